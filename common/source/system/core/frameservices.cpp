@@ -1,0 +1,55 @@
+#include "common/source/system/core/frameservices.h"
+
+#include <cmath>
+
+#include "common/source/system/core/appflags.h"
+#include "common/source/system/input/input.h"
+#include "common/source/system/job/mainthreadqueue.h"
+#include "common/source/system/platform/platform_window.h"
+#include "common/source/system/sound/sound.h"
+#include "engine/platform/clock.h"
+#include "platform/client/platformclient.h"
+#include "platform/eventwait.h"
+
+namespace Game {
+
+Input::ButtonState& FrameButtons() {
+  static Input::ButtonState buttons{};
+  return buttons;
+}
+
+Input::MouseState& FrameMouse() {
+  static Input::MouseState mouse{};
+  return mouse;
+}
+
+}  // namespace Game
+
+// Middleware server step: the middleware start-up glue plugs in here once
+// the middleware is started by the program.
+static void StepMiddlewareServer() {}
+
+void WaitFrame() {
+  Input::Update(&Game::FrameButtons(), &Game::FrameMouse(), 1.0f);
+  StepMiddlewareServer();
+  Platform::KeepAwake();
+  Sound::Update(Game::kFrameUnit);
+  native::client::RunCallbacks();
+  MainThreadQueue::RunJobs(Game::GetFrameStart());
+
+  // The frame start is not moved here, so only the first idle frame after
+  // a GameUpdate can sleep.
+  float elapsed = static_cast<float>(static_cast<double>(dav::GetTimeMilliseconds() - Game::GetFrameStart()) / 1000.0);
+  float remaining = Game::kFrameUnit - elapsed;
+  if (remaining > 0.0f) {
+    uint32_t wholeMicroseconds = static_cast<uint32_t>(std::floor(remaining * 1000.0f * 1000.0f));
+    native::WaitForEvents(wholeMicroseconds / 1000u);
+  }
+}
+
+void PumpServices() {
+  StepMiddlewareServer();
+  Platform::KeepAwake();
+  Sound::Update(0.0f);
+  MainThreadQueue::RunOne();
+}

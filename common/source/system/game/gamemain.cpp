@@ -1,0 +1,124 @@
+#include "common/source/system/game/gamemain.h"
+
+#include <cstdio>
+
+#include "common/source/module/database/playtime.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/roottask.h"
+#include "common/source/system/core/appflags.h"
+#include "common/source/system/core/frameservices.h"
+#include "common/source/system/input/input.h"
+#include "common/source/system/job/mainthreadqueue.h"
+#include "common/source/system/platform/crashhandler.h"
+#include "common/source/system/platform/platform_window.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/system/task/taskmanager.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "engine/platform/clock.h"
+#include "engine/renderer/drawmanager.h"
+#include "platform/client/platformclient.h"
+#include "platform/eventwait.h"
+
+namespace {
+
+std::function<BaseTaskHandler*()>& RootTaskFactory() {
+  static std::function<BaseTaskHandler*()> factory;
+  return factory;
+}
+
+// Whether the game window is the foreground window; no window counts as
+// foreground so that sound is not muted for a headless run.
+bool IsWindowForeground() { return Platform::GetWindow() == nullptr || native::HasForegroundWindow(); }
+
+}  // namespace
+
+void SetRootTaskFactory(std::function<BaseTaskHandler*()> factory) { RootTaskFactory() = std::move(factory); }
+
+namespace SoftReset {
+
+uint8_t& Latch() {
+  static uint8_t latch = 0;
+  return latch;
+}
+
+bool Check(const Input::ButtonState& buttons, bool enabled, uint8_t& latch) {
+  const bool fires = enabled && buttons.held == kCombination && (buttons.triggered & buttons.held) != 0;
+  if (fires || GameFlags::GetWord(GameFlags::kSoftResetWord) != 0)
+    GameFlags::SetWord(GameFlags::kSoftResetWord, (buttons.held >> 1) & 1u);
+  if (!fires) {
+    latch = 0;
+    return false;
+  }
+  if (latch != 0) return false;
+  latch = 1;
+  return true;
+}
+
+}  // namespace SoftReset
+
+void GameBeginLoop() {
+  Input::ClearButtonState(Game::FrameButtons());
+  Game::FrameMouse() = Input::MouseState{};
+
+  BaseTaskHandler* root = RootTaskFactory() ? RootTaskFactory()() : new RootTask();
+  TaskManager::AddTask(TaskCreateInfo(root, "RootTask", 0), 1);
+
+  Platform::InstallCrashHandler();
+  Game::SetFrameStart(dav::GetTimeMilliseconds());
+}
+
+bool GameUpdate() {
+  const uint64_t now = dav::GetTimeMilliseconds();
+  const float dt = static_cast<float>(static_cast<double>(now - Game::GetFrameStart()) / 1000.0);
+  Game::SetFrameStart(dav::GetTimeMilliseconds());
+
+  Input::Update(&Game::FrameButtons(), &Game::FrameMouse(), dt / Game::kFrameUnit);
+  // Middleware server step: plugged in with the middleware start-up glue.
+  Platform::KeepAwake();
+  Sound::SetWindowInactive(!IsWindowForeground());
+
+  if (Game::IsQuitFlagSet()) return true;
+  if (SoftReset::Check(Game::FrameButtons(), Game::IsSoftResetEnabled(), SoftReset::Latch())) return true;
+
+  LayoutAnime::GetGlobalManager().Update(dt, Game::FrameMouse());
+  TaskUpdateParam param{&Game::FrameButtons(), &Game::FrameMouse(), dt};
+  TaskManager::Get().Update(param);
+  Database::AddPlayTime(dt);
+  Sound::Update(dt);
+  native::client::RunCallbacks();
+  dav::DrawManager::Update(dt);
+  return false;
+}
+
+void GameDraw() {
+  TaskManager::Get().Draw();
+  dav::DrawManager::Draw();
+  MainThreadQueue::RunJobs(Game::GetFrameStart());
+  dav::DrawManager::EndFrame();
+}
+
+void GameEndLoop() {
+  for (int i = 0; i < 3; ++i) {
+    dav::DrawManager::Update(0.0f);
+    dav::DrawManager::DrawAndEndFrame();
+    WaitFrame();
+  }
+  Platform::CloseCrashLog();
+  TaskManager::Get().End();
+  Sound::Specific::GetBgm().StopAll();
+  Sound::Specific::GetSe().StopAll();
+  Sound::Specific::GetVoice().StopAll();
+  LayoutAnime::GetGlobalManager().ClearNonResident();
+  std::printf("%s", SoftReset::kBanner);
+  std::fflush(stdout);
+}
+
+void GameMain() {
+  GameInitialize();
+  while (!Game::IsQuitFlagSet()) {
+    GameBeginLoop();
+    while (!GameUpdate()) GameDraw();
+    GameEndLoop();
+  }
+  GameFinalize();
+}

@@ -1,0 +1,280 @@
+#include "common/source/system/game/gamemain.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/system/platform/platform_window.h"
+#include "engine/platform/filesystem/testsupport/tempfolder.h"
+#include "platform/window.h"
+#include "common/source/system/core/appflags.h"
+#include "common/source/system/core/frameservices.h"
+#include "common/source/system/input/input.h"
+#include "common/source/system/job/mainthreadqueue.h"
+#include "common/source/system/task/taskmanager.h"
+#include "engine/platform/clock.h"
+#include "platform/clock.h"
+
+namespace {
+
+using Input::ButtonState;
+
+// A root task that records what the frame loop does to it.
+struct ProbeTask : BaseTaskHandler {
+  explicit ProbeTask(std::vector<std::string>* log) : log(log) {}
+  void Start() override { log->push_back("start"); }
+  void Update(const TaskUpdateParam& p) override {
+    log->push_back("update");
+    lastDt = p.deltaTime;
+    if (onUpdate) onUpdate();
+  }
+  void Draw() override { log->push_back("draw"); }
+  void End() override { log->push_back("end"); }
+  std::vector<std::string>* log;
+  float lastDt = 0.0f;
+  std::function<void()> onUpdate;
+};
+
+ButtonState Buttons(uint32_t held, uint32_t triggered) {
+  ButtonState b{};
+  b.held = held;
+  b.triggered = triggered;
+  return b;
+}
+
+TEST(SoftResetTest, RuleTable) {
+  struct Case {
+    const char* what;
+    bool enabled;
+    uint32_t held, triggered;
+    uint8_t latchBefore;
+    bool leaves;
+    uint8_t latchAfter;
+  } cases[] = {
+      {"combination completed by a press", true, 0x0C02, 0x0800, 0, true, 1},
+      {"all three pressed at once", true, 0x0C02, 0x0C02, 0, true, 1},
+      {"latched: the frame goes on", true, 0x0C02, 0x0002, 1, false, 1},
+      {"held without a new press clears the latch", true, 0x0C02, 0, 1, false, 0},
+      {"an extra button held", true, 0x0C03, 0x0001, 0, false, 0},
+      {"an unrelated press does not share a held bit", true, 0x0C02, 0x0001, 0, false, 0},
+      {"disabled", false, 0x0C02, 0x0800, 0, false, 0},
+      {"subset held", true, 0x0C00, 0x0400, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    uint8_t latch = c.latchBefore;
+    EXPECT_EQ(SoftReset::Check(Buttons(c.held, c.triggered), c.enabled, latch), c.leaves) << c.what;
+    EXPECT_EQ(latch, c.latchAfter) << c.what;
+  }
+}
+
+TEST(SoftResetTest, ProgressWord141FollowsStartUntilReleased) {
+  GameFlags::Clear(true);
+  uint8_t latch = 0;
+  ASSERT_TRUE(SoftReset::Check(Buttons(0x0C02, 0x0002), true, latch));
+  EXPECT_EQ(GameFlags::GetWord(141), 1u);
+  // Start still held with other buttons: the word stays 1.
+  SoftReset::Check(Buttons(0x0002, 0), true, latch);
+  EXPECT_EQ(GameFlags::GetWord(141), 1u);
+  // Start released: back to 0, and nothing sets it again.
+  SoftReset::Check(Buttons(0x0C00, 0), true, latch);
+  EXPECT_EQ(GameFlags::GetWord(141), 0u);
+  SoftReset::Check(Buttons(0x0002, 0x0002), true, latch);
+  EXPECT_EQ(GameFlags::GetWord(141), 0u);
+}
+
+// Runs passes of the frame loop without start-up: no window, no graphics.
+class FrameLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Game::ResetAppFlagsForTest();
+    SoftReset::Latch() = 0;
+    SetRootTaskFactory([this] {
+      auto* t = new ProbeTask(&log);
+      tasks.push_back(t);
+      return t;
+    });
+  }
+  void TearDown() override {
+    TaskManager::Get().End();
+    SetRootTaskFactory(nullptr);
+    Input::SetDeviceSource(nullptr);
+    Game::ResetAppFlagsForTest();
+  }
+  // Feeds the given button records to successive input updates.
+  void FeedButtons(std::vector<ButtonState> frames) {
+    auto queue = std::make_shared<std::vector<ButtonState>>(std::move(frames));
+    auto index = std::make_shared<size_t>(0);
+    Input::SetDeviceSource([queue, index](ButtonState& b, Input::MouseState&, float) {
+      if (*index < queue->size()) b = (*queue)[(*index)++];
+    });
+  }
+  std::vector<std::string> log;
+  std::vector<ProbeTask*> tasks;
+};
+
+TEST_F(FrameLoopTest, SoftResetEndsThePassAndTheNextPassGetsAFreshRootTask) {
+  FeedButtons({Buttons(0x0C00, 0x0C00), Buttons(0x0C02, 0x0002), Buttons(0x0C02, 0)});
+  GameBeginLoop();
+  ASSERT_NE(TaskManager::Get().FindChild("RootTask"), nullptr);
+  EXPECT_EQ(TaskManager::Get().FindChild("RootTask")->GetPriority(), 1);
+
+  int frames = 0;
+  while (!GameUpdate()) {
+    GameDraw();
+    ++frames;
+  }
+  // The reset fires on the second frame, before that frame's task update.
+  EXPECT_EQ(frames, 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"start", "update", "draw"}));
+
+  testing::internal::CaptureStdout();
+  GameEndLoop();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, SoftReset::kBanner);
+  EXPECT_EQ(log.back(), "end");
+  EXPECT_FALSE(TaskManager::Get().HasChildren());
+
+  log.clear();
+  GameBeginLoop();
+  ASSERT_EQ(tasks.size(), 2u);
+  EXPECT_EQ(TaskManager::Get().FindChild("RootTask"), tasks[1]);
+  // The reset's buttons are still held but not newly pressed: no second reset.
+  EXPECT_FALSE(GameUpdate());
+}
+
+TEST_F(FrameLoopTest, QuitFlagEndsThePassBeforeTheTaskUpdate) {
+  GameBeginLoop();
+  EXPECT_FALSE(GameUpdate());
+  GameDraw();
+  tasks[0]->onUpdate = [] { Game::SetQuitFlag(); };
+  EXPECT_FALSE(GameUpdate());  // the flag is set during this frame's task update
+  GameDraw();
+  log.clear();
+  EXPECT_TRUE(GameUpdate());
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(FrameLoopTest, FrameTimeComesFromTheClockAndFeedsInputInFrameUnits) {
+  float frames = -1.0f;
+  Input::SetDeviceSource([&](ButtonState&, Input::MouseState&, float f) { frames = f; });
+  GameBeginLoop();
+  native::SleepMicroseconds(100000);
+  ASSERT_FALSE(GameUpdate());
+  EXPECT_NEAR(tasks[0]->lastDt, 0.1f, 0.02f);
+  EXPECT_NEAR(frames, tasks[0]->lastDt / Game::kFrameUnit, 1e-3f);
+  EXPECT_GT(frames, 5.0f);
+}
+
+TEST_F(FrameLoopTest, IdleFramesSleepOnlyOnceAndRunOneLateJobEach) {
+  Game::SetFrameStart(dav::GetTimeMilliseconds());
+  uint64_t start = native::MonotonicMicroseconds();
+  for (int i = 0; i < 10; ++i) WaitFrame();
+  uint64_t elapsed = native::MonotonicMicroseconds() - start;
+  EXPECT_LT(elapsed, 40000u);   // at most one frame's sleep in all
+  EXPECT_GE(elapsed, 10000u);   // the first idle frame slept
+
+  int ran = 0;
+  for (int i = 0; i < 3; ++i) MainThreadQueue::Post([&ran] { ++ran; });
+  WaitFrame();  // the budget is spent: exactly one job
+  EXPECT_EQ(ran, 1);
+  PumpServices();
+  EXPECT_EQ(ran, 2);
+  PumpServices();
+  PumpServices();
+  EXPECT_EQ(ran, 3);
+}
+
+TEST(GameMainTest, AbsentPlatformClientRunsNoPassAndStillShutsDown) {
+  Game::ResetAppFlagsForTest();
+  int roots = 0;
+  SetRootTaskFactory([&roots]() -> BaseTaskHandler* {
+    ++roots;
+    return nullptr;
+  });
+  setenv("TAVIS_CLIENT_AVAILABLE", "0", 1);
+  testing::internal::CaptureStdout();
+  GameMain();
+  std::string out = testing::internal::GetCapturedStdout();
+  unsetenv("TAVIS_CLIENT_AVAILABLE");
+  SetRootTaskFactory(nullptr);
+  EXPECT_EQ(out, "SteamAPI_Init() failed\n");
+  EXPECT_EQ(roots, 0);
+  EXPECT_TRUE(Game::IsQuitFlagSet());
+  Game::ResetAppFlagsForTest();
+}
+
+// The whole program on a real window: start-up, a soft reset, a second
+// pass that ends when the player closes the window, and shutdown, which
+// writes the window position.
+TEST(GameMainTest, SoftResetThenWindowCloseWithRealWindow) {
+  Game::ResetAppFlagsForTest();
+  SoftReset::Latch() = 0;
+  dav::filesystem::test::TempFolder folder;
+  const std::string ini = folder / "config.ini";
+  {
+    std::ofstream out(ini);
+    out << "[Window]\nx=40\ny=30\n";
+  }
+  Platform::SetWindowSettingsPath(ini);
+
+  std::vector<std::string> log;
+  int roots = 0;
+  int frames = 0;
+  SetRootTaskFactory([&]() -> BaseTaskHandler* {
+    ++roots;
+    auto* task = new ProbeTask(&log);
+    task->onUpdate = [&frames, &roots] {
+      ++frames;
+      if (roots == 2 && frames == 8) {
+        // The player closes the window.
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_CLOSE;
+        e.window.windowID = SDL_GetWindowID(Platform::GetWindowHandle()->GetSdlWindow());
+        SDL_PushEvent(&e);
+      }
+    };
+    return task;
+  });
+  // Frame 3 of the first pass completes the reset combination.
+  auto frameNo = std::make_shared<int>(0);
+  Input::SetDeviceSource([frameNo](ButtonState& b, Input::MouseState&, float) {
+    int n = ++*frameNo;
+    if (n == 2) b = Buttons(0x0C00, 0x0C00);
+    if (n == 3) b = Buttons(0x0C02, 0x0002);
+  });
+  Game::SetSoftResetEnabled(true);
+
+  testing::internal::CaptureStdout();
+  GameMain();
+  std::string out = testing::internal::GetCapturedStdout();
+  SetRootTaskFactory(nullptr);
+  Input::SetDeviceSource(nullptr);
+
+  EXPECT_EQ(roots, 2);
+  // Both passes end with the teardown and its banner.
+  size_t first = out.find(SoftReset::kBanner);
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_NE(out.find(SoftReset::kBanner, first + 1), std::string::npos) << out;
+  EXPECT_EQ(std::count(log.begin(), log.end(), "end"), 2);
+  EXPECT_TRUE(Game::IsQuitFlagSet());
+  EXPECT_EQ(Platform::GetWindow(), nullptr);
+
+  std::ifstream in(ini);
+  std::stringstream content;
+  content << in.rdbuf();
+  EXPECT_NE(content.str().find("[Window]"), std::string::npos);
+  EXPECT_NE(content.str().find("x=40"), std::string::npos);
+  EXPECT_NE(content.str().find("y=30"), std::string::npos);
+  Game::ResetAppFlagsForTest();
+}
+
+}  // namespace

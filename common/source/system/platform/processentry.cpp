@@ -1,0 +1,47 @@
+#include "common/source/system/platform/processentry.h"
+
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/instance.h"
+
+namespace Platform {
+namespace {
+
+void SetUpConsole() {
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+  // Only the character type: numbers keep the "C" formatting that the
+  // diagnostics and data files rely on.
+  if (std::setlocale(LC_CTYPE, "") == nullptr || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C");
+  }
+}
+
+}  // namespace
+
+int RunProcess(const std::function<void()>& gameMain, const std::function<void()>& raiseWindow,
+               const InstanceGuardSettings& settings) {
+  SetUpConsole();
+  native::SingleInstanceGuard guard(settings.name, settings.folder);
+  switch (guard.Acquire()) {
+    case native::SingleInstanceGuard::State::kHeldElsewhere:
+      native::SendRaiseRequest(settings.name, settings.folder);
+      return 0;
+    case native::SingleInstanceGuard::State::kOwned:
+      if (!guard.StartRaiseListener(raiseWindow)) {
+        std::printf("## Platform::RunProcess - raise requests unavailable [%s]\n", guard.socketPath().c_str());
+      }
+      break;
+    default:
+      std::printf("## Platform::RunProcess - single-instance guard unavailable [%s]\n", guard.lockPath().c_str());
+      break;
+  }
+  gameMain();
+  guard.Release();
+  return 0;
+}
+
+}  // namespace Platform

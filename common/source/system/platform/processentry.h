@@ -1,0 +1,35 @@
+#pragma once
+// Process entry: console set-up and the single-instance guard around the
+// game.
+
+#include <functional>
+#include <string>
+
+namespace Platform {
+
+// Name of the single-instance guard.
+inline constexpr char kInstanceGuardName[] = "MUQZ-MultiplexStartingPreventionTest";
+
+struct InstanceGuardSettings {
+  std::string name = kInstanceGuardName;
+  // Folder of the guard's lock and socket; "" for the user's runtime
+  // folder. Tests use a private folder.
+  std::string folder;
+};
+
+// Runs the program once:
+//  - standard output becomes line-buffered and the character type follows
+//    the environment's locale (UTF-8 where the environment is UTF-8; a
+//    plain "C" environment gets C.UTF-8 when available);
+//  - the single-instance guard is taken. When another instance holds it,
+//    that instance is asked to raise its window and 0 is returned without
+//    running `gameMain`;
+//  - otherwise raise requests from later starts call `raiseWindow` on a
+//    background thread (so it must be safe to call from any thread; it
+//    should only hand the request to the main thread), `gameMain` runs,
+//    the guard is released and 0 is returned.
+// If the guard cannot be made at all, the game runs without it.
+int RunProcess(const std::function<void()>& gameMain, const std::function<void()>& raiseWindow,
+               const InstanceGuardSettings& guard = {});
+
+}  // namespace Platform

@@ -1,0 +1,20 @@
+#include "engine/platform/cursor.h"
+
+#include "platform/cursorfile.h"
+#include "platform/window.h"
+
+namespace dav {
+
+CursorImpl::~CursorImpl() { delete handle_; }
+
+Cursor::Cursor(const char* path) {
+  native::CursorImage image;
+  if (path && native::LoadCursorFile(path, &image)) {
+    handle_ = native::NativeCursor::Create(image.rgba.data(), image.width, image.height,
+                                           image.hotX, image.hotY);
+  }
+}
+
+Cursor::~Cursor() = default;
+
+}  // namespace dav

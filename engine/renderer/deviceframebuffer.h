@@ -1,0 +1,67 @@
+#pragma once
+// A render target on the device (dav::DeviceFrameBuffer, made by
+// dav::Renderer::CreateFrameBuffer): up to four colour textures of one
+// pixel format, optional depth and stencil, and optionally a 4-sample copy
+// that is rendered into and resolved into the textures.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/renderer/devicetexture.h"
+
+namespace dav {
+
+class Renderer;
+
+struct FrameBufferDescription {
+  float width = 0.0f;  // pixels (truncated for the device)
+  float height = 0.0f;
+  uint32_t colorCount = 0;   // colour attachments, 0 to 4
+  uint32_t colorFormat = 0;  // PixelFormat of every colour attachment
+  bool depth = false;
+  bool stencil = false;
+  uint32_t multisample = 0;  // non-zero: also build 4-sample buffers
+  bool flag0 = false;        // kept with the description, not read by the device
+  bool flag1 = false;
+};
+
+class DeviceFrameBuffer {
+ public:
+  static constexpr uint32_t kMaxColorAttachments = 4;
+
+  DeviceFrameBuffer(Renderer* renderer, const FrameBufferDescription& description)
+      : renderer_(renderer), description_(description) {}
+  virtual ~DeviceFrameBuffer() = default;
+  DeviceFrameBuffer(const DeviceFrameBuffer&) = delete;
+  DeviceFrameBuffer& operator=(const DeviceFrameBuffer&) = delete;
+
+  // Makes it the target of drawing (the multisampled buffers when they
+  // exist and are in use), with all its colour attachments as draw buffers.
+  virtual void Bind() = 0;
+  // Makes the window the target again.
+  virtual void Unbind() = 0;
+  // The colour texture at `index`, still owned here; null beyond the
+  // colour count or after TakeColorTexture.
+  virtual TexturePtr GetColorTexture(uint32_t index) const = 0;
+  // Detaches the colour texture at `index` and hands it over.
+  virtual TexturePtr TakeColorTexture(uint32_t index) = 0;
+  virtual bool HasDepth() const = 0;
+  virtual bool HasStencil() const = 0;
+  // Copies the multisampled colour buffers into the colour textures; does
+  // nothing without multisampled buffers or while they are not in use.
+  virtual void Resolve() = 0;
+  // Whether Bind uses the multisampled buffers (when they exist).
+  virtual void SetUseMultisample(bool use) = 0;
+
+  Renderer* GetRenderer() const { return renderer_; }
+  const FrameBufferDescription& GetDescription() const { return description_; }
+
+ private:
+  Renderer* renderer_;
+  FrameBufferDescription description_;
+};
+
+// What a view owns and hands to Renderer::SetRenderTarget.
+using FrameBufferHolder = std::unique_ptr<DeviceFrameBuffer>;
+
+}  // namespace dav

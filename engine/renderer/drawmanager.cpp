@@ -1,0 +1,151 @@
+#include "engine/renderer/drawmanager.h"
+
+#include <algorithm>
+
+#include "engine/renderer/renderer.h"
+#include "platform/framelimiter.h"
+#include "platform/window.h"
+
+namespace dav::DrawManager {
+namespace {
+
+struct GraphicsSettings {
+  float pixelAspect = 1.0f;
+  bool blurFilter = true;
+  bool glow = true;
+  bool afterimage = true;
+  bool concentratedBlur = true;
+  bool heatHaze = true;
+};
+
+struct State {
+  bool initialized = false;
+  native::NativeWindow* window = nullptr;
+  // The window can be closed before graphics shut down (the pass teardown
+  // still runs its idle frames); rendering stops once it is gone.
+  uint32_t windowId = 0;
+  math::Size2 screenSize;
+  math::Size2 windowSize;
+  GraphicsSettings settings;
+  std::vector<IChildManager*> childManagers;
+  bool poolReleaseRequested = false;
+  bool fontRebuildRequested = false;
+  // When the buffer swap does not wait for vertical sync (a virtual X
+  // server), frames are paced to 59.94 Hz here instead.
+  native::FrameLimiter limiter{59.94};
+  bool frameOpen = false;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+// The renderer while its window is still open.
+Renderer* LiveRenderer() {
+  State& s = S();
+  if (!s.initialized || SDL_GetWindowFromID(s.windowId) == nullptr) return nullptr;
+  return Renderer::GetInstance();
+}
+
+}  // namespace
+
+bool Initialize(native::NativeWindow* window, const math::Size2& screenSize) {
+  State& s = S();
+  if (s.initialized) return true;
+  if (!Renderer::Create(window)) {
+    Renderer::Destroy();
+    return false;
+  }
+  Renderer::GetInstance()->SetMultisampleEnabled(true);
+  s.window = window;
+  s.windowId = window && window->GetSdlWindow() ? SDL_GetWindowID(window->GetSdlWindow()) : 0;
+  s.screenSize = screenSize;
+  s.initialized = true;
+  return true;
+}
+
+void Finalize() {
+  State& s = S();
+  if (!s.initialized) return;
+  s.childManagers.clear();
+  Renderer::Destroy();
+  s.window = nullptr;
+  s.frameOpen = false;
+  s.initialized = false;
+}
+
+bool IsInitialized() { return S().initialized; }
+
+void Update(float elapsedSeconds) {
+  // Copy: a child manager may remove itself while being stepped.
+  std::vector<IChildManager*> managers = S().childManagers;
+  for (IChildManager* m : managers) m->Update(elapsedSeconds);
+}
+
+void Draw() {
+  State& s = S();
+  if (Renderer* renderer = LiveRenderer()) {
+    renderer->BeginFrame();
+    s.frameOpen = true;
+    // The window's back buffer: the game's clear colour, black.
+    renderer->SetRenderTarget(nullptr, 0);
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    renderer->SetClearColor(black);
+    renderer->Clear(kClearColor | kClearDepth | kClearStencil);
+  }
+  std::vector<IChildManager*> managers = s.childManagers;
+  for (IChildManager* m : managers) m->Draw();
+}
+
+void EndFrame() {
+  State& s = S();
+  s.poolReleaseRequested = false;
+  s.fontRebuildRequested = false;
+  if (!s.initialized) return;
+  Renderer* renderer = LiveRenderer();
+  const bool opened = s.frameOpen;
+  s.frameOpen = false;
+  if (renderer && opened) {
+    renderer->EndFrame();  // presents
+    if (renderer->IsPresentPaced()) return;
+  }
+  s.limiter.Wait();
+}
+
+void DrawAndEndFrame() {
+  Draw();
+  EndFrame();
+}
+
+void AddChildManager(IChildManager* manager) { S().childManagers.push_back(manager); }
+
+void RemoveChildManager(IChildManager* manager) {
+  auto& v = S().childManagers;
+  auto it = std::find(v.begin(), v.end(), manager);
+  if (it != v.end()) v.erase(it);
+}
+
+const std::vector<IChildManager*>& GetChildManagers() { return S().childManagers; }
+
+math::Size2 GetScreenSize() { return S().screenSize; }
+void SetWindowSize(const math::Size2& clientSize, int /*fitMode*/) { S().windowSize = clientSize; }
+math::Size2 GetWindowSize() { return S().windowSize; }
+float GetPixelAspect() { return S().settings.pixelAspect; }
+void SetPixelAspect(float aspect) { S().settings.pixelAspect = aspect; }
+
+bool IsBlurFilterEnabled() { return S().settings.blurFilter; }
+void SetBlurFilterEnabled(bool enabled) { S().settings.blurFilter = enabled; }
+bool IsGlowEnabled() { return S().settings.glow; }
+void SetGlowEnabled(bool enabled) { S().settings.glow = enabled; }
+bool IsAfterimageEnabled() { return S().settings.afterimage; }
+void SetAfterimageEnabled(bool enabled) { S().settings.afterimage = enabled; }
+bool IsConcentratedBlurEnabled() { return S().settings.concentratedBlur; }
+void SetConcentratedBlurEnabled(bool enabled) { S().settings.concentratedBlur = enabled; }
+bool IsHeatHazeEnabled() { return S().settings.heatHaze; }
+void SetHeatHazeEnabled(bool enabled) { S().settings.heatHaze = enabled; }
+
+void RequestPoolRelease() { S().poolReleaseRequested = true; }
+void RequestFontRebuild() { S().fontRebuildRequested = true; }
+
+}  // namespace dav::DrawManager

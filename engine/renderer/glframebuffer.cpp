@@ -1,0 +1,137 @@
+#include "engine/renderer/glframebuffer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/renderer/glpixelformat.h"
+#include "engine/renderer/glstatecache.h"
+#include "engine/renderer/gltexture.h"
+#include "platform/glcontext.h"
+
+namespace dav {
+namespace {
+
+const GLenum kColorAttachments[DeviceFrameBuffer::kMaxColorAttachments] = {
+    GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3};
+
+}  // namespace
+
+GlFrameBuffer::GlFrameBuffer(Renderer* renderer, const FrameBufferDescription& description)
+    : DeviceFrameBuffer(renderer, description),
+      colorCount_(std::min(description.colorCount, kMaxColorAttachments)),
+      width_(static_cast<GLsizei>(description.width)),
+      height_(static_cast<GLsizei>(description.height)),
+      hasDepth_(description.depth),
+      hasStencil_(description.stencil) {
+  const bool depthStencil = description.depth || description.stencil;
+  // Renderbuffers take the colour format's internal format: the upload
+  // formats of BGRA and ARGB (GL_BGRA) are no storage format, and the
+  // resolve needs the same format on both sides.
+  const GLenum colorStorage = GetGlPixelFormat(description.colorFormat).internalFormat;
+
+  if (description.multisample != 0) {
+    gl::GenFramebuffers(1, &msFrameBuffer_);
+    gl::BindFramebufferEXT(GL_FRAMEBUFFER, msFrameBuffer_);
+    for (uint32_t i = 0; i < colorCount_; ++i) {
+      gl::GenRenderbuffers(1, &msColorBuffers_[i]);
+      gl::BindRenderbufferEXT(GL_RENDERBUFFER, msColorBuffers_[i]);
+      gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, kSamples, colorStorage, width_, height_);
+      gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, kColorAttachments[i], GL_RENDERBUFFER,
+                                  msColorBuffers_[i]);
+    }
+    if (depthStencil) {
+      gl::GenRenderbuffers(1, &msDepthStencil_);
+      gl::BindRenderbufferEXT(GL_RENDERBUFFER, msDepthStencil_);
+      gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, kSamples, GL_DEPTH24_STENCIL8, width_,
+                                         height_);
+      gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  msDepthStencil_);
+      gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  msDepthStencil_);
+    }
+    CheckComplete("multisampled");
+    gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+  }
+
+  gl::GenFramebuffers(1, &frameBuffer_);
+  gl::BindFramebufferEXT(GL_FRAMEBUFFER, frameBuffer_);
+  for (uint32_t i = 0; i < colorCount_; ++i) {
+    auto texture = std::make_unique<GlTexture>(renderer, description.colorFormat,
+                                               static_cast<uint32_t>(width_),
+                                               static_cast<uint32_t>(height_), nullptr, 0, 1, 2);
+    GLuint name = texture->GetName();
+    colorTextures_[i] = std::make_shared<Texture>(std::move(texture));
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, kColorAttachments[i], GL_TEXTURE_2D, name, 0);
+  }
+  if (depthStencil) {
+    gl::GenRenderbuffers(1, &depthStencil_);
+    gl::BindRenderbufferEXT(GL_RENDERBUFFER, depthStencil_);
+    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width_, height_);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                depthStencil_);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                depthStencil_);
+  }
+  CheckComplete("texture");
+  gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+}
+
+GlFrameBuffer::~GlFrameBuffer() {
+  // The colour textures go with their handles (a taken one lives on with
+  // its new owner); each deletes its GL name only under a current context.
+  for (TexturePtr& texture : colorTextures_) texture.reset();
+  if (!native::NativeGlContext::IsAnyCurrent()) return;
+  for (GLuint& buffer : msColorBuffers_) {
+    if (buffer) gl::DeleteRenderbuffers(1, &buffer);
+  }
+  if (msDepthStencil_) gl::DeleteRenderbuffers(1, &msDepthStencil_);
+  if (depthStencil_) gl::DeleteRenderbuffers(1, &depthStencil_);
+  if (msFrameBuffer_) gl::DeleteFramebuffers(1, &msFrameBuffer_);
+  if (frameBuffer_) gl::DeleteFramebuffers(1, &frameBuffer_);
+}
+
+void GlFrameBuffer::CheckComplete(const char* which) const {
+  GLenum status = gl::CheckFramebufferStatusEXT(GL_FRAMEBUFFER);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    std::printf("## GlFrameBuffer::GlFrameBuffer - %s frame buffer %dx%d incomplete (0x%04x)\n",
+                which, static_cast<int>(width_), static_cast<int>(height_), status);
+  }
+}
+
+void GlFrameBuffer::Bind() {
+  gl::BindFramebufferEXT(GL_FRAMEBUFFER,
+                         msFrameBuffer_ && useMultisample_ ? msFrameBuffer_ : frameBuffer_);
+  gl::DrawBuffers(static_cast<GLsizei>(colorCount_), kColorAttachments);
+}
+
+void GlFrameBuffer::Unbind() { gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0); }
+
+TexturePtr GlFrameBuffer::GetColorTexture(uint32_t index) const {
+  return index < kMaxColorAttachments ? colorTextures_[index] : nullptr;
+}
+
+TexturePtr GlFrameBuffer::TakeColorTexture(uint32_t index) {
+  if (index >= kMaxColorAttachments) return nullptr;
+  gl::BindFramebufferEXT(GL_FRAMEBUFFER, frameBuffer_);
+  gl::FramebufferTexture2D(GL_FRAMEBUFFER, kColorAttachments[index], GL_TEXTURE_2D, 0, 0);
+  TexturePtr taken = std::move(colorTextures_[index]);
+  colorTextures_[index].reset();
+  return taken;
+}
+
+void GlFrameBuffer::Resolve() {
+  if (!msFrameBuffer_ || !useMultisample_) return;
+  GlStateCache::BindTexture(0);
+  gl::BindFramebufferEXT(GL_FRAMEBUFFER, msFrameBuffer_);
+  gl::BindFramebufferEXT(GL_READ_FRAMEBUFFER, msFrameBuffer_);
+  gl::BindFramebufferEXT(GL_DRAW_FRAMEBUFFER, frameBuffer_);
+  for (uint32_t i = 0; i < colorCount_; ++i) {
+    gl::ReadBuffer(kColorAttachments[i]);
+    gl::DrawBuffer(kColorAttachments[i]);
+    gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                        GL_LINEAR);
+  }
+  gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+}
+
+}  // namespace dav

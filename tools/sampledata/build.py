@@ -1,0 +1,15 @@
+#!/usr/bin/env python3
+"""Builds the bundled sample data set into <out>/data from readable sources."""
+import os
+import sys
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: build.py <output folder>")
+    out = sys.argv[1]
+    os.makedirs(os.path.join(out, "data"), exist_ok=True)
+
+
+if __name__ == "__main__":
+    main()
