@@ -2,8 +2,12 @@
 
 #include <cstdio>
 
+#include "engine/renderer/cgglprogram.h"
+#include "engine/renderer/glbuffer.h"
+#include "engine/renderer/glframebuffer.h"
 #include "engine/renderer/glfunctions.h"
 #include "engine/renderer/glstatecache.h"
+#include "engine/renderer/gltexture.h"
 
 namespace dav {
 namespace {
@@ -254,36 +258,40 @@ void GlRenderer::SetViewport(const float* rect) {
                       static_cast<int32_t>(rect[3] - rect[1]));
 }
 
-// Device objects. The GL texture, frame-buffer, buffer and program classes
-// are not available yet: until they are, these factories make nothing.
+// Device objects.
 
-void GlRenderer::CreateGeometryBuffers(const void*, uint32_t, const void*,
-                                       std::unique_ptr<VertexBuffer>* vertexBuffer, const void*,
-                                       uint32_t, std::unique_ptr<IndexBuffer>* indexBuffer) {
-  // Not yet available: GL vertex and index buffers.
-  if (vertexBuffer) vertexBuffer->reset();
-  if (indexBuffer) indexBuffer->reset();
+void GlRenderer::CreateGeometryBuffers(const void* vertexData, uint32_t vertexBytes, const void*,
+                                       std::unique_ptr<VertexBuffer>* vertexBuffer,
+                                       const void* indexData, uint32_t indexBytes,
+                                       std::unique_ptr<IndexBuffer>* indexBuffer) {
+  // Both are always made, the index buffer also when it holds nothing.
+  if (vertexBuffer) *vertexBuffer = std::make_unique<GlVertexBuffer>(this, vertexData, vertexBytes);
+  if (indexBuffer) *indexBuffer = std::make_unique<GlIndexBuffer>(this, indexData, indexBytes);
 }
 
-std::unique_ptr<DeviceTexture> GlRenderer::CreateTexture(uint32_t, uint32_t, uint32_t, const void*,
-                                                         uint32_t, uint32_t, uint32_t) {
-  return nullptr;  // Not yet available: GL textures.
+std::unique_ptr<DeviceTexture> GlRenderer::CreateTexture(uint32_t format, uint32_t width,
+                                                         uint32_t height, const void* data,
+                                                         uint32_t dataBytes, uint32_t maxLevel,
+                                                         uint32_t layout) {
+  return std::make_unique<GlTexture>(this, format, width, height, data, dataBytes, maxLevel,
+                                     layout);
 }
 
-std::unique_ptr<CgProgram> GlRenderer::CreateVertexProgram(const char*, uint32_t) {
-  return nullptr;  // Not yet available: separable GL programs.
+std::unique_ptr<CgProgram> GlRenderer::CreateVertexProgram(const char* source, uint32_t) {
+  return std::make_unique<CgGlProgram>(this, GL_VERTEX_SHADER, source);
 }
 
-std::unique_ptr<CgProgram> GlRenderer::CreateFragmentProgram(const char*, uint32_t) {
-  return nullptr;  // Not yet available: separable GL programs.
+std::unique_ptr<CgProgram> GlRenderer::CreateFragmentProgram(const char* source, uint32_t) {
+  return std::make_unique<CgGlProgram>(this, GL_FRAGMENT_SHADER, source);
 }
 
-std::unique_ptr<CgShader> GlRenderer::CreateShader(CgProgram*, CgProgram*) {
-  return nullptr;  // Not yet available: GL program pipelines.
+std::unique_ptr<CgShader> GlRenderer::CreateShader(CgProgram* vertex, CgProgram* fragment) {
+  return std::make_unique<CgGlShader>(this, vertex, fragment);
 }
 
-std::unique_ptr<DeviceFrameBuffer> GlRenderer::CreateFrameBuffer(const FrameBufferDescription&) {
-  return nullptr;  // Not yet available: GL frame buffers.
+std::unique_ptr<DeviceFrameBuffer> GlRenderer::CreateFrameBuffer(
+    const FrameBufferDescription& description) {
+  return std::make_unique<GlFrameBuffer>(this, description);
 }
 
 std::unique_ptr<Renderer::ContextLock> GlRenderer::LockContext() {

@@ -377,6 +377,15 @@ void EndedAtStart(MwFsLoaderObj* l, MwFsLoadEndCallback callback, uintptr_t user
 
 bool TooLarge(int64_t size) { return size > INT32_MAX; }
 
+// A load that has just ended may still be calling its load-end callback on
+// the device thread; what the callback reads (status, sizes, the file) must
+// not change under it. Calls that start or register wait for that step to
+// finish, unless they come from the callback itself.
+void WaitStepDrained(MwFsLoaderObj* l) {
+  const int32_t self = static_cast<int32_t>(mwThread_GetCurrentThreadId());
+  while (mwAtomic_Load(&l->step_lock) != 0 && mwAtomic_Load(&l->step_thread) != self) mwThread_Sleep(1);
+}
+
 int32_t RefuseSecondLoad() {
   mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008071750:Load function has been called though previous request remains.");
   return MW_RESULT_NG;
@@ -389,6 +398,7 @@ int32_t StartLoad(MwFsLoaderObj* l, int64_t offset, int64_t size, void* buffer, 
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2009051110:Can not load over 2GB size at a time.");
     return MW_RESULT_INVALID_PARAMETER;
   }
+  WaitStepDrained(l);
   if (!mwAtomic_TryLock(&l->api_lock)) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008071788", MW_RESULT_BUSY);
     return MW_RESULT_BUSY;
@@ -767,6 +777,7 @@ int32_t mwFsLoader_Load(MwFsLoaderHn loader, MwFsBinderHn binder, const char* pa
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008071728", MW_RESULT_INVALID_PARAMETER);
     return MW_RESULT_INVALID_PARAMETER;
   }
+  WaitStepDrained(l);
   if (!mwAtomic_TryLock(&l->api_lock)) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008071787", MW_RESULT_BUSY);
     return MW_RESULT_BUSY;
@@ -785,6 +796,7 @@ int32_t mwFsLoader_LoadWithHandle(MwFsLoaderHn loader, MwFsIoHandle file, const 
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008080110", MW_RESULT_INVALID_PARAMETER);
     return MW_RESULT_INVALID_PARAMETER;
   }
+  WaitStepDrained(l);
   if (!mwAtomic_TryLock(&l->api_lock)) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008071787", MW_RESULT_BUSY);
     return MW_RESULT_BUSY;
@@ -802,6 +814,7 @@ int32_t mwFsLoader_RegisterFile(MwFsLoaderHn loader, MwFsBinderHn binder, const 
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2009012901", MW_RESULT_INVALID_PARAMETER);
     return MW_RESULT_INVALID_PARAMETER;
   }
+  WaitStepDrained(l);
   if (!mwAtomic_TryLock(&l->api_lock)) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008071787", MW_RESULT_BUSY);
     return MW_RESULT_BUSY;
@@ -815,6 +828,7 @@ int32_t mwFsLoader_RegisterFileById(MwFsLoaderHn loader, MwFsBinderHn binder, in
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2009012902", MW_RESULT_INVALID_PARAMETER);
     return MW_RESULT_INVALID_PARAMETER;
   }
+  WaitStepDrained(l);
   if (!mwAtomic_TryLock(&l->api_lock)) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008071787", MW_RESULT_BUSY);
     return MW_RESULT_BUSY;
@@ -829,6 +843,7 @@ int32_t mwFsLoader_RegisterDescription(MwFsLoaderHn loader, MwFsBinderHn binder,
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2009012901", MW_RESULT_INVALID_PARAMETER);
     return MW_RESULT_INVALID_PARAMETER;
   }
+  WaitStepDrained(l);
   if (!mwAtomic_TryLock(&l->api_lock)) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008071787", MW_RESULT_BUSY);
     return MW_RESULT_BUSY;
@@ -852,6 +867,7 @@ int32_t mwFsLoader_ClearFile(MwFsLoaderHn loader) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2009012903", MW_RESULT_INVALID_PARAMETER);
     return MW_RESULT_INVALID_PARAMETER;
   }
+  WaitStepDrained(l);
   if (!mwAtomic_TryLock(&l->api_lock)) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2017092610", MW_RESULT_BUSY);
     return MW_RESULT_BUSY;

@@ -205,7 +205,14 @@ void ApplyStop(MwFsLoaderCore* core) {
       case MWFS_CORE_IDLE:
         return;
       case MWFS_CORE_READ:
-        if (core->read_in_flight) return;
+        if (core->read_in_flight) {
+          // An interface that can cancel a read is asked to; the built-in
+          // ones cannot, and the read in flight is waited for.
+          if (core->file != nullptr && core->io != nullptr && core->io->cancel_read != nullptr) {
+            core->io->cancel_read(core->file);
+          }
+          return;
+        }
         SetState(core, MWFS_CORE_CLOSE);
         continue;
       case MWFS_CORE_CLOSE:
@@ -311,12 +318,7 @@ void mwFsLoaderCore_Step(MwFsLoaderCore* core) {
 }
 
 void mwFsLoaderCore_RequestStop(MwFsLoaderCore* core) {
-  // Neither built-in interface can cancel a read; a read in flight is
-  // waited for by the stop rule.
-  if (core->state == MWFS_CORE_READ && core->file != nullptr && core->io != nullptr &&
-      core->io->cancel_read != nullptr) {
-    core->io->cancel_read(core->file);
-  }
+  // Only the flag: the stepping thread owns every other field.
   mwAtomic_Store(&core->stop_requested, 1);
 }
 

@@ -7,6 +7,7 @@
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/game/gamemain.h"
 #include "common/source/system/input/input.h"
+#include "common/source/system/memory/memory.h"
 #include "common/source/system/platform/platform_services.h"
 #include "common/source/system/platform/platform_window.h"
 #include "engine/platform/window.h"
@@ -43,6 +44,9 @@ void GameInitialize() {
   if (!native::client::Init()) return Fatal("SteamAPI_Init() failed\n");
   if (!native::client::Input() || !native::client::Input()->Init()) return Fatal("SteamInput()->Init() failed\n");
 
+  // 3. Memory manager.
+  Memory::Manager::Initialize();
+
   // 5. The game window at its saved position.
   Platform::CreateMainWindow();
 
@@ -76,6 +80,8 @@ void GameFinalize() {
   Input::Finalize();
   // 19. The window (writes its position).
   Platform::DestroyMainWindow();
+  // 20. Memory manager.
+  Memory::Manager::Finalize();
   // 21-22. The platform input interface, then the platform client.
   if (native::client::InputInterface* input = native::client::Input()) input->Shutdown();
   native::client::Shutdown();

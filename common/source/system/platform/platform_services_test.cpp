@@ -25,3 +25,32 @@ TEST(PlatformServicesTest, MakeUtcTimeIgnoresTheLocalZone) {
   tzset();
   EXPECT_EQ(seconds, 946728000);
 }
+
+#include <SDL.h>
+
+#include <thread>
+
+#include "common/source/system/job/mainthreadqueue.h"
+#include "common/source/system/platform/platform_window.h"
+#include "engine/platform/filesystem/testsupport/tempfolder.h"
+#include "platform/window.h"
+
+TEST(PlatformServicesTest, WindowTitleFromAnotherThreadIsSetByTheMainThreadJob) {
+  dav::filesystem::test::TempFolder folder;
+  Platform::SetWindowSettingsPath(folder / "config.ini");
+  ASSERT_TRUE(Platform::CreateMainWindow());
+  SDL_Window* window = Platform::GetWindowHandle()->GetSdlWindow();
+  while (MainThreadQueue::RunOne()) {
+  }
+
+  std::thread other([] { SetWindowTitle("テスト - title"); });
+  other.join();
+  EXPECT_STREQ(SDL_GetWindowTitle(window), "");  // nothing until the main thread runs its jobs
+  EXPECT_TRUE(MainThreadQueue::RunOne());
+  EXPECT_STREQ(SDL_GetWindowTitle(window), "テスト - title");
+
+  // A title posted after the window is gone is dropped quietly.
+  Platform::DestroyMainWindow();
+  SetWindowTitle("late");
+  EXPECT_TRUE(MainThreadQueue::RunOne());
+}

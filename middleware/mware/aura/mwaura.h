@@ -1,0 +1,63 @@
+#pragma once
+// Audio engine library: configuration, work buffer, streaming buffer (S-BUF)
+// managers and the stream bit-rate rule. Playback plugs in on top of the
+// initialised engine.
+
+#include "middleware/mware/base/mw_allocator.h"
+#include "middleware/mware/base/mw_types.h"
+
+// The engine's initialisation record: 39 32-bit words. Floats are stored
+// as their bit patterns (see mwAura_FloatWord).
+inline constexpr int MW_AURA_CONFIG_WORDS = 39;
+struct MwAuraConfig {
+  uint32_t words[MW_AURA_CONFIG_WORDS];
+};
+
+// Word indices with a meaning the engine relies on.
+enum MwAuraConfigWord : int {
+  MW_AURA_CONFIG_SERVER_FREQUENCY = 1,  // float, Hz
+  MW_AURA_CONFIG_VIRTUAL_VOICES = 4,
+  MW_AURA_CONFIG_VERSION_1 = 21,
+  MW_AURA_CONFIG_VERSION_2 = 22,
+};
+inline constexpr uint32_t MW_AURA_VERSION_1 = 0x02190000;
+inline constexpr uint32_t MW_AURA_VERSION_2 = 0x02142700;
+inline constexpr int32_t MW_AURA_MAX_VIRTUAL_VOICES = 1024;
+
+uint32_t mwAura_FloatWord(float value);
+float mwAura_WordFloat(uint32_t word);
+
+// The S-BUF streaming configuration: six words.
+struct MwAuraSbufConfig {
+  int32_t identifier;
+  int32_t max_streams;
+  int32_t max_bit_rate;  // bits per second
+  int32_t reserved1;
+  int32_t reserved2;
+  int32_t num_securement_buffers;
+};
+inline constexpr int32_t MW_AURA_MAX_SBUF_MANAGERS = 4;
+
+// Allocator pair used when no work buffer is given (null clears it).
+int32_t mwAura_SetUserAllocator(MwAllocFunc allocate, MwFreeFunc free, void* user);
+
+// Work size for a configuration; -1 (and an error) for an invalid one.
+int32_t mwAura_CalculateWorkSize(const MwAuraConfig* config);
+// Initialises the engine; with a null work buffer it allocates its own
+// through the user allocator.
+int32_t mwAura_Initialize(const MwAuraConfig* config, void* work, int32_t work_size);
+int32_t mwAura_Finalize();
+int32_t mwAura_IsInitialized();
+const MwAuraConfig* mwAura_GetConfig();
+
+// S-BUF managers: work size, create (returns an id >= 0, or -1), destroy.
+int32_t mwAuraSbuf_CalculateWorkSize(const MwAuraSbufConfig* config);
+int32_t mwAuraSbuf_Create(const MwAuraSbufConfig* config, void* work, int32_t work_size);
+int32_t mwAuraSbuf_Destroy(int32_t id);
+int32_t mwAuraSbuf_GetCount();
+
+// Bit rate of a stream of the given channels, sampling rate and encoding
+// quality 0..4: (ch/2) * rate * 32 / Q1[q] + (ch%2) * rate * 16 / Q2[q]
+// with Q1 = 12,10,8,6,4 and Q2 = 9,8,7,6,4. Invalid input reports
+// "E2010092930" and gives -1.
+int32_t mwAura_CalculateBitRate(int32_t channels, int32_t sampling_rate, int32_t quality);
