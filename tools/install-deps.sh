@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libdw-dev libelf-dev
   liblua5.2-dev lua5.2
   zlib1g-dev libpng-dev
+  libfreetype-dev libfontconfig-dev fonts-noto-cjk fonts-dejavu-core
   libgl-dev libgl1-mesa-dri xvfb xauth
 )
 missing=()

@@ -961,6 +961,8 @@ int32_t mwFsBinder_BindFiles(MwFsBinderHn binder, MwFsBinderHn source, const cha
     work_size = needed;
   }
   memset(work, 0, static_cast<size_t>(work_size));
+  // Lookups wait until the new binding is filled in.
+  MwCsLock tree_lock(g_bm.tree_cs);
   MwFsBinderObj* node = AllocateBinding(binder, kKindFiles, limit == 1 ? MWFS_BIND_TYPE_FILE : MWFS_BIND_TYPE_FILES);
   if (node == nullptr) {
     HeapFree(block);
@@ -978,7 +980,6 @@ int32_t mwFsBinder_BindFiles(MwFsBinderHn binder, MwFsBinderHn source, const cha
   mwFsPath_Copy(node->path, static_cast<size_t>(g_bm.path_length), "");
   uint8_t* names_low = end;  // names are stored from the end downwards
   bool loader_failed = false;
-  MwCsLock tree_lock(g_bm.tree_cs);  // lookups wait until the entries are filled
   ForEachName(list, limit, [&](const char* name, int32_t length) {
     FileEntry* entry = &files->entries[files->count];
     uint8_t* const entry_end = reinterpret_cast<uint8_t*>(entry + 1);
@@ -1088,6 +1089,7 @@ int32_t mwFsBinder_BindBpk(MwFsBinderHn binder, MwFsBinderHn source, const char*
     work_size = size;
   }
   memset(work, 0, static_cast<size_t>(work_size));
+  MwCsLock tree_lock(g_bm.tree_cs);
   MwFsBinderObj* node = AllocateBinding(binder, kKindBpk, MWFS_BIND_TYPE_BPK);
   if (node == nullptr) {
     HeapFree(block);
@@ -1116,7 +1118,6 @@ int32_t mwFsBinder_BindBpk(MwFsBinderHn binder, MwFsBinderHn source, const char*
   }
   if (!started) {
     node->release = nullptr;
-    MwCsLock tree_lock(g_bm.tree_cs);
     ReleaseNode(node);  // returns the heap block
     --g_bm.bindings;
     return MW_RESULT_NG;

@@ -109,7 +109,8 @@ int32_t mwFsBinder_GetHandle(uint32_t bind_id, MwFsBinderHn* out_binder);
 // ---- Lookups ------------------------------------------------------------------
 
 // Searches binder (itself, then everything bound into it, depth-first in
-// binding order). A path ending in "ID=<n>" searches file ID n.
+// binding order). A path ending in "ID=<n>" searches file ID n. The path in
+// the information points into the binding and is valid while it is bound.
 int32_t mwFsBinder_Find(MwFsBinderHn binder, const char* path, MwFsBinderFileInfo* out_info, int32_t* out_found);
 int32_t mwFsBinder_FindById(MwFsBinderHn binder, int32_t file_id, MwFsBinderFileInfo* out_info,
                             int32_t* out_found);

@@ -346,7 +346,10 @@ int32_t Register(MwFsLoaderObj* l, MwFsBinderHn binder, const char* path, int32_
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2012061402:Faild to select read I/O.");
     return fail(MW_RESULT_NG);
   }
-  settle_held(same_file && l->file == nullptr && io == held_io);
+  // A caller handing back the very file this loader holds leaves it ours.
+  const bool given_is_held = given != nullptr && given == held;
+  settle_held((same_file && l->file == nullptr && io == held_io) || given_is_held);
+  if (given_is_held) l->handle_given = 0;
 
   // A memory block is opened at once.
   if (l->file == nullptr && mwFsMem_IsMemoryPath(l->use_path)) {

@@ -5,6 +5,7 @@
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/job/mainthreadqueue.h"
+#include "common/source/system/mwcore/mwcore.h"
 #include "common/source/system/platform/platform_window.h"
 #include "common/source/system/sound/sound.h"
 #include "engine/platform/clock.h"
@@ -25,13 +26,10 @@ Input::MouseState& FrameMouse() {
 
 }  // namespace Game
 
-// Middleware server step: the middleware start-up glue plugs in here once
-// the middleware is started by the program.
-static void StepMiddlewareServer() {}
 
 void WaitFrame() {
   Input::Update(&Game::FrameButtons(), &Game::FrameMouse(), 1.0f);
-  StepMiddlewareServer();
+  MwCore::ExecuteServer();
   Platform::KeepAwake();
   Sound::Update(Game::kFrameUnit);
   native::client::RunCallbacks();
@@ -48,7 +46,7 @@ void WaitFrame() {
 }
 
 void PumpServices() {
-  StepMiddlewareServer();
+  MwCore::ExecuteServer();
   Platform::KeepAwake();
   Sound::Update(0.0f);
   MainThreadQueue::RunOne();

@@ -7,8 +7,10 @@
 #include "common/source/module/flow/roottask.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/core/frameservices.h"
+#include "common/source/system/file/zip.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/job/mainthreadqueue.h"
+#include "common/source/system/mwcore/mwcore.h"
 #include "common/source/system/platform/crashhandler.h"
 #include "common/source/system/platform/platform_window.h"
 #include "common/source/system/sound/sound.h"
@@ -73,7 +75,7 @@ bool GameUpdate() {
   Game::SetFrameStart(dav::GetTimeMilliseconds());
 
   Input::Update(&Game::FrameButtons(), &Game::FrameMouse(), dt / Game::kFrameUnit);
-  // Middleware server step: plugged in with the middleware start-up glue.
+  MwCore::ExecuteServer();
   Platform::KeepAwake();
   Sound::SetWindowInactive(!IsWindowForeground());
 
@@ -108,6 +110,7 @@ void GameEndLoop() {
   Sound::Specific::GetBgm().StopAll();
   Sound::Specific::GetSe().StopAll();
   Sound::Specific::GetVoice().StopAll();
+  DecompressionPool::Cancel(nullptr);
   LayoutAnime::GetGlobalManager().ClearNonResident();
   std::printf("%s", SoftReset::kBanner);
   std::fflush(stdout);

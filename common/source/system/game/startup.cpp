@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "common/source/system/core/appflags.h"
+#include "common/source/system/file/zip.h"
 #include "common/source/system/game/gamemain.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/memory/memory.h"
+#include "common/source/system/mwcore/mwcore.h"
 #include "common/source/system/platform/platform_services.h"
 #include "common/source/system/platform/platform_window.h"
 #include "engine/platform/window.h"
@@ -67,13 +69,27 @@ void GameInitialize() {
   Platform::SetClientSize(0.0f, 0.0f);
   Platform::SetClientSize(screen.width, screen.height);
   Platform::SetFullScreenSize(screen.width, screen.height);
+
+  // 10. Middleware. Without a file system or binder nothing can be read:
+  // start-up ends in order.
+  if (!MwCore::Initialize()) {
+    Game::SetQuitFlag();
+    return;
+  }
+
+  // 14. Decompression threads.
+  DecompressionPool::Start();
 }
 
 void GameFinalize() {
   // 3. The global layout manager with all its packages and textures.
   LayoutAnime::GetGlobalManager().Release();
+  // 13. Decompression threads.
+  DecompressionPool::Stop();
   // 14. Sound.
   Sound::Finalize();
+  // 16. Middleware.
+  MwCore::Finalize();
   // 18. Graphics.
   dav::DrawManager::Finalize();
   // The input devices read the window; they go before it.

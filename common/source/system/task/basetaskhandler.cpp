@@ -10,6 +10,11 @@
 //   fixed when the running child is unlinked (the walk then resumes at the
 //   task that followed it) and kept pointing at a task in the tree when that
 //   task is unlinked or replaced before the walk reaches it.
+// A walk lives on the stack of the operation that runs it and takes itself
+// off the owner's list in its destructor, so the owner never keeps the
+// address past the walk's life (the compiler cannot see that).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
 struct BaseTaskHandler::ChildWalk {
   explicit ChildWalk(BaseTaskHandler* walkOwner) : owner(walkOwner), outer(walkOwner->walks_) {
     owner->walks_ = this;
@@ -38,6 +43,7 @@ struct BaseTaskHandler::ChildWalk {
   BaseTaskHandler* next = nullptr;
   bool nextSet = false;
 };
+#pragma GCC diagnostic pop
 
 // Marks a task as running an operation called by its owner. When the task
 // was removed meanwhile, its End and deletion happen when the last such
@@ -59,7 +65,7 @@ namespace {
 
 void CopyName(char* dest, const char* src) {
   std::memset(dest, 0, kTaskNameLength + 1);
-  if (src) std::strncpy(dest, src, kTaskNameLength);
+  if (src) std::memcpy(dest, src, strnlen(src, kTaskNameLength));
 }
 
 // The task that holds the place of `task` in the sibling list: the newest

@@ -1,0 +1,161 @@
+#include "common/source/system/mwcore/mwcore.h"
+
+#include <cstdio>
+
+#include "common/source/system/memory/memory.h"
+#include "middleware/mware/aura/mwaura.h"
+#include "middleware/mware/base/mw_error.h"
+#include "middleware/mware/base/mw_server.h"
+#include "middleware/mware/fs/mwfs.h"
+#include "middleware/mware/reel/mwreel.h"
+
+namespace MwCore {
+namespace {
+
+MwFsBinderHn g_binder = nullptr;
+int g_streamingId = -1;
+
+// The allocator pair every library gets: plain heap memory from the
+// program's allocation entry.
+void* Allocate(void* /*user*/, size_t size) { return Memory::Alloc(size); }
+void Release(void* /*user*/, void* block) {
+  if (block) Memory::Free(block);
+}
+
+MwFsConfig FsConfig() {
+  MwFsConfig c{};
+  c.thread_model = 0;
+  c.num_binders = 16;
+  c.num_loaders = 18;
+  c.num_group_loaders = 2;
+  c.num_stdio_handles = 16;
+  c.num_installers = 0;
+  c.max_binds = 200;
+  c.max_files = 200;
+  c.max_path = 256;
+  c.version = 0x02780500;
+  c.enable_crc_check = 0;
+  return c;
+}
+
+MwAuraConfig AuraConfig() {
+  const uint32_t f60 = mwAura_FloatWord(60.0f);
+  const uint32_t words[MW_AURA_CONFIG_WORDS] = {
+      0,     f60,   1,     0,                                      // 0-3
+      34,    1024,  0,     1,                                      // 4-7: virtual voices
+      8,                                                           // 8
+      0,     0,     0,     0,     0,     0,     4,  0,  0, 0, 0, 0,  // 9-20
+      0x02190000, 0x02142700,                                      // 21-22: versions
+      f60,   8,     6,     48000, 1,                               // 23-27
+      0,     8,     0,                                             // 28-30
+      f60,   1,     16,    1,     24000, 6,     24000, 2,          // 31-38
+  };
+  MwAuraConfig c{};
+  for (int i = 0; i < MW_AURA_CONFIG_WORDS; ++i) c.words[i] = words[i];
+  return c;
+}
+
+MwAuraSbufConfig StreamingConfig() {
+  // The fastest stream: 2 channels at 48000 Hz, quality 4 (384,000 bit/s).
+  return MwAuraSbufConfig{0, 8, mwAura_CalculateBitRate(2, 48000, 4), 0, 0, 4};
+}
+
+MwReelConfig ReelConfig() { return MwReelConfig{16, 0, 0x02180000, 0, 0, -1}; }
+
+bool InitializeFs() {
+  mwFs_SetUserMallocFunction(Allocate, nullptr);
+  mwFs_SetUserFreeFunction(Release, nullptr);
+  const MwFsConfig config = FsConfig();
+  const int32_t result = mwFs_InitializeLibrary(&config, nullptr, 0);
+  if (result != 0) {
+    std::printf("## MwCore::Fs::Initialize() - ERROR(%d): mwFs_InitializeLibrary.\n", result);
+    return false;
+  }
+  mwFs_SetOpenRetryMode(MWFS_RETRY_NONE);
+  mwFs_SetReadRetryMode(MWFS_RETRY_NONE);
+  return true;
+}
+
+bool Bind() {
+  const int32_t result = mwFsBinder_Create(&g_binder);
+  if (result != 0) {
+    std::printf("## MwCore::Fs::Bind() - ERROR(%d): mwFsBinder_Create.\n", result);
+    g_binder = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void InitializeAura() {
+  mwAura_SetUserAllocator(Allocate, Release, nullptr);
+  const MwAuraConfig config = AuraConfig();
+  std::printf(">> atom_ex work size=%d\n", mwAura_CalculateWorkSize(&config));
+  mwAura_Initialize(&config, nullptr, 0);
+  const MwAuraSbufConfig streaming = StreamingConfig();
+  g_streamingId = mwAuraSbuf_Create(&streaming, nullptr, 0);
+  std::printf(">> dbas work size=%d\n", mwAuraSbuf_CalculateWorkSize(&streaming));
+}
+
+void InitializeReel() {
+  mwReel_SetUserAllocator(Allocate, Release, nullptr);
+  const MwReelConfig config = ReelConfig();
+  mwReel_Initialize(&config, nullptr, 0);
+  std::printf(">> mvstream work size=%d\n", mwReel_CalculateLibWorkSize(&config));
+}
+
+}  // namespace
+
+void OnError(const char* message, uintptr_t value1, uintptr_t value2, void* /*extra*/) {
+  std::printf("## MWCORE error: %s\n", mwErr_GetMessage(message, value1, value2));
+}
+
+bool Initialize() {
+  mwErr_SetCallback(OnError);
+  if (!InitializeFs()) return false;
+  if (!Bind()) return false;
+  InitializeAura();
+  InitializeReel();
+  return true;
+}
+
+void ExecuteServer() {
+  if (!mwFs_IsInitialized()) return;
+  mwSvm_ExecuteServer();
+  mwReelPlayer_SyncAll();
+  mwReelPlayer_ExecuteAll();
+}
+
+void Finalize() {
+  if (mwReel_IsInitialized()) mwReel_Finalize();
+  mwReel_SetUserAllocator(nullptr, nullptr, nullptr);
+
+  if (g_streamingId >= 0) {
+    mwAuraSbuf_Destroy(g_streamingId);
+    g_streamingId = -1;
+  }
+  if (mwAura_IsInitialized()) mwAura_Finalize();
+  mwAura_SetUserAllocator(nullptr, nullptr, nullptr);
+
+  if (g_binder != nullptr) {
+    mwFsBinder_Destroy(g_binder);
+    g_binder = nullptr;
+  }
+  if (mwFs_IsInitialized()) mwFs_FinalizeLibrary();
+  mwFs_SetUserMallocFunction(nullptr, nullptr);
+  mwFs_SetUserFreeFunction(nullptr, nullptr);
+  mwErr_SetCallback(nullptr);
+}
+
+namespace Fs {
+MwFsBinderHn GetBinder() { return g_binder; }
+const std::string& GetRootPath() {
+  static const std::string root = "./";
+  return root;
+}
+}  // namespace Fs
+
+namespace Aura {
+int GetStreamingManagerId() { return g_streamingId; }
+}  // namespace Aura
+
+}  // namespace MwCore

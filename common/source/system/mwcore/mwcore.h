@@ -1,0 +1,38 @@
+#pragma once
+// Start-up, per-frame step and shutdown of the middleware inside the
+// program: the file system with the program's one binder, the audio engine
+// with its streaming buffers, and the movie library.
+
+#include <string>
+
+#include "middleware/mware/fs/mwfs_binder.h"
+
+namespace MwCore {
+
+// Error callback, file system, binder, audio engine, movie library, in
+// that order. Returns false when the file system or the binder could not
+// be created (start-up then ends in an orderly way).
+bool Initialize();
+// Per frame, per idle frame and per light pump: wakes the middleware's
+// server, then synchronises and steps every movie player.
+void ExecuteServer();
+// Movie library, audio engine, binder, file system, in that order. Safe
+// when nothing was started.
+void Finalize();
+
+// The middleware's error callback: prints "## MWCORE error: %s\n".
+void OnError(const char* message, uintptr_t value1, uintptr_t value2, void* extra);
+
+namespace Fs {
+// The program's binder (null before start-up and after shutdown).
+MwFsBinderHn GetBinder();
+// The prefix put in front of relative data paths: "./".
+const std::string& GetRootPath();
+}  // namespace Fs
+
+namespace Aura {
+// The streaming manager id, -1 when none.
+int GetStreamingManagerId();
+}  // namespace Aura
+
+}  // namespace MwCore

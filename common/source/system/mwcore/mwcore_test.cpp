@@ -1,0 +1,57 @@
+#include "common/source/system/mwcore/mwcore.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/source/system/memory/memory.h"
+#include "middleware/mware/aura/mwaura.h"
+#include "middleware/mware/base/mw_error.h"
+#include "middleware/mware/fs/mwfs.h"
+#include "middleware/mware/reel/mwreel.h"
+
+namespace {
+
+TEST(MwCoreTest, StartsEveryLibraryInOrderStepsAndFinalisesAgain) {
+  Memory::Manager::Initialize();
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(MwCore::Initialize());
+  std::string out = testing::internal::GetCapturedStdout();
+
+  size_t atom = out.find(">> atom_ex work size=");
+  size_t dbas = out.find(">> dbas work size=");
+  size_t mvstream = out.find(">> mvstream work size=");
+  ASSERT_NE(atom, std::string::npos) << out;
+  ASSERT_NE(dbas, std::string::npos) << out;
+  ASSERT_NE(mvstream, std::string::npos) << out;
+  EXPECT_LT(atom, dbas);
+  EXPECT_LT(dbas, mvstream);
+
+  EXPECT_NE(MwCore::Fs::GetBinder(), nullptr);
+  EXPECT_EQ(MwCore::Fs::GetRootPath(), "./");
+  EXPECT_TRUE(mwFs_IsInitialized());
+  EXPECT_TRUE(mwAura_IsInitialized());
+  EXPECT_TRUE(mwReel_IsInitialized());
+  EXPECT_GE(MwCore::Aura::GetStreamingManagerId(), 0);
+
+  // A middleware error during play is printed and play goes on.
+  testing::internal::CaptureStdout();
+  mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2024000000:something failed");
+  MwCore::ExecuteServer();
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("## MWCORE error: ", 0), 0u) << out;
+  EXPECT_NE(out.find("something failed"), std::string::npos) << out;
+
+  MwCore::Finalize();
+  EXPECT_EQ(MwCore::Fs::GetBinder(), nullptr);
+  EXPECT_FALSE(mwFs_IsInitialized());
+  EXPECT_FALSE(mwAura_IsInitialized());
+  EXPECT_FALSE(mwReel_IsInitialized());
+  EXPECT_EQ(MwCore::Aura::GetStreamingManagerId(), -1);
+  // Shutdown after a failed or absent start-up does nothing harmful.
+  MwCore::Finalize();
+  MwCore::ExecuteServer();
+  Memory::Manager::Finalize();
+}
+
+}  // namespace

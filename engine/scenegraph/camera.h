@@ -1,0 +1,51 @@
+#pragma once
+// A camera: a render node with projection settings and three matrices
+// (view, projection, view x projection) rebuilt on use while the
+// matrices-dirty flag is set. Any change of the node's transform marks
+// them dirty through Invalidate.
+
+#include <cstdint>
+
+#include "engine/math/matrix4x4.h"
+#include "engine/math/rect.h"
+#include "engine/scenegraph/rendernode.h"
+
+namespace dav {
+
+class Camera : public RenderNode {
+ public:
+  static constexpr int32_t kPerspective = 0;
+  static constexpr int32_t kOrthographic = 1;
+
+  Camera() = default;
+  Camera(const Camera& other);
+  ~Camera() override = default;
+
+  void Invalidate() override { matricesDirty = true; }
+
+  // Kind 0: perspective of fovY, aspect, near, far; kind 1: orthographic
+  // of the rectangle with y negated (left, right, -bottom, -top); other
+  // kinds keep the current projection.
+  void UpdateProjectionMatrix();
+  // Look-at from the world position along the look and up directions
+  // turned by the world orientation.
+  void UpdateViewMatrix();
+  // When dirty: projection, view, viewProjection = view x projection, and
+  // the flag cleared.
+  void Refresh();
+
+  int32_t projection = kPerspective;
+  float farPlane = 10000.0f;
+  float nearPlane = 1.0f;
+  float fovY = 0.7853982f;  // radians
+  float aspect = 1.7777778f;
+  math::Rect rect{-1.0f, -1.0f, 1.0f, 1.0f};  // orthographic extents, y down
+  math::Vector3 lookDirection{0.0f, 0.0f, -1.0f};
+  math::Vector3 upDirection{0.0f, 1.0f, 0.0f};
+  bool matricesDirty = true;
+  math::Matrix4x4 view;
+  math::Matrix4x4 projectionMatrix;
+  math::Matrix4x4 viewProjection;
+};
+
+}  // namespace dav

@@ -1,0 +1,55 @@
+#pragma once
+// The vertex and index data one render object draws, held in device
+// buffers made by the renderer. Geometries come from a block pool of their
+// own (operator new/delete) and are normally shared by render objects
+// through std::shared_ptr<Geometry> (make it with `new`, not make_shared,
+// so the block comes from the pool).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "engine/renderer/devicebuffer.h"
+#include "engine/renderer/renderer.h"
+#include "engine/renderer/vertexlayout.h"
+
+namespace dav {
+
+class BlockPool;
+
+class Geometry {
+ public:
+  Geometry() = default;
+  // Deletes the device buffers.
+  ~Geometry();
+  Geometry(const Geometry&) = delete;
+  Geometry& operator=(const Geometry&) = delete;
+
+  // Stores the description, then asks the renderer for a vertex buffer of
+  // vertexCount x stride bytes and an index buffer of indexCount x
+  // indexSize bytes, replacing (deleting) the previous buffers. indexData
+  // may be null and indexSize 0 (no indices). Without a renderer the
+  // description is stored and the geometry has no buffers.
+  void Build(uint32_t primitive, const VertexLayout& layout, const void* vertexData,
+             uint32_t vertexCount, const void* indexData, uint32_t indexCount,
+             uint32_t indexSize, Renderer* renderer = Renderer::GetInstance());
+
+  static void* operator new(size_t size);
+  static void operator delete(void* block);
+  // Returns the pool's free blocks to the heap.
+  static void ReleasePool();
+  static BlockPool& GetPool();
+
+  uint32_t primitive = kPrimitiveTriangles;  // 0 points, 1 lines, 2 triangles, 3 strip
+  uint32_t vertexCount = 0;
+  uint32_t stride = 0;
+  uint32_t indexCount = 0;
+  uint32_t indexSize = 0;  // 0 no indices, else 1, 2 or 4 bytes
+  VertexLayout layout;
+  std::unique_ptr<VertexBuffer> vertexBuffer;
+  std::unique_ptr<IndexBuffer> indexBuffer;
+};
+
+using GeometryPtr = std::shared_ptr<Geometry>;
+
+}  // namespace dav
