@@ -119,9 +119,9 @@ void DropHeldFile(MwFsLoaderObj* l) {
   l->handle_given = 0;
 }
 
-// All file fields back to their empty values (the held file is dropped by
-// the caller first).
-void ForgetRegistration(MwFsLoaderObj* l) {
+// Every file field but the paths back to its empty value (the held file is
+// dropped by the caller first).
+void ForgetFileFields(MwFsLoaderObj* l) {
   l->binder = nullptr;
   l->file_id = -1;
   l->base_offset = 0;
@@ -138,6 +138,11 @@ void ForgetRegistration(MwFsLoaderObj* l) {
   l->decode_device = nullptr;
   l->device_id = -1;
   l->io = nullptr;
+}
+
+// All file fields, the paths included.
+void ForgetRegistration(MwFsLoaderObj* l) {
+  ForgetFileFields(l);
   l->own_path[0] = '\0';
   l->use_path[0] = '\0';
 }
@@ -246,22 +251,8 @@ int32_t Register(MwFsLoaderObj* l, MwFsBinderHn binder, const char* path, int32_
     l->own_path[0] = '\0';
   }
   // Forget the previous registration but its path in use.
-  l->binder = nullptr;
+  ForgetFileFields(l);
   l->file_id = file_id;
-  l->base_offset = 0;
-  l->stored_size = -1;
-  l->extracted_size = -1;
-  l->file = nullptr;
-  l->handle_given = 0;
-  l->checksum = 0;
-  l->codec = 0;
-  l->alt_path = nullptr;
-  l->alt_file = nullptr;
-  l->alt_offset = 0;
-  l->read_device = nullptr;
-  l->decode_device = nullptr;
-  l->device_id = -1;
-  l->io = nullptr;
   SetStatus(l, MWFS_LOADER_STATUS_STOP);
   mwAtomic_Store(&l->stop_requested, 0);
 
@@ -773,6 +764,22 @@ int32_t mwFsLoader_Destroy(MwFsLoaderHn loader) {
 
 // ---- Loads -----------------------------------------------------------------------
 
+// The common part of the two load-by-path entries: registers the file under
+// the API lock, then starts the load.
+static int32_t RegisterAndLoad(MwFsLoaderObj* l, MwFsBinderHn binder, const char* path, MwFsIoHandle file, int64_t offset,
+                               int64_t size, void* buffer, int64_t buffer_size) {
+  WaitStepDrained(l);
+  if (!mwAtomic_TryLock(&l->api_lock)) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008071787", MW_RESULT_BUSY);
+    return MW_RESULT_BUSY;
+  }
+  if (Status(l) == MWFS_LOADER_STATUS_LOADING) return Unlocked(l, RefuseSecondLoad());
+  const int32_t result = Register(l, binder, path, -1, nullptr, file);
+  mwAtomic_Unlock(&l->api_lock);
+  if (result != MW_RESULT_OK) return result;
+  return StartLoad(l, offset, size, buffer, buffer_size);
+}
+
 int32_t mwFsLoader_Load(MwFsLoaderHn loader, MwFsBinderHn binder, const char* path, int64_t offset, int64_t size,
                         void* buffer, int64_t buffer_size) {
   MwFsLoaderObj* l = Lookup(loader);
@@ -780,16 +787,7 @@ int32_t mwFsLoader_Load(MwFsLoaderHn loader, MwFsBinderHn binder, const char* pa
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008071728", MW_RESULT_INVALID_PARAMETER);
     return MW_RESULT_INVALID_PARAMETER;
   }
-  WaitStepDrained(l);
-  if (!mwAtomic_TryLock(&l->api_lock)) {
-    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008071787", MW_RESULT_BUSY);
-    return MW_RESULT_BUSY;
-  }
-  if (Status(l) == MWFS_LOADER_STATUS_LOADING) return Unlocked(l, RefuseSecondLoad());
-  const int32_t result = Register(l, binder, path, -1, nullptr, nullptr);
-  mwAtomic_Unlock(&l->api_lock);
-  if (result != MW_RESULT_OK) return result;
-  return StartLoad(l, offset, size, buffer, buffer_size);
+  return RegisterAndLoad(l, binder, path, nullptr, offset, size, buffer, buffer_size);
 }
 
 int32_t mwFsLoader_LoadWithHandle(MwFsLoaderHn loader, MwFsIoHandle file, const char* path, int64_t offset,
@@ -799,16 +797,7 @@ int32_t mwFsLoader_LoadWithHandle(MwFsLoaderHn loader, MwFsIoHandle file, const 
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008080110", MW_RESULT_INVALID_PARAMETER);
     return MW_RESULT_INVALID_PARAMETER;
   }
-  WaitStepDrained(l);
-  if (!mwAtomic_TryLock(&l->api_lock)) {
-    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008071787", MW_RESULT_BUSY);
-    return MW_RESULT_BUSY;
-  }
-  if (Status(l) == MWFS_LOADER_STATUS_LOADING) return Unlocked(l, RefuseSecondLoad());
-  const int32_t result = Register(l, nullptr, path, -1, nullptr, file);
-  mwAtomic_Unlock(&l->api_lock);
-  if (result != MW_RESULT_OK) return result;
-  return StartLoad(l, offset, size, buffer, buffer_size);
+  return RegisterAndLoad(l, nullptr, path, file, offset, size, buffer, buffer_size);
 }
 
 int32_t mwFsLoader_RegisterFile(MwFsLoaderHn loader, MwFsBinderHn binder, const char* path) {
