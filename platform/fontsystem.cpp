@@ -9,9 +9,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
-#include <map>
 #include <mutex>
 
 namespace native {
@@ -54,21 +52,17 @@ std::mutex& Lock() {
   return mutex;
 }
 
-// Creates the font system on first use. Callers hold Lock().
+// Creates the font system on first use. It stays for the life of the
+// process (fontconfig's set-up scans the font cache, too slow to repeat),
+// and longer while fonts made with it are still around at exit. Callers
+// hold Lock().
 std::shared_ptr<FontSystem> GetSystemLocked() {
-  static std::weak_ptr<FontSystem> current;
-  std::shared_ptr<FontSystem> system = current.lock();
-  if (!system) {
-    system = std::make_shared<FontSystem>();
-    current = system;
-  }
+  static std::shared_ptr<FontSystem> system = std::make_shared<FontSystem>();
   return system;
 }
 
-// The private table keeps the system alive while it lists files, since
-// their faces were read with it. Callers hold Lock().
+// Callers hold Lock().
 struct PrivateTable {
-  std::shared_ptr<FontSystem> system;
   std::vector<PrivateFile> files;
 };
 
@@ -178,16 +172,26 @@ std::vector<PrivateFace> ReadPrivateFaces(FT_Library library, const std::string&
 // fontconfig language tag for a Windows charset value, or null.
 const char* LanguageOfCharset(int charset) {
   switch (charset) {
-    case 128: return "ja";
-    case 129: return "ko";
-    case 134: return "zh-cn";
-    case 136: return "zh-tw";
-    case 161: return "el";
-    case 162: return "tr";
-    case 186: return "lt";
-    case 204: return "ru";
-    case 238: return "pl";
-    default: return nullptr;
+    case 128:
+      return "ja";
+    case 129:
+      return "ko";
+    case 134:
+      return "zh-cn";
+    case 136:
+      return "zh-tw";
+    case 161:
+      return "el";
+    case 162:
+      return "tr";
+    case 186:
+      return "lt";
+    case 204:
+      return "ru";
+    case 238:
+      return "pl";
+    default:
+      return nullptr;
   }
 }
 
@@ -197,16 +201,18 @@ struct FaceLocation {
   bool fromPrivate = false;
 };
 
-// The best privately added face with that name (closest slant, then
-// weight). Callers hold Lock().
+// The best privately added face with that name (the preferred file
+// first, then the closest slant, then weight). Callers hold Lock().
 bool FindPrivateFace(const FontRequest& request, FaceLocation* out) {
-  if (request.face.empty()) return false;
   const std::string wanted = LowerAscii(request.face);
   int bestScore = -1;
   for (const PrivateFile& file : GetPrivateTable().files) {
+    const bool preferred = !request.preferredFile.empty() && file.path == request.preferredFile;
     for (const PrivateFace& face : file.faces) {
-      if (std::find(face.names.begin(), face.names.end(), wanted) == face.names.end()) continue;
-      const int score = (face.italic == request.italic ? 10000 : 0) +
+      const bool named = !wanted.empty() && std::find(face.names.begin(), face.names.end(),
+                                                      wanted) != face.names.end();
+      if (!named && !(preferred && wanted.empty())) continue;
+      const int score = (preferred ? 100000 : 0) + (face.italic == request.italic ? 10000 : 0) +
                         (1000 - std::min(1000, std::abs(face.weight - request.weight)));
       if (score > bestScore) {
         bestScore = score;
@@ -227,7 +233,8 @@ bool FindSystemFace(FcConfig* config, const FontRequest& request, FaceLocation* 
   if (!request.face.empty()) {
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.face.c_str()));
   }
-  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(request.weight, 1, 1000)));
+  FcPatternAddInteger(pattern, FC_WEIGHT,
+                      FcWeightFromOpenType(std::clamp(request.weight, 1, 1000)));
   FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
   if (const char* lang = LanguageOfCharset(request.charset)) {
@@ -270,11 +277,10 @@ int AddPrivateFontFile(const std::string& path) {
       return static_cast<int>(file.faces.size());
     }
   }
-  if (!table.system) table.system = GetSystemLocked();
   PrivateFile file;
   file.path = path;
   file.count = 1;
-  file.faces = ReadPrivateFaces(table.system->library, path);
+  file.faces = ReadPrivateFaces(GetSystemLocked()->library, path);
   const int faces = static_cast<int>(file.faces.size());
   table.files.push_back(std::move(file));
   return faces;
@@ -286,7 +292,6 @@ bool RemovePrivateFontFile(const std::string& path) {
   for (auto it = table.files.begin(); it != table.files.end(); ++it) {
     if (it->path != path) continue;
     if (--it->count == 0) table.files.erase(it);
-    if (table.files.empty()) table.system.reset();
     return true;
   }
   return false;
@@ -336,10 +341,13 @@ bool ScaleFace(Font::Impl& impl) {
     descender = unitsPerEm - ascender;
   }
   const long cell = std::max(1, impl.request.cellHeight);
-  const long ppem = std::max(1L, (cell * unitsPerEm + (ascender + descender) / 2) / (ascender + descender));
+  const long ppem =
+      std::max(1L, (cell * unitsPerEm + (ascender + descender) / 2) / (ascender + descender));
   if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::min(ppem, 0xFFFFL))) != 0) return false;
   impl.pixelsPerEm = static_cast<int>(ppem);
-  auto scale = [&](long units) { return static_cast<int>((units * ppem + unitsPerEm / 2) / unitsPerEm); };
+  auto scale = [&](long units) {
+    return static_cast<int>((units * ppem + unitsPerEm / 2) / unitsPerEm);
+  };
   impl.metrics.ascent = scale(ascender);
   impl.metrics.descent = scale(descender);
   impl.metrics.height = impl.metrics.ascent + impl.metrics.descent;
@@ -438,10 +446,10 @@ GlyphStatus Font::RenderGlyph(uint32_t codePoint, GlyphImage* out) const {
     image.levels.assign(size_t{image.pitch} * image.blackBoxY, 0);
     const int grays = std::max(2, static_cast<int>(bitmap.num_grays));
     for (uint32_t y = 0; y < bitmap.rows; ++y) {
-      const unsigned char* row = bitmap.pitch >= 0
-                                     ? bitmap.buffer + size_t{y} * static_cast<size_t>(bitmap.pitch)
-                                     : bitmap.buffer + size_t{bitmap.rows - 1 - y} *
-                                                           static_cast<size_t>(-bitmap.pitch);
+      const unsigned char* row =
+          bitmap.pitch >= 0
+              ? bitmap.buffer + size_t{y} * static_cast<size_t>(bitmap.pitch)
+              : bitmap.buffer + size_t{bitmap.rows - 1 - y} * static_cast<size_t>(-bitmap.pitch);
       uint8_t* target = image.levels.data() + size_t{y} * image.pitch;
       for (uint32_t x = 0; x < bitmap.width; ++x) {
         // 65 grey levels, 0 (no ink) to 64 (full coverage), rounded.

@@ -4,14 +4,15 @@
 // rasterised into 65-level grey bitmaps with their cell metrics.
 //
 // Faces are found first among the privately added font files (by any of
-// their family or full names, ignoring ASCII case), then among the fonts
+// their family or full names, ignoring ASCII case; the request's preferred
+// file first), then among the fonts
 // fontconfig knows, where a missing family falls back by the language the
 // charset implies and then to the system's default sans-serif face. Only
 // scalable (outline) faces are used. A face lacking the asked weight or
 // slant is emboldened or slanted when its glyphs are rendered.
 //
 // The font system (FreeType library and fontconfig configuration) is made
-// on first use and lives while any font does. Fonts are used from one
+// on first use and kept for the life of the process. Fonts are used from one
 // thread at a time; the private table and the system set-up are locked.
 
 #include <cstdint>
@@ -32,13 +33,17 @@ bool RemovePrivateFontFile(const std::string& path);
 int GetPrivateFontFileCount(const std::string& path);
 
 struct FontRequest {
-  std::string face;       // face name (UTF-8); empty: the default face
-  int cellHeight = 16;    // pixels from the top of the cell to its bottom
-  int weight = 400;       // 100 thin .. 400 normal .. 700 bold .. 900
+  std::string face;     // face name (UTF-8); empty: the default face
+  int cellHeight = 16;  // pixels from the top of the cell to its bottom
+  int weight = 400;     // 100 thin .. 400 normal .. 700 bold .. 900
   bool italic = false;
   bool underline = false;  // kept; glyph images never carry the lines
   bool strikeOut = false;  // kept; glyph images never carry the lines
   int charset = 1;         // Windows charset value; steers the fallback face
+  // A privately added file whose faces are preferred over others of the
+  // same name (a font file's own face, also when another added file has a
+  // face of that name); with an empty face name, its first face.
+  std::string preferredFile;
 };
 
 // Cell metrics in whole pixels.
@@ -56,9 +61,9 @@ struct GlyphImage {
   uint32_t blackBoxX = 0;
   uint32_t blackBoxY = 0;
   uint32_t pitch = 0;
-  int originX = 0;   // pen position to the black box's left edge
-  int originY = 0;   // baseline up to the black box's top edge
-  int cellIncX = 0;  // horizontal pen advance
+  int originX = 0;              // pen position to the black box's left edge
+  int originY = 0;              // baseline up to the black box's top edge
+  int cellIncX = 0;             // horizontal pen advance
   std::vector<uint8_t> levels;  // pitch x blackBoxY bytes; empty without ink
 };
 

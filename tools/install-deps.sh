@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libdw-dev libelf-dev
+  libcurl4-openssl-dev ca-certificates
   liblua5.2-dev lua5.2
   zlib1g-dev libpng-dev
   libfreetype-dev libfontconfig-dev fonts-noto-cjk fonts-dejavu-core

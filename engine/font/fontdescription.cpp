@@ -16,11 +16,11 @@ int CharsetFromName(const std::string& name) {
     const char* name;
     int value;
   } kCharsets[] = {
-      {"ANSI_CHARSET", 0},         {"BALTIC_CHARSET", 186}, {"CHINESEBIG5_CHARSET", 136},
-      {"DEFAULT_CHARSET", 1},      {"EASTEUROPE_CHARSET", 238}, {"GB2312_CHARSET", 134},
-      {"GREEK_CHARSET", 161},      {"HANGUL_CHARSET", 129}, {"MAC_CHARSET", 77},
-      {"OEM_CHARSET", 255},        {"RUSSIAN_CHARSET", 204}, {"SHIFTJIS_CHARSET", 128},
-      {"SYMBOL_CHARSET", 2},       {"TURKISH_CHARSET", 162},
+      {"ANSI_CHARSET", 0},    {"BALTIC_CHARSET", 186},     {"CHINESEBIG5_CHARSET", 136},
+      {"DEFAULT_CHARSET", 1}, {"EASTEUROPE_CHARSET", 238}, {"GB2312_CHARSET", 134},
+      {"GREEK_CHARSET", 161}, {"HANGUL_CHARSET", 129},     {"MAC_CHARSET", 77},
+      {"OEM_CHARSET", 255},   {"RUSSIAN_CHARSET", 204},    {"SHIFTJIS_CHARSET", 128},
+      {"SYMBOL_CHARSET", 2},  {"TURKISH_CHARSET", 162},
   };
   for (const auto& charset : kCharsets) {
     if (name == charset.name) return charset.value;

@@ -35,12 +35,12 @@ constexpr uint16_t kFontUnderline = 1u << 5;
 constexpr uint16_t kFontStrikeOut = 1u << 6;
 
 struct FontDescription {
-  std::string charsetName;                 // Windows charset name; may be empty
-  std::string face;                        // face name or font file path (UTF-8)
+  std::string charsetName;                   // Windows charset name; may be empty
+  std::string face;                          // face name or font file path (UTF-8)
   uint32_t charsetHash = kFnv1aOffsetBasis;  // Fnv1a32(charsetName)
   uint32_t faceHash = kFnv1aOffsetBasis;     // Fnv1a32(face)
-  uint16_t height = 4096;                  // cell height, 8.8 fixed-point pixels
-  uint16_t flags = kFontWeightNormal;      // weight code, italic, underline, strike-out
+  uint16_t height = 4096;                    // cell height, 8.8 fixed-point pixels
+  uint16_t flags = kFontWeightNormal;        // weight code, italic, underline, strike-out
 
   // Set a string together with its hash.
   void SetCharsetName(std::string name);

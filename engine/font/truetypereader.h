@@ -28,7 +28,7 @@ class TrueTypeReader {
     uint16_t platformId = 0;
     uint16_t encodingId = 0;
     uint16_t format = 0;
-    uint16_t segCountX2 = 0;  // format 4 only
+    uint16_t segCountX2 = 0;           // format 4 only
     std::vector<uint16_t> endCodes;    // format 4 only
     std::vector<uint16_t> startCodes;  // format 4 only
   };

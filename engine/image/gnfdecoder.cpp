@@ -8,6 +8,7 @@
 #include "engine/image/bytereader.h"
 #include "engine/image/imageutil.h"
 #include "engine/renderer/glpixelformat.h"
+#include "engine/renderer/pixelformat.h"
 
 namespace dav {
 namespace {
@@ -100,8 +101,9 @@ bool GnfDecoder::DecodeToTexture(Texture* texture, int index) {
 
   // Each level is stored in whole tiles, one level after the other; the
   // device wants each level row-major and packed, at the size it derives
-  // from the level's pixel size.
-  std::vector<uint8_t> detiled(textureBytes);
+  // from the level's pixel size. Packed levels never take more room than
+  // tiled ones, so the data present bounds the buffer.
+  std::vector<uint8_t> detiled(sourceBytes);
   uint64_t sourceOffset = 0;
   uint64_t written = 0;
   uint32_t levels = 0;

@@ -6,6 +6,7 @@
 #include "engine/image/bytereader.h"
 #include "engine/image/imageutil.h"
 #include "engine/renderer/glpixelformat.h"
+#include "engine/renderer/pixelformat.h"
 
 namespace dav {
 namespace {

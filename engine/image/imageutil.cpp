@@ -6,6 +6,7 @@
 #include "engine/image/imagedecoder.h"
 #include "engine/renderer/devicetexture.h"
 #include "engine/renderer/glpixelformat.h"
+#include "engine/renderer/pixelformat.h"
 #include "engine/renderer/renderer.h"
 
 namespace dav::image {

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/font/fontcache.h"
 #include "engine/renderer/renderer.h"
+#include "engine/renderer/shaderset.h"
+#include "engine/scenegraph/scene.h"
+#include "engine/shaders/builtinshaders.h"
+#include "engine/shaders/uniformsetters.h"
 #include "platform/framelimiter.h"
 #include "platform/window.h"
 
@@ -53,11 +58,17 @@ Renderer* LiveRenderer() {
 bool Initialize(native::NativeWindow* window, const math::Size2& screenSize) {
   State& s = S();
   if (s.initialized) return true;
+  // The named uniform setters and the built-in shader families are known
+  // before any program is made.
+  InstallUniformSetters();
+  InstallBuiltinShaderFactories();
   if (!Renderer::Create(window)) {
     Renderer::Destroy();
     return false;
   }
+  FontCache::ReserveRegistry();
   Renderer::GetInstance()->SetMultisampleEnabled(true);
+  CreateBuiltinShaders();
   s.window = window;
   s.windowId = window && window->GetSdlWindow() ? SDL_GetWindowID(window->GetSdlWindow()) : 0;
   s.screenSize = screenSize;
@@ -69,6 +80,11 @@ void Finalize() {
   State& s = S();
   if (!s.initialized) return;
   s.childManagers.clear();
+  DeleteBuiltinShaders();
+  // Render-core shutdown: every glyph atlas, then every scene (queued ones
+  // too), before the device.
+  FontCache::ClearRegistry();
+  Scene::DeleteAll();
   Renderer::Destroy();
   s.window = nullptr;
   s.frameOpen = false;
@@ -78,6 +94,9 @@ void Finalize() {
 bool IsInitialized() { return S().initialized; }
 
 void Update(float elapsedSeconds) {
+  // Scenes registered or released since the last frame are merged or
+  // deleted, then every scene updates.
+  Scene::UpdateAll(elapsedSeconds);
   // Copy: a child manager may remove itself while being stepped.
   std::vector<IChildManager*> managers = S().childManagers;
   for (IChildManager* m : managers) m->Update(elapsedSeconds);
@@ -100,16 +119,25 @@ void Draw() {
 
 void EndFrame() {
   State& s = S();
+  const bool releasePools = s.poolReleaseRequested;
+  const bool rebuildFonts = s.fontRebuildRequested;
   s.poolReleaseRequested = false;
   s.fontRebuildRequested = false;
   if (!s.initialized) return;
   Renderer* renderer = LiveRenderer();
   const bool opened = s.frameOpen;
   s.frameOpen = false;
+  bool paced = false;
   if (renderer && opened) {
     renderer->EndFrame();  // presents
-    if (renderer->IsPresentPaced()) return;
+    paced = renderer->IsPresentPaced();
   }
+  // Deferred deletions: the scenes' rings turn, and on request the block
+  // pools give their free blocks back.
+  EndFrameRenderCore(releasePools);
+  if (releasePools) FontCache::RemoveNonResident();
+  if (rebuildFonts) FontCache::RebuildResident();
+  if (paced) return;
   s.limiter.Wait();
 }
 

@@ -96,6 +96,11 @@ ShaderFamily* GetBuiltinShader(BuiltinShaderSlot slot);
 // Puts a family into a slot directly, deleting the previous one.
 void SetBuiltinShader(BuiltinShaderSlot slot, std::unique_ptr<ShaderFamily> family);
 
+// The fragment index of a variant that does not exist: a selection term
+// outside its range (a colour mode above 5, a sprite-animation mode above
+// 3, a texture mode above 2) selects it, and it gives no program.
+constexpr uint32_t kNoVariant = 0xFFFFFFFFu;
+
 // One variant of one family.
 struct ShaderVariant {
   BuiltinShaderSlot slot;

@@ -35,7 +35,7 @@ class Geometry {
              uint32_t indexSize, Renderer* renderer = Renderer::GetInstance());
 
   static void* operator new(size_t size);
-  static void operator delete(void* block);
+  static void operator delete(void* block, size_t size);
   // Returns the pool's free blocks to the heap.
   static void ReleasePool();
   static BlockPool& GetPool();

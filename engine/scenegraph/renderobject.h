@@ -38,10 +38,15 @@ class RenderObject : public RenderNode {
   ~RenderObject() override;
 
   static void* operator new(size_t size);
-  static void operator delete(void* block);
+  static void operator delete(void* block, size_t size);
   // Returns the pool's free blocks to the heap.
   static void ReleasePool();
   static BlockPool& GetPool();
+  // Installs the sampler source through which shader programs bind the
+  // textures of the material in use. DrawRenderObject does it before the
+  // first object is drawn; code that draws render objects by other paths,
+  // or replaced the source, calls it itself.
+  static void InstallMaterialSamplerSource();
 
   // The material in use: the shared one when set, else the object's own.
   const Material& GetMaterial() const { return sharedMaterial ? *sharedMaterial : material; }

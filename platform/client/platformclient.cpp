@@ -1,6 +1,7 @@
 #include "platform/client/platformclient.h"
 
 #include "platform/client/clientinput.h"
+#include "platform/client/clientinternal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace native::client {
 namespace {
@@ -24,6 +26,7 @@ struct Pending {
 struct State {
   std::mutex mutex;
   bool initialized = false;
+  std::thread::id callbackThread;
   std::deque<Pending> queue;
   std::vector<std::pair<int, CallbackBase*>> callbacks;
   std::multimap<CallHandle, CallbackBase*> callResults;
@@ -48,12 +51,18 @@ bool Init() {
   if (Env("TAVIS_CLIENT_AVAILABLE") == "0") return false;
   std::lock_guard<std::mutex> lock(S().mutex);
   S().initialized = true;
+  S().callbackThread = std::this_thread::get_id();
   return true;
 }
 
 void Shutdown() {
+  // Request workers post into the queue: stop them before it is emptied.
+  internal::ShutdownHttp();
+  internal::ShutdownUserStats();
+  internal::ShutdownUser();
   std::lock_guard<std::mutex> lock(S().mutex);
   S().initialized = false;
+  S().callbackThread = std::thread::id();
   S().queue.clear();
   S().callbacks.clear();
   S().callResults.clear();
@@ -65,10 +74,16 @@ bool IsInitialized() {
   return S().initialized;
 }
 
+bool IsCallbackThread() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return S().initialized && S().callbackThread == std::this_thread::get_id();
+}
+
 void RunCallbacks() {
   std::deque<Pending> due;
   {
     std::lock_guard<std::mutex> lock(S().mutex);
+    if (!S().initialized || S().callbackThread != std::this_thread::get_id()) return;
     due.swap(S().queue);
   }
   for (Pending& p : due) {

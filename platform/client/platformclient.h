@@ -21,8 +21,12 @@ bool IsInitialized();
 
 // Runs every due callback and call result on the calling thread, in the
 // order they were posted. Handlers may register, unregister or post more;
-// what they post runs at the next call.
+// what they post runs at the next call. Only the callback thread (the one
+// that called Init) dispatches: on any other thread this does nothing, so
+// worker threads never run the main thread's handlers.
 void RunCallbacks();
+// True on the thread that called Init, while the client is initialised.
+bool IsCallbackThread();
 
 // ---- Callbacks ---------------------------------------------------------
 class CallbackBase {

@@ -3,12 +3,19 @@
 import os
 import sys
 
+import fonts
+import languages
+import scripts
+
 
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: build.py <output folder>")
     out = sys.argv[1]
     os.makedirs(os.path.join(out, "data"), exist_ok=True)
+    fonts.build(out)
+    scripts.build(out)
+    languages.build(out)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/platform/filesystem/path.h"
+
 namespace Pkd {
 namespace {
 
@@ -72,15 +74,8 @@ const char* NameInside(const View& view, const Record& r) {
   return nul != nullptr ? reinterpret_cast<const char*>(view.base + start) : nullptr;
 }
 
-int AsciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
-
-bool EqualsIgnoringAsciiCase(const char* a, const char* b) {
-  while (*a != '\0' && AsciiLower(static_cast<unsigned char>(*a)) == AsciiLower(static_cast<unsigned char>(*b))) {
-    ++a;
-    ++b;
-  }
-  return *a == '\0' && *b == '\0';
-}
+// Names are compared without regard to ASCII case.
+bool EqualsIgnoringAsciiCase(const char* a, const char* b) { return dav::filesystem::EqualsNoCase(a, b) == 0; }
 
 }  // namespace
 

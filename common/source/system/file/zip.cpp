@@ -9,6 +9,7 @@
 
 #include "common/source/system/core/frameservices.h"
 #include "common/source/system/memory/memory.h"
+#include "engine/platform/filesystem/path.h"
 
 namespace Zip {
 namespace {
@@ -63,15 +64,8 @@ size_t LastComponentStart(const uint8_t* name, size_t length) {
   return start < length ? start : length;
 }
 
-int AsciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
-
-bool EqualsIgnoringAsciiCase(const char* a, const char* b) {
-  while (*a != '\0' && AsciiLower(static_cast<unsigned char>(*a)) == AsciiLower(static_cast<unsigned char>(*b))) {
-    ++a;
-    ++b;
-  }
-  return *a == '\0' && *b == '\0';
-}
+// Names are compared without regard to ASCII case.
+bool EqualsIgnoringAsciiCase(const char* a, const char* b) { return dav::filesystem::EqualsNoCase(a, b) == 0; }
 
 void* ZlibAlloc(void* /*opaque*/, uInt items, uInt size) {
   if (size != 0 && items > std::numeric_limits<size_t>::max() / size) return nullptr;

@@ -7,6 +7,7 @@
 #include "common/source/module/flow/roottask.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/core/frameservices.h"
+#include "common/source/system/file/file.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/job/mainthreadqueue.h"
@@ -110,6 +111,7 @@ void GameEndLoop() {
   Sound::Specific::GetBgm().StopAll();
   Sound::Specific::GetSe().StopAll();
   Sound::Specific::GetVoice().StopAll();
+  File::Manager::Cancel(nullptr);
   DecompressionPool::Cancel(nullptr);
   LayoutAnime::GetGlobalManager().ClearNonResident();
   std::printf("%s", SoftReset::kBanner);

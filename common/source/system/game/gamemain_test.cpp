@@ -244,12 +244,12 @@ TEST(GameMainTest, SoftResetThenWindowCloseWithRealWindow) {
     };
     return task;
   });
-  // Frame 3 of the first pass completes the reset combination.
-  auto frameNo = std::make_shared<int>(0);
-  Input::SetDeviceSource([frameNo](ButtonState& b, Input::MouseState&, float) {
-    int n = ++*frameNo;
-    if (n == 2) b = Buttons(0x0C00, 0x0C00);
-    if (n == 3) b = Buttons(0x0C02, 0x0002);
+  // The third frame of the first pass completes the reset combination. The
+  // buttons follow the task updates, not the input updates: start-up's
+  // synchronous loads run idle frames that read input too.
+  Input::SetDeviceSource([&frames, &roots](ButtonState& b, Input::MouseState&, float) {
+    if (roots == 1 && frames == 1) b = Buttons(0x0C00, 0x0C00);
+    if (roots == 1 && frames == 2) b = Buttons(0x0C02, 0x0002);
   });
   Game::SetSoftResetEnabled(true);
 

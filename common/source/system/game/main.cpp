@@ -4,4 +4,17 @@
 #include "common/source/system/platform/processentry.h"
 #include "platform/window.h"
 
-int main() { return Platform::RunProcess([] { GameMain(); }, [] { native::PostRaiseRequest(); }); }
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/process.h"
+
+int main() {
+  // The data folder, "config.ini" and "param.luac" lie beside the program;
+  // relative data paths resolve from there wherever the program is started.
+  const std::string folder = native::ExecutableDirectory();
+  if (!folder.empty() && chdir(folder.c_str()) != 0) std::perror(folder.c_str());
+  return Platform::RunProcess([] { GameMain(); }, [] { native::PostRaiseRequest(); });
+}

@@ -5,12 +5,17 @@
 #include <cstdio>
 
 #include "common/source/system/core/appflags.h"
+#include "common/source/module/database/mycharacterparam.h"
+#include "common/source/system/file/file.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/game/gamemain.h"
 #include "common/source/system/input/input.h"
+#include "common/source/system/language/language.h"
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/mwcore/mwcore.h"
 #include "common/source/system/platform/platform_services.h"
+#include "common/source/system/script/bootparam.h"
+#include "common/source/system/script/luastate.h"
 #include "common/source/system/platform/platform_window.h"
 #include "engine/platform/window.h"
 #include "common/source/system/sound/sound.h"
@@ -49,6 +54,9 @@ void GameInitialize() {
   // 3. Memory manager.
   Memory::Manager::Initialize();
 
+  // 4. Boot parameters from "param.luac"; a missing file keeps the defaults.
+  BootParam::Load();
+
   // 5. The game window at its saved position.
   Platform::CreateMainWindow();
 
@@ -77,17 +85,34 @@ void GameInitialize() {
     return;
   }
 
+  // 11. The "File Manager" thread.
+  File::Manager::Start();
+
   // 14. Decompression threads.
   DecompressionPool::Start();
+
+  // 15. The script library.
+  LoadScriptLibrary();
+
+  // 18. Language: the index from the platform's UI language, the fonts,
+  // the resident string tables and the window title.
+  Language::SetSwitchHook(&Database::ResetMyCharacterParams);
+  Language::Initialize();
 }
 
 void GameFinalize() {
   // 3. The global layout manager with all its packages and textures.
   LayoutAnime::GetGlobalManager().Release();
+  // 11. String tables and language fonts.
+  Language::ReleaseAllTables();
+  // 12. Lua chunk registry.
+  LuaChunkRegistry::Clear();
   // 13. Decompression threads.
   DecompressionPool::Stop();
   // 14. Sound.
   Sound::Finalize();
+  // 15. The "File Manager" thread.
+  File::Manager::Stop();
   // 16. Middleware.
   MwCore::Finalize();
   // 18. Graphics.

@@ -1,0 +1,119 @@
+#include "common/source/module/database/messagetext.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/source/system/language/language.h"
+
+namespace Database {
+
+const char* GetMessageText(int32_t id) {
+  const Language::StringTable* messages = Language::FindTable("messagestring");
+  if (messages == nullptr) return "";
+  const char* text = messages->Find(static_cast<uint32_t>(id));
+  return text != nullptr ? text : "";
+}
+
+const char* GetLayStringById(const char* id) {
+  static constexpr struct {
+    char letter;
+    char digit;
+  } kLetters[] = {{'w', '1'}, {'d', '2'}, {'h', '3'}, {'k', '4'}, {'c', '5'}, {'t', '6'}};
+  char digit = 0;
+  if (id != nullptr) {
+    for (const auto& entry : kLetters) {
+      if (id[0] == entry.letter) digit = entry.digit;
+    }
+  }
+  if (digit == 0) {
+    std::printf("GetLayStringById error:文字列が見つかりません。[%s]\n", id != nullptr ? id : "");
+    return GetMessageText(0);
+  }
+  // At most 7 characters: the digit and six more.
+  char number[8] = {};
+  number[0] = digit;
+  std::strncpy(number + 1, id + 1, 6);
+  int32_t value = 0;
+  for (const char* p = number; *p >= '0' && *p <= '9'; ++p) value = value * 10 + (*p - '0');
+  return GetMessageText(value);
+}
+
+bool IsLayStringId(const char* text) {
+  if (text == nullptr || std::strlen(text) != 6) return false;
+  if (std::strchr("wdhk", text[0]) == nullptr) return false;
+  for (int i = 1; i < 6; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+size_t Utf8CharLength(uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC0 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF7) return 4;
+  if (lead >= 0xF8 && lead <= 0xFB) return 5;
+  if (lead >= 0xFC && lead <= 0xFD) return 6;
+  return 1;
+}
+
+namespace {
+
+// A byte that stands alone as a character of no width: a control byte, a
+// stray continuation byte, 0xFE or 0xFF.
+bool IsLoneByte(uint8_t b) { return b < 0x20 || (b >= 0x80 && b <= 0xBF) || b >= 0xFE; }
+
+// Bytes of the character at p, or 0 when the text ends inside it.
+size_t WholeCharLength(const char* p) {
+  const size_t length = Utf8CharLength(static_cast<uint8_t>(*p));
+  for (size_t i = 1; i < length; ++i) {
+    if (p[i] == '\0') return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+size_t CountUtf8Chars(const char* text) {
+  if (text == nullptr) return 0;
+  size_t count = 0;
+  for (const char* p = text; *p != '\0';) {
+    const uint8_t b = static_cast<uint8_t>(*p);
+    size_t step = IsLoneByte(b) ? 1 : WholeCharLength(p);
+    if (step == 0) step = 1;  // cut short at the end: one byte at a time
+    p += step;
+    ++count;
+  }
+  return count;
+}
+
+size_t GetPrefixByteLength(const char* text, size_t maxChars, bool keepNewlines) {
+  if (text == nullptr) return 0;
+  size_t chars = 0;
+  size_t length = 0;
+  for (const char* p = text; *p != '\0';) {
+    const uint8_t b = static_cast<uint8_t>(*p);
+    if (chars >= maxChars) break;
+    if (b == '\n') {
+      if (keepNewlines) ++length;
+      ++p;
+      continue;
+    }
+    if (IsLoneByte(b)) {
+      // Counted as a character; its byte stays in the prefix so the length
+      // always ends on a character boundary.
+      ++chars;
+      ++length;
+      ++p;
+      continue;
+    }
+    const size_t step = WholeCharLength(p);
+    if (step == 0) break;
+    ++chars;
+    length += step;
+    p += step;
+  }
+  return length;
+}
+
+}  // namespace Database

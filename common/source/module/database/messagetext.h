@@ -1,0 +1,44 @@
+#pragma once
+// Localised texts by message id, and the UTF-8 measures used to cut texts
+// to a number of characters.
+//
+// Message ids index the process-wide "messagestring" table of the language
+// layer. Layout string ids ("d00130") map to message ids by replacing the
+// letter with a digit: w 1, d 2, h 3, k 4, c 5, t 6.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Database {
+
+// The message of that id in "messagestring"; the empty text when the
+// table is not loaded or the id is absent. Never null.
+const char* GetMessageText(int32_t id);
+
+// GetMessageText of the layout string id's message. Any other first letter
+// prints "GetLayStringById error:文字列が見つかりません。[%s]\n" and gives
+// the text of message 0.
+const char* GetLayStringById(const char* id);
+
+// True for exactly 6 characters: "w", "d", "h" or "k" and five decimal
+// digits.
+bool IsLayStringId(const char* text);
+
+// Byte length of a UTF-8 character from its lead byte: below 0x80 one,
+// 0xC0..0xDF two, 0xE0..0xEF three, 0xF0..0xF7 four, 0xF8..0xFB five,
+// 0xFC..0xFD six; any other byte one.
+size_t Utf8CharLength(uint8_t lead);
+
+// Number of characters; a stray continuation byte, a control byte or
+// 0xFE/0xFF counts as one.
+size_t CountUtf8Chars(const char* text);
+
+// Byte length of the longest prefix holding at most maxChars characters.
+// Line feeds are not characters; with keepNewlines they add their byte to
+// the length, otherwise nothing. Other control bytes, stray continuation
+// bytes and 0xFE/0xFF count as one-byte characters, so with keepNewlines
+// the length always ends on a character boundary of the text. A character
+// cut short by the end of the text ends the prefix.
+size_t GetPrefixByteLength(const char* text, size_t maxChars, bool keepNewlines);
+
+}  // namespace Database

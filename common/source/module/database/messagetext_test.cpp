@@ -1,0 +1,130 @@
+#include "common/source/module/database/messagetext.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/source/module/database/mycharacterparam.h"
+#include "common/source/system/job/mainthreadqueue.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/testsupport/tablebuilder.h"
+#include "common/source/system/script/testsupport/datafolder.h"
+
+namespace {
+
+using LanguageTest::BuildTable;
+
+void DrainJobs() {
+  while (MainThreadQueue::RunOne()) {
+  }
+}
+
+TEST(MessageTextTest, CountsAndCutsUtf8Text) {
+  EXPECT_EQ(Database::CountUtf8Chars(""), 0u);
+  EXPECT_EQ(Database::CountUtf8Chars("aé日\xF0\x9F\x98\x80"), 4u);
+  EXPECT_EQ(Database::CountUtf8Chars("\x80\xFF\x01"), 3u);  // lone bytes
+  EXPECT_EQ(Database::CountUtf8Chars("a\xE6\x97"), 3u);     // cut short: byte by byte
+
+  struct Case {
+    const char* text;
+    size_t maxChars;
+    bool keepNewlines;
+    size_t length;
+  } cases[] = {
+      {"abcdef", 3, true, 3},
+      {"日本語テキスト", 3, true, 9},
+      {"日本語", 10, true, 9},
+      {"a\nb\nc", 2, true, 3},    // line feeds are not characters
+      {"a\nb\nc", 2, false, 2},   // and add nothing without keepNewlines
+      {"\x01" "日本", 2, true, 4},  // a control byte is a character of one byte
+      {"ab\xE6\x97", 5, true, 2},   // a character cut by the end ends the prefix
+      {"abc", 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Database::GetPrefixByteLength(c.text, c.maxChars, c.keepNewlines), c.length)
+        << c.text << " " << c.maxChars;
+  }
+}
+
+TEST(MessageTextTest, LayoutStringIds) {
+  struct Case {
+    const char* text;
+    bool valid;
+  } cases[] = {{"d00130", true}, {"w12345", true}, {"h00020", true}, {"k99999", true}, {"c00001", false},
+               {"d0013", false}, {"d001300", false}, {"x00130", false}, {"d0a130", false}, {nullptr, false}};
+  for (const Case& c : cases) EXPECT_EQ(Database::IsLayStringId(c.text), c.valid) << (c.text ? c.text : "null");
+}
+
+class MessageTableTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Language::ReleaseAllTables();
+    Language::SetCurrentLanguage(Language::kJapanese);
+  }
+  void TearDown() override {
+    Database::SetMyCharacterSection(nullptr);
+    Language::SetSwitchHook(nullptr);
+    Language::ReleaseAllTables();
+    Language::SetCurrentLanguage(Language::kJapanese);
+    DrainJobs();
+  }
+  ScriptTest::DataFolder folder_;
+};
+
+TEST_F(MessageTableTest, MessagesComeFromTheMessageStringTable) {
+  EXPECT_STREQ(Database::GetMessageText(1), "");  // not loaded: empty, never null
+  folder_.Write("data/language/japanese/messagestring.tbl",
+                BuildTable({{0, "zero"}, {300020, "h-text"}, {200130, "d-text"}, {5000001, "c-text"}}));
+  ASSERT_TRUE(Language::LoadTable("messagestring"));
+  EXPECT_STREQ(Database::GetMessageText(300020), "h-text");
+  EXPECT_STREQ(Database::GetMessageText(4), "");
+  EXPECT_STREQ(Database::GetLayStringById("h00020"), "h-text");
+  EXPECT_STREQ(Database::GetLayStringById("d00130"), "d-text");
+  EXPECT_STREQ(Database::GetLayStringById("c000001"), "c-text");  // seven characters
+  testing::internal::CaptureStdout();
+  EXPECT_STREQ(Database::GetLayStringById("x00130"), "zero");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "GetLayStringById error:文字列が見つかりません。[x00130]\n");
+}
+
+TEST_F(MessageTableTest, OwnCharactersTakeTheDefaultsOfTheNewLanguage) {
+  const std::string longName = "０１２３４５６７８９０１２３４５６７８９０１２３４５６７８９";  // 30 characters
+  std::string longProfile;
+  for (int i = 0; i < 450; ++i) longProfile += (i % 50 == 49) ? "\n" : "p";
+  folder_.Write("data/language/japanese/messagestring.tbl",
+                BuildTable({{102320, longName}, {102310, "プロフィール"}}));
+  folder_.Write("data/language/english/messagestring.tbl", BuildTable({{102320, "Name"}, {102310, longProfile}}));
+  ASSERT_TRUE(Language::LoadTable("messagestring"));
+
+  std::vector<uint8_t> section(Database::kMyCharacterCount * Database::BBMyCharacterParam::kSize, 0xAB);
+  Database::SetMyCharacterSection(section.data());
+  Database::ResetMyCharacterParams();
+  for (int i = 0; i < Database::kMyCharacterCount; ++i) {
+    const Database::BBMyCharacterParam param = Database::GetMyCharacterParam(i);
+    ASSERT_NE(param.Data(), nullptr);
+    EXPECT_EQ(std::string(param.GetName()), longName.substr(0, 28 * 3));  // 28 characters of 3 bytes
+    EXPECT_STREQ(param.GetProfile(), "プロフィール");
+    EXPECT_EQ(param.GetBirthMonth(), 1);
+    EXPECT_EQ(param.GetBirthDay(), 1);
+    EXPECT_EQ(param.GetMusicNumber(), 1);
+  }
+  EXPECT_EQ(Database::GetMyCharacterParam(25).Data(), nullptr);
+  // Everything but the set fields is zero.
+  const uint8_t* record = section.data() + 3 * Database::BBMyCharacterParam::kSize;
+  size_t nonZero = 0;
+  for (size_t i = 0; i < Database::BBMyCharacterParam::kSize; ++i) nonZero += record[i] != 0;
+  EXPECT_EQ(nonZero, 28 * 3 + std::string("プロフィール").size() + 3);  // name, profile, month, day, music
+
+  // A language switch resets them with the new language's texts.
+  Language::SetSwitchHook(&Database::ResetMyCharacterParams);
+  testing::internal::CaptureStdout();
+  Language::SetLanguage(Language::kEnglish);
+  testing::internal::GetCapturedStdout();
+  const Database::BBMyCharacterParam last = Database::GetMyCharacterParam(24);
+  EXPECT_STREQ(last.GetName(), "Name");
+  // 400 characters with their line feeds kept.
+  EXPECT_EQ(Database::CountUtf8Chars(last.GetProfile()), 400u + 8u);
+  EXPECT_EQ(std::string(last.GetProfile()), longProfile.substr(0, 408));
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "common/source/module/database/mycharacterparam.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/source/module/database/messagetext.h"
+
+namespace Database {
+namespace {
+
+uint8_t* g_section = nullptr;
+
+void WriteU16(uint8_t* p, uint16_t value) {
+  p[0] = static_cast<uint8_t>(value);
+  p[1] = static_cast<uint8_t>(value >> 8);
+}
+
+// Zeroes a text field and copies at most maxChars characters of text into
+// it, leaving at least one zero byte.
+void SetText(uint8_t* field, size_t fieldBytes, const char* text, size_t maxChars, bool keepNewlines) {
+  std::memset(field, 0, fieldBytes);
+  if (text == nullptr) return;
+  const size_t length = std::min(GetPrefixByteLength(text, maxChars, keepNewlines), fieldBytes - 1);
+  std::memcpy(field, text, length);
+}
+
+}  // namespace
+
+void BBMyCharacterParam::Reset() {
+  std::memset(record_, 0, kSize);
+  SetName(GetMessageText(kDefaultMyCharacterNameId));
+  record_[kBirthMonthOffset] = 1;
+  record_[kBirthDayOffset] = 1;
+  SetProfile(GetMessageText(kDefaultMyCharacterProfileId));
+  WriteU16(record_ + kMusicNumberOffset, 1);
+}
+
+void BBMyCharacterParam::SetName(const char* text) {
+  SetText(record_ + kNameOffset, kNameBytes, text, kNameMaxChars, true);
+}
+
+void BBMyCharacterParam::SetProfile(const char* text) {
+  SetText(record_ + kProfileOffset, kProfileBytes, text, kProfileMaxChars, true);
+}
+
+uint16_t BBMyCharacterParam::GetMusicNumber() const {
+  return static_cast<uint16_t>(record_[kMusicNumberOffset] | (record_[kMusicNumberOffset + 1] << 8));
+}
+
+void SetMyCharacterSection(uint8_t* records) { g_section = records; }
+
+BBMyCharacterParam GetMyCharacterParam(int index) {
+  if (g_section == nullptr || index < 0 || index >= kMyCharacterCount) return BBMyCharacterParam(nullptr);
+  return BBMyCharacterParam(g_section + static_cast<size_t>(index) * BBMyCharacterParam::kSize);
+}
+
+void ResetMyCharacterParams() {
+  if (g_section == nullptr) return;
+  for (int i = 0; i < kMyCharacterCount; ++i) GetMyCharacterParam(i).Reset();
+}
+
+}  // namespace Database

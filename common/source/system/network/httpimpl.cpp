@@ -1,0 +1,192 @@
+#include "common/source/system/network/httpimpl.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/eventwait.h"
+#include "platform/clock.h"
+
+namespace Network {
+
+namespace {
+
+namespace client = native::client;
+
+HttpImpl* g_global = nullptr;
+
+}  // namespace
+
+void HttpImpl::CompletionHook::Run(const void* data, size_t size, bool ioFailure) {
+  client::HTTPRequestCompleted completion{};
+  if (!client::FromPayload(data, size, &completion)) {
+    completion = client::HTTPRequestCompleted{};
+    ioFailure = true;
+  }
+  owner_->OnCompleted(completion, ioFailure);
+}
+
+HttpImpl::HttpImpl() = default;
+
+HttpImpl::~HttpImpl() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!inFlight_) return;
+  if (viaCallbacks_) client::UnregisterCallResult(&hook_, call_);
+  if (client::HTTPInterface* http = client::HTTP()) http->ReleaseHTTPRequest(request_);
+}
+
+bool HttpImpl::SendPostRequest(const char* url, const char* userAgent, const char* contentType, const void* body,
+                               uint32_t bodyLength, bool keepReply) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (inFlight_) {
+    std::printf("SendPostRequest() failed. Request has already sent.\n");
+    return false;
+  }
+  client::HTTPInterface* http = client::HTTP();
+  const client::HTTPRequestHandle request =
+      http ? http->CreateHTTPRequest(client::HTTPMethod::kPost, url) : client::kInvalidHTTPRequestHandle;
+  if (request == client::kInvalidHTTPRequestHandle) {
+    std::printf("CreateHTTPRequest() failed.\n");
+    return false;
+  }
+  const char* failure = nullptr;
+  client::CallHandle call = client::kInvalidCallHandle;
+  if (!http->SetHTTPRequestNetworkActivityTimeout(request, kNetworkActivityTimeoutSeconds))
+    failure = "SetHTTPRequestNetworkActivityTimeout() failed.\n";
+  else if (!http->SetHTTPRequestUserAgentInfo(request, userAgent))
+    failure = "SetHTTPRequestUserAgentInfo() failed.\n";
+  else if (!http->SetHTTPRequestRawPostBody(request, contentType, static_cast<const uint8_t*>(body), bodyLength))
+    failure = "SetHTTPRequestRawPostBody() failed.\n";
+  else if (!http->SendHTTPRequest(request, &call))
+    failure = "SendHTTPRequest() failed.\n";
+  if (failure) {
+    std::printf("%s", failure);
+    http->ReleaseHTTPRequest(request);
+    return false;
+  }
+  // Only the callback thread takes the completion as a call result; on
+  // any other thread WaitForCompletion collects it.
+  viaCallbacks_ = client::IsCallbackThread();
+  if (viaCallbacks_) client::RegisterCallResult(&hook_, call);
+  request_ = request;
+  call_ = call;
+  keepReply_ = keepReply;
+  reply_.clear();
+  lastStatus_ = 0;
+  inFlight_ = true;
+  return true;
+}
+
+bool HttpImpl::IsInFlight() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inFlight_;
+}
+
+void HttpImpl::OnCompleted(const client::HTTPRequestCompleted& data, bool ioFailure) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!inFlight_ || data.request != request_) return;
+  const bool successful = data.requestSuccessful && !ioFailure;
+  std::printf("RequestSuccessful = %s\n",
+              successful ? "YES" : "NO (due to timeout, internal error or client side network failure)");
+  std::printf("response code = %d\n", static_cast<int>(data.statusCode));
+  std::printf("Content-Length = %lu\n", static_cast<unsigned long>(data.bodySize));
+
+  client::HTTPInterface* http = client::HTTP();
+  if (successful && keepReply_ && data.statusCode == 200) {
+    reply_.resize(data.bodySize);
+    if (!http || !http->GetHTTPResponseBodyData(request_, reply_.data(), data.bodySize)) {
+      std::printf("GetHTTPResponseBodyData() failed.\n");
+      reply_.clear();
+    }
+  }
+  if (successful && data.statusCode >= 500) {
+    std::vector<uint8_t> text(data.bodySize);
+    if (http && http->GetHTTPResponseBodyData(request_, text.data(), data.bodySize)) {
+      std::printf("Error Response Body\n");
+      std::printf("%.*s\n", static_cast<int>(text.size()), reinterpret_cast<const char*>(text.data()));
+    } else {
+      std::printf("GetHTTPResponseBodyData() failed.\n");
+    }
+  }
+  lastStatus_ = successful ? data.statusCode : 0;
+  if (http) http->ReleaseHTTPRequest(request_);
+  if (viaCallbacks_) client::UnregisterCallResult(&hook_, call_);
+  request_ = client::kInvalidHTTPRequestHandle;
+  call_ = client::kInvalidCallHandle;
+  inFlight_ = false;
+}
+
+void HttpImpl::Abandon() {
+  client::HTTPRequestCompleted failed{};
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failed.request = request_;
+  }
+  OnCompleted(failed, true);
+}
+
+void HttpImpl::WaitForCompletion() {
+  for (;;) {
+    client::HTTPRequestHandle request;
+    bool viaCallbacks;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!inFlight_) return;
+      request = request_;
+      viaCallbacks = viaCallbacks_;
+    }
+    if (!client::IsInitialized()) {
+      Abandon();  // the client is gone, and with it the request
+    } else if (viaCallbacks) {
+      if (client::IsCallbackThread()) {
+        native::WaitForEvents(1);
+        client::RunCallbacks();
+      } else {
+        native::SleepMicroseconds(1000);  // the callback thread delivers it
+      }
+    } else {
+      client::HTTPInterface* http = client::HTTP();
+      client::HTTPRequestCompleted completion{};
+      if (!http)
+        Abandon();
+      else if (http->WaitForHTTPRequest(request, 1, &completion))
+        OnCompleted(completion, false);
+    }
+  }
+}
+
+void HttpImpl::SendPostRequestSync(const char* url, const char* userAgent, const char* contentType, const void* body,
+                                   uint32_t bodyLength) {
+  HttpImpl request;
+  if (request.SendPostRequest(url, userAgent, contentType, body, bodyLength, false)) request.WaitForCompletion();
+}
+
+bool HttpImpl::SendPostRequestForReply(const char* url, const char* userAgent, const char* contentType,
+                                       const void* body, uint32_t bodyLength, std::vector<uint8_t>* reply) {
+  if (reply) reply->clear();
+  HttpImpl* global = g_global;
+  if (!global) {
+    std::printf("## Network::HttpImpl::SendPostRequestForReply - no global request object\n");
+    return false;
+  }
+  if (!global->SendPostRequest(url, userAgent, contentType, body, bodyLength, true)) return false;
+  global->WaitForCompletion();
+  if (reply) {
+    std::lock_guard<std::mutex> lock(global->mutex_);
+    *reply = global->reply_;
+  }
+  return true;
+}
+
+bool HttpImpl::CreateGlobal() {
+  if (!g_global) g_global = new HttpImpl();
+  return true;
+}
+
+void HttpImpl::ReleaseGlobal() {
+  delete g_global;
+  g_global = nullptr;
+}
+
+HttpImpl* HttpImpl::Global() { return g_global; }
+
+}  // namespace Network

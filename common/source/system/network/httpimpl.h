@@ -1,0 +1,86 @@
+#pragma once
+// HTTP POST requests through the platform client, for telemetry. A request
+// object serves one request at a time. The blocking sends return when the
+// platform has answered or given up (every request has a 10-second
+// network-activity time-out).
+//
+// Completions are platform call results. On the main thread (the platform
+// client's callback thread) a blocking send pumps the platform callbacks
+// while it waits, so other handlers keep running. Any other thread never
+// dispatches platform callbacks: it waits for its own request directly
+// and handles the completion itself.
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "platform/client/clienthttp.h"
+#include "platform/client/clientpayload.h"
+#include "platform/client/platformclient.h"
+
+namespace Network {
+
+class HttpImpl {
+ public:
+  // Seconds without network activity after which a request fails.
+  static constexpr uint32_t kNetworkActivityTimeoutSeconds = 10;
+
+  HttpImpl();
+  // Abandons a request still in flight.
+  ~HttpImpl();
+  HttpImpl(const HttpImpl&) = delete;
+  HttpImpl& operator=(const HttpImpl&) = delete;
+
+  // Starts an asynchronous POST; false (with a message) when refused. With
+  // keepReply the body of a 200 reply is kept (ReplyBody). userAgent may
+  // be null.
+  bool SendPostRequest(const char* url, const char* userAgent, const char* contentType, const void* body,
+                       uint32_t bodyLength, bool keepReply);
+  bool IsInFlight() const;
+  // Blocks until no request is in flight (see the top of this file).
+  void WaitForCompletion();
+  // The kept body of the last reply; empty when none was kept.
+  const std::vector<uint8_t>& ReplyBody() const { return reply_; }
+  // HTTP status of the last completed request, 0 when it got no response.
+  int32_t LastStatusCode() const { return lastStatus_; }
+
+  // Sends with a request object of its own and blocks until completion;
+  // the reply is discarded.
+  static void SendPostRequestSync(const char* url, const char* userAgent, const char* contentType, const void* body,
+                                  uint32_t bodyLength);
+  // Sends with the global object, keeping the reply, blocks until
+  // completion and copies the reply body into `reply` (empty unless the
+  // status was 200). False only when the send was refused.
+  static bool SendPostRequestForReply(const char* url, const char* userAgent, const char* contentType,
+                                      const void* body, uint32_t bodyLength, std::vector<uint8_t>* reply);
+  // Makes (once) and frees the global object.
+  static bool CreateGlobal();
+  static void ReleaseGlobal();
+  static HttpImpl* Global();
+
+ private:
+  class CompletionHook : public native::client::CallbackBase {
+   public:
+    explicit CompletionHook(HttpImpl* owner) : owner_(owner) {}
+    void Run(const void* data, size_t size, bool ioFailure) override;
+
+   private:
+    HttpImpl* owner_;
+  };
+
+  void OnCompleted(const native::client::HTTPRequestCompleted& data, bool ioFailure);
+  // Ends the request without a completion (the client went away).
+  void Abandon();
+
+  mutable std::mutex mutex_;  // guards the in-flight state
+  native::client::HTTPRequestHandle request_ = native::client::kInvalidHTTPRequestHandle;
+  native::client::CallHandle call_ = native::client::kInvalidCallHandle;
+  bool inFlight_ = false;
+  bool keepReply_ = false;
+  bool viaCallbacks_ = false;  // completion bound as a call result
+  int32_t lastStatus_ = 0;
+  std::vector<uint8_t> reply_;
+  CompletionHook hook_{this};
+};
+
+}  // namespace Network

@@ -1,0 +1,176 @@
+#include "common/source/system/network/httpimpl.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/client/platformclient.h"
+#include "platform/client/testsupport/httpserver.h"
+
+namespace client = native::client;
+using Network::HttpImpl;
+using testsupport::LoopbackHttpServer;
+using testsupport::ServerAction;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr const char* kMsgpack = "application/x-msgpack";
+
+struct Counter : client::CallbackBase {
+  void Run(const void*, size_t, bool) override {
+    ++runs;
+    thread = std::this_thread::get_id();
+  }
+  std::atomic<int> runs{0};
+  std::thread::id thread;
+};
+
+class HttpImplTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(client::Init());
+    ASSERT_TRUE(HttpImpl::CreateGlobal());
+  }
+  void TearDown() override {
+    HttpImpl::ReleaseGlobal();
+    client::Shutdown();
+  }
+};
+
+// On the main thread the blocking send pumps the platform callbacks while
+// it waits, so other handlers go on running.
+TEST_F(HttpImplTest, ReplyOnTheMainThreadWhilePumpingCallbacks) {
+  LoopbackHttpServer server([](const testsupport::SeenRequest&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return testsupport::Reply(200, std::string("\x81\xa1k\x01", 4));
+  });
+  Counter other;
+  client::RegisterCallback(&other, 9001);
+  client::PostCallback(9001, {});
+
+  std::vector<uint8_t> reply{1, 2, 3};
+  const std::string body = "\x92\x01\x02";
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(HttpImpl::SendPostRequestForReply(server.Url("/000000/api/user/login").c_str(), nullptr, kMsgpack, body.data(),
+                                                static_cast<uint32_t>(body.size()), &reply));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(reply, (std::vector<uint8_t>{0x81, 0xa1, 'k', 0x01}));
+  EXPECT_EQ(out, "RequestSuccessful = YES\nresponse code = 200\nContent-Length = 4\n");
+  EXPECT_EQ(other.runs, 1);
+  EXPECT_EQ(other.thread, std::this_thread::get_id());
+  EXPECT_FALSE(HttpImpl::Global()->IsInFlight());
+
+  auto seen = server.Requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method, "POST");
+  EXPECT_EQ(seen[0].path, "/000000/api/user/login");
+  EXPECT_EQ(seen[0].headers["content-type"], kMsgpack);
+  EXPECT_EQ(seen[0].headers["user-agent"], client::kHTTPUserAgent);
+  EXPECT_EQ(seen[0].body, body);
+  client::UnregisterCallback(&other);
+}
+
+// Only a 200 reply hands a body back; every completed send returns true.
+TEST_F(HttpImplTest, RepliesOtherThanOkGiveAnEmptyBody) {
+  struct Case {
+    const char* name;
+    testsupport::ServerReply reply;
+    const char* printed;
+  } cases[] = {
+      {"not found", testsupport::Reply(404, "missing"),
+       "RequestSuccessful = YES\nresponse code = 404\nContent-Length = 7\n"},
+      {"server error", testsupport::Reply(503, "busy"),
+       "RequestSuccessful = YES\nresponse code = 503\nContent-Length = 4\nError Response Body\nbusy\n"},
+      {"no reply", testsupport::Act(ServerAction::kClose),
+       "RequestSuccessful = NO (due to timeout, internal error or client side network failure)\nresponse code = "
+       "0\nContent-Length = 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackHttpServer server([&](const testsupport::SeenRequest&) { return c.reply; });
+    std::vector<uint8_t> reply{9};
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(HttpImpl::SendPostRequestForReply(server.Url().c_str(), "agent", kMsgpack, "x", 1, &reply));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    EXPECT_TRUE(reply.empty());
+  }
+}
+
+TEST_F(HttpImplTest, SecondRequestOnABusyObjectAndRefusedSendsReturnFalse) {
+  LoopbackHttpServer server([](const testsupport::SeenRequest&) { return testsupport::Act(ServerAction::kHang); });
+  {
+    HttpImpl request;
+    ASSERT_TRUE(request.SendPostRequest(server.Url().c_str(), nullptr, kMsgpack, "a", 1, false));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(request.SendPostRequest(server.Url().c_str(), nullptr, kMsgpack, "b", 1, false));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "SendPostRequest() failed. Request has already sent.\n");
+    EXPECT_TRUE(request.IsInFlight());
+  }  // abandoned in flight: aborted, nothing delivered later
+  client::RunCallbacks();
+
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(HttpImpl::SendPostRequestForReply("", nullptr, kMsgpack, "x", 1, nullptr));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "CreateHTTPRequest() failed.\n");
+  HttpImpl::ReleaseGlobal();
+  std::vector<uint8_t> reply{1};
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(HttpImpl::SendPostRequestForReply(server.Url().c_str(), nullptr, kMsgpack, "x", 1, &reply));
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(reply.empty());
+}
+
+// A telemetry-like thread sends and waits on its own: it never runs the
+// main thread's callbacks, and needs no pumping from the main thread.
+TEST_F(HttpImplTest, BlockingSendsOnAnotherThreadDispatchNoCallbacks) {
+  LoopbackHttpServer server([](const testsupport::SeenRequest& r) { return testsupport::Reply(200, "re:" + r.body); });
+  Counter mainOnly;
+  client::RegisterCallback(&mainOnly, 9002);
+  client::PostCallback(9002, {});
+
+  std::atomic<bool> done{false};
+  std::vector<uint8_t> reply;
+  bool forReply = false;
+  std::thread telemetry([&] {
+    HttpImpl::SendPostRequestSync(server.Url("/sync").c_str(), "TAVIS", kMsgpack, "one", 3);
+    forReply = HttpImpl::SendPostRequestForReply(server.Url("/reply").c_str(), nullptr, kMsgpack, "two", 3, &reply);
+    done = true;
+  });
+  // The main thread does not pump meanwhile.
+  const auto limit = Clock::now() + std::chrono::seconds(20);
+  while (!done && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  telemetry.join();
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(forReply);
+  EXPECT_EQ(std::string(reply.begin(), reply.end()), "re:two");
+  auto seen = server.Requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].body, "one");
+  EXPECT_EQ(seen[0].headers["user-agent"], std::string(client::kHTTPUserAgent) + " TAVIS");
+  EXPECT_EQ(mainOnly.runs, 0);
+  client::RunCallbacks();
+  EXPECT_EQ(mainOnly.runs, 1);
+  client::UnregisterCallback(&mainOnly);
+}
+
+// A server that never answers ends the blocking send after the
+// 10-second network-activity time-out.
+TEST_F(HttpImplTest, SilentServerEndsTheBlockingSendAfterItsTimeout) {
+  LoopbackHttpServer server([](const testsupport::SeenRequest&) { return testsupport::Act(ServerAction::kHang); });
+  std::vector<uint8_t> reply{1};
+  const auto start = Clock::now();
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(HttpImpl::SendPostRequestForReply(server.Url().c_str(), nullptr, kMsgpack, "x", 1, &reply));
+  const std::string out = testing::internal::GetCapturedStdout();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  EXPECT_GE(seconds, HttpImpl::kNetworkActivityTimeoutSeconds - 0.5);
+  EXPECT_LT(seconds, HttpImpl::kNetworkActivityTimeoutSeconds + 5.0);
+  EXPECT_NE(out.find("RequestSuccessful = NO"), std::string::npos);
+  EXPECT_TRUE(reply.empty());
+}
+
+}  // namespace

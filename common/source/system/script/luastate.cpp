@@ -1,0 +1,302 @@
+#include "common/source/system/script/luastate.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/source/system/script/datafile.h"
+
+namespace {
+
+constexpr const char* kNoName = "noname";
+
+// Lua C functions must not leave C++ objects with destructors alive when
+// they raise a Lua error (the error unwinds with longjmp), so every helper
+// below finishes its C++ work before anything that can raise.
+
+// Loads a data-folder file as a chunk; pushes the chunk or a message.
+int LoadDataChunk(lua_State* L, const char* path, size_t pathLength, const char* mode) {
+  if (path == nullptr || std::strlen(path) != pathLength || !Script::IsDataFolderPath(path)) {
+    lua_pushfstring(L, "cannot open %s: not a path inside the data folder", path ? path : "(null)");
+    return LUA_ERRFILE;
+  }
+  int status;
+  {
+    Script::DataBuffer buffer;
+    if (!Script::ReadDataFile(path, &buffer)) {
+      status = LUA_ERRFILE;
+    } else {
+      // luaL_loadbufferx is protected: it reports errors by its status.
+      status = luaL_loadbufferx(L, reinterpret_cast<const char*>(buffer.Data()), buffer.Size(), path, mode);
+    }
+  }
+  if (status == LUA_ERRFILE) lua_pushfstring(L, "cannot read %s", path);
+  return status;
+}
+
+// dofile (path): runs a data-folder file, returning its results. Without
+// a path it refuses instead of reading standard input.
+int DofileContinuation(lua_State* L) { return lua_gettop(L) - 1; }
+
+int LuaDofile(lua_State* L) {
+  size_t length = 0;
+  const char* path = luaL_optlstring(L, 1, nullptr, &length);
+  if (path == nullptr) return luaL_error(L, "dofile needs a path inside the data folder");
+  lua_settop(L, 1);
+  if (LoadDataChunk(L, path, length, nullptr) != LUA_OK) return lua_error(L);
+  lua_callk(L, 0, LUA_MULTRET, 0, DofileContinuation);
+  return DofileContinuation(L);
+}
+
+// loadfile (path [, mode [, env]]): the chunk, or nil and a message.
+int LuaLoadfile(lua_State* L) {
+  size_t length = 0;
+  const char* path = luaL_optlstring(L, 1, nullptr, &length);
+  const char* mode = luaL_optstring(L, 2, nullptr);
+  const int env = !lua_isnone(L, 3) ? 3 : 0;
+  if (path == nullptr) {
+    lua_pushnil(L);
+    lua_pushliteral(L, "loadfile needs a path inside the data folder");
+    return 2;
+  }
+  if (LoadDataChunk(L, path, length, mode) == LUA_OK) {
+    if (env != 0) {
+      lua_pushvalue(L, env);
+      if (lua_setupvalue(L, -2, 1) == nullptr) lua_pop(L, 1);
+    }
+    return 1;
+  }
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  return 2;
+}
+
+// load / loadstring: the library's load (upvalue 1) in text mode only.
+int LuaLoadText(lua_State* L) {
+  const int n = lua_gettop(L);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushvalue(L, 1);
+  if (n >= 2) {
+    lua_pushvalue(L, 2);
+  } else {
+    lua_pushnil(L);
+  }
+  lua_pushliteral(L, "t");
+  int args = 3;
+  if (n >= 4) {
+    lua_pushvalue(L, 4);
+    args = 4;
+  }
+  lua_call(L, args, LUA_MULTRET);
+  return lua_gettop(L) - n;
+}
+
+// Opens the script libraries and narrows the base library's file access.
+int OpenScriptLibraries(lua_State* L) {
+  static const luaL_Reg kLibraries[] = {
+      {"_G", luaopen_base},           {LUA_COLIBNAME, luaopen_coroutine}, {LUA_TABLIBNAME, luaopen_table},
+      {LUA_STRLIBNAME, luaopen_string}, {LUA_BITLIBNAME, luaopen_bit32},    {LUA_MATHLIBNAME, luaopen_math},
+  };
+  for (const luaL_Reg& library : kLibraries) {
+    luaL_requiref(L, library.name, library.func, 1);
+    lua_pop(L, 1);
+  }
+  lua_pushcfunction(L, LuaDofile);
+  lua_setglobal(L, "dofile");
+  lua_pushcfunction(L, LuaLoadfile);
+  lua_setglobal(L, "loadfile");
+  const bool hasLoadstring = (lua_getglobal(L, "loadstring"), !lua_isnil(L, -1));
+  lua_pop(L, 1);
+  lua_getglobal(L, "load");
+  lua_pushcclosure(L, LuaLoadText, 1);
+  if (hasLoadstring) {
+    lua_pushvalue(L, -1);
+    lua_setglobal(L, "loadstring");
+  }
+  lua_setglobal(L, "load");
+  return 0;
+}
+
+// libc.include (path): runs a data-folder file in the caller's state, with
+// the caller's globals; errors are printed and the caller goes on.
+int LuaInclude(lua_State* L) {
+  size_t length = 0;
+  const char* path = luaL_checklstring(L, 1, &length);
+  const int status = LoadDataChunk(L, path, length, nullptr);
+  if (status == LUA_OK) {
+    LuaState caller(L, false);
+    caller.PCall(0, LUA_MULTRET, 0);
+  } else {
+    ReportLuaError(L, status);
+  }
+  lua_settop(L, 0);
+  return 0;
+}
+
+// Install callback of the script library: libc.include. The chunk is meant
+// to create the table "libc"; when it did not, an empty one is made so the
+// function still has a home.
+void InstallScriptLibrary(LuaState& state) {
+  lua_State* L = state.Get();
+  lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+  lua_getfield(L, -1, "libc");
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, -3, "libc");
+  }
+  lua_pushcfunction(L, LuaInclude);
+  lua_setfield(L, -2, "include");
+  lua_settop(L, 0);
+}
+
+struct Chunk {
+  int id;
+  std::vector<uint8_t> bytes;
+  std::string name;
+  LuaChunkRegistry::InstallCallback install;
+};
+
+struct Registry {
+  std::mutex lock;
+  std::vector<std::shared_ptr<const Chunk>> chunks;
+  int lastId = 0;
+};
+
+Registry& TheRegistry() {
+  static Registry registry;
+  return registry;
+}
+
+// Runs an install callback inside a protected call, so a Lua error raised
+// in it is reported instead of ending the process.
+struct InstallCall {
+  LuaChunkRegistry::InstallCallback install;
+  LuaState* state;
+};
+
+int RunInstall(lua_State* L) {
+  auto* call = static_cast<InstallCall*>(lua_touserdata(L, 1));
+  lua_settop(L, 0);
+  call->install(*call->state);
+  return 0;
+}
+
+void RunPreloadedChunks(LuaState& state) {
+  std::vector<std::shared_ptr<const Chunk>> chunks;
+  {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> hold(r.lock);
+    chunks = r.chunks;
+  }
+  lua_State* L = state.Get();
+  for (const std::shared_ptr<const Chunk>& chunk : chunks) {
+    state.DoBuffer(chunk->bytes.data(), chunk->bytes.size(), chunk->name.c_str());
+    if (chunk->install != nullptr) {
+      InstallCall call{chunk->install, &state};
+      lua_pushcfunction(L, RunInstall);
+      lua_pushlightuserdata(L, &call);
+      const int status = lua_pcall(L, 1, 0, 0);
+      if (status != LUA_OK) ReportLuaError(L, status);
+    }
+    lua_settop(L, 0);
+  }
+}
+
+}  // namespace
+
+void ReportLuaError(lua_State* state, int status) {
+  const char* message = lua_tostring(state, -1);
+  std::printf("## lua_error %d: %s\n", status, message != nullptr ? message : "(error object is not a string)");
+  lua_pop(state, 1);
+}
+
+lua_State* LuaState::Open(bool withLibraries) {
+  Close();
+  state_ = luaL_newstate();
+  owns_ = state_ != nullptr;
+  if (state_ == nullptr || !withLibraries) return state_;
+  lua_pushcfunction(state_, OpenScriptLibraries);
+  const int status = lua_pcall(state_, 0, 0, 0);
+  if (status != LUA_OK) ReportLuaError(state_, status);
+  RunPreloadedChunks(*this);
+  return state_;
+}
+
+void LuaState::Attach(lua_State* state, bool owns) {
+  Close();
+  state_ = state;
+  owns_ = owns;
+}
+
+void LuaState::Close() {
+  if (owns_ && state_ != nullptr) lua_close(state_);
+  state_ = nullptr;
+  owns_ = false;
+}
+
+int LuaState::LoadBuffer(const void* bytes, size_t size, const char* name) {
+  static const char kEmpty[1] = {0};
+  return luaL_loadbufferx(state_, bytes != nullptr ? static_cast<const char*>(bytes) : kEmpty,
+                          bytes != nullptr ? size : 0, name != nullptr ? name : kNoName, nullptr);
+}
+
+int LuaState::LoadFile(const char* path) {
+  return LoadDataChunk(state_, path, path != nullptr ? std::strlen(path) : 0, nullptr);
+}
+
+int LuaState::PCall(int argumentCount, int resultCount, int messageHandler) {
+  const int status = lua_pcallk(state_, argumentCount, resultCount, messageHandler, 0, nullptr);
+  if (status != LUA_OK) ReportLuaError(state_, status);
+  return status;
+}
+
+int LuaState::DoBuffer(const void* bytes, size_t size, const char* name) {
+  const int status = LoadBuffer(bytes, size, name);
+  if (status != LUA_OK) {
+    ReportLuaError(state_, status);
+    return status;
+  }
+  return PCall(0, LUA_MULTRET, 0);
+}
+
+namespace LuaChunkRegistry {
+
+int Add(const void* bytes, size_t size, const char* name, InstallCallback install) {
+  auto chunk = std::make_shared<Chunk>();
+  if (bytes != nullptr && size > 0) {
+    const auto* first = static_cast<const uint8_t*>(bytes);
+    chunk->bytes.assign(first, first + size);
+  }
+  chunk->name = name != nullptr ? name : kNoName;
+  chunk->install = install;
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> hold(r.lock);
+  chunk->id = ++r.lastId;
+  r.chunks.push_back(std::move(chunk));
+  return r.lastId;
+}
+
+void Clear() {
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> hold(r.lock);
+  r.chunks.clear();
+}
+
+size_t Count() {
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> hold(r.lock);
+  return r.chunks.size();
+}
+
+}  // namespace LuaChunkRegistry
+
+int LoadScriptLibrary() {
+  Script::DataBuffer buffer;
+  Script::ReadDataFile(kScriptLibraryPath, &buffer);
+  return LuaChunkRegistry::Add(buffer.Data(), buffer.Size(), "libc", InstallScriptLibrary);
+}

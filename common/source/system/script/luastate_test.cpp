@@ -1,0 +1,279 @@
+#include "common/source/system/script/luastate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/source/system/script/datafile.h"
+#include "common/source/system/script/testsupport/datafolder.h"
+
+namespace {
+
+using ScriptTest::CompileChunk;
+using ScriptTest::DataFolder;
+
+// Runs source text in the state; returns what was printed.
+std::string RunScript(LuaState& state, const std::string& source) {
+  testing::internal::CaptureStdout();
+  state.DoBuffer(source.data(), source.size(), "test");
+  return testing::internal::GetCapturedStdout();
+}
+
+std::string GlobalString(lua_State* L, const char* name) {
+  lua_getglobal(L, name);
+  const char* text = lua_tostring(L, -1);
+  std::string value = text != nullptr ? text : "(nil)";
+  lua_pop(L, 1);
+  return value;
+}
+
+class LuaStateTest : public testing::Test {
+ protected:
+  void SetUp() override { LuaChunkRegistry::Clear(); }
+  void TearDown() override { LuaChunkRegistry::Clear(); }
+};
+
+TEST(DataFolderPathTest, AcceptsOnlyRelativePathsBelowData) {
+  struct Case {
+    const char* path;
+    bool inside;
+  } cases[] = {
+      {"data/a.lua", true},        {"data\\sub\\a.luac", true}, {"./data/a.lua", true},
+      {"data//x/./a.lua", true},   {"data", false},             {"data/", false},
+      {"", false},                 {"a.lua", false},            {"database/a.lua", false},
+      {"Data/a.lua", false},       {"/data/a.lua", false},      {"\\data\\a.lua", false},
+      {"../data/a.lua", false},    {"data/../a.lua", false},    {"data/x/../../a.lua", false},
+      {"data\\..\\a.lua", false},  {"c:/data/a.lua", false},    {"MWFSMEM:data/a.lua", false},
+      {"/etc/passwd", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Script::IsDataFolderPath(c.path), c.inside) << c.path;
+  EXPECT_FALSE(Script::IsDataFolderPath(std::string_view("data/a\0/../../x", 15)));
+}
+
+TEST_F(LuaStateTest, OpensOnlyTheScriptLibrariesAndBareStatesHaveNone) {
+  LuaState full;
+  ASSERT_NE(full.Open(true), nullptr);
+  EXPECT_TRUE(full.Owns());
+  const char* present[] = {"print", "pairs", "pcall", "setmetatable", "load", "loadfile", "dofile",
+                           "table", "string", "math", "bit32", "coroutine"};
+  const char* absent[] = {"io", "os", "package", "debug", "require", "module", "libc"};
+  for (const char* name : present) {
+    lua_getglobal(full.Get(), name);
+    EXPECT_FALSE(lua_isnil(full.Get(), -1)) << name;
+    lua_pop(full.Get(), 1);
+  }
+  for (const char* name : absent) {
+    lua_getglobal(full.Get(), name);
+    EXPECT_TRUE(lua_isnil(full.Get(), -1)) << name;
+    lua_pop(full.Get(), 1);
+  }
+  // The libraries work.
+  EXPECT_EQ(RunScript(full, "r = string.format('%d', bit32.band(7, 12)) .. table.concat({'a', 'b'}) .. math.floor(2.5)"), "");
+  EXPECT_EQ(GlobalString(full.Get(), "r"), "4ab2");
+
+  LuaState bare;
+  ASSERT_NE(bare.Open(false), nullptr);
+  for (const char* name : {"print", "string", "table", "load", "libc"}) {
+    lua_getglobal(bare.Get(), name);
+    EXPECT_TRUE(lua_isnil(bare.Get(), -1)) << name;
+    lua_pop(bare.Get(), 1);
+  }
+}
+
+TEST_F(LuaStateTest, ErrorsArePrintedInOneFormatAndSwallowed) {
+  LuaState state;
+  state.Open(true);
+  EXPECT_EQ(RunScript(state, "error('boom')"), "## lua_error 2: [string \"test\"]:1: boom\n");
+  EXPECT_EQ(lua_gettop(state.Get()), 0);
+  // A syntax error is reported with the load status.
+  EXPECT_EQ(RunScript(state, "x = = 1"), "## lua_error 3: [string \"test\"]:1: unexpected symbol near '='\n");
+  EXPECT_EQ(lua_gettop(state.Get()), 0);
+  // A non-string error object.
+  EXPECT_EQ(RunScript(state, "error({})"), "## lua_error 2: (error object is not a string)\n");
+
+  // PCall with arguments and results.
+  ASSERT_EQ(RunScript(state, "function add(a, b) return a + b end"), "");
+  lua_getglobal(state.Get(), "add");
+  lua_pushinteger(state.Get(), 2);
+  lua_pushinteger(state.Get(), 3);
+  ASSERT_EQ(state.PCall(2, 1, 0), LUA_OK);
+  EXPECT_EQ(lua_tointeger(state.Get(), -1), 5);
+}
+
+TEST_F(LuaStateTest, AttachAndCloseFollowOwnership) {
+  lua_State* raw = luaL_newstate();
+  {
+    LuaState borrowed(raw, false);
+    borrowed.Close();
+    EXPECT_EQ(borrowed.Get(), nullptr);
+  }
+  // Still usable: the wrapper did not own it.
+  lua_pushinteger(raw, 1);
+  EXPECT_EQ(lua_gettop(raw), 1);
+  LuaState owner;
+  owner.Attach(raw, true);
+  EXPECT_TRUE(owner.Owns());
+  owner.Close();  // closes raw (ASan reports a leak otherwise)
+  EXPECT_FALSE(owner.Owns());
+}
+
+TEST_F(LuaStateTest, PreloadedChunksRunInOrderInEveryFullState) {
+  static std::vector<std::string> installed;
+  installed.clear();
+  const std::string first = CompileChunk("order = 'first'");
+  const std::string second = "order = order .. ',second'";  // source text is a chunk too
+  const int a = LuaChunkRegistry::Add(first.data(), first.size(), "one",
+                                      [](LuaState& s) { installed.push_back(GlobalString(s.Get(), "order")); });
+  const int b = LuaChunkRegistry::Add(second.data(), second.size(), nullptr, nullptr);
+  EXPECT_EQ(b, a + 1);
+  EXPECT_EQ(LuaChunkRegistry::Count(), 2u);
+
+  for (int round = 0; round < 2; ++round) {
+    LuaState state;
+    state.Open(true);
+    EXPECT_EQ(GlobalString(state.Get(), "order"), "first,second");
+    EXPECT_EQ(lua_gettop(state.Get()), 0);
+  }
+  EXPECT_EQ(installed, (std::vector<std::string>{"first", "first"}));
+
+  LuaState bare;
+  bare.Open(false);
+  EXPECT_EQ(GlobalString(bare.Get(), "order"), "(nil)");
+
+  // A failing chunk is reported and the next still runs; its name is used.
+  LuaChunkRegistry::Clear();
+  const std::string bad = "error('bad chunk')";
+  LuaChunkRegistry::Add(bad.data(), bad.size(), "broken", nullptr);
+  LuaChunkRegistry::Add(second.data(), second.size(), nullptr, nullptr);
+  testing::internal::CaptureStdout();
+  LuaState state;
+  state.Open(true);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "## lua_error 2: [string \"broken\"]:1: bad chunk\n"
+            "## lua_error 2: [string \"noname\"]:1: attempt to concatenate global 'order' (a nil value)\n");
+  EXPECT_GT(LuaChunkRegistry::Add(nullptr, 0, nullptr, nullptr), b);  // ids never repeat
+}
+
+TEST_F(LuaStateTest, FileAccessOfScriptsStaysInsideTheDataFolder) {
+  DataFolder folder;
+  folder.Write("data/ok.lua", "loaded = (loaded or 0) + 1 return 'ok'");
+  folder.Write("data/sub/bin.luac", CompileChunk("loaded = (loaded or 0) + 10 return 'bin'"));
+  // Files that exist but lie outside the data folder.
+  folder.Write("outside.lua", "loaded = 1000 return 'outside'");
+  folder.Write("data2/x.lua", "loaded = 1000 return 'outside'");
+
+  LuaState state;
+  state.Open(true);
+  lua_State* L = state.Get();
+
+  // Allowed paths, through every entry.
+  EXPECT_EQ(RunScript(state, "r1 = dofile('data/ok.lua')"), "");
+  EXPECT_EQ(RunScript(state, "r2 = loadfile('./data/sub/bin.luac')()"), "");
+  EXPECT_EQ(RunScript(state, "r3 = loadfile('data\\\\ok.lua', 't')()"), "");
+  EXPECT_EQ(GlobalString(L, "r1") + GlobalString(L, "r2") + GlobalString(L, "r3"), "okbinok");
+  ASSERT_EQ(state.LoadFile("data/sub/bin.luac"), LUA_OK);
+  ASSERT_EQ(state.PCall(0, 0, 0), LUA_OK);
+  EXPECT_EQ(GlobalString(L, "loaded"), "22");
+  // loadfile keeps its mode and environment arguments.
+  EXPECT_EQ(RunScript(state, "f, e = loadfile('data/sub/bin.luac', 't') r4 = tostring(f) .. ' ' .. tostring(e ~= nil)"), "");
+  EXPECT_EQ(GlobalString(L, "r4"), "nil true");
+  EXPECT_EQ(RunScript(state, "env = {} loadfile('data/ok.lua', 'bt', env)() r5 = env.loaded"), "");
+  EXPECT_EQ(GlobalString(L, "r5"), "1");
+
+  // Refused paths: absolute (even to a data file), escaping, outside.
+  const std::vector<std::string> refused = {
+      folder.Absolute("data/ok.lua"), folder.Absolute("outside.lua"), "../outside.lua", "outside.lua",
+      "data/../outside.lua",          "data2/x.lua",                  "data\\..\\outside.lua", "/etc/passwd",
+  };
+  for (const std::string& path : refused) {
+    SCOPED_TRACE(path);
+    lua_pushstring(L, path.c_str());
+    lua_setglobal(L, "p");
+    EXPECT_EQ(RunScript(state, "f, e = loadfile(p) r = tostring(f) .. ' ' .. tostring(e)"), "");
+    EXPECT_EQ(GlobalString(L, "r"), "nil cannot open " + path + ": not a path inside the data folder");
+    EXPECT_EQ(RunScript(state, "ok, e = pcall(dofile, p) r = tostring(ok)"), "");
+    EXPECT_EQ(GlobalString(L, "r"), "false");
+    EXPECT_EQ(state.LoadFile(path.c_str()), LUA_ERRFILE);
+    lua_pop(L, 1);
+  }
+  EXPECT_EQ(GlobalString(L, "loaded"), "22");  // nothing outside ran
+
+  // dofile and loadfile never read standard input.
+  EXPECT_EQ(RunScript(state, "f, e = loadfile() ok = pcall(dofile) r = tostring(f) .. tostring(ok)"), "");
+  EXPECT_EQ(GlobalString(L, "r"), "nilfalse");
+  // A missing data file.
+  RunScript(state, "f, e = loadfile('data/none.lua') r = e");  // the file layer reports the miss
+  EXPECT_EQ(GlobalString(L, "r"), "cannot read data/none.lua");
+}
+
+TEST_F(LuaStateTest, LoadAcceptsSourceTextButNoPrecompiledChunks) {
+  LuaState state;
+  state.Open(true);
+  lua_State* L = state.Get();
+  EXPECT_EQ(RunScript(state, "r = load('return 1 + 1')()"), "");
+  EXPECT_EQ(GlobalString(L, "r"), "2");
+  EXPECT_EQ(RunScript(state, "env = {} load('x = 5', 'chunk', 'bt', env)() r = env.x"), "");
+  EXPECT_EQ(GlobalString(L, "r"), "5");
+  // Binary chunks are refused whatever mode is asked for, also through a
+  // reader function.
+  EXPECT_EQ(RunScript(state,
+                "local bin = string.dump(function() return 1 end)\n"
+                "local f1, e1 = load(bin)\n"
+                "local f2 = load(bin, 'b', 'b')\n"
+                "local given = false\n"
+                "local f3 = load(function() if given then return nil end given = true return bin end)\n"
+                "r = tostring(f1) .. tostring(f2) .. tostring(f3) .. ' ' .. e1"),
+            "");
+  EXPECT_EQ(GlobalString(L, "r"), "nilnilnil attempt to load a binary chunk (mode is 't')");
+  lua_getglobal(L, "loadstring");
+  if (!lua_isnil(L, -1)) {
+    EXPECT_EQ(RunScript(state, "r = tostring(loadstring(string.dump(function() end)))"), "");
+    EXPECT_EQ(GlobalString(L, "r"), "nil");
+  }
+  lua_pop(L, 1);
+}
+
+TEST_F(LuaStateTest, ScriptLibraryProvidesIncludeInsideTheDataFolder) {
+  DataFolder folder;
+  folder.Write("data/resident/libc.luac", CompileChunk("libc = { version = 3 }"));
+  folder.Write("data/inc/defs.lua", "function Twice(x) return 2 * x end counter = (counter or 0) + 1");
+  folder.Write("data/inc/fails.lua", "counter = counter + 100 error('inside include')");
+  folder.Write("outside.lua", "counter = -1");
+
+  const int id = LoadScriptLibrary();
+  EXPECT_GT(id, 0);
+  LuaState state;
+  state.Open(true);
+  lua_State* L = state.Get();
+  EXPECT_EQ(RunScript(state, "r = libc.version .. type(libc.include)"), "");
+  EXPECT_EQ(GlobalString(L, "r"), "3function");
+
+  // The included chunk runs with the caller's globals.
+  EXPECT_EQ(RunScript(state, "libc.include('data/inc/defs.lua') r = Twice(21) .. ',' .. counter"), "");
+  EXPECT_EQ(GlobalString(L, "r"), "42,1");
+  // An error inside is printed once and the caller goes on.
+  EXPECT_EQ(RunScript(state, "libc.include('data/inc/fails.lua') after = counter"),
+            "## lua_error 2: [string \"data/inc/fails.lua\"]:1: inside include\n");
+  EXPECT_EQ(GlobalString(L, "after"), "101");
+  // Outside the data folder nothing runs.
+  EXPECT_EQ(RunScript(state, "libc.include('outside.lua') libc.include('" + folder.Absolute("data/inc/defs.lua") + "') after = counter"),
+            "## lua_error 7: cannot open outside.lua: not a path inside the data folder\n"
+            "## lua_error 7: cannot open " + folder.Absolute("data/inc/defs.lua") +
+                ": not a path inside the data folder\n");
+  EXPECT_EQ(GlobalString(L, "after"), "101");
+  EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LuaStateTest, MissingScriptLibraryStillGivesInclude) {
+  DataFolder folder;
+  folder.Write("data/inc.lua", "included = true");
+  LoadScriptLibrary();
+  EXPECT_EQ(LuaChunkRegistry::Count(), 1u);
+  LuaState state;
+  state.Open(true);
+  EXPECT_EQ(RunScript(state, "libc.include('data/inc.lua') r = tostring(included)"), "");
+  EXPECT_EQ(GlobalString(state.Get(), "r"), "true");
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "engine/renderer/pixelconvert.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "engine/renderer/glpixelformat.h"
+#include "engine/renderer/pixelformat.h"
+
+namespace dav {
+namespace {
+
+size_t ImageBytes(uint32_t format, uint32_t width, uint32_t height) {
+  return size_t{width} * size_t{height} * GetBytesPerPixel(format);
+}
+
+uint8_t Scale(uint8_t value, uint8_t alpha) {
+  return static_cast<uint8_t>(unsigned{value} * unsigned{alpha} / 255u);
+}
+
+}  // namespace
+
+uint8_t* SwapPixelBytes(uint32_t format, uint32_t width, uint32_t height, const uint8_t* source) {
+  const size_t bytes = ImageBytes(format, width, height);
+  auto* out = new uint8_t[bytes];
+  const size_t pixels = size_t{width} * height;
+  switch (format) {
+    case kPixelFormatRgba8888:
+    case kPixelFormatArgb8888:
+    case kPixelFormatBgra8888:
+      for (size_t i = 0; i < pixels; ++i) {
+        const uint8_t* s = source + i * 4;
+        uint8_t* d = out + i * 4;
+        d[0] = s[3];
+        d[1] = s[2];
+        d[2] = s[1];
+        d[3] = s[0];
+      }
+      break;
+    case kPixelFormatRgb888:
+      for (size_t i = 0; i < pixels; ++i) {
+        const uint8_t* s = source + i * 3;
+        uint8_t* d = out + i * 3;
+        d[0] = s[2];
+        d[1] = s[1];
+        d[2] = s[0];
+      }
+      break;
+    default:
+      if (bytes) std::memcpy(out, source, bytes);
+      break;
+  }
+  return out;
+}
+
+uint8_t* PremultiplyAlpha(uint32_t format, uint32_t width, uint32_t height,
+                          const uint8_t* source) {
+  const size_t bytes = ImageBytes(format, width, height);
+  auto* out = new uint8_t[bytes];
+  const size_t pixels = size_t{width} * height;
+  switch (format) {
+    case kPixelFormatRgba8888:
+    case kPixelFormatBgra8888:
+      for (size_t i = 0; i < pixels; ++i) {
+        const uint8_t* s = source + i * 4;
+        uint8_t* d = out + i * 4;
+        d[0] = Scale(s[0], s[3]);
+        d[1] = Scale(s[1], s[3]);
+        d[2] = Scale(s[2], s[3]);
+        d[3] = s[3];
+      }
+      break;
+    case kPixelFormatArgb8888:
+      for (size_t i = 0; i < pixels; ++i) {
+        const uint8_t* s = source + i * 4;
+        uint8_t* d = out + i * 4;
+        d[0] = s[0];
+        d[1] = Scale(s[1], s[0]);
+        d[2] = Scale(s[2], s[0]);
+        d[3] = Scale(s[3], s[0]);
+      }
+      break;
+    case kPixelFormatLuminanceAlpha88:
+      for (size_t i = 0; i < pixels; ++i) {
+        const uint8_t* s = source + i * 2;
+        uint8_t* d = out + i * 2;
+        d[0] = Scale(s[0], s[1]);
+        d[1] = s[1];
+      }
+      break;
+    default:
+      // Other formats are not premultiplied; they are handed back as given.
+      if (bytes) std::memcpy(out, source, bytes);
+      break;
+  }
+  return out;
+}
+
+}  // namespace dav

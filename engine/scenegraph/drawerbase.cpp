@@ -1,0 +1,72 @@
+#include "engine/scenegraph/drawerbase.h"
+
+#include "engine/scenegraph/scene.h"
+
+namespace dav {
+
+DrawerBase::DrawerBase() {
+  SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+  RenderState& s = renderObject.renderState;
+  s.m_blend_enable = true;
+  s.m_blend_equation_rgb = 0;
+  s.m_blend_equation_alpha = 0;
+  s.m_blend_src_factor_rgb = 1;
+  s.m_blend_dst_factor_rgb = 7;
+  s.m_blend_src_factor_alpha = 1;
+  s.m_blend_dst_factor_alpha = 7;
+  s.m_depth_mask = false;
+  dirty = true;
+}
+
+RenderObject* DrawerBase::Draw(RenderNode* parent, Scene* scene) {
+  if (!scene) return nullptr;
+  if (dirty) Update();
+  auto* instance = new RenderObject;
+  *instance = renderObject;
+  (parent ? parent : scene->GetRoot())->AddChild(instance);
+  RenderNode::UpdateSubtree(instance, false);
+  scene->releaseLists[0].push_back(instance);
+  if (instance->geometry && instance->shader) scene->renderList.push_back(instance);
+  return instance;
+}
+
+void DrawerBase::Update() { dirty = false; }
+
+void DrawerBase::SetColor(float r, float g, float b, float a) {
+  Material& material = renderObject.GetMaterial();
+  const ColorRGB ambient{r * a, g * a, b * a};
+  if (material.ambient == ambient && material.alpha == a) return;
+  material.ambient = ambient;
+  material.alpha = a;
+  dirty = true;
+}
+
+void DrawerBase::SetBlendMode(int mode) {
+  if (renderObject.SetBlendMode(mode)) dirty = true;
+}
+
+void DrawerBase::SetStencilFunc(uint8_t function, uint32_t reference, uint32_t mask) {
+  RenderState& s = renderObject.renderState;
+  if (s.m_stencil_test_func == function && s.m_stencil_test_ref == reference &&
+      s.m_stencil_test_mask == mask) {
+    return;
+  }
+  s.m_stencil_test_func = function;
+  s.m_stencil_test_ref = reference;
+  s.m_stencil_test_mask = mask;
+  dirty = true;
+}
+
+void DrawerBase::SetStencilOp(uint8_t fail, uint8_t depthFail, uint8_t depthPass) {
+  RenderState& s = renderObject.renderState;
+  if (s.m_stencil_op_fail == fail && s.m_stencil_op_depth_fail == depthFail &&
+      s.m_stencil_op_depth_pass == depthPass) {
+    return;
+  }
+  s.m_stencil_op_fail = fail;
+  s.m_stencil_op_depth_fail = depthFail;
+  s.m_stencil_op_depth_pass = depthPass;
+  dirty = true;
+}
+
+}  // namespace dav

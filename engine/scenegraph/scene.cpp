@@ -1,0 +1,363 @@
+#include "engine/scenegraph/scene.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+
+#include "engine/platform/criticalsection.h"
+#include "engine/renderer/renderer.h"
+#include "engine/scenegraph/camera.h"
+#include "engine/scenegraph/geometry.h"
+#include "engine/scenegraph/light.h"
+#include "engine/scenegraph/material.h"
+#include "engine/scenegraph/renderobject.h"
+
+namespace dav {
+
+// Process-wide registry of scenes. The live list belongs to the main
+// thread; the two queues are shared with loader threads under the lock,
+// and their sizes are mirrored in atomics so the main thread can skip the
+// lock when nothing is queued.
+struct SceneRegistry {
+  std::vector<Scene*> live;
+  std::vector<Scene*> addQueue;
+  std::vector<Scene*> deleteQueue;
+  std::atomic<size_t> pendingAdds{0};
+  std::atomic<size_t> pendingDeletes{0};
+  CriticalSection lock;
+
+  // Immortal: scenes may be queued or deleted during static destruction.
+  static SceneRegistry& Get() {
+    static SceneRegistry* registry = new SceneRegistry;
+    return *registry;
+  }
+
+  static void Destroy(Scene* scene) { delete scene; }
+};
+
+namespace {
+
+// Sort keys of one render-list entry. `key` orders by priority, then the
+// secondary key (both signed, biased to unsigned); `depth` is the second
+// level of the depth sort (see Scene::Render).
+struct SortEntry {
+  uint64_t key;
+  uint32_t blend;
+  float depth;
+  RenderObject* object;
+};
+
+uint64_t PriorityKey(const RenderObject& object) {
+  return (uint64_t{static_cast<uint32_t>(object.priority) ^ 0x80000000u} << 32) |
+         uint64_t{static_cast<uint32_t>(object.secondaryKey) ^ 0x80000000u};
+}
+
+std::vector<SortEntry>& Scratch() {
+  static std::vector<SortEntry> entries;
+  return entries;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Registry.
+
+Scene::Scene(std::string name, RenderNode* root) : name_(std::move(name)), root_(root) {
+  if (!root_) root_ = new RenderNode;
+  Register(this);
+}
+
+Scene::~Scene() {
+  for (auto& [key, node] : nodes) delete node;
+  for (RenderObject* object : renderObjects) delete object;
+  for (auto& [key, mesh] : meshes) delete mesh;
+  for (auto& [key, camera] : cameras) delete camera;
+  for (auto& [key, light] : lights) delete light;
+  for (auto& [key, material] : materials) delete material;
+  for (auto& list : releaseLists) {
+    for (RenderObject* object : list) delete object;
+    list.clear();
+  }
+  delete root_;
+}
+
+void Scene::Register(Scene* scene) {
+  if (!scene) return;
+  SceneRegistry& r = SceneRegistry::Get();
+  ScopedCriticalSection lock(r.lock);
+  r.addQueue.push_back(scene);
+  r.pendingAdds.store(r.addQueue.size());
+}
+
+void Scene::DeleteLater(Scene* scene) {
+  if (!scene) return;
+  SceneRegistry& r = SceneRegistry::Get();
+  ScopedCriticalSection lock(r.lock);
+  r.deleteQueue.push_back(scene);
+  r.pendingDeletes.store(r.deleteQueue.size());
+}
+
+void Scene::UpdateAll(float seconds) {
+  SceneRegistry& r = SceneRegistry::Get();
+  if (r.pendingAdds.load() != 0) {
+    ScopedCriticalSection lock(r.lock);
+    r.live.insert(r.live.end(), r.addQueue.begin(), r.addQueue.end());
+    r.addQueue.clear();
+    r.pendingAdds.store(0);
+  }
+  if (r.pendingDeletes.load() != 0) {
+    std::vector<Scene*> queued;
+    {
+      ScopedCriticalSection lock(r.lock);
+      queued.swap(r.deleteQueue);
+      r.pendingDeletes.store(0);
+    }
+    // A scene queued twice is found once; one not live (yet, or any more)
+    // is dropped.
+    for (Scene* scene : queued) {
+      auto it = std::find(r.live.begin(), r.live.end(), scene);
+      if (it == r.live.end()) continue;
+      r.live.erase(it);
+      SceneRegistry::Destroy(scene);
+    }
+  }
+  for (Scene* scene : r.live) scene->Update(seconds);
+}
+
+void Scene::EndFrameAll() {
+  for (Scene* scene : SceneRegistry::Get().live) scene->EndFrame();
+}
+
+void Scene::DeleteAll() {
+  SceneRegistry& r = SceneRegistry::Get();
+  std::vector<Scene*> doomed;
+  {
+    ScopedCriticalSection lock(r.lock);
+    r.live.insert(r.live.end(), r.addQueue.begin(), r.addQueue.end());
+    r.addQueue.clear();
+    r.deleteQueue.clear();
+    r.pendingAdds.store(0);
+    r.pendingDeletes.store(0);
+    doomed.swap(r.live);
+  }
+  for (Scene* scene : doomed) SceneRegistry::Destroy(scene);
+}
+
+const std::vector<Scene*>& Scene::GetLiveScenes() { return SceneRegistry::Get().live; }
+
+size_t Scene::GetPendingAddCount() { return SceneRegistry::Get().pendingAdds.load(); }
+
+size_t Scene::GetPendingDeleteCount() { return SceneRegistry::Get().pendingDeletes.load(); }
+
+// ---------------------------------------------------------------------------
+// Per-scene work.
+
+void Scene::Update(float seconds) {
+  if (!animate) return;
+  // Animation bindings are applied by the animation system; the clocks
+  // advance here.
+  for (auto& [key, node] : nodes) {
+    if (node) node->animationTime += seconds * node->GetAnimationSpeedInTree();
+  }
+  for (auto& [key, camera] : cameras) {
+    if (camera) camera->animationTime += seconds * camera->GetAnimationSpeedInTree();
+  }
+  for (RenderObject* object : renderObjects) {
+    if (!object) continue;
+    object->animationTime += seconds * object->GetAnimationSpeedInTree();
+    Material& material = object->GetMaterial();
+    material.animationTime = object->animationTime;
+    material.animationLoop = object->IsAnimationLoopInTree();
+  }
+}
+
+void Scene::Render(Renderer* renderer) {
+  if (!renderer) {
+    frameLights.clear();
+    renderList.clear();
+    return;
+  }
+  for (auto& [key, light] : lights) frameLights.push_back(light);
+  renderer->SetLights(frameLights);
+
+  std::vector<SortEntry>& entries = Scratch();
+  entries.clear();
+  if (sortMode == kSortByPriority) {
+    entries.reserve(renderList.size());
+    for (RenderObject* object : renderList) {
+      entries.push_back({PriorityKey(*object), 0, 0.0f, object});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const SortEntry& a, const SortEntry& b) { return a.key < b.key; });
+  } else if (sortMode == kSortByDepth) {
+    const math::Matrix4x4* view = &math::Matrix4x4::Identity();
+    if (Camera* camera = renderer->GetCamera()) {
+      camera->Refresh();
+      view = &camera->view;
+    }
+    const float* v = view->m;
+    depthList.clear();
+    depthList.reserve(renderList.size());
+    entries.reserve(renderList.size());
+    for (RenderObject* object : renderList) {
+      object->RefreshWorldTransform();
+      const math::Vector3& p = object->worldPosition;
+      float z = v[2] * p.x + v[6] * p.y + v[10] * p.z + v[14];
+      depthList.emplace_back(object, z);
+      // A NaN depth would break the ordering: it sorts as the farthest.
+      if (std::isnan(z)) z = -std::numeric_limits<float>::infinity();
+      const bool blend = object->renderState.m_blend_enable;
+      // Blended back to front (z ascending), opaque front to back.
+      entries.push_back({PriorityKey(*object), blend ? 1u : 0u, blend ? z : -z, object});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) {
+      if (a.key != b.key) return a.key < b.key;
+      if (a.blend != b.blend) return a.blend < b.blend;
+      return a.depth < b.depth;
+    });
+    depthList.clear();
+  }
+  for (const SortEntry& entry : entries) DrawRenderObject(entry.object, renderer);
+  entries.clear();
+  frameLights.clear();
+  renderList.clear();
+}
+
+void Scene::EndFrame() {
+  // Slots (0, 1, 2) become (old 2, old 0, old 1); the new slot 0 holds the
+  // instances of two frames ago.
+  std::vector<RenderObject*> oldest = std::move(releaseLists[2]);
+  releaseLists[2] = std::move(releaseLists[1]);
+  releaseLists[1] = std::move(releaseLists[0]);
+  releaseLists[0] = std::move(oldest);
+  std::vector<RenderObject*>& doomed = releaseLists[0];
+  if (doomed.empty()) return;
+  // A scene that was not rendered since these were drawn still lists them;
+  // they must not be drawn after their deletion.
+  if (!renderList.empty()) {
+    std::vector<RenderObject*> sorted = doomed;
+    std::sort(sorted.begin(), sorted.end());
+    std::erase_if(renderList, [&sorted](RenderObject* object) {
+      return std::binary_search(sorted.begin(), sorted.end(), object);
+    });
+  }
+  for (RenderObject* object : doomed) delete object;
+  doomed.clear();
+}
+
+Camera* Scene::CreateCamera(std::string_view name, RenderNode* parent) {
+  if (Camera* existing = FindCamera(name)) return existing;
+  auto* camera = new Camera;
+  cameras.emplace(std::string(name), camera);
+  (parent ? parent : root_)->AddChild(camera);
+  RenderNode::UpdateSubtree(camera, false);
+  return camera;
+}
+
+Light* Scene::CreateLight(std::string_view name, RenderNode* parent) {
+  if (Light* existing = FindLight(name)) return existing;
+  auto* light = new Light;
+  lights.emplace(std::string(name), light);
+  (parent ? parent : root_)->AddChild(light);
+  RenderNode::UpdateSubtree(light, false);
+  return light;
+}
+
+RenderNode* Scene::FindNode(std::string_view name) const {
+  auto it = nodes.find(name);
+  return it != nodes.end() ? it->second : nullptr;
+}
+
+Camera* Scene::FindCamera(std::string_view name) const {
+  auto it = cameras.find(name);
+  return it != cameras.end() ? it->second : nullptr;
+}
+
+Light* Scene::FindLight(std::string_view name) const {
+  auto it = lights.find(name);
+  return it != lights.end() ? it->second : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing one object.
+
+void DrawRenderObject(RenderObject* object, Renderer* renderer) {
+  // Shaders bind the textures of the material an object draws with; the
+  // source is installed before the first object is drawn.
+  static const bool samplerSourceInstalled =
+      (RenderObject::InstallMaterialSamplerSource(), true);
+  (void)samplerSourceInstalled;
+  if (!object || !renderer || !object->IsVisibleInHierarchy()) return;
+  const RenderState& s = object->renderState;
+  renderer->SetColorMask(s.m_color_mask_red, s.m_color_mask_green, s.m_color_mask_blue,
+                         s.m_color_mask_alpha);
+  renderer->SetAlphaTestEnable(s.m_alpha_test_enable);
+  renderer->SetAlphaFunc(s.m_alpha_test_func, s.m_alpha_test_ref);
+  renderer->SetDepthTest(s.m_depth_test_enable);
+  renderer->SetDepthWrite(s.m_depth_mask);
+  renderer->SetStencilTestEnable(s.m_stencil_test_enable);
+  renderer->SetStencilWriteMask(s.m_stencil_mask);
+  renderer->SetStencilFunc(s.m_stencil_test_func, s.m_stencil_test_ref, s.m_stencil_test_mask);
+  renderer->SetStencilOp(s.m_stencil_op_fail, s.m_stencil_op_depth_fail,
+                         s.m_stencil_op_depth_pass);
+  renderer->SetCullEnable(s.m_cull_face_enable);
+  renderer->SetCullFace(s.m_cull_face);
+  renderer->SetFrontFace(s.m_front_face);
+
+  // The second colour target carries the overglow mask: it always blends,
+  // adding with factors one and one, and unless the object glows its alpha
+  // is subtracted from the mask.
+  constexpr uint32_t kReverseSubtract = 2;
+  constexpr uint32_t kOne = 1;
+  const bool glows = object->GetOverglowParameter().enable;
+  for (uint32_t i = 0; i < 4; ++i) {
+    if (i == 1) {
+      renderer->SetBlendEnable(i, true);
+      renderer->SetBlendEquation(i, s.m_blend_equation_rgb,
+                                 glows ? s.m_blend_equation_alpha : kReverseSubtract);
+      renderer->SetBlendFunc(i, s.m_blend_src_factor_rgb, s.m_blend_dst_factor_rgb, kOne, kOne);
+    } else {
+      renderer->SetBlendEnable(i, s.m_blend_enable);
+      renderer->SetBlendEquation(i, s.m_blend_equation_rgb, s.m_blend_equation_alpha);
+      renderer->SetBlendFunc(i, s.m_blend_src_factor_rgb, s.m_blend_dst_factor_rgb,
+                             s.m_blend_src_factor_alpha, s.m_blend_dst_factor_alpha);
+    }
+  }
+
+  renderer->SetFrontPolygonMode(s.m_front_polygon_mode);
+  renderer->SetBackPolygonMode(s.m_back_polygon_mode);
+  renderer->SetLineWidth(s.m_line_width);
+  renderer->SetLineStippleEnable(s.m_line_stipple_enable);
+  renderer->SetLineStipple(static_cast<uint32_t>(s.m_line_stipple_factor),
+                           s.m_line_stipple_pattern);
+
+  DrawCall call;
+  call.object = object;
+  call.shader = object->shader ? object->shader->Get() : nullptr;
+  if (const Geometry* geometry = object->geometry) {
+    call.primitive = geometry->primitive;
+    call.vertexCount = geometry->vertexCount;
+    call.vertexBuffer = geometry->vertexBuffer.get();
+    call.layout = &geometry->layout;
+    // Index size 0: the vertices are drawn in order.
+    if (geometry->indexSize != 0) {
+      call.indexCount = geometry->indexCount;
+      call.indexSize = geometry->indexSize;
+      call.indexBuffer = geometry->indexBuffer.get();
+    }
+  }
+  renderer->DrawPrimitives(call);
+}
+
+void EndFrameRenderCore(bool releasePools) {
+  Scene::EndFrameAll();
+  if (releasePools) {
+    RenderObject::ReleasePool();
+    Geometry::ReleasePool();
+  }
+}
+
+}  // namespace dav

@@ -1,0 +1,45 @@
+"""String tables of the sample data, one set per language folder, written
+from language/strings.json with the table writer in tools/stringtable.py:
+data/language/<language folder>/<name>.tbl and the event-movie voice text
+table data/sound/voice/EVM/text/<language folder>/text.tbl."""
+import json
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import stringtable  # noqa: E402
+
+# Language folders in language-index order.
+LANGUAGE_FOLDERS = ["japanese", "tchinese/tw", "tchinese/hk", "schinese", "korean", "english"]
+
+
+def text_for(value, language):
+    """A text of the source: one string for all, or an object by folder."""
+    if isinstance(value, str):
+        return value
+    if language in value:
+        return value[language]
+    if "*" in value:
+        return value["*"]
+    raise ValueError("no text for %s in %r" % (language, value))
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def build(out):
+    with open(os.path.join(HERE, "language", "strings.json"), encoding="utf-8") as f:
+        source = json.load(f)
+    data = os.path.join(out, "data")
+    for language in LANGUAGE_FOLDERS:
+        for name, strings in source["tables"].items():
+            entries = [(int(string_id), text_for(value, language)) for string_id, value in strings.items()]
+            write(os.path.join(data, "language", language, name + ".tbl"), stringtable.build_string_table(entries))
+        voice = source["voicetext"]
+        records = [(r["voice"], text_for(r["speaker"], language), text_for(r["caption"], language))
+                   for r in voice["records"]]
+        write(os.path.join(data, voice["folder"], language, "text.tbl"), stringtable.build_voice_table(records))
