@@ -171,7 +171,10 @@ TEST_F(InstanceGuardTest, PeersOfAnotherUserAreIgnored) {
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0) << "the foreign peer could not reach the socket";
+  // The peer must have connected (2 is a refused connect); the listener may
+  // drop it before or after it sends (0 or 3).
+  const int code = WEXITSTATUS(status);
+  ASSERT_TRUE(code == 0 || code == 3) << "the foreign peer could not reach the socket: " << code;
   EXPECT_EQ(raises_.load(), 0);
   EXPECT_TRUE(SendRaiseRequest(kName, folder_));
   EXPECT_EQ(raises_.load(), 1);

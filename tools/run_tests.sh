@@ -14,6 +14,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export SDL_AUDIODRIVER=dummy
 export LIBGL_ALWAYS_SOFTWARE=1
 export MESA_GL_VERSION_OVERRIDE=4.5COMPAT
+# No on-disk shader cache: its writer thread, still busy when a test
+# program exits, trips LeakSanitizer's exit-time scan.
+export MESA_SHADER_CACHE_DISABLE=true
 cd "$build"
 jobs="$(nproc)"
 if [ -n "${DISPLAY:-}" ] && [ "${TAVIS_USE_DISPLAY:-0}" = 1 ]; then
