@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include "platform/utf8.h"
 
 namespace native {
 namespace {
@@ -78,24 +79,6 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 // A name record's string as UTF-8: UTF-16BE for the Windows and Unicode
 // platforms, single bytes (ASCII only) for Macintosh Roman; empty for
 // anything else.
@@ -112,7 +95,7 @@ std::string DecodeSfntName(const FT_SfntName& name) {
         }
       }
       if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
-      AppendUtf8(out, unit);
+      native::AppendUtf8(out, unit);
     }
   } else if (name.platform_id == TT_PLATFORM_MACINTOSH && name.encoding_id == TT_MAC_ID_ROMAN) {
     for (FT_UInt i = 0; i < name.string_len; ++i) {

@@ -46,34 +46,6 @@ uint32_t UsableLevelCount(const char* where, uint32_t format, uint32_t width, ui
   return std::max(held, 1u);
 }
 
-void PremultiplyAlphaInPlace(uint32_t format, uint8_t* pixels, uint64_t pixelCount) {
-  auto mul = [](uint8_t c, uint8_t a) { return static_cast<uint8_t>(c * a / 255); };
-  switch (format) {
-    case kPixelFormatRgba8888:
-    case kPixelFormatBgra8888:
-      for (uint64_t i = 0; i < pixelCount; ++i, pixels += 4) {
-        pixels[0] = mul(pixels[0], pixels[3]);
-        pixels[1] = mul(pixels[1], pixels[3]);
-        pixels[2] = mul(pixels[2], pixels[3]);
-      }
-      break;
-    case kPixelFormatArgb8888:
-      for (uint64_t i = 0; i < pixelCount; ++i, pixels += 4) {
-        pixels[1] = mul(pixels[1], pixels[0]);
-        pixels[2] = mul(pixels[2], pixels[0]);
-        pixels[3] = mul(pixels[3], pixels[0]);
-      }
-      break;
-    case kPixelFormatLuminanceAlpha88:
-      for (uint64_t i = 0; i < pixelCount; ++i, pixels += 2) {
-        pixels[0] = mul(pixels[0], pixels[1]);
-      }
-      break;
-    default:
-      break;
-  }
-}
-
 bool IsUploadableFormat(uint32_t format) {
   return GetBytesPerPixel(format) != 0 || IsCompressedPixelFormat(format);
 }

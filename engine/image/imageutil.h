@@ -25,11 +25,6 @@ bool CheckImageSize(const char* where, uint32_t format, uint32_t width, uint32_t
 uint32_t UsableLevelCount(const char* where, uint32_t format, uint32_t width, uint32_t height,
                           uint32_t declaredLevels, uint64_t dataBytes);
 
-// Colour multiplied by alpha in place (x * a / 255, truncated) for
-// RGBA_8888, BGRA_8888, ARGB_8888 and LUMINANCE_ALPHA_88 pixels; other
-// formats are left alone.
-void PremultiplyAlphaInPlace(uint32_t format, uint8_t* pixels, uint64_t pixelCount);
-
 // Whether the render device can upload pixels of this format at all.
 bool IsUploadableFormat(uint32_t format);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/image/imageutil.h"
+#include "engine/renderer/pixelconvert.h"
 #include "engine/renderer/pixelformat.h"
 
 namespace dav {
@@ -134,7 +135,7 @@ bool PngDecoder::DecodeToTexture(Texture* texture, int index) {
   static const char kWhere[] = "dav::PngDecoder::DecodeToTexture";
   DecodedImage image;
   if (!texture || index != 0 || !DecodePixels(kWhere, &image)) return false;
-  image::PremultiplyAlphaInPlace(image.format, image.pixels.data(),
+  PremultiplyAlphaInPlace(image.format, image.pixels.data(),
                                  uint64_t{image.width} * image.height);
   bool valid = false;
   if (!image::CreateAndInstall(kWhere, texture, image.format, image.width, image.height,

@@ -6,6 +6,7 @@
 
 #include "engine/image/bytereader.h"
 #include "engine/image/imageutil.h"
+#include "engine/renderer/pixelconvert.h"
 #include "engine/renderer/pixelformat.h"
 
 namespace dav {
@@ -146,7 +147,7 @@ bool TgaDecoder::DecodeToTexture(Texture* texture, int index) {
   DecodedImage image;
   if (!texture || index != 0 || !DecodePixels(kWhere, &image)) return false;
   if (image.format == kPixelFormatRgba8888) {
-    image::PremultiplyAlphaInPlace(image.format, image.pixels.data(),
+    PremultiplyAlphaInPlace(image.format, image.pixels.data(),
                                    uint64_t{image.width} * image.height);
   }
   bool valid = false;

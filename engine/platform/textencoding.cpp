@@ -1,29 +1,12 @@
 #include "engine/platform/textencoding.h"
 
 #include <cstdint>
+#include "platform/utf8.h"
 
 namespace dav {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 void AppendUtf16(std::u16string& out, char32_t cp) {
   if (cp < 0x10000) {
@@ -49,15 +32,15 @@ std::string ToUtf8(std::u16string_view text) {
   for (size_t i = 0; i < n; ++i) {
     const char16_t u = text[i];
     if (u < 0xD800 || u > 0xDFFF) {
-      AppendUtf8(out, u);
+      native::AppendUtf8(out, u);
     } else if (u <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       const char32_t cp = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) +
                           (static_cast<char32_t>(text[i + 1]) - 0xDC00);
-      AppendUtf8(out, cp);
+      native::AppendUtf8(out, cp);
       ++i;
     } else {
       // An unpaired surrogate has no UTF-8 form.
-      AppendUtf8(out, kReplacement);
+      native::AppendUtf8(out, kReplacement);
     }
   }
   return out;

@@ -52,46 +52,38 @@ uint8_t* SwapPixelBytes(uint32_t format, uint32_t width, uint32_t height, const 
   return out;
 }
 
+void PremultiplyAlphaInPlace(uint32_t format, uint8_t* pixels, uint64_t pixelCount) {
+  switch (format) {
+    case kPixelFormatRgba8888:
+    case kPixelFormatBgra8888:
+      for (uint64_t i = 0; i < pixelCount; ++i, pixels += 4) {
+        pixels[0] = Scale(pixels[0], pixels[3]);
+        pixels[1] = Scale(pixels[1], pixels[3]);
+        pixels[2] = Scale(pixels[2], pixels[3]);
+      }
+      break;
+    case kPixelFormatArgb8888:
+      for (uint64_t i = 0; i < pixelCount; ++i, pixels += 4) {
+        pixels[1] = Scale(pixels[1], pixels[0]);
+        pixels[2] = Scale(pixels[2], pixels[0]);
+        pixels[3] = Scale(pixels[3], pixels[0]);
+      }
+      break;
+    case kPixelFormatLuminanceAlpha88:
+      for (uint64_t i = 0; i < pixelCount; ++i, pixels += 2) pixels[0] = Scale(pixels[0], pixels[1]);
+      break;
+    default:
+      // Other formats are not premultiplied.
+      break;
+  }
+}
+
 uint8_t* PremultiplyAlpha(uint32_t format, uint32_t width, uint32_t height,
                           const uint8_t* source) {
   const size_t bytes = ImageBytes(format, width, height);
   auto* out = new uint8_t[bytes];
-  const size_t pixels = size_t{width} * height;
-  switch (format) {
-    case kPixelFormatRgba8888:
-    case kPixelFormatBgra8888:
-      for (size_t i = 0; i < pixels; ++i) {
-        const uint8_t* s = source + i * 4;
-        uint8_t* d = out + i * 4;
-        d[0] = Scale(s[0], s[3]);
-        d[1] = Scale(s[1], s[3]);
-        d[2] = Scale(s[2], s[3]);
-        d[3] = s[3];
-      }
-      break;
-    case kPixelFormatArgb8888:
-      for (size_t i = 0; i < pixels; ++i) {
-        const uint8_t* s = source + i * 4;
-        uint8_t* d = out + i * 4;
-        d[0] = s[0];
-        d[1] = Scale(s[1], s[0]);
-        d[2] = Scale(s[2], s[0]);
-        d[3] = Scale(s[3], s[0]);
-      }
-      break;
-    case kPixelFormatLuminanceAlpha88:
-      for (size_t i = 0; i < pixels; ++i) {
-        const uint8_t* s = source + i * 2;
-        uint8_t* d = out + i * 2;
-        d[0] = Scale(s[0], s[1]);
-        d[1] = s[1];
-      }
-      break;
-    default:
-      // Other formats are not premultiplied; they are handed back as given.
-      if (bytes) std::memcpy(out, source, bytes);
-      break;
-  }
+  if (bytes) std::memcpy(out, source, bytes);
+  PremultiplyAlphaInPlace(format, out, uint64_t{width} * height);
   return out;
 }
 

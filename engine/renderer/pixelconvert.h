@@ -15,5 +15,7 @@ uint8_t* SwapPixelBytes(uint32_t format, uint32_t width, uint32_t height, const 
 // format 1 (a c1 c2 c3), format 4 (l a). Other formats: copied unchanged.
 uint8_t* PremultiplyAlpha(uint32_t format, uint32_t width, uint32_t height,
                           const uint8_t* source);
+// The same conversion over pixelCount pixels in place.
+void PremultiplyAlphaInPlace(uint32_t format, uint8_t* pixels, uint64_t pixelCount);
 
 }  // namespace dav
