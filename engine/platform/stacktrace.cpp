@@ -1,6 +1,7 @@
 #include "engine/platform/stacktrace.h"
 
 #include <cxxabi.h>
+#include <link.h>
 #include <elfutils/libdwfl.h>
 #include <sys/uio.h>
 #include <ucontext.h>
@@ -25,17 +26,39 @@ const Dwfl_Callbacks kProcCallbacks = {
     &g_debugInfoPath,
 };
 
-// Reports every module mapped into this process. Returns false (with the
-// elfutils error number in *error) when the module list cannot be read.
+// Reports every module mapped into this process. The loader's own list of
+// loaded objects is used, not the memory map: a GL driver maps anonymous
+// shared memory that stops the map walk part-way. Returns false (with the
+// elfutils error number in *error) when no module could be reported.
 bool ReportOwnModules(Dwfl* dwfl, bool add, int* error) {
   if (add) {
     dwfl_report_begin_add(dwfl);
   } else {
     dwfl_report_begin(dwfl);
   }
-  int rc = dwfl_linux_proc_report(dwfl, getpid());
-  if (dwfl_report_end(dwfl, nullptr, nullptr) != 0 || rc != 0) {
-    if (error != nullptr) *error = rc > 0 ? rc : dwfl_errno();
+  struct Walk {
+    Dwfl* dwfl;
+    int reported;
+  } walk{dwfl, 0};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) -> int {
+        auto* w = static_cast<Walk*>(data);
+        const char* name = info->dlpi_name;
+        char exe[4096];
+        if (name == nullptr || name[0] == '\0') {
+          // The program itself (the first entry): its file through /proc.
+          const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+          if (n <= 0) return 0;
+          exe[n] = '\0';
+          name = exe;
+        }
+        if (name[0] != '/') return 0;  // the vDSO and other file-less objects
+        if (dwfl_report_elf(w->dwfl, name, name, -1, info->dlpi_addr, false) != nullptr) ++w->reported;
+        return 0;
+      },
+      &walk);
+  if (dwfl_report_end(dwfl, nullptr, nullptr) != 0 || walk.reported == 0) {
+    if (error != nullptr) *error = dwfl_errno();
     return false;
   }
   return true;
