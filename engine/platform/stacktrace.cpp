@@ -53,6 +53,15 @@ bool ReportOwnModules(Dwfl* dwfl, bool add, int* error) {
           name = exe;
         }
         if (name[0] != '/') return 0;  // the vDSO and other file-less objects
+        // When adding to a session, modules it already holds stay as they are.
+        for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+          if (info->dlpi_phdr[i].p_type != PT_LOAD) continue;
+          if (dwfl_addrmodule(w->dwfl, info->dlpi_addr + info->dlpi_phdr[i].p_vaddr) != nullptr) {
+            ++w->reported;
+            return 0;
+          }
+          break;
+        }
         if (dwfl_report_elf(w->dwfl, name, name, -1, info->dlpi_addr, false) != nullptr) ++w->reported;
         return 0;
       },
