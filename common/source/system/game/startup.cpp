@@ -10,8 +10,10 @@
 #include "common/source/system/file/zip.h"
 #include "common/source/system/game/gamemain.h"
 #include "common/source/system/input/input.h"
+#include "common/source/system/kernel/add_content/dlclist.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/memory/memory.h"
+#include "common/source/system/mouse/mousecursor.h"
 #include "common/source/system/mwcore/mwcore.h"
 #include "common/source/system/platform/platform_services.h"
 #include "common/source/system/script/bootparam.h"
@@ -94,15 +96,25 @@ void GameInitialize() {
   // 15. The script library.
   LoadScriptLibrary();
 
+  // 16. The downloadable-content list.
+  DlcList::Load();
+
   // 18. Language: the index from the platform's UI language, the fonts,
   // the resident string tables and the window title.
   Language::SetSwitchHook(&Database::ResetMyCharacterParams);
   Language::Initialize();
+
+  // 25. The game's mouse cursor.
+  MouseCursor::Get().Load();
 }
 
 void GameFinalize() {
   // 3. The global layout manager with all its packages and textures.
   LayoutAnime::GetGlobalManager().Release();
+  // 4. Mouse cursor.
+  MouseCursor::Get().Release();
+  // 8. The downloadable-content list.
+  DlcList::Release();
   // 11. String tables and language fonts.
   Language::ReleaseAllTables();
   // 12. Lua chunk registry.
