@@ -5,11 +5,18 @@
 # library) and *_bench.cpp (gathered into NAME_bench, a Google Benchmark
 # executable). New files are picked up at the next build without editing
 # any CMake file.
+#
+# Message schemas (*.proto) below the directories are compiled with protoc
+# into ${CMAKE_BINARY_DIR}/generated/<same path>/NAME.pb.{h,cc}; the .pb.cc
+# joins the library, which then links the protobuf-lite runtime. Include
+# the header by its path from the repository root, e.g.
+# "common/source/system/kernel/add_content/DlcList.pb.h".
 function(tavis_library NAME)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
   set(srcs)
   set(tests)
   set(benches)
+  set(protos)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
@@ -33,7 +40,35 @@ function(tavis_library NAME)
         list(APPEND srcs ${f})
       endif()
     endforeach()
+    file(GLOB_RECURSE found_protos CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.proto)
+    foreach(f IN LISTS found_protos)
+      set(skip FALSE)
+      foreach(rx IN LISTS ARG_EXCLUDE)
+        if(f MATCHES "${rx}")
+          set(skip TRUE)
+        endif()
+      endforeach()
+      if(NOT skip)
+        list(APPEND protos ${f})
+      endif()
+    endforeach()
   endforeach()
+  set(generated_dir ${CMAKE_BINARY_DIR}/generated)
+  foreach(proto IN LISTS protos)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${proto})
+    string(REGEX REPLACE "\\.proto$" "" stem ${rel})
+    add_custom_command(
+      OUTPUT ${generated_dir}/${stem}.pb.cc ${generated_dir}/${stem}.pb.h
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${generated_dir}
+      COMMAND protobuf::protoc --proto_path=${CMAKE_SOURCE_DIR} --cpp_out=${generated_dir} ${proto}
+      DEPENDS ${proto} protobuf::protoc
+      COMMENT "Generating ${stem}.pb.cc"
+      VERBATIM)
+    list(APPEND srcs ${generated_dir}/${stem}.pb.cc ${generated_dir}/${stem}.pb.h)
+  endforeach()
+  if(protos)
+    list(APPEND ARG_DEPS protobuf::libprotobuf-lite)
+  endif()
   if(srcs)
     add_library(${NAME} STATIC ${srcs})
     target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)

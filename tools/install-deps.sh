@@ -9,6 +9,7 @@ packages=(
   libcurl4-openssl-dev ca-certificates
   liblua5.2-dev lua5.2
   zlib1g-dev libpng-dev
+  protobuf-compiler libprotobuf-dev
   libfreetype-dev libfontconfig-dev fonts-noto-cjk fonts-dejavu-core
   libgl-dev libgl1-mesa-dri xvfb xauth
 )

@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "engine/font/fontcache.h"
+#include "engine/layer/defaultlayers.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/offscreenlayer.h"
+#include "engine/layer/view.h"
 #include "engine/renderer/renderer.h"
 #include "engine/renderer/shaderset.h"
 #include "engine/scenegraph/scene.h"
@@ -69,6 +73,7 @@ bool Initialize(native::NativeWindow* window, const math::Size2& screenSize) {
   FontCache::ReserveRegistry();
   Renderer::GetInstance()->SetMultisampleEnabled(true);
   CreateBuiltinShaders();
+  defaultlayers::Create(screenSize);
   s.window = window;
   s.windowId = window && window->GetSdlWindow() ? SDL_GetWindowID(window->GetSdlWindow()) : 0;
   s.screenSize = screenSize;
@@ -80,11 +85,16 @@ void Finalize() {
   State& s = S();
   if (!s.initialized) return;
   s.childManagers.clear();
+  // Default layers: display, screen, null, 2-D, then the 3-D pair.
+  defaultlayers::Destroy();
+  // Off-screen layers still waiting for deletion; pending requests.
+  OffscreenLayer::DeleteAll();
   DeleteBuiltinShaders();
-  // Render-core shutdown: every glyph atlas, then every scene (queued ones
-  // too), before the device.
+  // Render-core shutdown: every glyph atlas, every scene (queued ones
+  // too), every view still alive with its frame buffer, then the device.
   FontCache::ClearRegistry();
   Scene::DeleteAll();
+  View::DestroyAll();
   Renderer::Destroy();
   s.window = nullptr;
   s.frameOpen = false;
@@ -104,17 +114,26 @@ void Update(float elapsedSeconds) {
 
 void Draw() {
   State& s = S();
-  if (Renderer* renderer = LiveRenderer()) {
-    renderer->BeginFrame();
-    s.frameOpen = true;
-    // The window's back buffer: the game's clear colour, black.
-    renderer->SetRenderTarget(nullptr, 0);
-    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    renderer->SetClearColor(black);
-    renderer->Clear(kClearColor | kClearDepth | kClearStencil);
-  }
+  // Copy: a child manager may remove itself while drawing.
   std::vector<IChildManager*> managers = s.childManagers;
   for (IChildManager* m : managers) m->Draw();
+  if (!s.initialized) return;
+  Renderer* renderer = LiveRenderer();
+  if (!renderer) {
+    // Nothing can be shown: this frame's requests and instances are
+    // dropped as if drawn.
+    OffscreenLayer::DiscardQueue();
+    defaultlayers::DiscardFrame();
+    return;
+  }
+  renderer->BeginFrame();
+  s.frameOpen = true;
+  OffscreenLayer::DrawQueued(renderer);
+  defaultlayers::Render3d(renderer);
+  defaultlayers::Render2d(renderer);
+  defaultlayers::RenderNull(renderer);
+  defaultlayers::ComposeScreen(renderer);
+  defaultlayers::ComposeDisplay(renderer);
 }
 
 void EndFrame() {
@@ -137,6 +156,8 @@ void EndFrame() {
   EndFrameRenderCore(releasePools);
   if (releasePools) FontCache::RemoveNonResident();
   if (rebuildFonts) FontCache::RebuildResident();
+  // Off-screen layers released two frames ago (under the draw lock).
+  OffscreenLayer::EndFrame();
   if (paced) return;
   s.limiter.Wait();
 }
@@ -157,7 +178,12 @@ void RemoveChildManager(IChildManager* manager) {
 const std::vector<IChildManager*>& GetChildManagers() { return S().childManagers; }
 
 math::Size2 GetScreenSize() { return S().screenSize; }
-void SetWindowSize(const math::Size2& clientSize, int /*fitMode*/) { S().windowSize = clientSize; }
+void SetWindowSize(const math::Size2& clientSize, int fitMode) {
+  State& s = S();
+  if (!s.initialized) return;
+  defaultlayers::PlaceDisplay(clientSize, s.screenSize, s.settings.pixelAspect, fitMode);
+  s.windowSize = clientSize;
+}
 math::Size2 GetWindowSize() { return S().windowSize; }
 float GetPixelAspect() { return S().settings.pixelAspect; }
 void SetPixelAspect(float aspect) { S().settings.pixelAspect = aspect; }
@@ -172,6 +198,10 @@ bool IsConcentratedBlurEnabled() { return S().settings.concentratedBlur; }
 void SetConcentratedBlurEnabled(bool enabled) { S().settings.concentratedBlur = enabled; }
 bool IsHeatHazeEnabled() { return S().settings.heatHaze; }
 void SetHeatHazeEnabled(bool enabled) { S().settings.heatHaze = enabled; }
+
+void SetMultisampleEnabled(bool enabled) {
+  if (Renderer* renderer = Renderer::GetInstance()) renderer->SetMultisampleEnabled(enabled);
+}
 
 void RequestPoolRelease() { S().poolReleaseRequested = true; }
 void RequestFontRebuild() { S().fontRebuildRequested = true; }

@@ -1,10 +1,26 @@
 #pragma once
 // The engine's graphics facade: free functions over process-wide state.
-// Starts graphics with the window, steps child managers every frame,
-// renders and ends the frame (present and frame pacing), and shuts down.
+// Starts graphics with the window (renderer, built-in shaders, default
+// layers), steps the scenes and child managers every frame, renders every
+// layer of the frame in a fixed order, ends the frame (present, deferred
+// deletions, pending pool and font work, frame pacing), and shuts down.
+//
+// A frame, as the frame loop drives it:
+//   Update(seconds)  scenes registered or released since the last frame
+//                    are merged or deleted, scenes and child managers step;
+//   (game code draws its drawers into layers)
+//   Draw()           child managers; off-screen layers requested this
+//                    frame; the 3-D default and near layers with their
+//                    post-effect chains; the 2-D layer; the null layer;
+//                    the screen layer (3-D and 2-D images composed at the
+//                    design resolution); the display layer (the screen
+//                    image letterboxed into the window);
+//   EndFrame()       present; deferred-deletion rings turn; requests.
+// The default layers are reached through the holders of defaultlayers.h.
 
 #include <vector>
 
+#include "engine/layer/defaultlayers.h"
 #include "engine/math/size2.h"
 
 namespace native {
@@ -23,7 +39,12 @@ class IChildManager {
 
 namespace DrawManager {
 
+// Renderer, built-in shaders, then the default layers at screenSize. True
+// when already initialised (the new size is then ignored); false when the
+// device cannot start.
 bool Initialize(native::NativeWindow* window, const math::Size2& screenSize);
+// Default layers, off-screen layers, shaders, glyph caches, scenes, views
+// and the device, in that order. Nothing when not initialised.
 void Finalize();
 bool IsInitialized();
 
@@ -37,7 +58,10 @@ void RemoveChildManager(IChildManager* manager);
 const std::vector<IChildManager*>& GetChildManagers();
 
 math::Size2 GetScreenSize();
-// Places the display image in the window; fitMode 1 letterboxes.
+// Places the display image in the window and stores the window size; only
+// while initialised. Fit mode 0: unscaled at the upper-left corner; 1:
+// scaled to fit, centred, with its aspect corrected by the pixel aspect
+// (letterbox); others: the placement is kept.
 void SetWindowSize(const math::Size2& clientSize, int fitMode);
 math::Size2 GetWindowSize();
 float GetPixelAspect();
@@ -54,6 +78,10 @@ void SetConcentratedBlurEnabled(bool enabled);
 bool IsHeatHazeEnabled();
 void SetHeatHazeEnabled(bool enabled);
 
+// Whether frame buffers with multisampled storage render into it.
+void SetMultisampleEnabled(bool enabled);
+
+// One-shot requests served by the next EndFrame.
 void RequestPoolRelease();
 void RequestFontRebuild();
 

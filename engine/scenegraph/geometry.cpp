@@ -20,6 +20,24 @@ struct PoolReleaseAtExit {
 
 }  // namespace
 
+const VertexLayout& GetSpriteVertexLayout() {
+  static const VertexLayout layout = [] {
+    VertexLayout l;
+    l.AddAttribute(3, kVertexElementFloat, 0);
+    l.AddAttribute(4, kVertexElementFloat, 3);
+    l.AddAttribute(2, kVertexElementFloat, 8);
+    return l;
+  }();
+  return layout;
+}
+
+Geometry::Geometry(uint32_t primitiveKind, const std::vector<SpriteVertex>& vertices,
+                   const std::vector<uint16_t>& indices, Renderer* renderer) {
+  Build(primitiveKind, GetSpriteVertexLayout(), vertices.data(),
+        static_cast<uint32_t>(vertices.size()), indices.data(),
+        static_cast<uint32_t>(indices.size()), sizeof(uint16_t), renderer);
+}
+
 Geometry::~Geometry() = default;
 
 void Geometry::Build(uint32_t primitiveKind, const VertexLayout& vertexLayout,

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/renderer/devicebuffer.h"
 #include "engine/renderer/renderer.h"
@@ -17,9 +18,26 @@ namespace dav {
 
 class BlockPool;
 
+// One vertex of the sprite layout (textured quads, texts, split sprites,
+// full-screen quads): position, premultiplied colour, texture coordinate.
+struct SpriteVertex {
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+  float u = 0.0f, v = 0.0f;
+};
+static_assert(sizeof(SpriteVertex) == 36, "the sprite layout's stride is 36 bytes");
+
+// The sprite layout: 3 floats at semantic 0 (position), 4 floats at 3
+// (colour), 2 floats at 8 (texture coordinate); stride 36. Built once.
+const VertexLayout& GetSpriteVertexLayout();
+
 class Geometry {
  public:
   Geometry() = default;
+  // Builds from sprite vertices and 16-bit indices (index size 2, also
+  // when there are no indices).
+  Geometry(uint32_t primitive, const std::vector<SpriteVertex>& vertices,
+           const std::vector<uint16_t>& indices, Renderer* renderer = Renderer::GetInstance());
   // Deletes the device buffers.
   ~Geometry();
   Geometry(const Geometry&) = delete;

@@ -194,8 +194,9 @@ class ImguiShader final : public BuiltinShader {
   static uint32_t GetFragmentIndex(bool alphaTexture) { return alphaTexture ? 1 : 0; }
 };
 
-// Installs the factory of every family above in its slot of the shader
-// set (SetShaderFamilyFactory), so that CreateBuiltinShaders makes them at
+// Installs the factory of every built-in family (those above and the
+// post-effect families of postshaders.h) in its slot of the shader set
+// (SetShaderFamilyFactory), so that CreateBuiltinShaders makes them at
 // graphics start-up. Call once before the draw manager starts.
 void InstallBuiltinShaderFactories();
 

@@ -1,4 +1,5 @@
 #include "engine/shaders/builtinshaders.h"
+#include "engine/shaders/postshaders.h"
 
 namespace dav {
 namespace {
@@ -27,6 +28,21 @@ void InstallBuiltinShaderFactories() {
   SetShaderFamilyFactory(Slot::kY_U_V420P3, Make<Y_U_V420P3Shader>);
   SetShaderFamilyFactory(Slot::kSsa, Make<SsaShader>);
   SetShaderFamilyFactory(Slot::kImgui, Make<ImguiShader>);
+  SetShaderFamilyFactory(Slot::kDownSampling2x, Make<DownSampling2xShader>);
+  SetShaderFamilyFactory(Slot::kGaussianBlur, Make<GaussianBlurShader>);
+  SetShaderFamilyFactory(Slot::kGaussianBlurFilter, Make<GaussianBlurFilterShader>);
+  SetShaderFamilyFactory(Slot::kHighBrightnessFilter, Make<HighBrightnessFilterShader>);
+  SetShaderFamilyFactory(Slot::kConcentratedBlur, Make<ConcentratedBlurShader>);
+  SetShaderFamilyFactory(Slot::kHeatHaze, Make<HeatHazeShader>);
+  SetShaderFamilyFactory(Slot::kVignetting, Make<VignettingShader>);
+  SetShaderFamilyFactory(Slot::kWindBlur1, Make<WindBlur1Shader>);
+  SetShaderFamilyFactory(Slot::kWindBlur2, Make<WindBlur2Shader>);
+  SetShaderFamilyFactory(Slot::kTextureBlend, Make<TextureBlendShader>);
+  SetShaderFamilyFactory(Slot::kCopyAlphaToRgb, Make<CopyAlphaToRgbShader>);
+  SetShaderFamilyFactory(Slot::kFatten, Make<FattenShader>);
+  SetShaderFamilyFactory(Slot::kOverglowFilter, Make<OverglowFilterShader>);
+  SetShaderFamilyFactory(Slot::kFxaa, Make<FxaaShader>);
+  SetShaderFamilyFactory(Slot::kSmaa, Make<SmaaShader>);
 }
 
 }  // namespace dav

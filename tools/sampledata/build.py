@@ -3,7 +3,10 @@
 import os
 import sys
 
+import cursor
+import dlclist
 import fonts
+import icons
 import languages
 import scripts
 
@@ -16,6 +19,9 @@ def main():
     fonts.build(out)
     scripts.build(out)
     languages.build(out)
+    icons.build(out)
+    dlclist.build(out)
+    cursor.build(out)
 
 
 if __name__ == "__main__":

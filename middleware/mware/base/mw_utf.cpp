@@ -343,6 +343,10 @@ MwUtfTable* mwUtf_Create(const MwUtfAllocator* allocator, const void* data, size
   return t;
 }
 
+size_t mwUtf_GetAllocationSize(int32_t column_count) {
+  return sizeof(MwUtfTable) + sizeof(UtfColumn) * static_cast<size_t>(column_count > 0 ? column_count : 0);
+}
+
 void mwUtf_Destroy(MwUtfTable* table) {
   if (table == nullptr) return;
   const MwUtfAllocator a = table->allocator;

@@ -84,6 +84,11 @@ struct MwUtfTable;  // opaque
 MwUtfTable* mwUtf_Create(const MwUtfAllocator* allocator, const void* data, size_t length);
 // Closes every nested table still open and frees the table.
 void mwUtf_Destroy(MwUtfTable* table);
+// Bytes mwUtf_Create asks the allocator for, for a table of column_count
+// columns: the table object (tag "@UTF1") plus the column array ("@UTF2").
+// Both are requested with 16-byte alignment. Users that size a work area in
+// advance (the BPK analyzer) use this.
+size_t mwUtf_GetAllocationSize(int32_t column_count);
 
 const char* mwUtf_GetTableName(const MwUtfTable* table);
 int32_t mwUtf_GetColumnCount(const MwUtfTable* table);

@@ -12,6 +12,7 @@
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_thread.h"
 #include "middleware/mware/fs/mwfs.h"
+#include "middleware/mware/fs/mwfs_bpk.h"
 #include "middleware/mware/fs/mwfs_module.h"
 #include "middleware/mware/fs/mwfs_path.h"
 
@@ -112,7 +113,8 @@ struct BinderModule {
 };
 
 BinderModule g_bm;
-const MwFsBpkAnalyzerOps* g_bpk = nullptr;
+// The BPK analyzer serves BPK bindings from the start; tests may unplug it.
+const MwFsBpkAnalyzerOps* g_bpk = &MWBPK_BINDER_OPS;
 // The "open by path" marker: an address no file record can have.
 uint8_t g_open_by_path_marker;
 
@@ -850,6 +852,8 @@ void mwFsBinder_Finalize() {
     }
   }
   mwAllocator_Clear(&g_bm.heap);
+  // The analyzer's allocator wrapped the binder heap, which is gone now.
+  if (g_bpk != nullptr && g_bpk->set_heap != nullptr) g_bpk->set_heap(nullptr, nullptr, nullptr);
   g_bm.root = MwFsBinderObj{};
   g_bm.ids = nullptr;
   g_bm.nodes = nullptr;

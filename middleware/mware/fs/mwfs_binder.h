@@ -1,12 +1,12 @@
 #pragma once
 // MwFsBinder: the name space of the file system.
 //
-// A caller creates a binder handle and binds into it single files or lists
-// of files (and, once the BPK analyzer is plugged in, BPK archives); each
+// A caller creates a binder handle and binds into it single files, lists of
+// files and BPK archives (mwfs_bpk.h); each
 // binding gets a bind id. Loaders (mwfs_loader.h) then resolve a path through
 // a binder to a location: file, offset, stored and extracted size. A binding
 // is analysed after it is made (each listed file is opened once on the I/O
-// device to learn its size); the analysis advances each time its status is
+// device to learn its size; a BPK's tables of contents are read); the analysis advances each time its status is
 // asked with mwFsBinder_GetStatus.
 //
 // Bind ids are 32-bit, never 0, and never repeat while in use. Paths compare
@@ -96,8 +96,19 @@ int32_t mwFsBinder_BindFiles(MwFsBinderHn binder, MwFsBinderHn source, const cha
 int32_t mwFsBinder_BindFile(MwFsBinderHn binder, MwFsBinderHn source, const char* path, void* work,
                             int32_t work_size, uint32_t* out_id);
 int32_t mwFsBinder_GetWorkSizeForBindFiles(MwFsBinderHn source, const char* list, int32_t* out_size);
+// Binds the BPK archive at path (found through source when it lies inside
+// another binding). The work (at least MWFS_BPK_MIN_WORK_SIZE bytes, or null
+// to take it from the binder heap) holds the analyzer and, after it, the
+// tables of contents; mwBpkAnalyzer_CalculateBindWorkSize (mwfs_bpk.h) gives
+// the size a particular BPK needs. Tables that do not fit in the work come
+// from the allocator of mwFsBinder_SetUserHeapFunc when one is set. The
+// binding's status becomes 2 once the tables are read, 6 when the BPK cannot
+// be mounted.
 int32_t mwFsBinder_BindBpk(MwFsBinderHn binder, MwFsBinderHn source, const char* path, void* work,
                            int32_t work_size, uint32_t* out_id);
+// The work of a BPK binding: with flag 0 and a user heap set, the analyzer
+// alone (its tables then come from the heap); otherwise also what reading a
+// BPK's header takes. The tables themselves depend on the BPK (see above).
 int32_t MwFsBinder_GetWorkSizeBindBpk(int32_t* out_size, int32_t flag);
 int32_t mwFsBinder_Unbind(uint32_t bind_id);
 int32_t mwFsBinder_UnbindAsync(uint32_t bind_id);
@@ -142,9 +153,10 @@ void mwFsBinder_GetUsage(MwFsBinderUsage* out);
 
 // ---- BPK archives ---------------------------------------------------------------
 //
-// BPK bindings are served by the BPK analyzer, which plugs in here. Until
-// one is installed, mwFsBinder_BindBpk and MwFsBinder_GetWorkSizeBindBpk
-// answer -5 (not implemented) and no BPK binding can exist.
+// BPK bindings are served by the BPK analyzer (mwfs_bpk.h), which is plugged
+// in here from the start. Without an analyzer, mwFsBinder_BindBpk and
+// MwFsBinder_GetWorkSizeBindBpk answer -5 (not implemented) and no BPK
+// binding can exist.
 //
 // A BPK binding's private area (the rest of its work after the binder's
 // record) belongs to the analyzer.
@@ -175,5 +187,5 @@ struct MwFsBpkAnalyzerOps {
   void (*set_crc_check)(int32_t value);
   void (*set_heap)(MwAllocFunc allocate, MwFreeFunc free, void* user);
 };
-// Installs the analyzer (null removes it). Refused (-1) while BPK bindings exist.
+// Installs an analyzer (null removes it). Refused (-1) while BPK bindings exist.
 int32_t mwFsBinder_SetBpkAnalyzer(const MwFsBpkAnalyzerOps* ops);

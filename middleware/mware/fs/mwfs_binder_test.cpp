@@ -13,6 +13,7 @@
 #include "middleware/mware/base/testsupport/errorcapture.h"
 #include "middleware/mware/fs/mwfs.h"
 #include "middleware/mware/fs/mwfs_binder.h"
+#include "middleware/mware/fs/mwfs_bpk.h"
 #include "middleware/mware/fs/mwfs_io.h"
 #include "middleware/mware/fs/mwfs_loader.h"
 #include "middleware/mware/fs/testsupport/fslibrary.h"
@@ -220,6 +221,14 @@ TEST_F(BinderTest, CapacityFollowsTheConfiguration) {
   EXPECT_EQ(mwFsLoader_GetUsedCount(1), 0);  // no check loader left behind
 }
 
+// Runs call with the BPK analyzer unplugged from the binder.
+int32_t WithoutAnalyzer(const std::function<int32_t()>& call) {
+  mwFsBinder_SetBpkAnalyzer(nullptr);
+  const int32_t result = call();
+  mwFsBinder_SetBpkAnalyzer(&MWBPK_BINDER_OPS);
+  return result;
+}
+
 TEST_F(BinderTest, BadIdsAndParametersGiveTheirResultCodes) {
   const std::string path = dir_.Write("f.bin", "abc");
   // The fixture's binder is the first node made: id 1.
@@ -273,9 +282,11 @@ TEST_F(BinderTest, BadIdsAndParametersGiveTheirResultCodes) {
       {"find negative ID", [&] { return mwFsBinder_FindById(binder_, -1, &info, &i32); }, -1, "E2014012701"},
       {"find in garbage", [&] { return mwFsBinder_Find(garbage, path.c_str(), &info, &i32); }, -2,
        "E2012120503"},
-      {"bind a BPK", [&] { return mwFsBinder_BindBpk(binder_, nullptr, path.c_str(), nullptr, 0, &id); }, -5,
-       "E2024121310"},
-      {"BPK work size", [&] { return MwFsBinder_GetWorkSizeBindBpk(&i32, 0); }, -5, "E2024121310"},
+      {"bind a BPK without an analyzer",
+       [&] { return WithoutAnalyzer([&] { return mwFsBinder_BindBpk(binder_, nullptr, path.c_str(), nullptr, 0, &id); }); },
+       -5, "E2024121310"},
+      {"BPK work size without an analyzer",
+       [&] { return WithoutAnalyzer([&] { return MwFsBinder_GetWorkSizeBindBpk(&i32, 0); }); }, -5, "E2024121310"},
       {"contents of a file binding", [&] { return mwFsBinder_GetContentsFileInfoByIndex(file_id, 0, 1, &info); },
        -1, "E2015051802:No Bpk Binder."},
       {"contents of unknown id", [&] { return mwFsBinder_GetContentsFileInfoByIndex(0x7777, 0, 1, &info); }, -2,

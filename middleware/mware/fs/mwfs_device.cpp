@@ -372,6 +372,9 @@ struct DecodeDevices {
   MwFsDevice device;
   bool created = false;
   DecoderSlot slots[kDecoderSlots];
+
+  // The default slot holds the MWLZPACK decoder from the start.
+  DecodeDevices() { slots[0].creator = mwFsDecodeLzp_Create; }
 };
 
 DecodeDevices g_decode;
@@ -385,7 +388,9 @@ int32_t SlotOfCodec(int32_t codec) {
 }  // namespace
 
 void mwFsDecodeDevice_SetDecoderCreator(int32_t codec, MwFsDecoderCreator creator) {
-  g_decode.slots[SlotOfCodec(codec)].creator = creator;
+  const int32_t slot = SlotOfCodec(codec);
+  if (slot == 0 && creator == nullptr) creator = mwFsDecodeLzp_Create;
+  g_decode.slots[slot].creator = creator;
 }
 
 int32_t mwFsDecodeDevice_CreateAll(int32_t threaded) {

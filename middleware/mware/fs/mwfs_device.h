@@ -149,9 +149,16 @@ inline constexpr int32_t MWFS_DECODER_WORK_SIZE = 300;
 inline constexpr int32_t MWFS_CODEC_SLOT_128 = 128;
 inline constexpr int32_t MWFS_CODEC_SLOT_129 = 129;
 
+// The MWLZPACK decoder (base/mw_lzp.h) as a decoder object: the creator the
+// default slot holds. Its work keeps the 256-byte save buffer of the format.
+// A work under MWFS_DECODER_WORK_SIZE bytes: "E2011121301:mwfsdecomplzp_Create
+// wrok_size too small."; a null decoder or work: "E2011121302:mwfsdecomplzp_Create
+// failed to create." (-1 each).
+int32_t mwFsDecodeLzp_Create(MwFsDecoder* decoder, void* work, int32_t work_size);
+
 // Installs the creator of the decoder in the default slot (the MWLZPACK
-// decoder) and the creators of codecs 128 and 129 (none by default). Takes
-// effect at the next initialisation.
+// decoder; null puts it back) and the creators of codecs 128 and 129 (none by
+// default; null empties the slot). Takes effect at the next initialisation.
 void mwFsDecodeDevice_SetDecoderCreator(int32_t codec, MwFsDecoderCreator creator);
 // Creates decompression device 0 and its decoders; -1 on failure
 // (E2008071735).

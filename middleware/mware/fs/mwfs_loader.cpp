@@ -948,7 +948,9 @@ int32_t mwFsLoader_GetFileSize(MwFsLoaderHn loader, int64_t* out_size) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008012995", MW_RESULT_BUSY);
     return MW_RESULT_BUSY;
   }
-  if (l->extracted_size > 0) {
+  // A size the registration knows (an empty file in an archive included)
+  // wins over the size of the open file, which may be the whole archive.
+  if (l->extracted_size >= 0) {
     *out_size = l->extracted_size;
     return Unlocked(l, MW_RESULT_OK);
   }

@@ -12,8 +12,8 @@
 //   loaders, loaders, native files.
 // Only modules whose initialise function was called are finalised.
 //
-// A module that is not linked into the program keeps its default entry,
-// which reserves its share of the work without using it.
+// Loaders and binders plug themselves in; until they do, their default
+// entries reserve their share of the work without using it.
 #include "middleware/mware/fs/mwfs.h"
 
 enum MwFsModuleId : int32_t {

@@ -1,16 +1,20 @@
 // The module table of the file-system library and the default entries.
 //
-// The native file records are this library's own module. The other modules
-// (loaders, group loaders, binders, standard I/O, writers, installers) plug
-// in through mwFs_SetModule; until a module does, its default entry reserves
-// the share of the work the module is known to need, so the size of the work
-// buffer does not change when the module arrives with the same layout.
+// The native file records, group loaders, standard I/O, writers and
+// installers are this library's own modules. Loaders and binders plug in
+// through mwFs_SetModule; until they do, their default entries reserve the
+// share of the work they are known to need, so the size of the work buffer
+// does not change when they arrive with the same layout.
 #include <climits>
 
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_hnmgr.h"
+#include "middleware/mware/fs/mwfs_grouploader.h"
+#include "middleware/mware/fs/mwfs_installer.h"
 #include "middleware/mware/fs/mwfs_io.h"
 #include "middleware/mware/fs/mwfs_module.h"
+#include "middleware/mware/fs/mwfs_stdio.h"
+#include "middleware/mware/fs/mwfs_writer.h"
 
 int64_t mwFs_PoolWorkSize(int64_t element_size, int64_t count) {
   if (count <= 0) return 0;
@@ -56,13 +60,6 @@ int32_t FilesFinalize() { return mwFsIo_Finalize(); }
 //
 // Element sizes of the handles these modules keep in their pools.
 constexpr int64_t kLoaderFixedBytes = 352;     // loader handle without its path buffer
-constexpr int64_t kGroupLoaderBytes = 656;
-constexpr int64_t kGroupLinkBytes = 16;
-constexpr int64_t kStdioBytes = 48;
-constexpr int64_t kWriterFixedBytes = 200;     // writer handle without its path buffer
-constexpr int64_t kInstallerFixedBytes = 200;  // installer handle without its path buffer
-constexpr int64_t kInstallerFixedBytesMode2 = 128;
-constexpr int64_t kInstallerModuleBytes[3] = {340, 112, 40};  // lock, event and thread of each thread mode
 constexpr int64_t kBinderNodeBytes = 72;       // binder node without its path buffer
 constexpr int64_t kBinderModuleBytes = 96;
 
@@ -73,58 +70,21 @@ int32_t LoadersWorkSize(const MwFsLibraryParams* p, int64_t* out) {
                  out);
 }
 
-int32_t GroupLoadersWorkSize(const MwFsLibraryParams* p, int64_t* out) {
-  return Refused(SumPools(mwFs_PoolWorkSize(kGroupLoaderBytes, p->config.num_group_loaders),
-                          mwFs_PoolWorkSize(kGroupLinkBytes, p->num_group_links)),
-                 out);
-}
-
 int32_t BindersWorkSize(const MwFsLibraryParams* p, int64_t* out) {
   const int64_t n = int64_t{p->config.max_binds} + p->config.num_binders;
   const int64_t size = n == 0 ? 0 : n * (p->path_length + kBinderNodeBytes) + kBinderModuleBytes;
   return Refused(size > INT32_MAX ? -1 : size, out);
 }
 
-int32_t StdioWorkSize(const MwFsLibraryParams* p, int64_t* out) {
-  if (p->config.num_stdio_handles < 0) {
-    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008090131", MW_RESULT_INVALID_PARAMETER);
-    return MW_RESULT_INVALID_PARAMETER;
-  }
-  return Refused(mwFs_PoolWorkSize(kStdioBytes, p->config.num_stdio_handles), out);
-}
+const MwFsModule kFiles = {"MwFsIo", FilesWorkSize, FilesInitialize, nullptr, nullptr, FilesFinalize};
+const MwFsModule kLoaders = {"MwFsLoader", LoadersWorkSize, nullptr, nullptr, nullptr, nullptr};
+const MwFsModule kBinders = {"MwFsBinder", BindersWorkSize, nullptr, nullptr, nullptr, nullptr};
 
-int32_t WritersWorkSize(const MwFsLibraryParams* p, int64_t* out) {
-  const int64_t count = int64_t{p->config.num_stdio_handles} + p->config.num_installers;
-  return Refused(mwFs_PoolWorkSize(RoundUp8(p->path_length) + kWriterFixedBytes, count), out);
-}
-
-int32_t InstallersWorkSize(const MwFsLibraryParams* p, int64_t* out) {
-  const int32_t count = p->config.num_installers;
-  const int32_t mode = p->installer_thread_mode;
-  *out = 0;
-  if (count < 0) {
-    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008091051", MW_RESULT_INVALID_PARAMETER);
-    return MW_RESULT_INVALID_PARAMETER;
-  }
-  if (mode < 0 || mode > 2) {
-    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008091052", MW_RESULT_INVALID_PARAMETER);
-    return MW_RESULT_INVALID_PARAMETER;
-  }
-  if (count == 0) return MW_RESULT_OK;
-  const int64_t element =
-      RoundUp8(p->config.max_path) + (mode == 2 ? kInstallerFixedBytesMode2 : kInstallerFixedBytes);
-  const int64_t pool = mwFs_PoolWorkSize(element, count);
-  return Refused(pool < 0 ? -1 : kInstallerModuleBytes[mode] + pool, out);
-}
-
-const MwFsModule kDefaults[MWFS_MODULE_COUNT] = {
-    {"MwFsIo", FilesWorkSize, FilesInitialize, nullptr, nullptr, FilesFinalize},
-    {"MwFsLoader", LoadersWorkSize, nullptr, nullptr, nullptr, nullptr},
-    {"MwFsGroupLoader", GroupLoadersWorkSize, nullptr, nullptr, nullptr, nullptr},
-    {"MwFsBinder", BindersWorkSize, nullptr, nullptr, nullptr, nullptr},
-    {"MwFsStdio", StdioWorkSize, nullptr, nullptr, nullptr, nullptr},
-    {"MwFsWriter", WritersWorkSize, nullptr, nullptr, nullptr, nullptr},
-    {"MwFsInstaller", InstallersWorkSize, nullptr, nullptr, nullptr, nullptr},
+// The group loaders, standard I/O, writers and installers are the library's
+// own modules; loaders and binders plug themselves in.
+const MwFsModule* const kDefaults[MWFS_MODULE_COUNT] = {
+    &kFiles, &kLoaders, &MWFS_GROUP_LOADER_MODULE, &kBinders, &MWFS_STDIO_MODULE, &MWFS_WRITER_MODULE,
+    &MWFS_INSTALLER_MODULE,
 };
 
 const MwFsModule* g_modules[MWFS_MODULE_COUNT] = {};
@@ -146,5 +106,5 @@ int32_t mwFs_SetModule(int32_t id, const MwFsModule* module) {
 
 const MwFsModule* mwFs_GetModule(int32_t id) {
   if (id < 0 || id >= MWFS_MODULE_COUNT) return nullptr;
-  return g_modules[id] != nullptr ? g_modules[id] : &kDefaults[id];
+  return g_modules[id] != nullptr ? g_modules[id] : kDefaults[id];
 }

@@ -378,6 +378,16 @@ uint8_t* Handle::getData(int index, bool detach) {
   return data;
 }
 
+Drawing::Texture Handle::getTexture(int index) {
+  if (!inRange(index)) return {};
+  const Entry& entry = entries_[static_cast<size_t>(index)];
+  if (entry.busy.load(std::memory_order_acquire)) {
+    std::printf("## Zip::Handle::getTexture - entry still being decompressed (%s)\n", entry.name);
+    return {};
+  }
+  return Drawing::Texture::FromData(entry.data, entry.uncompressedSize);
+}
+
 void Handle::setCallback(int index, Callback callback, uintptr_t userValue) {
   if (!inRange(index)) return;
   Entry& entry = entries_[static_cast<size_t>(index)];

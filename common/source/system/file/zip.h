@@ -29,6 +29,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/source/system/drawing/texture.h"
+
 namespace Zip {
 
 inline constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
@@ -196,6 +198,13 @@ class Handle {
   // The entry's data (null out of range); with detach, forgetData follows.
   // Ask once isBusy says the entry is done.
   uint8_t* getData(int index, bool detach = false);
+
+  // A texture made from the entry's data and its recorded uncompressed
+  // size (Drawing::Texture::FromData). Ask once the entry is loaded and no
+  // longer busy. Both pointers are null for an index out of range (nothing
+  // is made) and for a busy entry; an entry without data gives the
+  // texture layer's null-data message.
+  Drawing::Texture getTexture(int index);
 
   // Completion function and argument for the entry's next loads.
   void setCallback(int index, Callback callback, uintptr_t userValue);

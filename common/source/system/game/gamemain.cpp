@@ -7,6 +7,7 @@
 #include "common/source/module/flow/roottask.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/core/frameservices.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/file.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/input/input.h"
@@ -88,6 +89,7 @@ bool GameUpdate() {
   TaskManager::Get().Update(param);
   Database::AddPlayTime(dt);
   Sound::Update(dt);
+  Drawing::TextureCache::Update(dt);
   native::client::RunCallbacks();
   dav::DrawManager::Update(dt);
   return false;

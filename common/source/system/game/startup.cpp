@@ -6,6 +6,7 @@
 
 #include "common/source/system/core/appflags.h"
 #include "common/source/module/database/mycharacterparam.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/file.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/game/gamemain.h"
@@ -104,6 +105,9 @@ void GameInitialize() {
   Language::SetSwitchHook(&Database::ResetMyCharacterParams);
   Language::Initialize();
 
+  // 22. The resident icon dictionary (an empty cache when it is missing).
+  Drawing::TextureCache::Initialize();
+
   // 25. The game's mouse cursor.
   MouseCursor::Get().Load();
 }
@@ -113,6 +117,8 @@ void GameFinalize() {
   LayoutAnime::GetGlobalManager().Release();
   // 4. Mouse cursor.
   MouseCursor::Get().Release();
+  // 6. The icon cache.
+  Drawing::TextureCache::Finalize();
   // 8. The downloadable-content list.
   DlcList::Release();
   // 11. String tables and language fonts.

@@ -1,0 +1,260 @@
+#include "common/source/module/flow/savedata.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "common/source/module/database/playtime.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/pendingsaveload.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/script/bootparam.h"
+
+namespace SaveLoad {
+namespace {
+
+// Progress words 41..44 hold the user name, 50 the last cleared stage.
+constexpr int kUserNameWord = 41;
+constexpr int kUserNameWords = 4;
+constexpr int kLastStageWord = 50;
+// Words of the progress table stored in the main data.
+constexpr int kSavedFlagWords = 128;
+
+void PrintTotal(const SaveStream& stream, bool withCapacity) {
+  const unsigned long used = static_cast<unsigned long>(stream.GetUsed());
+  const float kb = static_cast<float>(used) * 0.0009765625f;
+  if (withCapacity)
+    std::printf("Total %luB (%.1fKB)/%d\n", used, kb, stream.GetCapacity());
+  else
+    std::printf("Total %luB (%.1fKB)\n", used, kb);
+}
+
+void Put16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+// ---- Main data header --------------------------------------------------------
+
+void MainDataHeader::Initialize() {
+  std::memcpy(signature, kSignature, sizeof(signature));
+  majorVersion = kMajorVersion;
+  minorVersion = kMinorVersion;
+  language = Language::GetLanguage();
+  reserved = 0;
+  patchRevision = BootParam::GetPatchRev();
+  std::memset(contentPacks, 0, sizeof(contentPacks));
+  contentPacks[0] = 1;  // the base game
+}
+
+MainDataHeader MainDataHeader::FromBytes(const uint8_t* bytes) {
+  MainDataHeader h;
+  std::memcpy(h.signature, bytes, 16);
+  h.majorVersion = bytes[16];
+  h.minorVersion = bytes[17];
+  h.language = bytes[18];
+  h.reserved = bytes[19];
+  h.patchRevision = static_cast<int32_t>(static_cast<uint32_t>(bytes[20]) |
+                                         static_cast<uint32_t>(bytes[21]) << 8 |
+                                         static_cast<uint32_t>(bytes[22]) << 16 |
+                                         static_cast<uint32_t>(bytes[23]) << 24);
+  std::memcpy(h.contentPacks, bytes + 24, 16);
+  return h;
+}
+
+void MainDataHeader::ToBytes(uint8_t* out) const {
+  std::memcpy(out, signature, 16);
+  out[16] = majorVersion;
+  out[17] = minorVersion;
+  out[18] = language;
+  out[19] = reserved;
+  Put32(out + 20, static_cast<uint32_t>(patchRevision));
+  std::memcpy(out + 24, contentPacks, 16);
+}
+
+bool MainDataHeader::IsLoadable() const {
+  const bool signatureEqual = std::memcmp(signature, kSignature, 16) == 0;
+  bool accept = false;
+  if (std::memcmp(signature, kSignature, 4) != 0) {
+    accept = false;
+  } else if (signatureEqual && majorVersion == kMajorVersion && minorVersion == kMinorVersion) {
+    accept = true;
+  } else if (!signatureEqual || majorVersion != kMajorVersion) {
+    accept = false;
+  } else if (minorVersion < kMinorVersion) {
+    std::printf("subversionが異なるデータを読み込みます。 システム:ver.%d.%d ファイル:ver.%d.%d\n",
+                kMajorVersion, kMinorVersion, majorVersion, minorVersion);
+    accept = true;
+  }
+  if (!accept)
+    std::printf("セーブデータを読み込めませんでした。 システム:ver.%d.%d ファイル:ver.%d.%d\n",
+                kMajorVersion, kMinorVersion, majorVersion, minorVersion);
+  return accept;
+}
+
+// ---- System data ---------------------------------------------------------------
+
+int32_t SaveSystemData(SaveStream& stream) {
+  stream.Rewind();
+  stream.SetReading(false);
+  SystemDataHeader header;
+  header.Initialize();
+  uint8_t bytes[SystemDataHeader::kSize];
+  header.ToBytes(bytes);
+  stream.WriteBytes(bytes, sizeof(bytes));
+  stream.SetVersion(header.GetVersion());
+  stream.WriteValue<int32_t>(kSaveTypeSystem);
+  stream.SetSaveType(kSaveTypeSystem);
+  // The two content-pack notice sets and the options record: zeros until
+  // their owners exist.
+  stream.Skip(32);
+  stream.Skip(kSystemDataOptionsSize);
+  stream.SerializeKeyConfig();
+  // The music assignment tables and the consent settings: zeros likewise.
+  stream.Skip(kSystemDataMusicSize);
+  stream.Skip(kSystemDataConsentSize);
+  PrintTotal(stream, true);
+  return kSaveTypeSystem;
+}
+
+int32_t LoadSystemData(SaveStream& stream) {
+  stream.Rewind();
+  stream.SetReading(true);
+  uint8_t bytes[SystemDataHeader::kSize] = {};
+  if (!stream.ReadBytes(bytes, sizeof(bytes))) return kSaveTypeNone;
+  const SystemDataHeader header = SystemDataHeader::FromBytes(bytes);
+  if (!header.IsValid() || header.minorVersion > SystemDataHeader::kMinorVersion) {
+    std::printf("システムデータを読み込めませんでした システム:ver.%d.%d ファイル:ver.%d.%d\n",
+                SystemDataHeader::kMajorVersion, SystemDataHeader::kMinorVersion,
+                header.majorVersion, header.minorVersion);
+    return kSaveTypeNone;
+  }
+  stream.SetVersion(1200 + header.minorVersion);
+  if (header.language != Language::GetLanguage() && header.language < Language::kLanguageCount)
+    Language::SetLanguage(header.language);
+  int32_t type = kSaveTypeNone;
+  stream.SerializeInt(&type);
+  stream.SetSaveType(type);
+  std::printf("SavedataType = %d\n", type);
+  stream.Skip(32);
+  stream.Skip(kSystemDataOptionsSize);
+  stream.LoadKeyConfig();
+  stream.Skip(kSystemDataMusicSize);
+  stream.Skip(kSystemDataConsentSize);
+  PrintTotal(stream, false);
+  return type;
+}
+
+// ---- Main data -------------------------------------------------------------------
+
+int32_t SaveMainData(SaveStream& stream) {
+  stream.Rewind();
+  stream.SetReading(false);
+  MainDataHeader header;
+  header.Initialize();
+  uint8_t bytes[MainDataHeader::kSize];
+  header.ToBytes(bytes);
+  stream.WriteBytes(bytes, sizeof(bytes));
+  stream.SetVersion(header.majorVersion * 100 + header.minorVersion);
+  const int32_t type = kSaveTypeTopMenu;
+  stream.WriteValue(type);
+  stream.SetSaveType(type);
+  // The user name words: empty on this platform.
+  for (int i = 0; i < kUserNameWords; ++i) GameFlags::SetWord(kUserNameWord + i, 0);
+  std::printf(">> userName=%s\n", "");
+  stream.WriteValue<int32_t>(0);  // the capital
+  for (int i = 0; i < kSavedFlagWords; ++i) stream.WriteValue(GameFlags::GetWord(i));
+  stream.WriteValue<uint32_t>(0);  // no map state
+  PrintTotal(stream, true);
+  return type;
+}
+
+int32_t LoadMainData(SaveStream& stream) {
+  stream.Rewind();
+  stream.SetReading(true);
+  uint8_t bytes[MainDataHeader::kSize] = {};
+  if (!stream.ReadBytes(bytes, sizeof(bytes))) return kSaveTypeNone;
+  const MainDataHeader header = MainDataHeader::FromBytes(bytes);
+  if (!header.IsLoadable()) return kSaveTypeNone;
+  stream.SetVersion(header.majorVersion * 100 + header.minorVersion);
+  int32_t type = kSaveTypeNone;
+  stream.SerializeInt(&type);
+  stream.SetSaveType(type);
+  std::printf("SavedataType = %d\n", type);
+  int32_t capital = 0;
+  stream.SerializeInt(&capital);
+  for (int i = 0; i < kSavedFlagWords; ++i) {
+    uint32_t word = 0;
+    if (stream.SerializeValue(&word)) GameFlags::SetWord(i, word);
+  }
+  uint32_t mapLength = 0;
+  stream.SerializeValue(&mapLength);
+  if (mapLength != 0) stream.Skip(mapLength);  // no tactical map to restore yet
+  PrintTotal(stream, false);
+  return type;
+}
+
+uint32_t FillSaveInfo(uint8_t* record, uint32_t iconSize) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  Put16(record + 0, static_cast<uint16_t>(local.tm_year + 1900));
+  record[2] = static_cast<uint8_t>(local.tm_mon + 1);
+  record[3] = static_cast<uint8_t>(local.tm_mday);
+  record[4] = static_cast<uint8_t>(local.tm_hour);
+  record[5] = static_cast<uint8_t>(local.tm_min);
+  Put16(record + 6, 0);
+  Put32(record + 8, GameFlags::GetWord(kLastStageWord));
+  Put32(record + 12, 0);  // turn counter: not saved on the map
+  Put32(record + 16, 0);  // war-record counter
+  uint64_t seconds = Database::GetPlayTime() / 1000000u;
+  uint64_t hours = seconds / 3600;
+  uint32_t minutes = static_cast<uint32_t>(seconds / 60 % 60);
+  uint32_t secs = static_cast<uint32_t>(seconds % 60);
+  if (hours > 9999) hours = 9999, minutes = 59, secs = 59;
+  Put16(record + 20, static_cast<uint16_t>(hours));
+  record[22] = static_cast<uint8_t>(minutes);
+  record[23] = static_cast<uint8_t>(secs);
+  Put32(record + 24, iconSize);
+  Put32(record + 28, 0);
+  return iconSize;
+}
+
+// ---- Content of the save back end ------------------------------------------------
+
+void GameSaveContent::SaveSystemData(SaveStream& stream) { SaveLoad::SaveSystemData(stream); }
+
+int32_t GameSaveContent::LoadSystemData(SaveStream& stream) { return SaveLoad::LoadSystemData(stream); }
+
+int32_t GameSaveContent::SaveMainData(SaveStream& stream) { return SaveLoad::SaveMainData(stream); }
+
+bool GameSaveContent::CheckMainData(const uint8_t* image, size_t size) {
+  if (!image || size < MainDataHeader::kSize) return false;
+  return MainDataHeader::FromBytes(image).IsLoadable();
+}
+
+void GameSaveContent::AcceptMainData(std::unique_ptr<uint8_t[]> image, size_t size) {
+  SetPendingSaveLoadRequest(std::move(image), size);
+}
+
+uint32_t GameSaveContent::FillSaveInfo(uint8_t* record, uint32_t iconSize) {
+  return SaveLoad::FillSaveInfo(record, iconSize);
+}
+
+// The offline telemetry store has no owner yet: nothing is written (the
+// store stays zeros) and nothing is read.
+void GameSaveContent::SaveOfflineData(SaveStream& /*stream*/) {}
+void GameSaveContent::LoadOfflineData(SaveStream& /*stream*/) {}
+
+void InstallSaveContent() {
+  static GameSaveContent content;
+  SetSaveContent(&content);
+}
+
+}  // namespace SaveLoad

@@ -1,0 +1,125 @@
+#pragma once
+// The save and load tasks any screen creates: each makes one save back-end
+// job, starts it (the cloud check) and steps it to the end on a worker
+// thread of its own, while the screen keeps running frames and polls the
+// task. The owner creates the task with new, calls its Update every frame
+// (the tasks are not entered into the task tree), asks IsFinished, then
+// IsSucceeded and GetErrorCode, and deletes the task; deleting waits for
+// the worker thread.
+//
+// The system-data tasks switch the soft reset off while they exist.
+
+#include <cstdint>
+
+#include "common/source/system/save/saveloadbasepc.h"
+#include "common/source/system/task/basetaskhandler.h"
+
+namespace dav {
+class Thread;
+}
+
+namespace SaveLoad {
+
+class SaveLoadSystem : public BaseTaskHandler {
+ public:
+  enum Kind : int32_t {
+    kSystemDataSave = 0,
+    kSystemDataLoad = 1,
+    kMainDataSave = 2,
+    kMainDataLoad = 3,
+    kHeaderDelete = 4,
+    kInformationRead = 5,
+    kTrialDataLoad = 6,
+  };
+
+  // Waits for the worker thread, ends and deletes the job, and gives the
+  // soft reset its earlier state back (system-data tasks).
+  ~SaveLoadSystem() override;
+
+  void Start() override {}
+  // Marks the task finished once the job has reached its final step.
+  void Update(const TaskUpdateParam& param) override;
+  void Draw() override {}
+  void End() override {}
+
+  virtual bool IsFinished() const { return finished_; }
+  virtual bool IsSucceeded() const;
+  // The job's error code once finished (0: none); the id of the
+  // "messagestring" text to show.
+  int GetErrorCode() const;
+  int32_t GetKind() const { return kind_; }
+
+ protected:
+  // Takes the job over, starts it and its worker. `lockContext`: the
+  // worker holds the renderer's context lock; `keepSoftReset`: the soft
+  // reset is off while the task exists.
+  SaveLoadSystem(int32_t kind, SaveLoadBasePC* job, bool lockContext, bool keepSoftReset);
+  SaveLoadBasePC* GetJob() const { return job_; }
+
+ private:
+  int32_t kind_;
+  dav::Thread* thread_ = nullptr;
+  SaveLoadBasePC* job_ = nullptr;
+  bool keepsSoftReset_;
+  bool softResetWas_ = false;
+  bool finished_ = false;
+};
+
+class SystemDataLoad final : public SaveLoadSystem {
+ public:
+  SystemDataLoad();
+};
+
+class SystemDataSave final : public SaveLoadSystem {
+ public:
+  SystemDataSave();
+};
+
+// Slot 0: the save without an icon (kind 2); slots 1 to 11 with the
+// captured icon (kind 3).
+class MainDataLoad final : public SaveLoadSystem {
+ public:
+  explicit MainDataLoad(int slot);
+};
+
+class MainDataSave final : public SaveLoadSystem {
+ public:
+  explicit MainDataSave(int slot);
+};
+
+// Reads the save information records and icons of slots 0 to 11.
+class LoadInformationHeader final : public SaveLoadSystem {
+ public:
+  LoadInformationHeader();
+  bool IsSucceeded() const override { return true; }
+  // The slot's 32-byte record once finished; null before or for another
+  // slot.
+  const uint8_t* GetHeader(int slot) const;
+  // True once finished when one of slots 1 to 11 holds a save.
+  bool HasManualSave() const;
+  dav::TexturePtr GetIcon(int slot) const;
+};
+
+// Deletes the save information records of slots 1 to 11 (0 to 11 with
+// `all`).
+class DeleteMapSaveData final : public SaveLoadSystem {
+ public:
+  explicit DeleteMapSaveData(bool all);
+  bool IsSucceeded() const override { return true; }
+};
+
+// The trial version's data import: nothing to do on this platform;
+// finished and successful from the start.
+class TrialDataLoad final : public SaveLoadSystem {
+ public:
+  TrialDataLoad();
+  bool IsFinished() const override { return true; }
+  bool IsSucceeded() const override { return true; }
+};
+
+// Orders two save information records by their date and time (year,
+// month, day, hour, minute): true when `a` is earlier; a null `a` is
+// earlier than any record, and nothing is earlier than a null `b`.
+bool IsSaveInfoOlder(const uint8_t* a, const uint8_t* b);
+
+}  // namespace SaveLoad

@@ -1,0 +1,458 @@
+#include "common/source/system/save/saveloadbasepc.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "common/source/system/save/saveicon.h"
+#include "common/source/system/save/savescramble.h"
+#include "common/source/system/save/savestorage.h"
+#include "common/source/system/thread/thread.h"
+#include "engine/image/pngdecoder.h"
+#include "engine/renderer/renderer.h"
+#include "platform/client/clientstorage.h"
+#include "platform/client/platformclient.h"
+
+namespace SaveLoad {
+namespace {
+
+constexpr const char kOpenFailed[] = "ファイルオープンに失敗しました。";
+constexpr const char kWriteFailed[] = "ファイルの書き込みに失敗しました。";
+constexpr const char kLoadFailed[] = "ロードに失敗しました。";
+
+const char* FolderOf(int kind) { return kind == kKindSystemData ? "System/" : "SaveData/"; }
+
+uint32_t ReadU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+SaveContent* ContentOrReport(const char* where) {
+  SaveContent* content = GetSaveContent();
+  if (!content) std::printf("## SaveLoad::%s - no save content is installed\n", where);
+  return content;
+}
+
+}  // namespace
+
+// ---- SaveLoadBasePC ----------------------------------------------------
+
+SaveLoadBasePC::SaveLoadBasePC(int kind)
+    : localFolder_(Storage::LocalSaveRoot()), kindFolder_(FolderOf(kind)), kind_(kind) {
+  const int32_t type = kind == kKindSystemData ? kSaveTypeSystem : kind;
+  mainStream_.Create(type);
+  secondStream_.Create(type);
+  remoteStorage_ = native::client::RemoteStorage();
+}
+
+SaveLoadBasePC::~SaveLoadBasePC() = default;
+
+void SaveLoadBasePC::Start() {
+  if (!remoteStorage_) {
+    std::printf("m_pSteamRemoteStorage == nullptr \n");
+    SetError(kErrorCloud, "Steamクラウドを利用できません。");
+    return;
+  }
+  if (!(remoteStorage_->IsCloudEnabledForApp() && remoteStorage_->IsCloudEnabledForAccount()))
+    std::printf("Steam Cloud disable.\n");
+}
+
+void SaveLoadBasePC::SetError(int code, const char* text) {
+  errorCode_.store(code, std::memory_order_release);
+  std::printf("[SaveLoad] %s error = 0x%x \n", text, static_cast<unsigned>(code));
+}
+
+void SaveLoadBasePC::ScrambleData(uint8_t* buffer, size_t length) {
+  SaveLoad::ScrambleData(buffer, length);
+}
+
+std::string SaveLoadBasePC::FileName(const char* format, int slot) const {
+  char name[64];
+  std::snprintf(name, sizeof(name), format, slot);
+  return kindFolder_ + name;
+}
+
+SaveLoadBasePC::Stored SaveLoadBasePC::StoreFile(const std::string& name, const void* data,
+                                                 size_t size) {
+  if (remoteStorage_ &&
+      remoteStorage_->FileWrite(name.c_str(), data, static_cast<int32_t>(size)))
+    return Stored::kCloud;
+  if (!Storage::MakeFolders(localFolder_ + kindFolder_)) {
+    SetError(kErrorFile, kOpenFailed);
+    return Stored::kFailed;
+  }
+  const std::string path = LocalPath(name);
+  std::printf("%s にセーブを行います。\n", path.c_str());
+  switch (Storage::WriteWholeFile(path, data, size)) {
+    case Storage::WriteResult::kOk:
+      return Stored::kLocal;
+    case Storage::WriteResult::kOpenFailed:
+      SetError(kErrorFile, kOpenFailed);
+      return Stored::kFailed;
+    case Storage::WriteResult::kWriteFailed:
+      SetError(kErrorFile, kWriteFailed);
+      return Stored::kFailed;
+  }
+  return Stored::kFailed;
+}
+
+size_t SaveLoadBasePC::ReadCloud(const std::string& name, void* buffer, size_t capacity,
+                                 int32_t* fileSize) {
+  if (fileSize) *fileSize = 0;
+  if (!remoteStorage_) return 0;
+  const int32_t n =
+      remoteStorage_->FileRead(name.c_str(), buffer, static_cast<int32_t>(capacity));
+  if (n <= 0) return 0;
+  if (fileSize) *fileSize = remoteStorage_->GetFileSize(name.c_str());
+  return static_cast<size_t>(n);
+}
+
+void SaveLoadBasePC::RunPlatformCallbacks() { native::client::RunCallbacks(); }
+
+// ---- DataSave ------------------------------------------------------------
+
+DataSave::DataSave(int kind, int slot) : SaveLoadBasePC(kind), slot_(slot) {}
+
+void DataSave::SetError(int code, const char* text) {
+  SaveLoadBasePC::SetError(code, text);
+  SetState(100);
+}
+
+void DataSave::Update(const TaskUpdateParam& /*param*/) {
+  switch (GetState()) {
+    case 0: {
+      SaveContent* content = ContentOrReport("DataSave::Update");
+      if (!content) {
+        SetError(kErrorFile, "セーブデータを作成できません。");
+        return;
+      }
+      if (kind_ == kKindSystemData) {
+        content->SaveSystemData(mainStream_);
+      } else {
+        content->SaveMainData(mainStream_);
+        content->SaveOfflineData(secondStream_);
+      }
+      if (mainStream_.HasOverflowed() || secondStream_.HasOverflowed()) {
+        std::printf("## SaveLoad::DataSave::Update - the save data does not fit in %d bytes\n",
+                    mainStream_.GetCapacity());
+        SetError(kErrorFile, "セーブデータを作成できません。");
+        return;
+      }
+      ScrambleData(mainStream_.GetBuffer(), static_cast<size_t>(mainStream_.GetCapacity()));
+      const Stored stored = StoreFile(FileName("savedata%d.dat", slot_), mainStream_.GetBuffer(),
+                                      static_cast<size_t>(mainStream_.GetCapacity()));
+      if (stored == Stored::kFailed) return;
+      if (stored == Stored::kLocal && kind_ == kKindSystemData) {
+        SetSucceeded();
+        SetState(8);
+        return;
+      }
+      SetState(2);
+      return;
+    }
+    case 2: {
+      std::shared_ptr<SaveIcon> icon =
+          kind_ == kKindMapData ? SaveIcon::Get() : SaveIcon::Find();
+      if (kind_ == kKindMapData) icon->Encode(std::chrono::milliseconds(kIconCaptureWaitMs));
+      const uint32_t iconSize = icon ? icon->GetPngSize() : 0;
+      uint8_t record[kSaveInfoSize] = {};
+      if (SaveContent* content = ContentOrReport("DataSave::Update"))
+        content->FillSaveInfo(record, iconSize);
+      // The icon size and the closing word belong to the back end.
+      for (int i = 0; i < 4; ++i) {
+        record[24 + i] = static_cast<uint8_t>(iconSize >> (8 * i));
+        record[28 + i] = 0;
+      }
+      if (StoreFile(FileName("header%d.dat", slot_), record, sizeof(record)) == Stored::kFailed)
+        return;
+      SetState(4);
+      return;
+    }
+    case 4: {
+      if (std::shared_ptr<SaveIcon> icon = SaveIcon::Find()) {
+        const std::vector<uint8_t> png = icon->GetPng();
+        if (!png.empty() &&
+            StoreFile(FileName("icon%d.png", slot_), png.data(), png.size()) == Stored::kFailed)
+          return;
+      }
+      SetState(6);
+      return;
+    }
+    case 6: {
+      const Stored stored = StoreFile(kindFolder_ + "kpi.dat", secondStream_.GetBuffer(),
+                                      static_cast<size_t>(secondStream_.GetCapacity()));
+      if (stored == Stored::kCloud) {
+        SetSucceeded();
+        SetState(8);
+      } else if (stored == Stored::kLocal) {
+        SetError(kErrorCloud, "クラウドセーブに失敗しました。");
+      }
+      return;
+    }
+    case 8:
+      return;
+    default:  // 100, and anything unexpected
+      SetState(8);
+      return;
+  }
+}
+
+// ---- DataLoad ------------------------------------------------------------
+
+DataLoad::DataLoad(int kind, int slot) : SaveLoadBasePC(kind), slot_(slot) {}
+
+void DataLoad::SetError(int code, const char* text) {
+  SaveLoadBasePC::SetError(code, text);
+  SetState(100);
+}
+
+int DataLoad::Validate() {
+  const size_t capacity = static_cast<size_t>(mainStream_.GetCapacity());
+  ScrambleData(mainStream_.GetBuffer(), capacity);
+  const SystemDataHeader header = SystemDataHeader::FromBytes(mainStream_.GetBuffer());
+  SaveContent* content = ContentOrReport("DataLoad::Validate");
+  if (!content) return kErrorFile;
+
+  if (kind_ == kKindSystemData) {
+    if (!header.IsValid()) {
+      std::printf("## error: this ver. = %d, latest ver. = %d\n", header.majorVersion,
+                  SystemDataHeader::kMajorVersion);
+      SetError(kErrorFile, "システムデータのバージョンが最新ではありません。");
+      return kErrorFile;
+    }
+    mainStream_.Rewind();
+    mainStream_.SetReading(true);
+    const int32_t type = content->LoadSystemData(mainStream_);
+    if (type != kSaveTypeSystem) {
+      std::printf("## error: this data type = %d, original data type = %d\n", type,
+                  kSaveTypeSystem);
+      SetError(kErrorFile, "ヘッダ情報が一致しません。");
+      return kErrorFile;
+    }
+    return 0;
+  }
+
+  if (!header.IsNotNewer()) {
+    SystemDataHeader current;
+    current.Initialize();
+    std::printf("## error: this ver. = %d, app ver. = %d\n", header.patchRevision,
+                current.patchRevision);
+    SetError(kErrorNewerPatch, "ロードに失敗しました。最新のパッチを適用して下さい。");
+    return kErrorNewerPatch;
+  }
+  if (!content->CheckMainData(mainStream_.GetBuffer(), capacity)) return kErrorFile;
+  // The game owns the image from here; the job no longer frees it.
+  content->AcceptMainData(mainStream_.Release(), capacity);
+  return 0;
+}
+
+int DataLoad::AcceptImage(uint64_t fileSize) {
+  const int32_t capacity = mainStream_.GetCapacity();
+  // A shorter or longer file is not an image of this kind: a truncated
+  // file would be unscrambled into garbage past its end.
+  if (fileSize != static_cast<uint64_t>(capacity)) {
+    std::printf("## error: 読み込み先のファイルとセーブデータサイズが異なります。(%d != %d)\n",
+                static_cast<int>(fileSize), capacity);
+    SetError(kErrorFile, kind_ == kKindSystemData ? "システムデータが壊れています。" : kLoadFailed);
+    return kErrorFile;
+  }
+  return Validate();
+}
+
+void DataLoad::Update(const TaskUpdateParam& /*param*/) {
+  switch (GetState()) {
+    case 0: {
+      mainStream_.SetReading(true);
+      secondStream_.SetReading(true);
+      const std::string name = FileName("savedata%d.dat", slot_);
+      const size_t capacity = static_cast<size_t>(mainStream_.GetCapacity());
+      int32_t cloudSize = 0;
+      if (ReadCloud(name, mainStream_.GetBuffer(), capacity, &cloudSize) > 0) {
+        const int code = AcceptImage(static_cast<uint64_t>(cloudSize));
+        if (code == 0) {
+          SetSucceeded();
+          SetState(2);
+        } else {
+          SetError(code, kLoadFailed);
+        }
+        RunPlatformCallbacks();
+        return;
+      }
+      const std::string path = LocalPath(name);
+      std::printf("%s をロードします。\n", path.c_str());
+      size_t read = 0;
+      uint64_t fileSize = 0;
+      if (Storage::ReadFile(path, mainStream_.GetBuffer(), capacity, &read, &fileSize) !=
+          Storage::ReadResult::kOk) {
+        SetError(kErrorFile, kOpenFailed);
+        return;
+      }
+      const int code = AcceptImage(fileSize);
+      if (code == 0) {
+        SetSucceeded();
+        SetState(2);
+      } else {
+        SetError(kErrorFile, kLoadFailed);
+      }
+      RunPlatformCallbacks();
+      return;
+    }
+    case 2: {
+      const std::string name = kindFolder_ + "kpi.dat";
+      const size_t capacity = static_cast<size_t>(secondStream_.GetCapacity());
+      if (ReadCloud(name, secondStream_.GetBuffer(), capacity, nullptr) == 0) {
+        const std::string path = LocalPath(name);
+        std::printf("%s をロードします。\n", path.c_str());
+        size_t read = 0;
+        if (Storage::ReadFile(path, secondStream_.GetBuffer(), capacity, &read) !=
+            Storage::ReadResult::kOk)
+          SetError(kErrorFile, kOpenFailed);
+      }
+      if (SaveContent* content = ContentOrReport("DataLoad::Update")) {
+        secondStream_.Rewind();
+        secondStream_.SetReading(true);
+        content->LoadOfflineData(secondStream_);
+      }
+      SetSucceeded();
+      SetState(3);
+      return;
+    }
+    case 3:
+      return;
+    default:
+      SetState(3);
+      return;
+  }
+}
+
+// ---- DataDelete ----------------------------------------------------------
+
+DataDelete::DataDelete(bool all) : SaveLoadBasePC(kKindMainData), slot_(all ? 0 : 1) {}
+
+void DataDelete::SetError(int code, const char* text) {
+  SaveLoadBasePC::SetError(code, text);
+  SetState(100);
+}
+
+void DataDelete::Update(const TaskUpdateParam& /*param*/) {
+  switch (GetState()) {
+    case 0: {
+      const std::string name = FileName("header%d.dat", slot_);
+      if (!(remoteStorage_ && remoteStorage_->FileDelete(name.c_str()))) {
+        const std::string path = LocalPath(name);
+        if (Storage::FileExists(path)) {
+          std::printf("%s を削除します。\n", path.c_str());
+          Storage::RemoveFile(path);
+        }
+      }
+      SetState(1);
+      return;
+    }
+    case 1:
+      ++slot_;
+      SetState(slot_ < kSlotCount ? 0 : 2);
+      return;
+    case 2:
+      return;
+    default:
+      SetState(2);
+      return;
+  }
+}
+
+// ---- InformationHeaderLoad -------------------------------------------------
+
+InformationHeaderLoad::InformationHeaderLoad()
+    : SaveLoadBasePC(kKindMapData), iconBuffer_(kIconBufferSize) {
+  icons_.reserve(kSlotCount);
+}
+
+void InformationHeaderLoad::SetError(int code, const char* text) {
+  SaveLoadBasePC::SetError(code, text);
+  if (slot_ >= 0 && slot_ < kSlotCount) {
+    std::memset(headers_[slot_], 0, kSaveInfoSize);
+    headers_[slot_][kSlotAbsentByte] = 1;
+  }
+  SetState(3);
+}
+
+void InformationHeaderLoad::Update(const TaskUpdateParam& /*param*/) {
+  switch (GetState()) {
+    case 0: {
+      iconPhase_ = false;
+      const std::string name = FileName("header%d.dat", slot_);
+      uint8_t* record = headers_[slot_];
+      // Only a whole record counts; a cut one leaves the slot empty.
+      const bool read = remoteStorage_ && remoteStorage_->FileExists(name.c_str()) &&
+                        remoteStorage_->FileRead(name.c_str(), record, kSaveInfoSize) ==
+                            static_cast<int32_t>(kSaveInfoSize);
+      if (!read) std::memset(record, 0, kSaveInfoSize);
+      record[kSlotAbsentByte] = read ? 0 : 1;
+      SetState(3);
+      return;
+    }
+    case 1: {
+      iconPhase_ = true;
+      dav::TexturePtr icon;
+      const uint32_t size = ReadU32(headers_[slot_] + 24);
+      const std::string name = FileName("icon%d.png", slot_);
+      if (size != 0 && size <= kIconBufferSize && remoteStorage_ &&
+          remoteStorage_->FileExists(name.c_str())) {
+        const int32_t n = remoteStorage_->FileRead(name.c_str(), iconBuffer_.data(),
+                                                   static_cast<int32_t>(size));
+        if (n > 0) {
+          auto texture = std::make_shared<dav::Texture>();
+          dav::PngDecoder decoder(iconBuffer_.data(), static_cast<uint32_t>(n));
+          if (decoder.Decode(texture.get(), 0)) icon = std::move(texture);
+        }
+      }
+      icons_.push_back(std::move(icon));
+      SetState(3);
+      return;
+    }
+    case 3:
+      if (!iconPhase_) {
+        SetState(1);
+        return;
+      }
+      ++slot_;
+      iconPhase_ = false;
+      SetState(slot_ < kSlotCount ? 0 : 4);
+      return;
+    case 4:
+      return;
+    default:
+      SetState(4);
+      return;
+  }
+}
+
+const uint8_t* InformationHeaderLoad::GetHeader(int slot) const {
+  return slot >= 0 && slot < kSlotCount ? headers_[slot] : nullptr;
+}
+
+bool InformationHeaderLoad::IsSlotAbsent(int slot) const {
+  return slot < 0 || slot >= kSlotCount || headers_[slot][kSlotAbsentByte] != 0;
+}
+
+dav::TexturePtr InformationHeaderLoad::GetIcon(int slot) const {
+  return slot >= 0 && static_cast<size_t>(slot) < icons_.size() ? icons_[slot] : nullptr;
+}
+
+// ---- Worker thread ---------------------------------------------------------
+
+dav::Thread* RunJobThread(SaveLoadBasePC* job, bool lockContext) {
+  Platform::ThreadDesc desc;
+  desc.name = "SaveLoadJob";
+  desc.priorityClass = 2;
+  return Platform::Thread::Create(desc, [job, lockContext] {
+    std::unique_ptr<dav::Renderer::ContextLock> context;
+    if (lockContext) {
+      if (dav::Renderer* renderer = dav::Renderer::GetInstance()) context = renderer->LockContext();
+    }
+    const TaskUpdateParam param;
+    while (job && !job->IsFinished()) job->Update(param);
+  });
+}
+
+}  // namespace SaveLoad

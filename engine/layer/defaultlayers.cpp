@@ -1,0 +1,353 @@
+#include "engine/layer/defaultlayers.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/math/quaternion.h"
+#include "engine/renderer/renderer.h"
+#include "engine/scenegraph/camera.h"
+#include "engine/scenegraph/light.h"
+#include "engine/scenegraph/scene.h"
+
+namespace dav {
+namespace DrawManager {
+
+Layer2dHolder& Get2dLayer() {
+  static Layer2dHolder holder;
+  return holder;
+}
+
+Layer3dHolder& Get3dLayers() {
+  static Layer3dHolder holder;
+  return holder;
+}
+
+ScreenLayerHolder& GetScreenLayers() {
+  static ScreenLayerHolder holder;
+  return holder;
+}
+
+DisplayLayerHolder& GetDisplayLayer() {
+  static DisplayLayerHolder holder;
+  return holder;
+}
+
+NullLayerHolder& GetNullLayer() {
+  static NullLayerHolder holder;
+  return holder;
+}
+
+}  // namespace DrawManager
+
+namespace defaultlayers {
+namespace {
+
+// Frame-buffer descriptions of the default views.
+FrameBufferDescription Description(const math::Size2& size, uint32_t colors, bool depthStencil,
+                                   uint32_t multisample) {
+  FrameBufferDescription d;
+  d.width = size.width;
+  d.height = size.height;
+  d.colorCount = colors;
+  d.colorFormat = 0;
+  d.depth = depthStencil;
+  d.stencil = depthStencil;
+  d.multisample = multisample;
+  d.flag0 = false;
+  d.flag1 = true;
+  return d;
+}
+
+FrameBufferDescription Description2d(const math::Size2& s) { return Description(s, 1, true, 0); }
+FrameBufferDescription Description3d(const math::Size2& s) { return Description(s, 2, true, 3); }
+FrameBufferDescription DescriptionScreen(const math::Size2& s) {
+  return Description(s, 1, false, 0);
+}
+
+// A layer with a new scene, an optional camera of the scene, and a new
+// view over (0, 0, width, height) rendering into a frame buffer of the
+// description (none: the window).
+Layer* BuildLayer(const char* sceneName, int sortMode, const char* cameraName,
+                  const char* viewName, const math::Size2& size,
+                  const FrameBufferDescription* description) {
+  Layer* layer = Layer::Create();
+  auto* scene = new Scene(sceneName);
+  scene->sortMode = sortMode;
+  layer->SetScene(scene);
+  Camera* camera = cameraName ? scene->CreateCamera(cameraName) : nullptr;
+  View* view = View::Create(viewName);
+  layer->SetView(view);
+  view->scene = scene;
+  view->camera = camera;
+  view->viewport[0] = 0.0f;
+  view->viewport[1] = 0.0f;
+  view->viewport[2] = size.width;
+  view->viewport[3] = size.height;
+  if (description) view->Setup(*description);
+  return layer;
+}
+
+// Orthographic over (0, 0, width, height), y down; near and far as given.
+void MakeOrthographic(Camera* camera, const math::Size2& size, float nearPlane, float farPlane) {
+  camera->projection = Camera::kOrthographic;
+  camera->nearPlane = nearPlane;
+  camera->farPlane = farPlane;
+  camera->rect = math::Rect{0.0f, 0.0f, size.width, size.height};
+  camera->aspect = size.width / size.height;
+  camera->matricesDirty = true;
+}
+
+Camera* CameraOf(const Layer* layer) { return layer && layer->view ? layer->view->camera : nullptr; }
+
+void Create3d(const math::Size2& size) {
+  DrawManager::Layer3dHolder& h = DrawManager::Get3dLayers();
+  const FrameBufferDescription description = Description3d(size);
+
+  h.defaultLayer = BuildLayer("3DDefaultScene", Scene::kSortByDepth, "3DSceneDefaultCamera",
+                              "3DSceneDefaultView", size, &description);
+  Scene* scene = h.defaultLayer->scene;
+  Camera* camera = CameraOf(h.defaultLayer);
+  camera->SetPosition({0.0f, 50.0f, 200.0f});
+  camera->LookAt({0.0f, 50.0f, 0.0f});
+  camera->rect = math::Rect{-size.width / 2, -size.height / 2, size.width / 2, size.height / 2};
+  camera->aspect = size.width / size.height;
+  camera->matricesDirty = true;
+  Light* light = scene->CreateLight("3DSceneDefaultLight");
+  light->SetTransform(light->position,
+                      math::LookRotation({-1.0f, -1.0f, -1.0f}, {0.0f, 1.0f, 0.0f}),
+                      math::Scale3{1.0f, 1.0f, 1.0f});
+
+  h.nearLayer = BuildLayer("3DNearDefaultScene", Scene::kSortByDepth, nullptr,
+                           "3DSceneDefaultView", size, &description);
+
+  h.defaultChain.Setup(h.defaultLayer, size);
+  h.defaultChain.Finish();
+  h.nearChain.Setup(h.nearLayer, size);
+  h.nearChain.Finish();
+}
+
+void Create2d(const math::Size2& size) {
+  const FrameBufferDescription description = Description2d(size);
+  Layer* layer = BuildLayer("2DScene", Scene::kSortByPriority, "2DSceneCamera", "2DSceneView",
+                            size, &description);
+  MakeOrthographic(CameraOf(layer), size, -10000.0f, 10000.0f);
+  DrawManager::Get2dLayer().layer = layer;
+}
+
+void CreateDisplay(const math::Size2& size) {
+  DrawManager::DisplayLayerHolder& h = DrawManager::GetDisplayLayer();
+  h.width = size.width;
+  h.height = size.height;
+  Layer* layer = BuildLayer("DisplayScene", Scene::kSortByPriority, "DisplaySceneCamera",
+                            "DisplaySceneView", size, nullptr);
+  Camera* camera = CameraOf(layer);
+  MakeOrthographic(camera, size, camera->nearPlane, camera->farPlane);
+  h.layer = layer;
+  h.view = layer->view;
+}
+
+// The colour texture a quad shows of a layer: texture 0 of its view's
+// frame buffer, or null.
+Texture* ColorTextureOf(const Layer* layer) {
+  if (!layer || !layer->view) return nullptr;
+  DeviceFrameBuffer* frameBuffer = layer->view->GetFrameBuffer();
+  if (!frameBuffer) return nullptr;
+  TexturePtr texture = frameBuffer->GetColorTexture(0);
+  return texture.get();
+}
+
+template <typename T>
+void Assign(FullScreenQuad& quad, T& field, const T& value) {
+  if (field == value) return;
+  field = value;
+  quad.MarkDirty();
+}
+
+// Points the quad at the source layer's image with the layer's
+// compositing parameters; every change marks the quad dirty. False when
+// the source has no image to show.
+bool PrepareQuad(FullScreenQuad& quad, const Layer* source, float scaleX, float scaleY) {
+  Texture* texture = ColorTextureOf(source);
+  if (!texture) return false;
+  TextureSampler& binding = quad.textureBinding;
+  Assign<uint8_t>(quad, binding.minFilter, 1);
+  Assign<uint8_t>(quad, binding.magFilter, 1);
+  Assign(quad, quad.halfSize[0], scaleX);
+  Assign(quad, quad.halfSize[1], scaleY);
+  Assign(quad, quad.cornerColors, source->cornerColors);
+  Assign(quad, quad.colorCorrection, source->colorAdjust);
+  Assign(quad, binding.texture, texture);
+  Assign<uint8_t>(quad, binding.usage, kTextureUsageDiffuse);
+  quad.SetBlendMode(source->blendMode);
+  return true;
+}
+
+// Adds every light of the map, then the frame lights, to the layer's
+// frame light list.
+void AddLights(Layer* layer, const Layer::LightMap& lights, const std::vector<Light*>& frame) {
+  if (!layer || !layer->scene) return;
+  std::vector<Light*>& list = layer->scene->frameLights;
+  for (const auto& [name, light] : lights) list.push_back(light);
+  list.insert(list.end(), frame.begin(), frame.end());
+}
+
+void DiscardLayerFrame(Layer* layer) {
+  if (layer && layer->scene) layer->scene->Render(nullptr);
+}
+
+}  // namespace
+
+void Create(const math::Size2& screenSize) {
+  Create3d(screenSize);
+  Create2d(screenSize);
+  DrawManager::GetNullLayer().layer = new NullLayer;
+  DrawManager::BuildScreenLayer(screenSize);
+  CreateDisplay(screenSize);
+}
+
+void Destroy() {
+  DrawManager::DisplayLayerHolder& display = DrawManager::GetDisplayLayer();
+  Layer::Destroy(display.layer);
+  display.layer = nullptr;
+  display.view = nullptr;
+  display.quad.ReleaseDeviceObjects();
+
+  DrawManager::ScreenLayerHolder& screen = DrawManager::GetScreenLayers();
+  Layer::Destroy(screen.layer);
+  screen.layer = nullptr;
+  Layer::Destroy(screen.antiAliasLayer);
+  screen.antiAliasLayer = nullptr;
+  for (FullScreenQuad& quad : screen.quads) quad.ReleaseDeviceObjects();
+
+  DrawManager::NullLayerHolder& null = DrawManager::GetNullLayer();
+  delete null.layer;
+  null.layer = nullptr;
+
+  DrawManager::Layer2dHolder& layer2d = DrawManager::Get2dLayer();
+  Layer::Destroy(layer2d.layer);
+  layer2d.layer = nullptr;
+
+  DrawManager::Layer3dHolder& layers3d = DrawManager::Get3dLayers();
+  layers3d.defaultChain.Release();
+  Layer::Destroy(layers3d.defaultLayer);
+  layers3d.defaultLayer = nullptr;
+  layers3d.nearChain.Release();
+  Layer::Destroy(layers3d.nearLayer);
+  layers3d.nearLayer = nullptr;
+}
+
+void Render3d(Renderer* renderer) {
+  DrawManager::Layer3dHolder& h = DrawManager::Get3dLayers();
+  Layer* defaultLayer = h.defaultLayer;
+  Layer* nearLayer = h.nearLayer;
+  if (!defaultLayer || !nearLayer) return;
+  // Both lists are copied before either render empties them.
+  const Layer::LightMap nearLights = nearLayer->GetLights();
+  const std::vector<Light*> nearFrame = nearLayer->GetFrameLights();
+  const Layer::LightMap defaultLights = defaultLayer->GetLights();
+  const std::vector<Light*> defaultFrame = defaultLayer->GetFrameLights();
+
+  AddLights(defaultLayer, nearLights, nearFrame);
+  defaultLayer->Render(renderer);
+  h.defaultChain.Draw(renderer);
+
+  if (nearLayer->view) nearLayer->view->camera = CameraOf(defaultLayer);
+  AddLights(nearLayer, defaultLights, defaultFrame);
+  nearLayer->Render(renderer);
+  h.nearChain.Draw(renderer);
+}
+
+void Render2d(Renderer* renderer) {
+  if (Layer* layer = DrawManager::Get2dLayer().layer) layer->Render(renderer);
+}
+
+void RenderNull(Renderer* renderer) {
+  if (Layer* layer = DrawManager::GetNullLayer().layer) layer->Render(renderer);
+}
+
+void ComposeScreen(Renderer* renderer) {
+  DrawManager::ScreenLayerHolder& h = DrawManager::GetScreenLayers();
+  if (!h.layer) return;
+  DrawManager::Layer3dHolder& layers3d = DrawManager::Get3dLayers();
+  const Layer* sources[3] = {layers3d.defaultChain.GetOutputLayer(),
+                             layers3d.nearChain.GetOutputLayer(), DrawManager::Get2dLayer().layer};
+  bool ready[3] = {false, false, false};
+  for (int i = 0; i < 3; ++i) {
+    const Layer* source = sources[i];
+    if (source) ready[i] = PrepareQuad(h.quads[i], source, source->screenScale[0],
+                                       source->screenScale[1]);
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (ready[i]) h.layer->Draw(&h.quads[i]);
+  }
+  h.layer->Render(renderer);
+}
+
+void ComposeDisplay(Renderer* renderer) {
+  DrawManager::DisplayLayerHolder& h = DrawManager::GetDisplayLayer();
+  const Layer* screen = DrawManager::GetScreenLayers().layer;
+  if (!h.layer) return;
+  if (screen && PrepareQuad(h.quad, screen, h.layer->screenScale[0] * screen->screenScale[0],
+                            h.layer->screenScale[1] * screen->screenScale[1])) {
+    h.layer->Draw(&h.quad);
+  }
+  h.layer->Render(renderer);
+}
+
+void DiscardFrame() {
+  DrawManager::Layer3dHolder& layers3d = DrawManager::Get3dLayers();
+  DiscardLayerFrame(layers3d.defaultLayer);
+  DiscardLayerFrame(layers3d.nearLayer);
+  DiscardLayerFrame(DrawManager::Get2dLayer().layer);
+  DiscardLayerFrame(DrawManager::GetScreenLayers().layer);
+  DiscardLayerFrame(DrawManager::GetDisplayLayer().layer);
+}
+
+void PlaceDisplay(const math::Size2& window, const math::Size2& screen, float pixelAspect,
+                  int fitMode) {
+  View* view = DrawManager::GetDisplayLayer().view;
+  if (!view) return;
+  const float W = window.width;
+  const float H = window.height;
+  const float w = screen.width;
+  const float h = screen.height;
+  if (fitMode == 0) {
+    view->viewport[0] = 0.0f;
+    view->viewport[1] = H - h;
+    view->viewport[2] = w;
+    view->viewport[3] = H;
+  } else if (fitMode == 1) {
+    const float m = std::min(H / h, W / w);
+    const float width = w * m / std::max(1.0f, pixelAspect);
+    const float height = h * std::min(1.0f, pixelAspect) * m;
+    const float left = (W - width) / 2.0f;
+    const float bottom = (H - height) / 2.0f;
+    view->viewport[0] = left;
+    view->viewport[1] = bottom;
+    view->viewport[2] = left + width;
+    view->viewport[3] = bottom + height;
+  }
+}
+
+}  // namespace defaultlayers
+
+namespace DrawManager {
+
+void BuildScreenLayer(const math::Size2& size) {
+  ScreenLayerHolder& h = GetScreenLayers();
+  const FrameBufferDescription description = defaultlayers::DescriptionScreen(size);
+  Layer* layer = defaultlayers::BuildLayer("ScreenScene", Scene::kSortByPriority,
+                                           "ScreenSceneCamera", "ScreenSceneView", size,
+                                           &description);
+  Camera* camera = layer->view->camera;
+  defaultlayers::MakeOrthographic(camera, size, camera->nearPlane, camera->farPlane);
+  // The previous screen layer goes at once with its view and frame
+  // buffer (its scene at the next update); the quads take the new image
+  // at the next composition.
+  Layer* previous = h.layer;
+  h.layer = layer;
+  Layer::Destroy(previous);
+}
+
+}  // namespace DrawManager
+}  // namespace dav

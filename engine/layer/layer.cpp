@@ -1,0 +1,85 @@
+#include "engine/layer/layer.h"
+
+#include <algorithm>
+
+#include "engine/layer/view.h"
+#include "engine/scenegraph/drawerbase.h"
+#include "engine/scenegraph/scene.h"
+
+namespace dav {
+namespace {
+
+std::vector<Layer*>& Layers() {
+  static std::vector<Layer*> layers;
+  return layers;
+}
+
+}  // namespace
+
+Layer::Layer() { cornerColors.Reset(1); }
+
+Layer::~Layer() {
+  View::Destroy(view);
+  view = nullptr;
+  Scene::DeleteLater(scene);
+  scene = nullptr;
+}
+
+Layer* Layer::Create() {
+  Layer* layer = new Layer;
+  Layers().push_back(layer);
+  return layer;
+}
+
+void Layer::Destroy(Layer* layer) {
+  std::vector<Layer*>& layers = Layers();
+  auto it = std::find(layers.begin(), layers.end(), layer);
+  if (it == layers.end()) return;
+  layers.erase(it);
+  delete layer;
+}
+
+const std::vector<Layer*>& Layer::GetLayers() { return Layers(); }
+
+RenderObject* Layer::Draw(DrawerBase* drawer, RenderNode* parent) {
+  if (!drawer || !scene) return nullptr;
+  return drawer->Draw(parent ? parent : scene->GetRoot(), scene);
+}
+
+RenderObject* Layer::Draw(DrawerBase* drawer) {
+  return Draw(drawer, scene ? scene->GetRoot() : nullptr);
+}
+
+void Layer::Render(Renderer* renderer) {
+  if (view) view->Render(renderer, overglowFilter.enable ? 2 : 1);
+}
+
+const Layer::LightMap& Layer::GetLights() const {
+  static const LightMap empty;
+  return scene ? scene->lights : empty;
+}
+
+const std::vector<Light*>& Layer::GetFrameLights() const {
+  static const std::vector<Light*> empty;
+  return scene ? scene->frameLights : empty;
+}
+
+void Layer::SetScene(Scene* newScene) {
+  if (newScene == scene) return;
+  Scene::DeleteLater(scene);
+  scene = newScene;
+}
+
+void Layer::SetView(View* newView) {
+  if (newView == view) return;
+  View::Destroy(view);
+  view = newView;
+}
+
+RenderObject* NullLayer::Draw(DrawerBase*, RenderNode*) { return nullptr; }
+
+RenderObject* NullLayer::Draw(DrawerBase*) { return nullptr; }
+
+void NullLayer::Render(Renderer*) {}
+
+}  // namespace dav

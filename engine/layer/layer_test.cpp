@@ -1,0 +1,667 @@
+// Layers, views, the default layers and off-screen layers, driven through
+// the draw manager on a real window with a real GL device; images are
+// checked by reading pixels back from the window and from textures.
+
+#include "engine/layer/layer.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/layer/colorcorrection.h"
+#include "engine/layer/defaultlayers.h"
+#include "engine/layer/fullscreenquad.h"
+#include "engine/layer/offscreenlayer.h"
+#include "engine/layer/view.h"
+#include "engine/platform/window.h"
+#include "engine/renderer/drawmanager.h"
+#include "engine/renderer/glfunctions.h"
+#include "engine/renderer/gltexture.h"
+#include "engine/renderer/renderer.h"
+#include "engine/renderer/shaderset.h"
+#include "engine/renderer/testsupport/gltestsupport.h"
+#include "engine/scenegraph/camera.h"
+#include "engine/scenegraph/drawerbase.h"
+#include "engine/scenegraph/geometry.h"
+#include "engine/scenegraph/scene.h"
+#include "platform/window.h"
+
+namespace dav {
+namespace {
+
+using Pixel = std::array<uint8_t, 4>;
+
+constexpr float kDesignWidth = 320.0f;
+constexpr float kDesignHeight = 180.0f;
+
+// A filled rectangle of the design area (y down) in one colour: sprite
+// vertices through the vertex-colour program, as a 2-D drawer draws.
+class RectProbe : public DrawerBase {
+ public:
+  RectProbe(float x0, float y0, float x1, float y1, float r, float g, float b)
+      : x0_(x0), y0_(y0), x1_(x1), y1_(y1), r_(r), g_(g), b_(b) {}
+
+  void Update() override {
+    DrawerBase::Update();
+    const float corners[4][2] = {{x0_, y0_}, {x0_, y1_}, {x1_, y1_}, {x1_, y0_}};
+    std::vector<SpriteVertex> vertices(4);
+    for (int i = 0; i < 4; ++i) {
+      vertices[i].x = corners[i][0];
+      vertices[i].y = -corners[i][1];
+      vertices[i].r = r_;
+      vertices[i].g = g_;
+      vertices[i].b = b_;
+      vertices[i].a = 1.0f;
+    }
+    auto* geometry = new Geometry(kPrimitiveTriangles, vertices, {0, 1, 3, 3, 1, 2});
+    renderObject.ownedGeometry.reset(geometry);
+    renderObject.geometry = geometry;
+    renderObject.shader = GetVertexColorShaderProgram(renderObject);
+  }
+
+ private:
+  float x0_, y0_, x1_, y1_, r_, g_, b_;
+};
+
+// A full-screen quad of one colour over a centred part of the target:
+// a white texel tinted by the corner colours.
+struct TintQuad {
+  TintQuad(Texture* white, float halfSize, float r, float g, float b) {
+    quad.textureBinding.texture = white;
+    quad.halfSize[0] = quad.halfSize[1] = halfSize;
+    quad.cornerColors.Reset(4);
+    for (auto& c : quad.cornerColors.colors) {
+      c[0] = r;
+      c[1] = g;
+      c[2] = b;
+      c[3] = 1.0f;
+    }
+  }
+  FullScreenQuad quad;
+};
+
+Pixel ReadWindowPixel(int x, int y) {
+  gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+  gl::ReadBuffer(GL_BACK);
+  return testing::ReadPixel(x, y);
+}
+
+// RGB of a pixel, exact (the test colours are 0 or 1 per channel).
+std::string Rgb(const Pixel& p) {
+  return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+}
+
+const std::string kBlack = "0,0,0";
+const std::string kWhite = "255,255,255";
+const std::string kRed = "255,0,0";
+const std::string kGreen = "0,255,0";
+const std::string kBlue = "0,0,255";
+
+// RGBA of texel (x, y) of a colour texture rendered by a view (row 0 is
+// the top of the image).
+Pixel Texel(DeviceTexture* texture, int x, int y) {
+  const uint8_t* pixels = texture->GetPixels();
+  const uint8_t* p = pixels + static_cast<size_t>(y) * texture->GetRowBytes() + x * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+// The draw manager on a shown 320 x 180 window at the same design size.
+class DrawManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = std::make_unique<Window>(static_cast<int>(kDesignWidth),
+                                       static_cast<int>(kDesignHeight), "layer test");
+    ASSERT_NE(window_->GetHandle(), nullptr);
+    window_->Show();
+    if (!DrawManager::Initialize(window_->GetHandle(), {kDesignWidth, kDesignHeight})) {
+      DrawManager::Finalize();
+      GTEST_SKIP() << "no graphics device";
+    }
+    Resize(static_cast<int>(kDesignWidth), static_cast<int>(kDesignHeight));
+    const uint8_t white[4] = {255, 255, 255, 255};
+    white_ = std::make_unique<Texture>(
+        Renderer::GetInstance()->CreateTexture(0, 1, 1, white, sizeof(white), 0, 0));
+  }
+  void TearDown() override {
+    white_.reset();
+    DrawManager::SetPixelAspect(1.0f);
+    DrawManager::Finalize();
+    window_.reset();
+    while (!native::PumpEvents()) {
+    }
+  }
+
+  // Resizes the window and waits until the size has reached the draw
+  // manager through the window's size message.
+  void Resize(int width, int height) {
+    int currentWidth = 0, currentHeight = 0;
+    window_->GetHandle()->GetClientSize(&currentWidth, &currentHeight);
+    if (currentWidth == width && currentHeight == height) {
+      // No size message comes: tell the draw manager as the window would.
+      DrawManager::SetWindowSize({static_cast<float>(width), static_cast<float>(height)}, 1);
+      return;
+    }
+    window_->SetClientSize(width, height);
+    for (int i = 0; i < 200; ++i) {
+      window_->PumpMessages();
+      const math::Size2 size = DrawManager::GetWindowSize();
+      if (size.width == width && size.height == height) return;
+      SDL_Delay(5);
+    }
+    FAIL() << "the window size did not arrive";
+  }
+
+  // One frame; `inspect` runs after Draw, before the image is presented.
+  template <typename F>
+  void Frame(F inspect) {
+    DrawManager::Update(0.0f);
+    DrawManager::Draw();
+    gl::Finish();
+    inspect();
+    DrawManager::EndFrame();
+  }
+  void Frame() {
+    Frame([] {});
+  }
+
+  std::unique_ptr<Window> window_;
+  std::unique_ptr<Texture> white_;
+};
+
+// The screen composes at the design resolution and the display fits it
+// into the window: letterboxed, pillarboxed or scaled, with a drawer of the
+// 2-D layer at its design position.
+TEST_F(DrawManagerTest, DisplayLetterboxesTheComposedScreenIntoTheWindow) {
+  struct Case {
+    int windowWidth, windowHeight;
+    int left, bottom, width, height;  // expected image rectangle, GL rows
+  } cases[] = {
+      {320, 180, 0, 0, 320, 180},     // exact fit
+      {640, 640, 0, 140, 640, 360},   // bars above and below
+      {960, 360, 160, 0, 640, 360},   // bars left and right
+      {400, 400, 0, 87, 400, 225},    // non-integral scale
+  };
+  DrawManager::GetScreenLayers().layer->view->clearColor[2] = 1.0f;  // opaque blue
+  DrawManager::GetScreenLayers().layer->view->clearColor[3] = 1.0f;
+  RectProbe rect(100, 40, 200, 80, 1, 1, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.windowWidth) + "x" + std::to_string(c.windowHeight));
+    Resize(c.windowWidth, c.windowHeight);
+    const float* viewport = DrawManager::GetDisplayLayer().view->viewport;
+    EXPECT_EQ(static_cast<int>(viewport[0]), c.left);
+    EXPECT_EQ(static_cast<int>(viewport[1]), c.bottom);
+    // The drawable follows the window size from the next frame on.
+    for (int frame = 0; frame < 2; ++frame) {
+      DrawManager::Get2dLayer().layer->Draw(&rect);
+      Frame([&] {
+        if (frame == 0) return;
+        const float s = static_cast<float>(c.width) / kDesignWidth;
+        // Window pixel of a design point (GL rows count from the bottom).
+        auto at = [&](float x, float y) {
+          return ReadWindowPixel(c.left + static_cast<int>(x * s),
+                                 c.bottom + c.height - 1 - static_cast<int>(y * s));
+        };
+        EXPECT_EQ(Rgb(at(150, 60)), kWhite) << "the rectangle's centre";
+        EXPECT_EQ(Rgb(at(95, 60)), kBlue) << "left of it";
+        EXPECT_EQ(Rgb(at(205, 60)), kBlue) << "right of it";
+        EXPECT_EQ(Rgb(at(150, 35)), kBlue) << "above it";
+        EXPECT_EQ(Rgb(at(150, 85)), kBlue) << "below it";
+        EXPECT_EQ(Rgb(at(2, 2)), kBlue) << "the image's top-left corner";
+        EXPECT_EQ(Rgb(at(kDesignWidth - 2, kDesignHeight - 2)), kBlue);
+        if (c.bottom > 0) {
+          EXPECT_EQ(Rgb(ReadWindowPixel(c.windowWidth / 2, c.bottom / 2)), kBlack);
+          EXPECT_EQ(Rgb(ReadWindowPixel(c.windowWidth / 2, c.windowHeight - 1 - c.bottom / 2)),
+                    kBlack);
+        }
+        if (c.left > 0) {
+          EXPECT_EQ(Rgb(ReadWindowPixel(c.left / 2, c.windowHeight / 2)), kBlack);
+          EXPECT_EQ(Rgb(ReadWindowPixel(c.windowWidth - 1 - c.left / 2, c.windowHeight / 2)),
+                    kBlack);
+        }
+      });
+    }
+  }
+}
+
+// The 3-D default image lies under the near image, which lies under the
+// 2-D image; an off-screen layer requested in a frame is drawn before the
+// default layers, so the 2-D layer can show it in the same frame.
+TEST_F(DrawManagerTest, LayersAreDrawnAndComposedInTheFixedOrder) {
+  TintQuad red(white_.get(), 1.0f, 1, 0, 0);
+  TintQuad green(white_.get(), 0.5f, 0, 1, 0);
+  TintQuad blue(white_.get(), 0.25f, 0, 0, 1);
+
+  OffscreenLayer* offscreen = OffscreenLayer::Create(0, 0, 32, 32, false, false);
+  RectProbe white(0, 0, 32, 32, 1, 1, 1);
+  offscreen->GetLayer()->Draw(&white);
+  offscreen->RequestDraw();
+  EXPECT_EQ(OffscreenLayer::GetQueuedCount(), 1u);
+  FullScreenQuad shown;  // the off-screen image over the innermost eighth
+  shown.textureBinding.texture = offscreen->GetTexture();
+  ASSERT_NE(shown.textureBinding.texture, nullptr);
+  shown.halfSize[0] = shown.halfSize[1] = 0.125f;
+
+  DrawManager::Get3dLayers().defaultLayer->Draw(&red.quad);
+  DrawManager::Get3dLayers().nearLayer->Draw(&green.quad);
+  DrawManager::Get2dLayer().layer->Draw(&blue.quad);
+  DrawManager::Get2dLayer().layer->Draw(&shown);
+  EXPECT_EQ(DrawManager::GetNullLayer().layer->Draw(&blue.quad), nullptr);
+  Frame([] {
+    // Along the middle row, from the edge to the centre.
+    const int y = static_cast<int>(kDesignHeight) / 2;
+    EXPECT_EQ(Rgb(ReadWindowPixel(5, y)), kRed);
+    EXPECT_EQ(Rgb(ReadWindowPixel(100, y)), kGreen);
+    EXPECT_EQ(Rgb(ReadWindowPixel(130, y)), kBlue);
+    EXPECT_EQ(Rgb(ReadWindowPixel(160, y)), kWhite);
+  });
+  EXPECT_EQ(OffscreenLayer::GetQueuedCount(), 0u);
+  OffscreenLayer::Release(offscreen);
+}
+
+// The near layer renders through the default layer's camera, also after
+// game code gave the default view another camera.
+TEST_F(DrawManagerTest, NearLayerSeesThroughTheDefaultCamera) {
+  DrawManager::Layer3dHolder& layers = DrawManager::Get3dLayers();
+  Frame();
+  EXPECT_EQ(layers.nearLayer->view->camera, layers.defaultLayer->view->camera);
+  Camera* other = layers.defaultLayer->scene->CreateCamera("another");
+  layers.defaultLayer->view->camera = other;
+  Frame();
+  EXPECT_EQ(layers.nearLayer->view->camera, other);
+}
+
+// Child managers step after the scenes and draw first, in registration
+// order; removal keeps the order of the rest.
+TEST_F(DrawManagerTest, ChildManagersStepAndDrawInOrder) {
+  struct Child : IChildManager {
+    Child(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {}
+    void Update(float) override { log->push_back(name + " update"); }
+    void Draw() override { log->push_back(name + " draw"); }
+    std::vector<std::string>* log;
+    std::string name;
+  };
+  std::vector<std::string> log;
+  Child a(&log, "a"), b(&log, "b"), c(&log, "c");
+  DrawManager::AddChildManager(&a);
+  DrawManager::AddChildManager(&b);
+  DrawManager::AddChildManager(&c);
+  DrawManager::RemoveChildManager(&b);
+  DrawManager::RemoveChildManager(&b);  // absent: nothing
+  Frame();
+  EXPECT_EQ(log, (std::vector<std::string>{"a update", "c update", "a draw", "c draw"}));
+  DrawManager::RemoveChildManager(&a);
+  DrawManager::RemoveChildManager(&c);
+}
+
+// The five default layers as the rest of the engine reads them.
+TEST_F(DrawManagerTest, DefaultLayersAreBuiltForTheScreenSize) {
+  struct Expect {
+    const char* what;
+    Layer* layer;
+    const char* scene;
+    int sortMode;
+    uint32_t colors;  // 0: the window
+    bool depth;
+    uint32_t multisample;
+  } expects[] = {
+      {"3-D default", DrawManager::Get3dLayers().defaultLayer, "3DDefaultScene", 1, 2, true, 3},
+      {"3-D near", DrawManager::Get3dLayers().nearLayer, "3DNearDefaultScene", 1, 2, true, 3},
+      {"2-D", DrawManager::Get2dLayer().layer, "2DScene", 0, 1, true, 0},
+      {"screen", DrawManager::GetScreenLayers().layer, "ScreenScene", 0, 1, false, 0},
+      {"display", DrawManager::GetDisplayLayer().layer, "DisplayScene", 0, 0, false, 0},
+  };
+  for (const Expect& e : expects) {
+    SCOPED_TRACE(e.what);
+    ASSERT_NE(e.layer, nullptr);
+    ASSERT_NE(e.layer->scene, nullptr);
+    ASSERT_NE(e.layer->view, nullptr);
+    EXPECT_EQ(e.layer->scene->GetName(), e.scene);
+    EXPECT_EQ(e.layer->scene->sortMode, e.sortMode);
+    EXPECT_EQ(e.layer->view->scene, e.layer->scene);
+    EXPECT_EQ(e.layer->view->viewport[2], kDesignWidth);
+    EXPECT_EQ(e.layer->view->viewport[3], kDesignHeight);
+    DeviceFrameBuffer* fb = e.layer->view->GetFrameBuffer();
+    if (e.colors == 0) {
+      EXPECT_EQ(fb, nullptr);
+      continue;
+    }
+    ASSERT_NE(fb, nullptr);
+    const FrameBufferDescription& d = fb->GetDescription();
+    EXPECT_EQ(d.width, kDesignWidth);
+    EXPECT_EQ(d.height, kDesignHeight);
+    EXPECT_EQ(d.colorCount, e.colors);
+    EXPECT_EQ(d.depth, e.depth);
+    EXPECT_EQ(d.stencil, e.depth);
+    EXPECT_EQ(d.multisample, e.multisample);
+  }
+  EXPECT_EQ(DrawManager::GetDisplayLayer().view, DrawManager::GetDisplayLayer().layer->view);
+  EXPECT_EQ(DrawManager::GetScreenLayers().antiAliasLayer, nullptr);
+
+  Camera* camera3d = DrawManager::Get3dLayers().defaultLayer->view->camera;
+  ASSERT_NE(camera3d, nullptr);
+  EXPECT_EQ(camera3d->projection, Camera::kPerspective);
+  camera3d->RefreshWorldTransform();
+  EXPECT_EQ(camera3d->worldPosition.z, 200.0f);
+  EXPECT_NE(DrawManager::Get3dLayers().defaultLayer->scene->FindLight("3DSceneDefaultLight"),
+            nullptr);
+  EXPECT_EQ(DrawManager::Get3dLayers().nearLayer->scene->cameras.size(), 0u);
+  Camera* camera2d = DrawManager::Get2dLayer().layer->view->camera;
+  EXPECT_EQ(camera2d->projection, Camera::kOrthographic);
+  EXPECT_EQ(camera2d->rect, (math::Rect{0, 0, kDesignWidth, kDesignHeight}));
+
+  // A second start with another size changes nothing.
+  EXPECT_TRUE(DrawManager::Initialize(window_->GetHandle(), {64, 64}));
+  EXPECT_EQ(DrawManager::GetScreenSize().width, kDesignWidth);
+}
+
+// The display rectangle of each fit mode (left, bottom, right, top).
+TEST_F(DrawManagerTest, WindowFitModesPlaceTheDisplayViewport) {
+  DrawManager::Finalize();
+  ASSERT_TRUE(DrawManager::Initialize(window_->GetHandle(), {1280, 720}));
+  struct Case {
+    const char* what;
+    float windowWidth, windowHeight, aspect;
+    int fitMode;
+    std::array<float, 4> rect;
+  } cases[] = {
+      {"fit, wider window", 1920, 1200, 1.0f, 1, {0, 60, 1920, 1140}},
+      {"fit, taller window", 1000, 1000, 1.0f, 1, {0, 218.75f, 1000, 781.25f}},
+      {"fit, wide pixels", 1280, 720, 2.0f, 1, {320, 0, 960, 720}},
+      {"fit, tall pixels", 1280, 720, 0.5f, 1, {0, 180, 1280, 540}},
+      {"unscaled at the upper left", 1920, 1200, 1.0f, 0, {0, 480, 1280, 1200}},
+      {"other modes keep the placement", 500, 500, 1.0f, 2, {0, 480, 1280, 1200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawManager::SetPixelAspect(c.aspect);
+    DrawManager::SetWindowSize({c.windowWidth, c.windowHeight}, c.fitMode);
+    const float* v = DrawManager::GetDisplayLayer().view->viewport;
+    EXPECT_EQ((std::array<float, 4>{v[0], v[1], v[2], v[3]}), c.rect);
+    EXPECT_EQ(DrawManager::GetWindowSize().width, c.windowWidth);
+  }
+}
+
+TEST(DrawManagerStateTest, WindowSizeIsIgnoredBeforeInitialize) {
+  ASSERT_FALSE(DrawManager::IsInitialized());
+  const math::Size2 before = DrawManager::GetWindowSize();
+  DrawManager::SetWindowSize({1234, 567}, 1);
+  EXPECT_EQ(DrawManager::GetWindowSize().width, before.width);
+  // Frames without graphics only step and draw the child managers.
+  DrawManager::Update(0.0f);
+  DrawManager::DrawAndEndFrame();
+}
+
+// Requested, an off-screen layer renders its scene into its texture; the
+// camera shows exactly the requested rectangle of the design area. Without
+// a request it is not drawn again.
+TEST_F(DrawManagerTest, OffscreenLayerRendersItsRectangleOnRequest) {
+  OffscreenLayer* offscreen = OffscreenLayer::Create(100, 50, 300, 150, false, false);
+  RectProbe rect(150, 75, 250, 125, 1, 0, 0);  // the middle of the rectangle
+  offscreen->GetLayer()->Draw(&rect);
+  offscreen->RequestDraw();
+  Frame();
+  ASSERT_NE(offscreen->GetTexture(), nullptr);
+  DeviceTexture* texture = offscreen->GetTexture()->Get();
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->GetWidth(), 200);
+  EXPECT_EQ(texture->GetHeight(), 100);
+  const struct {
+    int x, y;
+    Pixel expected;
+  } texels[] = {
+      {100, 50, {255, 0, 0, 255}},  // centre
+      {52, 27, {255, 0, 0, 255}},   // just inside the top-left corner
+      {147, 72, {255, 0, 0, 255}},  // just inside the bottom-right corner
+      {47, 50, {0, 0, 0, 0}},       // left of the rectangle
+      {100, 22, {0, 0, 0, 0}},      // above it
+      {100, 78, {0, 0, 0, 0}},      // below it
+  };
+  for (const auto& t : texels) {
+    EXPECT_EQ(Texel(texture, t.x, t.y), t.expected) << t.x << "," << t.y;
+  }
+  // Not requested: not drawn (a render would mark the texture changed).
+  auto* gl = dynamic_cast<GlTexture*>(texture);
+  ASSERT_NE(gl, nullptr);
+  EXPECT_FALSE(gl->ArePixelsStale());
+  Frame();
+  EXPECT_FALSE(gl->ArePixelsStale());
+  offscreen->RequestDraw();
+  Frame();
+  EXPECT_TRUE(gl->ArePixelsStale());
+  OffscreenLayer::Release(offscreen);
+}
+
+// A released layer lives through the end of its frame and the next one
+// and is deleted at the end of the second frame after; a layer released in
+// the frame it was requested in is still drawn then.
+TEST_F(DrawManagerTest, ReleasedOffscreenLayersGoTwoFramesLater) {
+  const size_t base = OffscreenLayer::GetLiveCount();
+  const size_t layers = Layer::GetLayers().size();
+  const size_t views = View::GetViews().size();
+  OffscreenLayer* offscreen = OffscreenLayer::Create(0, 0, 16, 16, true, true);
+  EXPECT_EQ(Layer::GetLayers().size(), layers + 1);
+  EXPECT_EQ(View::GetViews().size(), views + 1);
+  RectProbe rect(0, 0, 16, 16, 0, 1, 0);
+  offscreen->GetLayer()->Draw(&rect);
+  offscreen->RequestDraw();
+  OffscreenLayer::Release(offscreen);
+  TexturePtr texture;
+  Frame([&] { texture = offscreen->GetSharedTexture(); });
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(OffscreenLayer::GetLiveCount(), base + 1);
+  Frame();
+  EXPECT_EQ(OffscreenLayer::GetLiveCount(), base + 1);
+  Frame();
+  EXPECT_EQ(OffscreenLayer::GetLiveCount(), base);
+  EXPECT_EQ(Layer::GetLayers().size(), layers);
+  EXPECT_EQ(View::GetViews().size(), views);
+  // It was drawn in its release frame: the texture that outlived it shows
+  // the rectangle.
+  EXPECT_EQ(Texel(texture->Get(), 8, 8), (Pixel{0, 255, 0, 255}));
+}
+
+// Every call hands out another owner of the one texture: dropping owners
+// in any order, before or after the layer goes, frees it exactly once.
+TEST_F(DrawManagerTest, SharedTextureCallsAreOwnersOfOneTexture) {
+  OffscreenLayer* offscreen = OffscreenLayer::Create(0, 0, 8, 8, false, false);
+  RectProbe rect(0, 0, 8, 8, 0, 0, 1);
+  offscreen->GetLayer()->Draw(&rect);
+  offscreen->RequestDraw();
+  Frame();
+  TexturePtr first = offscreen->GetSharedTexture();
+  TexturePtr second = offscreen->GetSharedTexture();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first.get(), offscreen->GetTexture());
+  std::weak_ptr<Texture> watch = first;
+
+  // The next draw takes the texture out of the layer's frame buffer; the
+  // owners keep it.
+  offscreen->GetLayer()->Draw(&rect);
+  offscreen->RequestDraw();
+  Frame();
+  EXPECT_EQ(offscreen->GetTexture(), nullptr);
+  EXPECT_EQ(offscreen->GetSharedTexture(), first);
+  OffscreenLayer::Release(offscreen);
+  for (int i = 0; i < 3; ++i) Frame();
+  first.reset();
+  ASSERT_FALSE(watch.expired());
+  EXPECT_EQ(Texel(second->Get(), 4, 4), (Pixel{0, 0, 255, 255}));
+  second.reset();
+  EXPECT_TRUE(watch.expired());
+}
+
+// Rebuilding the screen layer replaces it: the old layer, view and frame
+// buffer go at once, the old scene at the next update, and the display
+// shows the new layer's image from the next frame.
+TEST_F(DrawManagerTest, RebuildingTheScreenLayerFreesThePreviousOne) {
+  Frame();
+  const size_t layers = Layer::GetLayers().size();
+  const size_t views = View::GetViews().size();
+  const size_t scenes = Scene::GetLiveScenes().size();
+  for (int size : {160, 320}) {
+    Layer* old = DrawManager::GetScreenLayers().layer;
+    std::weak_ptr<Texture> oldImage = old->view->GetFrameBuffer()->GetColorTexture(0);
+    DrawManager::BuildScreenLayer({static_cast<float>(size), size * 9.0f / 16.0f});
+    Layer* screen = DrawManager::GetScreenLayers().layer;
+    ASSERT_NE(screen, old);
+    EXPECT_TRUE(oldImage.expired());
+    EXPECT_EQ(Layer::GetLayers().size(), layers);
+    EXPECT_EQ(View::GetViews().size(), views);
+    EXPECT_EQ(screen->view->GetFrameBuffer()->GetDescription().width, size);
+    screen->view->clearColor[0] = 1.0f;
+    screen->view->clearColor[3] = 1.0f;
+    Frame([] { EXPECT_EQ(Rgb(ReadWindowPixel(160, 90)), kRed); });
+    EXPECT_EQ(Scene::GetLiveScenes().size(), scenes);
+    EXPECT_EQ(DrawManager::GetDisplayLayer().quad.textureBinding.texture,
+              screen->view->GetFrameBuffer()->GetColorTexture(0).get());
+  }
+}
+
+// Shutdown takes down every layer, view, scene, off-screen layer (also
+// ones waiting in the ring or the queue), shader and the device.
+TEST_F(DrawManagerTest, FinalizeLeavesNothingAlive) {
+  OffscreenLayer* released = OffscreenLayer::Create(0, 0, 8, 8, false, false);
+  OffscreenLayer::Release(released);
+  OffscreenLayer* queued = OffscreenLayer::Create(0, 0, 8, 8, false, false);
+  queued->RequestDraw();
+  OffscreenLayer::Release(queued);
+  RectProbe rect(0, 0, 8, 8, 1, 1, 1);
+  DrawManager::Get2dLayer().layer->Draw(&rect);
+  Frame();
+  new Scene("queued scene");
+  white_.reset();
+  DrawManager::Finalize();
+  EXPECT_FALSE(DrawManager::IsInitialized());
+  EXPECT_EQ(OffscreenLayer::GetLiveCount(), 0u);
+  EXPECT_EQ(OffscreenLayer::GetQueuedCount(), 0u);
+  EXPECT_TRUE(Layer::GetLayers().empty());
+  EXPECT_TRUE(View::GetViews().empty());
+  EXPECT_TRUE(Scene::GetLiveScenes().empty());
+  EXPECT_EQ(Scene::GetPendingAddCount(), 0u);
+  EXPECT_EQ(Scene::GetPendingDeleteCount(), 0u);
+  EXPECT_EQ(GetBuiltinShader(BuiltinShaderSlot::kFullScreenQuad), nullptr);
+  EXPECT_EQ(Renderer::GetInstance(), nullptr);
+  EXPECT_EQ(DrawManager::Get2dLayer().layer, nullptr);
+  EXPECT_EQ(DrawManager::GetScreenLayers().layer, nullptr);
+  EXPECT_EQ(DrawManager::GetDisplayLayer().view, nullptr);
+  EXPECT_EQ(DrawManager::GetNullLayer().layer, nullptr);
+  EXPECT_EQ(DrawManager::Get3dLayers().defaultChain.GetOutputLayer(), nullptr);
+  // The holders' quads keep nothing of the old device.
+  EXPECT_EQ(DrawManager::GetDisplayLayer().quad.renderObject.geometry, nullptr);
+  EXPECT_EQ(DrawManager::GetDisplayLayer().quad.renderObject.shader, nullptr);
+  DrawManager::Finalize();  // twice: nothing
+
+  // Graphics start again on the same window and draw.
+  ASSERT_TRUE(DrawManager::Initialize(window_->GetHandle(), {kDesignWidth, kDesignHeight}));
+  DrawManager::SetWindowSize({kDesignWidth, kDesignHeight}, 1);
+  DrawManager::GetScreenLayers().layer->view->clearColor[1] = 1.0f;
+  DrawManager::GetScreenLayers().layer->view->clearColor[3] = 1.0f;
+  Frame([] { EXPECT_EQ(Rgb(ReadWindowPixel(10, 10)), kGreen); });
+}
+
+// Layers and views on their own: the lists, destruction of unlisted
+// objects, and a layer without view drawing nothing.
+TEST_F(DrawManagerTest, LayerAndViewLists) {
+  const size_t layers = Layer::GetLayers().size();
+  Layer* layer = Layer::Create();
+  EXPECT_EQ(Layer::GetLayers().back(), layer);
+  EXPECT_EQ(layer->blendMode, 1);
+  EXPECT_EQ(layer->cornerColors.mode, 1);
+  EXPECT_EQ(layer->cornerColors.colors[2][3], 1.0f);
+  EXPECT_TRUE(layer->GetLights().empty());
+  EXPECT_TRUE(layer->GetFrameLights().empty());
+  layer->Render(Renderer::GetInstance());  // no view: nothing
+  Layer::Destroy(layer);
+  EXPECT_EQ(Layer::GetLayers().size(), layers);
+  Layer::Destroy(layer);  // no longer listed: nothing
+
+  View* view = View::Create("v");
+  View::Destroy(view);
+  View::Destroy(view);  // no longer listed: left alone
+  View::Destroy(nullptr);
+}
+
+TEST(GeometryTest, SpriteVerticesAndSixteenBitIndices) {
+  const VertexLayout& layout = GetSpriteVertexLayout();
+  ASSERT_EQ(layout.count, 3u);
+  EXPECT_EQ(layout.stride, 36u);
+  const struct {
+    uint8_t count, offset, semantic;
+  } attributes[] = {{3, 0, 0}, {4, 12, 3}, {2, 28, 8}};
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(layout.attributes[i].count, attributes[i].count);
+    EXPECT_EQ(layout.attributes[i].offset, attributes[i].offset);
+    EXPECT_EQ(layout.attributes[i].semantic, attributes[i].semantic);
+    EXPECT_EQ(layout.attributes[i].type, kVertexElementFloat);
+  }
+  // Without a device the description is kept and no buffers exist.
+  std::unique_ptr<Geometry> geometry(
+      new Geometry(kPrimitiveTriangles, std::vector<SpriteVertex>(8), {0, 1, 2, 2, 1, 3, 4, 5, 6},
+                   nullptr));
+  EXPECT_EQ(geometry->primitive, kPrimitiveTriangles);
+  EXPECT_EQ(geometry->vertexCount, 8u);
+  EXPECT_EQ(geometry->stride, 36u);
+  EXPECT_EQ(geometry->indexCount, 9u);
+  EXPECT_EQ(geometry->indexSize, 2u);
+  EXPECT_EQ(geometry->layout.hash, layout.hash);
+  EXPECT_EQ(geometry->vertexBuffer, nullptr);
+  std::unique_ptr<Geometry> empty(new Geometry(kPrimitiveLines, {}, {}, nullptr));
+  EXPECT_EQ(empty->vertexCount, 0u);
+  EXPECT_EQ(empty->indexCount, 0u);
+  EXPECT_EQ(empty->indexSize, 2u);
+}
+
+// The correction applied to a premultiplied row colour (r, g, b, a).
+std::array<float, 4> Corrected(const ColorCorrectionParameter& p, std::array<float, 4> c) {
+  const math::Matrix4x4 m = ColorCorrectionMatrix(p);
+  std::array<float, 4> out{};
+  for (int col = 0; col < 4; ++col) {
+    for (int row = 0; row < 4; ++row) out[col] += c[row] * m(row, col);
+  }
+  return out;
+}
+
+TEST(ColorCorrectionTest, TermsAct) {
+  auto with = [](auto change) {
+    ColorCorrectionParameter p;
+    p.enable = true;
+    change(p);
+    return p;
+  };
+  const std::array<float, 4> c{0.2f, 0.4f, 0.6f, 1.0f};
+  struct Case {
+    const char* what;
+    ColorCorrectionParameter p;
+    std::array<float, 4> expected;
+  } cases[] = {
+      {"off", ColorCorrectionParameter{.negative = true}, c},
+      {"neutral", with([](auto&) {}), c},
+      {"negative", with([](auto& p) { p.negative = true; }), {0.8f, 0.6f, 0.4f, 1.0f}},
+      {"brightness", with([](auto& p) { p.brightness = 0.5f; }), {0.1f, 0.2f, 0.3f, 1.0f}},
+      {"contrast about mid-grey", with([](auto& p) { p.contrast = 0.0f; }),
+       {0.5f, 0.5f, 0.5f, 1.0f}},
+      {"monochrome", with([](auto& p) { p.monochrome = true; }),
+       {0.363f, 0.363f, 0.363f, 1.0f}},
+      {"colour factor last", with([](auto& p) {
+         p.negative = true;
+         p.color = {0.5f, 1.0f, 0.0f};
+       }),
+       {0.4f, 0.6f, 0.0f, 1.0f}},
+      {"hue turns a third round", with([](auto& p) { p.hue = 2.0943951f; }),
+       {0.6f, 0.2f, 0.4f, 1.0f}},
+  };
+  for (const Case& k : cases) {
+    const std::array<float, 4> got = Corrected(k.p, c);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], k.expected[i], 1e-5f) << k.what << " " << i;
+  }
+}
+
+}  // namespace
+}  // namespace dav

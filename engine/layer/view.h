@@ -1,0 +1,70 @@
+#pragma once
+// Where and how a scene is rendered: the render target (a frame buffer the
+// view owns, or the window), the scene and camera (not owned), the clear
+// colour and flags and the viewport.
+//
+// Views are made by View::Create and kept in a process-wide list in
+// creation order; View::Destroy takes one out and frees it with its frame
+// buffer. The list is swept once at graphics shutdown (DestroyAll), so a
+// view still alive then does not outlive the device. Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/renderer/deviceframebuffer.h"
+
+namespace dav {
+
+class Camera;
+class Renderer;
+class Scene;
+
+class View {
+ public:
+  // A new view (the name is not kept), appended to the list.
+  static View* Create(const char* name);
+  // Erases the first equal entry from the list and deletes the view with
+  // its frame buffer; an unlisted pointer (null, or a view already swept
+  // at shutdown) is left alone.
+  static void Destroy(View* view);
+  // Deletes every view still listed, with its frame buffer.
+  static void DestroyAll();
+  static const std::vector<View*>& GetViews();
+
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+
+  // Makes a frame buffer of the description through the current renderer
+  // and installs it as the target; the previous one is deleted. Returns
+  // the new holder (null without a renderer).
+  FrameBufferHolder* Setup(const FrameBufferDescription& description);
+
+  // Without scene or camera nothing happens. Otherwise binds the target
+  // (mode is handed to SetRenderTarget), makes the camera the renderer's,
+  // sets the viewport, clears, renders the scene when renderScene is set,
+  // and resolves the target.
+  void Render(Renderer* renderer, int mode);
+
+  // The target's holder; null for the window.
+  FrameBufferHolder* GetTarget() const { return target_.get(); }
+  // The target's frame buffer; null for the window.
+  DeviceFrameBuffer* GetFrameBuffer() const { return target_ ? target_->get() : nullptr; }
+
+  bool renderScene = true;
+  Scene* scene = nullptr;
+  Camera* camera = nullptr;
+  float clearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  // left, bottom, right, top in target pixels.
+  float viewport[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  // Bit 0 colour, bit 1 depth, bit 2 stencil.
+  uint32_t clearFlags = 7;
+
+ private:
+  View() = default;
+  ~View() = default;
+
+  std::unique_ptr<FrameBufferHolder> target_;
+};
+
+}  // namespace dav

@@ -1,0 +1,195 @@
+"""The resident icon dictionary of the sample data: data/images/schips.txd.
+
+A texture dictionary is a zip archive whose entries are texture images,
+named by the icon they hold without folders or extension: "sk%04d" skill
+icons, "op%04d" option-part icons, "wp%02d" weapon-category icons, and
+the 11-character spec id of a master-data record (series letter, four
+digits, kind letter, five digits) for its portrait or machine icon.
+
+Every icon here is a 32 x 32 drawing of simple coloured shapes, written
+either as PNG or in the program's raw texture format:
+
+  offset 0  " XET" magic          offset 4  version 0x00020100 (LE)
+  offset 8  pixel format code     offset 12 width (u16 LE), 14 height
+  offset 20 pixel data size       offset 32 pixel data
+  code 0 ARGB_8888 and 1 RGBA_8888: each pixel's four bytes stored
+  reversed; code 2 RGB_888: first and third byte exchanged; code 3:
+  one palette index per pixel, followed by a 256-entry palette of
+  4-byte ARGB entries (a, r, g, b).
+
+Entries are deflated, with their sizes in the local headers (the reader
+needs them there), and carry a fixed time stamp so the file is the same
+on every build.
+"""
+import math
+import os
+import struct
+import zipfile
+import zlib
+
+SIZE = 32
+DICTIONARY = os.path.join("data", "images", "schips.txd")
+
+RAW_MAGIC = b" XET"
+RAW_VERSION = 0x00020100
+RAW_ARGB, RAW_RGBA, RAW_RGB, RAW_INDEXED = 0, 1, 2, 3
+
+
+# --- drawing --------------------------------------------------------------
+
+def inside(shape, x, y):
+    """Whether the pixel centre (x, y) lies in the shape (unit square
+    coordinates, -1..1 across the icon)."""
+    u = (x + 0.5) / SIZE * 2.0 - 1.0
+    v = (y + 0.5) / SIZE * 2.0 - 1.0
+    if shape == "circle":
+        return u * u + v * v <= 0.8 * 0.8
+    if shape == "square":
+        return abs(u) <= 0.7 and abs(v) <= 0.7
+    if shape == "diamond":
+        return abs(u) + abs(v) <= 0.85
+    if shape == "triangle":
+        return v >= -0.75 and v <= 0.75 and abs(u) <= (v + 0.75) / 1.5 * 0.8
+    if shape == "ring":
+        r = math.sqrt(u * u + v * v)
+        return 0.45 <= r <= 0.85
+    if shape == "cross":
+        return (abs(u) <= 0.25 and abs(v) <= 0.8) or (abs(v) <= 0.25 and abs(u) <= 0.8)
+    raise ValueError(shape)
+
+
+def draw_rgba(shape, colour, background=(0, 0, 0, 0)):
+    """Rows of (r, g, b, a) tuples, top row first: the shape in colour on
+    the background, with a one-pixel darker rim around the icon."""
+    rows = []
+    for y in range(SIZE):
+        row = []
+        for x in range(SIZE):
+            if inside(shape, x, y):
+                row.append(colour)
+            elif x in (0, SIZE - 1) or y in (0, SIZE - 1):
+                row.append((32, 32, 32, 255))
+            else:
+                row.append(background)
+        rows.append(row)
+    return rows
+
+
+# --- PNG ------------------------------------------------------------------
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def encode_png(rows):
+    """8-bit RGBA PNG (colour type 6), filter 0 on every row."""
+    height = len(rows)
+    width = len(rows[0])
+    raw = bytearray()
+    for row in rows:
+        raw.append(0)
+        for r, g, b, a in row:
+            raw += bytes((r, g, b, a))
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) +
+            png_chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + png_chunk(b"IEND", b""))
+
+
+# --- raw texture format ---------------------------------------------------
+
+def raw_header(code, width, height, data_size):
+    header = bytearray(32)
+    header[0:4] = RAW_MAGIC
+    struct.pack_into("<I", header, 4, RAW_VERSION)
+    header[8] = code
+    struct.pack_into("<HH", header, 12, width, height)
+    struct.pack_into("<I", header, 20, data_size)
+    return bytes(header)
+
+
+def encode_raw_direct(rows, code):
+    """ARGB_8888, RGBA_8888 or RGB_888 pixels, stored as the loader expects
+    them before it reverses (or exchanges) the bytes of every pixel."""
+    data = bytearray()
+    for row in rows:
+        for r, g, b, a in row:
+            if code == RAW_ARGB:      # device bytes a r g b, stored reversed
+                data += bytes((b, g, r, a))
+            elif code == RAW_RGBA:    # device bytes r g b a, stored reversed
+                data += bytes((a, b, g, r))
+            elif code == RAW_RGB:     # device bytes r g b, first and third exchanged
+                data += bytes((b, g, r))
+            else:
+                raise ValueError(code)
+    return raw_header(code, len(rows[0]), len(rows), len(data)) + bytes(data)
+
+
+def encode_raw_indexed(indexes, palette):
+    """One palette index per pixel, then 256 ARGB palette entries."""
+    data = bytes(i for row in indexes for i in row)
+    entries = bytearray()
+    for i in range(256):
+        a, r, g, b = palette[i] if i < len(palette) else (0, 0, 0, 0)
+        entries += bytes((a, r, g, b))
+    return raw_header(RAW_INDEXED, len(indexes[0]), len(indexes), len(data)) + data + bytes(entries)
+
+
+def indexed_shape(shape, levels):
+    """Palette indexes: 0 outside the shape, rising 1..levels from the
+    top of the icon to the bottom inside it."""
+    rows = []
+    for y in range(SIZE):
+        level = 1 + y * levels // SIZE
+        rows.append([level if inside(shape, x, y) else 0 for x in range(SIZE)])
+    return rows
+
+
+def gradient_palette(start, end, levels):
+    """Entry 0 transparent, entries 1..levels from start to end colour."""
+    palette = [(0, 0, 0, 0)]
+    for i in range(levels):
+        t = i / max(1, levels - 1)
+        colour = tuple(round(s + (e - s) * t) for s, e in zip(start, end))
+        palette.append((255,) + colour)
+    return palette
+
+
+# --- the dictionary -------------------------------------------------------
+
+def icons():
+    """(entry name, image bytes) of every icon, in archive order."""
+    out = []
+    # Skill icons: PNG.
+    skills = [("circle", (220, 60, 60, 255)), ("square", (60, 160, 220, 255)),
+              ("diamond", (240, 200, 40, 255)), ("triangle", (80, 200, 90, 255))]
+    for number, (shape, colour) in enumerate(skills, start=1):
+        out.append(("sk%04d" % number, encode_png(draw_rgba(shape, colour))))
+    # Option-part icons: indexed raw textures with a gradient palette.
+    parts = [("ring", (255, 120, 0), (120, 0, 60)), ("cross", (200, 200, 255), (20, 20, 120)),
+             ("circle", (180, 255, 180), (0, 90, 40))]
+    for number, (shape, start, end) in enumerate(parts, start=1):
+        out.append(("op%04d" % number, encode_raw_indexed(indexed_shape(shape, 16),
+                                                          gradient_palette(start, end, 16))))
+    # Weapon-category icons: direct raw textures.
+    weapons = [("triangle", (200, 200, 200, 255), RAW_ARGB), ("cross", (255, 80, 80, 255), RAW_ARGB),
+               ("diamond", (80, 80, 255, 255), RAW_RGBA), ("square", (255, 255, 255, 255), RAW_RGB)]
+    for number, (shape, colour, code) in enumerate(weapons):
+        background = (40, 40, 40, 255) if code == RAW_RGB else (0, 0, 0, 0)
+        out.append(("wp%02d" % number, encode_raw_direct(draw_rgba(shape, colour, background), code)))
+    # Record icons by spec id: the sample character's portrait and a unit.
+    out.append(("T0001C00001", encode_png(draw_rgba("circle", (250, 210, 170, 255), (70, 90, 140, 255)))))
+    out.append(("T0001U00001", encode_raw_direct(draw_rgba("diamond", (150, 150, 160, 255)), RAW_RGBA)))
+    return out
+
+
+def write_dictionary(path, entries):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with zipfile.ZipFile(path, "w") as archive:
+        for name, data in entries:
+            info = zipfile.ZipInfo(name, date_time=(2000, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            archive.writestr(info, data)
+
+
+def build(out):
+    write_dictionary(os.path.join(out, DICTIONARY), icons())
