@@ -78,24 +78,24 @@ void MainDataHeader::ToBytes(uint8_t* out) const {
   std::memcpy(out + 24, contentPacks, 16);
 }
 
-bool MainDataHeader::IsLoadable() const {
-  const bool signatureEqual = std::memcmp(signature, kSignature, 16) == 0;
-  bool accept = false;
-  if (std::memcmp(signature, kSignature, 4) != 0) {
-    accept = false;
-  } else if (signatureEqual && majorVersion == kMajorVersion && minorVersion == kMinorVersion) {
-    accept = true;
-  } else if (!signatureEqual || majorVersion != kMajorVersion) {
-    accept = false;
+SaveContent::MainDataCheck MainDataHeader::Check() const {
+  using Result = SaveContent::MainDataCheck;
+  Result result = Result::kRefused;
+  if (std::memcmp(signature, kSignature, 16) != 0) {
+    result = Result::kForeign;
+  } else if (majorVersion != kMajorVersion) {
+    result = Result::kRefused;
+  } else if (minorVersion == kMinorVersion) {
+    result = Result::kAccepted;
   } else if (minorVersion < kMinorVersion) {
     std::printf("subversionが異なるデータを読み込みます。 システム:ver.%d.%d ファイル:ver.%d.%d\n",
                 kMajorVersion, kMinorVersion, majorVersion, minorVersion);
-    accept = true;
+    result = Result::kAccepted;
   }
-  if (!accept)
+  if (result != Result::kAccepted)
     std::printf("セーブデータを読み込めませんでした。 システム:ver.%d.%d ファイル:ver.%d.%d\n",
                 kMajorVersion, kMinorVersion, majorVersion, minorVersion);
-  return accept;
+  return result;
 }
 
 // ---- System data ---------------------------------------------------------------
@@ -234,9 +234,9 @@ int32_t GameSaveContent::LoadSystemData(SaveStream& stream) { return SaveLoad::L
 
 int32_t GameSaveContent::SaveMainData(SaveStream& stream) { return SaveLoad::SaveMainData(stream); }
 
-bool GameSaveContent::CheckMainData(const uint8_t* image, size_t size) {
-  if (!image || size < MainDataHeader::kSize) return false;
-  return MainDataHeader::FromBytes(image).IsLoadable();
+SaveContent::MainDataCheck GameSaveContent::CheckMainData(const uint8_t* image, size_t size) {
+  if (!image || size < MainDataHeader::kSize) return MainDataCheck::kForeign;
+  return MainDataHeader::FromBytes(image).Check();
 }
 
 void GameSaveContent::AcceptMainData(std::unique_ptr<uint8_t[]> image, size_t size) {

@@ -23,9 +23,9 @@ struct MainDataHeader {
   static constexpr size_t kSize = 40;
   static constexpr uint8_t kMajorVersion = 6;
   static constexpr uint8_t kMinorVersion = 0;
-  // "2S" "KORVA" "VUDAZ", a zero byte, "TAD".
-  static constexpr uint8_t kSignature[16] = {'2', 'S', 'K', 'O', 'R', 'V', 'A', 'V',
-                                             'U', 'D', 'A', 'Z', 0,   'T', 'A', 'D'};
+  // "2SKORVAGEVAS", a zero byte, "TAD".
+  static constexpr uint8_t kSignature[16] = {'2', 'S', 'K', 'O', 'R', 'V', 'A', 'G',
+                                             'E', 'V', 'A', 'S', 0,   'T', 'A', 'D'};
 
   uint8_t signature[16] = {};
   uint8_t majorVersion = 0;
@@ -43,8 +43,10 @@ struct MainDataHeader {
   // The header test of a load against the program's own header: the
   // signature and major version must match, a lower minor version is
   // accepted with a notice, a higher one refused. Refusal prints
-  // "セーブデータを読み込めませんでした。 ..." and gives false.
-  bool IsLoadable() const;
+  // "セーブデータを読み込めませんでした。 ..."; kForeign when the signature
+  // differs, kRefused for another version.
+  SaveContent::MainDataCheck Check() const;
+  bool IsLoadable() const { return Check() == SaveContent::MainDataCheck::kAccepted; }
 };
 
 // Offsets in the system data.
@@ -86,7 +88,7 @@ class GameSaveContent final : public SaveContent {
   void SaveSystemData(SaveStream& stream) override;
   int32_t LoadSystemData(SaveStream& stream) override;
   int32_t SaveMainData(SaveStream& stream) override;
-  bool CheckMainData(const uint8_t* image, size_t size) override;
+  MainDataCheck CheckMainData(const uint8_t* image, size_t size) override;
   void AcceptMainData(std::unique_ptr<uint8_t[]> image, size_t size) override;
   uint32_t FillSaveInfo(uint8_t* record, uint32_t iconSize) override;
   void SaveOfflineData(SaveStream& stream) override;

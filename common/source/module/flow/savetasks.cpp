@@ -22,7 +22,7 @@ SaveLoadSystem::SaveLoadSystem(int32_t kind, SaveLoadBasePC* job, bool lockConte
 
 SaveLoadSystem::~SaveLoadSystem() {
   if (thread_) {
-    Platform::Thread::Join(thread_);
+    if (thread_->IsJoinable()) Platform::Thread::Join(thread_);
     Platform::Thread::Destroy(thread_);
   }
   if (job_) {

@@ -13,6 +13,7 @@
 #include "common/source/system/input/input.h"
 #include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/mwcore/mwcore.h"
+#include "common/source/system/network/statsandachievements.h"
 #include "common/source/system/platform/crashhandler.h"
 #include "common/source/system/platform/platform_window.h"
 #include "common/source/system/sound/sound.h"
@@ -90,6 +91,7 @@ bool GameUpdate() {
   Database::AddPlayTime(dt);
   Sound::Update(dt);
   Drawing::TextureCache::Update(dt);
+  Network::StatsAndAchievements::Service();
   native::client::RunCallbacks();
   dav::DrawManager::Update(dt);
   return false;

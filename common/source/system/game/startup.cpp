@@ -6,6 +6,7 @@
 
 #include "common/source/system/core/appflags.h"
 #include "common/source/module/database/mycharacterparam.h"
+#include "common/source/module/flow/savedata.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/file.h"
 #include "common/source/system/file/zip.h"
@@ -16,6 +17,7 @@
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/mouse/mousecursor.h"
 #include "common/source/system/mwcore/mwcore.h"
+#include "common/source/system/network/statsandachievements.h"
 #include "common/source/system/platform/platform_services.h"
 #include "common/source/system/script/bootparam.h"
 #include "common/source/system/script/luastate.h"
@@ -105,8 +107,14 @@ void GameInitialize() {
   Language::SetSwitchHook(&Database::ResetMyCharacterParams);
   Language::Initialize();
 
+  // 19. Platform statistics and achievements.
+  Network::StatsAndAchievements::Create();
+
   // 22. The resident icon dictionary (an empty cache when it is missing).
   Drawing::TextureCache::Initialize();
+
+  // 24. The save layer reaches the game's records through the flow module.
+  SaveLoad::InstallSaveContent();
 
   // 25. The game's mouse cursor.
   MouseCursor::Get().Load();
@@ -121,6 +129,8 @@ void GameFinalize() {
   Drawing::TextureCache::Finalize();
   // 8. The downloadable-content list.
   DlcList::Release();
+  // 9. Platform statistics callbacks.
+  Network::StatsAndAchievements::Release();
   // 11. String tables and language fonts.
   Language::ReleaseAllTables();
   // 12. Lua chunk registry.

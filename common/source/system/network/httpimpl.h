@@ -33,13 +33,16 @@ class HttpImpl {
 
   // Starts an asynchronous POST; false (with a message) when refused. With
   // keepReply the body of a 200 reply is kept (ReplyBody). userAgent may
-  // be null.
+  // be null. Started on the main thread, the request completes in the
+  // platform callbacks of a later frame; started on any other thread, it
+  // completes only inside WaitForCompletion on that thread.
   bool SendPostRequest(const char* url, const char* userAgent, const char* contentType, const void* body,
                        uint32_t bodyLength, bool keepReply);
   bool IsInFlight() const;
   // Blocks until no request is in flight (see the top of this file).
   void WaitForCompletion();
-  // The kept body of the last reply; empty when none was kept.
+  // The kept body of the last reply; empty when none was kept. Read it on
+  // the thread that sent and waited.
   const std::vector<uint8_t>& ReplyBody() const { return reply_; }
   // HTTP status of the last completed request, 0 when it got no response.
   int32_t LastStatusCode() const { return lastStatus_; }

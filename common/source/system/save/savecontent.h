@@ -27,9 +27,12 @@ class SaveContent {
   // Writes the main data into a stream created for a main save type;
   // returns the save type written.
   virtual int32_t SaveMainData(SaveStream& stream) = 0;
-  // Checks an unscrambled main-data image before it is accepted; false
-  // (after printing why) refuses it.
-  virtual bool CheckMainData(const uint8_t* image, size_t size) = 0;
+  // Checks an unscrambled main-data image before it is accepted, printing
+  // why when it is not: kForeign for an image that is not main data at
+  // all (its signature differs), kRefused for main data of a format this
+  // program cannot read.
+  enum class MainDataCheck { kAccepted, kForeign, kRefused };
+  virtual MainDataCheck CheckMainData(const uint8_t* image, size_t size) = 0;
   // Takes over a checked main-data image of `size` bytes: it waits as the
   // pending load until the game applies it.
   virtual void AcceptMainData(std::unique_ptr<uint8_t[]> image, size_t size) = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/image/pngencoder.h"
+#include "engine/layer/defaultlayers.h"
 #include "engine/renderer/glfunctions.h"
 #include "engine/renderer/pixelformat.h"
 #include "engine/renderer/renderer.h"
@@ -59,6 +60,16 @@ void SaveIcon::Release() {
 SaveIcon::SaveIcon() : capturedFuture_(captured_.get_future().share()) {}
 
 SaveIcon::~SaveIcon() = default;
+
+void SaveIcon::Capture() {
+  dav::TexturePtr colorBuffer;
+  const dav::Layer* screen = dav::DrawManager::GetScreenLayers().layer;
+  if (screen && screen->view) {
+    if (dav::DeviceFrameBuffer* target = screen->view->GetFrameBuffer())
+      colorBuffer = target->GetColorTexture(0);
+  }
+  Capture(colorBuffer.get());
+}
 
 void SaveIcon::Capture(const dav::Texture* colorBuffer) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -34,10 +34,12 @@ class SaveIcon {
   SaveIcon(const SaveIcon&) = delete;
   SaveIcon& operator=(const SaveIcon&) = delete;
 
-  // Main thread, with the renderer's main context: copies `colorBuffer`
-  // (the screen layer's colour buffer) into the icon texture. A missing
-  // buffer or texture is reported and nothing is captured. Either way the
-  // capture signal is given (only the first call counts).
+  // Main thread, with the renderer's main context: copies the screen
+  // layer's colour buffer into the icon texture. A missing layer, buffer or
+  // texture is reported and nothing is captured. Either way the capture
+  // signal is given (only the first call counts).
+  void Capture();
+  // The same with the colour buffer given.
   void Capture(const dav::Texture* colorBuffer);
   // Worker thread holding a renderer context: waits for the capture signal
   // (at most `timeout`; a save whose screen was never captured then goes

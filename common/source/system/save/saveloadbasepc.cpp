@@ -232,6 +232,12 @@ int DataLoad::Validate() {
     return 0;
   }
 
+  // A file that is not main data at all is refused before its revision
+  // field means anything; main data of a newer patch is refused as such
+  // even when its format is also newer.
+  const SaveContent::MainDataCheck check =
+      content->CheckMainData(mainStream_.GetBuffer(), capacity);
+  if (check == SaveContent::MainDataCheck::kForeign) return kErrorFile;
   if (!header.IsNotNewer()) {
     SystemDataHeader current;
     current.Initialize();
@@ -240,7 +246,7 @@ int DataLoad::Validate() {
     SetError(kErrorNewerPatch, "ロードに失敗しました。最新のパッチを適用して下さい。");
     return kErrorNewerPatch;
   }
-  if (!content->CheckMainData(mainStream_.GetBuffer(), capacity)) return kErrorFile;
+  if (check != SaveContent::MainDataCheck::kAccepted) return kErrorFile;
   // The game owns the image from here; the job no longer frees it.
   content->AcceptMainData(mainStream_.Release(), capacity);
   return 0;
@@ -445,7 +451,7 @@ dav::Thread* RunJobThread(SaveLoadBasePC* job, bool lockContext) {
   Platform::ThreadDesc desc;
   desc.name = "SaveLoadJob";
   desc.priorityClass = 2;
-  return Platform::Thread::Create(desc, [job, lockContext] {
+  dav::Thread* thread = Platform::Thread::Create(desc, [job, lockContext] {
     std::unique_ptr<dav::Renderer::ContextLock> context;
     if (lockContext) {
       if (dav::Renderer* renderer = dav::Renderer::GetInstance()) context = renderer->LockContext();
@@ -453,6 +459,14 @@ dav::Thread* RunJobThread(SaveLoadBasePC* job, bool lockContext) {
     const TaskUpdateParam param;
     while (job && !job->IsFinished()) job->Update(param);
   });
+  if (!thread->IsJoinable() && job) {
+    // Without its worker the job would never end and its owner would wait
+    // for ever: it runs here instead (the main context is current).
+    std::printf("## SaveLoad::RunJobThread - no worker thread; the job runs on the calling thread\n");
+    const TaskUpdateParam param;
+    while (!job->IsFinished()) job->Update(param);
+  }
+  return thread;
 }
 
 }  // namespace SaveLoad

@@ -182,9 +182,9 @@ struct SystemDataHeader {
   static constexpr size_t kSize = 24;
   static constexpr uint8_t kMajorVersion = 12;
   static constexpr uint8_t kMinorVersion = 1;
-  // "2S" "KORVA" "VIDAR", a zero byte, "SYS".
-  static constexpr uint8_t kSignature[16] = {'2', 'S', 'K', 'O', 'R', 'V', 'A', 'V',
-                                             'I', 'D', 'A', 'R', 0,   'S', 'Y', 'S'};
+  // "2SKORVAGATAD", a zero byte, "SYS".
+  static constexpr uint8_t kSignature[16] = {'2', 'S', 'K', 'O', 'R', 'V', 'A', 'G',
+                                             'A', 'T', 'A', 'D', 0,   'S', 'Y', 'S'};
 
   uint8_t signature[16] = {};
   uint8_t majorVersion = 0;

@@ -170,7 +170,7 @@ TEST(SystemDataHeaderTest, ChecksSignatureMajorVersionAndPatchRevision) {
   current.Initialize();
   uint8_t bytes[24];
   current.ToBytes(bytes);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 16), std::string("2SKORVAVIDAR\0SYS", 16));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 16), std::string("2SKORVAGATAD\0SYS", 16));
   EXPECT_EQ(bytes[16], 12);
   EXPECT_EQ(bytes[17], 1);
   EXPECT_EQ(bytes[18], Language::GetLanguage());

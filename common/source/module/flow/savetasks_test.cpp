@@ -1,0 +1,512 @@
+#include "common/source/module/flow/savetasks.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/pendingsaveload.h"
+#include "common/source/module/flow/savedata.h"
+#include "common/source/system/core/appflags.h"
+#include "common/source/system/input/input.h"
+#include "common/source/system/save/saveicon.h"
+#include "common/source/system/save/savescramble.h"
+#include "common/source/system/save/savestorage.h"
+#include "common/source/system/script/bootparam.h"
+#include "engine/image/pngdecoder.h"
+#include "engine/layer/defaultlayers.h"
+#include "engine/scenegraph/scene.h"
+#include "engine/renderer/renderer.h"
+#include "platform/client/clientstorage.h"
+#include "platform/client/platformclient.h"
+#include "platform/client/testsupport/tempdatahome.h"
+#include "platform/window.h"
+
+namespace SaveLoad {
+namespace {
+
+namespace fs = std::filesystem;
+namespace client = native::client;
+
+std::string Cloud(const std::string& name) { return client::CloudFolder() + "/" + name; }
+std::string Local(const std::string& name) { return Storage::LocalSaveRoot() + name; }
+
+std::vector<uint8_t> Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void Spit(const std::string& path, const std::vector<uint8_t>& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Polls the task as its owner screen does, once per frame.
+void RunToEnd(SaveLoadSystem& task) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!task.IsFinished()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the job never finished";
+    task.Update(TaskUpdateParam{});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Plain main data as SaveMainData makes it now, with the patch revision
+// replaced.
+std::vector<uint8_t> MainImage(int32_t revision) {
+  SaveStream s;
+  s.Create(kSaveTypeTopMenu);
+  SaveMainData(s);
+  std::vector<uint8_t> image(s.GetBuffer(), s.GetBuffer() + s.GetCapacity());
+  for (int i = 0; i < 4; ++i) image[20 + i] = static_cast<uint8_t>(static_cast<uint32_t>(revision) >> (8 * i));
+  return image;
+}
+
+std::vector<uint8_t> SystemImage() {
+  SaveStream s;
+  s.Create(kSaveTypeSystem);
+  SaveSystemData(s);
+  return std::vector<uint8_t>(s.GetBuffer(), s.GetBuffer() + s.GetCapacity());
+}
+
+std::vector<uint8_t> Scrambled(std::vector<uint8_t> image, uint32_t seed = kDefaultScrambleSeed) {
+  ScrambleData(image.data(), image.size(), seed);
+  return image;
+}
+
+// Writes half of the first block it is given, then fails like a full disk.
+ssize_t HalfThenNoSpace(int fd, const void* data, size_t size) {
+  static std::atomic<bool> wrote{false};
+  if (!wrote.exchange(true) && size >= 2) return ::write(fd, data, size / 2);
+  wrote = false;
+  errno = ENOSPC;
+  return -1;
+}
+
+class SaveTaskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(client::Init());
+    InstallSaveContent();
+    GameFlags::Clear(false);
+    Game::ResetAppFlagsForTest();
+  }
+  void TearDown() override {
+    client::Shutdown();
+    SetSaveContent(nullptr);
+    unsetenv("TAVIS_CLIENT_CLOUD");
+    unsetenv("TAVIS_CLIENT_CLOUD_QUOTA");
+    SetScrambleSeed(std::nullopt);
+    Storage::SetWriteFunctionForTest(nullptr);
+    TakePendingSaveLoadRequest();
+    SaveIcon::Release();
+    GameFlags::Clear(false);
+    Input::SetKeyBinding(Input::kConfirm, Input::GetDefaultKeyBinding(Input::kConfirm));
+  }
+  void ClearStorage() {
+    std::error_code ec;
+    fs::remove_all(home.Path() + "/TAVIS", ec);
+  }
+  testsupport::TempDataHome home;
+};
+
+TEST_F(SaveTaskTest, SystemDataIsStoredScrambledInTheCloudAndLoadsBack) {
+  ASSERT_TRUE(Input::SetKeyBinding(Input::kConfirm, {0x1E, 0x39}));
+  Game::SetSoftResetEnabled(true);
+  {
+    SystemDataSave save;
+    EXPECT_FALSE(Game::IsSoftResetEnabled());
+    RunToEnd(save);
+    EXPECT_TRUE(save.IsSucceeded());
+    EXPECT_EQ(save.GetErrorCode(), 0);
+  }
+  EXPECT_TRUE(Game::IsSoftResetEnabled());
+
+  std::vector<uint8_t> file = Slurp(Cloud("System/savedata0.dat"));
+  ASSERT_EQ(file.size(), 11264000u);
+  EXPECT_NE(std::memcmp(file.data(), "2SKORVAGATAD", 12), 0);
+  ScrambleData(file.data(), file.size(), kDefaultScrambleSeed);
+  EXPECT_EQ(std::memcmp(file.data(), "2SKORVAGATAD\0SYS\x0C\x01", 18), 0);
+  EXPECT_EQ(file[24], 1);                         // save type
+  EXPECT_EQ(file[kSystemDataKeyConfigOffset + 14 * 4], 0x1E);  // Confirm primary
+  EXPECT_TRUE(std::all_of(file.begin() + kSystemDataEnd, file.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(Slurp(Cloud("System/header0.dat")).size(), 32u);
+  EXPECT_EQ(Slurp(Cloud("System/kpi.dat")).size(), 11264000u);
+  EXPECT_FALSE(fs::exists(Local("System")));
+
+  Input::SetKeyBinding(Input::kConfirm, Input::GetDefaultKeyBinding(Input::kConfirm));
+  {
+    SystemDataLoad load;
+    EXPECT_FALSE(Game::IsSoftResetEnabled());
+    RunToEnd(load);
+    EXPECT_TRUE(load.IsSucceeded());
+    EXPECT_EQ(load.GetErrorCode(), 0);
+  }
+  EXPECT_EQ(Input::GetKeyBinding(Input::kConfirm), (Input::KeyPair{0x1E, 0x39}));
+}
+
+TEST_F(SaveTaskTest, SavesGoToTheCloudFirstAndToTheLocalFolderWhenItFails) {
+  struct Case {
+    const char* name;
+    const char* cloud;  // TAVIS_CLIENT_CLOUD
+    const char* quota;  // TAVIS_CLIENT_CLOUD_QUOTA
+    bool system;
+    // Where each file lands: 'c' cloud, 'l' local, '-' nowhere.
+    const char* image;
+    const char* header;
+    const char* kpi;
+    int error;
+    bool succeeded;
+  } cases[] = {
+      {"cloud", "1", "", false, "c", "c", "c", 0, true},
+      {"cloud off", "0", "", false, "l", "l", "l", kErrorCloud, false},
+      // The images do not fit in 1 MB; the 32-byte record does.
+      {"cloud full", "1", "1000000", false, "l", "c", "l", kErrorCloud, false},
+      // System data ends at its local write.
+      {"system, cloud off", "0", "", true, "l", "-", "-", 0, true},
+  };
+  GameFlags::SetWord(7, 0xC0FFEE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearStorage();
+    setenv("TAVIS_CLIENT_CLOUD", c.cloud, 1);
+    setenv("TAVIS_CLIENT_CLOUD_QUOTA", c.quota, 1);
+    const std::string folder = c.system ? "System/" : "SaveData/";
+    {
+      std::unique_ptr<SaveLoadSystem> save;
+      if (c.system)
+        save = std::make_unique<SystemDataSave>();
+      else
+        save = std::make_unique<MainDataSave>(0);
+      RunToEnd(*save);
+      EXPECT_EQ(save->GetErrorCode(), c.error);
+      EXPECT_EQ(save->IsSucceeded(), c.succeeded);
+    }
+    auto where = [&](const char* file) {
+      const bool inCloud = fs::exists(Cloud(folder + file));
+      const bool inLocal = fs::exists(Local(folder + file));
+      return std::string(inCloud ? "c" : "") + (inLocal ? "l" : "") + (!inCloud && !inLocal ? "-" : "");
+    };
+    EXPECT_EQ(where("savedata0.dat"), c.image);
+    EXPECT_EQ(where("header0.dat"), c.header);
+    EXPECT_EQ(where("kpi.dat"), c.kpi);
+    if (c.system) continue;
+
+    // The image comes back from wherever it was stored, byte for byte.
+    MainDataLoad load(0);
+    RunToEnd(load);
+    EXPECT_TRUE(load.IsSucceeded());
+    EXPECT_EQ(load.GetErrorCode(), 0);
+    PendingSaveLoadRequest pending = TakePendingSaveLoadRequest();
+    ASSERT_NE(pending.image, nullptr);
+    ASSERT_EQ(pending.size, size_t{kMainDataCapacity});
+    const std::vector<uint8_t> expected = MainImage(BootParam::GetPatchRev());
+    EXPECT_EQ(std::memcmp(pending.image.get(), expected.data(), expected.size()), 0);
+  }
+}
+
+TEST_F(SaveTaskTest, ASaveCutShortKeepsThePreviousSave) {
+  setenv("TAVIS_CLIENT_CLOUD", "0", 1);  // every file goes to the local folder
+  GameFlags::SetWord(5, 111);
+  {
+    MainDataSave save(0);
+    RunToEnd(save);
+    ASSERT_EQ(save.GetErrorCode(), kErrorCloud);  // stored, but only locally
+  }
+  const std::vector<uint8_t> before = Slurp(Local("SaveData/savedata0.dat"));
+  ASSERT_EQ(before.size(), size_t{kMainDataCapacity});
+
+  GameFlags::SetWord(5, 222);
+  Storage::SetWriteFunctionForTest(&HalfThenNoSpace);
+  {
+    MainDataSave save(0);
+    RunToEnd(save);
+    EXPECT_EQ(save.GetErrorCode(), kErrorFile);
+    EXPECT_FALSE(save.IsSucceeded());
+  }
+  Storage::SetWriteFunctionForTest(nullptr);
+  EXPECT_EQ(Slurp(Local("SaveData/savedata0.dat")), before);
+  EXPECT_EQ(FilesIn(Local("SaveData")),
+            (std::vector<std::string>{"header0.dat", "kpi.dat", "savedata0.dat"}));
+
+  GameFlags::Clear(false);
+  MainDataLoad load(0);
+  RunToEnd(load);
+  ASSERT_TRUE(load.IsSucceeded());
+  PendingSaveLoadRequest pending = TakePendingSaveLoadRequest();
+  ASSERT_NE(pending.image, nullptr);
+  SaveStream stream;
+  stream.Begin(std::move(pending.image), kSaveTypeTopMenu);
+  EXPECT_EQ(LoadMainData(stream), kSaveTypeTopMenu);
+  EXPECT_EQ(GameFlags::GetWord(5), 111u);
+}
+
+TEST_F(SaveTaskTest, DamagedForeignAndNewerSavesAreRefused) {
+  const int32_t rev = BootParam::GetPatchRev();
+  std::vector<uint8_t> truncatedMain = Scrambled(MainImage(rev));
+  truncatedMain.pop_back();
+  std::vector<uint8_t> shortSystem = Scrambled(SystemImage());
+  shortSystem.pop_back();
+  std::vector<uint8_t> minor2 = SystemImage();
+  minor2[17] = 2;
+  std::vector<uint8_t> foreignSystem = SystemImage();
+  foreignSystem[8] = 'X';
+  struct Case {
+    const char* name;
+    bool system;
+    bool inCloud;
+    std::vector<uint8_t> file;
+    int error;
+    bool succeeded;
+    const char* printed;
+  } cases[] = {
+      {"main truncated, cloud", false, true, truncatedMain, kErrorFile, false,
+       "読み込み先のファイルとセーブデータサイズが異なります。(2047999 != 2048000)"},
+      {"main truncated, local", false, false, truncatedMain, kErrorFile, false,
+       "読み込み先のファイルとセーブデータサイズが異なります。(2047999 != 2048000)"},
+      {"main of another scrambling seed", false, true, Scrambled(MainImage(rev), 1), kErrorFile,
+       false, "セーブデータを読み込めませんでした。"},
+      {"main from a newer patch, cloud", false, true, Scrambled(MainImage(rev + 1)),
+       kErrorNewerPatch, false, "## error: this ver. = "},
+      {"main from a newer patch, local", false, false, Scrambled(MainImage(rev + 1)), kErrorFile,
+       false, "最新のパッチを適用して下さい。"},
+      // Loads; the telemetry store is missing everywhere, which is reported.
+      {"main of this patch", false, false, Scrambled(MainImage(rev)), kErrorFile, true,
+       "kpi.dat をロードします。"},
+      {"system truncated, cloud", true, true, shortSystem, kErrorFile, false,
+       "システムデータが壊れています。"},
+      {"system truncated, local", true, false, shortSystem, kErrorFile, false,
+       "システムデータが壊れています。"},
+      {"system minor version 2", true, true, Scrambled(minor2), kErrorFile, false,
+       "ヘッダ情報が一致しません。"},
+      {"system foreign", true, false, Scrambled(foreignSystem), kErrorFile, false,
+       "システムデータのバージョンが最新ではありません。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearStorage();
+    const std::string name = c.system ? "System/savedata0.dat" : "SaveData/savedata0.dat";
+    Spit(c.inCloud ? Cloud(name) : Local(name), c.file);
+    testing::internal::CaptureStdout();
+    {
+      std::unique_ptr<SaveLoadSystem> load;
+      if (c.system)
+        load = std::make_unique<SystemDataLoad>();
+      else
+        load = std::make_unique<MainDataLoad>(0);
+      RunToEnd(*load);
+      EXPECT_EQ(load->GetErrorCode(), c.error);
+      EXPECT_EQ(load->IsSucceeded(), c.succeeded);
+    }
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+    EXPECT_EQ(HasPendingSaveLoadRequest(), !c.system && c.succeeded);
+    TakePendingSaveLoadRequest();
+  }
+}
+
+TEST_F(SaveTaskTest, HeadersAreReadFromTheCloudOnlyAndDeletionRemovesThem) {
+  // No screen capture for these map saves: they go on without an icon.
+  SaveIcon::Get()->Capture(nullptr);
+  for (int slot : {0, 1, 3}) {
+    MainDataSave save(slot);
+    RunToEnd(save);
+    ASSERT_TRUE(save.IsSucceeded()) << slot;
+  }
+  EXPECT_FALSE(fs::exists(Cloud("SaveData/icon1.png")));
+  // A record that exists only locally is not seen.
+  Spit(Local("SaveData/header5.dat"), Slurp(Cloud("SaveData/header1.dat")));
+
+  auto present = [](const LoadInformationHeader& h) {
+    std::string slots;
+    for (int s = 0; s < kSlotCount; ++s) {
+      const uint8_t* r = h.GetHeader(s);
+      slots += r && r[kSlotAbsentByte] == 0 ? '1' : '0';
+    }
+    return slots;
+  };
+  {
+    LoadInformationHeader headers;
+    RunToEnd(headers);
+    EXPECT_EQ(present(headers), "110100000000");
+    EXPECT_TRUE(headers.HasManualSave());
+    EXPECT_EQ(headers.GetHeader(12), nullptr);
+    const uint8_t* r = headers.GetHeader(3);
+    EXPECT_GE(r[0] | r[1] << 8, 2024);  // the year of saving
+    EXPECT_EQ(r[24] | r[25] << 8, 0);   // no icon
+    for (int s = 0; s < kSlotCount; ++s) EXPECT_EQ(headers.GetIcon(s), nullptr);
+  }
+  {
+    DeleteMapSaveData erase(false);
+    RunToEnd(erase);
+    EXPECT_TRUE(erase.IsSucceeded());
+  }
+  EXPECT_FALSE(fs::exists(Cloud("SaveData/header1.dat")));
+  EXPECT_FALSE(fs::exists(Local("SaveData/header5.dat")));
+  EXPECT_TRUE(fs::exists(Cloud("SaveData/header0.dat")));
+  EXPECT_TRUE(fs::exists(Cloud("SaveData/savedata1.dat")));
+  {
+    LoadInformationHeader headers;
+    RunToEnd(headers);
+    EXPECT_EQ(present(headers), "100000000000");
+    EXPECT_FALSE(headers.HasManualSave());
+  }
+  {
+    DeleteMapSaveData erase(true);
+    RunToEnd(erase);
+  }
+  EXPECT_FALSE(fs::exists(Cloud("SaveData/header0.dat")));
+}
+
+TEST_F(SaveTaskTest, WithoutThePlatformClientEveryJobEndsAtOnce) {
+  client::Shutdown();
+  testing::internal::CaptureStdout();
+  {
+    MainDataSave save(0);
+    RunToEnd(save);
+    EXPECT_EQ(save.GetErrorCode(), kErrorCloud);
+    EXPECT_FALSE(save.IsSucceeded());
+  }
+  {
+    LoadInformationHeader headers;
+    RunToEnd(headers);
+    EXPECT_EQ(headers.GetErrorCode(), kErrorCloud);
+    for (int s = 0; s < kSlotCount; ++s) EXPECT_EQ(headers.GetHeader(s)[kSlotAbsentByte], 1) << s;
+  }
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("m_pSteamRemoteStorage == nullptr"), std::string::npos);
+  EXPECT_NE(printed.find("[SaveLoad] Steamクラウドを利用できません。 error = 0x310e2"), std::string::npos);
+  EXPECT_FALSE(fs::exists(home.Path() + "/TAVIS"));
+  ASSERT_TRUE(client::Init());
+}
+
+TEST(SaveInfoOrderTest, RecordsOrderByDateAndTime) {
+  auto record = [](int year, int month, int day, int hour, int minute) {
+    std::vector<uint8_t> r(32, 0);
+    r[0] = static_cast<uint8_t>(year), r[1] = static_cast<uint8_t>(year >> 8);
+    r[2] = static_cast<uint8_t>(month), r[3] = static_cast<uint8_t>(day);
+    r[4] = static_cast<uint8_t>(hour), r[5] = static_cast<uint8_t>(minute);
+    r[6] = 0xFF;  // not part of the order
+    return r;
+  };
+  const auto base = record(2025, 6, 15, 12, 30);
+  const auto later = {record(2026, 1, 1, 0, 0), record(2025, 7, 1, 0, 0), record(2025, 6, 16, 0, 0),
+                      record(2025, 6, 15, 13, 0), record(2025, 6, 15, 12, 31)};
+  for (const auto& l : later) {
+    EXPECT_TRUE(IsSaveInfoOlder(base.data(), l.data()));
+    EXPECT_FALSE(IsSaveInfoOlder(l.data(), base.data()));
+  }
+  EXPECT_FALSE(IsSaveInfoOlder(base.data(), base.data()));
+  EXPECT_TRUE(IsSaveInfoOlder(nullptr, base.data()));
+  EXPECT_FALSE(IsSaveInfoOlder(base.data(), nullptr));
+  EXPECT_FALSE(IsSaveInfoOlder(nullptr, nullptr));
+}
+
+// A map save with a real screen capture on a GL device (needs a display,
+// e.g. Xvfb).
+class SaveIconTaskTest : public SaveTaskTest {
+ protected:
+  void SetUp() override {
+    SaveTaskTest::SetUp();
+    window_ = native::NativeWindow::Create(64, 48, "save icon test", nullptr, nullptr);
+    ASSERT_NE(window_, nullptr);
+    ASSERT_TRUE(dav::Renderer::Create(window_));
+  }
+  void TearDown() override {
+    SaveIcon::Release();
+    dav::Layer::Destroy(dav::DrawManager::GetScreenLayers().layer);
+    dav::DrawManager::GetScreenLayers().layer = nullptr;
+    dav::Scene::DeleteAll();
+    dav::Renderer::Destroy();
+    if (window_) native::NativeWindow::Destroy(window_);
+    SaveTaskTest::TearDown();
+  }
+  native::NativeWindow* window_ = nullptr;
+};
+
+TEST_F(SaveIconTaskTest, TheCapturedScreenIsStoredAsAPngIconAndReadBack) {
+  // A 960 x 540 screen: every 2 x 2 block shrinks to one icon pixel whose
+  // red and green are its column and row (mod 256).
+  const uint32_t w = 960, h = 540;
+  std::vector<uint8_t> pixels(size_t{w} * h * 4);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      uint8_t* p = pixels.data() + (size_t{y} * w + x) * 4;
+      p[0] = static_cast<uint8_t>(x / 2), p[1] = static_cast<uint8_t>(y / 2), p[2] = 200, p[3] = 255;
+    }
+  // The screen layer at that size, its image put straight into its colour
+  // buffer.
+  dav::DrawManager::BuildScreenLayer({static_cast<float>(w), static_cast<float>(h)});
+  dav::Layer* screen = dav::DrawManager::GetScreenLayers().layer;
+  ASSERT_NE(screen, nullptr);
+  dav::TexturePtr color = screen->view->GetFrameBuffer()->GetColorTexture(0);
+  ASSERT_NE(color, nullptr);
+  ASSERT_EQ(color->Get()->GetWidth(), static_cast<int32_t>(w));
+  color->Get()->UpdateRegion(0, 0, w, h, dav::kPixelFormatRgba8888, pixels.data());
+
+  {
+    // As the map does: the save task first, the capture right after.
+    MainDataSave save(2);
+    SaveIcon::Get()->Capture();
+    RunToEnd(save);
+    EXPECT_TRUE(save.IsSucceeded());
+  }
+  const std::vector<uint8_t> png = Slurp(Cloud("SaveData/icon2.png"));
+  ASSERT_FALSE(png.empty());
+  const std::vector<uint8_t> header = Slurp(Cloud("SaveData/header2.dat"));
+  ASSERT_EQ(header.size(), 32u);
+  EXPECT_EQ(static_cast<size_t>(header[24] | header[25] << 8 | header[26] << 16 | header[27] << 24),
+            png.size());
+
+  dav::DecodedImage image;
+  dav::PngDecoder decoder(png.data(), static_cast<uint32_t>(png.size()));
+  ASSERT_TRUE(decoder.ReadImage(&image, 0));
+  EXPECT_EQ(image.format, dav::kPixelFormatRgb888);
+  ASSERT_EQ(image.width, 480u);
+  ASSERT_EQ(image.height, 270u);
+  for (auto [x, y] : {std::pair<uint32_t, uint32_t>{0, 0}, {479, 0}, {0, 269}, {300, 150}, {479, 269}}) {
+    const uint8_t* p = image.pixels.data() + (size_t{y} * 480 + x) * 3;
+    EXPECT_EQ(p[0], static_cast<uint8_t>(x)) << x << "," << y;
+    EXPECT_EQ(p[1], static_cast<uint8_t>(y)) << x << "," << y;
+    EXPECT_EQ(p[2], 200) << x << "," << y;
+  }
+  SaveIcon::Release();
+
+  // An icon recorded as larger than the read buffer is not read.
+  std::vector<uint8_t> bigHeader = header;
+  bigHeader[24] = 0xC0, bigHeader[25] = 0x1A, bigHeader[26] = 0x06, bigHeader[27] = 0;  // 400,000
+  Spit(Cloud("SaveData/header4.dat"), bigHeader);
+  Spit(Cloud("SaveData/icon4.png"), png);
+
+  LoadInformationHeader headers;
+  RunToEnd(headers);
+  dav::TexturePtr icon = headers.GetIcon(2);
+  ASSERT_NE(icon, nullptr);
+  ASSERT_NE(icon->Get(), nullptr);
+  EXPECT_EQ(icon->Get()->GetWidth(), 480);
+  EXPECT_EQ(icon->Get()->GetHeight(), 270);
+  EXPECT_EQ(headers.GetIcon(4), nullptr);
+  EXPECT_EQ(headers.GetHeader(4)[kSlotAbsentByte], 0);
+  EXPECT_EQ(headers.GetIcon(1), nullptr);
+}
+
+}  // namespace
+}  // namespace SaveLoad
