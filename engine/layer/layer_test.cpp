@@ -29,6 +29,7 @@
 #include "engine/scenegraph/camera.h"
 #include "engine/scenegraph/drawerbase.h"
 #include "engine/scenegraph/geometry.h"
+#include "engine/scenegraph/light.h"
 #include "engine/scenegraph/scene.h"
 #include "platform/window.h"
 
@@ -274,6 +275,76 @@ TEST_F(DrawManagerTest, NearLayerSeesThroughTheDefaultCamera) {
   layers.defaultLayer->view->camera = other;
   Frame();
   EXPECT_EQ(layers.nearLayer->view->camera, other);
+}
+
+// A quad over one half of the target (top or bottom) showing the colour of
+// light slot 0 on its left and of slot 1 on its right.
+class LightSlotProbe : public DrawerBase {
+ public:
+  LightSlotProbe(Shader* shader, bool top) : top_(top) { renderObject.shader = shader; }
+  void Update() override {
+    DrawerBase::Update();
+    const float y0 = top_ ? 0.0f : -1.0f;
+    const float y1 = top_ ? 1.0f : 0.0f;
+    std::vector<SpriteVertex> v(4);
+    const float corners[4][2] = {{-1, y1}, {-1, y0}, {1, y0}, {1, y1}};
+    for (int i = 0; i < 4; ++i) {
+      v[i].x = corners[i][0];
+      v[i].y = corners[i][1];
+    }
+    auto* geometry = new Geometry(kPrimitiveTriangles, v, {0, 1, 2, 0, 2, 3});
+    renderObject.ownedGeometry.reset(geometry);
+    renderObject.geometry = geometry;
+  }
+
+ private:
+  bool top_;
+};
+
+// Each 3-D layer is lit by the lights of both: the default scene sees the
+// near scene's lights first, then its own; the near scene the default
+// scene's first, then its own.
+TEST_F(DrawManagerTest, ThreeDLayersShareTheirLights) {
+  Renderer* renderer = Renderer::GetInstance();
+  auto vertex = renderer->CreateVertexProgram(R"(#version 420
+out gl_PerVertex { vec4 gl_Position; };
+layout(location = 0) in vec4 aPosition;
+uniform float uViewportFlipVertical;
+layout(location = 0) out float vX;
+void main() {
+  gl_Position = vec4(aPosition.x, uViewportFlipVertical != 0.0 ? -aPosition.y : aPosition.y,
+                     0.0, 1.0);
+  vX = aPosition.x;
+})", 0);
+  auto fragment = renderer->CreateFragmentProgram(R"(#version 420
+struct LightParameter { vec4 param_1; mat4 param_2; };
+uniform LightParameter uLights[4];
+layout(location = 0) in float vX;
+layout(location = 0) out vec4 oColor;
+layout(location = 1) out vec4 oOverglow;
+void main() {
+  oColor = vec4(vX < 0.0 ? uLights[0].param_1.yzw : uLights[1].param_1.yzw, 1.0);
+  oOverglow = vec4(0.0);
+})", 0);
+  Shader shader;
+  shader.pipeline = renderer->CreateShader(vertex.get(), fragment.get());
+  ASSERT_FALSE(shader.pipeline->IsBroken());
+
+  DrawManager::Layer3dHolder& layers = DrawManager::Get3dLayers();
+  Light* nearLight = layers.nearLayer->scene->CreateLight("near light");
+  nearLight->color = {1.0f, 0.0f, 0.0f};
+  LightSlotProbe top(&shader, true);
+  LightSlotProbe bottom(&shader, false);
+  layers.defaultLayer->Draw(&top);
+  layers.nearLayer->Draw(&bottom);
+  Frame([] {
+    const int w = static_cast<int>(kDesignWidth);
+    const int h = static_cast<int>(kDesignHeight);
+    EXPECT_EQ(Rgb(ReadWindowPixel(w / 4, h * 3 / 4)), kRed) << "default scene, slot 0";
+    EXPECT_EQ(Rgb(ReadWindowPixel(w * 3 / 4, h * 3 / 4)), kWhite) << "default scene, slot 1";
+    EXPECT_EQ(Rgb(ReadWindowPixel(w / 4, h / 4)), kWhite) << "near scene, slot 0";
+    EXPECT_EQ(Rgb(ReadWindowPixel(w * 3 / 4, h / 4)), kRed) << "near scene, slot 1";
+  });
 }
 
 // Child managers step after the scenes and draw first, in registration

@@ -176,8 +176,8 @@ vec2 Fetch(vec2 position) {
 int Code(float v) { return int(v * 32.0 + 0.5); }
 bool Continues(int lineCode, int crossCode) { return lineCode >= 28 && crossCode == 0; }
 // How many pixels of the last fetched pair belong to the run.
-float PixelsInRun(int lineCode, int crossCode, int half) {
-  ivec2 t = ivec2(min(crossCode, 31) + 32 * half, min(lineCode, 31) / 2);
+float PixelsInRun(int lineCode, int crossCode, int towardsLarger) {
+  ivec2 t = ivec2(min(crossCode, 31) + 32 * towardsLarger, min(lineCode, 31) / 2);
   return floor(texelFetch(uEmissiveTexture, t, 0).r * 2.0 + 0.5);
 }
 
@@ -231,13 +231,16 @@ vec2 Area(vec2 d, vec2 codes) {
 // Crossing code from the crossing edges across the line (up) and on p's
 // side (down).
 float CrossCode(float up, float down) { return up + 3.0 * down; }
-// Rounding factor of an end: a crossing that goes on past one pixel makes
-// a real corner, which keeps most of its sharpness.
+// Rounding factor of an end: where both the run and the crossing edge go
+// on past one pixel, the end is a real corner, which keeps most of its
+// sharpness.
 float CornerFactor(float code, float longUp, float longDown) {
   bool sharp = (code == 1.0 && longUp > 0.0) || (code == 3.0 && longDown > 0.0);
   return sharp ? float(CORNER_ROUNDING) / 100.0 : 1.0;
 }
+// A run of one pixel is a step of a staircase, never a corner.
 float EndFactor(vec2 d, float nearFirst, float nearLast) {
+  if (d.x + d.y < 1.0) return 1.0;
   return d.x < d.y ? nearFirst : (d.y < d.x ? nearLast : min(nearFirst, nearLast));
 }
 
@@ -333,10 +336,18 @@ constexpr char kIfEdges[] = "#ifdef SMAA_EDGES\n";
 constexpr char kIfWeights[] = "#ifdef SMAA_WEIGHTS\n";
 constexpr char kIfBlend[] = "#ifdef SMAA_BLEND\n";
 constexpr char kEndIf[] = "#endif\n";
-constexpr const char* kSmaaFragmentPieces[] = {
-    kSmaaFragmentSelect, kPlainOutput, kSmaaFragmentIn,     kIfEdges, kSmaaEdgesFragment,
-    kEndIf,              kIfWeights,   kSmaaWeightsFragment, kEndIf,   kIfBlend,
-    kSmaaBlendFragment,  kEndIf};
+constexpr const char* kSmaaFragmentPieces[] = {kSmaaFragmentSelect,
+                                               kPlainOutput,
+                                               kSmaaFragmentIn,
+                                               kIfEdges,
+                                               kSmaaEdgesFragment,
+                                               kEndIf,
+                                               kIfWeights,
+                                               kSmaaWeightsFragment,
+                                               kEndIf,
+                                               kIfBlend,
+                                               kSmaaBlendFragment,
+                                               kEndIf};
 
 // A lookup texture made with the current render device; stays empty
 // without one.

@@ -557,7 +557,9 @@ TEST_F(BuiltinShaderTest, FactoriesFillTheShaderSet) {
       imgui,
       dynamic_cast<BuiltinShader*>(GetBuiltinShader(BuiltinShaderSlot::kImgui))->FindShader(0, 1));
   DeleteBuiltinShaders();
-  for (const FamilyCase& c : Families()) SetShaderFamilyFactory(c.slot, nullptr);
+  for (uint32_t i = 0; i < kBuiltinShaderCount; ++i) {
+    SetShaderFamilyFactory(static_cast<BuiltinShaderSlot>(i), nullptr);
+  }
 }
 
 }  // namespace

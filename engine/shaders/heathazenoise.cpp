@@ -122,13 +122,13 @@ std::vector<uint8_t> MakeImage() {
   // Header: magic, then the 124-byte DDS header.
   std::memcpy(image.data(), "DDS ", 4);
   PutU32(image, 4, 124);
-  PutU32(image, 8, 0x1u | 0x2u | 0x4u | 0x1000u | 0x20000u | 0x80000u);  // caps, size, format,
-                                                                         // mips, linear size
-  PutU32(image, 12, kSize);                    // height
-  PutU32(image, 16, kSize);                    // width
+  // Flags: caps, height, width, pixel format, mip count, linear size.
+  PutU32(image, 8, 0x1u | 0x2u | 0x4u | 0x1000u | 0x20000u | 0x80000u);
+  PutU32(image, 12, kSize);  // height
+  PutU32(image, 16, kSize);  // width
   PutU32(image, 20, kSize / 4 * kSize / 4 * 8);  // bytes of level 0
   PutU32(image, 28, kHeatHazeNoiseLevels);
-  PutU32(image, 76, 32);  // pixel format: size
+  PutU32(image, 76, 32);    // pixel format: size
   PutU32(image, 80, 0x4u);  // four-character code present
   std::memcpy(image.data() + 84, "DXT1", 4);
   PutU32(image, 108, 0x1000u | 0x400000u | 0x8u);  // texture, mipmapped, complex
@@ -160,14 +160,51 @@ std::vector<uint8_t> MakeImage() {
 }  // namespace
 
 void EncodeBc1Block(const float (&rgb)[16][3], uint8_t (&block)[8]) {
-  // End points: the corners of the block's colour box, which the colours
-  // of a smooth image lie close to the diagonal of.
-  Rgb low{1.0f, 1.0f, 1.0f};
-  Rgb high{0.0f, 0.0f, 0.0f};
+  // End points: the block's extreme colours along its principal axis (the
+  // direction of largest spread, found by power iteration on the
+  // covariance), so that colours varying in opposite directions per
+  // channel keep their ends.
+  Rgb mean{};
   for (const auto& p : rgb) {
-    for (int c = 0; c < 3; ++c) {
-      low[c] = std::min(low[c], p[c]);
-      high[c] = std::max(high[c], p[c]);
+    for (int c = 0; c < 3; ++c) mean[c] += p[c] / 16.0f;
+  }
+  float cov[3][3] = {};
+  for (const auto& p : rgb) {
+    for (int a = 0; a < 3; ++a) {
+      for (int b = 0; b < 3; ++b) cov[a][b] += (p[a] - mean[a]) * (p[b] - mean[b]);
+    }
+  }
+  Rgb axis;
+  // Start from the channel of largest variance, which cannot be
+  // orthogonal to the principal axis.
+  int widest = 0;
+  for (int c = 1; c < 3; ++c) {
+    if (cov[c][c] > cov[widest][widest]) widest = c;
+  }
+  axis = {0.0f, 0.0f, 0.0f};
+  axis[widest] = 1.0f;
+  for (int iteration = 0; iteration < 16; ++iteration) {
+    Rgb next{};
+    for (int a = 0; a < 3; ++a) {
+      for (int b = 0; b < 3; ++b) next[a] += cov[a][b] * axis[b];
+    }
+    const float length = std::sqrt(next[0] * next[0] + next[1] * next[1] + next[2] * next[2]);
+    if (length == 0.0f) break;
+    for (int c = 0; c < 3; ++c) axis[c] = next[c] / length;
+  }
+  Rgb low{rgb[0][0], rgb[0][1], rgb[0][2]};
+  Rgb high = low;
+  float lowT = 1e30f;
+  float highT = -1e30f;
+  for (const auto& p : rgb) {
+    const float t = p[0] * axis[0] + p[1] * axis[1] + p[2] * axis[2];
+    if (t < lowT) {
+      lowT = t;
+      low = {p[0], p[1], p[2]};
+    }
+    if (t > highT) {
+      highT = t;
+      high = {p[0], p[1], p[2]};
     }
   }
   uint16_t c0 = To565(high);

@@ -134,7 +134,7 @@ std::vector<uint8_t> MakeSearchTable() {
 }  // namespace
 
 float GetSmaaSubsampleOffset(uint32_t subtable) {
-  static constexpr float kOffsets[kSmaaAreaSubtables] = {0.0f,    -0.25f, 0.25f, -0.125f,
+  static constexpr float kOffsets[kSmaaAreaSubtables] = {0.0f,   -0.25f,  0.25f, -0.125f,
                                                          0.125f, -0.375f, 0.375f};
   return subtable < kSmaaAreaSubtables ? kOffsets[subtable] : 0.0f;
 }

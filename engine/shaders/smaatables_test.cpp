@@ -116,7 +116,8 @@ TEST(SmaaSearchTableTest, EveryEdgeConfigurationFindsTheEndOfTheRun) {
   const std::vector<uint8_t>& table = GetSmaaSearchTable();
   ASSERT_EQ(table.size(), 1024u);
   auto code = [](bool near, bool far, bool nearAcross, bool farAcross) {
-    const double v = 0.875 * (0.75 * near + 0.25 * far) + 0.125 * (0.75 * nearAcross + 0.25 * farAcross);
+    const double v =
+        0.875 * (0.75 * near + 0.25 * far) + 0.125 * (0.75 * nearAcross + 0.25 * farAcross);
     const double stored = std::round(v * 255.0) / 255.0;
     return static_cast<int>(stored * 32.0 + 0.5);
   };

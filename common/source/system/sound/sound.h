@@ -2,16 +2,28 @@
 // Sound layer facade used by the frame loop: per-frame update, window
 // focus muting, the three players' stop-all with their fades, and
 // finalisation. Playback itself plugs into the channel pool.
+//
+// The pool has 34 channels: 0..23 play sound effects from memory (the
+// effect banks), 24..31 stream music, voices and jingles, 32..33 stream
+// the player's own music. Each channel carries its owner record (the
+// player kind that took it, the owner token of the caller, the effect
+// name) next to its fade state.
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace Sound {
 
 inline constexpr int kChannelCount = 34;
+// Channels that play effects from memory.
+inline constexpr int kFirstMemoryChannel = 0;
+inline constexpr int kLastMemoryChannel = 23;
 
 // Which player owns a channel.
 enum class ChannelKind : uint8_t { kFree, kBgm, kSe, kVoice };
+
+class SeBank;
 
 struct Channel {
   ChannelKind kind = ChannelKind::kFree;
@@ -19,6 +31,17 @@ struct Channel {
   float fadeSeconds = 0.0f;    // fade length of the current stop
   float fadeRemaining = 0.0f;  // seconds left until the channel is freed
   float volume = 1.0f;         // 1 while playing, falls to 0 over the fade
+  float playVolume = 1.0f;     // the player's per-play volume
+  bool loop = false;
+  // Owner record: the caller's token (hooks and voice modules recognise
+  // their channels by it) and tag, and the effect name played.
+  const void* ownerToken = nullptr;
+  int ownerTag = 0;
+  char name[32] = {};
+  // The effect data a memory channel plays (owned by its bank).
+  const uint8_t* memoryData = nullptr;
+  uint32_t memorySize = 0;
+  SeBank* bank = nullptr;
 };
 
 // The pool of channels shared by the three players.
@@ -27,8 +50,8 @@ std::array<Channel, kChannelCount>& Channels();
 // Takes the first free channel for a player; -1 when all are in use.
 int AcquireChannel(ChannelKind kind);
 
-// Per frame and per idle frame: advances fades and frees channels whose
-// fade has ended.
+// Per frame and per idle frame: advances fades, frees channels whose fade
+// has ended (releasing their bank's use), then runs the bank list step.
 void Update(float seconds);
 
 // Records whether the game window is not the foreground window; sound and
@@ -36,25 +59,83 @@ void Update(float seconds);
 void SetWindowInactive(bool inactive);
 bool IsWindowInactive();
 
-// Stops every channel and clears the pool (shutdown). Safe when nothing
-// was ever started.
+// Ducking: while a channel of the ducking kind plays, every other channel
+// fades to the ducking level over the ducking time.
+enum DuckingKind : int { kDuckingVoice = 1, kDuckingSe = 2, kDuckingNone = 4 };
+struct DuckingSettings {
+  int kind = kDuckingNone;
+  float time = 0.0f;
+  float level = 0.0f;
+};
+// Kind 1 voice, 2 sound effect, anything else none; the time and the
+// level are stored only when each is >= 0.
+void SetDucking(int kind, float time, float level);
+const DuckingSettings& GetDucking();
+
+// Creates the resident sound-effect bank, adds "system.pkd" to it
+// (data/sound/se/system.pkd, read through the file layer) and waits until
+// the read has ended; then sets the music crossfade (on, 1.0 s) and the
+// ducking defaults (voices, 0.5 s, level 0.4). A missing package leaves
+// the bank without effects. Start-up, after the file manager runs.
+void LoadSystemBank();
+// The resident bank, null before LoadSystemBank and after Finalize.
+SeBank* GetSystemBank();
+
+// True when the audio output reports a device: the platform's audio
+// subsystem starts and lists at least one output device.
+bool IsAudioAvailable();
+
+// Stops every channel, releases the resident bank and deletes every bank
+// (shutdown). Safe when nothing was ever started.
 void Finalize();
 
 namespace Specific {
 
-// One player over the channel pool: stops every channel of its kind with
-// its own fade.
+// One player over the channel pool. Its parameter block is copied into a
+// channel when the player starts something there; callers change it
+// temporarily between PushParams and PopParams.
 class Base {
  public:
+  struct Params {
+    float playVolume = 1.0f;
+    // Fade-out of stops; negative: the player's own default.
+    float fadeTime = -1.0f;
+    int priority = 0;
+    bool pause = false;
+    bool loop = false;
+    int ownerTag = 0;
+    const void* ownerToken = nullptr;
+    bool attenuateDuplicates = true;
+  };
+
   Base(ChannelKind kind, float fadeSeconds) : kind_(kind), fadeSeconds_(fadeSeconds) {}
   virtual ~Base() = default;
+  // Stops every channel of this player's kind with the player's fade.
   virtual void StopAll();
+  // Stops the channel when this player owns it, with the fade time of
+  // the parameters (the player's default when negative).
+  virtual void Stop(int channel);
   ChannelKind Kind() const { return kind_; }
+  // The player's default fade-out.
   float FadeSeconds() const { return fadeSeconds_; }
+
+  Params& GetParams() { return params_; }
+  void PushParams() { stack_.push_back(params_); }
+  // Restores the block pushed last; nothing when none was pushed.
+  void PopParams();
+  // The channel's play volume (no ownership check).
+  void SetChannelVolume(int channel, float volume);
+
+ protected:
+  // Stamps a channel with this player's kind and parameters.
+  void PrepareChannel(int channel);
+  float EffectiveFade() const { return params_.fadeTime >= 0.0f ? params_.fadeTime : fadeSeconds_; }
 
  private:
   ChannelKind kind_;
   float fadeSeconds_;
+  Params params_;
+  std::vector<Params> stack_;
 };
 
 // The music player also forgets its current track when stopped.
@@ -64,14 +145,44 @@ class Bgm : public Base {
   void StopAll() override;
   int CurrentTrack() const { return currentTrack_; }
   void SetCurrentTrack(int track) { currentTrack_ = track; }
+  // Crossfade of music changes: the old music fades out and the new one
+  // in over the time (time stored only when >= 0).
+  void SetCrossfade(bool on, float seconds);
+  bool IsCrossfade() const { return crossfade_; }
+  float CrossfadeTime() const { return crossfadeTime_; }
 
  private:
   int currentTrack_ = -1;
+  bool crossfade_ = false;
+  float crossfadeTime_ = 0.0f;
+};
+
+// The sound-effect player: effects play from memory out of the banks.
+class Se : public Base {
+ public:
+  Se() : Base(ChannelKind::kSe, 0.3f) {}
+  // Plays an effect by name (case-insensitive) from the given bank, or
+  // with a null bank from the first bank of the list that has it. -1 when
+  // no bank has it (or its package is still loading) or no effect channel
+  // is free.
+  int Play(const char* name, SeBank* bank);
 };
 
 Bgm& GetBgm();
-Base& GetSe();
+Se& GetSe();
 Base& GetVoice();
 
 }  // namespace Specific
+
+// The three sound hooks of the particle-effect system (installed with
+// dav::effect::Initialize in this order). `owner` is the effect that plays
+// the sound; volume and stop act only on a channel it still owns.
+//
+// Plays the effect named by the first 7 characters of `baseName` plus
+// ".hqa" with the volume and loop flag; returns the channel or -1.
+int EffectHookPlaySe(const char* baseName, float volume, uint8_t loop, const void* owner);
+void EffectHookSetSeVolume(int channel, float volume, const void* owner);
+// A negative fade time stops with the effect player's own fade (0.3 s).
+void EffectHookStopSe(int channel, float fadeSeconds, const void* owner);
+
 }  // namespace Sound

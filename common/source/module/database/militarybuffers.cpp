@@ -1,0 +1,187 @@
+#include "common/source/module/database/militarybuffers.h"
+
+#include <new>
+
+#include "common/source/module/database/army.h"
+
+namespace Military {
+namespace {
+
+Buffers g_pools[kPoolCount];
+
+size_t RoundUp(size_t value, size_t to) { return (value + to - 1) / to * to; }
+
+// Index of a record inside an array, kNoIndex outside it (or misaligned).
+template <typename T>
+uint16_t IndexIn(const T* array, uint16_t capacity, const T* record) {
+  if (array == nullptr || record == nullptr) return kNoIndex;
+  const auto base = reinterpret_cast<uintptr_t>(array);
+  const auto at = reinterpret_cast<uintptr_t>(record);
+  if (at < base || (at - base) % sizeof(T) != 0) return kNoIndex;
+  const uintptr_t index = (at - base) / sizeof(T);
+  return index < capacity ? static_cast<uint16_t>(index) : kNoIndex;
+}
+
+template <typename T>
+T* Alloc(T* array, uint16_t first, uint16_t capacity) {
+  for (uint16_t i = first; i < capacity; ++i) {
+    if ((array[i].flags & kInUse) == 0) {
+      array[i].flags |= kInUse;
+      return &array[i];
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool Buffers::create(const Capacities& capacities, uint16_t ownCharacters) {
+  release();
+  // Groups first, their array rounded up to 8 bytes, then the others,
+  // each array starting on its own alignment.
+  size_t offsets[5];
+  size_t size = RoundUp(sizeof(Group) * capacities.groups, 8);
+  offsets[0] = 0;
+  offsets[1] = size = RoundUp(size, alignof(Member));
+  size += sizeof(Member) * capacities.members;
+  offsets[2] = size = RoundUp(size, alignof(Machine));
+  size += sizeof(Machine) * capacities.machines;
+  offsets[3] = size = RoundUp(size, alignof(Character));
+  size += sizeof(Character) * capacities.characters;
+  offsets[4] = size = RoundUp(size, alignof(OptionPart));
+  size += sizeof(OptionPart) * capacities.optionParts;
+
+  block_.reset(new (std::nothrow) std::byte[size]);
+  if (!block_) return false;
+  blockSize_ = size;
+  capacities_ = capacities;
+  ownCharacters_ = ownCharacters;
+  std::byte* base = block_.get();
+  groups_ = reinterpret_cast<Group*>(base + offsets[0]);
+  members_ = reinterpret_cast<Member*>(base + offsets[1]);
+  machines_ = reinterpret_cast<Machine*>(base + offsets[2]);
+  characters_ = reinterpret_cast<Character*>(base + offsets[3]);
+  optionParts_ = reinterpret_cast<OptionPart*>(base + offsets[4]);
+  initRecords();
+  return true;
+}
+
+void Buffers::initRecords() {
+  const uint8_t owner = getOwnerIndex(this);
+  for (uint16_t i = 0; i < capacities_.groups; ++i) {
+    Group* g = new (&groups_[i]) Group();
+    g->owner = owner;
+    for (GroupTeam& team : g->teams) {
+      team.owner = owner;
+      team.group = i;
+    }
+  }
+  for (uint16_t i = 0; i < capacities_.members; ++i) (new (&members_[i]) Member())->owner = owner;
+  for (uint16_t i = 0; i < capacities_.machines; ++i) (new (&machines_[i]) Machine())->owner = owner;
+  for (uint16_t i = 0; i < capacities_.characters; ++i) (new (&characters_[i]) Character())->owner = owner;
+  for (uint16_t i = 0; i < capacities_.optionParts; ++i) (new (&optionParts_[i]) OptionPart())->owner = owner;
+}
+
+void Buffers::release() {
+  block_.reset();
+  blockSize_ = 0;
+  capacities_ = Capacities{0, 0, 0, 0, 0};
+  ownCharacters_ = 0;
+  groups_ = nullptr;
+  members_ = nullptr;
+  machines_ = nullptr;
+  characters_ = nullptr;
+  optionParts_ = nullptr;
+}
+
+void Buffers::clear() {
+  if (!block_) return;
+  const uint8_t army = capacities_.groups > 0 ? groups_[0].army : Army::kNone;
+  initRecords();
+  if (this == &g_pools[0] && army < Army::kCount) assignGroupsToArmy(army);
+}
+
+Buffers* Buffers::get(uint8_t owner) { return owner < kPoolCount ? &g_pools[owner] : nullptr; }
+
+uint8_t Buffers::getOwnerIndex(const Buffers* pool) {
+  for (uint8_t i = 0; i < kPoolCount; ++i) {
+    if (pool == &g_pools[i]) return i;
+  }
+  return kNoOwner;
+}
+
+Group* Buffers::getGroup(uint16_t index) const { return index < capacities_.groups ? &groups_[index] : nullptr; }
+Member* Buffers::getMember(uint16_t index) const { return index < capacities_.members ? &members_[index] : nullptr; }
+Machine* Buffers::getMachine(uint16_t index) const {
+  return index < capacities_.machines ? &machines_[index] : nullptr;
+}
+Character* Buffers::getCharacter(uint16_t index) const {
+  return index < capacities_.characters ? &characters_[index] : nullptr;
+}
+OptionPart* Buffers::getOptionPart(uint16_t index) const {
+  return index < capacities_.optionParts ? &optionParts_[index] : nullptr;
+}
+
+Group* Buffers::allocGroup() { return Alloc(groups_, 0, capacities_.groups); }
+Member* Buffers::allocMember() { return Alloc(members_, 0, capacities_.members); }
+Machine* Buffers::allocMachine() { return Alloc(machines_, 0, capacities_.machines); }
+Character* Buffers::allocCharacter() { return Alloc(characters_, ownCharacters_, capacities_.characters); }
+OptionPart* Buffers::allocOptionPart() { return Alloc(optionParts_, 0, capacities_.optionParts); }
+
+uint16_t Buffers::indexOfGroup(const Group* r) const { return IndexIn(groups_, capacities_.groups, r); }
+uint16_t Buffers::indexOfMember(const Member* r) const { return IndexIn(members_, capacities_.members, r); }
+uint16_t Buffers::indexOfMachine(const Machine* r) const { return IndexIn(machines_, capacities_.machines, r); }
+uint16_t Buffers::indexOfCharacter(const Character* r) const {
+  return IndexIn(characters_, capacities_.characters, r);
+}
+uint16_t Buffers::indexOfOptionPart(const OptionPart* r) const {
+  return IndexIn(optionParts_, capacities_.optionParts, r);
+}
+
+Character* Buffers::getMyCharacter(uint16_t i) const {
+  if (this != &g_pools[0] || i >= ownCharacters_) return nullptr;
+  return getCharacter(i);
+}
+
+void Buffers::assignGroupsToArmy(uint8_t army) {
+  const Army* record = Army::get(army);
+  if (record == nullptr) return;
+  for (uint16_t i = 0; i < capacities_.groups; ++i) record->addGroup(&groups_[i]);
+}
+
+}  // namespace Military
+
+namespace GameState {
+
+bool initPools() {
+  using Military::Buffers;
+  Buffers* p0 = Buffers::get(0);
+  if (!p0->create({4, 76, 2300, 800, 1200}, 25)) return false;
+  p0->assignGroupsToArmy(0);
+  p0->clear();
+  if (!Buffers::get(1)->create({450, 500, 500, 500, 166}, 0)) return false;
+  Buffers* p2 = Buffers::get(2);
+  if (!p2->create({4, 76, 2300, 800, 1200}, 25)) return false;
+  p2->assignGroupsToArmy(0);
+  Buffers* p3 = Buffers::get(3);
+  if (!p3->create({1, 1, 3, 1, 0}, 0)) return false;
+  p3->assignGroupsToArmy(0);
+
+  // The scratch set: one member with machine 0 and character 0 as its
+  // pilot, in slot 1 of team 0 of group 0.
+  Military::Member* member = p3->getMember(0);
+  member->machine = 0;
+  p3->getMachine(0)->member = 0;
+  member->crew[0] = 0;
+  p3->getCharacter(0)->member = 0;
+  p3->getGroup(0)->teams[0].members[1] = 0;
+  member->group = 0;
+  member->team = 0;
+  return true;
+}
+
+void releasePools() {
+  for (uint8_t i = 0; i < Military::kPoolCount; ++i) Military::Buffers::get(i)->release();
+}
+
+}  // namespace GameState

@@ -1,0 +1,57 @@
+#include "common/source/module/flow/flowservices.h"
+
+#include "common/source/module/database/residentdata.h"
+#include "common/source/module/flow/gameflags.h"
+
+namespace GameFlow {
+namespace {
+uint8_t g_statsAvailable = 0;
+}  // namespace
+
+void SetStatsAvailable(uint8_t available) { g_statsAvailable = available; }
+uint8_t GetStatsAvailable() { return g_statsAvailable; }
+
+}  // namespace GameFlow
+
+namespace Tutorials {
+namespace {
+
+// Table index of a tutorial id; -1 when absent.
+int IndexOf(int32_t id) {
+  const int count = Database::GetTutorialCount();
+  Database::Tutorial t{};
+  for (int i = 0; i < count; ++i) {
+    if (Database::GetTutorial(i, &t) && t.id == id) return i;
+  }
+  return -1;
+}
+
+int BitOf(int word, int index) { return (word + index / 32) * 32 + index % 32; }
+
+bool Test(int word, int32_t id) {
+  const int index = IndexOf(id);
+  return index >= 0 && index < kFlaggedCount && GameFlags::TestBit(BitOf(word, index));
+}
+
+void Change(int word, int32_t id, bool value) {
+  const int index = IndexOf(id);
+  if (index >= 0 && index < kFlaggedCount) GameFlags::SetBit(BitOf(word, index), value);
+}
+
+}  // namespace
+
+bool IsSeen(int32_t id) { return Test(kSeenWord, id); }
+void SetSeen(int32_t id, bool seen) { Change(kSeenWord, id, seen); }
+bool IsAvailable(int32_t id) { return Test(kAvailableWord, id); }
+void SetAvailable(int32_t id, bool available) { Change(kAvailableWord, id, available); }
+
+void ResetFlags() {
+  for (int word = kSeenWord; word < kAvailableWord + 3; ++word) GameFlags::SetWord(word, 0);
+  const int count = Database::GetTutorialCount();
+  Database::Tutorial t{};
+  for (int i = 0; i < count && i < kFlaggedCount; ++i) {
+    if (Database::GetTutorial(i, &t)) GameFlags::SetBit(BitOf(kAvailableWord, i), (t.flags & 1u) != 0);
+  }
+}
+
+}  // namespace Tutorials

@@ -1,0 +1,138 @@
+#include "common/source/module/tmap/mapconstants.h"
+
+#include <cstdio>
+
+#include "common/source/system/script/datafile.h"
+#include "common/source/system/script/luastate.h"
+
+namespace TMap {
+namespace {
+
+MapConstants& Block() {
+  static MapConstants block;
+  return block;
+}
+
+// The value on top of the stack as a float; 0 for anything but a number.
+float TopNumber(lua_State* L) {
+  return lua_type(L, -1) == LUA_TNUMBER ? static_cast<float>(lua_tonumberx(L, -1, nullptr)) : 0.0f;
+}
+
+// A number global; 0 when missing or not a number.
+float GlobalNumber(lua_State* L, const char* name) {
+  lua_getglobal(L, name);
+  const float value = TopNumber(L);
+  lua_pop(L, 1);
+  return value;
+}
+
+// Elements 1..count of the table at `index` as numbers, each divided by
+// `scale`; nothing when it is not a table.
+void ReadSequence(lua_State* L, int index, float* out, int count, float scale) {
+  if (lua_type(L, index) != LUA_TTABLE) return;
+  for (int i = 0; i < count; ++i) {
+    lua_rawgeti(L, index, i + 1);
+    out[i] = TopNumber(L) / scale;
+    lua_pop(L, 1);
+  }
+}
+
+// An 8-number offset global, read only when it is a table.
+void GlobalOffsets(lua_State* L, const char* name, float* out) {
+  lua_getglobal(L, name);
+  ReadSequence(L, -1, out, 8, 1.0f);
+  lua_pop(L, 1);
+}
+
+// One colour of `components` values (an RGB colour gets alpha 1) from the
+// table at the top of the stack.
+void ReadColor(lua_State* L, float* out, int components, bool rgb) {
+  ReadSequence(L, -1, out, rgb ? 3 : components, 255.0f);
+  if (rgb && lua_type(L, -1) == LUA_TTABLE) out[3] = 1.0f;
+}
+
+// A list of `count` colours: entry i of the global's sequence is itself a
+// colour sequence.
+void GlobalColorList(lua_State* L, const char* name, float* out, int count, int components, bool rgb) {
+  lua_getglobal(L, name);
+  if (lua_type(L, -1) == LUA_TTABLE) {
+    for (int i = 0; i < count; ++i) {
+      lua_rawgeti(L, -1, i + 1);
+      ReadColor(L, out + i * components, components, rgb);
+      lua_pop(L, 1);
+    }
+  }
+  lua_pop(L, 1);
+}
+
+// A single colour global.
+void GlobalColor(lua_State* L, const char* name, float* out, int components, bool rgb) {
+  lua_getglobal(L, name);
+  ReadColor(L, out, components, rgb);
+  lua_pop(L, 1);
+}
+
+}  // namespace
+
+const MapConstants& GetMapConstants() { return Block(); }
+
+void ResetMapConstants() { Block() = MapConstants{}; }
+
+}  // namespace TMap
+
+bool LoadMapConstants() {
+  using namespace TMap;
+  Script::DataBuffer file;
+  if (!Script::ReadDataFile(kMapConstantPath, &file)) {
+    std::printf("[Constants] ファイル読み込み失敗\n");
+    return false;
+  }
+  LuaState lua;
+  lua_State* L = lua.Open(true);
+  if (L == nullptr) return false;
+  lua.DoBuffer(file.Data(), file.Size(), kMapConstantPath);
+  MapConstants& c = Block();
+
+  c.gridSize = GlobalNumber(L, "GridSize");
+  c.komaSsaScale = GlobalNumber(L, "KomaSsaScale");
+  c.effectSsaScale = GlobalNumber(L, "EffectSsaScale");
+  c.cameraScaleCmd = GlobalNumber(L, "CameraScaleCmd");
+  c.cameraScaleMov = GlobalNumber(L, "CameraScaleMov");
+  c.cameraScaleAtk = GlobalNumber(L, "CameraScaleAtk");
+  c.cameraScaleStd = GlobalNumber(L, "CameraScaleStd");
+  c.markerOffsetG = GlobalNumber(L, "MarkerOffsetG");
+  GlobalOffsets(L, "MarkerOffsetF", c.markerOffsetF);
+  GlobalOffsets(L, "FlyOffset", c.flyOffset);
+  c.diveOffset = GlobalNumber(L, "DiveOffset");
+  c.cameraPositionY = GlobalNumber(L, "CameraPositionY");
+  lua_getglobal(L, "GoalAreaSpeed");
+  if (lua_type(L, -1) == LUA_TNUMBER) {
+    const float speed = TopNumber(L);
+    c.goalAreaSpeed = speed < 0.1f ? 0.1f : speed;
+  }
+  lua_pop(L, 1);
+  GlobalOffsets(L, "SfsOffset", c.sfsOffset);
+
+  GlobalColorList(L, "ArmyColor", &c.armyColor[0][0], 6, 4, true);
+  GlobalColorList(L, "MasterColor", &c.masterColor[0][0], 6, 4, true);
+  GlobalColorList(L, "MMArmyColor", &c.mmArmyColor[0][0], 6, 4, true);
+  GlobalColorList(L, "MMMasterColor", &c.mmMasterColor[0][0], 6, 4, true);
+  GlobalColorList(L, "TeamAreaColor", &c.teamAreaColor[0][0], 6, 5, false);
+  GlobalColorList(L, "GroupAreaColor", &c.groupAreaColor[0][0], 6, 5, false);
+  GlobalColorList(L, "MasterAreaColor", &c.masterAreaColor[0][0], 6, 5, false);
+  GlobalColor(L, "MoveAreaColor", c.moveAreaColor, 5, false);
+  GlobalColor(L, "AttackAreaColor", c.attackAreaColor, 5, false);
+  GlobalColorList(L, "BorderColor", &c.borderColor[0][0], 4, 4, false);
+  GlobalColorList(L, "DamageColor", &c.damageColor[0][0], 6, 4, false);
+  GlobalColor(L, "DiveColor", c.diveColor[0], 4, true);
+  GlobalColor(L, "DiveColor", c.diveColor[1], 4, true);
+  GlobalColorList(L, "CharacterColor", &c.characterColor[0][0], 3, 4, false);
+  GlobalColor(L, "DiveColorWithWaterMap", c.diveColor[1], 4, true);
+  GlobalColorList(L, "RaidGroupColor", &c.raidGroupColor[0][0], 6, 4, true);
+  GlobalColorList(L, "RaidGroupAreaColor", &c.raidGroupAreaColor[0][0], 6, 5, false);
+  GlobalColor(L, "MoveAreaColorHp", c.moveAreaColorHp, 4, false);
+  GlobalColor(L, "MoveAreaColorEn", c.moveAreaColorEn, 4, false);
+  GlobalColor(L, "GoalAreaColor", c.goalAreaColor, 5, false);
+  lua_settop(L, 0);
+  return true;
+}

@@ -1,0 +1,52 @@
+#include "common/source/system/random/sharedrandom.h"
+
+#include <chrono>
+
+namespace {
+
+constexpr int kShift = 397;  // the middle word of the recurrence
+constexpr uint32_t kMatrixA = 0x9908B0DFu;
+constexpr uint32_t kUpperMask = 0x80000000u;
+constexpr uint32_t kLowerMask = 0x7FFFFFFFu;
+
+}  // namespace
+
+void MersenneTwister::Seed(MersenneTwister& engine, uint32_t seed) {
+  engine.state_[0] = seed;
+  for (int i = 1; i < kStateSize; ++i) {
+    const uint32_t prev = engine.state_[i - 1];
+    engine.state_[i] = 1812433253u * (prev ^ (prev >> 30)) + static_cast<uint32_t>(i);
+  }
+  engine.index_ = kStateSize;
+}
+
+void MersenneTwister::Twist() {
+  for (int i = 0; i < kStateSize; ++i) {
+    const uint32_t y = (state_[i] & kUpperMask) | (state_[(i + 1) % kStateSize] & kLowerMask);
+    state_[i] = state_[(i + kShift) % kStateSize] ^ (y >> 1) ^ ((y & 1u) ? kMatrixA : 0u);
+  }
+  index_ = 0;
+}
+
+uint32_t MersenneTwister::Next(MersenneTwister& engine) {
+  if (engine.index_ >= kStateSize) engine.Twist();
+  uint32_t y = engine.state_[engine.index_++];
+  // Tempering.
+  y ^= y >> 11;
+  y ^= (y << 7) & 0x9D2C5680u;
+  y ^= (y << 15) & 0xEFC60000u;
+  y ^= y >> 18;
+  return y;
+}
+
+MersenneTwister& GetSharedRandom() {
+  static MersenneTwister engine;
+  return engine;
+}
+
+uint32_t MakeClockSeed(uint64_t nanoseconds) { return static_cast<uint32_t>((nanoseconds / 1000u) >> 20); }
+
+uint32_t MakeClockSeed() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return MakeClockSeed(static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+}

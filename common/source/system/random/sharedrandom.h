@@ -1,0 +1,41 @@
+#pragma once
+// The program-wide random source: one MT19937 Mersenne Twister engine
+// (624 words of state and a position) that the combat rules, the battle
+// director, the computer player and the menus all draw from, so that the
+// same seed and the same calls give the same choices. Start-up reseeds it
+// from the clock; until then it gives the sequence of the default seed
+// 5489.
+//
+// The engine has no lock: draws are made on the main thread. Only the
+// creation on first use is thread-safe.
+
+#include <cstdint>
+
+class MersenneTwister {
+ public:
+  static constexpr int kStateSize = 624;
+  static constexpr uint32_t kDefaultSeed = 5489u;
+
+  explicit MersenneTwister(uint32_t seed = kDefaultSeed) { Seed(*this, seed); }
+
+  // Restarts the sequence from the seed.
+  static void Seed(MersenneTwister& engine, uint32_t seed);
+  // One raw 32-bit output.
+  static uint32_t Next(MersenneTwister& engine);
+
+ private:
+  // Regenerates all 624 words.
+  void Twist();
+
+  uint32_t state_[kStateSize];
+  int index_ = kStateSize;
+};
+
+// The shared engine, created on first use with the default seed.
+MersenneTwister& GetSharedRandom();
+
+// The start-up seed: a steady-clock reading in nanoseconds, divided by
+// 1000 (microseconds), shifted right by 20 bits, low 32 bits kept.
+uint32_t MakeClockSeed(uint64_t nanoseconds);
+// The same from the steady clock now.
+uint32_t MakeClockSeed();

@@ -1,0 +1,194 @@
+// The sound services of start-up: the resident effect bank, the effect
+// banks' rules, the particle-effect sound hooks, the audio device check
+// and the music tables.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/sound/sebank.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/system/sound/testsupport/pkdbuilder.h"
+#include "common/source/system/sound/userbgm.h"
+
+namespace {
+
+const std::string kClick = "HQA-click-data";
+const std::string kCancel = "HQA-cancel-data-longer";
+
+class SoundServicesTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    Sound::Finalize();
+    Sound::SetDucking(Sound::kDuckingNone, 0.0f, 0.0f);
+  }
+  ScriptTest::DataFolder folder_;
+};
+
+TEST_F(SoundServicesTest, SystemBankFeedsTheEffectHooks) {
+  folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", kClick}, {"sa00040.hqa", kCancel}}));
+  Sound::LoadSystemBank();
+  Sound::SeBank* bank = Sound::GetSystemBank();
+  ASSERT_NE(bank, nullptr);
+  EXPECT_FALSE(bank->IsLoading(false));
+  EXPECT_EQ(Sound::GetDucking().kind, Sound::kDuckingVoice);
+  EXPECT_FLOAT_EQ(Sound::GetDucking().time, 0.5f);
+  EXPECT_FLOAT_EQ(Sound::GetDucking().level, 0.4f);
+  EXPECT_TRUE(Sound::Specific::GetBgm().IsCrossfade());
+  EXPECT_FLOAT_EQ(Sound::Specific::GetBgm().CrossfadeTime(), 1.0f);
+
+  int effect = 0, other = 0;
+  // The name is cut to 7 characters and gets ".hqa"; lookups ignore case.
+  const int a = Sound::EffectHookPlaySe("SA00010-long-name", 0.5f, 1, &effect);
+  ASSERT_GE(a, 0);
+  const Sound::Channel& ca = Sound::Channels()[a];
+  EXPECT_LE(a, Sound::kLastMemoryChannel);
+  EXPECT_EQ(ca.kind, Sound::ChannelKind::kSe);
+  ASSERT_EQ(ca.memorySize, kClick.size());
+  EXPECT_EQ(std::memcmp(ca.memoryData, kClick.data(), kClick.size()), 0);
+  EXPECT_FLOAT_EQ(ca.playVolume, 0.5f);
+  EXPECT_TRUE(ca.loop);
+  EXPECT_EQ(ca.ownerToken, &effect);
+  EXPECT_STREQ(ca.name, "SA00010.hqa");
+  EXPECT_EQ(bank->useCount, 1);
+  // The player's own parameters are untouched by the hook.
+  EXPECT_FLOAT_EQ(Sound::Specific::GetSe().GetParams().playVolume, 1.0f);
+  EXPECT_EQ(Sound::Specific::GetSe().GetParams().ownerToken, nullptr);
+
+  const int b = Sound::EffectHookPlaySe("sa00040", 1.0f, 0, &effect);
+  ASSERT_GE(b, 0);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(Sound::EffectHookPlaySe("sa99999", 1.0f, 0, &effect), -1);
+  EXPECT_EQ(bank->useCount, 2);
+
+  // Volume and stop act only for the owner that holds the channel.
+  Sound::EffectHookSetSeVolume(a, 0.1f, &other);
+  EXPECT_FLOAT_EQ(ca.playVolume, 0.5f);
+  Sound::EffectHookSetSeVolume(a, 0.25f, &effect);
+  EXPECT_FLOAT_EQ(ca.playVolume, 0.25f);
+  Sound::EffectHookStopSe(a, -1.0f, &other);
+  EXPECT_FALSE(ca.stopping);
+  Sound::EffectHookStopSe(a, -1.0f, &effect);  // the player's 0.3 s
+  Sound::EffectHookStopSe(b, 1.0f, &effect);
+  EXPECT_FLOAT_EQ(ca.fadeSeconds, 0.3f);
+  EXPECT_FLOAT_EQ(Sound::Channels()[b].fadeSeconds, 1.0f);
+  Sound::Update(0.5f);
+  EXPECT_EQ(ca.kind, Sound::ChannelKind::kFree);
+  EXPECT_EQ(bank->useCount, 1);
+  Sound::Update(0.6f);
+  EXPECT_EQ(bank->useCount, 0);
+}
+
+TEST_F(SoundServicesTest, WithoutThePackageNothingPlays) {
+  testing::internal::CaptureStdout();
+  Sound::LoadSystemBank();
+  testing::internal::GetCapturedStdout();
+  ASSERT_NE(Sound::GetSystemBank(), nullptr);
+  EXPECT_FALSE(Sound::GetSystemBank()->IsLoading(false));
+  EXPECT_EQ(Sound::EffectHookPlaySe("sa00010", 1.0f, 0, nullptr), -1);
+  EXPECT_EQ(Sound::GetDucking().kind, Sound::kDuckingVoice);
+  Sound::Finalize();
+  EXPECT_EQ(Sound::GetSystemBank(), nullptr);
+  EXPECT_EQ(Sound::SeBankList::Count(), 0u);
+}
+
+TEST_F(SoundServicesTest, BankRulesAndDeferredRelease) {
+  folder_.Write("data/sound/se/system/sa00010.hqa", kClick);
+  folder_.Write("data/sound/se/battle/bt001.hqa", kCancel);
+  folder_.Write("data/sound/se/extra.pkd", SoundTest::BuildPkd({{"pk00001.hqa", "P"}}));
+  Sound::SeBank* bank = Sound::SeBankList::Create();
+  // An 11-character name comes from the "system" folder, others from
+  // "battle".
+  EXPECT_TRUE(bank->Add("sa00010.hqa"));
+  EXPECT_TRUE(bank->Add("bt001.hqa"));
+  EXPECT_FALSE(bank->Add("SA00010.HQA"));  // already there
+  EXPECT_FALSE(bank->Add("a.hq"));         // too short
+  EXPECT_TRUE(bank->Add("extra.pkd"));
+  bank->IsLoading(true);
+  EXPECT_FALSE(bank->Add("pk00001.hqa"));  // inside the loaded package
+  EXPECT_TRUE(bank->ContainsPackage("extra.pkd"));
+  EXPECT_TRUE(Sound::SeBankList::ContainsPackage("extra.pkd"));
+
+  const uint8_t* data = nullptr;
+  uint32_t size = 0;
+  ASSERT_TRUE(bank->Find("bt001.hqa", &data, &size));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), kCancel);
+  ASSERT_TRUE(bank->Find("pk00001.hqa", &data, &size));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), "P");
+
+  // A bank released while one of its effects plays lives until the
+  // channel is idle.
+  const int channel = Sound::Specific::GetSe().Play("sa00010.hqa", bank);
+  ASSERT_GE(channel, 0);
+  Sound::SeBankList::Release(bank);
+  Sound::Update(0.0f);
+  ASSERT_EQ(Sound::SeBankList::Count(), 1u);
+  EXPECT_EQ(bank->GetEntryCount(), 3u);
+  Sound::Specific::GetSe().Stop(channel);
+  Sound::Update(1.0f);
+  EXPECT_EQ(Sound::SeBankList::Count(), 0u);
+  EXPECT_EQ(Sound::Channels()[channel].bank, nullptr);
+}
+
+TEST(SoundAudioDevice, ReportsTheOutputDevice) {
+  const char* previous = getenv("SDL_AUDIODRIVER");
+  const std::string saved = previous ? previous : "";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_TRUE(Sound::IsAudioAvailable());
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  EXPECT_FALSE(Sound::IsAudioAvailable());
+  if (previous)
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+class Catalogue : public UserBgm::MasterData {
+ public:
+  std::vector<int32_t> MyCharaTracks() const override { return {301, 302}; }
+  std::vector<UserBgm::MusicCharacter> MusicCharacters() const override {
+    UserBgm::MusicCharacter a, b;
+    std::memcpy(a.specId, "A\0\0\0C\x01\x02\0", 8);
+    a.defaultTrack = 40;
+    std::memcpy(b.specId, "B\0\0\0C\x03\x04\0", 8);
+    b.defaultTrack = 41;
+    return {a, b};
+  }
+};
+
+TEST(UserBgmTables, InitializeBuildsTheDefaults) {
+  UserBgm::Clear();
+  UserBgm::SetMasterData(nullptr);
+  UserBgm::Initialize();
+  EXPECT_EQ(UserBgm::GetSlotRegistry().size(), UserBgm::kRegistrySize);
+  EXPECT_EQ(UserBgm::GetMyCharaTracks()[0].track, 0);
+  EXPECT_EQ(UserBgm::GetCharacterRecords()[24].slots[5].active, 1);
+  EXPECT_EQ(UserBgm::GetCharacterRecords()[25].slots[0].active, 0);
+  EXPECT_EQ(UserBgm::GetMenuSlots()[12].Number(), 272u);
+  EXPECT_EQ(UserBgm::GetSceneSlot(7)->Number(), 25u);
+  EXPECT_EQ(UserBgm::GetSceneSlot(8), nullptr);
+  EXPECT_EQ(UserBgm::GetSceneDefault(-1), -1);
+  EXPECT_EQ(UserBgm::GetSceneDefault(0), 5);
+
+  // With the master data: the parts tracks, and one record per music
+  // character from record 25 on with its default track, kind 0.
+  Catalogue catalogue;
+  UserBgm::Clear();
+  UserBgm::SetMasterData(&catalogue);
+  UserBgm::Initialize();
+  EXPECT_EQ(UserBgm::GetMyCharaTracks()[1].track, 302);
+  EXPECT_EQ(UserBgm::GetMyCharaTracks()[2].track, 0);
+  UserBgm::CharacterMusicRecord* b = UserBgm::FindCharacterRecord(reinterpret_cast<const uint8_t*>("B\0\0\0C\x03\x04\0"));
+  ASSERT_EQ(b, UserBgm::GetCharacterRecords() + 26);
+  EXPECT_EQ(b->slots[3].source, 41u * 4);
+  EXPECT_EQ(b->slots[3].active, 1);
+  EXPECT_EQ(UserBgm::GetSlotRegistry().front(), &UserBgm::GetCharacterRecords()[0].slots[0]);
+  EXPECT_EQ(UserBgm::GetSlotRegistry().back(), UserBgm::GetSceneSlot(7));
+  UserBgm::SetMasterData(nullptr);
+  UserBgm::Clear();
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include "common/source/system/sound/userbgm.h"
+
+#include <cstring>
+
+namespace UserBgm {
+namespace {
+
+struct Store {
+  MyCharaTrack myCharaTracks[kMyCharaTrackCount];
+  UserMusicEntry userMusic[kUserMusicCount];
+  CharacterMusicRecord characters[kCharacterRecordCount];
+  MusicSlot menuSlots[kMenuSlotCount];
+  MusicSlot sceneSlots[kSceneSlotCount];
+  char musicRoot[1024] = {};
+};
+
+// About 11 MB: kept out of the stack and of static initialisation order.
+Store& S() {
+  static Store* store = new Store();
+  return *store;
+}
+
+std::vector<MusicSlot*>& Registry() {
+  static std::vector<MusicSlot*> registry;
+  return registry;
+}
+
+const MasterData*& Source() {
+  static const MasterData* source = nullptr;
+  return source;
+}
+
+}  // namespace
+
+void SetMasterData(const MasterData* source) { Source() = source; }
+
+void Initialize() {
+  Store& s = S();
+  if (const MasterData* source = Source()) {
+    int n = 0;
+    for (int32_t track : source->MyCharaTracks()) {
+      if (n >= kMyCharaTrackCount) break;
+      s.myCharaTracks[n].track = track;
+      s.myCharaTracks[n].fromStartPosition = 0;
+      ++n;
+    }
+  }
+  for (int r = 0; r < kOwnCharacterRecords; ++r) {
+    for (MusicSlot& slot : s.characters[r].slots) slot.active = 1;
+  }
+  if (const MasterData* source = Source()) {
+    int r = kOwnCharacterRecords;
+    for (const MusicCharacter& c : source->MusicCharacters()) {
+      if (r >= kCharacterRecordCount) break;
+      CharacterMusicRecord& record = s.characters[r++];
+      std::memcpy(record.specId, c.specId, 8);
+      for (MusicSlot& slot : record.slots) {
+        slot.source = static_cast<uint32_t>(c.defaultTrack) << 2;
+        slot.active = 1;
+      }
+    }
+  }
+  ResetSceneAndMenuSlots();
+
+  auto& registry = Registry();
+  registry.clear();
+  registry.reserve(kRegistrySize);
+  for (CharacterMusicRecord& record : s.characters) {
+    for (MusicSlot& slot : record.slots) registry.push_back(&slot);
+  }
+  for (MusicSlot& slot : s.menuSlots) registry.push_back(&slot);
+  for (MusicSlot& slot : s.sceneSlots) registry.push_back(&slot);
+}
+
+void ResetSceneAndMenuSlots() {
+  Store& s = S();
+  for (int i = 0; i < kMenuSlotCount; ++i) {
+    s.menuSlots[i].SetNumber(static_cast<uint32_t>(kMenuDefaults[i]));
+    s.menuSlots[i].active = 1;
+  }
+  for (int k = 0; k < kSceneSlotCount; ++k) {
+    s.sceneSlots[k].SetNumber(static_cast<uint32_t>(kSceneDefaults[k]));
+    s.sceneSlots[k].active = 1;
+  }
+}
+
+MyCharaTrack* GetMyCharaTracks() { return S().myCharaTracks; }
+UserMusicEntry* GetUserMusicList() { return S().userMusic; }
+CharacterMusicRecord* GetCharacterRecords() { return S().characters; }
+MusicSlot* GetMenuSlots() { return S().menuSlots; }
+
+MusicSlot* GetSceneSlot(int kind) {
+  if (kind < 0 || kind >= kSceneSlotCount) return nullptr;
+  return &S().sceneSlots[kind];
+}
+
+int32_t GetSceneDefault(int kind) {
+  if (kind < 0 || kind >= kSceneSlotCount) return -1;
+  return kSceneDefaults[kind];
+}
+
+CharacterMusicRecord* FindCharacterRecord(const uint8_t specId[8]) {
+  if (specId == nullptr) return nullptr;
+  for (CharacterMusicRecord& record : S().characters) {
+    if (std::memcmp(record.specId, specId, 8) == 0) return &record;
+  }
+  return nullptr;
+}
+
+const std::vector<MusicSlot*>& GetSlotRegistry() { return Registry(); }
+
+void Clear() {
+  // Every field of the store is zero by default.
+  std::memset(static_cast<void*>(&S()), 0, sizeof(Store));
+  Registry().clear();
+}
+
+}  // namespace UserBgm

@@ -1,0 +1,116 @@
+#include "common/source/system/telemetry/httprequestdispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/client/platformclient.h"
+#include "platform/client/testsupport/httpserver.h"
+
+namespace client = native::client;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+int CountThreadsNamed(const std::string& prefix) {
+  int count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.rfind(prefix, 0) == 0) ++count;
+  }
+  return count;
+}
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(client::Init()); }
+  void TearDown() override {
+    HttpRequestDispatcher::Stop();
+    client::Shutdown();
+  }
+  // Waits up to 5 s for a condition.
+  template <typename F>
+  static bool WaitFor(F done) {
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while (!done() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return done();
+  }
+};
+
+// Posts leave one per pass, in order, at least 16 ms apart, with their
+// content type and body; after Stop the thread is gone and posts are
+// dropped.
+TEST_F(DispatcherTest, SendsQueuedPostsInOrderAndStopsCleanly) {
+  std::mutex lock;
+  std::vector<std::pair<std::string, Clock::time_point>> seen;
+  testsupport::LoopbackHttpServer server([&](const testsupport::SeenRequest& r) {
+    std::lock_guard<std::mutex> hold(lock);
+    seen.emplace_back(r.path + "|" + r.headers.at("content-type") + "|" + r.body, Clock::now());
+    return testsupport::Reply(200, "ok");
+  });
+
+  HttpRequestDispatcher::Post(server.Url("/early").c_str(), nullptr, "x", "b", 1);  // not running: dropped
+  HttpRequestDispatcher::Initialize();
+  ASSERT_TRUE(HttpRequestDispatcher::IsRunning());
+  EXPECT_EQ(CountThreadsNamed("HttpRequestDisp"), 1);
+  for (int i = 0; i < 5; ++i) {
+    const std::string body = "\x92\x01" + std::to_string(i);
+    HttpRequestDispatcher::Post(server.Url("/000000/api/sys/kpi").c_str(), nullptr, "application/x-msgpack",
+                                body.data(), static_cast<uint32_t>(body.size()));
+  }
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> hold(lock);
+    return seen.size() == 5;
+  }));
+  EXPECT_EQ(HttpRequestDispatcher::QueuedCount(), 0u);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(seen[i].first, "/000000/api/sys/kpi|application/x-msgpack|\x92\x01" + std::to_string(i));
+      if (i > 0) {
+        EXPECT_GE(seen[i].second - seen[i - 1].second, std::chrono::milliseconds(15));
+      }
+    }
+  }
+
+  HttpRequestDispatcher::Stop();
+  EXPECT_FALSE(HttpRequestDispatcher::IsRunning());
+  EXPECT_EQ(CountThreadsNamed("HttpRequestDisp"), 0);
+  HttpRequestDispatcher::Post(server.Url("/late").c_str(), nullptr, "x", "b", 1);
+  EXPECT_EQ(HttpRequestDispatcher::QueuedCount(), 0u);
+  HttpRequestDispatcher::Stop();  // a second stop does nothing harmful
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::lock_guard<std::mutex> hold(lock);
+  EXPECT_EQ(seen.size(), 5u);
+}
+
+// Stop waits for the post in flight; requests still queued are not sent.
+TEST_F(DispatcherTest, StopWaitsForThePostInFlight) {
+  std::atomic<int> arrived{0};
+  std::atomic<bool> answered{false};
+  testsupport::LoopbackHttpServer server([&](const testsupport::SeenRequest&) {
+    ++arrived;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    answered = true;
+    return testsupport::Reply(200);
+  });
+  HttpRequestDispatcher::Initialize();
+  HttpRequestDispatcher::Post(server.Url("/a").c_str(), nullptr, "application/x-msgpack", "1", 1);
+  HttpRequestDispatcher::Post(server.Url("/b").c_str(), nullptr, "application/x-msgpack", "2", 1);
+  ASSERT_TRUE(WaitFor([&] { return arrived.load() == 1; }));
+  HttpRequestDispatcher::Stop();
+  EXPECT_TRUE(answered.load());
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(arrived.load(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#pragma once
+// The engine's particle-effect system (namespace dav::effect): its life
+// cycle with the graphics engine, the sound hooks through which effects
+// play sound effects without knowing the audio engine, the per-frame
+// manager the draw manager steps as a child manager, and the shared
+// xorshift-128 generator of the effect code.
+//
+// There is one effect system per process. Initialize creates the manager
+// (which registers itself with dav::DrawManager and starts the three
+// worker threads); Finalize puts the default hooks back and deletes it.
+
+#include <cstdint>
+
+#include "engine/platform/criticalsection.h"
+#include "engine/renderer/drawmanager.h"
+
+namespace dav::effect {
+
+// Plays a sound effect by name; returns the channel, negative when nothing
+// plays. `owner` identifies the effect that plays it.
+using SoundPlayFunc = int (*)(const char* name, float volume, uint8_t loop, const void* owner);
+// Changes the volume of a channel the owner still holds.
+using SoundVolumeFunc = void (*)(int channel, float volume, const void* owner);
+// Stops a channel the owner still holds; a negative fade time means the
+// player's own fade.
+using SoundStopFunc = void (*)(int channel, float fadeSeconds, const void* owner);
+
+// Creates the effect system; installs the three hooks only when all three
+// are given (otherwise the defaults stay: play returns -1, the others do
+// nothing). `reserved` is handed to the worker pool and not used.
+void Initialize(SoundPlayFunc play, SoundVolumeFunc volume, SoundStopFunc stop, void* reserved);
+// Puts the default hooks back, then deletes the effect system. Safe when
+// it was never created.
+void Finalize();
+bool IsInitialized();
+
+// Puts the three default hooks back.
+void ResetSoundHooks();
+int CallPlaySound(const char* name, float volume, uint8_t loop, const void* owner);
+void CallSetSoundVolume(int channel, float volume, const void* owner);
+void CallStopSound(int channel, float fadeSeconds, const void* owner);
+
+// The xorshift-128 generator of the effect code. Right shifts propagate
+// the sign bit, as the effect data's random sequences were made with.
+struct XorShift128 {
+  // The generator's standard initial state.
+  uint32_t s0 = 123456789u;
+  uint32_t s1 = 362436069u;
+  uint32_t s2 = 521288629u;
+  uint32_t s3 = 88675123u;
+
+  // One step; its value is the new fourth word.
+  uint32_t Next();
+  // The four words from a 32-bit value t by the rule
+  // s(i) = 1812433253 * (s(i-1) ^ (s(i-1) >> 30)) + i, with s(-1) = t and
+  // i counted from 0.
+  void Seed(uint32_t t);
+};
+
+// The process-wide generator: the standard initial state until the effect
+// system is created, then reseeded from the millisecond clock. Read and
+// stepped without a lock (by the main thread and the update jobs).
+XorShift128& SharedRandom();
+
+namespace EffectManager {
+
+// The per-frame manager. Construction registers it with the draw manager,
+// seeds SharedRandom and starts the worker pool; destruction removes it
+// and stops the pool.
+class Impl final : public IChildManager {
+ public:
+  Impl(void* reserved);
+  ~Impl() override;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  // Last step of the engine's frame update: takes the effect list lock
+  // (held until Draw) and hands this frame's simulation to the workers.
+  void Update(float seconds) override;
+  // First step of the engine's render: waits for the workers, then lets
+  // go of the effect list lock.
+  void Draw() override;
+};
+
+// The live manager, null while the system is not initialised.
+Impl* Get();
+
+}  // namespace EffectManager
+
+// Guards the registry of live effects; held by the main thread from the
+// manager's update to its draw.
+CriticalSection& GetEffectListLock();
+
+}  // namespace dav::effect
