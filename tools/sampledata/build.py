@@ -8,6 +8,7 @@ import dlclist
 import fonts
 import icons
 import languages
+import layouts
 import scripts
 
 
@@ -22,6 +23,7 @@ def main():
     icons.build(out)
     dlclist.build(out)
     cursor.build(out)
+    layouts.build(out)
 
 
 if __name__ == "__main__":

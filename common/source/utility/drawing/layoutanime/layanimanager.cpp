@@ -36,6 +36,14 @@ LayAniPackage* LayAniManager::AddPackage(std::unique_ptr<LayAniPackage> package)
   return packages_.back().get();
 }
 
+bool LayAniManager::RemovePackage(const std::string& name) {
+  const size_t before = packages_.size();
+  packages_.erase(std::remove_if(packages_.begin(), packages_.end(),
+                                 [&](const std::unique_ptr<LayAniPackage>& p) { return p->GetName() == name; }),
+                  packages_.end());
+  return packages_.size() != before;
+}
+
 LayAniPackage* LayAniManager::FindPackage(const std::string& name) const {
   for (const auto& package : packages_)
     if (package->GetName() == name) return package.get();

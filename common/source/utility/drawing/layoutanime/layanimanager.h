@@ -46,6 +46,8 @@ class LayAniManager {
   // Takes ownership of a package; returns it.
   LayAniPackage* AddPackage(std::unique_ptr<LayAniPackage> package);
   LayAniPackage* FindPackage(const std::string& name) const;
+  // Deletes the packages of that name, resident or not; true when one was.
+  bool RemovePackage(const std::string& name);
   size_t GetPackageCount() const { return packages_.size(); }
 
   // Texture registry name map: texture name -> registry slot.
