@@ -10,6 +10,7 @@ packages=(
   liblua5.2-dev lua5.2
   zlib1g-dev libpng-dev
   protobuf-compiler libprotobuf-dev
+  libimgui-dev
   libfreetype-dev libfontconfig-dev fonts-noto-cjk fonts-dejavu-core
   libgl-dev libgl1-mesa-dri xvfb xauth
 )

@@ -72,7 +72,8 @@ class ShaderFamily {
   // The program of the variant pair, built on first request.
   virtual Shader* GetShader(uint32_t vertexIndex, uint32_t fragmentIndex) = 0;
   // A texture the family owns (the heat-haze noise texture is index 0 of
-  // its family); null when it has none.
+  // its family, the SMAA area and search textures indices 0 and 1 of
+  // theirs); null when it has none.
   virtual Texture* GetTexture(uint32_t /*index*/) { return nullptr; }
 };
 

@@ -156,7 +156,12 @@ void main() {
 // on its left side): search both ways for the ends of the run, two pixels
 // per bilinear fetch, finished by the search table; read the crossing
 // edges at the ends; look the areas up; soften them at sharp corners.
+// Then the diagonals: a pixel on a 45-degree staircase whose ends go on
+// straight is a piece of a line steeper or shallower than 45 degrees,
+// which one-pixel steps taken one at a time cannot see; such a chain is
+// followed up to 8 pixels each way and its areas replace the steps'.
 constexpr char kSmaaWeightsFragment[] = R"(
+#define MAX_DIAG_SEARCH_STEPS 8
 #define MAX_SEARCH_STEPS 16
 #define CORNER_ROUNDING 25
 uniform sampler2D uAmbientTexture;   // edges
@@ -244,6 +249,60 @@ float EndFactor(vec2 d, float nearFirst, float nearLast) {
   return d.x < d.y ? nearFirst : (d.y < d.x ? nearLast : min(nearFirst, nearLast));
 }
 
+// Diagonal staircases: type 0 runs along (1, -1), each pixel with an edge
+// on its left and its top side; type 1 along (1, 1), each pixel with an
+// edge on its left side and one under it.
+bool OnDiagonal(ivec2 q, int type) {
+  return Edges(q).r > 0.0 && Edges(type == 0 ? q : q + ivec2(0, 1)).g > 0.0;
+}
+bool Set(ivec2 q, int channel) { return Edges(q)[channel] > 0.0; }
+// The chain through p: distances to its ends A (smaller x) and B, and the
+// ends' codes (0 none, 1 the silhouette's end moves into the chain's
+// pixels, 2 away from them, 3 both): where the staircase goes on
+// vertically past A, or horizontally past B, the line is steeper (at A)
+// or shallower (at B) than 45 degrees on that side, which moves the end
+// into the chain; the other way it moves away. A lone edge past an end
+// that starts no run of its own is the next step of the staircase cut
+// short and counts as nothing; a chain that reaches the search limit has
+// unknown ends, taken as none.
+vec4 DiagonalLine(ivec2 p, int type) {
+  ivec2 step = type == 0 ? ivec2(1, -1) : ivec2(1, 1);
+  int dA = 0;
+  while (dA < MAX_DIAG_SEARCH_STEPS && OnDiagonal(p - step * (dA + 1), type)) ++dA;
+  int dB = 0;
+  while (dB < MAX_DIAG_SEARCH_STEPS && OnDiagonal(p + step * (dB + 1), type)) ++dB;
+  ivec2 a = p - step * dA;
+  ivec2 b = p + step * dB;
+  bool verticalA, horizontalA, verticalB, horizontalB;
+  if (type == 0) {
+    verticalA = Set(a + ivec2(0, 1), 0);
+    horizontalA = Set(a + ivec2(-1, 1), 1) && Set(a + ivec2(-2, 1), 1);
+    horizontalB = Set(b + ivec2(1, 0), 1);
+    verticalB = Set(b + ivec2(1, -1), 0) && Set(b + ivec2(1, -2), 0);
+  } else {
+    verticalA = Set(a + ivec2(0, -1), 0);
+    horizontalA = Set(a + ivec2(-1, 0), 1) && Set(a + ivec2(-2, 0), 1);
+    horizontalB = Set(b + ivec2(1, 1), 1);
+    verticalB = Set(b + ivec2(1, 1), 0) && Set(b + ivec2(1, 2), 0);
+  }
+  float codeA = dA < MAX_DIAG_SEARCH_STEPS ? float(verticalA) + 2.0 * float(horizontalA) : 0.0;
+  float codeB = dB < MAX_DIAG_SEARCH_STEPS ? float(horizontalB) + 2.0 * float(verticalB) : 0.0;
+  return vec4(float(dA), float(dB), codeA, codeB);
+}
+// A chain with both ends plain is an exact 45-degree line, for which the
+// one-pixel steps already give the right areas. Ends that move the same
+// way are a cut corner or a notch, not a tilted line, and a chain of one
+// pixel is a plain corner: these keep the steps' areas as well.
+bool Tilted(vec4 line) {
+  bool bentA = line.z == 1.0 || line.z == 2.0;
+  bool bentB = line.w == 1.0 || line.w == 2.0;
+  return line.x + line.y >= 1.0 && (bentA || bentB) && !(bentA && bentB && line.z == line.w);
+}
+vec2 DiagonalArea(vec4 line) {
+  vec2 texel = vec2(80.0, 0.0) + 20.0 * line.zw + line.xy + 0.5;
+  return textureLod(uSpecularTexture, texel / vec2(160.0, 560.0), 0.0).ra;
+}
+
 void main() {
   vec2 p = floor(vPixCoord);
   ivec2 ip = ivec2(p);
@@ -274,6 +333,26 @@ void main() {
         d, CornerFactor(codeA, Edges(a + ivec2(-2, 0)).g, Edges(a + ivec2(1, 0)).g),
         CornerFactor(codeB, Edges(b + ivec2(-2, 0)).g, Edges(b + ivec2(1, 0)).g));
     weights.zw = Area(d, vec2(codeA, codeB)) * factor;
+  }
+  // A pixel of a tilted chain takes its whole lost corner from its left
+  // neighbour, and that neighbour its part from it; the chain's edges
+  // across (p's top side for type 0, the top side of the pixel under p for
+  // type 1) then carry nothing, so that the blending pass mixes along x.
+  if (e.r > 0.0) {
+    bool alongUp = e.g > 0.0;
+    bool alongDown = Edges(ip + ivec2(0, 1)).g > 0.0;
+    if (alongUp != alongDown) {
+      vec4 line = DiagonalLine(ip, alongUp ? 0 : 1);
+      if (Tilted(line)) {
+        weights.zw = DiagonalArea(line);
+        if (alongUp) weights.xy = vec2(0.0);
+      }
+    }
+  }
+  if (e.g > 0.0) {
+    ivec2 t = ip - ivec2(0, 1);
+    vec2 et = Edges(t);
+    if (et.r > 0.0 && et.g == 0.0 && Tilted(DiagonalLine(t, 1))) weights.xy = vec2(0.0);
   }
   WriteOutput(weights);
 }

@@ -799,6 +799,70 @@ TEST_F(SmaaTest, SmoothsAHardDiagonalEdge) {
   }
 }
 
+// A line of slope 2/3 (x = 1.5 y - 0.5; white on its right) steps one
+// and two pixels in turn. Each one-pixel step is taken alone as a
+// one-pixel Z, an eighth; the diagonal search sees the two pixels of
+// every 45-degree stretch together, with the two-pixel runs on either side
+// tilting the silhouette, from (-0.5, 0.5) to (2, 2) in the chain's frame:
+// the first pixel loses 1/30 and gives its left neighbour 1/2, the second
+// loses 3/10 and gives 2/15. Mirrored upside down the staircase runs along
+// the other diagonal and must give the same weights.
+TEST_F(SmaaTest, FollowsAStaircaseNearButNotAt45Degrees) {
+  const int width = 24, height = 14;
+  auto firstWhite = [](int y) { return static_cast<int>(std::floor(1.5 * y - 0.25)) + 1; };
+  for (bool upsideDown : {false, true}) {
+    SCOPED_TRACE(upsideDown ? "along (1, -1)" : "along (1, 1)");
+    auto row = [&](int y) { return upsideDown ? height - 1 - y : y; };
+    Image source(width, height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) source.at(x, row(y)) = Grey(x >= firstWhite(y) ? 1.0f : 0.0f);
+    }
+    const Passes p = Run(source);
+    ExpectEdges(source, p.edges);
+    // Part of pixel (x, y) of the unmirrored image on the line's dark side.
+    auto darkPart = [](int x, int y) {
+      const int n = 64;
+      int dark = 0;
+      for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) dark += x + (i + 0.5) / n < 1.5 * (y + (j + 0.5) / n) - 0.5;
+      }
+      return static_cast<float>(dark) / (n * n);
+    };
+    const float q = 2.0f / 255.0f;
+    for (int y = 1; y + 1 < height; y += 2) {
+      const int x = firstWhite(y);
+      const std::string where = "stretch at " + std::to_string(x) + "," + std::to_string(y);
+      // Weights: the pixel takes (z) from its left neighbour, which takes
+      // (w) from it; nothing across the steps' horizontal edges.
+      const struct {
+        int x, y;
+        float takes, gives;
+      } pixels[] = {{x, y, 1.0f / 30.0f, 0.5f}, {x + 1, y + 1, 0.3f, 2.0f / 15.0f}};
+      float error = 0.0f;
+      float eighthsError = 0.0f;
+      for (const auto& c : pixels) {
+        const Rgba& w = p.weights.at(c.x, row(c.y));
+        EXPECT_NEAR(w[2], c.takes, q) << where;
+        EXPECT_NEAR(w[3], c.gives, q) << where;
+        EXPECT_NEAR(w[0], 0.0f, q) << where;
+        EXPECT_NEAR(w[1], 0.0f, q) << where;
+        // The one-pixel steps alone would give an eighth here.
+        EXPECT_GT(std::fabs(w[2] - 0.125f), 0.08f) << where;
+        const float pixelDark = darkPart(c.x, c.y);
+        const float leftDark = darkPart(c.x - 1, c.y);
+        error += std::fabs((1.0f - p.result.at(c.x, row(c.y))[0]) - pixelDark) +
+                 std::fabs((1.0f - p.result.at(c.x - 1, row(c.y))[0]) - leftDark);
+        eighthsError += std::fabs(0.125f - pixelDark) + std::fabs(0.875f - leftDark);
+      }
+      // Against the line's exact coverage, the blended stretch (the two
+      // pixels and their left neighbours) is off by about 0.3 in all,
+      // where an eighth for every step would be off by 0.5.
+      EXPECT_LT(error, 0.35f) << where;
+      EXPECT_GT(eighthsError, 0.45f) << where;
+    }
+  }
+}
+
 // A dark 17 x 5 rectangle: its sides are U shapes whose bends are real
 // corners, which keep three quarters of their sharpness.
 TEST_F(SmaaTest, RoundsARectanglesCornersOnlySlightly) {

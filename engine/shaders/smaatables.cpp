@@ -45,6 +45,53 @@ uint8_t ToByte(double v) {
   return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
 }
 
+// End shift of a diagonal silhouette; NaN for a code that does not exist.
+double DiagonalEndShift(uint32_t code) {
+  switch (code) {
+    case kSmaaDiagFlat:
+    case kSmaaDiagBoth:
+      return 0.0;
+    case kSmaaDiagInto:
+      return 0.5;
+    case kSmaaDiagAway:
+      return -0.5;
+    default:
+      return std::nan("");
+  }
+}
+
+struct Point {
+  double x, y;
+};
+
+// Area of the unit square at (x0, y0) on the left of the directed line
+// from a to b (where the cross product is positive), by clipping the
+// square against that half-plane.
+double AreaLeftOf(double x0, double y0, Point a, Point b) {
+  auto side = [&](Point q) { return (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x); };
+  const Point square[4] = {{x0, y0}, {x0 + 1, y0}, {x0 + 1, y0 + 1}, {x0, y0 + 1}};
+  Point kept[8];
+  int count = 0;
+  for (int n = 0; n < 4; ++n) {
+    const Point p = square[n];
+    const Point q = square[(n + 1) % 4];
+    const double sp = side(p);
+    const double sq = side(q);
+    if (sp >= 0.0) kept[count++] = p;
+    if ((sp > 0.0 && sq < 0.0) || (sp < 0.0 && sq > 0.0)) {
+      const double t = sp / (sp - sq);
+      kept[count++] = {p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t};
+    }
+  }
+  double twice = 0.0;
+  for (int n = 0; n < count; ++n) {
+    const Point& p = kept[n];
+    const Point& q = kept[(n + 1) % count];
+    twice += p.x * q.y - q.x * p.y;
+  }
+  return std::abs(twice) * 0.5;
+}
+
 std::vector<uint8_t> MakeAreaTable() {
   std::vector<uint8_t> table(size_t{kSmaaAreaWidth} * kSmaaAreaHeight * 2, 0);
   const uint32_t subHeight = kSmaaAreaHeight / kSmaaAreaSubtables;
@@ -59,6 +106,22 @@ std::vector<uint8_t> MakeAreaTable() {
                                                      static_cast<float>(j * j), offset);
             const size_t row = size_t{k} * subHeight + e2 * kSmaaAreaBlock + j;
             const size_t column = e1 * kSmaaAreaBlock + i;
+            uint8_t* texel = &table[(row * kSmaaAreaWidth + column) * 2];
+            texel[0] = ToByte(a.beyond);
+            texel[1] = ToByte(a.across);
+          }
+        }
+      }
+    }
+    const uint32_t diagonalCodes = 4;
+    for (uint32_t cB = 0; cB < diagonalCodes; ++cB) {
+      for (uint32_t cA = 0; cA < diagonalCodes; ++cA) {
+        for (uint32_t j = 0; j < kSmaaDiagonalBlock; ++j) {
+          for (uint32_t i = 0; i < kSmaaDiagonalBlock; ++i) {
+            const SmaaArea a = GetSmaaDiagonalArea(cA, cB, static_cast<float>(i),
+                                                   static_cast<float>(j), offset);
+            const size_t row = size_t{k} * subHeight + cB * kSmaaDiagonalBlock + j;
+            const size_t column = kSmaaDiagonalColumn + cA * kSmaaDiagonalBlock + i;
             uint8_t* texel = &table[(row * kSmaaAreaWidth + column) * 2];
             texel[0] = ToByte(a.beyond);
             texel[1] = ToByte(a.across);
@@ -176,6 +239,21 @@ SmaaArea GetSmaaOrthogonalArea(uint32_t leftCode, uint32_t rightCode, float dLef
   // Below the line the silhouette cuts into p; above it, into the pixel
   // across.
   return {static_cast<float>(std::min(below, 1.0)), static_cast<float>(std::min(above, 1.0))};
+}
+
+SmaaArea GetSmaaDiagonalArea(uint32_t codeA, uint32_t codeB, float dA, float dB, float offset) {
+  const double shiftA = DiagonalEndShift(codeA);
+  const double shiftB = DiagonalEndShift(codeB);
+  if (std::isnan(shiftA) || std::isnan(shiftB)) return {0.0f, 0.0f};
+  const double n = double{dA} + dB + 1.0;
+  const double p = dA;
+  const Point a{shiftA + offset, 0.5};
+  const Point b{n - 0.5 + shiftB + offset, n};
+  // p's lost corner lies on the left of the line going up the chain; its
+  // left neighbour's part on p's side, on the right.
+  const double beyond = AreaLeftOf(p, p, a, b);
+  const double across = 1.0 - AreaLeftOf(p - 1.0, p, a, b);
+  return {static_cast<float>(beyond), static_cast<float>(across)};
 }
 
 const std::vector<uint8_t>& GetSmaaAreaTable() {

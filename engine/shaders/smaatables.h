@@ -28,7 +28,28 @@
 // silhouette (how much p takes of the colour across the line); alpha = the
 // part of the pixel across the line that lies on p's side of the
 // silhouette (how much that pixel takes of p's colour). Bytes are
-// area x 255, rounded. Columns 80 to 159 are left zero.
+// area x 255, rounded.
+//
+// Columns 80 to 159 of each sub-table hold the lines along diagonals, with
+// the sub-table's shift applied as for the other lines. A diagonal
+// line is a chain of n = dA + dB + 1 pixels one step apart along (1, 1) or
+// (1, -1), each with an edge on its left side and, right after it along
+// the staircase, an edge across (its top or bottom side); p is the dA-th
+// pixel from end A, the end with the smaller x. Put in a frame where the
+// chain runs up and to the right with the pixels at [m, m + 1]^2 and the
+// corner each of them loses at (m, m + 1), the plain silhouette is the
+// 45-degree line through the middles of the staircase's edges, from
+// (0, 0.5) to (n - 0.5, n); it cuts an eighth off every pixel, as the
+// orthogonal pass does for one-pixel steps. An end where the staircase goes
+// on straight (horizontally or vertically) moves that end of the
+// silhouette half a pixel along x, which tilts the line towards the
+// direction the staircase goes on in. End codes: 0 none, 1 the end moves
+// into the chain's pixels (+0.5), 2 away from them (-0.5), 3 both (stays).
+// The sub-table is 4 x 4 blocks of 20 x 20: block (cA, cB) (column block
+// cA) at texel (i, j) holds the areas for dA = i, dB = j (linear; the
+// search goes at most 8 pixels each way). Luminance = the part of p
+// beyond the silhouette, alpha = the part of p's left neighbour on p's
+// side.
 //
 // Search table: 64 x 16 bytes, used to finish the searches along a line,
 // which read the edges two pixels at a time with one bilinear fetch. The
@@ -53,6 +74,8 @@ inline constexpr uint32_t kSmaaAreaWidth = 160;
 inline constexpr uint32_t kSmaaAreaHeight = 560;
 inline constexpr uint32_t kSmaaAreaSubtables = 7;
 inline constexpr uint32_t kSmaaAreaBlock = 16;
+inline constexpr uint32_t kSmaaDiagonalColumn = 80;  // first column of the diagonal half
+inline constexpr uint32_t kSmaaDiagonalBlock = 20;
 inline constexpr uint32_t kSmaaSearchWidth = 64;
 inline constexpr uint32_t kSmaaSearchHeight = 16;
 
@@ -74,6 +97,19 @@ struct SmaaArea {
 // above give no areas.
 SmaaArea GetSmaaOrthogonalArea(uint32_t leftCode, uint32_t rightCode, float dLeft, float dRight,
                                float offset);
+
+// End codes of a diagonal line.
+enum SmaaDiagonalEnd : uint32_t {
+  kSmaaDiagFlat = 0,
+  kSmaaDiagInto = 1,
+  kSmaaDiagAway = 2,
+  kSmaaDiagBoth = 3,
+};
+
+// The exact areas for pixel dA of a diagonal line (see above); `offset`
+// moves the whole silhouette along x, into the chain's pixels when
+// positive. Codes above 3 give no areas.
+SmaaArea GetSmaaDiagonalArea(uint32_t codeA, uint32_t codeB, float dA, float dB, float offset);
 
 // Silhouette shift of sub-table k (0 to 6).
 float GetSmaaSubsampleOffset(uint32_t subtable);

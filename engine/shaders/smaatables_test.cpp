@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -57,13 +58,6 @@ TEST(SmaaAreaTableTest, SizeRangeAndSymmetries) {
         }
       }
     }
-    // The right half of every sub-table is unused.
-    for (uint32_t y = 0; y < kSubHeight; ++y) {
-      for (uint32_t x = kSmaaAreaWidth / 2; x < kSmaaAreaWidth; ++x) {
-        const size_t at = ((size_t{k} * kSubHeight + y) * kSmaaAreaWidth + x) * 2;
-        ASSERT_EQ(GetSmaaAreaTable()[at] | GetSmaaAreaTable()[at + 1], 0);
-      }
-    }
   }
 }
 
@@ -107,6 +101,105 @@ TEST(SmaaAreaTableTest, AreasOfTheBasicShapes) {
   EXPECT_EQ(GetSmaaSubsampleOffset(2), 0.25f);
   EXPECT_EQ(Texel(2, kSmaaCrossDown, kSmaaCrossUp, 0, 0),
             std::make_pair(Byte(0.03125), Byte(0.28125)));
+}
+
+// Luminance and alpha bytes of the diagonal half of sub-table k, block
+// (cA, cB), texel (i, j).
+std::pair<int, int> DiagonalTexel(uint32_t k, uint32_t cA, uint32_t cB, uint32_t i, uint32_t j) {
+  const std::vector<uint8_t>& t = GetSmaaAreaTable();
+  const size_t row = size_t{k} * kSubHeight + cB * kSmaaDiagonalBlock + j;
+  const size_t column = kSmaaDiagonalColumn + cA * kSmaaDiagonalBlock + i;
+  const uint8_t* p = &t[(row * kSmaaAreaWidth + column) * 2];
+  return {p[0], p[1]};
+}
+
+// Area of the unit square at (x0, y0) above the line through a and b,
+// summed over thin columns (midpoint rule; the error is far below a byte).
+double AreaAboveByColumns(double x0, double y0, double ax, double ay, double bx, double by) {
+  const int columns = 4000;
+  double area = 0.0;
+  for (int n = 0; n < columns; ++n) {
+    const double x = x0 + (n + 0.5) / columns;
+    const double y = ay + (by - ay) * (x - ax) / (bx - ax);
+    area += std::clamp(y0 + 1.0 - y, 0.0, 1.0) / columns;
+  }
+  return area;
+}
+
+TEST(SmaaAreaTableTest, DiagonalHalfRangeAndShape) {
+  for (uint32_t k = 0; k < kSmaaAreaSubtables; ++k) {
+    for (uint32_t cA = 0; cA < 4; ++cA) {
+      for (uint32_t cB = 0; cB < 4; ++cB) {
+        const bool flat = (cA == 0 || cA == 3) && (cB == 0 || cB == 3);
+        for (uint32_t n = 1; n <= kSmaaDiagonalBlock; ++n) {
+          int lastBeyond = -1;
+          int lastAcross = 256;
+          for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t j = n - 1 - i;
+            if (j >= kSmaaDiagonalBlock) continue;
+            const auto [beyond, across] = DiagonalTexel(k, cA, cB, i, j);
+            SCOPED_TRACE(::testing::Message() << "sub-table " << k << " codes " << cA << ","
+                                              << cB << " texel " << i << "," << j);
+            if (k != 0) continue;
+            // An untilted 45-degree line cuts an eighth off each pixel and
+            // gives its neighbour an eighth, wherever the pixel is.
+            if (flat) {
+              ASSERT_EQ(beyond, 32);
+              ASSERT_EQ(across, 32);
+            }
+            // Moving an end by half a pixel can at most put the line
+            // through the pixel's diagonal.
+            ASSERT_LE(beyond, 128);
+            ASSERT_LE(across, 128);
+            // Tilted towards B (the end at A moving out, the end at B into
+            // the chain): the pixels lose more and their left neighbours
+            // gain less the farther along the chain they are.
+            if (cA == kSmaaDiagAway && cB == kSmaaDiagInto) {
+              ASSERT_GE(beyond, lastBeyond);
+              ASSERT_LE(across, lastAcross);
+            }
+            lastBeyond = beyond;
+            lastAcross = across;
+          }
+        }
+      }
+    }
+  }
+  // Against areas summed column by column for a few chains, in the frame
+  // where pixel m is [m, m + 1]^2 and the silhouette goes from
+  // (shift at A, 0.5) to (n - 0.5 + shift at B, n).
+  struct Case {
+    uint32_t k, cA, cB, i, j;
+  };
+  const Case cases[] = {
+      {0, kSmaaDiagAway, kSmaaDiagInto, 0, 1}, {0, kSmaaDiagAway, kSmaaDiagInto, 1, 0},
+      {0, kSmaaDiagInto, kSmaaDiagFlat, 2, 5}, {0, kSmaaDiagFlat, kSmaaDiagAway, 7, 3},
+      {0, kSmaaDiagInto, kSmaaDiagAway, 4, 4}, {0, kSmaaDiagAway, kSmaaDiagAway, 0, 8},
+      {2, kSmaaDiagAway, kSmaaDiagInto, 3, 2}, {5, kSmaaDiagBoth, kSmaaDiagInto, 6, 1},
+  };
+  auto shift = [](uint32_t code) {
+    return code == kSmaaDiagInto ? 0.5 : code == kSmaaDiagAway ? -0.5 : 0.0;
+  };
+  for (const Case& c : cases) {
+    const double o = GetSmaaSubsampleOffset(c.k);
+    const double n = c.i + c.j + 1.0;
+    const double ax = shift(c.cA) + o, ay = 0.5;
+    const double bx = n - 0.5 + shift(c.cB) + o, by = n;
+    const double p = c.i;
+    const double beyond = AreaAboveByColumns(p, p, ax, ay, bx, by);
+    const double across = 1.0 - AreaAboveByColumns(p - 1.0, p, ax, ay, bx, by);
+    const auto [b, a] = DiagonalTexel(c.k, c.cA, c.cB, c.i, c.j);
+    EXPECT_NEAR(b, beyond * 255.0, 0.51) << c.k << " " << c.cA << c.cB << " " << c.i << "," << c.j;
+    EXPECT_NEAR(a, across * 255.0, 0.51) << c.k << " " << c.cA << c.cB << " " << c.i << "," << c.j;
+  }
+  // By hand: two pixels tilted as by a line of slope 3/5, from (-0.5, 0.5)
+  // to (2, 2). The first loses a triangle of 1/3 x 0.2, its neighbour gets
+  // the trapezoid under the line (0.2 + 0.8) / 2; the second loses
+  // (0.6 + 0) / 2, its neighbour gets a triangle of 2/3 x 0.4.
+  EXPECT_EQ(DiagonalTexel(0, kSmaaDiagAway, kSmaaDiagInto, 0, 1),
+            std::make_pair(Byte(1.0 / 30.0), Byte(0.5)));
+  EXPECT_EQ(DiagonalTexel(0, kSmaaDiagAway, kSmaaDiagInto, 1, 0),
+            std::make_pair(Byte(0.3), Byte(2.0 / 15.0)));
 }
 
 // The search table, read the way the shader reads it: a bilinear fetch

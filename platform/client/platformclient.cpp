@@ -1,6 +1,7 @@
 #include "platform/client/platformclient.h"
 
 #include "platform/client/clientinput.h"
+#include "platform/client/clienttext.h"
 #include "platform/client/clientinternal.h"
 
 #include <algorithm>
@@ -197,4 +198,8 @@ UtilsInterface* Utils() {
   return S().initialized ? &S().utils : nullptr;
 }
 
+}  // namespace native::client
+
+namespace native::client {
+bool UtilsInterface::IsSteamInBigPictureMode() const { return IsBigPictureMode(); }
 }  // namespace native::client

@@ -71,7 +71,7 @@ class UtilsInterface {
   // Lower-case language word: "japanese", "tchinese", "schinese",
   // "koreana", "english", ...
   std::string GetSteamUILanguage() const;
-  bool IsSteamInBigPictureMode() const { return false; }
+  bool IsSteamInBigPictureMode() const;
 };
 
 // Null before Init and after Shutdown.

@@ -2,11 +2,14 @@
 
 #include <cstdio>
 
+#include "common/source/module/commonlayout/nowloading.h"
 #include "common/source/module/database/playtime.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/roottask.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/core/frameservices.h"
+#include "common/source/system/debugui/ime.h"
+#include "common/source/system/debugui/imguibackend.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/file.h"
 #include "common/source/system/file/zip.h"
@@ -87,7 +90,10 @@ bool GameUpdate() {
 
   LayoutAnime::GetGlobalManager().Update(dt, Game::FrameMouse());
   TaskUpdateParam param{&Game::FrameButtons(), &Game::FrameMouse(), dt};
+  ImguiBackend::NewFrame(&param);
+  CommonLayout::NowLoading::Update(&param);
   TaskManager::Get().Update(param);
+  Ime::CallFrameHook(&param);
   Database::AddPlayTime(dt);
   Sound::Update(dt);
   Drawing::TextureCache::Update(dt);
@@ -98,7 +104,9 @@ bool GameUpdate() {
 }
 
 void GameDraw() {
+  CommonLayout::NowLoading::Draw();
   TaskManager::Get().Draw();
+  ImguiBackend::Render();
   dav::DrawManager::Draw();
   MainThreadQueue::RunJobs(Game::GetFrameStart());
   dav::DrawManager::EndFrame();
@@ -110,6 +118,7 @@ void GameEndLoop() {
     dav::DrawManager::DrawAndEndFrame();
     WaitFrame();
   }
+  CommonLayout::NowLoading::Reset();
   Platform::CloseCrashLog();
   TaskManager::Get().End();
   Sound::Specific::GetBgm().StopAll();

@@ -29,6 +29,17 @@ void GameDraw();
 // stopped, pending work cancelled, non-resident layouts dropped, banner.
 void GameEndLoop();
 
+// The start-up and shutdown steps, numbered in their fixed orders; a trace
+// (tests) is told of every step as it begins.
+enum class ServicePhase { kStart, kStop };
+using ServiceTrace = std::function<void(ServicePhase, int step)>;
+void SetServiceTrace(ServiceTrace trace);
+
+// Fatal and audio start-up errors are shown in a modal message box; a
+// handler (tests) takes the caption and text instead.
+using ErrorBoxHandler = std::function<void(const char* caption, const char* text)>;
+void SetErrorBoxHandler(ErrorBoxHandler handler);
+
 // Replaces what GameBeginLoop adds as the root task (tests run their own
 // task in place of the scene switcher); an empty function restores it.
 void SetRootTaskFactory(std::function<BaseTaskHandler*()> factory);

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <SDL.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -275,6 +279,124 @@ TEST(GameMainTest, SoftResetThenWindowCloseWithRealWindow) {
   EXPECT_NE(content.str().find("x=40"), std::string::npos);
   EXPECT_NE(content.str().find("y=30"), std::string::npos);
   Game::ResetAppFlagsForTest();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::pair<ServicePhase, int>> RunTracedGame(int framesBeforeQuit) {
+  std::vector<std::pair<ServicePhase, int>> steps;
+  SetServiceTrace([&steps](ServicePhase phase, int step) { steps.emplace_back(phase, step); });
+  int frames = 0;
+  std::vector<std::string> log;
+  SetRootTaskFactory([&frames, &log, framesBeforeQuit]() -> BaseTaskHandler* {
+    auto* task = new ProbeTask(&log);
+    task->onUpdate = [&frames, framesBeforeQuit] {
+      if (++frames == framesBeforeQuit) Game::SetQuitFlag();
+    };
+    return task;
+  });
+  GameMain();
+  SetRootTaskFactory(nullptr);
+  SetServiceTrace(nullptr);
+  return steps;
+}
+
+std::vector<std::pair<ServicePhase, int>> Expected(int starts, int stops) {
+  std::vector<std::pair<ServicePhase, int>> v;
+  for (int i = 1; i <= starts; ++i) v.emplace_back(ServicePhase::kStart, i);
+  for (int i = 1; i <= stops; ++i) v.emplace_back(ServicePhase::kStop, i);
+  return v;
+}
+
+TEST(ServiceOrderTest, EveryServiceStartsAndStopsInItsFixedOrder) {
+  Game::ResetAppFlagsForTest();
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  dav::filesystem::test::TempFolder folder;
+  Platform::SetWindowSettingsPath(folder / "config.ini");
+  std::vector<std::string> boxes;
+  SetErrorBoxHandler([&boxes](const char* caption, const char* text) { boxes.push_back(std::string(caption) + text); });
+  testing::internal::CaptureStdout();
+  auto steps = RunTracedGame(3);
+  testing::internal::GetCapturedStdout();
+  SetErrorBoxHandler(nullptr);
+  EXPECT_EQ(steps, Expected(28, 22));
+  EXPECT_TRUE(boxes.empty());  // the dummy audio driver reports a device
+  Game::ResetAppFlagsForTest();
+}
+
+TEST(ServiceOrderTest, FailedStartUpStillRunsTheWholeShutdown) {
+  Game::ResetAppFlagsForTest();
+  setenv("TAVIS_CLIENT_AVAILABLE", "0", 1);
+  testing::internal::CaptureStdout();
+  auto steps = RunTracedGame(1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  unsetenv("TAVIS_CLIENT_AVAILABLE");
+  EXPECT_EQ(out, "SteamAPI_Init() failed\n");
+  EXPECT_EQ(steps, Expected(1, 22));
+  Game::ResetAppFlagsForTest();
+}
+
+// Run in a child process without a display, so that no window and no
+// graphics device can be made (see GraphicsFailureShowsTheLocalisedBox).
+TEST(ServiceOrderTest, DISABLED_GraphicsFailureChild) {
+  Game::ResetAppFlagsForTest();
+  SetErrorBoxHandler([](const char* caption, const char* text) { std::fprintf(stderr, "BOX[%s|%s]\n", caption, text); });
+  auto steps = RunTracedGame(1);
+  SetErrorBoxHandler(nullptr);
+  std::fprintf(stderr, "STEPS[%zu]\n", steps.size());
+  EXPECT_EQ(steps, Expected(7, 22));
+}
+
+TEST(ServiceOrderTest, GraphicsFailureShowsTheLocalisedBoxAndShutsDown) {
+  struct Case {
+    const char* language;
+    const char* box;
+  } cases[] = {
+      {"japanese", "BOX[エラー|グラフィックデバイスの初期化に失敗しました]"},
+      {"english", "BOX[Error|Failed to initialize graphics device.]"},
+      {"koreana", "BOX[Error|Failed to initialize graphics device.]"},
+  };
+  for (const Case& c : cases) {
+    // posix_spawn: a plain fork of this many-threaded process could stop in
+    // the child on a lock another thread held.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "TAVIS_UI_LANGUAGE=", 18) != 0) env.emplace_back(*e);
+    }
+    env.push_back(std::string("TAVIS_UI_LANGUAGE=") + c.language);
+    env.push_back("SDL_VIDEODRIVER=x11");
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = "/proc/self/exe";
+    std::string all = "--gtest_also_run_disabled_tests";
+    std::string filter = "--gtest_filter=ServiceOrderTest.DISABLED_GraphicsFailureChild";
+    char* argv[] = {exe.data(), all.data(), filter.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof(buf))) > 0) out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_NE(out.find("dav::DrawManager::Initialize failed\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(c.box), std::string::npos) << c.language << "\n" << out;
+    EXPECT_NE(out.find("STEPS[29]"), std::string::npos) << out;
+  }
 }
 
 }  // namespace

@@ -1,12 +1,27 @@
-// Start-up and shutdown of every service, in their fixed orders.
+// Start-up and shutdown of every service, in their fixed orders. Each step
+// is numbered as in the order of services; a trace hook reports every
+// step as it runs, so the orders can be checked.
 
 #include <SDL.h>
 
 #include <cstdio>
+#include <utility>
 
-#include "common/source/system/core/appflags.h"
+#include "common/source/module/commonlayout/nowloading.h"
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/mycharacterparam.h"
+#include "common/source/module/database/residentdata.h"
+#include "common/source/module/flow/configparameter.h"
+#include "common/source/module/flow/flowservices.h"
+#include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/savedata.h"
+#include "common/source/module/tmap/mapconstants.h"
+#include "common/source/system/core/appflags.h"
+#include "common/source/system/debugui/ime.h"
+#include "common/source/system/debugui/imguibackend.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/file.h"
 #include "common/source/system/file/zip.h"
@@ -19,28 +34,49 @@
 #include "common/source/system/mwcore/mwcore.h"
 #include "common/source/system/network/statsandachievements.h"
 #include "common/source/system/platform/platform_services.h"
+#include "common/source/system/platform/platform_window.h"
+#include "common/source/system/random/crandom.h"
+#include "common/source/system/random/sharedrandom.h"
 #include "common/source/system/script/bootparam.h"
 #include "common/source/system/script/luastate.h"
-#include "common/source/system/platform/platform_window.h"
-#include "engine/platform/window.h"
 #include "common/source/system/sound/sound.h"
-#include "common/source/system/task/taskmanager.h"
+#include "common/source/system/sound/userbgm.h"
+#include "common/source/system/telemetry/httprequestdispatcher.h"
+#include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "engine/effect/effect.h"
+#include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "platform/client/platformclient.h"
 #include "platform/window.h"
 
 namespace {
 
+ServiceTrace& Trace() {
+  static ServiceTrace trace;
+  return trace;
+}
+
+void Step(ServicePhase phase, int number) {
+  if (Trace()) Trace()(phase, number);
+}
+
+ErrorBoxHandler& ErrorBox() {
+  static ErrorBoxHandler handler;
+  return handler;
+}
+
 // A modal message box owned by the game window, OK only; text and caption
 // follow the platform's UI language.
 void ShowErrorBox(const char* japaneseText, const char* englishText) {
   const bool japanese = GetSteamLanguage() == 0;
+  const char* caption = japanese ? "エラー" : "Error";
+  const char* text = japanese ? japaneseText : englishText;
   Platform::SetCursorVisible(true);
+  if (ErrorBox()) return ErrorBox()(caption, text);
   SDL_Window* owner = nullptr;
-  if (dav::Window* window = Platform::GetWindow()) owner = window->GetHandle() ? window->GetHandle()->GetSdlWindow() : nullptr;
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, japanese ? "エラー" : "Error", japanese ? japaneseText : englishText,
-                           owner);
+  if (native::NativeWindow* window = Platform::GetWindowHandle()) owner = window->GetSdlWindow();
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, owner);
 }
 
 void Fatal(const char* message) {
@@ -51,26 +87,33 @@ void Fatal(const char* message) {
 
 }  // namespace
 
+void SetServiceTrace(ServiceTrace trace) { Trace() = std::move(trace); }
+void SetErrorBoxHandler(ErrorBoxHandler handler) { ErrorBox() = std::move(handler); }
+
 void GameInitialize() {
-  // 1-2. Platform client and its input interface.
+  Step(ServicePhase::kStart, 1);  // platform client
   if (!native::client::Init()) return Fatal("SteamAPI_Init() failed\n");
+
+  Step(ServicePhase::kStart, 2);  // platform input interface
   if (!native::client::Input() || !native::client::Input()->Init()) return Fatal("SteamInput()->Init() failed\n");
 
-  // 3. Memory manager.
+  Step(ServicePhase::kStart, 3);  // memory manager
   Memory::Manager::Initialize();
 
-  // 4. Boot parameters from "param.luac"; a missing file keeps the defaults.
+  Step(ServicePhase::kStart, 4);  // boot parameters; a missing file keeps the defaults
   BootParam::Load();
 
-  // 5. The game window at its saved position.
+  Step(ServicePhase::kStart, 5);  // the game window at its saved position
   Platform::CreateMainWindow();
 
-  // 6. Input devices over the window, in design coordinates.
+  Step(ServicePhase::kStart, 6);  // input devices over the window, in design coordinates
   const dav::math::Size2 screen{static_cast<float>(Platform::GetScreenWidth()),
                                 static_cast<float>(Platform::GetScreenHeight())};
   Input::Initialize(Platform::GetWindow(), screen);
+  Input::SetLeftStickDpad(SystemBuffer::GetConfigParameter().IsInputSwitch1On());
+  Input::SetRightStickDpad(SystemBuffer::GetConfigParameter().IsInputSwitch2On());
 
-  // 7. Graphics.
+  Step(ServicePhase::kStart, 7);  // graphics
   if (!dav::DrawManager::Initialize(Platform::GetWindowHandle(), screen)) {
     std::printf("dav::DrawManager::Initialize failed\n");
     ShowErrorBox("グラフィックデバイスの初期化に失敗しました", "Failed to initialize graphics device.");
@@ -78,80 +121,133 @@ void GameInitialize() {
     return;
   }
 
-  // 8. Window size.
+  Step(ServicePhase::kStart, 8);  // window size
   Platform::SetClientSize(0.0f, 0.0f);
   Platform::SetClientSize(screen.width, screen.height);
   Platform::SetFullScreenSize(screen.width, screen.height);
 
-  // 10. Middleware. Without a file system or binder nothing can be read:
-  // start-up ends in order.
+  Step(ServicePhase::kStart, 9);  // particle effects with the sound hooks
+  dav::effect::Initialize(Sound::EffectHookPlaySe, Sound::EffectHookSetSeVolume, Sound::EffectHookStopSe, nullptr);
+
+  Step(ServicePhase::kStart, 10);  // middleware; without a file system nothing can be read
   if (!MwCore::Initialize()) {
     Game::SetQuitFlag();
     return;
   }
 
-  // 11. The "File Manager" thread.
+  Step(ServicePhase::kStart, 11);  // the "File Manager" thread
   File::Manager::Start();
 
-  // 14. Decompression threads.
+  Step(ServicePhase::kStart, 12);  // the resident sound-effect bank and ducking defaults
+  Sound::LoadSystemBank();
+
+  Step(ServicePhase::kStart, 13);  // audio device check; the game goes on without sound
+  if (!Sound::IsAudioAvailable())
+    ShowErrorBox("オーディオデバイスの初期化に失敗しました", "Failed to initialize audio device.");
+
+  Step(ServicePhase::kStart, 14);  // decompression threads
   DecompressionPool::Start();
 
-  // 15. The script library.
+  Step(ServicePhase::kStart, 15);  // the script library
   LoadScriptLibrary();
 
-  // 16. The downloadable-content list.
+  Step(ServicePhase::kStart, 16);  // the downloadable-content list
   DlcList::Load();
 
-  // 18. Language: the index from the platform's UI language, the fonts,
-  // the resident string tables and the window title.
+  Step(ServicePhase::kStart, 17);  // the shared and the C-library generators, one clock seed
+  const uint32_t seed = MakeClockSeed();
+  MersenneTwister::Seed(GetSharedRandom(), seed);
+  CRandom::Seed(seed);
+
+  Step(ServicePhase::kStart, 18);  // language, fonts, resident tables, window title
   Language::SetSwitchHook(&Database::ResetMyCharacterParams);
   Language::Initialize();
 
-  // 19. Platform statistics and achievements.
-  Network::StatsAndAchievements::Create();
+  Step(ServicePhase::kStart, 19);  // platform statistics and achievements
+  if (Network::StatsAndAchievements::Create()) GameFlow::SetStatsAvailable(1);
 
-  // 22. The resident icon dictionary (an empty cache when it is missing).
+  Step(ServicePhase::kStart, 20);  // telemetry sender thread
+  HttpRequestDispatcher::Initialize();
+
+  Step(ServicePhase::kStart, 21);  // constants, resident master data, armies, owner pools
+  LoadMapConstants();
+  BriefingConstants();
+  Database::loadResidentData();
+  Army::initTable();
+  GameState::initPools();
+
+  Step(ServicePhase::kStart, 22);  // the resident icon dictionary (empty when missing)
   Drawing::TextureCache::Initialize();
 
-  // 24. The save layer reaches the game's records through the flow module.
+  Step(ServicePhase::kStart, 23);  // common layouts and texts
+  CommonDataManager::Initialize();
+
+  Step(ServicePhase::kStart, 24);  // campaign block and progress flags
+  allocateBriefingBuffers();
+  GameFlags::Clear(true);
   SaveLoad::InstallSaveContent();
 
-  // 25. The game's mouse cursor.
+  Step(ServicePhase::kStart, 25);  // the game's mouse cursor
   MouseCursor::Get().Load();
+
+  Step(ServicePhase::kStart, 26);  // now-loading overlay and tutorial flags
+  CommonLayout::NowLoading::Create();
+  Tutorials::ResetFlags();
+
+  Step(ServicePhase::kStart, 27);  // text entry: no text-input hook
+  Ime::ClearFrameHook();
+
+  Step(ServicePhase::kStart, 28);  // music selection tables
+  UserBgm::Initialize();
 }
 
 void GameFinalize() {
-  // 3. The global layout manager with all its packages and textures.
+  Step(ServicePhase::kStop, 1);  // text-input hook, text entry and its debug-UI context
+  Ime::ClearFrameHook();
+  Ime::Close();
+  ImguiBackend::Shutdown();
+  Step(ServicePhase::kStop, 2);  // now-loading overlay
+  CommonLayout::NowLoading::Destroy();
+  Step(ServicePhase::kStop, 3);  // the global layout manager with all packages and textures
   LayoutAnime::GetGlobalManager().Release();
-  // 4. Mouse cursor.
+  Step(ServicePhase::kStop, 4);  // mouse cursor
   MouseCursor::Get().Release();
-  // 6. The icon cache.
+  Step(ServicePhase::kStop, 5);  // common layouts and texts
+  CommonDataManager::Release();
+  Step(ServicePhase::kStop, 6);  // icon cache
   Drawing::TextureCache::Finalize();
-  // 8. The downloadable-content list.
+  Step(ServicePhase::kStop, 7);  // owner pools, then the resident master data
+  GameState::releasePools();
+  Database::ReleaseResidentData();
+  Step(ServicePhase::kStop, 8);  // the downloadable-content list
   DlcList::Release();
-  // 9. Platform statistics callbacks.
+  Step(ServicePhase::kStop, 9);  // platform statistics callbacks
   Network::StatsAndAchievements::Release();
-  // 11. String tables and language fonts.
+  Step(ServicePhase::kStop, 10);  // telemetry sender thread
+  HttpRequestDispatcher::Stop();
+  Step(ServicePhase::kStop, 11);  // string tables and language fonts
   Language::ReleaseAllTables();
-  // 12. Lua chunk registry.
+  Step(ServicePhase::kStop, 12);  // Lua chunk registry
   LuaChunkRegistry::Clear();
-  // 13. Decompression threads.
+  Step(ServicePhase::kStop, 13);  // decompression threads
   DecompressionPool::Stop();
-  // 14. Sound.
+  Step(ServicePhase::kStop, 14);  // sound
   Sound::Finalize();
-  // 15. The "File Manager" thread.
+  Step(ServicePhase::kStop, 15);  // the "File Manager" thread
   File::Manager::Stop();
-  // 16. Middleware.
+  Step(ServicePhase::kStop, 16);  // middleware
   MwCore::Finalize();
-  // 18. Graphics.
+  Step(ServicePhase::kStop, 17);  // particle effects
+  dav::effect::Finalize();
+  Step(ServicePhase::kStop, 18);  // graphics
   dav::DrawManager::Finalize();
-  // The input devices read the window; they go before it.
+  Step(ServicePhase::kStop, 19);  // the window (writes its position); its input devices first
   Input::Finalize();
-  // 19. The window (writes its position).
   Platform::DestroyMainWindow();
-  // 20. Memory manager.
+  Step(ServicePhase::kStop, 20);  // memory manager
   Memory::Manager::Finalize();
-  // 21-22. The platform input interface, then the platform client.
+  Step(ServicePhase::kStop, 21);  // platform input interface, when it exists
   if (native::client::InputInterface* input = native::client::Input()) input->Shutdown();
+  Step(ServicePhase::kStop, 22);  // platform client
   native::client::Shutdown();
 }

@@ -15,11 +15,17 @@
 
 namespace {
 
+std::string SourceDir() {
+  if (const char* dir = std::getenv("TAVIS_SOURCE_DIR")) return dir;
+  std::string file = __FILE__;
+  return file.substr(0, file.rfind("/common/source/"));
+}
+
 // The sample-data generator writes the package into a temporary data
 // folder; the real file layer then loads it.
 TEST(CommonDataManagerTest, LoadsTheSamplePackageAsResidentAndReleasesIt) {
   dav::filesystem::test::TempFolder folder;
-  const std::string source = std::string(std::getenv("TAVIS_SOURCE_DIR")) + "/tools/sampledata";
+  const std::string source = SourceDir() + "/tools/sampledata";
   const std::string command = "cd " + source + " && python3 -c 'import layouts; layouts.build(\"" + folder.Path() + "\")'";
   ASSERT_EQ(std::system(command.c_str()), 0);
 

@@ -1,0 +1,507 @@
+#include "common/source/system/debugui/imguibackend.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "common/source/system/input/input.h"
+#include "common/source/system/language/languagefonts.h"
+#include "common/source/system/memory/memory.h"
+#include "common/source/system/platform/platform_window.h"
+#include "common/source/system/task/basetaskhandler.h"
+#include "engine/font/codepoint.h"
+#include "engine/font/fontcache.h"
+#include "engine/font/fontdescription.h"
+#include "engine/layer/layer.h"
+#include "engine/platform/window.h"
+#include "engine/renderer/drawmanager.h"
+#include "engine/scenegraph/imguidrawer.h"
+#include "platform/window.h"
+
+namespace ImguiBackend {
+namespace {
+
+static_assert(sizeof(ImDrawVert) == sizeof(dav::ImguiVertex), "library vertices are 20 bytes");
+static_assert(sizeof(ImDrawIdx) == 2, "library indices are 16-bit");
+
+// Side of the all-white cell reserved in the glyph atlas; its centre is
+// the library's white pixel (solid fills sample it).
+constexpr int kWhiteCellSize = 4;
+
+struct Record {
+  ImGuiContext* context = nullptr;
+  ImFont* font = nullptr;
+  // The glyph cache the font was built from, by id (never dereferenced:
+  // a rebuild may have freed it), and the atlas page the font draws from.
+  int64_t cacheId = -1;
+  dav::TexturePtr texture;
+  // Every character the font should hold (kept to rebuild the font from
+  // a new cache), the ones asked for since the last update, and the ones
+  // the cache cannot give (never asked for again).
+  std::set<uint32_t> known;
+  std::vector<uint32_t> requested;
+  std::set<uint32_t> refused;
+  dav::ImguiDrawer drawer;
+  bool frameOpen = false;
+  // UTF-16 units typed since the last frame opened; handed over when the
+  // next one opens (ending a frame empties the library's own queue).
+  std::vector<uint16_t> typed;
+};
+
+struct State {
+  int referenceCount = 0;
+  float lastFrameTime = 1.0f / 60.0f;
+  int drawPriority = 0;
+  Record* record = nullptr;
+  char* clipboard = nullptr;  // SDL's copy, freed on the next read
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+// The configuration every font of the library shares (defaults).
+const ImFontConfig& SharedFontConfig() {
+  static const ImFontConfig config;
+  return config;
+}
+
+void* AllocateForLibrary(size_t size, void*) { return Memory::Alloc(size, 16, 0, 0); }
+void FreeForLibrary(void* pointer, void*) { Memory::Free(pointer); }
+
+const char* GetClipboard(void*) {
+  State& s = S();
+  if (s.clipboard != nullptr) SDL_free(s.clipboard);
+  s.clipboard = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetClipboardText() : nullptr;
+  return s.clipboard != nullptr ? s.clipboard : "";
+}
+
+void SetClipboard(void*, const char* text) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetClipboardText(text);
+}
+
+// Places the input method's candidate window at the library's text cursor
+// (design coordinates of the game window).
+void PlaceIme(int x, int y) {
+  dav::Window* window = Platform::GetWindow();
+  if (window == nullptr || window->GetHandle() == nullptr) return;
+  // The library reports "no position" as a huge value.
+  if (std::abs(x) > 1000000 || std::abs(y) > 1000000) return;
+  const dav::math::Size2 design{static_cast<float>(Platform::GetScreenWidth()),
+                                static_cast<float>(Platform::GetScreenHeight())};
+  const float lineHeight = ImGui::GetCurrentContext() != nullptr ? ImGui::GetFontSize() : 0.0f;
+  float top[2] = {static_cast<float>(x), static_cast<float>(y)};
+  float bottom[2] = {static_cast<float>(x), static_cast<float>(y) + lineHeight};
+  dav::VirtualToClient(*window, top, design);
+  dav::VirtualToClient(*window, bottom, design);
+  SDL_Rect rect{static_cast<int>(top[0]), static_cast<int>(top[1]), 1,
+                std::max(1, static_cast<int>(bottom[1] - top[1]))};
+  SDL_SetTextInputRect(&rect);
+}
+
+void Request(Record& r, uint32_t codePoint) {
+  // The library's characters are 16-bit; controls are never drawn.
+  if (codePoint < 0x20 || codePoint > 0xFFFF || codePoint == 0x7F) return;
+  if (r.known.count(codePoint) != 0 || r.refused.count(codePoint) != 0) return;
+  if (std::find(r.requested.begin(), r.requested.end(), codePoint) != r.requested.end()) return;
+  r.requested.push_back(codePoint);
+}
+
+void RequestUtf8(Record& r, const char* text) {
+  if (text == nullptr) return;
+  const char* p = text;
+  while (*p != '\0') {
+    uint32_t codePoint = 0;
+    const char* next = dav::NextCodePointUtf8(p, &codePoint);
+    if (next == nullptr || next == p) break;
+    Request(r, codePoint);
+    p = next;
+  }
+}
+
+// Typed characters of this frame and the text of the active text field.
+void RequestFrameCharacters(Record& r) {
+  ImGuiContext& g = *r.context;
+  for (ImWchar c : g.IO.InputQueueCharacters) Request(r, c);
+  const ImGuiInputTextState& field = g.InputTextState;
+  if (g.ActiveId != 0 && g.ActiveId == field.ID) {
+    for (int i = 0; i < field.CurLenW && i < field.TextW.Size; ++i) Request(r, field.TextW[i]);
+  }
+}
+
+void ClearGlyphs(ImFont* font) {
+  font->Glyphs.clear();
+  font->IndexAdvanceX.clear();
+  font->IndexLookup.clear();
+  font->FallbackGlyph = nullptr;
+  font->FallbackAdvanceX = 0.0f;
+  font->MetricsTotalSurface = 0;
+  std::memset(font->Used4kPagesMap, 0, sizeof(font->Used4kPagesMap));
+}
+
+// Brings the library font up to date with the glyph cache of the main
+// language font: on a new cache every glyph is taken again, otherwise only
+// the characters asked for are added.
+void UpdateFont(Record& r) {
+  const int fontId = static_cast<int>(Language::GetMainFontId(0));
+  dav::FontCache* cache = dav::FontCache::GetByKey(dav::MakeFontCacheKey(fontId));
+  if (cache == nullptr) return;
+  const bool newCache = r.cacheId != static_cast<int64_t>(cache->GetId());
+  if (!newCache && r.requested.empty()) return;
+
+  ImFont* font = r.font;
+  ImFontAtlas* atlas = r.context->IO.Fonts;
+  if (newCache) {
+    for (uint32_t c : r.known) r.requested.push_back(c);
+    r.known.clear();
+    r.refused.clear();
+    ClearGlyphs(font);
+
+    const dav::FontDescription& description = dav::GetFontDescription(fontId);
+    font->FontSize = static_cast<float>(description.height) / 256.0f - 4.0f;
+    r.texture = cache->GetAtlas(0);
+    const dav::DeviceTexture* device = r.texture ? r.texture->Get() : nullptr;
+    const int width = device != nullptr ? device->GetWidth() : dav::FontCache::kAtlasSize;
+    const int height = device != nullptr ? device->GetHeight() : dav::FontCache::kAtlasSize;
+    atlas->TexWidth = width;
+    atlas->TexHeight = height;
+    atlas->TexUvScale = ImVec2(1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+
+    // Solid fills sample one white texel. A glyph's edge is anti-aliased,
+    // so a cell of its own is reserved in the atlas and filled white; only
+    // when that lands on another page is the inside of "|" used.
+    uint32_t page = 0;
+    int x = 0, y = 0;
+    if (cache->Place(kWhiteCellSize, kWhiteCellSize, &page, &x, &y) && page == 0) {
+      if (device != nullptr) {
+        const std::vector<uint8_t> white(kWhiteCellSize * kWhiteCellSize, 0xFF);
+        r.texture->Get()->UpdateRegion(x, y, kWhiteCellSize, kWhiteCellSize,
+                                       dav::FontCache::kAtlasFormat, white.data());
+      }
+      atlas->TexUvWhitePixel = ImVec2((static_cast<float>(x) + kWhiteCellSize / 2.0f) / width,
+                                      (static_cast<float>(y) + kWhiteCellSize / 2.0f) / height);
+    } else {
+      dav::FontCache::Glyph bar;
+      if (cache->GetGlyph('|', &bar)) {
+        const std::array<float, 2> padding = cache->GetPadding();
+        atlas->TexUvWhitePixel = ImVec2((padding[0] + bar.x0 + 1.0f + 0.5f) / width,
+                                        (padding[1] + bar.y0 + 1.0f + 0.5f) / height);
+      }
+    }
+    atlas->TexID = r.texture.get();
+    r.cacheId = cache->GetId();
+  }
+  // The fallback character is always held (the lookup table needs it).
+  Request(r, font->FallbackChar);
+
+  const float width = static_cast<float>(atlas->TexWidth);
+  const float height = static_cast<float>(atlas->TexHeight);
+  for (uint32_t c : r.requested) {
+    dav::FontCache::Glyph g;
+    // Glyphs on a later atlas page cannot be drawn with the font's texture.
+    if (!cache->GetGlyph(c, &g) || g.page != 0) {
+      r.refused.insert(c);
+      continue;
+    }
+    font->AddGlyph(&SharedFontConfig(), static_cast<ImWchar>(c), g.left, g.top,
+                   g.left + (g.x1 - g.x0), g.top + (g.y1 - g.y0), g.x0 / width, g.y0 / height,
+                   g.x1 / width, g.y1 / height, g.advance);
+    r.known.insert(c);
+  }
+  r.requested.clear();
+  r.requested.shrink_to_fit();
+
+  // The lookup rebuild appends a tab glyph made from the space: drop the
+  // previous one first so that they do not pile up.
+  for (int i = font->Glyphs.Size - 1; i >= 0; --i) {
+    if (font->Glyphs[i].Codepoint == '\t') font->Glyphs.erase(font->Glyphs.Data + i);
+  }
+  if (font->Glyphs.empty()) {
+    // Not even a space from the cache: an invisible one keeps the font
+    // usable.
+    font->AddGlyph(&SharedFontConfig(), static_cast<ImWchar>(' '), 0, 0, 0, 0, 0, 0, 0, 0,
+                   font->FontSize / 2.0f);
+  }
+  font->BuildLookupTable();
+}
+
+void CreateRecord() {
+  State& s = S();
+  IMGUI_CHECKVERSION();
+  ImGui::SetAllocatorFunctions(&AllocateForLibrary, &FreeForLibrary, nullptr);
+  auto* r = new Record;
+  r->context = ImGui::CreateContext();
+  ImGui::SetCurrentContext(r->context);
+
+  ImGuiIO& io = ImGui::GetIO();
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
+  io.BackendFlags |= ImGuiBackendFlags_HasGamepad;
+  io.BackendPlatformName = "tavis";
+  io.BackendRendererName = "tavis";
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  io.ImeWindowHandle = Platform::GetWindowHandle();
+  io.ImeSetInputScreenPosFn = &PlaceIme;
+  io.GetClipboardTextFn = &GetClipboard;
+  io.SetClipboardTextFn = &SetClipboard;
+
+  const struct {
+    ImGuiKey key;
+    SDL_Scancode scancode;
+  } keys[] = {
+      {ImGuiKey_Tab, SDL_SCANCODE_TAB},
+      {ImGuiKey_LeftArrow, SDL_SCANCODE_LEFT},
+      {ImGuiKey_RightArrow, SDL_SCANCODE_RIGHT},
+      {ImGuiKey_UpArrow, SDL_SCANCODE_UP},
+      {ImGuiKey_DownArrow, SDL_SCANCODE_DOWN},
+      {ImGuiKey_PageUp, SDL_SCANCODE_PAGEUP},
+      {ImGuiKey_PageDown, SDL_SCANCODE_PAGEDOWN},
+      {ImGuiKey_Home, SDL_SCANCODE_HOME},
+      {ImGuiKey_End, SDL_SCANCODE_END},
+      {ImGuiKey_Insert, SDL_SCANCODE_INSERT},
+      {ImGuiKey_Delete, SDL_SCANCODE_DELETE},
+      {ImGuiKey_Backspace, SDL_SCANCODE_BACKSPACE},
+      {ImGuiKey_Space, SDL_SCANCODE_SPACE},
+      {ImGuiKey_Enter, SDL_SCANCODE_RETURN},
+      {ImGuiKey_Escape, SDL_SCANCODE_ESCAPE},
+      {ImGuiKey_A, SDL_SCANCODE_A},
+      {ImGuiKey_C, SDL_SCANCODE_C},
+      {ImGuiKey_V, SDL_SCANCODE_V},
+      {ImGuiKey_X, SDL_SCANCODE_X},
+      {ImGuiKey_Y, SDL_SCANCODE_Y},
+      {ImGuiKey_Z, SDL_SCANCODE_Z},
+  };
+  for (const auto& k : keys) io.KeyMap[k.key] = k.scancode;
+
+  // The glyphs come from the engine's cache, not from the library's own
+  // rasteriser: no baked lines or cursors, and the atlas counts as built.
+  ImFontAtlas* atlas = io.Fonts;
+  atlas->Flags |= ImFontAtlasFlags_NoBakedLines | ImFontAtlasFlags_NoMouseCursors;
+  ImGui::GetStyle().AntiAliasedLinesUseTex = false;
+  ImFont* font = IM_NEW(ImFont);
+  font->ConfigData = &SharedFontConfig();
+  font->ConfigDataCount = 1;
+  font->ContainerAtlas = atlas;
+  font->FallbackChar = static_cast<ImWchar>(' ');
+  atlas->Fonts.push_back(font);
+  atlas->TexReady = true;
+  r->font = font;
+  // Printable ASCII is always there; other characters come when asked for.
+  for (uint32_t c = 0x20; c < 0x7F; ++c) Request(*r, c);
+  s.record = r;
+  UpdateFont(*r);
+}
+
+void DestroyRecord() {
+  State& s = S();
+  Record* r = s.record;
+  if (r == nullptr) return;
+  s.record = nullptr;
+  ImGui::DestroyContext(r->context);
+  delete r;
+}
+
+// The library frame: display, time and font, then the frame opens.
+void OpenFrame(Record& r, float deltaTime) {
+  ImGui::SetCurrentContext(r.context);
+  ImGuiIO& io = ImGui::GetIO();
+  // The library needs time to pass between frames; idle frames report 0.
+  io.DeltaTime = deltaTime > 0.0f ? deltaTime : 1.0e-4f;
+  io.DisplaySize = ImVec2(kDisplayWidth, kDisplayHeight);
+  for (uint16_t unit : r.typed) io.AddInputCharacterUTF16(unit);
+  r.typed.clear();
+  RequestFrameCharacters(r);
+  UpdateFont(r);
+  ImGui::NewFrame();
+  r.frameOpen = true;
+}
+
+void FeedInput(const TaskUpdateParam& param) {
+  ImGuiIO& io = ImGui::GetIO();
+  if (param.mouse != nullptr) {
+    const Input::MouseState& m = *param.mouse;
+    io.MousePos = ImVec2(m.x, m.y);
+    for (int b = 0; b < 3; ++b) io.MouseDown[b] = (m.held & (1u << b)) != 0;
+    io.MouseWheel = m.wheelDelta > 0.0f ? 0.2f : m.wheelDelta < 0.0f ? -0.2f : 0.0f;
+  }
+  Input::ButtonState buttons{};
+  if (param.buttons != nullptr) buttons = *param.buttons;
+  const uint32_t held = buttons.held;
+  auto nav = [&](ImGuiNavInput input, bool on) { io.NavInputs[input] = on ? 1.0f : 0.0f; };
+  nav(ImGuiNavInput_Activate, held & Input::kConfirm);
+  nav(ImGuiNavInput_Cancel, held & Input::kCancel);
+  nav(ImGuiNavInput_Menu, held & Input::kCallFunction);
+  nav(ImGuiNavInput_DpadLeft, held & Input::kLeft);
+  nav(ImGuiNavInput_DpadRight, held & Input::kRight);
+  nav(ImGuiNavInput_DpadUp, held & Input::kUp);
+  nav(ImGuiNavInput_DpadDown, held & Input::kDown);
+  nav(ImGuiNavInput_LStickLeft, buttons.leftX < 0.0f);
+  nav(ImGuiNavInput_LStickRight, buttons.leftX > 0.0f);
+  nav(ImGuiNavInput_LStickUp, buttons.leftY < 0.0f);
+  nav(ImGuiNavInput_LStickDown, buttons.leftY > 0.0f);
+  nav(ImGuiNavInput_FocusPrev, held & Input::kLeft2);
+  nav(ImGuiNavInput_FocusNext, held & Input::kRight2);
+  nav(ImGuiNavInput_TweakFast, held & Input::kAccelerate);
+  if (held & Input::kAccelerate) {
+    io.KeyRepeatDelay = 0.0f;
+    io.KeyRepeatRate = 0.01f;
+  } else {
+    io.KeyRepeatDelay = 0.18f;
+    io.KeyRepeatRate = 0.1f;
+  }
+  // Modifiers from the key table, which the window messages keep.
+  io.KeyCtrl = io.KeysDown[SDL_SCANCODE_LCTRL] || io.KeysDown[SDL_SCANCODE_RCTRL];
+  io.KeyShift = io.KeysDown[SDL_SCANCODE_LSHIFT] || io.KeysDown[SDL_SCANCODE_RSHIFT];
+  io.KeyAlt = io.KeysDown[SDL_SCANCODE_LALT] || io.KeysDown[SDL_SCANCODE_RALT];
+  io.KeySuper = false;
+}
+
+void RenderFrame(Record& r) {
+  ImGui::SetCurrentContext(r.context);
+  r.frameOpen = false;
+  ImGui::Render();
+  ImDrawData* data = ImGui::GetDrawData();
+  dav::Layer* layer = dav::DrawManager::Get2dLayer().layer;
+  if (data == nullptr || !data->Valid || layer == nullptr || layer->scene == nullptr) return;
+  dav::ImguiDrawer& drawer = r.drawer;
+  drawer.SetPriority(S().drawPriority);
+  for (int n = 0; n < data->CmdListsCount; ++n) {
+    const ImDrawList* list = data->CmdLists[n];
+    drawer.SetVertices(list->VtxBuffer.Data, static_cast<uint32_t>(list->VtxBuffer.Size));
+    const ImDrawIdx* indices = list->IdxBuffer.Data;
+    for (const ImDrawCmd& command : list->CmdBuffer) {
+      if (command.UserCallback != nullptr) {
+        // The library's own marker asks the renderer to reset its state;
+        // the drawers keep none.
+        if (command.UserCallback != ImDrawCallback_ResetRenderState) {
+          command.UserCallback(list, &command);
+        }
+      } else {
+        drawer.SetTexture(static_cast<dav::Texture*>(command.GetTexID()));
+        drawer.SetIndices(indices, command.ElemCount);
+        // The library refills the same buffers every frame: always build
+        // the geometry anew.
+        drawer.MarkDirty();
+        layer->Draw(&drawer);
+      }
+      indices += command.ElemCount;
+    }
+  }
+}
+
+}  // namespace
+
+void Acquire() {
+  State& s = S();
+  if (s.referenceCount != 0) {
+    ++s.referenceCount;
+    return;
+  }
+  DestroyRecord();
+  CreateRecord();
+  OpenFrame(*s.record, s.lastFrameTime);
+  Platform::EnableIme(true);
+  Input::SetKeyboardEnabled(false);
+  Platform::SetDebugUiMessageHandler(&HandleWindowMessage);
+  s.referenceCount = 1;
+}
+
+void Release() {
+  State& s = S();
+  if (s.referenceCount <= 0) return;
+  if (--s.referenceCount != 0) return;
+  Platform::SetDebugUiMessageHandler(nullptr);
+  DestroyRecord();
+  s.drawPriority = 0;
+  Platform::EnableIme(false);
+  Input::SetKeyboardEnabled(true);
+  if (s.clipboard != nullptr) {
+    SDL_free(s.clipboard);
+    s.clipboard = nullptr;
+  }
+}
+
+void Shutdown() {
+  State& s = S();
+  if (s.referenceCount > 1) s.referenceCount = 1;
+  Release();
+}
+
+int GetReferenceCount() { return S().referenceCount; }
+bool IsAlive() { return S().record != nullptr; }
+bool IsFrameOpen() { return S().record != nullptr && S().record->frameOpen; }
+
+void SetDrawPriority(int priority) { S().drawPriority = priority; }
+int GetDrawPriority() { return S().drawPriority; }
+
+void NewFrame(const TaskUpdateParam* param) {
+  State& s = S();
+  const float deltaTime = param != nullptr ? param->deltaTime : 0.0f;
+  if (Record* r = s.record) {
+    // A frame left open is rendered first: ending it clears the library's
+    // navigation inputs.
+    if (r->frameOpen) RenderFrame(*r);
+    ImGui::SetCurrentContext(r->context);
+    if (param != nullptr) FeedInput(*param);
+    OpenFrame(*r, deltaTime);
+  }
+  s.lastFrameTime = deltaTime;
+}
+
+void Render() {
+  Record* r = S().record;
+  if (r == nullptr || !r->frameOpen) return;
+  RenderFrame(*r);
+}
+
+bool HandleWindowMessage(uint32_t message, uintptr_t wParam, intptr_t /*lParam*/) {
+  Record* r = S().record;
+  if (r == nullptr) return false;
+  ImGuiContext& g = *r->context;
+  ImGuiIO& io = g.IO;
+  constexpr uintptr_t kKeyCount = sizeof(io.KeysDown) / sizeof(io.KeysDown[0]);
+  switch (message) {
+    case native::kMsgSize:
+      // The window still has to take its new size.
+      g.PlatformImeLastPos = ImVec2(FLT_MAX, FLT_MAX);
+      return false;
+    case native::kMsgActivate:
+      // Key ups are not seen without the focus.
+      if (wParam == 0) std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
+      return false;
+    case native::kMsgKeyDown:
+    case native::kMsgSysKeyDown:
+      if (wParam < kKeyCount) io.KeysDown[wParam] = true;
+      return true;
+    case native::kMsgKeyUp:
+    case native::kMsgSysKeyUp:
+      if (wParam < kKeyCount) io.KeysDown[wParam] = false;
+      return true;
+    case native::kMsgChar:
+      r->typed.push_back(static_cast<uint16_t>(wParam));
+      return true;
+    default:
+      return false;
+  }
+}
+
+void RequestCharacters(const char* utf8) {
+  if (Record* r = S().record) RequestUtf8(*r, utf8);
+}
+
+int64_t GetFontCacheId() {
+  const Record* r = S().record;
+  return r != nullptr ? r->cacheId : -1;
+}
+
+}  // namespace ImguiBackend

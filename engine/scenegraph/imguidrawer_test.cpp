@@ -1,0 +1,99 @@
+#include "engine/scenegraph/imguidrawer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/renderer/devicetexture.h"
+#include "engine/renderer/shaderset.h"
+#include "engine/renderer/testsupport/gltestsupport.h"
+#include "engine/shaders/builtinshaders.h"
+
+namespace dav {
+namespace {
+
+class ImguiDrawerTest : public testing::GlRendererTest {
+ protected:
+  void SetUp() override {
+    GlRendererTest::SetUp();
+    InstallBuiltinShaderFactories();
+    CreateBuiltinShaders();
+  }
+  void TearDown() override {
+    DeleteBuiltinShaders();
+    GlRendererTest::TearDown();
+  }
+  std::unique_ptr<Texture> MakeTexture(uint32_t format) {
+    const uint8_t pixels[4] = {255, 255, 255, 255};
+    return std::make_unique<Texture>(
+        renderer_->CreateTexture(format, 1, 1, pixels, format == 5 ? 1 : 4, 0, 0));
+  }
+};
+
+// The layout, the geometry built from the caller's memory and the program
+// picked for the texture.
+TEST_F(ImguiDrawerTest, BuildsTheCommandAndPicksTheProgramByTexture) {
+  const VertexLayout& layout = GetImguiVertexLayout();
+  EXPECT_EQ(layout.stride, 20u);
+  ASSERT_EQ(layout.count, 3u);
+  EXPECT_EQ(layout.attributes[0].Word(), 0x00060002u);  // 2 floats at 0, semantic 0
+  EXPECT_EQ(layout.attributes[1].Word(), 0x08060802u);  // 2 floats at 8, semantic 8
+  EXPECT_EQ(layout.attributes[2].Word(), 0x06061001u);  // 1 word at 16, semantic 6
+
+  auto atlas = MakeTexture(5);  // LUMINANCE_8
+  auto image = MakeTexture(0);  // RGBA_8888
+  Texture empty;                // no device texture
+  std::vector<ImguiVertex> vertices(4);
+  const std::vector<uint16_t> indices = {0, 1, 2, 2, 3, 0};
+  struct Case {
+    const char* what;
+    Texture* texture;
+    uint32_t vertexCount, indexCount;
+    bool geometry;
+    Shader* shader;
+    uint8_t sourceFactor;
+  } cases[] = {
+      {"glyph atlas: alpha texture, premultiplied", atlas.get(), 4, 6, true,
+       GetImguiShaderProgram(1), 1},
+      {"other texture: colour texture, straight alpha", image.get(), 4, 6, true,
+       GetImguiShaderProgram(0), 6},
+      {"too few indices", atlas.get(), 4, 2, false, nullptr, 0},
+      {"too few vertices", atlas.get(), 2, 6, false, nullptr, 0},
+      {"no texture", nullptr, 4, 6, true, nullptr, 0},
+      {"no device texture", &empty, 4, 6, true, nullptr, 0},
+  };
+  ASSERT_NE(GetImguiShaderProgram(0), nullptr);
+  ASSERT_NE(GetImguiShaderProgram(1), nullptr);
+  ImguiDrawer drawer;
+  EXPECT_FALSE(drawer.GetTemplate().renderState.m_depth_test_enable);
+  EXPECT_FALSE(drawer.GetTemplate().renderState.m_cull_face_enable);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    drawer.SetVertices(vertices.data(), c.vertexCount);
+    drawer.SetIndices(indices.data(), c.indexCount);
+    drawer.SetTexture(c.texture);
+    drawer.MarkDirty();
+    drawer.Update();
+    const RenderObject& object = drawer.GetTemplate();
+    EXPECT_EQ(object.GetMaterial().samplers.at(0).texture, c.texture);
+    ASSERT_EQ(object.geometry != nullptr, c.geometry) << "no geometry of an earlier command";
+    if (c.geometry) {
+      EXPECT_EQ(object.geometry->vertexCount, c.vertexCount);
+      EXPECT_EQ(object.geometry->indexCount, c.indexCount);
+      EXPECT_EQ(object.geometry->indexSize, 2u);
+      EXPECT_EQ(object.geometry->stride, 20u);
+      EXPECT_NE(object.geometry->vertexBuffer, nullptr);
+    }
+    EXPECT_EQ(object.shader, c.shader);
+    if (c.shader != nullptr) {
+      EXPECT_EQ(object.renderState.m_blend_src_factor_rgb, c.sourceFactor);
+    }
+  }
+  drawer.SetPriority(5000);
+  EXPECT_TRUE(drawer.IsDirty());
+  EXPECT_EQ(drawer.GetTemplate().priority, 5000);
+}
+
+}  // namespace
+}  // namespace dav
