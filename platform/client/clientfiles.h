@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/userfiles.h"
+
 namespace native::client {
 
 // "$XDG_DATA_HOME/TAVIS/client", or "$HOME/.local/share/TAVIS/client" when
@@ -13,9 +15,6 @@ namespace native::client {
 // environment at every call; the folder is not created here.
 std::string ClientDataFolder();
 
-// Creates the folder and its missing parents (mode 0700); true when it
-// exists afterwards.
-bool MakeFolders(const std::string& path);
 
 enum class ReadResult { kOk, kMissing, kError };
 ReadResult ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);

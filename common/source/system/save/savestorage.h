@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/userfiles.h"
+
 namespace SaveLoad::Storage {
 
 // "$XDG_DATA_HOME/TAVIS/", or "$HOME/.local/share/TAVIS/" when
@@ -20,7 +22,7 @@ std::string LocalSaveRoot();
 
 // Creates the folder and its missing parents; true when it is a folder
 // afterwards.
-bool MakeFolders(const std::string& path);
+using native::MakeFolders;
 
 enum class WriteResult {
   kOk,
