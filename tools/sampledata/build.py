@@ -10,6 +10,7 @@ import icons
 import languages
 import layouts
 import scripts
+import sounds
 
 
 def main():
@@ -24,6 +25,7 @@ def main():
     dlclist.build(out)
     cursor.build(out)
     layouts.build(out)
+    sounds.build(out)
 
 
 if __name__ == "__main__":
