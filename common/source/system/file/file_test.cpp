@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "common/source/system/file/pkd.h"
+#include "common/source/system/file/testsupport/threadsync.h"
 #include "common/source/system/file/testsupport/zipwriter.h"
 #include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/memory/memory.h"
@@ -33,68 +34,12 @@
 
 namespace {
 
+using TestSync::Gate;
+using TestSync::ThreadName;
+using TestSync::WaitFor;
+using TestSync::Watchdog;
+
 namespace fs = std::filesystem;
-
-// Aborts the program when a wait hangs, so a deadlock fails loudly.
-class Watchdog {
- public:
-  explicit Watchdog(int seconds)
-      : thread_([this, seconds] {
-          std::unique_lock<std::mutex> lock(mutex_);
-          if (!cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
-            std::fprintf(stderr, "watchdog: file test hung\n");
-            std::abort();
-          }
-        }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool done_ = false;
-  std::thread thread_;
-};
-
-// A door a completion callback waits at until the test opens it.
-struct Gate {
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool open = false;
-  void Open() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      open = true;
-    }
-    cv.notify_all();
-  }
-  void Wait() {
-    std::unique_lock<std::mutex> lock(mutex);
-    cv.wait(lock, [this] { return open; });
-  }
-};
-
-template <typename Pred>
-bool WaitFor(Pred pred, int milliseconds = 10000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
-}
-
-std::string ThreadName() {
-  char name[16] = {};
-  pthread_getname_np(pthread_self(), name, sizeof name);
-  return name;
-}
 
 int CountThreadsNamed(const std::string& wanted) {
   int count = 0;

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/system/file/testsupport/threadsync.h"
 #include "common/source/system/file/testsupport/zipwriter.h"
 #include "common/source/system/file/zipcrc.h"
 #include "common/source/system/job/mainthreadqueue.h"
@@ -27,53 +28,14 @@
 
 namespace {
 
+using TestSync::Gate;
+using TestSync::ThreadName;
+using TestSync::WaitFor;
+using TestSync::Watchdog;
+
 using ZipTest::BuildZip;
 using ZipTest::EntryInput;
 using ZipTest::MakeText;
-
-// Aborts the test program when a wait hangs, so a deadlock fails loudly
-// instead of stalling the run.
-class Watchdog {
- public:
-  explicit Watchdog(int seconds) : thread_([this, seconds] {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (!cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
-        std::fprintf(stderr, "watchdog: test hung (deadlock?)\n");
-        std::abort();
-      }
-    }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool done_ = false;
-  std::thread thread_;
-};
-
-// Spins until the predicate holds or the time is up.
-template <typename Pred>
-bool WaitFor(Pred pred, int milliseconds = 10000) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
-}
-
-std::string ThreadName() {
-  char name[16] = {};
-  pthread_getname_np(pthread_self(), name, sizeof name);
-  return name;
-}
 
 // Threads of this process whose system name is the decompression threads'.
 int CountDecompressionThreads() {
@@ -371,23 +333,6 @@ TEST_F(ZipArchive, CallerBufferIsFilledSurvivesCloseAndUnload) {
   EXPECT_NE(zip.getData(0), buffer.data());
   EXPECT_TRUE(BytesEqual(zip.getData(0), a));
 }
-
-struct Gate {
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool open = false;
-  void Open() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      open = true;
-    }
-    cv.notify_all();
-  }
-  bool Wait(int seconds = 20) {
-    std::unique_lock<std::mutex> lock(mutex);
-    return cv.wait_for(lock, std::chrono::seconds(seconds), [this] { return open; });
-  }
-};
 
 TEST_F(ZipArchive, SynchronousWaitRunsIdleFramesThatServeMainThreadJobs) {
   Watchdog watchdog(30);
