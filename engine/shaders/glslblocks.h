@@ -31,6 +31,21 @@ vec4 ViewportTransform(float flip, vec4 position) {
 // the overglow mask to target 1: kOverglowOutput writes the colour when
 // uOverglowEnable is not 0, else black with alpha 1 where the colour is
 // fully opaque and 0 elsewhere; kPlainOutput writes (0,0,0,0).
+// Screen-space vertices: the position as it is (flipped for off-screen
+// targets), colour and one coordinate set passed on.
+inline constexpr char kScreenVertex[] = R"(
+layout(location = 0) in vec4 aPosition;
+layout(location = 3) in vec4 aColor;
+layout(location = 8) in vec2 aTexCoord;
+layout(location = 0) out vec4 vColor;
+layout(location = 1) out vec2 vTexCoord0;
+void main() {
+  gl_Position = ViewportTransform(uViewportFlipVertical, aPosition);
+  vColor = aColor;
+  vTexCoord0 = aTexCoord;
+}
+)";
+
 inline constexpr char kOverglowOutput[] = R"(
 layout(location = 0) out vec4 oColor;
 layout(location = 1) out vec4 oOverglow;

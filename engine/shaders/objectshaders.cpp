@@ -13,6 +13,7 @@ using glsl::kFog;
 using glsl::kMaterial;
 using glsl::kOverglowOutput;
 using glsl::kPlainOutput;
+using glsl::kScreenVertex;
 using glsl::kVertexCommon;
 
 // --- Switch sets -----------------------------------------------------------
@@ -23,20 +24,6 @@ constexpr ShaderSwitch kModeMatrixAlphaTestSwitches[] = {
     {"COLOR_MODE", 6}, {"COLOR_MATRIX", 2}, {"ALPHA_TEST", 2}};
 
 // --- Vertex sources --------------------------------------------------------
-
-// The position as it is.
-constexpr char kScreenVertex[] = R"(
-layout(location = 0) in vec4 aPosition;
-layout(location = 3) in vec4 aColor;
-layout(location = 8) in vec2 aTexCoord;
-layout(location = 0) out vec4 vColor;
-layout(location = 1) out vec2 vTexCoord0;
-void main() {
-  gl_Position = ViewportTransform(uViewportFlipVertical, aPosition);
-  vColor = aColor;
-  vTexCoord0 = aTexCoord;
-}
-)";
 
 // The position through the model and view-projection matrices; LINE_OFFSET
 // moves the world position by half a pixel.

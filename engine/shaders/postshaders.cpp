@@ -20,19 +20,6 @@ using glsl::kVertexCommon;
 
 // --- Vertex sources --------------------------------------------------------
 
-constexpr char kPostVertex[] = R"(
-layout(location = 0) in vec4 aPosition;
-layout(location = 3) in vec4 aColor;
-layout(location = 8) in vec2 aTexCoord;
-layout(location = 0) out vec4 vColor;
-layout(location = 1) out vec2 vTexCoord0;
-void main() {
-  gl_Position = ViewportTransform(uViewportFlipVertical, aPosition);
-  vColor = aColor;
-  vTexCoord0 = aTexCoord;
-}
-)";
-
 // The seven tap coordinates and their weights come with the vertices.
 constexpr char kGaussianBlurVertex[] = R"(
 layout(location = 0) in vec4 aPosition;
@@ -332,7 +319,7 @@ void main() {
 
 // --- Piece lists -----------------------------------------------------------
 
-constexpr const char* kPostVertexPieces[] = {kVertexCommon, kPostVertex};
+constexpr const char* kPostVertexPieces[] = {kVertexCommon, glsl::kScreenVertex};
 constexpr const char* kGaussianBlurVertexPieces[] = {kVertexCommon, kGaussianBlurVertex};
 constexpr const char* kHighBrightnessVertexPieces[] = {kVertexCommon, kHighBrightnessVertex};
 
