@@ -43,39 +43,21 @@ void Put32(uint8_t* p, uint32_t v) {
 // ---- Main data header --------------------------------------------------------
 
 void MainDataHeader::Initialize() {
-  std::memcpy(signature, kSignature, sizeof(signature));
-  majorVersion = kMajorVersion;
-  minorVersion = kMinorVersion;
-  language = Language::GetLanguage();
-  reserved = 0;
-  patchRevision = BootParam::GetPatchRev();
+  InitializeCommon(kSignature, kMajorVersion, kMinorVersion);
   std::memset(contentPacks, 0, sizeof(contentPacks));
   contentPacks[0] = 1;  // the base game
 }
 
 MainDataHeader MainDataHeader::FromBytes(const uint8_t* bytes) {
   MainDataHeader h;
-  std::memcpy(h.signature, bytes, 16);
-  h.majorVersion = bytes[16];
-  h.minorVersion = bytes[17];
-  h.language = bytes[18];
-  h.reserved = bytes[19];
-  h.patchRevision = static_cast<int32_t>(static_cast<uint32_t>(bytes[20]) |
-                                         static_cast<uint32_t>(bytes[21]) << 8 |
-                                         static_cast<uint32_t>(bytes[22]) << 16 |
-                                         static_cast<uint32_t>(bytes[23]) << 24);
-  std::memcpy(h.contentPacks, bytes + 24, 16);
+  h.ReadCommon(bytes);
+  std::memcpy(h.contentPacks, bytes + kCommonSize, 16);
   return h;
 }
 
 void MainDataHeader::ToBytes(uint8_t* out) const {
-  std::memcpy(out, signature, 16);
-  out[16] = majorVersion;
-  out[17] = minorVersion;
-  out[18] = language;
-  out[19] = reserved;
-  Put32(out + 20, static_cast<uint32_t>(patchRevision));
-  std::memcpy(out + 24, contentPacks, 16);
+  WriteCommon(out);
+  std::memcpy(out + kCommonSize, contentPacks, 16);
 }
 
 SaveContent::MainDataCheck MainDataHeader::Check() const {

@@ -19,7 +19,7 @@
 namespace SaveLoad {
 
 // The first 40 bytes of the main data.
-struct MainDataHeader {
+struct MainDataHeader : SaveHeaderFields {
   static constexpr size_t kSize = 40;
   static constexpr uint8_t kMajorVersion = 6;
   static constexpr uint8_t kMinorVersion = 0;
@@ -27,12 +27,6 @@ struct MainDataHeader {
   static constexpr uint8_t kSignature[16] = {'2', 'S', 'K', 'O', 'R', 'V', 'A', 'G',
                                              'E', 'V', 'A', 'S', 0,   'T', 'A', 'D'};
 
-  uint8_t signature[16] = {};
-  uint8_t majorVersion = 0;
-  uint8_t minorVersion = 0;
-  uint8_t language = 0;
-  uint8_t reserved = 0;
-  int32_t patchRevision = 0;
   // Bit i: content pack i belongs to the campaign (bit 0: the base game).
   uint8_t contentPacks[16] = {};
 

@@ -134,30 +134,27 @@ bool SaveStream::LoadKeyConfig() {
   return done;
 }
 
-void SystemDataHeader::Initialize() {
-  std::memcpy(signature, kSignature, sizeof(signature));
-  majorVersion = kMajorVersion;
-  minorVersion = kMinorVersion;
+void SaveHeaderFields::InitializeCommon(const uint8_t (&programSignature)[16], uint8_t major, uint8_t minor) {
+  std::memcpy(signature, programSignature, sizeof(signature));
+  majorVersion = major;
+  minorVersion = minor;
   language = Language::GetLanguage();
   reserved = 0;
   patchRevision = BootParam::GetPatchRev();
 }
 
-SystemDataHeader SystemDataHeader::FromBytes(const uint8_t* bytes) {
-  SystemDataHeader h;
-  std::memcpy(h.signature, bytes, 16);
-  h.majorVersion = bytes[16];
-  h.minorVersion = bytes[17];
-  h.language = bytes[18];
-  h.reserved = bytes[19];
-  h.patchRevision = static_cast<int32_t>(static_cast<uint32_t>(bytes[20]) |
-                                         static_cast<uint32_t>(bytes[21]) << 8 |
-                                         static_cast<uint32_t>(bytes[22]) << 16 |
-                                         static_cast<uint32_t>(bytes[23]) << 24);
-  return h;
+void SaveHeaderFields::ReadCommon(const uint8_t* bytes) {
+  std::memcpy(signature, bytes, 16);
+  majorVersion = bytes[16];
+  minorVersion = bytes[17];
+  language = bytes[18];
+  reserved = bytes[19];
+  patchRevision = static_cast<int32_t>(static_cast<uint32_t>(bytes[20]) | static_cast<uint32_t>(bytes[21]) << 8 |
+                                       static_cast<uint32_t>(bytes[22]) << 16 |
+                                       static_cast<uint32_t>(bytes[23]) << 24);
 }
 
-void SystemDataHeader::ToBytes(uint8_t* out) const {
+void SaveHeaderFields::WriteCommon(uint8_t* out) const {
   std::memcpy(out, signature, 16);
   out[16] = majorVersion;
   out[17] = minorVersion;
@@ -166,6 +163,16 @@ void SystemDataHeader::ToBytes(uint8_t* out) const {
   const uint32_t rev = static_cast<uint32_t>(patchRevision);
   for (int i = 0; i < 4; ++i) out[20 + i] = static_cast<uint8_t>(rev >> (8 * i));
 }
+
+void SystemDataHeader::Initialize() { InitializeCommon(kSignature, kMajorVersion, kMinorVersion); }
+
+SystemDataHeader SystemDataHeader::FromBytes(const uint8_t* bytes) {
+  SystemDataHeader h;
+  h.ReadCommon(bytes);
+  return h;
+}
+
+void SystemDataHeader::ToBytes(uint8_t* out) const { WriteCommon(out); }
 
 bool SystemDataHeader::IsValid() const {
   return std::memcmp(signature, kSignature, sizeof(kSignature)) == 0 &&

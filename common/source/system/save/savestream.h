@@ -174,17 +174,11 @@ class Serializable {
   void Load(SaveStream& stream) { Serialize(stream); }
 };
 
-// The first 24 bytes of the system data: the 16-byte signature, major and
-// minor version, language, a zero byte, and the patch revision of the
-// program that wrote it. The save back end also reads the patch revision
-// of main data through it (same offset).
-struct SystemDataHeader {
-  static constexpr size_t kSize = 24;
-  static constexpr uint8_t kMajorVersion = 12;
-  static constexpr uint8_t kMinorVersion = 1;
-  // "2SKORVAGATAD", a zero byte, "SYS".
-  static constexpr uint8_t kSignature[16] = {'2', 'S', 'K', 'O', 'R', 'V', 'A', 'G',
-                                             'A', 'T', 'A', 'D', 0,   'S', 'Y', 'S'};
+// The 24 bytes both save headers begin with: the 16-byte signature, major
+// and minor version, language, a zero byte and the patch revision of the
+// program that wrote it (little-endian).
+struct SaveHeaderFields {
+  static constexpr size_t kCommonSize = 24;
 
   uint8_t signature[16] = {};
   uint8_t majorVersion = 0;
@@ -192,6 +186,23 @@ struct SystemDataHeader {
   uint8_t language = 0;
   uint8_t reserved = 0;
   int32_t patchRevision = 0;
+
+  // The running program's values with the given signature and version: the
+  // current language and the boot parameters' patch revision.
+  void InitializeCommon(const uint8_t (&programSignature)[16], uint8_t major, uint8_t minor);
+  void ReadCommon(const uint8_t* bytes);
+  void WriteCommon(uint8_t* out) const;
+};
+
+// The first 24 bytes of the system data. The save back end also reads the
+// patch revision of main data through it (same offset).
+struct SystemDataHeader : SaveHeaderFields {
+  static constexpr size_t kSize = 24;
+  static constexpr uint8_t kMajorVersion = 12;
+  static constexpr uint8_t kMinorVersion = 1;
+  // "2SKORVAGATAD", a zero byte, "SYS".
+  static constexpr uint8_t kSignature[16] = {'2', 'S', 'K', 'O', 'R', 'V', 'A', 'G',
+                                             'A', 'T', 'A', 'D', 0,   'S', 'Y', 'S'};
 
   // The running program's values: signature, 12.1, the current language,
   // the boot parameters' patch revision.
