@@ -61,21 +61,33 @@ Matrix4x4 Matrix4x4::Compose(const Vector3& t, const Quaternion& q, const Scale3
   return out;
 }
 
+namespace {
+
+// The 2x2 sub-determinants of the upper (s) and lower (c) row pairs, from
+// which the determinant and the inverse are built (Laplace expansion).
+struct Minors {
+  float s0, s1, s2, s3, s4, s5, c0, c1, c2, c3, c4, c5;
+  explicit Minors(const float* m)
+      : s0(m[0] * m[5] - m[4] * m[1]),
+        s1(m[0] * m[6] - m[4] * m[2]),
+        s2(m[0] * m[7] - m[4] * m[3]),
+        s3(m[1] * m[6] - m[5] * m[2]),
+        s4(m[1] * m[7] - m[5] * m[3]),
+        s5(m[2] * m[7] - m[6] * m[3]),
+        c0(m[8] * m[13] - m[12] * m[9]),
+        c1(m[8] * m[14] - m[12] * m[10]),
+        c2(m[8] * m[15] - m[12] * m[11]),
+        c3(m[9] * m[14] - m[13] * m[10]),
+        c4(m[9] * m[15] - m[13] * m[11]),
+        c5(m[10] * m[15] - m[14] * m[11]) {}
+  float Determinant() const { return s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0; }
+};
+
+}  // namespace
+
 float Matrix4x4::Determinant(const Matrix4x4& a) {
   const float* m = a.m;
-  float s0 = m[0] * m[5] - m[4] * m[1];
-  float s1 = m[0] * m[6] - m[4] * m[2];
-  float s2 = m[0] * m[7] - m[4] * m[3];
-  float s3 = m[1] * m[6] - m[5] * m[2];
-  float s4 = m[1] * m[7] - m[5] * m[3];
-  float s5 = m[2] * m[7] - m[6] * m[3];
-  float c5 = m[10] * m[15] - m[14] * m[11];
-  float c4 = m[9] * m[15] - m[13] * m[11];
-  float c3 = m[9] * m[14] - m[13] * m[10];
-  float c2 = m[8] * m[15] - m[12] * m[11];
-  float c1 = m[8] * m[14] - m[12] * m[10];
-  float c0 = m[8] * m[13] - m[12] * m[9];
-  return s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+  return Minors(m).Determinant();
 }
 
 void Matrix4x4::Decompose(const Matrix4x4& m, Vector3* translation, Scale3* scale,
@@ -100,19 +112,9 @@ void Matrix4x4::Decompose(const Matrix4x4& m, Vector3* translation, Scale3* scal
 
 Matrix4x4 Matrix4x4::Inverse(const Matrix4x4& a) {
   const float* m = a.m;
-  float s0 = m[0] * m[5] - m[4] * m[1];
-  float s1 = m[0] * m[6] - m[4] * m[2];
-  float s2 = m[0] * m[7] - m[4] * m[3];
-  float s3 = m[1] * m[6] - m[5] * m[2];
-  float s4 = m[1] * m[7] - m[5] * m[3];
-  float s5 = m[2] * m[7] - m[6] * m[3];
-  float c5 = m[10] * m[15] - m[14] * m[11];
-  float c4 = m[9] * m[15] - m[13] * m[11];
-  float c3 = m[9] * m[14] - m[13] * m[10];
-  float c2 = m[8] * m[15] - m[12] * m[11];
-  float c1 = m[8] * m[14] - m[12] * m[10];
-  float c0 = m[8] * m[13] - m[12] * m[9];
-  float det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+  const Minors mi(m);
+  const auto [s0, s1, s2, s3, s4, s5, c0, c1, c2, c3, c4, c5] = mi;
+  const float det = mi.Determinant();
   if (det == 0.0f) return Identity();
   float inv = 1.0f / det;
   Matrix4x4 out;
