@@ -119,7 +119,8 @@ vec4 ApplyColorMatrix(vec4 c) { return c; }
 // own position; 3 the position distances are measured from and the mode.
 // Either stage: uFogParameter, ComputeFog(mode, position, colour, factor)
 // for modes 1 linear, 2 exponential, 3 exponential squared, 4 linear
-// through the middle point (0: no fog), and ApplyFog(c, colour, factor).
+// through the middle point (0: no fog), ComputeVertexFog for the
+// variant's FOG_ROW, and ApplyFog(c, colour, factor).
 inline constexpr char kFog[] = R"(
 struct FogParameter {
   mat4 param;
@@ -168,6 +169,17 @@ void ComputeFog(int mode, vec3 position, out vec3 colour, out float factor) {
     colour = mix(startColour, endColour, r);
   }
 }
+// The vertex stage's fog for the variant's FOG_ROW (0: none).
+#ifdef FOG_ROW
+void ComputeVertexFog(vec3 position, out vec3 colour, out float factor) {
+#if FOG_ROW != 0
+  ComputeFog(FOG_ROW, position, colour, factor);
+#else
+  colour = vec3(0.0);
+  factor = 0.0;
+#endif
+}
+#endif
 vec4 ApplyFog(vec4 c, vec3 colour, float factor) {
   c.rgb = mix(c.rgb, colour * c.a, factor);
   return c;

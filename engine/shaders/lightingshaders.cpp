@@ -75,12 +75,7 @@ void main() {
 #else
   vTexCoord1 = vTexCoord0;
 #endif
-#if FOG_ROW != 0
-  ComputeFog(FOG_ROW, world.xyz, vFogColor, vFogFactor);
-#else
-  vFogColor = vec3(0.0);
-  vFogFactor = 0.0;
-#endif
+  ComputeVertexFog(world.xyz, vFogColor, vFogFactor);
 }
 )";
 

@@ -76,12 +76,7 @@ void main() {
   vColor = aColor;
   vTexCoord0 = aTexCoord * uUVScale + uUVOffset;
   vTexCoord1 = aTexCoord * uUVScale2 + uUVOffset2;
-#if FOG_ROW != 0
-  ComputeFog(FOG_ROW, world.xyz, vFogColor, vFogFactor);
-#else
-  vFogColor = vec3(0.0);
-  vFogFactor = 0.0;
-#endif
+  ComputeVertexFog(world.xyz, vFogColor, vFogFactor);
 }
 )";
 
@@ -107,12 +102,7 @@ void main() {
   vColor = aColor.a > 0.0 ? vec4(aColor.rgb / aColor.a, aColor.a) : aColor;
   vTexCoord0 = aTexCoord * uUVScale + uUVOffset;
   vTexCoord1 = aTexCoord1;
-#if FOG_ROW != 0
-  ComputeFog(FOG_ROW, world.xyz, vFogColor, vFogFactor);
-#else
-  vFogColor = vec3(0.0);
-  vFogFactor = 0.0;
-#endif
+  ComputeVertexFog(world.xyz, vFogColor, vFogFactor);
 }
 )";
 
