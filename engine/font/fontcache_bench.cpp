@@ -17,7 +17,7 @@
 #include "engine/font/fontcache.h"
 #include "engine/font/fontdescription.h"
 #include "engine/renderer/renderer.h"
-#include "platform/window.h"
+#include "native/window.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "engine/font/truetypereader.h"
 #include "engine/platform/filesystem/file.h"
 #include "engine/platform/filesystem/path.h"
-#include "platform/fontsystem.h"
+#include "native/fontsystem.h"
 
 namespace dav {
 namespace {

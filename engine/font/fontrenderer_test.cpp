@@ -8,7 +8,7 @@
 #include <set>
 
 #include "engine/font/testsupport/testfonts.h"
-#include "platform/fontsystem.h"
+#include "native/fontsystem.h"
 
 namespace dav {
 namespace {

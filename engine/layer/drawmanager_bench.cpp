@@ -18,7 +18,7 @@
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/renderer.h"
 #include "engine/scenegraph/scene.h"
-#include "platform/window.h"
+#include "native/window.h"
 
 namespace dav {
 namespace {

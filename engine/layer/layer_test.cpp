@@ -31,7 +31,7 @@
 #include "engine/scenegraph/geometry.h"
 #include "engine/scenegraph/light.h"
 #include "engine/scenegraph/scene.h"
-#include "platform/window.h"
+#include "native/window.h"
 
 namespace dav {
 namespace {

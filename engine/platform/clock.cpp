@@ -1,6 +1,6 @@
 #include "engine/platform/clock.h"
 
-#include "platform/clock.h"
+#include "native/clock.h"
 
 namespace dav {
 

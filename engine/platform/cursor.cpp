@@ -1,7 +1,7 @@
 #include "engine/platform/cursor.h"
 
-#include "platform/cursorfile.h"
-#include "platform/window.h"
+#include "native/cursorfile.h"
+#include "native/window.h"
 
 namespace dav {
 

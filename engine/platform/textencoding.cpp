@@ -1,7 +1,7 @@
 #include "engine/platform/textencoding.h"
 
 #include <cstdint>
-#include "platform/utf8.h"
+#include "native/utf8.h"
 
 namespace dav {
 namespace {

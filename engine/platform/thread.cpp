@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/thread.h"
+#include "native/thread.h"
 
 namespace dav {
 

@@ -5,7 +5,7 @@
 
 #include "engine/platform/cursor.h"
 #include "engine/renderer/drawmanager.h"
-#include "platform/window.h"
+#include "native/window.h"
 
 namespace dav {
 

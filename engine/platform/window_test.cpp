@@ -10,8 +10,8 @@
 
 #include "engine/platform/cursor.h"
 #include "engine/renderer/drawmanager.h"
-#include "platform/testsupport/cursorbuilder.h"
-#include "platform/window.h"
+#include "native/testsupport/cursorbuilder.h"
+#include "native/window.h"
 
 namespace dav {
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/renderer/glstatecache.h"
 #include "engine/renderer/gltexture.h"
 #include "engine/renderer/vertexlayout.h"
-#include "platform/glcontext.h"
+#include "native/glcontext.h"
 
 namespace dav {
 namespace {

@@ -12,8 +12,8 @@
 #include "engine/scenegraph/scene.h"
 #include "engine/shaders/builtinshaders.h"
 #include "engine/shaders/uniformsetters.h"
-#include "platform/framelimiter.h"
-#include "platform/window.h"
+#include "native/framelimiter.h"
+#include "native/window.h"
 
 namespace dav::DrawManager {
 namespace {

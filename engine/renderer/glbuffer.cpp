@@ -1,7 +1,7 @@
 #include "engine/renderer/glbuffer.h"
 
 #include "engine/renderer/glstatecache.h"
-#include "platform/glcontext.h"
+#include "native/glcontext.h"
 
 namespace dav {
 

@@ -6,7 +6,7 @@
 #include "engine/renderer/glpixelformat.h"
 #include "engine/renderer/glstatecache.h"
 #include "engine/renderer/gltexture.h"
-#include "platform/glcontext.h"
+#include "native/glcontext.h"
 
 namespace dav {
 namespace {

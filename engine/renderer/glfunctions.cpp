@@ -1,6 +1,6 @@
 #include "engine/renderer/glfunctions.h"
 
-#include "platform/glcontext.h"
+#include "native/glcontext.h"
 
 namespace dav::gl {
 

@@ -1,6 +1,6 @@
 #include "engine/renderer/glstatecache.h"
 
-#include "platform/glcontext.h"
+#include "native/glcontext.h"
 
 namespace dav {
 namespace {

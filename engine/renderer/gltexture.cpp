@@ -5,7 +5,7 @@
 
 #include "engine/renderer/glpixelformat.h"
 #include "engine/renderer/glstatecache.h"
-#include "platform/glcontext.h"
+#include "native/glcontext.h"
 
 namespace dav {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "engine/renderer/glcontext.h"
 #include "engine/renderer/glstatecache.h"
-#include "platform/glcontext.h"
+#include "native/glcontext.h"
 
 namespace native {
 class NativeWindow;

@@ -16,7 +16,7 @@
 #include "engine/scenegraph/drawerbase.h"
 #include "engine/scenegraph/light.h"
 #include "engine/scenegraph/scene.h"
-#include "platform/window.h"
+#include "native/window.h"
 
 namespace dav {
 namespace {

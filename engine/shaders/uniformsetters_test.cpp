@@ -15,7 +15,7 @@
 #include "engine/scenegraph/camera.h"
 #include "engine/scenegraph/light.h"
 #include "engine/scenegraph/renderobject.h"
-#include "platform/window.h"
+#include "native/window.h"
 
 namespace dav {
 namespace {

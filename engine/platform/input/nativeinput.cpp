@@ -1,8 +1,8 @@
 #include "engine/platform/input/nativeinput.h"
 
 #include "engine/platform/window.h"
-#include "platform/input.h"
-#include "platform/inputpad.h"
+#include "native/input.h"
+#include "native/inputpad.h"
 
 namespace dav {
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "engine/platform/window.h"
-#include "platform/testsupport/inputevents.h"
-#include "platform/window.h"
+#include "native/testsupport/inputevents.h"
+#include "native/window.h"
 
 namespace dav {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "engine/renderer/glfunctions.h"
 #include "engine/renderer/glrenderer.h"
-#include "platform/window.h"
+#include "native/window.h"
 
 namespace dav::testing {
 

@@ -11,7 +11,7 @@
 
 #include "middleware/mware/base/mw_atomic.h"
 #include "middleware/mware/base/mw_error.h"
-#include "platform/clock.h"
+#include "native/clock.h"
 
 namespace {
 

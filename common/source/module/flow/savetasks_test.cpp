@@ -26,10 +26,10 @@
 #include "engine/layer/defaultlayers.h"
 #include "engine/scenegraph/scene.h"
 #include "engine/renderer/renderer.h"
-#include "platform/client/clientstorage.h"
-#include "platform/client/platformclient.h"
-#include "platform/client/testsupport/tempdatahome.h"
-#include "platform/window.h"
+#include "native/client/clientstorage.h"
+#include "native/client/platformclient.h"
+#include "native/client/testsupport/tempdatahome.h"
+#include "native/window.h"
 
 namespace SaveLoad {
 namespace {

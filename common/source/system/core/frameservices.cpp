@@ -9,8 +9,8 @@
 #include "common/source/system/platform/platform_window.h"
 #include "common/source/system/sound/sound.h"
 #include "engine/platform/clock.h"
-#include "platform/client/platformclient.h"
-#include "platform/eventwait.h"
+#include "native/client/platformclient.h"
+#include "native/eventwait.h"
 
 namespace Game {
 

@@ -13,7 +13,7 @@
 #include "common/source/system/input/input.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "engine/platform/textencoding.h"
-#include "platform/client/clienttext.h"
+#include "native/client/clienttext.h"
 
 namespace Ime {
 namespace {

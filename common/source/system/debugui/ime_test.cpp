@@ -12,7 +12,7 @@
 
 #include "common/source/system/debugui/imguibackend.h"
 #include "common/source/system/debugui/testsupport/debuguitest.h"
-#include "platform/client/platformclient.h"
+#include "native/client/platformclient.h"
 
 namespace Ime {
 namespace {

@@ -25,7 +25,7 @@
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/scenegraph/imguidrawer.h"
-#include "platform/window.h"
+#include "native/window.h"
 
 namespace ImguiBackend {
 namespace {

@@ -19,7 +19,7 @@
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/shaderset.h"
 #include "engine/scenegraph/scene.h"
-#include "platform/window.h"
+#include "native/window.h"
 
 namespace ImguiBackend {
 namespace {

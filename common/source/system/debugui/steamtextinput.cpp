@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/client/clientpayload.h"
+#include "native/client/clientpayload.h"
 
 SteamTextInput::SteamTextInput() {
   native::client::RegisterCallback(&CCallbackInternal_OnGamepadTextInputDismissed,

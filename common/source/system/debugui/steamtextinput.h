@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/client/clienttext.h"
-#include "platform/client/platformclient.h"
+#include "native/client/clienttext.h"
+#include "native/client/platformclient.h"
 
 class SteamTextInput {
  public:

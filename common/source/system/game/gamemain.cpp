@@ -24,8 +24,8 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "engine/platform/clock.h"
 #include "engine/renderer/drawmanager.h"
-#include "platform/client/platformclient.h"
-#include "platform/eventwait.h"
+#include "native/client/platformclient.h"
+#include "native/eventwait.h"
 
 namespace {
 

@@ -18,14 +18,14 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/system/platform/platform_window.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
-#include "platform/window.h"
+#include "native/window.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/core/frameservices.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/task/taskmanager.h"
 #include "engine/platform/clock.h"
-#include "platform/clock.h"
+#include "native/clock.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 
 #include "common/source/system/game/gamemain.h"
 #include "common/source/system/platform/processentry.h"
-#include "platform/window.h"
+#include "native/window.h"
 
 #include <cstdio>
 #include <string>
 
 #include <unistd.h>
 
-#include "platform/process.h"
+#include "native/process.h"
 
 int main() {
   // The data folder, "config.ini" and "param.luac" lie beside the program;

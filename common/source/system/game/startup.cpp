@@ -47,8 +47,8 @@
 #include "engine/effect/effect.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
-#include "platform/client/platformclient.h"
-#include "platform/window.h"
+#include "native/client/platformclient.h"
+#include "native/window.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "common/source/system/input/clientpaddevice.h"
 
-#include "platform/client/clientinput.h"
+#include "native/client/clientinput.h"
 
 namespace Pad {
 

@@ -9,10 +9,10 @@
 
 #include "common/source/system/platform/platform_window.h"
 #include "engine/platform/window.h"
-#include "platform/client/clientinput.h"
-#include "platform/client/platformclient.h"
-#include "platform/testsupport/inputevents.h"
-#include "platform/window.h"
+#include "native/client/clientinput.h"
+#include "native/client/platformclient.h"
+#include "native/testsupport/inputevents.h"
+#include "native/window.h"
 
 namespace Input {
 namespace {

@@ -13,7 +13,7 @@
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/script/bootparam.h"
 #include "common/source/system/script/testsupport/datafolder.h"
-#include "platform/client/platformclient.h"
+#include "native/client/platformclient.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/font/fontcache.h"
 #include "engine/font/fontdescription.h"
 #include "engine/font/textlayout.h"
-#include "platform/fontsystem.h"
+#include "native/fontsystem.h"
 
 namespace Language {
 namespace {

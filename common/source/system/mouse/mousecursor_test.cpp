@@ -13,8 +13,8 @@
 #include "common/source/system/platform/platform_window.h"
 #include "engine/platform/cursor.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
-#include "platform/cursorfile.h"
-#include "platform/window.h"
+#include "native/cursorfile.h"
+#include "native/window.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/eventwait.h"
-#include "platform/clock.h"
+#include "native/eventwait.h"
+#include "native/clock.h"
 
 namespace Network {
 

@@ -14,9 +14,9 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/client/clienthttp.h"
-#include "platform/client/clientpayload.h"
-#include "platform/client/platformclient.h"
+#include "native/client/clienthttp.h"
+#include "native/client/clientpayload.h"
+#include "native/client/platformclient.h"
 
 namespace Network {
 

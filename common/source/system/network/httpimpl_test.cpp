@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/client/platformclient.h"
-#include "platform/client/testsupport/httpserver.h"
+#include "native/client/platformclient.h"
+#include "native/client/testsupport/httpserver.h"
 
 namespace client = native::client;
 using Network::HttpImpl;

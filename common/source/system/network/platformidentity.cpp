@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/client/clientapps.h"
-#include "platform/client/clientuser.h"
-#include "platform/client/platformclient.h"
+#include "native/client/clientapps.h"
+#include "native/client/clientuser.h"
+#include "native/client/platformclient.h"
 
 namespace Network {
 

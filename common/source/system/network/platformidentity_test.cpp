@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "platform/client/clientuser.h"
-#include "platform/client/platformclient.h"
-#include "platform/client/testsupport/tempdatahome.h"
+#include "native/client/clientuser.h"
+#include "native/client/platformclient.h"
+#include "native/client/testsupport/tempdatahome.h"
 
 namespace client = native::client;
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/client/clientuser.h"
+#include "native/client/clientuser.h"
 
 namespace Network {
 

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "platform/client/clientpayload.h"
-#include "platform/client/clientstats.h"
-#include "platform/client/platformclient.h"
+#include "native/client/clientpayload.h"
+#include "native/client/clientstats.h"
+#include "native/client/platformclient.h"
 
 namespace Network {
 

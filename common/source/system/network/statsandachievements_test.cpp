@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/client/clientpayload.h"
-#include "platform/client/clientstats.h"
-#include "platform/client/platformclient.h"
-#include "platform/client/testsupport/tempdatahome.h"
+#include "native/client/clientpayload.h"
+#include "native/client/clientstats.h"
+#include "native/client/platformclient.h"
+#include "native/client/testsupport/tempdatahome.h"
 
 namespace client = native::client;
 using Network::StatsAndAchievements;

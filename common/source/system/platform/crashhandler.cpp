@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/platform/stacktrace.h"
-#include "platform/process.h"
+#include "native/process.h"
 
 namespace Platform {
 namespace {

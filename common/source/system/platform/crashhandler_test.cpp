@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "engine/platform/stacktrace.h"
-#include "platform/process.h"
+#include "native/process.h"
 
 // Functions that really crash, each in its own way. The sanitizers'
 // checks are off in them so the fault reaches the signal handler instead

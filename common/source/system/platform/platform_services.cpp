@@ -3,7 +3,7 @@
 #include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/platform/platform_window.h"
 #include "engine/platform/window.h"
-#include "platform/client/platformclient.h"
+#include "native/client/platformclient.h"
 
 void SetWindowTitle(const std::string& utf8Title) {
   MainThreadQueue::Post([title = utf8Title] {

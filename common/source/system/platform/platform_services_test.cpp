@@ -33,7 +33,7 @@ TEST(PlatformServicesTest, MakeUtcTimeIgnoresTheLocalZone) {
 #include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/platform/platform_window.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
-#include "platform/window.h"
+#include "native/window.h"
 
 TEST(PlatformServicesTest, WindowTitleFromAnotherThreadIsSetByTheMainThreadJob) {
   dav::filesystem::test::TempFolder folder;

@@ -5,9 +5,9 @@
 #include "common/source/system/core/appflags.h"
 #include "engine/platform/cursor.h"
 #include "engine/platform/window.h"
-#include "platform/inifile.h"
-#include "platform/process.h"
-#include "platform/window.h"
+#include "native/inifile.h"
+#include "native/process.h"
+#include "native/window.h"
 
 namespace Platform {
 

@@ -11,8 +11,8 @@
 
 #include "common/source/system/core/appflags.h"
 #include "engine/platform/window.h"
-#include "platform/inifile.h"
-#include "platform/window.h"
+#include "native/inifile.h"
+#include "native/window.h"
 
 namespace {
 

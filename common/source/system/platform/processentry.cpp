@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/instance.h"
+#include "native/instance.h"
 
 namespace Platform {
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/instance.h"
+#include "native/instance.h"
 
 namespace Platform {
 namespace {

@@ -10,8 +10,8 @@
 #include "common/source/system/thread/thread.h"
 #include "engine/image/pngdecoder.h"
 #include "engine/renderer/renderer.h"
-#include "platform/client/clientstorage.h"
-#include "platform/client/platformclient.h"
+#include "native/client/clientstorage.h"
+#include "native/client/platformclient.h"
 
 namespace SaveLoad {
 namespace {

@@ -1,6 +1,6 @@
 #include "common/source/system/save/savestorage.h"
 
-#include "platform/userfiles.h"
+#include "native/userfiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

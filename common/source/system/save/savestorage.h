@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/userfiles.h"
+#include "native/userfiles.h"
 
 namespace SaveLoad::Storage {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/client/testsupport/tempdatahome.h"
+#include "native/client/testsupport/tempdatahome.h"
 
 namespace SaveLoad::Storage {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "common/source/system/script/datafile.h"
 #include "common/source/system/script/luastate.h"
-#include "platform/process.h"
+#include "native/process.h"
 
 namespace BootParam {
 namespace {

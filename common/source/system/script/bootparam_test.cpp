@@ -8,7 +8,7 @@
 
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
-#include "platform/process.h"
+#include "native/process.h"
 
 namespace {
 

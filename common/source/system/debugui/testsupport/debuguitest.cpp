@@ -15,8 +15,8 @@
 #include "engine/renderer/devicetexture.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
-#include "platform/testsupport/inputevents.h"
-#include "platform/window.h"
+#include "native/testsupport/inputevents.h"
+#include "native/window.h"
 
 namespace DebugUiTest {
 

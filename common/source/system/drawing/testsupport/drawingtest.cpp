@@ -3,7 +3,7 @@
 #include "engine/renderer/devicetexture.h"
 #include "engine/renderer/glpixelformat.h"
 #include "engine/renderer/renderer.h"
-#include "platform/window.h"
+#include "native/window.h"
 
 namespace DrawingTest {
 namespace {

@@ -1,0 +1,447 @@
+#include "native/fontsystem.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SFNT_NAMES_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_IDS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include "native/utf8.h"
+
+namespace native {
+namespace {
+
+// The FreeType library and the fontconfig configuration. Fonts keep it
+// alive through a shared pointer, so it goes away after the last font.
+struct FontSystem {
+  FT_Library library = nullptr;
+  FcConfig* config = nullptr;
+
+  FontSystem() {
+    if (FT_Init_FreeType(&library) != 0) library = nullptr;
+    config = FcInitLoadConfigAndFonts();
+  }
+  ~FontSystem() {
+    if (config != nullptr) FcConfigDestroy(config);
+    if (library != nullptr) FT_Done_FreeType(library);
+  }
+  FontSystem(const FontSystem&) = delete;
+  FontSystem& operator=(const FontSystem&) = delete;
+};
+
+// One face of a privately added file.
+struct PrivateFace {
+  int faceIndex = 0;
+  std::vector<std::string> names;  // family and full names, ASCII lower case
+  int weight = 400;
+  bool italic = false;
+};
+
+struct PrivateFile {
+  std::string path;
+  int count = 0;
+  std::vector<PrivateFace> faces;
+};
+
+std::mutex& Lock() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// Creates the font system on first use. It stays for the life of the
+// process (fontconfig's set-up scans the font cache, too slow to repeat),
+// and longer while fonts made with it are still around at exit. Callers
+// hold Lock().
+std::shared_ptr<FontSystem> GetSystemLocked() {
+  static std::shared_ptr<FontSystem> system = std::make_shared<FontSystem>();
+  return system;
+}
+
+// Callers hold Lock().
+struct PrivateTable {
+  std::vector<PrivateFile> files;
+};
+
+PrivateTable& GetPrivateTable() {
+  static PrivateTable table;
+  return table;
+}
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// A name record's string as UTF-8: UTF-16BE for the Windows and Unicode
+// platforms, single bytes (ASCII only) for Macintosh Roman; empty for
+// anything else.
+std::string DecodeSfntName(const FT_SfntName& name) {
+  std::string out;
+  if (name.platform_id == TT_PLATFORM_MICROSOFT || name.platform_id == TT_PLATFORM_APPLE_UNICODE) {
+    for (FT_UInt i = 0; i + 1 < name.string_len; i += 2) {
+      uint32_t unit = (uint32_t{name.string[i]} << 8) | name.string[i + 1];
+      if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < name.string_len) {
+        const uint32_t low = (uint32_t{name.string[i + 2]} << 8) | name.string[i + 3];
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+          i += 2;
+        }
+      }
+      if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
+      native::AppendUtf8(out, unit);
+    }
+  } else if (name.platform_id == TT_PLATFORM_MACINTOSH && name.encoding_id == TT_MAC_ID_ROMAN) {
+    for (FT_UInt i = 0; i < name.string_len; ++i) {
+      if (name.string[i] < 0x80) out.push_back(static_cast<char>(name.string[i]));
+    }
+  }
+  return out;
+}
+
+int FaceWeight(FT_Face face) {
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (os2 != nullptr && os2->version != 0xFFFF && os2->usWeightClass != 0) {
+    return os2->usWeightClass;
+  }
+  return (face->style_flags & FT_STYLE_FLAG_BOLD) != 0 ? 700 : 400;
+}
+
+bool FaceItalic(FT_Face face) { return (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0; }
+
+std::vector<PrivateFace> ReadPrivateFaces(FT_Library library, const std::string& path) {
+  std::vector<PrivateFace> faces;
+  if (library == nullptr) return faces;
+  FT_Face probe = nullptr;
+  if (FT_New_Face(library, path.c_str(), -1, &probe) != 0) return faces;
+  const FT_Long count = probe->num_faces;
+  FT_Done_Face(probe);
+  for (FT_Long index = 0; index < count && index < 256; ++index) {
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, path.c_str(), index, &face) != 0) continue;
+    if (FT_IS_SCALABLE(face)) {
+      PrivateFace entry;
+      entry.faceIndex = static_cast<int>(index);
+      entry.weight = FaceWeight(face);
+      entry.italic = FaceItalic(face);
+      if (face->family_name != nullptr) entry.names.push_back(LowerAscii(face->family_name));
+      const FT_UInt names = FT_Get_Sfnt_Name_Count(face);
+      for (FT_UInt i = 0; i < names; ++i) {
+        FT_SfntName name;
+        if (FT_Get_Sfnt_Name(face, i, &name) != 0) continue;
+        if (name.name_id != TT_NAME_ID_FONT_FAMILY && name.name_id != TT_NAME_ID_FULL_NAME &&
+            name.name_id != TT_NAME_ID_TYPOGRAPHIC_FAMILY) {
+          continue;
+        }
+        std::string text = LowerAscii(DecodeSfntName(name));
+        if (!text.empty() &&
+            std::find(entry.names.begin(), entry.names.end(), text) == entry.names.end()) {
+          entry.names.push_back(std::move(text));
+        }
+      }
+      faces.push_back(std::move(entry));
+    }
+    FT_Done_Face(face);
+  }
+  return faces;
+}
+
+// fontconfig language tag for a Windows charset value, or null.
+const char* LanguageOfCharset(int charset) {
+  switch (charset) {
+    case 128:
+      return "ja";
+    case 129:
+      return "ko";
+    case 134:
+      return "zh-cn";
+    case 136:
+      return "zh-tw";
+    case 161:
+      return "el";
+    case 162:
+      return "tr";
+    case 186:
+      return "lt";
+    case 204:
+      return "ru";
+    case 238:
+      return "pl";
+    default:
+      return nullptr;
+  }
+}
+
+struct FaceLocation {
+  std::string path;
+  int index = 0;
+  bool fromPrivate = false;
+};
+
+// The best privately added face with that name (the preferred file
+// first, then the closest slant, then weight). Callers hold Lock().
+bool FindPrivateFace(const FontRequest& request, FaceLocation* out) {
+  const std::string wanted = LowerAscii(request.face);
+  int bestScore = -1;
+  for (const PrivateFile& file : GetPrivateTable().files) {
+    const bool preferred = !request.preferredFile.empty() && file.path == request.preferredFile;
+    for (const PrivateFace& face : file.faces) {
+      const bool named = !wanted.empty() && std::find(face.names.begin(), face.names.end(),
+                                                      wanted) != face.names.end();
+      if (!named && !(preferred && wanted.empty())) continue;
+      const int score = (preferred ? 100000 : 0) + (face.italic == request.italic ? 10000 : 0) +
+                        (1000 - std::min(1000, std::abs(face.weight - request.weight)));
+      if (score > bestScore) {
+        bestScore = score;
+        out->path = file.path;
+        out->index = face.faceIndex;
+        out->fromPrivate = true;
+      }
+    }
+  }
+  return bestScore >= 0;
+}
+
+// The fontconfig choice: the first outline face of the sorted match list.
+bool FindSystemFace(FcConfig* config, const FontRequest& request, FaceLocation* out) {
+  if (config == nullptr) return false;
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) return false;
+  if (!request.face.empty()) {
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.face.c_str()));
+  }
+  FcPatternAddInteger(pattern, FC_WEIGHT,
+                      FcWeightFromOpenType(std::clamp(request.weight, 1, 1000)));
+  FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+  if (const char* lang = LanguageOfCharset(request.charset)) {
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+  }
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcFontSet* set = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+  bool found = false;
+  if (set != nullptr) {
+    for (int i = 0; i < set->nfont && !found; ++i) {
+      FcBool outline = FcFalse;
+      FcChar8* file = nullptr;
+      int index = 0;
+      if (FcPatternGetBool(set->fonts[i], FC_OUTLINE, 0, &outline) != FcResultMatch || !outline) {
+        continue;
+      }
+      if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+      if (FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+      out->path = reinterpret_cast<const char*>(file);
+      out->index = index & 0xFFFF;  // the upper bits select a named instance
+      out->fromPrivate = false;
+      found = true;
+    }
+    FcFontSetDestroy(set);
+  }
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+}  // namespace
+
+int AddPrivateFontFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(Lock());
+  PrivateTable& table = GetPrivateTable();
+  for (PrivateFile& file : table.files) {
+    if (file.path == path) {
+      ++file.count;
+      return static_cast<int>(file.faces.size());
+    }
+  }
+  PrivateFile file;
+  file.path = path;
+  file.count = 1;
+  file.faces = ReadPrivateFaces(GetSystemLocked()->library, path);
+  const int faces = static_cast<int>(file.faces.size());
+  table.files.push_back(std::move(file));
+  return faces;
+}
+
+bool RemovePrivateFontFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(Lock());
+  PrivateTable& table = GetPrivateTable();
+  for (auto it = table.files.begin(); it != table.files.end(); ++it) {
+    if (it->path != path) continue;
+    if (--it->count == 0) table.files.erase(it);
+    return true;
+  }
+  return false;
+}
+
+int GetPrivateFontFileCount(const std::string& path) {
+  std::lock_guard<std::mutex> lock(Lock());
+  for (const PrivateFile& file : GetPrivateTable().files) {
+    if (file.path == path) return file.count;
+  }
+  return 0;
+}
+
+struct Font::Impl {
+  std::shared_ptr<FontSystem> system;
+  FT_Face face = nullptr;
+  FontRequest request;
+  FontMetrics metrics;
+  FaceLocation location;
+  int pixelsPerEm = 0;
+  bool embolden = false;
+  bool slant = false;
+
+  ~Impl() {
+    if (face != nullptr) FT_Done_Face(face);
+  }
+};
+
+namespace {
+
+// Scales the face so that its cell (ascent plus descent of the Windows
+// metrics, else of the horizontal header) is the requested height, and
+// fills the cell metrics.
+bool ScaleFace(Font::Impl& impl) {
+  FT_Face face = impl.face;
+  const long unitsPerEm = face->units_per_EM;
+  if (unitsPerEm <= 0) return false;
+  long ascender = face->ascender;
+  long descender = -static_cast<long>(face->descender);
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (os2 != nullptr && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+    ascender = os2->usWinAscent;
+    descender = os2->usWinDescent;
+  }
+  if (ascender + descender <= 0) {
+    ascender = unitsPerEm * 4 / 5;
+    descender = unitsPerEm - ascender;
+  }
+  const long cell = std::max(1, impl.request.cellHeight);
+  const long ppem =
+      std::max(1L, (cell * unitsPerEm + (ascender + descender) / 2) / (ascender + descender));
+  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::min(ppem, 0xFFFFL))) != 0) return false;
+  impl.pixelsPerEm = static_cast<int>(ppem);
+  auto scale = [&](long units) {
+    return static_cast<int>((units * ppem + unitsPerEm / 2) / unitsPerEm);
+  };
+  impl.metrics.ascent = scale(ascender);
+  impl.metrics.descent = scale(descender);
+  impl.metrics.height = impl.metrics.ascent + impl.metrics.descent;
+  // The horizontal header's line spacing (ascender - descender + line
+  // gap) beyond the cell.
+  impl.metrics.externalLeading = std::max(0, scale(long{face->height} - (ascender + descender)));
+  return true;
+}
+
+}  // namespace
+
+Font::Font(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Font::~Font() = default;
+
+std::unique_ptr<Font> Font::Create(const FontRequest& request) {
+  auto impl = std::make_unique<Impl>();
+  impl->request = request;
+  std::vector<FaceLocation> candidates;
+  {
+    std::lock_guard<std::mutex> lock(Lock());
+    impl->system = GetSystemLocked();
+    if (impl->system->library == nullptr) return nullptr;
+    FaceLocation location;
+    if (FindPrivateFace(request, &location)) candidates.push_back(location);
+    if (FindSystemFace(impl->system->config, request, &location)) candidates.push_back(location);
+    FontRequest fallback;
+    fallback.weight = request.weight;
+    fallback.italic = request.italic;
+    if (FindSystemFace(impl->system->config, fallback, &location)) candidates.push_back(location);
+  }
+  for (const FaceLocation& location : candidates) {
+    FT_Face face = nullptr;
+    if (FT_New_Face(impl->system->library, location.path.c_str(), location.index, &face) != 0) {
+      continue;
+    }
+    if (!FT_IS_SCALABLE(face)) {
+      FT_Done_Face(face);
+      continue;
+    }
+    impl->face = face;
+    impl->location = location;
+    if (!ScaleFace(*impl)) {
+      FT_Done_Face(face);
+      impl->face = nullptr;
+      continue;
+    }
+    // FreeType picks a Unicode character map when the face has one.
+    impl->embolden = request.weight >= 600 && FaceWeight(face) < 600;
+    impl->slant = request.italic && !FaceItalic(face);
+    return std::unique_ptr<Font>(new Font(std::move(impl)));
+  }
+  return nullptr;
+}
+
+const FontRequest& Font::GetRequest() const { return impl_->request; }
+const FontMetrics& Font::GetMetrics() const { return impl_->metrics; }
+const std::string& Font::GetFilePath() const { return impl_->location.path; }
+int Font::GetFaceIndex() const { return impl_->location.index; }
+std::string Font::GetFamilyName() const {
+  return impl_->face->family_name != nullptr ? impl_->face->family_name : "";
+}
+bool Font::IsFromPrivateFile() const { return impl_->location.fromPrivate; }
+int Font::GetPixelsPerEm() const { return impl_->pixelsPerEm; }
+bool Font::IsEmboldened() const { return impl_->embolden; }
+bool Font::IsSlanted() const { return impl_->slant; }
+
+bool Font::HasGlyph(uint32_t codePoint) const {
+  return FT_Get_Char_Index(impl_->face, codePoint) != 0;
+}
+
+GlyphStatus Font::RenderGlyph(uint32_t codePoint, GlyphImage* out) const {
+  FT_Face face = impl_->face;
+  const FT_UInt index = FT_Get_Char_Index(face, codePoint);
+  if (index == 0) return GlyphStatus::kNoGlyph;
+  // Outlines only: embedded bitmaps would ignore the synthesised styles.
+  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) {
+    return GlyphStatus::kError;
+  }
+  FT_GlyphSlot slot = face->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return GlyphStatus::kError;
+  if (impl_->slant) FT_GlyphSlot_Oblique(slot);
+  if (impl_->embolden) FT_GlyphSlot_Embolden(slot);
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return GlyphStatus::kError;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  if (bitmap.width > 0 && bitmap.rows > 0 && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
+    return GlyphStatus::kError;
+  }
+  GlyphImage image;
+  image.cellIncX = static_cast<int>((slot->advance.x + 32) >> 6);
+  image.originX = slot->bitmap_left;
+  image.originY = slot->bitmap_top;
+  if (bitmap.width > 0 && bitmap.rows > 0) {
+    image.blackBoxX = bitmap.width;
+    image.blackBoxY = bitmap.rows;
+    image.pitch = (bitmap.width + 3) & ~3u;
+    image.levels.assign(size_t{image.pitch} * image.blackBoxY, 0);
+    const int grays = std::max(2, static_cast<int>(bitmap.num_grays));
+    for (uint32_t y = 0; y < bitmap.rows; ++y) {
+      const unsigned char* row =
+          bitmap.pitch >= 0
+              ? bitmap.buffer + size_t{y} * static_cast<size_t>(bitmap.pitch)
+              : bitmap.buffer + size_t{bitmap.rows - 1 - y} * static_cast<size_t>(-bitmap.pitch);
+      uint8_t* target = image.levels.data() + size_t{y} * image.pitch;
+      for (uint32_t x = 0; x < bitmap.width; ++x) {
+        // 65 grey levels, 0 (no ink) to 64 (full coverage), rounded.
+        target[x] = static_cast<uint8_t>((row[x] * 64 + (grays - 1) / 2) / (grays - 1));
+      }
+    }
+  }
+  *out = std::move(image);
+  return GlyphStatus::kOk;
+}
+
+}  // namespace native

@@ -1,0 +1,229 @@
+#include "native/fontsystem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <numeric>
+
+namespace native {
+namespace {
+
+// Fonts of the Debian packages fonts-dejavu-core and fonts-noto-cjk.
+constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr char kNotoCjk[] = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+
+class FontSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(kDejaVuSans)) << "install fonts-dejavu-core";
+    ASSERT_TRUE(std::filesystem::exists(kNotoCjk)) << "install fonts-noto-cjk";
+    char pattern[] = "/tmp/fontsystem-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  // A copy of a system font under a name fontconfig does not know.
+  std::string CopyFont(const char* source, const std::string& name) {
+    const std::string target = folder_ + "/" + name;
+    std::filesystem::copy_file(source, target);
+    return target;
+  }
+
+  std::string folder_;
+};
+
+std::unique_ptr<Font> Make(const std::string& face, int cellHeight, int weight = 400,
+                           bool italic = false, int charset = 1) {
+  FontRequest request;
+  request.face = face;
+  request.cellHeight = cellHeight;
+  request.weight = weight;
+  request.italic = italic;
+  request.charset = charset;
+  return Font::Create(request);
+}
+
+std::string FileName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+uint64_t Ink(const GlyphImage& image) {
+  return std::accumulate(image.levels.begin(), image.levels.end(), uint64_t{0});
+}
+
+TEST_F(FontSystemTest, FindsInstalledFacesByNameAndScalesTheirCell) {
+  struct Case {
+    const char* face;
+    int weight;
+    const char* file;
+    int index;
+  };
+  const Case cases[] = {
+      {"DejaVu Sans", 400, "DejaVuSans.ttf", 0},
+      {"dejavu sans", 700, "DejaVuSans-Bold.ttf", 0},
+      {"Noto Sans CJK JP", 400, "NotoSansCJK-Regular.ttc", 0},
+      {"Noto Sans CJK KR", 400, "NotoSansCJK-Regular.ttc", 1},
+  };
+  for (const Case& c : cases) {
+    for (int cell : {16, 22, 48}) {
+      SCOPED_TRACE(std::string(c.face) + " " + std::to_string(cell));
+      std::unique_ptr<Font> font = Make(c.face, cell, c.weight);
+      ASSERT_NE(font, nullptr);
+      EXPECT_EQ(FileName(font->GetFilePath()), c.file);
+      EXPECT_EQ(font->GetFaceIndex(), c.index);
+      EXPECT_FALSE(font->IsFromPrivateFile());
+      // A face of the asked weight is used as it is.
+      EXPECT_FALSE(font->IsEmboldened());
+      const FontMetrics& m = font->GetMetrics();
+      EXPECT_EQ(m.height, m.ascent + m.descent);
+      EXPECT_NEAR(m.height, cell, 1);
+      EXPECT_GT(m.ascent, m.descent);
+      EXPECT_GE(m.externalLeading, 0);
+    }
+  }
+}
+
+TEST_F(FontSystemTest, UnknownFaceFallsBackByCharset) {
+  // Shift-JIS asks for a Japanese face, so kana can be drawn.
+  std::unique_ptr<Font> japanese = Make("No Such Face Anywhere", 20, 400, false, 128);
+  ASSERT_NE(japanese, nullptr);
+  EXPECT_TRUE(japanese->HasGlyph(0x3042));
+  // Without a charset hint the default face still draws Latin text.
+  std::unique_ptr<Font> latin = Make("No Such Face Anywhere", 20);
+  ASSERT_NE(latin, nullptr);
+  EXPECT_TRUE(latin->HasGlyph('A'));
+}
+
+TEST_F(FontSystemTest, PrivateFilesAreCountedFoundFirstAndRemoved) {
+  const std::string copy = CopyFont(kDejaVuSans, "private.bin");
+  EXPECT_EQ(GetPrivateFontFileCount(copy), 0);
+  EXPECT_FALSE(RemovePrivateFontFile(copy));
+
+  EXPECT_EQ(AddPrivateFontFile(copy), 1);
+  EXPECT_EQ(AddPrivateFontFile(copy), 1);
+  EXPECT_EQ(GetPrivateFontFileCount(copy), 2);
+  // The private copy wins over the installed face of the same name, by
+  // family or full name, in any ASCII case.
+  for (const char* name : {"DejaVu Sans", "DEJAVU SANS"}) {
+    std::unique_ptr<Font> font = Make(name, 20);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetFilePath(), copy);
+    EXPECT_TRUE(font->IsFromPrivateFile());
+  }
+  EXPECT_TRUE(RemovePrivateFontFile(copy));
+  EXPECT_EQ(GetPrivateFontFileCount(copy), 1);
+  EXPECT_EQ(Make("DejaVu Sans", 20)->GetFilePath(), copy);
+  EXPECT_TRUE(RemovePrivateFontFile(copy));
+  EXPECT_EQ(GetPrivateFontFileCount(copy), 0);
+  EXPECT_EQ(FileName(Make("DejaVu Sans", 20)->GetFilePath()), "DejaVuSans.ttf");
+
+  // A collection adds every face; a file that is no font adds none but
+  // still pairs with its removal.
+  const std::string collection = CopyFont(kNotoCjk, "collection.bin");
+  EXPECT_EQ(AddPrivateFontFile(collection), 10);
+  std::unique_ptr<Font> korean = Make("Noto Sans CJK KR", 20);
+  EXPECT_EQ(korean->GetFilePath(), collection);
+  EXPECT_EQ(korean->GetFaceIndex(), 1);
+
+  // Two added files with faces of one name: the preferred file wins, and
+  // with no name at all its first face is taken.
+  const std::string twin = CopyFont(kNotoCjk, "twin.bin");
+  ASSERT_EQ(AddPrivateFontFile(twin), 10);
+  for (const std::string& preferred : {collection, twin}) {
+    FontRequest request;
+    request.face = "Noto Sans CJK JP";
+    request.preferredFile = preferred;
+    EXPECT_EQ(Font::Create(request)->GetFilePath(), preferred);
+    request.face.clear();
+    std::unique_ptr<Font> first = Font::Create(request);
+    EXPECT_EQ(first->GetFilePath(), preferred);
+    EXPECT_EQ(first->GetFaceIndex(), 0);
+  }
+  EXPECT_TRUE(RemovePrivateFontFile(twin));
+  EXPECT_TRUE(RemovePrivateFontFile(collection));
+  const std::string junk = folder_ + "/junk.bin";
+  std::filesystem::copy_file("/etc/hostname", junk);
+  EXPECT_EQ(AddPrivateFontFile(junk), 0);
+  EXPECT_EQ(GetPrivateFontFileCount(junk), 1);
+  EXPECT_TRUE(RemovePrivateFontFile(junk));
+}
+
+TEST_F(FontSystemTest, RendersGreyLevelGlyphsWithCellMetrics) {
+  std::unique_ptr<Font> font = Make("DejaVu Sans", 32);
+  ASSERT_NE(font, nullptr);
+  GlyphImage a;
+  ASSERT_EQ(font->RenderGlyph('A', &a), GlyphStatus::kOk);
+  EXPECT_GE(a.blackBoxX, 15u);
+  EXPECT_LE(a.blackBoxX, 26u);
+  EXPECT_GE(a.blackBoxY, 18u);
+  EXPECT_LE(a.blackBoxY, 26u);
+  EXPECT_EQ(a.pitch % 4, 0u);
+  EXPECT_GE(a.pitch, a.blackBoxX);
+  EXPECT_LT(a.pitch, a.blackBoxX + 4);
+  ASSERT_EQ(a.levels.size(), size_t{a.pitch} * a.blackBoxY);
+  EXPECT_EQ(*std::max_element(a.levels.begin(), a.levels.end()), 64);
+  // 'A' stands on the baseline: its top is the cap height above it.
+  EXPECT_EQ(a.originY, static_cast<int>(a.blackBoxY));
+  EXPECT_LE(a.originY, font->GetMetrics().ascent);
+  EXPECT_GT(a.cellIncX, static_cast<int>(a.blackBoxX) - 2);
+  // The padding bytes at the end of each row stay empty.
+  for (uint32_t y = 0; y < a.blackBoxY; ++y) {
+    for (uint32_t x = a.blackBoxX; x < a.pitch; ++x) EXPECT_EQ(a.levels[y * a.pitch + x], 0);
+  }
+
+  // Twice the size: about twice the black box.
+  std::unique_ptr<Font> large = Make("DejaVu Sans", 64);
+  GlyphImage big;
+  ASSERT_EQ(large->RenderGlyph('A', &big), GlyphStatus::kOk);
+  EXPECT_NEAR(big.blackBoxY, 2.0 * a.blackBoxY, 2.0);
+
+  GlyphImage space;
+  ASSERT_EQ(font->RenderGlyph(' ', &space), GlyphStatus::kOk);
+  EXPECT_TRUE(space.levels.empty());
+  EXPECT_GT(space.cellIncX, 0);
+
+  GlyphImage none;
+  EXPECT_EQ(font->RenderGlyph(0x3042, &none), GlyphStatus::kNoGlyph);
+  EXPECT_FALSE(font->HasGlyph(0x3042));
+
+  // A Japanese glyph from the CJK face fills most of its em square.
+  std::unique_ptr<Font> cjk = Make("Noto Sans CJK JP", 32);
+  GlyphImage kanji;
+  ASSERT_EQ(cjk->RenderGlyph(0x56FD, &kanji), GlyphStatus::kOk);  // 国
+  EXPECT_GE(kanji.blackBoxX, 20u);
+  EXPECT_GE(kanji.blackBoxY, 20u);
+  EXPECT_NEAR(kanji.cellIncX, cjk->GetPixelsPerEm(), 1);
+}
+
+TEST_F(FontSystemTest, SynthesisesMissingBoldAndItalic) {
+  // Only the regular face is known under this name, so bold and italic
+  // are made from it.
+  const std::string copy = CopyFont(kNotoCjk, "only-regular.bin");
+  ASSERT_EQ(AddPrivateFontFile(copy), 10);
+  std::unique_ptr<Font> regular = Make("Noto Sans CJK JP", 64);
+  std::unique_ptr<Font> bold = Make("Noto Sans CJK JP", 64, 700);
+  std::unique_ptr<Font> italic = Make("Noto Sans CJK JP", 64, 400, true);
+  ASSERT_TRUE(regular && bold && italic);
+  EXPECT_TRUE(bold->IsEmboldened());
+  EXPECT_FALSE(bold->IsSlanted());
+  EXPECT_TRUE(italic->IsSlanted());
+  EXPECT_FALSE(regular->IsEmboldened() || regular->IsSlanted());
+
+  GlyphImage r, b, i;
+  ASSERT_EQ(regular->RenderGlyph('l', &r), GlyphStatus::kOk);
+  ASSERT_EQ(bold->RenderGlyph('l', &b), GlyphStatus::kOk);
+  ASSERT_EQ(italic->RenderGlyph('l', &i), GlyphStatus::kOk);
+  EXPECT_GT(Ink(b), Ink(r) * 5 / 4);
+  EXPECT_GE(b.cellIncX, r.cellIncX);
+  // A slanted upright stroke covers more columns.
+  EXPECT_GT(i.blackBoxX, r.blackBoxX + r.blackBoxY / 8);
+  EXPECT_TRUE(RemovePrivateFontFile(copy));
+}
+
+}  // namespace
+}  // namespace native
