@@ -90,8 +90,10 @@ bool DecodeBitmap(const uint8_t* p, uint64_t size, CursorImage* out) {
       uint8_t* dst = out->rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
       for (int x = 0; x < width; ++x, dst += 4) {
         bool transparent = (row[x / 8] >> (7 - x % 8)) & 1;
-        if (transparent) dst[0] = dst[1] = dst[2] = dst[3] = 0;
-        else dst[3] = 255;
+        if (transparent)
+          dst[0] = dst[1] = dst[2] = dst[3] = 0;
+        else
+          dst[3] = 255;
       }
     }
   }

@@ -57,13 +57,13 @@ CursorEntry Indexed(int bpp) {
 TEST(CursorFile, DecodesEveryDepthWithMaskAndHotspot) {
   CursorEntry rgb24;
   rgb24.width = 3, rgb24.height = 2, rgb24.hotX = 2, rgb24.hotY = 1, rgb24.bpp = 24;
-  rgb24.pixelRows = {0xFF, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0,   // blue, black, red + pad
-                     0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0, 0};  // red, green, blue + pad
+  rgb24.pixelRows = {0xFF, 0, 0,    0, 0,    0, 0,    0, 0xFF, 0, 0, 0,   // blue, black, red + pad
+                     0,    0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0,    0, 0, 0};  // red, green, blue + pad
   rgb24.maskRows = {0x40, 0, 0, 0, 0x00, 0, 0, 0};
   CursorEntry noAlpha32 = rgb24;
   noAlpha32.bpp = 32;
-  noAlpha32.pixelRows = {0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0,
-                         0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+  noAlpha32.pixelRows = {0xFF, 0, 0,    0, 0, 0,    0, 0, 0,    0, 0xFF, 0,
+                         0,    0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0,    0};
 
   struct Case {
     const char* name;
@@ -76,8 +76,10 @@ TEST(CursorFile, DecodesEveryDepthWithMaskAndHotspot) {
       {"4bpp", Indexed(4), {0xFF0000FF, 0x00FF00FF, 0x0000FFFF}, {0x0000FFFF, 0, 0xFF0000FF}},
       {"8bpp", Indexed(8), {0xFF0000FF, 0x00FF00FF, 0x0000FFFF}, {0x0000FFFF, 0, 0xFF0000FF}},
       {"24bpp", rgb24, {0xFF0000FF, 0x00FF00FF, 0x0000FFFF}, {0x0000FFFF, 0, 0xFF0000FF}},
-      {"32bpp without alpha uses the mask", noAlpha32,
-       {0xFF0000FF, 0x00FF00FF, 0x0000FFFF}, {0x0000FFFF, 0, 0xFF0000FF}},
+      {"32bpp without alpha uses the mask",
+       noAlpha32,
+       {0xFF0000FF, 0x00FF00FF, 0x0000FFFF},
+       {0x0000FFFF, 0, 0xFF0000FF}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,8 +132,8 @@ TEST(CursorFile, RejectsMalformedFiles) {
 
   struct Case {
     const char* name;
-    size_t at;      // byte offset to patch
-    int width;      // 2 or 4 bytes
+    size_t at;  // byte offset to patch
+    int width;  // 2 or 4 bytes
     uint32_t value;
   };
   const size_t bmp = 6 + 16;  // the single image follows the directory

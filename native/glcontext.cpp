@@ -147,7 +147,9 @@ NativeGlContext::~NativeGlContext() {
   SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
 }
 
-SDL_Window* NativeGlContext::LiveSdlWindow() const { return windowId_ ? SDL_GetWindowFromID(windowId_) : nullptr; }
+SDL_Window* NativeGlContext::LiveSdlWindow() const {
+  return windowId_ ? SDL_GetWindowFromID(windowId_) : nullptr;
+}
 
 bool NativeGlContext::MakeCurrent() {
   std::lock_guard<std::mutex> lock(ContextMutex());

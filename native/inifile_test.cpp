@@ -25,9 +25,7 @@ class IniFileTest : public ::testing::Test {
     std::remove(path_.c_str());
     rmdir(dir_.c_str());
   }
-  void Write(const std::string& text) {
-    std::ofstream(path_, std::ios::binary) << text;
-  }
+  void Write(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
   std::string Read() {
     std::ifstream in(path_, std::ios::binary);
     std::stringstream s;
@@ -39,17 +37,18 @@ class IniFileTest : public ::testing::Test {
 };
 
 TEST_F(IniFileTest, ReadsValuesByCaseInsensitiveNames) {
-  Write("; settings\r\n[Other]\r\nx=99\r\n[ window ]\r\n X = -12 \r\ny=7abc\r\nz=abc\r\n"
-        "big=99999999999\r\nsmall=-99999999999\r\n");
+  Write(
+      "; settings\r\n[Other]\r\nx=99\r\n[ window ]\r\n X = -12 \r\ny=7abc\r\nz=abc\r\n"
+      "big=99999999999\r\nsmall=-99999999999\r\n");
   IniFile ini(path_);
   struct Case {
     const char* section;
     const char* key;
     int expected;
   } cases[] = {
-      {"Window", "x", -12},        {"WINDOW", "y", 7},          {"Window", "z", 0},
-      {"Window", "big", INT_MAX},  {"Window", "small", INT_MIN}, {"Window", "missing", 42},
-      {"Other", "x", 99},          {"Nowhere", "x", 42},
+      {"Window", "x", -12},       {"WINDOW", "y", 7},           {"Window", "z", 0},
+      {"Window", "big", INT_MAX}, {"Window", "small", INT_MIN}, {"Window", "missing", 42},
+      {"Other", "x", 99},         {"Nowhere", "x", 42},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ini.GetInt(c.section, c.key, 42), c.expected) << c.section << "." << c.key;

@@ -209,8 +209,17 @@ bool LayoutOverride(KeyboardLayout layout, uint8_t set1, uint8_t* code) {
 // Keypad keys that keep their set-1 code whatever the layout.
 bool IsKeypadKeepingCode(uint8_t set1) {
   switch (set1) {
-    case 0x47: case 0x48: case 0x49: case 0x4B: case 0x4C: case 0x4D:
-    case 0x4F: case 0x50: case 0x51: case 0x52: case 0x53:
+    case 0x47:
+    case 0x48:
+    case 0x49:
+    case 0x4B:
+    case 0x4C:
+    case 0x4D:
+    case 0x4F:
+    case 0x50:
+    case 0x51:
+    case 0x52:
+    case 0x53:
       return true;
     default:
       return false;
@@ -339,9 +348,7 @@ void InputEventQueue::OnEvent(const SDL_Event& event) {
   events_.push_back(e);
 }
 
-bool HasKeyboardFocus() {
-  return SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetKeyboardFocus() != nullptr;
-}
+bool HasKeyboardFocus() { return SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetKeyboardFocus() != nullptr; }
 
 bool GetPointerPosition(float* x, float* y) {
   if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_GetMouseFocus()) return false;

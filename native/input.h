@@ -48,14 +48,14 @@ int MouseButtonIndex(uint8_t sdlButton);
 // An input event of one of our windows, reduced to what the devices need.
 struct InputEvent {
   enum Kind : uint8_t {
-    kKeyDown,     // code = engine key code (never 0)
-    kKeyUp,       // code = engine key code (never 0)
-    kMouseMove,   // dx, dy: movement; x, y: pointer in client pixels
-    kMouseDown,   // code = mouse button index; x, y: pointer in client pixels
-    kMouseUp,     // likewise
-    kMouseWheel,  // wheel: steps, positive away from the user
-    kFocusGained, // a window of ours took the keyboard focus
-    kFocusLost,   // it lost the focus
+    kKeyDown,      // code = engine key code (never 0)
+    kKeyUp,        // code = engine key code (never 0)
+    kMouseMove,    // dx, dy: movement; x, y: pointer in client pixels
+    kMouseDown,    // code = mouse button index; x, y: pointer in client pixels
+    kMouseUp,      // likewise
+    kMouseWheel,   // wheel: steps, positive away from the user
+    kFocusGained,  // a window of ours took the keyboard focus
+    kFocusLost,    // it lost the focus
   };
   Kind kind = kKeyDown;
   uint8_t code = 0;

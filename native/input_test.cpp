@@ -31,7 +31,8 @@ TEST(KeyCodeTest, FollowsLayoutThenKeypadThenLetterThenPosition) {
       {"keypad enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, L::kOther, 0x6A},
       {"keypad divide", SDL_SCANCODE_KP_DIVIDE, SDLK_KP_DIVIDE, L::kGerman, 0x74},
       {"yen with a Japanese layout", SDL_SCANCODE_INTERNATIONAL3, SDLK_UNKNOWN, L::kJapanese, 0x5E},
-      {"yen elsewhere by its position", SDL_SCANCODE_INTERNATIONAL3, SDLK_UNKNOWN, L::kUnitedStates, 0x5E},
+      {"yen elsewhere by its position", SDL_SCANCODE_INTERNATIONAL3, SDLK_UNKNOWN, L::kUnitedStates,
+       0x5E},
       {"US equals keeps its code", SDL_SCANCODE_EQUALS, SDLK_EQUALS, L::kUnitedStates, 0x0D},
       {"equals by position elsewhere", SDL_SCANCODE_EQUALS, SDLK_EQUALS, L::kOther, 0x27},
       {"US apostrophe", SDL_SCANCODE_APOSTROPHE, SDLK_QUOTE, L::kUnitedStates, 0x28},
@@ -54,9 +55,9 @@ TEST(KeyCodeTest, FollowsLayoutThenKeypadThenLetterThenPosition) {
 
 TEST(KeyCodeTest, EveryCodeFitsTheKeyboardState) {
   for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
-    for (KeyboardLayout layout : {KeyboardLayout::kOther, KeyboardLayout::kUnitedStates,
-                                  KeyboardLayout::kJapanese, KeyboardLayout::kGerman,
-                                  KeyboardLayout::kFrench}) {
+    for (KeyboardLayout layout :
+         {KeyboardLayout::kOther, KeyboardLayout::kUnitedStates, KeyboardLayout::kJapanese,
+          KeyboardLayout::kGerman, KeyboardLayout::kFrench}) {
       ASSERT_LT(KeyCodeFromScancode(static_cast<SDL_Scancode>(sc), SDLK_UNKNOWN, layout),
                 kKeyCodeCount)
           << sc;
@@ -72,7 +73,8 @@ TEST(KeyboardLayoutTest, RecognisedFromTheCharactersOfAFewKeys) {
     std::map<SDL_Scancode, SDL_Keycode> keys;
     KeyboardLayout layout;
   } cases[] = {
-      {"US", {{SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET}, {SDL_SCANCODE_APOSTROPHE, SDLK_QUOTE}},
+      {"US",
+       {{SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET}, {SDL_SCANCODE_APOSTROPHE, SDLK_QUOTE}},
        KeyboardLayout::kUnitedStates},
       {"Japanese", {{SDL_SCANCODE_LEFTBRACKET, SDLK_AT}}, KeyboardLayout::kJapanese},
       {"German", {{SDL_SCANCODE_Y, SDLK_z}}, KeyboardLayout::kGerman},

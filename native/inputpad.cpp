@@ -16,9 +16,7 @@ float AxisWithDeadZone(int16_t value) {
   return v < 0.0f ? -scaled : scaled;
 }
 
-JoystickReader::JoystickReader() {
-  subsystem_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-}
+JoystickReader::JoystickReader() { subsystem_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0; }
 
 JoystickReader::~JoystickReader() {
   Close();
@@ -69,7 +67,8 @@ bool JoystickReader::Read(JoystickState* state) {
   } else {
     int axes = SDL_JoystickNumAxes(joystick_);
     float* sticks[] = {&s.leftX, &s.leftY, &s.rightX, &s.rightY};
-    for (int a = 0; a < 4 && a < axes; ++a) *sticks[a] = AxisWithDeadZone(SDL_JoystickGetAxis(joystick_, a));
+    for (int a = 0; a < 4 && a < axes; ++a)
+      *sticks[a] = AxisWithDeadZone(SDL_JoystickGetAxis(joystick_, a));
     if (SDL_JoystickNumHats(joystick_) > 0) s.hat = SDL_JoystickGetHat(joystick_, 0);
     int buttons = std::min(SDL_JoystickNumButtons(joystick_), 32);
     for (int b = 0; b < buttons; ++b) {

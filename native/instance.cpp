@@ -53,7 +53,8 @@ std::string UserRuntimeDirectory() {
   // A folder in /tmp may have been made by someone else first: use it only
   // when it is a real folder of ours that nobody else can write to.
   struct stat st {};
-  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid || (st.st_mode & 022) != 0) {
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid ||
+      (st.st_mode & 022) != 0) {
     return {};
   }
   return dir + "/";
@@ -152,7 +153,8 @@ void SingleInstanceGuard::ServeConnection(int fd) {
     got += static_cast<size_t>(n);
     if (got == sizeof(buf)) return;  // too long
   }
-  if (got == kRaiseMessageLength && std::memcmp(buf, kRaiseMessage, kRaiseMessageLength) == 0 && onRaise_) {
+  if (got == kRaiseMessageLength && std::memcmp(buf, kRaiseMessage, kRaiseMessageLength) == 0 &&
+      onRaise_) {
     onRaise_();
   }
 }
@@ -190,7 +192,8 @@ bool SendRaiseRequest(const std::string& name, const std::string& folder, int ti
   const std::string dir = folder.empty() ? UserRuntimeDirectory() : WithSlash(folder);
   sockaddr_un addr;
   if (dir.empty() || !SocketAddress(dir + name + ".sock", &addr)) return false;
-  const uint64_t deadline = MonotonicMilliseconds() + static_cast<uint64_t>(timeoutMs > 0 ? timeoutMs : 0);
+  const uint64_t deadline =
+      MonotonicMilliseconds() + static_cast<uint64_t>(timeoutMs > 0 ? timeoutMs : 0);
   for (;;) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;

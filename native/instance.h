@@ -78,6 +78,7 @@ class SingleInstanceGuard {
 // UserRuntimeDirectory()) to raise its window. The holder may still be
 // starting its listener, so a refused connection is retried for up to
 // `timeoutMs`. Returns true once the holder has read the request.
-bool SendRaiseRequest(const std::string& name, const std::string& folder = {}, int timeoutMs = 2000);
+bool SendRaiseRequest(const std::string& name, const std::string& folder = {},
+                      int timeoutMs = 2000);
 
 }  // namespace native

@@ -338,8 +338,8 @@ float NativeWindow::EnterExclusiveFullScreen(uint32_t requestWidth, uint32_t req
     SDL_DisplayMode mode{};
     if (SDL_GetDisplayMode(display, i, &mode) != 0) break;
     modes.push_back(mode);
-    sizes.push_back({static_cast<uint32_t>(std::max(0, mode.w)),
-                     static_cast<uint32_t>(std::max(0, mode.h))});
+    sizes.push_back(
+        {static_cast<uint32_t>(std::max(0, mode.w)), static_cast<uint32_t>(std::max(0, mode.h))});
   }
   SDL_DisplayMode desktop{};
   bool haveDesktop = SDL_GetDesktopDisplayMode(display, &desktop) == 0;
@@ -445,10 +445,8 @@ int ShowCursor(bool show) {
   return g_cursorCounter;
 }
 
-NativeCursor* NativeCursor::Create(const uint8_t* rgba, int width, int height, int hotX,
-                                   int hotY) {
-  if (!rgba || width < 1 || height < 1 || hotX < 0 || hotY < 0 || hotX >= width ||
-      hotY >= height) {
+NativeCursor* NativeCursor::Create(const uint8_t* rgba, int width, int height, int hotX, int hotY) {
+  if (!rgba || width < 1 || height < 1 || hotX < 0 || hotY < 0 || hotX >= width || hotY >= height) {
     return nullptr;
   }
   if (!EnsureVideo()) return nullptr;

@@ -91,9 +91,13 @@ int CallPlaySound(const char* name, float volume, uint8_t loop, const void* owne
   return H().play(name, volume, loop, owner);
 }
 
-void CallSetSoundVolume(int channel, float volume, const void* owner) { H().volume(channel, volume, owner); }
+void CallSetSoundVolume(int channel, float volume, const void* owner) {
+  H().volume(channel, volume, owner);
+}
 
-void CallStopSound(int channel, float fadeSeconds, const void* owner) { H().stop(channel, fadeSeconds, owner); }
+void CallStopSound(int channel, float fadeSeconds, const void* owner) {
+  H().stop(channel, fadeSeconds, owner);
+}
 
 namespace EffectManager {
 

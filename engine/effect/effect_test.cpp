@@ -40,7 +40,7 @@ TEST(EffectRandom, StepShiftsCopyTheSignBit) {
   // set, where a sign-propagating shift departs from the unsigned
   // xorshift-128 sequence (whose first value is 3701687786).
   fx::XorShift128 r;
-  const uint32_t expected[] = {597902826u, 458295558u, 1779455562u, 663552176u,
+  const uint32_t expected[] = {597902826u, 458295558u,  1779455562u, 663552176u,
                                507026878u, 1924316742u, 1710756956u, 708776147u};
   for (uint32_t value : expected) EXPECT_EQ(r.Next(), value);
   EXPECT_EQ(r.s3, expected[7]);

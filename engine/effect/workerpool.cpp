@@ -62,7 +62,8 @@ void WorkerMain() {
   }
 }
 
-const char* const kThreadNames[kThreadCount] = {"3D effect worker1", "3D effect worker2", "3D effect worker3"};
+const char* const kThreadNames[kThreadCount] = {"3D effect worker1", "3D effect worker2",
+                                                "3D effect worker3"};
 
 }  // namespace
 
@@ -73,7 +74,9 @@ void Start(void* /*reserved*/) {
   p.go = false;
   p.idle = 0;
   std::unique_lock<CriticalSection> hold(p.lock);
-  for (int i = 0; i < kThreadCount; ++i) p.threads[i] = new Thread(2, kStackSize, [] { WorkerMain(); }, kThreadNames[i]);
+  for (int i = 0; i < kThreadCount; ++i)
+    p.threads[i] = new Thread(
+        2, kStackSize, [] { WorkerMain(); }, kThreadNames[i]);
   p.ready.wait(hold, [&p] { return p.idle.load() == kThreadCount; });
   p.running = true;
 }

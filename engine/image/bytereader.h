@@ -13,7 +13,9 @@ namespace dav::image {
 class ByteReader {
  public:
   ByteReader(const uint8_t* data, size_t size, size_t position = 0)
-      : data_(data), size_(size), position_(position <= size ? position : size),
+      : data_(data),
+        size_(size),
+        position_(position <= size ? position : size),
         ok_(position <= size) {}
 
   bool Ok() const { return ok_; }
@@ -30,8 +32,7 @@ class ByteReader {
   }
   uint32_t U32Le() {
     const uint8_t* p = Take(4);
-    return p ? (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                uint32_t{p[3]} << 24)
+    return p ? (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24)
              : 0;
   }
   uint16_t U16Be() {
@@ -40,8 +41,7 @@ class ByteReader {
   }
   uint32_t U32Be() {
     const uint8_t* p = Take(4);
-    return p ? (uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 |
-                uint32_t{p[3]})
+    return p ? (uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]})
              : 0;
   }
   void Read(uint8_t* field) { *field = U8(); }

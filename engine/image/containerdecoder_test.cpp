@@ -49,8 +49,8 @@ std::vector<uint8_t> MakeGxt(const std::vector<GxtTexture>& textures, int64_t co
 TEST(GxtDecoderTest, ReadsEachTextureFromItsRecord) {
   const auto rgba = Ramp(2 * 2 * 4, 1);
   const auto argb = Ramp(3 * 1 * 4, 100);
-  const auto file = MakeGxt({{0x0C000000, 0x60000000, 2, 2, 1, rgba},
-                             {0x0C003000, 0x40000000, 3, 1, 1, argb}});
+  const auto file =
+      MakeGxt({{0x0C000000, 0x60000000, 2, 2, 1, rgba}, {0x0C003000, 0x40000000, 3, 1, 1, argb}});
   GxtDecoder decoder(file.data(), static_cast<uint32_t>(file.size()));
   ASSERT_EQ(decoder.GetImageCount(), 2);
   DecodedImage image;
@@ -66,11 +66,10 @@ TEST(GxtDecoderTest, ReadsEachTextureFromItsRecord) {
 
 TEST(GxtDecoderTest, FormatAndLayoutCodes) {
   const std::pair<uint32_t, uint32_t> formats[] = {
-      {0x00005000, 5},  {0x07002000, 4},  {0x0C000000, 0},  {0x0C001000, 2},
-      {0x0C003000, 1},  {0x15000000, 15}, {0x80000000, 20}, {0x81000000, 21},
-      {0x82000000, 22}, {0x83000000, 23}, {0x85000000, 6},  {0x86000000, 7},
-      {0x87000000, 8},  {0x95001000, 16}, {0x98000000, 3},  {0x0C002000, 24},
-      {0, 24},
+      {0x00005000, 5},  {0x07002000, 4},  {0x0C000000, 0},  {0x0C001000, 2},  {0x0C003000, 1},
+      {0x15000000, 15}, {0x80000000, 20}, {0x81000000, 21}, {0x82000000, 22}, {0x83000000, 23},
+      {0x85000000, 6},  {0x86000000, 7},  {0x87000000, 8},  {0x95001000, 16}, {0x98000000, 3},
+      {0x0C002000, 24}, {0, 24},
   };
   for (const auto& [gxt, engine] : formats) {
     EXPECT_EQ(GxtDecoder::PixelFormatOf(gxt), engine) << std::hex << gxt;
@@ -134,8 +133,8 @@ struct GtfTexture {
   std::vector<uint8_t> data;
 };
 
-std::vector<uint8_t> MakeGtf(const std::vector<GtfTexture>& textures,
-                             int64_t countOverride = -1, int64_t sizeOverride = -1) {
+std::vector<uint8_t> MakeGtf(const std::vector<GtfTexture>& textures, int64_t countOverride = -1,
+                             int64_t sizeOverride = -1) {
   const uint32_t count = static_cast<uint32_t>(textures.size());
   uint32_t offset = 12 + 36 * count;
   Bytes b;
@@ -170,7 +169,7 @@ TEST(GtfDecoderTest, ReadsEachTextureBigEndian) {
   EXPECT_EQ(image.pixels, argb);
 
   const std::pair<uint8_t, uint32_t> formats[] = {
-      {0x81, 5}, {0x85, 1}, {0x9E, 1}, {0x86, 6}, {0x87, 7}, {0x88, 8}, {0x8B, 4},
+      {0x81, 5},  {0x85, 1}, {0x9E, 1}, {0x86, 6},  {0x87, 7},  {0x88, 8},  {0x8B, 4},
       {0x90, 15}, {0xA6, 6}, {0xE8, 8}, {0x83, 24}, {0x01, 24}, {0x91, 24},
   };
   for (const auto& [gtf, engine] : formats) {

@@ -74,9 +74,18 @@ bool GnfDecoder::DecodeToTexture(Texture* texture, int index) {
   uint32_t format = 0;
   uint32_t elementBytes = 0;
   switch (surfaceFormat) {
-    case 10: format = kPixelFormatRgba8888; elementBytes = 4; break;
-    case 37: format = kPixelFormatBc3; elementBytes = 16; break;
-    case 41: format = kPixelFormatBc7; elementBytes = 16; break;
+    case 10:
+      format = kPixelFormatRgba8888;
+      elementBytes = 4;
+      break;
+    case 37:
+      format = kPixelFormatBc3;
+      elementBytes = 16;
+      break;
+    case 41:
+      format = kPixelFormatBc7;
+      elementBytes = 16;
+      break;
     default:
       std::printf("## %s - surface format %u is not supported\n", kWhere, surfaceFormat);
       return false;
@@ -123,8 +132,7 @@ bool GnfDecoder::DecodeToTexture(Texture* texture, int index) {
                     static_cast<unsigned long long>(sourceBytes), width, height);
         return false;
       }
-      std::printf("## %s - %u mip levels declared, the data holds %u\n", kWhere, levelCount,
-                  level);
+      std::printf("## %s - %u mip levels declared, the data holds %u\n", kWhere, levelCount, level);
       break;
     }
     const uint8_t* src = source + sourceOffset;
@@ -134,8 +142,8 @@ bool GnfDecoder::DecodeToTexture(Texture* texture, int index) {
         const uint64_t element =
             (uint64_t{y / kTileEdge} * tilesPerRow + x / kTileEdge) * kTileElements +
             TileElementIndex(x, y);
-        std::memcpy(dst + (uint64_t{y} * columns + x) * elementBytes,
-                    src + element * elementBytes, elementBytes);
+        std::memcpy(dst + (uint64_t{y} * columns + x) * elementBytes, src + element * elementBytes,
+                    elementBytes);
       }
     }
     sourceOffset += tiledBytes;

@@ -19,15 +19,23 @@ constexpr uint32_t kInvalidFormat = 24;
 
 uint32_t GtfDecoder::PixelFormatOf(uint8_t gtfFormat) {
   switch (gtfFormat & ~0x60u) {
-    case 0x81: return kPixelFormatLuminance8;
+    case 0x81:
+      return kPixelFormatLuminance8;
     case 0x85:
-    case 0x9E: return kPixelFormatArgb8888;
-    case 0x86: return kPixelFormatBc1;
-    case 0x87: return kPixelFormatBc2;
-    case 0x88: return kPixelFormatBc3;
-    case 0x8B: return kPixelFormatLuminanceAlpha88;
-    case 0x90: return kPixelFormatDepth24Stencil8;
-    default: return kInvalidFormat;
+    case 0x9E:
+      return kPixelFormatArgb8888;
+    case 0x86:
+      return kPixelFormatBc1;
+    case 0x87:
+      return kPixelFormatBc2;
+    case 0x88:
+      return kPixelFormatBc3;
+    case 0x8B:
+      return kPixelFormatLuminanceAlpha88;
+    case 0x90:
+      return kPixelFormatDepth24Stencil8;
+    default:
+      return kInvalidFormat;
   }
 }
 
@@ -61,11 +69,11 @@ bool GtfDecoder::ReadEntry(const char* where, int index, Entry* entry) const {
   r.U32Be();  // remap
   e.width = r.U16Be();
   e.height = r.U16Be();
-  r.U16Be();  // depth
-  r.U8();     // location
-  r.U8();     // padding
-  r.U32Be();  // pitch
-  r.U32Be();  // offset
+  r.U16Be();                  // depth
+  r.U8();                     // location
+  r.U8();                     // padding
+  r.U32Be();                  // pitch
+  r.U32Be();                  // offset
   if (!r.Ok()) return false;  // cannot happen: Probe checked the entries fit
   if (!image::CheckImageSize(where, e.format, e.width, e.height)) return false;
   if (e.dataOffset > size_) {
@@ -102,8 +110,8 @@ bool GtfDecoder::DecodeToTexture(Texture* texture, int index) {
   if (!texture || !ReadEntry(kWhere, index, &e)) return false;
   const uint32_t levels =
       image::UsableLevelCount(kWhere, e.format, e.width, e.height, e.mipCount, e.available);
-  return image::CreateAndInstall(kWhere, texture, e.format, e.width, e.height,
-                                 data_ + e.dataOffset, e.available, levels - 1, 2);
+  return image::CreateAndInstall(kWhere, texture, e.format, e.width, e.height, data_ + e.dataOffset,
+                                 e.available, levels - 1, 2);
 }
 
 }  // namespace dav

@@ -19,31 +19,51 @@ constexpr uint32_t kInvalidFormat = 24;
 
 uint32_t GxtDecoder::PixelFormatOf(uint32_t textureFormat) {
   switch (textureFormat) {
-    case 0x00005000: return kPixelFormatLuminance8;
-    case 0x07002000: return kPixelFormatLuminanceAlpha88;
-    case 0x0C000000: return kPixelFormatRgba8888;
-    case 0x0C001000: return kPixelFormatBgra8888;
-    case 0x0C003000: return kPixelFormatArgb8888;
-    case 0x15000000: return kPixelFormatDepth24Stencil8;
-    case 0x80000000: return 20;  // PVRT 2 bpp
-    case 0x81000000: return 21;  // PVRT 4 bpp
-    case 0x82000000: return kPixelFormatPvrtc2Bpp;
-    case 0x83000000: return kPixelFormatPvrtc4Bpp;
-    case 0x85000000: return kPixelFormatBc1;
-    case 0x86000000: return kPixelFormatBc2;
-    case 0x87000000: return kPixelFormatBc3;
-    case 0x95001000: return kPixelFormatP8Argb;
-    case 0x98000000: return kPixelFormatRgb888;
-    default: return kInvalidFormat;
+    case 0x00005000:
+      return kPixelFormatLuminance8;
+    case 0x07002000:
+      return kPixelFormatLuminanceAlpha88;
+    case 0x0C000000:
+      return kPixelFormatRgba8888;
+    case 0x0C001000:
+      return kPixelFormatBgra8888;
+    case 0x0C003000:
+      return kPixelFormatArgb8888;
+    case 0x15000000:
+      return kPixelFormatDepth24Stencil8;
+    case 0x80000000:
+      return 20;  // PVRT 2 bpp
+    case 0x81000000:
+      return 21;  // PVRT 4 bpp
+    case 0x82000000:
+      return kPixelFormatPvrtc2Bpp;
+    case 0x83000000:
+      return kPixelFormatPvrtc4Bpp;
+    case 0x85000000:
+      return kPixelFormatBc1;
+    case 0x86000000:
+      return kPixelFormatBc2;
+    case 0x87000000:
+      return kPixelFormatBc3;
+    case 0x95001000:
+      return kPixelFormatP8Argb;
+    case 0x98000000:
+      return kPixelFormatRgb888;
+    default:
+      return kInvalidFormat;
   }
 }
 
 uint32_t GxtDecoder::LayoutOf(uint32_t textureType) {
   switch (textureType) {
-    case 0x40000000: return 1;
-    case 0x60000000: return 2;
-    case 0x80000000: return 3;
-    default: return 0;
+    case 0x40000000:
+      return 1;
+    case 0x60000000:
+      return 2;
+    case 0x80000000:
+      return 3;
+    default:
+      return 0;
   }
 }
 
@@ -79,8 +99,8 @@ bool GxtDecoder::ReadRecord(const char* where, int index, Record* record) const 
   if (!r.Ok()) return false;  // cannot happen: Probe checked the records fit
   if (!image::CheckImageSize(where, rec.format, rec.width, rec.height)) return false;
   if (rec.dataOffset > size_) {
-    std::printf("## %s - texture data offset %u lies beyond the %u bytes\n", where,
-                rec.dataOffset, size_);
+    std::printf("## %s - texture data offset %u lies beyond the %u bytes\n", where, rec.dataOffset,
+                size_);
     return false;
   }
   rec.available = std::min(rec.dataSize, size_ - rec.dataOffset);
@@ -110,9 +130,8 @@ bool GxtDecoder::DecodeToTexture(Texture* texture, int index) {
   static const char kWhere[] = "dav::GxtDecoder::DecodeToTexture";
   Record rec;
   if (!texture || !ReadRecord(kWhere, index, &rec)) return false;
-  const uint32_t levels =
-      image::UsableLevelCount(kWhere, rec.format, rec.width, rec.height, rec.mipCount,
-                              rec.available);
+  const uint32_t levels = image::UsableLevelCount(kWhere, rec.format, rec.width, rec.height,
+                                                  rec.mipCount, rec.available);
   return image::CreateAndInstall(kWhere, texture, rec.format, rec.width, rec.height,
                                  data_ + rec.dataOffset, rec.available, levels - 1,
                                  LayoutOf(rec.type));

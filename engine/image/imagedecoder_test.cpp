@@ -10,8 +10,8 @@
 #include "engine/image/gtfdecoder.h"
 #include "engine/image/gxtdecoder.h"
 #include "engine/image/pngdecoder.h"
-#include "engine/image/tgadecoder.h"
 #include "engine/image/testsupport/imagebytes.h"
+#include "engine/image/tgadecoder.h"
 #include "engine/renderer/devicetexture.h"
 
 namespace dav {

@@ -10,9 +10,9 @@
 #include "engine/image/gxtdecoder.h"
 #include "engine/image/pngdecoder.h"
 #include "engine/image/pngencoder.h"
-#include "engine/image/tgadecoder.h"
 #include "engine/image/testsupport/imagebytes.h"
 #include "engine/image/testsupport/pngwriter.h"
+#include "engine/image/tgadecoder.h"
 #include "engine/renderer/glpixelformat.h"
 #include "engine/renderer/glstatecache.h"
 #include "engine/renderer/gltexture.h"
@@ -45,8 +45,8 @@ class ImageTextureTest : public testing::GlRendererTest {
   }
   static std::vector<uint8_t> Pixels(DeviceTexture* texture) {
     const uint8_t* p = texture->GetPixels();
-    const uint64_t n = GetLevelByteSize(texture->GetFormat(), texture->GetWidth(),
-                                        texture->GetHeight());
+    const uint64_t n =
+        GetLevelByteSize(texture->GetFormat(), texture->GetWidth(), texture->GetHeight());
     return std::vector<uint8_t>(p, p + n);
   }
   static std::vector<uint8_t> Slice(const std::vector<uint8_t>& v, size_t at, size_t n) {
@@ -98,8 +98,7 @@ TEST_F(ImageTextureTest, DdsBlocksAndMipLevels) {
   ASSERT_TRUE(DdsDecoder(one.data(), static_cast<uint32_t>(one.size())).Decode(&texture, 0));
   EXPECT_EQ(texture.Get()->GetMaxLevel(), 0u);
   ::testing::internal::CaptureStdout();
-  ASSERT_TRUE(
-      DdsDecoder(lying.data(), static_cast<uint32_t>(lying.size())).Decode(&texture, 0));
+  ASSERT_TRUE(DdsDecoder(lying.data(), static_cast<uint32_t>(lying.size())).Decode(&texture, 0));
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("## dav::DdsDecoder::DecodeToTexture - 4 mip levels declared, the data "
                      "holds 2"),
@@ -149,8 +148,7 @@ TEST_F(ImageTextureTest, GxtAndGtfTextures) {
   EXPECT_EQ(texture.Get()->GetFormat(), kPixelFormatArgb8888);
   EXPECT_EQ(texture.Get()->GetLayout(), 1u);
   // ARGB_8888 reads back as a, b, g, r.
-  EXPECT_EQ(Pixels(texture.Get()),
-            (std::vector<uint8_t>{255, 30, 20, 10, 128, 60, 50, 40}));
+  EXPECT_EQ(Pixels(texture.Get()), (std::vector<uint8_t>{255, 30, 20, 10, 128, 60, 50, 40}));
   ::testing::internal::CaptureStdout();
   ASSERT_TRUE(gxtDecoder.Decode(&texture, 1));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
@@ -256,8 +254,12 @@ TEST_F(ImageTextureTest, GnfDetilesBlockLevels) {
     const auto t = Tile(levels.back(), blocks[i], blocks[i], 16);
     tiled.insert(tiled.end(), t.begin(), t.end());
   }
-  const auto file = MakeGnf({.surfaceFormat = 37, .width = 24, .height = 24, .baseLevel = 1,
-                             .lastLevel = 3, .data = tiled});
+  const auto file = MakeGnf({.surfaceFormat = 37,
+                             .width = 24,
+                             .height = 24,
+                             .baseLevel = 1,
+                             .lastLevel = 3,
+                             .data = tiled});
   Texture texture;
   ASSERT_TRUE(GnfDecoder(file.data(), static_cast<uint32_t>(file.size())).Decode(&texture, 0));
   EXPECT_EQ(texture.Get()->GetFormat(), kPixelFormatBc3);
@@ -268,8 +270,8 @@ TEST_F(ImageTextureTest, GnfDetilesBlockLevels) {
 
   // A BC7 texture of one block.
   const auto block = Ramp(16, 200);
-  const auto bc7 = MakeGnf({.surfaceFormat = 41, .width = 4, .height = 4,
-                            .data = Tile(block, 1, 1, 16)});
+  const auto bc7 =
+      MakeGnf({.surfaceFormat = 41, .width = 4, .height = 4, .data = Tile(block, 1, 1, 16)});
   ASSERT_TRUE(GnfDecoder(bc7.data(), static_cast<uint32_t>(bc7.size())).Decode(&texture, 0));
   EXPECT_EQ(texture.Get()->GetFormat(), kPixelFormatBc7);
   EXPECT_EQ(texture.Get()->GetMaxLevel(), 0u);
@@ -300,20 +302,28 @@ TEST_F(ImageTextureTest, GnfRefusals) {
   const Case cases[] = {
       {"type 8", MakeGnf({.surfaceFormat = 10, .width = 4, .height = 4, .type = 8, .data = tile}),
        "texture type 8"},
-      {"tiling 14", MakeGnf({.surfaceFormat = 10, .width = 4, .height = 4, .tiling = 14,
-                             .data = tile}),
+      {"tiling 14",
+       MakeGnf({.surfaceFormat = 10, .width = 4, .height = 4, .tiling = 14, .data = tile}),
        "tiling mode 14"},
       {"format 11", MakeGnf({.surfaceFormat = 11, .width = 4, .height = 4, .data = tile}),
        "surface format 11"},
-      {"data cut", MakeGnf({.surfaceFormat = 10, .width = 4, .height = 4,
-                            .data = std::vector<uint8_t>(255)}),
+      {"data cut",
+       MakeGnf({.surfaceFormat = 10, .width = 4, .height = 4, .data = std::vector<uint8_t>(255)}),
        "cut short"},
-      {"size word beyond data", MakeGnf({.surfaceFormat = 10, .width = 4, .height = 4,
-                                         .data = std::vector<uint8_t>(100),
-                                         .sizeOverride = 256}),
+      {"size word beyond data",
+       MakeGnf({.surfaceFormat = 10,
+                .width = 4,
+                .height = 4,
+                .data = std::vector<uint8_t>(100),
+                .sizeOverride = 256}),
        "cut short"},
-      {"levels reversed", MakeGnf({.surfaceFormat = 10, .width = 4, .height = 4,
-                                   .baseLevel = 2, .lastLevel = 1, .data = tile}),
+      {"levels reversed",
+       MakeGnf({.surfaceFormat = 10,
+                .width = 4,
+                .height = 4,
+                .baseLevel = 2,
+                .lastLevel = 1,
+                .data = tile}),
        "below base level"},
       {"data offset beyond", farData, "lies beyond"},
       {"descriptor cut", cutDescriptor, ""},
@@ -331,8 +341,8 @@ TEST_F(ImageTextureTest, GnfRefusals) {
     EXPECT_EQ(kept.Get(), previous);
   }
   const auto good = MakeGnf({.surfaceFormat = 10, .width = 4, .height = 4, .data = tile});
-  EXPECT_FALSE(GnfDecoder(good.data(), static_cast<uint32_t>(good.size()))
-                   .DecodeToTexture(&texture, 1));
+  EXPECT_FALSE(
+      GnfDecoder(good.data(), static_cast<uint32_t>(good.size())).DecodeToTexture(&texture, 1));
 }
 
 // TGA and PNG pixels with alpha are premultiplied in the device texture
@@ -349,8 +359,8 @@ TEST_F(ImageTextureTest, AlphaIsPremultipliedOnTheDevice) {
   ASSERT_TRUE(tgaDecoder.Decode(&texture, 0));
   EXPECT_EQ(Pixels(texture.Get()), (std::vector<uint8_t>{100, 50, 25, 128, 30, 20, 10, 255}));
 
-  const auto greyAlpha = testing::WritePng({PNG_COLOR_TYPE_GRAY_ALPHA, 8, 3, 1,
-                                            {200, 128, 99, 0, 77, 255}});
+  const auto greyAlpha =
+      testing::WritePng({PNG_COLOR_TYPE_GRAY_ALPHA, 8, 3, 1, {200, 128, 99, 0, 77, 255}});
   PngDecoder pngDecoder(greyAlpha.data(), static_cast<uint32_t>(greyAlpha.size()));
   ASSERT_TRUE(pngDecoder.ReadImage(&image, 0));
   EXPECT_EQ(image.format, kPixelFormatLuminanceAlpha88);

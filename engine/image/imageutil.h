@@ -8,7 +8,7 @@
 namespace dav {
 class DeviceTexture;
 class Texture;
-}
+}  // namespace dav
 
 namespace dav::image {
 

@@ -37,24 +37,39 @@ TEST(PngDecoderTest, ColourTypesArriveAsBytes) {
   };
   const std::vector<png_color> palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
   const Case cases[] = {
-      {"grey 8", {PNG_COLOR_TYPE_GRAY, 8, 3, 1, {0, 128, 255}}, kPixelFormatLuminance8,
+      {"grey 8",
+       {PNG_COLOR_TYPE_GRAY, 8, 3, 1, {0, 128, 255}},
+       kPixelFormatLuminance8,
        {0, 128, 255}},
-      {"grey 1-bit", {PNG_COLOR_TYPE_GRAY, 1, 4, 1, {0xA0}}, kPixelFormatLuminance8,
+      {"grey 1-bit",
+       {PNG_COLOR_TYPE_GRAY, 1, 4, 1, {0xA0}},
+       kPixelFormatLuminance8,
        {255, 0, 255, 0}},
-      {"grey with a key", {PNG_COLOR_TYPE_GRAY, 8, 2, 1, {7, 9}, {}, {}, 9},
-       kPixelFormatLuminanceAlpha88, {7, 255, 9, 0}},
-      {"grey alpha", {PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2, 1, {200, 128, 100, 0}},
-       kPixelFormatLuminanceAlpha88, {200, 128, 100, 0}},
-      {"RGB 16-bit", {PNG_COLOR_TYPE_RGB, 16, 1, 1, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}},
-       kPixelFormatRgb888, {0x12, 0x56, 0x9A}},
-      {"palette", {PNG_COLOR_TYPE_PALETTE, 8, 3, 1, {2, 0, 1}, palette}, kPixelFormatRgb888,
+      {"grey with a key",
+       {PNG_COLOR_TYPE_GRAY, 8, 2, 1, {7, 9}, {}, {}, 9},
+       kPixelFormatLuminanceAlpha88,
+       {7, 255, 9, 0}},
+      {"grey alpha",
+       {PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2, 1, {200, 128, 100, 0}},
+       kPixelFormatLuminanceAlpha88,
+       {200, 128, 100, 0}},
+      {"RGB 16-bit",
+       {PNG_COLOR_TYPE_RGB, 16, 1, 1, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}},
+       kPixelFormatRgb888,
+       {0x12, 0x56, 0x9A}},
+      {"palette",
+       {PNG_COLOR_TYPE_PALETTE, 8, 3, 1, {2, 0, 1}, palette},
+       kPixelFormatRgb888,
        {0, 0, 255, 255, 0, 0, 0, 255, 0}},
       {"palette 2-bit with alpha",
        {PNG_COLOR_TYPE_PALETTE, 2, 3, 1, {0b00011000}, palette, {10, 20}},
-       kPixelFormatRgba8888, {255, 0, 0, 10, 0, 255, 0, 20, 0, 0, 255, 255}},
+       kPixelFormatRgba8888,
+       {255, 0, 0, 10, 0, 255, 0, 20, 0, 0, 255, 255}},
       {"RGBA", {PNG_COLOR_TYPE_RGB_ALPHA, 8, 2, 1, Ramp(8)}, kPixelFormatRgba8888, Ramp(8)},
-      {"RGBA interlaced", {PNG_COLOR_TYPE_RGB_ALPHA, 8, 9, 9, Ramp(324), {}, {}, -1, true},
-       kPixelFormatRgba8888, Ramp(324)},
+      {"RGBA interlaced",
+       {PNG_COLOR_TYPE_RGB_ALPHA, 8, 9, 9, Ramp(324), {}, {}, -1, true},
+       kPixelFormatRgba8888,
+       Ramp(324)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,7 +123,10 @@ TEST(PngEncoderTest, RoundTripThroughTheDecoder) {
       {"RGB as is", false, {false, PngEncoderSettings::kOutputSame}, 2, rgb},
       {"RGB to RGBA", false, {false, PngEncoderSettings::kOutputRgba}, 6, addAlpha()},
       {"RGBA flipped", true, {true, PngEncoderSettings::kOutputSame}, 6, flipRows(rgba, 4)},
-      {"RGB to RGBA flipped", false, {true, PngEncoderSettings::kOutputRgba}, 6,
+      {"RGB to RGBA flipped",
+       false,
+       {true, PngEncoderSettings::kOutputRgba},
+       6,
        flipRows(addAlpha(), 4)},
   };
   for (const Case& c : cases) {
@@ -133,8 +151,7 @@ TEST(PngEncoderTest, RoundTripThroughTheDecoder) {
   EXPECT_FALSE(PngEncoder({false, 3}).EncodePixels(true, 1, 1, rgba.data(), &png));
   EXPECT_FALSE(PngEncoder().EncodePixels(true, 1, 1, nullptr, &png));
   const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("## dav::PngEncoder::EncodePixels - unknown output kind 3"),
-            std::string::npos)
+  EXPECT_NE(out.find("## dav::PngEncoder::EncodePixels - unknown output kind 3"), std::string::npos)
       << out;
 }
 

@@ -75,11 +75,20 @@ bool ReadPixels(PngSource* source, png_structp png, png_infop info, PngPixels* o
   uint32_t format;
   const uint32_t channels = png_get_channels(png, info);
   switch (channels) {
-    case 1: format = kPixelFormatLuminance8; break;
-    case 2: format = kPixelFormatLuminanceAlpha88; break;
-    case 3: format = kPixelFormatRgb888; break;
-    case 4: format = kPixelFormatRgba8888; break;
-    default: png_error(png, "unsupported channel count");
+    case 1:
+      format = kPixelFormatLuminance8;
+      break;
+    case 2:
+      format = kPixelFormatLuminanceAlpha88;
+      break;
+    case 3:
+      format = kPixelFormatRgb888;
+      break;
+    case 4:
+      format = kPixelFormatRgba8888;
+      break;
+    default:
+      png_error(png, "unsupported channel count");
   }
   const size_t rowBytes = png_get_rowbytes(png, info);
   if (rowBytes != size_t{width} * channels) png_error(png, "unexpected row size");
@@ -135,8 +144,7 @@ bool PngDecoder::DecodeToTexture(Texture* texture, int index) {
   static const char kWhere[] = "dav::PngDecoder::DecodeToTexture";
   DecodedImage image;
   if (!texture || index != 0 || !DecodePixels(kWhere, &image)) return false;
-  PremultiplyAlphaInPlace(image.format, image.pixels.data(),
-                                 uint64_t{image.width} * image.height);
+  PremultiplyAlphaInPlace(image.format, image.pixels.data(), uint64_t{image.width} * image.height);
   bool valid = false;
   if (!image::CreateAndInstall(kWhere, texture, image.format, image.width, image.height,
                                image.pixels.data(), 0, 0, 2, &valid)) {

@@ -55,8 +55,8 @@ bool WriteRows(PngSink* sink, png_structp png, png_infop info, uint32_t width, u
 
 }  // namespace
 
-bool PngEncoder::EncodePixels(bool hasAlpha, uint32_t width, uint32_t height,
-                              const uint8_t* pixels, std::vector<uint8_t>* out) const {
+bool PngEncoder::EncodePixels(bool hasAlpha, uint32_t width, uint32_t height, const uint8_t* pixels,
+                              std::vector<uint8_t>* out) const {
   static const char kWhere[] = "dav::PngEncoder::EncodePixels";
   if (!out) return false;
   out->clear();

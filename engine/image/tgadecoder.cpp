@@ -71,8 +71,8 @@ bool TgaDecoder::DecodePixels(const char* where, DecodedImage* image) const {
   // header cannot make one.
   const uint64_t pixelCount = uint64_t{width} * height;
   const uint64_t valueBytes = mapped ? 1 : bytesPerPixel;
-  const uint64_t leastBytes = rle ? (pixelCount + 127) / 128 * (1 + valueBytes)
-                                  : pixelCount * valueBytes;
+  const uint64_t leastBytes =
+      rle ? (pixelCount + 127) / 128 * (1 + valueBytes) : pixelCount * valueBytes;
   if (leastBytes > r.Remaining()) {
     std::printf("## %s - pixel data cut short (%llu bytes for %ux%u)\n", where,
                 static_cast<unsigned long long>(r.Remaining()), width, height);
@@ -148,7 +148,7 @@ bool TgaDecoder::DecodeToTexture(Texture* texture, int index) {
   if (!texture || index != 0 || !DecodePixels(kWhere, &image)) return false;
   if (image.format == kPixelFormatRgba8888) {
     PremultiplyAlphaInPlace(image.format, image.pixels.data(),
-                                   uint64_t{image.width} * image.height);
+                            uint64_t{image.width} * image.height);
   }
   bool valid = false;
   if (!image::CreateAndInstall(kWhere, texture, image.format, image.width, image.height,

@@ -43,8 +43,8 @@ DecodedImage Read(const std::vector<uint8_t>& file) {
 // whichever way the rows are stored; the identification field is skipped.
 TEST(TgaDecoderTest, TrueColourRowsTopDown) {
   // 2 x 2, 32-bit, top-down: rows (1 2) (3 4).
-  const std::vector<uint8_t> p1 = {10, 20, 30, 40}, p2 = {11, 21, 31, 41},
-                             p3 = {12, 22, 32, 42}, p4 = {13, 23, 33, 43};
+  const std::vector<uint8_t> p1 = {10, 20, 30, 40}, p2 = {11, 21, 31, 41}, p3 = {12, 22, 32, 42},
+                             p4 = {13, 23, 33, 43};
   auto rgba = [](const std::vector<uint8_t>& bgra) {
     return std::vector<uint8_t>{bgra[2], bgra[1], bgra[0], bgra[3]};
   };
@@ -82,8 +82,8 @@ TEST(TgaDecoderTest, TrueColourRowsTopDown) {
 TEST(TgaDecoderTest, RunLengthPackets) {
   Bytes b;
   Header(b, {.imageType = 10, .width = 3, .height = 2, .pixelBits = 24});
-  b.U8(0x80 | 3).Raw({1, 2, 3});                  // run of 4
-  b.U8(1).Raw({4, 5, 6}).Raw({7, 8, 9});          // 2 raw
+  b.U8(0x80 | 3).Raw({1, 2, 3});          // run of 4
+  b.U8(1).Raw({4, 5, 6}).Raw({7, 8, 9});  // 2 raw
   DecodedImage image = Read(b.Get());
   EXPECT_EQ(image.pixels, (std::vector<uint8_t>{3, 2, 1, 3, 2, 1, 3, 2, 1,  //
                                                 3, 2, 1, 6, 5, 4, 9, 8, 7}));
@@ -94,8 +94,14 @@ TEST(TgaDecoderTest, RunLengthPackets) {
 // its first entry.
 TEST(TgaDecoderTest, ColourMapped) {
   Bytes b;
-  Header(b, {.mapType = 1, .imageType = 1, .mapFirst = 2, .mapLength = 2, .mapBits = 32,
-             .width = 4, .height = 1, .pixelBits = 8});
+  Header(b, {.mapType = 1,
+             .imageType = 1,
+             .mapFirst = 2,
+             .mapLength = 2,
+             .mapBits = 32,
+             .width = 4,
+             .height = 1,
+             .pixelBits = 8});
   b.Raw({10, 20, 30, 40}).Raw({50, 60, 70, 80});  // entries 2 and 3
   b.Raw({3, 2, 0, 4});
   DecodedImage image = Read(b.Get());
@@ -104,8 +110,13 @@ TEST(TgaDecoderTest, ColourMapped) {
                                                 30, 20, 10, 40, 30, 20, 10, 40}));
 
   Bytes rle;
-  Header(rle, {.mapType = 1, .imageType = 9, .mapLength = 2, .mapBits = 24, .width = 3,
-               .height = 1, .pixelBits = 8});
+  Header(rle, {.mapType = 1,
+               .imageType = 9,
+               .mapLength = 2,
+               .mapBits = 24,
+               .width = 3,
+               .height = 1,
+               .pixelBits = 8});
   rle.Raw({1, 2, 3}).Raw({4, 5, 6});
   rle.U8(0x81).U8(1).U8(0).U8(0);  // run of 2 of entry 1, raw entry 0
   image = Read(rle.Get());
@@ -114,8 +125,13 @@ TEST(TgaDecoderTest, ColourMapped) {
 
   // A true-colour image may carry a map it does not use.
   Bytes unused;
-  Header(unused, {.mapType = 1, .imageType = 2, .mapLength = 1, .mapBits = 24, .width = 1,
-                  .height = 1, .pixelBits = 24});
+  Header(unused, {.mapType = 1,
+                  .imageType = 2,
+                  .mapLength = 1,
+                  .mapBits = 24,
+                  .width = 1,
+                  .height = 1,
+                  .pixelBits = 24});
   unused.Raw({9, 9, 9}).Raw({1, 2, 3});
   EXPECT_EQ(Read(unused.Get()).pixels, (std::vector<uint8_t>{3, 2, 1}));
 }
@@ -136,8 +152,7 @@ TEST(TgaDecoderTest, RefusesBadFiles) {
   const Case cases[] = {
       {"header cut", std::vector<uint8_t>(17), "header cut short (17 bytes)"},
       {"16-bit", file({.width = 2, .height = 2, .pixelBits = 16}, 8), "16 bits per pixel"},
-      {"grey", file({.imageType = 3, .width = 2, .height = 2, .pixelBits = 8}, 4),
-       "image type 3"},
+      {"grey", file({.imageType = 3, .width = 2, .height = 2, .pixelBits = 8}, 4), "image type 3"},
       {"no image", file({.imageType = 0, .width = 1, .height = 1}, 4), "image type 0"},
       {"zero width", file({.width = 0, .height = 2}, 8), "out of range"},
       {"pixels cut", file({.width = 2, .height = 2}, 15), "cut short"},
@@ -146,14 +161,28 @@ TEST(TgaDecoderTest, RefusesBadFiles) {
       {"huge run-length image", file({.imageType = 10, .width = 8192, .height = 8192}, 64),
        "cut short (64 bytes for 8192x8192)"},
       {"runs cut", file({.imageType = 10, .width = 200, .height = 1}, 0), "cut short"},
-      {"map missing", file({.imageType = 1, .mapBits = 24, .width = 1, .height = 1,
-                            .pixelBits = 8}, 4),
+      {"map missing",
+       file({.imageType = 1, .mapBits = 24, .width = 1, .height = 1, .pixelBits = 8}, 4),
        "colour map missing"},
-      {"map cut", file({.mapType = 1, .imageType = 1, .mapLength = 4, .mapBits = 24,
-                        .width = 1, .height = 1, .pixelBits = 8}, 5),
+      {"map cut",
+       file({.mapType = 1,
+             .imageType = 1,
+             .mapLength = 4,
+             .mapBits = 24,
+             .width = 1,
+             .height = 1,
+             .pixelBits = 8},
+            5),
        "colour map cut short"},
-      {"16-bit indices", file({.mapType = 1, .imageType = 1, .mapLength = 1, .mapBits = 24,
-                               .width = 1, .height = 1, .pixelBits = 16}, 8),
+      {"16-bit indices",
+       file({.mapType = 1,
+             .imageType = 1,
+             .mapLength = 1,
+             .mapBits = 24,
+             .width = 1,
+             .height = 1,
+             .pixelBits = 16},
+            8),
        "indices not 8-bit"},
       {"id cut", file({.idLength = 200, .width = 1, .height = 1}, 0), "identification"},
   };

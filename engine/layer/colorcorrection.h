@@ -9,12 +9,12 @@
 namespace dav {
 
 struct ColorCorrectionParameter {
-  bool enable = false;      // off: the identity
-  bool monochrome = false;  // grey with the weights 0.299, 0.587, 0.114
-  bool negative = false;    // 1 - c
-  float brightness = 1.0f;  // factor on red, green and blue
-  float contrast = 1.0f;    // factor about the mid-grey 0.5
-  float hue = 0.0f;         // radians, rotation about the grey axis
+  bool enable = false;               // off: the identity
+  bool monochrome = false;           // grey with the weights 0.299, 0.587, 0.114
+  bool negative = false;             // 1 - c
+  float brightness = 1.0f;           // factor on red, green and blue
+  float contrast = 1.0f;             // factor about the mid-grey 0.5
+  float hue = 0.0f;                  // radians, rotation about the grey axis
   ColorRGB color{1.0f, 1.0f, 1.0f};  // per-channel factor
 
   friend bool operator==(const ColorCorrectionParameter&,

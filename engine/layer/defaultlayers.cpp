@@ -67,9 +67,8 @@ FrameBufferDescription DescriptionScreen(const math::Size2& s) {
 // A layer with a new scene, an optional camera of the scene, and a new
 // view over (0, 0, width, height) rendering into a frame buffer of the
 // description (none: the window).
-Layer* BuildLayer(const char* sceneName, int sortMode, const char* cameraName,
-                  const char* viewName, const math::Size2& size,
-                  const FrameBufferDescription* description) {
+Layer* BuildLayer(const char* sceneName, int sortMode, const char* cameraName, const char* viewName,
+                  const math::Size2& size, const FrameBufferDescription* description) {
   Layer* layer = Layer::Create();
   auto* scene = new Scene(sceneName);
   scene->sortMode = sortMode;
@@ -97,7 +96,9 @@ void MakeOrthographic(Camera* camera, const math::Size2& size, float nearPlane, 
   camera->matricesDirty = true;
 }
 
-Camera* CameraOf(const Layer* layer) { return layer && layer->view ? layer->view->camera : nullptr; }
+Camera* CameraOf(const Layer* layer) {
+  return layer && layer->view ? layer->view->camera : nullptr;
+}
 
 void Create3d(const math::Size2& size) {
   DrawManager::Layer3dHolder& h = DrawManager::Get3dLayers();
@@ -117,8 +118,8 @@ void Create3d(const math::Size2& size) {
                       math::LookRotation({-1.0f, -1.0f, -1.0f}, {0.0f, 1.0f, 0.0f}),
                       math::Scale3{1.0f, 1.0f, 1.0f});
 
-  h.nearLayer = BuildLayer("3DNearDefaultScene", Scene::kSortByDepth, nullptr,
-                           "3DSceneDefaultView", size, &description);
+  h.nearLayer = BuildLayer("3DNearDefaultScene", Scene::kSortByDepth, nullptr, "3DSceneDefaultView",
+                           size, &description);
 
   h.defaultChain.Setup(h.defaultLayer, size);
   h.defaultChain.Finish();
@@ -128,8 +129,8 @@ void Create3d(const math::Size2& size) {
 
 void Create2d(const math::Size2& size) {
   const FrameBufferDescription description = Description2d(size);
-  Layer* layer = BuildLayer("2DScene", Scene::kSortByPriority, "2DSceneCamera", "2DSceneView",
-                            size, &description);
+  Layer* layer = BuildLayer("2DScene", Scene::kSortByPriority, "2DSceneCamera", "2DSceneView", size,
+                            &description);
   MakeOrthographic(CameraOf(layer), size, -10000.0f, 10000.0f);
   DrawManager::Get2dLayer().layer = layer;
 }
@@ -274,8 +275,8 @@ void ComposeScreen(Renderer* renderer) {
   bool ready[3] = {false, false, false};
   for (int i = 0; i < 3; ++i) {
     const Layer* source = sources[i];
-    if (source) ready[i] = PrepareQuad(h.quads[i], source, source->screenScale[0],
-                                       source->screenScale[1]);
+    if (source)
+      ready[i] = PrepareQuad(h.quads[i], source, source->screenScale[0], source->screenScale[1]);
   }
   for (int i = 0; i < 3; ++i) {
     if (ready[i]) h.layer->Draw(&h.quads[i]);
@@ -336,9 +337,9 @@ namespace DrawManager {
 void BuildScreenLayer(const math::Size2& size) {
   ScreenLayerHolder& h = GetScreenLayers();
   const FrameBufferDescription description = defaultlayers::DescriptionScreen(size);
-  Layer* layer = defaultlayers::BuildLayer("ScreenScene", Scene::kSortByPriority,
-                                           "ScreenSceneCamera", "ScreenSceneView", size,
-                                           &description);
+  Layer* layer =
+      defaultlayers::BuildLayer("ScreenScene", Scene::kSortByPriority, "ScreenSceneCamera",
+                                "ScreenSceneView", size, &description);
   Camera* camera = layer->view->camera;
   defaultlayers::MakeOrthographic(camera, size, camera->nearPlane, camera->farPlane);
   // The previous screen layer goes at once with its view and frame

@@ -40,7 +40,7 @@ struct Layer3dHolder {
 
 struct ScreenLayerHolder {
   Layer* layer = nullptr;
-  Layer* antiAliasLayer = nullptr;         // always empty
+  Layer* antiAliasLayer = nullptr;              // always empty
   Layer* chainOutputs[2] = {nullptr, nullptr};  // always empty
   // Composite the default 3-D, the near 3-D and the 2-D image, in order.
   FullScreenQuad quads[3];

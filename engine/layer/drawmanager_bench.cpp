@@ -65,10 +65,13 @@ void BM_EmptyFrame(benchmark::State& state) {
     OffscreenLayer::EndFrame();
     gpuMs += renderer->GetGpuFrameTime();
   }
-  state.counters["gpu_ms"] =
-      benchmark::Counter(gpuMs, benchmark::Counter::kAvgIterations);
+  state.counters["gpu_ms"] = benchmark::Counter(gpuMs, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_EmptyFrame)->ArgName("ms")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_EmptyFrame)
+    ->ArgName("ms")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 void BM_EmptyFramePaced(benchmark::State& state) {

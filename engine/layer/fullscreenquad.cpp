@@ -33,10 +33,8 @@ void FullScreenQuad::Update() {
   const float h = halfSize[1];
   const float uLeft = flipU ? 1.0f : 0.0f;
   const float uRight = 1.0f - uLeft;
-  const float corners[4][4] = {{-w, h, uLeft, 0.0f},
-                               {-w, -h, uLeft, 1.0f},
-                               {w, -h, uRight, 1.0f},
-                               {w, h, uRight, 0.0f}};
+  const float corners[4][4] = {
+      {-w, h, uLeft, 0.0f}, {-w, -h, uLeft, 1.0f}, {w, -h, uRight, 1.0f}, {w, h, uRight, 0.0f}};
   std::vector<SpriteVertex> vertices(4);
   for (int i = 0; i < 4; ++i) {
     SpriteVertex& v = vertices[i];
@@ -57,7 +55,8 @@ void FullScreenQuad::Update() {
 
   renderObject.renderState.m_cull_face_enable = true;
   renderObject.renderState.m_depth_test_enable = false;
-  renderObject.shader = GetFullScreenQuadShaderProgram(renderObject, cornerColors, transparencyMode);
+  renderObject.shader =
+      GetFullScreenQuadShaderProgram(renderObject, cornerColors, transparencyMode);
 }
 
 void FullScreenQuad::ReleaseDeviceObjects() {

@@ -41,8 +41,8 @@ class Layer {
   };
   struct OverglowFilter {
     bool enable = false;
-    float alpha = 0.8f;      // the previous accumulation is redrawn with it
-    int32_t interval = 1;    // every n-th pass adds the mask (below 1: 1)
+    float alpha = 0.8f;    // the previous accumulation is redrawn with it
+    int32_t interval = 1;  // every n-th pass adds the mask (below 1: 1)
     float tint[4] = {1.0f, 0.0f, 0.0f, 1.0f};
     float addColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
   };

@@ -183,10 +183,10 @@ TEST_F(DrawManagerTest, DisplayLetterboxesTheComposedScreenIntoTheWindow) {
     int windowWidth, windowHeight;
     int left, bottom, width, height;  // expected image rectangle, GL rows
   } cases[] = {
-      {320, 180, 0, 0, 320, 180},     // exact fit
-      {640, 640, 0, 140, 640, 360},   // bars above and below
-      {960, 360, 160, 0, 640, 360},   // bars left and right
-      {400, 400, 0, 87, 400, 225},    // non-integral scale
+      {320, 180, 0, 0, 320, 180},    // exact fit
+      {640, 640, 0, 140, 640, 360},  // bars above and below
+      {960, 360, 160, 0, 640, 360},  // bars left and right
+      {400, 400, 0, 87, 400, 225},   // non-integral scale
   };
   DrawManager::GetScreenLayers().layer->view->clearColor[2] = 1.0f;  // opaque blue
   DrawManager::GetScreenLayers().layer->view->clearColor[3] = 1.0f;
@@ -315,7 +315,8 @@ void main() {
   gl_Position = vec4(aPosition.x, uViewportFlipVertical != 0.0 ? -aPosition.y : aPosition.y,
                      0.0, 1.0);
   vX = aPosition.x;
-})", 0);
+})",
+                                              0);
   auto fragment = renderer->CreateFragmentProgram(R"(#version 420
 struct LightParameter { vec4 param_1; mat4 param_2; };
 uniform LightParameter uLights[4];
@@ -325,7 +326,8 @@ layout(location = 1) out vec4 oOverglow;
 void main() {
   oColor = vec4(vX < 0.0 ? uLights[0].param_1.yzw : uLights[1].param_1.yzw, 1.0);
   oOverglow = vec4(0.0);
-})", 0);
+})",
+                                                  0);
   Shader shader;
   shader.pipeline = renderer->CreateShader(vertex.get(), fragment.get());
   ASSERT_FALSE(shader.pipeline->IsBroken());
@@ -673,9 +675,8 @@ TEST(GeometryTest, SpriteVerticesAndSixteenBitIndices) {
     EXPECT_EQ(layout.attributes[i].type, kVertexElementFloat);
   }
   // Without a device the description is kept and no buffers exist.
-  std::unique_ptr<Geometry> geometry(
-      new Geometry(kPrimitiveTriangles, std::vector<SpriteVertex>(8), {0, 1, 2, 2, 1, 3, 4, 5, 6},
-                   nullptr));
+  std::unique_ptr<Geometry> geometry(new Geometry(kPrimitiveTriangles, std::vector<SpriteVertex>(8),
+                                                  {0, 1, 2, 2, 1, 3, 4, 5, 6}, nullptr));
   EXPECT_EQ(geometry->primitive, kPrimitiveTriangles);
   EXPECT_EQ(geometry->vertexCount, 8u);
   EXPECT_EQ(geometry->stride, 36u);
@@ -716,16 +717,18 @@ TEST(ColorCorrectionTest, TermsAct) {
       {"neutral", with([](auto&) {}), c},
       {"negative", with([](auto& p) { p.negative = true; }), {0.8f, 0.6f, 0.4f, 1.0f}},
       {"brightness", with([](auto& p) { p.brightness = 0.5f; }), {0.1f, 0.2f, 0.3f, 1.0f}},
-      {"contrast about mid-grey", with([](auto& p) { p.contrast = 0.0f; }),
+      {"contrast about mid-grey",
+       with([](auto& p) { p.contrast = 0.0f; }),
        {0.5f, 0.5f, 0.5f, 1.0f}},
-      {"monochrome", with([](auto& p) { p.monochrome = true; }),
-       {0.363f, 0.363f, 0.363f, 1.0f}},
-      {"colour factor last", with([](auto& p) {
+      {"monochrome", with([](auto& p) { p.monochrome = true; }), {0.363f, 0.363f, 0.363f, 1.0f}},
+      {"colour factor last",
+       with([](auto& p) {
          p.negative = true;
          p.color = {0.5f, 1.0f, 0.0f};
        }),
        {0.4f, 0.6f, 0.0f, 1.0f}},
-      {"hue turns a third round", with([](auto& p) { p.hue = 2.0943951f; }),
+      {"hue turns a third round",
+       with([](auto& p) { p.hue = 2.0943951f; }),
        {0.6f, 0.2f, 0.4f, 1.0f}},
   };
   for (const Case& k : cases) {

@@ -57,7 +57,6 @@ struct Matrix4x4 {
 Matrix4x4 LookAtMatrix(const Vector3& eye, const Vector3& forward, const Vector3& up);
 // OpenGL-convention projections for row vectors.
 Matrix4x4 PerspectiveMatrix(float fovY, float aspect, float zNear, float zFar);
-Matrix4x4 OrthoMatrix(float left, float right, float bottom, float top, float zNear,
-                      float zFar);
+Matrix4x4 OrthoMatrix(float left, float right, float bottom, float top, float zNear, float zFar);
 
 }  // namespace dav::math

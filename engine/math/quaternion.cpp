@@ -8,10 +8,9 @@ namespace dav::math {
 
 Quaternion Quaternion::Multiply(const Quaternion& p, const Quaternion& q) {
   if (q == Identity()) return p;
-  return {p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y,
-          p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x,
-          p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w,
-          p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z};
+  return {
+      p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y, p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x,
+      p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w, p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z};
 }
 
 Vector3 Quaternion::Rotate(const Quaternion& q, const Vector3& v) {

@@ -15,8 +15,7 @@ struct Rect {
   // so the first point included makes a rectangle of zero size there.
   static const Rect& Empty() {
     static const Rect empty{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                            -std::numeric_limits<float>::max(),
-                            -std::numeric_limits<float>::max()};
+                            -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
     return empty;
   }
   // Grows the rectangle to contain (x, y).

@@ -10,8 +10,8 @@ CursorImpl::~CursorImpl() { delete handle_; }
 Cursor::Cursor(const char* path) {
   native::CursorImage image;
   if (path && native::LoadCursorFile(path, &image)) {
-    handle_ = native::NativeCursor::Create(image.rgba.data(), image.width, image.height,
-                                           image.hotX, image.hotY);
+    handle_ = native::NativeCursor::Create(image.rgba.data(), image.width, image.height, image.hotX,
+                                           image.hotY);
   }
 }
 

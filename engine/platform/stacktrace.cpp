@@ -1,8 +1,8 @@
 #include "engine/platform/stacktrace.h"
 
 #include <cxxabi.h>
-#include <link.h>
 #include <elfutils/libdwfl.h>
+#include <link.h>
 #include <sys/uio.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -62,7 +62,8 @@ bool ReportOwnModules(Dwfl* dwfl, bool add, int* error) {
           }
           break;
         }
-        if (dwfl_report_elf(w->dwfl, name, name, -1, info->dlpi_addr, false) != nullptr) ++w->reported;
+        if (dwfl_report_elf(w->dwfl, name, name, -1, info->dlpi_addr, false) != nullptr)
+          ++w->reported;
         return 0;
       },
       &walk);

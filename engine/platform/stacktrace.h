@@ -46,8 +46,9 @@ constexpr size_t kMaxStackFrames = 512;
 // Code addresses of the stack described by `context`, innermost first: the
 // faulting pc, then for every caller its return address minus one (an
 // address inside the call instruction, so the right function is named even
-// after a call that never returns). Addresses are full 64-bit values. The signal handler's own frames are not part of it, since
-// unwinding starts at the context's pc. Works without InitializeSymbols.
+// after a call that never returns). Addresses are full 64-bit values. The signal handler's own
+// frames are not part of it, since unwinding starts at the context's pc. Works without
+// InitializeSymbols.
 std::vector<uintptr_t> CaptureStackTrace(const CrashContext& context);
 
 // One string per address, in order: the demangled name of the function

@@ -5,8 +5,8 @@
 #include <ucontext.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cinttypes>
+#include <cstdio>
 #include <string>
 #include <vector>
 

@@ -113,6 +113,8 @@ std::u16string ToUtf16(std::string_view text) {
 
 std::u16string Utf8ToWide(const char* text) { return ToUtf16(text); }
 
-std::string MakeString(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+std::string MakeString(const char* text) {
+  return text == nullptr ? std::string() : std::string(text);
+}
 
 }  // namespace dav

@@ -13,7 +13,8 @@ namespace {
 // reports any read past the end.
 class ExactBuffer {
  public:
-  explicit ExactBuffer(std::string_view bytes) : size_(bytes.size()), data_(new char[bytes.size()]) {
+  explicit ExactBuffer(std::string_view bytes)
+      : size_(bytes.size()), data_(new char[bytes.size()]) {
     std::memcpy(data_.get(), bytes.data(), bytes.size());
   }
   std::string_view View() const { return {data_.get(), size_}; }
@@ -33,11 +34,16 @@ TEST(TextEncodingTest, RoundTripsKnownTexts) {
       {"empty", "", u""},
       {"ascii", "data/resident/libc.luac", u"data/resident/libc.luac"},
       {"two-byte", "\xC3\xA9", u"\u00E9"},
-      {"japanese", "\xE3\x82\xB0\xE3\x83\xA9\xE3\x83\x95\xE3\x82\xA3\xE3\x83\x83\xE3\x82\xAF\xE3\x83\x87\xE3\x83\x90\xE3\x82\xA4\xE3\x82\xB9",
+      {"japanese",
+       "\xE3\x82\xB0\xE3\x83\xA9\xE3\x83\x95\xE3\x82\xA3\xE3\x83\x83\xE3\x82\xAF\xE3\x83\x87\xE3"
+       "\x83\x90\xE3\x82\xA4\xE3\x82\xB9",
        u"グラフィックデバイス"},
       {"four-byte", "\xF0\x9F\x98\x80", u"\U0001F600"},
       {"highest", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
-      {"mixed", "a\xE6\x97\xA5\xF0\x9D\x84\x9E" "b", u"a\u65E5\U0001D11Eb"},
+      {"mixed",
+       "a\xE6\x97\xA5\xF0\x9D\x84\x9E"
+       "b",
+       u"a\u65E5\U0001D11Eb"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,16 +84,25 @@ TEST(TextEncodingTest, MalformedUtf8BecomesReplacementsWithoutReadingPastTheEnd)
     std::u16string expected;
   };
   const std::vector<Case> cases = {
-      {"lone continuation", "a\x80" "b", {u'a', R, u'b'}},
+      {"lone continuation",
+       "a\x80"
+       "b",
+       {u'a', R, u'b'}},
       {"truncated 3-byte at end", "a\xE3\x81", {u'a', R}},
       {"truncated 4-byte at end", "\xF0\x9F\x98", {R}},
       {"lead byte alone at end", "x\xF0", {u'x', R}},
-      {"truncated then ascii", "\xE3\x81" "a", {R, u'a'}},
+      {"truncated then ascii",
+       "\xE3\x81"
+       "a",
+       {R, u'a'}},
       {"overlong slash", "\xC0\xAF", {R, R}},
       {"overlong 3-byte", "\xE0\x80\xAF", {R, R, R}},
       {"encoded surrogate", "\xED\xA0\x80", {R, R, R}},
       {"above U+10FFFF", "\xF4\x90\x80\x80", {R, R, R, R}},
-      {"invalid lead F5", "\xF5" "a", {R, u'a'}},
+      {"invalid lead F5",
+       "\xF5"
+       "a",
+       {R, u'a'}},
       {"two leads", "\xC3\xC3\xA9", {R, u'\u00E9'}},
       {"embedded zero kept", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
   };

@@ -25,9 +25,12 @@ Thread::~Thread() { native::DetachThread(handle_); }
 
 int Thread::NiceIncrementForPriorityClass(int priorityClass) {
   switch (priorityClass) {
-    case 3: return 5;   // below normal
-    case 4: return 10;  // lowest
-    default: return 0;  // highest, above normal (not available) and normal
+    case 3:
+      return 5;  // below normal
+    case 4:
+      return 10;  // lowest
+    default:
+      return 0;  // highest, above normal (not available) and normal
   }
 }
 

@@ -71,8 +71,7 @@ struct Mapping {
   float gx, gy, ox, oy;
 };
 
-bool MakeMapping(const math::Size2& client, const math::Size2& design, float aspect,
-                 Mapping* m) {
+bool MakeMapping(const math::Size2& client, const math::Size2& design, float aspect, Mapping* m) {
   if (!(design.width > 0.0f) || !(design.height > 0.0f)) return false;
   float scale = std::min(client.height / design.height, client.width / design.width);
   m->gx = scale / std::max(1.0f, aspect);
@@ -97,8 +96,7 @@ bool ClientSizeOf(const Window& window, math::Size2* size) {
 }  // namespace
 
 Window::Window(int width, int height, const char* title) : impl_(new Impl()) {
-  impl_->handle =
-      native::NativeWindow::Create(width, height, title, &WindowProcedure, impl_);
+  impl_->handle = native::NativeWindow::Create(width, height, title, &WindowProcedure, impl_);
 }
 
 Window::~Window() {

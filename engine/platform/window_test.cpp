@@ -185,7 +185,7 @@ TEST(PointMapping, LetterboxAndPixelAspectTable) {
     math::Size2 client;
     float aspect;
     float in[2];
-    float toClient[2];  // VirtualToClient(in)
+    float toClient[2];   // VirtualToClient(in)
     float toVirtual[2];  // ClientToVirtual(in)
   };
   const math::Size2 design{1920, 1080};

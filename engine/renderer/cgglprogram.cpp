@@ -58,15 +58,23 @@ GLenum ElementGlType(uint8_t type) {
 
 GLint FilterGl(uint8_t code) {
   switch (code) {
-    case 0: return GL_NEAREST;
-    case 1: return GL_LINEAR;
-    case 2: return GL_NEAREST_MIPMAP_NEAREST;
-    case 3: return GL_LINEAR_MIPMAP_NEAREST;
-    case 4: return GL_NEAREST_MIPMAP_LINEAR;
-    case 5: return GL_LINEAR_MIPMAP_LINEAR;
+    case 0:
+      return GL_NEAREST;
+    case 1:
+      return GL_LINEAR;
+    case 2:
+      return GL_NEAREST_MIPMAP_NEAREST;
+    case 3:
+      return GL_LINEAR_MIPMAP_NEAREST;
+    case 4:
+      return GL_NEAREST_MIPMAP_LINEAR;
+    case 5:
+      return GL_LINEAR_MIPMAP_LINEAR;
     case 6:
-    case 7: return GL_LINEAR;
-    default: return GL_NEAREST;
+    case 7:
+      return GL_LINEAR;
+    default:
+      return GL_NEAREST;
   }
 }
 
@@ -85,18 +93,25 @@ GLint MagFilterGl(uint8_t code) {
 
 GLint WrapGl(uint8_t code) {
   switch (code) {
-    case 1: return GL_MIRRORED_REPEAT;
-    case 2: return GL_CLAMP_TO_EDGE;
-    case 4: return GL_CLAMP_TO_BORDER;
-    default: return GL_REPEAT;
+    case 1:
+      return GL_MIRRORED_REPEAT;
+    case 2:
+      return GL_CLAMP_TO_EDGE;
+    case 4:
+      return GL_CLAMP_TO_BORDER;
+    default:
+      return GL_REPEAT;
   }
 }
 
 const char* StageName(GLenum stage) {
   switch (stage) {
-    case GL_VERTEX_SHADER: return "vertex";
-    case GL_FRAGMENT_SHADER: return "fragment";
-    default: return "shader";
+    case GL_VERTEX_SHADER:
+      return "vertex";
+    case GL_FRAGMENT_SHADER:
+      return "fragment";
+    default:
+      return "shader";
   }
 }
 
@@ -109,13 +124,19 @@ uint8_t GetTextureUsage(const char* samplerName) {
     const char* name;
     uint8_t usage;
   } kUsages[] = {
-      {"uDiffuseTexture", kTextureUsageDiffuse},   {"uDiffuse0Texture", kTextureUsageDiffuse},
-      {"uAmbientTexture", kTextureUsageAmbient},   {"uSpecularTexture", kTextureUsageSpecular},
-      {"uEmissiveTexture", kTextureUsageEmissive}, {"uReflectiveTexture", kTextureUsageReflective},
+      {"uDiffuseTexture", kTextureUsageDiffuse},
+      {"uDiffuse0Texture", kTextureUsageDiffuse},
+      {"uAmbientTexture", kTextureUsageAmbient},
+      {"uSpecularTexture", kTextureUsageSpecular},
+      {"uEmissiveTexture", kTextureUsageEmissive},
+      {"uReflectiveTexture", kTextureUsageReflective},
       {"uTransparentTexture", kTextureUsageTransparent},
-      {"uNormalTexture", kTextureUsageNormal},     {"uPaletteTexture", kTextureUsagePalette},
-      {"uYuvYTexture", kTextureUsageYuvY},         {"uYuvUTexture", kTextureUsageYuvU},
-      {"uYuvVTexture", kTextureUsageYuvV},         {"uYuvUVTexture", kTextureUsageYuvUV},
+      {"uNormalTexture", kTextureUsageNormal},
+      {"uPaletteTexture", kTextureUsagePalette},
+      {"uYuvYTexture", kTextureUsageYuvY},
+      {"uYuvUTexture", kTextureUsageYuvU},
+      {"uYuvVTexture", kTextureUsageYuvV},
+      {"uYuvUVTexture", kTextureUsageYuvUV},
       {"uDiffuse1Texture", kTextureUsageDiffuse1},
   };
   if (!samplerName) return kTextureUsageNone;
@@ -257,9 +278,8 @@ CgGlParameter* CgGlProgram::FindParameter(const char* name) const {
 
 void CgGlProgram::BindAttributes(const VertexLayout* layout, uint32_t) {
   if (name_ == 0 || !layout) return;
-  const uint32_t elements = layout->count < VertexLayout::kMaxAttributes
-                                ? layout->count
-                                : VertexLayout::kMaxAttributes;
+  const uint32_t elements =
+      layout->count < VertexLayout::kMaxAttributes ? layout->count : VertexLayout::kMaxAttributes;
   for (const auto& attribute : attributes_) {
     GLint location = attribute->GetLocation();
     if (location < 0) continue;

@@ -59,7 +59,10 @@ void SetMaterialSamplerSource(MaterialSamplerSource source);
 class CgGlParameter final : public CgParameter {
  public:
   CgGlParameter(Renderer* renderer, GLuint program, GLint location, std::string name, GLenum type)
-      : renderer_(renderer), program_(program), location_(location), name_(std::move(name)),
+      : renderer_(renderer),
+        program_(program),
+        location_(location),
+        name_(std::move(name)),
         type_(type) {}
 
   void SetFloat4(float x, float y, float z, float w) override;

@@ -117,19 +117,30 @@ class CgGlProgramTest : public testing::GlRendererTest {
 
 TEST(ShaderNamesTest, SamplerUsagesAndVertexSemantics) {
   const std::pair<const char*, uint8_t> usages[] = {
-      {"uDiffuseTexture", 0},   {"uDiffuse0Texture", 0},     {"uAmbientTexture", 1},
-      {"uSpecularTexture", 2},  {"uEmissiveTexture", 3},     {"uReflectiveTexture", 4},
-      {"uTransparentTexture", 5}, {"uNormalTexture", 6},     {"uPaletteTexture", 7},
-      {"uYuvYTexture", 8},      {"uYuvUTexture", 9},         {"uYuvVTexture", 10},
-      {"uYuvUVTexture", 11},    {"uDiffuse1Texture", 12},    {"udiffusetexture", 13},
-      {"uDiffuseTexture2", 13}, {"", 13},
+      {"uDiffuseTexture", 0},
+      {"uDiffuse0Texture", 0},
+      {"uAmbientTexture", 1},
+      {"uSpecularTexture", 2},
+      {"uEmissiveTexture", 3},
+      {"uReflectiveTexture", 4},
+      {"uTransparentTexture", 5},
+      {"uNormalTexture", 6},
+      {"uPaletteTexture", 7},
+      {"uYuvYTexture", 8},
+      {"uYuvUTexture", 9},
+      {"uYuvVTexture", 10},
+      {"uYuvUVTexture", 11},
+      {"uDiffuse1Texture", 12},
+      {"udiffusetexture", 13},
+      {"uDiffuseTexture2", 13},
+      {"", 13},
   };
   for (const auto& [name, usage] : usages) EXPECT_EQ(GetTextureUsage(name), usage) << name;
 
   EXPECT_EQ(GetVertexSemantic("aTangent", 14), kVertexSemanticTangent);
   EXPECT_EQ(GetVertexSemantic("aBinormal", 15), kVertexSemanticBinormal);
   EXPECT_EQ(GetVertexSemantic("aTexCoord6", 14), 14);
-  EXPECT_EQ(GetVertexSemantic("aTangent", 2), 2);   // the name counts only at 14
+  EXPECT_EQ(GetVertexSemantic("aTangent", 2), 2);  // the name counts only at 14
   EXPECT_EQ(GetVertexSemantic("aBinormal", 14), 14);
   EXPECT_EQ(GetVertexSemantic("gl_VertexID", -1), kVertexSemanticNone);
 }
@@ -212,7 +223,6 @@ TEST_F(CgGlProgramTest, SetUniformsCallsTheSetters) {
             (std::vector<float>{1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 4, 8, 12, 16}));
   EXPECT_EQ(UniformFloats(program, vs->FindParameter("uUnknown")->GetLocation(), 1),
             (std::vector<float>{0.0f}));
-
 }
 
 const char* const kSettersSource = R"(#version 450
@@ -324,9 +334,9 @@ TEST_F(CgGlProgramTest, BindAttributesFollowsTheSemantics) {
     uintptr_t offset;
   };
   const Expect bound[] = {
-      {0, GL_TRUE, 3, GL_FLOAT, 0},          {3, GL_TRUE, 4, GL_UNSIGNED_BYTE, 12},
-      {14, GL_TRUE, 3, GL_FLOAT, 16},        {15, GL_TRUE, 3, GL_FLOAT, 32},
-      {8, GL_FALSE, 0, 0, 0},                {6, GL_FALSE, 0, 0, 0},
+      {0, GL_TRUE, 3, GL_FLOAT, 0},   {3, GL_TRUE, 4, GL_UNSIGNED_BYTE, 12},
+      {14, GL_TRUE, 3, GL_FLOAT, 16}, {15, GL_TRUE, 3, GL_FLOAT, 32},
+      {8, GL_FALSE, 0, 0, 0},         {6, GL_FALSE, 0, 0, 0},
   };
   for (const Expect& e : bound) {
     SCOPED_TRACE(e.location);
@@ -373,8 +383,8 @@ TEST_F(CgGlProgramTest, BindTexturesByUsage) {
   auto fs = Fragment(kFragmentSource);
   ASSERT_EQ(fs->GetSamplers().size(), 4u);
   auto make = [&](uint32_t maxLevel) {
-    return std::make_shared<Texture>(std::make_unique<GlTexture>(
-        renderer_, kPixelFormatRgba8888, 2, 2, nullptr, 0, maxLevel, 2));
+    return std::make_shared<Texture>(std::make_unique<GlTexture>(renderer_, kPixelFormatRgba8888, 2,
+                                                                 2, nullptr, 0, maxLevel, 2));
   };
   TexturePtr first = make(0), second = make(3), normal = make(1);
   Texture empty;

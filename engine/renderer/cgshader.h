@@ -35,10 +35,10 @@ class CgParameter {
   virtual void SetMatrix3(const float* values9) = 0;
   virtual Renderer* GetRenderer() const = 0;
 
-  Setter setter = nullptr;                   // uniforms; null: never written
-  uint8_t semantic = kVertexSemanticNone;    // attributes
-  uint32_t samplerIndex = 0;                 // which binding of the usage
-  uint8_t usage = kTextureUsageNone;         // samplers
+  Setter setter = nullptr;                 // uniforms; null: never written
+  uint8_t semantic = kVertexSemanticNone;  // attributes
+  uint32_t samplerIndex = 0;               // which binding of the usage
+  uint8_t usage = kTextureUsageNone;       // samplers
 };
 
 class CgProgram {
@@ -58,10 +58,10 @@ class CgShader {
  public:
   virtual ~CgShader() = default;
   virtual void BindAttributes(const VertexLayout* layout, uint32_t unused) = 0;  // vertex stage
-  virtual void UnbindAttributes() = 0;                                          // vertex stage
-  virtual void BindTextures(const RenderObject& object) = 0;                    // fragment stage
-  virtual void UnbindTextures() = 0;                                            // fragment stage
-  virtual void SetUniforms(const RenderObject& object) = 0;                     // every stage
+  virtual void UnbindAttributes() = 0;                                           // vertex stage
+  virtual void BindTextures(const RenderObject& object) = 0;                     // fragment stage
+  virtual void UnbindTextures() = 0;                                             // fragment stage
+  virtual void SetUniforms(const RenderObject& object) = 0;                      // every stage
   // Makes the pipeline the one drawn with.
   virtual void Bind() = 0;
   // True when a stage failed to compile or link.

@@ -69,7 +69,9 @@ std::span<const TextureSampler> MaterialBindings(const RenderObject&) {
   g_binding.texture = g_texture.get();
   return {&g_binding, 1};
 }
-void SetTint(CgParameter& p, const RenderObject&) { p.SetFloat4(g_tint[0], g_tint[1], g_tint[2], g_tint[3]); }
+void SetTint(CgParameter& p, const RenderObject&) {
+  p.SetFloat4(g_tint[0], g_tint[1], g_tint[2], g_tint[3]);
+}
 const UniformSetterEntry kUniforms[] = {{"uTint", SetTint}};
 
 struct Vertex {
@@ -225,7 +227,7 @@ TEST_F(GlFrameBufferTest, MultisamplingOffDrawsIntoTheTextures) {
 // sampling, and a uniform from the table.
 TEST_F(GlFrameBufferTest, TexturedQuadThroughThePipeline) {
   // 2 x 2 texels, rows bottom to top.
-  const uint8_t texels[16] = {255, 0, 0, 255,  0, 255, 0, 255,  0, 0, 255, 255,  255, 255, 255, 255};
+  const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
   g_texture = std::make_shared<Texture>(
       std::make_unique<GlTexture>(renderer_, kPixelFormatRgba8888, 2, 2, texels, 16, 0, 2));
   g_binding.minFilter = 0;  // nearest
@@ -237,7 +239,8 @@ TEST_F(GlFrameBufferTest, TexturedQuadThroughThePipeline) {
       {1, 1, 1, 1, 1, 1, 1, 1},
       {-1, 1, 1, 1, 1, 1, 0, 1},
   };
-  FrameBufferHolder holder = std::make_unique<GlFrameBuffer>(renderer_, Description(8, 1, false, 0));
+  FrameBufferHolder holder =
+      std::make_unique<GlFrameBuffer>(renderer_, Description(8, 1, false, 0));
   Render(holder, 8, quad, {0, 1, 2, 0, 2, 3});
   const uint8_t* p = holder->GetColorTexture(0)->Get()->GetPixels();
   auto at = [&](int x, int y) {

@@ -10,32 +10,34 @@ namespace {
 // reads back as r, g, b, a and ARGB_8888 as a, b, g, r. Depth-stencil
 // pixels go up and come back packed 24-bit depth, 8-bit stencil.
 const GlPixelFormat kFormats[] = {
-    {GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, GL_RGBA, 4, 0},                        // 0 RGBA_8888
-    {GL_RGBA, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8, GL_RGBA, 4, 0},                 // 1 ARGB_8888
-    {GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, GL_RGBA, 4, 0},                        // 2 BGRA_8888
-    {GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, GL_RGB, 3, 0},                          // 3 RGB_888
-    {GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, GL_LUMINANCE_ALPHA, 2, 0},  // 4 LUMINANCE_ALPHA_88
-    {GL_LUMINANCE, GL_LUMINANCE, GL_UNSIGNED_BYTE, GL_LUMINANCE, 1, 0},              // 5 LUMINANCE_8
+    {GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, GL_RGBA, 4, 0},         // 0 RGBA_8888
+    {GL_RGBA, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8, GL_RGBA, 4, 0},  // 1 ARGB_8888
+    {GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, GL_RGBA, 4, 0},         // 2 BGRA_8888
+    {GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, GL_RGB, 3, 0},            // 3 RGB_888
+    {GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, GL_LUMINANCE_ALPHA, 2,
+     0},                                                                 // 4 LUMINANCE_ALPHA_88
+    {GL_LUMINANCE, GL_LUMINANCE, GL_UNSIGNED_BYTE, GL_LUMINANCE, 1, 0},  // 5 LUMINANCE_8
     {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, 0, 8},   // 6 BC1
     {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, 0, 16},  // 7 BC2
     {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, 0, 16},  // 8 BC3
-    {},                                                                // 9 BC4
-    {},                                                                // 10 BC5
-    {},                                                                // 11 BC6
+    {},                                                                                 // 9 BC4
+    {},                                                                                 // 10 BC5
+    {},                                                                                 // 11 BC6
     // BC7 has no internal format of its own in the table; it is uploaded
     // (and read back) with its block format.
-    {0, GL_COMPRESSED_RGBA_BPTC_UNORM, 0, 0, 0, 16},                      // 12 BC7
-    {},                                                                // 13 YUV420P2
-    {},                                                                // 14 YUV420P3
-    {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, GL_DEPTH_STENCIL, 4, 0},  // 15 DEPTH24_STENCIL8
-    {},                                                                // 16 P8_ARGB
-    {},                                                                // 17 YUV420_Y_8
-    {},                                                                // 18 YUV420_UorV_8
-    {},                                                                // 19 YUV420_UV_88
-    {},                                                                // 20 unknown
-    {},                                                                // 21 unknown
-    {},                                                                // 22 PVRTII2BPP_ABGR
-    {},                                                                // 23 PVRTII4BPP_ABGR
+    {0, GL_COMPRESSED_RGBA_BPTC_UNORM, 0, 0, 0, 16},  // 12 BC7
+    {},                                               // 13 YUV420P2
+    {},                                               // 14 YUV420P3
+    {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, GL_DEPTH_STENCIL, 4,
+     0},  // 15 DEPTH24_STENCIL8
+    {},   // 16 P8_ARGB
+    {},   // 17 YUV420_Y_8
+    {},   // 18 YUV420_UorV_8
+    {},   // 19 YUV420_UV_88
+    {},   // 20 unknown
+    {},   // 21 unknown
+    {},   // 22 PVRTII2BPP_ABGR
+    {},   // 23 PVRTII4BPP_ABGR
 };
 
 const GlPixelFormat kNone{};

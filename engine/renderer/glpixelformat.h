@@ -13,12 +13,12 @@
 namespace dav {
 
 struct GlPixelFormat {
-  GLenum internalFormat = 0;  // texture storage
-  GLenum uploadFormat = 0;    // pixel layout of uploads (compressed: the block format)
-  GLenum uploadType = 0;      // component type of uploads (0 for block formats)
-  GLenum readFormat = 0;      // pixel layout of read-backs (with uploadType)
-  uint32_t bytesPerPixel = 0; // 0 for block and unsupported formats
-  uint32_t blockBytes = 0;    // bytes per 4x4 block; 0 for pixel formats
+  GLenum internalFormat = 0;   // texture storage
+  GLenum uploadFormat = 0;     // pixel layout of uploads (compressed: the block format)
+  GLenum uploadType = 0;       // component type of uploads (0 for block formats)
+  GLenum readFormat = 0;       // pixel layout of read-backs (with uploadType)
+  uint32_t bytesPerPixel = 0;  // 0 for block and unsupported formats
+  uint32_t blockBytes = 0;     // bytes per 4x4 block; 0 for pixel formats
 };
 
 // The GL description of an engine pixel format; all zero for an unknown one.

@@ -51,8 +51,8 @@ bool GlRenderer::Initialize() {
   gl::GetIntegerv(GL_MAJOR_VERSION, &major);
   gl::GetIntegerv(GL_MINOR_VERSION, &minor);
   if (!IsVersionSupported(major, minor)) {
-    std::printf("## dav::GlRenderer::Initialize - OpenGL %d.%d; %d.%d or later is needed\n",
-                major, minor, kRequiredMajor, kRequiredMinor);
+    std::printf("## dav::GlRenderer::Initialize - OpenGL %d.%d; %d.%d or later is needed\n", major,
+                minor, kRequiredMajor, kRequiredMinor);
     return false;
   }
   gl::GenQueries(2, timerQueries_);

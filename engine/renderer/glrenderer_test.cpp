@@ -25,7 +25,7 @@ TEST(GlRendererVersion, FourPointTwoOrLaterIsNeeded) {
     int minor;
     bool supported;
   } const cases[] = {
-      {4, 1, false}, {4, 2, true}, {4, 5, true}, {5, 0, true},
+      {4, 1, false}, {4, 2, true},  {4, 5, true},  {5, 0, true},
       {3, 3, false}, {0, 0, false}, {4, 0, false},
   };
   for (const Case& c : cases) {
@@ -391,7 +391,8 @@ TEST_F(GlRendererTest, DrawPrimitivesDrawsWithAndWithoutIndices) {
     renderer_->DrawPrimitives(c.call);
     std::vector<std::string> calls = recorder.Take();
     bool drew = false;
-    for (const std::string& name : calls) drew |= name == "glDrawArrays" || name == "glDrawElements";
+    for (const std::string& name : calls)
+      drew |= name == "glDrawArrays" || name == "glDrawElements";
     EXPECT_EQ(drew, c.leftPixel == kBlue || c.rightPixel == kBlue || c.call.primitive == 9);
     EXPECT_EQ(ReadPixel(kWidth / 4, kHeight / 2), c.leftPixel);
     EXPECT_EQ(ReadPixel(kWidth * 3 / 4, kHeight / 2), c.rightPixel);
@@ -526,8 +527,8 @@ TEST(GlRendererLifetime, EntryPointsOutliveTheWindowThatLoadedThem) {
     const float colour[4] = {0.0f, round ? 1.0f : 0.0f, 1.0f, 1.0f};
     Renderer::GetInstance()->SetClearColor(colour);
     Renderer::GetInstance()->Clear(kClearColor);
-    EXPECT_EQ(ReadPixel(1, 1), (std::array<uint8_t, 4>{0, static_cast<uint8_t>(round ? 255 : 0),
-                                                       255, 255}));
+    EXPECT_EQ(ReadPixel(1, 1),
+              (std::array<uint8_t, 4>{0, static_cast<uint8_t>(round ? 255 : 0), 255, 255}));
     Renderer::Destroy();
     EXPECT_EQ(Renderer::GetInstance(), nullptr);
     native::NativeWindow::Destroy(window);

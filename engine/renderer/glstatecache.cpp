@@ -86,8 +86,8 @@ void GlStateCache::SetBlendFunc(uint32_t index, GLenum srcColor, GLenum dstColor
                                 GLenum dstAlpha) {
   if (index >= GlCachedState::kDrawBuffers) return;
   GlCachedState::Blend& b = state_.blend[index];
-  if (!passThrough_ && b.srcColor == srcColor && b.dstColor == dstColor &&
-      b.srcAlpha == srcAlpha && b.dstAlpha == dstAlpha) {
+  if (!passThrough_ && b.srcColor == srcColor && b.dstColor == dstColor && b.srcAlpha == srcAlpha &&
+      b.dstAlpha == dstAlpha) {
     return;
   }
   b.srcColor = srcColor;

@@ -84,32 +84,32 @@ class GlStateCache {
   const GlCachedState& GetState() const { return state_; }
 
   // Cached setters.
-  void SetAlphaFunc(GLenum func, float ref);                    // glAlphaFunc
-  void SetAlphaTestEnable(bool enable);                         // GL_ALPHA_TEST
-  void SetFrontPolygonMode(GLenum mode);                        // glPolygonMode(GL_FRONT)
-  void SetBackPolygonMode(GLenum mode);                         // glPolygonMode(GL_BACK)
-  void BindArrayBuffer(GLuint buffer);                          // glBindBuffer(GL_ARRAY_BUFFER)
-  void BindElementBuffer(GLuint buffer);                        // glBindBuffer(GL_ELEMENT_ARRAY_BUFFER)
+  void SetAlphaFunc(GLenum func, float ref);  // glAlphaFunc
+  void SetAlphaTestEnable(bool enable);       // GL_ALPHA_TEST
+  void SetFrontPolygonMode(GLenum mode);      // glPolygonMode(GL_FRONT)
+  void SetBackPolygonMode(GLenum mode);       // glPolygonMode(GL_BACK)
+  void BindArrayBuffer(GLuint buffer);        // glBindBuffer(GL_ARRAY_BUFFER)
+  void BindElementBuffer(GLuint buffer);      // glBindBuffer(GL_ELEMENT_ARRAY_BUFFER)
   // Per draw buffer, index 0 to 3; a larger index is ignored.
-  void SetBlendEnable(uint32_t index, bool enable);             // glEnablei/glDisablei(GL_BLEND)
+  void SetBlendEnable(uint32_t index, bool enable);  // glEnablei/glDisablei(GL_BLEND)
   void SetBlendEquation(uint32_t index, GLenum color, GLenum alpha);  // glBlendEquationSeparatei
   void SetBlendFunc(uint32_t index, GLenum srcColor, GLenum dstColor, GLenum srcAlpha,
-                    GLenum dstAlpha);                           // glBlendFuncSeparatei
-  void SetClearColor(float r, float g, float b, float a);       // glClearColor
-  void SetColorMask(bool r, bool g, bool b, bool a);            // glColorMask
-  void SetCullFace(GLenum mode);                                // glCullFace
-  void SetCullEnable(bool enable);                              // GL_CULL_FACE
-  void SetDepthFunc(GLenum func);                               // glDepthFunc
-  void SetDepthMask(bool enable);                               // glDepthMask
-  void SetDepthTestEnable(bool enable);                         // GL_DEPTH_TEST
-  void SetFrontFace(GLenum winding);                            // glFrontFace
-  void SetLineStipple(int32_t factor, uint16_t pattern);        // glLineStipple
-  void SetLineStippleEnable(bool enable);                       // GL_LINE_STIPPLE
-  void SetLineWidth(float width);                               // glLineWidth
-  void SetStencilFunc(GLenum func, int32_t ref, uint32_t mask);  // glStencilFunc
-  void SetStencilWriteMask(uint32_t mask);                      // glStencilMask
-  void SetStencilOp(GLenum fail, GLenum depthFail, GLenum depthPass);  // glStencilOp
-  void SetStencilTestEnable(bool enable);                       // GL_STENCIL_TEST
+                    GLenum dstAlpha);                                     // glBlendFuncSeparatei
+  void SetClearColor(float r, float g, float b, float a);                 // glClearColor
+  void SetColorMask(bool r, bool g, bool b, bool a);                      // glColorMask
+  void SetCullFace(GLenum mode);                                          // glCullFace
+  void SetCullEnable(bool enable);                                        // GL_CULL_FACE
+  void SetDepthFunc(GLenum func);                                         // glDepthFunc
+  void SetDepthMask(bool enable);                                         // glDepthMask
+  void SetDepthTestEnable(bool enable);                                   // GL_DEPTH_TEST
+  void SetFrontFace(GLenum winding);                                      // glFrontFace
+  void SetLineStipple(int32_t factor, uint16_t pattern);                  // glLineStipple
+  void SetLineStippleEnable(bool enable);                                 // GL_LINE_STIPPLE
+  void SetLineWidth(float width);                                         // glLineWidth
+  void SetStencilFunc(GLenum func, int32_t ref, uint32_t mask);           // glStencilFunc
+  void SetStencilWriteMask(uint32_t mask);                                // glStencilMask
+  void SetStencilOp(GLenum fail, GLenum depthFail, GLenum depthPass);     // glStencilOp
+  void SetStencilTestEnable(bool enable);                                 // GL_STENCIL_TEST
   void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);  // glViewport
 
   // Deletes a GL buffer, only when a GL context is current on the calling

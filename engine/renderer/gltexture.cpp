@@ -100,8 +100,9 @@ void GlTexture::Upload(const void* data, uint32_t dataBytes) {
     if (!p) break;  // level 0 stood in for data that was too short
   }
   if (uploaded - 1 != wanted) {
-    std::printf("## GlTexture::GlTexture - %s %gx%g: %u of %u mip levels uploaded (%u data bytes)\n",
-                GetPixelFormatName(format_), width_, height_, uploaded, wanted + 1, dataBytes);
+    std::printf(
+        "## GlTexture::GlTexture - %s %gx%g: %u of %u mip levels uploaded (%u data bytes)\n",
+        GetPixelFormatName(format_), width_, height_, uploaded, wanted + 1, dataBytes);
     maxLevel_ = uploaded - 1;
   }
 }
@@ -143,8 +144,8 @@ uint32_t GlTexture::GetRowBytes() const {
   return GetRowByteSize(format_, static_cast<uint32_t>(width_));
 }
 
-void GlTexture::UpdateRegion(int32_t x, int32_t y, int32_t width, int32_t height,
-                             uint32_t format, const void* data) {
+void GlTexture::UpdateRegion(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t format,
+                             const void* data) {
   const GlPixelFormat& f = GetGlPixelFormat(format);
   GlStateCache::BindTexture(name_);
   // Each context has its own unpack state; this one may never have made a

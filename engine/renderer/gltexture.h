@@ -24,8 +24,8 @@ class GlTexture final : public DeviceTexture {
   // formats all levels 0 to maxLevel, each ceil(w/4) x ceil(h/4) blocks;
   // levels the data does not hold are left out and maxLevel is lowered to
   // the last one uploaded). `layout` is only kept.
-  GlTexture(Renderer* renderer, uint32_t format, uint32_t width, uint32_t height,
-            const void* data, uint32_t dataBytes, uint32_t maxLevel, uint32_t layout);
+  GlTexture(Renderer* renderer, uint32_t format, uint32_t width, uint32_t height, const void* data,
+            uint32_t dataBytes, uint32_t maxLevel, uint32_t layout);
   // Deletes the GL texture when a GL context is current on this thread;
   // otherwise the GL name is left alone (the context is already gone).
   ~GlTexture() override;

@@ -54,13 +54,10 @@ TEST_F(GlTextureTest, PixelFormatsUploadAndReadBack) {
     std::vector<int> readOrder;
   };
   const Case cases[] = {
-      {0, "RGBA_8888", 4, {0, 1, 2, 3}},
-      {1, "ARGB_8888", 4, {0, 3, 2, 1}},  // a r g b -> a b g r
-      {2, "BGRA_8888", 4, {2, 1, 0, 3}},  // b g r a -> r g b a
-      {3, "RGB_888", 3, {0, 1, 2}},
-      {4, "LUMINANCE_ALPHA_88", 2, {0, 1}},
-      {5, "LUMINANCE_8", 1, {0}},
-      {15, "DEPTH24_STENCIL8", 4, {0, 1, 2, 3}},
+      {0, "RGBA_8888", 4, {0, 1, 2, 3}}, {1, "ARGB_8888", 4, {0, 3, 2, 1}},  // a r g b -> a b g r
+      {2, "BGRA_8888", 4, {2, 1, 0, 3}},                                     // b g r a -> r g b a
+      {3, "RGB_888", 3, {0, 1, 2}},      {4, "LUMINANCE_ALPHA_88", 2, {0, 1}},
+      {5, "LUMINANCE_8", 1, {0}},        {15, "DEPTH24_STENCIL8", 4, {0, 1, 2, 3}},
   };
   // 3 x 2: rows of an odd byte count for every format but the 4-byte ones.
   const uint32_t w = 3, h = 2;
@@ -98,11 +95,20 @@ TEST_F(GlTextureTest, UnsupportedFormatsMakeNoImage) {
     const char* name;
   };
   const Case cases[] = {
-      {9, "BC4"},           {10, "BC5"},           {11, "BC6"},
-      {13, "YUV420P2"},     {14, "YUV420P3"},      {16, "P8_ARGB"},
-      {17, "YUV420_Y_8"},   {18, "YUV420_UorV_8"}, {19, "YUV420_UV_88"},
-      {20, "Unknown"},      {21, "Unknown"},       {22, "PVRTII2BPP_ABGR"},
-      {23, "PVRTII4BPP_ABGR"}, {99, "Unknown"},
+      {9, "BC4"},
+      {10, "BC5"},
+      {11, "BC6"},
+      {13, "YUV420P2"},
+      {14, "YUV420P3"},
+      {16, "P8_ARGB"},
+      {17, "YUV420_Y_8"},
+      {18, "YUV420_UorV_8"},
+      {19, "YUV420_UV_88"},
+      {20, "Unknown"},
+      {21, "Unknown"},
+      {22, "PVRTII2BPP_ABGR"},
+      {23, "PVRTII4BPP_ABGR"},
+      {99, "Unknown"},
   };
   std::vector<uint8_t> data(256, 0x5a);
   for (const Case& c : cases) {

@@ -70,7 +70,8 @@ void PremultiplyAlphaInPlace(uint32_t format, uint8_t* pixels, uint64_t pixelCou
       }
       break;
     case kPixelFormatLuminanceAlpha88:
-      for (uint64_t i = 0; i < pixelCount; ++i, pixels += 2) pixels[0] = Scale(pixels[0], pixels[1]);
+      for (uint64_t i = 0; i < pixelCount; ++i, pixels += 2)
+        pixels[0] = Scale(pixels[0], pixels[1]);
       break;
     default:
       // Other formats are not premultiplied.
@@ -78,8 +79,7 @@ void PremultiplyAlphaInPlace(uint32_t format, uint8_t* pixels, uint64_t pixelCou
   }
 }
 
-uint8_t* PremultiplyAlpha(uint32_t format, uint32_t width, uint32_t height,
-                          const uint8_t* source) {
+uint8_t* PremultiplyAlpha(uint32_t format, uint32_t width, uint32_t height, const uint8_t* source) {
   const size_t bytes = ImageBytes(format, width, height);
   auto* out = new uint8_t[bytes];
   if (bytes) std::memcpy(out, source, bytes);

@@ -13,8 +13,7 @@ namespace dav {
 uint8_t* SwapPixelBytes(uint32_t format, uint32_t width, uint32_t height, const uint8_t* source);
 // Colour times alpha / 255, truncated: formats 0 and 2 (c0 c1 c2 a),
 // format 1 (a c1 c2 c3), format 4 (l a). Other formats: copied unchanged.
-uint8_t* PremultiplyAlpha(uint32_t format, uint32_t width, uint32_t height,
-                          const uint8_t* source);
+uint8_t* PremultiplyAlpha(uint32_t format, uint32_t width, uint32_t height, const uint8_t* source);
 // The same conversion over pixelCount pixels in place.
 void PremultiplyAlphaInPlace(uint32_t format, uint8_t* pixels, uint64_t pixelCount);
 

@@ -45,12 +45,12 @@ struct DrawCall {
   uint32_t primitive = kPrimitiveTriangles;
   uint32_t vertexCount = 0;
   uint32_t indexCount = 0;
-  uint32_t indexSize = 2;                 // bytes per index: 1, 2 or 4
-  VertexBuffer* vertexBuffer = nullptr;   // none: nothing is drawn
-  IndexBuffer* indexBuffer = nullptr;     // none: vertices drawn in order
-  const VertexLayout* layout = nullptr;   // the geometry's vertex layout
-  CgShader* shader = nullptr;             // none: nothing is drawn
-  const RenderObject* object = nullptr;   // none: nothing is drawn
+  uint32_t indexSize = 2;                // bytes per index: 1, 2 or 4
+  VertexBuffer* vertexBuffer = nullptr;  // none: nothing is drawn
+  IndexBuffer* indexBuffer = nullptr;    // none: vertices drawn in order
+  const VertexLayout* layout = nullptr;  // the geometry's vertex layout
+  CgShader* shader = nullptr;            // none: nothing is drawn
+  const RenderObject* object = nullptr;  // none: nothing is drawn
 };
 
 class Renderer {
@@ -115,8 +115,8 @@ class Renderer {
   // 10 src alpha saturate, others zero.
   virtual void SetBlendFunc(uint32_t srcColor, uint32_t dstColor, uint32_t srcAlpha,
                             uint32_t dstAlpha) = 0;
-  virtual void SetBlendFunc(uint32_t index, uint32_t srcColor, uint32_t dstColor,
-                            uint32_t srcAlpha, uint32_t dstAlpha) = 0;
+  virtual void SetBlendFunc(uint32_t index, uint32_t srcColor, uint32_t dstColor, uint32_t srcAlpha,
+                            uint32_t dstAlpha) = 0;
   virtual void SetCullEnable(bool enable) = 0;
   // 1 front, 2 front and back, others back.
   virtual void SetCullFace(uint32_t face) = 0;
@@ -142,8 +142,7 @@ class Renderer {
                                                        uint32_t dataBytes, uint32_t maxLevel,
                                                        uint32_t layout) = 0;
   virtual std::unique_ptr<CgProgram> CreateVertexProgram(const char* source, uint32_t length) = 0;
-  virtual std::unique_ptr<CgProgram> CreateFragmentProgram(const char* source,
-                                                           uint32_t length) = 0;
+  virtual std::unique_ptr<CgProgram> CreateFragmentProgram(const char* source, uint32_t length) = 0;
   virtual std::unique_ptr<CgShader> CreateShader(CgProgram* vertex, CgProgram* fragment) = 0;
   virtual std::unique_ptr<DeviceFrameBuffer> CreateFrameBuffer(
       const FrameBufferDescription& description) = 0;

@@ -241,8 +241,8 @@ ShaderVariant SelectFullScreenQuadShader(const RenderObject& object, const Corne
   const auto colorMode = static_cast<uint32_t>(GetColorMode(corners));
   if (colorMode > 5 || textureMode > 2) return Invalid(BuiltinShaderSlot::kFullScreenQuad);
   return {BuiltinShaderSlot::kFullScreenQuad, 0,
-          textureMode + 3 * colorMode +
-              18 * Bit(HasColorMatrix(object)) + 36 * Bit(HasMaterialTint(object))};
+          textureMode + 3 * colorMode + 18 * Bit(HasColorMatrix(object)) +
+              36 * Bit(HasMaterialTint(object))};
 }
 
 ShaderVariant SelectSsaShader(const RenderObject& object, const CornerColors& corners) {
@@ -261,17 +261,16 @@ ShaderVariant SelectVertexLightingShader(const RenderObject& object, bool specul
   const uint32_t hemisphere = Bit(object.GetHemisphereLightParameter().enable);
   const uint32_t rim = Bit(object.GetRimLightParameter().enable);
   const uint32_t secondSet = Bit(HasVertexAttribute(object, 9));
-  const uint32_t vertex = 5 * (hemisphere + 2 * rim + 4 * Bit(specular) + 8 * secondSet) +
-                          GetFogRow(object);
-  const uint32_t fragment =
-      FogTerm(object) + 2 * Bit(HasColorMatrix(object)) +
-      4 * Bit(object.renderState.m_alpha_test_enable) +
-      8 * Bit(HasTextureBinding(object, kTextureUsageTransparent)) +
-      16 * Bit(HasTextureBinding(object, kTextureUsageEmissive)) +
-      32 * Bit(HasTextureBinding(object, kTextureUsageAmbient)) +
-      64 * Bit(HasTextureBinding(object, kTextureUsageSpecular)) +
-      128 * Bit(HasTextureBinding(object, kTextureUsageDiffuse1)) +
-      256 * Bit(HasTextureBinding(object, kTextureUsageDiffuse));
+  const uint32_t vertex =
+      5 * (hemisphere + 2 * rim + 4 * Bit(specular) + 8 * secondSet) + GetFogRow(object);
+  const uint32_t fragment = FogTerm(object) + 2 * Bit(HasColorMatrix(object)) +
+                            4 * Bit(object.renderState.m_alpha_test_enable) +
+                            8 * Bit(HasTextureBinding(object, kTextureUsageTransparent)) +
+                            16 * Bit(HasTextureBinding(object, kTextureUsageEmissive)) +
+                            32 * Bit(HasTextureBinding(object, kTextureUsageAmbient)) +
+                            64 * Bit(HasTextureBinding(object, kTextureUsageSpecular)) +
+                            128 * Bit(HasTextureBinding(object, kTextureUsageDiffuse1)) +
+                            256 * Bit(HasTextureBinding(object, kTextureUsageDiffuse));
   return {BuiltinShaderSlot::kVertexLighting, vertex, fragment};
 }
 

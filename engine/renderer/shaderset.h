@@ -119,7 +119,7 @@ Shader* GetShaderProgram(const ShaderVariant& variant);
 int32_t GetColorMode(const CornerColors& corners);
 
 // Selection inputs read from a render object.
-bool HasColorMatrix(const RenderObject& object);  // differs from identity
+bool HasColorMatrix(const RenderObject& object);   // differs from identity
 bool HasMaterialTint(const RenderObject& object);  // ambient or alpha not all 1
 // 0 without fog; else fog mode + 1, and 0 for a mode above 3.
 uint32_t GetFogRow(const RenderObject& object);

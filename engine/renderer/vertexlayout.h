@@ -22,8 +22,8 @@ constexpr uint8_t kVertexSemanticTangent = 16;
 constexpr uint8_t kVertexSemanticBinormal = 17;
 
 struct VertexAttribute {
-  uint8_t count = 0;     // components
-  uint8_t offset = 0;    // bytes from the start of a vertex
+  uint8_t count = 0;   // components
+  uint8_t offset = 0;  // bytes from the start of a vertex
   uint8_t type = kVertexElementFloat;
   uint8_t semantic = 18;  // 18: none (an empty slot)
 

@@ -49,8 +49,8 @@ class Geometry {
   // may be null and indexSize 0 (no indices). Without a renderer the
   // description is stored and the geometry has no buffers.
   void Build(uint32_t primitive, const VertexLayout& layout, const void* vertexData,
-             uint32_t vertexCount, const void* indexData, uint32_t indexCount,
-             uint32_t indexSize, Renderer* renderer = Renderer::GetInstance());
+             uint32_t vertexCount, const void* indexData, uint32_t indexCount, uint32_t indexSize,
+             Renderer* renderer = Renderer::GetInstance());
 
   static void* operator new(size_t size);
   static void operator delete(void* block, size_t size);

@@ -29,10 +29,10 @@ class Light : public RenderNode {
   float constantAttenuation = 1.0f;
   float linearAttenuation = 0.0f;
   float quadraticAttenuation = 0.0f;  // "m_quadratic_attenuation"
-  bool useNearAttenuation = false;     // "m_use_near_attenuation"
+  bool useNearAttenuation = false;    // "m_use_near_attenuation"
   float nearAttenuationStart = 0.0f;
   float nearAttenuationEnd = 0.0f;
-  bool useFarAttenuation = false;      // "m_use_far_attenuation"
+  bool useFarAttenuation = false;  // "m_use_far_attenuation"
   float farAttenuationStart = 0.0f;
   float farAttenuationEnd = 0.0f;
   float innerConeAngle = 0.0f;  // radians

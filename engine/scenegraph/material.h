@@ -27,7 +27,7 @@ struct Material {
   // shaders read. Not owned, never stored.
   Texture* palette = nullptr;
   math::Scale2 uvScale;
-  math::Scale2 uvScale2;   // "m_uv_scale2"
+  math::Scale2 uvScale2;  // "m_uv_scale2"
   math::Vector2 uvOffset;
   math::Vector2 uvOffset2;  // "m_uv_offset2"
   // Written each frame from the owning render object's clock.

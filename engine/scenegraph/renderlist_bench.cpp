@@ -90,9 +90,8 @@ std::vector<std::unique_ptr<BenchDrawer>> MakeDrawers(Device* device) {
   std::vector<std::unique_ptr<BenchDrawer>> drawers;
   drawers.reserve(kObjects);
   for (int i = 0; i < kObjects; ++i) {
-    drawers.push_back(std::make_unique<BenchDrawer>(device, layer(random) * 10000,
-                                                    secondary(random), (i % 3) == 0,
-                                                    depth(random)));
+    drawers.push_back(std::make_unique<BenchDrawer>(
+        device, layer(random) * 10000, secondary(random), (i % 3) == 0, depth(random)));
   }
   return drawers;
 }

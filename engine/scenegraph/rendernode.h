@@ -59,14 +59,14 @@ class RenderNode : public TreeNode<RenderNode> {
   math::Quaternion orientation;
   math::Vector3 position;
   math::Scale3 scale;
-  bool inheritOrientation = true;  // "m_inherit_orientation"
-  bool inheritScale = true;        // "m_inherit_scale"
-  bool animationLoop = true;       // "m_animation_loop"
+  bool inheritOrientation = true;     // "m_inherit_orientation"
+  bool inheritScale = true;           // "m_inherit_scale"
+  bool animationLoop = true;          // "m_animation_loop"
   bool inheritAnimationSpeed = true;  // "m_inherit_animation_speed"
-  float animationTime = 0.0f;      // seconds
+  float animationTime = 0.0f;         // seconds
   float animationSpeed = 1.0f;
-  bool visible = true;             // "m_visible"
-  bool inheritVisible = true;      // "m_inherit_visible"
+  bool visible = true;         // "m_visible"
+  bool inheritVisible = true;  // "m_inherit_visible"
 
   // Derived world transform, valid while worldDirty is false.
   bool worldDirty = true;

@@ -287,8 +287,7 @@ Light* Scene::FindLight(std::string_view name) const {
 void DrawRenderObject(RenderObject* object, Renderer* renderer) {
   // Shaders bind the textures of the material an object draws with; the
   // source is installed before the first object is drawn.
-  static const bool samplerSourceInstalled =
-      (RenderObject::InstallMaterialSamplerSource(), true);
+  static const bool samplerSourceInstalled = (RenderObject::InstallMaterialSamplerSource(), true);
   (void)samplerSourceInstalled;
   if (!object || !renderer || !object->IsVisibleInHierarchy()) return;
   const RenderState& s = object->renderState;
@@ -301,8 +300,7 @@ void DrawRenderObject(RenderObject* object, Renderer* renderer) {
   renderer->SetStencilTestEnable(s.m_stencil_test_enable);
   renderer->SetStencilWriteMask(s.m_stencil_mask);
   renderer->SetStencilFunc(s.m_stencil_test_func, s.m_stencil_test_ref, s.m_stencil_test_mask);
-  renderer->SetStencilOp(s.m_stencil_op_fail, s.m_stencil_op_depth_fail,
-                         s.m_stencil_op_depth_pass);
+  renderer->SetStencilOp(s.m_stencil_op_fail, s.m_stencil_op_depth_fail, s.m_stencil_op_depth_pass);
   renderer->SetCullEnable(s.m_cull_face_enable);
   renderer->SetCullFace(s.m_cull_face);
   renderer->SetFrontFace(s.m_front_face);

@@ -124,8 +124,8 @@ std::vector<uint8_t> MakeImage() {
   PutU32(image, 4, 124);
   // Flags: caps, height, width, pixel format, mip count, linear size.
   PutU32(image, 8, 0x1u | 0x2u | 0x4u | 0x1000u | 0x20000u | 0x80000u);
-  PutU32(image, 12, kSize);  // height
-  PutU32(image, 16, kSize);  // width
+  PutU32(image, 12, kSize);                      // height
+  PutU32(image, 16, kSize);                      // width
   PutU32(image, 20, kSize / 4 * kSize / 4 * 8);  // bytes of level 0
   PutU32(image, 28, kHeatHazeNoiseLevels);
   PutU32(image, 76, 32);    // pixel format: size

@@ -118,8 +118,8 @@ std::vector<uint8_t> MakeAreaTable() {
       for (uint32_t cA = 0; cA < diagonalCodes; ++cA) {
         for (uint32_t j = 0; j < kSmaaDiagonalBlock; ++j) {
           for (uint32_t i = 0; i < kSmaaDiagonalBlock; ++i) {
-            const SmaaArea a = GetSmaaDiagonalArea(cA, cB, static_cast<float>(i),
-                                                   static_cast<float>(j), offset);
+            const SmaaArea a =
+                GetSmaaDiagonalArea(cA, cB, static_cast<float>(i), static_cast<float>(j), offset);
             const size_t row = size_t{k} * subHeight + cB * kSmaaDiagonalBlock + j;
             const size_t column = kSmaaDiagonalColumn + cA * kSmaaDiagonalBlock + i;
             uint8_t* texel = &table[(row * kSmaaAreaWidth + column) * 2];

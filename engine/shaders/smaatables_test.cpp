@@ -138,8 +138,8 @@ TEST(SmaaAreaTableTest, DiagonalHalfRangeAndShape) {
             const uint32_t j = n - 1 - i;
             if (j >= kSmaaDiagonalBlock) continue;
             const auto [beyond, across] = DiagonalTexel(k, cA, cB, i, j);
-            SCOPED_TRACE(::testing::Message() << "sub-table " << k << " codes " << cA << ","
-                                              << cB << " texel " << i << "," << j);
+            SCOPED_TRACE(::testing::Message() << "sub-table " << k << " codes " << cA << "," << cB
+                                              << " texel " << i << "," << j);
             if (k != 0) continue;
             // An untilted 45-degree line cuts an eighth off each pixel and
             // gives its neighbour an eighth, wherever the pixel is.

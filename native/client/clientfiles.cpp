@@ -13,7 +13,6 @@ namespace native::client {
 
 namespace {
 
-
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);

@@ -15,7 +15,6 @@ namespace native::client {
 // environment at every call; the folder is not created here.
 std::string ClientDataFolder();
 
-
 enum class ReadResult { kOk, kMissing, kError };
 ReadResult ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);
 

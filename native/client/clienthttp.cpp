@@ -93,8 +93,9 @@ void Perform(const std::shared_ptr<Request>& r) {
   long status = 0;
 
   if (easy && multi) {
-    const std::string agent = r->userAgentInfo.empty() ? std::string(kHTTPUserAgent)
-                                                       : std::string(kHTTPUserAgent) + " " + r->userAgentInfo;
+    const std::string agent = r->userAgentInfo.empty()
+                                  ? std::string(kHTTPUserAgent)
+                                  : std::string(kHTTPUserAgent) + " " + r->userAgentInfo;
     const long timeout = static_cast<long>(r->timeoutSeconds);
     curl_easy_setopt(easy, CURLOPT_URL, r->url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -103,14 +104,17 @@ void Perform(const std::shared_ptr<Request>& r) {
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxHTTPResponseBodySize));
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(kMaxHTTPResponseBodySize));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, r.get());
     if (r->method == HTTPMethod::kPost) {
       curl_easy_setopt(easy, CURLOPT_POST, 1L);
       curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->body.size()));
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r->body.empty() ? "" : reinterpret_cast<const char*>(r->body.data()));
-      if (!r->contentType.empty()) headers = curl_slist_append(headers, ("Content-Type: " + r->contentType).c_str());
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
+                       r->body.empty() ? "" : reinterpret_cast<const char*>(r->body.data()));
+      if (!r->contentType.empty())
+        headers = curl_slist_append(headers, ("Content-Type: " + r->contentType).c_str());
       // No "Expect: 100-continue" round trip before larger bodies.
       headers = curl_slist_append(headers, "Expect:");
       curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
@@ -205,7 +209,8 @@ bool HTTPInterface::SetHTTPRequestContextValue(HTTPRequestHandle request, uint64
   return true;
 }
 
-bool HTTPInterface::SetHTTPRequestNetworkActivityTimeout(HTTPRequestHandle request, uint32_t timeoutSeconds) {
+bool HTTPInterface::SetHTTPRequestNetworkActivityTimeout(HTTPRequestHandle request,
+                                                         uint32_t timeoutSeconds) {
   std::lock_guard<std::mutex> lock(H().mutex);
   std::shared_ptr<Request> r = FindUnsent(request);
   if (!r) return false;
@@ -213,7 +218,8 @@ bool HTTPInterface::SetHTTPRequestNetworkActivityTimeout(HTTPRequestHandle reque
   return true;
 }
 
-bool HTTPInterface::SetHTTPRequestUserAgentInfo(HTTPRequestHandle request, const char* userAgentInfo) {
+bool HTTPInterface::SetHTTPRequestUserAgentInfo(HTTPRequestHandle request,
+                                                const char* userAgentInfo) {
   std::lock_guard<std::mutex> lock(H().mutex);
   std::shared_ptr<Request> r = FindUnsent(request);
   if (!r) return false;
@@ -259,7 +265,8 @@ bool HTTPInterface::GetHTTPResponseBodySize(HTTPRequestHandle request, uint32_t*
   return true;
 }
 
-bool HTTPInterface::GetHTTPResponseBodyData(HTTPRequestHandle request, uint8_t* buffer, uint32_t bufferSize) {
+bool HTTPInterface::GetHTTPResponseBodyData(HTTPRequestHandle request, uint8_t* buffer,
+                                            uint32_t bufferSize) {
   std::lock_guard<std::mutex> lock(H().mutex);
   std::shared_ptr<Request> r = FindLocked(request);
   if (!r || r->phase != Phase::kDone || !r->completion.requestSuccessful) return false;
@@ -288,7 +295,8 @@ bool HTTPInterface::WaitForHTTPRequest(HTTPRequestHandle request, uint32_t milli
   for (;;) {
     std::shared_ptr<Request> r = FindLocked(request);
     if (!r || r->phase == Phase::kCreated) {
-      if (completion) *completion = HTTPRequestCompleted{request, r ? r->contextValue : 0, false, 0, 0};
+      if (completion)
+        *completion = HTTPRequestCompleted{request, r ? r->contextValue : 0, false, 0, 0};
       return true;
     }
     if (r->phase == Phase::kDone) {

@@ -53,8 +53,8 @@ class HTTPInterface {
   // Appended to kHTTPUserAgent after a space; null or empty adds nothing.
   bool SetHTTPRequestUserAgentInfo(HTTPRequestHandle request, const char* userAgentInfo);
   // The body is copied. POST requests only.
-  bool SetHTTPRequestRawPostBody(HTTPRequestHandle request, const char* contentType, const uint8_t* body,
-                                 uint32_t bodyLength);
+  bool SetHTTPRequestRawPostBody(HTTPRequestHandle request, const char* contentType,
+                                 const uint8_t* body, uint32_t bodyLength);
   // Starts the request; *callHandle receives the handle its completion is
   // posted for.
   bool SendHTTPRequest(HTTPRequestHandle request, CallHandle* callHandle);
@@ -71,7 +71,8 @@ class HTTPInterface {
   // or dropped by Shutdown) or was never sent counts as completed without
   // success, so a waiter never waits for nothing. Safe on any thread; does
   // not dispatch callbacks.
-  bool WaitForHTTPRequest(HTTPRequestHandle request, uint32_t milliseconds, HTTPRequestCompleted* completion);
+  bool WaitForHTTPRequest(HTTPRequestHandle request, uint32_t milliseconds,
+                          HTTPRequestCompleted* completion);
 };
 
 // Null before Init and after Shutdown.

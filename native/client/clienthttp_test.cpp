@@ -41,7 +41,8 @@ class ClientHttpTest : public ::testing::Test {
   }
   void TearDown() override { client::Shutdown(); }
 
-  client::HTTPRequestHandle Post(const std::string& url, const std::string& body, uint32_t timeoutSeconds = 10) {
+  client::HTTPRequestHandle Post(const std::string& url, const std::string& body,
+                                 uint32_t timeoutSeconds = 10) {
     client::HTTPRequestHandle h = http->CreateHTTPRequest(client::HTTPMethod::kPost, url.c_str());
     EXPECT_NE(h, client::kInvalidHTTPRequestHandle);
     EXPECT_TRUE(http->SetHTTPRequestNetworkActivityTimeout(h, timeoutSeconds));
@@ -70,8 +71,10 @@ class ClientHttpTest : public ::testing::Test {
   client::HTTPInterface* http = nullptr;
 };
 
-TEST_F(ClientHttpTest, PostSendsBodyAndHeadersAndCompletesOnlyInsideRunCallbacksOfTheCallbackThread) {
-  LoopbackHttpServer server([](const testsupport::SeenRequest&) { return testsupport::Reply(200, "pong"); });
+TEST_F(ClientHttpTest,
+       PostSendsBodyAndHeadersAndCompletesOnlyInsideRunCallbacksOfTheCallbackThread) {
+  LoopbackHttpServer server(
+      [](const testsupport::SeenRequest&) { return testsupport::Reply(200, "pong"); });
   const std::string body("\x93\x01\x00\xa2hi", 6);  // binary, with a zero byte
   client::HTTPRequestHandle h = Post(server.Url("/000000/api/sys/kpi"), body);
   ASSERT_TRUE(http->SetHTTPRequestUserAgentInfo(h, "TestAgent/2"));
@@ -135,11 +138,13 @@ TEST_F(ClientHttpTest, OutcomesOfRepliesAndBrokenExchanges) {
     int status;
     size_t bodySize;
   } cases[] = {
-      {"ok with a large body at the limit", testsupport::Reply(200, atLimit), true, 200, atLimit.size()},
+      {"ok with a large body at the limit", testsupport::Reply(200, atLimit), true, 200,
+       atLimit.size()},
       {"server error with a body", testsupport::Reply(500, "broken"), true, 500, 6},
       {"not found", testsupport::Reply(404), true, 404, 0},
       {"closed without a reply", testsupport::Act(ServerAction::kClose), false, 0, 0},
-      {"body cut short", testsupport::Act(ServerAction::kShortBodyThenClose, std::string(1000, 'c')), false, 0, 0},
+      {"body cut short",
+       testsupport::Act(ServerAction::kShortBodyThenClose, std::string(1000, 'c')), false, 0, 0},
       {"announced body over the limit", testsupport::Reply(200, overLimit), false, 0, 0},
       {"unannounced body over the limit", testsupport::Reply(200, overLimit, false), false, 0, 0},
   };
@@ -172,7 +177,8 @@ TEST_F(ClientHttpTest, RefusedConnectionFails) {
 }
 
 TEST_F(ClientHttpTest, SilentServerFailsWithinTheNetworkActivityTimeout) {
-  LoopbackHttpServer server([](const testsupport::SeenRequest&) { return testsupport::Act(ServerAction::kHang); });
+  LoopbackHttpServer server(
+      [](const testsupport::SeenRequest&) { return testsupport::Act(ServerAction::kHang); });
   client::HTTPRequestHandle h = Post(server.Url(), "x", 1);
   const auto start = Clock::now();
   CompletionRecorder recorder = SendAndPump(h);
@@ -187,7 +193,8 @@ TEST_F(ClientHttpTest, SilentServerFailsWithinTheNetworkActivityTimeout) {
 // Releasing a running request, or shutting the client down, stops it at
 // once and nothing is delivered afterwards.
 TEST_F(ClientHttpTest, ReleaseAndShutdownAbortRunningRequestsPromptly) {
-  LoopbackHttpServer server([](const testsupport::SeenRequest&) { return testsupport::Act(ServerAction::kHang); });
+  LoopbackHttpServer server(
+      [](const testsupport::SeenRequest&) { return testsupport::Act(ServerAction::kHang); });
   for (bool viaShutdown : {false, true}) {
     SCOPED_TRACE(viaShutdown ? "shutdown" : "release");
     client::HTTPRequestHandle h = Post(server.Url(), "x", 60);
@@ -218,14 +225,18 @@ TEST_F(ClientHttpTest, ReleaseAndShutdownAbortRunningRequestsPromptly) {
 }
 
 TEST_F(ClientHttpTest, RefusesBadArgumentsAndUnknownRequests) {
-  EXPECT_EQ(http->CreateHTTPRequest(client::HTTPMethod::kPost, nullptr), client::kInvalidHTTPRequestHandle);
-  EXPECT_EQ(http->CreateHTTPRequest(client::HTTPMethod::kPost, ""), client::kInvalidHTTPRequestHandle);
+  EXPECT_EQ(http->CreateHTTPRequest(client::HTTPMethod::kPost, nullptr),
+            client::kInvalidHTTPRequestHandle);
+  EXPECT_EQ(http->CreateHTTPRequest(client::HTTPMethod::kPost, ""),
+            client::kInvalidHTTPRequestHandle);
   EXPECT_FALSE(http->SetHTTPRequestNetworkActivityTimeout(9999, 5));
   EXPECT_FALSE(http->SendHTTPRequest(9999, nullptr));
-  client::HTTPRequestHandle get = http->CreateHTTPRequest(client::HTTPMethod::kGet, "http://127.0.0.1:1/");
+  client::HTTPRequestHandle get =
+      http->CreateHTTPRequest(client::HTTPMethod::kGet, "http://127.0.0.1:1/");
   const uint8_t byte = 1;
   EXPECT_FALSE(http->SetHTTPRequestRawPostBody(get, "text/plain", &byte, 1));
-  client::HTTPRequestHandle post = http->CreateHTTPRequest(client::HTTPMethod::kPost, "http://127.0.0.1:1/");
+  client::HTTPRequestHandle post =
+      http->CreateHTTPRequest(client::HTTPMethod::kPost, "http://127.0.0.1:1/");
   EXPECT_FALSE(http->SetHTTPRequestRawPostBody(post, "text/plain", nullptr, 1));
   // Not sent: waiting ends at once without success; no body.
   client::HTTPRequestCompleted unsent{};

@@ -91,7 +91,8 @@ uint64_t HandleByName(const T (&list)[N], const char* name) {
 }
 
 float Axis(SDL_GameController* controller, int axis) {
-  float v = static_cast<float>(SDL_GameControllerGetAxis(controller, static_cast<SDL_GameControllerAxis>(axis))) /
+  float v = static_cast<float>(
+                SDL_GameControllerGetAxis(controller, static_cast<SDL_GameControllerAxis>(axis))) /
             32767.0f;
   return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
 }
@@ -146,7 +147,8 @@ InputDigitalActionHandle GetDigitalActionHandle(const char* name) {
   return HandleByName(kDigitalActions, name);
 }
 
-InputDigitalActionData GetDigitalActionData(InputHandle controller, InputDigitalActionHandle action) {
+InputDigitalActionData GetDigitalActionData(InputHandle controller,
+                                            InputDigitalActionHandle action) {
   InputDigitalActionData data;
   Controller* c = Find(controller);
   if (!c || c->activeSet != kInGameControls || action == 0 || action > std::size(kDigitalActions)) {
@@ -155,7 +157,8 @@ InputDigitalActionData GetDigitalActionData(InputHandle controller, InputDigital
   const DigitalAction& a = kDigitalActions[action - 1];
   data.active = true;
   if (a.button >= 0) {
-    data.state = SDL_GameControllerGetButton(c->controller, static_cast<SDL_GameControllerButton>(a.button)) != 0;
+    data.state = SDL_GameControllerGetButton(c->controller,
+                                             static_cast<SDL_GameControllerButton>(a.button)) != 0;
   } else {
     data.state = Axis(c->controller, a.trigger) > 0.5f;
   }

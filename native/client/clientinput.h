@@ -63,7 +63,8 @@ InputActionSetHandle GetActionSetHandle(const char* name);
 // Makes the set the controller's active one; unknown handles are ignored.
 void ActivateActionSet(InputHandle controller, InputActionSetHandle set);
 InputDigitalActionHandle GetDigitalActionHandle(const char* name);
-InputDigitalActionData GetDigitalActionData(InputHandle controller, InputDigitalActionHandle action);
+InputDigitalActionData GetDigitalActionData(InputHandle controller,
+                                            InputDigitalActionHandle action);
 InputAnalogActionHandle GetAnalogActionHandle(const char* name);
 InputAnalogActionData GetAnalogActionData(InputHandle controller, InputAnalogActionHandle action);
 // kInputTypeUnknown for an unknown handle.

@@ -60,8 +60,8 @@ void PutU32(std::vector<uint8_t>* out, uint32_t v) {
 }
 
 uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 bool ParseStore(const std::vector<uint8_t>& bytes, std::vector<std::string>* names) {
@@ -111,8 +111,10 @@ void LoadStore() {
     for (const std::string& name : names) T().entries[name] = Entry{true, true};
     return;
   }
-  std::printf("## native::client::UserStats - achievement store %s is damaged or unreadable; starting empty\n",
-              path.c_str());
+  std::printf(
+      "## native::client::UserStats - achievement store %s is damaged or unreadable; starting "
+      "empty\n",
+      path.c_str());
   if (read == ReadResult::kOk) std::rename(path.c_str(), (path + ".damaged").c_str());
 }
 
@@ -199,7 +201,8 @@ bool UserStatsInterface::StoreStats() {
     }
   }
   const uint64_t gameId = GameId();
-  PostCallback(UserStatsStored::kCallbackId, ToPayload(UserStatsStored{gameId, written ? kResultOK : kResultFail}));
+  PostCallback(UserStatsStored::kCallbackId,
+               ToPayload(UserStatsStored{gameId, written ? kResultOK : kResultFail}));
   for (const std::string& name : newlyStored) {
     UserAchievementStored record{};
     record.gameId = gameId;
@@ -218,7 +221,8 @@ void ShutdownUserStats() {
   // Unlocks the game never stored (or whose store failed) are kept, as a
   // client that outlives the game would.
   bool unstored = false;
-  for (const auto& [name, entry] : T().entries) unstored = unstored || entry.achieved != entry.stored;
+  for (const auto& [name, entry] : T().entries)
+    unstored = unstored || entry.achieved != entry.stored;
   if (T().received && unstored && !ReplaceFile(StorePath(), BuildStore(T().entries)))
     std::printf("## native::client::UserStats - cannot write %s\n", StorePath().c_str());
   T().received = false;

@@ -39,7 +39,8 @@ struct StatsLog {
       } else {
         client::UserAchievementStored r{};
         ASSERT_TRUE(client::FromPayload(data, size, &r));
-        log->lines.push_back(std::string("achievement ") + r.achievementName + " " + std::to_string(r.maxProgress));
+        log->lines.push_back(std::string("achievement ") + r.achievementName + " " +
+                             std::to_string(r.maxProgress));
       }
     }
     StatsLog* log;
@@ -114,7 +115,8 @@ TEST_F(ClientStatsTest, UnlocksAreStoredReportedThroughRunCallbacksAndSurviveARe
   EXPECT_TRUE(stats->ClearAchievement("C"));
   EXPECT_TRUE(Achieved("A"));
   EXPECT_FALSE(stats->SetAchievement(""));
-  EXPECT_FALSE(stats->SetAchievement(std::string(client::kMaxAchievementNameLength + 1, 'x').c_str()));
+  EXPECT_FALSE(
+      stats->SetAchievement(std::string(client::kMaxAchievementNameLength + 1, 'x').c_str()));
   EXPECT_STREQ(stats->GetAchievementDisplayAttribute("A", "name"), "A");
   EXPECT_STREQ(stats->GetAchievementDisplayAttribute("A", "desc"), "");
 

@@ -32,7 +32,8 @@ class ClientStorageTest : public ::testing::Test {
     std::vector<std::string> names;
     std::error_code ec;
     for (auto& e : std::filesystem::recursive_directory_iterator(client::CloudFolder(), ec))
-      if (e.is_regular_file()) names.push_back(std::filesystem::relative(e.path(), client::CloudFolder()).string());
+      if (e.is_regular_file())
+        names.push_back(std::filesystem::relative(e.path(), client::CloudFolder()).string());
     return names;
   }
   testsupport::TempDataHome home;
@@ -79,8 +80,8 @@ TEST_F(ClientStorageTest, NamesThatLeaveTheCloudFolderAreRefused) {
   client::RemoteStorageInterface* rs = client::RemoteStorage();
   const uint8_t byte = 1;
   const std::string tooLong(client::kMaxCloudNameLength + 1, 'a');
-  for (const char* name : {"", "/etc/x", "\\x", "../x", "a/../../x", "a//b", "a/./b", "a/", ".",
-                           tooLong.c_str()}) {
+  for (const char* name :
+       {"", "/etc/x", "\\x", "../x", "a/../../x", "a//b", "a/./b", "a/", ".", tooLong.c_str()}) {
     EXPECT_FALSE(rs->FileWrite(name, &byte, 1)) << name;
     EXPECT_FALSE(rs->FileExists(name)) << name;
     EXPECT_FALSE(rs->FileDelete(name)) << name;

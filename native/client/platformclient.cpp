@@ -1,8 +1,8 @@
 #include "native/client/platformclient.h"
 
 #include "native/client/clientinput.h"
-#include "native/client/clienttext.h"
 #include "native/client/clientinternal.h"
+#include "native/client/clienttext.h"
 
 #include <algorithm>
 #include <atomic>
@@ -105,8 +105,9 @@ void RunCallbacks() {
       bool stillRegistered = true;
       if (!p.isCallResult) {
         std::lock_guard<std::mutex> lock(S().mutex);
-        stillRegistered = std::any_of(S().callbacks.begin(), S().callbacks.end(),
-                                      [&](const auto& e) { return e.second == cb && e.first == p.callbackId; });
+        stillRegistered =
+            std::any_of(S().callbacks.begin(), S().callbacks.end(),
+                        [&](const auto& e) { return e.second == cb && e.first == p.callbackId; });
       }
       if (stillRegistered) cb->Run(p.data.data(), p.data.size(), p.ioFailure);
     }
@@ -122,7 +123,8 @@ void RegisterCallback(CallbackBase* callback, int callbackId) {
 void UnregisterCallback(CallbackBase* callback) {
   std::lock_guard<std::mutex> lock(S().mutex);
   auto& v = S().callbacks;
-  v.erase(std::remove_if(v.begin(), v.end(), [&](const auto& e) { return e.second == callback; }), v.end());
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const auto& e) { return e.second == callback; }),
+          v.end());
 }
 
 void RegisterCallResult(CallbackBase* callback, CallHandle handle) {
@@ -167,7 +169,9 @@ bool InputInterface::Shutdown() {
 
 uint32_t UtilsInterface::GetAppID() const { return 0; }
 
-uint32_t UtilsInterface::GetServerRealTime() const { return static_cast<uint32_t>(std::time(nullptr)); }
+uint32_t UtilsInterface::GetServerRealTime() const {
+  return static_cast<uint32_t>(std::time(nullptr));
+}
 
 std::string UtilsInterface::GetSteamUILanguage() const {
   std::string forced = Env("TAVIS_UI_LANGUAGE");

@@ -23,7 +23,9 @@ struct Recorder : client::CallbackBase {
   std::function<void()> onRun;
 };
 
-std::vector<uint8_t> Bytes(const char* s) { return std::vector<uint8_t>(s, s + std::char_traits<char>::length(s)); }
+std::vector<uint8_t> Bytes(const char* s) {
+  return std::vector<uint8_t>(s, s + std::char_traits<char>::length(s));
+}
 
 class PlatformClientTest : public ::testing::Test {
  protected:
@@ -97,9 +99,14 @@ TEST(PlatformClientSettingsTest, UiLanguageFromLocale) {
   struct Case {
     const char* locale;
     const char* word;
-  } cases[] = {{"ja_JP.UTF-8", "japanese"}, {"zh_TW.UTF-8", "tchinese"}, {"zh_HK", "tchinese"},
-               {"zh_CN.UTF-8", "schinese"}, {"ko_KR.UTF-8", "koreana"},  {"en_US.UTF-8", "english"},
-               {"C", "english"},            {"", "english"}};
+  } cases[] = {{"ja_JP.UTF-8", "japanese"},
+               {"zh_TW.UTF-8", "tchinese"},
+               {"zh_HK", "tchinese"},
+               {"zh_CN.UTF-8", "schinese"},
+               {"ko_KR.UTF-8", "koreana"},
+               {"en_US.UTF-8", "english"},
+               {"C", "english"},
+               {"", "english"}};
   for (const Case& c : cases) EXPECT_EQ(client::LanguageFromLocale(c.locale), c.word) << c.locale;
 }
 

@@ -79,9 +79,9 @@ inline CursorEntry SmallCursor() {
   e.hotY = 0;
   e.bpp = 24;
   // Rows padded to 8 bytes, bottom row first, pixels B G R.
-  e.pixelRows = {0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0,   // blue, white
-                 0, 0, 0xFF, 0, 0xFF, 0, 0, 0};        // red, green
-  e.maskRows = {0x40, 0, 0, 0,  // bottom row: second pixel transparent
+  e.pixelRows = {0xFF, 0, 0,    0xFF, 0xFF, 0xFF, 0, 0,   // blue, white
+                 0,    0, 0xFF, 0,    0xFF, 0,    0, 0};  // red, green
+  e.maskRows = {0x40, 0, 0, 0,                            // bottom row: second pixel transparent
                 0x00, 0, 0, 0};
   return e;
 }

@@ -113,7 +113,9 @@ class VirtualPad {
   VirtualPad& operator=(const VirtualPad&) = delete;
 
   bool ok() const { return joystick_ != nullptr; }
-  void Button(int button, bool down) { SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0); }
+  void Button(int button, bool down) {
+    SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
+  }
   void Axis(int axis, int16_t value) { SDL_JoystickSetVirtualAxis(joystick_, axis, value); }
   void Hat(uint8_t value) { SDL_JoystickSetVirtualHat(joystick_, 0, value); }
 
@@ -123,7 +125,6 @@ class VirtualPad {
 };
 
 }  // namespace native::testsupport
-
 
 namespace native::testsupport {
 

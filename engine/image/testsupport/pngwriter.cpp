@@ -16,8 +16,8 @@ bool Write(const PngFixture& s, png_structp png, png_infop info, png_bytepp rows
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, out, Append, nullptr);
   png_set_IHDR(png, info, s.width, s.height, s.bitDepth, s.colorType,
-               s.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               s.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   if (!s.palette.empty()) {
     png_set_PLTE(png, info, s.palette.data(), static_cast<int>(s.palette.size()));
   }

@@ -12,7 +12,7 @@ struct PngFixture {
   int colorType;
   int bitDepth;
   uint32_t width, height;
-  std::vector<uint8_t> rows;               // packed rows in the file's sample layout
+  std::vector<uint8_t> rows;  // packed rows in the file's sample layout
   std::vector<png_color> palette = {};
   std::vector<uint8_t> paletteAlpha = {};  // tRNS for palettes
   int greyKey = -1;                        // tRNS for grey images

@@ -31,10 +31,11 @@ class DirectoryIterator::Impl {
       entries_.push_back({name, isDir});
     }
     ::closedir(dir);
-    std::sort(entries_.begin(), entries_.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
-      const int c = EqualsNoCase(a.name, b.name);
-      return c != 0 ? c < 0 : a.name < b.name;
-    });
+    std::sort(entries_.begin(), entries_.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) {
+                const int c = EqualsNoCase(a.name, b.name);
+                return c != 0 ? c < 0 : a.name < b.name;
+              });
   }
 
   bool Open() const { return next_ < entries_.size(); }

@@ -17,7 +17,8 @@ using Listing = std::vector<std::pair<std::string, bool>>;
 
 Listing List(const Path& folder) {
   Listing out;
-  for (DirectoryIterator it(folder); it != DirectoryIterator::End(); ++it) out.emplace_back(it->name, (*it).isDirectory);
+  for (DirectoryIterator it(folder); it != DirectoryIterator::End(); ++it)
+    out.emplace_back(it->name, (*it).isDirectory);
   return out;
 }
 
@@ -36,7 +37,8 @@ TEST(DirectoryIteratorTest, ListsFilesAndFoldersInNameOrder) {
   EXPECT_EQ(List(dir.Path() + "\\music\\"), expected);
 
   Listing ranged;
-  for (const DirectoryEntry& e : DirectoryIterator(dir / "music/album")) ranged.emplace_back(e.name, e.isDirectory);
+  for (const DirectoryEntry& e : DirectoryIterator(dir / "music/album"))
+    ranged.emplace_back(e.name, e.isDirectory);
   EXPECT_EQ(ranged, (Listing{{"inner.hca", false}}));
 }
 

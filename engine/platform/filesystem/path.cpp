@@ -131,12 +131,15 @@ Path Filename(Path p) { return p.Filename(); }
 Path Stem(Path p) { return p.Stem(); }
 Path Extension(Path p) { return p.Extension(); }
 Path ParentPath(Path p) { return p.ParentPath(); }
-Path ReplaceExtension(Path p, const Path& newExtension) { return std::move(p.ReplaceExtension(newExtension)); }
+Path ReplaceExtension(Path p, const Path& newExtension) {
+  return std::move(p.ReplaceExtension(newExtension));
+}
 
 int EqualsNoCase(std::string_view a, std::string_view b) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
-    const int d = LowerAscii(static_cast<unsigned char>(a[i])) - LowerAscii(static_cast<unsigned char>(b[i]));
+    const int d =
+        LowerAscii(static_cast<unsigned char>(a[i])) - LowerAscii(static_cast<unsigned char>(b[i]));
     if (d != 0) return d;
   }
   if (a.size() == b.size()) return 0;

@@ -88,9 +88,9 @@ TEST(PathTest, AppendsWithForwardSlash) {
     const char* result;
   };
   const std::vector<Case> cases = {
-      {"a", "b", "a/b"},     {"a/", "b", "a/b"}, {"a\\", "b", "a\\/b"}, {"", "b", "b"},
-      {"a", "", "a"},        {"a", "/b", "a/b"}, {"a/", "/b", "a//b"},  {"a", "\\b", "a/\\b"},
-      {"", "", ""},
+      {"a", "b", "a/b"},    {"a/", "b", "a/b"},    {"a\\", "b", "a\\/b"},
+      {"", "b", "b"},       {"a", "", "a"},        {"a", "/b", "a/b"},
+      {"a/", "/b", "a//b"}, {"a", "\\b", "a/\\b"}, {"", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " + " + c.b);
@@ -120,8 +120,12 @@ TEST(PathTest, ComparesStrings) {
     bool starts, ends;
   };
   const std::vector<Affix> cases = {
-      {"sound.hca", ".hca", false, true}, {"sound.hca", "sound", true, false}, {"a", "abc", false, false},
-      {"abc", "", true, true},            {"", "", true, true},                {"abc", "abc", true, true},
+      {"sound.hca", ".hca", false, true},
+      {"sound.hca", "sound", true, false},
+      {"a", "abc", false, false},
+      {"abc", "", true, true},
+      {"", "", true, true},
+      {"abc", "abc", true, true},
       {"x.HCA", ".hca", false, false},
   };
   for (const Affix& c : cases) {

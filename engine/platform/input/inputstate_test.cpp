@@ -31,8 +31,8 @@ TEST(InputStateRepeat, HeldControlRepeatsAfterDelayThenEveryInterval) {
     mouse.SetButton(1, down);
     mouse.UpdateRepeat(1.0f, 18.0f, 4.0f);
 
-    const bool repeat = frame <= 35 && std::find(kRepeatFrames.begin(), kRepeatFrames.end(), frame) !=
-                                           kRepeatFrames.end();
+    const bool repeat = frame <= 35 && std::find(kRepeatFrames.begin(), kRepeatFrames.end(),
+                                                 frame) != kRepeatFrames.end();
     SCOPED_TRACE(frame);
     EXPECT_EQ(pad.IsRepeat(kPadFaceRight), repeat);
     EXPECT_EQ(keys.IsRepeat(0x39), repeat);
@@ -65,7 +65,8 @@ TEST(InputStateRepeat, LongFramesCountTheirFullLength) {
 TEST(PadStateTest, MergeAddsSticksAndClamps) {
   struct Case {
     float a, b, sum;
-  } cases[] = {{0.8f, 0.6f, 1.0f}, {-0.8f, 0.6f, -0.2f}, {-0.7f, -0.9f, -1.0f}, {0.0f, 0.25f, 0.25f}};
+  } cases[] = {
+      {0.8f, 0.6f, 1.0f}, {-0.8f, 0.6f, -0.2f}, {-0.7f, -0.9f, -1.0f}, {0.0f, 0.25f, 0.25f}};
   for (const Case& c : cases) {
     PadState x, y;
     x.SetLeftStick(c.a, 0.0f);
@@ -95,8 +96,10 @@ TEST(PadStateTest, InUseAndStickClampAndStickToDpad) {
     float x, y;
     uint32_t bits;
   } cases[] = {
-      {0.31f, 0.0f, 1u << kPadRight}, {-0.31f, 0.0f, 1u << kPadLeft},
-      {0.0f, 0.31f, 1u << kPadDown},  {0.0f, -0.31f, 1u << kPadUp},
+      {0.31f, 0.0f, 1u << kPadRight},
+      {-0.31f, 0.0f, 1u << kPadLeft},
+      {0.0f, 0.31f, 1u << kPadDown},
+      {0.0f, -0.31f, 1u << kPadUp},
       {0.3f, -0.3f, 0},  // the threshold itself is not past it
       {0.9f, 0.9f, (1u << kPadRight) | (1u << kPadDown)},
   };

@@ -29,13 +29,13 @@ uint32_t NativePadDevice::ButtonsOf(const native::JoystickState& s) {
       int button;
       int bit;
     } kMap[] = {
-        {SDL_CONTROLLER_BUTTON_A, kPadFaceBottom},      {SDL_CONTROLLER_BUTTON_B, kPadFaceRight},
-        {SDL_CONTROLLER_BUTTON_X, kPadFaceLeft},        {SDL_CONTROLLER_BUTTON_Y, kPadFaceTop},
-        {SDL_CONTROLLER_BUTTON_BACK, kPadSelect},       {SDL_CONTROLLER_BUTTON_START, kPadStart},
-        {SDL_CONTROLLER_BUTTON_LEFTSTICK, kPadL3},      {SDL_CONTROLLER_BUTTON_RIGHTSTICK, kPadR3},
-        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kPadL1},   {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kPadR1},
-        {SDL_CONTROLLER_BUTTON_DPAD_UP, kPadUp},        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, kPadDown},
-        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kPadLeft},    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kPadRight},
+        {SDL_CONTROLLER_BUTTON_A, kPadFaceBottom},    {SDL_CONTROLLER_BUTTON_B, kPadFaceRight},
+        {SDL_CONTROLLER_BUTTON_X, kPadFaceLeft},      {SDL_CONTROLLER_BUTTON_Y, kPadFaceTop},
+        {SDL_CONTROLLER_BUTTON_BACK, kPadSelect},     {SDL_CONTROLLER_BUTTON_START, kPadStart},
+        {SDL_CONTROLLER_BUTTON_LEFTSTICK, kPadL3},    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, kPadR3},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kPadL1}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kPadR1},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, kPadUp},      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, kPadDown},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kPadLeft},  {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kPadRight},
     };
     for (const auto& m : kMap) {
       if ((s.buttons >> m.button) & 1u) set(m.bit);
@@ -43,10 +43,9 @@ uint32_t NativePadDevice::ButtonsOf(const native::JoystickState& s) {
     if (s.leftTrigger > 0.5f) set(kPadL2);
     if (s.rightTrigger > 0.5f) set(kPadR2);
   } else {
-    static constexpr int kRaw[14] = {kPadFaceLeft, kPadFaceBottom, kPadFaceRight, kPadFaceTop,
-                                     kPadL1,       kPadR1,         kPadL2,        kPadR2,
-                                     -1,           kPadStart,      kPadL3,        kPadR3,
-                                     -1,           kPadSelect};
+    static constexpr int kRaw[14] = {
+        kPadFaceLeft, kPadFaceBottom, kPadFaceRight, kPadFaceTop, kPadL1, kPadR1,    kPadL2, kPadR2,
+        -1,           kPadStart,      kPadL3,        kPadR3,      -1,     kPadSelect};
     for (int b = 0; b < 14; ++b) {
       if (kRaw[b] >= 0 && ((s.buttons >> b) & 1u)) set(kRaw[b]);
     }

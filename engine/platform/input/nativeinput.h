@@ -65,8 +65,8 @@ class NativeMouseDevice : public MouseDevice {
   int count_ = 0;
   std::unique_ptr<native::InputEventQueue> events_;
   bool foreground_ = false;
-  uint32_t down_ = 0;            // buttons down after the events so far
-  float client_[2] = {0, 0};     // pointer in client pixels at the last event
+  uint32_t down_ = 0;         // buttons down after the events so far
+  float client_[2] = {0, 0};  // pointer in client pixels at the last event
   MouseInputState state_;
 };
 

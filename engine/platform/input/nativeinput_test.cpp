@@ -180,12 +180,12 @@ TEST_F(NativeInputTest, GameControllerButtonsAndSticksBecomeEnginePadButtons) {
     int button;
     int bit;
   } cases[] = {
-      {SDL_CONTROLLER_BUTTON_A, kPadFaceBottom},      {SDL_CONTROLLER_BUTTON_B, kPadFaceRight},
-      {SDL_CONTROLLER_BUTTON_X, kPadFaceLeft},        {SDL_CONTROLLER_BUTTON_Y, kPadFaceTop},
-      {SDL_CONTROLLER_BUTTON_BACK, kPadSelect},       {SDL_CONTROLLER_BUTTON_START, kPadStart},
-      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kPadL1},   {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kPadR1},
-      {SDL_CONTROLLER_BUTTON_LEFTSTICK, kPadL3},      {SDL_CONTROLLER_BUTTON_RIGHTSTICK, kPadR3},
-      {SDL_CONTROLLER_BUTTON_DPAD_UP, kPadUp},        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kPadLeft},
+      {SDL_CONTROLLER_BUTTON_A, kPadFaceBottom},    {SDL_CONTROLLER_BUTTON_B, kPadFaceRight},
+      {SDL_CONTROLLER_BUTTON_X, kPadFaceLeft},      {SDL_CONTROLLER_BUTTON_Y, kPadFaceTop},
+      {SDL_CONTROLLER_BUTTON_BACK, kPadSelect},     {SDL_CONTROLLER_BUTTON_START, kPadStart},
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kPadL1}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kPadR1},
+      {SDL_CONTROLLER_BUTTON_LEFTSTICK, kPadL3},    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, kPadR3},
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, kPadUp},      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kPadLeft},
   };
   for (const Case& c : cases) {
     pad->Button(c.button, true);

@@ -46,12 +46,14 @@ bool ValidConfig(const MwAuraConfig* config) {
   if (config == nullptr) return false;
   const int32_t voices = static_cast<int32_t>(config->words[MW_AURA_CONFIG_VIRTUAL_VOICES]);
   const float frequency = mwAura_WordFloat(config->words[MW_AURA_CONFIG_SERVER_FREQUENCY]);
-  return voices > 0 && voices <= MW_AURA_MAX_VIRTUAL_VOICES && frequency > 0.0f && frequency <= 1000.0f;
+  return voices > 0 && voices <= MW_AURA_MAX_VIRTUAL_VOICES && frequency > 0.0f &&
+         frequency <= 1000.0f;
 }
 
 bool ValidSbuf(const MwAuraSbufConfig* config) {
-  return config != nullptr && config->max_streams > 0 && config->max_streams <= 256 && config->max_bit_rate > 0 &&
-         config->num_securement_buffers >= 0 && config->num_securement_buffers <= 64;
+  return config != nullptr && config->max_streams > 0 && config->max_streams <= 256 &&
+         config->max_bit_rate > 0 && config->num_securement_buffers >= 0 &&
+         config->num_securement_buffers <= 64;
 }
 
 }  // namespace
@@ -80,7 +82,8 @@ int32_t mwAura_CalculateWorkSize(const MwAuraConfig* config) {
     return MW_RESULT_NG;
   }
   const int32_t voices = static_cast<int32_t>(config->words[MW_AURA_CONFIG_VIRTUAL_VOICES]);
-  return static_cast<int32_t>(sizeof(MwAuraConfig) + static_cast<size_t>(voices) * sizeof(VoiceRecord));
+  return static_cast<int32_t>(sizeof(MwAuraConfig) +
+                              static_cast<size_t>(voices) * sizeof(VoiceRecord));
 }
 
 int32_t mwAura_Initialize(const MwAuraConfig* config, void* work, int32_t work_size) {
@@ -93,8 +96,9 @@ int32_t mwAura_Initialize(const MwAuraConfig* config, void* work, int32_t work_s
   if (need < 0) return MW_RESULT_INVALID_PARAMETER;
   if (config->words[MW_AURA_CONFIG_VERSION_1] != MW_AURA_VERSION_1 ||
       config->words[MW_AURA_CONFIG_VERSION_2] != MW_AURA_VERSION_2) {
-    mwErr_NotifyFormat2(MW_ERR_LEVEL_ERROR, "E2024121203:Audio engine version mismatch (0x%08X, 0x%08X).",
-                        config->words[MW_AURA_CONFIG_VERSION_1], config->words[MW_AURA_CONFIG_VERSION_2]);
+    mwErr_NotifyFormat2(
+        MW_ERR_LEVEL_ERROR, "E2024121203:Audio engine version mismatch (0x%08X, 0x%08X).",
+        config->words[MW_AURA_CONFIG_VERSION_1], config->words[MW_AURA_CONFIG_VERSION_2]);
     return MW_RESULT_INVALID_PARAMETER;
   }
   bool owns = false;
@@ -139,8 +143,9 @@ int32_t mwAuraSbuf_CalculateWorkSize(const MwAuraSbufConfig* config) {
   // One second of the fastest stream per securement buffer, plus the
   // stream records.
   const int64_t bytesPerSecond = config->max_bit_rate / 8;
-  const int64_t size = static_cast<int64_t>(config->max_streams) * static_cast<int64_t>(sizeof(StreamRecord)) +
-                       static_cast<int64_t>(config->num_securement_buffers) * bytesPerSecond;
+  const int64_t size =
+      static_cast<int64_t>(config->max_streams) * static_cast<int64_t>(sizeof(StreamRecord)) +
+      static_cast<int64_t>(config->num_securement_buffers) * bytesPerSecond;
   return size > 0x7FFFFFFF ? MW_RESULT_NG : static_cast<int32_t>(size);
 }
 
@@ -175,7 +180,8 @@ int32_t mwAuraSbuf_Create(const MwAuraSbufConfig* config, void* work, int32_t wo
 int32_t mwAuraSbuf_Destroy(int32_t id) {
   AuraState& a = A();
   if (id < 0 || id >= MW_AURA_MAX_SBUF_MANAGERS || !a.sbuf[id].used) {
-    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2024121208:Invalid streaming buffer id (%d).", static_cast<uintptr_t>(id));
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2024121208:Invalid streaming buffer id (%d).",
+                       static_cast<uintptr_t>(id));
     return MW_RESULT_INVALID_PARAMETER;
   }
   if (a.sbuf[id].ownsWork) mwAllocator_Free(&a.allocator, a.sbuf[id].work);
@@ -197,7 +203,8 @@ int32_t mwAura_CalculateBitRate(int32_t channels, int32_t sampling_rate, int32_t
     return MW_RESULT_NG;
   }
   const int64_t rate = sampling_rate;
-  const int64_t bits = (channels / 2) * rate * 32 / kQ1[quality] + (channels % 2) * rate * 16 / kQ2[quality];
+  const int64_t bits =
+      (channels / 2) * rate * 32 / kQ1[quality] + (channels % 2) * rate * 16 / kQ2[quality];
   if (bits > 0x7FFFFFFF) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2010092930:Invalid parameter.");
     return MW_RESULT_NG;

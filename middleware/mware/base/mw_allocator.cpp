@@ -40,7 +40,8 @@ void mwAllocator_Free(MwAllocator* allocator, void* block) {
 int32_t mwAllocator_SetAllocate(MwAllocator* allocator, MwAllocFunc function, void* user) {
   if (allocator == nullptr) return MW_RESULT_INVALID_PARAMETER;
   if (mwAtomic_Load(&allocator->live) > 0) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2009072402:Can not change allocator. Allocated memory is still active.");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2009072402:Can not change allocator. Allocated memory is still active.");
     return MW_RESULT_NG;
   }
   allocator->allocate = function;
@@ -51,7 +52,8 @@ int32_t mwAllocator_SetAllocate(MwAllocator* allocator, MwAllocFunc function, vo
 int32_t mwAllocator_SetFree(MwAllocator* allocator, MwFreeFunc function, void* user) {
   if (allocator == nullptr) return MW_RESULT_INVALID_PARAMETER;
   if (mwAtomic_Load(&allocator->live) > 0) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2009072404:Can not change allocator. Allocated memory is still active.");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2009072404:Can not change allocator. Allocated memory is still active.");
     return MW_RESULT_NG;
   }
   allocator->free = function;
@@ -60,7 +62,8 @@ int32_t mwAllocator_SetFree(MwAllocator* allocator, MwFreeFunc function, void* u
 }
 
 int32_t mwAllocator_IsSet(const MwAllocator* allocator) {
-  return allocator != nullptr && allocator->allocate != nullptr && allocator->free != nullptr ? 1 : 0;
+  return allocator != nullptr && allocator->allocate != nullptr && allocator->free != nullptr ? 1
+                                                                                              : 0;
 }
 
 void mwAllocator_Clear(MwAllocator* allocator) {

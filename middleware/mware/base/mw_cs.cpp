@@ -47,7 +47,8 @@ void mwCs_Destroy(MwCs* cs) {
   int32_t count = LoadCount(cs);
   if (count > 0) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR,
-                 "E2010062902:Critical section object will be deleted while some process is still in the section.");
+                 "E2010062902:Critical section object will be deleted while some process is still "
+                 "in the section.");
     // The owner may release its own entries before the lock is deleted.
     if (LoadOwner(cs) == mwThread_GetCurrentThreadId()) {
       StoreOwner(cs, 0);
@@ -90,7 +91,8 @@ int32_t mwCs_Leave(MwCs* cs) {
     return MW_RESULT_NG;
   }
   if (owner == 0 || LoadCount(cs) <= 0) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2010062901:Mismatch of the number of entering and leaving to critical section.");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2010062901:Mismatch of the number of entering and leaving to critical section.");
     return MW_RESULT_NG;
   }
   int32_t count = LoadCount(cs) - 1;

@@ -13,8 +13,9 @@ struct MwCs {
 
 // Bytes a caller gives for one critical section (72 at least, enough for the
 // record plus the alignment of its start).
-inline constexpr size_t MW_CS_WORK_SIZE =
-    mwAlignUp(sizeof(MwCs) + 7, 8) > 72 ? mwAlignUp(sizeof(MwCs) + 7, 8) : 72;
+inline constexpr size_t MW_CS_WORK_SIZE = mwAlignUp(sizeof(MwCs) + 7, 8) > 72
+                                              ? mwAlignUp(sizeof(MwCs) + 7, 8)
+                                              : 72;
 
 // Clears memory, aligns it and makes the record; null (with a report) on
 // failure or when size is below what the aligned record needs.
@@ -32,10 +33,15 @@ int32_t mwCs_Leave(MwCs* cs);
 // Scoped enter/leave for C++ callers.
 class MwCsLock {
  public:
-  explicit MwCsLock(MwCs* cs) : cs_(cs) { if (cs_) mwCs_Enter(cs_); }
-  ~MwCsLock() { if (cs_) mwCs_Leave(cs_); }
+  explicit MwCsLock(MwCs* cs) : cs_(cs) {
+    if (cs_) mwCs_Enter(cs_);
+  }
+  ~MwCsLock() {
+    if (cs_) mwCs_Leave(cs_);
+  }
   MwCsLock(const MwCsLock&) = delete;
   MwCsLock& operator=(const MwCsLock&) = delete;
+
  private:
   MwCs* cs_;
 };

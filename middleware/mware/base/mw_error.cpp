@@ -27,18 +27,27 @@ thread_local char t_formatted_message[512];
 
 const char* mwErr_GetResultText(int32_t code) {
   switch (code) {
-    case 0: return "<No Error>";
-    case -1: return "Some kind of error.";
-    case -2: return "Invalid parameter.";
-    case -3: return "Failed to allocate memory.";
-    case -4: return "Thread-unsafe function has been executed in parallel.";
-    case -5: return "Function not implemented.";
-    case -6: return "Initialize the library before calling this function.";
-    default: return "Unknown Error.";
+    case 0:
+      return "<No Error>";
+    case -1:
+      return "Some kind of error.";
+    case -2:
+      return "Invalid parameter.";
+    case -3:
+      return "Failed to allocate memory.";
+    case -4:
+      return "Thread-unsafe function has been executed in parallel.";
+    case -5:
+      return "Function not implemented.";
+    case -6:
+      return "Initialize the library before calling this function.";
+    default:
+      return "Unknown Error.";
   }
 }
 
-void mwErr_NotifyCore(int32_t level, const char* message, uintptr_t value1, uintptr_t value2, void* extra) {
+void mwErr_NotifyCore(int32_t level, const char* message, uintptr_t value1, uintptr_t value2,
+                      void* extra) {
   mwBase_RecordVersion(MW_BASE_VERSION_BANNER);
   if (level == MW_ERR_LEVEL_WARNING) {
     mwAtomic_FetchAdd(&g_warning_count, 1);
@@ -55,9 +64,10 @@ void mwErr_SetCallback(MwErrCallback callback) {
   std::lock_guard<std::recursive_mutex> lock(CallbackMutex());
   if (g_callback == callback) return;
   if (g_callback != nullptr && callback != nullptr) {
-    mwErr_Notify(MW_ERR_LEVEL_WARNING,
-                 "W2016050998:Error callback function was overwritten. This function doesn't receive error "
-                 "information anymore.");
+    mwErr_Notify(
+        MW_ERR_LEVEL_WARNING,
+        "W2016050998:Error callback function was overwritten. This function doesn't receive error "
+        "information anymore.");
     g_callback = callback;
     mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2016050999:Overwrites existing error callback function.");
     return;
@@ -81,7 +91,8 @@ void mwErr_NotifyFormat2(int32_t level, const char* format, uintptr_t value1, ui
 }
 
 void mwErr_NotifyCode(int32_t level, const char* id, int32_t code) {
-  snprintf(t_code_message, sizeof t_code_message, "%s:%s", id != nullptr ? id : "", mwErr_GetResultText(code));
+  snprintf(t_code_message, sizeof t_code_message, "%s:%s", id != nullptr ? id : "",
+           mwErr_GetResultText(code));
   mwErr_NotifyCore(level, t_code_message, 0, 0, nullptr);
 }
 
@@ -150,8 +161,10 @@ const char* mwErr_GetMessage(const char* format, uintptr_t value1, uintptr_t val
     int longness = 0;  // 0 int, 1 long, 2 long long / size / intmax
     bool is_short = false;
     while (*q != '\0' && strchr("hlLqjzt", *q) != nullptr) {
-      if (*q == 'h') is_short = true;
-      else longness = (*q == 'l' && longness == 0) ? 1 : 2;
+      if (*q == 'h')
+        is_short = true;
+      else
+        longness = (*q == 'l' && longness == 0) ? 1 : 2;
       ++q;
     }
     const char conv = *q;
@@ -170,11 +183,12 @@ const char* mwErr_GetMessage(const char* format, uintptr_t value1, uintptr_t val
         conv_text[sn++] = 'd';
         conv_text[sn] = '\0';
         uintptr_t v = take();
-        long long x = longness == 2 ? static_cast<long long>(static_cast<intptr_t>(v))
+        long long x = longness == 2   ? static_cast<long long>(static_cast<intptr_t>(v))
                       : longness == 1 ? static_cast<long long>(static_cast<long>(v))
                                       : static_cast<long long>(static_cast<int>(v));
         if (is_short && longness == 0) x = static_cast<short>(x);
-        has_star ? snprintf(piece, sizeof piece, conv_text, star_value, x) : snprintf(piece, sizeof piece, conv_text, x);
+        has_star ? snprintf(piece, sizeof piece, conv_text, star_value, x)
+                 : snprintf(piece, sizeof piece, conv_text, x);
         break;
       }
       case 'u':
@@ -187,17 +201,20 @@ const char* mwErr_GetMessage(const char* format, uintptr_t value1, uintptr_t val
         conv_text[sn] = '\0';
         uintptr_t v = take();
         unsigned long long x = longness == 2 ? static_cast<unsigned long long>(v)
-                               : longness == 1 ? static_cast<unsigned long long>(static_cast<unsigned long>(v))
-                                               : static_cast<unsigned long long>(static_cast<unsigned int>(v));
+                               : longness == 1
+                                   ? static_cast<unsigned long long>(static_cast<unsigned long>(v))
+                                   : static_cast<unsigned long long>(static_cast<unsigned int>(v));
         if (is_short && longness == 0) x = static_cast<unsigned short>(x);
-        has_star ? snprintf(piece, sizeof piece, conv_text, star_value, x) : snprintf(piece, sizeof piece, conv_text, x);
+        has_star ? snprintf(piece, sizeof piece, conv_text, star_value, x)
+                 : snprintf(piece, sizeof piece, conv_text, x);
         break;
       }
       case 'c': {
         conv_text[sn++] = 'c';
         conv_text[sn] = '\0';
         int x = static_cast<int>(take());
-        has_star ? snprintf(piece, sizeof piece, conv_text, star_value, x) : snprintf(piece, sizeof piece, conv_text, x);
+        has_star ? snprintf(piece, sizeof piece, conv_text, star_value, x)
+                 : snprintf(piece, sizeof piece, conv_text, x);
         break;
       }
       case 's': {
@@ -205,14 +222,16 @@ const char* mwErr_GetMessage(const char* format, uintptr_t value1, uintptr_t val
         conv_text[sn] = '\0';
         const char* s = reinterpret_cast<const char*>(take());
         if (s == nullptr) s = "(null)";
-        has_star ? snprintf(piece, sizeof piece, conv_text, star_value, s) : snprintf(piece, sizeof piece, conv_text, s);
+        has_star ? snprintf(piece, sizeof piece, conv_text, star_value, s)
+                 : snprintf(piece, sizeof piece, conv_text, s);
         break;
       }
       case 'p': {
         conv_text[sn++] = 'p';
         conv_text[sn] = '\0';
         void* x = reinterpret_cast<void*>(take());
-        has_star ? snprintf(piece, sizeof piece, conv_text, star_value, x) : snprintf(piece, sizeof piece, conv_text, x);
+        has_star ? snprintf(piece, sizeof piece, conv_text, star_value, x)
+                 : snprintf(piece, sizeof piece, conv_text, x);
         break;
       }
       case 'n':
@@ -221,8 +240,8 @@ const char* mwErr_GetMessage(const char* format, uintptr_t value1, uintptr_t val
       default:
         // Floating-point and unknown conversions cannot be carried by the
         // integer values: the conversion text is kept as it is.
-        if (conv == 'f' || conv == 'F' || conv == 'e' || conv == 'E' || conv == 'g' || conv == 'G' ||
-            conv == 'a' || conv == 'A') {
+        if (conv == 'f' || conv == 'F' || conv == 'e' || conv == 'E' || conv == 'g' ||
+            conv == 'G' || conv == 'a' || conv == 'A') {
           take();
         }
         append(p, static_cast<size_t>(q - p));

@@ -13,7 +13,8 @@
 // The user callback: (message or format, value 1, value 2, extra). Turn the
 // three first arguments into text with mwErr_GetMessage. extra is null for
 // every report made by the middleware.
-using MwErrCallback = void (*)(const char* message, uintptr_t value1, uintptr_t value2, void* extra);
+using MwErrCallback = void (*)(const char* message, uintptr_t value1, uintptr_t value2,
+                               void* extra);
 
 // Installs the callback (null uninstalls). Replacing a different callback
 // reports W2016050998 to the old one and W2016050999 to the new one;
@@ -24,7 +25,8 @@ int32_t mwErr_IsCallbackSet();
 
 // The reporting core: counts the message (level 1 warning, else error) and
 // calls the callback, if any, with (message, value1, value2, extra).
-void mwErr_NotifyCore(int32_t level, const char* message, uintptr_t value1, uintptr_t value2, void* extra);
+void mwErr_NotifyCore(int32_t level, const char* message, uintptr_t value1, uintptr_t value2,
+                      void* extra);
 // Reports a plain message.
 void mwErr_Notify(int32_t level, const char* text);
 // Reports a format with one or two values.

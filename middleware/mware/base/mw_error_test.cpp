@@ -53,7 +53,8 @@ TEST(MwErrorTest, LevelsAreCountedAsWarningsOrErrors) {
   mwErr_NotifyUnknownWarning();
   EXPECT_EQ(mwErr_GetErrorCount() - errors, 3);
   EXPECT_EQ(mwErr_GetWarningCount() - warnings, 2);
-  EXPECT_EQ(capture.Messages(), (std::vector<std::string>{"W1:a", "E1:b", "E2:c", "Unknown Error", "Unknown Warning"}));
+  EXPECT_EQ(capture.Messages(),
+            (std::vector<std::string>{"W1:a", "E1:b", "E2:c", "Unknown Error", "Unknown Warning"}));
 }
 
 TEST(MwErrorTest, ReportsWithoutCallbackAreOnlyCounted) {
@@ -74,7 +75,8 @@ TEST(MwErrorTest, ReplacingTheCallbackWarnsBothOldAndNew) {
   EXPECT_TRUE(g_first.empty());
   mwErr_SetCallback(Second);
   ASSERT_EQ(g_first.size(), 1u);
-  EXPECT_EQ(g_first[0].message.rfind("W2016050998:Error callback function was overwritten.", 0), 0u);
+  EXPECT_EQ(g_first[0].message.rfind("W2016050998:Error callback function was overwritten.", 0),
+            0u);
   ASSERT_EQ(g_second.size(), 1u);
   EXPECT_EQ(g_second[0].message, "W2016050999:Overwrites existing error callback function.");
   mwErr_NotifyFormat2(MW_ERR_LEVEL_ERROR, "E9:%d %d", 4, 5);

@@ -75,7 +75,8 @@ MwHnMgr* mwHnMgr_Create(int32_t element_size, int32_t count, void* work, int32_t
 void mwHnMgr_Destroy(MwHnMgr* pool) {
   if (pool == nullptr) return;
   if (pool->used > 0) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008071801:Handle manager is destroyed though some handles are still used.");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2008071801:Handle manager is destroyed though some handles are still used.");
   }
   if (pool->cs != nullptr) {
     mwCs_Destroy(pool->cs);
@@ -139,12 +140,19 @@ int32_t mwHnMgr_GetIndex(const MwHnMgr* pool, const void* element) {
 void mwHnMgr_ForEach(MwHnMgr* pool, void* value, void (*function)(void* value, void* element)) {
   if (pool == nullptr || function == nullptr) return;
   for (uint32_t i = 0; i < pool->count; ++i) {
-    if (pool->flags[i] != 0) function(value, pool->elements + static_cast<size_t>(i) * pool->element_size);
+    if (pool->flags[i] != 0)
+      function(value, pool->elements + static_cast<size_t>(i) * pool->element_size);
   }
 }
 
-int32_t mwHnMgr_GetCount(const MwHnMgr* pool) { return pool != nullptr ? static_cast<int32_t>(pool->count) : 0; }
+int32_t mwHnMgr_GetCount(const MwHnMgr* pool) {
+  return pool != nullptr ? static_cast<int32_t>(pool->count) : 0;
+}
 
-int32_t mwHnMgr_GetUsedCount(const MwHnMgr* pool) { return pool != nullptr ? static_cast<int32_t>(pool->used) : 0; }
+int32_t mwHnMgr_GetUsedCount(const MwHnMgr* pool) {
+  return pool != nullptr ? static_cast<int32_t>(pool->used) : 0;
+}
 
-int32_t mwHnMgr_GetPeakCount(const MwHnMgr* pool) { return pool != nullptr ? static_cast<int32_t>(pool->peak) : 0; }
+int32_t mwHnMgr_GetPeakCount(const MwHnMgr* pool) {
+  return pool != nullptr ? static_cast<int32_t>(pool->peak) : 0;
+}

@@ -13,13 +13,14 @@ struct MwHnMgr {
   uint32_t used;          // elements in use
   uint32_t peak;          // highest number ever in use
   uint8_t* elements;
-  uint8_t* flags;         // one byte per element, 1 = in use
-  MwCs* cs;               // null for an unlocked pool
+  uint8_t* flags;  // one byte per element, 1 = in use
+  MwCs* cs;        // null for an unlocked pool
 };
 
 // Bytes of a pool beyond its elements and flags: alignment slack, header and
 // critical section area.
-inline constexpr size_t MW_HNMGR_WORK_OVERHEAD = 8 + mwAlignUp(sizeof(MwHnMgr), 8) + MW_CS_WORK_SIZE;
+inline constexpr size_t MW_HNMGR_WORK_OVERHEAD =
+    8 + mwAlignUp(sizeof(MwHnMgr), 8) + MW_CS_WORK_SIZE;
 
 // Work size for count elements of element_size bytes:
 // 8 * (ceil(element_size / 8) * count + ceil(count / 8)) + MW_HNMGR_WORK_OVERHEAD.

@@ -24,9 +24,12 @@ struct Pool {
 
 TEST(MwHnMgrTest, WorkSizeFollowsTheFormula) {
   // 3 elements of 20 bytes: elements of 24 bytes, 8 * (3 * 3 + 1) + overhead.
-  EXPECT_EQ(mwHnMgr_CalculateWorkSize(20, 3), static_cast<int32_t>(8 * (3 * 3 + 1) + MW_HNMGR_WORK_OVERHEAD));
-  EXPECT_EQ(mwHnMgr_CalculateWorkSize(24, 8), static_cast<int32_t>(8 * (3 * 8 + 1) + MW_HNMGR_WORK_OVERHEAD));
-  EXPECT_EQ(mwHnMgr_CalculateWorkSize(1, 9), static_cast<int32_t>(8 * (9 + 2) + MW_HNMGR_WORK_OVERHEAD));
+  EXPECT_EQ(mwHnMgr_CalculateWorkSize(20, 3),
+            static_cast<int32_t>(8 * (3 * 3 + 1) + MW_HNMGR_WORK_OVERHEAD));
+  EXPECT_EQ(mwHnMgr_CalculateWorkSize(24, 8),
+            static_cast<int32_t>(8 * (3 * 8 + 1) + MW_HNMGR_WORK_OVERHEAD));
+  EXPECT_EQ(mwHnMgr_CalculateWorkSize(1, 9),
+            static_cast<int32_t>(8 * (9 + 2) + MW_HNMGR_WORK_OVERHEAD));
   EXPECT_EQ(mwHnMgr_CalculateWorkSize(0, 0), static_cast<int32_t>(MW_HNMGR_WORK_OVERHEAD));
 }
 
@@ -60,7 +63,9 @@ TEST(MwHnMgrTest, AllocatesToExhaustionFreesAndReusesTheLowestIndex) {
   EXPECT_EQ(mwHnMgr_GetPeakCount(p.pool), 3);
 
   std::vector<void*> seen;
-  mwHnMgr_ForEach(p.pool, &seen, [](void* v, void* element) { static_cast<std::vector<void*>*>(v)->push_back(element); });
+  mwHnMgr_ForEach(p.pool, &seen, [](void* v, void* element) {
+    static_cast<std::vector<void*>*>(v)->push_back(element);
+  });
   EXPECT_EQ(seen, (std::vector<void*>{e[0], e[1]}));
   EXPECT_TRUE(capture.Messages().empty()) << capture.Dump();
   mwHnMgr_Free(p.pool, e[0]);
@@ -105,7 +110,8 @@ TEST(MwHnMgrTest, CreateRefusesAShortWorkAndDestroyWarnsAboutLiveHandles) {
   mwHnMgr_Allocate(pool, nullptr);
   capture.Clear();
   mwHnMgr_Destroy(pool);
-  EXPECT_TRUE(capture.Has("E2008071801:Handle manager is destroyed though some handles are still used."));
+  EXPECT_TRUE(
+      capture.Has("E2008071801:Handle manager is destroyed though some handles are still used."));
 }
 
 TEST(MwHnMgrTest, LockedPoolHandsEachElementToOneThreadAtATime) {

@@ -77,10 +77,13 @@ int64_t mwLzp_GetDecodedSize(const void* data, int64_t length) {
   return MW_LZP_PREFIX_SIZE + static_cast<int64_t>(mwRt_ReadUint32LE(bytes + kBodySizeOffset));
 }
 
-int64_t mwLzp_Decode(uint8_t* save, const void* source, int64_t length, void* destination, int64_t capacity) {
+int64_t mwLzp_Decode(uint8_t* save, const void* source, int64_t length, void* destination,
+                     int64_t capacity) {
   const int64_t decoded = mwLzp_GetDecodedSize(source, length);
   // An empty body counts as a failure.
-  if (decoded <= MW_LZP_PREFIX_SIZE || save == nullptr || destination == nullptr || capacity < decoded) return 0;
+  if (decoded <= MW_LZP_PREFIX_SIZE || save == nullptr || destination == nullptr ||
+      capacity < decoded)
+    return 0;
   const uint8_t* const s = static_cast<const uint8_t*>(source);
   uint8_t* const d = static_cast<uint8_t*>(destination);
   // The stored prefix is saved before the body can overwrite it.
@@ -111,7 +114,8 @@ int64_t mwLzp_Decode(uint8_t* save, const void* source, int64_t length, void* de
     const uint64_t step = uint64_t{distance} + 3;  // source lies this far above the byte written
     // The copy must stay inside the output: it ends no lower than the
     // output's start and reads only bytes already written above it.
-    if (count > static_cast<uint64_t>(o - out_begin) || step > static_cast<uint64_t>(out_end - o)) return 0;
+    if (count > static_cast<uint64_t>(o - out_begin) || step > static_cast<uint64_t>(out_end - o))
+      return 0;
     uint8_t* const low = o - count;
     if (overlap && Addr(low) < Addr(in.pos)) return 0;
     if (step >= count) {

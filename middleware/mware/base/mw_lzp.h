@@ -46,4 +46,5 @@ int64_t mwLzp_GetDecodedSize(const void* data, int64_t length);
 // destination too small, a stream that ends early, a copy reaching outside
 // the output, or (in place) a write onto input not yet consumed. The
 // destination's contents are undefined after a failure.
-int64_t mwLzp_Decode(uint8_t* save, const void* source, int64_t length, void* destination, int64_t capacity);
+int64_t mwLzp_Decode(uint8_t* save, const void* source, int64_t length, void* destination,
+                     int64_t capacity);

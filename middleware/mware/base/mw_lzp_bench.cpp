@@ -25,9 +25,10 @@ uint32_t Next(uint32_t& state) {
 
 // Script-like text: lines of words, names and numbers.
 std::string MakeText(uint32_t seed) {
-  static const char* const kWords[] = {"pilot ",  "machine ", "beam rifle ", "shield ", "stage ", "carrier ",
-                                       "launch ", "attack ",  "evade ",      "move ",   "the ",   "enemy ",
-                                       "ally ",   "sortie ",  "repair ",     "energy ", "squad ", "commander "};
+  static const char* const kWords[] = {"pilot ",   "machine ", "beam rifle ", "shield ", "stage ",
+                                       "carrier ", "launch ",  "attack ",     "evade ",  "move ",
+                                       "the ",     "enemy ",   "ally ",       "sortie ", "repair ",
+                                       "energy ",  "squad ",   "commander "};
   std::string s;
   s.reserve(kFileSize);
   uint32_t state = seed;
@@ -112,9 +113,9 @@ void Decode(benchmark::State& state, const Set& set, bool in_place) {
     for (int i = 0; i < kFiles; ++i) {
       const std::vector<uint8_t>& packed = set.packed[static_cast<size_t>(i)];
       if (in_place) memcpy(buffer.data(), packed.data(), packed.size());
-      const int64_t n =
-          mwLzp_Decode(save, in_place ? buffer.data() : packed.data(), static_cast<int64_t>(packed.size()),
-                       buffer.data(), static_cast<int64_t>(buffer.size()));
+      const int64_t n = mwLzp_Decode(save, in_place ? buffer.data() : packed.data(),
+                                     static_cast<int64_t>(packed.size()), buffer.data(),
+                                     static_cast<int64_t>(buffer.size()));
       if (n != static_cast<int64_t>(kFileSize)) {
         state.SkipWithError("decode failed");
         return;
@@ -133,7 +134,8 @@ void Decode(benchmark::State& state, const Set& set, bool in_place) {
     }
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFiles * kFileSize));
-  state.counters["ratio"] = static_cast<double>(set.packed_bytes) / static_cast<double>(kFiles * kFileSize);
+  state.counters["ratio"] =
+      static_cast<double>(set.packed_bytes) / static_cast<double>(kFiles * kFileSize);
 }
 
 void BM_DecodeText(benchmark::State& state) { Decode(state, TextSet(), false); }

@@ -20,14 +20,15 @@ std::vector<uint8_t> Prefix() {
   return p;
 }
 
-// Decodes out of place into a buffer of exactly the decoded size and returns the body (the bytes after the prefix);
+// Decodes out of place into a buffer of exactly the decoded size and returns the body (the bytes
+// after the prefix);
 // "<fail>" when the decoder refuses.
 std::string DecodeBody(const std::vector<uint8_t>& data) {
   const int64_t size = mwLzp_GetDecodedSize(data.data(), static_cast<int64_t>(data.size()));
   std::vector<uint8_t> out(static_cast<size_t>(size > 0 ? size : 512));
   uint8_t save[256];
-  const int64_t n =
-      mwLzp_Decode(save, data.data(), static_cast<int64_t>(data.size()), out.data(), static_cast<int64_t>(out.size()));
+  const int64_t n = mwLzp_Decode(save, data.data(), static_cast<int64_t>(data.size()), out.data(),
+                                 static_cast<int64_t>(out.size()));
   if (n == 0) return "<fail>";
   EXPECT_EQ(n, size);
   EXPECT_EQ(memcmp(out.data(), Prefix().data(), 256), 0);
@@ -35,9 +36,9 @@ std::string DecodeBody(const std::vector<uint8_t>& data) {
 }
 
 std::string Text(size_t n) {
-  static const char* const kWords[] = {"pilot ",       "machine ", "beam rifle ", "shield ",  "stage ",
-                                       "\n",           "HP 4200 ", "EN 180 ",     "carrier ", "launch ",
-                                       "mobile suit ", "attack ",  "evade "};
+  static const char* const kWords[] = {
+      "pilot ",  "machine ", "beam rifle ", "shield ",      "stage ",  "\n",    "HP 4200 ",
+      "EN 180 ", "carrier ", "launch ",     "mobile suit ", "attack ", "evade "};
   std::string s;
   uint32_t x = 99;
   while (s.size() < n) {
@@ -70,10 +71,13 @@ TEST(MwLzp, SignatureAndSizeReadOnlyWhatTheBufferHolds) {
     int64_t decoded;
   };
   const Case cases[] = {
-      {"seven bytes", 7, 0, -1},                                       // the first seven letters are not enough
-      {"eight bytes", 8, 1, -1},                                       // signature, but no size field
-      {"three bytes", 3, 0, -1},      {"size field only", 12, 1, -1},  // no room for the stored prefix
-      {"one byte short", 271, 1, -1}, {"smallest data", 272, 1, 256 + 0x1234}, {"more", 300, 1, 256 + 0x1234},
+      {"seven bytes", 7, 0, -1},  // the first seven letters are not enough
+      {"eight bytes", 8, 1, -1},  // signature, but no size field
+      {"three bytes", 3, 0, -1},
+      {"size field only", 12, 1, -1},  // no room for the stored prefix
+      {"one byte short", 271, 1, -1},
+      {"smallest data", 272, 1, 256 + 0x1234},
+      {"more", 300, 1, 256 + 0x1234},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,15 +163,20 @@ TEST(MwLzp, RefusesWhatItCannotDecode) {
   const std::vector<uint8_t> data = LzpackCompress(Text(4000));
   uint8_t save[256];
   std::vector<uint8_t> out(4000);
-  EXPECT_EQ(mwLzp_Decode(save, data.data(), static_cast<int64_t>(data.size()), out.data(), 3999), 0);
-  EXPECT_EQ(mwLzp_Decode(nullptr, data.data(), static_cast<int64_t>(data.size()), out.data(), 4000), 0);
+  EXPECT_EQ(mwLzp_Decode(save, data.data(), static_cast<int64_t>(data.size()), out.data(), 3999),
+            0);
+  EXPECT_EQ(mwLzp_Decode(nullptr, data.data(), static_cast<int64_t>(data.size()), out.data(), 4000),
+            0);
   EXPECT_EQ(mwLzp_Decode(save, data.data(), 271, out.data(), 4000), 0);
   std::vector<uint8_t> unsigned_data = data;
   unsigned_data[0] = 'm';
-  EXPECT_EQ(mwLzp_Decode(save, unsigned_data.data(), static_cast<int64_t>(data.size()), out.data(), 4000), 0);
+  EXPECT_EQ(
+      mwLzp_Decode(save, unsigned_data.data(), static_cast<int64_t>(data.size()), out.data(), 4000),
+      0);
   // A larger destination is fine: the decoded size comes from the header.
   std::vector<uint8_t> big(5000, 0xEE);
-  EXPECT_EQ(mwLzp_Decode(save, data.data(), static_cast<int64_t>(data.size()), big.data(), 5000), 4000);
+  EXPECT_EQ(mwLzp_Decode(save, data.data(), static_cast<int64_t>(data.size()), big.data(), 5000),
+            4000);
   EXPECT_EQ(big[4000], 0xEE);
 }
 
@@ -200,13 +209,15 @@ TEST(MwLzp, CompressedDataRoundTripsOutOfPlaceAndInPlace) {
     ASSERT_EQ(mwLzp_GetDecodedSize(packed.data(), static_cast<int64_t>(packed.size())), size);
     uint8_t save[256];
     std::vector<uint8_t> out(c.data.size());
-    ASSERT_EQ(mwLzp_Decode(save, packed.data(), static_cast<int64_t>(packed.size()), out.data(), size), size);
+    ASSERT_EQ(
+        mwLzp_Decode(save, packed.data(), static_cast<int64_t>(packed.size()), out.data(), size),
+        size);
     EXPECT_EQ(std::string(out.begin(), out.end()), c.data);
 
     std::vector<uint8_t> buffer(std::max(packed.size(), c.data.size()), 0);
     memcpy(buffer.data(), packed.data(), packed.size());
-    const int64_t in_place = mwLzp_Decode(save, buffer.data(), static_cast<int64_t>(packed.size()), buffer.data(),
-                                          static_cast<int64_t>(buffer.size()));
+    const int64_t in_place = mwLzp_Decode(save, buffer.data(), static_cast<int64_t>(packed.size()),
+                                          buffer.data(), static_cast<int64_t>(buffer.size()));
     if (c.in_place) {
       ASSERT_EQ(in_place, size);
       EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + size), c.data);

@@ -34,7 +34,9 @@ void mwRt_Strncpy(char* dst, size_t size, const char* src) {
 
 size_t mwRt_Strlen(const char* s) { return s == nullptr ? 0 : strlen(s); }
 
-void mwRt_SetInvalidParameterHandler(MwInvalidParameterHandler handler) { g_invalid_parameter_handler = handler; }
+void mwRt_SetInvalidParameterHandler(MwInvalidParameterHandler handler) {
+  g_invalid_parameter_handler = handler;
+}
 
 int32_t mwRt_StrcpyS(char* dst, size_t size, const char* src) {
   int32_t code = 0;

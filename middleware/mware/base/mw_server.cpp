@@ -38,14 +38,15 @@ MwServer* mwServer_Create(void* memory, size_t size, const MwServerParams* param
   }
   memset(memory, 0, size);
   MwServer* server = static_cast<MwServer*>(mwAlignPtr(memory, 8));
-  if (reinterpret_cast<uint8_t*>(server) + sizeof(MwServer) > static_cast<uint8_t*>(memory) + size) {
+  if (reinterpret_cast<uint8_t*>(server) + sizeof(MwServer) >
+      static_cast<uint8_t*>(memory) + size) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2024100108", MW_RESULT_INVALID_PARAMETER);
     return nullptr;
   }
   server->params = *params;
   server->params.settings = nullptr;  // not kept: the caller's record need not outlive the call
-  server->thread = mwThread_Create(&server->thread_record, sizeof server->thread_record, ServerThreadMain, server,
-                                   params->name, params->settings);
+  server->thread = mwThread_Create(&server->thread_record, sizeof server->thread_record,
+                                   ServerThreadMain, server, params->name, params->settings);
   if (server->thread == nullptr) {
     memset(server, 0, sizeof(MwServer));
     return nullptr;
@@ -66,7 +67,8 @@ void mwServer_Destroy(MwServer* server) {
 }
 
 void mwServer_Signal(MwServer* server) {
-  if (server != nullptr && server->params.wake != nullptr) server->params.wake(server->params.wake_value);
+  if (server != nullptr && server->params.wake != nullptr)
+    server->params.wake(server->params.wake_value);
 }
 
 uint32_t mwServer_GetThreadId(const MwServer* server) {
@@ -202,17 +204,20 @@ int32_t mwSvm_Initialize(int32_t thread_model, int32_t drive_type) {
   std::lock_guard<std::mutex> guard(s.init_mutex);
   if (mwAtomic_Load(&s.use_count) > 0) {
     if (thread_model != s.thread_model) {
-      mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2010021001:Thread model are different from previous initialization.");
+      mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                   "E2010021001:Thread model are different from previous initialization.");
       return MW_RESULT_NG;
     }
     if (thread_model == MW_SVM_THREAD_MODEL_THREAD && drive_type != s.drive_type) {
-      mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2010021002:Server drive type are different from previous initialization.");
+      mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                   "E2010021002:Server drive type are different from previous initialization.");
       return MW_RESULT_NG;
     }
     mwAtomic_FetchAdd(&s.use_count, 1);
     return MW_RESULT_OK;
   }
-  if (thread_model == MW_SVM_THREAD_MODEL_THREAD && (drive_type < MW_SVM_DRIVE_EVENT || drive_type > MW_SVM_DRIVE_FREE)) {
+  if (thread_model == MW_SVM_THREAD_MODEL_THREAD &&
+      (drive_type < MW_SVM_DRIVE_EVENT || drive_type > MW_SVM_DRIVE_FREE)) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2024100111", MW_RESULT_INVALID_PARAMETER);
     return MW_RESULT_INVALID_PARAMETER;
   }
@@ -279,7 +284,8 @@ int32_t mwSvm_RegisterServerFunction(MwSvmServerFunc function, int32_t slot) {
   }
   if (mwAtomic_Load(&s.use_count) <= 0) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR,
-                 "E2012051810:Failed to register server function. (SVM is not initialized or is already finalized.)");
+                 "E2012051810:Failed to register server function. (SVM is not initialized or is "
+                 "already finalized.)");
     return MW_RESULT_NG;
   }
   {

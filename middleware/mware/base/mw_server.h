@@ -100,7 +100,7 @@ float mwSvm_GetServerFrequency();  // 60 unless set
 int32_t mwSvm_IsInitialized();
 int32_t mwSvm_IsFrequencySet();
 int32_t mwSvm_IsServerFunctionRegistered(int32_t slot);
-int32_t mwSvm_GetThreadModel();  // -1 when not initialised
+int32_t mwSvm_GetThreadModel();     // -1 when not initialised
 MwServer* mwSvm_GetServerThread();  // null without a server thread
 // Priority and affinity given to the server thread made afterwards.
 void mwSvm_SetPrioritySetting(int32_t priority);

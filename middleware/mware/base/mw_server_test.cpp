@@ -145,8 +145,9 @@ TEST_F(MwSvmTest, WithoutThreadTheCallerRunsTheSlotsInOrder) {
 TEST_F(MwSvmTest, UseCountParametersAndFrequencyRules) {
   mwtest::ErrorCapture capture;
   EXPECT_EQ(mwSvm_RegisterServerFunction(CountingServer, 0), MW_RESULT_NG);
-  EXPECT_TRUE(capture.Has(
-      "E2012051810:Failed to register server function. (SVM is not initialized or is already finalized.)"));
+  EXPECT_TRUE(
+      capture.Has("E2012051810:Failed to register server function. (SVM is not initialized or is "
+                  "already finalized.)"));
   EXPECT_EQ(mwSvm_GetServerFrequency(), 60.0f);
   EXPECT_EQ(mwSvm_GetPrioritySetting(), 2);
   EXPECT_EQ(mwSvm_GetAffinitySetting(), 0u);
@@ -159,15 +160,17 @@ TEST_F(MwSvmTest, UseCountParametersAndFrequencyRules) {
   EXPECT_EQ(mwSvm_Initialize(2, MW_SVM_DRIVE_TIMER), MW_RESULT_NG);
   EXPECT_EQ(mwSvm_Initialize(MW_SVM_THREAD_MODEL_THREAD, MW_SVM_DRIVE_EVENT), MW_RESULT_NG);
   EXPECT_EQ(capture.Messages(),
-            (std::vector<std::string>{"E2010021001:Thread model are different from previous initialization.",
-                                      "E2010021002:Server drive type are different from previous initialization."}));
+            (std::vector<std::string>{
+                "E2010021001:Thread model are different from previous initialization.",
+                "E2010021002:Server drive type are different from previous initialization."}));
   EXPECT_EQ(mwSvm_RegisterServerFunction(CountingServer, 8), MW_RESULT_INVALID_PARAMETER);
 
   capture.Clear();
   EXPECT_EQ(mwSvm_SetServerFrequency(120.0f), 0);
   EXPECT_EQ(mwSvm_IsFrequencySet(), 1);
   EXPECT_EQ(mwSvm_SetServerFrequency(30.0f), MW_RESULT_NG);
-  EXPECT_EQ(capture.Messages(), std::vector<std::string>{"E2010042609:Server frequency has already been set."});
+  EXPECT_EQ(capture.Messages(),
+            std::vector<std::string>{"E2010042609:Server frequency has already been set."});
   EXPECT_EQ(mwSvm_GetServerFrequency(), 120.0f);
 
   mwSvm_Finalize();
@@ -198,7 +201,9 @@ TEST(MwServerTest, RunsAgainWithoutWaitingWhileExecuteAsksAndStopsOnDestroy) {
   s.event = mwEvent_Create(s.event_memory, sizeof s.event_memory);
   ASSERT_NE(s.event, nullptr);
   MwServerParams p{};
-  p.start = [](void* v) { static_cast<EventServer*>(v)->start_thread = mwThread_GetCurrentThreadId(); };
+  p.start = [](void* v) {
+    static_cast<EventServer*>(v)->start_thread = mwThread_GetCurrentThreadId();
+  };
   p.end = [](void* v) { static_cast<EventServer*>(v)->end_thread = mwThread_GetCurrentThreadId(); };
   p.hook_value = &s;
   p.execute = [](void* v) -> int32_t {
@@ -221,7 +226,8 @@ TEST(MwServerTest, RunsAgainWithoutWaitingWhileExecuteAsksAndStopsOnDestroy) {
   s.pending = 5;
   mwServer_Signal(server);
   const auto end = Clock::now() + std::chrono::seconds(2);
-  while (s.pending.load() > 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (s.pending.load() > 0 && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(s.pending.load(), 0);
   EXPECT_EQ(s.executes.load(), 5);  // one signal, five executes in a row

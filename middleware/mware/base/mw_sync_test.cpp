@@ -33,8 +33,9 @@ TEST(MwCsTest, NestedEntriesTrackOwnerAndAnExtraLeaveIsReported) {
   EXPECT_EQ(cs->owner, 0u);
   EXPECT_TRUE(capture.Messages().empty());
   EXPECT_EQ(mwCs_Leave(cs), MW_RESULT_NG);
-  EXPECT_EQ(capture.Messages(), std::vector<std::string>{
-                                    "E2010062901:Mismatch of the number of entering and leaving to critical section."});
+  EXPECT_EQ(capture.Messages(),
+            std::vector<std::string>{
+                "E2010062901:Mismatch of the number of entering and leaving to critical section."});
   EXPECT_EQ(cs->count, 0);
   // The section still works after the refused leave.
   EXPECT_EQ(mwCs_Enter(cs), 0);
@@ -182,7 +183,8 @@ TEST(MwThreadTest, CreateRunsTheEntryAppliesSettingsAndDestroyJoins) {
   ThreadProbe probe;
   alignas(8) unsigned char memory[MW_THREAD_WORK_SIZE + 3];
   MwThreadSettings settings{0, -1};  // lower priority: always allowed
-  MwThread* t = mwThread_Create(memory + 3, MW_THREAD_WORK_SIZE, ProbeEntry, &probe, "MW Probe", &settings);
+  MwThread* t =
+      mwThread_Create(memory + 3, MW_THREAD_WORK_SIZE, ProbeEntry, &probe, "MW Probe", &settings);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->started, 1);
   EXPECT_STREQ(t->name, "MW Probe");
@@ -257,8 +259,10 @@ TEST(MwAllocatorTest, RoutesCountsAndRefusesChangesWhileBlocksLive) {
   EXPECT_EQ(mwAllocator_GetLiveCount(&a), 1);
   EXPECT_EQ(mwAllocator_SetAllocate(&a, nullptr, nullptr), MW_RESULT_NG);
   EXPECT_EQ(mwAllocator_SetFree(&a, nullptr, nullptr), MW_RESULT_NG);
-  EXPECT_TRUE(capture.Has("E2009072402:Can not change allocator. Allocated memory is still active."));
-  EXPECT_TRUE(capture.Has("E2009072404:Can not change allocator. Allocated memory is still active."));
+  EXPECT_TRUE(
+      capture.Has("E2009072402:Can not change allocator. Allocated memory is still active."));
+  EXPECT_TRUE(
+      capture.Has("E2009072404:Can not change allocator. Allocated memory is still active."));
   EXPECT_EQ(mwAllocator_IsSet(&a), 1);
   mwAllocator_Free(&a, block);
   EXPECT_EQ(mwAllocator_GetLiveCount(&a), 0);

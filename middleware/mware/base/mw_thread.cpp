@@ -61,14 +61,16 @@ void* ThreadStart(void* arg) {
 
 uint32_t mwThread_GetCurrentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
 
-void mwThread_Sleep(uint32_t milliseconds) { native::SleepMicroseconds(uint64_t{milliseconds} * 1000); }
+void mwThread_Sleep(uint32_t milliseconds) {
+  native::SleepMicroseconds(uint64_t{milliseconds} * 1000);
+}
 
 void mwThread_SetComInitialize(int32_t flag) { mwAtomic_Store(&g_com_flag, flag); }
 
 int32_t mwThread_GetComInitialize() { return mwAtomic_Load(&g_com_flag); }
 
-MwThread* mwThread_Create(void* memory, size_t size, MwThreadEntry entry, void* argument, const char* name,
-                          const MwThreadSettings* settings) {
+MwThread* mwThread_Create(void* memory, size_t size, MwThreadEntry entry, void* argument,
+                          const char* name, const MwThreadSettings* settings) {
   mwBase_RecordVersion(MW_THREAD_VERSION_BANNER);
   if (memory == nullptr || entry == nullptr) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008073001:Failed to create thread.");
@@ -90,8 +92,9 @@ MwThread* mwThread_Create(void* memory, size_t size, MwThreadEntry entry, void* 
 
   pthread_attr_t attr;
   bool ok = pthread_attr_init(&attr) == 0;
-  size_t stack = MW_THREAD_STACK_SIZE < static_cast<size_t>(PTHREAD_STACK_MIN) ? PTHREAD_STACK_MIN
-                                                                                : MW_THREAD_STACK_SIZE;
+  size_t stack = MW_THREAD_STACK_SIZE < static_cast<size_t>(PTHREAD_STACK_MIN)
+                     ? PTHREAD_STACK_MIN
+                     : MW_THREAD_STACK_SIZE;
   ok = ok && pthread_attr_setstacksize(&attr, stack) == 0;
   ok = ok && pthread_create(&t->handle, &attr, ThreadStart, t) == 0;
   pthread_attr_destroy(&attr);
@@ -132,7 +135,9 @@ int32_t mwThread_SetPriority(MwThread* thread, int32_t priority) {
   return MW_RESULT_OK;
 }
 
-int32_t mwThread_GetPriority(const MwThread* thread) { return thread != nullptr ? thread->priority : 0; }
+int32_t mwThread_GetPriority(const MwThread* thread) {
+  return thread != nullptr ? thread->priority : 0;
+}
 
 int32_t mwThread_SetAffinityMask(MwThread* thread, uint64_t mask) {
   if (thread == nullptr || !thread->has_handle) {
@@ -152,4 +157,6 @@ int32_t mwThread_SetAffinityMask(MwThread* thread, uint64_t mask) {
   return MW_RESULT_OK;
 }
 
-uint64_t mwThread_GetAffinityMask(const MwThread* thread) { return thread != nullptr ? thread->affinity_mask : 0; }
+uint64_t mwThread_GetAffinityMask(const MwThread* thread) {
+  return thread != nullptr ? thread->affinity_mask : 0;
+}

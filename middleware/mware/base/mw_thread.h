@@ -28,15 +28,15 @@ struct MwThreadSettings {
 struct MwThread {
   MwThreadEntry entry;
   void* argument;
-  int32_t started;        // set by the thread once it runs
-  int32_t released;       // set by the creator once the settings are applied
-  int32_t has_handle;     // handle below is valid
+  int32_t started;     // set by the thread once it runs
+  int32_t released;    // set by the creator once the settings are applied
+  int32_t has_handle;  // handle below is valid
   pthread_t handle;
-  uint32_t thread_id;     // system thread id (gettid), set at start
-  int32_t priority;       // current priority (middleware scale)
-  uint64_t affinity_mask; // current affinity (process affinity at start)
-  int32_t com_flag;       // kept for compatibility; there is no COM on Linux
-  char name[32];          // kept, not given to the system
+  uint32_t thread_id;      // system thread id (gettid), set at start
+  int32_t priority;        // current priority (middleware scale)
+  uint64_t affinity_mask;  // current affinity (process affinity at start)
+  int32_t com_flag;        // kept for compatibility; there is no COM on Linux
+  char name[32];           // kept, not given to the system
 };
 
 inline constexpr size_t MW_THREAD_WORK_SIZE = mwAlignUp(sizeof(MwThread) + 7, 8);

@@ -51,7 +51,9 @@ namespace {
 // Reports a table that does not fit: the body the table implies (plus the
 // 8-byte file header) is larger than the bytes given.
 void ReportSize(uint64_t needed_body, uint64_t given) {
-  auto clamp = [](uint64_t v) -> uintptr_t { return v > INT32_MAX ? uintptr_t{INT32_MAX} : uintptr_t(v); };
+  auto clamp = [](uint64_t v) -> uintptr_t {
+    return v > INT32_MAX ? uintptr_t{INT32_MAX} : uintptr_t(v);
+  };
   mwErr_NotifyFormat2(MW_ERR_LEVEL_ERROR, kSizeError, clamp(needed_body), clamp(given));
 }
 
@@ -72,14 +74,30 @@ bool Decode(const MwUtfTable* t, int32_t type, const uint8_t* p, MwUtfValue* out
   memset(out, 0, sizeof *out);
   out->type = type;
   switch (type) {
-    case MW_UTF_TYPE_UINT8: out->u8 = p[0]; return true;
-    case MW_UTF_TYPE_SINT8: out->s8 = static_cast<int8_t>(p[0]); return true;
-    case MW_UTF_TYPE_UINT16: out->u16 = mwRt_ReadUint16BE(p); return true;
-    case MW_UTF_TYPE_SINT16: out->s16 = static_cast<int16_t>(mwRt_ReadUint16BE(p)); return true;
-    case MW_UTF_TYPE_UINT32: out->u32 = mwRt_ReadUint32BE(p); return true;
-    case MW_UTF_TYPE_SINT32: out->s32 = static_cast<int32_t>(mwRt_ReadUint32BE(p)); return true;
-    case MW_UTF_TYPE_UINT64: out->u64 = mwRt_ReadUint64BE(p); return true;
-    case MW_UTF_TYPE_SINT64: out->s64 = static_cast<int64_t>(mwRt_ReadUint64BE(p)); return true;
+    case MW_UTF_TYPE_UINT8:
+      out->u8 = p[0];
+      return true;
+    case MW_UTF_TYPE_SINT8:
+      out->s8 = static_cast<int8_t>(p[0]);
+      return true;
+    case MW_UTF_TYPE_UINT16:
+      out->u16 = mwRt_ReadUint16BE(p);
+      return true;
+    case MW_UTF_TYPE_SINT16:
+      out->s16 = static_cast<int16_t>(mwRt_ReadUint16BE(p));
+      return true;
+    case MW_UTF_TYPE_UINT32:
+      out->u32 = mwRt_ReadUint32BE(p);
+      return true;
+    case MW_UTF_TYPE_SINT32:
+      out->s32 = static_cast<int32_t>(mwRt_ReadUint32BE(p));
+      return true;
+    case MW_UTF_TYPE_UINT64:
+      out->u64 = mwRt_ReadUint64BE(p);
+      return true;
+    case MW_UTF_TYPE_SINT64:
+      out->s64 = static_cast<int64_t>(mwRt_ReadUint64BE(p));
+      return true;
     case MW_UTF_TYPE_FLOAT: {
       uint32_t bits = mwRt_ReadUint32BE(p);
       memcpy(&out->f32, &bits, sizeof bits);
@@ -119,7 +137,8 @@ void Free(const MwUtfAllocator& a, void* block) {
 }
 
 const UtfColumn* Column(const MwUtfTable* t, int32_t column) {
-  if (t == nullptr || column < 0 || static_cast<uint32_t>(column) >= t->column_count) return nullptr;
+  if (t == nullptr || column < 0 || static_cast<uint32_t>(column) >= t->column_count)
+    return nullptr;
   return &t->columns[column];
 }
 
@@ -131,7 +150,8 @@ void Read(const MwUtfTable* t, int32_t row, int32_t column, MwUtfValue* out) {
   if (c == nullptr) return;
   if (c->per_row) {
     if (row < 0 || static_cast<uint32_t>(row) >= t->row_count) return;
-    const uint8_t* p = t->body + t->rows_offset + static_cast<uint64_t>(row) * t->row_width + c->row_offset;
+    const uint8_t* p =
+        t->body + t->rows_offset + static_cast<uint64_t>(row) * t->row_width + c->row_offset;
     if (!Decode(t, c->type, p, out)) {
       memset(out, 0, sizeof *out);
       out->type = MW_UTF_TYPE_EMPTY;
@@ -145,15 +165,32 @@ void Read(const MwUtfTable* t, int32_t row, int32_t column, MwUtfValue* out) {
 bool Integer(const MwUtfValue& v, int32_t max_type, uint64_t* out) {
   if (v.type > max_type) return false;
   switch (v.type) {
-    case MW_UTF_TYPE_UINT8: *out = v.u8; return true;
-    case MW_UTF_TYPE_SINT8: *out = static_cast<uint64_t>(int64_t{v.s8}); return true;
-    case MW_UTF_TYPE_UINT16: *out = v.u16; return true;
-    case MW_UTF_TYPE_SINT16: *out = static_cast<uint64_t>(int64_t{v.s16}); return true;
-    case MW_UTF_TYPE_UINT32: *out = v.u32; return true;
-    case MW_UTF_TYPE_SINT32: *out = static_cast<uint64_t>(int64_t{v.s32}); return true;
-    case MW_UTF_TYPE_UINT64: *out = v.u64; return true;
-    case MW_UTF_TYPE_SINT64: *out = static_cast<uint64_t>(v.s64); return true;
-    default: return false;
+    case MW_UTF_TYPE_UINT8:
+      *out = v.u8;
+      return true;
+    case MW_UTF_TYPE_SINT8:
+      *out = static_cast<uint64_t>(int64_t{v.s8});
+      return true;
+    case MW_UTF_TYPE_UINT16:
+      *out = v.u16;
+      return true;
+    case MW_UTF_TYPE_SINT16:
+      *out = static_cast<uint64_t>(int64_t{v.s16});
+      return true;
+    case MW_UTF_TYPE_UINT32:
+      *out = v.u32;
+      return true;
+    case MW_UTF_TYPE_SINT32:
+      *out = static_cast<uint64_t>(int64_t{v.s32});
+      return true;
+    case MW_UTF_TYPE_UINT64:
+      *out = v.u64;
+      return true;
+    case MW_UTF_TYPE_SINT64:
+      *out = static_cast<uint64_t>(v.s64);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -276,12 +313,26 @@ bool Parse(MwUtfTable* t) {
 
 int32_t mwUtf_GetTypeSize(int32_t type) {
   switch (type) {
-    case 0: case 1: return 1;
-    case 2: case 3: return 2;
-    case 4: case 5: case 8: case 10: return 4;
-    case 6: case 7: case 9: case 11: return 8;
-    case 12: return 16;
-    default: return 0;
+    case 0:
+    case 1:
+      return 1;
+    case 2:
+    case 3:
+      return 2;
+    case 4:
+    case 5:
+    case 8:
+    case 10:
+      return 4;
+    case 6:
+    case 7:
+    case 9:
+    case 11:
+      return 8;
+    case 12:
+      return 16;
+    default:
+      return 0;
   }
 }
 
@@ -322,7 +373,8 @@ MwUtfTable* mwUtf_Create(const MwUtfAllocator* allocator, const void* data, size
   MwUtfTable* t = new (object) MwUtfTable{};
   t->allocator = *allocator;
   if (column_count > 0) {
-    void* columns = allocator->allocate(allocator->user, sizeof(UtfColumn) * column_count, 16, "@UTF2");
+    void* columns =
+        allocator->allocate(allocator->user, sizeof(UtfColumn) * column_count, 16, "@UTF2");
     if (columns == nullptr) {
       Free(t->allocator, t);
       return nullptr;
@@ -344,7 +396,8 @@ MwUtfTable* mwUtf_Create(const MwUtfAllocator* allocator, const void* data, size
 }
 
 size_t mwUtf_GetAllocationSize(int32_t column_count) {
-  return sizeof(MwUtfTable) + sizeof(UtfColumn) * static_cast<size_t>(column_count > 0 ? column_count : 0);
+  return sizeof(MwUtfTable) +
+         sizeof(UtfColumn) * static_cast<size_t>(column_count > 0 ? column_count : 0);
 }
 
 void mwUtf_Destroy(MwUtfTable* table) {
@@ -358,7 +411,9 @@ void mwUtf_Destroy(MwUtfTable* table) {
   Free(a, table);
 }
 
-const char* mwUtf_GetTableName(const MwUtfTable* table) { return table != nullptr ? table->name : nullptr; }
+const char* mwUtf_GetTableName(const MwUtfTable* table) {
+  return table != nullptr ? table->name : nullptr;
+}
 
 int32_t mwUtf_GetColumnCount(const MwUtfTable* table) {
   return table != nullptr ? static_cast<int32_t>(table->column_count) : 0;
@@ -431,7 +486,8 @@ const char* mwUtf_GetString(const MwUtfTable* table, int32_t row, int32_t column
   return v.type == MW_UTF_TYPE_STRING ? v.str : nullptr;
 }
 
-int32_t mwUtf_GetData(const MwUtfTable* table, int32_t row, int32_t column, const uint8_t** ptr, int32_t* size) {
+int32_t mwUtf_GetData(const MwUtfTable* table, int32_t row, int32_t column, const uint8_t** ptr,
+                      int32_t* size) {
   MwUtfValue v;
   Read(table, row, column, &v);
   const bool ok = v.type == MW_UTF_TYPE_DATA && v.data.size <= INT32_MAX;
@@ -460,12 +516,13 @@ const char* mwUtf_GetStringByName(const MwUtfTable* table, int32_t row, const ch
   return mwUtf_GetString(table, row, mwUtf_GetColumnIndex(table, name));
 }
 
-int32_t mwUtf_GetDataByName(const MwUtfTable* table, int32_t row, const char* name, const uint8_t** ptr,
-                            int32_t* size) {
+int32_t mwUtf_GetDataByName(const MwUtfTable* table, int32_t row, const char* name,
+                            const uint8_t** ptr, int32_t* size) {
   return mwUtf_GetData(table, row, mwUtf_GetColumnIndex(table, name), ptr, size);
 }
 
-MwUtfTable* mwUtf_OpenNestedTable(MwUtfTable* table, int32_t row, int32_t column, int32_t* out_slot) {
+MwUtfTable* mwUtf_OpenNestedTable(MwUtfTable* table, int32_t row, int32_t column,
+                                  int32_t* out_slot) {
   if (out_slot != nullptr) *out_slot = -1;
   const uint8_t* ptr = nullptr;
   int32_t size = -1;

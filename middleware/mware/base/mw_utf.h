@@ -128,8 +128,8 @@ uint16_t mwUtf_GetUint16ByName(const MwUtfTable* table, int32_t row, const char*
 uint32_t mwUtf_GetUint32ByName(const MwUtfTable* table, int32_t row, const char* name);
 uint64_t mwUtf_GetUint64ByName(const MwUtfTable* table, int32_t row, const char* name);
 const char* mwUtf_GetStringByName(const MwUtfTable* table, int32_t row, const char* name);
-int32_t mwUtf_GetDataByName(const MwUtfTable* table, int32_t row, const char* name, const uint8_t** ptr,
-                            int32_t* size);
+int32_t mwUtf_GetDataByName(const MwUtfTable* table, int32_t row, const char* name,
+                            const uint8_t** ptr, int32_t* size);
 
 // Nested tables: the data block of a data column opened as a table with the
 // parent's allocator, held in one of four slots of the parent and closed with
@@ -137,7 +137,8 @@ int32_t mwUtf_GetDataByName(const MwUtfTable* table, int32_t row, const char* na
 // column holds no data, the block is not a valid table, or every slot is
 // taken).
 inline constexpr int32_t MW_UTF_NESTED_SLOTS = 4;
-MwUtfTable* mwUtf_OpenNestedTable(MwUtfTable* table, int32_t row, int32_t column, int32_t* out_slot);
+MwUtfTable* mwUtf_OpenNestedTable(MwUtfTable* table, int32_t row, int32_t column,
+                                  int32_t* out_slot);
 // The nested table in slot (null when none).
 MwUtfTable* mwUtf_GetNestedTable(const MwUtfTable* table, int32_t slot);
 // Closes slot: beyond 3 "E08012804:Invalid table no" (-2); empty slot

@@ -99,7 +99,8 @@ std::vector<TypeCase> AllTypes() {
       {"f64", 9, UtfCell::F64(3.25), UtfCell::F64(-1e300)},
       {"str", 10, UtfCell::Str("alpha"), UtfCell::NullStr()},
       {"data", 11, UtfCell::Data({1, 2, 3, 4, 5}), UtfCell::Data({})},
-      {"w128", 12, UtfCell::Words(0x1111222233334444ull, 0x5555666677778888ull), UtfCell::Words(1, 2)},
+      {"w128", 12, UtfCell::Words(0x1111222233334444ull, 0x5555666677778888ull),
+       UtfCell::Words(1, 2)},
   };
 }
 
@@ -107,14 +108,30 @@ std::vector<TypeCase> AllTypes() {
 void ExpectValue(const MwUtfValue& v, uint8_t type, const UtfCell& cell, const std::string& where) {
   ASSERT_EQ(v.type, type) << where;
   switch (type) {
-    case 0: EXPECT_EQ(v.u8, static_cast<uint8_t>(cell.bits)) << where; break;
-    case 1: EXPECT_EQ(v.s8, static_cast<int8_t>(cell.bits)) << where; break;
-    case 2: EXPECT_EQ(v.u16, static_cast<uint16_t>(cell.bits)) << where; break;
-    case 3: EXPECT_EQ(v.s16, static_cast<int16_t>(cell.bits)) << where; break;
-    case 4: EXPECT_EQ(v.u32, static_cast<uint32_t>(cell.bits)) << where; break;
-    case 5: EXPECT_EQ(v.s32, static_cast<int32_t>(cell.bits)) << where; break;
-    case 6: EXPECT_EQ(v.u64, cell.bits) << where; break;
-    case 7: EXPECT_EQ(v.s64, static_cast<int64_t>(cell.bits)) << where; break;
+    case 0:
+      EXPECT_EQ(v.u8, static_cast<uint8_t>(cell.bits)) << where;
+      break;
+    case 1:
+      EXPECT_EQ(v.s8, static_cast<int8_t>(cell.bits)) << where;
+      break;
+    case 2:
+      EXPECT_EQ(v.u16, static_cast<uint16_t>(cell.bits)) << where;
+      break;
+    case 3:
+      EXPECT_EQ(v.s16, static_cast<int16_t>(cell.bits)) << where;
+      break;
+    case 4:
+      EXPECT_EQ(v.u32, static_cast<uint32_t>(cell.bits)) << where;
+      break;
+    case 5:
+      EXPECT_EQ(v.s32, static_cast<int32_t>(cell.bits)) << where;
+      break;
+    case 6:
+      EXPECT_EQ(v.u64, cell.bits) << where;
+      break;
+    case 7:
+      EXPECT_EQ(v.s64, static_cast<int64_t>(cell.bits)) << where;
+      break;
     case 8: {
       float f;
       uint32_t b = static_cast<uint32_t>(cell.bits);
@@ -179,7 +196,9 @@ TEST(MwUtfTest, EveryTypeReadsBackPerRowAndAsConstant) {
     EXPECT_EQ(mwUtf_GetHeaderByte(t, 1), 0x01);
     ASSERT_EQ(mwUtf_GetColumnCount(t), static_cast<int32_t>(types.size()));
     // Constants take no room in the rows.
-    EXPECT_EQ(mwUtf_GetRowWidth(t), storage == UtfStorage::kPerRow ? 1 + 1 + 2 + 2 + 4 + 4 + 8 + 8 + 4 + 8 + 4 + 8 + 16 : 0);
+    EXPECT_EQ(mwUtf_GetRowWidth(t), storage == UtfStorage::kPerRow
+                                        ? 1 + 1 + 2 + 2 + 4 + 4 + 8 + 8 + 4 + 8 + 4 + 8 + 16
+                                        : 0);
     for (size_t i = 0; i < types.size(); ++i) {
       const TypeCase& c = types[i];
       const int32_t col = mwUtf_GetColumnIndex(t, c.name);
@@ -213,7 +232,7 @@ TEST(MwUtfTest, ColumnsWithoutValueUnnamedColumnsAndRowsPastTheEnd) {
   w.AddColumn("zero", 4, UtfStorage::kZero);
   w.AddColumn("id", 4, UtfStorage::kPerRow);
   w.AddColumn("", 2, UtfStorage::kPerRow, {}, /*has_name=*/false);
-  w.AddColumn("none", 13, UtfStorage::kPerRow);   // a type without value takes no room
+  w.AddColumn("none", 13, UtfStorage::kPerRow);  // a type without value takes no room
   w.AddColumn("none2", 15, UtfStorage::kConstant);
   w.AddColumn("id", 0, UtfStorage::kConstant, UtfCell::Int(9));  // same name again
   w.AddColumn("Name", 10, UtfStorage::kPerRow);
@@ -236,7 +255,7 @@ TEST(MwUtfTest, ColumnsWithoutValueUnnamedColumnsAndRowsPastTheEnd) {
   }
   EXPECT_EQ(mwUtf_GetColumnName(t, 2), nullptr);
   EXPECT_EQ(mwUtf_GetUint16(t, 1, 2), 0x5678);
-  EXPECT_EQ(mwUtf_GetColumnIndex(t, "id"), 1);  // the first of two
+  EXPECT_EQ(mwUtf_GetColumnIndex(t, "id"), 1);     // the first of two
   EXPECT_EQ(mwUtf_GetColumnIndex(t, "name"), -1);  // case counts
   EXPECT_EQ(mwUtf_GetColumnIndex(t, ""), -1);      // the unnamed column has no name
   EXPECT_EQ(mwUtf_GetUint32ByName(t, 1, "id"), 11u);
@@ -274,7 +293,8 @@ TEST(MwUtfTest, IntegerGettersNarrowAndWiden) {
   w.AddColumn("u64", 6, UtfStorage::kPerRow);
   w.AddColumn("s16", 3, UtfStorage::kConstant, UtfCell::Int(-2));
   w.AddColumn("f32", 8, UtfStorage::kPerRow);
-  w.AddRow({UtfCell::Int(0x00012345), UtfCell::Int(-2), UtfCell::U64(0x1122334455667788ull), UtfCell::F32(2.0f)});
+  w.AddRow({UtfCell::Int(0x00012345), UtfCell::Int(-2), UtfCell::U64(0x1122334455667788ull),
+            UtfCell::F32(2.0f)});
   ExactBytes data(w.Build());
   TestHeap heap;
   MwUtfTable* t = mwUtf_Create(&heap.allocator, data.bytes.get(), data.size);
@@ -328,7 +348,8 @@ TEST(MwUtfTest, NestedTablesOpenFromDataColumnsAndCloseWithTheParent) {
   EXPECT_EQ(mwUtf_CloseNestedTable(t, 1), 0);
   EXPECT_EQ(mwUtf_CloseNestedTable(t, 1), MW_RESULT_NG);
   EXPECT_EQ(mwUtf_CloseNestedTable(t, 4), MW_RESULT_INVALID_PARAMETER);
-  EXPECT_EQ(capture.Messages(), (std::vector<std::string>{"E08012805:Internal Error", "E08012804:Invalid table no"}));
+  EXPECT_EQ(capture.Messages(),
+            (std::vector<std::string>{"E08012805:Internal Error", "E08012804:Invalid table no"}));
   // The slot is free again.
   ASSERT_NE(mwUtf_OpenNestedTable(t, 0, 0, &slot), nullptr);
   EXPECT_EQ(slot, 1);
@@ -377,7 +398,8 @@ TEST(MwUtfTest, SignatureAndDeclaredSizeAreChecked) {
   bad[3] ^= 0x01;  // "@UTG"
   ExactBytes b1(bad);
   EXPECT_EQ(mwUtf_Create(&heap.allocator, b1.bytes.get(), b1.size), nullptr);
-  EXPECT_EQ(capture.Messages(), std::vector<std::string>{"E06100301:Invalid IFF header (mismatched four_cc)."});
+  EXPECT_EQ(capture.Messages(),
+            std::vector<std::string>{"E06100301:Invalid IFF header (mismatched four_cc)."});
 
   // S one byte more than the data holds.
   capture.Clear();
@@ -386,8 +408,9 @@ TEST(MwUtfTest, SignatureAndDeclaredSizeAreChecked) {
   UtfWriter::PutBE32(bad, 4, s);
   ExactBytes b2(bad);
   EXPECT_EQ(mwUtf_Create(&heap.allocator, b2.bytes.get(), b2.size), nullptr);
-  EXPECT_EQ(capture.Messages(), std::vector<std::string>{"E06100311:UTF header size error. (" + std::to_string(s) +
-                                                         ")+(8)>(" + std::to_string(table.size()) + ")"});
+  EXPECT_EQ(capture.Messages(),
+            std::vector<std::string>{"E06100311:UTF header size error. (" + std::to_string(s) +
+                                     ")+(8)>(" + std::to_string(table.size()) + ")"});
 
   // Every truncation of the data is refused.
   for (size_t n = 0; n < table.size(); ++n) {
@@ -425,8 +448,10 @@ TEST(MwUtfTest, LyingOffsetsAndCountsAreRefused) {
   };
   const Patch patches[] = {
       {"rows offset", [](auto& b) { UtfWriter::PutBE16(b, 10, 0xFFFF); }},
-      {"string pool offset", [s](auto& b) { UtfWriter::PutBE32(b, 12, static_cast<uint32_t>(s + 1)); }},
-      {"data pool offset", [s](auto& b) { UtfWriter::PutBE32(b, 16, static_cast<uint32_t>(s + 1)); }},
+      {"string pool offset",
+       [s](auto& b) { UtfWriter::PutBE32(b, 12, static_cast<uint32_t>(s + 1)); }},
+      {"data pool offset",
+       [s](auto& b) { UtfWriter::PutBE32(b, 16, static_cast<uint32_t>(s + 1)); }},
       {"table name offset", [](auto& b) { UtfWriter::PutBE32(b, 20, 0xFFFFFFF0u); }},
       {"column count", [](auto& b) { UtfWriter::PutBE16(b, 24, 0xFFFF); }},
       {"column count past descriptors", [](auto& b) { UtfWriter::PutBE16(b, 24, 40); }},
@@ -434,12 +459,17 @@ TEST(MwUtfTest, LyingOffsetsAndCountsAreRefused) {
       {"row width below values", [&](auto& b) { UtfWriter::PutBE16(b, 26, layout.row_width - 1); }},
       {"row count", [](auto& b) { UtfWriter::PutBE32(b, 28, 3); }},
       {"huge row count", [](auto& b) { UtfWriter::PutBE32(b, 28, 0xFFFFFFFFu); }},
-      {"column name offset", [&](auto& b) { UtfWriter::PutBE32(b, layout.descriptor[1] + 1, 0x7FFFFFFFu); }},
-      {"constant string offset", [&](auto& b) { UtfWriter::PutBE32(b, layout.descriptor[2] + 5, 0x10000u); }},
-      {"row string offset", [&](auto& b) { UtfWriter::PutBE32(b, layout.row_value[1] + layout.row_width, 0x8000u); }},
-      {"row data offset", [&](auto& b) { UtfWriter::PutBE32(b, layout.row_value[4], 0xFFFFFFF0u); }},
+      {"column name offset",
+       [&](auto& b) { UtfWriter::PutBE32(b, layout.descriptor[1] + 1, 0x7FFFFFFFu); }},
+      {"constant string offset",
+       [&](auto& b) { UtfWriter::PutBE32(b, layout.descriptor[2] + 5, 0x10000u); }},
+      {"row string offset",
+       [&](auto& b) { UtfWriter::PutBE32(b, layout.row_value[1] + layout.row_width, 0x8000u); }},
+      {"row data offset",
+       [&](auto& b) { UtfWriter::PutBE32(b, layout.row_value[4], 0xFFFFFFF0u); }},
       {"row data size", [&](auto& b) { UtfWriter::PutBE32(b, layout.row_value[4] + 4, 0x20u); }},
-      {"unterminated string pool", [&](auto& b) {
+      {"unterminated string pool",
+       [&](auto& b) {
          // The last string of the pool loses its terminator and runs into
          // the data pool's padding and data: make them non-zero up to the end.
          for (size_t i = layout.string_pool; i < b.size(); ++i)
@@ -463,7 +493,8 @@ TEST(MwUtfTest, LyingOffsetsAndCountsAreRefused) {
     MwUtfTable* t = mwUtf_Create(&heap.allocator, data.bytes.get(), data.size);
     EXPECT_EQ(t, nullptr) << p.what;
     if (t != nullptr) mwUtf_Destroy(t);
-    EXPECT_EQ(capture.Count("E06100311:UTF header size error."), 1) << p.what << "\n" << capture.Dump();
+    EXPECT_EQ(capture.Count("E06100311:UTF header size error."), 1) << p.what << "\n"
+                                                                    << capture.Dump();
   }
   EXPECT_EQ(heap.live, 0);
 }

@@ -2,12 +2,18 @@
 
 #include "middleware/mware/base/mw_types.h"
 
-const char* const MW_BASE_VERSION_BANNER = "\nMW Base/PCx86 Ver.2.45.06 Build:Feb 26 2019 16:48:13\n";
-const char* const MW_ERROR_VERSION_BANNER = "\nMW Error/PCx86 Ver.1.04.04 Build:Feb 26 2019 16:48:13\n";
-const char* const MW_THREAD_VERSION_BANNER = "\nMW Thread/PCx86 Ver.1.04.08 Build:Feb 26 2019 16:48:13\n";
-const char* const MW_CS_VERSION_BANNER = "\nMW Critical Section/PCx86 Ver.1.00.13 Build:Feb 26 2019 16:48:13\n";
-const char* const MW_HNMGR_VERSION_BANNER = "\nMW Handle Manager/PCx86 Ver.1.01.00 Build:Feb 26 2019 16:48:13\n";
-const char* const MW_UTF_VERSION_BANNER = "\nMW UTF Retriever/PCx86 Ver.1.00.02 Build:Feb 26 2019 16:48:13\n";
+const char* const MW_BASE_VERSION_BANNER =
+    "\nMW Base/PCx86 Ver.2.45.06 Build:Feb 26 2019 16:48:13\n";
+const char* const MW_ERROR_VERSION_BANNER =
+    "\nMW Error/PCx86 Ver.1.04.04 Build:Feb 26 2019 16:48:13\n";
+const char* const MW_THREAD_VERSION_BANNER =
+    "\nMW Thread/PCx86 Ver.1.04.08 Build:Feb 26 2019 16:48:13\n";
+const char* const MW_CS_VERSION_BANNER =
+    "\nMW Critical Section/PCx86 Ver.1.00.13 Build:Feb 26 2019 16:48:13\n";
+const char* const MW_HNMGR_VERSION_BANNER =
+    "\nMW Handle Manager/PCx86 Ver.1.01.00 Build:Feb 26 2019 16:48:13\n";
+const char* const MW_UTF_VERSION_BANNER =
+    "\nMW UTF Retriever/PCx86 Ver.1.00.02 Build:Feb 26 2019 16:48:13\n";
 
 namespace {
 

@@ -19,10 +19,10 @@ extern const char* const MWFS_VERSION_BANNER;
 
 // Thread models of MwFsConfig::thread_model.
 enum : int32_t {
-  MWFS_THREAD_MODEL_MULTI = 0,         // device threads; server thread at the server frequency
-  MWFS_THREAD_MODEL_USER_SINGLE = 1,   // no device threads; devices stepped by the server function
-  MWFS_THREAD_MODEL_SINGLE = 2,        // the same
-  MWFS_THREAD_MODEL_MULTI_EVENT = 3,   // device threads; server thread woken by mwFs_ExecuteServer
+  MWFS_THREAD_MODEL_MULTI = 0,        // device threads; server thread at the server frequency
+  MWFS_THREAD_MODEL_USER_SINGLE = 1,  // no device threads; devices stepped by the server function
+  MWFS_THREAD_MODEL_SINGLE = 2,       // the same
+  MWFS_THREAD_MODEL_MULTI_EVENT = 3,  // device threads; server thread woken by mwFs_ExecuteServer
 };
 
 // Retry modes of mwFs_SetOpenRetryMode / mwFs_SetReadRetryMode.
@@ -98,9 +98,9 @@ int32_t mwFs_SetDeviceInfo(int32_t device_id, const MwFsDeviceInfo* info);
 // initialised; the defaults otherwise).
 struct MwFsLibraryParams {
   MwFsConfig config;
-  int32_t path_length;         // L = max(max_path, 28): size of every path buffer
-  int32_t num_internal_loaders;  // loaders for binders, standard I/O, installers and groups
-  int32_t num_group_links;     // 8 per group loader
+  int32_t path_length;            // L = max(max_path, 28): size of every path buffer
+  int32_t num_internal_loaders;   // loaders for binders, standard I/O, installers and groups
+  int32_t num_group_links;        // 8 per group loader
   int32_t installer_thread_mode;  // 0 for thread models 0 and 3, 1 for 1, 2 for 2
 };
 // Derives the values from a configuration (no checks, no reports).

@@ -16,7 +16,8 @@
 #include "middleware/mware/fs/mwfs_module.h"
 #include "middleware/mware/fs/mwfs_path.h"
 
-const char* const MWFS_BINDER_VERSION_BANNER = "\nMwFsBinder/PCx86 Ver.1.02.71 Build:Feb 26 2019 16:48:46\n";
+const char* const MWFS_BINDER_VERSION_BANNER =
+    "\nMwFsBinder/PCx86 Ver.1.02.71 Build:Feb 26 2019 16:48:46\n";
 
 // Node kinds.
 enum : int32_t {
@@ -31,9 +32,9 @@ enum : int32_t {
 // root, bindings under the binder or binding they were bound into).
 struct MwFsBinderObj {
   MwFsBinderObj* parent;
-  MwFsBinderObj* prev;   // previous sibling
-  MwFsBinderObj* next;   // next sibling
-  MwFsBinderObj* child;  // first child
+  MwFsBinderObj* prev;                   // previous sibling
+  MwFsBinderObj* next;                   // next sibling
+  MwFsBinderObj* child;                  // first child
   void (*release)(MwFsBinderObj* node);  // run once when the node goes away
   uint32_t bind_id;
   int32_t kind;
@@ -80,7 +81,7 @@ struct FileBinding {
   int32_t checking;  // index of the entry being checked, -1 none
   FileEntry* entries;
   MwFsLoaderHn loader;
-  uint8_t* end;      // end of the work
+  uint8_t* end;  // end of the work
 };
 
 size_t RoundUp(size_t v, size_t a) { return (v + a - 1) / a * a; }
@@ -195,7 +196,8 @@ uint32_t TakeId(MwFsBinderObj* node) {
     g_bm.next_id = g_bm.next_id == 0xFFFFFFFFu ? 1u : g_bm.next_id + 1u;
     if (FindId(id) != nullptr) continue;
     const int32_t at = IdPosition(id);
-    memmove(&g_bm.ids[at + 1], &g_bm.ids[at], sizeof(IdPair) * static_cast<size_t>(g_bm.id_count - at));
+    memmove(&g_bm.ids[at + 1], &g_bm.ids[at],
+            sizeof(IdPair) * static_cast<size_t>(g_bm.id_count - at));
     g_bm.ids[at] = IdPair{id, node};
     ++g_bm.id_count;
     return id;
@@ -211,7 +213,8 @@ void DropId(uint32_t id) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2009011310:BinderIdList error.");
     return;
   }
-  memmove(&g_bm.ids[at], &g_bm.ids[at + 1], sizeof(IdPair) * static_cast<size_t>(g_bm.id_count - at - 1));
+  memmove(&g_bm.ids[at], &g_bm.ids[at + 1],
+          sizeof(IdPair) * static_cast<size_t>(g_bm.id_count - at - 1));
   --g_bm.id_count;
 }
 
@@ -336,7 +339,8 @@ void ReleaseNode(MwFsBinderObj* node) {
 // ---- File bindings ----
 
 FileBinding* FilesOf(MwFsBinderObj* node) {
-  return node != nullptr && node->kind == kKindFiles ? static_cast<FileBinding*>(node->area) : nullptr;
+  return node != nullptr && node->kind == kKindFiles ? static_cast<FileBinding*>(node->area)
+                                                     : nullptr;
 }
 
 bool IsSeparator(char c) { return c == '\n' || c == ',' || c == '\t'; }
@@ -393,8 +397,8 @@ void FilesStep(MwFsBinderObj* node) {
     if (status == MWFS_LOADER_STATUS_LOADING) return;
     FileEntry& entry = files->entries[files->checking];
     int64_t size = -1;
-    if (status == MWFS_LOADER_STATUS_COMPLETE && mwFsLoader_GetFileSize(files->loader, &size) == MW_RESULT_OK &&
-        size >= 0) {
+    if (status == MWFS_LOADER_STATUS_COMPLETE &&
+        mwFsLoader_GetFileSize(files->loader, &size) == MW_RESULT_OK && size >= 0) {
       entry.info.stored_size = size - entry.info.offset > 0 ? size - entry.info.offset : 0;
       entry.info.extracted_size = entry.info.stored_size;
       entry.state = kEntryFound;
@@ -441,12 +445,14 @@ void FileBindingRelease(MwFsBinderObj* node) {
   DestroyCheckLoader(files);
 }
 
-bool FilesFind(MwFsBinderObj* node, const char* path, int32_t hash, MwFsBinderFileDescription* out) {
+bool FilesFind(MwFsBinderObj* node, const char* path, int32_t hash,
+               MwFsBinderFileDescription* out) {
   FileBinding* files = FilesOf(node);
   if (files == nullptr) return false;
   for (int32_t i = 0; i < files->count; ++i) {
     const FileEntry& entry = files->entries[i];
-    if (entry.state != kEntryFound || entry.hash != hash || mwFsPath_Compare(entry.name, path) != 0) continue;
+    if (entry.state != kEntryFound || entry.hash != hash || mwFsPath_Compare(entry.name, path) != 0)
+      continue;
     memset(out, 0, sizeof *out);
     out->info = entry.info;
     return true;
@@ -485,8 +491,10 @@ bool ContentNumber(const char* path, int32_t* out) {
   return true;
 }
 
-bool BpkFind(MwFsBinderObj* node, const char* path, int32_t file_id, MwFsBinderFileDescription* out) {
-  if (g_bpk == nullptr || node->kind != kKindBpk || Status(node) != MWFS_BIND_STATUS_COMPLETE) return false;
+bool BpkFind(MwFsBinderObj* node, const char* path, int32_t file_id,
+             MwFsBinderFileDescription* out) {
+  if (g_bpk == nullptr || node->kind != kKindBpk || Status(node) != MWFS_BIND_STATUS_COMPLETE)
+    return false;
   MwFsBinderFileDescription d{};
   int32_t number = 0;
   int32_t hit = 0;
@@ -534,7 +542,8 @@ bool Usable(const MwFsBinderObj* node) {
 bool SearchTree(MwFsBinderObj* node, const char* path, int32_t hash, int32_t file_id,
                 MwFsBinderFileDescription* out) {
   if (Usable(node)) {
-    if (node->kind == kKindFiles && path != nullptr && FilesFind(node, path, hash, out)) return true;
+    if (node->kind == kKindFiles && path != nullptr && FilesFind(node, path, hash, out))
+      return true;
     if (node->kind == kKindBpk && BpkFind(node, path, file_id, out)) return true;
   }
   for (MwFsBinderObj* c = node->child; c != nullptr; c = c->next) {
@@ -545,8 +554,8 @@ bool SearchTree(MwFsBinderObj* node, const char* path, int32_t hash, int32_t fil
 
 // The search behind every lookup: by path (or by the ID a path carries), or
 // by file ID when path is null.
-int32_t Search(MwFsBinderHn binder, const char* path, int32_t file_id, MwFsBinderFileDescription* out,
-               int32_t* out_found) {
+int32_t Search(MwFsBinderHn binder, const char* path, int32_t file_id,
+               MwFsBinderFileDescription* out, int32_t* out_found) {
   *out_found = 0;
   memset(out, 0, sizeof *out);
   if (!g_bm.initialized) return NotInitialized();
@@ -601,7 +610,8 @@ int32_t UnbindNode(MwFsBinderObj* x, uint32_t requester) {
       } else if (FileBinding* files = FilesOf(node)) {
         for (int32_t e = 0; e < files->count; ++e) {
           FileEntry& entry = files->entries[e];
-          if (entry.state == kEntryFound && entry.info.bind_id != node->bind_id && IdPending(entry.info.bind_id)) {
+          if (entry.state == kEntryFound && entry.info.bind_id != node->bind_id &&
+              IdPending(entry.info.bind_id)) {
             entry.state = kEntryMissing;
           }
         }
@@ -628,7 +638,8 @@ int32_t UnbindNode(MwFsBinderObj* x, uint32_t requester) {
       }
     }
   }
-  for (MwFsBinderObj* node = g_bm.pending_head; node != nullptr; node = node->pending_next) node->requester = 0;
+  for (MwFsBinderObj* node = g_bm.pending_head; node != nullptr; node = node->pending_next)
+    node->requester = 0;
   return freed;
 }
 
@@ -696,8 +707,8 @@ int32_t ModuleWorkSize(const MwFsLibraryParams* p, int64_t* out) {
 
 int32_t ModuleInitialize(const MwFsLibraryParams* p, void* work, int64_t size) {
   const int32_t n = p->config.max_binds + p->config.num_binders;
-  const int32_t nodes =
-      mwFsBinder_Initialize(n, p->path_length, work, size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size));
+  const int32_t nodes = mwFsBinder_Initialize(
+      n, p->path_length, work, size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size));
   if (nodes != n || (n > 0 && !g_bm.initialized)) return MW_RESULT_NO_MEMORY;
   mwFsBinder_SetBinderLimit(p->config.num_binders);
   mwFsBinder_SetCrcCheck(p->config.enable_crc_check);
@@ -729,27 +740,32 @@ void DestroyCriticalSections() {
 int32_t mwFsBinder_CalculateWorkSize(int32_t n, int32_t path_length) {
   if (n <= 0) return 0;
   const int64_t length = path_length > kMinimumPathLength ? path_length : kMinimumPathLength;
-  const int64_t size = static_cast<int64_t>(RoundUp(sizeof(IdPair) * static_cast<size_t>(n), kAreaAlignment)) +
-                       static_cast<int64_t>(RoundUp(sizeof(MwFsBinderObj) * static_cast<size_t>(n), kAreaAlignment)) +
-                       n * static_cast<int64_t>(RoundUp(static_cast<size_t>(length), 8)) + 2 * kAreaAlignment;
+  const int64_t size =
+      static_cast<int64_t>(RoundUp(sizeof(IdPair) * static_cast<size_t>(n), kAreaAlignment)) +
+      static_cast<int64_t>(
+          RoundUp(sizeof(MwFsBinderObj) * static_cast<size_t>(n), kAreaAlignment)) +
+      n * static_cast<int64_t>(RoundUp(static_cast<size_t>(length), 8)) + 2 * kAreaAlignment;
   return size > INT32_MAX ? -1 : static_cast<int32_t>(size);
 }
 
 int32_t mwFsBinder_Initialize(int32_t n, int32_t path_length, void* work, int32_t work_size) {
   mwBase_RecordVersion(MWFS_BINDER_VERSION_BANNER);
   if (g_bm.initialized) {
-    mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2008071691:The binder module has already been initialized.");
+    mwErr_Notify(MW_ERR_LEVEL_WARNING,
+                 "W2008071691:The binder module has already been initialized.");
     return g_bm.node_count;
   }
   if (n < 0) {
-    mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2008071601:The numder of binder must be larger or equal zero.");
+    mwErr_Notify(MW_ERR_LEVEL_WARNING,
+                 "W2008071601:The numder of binder must be larger or equal zero.");
     return 0;
   }
   g_bm.tree_cs = mwCs_Create(g_bm.cs_work[0], sizeof g_bm.cs_work[0]);
   g_bm.list_cs = mwCs_Create(g_bm.cs_work[1], sizeof g_bm.cs_work[1]);
   g_bm.create_cs = mwCs_Create(g_bm.cs_work[2], sizeof g_bm.cs_work[2]);
   g_bm.heap_cs = mwCs_Create(g_bm.cs_work[3], sizeof g_bm.cs_work[3]);
-  if (g_bm.tree_cs == nullptr || g_bm.list_cs == nullptr || g_bm.create_cs == nullptr || g_bm.heap_cs == nullptr) {
+  if (g_bm.tree_cs == nullptr || g_bm.list_cs == nullptr || g_bm.create_cs == nullptr ||
+      g_bm.heap_cs == nullptr) {
     DestroyCriticalSections();
     return 0;
   }
@@ -885,14 +901,16 @@ int32_t mwFsBinder_Create(MwFsBinderHn* out_binder) {
   }
   MwCsLock lock(g_bm.tree_cs);
   if (g_bm.binders >= g_bm.binder_limit) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008121601:No more binder handle. (Increase num_binders of MwFsConfig.)");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2008121601:No more binder handle. (Increase num_binders of MwFsConfig.)");
     return MW_RESULT_NG;
   }
   MwFsBinderObj* node =
       TakeNode(&g_bm.root, kKindBinder, MWFS_BIND_TYPE_BINDER, MWFS_BIND_STATUS_COMPLETE);
   if (node == nullptr) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR,
-                 "E2008082611:Can not allocate binder handle. (Increase num_binders of MwFsConfig.)");
+    mwErr_Notify(
+        MW_ERR_LEVEL_ERROR,
+        "E2008082611:Can not allocate binder handle. (Increase num_binders of MwFsConfig.)");
     return MW_RESULT_NG;
   }
   ++g_bm.binders;
@@ -914,7 +932,8 @@ int32_t mwFsBinder_Destroy(MwFsBinderHn binder) {
   MwCsLock tree_lock(g_bm.tree_cs);
   MwFsBinderObj* node = NodeInUse(binder);
   if (node == nullptr || node->kind != kKindBinder) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008122690:This MwFsBinderHn is not created by mwFsBinder_Create.");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2008122690:This MwFsBinderHn is not created by mwFsBinder_Create.");
     return MW_RESULT_NG;
   }
   const int32_t freed = UnbindNode(node, node->bind_id);
@@ -923,7 +942,8 @@ int32_t mwFsBinder_Destroy(MwFsBinderHn binder) {
   return MW_RESULT_OK;
 }
 
-int32_t mwFsBinder_GetWorkSizeForBindFiles(MwFsBinderHn source, const char* list, int32_t* out_size) {
+int32_t mwFsBinder_GetWorkSizeForBindFiles(MwFsBinderHn source, const char* list,
+                                           int32_t* out_size) {
   (void)source;
   if (list == nullptr || out_size == nullptr) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008082901", MW_RESULT_INVALID_PARAMETER);
@@ -933,8 +953,8 @@ int32_t mwFsBinder_GetWorkSizeForBindFiles(MwFsBinderHn source, const char* list
   return MW_RESULT_OK;
 }
 
-int32_t mwFsBinder_BindFiles(MwFsBinderHn binder, MwFsBinderHn source, const char* list, int32_t limit, void* work,
-                             int32_t work_size, uint32_t* out_id) {
+int32_t mwFsBinder_BindFiles(MwFsBinderHn binder, MwFsBinderHn source, const char* list,
+                             int32_t limit, void* work, int32_t work_size, uint32_t* out_id) {
   if (out_id != nullptr) *out_id = 0;
   if (!g_bm.initialized) return NotInitialized();
   if (list == nullptr || out_id == nullptr) {
@@ -952,7 +972,8 @@ int32_t mwFsBinder_BindFiles(MwFsBinderHn binder, MwFsBinderHn source, const cha
   } else {
     if (work_size == 0) {
       if (!mwAllocator_IsSet(&g_bm.heap)) {
-        mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2009072320:The work is NULL, and user-heap API is unset.");
+        mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                     "E2009072320:The work is NULL, and user-heap API is unset.");
       } else if ((block = HeapAllocate(needed)) == nullptr) {
         mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2009072321:Cannot allocate memory.");
       }
@@ -967,7 +988,8 @@ int32_t mwFsBinder_BindFiles(MwFsBinderHn binder, MwFsBinderHn source, const cha
   memset(work, 0, static_cast<size_t>(work_size));
   // Lookups wait until the new binding is filled in.
   MwCsLock tree_lock(g_bm.tree_cs);
-  MwFsBinderObj* node = AllocateBinding(binder, kKindFiles, limit == 1 ? MWFS_BIND_TYPE_FILE : MWFS_BIND_TYPE_FILES);
+  MwFsBinderObj* node =
+      AllocateBinding(binder, kKindFiles, limit == 1 ? MWFS_BIND_TYPE_FILE : MWFS_BIND_TYPE_FILES);
   if (node == nullptr) {
     HeapFree(block);
     return MW_RESULT_NG;
@@ -976,8 +998,8 @@ int32_t mwFsBinder_BindFiles(MwFsBinderHn binder, MwFsBinderHn source, const cha
   FileBinding* files = static_cast<FileBinding*>(mwAlignPtr(work, kAreaAlignment));
   files->checking = -1;
   files->end = end;
-  files->entries = reinterpret_cast<FileEntry*>(
-      reinterpret_cast<uint8_t*>(files) + RoundUp(sizeof(FileBinding), kAreaAlignment));
+  files->entries = reinterpret_cast<FileEntry*>(reinterpret_cast<uint8_t*>(files) +
+                                                RoundUp(sizeof(FileBinding), kAreaAlignment));
   node->heap_work = block;
   node->area = files;
   node->area_size = end - reinterpret_cast<uint8_t*>(files);
@@ -988,7 +1010,8 @@ int32_t mwFsBinder_BindFiles(MwFsBinderHn binder, MwFsBinderHn source, const cha
     FileEntry* entry = &files->entries[files->count];
     uint8_t* const entry_end = reinterpret_cast<uint8_t*>(entry + 1);
     if (names_low < entry_end || names_low - entry_end < length + 1) {
-      mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2008082001:BindFiles:: The work buffer size is too small.");
+      mwErr_Notify(MW_ERR_LEVEL_WARNING,
+                   "W2008082001:BindFiles:: The work buffer size is too small.");
       return false;
     }
     names_low -= length + 1;
@@ -1056,7 +1079,10 @@ int32_t MwFsBinder_GetWorkSizeBindBpk(int32_t* out_size, int32_t flag) {
     return MW_RESULT_NOT_IMPLEMENTED;
   }
   const int32_t size = g_bpk->work_size(flag);
-  *out_size = static_cast<int32_t>(RoundUp(static_cast<size_t>(size > MWFS_BPK_MIN_WORK_SIZE ? size : MWFS_BPK_MIN_WORK_SIZE), 8) + kAreaAlignment);
+  *out_size = static_cast<int32_t>(
+      RoundUp(static_cast<size_t>(size > MWFS_BPK_MIN_WORK_SIZE ? size : MWFS_BPK_MIN_WORK_SIZE),
+              8) +
+      kAreaAlignment);
   return MW_RESULT_OK;
 }
 
@@ -1077,7 +1103,8 @@ int32_t mwFsBinder_BindBpk(MwFsBinderHn binder, MwFsBinderHn source, const char*
   if (work != nullptr) {
     if (work_size < MWFS_BPK_MIN_WORK_SIZE) {
       mwErr_Notify(MW_ERR_LEVEL_ERROR,
-                   "E2008071621:The designate work size is too small.  To inquire about tha minimum size, use "
+                   "E2008071621:The designate work size is too small.  To inquire about tha "
+                   "minimum size, use "
                    "MwFsBinder_GetWorkSizeBindBpk function.");
       return MW_RESULT_INVALID_PARAMETER;
     }
@@ -1116,7 +1143,8 @@ int32_t mwFsBinder_BindBpk(MwFsBinderHn binder, MwFsBinderHn source, const char*
   }
   bool started = mwFsPath_Copy(node->path, static_cast<size_t>(g_bm.path_length), full_path) != 0;
   if (!started) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008092451:Can not store path. (Increase max_path of MwFsConfig.)");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2008092451:Can not store path. (Increase max_path of MwFsConfig.)");
   } else {
     started = g_bpk->start(area, node->area_size, node->path, location) == 1;
   }
@@ -1134,8 +1162,9 @@ int32_t mwFsBinder_Unbind(uint32_t bind_id) {
   if (!g_bm.initialized) return NotInitialized();
   MwCsLock list_lock(g_bm.list_cs);
   MwCsLock tree_lock(g_bm.tree_cs);
-  MwFsBinderObj* node = UnbindTarget(bind_id, "W2008071660:The BinderId is already unbinded or ivalid binderid.",
-                                     "E2008122691:It is created by mwFsBinder_Create.");
+  MwFsBinderObj* node =
+      UnbindTarget(bind_id, "W2008071660:The BinderId is already unbinded or ivalid binderid.",
+                   "E2008122691:It is created by mwFsBinder_Create.");
   if (node == nullptr) {
     return NodeOfId(bind_id) != nullptr ? MW_RESULT_NG : MW_RESULT_INVALID_PARAMETER;
   }
@@ -1147,8 +1176,9 @@ int32_t mwFsBinder_UnbindAsync(uint32_t bind_id) {
   if (!g_bm.initialized) return NotInitialized();
   MwCsLock list_lock(g_bm.list_cs);
   MwCsLock tree_lock(g_bm.tree_cs);
-  MwFsBinderObj* node = UnbindTarget(bind_id, "W2008071661:The BinderId is already unbinded or ivalid binderid.",
-                                     "E2008122692:It is created by mwFsBinder_Create.");
+  MwFsBinderObj* node =
+      UnbindTarget(bind_id, "W2008071661:The BinderId is already unbinded or ivalid binderid.",
+                   "E2008122692:It is created by mwFsBinder_Create.");
   if (node == nullptr) {
     return NodeOfId(bind_id) != nullptr ? MW_RESULT_NG : MW_RESULT_INVALID_PARAMETER;
   }
@@ -1165,7 +1195,8 @@ void mwFsBinder_CleanImplicitUnbindList() {
   if (!g_bm.initialized) return;
   MwCsLock list_lock(g_bm.list_cs);
   MwCsLock tree_lock(g_bm.tree_cs);
-  for (MwFsBinderObj* node = g_bm.pending_head; node != nullptr; node = node->pending_next) node->requester = 0;
+  for (MwFsBinderObj* node = g_bm.pending_head; node != nullptr; node = node->pending_next)
+    node->requester = 0;
   g_bm.bindings -= ReleasePending();
 }
 
@@ -1221,8 +1252,8 @@ int32_t mwFsBinder_GetHandle(uint32_t bind_id, MwFsBinderHn* out_binder) {
 
 // ---- Lookups ------------------------------------------------------------------
 
-int32_t mwFsBinder_FindFileDescription(MwFsBinderHn binder, const char* path, MwFsBinderFileDescription* out,
-                                       int32_t* out_found) {
+int32_t mwFsBinder_FindFileDescription(MwFsBinderHn binder, const char* path,
+                                       MwFsBinderFileDescription* out, int32_t* out_found) {
   if (out_found != nullptr) *out_found = 0;
   if (path == nullptr || out == nullptr || out_found == nullptr) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2009022410", MW_RESULT_INVALID_PARAMETER);
@@ -1231,8 +1262,8 @@ int32_t mwFsBinder_FindFileDescription(MwFsBinderHn binder, const char* path, Mw
   return Search(binder, path, -1, out, out_found);
 }
 
-int32_t mwFsBinder_FindFileDescriptionById(MwFsBinderHn binder, int32_t file_id, MwFsBinderFileDescription* out,
-                                           int32_t* out_found) {
+int32_t mwFsBinder_FindFileDescriptionById(MwFsBinderHn binder, int32_t file_id,
+                                           MwFsBinderFileDescription* out, int32_t* out_found) {
   if (out_found != nullptr) *out_found = 0;
   if (out == nullptr || out_found == nullptr) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2009022410", MW_RESULT_INVALID_PARAMETER);
@@ -1245,7 +1276,8 @@ int32_t mwFsBinder_FindFileDescriptionById(MwFsBinderHn binder, int32_t file_id,
   return Search(binder, nullptr, file_id, out, out_found);
 }
 
-int32_t mwFsBinder_Find(MwFsBinderHn binder, const char* path, MwFsBinderFileInfo* out_info, int32_t* out_found) {
+int32_t mwFsBinder_Find(MwFsBinderHn binder, const char* path, MwFsBinderFileInfo* out_info,
+                        int32_t* out_found) {
   MwFsBinderFileDescription d{};
   int32_t found = 0;
   const int32_t result = mwFsBinder_FindFileDescription(binder, path, &d, &found);
@@ -1290,7 +1322,8 @@ int32_t mwFsBinder_GetFileSize(MwFsBinderHn binder, const char* path, int64_t* o
   int32_t status = MWFS_LOADER_STATUS_ERROR;
   if (mwFsLoader_Load(loader, nullptr, path, 0, 0, nullptr, 0) != MW_RESULT_OK) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2012092101", MW_RESULT_NG);
-  } else if (mwFsLoader_WaitLoad(loader, &status) != MW_RESULT_OK || status != MWFS_LOADER_STATUS_COMPLETE) {
+  } else if (mwFsLoader_WaitLoad(loader, &status) != MW_RESULT_OK ||
+             status != MWFS_LOADER_STATUS_COMPLETE) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2012092102", MW_RESULT_NG);
   } else {
     int64_t size = -1;
@@ -1305,7 +1338,8 @@ int32_t mwFsBinder_GetFileSize(MwFsBinderHn binder, const char* path, int64_t* o
   return result;
 }
 
-int32_t mwFsBinder_GetContentsFileInfoByIndex(uint32_t bind_id, int32_t first, int32_t count, void* out_records) {
+int32_t mwFsBinder_GetContentsFileInfoByIndex(uint32_t bind_id, int32_t first, int32_t count,
+                                              void* out_records) {
   MwFsBinderObj* node = NodeOfId(bind_id);
   if (node == nullptr) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2015051822", MW_RESULT_INVALID_PARAMETER);
@@ -1353,7 +1387,8 @@ void mwFsBinder_GetUsage(MwFsBinderUsage* out) {
   out->binders_peak = g_bm.binders_peak;
   out->bindings = g_bm.bindings;
   out->bindings_peak = g_bm.bindings_peak;
-  for (const MwFsBinderObj* node = g_bm.pending_head; node != nullptr; node = node->pending_next) ++out->pending;
+  for (const MwFsBinderObj* node = g_bm.pending_head; node != nullptr; node = node->pending_next)
+    ++out->pending;
 }
 
 int32_t mwFsBinder_SetBpkAnalyzer(const MwFsBpkAnalyzerOps* ops) {
@@ -1367,6 +1402,7 @@ int32_t mwFsBinder_SetBpkAnalyzer(const MwFsBpkAnalyzerOps* ops) {
     }
   }
   g_bpk = ops;
-  if (ops != nullptr && ops->set_crc_check != nullptr) ops->set_crc_check(g_bm.crc_check == 1 ? 1 : 0);
+  if (ops != nullptr && ops->set_crc_check != nullptr)
+    ops->set_crc_check(g_bm.crc_check == 1 ? 1 : 0);
   return MW_RESULT_OK;
 }

@@ -6,8 +6,8 @@
 // binding gets a bind id. Loaders (mwfs_loader.h) then resolve a path through
 // a binder to a location: file, offset, stored and extracted size. A binding
 // is analysed after it is made (each listed file is opened once on the I/O
-// device to learn its size; a BPK's tables of contents are read); the analysis advances each time its status is
-// asked with mwFsBinder_GetStatus.
+// device to learn its size; a BPK's tables of contents are read); the analysis advances each time
+// its status is asked with mwFsBinder_GetStatus.
 //
 // Bind ids are 32-bit, never 0, and never repeat while in use. Paths compare
 // with '\' equal to '/' and with letter case kept.
@@ -24,7 +24,7 @@ extern const char* const MWFS_BINDER_VERSION_BANNER;
 
 // Binding status (mwFsBinder_GetStatus).
 enum : int32_t {
-  MWFS_BIND_STATUS_NONE = 0,       // waiting in the pending-unbind list
+  MWFS_BIND_STATUS_NONE = 0,  // waiting in the pending-unbind list
   MWFS_BIND_STATUS_ANALYZING = 1,
   MWFS_BIND_STATUS_COMPLETE = 2,
   MWFS_BIND_STATUS_UNBINDING = 3,  // asynchronous unbind requested
@@ -47,15 +47,15 @@ struct MwFsBinderFileInfo {
   int64_t offset;
   int64_t stored_size;
   int64_t extracted_size;
-  uint32_t bind_id;          // the binding that holds the file
+  uint32_t bind_id;  // the binding that holds the file
 };
 
 // What a loader learns from a lookup.
 struct MwFsBinderFileDescription {
-  MwFsBinderFileInfo info;   // file_handle may be the open-by-path marker
-  uint32_t checksum;         // 0: none
-  int32_t codec;             // the BPK's codec, 0 for files outside BPKs
-  int32_t alternate_first;   // try the alternate location first
+  MwFsBinderFileInfo info;       // file_handle may be the open-by-path marker
+  uint32_t checksum;             // 0: none
+  int32_t codec;                 // the BPK's codec, 0 for files outside BPKs
+  int32_t alternate_first;       // try the alternate location first
   MwFsBinderFileInfo alternate;  // path null: none
 };
 
@@ -91,11 +91,12 @@ int32_t mwFsBinder_Destroy(MwFsBinderHn binder);
 // separator are skipped; at most limit names when limit > 0). Names found in
 // source (may be null) take that location; the others are checked on disk.
 // work may be null (work_size 0): the work then comes from the binder heap.
-int32_t mwFsBinder_BindFiles(MwFsBinderHn binder, MwFsBinderHn source, const char* list, int32_t limit, void* work,
-                             int32_t work_size, uint32_t* out_id);
+int32_t mwFsBinder_BindFiles(MwFsBinderHn binder, MwFsBinderHn source, const char* list,
+                             int32_t limit, void* work, int32_t work_size, uint32_t* out_id);
 int32_t mwFsBinder_BindFile(MwFsBinderHn binder, MwFsBinderHn source, const char* path, void* work,
                             int32_t work_size, uint32_t* out_id);
-int32_t mwFsBinder_GetWorkSizeForBindFiles(MwFsBinderHn source, const char* list, int32_t* out_size);
+int32_t mwFsBinder_GetWorkSizeForBindFiles(MwFsBinderHn source, const char* list,
+                                           int32_t* out_size);
 // Binds the BPK archive at path (found through source when it lies inside
 // another binding). The work (at least MWFS_BPK_MIN_WORK_SIZE bytes, or null
 // to take it from the binder heap) holds the analyzer and, after it, the
@@ -122,17 +123,19 @@ int32_t mwFsBinder_GetHandle(uint32_t bind_id, MwFsBinderHn* out_binder);
 // Searches binder (itself, then everything bound into it, depth-first in
 // binding order). A path ending in "ID=<n>" searches file ID n. The path in
 // the information points into the binding and is valid while it is bound.
-int32_t mwFsBinder_Find(MwFsBinderHn binder, const char* path, MwFsBinderFileInfo* out_info, int32_t* out_found);
+int32_t mwFsBinder_Find(MwFsBinderHn binder, const char* path, MwFsBinderFileInfo* out_info,
+                        int32_t* out_found);
 int32_t mwFsBinder_FindById(MwFsBinderHn binder, int32_t file_id, MwFsBinderFileInfo* out_info,
                             int32_t* out_found);
-int32_t mwFsBinder_FindFileDescription(MwFsBinderHn binder, const char* path, MwFsBinderFileDescription* out,
-                                       int32_t* out_found);
-int32_t mwFsBinder_FindFileDescriptionById(MwFsBinderHn binder, int32_t file_id, MwFsBinderFileDescription* out,
-                                           int32_t* out_found);
+int32_t mwFsBinder_FindFileDescription(MwFsBinderHn binder, const char* path,
+                                       MwFsBinderFileDescription* out, int32_t* out_found);
+int32_t mwFsBinder_FindFileDescriptionById(MwFsBinderHn binder, int32_t file_id,
+                                           MwFsBinderFileDescription* out, int32_t* out_found);
 // The extracted size of a bound file; otherwise the size measured on disk.
 // -1 when neither is known.
 int32_t mwFsBinder_GetFileSize(MwFsBinderHn binder, const char* path, int64_t* out_size);
-int32_t mwFsBinder_GetContentsFileInfoByIndex(uint32_t bind_id, int32_t first, int32_t count, void* out_records);
+int32_t mwFsBinder_GetContentsFileInfoByIndex(uint32_t bind_id, int32_t first, int32_t count,
+                                              void* out_records);
 int32_t mwFsBinder_GetBpkCodec(uint32_t bind_id);
 int32_t mwFsBinder_GetIoError(uint32_t bind_id, int32_t* out_value);
 // The file handle that marks "open by path" in file descriptions.
@@ -169,7 +172,8 @@ struct MwFsBpkAnalyzerOps {
   int32_t (*work_size)(int32_t flag);
   // Starts mounting the BPK at full_path (location: where it lies when it is
   // stored inside another binding, else null) in the private area; 1 started.
-  int32_t (*start)(void* area, int64_t area_size, const char* full_path, const MwFsBinderFileInfo* location);
+  int32_t (*start)(void* area, int64_t area_size, const char* full_path,
+                   const MwFsBinderFileInfo* location);
   // One mount step; the analyzer state (MWFS_BPK_MOUNTED, MWFS_BPK_FAILED,
   // anything else: still mounting).
   int32_t (*step)(void* area);

@@ -51,17 +51,20 @@ class BinderTest : public ::testing::Test {
   }
 
   // Whether path is found in binder, with its information.
-  bool Found(const std::string& path, MwFsBinderFileInfo* info = nullptr, MwFsBinderHn binder = nullptr) {
+  bool Found(const std::string& path, MwFsBinderFileInfo* info = nullptr,
+             MwFsBinderHn binder = nullptr) {
     MwFsBinderFileInfo local{};
     int32_t found = -1;
-    EXPECT_EQ(mwFsBinder_Find(binder != nullptr ? binder : binder_, path.c_str(), &local, &found), 0);
+    EXPECT_EQ(mwFsBinder_Find(binder != nullptr ? binder : binder_, path.c_str(), &local, &found),
+              0);
     if (info != nullptr) *info = local;
     return found == 1;
   }
 
   uint32_t Bind(const std::string& path, MwFsBinderHn source = nullptr) {
     uint32_t id = 0;
-    EXPECT_EQ(mwFsBinder_BindFile(binder_, source, path.c_str(), nullptr, 0, &id), 0) << errors_.Dump();
+    EXPECT_EQ(mwFsBinder_BindFile(binder_, source, path.c_str(), nullptr, 0, &id), 0)
+        << errors_.Dump();
     return id;
   }
 
@@ -98,7 +101,8 @@ TEST_F(BinderTest, ABoundFileIsFoundByPathUntilItIsUnbound) {
   MwFsLoaderHn loader = nullptr;
   ASSERT_EQ(mwFsLoader_Create(&loader), 0);
   std::vector<uint8_t> buffer(1234);
-  ASSERT_EQ(mwFsLoader_Load(loader, binder_, Backslashed(path).c_str(), 0, 1234, buffer.data(), 1234), 0);
+  ASSERT_EQ(
+      mwFsLoader_Load(loader, binder_, Backslashed(path).c_str(), 0, 1234, buffer.data(), 1234), 0);
   EXPECT_EQ(WaitLoader(loader), MWFS_LOADER_STATUS_COMPLETE);
   EXPECT_EQ(memcmp(buffer.data(), data.data(), data.size()), 0);
   EXPECT_EQ(mwFsLoader_Destroy(loader), 0);
@@ -148,9 +152,10 @@ TEST_F(BinderTest, ListsBindEveryNameAndMissingFilesAreSimplyNotFound) {
     SCOPED_TRACE(k.name);
     std::vector<uint8_t> work(static_cast<size_t>(need));
     uint32_t id = 0;
-    ASSERT_EQ(mwFsBinder_BindFiles(binder_, nullptr, list.c_str(), k.limit, k.caller_work ? work.data() : nullptr,
-                                   k.caller_work ? need : 0, &id),
-              0);
+    ASSERT_EQ(
+        mwFsBinder_BindFiles(binder_, nullptr, list.c_str(), k.limit,
+                             k.caller_work ? work.data() : nullptr, k.caller_work ? need : 0, &id),
+        0);
     EXPECT_EQ(WaitBinding(id), MWFS_BIND_STATUS_COMPLETE);  // a missing file does not fail it
     const std::string paths[] = {a, b, c, d};
     for (int i = 0; i < 4; ++i) {
@@ -166,7 +171,8 @@ TEST_F(BinderTest, ListsBindEveryNameAndMissingFilesAreSimplyNotFound) {
   std::vector<uint8_t> work(static_cast<size_t>(need));
   uint32_t id = 7;
   errors_.Clear();
-  EXPECT_EQ(mwFsBinder_BindFiles(binder_, nullptr, list.c_str(), 0, work.data(), need - 1, &id), -3);
+  EXPECT_EQ(mwFsBinder_BindFiles(binder_, nullptr, list.c_str(), 0, work.data(), need - 1, &id),
+            -3);
   EXPECT_EQ(id, 0u);
   EXPECT_EQ(mwFsBinder_BindFiles(binder_, nullptr, list.c_str(), 0, nullptr, need, &id), -3);
   EXPECT_EQ(errors_.Count("E2008071631:Failed to allocate memory."), 2) << errors_.Dump();
@@ -182,7 +188,8 @@ TEST_F(BinderTest, CapacityFollowsTheConfiguration) {
   MwFsBinderHn extra = nullptr;
   EXPECT_EQ(mwFsBinder_Create(&extra), -1);
   EXPECT_EQ(extra, nullptr);
-  EXPECT_TRUE(errors_.Has("E2008121601:No more binder handle. (Increase num_binders of MwFsConfig.)"));
+  EXPECT_TRUE(
+      errors_.Has("E2008121601:No more binder handle. (Increase num_binders of MwFsConfig.)"));
   for (MwFsBinderHn h : binders) EXPECT_EQ(mwFsBinder_Destroy(h), 0);
 
   // 200 bindings; ids are never 0 and never repeat while in use.
@@ -199,7 +206,8 @@ TEST_F(BinderTest, CapacityFollowsTheConfiguration) {
   errors_.Clear();
   EXPECT_EQ(mwFsBinder_BindFile(binder_, nullptr, path.c_str(), nullptr, 0, &id), -1);
   EXPECT_EQ(id, 0u);
-  EXPECT_TRUE(errors_.Has("E2008121602:No more resources for binding. (Increase max_binds of MwFsConfig.)"));
+  EXPECT_TRUE(errors_.Has(
+      "E2008121602:No more resources for binding. (Increase max_binds of MwFsConfig.)"));
   // One unbound makes room for one more.
   EXPECT_EQ(mwFsBinder_Unbind(*ids.begin()), 0);
   const uint32_t again = Bind(path);
@@ -255,8 +263,10 @@ TEST_F(BinderTest, BadIdsAndParametersGiveTheirResultCodes) {
     const char* id;
   };
   const Case cases[] = {
-      {"status of id 0", [&] { return mwFsBinder_GetStatus(0, &status); }, -2, "E2012082901:Invalid parameter."},
-      {"status without output", [&] { return mwFsBinder_GetStatus(file_id, nullptr); }, -2, "E2012082901"},
+      {"status of id 0", [&] { return mwFsBinder_GetStatus(0, &status); }, -2,
+       "E2012082901:Invalid parameter."},
+      {"status without output", [&] { return mwFsBinder_GetStatus(file_id, nullptr); }, -2,
+       "E2012082901"},
       {"unbind unknown id", [&] { return mwFsBinder_Unbind(0x7777); }, -2,
        "W2008071660:The BinderId is already unbinded or ivalid binderid."},
       {"unbind a binder handle", [&] { return mwFsBinder_Unbind(binder_id); }, -1,
@@ -270,28 +280,40 @@ TEST_F(BinderTest, BadIdsAndParametersGiveTheirResultCodes) {
        "E2008122690:This MwFsBinderHn is not created by mwFsBinder_Create."},
       {"destroy garbage", [&] { return mwFsBinder_Destroy(garbage); }, -1, "E2008122690"},
       {"create without output", [&] { return mwFsBinder_Create(nullptr); }, -2, "E2008091110"},
-      {"bind without list", [&] { return mwFsBinder_BindFile(binder_, nullptr, nullptr, nullptr, 0, &id); }, -2,
+      {"bind without list",
+       [&] { return mwFsBinder_BindFile(binder_, nullptr, nullptr, nullptr, 0, &id); }, -2,
        "E2008071630"},
-      {"bind into garbage", [&] { return mwFsBinder_BindFile(garbage, nullptr, path.c_str(), nullptr, 0, &id); },
-       -1, "E2012120503:Binder handle is invalid."},
-      {"handle of unknown id", [&] { return mwFsBinder_GetHandle(0x7777, &out); }, -2, "E2008071670"},
-      {"work size without list", [&] { return mwFsBinder_GetWorkSizeForBindFiles(nullptr, nullptr, &i32); }, -2,
+      {"bind into garbage",
+       [&] { return mwFsBinder_BindFile(garbage, nullptr, path.c_str(), nullptr, 0, &id); }, -1,
+       "E2012120503:Binder handle is invalid."},
+      {"handle of unknown id", [&] { return mwFsBinder_GetHandle(0x7777, &out); }, -2,
+       "E2008071670"},
+      {"work size without list",
+       [&] { return mwFsBinder_GetWorkSizeForBindFiles(nullptr, nullptr, &i32); }, -2,
        "E2008082901"},
       {"file size without path", [&] { return mwFsBinder_GetFileSize(binder_, nullptr, &i64); }, -2,
        "E2008073181"},
-      {"find negative ID", [&] { return mwFsBinder_FindById(binder_, -1, &info, &i32); }, -1, "E2014012701"},
+      {"find negative ID", [&] { return mwFsBinder_FindById(binder_, -1, &info, &i32); }, -1,
+       "E2014012701"},
       {"find in garbage", [&] { return mwFsBinder_Find(garbage, path.c_str(), &info, &i32); }, -2,
        "E2012120503"},
       {"bind a BPK without an analyzer",
-       [&] { return WithoutAnalyzer([&] { return mwFsBinder_BindBpk(binder_, nullptr, path.c_str(), nullptr, 0, &id); }); },
+       [&] {
+         return WithoutAnalyzer(
+             [&] { return mwFsBinder_BindBpk(binder_, nullptr, path.c_str(), nullptr, 0, &id); });
+       },
        -5, "E2024121310"},
       {"BPK work size without an analyzer",
-       [&] { return WithoutAnalyzer([&] { return MwFsBinder_GetWorkSizeBindBpk(&i32, 0); }); }, -5, "E2024121310"},
-      {"contents of a file binding", [&] { return mwFsBinder_GetContentsFileInfoByIndex(file_id, 0, 1, &info); },
-       -1, "E2015051802:No Bpk Binder."},
-      {"contents of unknown id", [&] { return mwFsBinder_GetContentsFileInfoByIndex(0x7777, 0, 1, &info); }, -2,
+       [&] { return WithoutAnalyzer([&] { return MwFsBinder_GetWorkSizeBindBpk(&i32, 0); }); }, -5,
+       "E2024121310"},
+      {"contents of a file binding",
+       [&] { return mwFsBinder_GetContentsFileInfoByIndex(file_id, 0, 1, &info); }, -1,
+       "E2015051802:No Bpk Binder."},
+      {"contents of unknown id",
+       [&] { return mwFsBinder_GetContentsFileInfoByIndex(0x7777, 0, 1, &info); }, -2,
        "E2015051822"},
-      {"I/O error without output", [&] { return mwFsBinder_GetIoError(file_id, nullptr); }, -2, "E2012122701"},
+      {"I/O error without output", [&] { return mwFsBinder_GetIoError(file_id, nullptr); }, -2,
+       "E2012122701"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -324,11 +346,11 @@ TEST_F(BinderTest, APathEndingInAnIdIsSearchedByThatId) {
     bool found;
   };
   const Case cases[] = {
-      {"ID=12", false},           // file ID 12
-      {"ID=0", false},            // file ID 0
-      {"ID=012", true},           // leading zero: a path
-      {"ID=12345678901", true},   // eleven digits: a path
-      {"ID=2147483648", true},    // above the largest ID: a path
+      {"ID=12", false},          // file ID 12
+      {"ID=0", false},           // file ID 0
+      {"ID=012", true},          // leading zero: a path
+      {"ID=12345678901", true},  // eleven digits: a path
+      {"ID=2147483648", true},   // above the largest ID: a path
       {"ID=12x", true},
   };
   for (const Case& c : cases) {
@@ -350,7 +372,8 @@ TEST_F(BinderTest, AsynchronousUnbindEndsWhenTheStatusIsAsked) {
   int32_t status = -1;
   for (int i = 0; i < 1000 && status != MWFS_BIND_STATUS_REMOVED; ++i) {
     ASSERT_EQ(mwFsBinder_GetStatus(first, &status), 0);
-    ASSERT_TRUE(status == MWFS_BIND_STATUS_UNBINDING || status == MWFS_BIND_STATUS_REMOVED) << status;
+    ASSERT_TRUE(status == MWFS_BIND_STATUS_UNBINDING || status == MWFS_BIND_STATUS_REMOVED)
+        << status;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(status, MWFS_BIND_STATUS_REMOVED);
@@ -419,7 +442,8 @@ TEST_F(BinderTest, BindingsWithoutWorkUseTheBinderHeap) {
   uint32_t refused = 1;
   EXPECT_EQ(mwFsBinder_BindFile(binder_, nullptr, path.c_str(), nullptr, 0, &refused), -3);
   EXPECT_EQ(refused, 0u);
-  EXPECT_TRUE(errors_.Has("E2009072320:The work is NULL, and user-heap API is unset.")) << errors_.Dump();
+  EXPECT_TRUE(errors_.Has("E2009072320:The work is NULL, and user-heap API is unset."))
+      << errors_.Dump();
   EXPECT_TRUE(errors_.Has("E2008071631"));
 }
 
@@ -459,7 +483,8 @@ TEST_F(BinderTest, LookupsAndLoadsRunSafelyWhileOtherThreadsBindAndUnbind) {
 }
 
 TEST_F(BinderTest, FinalisationReleasesBindingsStillBeingChecked) {
-  for (int i = 0; i < 20; ++i) Bind(dir_.Write("f" + std::to_string(i), Pattern(10, static_cast<uint32_t>(i))));
+  for (int i = 0; i < 20; ++i)
+    Bind(dir_.Write("f" + std::to_string(i), Pattern(10, static_cast<uint32_t>(i))));
   lib_.reset();  // bindings never polled: their check loaders are stopped and destroyed
   EXPECT_EQ(mwFsBinder_IsInitialized(), 0);
 }

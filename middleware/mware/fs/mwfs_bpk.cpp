@@ -12,17 +12,21 @@
 #include "middleware/mware/base/mw_thread.h"
 #include "middleware/mware/fs/mwfs.h"
 
-const char* const MWBPK_ANALYZER_VERSION_BANNER = "\nMW BPK Analyzer/PCx86 Ver.0.99.54 Build:Feb 26 2019 16:48:46\n";
+const char* const MWBPK_ANALYZER_VERSION_BANNER =
+    "\nMW BPK Analyzer/PCx86 Ver.0.99.54 Build:Feb 26 2019 16:48:46\n";
 
 namespace {
 
 // ---- Messages ----
 
-constexpr const char* kMsgNotBpk = "E2011022805:BPK Analyzer::Cannot possibly analyze the BPK File. Not a BPK format.";
+constexpr const char* kMsgNotBpk =
+    "E2011022805:BPK Analyzer::Cannot possibly analyze the BPK File. Not a BPK format.";
 constexpr const char* kMsgUserHeapTooSmall =
-    "E2009010903:BPK Analyzer::Cannot possibly analyze the BPK File. The heap user registrated is too small.";
+    "E2009010903:BPK Analyzer::Cannot possibly analyze the BPK File. The heap user registrated is "
+    "too small.";
 constexpr const char* kMsgHeaderWorkTooSmall =
-    "E2007070503:BPK Analyzer::Cannot possibly analyze the BPK File. To inquire about the minimum size, use "
+    "E2007070503:BPK Analyzer::Cannot possibly analyze the BPK File. To inquire about the minimum "
+    "size, use "
     "MwFsBinder_GetWorkSizeBindBpk function.";
 constexpr const char* kMsgBroken =
     "E2011022806:BPK Analyzer::Cannot possibly analyze the BPK File. This BPK is broken.";
@@ -33,21 +37,27 @@ constexpr const char* kMsgCrc = "E2013092525:BPK Analyzer::CRC Error in %s";
 constexpr const char* kMsgUserNeedMore =
     "E2009010913:BPK Analyzer::Need more memory. The heap user registrated is too small.%s";
 constexpr const char* kMsgNeedMore =
-    "E2008020104F:BPK Analyzer::Need %d byte more memory. Increase the work area size for Bind BPK.%s";
+    "E2008020104F:BPK Analyzer::Need %d byte more memory. Increase the work area size for Bind "
+    "BPK.%s";
 constexpr const char* kMsgCannotAllocate =
     "E20090831000:BPK Analyzer::Memory can not allocated. Required memory size is %d byte.%s";
-constexpr const char* kMsgIllegalRequest = "E2015120611FS:Illegal Status for bpkCore_ReqLoadToc(status:%d)";
-constexpr const char* kMsgIllegalReading = "E2015120610FS:Illegal Status for bpkCore_ReadingToc(status:%d)";
+constexpr const char* kMsgIllegalRequest =
+    "E2015120611FS:Illegal Status for bpkCore_ReqLoadToc(status:%d)";
+constexpr const char* kMsgIllegalReading =
+    "E2015120610FS:Illegal Status for bpkCore_ReadingToc(status:%d)";
 constexpr const char* kMsgStillMounting = "E2007030220:Previous mount process is still working.";
 constexpr const char* kMsgAllocFailed = "E2010011911:Cannot alloc memory.";
 constexpr const char* kMsgFreeFailed = "E2010011912:Cannot free memory.";
-constexpr const char* kMsgIllegalTocType = "E2015120612FS:Illegal toc type for mwBpkAnalyzer_CheckTocCrc32(type:%d)";
+constexpr const char* kMsgIllegalTocType =
+    "E2015120612FS:Illegal toc type for mwBpkAnalyzer_CheckTocCrc32(type:%d)";
 constexpr const char* kMsgNoToc = "E2007032001:TocInfo::rtv is null.";
-constexpr const char* kMsgRowBeyond = "E2007032002:Specified num is more than the number of files(TocInfo::files).";
+constexpr const char* kMsgRowBeyond =
+    "E2007032002:Specified num is more than the number of files(TocInfo::files).";
 // Masked tables: the unmasking is not known, so such a BPK cannot be read.
 constexpr const char* kMsgMasked = "E2024121320:BPK Analyzer::A masked table can not be read.%s";
 // A table or file that lies outside the BPK file.
-constexpr const char* kMsgOutside = "E2024121321:BPK Analyzer::The table points outside the BPK file.%s";
+constexpr const char* kMsgOutside =
+    "E2024121321:BPK Analyzer::The table points outside the BPK file.%s";
 
 constexpr const char* kAllocTags[3] = {"ALLOC_TOC", "ALLOC_ITOC", "ALLOC_GTOC"};
 constexpr const char* kGetTags[3] = {"GET_TOC", "GET_ITOC", "GET_GTOC"};
@@ -195,12 +205,14 @@ int64_t TableCost(int32_t columns) {
 
 int64_t BaseNeed(int64_t a, int64_t b) {
   const int64_t setup = 7 + kRecord + 1;
-  return setup + BlockCost(RoundUp(MWBPK_HEADER_AREA_SIZE, b), a) + TableCost(kHeaderColumns) + TableCost(kCrcColumns);
+  return setup + BlockCost(RoundUp(MWBPK_HEADER_AREA_SIZE, b), a) + TableCost(kHeaderColumns) +
+         TableCost(kCrcColumns);
 }
 
 int64_t TableNeed(int32_t kind, uint64_t size, int64_t a, int64_t b) {
   if (size == 0) return 0;
-  const int64_t chunk = size > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int64_t>(size);
+  const int64_t chunk =
+      size > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int64_t>(size);
   int64_t tables = 0;
   switch (kind) {
     case MWBPK_TABLE_TOC:
@@ -234,14 +246,20 @@ int32_t DefaultMode(const MwBpkHeader& h) {
   return gtoc ? 3 : 1;
 }
 
-void CopyString(char* out, size_t size, const char* s) { mwRt_Strncpy(out, size, s != nullptr ? s : ""); }
+void CopyString(char* out, size_t size, const char* s) {
+  mwRt_Strncpy(out, size, s != nullptr ? s : "");
+}
 
 uint64_t ChunkOffset(const MwBpkHeader& h, int32_t kind) {
-  return kind == MWBPK_TABLE_TOC ? h.toc_offset : kind == MWBPK_TABLE_ITOC ? h.itoc_offset : h.gtoc_offset;
+  return kind == MWBPK_TABLE_TOC    ? h.toc_offset
+         : kind == MWBPK_TABLE_ITOC ? h.itoc_offset
+                                    : h.gtoc_offset;
 }
 
 uint64_t ChunkSize(const MwBpkHeader& h, int32_t kind) {
-  return kind == MWBPK_TABLE_TOC ? h.toc_size : kind == MWBPK_TABLE_ITOC ? h.itoc_size : h.gtoc_size;
+  return kind == MWBPK_TABLE_TOC    ? h.toc_size
+         : kind == MWBPK_TABLE_ITOC ? h.itoc_size
+                                    : h.gtoc_size;
 }
 
 uint32_t& ExpectedCrc(MwBpkHeader& h, int32_t kind) {
@@ -258,7 +276,9 @@ unsigned Fold(unsigned char c) {
   return c;
 }
 
-const char* SkipLeadingSeparator(const char* path) { return path[0] == '/' || path[0] == '\\' ? path + 1 : path; }
+const char* SkipLeadingSeparator(const char* path) {
+  return path[0] == '/' || path[0] == '\\' ? path + 1 : path;
+}
 
 // Compares "directory/name" (or "name" with no directory) with path; the
 // sign of the first difference, 0 for a match.
@@ -284,7 +304,9 @@ void ClearInfo(MwBpkFileInfo* out) {
   out->id = -1;
 }
 
-bool Mounted(const MwBpkAnalyzer* a) { return a != nullptr && mwAtomic_Load(&a->state) == MWBPK_STATE_MOUNTED; }
+bool Mounted(const MwBpkAnalyzer* a) {
+  return a != nullptr && mwAtomic_Load(&a->state) == MWBPK_STATE_MOUNTED;
+}
 
 bool TocRow(const MwBpkAnalyzer* a, int32_t row, MwBpkFileInfo* out) {
   const MwBpkToc& toc = a->toc;
@@ -298,11 +320,13 @@ bool TocRow(const MwBpkAnalyzer* a, int32_t row, MwBpkFileInfo* out) {
   info.stored_size = mwUtf_GetUint32(t, row, 2);
   const uint32_t extracted = mwUtf_GetUint32(t, row, 3);
   info.extracted_size = extracted != 0 ? extracted : info.stored_size;
-  info.offset = toc.base + MWBPK_HEADER_AREA_SIZE + static_cast<int64_t>(mwUtf_GetUint64(t, row, 4));
+  info.offset =
+      toc.base + MWBPK_HEADER_AREA_SIZE + static_cast<int64_t>(mwUtf_GetUint64(t, row, 4));
   info.id = static_cast<int32_t>(mwUtf_GetUint32(t, row, 5));
   info.user_string = mwUtf_GetString(t, row, 6);
-  info.checksum =
-      toc.columns >= 8 && info.stored_size != 0 && mwBpkAnalyzer_GetCrcCheck() == 1 ? mwUtf_GetUint32(t, row, 7) : 0;
+  info.checksum = toc.columns >= 8 && info.stored_size != 0 && mwBpkAnalyzer_GetCrcCheck() == 1
+                      ? mwUtf_GetUint32(t, row, 7)
+                      : 0;
   *out = info;
   return true;
 }
@@ -333,28 +357,30 @@ uint64_t RoundedSum(const MwUtfTable* t, int32_t rows, bool wide, int64_t align)
 
 // ID lookup in the ID-only tables: the location and the file checksum.
 bool ItocFind(const MwBpkItoc* itoc, int32_t id, MwBpkLocation* out, uint32_t* out_checksum) {
-  if (itoc == nullptr || itoc->eid != 0 || itoc->data_l == nullptr || itoc->data_h == nullptr || id < 0 ||
-      id > 0xFFFF) {
+  if (itoc == nullptr || itoc->eid != 0 || itoc->data_l == nullptr || itoc->data_h == nullptr ||
+      id < 0 || id > 0xFFFF) {
     return false;
   }
   const uint32_t key = static_cast<uint32_t>(id);
   const int32_t in_l = LowerBound(itoc->data_l, key);
   const int32_t in_h = LowerBound(itoc->data_h, key);
-  const bool found_l = in_l < mwUtf_GetRowCount(itoc->data_l) && mwUtf_GetUint16(itoc->data_l, in_l, 0) == key;
-  const bool found_h =
-      !found_l && in_h < mwUtf_GetRowCount(itoc->data_h) && mwUtf_GetUint16(itoc->data_h, in_h, 0) == key;
+  const bool found_l =
+      in_l < mwUtf_GetRowCount(itoc->data_l) && mwUtf_GetUint16(itoc->data_l, in_l, 0) == key;
+  const bool found_h = !found_l && in_h < mwUtf_GetRowCount(itoc->data_h) &&
+                       mwUtf_GetUint16(itoc->data_h, in_h, 0) == key;
   if (!found_l && !found_h) return false;
   const MwUtfTable* t = found_l ? itoc->data_l : itoc->data_h;
   const int32_t row = found_l ? in_l : in_h;
-  const uint64_t before =
-      RoundedSum(itoc->data_l, in_l, false, itoc->align) + RoundedSum(itoc->data_h, in_h, true, itoc->align);
+  const uint64_t before = RoundedSum(itoc->data_l, in_l, false, itoc->align) +
+                          RoundedSum(itoc->data_h, in_h, true, itoc->align);
   const int64_t stored = found_l ? mwUtf_GetUint16(t, row, 1) : mwUtf_GetUint32(t, row, 1);
   const int64_t extracted = found_l ? mwUtf_GetUint16(t, row, 2) : mwUtf_GetUint32(t, row, 2);
   out->stored_size = stored;
   out->extracted_size = extracted != 0 ? extracted : stored;
   out->offset = itoc->content + static_cast<int64_t>(before);
-  *out_checksum =
-      mwUtf_GetColumnCount(t) >= 4 && stored != 0 && mwBpkAnalyzer_GetCrcCheck() == 1 ? mwUtf_GetUint32(t, row, 3) : 0;
+  *out_checksum = mwUtf_GetColumnCount(t) >= 4 && stored != 0 && mwBpkAnalyzer_GetCrcCheck() == 1
+                      ? mwUtf_GetUint32(t, row, 3)
+                      : 0;
   return true;
 }
 
@@ -386,7 +412,8 @@ void ReportMemory(const MwBpkAnalyzer* a, const char* tag) {
   if (a->user_allocate != nullptr) {
     mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, kMsgUserNeedMore, Value(tag));
   } else if (a->heap_size < a->work_size) {
-    mwErr_NotifyFormat2(MW_ERR_LEVEL_ERROR, kMsgNeedMore, Value(a->work_size - a->heap_size), Value(tag));
+    mwErr_NotifyFormat2(MW_ERR_LEVEL_ERROR, kMsgNeedMore, Value(a->work_size - a->heap_size),
+                        Value(tag));
   } else {
     mwErr_NotifyFormat2(MW_ERR_LEVEL_ERROR, kMsgCannotAllocate, Value(a->work_size), Value(tag));
   }
@@ -396,7 +423,8 @@ void ReportMemory(const MwBpkAnalyzer* a, const char* tag) {
 int32_t ReadAt(MwBpkAnalyzer* a, int64_t offset, int64_t size, void* buffer, int64_t buffer_size) {
   const int64_t at = a->base_offset + offset;
   if (a->given_file != nullptr) {
-    return mwFsLoader_LoadWithHandle(a->loader, a->given_file, a->path, at, size, buffer, buffer_size);
+    return mwFsLoader_LoadWithHandle(a->loader, a->given_file, a->path, at, size, buffer,
+                                     buffer_size);
   }
   return mwFsLoader_Load(a->loader, nullptr, a->path, at, size, buffer, buffer_size);
 }
@@ -451,8 +479,8 @@ void FreeTables(MwBpkAnalyzer* a) {
 
 int32_t RequestHeader(MwBpkAnalyzer* a) {
   const int64_t size = RoundUp(MWBPK_HEADER_AREA_SIZE, a->size_alignment);
-  a->header_buffer =
-      static_cast<uint8_t*>(AnalyzerAllocate(a, static_cast<size_t>(size), static_cast<size_t>(a->read_alignment)));
+  a->header_buffer = static_cast<uint8_t*>(
+      AnalyzerAllocate(a, static_cast<size_t>(size), static_cast<size_t>(a->read_alignment)));
   if (a->header_buffer == nullptr) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, kMsgPoorWork);
     return Fail(a);
@@ -471,7 +499,8 @@ int32_t ReadingHeader(MwBpkAnalyzer* a) {
   // The BPK's extent: every table and file must lie inside it.
   int64_t file_size = -1;
   mwFsLoader_GetFileSize(a->loader, &file_size);
-  a->size = file_size < 0 ? INT64_MAX : (file_size > a->base_offset ? file_size - a->base_offset : 0);
+  a->size =
+      file_size < 0 ? INT64_MAX : (file_size > a->base_offset ? file_size - a->base_offset : 0);
   if (a->location_size >= 0 && a->location_size < a->size) a->size = a->location_size;
   if (a->given_file != nullptr) {
     a->file = a->given_file;
@@ -481,7 +510,8 @@ int32_t ReadingHeader(MwBpkAnalyzer* a) {
   int32_t reason = MWBPK_HEADER_OK;
   int32_t files = 0;
   const int64_t length = loaded < MWBPK_HEADER_AREA_SIZE ? loaded : MWBPK_HEADER_AREA_SIZE;
-  const int32_t ok = mwBpkAnalyzer_ReadHeader(&files, &a->header, a->header_buffer, length, &a->allocator, &reason);
+  const int32_t ok = mwBpkAnalyzer_ReadHeader(&files, &a->header, a->header_buffer, length,
+                                              &a->allocator, &reason);
   FreeBuffer(a, &a->header_buffer);
   if (!ok) {
     switch (reason) {
@@ -489,7 +519,8 @@ int32_t ReadingHeader(MwBpkAnalyzer* a) {
         mwErr_Notify(MW_ERR_LEVEL_ERROR, kMsgNotBpk);
         break;
       case MWBPK_HEADER_NO_MEMORY:
-        mwErr_Notify(MW_ERR_LEVEL_ERROR, a->user_allocate != nullptr ? kMsgUserHeapTooSmall : kMsgHeaderWorkTooSmall);
+        mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                     a->user_allocate != nullptr ? kMsgUserHeapTooSmall : kMsgHeaderWorkTooSmall);
         break;
       case MWBPK_HEADER_MASKED:
         mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, kMsgMasked, Value("GET_HEADER"));
@@ -537,8 +568,8 @@ int32_t Advance(MwBpkAnalyzer* a, int32_t kind) {
 // The chunk lies inside the BPK and is large enough for its header.
 bool ChunkFits(const MwBpkAnalyzer* a, uint64_t offset, uint64_t size) {
   const uint64_t extent = static_cast<uint64_t>(a->size);
-  return size >= MWBPK_CHUNK_HEADER_SIZE && size <= static_cast<uint64_t>(INT32_MAX) && offset <= extent &&
-         size <= extent - offset;
+  return size >= MWBPK_CHUNK_HEADER_SIZE && size <= static_cast<uint64_t>(INT32_MAX) &&
+         offset <= extent && size <= extent - offset;
 }
 
 int32_t RequestTable(MwBpkAnalyzer* a) {
@@ -546,7 +577,8 @@ int32_t RequestTable(MwBpkAnalyzer* a) {
   const int32_t kind = KindOfState(state);
   if (kind < 0 || (state != kRequestToc && state != kRequestItoc && state != kRequestGtoc)) {
     mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, kMsgIllegalRequest, Value(state));
-    mwErr_NotifyFormat2(MW_ERR_LEVEL_ERROR, kMsgCannotAllocate, Value(a->work_size), Value("ALLOC_?"));
+    mwErr_NotifyFormat2(MW_ERR_LEVEL_ERROR, kMsgCannotAllocate, Value(a->work_size),
+                        Value("ALLOC_?"));
     return Fail(a);
   }
   const uint64_t size = ChunkSize(a->header, kind);
@@ -557,15 +589,15 @@ int32_t RequestTable(MwBpkAnalyzer* a) {
     return Fail(a);
   }
   const int64_t buffer_size = RoundUp(static_cast<int64_t>(size), a->size_alignment);
-  a->buffers[kind] = static_cast<uint8_t*>(
-      AnalyzerAllocate(a, static_cast<size_t>(buffer_size), static_cast<size_t>(a->read_alignment)));
+  a->buffers[kind] = static_cast<uint8_t*>(AnalyzerAllocate(
+      a, static_cast<size_t>(buffer_size), static_cast<size_t>(a->read_alignment)));
   if (a->buffers[kind] == nullptr) {
     ReportMemory(a, kAllocTags[kind]);
     return Fail(a);
   }
   a->buffer_sizes[kind] = buffer_size;
-  if (ReadAt(a, static_cast<int64_t>(offset), static_cast<int64_t>(size), a->buffers[kind], buffer_size) !=
-      MW_RESULT_OK) {
+  if (ReadAt(a, static_cast<int64_t>(offset), static_cast<int64_t>(size), a->buffers[kind],
+             buffer_size) != MW_RESULT_OK) {
     return Fail(a);
   }
   SetState(a, state + 1);
@@ -574,11 +606,14 @@ int32_t RequestTable(MwBpkAnalyzer* a) {
 
 MwUtfTable* OpenTable(MwBpkAnalyzer* a, const uint8_t* chunk, uint64_t size) {
   const MwUtfAllocator utf = Forwarding(&a->allocator);
-  return mwUtf_Create(&utf, chunk + MWBPK_CHUNK_HEADER_SIZE, static_cast<size_t>(size) - MWBPK_CHUNK_HEADER_SIZE);
+  return mwUtf_Create(&utf, chunk + MWBPK_CHUNK_HEADER_SIZE,
+                      static_cast<size_t>(size) - MWBPK_CHUNK_HEADER_SIZE);
 }
 
 // Why a table could not be opened: memory or a broken table.
-int32_t OpenFailure(const MwBpkAnalyzer* a) { return a->allocation_failed ? kParseMemory : kParseBroken; }
+int32_t OpenFailure(const MwBpkAnalyzer* a) {
+  return a->allocation_failed ? kParseMemory : kParseBroken;
+}
 
 MwUtfTable* OpenNestedByName(MwUtfTable* table, const char* name) {
   const int32_t column = mwUtf_GetColumnIndex(table, name);
@@ -618,14 +653,16 @@ int32_t ParseToc(MwBpkAnalyzer* a, const uint8_t* chunk, uint64_t size) {
 }
 
 int32_t ParseItoc(MwBpkAnalyzer* a, const uint8_t* chunk, uint64_t size) {
-  if (!mwBpkAnalyzer_OpenItoc(&a->itoc, &a->header, chunk, static_cast<int64_t>(size), &a->allocator, a->base_offset)) {
+  if (!mwBpkAnalyzer_OpenItoc(&a->itoc, &a->header, chunk, static_cast<int64_t>(size),
+                              &a->allocator, a->base_offset)) {
     return OpenFailure(a);
   }
   if (a->itoc.eid != 0) return kParseOk;  // map rows are checked against the TOC when used
   // The content of the ID-only files lies inside the BPK.
   const uint64_t extent = static_cast<uint64_t>(a->size);
-  const uint64_t total = RoundedSum(a->itoc.data_l, mwUtf_GetRowCount(a->itoc.data_l), false, a->itoc.align) +
-                         RoundedSum(a->itoc.data_h, mwUtf_GetRowCount(a->itoc.data_h), true, a->itoc.align);
+  const uint64_t total =
+      RoundedSum(a->itoc.data_l, mwUtf_GetRowCount(a->itoc.data_l), false, a->itoc.align) +
+      RoundedSum(a->itoc.data_h, mwUtf_GetRowCount(a->itoc.data_h), true, a->itoc.align);
   if (a->header.content_offset > extent || total > extent - a->header.content_offset) {
     mwBpkAnalyzer_CloseItoc(&a->itoc);
     return kParseOutside;
@@ -641,7 +678,8 @@ int32_t ParseGtoc(MwBpkAnalyzer* a, const uint8_t* chunk, uint64_t size) {
   g.groups = OpenNestedByName(t, "Gdata");
   g.members = g.groups != nullptr ? OpenNestedByName(t, "Fdata") : nullptr;
   g.attributes = g.members != nullptr ? OpenNestedByName(t, "AttrData") : nullptr;
-  bool ok = g.attributes != nullptr && mwUtf_GetColumnCount(g.groups) >= 5 && mwUtf_GetColumnCount(g.members) >= 2;
+  bool ok = g.attributes != nullptr && mwUtf_GetColumnCount(g.groups) >= 5 &&
+            mwUtf_GetColumnCount(g.members) >= 2;
   const uint8_t* info = nullptr;
   int32_t info_size = -1;
   if (ok && mwUtf_GetDataByName(t, 0, "GinfData", &info, &info_size) != 0 && info_size > 0) {
@@ -667,8 +705,9 @@ int32_t ParseTable(MwBpkAnalyzer* a, int32_t kind) {
   if (Masked(chunk)) {
     result = kParseMasked;
   } else if (mwBpkAnalyzer_GetCrcCheck() != 0 && expected != 0 &&
-             mwBpkAnalyzer_CalculateTableCrc(kind, chunk + MWBPK_CHUNK_HEADER_SIZE,
-                                             static_cast<int64_t>(size) - MWBPK_CHUNK_HEADER_SIZE) != expected) {
+             mwBpkAnalyzer_CalculateTableCrc(
+                 kind, chunk + MWBPK_CHUNK_HEADER_SIZE,
+                 static_cast<int64_t>(size) - MWBPK_CHUNK_HEADER_SIZE) != expected) {
     return kParseCrc;
   } else if (kind == MWBPK_TABLE_TOC) {
     result = ParseToc(a, chunk, size);
@@ -688,7 +727,8 @@ int32_t ReadingTable(MwBpkAnalyzer* a) {
   const int32_t kind = KindOfState(state);
   if (kind < 0 || (state != kReadingToc && state != kReadingItoc && state != kReadingGtoc)) {
     mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, kMsgIllegalReading, Value(state));
-    mwErr_NotifyFormat2(MW_ERR_LEVEL_ERROR, kMsgCannotAllocate, Value(a->work_size), Value("GET_?"));
+    mwErr_NotifyFormat2(MW_ERR_LEVEL_ERROR, kMsgCannotAllocate, Value(a->work_size),
+                        Value("GET_?"));
     return Fail(a);
   }
   int64_t loaded = 0;
@@ -744,7 +784,9 @@ int32_t StepLocked(MwBpkAnalyzer* a) {
 
 // ---- Binder seam ----
 
-constexpr int64_t ObjectBytes() { return static_cast<int64_t>(mwAlignUp(sizeof(MwBpkAnalyzer), 16)); }
+constexpr int64_t ObjectBytes() {
+  return static_cast<int64_t>(mwAlignUp(sizeof(MwBpkAnalyzer), 16));
+}
 
 MwBpkAnalyzer* Of(void* area) { return static_cast<MwBpkAnalyzer*>(area); }
 
@@ -757,7 +799,8 @@ int32_t OpsWorkSize(int32_t flag) {
   return static_cast<int32_t>(size);
 }
 
-int32_t OpsStart(void* area, int64_t area_size, const char* full_path, const MwFsBinderFileInfo* location) {
+int32_t OpsStart(void* area, int64_t area_size, const char* full_path,
+                 const MwFsBinderFileInfo* location) {
   if (area == nullptr || area_size < ObjectBytes()) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, kMsgPoorWork);
     return 0;
@@ -886,8 +929,9 @@ void mwBpkAnalyzer_MakeHeapAllocator(MwCheap* heap, MwBpkAllocator* out) {
   *out = MwBpkAllocator{HeapAllocate, HeapFree, heap};
 }
 
-int32_t mwBpkAnalyzer_ReadHeader(int32_t* out_files, MwBpkHeader* header, const void* bytes, int64_t length,
-                                 const MwBpkAllocator* allocator, int32_t* out_reason) {
+int32_t mwBpkAnalyzer_ReadHeader(int32_t* out_files, MwBpkHeader* header, const void* bytes,
+                                 int64_t length, const MwBpkAllocator* allocator,
+                                 int32_t* out_reason) {
   auto refuse = [&](int32_t reason) {
     if (out_reason != nullptr) *out_reason = reason;
     return 0;
@@ -899,7 +943,8 @@ int32_t mwBpkAnalyzer_ReadHeader(int32_t* out_files, MwBpkHeader* header, const 
   // The low 32 bits of the 64-bit table size are used; the chunk must fit
   // in the header area and in the bytes given.
   const int64_t size = mwRt_ReadUint32LE(b + 8);
-  if (MWBPK_CHUNK_HEADER_SIZE + size > MWBPK_HEADER_AREA_SIZE || MWBPK_CHUNK_HEADER_SIZE + size > length) {
+  if (MWBPK_CHUNK_HEADER_SIZE + size > MWBPK_HEADER_AREA_SIZE ||
+      MWBPK_CHUNK_HEADER_SIZE + size > length) {
     return refuse(MWBPK_HEADER_BROKEN);
   }
   if (Masked(b)) return refuse(MWBPK_HEADER_MASKED);
@@ -936,8 +981,9 @@ int32_t mwBpkAnalyzer_ReadHeader(int32_t* out_files, MwBpkHeader* header, const 
   CopyString(h.comment, sizeof h.comment, mwUtf_GetStringByName(t, 0, "Comment"));
   CopyString(h.tvers, sizeof h.tvers, mwUtf_GetStringByName(t, 0, "Tvers"));
   h.bpk_mode = has("BpkMode") ? static_cast<int32_t>(u32("BpkMode")) : DefaultMode(h);
-  h.enable_file_name =
-      has("EnableFileName") ? u16("EnableFileName") : static_cast<uint16_t>(h.bpk_mode == 0 || h.bpk_mode == 4 ? 0 : 1);
+  h.enable_file_name = has("EnableFileName")
+                           ? u16("EnableFileName")
+                           : static_cast<uint16_t>(h.bpk_mode == 0 || h.bpk_mode == 4 ? 0 : 1);
   h.toc_crc = u32("TocCrc");
   h.itoc_crc = u32("ItocCrc");
   h.gtoc_crc = u32("GtocCrc");
@@ -945,7 +991,8 @@ int32_t mwBpkAnalyzer_ReadHeader(int32_t* out_files, MwBpkHeader* header, const 
   h.dpk_itoc = u32("DpkItoc");
   h.files = u32("Files");
   const bool any_crc = h.toc_crc != 0 || h.itoc_crc != 0 || h.gtoc_crc != 0;
-  h.enable_toc_crc = has("EnableTocCrc") ? u16("EnableTocCrc") : static_cast<uint16_t>(any_crc ? 1 : 0);
+  h.enable_toc_crc =
+      has("EnableTocCrc") ? u16("EnableTocCrc") : static_cast<uint16_t>(any_crc ? 1 : 0);
   h.enable_file_crc = has("EnableFileCrc") ? u16("EnableFileCrc") : h.enable_toc_crc;
   h.crc_mode = static_cast<int32_t>(u32("CrcMode"));
 
@@ -978,7 +1025,8 @@ uint32_t mwBpkAnalyzer_CalculateTableCrc(int32_t kind, const void* table, int64_
   return h == 0 ? ~1u : ~h;
 }
 
-int32_t mwBpkAnalyzer_CheckTocCrc32(const MwBpkHeader* header, int32_t kind, const void* chunk, int64_t length) {
+int32_t mwBpkAnalyzer_CheckTocCrc32(const MwBpkHeader* header, int32_t kind, const void* chunk,
+                                    int64_t length) {
   if (kind < MWBPK_TABLE_TOC || kind > MWBPK_TABLE_GTOC) {
     mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, kMsgIllegalTocType, Value(kind));
     return MW_RESULT_OK;
@@ -994,7 +1042,8 @@ int32_t mwBpkAnalyzer_CheckTocCrc32(const MwBpkHeader* header, int32_t kind, con
     return MW_RESULT_NG;
   }
   return mwBpkAnalyzer_CalculateTableCrc(kind, c + MWBPK_CHUNK_HEADER_SIZE,
-                                         static_cast<int64_t>(size) - MWBPK_CHUNK_HEADER_SIZE) == expected
+                                         static_cast<int64_t>(size) - MWBPK_CHUNK_HEADER_SIZE) ==
+                 expected
              ? MW_RESULT_OK
              : MW_RESULT_NG;
 }
@@ -1003,8 +1052,8 @@ void mwBpkAnalyzer_SetCrcCheck(int32_t value) { mwAtomic_Store(&g_crc_check, val
 
 int32_t mwBpkAnalyzer_GetCrcCheck() { return mwAtomic_Load(&g_crc_check); }
 
-int32_t mwBpkAnalyzer_OpenItoc(MwBpkItoc* record, const MwBpkHeader* header, const void* chunk, int64_t length,
-                               const MwBpkAllocator* allocator, int64_t base) {
+int32_t mwBpkAnalyzer_OpenItoc(MwBpkItoc* record, const MwBpkHeader* header, const void* chunk,
+                               int64_t length, const MwBpkAllocator* allocator, int64_t base) {
   if (record == nullptr) return 0;
   *record = MwBpkItoc{};
   record->slot_l = -1;
@@ -1017,7 +1066,8 @@ int32_t mwBpkAnalyzer_OpenItoc(MwBpkItoc* record, const MwBpkHeader* header, con
     return 0;
   }
   const MwUtfAllocator utf = Forwarding(allocator);
-  MwUtfTable* t = mwUtf_Create(&utf, c + MWBPK_CHUNK_HEADER_SIZE, static_cast<size_t>(size) - MWBPK_CHUNK_HEADER_SIZE);
+  MwUtfTable* t = mwUtf_Create(&utf, c + MWBPK_CHUNK_HEADER_SIZE,
+                               static_cast<size_t>(size) - MWBPK_CHUNK_HEADER_SIZE);
   if (t == nullptr) return 0;
   record->eid = header->eid != 0 ? 1 : 0;
   record->align = header->align != 0 ? header->align : 1;
@@ -1034,7 +1084,8 @@ int32_t mwBpkAnalyzer_OpenItoc(MwBpkItoc* record, const MwBpkHeader* header, con
     const int32_t column = mwUtf_GetColumnIndex(t, name);
     const uint8_t* data = nullptr;
     int32_t data_size = -1;
-    if (column < 0 || mwUtf_GetData(t, 0, column, &data, &data_size) == 0 || data_size <= 0) return nullptr;
+    if (column < 0 || mwUtf_GetData(t, 0, column, &data, &data_size) == 0 || data_size <= 0)
+      return nullptr;
     MwUtfTable* nested = mwUtf_OpenNestedTable(t, 0, column, slot);
     if (nested != nullptr && mwUtf_GetColumnCount(nested) < 3) {
       mwUtf_CloseNestedTable(t, *slot);
@@ -1080,7 +1131,8 @@ int32_t mwBpkAnalyzer_LookupItocById(const MwBpkItoc* itoc, MwBpkLocation* out, 
 
 // ---- Analyzer objects -----------------------------------------------------------
 
-int64_t mwBpkAnalyzer_CalculateWorkSize(const MwBpkHeader* header, int32_t read_alignment, int32_t size_alignment) {
+int64_t mwBpkAnalyzer_CalculateWorkSize(const MwBpkHeader* header, int32_t read_alignment,
+                                        int32_t size_alignment) {
   const int64_t a = read_alignment > 0 ? read_alignment : 1;
   const int64_t b = size_alignment > 0 ? size_alignment : 1;
   int64_t size = BaseNeed(a, b);
@@ -1134,9 +1186,10 @@ void mwBpkAnalyzer_Create(MwBpkAnalyzer* analyzer, void* work, int64_t work_size
   if (analyzer == nullptr) return;
   mwBase_RecordVersion(MWBPK_ANALYZER_VERSION_BANNER);
   memset(static_cast<void*>(analyzer), 0, sizeof *analyzer);
-  analyzer->heap = work != nullptr && work_size > 0
-                       ? CHeapCreateWithReport(work, static_cast<size_t>(work_size), MWFS_CHEAP_REPORT_NONE)
-                       : nullptr;
+  analyzer->heap =
+      work != nullptr && work_size > 0
+          ? CHeapCreateWithReport(work, static_cast<size_t>(work_size), MWFS_CHEAP_REPORT_NONE)
+          : nullptr;
   analyzer->heap_size = analyzer->heap != nullptr ? work_size : 0;
   analyzer->allocator = MwBpkAllocator{AnalyzerAllocate, AnalyzerFree, analyzer};
   analyzer->user_allocate = g_user.allocate;
@@ -1147,7 +1200,8 @@ void mwBpkAnalyzer_Create(MwBpkAnalyzer* analyzer, void* work, int64_t work_size
   analyzer->location_size = -1;
   analyzer->itoc.slot_l = -1;
   analyzer->itoc.slot_h = -1;
-  analyzer->work_size = mwBpkAnalyzer_CalculateWorkSize(nullptr, analyzer->read_alignment, analyzer->size_alignment);
+  analyzer->work_size =
+      mwBpkAnalyzer_CalculateWorkSize(nullptr, analyzer->read_alignment, analyzer->size_alignment);
 }
 
 void mwBpkAnalyzer_Destroy(MwBpkAnalyzer* analyzer) {
@@ -1155,7 +1209,8 @@ void mwBpkAnalyzer_Destroy(MwBpkAnalyzer* analyzer) {
   mwBpkAnalyzer_Close(analyzer);
 }
 
-int32_t mwBpkAnalyzer_StartMount(MwBpkAnalyzer* a, const char* path, const MwFsBinderFileInfo* location) {
+int32_t mwBpkAnalyzer_StartMount(MwBpkAnalyzer* a, const char* path,
+                                 const MwFsBinderFileInfo* location) {
   if (a == nullptr || path == nullptr) return 0;
   const int32_t state = mwBpkAnalyzer_GetState(a);
   if (state == MWBPK_STATE_MOUNTED || state == MWBPK_STATE_FAILED) {
@@ -1167,7 +1222,8 @@ int32_t mwBpkAnalyzer_StartMount(MwBpkAnalyzer* a, const char* path, const MwFsB
   if (a->loader != nullptr) mwBpkAnalyzer_Close(a);
   if (location != nullptr) {
     a->location_kind = 1;
-    a->given_file = location->file_handle == mwFsBinder_GetOpenByPathMarker() ? nullptr : location->file_handle;
+    a->given_file =
+        location->file_handle == mwFsBinder_GetOpenByPathMarker() ? nullptr : location->file_handle;
     a->base_offset = location->offset;
     a->location_size = location->stored_size;
   } else {
@@ -1224,9 +1280,13 @@ void mwBpkAnalyzer_Close(MwBpkAnalyzer* a) {
   mwAtomic_Unlock(&a->lock);
 }
 
-int32_t mwBpkAnalyzer_HasToc(const MwBpkAnalyzer* a) { return Mounted(a) && a->header.toc_size != 0 ? 1 : 0; }
+int32_t mwBpkAnalyzer_HasToc(const MwBpkAnalyzer* a) {
+  return Mounted(a) && a->header.toc_size != 0 ? 1 : 0;
+}
 
-int32_t mwBpkAnalyzer_HasItoc(const MwBpkAnalyzer* a) { return Mounted(a) && a->header.itoc_size != 0 ? 1 : 0; }
+int32_t mwBpkAnalyzer_HasItoc(const MwBpkAnalyzer* a) {
+  return Mounted(a) && a->header.itoc_size != 0 ? 1 : 0;
+}
 
 int32_t mwBpkAnalyzer_GetIoError(const MwBpkAnalyzer* a) { return a != nullptr ? a->io_error : -1; }
 
@@ -1235,7 +1295,9 @@ int32_t mwBpkAnalyzer_FindByPath(const MwBpkAnalyzer* a, const char* path, MwBpk
   if (!Mounted(a) || path == nullptr || out == nullptr || a->toc.table == nullptr) return 0;
   const char* p = SkipLeadingSeparator(path);
   const MwUtfTable* t = a->toc.table;
-  auto compare = [&](int32_t row) { return ComparePath(mwUtf_GetString(t, row, 0), mwUtf_GetString(t, row, 1), p); };
+  auto compare = [&](int32_t row) {
+    return ComparePath(mwUtf_GetString(t, row, 0), mwUtf_GetString(t, row, 1), p);
+  };
   int32_t row = -1;
   if (a->toc.sorted) {
     int32_t low = 0;
@@ -1296,12 +1358,14 @@ int32_t mwBpkAnalyzer_FindById(const MwBpkAnalyzer* a, int32_t id, MwBpkFileInfo
     if (low >= mwUtf_GetRowCount(map) || mwUtf_GetUint32(map, low, 0) != key) return 0;
     const uint32_t row = mwUtf_GetUint32(map, low, 1);
     // A map row naming no TOC row is not followed.
-    return row <= static_cast<uint32_t>(INT32_MAX) && TocRow(a, static_cast<int32_t>(row), out) ? 1 : 0;
+    return row <= static_cast<uint32_t>(INT32_MAX) && TocRow(a, static_cast<int32_t>(row), out) ? 1
+                                                                                                : 0;
   }
   return ItocInfo(a, id, out) ? 1 : 0;
 }
 
-int32_t mwBpkAnalyzer_FindByItocPosition(const MwBpkAnalyzer* a, int32_t position, MwBpkFileInfo* out) {
+int32_t mwBpkAnalyzer_FindByItocPosition(const MwBpkAnalyzer* a, int32_t position,
+                                         MwBpkFileInfo* out) {
   ClearInfo(out);
   if (!Mounted(a) || out == nullptr) return 0;
   if (a->toc.table != nullptr) return mwBpkAnalyzer_FindByTocRow(a, position, out);
@@ -1356,5 +1420,6 @@ int32_t mwBpkAnalyzer_FindGroupMember(const MwBpkAnalyzer* a, const char* group_
   const uint64_t member = uint64_t{first} + static_cast<uint32_t>(index);
   if (member >= static_cast<uint64_t>(mwUtf_GetRowCount(a->gtoc.members))) return 0;
   const uint32_t row = mwUtf_GetUint32(a->gtoc.members, static_cast<int32_t>(member), 1);
-  return row <= static_cast<uint32_t>(INT32_MAX) && TocRow(a, static_cast<int32_t>(row), out) ? 1 : 0;
+  return row <= static_cast<uint32_t>(INT32_MAX) && TocRow(a, static_cast<int32_t>(row), out) ? 1
+                                                                                              : 0;
 }

@@ -42,7 +42,8 @@
 
 extern const char* const MWBPK_ANALYZER_VERSION_BANNER;
 
-inline constexpr int32_t MWBPK_HEADER_AREA_SIZE = 2048;  // the header area; TOC offsets count from its end
+inline constexpr int32_t MWBPK_HEADER_AREA_SIZE =
+    2048;  // the header area; TOC offsets count from its end
 inline constexpr int32_t MWBPK_CHUNK_HEADER_SIZE = 16;
 
 // Table kinds.
@@ -181,8 +182,9 @@ void mwBpkAnalyzer_ClearHeader(MwBpkHeader* header);
 // columns: BpkMode from the chunk sizes, EnableFileName from BpkMode,
 // EnableTocCrc from the checksums, EnableFileCrc from EnableTocCrc; a
 // nonempty "CrcTable" with CrcMode 0 replaces the three checksums.
-int32_t mwBpkAnalyzer_ReadHeader(int32_t* out_files, MwBpkHeader* header, const void* bytes, int64_t length,
-                                 const MwBpkAllocator* allocator, int32_t* out_reason);
+int32_t mwBpkAnalyzer_ReadHeader(int32_t* out_files, MwBpkHeader* header, const void* bytes,
+                                 int64_t length, const MwBpkAllocator* allocator,
+                                 int32_t* out_reason);
 // The checksum of a table of the kind over table[0..length): h starts at
 // 0xDEADBEEF (TOC), 0xBEEFDEAD (ITOC) or 0x00BEEF00 (GTOC); h = b + h * 769
 // for each byte; the result is ~h, or ~1 when h is 0.
@@ -192,7 +194,8 @@ uint32_t mwBpkAnalyzer_CalculateTableCrc(int32_t kind, const void* table, int64_
 // setting off, empty table), -1 otherwise (also for a chunk shorter than
 // the header says, a masked chunk, or a table of nonzero size without an
 // expected value). Another kind: E2015120612FS and 0.
-int32_t mwBpkAnalyzer_CheckTocCrc32(const MwBpkHeader* header, int32_t kind, const void* chunk, int64_t length);
+int32_t mwBpkAnalyzer_CheckTocCrc32(const MwBpkHeader* header, int32_t kind, const void* chunk,
+                                    int64_t length);
 // The checksum setting: 1 tests table checksums while mounting and hands
 // file checksums to loaders. Set by the binder from the configuration.
 void mwBpkAnalyzer_SetCrcCheck(int32_t value);
@@ -202,8 +205,8 @@ int32_t mwBpkAnalyzer_GetCrcCheck();
 // record with the allocator, which must outlive the record (as must the
 // chunk); base is where the BPK starts in its file. 1 on success, 0 on
 // failure (nothing left open).
-int32_t mwBpkAnalyzer_OpenItoc(MwBpkItoc* record, const MwBpkHeader* header, const void* chunk, int64_t length,
-                               const MwBpkAllocator* allocator, int64_t base);
+int32_t mwBpkAnalyzer_OpenItoc(MwBpkItoc* record, const MwBpkHeader* header, const void* chunk,
+                               int64_t length, const MwBpkAllocator* allocator, int64_t base);
 void mwBpkAnalyzer_CloseItoc(MwBpkItoc* record);
 // ID lookup in an ID-only ITOC: 1 found, 0 not (out cleared).
 int32_t mwBpkAnalyzer_LookupItocById(const MwBpkItoc* itoc, MwBpkLocation* out, int32_t id);
@@ -247,7 +250,8 @@ struct MwBpkAnalyzer {
 // b, round(x) = x rounded up to b): the header stage round(2048) + a plus
 // the header tables, and for each table of nonzero size its chunk rounded
 // plus a plus its table objects.
-int64_t mwBpkAnalyzer_CalculateWorkSize(const MwBpkHeader* header, int32_t read_alignment, int32_t size_alignment);
+int64_t mwBpkAnalyzer_CalculateWorkSize(const MwBpkHeader* header, int32_t read_alignment,
+                                        int32_t size_alignment);
 // The work mwFsBinder_BindBpk needs to mount the BPK whose first bytes are
 // header[0..length) without any allocator. -1 (-3 for a header too large
 // to parse) when the header cannot be read.
@@ -265,7 +269,8 @@ void mwBpkAnalyzer_Destroy(MwBpkAnalyzer* analyzer);
 // that location's file (its handle, offset and size). A mounted or failed
 // analyzer starts over; one still mounting refuses (E2007030220). 1 when
 // started, 0 when not.
-int32_t mwBpkAnalyzer_StartMount(MwBpkAnalyzer* analyzer, const char* path, const MwFsBinderFileInfo* location);
+int32_t mwBpkAnalyzer_StartMount(MwBpkAnalyzer* analyzer, const char* path,
+                                 const MwFsBinderFileInfo* location);
 // One step of the mount; 1 when another step can run at once, 0 while it
 // waits for a read or when it has ended (MWBPK_STATE_MOUNTED or
 // MWBPK_STATE_FAILED).
@@ -289,12 +294,14 @@ int32_t mwBpkAnalyzer_GetIoError(const MwBpkAnalyzer* analyzer);
 // DataL then DataH (above 0xFFFF: E2015052127). Group member: the index-th
 // member of the group at group_path ("/"-separated names from the root
 // group, compared like paths).
-int32_t mwBpkAnalyzer_FindByPath(const MwBpkAnalyzer* analyzer, const char* path, MwBpkFileInfo* out);
+int32_t mwBpkAnalyzer_FindByPath(const MwBpkAnalyzer* analyzer, const char* path,
+                                 MwBpkFileInfo* out);
 int32_t mwBpkAnalyzer_FindByTocRow(const MwBpkAnalyzer* analyzer, int32_t row, MwBpkFileInfo* out);
 int32_t mwBpkAnalyzer_FindById(const MwBpkAnalyzer* analyzer, int32_t id, MwBpkFileInfo* out);
-int32_t mwBpkAnalyzer_FindByItocPosition(const MwBpkAnalyzer* analyzer, int32_t position, MwBpkFileInfo* out);
-int32_t mwBpkAnalyzer_FindGroupMember(const MwBpkAnalyzer* analyzer, const char* group_path, int32_t index,
-                                      MwBpkFileInfo* out);
+int32_t mwBpkAnalyzer_FindByItocPosition(const MwBpkAnalyzer* analyzer, int32_t position,
+                                         MwBpkFileInfo* out);
+int32_t mwBpkAnalyzer_FindGroupMember(const MwBpkAnalyzer* analyzer, const char* group_path,
+                                      int32_t index, MwBpkFileInfo* out);
 
 // The analyzer as the binder's BPK seam (installed in the binder from the
 // start).

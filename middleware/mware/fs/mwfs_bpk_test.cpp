@@ -42,8 +42,9 @@ using mwfstest::WaitLoader;
 using mwtest::ErrorCapture;
 
 std::string Text(size_t n, uint32_t seed) {
-  static const char* const kWords[] = {"pilot ",   "machine ", "beam rifle ", "shield ", "stage ",  "\n",
-                                       "HP 4200 ", "EN 180 ",  "carrier ",    "launch ", "attack ", "evade "};
+  static const char* const kWords[] = {"pilot ",   "machine ", "beam rifle ", "shield ",
+                                       "stage ",   "\n",       "HP 4200 ",    "EN 180 ",
+                                       "carrier ", "launch ",  "attack ",     "evade "};
   std::string s;
   uint32_t x = seed;
   while (s.size() < n) {
@@ -91,7 +92,8 @@ BpkFile ToFile(const Entry& e) {
   return f;
 }
 
-std::vector<uint8_t> Build(const std::vector<Entry>& entries, BpkOptions options, BpkLayout* layout = nullptr) {
+std::vector<uint8_t> Build(const std::vector<Entry>& entries, BpkOptions options,
+                           BpkLayout* layout = nullptr) {
   BpkWriter w(std::move(options));
   for (const Entry& e : entries) w.Add(ToFile(e));
   return w.Build(layout);
@@ -109,7 +111,8 @@ std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v
 
 // Adds delta to the big-endian 32-bit number at b[at].
 void AddBE32(std::vector<uint8_t>& b, size_t at, uint32_t delta) {
-  const uint32_t v = uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+  const uint32_t v =
+      uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
   mwtest::UtfWriter::PutBE32(b, at, v + delta);
 }
 
@@ -129,7 +132,9 @@ TEST(MwBpkReader, HeaderLimitsAndDefaults) {
     int32_t reason;
     std::function<void(const MwBpkHeader&)> check;
   };
-  auto set_size = [](uint32_t size) { return [size](std::vector<uint8_t>& b) { mwfstest::PutLE32(b, 8, size); }; };
+  auto set_size = [](uint32_t size) {
+    return [size](std::vector<uint8_t>& b) { mwfstest::PutLE32(b, 8, size); };
+  };
   BpkOptions no_mode;
   no_mode.id_map = true;
   no_mode.omit = {"BpkMode", "EnableFileName"};
@@ -164,7 +169,11 @@ TEST(MwBpkReader, HeaderLimitsAndDefaults) {
        nullptr},
       {"not a BPK", {}, [](std::vector<uint8_t>& b) { b[3] = 'X'; }, MWBPK_HEADER_NOT_BPK, nullptr},
       {"masked", masked, nullptr, MWBPK_HEADER_MASKED, nullptr},
-      {"lying table", {}, [](std::vector<uint8_t>& b) { AddBE32(b, 16 + 4, 1); }, MWBPK_HEADER_BROKEN, nullptr},
+      {"lying table",
+       {},
+       [](std::vector<uint8_t>& b) { AddBE32(b, 16 + 4, 1); },
+       MWBPK_HEADER_BROKEN,
+       nullptr},
       {"BpkMode from the chunks", no_mode, nullptr, MWBPK_HEADER_OK,
        [](const MwBpkHeader& h) {
          EXPECT_EQ(h.bpk_mode, 2);
@@ -212,12 +221,12 @@ TEST(MwBpkReader, HeaderReadsStayInsideTheBytesGiven) {
   int32_t reason = -1;
   // Exactly the header chunk: read; one byte less: refused, and nothing past
   // the copy is touched (ASan watches the exact-size copy).
-  for (size_t cut :
-       {size_t{16} + layout.header_table_size, size_t{15} + layout.header_table_size, size_t{12}, size_t{3}}) {
+  for (size_t cut : {size_t{16} + layout.header_table_size, size_t{15} + layout.header_table_size,
+                     size_t{12}, size_t{3}}) {
     SCOPED_TRACE(cut);
     std::vector<uint8_t> exact(bpk.begin(), bpk.begin() + static_cast<std::ptrdiff_t>(cut));
-    const int32_t ok =
-        mwBpkAnalyzer_ReadHeader(nullptr, &h, exact.data(), static_cast<int64_t>(cut), &heap.allocator, &reason);
+    const int32_t ok = mwBpkAnalyzer_ReadHeader(
+        nullptr, &h, exact.data(), static_cast<int64_t>(cut), &heap.allocator, &reason);
     EXPECT_EQ(ok, cut == 16 + layout.header_table_size ? 1 : 0);
     if (cut == 3) {
       EXPECT_EQ(reason, MWBPK_HEADER_NOT_BPK);
@@ -254,9 +263,12 @@ TEST(MwBpkReader, TableChecksums) {
   const int32_t saved = mwBpkAnalyzer_GetCrcCheck();
   mwBpkAnalyzer_SetCrcCheck(1);
   EXPECT_EQ(mwBpkAnalyzer_CheckTocCrc32(&h, MWBPK_TABLE_TOC, toc, toc_size), 0);
-  EXPECT_EQ(mwBpkAnalyzer_CheckTocCrc32(&h, MWBPK_TABLE_ITOC, itoc, static_cast<int64_t>(l.itoc_size)), 0);
-  EXPECT_EQ(mwBpkAnalyzer_CheckTocCrc32(&h, MWBPK_TABLE_GTOC, nullptr, 0), 0);         // no GTOC
-  EXPECT_EQ(mwBpkAnalyzer_CheckTocCrc32(&h, MWBPK_TABLE_TOC, toc, toc_size - 1), -1);  // short chunk
+  EXPECT_EQ(
+      mwBpkAnalyzer_CheckTocCrc32(&h, MWBPK_TABLE_ITOC, itoc, static_cast<int64_t>(l.itoc_size)),
+      0);
+  EXPECT_EQ(mwBpkAnalyzer_CheckTocCrc32(&h, MWBPK_TABLE_GTOC, nullptr, 0), 0);  // no GTOC
+  EXPECT_EQ(mwBpkAnalyzer_CheckTocCrc32(&h, MWBPK_TABLE_TOC, toc, toc_size - 1),
+            -1);  // short chunk
   std::vector<uint8_t> changed(toc, toc + toc_size);
   changed[40] ^= 1;
   EXPECT_EQ(mwBpkAnalyzer_CheckTocCrc32(&h, MWBPK_TABLE_TOC, changed.data(), toc_size), -1);
@@ -266,7 +278,8 @@ TEST(MwBpkReader, TableChecksums) {
   {
     ErrorCapture errors;
     EXPECT_EQ(mwBpkAnalyzer_CheckTocCrc32(&h, 3, toc, toc_size), 0);
-    EXPECT_TRUE(errors.Has("E2015120612FS:Illegal toc type for mwBpkAnalyzer_CheckTocCrc32(type:3)"));
+    EXPECT_TRUE(
+        errors.Has("E2015120612FS:Illegal toc type for mwBpkAnalyzer_CheckTocCrc32(type:3)"));
   }
   mwBpkAnalyzer_SetCrcCheck(0);
   EXPECT_EQ(mwBpkAnalyzer_CheckTocCrc32(&h, MWBPK_TABLE_TOC, changed.data(), toc_size), 0);
@@ -291,8 +304,8 @@ TEST(MwBpkReader, IdOnlyFilesLieInIdOrderPaddedToTheAlignment) {
   EXPECT_EQ(h.bpk_mode, 0);
   MwBpkItoc itoc{};
   const int64_t base = 1000;  // where the BPK would start in its file
-  ASSERT_EQ(mwBpkAnalyzer_OpenItoc(&itoc, &h, bpk.data() + l.itoc_offset, static_cast<int64_t>(l.itoc_size),
-                                   &heap.allocator, base),
+  ASSERT_EQ(mwBpkAnalyzer_OpenItoc(&itoc, &h, bpk.data() + l.itoc_offset,
+                                   static_cast<int64_t>(l.itoc_size), &heap.allocator, base),
             1);
   struct Case {
     int32_t id;
@@ -341,7 +354,9 @@ class BpkTest : public ::testing::Test {
     ASSERT_EQ(mwFsBinder_Create(&binder_), 0);
   }
 
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) { return dir_.Write(name, Str(bytes)); }
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    return dir_.Write(name, Str(bytes));
+  }
 
   // The work a BPK file needs, from its first 2048 bytes.
   static int32_t WorkFor(const std::string& path) {
@@ -359,7 +374,8 @@ class BpkTest : public ::testing::Test {
     if (work_size < 0) work_size = WorkFor(path);
     void* work = nullptr;
     if (work_size > 0) {
-      works_.push_back(std::make_unique<std::vector<uint8_t>>(static_cast<size_t>(work_size), 0xAB));
+      works_.push_back(
+          std::make_unique<std::vector<uint8_t>>(static_cast<size_t>(work_size), 0xAB));
       work = works_.back()->data();
     }
     uint32_t id = 0;
@@ -387,7 +403,8 @@ class BpkTest : public ::testing::Test {
       r.status = WaitLoader(l);
       int64_t size = -1;
       mwFsLoader_GetLoadedSize64(l, &size);
-      if (r.status == MWFS_LOADER_STATUS_COMPLETE) r.data.assign(buffer.begin(), buffer.begin() + size);
+      if (r.status == MWFS_LOADER_STATUS_COMPLETE)
+        r.data.assign(buffer.begin(), buffer.begin() + size);
     } else {
       mwFsLoader_GetStatus(l, &r.status);
     }
@@ -422,7 +439,8 @@ TEST_F(BpkTest, FilesLoadByPathIdAndNumberAndDecompressInPlace) {
     o.table_checksums = true;
     o.codec = 0;
     BpkLayout layout;
-    const std::string path = Write(sorted ? "game.bpk" : "unsorted.bpk", Build(entries, o, &layout));
+    const std::string path =
+        Write(sorted ? "game.bpk" : "unsorted.bpk", Build(entries, o, &layout));
     const uint32_t id = Bind(path);
     ASSERT_NE(id, 0u) << errors_.Dump();
     ASSERT_EQ(WaitBinding(id), MWFS_BIND_STATUS_COMPLETE) << errors_.Dump();
@@ -464,14 +482,17 @@ TEST_F(BpkTest, FilesLoadByPathIdAndNumberAndDecompressInPlace) {
     snprintf(number, sizeof number, "*%09d", row);
     EXPECT_EQ(Load(number).data, entries[2].data);
     std::vector<MwBpkContentsRecord> records(entries.size());
-    ASSERT_EQ(mwFsBinder_GetContentsFileInfoByIndex(id, 0, static_cast<int32_t>(entries.size()), records.data()), 0);
+    ASSERT_EQ(mwFsBinder_GetContentsFileInfoByIndex(id, 0, static_cast<int32_t>(entries.size()),
+                                                    records.data()),
+              0);
     for (size_t i = 0; i < entries.size(); ++i) {
       const MwBpkContentsRecord& r = records[static_cast<size_t>(layout.toc_row[i])];
       EXPECT_EQ(r.id, entries[i].id);
       EXPECT_EQ(r.offset, static_cast<int64_t>(layout.file_offsets[i]));
       EXPECT_EQ(r.extracted_size, static_cast<int32_t>(entries[i].data.size()));
       const std::vector<uint8_t> stored = ToFile(entries[i]).stored;
-      EXPECT_EQ(r.checksum, stored.empty() ? 0u : mwfstest::FileChecksum(stored));  // none for empty files
+      EXPECT_EQ(r.checksum,
+                stored.empty() ? 0u : mwfstest::FileChecksum(stored));  // none for empty files
     }
     EXPECT_EQ(mwFsBinder_GetContentsFileInfoByIndex(id, 5, 2, records.data()), -1);
     EXPECT_TRUE(errors_.Has("E2007032002"));
@@ -562,12 +583,19 @@ TEST_F(BpkTest, BrokenArchivesFailToMountWithAReport) {
   auto patch_row_offset = [](uint64_t offset) {
     return [offset](std::vector<uint8_t>& b, const BpkLayout& l) {
       // The file offset column (4) of TOC row 1.
-      mwtest::UtfWriter::PutBE64(b, l.toc_offset + 16 + l.toc.row_value[4] + l.toc.row_width, offset);
+      mwtest::UtfWriter::PutBE64(b, l.toc_offset + 16 + l.toc.row_value[4] + l.toc.row_width,
+                                 offset);
     };
   };
   const Case cases[] = {
-      {"not a BPK", {}, [](std::vector<uint8_t>& b, const BpkLayout&) { b[0] = 'Q'; }, "E2011022805"},
-      {"empty file", {}, [](std::vector<uint8_t>& b, const BpkLayout&) { b.clear(); }, "E2011022805"},
+      {"not a BPK",
+       {},
+       [](std::vector<uint8_t>& b, const BpkLayout&) { b[0] = 'Q'; },
+       "E2011022805"},
+      {"empty file",
+       {},
+       [](std::vector<uint8_t>& b, const BpkLayout&) { b.clear(); },
+       "E2011022805"},
       {"header chunk too large",
        {},
        [](std::vector<uint8_t>& b, const BpkLayout&) { mwfstest::PutLE32(b, 8, 2033); },
@@ -576,8 +604,10 @@ TEST_F(BpkTest, BrokenArchivesFailToMountWithAReport) {
        {},
        [](std::vector<uint8_t>& b, const BpkLayout&) { b.resize(100); },
        "E2011022806"},
-      {"masked header", masked_header, nullptr, "E2024121320:BPK Analyzer::A masked table can not be read.GET_HEADER"},
-      {"masked TOC", masked_toc, nullptr, "E2024121320:BPK Analyzer::A masked table can not be read.GET_TOC"},
+      {"masked header", masked_header, nullptr,
+       "E2024121320:BPK Analyzer::A masked table can not be read.GET_HEADER"},
+      {"masked TOC", masked_toc, nullptr,
+       "E2024121320:BPK Analyzer::A masked table can not be read.GET_TOC"},
       {"TOC size past the end", lying_toc_size, nullptr,
        "E2024121321:BPK Analyzer::The table points outside the BPK file.ALLOC_TOC"},
       {"file cut inside the TOC",
@@ -596,10 +626,14 @@ TEST_F(BpkTest, BrokenArchivesFailToMountWithAReport) {
        "E2024121321:BPK Analyzer::The table points outside the BPK file.GET_ITOC"},
       {"TOC table lies about its size",
        {},
-       [](std::vector<uint8_t>& b, const BpkLayout& l) { AddBE32(b, l.toc_offset + 16 + 4, 8); },  // the @UTF body size
+       [](std::vector<uint8_t>& b, const BpkLayout& l) {
+         AddBE32(b, l.toc_offset + 16 + 4, 8);
+       },  // the @UTF body size
        "E2011022806"},
       {"TOC checksum differs", checked,
-       [](std::vector<uint8_t>& b, const BpkLayout& l) { b[l.toc_offset + l.toc_size - 3] ^= 0x20; },
+       [](std::vector<uint8_t>& b, const BpkLayout& l) {
+         b[l.toc_offset + l.toc_size - 3] ^= 0x20;
+       },
        "E2013092525:BPK Analyzer::CRC Error in GET_TOC"},
   };
   for (const Case& c : cases) {
@@ -674,7 +708,8 @@ TEST_F(BpkTest, CompressedMembersThatCannotBeDecodedFailTheLoad) {
   const std::string noise = Pattern(5000, 11);
   BpkWriter w;
   BpkFile grows{"", "noise.bin", LzpackCompress(noise), static_cast<uint32_t>(noise.size()), 1, ""};
-  BpkFile unsigned_data{"", "plain.bin", Bytes(Pattern(400, 12)), 800, 2, ""};  // says compressed, is not
+  BpkFile unsigned_data{"",  "plain.bin", Bytes(Pattern(400, 12)),
+                        800, 2,           ""};  // says compressed, is not
   BpkFile fine{"", "fine.txt", LzpackCompress(Text(8000, 13)), 8000, 3, ""};
   w.Add(grows);
   w.Add(unsigned_data);
@@ -691,7 +726,8 @@ TEST_F(BpkTest, CompressedMembersThatCannotBeDecodedFailTheLoad) {
   const Case cases[] = {
       // Data that grows would overwrite its own input when decoded in place.
       {"noise.bin", 1 << 17, MWFS_LOADER_STATUS_ERROR, "E2008090502:Decoded size is incorrect."},
-      {"plain.bin", 1 << 17, MWFS_LOADER_STATUS_ERROR, "E2008090501:Failed to get compressed data size."},
+      {"plain.bin", 1 << 17, MWFS_LOADER_STATUS_ERROR,
+       "E2008090501:Failed to get compressed data size."},
       {"fine.txt", 7999, MWFS_LOADER_STATUS_ERROR,
        "E2008090510:Can not load a part of compressed data. Load whole of data at a time."},
       {"fine.txt", 8000, MWFS_LOADER_STATUS_COMPLETE, nullptr},
@@ -711,7 +747,8 @@ TEST_F(BpkTest, CompressedMembersThatCannotBeDecodedFailTheLoad) {
 TEST_F(BpkTest, TablesComeFromTheWorkOrTheUserHeap) {
   // Enough files that the tables do not fit where the header was read.
   std::vector<Entry> entries;
-  for (int i = 0; i < 300; ++i) entries.push_back({"dir", "file" + std::to_string(i), Pattern(20, i), false, i, ""});
+  for (int i = 0; i < 300; ++i)
+    entries.push_back({"dir", "file" + std::to_string(i), Pattern(20, i), false, i, ""});
   BpkOptions o;
   o.id_map = true;
   const std::string path = Write("work.bpk", Build(entries, o));
@@ -730,7 +767,8 @@ TEST_F(BpkTest, TablesComeFromTheWorkOrTheUserHeap) {
   EXPECT_EQ(WaitBinding(short_id), MWFS_BIND_STATUS_ERROR);
   int missing = -1;
   for (const std::string& m : errors_.Messages()) {
-    if (sscanf(m.c_str(), "E2008020104F:BPK Analyzer::Need %d byte more memory.", &missing) == 1) break;
+    if (sscanf(m.c_str(), "E2008020104F:BPK Analyzer::Need %d byte more memory.", &missing) == 1)
+      break;
   }
   ASSERT_GT(missing, 0) << errors_.Dump();
   EXPECT_TRUE(errors_.Has("E2008020104F:BPK Analyzer::Need " + std::to_string(missing) +
@@ -776,8 +814,9 @@ TEST_F(BpkTest, TablesComeFromTheWorkOrTheUserHeap) {
 TEST_F(BpkTest, ManyLoadersReadOneArchiveAtOnce) {
   std::vector<Entry> entries;
   for (int i = 0; i < 12; ++i) {
-    entries.push_back(
-        {"d", "f" + std::to_string(i), i % 2 ? Text(20000 + i * 100, i) : Pattern(30000, i), i % 2 == 1, 100 + i, ""});
+    entries.push_back({"d", "f" + std::to_string(i),
+                       i % 2 ? Text(20000 + i * 100, i) : Pattern(30000, i), i % 2 == 1, 100 + i,
+                       ""});
   }
   const std::string path = Write("many.bpk", Build(entries, {}));
   const uint32_t id = Bind(path);
@@ -787,7 +826,8 @@ TEST_F(BpkTest, ManyLoadersReadOneArchiveAtOnce) {
   for (size_t i = 0; i < entries.size(); ++i) {
     ASSERT_EQ(mwFsLoader_Create(&loaders[i]), 0);
     const std::string p = "d/f" + std::to_string(i);
-    ASSERT_EQ(mwFsLoader_Load(loaders[i], binder_, p.c_str(), 0, 40000, buffers[i].data(), 40000), 0);
+    ASSERT_EQ(mwFsLoader_Load(loaders[i], binder_, p.c_str(), 0, 40000, buffers[i].data(), 40000),
+              0);
   }
   for (size_t i = 0; i < entries.size(); ++i) {
     SCOPED_TRACE(i);
@@ -818,7 +858,8 @@ TEST_F(BpkTest, AnalyzerObjectsMountAndFindGroupMembers) {
   EXPECT_EQ(mwBpkAnalyzer_StartMount(&a, path.c_str(), nullptr), 0);
   EXPECT_TRUE(errors_.Has("E2007030220:Previous mount process is still working."));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (mwBpkAnalyzer_GetState(&a) != MWBPK_STATE_MOUNTED && mwBpkAnalyzer_GetState(&a) != MWBPK_STATE_FAILED &&
+  while (mwBpkAnalyzer_GetState(&a) != MWBPK_STATE_MOUNTED &&
+         mwBpkAnalyzer_GetState(&a) != MWBPK_STATE_FAILED &&
          std::chrono::steady_clock::now() < deadline) {
     if (mwBpkAnalyzer_Step(&a) == 0) mwThread_Sleep(1);
   }
@@ -831,9 +872,10 @@ TEST_F(BpkTest, AnalyzerObjectsMountAndFindGroupMembers) {
     int file;  // -1: none
   };
   const Case cases[] = {
-      {"voice/battle", 0, 0}, {"voice/battle", 1, 3},  {"/VOICE\\Battle", 1, 3}, {"voice/event", 0, 4},
-      {"bgm", 1, 2},          {"voice/battle", 2, -1}, {"voice//battle", 0, -1}, {"voice/none", 0, -1},
-      {"battle", 0, -1},      {"voice", 0, -1},
+      {"voice/battle", 0, 0},   {"voice/battle", 1, 3}, {"/VOICE\\Battle", 1, 3},
+      {"voice/event", 0, 4},    {"bgm", 1, 2},          {"voice/battle", 2, -1},
+      {"voice//battle", 0, -1}, {"voice/none", 0, -1},  {"battle", 0, -1},
+      {"voice", 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.group) + " " + std::to_string(c.index));
@@ -841,7 +883,8 @@ TEST_F(BpkTest, AnalyzerObjectsMountAndFindGroupMembers) {
     ASSERT_EQ(mwBpkAnalyzer_FindGroupMember(&a, c.group, c.index, &info), c.file >= 0 ? 1 : 0);
     if (c.file >= 0) {
       EXPECT_STREQ(info.name, entries[static_cast<size_t>(c.file)].name.c_str());
-      EXPECT_EQ(info.offset, static_cast<int64_t>(layout.file_offsets[static_cast<size_t>(c.file)]));
+      EXPECT_EQ(info.offset,
+                static_cast<int64_t>(layout.file_offsets[static_cast<size_t>(c.file)]));
     } else {
       EXPECT_EQ(info.id, -1);
     }

@@ -89,9 +89,11 @@ int32_t CHeapFree(MwCheap* heap, void* pointer) {
   // An allocation is the data of a record that has a successor; the data of
   // the last record is free space.
   MwCheap* block = heap;
-  while (block != nullptr && !(block->next != nullptr && block->data == pointer)) block = block->next;
+  while (block != nullptr && !(block->next != nullptr && block->data == pointer))
+    block = block->next;
   if (block == nullptr) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008072120:CHeap::Cannot found the appropriate memory block.");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2008072120:CHeap::Cannot found the appropriate memory block.");
     return MW_RESULT_NG;
   }
   if (block->next->next != nullptr) {

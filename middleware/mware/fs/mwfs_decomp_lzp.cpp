@@ -18,8 +18,10 @@ constexpr int32_t kCodecKind = 0;
 
 void Release(void*) {}
 
-int64_t Decode(void* work, const void* source, int64_t source_length, void* destination, int64_t destination_capacity) {
-  return mwLzp_Decode(static_cast<LzpWork*>(work)->save, source, source_length, destination, destination_capacity);
+int64_t Decode(void* work, const void* source, int64_t source_length, void* destination,
+               int64_t destination_capacity) {
+  return mwLzp_Decode(static_cast<LzpWork*>(work)->save, source, source_length, destination,
+                      destination_capacity);
 }
 
 int32_t DecodedSize(void*, const void* source, int64_t source_length, int64_t* out_size) {
@@ -30,7 +32,9 @@ int32_t DecodedSize(void*, const void* source, int64_t source_length, int64_t* o
 
 int32_t CodecKind(void*) { return kCodecKind; }
 
-int32_t IsSignature(void*, const void* source, int64_t length) { return mwLzp_IsSignature(source, length); }
+int32_t IsSignature(void*, const void* source, int64_t length) {
+  return mwLzp_IsSignature(source, length);
+}
 
 void Reserved(void*) {}
 

@@ -18,7 +18,9 @@ void mwFsJob_Init(MwFsJob* job, MwFsJobStep step, void* user, int32_t priority) 
   mwAtomic_Store(&job->priority, priority);
 }
 
-void mwFsJob_SetPriority(MwFsJob* job, int32_t priority) { mwAtomic_Store(&job->priority, priority); }
+void mwFsJob_SetPriority(MwFsJob* job, int32_t priority) {
+  mwAtomic_Store(&job->priority, priority);
+}
 
 int32_t mwFsJob_GetPriority(const MwFsJob* job) { return mwAtomic_Load(&job->priority); }
 
@@ -65,13 +67,15 @@ MwFsJob* PopJob(MwFsDevice* device) {
 
 }  // namespace
 
-int32_t mwFsDevice_Create(MwFsDevice* device, const char* name, int32_t threaded, int32_t priority) {
+int32_t mwFsDevice_Create(MwFsDevice* device, const char* name, int32_t threaded,
+                          int32_t priority) {
   if (device == nullptr || name == nullptr) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2012042051", MW_RESULT_INVALID_PARAMETER);
     return MW_RESULT_INVALID_PARAMETER;
   }
   if (strlen(name) >= static_cast<size_t>(MWFS_DEVICE_NAME_LENGTH)) {
-    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2012042052:device thread name is too long.(length must be under %d.)",
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR,
+                       "E2012042052:device thread name is too long.(length must be under %d.)",
                        static_cast<uintptr_t>(MWFS_DEVICE_NAME_LENGTH - 1));
     return MW_RESULT_INVALID_PARAMETER;
   }
@@ -225,8 +229,8 @@ int32_t ClaimMemoryPath(const char* path, int32_t* out_flag) {
 
 }  // namespace
 
-int32_t mwFsIoDevice_Create(int32_t device_id, const MwFsIoInterface* io, MwFsClaimFunc claim, int32_t threaded,
-                            int32_t priority) {
+int32_t mwFsIoDevice_Create(int32_t device_id, const MwFsIoInterface* io, MwFsClaimFunc claim,
+                            int32_t threaded, int32_t priority) {
   if (device_id < 0 || device_id >= MWFS_MAX_DEVICES) {
     mwErr_NotifyFormat2(MW_ERR_LEVEL_ERROR, "E2012042505:Device ID %d is out of range.(0-%d)",
                         static_cast<uintptr_t>(static_cast<intptr_t>(device_id)),
@@ -273,10 +277,10 @@ int32_t mwFsIoDevice_Create(int32_t device_id, const MwFsIoInterface* io, MwFsCl
 int32_t mwFsIoDevice_CreateDefaults(int32_t threaded) {
   for (MwFsIoDevice*& slot : g_table.slots) slot = nullptr;
   g_table.ready = true;
-  if (mwFsIoDevice_Create(MWFS_DEVICE_FILE_ACCESS, mwFsIo_GetFileAccessInterface(), ClaimEveryPath, threaded,
-                          kFileAccessPriority) != MW_RESULT_OK ||
-      mwFsIoDevice_Create(MWFS_DEVICE_MEMORY, mwFsIo_GetMemoryInterface(), ClaimMemoryPath, threaded,
-                          kMemoryPriority) != MW_RESULT_OK) {
+  if (mwFsIoDevice_Create(MWFS_DEVICE_FILE_ACCESS, mwFsIo_GetFileAccessInterface(), ClaimEveryPath,
+                          threaded, kFileAccessPriority) != MW_RESULT_OK ||
+      mwFsIoDevice_Create(MWFS_DEVICE_MEMORY, mwFsIo_GetMemoryInterface(), ClaimMemoryPath,
+                          threaded, kMemoryPriority) != MW_RESULT_OK) {
     mwFsIoDevice_DestroyAll();
     return MW_RESULT_NG;
   }

@@ -49,8 +49,8 @@ struct MwFsDevice {
   // Job queue.
   alignas(8) uint8_t cs_work[MW_CS_WORK_SIZE];
   MwCs* cs;
-  MwFsJob* head;      // singly linked list
-  MwFsJob* current;   // a job that runs again before any other
+  MwFsJob* head;     // singly linked list
+  MwFsJob* current;  // a job that runs again before any other
   // Wake event of the worker thread.
   alignas(8) uint8_t wake_work[MW_EVENT_WORK_SIZE];
   MwEvent* wake;

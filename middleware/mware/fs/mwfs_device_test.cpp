@@ -28,7 +28,8 @@ struct Journal {
   }
   bool WaitFor(size_t count) {
     std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(10), [&] { return entries.size() >= count; });
+    return changed.wait_for(lock, std::chrono::seconds(10),
+                            [&] { return entries.size() >= count; });
   }
   void OpenGate() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -63,7 +64,8 @@ struct ScriptedJob {
     if (self->step == 1 && self->queue_on_first_step != nullptr) {
       mwFsDevice_QueueJob(self->device, &self->queue_on_first_step->job);
     }
-    const size_t i = self->step - 1 < self->results.size() ? self->step - 1 : self->results.size() - 1;
+    const size_t i =
+        self->step - 1 < self->results.size() ? self->step - 1 : self->results.size() - 1;
     const int32_t result = self->results[i];
     // Recorded last: once the test has seen every entry it may destroy the
     // jobs, so the step touches nothing of them afterwards.
@@ -116,7 +118,8 @@ TEST(MwFsDevice, QueueServesByPriorityWhileTheDeviceIsBusy) {
         jobs[i].device = device;
         jobs[i].results = k.jobs[i].results;
         mwFsJob_Init(&jobs[i].job, ScriptedJob::Step, &jobs[i], k.jobs[i].priority);
-        if (k.jobs[i].queue_on_first_step >= 0) jobs[i].queue_on_first_step = &jobs[k.jobs[i].queue_on_first_step];
+        if (k.jobs[i].queue_on_first_step >= 0)
+          jobs[i].queue_on_first_step = &jobs[k.jobs[i].queue_on_first_step];
       }
       mwFsDevice_QueueJob(device, &gate.job);
       ASSERT_TRUE(journal.WaitFor(1));  // the device is inside the gate job
@@ -185,7 +188,8 @@ TEST(MwFsDevice, DeviceTableRefusesBadRequests) {
 
   MwFsDevice named;
   EXPECT_EQ(mwFsDevice_Create(&named, "a device name of thirty-two chars", 0, 0), -2);
-  EXPECT_TRUE(errors.Has("E2012042052:device thread name is too long.(length must be under 31.)")) << errors.Dump();
+  EXPECT_TRUE(errors.Has("E2012042052:device thread name is too long.(length must be under 31.)"))
+      << errors.Dump();
 
   // Codecs without a decoder.
   EXPECT_EQ(mwFsDecodeDevice_GetDecoder(0, MWFS_CODEC_SLOT_128), nullptr);

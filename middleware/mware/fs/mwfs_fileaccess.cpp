@@ -28,20 +28,37 @@ MwFsNativeFile* Record(MwFsIoHandle handle) { return static_cast<MwFsNativeFile*
 bool OpenFlags(int32_t mode, int32_t access, int* out) {
   int flags = 0;
   switch (access) {
-    case MWFS_ACCESS_READ: flags = O_RDONLY; break;
-    case MWFS_ACCESS_WRITE: flags = O_WRONLY; break;
-    case MWFS_ACCESS_READ_WRITE: flags = O_RDWR; break;
-    default: return false;
+    case MWFS_ACCESS_READ:
+      flags = O_RDONLY;
+      break;
+    case MWFS_ACCESS_WRITE:
+      flags = O_WRONLY;
+      break;
+    case MWFS_ACCESS_READ_WRITE:
+      flags = O_RDWR;
+      break;
+    default:
+      return false;
   }
   switch (mode) {
     case MWFS_OPEN_ALWAYS:
-    case MWFS_OPEN_ALWAYS_2: flags |= O_CREAT; break;
-    case MWFS_OPEN_CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
-    case MWFS_OPEN_CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case MWFS_OPEN_ALWAYS_2:
+      flags |= O_CREAT;
+      break;
+    case MWFS_OPEN_CREATE_ALWAYS:
+      flags |= O_CREAT | O_TRUNC;
+      break;
+    case MWFS_OPEN_CREATE_NEW:
+      flags |= O_CREAT | O_EXCL;
+      break;
     case MWFS_OPEN_EXISTING:
-    case MWFS_OPEN_EXISTING_2: break;
-    case MWFS_OPEN_TRUNCATE_EXISTING: flags |= O_TRUNC; break;
-    default: return false;
+    case MWFS_OPEN_EXISTING_2:
+      break;
+    case MWFS_OPEN_TRUNCATE_EXISTING:
+      flags |= O_TRUNC;
+      break;
+    default:
+      return false;
   }
   *out = flags | O_CLOEXEC;
   return true;
@@ -59,8 +76,8 @@ void CreateDirectories(char* path) {
 }
 
 void WarnOpen(int error, const char* path) {
-  mwErr_NotifyFormat2(MW_ERR_LEVEL_WARNING, "W2007060101:Can not open file. (err = %d, path = %s)", Value(error),
-                      Value(path));
+  mwErr_NotifyFormat2(MW_ERR_LEVEL_WARNING, "W2007060101:Can not open file. (err = %d, path = %s)",
+                      Value(error), Value(path));
 }
 
 int32_t FileExists(const char* path, int32_t* out_flag) {
@@ -70,7 +87,8 @@ int32_t FileExists(const char* path, int32_t* out_flag) {
   }
   char native[kNativePathMax];
   struct stat st;
-  *out_flag = mwFsPath_ToNative(native, sizeof native, path) && stat(native, &st) == 0 && !S_ISDIR(st.st_mode)
+  *out_flag = mwFsPath_ToNative(native, sizeof native, path) && stat(native, &st) == 0 &&
+                      !S_ISDIR(st.st_mode)
                   ? 1
                   : 0;
   return MW_RESULT_OK;
@@ -87,7 +105,8 @@ int32_t FileRemove(const char* path) {
     if (unlink(native) == 0) return MW_RESULT_OK;
     error = errno;
   }
-  mwErr_NotifyFormat2(MW_ERR_LEVEL_WARNING, "W2008091031:Can not delete file. (err = %d, path = %s)", Value(error),
+  mwErr_NotifyFormat2(MW_ERR_LEVEL_WARNING,
+                      "W2008091031:Can not delete file. (err = %d, path = %s)", Value(error),
                       Value(path));
   return MW_RESULT_NG;
 }
@@ -124,7 +143,8 @@ int32_t FileOpen(const char* path, int32_t mode, int32_t access, MwFsIoHandle* o
   MwFsNativeFile* file = static_cast<MwFsNativeFile*>(mwFsIo_AllocateRecord(&record_size));
   if (file == nullptr || record_size < static_cast<int32_t>(sizeof(MwFsNativeFile))) {
     mwFsIo_FreeRecord(file);
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008070911:Can not allocate file handle. (Increase max_files of MwFsConfig.)");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2008070911:Can not allocate file handle. (Increase max_files of MwFsConfig.)");
     return MW_RESULT_NG;
   }
   int flags = 0;
@@ -149,7 +169,8 @@ int32_t FileOpen(const char* path, int32_t mode, int32_t access, MwFsIoHandle* o
       const int stat_error = errno;
       close(fd);
       mwFsIo_FreeRecord(file);
-      mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2015091623:Can not get file size. (err = %d)", Value(stat_error));
+      mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2015091623:Can not get file size. (err = %d)",
+                         Value(stat_error));
       return MW_RESULT_NG;
     }
     if (S_ISDIR(st.st_mode)) {
@@ -188,7 +209,8 @@ int32_t FileGetSize(MwFsIoHandle handle, int64_t* out_size) {
   return MW_RESULT_OK;
 }
 
-int32_t FileRead(MwFsIoHandle handle, int64_t offset, int64_t size, void* buffer, int64_t buffer_size) {
+int32_t FileRead(MwFsIoHandle handle, int64_t offset, int64_t size, void* buffer,
+                 int64_t buffer_size) {
   MwFsNativeFile* file = Record(handle);
   if (file == nullptr) return MW_RESULT_INVALID_PARAMETER;
   int64_t count = size < buffer_size ? size : buffer_size;
@@ -200,8 +222,8 @@ int32_t FileRead(MwFsIoHandle handle, int64_t offset, int64_t size, void* buffer
   int64_t done = 0;
   int error = offset < 0 || buffer == nullptr ? EINVAL : 0;
   while (error == 0 && done < count) {
-    const ssize_t n = pread(file->fd, static_cast<uint8_t*>(buffer) + done, static_cast<size_t>(count - done),
-                            static_cast<off_t>(offset + done));
+    const ssize_t n = pread(file->fd, static_cast<uint8_t*>(buffer) + done,
+                            static_cast<size_t>(count - done), static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       error = errno;
@@ -212,7 +234,8 @@ int32_t FileRead(MwFsIoHandle handle, int64_t offset, int64_t size, void* buffer
     }
   }
   if (error != 0) {
-    mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING, "W2007060103:Reading error occurred. (err = %d)", Value(error));
+    mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING, "W2007060103:Reading error occurred. (err = %d)",
+                       Value(error));
     file->last_read = -1;
     return MW_RESULT_NG;
   }
@@ -232,7 +255,8 @@ int32_t FileGetReadSize(MwFsIoHandle handle, int64_t* out_size) {
   return MW_RESULT_OK;
 }
 
-int32_t FileWrite(MwFsIoHandle handle, int64_t offset, int64_t size, const void* buffer, int64_t buffer_size) {
+int32_t FileWrite(MwFsIoHandle handle, int64_t offset, int64_t size, const void* buffer,
+                  int64_t buffer_size) {
   MwFsNativeFile* file = Record(handle);
   if (file == nullptr) return MW_RESULT_INVALID_PARAMETER;
   const int64_t count = size < buffer_size ? size : buffer_size;
@@ -249,7 +273,8 @@ int32_t FileWrite(MwFsIoHandle handle, int64_t offset, int64_t size, const void*
     }
   }
   if (error != 0) {
-    mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING, "W2007060104:Writing error occurred. (err = %d)", Value(error));
+    mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING, "W2007060104:Writing error occurred. (err = %d)",
+                       Value(error));
     file->last_write = -1;
     return MW_RESULT_NG;
   }
@@ -268,7 +293,8 @@ int32_t FileFlush(MwFsIoHandle handle) {
   MwFsNativeFile* file = Record(handle);
   if (file == nullptr) return MW_RESULT_INVALID_PARAMETER;
   if (fsync(file->fd) != 0) {
-    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2015091129:Failed to flush file buffers. (err = %d)", Value(errno));
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2015091129:Failed to flush file buffers. (err = %d)",
+                       Value(errno));
     return MW_RESULT_NG;
   }
   return MW_RESULT_OK;
@@ -293,9 +319,9 @@ int32_t FileGetNativeHandle(MwFsIoHandle handle, intptr_t* out_native) {
 }
 
 constexpr MwFsIoInterface kFileAccess = {
-    FileExists,  FileRemove,         FileRename,     FileOpen,      FileClose,          FileGetSize,
-    FileRead,    FileIsComplete,     nullptr,        FileGetReadSize, FileWrite,        FileIsComplete,
-    nullptr,     FileGetWriteSize,   FileFlush,      FileResize,    FileGetNativeHandle, nullptr,
+    FileExists, FileRemove,       FileRename, FileOpen,        FileClose,           FileGetSize,
+    FileRead,   FileIsComplete,   nullptr,    FileGetReadSize, FileWrite,           FileIsComplete,
+    nullptr,    FileGetWriteSize, FileFlush,  FileResize,      FileGetNativeHandle, nullptr,
 };
 
 }  // namespace

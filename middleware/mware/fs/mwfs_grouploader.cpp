@@ -6,7 +6,8 @@
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_hnmgr.h"
 
-const char* const MWFS_GROUP_LOADER_VERSION_BANNER = "\nMwFsGroupLoader/PCx86 Ver.1.00.75 Build:Feb 26 2019 16:48:46\n";
+const char* const MWFS_GROUP_LOADER_VERSION_BANNER =
+    "\nMwFsGroupLoader/PCx86 Ver.1.00.75 Build:Feb 26 2019 16:48:46\n";
 
 struct MwFsGroupLink {
   MwFsLoaderHn loader;
@@ -19,7 +20,8 @@ struct MwFsGroupLoaderObj {
   int32_t links_used;
   MwFsGroupLink* links[MWFS_GROUP_LINKS_PER_LOADER];
 };
-static_assert(sizeof(MwFsGroupLoaderObj) <= MWFS_GROUP_LOADER_HANDLE_SIZE, "a group loader fits its pool element");
+static_assert(sizeof(MwFsGroupLoaderObj) <= MWFS_GROUP_LOADER_HANDLE_SIZE,
+              "a group loader fits its pool element");
 
 namespace {
 
@@ -55,7 +57,9 @@ void ReleaseGroup(MwFsGroupLoaderObj* g) {
   mwHnMgr_Free(g_module.groups, g);
 }
 
-void ReleaseGroupEach(void*, void* element) { ReleaseGroup(static_cast<MwFsGroupLoaderObj*>(element)); }
+void ReleaseGroupEach(void*, void* element) {
+  ReleaseGroup(static_cast<MwFsGroupLoaderObj*>(element));
+}
 void ReleaseLinkEach(void*, void* element) { ReleaseLink(static_cast<MwFsGroupLink*>(element)); }
 
 int32_t ModuleWorkSize(const MwFsLibraryParams* p, int64_t* out) {
@@ -76,8 +80,9 @@ int32_t ModuleFinalize() { return mwFsGroupLoader_Finalize(); }
 
 }  // namespace
 
-const MwFsModule MWFS_GROUP_LOADER_MODULE = {"MwFsGroupLoader",          ModuleWorkSize, ModuleInitialize,
-                                             mwFsGroupLoader_DestroyAll, nullptr,        ModuleFinalize};
+const MwFsModule MWFS_GROUP_LOADER_MODULE = {"MwFsGroupLoader", ModuleWorkSize,
+                                             ModuleInitialize,  mwFsGroupLoader_DestroyAll,
+                                             nullptr,           ModuleFinalize};
 
 // ---- Module ----------------------------------------------------------------------------
 
@@ -87,7 +92,8 @@ int64_t mwFsGroupLoader_CalculateWorkSize(int32_t count, int32_t link_count) {
   return groups < 0 || links < 0 ? -1 : groups + links;
 }
 
-int32_t mwFsGroupLoader_Initialize(int32_t count, int32_t link_count, void* work, int64_t work_size) {
+int32_t mwFsGroupLoader_Initialize(int32_t count, int32_t link_count, void* work,
+                                   int64_t work_size) {
   mwBase_RecordVersion(MWFS_GROUP_LOADER_VERSION_BANNER);
   if (g_module.initialized) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008121502:MwFsGroupLoader is initialized twice.");
@@ -97,20 +103,23 @@ int32_t mwFsGroupLoader_Initialize(int32_t count, int32_t link_count, void* work
   g_module.initialized = true;
   if (count == 0) return MW_RESULT_OK;
   if (count < 0 || link_count <= 0) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008082624:MwFsGroupLoader can not create(invalied max_h, max_loader).");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2008082624:MwFsGroupLoader can not create(invalied max_h, max_loader).");
     return MW_RESULT_NG;
   }
   const int64_t groups_size = mwFs_PoolWorkSize(MWFS_GROUP_LOADER_HANDLE_SIZE, count);
   const int64_t links_size = mwFs_PoolWorkSize(MWFS_GROUP_LINK_SIZE, link_count);
-  if (work == nullptr || groups_size < 0 || links_size < 0 || work_size < groups_size + links_size) {
+  if (work == nullptr || groups_size < 0 || links_size < 0 ||
+      work_size < groups_size + links_size) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008082625:Not enough memory for create MwFsGroupLoader.");
     return MW_RESULT_NG;
   }
   memset(work, 0, static_cast<size_t>(groups_size + links_size));
   uint8_t* cursor = static_cast<uint8_t*>(work);
-  g_module.groups = mwHnMgr_Create(MWFS_GROUP_LOADER_HANDLE_SIZE, count, cursor, static_cast<int32_t>(groups_size));
-  g_module.links =
-      mwHnMgr_Create(MWFS_GROUP_LINK_SIZE, link_count, cursor + groups_size, static_cast<int32_t>(links_size));
+  g_module.groups = mwHnMgr_Create(MWFS_GROUP_LOADER_HANDLE_SIZE, count, cursor,
+                                   static_cast<int32_t>(groups_size));
+  g_module.links = mwHnMgr_Create(MWFS_GROUP_LINK_SIZE, link_count, cursor + groups_size,
+                                  static_cast<int32_t>(links_size));
   if (g_module.groups == nullptr || g_module.links == nullptr) {
     if (g_module.groups != nullptr) mwHnMgr_Destroy(g_module.groups);
     if (g_module.links != nullptr) mwHnMgr_Destroy(g_module.links);
@@ -125,7 +134,8 @@ int32_t mwFsGroupLoader_Initialize(int32_t count, int32_t link_count, void* work
 
 int32_t mwFsGroupLoader_Finalize() {
   if (!g_module.initialized) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008121503:MwFsGroupLoader is finalized before initialization.");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2008121503:MwFsGroupLoader is finalized before initialization.");
     return MW_RESULT_NG;
   }
   if (g_module.groups != nullptr) mwHnMgr_Destroy(g_module.groups);
@@ -165,10 +175,13 @@ int32_t mwFsGroupLoader_Create(MwFsBinderHn binder, MwFsGroupLoaderHn* out) {
   }
   int32_t size = -1;
   MwFsGroupLoaderObj* g =
-      g_module.groups != nullptr ? static_cast<MwFsGroupLoaderObj*>(mwHnMgr_Allocate(g_module.groups, &size)) : nullptr;
+      g_module.groups != nullptr
+          ? static_cast<MwFsGroupLoaderObj*>(mwHnMgr_Allocate(g_module.groups, &size))
+          : nullptr;
   if (g == nullptr) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR,
-                 "E2024121442:Can not allocate group loader handle. (Increase num_group_loaders of MwFsConfig.)");
+                 "E2024121442:Can not allocate group loader handle. (Increase num_group_loaders of "
+                 "MwFsConfig.)");
     return MW_RESULT_NG;
   }
   g->binder = binder;
@@ -179,7 +192,8 @@ int32_t mwFsGroupLoader_Create(MwFsBinderHn binder, MwFsGroupLoaderHn* out) {
 int32_t mwFsGroupLoader_Destroy(MwFsGroupLoaderHn group) {
   if (!g_module.initialized) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR,
-                 "E2008121001:MwFsGroupLoader System is already finialized. Check the groupLoader destroy timing.");
+                 "E2008121001:MwFsGroupLoader System is already finialized. Check the groupLoader "
+                 "destroy timing.");
     return MW_RESULT_NG;
   }
   MwFsGroupLoaderObj* g = Lookup(group);

@@ -30,7 +30,8 @@ int64_t mwFsGroupLoader_CalculateWorkSize(int32_t count, int32_t link_count);
 // max_h, max_loader)." (-1); a work below the two pools: "E2008082625:Not
 // enough memory for create MwFsGroupLoader." (-1). A failed initialisation
 // stays marked initialised until finalised.
-int32_t mwFsGroupLoader_Initialize(int32_t count, int32_t link_count, void* work, int64_t work_size);
+int32_t mwFsGroupLoader_Initialize(int32_t count, int32_t link_count, void* work,
+                                   int64_t work_size);
 // Before initialisation: "E2008121503:MwFsGroupLoader is finalized before
 // initialization." (-1).
 int32_t mwFsGroupLoader_Finalize();

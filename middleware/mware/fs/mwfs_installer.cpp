@@ -33,7 +33,8 @@ struct MwFsInstallerObj {
   uint8_t failed;
   uint8_t stopped;
 };
-static_assert(sizeof(MwFsInstallerObj) <= MWFS_INSTALLER_FIXED_SIZE_MODE2, "an installer fits its pool element");
+static_assert(sizeof(MwFsInstallerObj) <= MWFS_INSTALLER_FIXED_SIZE_MODE2,
+              "an installer fits its pool element");
 
 namespace {
 
@@ -74,10 +75,13 @@ int32_t Status(const MwFsInstallerObj* i) { return mwAtomic_Load(&i->status); }
 void SetStatus(MwFsInstallerObj* i, int32_t status) { mwAtomic_Store(&i->status, status); }
 
 int64_t ElementSize(int32_t max_path, int32_t mode) {
-  return RoundUp8(max_path) + (mode == 2 ? MWFS_INSTALLER_FIXED_SIZE_MODE2 : MWFS_INSTALLER_FIXED_SIZE);
+  return RoundUp8(max_path) +
+         (mode == 2 ? MWFS_INSTALLER_FIXED_SIZE_MODE2 : MWFS_INSTALLER_FIXED_SIZE);
 }
 
-int32_t FixedOffset(int32_t mode) { return mode == 2 ? MWFS_INSTALLER_FIXED_SIZE_MODE2 : MWFS_INSTALLER_FIXED_SIZE; }
+int32_t FixedOffset(int32_t mode) {
+  return mode == 2 ? MWFS_INSTALLER_FIXED_SIZE_MODE2 : MWFS_INSTALLER_FIXED_SIZE;
+}
 
 MwFsInstallerObj* Lookup(MwFsInstallerHn handle) {
   if (handle == nullptr || !g_module.initialized || g_module.pool == nullptr) return nullptr;
@@ -130,7 +134,8 @@ bool StepLocked(MwFsInstallerObj* i) {
       const int32_t s = LoaderStatus(i->loader);
       if (s == MWFS_LOADER_STATUS_LOADING) return true;
       int64_t size = -1;
-      if (s != MWFS_LOADER_STATUS_COMPLETE || mwFsLoader_GetFileSize(i->loader, &size) != MW_RESULT_OK || size < 0) {
+      if (s != MWFS_LOADER_STATUS_COMPLETE ||
+          mwFsLoader_GetFileSize(i->loader, &size) != MW_RESULT_OK || size < 0) {
         Finish(i, true);
         return true;
       }
@@ -145,7 +150,8 @@ bool StepLocked(MwFsInstallerObj* i) {
         return true;
       }
       i->chunk = left < i->buffer_size ? left : i->buffer_size;
-      if (mwFsLoader_LoadRegisteredFile(i->loader, Load64(&i->copied), i->chunk, i->buffer, i->chunk) != MW_RESULT_OK) {
+      if (mwFsLoader_LoadRegisteredFile(i->loader, Load64(&i->copied), i->chunk, i->buffer,
+                                        i->chunk) != MW_RESULT_OK) {
         Finish(i, true);
       } else {
         i->phase = kReading;
@@ -159,7 +165,8 @@ bool StepLocked(MwFsInstallerObj* i) {
       mwFsLoader_GetLoadedSize64(i->loader, &loaded);
       // A read that brings nothing would never end the copy.
       if (s != MWFS_LOADER_STATUS_COMPLETE || loaded <= 0 ||
-          mwFsWriter_Write(i->writer, i->destination, Load64(&i->copied), i->buffer, loaded) != MW_RESULT_OK) {
+          mwFsWriter_Write(i->writer, i->destination, Load64(&i->copied), i->buffer, loaded) !=
+              MW_RESULT_OK) {
         Finish(i, true);
         return true;
       }
@@ -193,7 +200,8 @@ bool StepLocked(MwFsInstallerObj* i) {
       return true;
     case kClosing: {
       if (WriterStatus(i->writer) == MWFS_WRITER_STATUS_WRITING) return true;
-      if (!i->stopped && !i->failed && WriterStatus(i->writer) != MWFS_WRITER_STATUS_COMPLETE) i->failed = 1;
+      if (!i->stopped && !i->failed && WriterStatus(i->writer) != MWFS_WRITER_STATUS_COMPLETE)
+        i->failed = 1;
       i->phase = kIdle;
       SetStatus(i, i->stopped  ? MWFS_INSTALLER_STATUS_STOP
                    : i->failed ? MWFS_INSTALLER_STATUS_ERROR
@@ -256,7 +264,9 @@ void DestroyInstaller(MwFsInstallerObj* i) {
   mwHnMgr_Free(pool, i);
 }
 
-void DestroyEach(void*, void* element) { DestroyInstaller(static_cast<MwFsInstallerObj*>(element)); }
+void DestroyEach(void*, void* element) {
+  DestroyInstaller(static_cast<MwFsInstallerObj*>(element));
+}
 
 void StopWorker() {
   if (g_module.thread != nullptr) {
@@ -272,26 +282,31 @@ void StopWorker() {
 }
 
 int32_t ModuleWorkSize(const MwFsLibraryParams* p, int64_t* out) {
-  return mwFsInstaller_CalculateWorkSize(p->config.num_installers, p->config.max_path, p->installer_thread_mode, out);
+  return mwFsInstaller_CalculateWorkSize(p->config.num_installers, p->config.max_path,
+                                         p->installer_thread_mode, out);
 }
 
 int32_t ModuleInitialize(const MwFsLibraryParams* p, void* work, int64_t size) {
-  return mwFsInstaller_Initialize(p->config.num_installers, p->config.max_path, p->installer_thread_mode, work, size);
+  return mwFsInstaller_Initialize(p->config.num_installers, p->config.max_path,
+                                  p->installer_thread_mode, work, size);
 }
 
 int32_t ModuleFinalize() { return mwFsInstaller_Finalize(); }
 
 }  // namespace
 
-const MwFsModule MWFS_INSTALLER_MODULE = {"MwFsInstaller",          ModuleWorkSize, ModuleInitialize,
-                                          mwFsInstaller_DestroyAll, nullptr,        ModuleFinalize};
+const MwFsModule MWFS_INSTALLER_MODULE = {"MwFsInstaller",  ModuleWorkSize,
+                                          ModuleInitialize, mwFsInstaller_DestroyAll,
+                                          nullptr,          ModuleFinalize};
 
-static_assert(MW_CS_WORK_SIZE + MW_EVENT_WORK_SIZE + MW_THREAD_WORK_SIZE <= 340, "mode 0 parts fit their work");
+static_assert(MW_CS_WORK_SIZE + MW_EVENT_WORK_SIZE + MW_THREAD_WORK_SIZE <= 340,
+              "mode 0 parts fit their work");
 static_assert(MW_CS_WORK_SIZE <= 112, "the mode 1 lock fits its work");
 
 // ---- Module ----------------------------------------------------------------------------
 
-int32_t mwFsInstaller_CalculateWorkSize(int32_t count, int32_t max_path, int32_t thread_mode, int64_t* out_size) {
+int32_t mwFsInstaller_CalculateWorkSize(int32_t count, int32_t max_path, int32_t thread_mode,
+                                        int64_t* out_size) {
   if (out_size != nullptr) *out_size = 0;
   if (count < 0 || max_path < 0 || out_size == nullptr) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008091051", MW_RESULT_INVALID_PARAMETER);
@@ -311,7 +326,8 @@ int32_t mwFsInstaller_CalculateWorkSize(int32_t count, int32_t max_path, int32_t
   return MW_RESULT_OK;
 }
 
-int32_t mwFsInstaller_Initialize(int32_t count, int32_t max_path, int32_t thread_mode, void* work, int64_t work_size) {
+int32_t mwFsInstaller_Initialize(int32_t count, int32_t max_path, int32_t thread_mode, void* work,
+                                 int64_t work_size) {
   if (g_module.initialized) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008091055:MwFsInstaller is initialized twice.");
     return MW_RESULT_NG;
@@ -343,14 +359,16 @@ int32_t mwFsInstaller_Initialize(int32_t count, int32_t max_path, int32_t thread
     made = g_module.wake != nullptr;
     if (made) {
       const MwThreadSettings settings{0, kWorkerPriority};
-      g_module.thread = mwThread_Create(cursor, MW_THREAD_WORK_SIZE, Worker, nullptr, "MwFsInstaller", &settings);
+      g_module.thread =
+          mwThread_Create(cursor, MW_THREAD_WORK_SIZE, Worker, nullptr, "MwFsInstaller", &settings);
       made = g_module.thread != nullptr;
     }
   }
   if (made) {
     const int64_t element = ElementSize(max_path, thread_mode);
-    g_module.pool = mwHnMgr_Create(static_cast<int32_t>(element), count, pool_work,
-                                   static_cast<int32_t>(need - MWFS_INSTALLER_MODULE_WORK[thread_mode]));
+    g_module.pool =
+        mwHnMgr_Create(static_cast<int32_t>(element), count, pool_work,
+                       static_cast<int32_t>(need - MWFS_INSTALLER_MODULE_WORK[thread_mode]));
     made = g_module.pool != nullptr;
   }
   if (!made) {
@@ -385,7 +403,9 @@ void mwFsInstaller_DestroyAll() {
 
 int32_t mwFsInstaller_IsInitialized() { return g_module.initialized ? 1 : 0; }
 
-int32_t mwFsInstaller_GetUsedCount() { return g_module.pool != nullptr ? mwHnMgr_GetUsedCount(g_module.pool) : 0; }
+int32_t mwFsInstaller_GetUsedCount() {
+  return g_module.pool != nullptr ? mwHnMgr_GetUsedCount(g_module.pool) : 0;
+}
 
 int32_t mwFsInstaller_HasWorkerThread() { return g_module.thread != nullptr ? 1 : 0; }
 
@@ -407,12 +427,14 @@ int32_t mwFsInstaller_Create(void* buffer, int64_t buffer_size, MwFsInstallerHn*
   }
   MwCsLock lock(g_module.cs);
   int32_t size = -1;
-  MwFsInstallerObj* i =
-      g_module.pool != nullptr ? static_cast<MwFsInstallerObj*>(mwHnMgr_Allocate(g_module.pool, &size)) : nullptr;
+  MwFsInstallerObj* i = g_module.pool != nullptr
+                            ? static_cast<MwFsInstallerObj*>(mwHnMgr_Allocate(g_module.pool, &size))
+                            : nullptr;
   bool made = i != nullptr;
   if (made) {
     i->pool = g_module.pool;
-    i->destination = reinterpret_cast<char*>(reinterpret_cast<uint8_t*>(i) + FixedOffset(g_module.thread_mode));
+    i->destination =
+        reinterpret_cast<char*>(reinterpret_cast<uint8_t*>(i) + FixedOffset(g_module.thread_mode));
     i->path_capacity = g_module.path_capacity;
     i->total = -1;
     if (buffer != nullptr) {
@@ -434,8 +456,9 @@ int32_t mwFsInstaller_Create(void* buffer, int64_t buffer_size, MwFsInstallerHn*
       if (i->own_buffer) free(i->buffer);
       mwHnMgr_Free(g_module.pool, i);
     }
-    mwErr_Notify(MW_ERR_LEVEL_ERROR,
-                 "E2024121450:Can not allocate installer. (Increase num_installers of MwFsConfig.)");
+    mwErr_Notify(
+        MW_ERR_LEVEL_ERROR,
+        "E2024121450:Can not allocate installer. (Increase num_installers of MwFsConfig.)");
     return MW_RESULT_NG;
   }
   SetStatus(i, MWFS_INSTALLER_STATUS_STOP);
@@ -468,11 +491,13 @@ int32_t mwFsInstaller_Copy(MwFsInstallerHn installer, MwFsBinderHn binder, const
   while (!mwAtomic_TryLock(&i->busy)) mwThread_Sleep(1);
   int32_t result = MW_RESULT_OK;
   if (!mwFsPath_Copy(i->destination, static_cast<size_t>(i->path_capacity), destination)) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008092451:Can not store path. (Increase max_path of MwFsConfig.)");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2008092451:Can not store path. (Increase max_path of MwFsConfig.)");
     result = MW_RESULT_NG;
   } else {
     mwFsLoader_SetCloseFileAfterLoad(i->loader, 0);
-    result = mwFsLoader_RegisterFile(i->loader, binder, source) == MW_RESULT_OK ? MW_RESULT_OK : MW_RESULT_NG;
+    result = mwFsLoader_RegisterFile(i->loader, binder, source) == MW_RESULT_OK ? MW_RESULT_OK
+                                                                                : MW_RESULT_NG;
   }
   if (result == MW_RESULT_OK) {
     mwFsWriter_SetCloseFileAfterWrite(i->writer, 0);
@@ -507,7 +532,8 @@ int32_t mwFsInstaller_GetStatus(MwFsInstallerHn installer, int32_t* out_status) 
   return MW_RESULT_OK;
 }
 
-int32_t mwFsInstaller_GetProgress(MwFsInstallerHn installer, int64_t* out_copied, int64_t* out_total) {
+int32_t mwFsInstaller_GetProgress(MwFsInstallerHn installer, int64_t* out_copied,
+                                  int64_t* out_total) {
   MwFsInstallerObj* i = Lookup(installer);
   if (i == nullptr) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008091154", MW_RESULT_INVALID_PARAMETER);

@@ -38,12 +38,14 @@ inline constexpr int64_t MWFS_INSTALLER_DEFAULT_BUFFER = 64 * 1024;
 // 0 for no installers; otherwise the mode's fixed work plus pool((max_path
 // rounded up to 8) + 200, count) (+ 128 in mode 2). A negative count:
 // E2008091051 (-2); a mode other than 0 to 2: E2008091052 (-2).
-int32_t mwFsInstaller_CalculateWorkSize(int32_t count, int32_t max_path, int32_t thread_mode, int64_t* out_size);
+int32_t mwFsInstaller_CalculateWorkSize(int32_t count, int32_t max_path, int32_t thread_mode,
+                                        int64_t* out_size);
 // Twice: "E2008091055:MwFsInstaller is initialized twice." (-1); a work
 // below the work size: E2008091054 (-2); a lock, event, thread or pool that
 // cannot be made undoes what was made (-1). A failed initialisation stays
 // marked initialised until finalised.
-int32_t mwFsInstaller_Initialize(int32_t count, int32_t max_path, int32_t thread_mode, void* work, int64_t work_size);
+int32_t mwFsInstaller_Initialize(int32_t count, int32_t max_path, int32_t thread_mode, void* work,
+                                 int64_t work_size);
 // Stops the worker thread and frees the rest. Before initialisation:
 // "E2008091251:MwFsInstaller is not initialized." (-1).
 int32_t mwFsInstaller_Finalize();
@@ -73,10 +75,12 @@ int32_t mwFsInstaller_Destroy(MwFsInstallerHn installer);
 // (created, or emptied when it exists). Busy: E2024121451 (-1); null
 // arguments: E2024121452 (-2); a destination longer than max_path:
 // E2008092451 (-1); the source cannot be registered: -1.
-int32_t mwFsInstaller_Copy(MwFsInstallerHn installer, MwFsBinderHn binder, const char* source, const char* destination);
+int32_t mwFsInstaller_Copy(MwFsInstallerHn installer, MwFsBinderHn binder, const char* source,
+                           const char* destination);
 // The status (thread modes 1 and 2: after running a step).
 int32_t mwFsInstaller_GetStatus(MwFsInstallerHn installer, int32_t* out_status);
 // Bytes copied so far and the source's size (-1 until known).
-int32_t mwFsInstaller_GetProgress(MwFsInstallerHn installer, int64_t* out_copied, int64_t* out_total);
+int32_t mwFsInstaller_GetProgress(MwFsInstallerHn installer, int64_t* out_copied,
+                                  int64_t* out_total);
 // Asks a running copy to stop; the status becomes 0 once its files are closed.
 int32_t mwFsInstaller_Stop(MwFsInstallerHn installer);

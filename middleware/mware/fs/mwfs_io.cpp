@@ -1,7 +1,7 @@
 // File record pool and the checked calls through an I/O interface.
+#include "middleware/mware/fs/mwfs_io.h"
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_hnmgr.h"
-#include "middleware/mware/fs/mwfs_io.h"
 #include "middleware/mware/fs/mwfs_module.h"
 
 namespace {
@@ -86,13 +86,14 @@ int32_t mwFsIo_CallGetFileSize(const MwFsIoInterface* io, MwFsIoHandle handle, i
   return io->get_file_size(handle, out_size);
 }
 
-int32_t mwFsIo_CallRead(const MwFsIoInterface* io, MwFsIoHandle handle, int64_t offset, int64_t size, void* buffer,
-                        int64_t buffer_size) {
+int32_t mwFsIo_CallRead(const MwFsIoInterface* io, MwFsIoHandle handle, int64_t offset,
+                        int64_t size, void* buffer, int64_t buffer_size) {
   if (io == nullptr || io->read == nullptr) return MW_RESULT_NG;
   return io->read(handle, offset, size, buffer, buffer_size);
 }
 
-int32_t mwFsIo_CallIsReadComplete(const MwFsIoInterface* io, MwFsIoHandle handle, int32_t* out_flag) {
+int32_t mwFsIo_CallIsReadComplete(const MwFsIoInterface* io, MwFsIoHandle handle,
+                                  int32_t* out_flag) {
   if (io == nullptr || io->is_read_complete == nullptr) return MW_RESULT_NG;
   return io->is_read_complete(handle, out_flag);
 }

@@ -15,35 +15,35 @@ using MwFsIoHandle = void*;
 using MwFsReadProgressFunc = void (*)(void* user, int64_t bytes_read);
 
 struct MwFsIoInterface {
-  int32_t (*exists)(const char* path, int32_t* out_flag);                                // 0
-  int32_t (*remove)(const char* path);                                                   // 1
-  int32_t (*rename)(const char* old_path, const char* new_path);                         // 2
-  int32_t (*open)(const char* path, int32_t mode, int32_t access, MwFsIoHandle* out);    // 3
-  int32_t (*close)(MwFsIoHandle handle);                                                 // 4
-  int32_t (*get_file_size)(MwFsIoHandle handle, int64_t* out_size);                      // 5
+  int32_t (*exists)(const char* path, int32_t* out_flag);                              // 0
+  int32_t (*remove)(const char* path);                                                 // 1
+  int32_t (*rename)(const char* old_path, const char* new_path);                       // 2
+  int32_t (*open)(const char* path, int32_t mode, int32_t access, MwFsIoHandle* out);  // 3
+  int32_t (*close)(MwFsIoHandle handle);                                               // 4
+  int32_t (*get_file_size)(MwFsIoHandle handle, int64_t* out_size);                    // 5
   int32_t (*read)(MwFsIoHandle handle, int64_t offset, int64_t size, void* buffer,
-                  int64_t buffer_size);                                                  // 6
-  int32_t (*is_read_complete)(MwFsIoHandle handle, int32_t* out_flag);                   // 7
-  int32_t (*cancel_read)(MwFsIoHandle handle);                                           // 8
-  int32_t (*get_read_size)(MwFsIoHandle handle, int64_t* out_size);                      // 9
+                  int64_t buffer_size);                                 // 6
+  int32_t (*is_read_complete)(MwFsIoHandle handle, int32_t* out_flag);  // 7
+  int32_t (*cancel_read)(MwFsIoHandle handle);                          // 8
+  int32_t (*get_read_size)(MwFsIoHandle handle, int64_t* out_size);     // 9
   int32_t (*write)(MwFsIoHandle handle, int64_t offset, int64_t size, const void* buffer,
-                   int64_t buffer_size);                                                 // 10
-  int32_t (*is_write_complete)(MwFsIoHandle handle, int32_t* out_flag);                  // 11
-  int32_t (*cancel_write)(MwFsIoHandle handle);                                          // 12
-  int32_t (*get_write_size)(MwFsIoHandle handle, int64_t* out_size);                     // 13
-  int32_t (*flush)(MwFsIoHandle handle);                                                 // 14
-  int32_t (*resize)(MwFsIoHandle handle, int64_t size);                                  // 15
-  int32_t (*get_native_handle)(MwFsIoHandle handle, intptr_t* out_native);               // 16
+                   int64_t buffer_size);                                    // 10
+  int32_t (*is_write_complete)(MwFsIoHandle handle, int32_t* out_flag);     // 11
+  int32_t (*cancel_write)(MwFsIoHandle handle);                             // 12
+  int32_t (*get_write_size)(MwFsIoHandle handle, int64_t* out_size);        // 13
+  int32_t (*flush)(MwFsIoHandle handle);                                    // 14
+  int32_t (*resize)(MwFsIoHandle handle, int64_t size);                     // 15
+  int32_t (*get_native_handle)(MwFsIoHandle handle, intptr_t* out_native);  // 16
   int32_t (*set_read_progress_callback)(MwFsIoHandle handle, MwFsReadProgressFunc function,
-                                        void* user);                                     // 17
+                                        void* user);  // 17
 };
 
 // Open modes (argument 2 of open).
 enum : int32_t {
-  MWFS_OPEN_ALWAYS = 0,          // open or create (also 4)
-  MWFS_OPEN_CREATE_ALWAYS = 1,   // create or truncate
-  MWFS_OPEN_CREATE_NEW = 2,      // create; fails when the file exists
-  MWFS_OPEN_EXISTING = 3,        // open an existing file (also 10)
+  MWFS_OPEN_ALWAYS = 0,         // open or create (also 4)
+  MWFS_OPEN_CREATE_ALWAYS = 1,  // create or truncate
+  MWFS_OPEN_CREATE_NEW = 2,     // create; fails when the file exists
+  MWFS_OPEN_EXISTING = 3,       // open an existing file (also 10)
   MWFS_OPEN_ALWAYS_2 = 4,
   MWFS_OPEN_TRUNCATE_EXISTING = 5,
   MWFS_OPEN_EXISTING_2 = 10,
@@ -64,9 +64,10 @@ int32_t mwFsIo_CallOpen(const MwFsIoInterface* io, const char* path, int32_t mod
                         MwFsIoHandle* out);
 int32_t mwFsIo_CallClose(const MwFsIoInterface* io, MwFsIoHandle handle);
 int32_t mwFsIo_CallGetFileSize(const MwFsIoInterface* io, MwFsIoHandle handle, int64_t* out_size);
-int32_t mwFsIo_CallRead(const MwFsIoInterface* io, MwFsIoHandle handle, int64_t offset, int64_t size,
-                        void* buffer, int64_t buffer_size);
-int32_t mwFsIo_CallIsReadComplete(const MwFsIoInterface* io, MwFsIoHandle handle, int32_t* out_flag);
+int32_t mwFsIo_CallRead(const MwFsIoInterface* io, MwFsIoHandle handle, int64_t offset,
+                        int64_t size, void* buffer, int64_t buffer_size);
+int32_t mwFsIo_CallIsReadComplete(const MwFsIoInterface* io, MwFsIoHandle handle,
+                                  int32_t* out_flag);
 int32_t mwFsIo_CallGetReadSize(const MwFsIoInterface* io, MwFsIoHandle handle, int64_t* out_size);
 int32_t mwFsIo_CallExists(const MwFsIoInterface* io, const char* path, int32_t* out_flag);
 
@@ -77,21 +78,22 @@ int32_t mwFsIo_CallExists(const MwFsIoInterface* io, const char* path, int32_t* 
 
 // Record of an operating-system file.
 struct MwFsNativeFile {
-  int32_t fd;           // -1 when closed
-  int64_t file_size;    // kept up to date by write and resize
-  int64_t last_read;    // result of the last read (-1 after a failure)
-  int64_t last_write;   // result of the last write (-1 after a failure)
+  int32_t fd;          // -1 when closed
+  int64_t file_size;   // kept up to date by write and resize
+  int64_t last_read;   // result of the last read (-1 after a failure)
+  int64_t last_write;  // result of the last write (-1 after a failure)
 };
 // Record of an open memory block.
 struct MwFsMemoryFile {
-  uint64_t address;     // full 64-bit address
+  uint64_t address;  // full 64-bit address
   int64_t size;
   int64_t last_read;
-  int32_t block;        // index of the registered block it lies in
+  int32_t block;  // index of the registered block it lies in
 };
 // One pool element holds either record.
-inline constexpr size_t MWFS_FILE_RECORD_SIZE =
-    sizeof(MwFsNativeFile) > sizeof(MwFsMemoryFile) ? sizeof(MwFsNativeFile) : sizeof(MwFsMemoryFile);
+inline constexpr size_t MWFS_FILE_RECORD_SIZE = sizeof(MwFsNativeFile) > sizeof(MwFsMemoryFile)
+                                                    ? sizeof(MwFsNativeFile)
+                                                    : sizeof(MwFsMemoryFile);
 
 // Work size of the pool for max_files records (0 for max_files 0).
 int64_t mwFsIo_CalculateWorkSize(int32_t max_files);

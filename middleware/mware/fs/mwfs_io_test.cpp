@@ -59,7 +59,8 @@ class ReadJob {
     pthread_getname_np(pthread_self(), name, sizeof name);
     thread_names_.insert(name);
     if (handle_ == nullptr) {
-      open_result_ = mwFsIo_CallOpen(io_, path_.c_str(), MWFS_OPEN_EXISTING, MWFS_ACCESS_READ, &handle_);
+      open_result_ =
+          mwFsIo_CallOpen(io_, path_.c_str(), MWFS_OPEN_EXISTING, MWFS_ACCESS_READ, &handle_);
       if (open_result_ != 0) return Finish();
       mwFsIo_CallGetFileSize(io_, handle_, &size_);
       return MWFS_JOB_AGAIN;
@@ -149,11 +150,11 @@ TEST(MwFsIo, ReadsStopAtTheEndOfTheFile) {
     int64_t offset, size, buffer_size, expected;
   };
   const Case cases[] = {
-      {90, 64, 64, 10},     // past the end: the bytes up to the end
-      {100, 64, 64, 0},     // at the end: nothing, and success
-      {10, 64, 20, 20},     // the buffer limits
-      {0, 5, 64, 5},        // the size limits
-      {200, 10, 10, 0},     // beyond the end
+      {90, 64, 64, 10},  // past the end: the bytes up to the end
+      {100, 64, 64, 0},  // at the end: nothing, and success
+      {10, 64, 20, 20},  // the buffer limits
+      {0, 5, 64, 5},     // the size limits
+      {200, 10, 10, 0},  // beyond the end
   };
   for (const Case& k : cases) {
     std::string buffer(64, '\xEE');
@@ -161,7 +162,11 @@ TEST(MwFsIo, ReadsStopAtTheEndOfTheFile) {
     int64_t got = -1;
     io->get_read_size(h, &got);
     EXPECT_EQ(got, k.expected) << "offset " << k.offset;
-    EXPECT_EQ(buffer.substr(0, static_cast<size_t>(got)), contents.substr(static_cast<size_t>(k.offset) < contents.size() ? static_cast<size_t>(k.offset) : 0, static_cast<size_t>(got)));
+    EXPECT_EQ(
+        buffer.substr(0, static_cast<size_t>(got)),
+        contents.substr(
+            static_cast<size_t>(k.offset) < contents.size() ? static_cast<size_t>(k.offset) : 0,
+            static_cast<size_t>(got)));
   }
   ErrorCapture errors;
   char byte;
@@ -213,9 +218,12 @@ TEST(MwFsIo, WritingCreatesMissingFoldersAndKeepsTheSize) {
   errors.Clear();
   EXPECT_EQ(io->open(target.c_str(), MWFS_OPEN_CREATE_NEW, MWFS_ACCESS_WRITE, &h), -1);
   EXPECT_TRUE(errors.Has("W2007060101:Can not open file. (err = 17, path = "));
-  EXPECT_EQ(io->open((folder.path() + "/missing").c_str(), MWFS_OPEN_TRUNCATE_EXISTING, MWFS_ACCESS_WRITE, &h), -1);
+  EXPECT_EQ(io->open((folder.path() + "/missing").c_str(), MWFS_OPEN_TRUNCATE_EXISTING,
+                     MWFS_ACCESS_WRITE, &h),
+            -1);
   EXPECT_EQ(io->open(target.c_str(), 7, MWFS_ACCESS_READ, &h), -1);
-  EXPECT_EQ(io->open((folder.path() + "/out").c_str(), MWFS_OPEN_EXISTING, MWFS_ACCESS_READ, &h), -1);
+  EXPECT_EQ(io->open((folder.path() + "/out").c_str(), MWFS_OPEN_EXISTING, MWFS_ACCESS_READ, &h),
+            -1);
   EXPECT_TRUE(errors.Has("W2007060101:Can not open file. (err = 21, path = "));  // a folder
   ASSERT_EQ(io->open(target.c_str(), MWFS_OPEN_TRUNCATE_EXISTING, MWFS_ACCESS_WRITE, &h), 0);
   io->get_file_size(h, &size);
@@ -227,8 +235,8 @@ TEST(MwFsIo, WritingCreatesMissingFoldersAndKeepsTheSize) {
   EXPECT_TRUE(std::filesystem::exists(folder.path() + "/moved.bin"));
   errors.Clear();
   EXPECT_EQ(io->rename(target.c_str(), moved.c_str()), -1);
-  EXPECT_EQ(errors.Messages().front(),
-            "W2015091155:Can not rename file. (err = 2, old_path = " + target + ", new_path = " + moved + ")");
+  EXPECT_EQ(errors.Messages().front(), "W2015091155:Can not rename file. (err = 2, old_path = " +
+                                           target + ", new_path = " + moved + ")");
   EXPECT_EQ(io->remove(moved.c_str()), 0);
   EXPECT_EQ(io->remove(moved.c_str()), -1);
   EXPECT_TRUE(errors.Has("W2008091031:Can not delete file. (err = 2, path = " + moved + ")"));
@@ -254,9 +262,11 @@ TEST(MwFsIo, OpenFilesAreLimitedByMaxFiles) {
   ASSERT_EQ(memory->open(memory_path, MWFS_OPEN_EXISTING, MWFS_ACCESS_READ, &b), 0);
   ErrorCapture errors;
   EXPECT_EQ(files->open(path.c_str(), MWFS_OPEN_EXISTING, MWFS_ACCESS_READ, &c3), -1);
-  EXPECT_TRUE(errors.Has("E2008070911:Can not allocate file handle. (Increase max_files of MwFsConfig.)"));
+  EXPECT_TRUE(
+      errors.Has("E2008070911:Can not allocate file handle. (Increase max_files of MwFsConfig.)"));
   EXPECT_EQ(memory->open(memory_path, MWFS_OPEN_EXISTING, MWFS_ACCESS_READ, &c3), -1);
-  EXPECT_TRUE(errors.Has("E2010111502:Can not allocate file handle. (Increase max_files of MwFsConfig.)"));
+  EXPECT_TRUE(
+      errors.Has("E2010111502:Can not allocate file handle. (Increase max_files of MwFsConfig.)"));
   files->close(a);
   ASSERT_EQ(files->open(path.c_str(), MWFS_OPEN_EXISTING, MWFS_ACCESS_READ, &c3), 0);
   files->close(c3);
@@ -283,7 +293,8 @@ TEST(MwFsIo, RegisteredMemoryBlocksAreReadOnTheMemoryThread) {
   // A part of a block, with upper-case digits and other separators.
   char part[64];
   snprintf(part, sizeof part, "MWFSMEM:\\%llX:%llX",
-           static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(block.data() + 4000)), 1000ull);
+           static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(block.data() + 4000)),
+           1000ull);
   ReadJob tail(part, 4096);
   ASSERT_TRUE(tail.Run());
   EXPECT_EQ(tail.device_id(), MWFS_DEVICE_MEMORY);
@@ -383,7 +394,7 @@ TEST(MwFsIo, DeviceSelectionRoutesMemoryPathsToDeviceSeven) {
     int32_t device;
   };
   const Case cases[] = {
-      {"MWFSMEM:/1", MWFS_DEVICE_FILE_ACCESS},       // too short for a memory path
+      {"MWFSMEM:/1", MWFS_DEVICE_FILE_ACCESS},  // too short for a memory path
       {"MWFSMEM:/1/2/3", MWFS_DEVICE_MEMORY},
       {"MWFSMEM:/7f0012345678/100", MWFS_DEVICE_MEMORY},
       {"mwfsmem:/7f0012345678/100", MWFS_DEVICE_FILE_ACCESS},  // the prefix is case-sensitive
@@ -395,7 +406,8 @@ TEST(MwFsIo, DeviceSelectionRoutesMemoryPathsToDeviceSeven) {
     const MwFsIoInterface* io = nullptr;
     ASSERT_EQ(mwFsIoDevice_Select(k.path, &id, &io), 0) << k.path;
     EXPECT_EQ(id, k.device) << k.path;
-    EXPECT_EQ(io, k.device == MWFS_DEVICE_MEMORY ? mwFsIo_GetMemoryInterface() : mwFsIo_GetFileAccessInterface());
+    EXPECT_EQ(io, k.device == MWFS_DEVICE_MEMORY ? mwFsIo_GetMemoryInterface()
+                                                 : mwFsIo_GetFileAccessInterface());
   }
 }
 

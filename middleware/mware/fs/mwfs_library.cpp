@@ -10,7 +10,8 @@
 #include "middleware/mware/fs/mwfs_device.h"
 #include "middleware/mware/fs/mwfs_module.h"
 
-const char* const MWFS_VERSION_BANNER = "\nMW File System/PCx86 Ver.2.78.05 Build:Feb 26 2019 16:48:46\n";
+const char* const MWFS_VERSION_BANNER =
+    "\nMW File System/PCx86 Ver.2.78.05 Build:Feb 26 2019 16:48:46\n";
 
 namespace {
 
@@ -62,15 +63,18 @@ Library& Lib() {
 
 int32_t CheckConfig(const MwFsConfig& c) {
   if (c.version != MWFS_VERSION) {
-    mwErr_NotifyFormat2(MW_ERR_LEVEL_ERROR,
-                        "E2013031201F:Mismatch between header version and linked library version. (Library version "
-                        "is 0x%08X, but the specified version is 0x%08X.)",
-                        static_cast<uintptr_t>(MWFS_VERSION), static_cast<uintptr_t>(c.version));
+    mwErr_NotifyFormat2(
+        MW_ERR_LEVEL_ERROR,
+        "E2013031201F:Mismatch between header version and linked library version. (Library version "
+        "is 0x%08X, but the specified version is 0x%08X.)",
+        static_cast<uintptr_t>(MWFS_VERSION), static_cast<uintptr_t>(c.version));
     return MW_RESULT_NG;
   }
-  const int32_t counts[] = {c.num_binders,  c.num_loaders, c.num_group_loaders, c.num_stdio_handles,
-                            c.num_installers, c.max_binds, c.max_files,         c.max_path};
-  bool valid = c.thread_model >= MWFS_THREAD_MODEL_MULTI && c.thread_model <= MWFS_THREAD_MODEL_MULTI_EVENT;
+  const int32_t counts[] = {c.num_binders,       c.num_loaders,    c.num_group_loaders,
+                            c.num_stdio_handles, c.num_installers, c.max_binds,
+                            c.max_files,         c.max_path};
+  bool valid =
+      c.thread_model >= MWFS_THREAD_MODEL_MULTI && c.thread_model <= MWFS_THREAD_MODEL_MULTI_EVENT;
   for (int32_t v : counts) valid = valid && v >= 0;
   if (!valid) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008072811", MW_RESULT_INVALID_PARAMETER);
@@ -84,7 +88,8 @@ int32_t CheckConfig(const MwFsConfig& c) {
 
 // Writes each module's share and the total (with 8 bytes for aligning the
 // buffer's start).
-int32_t ComputeWorkSize(const MwFsLibraryParams& params, int64_t shares[MWFS_MODULE_COUNT], int64_t* out_total) {
+int32_t ComputeWorkSize(const MwFsLibraryParams& params, int64_t shares[MWFS_MODULE_COUNT],
+                        int64_t* out_total) {
   int64_t total = 8;
   for (int32_t id = 0; id < MWFS_MODULE_COUNT; ++id) {
     int64_t share = 0;
@@ -145,9 +150,9 @@ void TearDown() {
     mwSvm_Finalize();
     Lib().svm = false;
   }
-  const int32_t finalize_order[] = {MWFS_MODULE_INSTALLERS,    MWFS_MODULE_WRITERS, MWFS_MODULE_STDIO,
-                                    MWFS_MODULE_BINDERS,       MWFS_MODULE_GROUP_LOADERS,
-                                    MWFS_MODULE_LOADERS,       MWFS_MODULE_NATIVE_FILES};
+  const int32_t finalize_order[] = {
+      MWFS_MODULE_INSTALLERS,    MWFS_MODULE_WRITERS, MWFS_MODULE_STDIO,       MWFS_MODULE_BINDERS,
+      MWFS_MODULE_GROUP_LOADERS, MWFS_MODULE_LOADERS, MWFS_MODULE_NATIVE_FILES};
   for (int32_t id : finalize_order) {
     if (!Lib().module_up[id]) continue;
     const MwFsModule* m = mwFs_GetModule(id);
@@ -195,7 +200,8 @@ int32_t BringUp(const MwFsConfig& config, void* work, int32_t work_size) {
 
   // Devices and their threads.
   const int32_t model = config.thread_model;
-  const int32_t threaded = model == MWFS_THREAD_MODEL_MULTI || model == MWFS_THREAD_MODEL_MULTI_EVENT ? 1 : 0;
+  const int32_t threaded =
+      model == MWFS_THREAD_MODEL_MULTI || model == MWFS_THREAD_MODEL_MULTI_EVENT ? 1 : 0;
   if (mwFsIoDevice_CreateDefaults(threaded) != MW_RESULT_OK) return MW_RESULT_NG;
   Lib().devices = true;
   if (mwFsDecodeDevice_CreateAll(threaded) != MW_RESULT_OK) return MW_RESULT_NG;
@@ -228,7 +234,8 @@ int32_t BringUp(const MwFsConfig& config, void* work, int32_t work_size) {
   if (model == MWFS_THREAD_MODEL_USER_SINGLE || model == MWFS_THREAD_MODEL_SINGLE) svm_model = 2;
   if (mwSvm_Initialize(svm_model, drive) != MW_RESULT_OK) return MW_RESULT_NG;
   Lib().svm = true;
-  if (mwSvm_RegisterServerFunction(ServerFunction, kServerSlot) != MW_RESULT_OK) return MW_RESULT_NG;
+  if (mwSvm_RegisterServerFunction(ServerFunction, kServerSlot) != MW_RESULT_OK)
+    return MW_RESULT_NG;
   Lib().server_registered = true;
   return MW_RESULT_OK;
 }
@@ -253,15 +260,24 @@ void mwFs_SetDefaultConfig(MwFsConfig* config) {
 void mwFs_DeriveParams(const MwFsConfig& config, MwFsLibraryParams* out) {
   out->config = config;
   out->path_length = config.max_path > kMinimumPathLength ? config.max_path : kMinimumPathLength;
-  out->num_group_links = config.num_group_loaders > 0 ? kGroupLinksPerGroup * config.num_group_loaders : 0;
+  out->num_group_links =
+      config.num_group_loaders > 0 ? kGroupLinksPerGroup * config.num_group_loaders : 0;
   out->num_internal_loaders = config.max_binds + config.num_installers + config.num_stdio_handles +
                               config.num_binders + out->num_group_links + 1;
   switch (config.thread_model) {
-    case MWFS_THREAD_MODEL_USER_SINGLE: out->installer_thread_mode = 1; break;
-    case MWFS_THREAD_MODEL_SINGLE: out->installer_thread_mode = 2; break;
+    case MWFS_THREAD_MODEL_USER_SINGLE:
+      out->installer_thread_mode = 1;
+      break;
+    case MWFS_THREAD_MODEL_SINGLE:
+      out->installer_thread_mode = 2;
+      break;
     case MWFS_THREAD_MODEL_MULTI:
-    case MWFS_THREAD_MODEL_MULTI_EVENT: out->installer_thread_mode = 0; break;
-    default: out->installer_thread_mode = -1; break;
+    case MWFS_THREAD_MODEL_MULTI_EVENT:
+      out->installer_thread_mode = 0;
+      break;
+    default:
+      out->installer_thread_mode = -1;
+      break;
   }
 }
 
@@ -318,11 +334,13 @@ int32_t mwFs_InitializeLibrary(const MwFsConfig* config, void* work, int32_t wor
 int32_t mwFs_FinalizeLibrary() {
   if (!Lib().initialized) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR,
-                 "E2008072816:mwFs_FinalizeLibrary function has been called before mwFs_InitializeLibrary function.");
+                 "E2008072816:mwFs_FinalizeLibrary function has been called before "
+                 "mwFs_InitializeLibrary function.");
     return MW_RESULT_NG;
   }
   if (mwAtomic_Load(&Lib().references) > 0) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2011102801:MW File System Library still used from other libraries.");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2011102801:MW File System Library still used from other libraries.");
     return MW_RESULT_NG;
   }
   TearDown();
@@ -403,6 +421,4 @@ int32_t mwFs_SetDeviceInfo(int32_t device_id, const MwFsDeviceInfo* info) {
 
 const MwFsLibraryParams* mwFs_GetLibraryParams() { return &Lib().params; }
 
-uint32_t mwFs_GetServerTickCount() {
-  return static_cast<uint32_t>(mwAtomic_Load(&Lib().ticks));
-}
+uint32_t mwFs_GetServerTickCount() { return static_cast<uint32_t>(mwAtomic_Load(&Lib().ticks)); }

@@ -49,12 +49,17 @@ TEST(MwFsLibrary, ConfigurationIsCheckedBeforeAnythingElse) {
   };
   const Case cases[] = {
       {"older version", [](MwFsConfig& c) { c.version = 0x02780400; }, -1,
-       "E2013031201F:Mismatch between header version and linked library version. (Library version is 0x02780500, "
+       "E2013031201F:Mismatch between header version and linked library version. (Library version "
+       "is 0x02780500, "
        "but the specified version is 0x02780400.)"},
-      {"negative loaders", [](MwFsConfig& c) { c.num_loaders = -1; }, -2, "E2008072811:Invalid parameter."},
-      {"negative files", [](MwFsConfig& c) { c.max_files = -1; }, -2, "E2008072811:Invalid parameter."},
-      {"negative path", [](MwFsConfig& c) { c.max_path = -5; }, -2, "E2008072811:Invalid parameter."},
-      {"unknown thread model", [](MwFsConfig& c) { c.thread_model = 4; }, -2, "E2008072811:Invalid parameter."},
+      {"negative loaders", [](MwFsConfig& c) { c.num_loaders = -1; }, -2,
+       "E2008072811:Invalid parameter."},
+      {"negative files", [](MwFsConfig& c) { c.max_files = -1; }, -2,
+       "E2008072811:Invalid parameter."},
+      {"negative path", [](MwFsConfig& c) { c.max_path = -5; }, -2,
+       "E2008072811:Invalid parameter."},
+      {"unknown thread model", [](MwFsConfig& c) { c.thread_model = 4; }, -2,
+       "E2008072811:Invalid parameter."},
       {"max_path 0 is accepted", [](MwFsConfig& c) { c.max_path = 0; }, 0,
        "W2008091620:max_path of MwFsConfig should be more than 0."},
   };
@@ -129,7 +134,8 @@ TEST(MwFsLibrary, WorkSizeIsTheSumOfTheModulePools) {
   many.max_files = 41;
   MwFsConfig none = Defaults();
   none.max_files = 0;
-  EXPECT_EQ(WorkSize(many) - WorkSize(few), mwHnMgr_CalculateWorkSize(element, 41) - mwHnMgr_CalculateWorkSize(element, 8));
+  EXPECT_EQ(WorkSize(many) - WorkSize(few),
+            mwHnMgr_CalculateWorkSize(element, 41) - mwHnMgr_CalculateWorkSize(element, 8));
   EXPECT_EQ(WorkSize(few) - WorkSize(none), mwHnMgr_CalculateWorkSize(element, 8));
 
   // The total is 8 bytes of alignment plus every module's share.
@@ -207,8 +213,9 @@ TEST(MwFsLibrary, WithoutAWorkBufferTheRegisteredAllocatorIsUsed) {
 TEST(MwFsLibrary, LifecycleRefusals) {
   ErrorCapture errors;
   EXPECT_EQ(mwFs_FinalizeLibrary(), -1);
-  EXPECT_TRUE(errors.Has(
-      "E2008072816:mwFs_FinalizeLibrary function has been called before mwFs_InitializeLibrary function."));
+  EXPECT_TRUE(
+      errors.Has("E2008072816:mwFs_FinalizeLibrary function has been called before "
+                 "mwFs_InitializeLibrary function."));
 
   FsLibrary lib;
   ASSERT_EQ(lib.result(), 0);
@@ -325,8 +332,9 @@ struct Recorder {
 };
 
 TEST(MwFsLibrary, ModulesGetTheirShareOfTheWorkInOrder) {
-  const MwFsModule binders = {"recorder", Recorder::WorkSize, Recorder::Initialize, Recorder::DestroyAll, nullptr,
-                              Recorder::Finalize};
+  const MwFsModule binders = {
+      "recorder", Recorder::WorkSize, Recorder::Initialize, Recorder::DestroyAll,
+      nullptr,    Recorder::Finalize};
   const MwFsModule* linked = mwFs_GetModule(MWFS_MODULE_BINDERS);
   ASSERT_EQ(mwFs_SetModule(MWFS_MODULE_BINDERS, &binders), 0);
   MwFsLibraryParams p;
@@ -347,7 +355,8 @@ TEST(MwFsLibrary, ModulesGetTheirShareOfTheWorkInOrder) {
       mwFs_GetModule(id)->work_size(&p, &share);
       before += share;
     }
-    const uint8_t* start = static_cast<const uint8_t*>(mwAlignPtr(const_cast<uint8_t*>(lib.work().data()), 8));
+    const uint8_t* start =
+        static_cast<const uint8_t*>(mwAlignPtr(const_cast<uint8_t*>(lib.work().data()), 8));
     EXPECT_EQ(Recorder::region, start + before);
     EXPECT_EQ(Recorder::region_size, 1000 + p.path_length);
     EXPECT_LE(Recorder::region + Recorder::region_size, lib.work().data() + lib.work().size());

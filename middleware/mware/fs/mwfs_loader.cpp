@@ -171,16 +171,18 @@ int32_t CreateIn(bool internal, MwFsLoaderHn* out) {
   }
   *out = nullptr;
   if (!mwFs_IsInitialized() || !g_module.initialized) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR,
-                 "E2008102820:mwFsLoader_Create has been called before the library initialization.");
+    mwErr_Notify(
+        MW_ERR_LEVEL_ERROR,
+        "E2008102820:mwFsLoader_Create has been called before the library initialization.");
     return MW_RESULT_NG;
   }
   MwHnMgr* pool = internal ? g_module.internal_pool : g_module.user_pool;
   int32_t size = -1;
   void* block = pool != nullptr ? mwHnMgr_Allocate(pool, &size) : nullptr;
   if (block == nullptr) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR,
-                 "E2008070931:Can not allocate loader handle. (Increase num_loaders of MwFsConfig.)");
+    mwErr_Notify(
+        MW_ERR_LEVEL_ERROR,
+        "E2008070931:Can not allocate loader handle. (Increase num_loaders of MwFsConfig.)");
     return MW_RESULT_NG;
   }
   if (size < g_module.element_size) {
@@ -201,7 +203,8 @@ int32_t RegistrationFailed(MwFsLoaderObj* l, int32_t result) {
 }
 
 // Takes the location of a description found in a binder.
-int32_t ApplyDescription(MwFsLoaderObj* l, MwFsBinderHn binder, const MwFsBinderFileDescription& d) {
+int32_t ApplyDescription(MwFsLoaderObj* l, MwFsBinderHn binder,
+                         const MwFsBinderFileDescription& d) {
   const bool has_alternate = d.alternate.path != nullptr;
   const MwFsBinderFileInfo& primary = has_alternate && d.alternate_first ? d.alternate : d.info;
   const MwFsBinderFileInfo* other = nullptr;
@@ -210,9 +213,12 @@ int32_t ApplyDescription(MwFsLoaderObj* l, MwFsBinderHn binder, const MwFsBinder
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2013030601:BPK File Handle is previously closed.");
     return RegistrationFailed(l, MW_RESULT_NG);
   }
-  MwFsIoHandle handle = primary.file_handle == mwFsBinder_GetOpenByPathMarker() ? nullptr : primary.file_handle;
-  if (primary.path == nullptr || !mwFsPath_Copy(l->use_path, static_cast<size_t>(l->path_capacity), primary.path)) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008092451:Can not store path. (Increase max_path of MwFsConfig.)");
+  MwFsIoHandle handle =
+      primary.file_handle == mwFsBinder_GetOpenByPathMarker() ? nullptr : primary.file_handle;
+  if (primary.path == nullptr ||
+      !mwFsPath_Copy(l->use_path, static_cast<size_t>(l->path_capacity), primary.path)) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2008092451:Can not store path. (Increase max_path of MwFsConfig.)");
     return RegistrationFailed(l, MW_RESULT_NG);
   }
   l->binder = binder;
@@ -225,7 +231,8 @@ int32_t ApplyDescription(MwFsLoaderObj* l, MwFsBinderHn binder, const MwFsBinder
   l->codec = d.codec;
   if (other != nullptr) {
     l->alt_path = other->path;
-    l->alt_file = other->file_handle == mwFsBinder_GetOpenByPathMarker() ? nullptr : other->file_handle;
+    l->alt_file =
+        other->file_handle == mwFsBinder_GetOpenByPathMarker() ? nullptr : other->file_handle;
     l->alt_offset = other->offset;
   }
   return MW_RESULT_OK;
@@ -247,7 +254,8 @@ int32_t Register(MwFsLoaderObj* l, MwFsBinderHn binder, const char* path, int32_
   const MwFsIoInterface* held_io = l->io;
   // The path in use of the previous registration stays in use_path until the
   // new one is copied over it below.
-  if (!mwFsPath_Copy(l->own_path, static_cast<size_t>(l->path_capacity), path != nullptr ? path : "")) {
+  if (!mwFsPath_Copy(l->own_path, static_cast<size_t>(l->path_capacity),
+                     path != nullptr ? path : "")) {
     l->own_path[0] = '\0';
   }
   // Forget the previous registration but its path in use.
@@ -294,12 +302,14 @@ int32_t Register(MwFsLoaderObj* l, MwFsBinderHn binder, const char* path, int32_
       mwFsBinder_FindFileDescription(binder, path, &found_desc, &hit);
       if (hit == 0 && !mwFsBinder_IsEmptyBinder(binder)) {
         mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING,
-                           "W2008082701:Specified file was not found in the binder. (path = %s)", Value(path));
+                           "W2008082701:Specified file was not found in the binder. (path = %s)",
+                           Value(path));
       }
     } else {
       mwFsBinder_FindFileDescriptionById(binder, file_id, &found_desc, &hit);
       if (hit == 0) {
-        mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2008082702:Specified file ID was not found in the binder. (ID = %d)",
+        mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR,
+                           "E2008082702:Specified file ID was not found in the binder. (ID = %d)",
                            Value(file_id));
         return fail(MW_RESULT_NG);
       }
@@ -319,7 +329,8 @@ int32_t Register(MwFsLoaderObj* l, MwFsBinderHn binder, const char* path, int32_
     if (result != MW_RESULT_OK) return fail(result);
   } else {
     if (l->own_path[0] == '\0') {
-      mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008092451:Can not store path. (Increase max_path of MwFsConfig.)");
+      mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                   "E2008092451:Can not store path. (Increase max_path of MwFsConfig.)");
       return fail(MW_RESULT_NG);
     }
     same_file = given == nullptr && mwFsPath_Compare(l->own_path, previous_use) == 0;
@@ -333,7 +344,8 @@ int32_t Register(MwFsLoaderObj* l, MwFsBinderHn binder, const char* path, int32_
   // The device that claims the path.
   int32_t device_id = -1;
   const MwFsIoInterface* io = nullptr;
-  if (mwFsIoDevice_Select(l->use_path, &device_id, &io) != MW_RESULT_OK || device_id < 0 || io == nullptr) {
+  if (mwFsIoDevice_Select(l->use_path, &device_id, &io) != MW_RESULT_OK || device_id < 0 ||
+      io == nullptr) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2012061402:Faild to select read I/O.");
     return fail(MW_RESULT_NG);
   }
@@ -345,8 +357,8 @@ int32_t Register(MwFsLoaderObj* l, MwFsBinderHn binder, const char* path, int32_
   // A memory block is opened at once.
   if (l->file == nullptr && mwFsMem_IsMemoryPath(l->use_path)) {
     MwFsIoHandle handle = nullptr;
-    if (mwFsIo_CallOpen(mwFsIo_GetMemoryInterface(), l->use_path, kModeOpenExisting, kAccessRead, &handle) !=
-            MW_RESULT_OK ||
+    if (mwFsIo_CallOpen(mwFsIo_GetMemoryInterface(), l->use_path, kModeOpenExisting, kAccessRead,
+                        &handle) != MW_RESULT_OK ||
         handle == nullptr) {
       mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2010111603:Failed to allocate memory I/O handle.");
       l->use_path[0] = '\0';
@@ -364,7 +376,8 @@ int32_t Register(MwFsLoaderObj* l, MwFsBinderHn binder, const char* path, int32_
 // Calls the captured callback of a load that ended inside the start call.
 void EndedAtStart(MwFsLoaderObj* l, MwFsLoadEndCallback callback, uintptr_t user) {
   if (Status(l) == MWFS_LOADER_STATUS_ERROR) {
-    mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING, "W2018102998:Failed to load '%s'.", Value(l->use_path));
+    mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING, "W2018102998:Failed to load '%s'.",
+                       Value(l->use_path));
   }
   if (callback != nullptr) callback(user, l);
 }
@@ -377,17 +390,20 @@ bool TooLarge(int64_t size) { return size > INT32_MAX; }
 // finish, unless they come from the callback itself.
 void WaitStepDrained(MwFsLoaderObj* l) {
   const int32_t self = static_cast<int32_t>(mwThread_GetCurrentThreadId());
-  while (mwAtomic_Load(&l->step_lock) != 0 && mwAtomic_Load(&l->step_thread) != self) mwThread_Sleep(1);
+  while (mwAtomic_Load(&l->step_lock) != 0 && mwAtomic_Load(&l->step_thread) != self)
+    mwThread_Sleep(1);
 }
 
 int32_t RefuseSecondLoad() {
-  mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008071750:Load function has been called though previous request remains.");
+  mwErr_Notify(MW_ERR_LEVEL_ERROR,
+               "E2008071750:Load function has been called though previous request remains.");
   return MW_RESULT_NG;
 }
 
 int32_t JobStep(void* user);
 
-int32_t StartLoad(MwFsLoaderObj* l, int64_t offset, int64_t size, void* buffer, int64_t buffer_size) {
+int32_t StartLoad(MwFsLoaderObj* l, int64_t offset, int64_t size, void* buffer,
+                  int64_t buffer_size) {
   if (TooLarge(size) || TooLarge(buffer_size)) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2009051110:Can not load over 2GB size at a time.");
     return MW_RESULT_INVALID_PARAMETER;
@@ -431,11 +447,13 @@ int32_t StartLoad(MwFsLoaderObj* l, int64_t offset, int64_t size, void* buffer, 
     }
     decompress = size != 0 && buffer_size != 0;
   }
-  const bool checksum_test = l->checksum != 0 && offset == 0 && size != 0 && size >= l->extracted_size &&
-                             buffer_size >= l->extracted_size && l->checksum_enabled;
+  const bool checksum_test = l->checksum != 0 && offset == 0 && size != 0 &&
+                             size >= l->extracted_size && buffer_size >= l->extracted_size &&
+                             l->checksum_enabled;
   const MwFsDecoder* decoder = nullptr;
   if (decompress && l->decode_device != nullptr) decoder = mwFsDecodeDevice_GetDecoder(0, l->codec);
-  if (l->read_device == nullptr || (decompress && (l->decode_device == nullptr || decoder == nullptr))) {
+  if (l->read_device == nullptr ||
+      (decompress && (l->decode_device == nullptr || decoder == nullptr))) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2009102210:Target device is NULL.");
     SetStatus(l, MWFS_LOADER_STATUS_ERROR);
     return refuse(MW_RESULT_NG);
@@ -503,8 +521,10 @@ bool Retry(MwFsLoaderObj* l) {
   if (!retry) return false;
   if (l->alt_path != nullptr && core->io_error != MW_RESULT_INVALID_PARAMETER) {
     // The alternate location replaces the current one, once.
-    if (!mwFsPath_Copy(l->use_path, static_cast<size_t>(l->path_capacity), l->alt_path)) return false;
-    if (l->file != nullptr && !l->handle_given && l->file != core->file) mwFsIo_CallClose(l->io, l->file);
+    if (!mwFsPath_Copy(l->use_path, static_cast<size_t>(l->path_capacity), l->alt_path))
+      return false;
+    if (l->file != nullptr && !l->handle_given && l->file != core->file)
+      mwFsIo_CallClose(l->io, l->file);
     l->file = l->alt_file;
     l->handle_given = l->alt_file != nullptr ? 1 : 0;
     l->base_offset = l->alt_offset;
@@ -552,7 +572,8 @@ int32_t JobStep(void* user) {
       ended = MWFS_LOADER_STATUS_COMPLETE;
       break;
     default:
-      if (state != MWFS_CORE_FAILED) mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008071741:Invalid loader status.");
+      if (state != MWFS_CORE_FAILED)
+        mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008071741:Invalid loader status.");
       if (Retry(l)) {
         move_to = l->read_device;
       } else {
@@ -578,7 +599,8 @@ int32_t JobStep(void* user) {
   l->file = l->core.file;
   if (l->file == nullptr) l->handle_given = 0;
   if (ended == MWFS_LOADER_STATUS_ERROR && l->core.error_code == MWFS_CORE_ERROR_READ) {
-    mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING, "W2018102999:Failed to load '%s'.", Value(l->use_path));
+    mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING, "W2018102999:Failed to load '%s'.",
+                       Value(l->use_path));
   }
   const MwFsLoadEndCallback callback = l->load_callback;
   const uintptr_t callback_user = l->load_callback_user;
@@ -627,7 +649,8 @@ int32_t Unlocked(MwFsLoaderObj* l, int32_t result) {
 // ---- Module entry of the library ----
 
 int32_t ModuleWorkSize(const MwFsLibraryParams* p, int64_t* out) {
-  const int64_t size = mwFsLoader_CalculateWorkSize(p->config.num_loaders, p->num_internal_loaders, p->path_length);
+  const int64_t size =
+      mwFsLoader_CalculateWorkSize(p->config.num_loaders, p->num_internal_loaders, p->path_length);
   if (size < 0) {
     *out = 0;
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008072811", MW_RESULT_INVALID_PARAMETER);
@@ -638,11 +661,16 @@ int32_t ModuleWorkSize(const MwFsLibraryParams* p, int64_t* out) {
 }
 
 int32_t ModuleInitialize(const MwFsLibraryParams* p, void* work, int64_t size) {
-  return mwFsLoader_InitializeModule(p->config.num_loaders, p->num_internal_loaders, p->path_length, work, size);
+  return mwFsLoader_InitializeModule(p->config.num_loaders, p->num_internal_loaders, p->path_length,
+                                     work, size);
 }
 
 const MwFsModule kLoaderModule = {
-    "MwFsLoader",  ModuleWorkSize, ModuleInitialize, mwFsLoader_DestroyAllUser, mwFsLoader_DestroyAllInternal,
+    "MwFsLoader",
+    ModuleWorkSize,
+    ModuleInitialize,
+    mwFsLoader_DestroyAllUser,
+    mwFsLoader_DestroyAllInternal,
     mwFsLoader_FinalizeModule,
 };
 
@@ -662,8 +690,8 @@ int64_t mwFsLoader_CalculateWorkSize(int32_t num_user, int32_t num_internal, int
   return user + internal;
 }
 
-int32_t mwFsLoader_InitializeModule(int32_t num_user, int32_t num_internal, int32_t path_length, void* work,
-                                    int64_t work_size) {
+int32_t mwFsLoader_InitializeModule(int32_t num_user, int32_t num_internal, int32_t path_length,
+                                    void* work, int64_t work_size) {
   if (g_module.initialized) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008071723:MwFsLoader is initialized twice.");
     return MW_RESULT_NG;
@@ -695,10 +723,11 @@ int32_t mwFsLoader_InitializeModule(int32_t num_user, int32_t num_internal, int3
   }
   cursor += user_size;
   if (internal_size > 0) {
-    g_module.internal_pool =
-        mwHnMgr_Create(g_module.element_size, num_internal, cursor, static_cast<int32_t>(internal_size));
+    g_module.internal_pool = mwHnMgr_Create(g_module.element_size, num_internal, cursor,
+                                            static_cast<int32_t>(internal_size));
   }
-  if ((user_size > 0 && g_module.user_pool == nullptr) || (internal_size > 0 && g_module.internal_pool == nullptr)) {
+  if ((user_size > 0 && g_module.user_pool == nullptr) ||
+      (internal_size > 0 && g_module.internal_pool == nullptr)) {
     mwFsLoader_FinalizeModule();
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008071724", MW_RESULT_NO_MEMORY);
     return MW_RESULT_NO_MEMORY;
@@ -751,8 +780,7 @@ int32_t mwFsLoader_Destroy(MwFsLoaderHn loader) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008071727", MW_RESULT_INVALID_PARAMETER);
     return MW_RESULT_INVALID_PARAMETER;
   }
-  if (static_cast<uint32_t>(mwAtomic_Load(&l->step_thread)) ==
-      mwThread_GetCurrentThreadId()) {
+  if (static_cast<uint32_t>(mwAtomic_Load(&l->step_thread)) == mwThread_GetCurrentThreadId()) {
     // From inside the load-end callback the step could never be waited for.
     mwErr_Notify(MW_ERR_LEVEL_ERROR,
                  "E2024121301:mwFsLoader_Destroy can not be called from the load-end callback.");
@@ -766,8 +794,9 @@ int32_t mwFsLoader_Destroy(MwFsLoaderHn loader) {
 
 // The common part of the two load-by-path entries: registers the file under
 // the API lock, then starts the load.
-static int32_t RegisterAndLoad(MwFsLoaderObj* l, MwFsBinderHn binder, const char* path, MwFsIoHandle file, int64_t offset,
-                               int64_t size, void* buffer, int64_t buffer_size) {
+static int32_t RegisterAndLoad(MwFsLoaderObj* l, MwFsBinderHn binder, const char* path,
+                               MwFsIoHandle file, int64_t offset, int64_t size, void* buffer,
+                               int64_t buffer_size) {
   WaitStepDrained(l);
   if (!mwAtomic_TryLock(&l->api_lock)) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008071787", MW_RESULT_BUSY);
@@ -780,8 +809,8 @@ static int32_t RegisterAndLoad(MwFsLoaderObj* l, MwFsBinderHn binder, const char
   return StartLoad(l, offset, size, buffer, buffer_size);
 }
 
-int32_t mwFsLoader_Load(MwFsLoaderHn loader, MwFsBinderHn binder, const char* path, int64_t offset, int64_t size,
-                        void* buffer, int64_t buffer_size) {
+int32_t mwFsLoader_Load(MwFsLoaderHn loader, MwFsBinderHn binder, const char* path, int64_t offset,
+                        int64_t size, void* buffer, int64_t buffer_size) {
   MwFsLoaderObj* l = Lookup(loader);
   if (l == nullptr || path == nullptr || offset < 0) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008071728", MW_RESULT_INVALID_PARAMETER);
@@ -790,8 +819,8 @@ int32_t mwFsLoader_Load(MwFsLoaderHn loader, MwFsBinderHn binder, const char* pa
   return RegisterAndLoad(l, binder, path, nullptr, offset, size, buffer, buffer_size);
 }
 
-int32_t mwFsLoader_LoadWithHandle(MwFsLoaderHn loader, MwFsIoHandle file, const char* path, int64_t offset,
-                                  int64_t size, void* buffer, int64_t buffer_size) {
+int32_t mwFsLoader_LoadWithHandle(MwFsLoaderHn loader, MwFsIoHandle file, const char* path,
+                                  int64_t offset, int64_t size, void* buffer, int64_t buffer_size) {
   MwFsLoaderObj* l = Lookup(loader);
   if (l == nullptr || path == nullptr || offset < 0) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008080110", MW_RESULT_INVALID_PARAMETER);
@@ -843,8 +872,8 @@ int32_t mwFsLoader_RegisterDescription(MwFsLoaderHn loader, MwFsBinderHn binder,
   return Unlocked(l, Register(l, binder, desc->info.path, -1, desc, nullptr));
 }
 
-int32_t mwFsLoader_LoadRegisteredFile(MwFsLoaderHn loader, int64_t offset, int64_t size, void* buffer,
-                                      int64_t buffer_size) {
+int32_t mwFsLoader_LoadRegisteredFile(MwFsLoaderHn loader, int64_t offset, int64_t size,
+                                      void* buffer, int64_t buffer_size) {
   MwFsLoaderObj* l = Lookup(loader);
   if (l == nullptr) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2009012904", MW_RESULT_INVALID_PARAMETER);
@@ -933,7 +962,9 @@ int32_t mwFsLoader_GetLoadedSize64(MwFsLoaderHn loader, int64_t* out_size) {
   }
   int32_t status = MWFS_LOADER_STATUS_STOP;
   mwFsLoader_GetStatus(l, &status);
-  *out_size = status == MWFS_LOADER_STATUS_LOADING || status == MWFS_LOADER_STATUS_STOP ? 0 : l->core.loaded_size;
+  *out_size = status == MWFS_LOADER_STATUS_LOADING || status == MWFS_LOADER_STATUS_STOP
+                  ? 0
+                  : l->core.loaded_size;
   return MW_RESULT_OK;
 }
 
@@ -1000,12 +1031,14 @@ int32_t mwFsLoader_GetProgress(MwFsLoaderHn loader, int32_t* out_bytes) {
 
 int32_t mwFsLoader_GetCoreErrorCode(MwFsLoaderHn loader) {
   MwFsLoaderObj* l = Lookup(loader);
-  return l != nullptr && Status(l) != MWFS_LOADER_STATUS_LOADING ? l->core.error_code : MWFS_CORE_ERROR_NONE;
+  return l != nullptr && Status(l) != MWFS_LOADER_STATUS_LOADING ? l->core.error_code
+                                                                 : MWFS_CORE_ERROR_NONE;
 }
 
 // ---- Settings --------------------------------------------------------------------
 
-int32_t mwFsLoader_SetLoadEndCallback(MwFsLoaderHn loader, MwFsLoadEndCallback function, uintptr_t user) {
+int32_t mwFsLoader_SetLoadEndCallback(MwFsLoaderHn loader, MwFsLoadEndCallback function,
+                                      uintptr_t user) {
   MwFsLoaderObj* l = Lookup(loader);
   if (l == nullptr) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008072802", MW_RESULT_INVALID_PARAMETER);

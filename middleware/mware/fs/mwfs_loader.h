@@ -27,7 +27,7 @@ struct MwFsBinderFileDescription;
 
 // Loader status.
 enum : int32_t {
-  MWFS_LOADER_STATUS_STOP = 0,      // idle, or stopped
+  MWFS_LOADER_STATUS_STOP = 0,  // idle, or stopped
   MWFS_LOADER_STATUS_LOADING = 1,
   MWFS_LOADER_STATUS_COMPLETE = 2,
   MWFS_LOADER_STATUS_ERROR = 3,
@@ -61,19 +61,19 @@ int32_t mwFsLoader_Destroy(MwFsLoaderHn loader);
 // loads nothing: with close-after-load (the default) the load completes at
 // once; without it the file is opened and kept open.
 // Null loader or path, or a negative offset: E2008071728 (-2).
-int32_t mwFsLoader_Load(MwFsLoaderHn loader, MwFsBinderHn binder, const char* path, int64_t offset, int64_t size,
-                        void* buffer, int64_t buffer_size);
+int32_t mwFsLoader_Load(MwFsLoaderHn loader, MwFsBinderHn binder, const char* path, int64_t offset,
+                        int64_t size, void* buffer, int64_t buffer_size);
 // The same on a file that is already open (the loader never closes it).
 // Null loader: E2008080110 (-2).
-int32_t mwFsLoader_LoadWithHandle(MwFsLoaderHn loader, MwFsIoHandle file, const char* path, int64_t offset,
-                                  int64_t size, void* buffer, int64_t buffer_size);
+int32_t mwFsLoader_LoadWithHandle(MwFsLoaderHn loader, MwFsIoHandle file, const char* path,
+                                  int64_t offset, int64_t size, void* buffer, int64_t buffer_size);
 // Registration alone: the file is resolved now and loaded later with
 // mwFsLoader_LoadRegisteredFile. Null: E2009012901 / E2009012902 (-2).
 int32_t mwFsLoader_RegisterFile(MwFsLoaderHn loader, MwFsBinderHn binder, const char* path);
 int32_t mwFsLoader_RegisterFileById(MwFsLoaderHn loader, MwFsBinderHn binder, int32_t file_id);
 // Null: E2009012904 (-2).
-int32_t mwFsLoader_LoadRegisteredFile(MwFsLoaderHn loader, int64_t offset, int64_t size, void* buffer,
-                                      int64_t buffer_size);
+int32_t mwFsLoader_LoadRegisteredFile(MwFsLoaderHn loader, int64_t offset, int64_t size,
+                                      void* buffer, int64_t buffer_size);
 // Forgets the registered file (closing a file the loader opened and kept).
 // While loading: E2017100627 (-1).
 int32_t mwFsLoader_ClearFile(MwFsLoaderHn loader);
@@ -107,7 +107,8 @@ int32_t mwFsLoader_GetProgress(MwFsLoaderHn loader, int32_t* out_bytes);
 
 // ---- Settings ----------------------------------------------------------------
 
-int32_t mwFsLoader_SetLoadEndCallback(MwFsLoaderHn loader, MwFsLoadEndCallback function, uintptr_t user);
+int32_t mwFsLoader_SetLoadEndCallback(MwFsLoaderHn loader, MwFsLoadEndCallback function,
+                                      uintptr_t user);
 // Priority of the loader's job in its device queue (higher runs first).
 int32_t mwFsLoader_SetPriority(MwFsLoaderHn loader, int32_t priority);
 // 1 (default): the file is closed when the load ends; 0: a file the loader
@@ -134,8 +135,8 @@ int32_t mwFsLoader_GetCoreErrorCode(MwFsLoaderHn loader);
 // E2010042701 (-2); a work smaller than the pools: E2008071724 (-3).
 // Finalising first: E2008071795 (-1).
 int64_t mwFsLoader_CalculateWorkSize(int32_t num_user, int32_t num_internal, int32_t path_length);
-int32_t mwFsLoader_InitializeModule(int32_t num_user, int32_t num_internal, int32_t path_length, void* work,
-                                    int64_t work_size);
+int32_t mwFsLoader_InitializeModule(int32_t num_user, int32_t num_internal, int32_t path_length,
+                                    void* work, int64_t work_size);
 int32_t mwFsLoader_FinalizeModule();
 void mwFsLoader_DestroyAllUser();
 void mwFsLoader_DestroyAllInternal();

@@ -28,7 +28,8 @@ int64_t Min64(int64_t a, int64_t b) { return a < b ? a : b; }
 // buffer takes.
 void Finish(MwFsLoaderCore* core) {
   const int64_t in_file = Min64(core->file_size - core->start_offset, INT32_MAX);
-  int64_t size = Min64(Min64(in_file, core->requested_size), Min64(core->bytes_read, core->buffer_capacity));
+  int64_t size =
+      Min64(Min64(in_file, core->requested_size), Min64(core->bytes_read, core->buffer_capacity));
   if (size < 0) size = 0;
   core->loaded_size = static_cast<int32_t>(size);
   SetState(core, MWFS_CORE_DONE);
@@ -55,7 +56,8 @@ void StepOpen(MwFsLoaderCore* core) {
     }
   }
   MwFsIoHandle handle = nullptr;
-  const int32_t result = mwFsIo_CallOpen(core->io, core->path, kModeOpenExisting, kAccessRead, &handle);
+  const int32_t result =
+      mwFsIo_CallOpen(core->io, core->path, kModeOpenExisting, kAccessRead, &handle);
   if (result != MW_RESULT_OK || handle == nullptr) {
     core->io_error = result != MW_RESULT_OK ? result : MW_RESULT_NG;
     Fail(core, MWFS_CORE_ERROR_OPEN);
@@ -86,14 +88,16 @@ void StepRead(MwFsLoaderCore* core) {
   const int64_t position = core->start_offset + core->bytes_read;
   if (!core->read_in_flight) {
     const int64_t left_in_file = Min64(core->file_size - position, INT32_MAX);
-    int64_t chunk = Min64(Min64(core->requested_size - core->bytes_read, core->read_unit), left_in_file);
+    int64_t chunk =
+        Min64(Min64(core->requested_size - core->bytes_read, core->read_unit), left_in_file);
     if (chunk <= 0) {
       SetState(core, MWFS_CORE_CLOSE);
       return;
     }
     core->chunk_size = static_cast<int32_t>(chunk);
-    const int32_t result = mwFsIo_CallRead(core->io, core->file, position, chunk, core->buffer + core->bytes_read,
-                                           core->buffer_capacity - core->bytes_read);
+    const int32_t result =
+        mwFsIo_CallRead(core->io, core->file, position, chunk, core->buffer + core->bytes_read,
+                        core->buffer_capacity - core->bytes_read);
     if (result != MW_RESULT_OK) {
       ReadFailed(core, result);
       return;
@@ -124,7 +128,8 @@ void StepRead(MwFsLoaderCore* core) {
   // A read that yields nothing although the file seemed to hold more means
   // the file is shorter than it was when opened: the load ends with the
   // bytes really read (the loaded size counts only those).
-  if (count == 0 || core->bytes_read >= core->requested_size || core->bytes_read >= core->buffer_capacity ||
+  if (count == 0 || core->bytes_read >= core->requested_size ||
+      core->bytes_read >= core->buffer_capacity ||
       core->start_offset + core->bytes_read >= core->file_size) {
     SetState(core, MWFS_CORE_CLOSE);
   }
@@ -165,12 +170,14 @@ void StepDecompress(MwFsLoaderCore* core) {
     Fail(core, MWFS_CORE_ERROR_DECOMPRESS);
     return;
   }
-  const int32_t kind = decoder->ops->codec_kind != nullptr ? decoder->ops->codec_kind(decoder->work) : 0;
+  const int32_t kind =
+      decoder->ops->codec_kind != nullptr ? decoder->ops->codec_kind(decoder->work) : 0;
   int64_t decoded = -1;
   if ((kind == kCodecKnownSizeA || kind == kCodecKnownSizeB) && core->extracted_size > 0) {
     decoded = core->extracted_size;
   } else if (decoder->ops->decoded_size == nullptr ||
-             decoder->ops->decoded_size(decoder->work, core->buffer, core->bytes_read, &decoded) != MW_RESULT_OK) {
+             decoder->ops->decoded_size(decoder->work, core->buffer, core->bytes_read, &decoded) !=
+                 MW_RESULT_OK) {
     decoded = -1;
   }
   if (decoded <= 0) {
@@ -186,8 +193,8 @@ void StepDecompress(MwFsLoaderCore* core) {
   // In place: the decoder reads only the bytes really loaded and writes the
   // same buffer.
   const int64_t produced = decoder->ops->decode != nullptr
-                               ? decoder->ops->decode(decoder->work, core->buffer, core->bytes_read, core->buffer,
-                                                      core->buffer_capacity)
+                               ? decoder->ops->decode(decoder->work, core->buffer, core->bytes_read,
+                                                      core->buffer, core->buffer_capacity)
                                : 0;
   if (produced != decoded) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008090502:Decoded size is incorrect.");
@@ -216,7 +223,8 @@ void ApplyStop(MwFsLoaderCore* core) {
         SetState(core, MWFS_CORE_CLOSE);
         continue;
       case MWFS_CORE_CLOSE:
-        if (core->file != nullptr && (core->close_after || core->opened_by_core)) mwFsLoaderCore_CloseFile(core);
+        if (core->file != nullptr && (core->close_after || core->opened_by_core))
+          mwFsLoaderCore_CloseFile(core);
         SetState(core, MWFS_CORE_IDLE);
         return;
       case MWFS_CORE_DONE:
@@ -247,7 +255,8 @@ void mwFsLoaderCore_Init(MwFsLoaderCore* core, int32_t read_unit) {
 int32_t mwFsLoaderCore_Arm(MwFsLoaderCore* core, const MwFsCoreRequest& request) {
   const int32_t state = mwFsLoaderCore_GetState(core);
   if (state != MWFS_CORE_IDLE && state != MWFS_CORE_DONE && state != MWFS_CORE_FAILED) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008071102:Load function has been called though previous I/O requests remain.");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2008071102:Load function has been called though previous I/O requests remain.");
     return MW_RESULT_NG;
   }
   if (request.buffer_size < request.size) {
@@ -307,12 +316,23 @@ void mwFsLoaderCore_Step(MwFsLoaderCore* core) {
     if (core->state == MWFS_CORE_IDLE) return;
   }
   switch (core->state) {
-    case MWFS_CORE_OPEN: StepOpen(core); break;
-    case MWFS_CORE_READ: StepRead(core); break;
-    case MWFS_CORE_CLOSE: StepClose(core); break;
-    case MWFS_CORE_CHECKSUM: StepChecksum(core); break;
-    case MWFS_CORE_DECOMPRESS: StepDecompress(core); break;
-    default: break;
+    case MWFS_CORE_OPEN:
+      StepOpen(core);
+      break;
+    case MWFS_CORE_READ:
+      StepRead(core);
+      break;
+    case MWFS_CORE_CLOSE:
+      StepClose(core);
+      break;
+    case MWFS_CORE_CHECKSUM:
+      StepChecksum(core);
+      break;
+    case MWFS_CORE_DECOMPRESS:
+      StepDecompress(core);
+      break;
+    default:
+      break;
   }
   if (stopping) ApplyStop(core);
 }
@@ -322,7 +342,8 @@ void mwFsLoaderCore_RequestStop(MwFsLoaderCore* core) {
   mwAtomic_Store(&core->stop_requested, 1);
 }
 
-void mwFsLoaderCore_Rearm(MwFsLoaderCore* core, const char* path, MwFsIoHandle file, int64_t offset) {
+void mwFsLoaderCore_Rearm(MwFsLoaderCore* core, const char* path, MwFsIoHandle file,
+                          int64_t offset) {
   core->path = path;
   if (file != core->file) {
     if (core->file != nullptr && core->opened_by_core) mwFsLoaderCore_CloseFile(core);
@@ -354,7 +375,8 @@ int32_t mwFsLoaderCore_GetState(const MwFsLoaderCore* core) { return mwAtomic_Lo
 void mwFsLoaderCore_Destroy(MwFsLoaderCore* core) {
   const int32_t state = mwFsLoaderCore_GetState(core);
   if (state >= MWFS_CORE_OPEN && state <= MWFS_CORE_DECOMPRESS) {
-    mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2008072401:MwFsLoaderCore is destroyed though it is still used.");
+    mwErr_Notify(MW_ERR_LEVEL_WARNING,
+                 "W2008072401:MwFsLoaderCore is destroyed though it is still used.");
     mwFsLoaderCore_RequestStop(core);
     while (mwFsLoaderCore_GetState(core) != MWFS_CORE_IDLE) mwFsLoaderCore_Step(core);
   }

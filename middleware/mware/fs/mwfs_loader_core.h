@@ -29,7 +29,7 @@ enum : int32_t {
 // Core error codes (drive the loader's retry rule and its warnings).
 enum : int32_t {
   MWFS_CORE_ERROR_NONE = 0,
-  MWFS_CORE_ERROR_MISSING = 1,     // the existence check found no file
+  MWFS_CORE_ERROR_MISSING = 1,  // the existence check found no file
   MWFS_CORE_ERROR_OPEN = 2,
   MWFS_CORE_ERROR_READ = 3,
   MWFS_CORE_ERROR_CHECKSUM = 6,
@@ -38,12 +38,12 @@ enum : int32_t {
 
 struct MwFsLoaderCore {
   const MwFsIoInterface* io;
-  MwFsIoHandle file;       // null until opened; kept between loads in keep-open mode
+  MwFsIoHandle file;  // null until opened; kept between loads in keep-open mode
   const MwFsDecoder* decoder;
-  int32_t state;           // written by the stepping thread, read by others (atomic)
+  int32_t state;  // written by the stepping thread, read by others (atomic)
   int32_t read_in_flight;
   int32_t error_code;
-  int32_t io_error;        // nonzero result of the failed I/O operation, -1 for a negative read count
+  int32_t io_error;  // nonzero result of the failed I/O operation, -1 for a negative read count
   uint32_t expected_checksum;
   const char* path;
   int64_t file_size;
@@ -53,8 +53,8 @@ struct MwFsLoaderCore {
   int32_t read_unit;
   int32_t chunk_size;
   int32_t bytes_read;
-  int32_t progress;        // bytes read, for other threads (atomic)
-  int32_t loaded_size;     // the result size
+  int32_t progress;     // bytes read, for other threads (atomic)
+  int32_t loaded_size;  // the result size
   int32_t buffer_capacity;
   uint8_t* buffer;
   int32_t stop_requested;  // atomic
@@ -69,7 +69,7 @@ struct MwFsLoaderCore {
 // What one load asks of the core.
 struct MwFsCoreRequest {
   const MwFsIoInterface* io;
-  MwFsIoHandle file;          // an open handle, or null to open path
+  MwFsIoHandle file;  // an open handle, or null to open path
   const char* path;
   int32_t close_after;
   int32_t check_existence;
@@ -77,8 +77,8 @@ struct MwFsCoreRequest {
   uint32_t checksum;
   int32_t decompress;
   const MwFsDecoder* decoder;
-  int64_t offset;             // absolute offset in the file
-  int32_t size;               // bytes to load
+  int64_t offset;  // absolute offset in the file
+  int32_t size;    // bytes to load
   void* buffer;
   int32_t buffer_size;
   int64_t extracted_size;
@@ -97,7 +97,8 @@ void mwFsLoaderCore_Step(MwFsLoaderCore* core);
 // Asks the running load to stop; the next steps wind it down to idle.
 void mwFsLoaderCore_RequestStop(MwFsLoaderCore* core);
 // Re-arms a failed core at the open state for a retry, with a new location.
-void mwFsLoaderCore_Rearm(MwFsLoaderCore* core, const char* path, MwFsIoHandle file, int64_t offset);
+void mwFsLoaderCore_Rearm(MwFsLoaderCore* core, const char* path, MwFsIoHandle file,
+                          int64_t offset);
 // Closes the held file through the interface (also when kept open).
 void mwFsLoaderCore_CloseFile(MwFsLoaderCore* core);
 int32_t mwFsLoaderCore_GetState(const MwFsLoaderCore* core);

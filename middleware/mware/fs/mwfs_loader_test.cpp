@@ -109,7 +109,9 @@ std::string Backslashed(std::string path) {
 // The read unit given to loaders created while it is alive.
 class ReadUnit {
  public:
-  explicit ReadUnit(int32_t size) : previous_(mwFs_GetReadUnitSize()) { mwFs_SetReadUnitSize(size); }
+  explicit ReadUnit(int32_t size) : previous_(mwFs_GetReadUnitSize()) {
+    mwFs_SetReadUnitSize(size);
+  }
   ~ReadUnit() { mwFs_SetReadUnitSize(previous_); }
 
  private:
@@ -148,12 +150,9 @@ TEST_F(LoaderTest, LoadsWholeFilesAndRangesWithTheBytesTheFileHas) {
     int32_t loaded;
   };
   const Case cases[] = {
-      {"whole file", 0, 10000, 10000, 10000},
-      {"range inside", 1234, 4321, 5000, 4321},
-      {"range past the end", 9990, 100, 100, 10},
-      {"at the end", 10000, 10, 10, 0},
-      {"more than the file", 0, 25000, 25000, 10000},
-      {"size 0 loads nothing", 0, 0, 64, 0},
+      {"whole file", 0, 10000, 10000, 10000},         {"range inside", 1234, 4321, 5000, 4321},
+      {"range past the end", 9990, 100, 100, 10},     {"at the end", 10000, 10, 10, 0},
+      {"more than the file", 0, 25000, 25000, 10000}, {"size 0 loads nothing", 0, 0, 64, 0},
   };
   Loader l;
   for (const Case& c : cases) {
@@ -161,7 +160,8 @@ TEST_F(LoaderTest, LoadsWholeFilesAndRangesWithTheBytesTheFileHas) {
     std::vector<uint8_t> buffer = Buffer(static_cast<size_t>(c.buffer));
     // Both separators name the same file.
     const std::string name = c.offset % 2 == 0 ? path : Backslashed(path);
-    ASSERT_EQ(mwFsLoader_Load(l, nullptr, name.c_str(), c.offset, c.size, buffer.data(), c.buffer), 0)
+    ASSERT_EQ(mwFsLoader_Load(l, nullptr, name.c_str(), c.offset, c.size, buffer.data(), c.buffer),
+              0)
         << errors_.Dump();
     int32_t status = -1;
     EXPECT_EQ(mwFsLoader_WaitLoad(l, &status), 0);
@@ -257,7 +257,8 @@ TEST_F(LoaderTest, ZeroSizeLoadsCompleteAtOnceOrOpenAndKeepTheFile) {
   ASSERT_EQ(mwFsLoader_LoadRegisteredFile(l, 50, 100, buffer.data(), 100), 0);
   EXPECT_EQ(WaitLoader(l), MWFS_LOADER_STATUS_COMPLETE);
   EXPECT_EQ(memcmp(buffer.data(), data.data() + 50, 100), 0);
-  ASSERT_EQ(mwFsLoader_Load(l, nullptr, Backslashed(path).c_str(), 9000, 100, buffer.data(), 100), 0);
+  ASSERT_EQ(mwFsLoader_Load(l, nullptr, Backslashed(path).c_str(), 9000, 100, buffer.data(), 100),
+            0);
   EXPECT_EQ(WaitLoader(l), MWFS_LOADER_STATUS_COMPLETE);
   EXPECT_EQ(memcmp(buffer.data(), data.data() + 9000, 100), 0);
   MwFsIoHandle again = nullptr;
@@ -370,8 +371,10 @@ TEST_F(LoaderTest, AMissingFileEndsInErrorWithItsReports) {
   std::vector<uint8_t> buffer(16);
   ASSERT_EQ(mwFsLoader_Load(l, binder, missing.c_str(), 0, 16, buffer.data(), 16), 0);
   EXPECT_EQ(WaitLoader(l), MWFS_LOADER_STATUS_ERROR);
-  EXPECT_TRUE(errors_.Has("W2008082701:Specified file was not found in the binder. (path = " + Backslashed(missing)) ||
-              errors_.Has("W2008082701:Specified file was not found in the binder. (path = " + missing))
+  EXPECT_TRUE(
+      errors_.Has("W2008082701:Specified file was not found in the binder. (path = " +
+                  Backslashed(missing)) ||
+      errors_.Has("W2008082701:Specified file was not found in the binder. (path = " + missing))
       << errors_.Dump();
   mwFsBinder_Destroy(binder);
 }
@@ -408,11 +411,12 @@ TEST_F(LoaderTest, StopAndDestroyWindALoadDown) {
     SCOPED_TRACE("stopped in the middle of reading");
     ReadUnit unit(16 * 1024);
     Loader l;
-    ASSERT_EQ(mwFsLoader_Load(l, nullptr, path.c_str(), 0, static_cast<int64_t>(data.size()), buffer.data(),
-                              static_cast<int64_t>(data.size())),
+    ASSERT_EQ(mwFsLoader_Load(l, nullptr, path.c_str(), 0, static_cast<int64_t>(data.size()),
+                              buffer.data(), static_cast<int64_t>(data.size())),
               0);
     int32_t progress = 0;
-    while (mwFsLoader_GetProgress(l, &progress) == 0 && progress == 0 && StatusOf(l) == MWFS_LOADER_STATUS_LOADING) {
+    while (mwFsLoader_GetProgress(l, &progress) == 0 && progress == 0 &&
+           StatusOf(l) == MWFS_LOADER_STATUS_LOADING) {
       std::this_thread::yield();
     }
     ASSERT_EQ(mwFsLoader_Stop(l), 0);
@@ -462,39 +466,55 @@ TEST_F(LoaderTest, BadParametersAndRefusalsGiveTheirResultCodes) {
     const char* id;
   };
   const Case cases[] = {
-      {"load without loader", [&] { return mwFsLoader_Load(nullptr, nullptr, path.c_str(), 0, 10, buf, 10); }, -2,
+      {"load without loader",
+       [&] { return mwFsLoader_Load(nullptr, nullptr, path.c_str(), 0, 10, buf, 10); }, -2,
        "E2008071728:Invalid parameter."},
-      {"load without path", [&] { return mwFsLoader_Load(l, nullptr, nullptr, 0, 10, buf, 10); }, -2, "E2008071728"},
-      {"negative offset", [&] { return mwFsLoader_Load(l, nullptr, path.c_str(), -1, 10, buf, 10); }, -2,
+      {"load without path", [&] { return mwFsLoader_Load(l, nullptr, nullptr, 0, 10, buf, 10); },
+       -2, "E2008071728"},
+      {"negative offset",
+       [&] { return mwFsLoader_Load(l, nullptr, path.c_str(), -1, 10, buf, 10); }, -2,
        "E2008071728"},
-      {"2 GiB load", [&] { return mwFsLoader_Load(l, nullptr, path.c_str(), 0, int64_t{1} << 31, buf, 10); }, -2,
+      {"2 GiB load",
+       [&] { return mwFsLoader_Load(l, nullptr, path.c_str(), 0, int64_t{1} << 31, buf, 10); }, -2,
        "E2009051110:Can not load over 2GB size at a time."},
-      {"2 GiB buffer", [&] { return mwFsLoader_Load(l, nullptr, path.c_str(), 0, 10, buf, int64_t{1} << 32); }, -2,
+      {"2 GiB buffer",
+       [&] { return mwFsLoader_Load(l, nullptr, path.c_str(), 0, 10, buf, int64_t{1} << 32); }, -2,
        "E2009051110"},
-      {"buffer smaller than the load", [&] { return mwFsLoader_Load(l, nullptr, path.c_str(), 0, 100, buf, 50); },
-       -1, "E2008072901:Buffer size is smaller than read size."},
-      {"path too long", [&] { return mwFsLoader_Load(l, nullptr, too_long.c_str(), 0, 10, buf, 10); }, -1,
+      {"buffer smaller than the load",
+       [&] { return mwFsLoader_Load(l, nullptr, path.c_str(), 0, 100, buf, 50); }, -1,
+       "E2008072901:Buffer size is smaller than read size."},
+      {"path too long",
+       [&] { return mwFsLoader_Load(l, nullptr, too_long.c_str(), 0, 10, buf, 10); }, -1,
        "E2008092451:Can not store path. (Increase max_path of MwFsConfig.)"},
-      {"destroyed loader", [&] { return mwFsLoader_Load(dead, nullptr, path.c_str(), 0, 10, buf, 10); }, -2,
+      {"destroyed loader",
+       [&] { return mwFsLoader_Load(dead, nullptr, path.c_str(), 0, 10, buf, 10); }, -2,
        "E2008071728"},
       {"load with handle, no loader",
-       [&] { return mwFsLoader_LoadWithHandle(nullptr, nullptr, path.c_str(), 0, 10, buf, 10); }, -2, "E2008080110"},
-      {"register, no loader", [&] { return mwFsLoader_RegisterFile(nullptr, nullptr, path.c_str()); }, -2,
-       "E2009012901"},
-      {"register by ID, no binder", [&] { return mwFsLoader_RegisterFileById(l, nullptr, 3); }, -2, "E2009012902"},
-      {"load registered, no loader", [&] { return mwFsLoader_LoadRegisteredFile(nullptr, 0, 10, buf, 10); }, -2,
-       "E2009012904"},
+       [&] { return mwFsLoader_LoadWithHandle(nullptr, nullptr, path.c_str(), 0, 10, buf, 10); },
+       -2, "E2008080110"},
+      {"register, no loader",
+       [&] { return mwFsLoader_RegisterFile(nullptr, nullptr, path.c_str()); }, -2, "E2009012901"},
+      {"register by ID, no binder", [&] { return mwFsLoader_RegisterFileById(l, nullptr, 3); }, -2,
+       "E2009012902"},
+      {"load registered, no loader",
+       [&] { return mwFsLoader_LoadRegisteredFile(nullptr, 0, 10, buf, 10); }, -2, "E2009012904"},
       {"clear, no loader", [&] { return mwFsLoader_ClearFile(nullptr); }, -2, "E2009012903"},
       {"status, no loader", [&] { return mwFsLoader_GetStatus(nullptr, &i32); }, -2, "E2008071730"},
       {"stop, no loader", [&] { return mwFsLoader_Stop(nullptr); }, -2, "E2008071729"},
-      {"callback, no loader", [&] { return mwFsLoader_SetLoadEndCallback(nullptr, nullptr, 0); }, -2,
-       "E2008072802"},
-      {"priority, no loader", [&] { return mwFsLoader_SetPriority(nullptr, 1); }, -2, "E2008073101"},
-      {"loaded size, no loader", [&] { return mwFsLoader_GetLoadedSize(nullptr, &i32); }, -2, "E2008071870"},
-      {"file size, no loader", [&] { return mwFsLoader_GetFileSize(nullptr, &i64); }, -2, "E2009012994"},
-      {"I/O error, no loader", [&] { return mwFsLoader_GetIoError(nullptr, &i32); }, -2, "E2013030101"},
-      {"file handle, no loader", [&] { return mwFsLoader_GetFileHandle(nullptr, &handle); }, -2, "E2008071811"},
-      {"file handle, no output", [&] { return mwFsLoader_GetFileHandle(l, nullptr); }, -2, "E2018080201"},
+      {"callback, no loader", [&] { return mwFsLoader_SetLoadEndCallback(nullptr, nullptr, 0); },
+       -2, "E2008072802"},
+      {"priority, no loader", [&] { return mwFsLoader_SetPriority(nullptr, 1); }, -2,
+       "E2008073101"},
+      {"loaded size, no loader", [&] { return mwFsLoader_GetLoadedSize(nullptr, &i32); }, -2,
+       "E2008071870"},
+      {"file size, no loader", [&] { return mwFsLoader_GetFileSize(nullptr, &i64); }, -2,
+       "E2009012994"},
+      {"I/O error, no loader", [&] { return mwFsLoader_GetIoError(nullptr, &i32); }, -2,
+       "E2013030101"},
+      {"file handle, no loader", [&] { return mwFsLoader_GetFileHandle(nullptr, &handle); }, -2,
+       "E2008071811"},
+      {"file handle, no output", [&] { return mwFsLoader_GetFileHandle(l, nullptr); }, -2,
+       "E2018080201"},
       {"destroy, no loader", [&] { return mwFsLoader_Destroy(nullptr); }, -2, "E2008071727"},
       {"destroy twice", [&] { return mwFsLoader_Destroy(dead); }, -2, "E2008071727"},
       {"create, no output", [&] { return mwFsLoader_Create(nullptr); }, -2, "E2008071796"},
@@ -528,11 +548,14 @@ TEST_F(LoaderTest, BadParametersAndRefusalsGiveTheirResultCodes) {
     errors_.Clear();
     EXPECT_EQ(mwFsLoader_Load(l, nullptr, path.c_str(), 0, 10, other.data(), 10), -1);
     EXPECT_EQ(mwFsLoader_LoadRegisteredFile(l, 0, 10, other.data(), 10), -1);
-    EXPECT_EQ(errors_.Count("E2008071750:Load function has been called though previous request remains."), 2)
+    EXPECT_EQ(
+        errors_.Count("E2008071750:Load function has been called though previous request remains."),
+        2)
         << errors_.Dump();
     EXPECT_EQ(mwFsLoader_RegisterFile(l, nullptr, path.c_str()), -1);
     EXPECT_EQ(mwFsLoader_ClearFile(l), -1);
-    EXPECT_EQ(errors_.Count("E2017100627:Can not execute this function while loading."), 2) << errors_.Dump();
+    EXPECT_EQ(errors_.Count("E2017100627:Can not execute this function while loading."), 2)
+        << errors_.Dump();
   }
   EXPECT_EQ(WaitLoader(l), MWFS_LOADER_STATUS_COMPLETE);
   EXPECT_EQ(memcmp(buf, data.data(), 100), 0);
@@ -544,8 +567,8 @@ TEST_F(LoaderTest, PoolsHoldTheConfiguredNumberOfLoaders) {
   MwFsLoaderHn extra = reinterpret_cast<MwFsLoaderHn>(&loaders);
   EXPECT_EQ(mwFsLoader_Create(&extra), -1);
   EXPECT_EQ(extra, nullptr);
-  EXPECT_TRUE(
-      errors_.Has("E2008070931:Can not allocate loader handle. (Increase num_loaders of MwFsConfig.)"));
+  EXPECT_TRUE(errors_.Has(
+      "E2008070931:Can not allocate loader handle. (Increase num_loaders of MwFsConfig.)"));
   // The binders' pool is separate.
   MwFsLoaderHn internal = nullptr;
   ASSERT_EQ(mwFsLoader_CreateForBinder(&internal), 0);
@@ -577,7 +600,8 @@ TEST_F(LoaderTest, MemoryBlocksLoadThroughTheMemoryDevice) {
 // A codec for the tests: every byte of the stored data stands for two equal
 // bytes. Decodes in place from the end, as the loader requires.
 constexpr int32_t kDoublingKind = 7;
-int64_t DoublingDecode(void*, const void* source, int64_t length, void* destination, int64_t capacity) {
+int64_t DoublingDecode(void*, const void* source, int64_t length, void* destination,
+                       int64_t capacity) {
   if (length * 2 > capacity) return 0;
   const uint8_t* in = static_cast<const uint8_t*>(source);
   uint8_t* out = static_cast<uint8_t*>(destination);
@@ -589,7 +613,8 @@ int32_t DoublingSize(void*, const void*, int64_t length, int64_t* out) {
   return 0;
 }
 int32_t DoublingKind(void*) { return kDoublingKind; }
-const MwFsDecoderOps kDoubling = {nullptr, DoublingDecode, DoublingSize, DoublingKind, nullptr, nullptr};
+const MwFsDecoderOps kDoubling = {nullptr,      DoublingDecode, DoublingSize,
+                                  DoublingKind, nullptr,        nullptr};
 int32_t CreateDoubling(MwFsDecoder* decoder, void* work, int32_t) {
   decoder->ops = &kDoubling;
   decoder->work = work;
@@ -624,7 +649,8 @@ TEST_F(LoaderTest, CompressedFilesLoadWholeAndDecompressInPlace) {
   const Case cases[] = {
       {"whole", 0, 2000, 2000, 0, 0, MWFS_LOADER_STATUS_COMPLETE, nullptr},
       {"checksum matches", 0, 2000, 2000, good, 0, MWFS_LOADER_STATUS_COMPLETE, nullptr},
-      {"checksum differs", 0, 2000, 2000, good ^ 1u, 0, MWFS_LOADER_STATUS_ERROR, "W2009040601:CRC check failure."},
+      {"checksum differs", 0, 2000, 2000, good ^ 1u, 0, MWFS_LOADER_STATUS_ERROR,
+       "W2009040601:CRC check failure."},
       {"nonzero offset", 8, 1992, 2000, 0, -1, MWFS_LOADER_STATUS_ERROR,
        "E2008082703:Can not load compressed data from nonzero offset."},
       {"part of it", 0, 1000, 2000, 0, -1, MWFS_LOADER_STATUS_ERROR,
@@ -645,7 +671,8 @@ TEST_F(LoaderTest, CompressedFilesLoadWholeAndDecompressInPlace) {
     desc.checksum = c.checksum;
     ASSERT_EQ(mwFsLoader_RegisterDescription(l, nullptr, &desc), 0);
     std::vector<uint8_t> buffer = Buffer(static_cast<size_t>(c.buffer));
-    EXPECT_EQ(mwFsLoader_LoadRegisteredFile(l, c.offset, c.size, buffer.data(), c.buffer), c.result);
+    EXPECT_EQ(mwFsLoader_LoadRegisteredFile(l, c.offset, c.size, buffer.data(), c.buffer),
+              c.result);
     EXPECT_EQ(WaitLoader(l), c.status);
     if (c.message != nullptr) {
       EXPECT_TRUE(errors_.Has(c.message)) << errors_.Dump();
@@ -698,7 +725,8 @@ TEST(MwFsLoaderLifecycle, NothingWorksOutsideTheLibrary) {
   MwFsLoaderHn l = reinterpret_cast<MwFsLoaderHn>(&errors);
   EXPECT_EQ(mwFsLoader_Create(&l), -1);
   EXPECT_EQ(l, nullptr);
-  EXPECT_TRUE(errors.Has("E2008102820:mwFsLoader_Create has been called before the library initialization."));
+  EXPECT_TRUE(errors.Has(
+      "E2008102820:mwFsLoader_Create has been called before the library initialization."));
   EXPECT_EQ(mwFsLoader_Destroy(l), -6);
   EXPECT_TRUE(errors.Has("E2012060501:Initialize the library before calling this function."));
   EXPECT_EQ(mwFsLoader_FinalizeModule(), -1);

@@ -90,7 +90,8 @@ int32_t MemoryOpen(const char* path, int32_t mode, int32_t access, MwFsIoHandle*
   // The prefix and one character of any value, then the address.
   const size_t length = strlen(path);
   uint64_t address = 0;
-  const int address_digits = length > kPrefixLength + 1 ? ParseHex(path + kPrefixLength + 1, &address) : 0;
+  const int address_digits =
+      length > kPrefixLength + 1 ? ParseHex(path + kPrefixLength + 1, &address) : 0;
   if (address_digits < 0 || address == 0) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2010111522:Invalid memory address.");
     return MW_RESULT_NG;
@@ -114,7 +115,8 @@ int32_t MemoryOpen(const char* path, int32_t mode, int32_t access, MwFsIoHandle*
   MwFsMemoryFile* file = static_cast<MwFsMemoryFile*>(mwFsIo_AllocateRecord(&record_size));
   if (file == nullptr || record_size < static_cast<int32_t>(sizeof(MwFsMemoryFile))) {
     mwFsIo_FreeRecord(file);
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2010111502:Can not allocate file handle. (Increase max_files of MwFsConfig.)");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2010111502:Can not allocate file handle. (Increase max_files of MwFsConfig.)");
     return MW_RESULT_NG;
   }
   file->address = address;
@@ -132,7 +134,8 @@ int32_t MemoryClose(MwFsIoHandle handle) {
   {
     BlockRegistry& registry = Registry();
     std::lock_guard<std::mutex> lock(registry.mutex);
-    if (file->block >= 0 && file->block < MWFS_MAX_MEMORY_BLOCKS) --registry.blocks[file->block].open_files;
+    if (file->block >= 0 && file->block < MWFS_MAX_MEMORY_BLOCKS)
+      --registry.blocks[file->block].open_files;
   }
   mwFsIo_FreeRecord(file);
   return MW_RESULT_OK;
@@ -144,7 +147,8 @@ int32_t MemoryGetSize(MwFsIoHandle handle, int64_t* out_size) {
   return MW_RESULT_OK;
 }
 
-int32_t MemoryRead(MwFsIoHandle handle, int64_t offset, int64_t size, void* buffer, int64_t buffer_size) {
+int32_t MemoryRead(MwFsIoHandle handle, int64_t offset, int64_t size, void* buffer,
+                   int64_t buffer_size) {
   MwFsMemoryFile* file = Record(handle);
   if (file == nullptr) return MW_RESULT_INVALID_PARAMETER;
   if (offset < 0) {
@@ -174,9 +178,11 @@ int32_t MemoryGetReadSize(MwFsIoHandle handle, int64_t* out_size) {
 }
 
 constexpr MwFsIoInterface kMemory = {
-    MemoryExists, nullptr, nullptr, MemoryOpen, MemoryClose, MemoryGetSize,
-    MemoryRead, MemoryIsReadComplete, nullptr, MemoryGetReadSize, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    MemoryExists, nullptr,           nullptr,    MemoryOpen,
+    MemoryClose,  MemoryGetSize,     MemoryRead, MemoryIsReadComplete,
+    nullptr,      MemoryGetReadSize, nullptr,    nullptr,
+    nullptr,      nullptr,           nullptr,    nullptr,
+    nullptr,      nullptr,
 };
 
 }  // namespace

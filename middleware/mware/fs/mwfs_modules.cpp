@@ -59,8 +59,8 @@ int32_t FilesFinalize() { return mwFsIo_Finalize(); }
 // ---- Reserved shares of modules linked separately ----
 //
 // Element sizes of the handles these modules keep in their pools.
-constexpr int64_t kLoaderFixedBytes = 352;     // loader handle without its path buffer
-constexpr int64_t kBinderNodeBytes = 72;       // binder node without its path buffer
+constexpr int64_t kLoaderFixedBytes = 352;  // loader handle without its path buffer
+constexpr int64_t kBinderNodeBytes = 72;    // binder node without its path buffer
 constexpr int64_t kBinderModuleBytes = 96;
 
 int32_t LoadersWorkSize(const MwFsLibraryParams* p, int64_t* out) {
@@ -76,14 +76,20 @@ int32_t BindersWorkSize(const MwFsLibraryParams* p, int64_t* out) {
   return Refused(size > INT32_MAX ? -1 : size, out);
 }
 
-const MwFsModule kFiles = {"MwFsIo", FilesWorkSize, FilesInitialize, nullptr, nullptr, FilesFinalize};
+const MwFsModule kFiles = {"MwFsIo", FilesWorkSize, FilesInitialize,
+                           nullptr,  nullptr,       FilesFinalize};
 const MwFsModule kLoaders = {"MwFsLoader", LoadersWorkSize, nullptr, nullptr, nullptr, nullptr};
 const MwFsModule kBinders = {"MwFsBinder", BindersWorkSize, nullptr, nullptr, nullptr, nullptr};
 
 // The group loaders, standard I/O, writers and installers are the library's
 // own modules; loaders and binders plug themselves in.
 const MwFsModule* const kDefaults[MWFS_MODULE_COUNT] = {
-    &kFiles, &kLoaders, &MWFS_GROUP_LOADER_MODULE, &kBinders, &MWFS_STDIO_MODULE, &MWFS_WRITER_MODULE,
+    &kFiles,
+    &kLoaders,
+    &MWFS_GROUP_LOADER_MODULE,
+    &kBinders,
+    &MWFS_STDIO_MODULE,
+    &MWFS_WRITER_MODULE,
     &MWFS_INSTALLER_MODULE,
 };
 
@@ -97,7 +103,8 @@ int32_t mwFs_SetModule(int32_t id, const MwFsModule* module) {
     return MW_RESULT_INVALID_PARAMETER;
   }
   if (mwFs_IsInitialized()) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2024120111:Can not change a module while the library is initialized.");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2024120111:Can not change a module while the library is initialized.");
     return MW_RESULT_NG;
   }
   g_modules[id] = module;

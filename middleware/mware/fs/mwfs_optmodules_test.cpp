@@ -119,16 +119,22 @@ TEST(MwFsModules, RefuseBadInitialisationAndFinalisation) {
   };
   const Case cases[] = {
       {"group: bad counts", [&] { return mwFsGroupLoader_Initialize(2, 0, w, 64 * 1024); }, -1,
-       "E2008082624:MwFsGroupLoader can not create(invalied max_h, max_loader).", mwFsGroupLoader_Finalize},
+       "E2008082624:MwFsGroupLoader can not create(invalied max_h, max_loader).",
+       mwFsGroupLoader_Finalize},
       {"group: small work", [&] { return mwFsGroupLoader_Initialize(2, 16, w, 100); }, -1,
        "E2008082625:Not enough memory for create MwFsGroupLoader.", mwFsGroupLoader_Finalize},
       {"group: finalised first", [] { return mwFsGroupLoader_Finalize(); }, -1,
        "E2008121503:MwFsGroupLoader is finalized before initialization.", nullptr},
       {"group: destroyed after the module", [] { return mwFsGroupLoader_Destroy(nullptr); }, -1,
-       "E2008121001:MwFsGroupLoader System is already finialized. Check the groupLoader destroy timing.", nullptr},
-      {"stdio: negative count", [&] { return mwFsStdio_Initialize(-1, w, 100); }, -2, "E2008090132", nullptr},
-      {"stdio: no work", [&] { return mwFsStdio_Initialize(1, nullptr, 100); }, -2, "E2008090132", nullptr},
-      {"stdio: small work", [&] { return mwFsStdio_Initialize(16, w, 100); }, -1, "E2016111824", mwFsStdio_Finalize},
+       "E2008121001:MwFsGroupLoader System is already finialized. Check the groupLoader destroy "
+       "timing.",
+       nullptr},
+      {"stdio: negative count", [&] { return mwFsStdio_Initialize(-1, w, 100); }, -2, "E2008090132",
+       nullptr},
+      {"stdio: no work", [&] { return mwFsStdio_Initialize(1, nullptr, 100); }, -2, "E2008090132",
+       nullptr},
+      {"stdio: small work", [&] { return mwFsStdio_Initialize(16, w, 100); }, -1, "E2016111824",
+       mwFsStdio_Finalize},
       {"stdio: finalised first", [] { return mwFsStdio_Finalize(); }, -1,
        "E2008071745:MwFsStdio is finalized before initialization.", nullptr},
       {"stdio: negative work size",
@@ -143,17 +149,19 @@ TEST(MwFsModules, RefuseBadInitialisationAndFinalisation) {
          return mwFsWriter_CalculateWorkSize(-1, 256, &s);
        },
        -2, "E2008090301", nullptr},
-      {"writer: no work", [&] { return mwFsWriter_Initialize(1, 256, nullptr, 0); }, -2, "E2008090302", nullptr},
-      {"writer: small work", [&] { return mwFsWriter_Initialize(16, 256, w, 100); }, -3, "E2008090304",
-       mwFsWriter_Finalize},
+      {"writer: no work", [&] { return mwFsWriter_Initialize(1, 256, nullptr, 0); }, -2,
+       "E2008090302", nullptr},
+      {"writer: small work", [&] { return mwFsWriter_Initialize(16, 256, w, 100); }, -3,
+       "E2008090304", mwFsWriter_Finalize},
       {"writer: finalised first", [] { return mwFsWriter_Finalize(); }, -1,
        "E2008090305:MwFsWriter is finalized before initialization.", nullptr},
-      {"installer: small work", [&] { return mwFsInstaller_Initialize(2, 256, 0, w, 100); }, -2, "E2008091054",
-       mwFsInstaller_Finalize},
-      {"installer: unknown mode", [&] { return mwFsInstaller_Initialize(2, 256, 3, w, 64 * 1024); }, -2, "E2008091052",
+      {"installer: small work", [&] { return mwFsInstaller_Initialize(2, 256, 0, w, 100); }, -2,
+       "E2008091054", mwFsInstaller_Finalize},
+      {"installer: unknown mode", [&] { return mwFsInstaller_Initialize(2, 256, 3, w, 64 * 1024); },
+       -2, "E2008091052", nullptr},
+      {"installer: negative count",
+       [&] { return mwFsInstaller_Initialize(-1, 256, 0, w, 64 * 1024); }, -2, "E2008091051",
        nullptr},
-      {"installer: negative count", [&] { return mwFsInstaller_Initialize(-1, 256, 0, w, 64 * 1024); }, -2,
-       "E2008091051", nullptr},
       {"installer: finalised first", [] { return mwFsInstaller_Finalize(); }, -1,
        "E2008091251:MwFsInstaller is not initialized.", nullptr},
   };
@@ -182,8 +190,8 @@ TEST(MwFsModules, RefuseBadInitialisationAndFinalisation) {
        "E2016111827:MwFsStdio is initialized twice."},
       {"writer", [&] { return mwFsWriter_Initialize(2, 256, w, 64 * 1024); }, mwFsWriter_Finalize,
        "E2008090303:MwFsWriter is initialized twice."},
-      {"installer", [&] { return mwFsInstaller_Initialize(1, 256, 0, w, 64 * 1024); }, mwFsInstaller_Finalize,
-       "E2008091055:MwFsInstaller is initialized twice."},
+      {"installer", [&] { return mwFsInstaller_Initialize(1, 256, 0, w, 64 * 1024); },
+       mwFsInstaller_Finalize, "E2008091055:MwFsInstaller is initialized twice."},
   };
   for (const Twice& t : twice) {
     SCOPED_TRACE(t.name);
@@ -305,10 +313,14 @@ TEST_F(ModuleTest, WritersWriteKeepOpenStopAndRefuse) {
   };
   const Case cases[] = {
       {"no path", [&] { return mwFsWriter_Write(w, nullptr, 0, a.data(), 1); }, -2, "E2024121405"},
-      {"negative offset", [&] { return mwFsWriter_Write(w, path.c_str(), -1, a.data(), 1); }, -2, "E2024121405"},
-      {"no buffer", [&] { return mwFsWriter_Write(w, path.c_str(), 0, nullptr, 1); }, -2, "E2024121405"},
-      {"2 GiB", [&] { return mwFsWriter_Write(w, path.c_str(), 0, a.data(), int64_t{1} << 31); }, -2, "E2024121406"},
-      {"unknown writer", [&] { return mwFsWriter_Destroy(reinterpret_cast<MwFsWriterHn>(&status)); }, -2,
+      {"negative offset", [&] { return mwFsWriter_Write(w, path.c_str(), -1, a.data(), 1); }, -2,
+       "E2024121405"},
+      {"no buffer", [&] { return mwFsWriter_Write(w, path.c_str(), 0, nullptr, 1); }, -2,
+       "E2024121405"},
+      {"2 GiB", [&] { return mwFsWriter_Write(w, path.c_str(), 0, a.data(), int64_t{1} << 31); },
+       -2, "E2024121406"},
+      {"unknown writer",
+       [&] { return mwFsWriter_Destroy(reinterpret_cast<MwFsWriterHn>(&status)); }, -2,
        "E2024121404"},
   };
   for (const Case& c : cases) {
@@ -356,7 +368,8 @@ TEST_F(ModuleTest, StdioReadsWritesAppendsAndSeeks) {
   EXPECT_EQ(at, static_cast<int64_t>(expected.size()));
   errors_.Clear();
   EXPECT_EQ(mwFsStdio_Write(h, "x", 1, &n), -1);
-  EXPECT_TRUE(errors_.Has("E2024121426:The stdio handle is not open for writing.")) << errors_.Dump();
+  EXPECT_TRUE(errors_.Has("E2024121426:The stdio handle is not open for writing."))
+      << errors_.Dump();
   EXPECT_EQ(mwFsStdio_Seek(h, -1, MWFS_SEEK_SET), -2);
   ASSERT_EQ(mwFsStdio_Close(h), 0);
   EXPECT_EQ(mwFsIo_GetUsedRecordCount(), 0);
@@ -388,7 +401,8 @@ TEST_F(ModuleTest, StdioReadsFromArchivesAndFinalisationClosesWhatIsOpen) {
   std::vector<MwFsStdioHn> handles;
   for (int i = 0; i < 15; ++i) {
     MwFsStdioHn more = nullptr;
-    ASSERT_EQ(mwFsStdio_Open(nullptr, (dir_.path() + "/w" + std::to_string(i)).c_str(), "w", &more), 0);
+    ASSERT_EQ(mwFsStdio_Open(nullptr, (dir_.path() + "/w" + std::to_string(i)).c_str(), "w", &more),
+              0);
     handles.push_back(more);
   }
   errors_.Clear();
@@ -416,7 +430,8 @@ TEST_F(ModuleTest, GroupLoadersOwnTheirLoaders) {
   // those still loading.
   std::vector<std::vector<uint8_t>> buffers(8, std::vector<uint8_t>(100000));
   for (size_t i = 0; i < loaders.size(); ++i) {
-    ASSERT_EQ(mwFsLoader_Load(loaders[i], binder_, "a.bin", 0, 100000, buffers[i].data(), 100000), 0);
+    ASSERT_EQ(mwFsLoader_Load(loaders[i], binder_, "a.bin", 0, 100000, buffers[i].data(), 100000),
+              0);
   }
   EXPECT_EQ(mwfstest::WaitLoader(loaders[0]), MWFS_LOADER_STATUS_COMPLETE);
   EXPECT_EQ(std::string(buffers[0].begin(), buffers[0].end()), a);
@@ -499,7 +514,8 @@ TEST_F(ModuleTest, InstallersCopyFilesOutOfArchives) {
     // first; without them nothing moves until the server runs.)
     const std::string stopped = dir_.path() + "/copies/stopped.bin";
     std::unique_ptr<DeviceBlocker> hold;
-    if (model == MWFS_THREAD_MODEL_MULTI) hold = std::make_unique<DeviceBlocker>(mwFsIoDevice_Get(0));
+    if (model == MWFS_THREAD_MODEL_MULTI)
+      hold = std::make_unique<DeviceBlocker>(mwFsIoDevice_Get(0));
     ASSERT_EQ(mwFsInstaller_Copy(copier, binder_, "big.bin", stopped.c_str()), 0);
     EXPECT_EQ(mwFsInstaller_Copy(copier, binder_, "big.bin", stopped.c_str()), -1);
     ASSERT_EQ(mwFsInstaller_Stop(copier), 0);
@@ -511,7 +527,8 @@ TEST_F(ModuleTest, InstallersCopyFilesOutOfArchives) {
     EXPECT_EQ(mwFsIo_GetUsedRecordCount(), 1);
     MwFsInstallerHn own = nullptr;
     ASSERT_EQ(mwFsInstaller_Create(nullptr, 0, &own), 0);
-    ASSERT_EQ(mwFsInstaller_Copy(own, binder_, "big.bin", (dir_.path() + "/copies/late.bin").c_str()), 0);
+    ASSERT_EQ(
+        mwFsInstaller_Copy(own, binder_, "big.bin", (dir_.path() + "/copies/late.bin").c_str()), 0);
     MwFsInstallerHn third = nullptr;
     EXPECT_EQ(mwFsInstaller_Create(nullptr, 0, &third), -1);  // two configured
     ASSERT_EQ(mwFsInstaller_Destroy(copier), 0);

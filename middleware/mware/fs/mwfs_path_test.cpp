@@ -19,8 +19,9 @@ TEST(MwFsPath, HashIgnoresSeparatorsButNotTrailBytes) {
       {"ab", 1 * 97 + 2 * 98},
       {"a/b", 1 * 97 + 3 * 98},
       {"a\\b", 1 * 97 + 3 * 98},
-      {"\x95\x5C", 1 * -107 + 2 * 92},          // the trail byte equals '\' and still counts
-      {"\x81\x81\x5C", 1 * -127 + 2 * -127},    // the second byte is a trail byte, the third a separator
+      {"\x95\x5C", 1 * -107 + 2 * 92},  // the trail byte equals '\' and still counts
+      {"\x81\x81\x5C",
+       1 * -127 + 2 * -127},  // the second byte is a trail byte, the third a separator
       {"", 0},
   };
   for (const Case& k : cases) EXPECT_EQ(mwFsPath_Hash(k.path), k.hash) << k.path;
@@ -51,10 +52,10 @@ TEST(MwFsPath, CopyAndJoinConvertSeparatorsAndRespectTheBuffer) {
       {"data", "file.bin", 32, "data\\file.bin"},
       {"data/", "/file.bin", 32, "data\\file.bin"},
       {"data\\", "\\\\file.bin", 32, "data\\file.bin"},
-      {"", "/file.bin", 32, "\\file.bin"},                 // an empty directory keeps the name as it is
-      {"data", "file.bin", 7, "data\\"},                  // the name does not fit
-      {"data", "x", 5, "data"},                            // no room for the separator
-      {"long/directory/name", "x", 8, ""},                 // the directory does not fit
+      {"", "/file.bin", 32, "\\file.bin"},  // an empty directory keeps the name as it is
+      {"data", "file.bin", 7, "data\\"},    // the name does not fit
+      {"data", "x", 5, "data"},             // no room for the separator
+      {"long/directory/name", "x", 8, ""},  // the directory does not fit
   };
   for (const Case& k : cases) {
     char out[32] = "garbage";

@@ -96,7 +96,8 @@ bool OpenForReading(MwFsStdioObj* h, MwFsBinderHn binder, const char* path) {
   int32_t status = MWFS_LOADER_STATUS_ERROR;
   if (mwFsLoader_RegisterFile(h->loader, binder, path) != MW_RESULT_OK ||
       mwFsLoader_LoadRegisteredFile(h->loader, 0, 0, nullptr, 0) != MW_RESULT_OK ||
-      mwFsLoader_WaitLoad(h->loader, &status) != MW_RESULT_OK || status != MWFS_LOADER_STATUS_COMPLETE) {
+      mwFsLoader_WaitLoad(h->loader, &status) != MW_RESULT_OK ||
+      status != MWFS_LOADER_STATUS_COMPLETE) {
     return false;
   }
   int64_t size = -1;
@@ -120,7 +121,8 @@ bool OpenForWriting(MwFsStdioObj* h, const char* path, bool append) {
   mwFsWriter_SetOpenMode(h->writer, append ? MWFS_OPEN_ALWAYS : MWFS_OPEN_CREATE_ALWAYS);
   int32_t status = MWFS_WRITER_STATUS_ERROR;
   if (mwFsWriter_Write(h->writer, path, 0, nullptr, 0) != MW_RESULT_OK ||
-      mwFsWriter_WaitWrite(h->writer, &status) != MW_RESULT_OK || status != MWFS_WRITER_STATUS_COMPLETE) {
+      mwFsWriter_WaitWrite(h->writer, &status) != MW_RESULT_OK ||
+      status != MWFS_WRITER_STATUS_COMPLETE) {
     return false;
   }
   // The file stays open; later opens would not empty it again.
@@ -186,7 +188,8 @@ int32_t mwFsStdio_Finalize() {
 }
 
 void mwFsStdio_DestroyAll() {
-  if (g_module.initialized && g_module.pool != nullptr) mwHnMgr_ForEach(g_module.pool, nullptr, ReleaseEach);
+  if (g_module.initialized && g_module.pool != nullptr)
+    mwHnMgr_ForEach(g_module.pool, nullptr, ReleaseEach);
 }
 
 int32_t mwFsStdio_IsInitialized() { return g_module.initialized ? 1 : 0; }
@@ -207,21 +210,26 @@ int32_t mwFsStdio_Open(MwFsBinderHn binder, const char* path, const char* mode, 
   const int32_t kind = mode != nullptr ? ParseMode(mode, &append) : 0;
   if (out == nullptr || path == nullptr || kind == 0) return Invalid("E2024121421");
   int32_t size = -1;
-  MwFsStdioObj* h =
-      g_module.pool != nullptr ? static_cast<MwFsStdioObj*>(mwHnMgr_Allocate(g_module.pool, &size)) : nullptr;
+  MwFsStdioObj* h = g_module.pool != nullptr
+                        ? static_cast<MwFsStdioObj*>(mwHnMgr_Allocate(g_module.pool, &size))
+                        : nullptr;
   if (h == nullptr) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR,
-                 "E2024121422:Can not allocate stdio handle. (Increase num_stdio_handles of MwFsConfig.)");
+    mwErr_Notify(
+        MW_ERR_LEVEL_ERROR,
+        "E2024121422:Can not allocate stdio handle. (Increase num_stdio_handles of MwFsConfig.)");
     return MW_RESULT_NG;
   }
   h->pool = g_module.pool;
   h->mode = kind;
-  const bool opened = kind == kRead ? OpenForReading(h, binder, path) : OpenForWriting(h, path, append);
+  const bool opened =
+      kind == kRead ? OpenForReading(h, binder, path) : OpenForWriting(h, path, append);
   if (!opened) {
-    const bool no_handle = (kind == kRead && h->loader == nullptr) || (kind == kWrite && h->writer == nullptr);
+    const bool no_handle =
+        (kind == kRead && h->loader == nullptr) || (kind == kWrite && h->writer == nullptr);
     Release(h);
     if (no_handle) {
-      mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2024121423:No loader or writer is left for the stdio handle.");
+      mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                   "E2024121423:No loader or writer is left for the stdio handle.");
     } else {
       mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2024121424:Can not open file. (path = %s)",
                          reinterpret_cast<uintptr_t>(path));
@@ -253,7 +261,8 @@ int32_t mwFsStdio_Read(MwFsStdioHn handle, void* buffer, int64_t size, int64_t* 
   if (count <= 0) return MW_RESULT_OK;
   int32_t status = MWFS_LOADER_STATUS_ERROR;
   if (mwFsLoader_LoadRegisteredFile(h->loader, h->position, count, buffer, count) != MW_RESULT_OK ||
-      mwFsLoader_WaitLoad(h->loader, &status) != MW_RESULT_OK || status != MWFS_LOADER_STATUS_COMPLETE) {
+      mwFsLoader_WaitLoad(h->loader, &status) != MW_RESULT_OK ||
+      status != MWFS_LOADER_STATUS_COMPLETE) {
     return MW_RESULT_NG;
   }
   int64_t loaded = 0;
@@ -263,7 +272,8 @@ int32_t mwFsStdio_Read(MwFsStdioHn handle, void* buffer, int64_t size, int64_t* 
   return MW_RESULT_OK;
 }
 
-int32_t mwFsStdio_Write(MwFsStdioHn handle, const void* buffer, int64_t size, int64_t* out_written) {
+int32_t mwFsStdio_Write(MwFsStdioHn handle, const void* buffer, int64_t size,
+                        int64_t* out_written) {
   if (out_written != nullptr) *out_written = 0;
   MwFsStdioObj* h = Lookup(handle);
   if (h == nullptr || size < 0 || (size > 0 && buffer == nullptr)) return Invalid("E2024121429");
@@ -274,7 +284,8 @@ int32_t mwFsStdio_Write(MwFsStdioHn handle, const void* buffer, int64_t size, in
   if (size == 0) return MW_RESULT_OK;
   int32_t status = MWFS_WRITER_STATUS_ERROR;
   if (mwFsWriter_WriteAgain(h->writer, h->position, buffer, size) != MW_RESULT_OK ||
-      mwFsWriter_WaitWrite(h->writer, &status) != MW_RESULT_OK || status != MWFS_WRITER_STATUS_COMPLETE) {
+      mwFsWriter_WaitWrite(h->writer, &status) != MW_RESULT_OK ||
+      status != MWFS_WRITER_STATUS_COMPLETE) {
     return MW_RESULT_NG;
   }
   int64_t written = 0;
@@ -302,7 +313,8 @@ int32_t mwFsStdio_Seek(MwFsStdioHn handle, int64_t offset, int32_t origin) {
     default:
       return Invalid("E2024121430");
   }
-  if ((offset < 0 && base + offset < 0) || (offset > 0 && base > INT64_MAX - offset)) return Invalid("E2024121427");
+  if ((offset < 0 && base + offset < 0) || (offset > 0 && base > INT64_MAX - offset))
+    return Invalid("E2024121427");
   h->position = base + offset;
   return MW_RESULT_OK;
 }

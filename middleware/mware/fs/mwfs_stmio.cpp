@@ -10,7 +10,9 @@ constexpr int32_t kLoaderPriority = 2;
 
 uintptr_t Value(int32_t v) { return static_cast<uintptr_t>(static_cast<intptr_t>(v)); }
 
-bool HasCallback(const MwFsStmIoObj* object) { return object->callback != nullptr && object->callback_user != 0; }
+bool HasCallback(const MwFsStmIoObj* object) {
+  return object->callback != nullptr && object->callback_user != 0;
+}
 
 // The loader's load-end callback while a read runs: hands the end to the
 // object's owner.
@@ -34,7 +36,9 @@ void StartClosingLoad(MwFsStmIoObj* object) {
 
 }  // namespace
 
-int32_t mwFsStmIo_CalculateWorkSize() { return static_cast<int32_t>(mwAlignUp(sizeof(MwFsStmIoObj), 8) + 8); }
+int32_t mwFsStmIo_CalculateWorkSize() {
+  return static_cast<int32_t>(mwAlignUp(sizeof(MwFsStmIoObj), 8) + 8);
+}
 
 MwFsStmIoObj* mwFsStmIo_Create(int32_t unused, void* work, int32_t work_size) {
   (void)unused;
@@ -83,12 +87,14 @@ int32_t mwFsStmIo_RegisterFileById(MwFsStmIoObj* object, MwFsBinderHn binder, in
     return MW_RESULT_NG;
   }
   if (file_id < 0) {
-    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E09031608F:Specified id(%d) is invalid.", Value(file_id));
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E09031608F:Specified id(%d) is invalid.",
+                       Value(file_id));
     object->state = MWFS_STMIO_FAILED;
     return MW_RESULT_NG;
   }
   if (mwFsLoader_RegisterFileById(object->loader, binder, file_id) != MW_RESULT_OK) {
-    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E09031609F:Failed to register file. (id:%d)", Value(file_id));
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E09031609F:Failed to register file. (id:%d)",
+                       Value(file_id));
     object->state = MWFS_STMIO_FAILED;
     return MW_RESULT_NG;
   }
@@ -112,14 +118,15 @@ int32_t mwFsStmIo_Open(MwFsStmIoObj* object) {
   return MW_RESULT_OK;
 }
 
-int32_t mwFsStmIo_Read(MwFsStmIoObj* object, int64_t offset, int64_t size, void* buffer, int64_t buffer_size,
-                       int32_t priority) {
+int32_t mwFsStmIo_Read(MwFsStmIoObj* object, int64_t offset, int64_t size, void* buffer,
+                       int64_t buffer_size, int32_t priority) {
   if (object == nullptr) return MW_RESULT_INVALID_PARAMETER;
   mwFsLoader_SetPriority(object->loader, priority);
   mwFsLoader_SetCloseFileAfterLoad(object->loader, 0);
   mwFsLoader_SetLoadEndCallback(object->loader, LoadEnd, reinterpret_cast<uintptr_t>(object));
   object->state = MWFS_STMIO_READING;
-  if (mwFsLoader_LoadRegisteredFile(object->loader, offset, size, buffer, buffer_size) != MW_RESULT_OK) {
+  if (mwFsLoader_LoadRegisteredFile(object->loader, offset, size, buffer, buffer_size) !=
+      MW_RESULT_OK) {
     object->error = 1;
     mwFsStmIo_Close(object);
     return MW_RESULT_NG;

@@ -45,8 +45,8 @@ int32_t mwFsStmIo_RegisterFileById(MwFsStmIoObj* object, MwFsBinderHn binder, in
 int32_t mwFsStmIo_Open(MwFsStmIoObj* object);
 // Reads size bytes at offset into buffer (state 3; back to 2 in Update, or,
 // with a callback and user value set, the callback tells of the end).
-int32_t mwFsStmIo_Read(MwFsStmIoObj* object, int64_t offset, int64_t size, void* buffer, int64_t buffer_size,
-                       int32_t priority);
+int32_t mwFsStmIo_Read(MwFsStmIoObj* object, int64_t offset, int64_t size, void* buffer,
+                       int64_t buffer_size, int32_t priority);
 void mwFsStmIo_SetCallback(MwFsStmIoObj* object, MwFsStmIoCallback function, uintptr_t user);
 // States 1 to 3: stops the loader and goes to state 4 (Update then closes
 // the file); state 5: back to 0.

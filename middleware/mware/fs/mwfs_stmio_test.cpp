@@ -74,7 +74,8 @@ TEST(MwFsStmIo, OpenReadAndCloseAFileKeptOpen) {
     struct Read {
       int64_t offset, size, expected;
     };
-    for (const Read& r : {Read{1000, 5000, 5000}, Read{99000, 5000, 1000}, Read{0, 100000, 100000}}) {
+    for (const Read& r :
+         {Read{1000, 5000, 5000}, Read{99000, 5000, 1000}, Read{0, 100000, 100000}}) {
       std::vector<char> buffer(static_cast<size_t>(r.size));
       ASSERT_EQ(mwFsStmIo_Read(s, r.offset, r.size, buffer.data(), r.size, 0), 0);
       EXPECT_EQ(s->state, MWFS_STMIO_READING);
@@ -116,7 +117,8 @@ TEST(MwFsStmIo, ACallbackTellsOfTheEndOfARead) {
   mwFsStmIo_SetCallback(s, OnReadEnd, reinterpret_cast<uintptr_t>(&calls));
   std::vector<char> buffer(3000);
   ASSERT_EQ(mwFsStmIo_Read(s, 0, 3000, buffer.data(), 3000, 1), 0);
-  for (int i = 0; i < 5000 && calls.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 5000 && calls.load() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(calls.load(), 1);
   EXPECT_EQ(g_callback_thread, "MW FS File Acce");
   // With a callback the owner learns of the end there: the state stays.

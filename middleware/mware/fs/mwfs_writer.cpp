@@ -62,7 +62,8 @@ WriterModule g_module;
 int64_t RoundUp8(int64_t v) { return (v + 7) & ~int64_t{7}; }
 
 int64_t ElementSize(int32_t path_length) {
-  return RoundUp8(path_length > kMinimumPathLength ? path_length : kMinimumPathLength) + MWFS_WRITER_FIXED_SIZE;
+  return RoundUp8(path_length > kMinimumPathLength ? path_length : kMinimumPathLength) +
+         MWFS_WRITER_FIXED_SIZE;
 }
 
 int32_t Status(const MwFsWriterObj* w) { return mwAtomic_Load(&w->status); }
@@ -106,12 +107,14 @@ int32_t JobStep(void* user) {
     return MWFS_JOB_AGAIN;
   }
   const MwFsIoInterface* io = w->io;
-  if (mwAtomic_Load(&w->stop_requested) != 0 && !w->in_flight) return End(w, MWFS_WRITER_STATUS_STOP);
+  if (mwAtomic_Load(&w->stop_requested) != 0 && !w->in_flight)
+    return End(w, MWFS_WRITER_STATUS_STOP);
   switch (w->state) {
     case kOpen: {
       if (w->file == nullptr) {
         MwFsIoHandle file = nullptr;
-        const int32_t r = io->open != nullptr ? io->open(w->path, w->open_mode, MWFS_ACCESS_WRITE, &file) : -1;
+        const int32_t r =
+            io->open != nullptr ? io->open(w->path, w->open_mode, MWFS_ACCESS_WRITE, &file) : -1;
         if (r != MW_RESULT_OK || file == nullptr) return Failed(w, r);
         w->file = file;
       }
@@ -128,16 +131,17 @@ int32_t JobStep(void* user) {
           return MWFS_JOB_AGAIN_FIRST;
         }
         const int64_t left = w->size - written;
-        const int32_t r = io->write != nullptr
-                              ? io->write(w->file, w->offset + written, left, w->buffer + written, left)
-                              : MW_RESULT_NG;
+        const int32_t r = io->write != nullptr ? io->write(w->file, w->offset + written, left,
+                                                           w->buffer + written, left)
+                                               : MW_RESULT_NG;
         if (r != MW_RESULT_OK) return Failed(w, r);
         w->in_flight = 1;
         mwAtomic_Unlock(&w->step_lock);
         return MWFS_JOB_AGAIN_FIRST;
       }
       int32_t complete = 0;
-      if (io->is_write_complete == nullptr || io->is_write_complete(w->file, &complete) != MW_RESULT_OK) {
+      if (io->is_write_complete == nullptr ||
+          io->is_write_complete(w->file, &complete) != MW_RESULT_OK) {
         return Failed(w, MW_RESULT_NG);
       }
       if (!complete) {
@@ -146,7 +150,8 @@ int32_t JobStep(void* user) {
       }
       w->in_flight = 0;
       int64_t count = -1;
-      if (io->get_write_size == nullptr || io->get_write_size(w->file, &count) != MW_RESULT_OK || count < 0) {
+      if (io->get_write_size == nullptr || io->get_write_size(w->file, &count) != MW_RESULT_OK ||
+          count < 0) {
         return Failed(w, MW_RESULT_NG);
       }
       // A write that makes no progress (a full disk) ends the job.
@@ -206,7 +211,8 @@ int32_t ModuleWorkSize(const MwFsLibraryParams* p, int64_t* out) {
 }
 
 int32_t ModuleInitialize(const MwFsLibraryParams* p, void* work, int64_t size) {
-  return mwFsWriter_Initialize(p->config.num_stdio_handles + p->config.num_installers, p->path_length, work, size);
+  return mwFsWriter_Initialize(p->config.num_stdio_handles + p->config.num_installers,
+                               p->path_length, work, size);
 }
 
 int32_t ModuleFinalize() { return mwFsWriter_Finalize(); }
@@ -292,8 +298,9 @@ int32_t mwFsWriter_Create(MwFsWriterHn* out) {
   void* block = g_module.pool != nullptr ? mwHnMgr_Allocate(g_module.pool, &size) : nullptr;
   if (block == nullptr || size < g_module.element_size) {
     if (block != nullptr) mwHnMgr_Free(g_module.pool, block);
-    mwErr_Notify(MW_ERR_LEVEL_ERROR,
-                 "E2024121403:Can not allocate writer handle. (Increase num_stdio_handles of MwFsConfig.)");
+    mwErr_Notify(
+        MW_ERR_LEVEL_ERROR,
+        "E2024121403:Can not allocate writer handle. (Increase num_stdio_handles of MwFsConfig.)");
     return MW_RESULT_NG;
   }
   MwFsWriterObj* w = static_cast<MwFsWriterObj*>(block);
@@ -315,9 +322,11 @@ int32_t mwFsWriter_Destroy(MwFsWriterHn writer) {
   return MW_RESULT_OK;
 }
 
-int32_t mwFsWriter_Write(MwFsWriterHn writer, const char* path, int64_t offset, const void* buffer, int64_t size) {
+int32_t mwFsWriter_Write(MwFsWriterHn writer, const char* path, int64_t offset, const void* buffer,
+                         int64_t size) {
   MwFsWriterObj* w = Lookup(writer);
-  if (w == nullptr || path == nullptr || offset < 0 || size < 0 || (size > 0 && buffer == nullptr)) {
+  if (w == nullptr || path == nullptr || offset < 0 || size < 0 ||
+      (size > 0 && buffer == nullptr)) {
     return Invalid("E2024121405");
   }
   if (size > INT32_MAX) {
@@ -329,7 +338,8 @@ int32_t mwFsWriter_Write(MwFsWriterHn writer, const char* path, int64_t offset, 
     return MW_RESULT_BUSY;
   }
   if (Status(w) == MWFS_WRITER_STATUS_WRITING) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2024121407:Write function has been called though previous request remains.");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2024121407:Write function has been called though previous request remains.");
     return Unlocked(w, MW_RESULT_NG);
   }
   // A job that has just ended may still be leaving its step.
@@ -344,7 +354,8 @@ int32_t mwFsWriter_Write(MwFsWriterHn writer, const char* path, int64_t offset, 
   if (w->file != nullptr && (io != w->io || mwFsPath_Compare(path, w->path) != 0)) CloseFile(w);
   if (!mwFsPath_Copy(w->path, static_cast<size_t>(w->path_capacity), path)) {
     CloseFile(w);
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2008092451:Can not store path. (Increase max_path of MwFsConfig.)");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2008092451:Can not store path. (Increase max_path of MwFsConfig.)");
     SetStatus(w, MWFS_WRITER_STATUS_ERROR);
     return Unlocked(w, MW_RESULT_NG);
   }
@@ -366,7 +377,8 @@ int32_t mwFsWriter_Write(MwFsWriterHn writer, const char* path, int64_t offset, 
   return MW_RESULT_OK;
 }
 
-int32_t mwFsWriter_WriteAgain(MwFsWriterHn writer, int64_t offset, const void* buffer, int64_t size) {
+int32_t mwFsWriter_WriteAgain(MwFsWriterHn writer, int64_t offset, const void* buffer,
+                              int64_t size) {
   MwFsWriterObj* w = Lookup(writer);
   if (w == nullptr || w->path[0] == '\0') return Invalid("E2024121417");
   return mwFsWriter_Write(writer, w->path, offset, buffer, size);

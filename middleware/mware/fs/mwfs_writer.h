@@ -65,9 +65,11 @@ int32_t mwFsWriter_Destroy(MwFsWriterHn writer);
 // nonzero size: E2024121405 (-2); sizes of 2 GiB or more: E2024121406 (-2);
 // a write still running: E2024121407 (-1); no device for the path:
 // E2024121408 (-1).
-int32_t mwFsWriter_Write(MwFsWriterHn writer, const char* path, int64_t offset, const void* buffer, int64_t size);
+int32_t mwFsWriter_Write(MwFsWriterHn writer, const char* path, int64_t offset, const void* buffer,
+                         int64_t size);
 // The same on the file of the writer's last write (none yet: E2024121417, -2).
-int32_t mwFsWriter_WriteAgain(MwFsWriterHn writer, int64_t offset, const void* buffer, int64_t size);
+int32_t mwFsWriter_WriteAgain(MwFsWriterHn writer, int64_t offset, const void* buffer,
+                              int64_t size);
 int32_t mwFsWriter_GetStatus(MwFsWriterHn writer, int32_t* out_status);
 // Polls the status while it is 1 (running the file-system server and
 // sleeping 1 ms between polls), then writes it.

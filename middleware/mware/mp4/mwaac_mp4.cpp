@@ -89,7 +89,8 @@ struct Found {
 
 bool IsType(const uint8_t* atom, const char (&type)[5]) { return memcmp(atom + 4, type, 4) == 0; }
 
-bool WalkChildren(const uint8_t* container, size_t container_size, size_t first, Level level, Found* found);
+bool WalkChildren(const uint8_t* container, size_t container_size, size_t first, Level level,
+                  Found* found);
 
 // Acts on one child atom of a container at `level`. The atom's whole
 // [atom, atom + size) range is known to lie inside its container, and
@@ -97,11 +98,14 @@ bool WalkChildren(const uint8_t* container, size_t container_size, size_t first,
 bool VisitChild(Level level, const uint8_t* atom, size_t size, Found* found) {
   switch (level) {
     case Level::kFile:
-      if (IsType(atom, "moov")) return WalkChildren(atom, size, kAtomHeaderSize, Level::kMoov, found);
+      if (IsType(atom, "moov"))
+        return WalkChildren(atom, size, kAtomHeaderSize, Level::kMoov, found);
       break;
     case Level::kMoov:
-      if (IsType(atom, "udta")) return WalkChildren(atom, size, kAtomHeaderSize, Level::kUdta, found);
-      if (IsType(atom, "trak")) return WalkChildren(atom, size, kAtomHeaderSize, Level::kTrak, found);
+      if (IsType(atom, "udta"))
+        return WalkChildren(atom, size, kAtomHeaderSize, Level::kUdta, found);
+      if (IsType(atom, "trak"))
+        return WalkChildren(atom, size, kAtomHeaderSize, Level::kTrak, found);
       break;
     case Level::kUdta:
       if (IsType(atom, "mwix")) {
@@ -114,16 +118,20 @@ bool VisitChild(Level level, const uint8_t* atom, size_t size, Found* found) {
       }
       break;
     case Level::kTrak:
-      if (IsType(atom, "mdia")) return WalkChildren(atom, size, kAtomHeaderSize, Level::kMdia, found);
+      if (IsType(atom, "mdia"))
+        return WalkChildren(atom, size, kAtomHeaderSize, Level::kMdia, found);
       break;
     case Level::kMdia:
-      if (IsType(atom, "minf")) return WalkChildren(atom, size, kAtomHeaderSize, Level::kMinf, found);
+      if (IsType(atom, "minf"))
+        return WalkChildren(atom, size, kAtomHeaderSize, Level::kMinf, found);
       break;
     case Level::kMinf:
-      if (IsType(atom, "stbl")) return WalkChildren(atom, size, kAtomHeaderSize, Level::kStbl, found);
+      if (IsType(atom, "stbl"))
+        return WalkChildren(atom, size, kAtomHeaderSize, Level::kStbl, found);
       break;
     case Level::kStbl:
-      if (IsType(atom, "stsd")) return WalkChildren(atom, size, kStsdEntriesOffset, Level::kStsd, found);
+      if (IsType(atom, "stsd"))
+        return WalkChildren(atom, size, kStsdEntriesOffset, Level::kStsd, found);
       break;
     case Level::kStsd:
       if (IsType(atom, "mp4a")) {
@@ -142,7 +150,8 @@ bool VisitChild(Level level, const uint8_t* atom, size_t size, Found* found) {
 // the container's last 8 bytes, so its 8-byte header is always readable.
 // Returns false when a child's size is below 8 or reaches past the container
 // (positions are size_t, so a huge size cannot wrap back either).
-bool WalkChildren(const uint8_t* container, size_t container_size, size_t first, Level level, Found* found) {
+bool WalkChildren(const uint8_t* container, size_t container_size, size_t first, Level level,
+                  Found* found) {
   if (container_size <= kAtomHeaderSize) return true;
   const size_t bound = container_size - kAtomHeaderSize;
   for (size_t pos = first; pos < bound;) {
@@ -182,7 +191,8 @@ int32_t mwAacMp4_ReadHeader(const void* data, size_t size, MwAacHeaderInfo* info
   if (size == 0) return MW_RESULT_OK;
 
   Found found;
-  if (!WalkChildren(static_cast<const uint8_t*>(data), size, 0, Level::kFile, &found)) return MW_RESULT_OK;
+  if (!WalkChildren(static_cast<const uint8_t*>(data), size, 0, Level::kFile, &found))
+    return MW_RESULT_OK;
 
   if (found.audio) {
     info->words[MW_AAC_HEADER_CHANNELS] = static_cast<int32_t>(found.channels);

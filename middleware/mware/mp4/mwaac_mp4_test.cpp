@@ -91,7 +91,8 @@ void AudioTrak(Mp4Writer& w, uint16_t channels, uint16_t rate) {
   AudioTrak(w, [&](Mp4Writer& e) { e.Mp4a(channels, rate); });
 }
 
-void Udta(Mp4Writer& w, int32_t loop_start, int32_t loop_end, int32_t start_offset, int32_t num_samples) {
+void Udta(Mp4Writer& w, int32_t loop_start, int32_t loop_end, int32_t start_offset,
+          int32_t num_samples) {
   w.Open("udta").Mwix(loop_start, loop_end, start_offset, num_samples).Close();
 }
 
@@ -195,7 +196,9 @@ TEST(AacMp4KeystreamTest, KnownOutputsWorkedByHand) {
          const uint8_t tail[] = {0x00, 0xFF, 0x00};
          return tail[i - 65536];
        }},
-      {"k3 all ones", {{0, 0, 0, 0xFFFF}}, [](size_t i) { return static_cast<uint8_t>(((i + 2) & 0xFFFF) >> 8); }},
+      {"k3 all ones",
+       {{0, 0, 0, 0xFFFF}},
+       [](size_t i) { return static_cast<uint8_t>(((i + 2) & 0xFFFF) >> 8); }},
   };
   const size_t length = 65536 + 3;
   for (const Case& c : cases) {
@@ -211,8 +214,9 @@ TEST(AacMp4KeystreamTest, KnownOutputsWorkedByHand) {
 
 TEST(AacMp4KeystreamTest, MatchesReferenceAcrossRenewals) {
   const MwAacContentKey keys[] = {
-      {{0x1234, 0x5678, 0x9ABC, 0xDEF0}}, {{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}}, {{0x0001, 0x0000, 0x0000, 0x0000}},
-      {{0x0000, 0x0000, 0x0001, 0x0000}}, {{0xA5A5, 0x5A5A, 0x0F0F, 0xF0F0}},
+      {{0x1234, 0x5678, 0x9ABC, 0xDEF0}}, {{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}},
+      {{0x0001, 0x0000, 0x0000, 0x0000}}, {{0x0000, 0x0000, 0x0001, 0x0000}},
+      {{0xA5A5, 0x5A5A, 0x0F0F, 0xF0F0}},
   };
   // Lengths around the renewal points; 65,537 puts only its last byte on
   // the pair renewed at 65,536.
@@ -224,8 +228,8 @@ TEST(AacMp4KeystreamTest, MatchesReferenceAcrossRenewals) {
       Bytes buffer = plain;
       mwAacMp4_ApplyKeystream(&key, buffer.data(), buffer.size());
       ASSERT_EQ(buffer, Xor(plain, Bytes(reference.begin(), reference.begin() + length)))
-          << "key " << key.words[0] << "," << key.words[1] << "," << key.words[2] << "," << key.words[3]
-          << " length " << length;
+          << "key " << key.words[0] << "," << key.words[1] << "," << key.words[2] << ","
+          << key.words[3] << " length " << length;
       // Its own inverse.
       mwAacMp4_ApplyKeystream(&key, buffer.data(), buffer.size());
       ASSERT_EQ(buffer, plain);
@@ -262,7 +266,8 @@ TEST(AacMp4CheckKindTest, PlainScrambledAndUnknown) {
   const Bytes plain = ValidWriter().Build();
   Bytes scrambled = plain;
   mwAacMp4_ApplyKeystream(&key, scrambled.data(), scrambled.size());
-  ASSERT_NE(Bytes(scrambled.begin() + 4, scrambled.begin() + 8), Bytes(plain.begin() + 4, plain.begin() + 8));
+  ASSERT_NE(Bytes(scrambled.begin() + 4, scrambled.begin() + 8),
+            Bytes(plain.begin() + 4, plain.begin() + 8));
 
   struct Case {
     const char* name;
@@ -274,7 +279,8 @@ TEST(AacMp4CheckKindTest, PlainScrambledAndUnknown) {
       {"plain, a key", &key, plain, MW_AAC_MP4_PLAIN},
       {"plain header only", &key, Bytes(plain.begin(), plain.begin() + 8), MW_AAC_MP4_PLAIN},
       {"scrambled, its key", &key, scrambled, MW_AAC_MP4_SCRAMBLED},
-      {"scrambled header only", &key, Bytes(scrambled.begin(), scrambled.begin() + 8), MW_AAC_MP4_SCRAMBLED},
+      {"scrambled header only", &key, Bytes(scrambled.begin(), scrambled.begin() + 8),
+       MW_AAC_MP4_SCRAMBLED},
       {"scrambled, no key", nullptr, scrambled, MW_AAC_MP4_UNKNOWN},
       {"scrambled, another key", &other, scrambled, MW_AAC_MP4_UNKNOWN},
       {"7 bytes", &key, Bytes(plain.begin(), plain.begin() + 7), MW_AAC_MP4_UNKNOWN},
@@ -284,7 +290,8 @@ TEST(AacMp4CheckKindTest, PlainScrambledAndUnknown) {
   for (const Case& c : cases) {
     ExactBytes data(c.data);
     EXPECT_EQ(mwAacMp4_CheckKind(c.key, data.bytes.get(), data.size), c.want) << c.name;
-    EXPECT_EQ(Bytes(data.bytes.get(), data.bytes.get() + data.size), c.data) << c.name << ": data changed";
+    EXPECT_EQ(Bytes(data.bytes.get(), data.bytes.get() + data.size), c.data)
+        << c.name << ": data changed";
   }
   EXPECT_EQ(mwAacMp4_CheckKind(&key, nullptr, 100), MW_AAC_MP4_UNKNOWN);
 }
@@ -342,7 +349,9 @@ TEST(AacMp4ReadHeaderTest, WhichAtomsAreRead) {
       {"other sample entry types are not read",
        [] {
          return FileWithMoov([](Mp4Writer& w) {
-           AudioTrak(w, [](Mp4Writer& e) { e.Open("alac").Zeros(16).U16(7).Zeros(2).U32(44100).Zeros(4).Close(); });
+           AudioTrak(w, [](Mp4Writer& e) {
+             e.Open("alac").Zeros(16).U16(7).Zeros(2).U32(44100).Zeros(4).Close();
+           });
          });
        },
        {}},
@@ -397,23 +406,37 @@ TEST(AacMp4ReadHeaderTest, WhichAtomsAreRead) {
        {{{1, 16000}}, {{1, 2, 3, 4}}}},
       {"16.16 rate 48000.5 with reserved word 0",
        [] {
-         return FileWithMoov([](Mp4Writer& w) { AudioTrak(w, [](Mp4Writer& e) { e.Mp4a(2, 48000, 0, 0x8000); }); });
+         return FileWithMoov(
+             [](Mp4Writer& w) { AudioTrak(w, [](Mp4Writer& e) { e.Mp4a(2, 48000, 0, 0x8000); }); });
        },
        {{{2, 48000}}, std::nullopt}},
       {"reserved word forms the high half of the rate",
-       [] { return FileWithMoov([](Mp4Writer& w) { AudioTrak(w, [](Mp4Writer& e) { e.Mp4a(2, 0xBB80, 1); }); }); },
+       [] {
+         return FileWithMoov(
+             [](Mp4Writer& w) { AudioTrak(w, [](Mp4Writer& e) { e.Mp4a(2, 0xBB80, 1); }); });
+       },
        {{{2, 0x1BB80}}, std::nullopt}},
       {"mp4a of exactly 34 bytes",
        [] {
          return FileWithMoov([](Mp4Writer& w) {
-           AudioTrak(w, [](Mp4Writer& e) { e.Open("mp4a").Zeros(16).U16(5).Zeros(4).U16(0).U16(11025).Close(); });
+           AudioTrak(w, [](Mp4Writer& e) {
+             e.Open("mp4a").Zeros(16).U16(5).Zeros(4).U16(0).U16(11025).Close();
+           });
          });
        },
        {{{5, 11025}}, std::nullopt}},
       {"mwix without loop, signed values, longer atom",
        [] {
          return FileWithMoov([](Mp4Writer& w) {
-           w.Open("udta").Open("mwix").U32(0xFFFFFFFF).U32(0).U32(0xFFFFFFFE).U32(5000).U32(99).Close().Close();
+           w.Open("udta")
+               .Open("mwix")
+               .U32(0xFFFFFFFF)
+               .U32(0)
+               .U32(0xFFFFFFFE)
+               .U32(5000)
+               .U32(99)
+               .Close()
+               .Close();
          });
        },
        {std::nullopt, {{-1, 0, -2, 5000}}}},
@@ -480,7 +503,8 @@ TEST(AacMp4ReadHeaderTest, MalformedFilesStopTheWalkAndWriteNothing) {
   Mp4Writer valid = ValidWriter();
   const uint32_t moov_size = Mp4Writer::GetBE32(valid.Build(), valid.AtomOffset("moov"));
   // trak is followed by udta in moov: reach 8 bytes past moov, into mdat.
-  const uint32_t trak_past_moov = static_cast<uint32_t>(valid.AtomEnd("moov") - valid.AtomEnd("trak") + 8);
+  const uint32_t trak_past_moov =
+      static_cast<uint32_t>(valid.AtomEnd("moov") - valid.AtomEnd("trak") + 8);
   struct Case {
     const char* name;
     Bytes file;
@@ -503,21 +527,17 @@ TEST(AacMp4ReadHeaderTest, MalformedFilesStopTheWalkAndWriteNothing) {
       {"udta past moov by its whole size", ValidWithSize("udta", 0, Grow(moov_size))},
       {"size 0xFFFFFFFF", ValidWithSize("trak", 0, Set(0xFFFFFFFF))},
       {"size that wraps a 32-bit position", ValidWithSize("mdat", 0, Set(0xFFFFFFF8))},
-      {"mp4a of 33 bytes",
-       FileWithMoov([](Mp4Writer& w) {
+      {"mp4a of 33 bytes", FileWithMoov([](Mp4Writer& w) {
          AudioTrak(w, [](Mp4Writer& e) { e.Open("mp4a").Zeros(16).U16(2).Zeros(7).Close(); });
        })},
-      {"mp4a holding the channels but not the rate",
-       FileWithMoov([](Mp4Writer& w) {
+      {"mp4a holding the channels but not the rate", FileWithMoov([](Mp4Writer& w) {
          AudioTrak(w, [](Mp4Writer& e) { e.Open("mp4a").Zeros(16).U16(2).Zeros(2).Close(); });
        })},
-      {"mwix of 23 bytes",
-       FileWithMoov([](Mp4Writer& w) {
+      {"mwix of 23 bytes", FileWithMoov([](Mp4Writer& w) {
          AudioTrak(w, 2, 44100);
          w.Open("udta").Open("mwix").U32(1).U32(2).U32(3).Zeros(3).Close().Close();
        })},
-      {"mwix of 8 bytes",
-       FileWithMoov([](Mp4Writer& w) {
+      {"mwix of 8 bytes", FileWithMoov([](Mp4Writer& w) {
          AudioTrak(w, 2, 44100);
          w.Open("udta").Open("mwix").Close().Zeros(8).Close();
        })},
@@ -550,11 +570,13 @@ TEST(AacMp4ReadHeaderTest, EveryTruncationFailsCleanlyOrSucceeds) {
     ASSERT_EQ(ReadWords(file, n), complete ? full : none) << "prefix " << n;
 
     ExactBytes plain(file, n), hidden(scrambled, n);
-    ASSERT_EQ(mwAacMp4_CheckKind(&key, plain.bytes.get(), plain.size), n < 8 ? MW_AAC_MP4_UNKNOWN : MW_AAC_MP4_PLAIN);
+    ASSERT_EQ(mwAacMp4_CheckKind(&key, plain.bytes.get(), plain.size),
+              n < 8 ? MW_AAC_MP4_UNKNOWN : MW_AAC_MP4_PLAIN);
     ASSERT_EQ(mwAacMp4_CheckKind(&key, hidden.bytes.get(), hidden.size),
               n < 8 ? MW_AAC_MP4_UNKNOWN : MW_AAC_MP4_SCRAMBLED);
     mwAacMp4_ApplyKeystream(&key, hidden.bytes.get(), hidden.size);
-    ASSERT_EQ(Bytes(hidden.bytes.get(), hidden.bytes.get() + n), Bytes(file.begin(), file.begin() + n))
+    ASSERT_EQ(Bytes(hidden.bytes.get(), hidden.bytes.get() + n),
+              Bytes(file.begin(), file.begin() + n))
         << "prefix " << n;
   }
 }
@@ -569,7 +591,8 @@ TEST(AacMp4ReadHeaderTest, InvalidArguments) {
   EXPECT_EQ(info.words[0], SentinelRecord().words[0]);
   // No data at all is a file without atoms.
   EXPECT_EQ(mwAacMp4_ReadHeader(nullptr, 0, &info), 0);
-  EXPECT_EQ(std::vector<int32_t>(info.words, info.words + MW_AAC_HEADER_INFO_WORDS), ExpectedWords({}));
+  EXPECT_EQ(std::vector<int32_t>(info.words, info.words + MW_AAC_HEADER_INFO_WORDS),
+            ExpectedWords({}));
   EXPECT_EQ(errors.Messages().size(), 2u);
 }
 

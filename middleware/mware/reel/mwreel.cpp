@@ -44,7 +44,8 @@ int32_t mwReel_CalculateLibWorkSize(const MwReelConfig* config) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2024121220:Invalid movie library configuration.");
     return MW_RESULT_NG;
   }
-  return static_cast<int32_t>(static_cast<size_t>(config->max_decoder_handles) * sizeof(DecoderRecord));
+  return static_cast<int32_t>(static_cast<size_t>(config->max_decoder_handles) *
+                              sizeof(DecoderRecord));
 }
 
 int32_t mwReel_Initialize(const MwReelConfig* config, void* work, int32_t work_size) {
@@ -56,7 +57,8 @@ int32_t mwReel_Initialize(const MwReelConfig* config, void* work, int32_t work_s
   const int32_t need = mwReel_CalculateLibWorkSize(config);
   if (need < 0) return MW_RESULT_INVALID_PARAMETER;
   if (config->version != MW_REEL_VERSION) {
-    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2024121222:Movie library version mismatch (0x%08X).", config->version);
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2024121222:Movie library version mismatch (0x%08X).",
+                       config->version);
     return MW_RESULT_INVALID_PARAMETER;
   }
   bool owns = false;
@@ -116,12 +118,14 @@ void mwReelPlayer_SyncAll() {
   ReelState& r = R();
   if (!r.initialized) return;
   for (int32_t i = 0; i < r.config.max_decoder_handles; ++i)
-    if (r.decoders[i].used && r.decoders[i].hooks.sync) r.decoders[i].hooks.sync(r.decoders[i].hooks.player);
+    if (r.decoders[i].used && r.decoders[i].hooks.sync)
+      r.decoders[i].hooks.sync(r.decoders[i].hooks.player);
 }
 
 void mwReelPlayer_ExecuteAll() {
   ReelState& r = R();
   if (!r.initialized) return;
   for (int32_t i = 0; i < r.config.max_decoder_handles; ++i)
-    if (r.decoders[i].used && r.decoders[i].hooks.execute) r.decoders[i].hooks.execute(r.decoders[i].hooks.player);
+    if (r.decoders[i].used && r.decoders[i].hooks.execute)
+      r.decoders[i].hooks.execute(r.decoders[i].hooks.player);
 }

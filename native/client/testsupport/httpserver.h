@@ -32,10 +32,10 @@ struct SeenRequest {
 };
 
 enum class ServerAction {
-  kReply,              // status line, headers, body
-  kHang,               // read the request, never answer
-  kClose,              // read the request, close without a byte
-  kShortBodyThenClose, // announce the body's length, send half of it, close
+  kReply,               // status line, headers, body
+  kHang,                // read the request, never answer
+  kClose,               // read the request, close without a byte
+  kShortBodyThenClose,  // announce the body's length, send half of it, close
 };
 
 struct ServerReply {
@@ -178,12 +178,14 @@ class LoopbackHttpServer {
         return;
       case ServerAction::kReply:
       case ServerAction::kShortBodyThenClose: {
-        std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Status\r\nConnection: close\r\n" +
+        std::string out = "HTTP/1.1 " + std::to_string(reply.status) +
+                          " Status\r\nConnection: close\r\n" +
                           "Content-Type: application/octet-stream\r\n";
         if (reply.announceLength || reply.action == ServerAction::kShortBodyThenClose)
           out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
         out += "\r\n";
-        out += reply.action == ServerAction::kReply ? reply.body : reply.body.substr(0, reply.body.size() / 2);
+        out += reply.action == ServerAction::kReply ? reply.body
+                                                    : reply.body.substr(0, reply.body.size() / 2);
         size_t sent = 0;
         while (sent < out.size()) {
           if (!WaitFor(fd, POLLOUT, deadline)) return;

@@ -35,7 +35,8 @@ TEST(NowLoadingTest, LifeCycleFadesAndReset) {
   // Set-up waits for the resident package.
   NowLoading::Update(&tick);
   EXPECT_EQ(overlay->GetState(), NowLoading::kSetup);
-  LayoutAnime::GetGlobalManager().AddPackage(std::make_unique<LayoutAnime::LayAniPackage>("nowloading", true));
+  LayoutAnime::GetGlobalManager().AddPackage(
+      std::make_unique<LayoutAnime::LayAniPackage>("nowloading", true));
   NowLoading::Update(&tick);
   EXPECT_EQ(overlay->GetState(), NowLoading::kHidden);
   NowLoading::Draw();

@@ -42,7 +42,9 @@ bool Army::isHostile(const Army* other) const {
   return (hostility >> index) & 1u;
 }
 
-bool Army::isSamePhase(const Army* other) const { return other != nullptr && other->phase == phase; }
+bool Army::isSamePhase(const Army* other) const {
+  return other != nullptr && other->phase == phase;
+}
 
 void Army::addGroup(Military::Group* group) const {
   if (group == nullptr) return;

@@ -21,8 +21,9 @@ TEST(ArmyTable, SixArmiesWithTheirPhasesAndHostilities) {
     bool player;
   };
   const Row rows[] = {
-      {"ＰＬＡＹＥＲ", 0, 0x38, true}, {"ＧＵＥＳＴ", 0, 0x38, true},   {"ＦＲＩＥＮＤ", 1, 0x38, false},
-      {"ＥＮＥＭＹ１", 2, 0x17, false}, {"ＥＮＥＭＹ２", 3, 0x0F, false}, {"ＳＥＣＲＥＴ", 4, 0x07, false},
+      {"ＰＬＡＹＥＲ", 0, 0x38, true},  {"ＧＵＥＳＴ", 0, 0x38, true},
+      {"ＦＲＩＥＮＤ", 1, 0x38, false}, {"ＥＮＥＭＹ１", 2, 0x17, false},
+      {"ＥＮＥＭＹ２", 3, 0x0F, false}, {"ＳＥＣＲＥＴ", 4, 0x07, false},
   };
   for (uint8_t i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);

@@ -35,10 +35,12 @@ TEST(MessageTextTest, CountsAndCutsUtf8Text) {
       {"abcdef", 3, true, 3},
       {"日本語テキスト", 3, true, 9},
       {"日本語", 10, true, 9},
-      {"a\nb\nc", 2, true, 3},    // line feeds are not characters
-      {"a\nb\nc", 2, false, 2},   // and add nothing without keepNewlines
-      {"\x01" "日本", 2, true, 4},  // a control byte is a character of one byte
-      {"ab\xE6\x97", 5, true, 2},   // a character cut by the end ends the prefix
+      {"a\nb\nc", 2, true, 3},   // line feeds are not characters
+      {"a\nb\nc", 2, false, 2},  // and add nothing without keepNewlines
+      {"\x01"
+       "日本",
+       2, true, 4},                // a control byte is a character of one byte
+      {"ab\xE6\x97", 5, true, 2},  // a character cut by the end ends the prefix
       {"abc", 0, true, 0},
   };
   for (const Case& c : cases) {
@@ -51,9 +53,11 @@ TEST(MessageTextTest, LayoutStringIds) {
   struct Case {
     const char* text;
     bool valid;
-  } cases[] = {{"d00130", true}, {"w12345", true}, {"h00020", true}, {"k99999", true}, {"c00001", false},
-               {"d0013", false}, {"d001300", false}, {"x00130", false}, {"d0a130", false}, {nullptr, false}};
-  for (const Case& c : cases) EXPECT_EQ(Database::IsLayStringId(c.text), c.valid) << (c.text ? c.text : "null");
+  } cases[] = {{"d00130", true},  {"w12345", true}, {"h00020", true},   {"k99999", true},
+               {"c00001", false}, {"d0013", false}, {"d001300", false}, {"x00130", false},
+               {"d0a130", false}, {nullptr, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(Database::IsLayStringId(c.text), c.valid) << (c.text ? c.text : "null");
 }
 
 class MessageTableTest : public testing::Test {
@@ -74,8 +78,9 @@ class MessageTableTest : public testing::Test {
 
 TEST_F(MessageTableTest, MessagesComeFromTheMessageStringTable) {
   EXPECT_STREQ(Database::GetMessageText(1), "");  // not loaded: empty, never null
-  folder_.Write("data/language/japanese/messagestring.tbl",
-                BuildTable({{0, "zero"}, {300020, "h-text"}, {200130, "d-text"}, {5000001, "c-text"}}));
+  folder_.Write(
+      "data/language/japanese/messagestring.tbl",
+      BuildTable({{0, "zero"}, {300020, "h-text"}, {200130, "d-text"}, {5000001, "c-text"}}));
   ASSERT_TRUE(Language::LoadTable("messagestring"));
   EXPECT_STREQ(Database::GetMessageText(300020), "h-text");
   EXPECT_STREQ(Database::GetMessageText(4), "");
@@ -84,25 +89,30 @@ TEST_F(MessageTableTest, MessagesComeFromTheMessageStringTable) {
   EXPECT_STREQ(Database::GetLayStringById("c000001"), "c-text");  // seven characters
   testing::internal::CaptureStdout();
   EXPECT_STREQ(Database::GetLayStringById("x00130"), "zero");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "GetLayStringById error:文字列が見つかりません。[x00130]\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "GetLayStringById error:文字列が見つかりません。[x00130]\n");
 }
 
 TEST_F(MessageTableTest, OwnCharactersTakeTheDefaultsOfTheNewLanguage) {
-  const std::string longName = "０１２３４５６７８９０１２３４５６７８９０１２３４５６７８９";  // 30 characters
+  const std::string longName =
+      "０１２３４５６７８９０１２３４５６７８９０１２３４５６７８９";  // 30 characters
   std::string longProfile;
   for (int i = 0; i < 450; ++i) longProfile += (i % 50 == 49) ? "\n" : "p";
   folder_.Write("data/language/japanese/messagestring.tbl",
                 BuildTable({{102320, longName}, {102310, "プロフィール"}}));
-  folder_.Write("data/language/english/messagestring.tbl", BuildTable({{102320, "Name"}, {102310, longProfile}}));
+  folder_.Write("data/language/english/messagestring.tbl",
+                BuildTable({{102320, "Name"}, {102310, longProfile}}));
   ASSERT_TRUE(Language::LoadTable("messagestring"));
 
-  std::vector<uint8_t> section(Database::kMyCharacterCount * Database::BBMyCharacterParam::kSize, 0xAB);
+  std::vector<uint8_t> section(Database::kMyCharacterCount * Database::BBMyCharacterParam::kSize,
+                               0xAB);
   Database::SetMyCharacterSection(section.data());
   Database::ResetMyCharacterParams();
   for (int i = 0; i < Database::kMyCharacterCount; ++i) {
     const Database::BBMyCharacterParam param = Database::GetMyCharacterParam(i);
     ASSERT_NE(param.Data(), nullptr);
-    EXPECT_EQ(std::string(param.GetName()), longName.substr(0, 28 * 3));  // 28 characters of 3 bytes
+    EXPECT_EQ(std::string(param.GetName()),
+              longName.substr(0, 28 * 3));  // 28 characters of 3 bytes
     EXPECT_STREQ(param.GetProfile(), "プロフィール");
     EXPECT_EQ(param.GetBirthMonth(), 1);
     EXPECT_EQ(param.GetBirthDay(), 1);
@@ -113,7 +123,8 @@ TEST_F(MessageTableTest, OwnCharactersTakeTheDefaultsOfTheNewLanguage) {
   const uint8_t* record = section.data() + 3 * Database::BBMyCharacterParam::kSize;
   size_t nonZero = 0;
   for (size_t i = 0; i < Database::BBMyCharacterParam::kSize; ++i) nonZero += record[i] != 0;
-  EXPECT_EQ(nonZero, 28 * 3 + std::string("プロフィール").size() + 3);  // name, profile, month, day, music
+  EXPECT_EQ(nonZero,
+            28 * 3 + std::string("プロフィール").size() + 3);  // name, profile, month, day, music
 
   // A language switch resets them with the new language's texts.
   Language::SetSwitchHook(&Database::ResetMyCharacterParams);

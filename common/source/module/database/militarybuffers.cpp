@@ -77,9 +77,12 @@ void Buffers::initRecords() {
     }
   }
   for (uint16_t i = 0; i < capacities_.members; ++i) (new (&members_[i]) Member())->owner = owner;
-  for (uint16_t i = 0; i < capacities_.machines; ++i) (new (&machines_[i]) Machine())->owner = owner;
-  for (uint16_t i = 0; i < capacities_.characters; ++i) (new (&characters_[i]) Character())->owner = owner;
-  for (uint16_t i = 0; i < capacities_.optionParts; ++i) (new (&optionParts_[i]) OptionPart())->owner = owner;
+  for (uint16_t i = 0; i < capacities_.machines; ++i)
+    (new (&machines_[i]) Machine())->owner = owner;
+  for (uint16_t i = 0; i < capacities_.characters; ++i)
+    (new (&characters_[i]) Character())->owner = owner;
+  for (uint16_t i = 0; i < capacities_.optionParts; ++i)
+    (new (&optionParts_[i]) OptionPart())->owner = owner;
 }
 
 void Buffers::release() {
@@ -110,8 +113,12 @@ uint8_t Buffers::getOwnerIndex(const Buffers* pool) {
   return kNoOwner;
 }
 
-Group* Buffers::getGroup(uint16_t index) const { return index < capacities_.groups ? &groups_[index] : nullptr; }
-Member* Buffers::getMember(uint16_t index) const { return index < capacities_.members ? &members_[index] : nullptr; }
+Group* Buffers::getGroup(uint16_t index) const {
+  return index < capacities_.groups ? &groups_[index] : nullptr;
+}
+Member* Buffers::getMember(uint16_t index) const {
+  return index < capacities_.members ? &members_[index] : nullptr;
+}
 Machine* Buffers::getMachine(uint16_t index) const {
   return index < capacities_.machines ? &machines_[index] : nullptr;
 }
@@ -125,12 +132,20 @@ OptionPart* Buffers::getOptionPart(uint16_t index) const {
 Group* Buffers::allocGroup() { return Alloc(groups_, 0, capacities_.groups); }
 Member* Buffers::allocMember() { return Alloc(members_, 0, capacities_.members); }
 Machine* Buffers::allocMachine() { return Alloc(machines_, 0, capacities_.machines); }
-Character* Buffers::allocCharacter() { return Alloc(characters_, ownCharacters_, capacities_.characters); }
+Character* Buffers::allocCharacter() {
+  return Alloc(characters_, ownCharacters_, capacities_.characters);
+}
 OptionPart* Buffers::allocOptionPart() { return Alloc(optionParts_, 0, capacities_.optionParts); }
 
-uint16_t Buffers::indexOfGroup(const Group* r) const { return IndexIn(groups_, capacities_.groups, r); }
-uint16_t Buffers::indexOfMember(const Member* r) const { return IndexIn(members_, capacities_.members, r); }
-uint16_t Buffers::indexOfMachine(const Machine* r) const { return IndexIn(machines_, capacities_.machines, r); }
+uint16_t Buffers::indexOfGroup(const Group* r) const {
+  return IndexIn(groups_, capacities_.groups, r);
+}
+uint16_t Buffers::indexOfMember(const Member* r) const {
+  return IndexIn(members_, capacities_.members, r);
+}
+uint16_t Buffers::indexOfMachine(const Machine* r) const {
+  return IndexIn(machines_, capacities_.machines, r);
+}
 uint16_t Buffers::indexOfCharacter(const Character* r) const {
   return IndexIn(characters_, capacities_.characters, r);
 }

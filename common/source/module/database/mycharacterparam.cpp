@@ -17,7 +17,8 @@ void WriteU16(uint8_t* p, uint16_t value) {
 
 // Zeroes a text field and copies at most maxChars characters of text into
 // it, leaving at least one zero byte.
-void SetText(uint8_t* field, size_t fieldBytes, const char* text, size_t maxChars, bool keepNewlines) {
+void SetText(uint8_t* field, size_t fieldBytes, const char* text, size_t maxChars,
+             bool keepNewlines) {
   std::memset(field, 0, fieldBytes);
   if (text == nullptr) return;
   const size_t length = std::min(GetPrefixByteLength(text, maxChars, keepNewlines), fieldBytes - 1);
@@ -44,13 +45,15 @@ void BBMyCharacterParam::SetProfile(const char* text) {
 }
 
 uint16_t BBMyCharacterParam::GetMusicNumber() const {
-  return static_cast<uint16_t>(record_[kMusicNumberOffset] | (record_[kMusicNumberOffset + 1] << 8));
+  return static_cast<uint16_t>(record_[kMusicNumberOffset] |
+                               (record_[kMusicNumberOffset + 1] << 8));
 }
 
 void SetMyCharacterSection(uint8_t* records) { g_section = records; }
 
 BBMyCharacterParam GetMyCharacterParam(int index) {
-  if (g_section == nullptr || index < 0 || index >= kMyCharacterCount) return BBMyCharacterParam(nullptr);
+  if (g_section == nullptr || index < 0 || index >= kMyCharacterCount)
+    return BBMyCharacterParam(nullptr);
   return BBMyCharacterParam(g_section + static_cast<size_t>(index) * BBMyCharacterParam::kSize);
 }
 

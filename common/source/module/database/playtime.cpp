@@ -13,6 +13,8 @@ void AddPlayTime(float seconds) {
 }
 
 uint64_t GetPlayTime() { return g_playTime; }
-void SetPlayTime(uint64_t microseconds) { g_playTime = microseconds > kPlayTimeMax ? kPlayTimeMax : microseconds; }
+void SetPlayTime(uint64_t microseconds) {
+  g_playTime = microseconds > kPlayTimeMax ? kPlayTimeMax : microseconds;
+}
 
 }  // namespace Database

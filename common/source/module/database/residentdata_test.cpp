@@ -59,7 +59,8 @@ TEST_F(ConstantsTest, ReadsTheThirtyKeysFromACompiledChunk) {
 }
 
 TEST_F(ConstantsTest, MissingFileKeepsAllButTheCarrierListSize) {
-  folder_.Write(Briefing::kSystemConstantsPath, ScriptTest::CompileChunk("SFS_ListMax = 50 MS_ListMax = 9"));
+  folder_.Write(Briefing::kSystemConstantsPath,
+                ScriptTest::CompileChunk("SFS_ListMax = 50 MS_ListMax = 9"));
   ASSERT_TRUE(BriefingConstants());
   std::filesystem::remove(folder_.Absolute(Briefing::kSystemConstantsPath));
   testing::internal::CaptureStdout();
@@ -88,7 +89,9 @@ TEST(TableHeader, VersionRuleAndWordOrder) {
       {"LTAC", false},                                  // too short
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CheckTableHeader(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), catl), c.accepted);
+    EXPECT_EQ(
+        CheckTableHeader(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), catl),
+        c.accepted);
   }
   const Database::TableHeader mcgr = Database::GetTableHeader(Database::kMachineGrowthList);
   const std::string versionFirst = Words({0x01010000, MakeMagic("MCGR")});
@@ -105,7 +108,8 @@ class ResidentDataTest : public ::testing::Test {
   void WritePackage(const char* name, Database::Table first, int count) {
     std::vector<std::pair<std::string, std::string>> blobs;
     for (int i = 0; i < count; ++i)
-      blobs.emplace_back("blob" + std::to_string(i), GoodBlob(static_cast<Database::Table>(first + i)));
+      blobs.emplace_back("blob" + std::to_string(i),
+                         GoodBlob(static_cast<Database::Table>(first + i)));
     folder_.Write(std::string("data/resident/") + name, SoundTest::BuildPkd(blobs));
   }
   void WriteAll() {
@@ -117,8 +121,8 @@ class ResidentDataTest : public ::testing::Test {
     folder_.Write("data/resident/SpecProfileList.cdb", GoodBlob(Database::kSpecProfileList));
     // The tutorial table: two records and a count that claims three.
     const Database::TableHeader& tuto = Database::GetTableHeader(Database::kTutorialList);
-    std::string tutorials = Words({tuto.magic, tuto.version, 3, 600226, 600227, 600228, 0x00010005, 700, 701, 0,
-                                   0x00000002});
+    std::string tutorials = Words(
+        {tuto.magic, tuto.version, 3, 600226, 600227, 600228, 0x00010005, 700, 701, 0, 0x00000002});
     folder_.Write("data/resident/MiscData.pkd",
                   SoundTest::BuildPkd({{"calc", GoodBlob(Database::kCalcTable)},
                                        {"serl", GoodBlob(Database::kSeriesList)},

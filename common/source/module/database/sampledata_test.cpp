@@ -28,7 +28,8 @@ std::string SourceDir() {
 class SampleDataTest : public testing::Test {
  protected:
   void SetUp() override {
-    const std::string command = "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+    const std::string command = "cd '" + folder_.Root() +
+                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
                                 SourceDir() +
                                 "/tools/sampledata'); import languages, scripts; "
                                 "languages.build('.'); scripts.build('.')\"";
@@ -59,7 +60,8 @@ TEST_F(SampleDataTest, ScriptsCompileAndRun) {
   folder_.Write("data/inc.lua", "included = libc.clamp(15, 0, 10)");
   LuaState state;
   state.Open(true);
-  const std::string run = "libc.include('data/inc.lua') r = included .. tostring(libc.contains({1, 2}, 2))";
+  const std::string run =
+      "libc.include('data/inc.lua') r = included .. tostring(libc.contains({1, 2}, 2))";
   testing::internal::CaptureStdout();
   state.DoBuffer(run.data(), run.size(), "t");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -73,8 +75,8 @@ TEST_F(SampleDataTest, EveryLanguageHasItsTablesAndVoiceTexts) {
   for (int language = 0; language < Language::kLanguageCount; ++language) {
     SCOPED_TRACE(language);
     Language::SetCurrentLanguage(static_cast<Language::Type>(language));
-    for (const char* name : {"AbilitySpecList", "MachineSpecList", "StageList", "messagestring", "SpecProfileList",
-                             "MiscData", "DlcTitle"}) {
+    for (const char* name : {"AbilitySpecList", "MachineSpecList", "StageList", "messagestring",
+                             "SpecProfileList", "MiscData", "DlcTitle"}) {
       EXPECT_TRUE(Language::LoadTable(name)) << name;
     }
     EXPECT_STREQ(Database::GetMessageText(Language::kWindowTitleId), "TAVIS");
@@ -82,7 +84,8 @@ TEST_F(SampleDataTest, EveryLanguageHasItsTablesAndVoiceTexts) {
     Language::ReleaseAllTables();
 
     Script::DataBuffer image;
-    const std::string path = std::string("data/sound/voice/EVM/text/") + Language::GetFolderName(language) + "text.tbl";
+    const std::string path =
+        std::string("data/sound/voice/EVM/text/") + Language::GetFolderName(language) + "text.tbl";
     ASSERT_TRUE(Script::ReadDataFile(path.c_str(), &image));
     VoiceTextTable voices;
     ASSERT_TRUE(voices.SetData(std::move(image)));

@@ -30,11 +30,24 @@ bool PackedSpecId::Parse(const char* text) {
   if (!ReadDigits(text + 1, 4, &series)) return false;
   uint32_t kind;
   switch (text[5]) {
-    case 'U': case 'u': kind = 0; break;
-    case 'W': case 'w': kind = 1; break;
-    case 'C': case 'c': kind = 2; break;
-    case 'N': case 'n': kind = 3; break;
-    default: return false;
+    case 'U':
+    case 'u':
+      kind = 0;
+      break;
+    case 'W':
+    case 'w':
+      kind = 1;
+      break;
+    case 'C':
+    case 'c':
+      kind = 2;
+      break;
+    case 'N':
+    case 'n':
+      kind = 3;
+      break;
+    default:
+      return false;
   }
   if (!ReadDigits(text + 6, 5, &number)) return false;
   value = (kind << 30) | (series * 100000u + number);

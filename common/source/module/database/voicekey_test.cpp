@@ -15,9 +15,9 @@ TEST(PackedSpecIdTest, PacksKindSeriesAndNumber) {
       {"A0001C00001", true, (2u << 30) | 100001u},
       {"A0000n00000", true, 3u << 30},
       {"A0000U00000", true, 0},
-      {"A00a1U00001", false, 0},   // bad series digit
-      {"A0001X00001", false, 0},   // bad kind
-      {"A0001U0001", false, 0},    // short
+      {"A00a1U00001", false, 0},  // bad series digit
+      {"A0001X00001", false, 0},  // bad kind
+      {"A0001U0001", false, 0},   // short
       {"A0001U000-1", false, 0},
       {"", false, 0},
       {nullptr, false, 0},
@@ -38,16 +38,17 @@ TEST(VoiceKeyTest, ParsesSixteenCharacterVoiceIds) {
   } cases[] = {
       {"G0012C00345_B001", (spec << 31) | 0x20000000u | 1},
       {"G0012c00345-M999", (spec << 31) | 0x40000000u | 999},
-      {"G0012C00345_X001", 0},    // neither B nor M
+      {"G0012C00345_X001", 0},  // neither B nor M
       {"G0012C00345_b001", 0},
-      {"G0012C00345_B0a1", 0},    // a letter among the digits
-      {"G0012C00345_B01", 0},     // 15 characters
-      {"G0012C00345_B0012", 0},   // 17 characters
-      {"G0000U00000_B001", 0},    // the spec id packs to 0
+      {"G0012C00345_B0a1", 0},   // a letter among the digits
+      {"G0012C00345_B01", 0},    // 15 characters
+      {"G0012C00345_B0012", 0},  // 17 characters
+      {"G0000U00000_B001", 0},   // the spec id packs to 0
       {"G00!2C00345_B001", 0},
       {nullptr, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(Database::VoiceKey::Parse(c.text), c.key) << (c.text ? c.text : "null");
+  for (const Case& c : cases)
+    EXPECT_EQ(Database::VoiceKey::Parse(c.text), c.key) << (c.text ? c.text : "null");
 }
 
 }  // namespace

@@ -10,9 +10,13 @@ bool ConfigParameter::IsEqual(const ConfigParameter* other) const {
   return other != nullptr && std::memcmp(bytes_, other->bytes_, kSize) == 0;
 }
 
-void ConfigParameter::Write(SaveLoad::SaveStream& stream) const { stream.WriteBytes(bytes_, kSize); }
+void ConfigParameter::Write(SaveLoad::SaveStream& stream) const {
+  stream.WriteBytes(bytes_, kSize);
+}
 
-void ConfigParameter::Serialize(SaveLoad::SaveStream& stream) { stream.SerializeBytes(bytes_, kSize); }
+void ConfigParameter::Serialize(SaveLoad::SaveStream& stream) {
+  stream.SerializeBytes(bytes_, kSize);
+}
 
 ConfigParameter& GetConfigParameter() {
   static ConfigParameter live;

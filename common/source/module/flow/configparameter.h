@@ -31,11 +31,11 @@ class ConfigParameter : public SaveLoad::Serializable {
   static constexpr size_t kResolution = 45;
 
   static constexpr uint8_t kDefaults[kSize] = {
-      1, 1, 0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 163, 0, 0, 1,  // basic
-      1, 2, 1, 0, 0, 0, 0, 0,                                                     // controller
-      5, 5, 5, 0, 1,                                                              // sound
-      50,                                                                         // screen
-      0, 0, 0, 0, 0, 1, 1, 16,                                                    // PC
+      1,  1, 0, 1, 1, 0, 0, 0,  1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 163, 0, 0, 1,  // basic
+      1,  2, 1, 0, 0, 0, 0, 0,                                                     // controller
+      5,  5, 5, 0, 1,                                                              // sound
+      50,                                                                          // screen
+      0,  0, 0, 0, 0, 1, 1, 16,                                                    // PC
   };
 
   ConfigParameter() { Reset(); }

@@ -50,7 +50,8 @@ void ResetFlags() {
   const int count = Database::GetTutorialCount();
   Database::Tutorial t{};
   for (int i = 0; i < count && i < kFlaggedCount; ++i) {
-    if (Database::GetTutorial(i, &t)) GameFlags::SetBit(BitOf(kAvailableWord, i), (t.flags & 1u) != 0);
+    if (Database::GetTutorial(i, &t))
+      GameFlags::SetBit(BitOf(kAvailableWord, i), (t.flags & 1u) != 0);
   }
 }
 

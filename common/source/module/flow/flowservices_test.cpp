@@ -77,7 +77,8 @@ void WriteResidentData(const ScriptTest::DataFolder& folder, int count) {
                               {"StageList.pkd", Database::kStageList, 3}};
   for (const Package& p : packages) {
     std::vector<std::pair<std::string, std::string>> blobs;
-    for (int i = 0; i < p.blobs; ++i) blobs.emplace_back("b", Blob(static_cast<Database::Table>(p.first + i)));
+    for (int i = 0; i < p.blobs; ++i)
+      blobs.emplace_back("b", Blob(static_cast<Database::Table>(p.first + i)));
     folder.Write(std::string("data/resident/") + p.name, SoundTest::BuildPkd(blobs));
   }
   folder.Write("data/resident/AbilitySpecList.cdb", Blob(Database::kAbilitySpecList));
@@ -86,10 +87,11 @@ void WriteResidentData(const ScriptTest::DataFolder& folder, int count) {
   std::string tutorials = Words({h.magic, h.version, static_cast<uint32_t>(count)});
   for (int i = 0; i < count; ++i)
     tutorials += Words({1000u + i, 0, 0, static_cast<uint32_t>(i % 2 == 0 ? 0x00010000 : 0)});
-  folder.Write("data/resident/MiscData.pkd", SoundTest::BuildPkd({{"c", Blob(Database::kCalcTable)},
-                                                                  {"s", Blob(Database::kSeriesList)},
-                                                                  {"g", Blob(Database::kGroupSendingMissionList)},
-                                                                  {"t", tutorials}}));
+  folder.Write("data/resident/MiscData.pkd",
+               SoundTest::BuildPkd({{"c", Blob(Database::kCalcTable)},
+                                    {"s", Blob(Database::kSeriesList)},
+                                    {"g", Blob(Database::kGroupSendingMissionList)},
+                                    {"t", tutorials}}));
 }
 
 TEST(TutorialFlagsTest, AvailableBitsComeFromTheTutorialTable) {
@@ -102,10 +104,10 @@ TEST(TutorialFlagsTest, AvailableBitsComeFromTheTutorialTable) {
   GameFlags::SetWord(10, 0x5u);
 
   Tutorials::ResetFlags();
-  EXPECT_EQ(GameFlags::GetWord(4), 0u);       // nothing seen
+  EXPECT_EQ(GameFlags::GetWord(4), 0u);           // nothing seen
   EXPECT_EQ(GameFlags::GetWord(7), 0x55555555u);  // even indices available
   EXPECT_EQ(GameFlags::GetWord(9), 0x55555555u);
-  EXPECT_EQ(GameFlags::GetWord(10), 0x5u);    // past the tutorial words
+  EXPECT_EQ(GameFlags::GetWord(10), 0x5u);  // past the tutorial words
   EXPECT_TRUE(Tutorials::IsAvailable(1000));
   EXPECT_FALSE(Tutorials::IsAvailable(1001));
   EXPECT_FALSE(Tutorials::IsAvailable(1098));  // index 98: no flags

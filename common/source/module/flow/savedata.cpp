@@ -212,7 +212,9 @@ uint32_t FillSaveInfo(uint8_t* record, uint32_t iconSize) {
 
 void GameSaveContent::SaveSystemData(SaveStream& stream) { SaveLoad::SaveSystemData(stream); }
 
-int32_t GameSaveContent::LoadSystemData(SaveStream& stream) { return SaveLoad::LoadSystemData(stream); }
+int32_t GameSaveContent::LoadSystemData(SaveStream& stream) {
+  return SaveLoad::LoadSystemData(stream);
+}
 
 int32_t GameSaveContent::SaveMainData(SaveStream& stream) { return SaveLoad::SaveMainData(stream); }
 

@@ -24,8 +24,8 @@
 #include "common/source/system/script/bootparam.h"
 #include "engine/image/pngdecoder.h"
 #include "engine/layer/defaultlayers.h"
-#include "engine/scenegraph/scene.h"
 #include "engine/renderer/renderer.h"
+#include "engine/scenegraph/scene.h"
 #include "native/client/clientstorage.h"
 #include "native/client/platformclient.h"
 #include "native/client/testsupport/tempdatahome.h"
@@ -48,7 +48,8 @@ std::vector<uint8_t> Slurp(const std::string& path) {
 void Spit(const std::string& path, const std::vector<uint8_t>& bytes) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::string> FilesIn(const std::string& folder) {
@@ -76,7 +77,8 @@ std::vector<uint8_t> MainImage(int32_t revision) {
   s.Create(kSaveTypeTopMenu);
   SaveMainData(s);
   std::vector<uint8_t> image(s.GetBuffer(), s.GetBuffer() + s.GetCapacity());
-  for (int i = 0; i < 4; ++i) image[20 + i] = static_cast<uint8_t>(static_cast<uint32_t>(revision) >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    image[20 + i] = static_cast<uint8_t>(static_cast<uint32_t>(revision) >> (8 * i));
   return image;
 }
 
@@ -145,9 +147,10 @@ TEST_F(SaveTaskTest, SystemDataIsStoredScrambledInTheCloudAndLoadsBack) {
   EXPECT_NE(std::memcmp(file.data(), "2SKORVAGATAD", 12), 0);
   ScrambleData(file.data(), file.size(), kDefaultScrambleSeed);
   EXPECT_EQ(std::memcmp(file.data(), "2SKORVAGATAD\0SYS\x0C\x01", 18), 0);
-  EXPECT_EQ(file[24], 1);                         // save type
+  EXPECT_EQ(file[24], 1);                                      // save type
   EXPECT_EQ(file[kSystemDataKeyConfigOffset + 14 * 4], 0x1E);  // Confirm primary
-  EXPECT_TRUE(std::all_of(file.begin() + kSystemDataEnd, file.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(
+      std::all_of(file.begin() + kSystemDataEnd, file.end(), [](uint8_t b) { return b == 0; }));
   EXPECT_EQ(Slurp(Cloud("System/header0.dat")).size(), 32u);
   EXPECT_EQ(Slurp(Cloud("System/kpi.dat")).size(), 11264000u);
   EXPECT_FALSE(fs::exists(Local("System")));
@@ -203,7 +206,8 @@ TEST_F(SaveTaskTest, SavesGoToTheCloudFirstAndToTheLocalFolderWhenItFails) {
     auto where = [&](const char* file) {
       const bool inCloud = fs::exists(Cloud(folder + file));
       const bool inLocal = fs::exists(Local(folder + file));
-      return std::string(inCloud ? "c" : "") + (inLocal ? "l" : "") + (!inCloud && !inLocal ? "-" : "");
+      return std::string(inCloud ? "c" : "") + (inLocal ? "l" : "") +
+             (!inCloud && !inLocal ? "-" : "");
     };
     EXPECT_EQ(where("savedata0.dat"), c.image);
     EXPECT_EQ(where("header0.dat"), c.header);
@@ -393,7 +397,8 @@ TEST_F(SaveTaskTest, WithoutThePlatformClientEveryJobEndsAtOnce) {
   }
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_NE(printed.find("m_pSteamRemoteStorage == nullptr"), std::string::npos);
-  EXPECT_NE(printed.find("[SaveLoad] Steamクラウドを利用できません。 error = 0x310e2"), std::string::npos);
+  EXPECT_NE(printed.find("[SaveLoad] Steamクラウドを利用できません。 error = 0x310e2"),
+            std::string::npos);
   EXPECT_FALSE(fs::exists(home.Path() + "/TAVIS"));
   ASSERT_TRUE(client::Init());
 }
@@ -450,7 +455,8 @@ TEST_F(SaveIconTaskTest, TheCapturedScreenIsStoredAsAPngIconAndReadBack) {
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) {
       uint8_t* p = pixels.data() + (size_t{y} * w + x) * 4;
-      p[0] = static_cast<uint8_t>(x / 2), p[1] = static_cast<uint8_t>(y / 2), p[2] = 200, p[3] = 255;
+      p[0] = static_cast<uint8_t>(x / 2), p[1] = static_cast<uint8_t>(y / 2), p[2] = 200,
+      p[3] = 255;
     }
   // The screen layer at that size, its image put straight into its colour
   // buffer.
@@ -482,7 +488,8 @@ TEST_F(SaveIconTaskTest, TheCapturedScreenIsStoredAsAPngIconAndReadBack) {
   EXPECT_EQ(image.format, dav::kPixelFormatRgb888);
   ASSERT_EQ(image.width, 480u);
   ASSERT_EQ(image.height, 270u);
-  for (auto [x, y] : {std::pair<uint32_t, uint32_t>{0, 0}, {479, 0}, {0, 269}, {300, 150}, {479, 269}}) {
+  for (auto [x, y] :
+       {std::pair<uint32_t, uint32_t>{0, 0}, {479, 0}, {0, 269}, {300, 150}, {479, 269}}) {
     const uint8_t* p = image.pixels.data() + (size_t{y} * 480 + x) * 3;
     EXPECT_EQ(p[0], static_cast<uint8_t>(x)) << x << "," << y;
     EXPECT_EQ(p[1], static_cast<uint8_t>(y)) << x << "," << y;

@@ -53,7 +53,8 @@ void ReadColor(lua_State* L, float* out, int components, bool rgb) {
 
 // A list of `count` colours: entry i of the global's sequence is itself a
 // colour sequence.
-void GlobalColorList(lua_State* L, const char* name, float* out, int count, int components, bool rgb) {
+void GlobalColorList(lua_State* L, const char* name, float* out, int count, int components,
+                     bool rgb) {
   lua_getglobal(L, name);
   if (lua_type(L, -1) == LUA_TTABLE) {
     for (int i = 0; i < count; ++i) {

@@ -26,7 +26,6 @@ Input::MouseState& FrameMouse() {
 
 }  // namespace Game
 
-
 void WaitFrame() {
   Input::Update(&Game::FrameButtons(), &Game::FrameMouse(), 1.0f);
   MwCore::ExecuteServer();
@@ -37,7 +36,8 @@ void WaitFrame() {
 
   // The frame start is not moved here, so only the first idle frame after
   // a GameUpdate can sleep.
-  float elapsed = static_cast<float>(static_cast<double>(dav::GetTimeMilliseconds() - Game::GetFrameStart()) / 1000.0);
+  float elapsed = static_cast<float>(
+      static_cast<double>(dav::GetTimeMilliseconds() - Game::GetFrameStart()) / 1000.0);
   float remaining = Game::kFrameUnit - elapsed;
   if (remaining > 0.0f) {
     uint32_t wholeMicroseconds = static_cast<uint32_t>(std::floor(remaining * 1000.0f * 1000.0f));

@@ -51,14 +51,22 @@ uint32_t FirstWord(const uint8_t* data, size_t size) {
 // The engine pixel format of a raw format code; -1 for an unknown code.
 int RawPixelFormat(uint8_t code) {
   switch (code) {
-    case Texture::kRawArgb8888: return dav::kPixelFormatArgb8888;
-    case Texture::kRawRgba8888: return dav::kPixelFormatRgba8888;
-    case Texture::kRawRgb888: return dav::kPixelFormatRgb888;
-    case Texture::kRawIndexed8: return dav::kPixelFormatLuminance8;
-    case Texture::kRawBc1: return dav::kPixelFormatBc1;
-    case Texture::kRawBc2: return dav::kPixelFormatBc2;
-    case Texture::kRawBc3: return dav::kPixelFormatBc3;
-    default: return -1;
+    case Texture::kRawArgb8888:
+      return dav::kPixelFormatArgb8888;
+    case Texture::kRawRgba8888:
+      return dav::kPixelFormatRgba8888;
+    case Texture::kRawRgb888:
+      return dav::kPixelFormatRgb888;
+    case Texture::kRawIndexed8:
+      return dav::kPixelFormatLuminance8;
+    case Texture::kRawBc1:
+      return dav::kPixelFormatBc1;
+    case Texture::kRawBc2:
+      return dav::kPixelFormatBc2;
+    case Texture::kRawBc3:
+      return dav::kPixelFormatBc3;
+    default:
+      return -1;
   }
 }
 
@@ -107,11 +115,16 @@ dav::Texture* MakeDeviceTexture(uint32_t format, uint32_t width, uint32_t height
 // One of the image decoders, chosen by the first word.
 std::unique_ptr<dav::DecoderBase> DecoderFor(uint32_t word, const uint8_t* data, uint32_t size) {
   switch (word) {
-    case kGxtWord: return std::make_unique<dav::GxtDecoder>(data, size);
-    case kGnfWord: return std::make_unique<dav::GnfDecoder>(data, size);
-    case kDdsWord: return std::make_unique<dav::DdsDecoder>(data, size);
-    case kPngWord: return std::make_unique<dav::PngDecoder>(data, size);
-    default: return std::make_unique<dav::TgaDecoder>(data, size);
+    case kGxtWord:
+      return std::make_unique<dav::GxtDecoder>(data, size);
+    case kGnfWord:
+      return std::make_unique<dav::GnfDecoder>(data, size);
+    case kDdsWord:
+      return std::make_unique<dav::DdsDecoder>(data, size);
+    case kPngWord:
+      return std::make_unique<dav::PngDecoder>(data, size);
+    default:
+      return std::make_unique<dav::TgaDecoder>(data, size);
   }
 }
 
@@ -177,13 +190,15 @@ bool Texture::Create(const void* data, size_t size) {
   const uint64_t levelBytes = dav::GetLevelByteSize(pixelFormat, width, height);
   const uint64_t held = size - kRawHeaderSize;
   if (dataSize < levelBytes) {
-    std::printf("## Drawing::Texture::Create() - data size error (%u bytes for a %ux%u level of %llu)\n",
-                dataSize, width, height, static_cast<unsigned long long>(levelBytes));
+    std::printf(
+        "## Drawing::Texture::Create() - data size error (%u bytes for a %ux%u level of %llu)\n",
+        dataSize, width, height, static_cast<unsigned long long>(levelBytes));
     return false;
   }
   if (dataSize > held) {
-    std::printf("## Drawing::Texture::Create() - data size error (%u bytes claimed, %llu in the image)\n",
-                dataSize, static_cast<unsigned long long>(held));
+    std::printf(
+        "## Drawing::Texture::Create() - data size error (%u bytes claimed, %llu in the image)\n",
+        dataSize, static_cast<unsigned long long>(held));
     return false;
   }
   const uint8_t* pixels = bytes + kRawHeaderSize;
@@ -226,8 +241,8 @@ bool Texture::CreateFromPixels(const void* pixels, int width, int height, uint32
     return false;
   }
   const auto bytes = static_cast<uint32_t>(uint64_t{w} * bytesPerPixel * h);
-  dav::Texture* made = MakeDeviceTexture(format, w, h, static_cast<const uint8_t*>(pixels), bytes,
-                                         0, swapBytes);
+  dav::Texture* made =
+      MakeDeviceTexture(format, w, h, static_cast<const uint8_t*>(pixels), bytes, 0, swapBytes);
   if (made == nullptr) return false;
   texture = made;
   g_liveCount.fetch_add(1, std::memory_order_relaxed);
@@ -259,7 +274,7 @@ int Texture::GetByteSize() const {
   const uint64_t bytes = uint64_t(device->GetWidth()) * uint64_t(device->GetHeight()) *
                          dav::GetBytesPerPixel(device->GetFormat());
   return bytes > uint64_t(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                            : static_cast<int>(bytes);
+                                                           : static_cast<int>(bytes);
 }
 
 int Texture::GetLiveCount() { return g_liveCount.load(std::memory_order_relaxed); }

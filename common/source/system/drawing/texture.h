@@ -87,8 +87,7 @@ struct Texture {
   // (RGB_888) when swapBytes is set. False for null pixels, a format
   // without bytes per pixel (block-compressed, unknown) or a size out of
   // range.
-  bool CreateFromPixels(const void* pixels, int width, int height, uint32_t format,
-                        bool swapBytes);
+  bool CreateFromPixels(const void* pixels, int width, int height, uint32_t format, bool swapBytes);
   // Create into a fresh handle; both pointers null on failure.
   static Texture FromData(const void* data, size_t size);
   // Deletes the texture and the palette; both pointers become null. Safe

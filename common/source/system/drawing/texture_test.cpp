@@ -59,18 +59,29 @@ TEST_F(TextureTest, RawDirectFormatsAreConvertedOnTheWay) {
     std::vector<uint8_t> readBack;
   };
   const Case cases[] = {
-      {"ARGB_8888", 0, 0x00020100, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88},
-       dav::kPixelFormatArgb8888, {0x44, 0x11, 0x22, 0x33, 0x88, 0x55, 0x66, 0x77}},
-      {"RGBA_8888, newest version", 1, 0x000201FF,
-       {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}, dav::kPixelFormatRgba8888,
+      {"ARGB_8888",
+       0,
+       0x00020100,
+       {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88},
+       dav::kPixelFormatArgb8888,
+       {0x44, 0x11, 0x22, 0x33, 0x88, 0x55, 0x66, 0x77}},
+      {"RGBA_8888, newest version",
+       1,
+       0x000201FF,
+       {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88},
+       dav::kPixelFormatRgba8888,
        {0x44, 0x33, 0x22, 0x11, 0x88, 0x77, 0x66, 0x55}},
-      {"RGB_888", 2, 0x00020100, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}, dav::kPixelFormatRgb888,
+      {"RGB_888",
+       2,
+       0x00020100,
+       {0x11, 0x22, 0x33, 0x44, 0x55, 0x66},
+       dav::kPixelFormatRgb888,
        {0x33, 0x22, 0x11, 0x66, 0x55, 0x44}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto image = MakeRaw({.code = c.code, .width = 2, .height = 1, .pixels = c.stored,
-                                .version = c.version});
+    const auto image = MakeRaw(
+        {.code = c.code, .width = 2, .height = 1, .pixels = c.stored, .version = c.version});
     Drawing::Texture texture;
     std::string out;
     ASSERT_TRUE(CreateCapturing(&texture, image, &out));
@@ -95,8 +106,8 @@ TEST_F(TextureTest, RawDirectFormatsAreConvertedOnTheWay) {
 TEST_F(TextureTest, RawIndexedTextureBringsItsPalette) {
   const std::vector<uint8_t> indexes = {0, 1, 2, 255, 128, 7};
   const auto palette = Ramp(1024, 3);
-  const auto image = MakeRaw({.code = 3, .width = 3, .height = 2, .pixels = indexes,
-                              .palette = palette});
+  const auto image =
+      MakeRaw({.code = 3, .width = 3, .height = 2, .pixels = indexes, .palette = palette});
   Drawing::Texture texture = Drawing::Texture::FromData(image.data(), image.size());
   ASSERT_NE(texture.texture, nullptr);
   ASSERT_NE(texture.palette, nullptr);
@@ -130,7 +141,8 @@ TEST_F(TextureTest, RawBlockFormatsAreUploadedAsStored) {
     uint8_t code;
     uint32_t format;
     size_t blockBytes;
-  } cases[] = {{4, dav::kPixelFormatBc1, 8}, {5, dav::kPixelFormatBc2, 16}, {6, dav::kPixelFormatBc3, 16}};
+  } cases[] = {
+      {4, dav::kPixelFormatBc1, 8}, {5, dav::kPixelFormatBc2, 16}, {6, dav::kPixelFormatBc3, 16}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     // 8 x 4: two blocks.
@@ -154,8 +166,8 @@ TEST_F(TextureTest, DamagedRawImagesAreRefused) {
   cutHeader.resize(31);
   auto cutPixels = MakeRaw({.code = 1, .width = 2, .height = 2, .pixels = rgba2x2});
   cutPixels.resize(cutPixels.size() - 1);
-  auto cutPalette = MakeRaw({.code = 3, .width = 2, .height = 2, .pixels = Ramp(4),
-                             .palette = Ramp(1024)});
+  auto cutPalette =
+      MakeRaw({.code = 3, .width = 2, .height = 2, .pixels = Ramp(4), .palette = Ramp(1024)});
   cutPalette.resize(cutPalette.size() - 1);
   struct Case {
     const char* name;
@@ -165,13 +177,14 @@ TEST_F(TextureTest, DamagedRawImagesAreRefused) {
   const Case cases[] = {
       {"header cut at 31 bytes", cutHeader,
        "## Drawing::Texture::Create() - header size error (31 < 32)\n"},
-      {"magic only", {0x20, 0x58, 0x45, 0x54},
+      {"magic only",
+       {0x20, 0x58, 0x45, 0x54},
        "## Drawing::Texture::Create() - header size error (4 < 32)\n"},
-      {"next version", MakeRaw({.code = 1, .width = 2, .height = 2, .pixels = rgba2x2,
-                                .version = 0x00020200}),
+      {"next version",
+       MakeRaw({.code = 1, .width = 2, .height = 2, .pixels = rgba2x2, .version = 0x00020200}),
        "## Drawing::Texture::Create() - version error (20200 != 20100)\n"},
-      {"older version", MakeRaw({.code = 1, .width = 2, .height = 2, .pixels = rgba2x2,
-                                 .version = 0x000200FF}),
+      {"older version",
+       MakeRaw({.code = 1, .width = 2, .height = 2, .pixels = rgba2x2, .version = 0x000200FF}),
        "## Drawing::Texture::Create() - version error (200ff != 20100)\n"},
       {"format code 7", MakeRaw({.code = 7, .width = 2, .height = 2, .pixels = rgba2x2}),
        "## Drawing::Texture::Create() - pixel format error (7)\n"},
@@ -179,12 +192,12 @@ TEST_F(TextureTest, DamagedRawImagesAreRefused) {
        "## Drawing::Texture::Create() - pixel format error (255)\n"},
       {"pixel data cut", cutPixels,
        "## Drawing::Texture::Create() - data size error (16 bytes claimed, 15 in the image)\n"},
-      {"data size lies high", MakeRaw({.code = 1, .width = 2, .height = 2, .pixels = rgba2x2,
-                                       .dataSize = 0xFFFFFFF0u}),
+      {"data size lies high",
+       MakeRaw({.code = 1, .width = 2, .height = 2, .pixels = rgba2x2, .dataSize = 0xFFFFFFF0u}),
        "## Drawing::Texture::Create() - data size error (4294967280 bytes claimed, 16 in the "
        "image)\n"},
-      {"data size too small for the level", MakeRaw({.code = 1, .width = 2, .height = 2,
-                                                     .pixels = rgba2x2, .dataSize = 12}),
+      {"data size too small for the level",
+       MakeRaw({.code = 1, .width = 2, .height = 2, .pixels = rgba2x2, .dataSize = 12}),
        "## Drawing::Texture::Create() - data size error (12 bytes for a 2x2 level of 16)\n"},
       {"block data short", MakeRaw({.code = 6, .width = 8, .height = 8, .pixels = Ramp(48)}),
        "## Drawing::Texture::Create() - data size error (48 bytes for a 8x8 level of 64)\n"},
@@ -211,9 +224,14 @@ TEST_F(TextureTest, DamagedRawImagesAreRefused) {
   }
 }
 
-std::vector<uint8_t> MakeGxtRgba(uint16_t width, uint16_t height, const std::vector<uint8_t>& pixels) {
+std::vector<uint8_t> MakeGxtRgba(uint16_t width, uint16_t height,
+                                 const std::vector<uint8_t>& pixels) {
   Bytes b;
-  b.Text(std::string("GXT\0", 4)).U32Le(0x10000003).U32Le(1).U32Le(64).U32Le(static_cast<uint32_t>(pixels.size()));
+  b.Text(std::string("GXT\0", 4))
+      .U32Le(0x10000003)
+      .U32Le(1)
+      .U32Le(64)
+      .U32Le(static_cast<uint32_t>(pixels.size()));
   b.Zeros(12);
   b.U32Le(64).U32Le(static_cast<uint32_t>(pixels.size())).U32Le(0xFFFFFFFF).U32Le(0);
   b.U32Le(0x60000000).U32Le(0x0C000000).U16Le(width).U16Le(height).U8(1).Zeros(3);
@@ -288,7 +306,8 @@ TEST_F(TextureTest, UnreadableImagesFail) {
     const char* message;  // the line this layer prints, or null for none
   };
   const Case cases[] = {
-      {"unknown word", {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08},
+      {"unknown word",
+       {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08},
        "## Drawing::Texture::Create() - signature error (0x04030201)\n"},
       {"empty image", {}, "## Drawing::Texture::Create() - signature error (0x00000000)\n"},
       {"two bytes", {0xAB, 0xCD}, "## Drawing::Texture::Create() - signature error (0x0000CDAB)\n"},
@@ -332,7 +351,8 @@ TEST_F(TextureTest, CreateFromPixels) {
   // A second creation replaces the first (the live count stays balanced).
   ASSERT_TRUE(texture.CreateFromPixels(pixels.data(), 2, 1, dav::kPixelFormatRgba8888, true));
   EXPECT_EQ(DevicePixels(texture.texture), (std::vector<uint8_t>{4, 3, 2, 1, 8, 7, 6, 5}));
-  ASSERT_TRUE(texture.CreateFromPixels(pixels.data(), 1, 2, dav::kPixelFormatLuminanceAlpha88, true));
+  ASSERT_TRUE(
+      texture.CreateFromPixels(pixels.data(), 1, 2, dav::kPixelFormatLuminanceAlpha88, true));
   EXPECT_EQ(DevicePixels(texture.texture), (std::vector<uint8_t>{1, 2, 3, 4}));  // no swap for LA
   EXPECT_EQ(texture.GetByteSize(), 4);
 

@@ -40,12 +40,12 @@ inline constexpr int kDefaultCapacity = 60;
 
 // One icon, as the cache keeps it and hands it out (by value).
 struct Entry {
-  float fade = 0.0f;                 // 0.0 until loaded, then rises to 1.0: the icon's alpha
-  dav::Texture* texture = nullptr;   // owned by the cache; null until loaded or when undecodable
-  Palette* palette = nullptr;        // palette of an indexed raw texture; owned by the cache
-  int32_t index = -1;                // entry index in the dictionary; -1: no such icon
-  uint8_t loaded = 0;                // 1 once the load finished (with or without a texture)
-  uint8_t requested = 0;             // 1 when asked for since the last Update
+  float fade = 0.0f;                // 0.0 until loaded, then rises to 1.0: the icon's alpha
+  dav::Texture* texture = nullptr;  // owned by the cache; null until loaded or when undecodable
+  Palette* palette = nullptr;       // palette of an indexed raw texture; owned by the cache
+  int32_t index = -1;               // entry index in the dictionary; -1: no such icon
+  uint8_t loaded = 0;               // 1 once the load finished (with or without a texture)
+  uint8_t requested = 0;            // 1 when asked for since the last Update
 };
 
 // Reads the dictionary (Finalize runs first, so a second call starts
@@ -81,8 +81,8 @@ Entry GetIcon(const SpecIdType& specId) {
 }
 
 // Inspection.
-bool IsInitialized();              // a dictionary is resident
-size_t GetLiveCount();             // icons created and not evicted
-int GetDictionaryEntryCount();     // names in the index
+bool IsInitialized();           // a dictionary is resident
+size_t GetLiveCount();          // icons created and not evicted
+int GetDictionaryEntryCount();  // names in the index
 
 }  // namespace Drawing::TextureCache

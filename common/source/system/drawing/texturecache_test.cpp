@@ -45,7 +45,8 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   fs::path p(path);
   if (p.has_parent_path()) fs::create_directories(p.parent_path());
   std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // A 2 x 2 raw RGBA icon whose first byte tells it apart.
@@ -89,7 +90,8 @@ class TextureCacheTest : public DrawingTest::GlTest {
   }
   void TearDown() override {
     Cache::Finalize();
-    EXPECT_EQ(Drawing::Texture::GetLiveCount(), liveTextures_) << "an icon texture was not released";
+    EXPECT_EQ(Drawing::Texture::GetLiveCount(), liveTextures_)
+        << "an icon texture was not released";
     DecompressionPool::Stop();
     File::Manager::Stop();
     fs::current_path(previous_);
@@ -208,7 +210,8 @@ TEST_F(TextureCacheTest, IconsOfEveryKind) {
   ASSERT_TRUE(dav::PngEncoder().EncodePixels(true, 1, 1, rgba.data(), &png));
   WriteDictionary({
       {"T0001C00001", png},
-      {"op0012", MakeRaw({.code = 3, .width = 2, .height = 1, .pixels = {5, 6}, .palette = Ramp(1024)})},
+      {"op0012",
+       MakeRaw({.code = 3, .width = 2, .height = 1, .pixels = {5, 6}, .palette = Ramp(1024)})},
       {"sk0100", SmallIcon(1)},
       {"wp07", SmallIcon(2)},
       {"broken", {9, 9, 9, 9, 9, 9, 9, 9}},
@@ -245,7 +248,8 @@ TEST_F(TextureCacheTest, IconsOfEveryKind) {
   EXPECT_EQ(broken.loaded, 1);
   EXPECT_EQ(broken.texture, nullptr);
   EXPECT_GE(broken.index, 0);
-  EXPECT_NE(out.find("## Drawing::Texture::Create() - signature error (0x09090909)\n"), std::string::npos)
+  EXPECT_NE(out.find("## Drawing::Texture::Create() - signature error (0x09090909)\n"),
+            std::string::npos)
       << out;
   // It stays loaded without a texture; the fade still runs.
   Cache::Update(0.25f);
@@ -388,14 +392,18 @@ TEST_F(TextureCacheTest, CancelledDecompressionIsQueuedAgain) {
   entered = 0;
   release = false;
   for (int i = 0; i < holder.getCount(); ++i) {
-    holder.setCallback(i, [](uintptr_t) {
-      ++entered;
-      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }, 0);
+    holder.setCallback(
+        i,
+        [](uintptr_t) {
+          ++entered;
+          while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        0);
   }
   ASSERT_EQ(DecompressionPool::GetThreadCount(), DecompressionPool::kThreadCount);
   holder.load(-1);
-  while (entered < DecompressionPool::kThreadCount) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (entered < DecompressionPool::kThreadCount)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
   EXPECT_EQ(Cache::GetSkillIcon(1).loaded, 0);
   EXPECT_EQ(Cache::GetSkillIcon(2).loaded, 0);
@@ -427,7 +435,8 @@ TEST_F(TextureCacheTest, SampleDictionaryLoads) {
 
   // The names, read from the same file.
   std::ifstream in(Cache::kDictionaryPath, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
   Txd::Handle listing;
   ASSERT_TRUE(listing.open(bytes.data(), bytes.size()));
   ASSERT_EQ(listing.getCount(), Cache::GetDictionaryEntryCount());

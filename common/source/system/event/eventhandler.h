@@ -84,7 +84,9 @@ class EventHandlerImpl : public EventHandlerImplBase<T> {
  public:
   using EventHandlerImplBase<T>::EventHandlerImplBase;
   // Calls the member function on the target with the given sender.
-  void Invoke(void* sender, EventArgs args) override { (this->target->*this->method)(sender, args); }
+  void Invoke(void* sender, EventArgs args) override {
+    (this->target->*this->method)(sender, args);
+  }
 };
 
 }  // namespace Detail

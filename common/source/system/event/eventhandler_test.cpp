@@ -16,13 +16,16 @@ struct Call {
 };
 
 std::shared_ptr<EventHandler> Shared(std::vector<Call>& log, std::string who) {
-  return std::shared_ptr<EventHandler>(CreateLambdaHandler(
-      [&log, who](void* sender, EventArgs args) { log.push_back({who, sender, args.inputSourceFlag}); }));
+  return std::shared_ptr<EventHandler>(
+      CreateLambdaHandler([&log, who](void* sender, EventArgs args) {
+        log.push_back({who, sender, args.inputSourceFlag});
+      }));
 }
 
 EventHandler* Raw(std::vector<Call>& log, std::string who) {
-  return CreateLambdaHandler(
-      [&log, who](void* sender, EventArgs args) { log.push_back({who, sender, args.inputSourceFlag}); });
+  return CreateLambdaHandler([&log, who](void* sender, EventArgs args) {
+    log.push_back({who, sender, args.inputSourceFlag});
+  });
 }
 
 // A handler that records its destruction.
@@ -51,8 +54,10 @@ TEST(EventHandlerListTest, CallsRawHandlersThenSharedHandlersInOrder) {
 
   int sender = 0;
   list.Invoke(&sender, EventArgs{1});
-  const std::vector<Call> expected = {
-      {"raw 1", &sender, 1}, {"raw 2", &sender, 1}, {"shared 1", &sender, 1}, {"shared 2", &sender, 1}};
+  const std::vector<Call> expected = {{"raw 1", &sender, 1},
+                                      {"raw 2", &sender, 1},
+                                      {"shared 1", &sender, 1},
+                                      {"shared 2", &sender, 1}};
   EXPECT_EQ(log, expected);
 }
 

@@ -265,15 +265,18 @@ void Decompress(Zip::Entry* entry) {
   if (!e.callerBuffer) {
     uint64_t bound = static_cast<uint64_t>(e.storedAvailable) * kMaxDeflateRatio + kDeflateSlack;
     if (recorded > bound) {
-      std::printf("## DecompressionPool::Decompress - recorded size %u impossible for %u stored bytes (%s)\n",
-                  recorded, e.storedAvailable, e.name);
+      std::printf(
+          "## DecompressionPool::Decompress - recorded size %u impossible for %u stored bytes "
+          "(%s)\n",
+          recorded, e.storedAvailable, e.name);
       e.failed = 1;
       finish();
       return;
     }
     e.data = static_cast<uint8_t*>(Memory::Alloc(capacity > 0 ? capacity : 1));
     if (e.data == nullptr) {
-      std::printf("## DecompressionPool::Decompress - out of memory (%s, %zu bytes)\n", e.name, capacity);
+      std::printf("## DecompressionPool::Decompress - out of memory (%s, %zu bytes)\n", e.name,
+                  capacity);
       e.failed = 1;
       finish();
       return;
@@ -292,7 +295,8 @@ void Decompress(Zip::Entry* entry) {
     // in the image are copied and the CRC tells whether they are whole.
     produced = std::min<size_t>(capacity, e.storedAvailable);
     if (produced > 0) std::memcpy(dst, e.stored, produced);
-    if (produced < capacity && e.storedAvailable < e.compressedSize) fail("data cut by the end of the archive");
+    if (produced < capacity && e.storedAvailable < e.compressedSize)
+      fail("data cut by the end of the archive");
   } else {
     Zip::InflateResult r = Zip::InflateRawDetailed(dst, capacity, e.stored, e.storedAvailable);
     produced = r.written;
@@ -315,14 +319,15 @@ void Decompress(Zip::Entry* entry) {
     if (crcKnown) {
       uint32_t crc = Zip::Crc32(0, dst, produced);
       if (crc != e.crc) {
-        std::printf("## DecompressionPool::Decompress - CRC error (%s: 0x%08X != 0x%08X)\n", e.name, crc, e.crc);
+        std::printf("## DecompressionPool::Decompress - CRC error (%s: 0x%08X != 0x%08X)\n", e.name,
+                    crc, e.crc);
         e.failed = 1;
       }
     }
   }
   if (!e.failed && produced < recorded) {
-    std::printf("## DecompressionPool::Decompress - short entry (%s: %zu of %u bytes)\n", e.name, produced,
-                recorded);
+    std::printf("## DecompressionPool::Decompress - short entry (%s: %zu of %u bytes)\n", e.name,
+                produced, recorded);
   }
   if (produced < capacity) std::memset(dst + produced, 0, capacity - produced);
   e.loadedSize = static_cast<uint32_t>(produced);

@@ -37,7 +37,8 @@ bool EndsWithIgnoringCase(const char* text, const char* suffix) {
   if (length < suffixLength) return false;
   const char* tail = text + length - suffixLength;
   for (size_t i = 0; i < suffixLength; ++i) {
-    if (std::tolower(static_cast<unsigned char>(tail[i])) != std::tolower(static_cast<unsigned char>(suffix[i]))) {
+    if (std::tolower(static_cast<unsigned char>(tail[i])) !=
+        std::tolower(static_cast<unsigned char>(suffix[i]))) {
       return false;
     }
   }
@@ -45,8 +46,8 @@ bool EndsWithIgnoringCase(const char* text, const char* suffix) {
 }
 
 uint32_t ReadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 }  // namespace
@@ -223,7 +224,8 @@ void Handle::releaseBuffer() {
 // ---------------------------------------------------------------------------
 // Synchronous helpers and buffers
 
-uint8_t* LoadFileSync(const char* path, uint32_t offset, uint32_t size, void* buffer, uint32_t* outSize) {
+uint8_t* LoadFileSync(const char* path, uint32_t offset, uint32_t size, void* buffer,
+                      uint32_t* outSize) {
   if (outSize != nullptr) *outSize = 0;
   Handle handle;
   if (!handle.open(path)) return nullptr;

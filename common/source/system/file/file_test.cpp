@@ -56,7 +56,9 @@ int CountThreadsNamed(const std::string& wanted) {
   return count;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
   std::vector<uint8_t> bytes(size);
@@ -72,7 +74,8 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   fs::path p(path);
   if (p.has_parent_path()) fs::create_directories(p.parent_path());
   std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 bool BytesEqual(const uint8_t* data, const uint8_t* expected, size_t size) {
@@ -87,8 +90,9 @@ void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value, bool swapped) {
 }
 
 // A PKD package, byte by byte: header, entry table, names, blobs.
-std::vector<uint8_t> BuildPkd(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& blobs,
-                              bool swapped = false, uint32_t version = 0x00030100) {
+std::vector<uint8_t> BuildPkd(
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>>& blobs, bool swapped = false,
+    uint32_t version = 0x00030100) {
   const size_t tableEnd = 20 + 12 * blobs.size();
   size_t namesSize = 0;
   for (const auto& blob : blobs) namesSize += blob.first.size() + 1;
@@ -165,17 +169,18 @@ TEST_F(FileRequests, ReadsWholeFilesAndRangesWithTheBytesReallyThere) {
     uint32_t expectOffset, expectSize;
   };
   const Case cases[] = {
-      {"data/sub/file.bin", 0, 0, &text, 0, 10000},      // whole file
-      {"data\\sub\\file.bin", 0, 0, &text, 0, 10000},    // '\' separators
-      {"data/sub/file.bin", 100, 250, &text, 100, 250},  // a range
-      {"data/sub/file.bin", 9000, 0, &text, 9000, 1000}, // from the offset to the end
+      {"data/sub/file.bin", 0, 0, &text, 0, 10000},        // whole file
+      {"data\\sub\\file.bin", 0, 0, &text, 0, 10000},      // '\' separators
+      {"data/sub/file.bin", 100, 250, &text, 100, 250},    // a range
+      {"data/sub/file.bin", 9000, 0, &text, 9000, 1000},   // from the offset to the end
       {"data/sub/file.bin", 9900, 500, &text, 9900, 100},  // a range past the end: what is there
-      {"data/sub/file.bin", 10000, 0, &text, 10000, 0},  // offset at the end: nothing
-      {"data/empty.bin", 0, 0, nullptr, 0, 0},           // an empty file
+      {"data/sub/file.bin", 10000, 0, &text, 10000, 0},    // offset at the end: nothing
+      {"data/empty.bin", 0, 0, nullptr, 0, 0},             // an empty file
       {"data/big.bin", 0, 0, &big, 0, static_cast<uint32_t>(big.size())},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.path) + " @" + std::to_string(c.offset) + "+" + std::to_string(c.size));
+    SCOPED_TRACE(std::string(c.path) + " @" + std::to_string(c.offset) + "+" +
+                 std::to_string(c.size));
     File::Handle handle;
     ASSERT_TRUE(handle.open(c.path));
     handle.read(c.offset, c.size);
@@ -233,15 +238,17 @@ TEST_F(FileRequests, AsynchronousReadCallsBackOnTheFileThreadBeforeTheStateIsFin
   File::Handle handle;
   seen.handle = &handle;
   ASSERT_TRUE(handle.open("data/a.bin"));
-  handle.setCallback([](uintptr_t value) {
-    Seen& s = *reinterpret_cast<Seen*>(value);
-    s.thread = ThreadName();
-    s.state = s.handle->getState();
-    s.result = s.handle->getResult();
-    s.size = s.handle->getSize();
-    s.last = s.handle->getData() != nullptr ? s.handle->getData()[s.size - 1] : -1;
-    s.calls.fetch_add(1);
-  }, reinterpret_cast<uintptr_t>(&seen));
+  handle.setCallback(
+      [](uintptr_t value) {
+        Seen& s = *reinterpret_cast<Seen*>(value);
+        s.thread = ThreadName();
+        s.state = s.handle->getState();
+        s.result = s.handle->getResult();
+        s.size = s.handle->getSize();
+        s.last = s.handle->getData() != nullptr ? s.handle->getData()[s.size - 1] : -1;
+        s.calls.fetch_add(1);
+      },
+      reinterpret_cast<uintptr_t>(&seen));
   handle.read();
   // Poll as a task does, once per frame.
   while (handle.wait(false)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -333,7 +340,8 @@ TEST_F(FileRequests, MissingFilesAndRefusedPathsFailWithDiagnostics) {
     EXPECT_EQ(File::LoadWholeFileSync("data/missing.bin", &size), nullptr);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(size, 0u);
-    EXPECT_TRUE(Contains(out, "## File::Manager - ファイル読込失敗...\"./data/missing.bin\"\n")) << out;
+    EXPECT_TRUE(Contains(out, "## File::Manager - ファイル読込失敗...\"./data/missing.bin\"\n"))
+        << out;
     EXPECT_FALSE(Contains(out, "File::Manager::Open")) << out;
   }
   {
@@ -415,7 +423,9 @@ TEST_F(FileRequests, MissingFilesAndRefusedPathsFailWithDiagnostics) {
   refused.read();
   refused.wait(true);
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(Contains(out, "## File::Manager::Open - ファイルのオープンに失敗しました(./data/ok.bin)\n")) << out;
+  EXPECT_TRUE(
+      Contains(out, "## File::Manager::Open - ファイルのオープンに失敗しました(./data/ok.bin)\n"))
+      << out;
   EXPECT_EQ(refused.getBinderId(), 0u);
   EXPECT_EQ(refused.getState(), File::Handle::kError);
   EXPECT_EQ(File::Manager::GetBoundPathCount(), 200u);
@@ -460,7 +470,8 @@ TEST_F(FileRequests, HandlesOnOnePathShareOneBinding) {
 TEST_F(FileRequests, ArchivesAreRecognisedByFirstWordAndExtension) {
   Watchdog watchdog(30);
   const std::vector<uint8_t> inner = ZipTest::MakeText(2000, 11);
-  const std::vector<uint8_t> zip = ZipTest::BuildZip({{"folder/first.lab", inner, 8}, {"second.txt", Pattern(50, 12), 0}}).bytes;
+  const std::vector<uint8_t> zip =
+      ZipTest::BuildZip({{"folder/first.lab", inner, 8}, {"second.txt", Pattern(50, 12), 0}}).bytes;
   const std::vector<uint8_t> pkd = BuildPkd({{"alpha", Pattern(40, 13)}, {"beta", Pattern(7, 14)}});
   const std::vector<uint8_t> swapped = BuildPkd({{"alpha", Pattern(40, 13)}}, true);
   const std::vector<uint8_t> badVersion = BuildPkd({{"alpha", Pattern(40, 13)}}, false, 0x00030200);
@@ -478,9 +489,9 @@ TEST_F(FileRequests, ArchivesAreRecognisedByFirstWordAndExtension) {
       {"data/c.Zip", &zip, File::kArchiveZip},
       {"data/d.txd", &zip, File::kArchiveTxd},
       {"data/e.TXD", &zip, File::kArchiveTxd},
-      {"data/f.bin", &zip, File::kArchiveNone},   // a zip under another extension
+      {"data/f.bin", &zip, File::kArchiveNone},  // a zip under another extension
       {"data/g.pkd", &pkd, File::kArchivePkd},
-      {"data/h.bin", &pkd, File::kArchivePkd},    // PKD goes by the first word alone
+      {"data/h.bin", &pkd, File::kArchivePkd},  // PKD goes by the first word alone
       {"data/i.pkd", &swapped, File::kArchiveNone},
       {"data/j.pkd", &badVersion, File::kArchiveNone},
       {"data/k.zip", &tiny, File::kArchiveNone},  // under four bytes
@@ -705,14 +716,16 @@ TEST_F(FileRequests, PollerMayFreeTheHandleAsSoonAsItSeesTheEnd) {
   for (int i = 0; i < kRounds; ++i) {
     auto* handle = new File::Handle;
     ASSERT_TRUE(handle->open("data/race.bin"));
-    handle->setCallback([](uintptr_t value) {
-      auto* h = reinterpret_cast<File::Handle*>(value);
-      // Give a racing poller time to act, then use the handle.
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-      volatile uint8_t first = h->getData()[0];
-      (void)first;
-      sum.fetch_add(h->getSize());
-    }, reinterpret_cast<uintptr_t>(handle));
+    handle->setCallback(
+        [](uintptr_t value) {
+          auto* h = reinterpret_cast<File::Handle*>(value);
+          // Give a racing poller time to act, then use the handle.
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+          volatile uint8_t first = h->getData()[0];
+          (void)first;
+          sum.fetch_add(h->getSize());
+        },
+        reinterpret_cast<uintptr_t>(handle));
     handle->read(i % 2 == 0 ? 0 : 7, 0);
     while (handle->wait(false)) {
     }
@@ -732,10 +745,12 @@ TEST_F(FileRequests, CallbackMayCloseReReadOrDestroyItsOwnHandle) {
   destroyed = false;
   auto* doomed = new File::Handle;
   ASSERT_TRUE(doomed->open("data/self.bin"));
-  doomed->setCallback([](uintptr_t value) {
-    delete reinterpret_cast<File::Handle*>(value);
-    destroyed = true;
-  }, reinterpret_cast<uintptr_t>(doomed));
+  doomed->setCallback(
+      [](uintptr_t value) {
+        delete reinterpret_cast<File::Handle*>(value);
+        destroyed = true;
+      },
+      reinterpret_cast<uintptr_t>(doomed));
   doomed->read();
   ASSERT_TRUE(WaitFor([] { return destroyed.load(); }));
 
@@ -749,12 +764,14 @@ TEST_F(FileRequests, CallbackMayCloseReReadOrDestroyItsOwnHandle) {
   Chain local;
   chain = &local;
   ASSERT_TRUE(chain->handle.open("data/self.bin"));
-  chain->handle.setCallback([](uintptr_t) {
-    const uint8_t* data = chain->handle.getData();
-    chain->collected.insert(chain->collected.end(), data, data + chain->handle.getSize());
-    const int next = chain->step.fetch_add(1) + 1;
-    if (next < 3) chain->handle.read(static_cast<uint32_t>(next) * 200u, 200);
-  }, 0);
+  chain->handle.setCallback(
+      [](uintptr_t) {
+        const uint8_t* data = chain->handle.getData();
+        chain->collected.insert(chain->collected.end(), data, data + chain->handle.getSize());
+        const int next = chain->step.fetch_add(1) + 1;
+        if (next < 3) chain->handle.read(static_cast<uint32_t>(next) * 200u, 200);
+      },
+      0);
   chain->handle.read(0, 200);
   ASSERT_TRUE(WaitFor([] { return chain->step.load() == 3 && !chain->handle.wait(false); }));
   EXPECT_EQ(chain->handle.getState(), File::Handle::kDone);

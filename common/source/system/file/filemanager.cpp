@@ -130,7 +130,8 @@ void Manager::Stop() {
     s.stop = true;
     // Requests that will never be read go back to idle, so nobody waits
     // for them for ever.
-    for (Handle* queued : s.requests) queued->state_.store(Handle::kIdle, std::memory_order_release);
+    for (Handle* queued : s.requests)
+      queued->state_.store(Handle::kIdle, std::memory_order_release);
     s.requests.clear();
     thread = s.thread;
   }
@@ -164,8 +165,9 @@ bool Manager::Open(Handle* handle) {
 
   uint32_t id = 0;
   MwFsBinderHn binder = MwCore::Fs::GetBinder();
-  const int32_t result =
-      binder != nullptr ? mwFsBinder_BindFile(binder, nullptr, handle->path_, nullptr, 0, &id) : MW_RESULT_NG;
+  const int32_t result = binder != nullptr
+                             ? mwFsBinder_BindFile(binder, nullptr, handle->path_, nullptr, 0, &id)
+                             : MW_RESULT_NG;
   if (result == 0 && id != 0) {
     record.binderId = id;
     handle->binderId_ = id;
@@ -190,7 +192,8 @@ void Manager::Close(Handle* handle) {
     // Without the middleware (after its shutdown) the binding is gone
     // already.
     if (MwCore::Fs::GetBinder() != nullptr && mwFsBinder_Unbind(handle->binderId_) != 0) {
-      std::printf("## File::Manager::Close - ファイルのクローズに失敗しました(%s)\n", handle->path_);
+      std::printf("## File::Manager::Close - ファイルのクローズに失敗しました(%s)\n",
+                  handle->path_);
     }
   }
   handle->binderId_ = 0;
@@ -208,7 +211,8 @@ void Manager::Request(Handle* handle) {
     handle->state_.store(Handle::kError, std::memory_order_release);
     return;
   }
-  if (handle->state_.exchange(Handle::kLoading, std::memory_order_acq_rel) == Handle::kLoading) return;
+  if (handle->state_.exchange(Handle::kLoading, std::memory_order_acq_rel) == Handle::kLoading)
+    return;
   s.requests.push_back(handle);
   lock.unlock();
   s.requestCondition.notify_one();
@@ -220,7 +224,8 @@ void Manager::Cancel(Handle* handle) {
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (handle == nullptr) {
-      for (Handle* queued : s.requests) queued->state_.store(Handle::kIdle, std::memory_order_release);
+      for (Handle* queued : s.requests)
+        queued->state_.store(Handle::kIdle, std::memory_order_release);
       s.requests.clear();
     } else {
       bool removed = false;
@@ -371,7 +376,8 @@ bool Manager::LoadThroughMw(Handle* handle) {
   if (mwFsLoader_Create(&loader) != 0 || loader == nullptr) return false;
   Completion completion;
   mwFsLoader_SetLoadEndCallback(loader, OnLoadEnd, reinterpret_cast<uintptr_t>(&completion));
-  if (mwFsLoader_Load(loader, binder, handle->path_, handle->offset_, size, handle->data_, size) != 0) {
+  if (mwFsLoader_Load(loader, binder, handle->path_, handle->offset_, size, handle->data_, size) !=
+      0) {
     mwFsLoader_Destroy(loader);
     return false;
   }
@@ -382,10 +388,13 @@ bool Manager::LoadThroughMw(Handle* handle) {
 
   int32_t loaderStatus = MWFS_LOADER_STATUS_ERROR;
   int32_t loadedSize = -1;
-  bool ok = mwFsLoader_GetStatus(loader, &loaderStatus) == 0 && loaderStatus == MWFS_LOADER_STATUS_COMPLETE;
+  bool ok = mwFsLoader_GetStatus(loader, &loaderStatus) == 0 &&
+            loaderStatus == MWFS_LOADER_STATUS_COMPLETE;
   // The bytes really loaded: a file shorter than the range asked for
   // gives what it has.
-  if (ok) ok = mwFsLoader_GetLoadedSize(loader, &loadedSize) == 0 && loadedSize >= 0 && loadedSize <= size;
+  if (ok)
+    ok =
+        mwFsLoader_GetLoadedSize(loader, &loadedSize) == 0 && loadedSize >= 0 && loadedSize <= size;
   mwFsLoader_Destroy(loader);
   if (!ok) return false;
   handle->size_ = static_cast<uint32_t>(loadedSize);

@@ -75,7 +75,9 @@ const char* NameInside(const View& view, const Record& r) {
 }
 
 // Names are compared without regard to ASCII case.
-bool EqualsIgnoringAsciiCase(const char* a, const char* b) { return dav::filesystem::EqualsNoCase(a, b) == 0; }
+bool EqualsIgnoringAsciiCase(const char* a, const char* b) {
+  return dav::filesystem::EqualsNoCase(a, b) == 0;
+}
 
 }  // namespace
 
@@ -91,14 +93,16 @@ bool Decode::CheckHeader(const void* image, size_t imageSize) {
   }
   uint32_t magic = ReadLe32(base);
   if (magic != kMagic && magic != kSwappedMagic) {
-    std::printf("## Pkd::Decode::CheckHeader - signature error (0x%08X != 0x%08X)\n", magic, kMagic);
+    std::printf("## Pkd::Decode::CheckHeader - signature error (0x%08X != 0x%08X)\n", magic,
+                kMagic);
     return false;
   }
   View view;
   MakeView(image, imageSize, &view);
   uint32_t version = view.Word(4);
   if ((version & 0xFFFFFF00u) != kVersion) {
-    std::printf("## Pkd::Decode::CheckHeader - version error (%x != %x)\n", ReadLe32(base + 4), kVersion);
+    std::printf("## Pkd::Decode::CheckHeader - version error (%x != %x)\n", ReadLe32(base + 4),
+                kVersion);
     return false;
   }
   if (view.count != view.storedCount) {
@@ -109,8 +113,10 @@ bool Decode::CheckHeader(const void* image, size_t imageSize) {
   for (uint32_t i = 0; i < view.count; ++i) {
     Record r = ReadRecord(view, i);
     if (!BlobInside(view, r) || NameInside(view, r) == nullptr) {
-      std::printf("## Pkd::Decode::CheckHeader - entry %u out of range (offset 0x%X, size 0x%X, name 0x%X, %zu bytes)\n",
-                  i, r.offset, r.size, r.nameOffset, imageSize);
+      std::printf(
+          "## Pkd::Decode::CheckHeader - entry %u out of range (offset 0x%X, size 0x%X, name 0x%X, "
+          "%zu bytes)\n",
+          i, r.offset, r.size, r.nameOffset, imageSize);
       return false;
     }
   }
@@ -125,7 +131,8 @@ int Decode::GetCount(const void* image, size_t imageSize) {
 const uint8_t* Decode::GetData(const void* image, size_t imageSize, int index, uint32_t* outSize) {
   if (outSize != nullptr) *outSize = 0;
   View view;
-  if (index < 0 || !MakeView(image, imageSize, &view) || static_cast<uint32_t>(index) >= view.count) return nullptr;
+  if (index < 0 || !MakeView(image, imageSize, &view) || static_cast<uint32_t>(index) >= view.count)
+    return nullptr;
   Record r = ReadRecord(view, static_cast<uint32_t>(index));
   if (!BlobInside(view, r)) return nullptr;
   if (outSize != nullptr) *outSize = r.size;
@@ -140,7 +147,8 @@ uint32_t Decode::GetSize(const void* image, size_t imageSize, int index) {
 
 const char* Decode::GetName(const void* image, size_t imageSize, int index) {
   View view;
-  if (index < 0 || !MakeView(image, imageSize, &view) || static_cast<uint32_t>(index) >= view.count) return nullptr;
+  if (index < 0 || !MakeView(image, imageSize, &view) || static_cast<uint32_t>(index) >= view.count)
+    return nullptr;
   return NameInside(view, ReadRecord(view, static_cast<uint32_t>(index)));
 }
 
@@ -154,7 +162,8 @@ int Decode::FindIndex(const void* image, size_t imageSize, const char* name) {
   return -1;
 }
 
-const uint8_t* Decode::FindData(const void* image, size_t imageSize, const char* name, uint32_t* outSize) {
+const uint8_t* Decode::FindData(const void* image, size_t imageSize, const char* name,
+                                uint32_t* outSize) {
   int index = FindIndex(image, imageSize, name);
   if (index < 0) {
     if (outSize != nullptr) *outSize = 0;

@@ -38,7 +38,8 @@ class Decode {
   // Pointer to blob index and, when outSize is not null, its size (0 when
   // the result is null); null for an index out of range or a blob outside
   // the image.
-  static const uint8_t* GetData(const void* image, size_t imageSize, int index, uint32_t* outSize = nullptr);
+  static const uint8_t* GetData(const void* image, size_t imageSize, int index,
+                                uint32_t* outSize = nullptr);
   // Size of blob index, or 0 (also for a blob outside the image).
   static uint32_t GetSize(const void* image, size_t imageSize, int index);
   // The NUL-terminated name of blob index, or null (also for a name that

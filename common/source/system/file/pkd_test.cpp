@@ -76,14 +76,15 @@ class PkdImage {
   bool swapped_;
 };
 
-std::string Captured(bool (*check)(const void*, size_t), const void* image, size_t size, bool* result) {
+std::string Captured(bool (*check)(const void*, size_t), const void* image, size_t size,
+                     bool* result) {
   testing::internal::CaptureStdout();
   *result = check(image, size);
   return testing::internal::GetCapturedStdout();
 }
 
-const std::vector<Blob> kBlobs = {{"specs.cdb", "0123456789"}, {"Layout.ZIP", "PK.."}, {"empty", ""},
-                                  {"specs.cdb", "second"}};
+const std::vector<Blob> kBlobs = {
+    {"specs.cdb", "0123456789"}, {"Layout.ZIP", "PK.."}, {"empty", ""}, {"specs.cdb", "second"}};
 
 TEST(PkdDecode, NativeAndSwappedImagesReadTheSame) {
   PkdImage native(kBlobs, false), swapped(kBlobs, true);
@@ -107,7 +108,8 @@ TEST(PkdDecode, NativeAndSwappedImagesReadTheSame) {
     EXPECT_EQ(Decode::GetSize(base, size, 1), 4u);
     EXPECT_EQ(Decode::GetSize(base, size, 2), 0u);
     // Names are found 20 bytes in from the stored offset.
-    EXPECT_EQ(Decode::GetName(base, size, 1), reinterpret_cast<const char*>(base) + 20 + 4 * 12 + 10);
+    EXPECT_EQ(Decode::GetName(base, size, 1),
+              reinterpret_cast<const char*>(base) + 20 + 4 * 12 + 10);
     EXPECT_STREQ(Decode::GetName(base, size, 1), "Layout.ZIP");
 
     EXPECT_EQ(Decode::FindIndex(base, size, "layout.zip"), 1);
@@ -137,10 +139,13 @@ TEST(PkdDecode, HeaderChecksPrintWhyTheyFail) {
     const char* message;  // null: accepted
   } cases[] = {
       {"last accepted version", 0x000301FF, false, 0, 0, nullptr},
-      {"version above", 0x00030200, false, 0, 0, "## Pkd::Decode::CheckHeader - version error (30200 != 30100)\n"},
-      {"version below", 0x000300FF, false, 0, 0, "## Pkd::Decode::CheckHeader - version error (300ff != 30100)\n"},
+      {"version above", 0x00030200, false, 0, 0,
+       "## Pkd::Decode::CheckHeader - version error (30200 != 30100)\n"},
+      {"version below", 0x000300FF, false, 0, 0,
+       "## Pkd::Decode::CheckHeader - version error (300ff != 30100)\n"},
       // The version is printed as stored, before the byte swap.
-      {"swapped version", 0x00030200, true, 0, 0, "## Pkd::Decode::CheckHeader - version error (20300 != 30100)\n"},
+      {"swapped version", 0x00030200, true, 0, 0,
+       "## Pkd::Decode::CheckHeader - version error (20300 != 30100)\n"},
       {"wrong magic", 0x00030100, false, 4 * 0 + 0, 0, nullptr},  // patched below
   };
   cases[4].patch = 0x4B505A20;
@@ -150,7 +155,8 @@ TEST(PkdDecode, HeaderChecksPrintWhyTheyFail) {
     SCOPED_TRACE(c.what);
     PkdImage pkd(kBlobs, c.swapped, c.version);
     if (c.patch != 0) {
-      for (int i = 0; i < 4; ++i) pkd.bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(c.patch >> (24 - 8 * i));
+      for (int i = 0; i < 4; ++i)
+        pkd.bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(c.patch >> (24 - 8 * i));
     }
     bool ok = true;
     std::string out = Captured(Decode::CheckHeader, pkd.bytes.data(), pkd.bytes.size(), &ok);
@@ -159,7 +165,8 @@ TEST(PkdDecode, HeaderChecksPrintWhyTheyFail) {
   }
 
   bool ok = true;
-  EXPECT_EQ(Captured(Decode::CheckHeader, nullptr, 100, &ok), "## Pkd::Decode::CheckHeader - nullptr data\n");
+  EXPECT_EQ(Captured(Decode::CheckHeader, nullptr, 100, &ok),
+            "## Pkd::Decode::CheckHeader - nullptr data\n");
   EXPECT_FALSE(ok);
   PkdImage pkd(kBlobs);
   EXPECT_EQ(Captured(Decode::CheckHeader, pkd.bytes.data(), 19, &ok),
@@ -173,21 +180,24 @@ TEST(PkdDecode, LyingCountsAndOffsetsNeverReachPastTheImage) {
   const size_t table = 20;
   struct Case {
     const char* what;
-    size_t field;    // offset of the field rewritten
+    size_t field;  // offset of the field rewritten
     uint32_t value;
     const char* message;  // CheckHeader's line (prefix)
     int count;            // GetCount afterwards; -1: the records that fit in the image
     int badIndex;         // entry whose lookups must fail, or -1
   } cases[] = {
-      {"count larger than the table", 8, 1000000, "## Pkd::Decode::CheckHeader - entry table out of range (1000000 entries, ",
-       -1, -1},
-      {"count near 2^32", 8, 0xFFFFFFFF, "## Pkd::Decode::CheckHeader - entry table out of range (4294967295 entries, ",
-       -1, -1},
-      {"data offset past the end", table + 0, 0x7FFFFFF0, "## Pkd::Decode::CheckHeader - entry 0 out of range", 4, 0},
-      {"size past the end", table + 12 + 4, 0xFFFFFFFF, "## Pkd::Decode::CheckHeader - entry 1 out of range", 4, 1},
-      {"offset plus size wraps", table + 0, 0xFFFFFFFC, "## Pkd::Decode::CheckHeader - entry 0 out of range", 4, 0},
-      {"name offset past the end", table + 24 + 8, 0x10000, "## Pkd::Decode::CheckHeader - entry 2 out of range", 4,
-       2},
+      {"count larger than the table", 8, 1000000,
+       "## Pkd::Decode::CheckHeader - entry table out of range (1000000 entries, ", -1, -1},
+      {"count near 2^32", 8, 0xFFFFFFFF,
+       "## Pkd::Decode::CheckHeader - entry table out of range (4294967295 entries, ", -1, -1},
+      {"data offset past the end", table + 0, 0x7FFFFFF0,
+       "## Pkd::Decode::CheckHeader - entry 0 out of range", 4, 0},
+      {"size past the end", table + 12 + 4, 0xFFFFFFFF,
+       "## Pkd::Decode::CheckHeader - entry 1 out of range", 4, 1},
+      {"offset plus size wraps", table + 0, 0xFFFFFFFC,
+       "## Pkd::Decode::CheckHeader - entry 0 out of range", 4, 0},
+      {"name offset past the end", table + 24 + 8, 0x10000,
+       "## Pkd::Decode::CheckHeader - entry 2 out of range", 4, 2},
   };
   for (bool swapped : {false, true}) {
     for (const Case& c : cases) {

@@ -25,15 +25,18 @@ class TxdTextureTest : public DrawingTest::GlTest {
     DrawingTest::GlTest::SetUp();
     DecompressionPool::Start();
     live_ = Drawing::Texture::GetLiveCount();
-    image_ = ZipTest::BuildZip({
-                                   {"Icons/Alpha.bin", MakeRaw({.code = 1, .width = 1, .height = 1,
-                                                               .pixels = {4, 3, 2, 1}})},
-                                   {"beta", MakeRaw({.code = 2, .width = 1, .height = 1, .pixels = {7, 8, 9}}), 0},
-                                   {"gamma.tex", MakeRaw({.code = 3, .width = 1, .height = 1, .pixels = {9},
-                                                         .palette = Ramp(1024)})},
-                                   {"not_an_image", {1, 2, 3, 4, 5}},
-                               })
-                 .bytes;
+    image_ =
+        ZipTest::BuildZip(
+            {
+                {"Icons/Alpha.bin",
+                 MakeRaw({.code = 1, .width = 1, .height = 1, .pixels = {4, 3, 2, 1}})},
+                {"beta", MakeRaw({.code = 2, .width = 1, .height = 1, .pixels = {7, 8, 9}}), 0},
+                {"gamma.tex",
+                 MakeRaw(
+                     {.code = 3, .width = 1, .height = 1, .pixels = {9}, .palette = Ramp(1024)})},
+                {"not_an_image", {1, 2, 3, 4, 5}},
+            })
+            .bytes;
     ASSERT_TRUE(txd_.open(image_.data(), image_.size()));
     ASSERT_EQ(txd_.getCount(), 4);
   }
@@ -92,9 +95,9 @@ TEST_F(TxdTextureTest, LookupsByName) {
     int index;
   };
   const Case cases[] = {
-      {"Alpha.bin", 0}, {"alpha.BIN", 0}, {"alpha", 0}, {"BETA", 1},  {"gamma", 2},
-      {"gamma.tex", 2}, {"Icons/Alpha.bin", -1},        {"alph", -1}, {"beta.png", -1},
-      {"", -1},         {nullptr, -1},
+      {"Alpha.bin", 0}, {"alpha.BIN", 0},        {"alpha", 0}, {"BETA", 1},      {"gamma", 2},
+      {"gamma.tex", 2}, {"Icons/Alpha.bin", -1}, {"alph", -1}, {"beta.png", -1}, {"", -1},
+      {nullptr, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name ? c.name : "null");
@@ -123,10 +126,12 @@ TEST_F(TxdTextureTest, LoadTextureByName) {
   EXPECT_EQ(txd_.getTexture("delta").texture, nullptr);
   testing::internal::CaptureStdout();
   EXPECT_EQ(txd_.loadTexture("not_an_image").texture, nullptr);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("signature error (0x04030201)"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("signature error (0x04030201)"),
+            std::string::npos);
 
   // Damaged stored data (CRC mismatch): no texture from the partial bytes.
-  ZipTest::EntryInput bad("bad", MakeRaw({.code = 1, .width = 1, .height = 1, .pixels = {1, 2, 3, 4}}));
+  ZipTest::EntryInput bad("bad",
+                          MakeRaw({.code = 1, .width = 1, .height = 1, .pixels = {1, 2, 3, 4}}));
   bad.crc = 0xDEADBEEF;
   const auto damaged = ZipTest::BuildZip({bad}).bytes;
   Txd::Handle other;

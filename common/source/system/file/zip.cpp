@@ -25,7 +25,8 @@ uint32_t Read32(const uint8_t* p) {
 // the image.
 const uint8_t* CheckedHeader(const void* header, size_t available) {
   const auto* p = static_cast<const uint8_t*>(header);
-  if (p == nullptr || available < kLocalHeaderSize || Read32(p) != kLocalHeaderSignature) return nullptr;
+  if (p == nullptr || available < kLocalHeaderSize || Read32(p) != kLocalHeaderSignature)
+    return nullptr;
   return p;
 }
 
@@ -65,7 +66,9 @@ size_t LastComponentStart(const uint8_t* name, size_t length) {
 }
 
 // Names are compared without regard to ASCII case.
-bool EqualsIgnoringAsciiCase(const char* a, const char* b) { return dav::filesystem::EqualsNoCase(a, b) == 0; }
+bool EqualsIgnoringAsciiCase(const char* a, const char* b) {
+  return dav::filesystem::EqualsNoCase(a, b) == 0;
+}
 
 void* ZlibAlloc(void* /*opaque*/, uInt items, uInt size) {
   if (size != 0 && items > std::numeric_limits<size_t>::max() / size) return nullptr;
@@ -74,7 +77,9 @@ void* ZlibAlloc(void* /*opaque*/, uInt items, uInt size) {
 
 void ZlibFree(void* /*opaque*/, void* address) { Memory::Free(address); }
 
-const char* ZlibMessage(const z_stream& stream) { return stream.msg != nullptr ? stream.msg : "Unknown error"; }
+const char* ZlibMessage(const z_stream& stream) {
+  return stream.msg != nullptr ? stream.msg : "Unknown error";
+}
 
 }  // namespace
 
@@ -115,7 +120,8 @@ int GetCompressionMethod(const void* header, size_t available) {
   return p != nullptr ? Read16(p + 8) : -1;
 }
 
-int CopyEntryName(const void* header, size_t available, char* dst, size_t dstSize, bool stripFolders) {
+int CopyEntryName(const void* header, size_t available, char* dst, size_t dstSize,
+                  bool stripFolders) {
   const uint8_t* name = nullptr;
   size_t length = 0;
   if (!NameSpan(header, available, &name, &length)) {
@@ -154,8 +160,8 @@ bool HasParentComponent(const void* header, size_t available) {
   return false;
 }
 
-bool ListEntries(const void* image, size_t imageSize, std::vector<const uint8_t*>* out, WalkStop* stop,
-                 size_t* stopOffset) {
+bool ListEntries(const void* image, size_t imageSize, std::vector<const uint8_t*>* out,
+                 WalkStop* stop, size_t* stopOffset) {
   auto finish = [&](WalkStop why, size_t offset) {
     if (stop != nullptr) *stop = why;
     if (stopOffset != nullptr) *stopOffset = offset;
@@ -244,7 +250,8 @@ int64_t InflateRaw(void* dst, size_t dstSize, const void* src, size_t srcSize) {
 int64_t InflateEntry(void* dst, const void* header, size_t available) {
   const uint8_t* data = GetEntryData(header, available);
   if (data == nullptr) return -1;
-  return InflateRaw(dst, GetUncompressedSize(header, available), data, GetAvailableSize(header, available));
+  return InflateRaw(dst, GetUncompressedSize(header, available), data,
+                    GetAvailableSize(header, available));
 }
 
 // ---------------------------------------------------------------------------
@@ -278,11 +285,15 @@ bool Handle::open(const void* image, size_t imageSize) {
   size_t stopOffset = 0;
   bool complete = ListEntries(image_, imageSize_, &headers, &stop, &stopOffset);
   if (stop == WalkStop::kTruncated) {
-    std::printf("## Zip::Handle::open - archive cut short: the record at offset %zu runs past the end of the image (%zu bytes)\n",
-                stopOffset, imageSize_);
+    std::printf(
+        "## Zip::Handle::open - archive cut short: the record at offset %zu runs past the end of "
+        "the image (%zu bytes)\n",
+        stopOffset, imageSize_);
   } else if (stop == WalkStop::kUnknownSignature) {
-    std::printf("## Zip::Handle::open - unknown record 0x%08X at offset %zu; the entries before it are kept\n",
-                Read32(image_ + stopOffset), stopOffset);
+    std::printf(
+        "## Zip::Handle::open - unknown record 0x%08X at offset %zu; the entries before it are "
+        "kept\n",
+        Read32(image_ + stopOffset), stopOffset);
   }
 
   // Names are measured before anything is stored, so the table holds only
@@ -295,9 +306,11 @@ bool Handle::open(const void* image, size_t imageSize) {
     if (length > static_cast<int>(kMaxNameLength)) {
       const uint8_t* name = header + kLocalHeaderSize;
       size_t full = Read16(header + 26);
-      std::string stripped(reinterpret_cast<const char*>(name) + (full - static_cast<size_t>(length)),
-                           static_cast<size_t>(length));
-      std::printf("## Zip::Handle::open - ファイル名の文字数がオーバーしています(%s)\n", stripped.c_str());
+      std::string stripped(
+          reinterpret_cast<const char*>(name) + (full - static_cast<size_t>(length)),
+          static_cast<size_t>(length));
+      std::printf("## Zip::Handle::open - ファイル名の文字数がオーバーしています(%s)\n",
+                  stripped.c_str());
       continue;
     }
     kept.push_back(header);
@@ -319,7 +332,8 @@ bool Handle::open(const void* image, size_t imageSize) {
     entry.flags = Read16(header + 6);
     if (HasParentComponent(header, available)) {
       entry.unsafeName = 1;
-      std::string full(reinterpret_cast<const char*>(header + kLocalHeaderSize), Read16(header + 26));
+      std::string full(reinterpret_cast<const char*>(header + kLocalHeaderSize),
+                       Read16(header + 26));
       std::printf("## Zip::Handle::open - unsafe entry name refused (%s)\n", full.c_str());
     }
   }
@@ -445,7 +459,9 @@ bool Handle::isAnyBusy(bool block) {
   }
 }
 
-Entry* Handle::getEntry(int index) { return inRange(index) ? &entries_[static_cast<size_t>(index)] : nullptr; }
+Entry* Handle::getEntry(int index) {
+  return inRange(index) ? &entries_[static_cast<size_t>(index)] : nullptr;
+}
 
 const Entry* Handle::getEntry(int index) const {
   return inRange(index) ? &entries_[static_cast<size_t>(index)] : nullptr;

@@ -33,9 +33,10 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 
 // Text-like content: words from a small vocabulary, about 3:1 with deflate.
 std::vector<uint8_t> MakeContent() {
-  static const char* const kWords[] = {"unit ", "pilot ", "ship ", "grid ", "stage ", "attack ", "move ",
-                                       "beam ", "armor ", "layout ", "button ", "frame ", "scene ", "map ",
-                                       "texture ", "voice ", "\n", "42 ", "1997 ", "energy "};
+  static const char* const kWords[] = {"unit ",   "pilot ", "ship ",  "grid ",  "stage ",
+                                       "attack ", "move ",  "beam ",  "armor ", "layout ",
+                                       "button ", "frame ", "scene ", "map ",   "texture ",
+                                       "voice ",  "\n",     "42 ",    "1997 ",  "energy "};
   std::vector<uint8_t> out;
   out.reserve(kEntrySize);
   uint32_t state = 12345;
@@ -46,7 +47,8 @@ std::vector<uint8_t> MakeContent() {
   while (out.size() < kEntrySize) {
     const char* w = kWords[next() % (sizeof kWords / sizeof kWords[0])];
     for (; *w != '\0' && out.size() < kEntrySize; ++w) out.push_back(static_cast<uint8_t>(*w));
-    if (next() % 7 == 0 && out.size() < kEntrySize) out.push_back(static_cast<uint8_t>('A' + next() % 26));
+    if (next() % 7 == 0 && out.size() < kEntrySize)
+      out.push_back(static_cast<uint8_t>('A' + next() % 26));
   }
   return out;
 }
@@ -116,10 +118,12 @@ void ReaderInflate(benchmark::State& state, bool callerBuffer) {
     // The callback runs just before busy clears; let the (lowest-priority)
     // worker finish rather than spin against it.
     while (handle.isBusy(index)) std::this_thread::yield();
-    if (handle.isFailed(index) || handle.getLoadedSize(index) != kEntrySize) state.SkipWithError("entry failed");
+    if (handle.isFailed(index) || handle.getLoadedSize(index) != kEntrySize)
+      state.SkipWithError("entry failed");
     benchmark::DoNotOptimize(handle.getData(index));
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kEntrySize));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(kEntrySize));
   handle.close();
   DecompressionPool::Stop();
 }
@@ -141,7 +145,8 @@ void bench_zip_inflate_zlib(benchmark::State& state) {
     inflateEnd(&s);
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kEntrySize));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(kEntrySize));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "common/source/system/file/zip.h"
 
 #include <dirent.h>
-#include <zlib.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -53,7 +53,9 @@ int CountDecompressionThreads() {
   return count;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 bool BytesEqual(const uint8_t* data, const std::vector<uint8_t>& expected) {
   return data != nullptr && std::memcmp(data, expected.data(), expected.size()) == 0;
@@ -97,9 +99,12 @@ TEST_F(ZipArchive, NamesAreStrippedOfFoldersAndOverlongOnesLeftOut) {
   EXPECT_TRUE(zip.open(image.bytes.data(), image.bytes.size()));
   std::string out = testing::internal::GetCapturedStdout();
 
-  EXPECT_TRUE(Contains(out, "## Zip::Handle::open - ファイル名の文字数がオーバーしています(" + name64 + ")\n")) << out;
+  EXPECT_TRUE(Contains(
+      out, "## Zip::Handle::open - ファイル名の文字数がオーバーしています(" + name64 + ")\n"))
+      << out;
   EXPECT_FALSE(Contains(out, name63 + ")"));
-  EXPECT_TRUE(Contains(out, "## Zip::Handle::open - unsafe entry name refused (../evil.txt)\n")) << out;
+  EXPECT_TRUE(Contains(out, "## Zip::Handle::open - unsafe entry name refused (../evil.txt)\n"))
+      << out;
   EXPECT_TRUE(Contains(out, "(a\\..\\b.txt)")) << out;
 
   int expectedIndex = 0;
@@ -127,7 +132,8 @@ TEST_F(ZipArchive, NamesAreStrippedOfFoldersAndOverlongOnesLeftOut) {
     EXPECT_EQ(zip.isFailed(i), unsafe);
     EXPECT_EQ(zip.getLoadedSize(i), unsafe ? 0u : 100u);
   }
-  EXPECT_TRUE(Contains(out, "## DecompressionPool::Decompress - unsafe entry name (evil.txt)\n")) << out;
+  EXPECT_TRUE(Contains(out, "## DecompressionPool::Decompress - unsafe entry name (evil.txt)\n"))
+      << out;
 }
 
 TEST_F(ZipArchive, FolderEntryHasEmptyNameAndSizeZero) {
@@ -223,7 +229,8 @@ TEST(ZipReaders, InflateRawSucceedsOnlyWhenTheStreamEndsInsideBothBuffers) {
       {"larger destination", text.size() + 100, packed.size(), &packed, 20000, nullptr},
       {"smaller destination", text.size() - 1, packed.size(), &packed, -1, nullptr},
       {"input cut short", text.size(), packed.size() / 2, &packed, -1, nullptr},
-      {"corrupt stream", text.size(), packed.size(), &corrupt, -1, "error:inflate invalid block type\n"},
+      {"corrupt stream", text.size(), packed.size(), &corrupt, -1,
+       "error:inflate invalid block type\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -262,7 +269,8 @@ TEST(ZipReaders, Crc32MatchesZlibForEveryLengthAndAlignment) {
 
 TEST_F(ZipArchive, StoredAndDeflatedEntriesLoadIntoOwnCopies) {
   std::vector<uint8_t> a = MakeText(70000, 5), b = ZipTest::MakeNoise(3000, 6), c = MakeText(1, 7);
-  ZipTest::Image image = BuildZip({{"a.txt", a, 8}, {"b.bin", b, 0}, {"c.txt", c, 8}, {"d.txt", a, 0}});
+  ZipTest::Image image =
+      BuildZip({{"a.txt", a, 8}, {"b.bin", b, 0}, {"c.txt", c, 8}, {"d.txt", a, 0}});
   Zip::Handle zip;
   ASSERT_TRUE(zip.open(image.bytes.data(), image.bytes.size()));
   ASSERT_EQ(zip.getCount(), 4);
@@ -336,14 +344,16 @@ TEST_F(ZipArchive, CallerBufferIsFilledSurvivesCloseAndUnload) {
 
 TEST_F(ZipArchive, SynchronousWaitRunsIdleFramesThatServeMainThreadJobs) {
   Watchdog watchdog(30);
-  ZipTest::Image image = BuildZip({{"a.txt", MakeText(1000, 9), 8}, {"b.txt", MakeText(1000, 10), 8}});
+  ZipTest::Image image =
+      BuildZip({{"a.txt", MakeText(1000, 9), 8}, {"b.txt", MakeText(1000, 10), 8}});
   Zip::Handle zip;
   zip.open(image.bytes.data(), image.bytes.size());
 
   static Gate* gate = nullptr;
   Gate local;
   gate = &local;
-  zip.setCallback(0, [](uintptr_t) { gate->Wait(); }, 0);
+  zip.setCallback(
+      0, [](uintptr_t) { gate->Wait(); }, 0);
   zip.load(-1);
   // Entry 0 cannot finish before its gate opens.
   EXPECT_TRUE(zip.isAnyBusy(false));
@@ -383,18 +393,21 @@ TEST_F(ZipArchive, ThreeWorkersServeManyEntriesEachCompletingOnce) {
   handle = &zip;
   zip.open(image.bytes.data(), image.bytes.size());
   for (int i = 0; i < kEntries; ++i) {
-    zip.setCallback(i, [](uintptr_t index) {
-      Record& r = (*records)[index];
-      r.thread = ThreadName();
-      // The data is in place when the callback runs.
-      r.dataReady = handle->getEntry(static_cast<int>(index))->data != nullptr;
-      r.calls.fetch_add(1);
-      // The first three entries meet here: proof that three workers run at once.
-      if (index < 3) {
-        inside.fetch_add(1);
-        WaitFor([] { return inside.load() >= 3; }, 10000);
-      }
-    }, static_cast<uintptr_t>(i));
+    zip.setCallback(
+        i,
+        [](uintptr_t index) {
+          Record& r = (*records)[index];
+          r.thread = ThreadName();
+          // The data is in place when the callback runs.
+          r.dataReady = handle->getEntry(static_cast<int>(index))->data != nullptr;
+          r.calls.fetch_add(1);
+          // The first three entries meet here: proof that three workers run at once.
+          if (index < 3) {
+            inside.fetch_add(1);
+            WaitFor([] { return inside.load() >= 3; }, 10000);
+          }
+        },
+        static_cast<uintptr_t>(i));
   }
   zip.load(-1);
   EXPECT_FALSE(zip.isAnyBusy(true));
@@ -432,7 +445,8 @@ TEST(DecompressionPoolLife, StartAndStopCreateAndJoinThreeThreads) {
   Zip::Handle zip;
   zip.open(image.bytes.data(), image.bytes.size());
   static std::string callbackThread;
-  zip.setCallback(0, [](uintptr_t) { callbackThread = ThreadName(); }, 0);
+  zip.setCallback(
+      0, [](uintptr_t) { callbackThread = ThreadName(); }, 0);
   zip.load(0);
   EXPECT_FALSE(zip.isBusy(0));
   EXPECT_TRUE(BytesEqual(zip.getData(0), a));
@@ -455,7 +469,8 @@ TEST_F(ZipArchive, CancelAllRemovesQueuedEntriesAndWaitsForRunningOnes) {
   Watchdog watchdog(30);
   constexpr int kEntries = 12;
   std::vector<EntryInput> inputs;
-  for (int i = 0; i < kEntries; ++i) inputs.push_back({"e" + std::to_string(i), MakeText(4000, 200 + i), 8});
+  for (int i = 0; i < kEntries; ++i)
+    inputs.push_back({"e" + std::to_string(i), MakeText(4000, 200 + i), 8});
   ZipTest::Image image = BuildZip(inputs);
 
   static Gate* gate = nullptr;
@@ -469,11 +484,14 @@ TEST_F(ZipArchive, CancelAllRemovesQueuedEntriesAndWaitsForRunningOnes) {
   Zip::Handle zip;
   zip.open(image.bytes.data(), image.bytes.size());
   for (int i = 0; i < kEntries; ++i) {
-    zip.setCallback(i, [](uintptr_t index) {
-      calls[index].fetch_add(1);
-      started.fetch_add(1);
-      gate->Wait();
-    }, static_cast<uintptr_t>(i));
+    zip.setCallback(
+        i,
+        [](uintptr_t index) {
+          calls[index].fetch_add(1);
+          started.fetch_add(1);
+          gate->Wait();
+        },
+        static_cast<uintptr_t>(i));
   }
   zip.load(-1);
   // All three workers are held inside callbacks; the rest stays queued.
@@ -525,12 +543,15 @@ TEST_F(ZipArchive, CancelDoesNotDeadlockWithJobsAndCallbacksThatQueue) {
   // A's callback needs a main-thread job to run (only the cancel's pump can
   // run it) and that job queues C; then the callback itself queues B from
   // the worker.
-  zip.setCallback(0, [](uintptr_t) {
-    entered = true;
-    std::future<void> job = MainThreadQueue::Post([] { handle->load(2); });
-    job.wait();
-    DecompressionPool::Queue(handle->getEntry(1));
-  }, 0);
+  zip.setCallback(
+      0,
+      [](uintptr_t) {
+        entered = true;
+        std::future<void> job = MainThreadQueue::Post([] { handle->load(2); });
+        job.wait();
+        DecompressionPool::Queue(handle->getEntry(1));
+      },
+      0);
   zip.load(0);
   ASSERT_TRUE(WaitFor([] { return entered.load(); }));
 
@@ -545,7 +566,8 @@ TEST_F(ZipArchive, CancelDoesNotDeadlockWithJobsAndCallbacksThatQueue) {
 TEST_F(ZipArchive, HandleDestroyedWhileEntriesAreQueuedAndInFlight) {
   Watchdog watchdog(60);
   std::vector<EntryInput> inputs;
-  for (int i = 0; i < 24; ++i) inputs.push_back({"e" + std::to_string(i), MakeText(60000, 300 + i), i % 4 == 0 ? 0 : 8});
+  for (int i = 0; i < 24; ++i)
+    inputs.push_back({"e" + std::to_string(i), MakeText(60000, 300 + i), i % 4 == 0 ? 0 : 8});
   for (int round = 0; round < 25; ++round) {
     SCOPED_TRACE(round);
     // Image and handle on the heap so ASan sees any late access by a worker.
@@ -574,15 +596,16 @@ TEST_F(ZipArchive, DamagedArchivesGiveDiagnosticsAndFailedEntries) {
   struct Case {
     const char* what;
     std::vector<EntryInput> entries;
-    size_t cutTo;           // image size kept; 0 keeps it whole
-    bool cutInCentral;      // cutTo counts from the central directory
+    size_t cutTo;             // image size kept; 0 keeps it whole
+    bool cutInCentral;        // cutTo counts from the central directory
     const char* openMessage;  // null: the archive opens cleanly
     int entryCount;
-    std::vector<Expect> expect;      // per listed entry
-    const char* loadMessage;         // printed while loading, or null
-    uint32_t shortSize;              // loaded size of the kShort entry
+    std::vector<Expect> expect;  // per listed entry
+    const char* loadMessage;     // printed while loading, or null
+    uint32_t shortSize;          // loaded size of the kShort entry
   };
-  auto lying = [&](std::optional<uint32_t> compressed, std::optional<uint32_t> uncompressed, int method) {
+  auto lying = [&](std::optional<uint32_t> compressed, std::optional<uint32_t> uncompressed,
+                   int method) {
     EntryInput e{"lie.txt", text, method};
     e.compressedSize = compressed;
     e.uncompressedSize = uncompressed;
@@ -598,35 +621,125 @@ TEST_F(ZipArchive, DamagedArchivesGiveDiagnosticsAndFailedEntries) {
   (*corrupt.storedOverride)[0] = 0xFF;  // reserved block type
 
   std::vector<Case> cases = {
-      {"truncated central directory", {{"a.txt", text, 8}, {"b.txt", small, 0}}, 30, true,
-       "## Zip::Handle::open - archive cut short", 2, {Expect::kDone, Expect::kDone}, nullptr, 0},
-      {"image cut inside deflated data", {{"b.txt", small, 0}, {"a.txt", text, 8}}, 2000 + 30 + 5 + 30 + 5 + 100,
-       false, "## Zip::Handle::open - archive cut short", 2, {Expect::kDone, Expect::kFailed},
-       "data cut by the end of the archive (a.txt)", 0},
-      {"image cut inside stored data", {{"b.txt", small, 0}}, 30 + 5 + 1000, false,
-       "## Zip::Handle::open - archive cut short", 1, {Expect::kFailed}, "data cut by the end of the archive (b.txt)",
+      {"truncated central directory",
+       {{"a.txt", text, 8}, {"b.txt", small, 0}},
+       30,
+       true,
+       "## Zip::Handle::open - archive cut short",
+       2,
+       {Expect::kDone, Expect::kDone},
+       nullptr,
        0},
-      {"uncompressed size too large", {lying(std::nullopt, 40000, 8)}, 0, false, nullptr, 1, {Expect::kShort},
-       "short entry (lie.txt: 30000 of 40000 bytes)", 30000},
-      {"uncompressed size too large, stored", {lying(std::nullopt, 40000, 0)}, 0, false, nullptr, 1,
-       {Expect::kShort}, "short entry (lie.txt: 30000 of 40000 bytes)", 30000},
-      {"uncompressed size too small", {lying(std::nullopt, 20000, 8)}, 0, false, nullptr, 1, {Expect::kFailed},
-       "data longer than its recorded size (lie.txt)", 0},
-      {"uncompressed size 4 GiB", {lying(std::nullopt, 0xFFFFFFF0u, 8)}, 0, false, nullptr, 1, {Expect::kFailed},
-       "recorded size 4294967280 impossible for ", 0},
-      {"compressed size too small", {lying(100, std::nullopt, 8), {"next.txt", small, 0}}, 0, false,
-       "## Zip::Handle::open - unknown record", 1, {Expect::kFailed}, "compressed data ends early (lie.txt)", 0},
+      {"image cut inside deflated data",
+       {{"b.txt", small, 0}, {"a.txt", text, 8}},
+       2000 + 30 + 5 + 30 + 5 + 100,
+       false,
+       "## Zip::Handle::open - archive cut short",
+       2,
+       {Expect::kDone, Expect::kFailed},
+       "data cut by the end of the archive (a.txt)",
+       0},
+      {"image cut inside stored data",
+       {{"b.txt", small, 0}},
+       30 + 5 + 1000,
+       false,
+       "## Zip::Handle::open - archive cut short",
+       1,
+       {Expect::kFailed},
+       "data cut by the end of the archive (b.txt)",
+       0},
+      {"uncompressed size too large",
+       {lying(std::nullopt, 40000, 8)},
+       0,
+       false,
+       nullptr,
+       1,
+       {Expect::kShort},
+       "short entry (lie.txt: 30000 of 40000 bytes)",
+       30000},
+      {"uncompressed size too large, stored",
+       {lying(std::nullopt, 40000, 0)},
+       0,
+       false,
+       nullptr,
+       1,
+       {Expect::kShort},
+       "short entry (lie.txt: 30000 of 40000 bytes)",
+       30000},
+      {"uncompressed size too small",
+       {lying(std::nullopt, 20000, 8)},
+       0,
+       false,
+       nullptr,
+       1,
+       {Expect::kFailed},
+       "data longer than its recorded size (lie.txt)",
+       0},
+      {"uncompressed size 4 GiB",
+       {lying(std::nullopt, 0xFFFFFFF0u, 8)},
+       0,
+       false,
+       nullptr,
+       1,
+       {Expect::kFailed},
+       "recorded size 4294967280 impossible for ",
+       0},
+      {"compressed size too small",
+       {lying(100, std::nullopt, 8), {"next.txt", small, 0}},
+       0,
+       false,
+       "## Zip::Handle::open - unknown record",
+       1,
+       {Expect::kFailed},
+       "compressed data ends early (lie.txt)",
+       0},
       // The walk cannot go on, but the stored bytes are all there.
-      {"compressed size past the end", {lying(0x7FFFFFFF, std::nullopt, 0)}, 0, false,
-       "## Zip::Handle::open - archive cut short", 1, {Expect::kDone}, nullptr, 0},
+      {"compressed size past the end",
+       {lying(0x7FFFFFFF, std::nullopt, 0)},
+       0,
+       false,
+       "## Zip::Handle::open - archive cut short",
+       1,
+       {Expect::kDone},
+       nullptr,
+       0},
       {"bad CRC", {badCrc}, 0, false, nullptr, 1, {Expect::kFailed}, "CRC error (crc.txt: 0x", 0},
-      {"bad CRC, stored", {badCrcStored}, 0, false, nullptr, 1, {Expect::kFailed}, "CRC error (crc0.txt: 0x", 0},
-      {"unknown method", {unknownMethod}, 0, false, nullptr, 1, {Expect::kFailed},
-       "unknown compression method 12 (bz.txt)", 0},
-      {"corrupt deflate data", {corrupt}, 0, false, nullptr, 1, {Expect::kFailed}, "inflate failed (bad.txt)", 0},
-      {"parent folder in the name", {{"../../x/evil.txt", small, 8}}, 0, false,
-       "## Zip::Handle::open - unsafe entry name refused (../../x/evil.txt)", 1, {Expect::kFailed},
-       "unsafe entry name (evil.txt)", 0},
+      {"bad CRC, stored",
+       {badCrcStored},
+       0,
+       false,
+       nullptr,
+       1,
+       {Expect::kFailed},
+       "CRC error (crc0.txt: 0x",
+       0},
+      {"unknown method",
+       {unknownMethod},
+       0,
+       false,
+       nullptr,
+       1,
+       {Expect::kFailed},
+       "unknown compression method 12 (bz.txt)",
+       0},
+      {"corrupt deflate data",
+       {corrupt},
+       0,
+       false,
+       nullptr,
+       1,
+       {Expect::kFailed},
+       "inflate failed (bad.txt)",
+       0},
+      {"parent folder in the name",
+       {{"../../x/evil.txt", small, 8}},
+       0,
+       false,
+       "## Zip::Handle::open - unsafe entry name refused (../../x/evil.txt)",
+       1,
+       {Expect::kFailed},
+       "unsafe entry name (evil.txt)",
+       0},
   };
 
   for (const Case& c : cases) {
@@ -670,7 +783,9 @@ TEST_F(ZipArchive, DamagedArchivesGiveDiagnosticsAndFailedEntries) {
       EXPECT_FALSE(zip.isAnyBusy(true));
       out = testing::internal::GetCapturedStdout();
       if (c.loadMessage) {
-        EXPECT_TRUE(Contains(out, std::string("## DecompressionPool::Decompress - ") + c.loadMessage)) << out;
+        EXPECT_TRUE(
+            Contains(out, std::string("## DecompressionPool::Decompress - ") + c.loadMessage))
+            << out;
       }
 
       for (int i = 0; i < zip.getCount(); ++i) {

@@ -34,10 +34,13 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i x, __m128i 
   return _mm_xor_si128(_mm_xor_si128(low, high), next);
 }
 
-inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Load(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 
 // size >= 64.
-__attribute__((target("pclmul,sse4.1"))) uint32_t FoldingCrc(uint32_t crc, const uint8_t* p, size_t size) {
+__attribute__((target("pclmul,sse4.1"))) uint32_t FoldingCrc(uint32_t crc, const uint8_t* p,
+                                                             size_t size) {
   __m128i x0 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(~crc)));
   __m128i x1 = Load(p + 16);
   __m128i x2 = Load(p + 32);
@@ -45,7 +48,8 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t FoldingCrc(uint32_t crc, const
   p += 64;
   size -= 64;
 
-  const __m128i k512 = _mm_set_epi64x(static_cast<long long>(kFold512High), static_cast<long long>(kFold512Low));
+  const __m128i k512 =
+      _mm_set_epi64x(static_cast<long long>(kFold512High), static_cast<long long>(kFold512Low));
   while (size >= 64) {
     x0 = Fold(x0, k512, Load(p));
     x1 = Fold(x1, k512, Load(p + 16));
@@ -55,7 +59,8 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t FoldingCrc(uint32_t crc, const
     size -= 64;
   }
 
-  const __m128i k128 = _mm_set_epi64x(static_cast<long long>(kFold128High), static_cast<long long>(kFold128Low));
+  const __m128i k128 =
+      _mm_set_epi64x(static_cast<long long>(kFold128High), static_cast<long long>(kFold128Low));
   __m128i x = Fold(x0, k128, x1);
   x = Fold(x, k128, x2);
   x = Fold(x, k128, x3);

@@ -36,11 +36,15 @@ std::function<BaseTaskHandler*()>& RootTaskFactory() {
 
 // Whether the game window is the foreground window; no window counts as
 // foreground so that sound is not muted for a headless run.
-bool IsWindowForeground() { return Platform::GetWindow() == nullptr || native::HasForegroundWindow(); }
+bool IsWindowForeground() {
+  return Platform::GetWindow() == nullptr || native::HasForegroundWindow();
+}
 
 }  // namespace
 
-void SetRootTaskFactory(std::function<BaseTaskHandler*()> factory) { RootTaskFactory() = std::move(factory); }
+void SetRootTaskFactory(std::function<BaseTaskHandler*()> factory) {
+  RootTaskFactory() = std::move(factory);
+}
 
 namespace SoftReset {
 
@@ -50,7 +54,8 @@ uint8_t& Latch() {
 }
 
 bool Check(const Input::ButtonState& buttons, bool enabled, uint8_t& latch) {
-  const bool fires = enabled && buttons.held == kCombination && (buttons.triggered & buttons.held) != 0;
+  const bool fires =
+      enabled && buttons.held == kCombination && (buttons.triggered & buttons.held) != 0;
   if (fires || GameFlags::GetWord(GameFlags::kSoftResetWord) != 0)
     GameFlags::SetWord(GameFlags::kSoftResetWord, (buttons.held >> 1) & 1u);
   if (!fires) {
@@ -86,7 +91,8 @@ bool GameUpdate() {
   Sound::SetWindowInactive(!IsWindowForeground());
 
   if (Game::IsQuitFlagSet()) return true;
-  if (SoftReset::Check(Game::FrameButtons(), Game::IsSoftResetEnabled(), SoftReset::Latch())) return true;
+  if (SoftReset::Check(Game::FrameButtons(), Game::IsSoftResetEnabled(), SoftReset::Latch()))
+    return true;
 
   LayoutAnime::GetGlobalManager().Update(dt, Game::FrameMouse());
   TaskUpdateParam param{&Game::FrameButtons(), &Game::FrameMouse(), dt};

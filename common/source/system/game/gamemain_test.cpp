@@ -16,16 +16,16 @@
 #include <sstream>
 
 #include "common/source/module/flow/gameflags.h"
-#include "common/source/system/platform/platform_window.h"
-#include "engine/platform/filesystem/testsupport/tempfolder.h"
-#include "native/window.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/core/frameservices.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/job/mainthreadqueue.h"
+#include "common/source/system/platform/platform_window.h"
 #include "common/source/system/task/taskmanager.h"
 #include "engine/platform/clock.h"
+#include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "native/clock.h"
+#include "native/window.h"
 
 namespace {
 
@@ -182,8 +182,8 @@ TEST_F(FrameLoopTest, IdleFramesSleepOnlyOnceAndRunOneLateJobEach) {
   uint64_t start = native::MonotonicMicroseconds();
   for (int i = 0; i < 10; ++i) WaitFrame();
   uint64_t elapsed = native::MonotonicMicroseconds() - start;
-  EXPECT_LT(elapsed, 40000u);   // at most one frame's sleep in all
-  EXPECT_GE(elapsed, 10000u);   // the first idle frame slept
+  EXPECT_LT(elapsed, 40000u);  // at most one frame's sleep in all
+  EXPECT_GE(elapsed, 10000u);  // the first idle frame slept
 
   int ran = 0;
   for (int i = 0; i < 3; ++i) MainThreadQueue::Post([&ran] { ++ran; });
@@ -316,7 +316,9 @@ TEST(ServiceOrderTest, EveryServiceStartsAndStopsInItsFixedOrder) {
   dav::filesystem::test::TempFolder folder;
   Platform::SetWindowSettingsPath(folder / "config.ini");
   std::vector<std::string> boxes;
-  SetErrorBoxHandler([&boxes](const char* caption, const char* text) { boxes.push_back(std::string(caption) + text); });
+  SetErrorBoxHandler([&boxes](const char* caption, const char* text) {
+    boxes.push_back(std::string(caption) + text);
+  });
   testing::internal::CaptureStdout();
   auto steps = RunTracedGame(3);
   testing::internal::GetCapturedStdout();
@@ -342,7 +344,9 @@ TEST(ServiceOrderTest, FailedStartUpStillRunsTheWholeShutdown) {
 // graphics device can be made (see GraphicsFailureShowsTheLocalisedBox).
 TEST(ServiceOrderTest, DISABLED_GraphicsFailureChild) {
   Game::ResetAppFlagsForTest();
-  SetErrorBoxHandler([](const char* caption, const char* text) { std::fprintf(stderr, "BOX[%s|%s]\n", caption, text); });
+  SetErrorBoxHandler([](const char* caption, const char* text) {
+    std::fprintf(stderr, "BOX[%s|%s]\n", caption, text);
+  });
   auto steps = RunTracedGame(1);
   SetErrorBoxHandler(nullptr);
   std::fprintf(stderr, "STEPS[%zu]\n", steps.size());
@@ -370,7 +374,8 @@ TEST(ServiceOrderTest, GraphicsFailureShowsTheLocalisedBoxAndShutsDown) {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
-      if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "TAVIS_UI_LANGUAGE=", 18) != 0) env.emplace_back(*e);
+      if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "TAVIS_UI_LANGUAGE=", 18) != 0)
+        env.emplace_back(*e);
     }
     env.push_back(std::string("TAVIS_UI_LANGUAGE=") + c.language);
     env.push_back("SDL_VIDEODRIVER=x11");

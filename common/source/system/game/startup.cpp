@@ -95,7 +95,8 @@ void GameInitialize() {
   if (!native::client::Init()) return Fatal("SteamAPI_Init() failed\n");
 
   Step(ServicePhase::kStart, 2);  // platform input interface
-  if (!native::client::Input() || !native::client::Input()->Init()) return Fatal("SteamInput()->Init() failed\n");
+  if (!native::client::Input() || !native::client::Input()->Init())
+    return Fatal("SteamInput()->Init() failed\n");
 
   Step(ServicePhase::kStart, 3);  // memory manager
   Memory::Manager::Initialize();
@@ -116,7 +117,8 @@ void GameInitialize() {
   Step(ServicePhase::kStart, 7);  // graphics
   if (!dav::DrawManager::Initialize(Platform::GetWindowHandle(), screen)) {
     std::printf("dav::DrawManager::Initialize failed\n");
-    ShowErrorBox("グラフィックデバイスの初期化に失敗しました", "Failed to initialize graphics device.");
+    ShowErrorBox("グラフィックデバイスの初期化に失敗しました",
+                 "Failed to initialize graphics device.");
     Game::SetQuitFlag();
     return;
   }
@@ -127,7 +129,8 @@ void GameInitialize() {
   Platform::SetFullScreenSize(screen.width, screen.height);
 
   Step(ServicePhase::kStart, 9);  // particle effects with the sound hooks
-  dav::effect::Initialize(Sound::EffectHookPlaySe, Sound::EffectHookSetSeVolume, Sound::EffectHookStopSe, nullptr);
+  dav::effect::Initialize(Sound::EffectHookPlaySe, Sound::EffectHookSetSeVolume,
+                          Sound::EffectHookStopSe, nullptr);
 
   Step(ServicePhase::kStart, 10);  // middleware; without a file system nothing can be read
   if (!MwCore::Initialize()) {

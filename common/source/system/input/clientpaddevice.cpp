@@ -12,14 +12,22 @@ struct Action {
   int button;
 };
 constexpr Action kActions[16] = {
-    {"Up", dav::kPadUp},           {"Down", dav::kPadDown},
-    {"Left", dav::kPadLeft},       {"Right", dav::kPadRight},
-    {"Confirm", dav::kPadFaceRight}, {"Cancel", dav::kPadFaceBottom},
-    {"Accelerate", dav::kPadFaceLeft}, {"ShowDetail", dav::kPadFaceTop},
-    {"Start", dav::kPadStart},     {"CallFunction", dav::kPadSelect},
-    {"Left1", dav::kPadL1},        {"Right1", dav::kPadR1},
-    {"Left2", dav::kPadL2},        {"Right2", dav::kPadR2},
-    {"Switch", dav::kPadL3},       {"Reset", dav::kPadR3},
+    {"Up", dav::kPadUp},
+    {"Down", dav::kPadDown},
+    {"Left", dav::kPadLeft},
+    {"Right", dav::kPadRight},
+    {"Confirm", dav::kPadFaceRight},
+    {"Cancel", dav::kPadFaceBottom},
+    {"Accelerate", dav::kPadFaceLeft},
+    {"ShowDetail", dav::kPadFaceTop},
+    {"Start", dav::kPadStart},
+    {"CallFunction", dav::kPadSelect},
+    {"Left1", dav::kPadL1},
+    {"Right1", dav::kPadR1},
+    {"Left2", dav::kPadL2},
+    {"Right2", dav::kPadR2},
+    {"Switch", dav::kPadL3},
+    {"Reset", dav::kPadR3},
 };
 
 constexpr int kLeftStick = 1;

@@ -15,10 +15,10 @@ namespace {
 
 // Engine pad button that drives each game bit.
 constexpr int kPadButtonOfBit[kButtonBindingCount] = {
-    dav::kPadSelect,     dav::kPadStart,     dav::kPadUp,        dav::kPadRight,
-    dav::kPadDown,       dav::kPadLeft,      dav::kPadFaceTop,   dav::kPadFaceRight,
-    dav::kPadFaceBottom, dav::kPadFaceLeft,  dav::kPadL1,        dav::kPadR1,
-    dav::kPadL2,         dav::kPadR2,        dav::kPadL3,        dav::kPadR3,
+    dav::kPadSelect,     dav::kPadStart,    dav::kPadUp,      dav::kPadRight,
+    dav::kPadDown,       dav::kPadLeft,     dav::kPadFaceTop, dav::kPadFaceRight,
+    dav::kPadFaceBottom, dav::kPadFaceLeft, dav::kPadL1,      dav::kPadR1,
+    dav::kPadL2,         dav::kPadR2,       dav::kPadL3,      dav::kPadR3,
 };
 
 constexpr KeyPair kDefaultButtons[kButtonBindingCount] = {
@@ -429,8 +429,9 @@ bool LoadKeyConfig(KeyConfigStream& stream) {
     stream.ReadWord(&value);
     const int index = word++;
     if (value <= 0xFFu && IsBindableKey(static_cast<int>(value))) return static_cast<int>(value);
-    std::printf("## Input::LoadKeyConfig - key code 0x%X in word %d is not bindable; default 0x%X used\n",
-                value, index, static_cast<unsigned>(fallback));
+    std::printf(
+        "## Input::LoadKeyConfig - key code 0x%X in word %d is not bindable; default 0x%X used\n",
+        value, index, static_cast<unsigned>(fallback));
     return fallback;
   };
   KeyConfig& c = M().config;
@@ -449,8 +450,8 @@ bool LoadKeyConfig(KeyConfigStream& stream) {
 bool SerializeKeyConfig(KeyConfigStream& stream) {
   if (stream.IsReading()) return LoadKeyConfig(stream);
   if (stream.GetRemaining() < static_cast<size_t>(kKeyConfigWords) * 4) {
-    std::printf("## Input::SerializeKeyConfig - %zu bytes left, %d needed\n",
-                stream.GetRemaining(), kKeyConfigWords * 4);
+    std::printf("## Input::SerializeKeyConfig - %zu bytes left, %d needed\n", stream.GetRemaining(),
+                kKeyConfigWords * 4);
     return false;
   }
   const KeyConfig& c = M().config;

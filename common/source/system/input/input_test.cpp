@@ -45,18 +45,18 @@ TEST_F(KeyConfigTest, DefaultsMatchTheButtonTable) {
     uint32_t mask;
     KeyPair keys;
   } cases[] = {
-      {kCallFunction, {0x13, 0}}, {kStart, {0x36, 0}},  {kUp, {0, 0x79}},
-      {kRight, {0, 0x7C}},        {kDown, {0, 0x7E}},   {kLeft, {0, 0x7B}},
+      {kCallFunction, {0x13, 0}}, {kStart, {0x36, 0}},      {kUp, {0, 0x79}},
+      {kRight, {0, 0x7C}},        {kDown, {0, 0x7E}},       {kLeft, {0, 0x7B}},
       {kShowDetail, {0x2D, 0}},   {kConfirm, {0x39, 0x1C}}, {kCancel, {0x0E, 0x01}},
-      {kAccelerate, {0x2E, 0}},   {kLeft1, {0x02, 0}},  {kRight1, {0x04, 0}},
-      {kLeft2, {0x10, 0}},        {kRight2, {0x12, 0}}, {kSwitch, {0x03, 0}},
+      {kAccelerate, {0x2E, 0}},   {kLeft1, {0x02, 0}},      {kRight1, {0x04, 0}},
+      {kLeft2, {0x10, 0}},        {kRight2, {0x12, 0}},     {kSwitch, {0x03, 0}},
       {kReset, {0x05, 0}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GetDefaultKeyBinding(c.mask), c.keys) << c.mask;
     EXPECT_EQ(GetKeyBinding(c.mask), c.keys) << c.mask;
   }
-  const KeyPair sticks[] = {{0x11, 0}, {0x1F, 0}, {0x1E, 0}, {0x20, 0},
+  const KeyPair sticks[] = {{0x11, 0},    {0x1F, 0},    {0x1E, 0},    {0x20, 0},
                             {0x17, 0x48}, {0x25, 0x50}, {0x24, 0x4B}, {0x26, 0x4D}};
   for (int i = 0; i < kStickBindingCount; ++i) EXPECT_EQ(GetDefaultStickBinding(i), sticks[i]) << i;
 }
@@ -67,18 +67,66 @@ TEST_F(KeyConfigTest, SettersRefuseWhatIsNotBindable) {
     bool (*set)();
     bool accepted;
   } cases[] = {
-      {"two bits", [] { return SetKeyBinding(0x0003, {0x39, 0}); }, false},
-      {"no bit", [] { return SetKeyBinding(0, {0x39, 0}); }, false},
-      {"bit 16", [] { return SetKeyBinding(0x10000, {0x39, 0}); }, false},
-      {"code 0 is bindable", [] { return SetKeyBinding(0x0080, {0x39, 0}); }, true},
-      {"grave is not bindable", [] { return SetKeyBinding(0x0080, {0x29, 0}); }, false},
-      {"secondary checked too", [] { return SetKeyBinding(0x0100, {0x0E, 0x9B}); }, false},
-      {"negative code", [] { return SetKeyBinding(0x0100, {-1, 0}); }, false},
-      {"right control", [] { return SetKeyBinding(0x0200, {0x6B, 0x61}); }, true},
-      {"stick 8", [] { return SetStickBinding(8, {0x11, 0}); }, false},
-      {"stick -1", [] { return SetStickBinding(-1, {0x11, 0}); }, false},
-      {"stick key checked", [] { return SetStickBinding(0, {0x11, 0x57}); }, false},
-      {"stick", [] { return SetStickBinding(7, {0x26, 0x7F}); }, true},
+      {"two bits",
+       [] {
+         return SetKeyBinding(0x0003, {0x39, 0});
+       },
+       false},
+      {"no bit",
+       [] {
+         return SetKeyBinding(0, {0x39, 0});
+       },
+       false},
+      {"bit 16",
+       [] {
+         return SetKeyBinding(0x10000, {0x39, 0});
+       },
+       false},
+      {"code 0 is bindable",
+       [] {
+         return SetKeyBinding(0x0080, {0x39, 0});
+       },
+       true},
+      {"grave is not bindable",
+       [] {
+         return SetKeyBinding(0x0080, {0x29, 0});
+       },
+       false},
+      {"secondary checked too",
+       [] {
+         return SetKeyBinding(0x0100, {0x0E, 0x9B});
+       },
+       false},
+      {"negative code",
+       [] {
+         return SetKeyBinding(0x0100, {-1, 0});
+       },
+       false},
+      {"right control",
+       [] {
+         return SetKeyBinding(0x0200, {0x6B, 0x61});
+       },
+       true},
+      {"stick 8",
+       [] {
+         return SetStickBinding(8, {0x11, 0});
+       },
+       false},
+      {"stick -1",
+       [] {
+         return SetStickBinding(-1, {0x11, 0});
+       },
+       false},
+      {"stick key checked",
+       [] {
+         return SetStickBinding(0, {0x11, 0x57});
+       },
+       false},
+      {"stick",
+       [] {
+         return SetStickBinding(7, {0x26, 0x7F});
+       },
+       true},
       {"shortcut 0", [] { return SetShortcutKey(0, 0x10); }, false},
       {"shortcut 15", [] { return SetShortcutKey(15, 0x10); }, false},
       {"shortcut key checked", [] { return SetShortcutKey(1, 0x45); }, false},
@@ -102,8 +150,8 @@ TEST_F(KeyConfigTest, BindableListBoundaries) {
   int count = 0;
   for (int code = -1; code <= 0x100; ++code) count += IsBindableKey(code) ? 1 : 0;
   EXPECT_EQ(count, 102);  // 103 entries, one of them twice
-  for (int code : {0x00, 0x28, 0x2A, 0x44, 0x47, 0x56, 0x5E, 0x61, 0x62, 0x63, 0x6A, 0x6B, 0x74,
-                   0x76, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F, 0x80, 0x81}) {
+  for (int code : {0x00, 0x28, 0x2A, 0x44, 0x47, 0x56, 0x5E, 0x61, 0x62, 0x63, 0x6A, 0x6B,
+                   0x74, 0x76, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F, 0x80, 0x81}) {
     EXPECT_TRUE(IsBindableKey(code)) << code;
   }
   for (int code : {0x29, 0x45, 0x46, 0x57, 0x5F, 0x60, 0x82, 0x9C, 0x100}) {
@@ -121,7 +169,7 @@ TEST_F(KeyConfigTest, WritesSixtyTwoWordsAndReadsThemBack) {
   KeyConfigStream out(data.data(), data.size(), 1300);
   ASSERT_TRUE(SerializeKeyConfig(out));
   EXPECT_EQ(out.GetCursor(), 248u);
-  EXPECT_EQ(data[248], 0xEE);  // nothing past the 62 words
+  EXPECT_EQ(data[248], 0xEE);        // nothing past the 62 words
   EXPECT_EQ(Word(data, 0), 0x13u);   // CallFunction primary
   EXPECT_EQ(Word(data, 14), 0x1Eu);  // Confirm primary
   EXPECT_EQ(Word(data, 15), 0x39u);  // Confirm secondary
@@ -168,11 +216,11 @@ TEST_F(KeyConfigTest, OldVersionsReadNineShortcuts) {
 TEST_F(KeyConfigTest, StoredCodesOutsideTheBindableListFallBackToTheDefault) {
   std::vector<uint8_t> data(62 * 4, 0);
   for (int i = 0; i < 16; ++i) PutWord(data, 2 * i, 0x02);
-  PutWord(data, 14, 0x9B);        // Confirm primary: a real key, not bindable
+  PutWord(data, 14, 0x9B);         // Confirm primary: a real key, not bindable
   PutWord(data, 17, 0xFFFFFFFFu);  // Cancel secondary
-  PutWord(data, 32, 0x100);       // left stick up
-  PutWord(data, 50, 0x7FFFFFFF);  // shortcut 3
-  PutWord(data, 51, 0x10);        // shortcut 4
+  PutWord(data, 32, 0x100);        // left stick up
+  PutWord(data, 50, 0x7FFFFFFF);   // shortcut 3
+  PutWord(data, 51, 0x10);         // shortcut 4
   ASSERT_TRUE(SetShortcutKey(3, 0x20));
   testing::internal::CaptureStdout();
   KeyConfigStream in(static_cast<const uint8_t*>(data.data()), data.size(), 1300);
@@ -185,7 +233,8 @@ TEST_F(KeyConfigTest, StoredCodesOutsideTheBindableListFallBackToTheDefault) {
   EXPECT_EQ(GetShortcutKey(4), 0x10);
   EXPECT_EQ(in.GetCursor(), 248u);
   size_t lines = 0;
-  for (size_t pos = 0; (pos = out.find("## Input::LoadKeyConfig - ", pos)) != std::string::npos; ++pos) {
+  for (size_t pos = 0; (pos = out.find("## Input::LoadKeyConfig - ", pos)) != std::string::npos;
+       ++pos) {
     ++lines;
   }
   EXPECT_EQ(lines, 4u) << out;
@@ -303,13 +352,27 @@ TEST_F(InputTest, KeyboardBindingsFillTheButtonRecord) {
       {"enter confirms", {SDL_SCANCODE_RETURN}, false, kConfirm, 0, 0, 0, 0},
       {"escape cancels", {SDL_SCANCODE_ESCAPE}, false, kCancel, 0, 0, 0, 0},
       {"arrows", {SDL_SCANCODE_UP, SDL_SCANCODE_LEFT}, false, kUp | kLeft, 0, 0, 0, 0},
-      {"R and right shift", {SDL_SCANCODE_R, SDL_SCANCODE_RSHIFT}, false, kCallFunction | kStart, 0, 0, 0, 0},
+      {"R and right shift",
+       {SDL_SCANCODE_R, SDL_SCANCODE_RSHIFT},
+       false,
+       kCallFunction | kStart,
+       0,
+       0,
+       0,
+       0},
       {"digits", {SDL_SCANCODE_1, SDL_SCANCODE_4}, false, kLeft1 | kReset, 0, 0, 0, 0},
       {"W pushes the left stick up", {SDL_SCANCODE_W}, false, 0, 0, -1, 0, 0},
       {"W and S: the later binding wins", {SDL_SCANCODE_W, SDL_SCANCODE_S}, false, 0, 0, 1, 0, 0},
       {"A and D", {SDL_SCANCODE_A, SDL_SCANCODE_D}, false, 0, 1, 0, 0, 0},
       {"keypad 4 and I", {SDL_SCANCODE_KP_4, SDL_SCANCODE_I}, false, 0, 0, 0, -1, -1},
-      {"left stick keys as d-pad", {SDL_SCANCODE_W, SDL_SCANCODE_D}, true, kUp | kRight, 1, -1, 0, 0},
+      {"left stick keys as d-pad",
+       {SDL_SCANCODE_W, SDL_SCANCODE_D},
+       true,
+       kUp | kRight,
+       1,
+       -1,
+       0,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -419,8 +482,8 @@ TEST_F(InputTest, DisabledKeyboardStillTakesTheGroupButFillsNothing) {
 }
 
 TEST_F(InputTest, KeySearchAndShortcuts) {
-  ASSERT_TRUE(SetShortcutKey(3, 0x10));   // Q
-  ASSERT_TRUE(SetShortcutKey(5, 0x10));   // Q again: the lower number wins
+  ASSERT_TRUE(SetShortcutKey(3, 0x10));  // Q
+  ASSERT_TRUE(SetShortcutKey(5, 0x10));  // Q again: the lower number wins
   Key(SDL_SCANCODE_Q, true);
   Key(SDL_SCANCODE_GRAVE, true);  // no bindable code
   Frame();

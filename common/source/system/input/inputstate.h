@@ -28,10 +28,10 @@ enum Button : uint32_t {
 
 // The 32-byte button record of the active pad or keyboard.
 struct ButtonState {
-  uint32_t triggered;  // newly pressed this frame
-  uint32_t released;   // released this frame
-  uint32_t held;       // down
-  uint32_t repeat;     // newly pressed or auto-repeating this frame
+  uint32_t triggered;                  // newly pressed this frame
+  uint32_t released;                   // released this frame
+  uint32_t held;                       // down
+  uint32_t repeat;                     // newly pressed or auto-repeating this frame
   float leftX, leftY, rightX, rightY;  // sticks in [-1, 1]; y grows downward
 
   bool IsTriggered(uint32_t mask) const { return (triggered & mask) == mask; }
@@ -44,10 +44,10 @@ static_assert(sizeof(ButtonState) == 32, "button record is 32 bytes");
 // group, x, y and wheelPosition hold kNoPointer and all else is 0.
 struct MouseState {
   uint32_t triggered, released, held, repeat;  // bit n: mouse button n
-  float deltaX, deltaY;  // raw movement of the frame
-  float wheelDelta;      // wheel steps of the frame
-  float x, y;            // pointer in design coordinates
-  float wheelPosition;   // accumulated wheel detents
+  float deltaX, deltaY;                        // raw movement of the frame
+  float wheelDelta;                            // wheel steps of the frame
+  float x, y;                                  // pointer in design coordinates
+  float wheelPosition;                         // accumulated wheel detents
 };
 static_assert(sizeof(MouseState) == 40, "pointer record is 40 bytes");
 

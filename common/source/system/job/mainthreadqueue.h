@@ -25,8 +25,8 @@ void Post(std::packaged_task<void()> job);
 
 // Packages a callable as a job, posts it and returns its future.
 template <typename F>
-  requires(!std::same_as<std::decay_t<F>, std::packaged_task<void()>> && std::invocable<F&>)
-std::future<void> Post(F&& callable) {
+requires(!std::same_as<std::decay_t<F>, std::packaged_task<void()>> &&
+         std::invocable<F&>) std::future<void> Post(F&& callable) {
   std::packaged_task<void()> job([fn = std::forward<F>(callable)]() mutable { fn(); });
   std::future<void> done = job.get_future();
   Post(std::move(job));

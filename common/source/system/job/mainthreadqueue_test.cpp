@@ -165,7 +165,8 @@ TEST_F(MainThreadQueueTest, PostsFromManyThreadsRunOnceInPerThreadOrder) {
   for (int i = 0; i < kJobsEach; ++i) expected[i] = i;
   for (int p = 0; p < kPosters; ++p) {
     EXPECT_EQ(seen[p], expected) << "poster " << p;
-    for (auto& f : futures[p]) EXPECT_EQ(f.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    for (auto& f : futures[p])
+      EXPECT_EQ(f.wait_for(std::chrono::seconds(0)), std::future_status::ready);
   }
 }
 

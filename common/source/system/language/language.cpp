@@ -23,7 +23,8 @@ constexpr const char* kFolderNames[kLanguageCount] = {
 
 // The tables loaded at start-up, in loading order; all resident.
 constexpr const char* kResidentTables[] = {
-    "AbilitySpecList", "MachineSpecList", "StageList", "messagestring", "SpecProfileList", "MiscData", "DlcTitle",
+    "AbilitySpecList", "MachineSpecList", "StageList", "messagestring",
+    "SpecProfileList", "MiscData",        "DlcTitle",
 };
 
 constexpr const char* kTableExtension = ".tbl";
@@ -55,7 +56,9 @@ State& TheState() {
   return state;
 }
 
-bool SameName(const char* a, const char* b) { return a != nullptr && b != nullptr && strcasecmp(a, b) == 0; }
+bool SameName(const char* a, const char* b) {
+  return a != nullptr && b != nullptr && strcasecmp(a, b) == 0;
+}
 
 // Reads a table file; false when missing, unreadable or too long a path.
 bool ReadTableFile(const std::string& path, Script::DataBuffer* out) {
@@ -111,7 +114,8 @@ void SwitchNow(Type language) {
       }
       path = text.substr(0, marker) + GetFolderName(language) + table.GetName() + kTableExtension;
     } else {
-      path = std::string(kDefaultFolder) + GetFolderName(language) + table.GetName() + kTableExtension;
+      path =
+          std::string(kDefaultFolder) + GetFolderName(language) + table.GetName() + kTableExtension;
     }
     table.ClearData();
     Script::DataBuffer image;
@@ -171,7 +175,9 @@ bool LoadTable(const char* name, const char* folder) {
   Script::DataBuffer image;
   if (!ReadTableFile(path, &image)) return false;
   auto table = std::make_shared<StringTable>();
-  if (!table->setTable(std::move(image), name, folder != nullptr ? folderTemplate.c_str() : nullptr)) return false;
+  if (!table->setTable(std::move(image), name,
+                       folder != nullptr ? folderTemplate.c_str() : nullptr))
+    return false;
   s.tables.push_back(Entry{std::move(table), false});
   return true;
 }

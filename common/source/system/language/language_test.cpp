@@ -51,8 +51,9 @@ class LanguageTest : public testing::Test {
 
   // A table of one message in a language folder of the default folder.
   void WriteMessage(int language, const std::string& name, uint32_t id, const std::string& text) {
-    folder_.Write(std::string(Language::kDefaultFolder) + Language::GetFolderName(language) + name + ".tbl",
-                  BuildTable({{id, text}}));
+    folder_.Write(
+        std::string(Language::kDefaultFolder) + Language::GetFolderName(language) + name + ".tbl",
+        BuildTable({{id, text}}));
   }
 
   // Start-up as the game does it: the platform's UI language, then
@@ -69,8 +70,10 @@ class LanguageTest : public testing::Test {
 };
 
 TEST_F(LanguageTest, FolderNamesAndSelectableLanguages) {
-  const char* folders[] = {"japanese/", "tchinese/tw/", "tchinese/hk/", "schinese/", "korean/", "english/"};
-  for (int i = 0; i < Language::kLanguageCount; ++i) EXPECT_STREQ(Language::GetFolderName(i), folders[i]);
+  const char* folders[] = {"japanese/", "tchinese/tw/", "tchinese/hk/",
+                           "schinese/", "korean/",      "english/"};
+  for (int i = 0; i < Language::kLanguageCount; ++i)
+    EXPECT_STREQ(Language::GetFolderName(i), folders[i]);
   EXPECT_STREQ(Language::GetFolderName(6), "");
   EXPECT_STREQ(Language::GetFolderName(-1), "");
   EXPECT_EQ(Language::GetSelectableLanguages(), (std::vector<Language::Type>{0, 1, 2, 3, 4, 5}));
@@ -200,8 +203,10 @@ TEST_F(LanguageTest, SwitchReloadsEveryTableOfALanguageFolder) {
   EXPECT_STREQ(Text("credits", 1), "credits");
   EXPECT_EQ(Text("onlyJapanese", 1), nullptr);  // listed without data
   EXPECT_NE(Language::FindTable("onlyJapanese"), nullptr);
-  EXPECT_NE(printed.find("言語切替が不要なファイルです。(credits.tbl)\n"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("切替先言語に文字列テーブルが存在しませんでした。(data/language/english/onlyJapanese.tbl)\n"),
+  EXPECT_NE(printed.find("言語切替が不要なファイルです。(credits.tbl)\n"), std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("切替先言語に文字列テーブルが存在しませんでした。(data/language/english/"
+                         "onlyJapanese.tbl)\n"),
             std::string::npos)
       << printed;
   EXPECT_EQ(g_hookCalls, 1);
@@ -229,7 +234,8 @@ TEST_F(LanguageTest, SwitchReloadsEveryTableOfALanguageFolder) {
   EXPECT_NE(Language::GetMainFontId(0), japaneseFont);
   Language::SetLanguage(9);
   const std::string unknown = testing::internal::GetCapturedStdout();
-  EXPECT_NE(unknown.find("## Language::SetLanguage - unsupported language (9)\n"), std::string::npos);
+  EXPECT_NE(unknown.find("## Language::SetLanguage - unsupported language (9)\n"),
+            std::string::npos);
   EXPECT_EQ(Language::GetLanguage(), Language::kKorean);
 }
 

@@ -7,16 +7,16 @@ namespace Language {
 namespace {
 
 uint32_t ReadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 enum class Check { kOk, kNull, kSize, kSignature, kVersion, kCount, kOffset };
 
 struct CheckResult {
   Check check;
-  uint32_t value;    // the word found (signature, version, count, offset)
-  int32_t entry;     // entry of an offset error
+  uint32_t value;  // the word found (signature, version, count, offset)
+  int32_t entry;   // entry of an offset error
 };
 
 CheckResult Inspect(const uint8_t* data, size_t size) {
@@ -29,7 +29,8 @@ CheckResult Inspect(const uint8_t* data, size_t size) {
   if (size < StringTable::kHeaderSize) return {Check::kSize, 0, 0};
   const uint32_t countWord = ReadU32(data + 8);
   const int32_t count = static_cast<int32_t>(countWord);
-  if (count < 0 || static_cast<uint64_t>(count) > (size - StringTable::kHeaderSize) / StringTable::kEntrySize) {
+  if (count < 0 ||
+      static_cast<uint64_t>(count) > (size - StringTable::kHeaderSize) / StringTable::kEntrySize) {
     return {Check::kCount, countWord, 0};
   }
   // Every string must end inside the table: an offset is good when a NUL
@@ -43,7 +44,8 @@ CheckResult Inspect(const uint8_t* data, size_t size) {
     }
   }
   for (int32_t i = 0; i < count; ++i) {
-    const uint32_t offset = ReadU32(data + StringTable::kHeaderSize + static_cast<size_t>(i) * StringTable::kEntrySize + 4);
+    const uint32_t offset = ReadU32(data + StringTable::kHeaderSize +
+                                    static_cast<size_t>(i) * StringTable::kEntrySize + 4);
     if (lastNul == size || offset > lastNul) return {Check::kOffset, offset, i};
   }
   return {Check::kOk, 0, 0};
@@ -53,18 +55,26 @@ CheckResult Inspect(const uint8_t* data, size_t size) {
 
 const char* CheckStringTable(const uint8_t* data, size_t size) {
   switch (Inspect(data, size).check) {
-    case Check::kOk: return nullptr;
-    case Check::kNull: return "nullptr data";
-    case Check::kSize: return "size error";
-    case Check::kSignature: return "signature error";
-    case Check::kVersion: return "version error";
-    case Check::kCount: return "count error";
-    case Check::kOffset: return "offset error";
+    case Check::kOk:
+      return nullptr;
+    case Check::kNull:
+      return "nullptr data";
+    case Check::kSize:
+      return "size error";
+    case Check::kSignature:
+      return "signature error";
+    case Check::kVersion:
+      return "version error";
+    case Check::kCount:
+      return "count error";
+    case Check::kOffset:
+      return "offset error";
   }
   return "error";
 }
 
-bool StringTable::setTable(const uint8_t* data, size_t size, const char* name, const char* folderTemplate) {
+bool StringTable::setTable(const uint8_t* data, size_t size, const char* name,
+                           const char* folderTemplate) {
   const CheckResult result = Inspect(data, size);
   switch (result.check) {
     case Check::kOk:
@@ -73,21 +83,25 @@ bool StringTable::setTable(const uint8_t* data, size_t size, const char* name, c
       std::printf("## Language::StringTable::setTable - nullptr data\n");
       break;
     case Check::kSize:
-      std::printf("## Language::StringTable::setTable - size error (%zu < %zu)\n", size, kHeaderSize);
+      std::printf("## Language::StringTable::setTable - size error (%zu < %zu)\n", size,
+                  kHeaderSize);
       break;
     case Check::kSignature:
-      std::printf("## Language::StringTable::setTable - signature error (0x%08X != 0x%08X)\n", result.value, kMagic);
+      std::printf("## Language::StringTable::setTable - signature error (0x%08X != 0x%08X)\n",
+                  result.value, kMagic);
       break;
     case Check::kVersion:
-      std::printf("## Language::StringTable::setTable - version error (%x != %x)\n", result.value, kVersion);
+      std::printf("## Language::StringTable::setTable - version error (%x != %x)\n", result.value,
+                  kVersion);
       break;
     case Check::kCount:
       std::printf("## Language::StringTable::setTable - count error (%d entries in %zu bytes)\n",
                   static_cast<int32_t>(result.value), size);
       break;
     case Check::kOffset:
-      std::printf("## Language::StringTable::setTable - offset error (entry %d: 0x%08X, %zu bytes)\n", result.entry,
-                  result.value, size);
+      std::printf(
+          "## Language::StringTable::setTable - offset error (entry %d: 0x%08X, %zu bytes)\n",
+          result.entry, result.value, size);
       break;
   }
   if (result.check != Check::kOk) {
@@ -122,7 +136,8 @@ int StringTable::FindIndex(uint32_t id) const {
 
 const char* StringTable::GetString(int index) const {
   if (data_ == nullptr || index < 0 || index >= count_) return nullptr;
-  const uint32_t offset = ReadU32(data_ + kHeaderSize + static_cast<size_t>(index) * kEntrySize + 4);
+  const uint32_t offset =
+      ReadU32(data_ + kHeaderSize + static_cast<size_t>(index) * kEntrySize + 4);
   return reinterpret_cast<const char*>(data_ + offset);
 }
 

@@ -37,9 +37,11 @@ class StringTable {
   // image must outlive the attachment). name and folderTemplate are copied
   // when given; an absent one keeps the previous copy. On a failed check a
   // message is printed, any previous data is detached and false returned.
-  bool setTable(const uint8_t* data, size_t size, const char* name = nullptr, const char* folderTemplate = nullptr);
+  bool setTable(const uint8_t* data, size_t size, const char* name = nullptr,
+                const char* folderTemplate = nullptr);
   // The same, taking ownership of the image; a refused image is freed.
-  bool setTable(Script::DataBuffer image, const char* name = nullptr, const char* folderTemplate = nullptr);
+  bool setTable(Script::DataBuffer image, const char* name = nullptr,
+                const char* folderTemplate = nullptr);
 
   // Index of the first entry with that id; -1 when absent or without data.
   int FindIndex(uint32_t id) const;

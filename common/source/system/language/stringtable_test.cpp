@@ -30,7 +30,8 @@ void SetU32(std::string& image, size_t at, uint32_t value) {
 }
 
 TEST(StringTableTest, FindsByIdThenReadsByIndex) {
-  const std::string image = BuildTable({{100005, "TAVIS"}, {7, "seven"}, {7, "shadowed"}, {0, ""}, {42, "日本語"}});
+  const std::string image =
+      BuildTable({{100005, "TAVIS"}, {7, "seven"}, {7, "shadowed"}, {0, ""}, {42, "日本語"}});
   Language::StringTable table;
   ASSERT_TRUE(table.setTable(Bytes(image), image.size(), "messagestring", nullptr));
   EXPECT_STREQ(table.GetName(), "messagestring");
@@ -75,25 +76,30 @@ TEST(StringTableTest, RefusesDamagedTablesWithAMessage) {
   std::string negativeCount = good;
   SetU32(negativeCount, 8, 0xFFFFFFFFu);
   std::string countTooLarge = good;
-  SetU32(countTooLarge, 8, static_cast<uint32_t>((good.size() - 12) / 8 + 1));  // entries past the end
+  SetU32(countTooLarge, 8,
+         static_cast<uint32_t>((good.size() - 12) / 8 + 1));  // entries past the end
   const Case cases[] = {
       {"good", good, false, nullptr},
       {"last accepted version", BuildTable({{1, "one"}}, 0x000101FF), false, nullptr},
       {"null", "", true, "## Language::StringTable::setTable - nullptr data\n"},
-      {"short", good.substr(0, 6), false, "## Language::StringTable::setTable - size error (6 < 12)\n"},
-      {"header only half", good.substr(0, 10), false, "## Language::StringTable::setTable - size error (10 < 12)\n"},
+      {"short", good.substr(0, 6), false,
+       "## Language::StringTable::setTable - size error (6 < 12)\n"},
+      {"header only half", good.substr(0, 10), false,
+       "## Language::StringTable::setTable - size error (10 < 12)\n"},
       {"magic", BuildTable({{1, "one"}}, 0x00010100, 0x54525453), false,
        "## Language::StringTable::setTable - signature error (0x54525453 != 0x53545254)\n"},
       {"next version", BuildTable({{1, "one"}}, 0x00010200), false,
        "## Language::StringTable::setTable - version error (10200 != 10100)\n"},
       {"old version", BuildTable({{1, "one"}}, 0x000100FF), false,
        "## Language::StringTable::setTable - version error (100ff != 10100)\n"},
-      {"negative count", negativeCount, false, "## Language::StringTable::setTable - count error (-1 entries in 36 bytes)\n"},
+      {"negative count", negativeCount, false,
+       "## Language::StringTable::setTable - count error (-1 entries in 36 bytes)\n"},
       {"count past the end", countTooLarge, false,
        "## Language::StringTable::setTable - count error (4 entries in 36 bytes)\n"},
       {"offset past the end", offsetPastEnd, false,
        "## Language::StringTable::setTable - offset error (entry 1: 0x00000024, 36 bytes)\n"},
-      {"huge offset", offsetHuge, false, "## Language::StringTable::setTable - offset error (entry 0: 0xFFFFFFF0, 36 bytes)\n"},
+      {"huge offset", offsetHuge, false,
+       "## Language::StringTable::setTable - offset error (entry 0: 0xFFFFFFF0, 36 bytes)\n"},
       {"unterminated string", lastByteNotNul, false,
        "## Language::StringTable::setTable - offset error (entry 1: 0x00000020, 36 bytes)\n"},
   };
@@ -103,7 +109,8 @@ TEST(StringTableTest, RefusesDamagedTablesWithAMessage) {
     const std::string previous = BuildTable({{9, "previous"}});
     ASSERT_TRUE(table.setTable(Bytes(previous), previous.size(), "t", nullptr));
     testing::internal::CaptureStdout();
-    const bool accepted = table.setTable(c.null ? nullptr : Bytes(c.image), c.image.size(), nullptr, nullptr);
+    const bool accepted =
+        table.setTable(c.null ? nullptr : Bytes(c.image), c.image.size(), nullptr, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message ? c.message : "");
     EXPECT_EQ(accepted, c.message == nullptr);
     if (accepted) continue;
@@ -116,8 +123,8 @@ TEST(StringTableTest, RefusesDamagedTablesWithAMessage) {
 
 TEST(VoiceTextTableTest, FindsBothTextsOfAKey) {
   const std::string texts = BuildTable({{500, "A text"}, {501, "B text"}, {502, "other"}});
-  const std::string image = BuildVoiceTable(
-      {{0x1234567890ull, 0, 1}, {77, 2, 9}, {0x1234567890ull, 2, 2}}, texts);
+  const std::string image =
+      BuildVoiceTable({{0x1234567890ull, 0, 1}, {77, 2, 9}, {0x1234567890ull, 2, 2}}, texts);
   VoiceTextTable table;
   ASSERT_TRUE(table.SetData(Owned(image)));
   EXPECT_EQ(table.GetCount(), 3u);
@@ -151,7 +158,8 @@ TEST(VoiceTextTableTest, RefusesDamagedFilesWithAMessage) {
        "## VoiceTextTable::SetData - version error (10200 != 10100)\n"},
       {"old version", BuildVoiceTable({}, texts, 0x000100FF), false,
        "## VoiceTextTable::SetData - version error (100ff != 10100)\n"},
-      {"records past the end", tooMany, false, "## VoiceTextTable::SetData - count error (1000 records in 54 bytes)\n"},
+      {"records past the end", tooMany, false,
+       "## VoiceTextTable::SetData - count error (1000 records in 54 bytes)\n"},
       {"embedded table", BuildVoiceTable({{5, 0, 0}}, BuildTable({{1, "x"}}, 0x00020100)), false,
        "## Language::StringTable::setTable - version error (20100 != 10100)\n"},
       {"no embedded table", BuildVoiceTable({{5, 0, 0}}, ""), false,

@@ -5,11 +5,13 @@
 namespace {
 
 uint32_t ReadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-uint64_t ReadU64(const uint8_t* p) { return static_cast<uint64_t>(ReadU32(p)) | (static_cast<uint64_t>(ReadU32(p + 4)) << 32); }
+uint64_t ReadU64(const uint8_t* p) {
+  return static_cast<uint64_t>(ReadU32(p)) | (static_cast<uint64_t>(ReadU32(p + 4)) << 32);
+}
 
 }  // namespace
 
@@ -37,7 +39,8 @@ bool VoiceTextTable::SetData(Script::DataBuffer image) {
   }
   const uint32_t count = ReadU32(data + 8);
   if (count > (size - kHeaderSize) / kRecordSize) {
-    std::printf("## VoiceTextTable::SetData - count error (%u records in %zu bytes)\n", count, size);
+    std::printf("## VoiceTextTable::SetData - count error (%u records in %zu bytes)\n", count,
+                size);
     return false;
   }
   const size_t tableStart = kHeaderSize + static_cast<size_t>(count) * kRecordSize;

@@ -57,11 +57,16 @@ class Guard {
   dav::CriticalSection* lock_;
 };
 
-size_t& PoolCount(Manager::Stats& s, uint32_t pool) { return pool == Manager::kSmallPool ? s.smallCount : s.largeCount; }
-size_t& PoolBytes(Manager::Stats& s, uint32_t pool) { return pool == Manager::kSmallPool ? s.smallBytes : s.largeBytes; }
+size_t& PoolCount(Manager::Stats& s, uint32_t pool) {
+  return pool == Manager::kSmallPool ? s.smallCount : s.largeCount;
+}
+size_t& PoolBytes(Manager::Stats& s, uint32_t pool) {
+  return pool == Manager::kSmallPool ? s.smallBytes : s.largeBytes;
+}
 
 void ReportFailure(size_t size) {
-  std::printf("## Memory::Manager::Malloc(%lu) - standard heap allocate failed.\n", static_cast<unsigned long>(size));
+  std::printf("## Memory::Manager::Malloc(%lu) - standard heap allocate failed.\n",
+              static_cast<unsigned long>(size));
   std::fflush(stdout);
 }
 
@@ -72,7 +77,8 @@ void* Allocate(size_t size, size_t alignment, size_t threshold) {
   constexpr size_t kHeader = sizeof(Manager::BlockHeader);
   // A non-power-of-two alignment is raised to the next power of two; sizes
   // whose total would not fit in a size_t are refused like heap failures.
-  const bool tooLarge = alignment > (SIZE_MAX >> 1) + 1 || size > SIZE_MAX - kHeader - std::bit_ceil(alignment);
+  const bool tooLarge =
+      alignment > (SIZE_MAX >> 1) + 1 || size > SIZE_MAX - kHeader - std::bit_ceil(alignment);
   if (!tooLarge) alignment = std::bit_ceil(alignment);
   Guard guard;
   if (tooLarge) {
@@ -96,7 +102,8 @@ void* Allocate(size_t size, size_t alignment, size_t threshold) {
       return nullptr;
     }
   }
-  const uintptr_t user = (reinterpret_cast<uintptr_t>(raw) + kHeader + alignment - 1) & ~(alignment - 1);
+  const uintptr_t user =
+      (reinterpret_cast<uintptr_t>(raw) + kHeader + alignment - 1) & ~(alignment - 1);
   auto* header = reinterpret_cast<Manager::BlockHeader*>(user - kHeader);
   header->raw = raw;
   header->prev = st.last;
@@ -140,7 +147,8 @@ void Release(Manager::BlockHeader* header) {
 
 void Manager::Initialize() {
   State& st = GetState();
-  if (st.lock.load(std::memory_order_acquire) == nullptr) st.lock.store(new dav::CriticalSection, std::memory_order_release);
+  if (st.lock.load(std::memory_order_acquire) == nullptr)
+    st.lock.store(new dav::CriticalSection, std::memory_order_release);
 }
 
 void Manager::Finalize() {
@@ -171,7 +179,8 @@ void Manager::Free(void* pointer) {
 }
 
 const Manager::BlockHeader* Manager::HeaderOf(const void* pointer) {
-  return reinterpret_cast<const BlockHeader*>(static_cast<const unsigned char*>(pointer) - sizeof(BlockHeader));
+  return reinterpret_cast<const BlockHeader*>(static_cast<const unsigned char*>(pointer) -
+                                              sizeof(BlockHeader));
 }
 
 Manager::Stats Manager::GetStats() {

@@ -28,12 +28,12 @@ class Manager {
  public:
   // Sits immediately below every user pointer.
   struct BlockHeader {
-    void* raw;           // start of the pool allocation
-    BlockHeader* prev;   // older live block
-    BlockHeader* next;   // newer live block
-    size_t size;         // requested size
-    size_t total;        // bytes taken from the pool: size + alignment + sizeof(BlockHeader)
-    uint32_t pool;       // kSmallPool or kLargePool
+    void* raw;          // start of the pool allocation
+    BlockHeader* prev;  // older live block
+    BlockHeader* next;  // newer live block
+    size_t size;        // requested size
+    size_t total;       // bytes taken from the pool: size + alignment + sizeof(BlockHeader)
+    uint32_t pool;      // kSmallPool or kLargePool
   };
   static constexpr uint32_t kLargePool = 0;
   static constexpr uint32_t kSmallPool = 1;
@@ -69,7 +69,8 @@ class Manager {
   // pools refuse.
   static void* Malloc(size_t size, size_t alignment = 0, uintptr_t tag1 = 0, uintptr_t tag2 = 0);
   // As Malloc, but requests up to kAlignedThreshold try the small pool.
-  static void* MallocAligned(size_t size, size_t alignment = 0, uintptr_t tag1 = 0, uintptr_t tag2 = 0);
+  static void* MallocAligned(size_t size, size_t alignment = 0, uintptr_t tag1 = 0,
+                             uintptr_t tag2 = 0);
   // Releases a block from Malloc or MallocAligned; nothing for null or the
   // size-0 address.
   static void Free(void* pointer);

@@ -13,7 +13,8 @@ namespace {
 using Header = Manager::BlockHeader;
 
 TEST(MemoryAllocTest, GivesCHeapMemoryWithTheRequestedAlignment) {
-  for (size_t alignment : {size_t{0}, size_t{1}, size_t{16}, size_t{64}, size_t{4096}, size_t{48}}) {
+  for (size_t alignment :
+       {size_t{0}, size_t{1}, size_t{16}, size_t{64}, size_t{4096}, size_t{48}}) {
     SCOPED_TRACE(alignment);
     void* p = Alloc(1000, alignment, 0x1234, 0x5678);
     ASSERT_NE(p, nullptr);
@@ -182,7 +183,8 @@ TEST_F(MemoryManagerTest, ThreadsShareTheManager) {
       std::vector<void*> mine;
       for (int i = 0; i < kRounds; ++i) {
         const size_t size = static_cast<size_t>((i * 37 + t * 11) % 9000 + 1);
-        auto* p = static_cast<unsigned char*>(i % 2 ? Manager::Malloc(size, 32) : Manager::MallocAligned(size));
+        auto* p = static_cast<unsigned char*>(i % 2 ? Manager::Malloc(size, 32)
+                                                    : Manager::MallocAligned(size));
         p[0] = p[size - 1] = static_cast<unsigned char>(t);
         mine.push_back(p);
         if (i % 3 == 2) {

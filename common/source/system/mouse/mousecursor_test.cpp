@@ -62,7 +62,8 @@ class MouseCursorTest : public testing::Test {
 TEST_F(MouseCursorTest, SampleCursorIsSetOnTheWindowUntilReleased) {
   // The sample: one 32 x 32 arrow with its hotspot at the tip.
   native::CursorImage image;
-  ASSERT_TRUE(native::ParseCursorFile(reinterpret_cast<const uint8_t*>(sample_.data()), sample_.size(), &image));
+  ASSERT_TRUE(native::ParseCursorFile(reinterpret_cast<const uint8_t*>(sample_.data()),
+                                      sample_.size(), &image));
   EXPECT_EQ(image.width, 32);
   EXPECT_EQ(image.height, 32);
   EXPECT_EQ(image.hotX, 0);

@@ -77,7 +77,9 @@ bool AllStagesCleared(const GameRecords& game) {
 }
 
 bool AllDesignsRegistered(const GameRecords& game) {
-  std::printf("トロフィー特殊対応：本編の全ての設計可能ユニットを生産登録済みなら「統合設計局」をアンロックします\n");
+  std::printf(
+      "トロフィー特殊対応：本編の全ての設計可能ユニットを生産登録済みなら「統合設計局」をアンロック"
+      "します\n");
   std::printf("DebugLevel 2 以上で設計可能ユニットと生産登録に関する詳細情報を出力します。\n");
   if (game.DesignCount() == 0) return false;
   for (size_t i = 0; i < game.DesignCount(); ++i) {
@@ -87,10 +89,13 @@ bool AllDesignsRegistered(const GameRecords& game) {
 }
 
 bool AllScoutableScouted(const GameRecords& game) {
-  std::printf("トロフィー特殊対応：本編の全てのキャラクターをスカウト済みなら「迷える戦士たち」をアンロックします\n");
+  std::printf(
+      "トロフィー特殊対応：本編の全てのキャラクターをスカウト済みなら「迷える戦士たち」をアンロック"
+      "します\n");
   auto counts = [](const CharacterSpecFlags& spec) { return spec.scoutable && !spec.contentPack; };
   int scoutable = 0;
-  for (size_t i = 0; i < game.CharacterSpecCount(); ++i) scoutable += counts(game.CharacterSpec(i)) ? 1 : 0;
+  for (size_t i = 0; i < game.CharacterSpecCount(); ++i)
+    scoutable += counts(game.CharacterSpec(i)) ? 1 : 0;
   int scouted = 0;
   for (size_t i = 0; i < game.OwnedCharacterCount(); ++i) {
     std::optional<CharacterSpecFlags> spec = game.OwnedCharacterSpec(i);
@@ -105,11 +110,13 @@ Unlocked LevelChecks(std::span<const MemberLevels> members) {
   bool warship = false, machine = false, character = false;
   for (const MemberLevels& member : members) {
     if (member.isWarship) {
-      if (!warship && member.machine && member.machine->isWarship && member.machine->level >= kWarshipLevel) {
+      if (!warship && member.machine && member.machine->isWarship &&
+          member.machine->level >= kWarshipLevel) {
         warship = true;
         Add(&unlocked, 29);
       }
-    } else if (!machine && member.machine && !member.machine->isWarship && member.machine->level >= kMachineLevel) {
+    } else if (!machine && member.machine && !member.machine->isWarship &&
+               member.machine->level >= kMachineLevel) {
       machine = true;
       Add(&unlocked, 28);
     }

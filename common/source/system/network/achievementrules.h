@@ -122,9 +122,10 @@ struct SeriesAchievement {
   int achievement;
 };
 inline constexpr SeriesAchievement kSeriesAchievements[] = {
-    {"G0880U00000", 1},  {"G0890U00000", 2},  {"G0920U00000", 3},  {"G0980U00000", 4},  {"G1000U00000", 5},
-    {"G1030U00000", 6},  {"G1040U00000", 7},  {"G1080U00000", 8},  {"G1140U00000", 9},  {"G1170U00000", 10},
-    {"G1220U00000", 11}, {"G1300U00000", 12}, {"G1310U00000", 13},
+    {"G0880U00000", 1},  {"G0890U00000", 2},  {"G0920U00000", 3},  {"G0980U00000", 4},
+    {"G1000U00000", 5},  {"G1030U00000", 6},  {"G1040U00000", 7},  {"G1080U00000", 8},
+    {"G1140U00000", 9},  {"G1170U00000", 10}, {"G1220U00000", 11}, {"G1300U00000", 12},
+    {"G1310U00000", 13},
 };
 struct GroupAchievement {
   uint8_t group;
@@ -178,7 +179,7 @@ Unlocked CheckCollectionFull(GameRecords& game);
 // The completeness tests on their own.
 bool AllOptionPartsRegistered(const GameRecords& game);
 bool AllQuestsCompleted(const GameRecords& game);
-bool AllStagesCleared(const GameRecords& game);  // false without stages
+bool AllStagesCleared(const GameRecords& game);      // false without stages
 bool AllDesignsRegistered(const GameRecords& game);  // false without entries
 bool AllScoutableScouted(const GameRecords& game);
 // The level checks over a list of members: 29, 28 and 30, each at most once.

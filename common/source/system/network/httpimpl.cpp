@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "native/eventwait.h"
 #include "native/clock.h"
+#include "native/eventwait.h"
 
 namespace Network {
 
@@ -34,8 +34,8 @@ HttpImpl::~HttpImpl() {
   if (client::HTTPInterface* http = client::HTTP()) http->ReleaseHTTPRequest(request_);
 }
 
-bool HttpImpl::SendPostRequest(const char* url, const char* userAgent, const char* contentType, const void* body,
-                               uint32_t bodyLength, bool keepReply) {
+bool HttpImpl::SendPostRequest(const char* url, const char* userAgent, const char* contentType,
+                               const void* body, uint32_t bodyLength, bool keepReply) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (inFlight_) {
     std::printf("SendPostRequest() failed. Request has already sent.\n");
@@ -43,7 +43,8 @@ bool HttpImpl::SendPostRequest(const char* url, const char* userAgent, const cha
   }
   client::HTTPInterface* http = client::HTTP();
   const client::HTTPRequestHandle request =
-      http ? http->CreateHTTPRequest(client::HTTPMethod::kPost, url) : client::kInvalidHTTPRequestHandle;
+      http ? http->CreateHTTPRequest(client::HTTPMethod::kPost, url)
+           : client::kInvalidHTTPRequestHandle;
   if (request == client::kInvalidHTTPRequestHandle) {
     std::printf("CreateHTTPRequest() failed.\n");
     return false;
@@ -54,7 +55,8 @@ bool HttpImpl::SendPostRequest(const char* url, const char* userAgent, const cha
     failure = "SetHTTPRequestNetworkActivityTimeout() failed.\n";
   else if (!http->SetHTTPRequestUserAgentInfo(request, userAgent))
     failure = "SetHTTPRequestUserAgentInfo() failed.\n";
-  else if (!http->SetHTTPRequestRawPostBody(request, contentType, static_cast<const uint8_t*>(body), bodyLength))
+  else if (!http->SetHTTPRequestRawPostBody(request, contentType, static_cast<const uint8_t*>(body),
+                                            bodyLength))
     failure = "SetHTTPRequestRawPostBody() failed.\n";
   else if (!http->SendHTTPRequest(request, &call))
     failure = "SendHTTPRequest() failed.\n";
@@ -85,8 +87,9 @@ void HttpImpl::OnCompleted(const client::HTTPRequestCompleted& data, bool ioFail
   std::lock_guard<std::mutex> lock(mutex_);
   if (!inFlight_ || data.request != request_) return;
   const bool successful = data.requestSuccessful && !ioFailure;
-  std::printf("RequestSuccessful = %s\n",
-              successful ? "YES" : "NO (due to timeout, internal error or client side network failure)");
+  std::printf(
+      "RequestSuccessful = %s\n",
+      successful ? "YES" : "NO (due to timeout, internal error or client side network failure)");
   std::printf("response code = %d\n", static_cast<int>(data.statusCode));
   std::printf("Content-Length = %lu\n", static_cast<unsigned long>(data.bodySize));
 
@@ -102,7 +105,8 @@ void HttpImpl::OnCompleted(const client::HTTPRequestCompleted& data, bool ioFail
     std::vector<uint8_t> text(data.bodySize);
     if (http && http->GetHTTPResponseBodyData(request_, text.data(), data.bodySize)) {
       std::printf("Error Response Body\n");
-      std::printf("%.*s\n", static_cast<int>(text.size()), reinterpret_cast<const char*>(text.data()));
+      std::printf("%.*s\n", static_cast<int>(text.size()),
+                  reinterpret_cast<const char*>(text.data()));
     } else {
       std::printf("GetHTTPResponseBodyData() failed.\n");
     }
@@ -154,14 +158,16 @@ void HttpImpl::WaitForCompletion() {
   }
 }
 
-void HttpImpl::SendPostRequestSync(const char* url, const char* userAgent, const char* contentType, const void* body,
-                                   uint32_t bodyLength) {
+void HttpImpl::SendPostRequestSync(const char* url, const char* userAgent, const char* contentType,
+                                   const void* body, uint32_t bodyLength) {
   HttpImpl request;
-  if (request.SendPostRequest(url, userAgent, contentType, body, bodyLength, false)) request.WaitForCompletion();
+  if (request.SendPostRequest(url, userAgent, contentType, body, bodyLength, false))
+    request.WaitForCompletion();
 }
 
-bool HttpImpl::SendPostRequestForReply(const char* url, const char* userAgent, const char* contentType,
-                                       const void* body, uint32_t bodyLength, std::vector<uint8_t>* reply) {
+bool HttpImpl::SendPostRequestForReply(const char* url, const char* userAgent,
+                                       const char* contentType, const void* body,
+                                       uint32_t bodyLength, std::vector<uint8_t>* reply) {
   if (reply) reply->clear();
   HttpImpl* global = g_global;
   if (!global) {

@@ -36,8 +36,8 @@ class HttpImpl {
   // be null. Started on the main thread, the request completes in the
   // platform callbacks of a later frame; started on any other thread, it
   // completes only inside WaitForCompletion on that thread.
-  bool SendPostRequest(const char* url, const char* userAgent, const char* contentType, const void* body,
-                       uint32_t bodyLength, bool keepReply);
+  bool SendPostRequest(const char* url, const char* userAgent, const char* contentType,
+                       const void* body, uint32_t bodyLength, bool keepReply);
   bool IsInFlight() const;
   // Blocks until no request is in flight (see the top of this file).
   void WaitForCompletion();
@@ -49,13 +49,14 @@ class HttpImpl {
 
   // Sends with a request object of its own and blocks until completion;
   // the reply is discarded.
-  static void SendPostRequestSync(const char* url, const char* userAgent, const char* contentType, const void* body,
-                                  uint32_t bodyLength);
+  static void SendPostRequestSync(const char* url, const char* userAgent, const char* contentType,
+                                  const void* body, uint32_t bodyLength);
   // Sends with the global object, keeping the reply, blocks until
   // completion and copies the reply body into `reply` (empty unless the
   // status was 200). False only when the send was refused.
-  static bool SendPostRequestForReply(const char* url, const char* userAgent, const char* contentType,
-                                      const void* body, uint32_t bodyLength, std::vector<uint8_t>* reply);
+  static bool SendPostRequestForReply(const char* url, const char* userAgent,
+                                      const char* contentType, const void* body,
+                                      uint32_t bodyLength, std::vector<uint8_t>* reply);
   // Makes (once) and frees the global object.
   static bool CreateGlobal();
   static void ReleaseGlobal();

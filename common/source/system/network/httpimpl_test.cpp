@@ -56,7 +56,8 @@ TEST_F(HttpImplTest, ReplyOnTheMainThreadWhilePumpingCallbacks) {
   std::vector<uint8_t> reply{1, 2, 3};
   const std::string body = "\x92\x01\x02";
   testing::internal::CaptureStdout();
-  ASSERT_TRUE(HttpImpl::SendPostRequestForReply(server.Url("/000000/api/user/login").c_str(), nullptr, kMsgpack, body.data(),
+  ASSERT_TRUE(HttpImpl::SendPostRequestForReply(server.Url("/000000/api/user/login").c_str(),
+                                                nullptr, kMsgpack, body.data(),
                                                 static_cast<uint32_t>(body.size()), &reply));
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(reply, (std::vector<uint8_t>{0x81, 0xa1, 'k', 0x01}));
@@ -85,9 +86,11 @@ TEST_F(HttpImplTest, RepliesOtherThanOkGiveAnEmptyBody) {
       {"not found", testsupport::Reply(404, "missing"),
        "RequestSuccessful = YES\nresponse code = 404\nContent-Length = 7\n"},
       {"server error", testsupport::Reply(503, "busy"),
-       "RequestSuccessful = YES\nresponse code = 503\nContent-Length = 4\nError Response Body\nbusy\n"},
+       "RequestSuccessful = YES\nresponse code = 503\nContent-Length = 4\nError Response "
+       "Body\nbusy\n"},
       {"no reply", testsupport::Act(ServerAction::kClose),
-       "RequestSuccessful = NO (due to timeout, internal error or client side network failure)\nresponse code = "
+       "RequestSuccessful = NO (due to timeout, internal error or client side network "
+       "failure)\nresponse code = "
        "0\nContent-Length = 0\n"},
   };
   for (const Case& c : cases) {
@@ -95,20 +98,23 @@ TEST_F(HttpImplTest, RepliesOtherThanOkGiveAnEmptyBody) {
     LoopbackHttpServer server([&](const testsupport::SeenRequest&) { return c.reply; });
     std::vector<uint8_t> reply{9};
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(HttpImpl::SendPostRequestForReply(server.Url().c_str(), "agent", kMsgpack, "x", 1, &reply));
+    EXPECT_TRUE(
+        HttpImpl::SendPostRequestForReply(server.Url().c_str(), "agent", kMsgpack, "x", 1, &reply));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
     EXPECT_TRUE(reply.empty());
   }
 }
 
 TEST_F(HttpImplTest, SecondRequestOnABusyObjectAndRefusedSendsReturnFalse) {
-  LoopbackHttpServer server([](const testsupport::SeenRequest&) { return testsupport::Act(ServerAction::kHang); });
+  LoopbackHttpServer server(
+      [](const testsupport::SeenRequest&) { return testsupport::Act(ServerAction::kHang); });
   {
     HttpImpl request;
     ASSERT_TRUE(request.SendPostRequest(server.Url().c_str(), nullptr, kMsgpack, "a", 1, false));
     testing::internal::CaptureStdout();
     EXPECT_FALSE(request.SendPostRequest(server.Url().c_str(), nullptr, kMsgpack, "b", 1, false));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "SendPostRequest() failed. Request has already sent.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "SendPostRequest() failed. Request has already sent.\n");
     EXPECT_TRUE(request.IsInFlight());
   }  // abandoned in flight: aborted, nothing delivered later
   client::RunCallbacks();
@@ -119,7 +125,8 @@ TEST_F(HttpImplTest, SecondRequestOnABusyObjectAndRefusedSendsReturnFalse) {
   HttpImpl::ReleaseGlobal();
   std::vector<uint8_t> reply{1};
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(HttpImpl::SendPostRequestForReply(server.Url().c_str(), nullptr, kMsgpack, "x", 1, &reply));
+  EXPECT_FALSE(
+      HttpImpl::SendPostRequestForReply(server.Url().c_str(), nullptr, kMsgpack, "x", 1, &reply));
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(reply.empty());
 }
@@ -127,7 +134,8 @@ TEST_F(HttpImplTest, SecondRequestOnABusyObjectAndRefusedSendsReturnFalse) {
 // A telemetry-like thread sends and waits on its own: it never runs the
 // main thread's callbacks, and needs no pumping from the main thread.
 TEST_F(HttpImplTest, BlockingSendsOnAnotherThreadDispatchNoCallbacks) {
-  LoopbackHttpServer server([](const testsupport::SeenRequest& r) { return testsupport::Reply(200, "re:" + r.body); });
+  LoopbackHttpServer server(
+      [](const testsupport::SeenRequest& r) { return testsupport::Reply(200, "re:" + r.body); });
   Counter mainOnly;
   client::RegisterCallback(&mainOnly, 9002);
   client::PostCallback(9002, {});
@@ -137,7 +145,8 @@ TEST_F(HttpImplTest, BlockingSendsOnAnotherThreadDispatchNoCallbacks) {
   bool forReply = false;
   std::thread telemetry([&] {
     HttpImpl::SendPostRequestSync(server.Url("/sync").c_str(), "TAVIS", kMsgpack, "one", 3);
-    forReply = HttpImpl::SendPostRequestForReply(server.Url("/reply").c_str(), nullptr, kMsgpack, "two", 3, &reply);
+    forReply = HttpImpl::SendPostRequestForReply(server.Url("/reply").c_str(), nullptr, kMsgpack,
+                                                 "two", 3, &reply);
     done = true;
   });
   // The main thread does not pump meanwhile.
@@ -160,11 +169,13 @@ TEST_F(HttpImplTest, BlockingSendsOnAnotherThreadDispatchNoCallbacks) {
 // A server that never answers ends the blocking send after the
 // 10-second network-activity time-out.
 TEST_F(HttpImplTest, SilentServerEndsTheBlockingSendAfterItsTimeout) {
-  LoopbackHttpServer server([](const testsupport::SeenRequest&) { return testsupport::Act(ServerAction::kHang); });
+  LoopbackHttpServer server(
+      [](const testsupport::SeenRequest&) { return testsupport::Act(ServerAction::kHang); });
   std::vector<uint8_t> reply{1};
   const auto start = Clock::now();
   testing::internal::CaptureStdout();
-  EXPECT_TRUE(HttpImpl::SendPostRequestForReply(server.Url().c_str(), nullptr, kMsgpack, "x", 1, &reply));
+  EXPECT_TRUE(
+      HttpImpl::SendPostRequestForReply(server.Url().c_str(), nullptr, kMsgpack, "x", 1, &reply));
   const std::string out = testing::internal::GetCapturedStdout();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   EXPECT_GE(seconds, HttpImpl::kNetworkActivityTimeoutSeconds - 0.5);

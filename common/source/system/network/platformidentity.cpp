@@ -18,12 +18,12 @@ struct LanguageNumber {
 
 // Numbers 4, 9, 12 and 16 are not used.
 constexpr LanguageNumber kLanguages[] = {
-    {"arabic", 0},      {"bulgarian", 1},  {"schinese", 2},   {"tchinese", 3},    {"czech", 5},
-    {"danish", 6},      {"dutch", 7},      {"english", 8},    {"finnish", 10},    {"french", 11},
-    {"german", 13},     {"greek", 14},     {"hungarian", 15}, {"italian", 17},    {"japanese", 18},
-    {"koreana", 19},    {"norwegian", 20}, {"polish", 21},    {"portuguese", 22}, {"brazilian", 23},
-    {"romanian", 24},   {"russian", 25},   {"spanish", 26},   {"latam", 27},      {"swedish", 28},
-    {"thai", 29},       {"turkish", 30},   {"ukrainian", 31}, {"vietnamese", 32},
+    {"arabic", 0},    {"bulgarian", 1},  {"schinese", 2},   {"tchinese", 3},    {"czech", 5},
+    {"danish", 6},    {"dutch", 7},      {"english", 8},    {"finnish", 10},    {"french", 11},
+    {"german", 13},   {"greek", 14},     {"hungarian", 15}, {"italian", 17},    {"japanese", 18},
+    {"koreana", 19},  {"norwegian", 20}, {"polish", 21},    {"portuguese", 22}, {"brazilian", 23},
+    {"romanian", 24}, {"russian", 25},   {"spanish", 26},   {"latam", 27},      {"swedish", 28},
+    {"thai", 29},     {"turkish", 30},   {"ukrainian", 31}, {"vietnamese", 32},
 };
 
 }  // namespace
@@ -44,7 +44,8 @@ std::optional<uint16_t> GetIssureId() {
   native::client::AppsInterface* apps = native::client::Apps();
   const bool beta = apps && apps->GetCurrentBetaName(branch, sizeof(branch));
   if (!beta) branch[0] = '\0';
-  const uint16_t id = beta && std::strcmp(branch, kReleaseBranchName) != 0 ? kIssueIdBeta : kIssueIdRelease;
+  const uint16_t id =
+      beta && std::strcmp(branch, kReleaseBranchName) != 0 ? kIssueIdBeta : kIssueIdRelease;
   std::printf("[GetIssureId]\n");
   std::printf("Branch Name : %s\n", branch);
   std::printf("Beta Branch : %s\n", beta ? "YES" : "NO");

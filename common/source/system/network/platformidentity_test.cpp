@@ -31,7 +31,8 @@ TEST_F(PlatformIdentityTest, IssueIdFollowsTheBranch) {
     const char* printed;
   } cases[] = {
       {nullptr, 256, "[GetIssureId]\nBranch Name : \nBeta Branch : NO\nIssure ID : 256\n"},
-      {"production-release", 256, "[GetIssureId]\nBranch Name : production-release\nBeta Branch : YES\nIssure ID : 256\n"},
+      {"production-release", 256,
+       "[GetIssureId]\nBranch Name : production-release\nBeta Branch : YES\nIssure ID : 256\n"},
       {"staging", 1, "[GetIssureId]\nBranch Name : staging\nBeta Branch : YES\nIssure ID : 1\n"},
   };
   for (const Case& c : cases) {
@@ -67,15 +68,41 @@ TEST_F(PlatformIdentityTest, PlayerIdAndLoggedOnStateComeFromTheClient) {
 
 TEST_F(PlatformIdentityTest, PlatformLanguageNumbers) {
   const std::pair<const char*, std::optional<int>> cases[] = {
-      {"arabic", 0},      {"bulgarian", 1},  {"schinese", 2},   {"tchinese", 3},    {"czech", 5},
-      {"danish", 6},      {"dutch", 7},      {"english", 8},    {"finnish", 10},    {"french", 11},
-      {"german", 13},     {"greek", 14},     {"hungarian", 15}, {"italian", 17},    {"japanese", 18},
-      {"koreana", 19},    {"norwegian", 20}, {"polish", 21},    {"portuguese", 22}, {"brazilian", 23},
-      {"romanian", 24},   {"russian", 25},   {"spanish", 26},   {"latam", 27},      {"swedish", 28},
-      {"thai", 29},       {"turkish", 30},   {"ukrainian", 31}, {"vietnamese", 32},
-      {"korean", std::nullopt}, {"English", std::nullopt}, {"", std::nullopt},
+      {"arabic", 0},
+      {"bulgarian", 1},
+      {"schinese", 2},
+      {"tchinese", 3},
+      {"czech", 5},
+      {"danish", 6},
+      {"dutch", 7},
+      {"english", 8},
+      {"finnish", 10},
+      {"french", 11},
+      {"german", 13},
+      {"greek", 14},
+      {"hungarian", 15},
+      {"italian", 17},
+      {"japanese", 18},
+      {"koreana", 19},
+      {"norwegian", 20},
+      {"polish", 21},
+      {"portuguese", 22},
+      {"brazilian", 23},
+      {"romanian", 24},
+      {"russian", 25},
+      {"spanish", 26},
+      {"latam", 27},
+      {"swedish", 28},
+      {"thai", 29},
+      {"turkish", 30},
+      {"ukrainian", 31},
+      {"vietnamese", 32},
+      {"korean", std::nullopt},
+      {"English", std::nullopt},
+      {"", std::nullopt},
   };
-  for (const auto& [name, number] : cases) EXPECT_EQ(Network::PlatformLanguageNumber(name), number) << name;
+  for (const auto& [name, number] : cases)
+    EXPECT_EQ(Network::PlatformLanguageNumber(name), number) << name;
   setenv("TAVIS_UI_LANGUAGE", "koreana", 1);
   EXPECT_EQ(Network::GetPlatformLanguageIndex(), std::optional<int>(19));
   setenv("TAVIS_UI_LANGUAGE", "klingon", 1);

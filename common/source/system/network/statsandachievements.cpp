@@ -12,26 +12,26 @@ namespace {
 namespace client = native::client;
 
 AchievementEntry g_table[kAchievementCount] = {
-    {0, kMasterAchievementName, {}, {}, false, 0},
-    {1, "ACHIEVEMENT_01", {}, {}, false, 0},  {2, "ACHIEVEMENT_02", {}, {}, false, 0},
-    {3, "ACHIEVEMENT_03", {}, {}, false, 0},  {4, "ACHIEVEMENT_04", {}, {}, false, 0},
-    {5, "ACHIEVEMENT_05", {}, {}, false, 0},  {6, "ACHIEVEMENT_06", {}, {}, false, 0},
-    {7, "ACHIEVEMENT_07", {}, {}, false, 0},  {8, "ACHIEVEMENT_08", {}, {}, false, 0},
-    {9, "ACHIEVEMENT_09", {}, {}, false, 0},  {10, "ACHIEVEMENT_10", {}, {}, false, 0},
-    {11, "ACHIEVEMENT_11", {}, {}, false, 0}, {12, "ACHIEVEMENT_12", {}, {}, false, 0},
-    {13, "ACHIEVEMENT_13", {}, {}, false, 0}, {14, "ACHIEVEMENT_14", {}, {}, false, 0},
-    {15, "ACHIEVEMENT_15", {}, {}, false, 0}, {16, "ACHIEVEMENT_16", {}, {}, false, 0},
-    {17, "ACHIEVEMENT_17", {}, {}, false, 0}, {18, "ACHIEVEMENT_18", {}, {}, false, 0},
-    {19, "ACHIEVEMENT_19", {}, {}, false, 0}, {20, "ACHIEVEMENT_20", {}, {}, false, 0},
-    {21, "ACHIEVEMENT_21", {}, {}, false, 0}, {22, "ACHIEVEMENT_22", {}, {}, false, 0},
-    {23, "ACHIEVEMENT_23", {}, {}, false, 0}, {24, "ACHIEVEMENT_24", {}, {}, false, 0},
-    {25, "ACHIEVEMENT_25", {}, {}, false, 0}, {26, "ACHIEVEMENT_26", {}, {}, false, 0},
-    {27, "ACHIEVEMENT_27", {}, {}, false, 0}, {28, "ACHIEVEMENT_28", {}, {}, false, 0},
-    {29, "ACHIEVEMENT_29", {}, {}, false, 0}, {30, "ACHIEVEMENT_30", {}, {}, false, 0},
-    {31, "ACHIEVEMENT_31", {}, {}, false, 0}, {32, "ACHIEVEMENT_32", {}, {}, false, 0},
-    {33, "ACHIEVEMENT_33", {}, {}, false, 0}, {34, "ACHIEVEMENT_34", {}, {}, false, 0},
-    {35, "ACHIEVEMENT_35", {}, {}, false, 0}, {36, "ACHIEVEMENT_36", {}, {}, false, 0},
-    {37, "ACHIEVEMENT_37", {}, {}, false, 0}, {38, "ACHIEVEMENT_38", {}, {}, false, 0},
+    {0, kMasterAchievementName, {}, {}, false, 0}, {1, "ACHIEVEMENT_01", {}, {}, false, 0},
+    {2, "ACHIEVEMENT_02", {}, {}, false, 0},       {3, "ACHIEVEMENT_03", {}, {}, false, 0},
+    {4, "ACHIEVEMENT_04", {}, {}, false, 0},       {5, "ACHIEVEMENT_05", {}, {}, false, 0},
+    {6, "ACHIEVEMENT_06", {}, {}, false, 0},       {7, "ACHIEVEMENT_07", {}, {}, false, 0},
+    {8, "ACHIEVEMENT_08", {}, {}, false, 0},       {9, "ACHIEVEMENT_09", {}, {}, false, 0},
+    {10, "ACHIEVEMENT_10", {}, {}, false, 0},      {11, "ACHIEVEMENT_11", {}, {}, false, 0},
+    {12, "ACHIEVEMENT_12", {}, {}, false, 0},      {13, "ACHIEVEMENT_13", {}, {}, false, 0},
+    {14, "ACHIEVEMENT_14", {}, {}, false, 0},      {15, "ACHIEVEMENT_15", {}, {}, false, 0},
+    {16, "ACHIEVEMENT_16", {}, {}, false, 0},      {17, "ACHIEVEMENT_17", {}, {}, false, 0},
+    {18, "ACHIEVEMENT_18", {}, {}, false, 0},      {19, "ACHIEVEMENT_19", {}, {}, false, 0},
+    {20, "ACHIEVEMENT_20", {}, {}, false, 0},      {21, "ACHIEVEMENT_21", {}, {}, false, 0},
+    {22, "ACHIEVEMENT_22", {}, {}, false, 0},      {23, "ACHIEVEMENT_23", {}, {}, false, 0},
+    {24, "ACHIEVEMENT_24", {}, {}, false, 0},      {25, "ACHIEVEMENT_25", {}, {}, false, 0},
+    {26, "ACHIEVEMENT_26", {}, {}, false, 0},      {27, "ACHIEVEMENT_27", {}, {}, false, 0},
+    {28, "ACHIEVEMENT_28", {}, {}, false, 0},      {29, "ACHIEVEMENT_29", {}, {}, false, 0},
+    {30, "ACHIEVEMENT_30", {}, {}, false, 0},      {31, "ACHIEVEMENT_31", {}, {}, false, 0},
+    {32, "ACHIEVEMENT_32", {}, {}, false, 0},      {33, "ACHIEVEMENT_33", {}, {}, false, 0},
+    {34, "ACHIEVEMENT_34", {}, {}, false, 0},      {35, "ACHIEVEMENT_35", {}, {}, false, 0},
+    {36, "ACHIEVEMENT_36", {}, {}, false, 0},      {37, "ACHIEVEMENT_37", {}, {}, false, 0},
+    {38, "ACHIEVEMENT_38", {}, {}, false, 0},
 };
 
 StatsAndAchievements* g_instance = nullptr;
@@ -128,8 +128,10 @@ void StatsAndAchievements::ReadAllEntries() {
     bool achieved = false;
     stats->GetAchievement(entry.apiName, &achieved);
     entry.achieved = achieved;
-    CopyCut(entry.displayName, sizeof(entry.displayName), stats->GetAchievementDisplayAttribute(entry.apiName, "name"));
-    CopyCut(entry.description, sizeof(entry.description), stats->GetAchievementDisplayAttribute(entry.apiName, "desc"));
+    CopyCut(entry.displayName, sizeof(entry.displayName),
+            stats->GetAchievementDisplayAttribute(entry.apiName, "name"));
+    CopyCut(entry.description, sizeof(entry.description),
+            stats->GetAchievementDisplayAttribute(entry.apiName, "desc"));
   }
 }
 
@@ -166,8 +168,8 @@ void StatsAndAchievements::OnAchievementStored(const client::UserAchievementStor
   char name[sizeof(data.achievementName) + 1];
   CopyCut(name, sizeof(name), data.achievementName, sizeof(data.achievementName));
   if (data.maxProgress != 0)
-    std::printf("Achievement '%s' progress callback, (%d,%d)\n", name, static_cast<int>(data.curProgress),
-                static_cast<int>(data.maxProgress));
+    std::printf("Achievement '%s' progress callback, (%d,%d)\n", name,
+                static_cast<int>(data.curProgress), static_cast<int>(data.maxProgress));
   else
     std::printf("Achievement '%s' unlocked!\n", name);
 }

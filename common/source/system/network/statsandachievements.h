@@ -70,9 +70,11 @@ class StatsAndAchievements {
   void OnAchievementStored(const native::client::UserAchievementStored& data);
   void ReadAllEntries();
 
-  Hook<native::client::UserStatsReceived, &StatsAndAchievements::OnUserStatsReceived> received_hook_;
+  Hook<native::client::UserStatsReceived, &StatsAndAchievements::OnUserStatsReceived>
+      received_hook_;
   Hook<native::client::UserStatsStored, &StatsAndAchievements::OnUserStatsStored> stored_hook_;
-  Hook<native::client::UserAchievementStored, &StatsAndAchievements::OnAchievementStored> achievement_hook_;
+  Hook<native::client::UserAchievementStored, &StatsAndAchievements::OnAchievementStored>
+      achievement_hook_;
   uint64_t gameId_ = 0;
   bool requested_ = false;
   bool received_ = false;

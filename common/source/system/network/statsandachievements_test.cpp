@@ -102,17 +102,20 @@ TEST_F(StatsAndAchievementsTest, CallbacksForOtherGamesOrWithFailuresAreHandledA
     bool received;
   } cases[] = {
       {client::UserStatsReceived::kCallbackId, 12345, client::kResultOK, "", false},
-      {client::UserStatsReceived::kCallbackId, 0, client::kResultFail, "RequestStats - failed, 2\n", false},
-      {client::UserStatsStored::kCallbackId, 0, client::kResultFail, "StoreStats - failed, 2\n", false},
-      {client::UserStatsStored::kCallbackId, 0, client::kResultInvalidParam, "StoreStats - some failed to validate\n",
+      {client::UserStatsReceived::kCallbackId, 0, client::kResultFail, "RequestStats - failed, 2\n",
        false},
+      {client::UserStatsStored::kCallbackId, 0, client::kResultFail, "StoreStats - failed, 2\n",
+       false},
+      {client::UserStatsStored::kCallbackId, 0, client::kResultInvalidParam,
+       "StoreStats - some failed to validate\n", false},
       {client::UserStatsStored::kCallbackId, 99, client::kResultOK, "", false},
   };
   // The platform is not asked: these are the only callbacks.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.printed);
     if (c.id == client::UserStatsReceived::kCallbackId)
-      client::PostCallback(c.id, client::ToPayload(client::UserStatsReceived{c.gameId, c.result, 1}));
+      client::PostCallback(c.id,
+                           client::ToPayload(client::UserStatsReceived{c.gameId, c.result, 1}));
     else
       client::PostCallback(c.id, client::ToPayload(client::UserStatsStored{c.gameId, c.result}));
     testing::internal::CaptureStdout();

@@ -71,7 +71,8 @@ void InstallAltStack() {
   if (cur.ss_flags & SS_ONSTACK) return;
   if (t_altStack.base == nullptr) {
     const size_t size = kAltStackSize + kGuardSize;
-    void* mem = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    void* mem =
+        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (mem == MAP_FAILED) return;
     mprotect(mem, kGuardSize, PROT_NONE);  // overflow of the handler faults cleanly
     t_altStack.base = mem;
@@ -148,7 +149,9 @@ void WriteCrashRecord(int sig, siginfo_t* info, void* ucontext) {
   const int fd = path[0] != '\0' ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
   if (fd < 0) {
     char msg[PATH_MAX + 96];
-    std::snprintf(msg, sizeof(msg), "Error: PlatformCoredumpHandler: std::ofstream>> Failed to open file [%s]\n", path);
+    std::snprintf(msg, sizeof(msg),
+                  "Error: PlatformCoredumpHandler: std::ofstream>> Failed to open file [%s]\n",
+                  path);
     WriteText(STDOUT_FILENO, msg);
     return;
   }
@@ -244,14 +247,22 @@ CrashCode MapSignalToCrashCode(int signal, int siCode) {
       return {0xC0000005u, 0, 2};
     case SIGFPE:
       switch (siCode) {
-        case FPE_INTOVF: return {0xC0000095u, 0, 0};
-        case FPE_FLTDIV: return {0xC000008Eu, 0, 0};
-        case FPE_FLTOVF: return {0xC0000091u, 0, 0};
-        case FPE_FLTUND: return {0xC0000093u, 0, 0};
-        case FPE_FLTRES: return {0xC000008Fu, 0, 0};
-        case FPE_FLTINV: return {0xC0000090u, 0, 0};
-        case FPE_FLTSUB: return {0xC000008Cu, 0, 0};
-        default: return {0xC0000094u, 0, 0};
+        case FPE_INTOVF:
+          return {0xC0000095u, 0, 0};
+        case FPE_FLTDIV:
+          return {0xC000008Eu, 0, 0};
+        case FPE_FLTOVF:
+          return {0xC0000091u, 0, 0};
+        case FPE_FLTUND:
+          return {0xC0000093u, 0, 0};
+        case FPE_FLTRES:
+          return {0xC000008Fu, 0, 0};
+        case FPE_FLTINV:
+          return {0xC0000090u, 0, 0};
+        case FPE_FLTSUB:
+          return {0xC000008Cu, 0, 0};
+        default:
+          return {0xC0000094u, 0, 0};
       }
     case SIGILL:
       return {0xC000001Du, 0, 0};
@@ -262,8 +273,8 @@ CrashCode MapSignalToCrashCode(int signal, int siCode) {
   }
 }
 
-size_t FormatCrashRecordHeader(char* out, size_t size, const std::tm& localTime,
-                               uintptr_t address, const CrashCode& code, uintptr_t info) {
+size_t FormatCrashRecordHeader(char* out, size_t size, const std::tm& localTime, uintptr_t address,
+                               const CrashCode& code, uintptr_t info) {
   // Longest line: fixed text, two pointers and three 10-character values.
   char line[160];
   char* p = line;
@@ -300,16 +311,19 @@ std::string PrepareExceptionOutFolder(const std::string& folder) {
   struct stat st {};
   if (stat(folder.c_str(), &st) != 0) {
     if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
-      std::printf("Error: Platform::GetExceptionOutPath:ディレクトリ作成に失敗しました [%s]\n", folder.c_str());
+      std::printf("Error: Platform::GetExceptionOutPath:ディレクトリ作成に失敗しました [%s]\n",
+                  folder.c_str());
       return {};
     }
     if (stat(folder.c_str(), &st) != 0) {
-      std::printf("Error: Platform::GetExceptionOutPath:ディレクトリ作成に失敗しました [%s]\n", folder.c_str());
+      std::printf("Error: Platform::GetExceptionOutPath:ディレクトリ作成に失敗しました [%s]\n",
+                  folder.c_str());
       return {};
     }
   }
   if (!S_ISDIR(st.st_mode)) {
-    std::printf("Error: Platform::GetExceptionOutPath:ディレクトリ作成に失敗しました(2) [%s]\n", folder.c_str());
+    std::printf("Error: Platform::GetExceptionOutPath:ディレクトリ作成に失敗しました(2) [%s]\n",
+                folder.c_str());
     return {};
   }
   return folder;
@@ -317,7 +331,9 @@ std::string PrepareExceptionOutFolder(const std::string& folder) {
 
 }  // namespace detail
 
-std::string GetExceptionOutPath() { return detail::PrepareExceptionOutFolder(native::ExecutableDirectory()); }
+std::string GetExceptionOutPath() {
+  return detail::PrepareExceptionOutFolder(native::ExecutableDirectory());
+}
 
 std::string GetErrorLogPath() {
   std::string folder = GetExceptionOutPath();

@@ -63,8 +63,8 @@ CrashCode MapSignalToCrashCode(int signal, int siCode);
 // Formats the first record line, CR LF included, into `out` (a NUL is
 // appended when it fits). Returns the line length, or 0 when `size` is too
 // small. Safe inside a signal handler.
-size_t FormatCrashRecordHeader(char* out, size_t size, const std::tm& localTime,
-                               uintptr_t address, const CrashCode& code, uintptr_t info);
+size_t FormatCrashRecordHeader(char* out, size_t size, const std::tm& localTime, uintptr_t address,
+                               const CrashCode& code, uintptr_t info);
 
 namespace detail {
 // Makes sure `folder` (with a trailing '/') exists as a directory,

@@ -1,8 +1,8 @@
 #include "common/source/system/platform/crashhandler.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -177,10 +177,10 @@ TEST_F(CrashLogFile, EveryCrashAppendsOneRecordWithStack) {
        "crash_test::CrashByIllegalInstruction()", true, true},
       {"bus error", crash_test::CrashByBusError, SIGBUS, "0xc0000005", "0", "0x2",
        "crash_test::CrashByBusError()", true, true},
-      {"abort", crash_test::CrashByAbort, SIGABRT, "0x40000015", "0x1", "0", "crash_test::CrashByAbort()",
-       false, true},
-      {"stack overflow on a worker", crash_test::CrashByStackOverflowOnWorker, SIGSEGV, "0xc0000005", "0",
-       "0x2", "crash_test::RecurseForever(int)", false, false},
+      {"abort", crash_test::CrashByAbort, SIGABRT, "0x40000015", "0x1", "0",
+       "crash_test::CrashByAbort()", false, true},
+      {"stack overflow on a worker", crash_test::CrashByStackOverflowOnWorker, SIGSEGV,
+       "0xc0000005", "0", "0x2", "crash_test::RecurseForever(int)", false, false},
       {"second null write", crash_test::CrashByNullWrite, SIGSEGV, "0xc0000005", "0", "0x2",
        "crash_test::CrashByNullWrite()", true, true},
   };
@@ -247,7 +247,8 @@ TEST_F(CrashLogFile, EveryCrashAppendsOneRecordWithStack) {
     }
     bool named = false;
     for (size_t k = 1; k < rec.size(); ++k) named = named || rec[k] == c.function;
-    EXPECT_TRUE(named) << c.function << " missing from the stack: " << ::testing::PrintToString(rec);
+    EXPECT_TRUE(named) << c.function
+                       << " missing from the stack: " << ::testing::PrintToString(rec);
     if (c.onMainThread) {
       // The caller chain reaches this test.
       bool reachesTest = false;
@@ -271,8 +272,8 @@ TEST_F(CrashLogFile, UnopenableLogIsReportedAndTheCrashGoesOn) {
   const int status = RunCrashingChild(crash_test::CrashByNullWrite, out);
   std::filesystem::remove(path_);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << "status " << status;
-  EXPECT_EQ(ReadFile(out),
-            "Error: PlatformCoredumpHandler: std::ofstream>> Failed to open file [" + path_ + "]\n");
+  EXPECT_EQ(ReadFile(out), "Error: PlatformCoredumpHandler: std::ofstream>> Failed to open file [" +
+                               path_ + "]\n");
   std::remove(out.c_str());
 }
 
@@ -300,7 +301,8 @@ TEST(CrashRecordHeader, FormatsFieldsLiterally) {
        "info:0x00007FFC1234ABCD params:0x0xf\r\n"},
   };
   for (const Case& c : cases) {
-    const size_t len = FormatCrashRecordHeader(buf, sizeof(buf), t, 0x4010AB, c.code, 0x7FFC1234ABCD);
+    const size_t len =
+        FormatCrashRecordHeader(buf, sizeof(buf), t, 0x4010AB, c.code, 0x7FFC1234ABCD);
     EXPECT_EQ(std::string(buf, len), c.expected);
   }
   // Too small a buffer gives nothing rather than a cut line.
@@ -340,15 +342,17 @@ TEST(ExceptionOutPath, IsTheProgramFolderAndCreatesOnlyWhatIsMissing) {
   // Missing parent as well: only one level is created, so this fails.
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(detail::PrepareExceptionOutFolder(base + "a/b/"), "");
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "Error: Platform::GetExceptionOutPath:ディレクトリ作成に失敗しました [" + base + "a/b/]\n");
+  EXPECT_EQ(
+      ::testing::internal::GetCapturedStdout(),
+      "Error: Platform::GetExceptionOutPath:ディレクトリ作成に失敗しました [" + base + "a/b/]\n");
 
   // A file in the folder's place.
   std::ofstream(base + "file") << "x";
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(detail::PrepareExceptionOutFolder(base + "file"), "");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "Error: Platform::GetExceptionOutPath:ディレクトリ作成に失敗しました(2) [" + base + "file]\n");
+            "Error: Platform::GetExceptionOutPath:ディレクトリ作成に失敗しました(2) [" + base +
+                "file]\n");
   std::filesystem::remove_all(base);
 }
 

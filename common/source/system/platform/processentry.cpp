@@ -32,11 +32,13 @@ int RunProcess(const std::function<void()>& gameMain, const std::function<void()
       return 0;
     case native::SingleInstanceGuard::State::kOwned:
       if (!guard.StartRaiseListener(raiseWindow)) {
-        std::printf("## Platform::RunProcess - raise requests unavailable [%s]\n", guard.socketPath().c_str());
+        std::printf("## Platform::RunProcess - raise requests unavailable [%s]\n",
+                    guard.socketPath().c_str());
       }
       break;
     default:
-      std::printf("## Platform::RunProcess - single-instance guard unavailable [%s]\n", guard.lockPath().c_str());
+      std::printf("## Platform::RunProcess - single-instance guard unavailable [%s]\n",
+                  guard.lockPath().c_str());
       break;
   }
   gameMain();

@@ -41,7 +41,9 @@ TEST_F(ProcessEntryTest, SecondStartRaisesTheFirstAndExitsWithoutTheGame) {
     }
     waitpid(pid, &secondStatus, 0);
   };
-  EXPECT_EQ(RunProcess(firstGame, [&] { raises.fetch_add(1); }, settings_), 0);
+  EXPECT_EQ(RunProcess(
+                firstGame, [&] { raises.fetch_add(1); }, settings_),
+            0);
   EXPECT_EQ(gameRuns, 1);
   ASSERT_TRUE(WIFEXITED(secondStatus)) << secondStatus;
   EXPECT_EQ(WEXITSTATUS(secondStatus), 0);
@@ -62,8 +64,8 @@ TEST_F(ProcessEntryTest, GameRunsWithoutAGuardWhenItCannotBeMade) {
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(gameRuns, 1);
-  EXPECT_EQ(out, "## Platform::RunProcess - single-instance guard unavailable [" + settings_.folder +
-                     settings_.name + ".lock]\n");
+  EXPECT_EQ(out, "## Platform::RunProcess - single-instance guard unavailable [" +
+                     settings_.folder + settings_.name + ".lock]\n");
 }
 
 }  // namespace

@@ -44,9 +44,12 @@ MersenneTwister& GetSharedRandom() {
   return engine;
 }
 
-uint32_t MakeClockSeed(uint64_t nanoseconds) { return static_cast<uint32_t>((nanoseconds / 1000u) >> 20); }
+uint32_t MakeClockSeed(uint64_t nanoseconds) {
+  return static_cast<uint32_t>((nanoseconds / 1000u) >> 20);
+}
 
 uint32_t MakeClockSeed() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return MakeClockSeed(static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+  return MakeClockSeed(
+      static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
 }

@@ -76,7 +76,8 @@ void SaveIcon::Capture(const dav::Texture* colorBuffer) {
   const dav::DeviceTexture* source = colorBuffer ? colorBuffer->Get() : nullptr;
   dav::Renderer* renderer = dav::Renderer::GetInstance();
   if (!source || !renderer) {
-    std::printf("## error: SaveIcon::Capture, dav::LayerScreen().GetColorBuffer() func is failed!!\n");
+    std::printf(
+        "## error: SaveIcon::Capture, dav::LayerScreen().GetColorBuffer() func is failed!!\n");
   } else {
     if (!texture_ || !texture_->Get()) {
       // Any small texture will do: the copy takes the source's size and format.
@@ -107,10 +108,9 @@ bool SaveIcon::Encode(std::chrono::milliseconds timeout) {
   if (!device || device->GetWidth() < 1 || device->GetHeight() < 1) return false;
   const uint32_t format = device->GetFormat();
   std::vector<uint8_t> rgb;
-  const bool shrunk = ShrinkToIcon(device->GetPixels(), device->GetFormat(),
-                                   static_cast<uint32_t>(device->GetWidth()),
-                                   static_cast<uint32_t>(device->GetHeight()),
-                                   device->GetRowBytes(), &rgb);
+  const bool shrunk = ShrinkToIcon(
+      device->GetPixels(), device->GetFormat(), static_cast<uint32_t>(device->GetWidth()),
+      static_cast<uint32_t>(device->GetHeight()), device->GetRowBytes(), &rgb);
   // The copy was only needed for this read-back.
   texture_.reset();
   if (!shrunk) {

@@ -43,8 +43,10 @@ TEST(SaveIconShrinkTest, EachIconPixelIsTheTruncatedMeanOfItsBlock) {
     std::vector<uint8_t> rgb;
     ASSERT_TRUE(ShrinkToIcon(src.data(), format, w, h, w * 4, &rgb)) << format;
     ASSERT_EQ(rgb.size(), size_t{480} * 270 * 3);
-    for (auto [x, y] : {std::pair<uint32_t, uint32_t>{0, 0}, {1, 0}, {479, 0}, {17, 33}, {479, 269}})
-      EXPECT_EQ(At(rgb, x, y), (Rgb{1, 4, static_cast<uint8_t>(x + y)})) << format << " " << x << "," << y;
+    for (auto [x, y] :
+         {std::pair<uint32_t, uint32_t>{0, 0}, {1, 0}, {479, 0}, {17, 33}, {479, 269}})
+      EXPECT_EQ(At(rgb, x, y), (Rgb{1, 4, static_cast<uint8_t>(x + y)}))
+          << format << " " << x << "," << y;
   }
 }
 

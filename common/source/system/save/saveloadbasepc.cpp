@@ -74,8 +74,7 @@ std::string SaveLoadBasePC::FileName(const char* format, int slot) const {
 
 SaveLoadBasePC::Stored SaveLoadBasePC::StoreFile(const std::string& name, const void* data,
                                                  size_t size) {
-  if (remoteStorage_ &&
-      remoteStorage_->FileWrite(name.c_str(), data, static_cast<int32_t>(size)))
+  if (remoteStorage_ && remoteStorage_->FileWrite(name.c_str(), data, static_cast<int32_t>(size)))
     return Stored::kCloud;
   if (!Storage::MakeFolders(localFolder_ + kindFolder_)) {
     SetError(kErrorFile, kOpenFailed);
@@ -100,8 +99,7 @@ size_t SaveLoadBasePC::ReadCloud(const std::string& name, void* buffer, size_t c
                                  int32_t* fileSize) {
   if (fileSize) *fileSize = 0;
   if (!remoteStorage_) return 0;
-  const int32_t n =
-      remoteStorage_->FileRead(name.c_str(), buffer, static_cast<int32_t>(capacity));
+  const int32_t n = remoteStorage_->FileRead(name.c_str(), buffer, static_cast<int32_t>(capacity));
   if (n <= 0) return 0;
   if (fileSize) *fileSize = remoteStorage_->GetFileSize(name.c_str());
   return static_cast<size_t>(n);
@@ -151,8 +149,7 @@ void DataSave::Update(const TaskUpdateParam& /*param*/) {
       return;
     }
     case 2: {
-      std::shared_ptr<SaveIcon> icon =
-          kind_ == kKindMapData ? SaveIcon::Get() : SaveIcon::Find();
+      std::shared_ptr<SaveIcon> icon = kind_ == kKindMapData ? SaveIcon::Get() : SaveIcon::Find();
       if (kind_ == kKindMapData) icon->Encode(std::chrono::milliseconds(kIconCaptureWaitMs));
       const uint32_t iconSize = icon ? icon->GetPngSize() : 0;
       uint8_t record[kSaveInfoSize] = {};
@@ -404,8 +401,8 @@ void InformationHeaderLoad::Update(const TaskUpdateParam& /*param*/) {
       const std::string name = FileName("icon%d.png", slot_);
       if (size != 0 && size <= kIconBufferSize && remoteStorage_ &&
           remoteStorage_->FileExists(name.c_str())) {
-        const int32_t n = remoteStorage_->FileRead(name.c_str(), iconBuffer_.data(),
-                                                   static_cast<int32_t>(size));
+        const int32_t n =
+            remoteStorage_->FileRead(name.c_str(), iconBuffer_.data(), static_cast<int32_t>(size));
         if (n > 0) {
           auto texture = std::make_shared<dav::Texture>();
           dav::PngDecoder decoder(iconBuffer_.data(), static_cast<uint32_t>(n));
@@ -462,7 +459,8 @@ dav::Thread* RunJobThread(SaveLoadBasePC* job, bool lockContext) {
   if (!thread->IsJoinable() && job) {
     // Without its worker the job would never end and its owner would wait
     // for ever: it runs here instead (the main context is current).
-    std::printf("## SaveLoad::RunJobThread - no worker thread; the job runs on the calling thread\n");
+    std::printf(
+        "## SaveLoad::RunJobThread - no worker thread; the job runs on the calling thread\n");
     const TaskUpdateParam param;
     while (!job->IsFinished()) job->Update(param);
   }

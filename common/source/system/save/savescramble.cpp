@@ -19,7 +19,9 @@ void ScrambleData(uint8_t* buffer, size_t length, uint32_t seed) {
   for (size_t i = 0; i < length; ++i) buffer[i] ^= static_cast<uint8_t>(generator.Next() % 255);
 }
 
-void ScrambleData(uint8_t* buffer, size_t length) { ScrambleData(buffer, length, GetScrambleSeed()); }
+void ScrambleData(uint8_t* buffer, size_t length) {
+  ScrambleData(buffer, length, GetScrambleSeed());
+}
 
 uint32_t GetScrambleSeed() {
   const uint64_t o = g_override.load(std::memory_order_acquire);

@@ -61,8 +61,9 @@ TEST_F(SaveScrambleTest, TheSeedIsASettingFromTheEnvironmentOrAnOverride) {
   struct Case {
     const char* env;
     uint32_t seed;
-  } cases[] = {{"1", 1}, {"4294967295", 4294967295u}, {"4294967296", 74506}, {"12x", 74506},
-               {"-3", 74506}, {"", 74506}};
+  } cases[] = {
+      {"1", 1},   {"4294967295", 4294967295u}, {"4294967296", 74506}, {"12x", 74506}, {"-3", 74506},
+      {"", 74506}};
   for (const Case& c : cases) {
     setenv("TAVIS_SAVE_SCRAMBLE_SEED", c.env, 1);
     EXPECT_EQ(GetScrambleSeed(), c.seed) << c.env;

@@ -15,7 +15,6 @@ namespace {
 
 std::atomic<WriteFunction> g_write{nullptr};
 
-
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
   WriteFunction write = g_write.load();
   if (!write) write = &::write;

@@ -134,7 +134,8 @@ bool SaveStream::LoadKeyConfig() {
   return done;
 }
 
-void SaveHeaderFields::InitializeCommon(const uint8_t (&programSignature)[16], uint8_t major, uint8_t minor) {
+void SaveHeaderFields::InitializeCommon(const uint8_t (&programSignature)[16], uint8_t major,
+                                        uint8_t minor) {
   std::memcpy(signature, programSignature, sizeof(signature));
   majorVersion = major;
   minorVersion = minor;
@@ -149,9 +150,9 @@ void SaveHeaderFields::ReadCommon(const uint8_t* bytes) {
   minorVersion = bytes[17];
   language = bytes[18];
   reserved = bytes[19];
-  patchRevision = static_cast<int32_t>(static_cast<uint32_t>(bytes[20]) | static_cast<uint32_t>(bytes[21]) << 8 |
-                                       static_cast<uint32_t>(bytes[22]) << 16 |
-                                       static_cast<uint32_t>(bytes[23]) << 24);
+  patchRevision = static_cast<int32_t>(
+      static_cast<uint32_t>(bytes[20]) | static_cast<uint32_t>(bytes[21]) << 8 |
+      static_cast<uint32_t>(bytes[22]) << 16 | static_cast<uint32_t>(bytes[23]) << 24);
 }
 
 void SaveHeaderFields::WriteCommon(uint8_t* out) const {

@@ -63,9 +63,7 @@ class SaveStream {
   const uint8_t* GetBuffer() const { return start_; }
   // Bytes used so far (cursor - start).
   size_t GetUsed() const { return cursor_; }
-  size_t GetRemaining() const {
-    return start_ ? static_cast<size_t>(capacity_) - cursor_ : 0;
-  }
+  size_t GetRemaining() const { return start_ ? static_cast<size_t>(capacity_) - cursor_ : 0; }
   int32_t GetCapacity() const { return capacity_; }
   // Back to the start of the buffer; the overflow mark is cleared.
   void Rewind() {
@@ -96,8 +94,7 @@ class SaveStream {
   // One integer or float of its own width, little-endian, in the stream's
   // direction.
   template <typename T>
-    requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
-  bool SerializeValue(T* value) {
+  requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) bool SerializeValue(T* value) {
     uint8_t bytes[sizeof(T)];
     if (!reading_) Encode(*value, bytes);
     if (!SerializeBytes(bytes, sizeof(T))) return false;
@@ -105,8 +102,7 @@ class SaveStream {
     return true;
   }
   template <typename T>
-    requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
-  bool WriteValue(T value) {
+  requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) bool WriteValue(T value) {
     uint8_t bytes[sizeof(T)];
     Encode(value, bytes);
     return WriteBytes(bytes, sizeof(T));

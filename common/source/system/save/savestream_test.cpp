@@ -17,8 +17,11 @@ TEST(SaveStreamTest, CapacityFollowsTheSaveTypeAndCreateZeroFills) {
   struct Case {
     int32_t type;
     int32_t capacity;
-  } cases[] = {{kSaveTypeSystem, 11264000}, {kSaveTypeTopMenu, 2048000}, {kSaveTypeMap, 2048000},
-               {kSaveTypeEndroll, 2048000}, {kSaveTypeNone, 2048000}};
+  } cases[] = {{kSaveTypeSystem, 11264000},
+               {kSaveTypeTopMenu, 2048000},
+               {kSaveTypeMap, 2048000},
+               {kSaveTypeEndroll, 2048000},
+               {kSaveTypeNone, 2048000}};
   for (const Case& c : cases) {
     SaveStream s;
     s.Create(c.type);
@@ -45,9 +48,9 @@ TEST(SaveStreamTest, ValuesAndStringsAreLittleEndianAndReadBackInOrder) {
   ASSERT_TRUE(out.SerializeString(&text));
   ASSERT_TRUE(out.SerializeString(&empty));
   ASSERT_EQ(out.GetUsed(), 4u + 2 + 4 + 13 + 8);
-  const std::vector<uint8_t> expected = {0xFE, 0xFF, 0xFF, 0xFF, 0x34, 0x12, 0x00, 0x00, 0xC0, 0x3F,
-                                         5, 0, 0, 0, 5, 0, 0, 0, 'a', 'b', 0, 0, 0,
-                                         0, 0, 0, 0, 0, 0, 0, 0};
+  const std::vector<uint8_t> expected = {
+      0xFE, 0xFF, 0xFF, 0xFF, 0x34, 0x12, 0x00, 0x00, 0xC0, 0x3F, 5, 0, 0, 0, 5, 0,
+      0,    0,    'a',  'b',  0,    0,    0,    0,    0,    0,    0, 0, 0, 0, 0};
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.GetBuffer()));
 
   // The second length word is not looked at when reading.
@@ -183,9 +186,9 @@ TEST(SystemDataHeaderTest, ChecksSignatureMajorVersionAndPatchRevision) {
     uint8_t value;
     bool valid;
   } cases[] = {
-      {0, '3', false},  {7, 'W', false},  {12, 1, false}, {15, 'T', false},
-      {16, 11, false},  {16, 13, false},  {17, 0, true},  {17, 9, true},  // minor is not checked here
-      {18, 5, true},    {19, 1, true},
+      {0, '3', false}, {7, 'W', false}, {12, 1, false}, {15, 'T', false},
+      {16, 11, false}, {16, 13, false}, {17, 0, true},  {17, 9, true},  // minor is not checked here
+      {18, 5, true},   {19, 1, true},
   };
   for (const Case& c : cases) {
     uint8_t changed[24];

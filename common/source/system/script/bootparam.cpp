@@ -66,7 +66,8 @@ void PrintReport(const Values& values) {
   std::printf(">> TitleId      = %s\n", values.TitleId);
   std::printf(">> ServiceId    = %s\n", values.ServiceId);
   std::printf(">> Language     = %s\n", LanguageCode(values.language));
-  std::printf(">> PatchRev     = %x.%x%x\n", revision >> 16, (revision >> 8) & 0xFF, revision & 0xFF);
+  std::printf(">> PatchRev     = %x.%x%x\n", revision >> 16, (revision >> 8) & 0xFF,
+              revision & 0xFF);
   std::printf(">> Pkg          = %s\n", PackageCode(values.package));
   std::printf(">> ---------------------------------\n");
 }
@@ -104,7 +105,11 @@ int GetRevisionNumber() {
   return static_cast<int>((revision >> 16) * 100 + ((revision >> 8) & 0xFF));
 }
 
-const char* LanguageCode(int language) { return language >= 0 && language < 6 ? kLanguageCodes[language] : ""; }
-const char* PackageCode(int package) { return package >= 0 && package < 4 ? kPackageCodes[package] : ""; }
+const char* LanguageCode(int language) {
+  return language >= 0 && language < 6 ? kLanguageCodes[language] : "";
+}
+const char* PackageCode(int package) {
+  return package >= 0 && package < 4 ? kPackageCodes[package] : "";
+}
 
 }  // namespace BootParam

@@ -13,9 +13,10 @@
 namespace {
 
 std::string Report(const char* language, const char* revision, const char* package) {
-  return std::string(">> BootParam::Load() ---------------\n") + ">> TitleId      = \n" + ">> ServiceId    = \n" +
-         ">> Language     = " + language + "\n" + ">> PatchRev     = " + revision + "\n" + ">> Pkg          = " +
-         package + "\n" + ">> ---------------------------------\n";
+  return std::string(">> BootParam::Load() ---------------\n") + ">> TitleId      = \n" +
+         ">> ServiceId    = \n" + ">> Language     = " + language + "\n" +
+         ">> PatchRev     = " + revision + "\n" + ">> Pkg          = " + package + "\n" +
+         ">> ---------------------------------\n";
 }
 
 class BootParamTest : public testing::Test {
@@ -49,14 +50,15 @@ TEST_F(BootParamTest, ReadsTheThreeGlobalsFromACompiledChunk) {
   const std::string asia = Report("EN", "2.ff0", "ASIA");
   const std::string tw = Report("TW", "1.00", "JP");
   const std::string wrongTypes = Report("JP", "1.00", "UNKNOWN");
-  const std::string partial = "## lua_error 2: [string \"fixture\"]:1: attempt to call global 'print' (a nil value)\n" +
-                              Report("HK", "1.00", "UNKNOWN");
+  const std::string partial =
+      "## lua_error 2: [string \"fixture\"]:1: attempt to call global 'print' (a nil value)\n" +
+      Report("HK", "1.00", "UNKNOWN");
   const Case cases[] = {
       {"Language = 'kr'", 4, 0x00010000, 0, kr.c_str()},
       {"Language = 'XX'", 0, 0x00010000, 0, xx.c_str()},
       {"PatchRev = 0x00010203", 0, 0x00010203, 0, rev.c_str()},
-      {"Language = 'en' PatchRev = 0x2FF00 + 0.75 Pkg = 'asia' TitleId = 'x' ServiceId = 'y'", 5, 0x2FF00, 2,
-       asia.c_str()},
+      {"Language = 'en' PatchRev = 0x2FF00 + 0.75 Pkg = 'asia' TitleId = 'x' ServiceId = 'y'", 5,
+       0x2FF00, 2, asia.c_str()},
       {"Language = 'Tw' Pkg = 'jp'", 1, 0x00010000, 1, tw.c_str()},
       // Wrong types leave the defaults: a number for a text, a text for the
       // revision, an impossible revision.

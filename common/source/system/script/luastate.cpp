@@ -30,7 +30,8 @@ int LoadDataChunk(lua_State* L, const char* path, size_t pathLength, const char*
       status = LUA_ERRFILE;
     } else {
       // luaL_loadbufferx is protected: it reports errors by its status.
-      status = luaL_loadbufferx(L, reinterpret_cast<const char*>(buffer.Data()), buffer.Size(), path, mode);
+      status = luaL_loadbufferx(L, reinterpret_cast<const char*>(buffer.Data()), buffer.Size(),
+                                path, mode);
     }
   }
   if (status == LUA_ERRFILE) lua_pushfstring(L, "cannot read %s", path);
@@ -97,8 +98,12 @@ int LuaLoadText(lua_State* L) {
 // Opens the script libraries and narrows the base library's file access.
 int OpenScriptLibraries(lua_State* L) {
   static const luaL_Reg kLibraries[] = {
-      {"_G", luaopen_base},           {LUA_COLIBNAME, luaopen_coroutine}, {LUA_TABLIBNAME, luaopen_table},
-      {LUA_STRLIBNAME, luaopen_string}, {LUA_BITLIBNAME, luaopen_bit32},    {LUA_MATHLIBNAME, luaopen_math},
+      {"_G", luaopen_base},
+      {LUA_COLIBNAME, luaopen_coroutine},
+      {LUA_TABLIBNAME, luaopen_table},
+      {LUA_STRLIBNAME, luaopen_string},
+      {LUA_BITLIBNAME, luaopen_bit32},
+      {LUA_MATHLIBNAME, luaopen_math},
   };
   for (const luaL_Reg& library : kLibraries) {
     luaL_requiref(L, library.name, library.func, 1);
@@ -211,7 +216,8 @@ void RunPreloadedChunks(LuaState& state) {
 
 void ReportLuaError(lua_State* state, int status) {
   const char* message = lua_tostring(state, -1);
-  std::printf("## lua_error %d: %s\n", status, message != nullptr ? message : "(error object is not a string)");
+  std::printf("## lua_error %d: %s\n", status,
+              message != nullptr ? message : "(error object is not a string)");
   lua_pop(state, 1);
 }
 

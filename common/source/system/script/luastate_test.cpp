@@ -39,12 +39,24 @@ TEST(DataFolderPathTest, AcceptsOnlyRelativePathsBelowData) {
     const char* path;
     bool inside;
   } cases[] = {
-      {"data/a.lua", true},        {"data\\sub\\a.luac", true}, {"./data/a.lua", true},
-      {"data//x/./a.lua", true},   {"data", false},             {"data/", false},
-      {"", false},                 {"a.lua", false},            {"database/a.lua", false},
-      {"Data/a.lua", false},       {"/data/a.lua", false},      {"\\data\\a.lua", false},
-      {"../data/a.lua", false},    {"data/../a.lua", false},    {"data/x/../../a.lua", false},
-      {"data\\..\\a.lua", false},  {"c:/data/a.lua", false},    {"MWFSMEM:data/a.lua", false},
+      {"data/a.lua", true},
+      {"data\\sub\\a.luac", true},
+      {"./data/a.lua", true},
+      {"data//x/./a.lua", true},
+      {"data", false},
+      {"data/", false},
+      {"", false},
+      {"a.lua", false},
+      {"database/a.lua", false},
+      {"Data/a.lua", false},
+      {"/data/a.lua", false},
+      {"\\data\\a.lua", false},
+      {"../data/a.lua", false},
+      {"data/../a.lua", false},
+      {"data/x/../../a.lua", false},
+      {"data\\..\\a.lua", false},
+      {"c:/data/a.lua", false},
+      {"MWFSMEM:data/a.lua", false},
       {"/etc/passwd", false},
   };
   for (const Case& c : cases) EXPECT_EQ(Script::IsDataFolderPath(c.path), c.inside) << c.path;
@@ -55,8 +67,8 @@ TEST_F(LuaStateTest, OpensOnlyTheScriptLibrariesAndBareStatesHaveNone) {
   LuaState full;
   ASSERT_NE(full.Open(true), nullptr);
   EXPECT_TRUE(full.Owns());
-  const char* present[] = {"print", "pairs", "pcall", "setmetatable", "load", "loadfile", "dofile",
-                           "table", "string", "math", "bit32", "coroutine"};
+  const char* present[] = {"print",  "pairs", "pcall",  "setmetatable", "load",  "loadfile",
+                           "dofile", "table", "string", "math",         "bit32", "coroutine"};
   const char* absent[] = {"io", "os", "package", "debug", "require", "module", "libc"};
   for (const char* name : present) {
     lua_getglobal(full.Get(), name);
@@ -69,7 +81,10 @@ TEST_F(LuaStateTest, OpensOnlyTheScriptLibrariesAndBareStatesHaveNone) {
     lua_pop(full.Get(), 1);
   }
   // The libraries work.
-  EXPECT_EQ(RunScript(full, "r = string.format('%d', bit32.band(7, 12)) .. table.concat({'a', 'b'}) .. math.floor(2.5)"), "");
+  EXPECT_EQ(RunScript(full,
+                      "r = string.format('%d', bit32.band(7, 12)) .. table.concat({'a', 'b'}) .. "
+                      "math.floor(2.5)"),
+            "");
   EXPECT_EQ(GlobalString(full.Get(), "r"), "4ab2");
 
   LuaState bare;
@@ -87,7 +102,8 @@ TEST_F(LuaStateTest, ErrorsArePrintedInOneFormatAndSwallowed) {
   EXPECT_EQ(RunScript(state, "error('boom')"), "## lua_error 2: [string \"test\"]:1: boom\n");
   EXPECT_EQ(lua_gettop(state.Get()), 0);
   // A syntax error is reported with the load status.
-  EXPECT_EQ(RunScript(state, "x = = 1"), "## lua_error 3: [string \"test\"]:1: unexpected symbol near '='\n");
+  EXPECT_EQ(RunScript(state, "x = = 1"),
+            "## lua_error 3: [string \"test\"]:1: unexpected symbol near '='\n");
   EXPECT_EQ(lua_gettop(state.Get()), 0);
   // A non-string error object.
   EXPECT_EQ(RunScript(state, "error({})"), "## lua_error 2: (error object is not a string)\n");
@@ -123,8 +139,9 @@ TEST_F(LuaStateTest, PreloadedChunksRunInOrderInEveryFullState) {
   installed.clear();
   const std::string first = CompileChunk("order = 'first'");
   const std::string second = "order = order .. ',second'";  // source text is a chunk too
-  const int a = LuaChunkRegistry::Add(first.data(), first.size(), "one",
-                                      [](LuaState& s) { installed.push_back(GlobalString(s.Get(), "order")); });
+  const int a = LuaChunkRegistry::Add(first.data(), first.size(), "one", [](LuaState& s) {
+    installed.push_back(GlobalString(s.Get(), "order"));
+  });
   const int b = LuaChunkRegistry::Add(second.data(), second.size(), nullptr, nullptr);
   EXPECT_EQ(b, a + 1);
   EXPECT_EQ(LuaChunkRegistry::Count(), 2u);
@@ -151,7 +168,8 @@ TEST_F(LuaStateTest, PreloadedChunksRunInOrderInEveryFullState) {
   state.Open(true);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "## lua_error 2: [string \"broken\"]:1: bad chunk\n"
-            "## lua_error 2: [string \"noname\"]:1: attempt to concatenate global 'order' (a nil value)\n");
+            "## lua_error 2: [string \"noname\"]:1: attempt to concatenate global 'order' (a nil "
+            "value)\n");
   EXPECT_GT(LuaChunkRegistry::Add(nullptr, 0, nullptr, nullptr), b);  // ids never repeat
 }
 
@@ -176,22 +194,32 @@ TEST_F(LuaStateTest, FileAccessOfScriptsStaysInsideTheDataFolder) {
   ASSERT_EQ(state.PCall(0, 0, 0), LUA_OK);
   EXPECT_EQ(GlobalString(L, "loaded"), "22");
   // loadfile keeps its mode and environment arguments.
-  EXPECT_EQ(RunScript(state, "f, e = loadfile('data/sub/bin.luac', 't') r4 = tostring(f) .. ' ' .. tostring(e ~= nil)"), "");
+  EXPECT_EQ(RunScript(state,
+                      "f, e = loadfile('data/sub/bin.luac', 't') r4 = tostring(f) .. ' ' .. "
+                      "tostring(e ~= nil)"),
+            "");
   EXPECT_EQ(GlobalString(L, "r4"), "nil true");
   EXPECT_EQ(RunScript(state, "env = {} loadfile('data/ok.lua', 'bt', env)() r5 = env.loaded"), "");
   EXPECT_EQ(GlobalString(L, "r5"), "1");
 
   // Refused paths: absolute (even to a data file), escaping, outside.
   const std::vector<std::string> refused = {
-      folder.Absolute("data/ok.lua"), folder.Absolute("outside.lua"), "../outside.lua", "outside.lua",
-      "data/../outside.lua",          "data2/x.lua",                  "data\\..\\outside.lua", "/etc/passwd",
+      folder.Absolute("data/ok.lua"),
+      folder.Absolute("outside.lua"),
+      "../outside.lua",
+      "outside.lua",
+      "data/../outside.lua",
+      "data2/x.lua",
+      "data\\..\\outside.lua",
+      "/etc/passwd",
   };
   for (const std::string& path : refused) {
     SCOPED_TRACE(path);
     lua_pushstring(L, path.c_str());
     lua_setglobal(L, "p");
     EXPECT_EQ(RunScript(state, "f, e = loadfile(p) r = tostring(f) .. ' ' .. tostring(e)"), "");
-    EXPECT_EQ(GlobalString(L, "r"), "nil cannot open " + path + ": not a path inside the data folder");
+    EXPECT_EQ(GlobalString(L, "r"),
+              "nil cannot open " + path + ": not a path inside the data folder");
     EXPECT_EQ(RunScript(state, "ok, e = pcall(dofile, p) r = tostring(ok)"), "");
     EXPECT_EQ(GlobalString(L, "r"), "false");
     EXPECT_EQ(state.LoadFile(path.c_str()), LUA_ERRFILE);
@@ -200,7 +228,8 @@ TEST_F(LuaStateTest, FileAccessOfScriptsStaysInsideTheDataFolder) {
   EXPECT_EQ(GlobalString(L, "loaded"), "22");  // nothing outside ran
 
   // dofile and loadfile never read standard input.
-  EXPECT_EQ(RunScript(state, "f, e = loadfile() ok = pcall(dofile) r = tostring(f) .. tostring(ok)"), "");
+  EXPECT_EQ(
+      RunScript(state, "f, e = loadfile() ok = pcall(dofile) r = tostring(f) .. tostring(ok)"), "");
   EXPECT_EQ(GlobalString(L, "r"), "nilfalse");
   // A missing data file.
   RunScript(state, "f, e = loadfile('data/none.lua') r = e");  // the file layer reports the miss
@@ -217,14 +246,16 @@ TEST_F(LuaStateTest, LoadAcceptsSourceTextButNoPrecompiledChunks) {
   EXPECT_EQ(GlobalString(L, "r"), "5");
   // Binary chunks are refused whatever mode is asked for, also through a
   // reader function.
-  EXPECT_EQ(RunScript(state,
-                "local bin = string.dump(function() return 1 end)\n"
-                "local f1, e1 = load(bin)\n"
-                "local f2 = load(bin, 'b', 'b')\n"
-                "local given = false\n"
-                "local f3 = load(function() if given then return nil end given = true return bin end)\n"
-                "r = tostring(f1) .. tostring(f2) .. tostring(f3) .. ' ' .. e1"),
-            "");
+  EXPECT_EQ(
+      RunScript(
+          state,
+          "local bin = string.dump(function() return 1 end)\n"
+          "local f1, e1 = load(bin)\n"
+          "local f2 = load(bin, 'b', 'b')\n"
+          "local given = false\n"
+          "local f3 = load(function() if given then return nil end given = true return bin end)\n"
+          "r = tostring(f1) .. tostring(f2) .. tostring(f3) .. ' ' .. e1"),
+      "");
   EXPECT_EQ(GlobalString(L, "r"), "nilnilnil attempt to load a binary chunk (mode is 't')");
   lua_getglobal(L, "loadstring");
   if (!lua_isnil(L, -1)) {
@@ -237,7 +268,8 @@ TEST_F(LuaStateTest, LoadAcceptsSourceTextButNoPrecompiledChunks) {
 TEST_F(LuaStateTest, ScriptLibraryProvidesIncludeInsideTheDataFolder) {
   DataFolder folder;
   folder.Write("data/resident/libc.luac", CompileChunk("libc = { version = 3 }"));
-  folder.Write("data/inc/defs.lua", "function Twice(x) return 2 * x end counter = (counter or 0) + 1");
+  folder.Write("data/inc/defs.lua",
+               "function Twice(x) return 2 * x end counter = (counter or 0) + 1");
   folder.Write("data/inc/fails.lua", "counter = counter + 100 error('inside include')");
   folder.Write("outside.lua", "counter = -1");
 
@@ -250,17 +282,19 @@ TEST_F(LuaStateTest, ScriptLibraryProvidesIncludeInsideTheDataFolder) {
   EXPECT_EQ(GlobalString(L, "r"), "3function");
 
   // The included chunk runs with the caller's globals.
-  EXPECT_EQ(RunScript(state, "libc.include('data/inc/defs.lua') r = Twice(21) .. ',' .. counter"), "");
+  EXPECT_EQ(RunScript(state, "libc.include('data/inc/defs.lua') r = Twice(21) .. ',' .. counter"),
+            "");
   EXPECT_EQ(GlobalString(L, "r"), "42,1");
   // An error inside is printed once and the caller goes on.
   EXPECT_EQ(RunScript(state, "libc.include('data/inc/fails.lua') after = counter"),
             "## lua_error 2: [string \"data/inc/fails.lua\"]:1: inside include\n");
   EXPECT_EQ(GlobalString(L, "after"), "101");
   // Outside the data folder nothing runs.
-  EXPECT_EQ(RunScript(state, "libc.include('outside.lua') libc.include('" + folder.Absolute("data/inc/defs.lua") + "') after = counter"),
+  EXPECT_EQ(RunScript(state, "libc.include('outside.lua') libc.include('" +
+                                 folder.Absolute("data/inc/defs.lua") + "') after = counter"),
             "## lua_error 7: cannot open outside.lua: not a path inside the data folder\n"
-            "## lua_error 7: cannot open " + folder.Absolute("data/inc/defs.lua") +
-                ": not a path inside the data folder\n");
+            "## lua_error 7: cannot open " +
+                folder.Absolute("data/inc/defs.lua") + ": not a path inside the data folder\n");
   EXPECT_EQ(GlobalString(L, "after"), "101");
   EXPECT_EQ(lua_gettop(L), 0);
 }

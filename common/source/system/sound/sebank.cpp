@@ -42,7 +42,8 @@ bool SeBank::Add(const char* name) {
       // ahead.
       if (entry->handle.getState() == File::Handle::kLoading) break;
       const uint8_t* image = entry->handle.getData();
-      if (image != nullptr && Pkd::Decode::FindIndex(image, entry->handle.getSize(), name) >= 0) return false;
+      if (image != nullptr && Pkd::Decode::FindIndex(image, entry->handle.getSize(), name) >= 0)
+        return false;
       break;
     }
   }
@@ -53,7 +54,8 @@ bool SeBank::Add(const char* name) {
   if (package)
     std::snprintf(path, sizeof(path), "%sse/%s", kSoundRoot, name);
   else
-    std::snprintf(path, sizeof(path), "%sse/%s/%s", kSoundRoot, std::strlen(name) == 11 ? "system" : "battle", name);
+    std::snprintf(path, sizeof(path), "%sse/%s/%s", kSoundRoot,
+                  std::strlen(name) == 11 ? "system" : "battle", name);
   if (entry->handle.open(path)) entry->handle.read();
   entries_.push_back(std::move(entry));
   return true;

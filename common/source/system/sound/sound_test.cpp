@@ -38,7 +38,8 @@ TEST_F(SoundTest, StopAllFadesOnlyItsOwnKindAndFreesAfterTheFade) {
 }
 
 TEST_F(SoundTest, PoolHoldsThirtyFourChannels) {
-  for (int i = 0; i < Sound::kChannelCount; ++i) ASSERT_EQ(Sound::AcquireChannel(Sound::ChannelKind::kSe), i);
+  for (int i = 0; i < Sound::kChannelCount; ++i)
+    ASSERT_EQ(Sound::AcquireChannel(Sound::ChannelKind::kSe), i);
   EXPECT_EQ(Sound::AcquireChannel(Sound::ChannelKind::kSe), -1);
 }
 

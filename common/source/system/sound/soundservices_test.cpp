@@ -29,7 +29,8 @@ class SoundServicesTest : public ::testing::Test {
 };
 
 TEST_F(SoundServicesTest, SystemBankFeedsTheEffectHooks) {
-  folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", kClick}, {"sa00040.hqa", kCancel}}));
+  folder_.Write("data/sound/se/system.pkd",
+                SoundTest::BuildPkd({{"sa00010.hqa", kClick}, {"sa00040.hqa", kCancel}}));
   Sound::LoadSystemBank();
   Sound::SeBank* bank = Sound::GetSystemBank();
   ASSERT_NE(bank, nullptr);
@@ -181,7 +182,8 @@ TEST(UserBgmTables, InitializeBuildsTheDefaults) {
   UserBgm::Initialize();
   EXPECT_EQ(UserBgm::GetMyCharaTracks()[1].track, 302);
   EXPECT_EQ(UserBgm::GetMyCharaTracks()[2].track, 0);
-  UserBgm::CharacterMusicRecord* b = UserBgm::FindCharacterRecord(reinterpret_cast<const uint8_t*>("B\0\0\0C\x03\x04\0"));
+  UserBgm::CharacterMusicRecord* b =
+      UserBgm::FindCharacterRecord(reinterpret_cast<const uint8_t*>("B\0\0\0C\x03\x04\0"));
   ASSERT_EQ(b, UserBgm::GetCharacterRecords() + 26);
   EXPECT_EQ(b->slots[3].source, 41u * 4);
   EXPECT_EQ(b->slots[3].active, 1);

@@ -68,9 +68,11 @@ inline constexpr int kMenuSlotCount = 13;
 inline constexpr int kSceneSlotCount = 8;
 // Pointers of the slot registry: 800 x 6 character slots, then the menu
 // and scene slots.
-inline constexpr size_t kRegistrySize = kCharacterRecordCount * kSituationCount + kMenuSlotCount + kSceneSlotCount;
+inline constexpr size_t kRegistrySize =
+    kCharacterRecordCount * kSituationCount + kMenuSlotCount + kSceneSlotCount;
 
-inline constexpr int32_t kMenuDefaults[kMenuSlotCount] = {51, 73, 93, 107, 123, 143, 149, 168, 182, 217, 206, 242, 272};
+inline constexpr int32_t kMenuDefaults[kMenuSlotCount] = {51,  73,  93,  107, 123, 143, 149,
+                                                          168, 182, 217, 206, 242, 272};
 inline constexpr int32_t kSceneDefaults[kSceneSlotCount] = {5, 15, 16, 17, 18, 19, 20, 25};
 
 // What the store needs from the master data.

@@ -109,12 +109,9 @@ TEST_F(TaskTree, ChildrenAreOrderedByPriorityWithNewTasksAfterEqualOnes) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {5, {"a1", "b5", "c5", "new"}},
-      {0, {"new", "a1", "b5", "c5"}},
-      {1, {"a1", "new", "b5", "c5"}},
-      {3, {"a1", "new", "b5", "c5"}},
-      {9, {"a1", "b5", "c5", "new"}},
-      {-4, {"new", "a1", "b5", "c5"}},
+      {5, {"a1", "b5", "c5", "new"}}, {0, {"new", "a1", "b5", "c5"}},
+      {1, {"a1", "new", "b5", "c5"}}, {3, {"a1", "new", "b5", "c5"}},
+      {9, {"a1", "b5", "c5", "new"}}, {-4, {"new", "a1", "b5", "c5"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.priority);
@@ -174,9 +171,7 @@ TEST_F(TaskTree, StartTaskPreparesTheTaskAndEndStateTwoRefusesIt) {
   EXPECT_EQ(Children(root_), (std::vector<std::string>{"t"}));
 
   // End state 1 in Start: linked, then reaped before it is ever updated.
-  Add(root_, "e", 9, [](RecTask& t) {
-    t.onStart = [](RecTask& self) { self.RequestEnd(); };
-  });
+  Add(root_, "e", 9, [](RecTask& t) { t.onStart = [](RecTask& self) { self.RequestEnd(); }; });
   EXPECT_EQ(Children(root_), (std::vector<std::string>{"t", "e"}));
   TakeLog();
   Frame();
@@ -197,7 +192,8 @@ TEST_F(TaskTree, NamesKeepAtMost31Characters) {
 }
 
 TEST_F(TaskTree, EndRequestedInUpdateStillDrawsAndIsReapedAtTheNextUpdate) {
-  RecTask* a = Add(root_, "a", 1, [](RecTask& t) { t.onUpdate = [](RecTask& self) { self.RequestEnd(); }; });
+  RecTask* a =
+      Add(root_, "a", 1, [](RecTask& t) { t.onUpdate = [](RecTask& self) { self.RequestEnd(); }; });
   Add(root_, "b", 2);
   TakeLog();
   Frame();
@@ -303,9 +299,9 @@ TEST_F(TaskTree, ReplaceChildRefusesWhatIsNotAnActiveChild) {
   ASSERT_TRUE(root_.ReplaceChild(a, TaskCreateInfo(n, "n")));
   TakeLog();
 
-  for (BaseTaskHandler* bad : {static_cast<BaseTaskHandler*>(nullptr),
-                               static_cast<BaseTaskHandler*>(foreign),
-                               static_cast<BaseTaskHandler*>(a)}) {  // a is parked
+  for (BaseTaskHandler* bad :
+       {static_cast<BaseTaskHandler*>(nullptr), static_cast<BaseTaskHandler*>(foreign),
+        static_cast<BaseTaskHandler*>(a)}) {  // a is parked
     RecTask* spare = Make("spare");
     EXPECT_FALSE(root_.ReplaceChild(bad, TaskCreateInfo(spare, "spare")));
     EXPECT_FALSE(spare->IsLinked());
@@ -351,8 +347,7 @@ TEST_F(TaskTree, KillAllChildrenEndsReplacementChainsNewestFirst) {
   TakeLog();
 
   root_.KillAllChildren();
-  EXPECT_EQ(TakeLog(),
-            (Log{"c2:End", "c2:~", "c1:End", "c1:~", "c0:End", "c0:~", "d:End", "d:~"}));
+  EXPECT_EQ(TakeLog(), (Log{"c2:End", "c2:~", "c1:End", "c1:~", "c0:End", "c0:~", "d:End", "d:~"}));
   EXPECT_FALSE(root_.HasChildren());
 }
 
@@ -426,7 +421,10 @@ TEST_F(TaskTree, RemovalOfARunningTaskIsDeferredUntilItReturns) {
       {"self-removal in Draw",
        [](TaskTree& f) {
          f.Add(f.root_, "a", 0, [&f](RecTask& t) {
-           t.onDraw = [&f](RecTask& self) { f.root_.RemoveChild(&self); self.Note("still alive"); };
+           t.onDraw = [&f](RecTask& self) {
+             f.root_.RemoveChild(&self);
+             self.Note("still alive");
+           };
          });
          f.Add(f.root_, "b", 1);
        },

@@ -70,7 +70,8 @@ void Start() {
   d.thread = Platform::Thread::Create(desc);
 }
 
-void Post(const char* url, const char* userAgent, const char* contentType, const void* body, uint32_t bodyLength) {
+void Post(const char* url, const char* userAgent, const char* contentType, const void* body,
+          uint32_t bodyLength) {
   Dispatcher& d = D();
   if (!d.running.load()) return;
   Kpi::HttpRequest request;

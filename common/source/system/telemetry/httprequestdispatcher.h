@@ -39,7 +39,8 @@ void Initialize();
 void Start();
 // Queues a copy of the request (null texts become empty) while running;
 // drops it otherwise. Any thread.
-void Post(const char* url, const char* userAgent, const char* contentType, const void* body, uint32_t bodyLength);
+void Post(const char* url, const char* userAgent, const char* contentType, const void* body,
+          uint32_t bodyLength);
 // Clears the running flag and joins the thread (a post in flight ends
 // first), then releases the platform HTTP client's global request object
 // in every case. Safe when never started.

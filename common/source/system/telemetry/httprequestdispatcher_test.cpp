@@ -41,7 +41,8 @@ class DispatcherTest : public ::testing::Test {
   template <typename F>
   static bool WaitFor(F done) {
     const auto until = Clock::now() + std::chrono::seconds(5);
-    while (!done() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (!done() && Clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return done();
   }
 };
@@ -58,14 +59,16 @@ TEST_F(DispatcherTest, SendsQueuedPostsInOrderAndStopsCleanly) {
     return testsupport::Reply(200, "ok");
   });
 
-  HttpRequestDispatcher::Post(server.Url("/early").c_str(), nullptr, "x", "b", 1);  // not running: dropped
+  HttpRequestDispatcher::Post(server.Url("/early").c_str(), nullptr, "x", "b",
+                              1);  // not running: dropped
   HttpRequestDispatcher::Initialize();
   ASSERT_TRUE(HttpRequestDispatcher::IsRunning());
   EXPECT_EQ(CountThreadsNamed("HttpRequestDisp"), 1);
   for (int i = 0; i < 5; ++i) {
     const std::string body = "\x92\x01" + std::to_string(i);
-    HttpRequestDispatcher::Post(server.Url("/000000/api/sys/kpi").c_str(), nullptr, "application/x-msgpack",
-                                body.data(), static_cast<uint32_t>(body.size()));
+    HttpRequestDispatcher::Post(server.Url("/000000/api/sys/kpi").c_str(), nullptr,
+                                "application/x-msgpack", body.data(),
+                                static_cast<uint32_t>(body.size()));
   }
   ASSERT_TRUE(WaitFor([&] {
     std::lock_guard<std::mutex> hold(lock);
@@ -75,7 +78,8 @@ TEST_F(DispatcherTest, SendsQueuedPostsInOrderAndStopsCleanly) {
   {
     std::lock_guard<std::mutex> hold(lock);
     for (int i = 0; i < 5; ++i) {
-      EXPECT_EQ(seen[i].first, "/000000/api/sys/kpi|application/x-msgpack|\x92\x01" + std::to_string(i));
+      EXPECT_EQ(seen[i].first,
+                "/000000/api/sys/kpi|application/x-msgpack|\x92\x01" + std::to_string(i));
       if (i > 0) {
         EXPECT_GE(seen[i].second - seen[i - 1].second, std::chrono::milliseconds(15));
       }

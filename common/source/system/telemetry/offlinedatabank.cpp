@@ -90,11 +90,12 @@ void OfflineDataBank::Add(OfflineRecord record) {
 }
 
 void OfflineDataBank::Compact() {
-  std::stable_sort(records_.begin(), records_.end(), [](const OfflineRecord& a, const OfflineRecord& b) {
-    if (a.priority != b.priority) return a.priority > b.priority;
-    if (a.interfaceId != b.interfaceId) return a.interfaceId > b.interfaceId;
-    return a.time > b.time;
-  });
+  std::stable_sort(records_.begin(), records_.end(),
+                   [](const OfflineRecord& a, const OfflineRecord& b) {
+                     if (a.priority != b.priority) return a.priority > b.priority;
+                     if (a.interfaceId != b.interfaceId) return a.interfaceId > b.interfaceId;
+                     return a.time > b.time;
+                   });
   records_.erase(std::remove_if(records_.begin(), records_.end(),
                                 [](const OfflineRecord& r) { return r.interfaceId <= 0; }),
                  records_.end());
@@ -149,11 +150,13 @@ void OfflineDataBank::Serialize(SaveLoad::SaveStream& stream) {
   uint8_t major = 0, minor = 0, reserved[16];
   uint32_t headerSize = 0;
   int32_t count = 0;
-  if (!stream.SerializeValue(&major) || !stream.SerializeValue(&minor) || !stream.SerializeValue(&headerSize) ||
-      !stream.SerializeValue(&count) || !stream.ReadBytes(reserved, sizeof(reserved)))
+  if (!stream.SerializeValue(&major) || !stream.SerializeValue(&minor) ||
+      !stream.SerializeValue(&headerSize) || !stream.SerializeValue(&count) ||
+      !stream.ReadBytes(reserved, sizeof(reserved)))
     return;
   if (major != kMajor || minor != major) {
-    std::printf("Header Versioin Error : Data ver%u.%u != Current ver%u.%u\n", major, minor, kMajor, kMinor);
+    std::printf("Header Versioin Error : Data ver%u.%u != Current ver%u.%u\n", major, minor, kMajor,
+                kMinor);
     return;
   }
   if (headerSize != kRecordHeaderSize) {

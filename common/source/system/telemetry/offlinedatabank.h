@@ -24,9 +24,9 @@ namespace Kpi {
 
 // Interface ids with their offline limits and event keys with their
 // offline priorities.
-int32_t GetInterfaceValue(int32_t interfaceId);  // offline limit; 0 when unknown
-int32_t GetInterfaceId(int32_t eventKey);         // 0 when unknown
-int32_t GetOfflinePriority(int32_t eventKey);     // 0: never stored offline
+int32_t GetInterfaceValue(int32_t interfaceId);     // offline limit; 0 when unknown
+int32_t GetInterfaceId(int32_t eventKey);           // 0 when unknown
+int32_t GetOfflinePriority(int32_t eventKey);       // 0: never stored offline
 const char* GetInterfaceName(int32_t interfaceId);  // "" when unknown
 
 struct OfflineRecord {

@@ -77,9 +77,9 @@ TEST(OfflineDataBankTest, StoredFormRoundTripAndRefusals) {
   EXPECT_EQ(b[1], 1);
   EXPECT_EQ(b[2], 36);
   EXPECT_EQ(b[6], 2);
-  EXPECT_EQ(b[26], 7);                      // interface id of the first record
-  EXPECT_EQ(b[26 + 8], 0x88);               // time, little-endian
-  EXPECT_EQ(b[26 + 16], 5);                 // payload length
+  EXPECT_EQ(b[26], 7);         // interface id of the first record
+  EXPECT_EQ(b[26 + 8], 0x88);  // time, little-endian
+  EXPECT_EQ(b[26 + 16], 5);    // payload length
 
   std::unique_ptr<uint8_t[]> image = out.Release();
   SaveLoad::SaveStream in;

@@ -20,12 +20,13 @@ dav::Thread* Create(const ThreadDesc& desc) {
 }
 
 dav::Thread* Create(const ThreadDesc& desc, std::function<void()> function) {
-  return new dav::Thread(desc.priorityClass, desc.stackSize,
-                         [function = std::move(function)] {
-                           Platform::InstallCrashStackForThread();
-                           if (function) function();
-                         },
-                         desc.name);
+  return new dav::Thread(
+      desc.priorityClass, desc.stackSize,
+      [function = std::move(function)] {
+        Platform::InstallCrashStackForThread();
+        if (function) function();
+      },
+      desc.name);
 }
 
 bool Join(dav::Thread* thread) {

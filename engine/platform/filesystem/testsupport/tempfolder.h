@@ -15,7 +15,8 @@ class TempFolder {
  public:
   TempFolder() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/davfs-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/davfs-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
     path_ = pattern;
   }
@@ -37,7 +38,9 @@ class TempFolder {
     std::ofstream out(full, std::ios::binary);
     out << content;
   }
-  void MakeFolder(const std::string& name) const { std::filesystem::create_directories(*this / name); }
+  void MakeFolder(const std::string& name) const {
+    std::filesystem::create_directories(*this / name);
+  }
 
  private:
   std::string path_;

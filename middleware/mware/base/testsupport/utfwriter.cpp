@@ -59,9 +59,10 @@ UtfCell UtfCell::Words(uint64_t first, uint64_t second) {
 
 UtfWriter::UtfWriter(std::string table_name) : name_(std::move(table_name)) {}
 
-int UtfWriter::AddColumn(const std::string& name, uint8_t type, UtfStorage storage, UtfCell constant,
-                         bool has_name) {
-  columns_.push_back(Column{name, static_cast<uint8_t>(type & 0x0F), storage, std::move(constant), has_name});
+int UtfWriter::AddColumn(const std::string& name, uint8_t type, UtfStorage storage,
+                         UtfCell constant, bool has_name) {
+  columns_.push_back(
+      Column{name, static_cast<uint8_t>(type & 0x0F), storage, std::move(constant), has_name});
   return static_cast<int>(columns_.size()) - 1;
 }
 
@@ -194,7 +195,8 @@ std::vector<uint8_t> UtfWriter::Build(UtfLayout* layout) const {
   size_t data_at = strings_at + strings.bytes().size();
   data_at = (data_at + 7) & ~size_t{7};
   const size_t body_size = data_at + data_pool.size();
-  if (rows_at > 0xFFFF || row_width > 0xFFFF) throw std::invalid_argument("UtfWriter: table too large");
+  if (rows_at > 0xFFFF || row_width > 0xFFFF)
+    throw std::invalid_argument("UtfWriter: table too large");
 
   std::vector<uint8_t> out(8 + body_size, 0);
   PutBE32(out, 0, 0x40555446);
@@ -221,7 +223,8 @@ std::vector<uint8_t> UtfWriter::Build(UtfLayout* layout) const {
     layout->string_pool = 8 + strings_at;
     layout->data_pool = 8 + data_at;
     layout->row_value.clear();
-    for (size_t r : row_value_offset) layout->row_value.push_back(r == SIZE_MAX ? SIZE_MAX : 8 + rows_at + r);
+    for (size_t r : row_value_offset)
+      layout->row_value.push_back(r == SIZE_MAX ? SIZE_MAX : 8 + rows_at + r);
     layout->row_width = static_cast<uint16_t>(row_width);
   }
   return out;

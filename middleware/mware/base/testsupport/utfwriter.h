@@ -37,12 +37,13 @@ struct UtfCell {
 };
 
 struct UtfLayout {
-  size_t column_descriptors = 0;         // file offset of the first descriptor
-  std::vector<size_t> descriptor;        // file offset of each column's flags byte
-  size_t rows = 0;                       // file offset of row 0
-  size_t string_pool = 0;                // file offset of the string pool
-  size_t data_pool = 0;                  // file offset of the data pool
-  std::vector<size_t> row_value;         // file offset of each per-row column's value in row 0 (or SIZE_MAX)
+  size_t column_descriptors = 0;   // file offset of the first descriptor
+  std::vector<size_t> descriptor;  // file offset of each column's flags byte
+  size_t rows = 0;                 // file offset of row 0
+  size_t string_pool = 0;          // file offset of the string pool
+  size_t data_pool = 0;            // file offset of the data pool
+  std::vector<size_t>
+      row_value;  // file offset of each per-row column's value in row 0 (or SIZE_MAX)
   uint16_t row_width = 0;
 };
 

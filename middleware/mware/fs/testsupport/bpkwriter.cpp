@@ -68,7 +68,9 @@ uint32_t TableChecksum(uint32_t seed, const uint8_t* bytes, size_t size) {
   return h == 0 ? ~1u : ~h;
 }
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Bytes(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 int BpkWriter::Add(BpkFile file) {
   files_.push_back(std::move(file));
@@ -89,9 +91,11 @@ std::vector<uint8_t> BpkWriter::Build(BpkLayout* out_layout) const {
   std::vector<int> order(n);
   std::iota(order.begin(), order.end(), 0);
   if (o.id_only) {
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return files_[a].id < files_[b].id; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return files_[a].id < files_[b].id; });
   } else if (o.sorted) {
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return SortKey(files_[a]) < SortKey(files_[b]); });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return SortKey(files_[a]) < SortKey(files_[b]); });
   }
   l.content_offset = kHeaderArea;
   for (size_t r = 0; r < n; ++r) {
@@ -107,7 +111,8 @@ std::vector<uint8_t> BpkWriter::Build(BpkLayout* out_layout) const {
   const size_t content_size = out.size() - kHeaderArea;
   PadTo(out, 0, 16);
 
-  auto place = [&](const char* signature, const std::vector<uint8_t>& table, int kind, size_t* offset, size_t* size) {
+  auto place = [&](const char* signature, const std::vector<uint8_t>& table, int kind,
+                   size_t* offset, size_t* size) {
     const std::vector<uint8_t> chunk = Chunk(signature, table, o.masked.count(kind) != 0);
     *offset = out.size();
     *size = chunk.size();
@@ -149,7 +154,8 @@ std::vector<uint8_t> BpkWriter::Build(BpkLayout* out_layout) const {
   if (o.id_map || o.id_only) {
     std::vector<int> by_id(n);
     std::iota(by_id.begin(), by_id.end(), 0);
-    std::stable_sort(by_id.begin(), by_id.end(), [&](int a, int b) { return files_[a].id < files_[b].id; });
+    std::stable_sort(by_id.begin(), by_id.end(),
+                     [&](int a, int b) { return files_[a].id < files_[b].id; });
     std::vector<uint8_t> table;
     if (o.id_map) {
       UtfWriter t("CpkItocInfo");
@@ -175,7 +181,8 @@ std::vector<uint8_t> BpkWriter::Build(BpkLayout* out_layout) const {
       for (int i : by_id) {
         const BpkFile& f = files_[i];
         const bool fits = f.stored.size() < 0x10000 && Extracted(f) < 0x10000;
-        std::vector<UtfCell> row = {UtfCell::Int(f.id), UtfCell::Int(static_cast<int64_t>(f.stored.size())),
+        std::vector<UtfCell> row = {UtfCell::Int(f.id),
+                                    UtfCell::Int(static_cast<int64_t>(f.stored.size())),
                                     UtfCell::Int(f.extracted_size)};
         if (o.file_checksums) row.push_back(UtfCell::Int(FileChecksum(f.stored)));
         (fits ? small : large).AddRow(row);
@@ -186,8 +193,8 @@ std::vector<uint8_t> BpkWriter::Build(BpkLayout* out_layout) const {
       t.AddColumn("FilesH", kU32, UtfStorage::kPerRow);
       t.AddColumn("DataL", kData, UtfStorage::kPerRow);
       t.AddColumn("DataH", kData, UtfStorage::kPerRow);
-      t.AddRow(
-          {UtfCell::Int(rows_l), UtfCell::Int(rows_h), UtfCell::Data(small.Build()), UtfCell::Data(large.Build())});
+      t.AddRow({UtfCell::Int(rows_l), UtfCell::Int(rows_h), UtfCell::Data(small.Build()),
+                UtfCell::Data(large.Build())});
       table = t.Build();
     }
     l.itoc_crc = TableChecksum(0xBEEFDEADu, table.data(), table.size());
@@ -221,15 +228,17 @@ std::vector<uint8_t> BpkWriter::Build(BpkLayout* out_layout) const {
     members.AddColumn("TocIndex", kU32, UtfStorage::kPerRow);
     members.AddColumn("Word1", kU32, UtfStorage::kPerRow);
     members.AddColumn("Word2", kU32, UtfStorage::kPerRow);
-    groups.AddRow({UtfCell::NullStr(), UtfCell::Int(-1), UtfCell::Int(child[0]), UtfCell::Int(0), UtfCell::Int(0)});
+    groups.AddRow({UtfCell::NullStr(), UtfCell::Int(-1), UtfCell::Int(child[0]), UtfCell::Int(0),
+                   UtfCell::Int(0)});
     int64_t first = 0;
     for (size_t k = 0; k < g; ++k) {
       const BpkGroup& group = o.groups[k];
-      groups.AddRow({UtfCell::Str(group.name), UtfCell::Int(next[k + 1]), UtfCell::Int(child[k + 1]),
-                     UtfCell::Int(first), UtfCell::Int(static_cast<int64_t>(group.members.size()))});
+      groups.AddRow({UtfCell::Str(group.name), UtfCell::Int(next[k + 1]),
+                     UtfCell::Int(child[k + 1]), UtfCell::Int(first),
+                     UtfCell::Int(static_cast<int64_t>(group.members.size()))});
       for (int m : group.members) {
-        members.AddRow(
-            {UtfCell::Int(0), UtfCell::Int(l.toc_row.at(static_cast<size_t>(m))), UtfCell::Int(0), UtfCell::Int(0)});
+        members.AddRow({UtfCell::Int(0), UtfCell::Int(l.toc_row.at(static_cast<size_t>(m))),
+                        UtfCell::Int(0), UtfCell::Int(0)});
       }
       first += static_cast<int64_t>(group.members.size());
     }
@@ -241,7 +250,8 @@ std::vector<uint8_t> BpkWriter::Build(BpkLayout* out_layout) const {
     t.AddColumn("Gdata", kData, UtfStorage::kPerRow);
     t.AddColumn("Fdata", kData, UtfStorage::kPerRow);
     t.AddColumn("AttrData", kData, UtfStorage::kPerRow);
-    t.AddRow({UtfCell::Data(groups.Build()), UtfCell::Data(members.Build()), UtfCell::Data(attributes.Build())});
+    t.AddRow({UtfCell::Data(groups.Build()), UtfCell::Data(members.Build()),
+              UtfCell::Data(attributes.Build())});
     const std::vector<uint8_t> table = t.Build();
     l.gtoc_crc = TableChecksum(0x00BEEF00u, table.data(), table.size());
     place("GTOC", table, 2, &l.gtoc_offset, &l.gtoc_size);
@@ -292,7 +302,9 @@ std::vector<uint8_t> BpkWriter::Build(BpkLayout* out_layout) const {
   const bool has_toc = l.toc_size != 0;
   const bool has_itoc = l.itoc_size != 0;
   const bool has_gtoc = l.gtoc_size != 0;
-  const uint64_t mode = !has_toc ? (has_itoc ? 0 : 0xFFFFFFFFu) : has_itoc ? (has_gtoc ? 4 : 2) : (has_gtoc ? 3 : 1);
+  const uint64_t mode = !has_toc   ? (has_itoc ? 0 : 0xFFFFFFFFu)
+                        : has_itoc ? (has_gtoc ? 4 : 2)
+                                   : (has_gtoc ? 3 : 1);
   for (Column& c : columns) {
     if (std::string(c.name) == "BpkMode") c.value = mode;
   }

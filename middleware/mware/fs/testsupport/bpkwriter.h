@@ -44,7 +44,7 @@ struct BpkOptions {
   std::vector<BpkGroup> groups;                   // a GTOC when not empty
   std::set<std::string> omit;                     // header columns left out
   std::map<std::string, uint64_t> header_values;  // header columns given other values
-  std::set<int> masked;                           // chunks written masked: -1 the header, 0 TOC, 1 ITOC, 2 GTOC
+  std::set<int> masked;  // chunks written masked: -1 the header, 0 TOC, 1 ITOC, 2 GTOC
 };
 
 struct BpkLayout {

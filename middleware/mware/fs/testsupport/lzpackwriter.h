@@ -55,7 +55,9 @@ class LzpackStream {
   }
   // The stream as stored: the bytes in reverse, so that the decoder, which
   // reads from the end, meets the first token first.
-  std::vector<uint8_t> Stored() const { return std::vector<uint8_t>(bytes_.rbegin(), bytes_.rend()); }
+  std::vector<uint8_t> Stored() const {
+    return std::vector<uint8_t>(bytes_.rbegin(), bytes_.rend());
+  }
 
  private:
   std::vector<uint8_t> bytes_;

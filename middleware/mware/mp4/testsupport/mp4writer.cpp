@@ -61,29 +61,34 @@ Mp4Writer& Mp4Writer::Ftyp(const char* brand) {
   Open("ftyp");
   bytes_.insert(bytes_.end(), brand, brand + 4);
   U32(0);  // minor version
-  for (const char* compatible : {brand, "mp42", "isom"}) bytes_.insert(bytes_.end(), compatible, compatible + 4);
+  for (const char* compatible : {brand, "mp42", "isom"})
+    bytes_.insert(bytes_.end(), compatible, compatible + 4);
   return Close();
 }
 
-Mp4Writer& Mp4Writer::OpenStsd(uint32_t entry_count) { return Open("stsd").U32(0).U32(entry_count); }
+Mp4Writer& Mp4Writer::OpenStsd(uint32_t entry_count) {
+  return Open("stsd").U32(0).U32(entry_count);
+}
 
-Mp4Writer& Mp4Writer::Mp4a(uint16_t channels, uint16_t rate_integer, uint16_t rate_reserved, uint16_t rate_fraction,
-                           bool bare) {
+Mp4Writer& Mp4Writer::Mp4a(uint16_t channels, uint16_t rate_integer, uint16_t rate_reserved,
+                           uint16_t rate_fraction, bool bare) {
   Open("mp4a");
-  Zeros(6);       // reserved
-  U16(1);         // data reference index
-  Zeros(8);       // version, revision level, vendor
-  U16(channels);  // 24
-  U16(16);        // sample size
-  U16(0);         // compression id
+  Zeros(6);            // reserved
+  U16(1);              // data reference index
+  Zeros(8);            // version, revision level, vendor
+  U16(channels);       // 24
+  U16(16);             // sample size
+  U16(0);              // compression id
   U16(rate_reserved);  // 30
   U16(rate_integer);   // 32
   U16(rate_fraction);  // 34
-  if (!bare) Open("esds").U32(0).Bytes({0x03, 0x19, 0x00, 0x01, 0x00, 0x04, 0x11, 0x40, 0x15}).Close();
+  if (!bare)
+    Open("esds").U32(0).Bytes({0x03, 0x19, 0x00, 0x01, 0x00, 0x04, 0x11, 0x40, 0x15}).Close();
   return Close();
 }
 
-Mp4Writer& Mp4Writer::Mwix(int32_t loop_start, int32_t loop_end, int32_t start_offset, int32_t num_samples) {
+Mp4Writer& Mp4Writer::Mwix(int32_t loop_start, int32_t loop_end, int32_t start_offset,
+                           int32_t num_samples) {
   return Open("mwix")
       .U32(static_cast<uint32_t>(loop_start))
       .U32(static_cast<uint32_t>(loop_end))
@@ -118,8 +123,8 @@ void Mp4Writer::PutBE32(std::vector<uint8_t>& buf, size_t pos, uint32_t v) {
 }
 
 uint32_t Mp4Writer::GetBE32(const std::vector<uint8_t>& buf, size_t pos) {
-  return (uint32_t{buf.at(pos)} << 24) | (uint32_t{buf.at(pos + 1)} << 16) | (uint32_t{buf.at(pos + 2)} << 8) |
-         uint32_t{buf.at(pos + 3)};
+  return (uint32_t{buf.at(pos)} << 24) | (uint32_t{buf.at(pos + 1)} << 16) |
+         (uint32_t{buf.at(pos + 2)} << 8) | uint32_t{buf.at(pos + 3)};
 }
 
 }  // namespace mwtest

@@ -25,7 +25,8 @@ namespace ts = native::testsupport;
 void Fixture::SetUp() {
   // Glyph caches made without a renderer have no atlas texture.
   dav::FontCache::ClearRegistry();
-  Platform::SetWindowSettingsPath(::testing::TempDir() + "debugui_test_config_" + std::to_string(::getpid()) + ".ini");
+  Platform::SetWindowSettingsPath(::testing::TempDir() + "debugui_test_config_" +
+                                  std::to_string(::getpid()) + ".ini");
   ASSERT_TRUE(Platform::CreateMainWindow());
   ts::HideWindow(Sdl());
   Platform::SetClientSize(kWidth, kHeight);

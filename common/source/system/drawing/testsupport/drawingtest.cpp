@@ -51,7 +51,8 @@ std::vector<uint8_t> DevicePixels(const dav::Texture* texture) {
   if (texture == nullptr || texture->Get() == nullptr) return {};
   const dav::DeviceTexture* device = texture->Get();
   const uint8_t* p = device->GetPixels();
-  const uint64_t n = dav::GetLevelByteSize(device->GetFormat(), device->GetWidth(), device->GetHeight());
+  const uint64_t n =
+      dav::GetLevelByteSize(device->GetFormat(), device->GetWidth(), device->GetHeight());
   return std::vector<uint8_t>(p, p + n);
 }
 

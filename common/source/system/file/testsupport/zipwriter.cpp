@@ -55,7 +55,8 @@ Image BuildZip(const std::vector<EntryInput>& entries) {
   for (const EntryInput& e : entries) {
     std::vector<uint8_t> stored =
         e.storedOverride ? *e.storedOverride : (e.method == 8 ? DeflateRaw(e.data) : e.data);
-    Written w{e.crc.value_or(Crc32(e.data)), e.compressedSize.value_or(static_cast<uint32_t>(stored.size())),
+    Written w{e.crc.value_or(Crc32(e.data)),
+              e.compressedSize.value_or(static_cast<uint32_t>(stored.size())),
               e.uncompressedSize.value_or(static_cast<uint32_t>(e.data.size()))};
     written.push_back(w);
     image.localOffsets.push_back(out.size());
@@ -63,7 +64,7 @@ Image BuildZip(const std::vector<EntryInput>& entries) {
     Put16(out, 20);  // version needed
     Put16(out, e.flags);
     Put16(out, static_cast<uint32_t>(e.method));
-    Put16(out, 0);  // time
+    Put16(out, 0);     // time
     Put16(out, 0x21);  // date
     Put32(out, w.crc);
     Put32(out, w.compressed);
@@ -108,16 +109,18 @@ Image BuildZip(const std::vector<EntryInput>& entries) {
 }
 
 std::vector<uint8_t> MakeText(size_t size, uint32_t seed) {
-  static const char* const kWords[] = {"unit ", "pilot ", "ship ", "grid ", "stage ", "attack ", "move ",
-                                       "beam ", "armor ", "layout ", "button ", "frame ", "scene ", "map ",
-                                       "texture ", "voice ", "\n", "42 ", "1997 ", "energy "};
+  static const char* const kWords[] = {"unit ",   "pilot ", "ship ",  "grid ",  "stage ",
+                                       "attack ", "move ",  "beam ",  "armor ", "layout ",
+                                       "button ", "frame ", "scene ", "map ",   "texture ",
+                                       "voice ",  "\n",     "42 ",    "1997 ",  "energy "};
   std::vector<uint8_t> out;
   out.reserve(size);
   uint32_t state = seed;
   while (out.size() < size) {
     const char* w = kWords[Next(state) % (sizeof kWords / sizeof kWords[0])];
     for (; *w != '\0' && out.size() < size; ++w) out.push_back(static_cast<uint8_t>(*w));
-    if (Next(state) % 7 == 0 && out.size() < size) out.push_back(static_cast<uint8_t>('A' + Next(state) % 26));
+    if (Next(state) % 7 == 0 && out.size() < size)
+      out.push_back(static_cast<uint8_t>('A' + Next(state) % 26));
   }
   return out;
 }

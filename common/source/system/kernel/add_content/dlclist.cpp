@@ -120,7 +120,8 @@ struct WireCheck {
           if (value > static_cast<uint64_t>(end - p)) return Fail(lengthAt, "length past the end");
           const uint8_t* inner = p;
           const uint8_t* innerEnd = p + value;
-          if (kind == Kind::kTable && number == 2 && !Message(inner, innerEnd, Kind::kDlc, depth, 0)) {
+          if (kind == Kind::kTable && number == 2 &&
+              !Message(inner, innerEnd, Kind::kDlc, depth, 0)) {
             return false;
           }
           p = innerEnd;
@@ -173,22 +174,27 @@ bool DlcList::LoadFromImage(const uint8_t* data, size_t size) {
     if (!check.Message(p, data + size, Kind::kTable, 0, 0)) {
       if (check.field != 0) {
         std::printf(
-            "## DlcList::Load - the content list is damaged at byte %zu (%s: field %u, wire type %u); no packs are "
+            "## DlcList::Load - the content list is damaged at byte %zu (%s: field %u, wire type "
+            "%u); no packs are "
             "listed\n",
             static_cast<size_t>(check.at - data), check.reason, check.field, check.wireType);
       } else {
-        std::printf("## DlcList::Load - the content list is damaged at byte %zu (%s); no packs are listed\n",
-                    static_cast<size_t>(check.at - data), check.reason);
+        std::printf(
+            "## DlcList::Load - the content list is damaged at byte %zu (%s); no packs are "
+            "listed\n",
+            static_cast<size_t>(check.at - data), check.reason);
       }
       return false;
     }
   }
   // The parser takes an int size.
-  if (size > static_cast<size_t>(INT_MAX) || !s.table->ParseFromArray(data, static_cast<int>(size))) {
+  if (size > static_cast<size_t>(INT_MAX) ||
+      !s.table->ParseFromArray(data, static_cast<int>(size))) {
     // A failed parse may have kept the packs read before the damage; none
     // of them is trusted.
     s.table->Clear();
-    std::printf("## DlcList::Load - the content list is damaged (%zu bytes); no packs are listed\n", size);
+    std::printf("## DlcList::Load - the content list is damaged (%zu bytes); no packs are listed\n",
+                size);
     return false;
   }
 
@@ -197,8 +203,8 @@ bool DlcList::LoadFromImage(const uint8_t* data, size_t size) {
     s.slots[s.count++] = s.table->mutable_dlc(i);
   }
   if (total > kCapacity) {
-    std::printf("## DlcList::Load - %d packs in the content list; only the first %d are listed\n", total,
-                kCapacity);
+    std::printf("## DlcList::Load - %d packs in the content list; only the first %d are listed\n",
+                total, kCapacity);
   }
   return true;
 }

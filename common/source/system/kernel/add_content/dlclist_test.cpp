@@ -31,9 +31,13 @@ std::string LengthField(uint32_t field, const std::string& body) {
   return Tag(field, 2) + Varint(body.size()) + body;
 }
 
-const uint8_t* Bytes(const std::string& image) { return reinterpret_cast<const uint8_t*>(image.data()); }
+const uint8_t* Bytes(const std::string& image) {
+  return reinterpret_cast<const uint8_t*>(image.data());
+}
 
-bool LoadImage(const std::string& image) { return DlcList::LoadFromImage(Bytes(image), image.size()); }
+bool LoadImage(const std::string& image) {
+  return DlcList::LoadFromImage(Bytes(image), image.size());
+}
 
 std::string TableOfIds(int first, int last) {
   DlcTableProto::DlcTable table;
@@ -109,7 +113,8 @@ TEST_F(DlcListTest, HandEncodedImageKeepsUnknownFields) {
   const std::string fixed32 = Tag(10, 5) + std::string("\x01\x02\x03\x04", 4);
   const std::string fixed64 = Tag(11, 1) + std::string(8, '\x7F');
   const std::string packA = VarintField(1, 4) + VarintField(3, 1) + VarintField(9, 77) + fixed32;
-  const std::string packB = VarintField(1, 120) + VarintField(2, static_cast<uint64_t>(int64_t{-1})) + fixed64;
+  const std::string packB =
+      VarintField(1, 120) + VarintField(2, static_cast<uint64_t>(int64_t{-1})) + fixed64;
   const std::string group = Tag(20, 3) + VarintField(1, 5) + Tag(20, 4);
   const std::string image = VarintField(1, 3) + LengthField(2, packA) + LengthField(2, packB) +
                             LengthField(15, "xyz") + group;
@@ -147,7 +152,8 @@ TEST_F(DlcListTest, ListsAtMost128Packs) {
     EXPECT_EQ(DlcList::Find(129), nullptr);
     EXPECT_EQ(DlcList::GetEntry(127)->id(), 128);
     if (c.message) {
-      EXPECT_EQ(out, "## DlcList::Load - 131 packs in the content list; only the first 128 are listed\n");
+      EXPECT_EQ(
+          out, "## DlcList::Load - 131 packs in the content list; only the first 128 are listed\n");
     } else {
       EXPECT_EQ(out, "");
     }
@@ -164,8 +170,10 @@ TEST_F(DlcListTest, DamagedImagesAreRefused) {
   const Case cases[] = {
       {"truncated varint", VarintField(1, 3) + "\x08\x80", "3 (truncated varint)"},
       {"truncated varint inside a pack", good + Tag(2, 2) + "\x02\x08\x80", "7 (truncated varint)"},
-      {"varint of eleven bytes", "\x08" + std::string(10, '\x80') + "\x01", "1 (varint longer than 10 bytes)"},
-      {"packs field as varint", good + VarintField(2, 1), "4 (field of the wrong wire type: field 2, wire type 0)"},
+      {"varint of eleven bytes", "\x08" + std::string(10, '\x80') + "\x01",
+       "1 (varint longer than 10 bytes)"},
+      {"packs field as varint", good + VarintField(2, 1),
+       "4 (field of the wrong wire type: field 2, wire type 0)"},
       {"pack kind as bytes", LengthField(2, VarintField(1, 1) + LengthField(3, "a")),
        "4 (field of the wrong wire type: field 3, wire type 2)"},
       {"pack number as fixed32", LengthField(2, Tag(1, 5) + std::string(4, '\0')),
@@ -185,7 +193,8 @@ TEST_F(DlcListTest, DamagedImagesAreRefused) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(LoadImage(c.image));
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "## DlcList::Load - the content list is damaged at byte " + c.message + "; no packs are listed\n");
+    EXPECT_EQ(out, "## DlcList::Load - the content list is damaged at byte " + c.message +
+                       "; no packs are listed\n");
     EXPECT_EQ(DlcList::GetCount(), 0);
     EXPECT_EQ(DlcList::Find(1), nullptr);
     EXPECT_EQ(DlcList::GetTable()->dlc_size(), 0);
@@ -223,12 +232,14 @@ TEST_F(DlcListFileTest, MissingFileLeavesTheListEmpty) {
 
 TEST_F(DlcListFileTest, SampleDataLoadsAndMatchesProtoc) {
   const std::string tools = SourceDir() + "/tools/sampledata";
-  const std::string build = "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" + tools +
+  const std::string build = "cd '" + folder_.Root() +
+                            "' && python3 -B -c \"import sys; sys.path.insert(0, '" + tools +
                             "'); import dlclist; dlclist.build('.')\"";
   ASSERT_EQ(std::system(build.c_str()), 0) << build;
   // The sample tool's encoder against protoc's own encoding of the source.
   const std::string encode = "protoc --proto_path='" + SourceDir() +
-                             "' --encode=DlcTableProto.DlcTable common/source/system/kernel/add_content/DlcList.proto < '" +
+                             "' --encode=DlcTableProto.DlcTable "
+                             "common/source/system/kernel/add_content/DlcList.proto < '" +
                              tools + "/dlc/DlcList.txt' > '" + folder_.Absolute("protoc.dat") + "'";
   ASSERT_EQ(std::system(encode.c_str()), 0) << encode;
   auto read = [](const std::string& path) {

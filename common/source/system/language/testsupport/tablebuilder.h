@@ -48,8 +48,8 @@ struct VoiceRecord {
 };
 
 // A voice text image: header, records, then the embedded table.
-inline std::string BuildVoiceTable(const std::vector<VoiceRecord>& records, const std::string& table,
-                                   uint32_t version = 0x00010100) {
+inline std::string BuildVoiceTable(const std::vector<VoiceRecord>& records,
+                                   const std::string& table, uint32_t version = 0x00010100) {
   std::string out;
   PutU32(out, 0x454D5654);
   PutU32(out, version);
@@ -63,6 +63,8 @@ inline std::string BuildVoiceTable(const std::vector<VoiceRecord>& records, cons
   return out + table;
 }
 
-inline const uint8_t* Bytes(const std::string& image) { return reinterpret_cast<const uint8_t*>(image.data()); }
+inline const uint8_t* Bytes(const std::string& image) {
+  return reinterpret_cast<const uint8_t*>(image.data());
+}
 
 }  // namespace LanguageTest

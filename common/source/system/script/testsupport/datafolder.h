@@ -4,8 +4,8 @@
 // thread), and Lua chunks compiled in-process.
 
 #include <gtest/gtest.h>
-#include <lua.hpp>
 #include <unistd.h>
+#include <lua.hpp>
 
 #include <climits>
 #include <string>
@@ -59,7 +59,9 @@ class DataFolder {
 
   const std::string& Root() const { return temp_.Path(); }
   // Writes a file relative to the working folder ("data/x.lua").
-  void Write(const std::string& name, const std::string& content) const { temp_.WriteFile(name, content); }
+  void Write(const std::string& name, const std::string& content) const {
+    temp_.WriteFile(name, content);
+  }
   std::string Absolute(const std::string& name) const { return temp_ / name; }
 
  private:

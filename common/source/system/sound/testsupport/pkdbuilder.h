@@ -11,7 +11,8 @@
 namespace SoundTest {
 
 inline void PutWord(std::string& out, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    out[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
 }
 
 inline std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs) {

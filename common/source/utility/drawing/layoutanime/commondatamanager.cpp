@@ -14,7 +14,8 @@ namespace {
 // engine's package loader.
 class PackageImage : public LayoutAnime::LayAniPackage {
  public:
-  PackageImage(uint8_t* data, uint32_t size) : LayAniPackage(kCommonLayoutName, true), data_(data), size_(size) {}
+  PackageImage(uint8_t* data, uint32_t size)
+      : LayAniPackage(kCommonLayoutName, true), data_(data), size_(size) {}
   ~PackageImage() override { File::FreeBuffer(data_); }
   const uint8_t* GetData() const { return data_; }
   uint32_t GetSize() const { return size_; }
@@ -33,7 +34,8 @@ bool Initialize() {
   uint32_t size = 0;
   uint8_t* data = File::LoadWholeFileSync(kCommonLayoutPath, &size);
   if (data == nullptr) {
-    std::printf("## CommonDataManager::Initialize - 共通レイアウトを読み込めません(%s)\n", kCommonLayoutPath);
+    std::printf("## CommonDataManager::Initialize - 共通レイアウトを読み込めません(%s)\n",
+                kCommonLayoutPath);
     return false;
   }
   LayoutAnime::GetGlobalManager().AddPackage(std::make_unique<PackageImage>(data, size));

@@ -26,7 +26,8 @@ std::string SourceDir() {
 TEST(CommonDataManagerTest, LoadsTheSamplePackageAsResidentAndReleasesIt) {
   dav::filesystem::test::TempFolder folder;
   const std::string source = SourceDir() + "/tools/sampledata";
-  const std::string command = "cd " + source + " && python3 -c 'import layouts; layouts.build(\"" + folder.Path() + "\")'";
+  const std::string command =
+      "cd " + source + " && python3 -c 'import layouts; layouts.build(\"" + folder.Path() + "\")'";
   ASSERT_EQ(std::system(command.c_str()), 0);
 
   char previous[4096];
@@ -50,9 +51,11 @@ TEST(CommonDataManagerTest, LoadsTheSamplePackageAsResidentAndReleasesIt) {
   EXPECT_TRUE(package->IsResident());
   // A pass teardown keeps it; release removes it.
   LayoutAnime::GetGlobalManager().ClearNonResident();
-  EXPECT_NE(LayoutAnime::GetGlobalManager().FindPackage(CommonDataManager::kCommonLayoutName), nullptr);
+  EXPECT_NE(LayoutAnime::GetGlobalManager().FindPackage(CommonDataManager::kCommonLayoutName),
+            nullptr);
   CommonDataManager::Release();
-  EXPECT_EQ(LayoutAnime::GetGlobalManager().FindPackage(CommonDataManager::kCommonLayoutName), nullptr);
+  EXPECT_EQ(LayoutAnime::GetGlobalManager().FindPackage(CommonDataManager::kCommonLayoutName),
+            nullptr);
   CommonDataManager::Release();  // twice is harmless
 
   // Without the file: reported, nothing registered.

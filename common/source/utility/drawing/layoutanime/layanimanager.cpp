@@ -20,9 +20,10 @@ void LayAniManager::Update(float dt, Input::MouseState mouse) {
 }
 
 void LayAniManager::ClearNonResident() {
-  packages_.erase(std::remove_if(packages_.begin(), packages_.end(),
-                                 [](const std::unique_ptr<LayAniPackage>& p) { return !p->IsResident(); }),
-                  packages_.end());
+  packages_.erase(
+      std::remove_if(packages_.begin(), packages_.end(),
+                     [](const std::unique_ptr<LayAniPackage>& p) { return !p->IsResident(); }),
+      packages_.end());
   textureNames_.clear();
 }
 
@@ -38,9 +39,10 @@ LayAniPackage* LayAniManager::AddPackage(std::unique_ptr<LayAniPackage> package)
 
 bool LayAniManager::RemovePackage(const std::string& name) {
   const size_t before = packages_.size();
-  packages_.erase(std::remove_if(packages_.begin(), packages_.end(),
-                                 [&](const std::unique_ptr<LayAniPackage>& p) { return p->GetName() == name; }),
-                  packages_.end());
+  packages_.erase(
+      std::remove_if(packages_.begin(), packages_.end(),
+                     [&](const std::unique_ptr<LayAniPackage>& p) { return p->GetName() == name; }),
+      packages_.end());
   return packages_.size() != before;
 }
 

@@ -5,7 +5,8 @@
 namespace {
 
 struct CountingPackage : LayoutAnime::LayAniPackage {
-  CountingPackage(const char* name, bool resident, int* updates) : LayAniPackage(name, resident), updates(updates) {}
+  CountingPackage(const char* name, bool resident, int* updates)
+      : LayAniPackage(name, resident), updates(updates) {}
   ~CountingPackage() override { ++destroyed; }
   void Update(float) override { ++*updates; }
   int* updates;
