@@ -3,7 +3,7 @@
 # apt-get runs only for what is missing.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build ccache pkg-config python3
+  build-essential cmake ninja-build ccache pkg-config python3 clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libdw-dev libelf-dev
   libcurl4-openssl-dev ca-certificates
