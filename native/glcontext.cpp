@@ -4,9 +4,9 @@
 #include <dlfcn.h>
 
 #include <atomic>
-#include <cstdio>
 #include <mutex>
 
+#include "native/log.h"
 #include "native/window.h"
 
 namespace native {
@@ -94,7 +94,7 @@ NativeGlContext* NativeGlContext::Create(NativeWindow* window, NativeGlContext* 
   if (sharePartner) {
     if (SDL_GL_MakeCurrent(sharePartner->LiveSdlWindow(),
                            static_cast<SDL_GLContext>(sharePartner->context_)) != 0) {
-      std::printf("## native::NativeGlContext::Create - share partner: %s\n", SDL_GetError());
+      native::Log("## native::NativeGlContext::Create - share partner: %s\n", SDL_GetError());
       return nullptr;
     }
   }
@@ -112,7 +112,7 @@ NativeGlContext* NativeGlContext::Create(NativeWindow* window, NativeGlContext* 
   if (!context) {
     // The driver's default context instead; the renderer then checks what
     // version it got.
-    std::printf("## native::NativeGlContext::Create - no OpenGL 4.2 compatibility context (%s)\n",
+    native::Log("## native::NativeGlContext::Create - no OpenGL 4.2 compatibility context (%s)\n",
                 SDL_GetError());
     requested = false;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -122,7 +122,7 @@ NativeGlContext* NativeGlContext::Create(NativeWindow* window, NativeGlContext* 
   }
   SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
   if (!context) {
-    std::printf("## native::NativeGlContext::Create - %s\n", SDL_GetError());
+    native::Log("## native::NativeGlContext::Create - %s\n", SDL_GetError());
     return nullptr;
   }
   if (!g_libraryLoaded.load(std::memory_order_acquire)) {

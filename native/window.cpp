@@ -7,6 +7,8 @@
 #include <mutex>
 #include <utility>
 
+#include "native/log.h"
+
 namespace native {
 
 namespace {
@@ -212,7 +214,7 @@ void DispatchEvent(const SDL_Event& event) {
 NativeWindow* NativeWindow::Create(int clientWidth, int clientHeight, const char* title,
                                    WindowProcedure procedure, void* param) {
   if (!EnsureVideo()) {
-    std::printf("## native::NativeWindow::Create - SDL video: %s\n", SDL_GetError());
+    native::Log("## native::NativeWindow::Create - SDL video: %s\n", SDL_GetError());
     return nullptr;
   }
   GetUserEvents();
@@ -220,7 +222,7 @@ NativeWindow* NativeWindow::Create(int clientWidth, int clientHeight, const char
                                      std::max(1, clientHeight),
                                      SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (!sdl) {
-    std::printf("## native::NativeWindow::Create - %s\n", SDL_GetError());
+    native::Log("## native::NativeWindow::Create - %s\n", SDL_GetError());
     return nullptr;
   }
   auto* window = new NativeWindow();

@@ -1,12 +1,12 @@
 #include "engine/image/ddsdecoder.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "engine/image/bytereader.h"
 #include "engine/image/imageutil.h"
 #include "engine/renderer/glpixelformat.h"
 #include "engine/renderer/pixelformat.h"
+#include "native/log.h"
 
 namespace dav {
 namespace {
@@ -26,7 +26,7 @@ void DdsDecoder::Probe() { valid_ = size_ >= 4 && std::memcmp(data_, "DDS ", 4) 
 
 bool DdsDecoder::ReadHeader(const char* where, Header* header) const {
   if (!valid_ || size_ < kHeaderBytes) {
-    std::printf("## %s - not a DDS image or header too short (%u bytes)\n", where, size_);
+    native::Log("## %s - not a DDS image or header too short (%u bytes)\n", where, size_);
     return false;
   }
   image::ByteReader r(data_, size_, 4);
@@ -56,26 +56,26 @@ bool DdsDecoder::ReadHeader(const char* where, Header* header) const {
     format = kPixelFormatBc3;
   } else if (fourCc == FourCc("DX10")) {
     if (size_ < kHeaderBytes + kDx10HeaderBytes) {
-      std::printf("## %s - DX10 header cut short (%u bytes)\n", where, size_);
+      native::Log("## %s - DX10 header cut short (%u bytes)\n", where, size_);
       return false;
     }
     const uint32_t dxgiFormat = r.U32Le();
     r.Skip(kDx10HeaderBytes - 4);  // dimension, misc flags, array size, misc flags 2
     if (dxgiFormat != kDxgiFormatBc7Unorm) {
-      std::printf("## %s - DXGI format %u is not supported\n", where, dxgiFormat);
+      native::Log("## %s - DXGI format %u is not supported\n", where, dxgiFormat);
       return false;
     }
     format = kPixelFormatBc7;
     offset += kDx10HeaderBytes;
   } else {
-    std::printf("## %s - four-character code 0x%08X is not supported\n", where, fourCc);
+    native::Log("## %s - four-character code 0x%08X is not supported\n", where, fourCc);
     return false;
   }
   if (!r.Ok() || r.Position() != offset) return false;  // cannot happen after the size checks
   if (!image::CheckImageSize(where, format, width, height)) return false;
   const uint64_t level0 = GetLevelByteSize(format, width, height);
   if (size_ - offset < level0) {
-    std::printf("## %s - pixel data cut short (%u of %llu bytes)\n", where, size_ - offset,
+    native::Log("## %s - pixel data cut short (%u of %llu bytes)\n", where, size_ - offset,
                 static_cast<unsigned long long>(level0));
     return false;
   }

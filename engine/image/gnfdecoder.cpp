@@ -1,7 +1,6 @@
 #include "engine/image/gnfdecoder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "engine/image/imageutil.h"
 #include "engine/renderer/glpixelformat.h"
 #include "engine/renderer/pixelformat.h"
+#include "native/log.h"
 
 namespace dav {
 namespace {
@@ -41,7 +41,7 @@ bool GnfDecoder::DecodeToTexture(Texture* texture, int index) {
   static const char kWhere[] = "dav::GnfDecoder::DecodeToTexture";
   if (!texture || index != 0 || count_ < 1) return false;
   if (size_ < kHeaderBytes + kDescriptorBytes) {
-    std::printf("## %s - texture descriptor cut short (%u bytes)\n", kWhere, size_);
+    native::Log("## %s - texture descriptor cut short (%u bytes)\n", kWhere, size_);
     return false;
   }
   image::ByteReader r(data_, size_, 4);
@@ -60,7 +60,7 @@ bool GnfDecoder::DecodeToTexture(Texture* texture, int index) {
   const uint32_t textureBytes = word[7];
 
   if (type != kType2d) {
-    std::printf("## %s - texture type %u is not two-dimensional\n", kWhere, type);
+    native::Log("## %s - texture type %u is not two-dimensional\n", kWhere, type);
     return false;
   }
   if (tiling == kTilingLinear) {
@@ -68,7 +68,7 @@ bool GnfDecoder::DecodeToTexture(Texture* texture, int index) {
                                    2);
   }
   if (tiling != kTiling1dThin) {
-    std::printf("## %s - tiling mode %u is not supported\n", kWhere, tiling);
+    native::Log("## %s - tiling mode %u is not supported\n", kWhere, tiling);
     return false;
   }
   uint32_t format = 0;
@@ -87,21 +87,21 @@ bool GnfDecoder::DecodeToTexture(Texture* texture, int index) {
       elementBytes = 16;
       break;
     default:
-      std::printf("## %s - surface format %u is not supported\n", kWhere, surfaceFormat);
+      native::Log("## %s - surface format %u is not supported\n", kWhere, surfaceFormat);
       return false;
   }
   if (!image::CheckImageSize(kWhere, format, width, height)) return false;
   if (lastLevel < baseLevel) {
-    std::printf("## %s - last level %u is below base level %u\n", kWhere, lastLevel, baseLevel);
+    native::Log("## %s - last level %u is below base level %u\n", kWhere, lastLevel, baseLevel);
     return false;
   }
   if (dataStart > size_) {
-    std::printf("## %s - texture data offset %llu lies beyond the %u bytes\n", kWhere,
+    native::Log("## %s - texture data offset %llu lies beyond the %u bytes\n", kWhere,
                 static_cast<unsigned long long>(dataStart), size_);
     return false;
   }
   if (textureBytes > kMaxImageBytes) {
-    std::printf("## %s - texture data of %u bytes is too large\n", kWhere, textureBytes);
+    native::Log("## %s - texture data of %u bytes is too large\n", kWhere, textureBytes);
     return false;
   }
   const uint8_t* source = data_ + dataStart;
@@ -128,11 +128,11 @@ bool GnfDecoder::DecodeToTexture(Texture* texture, int index) {
     const uint64_t levelBytes = uint64_t{columns} * rows * elementBytes;
     if (tiledBytes > sourceBytes - sourceOffset || levelBytes > detiled.size() - written) {
       if (level == 0) {
-        std::printf("## %s - texture data cut short (%llu bytes for %ux%u)\n", kWhere,
+        native::Log("## %s - texture data cut short (%llu bytes for %ux%u)\n", kWhere,
                     static_cast<unsigned long long>(sourceBytes), width, height);
         return false;
       }
-      std::printf("## %s - %u mip levels declared, the data holds %u\n", kWhere, levelCount, level);
+      native::Log("## %s - %u mip levels declared, the data holds %u\n", kWhere, levelCount, level);
       break;
     }
     const uint8_t* src = source + sourceOffset;

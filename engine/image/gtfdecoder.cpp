@@ -1,12 +1,12 @@
 #include "engine/image/gtfdecoder.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/image/bytereader.h"
 #include "engine/image/imageutil.h"
 #include "engine/renderer/glpixelformat.h"
 #include "engine/renderer/pixelformat.h"
+#include "native/log.h"
 
 namespace dav {
 namespace {
@@ -45,7 +45,7 @@ void GtfDecoder::Probe() {
   image::ByteReader r(data_, size_, 8);
   const uint32_t count = r.U32Be();
   if (kHeaderBytes + uint64_t{count} * kEntryBytes > size_) {
-    std::printf("## dav::GtfDecoder::Probe - %u texture entries do not fit in %u bytes\n", count,
+    native::Log("## dav::GtfDecoder::Probe - %u texture entries do not fit in %u bytes\n", count,
                 size_);
     return;
   }
@@ -54,7 +54,7 @@ void GtfDecoder::Probe() {
 
 bool GtfDecoder::ReadEntry(const char* where, int index, Entry* entry) const {
   if (index < 0 || static_cast<uint32_t>(index) >= count_) {
-    std::printf("## %s - no texture %d (%u in the file)\n", where, index, count_);
+    native::Log("## %s - no texture %d (%u in the file)\n", where, index, count_);
     return false;
   }
   image::ByteReader r(data_, size_, kHeaderBytes + size_t(index) * kEntryBytes);
@@ -77,14 +77,14 @@ bool GtfDecoder::ReadEntry(const char* where, int index, Entry* entry) const {
   if (!r.Ok()) return false;  // cannot happen: Probe checked the entries fit
   if (!image::CheckImageSize(where, e.format, e.width, e.height)) return false;
   if (e.dataOffset > size_) {
-    std::printf("## %s - texture data offset %u lies beyond the %u bytes\n", where, e.dataOffset,
+    native::Log("## %s - texture data offset %u lies beyond the %u bytes\n", where, e.dataOffset,
                 size_);
     return false;
   }
   e.available = std::min(dataSize, size_ - e.dataOffset);
   const uint64_t level0 = GetLevelByteSize(e.format, e.width, e.height);
   if (level0 > e.available) {
-    std::printf("## %s - texture data cut short (%u of %llu bytes)\n", where, e.available,
+    native::Log("## %s - texture data cut short (%u of %llu bytes)\n", where, e.available,
                 static_cast<unsigned long long>(level0));
     return false;
   }

@@ -1,12 +1,12 @@
 #include "engine/image/gxtdecoder.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/image/bytereader.h"
 #include "engine/image/imageutil.h"
 #include "engine/renderer/glpixelformat.h"
 #include "engine/renderer/pixelformat.h"
+#include "native/log.h"
 
 namespace dav {
 namespace {
@@ -73,7 +73,7 @@ void GxtDecoder::Probe() {
   image::ByteReader r(data_, size_, 8);
   const uint32_t count = r.U32Le();
   if (kHeaderBytes + uint64_t{count} * kRecordBytes > size_) {
-    std::printf("## dav::GxtDecoder::Probe - %u texture records do not fit in %u bytes\n", count,
+    native::Log("## dav::GxtDecoder::Probe - %u texture records do not fit in %u bytes\n", count,
                 size_);
     return;
   }
@@ -82,7 +82,7 @@ void GxtDecoder::Probe() {
 
 bool GxtDecoder::ReadRecord(const char* where, int index, Record* record) const {
   if (index < 0 || static_cast<uint32_t>(index) >= count_) {
-    std::printf("## %s - no texture %d (%u in the file)\n", where, index, count_);
+    native::Log("## %s - no texture %d (%u in the file)\n", where, index, count_);
     return false;
   }
   image::ByteReader r(data_, size_, kHeaderBytes + size_t(index) * kRecordBytes);
@@ -99,14 +99,14 @@ bool GxtDecoder::ReadRecord(const char* where, int index, Record* record) const 
   if (!r.Ok()) return false;  // cannot happen: Probe checked the records fit
   if (!image::CheckImageSize(where, rec.format, rec.width, rec.height)) return false;
   if (rec.dataOffset > size_) {
-    std::printf("## %s - texture data offset %u lies beyond the %u bytes\n", where, rec.dataOffset,
+    native::Log("## %s - texture data offset %u lies beyond the %u bytes\n", where, rec.dataOffset,
                 size_);
     return false;
   }
   rec.available = std::min(rec.dataSize, size_ - rec.dataOffset);
   const uint64_t level0 = GetLevelByteSize(rec.format, rec.width, rec.height);
   if (level0 > rec.available) {
-    std::printf("## %s - texture data cut short (%u of %llu bytes)\n", where, rec.available,
+    native::Log("## %s - texture data cut short (%u of %llu bytes)\n", where, rec.available,
                 static_cast<unsigned long long>(level0));
     return false;
   }

@@ -1,24 +1,24 @@
 #include "engine/image/imageutil.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/image/imagedecoder.h"
 #include "engine/renderer/devicetexture.h"
 #include "engine/renderer/glpixelformat.h"
 #include "engine/renderer/pixelformat.h"
 #include "engine/renderer/renderer.h"
+#include "native/log.h"
 
 namespace dav::image {
 
 bool CheckImageSize(const char* where, uint32_t format, uint32_t width, uint32_t height) {
   if (width == 0 || height == 0 || width > kMaxImageDimension || height > kMaxImageDimension) {
-    std::printf("## %s - image size %ux%u is out of range (1 to %u)\n", where, width, height,
+    native::Log("## %s - image size %ux%u is out of range (1 to %u)\n", where, width, height,
                 kMaxImageDimension);
     return false;
   }
   if (GetLevelByteSize(format, width, height) > kMaxImageBytes) {
-    std::printf("## %s - image of %ux%u %s is larger than %llu bytes\n", where, width, height,
+    native::Log("## %s - image of %ux%u %s is larger than %llu bytes\n", where, width, height,
                 GetPixelFormatName(format), static_cast<unsigned long long>(kMaxImageBytes));
     return false;
   }
@@ -41,7 +41,7 @@ uint32_t UsableLevelCount(const char* where, uint32_t format, uint32_t width, ui
     h = std::max(1u, h / 2);
   }
   if (held < wanted) {
-    std::printf("## %s - %u mip levels declared, the data holds %u\n", where, wanted, held);
+    native::Log("## %s - %u mip levels declared, the data holds %u\n", where, wanted, held);
   }
   return std::max(held, 1u);
 }
@@ -55,7 +55,7 @@ bool CreateAndInstall(const char* where, Texture* texture, uint32_t format, uint
                       uint32_t layout, bool* valid) {
   Renderer* renderer = Renderer::GetInstance();
   if (!renderer) {
-    std::printf("## %s - no render device\n", where);
+    native::Log("## %s - no render device\n", where);
     return false;
   }
   // A format the device cannot take gets no data: the device then has
@@ -67,7 +67,7 @@ bool CreateAndInstall(const char* where, Texture* texture, uint32_t format, uint
   std::unique_ptr<DeviceTexture> device =
       renderer->CreateTexture(format, width, height, data, dataBytes, maxLevel, layout);
   if (!device) {
-    std::printf("## %s - the render device made no texture\n", where);
+    native::Log("## %s - the render device made no texture\n", where);
     return false;
   }
   const bool isValid = device->IsValid();

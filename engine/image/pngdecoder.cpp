@@ -10,6 +10,7 @@
 #include "engine/image/imageutil.h"
 #include "engine/renderer/pixelconvert.h"
 #include "engine/renderer/pixelformat.h"
+#include "native/log.h"
 
 namespace dav {
 namespace {
@@ -108,7 +109,7 @@ bool ReadPixels(PngSource* source, png_structp png, png_infop info, PngPixels* o
 
 bool PngDecoder::DecodePixels(const char* where, DecodedImage* image) const {
   if (size_ < kSignatureBytes || png_sig_cmp(data_, 0, kSignatureBytes) != 0) {
-    std::printf("## %s - not a PNG image (%u bytes)\n", where, size_);
+    native::Log("## %s - not a PNG image (%u bytes)\n", where, size_);
     return false;
   }
   PngSource source{data_, size_, 0, "out of memory"};
@@ -125,7 +126,7 @@ bool PngDecoder::DecodePixels(const char* where, DecodedImage* image) const {
   }
   png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
   if (!ok) {
-    std::printf("## %s - %s\n", where, source.message);
+    native::Log("## %s - %s\n", where, source.message);
     return false;
   }
   image->format = static_cast<uint8_t>(result.format);

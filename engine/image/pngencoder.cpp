@@ -9,6 +9,7 @@
 #include "engine/image/imagedecoder.h"
 #include "engine/renderer/devicetexture.h"
 #include "engine/renderer/pixelformat.h"
+#include "native/log.h"
 
 namespace dav {
 namespace {
@@ -62,11 +63,11 @@ bool PngEncoder::EncodePixels(bool hasAlpha, uint32_t width, uint32_t height, co
   out->clear();
   if (!pixels || width == 0 || height == 0 || width > kMaxImageDimension ||
       height > kMaxImageDimension) {
-    std::printf("## %s - no pixels or size %ux%u out of range\n", kWhere, width, height);
+    native::Log("## %s - no pixels or size %ux%u out of range\n", kWhere, width, height);
     return false;
   }
   if (settings_.output > PngEncoderSettings::kOutputRgb) {
-    std::printf("## %s - unknown output kind %u\n", kWhere, settings_.output);
+    native::Log("## %s - unknown output kind %u\n", kWhere, settings_.output);
     return false;
   }
   const bool outAlpha = settings_.output == PngEncoderSettings::kOutputSame
@@ -107,7 +108,7 @@ bool PngEncoder::EncodePixels(bool hasAlpha, uint32_t width, uint32_t height, co
   }
   png_destroy_write_struct(&png, info ? &info : nullptr);
   if (!ok) {
-    std::printf("## %s - %s\n", kWhere, sink.message);
+    native::Log("## %s - %s\n", kWhere, sink.message);
     out->clear();
     return false;
   }
@@ -120,7 +121,7 @@ bool PngEncoder::Encode(Texture* texture, std::vector<uint8_t>* out) const {
   out->clear();
   DeviceTexture* device = texture ? texture->Get() : nullptr;
   if (!device) {
-    std::printf("## %s - no texture\n", kWhere);
+    native::Log("## %s - no texture\n", kWhere);
     return false;
   }
   const uint32_t format = device->GetFormat();
@@ -128,12 +129,12 @@ bool PngEncoder::Encode(Texture* texture, std::vector<uint8_t>* out) const {
   const int32_t height = device->GetHeight();
   if (format != kPixelFormatRgba8888 && format != kPixelFormatArgb8888 &&
       format != kPixelFormatBgra8888 && format != kPixelFormatRgb888) {
-    std::printf("## %s - texture format %s cannot be written\n", kWhere,
+    native::Log("## %s - texture format %s cannot be written\n", kWhere,
                 GetPixelFormatName(format));
     return false;
   }
   if (width < 1 || height < 1) {
-    std::printf("## %s - texture size %dx%d is empty\n", kWhere, width, height);
+    native::Log("## %s - texture size %dx%d is empty\n", kWhere, width, height);
     return false;
   }
   const uint8_t* pixels = device->GetPixels();

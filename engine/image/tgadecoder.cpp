@@ -1,13 +1,13 @@
 #include "engine/image/tgadecoder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "engine/image/bytereader.h"
 #include "engine/image/imageutil.h"
 #include "engine/renderer/pixelconvert.h"
 #include "engine/renderer/pixelformat.h"
+#include "native/log.h"
 
 namespace dav {
 namespace {
@@ -18,7 +18,7 @@ constexpr uint32_t kHeaderBytes = 18;
 
 bool TgaDecoder::DecodePixels(const char* where, DecodedImage* image) const {
   if (size_ < kHeaderBytes) {
-    std::printf("## %s - header cut short (%u bytes)\n", where, size_);
+    native::Log("## %s - header cut short (%u bytes)\n", where, size_);
     return false;
   }
   image::ByteReader r(data_, size_);
@@ -36,7 +36,7 @@ bool TgaDecoder::DecodePixels(const char* where, DecodedImage* image) const {
   const uint8_t descriptor = r.U8();
 
   if (imageType != 1 && imageType != 2 && imageType != 9 && imageType != 10) {
-    std::printf("## %s - image type %u is not supported\n", where, imageType);
+    native::Log("## %s - image type %u is not supported\n", where, imageType);
     return false;
   }
   const bool mapped = imageType == 1 || imageType == 9;
@@ -44,11 +44,11 @@ bool TgaDecoder::DecodePixels(const char* where, DecodedImage* image) const {
   const bool bottomUp = (descriptor & 0x20) == 0;
   const uint32_t bits = mapped ? mapEntryBits : pixelBits;
   if (bits != 24 && bits != 32) {
-    std::printf("## %s - %u bits per pixel are not supported\n", where, bits);
+    native::Log("## %s - %u bits per pixel are not supported\n", where, bits);
     return false;
   }
   if (mapped && (mapType == 0 || mapLength == 0 || pixelBits != 8)) {
-    std::printf("## %s - colour map missing or indices not 8-bit\n", where);
+    native::Log("## %s - colour map missing or indices not 8-bit\n", where);
     return false;
   }
   const uint32_t format = bits == 32 ? kPixelFormatRgba8888 : kPixelFormatRgb888;
@@ -62,7 +62,7 @@ bool TgaDecoder::DecodePixels(const char* where, DecodedImage* image) const {
     map = r.Take(size_t{mapLength} * ((mapEntryBits + 7u) / 8u));
   }
   if (!r.Ok()) {
-    std::printf("## %s - identification or colour map cut short (%u bytes)\n", where, size_);
+    native::Log("## %s - identification or colour map cut short (%u bytes)\n", where, size_);
     return false;
   }
 
@@ -74,7 +74,7 @@ bool TgaDecoder::DecodePixels(const char* where, DecodedImage* image) const {
   const uint64_t leastBytes =
       rle ? (pixelCount + 127) / 128 * (1 + valueBytes) : pixelCount * valueBytes;
   if (leastBytes > r.Remaining()) {
-    std::printf("## %s - pixel data cut short (%llu bytes for %ux%u)\n", where,
+    native::Log("## %s - pixel data cut short (%llu bytes for %ux%u)\n", where,
                 static_cast<unsigned long long>(r.Remaining()), width, height);
     return false;
   }
@@ -107,7 +107,7 @@ bool TgaDecoder::DecodePixels(const char* where, DecodedImage* image) const {
         src = r.Take(bytesPerPixel);
       }
       if (!r.Ok()) {
-        std::printf("## %s - pixel data cut short after %llu of %llu pixels\n", where,
+        native::Log("## %s - pixel data cut short after %llu of %llu pixels\n", where,
                     static_cast<unsigned long long>(i),
                     static_cast<unsigned long long>(pixelCount));
         return false;

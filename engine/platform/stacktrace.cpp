@@ -9,9 +9,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+
+#include "native/log.h"
 
 namespace dav {
 namespace {
@@ -258,7 +259,7 @@ bool InitializeSymbols() {
     int error = 0;
     g_session.dwfl = OpenOwnProcess(&error);
     if (g_session.dwfl == nullptr) {
-      std::printf("SymInitialize returned error : %d\n", error);
+      native::Log("SymInitialize returned error : %d\n", error);
     } else {
       ready = true;
       g_session.ready.store(true, std::memory_order_release);

@@ -3,7 +3,6 @@
 #include <strings.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -12,6 +11,7 @@
 #include "engine/renderer/gltexture.h"
 #include "engine/renderer/vertexlayout.h"
 #include "native/glcontext.h"
+#include "native/log.h"
 
 namespace dav {
 namespace {
@@ -220,9 +220,8 @@ CgGlProgram::CgGlProgram(Renderer* renderer, GLenum stage, const char* source)
   }
   if (log.empty()) log = "(no log)";
   if (log.back() != '\n') log += '\n';
-  std::printf("## CgGlProgram::CgGlProgram - %s program failed to link\n%s", StageName(stage),
+  native::Log("## CgGlProgram::CgGlProgram - %s program failed to link\n%s", StageName(stage),
               log.c_str());
-  std::fflush(stdout);
 }
 
 CgGlProgram::~CgGlProgram() {

@@ -1,12 +1,12 @@
 #include "engine/renderer/glframebuffer.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/renderer/glpixelformat.h"
 #include "engine/renderer/glstatecache.h"
 #include "engine/renderer/gltexture.h"
 #include "native/glcontext.h"
+#include "native/log.h"
 
 namespace dav {
 namespace {
@@ -93,7 +93,7 @@ GlFrameBuffer::~GlFrameBuffer() {
 void GlFrameBuffer::CheckComplete(const char* which) const {
   GLenum status = gl::CheckFramebufferStatusEXT(GL_FRAMEBUFFER);
   if (status != GL_FRAMEBUFFER_COMPLETE) {
-    std::printf("## GlFrameBuffer::GlFrameBuffer - %s frame buffer %dx%d incomplete (0x%04x)\n",
+    native::Log("## GlFrameBuffer::GlFrameBuffer - %s frame buffer %dx%d incomplete (0x%04x)\n",
                 which, static_cast<int>(width_), static_cast<int>(height_), status);
   }
 }

@@ -18,7 +18,7 @@ class GlFrameBuffer final : public DeviceFrameBuffer {
 
   // Builds both frame buffers (the multisampled one only when the
   // description asks for it) and leaves frame buffer 0 bound. An
-  // incomplete frame buffer is reported on stdout and kept.
+  // incomplete frame buffer is reported in the log and kept.
   GlFrameBuffer(Renderer* renderer, const FrameBufferDescription& description);
   ~GlFrameBuffer() override;
 

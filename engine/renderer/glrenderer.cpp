@@ -1,13 +1,12 @@
 #include "engine/renderer/glrenderer.h"
 
-#include <cstdio>
-
 #include "engine/renderer/cgglprogram.h"
 #include "engine/renderer/glbuffer.h"
 #include "engine/renderer/glframebuffer.h"
 #include "engine/renderer/glfunctions.h"
 #include "engine/renderer/glstatecache.h"
 #include "engine/renderer/gltexture.h"
+#include "native/log.h"
 
 namespace dav {
 namespace {
@@ -28,7 +27,7 @@ GlRenderer::GlRenderer(native::NativeWindow* window) {
       worker = std::make_unique<SdlGlContext>(window, mainContext_.get());
     }
   } else {
-    std::printf("## dav::GlRenderer::GlRenderer - no OpenGL context\n");
+    native::Log("## dav::GlRenderer::GlRenderer - no OpenGL context\n");
   }
   mainContext_->MakeCurrent(true);
 }
@@ -51,7 +50,7 @@ bool GlRenderer::Initialize() {
   gl::GetIntegerv(GL_MAJOR_VERSION, &major);
   gl::GetIntegerv(GL_MINOR_VERSION, &minor);
   if (!IsVersionSupported(major, minor)) {
-    std::printf("## dav::GlRenderer::Initialize - OpenGL %d.%d; %d.%d or later is needed\n", major,
+    native::Log("## dav::GlRenderer::Initialize - OpenGL %d.%d; %d.%d or later is needed\n", major,
                 minor, kRequiredMajor, kRequiredMinor);
     return false;
   }

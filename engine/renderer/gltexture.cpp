@@ -1,11 +1,11 @@
 #include "engine/renderer/gltexture.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/renderer/glpixelformat.h"
 #include "engine/renderer/glstatecache.h"
 #include "native/glcontext.h"
+#include "native/log.h"
 
 namespace dav {
 namespace {
@@ -100,7 +100,7 @@ void GlTexture::Upload(const void* data, uint32_t dataBytes) {
     if (!p) break;  // level 0 stood in for data that was too short
   }
   if (uploaded - 1 != wanted) {
-    std::printf(
+    native::Log(
         "## GlTexture::GlTexture - %s %gx%g: %u of %u mip levels uploaded (%u data bytes)\n",
         GetPixelFormatName(format_), width_, height_, uploaded, wanted + 1, dataBytes);
     maxLevel_ = uploaded - 1;

@@ -12,6 +12,7 @@
 #include "native/client/clientpayload.h"
 #include "native/client/clientuser.h"
 #include "native/client/platformclient.h"
+#include "native/log.h"
 
 namespace native::client {
 
@@ -111,7 +112,7 @@ void LoadStore() {
     for (const std::string& name : names) T().entries[name] = Entry{true, true};
     return;
   }
-  std::printf(
+  native::Log(
       "## native::client::UserStats - achievement store %s is damaged or unreadable; starting "
       "empty\n",
       path.c_str());
@@ -197,7 +198,7 @@ bool UserStatsInterface::StoreStats() {
       T().unlockOrder.clear();
       for (auto& [name, entry] : T().entries) entry.stored = entry.achieved;
     } else {
-      std::printf("## native::client::UserStats - cannot write %s\n", StorePath().c_str());
+      native::Log("## native::client::UserStats - cannot write %s\n", StorePath().c_str());
     }
   }
   const uint64_t gameId = GameId();
@@ -224,7 +225,7 @@ void ShutdownUserStats() {
   for (const auto& [name, entry] : T().entries)
     unstored = unstored || entry.achieved != entry.stored;
   if (T().received && unstored && !ReplaceFile(StorePath(), BuildStore(T().entries)))
-    std::printf("## native::client::UserStats - cannot write %s\n", StorePath().c_str());
+    native::Log("## native::client::UserStats - cannot write %s\n", StorePath().c_str());
   T().received = false;
   T().entries.clear();
   T().unlockOrder.clear();

@@ -10,6 +10,7 @@
 #include "native/client/clientfiles.h"
 #include "native/client/clientinternal.h"
 #include "native/client/platformclient.h"
+#include "native/log.h"
 
 namespace native::client {
 
@@ -62,14 +63,14 @@ uint64_t LoadOrMakeId() {
   uint64_t id = 0;
   if (read == ReadResult::kOk && ParseId(bytes, &id)) return id;
   if (read != ReadResult::kMissing)
-    std::printf(
+    native::Log(
         "## native::client::User - user id file %s is damaged or unreadable; a new id is made\n",
         path.c_str());
   id = MakeId();
   char text[18];
   std::snprintf(text, sizeof(text), "%016llx\n", static_cast<unsigned long long>(id));
   if (!ReplaceFile(path, std::vector<uint8_t>(text, text + 17)))
-    std::printf("## native::client::User - cannot write %s; the id holds for this run only\n",
+    native::Log("## native::client::User - cannot write %s; the id holds for this run only\n",
                 path.c_str());
   return id;
 }

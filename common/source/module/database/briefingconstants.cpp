@@ -1,10 +1,10 @@
 #include "common/source/module/database/briefingconstants.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "common/source/system/script/datafile.h"
 #include "common/source/system/script/luastate.h"
+#include "native/log.h"
 
 namespace Briefing {
 namespace {
@@ -80,7 +80,7 @@ bool BriefingConstants() {
   g_constants[kSFS_ListMax] = 0;
   Script::DataBuffer file;
   if (!Script::ReadDataFile(kSystemConstantsPath, &file)) {
-    std::printf("[BriefingConstants] ファイル読み込み失敗\n");
+    native::Log("[BriefingConstants] ファイル読み込み失敗\n");
     return false;
   }
   LuaState lua;

@@ -1,9 +1,9 @@
 #include "common/source/module/database/messagetext.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "common/source/system/language/language.h"
+#include "native/log.h"
 
 namespace Database {
 
@@ -26,7 +26,7 @@ const char* GetLayStringById(const char* id) {
     }
   }
   if (digit == 0) {
-    std::printf("GetLayStringById error:文字列が見つかりません。[%s]\n", id != nullptr ? id : "");
+    native::Log("GetLayStringById error:文字列が見つかりません。[%s]\n", id != nullptr ? id : "");
     return GetMessageText(0);
   }
   // At most 7 characters: the digit and six more.

@@ -1,7 +1,8 @@
 #include "common/source/module/flow/gameflags.h"
 
 #include <array>
-#include <cstdio>
+
+#include "native/log.h"
 
 namespace GameFlags {
 namespace {
@@ -11,7 +12,7 @@ std::array<uint32_t, kWordCount>& Table() {
 }
 bool ValidWord(int index, const char* method) {
   if (index >= 0 && index < kWordCount) return true;
-  std::printf("## GameFlags::%s - 不正なインデックス (%d)\n", method, index);
+  native::Log("## GameFlags::%s - 不正なインデックス (%d)\n", method, index);
   return false;
 }
 }  // namespace

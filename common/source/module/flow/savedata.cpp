@@ -1,6 +1,5 @@
 #include "common/source/module/flow/savedata.h"
 
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -9,6 +8,7 @@
 #include "common/source/module/flow/pendingsaveload.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/script/bootparam.h"
+#include "native/log.h"
 
 namespace SaveLoad {
 namespace {
@@ -24,9 +24,9 @@ void PrintTotal(const SaveStream& stream, bool withCapacity) {
   const unsigned long used = static_cast<unsigned long>(stream.GetUsed());
   const float kb = static_cast<float>(used) * 0.0009765625f;
   if (withCapacity)
-    std::printf("Total %luB (%.1fKB)/%d\n", used, kb, stream.GetCapacity());
+    native::Log("Total %luB (%.1fKB)/%d\n", used, kb, stream.GetCapacity());
   else
-    std::printf("Total %luB (%.1fKB)\n", used, kb);
+    native::Log("Total %luB (%.1fKB)\n", used, kb);
 }
 
 void Put16(uint8_t* p, uint16_t v) {
@@ -70,12 +70,12 @@ SaveContent::MainDataCheck MainDataHeader::Check() const {
   } else if (minorVersion == kMinorVersion) {
     result = Result::kAccepted;
   } else if (minorVersion < kMinorVersion) {
-    std::printf("subversionが異なるデータを読み込みます。 システム:ver.%d.%d ファイル:ver.%d.%d\n",
+    native::Log("subversionが異なるデータを読み込みます。 システム:ver.%d.%d ファイル:ver.%d.%d\n",
                 kMajorVersion, kMinorVersion, majorVersion, minorVersion);
     result = Result::kAccepted;
   }
   if (result != Result::kAccepted)
-    std::printf("セーブデータを読み込めませんでした。 システム:ver.%d.%d ファイル:ver.%d.%d\n",
+    native::Log("セーブデータを読み込めませんでした。 システム:ver.%d.%d ファイル:ver.%d.%d\n",
                 kMajorVersion, kMinorVersion, majorVersion, minorVersion);
   return result;
 }
@@ -112,7 +112,7 @@ int32_t LoadSystemData(SaveStream& stream) {
   if (!stream.ReadBytes(bytes, sizeof(bytes))) return kSaveTypeNone;
   const SystemDataHeader header = SystemDataHeader::FromBytes(bytes);
   if (!header.IsValid() || header.minorVersion > SystemDataHeader::kMinorVersion) {
-    std::printf("システムデータを読み込めませんでした システム:ver.%d.%d ファイル:ver.%d.%d\n",
+    native::Log("システムデータを読み込めませんでした システム:ver.%d.%d ファイル:ver.%d.%d\n",
                 SystemDataHeader::kMajorVersion, SystemDataHeader::kMinorVersion,
                 header.majorVersion, header.minorVersion);
     return kSaveTypeNone;
@@ -123,7 +123,7 @@ int32_t LoadSystemData(SaveStream& stream) {
   int32_t type = kSaveTypeNone;
   stream.SerializeInt(&type);
   stream.SetSaveType(type);
-  std::printf("SavedataType = %d\n", type);
+  native::Log("SavedataType = %d\n", type);
   stream.Skip(32);
   stream.Skip(kSystemDataOptionsSize);
   stream.LoadKeyConfig();
@@ -149,7 +149,7 @@ int32_t SaveMainData(SaveStream& stream) {
   stream.SetSaveType(type);
   // The user name words: empty on this platform.
   for (int i = 0; i < kUserNameWords; ++i) GameFlags::SetWord(kUserNameWord + i, 0);
-  std::printf(">> userName=%s\n", "");
+  native::Log(">> userName=%s\n", "");
   stream.WriteValue<int32_t>(0);  // the capital
   for (int i = 0; i < kSavedFlagWords; ++i) stream.WriteValue(GameFlags::GetWord(i));
   stream.WriteValue<uint32_t>(0);  // no map state
@@ -168,7 +168,7 @@ int32_t LoadMainData(SaveStream& stream) {
   int32_t type = kSaveTypeNone;
   stream.SerializeInt(&type);
   stream.SetSaveType(type);
-  std::printf("SavedataType = %d\n", type);
+  native::Log("SavedataType = %d\n", type);
   int32_t capital = 0;
   stream.SerializeInt(&capital);
   for (int i = 0; i < kSavedFlagWords; ++i) {

@@ -1,9 +1,8 @@
 #include "common/source/module/tmap/mapconstants.h"
 
-#include <cstdio>
-
 #include "common/source/system/script/datafile.h"
 #include "common/source/system/script/luastate.h"
+#include "native/log.h"
 
 namespace TMap {
 namespace {
@@ -85,7 +84,7 @@ bool LoadMapConstants() {
   using namespace TMap;
   Script::DataBuffer file;
   if (!Script::ReadDataFile(kMapConstantPath, &file)) {
-    std::printf("[Constants] ファイル読み込み失敗\n");
+    native::Log("[Constants] ファイル読み込み失敗\n");
     return false;
   }
   LuaState lua;

@@ -3,7 +3,6 @@
 #include <imgui.h>
 
 #include <cfloat>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "common/source/system/task/basetaskhandler.h"
 #include "engine/platform/textencoding.h"
 #include "native/client/clienttext.h"
+#include "native/log.h"
 
 namespace Ime {
 namespace {
@@ -88,7 +88,7 @@ void Finish(const char16_t* text, bool accepted) {
 }
 
 void OnGamepadTextInputDismissed() {
-  std::printf("Ime::OnGamepadTextInputDismissed called\n");
+  native::Log("Ime::OnGamepadTextInputDismissed called\n");
   Module& m = M();
   if (m.platformKeyboard && m.platformKeyboard->GetState() == SteamTextInput::kSubmitted) {
     const std::u16string text = dav::ToUtf16(m.platformKeyboard->GetText());

@@ -1,9 +1,9 @@
 #include "common/source/system/debugui/steamtextinput.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "native/client/clientpayload.h"
+#include "native/log.h"
 
 SteamTextInput::SteamTextInput() {
   native::client::RegisterCallback(&CCallbackInternal_OnGamepadTextInputDismissed,
@@ -31,7 +31,7 @@ bool SteamTextInput::Show(int inputMode, int lineMode, const char* description, 
 
 void SteamTextInput::OnGamepadTextInputDismissed(
     const native::client::GamepadTextInputDismissed& data) {
-  std::printf("SteamTextInput::OnGamepadTextInputDismissed called.\n");
+  native::Log("SteamTextInput::OnGamepadTextInputDismissed called.\n");
   // Only the keyboard this object showed is answered.
   if (state_ != kShown) return;
   if (!data.submitted) {
@@ -41,7 +41,7 @@ void SteamTextInput::OnGamepadTextInputDismissed(
   const uint32_t length = native::client::GetEnteredGamepadTextLength();
   std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
   if (native::client::GetEnteredGamepadTextInput(buffer.data(), length + 1)) {
-    std::printf("SteamUtils()->GetEnteredGamepadTextInput succeeded.\n");
+    native::Log("SteamUtils()->GetEnteredGamepadTextInput succeeded.\n");
     text_.assign(buffer.data());
   }
   state_ = kSubmitted;

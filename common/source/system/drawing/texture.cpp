@@ -1,7 +1,6 @@
 #include "common/source/system/drawing/texture.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "engine/renderer/devicetexture.h"
 #include "engine/renderer/glpixelformat.h"
 #include "engine/renderer/pixelformat.h"
+#include "native/log.h"
 
 namespace Drawing {
 namespace {
@@ -137,7 +137,7 @@ bool IsKnownSignature(uint32_t word) {
 bool Texture::Create(const void* data, size_t size) {
   Release();
   if (data == nullptr) {
-    std::printf("## Drawing::Texture::Create() - nullptr\n");
+    native::Log("## Drawing::Texture::Create() - nullptr\n");
     return false;
   }
   const auto* bytes = static_cast<const uint8_t*>(data);
@@ -147,14 +147,14 @@ bool Texture::Create(const void* data, size_t size) {
     // Decoder path. The decoders take 32-bit sizes; no image comes near.
     const bool known = IsKnownSignature(word);
     if (size == 0 || size > std::numeric_limits<uint32_t>::max()) {
-      if (!known) std::printf("## Drawing::Texture::Create() - signature error (0x%08X)\n", word);
+      if (!known) native::Log("## Drawing::Texture::Create() - signature error (0x%08X)\n", word);
       return false;
     }
     std::unique_ptr<dav::DecoderBase> decoder =
         DecoderFor(word, bytes, static_cast<uint32_t>(size));
     auto made = std::make_unique<dav::Texture>();
     if (!decoder->Decode(made.get(), 0) || made->Get() == nullptr) {
-      if (!known) std::printf("## Drawing::Texture::Create() - signature error (0x%08X)\n", word);
+      if (!known) native::Log("## Drawing::Texture::Create() - signature error (0x%08X)\n", word);
       return false;
     }
     texture = made.release();
@@ -164,19 +164,19 @@ bool Texture::Create(const void* data, size_t size) {
 
   // Raw texture.
   if (size < kRawHeaderSize) {
-    std::printf("## Drawing::Texture::Create() - header size error (%zu < %zu)\n", size,
+    native::Log("## Drawing::Texture::Create() - header size error (%zu < %zu)\n", size,
                 kRawHeaderSize);
     return false;
   }
   const uint32_t version = Read32(bytes + 4);
   if ((version >> 8) != (kRawVersion >> 8)) {
-    std::printf("## Drawing::Texture::Create() - version error (%x != %x)\n", version, kRawVersion);
+    native::Log("## Drawing::Texture::Create() - version error (%x != %x)\n", version, kRawVersion);
     return false;
   }
   const uint8_t code = bytes[8];
   const int format = RawPixelFormat(code);
   if (format < 0) {
-    std::printf("## Drawing::Texture::Create() - pixel format error (%d)\n", code);
+    native::Log("## Drawing::Texture::Create() - pixel format error (%d)\n", code);
     return false;
   }
   const uint32_t width = Read16(bytes + 12);
@@ -190,13 +190,13 @@ bool Texture::Create(const void* data, size_t size) {
   const uint64_t levelBytes = dav::GetLevelByteSize(pixelFormat, width, height);
   const uint64_t held = size - kRawHeaderSize;
   if (dataSize < levelBytes) {
-    std::printf(
+    native::Log(
         "## Drawing::Texture::Create() - data size error (%u bytes for a %ux%u level of %llu)\n",
         dataSize, width, height, static_cast<unsigned long long>(levelBytes));
     return false;
   }
   if (dataSize > held) {
-    std::printf(
+    native::Log(
         "## Drawing::Texture::Create() - data size error (%u bytes claimed, %llu in the image)\n",
         dataSize, static_cast<unsigned long long>(held));
     return false;
@@ -206,7 +206,7 @@ bool Texture::Create(const void* data, size_t size) {
   if (code == kRawIndexed8) {
     const uint64_t paletteHeld = held - dataSize;
     if (paletteHeld < kRawPaletteSize) {
-      std::printf("## Drawing::Texture::Create() - palette size error (%llu of %zu bytes)\n",
+      native::Log("## Drawing::Texture::Create() - palette size error (%llu of %zu bytes)\n",
                   static_cast<unsigned long long>(paletteHeld), kRawPaletteSize);
       return false;
     }

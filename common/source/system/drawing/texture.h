@@ -33,7 +33,7 @@
 // device (the main thread, or a thread holding the renderer's context
 // lock).
 //
-// Failures print one line to stdout and leave the handle empty:
+// Failures log one line and leave the handle empty:
 //   "## Drawing::Texture::Create() - nullptr"
 //   "## Drawing::Texture::Create() - signature error (0x%08X)"  (not TGA either)
 //   "## Drawing::Texture::Create() - version error (%x != %x)"

@@ -25,6 +25,7 @@
 #include "common/source/system/file/zipcrc.h"
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/thread/thread.h"
+#include "native/log.h"
 
 namespace DecompressionPool {
 namespace {
@@ -235,7 +236,7 @@ void Decompress(Zip::Entry* entry) {
   e.loadedSize = 0;
 
   auto fail = [&](const char* why) {
-    std::printf("## DecompressionPool::Decompress - %s (%s)\n", why, e.name);
+    native::Log("## DecompressionPool::Decompress - %s (%s)\n", why, e.name);
     e.failed = 1;
   };
   auto finish = [&] {
@@ -249,7 +250,7 @@ void Decompress(Zip::Entry* entry) {
     return;
   }
   if (e.method != Zip::kMethodStored && e.method != Zip::kMethodDeflated) {
-    std::printf("## DecompressionPool::Decompress - unknown compression method %u (%s)\n",
+    native::Log("## DecompressionPool::Decompress - unknown compression method %u (%s)\n",
                 static_cast<unsigned>(e.method), e.name);
     e.failed = 1;
     if (e.callerBuffer && e.data != nullptr) std::memset(e.data, 0, recorded);
@@ -265,7 +266,7 @@ void Decompress(Zip::Entry* entry) {
   if (!e.callerBuffer) {
     uint64_t bound = static_cast<uint64_t>(e.storedAvailable) * kMaxDeflateRatio + kDeflateSlack;
     if (recorded > bound) {
-      std::printf(
+      native::Log(
           "## DecompressionPool::Decompress - recorded size %u impossible for %u stored bytes "
           "(%s)\n",
           recorded, e.storedAvailable, e.name);
@@ -275,7 +276,7 @@ void Decompress(Zip::Entry* entry) {
     }
     e.data = static_cast<uint8_t*>(Memory::Alloc(capacity > 0 ? capacity : 1));
     if (e.data == nullptr) {
-      std::printf("## DecompressionPool::Decompress - out of memory (%s, %zu bytes)\n", e.name,
+      native::Log("## DecompressionPool::Decompress - out of memory (%s, %zu bytes)\n", e.name,
                   capacity);
       e.failed = 1;
       finish();
@@ -319,14 +320,14 @@ void Decompress(Zip::Entry* entry) {
     if (crcKnown) {
       uint32_t crc = Zip::Crc32(0, dst, produced);
       if (crc != e.crc) {
-        std::printf("## DecompressionPool::Decompress - CRC error (%s: 0x%08X != 0x%08X)\n", e.name,
+        native::Log("## DecompressionPool::Decompress - CRC error (%s: 0x%08X != 0x%08X)\n", e.name,
                     crc, e.crc);
         e.failed = 1;
       }
     }
   }
   if (!e.failed && produced < recorded) {
-    std::printf("## DecompressionPool::Decompress - short entry (%s: %zu of %u bytes)\n", e.name,
+    native::Log("## DecompressionPool::Decompress - short entry (%s: %zu of %u bytes)\n", e.name,
                 produced, recorded);
   }
   if (produced < capacity) std::memset(dst + produced, 0, capacity - produced);

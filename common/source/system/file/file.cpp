@@ -1,7 +1,6 @@
 #include "common/source/system/file/file.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "common/source/system/file/pkd.h"
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/mwcore/mwcore.h"
+#include "native/log.h"
 
 namespace File {
 namespace {
@@ -95,11 +95,11 @@ bool Handle::open(const char* path) {
   const std::string& root = MwCore::Fs::GetRootPath();
   const size_t length = std::strlen(path);
   if (length >= kPathCapacity || root.size() + length >= kPathCapacity) {
-    std::printf("## File::Handle::open - ファイルパスの文字数がオーバーしています(%s)\n", path);
+    native::Log("## File::Handle::open - ファイルパスの文字数がオーバーしています(%s)\n", path);
     return false;
   }
   if (!StaysInDataFolder(path)) {
-    std::printf("## File::Handle::open - データフォルダの外を指すパスは開けません(%s)\n", path);
+    native::Log("## File::Handle::open - データフォルダの外を指すパスは開けません(%s)\n", path);
     return false;
   }
 

@@ -18,7 +18,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -32,6 +31,7 @@
 #include "common/source/system/thread/thread.h"
 #include "middleware/mware/fs/mwfs_binder.h"
 #include "middleware/mware/fs/mwfs_loader.h"
+#include "native/log.h"
 
 namespace File {
 namespace {
@@ -91,7 +91,7 @@ void OnLoadEnd(uintptr_t user, MwFsLoaderHn /*loader*/) {
 }
 
 void PrintReadFailure(const Handle* handle) {
-  std::printf("## File::Manager - ファイル読込失敗...\"%s\"\n", handle->getPath());
+  native::Log("## File::Manager - ファイル読込失敗...\"%s\"\n", handle->getPath());
 }
 
 }  // namespace
@@ -113,7 +113,7 @@ void Manager::Start() {
   desc.userData = nullptr;
   dav::Thread* thread = Platform::Thread::Create(desc);
   if (thread == nullptr || !thread->IsJoinable()) {
-    std::printf("## File::Manager::Start - スレッドを作成できませんでした\n");
+    native::Log("## File::Manager::Start - スレッドを作成できませんでした\n");
     Platform::Thread::Destroy(thread);
     return;
   }
@@ -174,7 +174,7 @@ bool Manager::Open(Handle* handle) {
     return true;
   }
 
-  std::printf("## File::Manager::Open - ファイルのオープンに失敗しました(%s)\n", handle->path_);
+  native::Log("## File::Manager::Open - ファイルのオープンに失敗しました(%s)\n", handle->path_);
   handle->binderId_ = 0;
   if (--record.openCount == 0) s.binds.erase(it);
   return false;
@@ -192,7 +192,7 @@ void Manager::Close(Handle* handle) {
     // Without the middleware (after its shutdown) the binding is gone
     // already.
     if (MwCore::Fs::GetBinder() != nullptr && mwFsBinder_Unbind(handle->binderId_) != 0) {
-      std::printf("## File::Manager::Close - ファイルのクローズに失敗しました(%s)\n",
+      native::Log("## File::Manager::Close - ファイルのクローズに失敗しました(%s)\n",
                   handle->path_);
     }
   }
@@ -352,7 +352,7 @@ bool Manager::LoadThroughMw(Handle* handle) {
     std::lock_guard<std::mutex> lock(s.mutex);
     trace = s.trace;
   }
-  if (trace) std::printf("Reading file - \"%s\"\n", handle->path_);
+  if (trace) native::Log("Reading file - \"%s\"\n", handle->path_);
 
   int64_t size = handle->size_;
   if (size == 0) {

@@ -1,9 +1,9 @@
 #include "common/source/system/file/pkd.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "engine/platform/filesystem/path.h"
+#include "native/log.h"
 
 namespace Pkd {
 namespace {
@@ -83,17 +83,17 @@ bool EqualsIgnoringAsciiCase(const char* a, const char* b) {
 
 bool Decode::CheckHeader(const void* image, size_t imageSize) {
   if (image == nullptr) {
-    std::printf("## Pkd::Decode::CheckHeader - nullptr data\n");
+    native::Log("## Pkd::Decode::CheckHeader - nullptr data\n");
     return false;
   }
   const auto* base = static_cast<const uint8_t*>(image);
   if (imageSize < kHeaderSize) {
-    std::printf("## Pkd::Decode::CheckHeader - image too small (%zu bytes)\n", imageSize);
+    native::Log("## Pkd::Decode::CheckHeader - image too small (%zu bytes)\n", imageSize);
     return false;
   }
   uint32_t magic = ReadLe32(base);
   if (magic != kMagic && magic != kSwappedMagic) {
-    std::printf("## Pkd::Decode::CheckHeader - signature error (0x%08X != 0x%08X)\n", magic,
+    native::Log("## Pkd::Decode::CheckHeader - signature error (0x%08X != 0x%08X)\n", magic,
                 kMagic);
     return false;
   }
@@ -101,19 +101,19 @@ bool Decode::CheckHeader(const void* image, size_t imageSize) {
   MakeView(image, imageSize, &view);
   uint32_t version = view.Word(4);
   if ((version & 0xFFFFFF00u) != kVersion) {
-    std::printf("## Pkd::Decode::CheckHeader - version error (%x != %x)\n", ReadLe32(base + 4),
+    native::Log("## Pkd::Decode::CheckHeader - version error (%x != %x)\n", ReadLe32(base + 4),
                 kVersion);
     return false;
   }
   if (view.count != view.storedCount) {
-    std::printf("## Pkd::Decode::CheckHeader - entry table out of range (%u entries, %zu bytes)\n",
+    native::Log("## Pkd::Decode::CheckHeader - entry table out of range (%u entries, %zu bytes)\n",
                 view.storedCount, imageSize);
     return false;
   }
   for (uint32_t i = 0; i < view.count; ++i) {
     Record r = ReadRecord(view, i);
     if (!BlobInside(view, r) || NameInside(view, r) == nullptr) {
-      std::printf(
+      native::Log(
           "## Pkd::Decode::CheckHeader - entry %u out of range (offset 0x%X, size 0x%X, name 0x%X, "
           "%zu bytes)\n",
           i, r.offset, r.size, r.nameOffset, imageSize);

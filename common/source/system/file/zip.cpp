@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -10,6 +9,7 @@
 #include "common/source/system/core/frameservices.h"
 #include "common/source/system/memory/memory.h"
 #include "engine/platform/filesystem/path.h"
+#include "native/log.h"
 
 namespace Zip {
 namespace {
@@ -208,7 +208,7 @@ InflateResult InflateRawDetailed(void* dst, size_t dstSize, const void* src, siz
   InflateResult result;
   // zlib counts in 32 bits; zip entries never exceed that.
   if (dstSize > std::numeric_limits<uInt>::max() || srcSize > std::numeric_limits<uInt>::max()) {
-    std::printf("error:inflate %s\n", "entry too large");
+    native::Log("error:inflate %s\n", "entry too large");
     result.error = true;
     return result;
   }
@@ -222,20 +222,20 @@ InflateResult InflateRawDetailed(void* dst, size_t dstSize, const void* src, siz
 
   int status = inflateInit2(&stream, -MAX_WBITS);
   if (status != Z_OK) {
-    std::printf("error:inflateInit %s\n", ZlibMessage(stream));
+    native::Log("error:inflateInit %s\n", ZlibMessage(stream));
     result.error = true;
     return result;
   }
   // The whole entry in one call into a buffer of its exact size.
   status = inflate(&stream, Z_NO_FLUSH);
   if (status < 0 && status != Z_BUF_ERROR) {
-    std::printf("error:inflate %s\n", ZlibMessage(stream));
+    native::Log("error:inflate %s\n", ZlibMessage(stream));
     result.error = true;
   }
   result.ended = status == Z_STREAM_END;
   result.written = dstSize - stream.avail_out;
   if (inflateEnd(&stream) != Z_OK) {
-    std::printf("error:inflateEnd %s\n", ZlibMessage(stream));
+    native::Log("error:inflateEnd %s\n", ZlibMessage(stream));
     result.error = true;
   }
   return result;
@@ -285,12 +285,12 @@ bool Handle::open(const void* image, size_t imageSize) {
   size_t stopOffset = 0;
   bool complete = ListEntries(image_, imageSize_, &headers, &stop, &stopOffset);
   if (stop == WalkStop::kTruncated) {
-    std::printf(
+    native::Log(
         "## Zip::Handle::open - archive cut short: the record at offset %zu runs past the end of "
         "the image (%zu bytes)\n",
         stopOffset, imageSize_);
   } else if (stop == WalkStop::kUnknownSignature) {
-    std::printf(
+    native::Log(
         "## Zip::Handle::open - unknown record 0x%08X at offset %zu; the entries before it are "
         "kept\n",
         Read32(image_ + stopOffset), stopOffset);
@@ -309,7 +309,7 @@ bool Handle::open(const void* image, size_t imageSize) {
       std::string stripped(
           reinterpret_cast<const char*>(name) + (full - static_cast<size_t>(length)),
           static_cast<size_t>(length));
-      std::printf("## Zip::Handle::open - ファイル名の文字数がオーバーしています(%s)\n",
+      native::Log("## Zip::Handle::open - ファイル名の文字数がオーバーしています(%s)\n",
                   stripped.c_str());
       continue;
     }
@@ -334,7 +334,7 @@ bool Handle::open(const void* image, size_t imageSize) {
       entry.unsafeName = 1;
       std::string full(reinterpret_cast<const char*>(header + kLocalHeaderSize),
                        Read16(header + 26));
-      std::printf("## Zip::Handle::open - unsafe entry name refused (%s)\n", full.c_str());
+      native::Log("## Zip::Handle::open - unsafe entry name refused (%s)\n", full.c_str());
     }
   }
   return complete;
@@ -396,7 +396,7 @@ Drawing::Texture Handle::getTexture(int index) {
   if (!inRange(index)) return {};
   const Entry& entry = entries_[static_cast<size_t>(index)];
   if (entry.busy.load(std::memory_order_acquire)) {
-    std::printf("## Zip::Handle::getTexture - entry still being decompressed (%s)\n", entry.name);
+    native::Log("## Zip::Handle::getTexture - entry still being decompressed (%s)\n", entry.name);
     return {};
   }
   return Drawing::Texture::FromData(entry.data, entry.uncompressedSize);

@@ -1,7 +1,5 @@
 #include "common/source/system/game/gamemain.h"
 
-#include <cstdio>
-
 #include "common/source/module/commonlayout/nowloading.h"
 #include "common/source/module/database/playtime.h"
 #include "common/source/module/flow/gameflags.h"
@@ -26,6 +24,7 @@
 #include "engine/renderer/drawmanager.h"
 #include "native/client/platformclient.h"
 #include "native/eventwait.h"
+#include "native/log.h"
 
 namespace {
 
@@ -133,8 +132,7 @@ void GameEndLoop() {
   File::Manager::Cancel(nullptr);
   DecompressionPool::Cancel(nullptr);
   LayoutAnime::GetGlobalManager().ClearNonResident();
-  std::printf("%s", SoftReset::kBanner);
-  std::fflush(stdout);
+  native::Log("%s", SoftReset::kBanner);
 }
 
 void GameMain() {

@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <utility>
 
 #include "common/source/module/commonlayout/nowloading.h"
@@ -48,6 +47,7 @@
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "native/client/platformclient.h"
+#include "native/log.h"
 #include "native/window.h"
 
 namespace {
@@ -80,8 +80,7 @@ void ShowErrorBox(const char* japaneseText, const char* englishText) {
 }
 
 void Fatal(const char* message) {
-  std::printf("%s", message);
-  std::fflush(stdout);
+  native::Log("%s", message);
   Game::SetQuitFlag();
 }
 
@@ -116,7 +115,7 @@ void GameInitialize() {
 
   Step(ServicePhase::kStart, 7);  // graphics
   if (!dav::DrawManager::Initialize(Platform::GetWindowHandle(), screen)) {
-    std::printf("dav::DrawManager::Initialize failed\n");
+    native::Log("dav::DrawManager::Initialize failed\n");
     ShowErrorBox("グラフィックデバイスの初期化に失敗しました",
                  "Failed to initialize graphics device.");
     Game::SetQuitFlag();

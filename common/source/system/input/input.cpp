@@ -1,13 +1,13 @@
 #include "common/source/system/input/input.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
 #include "common/source/system/input/clientpaddevice.h"
 #include "common/source/system/platform/platform_window.h"
 #include "engine/platform/input/inputdevice.h"
+#include "native/log.h"
 
 namespace Input {
 
@@ -417,7 +417,7 @@ bool LoadKeyConfig(KeyConfigStream& stream) {
   const int shortcutWords = stream.GetVersion() <= 1200 ? 9 : kShortcutCount;
   const int words = 2 * kButtonBindingCount + 2 * kStickBindingCount + shortcutWords;
   if (stream.GetRemaining() < static_cast<size_t>(words) * 4) {
-    std::printf("## Input::LoadKeyConfig - %zu bytes left, %d needed\n", stream.GetRemaining(),
+    native::Log("## Input::LoadKeyConfig - %zu bytes left, %d needed\n", stream.GetRemaining(),
                 words * 4);
     return false;
   }
@@ -429,7 +429,7 @@ bool LoadKeyConfig(KeyConfigStream& stream) {
     stream.ReadWord(&value);
     const int index = word++;
     if (value <= 0xFFu && IsBindableKey(static_cast<int>(value))) return static_cast<int>(value);
-    std::printf(
+    native::Log(
         "## Input::LoadKeyConfig - key code 0x%X in word %d is not bindable; default 0x%X used\n",
         value, index, static_cast<unsigned>(fallback));
     return fallback;
@@ -450,7 +450,7 @@ bool LoadKeyConfig(KeyConfigStream& stream) {
 bool SerializeKeyConfig(KeyConfigStream& stream) {
   if (stream.IsReading()) return LoadKeyConfig(stream);
   if (stream.GetRemaining() < static_cast<size_t>(kKeyConfigWords) * 4) {
-    std::printf("## Input::SerializeKeyConfig - %zu bytes left, %d needed\n", stream.GetRemaining(),
+    native::Log("## Input::SerializeKeyConfig - %zu bytes left, %d needed\n", stream.GetRemaining(),
                 kKeyConfigWords * 4);
     return false;
   }

@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -13,6 +12,7 @@
 #include "common/source/system/platform/platform_services.h"
 #include "common/source/system/script/bootparam.h"
 #include "common/source/system/script/datafile.h"
+#include "native/log.h"
 
 namespace Language {
 namespace {
@@ -63,7 +63,7 @@ bool SameName(const char* a, const char* b) {
 // Reads a table file; false when missing, unreadable or too long a path.
 bool ReadTableFile(const std::string& path, Script::DataBuffer* out) {
   if (path.size() > kMaxPathLength) {
-    std::printf("## Language::LoadTable - path too long (%s)\n", path.c_str());
+    native::Log("## Language::LoadTable - path too long (%s)\n", path.c_str());
     return false;
   }
   return Script::ReadDataFile(path.c_str(), out);
@@ -88,7 +88,7 @@ void SetTitleFromMessages() {
 void SwitchNow(Type language) {
   State& s = TheState();
   if (language >= kLanguageCount) {
-    std::printf("## Language::SetLanguage - unsupported language (%d)\n", language);
+    native::Log("## Language::SetLanguage - unsupported language (%d)\n", language);
     return;
   }
   if (language == s.language) return;
@@ -109,7 +109,7 @@ void SwitchNow(Type language) {
       const std::string text = folderTemplate;
       const size_t marker = text.rfind(kLanguageMarker);
       if (marker == std::string::npos) {
-        std::printf("言語切替が不要なファイルです。(%s.tbl)\n", table.GetName());
+        native::Log("言語切替が不要なファイルです。(%s.tbl)\n", table.GetName());
         continue;
       }
       path = text.substr(0, marker) + GetFolderName(language) + table.GetName() + kTableExtension;
@@ -120,7 +120,7 @@ void SwitchNow(Type language) {
     table.ClearData();
     Script::DataBuffer image;
     if (!ReadTableFile(path, &image)) {
-      std::printf("切替先言語に文字列テーブルが存在しませんでした。(%s)\n", path.c_str());
+      native::Log("切替先言語に文字列テーブルが存在しませんでした。(%s)\n", path.c_str());
       continue;
     }
     table.setTable(std::move(image));

@@ -1,12 +1,12 @@
 #include "common/source/system/language/languagefonts.h"
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "engine/font/fontcache.h"
 #include "engine/font/fontdescription.h"
 #include "engine/font/textlayout.h"
+#include "native/log.h"
 
 namespace Language {
 
@@ -80,7 +80,7 @@ const char* GetLanguageFontFile(int language) {
 
 void SetupFonts(int language) {
   if (language < 0 || language > kLastFontLanguage) {
-    std::printf("error: Unsupported Language::Type\n");
+    native::Log("error: Unsupported Language::Type\n");
     return;
   }
   State& state = GetState();

@@ -1,7 +1,8 @@
 #include "common/source/system/language/stringtable.h"
 
-#include <cstdio>
 #include <cstring>
+
+#include "native/log.h"
 
 namespace Language {
 namespace {
@@ -80,26 +81,26 @@ bool StringTable::setTable(const uint8_t* data, size_t size, const char* name,
     case Check::kOk:
       break;
     case Check::kNull:
-      std::printf("## Language::StringTable::setTable - nullptr data\n");
+      native::Log("## Language::StringTable::setTable - nullptr data\n");
       break;
     case Check::kSize:
-      std::printf("## Language::StringTable::setTable - size error (%zu < %zu)\n", size,
+      native::Log("## Language::StringTable::setTable - size error (%zu < %zu)\n", size,
                   kHeaderSize);
       break;
     case Check::kSignature:
-      std::printf("## Language::StringTable::setTable - signature error (0x%08X != 0x%08X)\n",
+      native::Log("## Language::StringTable::setTable - signature error (0x%08X != 0x%08X)\n",
                   result.value, kMagic);
       break;
     case Check::kVersion:
-      std::printf("## Language::StringTable::setTable - version error (%x != %x)\n", result.value,
+      native::Log("## Language::StringTable::setTable - version error (%x != %x)\n", result.value,
                   kVersion);
       break;
     case Check::kCount:
-      std::printf("## Language::StringTable::setTable - count error (%d entries in %zu bytes)\n",
+      native::Log("## Language::StringTable::setTable - count error (%d entries in %zu bytes)\n",
                   static_cast<int32_t>(result.value), size);
       break;
     case Check::kOffset:
-      std::printf(
+      native::Log(
           "## Language::StringTable::setTable - offset error (entry %d: 0x%08X, %zu bytes)\n",
           result.entry, result.value, size);
       break;

@@ -1,6 +1,6 @@
 #include "common/source/system/language/voicetext.h"
 
-#include <cstdio>
+#include "native/log.h"
 
 namespace {
 
@@ -20,26 +20,26 @@ bool VoiceTextTable::SetData(Script::DataBuffer image) {
   const uint8_t* data = image.Data();
   const size_t size = image.Size();
   if (data == nullptr) {
-    std::printf("## VoiceTextTable::SetData - nullptr data\n");
+    native::Log("## VoiceTextTable::SetData - nullptr data\n");
     return false;
   }
   if (size < kHeaderSize) {
-    std::printf("## VoiceTextTable::SetData - size error (%zu < %zu)\n", size, kHeaderSize);
+    native::Log("## VoiceTextTable::SetData - size error (%zu < %zu)\n", size, kHeaderSize);
     return false;
   }
   const uint32_t magic = ReadU32(data);
   if (magic != kMagic) {
-    std::printf("## VoiceTextTable::SetData - signature error (0x%08X != 0x%08X)\n", magic, kMagic);
+    native::Log("## VoiceTextTable::SetData - signature error (0x%08X != 0x%08X)\n", magic, kMagic);
     return false;
   }
   const uint32_t version = ReadU32(data + 4);
   if (version < kVersion || version > kVersionLast) {
-    std::printf("## VoiceTextTable::SetData - version error (%x != %x)\n", version, kVersion);
+    native::Log("## VoiceTextTable::SetData - version error (%x != %x)\n", version, kVersion);
     return false;
   }
   const uint32_t count = ReadU32(data + 8);
   if (count > (size - kHeaderSize) / kRecordSize) {
-    std::printf("## VoiceTextTable::SetData - count error (%u records in %zu bytes)\n", count,
+    native::Log("## VoiceTextTable::SetData - count error (%u records in %zu bytes)\n", count,
                 size);
     return false;
   }

@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <bit>
-#include <cstdio>
 #include <cstdlib>
 
 #include "engine/platform/criticalsection.h"
+#include "native/log.h"
 
 namespace Memory {
 
@@ -65,9 +65,8 @@ size_t& PoolBytes(Manager::Stats& s, uint32_t pool) {
 }
 
 void ReportFailure(size_t size) {
-  std::printf("## Memory::Manager::Malloc(%lu) - standard heap allocate failed.\n",
+  native::Log("## Memory::Manager::Malloc(%lu) - standard heap allocate failed.\n",
               static_cast<unsigned long>(size));
-  std::fflush(stdout);
 }
 
 void* Allocate(size_t size, size_t alignment, size_t threshold) {

@@ -65,7 +65,7 @@ class Manager {
 
   // size bytes aligned to max(alignment, 16) (rounded up to a power of
   // two); the tag words are ignored. Size 0 gives one fixed non-null
-  // address without allocating. Null, with a message on stdout, when both
+  // address without allocating. Null, with a message in the log, when both
   // pools refuse.
   static void* Malloc(size_t size, size_t alignment = 0, uintptr_t tag1 = 0, uintptr_t tag2 = 0);
   // As Malloc, but requests up to kAlignedThreshold try the small pool.

@@ -1,13 +1,12 @@
 #include "common/source/system/mwcore/mwcore.h"
 
-#include <cstdio>
-
 #include "common/source/system/memory/memory.h"
 #include "middleware/mware/aura/mwaura.h"
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_server.h"
 #include "middleware/mware/fs/mwfs.h"
 #include "middleware/mware/reel/mwreel.h"
+#include "native/log.h"
 
 namespace MwCore {
 namespace {
@@ -68,7 +67,7 @@ bool InitializeFs() {
   const MwFsConfig config = FsConfig();
   const int32_t result = mwFs_InitializeLibrary(&config, nullptr, 0);
   if (result != 0) {
-    std::printf("## MwCore::Fs::Initialize() - ERROR(%d): mwFs_InitializeLibrary.\n", result);
+    native::Log("## MwCore::Fs::Initialize() - ERROR(%d): mwFs_InitializeLibrary.\n", result);
     return false;
   }
   mwFs_SetOpenRetryMode(MWFS_RETRY_NONE);
@@ -79,7 +78,7 @@ bool InitializeFs() {
 bool Bind() {
   const int32_t result = mwFsBinder_Create(&g_binder);
   if (result != 0) {
-    std::printf("## MwCore::Fs::Bind() - ERROR(%d): mwFsBinder_Create.\n", result);
+    native::Log("## MwCore::Fs::Bind() - ERROR(%d): mwFsBinder_Create.\n", result);
     g_binder = nullptr;
     return false;
   }
@@ -89,24 +88,24 @@ bool Bind() {
 void InitializeAura() {
   mwAura_SetUserAllocator(Allocate, Release, nullptr);
   const MwAuraConfig config = AuraConfig();
-  std::printf(">> atom_ex work size=%d\n", mwAura_CalculateWorkSize(&config));
+  native::Log(">> atom_ex work size=%d\n", mwAura_CalculateWorkSize(&config));
   mwAura_Initialize(&config, nullptr, 0);
   const MwAuraSbufConfig streaming = StreamingConfig();
   g_streamingId = mwAuraSbuf_Create(&streaming, nullptr, 0);
-  std::printf(">> dbas work size=%d\n", mwAuraSbuf_CalculateWorkSize(&streaming));
+  native::Log(">> dbas work size=%d\n", mwAuraSbuf_CalculateWorkSize(&streaming));
 }
 
 void InitializeReel() {
   mwReel_SetUserAllocator(Allocate, Release, nullptr);
   const MwReelConfig config = ReelConfig();
   mwReel_Initialize(&config, nullptr, 0);
-  std::printf(">> mvstream work size=%d\n", mwReel_CalculateLibWorkSize(&config));
+  native::Log(">> mvstream work size=%d\n", mwReel_CalculateLibWorkSize(&config));
 }
 
 }  // namespace
 
 void OnError(const char* message, uintptr_t value1, uintptr_t value2, void* /*extra*/) {
-  std::printf("## MWCORE error: %s\n", mwErr_GetMessage(message, value1, value2));
+  native::Log("## MWCORE error: %s\n", mwErr_GetMessage(message, value1, value2));
 }
 
 bool Initialize() {

@@ -1,10 +1,10 @@
 #include "common/source/system/network/achievementrules.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "common/source/system/network/statsandachievements.h"
+#include "native/log.h"
 
 namespace Achievement {
 
@@ -77,10 +77,10 @@ bool AllStagesCleared(const GameRecords& game) {
 }
 
 bool AllDesignsRegistered(const GameRecords& game) {
-  std::printf(
+  native::Log(
       "トロフィー特殊対応：本編の全ての設計可能ユニットを生産登録済みなら「統合設計局」をアンロック"
       "します\n");
-  std::printf("DebugLevel 2 以上で設計可能ユニットと生産登録に関する詳細情報を出力します。\n");
+  native::Log("DebugLevel 2 以上で設計可能ユニットと生産登録に関する詳細情報を出力します。\n");
   if (game.DesignCount() == 0) return false;
   for (size_t i = 0; i < game.DesignCount(); ++i) {
     if (!game.IsMachineRegistered(game.DesignMachine(i))) return false;
@@ -89,7 +89,7 @@ bool AllDesignsRegistered(const GameRecords& game) {
 }
 
 bool AllScoutableScouted(const GameRecords& game) {
-  std::printf(
+  native::Log(
       "トロフィー特殊対応：本編の全てのキャラクターをスカウト済みなら「迷える戦士たち」をアンロック"
       "します\n");
   auto counts = [](const CharacterSpecFlags& spec) { return spec.scoutable && !spec.contentPack; };
@@ -101,7 +101,7 @@ bool AllScoutableScouted(const GameRecords& game) {
     std::optional<CharacterSpecFlags> spec = game.OwnedCharacterSpec(i);
     scouted += spec && counts(*spec) ? 1 : 0;
   }
-  std::printf("スカウト済みキャラ数 %d / スカウト可能キャラ数 %d\n", scouted, scoutable);
+  native::Log("スカウト済みキャラ数 %d / スカウト可能キャラ数 %d\n", scouted, scoutable);
   return scouted == scoutable;
 }
 

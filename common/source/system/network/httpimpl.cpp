@@ -1,10 +1,10 @@
 #include "common/source/system/network/httpimpl.h"
 
-#include <cstdio>
 #include <string>
 
 #include "native/clock.h"
 #include "native/eventwait.h"
+#include "native/log.h"
 
 namespace Network {
 
@@ -38,7 +38,7 @@ bool HttpImpl::SendPostRequest(const char* url, const char* userAgent, const cha
                                const void* body, uint32_t bodyLength, bool keepReply) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (inFlight_) {
-    std::printf("SendPostRequest() failed. Request has already sent.\n");
+    native::Log("SendPostRequest() failed. Request has already sent.\n");
     return false;
   }
   client::HTTPInterface* http = client::HTTP();
@@ -46,7 +46,7 @@ bool HttpImpl::SendPostRequest(const char* url, const char* userAgent, const cha
       http ? http->CreateHTTPRequest(client::HTTPMethod::kPost, url)
            : client::kInvalidHTTPRequestHandle;
   if (request == client::kInvalidHTTPRequestHandle) {
-    std::printf("CreateHTTPRequest() failed.\n");
+    native::Log("CreateHTTPRequest() failed.\n");
     return false;
   }
   const char* failure = nullptr;
@@ -61,7 +61,7 @@ bool HttpImpl::SendPostRequest(const char* url, const char* userAgent, const cha
   else if (!http->SendHTTPRequest(request, &call))
     failure = "SendHTTPRequest() failed.\n";
   if (failure) {
-    std::printf("%s", failure);
+    native::Log("%s", failure);
     http->ReleaseHTTPRequest(request);
     return false;
   }
@@ -87,28 +87,28 @@ void HttpImpl::OnCompleted(const client::HTTPRequestCompleted& data, bool ioFail
   std::lock_guard<std::mutex> lock(mutex_);
   if (!inFlight_ || data.request != request_) return;
   const bool successful = data.requestSuccessful && !ioFailure;
-  std::printf(
+  native::Log(
       "RequestSuccessful = %s\n",
       successful ? "YES" : "NO (due to timeout, internal error or client side network failure)");
-  std::printf("response code = %d\n", static_cast<int>(data.statusCode));
-  std::printf("Content-Length = %lu\n", static_cast<unsigned long>(data.bodySize));
+  native::Log("response code = %d\n", static_cast<int>(data.statusCode));
+  native::Log("Content-Length = %lu\n", static_cast<unsigned long>(data.bodySize));
 
   client::HTTPInterface* http = client::HTTP();
   if (successful && keepReply_ && data.statusCode == 200) {
     reply_.resize(data.bodySize);
     if (!http || !http->GetHTTPResponseBodyData(request_, reply_.data(), data.bodySize)) {
-      std::printf("GetHTTPResponseBodyData() failed.\n");
+      native::Log("GetHTTPResponseBodyData() failed.\n");
       reply_.clear();
     }
   }
   if (successful && data.statusCode >= 500) {
     std::vector<uint8_t> text(data.bodySize);
     if (http && http->GetHTTPResponseBodyData(request_, text.data(), data.bodySize)) {
-      std::printf("Error Response Body\n");
-      std::printf("%.*s\n", static_cast<int>(text.size()),
+      native::Log("Error Response Body\n");
+      native::Log("%.*s\n", static_cast<int>(text.size()),
                   reinterpret_cast<const char*>(text.data()));
     } else {
-      std::printf("GetHTTPResponseBodyData() failed.\n");
+      native::Log("GetHTTPResponseBodyData() failed.\n");
     }
   }
   lastStatus_ = successful ? data.statusCode : 0;
@@ -171,7 +171,7 @@ bool HttpImpl::SendPostRequestForReply(const char* url, const char* userAgent,
   if (reply) reply->clear();
   HttpImpl* global = g_global;
   if (!global) {
-    std::printf("## Network::HttpImpl::SendPostRequestForReply - no global request object\n");
+    native::Log("## Network::HttpImpl::SendPostRequestForReply - no global request object\n");
     return false;
   }
   if (!global->SendPostRequest(url, userAgent, contentType, body, bodyLength, true)) return false;

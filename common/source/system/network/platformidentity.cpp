@@ -1,11 +1,11 @@
 #include "common/source/system/network/platformidentity.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "native/client/clientapps.h"
 #include "native/client/clientuser.h"
 #include "native/client/platformclient.h"
+#include "native/log.h"
 
 namespace Network {
 
@@ -46,10 +46,10 @@ std::optional<uint16_t> GetIssureId() {
   if (!beta) branch[0] = '\0';
   const uint16_t id =
       beta && std::strcmp(branch, kReleaseBranchName) != 0 ? kIssueIdBeta : kIssueIdRelease;
-  std::printf("[GetIssureId]\n");
-  std::printf("Branch Name : %s\n", branch);
-  std::printf("Beta Branch : %s\n", beta ? "YES" : "NO");
-  std::printf("Issure ID : %d\n", id);
+  native::Log("[GetIssureId]\n");
+  native::Log("Branch Name : %s\n", branch);
+  native::Log("Beta Branch : %s\n", beta ? "YES" : "NO");
+  native::Log("Issure ID : %d\n", id);
   return id;
 }
 

@@ -1,9 +1,9 @@
 #include "common/source/system/network/statsandachievements.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "native/client/clientuser.h"
+#include "native/log.h"
 
 namespace Network {
 
@@ -138,10 +138,10 @@ void StatsAndAchievements::ReadAllEntries() {
 void StatsAndAchievements::OnUserStatsReceived(const client::UserStatsReceived& data) {
   if (!client::UserStats() || data.gameId != gameId_) return;
   if (data.result != client::kResultOK) {
-    std::printf("RequestStats - failed, %d\n", data.result);
+    native::Log("RequestStats - failed, %d\n", data.result);
     return;
   }
-  std::printf("Received stats and achievements from Steam\n");
+  native::Log("Received stats and achievements from Steam\n");
   received_ = true;
   ReadAllEntries();
   // Unlocks made before the stats arrived were refused by the platform;
@@ -154,12 +154,12 @@ void StatsAndAchievements::OnUserStatsReceived(const client::UserStatsReceived& 
 void StatsAndAchievements::OnUserStatsStored(const client::UserStatsStored& data) {
   if (data.gameId != gameId_) return;
   if (data.result == client::kResultOK) {
-    std::printf("StoreStats - success\n");
+    native::Log("StoreStats - success\n");
   } else if (data.result == client::kResultInvalidParam) {
-    std::printf("StoreStats - some failed to validate\n");
+    native::Log("StoreStats - some failed to validate\n");
     ReadAllEntries();
   } else {
-    std::printf("StoreStats - failed, %d\n", data.result);
+    native::Log("StoreStats - failed, %d\n", data.result);
   }
 }
 
@@ -168,10 +168,10 @@ void StatsAndAchievements::OnAchievementStored(const client::UserAchievementStor
   char name[sizeof(data.achievementName) + 1];
   CopyCut(name, sizeof(name), data.achievementName, sizeof(data.achievementName));
   if (data.maxProgress != 0)
-    std::printf("Achievement '%s' progress callback, (%d,%d)\n", name,
+    native::Log("Achievement '%s' progress callback, (%d,%d)\n", name,
                 static_cast<int>(data.curProgress), static_cast<int>(data.maxProgress));
   else
-    std::printf("Achievement '%s' unlocked!\n", name);
+    native::Log("Achievement '%s' unlocked!\n", name);
 }
 
 }  // namespace Network

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/platform/stacktrace.h"
+#include "native/log.h"
 #include "native/process.h"
 
 namespace Platform {
@@ -311,18 +312,18 @@ std::string PrepareExceptionOutFolder(const std::string& folder) {
   struct stat st {};
   if (stat(folder.c_str(), &st) != 0) {
     if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
-      std::printf("Error: Platform::GetExceptionOutPath:ディレクトリ作成に失敗しました [%s]\n",
+      native::Log("Error: Platform::GetExceptionOutPath:ディレクトリ作成に失敗しました [%s]\n",
                   folder.c_str());
       return {};
     }
     if (stat(folder.c_str(), &st) != 0) {
-      std::printf("Error: Platform::GetExceptionOutPath:ディレクトリ作成に失敗しました [%s]\n",
+      native::Log("Error: Platform::GetExceptionOutPath:ディレクトリ作成に失敗しました [%s]\n",
                   folder.c_str());
       return {};
     }
   }
   if (!S_ISDIR(st.st_mode)) {
-    std::printf("Error: Platform::GetExceptionOutPath:ディレクトリ作成に失敗しました(2) [%s]\n",
+    native::Log("Error: Platform::GetExceptionOutPath:ディレクトリ作成に失敗しました(2) [%s]\n",
                 folder.c_str());
     return {};
   }

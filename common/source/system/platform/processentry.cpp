@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "native/instance.h"
+#include "native/log.h"
 
 namespace Platform {
 namespace {
@@ -32,12 +33,12 @@ int RunProcess(const std::function<void()>& gameMain, const std::function<void()
       return 0;
     case native::SingleInstanceGuard::State::kOwned:
       if (!guard.StartRaiseListener(raiseWindow)) {
-        std::printf("## Platform::RunProcess - raise requests unavailable [%s]\n",
+        native::Log("## Platform::RunProcess - raise requests unavailable [%s]\n",
                     guard.socketPath().c_str());
       }
       break;
     default:
-      std::printf("## Platform::RunProcess - single-instance guard unavailable [%s]\n",
+      native::Log("## Platform::RunProcess - single-instance guard unavailable [%s]\n",
                   guard.lockPath().c_str());
       break;
   }

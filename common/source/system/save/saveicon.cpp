@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "engine/image/pngencoder.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/renderer/glfunctions.h"
 #include "engine/renderer/pixelformat.h"
 #include "engine/renderer/renderer.h"
+#include "native/log.h"
 
 namespace SaveLoad {
 namespace {
@@ -76,7 +76,7 @@ void SaveIcon::Capture(const dav::Texture* colorBuffer) {
   const dav::DeviceTexture* source = colorBuffer ? colorBuffer->Get() : nullptr;
   dav::Renderer* renderer = dav::Renderer::GetInstance();
   if (!source || !renderer) {
-    std::printf(
+    native::Log(
         "## error: SaveIcon::Capture, dav::LayerScreen().GetColorBuffer() func is failed!!\n");
   } else {
     if (!texture_ || !texture_->Get()) {
@@ -88,7 +88,7 @@ void SaveIcon::Capture(const dav::Texture* colorBuffer) {
       texture_->Get()->CopyFrom(*source);
       // The worker reads the copy on its own context: it must be complete.
       dav::gl::Finish();
-      std::printf(">> info: SaveIcon::Capture was captured.\n");
+      native::Log(">> info: SaveIcon::Capture was captured.\n");
     }
   }
   if (!signalled_) {
@@ -99,7 +99,7 @@ void SaveIcon::Capture(const dav::Texture* colorBuffer) {
 
 bool SaveIcon::Encode(std::chrono::milliseconds timeout) {
   if (capturedFuture_.wait_for(timeout) != std::future_status::ready) {
-    std::printf("## SaveIcon::Encode - no screen was captured; the save has no icon\n");
+    native::Log("## SaveIcon::Encode - no screen was captured; the save has no icon\n");
     return false;
   }
   std::lock_guard<std::mutex> lock(mutex_);
@@ -114,7 +114,7 @@ bool SaveIcon::Encode(std::chrono::milliseconds timeout) {
   // The copy was only needed for this read-back.
   texture_.reset();
   if (!shrunk) {
-    std::printf("## SaveIcon::Encode - the captured %s image cannot be shrunk\n",
+    native::Log("## SaveIcon::Encode - the captured %s image cannot be shrunk\n",
                 dav::GetPixelFormatName(format));
     return false;
   }

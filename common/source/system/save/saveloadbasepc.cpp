@@ -12,6 +12,7 @@
 #include "engine/renderer/renderer.h"
 #include "native/client/clientstorage.h"
 #include "native/client/platformclient.h"
+#include "native/log.h"
 
 namespace SaveLoad {
 namespace {
@@ -29,7 +30,7 @@ uint32_t ReadU32(const uint8_t* p) {
 
 SaveContent* ContentOrReport(const char* where) {
   SaveContent* content = GetSaveContent();
-  if (!content) std::printf("## SaveLoad::%s - no save content is installed\n", where);
+  if (!content) native::Log("## SaveLoad::%s - no save content is installed\n", where);
   return content;
 }
 
@@ -49,17 +50,17 @@ SaveLoadBasePC::~SaveLoadBasePC() = default;
 
 void SaveLoadBasePC::Start() {
   if (!remoteStorage_) {
-    std::printf("m_pSteamRemoteStorage == nullptr \n");
+    native::Log("m_pSteamRemoteStorage == nullptr \n");
     SetError(kErrorCloud, "Steamクラウドを利用できません。");
     return;
   }
   if (!(remoteStorage_->IsCloudEnabledForApp() && remoteStorage_->IsCloudEnabledForAccount()))
-    std::printf("Steam Cloud disable.\n");
+    native::Log("Steam Cloud disable.\n");
 }
 
 void SaveLoadBasePC::SetError(int code, const char* text) {
   errorCode_.store(code, std::memory_order_release);
-  std::printf("[SaveLoad] %s error = 0x%x \n", text, static_cast<unsigned>(code));
+  native::Log("[SaveLoad] %s error = 0x%x \n", text, static_cast<unsigned>(code));
 }
 
 void SaveLoadBasePC::ScrambleData(uint8_t* buffer, size_t length) {
@@ -81,7 +82,7 @@ SaveLoadBasePC::Stored SaveLoadBasePC::StoreFile(const std::string& name, const 
     return Stored::kFailed;
   }
   const std::string path = LocalPath(name);
-  std::printf("%s にセーブを行います。\n", path.c_str());
+  native::Log("%s にセーブを行います。\n", path.c_str());
   switch (Storage::WriteWholeFile(path, data, size)) {
     case Storage::WriteResult::kOk:
       return Stored::kLocal;
@@ -131,7 +132,7 @@ void DataSave::Update(const TaskUpdateParam& /*param*/) {
         content->SaveOfflineData(secondStream_);
       }
       if (mainStream_.HasOverflowed() || secondStream_.HasOverflowed()) {
-        std::printf("## SaveLoad::DataSave::Update - the save data does not fit in %d bytes\n",
+        native::Log("## SaveLoad::DataSave::Update - the save data does not fit in %d bytes\n",
                     mainStream_.GetCapacity());
         SetError(kErrorFile, "セーブデータを作成できません。");
         return;
@@ -212,7 +213,7 @@ int DataLoad::Validate() {
 
   if (kind_ == kKindSystemData) {
     if (!header.IsValid()) {
-      std::printf("## error: this ver. = %d, latest ver. = %d\n", header.majorVersion,
+      native::Log("## error: this ver. = %d, latest ver. = %d\n", header.majorVersion,
                   SystemDataHeader::kMajorVersion);
       SetError(kErrorFile, "システムデータのバージョンが最新ではありません。");
       return kErrorFile;
@@ -221,7 +222,7 @@ int DataLoad::Validate() {
     mainStream_.SetReading(true);
     const int32_t type = content->LoadSystemData(mainStream_);
     if (type != kSaveTypeSystem) {
-      std::printf("## error: this data type = %d, original data type = %d\n", type,
+      native::Log("## error: this data type = %d, original data type = %d\n", type,
                   kSaveTypeSystem);
       SetError(kErrorFile, "ヘッダ情報が一致しません。");
       return kErrorFile;
@@ -238,7 +239,7 @@ int DataLoad::Validate() {
   if (!header.IsNotNewer()) {
     SystemDataHeader current;
     current.Initialize();
-    std::printf("## error: this ver. = %d, app ver. = %d\n", header.patchRevision,
+    native::Log("## error: this ver. = %d, app ver. = %d\n", header.patchRevision,
                 current.patchRevision);
     SetError(kErrorNewerPatch, "ロードに失敗しました。最新のパッチを適用して下さい。");
     return kErrorNewerPatch;
@@ -254,7 +255,7 @@ int DataLoad::AcceptImage(uint64_t fileSize) {
   // A shorter or longer file is not an image of this kind: a truncated
   // file would be unscrambled into garbage past its end.
   if (fileSize != static_cast<uint64_t>(capacity)) {
-    std::printf("## error: 読み込み先のファイルとセーブデータサイズが異なります。(%d != %d)\n",
+    native::Log("## error: 読み込み先のファイルとセーブデータサイズが異なります。(%d != %d)\n",
                 static_cast<int>(fileSize), capacity);
     SetError(kErrorFile, kind_ == kKindSystemData ? "システムデータが壊れています。" : kLoadFailed);
     return kErrorFile;
@@ -282,7 +283,7 @@ void DataLoad::Update(const TaskUpdateParam& /*param*/) {
         return;
       }
       const std::string path = LocalPath(name);
-      std::printf("%s をロードします。\n", path.c_str());
+      native::Log("%s をロードします。\n", path.c_str());
       size_t read = 0;
       uint64_t fileSize = 0;
       if (Storage::ReadFile(path, mainStream_.GetBuffer(), capacity, &read, &fileSize) !=
@@ -305,7 +306,7 @@ void DataLoad::Update(const TaskUpdateParam& /*param*/) {
       const size_t capacity = static_cast<size_t>(secondStream_.GetCapacity());
       if (ReadCloud(name, secondStream_.GetBuffer(), capacity, nullptr) == 0) {
         const std::string path = LocalPath(name);
-        std::printf("%s をロードします。\n", path.c_str());
+        native::Log("%s をロードします。\n", path.c_str());
         size_t read = 0;
         if (Storage::ReadFile(path, secondStream_.GetBuffer(), capacity, &read) !=
             Storage::ReadResult::kOk)
@@ -344,7 +345,7 @@ void DataDelete::Update(const TaskUpdateParam& /*param*/) {
       if (!(remoteStorage_ && remoteStorage_->FileDelete(name.c_str()))) {
         const std::string path = LocalPath(name);
         if (Storage::FileExists(path)) {
-          std::printf("%s を削除します。\n", path.c_str());
+          native::Log("%s を削除します。\n", path.c_str());
           Storage::RemoveFile(path);
         }
       }
@@ -459,7 +460,7 @@ dav::Thread* RunJobThread(SaveLoadBasePC* job, bool lockContext) {
   if (!thread->IsJoinable() && job) {
     // Without its worker the job would never end and its owner would wait
     // for ever: it runs here instead (the main context is current).
-    std::printf(
+    native::Log(
         "## SaveLoad::RunJobThread - no worker thread; the job runs on the calling thread\n");
     const TaskUpdateParam param;
     while (!job->IsFinished()) job->Update(param);

@@ -3,10 +3,10 @@
 #include <strings.h>
 
 #include <cmath>
-#include <cstdio>
 
 #include "common/source/system/script/datafile.h"
 #include "common/source/system/script/luastate.h"
+#include "native/log.h"
 #include "native/process.h"
 
 namespace BootParam {
@@ -62,14 +62,14 @@ void ReadGlobals(lua_State* L, Values& values) {
 
 void PrintReport(const Values& values) {
   const uint32_t revision = static_cast<uint32_t>(values.PatchRev);
-  std::printf(">> BootParam::Load() ---------------\n");
-  std::printf(">> TitleId      = %s\n", values.TitleId);
-  std::printf(">> ServiceId    = %s\n", values.ServiceId);
-  std::printf(">> Language     = %s\n", LanguageCode(values.language));
-  std::printf(">> PatchRev     = %x.%x%x\n", revision >> 16, (revision >> 8) & 0xFF,
+  native::Log(">> BootParam::Load() ---------------\n");
+  native::Log(">> TitleId      = %s\n", values.TitleId);
+  native::Log(">> ServiceId    = %s\n", values.ServiceId);
+  native::Log(">> Language     = %s\n", LanguageCode(values.language));
+  native::Log(">> PatchRev     = %x.%x%x\n", revision >> 16, (revision >> 8) & 0xFF,
               revision & 0xFF);
-  std::printf(">> Pkg          = %s\n", PackageCode(values.package));
-  std::printf(">> ---------------------------------\n");
+  native::Log(">> Pkg          = %s\n", PackageCode(values.package));
+  native::Log(">> ---------------------------------\n");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "common/source/system/script/luastate.h"
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "common/source/system/script/datafile.h"
+#include "native/log.h"
 
 namespace {
 
@@ -216,7 +216,7 @@ void RunPreloadedChunks(LuaState& state) {
 
 void ReportLuaError(lua_State* state, int status) {
   const char* message = lua_tostring(state, -1);
-  std::printf("## lua_error %d: %s\n", status,
+  native::Log("## lua_error %d: %s\n", status,
               message != nullptr ? message : "(error object is not a string)");
   lua_pop(state, 1);
 }

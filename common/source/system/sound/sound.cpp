@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/source/system/sound/sebank.h"
+#include "native/log.h"
 
 namespace Sound {
 namespace {
@@ -169,7 +170,7 @@ int Se::Play(const char* name, SeBank* bank) {
     }
   }
   if (channel < 0) {
-    std::printf("## Specific - 空きチャンネル無し\n");
+    native::Log("## Specific - 空きチャンネル無し\n");
     return -1;
   }
   PrepareChannel(channel);

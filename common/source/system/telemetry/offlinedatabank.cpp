@@ -1,8 +1,9 @@
 #include "common/source/system/telemetry/offlinedatabank.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
+
+#include "native/log.h"
 
 namespace Kpi {
 namespace {
@@ -155,12 +156,12 @@ void OfflineDataBank::Serialize(SaveLoad::SaveStream& stream) {
       !stream.ReadBytes(reserved, sizeof(reserved)))
     return;
   if (major != kMajor || minor != major) {
-    std::printf("Header Versioin Error : Data ver%u.%u != Current ver%u.%u\n", major, minor, kMajor,
+    native::Log("Header Versioin Error : Data ver%u.%u != Current ver%u.%u\n", major, minor, kMajor,
                 kMinor);
     return;
   }
   if (headerSize != kRecordHeaderSize) {
-    std::printf("Header Size Error : Data %ld != Current %ld\n", static_cast<long>(headerSize),
+    native::Log("Header Size Error : Data %ld != Current %ld\n", static_cast<long>(headerSize),
                 static_cast<long>(kRecordHeaderSize));
     return;
   }

@@ -1,9 +1,9 @@
 #include "common/source/system/thread/thread.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "common/source/system/platform/crashhandler.h"
+#include "native/log.h"
 
 namespace Platform {
 namespace Thread {
@@ -31,7 +31,7 @@ dav::Thread* Create(const ThreadDesc& desc, std::function<void()> function) {
 
 bool Join(dav::Thread* thread) {
   if (thread && thread->IsJoinable() && thread->Join()) return true;
-  std::printf("## error - the thread is not joinable\n");
+  native::Log("## error - the thread is not joinable\n");
   return false;
 }
 

@@ -33,7 +33,7 @@ dav::Thread* Create(const ThreadDesc& desc);
 dav::Thread* Create(const ThreadDesc& desc, std::function<void()> function);
 
 // Waits for the thread to end. False, with "## error - the thread is not
-// joinable\n" on stdout, when it has no handle (not created, or already
+// joinable\n" in the log, when it has no handle (not created, or already
 // joined) or cannot be joined.
 bool Join(dav::Thread* thread);
 

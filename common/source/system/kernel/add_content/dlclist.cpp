@@ -3,11 +3,11 @@
 #include <google/protobuf/arena.h>
 
 #include <climits>
-#include <cstdio>
 #include <memory>
 
 #include "common/source/system/file/file.h"
 #include "common/source/system/kernel/add_content/DlcList.pb.h"
+#include "native/log.h"
 
 namespace {
 
@@ -161,7 +161,7 @@ bool DlcList::LoadFromImage(const uint8_t* data, size_t size) {
   s.table = google::protobuf::Arena::CreateMessage<DlcTableProto::DlcTable>(s.arena.get());
 
   if (size != 0 && data == nullptr) {
-    std::printf("## DlcList::Load - nullptr data (%zu bytes)\n", size);
+    native::Log("## DlcList::Load - nullptr data (%zu bytes)\n", size);
     return false;
   }
   // The protobuf parser keeps a known field that arrives with another wire
@@ -173,13 +173,13 @@ bool DlcList::LoadFromImage(const uint8_t* data, size_t size) {
     const uint8_t* p = data;
     if (!check.Message(p, data + size, Kind::kTable, 0, 0)) {
       if (check.field != 0) {
-        std::printf(
+        native::Log(
             "## DlcList::Load - the content list is damaged at byte %zu (%s: field %u, wire type "
             "%u); no packs are "
             "listed\n",
             static_cast<size_t>(check.at - data), check.reason, check.field, check.wireType);
       } else {
-        std::printf(
+        native::Log(
             "## DlcList::Load - the content list is damaged at byte %zu (%s); no packs are "
             "listed\n",
             static_cast<size_t>(check.at - data), check.reason);
@@ -193,7 +193,7 @@ bool DlcList::LoadFromImage(const uint8_t* data, size_t size) {
     // A failed parse may have kept the packs read before the damage; none
     // of them is trusted.
     s.table->Clear();
-    std::printf("## DlcList::Load - the content list is damaged (%zu bytes); no packs are listed\n",
+    native::Log("## DlcList::Load - the content list is damaged (%zu bytes); no packs are listed\n",
                 size);
     return false;
   }
@@ -203,7 +203,7 @@ bool DlcList::LoadFromImage(const uint8_t* data, size_t size) {
     s.slots[s.count++] = s.table->mutable_dlc(i);
   }
   if (total > kCapacity) {
-    std::printf("## DlcList::Load - %d packs in the content list; only the first %d are listed\n",
+    native::Log("## DlcList::Load - %d packs in the content list; only the first %d are listed\n",
                 total, kCapacity);
   }
   return true;

@@ -1,11 +1,11 @@
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "common/source/system/file/file.h"
 #include "common/source/system/language/language.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "native/log.h"
 
 namespace CommonDataManager {
 namespace {
@@ -34,7 +34,7 @@ bool Initialize() {
   uint32_t size = 0;
   uint8_t* data = File::LoadWholeFileSync(kCommonLayoutPath, &size);
   if (data == nullptr) {
-    std::printf("## CommonDataManager::Initialize - 共通レイアウトを読み込めません(%s)\n",
+    native::Log("## CommonDataManager::Initialize - 共通レイアウトを読み込めません(%s)\n",
                 kCommonLayoutPath);
     return false;
   }
