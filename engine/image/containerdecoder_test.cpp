@@ -8,6 +8,7 @@
 #include "engine/image/gxtdecoder.h"
 #include "engine/image/testsupport/imagebytes.h"
 #include "engine/renderer/pixelformat.h"
+#include "native/testsupport/logcapture.h"
 
 namespace dav {
 namespace {
@@ -114,12 +115,12 @@ TEST(GxtDecoderTest, RefusesLyingHeaders) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ::testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     GxtDecoder decoder(c.file.data(), static_cast<uint32_t>(c.file.size()));
     EXPECT_EQ(decoder.GetImageCount(), c.count);
     DecodedImage image;
     EXPECT_FALSE(decoder.ReadImage(&image, 0));
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = logged.Text();
     EXPECT_NE(out.find("## dav::GxtDecoder::ReadImage - "), std::string::npos) << out;
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
     EXPECT_EQ(image.width, 0u);
@@ -182,7 +183,7 @@ TEST(GtfDecoderTest, ZeroCountAndLyingHeaders) {
   GtfDecoder none(empty.data(), static_cast<uint32_t>(empty.size()));
   EXPECT_EQ(none.GetImageCount(), 0);
   DecodedImage image;
-  ::testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_FALSE(none.ReadImage(&image, 0));
 
   const GtfTexture lum{0x81, 1, 4, 4, Ramp(16)};
@@ -202,7 +203,7 @@ TEST(GtfDecoderTest, ZeroCountAndLyingHeaders) {
   const auto small = MakeGtf({lum}, -1, 15);
   GtfDecoder smallOne(small.data(), static_cast<uint32_t>(small.size()));
   EXPECT_FALSE(smallOne.ReadImage(&image, 0));
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = logged.Text();
   EXPECT_NE(out.find("2 texture entries do not fit"), std::string::npos) << out;
   EXPECT_NE(out.find("cut short (13 of 16 bytes)"), std::string::npos) << out;
   EXPECT_NE(out.find("cut short (15 of 16 bytes)"), std::string::npos) << out;

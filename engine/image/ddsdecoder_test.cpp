@@ -6,6 +6,7 @@
 
 #include "engine/image/testsupport/imagebytes.h"
 #include "engine/renderer/pixelformat.h"
+#include "native/testsupport/logcapture.h"
 
 namespace dav {
 namespace {
@@ -75,9 +76,9 @@ TEST(DdsDecoderTest, RefusesBadHeaders) {
     DdsDecoder decoder(c.file.data(), static_cast<uint32_t>(c.file.size()));
     DecodedImage image;
     image.width = 77;
-    ::testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     EXPECT_FALSE(decoder.ReadImage(&image, 0));
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = logged.Text();
     EXPECT_EQ(out.rfind("## dav::DdsDecoder::ReadImage - ", 0), 0u) << out;
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
     EXPECT_EQ(image.width, 77u);

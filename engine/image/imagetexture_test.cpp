@@ -17,6 +17,7 @@
 #include "engine/renderer/glstatecache.h"
 #include "engine/renderer/gltexture.h"
 #include "engine/renderer/testsupport/gltestsupport.h"
+#include "native/testsupport/logcapture.h"
 
 namespace dav {
 namespace {
@@ -75,9 +76,9 @@ TEST_F(ImageTextureTest, DdsBlocksAndMipLevels) {
     const auto file = MakeDds(c.fourCc, 8, 8, 4, pixels, c.dxgi);
     DdsDecoder decoder(file.data(), static_cast<uint32_t>(file.size()));
     Texture texture;
-    ::testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     ASSERT_TRUE(decoder.Decode(&texture, 0));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // every level asked for is there
+    EXPECT_EQ(logged.Text(), "");  // every level asked for is there
     DeviceTexture* device = texture.Get();
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->GetFormat(), c.format);
@@ -97,9 +98,9 @@ TEST_F(ImageTextureTest, DdsBlocksAndMipLevels) {
   Texture texture;
   ASSERT_TRUE(DdsDecoder(one.data(), static_cast<uint32_t>(one.size())).Decode(&texture, 0));
   EXPECT_EQ(texture.Get()->GetMaxLevel(), 0u);
-  ::testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   ASSERT_TRUE(DdsDecoder(lying.data(), static_cast<uint32_t>(lying.size())).Decode(&texture, 0));
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = logged.Text();
   EXPECT_NE(out.find("## dav::DdsDecoder::DecodeToTexture - 4 mip levels declared, the data "
                      "holds 2"),
             std::string::npos)
@@ -118,9 +119,9 @@ TEST_F(ImageTextureTest, FailedDecodeKeepsThePreviousTexture) {
   DdsDecoder decoder(file.data(), static_cast<uint32_t>(file.size()));
   EXPECT_FALSE(decoder.Decode(&texture, 1));
   EXPECT_EQ(texture.Get(), previous);
-  ::testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_FALSE(DdsDecoder(broken.data(), 130).Decode(&texture, 0));
-  EXPECT_NE(::testing::internal::GetCapturedStdout().find("cut short"), std::string::npos);
+  EXPECT_NE(logged.Text().find("cut short"), std::string::npos);
   EXPECT_EQ(texture.Get(), previous);
   EXPECT_TRUE(decoder.Decode(&texture, 0));
   EXPECT_NE(texture.Get(), previous);
@@ -149,9 +150,9 @@ TEST_F(ImageTextureTest, GxtAndGtfTextures) {
   EXPECT_EQ(texture.Get()->GetLayout(), 1u);
   // ARGB_8888 reads back as a, b, g, r.
   EXPECT_EQ(Pixels(texture.Get()), (std::vector<uint8_t>{255, 30, 20, 10, 128, 60, 50, 40}));
-  ::testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   ASSERT_TRUE(gxtDecoder.Decode(&texture, 1));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(logged.Text(), "");
   EXPECT_EQ(texture.Get()->GetFormat(), kPixelFormatBc1);
   EXPECT_EQ(texture.Get()->GetLayout(), 3u);
   EXPECT_EQ(texture.Get()->GetMaxLevel(), 1u);
@@ -334,9 +335,9 @@ TEST_F(ImageTextureTest, GnfRefusals) {
     Texture kept(renderer_->CreateTexture(kPixelFormatRgba8888, 1, 1, nullptr, 0, 0, 2));
     DeviceTexture* previous = kept.Get();
     GnfDecoder decoder(c.file.data(), static_cast<uint32_t>(c.file.size()));
-    ::testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     EXPECT_FALSE(decoder.DecodeToTexture(&kept, 0));
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = logged.Text();
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
     EXPECT_EQ(kept.Get(), previous);
   }
@@ -405,10 +406,10 @@ TEST_F(ImageTextureTest, PngEncoderReadsTexturesBack) {
   std::vector<uint8_t> png = {1};
   Texture none;
   Texture blocks(renderer_->CreateTexture(kPixelFormatBc1, 4, 4, nullptr, 0, 0, 2));
-  ::testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_FALSE(PngEncoder().Encode(&none, &png));
   EXPECT_FALSE(PngEncoder().Encode(&blocks, &png));
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = logged.Text();
   EXPECT_NE(out.find("## dav::PngEncoder::Encode - texture format BC1 cannot be written"),
             std::string::npos)
       << out;

@@ -10,6 +10,7 @@
 #include "engine/image/testsupport/imagebytes.h"
 #include "engine/image/testsupport/pngwriter.h"
 #include "engine/renderer/pixelformat.h"
+#include "native/testsupport/logcapture.h"
 
 namespace dav {
 namespace {
@@ -145,12 +146,12 @@ TEST(PngEncoderTest, RoundTripThroughTheDecoder) {
   }
 
   std::vector<uint8_t> png = {1};
-  ::testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_FALSE(PngEncoder().EncodePixels(true, 0, 1, rgba.data(), &png));
   EXPECT_TRUE(png.empty());
   EXPECT_FALSE(PngEncoder({false, 3}).EncodePixels(true, 1, 1, rgba.data(), &png));
   EXPECT_FALSE(PngEncoder().EncodePixels(true, 1, 1, nullptr, &png));
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = logged.Text();
   EXPECT_NE(out.find("## dav::PngEncoder::EncodePixels - unknown output kind 3"), std::string::npos)
       << out;
 }
@@ -199,9 +200,9 @@ TEST(PngDecoderTest, RefusesBadFiles) {
     SCOPED_TRACE(c.name);
     DecodedImage image;
     image.width = 9;
-    ::testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     EXPECT_FALSE(Decode(c.file, &image));
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = logged.Text();
     EXPECT_EQ(out.rfind("## dav::PngDecoder::ReadImage - ", 0), 0u) << out;
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
     EXPECT_EQ(image.width, 9u);

@@ -6,6 +6,7 @@
 
 #include "engine/image/testsupport/imagebytes.h"
 #include "engine/renderer/pixelformat.h"
+#include "native/testsupport/logcapture.h"
 
 namespace dav {
 namespace {
@@ -195,19 +196,18 @@ TEST(TgaDecoderTest, RefusesBadFiles) {
     TgaDecoder decoder(c.file.data(), static_cast<uint32_t>(c.file.size()));
     DecodedImage image;
     image.width = 5;
-    ::testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     EXPECT_FALSE(decoder.ReadImage(&image, 0));
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = logged.Text();
     EXPECT_EQ(out.rfind("## dav::TgaDecoder::ReadImage - ", 0), 0u) << out;
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
     EXPECT_EQ(image.width, 5u);
   }
   TgaDecoder decoder(runs.Get().data(), runs.Size32());
   DecodedImage image;
-  ::testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_FALSE(decoder.ReadImage(&image, 0));
-  EXPECT_NE(::testing::internal::GetCapturedStdout().find("after 3 of 4 pixels"),
-            std::string::npos);
+  EXPECT_NE(logged.Text().find("after 3 of 4 pixels"), std::string::npos);
   EXPECT_FALSE(decoder.ReadImage(&image, 1));
 }
 

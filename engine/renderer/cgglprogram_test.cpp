@@ -9,6 +9,7 @@
 #include "engine/renderer/gltexture.h"
 #include "engine/renderer/testsupport/gltestsupport.h"
 #include "engine/renderer/vertexlayout.h"
+#include "native/testsupport/logcapture.h"
 
 namespace dav {
 namespace {
@@ -276,9 +277,9 @@ TEST_F(CgGlProgramTest, FailuresPrintTheLogAndBreakThePipeline) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ::testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     CgGlProgram program(renderer_, c.stage, c.source);
-    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string out = logged.Text();
     EXPECT_EQ(program.GetName(), 0u);
     EXPECT_TRUE(program.GetAttributes().empty());
     EXPECT_TRUE(program.GetUniforms().empty());
@@ -289,9 +290,8 @@ TEST_F(CgGlProgramTest, FailuresPrintTheLogAndBreakThePipeline) {
     EXPECT_EQ(out.back(), '\n');
   }
 
-  ::testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   auto broken = Vertex(cases[0].source);
-  ::testing::internal::GetCapturedStdout();
   auto fs = Fragment(kFragmentSource);
   CgGlShader shader(renderer_, broken.get(), fs.get());
   EXPECT_TRUE(shader.IsBroken());
@@ -307,9 +307,9 @@ TEST_F(CgGlProgramTest, FailuresPrintTheLogAndBreakThePipeline) {
 
 // No source: an empty program, nothing printed.
 TEST_F(CgGlProgramTest, NullSourceMakesAnEmptyProgram) {
-  ::testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   auto program = Vertex(nullptr);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(logged.Text(), "");
   EXPECT_EQ(program->GetName(), 0u);
   EXPECT_TRUE(program->GetAttributes().empty());
 }

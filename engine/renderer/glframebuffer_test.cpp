@@ -12,6 +12,7 @@
 #include "engine/renderer/gltexture.h"
 #include "engine/renderer/testsupport/gltestsupport.h"
 #include "engine/renderer/vertexlayout.h"
+#include "native/testsupport/logcapture.h"
 
 namespace dav {
 namespace {
@@ -288,9 +289,9 @@ TEST_F(GlFrameBufferTest, AttachmentsFollowTheDescription) {
   d.height = 10.9f;  // truncated
   d.colorFormat = kPixelFormatBgra8888;
   d.stencil = true;
-  ::testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   GlFrameBuffer fb(renderer_, d);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // complete
+  EXPECT_EQ(logged.Text(), "");  // complete
   EXPECT_FALSE(fb.HasDepth());
   EXPECT_TRUE(fb.HasStencil());
   for (uint32_t i = 0; i < 2; ++i) {
@@ -322,9 +323,9 @@ TEST_F(GlFrameBufferTest, AttachmentsFollowTheDescription) {
 TEST_F(GlFrameBufferTest, IncompleteFrameBufferIsReported) {
   FrameBufferDescription d = Description(8, 1, false, 1);
   d.colorFormat = kPixelFormatBc4;
-  ::testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   GlFrameBuffer fb(renderer_, d);
-  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string out = logged.Text();
   EXPECT_NE(out.find("## GlFrameBuffer::GlFrameBuffer - multisampled frame buffer 8x8 incomplete"),
             std::string::npos)
       << out;

@@ -9,6 +9,7 @@
 
 #include "engine/renderer/glpixelformat.h"
 #include "engine/renderer/testsupport/gltestsupport.h"
+#include "native/testsupport/logcapture.h"
 
 namespace dav {
 namespace {
@@ -173,27 +174,26 @@ TEST_F(GlTextureTest, Bc1BlocksReadBackExactly) {
 // and the highest level follows them; nothing is read beyond the data.
 TEST_F(GlTextureTest, CompressedDataShortOfTheLevelsAskedFor) {
   std::vector<uint8_t> data(24, 0);  // 5x3 (16 bytes) and 2x1 (8 bytes)
-  ::testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   auto texture = Make(kPixelFormatBc1, 5, 3, data.data(), 24, 2);
-  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string out = logged.Text();
   EXPECT_NE(out.find("2 of 3 mip levels"), std::string::npos) << out;
   EXPECT_EQ(texture->GetMaxLevel(), 1u);
   EXPECT_EQ(LevelParameter(*texture, 1, GL_TEXTURE_WIDTH), 2);
   EXPECT_EQ(LevelParameter(*texture, 2, GL_TEXTURE_WIDTH), 0);
 
   // Too short for level 0: storage of the right size without contents.
-  ::testing::internal::CaptureStdout();
+  logged.Clear();
   auto tiny = Make(kPixelFormatBc3, 8, 8, data.data(), 24, 0);
-  out = ::testing::internal::GetCapturedStdout();
+  out = logged.Text();
   EXPECT_EQ(LevelParameter(*tiny, 0, GL_TEXTURE_WIDTH), 8);
   EXPECT_EQ(LevelParameter(*tiny, 0, GL_TEXTURE_COMPRESSED_IMAGE_SIZE), 64);
   EXPECT_EQ(tiny->GetMaxLevel(), 0u);
 
   // More levels than a 4 x 4 texture has: levels 4x4, 2x2, 1x1 only.
   std::vector<uint8_t> many(8 * 10, 0);
-  ::testing::internal::CaptureStdout();
+  logged.Clear();
   auto capped = Make(kPixelFormatBc1, 4, 4, many.data(), 80, 9);
-  ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(capped->GetMaxLevel(), 2u);
   EXPECT_EQ(gl::GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

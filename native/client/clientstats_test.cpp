@@ -16,6 +16,7 @@
 #include "native/client/clientuser.h"
 #include "native/client/platformclient.h"
 #include "native/client/testsupport/tempdatahome.h"
+#include "native/testsupport/logcapture.h"
 
 namespace client = native::client;
 
@@ -188,9 +189,9 @@ TEST_F(ClientStatsTest, DamagedStoreReadsAsEmpty) {
     std::vector<uint8_t> bytes = good;
     c.damage(bytes);
     ASSERT_TRUE(client::ReplaceFile(StorePath(), bytes));
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     Lines lines = Restart();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = logged.Text();
     EXPECT_EQ(lines, (Lines{"received 1"}));
     EXPECT_NE(out.find("achievement store"), std::string::npos) << out;
     EXPECT_FALSE(Achieved("FIRST"));
@@ -217,9 +218,8 @@ TEST_F(ClientStatsTest, FailedStoreIsReportedAndRetriedLater) {
   client::UserStats()->RequestCurrentStats();
   log.Take();
   client::UserStats()->SetAchievement("A");
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   ASSERT_TRUE(client::UserStats()->StoreStats());
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(log.Take(), (Lines{"stored 2"}));
   EXPECT_TRUE(Achieved("A"));
 

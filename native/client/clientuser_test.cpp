@@ -10,6 +10,7 @@
 #include "native/client/clientapps.h"
 #include "native/client/platformclient.h"
 #include "native/client/testsupport/tempdatahome.h"
+#include "native/testsupport/logcapture.h"
 
 namespace client = native::client;
 
@@ -53,9 +54,9 @@ TEST_F(ClientUserTest, UserIdIsMadeOnceKeptAcrossRestartsAndRemadeWhenDamaged) {
     SCOPED_TRACE(damaged);
     std::ofstream(path, std::ios::trunc) << damaged;
     Restart();
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     const uint64_t fresh = client::User()->GetSteamID();
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("damaged"), std::string::npos);
+    EXPECT_NE(logged.Text().find("damaged"), std::string::npos);
     EXPECT_NE(fresh, 0u);
     Restart();
     EXPECT_EQ(client::User()->GetSteamID(), fresh);  // the new id was kept

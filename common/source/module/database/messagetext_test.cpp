@@ -10,6 +10,7 @@
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "native/testsupport/logcapture.h"
 
 namespace {
 
@@ -87,10 +88,9 @@ TEST_F(MessageTableTest, MessagesComeFromTheMessageStringTable) {
   EXPECT_STREQ(Database::GetLayStringById("h00020"), "h-text");
   EXPECT_STREQ(Database::GetLayStringById("d00130"), "d-text");
   EXPECT_STREQ(Database::GetLayStringById("c000001"), "c-text");  // seven characters
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_STREQ(Database::GetLayStringById("x00130"), "zero");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "GetLayStringById error:文字列が見つかりません。[x00130]\n");
+  EXPECT_EQ(logged.Text(), "GetLayStringById error:文字列が見つかりません。[x00130]\n");
 }
 
 TEST_F(MessageTableTest, OwnCharactersTakeTheDefaultsOfTheNewLanguage) {
@@ -128,9 +128,8 @@ TEST_F(MessageTableTest, OwnCharactersTakeTheDefaultsOfTheNewLanguage) {
 
   // A language switch resets them with the new language's texts.
   Language::SetSwitchHook(&Database::ResetMyCharacterParams);
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   Language::SetLanguage(Language::kEnglish);
-  testing::internal::GetCapturedStdout();
   const Database::BBMyCharacterParam last = Database::GetMyCharacterParam(24);
   EXPECT_STREQ(last.GetName(), "Name");
   // 400 characters with their line feeds kept.

@@ -12,6 +12,7 @@
 #include "common/source/module/database/residentdata.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
+#include "native/testsupport/logcapture.h"
 
 namespace {
 
@@ -63,9 +64,9 @@ TEST_F(ConstantsTest, MissingFileKeepsAllButTheCarrierListSize) {
                 ScriptTest::CompileChunk("SFS_ListMax = 50 MS_ListMax = 9"));
   ASSERT_TRUE(BriefingConstants());
   std::filesystem::remove(folder_.Absolute(Briefing::kSystemConstantsPath));
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_FALSE(BriefingConstants());
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = logged.Text();
   EXPECT_NE(out.find("[BriefingConstants] ファイル読み込み失敗\n"), std::string::npos) << out;
   EXPECT_EQ(Briefing::GetConstant(Briefing::kSFS_ListMax), 0);
   EXPECT_EQ(Briefing::GetConstant(Briefing::kMS_ListMax), 9);
@@ -160,9 +161,8 @@ TEST_F(ResidentDataTest, LoadsEveryTableInOrder) {
 TEST_F(ResidentDataTest, AMissingFileStopsTheLoadThere) {
   WriteAll();
   std::filesystem::remove(folder_.Absolute("data/resident/StageList.pkd"));
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_FALSE(Database::loadResidentData());
-  testing::internal::GetCapturedStdout();
   EXPECT_NE(Database::GetTable(Database::kMachineSpecList), nullptr);
   EXPECT_NE(Database::GetTable(Database::kMyCharaPartsList), nullptr);
   EXPECT_EQ(Database::GetTable(Database::kStageList), nullptr);
@@ -182,9 +182,9 @@ TEST_F(ResidentDataTest, ARejectedBlobStopsTheLoad) {
   EXPECT_EQ(Database::GetTable(Database::kSeriesList), nullptr);
   // A package that is not a PKD container.
   folder_.Write("data/resident/CellAttributeList.pkd", "not a package at all");
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_FALSE(Database::loadResidentData());
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = logged.Text();
   EXPECT_NE(out.find("Pkd::Decode::CheckHeader"), std::string::npos) << out;
   EXPECT_EQ(Database::GetTable(Database::kCellAttributeList), nullptr);
 }

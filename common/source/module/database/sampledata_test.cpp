@@ -16,6 +16,7 @@
 #include "common/source/system/script/datafile.h"
 #include "common/source/system/script/luastate.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "native/testsupport/logcapture.h"
 
 namespace {
 
@@ -49,9 +50,8 @@ class SampleDataTest : public testing::Test {
 };
 
 TEST_F(SampleDataTest, ScriptsCompileAndRun) {
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   BootParam::LoadFrom(folder_.Absolute("param.luac"));
-  testing::internal::GetCapturedStdout();
   EXPECT_TRUE(BootParam::Get().loaded);
   EXPECT_EQ(BootParam::GetLanguage(), 0);
   EXPECT_EQ(BootParam::GetRevisionNumber(), 100);
@@ -62,9 +62,9 @@ TEST_F(SampleDataTest, ScriptsCompileAndRun) {
   state.Open(true);
   const std::string run =
       "libc.include('data/inc.lua') r = included .. tostring(libc.contains({1, 2}, 2))";
-  testing::internal::CaptureStdout();
+  logged.Clear();
   state.DoBuffer(run.data(), run.size(), "t");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(logged.Text(), "");
   lua_getglobal(state.Get(), "r");
   EXPECT_STREQ(lua_tostring(state.Get(), -1), "10true");
 }

@@ -29,6 +29,7 @@
 #include "native/client/clientstorage.h"
 #include "native/client/platformclient.h"
 #include "native/client/testsupport/tempdatahome.h"
+#include "native/testsupport/logcapture.h"
 #include "native/window.h"
 
 namespace SaveLoad {
@@ -309,7 +310,7 @@ TEST_F(SaveTaskTest, DamagedForeignAndNewerSavesAreRefused) {
     ClearStorage();
     const std::string name = c.system ? "System/savedata0.dat" : "SaveData/savedata0.dat";
     Spit(c.inCloud ? Cloud(name) : Local(name), c.file);
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     {
       std::unique_ptr<SaveLoadSystem> load;
       if (c.system)
@@ -320,7 +321,7 @@ TEST_F(SaveTaskTest, DamagedForeignAndNewerSavesAreRefused) {
       EXPECT_EQ(load->GetErrorCode(), c.error);
       EXPECT_EQ(load->IsSucceeded(), c.succeeded);
     }
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = logged.Text();
     EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
     EXPECT_EQ(HasPendingSaveLoadRequest(), !c.system && c.succeeded);
     TakePendingSaveLoadRequest();
@@ -382,7 +383,7 @@ TEST_F(SaveTaskTest, HeadersAreReadFromTheCloudOnlyAndDeletionRemovesThem) {
 
 TEST_F(SaveTaskTest, WithoutThePlatformClientEveryJobEndsAtOnce) {
   client::Shutdown();
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   {
     MainDataSave save(0);
     RunToEnd(save);
@@ -395,7 +396,7 @@ TEST_F(SaveTaskTest, WithoutThePlatformClientEveryJobEndsAtOnce) {
     EXPECT_EQ(headers.GetErrorCode(), kErrorCloud);
     for (int s = 0; s < kSlotCount; ++s) EXPECT_EQ(headers.GetHeader(s)[kSlotAbsentByte], 1) << s;
   }
-  const std::string printed = testing::internal::GetCapturedStdout();
+  const std::string printed = logged.Text();
   EXPECT_NE(printed.find("m_pSteamRemoteStorage == nullptr"), std::string::npos);
   EXPECT_NE(printed.find("[SaveLoad] Steamクラウドを利用できません。 error = 0x310e2"),
             std::string::npos);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "native/testsupport/logcapture.h"
 
 namespace {
 
@@ -52,9 +53,9 @@ TEST_F(MapConstantsTest, ReadsNumbersOffsetsAndColours) {
 }
 
 TEST_F(MapConstantsTest, MissingFileReportsAndKeepsTheDefaults) {
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_FALSE(LoadMapConstants());
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = logged.Text();
   EXPECT_NE(out.find("[Constants] ファイル読み込み失敗\n"), std::string::npos) << out;
   EXPECT_FLOAT_EQ(TMap::GetMapConstants().goalAreaSpeed, 1.0f);
   EXPECT_FLOAT_EQ(TMap::GetMapConstants().gridSize, 0.0f);

@@ -13,6 +13,7 @@
 #include "common/source/system/debugui/imguibackend.h"
 #include "common/source/system/debugui/testsupport/debuguitest.h"
 #include "native/client/platformclient.h"
+#include "native/testsupport/logcapture.h"
 
 namespace Ime {
 namespace {
@@ -187,12 +188,12 @@ TEST_F(ImeTest, PlatformKeyboardAnswersThroughTheDismissalCallback) {
     EXPECT_EQ(GetState(), kPlatformKeyboard);
     Text("ta9X");  // the fifth character is the last one taken
     Key(c.key, true);
-    ::testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     Frame();
     EXPECT_EQ(GetState(), kPlatformKeyboard) << "the dismissal is not run yet";
     native::client::RunCallbacks();
     Frame();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.output);
+    EXPECT_EQ(logged.Text(), c.output);
     EXPECT_TRUE(IsFinished());
     EXPECT_EQ(answer_.calls, 1);
     EXPECT_EQ(answer_.accepted, c.accepted);

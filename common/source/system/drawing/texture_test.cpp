@@ -14,6 +14,7 @@
 #include "engine/image/testsupport/imagebytes.h"
 #include "engine/renderer/devicetexture.h"
 #include "engine/renderer/pixelformat.h"
+#include "native/testsupport/logcapture.h"
 
 namespace {
 
@@ -34,12 +35,12 @@ class TextureTest : public DrawingTest::GlTest {
     DrawingTest::GlTest::TearDown();
   }
 
-  // Create with stdout captured; the output goes to *out.
+  // Create with the log captured; its messages go to *out.
   static bool CreateCapturing(Drawing::Texture* texture, const std::vector<uint8_t>& image,
                               std::string* out) {
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     const bool ok = texture->Create(image.data(), image.size());
-    *out = testing::internal::GetCapturedStdout();
+    *out = logged.Text();
     return ok;
   }
 
@@ -322,9 +323,9 @@ TEST_F(TextureTest, UnreadableImagesFail) {
     // Some bytes must exist for a non-null pointer even for the empty image.
     std::vector<uint8_t> storage = c.image;
     storage.reserve(1);
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     const bool ok = texture.Create(storage.data(), c.image.size());
-    out = testing::internal::GetCapturedStdout();
+    out = logged.Text();
     EXPECT_FALSE(ok);
     EXPECT_EQ(texture.texture, nullptr);
     if (c.message) {
@@ -335,9 +336,9 @@ TEST_F(TextureTest, UnreadableImagesFail) {
   }
 
   Drawing::Texture texture;
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   texture = Drawing::Texture::FromData(nullptr, 100);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "## Drawing::Texture::Create() - nullptr\n");
+  EXPECT_EQ(logged.Text(), "## Drawing::Texture::Create() - nullptr\n");
   EXPECT_EQ(texture.texture, nullptr);
   EXPECT_EQ(texture.palette, nullptr);
 }

@@ -26,6 +26,7 @@
 #include "engine/image/pngencoder.h"
 #include "engine/renderer/devicetexture.h"
 #include "engine/renderer/pixelformat.h"
+#include "native/testsupport/logcapture.h"
 
 namespace {
 
@@ -65,9 +66,8 @@ class TextureCacheTest : public DrawingTest::GlTest {
   static void SetUpTestSuite() {
     DrawingTest::GlTest::SetUpTestSuite();
     Memory::Manager::Initialize();
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     const bool started = MwCore::Initialize();
-    testing::internal::GetCapturedStdout();
     ASSERT_TRUE(started);
   }
   static void TearDownTestSuite() {
@@ -133,9 +133,8 @@ TEST_F(TextureCacheTest, WithoutADictionaryEveryIconIsEmpty) {
     SCOPED_TRACE(c.name);
     fs::remove_all("data");
     if (!c.file.empty()) WriteFile(Cache::kDictionaryPath, c.file);
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     EXPECT_FALSE(Cache::Initialize());
-    testing::internal::GetCapturedStdout();
     EXPECT_FALSE(Cache::IsInitialized());
     const Cache::Entry entry = Cache::GetSkillIcon(1);
     EXPECT_EQ(entry.index, -1);
@@ -242,9 +241,9 @@ TEST_F(TextureCacheTest, IconsOfEveryKind) {
   EXPECT_NE(WaitLoaded("wp07").texture, nullptr);
 
   Cache::Get("broken");
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   const Cache::Entry broken = WaitLoaded("broken");
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = logged.Text();
   EXPECT_EQ(broken.loaded, 1);
   EXPECT_EQ(broken.texture, nullptr);
   EXPECT_GE(broken.index, 0);
@@ -265,9 +264,8 @@ TEST_F(TextureCacheTest, DamagedEntryGivesNoTexture) {
   WriteDictionary({bad, {"sk0002", SmallIcon(4)}});
   ASSERT_TRUE(Cache::Initialize());
   Cache::GetSkillIcon(1);
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   const Cache::Entry entry = WaitLoaded("sk0001");
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(entry.loaded, 1);
   EXPECT_EQ(entry.texture, nullptr);
   EXPECT_NE(WaitLoaded("sk0002").texture, nullptr);
@@ -443,9 +441,9 @@ TEST_F(TextureCacheTest, SampleDictionaryLoads) {
   int indexed = 0;
   for (int i = 0; i < listing.getCount(); ++i) {
     SCOPED_TRACE(listing.getName(i));
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     const Cache::Entry entry = WaitLoaded(listing.getName(i));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(logged.Text(), "");
     ASSERT_EQ(entry.loaded, 1);
     ASSERT_NE(entry.texture, nullptr);
     EXPECT_EQ(entry.texture->Get()->GetWidth(), 32);

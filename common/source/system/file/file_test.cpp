@@ -31,6 +31,7 @@
 #include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/mwcore/mwcore.h"
+#include "native/testsupport/logcapture.h"
 
 namespace {
 
@@ -120,9 +121,8 @@ class FileRequests : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     Memory::Manager::Initialize();
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     const bool started = MwCore::Initialize();
-    testing::internal::GetCapturedStdout();
     ASSERT_TRUE(started);
   }
   static void TearDownTestSuite() {
@@ -214,9 +214,8 @@ TEST_F(FileRequests, ReadsWholeFilesAndRangesWithTheBytesReallyThere) {
   File::FreeBufferAndClear(nullptr);
 
   // Letter case counts.
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_EQ(File::LoadWholeFileSync("DATA/sub/file.bin", &size), nullptr);
-  testing::internal::GetCapturedStdout();
 }
 
 TEST_F(FileRequests, AsynchronousReadCallsBackOnTheFileThreadBeforeTheStateIsFinal) {
@@ -310,10 +309,10 @@ TEST_F(FileRequests, CallerBufferIsFilledAndNeverFreedByTheHandle) {
   handle.wait(true);
   EXPECT_EQ(handle.getState(), File::Handle::kDone);
   EXPECT_TRUE(BytesEqual(buffer, bytes.data(), 300));
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   handle.read(0, 0, buffer);
   handle.wait(true);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = logged.Text();
   EXPECT_EQ(handle.getState(), File::Handle::kError);
   EXPECT_TRUE(Contains(out, "## File::Manager - ファイル読込失敗...\"./data/c.bin\"\n")) << out;
 
@@ -335,10 +334,10 @@ TEST_F(FileRequests, MissingFilesAndRefusedPathsFailWithDiagnostics) {
 
   // A missing file binds (the binder finds it missing) and fails to read.
   {
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     uint32_t size = 99;
     EXPECT_EQ(File::LoadWholeFileSync("data/missing.bin", &size), nullptr);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = logged.Text();
     EXPECT_EQ(size, 0u);
     EXPECT_TRUE(Contains(out, "## File::Manager - ファイル読込失敗...\"./data/missing.bin\"\n"))
         << out;
@@ -346,11 +345,11 @@ TEST_F(FileRequests, MissingFilesAndRefusedPathsFailWithDiagnostics) {
   }
   {
     File::Handle handle;
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     EXPECT_TRUE(handle.open("data/missing.bin"));
     handle.read(0, 64);  // a range of a missing file
     handle.wait(true);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = logged.Text();
     EXPECT_EQ(handle.getState(), File::Handle::kError);
     EXPECT_EQ(handle.getResult(), File::Handle::kError);
     EXPECT_EQ(handle.getData(), nullptr);  // no stale bytes from a failed read
@@ -378,18 +377,17 @@ TEST_F(FileRequests, MissingFilesAndRefusedPathsFailWithDiagnostics) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.substr(0, 40));
     File::Handle handle;
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     EXPECT_FALSE(handle.open(c.path.c_str()));
     handle.read();
     handle.wait(true);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = logged.Text();
     EXPECT_TRUE(Contains(out, c.message)) << out;
     EXPECT_EQ(handle.getBinderId(), 0u);
     EXPECT_EQ(handle.getState(), File::Handle::kError);
     EXPECT_EQ(handle.getData(), nullptr);
-    testing::internal::CaptureStdout();
+    logged.Clear();
     EXPECT_EQ(File::LoadWholeFileSync(c.path.c_str()), nullptr);
-    testing::internal::GetCapturedStdout();
   }
   // Names that merely contain dots stay inside.
   WriteFile("data/..dots../a..b", Pattern(3, 6));
@@ -402,11 +400,11 @@ TEST_F(FileRequests, MissingFilesAndRefusedPathsFailWithDiagnostics) {
   const std::string deep = "data/" + std::string(300, 'y') + ".bin";
   {
     File::Handle handle;
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     handle.open(deep.c_str());
     handle.read();
     handle.wait(true);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = logged.Text();
     EXPECT_TRUE(Contains(out, "## File::Manager - ファイル読込失敗...\"./" + deep + "\"\n")) << out;
     EXPECT_EQ(handle.getState(), File::Handle::kError);
   }
@@ -418,11 +416,11 @@ TEST_F(FileRequests, MissingFilesAndRefusedPathsFailWithDiagnostics) {
     ASSERT_TRUE(fillers[i].open(("data/none" + std::to_string(i)).c_str())) << i;
   }
   File::Handle refused;
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_FALSE(refused.open("data/ok.bin"));
   refused.read();
   refused.wait(true);
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = logged.Text();
   EXPECT_TRUE(
       Contains(out, "## File::Manager::Open - ファイルのオープンに失敗しました(./data/ok.bin)\n"))
       << out;
@@ -431,11 +429,11 @@ TEST_F(FileRequests, MissingFilesAndRefusedPathsFailWithDiagnostics) {
   EXPECT_EQ(File::Manager::GetBoundPathCount(), 200u);
   // A binding given back makes room again.
   fillers.pop_back();
-  testing::internal::CaptureStdout();
+  logged.Clear();
   EXPECT_TRUE(refused.open("data/ok.bin"));
   refused.read();
   refused.wait(true);
-  out = testing::internal::GetCapturedStdout();
+  out = logged.Text();
   EXPECT_EQ(refused.getState(), File::Handle::kDone) << out;
 }
 
@@ -506,9 +504,8 @@ TEST_F(FileRequests, ArchivesAreRecognisedByFirstWordAndExtension) {
     handle.read();
     handle.wait(true);
     ASSERT_EQ(handle.getState(), File::Handle::kDone);
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     const int32_t type = handle.detectArchive();
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(type, c.type);
     EXPECT_EQ(handle.getArchive() != nullptr, c.type != File::kArchiveNone);
     EXPECT_EQ(handle.getZip() != nullptr, c.type == File::kArchiveZip);
@@ -532,9 +529,8 @@ TEST_F(FileRequests, ArchivesAreRecognisedByFirstWordAndExtension) {
       EXPECT_EQ(Pkd::Decode::FindIndex(handle.getPkd(), handle.getSize(), "BETA"), 1);
     }
     // Detecting again replaces the view; closing the archive keeps the bytes.
-    testing::internal::CaptureStdout();
+    logged.Clear();
     EXPECT_EQ(handle.detectArchive(), c.type);
-    testing::internal::GetCapturedStdout();
     handle.closeArchive();
     EXPECT_EQ(handle.getArchive(), nullptr);
     EXPECT_NE(handle.getData(), nullptr);
@@ -686,9 +682,9 @@ TEST_F(FileRequests, StopDropsQueuedRequestsFinishesTheReadInFlightAndJoins) {
   EXPECT_FALSE(queued.wait(true));
 
   // Without the thread a read fails at once instead of hanging.
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   queued.read();
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = logged.Text();
   EXPECT_EQ(queued.getState(), File::Handle::kError);
   EXPECT_TRUE(Contains(out, "ファイル読込失敗")) << out;
   File::Manager::Stop();  // twice is harmless

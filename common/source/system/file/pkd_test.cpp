@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "native/testsupport/logcapture.h"
+
 namespace {
 
 using Pkd::Decode;
@@ -78,9 +80,9 @@ class PkdImage {
 
 std::string Captured(bool (*check)(const void*, size_t), const void* image, size_t size,
                      bool* result) {
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   *result = check(image, size);
-  return testing::internal::GetCapturedStdout();
+  return logged.Text();
 }
 
 const std::vector<Blob> kBlobs = {

@@ -12,6 +12,7 @@
 #include "common/source/system/file/testsupport/zipwriter.h"
 #include "engine/renderer/devicetexture.h"
 #include "engine/renderer/pixelformat.h"
+#include "native/testsupport/logcapture.h"
 
 namespace {
 
@@ -55,9 +56,9 @@ class TxdTextureTest : public DrawingTest::GlTest {
 // getTexture by index makes the texture of a loaded entry; indexes out of
 // range give nothing without a word; an entry never loaded has no data.
 TEST_F(TxdTextureTest, TexturesOfLoadedEntriesByIndex) {
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   Drawing::Texture none = txd_.getTexture(0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "## Drawing::Texture::Create() - nullptr\n");
+  EXPECT_EQ(logged.Text(), "## Drawing::Texture::Create() - nullptr\n");
   EXPECT_EQ(none.texture, nullptr);
 
   txd_.load(-1);
@@ -76,9 +77,9 @@ TEST_F(TxdTextureTest, TexturesOfLoadedEntriesByIndex) {
 
   for (int index : {-1, 4, 1000}) {
     SCOPED_TRACE(index);
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     const Drawing::Texture out = txd_.getTexture(index);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(logged.Text(), "");
     EXPECT_EQ(out.texture, nullptr);
     EXPECT_EQ(out.palette, nullptr);
   }
@@ -124,10 +125,9 @@ TEST_F(TxdTextureTest, LoadTextureByName) {
 
   EXPECT_EQ(txd_.loadTexture("delta").texture, nullptr);
   EXPECT_EQ(txd_.getTexture("delta").texture, nullptr);
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_EQ(txd_.loadTexture("not_an_image").texture, nullptr);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("signature error (0x04030201)"),
-            std::string::npos);
+  EXPECT_NE(logged.Text().find("signature error (0x04030201)"), std::string::npos);
 
   // Damaged stored data (CRC mismatch): no texture from the partial bytes.
   ZipTest::EntryInput bad("bad",
@@ -136,9 +136,8 @@ TEST_F(TxdTextureTest, LoadTextureByName) {
   const auto damaged = ZipTest::BuildZip({bad}).bytes;
   Txd::Handle other;
   ASSERT_TRUE(other.open(damaged.data(), damaged.size()));
-  testing::internal::CaptureStdout();
+  logged.Clear();
   EXPECT_EQ(other.loadTexture("bad").texture, nullptr);
-  testing::internal::GetCapturedStdout();
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "common/source/system/file/zipcrc.h"
 #include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/memory/memory.h"
+#include "native/testsupport/logcapture.h"
 
 namespace {
 
@@ -95,9 +96,9 @@ TEST_F(ZipArchive, NamesAreStrippedOfFoldersAndOverlongOnesLeftOut) {
   ZipTest::Image image = BuildZip(inputs);
 
   Zip::Handle zip;
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_TRUE(zip.open(image.bytes.data(), image.bytes.size()));
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = logged.Text();
 
   EXPECT_TRUE(Contains(
       out, "## Zip::Handle::open - ファイル名の文字数がオーバーしています(" + name64 + ")\n"))
@@ -122,10 +123,10 @@ TEST_F(ZipArchive, NamesAreStrippedOfFoldersAndOverlongOnesLeftOut) {
   EXPECT_EQ(zip.find(nullptr), -1);
 
   // Unsafe names fail to load; the others load.
-  testing::internal::CaptureStdout();
+  logged.Clear();
   zip.load(-1);
   EXPECT_FALSE(zip.isAnyBusy(true));
-  out = testing::internal::GetCapturedStdout();
+  out = logged.Text();
   for (int i = 0; i < zip.getCount(); ++i) {
     SCOPED_TRACE(zip.getName(i));
     bool unsafe = zip.getEntry(i)->unsafeName != 0;
@@ -235,9 +236,9 @@ TEST(ZipReaders, InflateRawSucceedsOnlyWhenTheStreamEndsInsideBothBuffers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> dst(c.dstSize, 0xCD);
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     int64_t result = Zip::InflateRaw(dst.data(), dst.size(), c.src->data(), c.srcSize);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = logged.Text();
     EXPECT_EQ(result, c.expected);
     EXPECT_EQ(out, c.message ? c.message : "");
     if (result > 0) {
@@ -756,9 +757,9 @@ TEST_F(ZipArchive, DamagedArchivesGiveDiagnosticsAndFailedEntries) {
     for (bool callerBuffer : {false, true}) {
       SCOPED_TRACE(callerBuffer ? "caller buffer" : "own buffer");
       Zip::Handle zip;
-      testing::internal::CaptureStdout();
+      native::testing::LogCapture logged;
       bool complete = zip.open(exact.get(), keep);
-      std::string out = testing::internal::GetCapturedStdout();
+      std::string out = logged.Text();
       bool walkBroken = c.openMessage != nullptr && (Contains(c.openMessage, "archive cut short") ||
                                                      Contains(c.openMessage, "unknown record"));
       EXPECT_EQ(complete, !walkBroken);
@@ -773,7 +774,7 @@ TEST_F(ZipArchive, DamagedArchivesGiveDiagnosticsAndFailedEntries) {
       for (int i = 0; i < zip.getCount(); ++i) {
         buffers.emplace_back(callerBuffer ? std::min<uint32_t>(zip.getSize(i), 1u << 20) : 0, 0xCD);
       }
-      testing::internal::CaptureStdout();
+      logged.Clear();
       for (int i = 0; i < zip.getCount(); ++i) {
         // A caller buffer must hold the recorded size; skip that for the
         // 4 GiB lie.
@@ -781,7 +782,7 @@ TEST_F(ZipArchive, DamagedArchivesGiveDiagnosticsAndFailedEntries) {
         zip.load(i, give ? buffers[static_cast<size_t>(i)].data() : nullptr);
       }
       EXPECT_FALSE(zip.isAnyBusy(true));
-      out = testing::internal::GetCapturedStdout();
+      out = logged.Text();
       if (c.loadMessage) {
         EXPECT_TRUE(
             Contains(out, std::string("## DecompressionPool::Decompress - ") + c.loadMessage))

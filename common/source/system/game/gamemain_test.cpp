@@ -25,6 +25,7 @@
 #include "engine/platform/clock.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "native/clock.h"
+#include "native/testsupport/logcapture.h"
 #include "native/window.h"
 
 namespace {
@@ -139,9 +140,9 @@ TEST_F(FrameLoopTest, SoftResetEndsThePassAndTheNextPassGetsAFreshRootTask) {
   EXPECT_EQ(frames, 1);
   EXPECT_EQ(log, (std::vector<std::string>{"start", "update", "draw"}));
 
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   GameEndLoop();
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = logged.Text();
   EXPECT_EQ(out, SoftReset::kBanner);
   EXPECT_EQ(log.back(), "end");
   EXPECT_FALSE(TaskManager::Get().HasChildren());
@@ -204,9 +205,9 @@ TEST(GameMainTest, AbsentPlatformClientRunsNoPassAndStillShutsDown) {
     return nullptr;
   });
   setenv("TAVIS_CLIENT_AVAILABLE", "0", 1);
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   GameMain();
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = logged.Text();
   unsetenv("TAVIS_CLIENT_AVAILABLE");
   SetRootTaskFactory(nullptr);
   EXPECT_EQ(out, "SteamAPI_Init() failed\n");
@@ -257,9 +258,9 @@ TEST(GameMainTest, SoftResetThenWindowCloseWithRealWindow) {
   });
   Game::SetSoftResetEnabled(true);
 
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   GameMain();
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = logged.Text();
   SetRootTaskFactory(nullptr);
   Input::SetDeviceSource(nullptr);
 
@@ -319,9 +320,8 @@ TEST(ServiceOrderTest, EveryServiceStartsAndStopsInItsFixedOrder) {
   SetErrorBoxHandler([&boxes](const char* caption, const char* text) {
     boxes.push_back(std::string(caption) + text);
   });
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   auto steps = RunTracedGame(3);
-  testing::internal::GetCapturedStdout();
   SetErrorBoxHandler(nullptr);
   EXPECT_EQ(steps, Expected(28, 22));
   EXPECT_TRUE(boxes.empty());  // the dummy audio driver reports a device
@@ -331,9 +331,9 @@ TEST(ServiceOrderTest, EveryServiceStartsAndStopsInItsFixedOrder) {
 TEST(ServiceOrderTest, FailedStartUpStillRunsTheWholeShutdown) {
   Game::ResetAppFlagsForTest();
   setenv("TAVIS_CLIENT_AVAILABLE", "0", 1);
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   auto steps = RunTracedGame(1);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = logged.Text();
   unsetenv("TAVIS_CLIENT_AVAILABLE");
   EXPECT_EQ(out, "SteamAPI_Init() failed\n");
   EXPECT_EQ(steps, Expected(1, 22));

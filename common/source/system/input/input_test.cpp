@@ -12,6 +12,7 @@
 #include "native/client/clientinput.h"
 #include "native/client/platformclient.h"
 #include "native/testsupport/inputevents.h"
+#include "native/testsupport/logcapture.h"
 #include "native/window.h"
 
 namespace Input {
@@ -222,10 +223,10 @@ TEST_F(KeyConfigTest, StoredCodesOutsideTheBindableListFallBackToTheDefault) {
   PutWord(data, 50, 0x7FFFFFFF);   // shortcut 3
   PutWord(data, 51, 0x10);         // shortcut 4
   ASSERT_TRUE(SetShortcutKey(3, 0x20));
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   KeyConfigStream in(static_cast<const uint8_t*>(data.data()), data.size(), 1300);
   ASSERT_TRUE(LoadKeyConfig(in));
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = logged.Text();
   EXPECT_EQ(GetKeyBinding(kConfirm), (KeyPair{0x39, 0}));
   EXPECT_EQ(GetKeyBinding(kCancel), (KeyPair{0x02, 0x01}));
   EXPECT_EQ(GetStickBinding(0), (KeyPair{0x11, 0}));
@@ -244,12 +245,12 @@ TEST_F(KeyConfigTest, StoredCodesOutsideTheBindableListFallBackToTheDefault) {
 TEST_F(KeyConfigTest, ShortStreamsChangeNothing) {
   ASSERT_TRUE(SetShortcutKey(2, 0x20));
   std::vector<uint8_t> data(247, 0);
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   KeyConfigStream in(static_cast<const uint8_t*>(data.data()), data.size(), 1300);
   EXPECT_FALSE(LoadKeyConfig(in));
   KeyConfigStream out(data.data(), data.size(), 1300);
   EXPECT_FALSE(SerializeKeyConfig(out));
-  const std::string printed = testing::internal::GetCapturedStdout();
+  const std::string printed = logged.Text();
   EXPECT_EQ(in.GetCursor(), 0u);
   EXPECT_EQ(out.GetCursor(), 0u);
   EXPECT_EQ(GetShortcutKey(2), 0x20);

@@ -14,6 +14,7 @@
 #include "common/source/system/script/bootparam.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/client/platformclient.h"
+#include "native/testsupport/logcapture.h"
 
 namespace {
 
@@ -61,9 +62,9 @@ class LanguageTest : public testing::Test {
   std::string Initialize(const char* uiLanguage) {
     setenv("TAVIS_UI_LANGUAGE", uiLanguage, 1);
     native::client::Init();
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     Language::Initialize();
-    return testing::internal::GetCapturedStdout();
+    return logged.Text();
   }
 
   ScriptTest::DataFolder folder_;
@@ -110,13 +111,11 @@ TEST_F(LanguageTest, LoadTableKeepsTheFirstTableOfANameAndListsNothingOnFailure)
   EXPECT_STREQ(Text("menu", 1), "second");
   EXPECT_EQ(Language::GetTableCount(), 1u);
 
-  testing::internal::CaptureStdout();
-  EXPECT_FALSE(Language::LoadTable("missing"));
-  testing::internal::GetCapturedStdout();  // the file layer reports the miss
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
+  EXPECT_FALSE(Language::LoadTable("missing"));  // the file layer reports the miss
+  logged.Clear();
   EXPECT_FALSE(Language::LoadTable("broken"));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "## Language::StringTable::setTable - version error (20000 != 10100)\n");
+  EXPECT_EQ(logged.Text(), "## Language::StringTable::setTable - version error (20000 != 10100)\n");
   // Folders outside the data folder are refused.
   EXPECT_FALSE(Language::LoadTable("passwd", "/etc/"));
   EXPECT_FALSE(Language::LoadTable("menu2", "data/../"));
@@ -193,9 +192,9 @@ TEST_F(LanguageTest, SwitchReloadsEveryTableOfALanguageFolder) {
   Language::SetSwitchHook([] { ++g_hookCalls; });
   DrainJobs();
 
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   Language::SetLanguage(Language::kEnglish);
-  const std::string printed = testing::internal::GetCapturedStdout();
+  const std::string printed = logged.Text();
   EXPECT_EQ(Language::GetLanguage(), Language::kEnglish);
   EXPECT_EQ(Language::FindTable("messagestring"), messages);  // same object, new data
   EXPECT_STREQ(Text("messagestring", Language::kWindowTitleId), "en-title");
@@ -220,20 +219,19 @@ TEST_F(LanguageTest, SwitchReloadsEveryTableOfALanguageFolder) {
   EXPECT_EQ(MainThreadQueue::QueuedCount(), 0u);
 
   // Back to Japanese: the missing table is back.
-  testing::internal::CaptureStdout();
+  logged.Clear();
   Language::SetLanguage(Language::kJapanese);
-  testing::internal::GetCapturedStdout();
   EXPECT_STREQ(Text("onlyJapanese", 1), "ja-only");
   EXPECT_STREQ(Text("talk", 1), "ja-talk");
   EXPECT_STREQ(Text("messagestring", Language::kWindowTitleId), "ja-title");
   EXPECT_EQ(g_hookCalls, 2);
 
   // Korean has its own font file; an unknown language changes nothing.
-  testing::internal::CaptureStdout();
+  logged.Clear();
   Language::SetLanguage(Language::kKorean);
   EXPECT_NE(Language::GetMainFontId(0), japaneseFont);
   Language::SetLanguage(9);
-  const std::string unknown = testing::internal::GetCapturedStdout();
+  const std::string unknown = logged.Text();
   EXPECT_NE(unknown.find("## Language::SetLanguage - unsupported language (9)\n"),
             std::string::npos);
   EXPECT_EQ(Language::GetLanguage(), Language::kKorean);
@@ -268,9 +266,8 @@ TEST_F(LanguageTest, SwitchFromAWorkerRunsOnTheMainThread) {
   EXPECT_EQ(Language::GetLanguage(), Language::kJapanese);
   EXPECT_STREQ(Text("messagestring", 7), "ja");
 
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_TRUE(MainThreadQueue::RunOne());
-  testing::internal::GetCapturedStdout();
   worker.join();
   EXPECT_TRUE(returned);
   EXPECT_TRUE(hookOnMain);

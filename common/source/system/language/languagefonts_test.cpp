@@ -11,6 +11,7 @@
 #include "engine/font/fontdescription.h"
 #include "engine/font/textlayout.h"
 #include "native/fontsystem.h"
+#include "native/testsupport/logcapture.h"
 
 namespace Language {
 namespace {
@@ -138,9 +139,9 @@ TEST_F(LanguageFontsTest, UnsupportedLanguageChangesNothing) {
   const uint32_t* main = GetMainFontIds();
   const std::vector<uint32_t> ids = Ids(main);
   const size_t caches = dav::FontCache::GetRegistry().size();
-  ::testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   SetupFonts(6);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "error: Unsupported Language::Type\n");
+  EXPECT_EQ(logged.Text(), "error: Unsupported Language::Type\n");
   EXPECT_EQ(GetMainFontIds(), main);
   EXPECT_EQ(Ids(GetMainFontIds()), ids);
   EXPECT_EQ(dav::FontCache::GetRegistry().size(), caches);

@@ -8,6 +8,7 @@
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/language/voicetext.h"
 #include "common/source/system/memory/memory.h"
+#include "native/testsupport/logcapture.h"
 
 namespace {
 
@@ -108,10 +109,10 @@ TEST(StringTableTest, RefusesDamagedTablesWithAMessage) {
     Language::StringTable table;
     const std::string previous = BuildTable({{9, "previous"}});
     ASSERT_TRUE(table.setTable(Bytes(previous), previous.size(), "t", nullptr));
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     const bool accepted =
         table.setTable(c.null ? nullptr : Bytes(c.image), c.image.size(), nullptr, nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message ? c.message : "");
+    EXPECT_EQ(logged.Text(), c.message ? c.message : "");
     EXPECT_EQ(accepted, c.message == nullptr);
     if (accepted) continue;
     EXPECT_FALSE(table.HasData());
@@ -169,9 +170,9 @@ TEST(VoiceTextTableTest, RefusesDamagedFilesWithAMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     VoiceTextTable table;
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     const bool accepted = table.SetData(c.null ? Script::DataBuffer() : Owned(c.image));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message ? c.message : "");
+    EXPECT_EQ(logged.Text(), c.message ? c.message : "");
     EXPECT_EQ(accepted, c.message == nullptr);
     EXPECT_EQ(table.HasData(), accepted);
     EXPECT_EQ(table.Find(5).second == nullptr, !accepted);

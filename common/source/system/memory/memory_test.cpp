@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "native/testsupport/logcapture.h"
+
 namespace Memory {
 namespace {
 
@@ -129,10 +131,10 @@ TEST_F(MemoryManagerTest, RefusedRequestsFallBackThenFail) {
   Manager::Free(p);
 
   ASSERT_TRUE(Manager::SetPools({Refuse, NoRelease}, {RefuseLarge, NoRelease}));
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_EQ(Manager::Malloc(100), nullptr);
   EXPECT_EQ(Manager::Malloc(5000), nullptr);  // skips the small pool
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(logged.Text(),
             "## Memory::Manager::Malloc(100) - standard heap allocate failed.\n"
             "## Memory::Manager::Malloc(5000) - standard heap allocate failed.\n");
   EXPECT_EQ(g_smallCalls, 2);
@@ -145,10 +147,9 @@ TEST_F(MemoryManagerTest, RefusedRequestsFallBackThenFail) {
 
 TEST_F(MemoryManagerTest, ImpossibleSizesFailWithoutOverflow) {
   const size_t failuresBefore = Manager::GetStats().failures;
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_EQ(Manager::Malloc(SIZE_MAX - 8), nullptr);
   EXPECT_EQ(Manager::Malloc(100, SIZE_MAX), nullptr);
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(Manager::GetStats().failures - failuresBefore, 2u);
 }
 

@@ -9,14 +9,15 @@
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/fs/mwfs.h"
 #include "middleware/mware/reel/mwreel.h"
+#include "native/testsupport/logcapture.h"
 
 namespace {
 
 TEST(MwCoreTest, StartsEveryLibraryInOrderStepsAndFinalisesAgain) {
   Memory::Manager::Initialize();
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   ASSERT_TRUE(MwCore::Initialize());
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = logged.Text();
 
   size_t atom = out.find(">> atom_ex work size=");
   size_t dbas = out.find(">> dbas work size=");
@@ -35,10 +36,10 @@ TEST(MwCoreTest, StartsEveryLibraryInOrderStepsAndFinalisesAgain) {
   EXPECT_GE(MwCore::Aura::GetStreamingManagerId(), 0);
 
   // A middleware error during play is printed and play goes on.
-  testing::internal::CaptureStdout();
+  logged.Clear();
   mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2024000000:something failed");
   MwCore::ExecuteServer();
-  out = testing::internal::GetCapturedStdout();
+  out = logged.Text();
   EXPECT_EQ(out.rfind("## MWCORE error: ", 0), 0u) << out;
   EXPECT_NE(out.find("something failed"), std::string::npos) << out;
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "common/source/system/network/statsandachievements.h"
+#include "native/testsupport/logcapture.h"
 
 using namespace Achievement;
 
@@ -339,9 +340,8 @@ TEST(AchievementRulesTest, ConditionsTable) {
     Network::StatsAndAchievements::Create();
     Records records;
     if (c.setup) c.setup(records);
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     Unlocked unlocked = c.hook(records);
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(unlocked, c.expected);
     for (int n = 1; n < Network::kAchievementCount; ++n) {
       const bool expected = std::find(c.expected.begin(), c.expected.end(), n) != c.expected.end();
@@ -355,10 +355,10 @@ TEST(AchievementRulesTest, ScoutAndDesignChecksReportTheirCounts) {
   Records r;
   r.specs = {{true, false}, {true, false}, {true, true}};
   r.owned = {CharacterSpecFlags{true, false}};
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_FALSE(AllScoutableScouted(r));
   EXPECT_FALSE(AllDesignsRegistered(r));
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = logged.Text();
   EXPECT_NE(out.find("スカウト済みキャラ数 1 / スカウト可能キャラ数 2\n"), std::string::npos)
       << out;
   EXPECT_NE(out.find("「迷える戦士たち」をアンロックします\n"), std::string::npos);

@@ -10,6 +10,7 @@
 
 #include "native/client/platformclient.h"
 #include "native/client/testsupport/httpserver.h"
+#include "native/testsupport/logcapture.h"
 
 namespace client = native::client;
 using Network::HttpImpl;
@@ -55,11 +56,11 @@ TEST_F(HttpImplTest, ReplyOnTheMainThreadWhilePumpingCallbacks) {
 
   std::vector<uint8_t> reply{1, 2, 3};
   const std::string body = "\x92\x01\x02";
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   ASSERT_TRUE(HttpImpl::SendPostRequestForReply(server.Url("/000000/api/user/login").c_str(),
                                                 nullptr, kMsgpack, body.data(),
                                                 static_cast<uint32_t>(body.size()), &reply));
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = logged.Text();
   EXPECT_EQ(reply, (std::vector<uint8_t>{0x81, 0xa1, 'k', 0x01}));
   EXPECT_EQ(out, "RequestSuccessful = YES\nresponse code = 200\nContent-Length = 4\n");
   EXPECT_EQ(other.runs, 1);
@@ -97,10 +98,10 @@ TEST_F(HttpImplTest, RepliesOtherThanOkGiveAnEmptyBody) {
     SCOPED_TRACE(c.name);
     LoopbackHttpServer server([&](const testsupport::SeenRequest&) { return c.reply; });
     std::vector<uint8_t> reply{9};
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     EXPECT_TRUE(
         HttpImpl::SendPostRequestForReply(server.Url().c_str(), "agent", kMsgpack, "x", 1, &reply));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    EXPECT_EQ(logged.Text(), c.printed);
     EXPECT_TRUE(reply.empty());
   }
 }
@@ -111,23 +112,21 @@ TEST_F(HttpImplTest, SecondRequestOnABusyObjectAndRefusedSendsReturnFalse) {
   {
     HttpImpl request;
     ASSERT_TRUE(request.SendPostRequest(server.Url().c_str(), nullptr, kMsgpack, "a", 1, false));
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     EXPECT_FALSE(request.SendPostRequest(server.Url().c_str(), nullptr, kMsgpack, "b", 1, false));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "SendPostRequest() failed. Request has already sent.\n");
+    EXPECT_EQ(logged.Text(), "SendPostRequest() failed. Request has already sent.\n");
     EXPECT_TRUE(request.IsInFlight());
   }  // abandoned in flight: aborted, nothing delivered later
   client::RunCallbacks();
 
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_FALSE(HttpImpl::SendPostRequestForReply("", nullptr, kMsgpack, "x", 1, nullptr));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "CreateHTTPRequest() failed.\n");
+  EXPECT_EQ(logged.Text(), "CreateHTTPRequest() failed.\n");
   HttpImpl::ReleaseGlobal();
   std::vector<uint8_t> reply{1};
-  testing::internal::CaptureStdout();
+  logged.Clear();
   EXPECT_FALSE(
       HttpImpl::SendPostRequestForReply(server.Url().c_str(), nullptr, kMsgpack, "x", 1, &reply));
-  testing::internal::GetCapturedStdout();
   EXPECT_TRUE(reply.empty());
 }
 
@@ -173,10 +172,10 @@ TEST_F(HttpImplTest, SilentServerEndsTheBlockingSendAfterItsTimeout) {
       [](const testsupport::SeenRequest&) { return testsupport::Act(ServerAction::kHang); });
   std::vector<uint8_t> reply{1};
   const auto start = Clock::now();
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_TRUE(
       HttpImpl::SendPostRequestForReply(server.Url().c_str(), nullptr, kMsgpack, "x", 1, &reply));
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = logged.Text();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   EXPECT_GE(seconds, HttpImpl::kNetworkActivityTimeoutSeconds - 0.5);
   EXPECT_LT(seconds, HttpImpl::kNetworkActivityTimeoutSeconds + 5.0);

@@ -7,6 +7,7 @@
 #include "native/client/clientuser.h"
 #include "native/client/platformclient.h"
 #include "native/client/testsupport/tempdatahome.h"
+#include "native/testsupport/logcapture.h"
 
 namespace client = native::client;
 
@@ -41,9 +42,9 @@ TEST_F(PlatformIdentityTest, IssueIdFollowsTheBranch) {
       setenv("TAVIS_CLIENT_BRANCH", c.branch, 1);
     else
       unsetenv("TAVIS_CLIENT_BRANCH");
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     std::optional<uint16_t> id = Network::GetIssureId();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    EXPECT_EQ(logged.Text(), c.printed);
     ASSERT_TRUE(id.has_value());
     EXPECT_EQ(*id, c.id);
   }
@@ -60,9 +61,8 @@ TEST_F(PlatformIdentityTest, PlayerIdAndLoggedOnStateComeFromTheClient) {
   EXPECT_FALSE(Network::GetSteamId().has_value());
   EXPECT_FALSE(Network::IsSteamLoggedOn());
   EXPECT_FALSE(Network::GetPlatformLanguageIndex().has_value());
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_EQ(Network::GetIssureId(), std::optional<uint16_t>(256));
-  testing::internal::GetCapturedStdout();
   ASSERT_TRUE(client::Init());
 }
 

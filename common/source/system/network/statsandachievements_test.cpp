@@ -9,6 +9,7 @@
 #include "native/client/clientstats.h"
 #include "native/client/platformclient.h"
 #include "native/client/testsupport/tempdatahome.h"
+#include "native/testsupport/logcapture.h"
 
 namespace client = native::client;
 using Network::StatsAndAchievements;
@@ -38,10 +39,10 @@ class StatsAndAchievementsTest : public ::testing::Test {
   // One frame: the service, then the platform callbacks. Returns what was
   // printed.
   std::string Frame() {
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     StatsAndAchievements::Service();
     client::RunCallbacks();
-    return testing::internal::GetCapturedStdout();
+    return logged.Text();
   }
 
   testsupport::TempDataHome home;
@@ -118,9 +119,9 @@ TEST_F(StatsAndAchievementsTest, CallbacksForOtherGamesOrWithFailuresAreHandledA
                            client::ToPayload(client::UserStatsReceived{c.gameId, c.result, 1}));
     else
       client::PostCallback(c.id, client::ToPayload(client::UserStatsStored{c.gameId, c.result}));
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     client::RunCallbacks();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    EXPECT_EQ(logged.Text(), c.printed);
     EXPECT_EQ(StatsAndAchievements::Get()->IsReceived(), c.received);
   }
   client::UserAchievementStored progress{};
@@ -128,9 +129,9 @@ TEST_F(StatsAndAchievementsTest, CallbacksForOtherGamesOrWithFailuresAreHandledA
   progress.curProgress = 3;
   progress.maxProgress = 10;
   client::PostCallback(client::UserAchievementStored::kCallbackId, client::ToPayload(progress));
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   client::RunCallbacks();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(logged.Text(),
             "Achievement '" + std::string(128, 'N') + "' progress callback, (3,10)\n");
 }
 

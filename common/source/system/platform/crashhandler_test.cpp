@@ -24,6 +24,7 @@
 
 #include "engine/platform/stacktrace.h"
 #include "native/process.h"
+#include "native/testsupport/logcapture.h"
 
 // Functions that really crash, each in its own way. The sanitizers'
 // checks are off in them so the fault reaches the signal handler instead
@@ -340,17 +341,16 @@ TEST(ExceptionOutPath, IsTheProgramFolderAndCreatesOnlyWhatIsMissing) {
   EXPECT_TRUE(std::filesystem::is_directory(base + "made"));
 
   // Missing parent as well: only one level is created, so this fails.
-  ::testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_EQ(detail::PrepareExceptionOutFolder(base + "a/b/"), "");
-  EXPECT_EQ(
-      ::testing::internal::GetCapturedStdout(),
-      "Error: Platform::GetExceptionOutPath:ディレクトリ作成に失敗しました [" + base + "a/b/]\n");
+  EXPECT_EQ(logged.Text(), "Error: Platform::GetExceptionOutPath:ディレクトリ作成に失敗しました [" +
+                               base + "a/b/]\n");
 
   // A file in the folder's place.
   std::ofstream(base + "file") << "x";
-  ::testing::internal::CaptureStdout();
+  logged.Clear();
   EXPECT_EQ(detail::PrepareExceptionOutFolder(base + "file"), "");
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(logged.Text(),
             "Error: Platform::GetExceptionOutPath:ディレクトリ作成に失敗しました(2) [" + base +
                 "file]\n");
   std::filesystem::remove_all(base);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "native/instance.h"
+#include "native/testsupport/logcapture.h"
 
 namespace Platform {
 namespace {
@@ -59,9 +60,9 @@ TEST_F(ProcessEntryTest, SecondStartRaisesTheFirstAndExitsWithoutTheGame) {
 TEST_F(ProcessEntryTest, GameRunsWithoutAGuardWhenItCannotBeMade) {
   settings_.folder += "missing/";
   int gameRuns = 0;
-  ::testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   const int rc = RunProcess([&] { ++gameRuns; }, [] {}, settings_);
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = logged.Text();
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(gameRuns, 1);
   EXPECT_EQ(out, "## Platform::RunProcess - single-instance guard unavailable [" +

@@ -9,6 +9,7 @@
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "native/process.h"
+#include "native/testsupport/logcapture.h"
 
 namespace {
 
@@ -28,9 +29,9 @@ class BootParamTest : public testing::Test {
   // was printed.
   std::string LoadSource(const std::string& source) {
     temp_.WriteFile("param.luac", ScriptTest::CompileChunk(source));
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     BootParam::LoadFrom(temp_ / "param.luac");
-    return testing::internal::GetCapturedStdout();
+    return logged.Text();
   }
 
   dav::filesystem::test::TempFolder temp_;
@@ -90,16 +91,16 @@ TEST_F(BootParamTest, RevisionNumberIsTheDecimalForm) {
 }
 
 TEST_F(BootParamTest, MissingOrEmptyFileKeepsTheDefaults) {
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   BootParam::LoadFrom(temp_ / "none.luac");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), Report("JP", "1.00", "UNKNOWN"));
+  EXPECT_EQ(logged.Text(), Report("JP", "1.00", "UNKNOWN"));
   EXPECT_FALSE(BootParam::Get().loaded);
   EXPECT_EQ(BootParam::GetPatchRev(), BootParam::kDefaultPatchRev);
 
   temp_.WriteFile("empty.luac", "");
-  testing::internal::CaptureStdout();
+  logged.Clear();
   BootParam::LoadFrom(temp_ / "empty.luac");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), Report("JP", "1.00", "UNKNOWN"));
+  EXPECT_EQ(logged.Text(), Report("JP", "1.00", "UNKNOWN"));
   EXPECT_TRUE(BootParam::Get().loaded);
 }
 
@@ -119,9 +120,9 @@ TEST_F(BootParamTest, LoadReadsTheFileBesideTheProgram) {
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
   ASSERT_EQ(chdir(temp_.Path().c_str()), 0);
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   BootParam::Load();
-  const std::string printed = testing::internal::GetCapturedStdout();
+  const std::string printed = logged.Text();
   EXPECT_EQ(chdir(previous), 0);
   std::remove(beside.c_str());
   EXPECT_EQ(printed, Report("CH", "1.00", "EN"));

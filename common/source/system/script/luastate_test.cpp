@@ -7,6 +7,7 @@
 
 #include "common/source/system/script/datafile.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "native/testsupport/logcapture.h"
 
 namespace {
 
@@ -15,9 +16,9 @@ using ScriptTest::DataFolder;
 
 // Runs source text in the state; returns what was printed.
 std::string RunScript(LuaState& state, const std::string& source) {
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   state.DoBuffer(source.data(), source.size(), "test");
-  return testing::internal::GetCapturedStdout();
+  return logged.Text();
 }
 
 std::string GlobalString(lua_State* L, const char* name) {
@@ -163,10 +164,10 @@ TEST_F(LuaStateTest, PreloadedChunksRunInOrderInEveryFullState) {
   const std::string bad = "error('bad chunk')";
   LuaChunkRegistry::Add(bad.data(), bad.size(), "broken", nullptr);
   LuaChunkRegistry::Add(second.data(), second.size(), nullptr, nullptr);
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   LuaState state;
   state.Open(true);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(logged.Text(),
             "## lua_error 2: [string \"broken\"]:1: bad chunk\n"
             "## lua_error 2: [string \"noname\"]:1: attempt to concatenate global 'order' (a nil "
             "value)\n");

@@ -13,6 +13,7 @@
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/userbgm.h"
+#include "native/testsupport/logcapture.h"
 
 namespace {
 
@@ -84,9 +85,8 @@ TEST_F(SoundServicesTest, SystemBankFeedsTheEffectHooks) {
 }
 
 TEST_F(SoundServicesTest, WithoutThePackageNothingPlays) {
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   Sound::LoadSystemBank();
-  testing::internal::GetCapturedStdout();
   ASSERT_NE(Sound::GetSystemBank(), nullptr);
   EXPECT_FALSE(Sound::GetSystemBank()->IsLoading(false));
   EXPECT_EQ(Sound::EffectHookPlaySe("sa00010", 1.0f, 0, nullptr), -1);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "native/testsupport/logcapture.h"
+
 namespace {
 
 Kpi::OfflineRecord Record(int32_t id, int32_t priority, int64_t time, size_t payload = 3) {
@@ -106,9 +108,9 @@ TEST(OfflineDataBankTest, StoredFormRoundTripAndRefusals) {
     image[c.at] = c.value;
     in.Begin(image.get(), SaveLoad::kSaveTypeTopMenu);
     in.SetReading(true);
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     Kpi::LoadOfflineData(in);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    EXPECT_EQ(logged.Text(), c.printed);
     EXPECT_EQ(bank.Count(), 0u);
     image[c.at] = saved;
   }

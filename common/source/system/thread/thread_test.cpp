@@ -10,6 +10,8 @@
 #include <atomic>
 #include <string>
 
+#include "native/testsupport/logcapture.h"
+
 namespace {
 
 int NiceOfCallingThread() {
@@ -138,9 +140,9 @@ TEST(PlatformThread, JoinReportsAThreadThatIsNotJoinable) {
   Observed seen;
   dav::Thread* thread = Platform::Thread::Create({"twice", 2, 0, &ObservingEntry, &seen});
   EXPECT_TRUE(Platform::Thread::Join(thread));
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_FALSE(Platform::Thread::Join(thread));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), kError);
+  EXPECT_EQ(logged.Text(), kError);
   Platform::Thread::Destroy(thread);
 
   // The system refuses a stack larger than the address space: the object
@@ -150,9 +152,9 @@ TEST(PlatformThread, JoinReportsAThreadThatIsNotJoinable) {
       Platform::Thread::Create({"too big", 2, size_t{1} << 50, &ObservingEntry, &never});
   ASSERT_NE(failed, nullptr);
   EXPECT_FALSE(failed->IsJoinable());
-  testing::internal::CaptureStdout();
+  logged.Clear();
   EXPECT_FALSE(Platform::Thread::Join(failed));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), kError);
+  EXPECT_EQ(logged.Text(), kError);
   EXPECT_TRUE(Platform::Thread::Destroy(failed));
   EXPECT_EQ(never.runs, 0);
 

@@ -12,6 +12,7 @@
 
 #include "common/source/system/kernel/add_content/DlcList.pb.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "native/testsupport/logcapture.h"
 
 namespace {
 
@@ -143,9 +144,9 @@ TEST_F(DlcListTest, ListsAtMost128Packs) {
   };
   for (const Case& c : {Case{128, 128, false}, Case{131, 128, true}}) {
     SCOPED_TRACE(c.packs);
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     ASSERT_TRUE(LoadImage(TableOfIds(1, c.packs)));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = logged.Text();
     EXPECT_EQ(DlcList::GetCount(), c.listed);
     EXPECT_EQ(DlcList::GetTable()->dlc_size(), c.packs);
     EXPECT_NE(DlcList::Find(128), nullptr);
@@ -190,9 +191,9 @@ TEST_F(DlcListTest, DamagedImagesAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(LoadImage(TableOfIds(1, 3)));
-    testing::internal::CaptureStdout();
+    native::testing::LogCapture logged;
     EXPECT_FALSE(LoadImage(c.image));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = logged.Text();
     EXPECT_EQ(out, "## DlcList::Load - the content list is damaged at byte " + c.message +
                        "; no packs are listed\n");
     EXPECT_EQ(DlcList::GetCount(), 0);
@@ -200,9 +201,9 @@ TEST_F(DlcListTest, DamagedImagesAreRefused) {
     EXPECT_EQ(DlcList::GetTable()->dlc_size(), 0);
   }
   // An empty image is an empty table, not damage.
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_TRUE(DlcList::LoadFromImage(nullptr, 0));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(logged.Text(), "");
   EXPECT_EQ(DlcList::GetCount(), 0);
 }
 
@@ -213,9 +214,8 @@ class DlcListFileTest : public DlcListTest {
 
 TEST_F(DlcListFileTest, MissingFileLeavesTheListEmpty) {
   ASSERT_TRUE(LoadImage(TableOfIds(1, 2)));
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   DlcList::Load();
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(DlcList::GetCount(), 0);
   EXPECT_EQ(DlcList::Find(1), nullptr);
 
@@ -224,9 +224,9 @@ TEST_F(DlcListFileTest, MissingFileLeavesTheListEmpty) {
   DlcList::Load();
   EXPECT_EQ(DlcList::GetCount(), 0);
   folder_.Write(DlcList::kPath, TableOfIds(1, 2) + "\x10\x01");
-  testing::internal::CaptureStdout();
+  logged.Clear();
   DlcList::Load();
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("damaged at byte 8"), std::string::npos);
+  EXPECT_NE(logged.Text().find("damaged at byte 8"), std::string::npos);
   EXPECT_EQ(DlcList::GetCount(), 0);
 }
 

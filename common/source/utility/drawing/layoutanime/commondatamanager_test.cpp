@@ -12,6 +12,7 @@
 #include "common/source/system/mwcore/mwcore.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
+#include "native/testsupport/logcapture.h"
 
 namespace {
 
@@ -60,9 +61,9 @@ TEST(CommonDataManagerTest, LoadsTheSamplePackageAsResidentAndReleasesIt) {
 
   // Without the file: reported, nothing registered.
   std::remove((folder / "data/layout/common/commonlayout_static.pkd").c_str());
-  testing::internal::CaptureStdout();
+  native::testing::LogCapture logged;
   EXPECT_FALSE(CommonDataManager::Initialize());
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = logged.Text();
   EXPECT_NE(out.find("## CommonDataManager::Initialize"), std::string::npos) << out;
   EXPECT_EQ(LayoutAnime::GetGlobalManager().GetPackageCount(), 0u);
 
