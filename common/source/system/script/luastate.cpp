@@ -75,6 +75,51 @@ int LuaLoadfile(lua_State* L) {
   return 2;
 }
 
+// Logs `length` bytes of text. The log formats C strings, so each zero
+// byte goes as a message of its own and nothing after it is lost.
+void LogBytes(const char* text, size_t length) {
+  while (true) {
+    const size_t part = strnlen(text, length);
+    if (part > 0) native::Log("%.*s", static_cast<int>(part), text);
+    if (part == length) return;
+    native::Log("%c", '\0');
+    text += part + 1;
+    length -= part + 1;
+  }
+}
+
+// print (...): the base library's print, through the program's log. The
+// values are converted with the global tostring and logged as one line,
+// separated by tabs. A value tostring gives no text for ends the line
+// there with the library's error, after what came before it.
+int LuaPrint(lua_State* L) {
+  const int n = lua_gettop(L);
+  lua_getglobal(L, "tostring");
+  luaL_Buffer line;
+  luaL_buffinit(L, &line);
+  for (int i = 1; i <= n; ++i) {
+    if (i > 1) luaL_addchar(&line, '\t');
+    lua_pushvalue(L, n + 1);
+    lua_pushvalue(L, i);
+    lua_call(L, 1, 1);
+    if (lua_type(L, -1) != LUA_TSTRING && lua_type(L, -1) != LUA_TNUMBER) {
+      lua_pop(L, 1);
+      luaL_pushresult(&line);
+      size_t length = 0;
+      const char* text = lua_tolstring(L, -1, &length);
+      LogBytes(text, i > 1 ? length - 1 : length);  // without the separator just added
+      return luaL_error(L, "'tostring' must return a string to 'print'");
+    }
+    luaL_addvalue(&line);
+  }
+  luaL_addchar(&line, '\n');
+  luaL_pushresult(&line);
+  size_t length = 0;
+  const char* text = lua_tolstring(L, -1, &length);
+  LogBytes(text, length);
+  return 0;
+}
+
 // load / loadstring: the library's load (upvalue 1) in text mode only.
 int LuaLoadText(lua_State* L) {
   const int n = lua_gettop(L);
@@ -95,7 +140,8 @@ int LuaLoadText(lua_State* L) {
   return lua_gettop(L) - n;
 }
 
-// Opens the script libraries and narrows the base library's file access.
+// Opens the script libraries, narrows the base library's file access and
+// sends its print to the log.
 int OpenScriptLibraries(lua_State* L) {
   static const luaL_Reg kLibraries[] = {
       {"_G", luaopen_base},
@@ -109,6 +155,8 @@ int OpenScriptLibraries(lua_State* L) {
     luaL_requiref(L, library.name, library.func, 1);
     lua_pop(L, 1);
   }
+  lua_pushcfunction(L, LuaPrint);
+  lua_setglobal(L, "print");
   lua_pushcfunction(L, LuaDofile);
   lua_setglobal(L, "dofile");
   lua_pushcfunction(L, LuaLoadfile);

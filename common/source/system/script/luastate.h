@@ -13,6 +13,7 @@
 // `libc.include` read only data-folder files, and `load` (with its old name
 // `loadstring`) accepts source text only, never precompiled chunks, since
 // the virtual machine does not verify bytecode.
+// `print` writes its line through the program's log (native::Log).
 //
 // LuaChunkRegistry holds chunks that every state opened with libraries runs
 // first, in registration order; LoadScriptLibrary registers the script

@@ -118,6 +118,33 @@ TEST_F(LuaStateTest, ErrorsArePrintedInOneFormatAndSwallowed) {
   EXPECT_EQ(lua_tointeger(state.Get(), -1), 5);
 }
 
+TEST_F(LuaStateTest, ScriptPrintLogsOneTabSeparatedLine) {
+  LuaState state;
+  state.Open(true);
+  const std::string longText(5000, 'x');  // longer than the buffer's first block
+  struct Case {
+    std::string source;
+    std::string logged;
+  } cases[] = {
+      {"print('a', 1, nil, true, 2.5)", "a\t1\tnil\ttrue\t2.5\n"},
+      {"print()", "\n"},
+      {"print(setmetatable({}, {__tostring = function() return 'T' end}), 'u')", "T\tu\n"},
+      {"print(string.rep('x', 5000), 'y')", longText + "\ty\n"},
+      {"print('a\\0b')", std::string("a\0b\n", 4)},
+      // What came before a value without text is logged, then the error.
+      {"print('x', setmetatable({}, {__tostring = function() return {} end}), 'z')",
+       "x## lua_error 2: [string \"test\"]:1: 'tostring' must return a string to 'print'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(RunScript(state, c.source), c.logged);
+    EXPECT_EQ(lua_gettop(state.Get()), 0);
+  }
+  native::testing::LogCapture logged;
+  state.DoBuffer("print(1, 2)", 11, "test");
+  EXPECT_EQ(logged.Messages(), std::vector<std::string>{"1\t2\n"});  // one message per line
+}
+
 TEST_F(LuaStateTest, AttachAndCloseFollowOwnership) {
   lua_State* raw = luaL_newstate();
   {
