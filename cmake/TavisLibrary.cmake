@@ -79,13 +79,18 @@ function(tavis_library NAME)
     target_link_libraries(${NAME} INTERFACE ${ARG_DEPS})
   endif()
   if(TAVIS_TESTS AND tests)
-    add_executable(${NAME}_tests ${tests})
+    # The source folder reaches the tests through one generated file, so the
+    # other test sources stay free of machine paths (and cacheable).
+    set(source_dir_file ${CMAKE_BINARY_DIR}/generated/testsourcedir.cpp)
+    file(CONFIGURE OUTPUT ${source_dir_file}
+         CONTENT "const char* TavisTestSourceDir() { return \"${CMAKE_SOURCE_DIR}\"; }\n")
+    add_executable(${NAME}_tests ${tests} ${source_dir_file})
     target_link_libraries(${NAME}_tests PRIVATE ${NAME} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
     set_target_properties(${NAME}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(${NAME}_tests
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;TAVIS_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+      PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
   endif()
   if(TAVIS_BENCHMARKS AND benches)
     add_executable(${NAME}_bench ${benches})

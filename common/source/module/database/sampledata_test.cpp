@@ -17,14 +17,11 @@
 #include "common/source/system/script/luastate.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/sourcedir.h"
 
 namespace {
 
-std::string SourceDir() {
-  if (const char* dir = std::getenv("TAVIS_SOURCE_DIR")) return dir;
-  std::string file = __FILE__;
-  return file.substr(0, file.rfind("/common/source/"));
-}
+using native::testing::SourceDir;
 
 class SampleDataTest : public testing::Test {
  protected:

@@ -27,6 +27,7 @@
 #include "engine/renderer/devicetexture.h"
 #include "engine/renderer/pixelformat.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/sourcedir.h"
 
 namespace {
 
@@ -36,11 +37,7 @@ using DrawingTest::DevicePixels;
 using DrawingTest::MakeRaw;
 using DrawingTest::Ramp;
 
-std::string SourceDir() {
-  if (const char* dir = std::getenv("TAVIS_SOURCE_DIR")) return dir;
-  std::string file = __FILE__;
-  return file.substr(0, file.rfind("/common/source/"));
-}
+using native::testing::SourceDir;
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   fs::path p(path);

@@ -1,7 +1,9 @@
 #include "common/source/system/mouse/mousecursor.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include "native/testsupport/sourcedir.h"
 
 #include <climits>
 #include <cstdio>
@@ -18,11 +20,7 @@
 
 namespace {
 
-std::string SourceDir() {
-  if (const char* dir = std::getenv("TAVIS_SOURCE_DIR")) return dir;
-  std::string file = __FILE__;
-  return file.substr(0, file.rfind("/common/source/"));
-}
+using native::testing::SourceDir;
 
 // A temporary working folder holding the sample cursor written by the
 // sample-data tool, and the game window open over it.

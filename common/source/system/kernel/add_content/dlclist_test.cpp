@@ -13,6 +13,7 @@
 #include "common/source/system/kernel/add_content/DlcList.pb.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/sourcedir.h"
 
 namespace {
 
@@ -46,11 +47,7 @@ std::string TableOfIds(int first, int last) {
   return table.SerializeAsString();
 }
 
-std::string SourceDir() {
-  if (const char* dir = std::getenv("TAVIS_SOURCE_DIR")) return dir;
-  std::string file = __FILE__;
-  return file.substr(0, file.rfind("/common/source/"));
-}
+using native::testing::SourceDir;
 
 class DlcListTest : public testing::Test {
  protected:

@@ -13,14 +13,11 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/sourcedir.h"
 
 namespace {
 
-std::string SourceDir() {
-  if (const char* dir = std::getenv("TAVIS_SOURCE_DIR")) return dir;
-  std::string file = __FILE__;
-  return file.substr(0, file.rfind("/common/source/"));
-}
+using native::testing::SourceDir;
 
 // The sample-data generator writes the package into a temporary data
 // folder; the real file layer then loads it.
