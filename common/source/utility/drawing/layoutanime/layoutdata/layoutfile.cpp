@@ -247,10 +247,13 @@ const char* ReadEntry(const uint8_t* header, size_t available, std::vector<uint8
           uncompressed > static_cast<uint64_t>(compressed) * kMaxInflateRatio + kInflateSlack) {
         return "its recorded size is larger than its data can give";
       }
-      out->resize(uncompressed);
+      // One byte of room even for an empty entry: zlib reports an error
+      // when it has no output space, although the stream holds nothing.
+      out->resize(std::max<size_t>(uncompressed, 1));
       const int64_t written = Zip::InflateRaw(out->data(), out->size(), stored,
                                               std::min<size_t>(compressed, storedAvailable));
       if (written != static_cast<int64_t>(uncompressed)) return "its deflated data is damaged";
+      out->resize(uncompressed);
       break;
     }
     default:

@@ -1,0 +1,504 @@
+#include "tools/layoutsample/samplelayouts.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "tools/layoutsample/zipwriter.h"
+
+namespace LayoutSample {
+
+namespace Pb = LayoutAnimakerPb;
+
+namespace {
+
+// ---- Values ------------------------------------------------------------------
+
+void SetVec2(Pb::PbTimelineParamVec2F* param, float x, float y) {
+  param->mutable_constant()->set_x(x);
+  param->mutable_constant()->set_y(y);
+}
+
+void SetSize(Pb::PbTimelineParamSizeF* param, float width, float height) {
+  param->mutable_constant()->set_width(width);
+  param->mutable_constant()->set_height(height);
+}
+
+void SetColor(Pb::ColorParam* color, float r, float g, float b, float a) {
+  color->mutable_rgb()->mutable_constant()->set_r(r);
+  color->mutable_rgb()->mutable_constant()->set_g(g);
+  color->mutable_rgb()->mutable_constant()->set_b(b);
+  color->mutable_alpha()->set_constant(a);
+}
+
+void SetSingleColor(Pb::VertexColorParam* color, float r, float g, float b, float a) {
+  color->set_single_color(true);
+  SetColor(color->mutable_color_top_left(), r, g, b, a);
+}
+
+// A float key whose value starts at `value` and changes by `slope` a frame.
+void AddLinearKey(Pb::PbTimelineFloat* timeline, float time, float value, float slope) {
+  Pb::PbParameterFloat* key = timeline->add_keys();
+  key->set_time(time);
+  key->mutable_coefficients()->set_x(value);
+  key->mutable_coefficients()->set_y(slope);
+}
+
+// A two-component key moving from (x, y) by (dx, dy) a frame.
+void AddLinearKey(Pb::PbTimelineVec2F* timeline, float time, float x, float y, float dx, float dy) {
+  Pb::PbParameterVec2F* key = timeline->add_keys();
+  key->set_time(time);
+  key->mutable_coefficients()->mutable_row0()->set_x(x);
+  key->mutable_coefficients()->mutable_row0()->set_y(y);
+  key->mutable_coefficients()->mutable_row1()->set_x(dx);
+  key->mutable_coefficients()->mutable_row1()->set_y(dy);
+}
+
+// ---- Items -------------------------------------------------------------------
+
+// The base record of animation `animation`: the whole window, visible,
+// natural size, white. Animation 1 slides the item in from the left over
+// its first 30 frames (the keys are offsets from the position).
+void FillBase(Pb::BaseParameter* record, int animation, float x, float y) {
+  constexpr float kSlideFrames = 30.0f;
+  constexpr float kSlideDistance = -60.0f;
+  record->set_start_frame(0);
+  record->set_duration(kSampleDuration);
+  record->mutable_visible()->set_constant(true);
+  record->mutable_priority()->set_constant(1);
+  SetVec2(record->mutable_position(), x, y);
+  SetVec2(record->mutable_scale(), 1.0f, 1.0f);
+  SetVec2(record->mutable_pivot(), 0.0f, 0.0f);
+  record->mutable_rotation()->set_constant(0.0f);
+  SetSingleColor(record->mutable_color(), 1.0f, 1.0f, 1.0f, 1.0f);
+  if (animation == 1) {
+    Pb::PbTimelineParamVec2F* position = record->mutable_position();
+    position->set_animated(true);
+    AddLinearKey(position->mutable_timeline(), 0.0f, kSlideDistance, 0.0f,
+                 -kSlideDistance / kSlideFrames, 0.0f);
+    AddLinearKey(position->mutable_timeline(), kSlideFrames, 0.0f, 0.0f, 0.0f, 0.0f);
+  }
+}
+
+Pb::BaseItem* InitItem(Pb::BaseItem* item, Pb::ItemType type, const char* name, float x, float y) {
+  item->set_item_type(type);
+  item->set_name(name);
+  for (int animation = 0; animation < kSampleAnimations; ++animation) {
+    FillBase(item->mutable_base_parameter()->add_parameters(), animation, x, y);
+  }
+  return item;
+}
+
+Pb::BaseItem* AddItem(Pb::BaseItem* parent, Pb::ItemType type, const char* name, float x = 0.0f,
+                      float y = 0.0f) {
+  return InitItem(parent->add_children(), type, name, x, y);
+}
+
+// Fills `kSampleAnimations` records of a per-animation list.
+template <typename List, typename Fill>
+void FillRecords(List* list, Fill fill) {
+  for (int animation = 0; animation < kSampleAnimations; ++animation) {
+    fill(list->add_parameters(), animation);
+  }
+}
+
+// Sprite data shared by every textured kind: the texture, the texel
+// rectangle and the drawn size.
+void MakeSprite(Pb::BaseItem* item, const char* texture, float u, float v, float width,
+                float height) {
+  Pb::TextureHolderItem* holder = item->mutable_texture_holder_item();
+  holder->set_texture_name(texture);
+  FillRecords(holder->mutable_sprite_parameter(), [&](Pb::SpriteParameter* p, int) {
+    p->set_filter(Pb::FILTER_LINEAR);
+    p->set_wrap(Pb::WRAP_CLAMP_TO_EDGE);
+    SetVec2(p->mutable_texture_origin(), u, v);
+    SetSize(p->mutable_texture_size(), width, height);
+    SetSize(p->mutable_size(), width * 2.0f, height * 2.0f);
+    p->mutable_flip_x()->set_constant(false);
+    p->mutable_flip_y()->set_constant(false);
+  });
+  FillRecords(holder->mutable_sprite_item()->mutable_sub_texture_parameter(),
+              [&](Pb::SubTextureParameter* p, int) {
+                SetVec2(p->mutable_texture_origin(), 0.0f, 0.0f);
+                SetSize(p->mutable_texture_size(), width, height);
+              });
+}
+
+void MakeText(Pb::BaseItem* item, const char* text, Pb::FontSlot font) {
+  FillRecords(item->mutable_texture_holder_item()->mutable_text_item()->mutable_text_parameter(),
+              [&](Pb::TextParameter* p, int) {
+                p->set_font(font);
+                p->set_fit_x(Pb::FIT_SHRINK);
+                p->set_fit_y(Pb::FIT_NONE);
+                p->set_align_x(Pb::ALIGN_HMIDDLE);
+                p->set_align_y(Pb::ALIGN_VMIDDLE);
+                SetSize(p->mutable_box_size(), 400.0f, 48.0f);
+                SetSize(p->mutable_spacing(), 0.0f, 4.0f);
+                p->set_text(text);
+                p->set_shadow(true);
+                p->mutable_shadow_offset()->set_x(2.0f);
+                p->mutable_shadow_offset()->set_y(2.0f);
+                SetSingleColor(p->mutable_shadow_color(), 0.0f, 0.0f, 0.0f, 0.5f);
+                p->set_outline(true);
+                p->set_outline_width(2);
+                SetSingleColor(p->mutable_outline_color(), 0.1f, 0.1f, 0.3f, 1.0f);
+              });
+}
+
+void AddFolderFamily(Pb::BaseItem* root) {
+  Pb::BaseItem* panel = AddItem(root, Pb::Folder, "panel", 40.0f, 40.0f);
+  panel->mutable_folder_item()->set_folder_label("main panel");
+  AddItem(root, Pb::Folder5, "overlay");
+
+  Pb::BaseItem* loop = AddItem(panel, Pb::Loop, "dots", 0.0f, 300.0f);
+  FillRecords(loop->mutable_folder_item()->mutable_loop_item()->mutable_loop_parameter(),
+              [](Pb::LoopParameter* p, int animation) {
+                p->set_count(3 + animation);
+                p->set_frame_delay(10);
+                SetVec2(p->mutable_interval(), 40.0f, 0.0f);
+              });
+  MakeSprite(AddItem(loop, Pb::Sprite, "dot"), kPanelTexture, 0.0f, 0.0f, 8.0f, 8.0f);
+
+  Pb::BaseItem* mode = AddItem(panel, Pb::Switch, "mode", 0.0f, 340.0f);
+  FillRecords(
+      mode->mutable_folder_item()->mutable_switch_item()->mutable_switch_parameter(),
+      [](Pb::SwitchParameter* p, int animation) { p->mutable_index()->set_constant(animation); });
+  for (const char* name : {"mode_easy", "mode_normal", "mode_hard"}) {
+    AddItem(mode, Pb::Folder, name);
+  }
+
+  Pb::BaseItem* english = AddItem(panel, Pb::Language, "english_only");
+  english->mutable_folder_item()->mutable_language_item()->set_language(5);
+  english->mutable_folder_item()->mutable_language_item()->set_exclude(false);
+  MakeText(AddItem(english, Pb::Text, "english_note", 0.0f, 380.0f), "English edition",
+           Pb::FACE_SUB_SMALL);
+
+  Pb::BaseItem* ok = AddItem(panel, Pb::Button, "ok_button", 200.0f, 420.0f);
+  Pb::ButtonBaseItem* base = ok->mutable_folder_item()->mutable_button_base_item();
+  base->set_button_value(1);
+  base->mutable_button_item()->set_state(Pb::BUTTON_STATUS_NORMAL);
+  FillRecords(base->mutable_button_parameter(), [](Pb::ButtonParameter* p, int) {
+    p->mutable_hit_origin()->set_x(0.0f);
+    p->mutable_hit_origin()->set_y(0.0f);
+    p->mutable_hit_size()->set_width(64.0f);
+    p->mutable_hit_size()->set_height(64.0f);
+  });
+  const char* buttonStates[] = {"ok_normal", "ok_disabled", "ok_over", "ok_over_disabled",
+                                "ok_pressed"};
+  for (int state = 0; state < 5; ++state) {
+    Pb::BaseItem* view = AddItem(ok, Pb::ButtonState, buttonStates[state]);
+    view->mutable_button_state_item();
+    MakeSprite(AddItem(view, Pb::Sprite, "ok_face"), kPanelTexture, 0.0f, 0.0f, 32.0f, 32.0f);
+  }
+
+  Pb::BaseItem* toggle = AddItem(panel, Pb::ToggleButton, "sound_toggle", 300.0f, 420.0f);
+  Pb::ButtonBaseItem* toggleBase = toggle->mutable_folder_item()->mutable_button_base_item();
+  toggleBase->mutable_toggle_button_item()->set_state(Pb::TOGGLE_STATUS_OFF);
+  FillRecords(toggleBase->mutable_button_parameter(), [](Pb::ButtonParameter* p, int) {
+    p->mutable_hit_origin()->set_x(-16.0f);
+    p->mutable_hit_origin()->set_y(-16.0f);
+    p->mutable_hit_size()->set_width(32.0f);
+    p->mutable_hit_size()->set_height(32.0f);
+  });
+  for (const char* name : {"sound_on", "sound_off"}) AddItem(toggle, Pb::ButtonState, name);
+}
+
+void AddPrimitives(Pb::BaseItem* root) {
+  Pb::BaseItem* line = AddItem(root, Pb::Line, "underline", 40.0f, 100.0f);
+  FillRecords(line->mutable_primitive_item()->mutable_line_item()->mutable_line_parameter(),
+              [](Pb::LineParameter* p, int) {
+                SetVec2(p->mutable_end_point(), 400.0f, 0.0f);
+                p->mutable_width()->set_constant(2.0f);
+              });
+
+  Pb::BaseItem* rect = AddItem(root, Pb::FillRect, "backdrop");
+  SetSingleColor(rect->mutable_base_parameter()->mutable_parameters(0)->mutable_color(), 0.05f,
+                 0.05f, 0.15f, 1.0f);
+  FillRecords(
+      rect->mutable_primitive_item()->mutable_fill_rect_item()->mutable_fill_rect_parameter(),
+      [](Pb::FillRectParameter* p, int) { SetSize(p->mutable_size(), 1920.0f, 1080.0f); });
+
+  Pb::BaseItem* polygon = AddItem(root, Pb::Polygon, "marker", 500.0f, 100.0f);
+  FillRecords(
+      polygon->mutable_primitive_item()->mutable_polygon_item()->mutable_polygon_parameter(),
+      [](Pb::PolygonParameter* p, int) {
+        const float corners[3][2] = {{0.0f, 0.0f}, {40.0f, 0.0f}, {20.0f, 30.0f}};
+        for (int i = 0; i < 3; ++i) {
+          Pb::PolygonSet* set = p->add_vertices();
+          set->mutable_position()->set_x(corners[i][0]);
+          set->mutable_position()->set_y(corners[i][1]);
+          set->set_index(i);
+          set->mutable_color()->set_a(1.0f);
+          set->mutable_color()->set_r(i == 0 ? 1.0f : 0.0f);
+          set->mutable_color()->set_g(i == 1 ? 1.0f : 0.0f);
+          set->mutable_color()->set_b(i == 2 ? 1.0f : 0.0f);
+        }
+      });
+}
+
+void AddSprites(Pb::BaseItem* root) {
+  Pb::BaseItem* logo = AddItem(root, Pb::Sprite, "logo", 800.0f, 40.0f);
+  MakeSprite(logo, kLogoTexture, 0.0f, 0.0f, 32.0f, 32.0f);
+  logo->mutable_texture_holder_item()->mutable_sprite_item()->set_second_texture_name(
+      kPanelTexture);
+
+  Pb::BaseItem* score = AddItem(root, Pb::Number, "score", 800.0f, 200.0f);
+  MakeSprite(score, kDigitsTexture, 0.0f, 0.0f, 16.0f, 24.0f);
+  FillRecords(score->mutable_texture_holder_item()
+                  ->mutable_sprite_item()
+                  ->mutable_number_item()
+                  ->mutable_number_parameter(),
+              [](Pb::NumberParameter* p, int) {
+                p->set_value(1234);
+                p->set_align(Pb::ALIGN_RIGHT);
+                p->set_min_digits(6);
+                p->set_digit_pitch(20.0f);
+                p->mutable_cell_size()->set_x(16.0f);
+                p->mutable_cell_size()->set_y(24.0f);
+                p->set_cells_per_row(10);
+              });
+
+  struct Marker {
+    Pb::ItemType type;
+    const char* name;
+  };
+  const Marker markers[] = {{Pb::Box, "box"},
+                            {Pb::HExtend, "h_extend"},
+                            {Pb::VExtend, "v_extend"},
+                            {Pb::HExtendMirror, "h_extend_mirror"},
+                            {Pb::VExtendMirror, "v_extend_mirror"}};
+  float y = 260.0f;
+  for (const Marker& marker : markers) {
+    Pb::BaseItem* item = AddItem(root, marker.type, marker.name, 800.0f, y);
+    MakeSprite(item, kPanelTexture, 0.0f, 0.0f, 32.0f, 32.0f);
+    Pb::SpriteItem* sprite = item->mutable_texture_holder_item()->mutable_sprite_item();
+    switch (marker.type) {
+      case Pb::Box:
+        sprite->mutable_box_item();
+        break;
+      case Pb::HExtend:
+        sprite->mutable_h_extend_item();
+        break;
+      case Pb::VExtend:
+        sprite->mutable_v_extend_item();
+        break;
+      case Pb::HExtendMirror:
+        sprite->mutable_h_extend_mirror_item();
+        break;
+      default:
+        sprite->mutable_v_extend_mirror_item();
+        break;
+    }
+    y += 70.0f;
+  }
+
+  Pb::BaseItem* bar = AddItem(root, Pb::HMiddleExtend, "bar", 1000.0f, 40.0f);
+  MakeSprite(bar, kPanelTexture, 0.0f, 0.0f, 32.0f, 32.0f);
+  FillRecords(bar->mutable_texture_holder_item()
+                  ->mutable_sprite_item()
+                  ->mutable_h_middle_extend_item()
+                  ->mutable_h_middle_extend_parameter(),
+              [](Pb::HMiddleExtendParameter* p, int) { p->mutable_split_x()->set_constant(8.0f); });
+
+  Pb::BaseItem* column = AddItem(root, Pb::VMiddleExtend, "column", 1000.0f, 120.0f);
+  MakeSprite(column, kPanelTexture, 0.0f, 0.0f, 32.0f, 32.0f);
+  FillRecords(column->mutable_texture_holder_item()
+                  ->mutable_sprite_item()
+                  ->mutable_v_middle_extend_item()
+                  ->mutable_v_middle_extend_parameter(),
+              [](Pb::VMiddleExtendParameter* p, int) { p->mutable_split_y()->set_constant(8.0f); });
+
+  Pb::BaseItem* frame = AddItem(root, Pb::MiddleExtend, "frame", 1100.0f, 120.0f);
+  MakeSprite(frame, kPanelTexture, 0.0f, 0.0f, 32.0f, 32.0f);
+  FillRecords(
+      frame->mutable_texture_holder_item()
+          ->mutable_sprite_item()
+          ->mutable_middle_extend_item()
+          ->mutable_middle_extend_parameter(),
+      [](Pb::MiddleExtendParameter* p, int) { SetVec2(p->mutable_split_point(), 8.0f, 8.0f); });
+
+  Pb::BaseItem* split = AddItem(root, Pb::OptionalSplit, "split_frame", 1300.0f, 120.0f);
+  MakeSprite(split, kPanelTexture, 0.0f, 0.0f, 32.0f, 32.0f);
+  FillRecords(split->mutable_texture_holder_item()
+                  ->mutable_sprite_item()
+                  ->mutable_optional_split_item()
+                  ->mutable_optional_split_parameter(),
+              [](Pb::OptionalSplitParameter* p, int) {
+                const float texels[] = {0.0f, 8.0f, 24.0f, 32.0f};
+                const float layout[] = {0.0f, 8.0f, 120.0f, 128.0f};
+                for (int i = 0; i < 4; ++i) {
+                  Pb::SplitSet* columnSet = p->add_columns();
+                  columnSet->set_texture_coord(texels[i]);
+                  columnSet->set_layout_coord(layout[i]);
+                  Pb::SplitSet* rowSet = p->add_rows();
+                  rowSet->set_texture_coord(texels[i]);
+                  rowSet->set_layout_coord(layout[i]);
+                }
+              });
+}
+
+void AddTextsAndOthers(Pb::BaseItem* root) {
+  Pb::BaseItem* caption = AddItem(root, Pb::Text, "caption", 40.0f, 40.0f);
+  MakeText(caption, "TAVIS sample layout", Pb::FACE_MAIN_MEDIUM);
+
+  Pb::BaseItem* title = AddItem(root, Pb::EffectText, "glow_title", 40.0f, 160.0f);
+  MakeText(title, "Layout", Pb::FACE_MAIN_LARGE);
+  title->mutable_texture_holder_item()->set_texture_name(kLogoTexture);
+  FillRecords(title->mutable_texture_holder_item()
+                  ->mutable_text_item()
+                  ->mutable_effect_text_item()
+                  ->mutable_effect_text_parameter(),
+              [](Pb::EffectTextParameter* p, int) {
+                p->set_glow(true);
+                p->mutable_glow_alpha()->set_constant(0.8f);
+                p->set_glow_size(4);
+                SetSingleColor(p->mutable_glow_color(), 1.0f, 0.8f, 0.2f, 1.0f);
+                p->set_glow_blend_mode(Pb::BLEND_ADD);
+                p->set_texture_fill(false);
+              });
+
+  Pb::BaseItem* script = AddItem(root, Pb::Script, "script_text", 40.0f, 220.0f);
+  MakeText(script, "script", Pb::FACE_SUB_MEDIUM);
+  FillRecords(script->mutable_texture_holder_item()
+                  ->mutable_text_item()
+                  ->mutable_script_string_item()
+                  ->mutable_script_string_parameter(),
+              [](Pb::ScriptStringParameter*, int) {});
+
+  Pb::BaseItem* embed = AddItem(root, Pb::External, "embedded", 1400.0f, 600.0f);
+  embed->mutable_file_item()->set_file_name(kEmbedLayoutName);
+  embed->mutable_file_item()->mutable_external_item()->set_external_value(7);
+  embed->mutable_file_item()->mutable_external_item()->set_anime_index(0);
+
+  Pb::BaseItem* effect = AddItem(root, Pb::Ssa, "sparkle", 1400.0f, 800.0f);
+  effect->mutable_directory_item()->set_directory_name("sample_sparkle");
+  effect->mutable_directory_item()->mutable_ssa_item();
+
+  Pb::BaseItem* glyph = AddItem(root, Pb::Controller, "confirm_glyph", 1600.0f, 1000.0f);
+  Pb::ControllerItem* controller = glyph->mutable_controller_item();
+  controller->set_controller_setting_100(Pb::CONTROLLER_SETTING_100_1);
+  controller->set_controller_setting_110(Pb::CONTROLLER_SETTING_110_2);
+  controller->set_button_id(Pb::CONTROLLER_BUTTON_1);
+  controller->set_controller_label("confirm");
+}
+
+// ---- Textures ------------------------------------------------------------------
+
+// The program's raw texture format: a 32-byte header (" XET", version,
+// pixel format code, width, height, data size) and the pixels; code 1 is
+// RGBA_8888 with each pixel's bytes stored reversed.
+std::string RawTexture(int width, int height, uint32_t (*pixel)(int x, int y)) {
+  constexpr uint32_t kVersion = 0x00020100;
+  constexpr uint8_t kRgba8888 = 1;
+  constexpr size_t kHeaderSize = 32;
+  const uint32_t dataSize = static_cast<uint32_t>(width * height * 4);
+  std::string out(kHeaderSize, '\0');
+  out.replace(0, 4, " XET");
+  for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<char>((kVersion >> (8 * i)) & 0xFF);
+  out[8] = static_cast<char>(kRgba8888);
+  out[12] = static_cast<char>(width & 0xFF);
+  out[13] = static_cast<char>(width >> 8);
+  out[14] = static_cast<char>(height & 0xFF);
+  out[15] = static_cast<char>(height >> 8);
+  for (int i = 0; i < 4; ++i) out[20 + i] = static_cast<char>((dataSize >> (8 * i)) & 0xFF);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t rgba = pixel(x, y);  // 0xRRGGBBAA
+      for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<char>((rgba >> shift) & 0xFF));
+    }
+  }
+  return out;
+}
+
+uint32_t PanelPixel(int x, int y) {
+  const bool rim = x < 2 || y < 2 || x > 29 || y > 29;
+  return rim ? 0x8090C0FFu : 0x20305080u;
+}
+
+uint32_t LogoPixel(int x, int y) {
+  const int dx = x - 16;
+  const int dy = y - 16;
+  return dx * dx + dy * dy <= 14 * 14 ? 0xF0C040FFu : 0x00000000u;
+}
+
+// Ten 16 x 24 cells; digit d lights d + 1 bars so the cells differ.
+uint32_t DigitPixel(int x, int y) {
+  const int digit = x / 16;
+  const int bar = y / 2;
+  return (x % 16) > 2 && (x % 16) < 13 && bar <= digit && y % 2 == 0 ? 0xFFFFFFFFu : 0x00000000u;
+}
+
+}  // namespace
+
+Pb::LayoutManager BuildTitleLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, kTitleLayoutName, 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  AddPrimitives(root);
+  AddFolderFamily(root);
+  AddSprites(root);
+  AddTextsAndOthers(root);
+  manager.set_layout_setting_130(1920);
+  manager.set_layout_setting_140(1080);
+  manager.set_layout_setting_150(-1);
+  return manager;
+}
+
+Pb::LayoutManager BuildEmbedLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, kEmbedLayoutName, 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  MakeText(AddItem(root, Pb::Text, "embed_text"), "embedded layout", Pb::FACE_MAIN_SMALL);
+  return manager;
+}
+
+Pb::LayoutManager BuildLargeLayout(int folders, int spritesPerFolder) {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "large", 0.0f, 0.0f);
+  std::string name;
+  for (int f = 0; f < folders; ++f) {
+    name = "folder_" + std::to_string(f);
+    Pb::BaseItem* folder = AddItem(root, Pb::Folder, name.c_str(), 10.0f * f, 0.0f);
+    for (int s = 0; s < spritesPerFolder; ++s) {
+      name = "sprite_" + std::to_string(f) + "_" + std::to_string(s);
+      Pb::BaseItem* sprite = AddItem(folder, Pb::Sprite, name.c_str(), 0.0f, 10.0f * s);
+      MakeSprite(sprite, kPanelTexture, 0.0f, 0.0f, 32.0f, 32.0f);
+      Pb::PbTimelineParamFloat* rotation =
+          sprite->mutable_base_parameter()->mutable_parameters(0)->mutable_rotation();
+      rotation->set_animated(true);
+      AddLinearKey(rotation->mutable_timeline(), 0.0f, 0.0f, 3.0f);
+      AddLinearKey(rotation->mutable_timeline(), 60.0f, 180.0f, -3.0f);
+    }
+  }
+  return manager;
+}
+
+std::string BuildTextureDictionary() {
+  ZipWriter dictionary;
+  dictionary.Add(kPanelTexture, RawTexture(32, 32, PanelPixel));
+  dictionary.Add(kLogoTexture, RawTexture(32, 32, LogoPixel));
+  dictionary.Add(kDigitsTexture, RawTexture(160, 24, DigitPixel));
+  return dictionary.Finish();
+}
+
+std::string BuildSamplePackage() {
+  ZipWriter package;
+  package.Add(std::string(kTitleLayoutName) + ".lab", BuildTitleLayout().SerializeAsString());
+  package.Add(std::string(kEmbedLayoutName) + ".lab", BuildEmbedLayout().SerializeAsString());
+  package.Add(kTextureDictionaryName, BuildTextureDictionary(), false);
+  return package.Finish();
+}
+
+bool WriteSampleData(const std::string& outputFolder) {
+  const std::filesystem::path path = std::filesystem::path(outputFolder) / kSamplePackagePath;
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  if (error) return false;
+  const std::string image = BuildSamplePackage();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(image.data(), static_cast<std::streamsize>(image.size()));
+  return static_cast<bool>(out.flush());
+}
+
+}  // namespace LayoutSample

@@ -1,0 +1,259 @@
+#include "tools/layoutsample/samplelayouts.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "common/source/system/file/zip.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/parameters.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/records.h"
+#include "engine/platform/filesystem/testsupport/tempfolder.h"
+#include "native/log.h"
+#include "tools/layoutsample/zipwriter.h"
+
+namespace {
+
+namespace Pb = LayoutAnimakerPb;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class LogCapture {
+ public:
+  LogCapture() {
+    previous_ = native::SetLogSink([this](std::string_view m) { text_ += m; });
+  }
+  ~LogCapture() { native::SetLogSink(previous_); }
+  const std::string& Text() const { return text_; }
+
+ private:
+  native::LogSink previous_;
+  std::string text_;
+};
+
+LayoutAnime::LayoutPackage Read(const std::string& image, const char* name = "sample_ui") {
+  return LayoutAnime::ReadLayoutPackage(image.data(), image.size(), name);
+}
+
+void CollectKinds(const LayoutAnime::ItemNode& node, std::set<int>* kinds) {
+  kinds->insert(node.type);
+  for (const auto& child : node.children) CollectKinds(*child, kinds);
+}
+
+// The build writes the sample package beside the program (the tests run in
+// the build's tests/ folder); it must be the generator's current output.
+TEST(SampleLayouts, TheBuildWritesTheCurrentSamplePackage) {
+  const std::string built = ReadFile(std::string("../bin/") + LayoutSample::kSamplePackagePath);
+  ASSERT_FALSE(built.empty()) << "the sampledata target did not write the package";
+  EXPECT_EQ(built, LayoutSample::BuildSamplePackage());
+
+  dav::filesystem::test::TempFolder folder;
+  ASSERT_TRUE(LayoutSample::WriteSampleData(folder.Path()));
+  EXPECT_EQ(ReadFile(folder.Path() + "/" + LayoutSample::kSamplePackagePath), built);
+}
+
+TEST(SampleLayouts, ThePackageParsesIntoLayoutsWithEveryItemKindAndItsData) {
+  LogCapture log;
+  const std::string image = ReadFile(std::string("../bin/") + LayoutSample::kSamplePackagePath);
+  const LayoutAnime::LayoutPackage package = Read(image);
+  EXPECT_EQ(package.skippedLayouts, 0);
+  ASSERT_EQ(package.layouts.size(), 2u);
+  EXPECT_EQ(package.layouts[0]->GetName(), LayoutSample::kTitleLayoutName);
+  EXPECT_EQ(package.layouts[1]->GetName(), LayoutSample::kEmbedLayoutName);
+  EXPECT_EQ(package.textureDictionaryName, LayoutSample::kTextureDictionaryName);
+  for (const auto& layout : package.layouts) {
+    EXPECT_EQ(layout->GetAnimationCount(), LayoutSample::kSampleAnimations);
+    EXPECT_EQ(LayoutAnime::CheckLayout(*layout), 0);
+  }
+  EXPECT_EQ(log.Text(), "");
+
+  LayoutAnime::LayoutFile* title = package.Find(LayoutSample::kTitleLayoutName);
+  ASSERT_NE(title, nullptr);
+  const LayoutAnime::ItemNode* root = title->GetRootNode();
+  ASSERT_NE(root, nullptr);
+  std::set<int> kinds;
+  CollectKinds(*root, &kinds);
+  std::set<int> everyNodeKind;
+  for (int value = Pb::ItemType_MIN; value <= Pb::ItemType_MAX; ++value) {
+    if (LayoutAnime::BuildsNode(static_cast<Pb::ItemType>(value))) everyNodeKind.insert(value);
+  }
+  EXPECT_EQ(kinds, everyNodeKind);
+  EXPECT_EQ(title->GetManager().layout_setting_150(), -1);
+
+  auto find = [&](const char* name) {
+    const LayoutAnime::ItemNode* node = LayoutAnime::FindNode(*root, name);
+    EXPECT_NE(node, nullptr) << name;
+    return node;
+  };
+  constexpr int kSecond = 1;
+  // Base parameters: animation 1 slides in from the left.
+  const Pb::BaseParameter& logoBase =
+      LayoutAnime::GetRecord(find("logo")->item->base_parameter(), kSecond);
+  EXPECT_EQ(LayoutAnime::EvaluateAdditiveVec2F(logoBase.position(), 0.0f).x, 740.0f);
+  EXPECT_EQ(LayoutAnime::EvaluateAdditiveVec2F(logoBase.position(), 15.0f).x, 770.0f);
+  EXPECT_EQ(LayoutAnime::EvaluateAdditiveVec2F(logoBase.position(), 45.0f).x, 800.0f);
+  EXPECT_EQ(find("logo")->data.sprite->second_texture_name(), LayoutSample::kPanelTexture);
+
+  const auto* number = find("score");
+  const Pb::NumberParameter& digits =
+      LayoutAnime::GetRecord(number->data.number->number_parameter(), 0);
+  EXPECT_EQ(LayoutAnime::GetNumberDigits(digits.value(), digits.min_digits()),
+            (std::vector<int>{0, 0, 1, 2, 3, 4}));
+  EXPECT_EQ(number->data.textureHolder->texture_name(), LayoutSample::kDigitsTexture);
+
+  const auto* loop = find("dots");
+  EXPECT_EQ(
+      LayoutAnime::GetLoopCount(LayoutAnime::GetRecord(loop->data.loop->loop_parameter(), kSecond)),
+      4);
+  const auto* mode = find("mode");
+  EXPECT_EQ(LayoutAnime::GetSwitchChild(
+                LayoutAnime::GetRecord(mode->data.switchItem->switch_parameter(), kSecond), 0.0f,
+                static_cast<int>(mode->children.size())),
+            1);
+  const auto* ok = find("ok_button");
+  EXPECT_EQ(ok->children.size(), 5u);
+  EXPECT_EQ(ok->data.button->state(), Pb::BUTTON_STATUS_NORMAL);
+  EXPECT_EQ(find("sound_toggle")->data.toggleButton->state(), Pb::TOGGLE_STATUS_OFF);
+  EXPECT_TRUE(LayoutAnime::LanguageTestPasses(*find("english_only")->data.language, 5));
+
+  const auto* marker = find("marker");
+  const auto mesh = LayoutAnime::BuildPolygonMesh(
+      LayoutAnime::GetRecord(marker->data.polygon->polygon_parameter(), 0));
+  EXPECT_EQ(mesh.indices, (std::vector<uint16_t>{0, 1, 2}));
+  EXPECT_EQ(mesh.colors[1].g, 1.0f);
+
+  const auto* caption = find("caption");
+  EXPECT_STREQ(LayoutAnime::ResolveText(
+                   LayoutAnime::GetRecord(caption->data.text->text_parameter(), 0), nullptr),
+               "TAVIS sample layout");
+  const auto* glow = find("glow_title");
+  EXPECT_EQ(LayoutAnime::GlowDrawerBlendMode(
+                LayoutAnime::GetRecord(glow->data.effectText->effect_text_parameter(), 0)
+                    .glow_blend_mode()),
+            2);
+  EXPECT_EQ(
+      LayoutAnime::GetRecord(find("split_frame")->data.optionalSplit->optional_split_parameter(), 0)
+          .columns_size(),
+      4);
+  EXPECT_EQ(find("confirm_glyph")->data.controller->button_id(), Pb::CONTROLLER_BUTTON_1);
+
+  std::string path;
+  ASSERT_TRUE(LayoutAnime::GetExternalPackagePath(*find("embedded")->data.file, &path));
+  EXPECT_EQ(path, "data/layout/external/sample_embed.zip");
+  ASSERT_TRUE(LayoutAnime::GetEffectPackagePath(*find("sparkle")->data.directory, &path));
+  EXPECT_EQ(path, "data/sample_sparkle.zip");
+
+  // The dictionary holds the textures the sprites name, in the raw format.
+  std::vector<const uint8_t*> headers;
+  const auto& dictionary = package.textureDictionary;
+  ASSERT_TRUE(Zip::ListEntries(dictionary.data(), dictionary.size(), &headers));
+  std::set<std::string> textures;
+  for (const uint8_t* header : headers) {
+    char name[Zip::kMaxNameLength + 1];
+    const size_t available = dictionary.size() - static_cast<size_t>(header - dictionary.data());
+    ASSERT_GT(Zip::CopyEntryName(header, available, name, sizeof(name), true), 0);
+    textures.insert(name);
+    std::vector<uint8_t> pixels(Zip::GetUncompressedSize(header, available));
+    ASSERT_EQ(Zip::InflateEntry(pixels.data(), header, available),
+              static_cast<int64_t>(pixels.size()));
+    EXPECT_EQ(std::string(pixels.begin(), pixels.begin() + 4), " XET") << name;
+  }
+  EXPECT_EQ(textures,
+            (std::set<std::string>{LayoutSample::kPanelTexture, LayoutSample::kLogoTexture,
+                                   LayoutSample::kDigitsTexture}));
+}
+
+// Damaged and hostile packages: the damaged entry is reported and skipped,
+// everything else loads.
+TEST(SampleLayouts, DamagedPackagesKeepTheirSoundLayouts) {
+  const std::string good = LayoutSample::BuildEmbedLayout().SerializeAsString();
+
+  {  // A layout whose bytes are not a message, an empty one and a good one.
+    LayoutSample::ZipWriter zip;
+    zip.Add("broken.lab", std::string("\x0A\xFF\xFF\xFF\x0F", 5));
+    zip.Add("empty.lab", "");
+    zip.Add("ignored.txt", "not a layout");
+    zip.Add("good.lab", good);
+    LogCapture log;
+    const auto package = Read(zip.Finish(), "mixed");
+    ASSERT_EQ(package.layouts.size(), 2u);
+    EXPECT_EQ(package.layouts[0]->GetName(), "empty");
+    EXPECT_EQ(package.layouts[0]->GetRootNode(), nullptr);
+    EXPECT_EQ(package.layouts[1]->GetName(), "good");
+    EXPECT_EQ(package.skippedLayouts, 1);
+    EXPECT_EQ(package.textureDictionaryName, "");
+    EXPECT_EQ(log.Text(),
+              "## LayoutLoader::ParseLayout: broken: the layout data is damaged; skipped\n");
+  }
+  {  // A flipped byte in the first entry's stored data fails its CRC-32.
+    LayoutSample::ZipWriter zip;
+    zip.Add("first.lab", good, false);
+    zip.Add("second.lab", good);
+    std::string image = zip.Finish();
+    image[30 + 9 + 4] ^= 0x40;  // header, name, then into the data
+    LogCapture log;
+    const auto package = Read(image, "flipped");
+    ASSERT_EQ(package.layouts.size(), 1u);
+    EXPECT_EQ(package.layouts[0]->GetName(), "second");
+    EXPECT_EQ(log.Text(),
+              "## LayoutLoader: flipped: entry first.lab cannot be read: its CRC-32 does not "
+              "match; skipped\n");
+  }
+  {  // The image ends inside the second entry.
+    LayoutSample::ZipWriter zip;
+    zip.Add("first.lab", good);
+    zip.Add("second.lab", good);
+    const std::string image = zip.Finish();
+    LogCapture log;
+    const auto package = Read(image.substr(0, image.size() / 2 + 40), "cut");
+    ASSERT_EQ(package.layouts.size(), 1u);
+    EXPECT_EQ(package.layouts[0]->GetName(), "first");
+    EXPECT_NE(log.Text().find("## LayoutLoader: cut: the package is damaged at offset"),
+              std::string::npos)
+        << log.Text();
+  }
+  {  // A local header that claims 4 GiB for a few stored bytes is refused
+     // without the allocation.
+    LayoutSample::ZipWriter zip;
+    zip.Add("liar.lab", good);
+    zip.Add("good.lab", good);
+    std::string image = zip.Finish();
+    for (int i = 0; i < 4; ++i) image[22 + i] = '\xFF';  // uncompressed size
+    LogCapture log;
+    const auto package = Read(image, "liar");
+    ASSERT_EQ(package.layouts.size(), 1u);
+    EXPECT_EQ(package.skippedLayouts, 1);
+    EXPECT_NE(log.Text().find("entry liar.lab cannot be read: its recorded size is larger than"),
+              std::string::npos)
+        << log.Text();
+  }
+  {  // Only the first dictionary counts; names with ".." are refused.
+    LayoutSample::ZipWriter zip;
+    zip.Add("a.txd", "first");
+    zip.Add("b.txd", "second");
+    zip.Add("../up.lab", good);
+    LogCapture log;
+    const auto package = Read(zip.Finish(), "names");
+    EXPECT_EQ(package.textureDictionaryName, "a.txd");
+    EXPECT_EQ(std::string(package.textureDictionary.begin(), package.textureDictionary.end()),
+              "first");
+    EXPECT_TRUE(package.layouts.empty());
+    EXPECT_NE(log.Text().find("entry up.lab cannot be read: its name has a \"..\" folder"),
+              std::string::npos)
+        << log.Text();
+  }
+  {  // Not a zip at all.
+    LogCapture log;
+    const auto package = Read("garbage, not an archive", "garbage");
+    EXPECT_TRUE(package.layouts.empty());
+    EXPECT_NE(log.Text().find("the package is damaged at offset 0"), std::string::npos);
+  }
+}
+
+}  // namespace
