@@ -51,11 +51,11 @@ void CollectKinds(const LayoutAnime::ItemNode& node, std::set<int>* kinds) {
 TEST(SampleLayouts, TheBuildWritesTheCurrentSamplePackage) {
   const std::string built = ReadFile(std::string("../bin/") + LayoutSample::kSamplePackagePath);
   ASSERT_FALSE(built.empty()) << "the sampledata target did not write the package";
-  EXPECT_EQ(built, LayoutSample::BuildSamplePackage());
+  EXPECT_TRUE(built == LayoutSample::BuildSamplePackage());
 
   dav::filesystem::test::TempFolder folder;
   ASSERT_TRUE(LayoutSample::WriteSampleData(folder.Path()));
-  EXPECT_EQ(ReadFile(folder.Path() + "/" + LayoutSample::kSamplePackagePath), built);
+  EXPECT_TRUE(ReadFile(folder.Path() + "/" + LayoutSample::kSamplePackagePath) == built);
 }
 
 TEST(SampleLayouts, ThePackageParsesIntoLayoutsWithEveryItemKindAndItsData) {
@@ -167,6 +167,28 @@ TEST(SampleLayouts, ThePackageParsesIntoLayoutsWithEveryItemKindAndItsData) {
   EXPECT_EQ(textures,
             (std::set<std::string>{LayoutSample::kPanelTexture, LayoutSample::kLogoTexture,
                                    LayoutSample::kDigitsTexture}));
+}
+
+// A layout cut anywhere inside its root item fails to parse (the length of
+// the root runs past the end) and leaves nothing behind; cut after the root,
+// between the whole-layout settings, it parses.
+TEST(SampleLayouts, ACutLayoutFailsUnlessTheCutFallsBetweenTopLevelFields) {
+  const Pb::LayoutManager title = LayoutSample::BuildTitleLayout();
+  const std::string bytes = title.SerializeAsString();
+  Pb::LayoutManager rootOnly;
+  *rootOnly.mutable_root() = title.root();
+  const size_t rootEnd = rootOnly.ByteSizeLong();
+  LogCapture log;
+  // Every length near both ends and a spread of lengths in between.
+  for (size_t length = 1; length < rootEnd;
+       length += (length < 64 || length > rootEnd - 64) ? 1 : 37) {
+    EXPECT_EQ(LayoutAnime::LayoutFile::Parse(bytes.data(), length, "cut"), nullptr) << length;
+  }
+  auto whole = LayoutAnime::LayoutFile::Parse(bytes.data(), rootEnd, "root_only");
+  ASSERT_NE(whole, nullptr);
+  EXPECT_FALSE(whole->GetManager().has_layout_setting_130());
+  EXPECT_EQ(whole->GetManager().root().children_size(), title.root().children_size());
+  EXPECT_NE(whole->GetRootNode(), nullptr);
 }
 
 // Damaged and hostile packages: the damaged entry is reported and skipped,
