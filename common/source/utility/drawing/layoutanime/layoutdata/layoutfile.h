@@ -42,8 +42,10 @@ class LayoutFile {
  public:
   // Parses the bytes of one ".lab" entry. Null when the protobuf parser
   // rejects them (truncated data, bad varint or length, invalid wire type,
-  // nesting deeper than 100 messages); the arena and everything parsed so
-  // far are freed and the failure is reported with the layout's name.
+  // nesting deeper than 100 messages) or stops before their end (an
+  // end-group or zero tag); the arena and everything parsed so far are
+  // freed and the failure is reported with the layout's name. Thread-safe:
+  // each layout has its own arena.
   static std::unique_ptr<LayoutFile> Parse(const void* data, size_t size, std::string name);
 
   LayoutFile(const LayoutFile&) = delete;
