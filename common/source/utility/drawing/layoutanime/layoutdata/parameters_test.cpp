@@ -4,8 +4,11 @@
 
 #include <limits>
 
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/languagefonts.h"
 #include "common/source/system/language/stringtable.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/records.h"
+#include "engine/font/fontcache.h"
 
 namespace {
 
@@ -272,6 +275,25 @@ TEST(KindParameters, TextsResolveTheirSourceOutlineGlowAndFit) {
   for (const auto& f : fits) {
     EXPECT_EQ(LayoutAnime::TextFitScale(f.fit, f.box, f.text), f.scale) << f.fit << " " << f.text;
   }
+}
+
+TEST(KindParameters, TheFontSlotPicksTheLanguagesMainAndAlternateFonts) {
+  dav::FontCache::ClearRegistry();
+  Language::SetupFonts(Language::kEnglish);
+  Pb::TextParameter text;
+  for (int slot = Pb::FontSlot_MIN; slot <= Pb::FontSlot_MAX; ++slot) {
+    text.set_font(static_cast<Pb::FontSlot>(slot));
+    const LayoutAnime::TextFonts fonts = LayoutAnime::GetTextFonts(text);
+    EXPECT_EQ(fonts.main, Language::GetMainFontIds()[slot]) << slot;
+    EXPECT_EQ(fonts.alternate, Language::GetAlternateFontIds()[slot]) << slot;
+  }
+  // Slots 0 to 2 (the language's face) and 3 to 5 (the shared face) differ.
+  text.set_font(Pb::FACE_MAIN_SMALL);
+  const uint32_t main = LayoutAnime::GetTextFonts(text).main;
+  text.set_font(Pb::FACE_SUB_SMALL);
+  EXPECT_NE(LayoutAnime::GetTextFonts(text).main, main);
+  Language::ReleaseFonts();
+  dav::FontCache::ClearRegistry();
 }
 
 }  // namespace
