@@ -12,7 +12,7 @@
 #include "common/source/utility/drawing/layoutanime/layoutdata/parameters.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/records.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
-#include "native/log.h"
+#include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/zipwriter.h"
 
 namespace {
@@ -24,18 +24,7 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class LogCapture {
- public:
-  LogCapture() {
-    previous_ = native::SetLogSink([this](std::string_view m) { text_ += m; });
-  }
-  ~LogCapture() { native::SetLogSink(previous_); }
-  const std::string& Text() const { return text_; }
-
- private:
-  native::LogSink previous_;
-  std::string text_;
-};
+using native::testing::LogCapture;
 
 LayoutAnime::LayoutPackage Read(const std::string& image, const char* name = "sample_ui") {
   return LayoutAnime::ReadLayoutPackage(image.data(), image.size(), name);

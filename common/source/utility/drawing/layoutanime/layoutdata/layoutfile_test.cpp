@@ -6,25 +6,13 @@
 #include <vector>
 
 #include "common/source/utility/drawing/layoutanime/layoutdata/parameters.h"
-#include "native/log.h"
+#include "native/testsupport/logcapture.h"
 
 namespace {
 
 namespace Pb = LayoutAnimakerPb;
 
-// Records every diagnostic while alive.
-class LogCapture {
- public:
-  LogCapture() {
-    previous_ = native::SetLogSink([this](std::string_view m) { text_ += m; });
-  }
-  ~LogCapture() { native::SetLogSink(previous_); }
-  const std::string& Text() const { return text_; }
-
- private:
-  native::LogSink previous_;
-  std::string text_;
-};
+using native::testing::LogCapture;
 
 Pb::BaseItem* Child(Pb::BaseItem* parent, Pb::ItemType type, const char* name, int records = 1) {
   Pb::BaseItem* item = parent->add_children();
