@@ -16,14 +16,18 @@ TEST(CriticalSection, IsRecursiveAndExcludesOtherThreadsUntilFullyLeft) {
   EXPECT_TRUE(section.Enter());
   EXPECT_TRUE(section.Enter());
 
+  std::atomic<bool> otherTried{false};
   std::atomic<bool> otherEntered{false};
   std::thread other([&] {
     EXPECT_FALSE(section.TryEnter());
+    otherTried = true;
     section.Enter();
     otherEntered = true;
     section.Leave();
   });
 
+  // The other thread must have tried while the section was held twice.
+  while (!otherTried.load()) std::this_thread::yield();
   EXPECT_TRUE(section.Leave());
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(otherEntered.load()) << "entered while still held once";
