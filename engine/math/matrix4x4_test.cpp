@@ -105,9 +105,49 @@ TEST(MathTest, QuaternionsAndDecomposition) {
   EXPECT_EQ(up.y, 0.0f);
   EXPECT_NEAR(up.w, 0.7071068f, 1e-6f);
 
+  // Equal largest candidates take the earlier formula (w before x): on a
+  // matrix that is no rotation the two formulas differ.
+  Matrix3x3 tie;  // w and x candidates both 2
+  tie.m[1][1] = 0;
+  tie.m[1][2] = 1;
+  tie.m[2][2] = 0;
+  Quaternion fromTie = Quaternion::FromMatrix(tie);
+  EXPECT_NEAR(fromTie.x, 0.3535534f, 1e-6f);
+  EXPECT_NEAR(fromTie.w, 0.7071068f, 1e-6f);
+  // A damaged matrix leaves the given quaternion as it was.
+  Matrix3x3 damaged;
+  damaged.m[0][0] = std::nanf("");
+  const Quaternion kept{0.5f, 0.5f, 0.5f, 0.5f};
+  EXPECT_EQ(Quaternion::FromMatrix(damaged, kept), kept);
+
   Rect bounds = Rect::Empty();
   bounds.Include(3, -4);
   EXPECT_EQ(bounds, (Rect{3, -4, 3, -4}));
+}
+
+// A look rotation turns -Z onto the forward direction, also for a forward
+// of +Z (a half turn, where the trace formula alone gives nothing) and for
+// forwards close to it.
+TEST(MathTest, LookRotationFacesEveryForward) {
+  const Vector3 forwards[] = {
+      {0, 0, -1}, {0, 0, 1},  {0, 0, 7},  {1e-4f, 0, 1},        {0, -1e-3f, 1},
+      {1, 0, 0},  {-3, 0, 0}, {1, 2, -3}, {-0.5f, 0.25f, 0.9f},
+  };
+  for (const Vector3& forward : forwards) {
+    SCOPED_TRACE(::testing::Message() << forward.x << ", " << forward.y << ", " << forward.z);
+    const Quaternion q = LookRotation(forward, {0, 1, 0});
+    EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f);
+    const Vector3 facing = Quaternion::Rotate(q, {0, 0, -1});
+    const Vector3 expected = Normalize(forward);
+    EXPECT_NEAR(facing.x, expected.x, 1e-4f);
+    EXPECT_NEAR(facing.y, expected.y, 1e-4f);
+    EXPECT_NEAR(facing.z, expected.z, 1e-4f);
+    // Up stays in the vertical plane through the forward direction.
+    const Vector3 side = Quaternion::Rotate(q, {1, 0, 0});
+    EXPECT_NEAR(side.y, 0.0f, 1e-4f);
+  }
+  const Quaternion half = LookRotation({0, 0, 1}, {0, 1, 0});
+  EXPECT_EQ(half, (Quaternion{0, 1, 0, 0}));
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ Quaternion Quaternion::FromMatrix(const Matrix3x3& r, const Quaternion& current)
   for (int i = 1; i < 4; ++i) {
     if (candidates[i] > candidates[largest]) largest = i;
   }
-  if (candidates[largest] < 0.0f) return current;
+  // Negative (or NaN, from a damaged matrix): nothing to take from it.
+  if (!(candidates[largest] >= 0.0f)) return current;
   const float g = std::sqrt(candidates[largest]) / 2.0f;
   const float h = 0.25f / g;
   switch (largest) {
@@ -75,9 +76,19 @@ Quaternion LookRotation(const Vector3& forward, const Vector3& up) {
   const Vector3 z = Normalize(forward * -1.0f);
   const Vector3 x = Normalize(Cross(up, z));
   const Vector3 y = Cross(z, x);
-  Quaternion q{y.z - z.y, z.x - x.z, x.y - y.x, 1.0f + x.x + y.y + z.z};
+  // The rotation with rows x, y, z through the branches of FromMatrix: the
+  // trace formula alone vanishes for a half turn (a forward of exactly +Z)
+  // and loses precision close to one.
+  Matrix3x3 rows;
+  const Vector3* axes[3] = {&x, &y, &z};
+  for (int r = 0; r < 3; ++r) {
+    rows.m[r][0] = axes[r]->x;
+    rows.m[r][1] = axes[r]->y;
+    rows.m[r][2] = axes[r]->z;
+  }
+  const Quaternion q = Quaternion::FromMatrix(rows, {0.0f, 0.0f, 0.0f, 0.0f});
   const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-  if (length == 0.0f) return {0.0f, 0.0f, 0.0f, 0.0f};
+  if (!(length > 0.0f)) return {0.0f, 0.0f, 0.0f, 0.0f};
   return {q.x / length, q.y / length, q.z / length, q.w / length};
 }
 

@@ -26,16 +26,17 @@ struct Quaternion {
   // (0, 0, sin(a/2), cos(a/2)); exactly the identity for a == 0.
   static Quaternion FromAngleZ(float radians);
   // From a 3x3 rotation given by rows. The largest of the candidates w, x,
-  // y, z (earlier wins ties) picks the formula; when it is negative,
-  // `current` is returned unchanged.
+  // y, z (earlier wins ties) picks the formula; when it is negative (or
+  // NaN), `current` is returned unchanged.
   static Quaternion FromMatrix(const Matrix3x3& rotation, const Quaternion& current = Identity());
   // Rows of the rotation matrix of q (row vectors).
   void ToRows(float rows[3][3]) const;
 };
 
 // Quaternion whose -Z axis points along `forward`, with `up` fixing the
-// roll; a zero forward or a forward parallel to up gives zero axes, and a
-// zero-length result gives (0, 0, 0, 0).
+// roll; a zero forward or a forward parallel to up gives zero axes (and so
+// the identity, or a quarter turn about x for a forward along up). A
+// forward of exactly +Z turns half round about y.
 Quaternion LookRotation(const Vector3& forward, const Vector3& up);
 
 }  // namespace dav::math

@@ -23,4 +23,10 @@ class MurmurHash3 {
   uint32_t seed_ = 0;
 };
 
+// The engine's hash of a byte range: MurmurHash3 with seed 0. Vertex
+// layouts and texture-sampler ids are identified by it.
+inline uint32_t HashBytes(const void* data, size_t bytes) {
+  return MurmurHash3().Hash(data, bytes);
+}
+
 }  // namespace dav

@@ -3,6 +3,9 @@
 // feeds (its usage) and how it is sampled.
 
 #include <cstdint>
+#include <string_view>
+
+#include "engine/renderer/murmurhash3.h"
 
 namespace dav {
 
@@ -41,6 +44,14 @@ struct TextureSampler {
   uint8_t wrapT = 2;
   uint8_t wrapR = 2;
   uint32_t id = 0;  // hash of the bound texture's name
+
+  // Sets the sampler's id to the hash of the texture name (its bytes) and
+  // returns it; a scene rebinds its samplers to its textures by this id.
+  static uint32_t SetIdFromName(TextureSampler* sampler, std::string_view name) {
+    const uint32_t id = HashBytes(name.data(), name.size());
+    if (sampler) sampler->id = id;
+    return id;
+  }
 };
 
 }  // namespace dav

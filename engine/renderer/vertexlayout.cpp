@@ -1,6 +1,7 @@
 #include "engine/renderer/vertexlayout.h"
 
 #include "engine/renderer/murmurhash3.h"
+#include "native/log.h"
 
 namespace dav {
 
@@ -21,8 +22,21 @@ uint32_t GetVertexElementSize(uint8_t elementType) {
   }
 }
 
-void VertexLayout::AddAttribute(uint8_t elementCount, uint8_t elementType, uint8_t semantic) {
-  if (count >= kMaxAttributes) return;
+bool VertexLayout::AddAttribute(uint8_t elementCount, uint8_t elementType, uint8_t semantic) {
+  if (count >= kMaxAttributes) {
+    native::Log(
+        "## dav::VertexLayout::AddAttribute - all %u attribute slots are in use (semantic %u "
+        "refused)\n",
+        kMaxAttributes, semantic);
+    return false;
+  }
+  if (stride > kMaxOffset) {
+    native::Log(
+        "## dav::VertexLayout::AddAttribute - offset %u is beyond %u bytes (semantic %u "
+        "refused)\n",
+        stride, kMaxOffset, semantic);
+    return false;
+  }
   VertexAttribute& a = attributes[count];
   a.count = elementCount;
   a.offset = static_cast<uint8_t>(stride);
@@ -36,7 +50,8 @@ void VertexLayout::AddAttribute(uint8_t elementCount, uint8_t elementType, uint8
     const uint32_t word = attributes[i].Word();
     for (uint32_t b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<uint8_t>(word >> (8 * b));
   }
-  hash = MurmurHash3().Hash(bytes, count * 4);
+  hash = HashBytes(bytes, count * 4);
+  return true;
 }
 
 }  // namespace dav

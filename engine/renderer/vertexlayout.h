@@ -37,6 +37,8 @@ struct VertexAttribute {
 
 struct VertexLayout {
   static constexpr uint32_t kMaxAttributes = 10;
+  // An attribute's offset is one byte.
+  static constexpr uint32_t kMaxOffset = 255;
 
   VertexAttribute attributes[kMaxAttributes];
   uint32_t count = 0;   // slots in use, from the front
@@ -44,9 +46,10 @@ struct VertexLayout {
   uint32_t hash = 0;    // identifies the format; 0 for a new layout
 
   // Appends an attribute at the current stride and grows the stride by
-  // count x component size; the hash is recomputed. Ignored when all ten
-  // slots are in use.
-  void AddAttribute(uint8_t elementCount, uint8_t elementType, uint8_t semantic);
+  // count x component size; the hash is recomputed. Refused with a
+  // diagnostic (false, the layout unchanged) when all ten slots are in use
+  // or the current stride no longer fits an offset byte.
+  bool AddAttribute(uint8_t elementCount, uint8_t elementType, uint8_t semantic);
 };
 
 // Bytes of one component of an element type; 0 for an unknown type.

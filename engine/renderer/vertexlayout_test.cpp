@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "native/testsupport/logcapture.h"
+
 namespace dav {
 namespace {
 
@@ -25,10 +27,33 @@ TEST(VertexLayoutTest, AttributesPackInOrder) {
   EXPECT_EQ(layout.stride, 28u);
   EXPECT_EQ(layout.attributes[1].Word(), 0x03010C04u);
 
-  // Ten slots at most.
-  for (int i = 0; i < 10; ++i) layout.AddAttribute(1, kVertexElementFloat, 1);
+  // Ten slots at most: an eleventh attribute is refused with a diagnostic
+  // and changes nothing.
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(layout.AddAttribute(1, kVertexElementFloat, 1));
+  const VertexLayout full = layout;
+  native::testing::LogCapture log;
+  EXPECT_FALSE(layout.AddAttribute(1, kVertexElementFloat, 2));
+  EXPECT_EQ(log.Text(),
+            "## dav::VertexLayout::AddAttribute - all 10 attribute slots are in use (semantic 2 "
+            "refused)\n");
   EXPECT_EQ(layout.count, 10u);
-  EXPECT_EQ(layout.stride, 48u);
+  EXPECT_EQ(layout.stride, full.stride);
+  EXPECT_EQ(layout.hash, full.hash);
+}
+
+// Offsets are one byte: an attribute may start at byte 255 but not beyond.
+TEST(VertexLayoutTest, OffsetsBeyondOneByteAreRefused) {
+  VertexLayout layout;
+  EXPECT_TRUE(layout.AddAttribute(255, kVertexElementUnsignedByte, 0));
+  EXPECT_TRUE(layout.AddAttribute(1, kVertexElementFloat, 1));
+  EXPECT_EQ(layout.attributes[1].offset, 255);
+  native::testing::LogCapture log;
+  EXPECT_FALSE(layout.AddAttribute(1, kVertexElementFloat, 2));
+  EXPECT_EQ(log.Text(),
+            "## dav::VertexLayout::AddAttribute - offset 259 is beyond 255 bytes (semantic 2 "
+            "refused)\n");
+  EXPECT_EQ(layout.count, 2u);
+  EXPECT_EQ(layout.stride, 259u);
 }
 
 TEST(VertexLayoutTest, HashIdentifiesTheAttributesInUse) {

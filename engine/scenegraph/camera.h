@@ -4,6 +4,7 @@
 // matrices-dirty flag is set. Any change of the node's transform marks
 // them dirty through Invalidate.
 
+#include <array>
 #include <cstdint>
 
 #include "engine/math/matrix4x4.h"
@@ -33,6 +34,18 @@ class Camera : public RenderNode {
   // When dirty: projection, view, viewProjection = view x projection, and
   // the flag cleared.
   void Refresh();
+
+  // Takes a horizontal field of view (radians, as animations and imported
+  // cameras give it): fovY = 2 atan(tan(h / 2) / aspect); the matrices
+  // follow at the next refresh.
+  void SetHorizontalFieldOfView(float radians);
+
+  // The corners of the rectangle that exactly fills the view at `distance`
+  // in front of the camera: top-left, bottom-left, bottom-right,
+  // top-right, turned by the look and up directions of the node but
+  // relative to the camera's position and orientation (node space).
+  // Refreshes the matrices first.
+  std::array<math::Vector3, 4> GetScreenQuadCorners(float distance);
 
   int32_t projection = kPerspective;
   float farPlane = 10000.0f;

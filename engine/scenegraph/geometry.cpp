@@ -1,8 +1,10 @@
 #include "engine/scenegraph/geometry.h"
 
+#include <limits>
 #include <new>
 
 #include "engine/scenegraph/blockpool.h"
+#include "native/log.h"
 
 namespace dav {
 namespace {
@@ -18,7 +20,32 @@ struct PoolReleaseAtExit {
   ~PoolReleaseAtExit() { Pool().Release(); }
 } g_releaseAtExit;
 
+// Index `position` of an index array of `size`-byte little-endian values.
+uint32_t ReadIndex(const void* data, uint32_t position, uint32_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data) + uint64_t{position} * size;
+  uint32_t value = 0;
+  for (uint32_t b = 0; b < size; ++b) value |= uint32_t{bytes[b]} << (8 * b);
+  return value;
+}
+
+// The position of the first index that names no vertex, or -1.
+int64_t FindIndexOutOfRange(const void* data, uint32_t count, uint32_t size, uint32_t vertices) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (ReadIndex(data, i, size) >= vertices) return i;
+  }
+  return -1;
+}
+
 }  // namespace
+
+const VertexLayout& GetPositionVertexLayout() {
+  static const VertexLayout layout = [] {
+    VertexLayout l;
+    l.AddAttribute(3, kVertexElementFloat, 0);
+    return l;
+  }();
+  return layout;
+}
 
 const VertexLayout& GetSpriteVertexLayout() {
   static const VertexLayout layout = [] {
@@ -38,11 +65,50 @@ Geometry::Geometry(uint32_t primitiveKind, const std::vector<SpriteVertex>& vert
         static_cast<uint32_t>(indices.size()), sizeof(uint16_t), renderer);
 }
 
+GeometryPtr Geometry::BuildFromSpriteVertices(uint32_t primitive,
+                                              const std::vector<SpriteVertex>& vertices,
+                                              const std::vector<uint16_t>& indices,
+                                              Renderer* renderer) {
+  // A throw while building gives the block back (and the unique pointers
+  // of the half-built geometry delete its device buffers).
+  return GeometryPtr(new Geometry(primitive, vertices, indices, renderer));
+}
+
 Geometry::~Geometry() = default;
 
-void Geometry::Build(uint32_t primitiveKind, const VertexLayout& vertexLayout,
+bool Geometry::Build(uint32_t primitiveKind, const VertexLayout& vertexLayout,
                      const void* vertexData, uint32_t vertices, const void* indexData,
                      uint32_t indices, uint32_t bytesPerIndex, Renderer* renderer) {
+  constexpr uint64_t kMaxBytes = std::numeric_limits<uint32_t>::max();
+  if (bytesPerIndex != 0 && bytesPerIndex != 1 && bytesPerIndex != 2 && bytesPerIndex != 4) {
+    native::Log("## dav::Geometry::Build - index size %u is not 0, 1, 2 or 4\n", bytesPerIndex);
+    return false;
+  }
+  const uint64_t vertexBytes = uint64_t{vertices} * vertexLayout.stride;
+  const uint64_t indexBytes = uint64_t{indices} * bytesPerIndex;
+  if (vertexBytes > kMaxBytes || indexBytes > kMaxBytes) {
+    native::Log(
+        "## dav::Geometry::Build - %u vertices of %u bytes or %u indices of %u bytes are "
+        "too large\n",
+        vertices, vertexLayout.stride, indices, bytesPerIndex);
+    return false;
+  }
+  if ((vertexBytes != 0 && !vertexData) || (indexBytes != 0 && !indexData)) {
+    native::Log("## dav::Geometry::Build - %s data missing (%u vertices, %u indices)\n",
+                vertexBytes != 0 && !vertexData ? "vertex" : "index", vertices, indices);
+    return false;
+  }
+  // An index past the vertices would make the device read outside the
+  // vertex buffer.
+  if (indexBytes != 0) {
+    const int64_t bad = FindIndexOutOfRange(indexData, indices, bytesPerIndex, vertices);
+    if (bad >= 0) {
+      const auto position = static_cast<uint32_t>(bad);
+      native::Log("## dav::Geometry::Build - index %u at position %u is beyond the %u vertices\n",
+                  ReadIndex(indexData, position, bytesPerIndex), position, vertices);
+      return false;
+    }
+  }
   primitive = primitiveKind;
   layout = vertexLayout;
   vertexCount = vertices;
@@ -57,6 +123,7 @@ void Geometry::Build(uint32_t primitiveKind, const VertexLayout& vertexLayout,
   }
   vertexBuffer = std::move(newVertices);
   indexBuffer = std::move(newIndices);
+  return true;
 }
 
 void* Geometry::operator new(size_t size) {

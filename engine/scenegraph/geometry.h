@@ -30,6 +30,8 @@ static_assert(sizeof(SpriteVertex) == 36, "the sprite layout's stride is 36 byte
 // The sprite layout: 3 floats at semantic 0 (position), 4 floats at 3
 // (colour), 2 floats at 8 (texture coordinate); stride 36. Built once.
 const VertexLayout& GetSpriteVertexLayout();
+// The position layout: 3 floats at semantic 0; stride 12. Built once.
+const VertexLayout& GetPositionVertexLayout();
 
 class Geometry {
  public:
@@ -38,6 +40,10 @@ class Geometry {
   // when there are no indices).
   Geometry(uint32_t primitive, const std::vector<SpriteVertex>& vertices,
            const std::vector<uint16_t>& indices, Renderer* renderer = Renderer::GetInstance());
+  // The same in a block of the geometry pool, ready to share.
+  static std::shared_ptr<Geometry> BuildFromSpriteVertices(
+      uint32_t primitive, const std::vector<SpriteVertex>& vertices,
+      const std::vector<uint16_t>& indices, Renderer* renderer = Renderer::GetInstance());
   // Deletes the device buffers.
   ~Geometry();
   Geometry(const Geometry&) = delete;
@@ -48,7 +54,10 @@ class Geometry {
   // indexSize bytes, replacing (deleting) the previous buffers. indexData
   // may be null and indexSize 0 (no indices). Without a renderer the
   // description is stored and the geometry has no buffers.
-  void Build(uint32_t primitive, const VertexLayout& layout, const void* vertexData,
+  // Refused with a diagnostic (false, the geometry unchanged) for an index
+  // size other than 0, 1, 2 and 4, byte counts beyond 32 bits, missing
+  // data, or an index that names no vertex.
+  bool Build(uint32_t primitive, const VertexLayout& layout, const void* vertexData,
              uint32_t vertexCount, const void* indexData, uint32_t indexCount, uint32_t indexSize,
              Renderer* renderer = Renderer::GetInstance());
 

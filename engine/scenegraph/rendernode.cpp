@@ -88,6 +88,13 @@ void RenderNode::UpdateSubtree(RenderNode* node, bool includeSiblings) {
   }
 }
 
+void RenderNode::SetAnimationTimeRecursive(RenderNode* node, float time, bool includeSiblings) {
+  for (; node; node = includeSiblings ? node->GetNextSibling() : nullptr) {
+    node->animationTime = time;
+    if (RenderNode* child = node->GetFirstChild()) SetAnimationTimeRecursive(child, time, true);
+  }
+}
+
 void RenderNode::UpdateWorldTransform() {
   RenderNode* parent = GetParent();
   if (!parent) {

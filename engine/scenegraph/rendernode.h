@@ -39,6 +39,10 @@ class RenderNode : public TreeNode<RenderNode> {
   // Marks `node` (and with includeSiblings its following siblings) and all
   // their descendants out of date.
   static void UpdateSubtree(RenderNode* node, bool includeSiblings);
+  // Sets the animation clock of `node` (with includeSiblings also of its
+  // following siblings) and of all their descendants, e.g. to show a model
+  // at one frame.
+  static void SetAnimationTimeRecursive(RenderNode* node, float time, bool includeSiblings);
   // Recomputes the world fields (parents first when dirty) and clears the
   // dirty flag.
   void UpdateWorldTransform();

@@ -6,14 +6,18 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <unordered_map>
 
 #include "engine/platform/criticalsection.h"
+#include "engine/renderer/murmurhash3.h"
 #include "engine/renderer/renderer.h"
+#include "engine/scenegraph/animation.h"
 #include "engine/scenegraph/camera.h"
 #include "engine/scenegraph/geometry.h"
 #include "engine/scenegraph/light.h"
 #include "engine/scenegraph/material.h"
 #include "engine/scenegraph/renderobject.h"
+#include "native/log.h"
 
 namespace dav {
 
@@ -264,6 +268,150 @@ Light* Scene::CreateLight(std::string_view name, RenderNode* parent) {
   (parent ? parent : root_)->AddChild(light);
   RenderNode::UpdateSubtree(light, false);
   return light;
+}
+
+void Scene::RebuildAnimationBounds() {
+  animationBounds.clear();
+  for (auto& [name, animation] : animationLibrary) {
+    if (!animation) continue;
+    AnimationBound bound;
+    bound.animation = animation.get();
+    auto material = materials.find(name);
+    if (material != materials.end() && material->second) {
+      bound.material = material->second;
+    } else {
+      RenderNode* node = FindNode(name);
+      if (!node) node = FindCamera(name);
+      if (!node) node = FindLight(name);
+      if (!node) continue;
+      bound.node = node;
+    }
+    animationBounds.push_back(bound);
+  }
+}
+
+void Scene::SetTexture(std::string_view name, TexturePtr texture) {
+  auto it = textures.find(name);
+  if (it != textures.end()) it->second = std::move(texture);
+  m_is_texture_source_rebinding_required = true;
+}
+
+void Scene::RebindTextureSources() {
+  if (!m_is_texture_source_rebinding_required) return;
+  std::unordered_map<uint32_t, Texture*> byId;
+  for (auto& [name, texture] : textures)
+    byId.emplace(HashBytes(name.data(), name.size()), texture.get());
+  for (RenderObject* object : renderObjects) {
+    if (!object) continue;
+    for (TextureSampler& sampler : object->GetMaterial().samplers) {
+      auto it = byId.find(sampler.id);
+      if (it != byId.end()) sampler.texture = it->second;
+    }
+  }
+  m_is_texture_source_rebinding_required = false;
+}
+
+void Scene::CopyAnimationsAndTextures(Scene* target, const Scene* source) {
+  if (!target || !source) {
+    native::Log("## dav::Scene::CopyAnimationsAndTextures - no %s scene\n",
+                target ? "source" : "target");
+    return;
+  }
+  target->lastKeyTime = source->lastKeyTime;
+  target->m_is_texture_source_rebinding_required = true;
+  if (target == source) return;
+  target->animationLibrary = source->animationLibrary;
+  target->textures = source->textures;
+  target->RebuildAnimationBounds();
+}
+
+namespace {
+
+using NodeMap = std::unordered_map<const RenderNode*, RenderNode*>;
+
+// Appends the copy of every owned node below `node` (in child order) under
+// the copy of its nearest owned ancestor, `copyParent`.
+void LinkCopies(const RenderNode* node, RenderNode* copyParent, const NodeMap& copies) {
+  for (const RenderNode* child = node->GetFirstChild(); child; child = child->GetNextSibling()) {
+    RenderNode* parentBelow = copyParent;
+    auto it = copies.find(child);
+    if (it != copies.end()) {
+      copyParent->AddChild(it->second);
+      parentBelow = it->second;
+    }
+    LinkCopies(child, parentBelow, copies);
+  }
+}
+
+}  // namespace
+
+Scene* Scene::Clone() const {
+  auto* copy = new Scene(name_, new RenderNode(*root_));
+  copy->lastKeyTime = lastKeyTime;
+  copy->m_is_texture_source_rebinding_required = m_is_texture_source_rebinding_required;
+
+  NodeMap copies;
+  copies.emplace(root_, copy->root_);
+  std::unordered_map<const Material*, Material*> materialCopies;
+  for (auto& [name, material] : materials) {
+    Material* made = material ? new Material(*material) : nullptr;
+    copy->materials.emplace(name, made);
+    if (material) materialCopies.emplace(material, made);
+  }
+  for (auto& [name, node] : nodes) {
+    if (!node) continue;
+    auto* made = new RenderNode(*node);
+    copy->nodes.emplace(name, made);
+    copies.emplace(node, made);
+  }
+  for (auto& [name, camera] : cameras) {
+    if (!camera) continue;
+    auto* made = new Camera(*camera);
+    copy->cameras.emplace(name, made);
+    copies.emplace(camera, made);
+  }
+  for (auto& [name, light] : lights) {
+    if (!light) continue;
+    auto* made = new Light(*light);
+    copy->lights.emplace(name, made);
+    copies.emplace(light, made);
+  }
+  std::unordered_map<const RenderObject*, RenderObject*> objectCopies;
+  for (RenderObject* object : renderObjects) {
+    if (!object) continue;
+    auto* made = new RenderObject(*object);
+    if (object->sharedMaterial) {
+      auto it = materialCopies.find(object->sharedMaterial);
+      if (it != materialCopies.end()) made->sharedMaterial = it->second;
+    }
+    copy->renderObjects.push_back(made);
+    copies.emplace(object, made);
+    objectCopies.emplace(object, made);
+  }
+  for (auto& [name, object] : renderObjectNames) {
+    auto it = objectCopies.find(object);
+    if (it != objectCopies.end()) copy->renderObjectNames.emplace(name, it->second);
+  }
+  for (auto& [name, mesh] : meshes) {
+    if (!mesh) continue;
+    auto* made = new Mesh;
+    for (RenderObject* object : mesh->renderObjects) {
+      auto it = objectCopies.find(object);
+      if (it != objectCopies.end()) made->renderObjects.push_back(it->second);
+    }
+    copy->meshes.emplace(name, made);
+  }
+
+  // The tree under the root, then owned subtrees that hang from nothing.
+  LinkCopies(root_, copy->root_, copies);
+  for (auto& [original, made] : copies) {
+    if (original != root_ && !original->GetParent()) LinkCopies(original, made, copies);
+  }
+
+  copy->animationLibrary = animationLibrary;
+  copy->textures = textures;
+  copy->RebuildAnimationBounds();
+  return copy;
 }
 
 RenderNode* Scene::FindNode(std::string_view name) const {

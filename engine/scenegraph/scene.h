@@ -85,6 +85,36 @@ class Scene {
   // Turns the deletion ring and deletes the objects that fall out of it.
   void EndFrame();
 
+  // Empties the animation bound list and binds each animation of the
+  // library, in name order, to the material of its name, else to the node,
+  // camera or light of its name (in that order); an animation whose name
+  // matches nothing stays unbound.
+  void RebuildAnimationBounds();
+
+  // Replaces the texture of the texture-map entry of that name (an unknown
+  // name adds nothing) and in every case asks for a rebinding.
+  void SetTexture(std::string_view name, TexturePtr texture);
+  // While a rebinding is asked for: every sampler of the material in use
+  // of every owned render object takes the texture whose map name hashes
+  // (HashBytes) to the sampler's id; samplers matching no name keep their
+  // texture. Then the request is cleared.
+  void RebindTextureSources();
+  // Gives `target` the last key time of `source` and asks it for a
+  // rebinding; for two different scenes the target's animation library and
+  // texture map become copies of the source's (sharing the animations and
+  // textures) and its bound list is rebuilt, so no bound refers to an
+  // animation the library no longer holds.
+  static void CopyAnimationsAndTextures(Scene* target, const Scene* source);
+  // A new (registered) scene of the same name with a copy of the root, the
+  // named nodes, cameras, lights, materials and render objects (pooled),
+  // linked as in this scene: each copy under the copy of its nearest owned
+  // ancestor, in the same order. Copied render objects use the copied
+  // shared materials; meshes and the object names follow the copies. The
+  // animation library and the texture map are shared, the last key time
+  // and the rebinding request copied, and the bound list rebuilt. This
+  // frame's drawer instances in the tree are not copied.
+  Scene* Clone() const;
+
   // The named camera or light; made (with defaults) under `parent`, or the
   // root, when the name is new.
   Camera* CreateCamera(std::string_view name, RenderNode* parent = nullptr);

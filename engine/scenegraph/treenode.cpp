@@ -1,5 +1,7 @@
 #include "engine/scenegraph/treenode.h"
 
+#include "native/log.h"
+
 namespace dav {
 
 TreeNodeBase::~TreeNodeBase() {
@@ -27,8 +29,17 @@ void TreeNodeBase::Detach() {
   previousSibling_ = nullptr;
 }
 
-void TreeNodeBase::AddChild(TreeNodeBase* child) {
-  if (!child || child == this) return;
+bool TreeNodeBase::AddChild(TreeNodeBase* child) {
+  if (!child) return false;
+  // A node under itself would make every walk of the tree endless.
+  for (const TreeNodeBase* node = this; node; node = node->parent_) {
+    if (node == child) {
+      native::Log(
+          "## dav::TreeNodeBase::AddChild - a node cannot become a child of itself or of "
+          "its own descendant\n");
+      return false;
+    }
+  }
   child->Detach();
   child->parent_ = this;
   child->previousSibling_ = lastChild_;
@@ -38,6 +49,7 @@ void TreeNodeBase::AddChild(TreeNodeBase* child) {
     firstChild_ = child;
   }
   lastChild_ = child;
+  return true;
 }
 
 }  // namespace dav

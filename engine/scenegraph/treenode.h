@@ -14,7 +14,9 @@ class TreeNodeBase {
   TreeNodeBase& operator=(const TreeNodeBase&) { return *this; }
 
   // Unlinks `child` from where it is and appends it as the last child.
-  void AddChild(TreeNodeBase* child);
+  // Refused (false, nothing changes) for null, and with a diagnostic for
+  // this node itself or one of its ancestors.
+  bool AddChild(TreeNodeBase* child);
   // Unlinks this node from its parent and siblings (children stay).
   void Detach();
 

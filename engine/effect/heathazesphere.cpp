@@ -1,0 +1,80 @@
+#include "engine/effect/heathazesphere.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/renderer/shaderset.h"
+
+namespace dav {
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr uint8_t kStencilAlways = 7;
+constexpr uint8_t kStencilKeep = 0;
+constexpr uint8_t kStencilReplace = 2;
+constexpr uint32_t kStencilMaskByte = 0xFF;
+constexpr int kPremultipliedBlend = 1;
+
+// A unit sphere of (stacks + 1) rings of (slices + 1) vertices, the seam
+// and the poles repeated, as 16-bit indexed triangles.
+void BuildUnitSphere(std::vector<float>* positions, std::vector<uint16_t>* indices) {
+  const uint32_t slices = HeatHazeSphere::kSlices;
+  const uint32_t stacks = HeatHazeSphere::kStacks;
+  for (uint32_t stack = 0; stack <= stacks; ++stack) {
+    const float polar = kPi * static_cast<float>(stack) / static_cast<float>(stacks);
+    for (uint32_t slice = 0; slice <= slices; ++slice) {
+      const float azimuth = 2.0f * kPi * static_cast<float>(slice) / static_cast<float>(slices);
+      positions->push_back(std::sin(polar) * std::cos(azimuth));
+      positions->push_back(std::cos(polar));
+      positions->push_back(std::sin(polar) * std::sin(azimuth));
+    }
+  }
+  for (uint32_t stack = 0; stack < stacks; ++stack) {
+    for (uint32_t slice = 0; slice < slices; ++slice) {
+      const auto a = static_cast<uint16_t>(stack * (slices + 1) + slice);
+      const auto b = static_cast<uint16_t>(a + slices + 1);
+      indices->insert(indices->end(), {a, b, static_cast<uint16_t>(a + 1)});
+      indices->insert(indices->end(),
+                      {static_cast<uint16_t>(a + 1), b, static_cast<uint16_t>(b + 1)});
+    }
+  }
+}
+
+}  // namespace
+
+HeatHazeSphere::HeatHazeSphere() {
+  SetColor(0.0f, 0.0f, 0.0f, 0.0f);
+  SetBlendMode(kPremultipliedBlend);
+  RenderState& s = renderObject.renderState;
+  s.m_cull_face_enable = false;  // the marker holds from inside the sphere too
+  s.m_stencil_test_enable = true;
+  SetStencilFunc(kStencilAlways, kStencilMark, kStencilMaskByte);
+  SetStencilOp(kStencilKeep, kStencilKeep, kStencilReplace);
+}
+
+void HeatHazeSphere::SetRadius(float radius) {
+  const math::Scale3 scale{radius, radius, radius};
+  if (renderObject.scale == scale) return;
+  renderObject.SetTransform(renderObject.position, renderObject.orientation, scale);
+}
+
+void HeatHazeSphere::Update() {
+  if (!renderObject.geometry) {
+    std::vector<float> positions;
+    std::vector<uint16_t> indices;
+    BuildUnitSphere(&positions, &indices);
+    GeometryPtr geometry(new Geometry);
+    if (geometry->Build(kPrimitiveTriangles, GetPositionVertexLayout(), positions.data(),
+                        static_cast<uint32_t>(positions.size() / 3), indices.data(),
+                        static_cast<uint32_t>(indices.size()), sizeof(uint16_t)) &&
+        geometry->vertexBuffer) {
+      renderObject.ownedGeometry = geometry;
+      renderObject.geometry = geometry.get();
+    }
+  }
+  renderObject.shader = GetSimpleShaderProgram(renderObject);
+  DrawerBase::Update();
+  if (!renderObject.geometry || !renderObject.shader) MarkDirty();
+}
+
+}  // namespace dav

@@ -1,0 +1,40 @@
+#pragma once
+// The marker of a heat-haze area. Effects queue a HeatHazeSphere into a
+// layer's heat-haze list; the heat-haze pass of the layer's post-effect
+// chain draws the list and distorts the image only where the stencil
+// buffer holds kStencilMark.
+//
+// The sphere shows nothing: its colour is transparent black under
+// premultiplied blending, it writes no depth, and wherever it passes the
+// depth test it replaces the stencil value with kStencilMark. Its size is
+// the template's scale (a unit sphere scaled per axis), its place the
+// template's position.
+
+#include <cstdint>
+
+#include "engine/math/vector.h"
+#include "engine/scenegraph/drawerbase.h"
+
+namespace dav {
+
+class HeatHazeSphere final : public DrawerBase {
+ public:
+  static constexpr uint32_t kStencilMark = 255;
+  // Segments of the sphere around its axis and from pole to pole.
+  static constexpr uint32_t kSlices = 16;
+  static constexpr uint32_t kStacks = 12;
+
+  HeatHazeSphere();
+
+  // The sphere's centre and radius, in the space of the node it is drawn
+  // under.
+  void SetPosition(const math::Vector3& position) { renderObject.SetPosition(position); }
+  void SetRadius(float radius);
+
+  // Builds the unit sphere once and takes the simple program; stays dirty
+  // (and retries at the next draw) while either is missing, e.g. before
+  // the built-in shaders exist.
+  void Update() override;
+};
+
+}  // namespace dav
