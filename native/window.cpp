@@ -295,6 +295,8 @@ bool NativeWindow::IsVisible() const {
 
 void NativeWindow::SetTitle(const char* utf8) { SDL_SetWindowTitle(window_, utf8 ? utf8 : ""); }
 
+const char* NativeWindow::GetTitle() const { return SDL_GetWindowTitle(window_); }
+
 uint32_t NativeWindow::GetStyle() const {
   uint32_t flags = SDL_GetWindowFlags(window_);
   uint32_t style = 0;
@@ -484,6 +486,29 @@ void SetTextInputEnabled(bool enabled) {
 
 bool IsTextInputEnabled() {
   return SDL_WasInit(SDL_INIT_VIDEO) && SDL_IsTextInputActive() == SDL_TRUE;
+}
+
+void SetTextInputArea(int x, int y, int width, int height) {
+  SDL_Rect rect{x, y, width, height};
+  SDL_SetTextInputRect(&rect);
+}
+
+std::string GetClipboardText() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return {};
+  char* text = SDL_GetClipboardText();  // SDL's copy, ours to free
+  if (text == nullptr) return {};
+  std::string copy(text);
+  SDL_free(text);
+  return copy;
+}
+
+void SetClipboardText(const char* utf8) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetClipboardText(utf8);
+}
+
+void ShowErrorMessageBox(const char* caption, const char* text, NativeWindow* owner) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text,
+                           owner != nullptr ? owner->GetSdlWindow() : nullptr);
 }
 
 void KeepDisplayAwake() {

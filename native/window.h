@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace native {
@@ -23,8 +24,8 @@ enum WindowMessage : uint32_t {
   kMsgSize = 3,        // client size changed; wParam = width, lParam = height
   kMsgActivate = 4,    // wParam = 1 keyboard focus gained, 0 lost
   kMsgClose = 5,       // close button, or a quit request from the system
-  kMsgKeyDown = 6,     // wParam = SDL scancode, lParam = 1 for a key repeat
-  kMsgKeyUp = 7,       // wParam = SDL scancode
+  kMsgKeyDown = 6,     // wParam = scancode (native/scancode.h), lParam = 1 for a key repeat
+  kMsgKeyUp = 7,       // wParam = scancode
   kMsgSysKeyDown = 8,  // like kMsgKeyDown, with Alt held or for F10
   kMsgSysKeyUp = 9,    // like kMsgKeyUp, with Alt held or for F10
   kMsgChar = 10,       // wParam = one UTF-16 code unit of entered text
@@ -81,6 +82,8 @@ class NativeWindow {
   void Show();
   bool IsVisible() const;
   void SetTitle(const char* utf8);
+  // The title as UTF-8 ("" when none); valid until the next SetTitle.
+  const char* GetTitle() const;
 
   // Style bits: caption and size frame follow the SDL window, the maximise
   // box is kept here (SDL2 offers no separate control of that button).
@@ -166,6 +169,19 @@ void SetCursor(NativeCursor* cursor);
 // method to the window).
 void SetTextInputEnabled(bool enabled);
 bool IsTextInputEnabled();
+// Where the input method shows its candidates: a rectangle in client
+// pixels of the window with the keyboard focus.
+void SetTextInputArea(int x, int y, int width, int height);
+
+// The text on the system clipboard (UTF-8); empty without SDL video or
+// when the clipboard holds no text.
+std::string GetClipboardText();
+// Puts UTF-8 text on the system clipboard (ignored without SDL video).
+void SetClipboardText(const char* utf8);
+
+// A modal error box with an OK button, owned by `owner` when given (null:
+// no owner); returns when the user has closed it.
+void ShowErrorMessageBox(const char* caption, const char* text, NativeWindow* owner);
 
 // Keeps the display and the screen saver from turning off.
 void KeepDisplayAwake();

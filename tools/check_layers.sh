@@ -26,15 +26,7 @@ cd "$root"
 # Files outside native/ that may include SDL themselves: "path  reason", one
 # per line. TAVIS_LAYERS_SDL_ALLOWED replaces the list (the script's own test
 # uses it on its temporary trees).
-SDL_ALLOWED_DEFAULT='
-common/source/system/sound/sound.cpp  asks SDL whether an audio output device exists
-common/source/system/game/startup.cpp  shows the error message box through SDL
-common/source/system/debugui/imguibackend.cpp  clipboard, input-method rectangle and scancodes from SDL
-common/source/system/debugui/testsupport/debuguitest.h  test fixture: injects SDL key and text events
-common/source/system/game/gamemain_test.cpp  test: pushes an SDL window-close event
-common/source/system/platform/platform_services_test.cpp  test: reads the SDL window title
-engine/layer/layer_test.cpp  test: sleeps with SDL_Delay while the window resizes
-'
+SDL_ALLOWED_DEFAULT=''
 SDL_ALLOWED="${TAVIS_LAYERS_SDL_ALLOWED-$SDL_ALLOWED_DEFAULT}"
 
 dirs=()

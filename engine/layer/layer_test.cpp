@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/layer/colorcorrection.h"
@@ -153,7 +153,7 @@ class DrawManagerTest : public ::testing::Test {
       window_->PumpMessages();
       const math::Size2 size = DrawManager::GetWindowSize();
       if (size.width == width && size.height == height) return;
-      SDL_Delay(5);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     FAIL() << "the window size did not arrive";
   }

@@ -21,12 +21,18 @@ inline void AllowBackgroundPads(bool allow) {
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, allow ? "1" : nullptr);
 }
 
-inline bool PushFocus(SDL_Window* window, bool gained) {
+// A window event (close, focus, size...) as the system would send it.
+inline bool PushWindowEvent(SDL_Window* window, SDL_WindowEventID kind) {
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;
   e.window.windowID = SDL_GetWindowID(window);
-  e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+  e.window.event = kind;
   return PushEvent(e);
+}
+
+inline bool PushFocus(SDL_Window* window, bool gained) {
+  return PushWindowEvent(window,
+                         gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST);
 }
 
 inline bool PushKey(SDL_Window* window, SDL_Scancode scancode, bool down) {
@@ -42,6 +48,15 @@ inline bool PushKey(SDL_Window* window, SDL_Scancode scancode, bool down) {
   } else if (scancode == SDL_SCANCODE_SPACE) {
     e.key.keysym.sym = SDLK_SPACE;
   }
+  return PushEvent(e);
+}
+
+// Entered text, as an input method delivers it (cut to SDL's 31 bytes).
+inline bool PushText(SDL_Window* window, const char* utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  e.text.windowID = SDL_GetWindowID(window);
+  SDL_strlcpy(e.text.text, utf8, sizeof(e.text.text));
   return PushEvent(e);
 }
 

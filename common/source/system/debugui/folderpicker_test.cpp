@@ -62,25 +62,25 @@ TEST_F(FolderPickerTest, KeysWalkIntoAFolderAndPickIt) {
   EXPECT_EQ(picker.GetHighlight(), -1);
   Frame();
 
-  Tap(SDL_SCANCODE_DOWN);
-  Tap(SDL_SCANCODE_DOWN);
+  Tap(native::kScancodeDown);
+  Tap(native::kScancodeDown);
   EXPECT_EQ(picker.GetHighlight(), 1);
-  Tap(SDL_SCANCODE_RETURN);
+  Tap(native::kScancodeReturn);
   EXPECT_EQ(picker.GetFolder(), root_ + "/alpha");
   EXPECT_EQ(picker.GetEntries(), (Entries{"..", "inner"}));
-  Tap(SDL_SCANCODE_BACKSPACE);
+  Tap(native::kScancodeBackspace);
   EXPECT_EQ(picker.GetFolder(), root_) << "back to the parent";
-  Tap(SDL_SCANCODE_DOWN);
-  Tap(SDL_SCANCODE_DOWN);
-  Tap(SDL_SCANCODE_RETURN);
+  Tap(native::kScancodeDown);
+  Tap(native::kScancodeDown);
+  Tap(native::kScancodeReturn);
   EXPECT_EQ(result_, FolderPicker::kRunning);
 
-  Key(SDL_SCANCODE_LCTRL, true);
-  Tap(SDL_SCANCODE_RETURN);
-  Key(SDL_SCANCODE_LCTRL, false);
+  Key(native::kScancodeLeftCtrl, true);
+  Tap(native::kScancodeReturn);
+  Key(native::kScancodeLeftCtrl, false);
   EXPECT_EQ(result_, FolderPicker::kPicked);
   EXPECT_EQ(picker.GetPickedFolder(), root_ + "/alpha") << "nothing highlighted: the folder shown";
-  Tap(SDL_SCANCODE_ESCAPE);
+  Tap(native::kScancodeEscape);
   EXPECT_EQ(result_, FolderPicker::kPicked) << "the answer stays";
   ImguiBackend::Release();
 }
@@ -152,20 +152,22 @@ TEST_F(FolderPickerTest, StartsAtHomeWithoutAFolderAndStopsAtTheRoot) {
 TEST_F(FolderPickerTest, PickFolderRunsUntilAnswered) {
   struct Case {
     const char* what;
-    std::vector<SDL_Scancode> keys;
+    std::vector<native::Scancode> keys;
     std::string expected;
   } cases[] = {
-      {"ctrl+enter picks the folder shown", {SDL_SCANCODE_LCTRL, SDL_SCANCODE_RETURN}, "/alpha"},
-      {"escape gives up", {SDL_SCANCODE_ESCAPE}, ""},
+      {"ctrl+enter picks the folder shown",
+       {native::kScancodeLeftCtrl, native::kScancodeReturn},
+       "/alpha"},
+      {"escape gives up", {native::kScancodeEscape}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (SDL_Scancode key : c.keys) Key(key, true);
+    for (native::Scancode key : c.keys) Key(key, true);
     PrepareFolderPicker();
     const std::string picked = PickFolder(root_ + "/alpha");
     EXPECT_EQ(picked, c.expected.empty() ? "" : root_ + c.expected);
     EXPECT_FALSE(ImguiBackend::IsAlive()) << "the back end is let go";
-    for (SDL_Scancode key : c.keys) Key(key, false);
+    for (native::Scancode key : c.keys) Key(key, false);
     Frame();
   }
 }

@@ -62,13 +62,13 @@ TEST_F(ImeTest, TypedTextIsAcceptedWithEnterAndCutToTheMaximumLength) {
     if (*c.typed != '\0') Text(c.typed);
     Frame();
     EXPECT_EQ(answer_.calls, 0);
-    Key(SDL_SCANCODE_RETURN, true);
+    Key(native::kScancodeReturn, true);
     Frame();
     EXPECT_TRUE(IsFinished());
     EXPECT_EQ(answer_.calls, 1);
     EXPECT_TRUE(answer_.accepted);
     EXPECT_EQ(answer_.text, c.expected);
-    Key(SDL_SCANCODE_RETURN, false);
+    Key(native::kScancodeReturn, false);
     Frame();
     EXPECT_EQ(answer_.calls, 1) << "answered once";
     Close();
@@ -92,17 +92,17 @@ TEST_F(ImeTest, CtrlEnterBreaksTheLineInAMultiLineBox) {
   StartBox(u"", 16, true);
   Text("ab");
   Frame();
-  Key(SDL_SCANCODE_LCTRL, true);
+  Key(native::kScancodeLeftCtrl, true);
   Frame();
-  Key(SDL_SCANCODE_RETURN, true);
+  Key(native::kScancodeReturn, true);
   Frame();
   EXPECT_EQ(answer_.calls, 0) << "Ctrl+Enter does not accept";
-  Key(SDL_SCANCODE_RETURN, false);
-  Key(SDL_SCANCODE_LCTRL, false);
+  Key(native::kScancodeReturn, false);
+  Key(native::kScancodeLeftCtrl, false);
   Frame();
   Text("cd");
   Frame();
-  Key(SDL_SCANCODE_RETURN, true);
+  Key(native::kScancodeReturn, true);
   Frame();
   EXPECT_TRUE(answer_.accepted);
   EXPECT_EQ(answer_.text, u"ab\ncd");
@@ -120,13 +120,13 @@ TEST_F(ImeTest, EscapeOrCancelGivesNoText) {
     Text("x");
     Input::ButtonState cancel{};
     cancel.triggered = Input::kCancel;
-    if (c.escape) Key(SDL_SCANCODE_ESCAPE, true);
+    if (c.escape) Key(native::kScancodeEscape, true);
     Frame({}, c.escape ? nullptr : &cancel);
     EXPECT_TRUE(IsFinished());
     EXPECT_EQ(answer_.calls, 1);
     EXPECT_FALSE(answer_.accepted);
     EXPECT_EQ(answer_.text, std::nullopt);
-    if (c.escape) Key(SDL_SCANCODE_ESCAPE, false);
+    if (c.escape) Key(native::kScancodeEscape, false);
     Close();
   }
 }
@@ -143,10 +143,10 @@ TEST_F(ImeTest, ModeHoldsTheBackEndAndEntriesDoNotOverlap) {
   EXPECT_EQ(GetFrameHook(), &Update);
   EXPECT_FALSE(BeginTextInput(nullptr, u"two", 8, false, 0, 0, 100, 30, Record()));
   Frame();
-  Key(SDL_SCANCODE_RETURN, true);
+  Key(native::kScancodeReturn, true);
   Frame();
   EXPECT_EQ(answer_.text, u"one") << "the refused start changed nothing";
-  Key(SDL_SCANCODE_RETURN, false);
+  Key(native::kScancodeReturn, false);
   // A finished entry allows a new one.
   EXPECT_TRUE(BeginTextInput(nullptr, u"two", 8, false, 0, 0, 100, 30, Record()));
   Close();
@@ -164,16 +164,16 @@ TEST_F(ImeTest, PlatformKeyboardAnswersThroughTheDismissalCallback) {
   ::setenv("TAVIS_CLIENT_BIG_PICTURE", "1", 1);
   struct Case {
     const char* what;
-    SDL_Scancode key;
+    native::Scancode key;
     bool accepted;
     std::optional<std::u16string> text;
     std::string output;
   } cases[] = {
-      {"submitted", SDL_SCANCODE_RETURN, true, u"Zeta9",
+      {"submitted", native::kScancodeReturn, true, u"Zeta9",
        "SteamTextInput::OnGamepadTextInputDismissed called.\n"
        "SteamUtils()->GetEnteredGamepadTextInput succeeded.\n"
        "Ime::OnGamepadTextInputDismissed called\n"},
-      {"closed", SDL_SCANCODE_ESCAPE, false, std::nullopt,
+      {"closed", native::kScancodeEscape, false, std::nullopt,
        "SteamTextInput::OnGamepadTextInputDismissed called.\n"
        "Ime::OnGamepadTextInputDismissed called\n"},
   };
@@ -202,9 +202,9 @@ TEST_F(ImeTest, PlatformKeyboardAnswersThroughTheDismissalCallback) {
     Close();
   }
   // Once the pointer group is in use, the text box is shown instead.
-  Key(SDL_SCANCODE_SPACE, true);
+  Key(native::kScancodeSpace, true);
   Frame();
-  Key(SDL_SCANCODE_SPACE, false);
+  Key(native::kScancodeSpace, false);
   Frame();
   Open();
   ASSERT_TRUE(BeginTextInput(nullptr, nullptr, 5, false, 0, 0, 100, 30, Record()));

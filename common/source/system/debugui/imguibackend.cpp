@@ -1,6 +1,5 @@
 #include "common/source/system/debugui/imguibackend.h"
 
-#include <SDL.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -11,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "common/source/system/input/input.h"
@@ -25,6 +25,7 @@
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/scenegraph/imguidrawer.h"
+#include "native/scancode.h"
 #include "native/window.h"
 
 namespace ImguiBackend {
@@ -62,7 +63,7 @@ struct State {
   float lastFrameTime = 1.0f / 60.0f;
   int drawPriority = 0;
   Record* record = nullptr;
-  char* clipboard = nullptr;  // SDL's copy, freed on the next read
+  std::string clipboard;  // the last read, kept for the library's pointer
 };
 
 State& S() {
@@ -81,14 +82,11 @@ void FreeForLibrary(void* pointer, void*) { Memory::Free(pointer); }
 
 const char* GetClipboard(void*) {
   State& s = S();
-  if (s.clipboard != nullptr) SDL_free(s.clipboard);
-  s.clipboard = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetClipboardText() : nullptr;
-  return s.clipboard != nullptr ? s.clipboard : "";
+  s.clipboard = native::GetClipboardText();
+  return s.clipboard.c_str();
 }
 
-void SetClipboard(void*, const char* text) {
-  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetClipboardText(text);
-}
+void SetClipboard(void*, const char* text) { native::SetClipboardText(text); }
 
 // Places the input method's candidate window at the library's text cursor
 // (design coordinates of the game window).
@@ -104,9 +102,8 @@ void PlaceIme(int x, int y) {
   float bottom[2] = {static_cast<float>(x), static_cast<float>(y) + lineHeight};
   dav::VirtualToClient(*window, top, design);
   dav::VirtualToClient(*window, bottom, design);
-  SDL_Rect rect{static_cast<int>(top[0]), static_cast<int>(top[1]), 1,
-                std::max(1, static_cast<int>(bottom[1] - top[1]))};
-  SDL_SetTextInputRect(&rect);
+  native::SetTextInputArea(static_cast<int>(top[0]), static_cast<int>(top[1]), 1,
+                           std::max(1, static_cast<int>(bottom[1] - top[1])));
 }
 
 void Request(Record& r, uint32_t codePoint) {
@@ -257,29 +254,29 @@ void CreateRecord() {
 
   const struct {
     ImGuiKey key;
-    SDL_Scancode scancode;
+    native::Scancode scancode;
   } keys[] = {
-      {ImGuiKey_Tab, SDL_SCANCODE_TAB},
-      {ImGuiKey_LeftArrow, SDL_SCANCODE_LEFT},
-      {ImGuiKey_RightArrow, SDL_SCANCODE_RIGHT},
-      {ImGuiKey_UpArrow, SDL_SCANCODE_UP},
-      {ImGuiKey_DownArrow, SDL_SCANCODE_DOWN},
-      {ImGuiKey_PageUp, SDL_SCANCODE_PAGEUP},
-      {ImGuiKey_PageDown, SDL_SCANCODE_PAGEDOWN},
-      {ImGuiKey_Home, SDL_SCANCODE_HOME},
-      {ImGuiKey_End, SDL_SCANCODE_END},
-      {ImGuiKey_Insert, SDL_SCANCODE_INSERT},
-      {ImGuiKey_Delete, SDL_SCANCODE_DELETE},
-      {ImGuiKey_Backspace, SDL_SCANCODE_BACKSPACE},
-      {ImGuiKey_Space, SDL_SCANCODE_SPACE},
-      {ImGuiKey_Enter, SDL_SCANCODE_RETURN},
-      {ImGuiKey_Escape, SDL_SCANCODE_ESCAPE},
-      {ImGuiKey_A, SDL_SCANCODE_A},
-      {ImGuiKey_C, SDL_SCANCODE_C},
-      {ImGuiKey_V, SDL_SCANCODE_V},
-      {ImGuiKey_X, SDL_SCANCODE_X},
-      {ImGuiKey_Y, SDL_SCANCODE_Y},
-      {ImGuiKey_Z, SDL_SCANCODE_Z},
+      {ImGuiKey_Tab, native::kScancodeTab},
+      {ImGuiKey_LeftArrow, native::kScancodeLeft},
+      {ImGuiKey_RightArrow, native::kScancodeRight},
+      {ImGuiKey_UpArrow, native::kScancodeUp},
+      {ImGuiKey_DownArrow, native::kScancodeDown},
+      {ImGuiKey_PageUp, native::kScancodePageUp},
+      {ImGuiKey_PageDown, native::kScancodePageDown},
+      {ImGuiKey_Home, native::kScancodeHome},
+      {ImGuiKey_End, native::kScancodeEnd},
+      {ImGuiKey_Insert, native::kScancodeInsert},
+      {ImGuiKey_Delete, native::kScancodeDelete},
+      {ImGuiKey_Backspace, native::kScancodeBackspace},
+      {ImGuiKey_Space, native::kScancodeSpace},
+      {ImGuiKey_Enter, native::kScancodeReturn},
+      {ImGuiKey_Escape, native::kScancodeEscape},
+      {ImGuiKey_A, native::kScancodeA},
+      {ImGuiKey_C, native::kScancodeC},
+      {ImGuiKey_V, native::kScancodeV},
+      {ImGuiKey_X, native::kScancodeX},
+      {ImGuiKey_Y, native::kScancodeY},
+      {ImGuiKey_Z, native::kScancodeZ},
   };
   for (const auto& k : keys) io.KeyMap[k.key] = k.scancode;
 
@@ -360,9 +357,9 @@ void FeedInput(const TaskUpdateParam& param) {
     io.KeyRepeatRate = 0.1f;
   }
   // Modifiers from the key table, which the window messages keep.
-  io.KeyCtrl = io.KeysDown[SDL_SCANCODE_LCTRL] || io.KeysDown[SDL_SCANCODE_RCTRL];
-  io.KeyShift = io.KeysDown[SDL_SCANCODE_LSHIFT] || io.KeysDown[SDL_SCANCODE_RSHIFT];
-  io.KeyAlt = io.KeysDown[SDL_SCANCODE_LALT] || io.KeysDown[SDL_SCANCODE_RALT];
+  io.KeyCtrl = io.KeysDown[native::kScancodeLeftCtrl] || io.KeysDown[native::kScancodeRightCtrl];
+  io.KeyShift = io.KeysDown[native::kScancodeLeftShift] || io.KeysDown[native::kScancodeRightShift];
+  io.KeyAlt = io.KeysDown[native::kScancodeLeftAlt] || io.KeysDown[native::kScancodeRightAlt];
   io.KeySuper = false;
 }
 
@@ -425,10 +422,7 @@ void Release() {
   s.drawPriority = 0;
   Platform::EnableIme(false);
   Input::SetKeyboardEnabled(true);
-  if (s.clipboard != nullptr) {
-    SDL_free(s.clipboard);
-    s.clipboard = nullptr;
-  }
+  std::string().swap(s.clipboard);
 }
 
 void Shutdown() {

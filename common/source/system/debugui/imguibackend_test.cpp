@@ -59,8 +59,8 @@ TEST_F(ImguiBackendTest, ContextLivesWhileHeldAndTakesTheKeyboard) {
   SetDrawPriority(5000);
 
   // Keys reach the library, not the game's button record.
-  Key(SDL_SCANCODE_SPACE, true);
-  Frame([] { EXPECT_TRUE(ImGui::IsKeyDown(SDL_SCANCODE_SPACE)); });
+  Key(native::kScancodeSpace, true);
+  Frame([] { EXPECT_TRUE(ImGui::IsKeyDown(native::kScancodeSpace)); });
   EXPECT_EQ(buttons_.held, 0u);
 
   Release();
@@ -79,11 +79,11 @@ TEST_F(ImguiBackendTest, ContextLivesWhileHeldAndTakesTheKeyboard) {
 
   // A new context starts with clean key states; shutdown lets every
   // holder go.
-  Key(SDL_SCANCODE_SPACE, false);
+  Key(native::kScancodeSpace, false);
   Frame();
   Acquire();
   Acquire();
-  EXPECT_FALSE(ImGui::IsKeyDown(SDL_SCANCODE_SPACE));
+  EXPECT_FALSE(ImGui::IsKeyDown(native::kScancodeSpace));
   Shutdown();
   EXPECT_FALSE(IsAlive());
   EXPECT_EQ(GetReferenceCount(), 0);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <SDL.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +24,7 @@
 #include "engine/platform/clock.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "native/clock.h"
+#include "native/testsupport/inputevents.h"
 #include "native/testsupport/logcapture.h"
 #include "native/window.h"
 
@@ -240,11 +240,8 @@ TEST(GameMainTest, SoftResetThenWindowCloseWithRealWindow) {
       ++frames;
       if (roots == 2 && frames == 8) {
         // The player closes the window.
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.event = SDL_WINDOWEVENT_CLOSE;
-        e.window.windowID = SDL_GetWindowID(Platform::GetWindowHandle()->GetSdlWindow());
-        SDL_PushEvent(&e);
+        native::testsupport::PushWindowEvent(Platform::GetWindowHandle()->GetSdlWindow(),
+                                             SDL_WINDOWEVENT_CLOSE);
       }
     };
     return task;

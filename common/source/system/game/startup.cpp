@@ -2,8 +2,6 @@
 // is numbered as in the order of services; a trace hook reports every
 // step as it runs, so the orders can be checked.
 
-#include <SDL.h>
-
 #include <utility>
 
 #include "common/source/module/commonlayout/nowloading.h"
@@ -74,9 +72,7 @@ void ShowErrorBox(const char* japaneseText, const char* englishText) {
   const char* text = japanese ? japaneseText : englishText;
   Platform::SetCursorVisible(true);
   if (ErrorBox()) return ErrorBox()(caption, text);
-  SDL_Window* owner = nullptr;
-  if (native::NativeWindow* window = Platform::GetWindowHandle()) owner = window->GetSdlWindow();
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, owner);
+  native::ShowErrorMessageBox(caption, text, Platform::GetWindowHandle());
 }
 
 void Fatal(const char* message) {

@@ -26,8 +26,6 @@ TEST(PlatformServicesTest, MakeUtcTimeIgnoresTheLocalZone) {
   EXPECT_EQ(seconds, 946728000);
 }
 
-#include <SDL.h>
-
 #include <thread>
 
 #include "common/source/system/job/mainthreadqueue.h"
@@ -39,15 +37,15 @@ TEST(PlatformServicesTest, WindowTitleFromAnotherThreadIsSetByTheMainThreadJob) 
   dav::filesystem::test::TempFolder folder;
   Platform::SetWindowSettingsPath(folder / "config.ini");
   ASSERT_TRUE(Platform::CreateMainWindow());
-  SDL_Window* window = Platform::GetWindowHandle()->GetSdlWindow();
+  native::NativeWindow* window = Platform::GetWindowHandle();
   while (MainThreadQueue::RunOne()) {
   }
 
   std::thread other([] { SetWindowTitle("テスト - title"); });
   other.join();
-  EXPECT_STREQ(SDL_GetWindowTitle(window), "");  // nothing until the main thread runs its jobs
+  EXPECT_STREQ(window->GetTitle(), "");  // nothing until the main thread runs its jobs
   EXPECT_TRUE(MainThreadQueue::RunOne());
-  EXPECT_STREQ(SDL_GetWindowTitle(window), "テスト - title");
+  EXPECT_STREQ(window->GetTitle(), "テスト - title");
 
   // A title posted after the window is gone is dropped quietly.
   Platform::DestroyMainWindow();

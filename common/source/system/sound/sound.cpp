@@ -1,6 +1,5 @@
 #include "common/source/system/sound/sound.h"
 
-#include <SDL.h>
 #include <strings.h>
 
 #include <atomic>
@@ -8,6 +7,7 @@
 #include <cstring>
 
 #include "common/source/system/sound/sebank.h"
+#include "native/audiodevice.h"
 #include "native/log.h"
 
 namespace Sound {
@@ -91,12 +91,7 @@ void LoadSystemBank() {
 
 SeBank* GetSystemBank() { return SystemBank(); }
 
-bool IsAudioAvailable() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  const bool available = SDL_GetNumAudioDevices(0) > 0;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  return available;
-}
+bool IsAudioAvailable() { return native::HasAudioOutputDevice(); }
 
 void Finalize() {
   for (Channel& ch : Channels()) ch = Channel{};

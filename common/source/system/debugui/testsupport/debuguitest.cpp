@@ -22,6 +22,12 @@ namespace DebugUiTest {
 
 namespace ts = native::testsupport;
 
+namespace {
+
+SDL_Window* Sdl() { return Platform::GetWindowHandle()->GetSdlWindow(); }
+
+}  // namespace
+
 void Fixture::SetUp() {
   // Glyph caches made without a renderer have no atlas texture.
   dav::FontCache::ClearRegistry();
@@ -63,24 +69,18 @@ bool Fixture::StartGraphics() {
   return true;
 }
 
-SDL_Window* Fixture::Sdl() const { return Platform::GetWindowHandle()->GetSdlWindow(); }
+void Fixture::Key(native::Scancode key, bool down) {
+  ASSERT_TRUE(ts::PushKey(Sdl(), static_cast<SDL_Scancode>(key), down));
+}
 
-void Fixture::Key(SDL_Scancode key, bool down) { ASSERT_TRUE(ts::PushKey(Sdl(), key, down)); }
-
-void Fixture::Tap(SDL_Scancode key) {
+void Fixture::Tap(native::Scancode key) {
   Key(key, true);
   Frame();
   Key(key, false);
   Frame();
 }
 
-void Fixture::Text(const char* utf8) {
-  SDL_Event e{};
-  e.type = SDL_TEXTINPUT;
-  e.text.windowID = SDL_GetWindowID(Sdl());
-  SDL_strlcpy(e.text.text, utf8, sizeof(e.text.text));
-  ASSERT_TRUE(ts::PushEvent(e));
-}
+void Fixture::Text(const char* utf8) { ASSERT_TRUE(ts::PushText(Sdl(), utf8)); }
 
 void Fixture::Frame(const std::function<void()>& tasks, const Input::ButtonState* buttons,
                     const Input::MouseState* mouse) {

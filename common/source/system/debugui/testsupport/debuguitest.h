@@ -4,7 +4,6 @@
 // size, and one frame as the frame loop runs it: window messages and
 // input, the debug-UI frame, the text-input hook, the render.
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,6 +13,7 @@
 
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/task/basetaskhandler.h"
+#include "native/scancode.h"
 
 namespace DebugUiTest {
 
@@ -29,12 +29,11 @@ class Fixture : public ::testing::Test {
   // Starts the draw manager (false: no graphics device; the test skips).
   bool StartGraphics();
 
-  SDL_Window* Sdl() const;
   // Input devices made anew (the pad group active, the window focused).
   void RestartInput();
   // Pushes events as the system would deliver them to the game window.
-  void Key(SDL_Scancode key, bool down);
-  void Tap(SDL_Scancode key);
+  void Key(native::Scancode key, bool down);
+  void Tap(native::Scancode key);
   void Text(const char* utf8);
 
   // One frame: pump, input update, debug-UI new frame, `tasks` (where the

@@ -1,0 +1,10 @@
+#pragma once
+// Audio output devices of the system.
+
+namespace native {
+
+// True when the system offers at least one audio output device. Starts
+// SDL's audio subsystem for the question and stops it again.
+bool HasAudioOutputDevice();
+
+}  // namespace native
