@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "native/input_internal.h"
 #include "native/window.h"
 
 namespace native {

@@ -4,7 +4,8 @@
 
 #include <map>
 
-#include "native/inputpad.h"
+#include "native/input_internal.h"
+#include "native/inputpad_internal.h"
 
 namespace native {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "native/inputpad_internal.h"
+
 namespace native {
 
 namespace {

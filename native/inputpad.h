@@ -23,9 +23,6 @@ struct JoystickState {
   uint32_t buttons = 0;
 };
 
-// Applies the 10 % dead zone to a raw SDL axis value.
-float AxisWithDeadZone(int16_t value);
-
 class JoystickReader {
  public:
   // Starts SDL's game-controller subsystem for the reader's lifetime.

@@ -6,6 +6,9 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
+
+#include "native/window_internal.h"
 
 #include "native/log.h"
 

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "native/window_internal.h"
+
 namespace native {
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/font/codepoint.h"
+#include "engine/font/fontcache_internal.h"
 #include "engine/renderer/renderer.h"
 
 namespace dav {

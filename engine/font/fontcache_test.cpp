@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "engine/font/fontcache_internal.h"
 #include "engine/font/testsupport/testfonts.h"
 #include "engine/renderer/testsupport/gltestsupport.h"
 

@@ -1,6 +1,8 @@
 #pragma once
-// Links between the parts of the offline platform client; not for game
-// code.
+// Links between the parts of the offline platform client, and its helpers
+// that are checked on their own; not for game code.
+
+#include <string>
 
 namespace native::client::internal {
 
@@ -12,5 +14,8 @@ void ShutdownHttp();
 void ShutdownUserStats();
 // Forgets the cached local user id.
 void ShutdownUser();
+
+// Maps a POSIX locale name ("ja_JP.UTF-8") to a UI language word.
+std::string LanguageFromLocale(const std::string& locale);
 
 }  // namespace native::client::internal

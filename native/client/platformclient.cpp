@@ -178,12 +178,12 @@ std::string UtilsInterface::GetSteamUILanguage() const {
   if (!forced.empty()) return forced;
   for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     std::string v = Env(var);
-    if (!v.empty()) return LanguageFromLocale(v);
+    if (!v.empty()) return internal::LanguageFromLocale(v);
   }
   return "english";
 }
 
-std::string LanguageFromLocale(const std::string& locale) {
+std::string internal::LanguageFromLocale(const std::string& locale) {
   auto starts = [&](const char* p) { return locale.rfind(p, 0) == 0; };
   if (starts("ja")) return "japanese";
   if (starts("zh_TW") || starts("zh_HK") || starts("zh_MO")) return "tchinese";

@@ -78,7 +78,4 @@ class UtilsInterface {
 InputInterface* Input();
 UtilsInterface* Utils();
 
-// Maps a POSIX locale name ("ja_JP.UTF-8") to a UI language word.
-std::string LanguageFromLocale(const std::string& locale);
-
 }  // namespace native::client

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "native/client/clientinternal.h"
+
 namespace client = native::client;
 
 namespace {
@@ -107,7 +109,8 @@ TEST(PlatformClientSettingsTest, UiLanguageFromLocale) {
                {"en_US.UTF-8", "english"},
                {"C", "english"},
                {"", "english"}};
-  for (const Case& c : cases) EXPECT_EQ(client::LanguageFromLocale(c.locale), c.word) << c.locale;
+  for (const Case& c : cases)
+    EXPECT_EQ(client::internal::LanguageFromLocale(c.locale), c.word) << c.locale;
 }
 
 }  // namespace

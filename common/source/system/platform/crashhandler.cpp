@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source/system/platform/crashhandler_internal.h"
 #include "engine/platform/stacktrace.h"
 #include "native/log.h"
 #include "native/process.h"

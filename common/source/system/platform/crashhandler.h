@@ -23,9 +23,6 @@
 // The handler only writes the record; it runs no game code on the crashing
 // thread.
 
-#include <cstddef>
-#include <cstdint>
-#include <ctime>
 #include <string>
 
 namespace Platform {
@@ -51,26 +48,5 @@ std::string GetErrorLogPath();
 
 // Closes a crash-log file left open by the handler, if any.
 void CloseCrashLog();
-
-// Exception code, flags and parameter count written for a signal.
-struct CrashCode {
-  uint32_t code = 0;
-  uint32_t flags = 0;
-  uint32_t params = 0;
-};
-CrashCode MapSignalToCrashCode(int signal, int siCode);
-
-// Formats the first record line, CR LF included, into `out` (a NUL is
-// appended when it fits). Returns the line length, or 0 when `size` is too
-// small. Safe inside a signal handler.
-size_t FormatCrashRecordHeader(char* out, size_t size, const std::tm& localTime, uintptr_t address,
-                               const CrashCode& code, uintptr_t info);
-
-namespace detail {
-// Makes sure `folder` (with a trailing '/') exists as a directory,
-// creating its last component when missing. Returns `folder`, or "" after
-// printing the matching error line.
-std::string PrepareExceptionOutFolder(const std::string& folder);
-}  // namespace detail
 
 }  // namespace Platform

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source/system/platform/crashhandler_internal.h"
 #include "engine/platform/stacktrace.h"
 #include "native/process.h"
 #include "native/testsupport/logcapture.h"

@@ -1,6 +1,7 @@
 #include "common/source/system/platform/platform_services.h"
 
 #include "common/source/system/job/mainthreadqueue.h"
+#include "common/source/system/platform/platform_services_internal.h"
 #include "common/source/system/platform/platform_window.h"
 #include "engine/platform/window.h"
 #include "native/client/platformclient.h"

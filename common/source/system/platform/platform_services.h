@@ -14,7 +14,6 @@ void SetWindowTitle(const std::string& utf8Title);
 // exactly "japanese" 0, "tchinese" 1, "schinese" 3, "koreana" 4, anything
 // else 5 (index 2 is never produced).
 int GetSteamLanguage();
-int LanguageIndexFromUiLanguage(const std::string& uiLanguage);
 
 namespace Platform {
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/source/system/platform/platform_services_internal.h"
+
 TEST(PlatformServicesTest, UiLanguageMapsToLanguageIndex) {
   struct Case {
     const char* word;

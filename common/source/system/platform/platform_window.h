@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/platform/window.h"
-
 namespace dav {
 class Cursor;
-}
+class Window;
+}  // namespace dav
+namespace native {
+class NativeWindow;
+}  // namespace native
 
 namespace Platform {
 
