@@ -5,7 +5,8 @@
 #
 # Dependencies point one way: modules -> common systems -> engine and
 # middleware -> native. The rules, for every .h/.hpp/.c/.cc/.cpp file (tests
-# included) below native/, engine/, middleware/ and common/:
+# included) below native/, engine/, middleware/, common/ and tools/ (the
+# programs beside the game, which may use any layer):
 #   - native/ (the OS layer) includes nothing of engine/, middleware/ or common/;
 #   - engine/ and middleware/ include nothing of common/, nor of each other
 #     (neither library links the other);
@@ -30,7 +31,7 @@ SDL_ALLOWED_DEFAULT=''
 SDL_ALLOWED="${TAVIS_LAYERS_SDL_ALLOWED-$SDL_ALLOWED_DEFAULT}"
 
 dirs=()
-for d in native engine middleware common; do
+for d in native engine middleware common tools; do
   [ -d "$d" ] && dirs+=("$d")
 done
 [ ${#dirs[@]} -gt 0 ] || {

@@ -33,6 +33,9 @@ make_tree() {
     >"$t"/common/source/module/flow/flow.cpp
   printf '#include "common/source/module/flow/flow.h"\n#include "native/window.h"\n' \
     >"$t"/common/source/system/game/startup.cpp
+  mkdir -p "$t"/tools/layoutsample
+  printf '#include "common/source/utility/drawing/layoutanime/layout.h"\n' \
+    >"$t"/tools/layoutsample/main.cpp
 }
 
 # run TREE ALLOWED: the checker's exit status in $rc, its output in $out.
@@ -65,6 +68,7 @@ cases=(
   'engine/math/bad_test.cpp|#include <SDL_keyboard.h>|SDL is included only inside native/'
   'middleware/mware/fs/bad.h|#include <SDL2/SDL_audio.h>|SDL is included only inside native/'
   'common/source/system/game/bad.cpp|#include "SDL.h"|SDL is included only inside native/'
+  'tools/layoutsample/bad.cpp|#include <SDL.h>|SDL is included only inside native/'
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r file include expected <<<"$c"
