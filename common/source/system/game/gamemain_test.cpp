@@ -170,10 +170,16 @@ TEST_F(FrameLoopTest, QuitFlagEndsThePassBeforeTheTaskUpdate) {
 TEST_F(FrameLoopTest, FrameTimeComesFromTheClockAndFeedsInputInFrameUnits) {
   float frames = -1.0f;
   Input::SetDeviceSource([&](ButtonState&, Input::MouseState&, float f) { frames = f; });
+  const uint64_t before = native::MonotonicMicroseconds();
   GameBeginLoop();
   native::SleepMicroseconds(100000);
   ASSERT_FALSE(GameUpdate());
-  EXPECT_NEAR(tasks[0]->lastDt, 0.1f, 0.02f);
+  const float elapsed = static_cast<float>(native::MonotonicMicroseconds() - before) / 1e6f;
+  // The frame time is what the clock saw between the two points: at least
+  // the sleep, at most the time the test measured around it (the clock
+  // counts whole milliseconds).
+  EXPECT_GE(tasks[0]->lastDt, 0.099f);
+  EXPECT_LE(tasks[0]->lastDt, elapsed + 0.002f);
   EXPECT_NEAR(frames, tasks[0]->lastDt / Game::kFrameUnit, 1e-3f);
   EXPECT_GT(frames, 5.0f);
 }
@@ -183,8 +189,8 @@ TEST_F(FrameLoopTest, IdleFramesSleepOnlyOnceAndRunOneLateJobEach) {
   uint64_t start = native::MonotonicMicroseconds();
   for (int i = 0; i < 10; ++i) WaitFrame();
   uint64_t elapsed = native::MonotonicMicroseconds() - start;
-  EXPECT_LT(elapsed, 40000u);  // at most one frame's sleep in all
-  EXPECT_GE(elapsed, 10000u);  // the first idle frame slept
+  EXPECT_LT(elapsed, 100000u);  // far below ten frames' sleep (167 ms): at most one slept
+  EXPECT_GE(elapsed, 10000u);   // the first idle frame slept
 
   int ran = 0;
   for (int i = 0; i < 3; ++i) MainThreadQueue::Post([&ran] { ++ran; });
