@@ -4,11 +4,14 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
 #include "tools/layoutsample/zipwriter.h"
 
 namespace LayoutSample {
 
 namespace Pb = LayoutAnimakerPb;
+using LayoutAnime::kPackageExtension;
+using LayoutAnime::kTextureDictionaryExtension;
 
 namespace {
 
@@ -482,6 +485,85 @@ std::string BuildTextureDictionary() {
   return dictionary.Finish();
 }
 
+namespace {
+
+Pb::LayoutManager BuildNowLoadingLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root =
+      InitItem(manager.mutable_root(), Pb::Root, kNowLoadingLayoutName, 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  Pb::BaseItem* icon = AddItem(root, Pb::Sprite, "loading_icon", 1760.0f, 960.0f);
+  MakeSprite(icon, kLogoTexture, 0.0f, 0.0f, 32.0f, 32.0f);
+  MakeText(AddItem(root, Pb::Text, "loading_text", 1400.0f, 960.0f), "Now Loading",
+           Pb::FACE_MAIN_SMALL);
+  return manager;
+}
+
+// A package of one layout and its dictionary, both named after the package.
+std::string BuildSinglePackage(const std::string& name, const Pb::LayoutManager& layout) {
+  ZipWriter package;
+  package.Add(name + ".lab", layout.SerializeAsString());
+  package.Add(name + kTextureDictionaryExtension, BuildTextureDictionary(), false);
+  return package.Finish();
+}
+
+void Put32(std::string* out, size_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) (*out)[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  if (error) return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out.flush());
+}
+
+}  // namespace
+
+std::string BuildEmbedPackage() { return BuildSinglePackage(kEmbedLayoutName, BuildEmbedLayout()); }
+
+std::string BuildNowLoadingPackage() {
+  return BuildSinglePackage(kNowLoadingLayoutName, BuildNowLoadingLayout());
+}
+
+std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs) {
+  constexpr uint32_t kMagic = 0x504B4420;
+  constexpr uint32_t kVersion = 0x00030100;
+  constexpr size_t kHeaderSize = 20;
+  constexpr size_t kEntrySize = 12;
+  constexpr size_t kAlignment = 16;
+  const size_t tableSize = kEntrySize * blobs.size();
+  std::string names;
+  std::vector<uint32_t> nameOffsets;
+  for (const auto& [name, blob] : blobs) {
+    nameOffsets.push_back(static_cast<uint32_t>(tableSize + names.size()));  // from byte 20
+    names += name;
+    names.push_back('\0');
+  }
+  std::string image(kHeaderSize + tableSize, '\0');
+  Put32(&image, 0, kMagic);
+  Put32(&image, 4, kVersion);
+  Put32(&image, 8, static_cast<uint32_t>(blobs.size()));
+  image += names;
+  for (size_t i = 0; i < blobs.size(); ++i) {
+    image.resize((image.size() + kAlignment - 1) / kAlignment * kAlignment, '\0');
+    const size_t entry = kHeaderSize + kEntrySize * i;
+    Put32(&image, entry, static_cast<uint32_t>(image.size()));
+    Put32(&image, entry + 4, static_cast<uint32_t>(blobs[i].second.size()));
+    Put32(&image, entry + 8, nameOffsets[i]);
+    image += blobs[i].second;
+  }
+  return image;
+}
+
+std::string BuildCommonPackage() {
+  return BuildPkd(
+      {{std::string(kNowLoadingLayoutName) + kPackageExtension, BuildNowLoadingPackage()},
+       {"readme.txt", "TAVIS sample common layouts\n"}});
+}
+
 std::string BuildSamplePackage() {
   ZipWriter package;
   package.Add(std::string(kTitleLayoutName) + ".lab", BuildTitleLayout().SerializeAsString());
@@ -491,14 +573,10 @@ std::string BuildSamplePackage() {
 }
 
 bool WriteSampleData(const std::string& outputFolder) {
-  const std::filesystem::path path = std::filesystem::path(outputFolder) / kSamplePackagePath;
-  std::error_code error;
-  std::filesystem::create_directories(path.parent_path(), error);
-  if (error) return false;
-  const std::string image = BuildSamplePackage();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(image.data(), static_cast<std::streamsize>(image.size()));
-  return static_cast<bool>(out.flush());
+  const std::filesystem::path root(outputFolder);
+  return WriteFile(root / kSamplePackagePath, BuildSamplePackage()) &&
+         WriteFile(root / kEmbedPackagePath, BuildEmbedPackage()) &&
+         WriteFile(root / kCommonPackagePath, BuildCommonPackage());
 }
 
 }  // namespace LayoutSample

@@ -1,15 +1,22 @@
 #pragma once
-// The sample layout package of the bundled data:
-// "data/layout/sample/sample_ui.zip", holding two layouts written through
-// the generated schema classes and a texture dictionary.
-//
-// "sample_title" shows one item of every kind that builds a node, each with
-// its kind data and one record per animation in every list it reads;
-// "sample_embed" is the small layout that its External item embeds.
-// "sample_ui.txd" holds the textures the sprites name, in the program's raw
-// texture format.
+// The sample layout packages of the bundled data, written through the
+// generated schema classes:
+// - "data/layout/sample/sample_ui.zip": the layouts "sample_title" (one
+//   item of every kind that builds a node, each with its kind data and one
+//   record per animation in every list it reads) and "sample_embed", and
+//   the texture dictionary "sample_ui.txd" with the textures the sprites
+//   name, in the program's raw texture format;
+// - "data/layout/external/sample_embed.zip": the package the External item
+//   of "sample_title" embeds ("sample_embed.lab" and "sample_embed.txd");
+// - "data/layout/common/commonlayout_static.pkd": the common package, a
+//   PKD holding the zip "nowloading.zip" (layout "nowloading" and
+//   "nowloading.txd") and a readme.
+// Every package names its dictionary after itself ("<package>.txd"): the
+// layout manager removes the dictionary of that name with the package.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 
@@ -21,6 +28,9 @@ inline constexpr const char* kSamplePackagePath = "data/layout/sample/sample_ui.
 inline constexpr const char* kTitleLayoutName = "sample_title";
 inline constexpr const char* kEmbedLayoutName = "sample_embed";
 inline constexpr const char* kTextureDictionaryName = "sample_ui.txd";
+inline constexpr const char* kEmbedPackagePath = "data/layout/external/sample_embed.zip";
+inline constexpr const char* kCommonPackagePath = "data/layout/common/commonlayout_static.pkd";
+inline constexpr const char* kNowLoadingLayoutName = "nowloading";
 // Textures of the dictionary: 32 x 32 panel and logo, a 160 x 24 strip of
 // the digits 0 to 9.
 inline constexpr const char* kPanelTexture = "panel";
@@ -37,7 +47,18 @@ LayoutAnimakerPb::LayoutManager BuildLargeLayout(int folders, int spritesPerFold
 std::string BuildTextureDictionary();
 // The package image: both layouts (deflated) and the dictionary (stored).
 std::string BuildSamplePackage();
-// Writes the package below `outputFolder`; false when it cannot be written.
+// The external package of "sample_embed": its layout and dictionary.
+std::string BuildEmbedPackage();
+// The now-loading overlay's package: layout "nowloading" and its
+// dictionary.
+std::string BuildNowLoadingPackage();
+// A PKD image of named blobs, in the order given (little-endian, version
+// 0x00030100, blobs aligned to 16 bytes).
+std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs);
+// The common package: "nowloading.zip" and "readme.txt".
+std::string BuildCommonPackage();
+// Writes every package below `outputFolder`; false when one cannot be
+// written.
 bool WriteSampleData(const std::string& outputFolder);
 
 }  // namespace LayoutSample

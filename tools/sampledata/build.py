@@ -8,7 +8,6 @@ import dlclist
 import fonts
 import icons
 import languages
-import layouts
 import scripts
 import sounds
 
@@ -24,7 +23,6 @@ def main():
     icons.build(out)
     dlclist.build(out)
     cursor.build(out)
-    layouts.build(out)
     sounds.build(out)
 
 

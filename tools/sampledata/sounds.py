@@ -5,9 +5,9 @@ sample sounds come with it.
 """
 import os
 
-import layouts
+import pkd
 
 
 def build(out):
     path = os.path.join(out, "data", "sound", "se", "system.pkd")
-    layouts.write_pkd(path, [])
+    pkd.write_pkd(path, [])

@@ -27,7 +27,7 @@ void NowLoading::Destroy() {
 NowLoading* NowLoading::Get() { return Instance(); }
 
 bool NowLoading::PackageReady() const {
-  return LayoutAnime::GetGlobalManager().FindPackage(kPackageName) != nullptr;
+  return LayoutAnime::GetGlobalManager().IsPackageReady(kPackageName);
 }
 
 void NowLoading::Step(float dt) {

@@ -6,6 +6,7 @@
 
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "tools/layoutsample/samplelayouts.h"
 
 namespace {
 
@@ -35,8 +36,17 @@ TEST(NowLoadingTest, LifeCycleFadesAndReset) {
   // Set-up waits for the resident package.
   NowLoading::Update(&tick);
   EXPECT_EQ(overlay->GetState(), NowLoading::kSetup);
-  LayoutAnime::GetGlobalManager().AddPackage(
-      std::make_unique<LayoutAnime::LayAniPackage>("nowloading", true));
+  const std::string zip = LayoutSample::BuildNowLoadingPackage();
+  LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
+  manager.ResetTextureCache();
+  manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
+                            NowLoading::kPackageName);
+  NowLoading::Update(&tick);
+  EXPECT_EQ(overlay->GetState(), NowLoading::kSetup);  // added, not loaded yet
+  for (int frame = 0; frame < 10 && !manager.IsPackageReady(NowLoading::kPackageName); ++frame) {
+    manager.UpdateNoInput(0.0f);
+  }
+  ASSERT_TRUE(manager.IsPackageReady(NowLoading::kPackageName));
   NowLoading::Update(&tick);
   EXPECT_EQ(overlay->GetState(), NowLoading::kHidden);
   NowLoading::Draw();

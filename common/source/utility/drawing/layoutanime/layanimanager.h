@@ -1,68 +1,117 @@
 #pragma once
-// Registry of loaded layout packages and owner of the layout texture
-// registry. One global instance serves most screens; some modes keep
-// their own.
+// The registry of loaded layout packages and owner of one layout texture
+// registry.
+//
+// A screen adds a package (from a zip file, from zip data in memory, or as
+// a resident package that survives the soft reset), polls IsPackageReady
+// each frame, then finds it by name, uses its layouts and nodes, draws it
+// in its task's draw step and removes it when it ends. Once a frame the
+// owner updates its manager: the update publishes the frame's pointer input
+// to the button nodes, steps the texture registry and then every package.
+// One global manager serves most screens; some modes keep their own.
+//
+// Package names: a package added from a file is named after the file (the
+// part after the last '/' or '\' and before the last '.'); one added from
+// memory takes the name given. Names compare byte for byte.
 
-#include <map>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/source/system/input/inputstate.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layouttexture.h"
 
 namespace LayoutAnime {
 
-// A loaded layout package, found by its file base name. Resident packages
-// survive the teardown between passes of the frame loop.
-class LayAniPackage {
- public:
-  LayAniPackage(std::string name, bool resident) : name_(std::move(name)), resident_(resident) {}
-  virtual ~LayAniPackage() = default;
-  virtual void Update(float /*dt*/) {}
-  const std::string& GetName() const { return name_; }
-  bool IsResident() const { return resident_; }
-
- private:
-  std::string name_;
-  bool resident_;
+// The pointer record every manager's Update writes and the button nodes
+// read when drawn: the updating manager's previous pointer position and the
+// frame's pointer record. One for the whole program, main thread only.
+struct PointerInputState {
+  float previous[3] = {0.0f, 0.0f, 0.0f};
+  Input::MouseState current{};
 };
+PointerInputState& GetPointerInputState();
 
 class LayAniManager {
  public:
-  LayAniManager() = default;
-  ~LayAniManager() = default;
+  // Budget of the texture registry.
+  static constexpr float kTextureBudgetMiB = 300.0f;
+
+  LayAniManager();
+  // Removes every package and deletes the registry.
+  virtual ~LayAniManager();
   LayAniManager(const LayAniManager&) = delete;
   LayAniManager& operator=(const LayAniManager&) = delete;
 
-  // Per-frame update: publishes the pointer state to the node hit tests,
-  // updates the texture registry, then every package.
-  void Update(float dt, Input::MouseState mouse);
-  // Deletes every package not marked resident and empties the texture
-  // registry's name map.
+  // Adds a package that loads the zip file at `path` asynchronously;
+  // nothing when a package of its name exists. `unused` is kept for the
+  // callers that pass it. Without shareExternals every External node of
+  // the package gets a sub-package of its own (their zip files are read
+  // once and shared).
+  void AddLayoutFile(const char* path, int unused = 1, LayAniPackage* parent = nullptr,
+                     bool shareExternals = true);
+  // Adds a package over a zip image of `size` bytes that the caller keeps
+  // alive while the package loads; nothing when the name exists. A null
+  // image is reported and adds nothing.
+  void AddLayout(const uint8_t* zip, size_t size, const char* name);
+  // The same as a resident package whose entries are inflated before the
+  // call returns.
+  void AddResidentLayout(const uint8_t* zip, size_t size, const char* name);
+
+  // The first package of that name, or null.
+  LayAniPackage* FindPackage(const char* name) const;
+  // True when the package exists and has loaded.
+  bool IsPackageReady(const char* name) const;
+  // True when the package exists and failed to load (it or one of its
+  // external packages); it then never becomes ready.
+  bool IsPackageFailed(const char* name) const;
+
+  // With a name: removes the first package of that name unless it is
+  // resident and force is clear, with the dictionary named by the name up
+  // to its last '.'; true when removed. With null: removes every
+  // non-resident package; true when one was removed.
+  bool RemoveLayout(const char* name, bool force);
+  // Removes every package (all) or every non-resident one.
+  void RemoveAllPackages(bool all);
+  // Soft reset: the non-resident packages go, the registry's name cache is
+  // emptied; resident packages and their dictionaries stay.
   void ClearNonResident();
-  // Deletes every package and the texture registry (shutdown).
+  // Shutdown: every package and the registry go.
   void Release();
+  // Every package goes and a new registry is made.
+  void ResetTextureCache();
 
-  // Takes ownership of a package; returns it.
-  LayAniPackage* AddPackage(std::unique_ptr<LayAniPackage> package);
-  LayAniPackage* FindPackage(const std::string& name) const;
-  // Deletes the packages of that name, resident or not; true when one was.
-  bool RemovePackage(const std::string& name);
+  // The per-frame step; true while some package is loading, including the
+  // frame on which one finishes.
+  bool Update(float dt, Input::MouseState mouse);
+  // Update with an all-zero pointer record.
+  bool UpdateNoInput(float dt);
+  // The package and registry steps of Update without touching the pointer
+  // record: how a worker thread steps a manager (AsyncLayoutLoader).
+  bool UpdatePackages(float dt);
+
+  LayoutTexture* GetTextures() const { return textures_.get(); }
   size_t GetPackageCount() const { return packages_.size(); }
-
-  // Texture registry name map: texture name -> registry slot.
-  void RegisterTextureName(const std::string& name, int slot) { textureNames_[name] = slot; }
-  size_t GetTextureNameCount() const { return textureNames_.size(); }
-
-  // The pointer state published by the last Update (read by hit tests).
-  static const Input::MouseState& GetPointerState();
+  const std::vector<std::unique_ptr<LayAniPackage>>& GetPackages() const { return packages_; }
 
  private:
+  void RemovePackageAt(size_t index, const std::string& dictionary);
+
   std::vector<std::unique_ptr<LayAniPackage>> packages_;
-  std::map<std::string, int> textureNames_;
+  std::unique_ptr<LayoutTexture> textures_;
+  float previousPointer_[3] = {0.0f, 0.0f, 0.0f};
 };
 
-// The global layout manager, constructed before start-up.
+// The path with the folder of the current language inserted before the
+// file name ("data/layout/common/config.zip" in English is
+// "data/layout/common/english/config.zip"; "config.zip" is
+// "english/config.zip"). Japanese and null paths: unchanged, or "".
+std::string GetLocalizedLayoutPath(const char* path);
+
+// The global layout manager, constructed on first use.
 LayAniManager& GetGlobalManager();
 
 }  // namespace LayoutAnime

@@ -1,8 +1,4 @@
-"""The resident common layout package: a PKD container of named blobs.
-
-The sample package carries a short readme blob; the layout screens add
-their layouts to it as they are built.
-"""
+"""PKD containers of named blobs, as the game's packages are laid out."""
 import os
 import struct
 
@@ -34,8 +30,3 @@ def write_pkd(path, blobs):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(image)
-
-
-def build(out):
-    path = os.path.join(out, "data", "layout", "common", "commonlayout_static.pkd")
-    write_pkd(path, [("readme.txt", b"TAVIS sample common layouts\n")])

@@ -1,0 +1,78 @@
+#include "common/source/utility/drawing/layoutanime/nodefactory.h"
+
+#include "common/source/utility/drawing/layoutanime/layoutnode.h"
+
+namespace LayoutAnime {
+
+namespace Pb = LayoutAnimakerPb;
+
+namespace {
+
+template <typename T>
+LayoutNodeBase* Make(LayAniObject* layout, Pb::BaseItem* item, int32_t) {
+  return new T(layout, item);
+}
+
+template <typename T>
+LayoutNodeBase* MakeTyped(LayAniObject* layout, Pb::BaseItem* item, int32_t nodeType) {
+  return new T(layout, item, nodeType);
+}
+
+struct Row {
+  Pb::ItemType itemType;
+  NodeClass nodeClass;
+};
+
+// Containers whose own class is not part of the engine yet are plain
+// folders of their node type; leaves whose class is missing are plain
+// nodes of theirs.
+constexpr NodeMaker kFolder = MakeTyped<LayoutNodeFolder>;
+constexpr NodeMaker kPlain = MakeTyped<LayoutNodePlain>;
+
+constexpr Row kRows[] = {
+    {Pb::Root, {kNodeRoot, Make<LayoutNodeRoot>}},
+    {Pb::Folder, {kNodeFolder, kFolder}},
+    {Pb::Loop, {kNodeLoop, kFolder}},
+    {Pb::Switch, {kNodeSwitch, kFolder}},
+    {Pb::Folder5, {kNodeFolder, kFolder}},
+    {Pb::Language, {kNodeLanguage, kFolder}},
+    {Pb::Line, {kNodeLine, kPlain}},
+    {Pb::FillRect, {kNodeFillRect, kPlain}},
+    {Pb::Polygon, {kNodePolygon, kPlain}},
+    {Pb::Sprite, {kNodeSprite, kPlain}},
+    {Pb::Number, {kNodeNumber, kPlain}},
+    {Pb::Button, {kNodeButton, kFolder}},
+    {Pb::ToggleButton, {kNodeToggleButton, kFolder}},
+    {Pb::ButtonState, {kNodeButtonState, kFolder}},
+    {Pb::Box, {kNodeBox, kPlain}},
+    {Pb::HExtend, {kNodeHExtend, kPlain}},
+    {Pb::VExtend, {kNodeVExtend, kPlain}},
+    {Pb::HExtendMirror, {kNodeHExtendMirror, kPlain}},
+    {Pb::VExtendMirror, {kNodeVExtendMirror, kPlain}},
+    {Pb::HMiddleExtend, {kNodeHMiddleExtend, kPlain}},
+    {Pb::VMiddleExtend, {kNodeVMiddleExtend, kPlain}},
+    {Pb::MiddleExtend, {kNodeMiddleExtend, kPlain}},
+    {Pb::OptionalSplit, {kNodeOptionalSplit, kPlain}},
+    {Pb::Text, {kNodeText, kPlain}},
+    {Pb::EffectText, {kNodeEffectText, kPlain}},
+    {Pb::Script, {kNodeScript, kPlain}},
+    {Pb::External, {kNodeExternal, Make<LayoutNodeExternal>}},
+    {Pb::Controller, {kNodeController, kPlain}},
+    {Pb::Ssa, {kNodeSsa, kPlain}},
+};
+
+}  // namespace
+
+const NodeClass* FindNodeClass(int itemType) {
+  for (const Row& row : kRows) {
+    if (row.itemType == itemType) return &row.nodeClass;
+  }
+  return nullptr;
+}
+
+LayoutNodeBase* MakeNode(LayAniObject* layout, Pb::BaseItem* item) {
+  const NodeClass* nodeClass = FindNodeClass(item->item_type());
+  return nodeClass != nullptr ? nodeClass->make(layout, item, nodeClass->nodeType) : nullptr;
+}
+
+}  // namespace LayoutAnime
