@@ -29,7 +29,7 @@ struct Row {
 constexpr NodeMaker kFolder = MakeTyped<LayoutNodeFolder>;
 constexpr NodeMaker kPlain = MakeTyped<LayoutNodePlain>;
 
-constexpr Row kRows[] = {
+Row g_rows[] = {
     {Pb::Root, {kNodeRoot, Make<LayoutNodeRoot>}},
     {Pb::Folder, {kNodeFolder, kFolder}},
     {Pb::Loop, {kNodeLoop, kFolder}},
@@ -64,10 +64,20 @@ constexpr Row kRows[] = {
 }  // namespace
 
 const NodeClass* FindNodeClass(int itemType) {
-  for (const Row& row : kRows) {
+  for (const Row& row : g_rows) {
     if (row.itemType == itemType) return &row.nodeClass;
   }
   return nullptr;
+}
+
+bool ReplaceNodeClass(int itemType, const NodeClass& nodeClass, NodeClass* previous) {
+  for (Row& row : g_rows) {
+    if (row.itemType != itemType) continue;
+    if (previous != nullptr) *previous = row.nodeClass;
+    row.nodeClass = nodeClass;
+    return true;
+  }
+  return false;
 }
 
 LayoutNodeBase* MakeNode(LayAniObject* layout, Pb::BaseItem* item) {

@@ -24,6 +24,11 @@ struct NodeClass {
 // 33 and above, and negative kinds.
 const NodeClass* FindNodeClass(int itemType);
 
+// Puts `nodeClass` in the row of an item kind that builds a node and
+// answers the row it replaces; how a node class takes over its kinds. False
+// (nothing changed) for a kind that builds no node.
+bool ReplaceNodeClass(int itemType, const NodeClass& nodeClass, NodeClass* previous = nullptr);
+
 // Builds the node of one item (not its children); null when the kind builds
 // none.
 LayoutNodeBase* MakeNode(LayAniObject* layout, LayoutAnimakerPb::BaseItem* item);
