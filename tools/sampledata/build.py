@@ -9,6 +9,7 @@ import fonts
 import icons
 import languages
 import layouts
+import masterdata
 import scripts
 import sounds
 
@@ -21,6 +22,7 @@ def main():
     fonts.build(out)
     scripts.build(out)
     languages.build(out)
+    masterdata.build(out)
     icons.build(out)
     dlclist.build(out)
     cursor.build(out)
