@@ -251,6 +251,21 @@ void Character::addTraining(int stat, int32_t n) {
   if (stat >= 0 && stat < kStatCount) training[stat] += n;
 }
 
+int32_t Character::adjustExpGain(int32_t amount) const {
+  constexpr uint16_t kNoExpAbility = 840;
+  constexpr uint16_t kNoExpEffect = 4100;
+  if (hasEffect(kNoExpEffect)) return 0;
+  if (const Machine* m = getMachine(); m != nullptr) {
+    for (int i = 0; i < Database::MachineSpec::kAbilityCount; ++i) {
+      const Database::MachineAbility entry = m->spec.GetAbility(i);
+      if (entry && entry.GetId() == kNoExpAbility && entry.IsAlwaysActive() &&
+          !(m->abilityOff & (1u << i)))
+        return 0;
+    }
+  }
+  return amount;
+}
+
 int Character::addExp(int32_t amount, std::vector<SkillRef>* newSkills, bool applyGrowth) {
   const int before = level;
   int learned = 0;

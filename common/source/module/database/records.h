@@ -411,6 +411,9 @@ struct Character {
   void addGrowthRow(int level);
   void removeGrowthRow(int level);
   void addTraining(int stat, int32_t n);
+  // 0 when the machine holds an always-active ability 840 or the
+  // character holds effect 4100; else the amount.
+  int32_t adjustExpGain(int32_t amount) const;
   int levelAfterExp(int32_t amount) const;
   bool wouldLearnSkillAt(int level) const;
   int countLearnedSkills() const;

@@ -38,6 +38,7 @@ inline const SpecId kGeneric = MakeSpecId("G0880N09100");
 // Effect codes of the sample effects.
 inline constexpr uint16_t kShotEffect = 1000;     // Shot +10 %, group 1
 inline constexpr uint16_t kCommandEffect = 1020;  // command value +2
+inline constexpr uint16_t kPenaltyEffect = 1025;  // command value -100, Defense -1000
 inline constexpr uint16_t kGuardEffect = 1030;    // Defense flat +50, group 1
 inline constexpr uint16_t kAmplifyEffect = 3360;  // amplifies stat bonuses by 50 %
 
@@ -94,7 +95,7 @@ inline std::string Characters() {
     for (size_t k = 0; k < 11; ++k)
       t.U16(at + 32 + 2 * k, static_cast<uint16_t>(k == 5 ? 120 : 100));
     t.U16(at + 54, 500).U16(at + 56, 40).U16(at + 58, 0);
-    t.U16(at + 60, c == 0 ? 0 : 2).U16(at + 62, c == 0 ? 1 : 0xFFFF).U16(at + 64, 0xFFFF);
+    t.U16(at + 60, c == 0 ? 0 : 3).U16(at + 62, c == 0 ? 1 : 0xFFFF).U16(at + 64, 0xFFFF);
     t.U16(at + 66, static_cast<uint16_t>(7 + c)).U16(at + 68, 9).U8(at + 70, 0).U16(at + 106, 0);
   }
   t.Id(genericAt, kGeneric).U16(genericAt + 60, 0xFFFF).U16(genericAt + 62, 0xFFFF);
@@ -124,28 +125,33 @@ inline std::string SkillAcquisition() {
   return t.Bytes();
 }
 
-// Effects 1000 (Shot +10 %), 1020 (command value +2), 1030 (Defense flat
-// +50, group 1), 3360 (amplifier 50 %); skills 2100 and 2200.
+// Effects 1000 (Shot +10 %, group 1), 1020 (command value +2), 1025
+// (command value -100, Defense flat -1000), 1030 (Defense flat +50,
+// group 1), 3360 (amplifies stat bonuses by 50 %); skills 2100 and 2200.
 inline std::string Abilities() {
   Image t = TableHeader(Database::kAbilitySpecList, 48);
+  constexpr size_t kEffects = 5;
   const size_t effectsAt = 48;
-  const size_t skillsAt = effectsAt + 4 * 34;
+  const size_t skillsAt = effectsAt + kEffects * 34;
   const size_t descriptionsAt = skillsAt + 2 * 14;
-  t.S32(16, 4).S32(20, 2).S32(24, 5);
+  t.S32(16, kEffects).S32(20, 2).S32(24, 6);
   t.U32(32, static_cast<uint32_t>(effectsAt)).U32(36, static_cast<uint32_t>(effectsAt));
   t.U32(40, static_cast<uint32_t>(skillsAt)).U32(44, static_cast<uint32_t>(descriptionsAt));
-  const uint16_t codes[] = {kShotEffect, kCommandEffect, kGuardEffect, kAmplifyEffect};
-  const uint8_t groups[] = {1, 0, 1, 0};
-  for (size_t i = 0; i < 4; ++i)
-    t.U16(effectsAt + 34 * i, codes[i])
-        .U16(effectsAt + 34 * i + 4, static_cast<uint16_t>(i))
-        .U8(effectsAt + 34 * i + 33, groups[i]);
-  t.U16(skillsAt, 2100).U16(skillsAt + 4, 4).U16(skillsAt + 14, 2200).U16(skillsAt + 18, 4);
-  t.U16(descriptionsAt + 26, 10);          // Shot +10 %
-  t.U8(descriptionsAt + 132 + 127, 2);     // command value +2
-  t.U16(descriptionsAt + 264 + 30, 1050);  // Defense flat +50
-  t.U16(descriptionsAt + 396 + 92, 50);    // amplifier 50 %
-  t.U8(descriptionsAt + 5 * 132 - 1, 0);
+  const uint16_t codes[kEffects] = {kShotEffect, kCommandEffect, kPenaltyEffect, kGuardEffect,
+                                    kAmplifyEffect};
+  const uint8_t groups[kEffects] = {1, 0, 0, 1, 0};
+  for (size_t i = 0; i < kEffects; ++i) {
+    const size_t at = effectsAt + 34 * i;
+    t.U16(at, codes[i]).U16(at + 4, static_cast<uint16_t>(i)).U8(at + 33, groups[i]);
+  }
+  t.U16(skillsAt, 2100).U16(skillsAt + 4, 5).U16(skillsAt + 14, 2200).U16(skillsAt + 18, 5);
+  t.U16(descriptionsAt + 26, 10);                                  // Shot +10 %
+  t.U8(descriptionsAt + 132 + 127, 2);                             // command value +2
+  t.U8(descriptionsAt + 264 + 127, static_cast<uint8_t>(-100));    // command value -100
+  t.U16(descriptionsAt + 264 + 30, static_cast<uint16_t>(-2000));  // Defense flat -1000
+  t.U16(descriptionsAt + 396 + 30, 1050);                          // Defense flat +50
+  t.U16(descriptionsAt + 528 + 92, 50);                            // amplifier 50 %
+  t.U8(descriptionsAt + 6 * 132 - 1, 0);
   return t.Bytes();
 }
 
