@@ -15,7 +15,7 @@
 namespace {
 
 TEST(ArmyTable, SixArmiesWithTheirPhasesAndHostilities) {
-  EXPECT_EQ(Army::get(0)->phase, Army::kNoPhase);  // before the table is filled
+  EXPECT_EQ(Army().phase, Army::kNoPhase);  // a record never filled
   Army::initTable();
   struct Row {
     const char* name;
