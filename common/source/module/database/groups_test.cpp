@@ -70,6 +70,51 @@ TEST_F(GroupsTest, ARelayoutMovesWhatBlocksALargeMachine) {
   EXPECT_EQ(unit->getPilot(), nullptr);
 }
 
+TEST_F(GroupsTest, MachinesSwapBetweenMembers) {
+  Member* a = NewMember(kUnit, Database::SpecId{});
+  Member* b = NewMember(kCarrier, Database::SpecId{});
+  Military::Machine* unit = a->getMachine();
+  Military::Machine* carrier = b->getMachine();
+  ASSERT_TRUE(a->setMachine(carrier, true, nullptr, false));
+  EXPECT_EQ(a->getMachine(), carrier);
+  EXPECT_EQ(b->getMachine(), unit);
+  EXPECT_EQ(unit->getMember(), b);
+  // Without swapping the giver is left empty; a machine of another pool
+  // or not in use is refused.
+  ASSERT_TRUE(a->setMachine(unit, false, nullptr, false));
+  EXPECT_EQ(b->getMachine(), nullptr);
+  EXPECT_FALSE(a->setMachine(NewMachine(kUnit, 1), false, nullptr, false));
+  EXPECT_FALSE(a->setMachine(Pool(0)->getMachine(2000), false, nullptr, false));
+  EXPECT_EQ(a->getMachine(), unit);
+
+  // Swapping large machines inside a team: the holder of the block takes
+  // the new one, the giver the old one.
+  Member* holder = NewMember(kLarge, kPilot);
+  ASSERT_TRUE(team_->setMember(0, holder));
+  Military::Machine* old = holder->getMachine();
+  Member* giver = NewMember(kLarge, Database::SpecId{});
+  Military::Machine* fresh = giver->getMachine();
+  bool changed = true;
+  ASSERT_TRUE(holder->setMachine(fresh, true, &changed, false));
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(team_->getMember(1, false)->getMachine(), fresh);
+  EXPECT_EQ(giver->getMachine(), old);
+
+  // Without a block free at slot 1 (slot 2 holds a machine), the group is
+  // laid out again: the large machine takes slots 2-3 and what stood
+  // there moves to the first free slot.
+  Member* third = NewMember(kUnit, Database::SpecId{});
+  Military::Machine* small = third->getMachine();
+  ASSERT_TRUE(team_->setMember(2, third));
+  Member* fourth = team_->getOrCreateMember(3, true, true);
+  ASSERT_TRUE(fourth->setMachine(old, false, &changed, false));
+  EXPECT_EQ(team_->getMember(2, false)->getMachine(), old);
+  EXPECT_EQ(team_->getMember(3, false)->getMachine(), old);
+  EXPECT_EQ(small->getMember()->team, 1);
+  EXPECT_EQ(giver->getMachine(), nullptr);
+  EXPECT_FALSE(changed);
+}
+
 TEST_F(GroupsTest, PilotsAloneInABlockAreTakenOnceThenBlock) {
   Member* huge = NewMember(kHuge, Database::SpecId{});
   Member* first = NewMember(Database::SpecId{}, kPilot);

@@ -251,7 +251,8 @@ void Member::dropMachine() {
 bool Member::setMachine(Machine* m, bool swap, bool* changed, bool force) {
   DepthGuard depth;
   if (depth.tooDeep()) return false;
-  if (changed != nullptr) *changed = false;
+  // Nested placements report into the outermost call's flag.
+  if (changed != nullptr && g_setMachineDepth == 1) *changed = false;
   if (m != nullptr && (m->owner != owner || !(m->flags & kInUse))) return false;
   Member* p = m != nullptr ? m->getMember() : nullptr;
   if (p == this) {
