@@ -124,10 +124,19 @@ TEST_F(CharactersTest, TensionAndItsLevels) {
     live.flags = k.flags;
     EXPECT_EQ(c->getTensionLevel(), k.level) << k.tension;
   }
-  // Crew members other than the pilot keep the default tension.
+  // Crew members other than the pilot keep the default tension; the
+  // member answers for its pilot.
   Character* crew = NewCharacter(kCrew);
   member->setCharacter(crew, 2, false);
   EXPECT_EQ(crew->getTension(), 200);
+  EXPECT_EQ(member->getPilotTension(), 400);
+  EXPECT_EQ(member->getPilotTensionLevel(), 5);
+  EXPECT_EQ(member->getPilotTensionMax(), 400);
+  EXPECT_EQ(member->getPilotAwake(), 100);
+  member->setCrewSkillLock(0, 0, false);
+  EXPECT_TRUE(c->getInnateSkill(0).isEmpty());
+  member->setCrewSkillLock(0, 0, true);
+  EXPECT_FALSE(c->getInnateSkill(0).isEmpty());
   member->clearUnit();
 }
 

@@ -446,6 +446,53 @@ int Member::getWarshipSlotsPerTeam() const {
   return getMachineSpec().AsWarship().GetSlotsPerTeam();
 }
 
+int Member::getMachineLevel() const {
+  const Machine* m = getMachine();
+  return m != nullptr ? m->level : 0;
+}
+
+const char* Member::getMachineName() const { return getMachineSpec().GetName(); }
+
+void Member::setMachineAbilityLock(int slot, bool unlock) {
+  constexpr int kMachineAbilitySlots = 6;
+  Machine* m = getMachine();
+  if (m == nullptr || slot < 0 || slot >= kMachineAbilitySlots) return;
+  if (unlock) {
+    m->abilityOff &= static_cast<uint8_t>(~(1u << slot));
+  } else {
+    m->abilityOff |= static_cast<uint8_t>(1u << slot);
+  }
+}
+
+Database::SpecId Member::getPilotPictureId() const {
+  const Character* pilot = getPilot();
+  return pilot != nullptr ? pilot->getPictureId() : Database::SpecId{};
+}
+
+int16_t Member::getPilotTension() const {
+  const Character* pilot = getPilot();
+  return pilot != nullptr ? pilot->getTension() : 0;
+}
+
+int16_t Member::getPilotTensionMax() const {
+  const Character* pilot = getPilot();
+  return pilot != nullptr ? pilot->getTensionMax() : 0;
+}
+
+int Member::getPilotTensionLevel() const {
+  const Character* pilot = getPilot();
+  return pilot != nullptr ? pilot->getTensionLevel() : 0;
+}
+
+int32_t Member::getPilotAwake() const {
+  const Character* pilot = getPilot();
+  return pilot != nullptr ? pilot->getStat(Character::kAwake) : 0;
+}
+
+void Member::setCrewSkillLock(int slot, int bit, bool unlock) {
+  if (Character* c = getCharacter(slot); c != nullptr) c->setSkillLock(bit, unlock);
+}
+
 Database::SpecId Member::getPilotSpecId() const {
   const Character* pilot = getPilot();
   return pilot != nullptr ? pilot->getSpecId() : Database::SpecId{};

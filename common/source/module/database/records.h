@@ -267,8 +267,18 @@ struct Member {
   Database::SpecId getMachineSpecId() const;
   int getTeamCapacity() const;
   int getWarshipSlotsPerTeam() const;
+  int getMachineLevel() const;
+  const char* getMachineName() const;
+  // Switches machine ability slot 0..5 off (or back on).
+  void setMachineAbilityLock(int slot, bool unlock);
   Database::SpecId getPilotSpecId() const;
   int getPilotLevel() const;
+  Database::SpecId getPilotPictureId() const;
+  int16_t getPilotTension() const;
+  int16_t getPilotTensionMax() const;
+  int getPilotTensionLevel() const;
+  int32_t getPilotAwake() const;
+  void setCrewSkillLock(int slot, int bit, bool unlock);
   Database::CharacterSpec getCrewSpec(int slot) const;
   Database::SpecId getCrewSpecId(int slot) const;
   void addDestroyCount(int32_t n);
