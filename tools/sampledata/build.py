@@ -8,6 +8,7 @@ import dlclist
 import fonts
 import icons
 import languages
+import masterdata
 import scripts
 import sounds
 
@@ -20,6 +21,7 @@ def main():
     fonts.build(out)
     scripts.build(out)
     languages.build(out)
+    masterdata.build(out)
     icons.build(out)
     dlclist.build(out)
     cursor.build(out)

@@ -1,6 +1,7 @@
-"""Compiled Lua chunks of the sample data: param.luac beside the program
-and data/resident/libc.luac, compiled with luac5.2 from the readable
-sources in scripts/."""
+"""Compiled Lua chunks of the sample data: param.luac beside the program,
+the script library data/resident/libc.luac and the resident constants
+data/resident/SystemConstants.luac and data/resident/MapConstant.luac,
+compiled with luac5.2 from the readable sources in scripts/."""
 import os
 import shutil
 import subprocess
@@ -12,6 +13,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 CHUNKS = [
     ("param.lua", "param.luac"),
     ("libc.lua", os.path.join("data", "resident", "libc.luac")),
+    ("SystemConstants.lua", os.path.join("data", "resident", "SystemConstants.luac")),
+    ("MapConstant.lua", os.path.join("data", "resident", "MapConstant.luac")),
 ]
 
 

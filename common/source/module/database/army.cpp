@@ -5,6 +5,9 @@
 namespace {
 
 Army g_table[Army::kCount];
+const float (*g_armyColors)[4] = nullptr;
+const float (*g_masterColors)[4] = nullptr;
+constexpr float kNoColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
 }  // namespace
 
@@ -54,4 +57,20 @@ void Army::addGroup(Military::Group* group) const {
 
 void Army::removeGroup(Military::Group* group) const {
   if (group != nullptr) group->army = kNone;
+}
+
+void Army::setColorTables(const float (*armyColors)[4], const float (*masterColors)[4]) {
+  g_armyColors = armyColors;
+  g_masterColors = masterColors;
+}
+
+const float* Army::getColor(uint8_t index) {
+  return index < kCount && g_armyColors != nullptr ? g_armyColors[index] : kNoColor;
+}
+
+const float* Army::getColor(const Army* army) { return getColor(indexOf(army)); }
+
+const float* Army::getMasterColor(const Army* army) {
+  const uint8_t index = indexOf(army);
+  return index < kCount && g_masterColors != nullptr ? g_masterColors[index] : kNoColor;
 }

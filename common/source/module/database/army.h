@@ -17,6 +17,9 @@ namespace Military {
 struct Group;
 }
 
+// Each army also has two display colours (four floats each) from the
+// map constants: the "ArmyColor" and "MasterColor" entries of its index.
+
 struct Army {
   static constexpr int kCount = 6;
   // The index that means "no army".
@@ -46,4 +49,14 @@ struct Army {
   void addGroup(Military::Group* group) const;
   // The group is left without army.
   void removeGroup(Military::Group* group) const;
+
+  // The colour tables (six colours each, in army order) the colours are
+  // read from; start-up hands over the map constants' tables. Null: none.
+  static void setColorTables(const float (*armyColors)[4], const float (*masterColors)[4]);
+  // The army's "ArmyColor" (by index or record) and "MasterColor"; a
+  // shared all-zero colour for an index above 5, a pointer outside the
+  // table, or before the tables are set.
+  static const float* getColor(uint8_t index);
+  static const float* getColor(const Army* army);
+  static const float* getMasterColor(const Army* army);
 };

@@ -9,11 +9,13 @@
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/mycharacterparam.h"
+#include "common/source/module/database/testsupport/gamestatefixture.h"
+#include "common/source/system/save/savestream.h"
 
 namespace {
 
 TEST(ArmyTable, SixArmiesWithTheirPhasesAndHostilities) {
-  EXPECT_EQ(Army::get(0)->phase, Army::kNoPhase);  // before the table is filled
+  EXPECT_EQ(Army().phase, Army::kNoPhase);  // a record never filled
   Army::initTable();
   struct Row {
     const char* name;
@@ -48,6 +50,21 @@ TEST(ArmyTable, SixArmiesWithTheirPhasesAndHostilities) {
   EXPECT_FALSE(Army::get(0)->isHostile(nullptr));
   EXPECT_TRUE(Army::get(0)->isSamePhase(Army::get(1)));
   EXPECT_FALSE(Army::get(0)->isSamePhase(nullptr));
+
+  // Colours come from the map constants' tables once they are handed
+  // over; anything outside the table reads the zero colour.
+  EXPECT_EQ(Army::getColor(uint8_t{0})[0], 0.0f);
+  float army[6][4] = {};
+  float master[6][4] = {};
+  army[3][1] = 0.5f;
+  master[5][2] = 0.25f;
+  Army::setColorTables(army, master);
+  EXPECT_EQ(Army::getColor(Army::get(3))[1], 0.5f);
+  EXPECT_EQ(Army::getColor(uint8_t{3})[1], 0.5f);
+  EXPECT_EQ(Army::getMasterColor(Army::get(5))[2], 0.25f);
+  EXPECT_EQ(Army::getColor(uint8_t{9})[1], 0.0f);
+  EXPECT_EQ(Army::getMasterColor(&outside)[2], 0.0f);
+  Army::setColorTables(nullptr, nullptr);
 }
 
 class PoolsTest : public ::testing::Test {
@@ -146,6 +163,138 @@ TEST_F(PoolsTest, ScratchSetIsWired) {
   EXPECT_EQ(p3->getMember(0), nullptr);
   EXPECT_EQ(p3->capacities().members, 0);
   GameState::releasePools();  // twice: harmless
+}
+
+TEST_F(PoolsTest, SavedSectionsHaveTheirSizesAndCounts) {
+  // Pool 3: one group (52 bytes rounded up to 56), then each section's
+  // byte count and its records.
+  SaveLoad::SaveStream stream;
+  stream.Create(SaveLoad::kSaveTypeMap);
+  Military::Buffers::get(3)->serialize(stream);
+  ASSERT_EQ(stream.GetUsed(), 56u + (4 + 23) + (4 + 3 * 49) + (4 + 123) + 4);
+  ASSERT_EQ(stream.GetUsed(), Military::Buffers::get(3)->serializedSize());
+  const uint8_t* b = stream.GetBuffer();
+  auto word = [b](size_t at) { return Database::ReadU32(b, at); };
+  EXPECT_EQ(word(56), 23u);
+  EXPECT_EQ(word(56 + 27), 3u * 49);
+  EXPECT_EQ(word(56 + 27 + 151), 123u);
+  EXPECT_EQ(word(56 + 27 + 151 + 127), 0u);
+  // The group's padding bytes and the rounding are zero; team 0 holds the
+  // scratch member in slot 1.
+  EXPECT_EQ(b[3], 0);
+  EXPECT_EQ(b[51], 0);
+  for (size_t i = 52; i < 56; ++i) EXPECT_EQ(b[i], 0) << i;
+  EXPECT_EQ(Database::ReadU16(b, 10 + 4 + 2), 0);
+  // The member: machine 0, the crew array's size 12, pilot 0, group 0,
+  // team 0.
+  const uint8_t* member = b + 60;
+  EXPECT_EQ(member[0], 3);
+  EXPECT_EQ(member[1], Military::kInUse);
+  EXPECT_EQ(Database::ReadU16(member, 2), 0);
+  EXPECT_EQ(Database::ReadU32(member, 4), 12u);
+  EXPECT_EQ(Database::ReadU16(member, 8), 0);
+  EXPECT_EQ(Database::ReadU16(member, 10), 0xFFFF);
+  EXPECT_EQ(Database::ReadU16(member, 20), 0);
+  EXPECT_EQ(member[22], 0);
+}
+
+TEST_F(PoolsTest, CopyTakesTheTargetOwnerExceptOnCharacters) {
+  Military::Buffers* p0 = Military::Buffers::get(0);
+  Military::Buffers* p2 = Military::Buffers::get(2);
+  Military::Member* member = p0->allocMember();
+  member->setCharacter(p0->allocCharacter(), 0, false);
+  ASSERT_TRUE(p0->getGroup(1)->teams[0].setMember(2, member));
+  p2->copyFrom(*p0);
+  const Military::Member* copied = p2->getMember(0);
+  EXPECT_EQ(copied->owner, 2);
+  EXPECT_EQ(copied->group, 1);
+  EXPECT_EQ(copied->crew[0], 25);
+  EXPECT_EQ(p2->getGroup(1)->owner, 2);
+  EXPECT_EQ(p2->getGroup(1)->teams[1].owner, 2);
+  EXPECT_EQ(p2->getGroup(1)->teams[0].members[2], 0);
+  EXPECT_EQ(p2->getMachine(2299)->owner, 2);
+  EXPECT_EQ(p2->getOptionPart(0)->owner, 2);
+  EXPECT_EQ(p2->getCharacter(25)->owner, 0);  // characters keep their owner byte
+  EXPECT_EQ(p2->getCharacter(25)->flags, Military::kInUse);
+}
+
+class PoolSaveTest : public GameStateTest::GameStateFixture {};
+
+TEST_F(PoolSaveTest, APoolIsWrittenAndReadBackWhole) {
+  using namespace GameStateTest;
+  Military::Buffers* p0 = Pool(0);
+  Military::Group* group = p0->getGroup(0);
+  Military::Member* warship = NewMember(kShip, kPilot);
+  ASSERT_TRUE(group->setWarship(warship));
+  Military::Member* unit = NewMember(kUnit, kCrew);
+  ASSERT_TRUE(group->teams[0].setMember(1, unit));
+  Military::Character* pilot = warship->getPilot();
+  pilot->setLevel(12, true);
+  pilot->experience = 77;
+  pilot->training[3] = 5;
+  pilot->equipAbility(kGuardEffect);
+  pilot->setDestroyCount(41);
+  Military::Machine* machine = unit->getMachine();
+  machine->hpPoints = 120;
+  machine->lock = 1;
+  Military::OptionPart* part = p0->allocOptionPart();
+  part->attachTo(machine);
+  group->setRaid(true);
+  FakeUnit live;
+  unit->setUnit(&live);
+  unit->setRider(warship);
+
+  SaveLoad::SaveStream stream;
+  stream.Create(SaveLoad::kSaveTypeTopMenu);
+  p0->serialize(stream);
+  const size_t used = stream.GetUsed();
+  EXPECT_EQ(used, p0->serializedSize());
+  const std::vector<uint8_t> first(stream.GetBuffer(), stream.GetBuffer() + used);
+
+  // Loading clears first: the map-unit link and the rider references are
+  // not saved.
+  stream.Rewind();
+  stream.SetReading(true);
+  p0->load(stream);
+  EXPECT_EQ(stream.GetUsed(), used);
+  EXPECT_EQ(live.member, nullptr);
+  const Military::Member* loadedUnit = p0->getMember(unit->getIndex());
+  EXPECT_EQ(loadedUnit->unit, nullptr);
+  EXPECT_TRUE(loadedUnit->rider.isEmpty());
+  EXPECT_TRUE(warship->mount.isEmpty());
+  EXPECT_EQ(group->getWarship(), warship);
+  EXPECT_EQ(group->teams[0].getMember(1, true), unit);
+  EXPECT_TRUE(group->isRaid());
+  EXPECT_EQ(pilot->spec, Database::FindCharacterSpec(kPilot));
+  EXPECT_EQ(pilot->level, 12);
+  EXPECT_EQ(pilot->experience, 77);
+  EXPECT_EQ(pilot->training[3], 5);
+  EXPECT_EQ(pilot->levelGrowth[0], 11);
+  EXPECT_EQ(pilot->abilities[0], kGuardEffect);
+  EXPECT_EQ(pilot->destroyCount, 41);
+  EXPECT_EQ(machine->spec, Database::FindMachineSpec(kUnit));
+  EXPECT_EQ(machine->hpPoints, 120);
+  EXPECT_EQ(machine->lock, 1);
+  EXPECT_EQ(part->machine, machine->getIndex());
+
+  // Written again, the bytes are the same.
+  SaveLoad::SaveStream again;
+  again.Create(SaveLoad::kSaveTypeTopMenu);
+  p0->serialize(again);
+  EXPECT_EQ(std::vector<uint8_t>(again.GetBuffer(), again.GetBuffer() + again.GetUsed()), first);
+
+  // A spec that no longer exists loads as none, keeping the rest.
+  std::vector<uint8_t> damaged = first;
+  const size_t characters = 4 * 52 + 4 + 76 * 23 + 4 + 2300 * 49 + 4;
+  damaged[characters + 123 * pilot->getIndex() + 4] ^= 0x55;
+  damaged.resize(SaveLoad::kMainDataCapacity);
+  SaveLoad::SaveStream reading;
+  reading.Begin(damaged.data(), SaveLoad::kSaveTypeTopMenu);
+  reading.SetReading(true);
+  p0->load(reading);
+  EXPECT_FALSE(pilot->spec);
+  EXPECT_EQ(pilot->level, 12);
+  EXPECT_EQ(pilot->abilities[0], kGuardEffect);
 }
 
 TEST(CampaignBlock, SectionsAndZeroFill) {

@@ -1,13 +1,18 @@
 #include "common/source/module/database/militarybuffers.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "common/source/module/database/army.h"
+#include "common/source/system/save/savestream.h"
 
 namespace Military {
 namespace {
 
 Buffers g_pools[kPoolCount];
+
+constexpr size_t kGroupArrayAlignment = 8;
 
 size_t RoundUp(size_t value, size_t to) { return (value + to - 1) / to * to; }
 
@@ -33,6 +38,24 @@ T* Alloc(T* array, uint16_t first, uint16_t capacity) {
   return nullptr;
 }
 
+// One section of records: (on a writing stream) a uint32 byte count and
+// every record's saved form; (on a reading stream) the count is skipped
+// and the records are read by capacity.
+template <typename T>
+void SerializeRecords(SaveLoad::SaveStream& stream, T* records, uint16_t capacity) {
+  std::vector<uint8_t> bytes(T::kSavedSize * capacity, 0);
+  uint32_t count = static_cast<uint32_t>(bytes.size());
+  if (stream.IsReading()) {
+    stream.Skip(sizeof(count));
+    if (!stream.ReadBytes(bytes.data(), bytes.size())) return;
+    for (uint16_t i = 0; i < capacity; ++i) records[i].read(bytes.data() + T::kSavedSize * i);
+  } else {
+    for (uint16_t i = 0; i < capacity; ++i) records[i].write(bytes.data() + T::kSavedSize * i);
+    stream.WriteValue(count);
+    stream.WriteBytes(bytes.data(), bytes.size());
+  }
+}
+
 }  // namespace
 
 bool Buffers::create(const Capacities& capacities, uint16_t ownCharacters) {
@@ -40,7 +63,7 @@ bool Buffers::create(const Capacities& capacities, uint16_t ownCharacters) {
   // Groups first, their array rounded up to 8 bytes, then the others,
   // each array starting on its own alignment.
   size_t offsets[5];
-  size_t size = RoundUp(sizeof(Group) * capacities.groups, 8);
+  size_t size = RoundUp(sizeof(Group) * capacities.groups, kGroupArrayAlignment);
   offsets[0] = 0;
   offsets[1] = size = RoundUp(size, alignof(Member));
   size += sizeof(Member) * capacities.members;
@@ -68,21 +91,14 @@ bool Buffers::create(const Capacities& capacities, uint16_t ownCharacters) {
 
 void Buffers::initRecords() {
   const uint8_t owner = getOwnerIndex(this);
-  for (uint16_t i = 0; i < capacities_.groups; ++i) {
-    Group* g = new (&groups_[i]) Group();
-    g->owner = owner;
-    for (GroupTeam& team : g->teams) {
-      team.owner = owner;
-      team.group = i;
-    }
-  }
-  for (uint16_t i = 0; i < capacities_.members; ++i) (new (&members_[i]) Member())->owner = owner;
-  for (uint16_t i = 0; i < capacities_.machines; ++i)
-    (new (&machines_[i]) Machine())->owner = owner;
+  for (uint16_t i = 0; i < capacities_.groups; ++i) (new (&groups_[i]) Group())->owner = owner;
+  for (uint16_t i = 0; i < capacities_.groups; ++i) groups_[i].init(owner);
+  for (uint16_t i = 0; i < capacities_.members; ++i) (new (&members_[i]) Member())->init(owner);
+  for (uint16_t i = 0; i < capacities_.machines; ++i) (new (&machines_[i]) Machine())->init(owner);
   for (uint16_t i = 0; i < capacities_.characters; ++i)
-    (new (&characters_[i]) Character())->owner = owner;
+    (new (&characters_[i]) Character())->init(owner);
   for (uint16_t i = 0; i < capacities_.optionParts; ++i)
-    (new (&optionParts_[i]) OptionPart())->owner = owner;
+    (new (&optionParts_[i]) OptionPart())->init(owner);
 }
 
 void Buffers::release() {
@@ -100,8 +116,64 @@ void Buffers::release() {
 void Buffers::clear() {
   if (!block_) return;
   const uint8_t army = capacities_.groups > 0 ? groups_[0].army : Army::kNone;
-  initRecords();
+  for (uint16_t i = 0; i < capacities_.groups; ++i) groups_[i].release();
   if (this == &g_pools[0] && army < Army::kCount) assignGroupsToArmy(army);
+  for (uint16_t i = 0; i < capacities_.members; ++i) members_[i].release();
+  for (uint16_t i = 0; i < capacities_.machines; ++i) machines_[i].reset(Machine::kResetAll);
+  for (uint16_t i = 0; i < capacities_.characters; ++i) characters_[i].reset(false);
+  for (uint16_t i = 0; i < capacities_.optionParts; ++i) optionParts_[i].release();
+}
+
+size_t Buffers::serializedSize() const {
+  return RoundUp(Group::kSavedSize * capacities_.groups, kGroupArrayAlignment) + 4 * 4 +
+         Member::kSavedSize * capacities_.members + Machine::kSavedSize * capacities_.machines +
+         Character::kSavedSize * capacities_.characters +
+         OptionPart::kSavedSize * capacities_.optionParts;
+}
+
+void Buffers::serialize(SaveLoad::SaveStream& stream) {
+  std::vector<uint8_t> groups(RoundUp(Group::kSavedSize * capacities_.groups, kGroupArrayAlignment),
+                              0);
+  if (stream.IsReading()) {
+    if (stream.ReadBytes(groups.data(), groups.size())) {
+      for (uint16_t i = 0; i < capacities_.groups; ++i)
+        groups_[i].read(groups.data() + Group::kSavedSize * i);
+    }
+  } else {
+    for (uint16_t i = 0; i < capacities_.groups; ++i)
+      groups_[i].write(groups.data() + Group::kSavedSize * i);
+    stream.WriteBytes(groups.data(), groups.size());
+  }
+  SerializeRecords(stream, members_, capacities_.members);
+  SerializeRecords(stream, machines_, capacities_.machines);
+  SerializeRecords(stream, characters_, capacities_.characters);
+  SerializeRecords(stream, optionParts_, capacities_.optionParts);
+}
+
+void Buffers::load(SaveLoad::SaveStream& stream) {
+  clear();
+  serialize(stream);
+}
+
+void Buffers::copyFrom(const Buffers& source) {
+  const uint8_t owner = getOwnerIndex(this);
+  const uint16_t groups = std::min(capacities_.groups, source.capacities_.groups);
+  std::copy(source.groups_, source.groups_ + groups, groups_);
+  for (uint16_t i = 0; i < groups; ++i) {
+    groups_[i].owner = owner;
+    for (GroupTeam& team : groups_[i].teams) team.owner = owner;
+  }
+  const uint16_t members = std::min(capacities_.members, source.capacities_.members);
+  std::copy(source.members_, source.members_ + members, members_);
+  for (uint16_t i = 0; i < members; ++i) members_[i].owner = owner;
+  const uint16_t machines = std::min(capacities_.machines, source.capacities_.machines);
+  std::copy(source.machines_, source.machines_ + machines, machines_);
+  for (uint16_t i = 0; i < machines; ++i) machines_[i].owner = owner;
+  const uint16_t characters = std::min(capacities_.characters, source.capacities_.characters);
+  std::copy(source.characters_, source.characters_ + characters, characters_);
+  const uint16_t parts = std::min(capacities_.optionParts, source.capacities_.optionParts);
+  std::copy(source.optionParts_, source.optionParts_ + parts, optionParts_);
+  for (uint16_t i = 0; i < parts; ++i) optionParts_[i].owner = owner;
 }
 
 Buffers* Buffers::get(uint8_t owner) { return owner < kPoolCount ? &g_pools[owner] : nullptr; }
@@ -158,6 +230,12 @@ Character* Buffers::getMyCharacter(uint16_t i) const {
   return getCharacter(i);
 }
 
+uint16_t Buffers::getMyCharacterIndex(const Character* character) const {
+  if (this != &g_pools[0]) return kNoIndex;
+  const uint16_t index = indexOfCharacter(character);
+  return index < ownCharacters_ ? index : kNoIndex;
+}
+
 void Buffers::assignGroupsToArmy(uint8_t army) {
   const Army* record = Army::get(army);
   if (record == nullptr) return;
@@ -183,15 +261,17 @@ bool initPools() {
   p3->assignGroupsToArmy(0);
 
   // The scratch set: one member with machine 0 and character 0 as its
-  // pilot, in slot 1 of team 0 of group 0.
+  // pilot, in slot 1 of team 0 of group 0. The wiring needs the records
+  // in use; they stay so for the whole run.
   Military::Member* member = p3->getMember(0);
-  member->machine = 0;
-  p3->getMachine(0)->member = 0;
-  member->crew[0] = 0;
-  p3->getCharacter(0)->member = 0;
-  p3->getGroup(0)->teams[0].members[1] = 0;
-  member->group = 0;
-  member->team = 0;
+  Military::Machine* machine = p3->getMachine(0);
+  Military::Character* character = p3->getCharacter(0);
+  member->flags |= Military::kInUse;
+  machine->flags |= Military::kInUse;
+  character->flags |= Military::kInUse;
+  member->setMachine(machine, false, nullptr, false);
+  member->setCharacter(character, 0, false);
+  p3->getGroup(0)->teams[0].setMember(1, member);
   return true;
 }
 

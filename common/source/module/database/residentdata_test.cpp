@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/misctables.h"
 #include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/testsupport/tableimages.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "native/testsupport/logcapture.h"
@@ -23,12 +27,6 @@ std::string Words(std::initializer_list<uint32_t> words) {
   size_t i = 0;
   for (uint32_t w : words) SoundTest::PutWord(out, 4 * i++, w);
   return out;
-}
-
-// A blob that passes its table's check (plus a little payload).
-std::string GoodBlob(Database::Table table) {
-  const Database::TableHeader& h = Database::GetTableHeader(table);
-  return h.versionFirst ? Words({h.version, h.magic, 0}) : Words({h.magic, h.version, 0});
 }
 
 class ConstantsTest : public ::testing::Test {
@@ -104,79 +102,76 @@ TEST(TableHeader, VersionRuleAndWordOrder) {
 
 class ResidentDataTest : public ::testing::Test {
  protected:
-  void TearDown() override { Database::ReleaseResidentData(); }
-
-  void WritePackage(const char* name, Database::Table first, int count) {
-    std::vector<std::pair<std::string, std::string>> blobs;
-    for (int i = 0; i < count; ++i)
-      blobs.emplace_back("blob" + std::to_string(i),
-                         GoodBlob(static_cast<Database::Table>(first + i)));
-    folder_.Write(std::string("data/resident/") + name, SoundTest::BuildPkd(blobs));
+  void TearDown() override {
+    Database::ReleaseResidentData();
+    Database::ReleaseSeriesProfileList();
+    Database::ReleaseGalleryMovieList();
+    Database::ReleaseCharacterConversionList();
+    Language::ReleaseAllTables();
   }
-  void WriteAll() {
-    WritePackage("CellAttributeList.pkd", Database::kCellAttributeList, 2);
-    WritePackage("MachineSpecList.pkd", Database::kRangeShapeList, 8);
-    WritePackage("CharacterSpecList_ps.pkd", Database::kCharacterSpecList, 4);
-    WritePackage("StageList.pkd", Database::kStageList, 3);
-    folder_.Write("data/resident/AbilitySpecList.cdb", GoodBlob(Database::kAbilitySpecList));
-    folder_.Write("data/resident/SpecProfileList.cdb", GoodBlob(Database::kSpecProfileList));
-    // The tutorial table: two records and a count that claims three.
-    const Database::TableHeader& tuto = Database::GetTableHeader(Database::kTutorialList);
-    std::string tutorials = Words(
-        {tuto.magic, tuto.version, 3, 600226, 600227, 600228, 0x00010005, 700, 701, 0, 0x00000002});
-    folder_.Write("data/resident/MiscData.pkd",
-                  SoundTest::BuildPkd({{"calc", GoodBlob(Database::kCalcTable)},
-                                       {"serl", GoodBlob(Database::kSeriesList)},
-                                       {"gpsl", GoodBlob(Database::kGroupSendingMissionList)},
-                                       {"tuto", tutorials}}));
-  }
-
   ScriptTest::DataFolder folder_;
 };
 
-TEST_F(ResidentDataTest, LoadsEveryTableInOrder) {
-  WriteAll();
+TEST_F(ResidentDataTest, LoadsEveryTableInOrderAndReleasesThem) {
+  // Two tutorials, and a count that claims three: the layout check
+  // refuses the table (the third record would lie outside it).
+  DatabaseTest::Image tutorials = DatabaseTest::TableHeader(Database::kTutorialList, 12);
+  tutorials.S32(8, 2).S32(12, 600226).S32(16, 600227).S32(28, 600300).U16(42, 1);
+  DatabaseTest::WriteResidentFiles(folder_, {{Database::kTutorialList, tutorials.Bytes()}});
   ASSERT_TRUE(Database::loadResidentData());
-  for (int t = 0; t < Database::kTableCount; ++t) {
+  for (int t = 0; t < Database::kResidentTableCount; ++t) {
     size_t size = 0;
     EXPECT_NE(Database::GetTable(static_cast<Database::Table>(t), &size), nullptr) << t;
-    EXPECT_GE(size, 8u);
+    EXPECT_GE(size, 12u);
   }
-  // Only the records that lie inside the blob count.
   ASSERT_EQ(Database::GetTutorialCount(), 2);
-  Database::Tutorial tutorial{};
-  ASSERT_TRUE(Database::GetTutorial(0, &tutorial));
-  EXPECT_EQ(tutorial.id, 600226);
-  EXPECT_EQ(tutorial.textId, 600227);
-  EXPECT_EQ(tutorial.nextId, 600228);
-  EXPECT_EQ(tutorial.sortNumber, 5);
-  EXPECT_EQ(tutorial.flags, 1);
-  EXPECT_FALSE(Database::GetTutorial(2, &tutorial));
+  const Database::Tutorial second = Database::FindTutorial(600300);
+  EXPECT_EQ(Database::GetTutorialIndex(second), 1);
+  EXPECT_EQ(second.GetFlags(), 1);
+  EXPECT_EQ(Database::GetTutorial(0).GetTextId(), 600227);
+  EXPECT_FALSE(Database::GetTutorial(2));
+  EXPECT_EQ(Database::GetTutorialIndex(Database::Tutorial()), -1);
 
   Database::ReleaseResidentData();
   EXPECT_EQ(Database::GetTable(Database::kMachineSpecList), nullptr);
   EXPECT_EQ(Database::GetTutorialCount(), 0);
+  EXPECT_FALSE(Database::FindTutorial(600300));
+
+  tutorials.S32(8, 3);
+  DatabaseTest::WriteResidentFiles(folder_, {{Database::kTutorialList, tutorials.Bytes()}});
+  native::testing::LogCapture logged;
+  EXPECT_FALSE(Database::loadResidentData());
+  EXPECT_NE(logged.Text().find("## Database::TutorialList::Check - tutorials (3 x 16 bytes at 12)"),
+            std::string::npos)
+      << logged.Text();
+  EXPECT_NE(Database::GetTable(Database::kSeriesList), nullptr);
+  EXPECT_EQ(Database::GetTable(Database::kTutorialList), nullptr);
 }
 
 TEST_F(ResidentDataTest, AMissingFileStopsTheLoadThere) {
-  WriteAll();
+  DatabaseTest::WriteResidentFiles(folder_);
   std::filesystem::remove(folder_.Absolute("data/resident/StageList.pkd"));
   native::testing::LogCapture logged;
   EXPECT_FALSE(Database::loadResidentData());
   EXPECT_NE(Database::GetTable(Database::kMachineSpecList), nullptr);
   EXPECT_NE(Database::GetTable(Database::kMyCharaPartsList), nullptr);
-  EXPECT_EQ(Database::GetTable(Database::kStageList), nullptr);
-  EXPECT_EQ(Database::GetTable(Database::kAbilitySpecList), nullptr);
-  EXPECT_EQ(Database::GetTable(Database::kTutorialList), nullptr);
+  for (Database::Table t :
+       {Database::kStageList, Database::kQuestList, Database::kGuestUnitList,
+        Database::kAbilitySpecList, Database::kSpecProfileList, Database::kCalcTable,
+        Database::kSeriesList, Database::kGroupSendingMissionList, Database::kTutorialList})
+    EXPECT_EQ(Database::GetTable(t), nullptr) << t;
 }
 
-TEST_F(ResidentDataTest, ARejectedBlobStopsTheLoad) {
-  WriteAll();
-  // The formula blob of MiscData.pkd with a foreign magic.
-  folder_.Write("data/resident/MiscData.pkd",
-                SoundTest::BuildPkd({{"calc", Words({MakeMagic("CALX"), 0x01060000})},
-                                     {"serl", GoodBlob(Database::kSeriesList)}}));
-  EXPECT_FALSE(Database::loadResidentData());
+TEST_F(ResidentDataTest, RefusedHeadersAndPackagesStopTheLoad) {
+  // A formula blob with a foreign magic is refused without a message.
+  DatabaseTest::Image calc(DatabaseTest::EmptyTable(Database::kCalcTable).size());
+  calc.U32(0, MakeMagic("CALX")).U32(4, 0x01060000);
+  DatabaseTest::WriteResidentFiles(folder_, {{Database::kCalcTable, calc.Bytes()}});
+  {
+    native::testing::LogCapture logged;
+    EXPECT_FALSE(Database::loadResidentData());
+    EXPECT_EQ(logged.Text().find("Database::"), std::string::npos) << logged.Text();
+  }
   EXPECT_NE(Database::GetTable(Database::kSpecProfileList), nullptr);
   EXPECT_EQ(Database::GetTable(Database::kCalcTable), nullptr);
   EXPECT_EQ(Database::GetTable(Database::kSeriesList), nullptr);
@@ -184,9 +179,155 @@ TEST_F(ResidentDataTest, ARejectedBlobStopsTheLoad) {
   folder_.Write("data/resident/CellAttributeList.pkd", "not a package at all");
   native::testing::LogCapture logged;
   EXPECT_FALSE(Database::loadResidentData());
-  const std::string out = logged.Text();
-  EXPECT_NE(out.find("Pkd::Decode::CheckHeader"), std::string::npos) << out;
+  EXPECT_NE(logged.Text().find("Pkd::Decode::CheckHeader"), std::string::npos) << logged.Text();
   EXPECT_EQ(Database::GetTable(Database::kCellAttributeList), nullptr);
+}
+
+// Damaged layouts: each is refused with a message naming the table, and
+// nothing after it loads.
+TEST_F(ResidentDataTest, DamagedLayoutsAreRefusedWithTheirReason) {
+  using DatabaseTest::Image;
+  using DatabaseTest::TableHeader;
+  struct Case {
+    Database::Table table;
+    std::string image;
+    const char* message;
+  };
+  // A stage whose unit list points past the end of the table.
+  Image stage = TableHeader(Database::kStageList, 12 + 104);
+  stage.S32(8, 1).S32(12, 1010).S32(12 + 36, 2).S32(12 + 40, 100);
+  // Two unsorted series.
+  Image series = TableHeader(Database::kSeriesList, 12 + 24);
+  series.S32(8, 2).U32(12, 0x00470514).U32(24, 0x00410001);
+  // A battle background whose name is not terminated.
+  Image background = TableHeader(Database::kBattleBackgroundList, 12 + 16);
+  background.S32(8, 1).S32(12 + 4, 12);
+  for (size_t i = 24; i < 28; ++i) background.U8(i, 'x');
+  // A range shape whose cell list is negative-sized.
+  Image shapes = TableHeader(Database::kRangeShapeList, 16 + 8);
+  shapes.S32(8, 1).S32(12, 16).S32(16, 8).U16(20, 0xFFFF);
+  // A character record of the generic kind in the character array.
+  Image characters(DatabaseTest::EmptyTable(Database::kCharacterSpecList));
+  characters.S32(8, 1)
+      .U32(16, 28 + 112)
+      .U32(20, 28 + 112)
+      .Id(28, Database::MakeSpecId("G1300N00100"));
+  characters.S32(28 + 112, 0);
+  const Case cases[] = {
+      {Database::kStageList, stage.Bytes(), "## Database::StageList::Check - unit list"},
+      {Database::kSeriesList, series.Bytes(),
+       "## Database::SeriesList::Check - series not sorted at record 1"},
+      {Database::kBattleBackgroundList, background.Bytes(),
+       "## Database::BattleBackgroundList::Check - name at 24 does not end inside the table"},
+      {Database::kRangeShapeList, shapes.Bytes(), "## Database::RangeShapeList::Check - cell list"},
+      {Database::kCharacterSpecList, characters.Bytes(),
+       "## Database::CharacterSpecList::Check - character record 0 has kind 'N'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    DatabaseTest::WriteResidentFiles(folder_, {{c.table, c.image}});
+    native::testing::LogCapture logged;
+    EXPECT_FALSE(Database::loadResidentData());
+    EXPECT_NE(logged.Text().find(c.message), std::string::npos) << logged.Text();
+    EXPECT_EQ(Database::GetTable(c.table), nullptr);
+    EXPECT_EQ(Database::GetTable(Database::kTutorialList), nullptr);
+  }
+}
+
+TEST_F(ResidentDataTest, TextTablesAreFoundOrLoadedByName) {
+  EXPECT_EQ(Database::MakeCharacterSpecListName(".pkd"), "CharacterSpecList_ps.pkd");
+  EXPECT_EQ(Database::MakeCharacterSpecListName("pkd"), "CharacterSpecList_ps.pkd");
+  EXPECT_EQ(Database::MakeCharacterSpecListName(""), "CharacterSpecList_ps");
+  EXPECT_EQ(Database::MakeCharacterSpecListName(nullptr), "CharacterSpecList_ps");
+
+  Language::SetCurrentLanguage(Language::kJapanese);
+  for (const char* name : {"StageList", "CharacterSpecList_ps", "SpecProfileList", "MiscData"}) {
+    folder_.Write(
+        std::string("data/language/japanese/") + name + ".tbl",
+        LanguageTest::BuildTable({{1, std::string(name) + "-0"}, {2, std::string(name) + "-1"}}));
+  }
+  // "StageList" and "MiscData" are the language start-up's; the character
+  // texts and the profile texts are loaded by the master data itself.
+  ASSERT_TRUE(Language::LoadTable("StageList"));
+  ASSERT_TRUE(Language::LoadTable("MiscData"));
+  DatabaseTest::WriteResidentFiles(folder_);
+  ASSERT_TRUE(Database::loadResidentData());
+  EXPECT_STREQ(Database::GetTableText(Database::kStageText, 1), "StageList-1");
+  EXPECT_STREQ(Database::GetTableText(Database::kCharacterText, 0), "CharacterSpecList_ps-0");
+  EXPECT_STREQ(Database::GetTableText(Database::kProfileText, 0), "SpecProfileList-0");
+  EXPECT_STREQ(Database::GetTableText(Database::kSeriesText, 1), "MiscData-1");
+  EXPECT_STREQ(Database::GetTableText(Database::kMissionText, 0), "MiscData-0");
+  EXPECT_EQ(Database::GetTableText(Database::kStageText, 2), nullptr);
+  // No "MachineSpecList" table: machine texts are null.
+  EXPECT_EQ(Database::GetTableText(Database::kMachineText, 0), nullptr);
+
+  Database::ReleaseResidentData();
+  EXPECT_EQ(Database::GetTableText(Database::kStageText, 1), nullptr);
+  EXPECT_EQ(Language::FindTable("CharacterSpecList_ps"), nullptr);
+  EXPECT_NE(Language::FindTable("StageList"), nullptr);
+}
+
+TEST_F(ResidentDataTest, OnDemandListsLoadPollAndRelease) {
+  // Nothing started: finished at once.
+  EXPECT_TRUE(Database::PollCharacterConversionList());
+
+  DatabaseTest::Image conversions =
+      DatabaseTest::TableHeader(Database::kCharacterConversionList, 12);
+  const Database::SpecId from = Database::MakeSpecId("G1300C00100");
+  const Database::SpecId to = Database::MakeSpecId("G1300C00101");
+  conversions.S32(8, 2).Id(12, from).Id(20, to).U8(28, 1).Id(32, from).Id(40, from).U8(48, 3).U8(51,
+                                                                                                 0);
+  folder_.Write("data/resident/CharacterConversionList.cdb", conversions.Bytes());
+  Database::StartLoadCharacterConversionList();
+  while (!Database::PollCharacterConversionList()) {
+  }
+  EXPECT_EQ(Database::FindCharacterConversion(from, 1).GetConverted(), to);
+  EXPECT_EQ(Database::FindCharacterConversion(from, 3).GetConverted(), from);
+  EXPECT_FALSE(Database::FindCharacterConversion(from, 2));
+  Database::ReleaseCharacterConversionList();
+  EXPECT_FALSE(Database::FindCharacterConversion(from, 1));
+
+  // Gallery movies: names through self-relative offsets.
+  DatabaseTest::Image movies = DatabaseTest::TableHeader(Database::kGalleryMovieList, 12 + 16);
+  movies.S32(8, 1).S32(12, 7).S32(16, 2).S32(20, 16);
+  movies.S32(28, 8).S32(32, 13).Text(36, "EVBTL001").Text(45, "EVCPT002");
+  folder_.Write("data/resident/GalleryMovieList.cdb", movies.Bytes());
+  Database::StartLoadGalleryMovieList();
+  while (!Database::PollGalleryMovieList()) {
+  }
+  ASSERT_EQ(Database::GetGalleryMovieCount(), 1);
+  EXPECT_EQ(Database::GetGalleryMovie(0).GetGroup(), 7);
+  EXPECT_STREQ(Database::GetGalleryMovie(0).GetName(0), "EVBTL001");
+  EXPECT_STREQ(Database::GetGalleryMovie(0).GetName(1), "EVCPT002");
+  EXPECT_EQ(Database::GetGalleryMovie(0).GetName(2), nullptr);
+
+  // Series profiles load their text table; a second start releases the
+  // first image and text table before reading again; a refused image is
+  // released and the poll still reports the end.
+  folder_.Write("data/language/japanese/SeriesProfileList.tbl",
+                LanguageTest::BuildTable({{9, "profile"}}));
+  DatabaseTest::Image profiles = DatabaseTest::TableHeader(Database::kSeriesProfileList, 12);
+  profiles.S32(8, 1).U32(12, 0x00470514).U16(16, 0).U16(18, 0);
+  folder_.Write("data/resident/SeriesProfileList.cdb", profiles.Bytes());
+  Database::StartLoadSeriesProfileList();
+  while (!Database::PollSeriesProfileList()) {
+  }
+  EXPECT_STREQ(Database::FindSeriesProfile(0x00470514).GetText(), "profile");
+  EXPECT_NE(Language::FindTable("SeriesProfileList"), nullptr);
+  folder_.Write("data/resident/SeriesProfileList.cdb", "LPRS");
+  Database::StartLoadSeriesProfileList();
+  EXPECT_EQ(Language::FindTable("SeriesProfileList"), nullptr);
+  EXPECT_FALSE(Database::FindSeriesProfile(0x00470514));
+  while (!Database::PollSeriesProfileList()) {
+  }
+  EXPECT_FALSE(Database::FindSeriesProfile(0x00470514));
+  EXPECT_EQ(Language::FindTable("SeriesProfileList"), nullptr);
+  // A missing file ends the same way.
+  std::filesystem::remove(folder_.Absolute("data/resident/GalleryMovieList.cdb"));
+  Database::StartLoadGalleryMovieList();
+  while (!Database::PollGalleryMovieList()) {
+  }
+  EXPECT_EQ(Database::GetGalleryMovieCount(), 0);
 }
 
 }  // namespace

@@ -1,13 +1,22 @@
 // The bundled sample data, written by the Python tools, read by the game's
-// own readers: boot parameters, the script library, every language's
-// string tables and voice texts.
+// own readers: boot parameters, the script library, the resident
+// constants, every language's string tables and voice texts, and the
+// master data, whose tables must hang together.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "common/source/module/database/abilityspec.h"
+#include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/calctable.h"
+#include "common/source/module/database/characterspec.h"
+#include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/messagetext.h"
+#include "common/source/module/database/misctables.h"
+#include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/voicekey.h"
 #include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/language/language.h"
@@ -29,13 +38,18 @@ class SampleDataTest : public testing::Test {
     const std::string command = "cd '" + folder_.Root() +
                                 "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
                                 SourceDir() +
-                                "/tools/sampledata'); import languages, scripts; "
-                                "languages.build('.'); scripts.build('.')\"";
+                                "/tools/sampledata'); import languages, masterdata, scripts; "
+                                "languages.build('.'); scripts.build('.'); masterdata.build('.')\"";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     LuaChunkRegistry::Clear();
     Language::ReleaseAllTables();
   }
   void TearDown() override {
+    Database::ReleaseResidentData();
+    Database::ReleaseCharacterConversionList();
+    Database::ReleaseGalleryMovieList();
+    Database::ReleaseSeriesProfileList();
+    Briefing::ResetConstants();
     LuaChunkRegistry::Clear();
     Language::ReleaseAllTables();
     Language::SetCurrentLanguage(Language::kJapanese);
@@ -72,8 +86,9 @@ TEST_F(SampleDataTest, EveryLanguageHasItsTablesAndVoiceTexts) {
   for (int language = 0; language < Language::kLanguageCount; ++language) {
     SCOPED_TRACE(language);
     Language::SetCurrentLanguage(static_cast<Language::Type>(language));
-    for (const char* name : {"AbilitySpecList", "MachineSpecList", "StageList", "messagestring",
-                             "SpecProfileList", "MiscData", "DlcTitle"}) {
+    for (const char* name :
+         {"AbilitySpecList", "MachineSpecList", "StageList", "messagestring", "SpecProfileList",
+          "MiscData", "DlcTitle", "CharacterSpecList_ps", "SeriesProfileList"}) {
       EXPECT_TRUE(Language::LoadTable(name)) << name;
     }
     EXPECT_STREQ(Database::GetMessageText(Language::kWindowTitleId), "TAVIS");
@@ -91,6 +106,150 @@ TEST_F(SampleDataTest, EveryLanguageHasItsTablesAndVoiceTexts) {
     EXPECT_GT(std::string(texts.first).size(), 0u);
     EXPECT_STREQ(texts.second, "T0001C00001");
   }
+}
+
+TEST_F(SampleDataTest, ResidentConstantsAreRead) {
+  native::testing::LogCapture logged;
+  ASSERT_TRUE(BriefingConstants());
+  EXPECT_GT(Briefing::GetConstant(Briefing::kStartCapital), 0);
+  EXPECT_EQ(Briefing::GetConstant(Briefing::kMS_ListMax), 2000);
+  EXPECT_EQ(Briefing::GetConstant(Briefing::kChara_ListMax), 800);
+  // The map constants: a grid size and six colours per army list.
+  Script::DataBuffer chunk;
+  ASSERT_TRUE(Script::ReadDataFile("data/resident/MapConstant.luac", &chunk));
+  LuaState state;
+  lua_State* L = state.Open(true);
+  state.DoBuffer(chunk.Data(), chunk.Size(), "MapConstant");
+  lua_getglobal(L, "GridSize");
+  EXPECT_GT(lua_tonumberx(L, -1, nullptr), 0.0);
+  for (const char* list : {"ArmyColor", "MasterColor"}) {
+    lua_getglobal(L, list);
+    EXPECT_EQ(lua_rawlen(L, -1), 6u) << list;
+  }
+  EXPECT_EQ(logged.Text().find("lua_error"), std::string::npos) << logged.Text();
+}
+
+// Every table loads, every reference between tables resolves and every
+// name has its text.
+TEST_F(SampleDataTest, MasterDataLoadsAndHangsTogether) {
+  for (const char* name : {"AbilitySpecList", "MachineSpecList", "StageList", "messagestring",
+                           "SpecProfileList", "MiscData"})
+    ASSERT_TRUE(Language::LoadTable(name)) << name;
+  native::testing::LogCapture logged;
+  ASSERT_TRUE(Database::loadResidentData());
+  EXPECT_EQ(logged.Text().find("##"), std::string::npos) << logged.Text();
+
+  ASSERT_GE(Database::GetUnitSpecCount(), 4);
+  ASSERT_GE(Database::GetWarshipSpecCount(), 1);
+  const int units = Database::GetUnitSpecCount();
+  for (int i = 0; i < units + Database::GetWarshipSpecCount(); ++i) {
+    const Database::MachineSpec spec =
+        i < units ? Database::GetUnitSpec(i) : Database::GetWarshipSpec(i - units);
+    SCOPED_TRACE(Database::formatSpecId(spec.GetId()));
+    EXPECT_EQ(Database::FindMachineSpec(spec.GetId()), spec);
+    ASSERT_NE(spec.GetName(), nullptr);
+    EXPECT_TRUE(spec.GetFootprint());
+    EXPECT_TRUE(Database::FindMachineSpec(spec.GetProductId()));
+    EXPECT_GT(spec.GetWeaponTotal(), 0);
+    for (int w = 0; w < spec.GetWeaponTotal(); ++w) {
+      const Database::WeaponSpec weapon = spec.GetWeapon(w);
+      ASSERT_TRUE(weapon);
+      EXPECT_NE(weapon.GetName(), nullptr);
+      EXPECT_NE(weapon.GetKindName(), nullptr);
+      EXPECT_TRUE(weapon.GetRangeShape());
+      if (weapon.IsMapWeapon()) {
+        EXPECT_TRUE(weapon.GetMapRangeShape());
+      }
+    }
+    for (int a = 0; a < Database::MachineSpec::kAbilityCount; ++a) {
+      if (spec.GetAbility(a)) {
+        EXPECT_TRUE(spec.GetAbility(a).GetDescription());
+      }
+    }
+    if (spec.IsWarship()) {
+      EXPECT_GT(spec.GetTeamsCarried(), 0);
+    }
+    EXPECT_TRUE(Database::GetMachineGrowthRow(3, 1, spec.IsWarship(), false));
+    EXPECT_GT(Database::GetGrowthPoints(spec, 2), 0);
+  }
+  // The prototype turns into its custom form with its pilot, and back.
+  const Database::MachineSpec prototype = Database::FindMachineSpecByText("G1300U03300");
+  EXPECT_FALSE(prototype.IsSellable());
+  EXPECT_TRUE(prototype.HasConversion(8));
+  const Database::SpecId ren = Database::ParseSpecId("G1300C00100");
+  EXPECT_EQ(prototype.GetPilotForm(ren).GetPilotBaseForm(), prototype);
+
+  ASSERT_GE(Database::GetCharacterSpecCount(), 4);
+  for (int i = 0; i < Database::GetCharacterSpecCount(); ++i) {
+    const Database::CharacterSpec spec = Database::GetCharacterSpec(i);
+    SCOPED_TRACE(Database::formatSpecId(spec.GetId()));
+    EXPECT_NE(spec.GetLongName(), nullptr);
+    EXPECT_TRUE(spec.GetTensionTable());
+    EXPECT_TRUE(spec.GetSkill(0));
+    EXPECT_TRUE(spec.GetSkill(0).GetDescription());
+    EXPECT_TRUE(Database::GetCharacterGrowthRow(spec.GetGrowthType(), 99));
+    const Database::SaqRecord saq = Database::GetSaq(spec.GetSaqIndex());
+    ASSERT_TRUE(saq);
+    EXPECT_TRUE(saq.GetSkill(0));
+    if (spec.HasLinkedId()) {
+      EXPECT_TRUE(Database::FindCharacterSpec(spec.GetLinkedId()));
+    }
+  }
+  EXPECT_GE(Database::GetPresetCharacterCount(), 1);
+  EXPECT_NE(Database::GetRandomMyCharaName(0), nullptr);
+  EXPECT_NE(Database::GetRandomMyCharaName(1), nullptr);
+  EXPECT_NE(Database::GetMyCharaPartsEntry(0).GetName(), nullptr);
+
+  ASSERT_GE(Database::GetStageCount(), 3);
+  for (int i = 0; i < Database::GetStageCount(); ++i) {
+    const Database::Stage stage = Database::GetStageByIndex(i);
+    SCOPED_TRACE(stage.GetId());
+    EXPECT_NE(stage.GetTitle(), nullptr);
+    std::vector<std::pair<Database::MachineSpec, uint8_t>> units;
+    stage.CollectUnits(&units);
+    EXPECT_EQ(static_cast<int32_t>(units.size()), stage.GetUnitCount());
+    EXPECT_GT(units.size(), 0u);
+  }
+  for (int i = 0; i < Database::GetQuestCount(); ++i)
+    EXPECT_NE(Database::GetQuest(i).GetText(), nullptr);
+  EXPECT_EQ(Database::FindQuest(2).GetSeries(), Database::parseSeriesCode("G1300", false));
+  EXPECT_EQ(Database::FindGuestUnitIndex(Database::ParseSpecId("G1300U00300")), 0);
+
+  for (const char* id : {"G1300U00100", "G1300W00100", "G1300C00100"}) {
+    const Database::SpecProfile profile = Database::FindSpecProfile(Database::ParseSpecId(id));
+    ASSERT_TRUE(profile) << id;
+    EXPECT_NE(profile.GetSubjectName(), nullptr) << id;
+    EXPECT_NE(profile.GetText(), nullptr) << id;
+  }
+  for (int i = 0; i < Database::GetSeriesCount(); ++i)
+    EXPECT_NE(Database::GetSeriesName(Database::GetSeries(i)), nullptr);
+  EXPECT_STREQ(Database::GetSeriesName(Database::FindSeries(0x004726FE)), "TAVIS");
+  ASSERT_GE(Database::GetTutorialCount(), 2);
+  for (int i = 0; i < Database::GetTutorialCount(); ++i) {
+    EXPECT_GT(std::string(Database::GetTutorial(i).GetTitle()).size(), 0u);
+    EXPECT_GT(std::string(Database::GetTutorial(i).GetText()).size(), 0u);
+  }
+  EXPECT_NE(Database::FindGroupSendingMission(1).GetName(), nullptr);
+  EXPECT_GT(Database::CalcTable::GetCommandByte(120, Database::CalcTable::kCaptainColumn), 0);
+  for (uint16_t id = 0; id < 4; ++id) {
+    const Database::CellAttribute cell = Database::FindCellAttribute(id);
+    ASSERT_TRUE(cell) << id;
+    EXPECT_NE(cell.GetBattleBackground1().GetName(), nullptr);
+    EXPECT_NE(cell.GetBattleBackground2().GetName(), nullptr);
+  }
+
+  Database::StartLoadCharacterConversionList();
+  Database::StartLoadGalleryMovieList();
+  Database::StartLoadSeriesProfileList();
+  while (!Database::PollCharacterConversionList() || !Database::PollGalleryMovieList() ||
+         !Database::PollSeriesProfileList()) {
+  }
+  EXPECT_TRUE(
+      Database::FindCharacterSpec(Database::FindCharacterConversion(ren, 1).GetConverted()));
+  EXPECT_STREQ(Database::GetGalleryMovie(0).GetName(1), "EVCPT001");
+  const Database::SeriesProfile series = Database::FindSeriesProfile(0x00470514);
+  EXPECT_STREQ(series.GetSeriesName(), "Mobile Frontier");
+  EXPECT_NE(series.GetText(), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "common/source/module/flow/flowservices.h"
 
-#include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/misctables.h"
 #include "common/source/module/flow/gameflags.h"
 
 namespace GameFlow {
@@ -17,14 +17,7 @@ namespace Tutorials {
 namespace {
 
 // Table index of a tutorial id; -1 when absent.
-int IndexOf(int32_t id) {
-  const int count = Database::GetTutorialCount();
-  Database::Tutorial t{};
-  for (int i = 0; i < count; ++i) {
-    if (Database::GetTutorial(i, &t) && t.id == id) return i;
-  }
-  return -1;
-}
+int IndexOf(int32_t id) { return Database::GetTutorialIndex(Database::FindTutorial(id)); }
 
 int BitOf(int word, int index) { return (word + index / 32) * 32 + index % 32; }
 
@@ -48,10 +41,8 @@ void SetAvailable(int32_t id, bool available) { Change(kAvailableWord, id, avail
 void ResetFlags() {
   for (int word = kSeenWord; word < kAvailableWord + 3; ++word) GameFlags::SetWord(word, 0);
   const int count = Database::GetTutorialCount();
-  Database::Tutorial t{};
   for (int i = 0; i < count && i < kFlaggedCount; ++i) {
-    if (Database::GetTutorial(i, &t))
-      GameFlags::SetBit(BitOf(kAvailableWord, i), (t.flags & 1u) != 0);
+    GameFlags::SetBit(BitOf(kAvailableWord, i), (Database::GetTutorial(i).GetFlags() & 1u) != 0);
   }
 }
 

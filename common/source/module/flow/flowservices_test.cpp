@@ -6,11 +6,11 @@
 #include <string>
 
 #include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/testsupport/tableimages.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/flowservices.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/system/script/testsupport/datafolder.h"
-#include "common/source/system/sound/testsupport/pkdbuilder.h"
 
 namespace {
 
@@ -51,47 +51,16 @@ TEST(FlowServicesTest, StatisticsMark) {
   GameFlow::SetStatsAvailable(0);
 }
 
-std::string Words(std::initializer_list<uint32_t> words) {
-  std::string out(words.size() * 4, '\0');
-  size_t i = 0;
-  for (uint32_t w : words) SoundTest::PutWord(out, 4 * i++, w);
-  return out;
-}
-
-std::string Blob(Database::Table table) {
-  const Database::TableHeader& h = Database::GetTableHeader(table);
-  return h.versionFirst ? Words({h.version, h.magic, 0}) : Words({h.magic, h.version, 0});
-}
-
 // The resident files with a tutorial table of `count` tutorials (ids
 // 1000 + i, available from the start when i is even).
 void WriteResidentData(const ScriptTest::DataFolder& folder, int count) {
-  struct Package {
-    const char* name;
-    Database::Table first;
-    int blobs;
-  };
-  const Package packages[] = {{"CellAttributeList.pkd", Database::kCellAttributeList, 2},
-                              {"MachineSpecList.pkd", Database::kRangeShapeList, 8},
-                              {"CharacterSpecList_ps.pkd", Database::kCharacterSpecList, 4},
-                              {"StageList.pkd", Database::kStageList, 3}};
-  for (const Package& p : packages) {
-    std::vector<std::pair<std::string, std::string>> blobs;
-    for (int i = 0; i < p.blobs; ++i)
-      blobs.emplace_back("b", Blob(static_cast<Database::Table>(p.first + i)));
-    folder.Write(std::string("data/resident/") + p.name, SoundTest::BuildPkd(blobs));
+  DatabaseTest::Image tutorials = DatabaseTest::TableHeader(Database::kTutorialList, 12);
+  tutorials.S32(8, count);
+  for (int i = 0; i < count; ++i) {
+    const size_t at = 12 + 16 * static_cast<size_t>(i);
+    tutorials.S32(at, 1000 + i).U16(at + 14, i % 2 == 0 ? 1 : 0);
   }
-  folder.Write("data/resident/AbilitySpecList.cdb", Blob(Database::kAbilitySpecList));
-  folder.Write("data/resident/SpecProfileList.cdb", Blob(Database::kSpecProfileList));
-  const Database::TableHeader& h = Database::GetTableHeader(Database::kTutorialList);
-  std::string tutorials = Words({h.magic, h.version, static_cast<uint32_t>(count)});
-  for (int i = 0; i < count; ++i)
-    tutorials += Words({1000u + i, 0, 0, static_cast<uint32_t>(i % 2 == 0 ? 0x00010000 : 0)});
-  folder.Write("data/resident/MiscData.pkd",
-               SoundTest::BuildPkd({{"c", Blob(Database::kCalcTable)},
-                                    {"s", Blob(Database::kSeriesList)},
-                                    {"g", Blob(Database::kGroupSendingMissionList)},
-                                    {"t", tutorials}}));
+  DatabaseTest::WriteResidentFiles(folder, {{Database::kTutorialList, tutorials.Bytes()}});
 }
 
 TEST(TutorialFlagsTest, AvailableBitsComeFromTheTutorialTable) {

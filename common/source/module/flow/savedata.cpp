@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/playtime.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
@@ -135,6 +136,24 @@ int32_t LoadSystemData(SaveStream& stream) {
 
 // ---- Main data -------------------------------------------------------------------
 
+namespace {
+
+// The owner pools of a main save: pool 0, and pools 0, 1 and 2 in a
+// tactical-map save. Reading clears each pool before it is read.
+void SerializePools(SaveStream& stream, int32_t type) {
+  const int pools = type == kSaveTypeMap ? 3 : 1;
+  for (uint8_t i = 0; i < pools; ++i) {
+    Military::Buffers* pool = Military::Buffers::get(i);
+    if (stream.IsReading()) {
+      pool->load(stream);
+    } else {
+      pool->serialize(stream);
+    }
+  }
+}
+
+}  // namespace
+
 int32_t SaveMainData(SaveStream& stream) {
   stream.Rewind();
   stream.SetReading(false);
@@ -147,6 +166,7 @@ int32_t SaveMainData(SaveStream& stream) {
   const int32_t type = kSaveTypeTopMenu;
   stream.WriteValue(type);
   stream.SetSaveType(type);
+  SerializePools(stream, type);
   // The user name words: empty on this platform.
   for (int i = 0; i < kUserNameWords; ++i) GameFlags::SetWord(kUserNameWord + i, 0);
   native::Log(">> userName=%s\n", "");
@@ -169,6 +189,7 @@ int32_t LoadMainData(SaveStream& stream) {
   stream.SerializeInt(&type);
   stream.SetSaveType(type);
   native::Log("SavedataType = %d\n", type);
+  SerializePools(stream, type);
   int32_t capital = 0;
   stream.SerializeInt(&capital);
   for (int i = 0; i < kSavedFlagWords; ++i) {

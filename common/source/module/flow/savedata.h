@@ -62,7 +62,7 @@ int32_t SaveSystemData(SaveStream& stream);
 int32_t LoadSystemData(SaveStream& stream);
 
 // Writes the main data from the stream's start: header, save type, owner
-// pools (none yet), the capital, campaign block and war record (none yet),
+// pool 0, the capital, campaign block and war record (none yet),
 // progress flags words 0..127 and the map-state length (0: no map yet).
 // Returns the save type written (2).
 int32_t SaveMainData(SaveStream& stream);

@@ -11,6 +11,7 @@
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/mycharacterparam.h"
 #include "common/source/module/database/residentdata.h"
+#include "common/source/module/flow/campaignenvironment.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/flowservices.h"
 #include "common/source/module/flow/gameflags.h"
@@ -172,6 +173,8 @@ void GameInitialize() {
   BriefingConstants();
   Database::loadResidentData();
   Army::initTable();
+  Army::setColorTables(TMap::GetMapConstants().armyColor, TMap::GetMapConstants().masterColor);
+  GameState::SetEnvironment(&GameFlow::GetCampaignEnvironment());
   GameState::initPools();
 
   Step(ServicePhase::kStart, 22);  // the resident icon dictionary (empty when missing)

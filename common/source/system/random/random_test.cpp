@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "common/source/system/random/crandom.h"
 #include "common/source/system/random/sharedrandom.h"
 
@@ -28,6 +30,34 @@ TEST(SharedRandom, OneEngineForTheWholeProgram) {
   MersenneTwister::Seed(shared, 1u);
   EXPECT_EQ(MersenneTwister::Next(GetSharedRandom()), 1791095845u);
   MersenneTwister::Seed(shared, MersenneTwister::kDefaultSeed);
+}
+
+TEST(SharedRandom, BoundedDrawsStayInRangeAndRejectTheUnevenTail) {
+  // Width 3: the raw outputs from 4294967295 down to the largest multiple
+  // of 3 (4294967295 itself is one) are redrawn; 3499211612 % 3 = 2.
+  MersenneTwister engine;
+  EXPECT_EQ(MersenneTwister::NextInt(engine, 10, 12), 12);
+  // Every value of a small range comes up, none outside it.
+  int seen[7] = {};
+  for (int i = 0; i < 2000; ++i) {
+    const int32_t v = MersenneTwister::NextInt(engine, -3, 3);
+    ASSERT_GE(v, -3);
+    ASSERT_LE(v, 3);
+    ++seen[v + 3];
+  }
+  for (int count : seen) EXPECT_GT(count, 200);
+  // The whole 32-bit range takes raw outputs as they are; a reversed
+  // range gives its lower end.
+  MersenneTwister::Seed(engine, 5489u);
+  EXPECT_EQ(MersenneTwister::NextInt(engine, INT32_MIN, INT32_MAX),
+            static_cast<int32_t>(INT32_MIN + 3499211612ll));
+  EXPECT_EQ(MersenneTwister::NextInt(engine, 5, 4), 5);
+  for (int i = 0; i < 1000; ++i) {
+    const float f = MersenneTwister::NextFloat(engine, 1.0f, 100.0f);
+    ASSERT_GE(f, 1.0f);
+    ASSERT_LT(f, 100.0f);
+  }
+  EXPECT_EQ(MersenneTwister::NextFloat(engine, 2.0f, 2.0f), 2.0f);
 }
 
 TEST(SharedRandom, ClockSeedKeepsBits20To51OfTheMicroseconds) {

@@ -1,6 +1,7 @@
 #include "common/source/system/random/sharedrandom.h"
 
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -37,6 +38,24 @@ uint32_t MersenneTwister::Next(MersenneTwister& engine) {
   y ^= (y << 15) & 0xEFC60000u;
   y ^= y >> 18;
   return y;
+}
+
+int32_t MersenneTwister::NextInt(MersenneTwister& engine, int32_t lo, int32_t hi) {
+  if (hi <= lo) return lo;
+  const uint64_t width = static_cast<uint64_t>(static_cast<int64_t>(hi) - lo) + 1;
+  constexpr uint64_t kOutputs = uint64_t{1} << 32;
+  const uint64_t limit = kOutputs - kOutputs % width;
+  uint64_t value = Next(engine);
+  while (value >= limit) value = Next(engine);
+  return static_cast<int32_t>(lo + static_cast<int64_t>(value % width));
+}
+
+float MersenneTwister::NextFloat(MersenneTwister& engine, float lo, float hi) {
+  if (!(hi > lo)) return lo;
+  const double unit = Next(engine) / 4294967296.0;  // [0, 1)
+  const float value = static_cast<float>(lo + (static_cast<double>(hi) - lo) * unit);
+  // Rounding to float can reach hi itself; the range stays half-open.
+  return value < hi ? value : std::nextafter(hi, lo);
 }
 
 MersenneTwister& GetSharedRandom() {

@@ -22,6 +22,12 @@ class MersenneTwister {
   static void Seed(MersenneTwister& engine, uint32_t seed);
   // One raw 32-bit output.
   static uint32_t Next(MersenneTwister& engine);
+  // A uniform integer in [lo, hi] (lo when hi < lo): raw outputs beyond
+  // the largest multiple of the range's width are drawn again, so every
+  // value is equally likely.
+  static int32_t NextInt(MersenneTwister& engine, int32_t lo, int32_t hi);
+  // A uniform real in [lo, hi) from one raw output (lo when hi <= lo).
+  static float NextFloat(MersenneTwister& engine, float lo, float hi);
 
  private:
   // Regenerates all 624 words.

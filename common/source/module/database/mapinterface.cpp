@@ -1,0 +1,22 @@
+#include "common/source/module/database/mapinterface.h"
+
+namespace GameState {
+namespace {
+
+const Environment* g_environment = nullptr;
+
+}  // namespace
+
+void SetEnvironment(const Environment* environment) { g_environment = environment; }
+
+uint32_t GetFlagWord(int index) {
+  return g_environment != nullptr ? g_environment->GetFlagWord(index) : 0;
+}
+
+bool IsMapRunning() { return g_environment != nullptr && g_environment->IsMapRunning(); }
+
+int32_t GetStageId() { return g_environment != nullptr ? g_environment->GetStageId() : 0; }
+
+int16_t GetStageBgmNo() { return g_environment != nullptr ? g_environment->GetStageBgmNo() : 0; }
+
+}  // namespace GameState
