@@ -184,6 +184,10 @@ bool ListEntries(const void* image, size_t imageSize, std::vector<const uint8_t*
         // The name must be whole for the entry to be listed.
         if (kLocalHeaderSize + Read16(p + 26) > left) return finish(WalkStop::kTruncated, pos);
         if (out != nullptr) out->push_back(p);
+        // Where the data of a zip64 entry ends is recorded only in its
+        // zip64 field. (An uncompressed size alone in zip64 form does not
+        // stop the walk; loading the entry refuses it.)
+        if (Read32(p + 18) == kZip64Placeholder) return finish(WalkStop::kZip64, pos);
         span = head + Read32(p + 18);
         break;
       }
@@ -250,6 +254,11 @@ int64_t InflateRaw(void* dst, size_t dstSize, const void* src, size_t srcSize) {
 int64_t InflateEntry(void* dst, const void* header, size_t available) {
   const uint8_t* data = GetEntryData(header, available);
   if (data == nullptr) return -1;
+  if (GetUncompressedSize(header, available) == kZip64Placeholder ||
+      GetCompressedSize(header, available) == kZip64Placeholder) {
+    native::Log("## Zip::InflateEntry - zip64 archives are not supported\n");
+    return -1;
+  }
   return InflateRaw(dst, GetUncompressedSize(header, available), data,
                     GetAvailableSize(header, available));
 }
@@ -294,6 +303,14 @@ bool Handle::open(const void* image, size_t imageSize) {
         "## Zip::Handle::open - unknown record 0x%08X at offset %zu; the entries before it are "
         "kept\n",
         Read32(image_ + stopOffset), stopOffset);
+  } else if (stop == WalkStop::kZip64) {
+    const uint8_t* header = image_ + stopOffset;
+    std::string full(reinterpret_cast<const char*>(header + kLocalHeaderSize), Read16(header + 26));
+    native::Log(
+        "## Zip::Handle::open - zip64 archives are not supported (%s at offset %zu); the walk "
+        "stops "
+        "there\n",
+        full.c_str(), stopOffset);
   }
 
   // Names are measured before anything is stored, so the table holds only

@@ -11,18 +11,23 @@
 //
 // Entry outcome, once busy has cleared after a load:
 //   done   - failed clear, loadedSize == the recorded uncompressed size;
-//   short  - failed clear, loadedSize below the recorded size: the data ran
-//            out early but is whole (its CRC-32 matches), only the size
-//            field was too large;
+//   short  - failed clear, loadedSize below the recorded size: a deflate
+//            stream ended early but is whole (its CRC-32 matches), only
+//            the size field was too large;
 //   failed - failed set: the data could not be produced whole (inflate
 //            error, stream longer than recorded, data cut by the end of the
-//            image, CRC-32 mismatch, unknown method, a recorded size no
-//            stored data of that length could give, no memory, unsafe
-//            name). data then holds the loadedSize bytes that were really
-//            produced (possibly 0), or is null.
+//            image, CRC-32 mismatch, unknown method, a stored entry whose
+//            recorded size differs from its stored bytes, a deflated entry
+//            whose recorded size no stored data of that length could give,
+//            the zip64 size placeholder, no memory, unsafe name). data then
+//            holds the loadedSize bytes that were really produced (possibly
+//            0), or is null; a failure found from the header alone
+//            allocates nothing.
 // A buffer the handle allocates always holds the recorded size, and the
 // bytes from loadedSize to the end of the buffer (own or the caller's) are
-// zero: never stale or uninitialised.
+// zero: never stale or uninitialised. The one exception is a zip64 entry:
+// its recorded size is only the placeholder, and a caller's buffer is left
+// as it was.
 
 #include <atomic>
 #include <cstddef>
@@ -43,6 +48,10 @@ inline constexpr size_t kCentralHeaderSize = 46;
 inline constexpr size_t kDataDescriptorSize = 16;
 // Stored names hold at most kMaxNameLength characters plus the NUL.
 inline constexpr size_t kMaxNameLength = 63;
+
+// A size of a zip64 local header that holds this is in the header's zip64
+// extra field instead, which this reader does not read.
+inline constexpr uint32_t kZip64Placeholder = 0xFFFFFFFF;
 
 inline constexpr int kMethodStored = 0;
 inline constexpr int kMethodDeflated = 8;
@@ -99,6 +108,7 @@ enum class WalkStop {
   kUnknownSignature,  // a word that is not a zip record signature
   kTruncated,         // a record (or a local entry's data) runs past the end of the image
   kNullImage,
+  kZip64,  // a local header (listed) whose compressed size is the zip64 placeholder
 };
 
 // Reading local headers directly. `available` is the number of image
@@ -141,7 +151,8 @@ bool ListEntries(const void* image, size_t imageSize, std::vector<const uint8_t*
                  WalkStop* stop = nullptr, size_t* stopOffset = nullptr);
 
 // Inflates one entry synchronously into dst, which holds its recorded
-// uncompressed size: InflateRaw over the entry's stored bytes.
+// uncompressed size: InflateRaw over the entry's stored bytes. -1 for a
+// zip64 header (its sizes are placeholders), with a message.
 int64_t InflateEntry(void* dst, const void* header, size_t available);
 
 // Inflates raw deflate data (no zlib header). Returns the bytes written
