@@ -23,6 +23,7 @@
 #include "common/source/system/core/frameservices.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/file/zipcrc.h"
+#include "common/source/system/file/ziprecords.h"
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/thread/thread.h"
 #include "native/log.h"

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "common/source/system/core/frameservices.h"
+#include "common/source/system/drawing/texture.h"
+#include "common/source/system/file/ziprecords.h"
 #include "common/source/system/memory/memory.h"
 #include "engine/platform/filesystem/path.h"
 #include "native/log.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/source/system/file/zip.h"
+#include "common/source/system/file/ziprecords.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "common/source/system/file/testsupport/threadsync.h"
 #include "common/source/system/file/testsupport/zipwriter.h"
 #include "common/source/system/file/zipcrc.h"
+#include "common/source/system/file/ziprecords.h"
 #include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/memory/memory.h"
 #include "native/testsupport/logcapture.h"
