@@ -1,5 +1,6 @@
 #include "common/source/system/file/zip.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -81,6 +82,57 @@ void ZlibFree(void* /*opaque*/, void* address) { Memory::Free(address); }
 
 const char* ZlibMessage(const z_stream& stream) {
   return stream.msg != nullptr ? stream.msg : "Unknown error";
+}
+
+// One libdeflate decompressor per thread (each worker, and any thread that
+// calls InflateRaw), made on first use and freed when the thread ends.
+libdeflate_decompressor* ThreadDecompressor() {
+  struct Holder {
+    libdeflate_decompressor* decompressor = nullptr;
+    ~Holder() { libdeflate_free_decompressor(decompressor); }
+  };
+  thread_local Holder holder;
+  if (holder.decompressor == nullptr) holder.decompressor = libdeflate_alloc_decompressor();
+  return holder.decompressor;
+}
+
+// zlib over the whole stream in one call: the bytes written up to where it
+// stopped, whether the stream ended, and zlib's own message on an error.
+InflateResult ZlibInflate(void* dst, size_t dstSize, const void* src, size_t srcSize) {
+  InflateResult result;
+  // zlib counts in 32 bits; zip entries never exceed that.
+  if (dstSize > std::numeric_limits<uInt>::max() || srcSize > std::numeric_limits<uInt>::max()) {
+    native::Log("error:inflate %s\n", "entry too large");
+    result.error = true;
+    return result;
+  }
+  z_stream stream{};
+  stream.zalloc = ZlibAlloc;
+  stream.zfree = ZlibFree;
+  stream.next_in = static_cast<Bytef*>(const_cast<void*>(src));
+  stream.avail_in = static_cast<uInt>(srcSize);
+  stream.next_out = static_cast<Bytef*>(dst);
+  stream.avail_out = static_cast<uInt>(dstSize);
+
+  int status = inflateInit2(&stream, -MAX_WBITS);
+  if (status != Z_OK) {
+    native::Log("error:inflateInit %s\n", ZlibMessage(stream));
+    result.error = true;
+    return result;
+  }
+  // The whole entry in one call into a buffer of its exact size.
+  status = inflate(&stream, Z_NO_FLUSH);
+  if (status < 0 && status != Z_BUF_ERROR) {
+    native::Log("error:inflate %s\n", ZlibMessage(stream));
+    result.error = true;
+  }
+  result.ended = status == Z_STREAM_END;
+  result.written = dstSize - stream.avail_out;
+  if (inflateEnd(&stream) != Z_OK) {
+    native::Log("error:inflateEnd %s\n", ZlibMessage(stream));
+    result.error = true;
+  }
+  return result;
 }
 
 }  // namespace
@@ -211,40 +263,22 @@ bool ListEntries(const void* image, size_t imageSize, std::vector<const uint8_t*
 }
 
 InflateResult InflateRawDetailed(void* dst, size_t dstSize, const void* src, size_t srcSize) {
-  InflateResult result;
-  // zlib counts in 32 bits; zip entries never exceed that.
-  if (dstSize > std::numeric_limits<uInt>::max() || srcSize > std::numeric_limits<uInt>::max()) {
-    native::Log("error:inflate %s\n", "entry too large");
-    result.error = true;
-    return result;
+  // A whole entry of known size is inflated by libdeflate in one pass. It
+  // answers only success or failure, so a stream it refuses is run again
+  // through zlib, which tells how far the stream got and why it stopped:
+  // the same bytes written, messages and outcome as before, at no cost to
+  // the streams that are whole.
+  if (libdeflate_decompressor* decompressor = ThreadDecompressor()) {
+    size_t written = 0;
+    if (libdeflate_deflate_decompress_ex(decompressor, src, srcSize, dst, dstSize, nullptr,
+                                         &written) == LIBDEFLATE_SUCCESS) {
+      InflateResult result;
+      result.written = written;
+      result.ended = true;
+      return result;
+    }
   }
-  z_stream stream{};
-  stream.zalloc = ZlibAlloc;
-  stream.zfree = ZlibFree;
-  stream.next_in = static_cast<Bytef*>(const_cast<void*>(src));
-  stream.avail_in = static_cast<uInt>(srcSize);
-  stream.next_out = static_cast<Bytef*>(dst);
-  stream.avail_out = static_cast<uInt>(dstSize);
-
-  int status = inflateInit2(&stream, -MAX_WBITS);
-  if (status != Z_OK) {
-    native::Log("error:inflateInit %s\n", ZlibMessage(stream));
-    result.error = true;
-    return result;
-  }
-  // The whole entry in one call into a buffer of its exact size.
-  status = inflate(&stream, Z_NO_FLUSH);
-  if (status < 0 && status != Z_BUF_ERROR) {
-    native::Log("error:inflate %s\n", ZlibMessage(stream));
-    result.error = true;
-  }
-  result.ended = status == Z_STREAM_END;
-  result.written = dstSize - stream.avail_out;
-  if (inflateEnd(&stream) != Z_OK) {
-    native::Log("error:inflateEnd %s\n", ZlibMessage(stream));
-    result.error = true;
-  }
-  return result;
+  return ZlibInflate(dst, dstSize, src, srcSize);
 }
 
 int64_t InflateRaw(void* dst, size_t dstSize, const void* src, size_t srcSize) {

@@ -79,10 +79,12 @@ bool ListEntries(const void* image, size_t imageSize, std::vector<const uint8_t*
 // zip64 header (its sizes are placeholders), with a message.
 int64_t InflateEntry(void* dst, const void* header, size_t available);
 
-// Inflates raw deflate data (no zlib header). Returns the bytes written
-// when the deflate stream ended inside srcSize bytes of input and dstSize
-// bytes of output, otherwise -1: a stream whose output does not fit in dst,
-// input that ends before the stream does, or corrupt data. zlib errors are
+// Inflates raw deflate data (no zlib header) whose output fits in dst:
+// libdeflate inflates it in one pass, and a stream it refuses is run
+// through zlib again for the detail. Returns the bytes written when the
+// deflate stream ended inside srcSize bytes of input and dstSize bytes of
+// output, otherwise -1: a stream whose output does not fit in dst, input
+// that ends before the stream does, or corrupt data. zlib errors are
 // printed as "error:inflateInit %s", "error:inflate %s" and
 // "error:inflateEnd %s".
 int64_t InflateRaw(void* dst, size_t dstSize, const void* src, size_t srcSize);
