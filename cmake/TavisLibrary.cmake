@@ -1,10 +1,12 @@
-# tavis_library(NAME DIRS dir... DEPS dep... [TEST_DEPS dep...] [EXCLUDE regex...])
+# tavis_library(NAME DIRS dir... DEPS dep... [TEST_DEPS dep...] [BENCH_DEPS dep...]
+#               [EXCLUDE regex...])
 #
 # One static library from every .cpp below the given directories, except
 # *_test.cpp (gathered into NAME_tests, one GoogleTest executable per
 # library) and *_bench.cpp (gathered into NAME_bench, a Google Benchmark
-# executable). New files are picked up at the next build without editing
-# any CMake file.
+# executable, which also links BENCH_DEPS: what only the benchmarks need,
+# such as a library they measure against). New files are picked up at the
+# next build without editing any CMake file.
 #
 # Message schemas (*.proto) below the directories are compiled with protoc
 # into ${CMAKE_BINARY_DIR}/generated/<same path>/NAME.pb.{h,cc}; the .pb.cc
@@ -12,7 +14,7 @@
 # the header by its path from the repository root, e.g.
 # "common/source/system/kernel/add_content/DlcList.pb.h".
 function(tavis_library NAME)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;TEST_DEPS;BENCH_DEPS;EXCLUDE" ${ARGN})
   set(srcs)
   set(tests)
   set(benches)
@@ -94,7 +96,7 @@ function(tavis_library NAME)
   endif()
   if(TAVIS_BENCHMARKS AND benches)
     add_executable(${NAME}_bench ${benches})
-    target_link_libraries(${NAME}_bench PRIVATE ${NAME} benchmark::benchmark benchmark::benchmark_main)
+    target_link_libraries(${NAME}_bench PRIVATE ${NAME} ${ARG_BENCH_DEPS} benchmark::benchmark benchmark::benchmark_main)
     set_target_properties(${NAME}_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   endif()
 endfunction()

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "common/source/system/file/zip.h"
+#include "common/source/system/file/ziprecords.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/parameters.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/records.h"

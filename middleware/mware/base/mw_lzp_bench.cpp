@@ -1,9 +1,12 @@
 // MWLZPACK decoding throughput on game-like data: script text and 24-bit
 // sprite sheets, 4 MiB of each in 512 KiB files (as they would lie in an
-// archive), decoded out of place and in place (the loader's way). Bytes
-// processed are decoded bytes.
+// archive), decoded out of place and in place (the loader's way). The same
+// files deflated by zlib (level 6, raw) and inflated by zlib into the same
+// buffer give the yardstick, and the plain reference decoder of the tests
+// shows what the bit reader gains. Bytes processed are decoded bytes.
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "middleware/mware/base/mw_lzp.h"
+#include "middleware/mware/base/testsupport/lzpreference.h"
 #include "middleware/mware/fs/testsupport/lzpackwriter.h"
 
 namespace {
@@ -74,20 +78,40 @@ std::string MakeImage(uint32_t seed) {
   return s;
 }
 
+std::vector<uint8_t> DeflateRaw(const std::string& plain) {
+  z_stream s{};
+  deflateInit2(&s, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::vector<uint8_t> out(deflateBound(&s, static_cast<uLong>(plain.size())));
+  s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+  s.avail_in = static_cast<uInt>(plain.size());
+  s.next_out = out.data();
+  s.avail_out = static_cast<uInt>(out.size());
+  deflate(&s, Z_FINISH);
+  out.resize(s.total_out);
+  deflateEnd(&s);
+  return out;
+}
+
 struct Set {
   std::vector<std::string> plain;
   std::vector<std::vector<uint8_t>> packed;
+  std::vector<std::vector<uint8_t>> deflated;
   size_t packed_bytes = 0;
+  size_t deflated_bytes = 0;
 };
+
+void AddFile(Set& s, std::string plain) {
+  s.packed.push_back(mwfstest::LzpackCompress(plain));
+  s.packed_bytes += s.packed.back().size();
+  s.deflated.push_back(DeflateRaw(plain));
+  s.deflated_bytes += s.deflated.back().size();
+  s.plain.push_back(std::move(plain));
+}
 
 const Set& TextSet() {
   static const Set set = [] {
     Set s;
-    for (int i = 0; i < kFiles; ++i) {
-      s.plain.push_back(MakeText(1000u + static_cast<uint32_t>(i)));
-      s.packed.push_back(mwfstest::LzpackCompress(s.plain.back()));
-      s.packed_bytes += s.packed.back().size();
-    }
+    for (int i = 0; i < kFiles; ++i) AddFile(s, MakeText(1000u + static_cast<uint32_t>(i)));
     return s;
   }();
   return set;
@@ -96,26 +120,31 @@ const Set& TextSet() {
 const Set& ImageSet() {
   static const Set set = [] {
     Set s;
-    for (int i = 0; i < kFiles; ++i) {
-      s.plain.push_back(MakeImage(2000u + static_cast<uint32_t>(i)));
-      s.packed.push_back(mwfstest::LzpackCompress(s.plain.back()));
-      s.packed_bytes += s.packed.back().size();
-    }
+    for (int i = 0; i < kFiles; ++i) AddFile(s, MakeImage(2000u + static_cast<uint32_t>(i)));
     return s;
   }();
   return set;
 }
 
-void Decode(benchmark::State& state, const Set& set, bool in_place) {
+using DecodeFunction = int64_t (*)(uint8_t*, const void*, int64_t, void*, int64_t);
+
+void Decode(benchmark::State& state, const Set& set, bool in_place,
+            DecodeFunction decode = mwLzp_Decode) {
   std::vector<uint8_t> buffer(kFileSize);
   uint8_t save[256];
   for (auto _ : state) {
     for (int i = 0; i < kFiles; ++i) {
       const std::vector<uint8_t>& packed = set.packed[static_cast<size_t>(i)];
-      if (in_place) memcpy(buffer.data(), packed.data(), packed.size());
-      const int64_t n = mwLzp_Decode(save, in_place ? buffer.data() : packed.data(),
-                                     static_cast<int64_t>(packed.size()), buffer.data(),
-                                     static_cast<int64_t>(buffer.size()));
+      if (in_place) {
+        // The compressed file read into the buffer, as the loader does: not
+        // part of the decoding.
+        state.PauseTiming();
+        memcpy(buffer.data(), packed.data(), packed.size());
+        state.ResumeTiming();
+      }
+      const int64_t n = decode(save, in_place ? buffer.data() : packed.data(),
+                               static_cast<int64_t>(packed.size()), buffer.data(),
+                               static_cast<int64_t>(buffer.size()));
       if (n != static_cast<int64_t>(kFileSize)) {
         state.SkipWithError("decode failed");
         return;
@@ -126,8 +155,8 @@ void Decode(benchmark::State& state, const Set& set, bool in_place) {
   // Check once that the data came back.
   for (int i = 0; i < kFiles; ++i) {
     const std::vector<uint8_t>& packed = set.packed[static_cast<size_t>(i)];
-    mwLzp_Decode(save, packed.data(), static_cast<int64_t>(packed.size()), buffer.data(),
-                 static_cast<int64_t>(buffer.size()));
+    decode(save, packed.data(), static_cast<int64_t>(packed.size()), buffer.data(),
+           static_cast<int64_t>(buffer.size()));
     if (memcmp(buffer.data(), set.plain[static_cast<size_t>(i)].data(), kFileSize) != 0) {
       state.SkipWithError("decoded data differs");
       return;
@@ -138,14 +167,52 @@ void Decode(benchmark::State& state, const Set& set, bool in_place) {
       static_cast<double>(set.packed_bytes) / static_cast<double>(kFiles * kFileSize);
 }
 
+// zlib's inflate of the same files into the same buffer, one call each.
+void Inflate(benchmark::State& state, const Set& set) {
+  std::vector<uint8_t> buffer(kFileSize);
+  for (auto _ : state) {
+    for (int i = 0; i < kFiles; ++i) {
+      const std::vector<uint8_t>& deflated = set.deflated[static_cast<size_t>(i)];
+      z_stream s{};
+      inflateInit2(&s, -MAX_WBITS);
+      s.next_in = const_cast<Bytef*>(deflated.data());
+      s.avail_in = static_cast<uInt>(deflated.size());
+      s.next_out = buffer.data();
+      s.avail_out = static_cast<uInt>(buffer.size());
+      const int status = inflate(&s, Z_NO_FLUSH);
+      inflateEnd(&s);
+      if (status != Z_STREAM_END) {
+        state.SkipWithError("inflate failed");
+        return;
+      }
+      benchmark::DoNotOptimize(buffer.data());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFiles * kFileSize));
+  state.counters["ratio"] =
+      static_cast<double>(set.deflated_bytes) / static_cast<double>(kFiles * kFileSize);
+}
+
 void BM_DecodeText(benchmark::State& state) { Decode(state, TextSet(), false); }
 void BM_DecodeTextInPlace(benchmark::State& state) { Decode(state, TextSet(), true); }
 void BM_DecodeImage(benchmark::State& state) { Decode(state, ImageSet(), false); }
 void BM_DecodeImageInPlace(benchmark::State& state) { Decode(state, ImageSet(), true); }
+void BM_ReferenceDecodeText(benchmark::State& state) {
+  Decode(state, TextSet(), false, mwtest::LzpReferenceDecode);
+}
+void BM_ReferenceDecodeImage(benchmark::State& state) {
+  Decode(state, ImageSet(), false, mwtest::LzpReferenceDecode);
+}
+void BM_ZlibInflateText(benchmark::State& state) { Inflate(state, TextSet()); }
+void BM_ZlibInflateImage(benchmark::State& state) { Inflate(state, ImageSet()); }
 
+BENCHMARK(BM_ZlibInflateText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeTextInPlace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceDecodeText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibInflateImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeImageInPlace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceDecodeImage)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "middleware/mware/base/testsupport/lzpreference.h"
 #include "middleware/mware/fs/testsupport/lzpackwriter.h"
 
 namespace {
@@ -225,6 +227,287 @@ TEST(MwLzp, CompressedDataRoundTripsOutOfPlaceAndInPlace) {
       EXPECT_EQ(in_place, 0);
     }
   }
+}
+
+// ---------------------------------------------------------------------------
+// The decoder against the plain reference decoder
+
+uint32_t NextRandom(uint32_t& state) {
+  state = state * 1664525u + 1013904223u;
+  return state >> 8;
+}
+
+// Appends a copy of a random extension class among the first `classes`
+// (2-bit, 5-bit, 10-bit, long, and long ending on 255 then 0) from a
+// distance near or far; within the bytes produced so far unless
+// anyDistance.
+void RandomCopy(LzpackStream& s, uint32_t& r, uint64_t& produced, bool anyDistance,
+                uint32_t classes = 5) {
+  const uint64_t reach = anyDistance ? 8192 : std::min<uint64_t>(produced - 2, 8192);
+  const uint32_t distance =
+      static_cast<uint32_t>(NextRandom(r) % 8 == 0 ? NextRandom(r) % reach
+                                                   : NextRandom(r) % std::min<uint64_t>(reach, 24));
+  uint64_t extension = 0;
+  switch (NextRandom(r) % classes) {
+    case 0:
+      extension = NextRandom(r) % 3;
+      break;
+    case 1:
+      extension = 3 + NextRandom(r) % 7;
+      break;
+    case 2:
+      extension = 10 + NextRandom(r) % 31;
+      break;
+    case 3:
+      extension = 41 + NextRandom(r) % 300;
+      break;
+    default:
+      extension = 41 + 255 * (NextRandom(r) % 4);
+      break;
+  }
+  s.Copy(distance, extension);
+  produced += extension + 3;
+}
+
+// Token streams drawn at random: literals and copies of every extension
+// class, distances near and far (some reaching above the output), with a
+// body size that matches what the tokens produce or misses it.
+std::vector<uint8_t> RandomTokens(uint32_t seed) {
+  uint32_t r = seed;
+  LzpackStream s;
+  uint64_t produced = 0;
+  // Most streams copy only from bytes already written; the rest may reach
+  // above the output.
+  const bool anyDistance = NextRandom(r) % 4 == 0;
+  const int tokens = 1 + static_cast<int>(NextRandom(r) % 400);
+  for (int i = 0; i < tokens; ++i) {
+    if (produced < 3 || NextRandom(r) % 2 == 0) {
+      s.Literal(static_cast<uint8_t>(NextRandom(r)));
+      ++produced;
+    } else {
+      RandomCopy(s, r, produced, anyDistance);
+    }
+  }
+  uint64_t body = produced;
+  switch (NextRandom(r) % 8) {
+    case 0:  // the stream runs out
+      body = produced + 1 + NextRandom(r) % 5;
+      break;
+    case 1:  // the last token reaches past the start of the output
+      body = produced - 1;
+      break;
+    default:
+      break;
+  }
+  const std::vector<uint8_t> prefix = Prefix();
+  return LzpackAssemble(s, static_cast<uint32_t>(body), prefix.data());
+}
+
+// Well-formed streams that decode in place only while the input starts
+// low enough, and whose tightest spot lies inside the stream: copies
+// first (the write position runs towards the read position), then a
+// stretch of literals (which take more input than they give output).
+std::vector<uint8_t> CopiesThenLiterals(uint32_t seed) {
+  // Some seeds draw copies of the shorter extension classes only.
+  const uint32_t classes = 1 + seed % 5;
+  uint32_t r = seed;
+  LzpackStream s;
+  uint64_t produced = 0;
+  while (produced < 3) {
+    s.Literal(static_cast<uint8_t>(NextRandom(r)));
+    ++produced;
+  }
+  const int copies = 200 + static_cast<int>(NextRandom(r) % 300);
+  for (int i = 0; i < copies; ++i) {
+    if (NextRandom(r) % 3 == 0) {
+      s.Literal(static_cast<uint8_t>(NextRandom(r)));
+      ++produced;
+    } else {
+      RandomCopy(s, r, produced, false, classes);
+    }
+  }
+  const int literals = 800 + static_cast<int>(NextRandom(r) % 1200);
+  for (int i = 0; i < literals; ++i) {
+    s.Literal(static_cast<uint8_t>(NextRandom(r)));
+    ++produced;
+  }
+  const std::vector<uint8_t> prefix = Prefix();
+  return LzpackAssemble(s, static_cast<uint32_t>(produced), prefix.data());
+}
+
+// Decodes the data with both decoders in one layout and expects the same
+// result, and the same bytes when they succeed. inputAt/outputAt place the
+// data and the destination in one buffer when inPlace, else they get
+// buffers of their own.
+void ExpectSameResult(const std::vector<uint8_t>& data, bool inPlace, size_t inputAt,
+                      size_t outputAt) {
+  const int64_t length = static_cast<int64_t>(data.size());
+  const int64_t decoded = mwLzp_GetDecodedSize(data.data(), length);
+  const size_t capacity = decoded > 0 ? static_cast<size_t>(decoded) : 300;
+  std::vector<uint8_t> results[2];
+  int64_t answers[2];
+  for (int which = 0; which < 2; ++which) {
+    uint8_t save[256];
+    std::vector<uint8_t> input;
+    std::vector<uint8_t>& output = results[which];
+    uint8_t* src = nullptr;
+    uint8_t* dst = nullptr;
+    if (inPlace) {
+      output.assign(std::max(inputAt + data.size(), outputAt + capacity), 0xA5);
+      memcpy(output.data() + inputAt, data.data(), data.size());
+      src = output.data() + inputAt;
+      dst = output.data() + outputAt;
+    } else {
+      input = data;  // exact sizes, so that ASan sees a read past either
+      output.assign(capacity, 0xA5);
+      src = input.data();
+      dst = output.data();
+    }
+    answers[which] =
+        which == 0
+            ? mwLzp_Decode(save, src, length, dst, static_cast<int64_t>(capacity))
+            : mwtest::LzpReferenceDecode(save, src, length, dst, static_cast<int64_t>(capacity));
+    // Only the decoded bytes are defined.
+    if (answers[which] > 0) {
+      output = std::vector<uint8_t>(dst, dst + answers[which]);
+    } else {
+      output.clear();
+    }
+  }
+  ASSERT_EQ(answers[0], answers[1]);
+  ASSERT_EQ(results[0], results[1]);
+}
+
+void ExpectSameResultInEveryLayout(const std::vector<uint8_t>& data) {
+  ExpectSameResult(data, false, 0, 0);
+  // The loader's layout: data at the start of the buffer it decodes into;
+  // then the data a little further in (the output starts below it), and
+  // the output a little further in (its end moves away from the input).
+  for (size_t at : {0, 1, 7, 64, 300}) ExpectSameResult(data, true, at, 0);
+  for (size_t at : {1, 5, 8, 33}) ExpectSameResult(data, true, 0, at);
+}
+
+TEST(MwLzp, DecodesLikeThePlainDecoderOnVariedAndDamagedInputs) {
+  std::vector<std::vector<uint8_t>> inputs;
+  // Real compressed data of different kinds and sizes.
+  std::string runs;  // long runs of 1- to 7-byte patterns: near copies of every length class
+  for (int i = 0; runs.size() < 30000; ++i) {
+    const std::string unit = Text(1 + i % 7);
+    for (int k = 0; k < 1 + (i * 37) % 900; ++k) runs += unit;
+  }
+  for (size_t size : {257, 258, 300, 1000, 4099, 20000}) {
+    inputs.push_back(LzpackCompress(Text(size)));
+    inputs.push_back(LzpackCompress(Noise(size)));
+    inputs.push_back(LzpackCompress(runs.substr(0, size)));
+    inputs.push_back(LzpackCompress(Text(size / 2) + Noise(size - size / 2), 4));
+  }
+  // Hand-made token streams, well-formed or not, whole and with the first
+  // stream byte (the last one decoded) cut off, which leaves the last token
+  // anywhere from one to eight bits short.
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    inputs.push_back(RandomTokens(seed));
+    std::vector<uint8_t> cut = inputs.back();
+    if (cut.size() > 272) {
+      cut.erase(cut.begin() + 16);
+      inputs.push_back(cut);
+    }
+  }
+  // Damage to real data: the stream cut at its far end (where decoding
+  // finishes) or at its near end, bits flipped, and random bytes.
+  const std::vector<uint8_t> text = LzpackCompress(Text(6000));
+  const size_t stream = text.size() - 272;
+  uint32_t r = 77;
+  for (int i = 0; i < 60; ++i) {
+    const size_t cut = 1 + NextRandom(r) % stream;
+    std::vector<uint8_t> far = text;
+    far.erase(far.begin() + 16, far.begin() + 16 + static_cast<std::ptrdiff_t>(cut));
+    inputs.push_back(far);
+    std::vector<uint8_t> near = text;
+    near.erase(near.end() - 256 - static_cast<std::ptrdiff_t>(cut), near.end() - 256);
+    inputs.push_back(near);
+    std::vector<uint8_t> flipped = text;
+    for (int k = 0; k < 1 + i % 4; ++k) {
+      flipped[16 + NextRandom(r) % stream] ^= static_cast<uint8_t>(1u << (NextRandom(r) % 8));
+    }
+    inputs.push_back(flipped);
+    std::vector<uint8_t> random(272 + NextRandom(r) % 2000);
+    for (uint8_t& b : random) b = static_cast<uint8_t>(NextRandom(r));
+    memcpy(random.data(), "MWLZPACK", 8);
+    mwfstest::PutLE32(random, 8, NextRandom(r) % 20000);
+    inputs.push_back(random);
+  }
+
+  int succeeded = 0;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "input " << i << " of " << inputs[i].size() << " bytes");
+    ExpectSameResultInEveryLayout(inputs[i]);
+    if (HasFatalFailure()) return;
+    uint8_t save[256];
+    std::vector<uint8_t> out(std::max<int64_t>(
+        mwLzp_GetDecodedSize(inputs[i].data(), static_cast<int64_t>(inputs[i].size())), 300));
+    succeeded += mwLzp_Decode(save, inputs[i].data(), static_cast<int64_t>(inputs[i].size()),
+                              out.data(), static_cast<int64_t>(out.size())) > 0;
+  }
+  // Both outcomes are well represented.
+  EXPECT_GT(succeeded, 100);
+  EXPECT_LT(succeeded, static_cast<int>(inputs.size()) - 100);
+}
+
+// In place, a write must land on input the format's reader has already
+// taken. Moving the input up the buffer byte by byte finds where decoding
+// in place stops working; the decoder must agree with the plain one on
+// both sides of that edge, for data whose edge falls on literals and on
+// copies.
+TEST(MwLzp, InPlaceDecodingStopsWorkingExactlyWhereThePlainDecoderDoes) {
+  std::string runs;
+  for (int i = 0; runs.size() < 12000; ++i) runs += std::string(1 + (i * 13) % 200, "xyz"[i % 3]);
+  std::vector<std::vector<uint8_t>> inputs = {
+      LzpackCompress(Text(12000)),
+      LzpackCompress(runs),
+      LzpackCompress(Noise(1800) + Text(6000)),  // the edge comes after a stretch of literals
+      LzpackCompress(Text(3000) + Noise(500) + runs.substr(0, 5000)),
+  };
+  for (uint32_t seed = 1; seed <= 250; ++seed) inputs.push_back(CopiesThenLiterals(seed));
+
+  int edges = 0;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::vector<uint8_t>& data = inputs[i];
+    const int64_t length = static_cast<int64_t>(data.size());
+    const int64_t size = mwLzp_GetDecodedSize(data.data(), length);
+    // Decodes with the input at offset `at` of a buffer that the output
+    // fills from its start; the decoded bytes go to out.
+    auto decodeAt = [&](int64_t at, bool reference, std::vector<uint8_t>* out) {
+      std::vector<uint8_t> buffer(static_cast<size_t>(std::max(size, at + length)), 0);
+      memcpy(buffer.data() + at, data.data(), data.size());
+      uint8_t save[256];
+      const int64_t n =
+          reference ? mwtest::LzpReferenceDecode(save, buffer.data() + at, length, buffer.data(),
+                                                 static_cast<int64_t>(buffer.size()))
+                    : mwLzp_Decode(save, buffer.data() + at, length, buffer.data(),
+                                   static_cast<int64_t>(buffer.size()));
+      if (out != nullptr && n > 0) out->assign(buffer.begin(), buffer.begin() + n);
+      return n;
+    };
+    // Streams that cannot decode in place at all have no edge.
+    if (size <= 256 || decodeAt(0, true, nullptr) == 0) continue;
+    // The largest offset the plain decoder still manages: it manages 0,
+    // and fails once the input starts just below the output's end (the
+    // input lies above the write position from the start).
+    int64_t good = 0, bad = size - 1;
+    ASSERT_EQ(decodeAt(bad, true, nullptr), 0);
+    while (bad - good > 1) {
+      const int64_t mid = (good + bad) / 2;
+      (decodeAt(mid, true, nullptr) > 0 ? good : bad) = mid;
+    }
+    std::vector<uint8_t> expected, out;
+    ASSERT_EQ(decodeAt(good, true, &expected), size);
+    EXPECT_EQ(decodeAt(good, false, &out), size);
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(decodeAt(good + 1, false, nullptr), 0);
+    ++edges;
+  }
+  EXPECT_GT(edges, 100);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "common/source/system/core/frameservices.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/file/zipcrc.h"
+#include "common/source/system/file/ziprecords.h"
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/thread/thread.h"
 #include "native/log.h"
@@ -242,10 +243,23 @@ void Decompress(Zip::Entry* entry) {
   auto finish = [&] {
     if (e.callback != nullptr) e.callback(e.userValue);
   };
+  // A failure found before anything is produced: nothing is allocated, and
+  // a caller's buffer (which holds the recorded size) is cleared.
+  auto refuse = [&] {
+    if (e.callerBuffer && e.data != nullptr) std::memset(e.data, 0, recorded);
+    finish();
+  };
 
   if (e.unsafeName) {
     fail("unsafe entry name");
-    if (e.callerBuffer && e.data != nullptr) std::memset(e.data, 0, recorded);
+    refuse();
+    return;
+  }
+  // The zip64 placeholder is no size at all: the real sizes sit in a record
+  // this reader does not read, and a caller's buffer cannot hold the
+  // placeholder's 4 GiB, so it is left alone.
+  if (e.compressedSize == Zip::kZip64Placeholder || recorded == Zip::kZip64Placeholder) {
+    fail("zip64 archives are not supported");
     finish();
     return;
   }
@@ -253,18 +267,35 @@ void Decompress(Zip::Entry* entry) {
     native::Log("## DecompressionPool::Decompress - unknown compression method %u (%s)\n",
                 static_cast<unsigned>(e.method), e.name);
     e.failed = 1;
-    if (e.callerBuffer && e.data != nullptr) std::memset(e.data, 0, recorded);
-    finish();
+    refuse();
     return;
   }
 
-  // The buffer: the caller's, which holds the recorded size, or our own of
-  // the recorded size. A recorded size that no stored data of this length
-  // could produce is refused before anything is allocated, so a lying
-  // header cannot ask for gigabytes.
-  const size_t capacity = recorded;
-  if (!e.callerBuffer) {
-    uint64_t bound = static_cast<uint64_t>(e.storedAvailable) * kMaxDeflateRatio + kDeflateSlack;
+  // Every size is checked against the stored bytes before anything is
+  // allocated, so a lying header cannot ask for memory no data backs. A
+  // stored entry yields exactly its stored bytes; a deflated one at most
+  // the deflate bound of the stored bytes inside the image. The stored
+  // spans of an archive's entries do not overlap (the walk steps over each
+  // one), so its entries together never hold more than the image size
+  // times the bound, however many are loaded at once.
+  if (e.method == Zip::kMethodStored) {
+    if (recorded != e.compressedSize) {
+      native::Log(
+          "## DecompressionPool::Decompress - recorded size %u differs from the %u stored bytes "
+          "(%s)\n",
+          recorded, e.compressedSize, e.name);
+      e.failed = 1;
+      refuse();
+      return;
+    }
+    if (e.storedAvailable < e.compressedSize) {
+      fail("data cut by the end of the archive");
+      refuse();
+      return;
+    }
+  } else if (!e.callerBuffer) {
+    const uint64_t bound =
+        static_cast<uint64_t>(e.storedAvailable) * kMaxDeflateRatio + kDeflateSlack;
     if (recorded > bound) {
       native::Log(
           "## DecompressionPool::Decompress - recorded size %u impossible for %u stored bytes "
@@ -274,6 +305,12 @@ void Decompress(Zip::Entry* entry) {
       finish();
       return;
     }
+  }
+
+  // The buffer: the caller's, which holds the recorded size, or our own of
+  // the recorded size.
+  const size_t capacity = recorded;
+  if (!e.callerBuffer) {
     e.data = static_cast<uint8_t*>(Memory::Alloc(capacity > 0 ? capacity : 1));
     if (e.data == nullptr) {
       native::Log("## DecompressionPool::Decompress - out of memory (%s, %zu bytes)\n", e.name,
@@ -292,12 +329,8 @@ void Decompress(Zip::Entry* entry) {
 
   size_t produced = 0;
   if (e.method == Zip::kMethodStored) {
-    // Stored sizes should agree; whatever the fields say, the bytes really
-    // in the image are copied and the CRC tells whether they are whole.
-    produced = std::min<size_t>(capacity, e.storedAvailable);
+    produced = capacity;
     if (produced > 0) std::memcpy(dst, e.stored, produced);
-    if (produced < capacity && e.storedAvailable < e.compressedSize)
-      fail("data cut by the end of the archive");
   } else {
     Zip::InflateResult r = Zip::InflateRawDetailed(dst, capacity, e.stored, e.storedAvailable);
     produced = r.written;
@@ -326,6 +359,8 @@ void Decompress(Zip::Entry* entry) {
       }
     }
   }
+  // Only a deflated entry can come out short: its stream ended before the
+  // recorded size.
   if (!e.failed && produced < recorded) {
     native::Log("## DecompressionPool::Decompress - short entry (%s: %zu of %u bytes)\n", e.name,
                 produced, recorded);

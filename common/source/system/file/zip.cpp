@@ -1,5 +1,6 @@
 #include "common/source/system/file/zip.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -7,6 +8,8 @@
 #include <string>
 
 #include "common/source/system/core/frameservices.h"
+#include "common/source/system/drawing/texture.h"
+#include "common/source/system/file/ziprecords.h"
 #include "common/source/system/memory/memory.h"
 #include "engine/platform/filesystem/path.h"
 #include "native/log.h"
@@ -79,6 +82,57 @@ void ZlibFree(void* /*opaque*/, void* address) { Memory::Free(address); }
 
 const char* ZlibMessage(const z_stream& stream) {
   return stream.msg != nullptr ? stream.msg : "Unknown error";
+}
+
+// One libdeflate decompressor per thread (each worker, and any thread that
+// calls InflateRaw), made on first use and freed when the thread ends.
+libdeflate_decompressor* ThreadDecompressor() {
+  struct Holder {
+    libdeflate_decompressor* decompressor = nullptr;
+    ~Holder() { libdeflate_free_decompressor(decompressor); }
+  };
+  thread_local Holder holder;
+  if (holder.decompressor == nullptr) holder.decompressor = libdeflate_alloc_decompressor();
+  return holder.decompressor;
+}
+
+// zlib over the whole stream in one call: the bytes written up to where it
+// stopped, whether the stream ended, and zlib's own message on an error.
+InflateResult ZlibInflate(void* dst, size_t dstSize, const void* src, size_t srcSize) {
+  InflateResult result;
+  // zlib counts in 32 bits; zip entries never exceed that.
+  if (dstSize > std::numeric_limits<uInt>::max() || srcSize > std::numeric_limits<uInt>::max()) {
+    native::Log("error:inflate %s\n", "entry too large");
+    result.error = true;
+    return result;
+  }
+  z_stream stream{};
+  stream.zalloc = ZlibAlloc;
+  stream.zfree = ZlibFree;
+  stream.next_in = static_cast<Bytef*>(const_cast<void*>(src));
+  stream.avail_in = static_cast<uInt>(srcSize);
+  stream.next_out = static_cast<Bytef*>(dst);
+  stream.avail_out = static_cast<uInt>(dstSize);
+
+  int status = inflateInit2(&stream, -MAX_WBITS);
+  if (status != Z_OK) {
+    native::Log("error:inflateInit %s\n", ZlibMessage(stream));
+    result.error = true;
+    return result;
+  }
+  // The whole entry in one call into a buffer of its exact size.
+  status = inflate(&stream, Z_NO_FLUSH);
+  if (status < 0 && status != Z_BUF_ERROR) {
+    native::Log("error:inflate %s\n", ZlibMessage(stream));
+    result.error = true;
+  }
+  result.ended = status == Z_STREAM_END;
+  result.written = dstSize - stream.avail_out;
+  if (inflateEnd(&stream) != Z_OK) {
+    native::Log("error:inflateEnd %s\n", ZlibMessage(stream));
+    result.error = true;
+  }
+  return result;
 }
 
 }  // namespace
@@ -184,6 +238,10 @@ bool ListEntries(const void* image, size_t imageSize, std::vector<const uint8_t*
         // The name must be whole for the entry to be listed.
         if (kLocalHeaderSize + Read16(p + 26) > left) return finish(WalkStop::kTruncated, pos);
         if (out != nullptr) out->push_back(p);
+        // Where the data of a zip64 entry ends is recorded only in its
+        // zip64 field. (An uncompressed size alone in zip64 form does not
+        // stop the walk; loading the entry refuses it.)
+        if (Read32(p + 18) == kZip64Placeholder) return finish(WalkStop::kZip64, pos);
         span = head + Read32(p + 18);
         break;
       }
@@ -205,40 +263,22 @@ bool ListEntries(const void* image, size_t imageSize, std::vector<const uint8_t*
 }
 
 InflateResult InflateRawDetailed(void* dst, size_t dstSize, const void* src, size_t srcSize) {
-  InflateResult result;
-  // zlib counts in 32 bits; zip entries never exceed that.
-  if (dstSize > std::numeric_limits<uInt>::max() || srcSize > std::numeric_limits<uInt>::max()) {
-    native::Log("error:inflate %s\n", "entry too large");
-    result.error = true;
-    return result;
+  // A whole entry of known size is inflated by libdeflate in one pass. It
+  // answers only success or failure, so a stream it refuses is run again
+  // through zlib, which tells how far the stream got and why it stopped:
+  // the same bytes written, messages and outcome as before, at no cost to
+  // the streams that are whole.
+  if (libdeflate_decompressor* decompressor = ThreadDecompressor()) {
+    size_t written = 0;
+    if (libdeflate_deflate_decompress_ex(decompressor, src, srcSize, dst, dstSize, nullptr,
+                                         &written) == LIBDEFLATE_SUCCESS) {
+      InflateResult result;
+      result.written = written;
+      result.ended = true;
+      return result;
+    }
   }
-  z_stream stream{};
-  stream.zalloc = ZlibAlloc;
-  stream.zfree = ZlibFree;
-  stream.next_in = static_cast<Bytef*>(const_cast<void*>(src));
-  stream.avail_in = static_cast<uInt>(srcSize);
-  stream.next_out = static_cast<Bytef*>(dst);
-  stream.avail_out = static_cast<uInt>(dstSize);
-
-  int status = inflateInit2(&stream, -MAX_WBITS);
-  if (status != Z_OK) {
-    native::Log("error:inflateInit %s\n", ZlibMessage(stream));
-    result.error = true;
-    return result;
-  }
-  // The whole entry in one call into a buffer of its exact size.
-  status = inflate(&stream, Z_NO_FLUSH);
-  if (status < 0 && status != Z_BUF_ERROR) {
-    native::Log("error:inflate %s\n", ZlibMessage(stream));
-    result.error = true;
-  }
-  result.ended = status == Z_STREAM_END;
-  result.written = dstSize - stream.avail_out;
-  if (inflateEnd(&stream) != Z_OK) {
-    native::Log("error:inflateEnd %s\n", ZlibMessage(stream));
-    result.error = true;
-  }
-  return result;
+  return ZlibInflate(dst, dstSize, src, srcSize);
 }
 
 int64_t InflateRaw(void* dst, size_t dstSize, const void* src, size_t srcSize) {
@@ -250,6 +290,11 @@ int64_t InflateRaw(void* dst, size_t dstSize, const void* src, size_t srcSize) {
 int64_t InflateEntry(void* dst, const void* header, size_t available) {
   const uint8_t* data = GetEntryData(header, available);
   if (data == nullptr) return -1;
+  if (GetUncompressedSize(header, available) == kZip64Placeholder ||
+      GetCompressedSize(header, available) == kZip64Placeholder) {
+    native::Log("## Zip::InflateEntry - zip64 archives are not supported\n");
+    return -1;
+  }
   return InflateRaw(dst, GetUncompressedSize(header, available), data,
                     GetAvailableSize(header, available));
 }
@@ -294,6 +339,14 @@ bool Handle::open(const void* image, size_t imageSize) {
         "## Zip::Handle::open - unknown record 0x%08X at offset %zu; the entries before it are "
         "kept\n",
         Read32(image_ + stopOffset), stopOffset);
+  } else if (stop == WalkStop::kZip64) {
+    const uint8_t* header = image_ + stopOffset;
+    std::string full(reinterpret_cast<const char*>(header + kLocalHeaderSize), Read16(header + 26));
+    native::Log(
+        "## Zip::Handle::open - zip64 archives are not supported (%s at offset %zu); the walk "
+        "stops "
+        "there\n",
+        full.c_str(), stopOffset);
   }
 
   // Names are measured before anything is stored, so the table holds only

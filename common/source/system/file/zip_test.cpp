@@ -20,9 +20,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/system/file/testsupport/allocationmeter.h"
 #include "common/source/system/file/testsupport/threadsync.h"
 #include "common/source/system/file/testsupport/zipwriter.h"
 #include "common/source/system/file/zipcrc.h"
+#include "common/source/system/file/ziprecords.h"
 #include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/memory/memory.h"
 #include "native/testsupport/logcapture.h"
@@ -37,6 +39,7 @@ using TestSync::Watchdog;
 using ZipTest::BuildZip;
 using ZipTest::EntryInput;
 using ZipTest::MakeText;
+using ZipTest::ToolFile;
 
 // Threads of this process whose system name is the decompression threads'.
 int CountDecompressionThreads() {
@@ -658,15 +661,16 @@ TEST_F(ZipArchive, DamagedArchivesGiveDiagnosticsAndFailedEntries) {
        {Expect::kShort},
        "short entry (lie.txt: 30000 of 40000 bytes)",
        30000},
+      // A stored entry yields exactly its stored bytes.
       {"uncompressed size too large, stored",
        {lying(std::nullopt, 40000, 0)},
        0,
        false,
        nullptr,
        1,
-       {Expect::kShort},
-       "short entry (lie.txt: 30000 of 40000 bytes)",
-       30000},
+       {Expect::kFailed},
+       "recorded size 40000 differs from the 30000 stored bytes (lie.txt)",
+       0},
       {"uncompressed size too small",
        {lying(std::nullopt, 20000, 8)},
        0,
@@ -685,6 +689,17 @@ TEST_F(ZipArchive, DamagedArchivesGiveDiagnosticsAndFailedEntries) {
        {Expect::kFailed},
        "recorded size 4294967280 impossible for ",
        0},
+      // The zip64 placeholder for the uncompressed size alone: the walk
+      // goes on, the entry is refused.
+      {"uncompressed size in zip64 form",
+       {lying(std::nullopt, 0xFFFFFFFFu, 8), {"next.txt", small, 0}},
+       0,
+       false,
+       nullptr,
+       2,
+       {Expect::kFailed, Expect::kDone},
+       "zip64 archives are not supported (lie.txt)",
+       0},
       {"compressed size too small",
        {lying(100, std::nullopt, 8), {"next.txt", small, 0}},
        0,
@@ -694,15 +709,16 @@ TEST_F(ZipArchive, DamagedArchivesGiveDiagnosticsAndFailedEntries) {
        {Expect::kFailed},
        "compressed data ends early (lie.txt)",
        0},
-      // The walk cannot go on, but the stored bytes are all there.
+      // The walk cannot go on, and the two sizes of the stored entry
+      // disagree.
       {"compressed size past the end",
        {lying(0x7FFFFFFF, std::nullopt, 0)},
        0,
        false,
        "## Zip::Handle::open - archive cut short",
        1,
-       {Expect::kDone},
-       nullptr,
+       {Expect::kFailed},
+       "recorded size 30000 differs from the 2147483647 stored bytes (lie.txt)",
        0},
       {"bad CRC", {badCrc}, 0, false, nullptr, 1, {Expect::kFailed}, "CRC error (crc.txt: 0x", 0},
       {"bad CRC, stored",
@@ -815,6 +831,188 @@ TEST_F(ZipArchive, DamagedArchivesGiveDiagnosticsAndFailedEntries) {
         }
       }
     }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Sizes no data can back
+
+// Largest output of a deflate stream per input byte, and the slack for
+// tiny streams: what a deflated entry may claim.
+constexpr uint64_t kDeflateBound = 1032;
+constexpr uint64_t kDeflateSlack = 1024;
+
+// What a load holds once it is done: bytes in large blocks, measured
+// through the allocation hooks when the build has them.
+void ExpectPeakAtMost(const TestAlloc::PeakMeter& meter, uint64_t limit) {
+  if (TestAlloc::PeakMeter::Available()) {
+    EXPECT_LE(meter.Peak(), limit);
+  }
+}
+
+TEST_F(ZipArchive, StoredEntryWhoseRecordedSizeDiffersFailsWithoutAllocating) {
+  const std::vector<uint8_t> noise = ZipTest::MakeNoise(960000, 21);
+  const std::vector<uint8_t> text = MakeText(4000, 22);
+  struct Case {
+    const char* what;
+    bool python;  // written by Python's zipfile, else by the zip tool
+    uint32_t recorded;
+    const char* message;
+  } cases[] = {
+      // Nearly the largest size the deflate bound would let 960 KB claim.
+      {"zip tool, size far too large", false, 989760000u,
+       "recorded size 989760000 differs from the 960000 stored bytes (noise.bin)"},
+      {"zipfile, size far too large", true, 989760000u,
+       "recorded size 989760000 differs from the 960000 stored bytes (noise.bin)"},
+      {"zipfile, one byte too many", true, 960001u,
+       "recorded size 960001 differs from the 960000 stored bytes (noise.bin)"},
+      {"zip tool, one byte too few", false, 959999u,
+       "recorded size 959999 differs from the 960000 stored bytes (noise.bin)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<ToolFile> files = {{"data/noise.bin", noise, false},
+                                         {"data/text.txt", text, false}};
+    std::vector<uint8_t> archive =
+        c.python ? ZipTest::ZipWithPython(files) : ZipTest::ZipWithTool(files, "-0");
+    ASSERT_FALSE(archive.empty());
+    ZipTest::SetLocalSizes(archive, "data/noise.bin", std::nullopt, c.recorded);
+
+    Zip::Handle zip;
+    native::testing::LogCapture logged;
+    const bool complete = zip.open(archive.data(), archive.size());
+    EXPECT_EQ(logged.Text(), "");
+    EXPECT_TRUE(complete);
+    ASSERT_EQ(zip.getCount(), 2);
+    ASSERT_EQ(zip.getSize(0), c.recorded);
+
+    TestAlloc::PeakMeter meter;
+    logged.Clear();
+    zip.load(-1);
+    EXPECT_FALSE(zip.isAnyBusy(true));
+    const std::string out = logged.Text();
+    EXPECT_TRUE(Contains(out, std::string("## DecompressionPool::Decompress - ") + c.message))
+        << out;
+    EXPECT_FALSE(Contains(out, "short entry")) << out;
+    EXPECT_TRUE(zip.isFailed(0));
+    EXPECT_EQ(zip.getLoadedSize(0), 0u);
+    EXPECT_EQ(zip.getData(0), nullptr);
+    // The true entry beside it loads.
+    EXPECT_FALSE(zip.isFailed(1));
+    EXPECT_TRUE(BytesEqual(zip.getData(1), text));
+    ExpectPeakAtMost(meter, 0);
+  }
+}
+
+TEST_F(ZipArchive, Zip64ArchivesAreRefusedBeforeAnythingIsAllocated) {
+  // Over 4 GiB / 1032 of stored data, so the deflate bound alone would let
+  // the placeholder size through.
+  const std::vector<uint8_t> noise = ZipTest::MakeNoise(5u << 20, 23);
+  const std::vector<uint8_t> text = MakeText(20000, 24);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> archive;
+  } cases[] = {
+      {"zip tool -fz", ZipTest::ZipWithTool({{"noise.bin", noise}, {"text.txt", text}}, "-fz")},
+      {"zipfile force_zip64",
+       ZipTest::ZipWithPython({{"noise.bin", noise, false}, {"text.txt", text, true}}, true)},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.archive.empty());
+    for (bool callerBuffer : {false, true}) {
+      SCOPED_TRACE(callerBuffer ? "caller buffer" : "own buffer");
+      Zip::Handle zip;
+      native::testing::LogCapture logged;
+      EXPECT_FALSE(zip.open(c.archive.data(), c.archive.size()));
+      std::string out = logged.Text();
+      EXPECT_EQ(out,
+                "## Zip::Handle::open - zip64 archives are not supported (noise.bin at offset 0); "
+                "the walk stops there\n");
+      // The entry is listed so that finding it does not pass for a missing
+      // file; nothing after it is.
+      ASSERT_EQ(zip.getCount(), 1);
+      EXPECT_EQ(zip.find("noise.bin"), 0);
+      // The synchronous reader refuses it too.
+      std::vector<uint8_t> small(64);
+      logged.Clear();
+      EXPECT_EQ(Zip::InflateEntry(small.data(), c.archive.data(), c.archive.size()), -1);
+      EXPECT_EQ(logged.Text(), "## Zip::InflateEntry - zip64 archives are not supported\n");
+
+      std::vector<uint8_t> buffer(64, 0xCD);
+      TestAlloc::PeakMeter meter;
+      logged.Clear();
+      zip.load(0, callerBuffer ? buffer.data() : nullptr);
+      EXPECT_FALSE(zip.isBusy(0, true));
+      out = logged.Text();
+      EXPECT_EQ(out,
+                "## DecompressionPool::Decompress - zip64 archives are not supported "
+                "(noise.bin)\n");
+      EXPECT_TRUE(zip.isFailed(0));
+      EXPECT_EQ(zip.getLoadedSize(0), 0u);
+      EXPECT_EQ(zip.getData(0), callerBuffer ? buffer.data() : nullptr);
+      // The placeholder says nothing about the caller's buffer: untouched.
+      EXPECT_EQ(buffer, std::vector<uint8_t>(64, 0xCD));
+      ExpectPeakAtMost(meter, 0);
+    }
+  }
+}
+
+TEST_F(ZipArchive, LyingEntriesLoadedTogetherStayWithinTheArchiveBound) {
+  Watchdog watchdog(120);
+  // Stored and deflated entries that each claim (nearly) the most their
+  // stored bytes could give through deflate, loaded at once on all three
+  // workers.
+  std::vector<ToolFile> files;
+  std::vector<std::vector<uint8_t>> contents;
+  for (int i = 0; i < 6; ++i) {
+    const bool deflate = i % 2 == 1;
+    contents.push_back(deflate ? MakeText(64000, 30 + i) : ZipTest::MakeNoise(64000, 30 + i));
+    files.push_back({"e" + std::to_string(i) + ".bin", contents.back(), deflate});
+  }
+  std::vector<uint8_t> archive = ZipTest::ZipWithPython(files);
+  ASSERT_FALSE(archive.empty());
+  uint64_t deflatedClaims = 0;
+  std::vector<uint32_t> claims;
+  for (const ToolFile& f : files) {
+    const size_t at = ZipTest::SetLocalSizes(archive, f.name, std::nullopt, std::nullopt);
+    const uint64_t stored = ZipTest::LocalCompressedSize(archive, at);
+    const uint32_t claim = static_cast<uint32_t>(stored * kDeflateBound);
+    ZipTest::SetLocalSizes(archive, f.name, std::nullopt, claim);
+    claims.push_back(claim);
+    if (f.deflate) deflatedClaims += claim;
+  }
+
+  Zip::Handle zip;
+  ASSERT_TRUE(zip.open(archive.data(), archive.size()));
+  ASSERT_EQ(zip.getCount(), 6);
+  TestAlloc::PeakMeter meter;
+  native::testing::LogCapture logged;
+  zip.load(-1);
+  EXPECT_FALSE(zip.isAnyBusy(true));
+  const std::string out = logged.Text();
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    const size_t k = static_cast<size_t>(i);
+    if (files[k].deflate) {
+      // Within the deflate bound: allocated, inflated, reported short.
+      EXPECT_FALSE(zip.isFailed(i));
+      EXPECT_EQ(zip.getLoadedSize(i), 64000u);
+      EXPECT_TRUE(BytesEqual(zip.getData(i), contents[k]));
+      EXPECT_TRUE(Contains(out, "short entry (" + files[k].name + ": 64000 of " +
+                                    std::to_string(claims[k]) + " bytes)"))
+          << out;
+    } else {
+      EXPECT_TRUE(zip.isFailed(i));
+      EXPECT_EQ(zip.getData(i), nullptr);
+    }
+  }
+  // Only the deflated entries' claims were allocated, and no more than the
+  // archive's own size times the bound.
+  ExpectPeakAtMost(meter, deflatedClaims + kDeflateSlack * 6);
+  ExpectPeakAtMost(meter, archive.size() * kDeflateBound);
+  if (TestAlloc::PeakMeter::Available()) {
+    EXPECT_GE(meter.Peak(), deflatedClaims);
   }
 }
 

@@ -1,8 +1,14 @@
 #include "common/source/system/file/testsupport/zipwriter.h"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+
+#include "engine/platform/filesystem/testsupport/tempfolder.h"
 
 namespace ZipTest {
 namespace {
@@ -15,6 +21,30 @@ void Put16(std::vector<uint8_t>& out, uint32_t v) {
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
   Put16(out, v & 0xFFFF);
   Put16(out, v >> 16);
+}
+
+uint16_t Get16(const std::vector<uint8_t>& in, size_t at) {
+  return static_cast<uint16_t>(in[at] | (in[at + 1] << 8));
+}
+
+uint32_t Get32(const std::vector<uint8_t>& in, size_t at) {
+  return Get16(in, at) | (static_cast<uint32_t>(Get16(in, at + 2)) << 16);
+}
+
+void Set32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+std::vector<uint8_t> ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFiles(const dav::filesystem::test::TempFolder& folder,
+                const std::vector<ToolFile>& files) {
+  for (const ToolFile& f : files) {
+    folder.WriteFile(f.name, std::string(f.data.begin(), f.data.end()));
+  }
 }
 
 uint32_t Next(uint32_t& state) {
@@ -130,6 +160,65 @@ std::vector<uint8_t> MakeNoise(size_t size, uint32_t seed) {
   uint32_t state = seed;
   for (uint8_t& b : out) b = static_cast<uint8_t>(Next(state));
   return out;
+}
+
+std::vector<uint8_t> ZipWithTool(const std::vector<ToolFile>& files, const std::string& options) {
+  dav::filesystem::test::TempFolder folder;
+  WriteFiles(folder, files);
+  std::string command = "cd '" + folder.Path() + "' && zip -q -X " + options + " out.zip";
+  for (const ToolFile& f : files) command += " '" + f.name + "'";
+  if (std::system(command.c_str()) != 0) {
+    ADD_FAILURE() << "zip tool failed: " << command;
+    return {};
+  }
+  return ReadWhole(folder / "out.zip");
+}
+
+std::vector<uint8_t> ZipWithPython(const std::vector<ToolFile>& files, bool forceZip64) {
+  dav::filesystem::test::TempFolder folder;
+  WriteFiles(folder, files);
+  std::string script =
+      "import zipfile\n"
+      "with zipfile.ZipFile('out.zip', 'w') as archive:\n";
+  for (const ToolFile& f : files) {
+    script += "    info = zipfile.ZipInfo('" + f.name + "', date_time=(2000, 1, 1, 0, 0, 0))\n";
+    script += std::string("    info.compress_type = zipfile.") +
+              (f.deflate ? "ZIP_DEFLATED" : "ZIP_STORED") + "\n";
+    script += "    with archive.open(info, 'w', force_zip64=" +
+              std::string(forceZip64 ? "True" : "False") + ") as out:\n";
+    script += "        out.write(open('" + f.name + "', 'rb').read())\n";
+  }
+  folder.WriteFile("make.py", script);
+  const std::string command = "cd '" + folder.Path() + "' && python3 -B make.py";
+  if (std::system(command.c_str()) != 0) {
+    ADD_FAILURE() << "python zipfile failed: " << command;
+    return {};
+  }
+  return ReadWhole(folder / "out.zip");
+}
+
+size_t SetLocalSizes(std::vector<uint8_t>& archive, const std::string& name,
+                     std::optional<uint32_t> compressedSize,
+                     std::optional<uint32_t> uncompressedSize) {
+  size_t pos = 0;
+  while (pos + 30 <= archive.size() && Get32(archive, pos) == 0x04034B50) {
+    const size_t nameLength = Get16(archive, pos + 26);
+    const size_t extraLength = Get16(archive, pos + 28);
+    const std::string stored(archive.begin() + static_cast<std::ptrdiff_t>(pos + 30),
+                             archive.begin() + static_cast<std::ptrdiff_t>(pos + 30 + nameLength));
+    if (stored == name) {
+      if (compressedSize) Set32(archive, pos + 18, *compressedSize);
+      if (uncompressedSize) Set32(archive, pos + 22, *uncompressedSize);
+      return pos;
+    }
+    pos += 30 + nameLength + extraLength + Get32(archive, pos + 18);
+  }
+  ADD_FAILURE() << "no local header for " << name;
+  return 0;
+}
+
+uint32_t LocalCompressedSize(const std::vector<uint8_t>& archive, size_t offset) {
+  return Get32(archive, offset + 18);
 }
 
 }  // namespace ZipTest

@@ -1,7 +1,8 @@
 #pragma once
-// Builds zip images in memory for the archive tests and benchmarks: local
-// headers, optional central directory and end record, raw deflate through
-// zlib, and fields that can be made to lie.
+// Builds zip images for the archive tests: in memory (local headers,
+// central directory and end record, raw deflate through zlib, fields that
+// can be made to lie), or written by real archivers (the zip tool and
+// Python's zipfile) in a temporary folder.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,5 +48,30 @@ uint32_t Crc32(const std::vector<uint8_t>& data);
 std::vector<uint8_t> MakeText(size_t size, uint32_t seed);
 // Bytes that do not compress.
 std::vector<uint8_t> MakeNoise(size_t size, uint32_t seed);
+
+struct ToolFile {
+  std::string name;  // may hold folders ('/' separated)
+  std::vector<uint8_t> data;
+  bool deflate = true;  // Python's zipfile only: deflated or stored
+};
+
+// The archive the zip tool writes of the files, run in a temporary folder
+// as "zip -q -X <options> out.zip <names>" (e.g. options "-0" stores,
+// "-fz" forces zip64 records). Empty, with a test failure, when the tool
+// fails.
+std::vector<uint8_t> ZipWithTool(const std::vector<ToolFile>& files, const std::string& options);
+// The archive Python's zipfile writes of the files, each through
+// ZipFile.open(..., "w", force_zip64=forceZip64). Empty, with a test
+// failure, when Python fails.
+std::vector<uint8_t> ZipWithPython(const std::vector<ToolFile>& files, bool forceZip64 = false);
+
+// Rewrites the sizes in the local header of the entry stored under name
+// (the full stored name) and returns its offset; the reader takes sizes
+// from local headers only. Fails the test when there is no such entry.
+size_t SetLocalSizes(std::vector<uint8_t>& archive, const std::string& name,
+                     std::optional<uint32_t> compressedSize,
+                     std::optional<uint32_t> uncompressedSize);
+// The compressed size recorded in the local header at offset.
+uint32_t LocalCompressedSize(const std::vector<uint8_t>& archive, size_t offset);
 
 }  // namespace ZipTest

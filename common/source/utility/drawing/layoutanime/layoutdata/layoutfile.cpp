@@ -7,8 +7,8 @@
 #include <climits>
 #include <cstring>
 
-#include "common/source/system/file/zip.h"
 #include "common/source/system/file/zipcrc.h"
+#include "common/source/system/file/ziprecords.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/parameters.h"
 #include "native/log.h"
 
