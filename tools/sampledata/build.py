@@ -3,6 +3,7 @@
 import os
 import sys
 
+import analytics
 import cursor
 import dlclist
 import fonts
@@ -26,6 +27,7 @@ def main():
     dlclist.build(out)
     cursor.build(out)
     sounds.build(out)
+    analytics.build(out)
 
 
 if __name__ == "__main__":

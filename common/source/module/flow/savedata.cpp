@@ -7,8 +7,10 @@
 #include "common/source/module/database/playtime.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
+#include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/script/bootparam.h"
+#include "common/source/system/telemetry/offlinedatabank.h"
 #include "native/log.h"
 
 namespace SaveLoad {
@@ -99,9 +101,9 @@ int32_t SaveSystemData(SaveStream& stream) {
   stream.Skip(32);
   stream.Skip(kSystemDataOptionsSize);
   stream.SerializeKeyConfig();
-  // The music assignment tables and the consent settings: zeros likewise.
+  // The music assignment tables: zeros likewise.
   stream.Skip(kSystemDataMusicSize);
-  stream.Skip(kSystemDataConsentSize);
+  Agreement::GetSystemParameter().Write(stream);
   PrintTotal(stream, true);
   return kSaveTypeSystem;
 }
@@ -129,7 +131,7 @@ int32_t LoadSystemData(SaveStream& stream) {
   stream.Skip(kSystemDataOptionsSize);
   stream.LoadKeyConfig();
   stream.Skip(kSystemDataMusicSize);
-  stream.Skip(kSystemDataConsentSize);
+  Agreement::GetSystemParameter().Serialize(stream);
   PrintTotal(stream, false);
   return type;
 }
@@ -252,10 +254,9 @@ uint32_t GameSaveContent::FillSaveInfo(uint8_t* record, uint32_t iconSize) {
   return SaveLoad::FillSaveInfo(record, iconSize);
 }
 
-// The offline telemetry store has no owner yet: nothing is written (the
-// store stays zeros) and nothing is read.
-void GameSaveContent::SaveOfflineData(SaveStream& /*stream*/) {}
-void GameSaveContent::LoadOfflineData(SaveStream& /*stream*/) {}
+void GameSaveContent::SaveOfflineData(SaveStream& stream) { Kpi::SaveOfflineData(stream); }
+
+void GameSaveContent::LoadOfflineData(SaveStream& stream) { Kpi::LoadOfflineData(stream); }
 
 void InstallSaveContent() {
   static GameSaveContent content;

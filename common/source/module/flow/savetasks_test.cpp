@@ -16,12 +16,14 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
 #include "common/source/module/flow/savedata.h"
+#include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/save/saveicon.h"
 #include "common/source/system/save/savescramble.h"
 #include "common/source/system/save/savestorage.h"
 #include "common/source/system/script/bootparam.h"
+#include "common/source/system/telemetry/offlinedatabank.h"
 #include "engine/image/pngdecoder.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/renderer/renderer.h"
@@ -165,6 +167,70 @@ TEST_F(SaveTaskTest, SystemDataIsStoredScrambledInTheCloudAndLoadsBack) {
     EXPECT_EQ(load.GetErrorCode(), 0);
   }
   EXPECT_EQ(Input::GetKeyBinding(Input::kConfirm), (Input::KeyPair{0x1E, 0x39}));
+}
+
+// The consent answers travel as the system data's last block; the offline
+// telemetry store travels in "kpi.dat" beside every main save.
+TEST_F(SaveTaskTest, ConsentAndTheOfflineTelemetryStoreSurviveSaveAndLoad) {
+  Agreement::SystemParameter& consent = Agreement::GetSystemParameter();
+  consent.Reset();
+  consent.SetPrivacyPolicyAgreed(true);
+  consent.SetAnalyticsAnswered(true);
+  consent.SetAnalyticsConsent(true);
+  {
+    SystemDataSave save;
+    RunToEnd(save);
+    ASSERT_TRUE(save.IsSucceeded());
+  }
+  std::vector<uint8_t> file = Slurp(Cloud("System/savedata0.dat"));
+  ASSERT_EQ(file.size(), size_t{kSystemDataCapacity});
+  ScrambleData(file.data(), file.size(), kDefaultScrambleSeed);
+  std::vector<uint8_t> block(kSystemDataConsentSize, 0);
+  block[1] = block[2] = block[3] = 1;
+  EXPECT_EQ(
+      std::vector<uint8_t>(file.begin() + kSystemDataConsentOffset, file.begin() + kSystemDataEnd),
+      block);
+  consent.Reset();
+  {
+    SystemDataLoad load;
+    RunToEnd(load);
+    ASSERT_TRUE(load.IsSucceeded());
+  }
+  EXPECT_TRUE(consent.IsPrivacyPolicyAgreed());
+  EXPECT_TRUE(consent.IsAnalyticsAnswered());
+  EXPECT_TRUE(consent.IsAnalyticsConsent());
+  consent.Reset();
+
+  Kpi::OfflineDataBank& store = Kpi::GetOfflineDataBank();
+  store.Clear();
+  Kpi::OfflineRecord record;
+  record.interfaceId = 14;
+  record.priority = 100;
+  record.time = 1234;
+  record.payload = {1, 2, 3};
+  store.Add(record);
+  {
+    MainDataSave save(0);  // not logged in: nothing is uploaded, the store is written
+    RunToEnd(save);
+    ASSERT_TRUE(save.IsSucceeded());
+  }
+  const std::vector<uint8_t> kpi = Slurp(Cloud("SaveData/kpi.dat"));
+  ASSERT_EQ(kpi.size(), size_t{kMainDataCapacity});
+  EXPECT_EQ(std::vector<uint8_t>(kpi.begin(), kpi.begin() + 10),
+            (std::vector<uint8_t>{1, 1, 36, 0, 0, 0, 1, 0, 0, 0}));
+  store.Clear();
+  {
+    MainDataLoad load(0);
+    RunToEnd(load);
+    ASSERT_TRUE(load.IsSucceeded());
+  }
+  const std::vector<Kpi::OfflineRecord> loaded = store.Records();
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(loaded[0].interfaceId, 14);
+  EXPECT_EQ(loaded[0].time, 1234);
+  EXPECT_EQ(loaded[0].payload, record.payload);
+  store.Clear();
+  TakePendingSaveLoadRequest();
 }
 
 TEST_F(SaveTaskTest, SavesGoToTheCloudFirstAndToTheLocalFolderWhenItFails) {

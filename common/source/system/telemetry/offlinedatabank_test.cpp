@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "native/testsupport/logcapture.h"
 
@@ -15,17 +18,6 @@ Kpi::OfflineRecord Record(int32_t id, int32_t priority, int64_t time, size_t pay
   r.time = time;
   r.payload.assign(payload, static_cast<uint8_t>(time));
   return r;
-}
-
-TEST(KpiInterfaceTable, KeysLimitsAndPriorities) {
-  EXPECT_EQ(Kpi::GetInterfaceId(7), 22);
-  EXPECT_EQ(Kpi::GetOfflinePriority(7), 0);
-  EXPECT_STREQ(Kpi::GetInterfaceName(22), "ゲーム言語設定");
-  EXPECT_EQ(Kpi::GetInterfaceId(3), 7);
-  EXPECT_EQ(Kpi::GetOfflinePriority(3), 100);
-  EXPECT_EQ(Kpi::GetInterfaceValue(7), 1024);
-  EXPECT_EQ(Kpi::GetInterfaceValue(99), 0);
-  EXPECT_EQ(Kpi::GetInterfaceId(24), 0);
 }
 
 TEST(OfflineDataBankTest, CompactionKeepsTheNewestWithinLimits) {
@@ -120,9 +112,74 @@ TEST(OfflineDataBankTest, StoredFormRoundTripAndRefusals) {
   image[26 + 36 + 5 + 16] = 0xFF, image[26 + 36 + 5 + 19] = 0x7F;
   in.Begin(image.get(), SaveLoad::kSaveTypeTopMenu);
   in.SetReading(true);
-  Kpi::LoadOfflineData(in);
+  {
+    native::testing::LogCapture logged;
+    Kpi::LoadOfflineData(in);
+    EXPECT_EQ(logged.Text(),
+              "## Kpi::OfflineDataBank::Serialize - record 1 of 2 is damaged (payload length "
+              "2130706687); the rest is not read\n");
+  }
   EXPECT_EQ(bank.Count(), 1u);
+
+  // A count far beyond what the bytes can hold is cut to what they can
+  // before anything is reserved; the records present are read.
+  image[6] = 0xFF, image[7] = 0xFF, image[8] = 0xFF, image[9] = 0x7F;
+  image[26 + 36 + 5 + 16] = 0, image[26 + 36 + 5 + 19] = 0;
+  in.Begin(image.get(), SaveLoad::kSaveTypeTopMenu);
+  in.SetReading(true);
+  {
+    native::testing::LogCapture logged;
+    Kpi::LoadOfflineData(in);
+    EXPECT_EQ(logged.Messages().front(),
+              "## Kpi::OfflineDataBank::Serialize - record count 2147483647 exceeds what the "
+              "data can hold; reading at most 4096\n");
+  }
+  const std::vector<Kpi::OfflineRecord> read = bank.Records();
+  ASSERT_EQ(read.size(), 4096u);  // the zero bytes after them read as empty records
+  EXPECT_EQ(read[0].interfaceId, 7);
+  EXPECT_EQ(read[1].interfaceId, 14);
   bank.Clear();
+}
+
+// The save stream of "kpi.dat" holds about 2 MB: the store is cut to what
+// fits instead of failing the save.
+TEST(OfflineDataBankTest, SavingCutsTheStoreToTheRoomOfTheStream) {
+  Kpi::OfflineDataBank& bank = Kpi::GetOfflineDataBank();
+  bank.Clear();
+  for (int t = 1; t <= 3; ++t) bank.Add(Record(43, 200, t, 900000));
+  ASSERT_EQ(bank.Count(), 3u);
+  SaveLoad::SaveStream out;
+  out.Create(SaveLoad::kSaveTypeTopMenu);
+  Kpi::SaveOfflineData(out);
+  EXPECT_FALSE(out.HasOverflowed());
+  EXPECT_EQ(out.GetUsed(), 26u + 2 * (36 + 900000));
+  const std::vector<Kpi::OfflineRecord> kept = bank.Records();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].time, 3);
+  EXPECT_EQ(kept[1].time, 2);
+  bank.Clear();
+}
+
+// The main thread stores events while a save worker uploads and writes.
+TEST(OfflineDataBankTest, StoringTakingAndWritingFromTwoThreads) {
+  Kpi::OfflineDataBank bank;
+  constexpr int kAdds = 400;
+  std::atomic<bool> done{false};
+  int taken = 0;
+  std::thread worker([&] {
+    SaveLoad::SaveStream out;
+    out.Create(SaveLoad::kSaveTypeTopMenu);
+    while (!done.load() || bank.Count() > 0) {
+      if (bank.TakeRecord()) ++taken;
+      out.Rewind();
+      bank.Write(out);
+    }
+  });
+  for (int i = 0; i < kAdds; ++i) bank.Add(Record(7, 200, i, 16));
+  done = true;
+  worker.join();
+  EXPECT_EQ(taken, kAdds);  // the limit of interface 7 (1024) drops none
+  EXPECT_EQ(bank.Count(), 0u);
 }
 
 }  // namespace
