@@ -11,6 +11,7 @@ packages=(
   zlib1g-dev libdeflate-dev libpng-dev zip
   protobuf-compiler libprotobuf-dev
   libimgui-dev
+  libmsgpack-dev
   libfreetype-dev libfontconfig-dev fonts-noto-cjk fonts-dejavu-core
   libgl-dev libgl1-mesa-dri xvfb xauth
 )

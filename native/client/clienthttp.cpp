@@ -27,6 +27,7 @@ struct Request {
   std::string url;
   uint64_t contextValue = 0;
   uint32_t timeoutSeconds = kDefaultHTTPTimeoutSeconds;
+  uint32_t maxResponseBodySize = kMaxHTTPResponseBodySize;
   std::string userAgentInfo;
   std::string contentType;
   std::vector<uint8_t> body;
@@ -76,7 +77,7 @@ std::shared_ptr<Request> FindUnsent(HTTPRequestHandle handle) {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   Request* r = static_cast<Request*>(user);
   const size_t n = size * count;
-  if (n > kMaxHTTPResponseBodySize - r->response.size()) {
+  if (n > r->maxResponseBodySize - r->response.size()) {
     r->overflow = true;
     return 0;  // fails the transfer
   }
@@ -100,12 +101,15 @@ void Perform(const std::shared_ptr<Request>& r) {
     curl_easy_setopt(easy, CURLOPT_URL, r->url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // Peers are always verified: certificate chain and host name.
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(kMaxHTTPResponseBodySize));
+                     static_cast<curl_off_t>(r->maxResponseBodySize));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, r.get());
     if (r->method == HTTPMethod::kPost) {
@@ -215,6 +219,16 @@ bool HTTPInterface::SetHTTPRequestNetworkActivityTimeout(HTTPRequestHandle reque
   std::shared_ptr<Request> r = FindUnsent(request);
   if (!r) return false;
   r->timeoutSeconds = timeoutSeconds == 0 ? kDefaultHTTPTimeoutSeconds : timeoutSeconds;
+  return true;
+}
+
+bool HTTPInterface::SetHTTPRequestMaxResponseBodySize(HTTPRequestHandle request,
+                                                      uint32_t maxBytes) {
+  std::lock_guard<std::mutex> lock(H().mutex);
+  std::shared_ptr<Request> r = FindUnsent(request);
+  if (!r) return false;
+  r->maxResponseBodySize =
+      maxBytes == 0 || maxBytes > kMaxHTTPResponseBodySize ? kMaxHTTPResponseBodySize : maxBytes;
   return true;
 }
 

@@ -6,10 +6,11 @@
 // client's callback thread. A thread that must not dispatch callbacks
 // waits for its own request with WaitForHTTPRequest instead.
 //
-// The reply body is kept up to kMaxHTTPResponseBodySize bytes; a longer
-// reply fails the request (it is never cut short and reported as a
-// success). TLS peers are verified; only http and https URLs are taken;
-// redirects are not followed.
+// The reply body is kept up to kMaxHTTPResponseBodySize bytes, or the
+// smaller limit a request sets; a longer reply fails the request (it is
+// never cut short and reported as a success). TLS peers are always
+// verified (certificate chain and host name); only http and https URLs
+// are taken; redirects are not followed.
 
 #include <cstdint>
 
@@ -50,6 +51,9 @@ class HTTPInterface {
   // The request fails when connecting, or receiving, stalls for this many
   // seconds (0 keeps the default).
   bool SetHTTPRequestNetworkActivityTimeout(HTTPRequestHandle request, uint32_t timeoutSeconds);
+  // The most reply-body bytes this request accepts (0, or more than
+  // kMaxHTTPResponseBodySize, keeps that limit).
+  bool SetHTTPRequestMaxResponseBodySize(HTTPRequestHandle request, uint32_t maxBytes);
   // Appended to kHTTPUserAgent after a space; null or empty adds nothing.
   bool SetHTTPRequestUserAgentInfo(HTTPRequestHandle request, const char* userAgentInfo);
   // The body is copied. POST requests only.

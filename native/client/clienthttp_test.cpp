@@ -168,6 +168,24 @@ TEST_F(ClientHttpTest, OutcomesOfRepliesAndBrokenExchanges) {
   }
 }
 
+// A request's own, smaller reply limit fails a longer reply the same way.
+TEST_F(ClientHttpTest, ARequestsOwnReplyLimitFailsLongerReplies) {
+  constexpr uint32_t kLimit = 64 * 1024;
+  for (size_t size : {size_t{kLimit}, size_t{kLimit} + 1}) {
+    SCOPED_TRACE(size);
+    LoopbackHttpServer server([&](const testsupport::SeenRequest&) {
+      return testsupport::Reply(200, std::string(size, 'r'), false);
+    });
+    client::HTTPRequestHandle h = Post(server.Url(), "x");
+    ASSERT_TRUE(http->SetHTTPRequestMaxResponseBodySize(h, kLimit));
+    CompletionRecorder recorder = SendAndPump(h);
+    ASSERT_EQ(recorder.runs, 1);
+    EXPECT_EQ(recorder.completion.requestSuccessful, size <= kLimit);
+    EXPECT_EQ(recorder.completion.bodySize, size <= kLimit ? size : 0u);
+    http->ReleaseHTTPRequest(h);
+  }
+}
+
 TEST_F(ClientHttpTest, RefusedConnectionFails) {
   testsupport::RefusingPort port;
   CompletionRecorder recorder = SendAndPump(Post(port.Url(), "x"));

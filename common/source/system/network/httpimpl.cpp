@@ -1,5 +1,6 @@
 #include "common/source/system/network/httpimpl.h"
 
+#include <chrono>
 #include <string>
 
 #include "native/clock.h"
@@ -37,6 +38,7 @@ HttpImpl::~HttpImpl() {
 bool HttpImpl::SendPostRequest(const char* url, const char* userAgent, const char* contentType,
                                const void* body, uint32_t bodyLength, bool keepReply) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (cancelled_) return false;
   if (inFlight_) {
     native::Log("SendPostRequest() failed. Request has already sent.\n");
     return false;
@@ -53,6 +55,8 @@ bool HttpImpl::SendPostRequest(const char* url, const char* userAgent, const cha
   client::CallHandle call = client::kInvalidCallHandle;
   if (!http->SetHTTPRequestNetworkActivityTimeout(request, kNetworkActivityTimeoutSeconds))
     failure = "SetHTTPRequestNetworkActivityTimeout() failed.\n";
+  else if (replyLimit_ != 0 && !http->SetHTTPRequestMaxResponseBodySize(request, replyLimit_))
+    failure = "SetHTTPRequestMaxResponseBodySize() failed.\n";
   else if (!http->SetHTTPRequestUserAgentInfo(request, userAgent))
     failure = "SetHTTPRequestUserAgentInfo() failed.\n";
   else if (!http->SetHTTPRequestRawPostBody(request, contentType, static_cast<const uint8_t*>(body),
@@ -128,34 +132,73 @@ void HttpImpl::Abandon() {
   OnCompleted(failed, true);
 }
 
-void HttpImpl::WaitForCompletion() {
-  for (;;) {
-    client::HTTPRequestHandle request;
-    bool viaCallbacks;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!inFlight_) return;
-      request = request_;
-      viaCallbacks = viaCallbacks_;
-    }
-    if (!client::IsInitialized()) {
-      Abandon();  // the client is gone, and with it the request
-    } else if (viaCallbacks) {
-      if (client::IsCallbackThread()) {
-        native::WaitForEvents(1);
-        client::RunCallbacks();
-      } else {
-        native::SleepMicroseconds(1000);  // the callback thread delivers it
-      }
-    } else {
-      client::HTTPInterface* http = client::HTTP();
-      client::HTTPRequestCompleted completion{};
-      if (!http)
-        Abandon();
-      else if (http->WaitForHTTPRequest(request, 1, &completion))
-        OnCompleted(completion, false);
-    }
+bool HttpImpl::WaitStep() {
+  client::HTTPRequestHandle request;
+  bool viaCallbacks;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!inFlight_) return false;
+    request = request_;
+    viaCallbacks = viaCallbacks_;
   }
+  if (!client::IsInitialized()) {
+    Abandon();  // the client is gone, and with it the request
+  } else if (viaCallbacks) {
+    if (client::IsCallbackThread()) {
+      native::WaitForEvents(1);
+      client::RunCallbacks();
+    } else {
+      native::SleepMicroseconds(1000);  // the callback thread delivers it
+    }
+  } else {
+    client::HTTPInterface* http = client::HTTP();
+    client::HTTPRequestCompleted completion{};
+    if (!http)
+      Abandon();
+    else if (http->WaitForHTTPRequest(request, 1, &completion))
+      OnCompleted(completion, false);
+  }
+  return true;
+}
+
+void HttpImpl::WaitForCompletion() {
+  while (WaitStep()) {
+  }
+}
+
+bool HttpImpl::WaitForCompletion(uint32_t timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (IsInFlight()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      Cancel();
+      return false;
+    }
+    WaitStep();
+  }
+  return true;
+}
+
+void HttpImpl::Cancel() {
+  client::HTTPRequestHandle request;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancelled_ = true;
+    if (!inFlight_) return;
+    if (viaCallbacks_) client::UnregisterCallResult(&hook_, call_);
+    request = request_;
+    request_ = client::kInvalidHTTPRequestHandle;
+    call_ = client::kInvalidCallHandle;
+    inFlight_ = false;
+    lastStatus_ = 0;
+    reply_.clear();
+  }
+  // Outside the lock: releasing waits for the transfer's worker to stop.
+  if (client::HTTPInterface* http = client::HTTP()) http->ReleaseHTTPRequest(request);
+}
+
+void HttpImpl::SetReplyLimit(uint32_t maxBytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  replyLimit_ = maxBytes;
 }
 
 void HttpImpl::SendPostRequestSync(const char* url, const char* userAgent, const char* contentType,

@@ -41,6 +41,16 @@ class HttpImpl {
   bool IsInFlight() const;
   // Blocks until no request is in flight (see the top of this file).
   void WaitForCompletion();
+  // The same for at most `timeoutMs`; a request still in flight then is
+  // cancelled. True when it completed (successfully or not) in time.
+  bool WaitForCompletion(uint32_t timeoutMs);
+  // Any thread: aborts the request in flight (the transfer stops at once
+  // and no completion follows; a waiter returns) and refuses every later
+  // send of this object.
+  void Cancel();
+  // The most reply-body bytes a later send accepts; a longer reply fails
+  // the request. 0 keeps the platform's limit.
+  void SetReplyLimit(uint32_t maxBytes);
   // The kept body of the last reply; empty when none was kept. Read it on
   // the thread that sent and waited.
   const std::vector<uint8_t>& ReplyBody() const { return reply_; }
@@ -75,6 +85,9 @@ class HttpImpl {
   void OnCompleted(const native::client::HTTPRequestCompleted& data, bool ioFailure);
   // Ends the request without a completion (the client went away).
   void Abandon();
+  // One wait of about a millisecond for the request in flight; false when
+  // none is in flight.
+  bool WaitStep();
 
   mutable std::mutex mutex_;  // guards the in-flight state
   native::client::HTTPRequestHandle request_ = native::client::kInvalidHTTPRequestHandle;
@@ -82,6 +95,8 @@ class HttpImpl {
   bool inFlight_ = false;
   bool keepReply_ = false;
   bool viaCallbacks_ = false;  // completion bound as a call result
+  bool cancelled_ = false;
+  uint32_t replyLimit_ = 0;
   int32_t lastStatus_ = 0;
   std::vector<uint8_t> reply_;
   CompletionHook hook_{this};

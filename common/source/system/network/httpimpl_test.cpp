@@ -183,4 +183,52 @@ TEST_F(HttpImplTest, SilentServerEndsTheBlockingSendAfterItsTimeout) {
   EXPECT_TRUE(reply.empty());
 }
 
+// A bounded wait cancels a stalled request, on the main thread and on
+// any other; a request cancelled from another thread ends its waiter at
+// once, and the object sends nothing more.
+TEST_F(HttpImplTest, BoundedWaitsAndCancellingEndAStalledRequest) {
+  LoopbackHttpServer server(
+      [](const testsupport::SeenRequest&) { return testsupport::Act(ServerAction::kHang); });
+  for (bool otherThread : {false, true}) {
+    SCOPED_TRACE(otherThread ? "other thread" : "main thread");
+    bool completed = true;
+    double seconds = 0;
+    auto run = [&] {
+      HttpImpl request;
+      ASSERT_TRUE(request.SendPostRequest(server.Url().c_str(), nullptr, kMsgpack, "x", 1, true));
+      const auto start = Clock::now();
+      completed = request.WaitForCompletion(300);
+      seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      EXPECT_FALSE(request.IsInFlight());
+      EXPECT_EQ(request.LastStatusCode(), 0);
+      EXPECT_FALSE(request.SendPostRequest(server.Url().c_str(), nullptr, kMsgpack, "y", 1, true));
+    };
+    if (otherThread)
+      std::thread(run).join();
+    else
+      run();
+    EXPECT_FALSE(completed);
+    EXPECT_GE(seconds, 0.25);
+    EXPECT_LT(seconds, 2.0);
+  }
+
+  HttpImpl request;
+  ASSERT_TRUE(request.SendPostRequest(server.Url().c_str(), nullptr, kMsgpack, "z", 1, false));
+  std::atomic<bool> waited{false};
+  std::thread waiter([&] {
+    request.WaitForCompletion();
+    waited = true;
+  });
+  const auto limit = Clock::now() + std::chrono::seconds(10);
+  while (server.Requests().size() < 3 && Clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto start = Clock::now();
+  request.Cancel();
+  waiter.join();
+  EXPECT_TRUE(waited);
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 2.0);
+  client::RunCallbacks();  // nothing is delivered for the cancelled request
+  EXPECT_FALSE(request.IsInFlight());
+}
+
 }  // namespace

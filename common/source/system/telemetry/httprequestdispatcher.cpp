@@ -8,13 +8,15 @@
 #include "common/source/system/network/httpimpl.h"
 #include "common/source/system/thread/thread.h"
 #include "engine/platform/criticalsection.h"
+#include "native/log.h"
 
 namespace HttpRequestDispatcher {
 namespace {
 
 struct Dispatcher {
-  dav::CriticalSection lock;  // guards the queue only
+  dav::CriticalSection lock;  // guards the queue and inFlight
   std::deque<Kpi::HttpRequest> queue;
+  Network::HttpImpl* inFlight = nullptr;  // the worker's request while it posts
   std::atomic<bool> running{false};
   dav::Thread* thread = nullptr;
 };
@@ -29,19 +31,27 @@ void ThreadMain(void*) {
   while (d.running.load()) {
     bool any = false;
     Kpi::HttpRequest request;
+    Network::HttpImpl post;
     {
       dav::ScopedCriticalSection hold(d.lock);
-      if (!d.queue.empty()) {
+      // Checked again under the lock: once Stop has looked for a post in
+      // flight, nothing new starts.
+      if (d.running.load() && !d.queue.empty()) {
         request = std::move(d.queue.front());
         d.queue.pop_front();
         any = true;
+        d.inFlight = &post;  // from here Stop can abort it
       }
     }
     if (any) {
-      // The lock is never held while posting; the answer is not read.
-      Network::HttpImpl::SendPostRequestSync(request.url.c_str(), request.userAgent.c_str(),
-                                             request.contentType.c_str(), request.body.data(),
-                                             static_cast<uint32_t>(request.body.size()));
+      // The lock is never held while posting; the answer is not read. A
+      // Stop before or during the send cancels it.
+      if (post.SendPostRequest(request.url.c_str(), request.userAgent.c_str(),
+                               request.contentType.c_str(), request.body.data(),
+                               static_cast<uint32_t>(request.body.size()), false))
+        post.WaitForCompletion();
+      dav::ScopedCriticalSection hold(d.lock);
+      d.inFlight = nullptr;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(kPassMilliseconds));
   }
@@ -83,12 +93,22 @@ void Post(const char* url, const char* userAgent, const char* contentType, const
     request.body.assign(bytes, bytes + bodyLength);
   }
   dav::ScopedCriticalSection hold(d.lock);
+  if (d.queue.size() >= kMaxQueuedRequests) {
+    native::Log(
+        "## HttpRequestDispatcher::Post - the queue is full (%zu); the request is dropped\n",
+        kMaxQueuedRequests);
+    return;
+  }
   d.queue.push_back(std::move(request));
 }
 
 void Stop() {
   Dispatcher& d = D();
   if (d.running.exchange(false)) {
+    {
+      dav::ScopedCriticalSection hold(d.lock);
+      if (d.inFlight) d.inFlight->Cancel();
+    }
     Platform::Thread::Join(d.thread);
     Platform::Thread::Destroy(d.thread);
     d.thread = nullptr;

@@ -6,8 +6,9 @@
 // request leaves per pass, and passes are at least 16 ms apart.
 //
 // Start-up calls Initialize, shutdown Stop. Requests posted while the
-// dispatcher is not running are dropped; requests still queued at Stop
-// are never sent.
+// dispatcher is not running are dropped, and so are requests beyond the
+// queue's cap (with a line). Stop aborts the post in flight; requests
+// still queued at Stop are never sent.
 
 #include <cstdint>
 #include <string>
@@ -31,18 +32,21 @@ inline constexpr const char* kThreadName = "HttpRequestDispatcher";
 inline constexpr size_t kStackSize = 1024 * 1024;
 inline constexpr int kPriorityClass = 4;  // lowest
 inline constexpr int kPassMilliseconds = 16;
+// Most requests waiting at once. Telemetry events come a few per screen;
+// a queue this long means the server has stopped answering.
+inline constexpr size_t kMaxQueuedRequests = 256;
 
 // Start, then the platform HTTP client's global request object.
 void Initialize();
 // Empties the queue, sets the running flag and starts the thread.
 // Nothing when it runs already.
 void Start();
-// Queues a copy of the request (null texts become empty) while running;
-// drops it otherwise. Any thread.
+// Queues a copy of the request (null texts become empty) while running
+// and the queue has room; drops it otherwise. Any thread.
 void Post(const char* url, const char* userAgent, const char* contentType, const void* body,
           uint32_t bodyLength);
-// Clears the running flag and joins the thread (a post in flight ends
-// first), then releases the platform HTTP client's global request object
+// Clears the running flag, aborts the post in flight and joins the
+// thread, then releases the platform HTTP client's global request object
 // in every case. Safe when never started.
 void Stop();
 bool IsRunning();

@@ -13,6 +13,7 @@
 
 #include "native/client/platformclient.h"
 #include "native/client/testsupport/httpserver.h"
+#include "native/testsupport/logcapture.h"
 
 namespace client = native::client;
 using Clock = std::chrono::steady_clock;
@@ -97,24 +98,42 @@ TEST_F(DispatcherTest, SendsQueuedPostsInOrderAndStopsCleanly) {
   EXPECT_EQ(seen.size(), 5u);
 }
 
-// Stop waits for the post in flight; requests still queued are not sent.
-TEST_F(DispatcherTest, StopWaitsForThePostInFlight) {
-  std::atomic<int> arrived{0};
-  std::atomic<bool> answered{false};
+// Stop aborts the post in flight at once; requests still queued are not
+// sent.
+TEST_F(DispatcherTest, StopAbortsThePostInFlight) {
   testsupport::LoopbackHttpServer server([&](const testsupport::SeenRequest&) {
-    ++arrived;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    answered = true;
-    return testsupport::Reply(200);
+    return testsupport::Act(testsupport::ServerAction::kHang);
   });
   HttpRequestDispatcher::Initialize();
   HttpRequestDispatcher::Post(server.Url("/a").c_str(), nullptr, "application/x-msgpack", "1", 1);
   HttpRequestDispatcher::Post(server.Url("/b").c_str(), nullptr, "application/x-msgpack", "2", 1);
-  ASSERT_TRUE(WaitFor([&] { return arrived.load() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 1; }));
+  const auto start = Clock::now();
   HttpRequestDispatcher::Stop();
-  EXPECT_TRUE(answered.load());
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(CountThreadsNamed("HttpRequestDisp"), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(arrived.load(), 1);
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0].path, "/a");
+}
+
+// While the server does not answer, the queue stops growing at its cap.
+TEST_F(DispatcherTest, TheQueueIsCapped) {
+  testsupport::LoopbackHttpServer server([&](const testsupport::SeenRequest&) {
+    return testsupport::Act(testsupport::ServerAction::kHang);
+  });
+  HttpRequestDispatcher::Initialize();
+  HttpRequestDispatcher::Post(server.Url("/first").c_str(), nullptr, "x", "1", 1);
+  ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 1; }));
+  native::testing::LogCapture logged;
+  const size_t extra = 3;
+  for (size_t i = 0; i < HttpRequestDispatcher::kMaxQueuedRequests + extra; ++i)
+    HttpRequestDispatcher::Post(server.Url("/more").c_str(), nullptr, "x", "2", 1);
+  EXPECT_EQ(HttpRequestDispatcher::QueuedCount(), HttpRequestDispatcher::kMaxQueuedRequests);
+  const std::vector<std::string> lines = logged.Messages();
+  ASSERT_EQ(lines.size(), extra);
+  EXPECT_EQ(lines[0],
+            "## HttpRequestDispatcher::Post - the queue is full (256); the request is dropped\n");
 }
 
 }  // namespace
