@@ -7,6 +7,7 @@
 #include "common/source/module/database/playtime.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
+#include "common/source/module/telemetry/kpiservice.h"
 #include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/script/bootparam.h"
@@ -239,7 +240,12 @@ int32_t GameSaveContent::LoadSystemData(SaveStream& stream) {
   return SaveLoad::LoadSystemData(stream);
 }
 
-int32_t GameSaveContent::SaveMainData(SaveStream& stream) { return SaveLoad::SaveMainData(stream); }
+int32_t GameSaveContent::SaveMainData(SaveStream& stream) {
+  // The offline telemetry store is uploaded first, so the "kpi.dat" written
+  // beside this save holds what is left.
+  Kpi::SendOfflineData();
+  return SaveLoad::SaveMainData(stream);
+}
 
 SaveContent::MainDataCheck GameSaveContent::CheckMainData(const uint8_t* image, size_t size) {
   if (!image || size < MainDataHeader::kSize) return MainDataCheck::kForeign;

@@ -40,6 +40,7 @@
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/userbgm.h"
 #include "common/source/system/telemetry/httprequestdispatcher.h"
+#include "common/source/system/telemetry/kpisettings.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "engine/effect/effect.h"
@@ -165,7 +166,8 @@ void GameInitialize() {
   Step(ServicePhase::kStart, 19);  // platform statistics and achievements
   if (Network::StatsAndAchievements::Create()) GameFlow::SetStatsAvailable(1);
 
-  Step(ServicePhase::kStart, 20);  // telemetry sender thread
+  Step(ServicePhase::kStart, 20);  // telemetry settings and sender thread
+  Kpi::LoadSettingsFromEnvironment();
   HttpRequestDispatcher::Initialize();
 
   Step(ServicePhase::kStart, 21);  // constants, resident master data, armies, owner pools
