@@ -16,8 +16,7 @@ void PutSampler(Material* material, const TextureSampler& sampler) {
   material->samplers.push_back(sampler);
 }
 
-const TextureDrawerBase::AuxiliaryTexture* FirstOfKind(
-    const std::vector<TextureDrawerBase::AuxiliaryTexture>& entries, uint8_t kind) {
+const AuxiliaryTexture* FirstOfKind(const std::vector<AuxiliaryTexture>& entries, uint8_t kind) {
   for (const auto& entry : entries) {
     if (entry.kind == kind) return &entry;
   }
@@ -68,9 +67,17 @@ TextureDrawerBase::~TextureDrawerBase() = default;
 
 void TextureDrawerBase::Update() {
   Drawer2dBase::Update();
-  Material& material = renderObject.GetMaterial();
+  UpdateTextureMaterial(&renderObject, textureBinding, paletteTexture, auxiliaryTextures,
+                        cornerColors);
+}
+
+void UpdateTextureMaterial(RenderObject* object, const TextureSampler& binding,
+                           Texture* paletteTexture,
+                           const std::vector<AuxiliaryTexture>& auxiliaryTextures,
+                           const CornerColors& cornerColors) {
+  Material& material = object->GetMaterial();
   material.samplers.clear();
-  PutSampler(&material, textureBinding);
+  PutSampler(&material, binding);
   material.palette = paletteTexture;
   if (paletteTexture) {
     TextureSampler palette;
@@ -78,21 +85,18 @@ void TextureDrawerBase::Update() {
     palette.usage = kTextureUsagePalette;
     PutSampler(&material, palette);
   }
-  if (!textureBinding.texture) {
-    renderObject.shader = GetSimpleShaderProgram(renderObject);
+  if (!binding.texture) {
+    object->shader = GetSimpleShaderProgram(*object);
     return;
   }
   if (auxiliaryTextures.empty()) {
-    renderObject.shader = paletteTexture
-                              ? GetIndexedTextureShaderProgram(renderObject, cornerColors)
-                              : GetTextureShaderProgram(renderObject, cornerColors);
+    object->shader = paletteTexture ? GetIndexedTextureShaderProgram(*object, cornerColors)
+                                    : GetTextureShaderProgram(*object, cornerColors);
     return;
   }
-  // An auxiliary texture is bound as a copy of the main sampler with the
-  // entry's texture and usage.
   auto bind = [&](const AuxiliaryTexture* entry) {
     if (!entry) return;
-    TextureSampler sampler = textureBinding;
+    TextureSampler sampler = binding;
     sampler.texture = entry->texture;
     sampler.usage = entry->kind;
     material.samplers.push_back(sampler);
@@ -101,15 +105,15 @@ void TextureDrawerBase::Update() {
   if (const AuxiliaryTexture* uv = FirstOfKind(auxiliaryTextures, kTextureUsageYuvUV)) {
     bind(uv);
     bind(mask);
-    renderObject.shader = GetY_UV420P2ShaderProgram(renderObject, cornerColors);
+    object->shader = GetY_UV420P2ShaderProgram(*object, cornerColors);
   } else if (const AuxiliaryTexture* u = FirstOfKind(auxiliaryTextures, kTextureUsageYuvU)) {
     bind(u);
     bind(FirstOfKind(auxiliaryTextures, kTextureUsageYuvV));
     bind(mask);
-    renderObject.shader = GetY_U_V420P3ShaderProgram(renderObject, cornerColors);
+    object->shader = GetY_U_V420P3ShaderProgram(*object, cornerColors);
   } else if (mask) {
     bind(mask);
-    renderObject.shader = GetAlphaTextureShaderProgram(renderObject, cornerColors);
+    object->shader = GetAlphaTextureShaderProgram(*object, cornerColors);
   }
 }
 

@@ -27,6 +27,33 @@ namespace dav {
 
 class Texture;
 
+// A further texture a textured drawer samples; `kind` is the usage of the
+// sampler it feeds (5 transparency, 9 and 10 the U and V planes, 11 the
+// interleaved UV plane).
+struct AuxiliaryTexture {
+  Texture* texture = nullptr;  // not owned
+  uint8_t kind = kTextureUsageTransparent;
+};
+
+// The material step of every textured drawer (2-D and 3-D): the material
+// in use gets the main texture, the palette (usage 7) and the first
+// auxiliary textures of the kinds a program reads, and the object the
+// program:
+//  - SimpleShader without a main texture,
+//  - IndexedTextureShader (with a palette) or TextureShader without
+//    auxiliary textures,
+//  - Y_UV420P2Shader for a kind-11 entry (with a kind-5 one if present),
+//  - else Y_U_V420P3Shader for a kind-9 entry (with the first kind-10
+//    and kind-5 entries),
+//  - else AlphaTextureShader for a kind-5 entry,
+//  - else the program stays as it was.
+// Auxiliary samplers are copies of the main one with the entry's texture
+// and usage.
+void UpdateTextureMaterial(RenderObject* object, const TextureSampler& binding,
+                           Texture* paletteTexture,
+                           const std::vector<AuxiliaryTexture>& auxiliaryTextures,
+                           const CornerColors& cornerColors);
+
 class Drawer2dBase : public DrawerBase {
  public:
   // No face culling, opaque white.
@@ -52,27 +79,11 @@ class Drawer2dBase : public DrawerBase {
 
 class TextureDrawerBase : public Drawer2dBase {
  public:
-  // A further texture the drawer samples; `kind` is the usage of the
-  // sampler it feeds (5 transparency, 9 and 10 the U and V planes, 11 the
-  // interleaved UV plane).
-  struct AuxiliaryTexture {
-    Texture* texture = nullptr;  // not owned
-    uint8_t kind = kTextureUsageTransparent;
-  };
+  using AuxiliaryTexture = dav::AuxiliaryTexture;
 
   ~TextureDrawerBase() override = 0;
 
-  // Base update, then the material and the program: the material's
-  // samplers become the main texture, the palette (usage 7) and the first
-  // auxiliary textures of the kinds a program reads; the program is
-  //  - SimpleShader without a main texture,
-  //  - IndexedTextureShader (with a palette) or TextureShader without
-  //    auxiliary textures,
-  //  - Y_UV420P2Shader for a kind-11 entry (with a kind-5 one if present),
-  //  - else Y_U_V420P3Shader for a kind-9 entry (with the first kind-10
-  //    and kind-5 entries),
-  //  - else AlphaTextureShader for a kind-5 entry,
-  //  - else the program stays as it was.
+  // Base update, then UpdateTextureMaterial with the drawer's fields.
   void Update() override;
 
   TextureSampler textureBinding;

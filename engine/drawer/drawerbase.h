@@ -29,7 +29,6 @@ class DrawerBase {
   // depth writes off.
   DrawerBase();
   virtual ~DrawerBase() = default;
-  DrawerBase(const DrawerBase&) = delete;
   DrawerBase& operator=(const DrawerBase&) = delete;
 
   // When dirty: clears the flag, then runs Update (so a setter called
@@ -64,6 +63,13 @@ class DrawerBase {
   ColorCorrectionParameter colorCorrection;
 
  protected:
+  // For subclasses that can be copied: the template (its geometry and
+  // parameter blocks shared), the dirty flag and the colour correction.
+  DrawerBase(const DrawerBase& other)
+      : renderObject(other.renderObject),
+        dirty(other.dirty),
+        colorCorrection(other.colorCorrection) {}
+
   // Makes `geometry` the template's geometry (frames still drawing the
   // previous one keep it alive); null leaves the template as it is and
   // answers false.

@@ -1,8 +1,10 @@
 #pragma once
 // Shader families for tests without a GL device: every built-in slot gets
-// a family that hands out one empty program per variant pair, so a test
-// can tell which family and variant a drawer picked (VariantOf) without
-// compiling anything. The slots are emptied again when the object goes.
+// a family that hands out one program per variant pair, with a pipeline
+// that does nothing, so a test can tell which family and variant a drawer
+// picked (VariantOf) without compiling anything. A family can be made to
+// hand out broken programs (SetBroken). The slots are emptied again when
+// the object goes.
 
 #include <optional>
 
@@ -20,6 +22,8 @@ class VariantShaders {
   // The slot and variant pair a program of these families stands for;
   // nothing for null or a program from elsewhere.
   static std::optional<ShaderVariant> VariantOf(const Shader* shader);
+  // The programs of the slot report a failed build from now on.
+  void SetBroken(BuiltinShaderSlot slot);
 };
 
 }  // namespace dav::testing

@@ -1,17 +1,19 @@
-// The basic 2-D drawers on screen: drawn into the 2-D layer of the draw
-// manager on a real window and GL device, checked by reading the window's
-// pixels back.
+// The basic 2-D drawers and the 3-D quads on screen: drawn into the 2-D
+// and 3-D layers of the draw manager on a real window and GL device,
+// checked by reading the window's pixels back.
 
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "engine/drawer/drawer3d.h"
 #include "engine/drawer/fullscreenquad.h"
 #include "engine/drawer/primitivedrawers.h"
 #include "engine/drawer/sprite.h"
@@ -23,6 +25,7 @@
 #include "engine/renderer/glfunctions.h"
 #include "engine/renderer/renderer.h"
 #include "engine/renderer/testsupport/gltestsupport.h"
+#include "engine/scenegraph/camera.h"
 #include "native/window.h"
 
 namespace dav {
@@ -200,6 +203,79 @@ TEST_F(Basic2dDrawerGlTest, SpriteTakesSizeAndUvFromItsTextures) {
   sprite.SetTexture(nullptr);  // size and rectangle stay
   EXPECT_EQ(sprite.corners[2], (math::Vector2{128, -64}));
   Frame([] {});
+}
+
+// Window pixel (x, y down) of a world point seen through the camera.
+std::array<int, 2> ScreenPoint(Camera* camera, const math::Vector3& p) {
+  camera->Refresh();
+  const float* m = camera->viewProjection.m;
+  const float x = p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12];
+  const float y = p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13];
+  const float w = p.x * m[3] + p.y * m[7] + p.z * m[11] + m[15];
+  return {static_cast<int>((x / w + 1.0f) * 0.5f * kWidth),
+          static_cast<int>((1.0f - y / w) * 0.5f * kHeight)};
+}
+
+// 3-D quads in the default 3-D layer, seen through its camera: a
+// screen-fitted rectangle far behind (drawn under the camera, whose space
+// its corners are in), a billboard facing the camera, and a sprite and a
+// rectangle lying in their X-Z planes, turned a quarter about x so that
+// they hang down from their positions, facing the camera.
+TEST_F(Basic2dDrawerGlTest, ThreeDimensionalQuadsAppearInThe3dLayer) {
+  const uint8_t white[] = {255, 255, 255, 255};
+  Texture* whiteTexture = MakeTexture(1, 1, white);
+  Layer* layer = DrawManager::Get3dLayers().defaultLayer;
+  Camera* camera = layer->view->camera;
+  ASSERT_NE(camera, nullptr);
+  const math::Quaternion hangDown{std::sqrt(0.5f), 0, 0, std::sqrt(0.5f)};
+
+  SrmRectDrawer3d background;  // red, filling the view
+  background.camera = camera;
+  background.distance = 300;
+  // Its node sits at the camera, so a depth sort would put it in front:
+  // the sort key draws it first.
+  background.GetTemplate().priority = -1;
+  for (auto& c : background.cornerColors.colors) c[1] = c[2] = 0.0f;
+
+  Billboard billboard;  // green, 30 wide and tall, standing on (-60, 35, 0)
+  billboard.SetTexture(whiteTexture);
+  billboard.size = {30, 30};
+  billboard.SetPosition(-60, 35, 0);
+  billboard.camera = camera;
+  billboard.cornerColors.Reset(4);
+  for (auto& c : billboard.cornerColors.colors) c[0] = c[2] = 0.0f;
+
+  Sprite3d sprite;  // yellow, (-15..15, 35..65)
+  sprite.SetTexture(whiteTexture);
+  sprite.size = {30, 30};
+  sprite.SetPosition(-15, 65, 0);
+  sprite.SetRotation(hangDown);
+  sprite.cornerColors.Reset(4);
+  for (auto& c : sprite.cornerColors.colors) c[2] = 0.0f;
+
+  RectDrawer3d rect;  // blue, (30..60, 35..65)
+  rect.size = {30, 30};
+  rect.SetPosition(30, 65, 0);
+  rect.SetRotation(hangDown);
+  for (auto& c : rect.cornerColors.colors) c[0] = c[1] = 0.0f;
+
+  layer->Draw(&background, camera);
+  for (DrawerBase* drawer : std::initializer_list<DrawerBase*>{&billboard, &sprite, &rect}) {
+    layer->Draw(drawer);
+  }
+  Frame([&] {
+    const auto at = [&](float x, float y) { return ScreenPoint(camera, {x, y, 0}); };
+    const auto b = at(-60, 50);
+    EXPECT_TRUE(PixelIs(b[0], b[1], 0, 255, 0)) << "billboard";
+    const auto s = at(0, 50);
+    EXPECT_TRUE(PixelIs(s[0], s[1], 255, 255, 0)) << "sprite";
+    const auto r = at(45, 50);
+    EXPECT_TRUE(PixelIs(r[0], r[1], 0, 0, 255)) << "rectangle";
+    const auto gap = at(-30, 50);
+    EXPECT_TRUE(PixelIs(gap[0], gap[1], 255, 0, 0)) << "the screen-fitted quad behind";
+    EXPECT_TRUE(PixelIs(3, 3, 255, 0, 0));
+    EXPECT_TRUE(PixelIs(kWidth - 3, kHeight - 3, 255, 0, 0));
+  });
 }
 
 }  // namespace
