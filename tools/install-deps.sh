@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libdw-dev libelf-dev
   libcurl4-openssl-dev ca-certificates
   liblua5.2-dev lua5.2
-  zlib1g-dev libpng-dev
+  zlib1g-dev libpng-dev libboost-serialization-dev
   protobuf-compiler libprotobuf-dev
   libimgui-dev
   libfreetype-dev libfontconfig-dev fonts-noto-cjk fonts-dejavu-core

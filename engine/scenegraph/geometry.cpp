@@ -152,6 +152,12 @@ bool Geometry::Build(uint32_t primitiveKind, const VertexLayout& vertexLayout,
   }
   vertexBuffer = std::move(newVertices);
   indexBuffer = std::move(newIndices);
+  if (keepData) {
+    const auto* v = static_cast<const uint8_t*>(vertexData);
+    const auto* i = static_cast<const uint8_t*>(indexData);
+    this->vertexData.assign(v, v + vertexBytes);
+    this->indexData.assign(i, i + indexBytes);
+  }
   return true;
 }
 

@@ -92,6 +92,11 @@ class Geometry {
   VertexLayout layout;
   std::unique_ptr<VertexBuffer> vertexBuffer;
   std::unique_ptr<IndexBuffer> indexBuffer;
+  // Set before Build to keep a copy of the bytes built from (device
+  // buffers keep none): geometries that are written to model files.
+  bool keepData = false;
+  std::vector<uint8_t> vertexData;
+  std::vector<uint8_t> indexData;
 };
 
 using GeometryPtr = std::shared_ptr<Geometry>;
