@@ -22,12 +22,13 @@ std::vector<uint8_t> BigModelFile() {
   auto* scene = new Scene("big");
   std::vector<VertexColorVertex> vertices(kVertices);
   for (uint32_t i = 0; i < kVertices; ++i) {
-    vertices[i] = {static_cast<float>(i % 250), static_cast<float>(i / 250), 0.5f, 1, 0.5f,
-                   0.25f, 1};
+    vertices[i] = {
+        static_cast<float>(i % 250), static_cast<float>(i / 250), 0.5f, 1, 0.5f, 0.25f, 1};
   }
   std::vector<uint16_t> indices(kTriangles * 3);
   for (uint32_t t = 0; t < kTriangles; ++t) {
-    for (uint32_t k = 0; k < 3; ++k) indices[t * 3 + k] = static_cast<uint16_t>((t + k) % kVertices);
+    for (uint32_t k = 0; k < 3; ++k)
+      indices[t * 3 + k] = static_cast<uint16_t>((t + k) % kVertices);
   }
   GeometryPtr geometry(new Geometry);
   geometry->keepData = true;
