@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libdw-dev libelf-dev
   libcurl4-openssl-dev libssl-dev ca-certificates
   liblua5.2-dev lua5.2
-  zlib1g-dev libdeflate-dev libpng-dev zip
+  zlib1g-dev libdeflate-dev libpng-dev zip libboost-serialization-dev
   protobuf-compiler libprotobuf-dev
   libimgui-dev
   libmsgpack-dev

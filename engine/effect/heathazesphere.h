@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
+#include "engine/drawer/drawerbase.h"
 #include "engine/math/vector.h"
-#include "engine/scenegraph/drawerbase.h"
 
 namespace dav {
 

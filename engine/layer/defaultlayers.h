@@ -15,7 +15,7 @@
 // The holders live from DrawManager::Initialize to DrawManager::Finalize;
 // their quads live until process exit.
 
-#include "engine/layer/fullscreenquad.h"
+#include "engine/drawer/fullscreenquad.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/posteffectchain.h"
 #include "engine/layer/view.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/drawer/drawerbase.h"
 #include "engine/layer/view.h"
-#include "engine/scenegraph/drawerbase.h"
 #include "engine/scenegraph/scene.h"
 
 namespace dav {

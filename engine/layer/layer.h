@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/layer/colorcorrection.h"
+#include "engine/drawer/colorcorrection.h"
 #include "engine/scenegraph/cornercolors.h"
 
 namespace dav {

@@ -14,9 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/layer/colorcorrection.h"
+#include "engine/drawer/colorcorrection.h"
+#include "engine/drawer/drawerbase.h"
+#include "engine/drawer/fullscreenquad.h"
 #include "engine/layer/defaultlayers.h"
-#include "engine/layer/fullscreenquad.h"
 #include "engine/layer/offscreenlayer.h"
 #include "engine/layer/view.h"
 #include "engine/platform/window.h"
@@ -27,7 +28,6 @@
 #include "engine/renderer/shaderset.h"
 #include "engine/renderer/testsupport/gltestsupport.h"
 #include "engine/scenegraph/camera.h"
-#include "engine/scenegraph/drawerbase.h"
 #include "engine/scenegraph/geometry.h"
 #include "engine/scenegraph/light.h"
 #include "engine/scenegraph/scene.h"

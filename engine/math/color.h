@@ -1,5 +1,5 @@
 #pragma once
-// An RGB colour of three floats.
+// Colours of three and four floats.
 
 namespace dav {
 
@@ -9,6 +9,15 @@ struct ColorRGB {
   float b = 0.0f;
 
   friend bool operator==(const ColorRGB&, const ColorRGB&) = default;
+};
+
+struct ColorRGBA {
+  float r = 0.0f;
+  float g = 0.0f;
+  float b = 0.0f;
+  float a = 0.0f;
+
+  friend bool operator==(const ColorRGBA&, const ColorRGBA&) = default;
 };
 
 }  // namespace dav

@@ -19,6 +19,12 @@ bool Renderer::Create(native::NativeWindow* window) {
 
 Renderer* Renderer::GetInstance() { return g_instance; }
 
+Renderer* Renderer::ReplaceInstance(Renderer* renderer) {
+  Renderer* previous = g_instance;
+  g_instance = renderer;
+  return previous;
+}
+
 void Renderer::Destroy() {
   Renderer* instance = g_instance;
   g_instance = nullptr;

@@ -70,6 +70,10 @@ class Renderer {
   static Renderer* GetInstance();
   // Deletes the device (graphics shutdown).
   static void Destroy();
+  // Puts a device made elsewhere in place (tests install a recording
+  // device) and returns the previous one, which is not deleted. The
+  // installed device is not owned: destroying it empties the slot.
+  static Renderer* ReplaceInstance(Renderer* renderer);
 
   Renderer() = default;
   virtual ~Renderer();

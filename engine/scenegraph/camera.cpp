@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/scenegraph/animation.h"
+
 namespace dav {
 
 Camera::Camera(const Camera& other)
@@ -72,6 +74,15 @@ std::array<math::Vector3, 4> Camera::GetScreenQuadCorners(float distance) {
     out[i] = {q[0] / w, q[1] / w, q[2] / w};
   }
   return out;
+}
+
+bool Camera::ApplyAnimationChannel(float time, bool loop, const AnimationChannel& channel) {
+  if (RenderNode::ApplyAnimationChannel(time, loop, channel)) return true;
+  if (channel.kind != kAnimationFieldOfView || !channel.source) return false;
+  float horizontal = 0.0f;
+  channel.source->Evaluate(time, loop, &horizontal, 1);
+  SetHorizontalFieldOfView(horizontal);
+  return true;
 }
 
 }  // namespace dav

@@ -23,6 +23,9 @@ class Camera : public RenderNode {
   ~Camera() override = default;
 
   void Invalidate() override { matricesDirty = true; }
+  // The node's channels, then the field of view (kind 8, a horizontal
+  // angle in radians, through SetHorizontalFieldOfView).
+  bool ApplyAnimationChannel(float time, bool loop, const AnimationChannel& channel) override;
 
   // Kind 0: perspective of fovY, aspect, near, far; kind 1: orthographic
   // of the rectangle with y negated (left, right, -bottom, -top); other

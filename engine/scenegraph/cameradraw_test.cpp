@@ -6,9 +6,9 @@
 
 #include <memory>
 
+#include "engine/drawer/drawerbase.h"
 #include "engine/renderer/testsupport/gltestsupport.h"
 #include "engine/scenegraph/camera.h"
-#include "engine/scenegraph/drawerbase.h"
 #include "engine/scenegraph/scene.h"
 #include "engine/shaders/uniformsetters.h"
 

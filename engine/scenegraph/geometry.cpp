@@ -47,6 +47,16 @@ const VertexLayout& GetPositionVertexLayout() {
   return layout;
 }
 
+const VertexLayout& GetVertexColorVertexLayout() {
+  static const VertexLayout layout = [] {
+    VertexLayout l;
+    l.AddAttribute(3, kVertexElementFloat, 0);
+    l.AddAttribute(4, kVertexElementFloat, 3);
+    return l;
+  }();
+  return layout;
+}
+
 const VertexLayout& GetSpriteVertexLayout() {
   static const VertexLayout layout = [] {
     VertexLayout l;
@@ -71,7 +81,26 @@ GeometryPtr Geometry::BuildFromSpriteVertices(uint32_t primitive,
                                               Renderer* renderer) {
   // A throw while building gives the block back (and the unique pointers
   // of the half-built geometry delete its device buffers).
-  return GeometryPtr(new Geometry(primitive, vertices, indices, renderer));
+  GeometryPtr geometry(new Geometry);
+  if (!geometry->Build(primitive, GetSpriteVertexLayout(), vertices.data(),
+                       static_cast<uint32_t>(vertices.size()), indices.data(),
+                       static_cast<uint32_t>(indices.size()), sizeof(uint16_t), renderer)) {
+    return nullptr;
+  }
+  return geometry;
+}
+
+GeometryPtr Geometry::BuildFromVertexColorVertices(uint32_t primitive,
+                                                   const std::vector<VertexColorVertex>& vertices,
+                                                   const std::vector<uint16_t>& indices,
+                                                   Renderer* renderer) {
+  GeometryPtr geometry(new Geometry);
+  if (!geometry->Build(primitive, GetVertexColorVertexLayout(), vertices.data(),
+                       static_cast<uint32_t>(vertices.size()), indices.data(),
+                       static_cast<uint32_t>(indices.size()), sizeof(uint16_t), renderer)) {
+    return nullptr;
+  }
+  return geometry;
 }
 
 Geometry::~Geometry() = default;
@@ -123,6 +152,12 @@ bool Geometry::Build(uint32_t primitiveKind, const VertexLayout& vertexLayout,
   }
   vertexBuffer = std::move(newVertices);
   indexBuffer = std::move(newIndices);
+  if (keepData) {
+    const auto* v = static_cast<const uint8_t*>(vertexData);
+    const auto* i = static_cast<const uint8_t*>(indexData);
+    this->vertexData.assign(v, v + vertexBytes);
+    this->indexData.assign(i, i + indexBytes);
+  }
   return true;
 }
 

@@ -27,9 +27,20 @@ struct SpriteVertex {
 };
 static_assert(sizeof(SpriteVertex) == 36, "the sprite layout's stride is 36 bytes");
 
+// One vertex of the vertex-colour layout (rectangles, polygons): position
+// and premultiplied colour.
+struct VertexColorVertex {
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+};
+static_assert(sizeof(VertexColorVertex) == 28, "the vertex-colour layout's stride is 28 bytes");
+
 // The sprite layout: 3 floats at semantic 0 (position), 4 floats at 3
 // (colour), 2 floats at 8 (texture coordinate); stride 36. Built once.
 const VertexLayout& GetSpriteVertexLayout();
+// The vertex-colour layout: 3 floats at semantic 0, 4 floats at 3;
+// stride 28. Built once.
+const VertexLayout& GetVertexColorVertexLayout();
 // The position layout: 3 floats at semantic 0; stride 12. Built once.
 const VertexLayout& GetPositionVertexLayout();
 
@@ -40,9 +51,15 @@ class Geometry {
   // when there are no indices).
   Geometry(uint32_t primitive, const std::vector<SpriteVertex>& vertices,
            const std::vector<uint16_t>& indices, Renderer* renderer = Renderer::GetInstance());
-  // The same in a block of the geometry pool, ready to share.
+  // The same in a block of the geometry pool, ready to share; null when
+  // Build refuses the data (an index past the vertices).
   static std::shared_ptr<Geometry> BuildFromSpriteVertices(
       uint32_t primitive, const std::vector<SpriteVertex>& vertices,
+      const std::vector<uint16_t>& indices, Renderer* renderer = Renderer::GetInstance());
+  // A pooled geometry of vertex-colour vertices and 16-bit indices (index
+  // size 2); null when Build refuses the data.
+  static std::shared_ptr<Geometry> BuildFromVertexColorVertices(
+      uint32_t primitive, const std::vector<VertexColorVertex>& vertices,
       const std::vector<uint16_t>& indices, Renderer* renderer = Renderer::GetInstance());
   // Deletes the device buffers.
   ~Geometry();
@@ -75,6 +92,11 @@ class Geometry {
   VertexLayout layout;
   std::unique_ptr<VertexBuffer> vertexBuffer;
   std::unique_ptr<IndexBuffer> indexBuffer;
+  // Set before Build to keep a copy of the bytes built from (device
+  // buffers keep none): geometries that are written to model files.
+  bool keepData = false;
+  std::vector<uint8_t> vertexData;
+  std::vector<uint8_t> indexData;
 };
 
 using GeometryPtr = std::shared_ptr<Geometry>;

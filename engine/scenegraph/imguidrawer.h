@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
+#include "engine/drawer/drawerbase.h"
 #include "engine/renderer/vertexlayout.h"
-#include "engine/scenegraph/drawerbase.h"
 
 namespace dav {
 

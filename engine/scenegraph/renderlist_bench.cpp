@@ -10,10 +10,10 @@
 #include <random>
 #include <vector>
 
+#include "engine/drawer/drawerbase.h"
 #include "engine/renderer/glfunctions.h"
 #include "engine/renderer/glrenderer.h"
 #include "engine/scenegraph/camera.h"
-#include "engine/scenegraph/drawerbase.h"
 #include "engine/scenegraph/light.h"
 #include "engine/scenegraph/scene.h"
 #include "native/window.h"

@@ -1,5 +1,7 @@
 #include "engine/scenegraph/rendernode.h"
 
+#include "engine/scenegraph/animation.h"
+
 namespace dav {
 
 RenderNode::RenderNode(const RenderNode& other)
@@ -45,7 +47,17 @@ RenderNode& RenderNode::operator=(const RenderNode& other) {
   return *this;
 }
 
-bool RenderNode::ApplyAnimationChannel(const AnimationChannel&, bool) { return false; }
+bool RenderNode::ApplyAnimationChannel(float time, bool loop, const AnimationChannel& channel) {
+  if (channel.kind != kAnimationTransform || !channel.source) return false;
+  math::Matrix4x4 m;
+  channel.source->Evaluate(time, loop, m.m, kMaxAnimationComponents);
+  math::Vector3 translation;
+  math::Scale3 newScale;
+  math::Matrix3x3 rotation;
+  math::Matrix4x4::Decompose(m, &translation, &newScale, &rotation);
+  SetTransform(translation, math::Quaternion::FromMatrix(rotation, orientation), newScale);
+  return true;
+}
 
 void RenderNode::SetPosition(const math::Vector3& value) {
   if (position == value) return;

@@ -23,9 +23,11 @@ class RenderNode : public TreeNode<RenderNode> {
   RenderNode& operator=(const RenderNode& other);
   ~RenderNode() override = default;
 
-  // Evaluates one animation channel into the node; true when the channel
-  // applied to it. Plain nodes take none.
-  virtual bool ApplyAnimationChannel(const AnimationChannel& channel, bool loop);
+  // Evaluates one animation channel at `time` into the node; true when
+  // the channel applied to it. A node takes the transform channel (kind
+  // 0): the 16 values as a matrix, decomposed into translation, scale and
+  // rotation and set with SetTransform. Cameras add the field of view.
+  virtual bool ApplyAnimationChannel(float time, bool loop, const AnimationChannel& channel);
   // Called whenever the world transform is marked out of date.
   virtual void Invalidate() {}
 

@@ -161,8 +161,18 @@ size_t Scene::GetPendingDeleteCount() { return SceneRegistry::Get().pendingDelet
 
 void Scene::Update(float seconds) {
   if (!animate) return;
-  // Animation bindings are applied by the animation system; the clocks
-  // advance here.
+  // The bound animations first, each at its target's clock; then the
+  // clocks advance.
+  for (const AnimationBound& bound : animationBounds) {
+    if (!bound.animation) continue;
+    if (bound.material) {
+      bound.animation->ApplyToMaterial(bound.material, bound.material->animationTime,
+                                       bound.material->animationLoop);
+    } else if (bound.node) {
+      bound.animation->ApplyToNode(bound.node, bound.node->animationTime,
+                                   bound.node->IsAnimationLoopInTree());
+    }
+  }
   for (auto& [key, node] : nodes) {
     if (node) node->animationTime += seconds * node->GetAnimationSpeedInTree();
   }

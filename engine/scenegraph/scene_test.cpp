@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "engine/drawer/drawerbase.h"
 #include "engine/renderer/cgglprogram.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/testsupport/gltestsupport.h"
 #include "engine/scenegraph/blockpool.h"
 #include "engine/scenegraph/camera.h"
-#include "engine/scenegraph/drawerbase.h"
 #include "engine/scenegraph/light.h"
 #include "engine/scenegraph/renderobject.h"
 

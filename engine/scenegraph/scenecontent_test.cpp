@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/drawer/drawerbase.h"
 #include "engine/renderer/murmurhash3.h"
 #include "engine/scenegraph/animation.h"
 #include "engine/scenegraph/blockpool.h"
 #include "engine/scenegraph/camera.h"
-#include "engine/scenegraph/drawerbase.h"
 #include "engine/scenegraph/light.h"
 #include "engine/scenegraph/material.h"
 #include "engine/scenegraph/renderobject.h"

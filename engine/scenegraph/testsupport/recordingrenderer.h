@@ -124,4 +124,20 @@ class RecordingRenderer final : public Renderer {
   std::shared_ptr<int> liveBuffers_ = std::make_shared<int>(0);
 };
 
+// A recording renderer installed as Renderer::GetInstance while it lives,
+// so code that builds through the current device (drawers) records into
+// it; the previous device comes back afterwards.
+class ScopedRecordingRenderer {
+ public:
+  ScopedRecordingRenderer() : previous_(Renderer::ReplaceInstance(&renderer)) {}
+  ~ScopedRecordingRenderer() { Renderer::ReplaceInstance(previous_); }
+  ScopedRecordingRenderer(const ScopedRecordingRenderer&) = delete;
+  ScopedRecordingRenderer& operator=(const ScopedRecordingRenderer&) = delete;
+
+  RecordingRenderer renderer;
+
+ private:
+  Renderer* previous_;
+};
+
 }  // namespace dav::testing

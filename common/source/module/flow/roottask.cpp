@@ -1,5 +1,6 @@
 #include "common/source/module/flow/roottask.h"
 
+#include "common/source/module/flow/samplemodelview.h"
 #include "common/source/system/core/appflags.h"
 
 namespace {
@@ -21,8 +22,12 @@ void RootTask::Start() {
   } else {
     nextScene_ = Scene::kTitle;
   }
+  // No game scene is built yet: the bundled sample model shows meanwhile.
+  AddChild(TaskCreateInfo(new SampleModelView, "SampleModelView"), 0);
 }
 
 void RootTask::Update(const TaskUpdateParam& /*param*/) {}
+
+void RootTask::End() { KillAllChildren(); }
 
 void RootTask::ResetFirstBootForTest() { g_firstBoot = true; }

@@ -10,10 +10,11 @@ class RootTask : public BaseTaskHandler {
  public:
   void Start() override;
   // The scene switcher. Scenes plug in here as the game modes are built;
-  // while none is registered the root task stays empty.
+  // while none is registered the root task shows the sample model
+  // (SampleModelView, a child added by Start).
   void Update(const TaskUpdateParam& param) override;
   void Draw() override {}
-  void End() override {}
+  void End() override;
 
   Scene::Id GetNextScene() const { return nextScene_; }
 

@@ -20,4 +20,8 @@ TEST(RootTaskTest, FirstStartPicksBootCheckAndLaterStartsTheTitle) {
   second.Start();
   EXPECT_EQ(second.GetNextScene(), Scene::kTitle);
   EXPECT_TRUE(Game::IsSoftResetEnabled());
+  EXPECT_NE(second.FindChild("SampleModelView"), nullptr) << "no game scene yet";
+  first.End();
+  second.End();
+  EXPECT_EQ(second.FindChild("SampleModelView"), nullptr);
 }

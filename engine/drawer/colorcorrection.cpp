@@ -1,4 +1,4 @@
-#include "engine/layer/colorcorrection.h"
+#include "engine/drawer/colorcorrection.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "engine/scenegraph/drawerbase.h"
+#include "engine/drawer/drawerbase.h"
 
 #include "engine/scenegraph/scene.h"
 
@@ -20,17 +20,20 @@ DrawerBase::DrawerBase() {
 
 RenderObject* DrawerBase::Draw(RenderNode* parent, Scene* scene) {
   if (!scene) return nullptr;
-  if (dirty) Update();
+  if (dirty) {
+    dirty = false;
+    Update();
+  }
   auto* instance = new RenderObject;
+  scene->releaseLists[0].push_back(instance);
   *instance = renderObject;
   (parent ? parent : scene->GetRoot())->AddChild(instance);
   RenderNode::UpdateSubtree(instance, false);
-  scene->releaseLists[0].push_back(instance);
   if (instance->geometry && instance->shader) scene->renderList.push_back(instance);
   return instance;
 }
 
-void DrawerBase::Update() { dirty = false; }
+void DrawerBase::Update() { renderObject.SetColorMatrix(ColorCorrectionMatrix(colorCorrection)); }
 
 void DrawerBase::SetColor(float r, float g, float b, float a) {
   Material& material = renderObject.GetMaterial();
@@ -67,6 +70,25 @@ void DrawerBase::SetStencilOp(uint8_t fail, uint8_t depthFail, uint8_t depthPass
   s.m_stencil_op_depth_fail = depthFail;
   s.m_stencil_op_depth_pass = depthPass;
   dirty = true;
+}
+
+bool DrawerBase::SetGeometry(std::shared_ptr<Geometry> geometry) {
+  if (!geometry) return false;
+  renderObject.geometry = geometry.get();
+  renderObject.ownedGeometry = std::move(geometry);
+  return true;
+}
+
+bool DrawerBase::BuildGeometry(uint32_t primitive, const VertexLayout& layout, const void* vertices,
+                               uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount) {
+  // Owned from the start, so a throw inside Build deletes the half-built
+  // geometry (its device buffers) and returns its block to the pool.
+  std::shared_ptr<Geometry> geometry(new Geometry);
+  if (!geometry->Build(primitive, layout, vertices, vertexCount, indices, indexCount,
+                       sizeof(uint16_t))) {
+    return false;
+  }
+  return SetGeometry(std::move(geometry));
 }
 
 }  // namespace dav

@@ -1,0 +1,57 @@
+#include "common/source/module/flow/samplemodelview.h"
+
+#include <filesystem>
+
+#include "common/source/system/file/file.h"
+#include "engine/drawer/modeldrawer.h"
+#include "engine/layer/layer.h"
+#include "engine/renderer/drawmanager.h"
+#include "engine/scenegraph/scene.h"
+#include "engine/serialization/modelfile.h"
+#include "native/log.h"
+
+namespace {
+
+// The whole file, or an empty vector when it is not there.
+std::vector<uint8_t> ReadDataFile(const char* path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return {};
+  uint32_t size = 0;
+  uint8_t* buffer = File::LoadWholeFileSync(path, &size);
+  if (!buffer) return {};
+  std::vector<uint8_t> bytes(buffer, buffer + size);
+  File::FreeBuffer(buffer);
+  return bytes;
+}
+
+}  // namespace
+
+SampleModelView::SampleModelView() = default;
+SampleModelView::~SampleModelView() = default;
+
+void SampleModelView::Start() {
+  const std::vector<uint8_t> model = ReadDataFile(kModelPath);
+  if (model.empty()) return;
+  auto drawer = std::make_unique<dav::ModelDrawer>();
+  try {
+    if (!dav::ReadModel(model.data(), model.size(), drawer.get())) return;
+    const std::vector<uint8_t> animations = ReadDataFile(kAnimationPath);
+    if (!animations.empty()) {
+      dav::ApplyAnimationLibrary(drawer.get(),
+                                 dav::ReadAnimationLibrary(animations.data(), animations.size()));
+    }
+  } catch (const std::exception& e) {
+    native::Log("## SampleModelView::Start - %s (%s)\n", e.what(), kModelPath);
+    return;
+  }
+  drawer->GetScene()->animate = true;
+  drawer_ = std::move(drawer);
+}
+
+void SampleModelView::Draw() {
+  if (!drawer_) return;
+  dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer;
+  if (layer && layer->scene) layer->Draw(drawer_.get());
+}
+
+void SampleModelView::End() { drawer_.reset(); }

@@ -1,0 +1,86 @@
+#pragma once
+// Base of everything drawable. A drawer keeps a render-object template
+// and a dirty flag; Draw brings the template up to date (Update, when
+// dirty) and instantiates a pooled copy of it into a scene for the current
+// frame. The copy is deleted by the scene's deletion ring two frames
+// later, so callers never delete it.
+//
+// Every setter compares before it writes and marks the drawer dirty only
+// on a real change, so an unchanged drawer costs one pooled object and one
+// template assignment per frame. Owners that write fields directly
+// (colorCorrection, template fields) call MarkDirty themselves.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/drawer/colorcorrection.h"
+#include "engine/renderer/vertexlayout.h"
+#include "engine/scenegraph/renderobject.h"
+
+namespace dav {
+
+class RenderNode;
+class Scene;
+
+class DrawerBase {
+ public:
+  // The template: no sort keys, opaque white (premultiplied) material,
+  // premultiplied-alpha blending (add; one, one minus source alpha) and
+  // depth writes off.
+  DrawerBase();
+  virtual ~DrawerBase() = default;
+  DrawerBase& operator=(const DrawerBase&) = delete;
+
+  // When dirty: clears the flag, then runs Update (so a setter called
+  // during Update makes the next frame rebuild again). Then copies the
+  // template into a pooled render object linked under `parent` (the
+  // scene's root when null), marks its subtree's world transforms dirty,
+  // appends it to the scene's deletion ring and, when it has geometry and
+  // a program, to the frame render list. Children drawn with the returned
+  // object as parent follow its transform and visibility.
+  virtual RenderObject* Draw(RenderNode* parent, Scene* scene);
+  // Folds the colour correction into the template's colour matrix (an
+  // identity matrix allocates no block). Subclasses extend it.
+  virtual void Update();
+
+  // Stores (r a, g a, b a) as ambient and a as alpha of the template's
+  // material in use; dirty only on a change.
+  void SetColor(float r, float g, float b, float a);
+  // RenderObject::SetBlendMode on the template; dirty only on a change.
+  void SetBlendMode(int mode);
+  // The template's stencil function, reference and mask (the enable flag
+  // is left alone); dirty only on a change.
+  void SetStencilFunc(uint8_t function, uint32_t reference, uint32_t mask);
+  void SetStencilOp(uint8_t fail, uint8_t depthFail, uint8_t depthPass);
+
+  RenderObject& GetTemplate() { return renderObject; }
+  const RenderObject& GetTemplate() const { return renderObject; }
+  bool IsDirty() const { return dirty; }
+  void MarkDirty() { dirty = true; }
+
+  RenderObject renderObject;
+  bool dirty = true;
+  ColorCorrectionParameter colorCorrection;
+
+ protected:
+  // For subclasses that can be copied: the template (its geometry and
+  // parameter blocks shared), the dirty flag and the colour correction.
+  DrawerBase(const DrawerBase& other)
+      : renderObject(other.renderObject),
+        dirty(other.dirty),
+        colorCorrection(other.colorCorrection) {}
+
+  // Makes `geometry` the template's geometry (frames still drawing the
+  // previous one keep it alive); null leaves the template as it is and
+  // answers false.
+  bool SetGeometry(std::shared_ptr<Geometry> geometry);
+  // Builds a new pooled geometry through the current device from vertices
+  // in `layout` and 16-bit indices and makes it the template's geometry.
+  // False, the template unchanged, when the build is refused (an index
+  // past the vertices). A throw while building gives the block back to the
+  // pool and deletes the device buffers already made.
+  bool BuildGeometry(uint32_t primitive, const VertexLayout& layout, const void* vertices,
+                     uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount);
+};
+
+}  // namespace dav

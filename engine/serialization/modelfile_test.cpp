@@ -1,0 +1,299 @@
+// Model and animation files: written by our writer, read back, and damaged
+// on purpose.
+
+#include "engine/serialization/modelfile.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/drawer/modeldrawer.h"
+#include "engine/renderer/murmurhash3.h"
+#include "engine/scenegraph/animation.h"
+#include "engine/scenegraph/camera.h"
+#include "engine/scenegraph/light.h"
+#include "engine/scenegraph/scene.h"
+#include "engine/scenegraph/testsupport/recordingrenderer.h"
+#include "engine/serialization/portablearchive.h"
+#include "native/testsupport/logcapture.h"
+
+namespace dav {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::shared_ptr<Animation> Slide(float distance) {
+  auto animation = std::make_shared<Animation>();
+  auto channel = std::make_unique<AnimationChannel>();
+  channel->kind = kAnimationTransform;
+  channel->source = std::make_unique<AnimationSource>();
+  std::vector<float> flat(32, 0.0f);
+  for (int k = 0; k < 2; ++k) {
+    for (int d = 0; d < 4; ++d) flat[k * 16 + d * 5] = 1.0f;
+  }
+  flat[16 + 12] = distance;
+  channel->source->Build({0, 1}, flat);
+  animation->AddChannel(std::move(channel));
+  return animation;
+}
+
+// A cube model: node "body" holding two render objects of one shared
+// cube geometry (positions, 16-bit indices) that share one fog block, one
+// of them with the shared material "paint"; a camera, a light, a texture
+// entry and an animation of the body.
+std::unique_ptr<ModelDrawer> CubeModel() {
+  auto* scene = new Scene("cube");
+  auto* body = new RenderNode;
+  scene->nodes.emplace("body", body);
+  scene->GetRoot()->AddChild(body);
+  body->SetPosition({1, 2, 3});
+
+  const float positions[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                 {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+  const uint16_t indices[36] = {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1,
+                                3, 2, 6, 3, 6, 7, 1, 5, 6, 1, 6, 2, 0, 3, 7, 0, 7, 4};
+  GeometryPtr geometry(new Geometry);
+  geometry->keepData = true;
+  geometry->Build(kPrimitiveTriangles, GetPositionVertexLayout(), positions, 8, indices, 36, 2);
+
+  auto* paint = new Material;
+  paint->diffuse = {0.25f, 0.5f, 0.75f};
+  TextureSampler skin;
+  TextureSampler::SetIdFromName(&skin, "skin");
+  paint->samplers = {skin};
+  scene->materials.emplace("paint", paint);
+  scene->textures.emplace("skin", std::make_shared<Texture>());
+
+  auto fog = std::make_shared<FogParameter>();
+  fog->enable = true;
+  fog->density = 0.25f;
+  for (const char* name : {"front", "back"}) {
+    auto* object = new RenderObject;
+    object->geometry = geometry.get();
+    object->ownedGeometry = geometry;
+    object->shader = nullptr;
+    object->m_fog_parameter = fog;
+    object->secondaryKey = static_cast<int32_t>(scene->renderObjects.size());
+    scene->renderObjects.push_back(object);
+    scene->renderObjectNames.emplace(name, object);
+    body->AddChild(object);
+  }
+  scene->renderObjects[0]->sharedMaterial = paint;
+  auto* mesh = new Mesh;
+  mesh->renderObjects = scene->renderObjects;
+  scene->meshes.emplace("cube", mesh);
+
+  Camera* eye = scene->CreateCamera("eye");
+  eye->fovY = 0.5f;
+  eye->SetPosition({0, 0, 10});
+  Light* sun = scene->CreateLight("sun");
+  sun->type = Light::kPoint;
+  sun->useFarAttenuation = true;
+  sun->farAttenuationEnd = 42.0f;
+
+  scene->animationLibrary.emplace("body", Slide(4.0f));
+  scene->RebuildAnimationBounds();
+  scene->lastKeyTime = 1.0f;
+
+  auto drawer = std::make_unique<ModelDrawer>();
+  drawer->SetScene(scene);
+  drawer->SetPosition(5, 0, 0);
+  drawer->GetTemplate().priority = 9;
+  drawer->colorCorrection.enable = true;
+  drawer->colorCorrection.hue = 0.5f;
+  return drawer;
+}
+
+class ModelFileTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    Scene::UpdateAll(0.0f);
+    Scene::UpdateAll(0.0f);
+  }
+  testing::ScopedRecordingRenderer device_;
+};
+
+// What a model file holds comes back: placement, template, correction, the
+// tree in order, shared blocks and geometries as one object, the shared
+// material by reference, cameras, lights, textures and the animations
+// bound again by name.
+TEST_F(ModelFileTest, ModelsComeBackAsWritten) {
+  auto original = CubeModel();
+  const Bytes bytes = WriteModel(*original);
+
+  // The start of every model file.
+  Bytes start = {1, 22};
+  const std::string signature = "serialization::archive";
+  start.insert(start.end(), signature.begin(), signature.end());
+  start.insert(start.end(), {1,    15, 0,                 // library version 15, flags
+                             1,    1,  1,    8, 0,        // model drawer: tracked, version 8, id 0
+                             1,    1,  0,    1, 1,        // 3-D drawer base, id 1
+                             1,    1,  0,    1, 2,        // drawer base, id 2
+                             1,    1,  1,    2, 1,    3,  // render object, version 2, id 3
+                             1,    1,  1,    1, 1,    4,  // render node, version 1, id 4
+                             1,    1,  0,    1, 5,        // tree node, id 5
+                             1,    1,  0,    1, 6,        // tree node base, id 6
+                             0xFF, 1,  0xFF, 1, 0xFF, 1, 0xFF, 1, 0xFF, 1});
+  ASSERT_GT(bytes.size(), start.size());
+  EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(start.size())), start);
+
+  ModelDrawer drawer;
+  ASSERT_TRUE(ReadModel(bytes.data(), bytes.size(), &drawer));
+  EXPECT_TRUE(drawer.IsDirty());
+  EXPECT_EQ(drawer.position, (math::Vector3{5, 0, 0}));
+  EXPECT_EQ(drawer.GetTemplate().priority, 9);
+  EXPECT_EQ(drawer.colorCorrection, original->colorCorrection);
+  Scene* scene = drawer.GetScene();
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(scene->GetName(), "cube");
+
+  RenderNode* body = scene->FindNode("body");
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->GetParent(), scene->GetRoot());
+  EXPECT_EQ(body->position, (math::Vector3{1, 2, 3}));
+  ASSERT_EQ(scene->renderObjects.size(), 2u);
+  RenderObject* front = scene->renderObjects[0];
+  RenderObject* back = scene->renderObjects[1];
+  EXPECT_EQ(body->GetFirstChild(), front) << "children in their order";
+  EXPECT_EQ(front->GetNextSibling(), back);
+  EXPECT_EQ(back->secondaryKey, 1);
+  EXPECT_EQ(front->m_fog_parameter, back->m_fog_parameter) << "one fog block";
+  EXPECT_EQ(front->GetFogParameter().density, 0.25f);
+  EXPECT_EQ(front->ownedGeometry, back->ownedGeometry) << "one geometry";
+  const Geometry* g = front->geometry;
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->vertexCount, 8u);
+  EXPECT_EQ(g->indexCount, 36u);
+  EXPECT_EQ(g->layout.hash, GetPositionVertexLayout().hash);
+  EXPECT_EQ(*testing::RecordingRenderer::GetBytes(g->indexBuffer.get()),
+            original->GetScene()->renderObjects[0]->geometry->indexData)
+      << "built from the stored indices";
+  EXPECT_EQ(front->sharedMaterial, scene->materials.at("paint"));
+  EXPECT_EQ(front->sharedMaterial->diffuse, (ColorRGB{0.25f, 0.5f, 0.75f}));
+  ASSERT_EQ(front->sharedMaterial->samplers.size(), 1u);
+  EXPECT_EQ(front->sharedMaterial->samplers[0].id, HashBytes("skin", 4));
+  EXPECT_EQ(scene->meshes.at("cube")->renderObjects, scene->renderObjects);
+  EXPECT_EQ(scene->renderObjectNames.find("back")->second, back);
+  EXPECT_EQ(scene->textures.count("skin"), 1u);
+
+  Camera* eye = scene->FindCamera("eye");
+  ASSERT_NE(eye, nullptr);
+  EXPECT_EQ(eye->fovY, 0.5f);
+  EXPECT_TRUE(eye->matricesDirty);
+  Light* sun = scene->FindLight("sun");
+  ASSERT_NE(sun, nullptr);
+  EXPECT_EQ(sun->type, Light::kPoint);
+  EXPECT_TRUE(sun->useFarAttenuation);
+  EXPECT_EQ(sun->farAttenuationEnd, 42.0f);
+  ASSERT_EQ(scene->animationBounds.size(), 1u);
+  EXPECT_EQ(scene->animationBounds[0].node, body);
+  EXPECT_EQ(scene->lastKeyTime, 1.0f);
+
+  // Written again, the model gives the same bytes.
+  EXPECT_EQ(WriteModel(drawer), bytes);
+}
+
+// Older class versions read as stored: missing fields keep defaults, a
+// version-0 render object's default blocks make none, a version-0 sampler
+// takes the hash of its stored name, and a version-0 animation's loop flag
+// changes nothing.
+TEST_F(ModelFileTest, OlderClassVersionsRead) {
+  auto original = CubeModel();
+  original->GetScene()->renderObjects[1]->m_fog_parameter.reset();
+  ArchiveWriteOptions old;
+  old.libraryVersion = 3;
+  old.versions = {{"dav::RenderObject", 0}, {"dav::Material", 2},        {"dav::TextureSampler", 0},
+                  {"dav::VertexLayout", 1}, {"dav::VertexAttribute", 0}, {"dav::Light", 0},
+                  {"dav::RenderNode", 0},   {"dav::FogParameter", 0},    {"dav::Animation", 0}};
+  const Bytes bytes = WriteModel(*original, old);
+  ModelDrawer drawer;
+  ASSERT_TRUE(ReadModel(bytes.data(), bytes.size(), &drawer));
+  Scene* scene = drawer.GetScene();
+  RenderObject* front = scene->renderObjects[0];
+  RenderObject* back = scene->renderObjects[1];
+  EXPECT_EQ(back->m_fog_parameter, nullptr) << "default fog, no block";
+  ASSERT_NE(front->m_fog_parameter, nullptr);
+  EXPECT_NE(front->m_fog_parameter, back->m_fog_parameter);
+  EXPECT_EQ(front->GetFogParameter().density, 0.25f);
+  ASSERT_EQ(front->sharedMaterial->samplers.size(), 1u);
+  EXPECT_EQ(front->sharedMaterial->samplers[0].id, HashBytes("", 0));
+  EXPECT_EQ(front->geometry->layout.hash, GetPositionVertexLayout().hash) << "recomputed";
+  EXPECT_FALSE(scene->FindLight("sun")->useFarAttenuation) << "not stored before version 1";
+  ASSERT_EQ(scene->animationBounds.size(), 1u);
+  EXPECT_EQ(scene->animationLibrary.at("body")->channels.size(), 1u);
+}
+
+// A drawer stored with another version reads nothing more and keeps the
+// scene it has; a damaged file throws the archive's exception, leaves the
+// drawer's scene as it was and frees what it had read.
+TEST_F(ModelFileTest, DamagedFilesLeaveTheDrawerAsItWas) {
+  auto original = CubeModel();
+  ArchiveWriteOptions seven;
+  seven.versions = {{"dav::ModelDrawer", 7}};
+  const Bytes other = WriteModel(*original, seven);
+  ModelDrawer drawer;
+  Scene* kept = new Scene("kept");
+  drawer.SetScene(kept);
+  EXPECT_FALSE(ReadModel(other.data(), other.size(), &drawer));
+  EXPECT_EQ(drawer.GetScene(), kept);
+
+  const Bytes bytes = WriteModel(*original);
+  int thrown = 0;
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    try {
+      ReadModel(bytes.data(), cut, &drawer);
+      ADD_FAILURE() << "a file cut at " << cut << " was read";
+    } catch (const boost::archive::archive_exception&) {
+      ++thrown;
+    }
+    ASSERT_EQ(drawer.GetScene(), kept);
+    Scene::UpdateAll(0.0f);
+  }
+  EXPECT_EQ(thrown, static_cast<int>(bytes.size()));
+
+  // Every byte changed in turn: read or refused, never anything else
+  // (a damaged index list is reported by the geometry).
+  native::testing::LogCapture quiet;
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    Bytes damaged = bytes;
+    damaged[at] ^= 0xA5;
+    ModelDrawer target;
+    try {
+      ReadModel(damaged.data(), damaged.size(), &target);
+    } catch (const boost::archive::archive_exception&) {
+    }
+    Scene::UpdateAll(0.0f);
+  }
+}
+
+// An animation library replaces the model's and binds by name; a name
+// matching nothing binds nothing; the body then moves through the scene's
+// update.
+TEST_F(ModelFileTest, AnimationLibrariesReplaceAndRebind) {
+  auto model = CubeModel();
+  AnimationLibrary library;
+  library.emplace("body", Slide(10.0f));
+  library.emplace("ghost", Slide(1.0f));
+  const Bytes bytes = WriteAnimationLibrary(library);
+  const AnimationLibrary read = ReadAnimationLibrary(bytes.data(), bytes.size());
+  ASSERT_EQ(read.size(), 2u);
+  ApplyAnimationLibrary(model.get(), read);
+  Scene* scene = model->GetScene();
+  ASSERT_EQ(scene->animationBounds.size(), 1u);
+  EXPECT_EQ(scene->animationBounds[0].animation, read.at("body").get());
+  RenderNode* body = scene->FindNode("body");
+  body->animationTime = 0.5f;
+  scene->animate = true;
+  Scene::UpdateAll(0.0f);
+  scene->Update(0.0f);
+  EXPECT_FLOAT_EQ(body->position.x, 5.0f);
+
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    EXPECT_THROW(ReadAnimationLibrary(bytes.data(), cut), boost::archive::archive_exception);
+  }
+}
+
+}  // namespace
+}  // namespace dav
