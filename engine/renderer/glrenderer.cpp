@@ -93,6 +93,8 @@ void GlRenderer::SetRenderTarget(FrameBufferHolder* target, uint32_t) {
   // The flag first: it decides which buffers Bind selects.
   frameBuffer->SetUseMultisample(IsMultisampleEnabled());
   frameBuffer->Bind();
+  // From here on anything may be drawn into it.
+  frameBuffer->MarkDrawn();
   for (uint32_t i = 0; i < DeviceFrameBuffer::kMaxColorAttachments; ++i) {
     TexturePtr texture = frameBuffer->GetColorTexture(i);
     if (texture && texture->Get()) texture->Get()->MarkChanged();
