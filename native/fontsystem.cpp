@@ -20,11 +20,9 @@ namespace {
 // alive through a shared pointer, so it goes away after the last font.
 struct FontSystem {
   FT_Library library = nullptr;
-  FcConfig* config = nullptr;
 
   FontSystem() {
     if (FT_Init_FreeType(&library) != 0) library = nullptr;
-    config = FcInitLoadConfigAndFonts();
   }
   ~FontSystem() {
     if (config != nullptr) FcConfigDestroy(config);
@@ -32,6 +30,21 @@ struct FontSystem {
   }
   FontSystem(const FontSystem&) = delete;
   FontSystem& operator=(const FontSystem&) = delete;
+
+  // fontconfig's set-up scans the system's fonts and their cache; it is
+  // made at the first look for a system face, which fonts found among the
+  // privately added files never need. Callers hold Lock().
+  FcConfig* Config() {
+    if (!configLoaded) {
+      configLoaded = true;
+      config = FcInitLoadConfigAndFonts();
+    }
+    return config;
+  }
+
+ private:
+  FcConfig* config = nullptr;
+  bool configLoaded = false;
 };
 
 // One face of a privately added file.
@@ -345,42 +358,61 @@ bool ScaleFace(Font::Impl& impl) {
 Font::Font(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Font::~Font() = default;
 
+namespace {
+
+// Opens the face at the location into the font; false when it cannot
+// serve (no file, not scalable, no size).
+bool OpenFace(Font::Impl& impl, const FaceLocation& location) {
+  FT_Face face = nullptr;
+  if (FT_New_Face(impl.system->library, location.path.c_str(), location.index, &face) != 0) {
+    return false;
+  }
+  if (!FT_IS_SCALABLE(face)) {
+    FT_Done_Face(face);
+    return false;
+  }
+  impl.face = face;
+  impl.location = location;
+  if (!ScaleFace(impl)) {
+    FT_Done_Face(face);
+    impl.face = nullptr;
+    return false;
+  }
+  // FreeType picks a Unicode character map when the face has one.
+  impl.embolden = impl.request.weight >= 600 && FaceWeight(face) < 600;
+  impl.slant = impl.request.italic && !FaceItalic(face);
+  return true;
+}
+
+}  // namespace
+
 std::unique_ptr<Font> Font::Create(const FontRequest& request) {
   auto impl = std::make_unique<Impl>();
   impl->request = request;
-  std::vector<FaceLocation> candidates;
+  // The candidates in order: the privately added face, the system's
+  // choice for the request, the system's choice for any face. The system
+  // is asked only when the private face does not serve.
+  FaceLocation location;
+  bool found = false;
   {
     std::lock_guard<std::mutex> lock(Lock());
     impl->system = GetSystemLocked();
     if (impl->system->library == nullptr) return nullptr;
-    FaceLocation location;
-    if (FindPrivateFace(request, &location)) candidates.push_back(location);
-    if (FindSystemFace(impl->system->config, request, &location)) candidates.push_back(location);
+    found = FindPrivateFace(request, &location);
+  }
+  if (found && OpenFace(*impl, location)) return std::unique_ptr<Font>(new Font(std::move(impl)));
+  std::vector<FaceLocation> candidates;
+  {
+    std::lock_guard<std::mutex> lock(Lock());
+    FcConfig* config = impl->system->Config();
+    if (FindSystemFace(config, request, &location)) candidates.push_back(location);
     FontRequest fallback;
     fallback.weight = request.weight;
     fallback.italic = request.italic;
-    if (FindSystemFace(impl->system->config, fallback, &location)) candidates.push_back(location);
+    if (FindSystemFace(config, fallback, &location)) candidates.push_back(location);
   }
-  for (const FaceLocation& location : candidates) {
-    FT_Face face = nullptr;
-    if (FT_New_Face(impl->system->library, location.path.c_str(), location.index, &face) != 0) {
-      continue;
-    }
-    if (!FT_IS_SCALABLE(face)) {
-      FT_Done_Face(face);
-      continue;
-    }
-    impl->face = face;
-    impl->location = location;
-    if (!ScaleFace(*impl)) {
-      FT_Done_Face(face);
-      impl->face = nullptr;
-      continue;
-    }
-    // FreeType picks a Unicode character map when the face has one.
-    impl->embolden = request.weight >= 600 && FaceWeight(face) < 600;
-    impl->slant = request.italic && !FaceItalic(face);
-    return std::unique_ptr<Font>(new Font(std::move(impl)));
+  for (const FaceLocation& candidate : candidates) {
+    if (OpenFace(*impl, candidate)) return std::unique_ptr<Font>(new Font(std::move(impl)));
   }
   return nullptr;
 }

@@ -1,9 +1,12 @@
 #include "engine/layer/defaultlayers.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "engine/math/quaternion.h"
+#include "engine/renderer/pixelformat.h"
 #include "engine/renderer/renderer.h"
 #include "engine/scenegraph/camera.h"
 #include "engine/scenegraph/light.h"
@@ -157,6 +160,34 @@ Texture* ColorTextureOf(const Layer* layer) {
   return texture.get();
 }
 
+bool AllFinite(const float* values, size_t count) {
+  return std::all_of(values, values + count, [](float v) { return std::isfinite(v); });
+}
+
+// Whether compositing the layer's image can leave the target unchanged
+// only: its image is transparent black everywhere (an RGBA target blank
+// in transparent black; other formats sample with an opaque alpha), and
+// the layer's blend mode (1 premultiplied, 2 additive, 3 subtractive)
+// keeps the target as it is under a transparent black source. The quad's
+// program turns a transparent black texel into transparent black whatever
+// its corner colours and colour adjustment, as long as they are finite.
+bool ContributesNothing(const Layer* source) {
+  if (!View::IsSkipUnchanged() || !source->view) return false;
+  const DeviceFrameBuffer* frameBuffer = source->view->GetFrameBuffer();
+  static const float kTransparentBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  if (!frameBuffer || !frameBuffer->IsBlankIn(kTransparentBlack)) return false;
+  const uint32_t format = frameBuffer->GetDescription().colorFormat;
+  if (format != kPixelFormatRgba8888 && format != kPixelFormatArgb8888 &&
+      format != kPixelFormatBgra8888)
+    return false;
+  if (source->blendMode < 1 || source->blendMode > 3) return false;
+  const ColorCorrectionParameter& adjust = source->colorAdjust;
+  const float adjustValues[] = {adjust.brightness, adjust.contrast, adjust.hue,
+                                adjust.color.r,    adjust.color.g,  adjust.color.b};
+  return AllFinite(&source->cornerColors.colors[0][0], 16) &&
+         (!adjust.enable || AllFinite(adjustValues, std::size(adjustValues)));
+}
+
 template <typename T>
 void Assign(FullScreenQuad& quad, T& field, const T& value) {
   if (field == value) return;
@@ -166,8 +197,10 @@ void Assign(FullScreenQuad& quad, T& field, const T& value) {
 
 // Points the quad at the source layer's image with the layer's
 // compositing parameters; every change marks the quad dirty. False when
-// the source has no image to show.
+// the source has no image to show, or when drawing it could not change
+// the target.
 bool PrepareQuad(FullScreenQuad& quad, const Layer* source, float scaleX, float scaleY) {
+  if (ContributesNothing(source)) return false;
   Texture* texture = ColorTextureOf(source);
   if (!texture) return false;
   TextureSampler& binding = quad.textureBinding;

@@ -1,20 +1,30 @@
-// One empty frame of the draw manager at the 1920 x 1080 design
+// One idle frame of the draw manager at the 1920 x 1080 design
 // resolution in a window of the same size: the scene update, the draw of
-// every default layer (clearing the two multisampled 3-D targets, the 2-D
-// target, composing the screen and fitting it into the window) and the
-// present, which waits for the GPU.
+// every default layer with nothing drawn into any of them (the 3-D pair,
+// the 2-D layer, the screen composition and the display fit) and the
+// present, which waits for the GPU; against it a bare clear and present
+// of the same window.
 //
-//   EmptyFrame/ms:1     as the game runs it (3-D targets multisampled)
-//   EmptyFrame/ms:0     multisampling switched off (the anti-aliasing option)
-//   EmptyFramePaced     with DrawManager::EndFrame, which also paces the
-//                       frame to 59.94 Hz when the swap does not wait
+//   EmptyFrame/ms:1/skip:1  as the game runs it (3-D targets multisampled,
+//                           unchanged work left out)
+//   EmptyFrame/ms:0/skip:1  multisampling switched off (the anti-aliasing
+//                           option)
+//   EmptyFrame/ms:*/skip:0  every layer cleared, resolved and composited
+//                           in full each frame (View::SetSkipUnchanged)
+//   ClearAndPresent         the window cleared and presented, nothing else
+//   EmptyFramePaced         with DrawManager::EndFrame, which also paces the
+//                           frame to 59.94 Hz when the swap does not wait
 //
 // The unpaced variants end the frame by hand (present, deletion rings) so
-// that the frame limiter does not hide the cost.
+// that the frame limiter does not hide the cost. The counter all_cpu_ms is
+// the CPU time of the whole process per frame (the software renderer's
+// threads included); gpu_ms the device's own frame time.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include "engine/layer/offscreenlayer.h"
+#include "engine/layer/view.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/renderer.h"
 #include "engine/scenegraph/scene.h"
@@ -48,6 +58,20 @@ class Graphics {
   bool ok_ = false;
 };
 
+// CPU seconds of every thread of the process so far.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void SetCounters(benchmark::State& state, double cpuSeconds, double gpuMs) {
+  state.counters["all_cpu_ms"] =
+      benchmark::Counter(cpuSeconds * 1000.0, benchmark::Counter::kAvgIterations);
+  state.counters["gpu_ms"] = benchmark::Counter(gpuMs, benchmark::Counter::kAvgIterations);
+}
+
 void BM_EmptyFrame(benchmark::State& state) {
   Graphics graphics;
   if (!graphics.ok()) {
@@ -55,8 +79,10 @@ void BM_EmptyFrame(benchmark::State& state) {
     return;
   }
   DrawManager::SetMultisampleEnabled(state.range(0) != 0);
+  View::SetSkipUnchanged(state.range(1) != 0);
   Renderer* renderer = Renderer::GetInstance();
   double gpuMs = 0.0;
+  const double cpuStart = ProcessCpuSeconds();
   for (auto _ : state) {
     DrawManager::Update(1.0f / 60.0f);
     DrawManager::Draw();
@@ -65,14 +91,44 @@ void BM_EmptyFrame(benchmark::State& state) {
     OffscreenLayer::EndFrame();
     gpuMs += renderer->GetGpuFrameTime();
   }
-  state.counters["gpu_ms"] = benchmark::Counter(gpuMs, benchmark::Counter::kAvgIterations);
+  SetCounters(state, ProcessCpuSeconds() - cpuStart, gpuMs);
+  View::SetSkipUnchanged(true);
 }
 BENCHMARK(BM_EmptyFrame)
-    ->ArgName("ms")
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"ms", "skip"})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The least a frame can cost: the window cleared and presented, with the
+// same frame bracket (GPU timestamps, flush, present, wait) as a frame of
+// the draw manager.
+void BM_ClearAndPresent(benchmark::State& state) {
+  Graphics graphics;
+  if (!graphics.ok()) {
+    state.SkipWithError("no graphics device");
+    return;
+  }
+  Renderer* renderer = Renderer::GetInstance();
+  const float viewport[4] = {0.0f, 0.0f, kWidth, kHeight};
+  const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  double gpuMs = 0.0;
+  const double cpuStart = ProcessCpuSeconds();
+  for (auto _ : state) {
+    renderer->BeginFrame();
+    renderer->SetRenderTarget(nullptr, 0);
+    renderer->SetViewport(viewport);
+    renderer->SetClearColor(black);
+    renderer->Clear(kClearColor | kClearDepth | kClearStencil);
+    renderer->EndFrame();
+    gpuMs += renderer->GetGpuFrameTime();
+  }
+  SetCounters(state, ProcessCpuSeconds() - cpuStart, gpuMs);
+}
+BENCHMARK(BM_ClearAndPresent)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EmptyFramePaced(benchmark::State& state) {
   Graphics graphics;
@@ -80,11 +136,16 @@ void BM_EmptyFramePaced(benchmark::State& state) {
     state.SkipWithError("no graphics device");
     return;
   }
+  Renderer* renderer = Renderer::GetInstance();
+  double gpuMs = 0.0;
+  const double cpuStart = ProcessCpuSeconds();
   for (auto _ : state) {
     DrawManager::Update(1.0f / 60.0f);
     DrawManager::Draw();
     DrawManager::EndFrame();
+    gpuMs += renderer->GetGpuFrameTime();
   }
+  SetCounters(state, ProcessCpuSeconds() - cpuStart, gpuMs);
 }
 BENCHMARK(BM_EmptyFramePaced)->Unit(benchmark::kMillisecond)->UseRealTime();
 

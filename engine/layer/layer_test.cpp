@@ -265,6 +265,230 @@ TEST_F(DrawManagerTest, LayersAreDrawnAndComposedInTheFixedOrder) {
   OffscreenLayer::Release(offscreen);
 }
 
+// Everything a frame shows or leaves behind: the window's image and the
+// colour textures of the default layers (the 3-D pair with both targets,
+// the 2-D layer, the screen).
+struct FrameImages {
+  std::vector<uint8_t> window;
+  std::vector<std::vector<uint8_t>> textures;
+  friend bool operator==(const FrameImages&, const FrameImages&) = default;
+};
+
+std::vector<uint8_t> TextureBytes(const Layer* layer, uint32_t index) {
+  DeviceTexture* texture = layer->view->GetFrameBuffer()->GetColorTexture(index)->Get();
+  const uint8_t* p = texture->GetPixels();
+  return {p, p + static_cast<size_t>(texture->GetRowBytes()) * texture->GetHeight()};
+}
+
+FrameImages CaptureFrame() {
+  FrameImages images;
+  const int w = static_cast<int>(kDesignWidth);
+  const int h = static_cast<int>(kDesignHeight);
+  images.window.resize(static_cast<size_t>(w) * h * 4);
+  gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+  gl::ReadBuffer(GL_BACK);
+  gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+  gl::ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, images.window.data());
+  const DrawManager::Layer3dHolder& layers3d = DrawManager::Get3dLayers();
+  for (const Layer* layer : {layers3d.defaultLayer, layers3d.nearLayer}) {
+    images.textures.push_back(TextureBytes(layer, 0));
+    images.textures.push_back(TextureBytes(layer, 1));
+  }
+  images.textures.push_back(TextureBytes(DrawManager::Get2dLayer().layer, 0));
+  images.textures.push_back(TextureBytes(DrawManager::GetScreenLayers().layer, 0));
+  return images;
+}
+
+// What one frame of the comparison draws and changes.
+struct FrameCase {
+  const char* what;
+  bool sprite = false;      // a rectangle in the 2-D layer
+  bool object = false;      // a rectangle in the 3-D default layer, in perspective
+  bool nearObject = false;  // one in the near layer
+  bool offscreen = false;   // the off-screen layer requested (content: `offscreenContent`)
+  bool offscreenContent = false;
+  int blendMode2d = 1;  // the 2-D layer's compositing blend mode
+  float clear2d[4] = {0, 0, 0, 0};
+  bool multisample = true;
+  uint32_t clearFlags3d = 7;  // the 3-D default view's
+};
+
+// Runs the frames from a fresh start of graphics, with or without leaving
+// out unchanged work, and returns what each frame showed.
+std::vector<FrameImages> RunFrames(Window& window, const std::vector<FrameCase>& frames,
+                                   bool skipUnchanged) {
+  View::SetSkipUnchanged(skipUnchanged);
+  EXPECT_TRUE(DrawManager::Initialize(window.GetHandle(), {kDesignWidth, kDesignHeight}));
+  DrawManager::SetWindowSize({kDesignWidth, kDesignHeight}, 1);
+  RectProbe sprite(100, 40, 200, 80, 1, 1, 1);
+  RectProbe object(-40, -90, 40, -10, 1, 0, 0);
+  RectProbe nearObject(-80, -60, 0, -40, 0, 1, 0);
+  RectProbe offscreenRect(0, 0, 16, 16, 0, 0, 1);
+  OffscreenLayer* offscreen = OffscreenLayer::Create(0, 0, 32, 32, false, false);
+  FullScreenQuad shown;  // the off-screen image over the 2-D layer's centre
+  shown.halfSize[0] = shown.halfSize[1] = 0.25f;
+  DrawManager::Layer3dHolder& layers3d = DrawManager::Get3dLayers();
+  Layer* layer2d = DrawManager::Get2dLayer().layer;
+  std::vector<FrameImages> images;
+  for (const FrameCase& f : frames) {
+    DrawManager::SetMultisampleEnabled(f.multisample);
+    layers3d.defaultLayer->view->clearFlags = f.clearFlags3d;
+    layer2d->blendMode = f.blendMode2d;
+    std::copy(f.clear2d, f.clear2d + 4, layer2d->view->clearColor);
+    if (f.sprite) layer2d->Draw(&sprite);
+    if (f.object) layers3d.defaultLayer->Draw(&object);
+    if (f.nearObject) layers3d.nearLayer->Draw(&nearObject);
+    if (f.offscreen) {
+      if (f.offscreenContent) offscreen->GetLayer()->Draw(&offscreenRect);
+      offscreen->RequestDraw();
+      shown.textureBinding.texture = offscreen->GetTexture();
+      shown.MarkDirty();
+      layer2d->Draw(&shown);
+    }
+    DrawManager::Update(0.0f);
+    DrawManager::Draw();
+    gl::Finish();
+    images.push_back(CaptureFrame());
+    DrawManager::EndFrame();
+  }
+  OffscreenLayer::Release(offscreen);
+  shown.ReleaseDeviceObjects();
+  for (auto* drawer : {&sprite, &object, &nearObject, &offscreenRect}) {
+    drawer->renderObject.ownedGeometry.reset();
+    drawer->renderObject.geometry = nullptr;
+    drawer->MarkDirty();
+  }
+  DrawManager::Finalize();
+  View::SetSkipUnchanged(true);
+  return images;
+}
+
+// Leaving out renders, clears, resolves and compositions whose result is
+// already there changes no image: the window and every default layer's
+// textures are the same frame by frame as when everything is drawn in
+// full, through content appearing and disappearing (the frame after it
+// must clear the layer), blend modes that do change the image under a
+// transparent layer, a layer cleared to a visible colour, multisampling
+// switched off and on, a 3-D view that stops clearing (its multisampled
+// buffers must hold what the skipped clears left), and an off-screen layer
+// requested with and without content.
+TEST_F(DrawManagerTest, LeavingOutUnchangedWorkKeepsEveryImage) {
+  std::vector<FrameCase> frames;
+  auto add = [&](const char* what, auto change) {
+    FrameCase f;
+    f.what = what;
+    change(f);
+    frames.push_back(f);
+  };
+  add("empty", [](FrameCase&) {});
+  add("empty again", [](FrameCase&) {});
+  add("a sprite", [](FrameCase& f) { f.sprite = true; });
+  add("the sprite again", [](FrameCase& f) { f.sprite = true; });
+  add("the sprite gone", [](FrameCase&) {});
+  add("still empty", [](FrameCase&) {});
+  add("a 3-D object", [](FrameCase& f) { f.object = true; });
+  add("3-D, near and 2-D", [](FrameCase& f) { f.object = f.nearObject = f.sprite = true; });
+  add("all gone", [](FrameCase&) {});
+  add("a transparent 2-D layer multiplied over the object", [](FrameCase& f) {
+    f.object = true;
+    f.blendMode2d = 4;
+  });
+  add("inverse blend", [](FrameCase& f) {
+    f.object = true;
+    f.blendMode2d = 5;
+  });
+  add("subtractive blend", [](FrameCase& f) {
+    f.object = true;
+    f.blendMode2d = 3;
+  });
+  add("2-D layer cleared opaque blue", [](FrameCase& f) {
+    f.clear2d[2] = 1.0f;
+    f.clear2d[3] = 1.0f;
+  });
+  add("and transparent again", [](FrameCase&) {});
+  add("3-D object, multisampling off", [](FrameCase& f) {
+    f.object = true;
+    f.multisample = false;
+  });
+  add("empty, multisampling on", [](FrameCase&) {});
+  add("3-D view no longer clearing", [](FrameCase& f) { f.clearFlags3d = 0; });
+  add("3-D view clearing colour only", [](FrameCase& f) {
+    f.clearFlags3d = 1;
+    f.object = true;
+  });
+  add("an off-screen image", [](FrameCase& f) { f.offscreen = f.offscreenContent = true; });
+  add("the off-screen layer drawn empty", [](FrameCase& f) { f.offscreen = true; });
+  add("empty at the end", [](FrameCase&) {});
+
+  white_.reset();
+  DrawManager::Finalize();
+  const std::vector<FrameImages> full = RunFrames(*window_, frames, false);
+  const std::vector<FrameImages> lean = RunFrames(*window_, frames, true);
+  ASSERT_EQ(full.size(), frames.size());
+  ASSERT_EQ(lean.size(), frames.size());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(frames[i].what);
+    EXPECT_TRUE(full[i].window == lean[i].window) << "window";
+    for (size_t t = 0; t < full[i].textures.size(); ++t) {
+      EXPECT_TRUE(full[i].textures[t] == lean[i].textures[t]) << "texture " << t;
+    }
+  }
+  // The frames do show what they draw: each kind of content changes the
+  // window.
+  for (size_t i : {2, 6, 7, 11, 12, 18}) {
+    SCOPED_TRACE(frames[i].what);
+    EXPECT_FALSE(full[i].window == full[0].window);
+  }
+  EXPECT_TRUE(full[9].window != full[6].window) << "the multiplied layer darkens";
+  EXPECT_TRUE(full[4].window == full[0].window) << "content gone, the screen is empty again";
+}
+
+// The work an idle frame does: after start-up nothing but the window is
+// cleared; content is drawn where it is; the frame after it went clears
+// each layer it was in once, and the next frame nothing but the window.
+TEST_F(DrawManagerTest, WorkFollowsWhatIsDrawn) {
+  RectProbe sprite(100, 40, 200, 80, 1, 1, 1);
+  RectProbe object(-40, -90, 40, -10, 1, 0, 0);
+  struct Work {
+    int clears, draws, blits;
+  };
+  auto frame = [&](bool drawSprite, bool drawObject) {
+    if (drawSprite) DrawManager::Get2dLayer().layer->Draw(&sprite);
+    if (drawObject) DrawManager::Get3dLayers().defaultLayer->Draw(&object);
+    DrawManager::Update(0.0f);
+    testing::GlCallRecorder recorder;
+    DrawManager::Draw();
+    Work work{0, 0, 0};
+    for (const std::string& call : recorder.Take()) {
+      work.clears += call == "glClear";
+      work.draws += call == "glDrawElements" || call == "glDrawArrays";
+      work.blits += call == "glBlitFramebuffer";
+    }
+    DrawManager::EndFrame();
+    return work;
+  };
+  struct Step {
+    const char* what;
+    bool sprite, object;
+    Work work;
+  } steps[] = {
+      {"idle after start-up", false, false, {1, 0, 0}},
+      {"a sprite: 2-D layer, screen, window", true, false, {3, 3, 0}},
+      {"the sprite gone: 2-D layer and screen cleared once", false, false, {3, 0, 0}},
+      {"idle", false, false, {1, 0, 0}},
+      {"a 3-D object: multisampled, resolved for both targets", false, true, {3, 3, 2}},
+      {"the object gone: cleared on its textures, no resolve", false, false, {3, 0, 0}},
+      {"idle again", false, false, {1, 0, 0}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const Work work = frame(step.sprite, step.object);
+    EXPECT_EQ(work.clears, step.work.clears);
+    EXPECT_EQ(work.draws, step.work.draws);
+    EXPECT_EQ(work.blits, step.work.blits);
+  }
+}
+
 // The near layer renders through the default layer's camera, also after
 // game code gave the default view another camera.
 TEST_F(DrawManagerTest, NearLayerSeesThroughTheDefaultCamera) {

@@ -13,7 +13,20 @@ std::vector<View*>& Views() {
   return views;
 }
 
+bool g_skipUnchanged = true;
+
+constexpr uint32_t kClearAll = kClearColor | kClearDepth | kClearStencil;
+
+// Whether binding the frame buffer now would select its multisampled
+// buffers.
+bool UsesMultisample(const Renderer& renderer, const DeviceFrameBuffer& frameBuffer) {
+  return renderer.IsMultisampleEnabled() && frameBuffer.GetDescription().multisample != 0;
+}
+
 }  // namespace
+
+void View::SetSkipUnchanged(bool skip) { g_skipUnchanged = skip; }
+bool View::IsSkipUnchanged() { return g_skipUnchanged; }
 
 View* View::Create(const char* /*name*/) {
   View* view = new View;
@@ -46,15 +59,58 @@ FrameBufferHolder* View::Setup(const FrameBufferDescription& description) {
   return target_.get();
 }
 
+bool View::DrawsAnything() const {
+  const bool drawingSort =
+      scene->sortMode == Scene::kSortByPriority || scene->sortMode == Scene::kSortByDepth;
+  return renderScene && drawingSort && !scene->renderList.empty();
+}
+
 void View::Render(Renderer* renderer, int mode) {
   if (!scene || !camera || !renderer) return;
+  DeviceFrameBuffer* frameBuffer = GetFrameBuffer();
+  // The window is drawn in full every frame: its back buffer holds nothing
+  // known after a present.
+  if (frameBuffer && g_skipUnchanged && (clearFlags & kClearAll) == kClearAll && !DrawsAnything()) {
+    RenderBlank(renderer, mode, *frameBuffer);
+    return;
+  }
   renderer->SetRenderTarget(target_.get(), static_cast<uint32_t>(mode));
   renderer->SetCamera(camera);
   renderer->SetViewport(viewport);
+  if (frameBuffer) CatchUpMultisampleClear(renderer, *frameBuffer);
   renderer->SetClearColor(clearColor);
   renderer->Clear(clearFlags);
   if (renderScene) scene->Render(renderer);
   renderer->ResolveRenderTarget(target_.get());
+}
+
+void View::RenderBlank(Renderer* renderer, int mode, DeviceFrameBuffer& frameBuffer) {
+  const bool multisample = UsesMultisample(*renderer, frameBuffer);
+  if (!frameBuffer.IsBlankIn(clearColor)) {
+    // A clear alone looks the same on the textures as cleared and
+    // resolved multisampled buffers: clear the textures only.
+    const bool enabled = renderer->IsMultisampleEnabled();
+    renderer->SetMultisampleEnabled(false);
+    renderer->SetRenderTarget(target_.get(), static_cast<uint32_t>(mode));
+    renderer->SetMultisampleEnabled(enabled);
+    renderer->SetViewport(viewport);
+    renderer->SetClearColor(clearColor);
+    renderer->Clear(clearFlags);
+    frameBuffer.MarkBlank(clearColor);
+  }
+  if (multisample) frameBuffer.SetMultisampleClearPending(clearColor);
+  renderer->SetCamera(camera);
+  scene->Render(renderer);
+}
+
+void View::CatchUpMultisampleClear(Renderer* renderer, DeviceFrameBuffer& frameBuffer) const {
+  const float* pending = frameBuffer.GetMultisampleClearPending();
+  if (!pending || !UsesMultisample(*renderer, frameBuffer)) return;
+  if ((clearFlags & kClearAll) != kClearAll) {
+    renderer->SetClearColor(pending);
+    renderer->Clear(kClearAll);
+  }
+  frameBuffer.DropMultisampleClearPending();
 }
 
 }  // namespace dav

@@ -44,7 +44,21 @@ class View {
   // (mode is handed to SetRenderTarget), makes the camera the renderer's,
   // sets the viewport, clears, renders the scene when renderScene is set,
   // and resolves the target.
+  //
+  // Work in proportion to what is drawn: when nothing is drawn into a
+  // frame buffer that this view clears whole (all clear flags), its image
+  // is the clear colour alone. It is then cleared on its textures (no
+  // multisampled clear, no resolve), and not at all when it already holds
+  // exactly that colour. The image is the same either way; the scene's
+  // render still runs (lights and camera as a full render leaves them).
   void Render(Renderer* renderer, int mode);
+
+  // Whether renders and compositions whose result is already in their
+  // target are left out. On by default; off, every view renders and every
+  // layer is composited in full each frame (the reference the savings are
+  // checked against).
+  static void SetSkipUnchanged(bool skip);
+  static bool IsSkipUnchanged();
 
   // The target's holder; null for the window.
   FrameBufferHolder* GetTarget() const { return target_.get(); }
@@ -63,6 +77,14 @@ class View {
  private:
   View() = default;
   ~View() = default;
+
+  // Whether rendering the scene now would draw anything.
+  bool DrawsAnything() const;
+  // A render with nothing drawn into a frame buffer that is cleared whole.
+  void RenderBlank(Renderer* renderer, int mode, DeviceFrameBuffer& frameBuffer);
+  // Brings multisampled buffers that missed clears of blank renders to
+  // what those clears would have left, unless this render clears them.
+  void CatchUpMultisampleClear(Renderer* renderer, DeviceFrameBuffer& frameBuffer) const;
 
   std::unique_ptr<FrameBufferHolder> target_;
 };

@@ -340,6 +340,7 @@ void CgGlProgram::BindSamplers(std::span<const TextureSampler> bindings) {
     if (!texture) continue;
     gl::ProgramUniform1i(name_, sampler.GetLocation(), static_cast<GLint>(i));
     gl::ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
+    texture->EnsureContents();
     GlStateCache::BindTexture(texture->GetName());
     GlStateCache::SetTextureParameters(MagFilterGl(found->magFilter),
                                        static_cast<GLint>(texture->GetMaxLevel()),

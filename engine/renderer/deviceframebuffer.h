@@ -56,9 +56,35 @@ class DeviceFrameBuffer {
   Renderer* GetRenderer() const { return renderer_; }
   const FrameBufferDescription& GetDescription() const { return description_; }
 
+  // What the colour attachments are known to hold, so that work whose
+  // result could not change is left out (View::Render, the screen and
+  // display composition). Binding the frame buffer as render target marks
+  // it drawn; whoever then clears it to one colour and draws nothing over
+  // it marks it blank. Anything that writes into a colour texture without
+  // binding the frame buffer must mark it drawn.
+  void MarkDrawn() { blank_ = false; }
+  void MarkBlank(const float* rgba);
+  // The one colour every pixel of every colour attachment holds; null
+  // while that is not known.
+  const float* GetBlankColor() const { return blank_ ? blankColor_ : nullptr; }
+  // Whether the frame buffer is blank in exactly this colour.
+  bool IsBlankIn(const float* rgba) const;
+
+  // A clear that went to the textures only while the multisampled buffers
+  // are in use leaves those buffers behind: they still hold what was
+  // there before. The colour of that clear is kept until the multisampled
+  // buffers are cleared themselves; null when they are not behind.
+  void SetMultisampleClearPending(const float* rgba);
+  const float* GetMultisampleClearPending() const { return msBehind_ ? msClearColor_ : nullptr; }
+  void DropMultisampleClearPending() { msBehind_ = false; }
+
  private:
   Renderer* renderer_;
   FrameBufferDescription description_;
+  bool blank_ = false;
+  float blankColor_[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  bool msBehind_ = false;
+  float msClearColor_[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 // What a view owns and hands to Renderer::SetRenderTarget.

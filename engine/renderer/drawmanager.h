@@ -17,6 +17,14 @@
 //                    image letterboxed into the window);
 //   EndFrame()       present; deferred-deletion rings turn; requests.
 // The default layers are reached through the holders of defaultlayers.h.
+//
+// A frame costs what is drawn in it: a layer that nothing was drawn into
+// is cleared once after its content went and then left alone, its
+// multisampled buffers are neither cleared nor resolved, and an image
+// that is transparent black is not composited (View::Render, and
+// View::SetSkipUnchanged to draw everything in full instead). Render
+// targets get their storage when first drawn into, so the idle screen
+// clears and presents the window only.
 
 #include <vector>
 

@@ -22,49 +22,35 @@ GlFrameBuffer::GlFrameBuffer(Renderer* renderer, const FrameBufferDescription& d
       width_(static_cast<GLsizei>(description.width)),
       height_(static_cast<GLsizei>(description.height)),
       hasDepth_(description.depth),
-      hasStencil_(description.stencil) {
-  const bool depthStencil = description.depth || description.stencil;
-  // Renderbuffers take the colour format's internal format: the upload
-  // formats of BGRA and ARGB (GL_BGRA) are no storage format, and the
-  // resolve needs the same format on both sides.
-  const GLenum colorStorage = GetGlPixelFormat(description.colorFormat).internalFormat;
-
-  if (description.multisample != 0) {
-    gl::GenFramebuffers(1, &msFrameBuffer_);
-    gl::BindFramebufferEXT(GL_FRAMEBUFFER, msFrameBuffer_);
-    for (uint32_t i = 0; i < colorCount_; ++i) {
-      gl::GenRenderbuffers(1, &msColorBuffers_[i]);
-      gl::BindRenderbufferEXT(GL_RENDERBUFFER, msColorBuffers_[i]);
-      gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, kSamples, colorStorage, width_, height_);
-      gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, kColorAttachments[i], GL_RENDERBUFFER,
-                                  msColorBuffers_[i]);
-    }
-    if (depthStencil) {
-      gl::GenRenderbuffers(1, &msDepthStencil_);
-      gl::BindRenderbufferEXT(GL_RENDERBUFFER, msDepthStencil_);
-      gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, kSamples, GL_DEPTH24_STENCIL8, width_,
-                                         height_);
-      gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                  msDepthStencil_);
-      gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                  msDepthStencil_);
-    }
-    CheckComplete("multisampled");
-    gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
-  }
-
+      hasStencil_(description.stencil),
+      wantsMultisample_(description.multisample != 0) {
   gl::GenFramebuffers(1, &frameBuffer_);
   gl::BindFramebufferEXT(GL_FRAMEBUFFER, frameBuffer_);
   for (uint32_t i = 0; i < colorCount_; ++i) {
-    auto texture = std::make_unique<GlTexture>(renderer, description.colorFormat,
-                                               static_cast<uint32_t>(width_),
-                                               static_cast<uint32_t>(height_), nullptr, 0, 1, 2);
+    // Transparent black, its storage made at first use: a target that
+    // nothing draws into or shows takes no memory.
+    std::unique_ptr<GlTexture> texture =
+        GlTexture::CreateDeferred(renderer, description.colorFormat, static_cast<uint32_t>(width_),
+                                  static_cast<uint32_t>(height_), 1, 2);
     GLuint name = texture->GetName();
     colorTextures_[i] = std::make_shared<Texture>(std::move(texture));
     gl::FramebufferTexture2D(GL_FRAMEBUFFER, kColorAttachments[i], GL_TEXTURE_2D, name, 0);
   }
-  if (depthStencil) {
-    gl::GenRenderbuffers(1, &depthStencil_);
+  // The depth-stencil buffer is attached when it gets its storage
+  // (MakeStorage): without storage it would leave the frame buffer
+  // incomplete for a resolve into the textures.
+  if (description.depth || description.stencil) gl::GenRenderbuffers(1, &depthStencil_);
+  gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+  static const float kTransparentBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  MarkBlank(kTransparentBlack);
+}
+
+void GlFrameBuffer::MakeStorage() {
+  if (storageMade_) return;
+  storageMade_ = true;
+  EnsureTextureContents();
+  gl::BindFramebufferEXT(GL_FRAMEBUFFER, frameBuffer_);
+  if (depthStencil_) {
     gl::BindRenderbufferEXT(GL_RENDERBUFFER, depthStencil_);
     gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width_, height_);
     gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
@@ -73,6 +59,34 @@ GlFrameBuffer::GlFrameBuffer(Renderer* renderer, const FrameBufferDescription& d
                                 depthStencil_);
   }
   CheckComplete("texture");
+}
+
+void GlFrameBuffer::CreateMultisampleBuffers() {
+  // Renderbuffers take the colour format's internal format: the upload
+  // formats of BGRA and ARGB (GL_BGRA) are no storage format, and the
+  // resolve needs the same format on both sides.
+  const FrameBufferDescription& description = GetDescription();
+  const GLenum colorStorage = GetGlPixelFormat(description.colorFormat).internalFormat;
+  gl::GenFramebuffers(1, &msFrameBuffer_);
+  gl::BindFramebufferEXT(GL_FRAMEBUFFER, msFrameBuffer_);
+  for (uint32_t i = 0; i < colorCount_; ++i) {
+    gl::GenRenderbuffers(1, &msColorBuffers_[i]);
+    gl::BindRenderbufferEXT(GL_RENDERBUFFER, msColorBuffers_[i]);
+    gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, kSamples, colorStorage, width_, height_);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, kColorAttachments[i], GL_RENDERBUFFER,
+                                msColorBuffers_[i]);
+  }
+  if (description.depth || description.stencil) {
+    gl::GenRenderbuffers(1, &msDepthStencil_);
+    gl::BindRenderbufferEXT(GL_RENDERBUFFER, msDepthStencil_);
+    gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, kSamples, GL_DEPTH24_STENCIL8, width_,
+                                       height_);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                msDepthStencil_);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                msDepthStencil_);
+  }
+  CheckComplete("multisampled");
   gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
 }
 
@@ -99,8 +113,12 @@ void GlFrameBuffer::CheckComplete(const char* which) const {
 }
 
 void GlFrameBuffer::Bind() {
-  gl::BindFramebufferEXT(GL_FRAMEBUFFER,
-                         msFrameBuffer_ && useMultisample_ ? msFrameBuffer_ : frameBuffer_);
+  const bool multisample = wantsMultisample_ && useMultisample_;
+  // The 4-sample buffers are made when first drawn into: a target that
+  // is never drawn into with multisampling on never needs them.
+  if (multisample && !msFrameBuffer_) CreateMultisampleBuffers();
+  if (!multisample) MakeStorage();
+  gl::BindFramebufferEXT(GL_FRAMEBUFFER, multisample ? msFrameBuffer_ : frameBuffer_);
   gl::DrawBuffers(static_cast<GLsizei>(colorCount_), kColorAttachments);
 }
 
@@ -119,8 +137,16 @@ TexturePtr GlFrameBuffer::TakeColorTexture(uint32_t index) {
   return taken;
 }
 
+void GlFrameBuffer::EnsureTextureContents() const {
+  for (const TexturePtr& texture : colorTextures_) {
+    if (!texture) continue;
+    if (const auto* gl = dynamic_cast<const GlTexture*>(texture->Get())) gl->EnsureContents();
+  }
+}
+
 void GlFrameBuffer::Resolve() {
   if (!msFrameBuffer_ || !useMultisample_) return;
+  EnsureTextureContents();
   GlStateCache::BindTexture(0);
   gl::BindFramebufferEXT(GL_FRAMEBUFFER, msFrameBuffer_);
   gl::BindFramebufferEXT(GL_READ_FRAMEBUFFER, msFrameBuffer_);

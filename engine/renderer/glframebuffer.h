@@ -3,7 +3,10 @@
 // textures (and a depth-stencil renderbuffer when depth or stencil is
 // wanted), plus, for a multisampled description, a second frame buffer of
 // 4-sample renderbuffers that is drawn into and resolved into the
-// textures.
+// textures. Storage is made when first needed: the 4-sample buffers at
+// the first bind that uses them, the textures (transparent black) and the
+// depth-stencil buffer when they are first drawn into, resolved into,
+// sampled or read. A target that is never drawn into takes no memory.
 
 #include <cstdint>
 
@@ -16,9 +19,10 @@ class GlFrameBuffer final : public DeviceFrameBuffer {
  public:
   static constexpr GLsizei kSamples = 4;
 
-  // Builds both frame buffers (the multisampled one only when the
-  // description asks for it) and leaves frame buffer 0 bound. An
-  // incomplete frame buffer is reported in the log and kept.
+  // Builds the texture-backed frame buffer, blank in transparent black,
+  // and leaves frame buffer 0 bound. Each frame buffer is checked when its
+  // storage is made (at its first bind): an incomplete one is reported in
+  // the log and kept.
   GlFrameBuffer(Renderer* renderer, const FrameBufferDescription& description);
   ~GlFrameBuffer() override;
 
@@ -33,11 +37,20 @@ class GlFrameBuffer final : public DeviceFrameBuffer {
 
   bool IsMultisampleInUse() const { return useMultisample_; }
   GLuint GetFrameBufferName() const { return frameBuffer_; }
+  // 0 until a bind has used the multisampled buffers.
   GLuint GetMultisampleFrameBufferName() const { return msFrameBuffer_; }
   uint32_t GetColorCount() const { return colorCount_; }
 
  private:
   void CheckComplete(const char* which) const;
+  // The 4-sample frame buffer with its renderbuffers; leaves frame
+  // buffer 0 bound.
+  void CreateMultisampleBuffers();
+  // The colour textures' storage made ready to be drawn or resolved into.
+  void EnsureTextureContents() const;
+  // The textures' and the depth-stencil buffer's storage, for drawing
+  // into the texture-backed frame buffer; leaves it bound.
+  void MakeStorage();
 
   GLuint msFrameBuffer_ = 0;
   GLuint msColorBuffers_[kMaxColorAttachments] = {0, 0, 0, 0};
@@ -50,6 +63,8 @@ class GlFrameBuffer final : public DeviceFrameBuffer {
   GLsizei height_ = 0;
   bool hasDepth_ = false;
   bool hasStencil_ = false;
+  bool wantsMultisample_ = false;
+  bool storageMade_ = false;
   bool useMultisample_ = true;
 };
 

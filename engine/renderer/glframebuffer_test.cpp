@@ -88,8 +88,9 @@ class GlFrameBufferTest : public testing::GlRendererTest {
     SetUniformSetterTable(kUniforms, 1);
     SetMaterialSamplerSource(MaterialBindings);
     const uint8_t white[4] = {255, 255, 255, 255};
-    g_texture = std::make_shared<Texture>(
+    white_ = std::make_shared<Texture>(
         std::make_unique<GlTexture>(renderer_, kPixelFormatRgba8888, 1, 1, white, 4, 0, 2));
+    g_texture = white_;
     g_binding = TextureSampler{};
     g_tint = {1, 1, 1, 1};
     vs_ = std::make_unique<CgGlProgram>(renderer_, GL_VERTEX_SHADER, kVertexSource);
@@ -105,6 +106,7 @@ class GlFrameBufferTest : public testing::GlRendererTest {
     fs_.reset();
     vs_.reset();
     g_texture.reset();
+    white_.reset();
     SetUniformSetterTable(nullptr, 0);
     SetMaterialSamplerSource(nullptr);
     GlRendererTest::TearDown();
@@ -155,6 +157,7 @@ class GlFrameBufferTest : public testing::GlRendererTest {
   std::unique_ptr<CgGlProgram> fs_;
   std::unique_ptr<CgGlShader> shader_;
   VertexLayout layout_;
+  TexturePtr white_;
 };
 
 // The lower-left half of the target, cut by the diagonal.
@@ -197,8 +200,8 @@ TEST_F(GlFrameBufferTest, MultisampledSceneResolvesIntoEveryTexture) {
   FrameBufferHolder holder =
       std::make_unique<GlFrameBuffer>(renderer_, Description(32, 2, true, 1));
   auto* fb = static_cast<GlFrameBuffer*>(holder.get());
-  ASSERT_NE(fb->GetMultisampleFrameBufferName(), 0u);
   Render(holder, 32, kHalf, {0, 1, 2});
+  ASSERT_NE(fb->GetMultisampleFrameBufferName(), 0u);
 
   Coverage color = Classify(fb->GetColorTexture(0)->Get()->GetPixels(), {255, 128, 0, 255});
   Coverage overglow = Classify(fb->GetColorTexture(1)->Get()->GetPixels(), {255, 0, 128, 255});
@@ -256,10 +259,18 @@ TEST_F(GlFrameBufferTest, TexturedQuadThroughThePipeline) {
   EXPECT_EQ(at(6, 6)[1], 255);
 }
 
-// Binding picks the buffers in use and draws to every colour attachment.
+// Binding picks the buffers in use and draws to every colour attachment;
+// the multisampled buffers are made by the first bind that uses them.
 TEST_F(GlFrameBufferTest, BindSelectsBuffersAndDrawBuffers) {
   GlFrameBuffer fb(renderer_, Description(16, 3, false, 1));
+  EXPECT_EQ(fb.GetMultisampleFrameBufferName(), 0u);
+  fb.SetUseMultisample(false);
   fb.Bind();
+  EXPECT_EQ(fb.GetMultisampleFrameBufferName(), 0u);
+  fb.Resolve();  // nothing to resolve from
+  fb.SetUseMultisample(true);
+  fb.Bind();
+  ASSERT_NE(fb.GetMultisampleFrameBufferName(), 0u);
   EXPECT_EQ(testing::GetInteger(GL_FRAMEBUFFER_BINDING),
             static_cast<GLint>(fb.GetMultisampleFrameBufferName()));
   EXPECT_EQ(testing::GetInteger(GL_DRAW_BUFFER0), GL_COLOR_ATTACHMENT0);
@@ -291,7 +302,12 @@ TEST_F(GlFrameBufferTest, AttachmentsFollowTheDescription) {
   d.stencil = true;
   native::testing::LogCapture logged;
   GlFrameBuffer fb(renderer_, d);
-  EXPECT_EQ(logged.Text(), "");  // complete
+  for (bool multisample : {false, true}) {
+    fb.SetUseMultisample(multisample);
+    fb.Bind();
+  }
+  fb.Unbind();
+  EXPECT_EQ(logged.Text(), "");  // both complete
   EXPECT_FALSE(fb.HasDepth());
   EXPECT_TRUE(fb.HasStencil());
   for (uint32_t i = 0; i < 2; ++i) {
@@ -307,11 +323,15 @@ TEST_F(GlFrameBufferTest, AttachmentsFollowTheDescription) {
   EXPECT_EQ(fb.GetColorTexture(2), nullptr);
   EXPECT_EQ(fb.GetColorTexture(7), nullptr);
   GLint depth = AttachmentName(fb.GetFrameBufferName(), GL_DEPTH_ATTACHMENT);
-  EXPECT_NE(depth, 0);
+  EXPECT_GT(depth, 0);
   EXPECT_EQ(AttachmentName(fb.GetFrameBufferName(), GL_STENCIL_ATTACHMENT), depth);
   GLint msDepth = AttachmentName(fb.GetMultisampleFrameBufferName(), GL_DEPTH_ATTACHMENT);
-  EXPECT_NE(msDepth, 0);
+  EXPECT_GT(msDepth, 0);
   EXPECT_NE(msDepth, depth);
+  EXPECT_EQ(AttachmentName(fb.GetMultisampleFrameBufferName(), GL_STENCIL_ATTACHMENT), msDepth);
+  for (uint32_t i = 0; i < 2; ++i) {
+    EXPECT_GT(AttachmentName(fb.GetMultisampleFrameBufferName(), GL_COLOR_ATTACHMENT0 + i), 0);
+  }
   EXPECT_EQ(testing::GetInteger(GL_FRAMEBUFFER_BINDING), 0);
 
   GlFrameBuffer plain(renderer_, Description(8, 1, false, 0));
@@ -319,22 +339,77 @@ TEST_F(GlFrameBufferTest, AttachmentsFollowTheDescription) {
 }
 
 // A format that cannot be rendered to leaves both frame buffers incomplete,
-// which is reported; the object is still made.
+// which is reported when each is first bound; the object is still made.
 TEST_F(GlFrameBufferTest, IncompleteFrameBufferIsReported) {
   FrameBufferDescription d = Description(8, 1, false, 1);
   d.colorFormat = kPixelFormatBc4;
-  native::testing::LogCapture logged;
   GlFrameBuffer fb(renderer_, d);
+  native::testing::LogCapture logged;
+  fb.SetUseMultisample(false);
+  fb.Bind();
   std::string out = logged.Text();
-  EXPECT_NE(out.find("## GlFrameBuffer::GlFrameBuffer - multisampled frame buffer 8x8 incomplete"),
-            std::string::npos)
-      << out;
   EXPECT_NE(out.find("## GlFrameBuffer::GlFrameBuffer - texture frame buffer 8x8 incomplete"),
             std::string::npos)
       << out;
+  logged.Clear();
+  fb.SetUseMultisample(true);
+  fb.Bind();
+  out = logged.Text();
+  EXPECT_NE(out.find("## GlFrameBuffer::GlFrameBuffer - multisampled frame buffer 8x8 incomplete"),
+            std::string::npos)
+      << out;
+  fb.Unbind();
   EXPECT_NE(fb.GetColorTexture(0), nullptr);
   while (gl::GetError() != GL_NO_ERROR) {
   }
+}
+
+// A new target is transparent black in every colour texture, sampled or
+// read back, although its storage is made only at first use: whatever the
+// GL texture held before (white, given to it here behind the texture's
+// back, as a driver may hand out used memory) does not show. It is known
+// to be blank until it is bound as render target.
+TEST_F(GlFrameBufferTest, NewTargetsStartTransparentBlack) {
+  const std::vector<Vertex> whole = {
+      {-1, -1, 1, 1, 1, 1, 0, 0},
+      {1, -1, 1, 1, 1, 1, 1, 0},
+      {1, 1, 1, 1, 1, 1, 1, 1},
+      {-1, 1, 1, 1, 1, 1, 0, 1},
+  };
+  const std::vector<uint8_t> black(32 * 32 * 4, 0);
+  const std::vector<uint8_t> white(32 * 32 * 4, 255);
+  auto texels = [](const TexturePtr& texture) {
+    const uint8_t* p = texture->Get()->GetPixels();
+    return std::vector<uint8_t>(p, p + 32 * 32 * 4);
+  };
+  renderer_->SetMultisampleEnabled(false);
+  FrameBufferHolder holder =
+      std::make_unique<GlFrameBuffer>(renderer_, Description(32, 2, true, 1));
+  const float* blank = holder->GetBlankColor();
+  ASSERT_NE(blank, nullptr);
+  EXPECT_EQ((std::array<float, 4>{blank[0], blank[1], blank[2], blank[3]}),
+            (std::array<float, 4>{0, 0, 0, 0}));
+  for (uint32_t i = 0; i < 2; ++i) {
+    gl::BindTexture(GL_TEXTURE_2D,
+                    static_cast<GlTexture*>(holder->GetColorTexture(i)->Get())->GetName());
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 32, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+  }
+  gl::BindTexture(GL_TEXTURE_2D, 0);
+
+  // Texture 0 sampled over the whole of another target, texture 1 read.
+  FrameBufferHolder probe =
+      std::make_unique<GlFrameBuffer>(renderer_, Description(32, 1, false, 0));
+  g_texture = holder->GetColorTexture(0);
+  Render(probe, 32, whole, {0, 1, 2, 0, 2, 3});
+  EXPECT_EQ(texels(probe->GetColorTexture(0)), black) << "sampled";
+  EXPECT_EQ(texels(holder->GetColorTexture(1)), black) << "read back";
+
+  // Drawn into: the drawing shows, and it is no longer blank.
+  g_texture = white_;
+  Render(holder, 32, whole, {0, 1, 2, 0, 2, 3});
+  EXPECT_EQ(holder->GetBlankColor(), nullptr);
+  EXPECT_EQ(texels(holder->GetColorTexture(0)), white);
+  EXPECT_EQ(gl::GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // A taken texture is detached and outlives the frame buffer.

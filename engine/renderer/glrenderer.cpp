@@ -93,6 +93,8 @@ void GlRenderer::SetRenderTarget(FrameBufferHolder* target, uint32_t) {
   // The flag first: it decides which buffers Bind selects.
   frameBuffer->SetUseMultisample(IsMultisampleEnabled());
   frameBuffer->Bind();
+  // From here on anything may be drawn into it.
+  frameBuffer->MarkDrawn();
   for (uint32_t i = 0; i < DeviceFrameBuffer::kMaxColorAttachments; ++i) {
     TexturePtr texture = frameBuffer->GetColorTexture(i);
     if (texture && texture->Get()) texture->Get()->MarkChanged();
@@ -272,6 +274,10 @@ std::unique_ptr<DeviceTexture> GlRenderer::CreateTexture(uint32_t format, uint32
                                                          uint32_t height, const void* data,
                                                          uint32_t dataBytes, uint32_t maxLevel,
                                                          uint32_t layout) {
+  // Without data the texture is black and transparent; its storage is made
+  // when it is first used (a glyph page, a copy's destination), not filled
+  // with zeros from the CPU now.
+  if (!data) return GlTexture::CreateDeferred(this, format, width, height, maxLevel, layout);
   return std::make_unique<GlTexture>(this, format, width, height, data, dataBytes, maxLevel,
                                      layout);
 }

@@ -43,6 +43,54 @@ GlTexture::GlTexture(Renderer* renderer, uint32_t format, uint32_t width, uint32
   Upload(data, dataBytes);
 }
 
+GlTexture::GlTexture(Renderer* renderer, uint32_t format, uint32_t width, uint32_t height,
+                     uint32_t maxLevel, uint32_t layout, Deferred)
+    : renderer_(renderer),
+      format_(format),
+      width_(static_cast<float>(width)),
+      height_(static_cast<float>(height)),
+      maxLevel_(maxLevel),
+      layout_(layout) {
+  gl::GenTextures(1, &name_);
+  GlStateCache::BindTexture(name_);
+  const GlPixelFormat& f = GetGlPixelFormat(format);
+  // Formats without an uncompressed upload have no image to defer: they
+  // are made at once, as any other texture.
+  contentsPending_ =
+      !IsCompressedPixelFormat(format) && f.internalFormat != 0 && f.uploadFormat != 0;
+  if (contentsPending_) return;
+  gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  Upload(nullptr, 0);
+}
+
+std::unique_ptr<GlTexture> GlTexture::CreateDeferred(Renderer* renderer, uint32_t format,
+                                                     uint32_t width, uint32_t height,
+                                                     uint32_t maxLevel, uint32_t layout) {
+  return std::unique_ptr<GlTexture>(
+      new GlTexture(renderer, format, width, height, maxLevel, layout, Deferred{}));
+}
+
+void GlTexture::EnsureContents() const {
+  if (!contentsPending_) return;
+  contentsPending_ = false;
+  const GlPixelFormat& f = GetGlPixelFormat(format_);
+  const uint32_t width = static_cast<uint32_t>(width_);
+  const uint32_t height = static_cast<uint32_t>(height_);
+  // The zeros come from the device where it can clear a texture (GL 4.4),
+  // else from the CPU.
+  static gl::EntryPoint clearTexImage("glClearTexImage");
+  auto clear =
+      gl::Lookup<void(APIENTRY*)(GLuint, GLint, GLenum, GLenum, const void*)>(clearTexImage);
+  std::vector<uint8_t> zeros;
+  if (!clear) zeros.assign(GetLevelByteSize(format_, width, height), 0);
+  GlStateCache::BindTexture(name_);
+  gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl::TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f.internalFormat),
+                 static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, f.uploadFormat,
+                 f.uploadType, clear ? nullptr : zeros.data());
+  if (clear) clear(name_, 0, f.uploadFormat, f.uploadType, nullptr);
+}
+
 GlTexture::~GlTexture() {
   if (name_ != 0 && native::NativeGlContext::IsAnyCurrent()) {
     gl::DeleteTextures(1, &name_);
@@ -114,6 +162,7 @@ void GlTexture::FetchPixels() const {
   uint32_t width = static_cast<uint32_t>(width_);
   uint32_t height = static_cast<uint32_t>(height_);
   pixels_.resize(GetLevelByteSize(format_, width, height));
+  EnsureContents();
   if (!pixels_.empty()) {
     GlStateCache::BindTexture(name_);
     if (IsCompressedPixelFormat(format_)) {
@@ -147,6 +196,7 @@ uint32_t GlTexture::GetRowBytes() const {
 void GlTexture::UpdateRegion(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t format,
                              const void* data) {
   const GlPixelFormat& f = GetGlPixelFormat(format);
+  EnsureContents();
   GlStateCache::BindTexture(name_);
   // Each context has its own unpack state; this one may never have made a
   // texture.
@@ -158,6 +208,9 @@ void GlTexture::UpdateRegion(int32_t x, int32_t y, int32_t width, int32_t height
 void GlTexture::CopyFrom(const DeviceTexture& source) {
   const auto* src = dynamic_cast<const GlTexture*>(&source);
   if (!src || src == this) return;
+  src->EnsureContents();
+  // The copy makes the whole image.
+  contentsPending_ = false;
   format_ = src->format_;
   width_ = src->width_;
   height_ = src->height_;

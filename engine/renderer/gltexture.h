@@ -9,6 +9,7 @@
 // changes (an upload, a copy, or being bound as a render target).
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/renderer/devicetexture.h"
@@ -26,6 +27,14 @@ class GlTexture final : public DeviceTexture {
   // the last one uploaded). `layout` is only kept.
   GlTexture(Renderer* renderer, uint32_t format, uint32_t width, uint32_t height, const void* data,
             uint32_t dataBytes, uint32_t maxLevel, uint32_t layout);
+  // A texture without data that is black and transparent like any other,
+  // but whose storage is made (and cleared on the device) only when the
+  // image is first used (EnsureContents): no zeros are made on the CPU,
+  // and a render target that is never drawn into or shown takes no
+  // memory.
+  static std::unique_ptr<GlTexture> CreateDeferred(Renderer* renderer, uint32_t format,
+                                                   uint32_t width, uint32_t height,
+                                                   uint32_t maxLevel, uint32_t layout);
   // Deletes the GL texture when a GL context is current on this thread;
   // otherwise the GL name is left alone (the context is already gone).
   ~GlTexture() override;
@@ -49,12 +58,21 @@ class GlTexture final : public DeviceTexture {
   void CopyFrom(const DeviceTexture& source) override;
   void MarkChanged() override { pixelsStale_ = true; }
 
+  // The GL texture. It has its image only after EnsureContents: every use
+  // of the name that reads the image or writes into it (sampling, reading
+  // back, drawing or resolving into it) calls that first.
   GLuint GetName() const { return name_; }
+  // Makes the storage of a deferred texture, transparent black; nothing
+  // for any other texture.
+  void EnsureContents() const;
   Renderer* GetRenderer() const { return renderer_; }
   // Whether the next GetPixels reads from the device.
   bool ArePixelsStale() const { return pixelsStale_; }
 
  private:
+  struct Deferred {};
+  GlTexture(Renderer* renderer, uint32_t format, uint32_t width, uint32_t height, uint32_t maxLevel,
+            uint32_t layout, Deferred);
   void Upload(const void* data, uint32_t dataBytes);
   void FetchPixels() const;
 
@@ -62,6 +80,8 @@ class GlTexture final : public DeviceTexture {
   GLuint name_ = 0;
   mutable std::vector<uint8_t> pixels_;
   mutable bool pixelsStale_ = true;
+  // The storage is still to be made (see CreateDeferred).
+  mutable bool contentsPending_ = false;
   uint32_t format_;
   float width_;
   float height_;

@@ -209,6 +209,26 @@ TEST_F(GlTextureTest, UncompressedTextureHasLevelZeroOnly) {
   EXPECT_EQ(Pixels(*texture, 64), std::vector<uint8_t>(64, 0));
 }
 
+// A texture the device makes without data is black and transparent, but
+// gets its storage only when first used: a region update keeps the rest
+// black.
+TEST_F(GlTextureTest, TexturesWithoutDataAreMadeAtFirstUse) {
+  std::unique_ptr<DeviceTexture> device =
+      renderer_->CreateTexture(kPixelFormatRgba8888, 2, 2, nullptr, 0, 1, 2);
+  auto* texture = dynamic_cast<GlTexture*>(device.get());
+  ASSERT_NE(texture, nullptr);
+  EXPECT_TRUE(texture->IsValid());
+  EXPECT_EQ(texture->GetMaxLevel(), 1u);
+  EXPECT_EQ(LevelParameter(*texture, 0, GL_TEXTURE_WIDTH), 0) << "no storage yet";
+  const uint8_t texel[4] = {1, 2, 3, 4};
+  texture->UpdateRegion(1, 1, 1, 1, kPixelFormatRgba8888, texel);
+  EXPECT_EQ(LevelParameter(*texture, 0, GL_TEXTURE_WIDTH), 2);
+  std::vector<uint8_t> expected(16, 0);
+  std::copy(texel, texel + 4, expected.begin() + 12);
+  EXPECT_EQ(Pixels(*texture, 16), expected);
+  EXPECT_EQ(gl::GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // The CPU copy is fetched once and kept until the texture changes.
 TEST_F(GlTextureTest, PixelsAreFetchedOnlyWhenChanged) {
   std::vector<uint8_t> data = Ramp(4 * 4 * 4);

@@ -85,7 +85,9 @@ class Renderer {
   // Bracket every frame (GPU frame timing; EndFrame presents).
   virtual void BeginFrame() = 0;
   virtual void EndFrame() = 0;
-  // Binds the view's frame buffer (null or empty: the window).
+  // Binds the view's frame buffer (null or empty: the window), with its
+  // multisampled buffers while multisampling is enabled here; the frame
+  // buffer is marked drawn and its colour textures changed.
   virtual void SetRenderTarget(FrameBufferHolder* target, uint32_t unused) = 0;
   // Resolves the target's multisampled buffers into its textures.
   virtual void ResolveRenderTarget(FrameBufferHolder* target) = 0;

@@ -445,19 +445,33 @@ FxaaShader::FxaaShader()
 
 SmaaShader::SmaaShader()
     : BuiltinShader("SmaaShader", {kSmaaVertexPieces, kSmaaPassSwitches},
-                    {kSmaaFragmentPieces, kSmaaPassSwitches}) {
+                    {kSmaaFragmentPieces, kSmaaPassSwitches}) {}
+
+void SmaaShader::MakeLookupTextures() {
+  if (lookupMade_ || !Renderer::GetInstance()) return;
+  lookupMade_ = true;
   CreateLookupTexture(&area_, kPixelFormatLuminanceAlpha88, kSmaaAreaWidth, kSmaaAreaHeight,
                       GetSmaaAreaTable());
   CreateLookupTexture(&search_, kPixelFormatLuminance8, kSmaaSearchWidth, kSmaaSearchHeight,
                       GetSmaaSearchTable());
 }
 
+Texture* SmaaShader::GetAreaTexture() {
+  MakeLookupTextures();
+  return &area_;
+}
+
+Texture* SmaaShader::GetSearchTexture() {
+  MakeLookupTextures();
+  return &search_;
+}
+
 Texture* SmaaShader::GetTexture(uint32_t index) {
   switch (index) {
     case kAreaTexture:
-      return &area_;
+      return GetAreaTexture();
     case kSearchTexture:
-      return &search_;
+      return GetSearchTexture();
     default:
       return nullptr;
   }

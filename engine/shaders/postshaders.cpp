@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/image/imagedecoder.h"
+#include "engine/renderer/renderer.h"
 #include "engine/shaders/glslblocks.h"
 #include "engine/shaders/heathazenoise.h"
 
@@ -373,8 +374,15 @@ ConcentratedBlurShader::ConcentratedBlurShader()
                     {kPlainPieces<kConcentratedBlurFragment>, kAngularMaskSwitches}) {}
 
 HeatHazeShader::HeatHazeShader()
-    : BuiltinShader("HeatHazeShader", kPostVertexStage, {kPlainPieces<kHeatHazeFragment>, {}}) {
-  LoadNoiseTexture(&noise_);
+    : BuiltinShader("HeatHazeShader", kPostVertexStage, {kPlainPieces<kHeatHazeFragment>, {}}) {}
+
+Texture* HeatHazeShader::GetTexture(uint32_t index) {
+  if (index != 0) return nullptr;
+  if (!noiseMade_ && Renderer::GetInstance()) {
+    noiseMade_ = true;
+    LoadNoiseTexture(&noise_);
+  }
+  return &noise_;
 }
 
 VignettingShader::VignettingShader()

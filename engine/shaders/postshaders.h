@@ -68,14 +68,16 @@ class ConcentratedBlurShader final : public BuiltinShader {
 // the noise is read at uv x uUVScale.x + uUVOffset and shifts the scene
 // lookup by (noise.xy - 0.5) x uUVScale.y. The family owns the noise
 // texture (GetTexture(0)); it is made from the built-in noise image when
-// the family is constructed, and stays an empty handle when that fails.
+// it is first asked for with a render device (a frame without heat haze
+// never makes it), and stays an empty handle when that fails.
 class HeatHazeShader final : public BuiltinShader {
  public:
   HeatHazeShader();
-  Texture* GetTexture(uint32_t index) override { return index == 0 ? &noise_ : nullptr; }
+  Texture* GetTexture(uint32_t index) override;
 
  private:
   Texture noise_;
+  bool noiseMade_ = false;
 };
 
 // Darkens, tints or brightens outside an ellipse (uVignettingParameter);
@@ -147,13 +149,18 @@ class SmaaShader final : public BuiltinShader {
   enum : uint32_t { kAreaTexture = 0, kSearchTexture = 1 };
   enum Pass : uint32_t { kEdgeDetection = 0, kBlendingWeights = 1, kNeighborhoodBlending = 2 };
   SmaaShader();
+  // The lookup textures are made from the tables when first asked for
+  // with a render device; they stay empty handles without one.
   Texture* GetTexture(uint32_t index) override;
-  Texture* GetAreaTexture() { return &area_; }
-  Texture* GetSearchTexture() { return &search_; }
+  Texture* GetAreaTexture();
+  Texture* GetSearchTexture();
 
  private:
+  void MakeLookupTextures();
+
   Texture area_;
   Texture search_;
+  bool lookupMade_ = false;
 };
 
 }  // namespace dav
