@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <array>
 #include <cmath>
 #include <cstdint>
