@@ -12,6 +12,8 @@ class BaseTaskHandler;
 // Start-up in its fixed order; a fatal step sets the quit flag and stops.
 void GameInitialize();
 // Shutdown in its fixed order; safe after a failed or partial start-up.
+// Runs once per GameInitialize: a second call does nothing (the exit
+// hook of the process calls it too, see native/processexit.h).
 void GameFinalize();
 
 // Start-up, passes while the quit flag is clear, shutdown.

@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/system/core/appflags.h"
@@ -20,12 +24,16 @@
 #include "common/source/system/input/input.h"
 #include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/platform/platform_window.h"
+#include "common/source/system/platform/processentry.h"
 #include "common/source/system/task/taskmanager.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "native/clock.h"
+#include "native/processexit.h"
+#include "native/testsupport/childprocess.h"
 #include "native/testsupport/inputevents.h"
 #include "native/testsupport/logcapture.h"
+#include "native/thread.h"
 #include "native/window.h"
 
 namespace {
@@ -405,6 +413,185 @@ TEST(ServiceOrderTest, GraphicsFailureShowsTheLocalisedBoxAndShutsDown) {
     EXPECT_NE(out.find(c.box), std::string::npos) << c.language << "\n" << out;
     EXPECT_NE(out.find("STEPS[29]"), std::string::npos) << out;
   }
+}
+
+}  // namespace
+
+// ---- Every way the process ends -----------------------------------------
+
+namespace {
+
+using native::testing::ChildTest;
+
+// Room for start-up and the ordered shutdown of the whole program under
+// the sanitizers on a loaded machine.
+constexpr int kGameChildLimitMs = 90000;
+// How long after its trigger the program may take to be gone: the exit
+// deadline and some room for a loaded machine.
+constexpr int kGoneWithinMs = native::kDefaultExitDeadlineMs + 4000;
+
+void Say(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+// The program as its entry runs it (single-instance guard, process exit
+// handling, GameMain), with the shutdown steps traced to the output. After
+// a few frames it prints "RUNNING" and ends the way TAVIS_TEST_END_WAY
+// names: "exit-main" calls exit(3) inside a task update, "exit-thread"
+// calls exit(4) on a thread of the program's thread layer; with anything
+// else the parent ends it (a signal, a lost display).
+TEST(ProcessEndTest, DISABLED_ProgramChild) {
+  Game::ResetAppFlagsForTest();
+  dav::filesystem::test::TempFolder folder;
+  Platform::SetWindowSettingsPath(folder / "config.ini");
+  SetErrorBoxHandler([](const char*, const char*) {});
+  SetServiceTrace([](ServicePhase phase, int step) {
+    if (phase == ServicePhase::kStop) Say("STOP " + std::to_string(step) + "\n");
+  });
+  const std::string way = std::getenv("TAVIS_TEST_END_WAY");
+  std::vector<std::string> log;
+  int frames = 0;
+  SetRootTaskFactory([&]() -> BaseTaskHandler* {
+    auto* task = new ProbeTask(&log);
+    task->onUpdate = [&frames, &way] {
+      if (++frames != 3) return;
+      Say("RUNNING\n");
+      if (way == "exit-main") std::exit(3);
+      if (way == "exit-thread") {
+        native::ThreadOptions options;
+        options.name = "exit test";
+        native::DetachThread(native::StartThread(options, [] { std::exit(4); }));
+      }
+    };
+    return task;
+  });
+  Platform::InstanceGuardSettings guard;
+  guard.folder = folder.Path();
+  Platform::RunProcess([] { GameMain(); }, [] {}, guard, [] { GameFinalize(); });
+  Say("RETURNED\n");
+}
+
+// "STOP 1" to "STOP 22" in order, each once.
+bool ShutdownRanInOrder(const std::string& out) {
+  size_t at = 0;
+  for (int step = 1; step <= 22; ++step) {
+    const std::string line = "STOP " + std::to_string(step) + "\n";
+    at = out.find(line, at);
+    if (at == std::string::npos || out.find(line, at + 1) != std::string::npos) return false;
+  }
+  return true;
+}
+
+TEST(ProcessEndTest, ExitOnAnyThreadStopsTheServicesInOrderAndEndsInTime) {
+  struct Case {
+    const char* way;
+    int status;
+  } cases[] = {{"exit-main", 3}, {"exit-thread", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    ChildTest child("ProcessEndTest.DISABLED_ProgramChild",
+                    {std::string("TAVIS_TEST_END_WAY=") + c.way});
+    ASSERT_TRUE(child.WaitForOutput("RUNNING\n", kGameChildLimitMs)) << child.Output();
+    const ChildTest::Result r = child.Wait(kGameChildLimitMs, std::chrono::steady_clock::now());
+    ASSERT_TRUE(r.ended) << "the program hung on its way out\n" << child.Output();
+    EXPECT_TRUE(r.Exited(c.status)) << r.status << "\n" << child.Output();
+    EXPECT_TRUE(ShutdownRanInOrder(child.Output())) << child.Output();
+    EXPECT_EQ(child.Output().find("RETURNED"), std::string::npos) << child.Output();
+    EXPECT_LT(r.elapsedMs, kGoneWithinMs);
+  }
+}
+
+TEST(ProcessEndTest, TerminationSignalEndsThePassAndShutsDownInOrder) {
+  ChildTest child("ProcessEndTest.DISABLED_ProgramChild", {"TAVIS_TEST_END_WAY=signal"});
+  ASSERT_TRUE(child.WaitForOutput("RUNNING\n", kGameChildLimitMs)) << child.Output();
+  kill(child.Pid(), SIGTERM);
+  const ChildTest::Result r = child.Wait(kGameChildLimitMs, std::chrono::steady_clock::now());
+  ASSERT_TRUE(r.ended) << child.Output();
+  EXPECT_TRUE(r.Exited(0)) << r.status << "\n" << child.Output();
+  const std::string& out = child.Output();
+  // The pass ends with its teardown before the shutdown.
+  const size_t banner = out.find(SoftReset::kBanner);
+  ASSERT_NE(banner, std::string::npos) << out;
+  EXPECT_LT(banner, out.find("STOP 1\n")) << out;
+  EXPECT_TRUE(ShutdownRanInOrder(out)) << out;
+  EXPECT_NE(out.find("RETURNED"), std::string::npos) << out;
+  EXPECT_LT(r.elapsedMs, kGoneWithinMs);
+}
+
+// A display server of the test's own, so that it can be taken away. Its
+// number is taken far from the low ones: a server of another network
+// namespace user may hold a low number's abstract socket, which clients
+// try first.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    constexpr int kFirstNumber = 400;
+    constexpr int kNumbers = 5000;
+    constexpr int kTries = 10;
+    for (int i = 0; i < kTries && name_.empty(); ++i)
+      Start(kFirstNumber + (getpid() + i * 7919) % kNumbers);
+  }
+  ~PrivateDisplay() { Kill(); }
+  const std::string& Name() const { return name_; }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  // Starts Xvfb on display `number`; it reports the number on a pipe once
+  // it takes connections, and exits when the number is in use.
+  void Start(int number) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::vector<std::string> args = {"Xvfb",         ":" + std::to_string(number),
+                                     "-displayfd",   std::to_string(fds[1]),
+                                     "-screen",      "0",
+                                     "1920x1080x24", "-nolisten",
+                                     "tcp"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    char buf[32] = {};
+    const ssize_t n = pid_ > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
+    close(fds[0]);
+    if (n > 0) {
+      name_ = ":" + std::to_string(number);
+    } else {
+      Kill();
+    }
+  }
+
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+TEST(ProcessEndTest, LostDisplayIsAQuitRequestAndTheShutdownRunsInOrder) {
+  PrivateDisplay display;
+  ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+  ChildTest child("ProcessEndTest.DISABLED_ProgramChild",
+                  {"TAVIS_TEST_END_WAY=display", "DISPLAY=" + display.Name()});
+  ASSERT_TRUE(child.WaitForOutput("RUNNING\n", kGameChildLimitMs)) << child.Output();
+  display.Kill();
+  const ChildTest::Result r = child.Wait(kGameChildLimitMs, std::chrono::steady_clock::now());
+  ASSERT_TRUE(r.ended) << child.Output();
+  EXPECT_TRUE(r.Exited(0)) << r.status << "\n" << child.Output();
+  const std::string& out = child.Output();
+  EXPECT_NE(out.find("## native: the connection to the display was lost; the game quits\n"),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(ShutdownRanInOrder(out)) << out;
+  EXPECT_LT(r.elapsedMs, kGoneWithinMs);
 }
 
 }  // namespace
