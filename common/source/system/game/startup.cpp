@@ -58,9 +58,7 @@ ServiceTrace& Trace() {
   return trace;
 }
 
-void Step(ServicePhase phase, int number) {
-  if (Trace()) Trace()(phase, number);
-}
+void Step(ServicePhase phase, int number) { TraceServiceStep(phase, number); }
 
 ErrorBoxHandler& ErrorBox() {
   static ErrorBoxHandler handler;
@@ -94,6 +92,10 @@ void Fatal(const char* message) {
 }  // namespace
 
 void SetServiceTrace(ServiceTrace trace) { Trace() = std::move(trace); }
+
+void TraceServiceStep(ServicePhase phase, int step) {
+  if (Trace()) Trace()(phase, step);
+}
 void SetErrorBoxHandler(ErrorBoxHandler handler) { ErrorBox() = std::move(handler); }
 
 void GameInitialize() {
