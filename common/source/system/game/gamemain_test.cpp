@@ -674,9 +674,12 @@ using native::testing::ChildTest;
 // Room for start-up and the ordered shutdown of the whole program under
 // the sanitizers on a loaded machine.
 constexpr int kGameChildLimitMs = 90000;
-// How long after its trigger the program may take to be gone: the exit
-// deadline and some room for a loaded machine.
-constexpr int kGoneWithinMs = native::kDefaultExitDeadlineMs + 4000;
+// The exit deadline of the program in these tests: the whole ordered
+// shutdown, software rendering under the sanitizers included, must fit in
+// it on a machine busy with the rest of the suite (the watchdog itself is
+// tested with the process-exit layer). The program must be gone by then.
+constexpr int kChildExitDeadlineMs = 30000;
+constexpr int kGoneWithinMs = kChildExitDeadlineMs;
 
 void Say(const std::string& text) {
   std::fputs(text.c_str(), stdout);
@@ -716,7 +719,9 @@ TEST(ProcessEndTest, DISABLED_ProgramChild) {
   });
   Platform::InstanceGuardSettings guard;
   guard.folder = folder.Path();
-  Platform::RunProcess([] { GameMain(); }, [] {}, guard, [] { GameFinalize(); });
+  native::ProcessExitSettings exit;
+  exit.deadlineMs = kChildExitDeadlineMs;
+  Platform::RunProcess([] { GameMain(); }, [] {}, guard, [] { GameFinalize(); }, exit);
   Say("RETURNED\n");
 }
 

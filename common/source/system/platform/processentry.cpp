@@ -25,7 +25,8 @@ void SetUpConsole() {
 }  // namespace
 
 int RunProcess(const std::function<void()>& gameMain, const std::function<void()>& raiseWindow,
-               const InstanceGuardSettings& settings, const std::function<void()>& gameShutdown) {
+               const InstanceGuardSettings& settings, const std::function<void()>& gameShutdown,
+               const native::ProcessExitSettings& exit) {
   SetUpConsole();
   native::SingleInstanceGuard guard(settings.name, settings.folder);
   switch (guard.Acquire()) {
@@ -43,10 +44,12 @@ int RunProcess(const std::function<void()>& gameMain, const std::function<void()
                   guard.lockPath().c_str());
       break;
   }
-  native::InstallProcessExit([&guard, &gameShutdown] {
-    if (gameShutdown) gameShutdown();
-    guard.Release();
-  });
+  native::InstallProcessExit(
+      [&guard, &gameShutdown] {
+        if (gameShutdown) gameShutdown();
+        guard.Release();
+      },
+      exit);
   gameMain();
   guard.Release();
   native::FinishProcessExit();

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "native/processexit.h"
+
 namespace Platform {
 
 // Name of the single-instance guard.
@@ -33,9 +35,11 @@ struct InstanceGuardSettings {
 // not return through `gameMain` (exit() called while the game runs); it
 // must do nothing once the game's own shutdown has run. The guard is
 // released after it on those ways too.
+// `exit` sets the time the shutdown may take once a quit is requested.
 // If the guard cannot be made at all, the game runs without it.
 int RunProcess(const std::function<void()>& gameMain, const std::function<void()>& raiseWindow,
                const InstanceGuardSettings& guard = {},
-               const std::function<void()>& gameShutdown = {});
+               const std::function<void()>& gameShutdown = {},
+               const native::ProcessExitSettings& exit = {});
 
 }  // namespace Platform
