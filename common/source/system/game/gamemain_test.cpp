@@ -58,6 +58,11 @@
 #include "native/thread.h"
 #include "native/window.h"
 
+// Xlib last: its macros clash with GoogleTest's names.
+// clang-format off
+#include "native/testsupport/xdisplay.h"
+// clang-format on
+
 namespace {
 
 using Input::ButtonState;
@@ -690,8 +695,9 @@ void Say(const std::string& text) {
 // handling, GameMain), with the shutdown steps traced to the output. After
 // a few frames it prints "RUNNING" and ends the way TAVIS_TEST_END_WAY
 // names: "exit-main" calls exit(3) inside a task update, "exit-thread"
-// calls exit(4) on a thread of the program's thread layer; with anything
-// else the parent ends it (a signal, a lost display).
+// calls exit(4) on a thread of the program's thread layer, "display" has
+// the server drop the program's display connection; with anything else
+// the parent ends it (a signal).
 TEST(ProcessEndTest, DISABLED_ProgramChild) {
   Game::ResetAppFlagsForTest();
   dav::filesystem::test::TempFolder folder;
@@ -709,6 +715,8 @@ TEST(ProcessEndTest, DISABLED_ProgramChild) {
       if (++frames != 3) return;
       Say("RUNNING\n");
       if (way == "exit-main") std::exit(3);
+      if (way == "display")
+        native::testing::DropDisplayConnection(Platform::GetWindowHandle()->GetSdlWindow());
       if (way == "exit-thread") {
         native::ThreadOptions options;
         options.name = "exit test";
@@ -772,70 +780,9 @@ TEST(ProcessEndTest, TerminationSignalEndsThePassAndShutsDownInOrder) {
   EXPECT_LT(r.elapsedMs, kGoneWithinMs);
 }
 
-// A display server of the test's own, so that it can be taken away. Its
-// number is taken far from the low ones: a server of another network
-// namespace user may hold a low number's abstract socket, which clients
-// try first.
-class PrivateDisplay {
- public:
-  PrivateDisplay() {
-    constexpr int kFirstNumber = 400;
-    constexpr int kNumbers = 5000;
-    constexpr int kTries = 10;
-    for (int i = 0; i < kTries && name_.empty(); ++i)
-      Start(kFirstNumber + (getpid() + i * 7919) % kNumbers);
-  }
-  ~PrivateDisplay() { Kill(); }
-  const std::string& Name() const { return name_; }
-  void Kill() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  // Starts Xvfb on display `number`; it reports the number on a pipe once
-  // it takes connections, and exits when the number is in use.
-  void Start(int number) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    std::vector<std::string> args = {"Xvfb",         ":" + std::to_string(number),
-                                     "-displayfd",   std::to_string(fds[1]),
-                                     "-screen",      "0",
-                                     "1920x1080x24", "-nolisten",
-                                     "tcp"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    char buf[32] = {};
-    const ssize_t n = pid_ > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
-    close(fds[0]);
-    if (n > 0) {
-      name_ = ":" + std::to_string(number);
-    } else {
-      Kill();
-    }
-  }
-
-  pid_t pid_ = -1;
-  std::string name_;
-};
-
 TEST(ProcessEndTest, LostDisplayIsAQuitRequestAndTheShutdownRunsInOrder) {
-  PrivateDisplay display;
-  ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-  ChildTest child("ProcessEndTest.DISABLED_ProgramChild",
-                  {"TAVIS_TEST_END_WAY=display", "DISPLAY=" + display.Name()});
+  ChildTest child("ProcessEndTest.DISABLED_ProgramChild", {"TAVIS_TEST_END_WAY=display"});
   ASSERT_TRUE(child.WaitForOutput("RUNNING\n", kGameChildLimitMs)) << child.Output();
-  display.Kill();
   const ChildTest::Result r = child.Wait(kGameChildLimitMs, std::chrono::steady_clock::now());
   ASSERT_TRUE(r.ended) << child.Output();
   EXPECT_TRUE(r.Exited(0)) << r.status << "\n" << child.Output();
