@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "native/clock.h"
+#include "native/processexit.h"
 
 namespace native {
 namespace {
@@ -104,7 +105,10 @@ bool SingleInstanceGuard::StartRaiseListener(std::function<void()> onRaise) {
   }
   listenFd_ = fd;
   onRaise_ = std::move(onRaise);
-  listener_ = std::thread([this] { Listen(); });
+  listener_ = std::thread([this] {
+    ExitWatchScope watch;
+    Listen();
+  });
   return true;
 }
 

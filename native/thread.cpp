@@ -14,6 +14,8 @@
 #include <mutex>
 #include <utility>
 
+#include "native/processexit.h"
+
 namespace native {
 
 class ThreadHandle {
@@ -51,6 +53,8 @@ void* ThreadProc(void* arg) {
     body = std::move(gate->body);
   }
   gate.reset();
+  // An exit() inside the body waits for the program's ordered shutdown.
+  ExitWatchScope watch;
   if (body) body();
   return nullptr;
 }

@@ -1,5 +1,7 @@
 #include "native/window.h"
 
+#include <SDL_syswm.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include "native/window_internal.h"
 
 #include "native/log.h"
+#include "native/processexit.h"
 
 namespace native {
 
@@ -233,6 +236,12 @@ NativeWindow* NativeWindow::Create(int clientWidth, int clientHeight, const char
   window->procedure_ = procedure;
   SDL_SetWindowData(sdl, kWindowDataKey, window);
   LiveWindows().push_back(window);
+  // A lost display connection becomes a quit request instead of Xlib's
+  // exit() (see processexit.h).
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11)
+    WatchDisplay(info.info.x11.display);
   // A new window comes with text input on, whatever an earlier window left.
   SDL_StartTextInput();
   window->Deliver(kMsgCreate, 0, reinterpret_cast<intptr_t>(param));
@@ -245,7 +254,9 @@ void NativeWindow::Destroy(NativeWindow* window) {
   auto& live = LiveWindows();
   live.erase(std::remove(live.begin(), live.end(), window), live.end());
   SDL_SetWindowData(window->window_, kWindowDataKey, nullptr);
-  SDL_DestroyWindow(window->window_);
+  // On a lost connection the server has dropped the window already, and
+  // SDL would wait for ever for its unmap notice.
+  if (!DisplayLost()) SDL_DestroyWindow(window->window_);
   delete window;
 }
 

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config python3 clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libdw-dev libelf-dev
+  libsdl2-dev libx11-dev libdw-dev libelf-dev
   libcurl4-openssl-dev libssl-dev ca-certificates
   liblua5.2-dev lua5.2
   zlib1g-dev libdeflate-dev libpng-dev zip libboost-serialization-dev

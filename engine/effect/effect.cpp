@@ -63,8 +63,9 @@ XorShift128& SharedRandom() {
 }
 
 CriticalSection& GetEffectListLock() {
-  static CriticalSection lock;
-  return lock;
+  // Never destroyed: effect jobs on the worker threads take it.
+  static CriticalSection* lock = new CriticalSection;
+  return *lock;
 }
 
 void Initialize(SoundPlayFunc play, SoundVolumeFunc volume, SoundStopFunc stop, void* reserved) {

@@ -28,9 +28,12 @@ struct Pool {
   std::atomic<int> count{INT_MIN};
 };
 
+// Never destroyed: the workers wait on its conditions, and exit() may run
+// the static destructors while they still do (a condition variable with a
+// waiter cannot be destroyed: pthread_cond_destroy waits for ever).
 Pool& P() {
-  static Pool pool;
-  return pool;
+  static Pool* pool = new Pool;
+  return *pool;
 }
 
 // Claims indices until the batch is used up.

@@ -53,9 +53,11 @@ struct HttpState {
   HTTPInterface http;
 };
 
+// Never destroyed: request workers still running when exit() runs the
+// static destructors keep using it.
 HttpState& H() {
-  static HttpState state;
-  return state;
+  static HttpState* state = new HttpState;
+  return *state;
 }
 
 void InitCurlOnce() {

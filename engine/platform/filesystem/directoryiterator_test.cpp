@@ -24,14 +24,14 @@ Listing List(const Path& folder) {
 
 TEST(DirectoryIteratorTest, ListsFilesAndFoldersInNameOrder) {
   TempFolder dir;
-  dir.WriteFile("music/b.hca", "1");
-  dir.WriteFile("music/A.hca", "2");
+  dir.WriteFile("music/b.hqa", "1");
+  dir.WriteFile("music/A.hqa", "2");
   dir.WriteFile("music/\xE6\x9B\xB2.wav", "3");  // non-ASCII name
-  dir.WriteFile("music/album/inner.hca", "4");   // not listed: no recursion
+  dir.WriteFile("music/album/inner.hqa", "4");   // not listed: no recursion
   dir.MakeFolder("music/Zeta");
   ASSERT_EQ(::symlink((dir / "music/album").c_str(), (dir / "music/link").c_str()), 0);
 
-  const Listing expected = {{"A.hca", false}, {"album", true}, {"b.hca", false},
+  const Listing expected = {{"A.hqa", false}, {"album", true}, {"b.hqa", false},
                             {"link", true},   {"Zeta", true},  {"\xE6\x9B\xB2.wav", false}};
   EXPECT_EQ(List(dir / "music"), expected);
   EXPECT_EQ(List(dir.Path() + "\\music\\"), expected);
@@ -39,7 +39,7 @@ TEST(DirectoryIteratorTest, ListsFilesAndFoldersInNameOrder) {
   Listing ranged;
   for (const DirectoryEntry& e : DirectoryIterator(dir / "music/album"))
     ranged.emplace_back(e.name, e.isDirectory);
-  EXPECT_EQ(ranged, (Listing{{"inner.hca", false}}));
+  EXPECT_EQ(ranged, (Listing{{"inner.hqa", false}}));
 }
 
 TEST(DirectoryIteratorTest, EmptyMissingAndFileFoldersEndAtOnce) {

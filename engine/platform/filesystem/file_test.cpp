@@ -130,17 +130,17 @@ TEST(FileTest, ReadsWholeFiles) {
 
 TEST(FileTest, ExistenceTests) {
   TempFolder dir;
-  dir.WriteFile("music/caf\xC3\xA9.hca", "x");
+  dir.WriteFile("music/caf\xC3\xA9.hqa", "x");
   struct Case {
     std::string path;
     bool exists, isDirectory;
   };
   const std::vector<Case> cases = {
-      {dir / "music/caf\xC3\xA9.hca", true, false},
-      {dir.Path() + "\\music\\caf\xC3\xA9.hca", true, false},
+      {dir / "music/caf\xC3\xA9.hqa", true, false},
+      {dir.Path() + "\\music\\caf\xC3\xA9.hqa", true, false},
       {dir / "music", true, true},
       {dir.Path() + "\\music\\", true, true},
-      {dir / "music/cafe.hca", false, false},
+      {dir / "music/cafe.hqa", false, false},
       {dir / "MUSIC", false, false},
       {"", false, false},
   };

@@ -120,13 +120,13 @@ TEST(PathTest, ComparesStrings) {
     bool starts, ends;
   };
   const std::vector<Affix> cases = {
-      {"sound.hca", ".hca", false, true},
-      {"sound.hca", "sound", true, false},
+      {"sound.hqa", ".hqa", false, true},
+      {"sound.hqa", "sound", true, false},
       {"a", "abc", false, false},
       {"abc", "", true, true},
       {"", "", true, true},
       {"abc", "abc", true, true},
-      {"x.HCA", ".hca", false, false},
+      {"x.HQA", ".hqa", false, false},
   };
   for (const Affix& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " / " + c.affix);

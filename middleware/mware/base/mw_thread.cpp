@@ -12,6 +12,7 @@
 #include "middleware/mware/base/mw_atomic.h"
 #include "middleware/mware/base/mw_error.h"
 #include "native/clock.h"
+#include "native/processexit.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ void* ThreadStart(void* arg) {
   mwAtomic_Store(&t->started, 1);
   // The entry runs only after the creator has applied the settings.
   while (mwAtomic_Load(&t->released) == 0) sched_yield();
+  // An exit() inside the entry waits for the program's ordered shutdown.
+  native::ExitWatchScope watch;
   entry(argument);
   return nullptr;
 }

@@ -515,7 +515,7 @@ TEST_F(BpkTest, IdOnlyArchivesLoadById) {
       {"", "", Pattern(70000, 2), false, 9, ""},  // DataH
       {"", "", Pattern(333, 3), false, 4, ""},
   };
-  const std::string path = Write("voices.awb", Build(entries, o));
+  const std::string path = Write("voices.bpk", Build(entries, o));
   const uint32_t id = Bind(path);
   ASSERT_EQ(WaitBinding(id), MWFS_BIND_STATUS_COMPLETE) << errors_.Dump();
   for (const Entry& e : entries) {

@@ -78,16 +78,26 @@ State& GetState() {
 struct Completion {
   bool done = false;
 };
-std::mutex g_completionMutex;
-std::condition_variable g_completionCondition;
+struct CompletionSignal {
+  std::mutex mutex;
+  std::condition_variable condition;
+};
+
+// Never destroyed, like the state: the worker may be waiting on it when
+// exit() runs the static destructors.
+CompletionSignal& GetCompletionSignal() {
+  static CompletionSignal* signal = new CompletionSignal;
+  return *signal;
+}
 
 void OnLoadEnd(uintptr_t user, MwFsLoaderHn /*loader*/) {
   auto* completion = reinterpret_cast<Completion*>(user);
+  CompletionSignal& signal = GetCompletionSignal();
   {
-    std::lock_guard<std::mutex> lock(g_completionMutex);
+    std::lock_guard<std::mutex> lock(signal.mutex);
     completion->done = true;
   }
-  g_completionCondition.notify_all();
+  signal.condition.notify_all();
 }
 
 void PrintReadFailure(const Handle* handle) {
@@ -382,8 +392,9 @@ bool Manager::LoadThroughMw(Handle* handle) {
     return false;
   }
   {
-    std::unique_lock<std::mutex> lock(g_completionMutex);
-    g_completionCondition.wait(lock, [&] { return completion.done; });
+    CompletionSignal& signal = GetCompletionSignal();
+    std::unique_lock<std::mutex> lock(signal.mutex);
+    signal.condition.wait(lock, [&] { return completion.done; });
   }
 
   int32_t loaderStatus = MWFS_LOADER_STATUS_ERROR;

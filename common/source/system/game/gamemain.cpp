@@ -118,20 +118,32 @@ void GameDraw() {
 }
 
 void GameEndLoop() {
+  constexpr ServicePhase kTeardown = ServicePhase::kTeardown;
+  TraceServiceStep(kTeardown, 1);
   for (int i = 0; i < 3; ++i) {
     dav::DrawManager::Update(0.0f);
     dav::DrawManager::DrawAndEndFrame();
     WaitFrame();
   }
+  TraceServiceStep(kTeardown, 2);
   CommonLayout::NowLoading::Reset();
+  TraceServiceStep(kTeardown, 3);
   Platform::CloseCrashLog();
+  TraceServiceStep(kTeardown, 4);
   TaskManager::Get().End();
+  TraceServiceStep(kTeardown, 5);
   Sound::Specific::GetBgm().StopAll();
+  TraceServiceStep(kTeardown, 6);
   Sound::Specific::GetSe().StopAll();
+  TraceServiceStep(kTeardown, 7);
   Sound::Specific::GetVoice().StopAll();
+  TraceServiceStep(kTeardown, 8);
   File::Manager::Cancel(nullptr);
+  TraceServiceStep(kTeardown, 9);
   DecompressionPool::Cancel(nullptr);
+  TraceServiceStep(kTeardown, 10);
   LayoutAnime::GetGlobalManager().ClearNonResident();
+  TraceServiceStep(kTeardown, 11);
   native::Log("%s", SoftReset::kBanner);
 }
 

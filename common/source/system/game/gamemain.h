@@ -12,6 +12,8 @@ class BaseTaskHandler;
 // Start-up in its fixed order; a fatal step sets the quit flag and stops.
 void GameInitialize();
 // Shutdown in its fixed order; safe after a failed or partial start-up.
+// Runs once per GameInitialize: a second call does nothing (the exit
+// hook of the process calls it too, see native/processexit.h).
 void GameFinalize();
 
 // Start-up, passes while the quit flag is clear, shutdown.
@@ -29,11 +31,17 @@ void GameDraw();
 // stopped, pending work cancelled, non-resident layouts dropped, banner.
 void GameEndLoop();
 
-// The start-up and shutdown steps, numbered in their fixed orders; a trace
-// (tests) is told of every step as it begins.
-enum class ServicePhase { kStart, kStop };
+// The start-up and shutdown steps and the steps of the pass teardown,
+// numbered in their fixed orders; a trace (tests) is told of every step as
+// it begins. Teardown steps: 1 three idle frames, 2 now-loading overlay
+// reset, 3 crash log closed, 4 every task ended, 5 music stopped, 6 sound
+// effects stopped, 7 voices stopped, 8 file requests cancelled, 9 queued
+// decompressions cancelled, 10 non-resident layouts dropped, 11 banner.
+enum class ServicePhase { kStart, kStop, kTeardown };
 using ServiceTrace = std::function<void(ServicePhase, int step)>;
 void SetServiceTrace(ServiceTrace trace);
+// Tells the trace that a step begins.
+void TraceServiceStep(ServicePhase phase, int step);
 
 // Fatal and audio start-up errors are shown in a modal message box; a
 // handler (tests) takes the caption and text instead.

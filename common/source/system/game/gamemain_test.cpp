@@ -7,26 +7,61 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "common/source/module/commonlayout/nowloading.h"
+#include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/core/frameservices.h"
+#include "common/source/system/file/file.h"
+#include "common/source/system/file/zip.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/job/mainthreadqueue.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/mouse/mousecursor.h"
+#include "common/source/system/mwcore/mwcore.h"
+#include "common/source/system/network/statsandachievements.h"
 #include "common/source/system/platform/platform_window.h"
+#include "common/source/system/platform/processentry.h"
+#include "common/source/system/script/luastate.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/system/sound/userbgm.h"
 #include "common/source/system/task/taskmanager.h"
+#include "common/source/system/telemetry/httprequestdispatcher.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "engine/effect/effect.h"
+#include "engine/effect/workerpool.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
+#include "engine/renderer/drawmanager.h"
+#include "engine/renderer/glfunctions.h"
+#include "middleware/mware/aura/mwaura.h"
+#include "middleware/mware/fs/mwfs.h"
+#include "middleware/mware/reel/mwreel.h"
+#include "native/client/platformclient.h"
 #include "native/clock.h"
+#include "native/processexit.h"
+#include "native/testsupport/childprocess.h"
 #include "native/testsupport/inputevents.h"
 #include "native/testsupport/logcapture.h"
+#include "native/thread.h"
 #include "native/window.h"
+
+// Xlib last: its macros clash with GoogleTest's names.
+// clang-format off
+#include "native/testsupport/xdisplay.h"
+// clang-format on
 
 namespace {
 
@@ -289,14 +324,27 @@ TEST(GameMainTest, SoftResetThenWindowCloseWithRealWindow) {
 
 namespace {
 
-std::vector<std::pair<ServicePhase, int>> RunTracedGame(int framesBeforeQuit) {
+using StepCheck = std::function<void(ServicePhase, int)>;
+// Runs the whole game with a pass that quits on its `framesBeforeQuit`th
+// update; returns the start-up and shutdown steps in the order they began.
+// `check` is told of every step (the teardown's too) as it begins, and
+// `onFrame` runs in each task update.
+std::vector<std::pair<ServicePhase, int>> RunTracedGame(int framesBeforeQuit,
+                                                        StepCheck check = nullptr,
+                                                        std::function<void()> onFrame = nullptr,
+                                                        std::vector<std::string>* log = nullptr) {
   std::vector<std::pair<ServicePhase, int>> steps;
-  SetServiceTrace([&steps](ServicePhase phase, int step) { steps.emplace_back(phase, step); });
+  SetServiceTrace([&steps, &check](ServicePhase phase, int step) {
+    if (phase != ServicePhase::kTeardown) steps.emplace_back(phase, step);
+    if (check) check(phase, step);
+  });
   int frames = 0;
-  std::vector<std::string> log;
-  SetRootTaskFactory([&frames, &log, framesBeforeQuit]() -> BaseTaskHandler* {
-    auto* task = new ProbeTask(&log);
-    task->onUpdate = [&frames, framesBeforeQuit] {
+  std::vector<std::string> ownLog;
+  if (log == nullptr) log = &ownLog;
+  SetRootTaskFactory([&frames, log, framesBeforeQuit, &onFrame]() -> BaseTaskHandler* {
+    auto* task = new ProbeTask(log);
+    task->onUpdate = [&frames, framesBeforeQuit, &onFrame] {
+      if (onFrame) onFrame();
       if (++frames == framesBeforeQuit) Game::SetQuitFlag();
     };
     return task;
@@ -314,6 +362,190 @@ std::vector<std::pair<ServicePhase, int>> Expected(int starts, int stops) {
   return v;
 }
 
+// Threads of this process whose name begins with `name` (the system keeps
+// 15 bytes of a thread's name).
+int ThreadsNamed(const std::string& name) {
+  const std::string wanted = name.substr(0, 15);
+  int count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (std::getline(comm, line) && line == wanted) ++count;
+  }
+  return count;
+}
+
+// What one step brings about, seen from outside the step: a service up
+// after a start-up step, down after a shutdown step, done after a teardown
+// step. Steps that leave nothing to observe in a test run have none: the
+// test has no data folder (no boot parameters, scripts, tables or
+// layouts), some state lives in static storage from the start (campaign
+// block, music tables), and a crash log is open only after a crash.
+struct StepEffect {
+  const char* what;
+  std::function<bool()> holds;
+};
+
+std::vector<StepEffect> StartEffects() {
+  return {
+      {"platform client", [] { return native::client::IsInitialized(); }},
+      {"platform input interface",
+       [] {
+         return native::client::Input() != nullptr && native::client::Input()->IsInitialized();
+       }},
+      {"memory manager", nullptr},
+      {"boot parameters", nullptr},
+      {"window", [] { return Platform::GetWindow() != nullptr; }},
+      {"input devices", nullptr},
+      {"graphics: the renderer answers",
+       [] {
+         return dav::DrawManager::IsInitialized() && dav::gl::GetString(GL_VERSION) != nullptr;
+       }},
+      {"window size", nullptr},
+      {"particle effects and their workers",
+       [] {
+         return dav::effect::IsInitialized() &&
+                ThreadsNamed("3D effect worker") == dav::effect::WorkerPool::kThreadCount;
+       }},
+      {"middleware",
+       [] {
+         return mwFs_IsInitialized() && mwAura_IsInitialized() && mwReel_IsInitialized() &&
+                MwCore::Fs::GetBinder() != nullptr;
+       }},
+      {"file manager thread",
+       [] { return File::Manager::IsStarted() && ThreadsNamed(File::Manager::kThreadName) == 1; }},
+      {"system sounds", [] { return Sound::GetSystemBank() != nullptr; }},
+      {"audio device check", nullptr},
+      {"decompression threads",
+       [] {
+         return DecompressionPool::IsStarted() &&
+                ThreadsNamed(DecompressionPool::kThreadName) == DecompressionPool::kThreadCount;
+       }},
+      {"script library", nullptr},
+      {"downloadable-content list", nullptr},
+      {"random generators", nullptr},
+      {"language", nullptr},
+      {"platform statistics", [] { return Network::StatsAndAchievements::Get() != nullptr; }},
+      {"telemetry sender thread",
+       [] {
+         return HttpRequestDispatcher::IsRunning() &&
+                ThreadsNamed(HttpRequestDispatcher::kThreadName) == 1;
+       }},
+      {"resident data", nullptr},
+      {"icon cache", nullptr},
+      {"common layouts", nullptr},
+      {"campaign block", nullptr},
+      {"mouse cursor", [] { return MouseCursor::Get().GetCount() > 0; }},
+      {"now-loading overlay", [] { return CommonLayout::NowLoading::Get() != nullptr; }},
+      {"text-input hook cleared", nullptr},
+      {"music tables", nullptr},
+  };
+}
+
+std::vector<StepEffect> StopEffects() {
+  std::vector<StepEffect> start = StartEffects();
+  auto down = [&start](int startStep) {
+    std::function<bool()> up = start[static_cast<size_t>(startStep - 1)].holds;
+    return [up] { return !up(); };
+  };
+  return {
+      {"text-input hook", nullptr},
+      {"now-loading overlay", down(26)},
+      {"layout manager", [] { return LayoutAnime::GetGlobalManager().GetPackageCount() == 0; }},
+      {"mouse cursor", down(25)},
+      {"common layouts", nullptr},
+      {"icon cache", nullptr},
+      {"owner pools and resident data", nullptr},
+      {"downloadable-content list", nullptr},
+      {"platform statistics", down(19)},
+      {"telemetry sender thread", down(20)},
+      {"string tables", nullptr},
+      {"Lua chunk registry", [] { return LuaChunkRegistry::Count() == 0; }},
+      {"decompression threads", down(14)},
+      {"sound", down(12)},
+      {"file manager thread", down(11)},
+      {"middleware", down(10)},
+      {"particle effects and their workers", down(9)},
+      {"graphics", [] { return !dav::DrawManager::IsInitialized(); }},
+      {"window", down(5)},
+      {"memory manager", nullptr},
+      {"platform input interface",
+       [] {
+         return native::client::Input() == nullptr || !native::client::Input()->IsInitialized();
+       }},
+      {"platform client", down(1)},
+  };
+}
+
+// Every channel of the kind is fading out (and at least one was taken).
+bool ChannelsStopping(Sound::ChannelKind kind) {
+  int seen = 0;
+  for (const Sound::Channel& c : Sound::Channels()) {
+    if (c.kind != kind) continue;
+    ++seen;
+    if (!c.stopping) return false;
+  }
+  return seen > 0;
+}
+
+const char* kProbePackage = "teardown probe";
+// A zip archive without entries: the end-of-directory record alone.
+const uint8_t kEmptyZip[22] = {0x50, 0x4B, 0x05, 0x06};
+
+std::vector<StepEffect> TeardownEffects(const std::vector<std::string>* log) {
+  return {
+      {"idle frames", nullptr},
+      {"now-loading overlay reset",
+       [] {
+         const CommonLayout::NowLoading* overlay = CommonLayout::NowLoading::Get();
+         return overlay != nullptr && overlay->GetAlpha() == 0.0f;
+       }},
+      {"crash log closed", nullptr},
+      {"every task ended", [log] { return !log->empty() && log->back() == "end"; }},
+      {"music stopped", [] { return ChannelsStopping(Sound::ChannelKind::kBgm); }},
+      {"sound effects stopped", [] { return ChannelsStopping(Sound::ChannelKind::kSe); }},
+      {"voices stopped", [] { return ChannelsStopping(Sound::ChannelKind::kVoice); }},
+      {"file requests cancelled", nullptr},
+      {"queued decompressions cancelled", nullptr},
+      {"non-resident layouts dropped",
+       [] { return LayoutAnime::GetGlobalManager().FindPackage(kProbePackage) == nullptr; }},
+      {"banner", nullptr},
+  };
+}
+
+// At the beginning of step n of a phase, the effect of every earlier step
+// of that phase holds and that of step n and every later one does not yet:
+// a step run too early or too late shows. Failures are collected as text.
+class StepChecker {
+ public:
+  void Set(ServicePhase phase, std::vector<StepEffect> effects) {
+    effects_[static_cast<int>(phase)] = std::move(effects);
+  }
+  void At(ServicePhase phase, int step) {
+    const std::vector<StepEffect>& effects = effects_[static_cast<int>(phase)];
+    for (size_t i = 0; i < effects.size(); ++i) {
+      if (!effects[i].holds) continue;
+      const bool expected = static_cast<int>(i) + 1 < step;
+      if (effects[i].holds() != expected) {
+        failures_ += std::string(kPhaseNames[static_cast<int>(phase)]) + " step " +
+                     std::to_string(step) + ": \"" + effects[i].what + "\" (step " +
+                     std::to_string(i + 1) + ") is " + (expected ? "not yet" : "already") +
+                     " in effect\n";
+      }
+    }
+  }
+  // After the last step of a phase: every effect holds.
+  void AfterAll(ServicePhase phase) {
+    At(phase, static_cast<int>(effects_[static_cast<int>(phase)].size()) + 1);
+  }
+  const std::string& Failures() const { return failures_; }
+
+ private:
+  static constexpr const char* kPhaseNames[] = {"start-up", "shutdown", "teardown"};
+  std::vector<StepEffect> effects_[3];
+  std::string failures_;
+};
+
 TEST(ServiceOrderTest, EveryServiceStartsAndStopsInItsFixedOrder) {
   Game::ResetAppFlagsForTest();
   setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -323,10 +555,39 @@ TEST(ServiceOrderTest, EveryServiceStartsAndStopsInItsFixedOrder) {
   SetErrorBoxHandler([&boxes](const char* caption, const char* text) {
     boxes.push_back(std::string(caption) + text);
   });
+  std::vector<std::string> log;
+  StepChecker checker;
+  checker.Set(ServicePhase::kStart, StartEffects());
+  checker.Set(ServicePhase::kStop, StopEffects());
+  checker.Set(ServicePhase::kTeardown, TeardownEffects(&log));
+  auto check = [&checker](ServicePhase phase, int step) {
+    // The last start-up step is seen from the shutdown's first, and the
+    // last teardown step from the shutdown's too.
+    if (phase == ServicePhase::kStop && step == 1) {
+      checker.AfterAll(ServicePhase::kStart);
+      checker.AfterAll(ServicePhase::kTeardown);
+    }
+    checker.At(phase, step);
+  };
+  // Before the pass ends: music, an effect and a voice play, the overlay
+  // (its package resident) is fading in and a non-resident layout package
+  // is loaded.
+  auto onFrame = [] {
+    if (Sound::Channels()[0].kind != Sound::ChannelKind::kFree) return;
+    for (Sound::ChannelKind kind :
+         {Sound::ChannelKind::kSe, Sound::ChannelKind::kBgm, Sound::ChannelKind::kVoice})
+      Sound::AcquireChannel(kind);
+    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+    layouts.AddResidentLayout(kEmptyZip, sizeof kEmptyZip, CommonLayout::NowLoading::kPackageName);
+    layouts.AddLayout(kEmptyZip, sizeof kEmptyZip, kProbePackage);
+    CommonLayout::NowLoading::Show();
+  };
   native::testing::LogCapture logged;
-  auto steps = RunTracedGame(3);
+  auto steps = RunTracedGame(3, check, onFrame, &log);
+  checker.AfterAll(ServicePhase::kStop);
   SetErrorBoxHandler(nullptr);
   EXPECT_EQ(steps, Expected(28, 22));
+  EXPECT_EQ(checker.Failures(), "");
   EXPECT_TRUE(boxes.empty());  // the dummy audio driver reports a device
   Game::ResetAppFlagsForTest();
 }
@@ -405,6 +666,132 @@ TEST(ServiceOrderTest, GraphicsFailureShowsTheLocalisedBoxAndShutsDown) {
     EXPECT_NE(out.find(c.box), std::string::npos) << c.language << "\n" << out;
     EXPECT_NE(out.find("STEPS[29]"), std::string::npos) << out;
   }
+}
+
+}  // namespace
+
+// ---- Every way the process ends -----------------------------------------
+
+namespace {
+
+using native::testing::ChildTest;
+
+// Room for start-up and the ordered shutdown of the whole program under
+// the sanitizers on a loaded machine.
+constexpr int kGameChildLimitMs = 90000;
+// The exit deadline of the program in these tests: the whole ordered
+// shutdown, software rendering under the sanitizers included, must fit in
+// it on a machine busy with the rest of the suite (the watchdog itself is
+// tested with the process-exit layer). The program must be gone by then.
+constexpr int kChildExitDeadlineMs = 30000;
+constexpr int kGoneWithinMs = kChildExitDeadlineMs;
+
+void Say(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+// The program as its entry runs it (single-instance guard, process exit
+// handling, GameMain), with the shutdown steps traced to the output. After
+// a few frames it prints "RUNNING" and ends the way TAVIS_TEST_END_WAY
+// names: "exit-main" calls exit(3) inside a task update, "exit-thread"
+// calls exit(4) on a thread of the program's thread layer, "display" has
+// the server drop the program's display connection; with anything else
+// the parent ends it (a signal).
+TEST(ProcessEndTest, DISABLED_ProgramChild) {
+  Game::ResetAppFlagsForTest();
+  dav::filesystem::test::TempFolder folder;
+  Platform::SetWindowSettingsPath(folder / "config.ini");
+  SetErrorBoxHandler([](const char*, const char*) {});
+  SetServiceTrace([](ServicePhase phase, int step) {
+    if (phase == ServicePhase::kStop) Say("STOP " + std::to_string(step) + "\n");
+  });
+  const std::string way = std::getenv("TAVIS_TEST_END_WAY");
+  std::vector<std::string> log;
+  int frames = 0;
+  SetRootTaskFactory([&]() -> BaseTaskHandler* {
+    auto* task = new ProbeTask(&log);
+    task->onUpdate = [&frames, &way] {
+      if (++frames != 3) return;
+      Say("RUNNING\n");
+      if (way == "exit-main") std::exit(3);
+      if (way == "display")
+        native::testing::DropDisplayConnection(Platform::GetWindowHandle()->GetSdlWindow());
+      if (way == "exit-thread") {
+        native::ThreadOptions options;
+        options.name = "exit test";
+        native::DetachThread(native::StartThread(options, [] { std::exit(4); }));
+      }
+    };
+    return task;
+  });
+  Platform::InstanceGuardSettings guard;
+  guard.folder = folder.Path();
+  native::ProcessExitSettings exit;
+  exit.deadlineMs = kChildExitDeadlineMs;
+  Platform::RunProcess([] { GameMain(); }, [] {}, guard, [] { GameFinalize(); }, exit);
+  Say("RETURNED\n");
+}
+
+// "STOP 1" to "STOP 22" in order, each once.
+bool ShutdownRanInOrder(const std::string& out) {
+  size_t at = 0;
+  for (int step = 1; step <= 22; ++step) {
+    const std::string line = "STOP " + std::to_string(step) + "\n";
+    at = out.find(line, at);
+    if (at == std::string::npos || out.find(line, at + 1) != std::string::npos) return false;
+  }
+  return true;
+}
+
+TEST(ProcessEndTest, ExitOnAnyThreadStopsTheServicesInOrderAndEndsInTime) {
+  struct Case {
+    const char* way;
+    int status;
+  } cases[] = {{"exit-main", 3}, {"exit-thread", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    ChildTest child("ProcessEndTest.DISABLED_ProgramChild",
+                    {std::string("TAVIS_TEST_END_WAY=") + c.way});
+    ASSERT_TRUE(child.WaitForOutput("RUNNING\n", kGameChildLimitMs)) << child.Output();
+    const ChildTest::Result r = child.Wait(kGameChildLimitMs, std::chrono::steady_clock::now());
+    ASSERT_TRUE(r.ended) << "the program hung on its way out\n" << child.Output();
+    EXPECT_TRUE(r.Exited(c.status)) << r.status << "\n" << child.Output();
+    EXPECT_TRUE(ShutdownRanInOrder(child.Output())) << child.Output();
+    EXPECT_EQ(child.Output().find("RETURNED"), std::string::npos) << child.Output();
+    EXPECT_LT(r.elapsedMs, kGoneWithinMs);
+  }
+}
+
+TEST(ProcessEndTest, TerminationSignalEndsThePassAndShutsDownInOrder) {
+  ChildTest child("ProcessEndTest.DISABLED_ProgramChild", {"TAVIS_TEST_END_WAY=signal"});
+  ASSERT_TRUE(child.WaitForOutput("RUNNING\n", kGameChildLimitMs)) << child.Output();
+  kill(child.Pid(), SIGTERM);
+  const ChildTest::Result r = child.Wait(kGameChildLimitMs, std::chrono::steady_clock::now());
+  ASSERT_TRUE(r.ended) << child.Output();
+  EXPECT_TRUE(r.Exited(0)) << r.status << "\n" << child.Output();
+  const std::string& out = child.Output();
+  // The pass ends with its teardown before the shutdown.
+  const size_t banner = out.find(SoftReset::kBanner);
+  ASSERT_NE(banner, std::string::npos) << out;
+  EXPECT_LT(banner, out.find("STOP 1\n")) << out;
+  EXPECT_TRUE(ShutdownRanInOrder(out)) << out;
+  EXPECT_NE(out.find("RETURNED"), std::string::npos) << out;
+  EXPECT_LT(r.elapsedMs, kGoneWithinMs);
+}
+
+TEST(ProcessEndTest, LostDisplayIsAQuitRequestAndTheShutdownRunsInOrder) {
+  ChildTest child("ProcessEndTest.DISABLED_ProgramChild", {"TAVIS_TEST_END_WAY=display"});
+  ASSERT_TRUE(child.WaitForOutput("RUNNING\n", kGameChildLimitMs)) << child.Output();
+  const ChildTest::Result r = child.Wait(kGameChildLimitMs, std::chrono::steady_clock::now());
+  ASSERT_TRUE(r.ended) << child.Output();
+  EXPECT_TRUE(r.Exited(0)) << r.status << "\n" << child.Output();
+  const std::string& out = child.Output();
+  EXPECT_NE(out.find("## native: the connection to the display was lost; the game quits\n"),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(ShutdownRanInOrder(out)) << out;
+  EXPECT_LT(r.elapsedMs, kGoneWithinMs);
 }
 
 }  // namespace

@@ -20,5 +20,6 @@ int main() {
   if (!folder.empty() && chdir(folder.c_str()) != 0) {
     native::Log("%s: %s\n", folder.c_str(), std::strerror(errno));
   }
-  return Platform::RunProcess([] { GameMain(); }, [] { native::PostRaiseRequest(); });
+  return Platform::RunProcess([] { GameMain(); }, [] { native::PostRaiseRequest(); }, {},
+                              [] { GameFinalize(); });
 }

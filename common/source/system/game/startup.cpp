@@ -48,6 +48,7 @@
 #include "engine/renderer/drawmanager.h"
 #include "native/client/platformclient.h"
 #include "native/log.h"
+#include "native/processexit.h"
 #include "native/window.h"
 
 namespace {
@@ -57,9 +58,7 @@ ServiceTrace& Trace() {
   return trace;
 }
 
-void Step(ServicePhase phase, int number) {
-  if (Trace()) Trace()(phase, number);
-}
+void Step(ServicePhase phase, int number) { TraceServiceStep(phase, number); }
 
 ErrorBoxHandler& ErrorBox() {
   static ErrorBoxHandler handler;
@@ -77,6 +76,14 @@ void ShowErrorBox(const char* japaneseText, const char* englishText) {
   native::ShowErrorMessageBox(caption, text, Platform::GetWindowHandle());
 }
 
+// Between the start of GameInitialize and the start of GameFinalize: the
+// shutdown runs once per start-up, whether the frame loop ends or exit()
+// is called in the middle of the game.
+bool& ServicesStarted() {
+  static bool started = false;
+  return started;
+}
+
 void Fatal(const char* message) {
   native::Log("%s", message);
   Game::SetQuitFlag();
@@ -85,9 +92,14 @@ void Fatal(const char* message) {
 }  // namespace
 
 void SetServiceTrace(ServiceTrace trace) { Trace() = std::move(trace); }
+
+void TraceServiceStep(ServicePhase phase, int step) {
+  if (Trace()) Trace()(phase, step);
+}
 void SetErrorBoxHandler(ErrorBoxHandler handler) { ErrorBox() = std::move(handler); }
 
 void GameInitialize() {
+  ServicesStarted() = true;
   Step(ServicePhase::kStart, 1);  // platform client
   if (!native::client::Init()) return Fatal("SteamAPI_Init() failed\n");
 
@@ -205,6 +217,10 @@ void GameInitialize() {
 }
 
 void GameFinalize() {
+  if (!std::exchange(ServicesStarted(), false)) return;
+  // From here the process is on its way out: it must be gone by the exit
+  // deadline even when a step hangs.
+  native::BeginProcessShutdown();
   Step(ServicePhase::kStop, 1);  // text-input hook, text entry and its debug-UI context
   Ime::ClearFrameHook();
   Ime::Close();

@@ -88,11 +88,11 @@ bool Bind() {
 void InitializeAura() {
   mwAura_SetUserAllocator(Allocate, Release, nullptr);
   const MwAuraConfig config = AuraConfig();
-  native::Log(">> atom_ex work size=%d\n", mwAura_CalculateWorkSize(&config));
+  native::Log(">> aura_ex work size=%d\n", mwAura_CalculateWorkSize(&config));
   mwAura_Initialize(&config, nullptr, 0);
   const MwAuraSbufConfig streaming = StreamingConfig();
   g_streamingId = mwAuraSbuf_Create(&streaming, nullptr, 0);
-  native::Log(">> dbas work size=%d\n", mwAuraSbuf_CalculateWorkSize(&streaming));
+  native::Log(">> sbuf work size=%d\n", mwAuraSbuf_CalculateWorkSize(&streaming));
 }
 
 void InitializeReel() {

@@ -19,14 +19,14 @@ TEST(MwCoreTest, StartsEveryLibraryInOrderStepsAndFinalisesAgain) {
   ASSERT_TRUE(MwCore::Initialize());
   std::string out = logged.Text();
 
-  size_t atom = out.find(">> atom_ex work size=");
-  size_t dbas = out.find(">> dbas work size=");
+  size_t aura = out.find(">> aura_ex work size=");
+  size_t sbuf = out.find(">> sbuf work size=");
   size_t mvstream = out.find(">> mvstream work size=");
-  ASSERT_NE(atom, std::string::npos) << out;
-  ASSERT_NE(dbas, std::string::npos) << out;
+  ASSERT_NE(aura, std::string::npos) << out;
+  ASSERT_NE(sbuf, std::string::npos) << out;
   ASSERT_NE(mvstream, std::string::npos) << out;
-  EXPECT_LT(atom, dbas);
-  EXPECT_LT(dbas, mvstream);
+  EXPECT_LT(aura, sbuf);
+  EXPECT_LT(sbuf, mvstream);
 
   EXPECT_NE(MwCore::Fs::GetBinder(), nullptr);
   EXPECT_EQ(MwCore::Fs::GetRootPath(), "./");

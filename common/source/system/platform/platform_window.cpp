@@ -7,6 +7,7 @@
 #include "engine/platform/window.h"
 #include "native/inifile.h"
 #include "native/process.h"
+#include "native/processexit.h"
 #include "native/window.h"
 
 namespace Platform {
@@ -78,6 +79,8 @@ native::NativeWindow* GetWindowHandle() { return g_window ? g_window->GetHandle(
 
 void KeepAwake() {
   if (g_window && !g_window->PumpMessages()) Game::SetQuitFlag();
+  // A quit signal, a lost display or exit() on another thread.
+  if (native::QuitRequested()) Game::SetQuitFlag();
   native::KeepDisplayAwake();
 }
 

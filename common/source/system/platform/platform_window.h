@@ -34,7 +34,9 @@ dav::Window* GetWindow();
 native::NativeWindow* GetWindowHandle();
 
 // Per frame: pumps the window messages and sets the quit flag once the
-// window has been closed; keeps the display and screen saver awake.
+// window has been closed or the process was asked to quit (a signal, a
+// lost display; native/processexit.h); keeps the display and screen saver
+// awake.
 void KeepAwake();
 
 int SetCursorVisible(bool visible);

@@ -8,6 +8,7 @@
 
 #include "native/instance.h"
 #include "native/log.h"
+#include "native/processexit.h"
 
 namespace Platform {
 namespace {
@@ -24,7 +25,8 @@ void SetUpConsole() {
 }  // namespace
 
 int RunProcess(const std::function<void()>& gameMain, const std::function<void()>& raiseWindow,
-               const InstanceGuardSettings& settings) {
+               const InstanceGuardSettings& settings, const std::function<void()>& gameShutdown,
+               const native::ProcessExitSettings& exit) {
   SetUpConsole();
   native::SingleInstanceGuard guard(settings.name, settings.folder);
   switch (guard.Acquire()) {
@@ -42,8 +44,15 @@ int RunProcess(const std::function<void()>& gameMain, const std::function<void()
                   guard.lockPath().c_str());
       break;
   }
+  native::InstallProcessExit(
+      [&guard, &gameShutdown] {
+        if (gameShutdown) gameShutdown();
+        guard.Release();
+      },
+      exit);
   gameMain();
   guard.Release();
+  native::FinishProcessExit();
   return 0;
 }
 

@@ -21,9 +21,11 @@ struct Dispatcher {
   dav::Thread* thread = nullptr;
 };
 
+// Never destroyed: the sender thread reads the queue until it is stopped,
+// which exit() does not wait for.
 Dispatcher& D() {
-  static Dispatcher dispatcher;
-  return dispatcher;
+  static Dispatcher* dispatcher = new Dispatcher;
+  return *dispatcher;
 }
 
 void ThreadMain(void*) {
