@@ -13,6 +13,7 @@
 #include "engine/shaders/builtinshaders.h"
 #include "engine/shaders/uniformsetters.h"
 #include "native/framelimiter.h"
+#include "native/processexit.h"
 #include "native/window.h"
 
 namespace dav::DrawManager {
@@ -53,7 +54,11 @@ State& S() {
 // The renderer while its window is still open.
 Renderer* LiveRenderer() {
   State& s = S();
-  if (!s.initialized || SDL_GetWindowFromID(s.windowId) == nullptr) return nullptr;
+  // A closed window or a lost display connection: the driver can no longer
+  // draw or present, so no frame is opened at all.
+  if (!s.initialized || native::DisplayLost() || SDL_GetWindowFromID(s.windowId) == nullptr) {
+    return nullptr;
+  }
   return Renderer::GetInstance();
 }
 
