@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/parameters.h"
 
 namespace LayoutAnime {
 
@@ -42,6 +43,7 @@ void DrawNode(LayoutNodeBase* node, NodeRenderContext context, LayoutTexture* te
 // draw has run), each with the container's delay and absolute start frame.
 void DrawChildren(LayoutNodeBase* container, const NodeRenderContext& context,
                   LayoutTexture* textures, int32_t delay, int drawnChild) {
+  if (drawnChild == LayoutNodeFolder::kNoChild) return;
   const int32_t start = container->GetStartFrame();
   const std::vector<LayoutNodeBase*>& children = container->GetChildren();
   for (size_t i = 0; i < children.size(); ++i) {
@@ -49,6 +51,26 @@ void DrawChildren(LayoutNodeBase* container, const NodeRenderContext& context,
     children[i]->SetDelay(delay);
     children[i]->SetStartOffset(start);
     DrawNode(children[i], context, textures);
+  }
+}
+
+// One layout frame of a loop: its drawer and children once per repetition,
+// each repetition from a fresh copy of the incoming context, running behind
+// by the repetition delay. The count is read again before every repetition
+// (the item callback may change it); the repetitions of one draw are
+// bounded, so a callback that keeps moving the index back cannot stall the
+// frame.
+void DrawLoop(LayoutNodeLoop* loop, const NodeRenderContext& context, LayoutTexture* textures) {
+  loop->SetCurrentIndex(0);
+  for (int drawn = 0; drawn < kMaxLoopCount; ++drawn) {
+    const int index = loop->GetCurrentIndex();
+    if (index >= loop->GetLoopCount()) return;
+    const int32_t delay = SaturateToInt32(int64_t{loop->GetRepeatDelay()} * index);
+    loop->CallItemCallback();
+    NodeRenderContext copy = context;
+    copy.parent = loop->Draw(&copy, textures);
+    DrawChildren(loop, copy, textures, delay, LayoutNodeFolder::kAllChildren);
+    loop->SetCurrentIndex(loop->GetCurrentIndex() + 1);
   }
 }
 
@@ -64,8 +86,11 @@ void DrawExternal(LayoutNodeExternal* external, NodeRenderContext context,
     layout->SetAnimeIndexFromHost(external->GetExternalAnimeIndex());
   }
   LayoutNodeRoot* root = layout->GetRootNode();
-  if (root != nullptr && root->IsVisible()) {
+  if (root == nullptr) return;
+  if (root->IsVisible()) {
+    external->CallDrawCallback();
     NodeRenderContext rootContext = context;
+    if (rootContext.singleColor != 0) rootContext.singleColor = root->IsSingleColor() ? 1 : 0;
     rootContext.parent = root->Draw(&rootContext, textures);
     const int32_t start = external->GetStartFrame();
     for (LayoutNodeBase* child : root->GetChildren()) {
@@ -90,17 +115,12 @@ void DrawNode(LayoutNodeBase* node, NodeRenderContext context, LayoutTexture* te
     case kNodeExternal:
       DrawExternal(static_cast<LayoutNodeExternal*>(node), context, textures);
       return;
-    case kNodeLoop: {
-      const int count = folder->GetRepeatCount();
-      for (int i = 0; i < count; ++i) {
-        const int32_t delay = SaturateToInt32(int64_t{i} * folder->GetRepeatDelay());
-        folder->BeginRepeat(i);
-        NodeRenderContext copy = context;
-        copy.parent = folder->Draw(&copy, textures);
-        DrawChildren(folder, copy, textures, delay, LayoutNodeFolder::kAllChildren);
+    case kNodeLoop:
+      if (LayoutNodeLoop* loop = AsLoop(node)) {
+        DrawLoop(loop, context, textures);
+        return;
       }
-      return;
-    }
+      break;
     case kNodeLanguage:
       if (!folder->MatchesLanguage()) return;
       break;

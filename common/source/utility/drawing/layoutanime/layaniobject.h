@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
-#include "common/source/utility/drawing/layoutanime/layoutnode.h"
 
 namespace LayoutAnime {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/source/utility/drawing/layoutanime/layoutloader.h"
 #include "common/source/utility/drawing/layoutanime/nodefactory.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/layoutbuilder.h"
 
 namespace {
 
@@ -15,32 +15,9 @@ using LayoutAnime::kFrameSeconds;
 using LayoutAnime::LayAniObject;
 using LayoutAnime::LayoutNodeBase;
 
-// An item visible over [start, start + duration] in every animation of
-// `durations` (one base record each).
-Pb::BaseItem* Fill(Pb::BaseItem* item, Pb::ItemType type, const char* name, int start = 0,
-                   std::vector<int> durations = {100}, bool visible = true) {
-  item->set_item_type(type);
-  item->set_name(name);
-  for (int duration : durations) {
-    Pb::BaseParameter* record = item->mutable_base_parameter()->add_parameters();
-    record->set_start_frame(start);
-    record->set_duration(duration);
-    record->mutable_visible()->set_constant(visible);
-  }
-  return item;
-}
-
-Pb::BaseItem* Add(Pb::BaseItem* parent, Pb::ItemType type, const char* name, int start = 0,
-                  std::vector<int> durations = {100}, bool visible = true) {
-  return Fill(parent->add_children(), type, name, start, std::move(durations), visible);
-}
-
-std::unique_ptr<LayAniObject> Parse(const Pb::LayoutManager& message) {
-  const std::string bytes = message.SerializeAsString();
-  LayoutAnime::LayoutLoader loader(nullptr, nullptr, nullptr, nullptr, false);
-  return loader.ParseLayout(reinterpret_cast<const uint8_t*>(bytes.data()), "test.lab",
-                            bytes.size());
-}
+using LayoutTest::Add;
+using LayoutTest::Fill;
+using LayoutTest::Parse;
 
 // A layout whose root spans `durations` frames, one animation each.
 std::unique_ptr<LayAniObject> Timeline(std::vector<int> durations) {
@@ -279,7 +256,13 @@ TEST_F(DrawTraversalTest, VisibleNodesAreDrawnInTreeOrderWithTheirContainersStar
   Add(shown, Pb::Sprite, "hidden_leaf", 0, {100}, false);
   Add(shown, Pb::Sprite, "b");
   Add(Add(root, Pb::Folder, "hidden", 0, {100}, false), Pb::Sprite, "c");
-  Add(Add(root, Pb::Loop, "loop", 2), Pb::Sprite, "d");
+  Pb::BaseItem* loop = Add(root, Pb::Loop, "loop", 2);
+  loop->mutable_folder_item()
+      ->mutable_loop_item()
+      ->mutable_loop_parameter()
+      ->add_parameters()
+      ->set_count(1);
+  Add(loop, Pb::Sprite, "d");
   Add(Add(root, Pb::External, "unattached"), Pb::Sprite, "e");
   Add(root, Pb::Sprite, "late", 50);
   auto layout = Parse(message);

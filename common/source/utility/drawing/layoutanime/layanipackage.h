@@ -27,6 +27,8 @@ namespace LayoutAnime {
 
 class LayAniManager;
 class LayoutLoader;
+class LayoutNodeFillRect;
+class LayoutNodePolygon;
 class LayoutTexture;
 
 // Deepest nesting of External sub-packages loaded below a top-level
@@ -93,6 +95,33 @@ class LayAniPackage {
   int GetPlayedFrames(const char* layout) const;
   LayAniObject* FindLayout(const char* layout) const;
   LayAniPackage* FindSubPackage(const char* name) const;
+
+  // Node lookups by layout name and node name. A lookup never answers
+  // null: when the layout has no node of that name and class (or there is
+  // no such layout) it prints "指定のレイアウト・ノードが見つかりません[<tag>]。
+  // Layout:%s Node:%s" and answers the do-nothing node of the class, one
+  // object per class for the whole run, which ignores setters and answers
+  // neutral values (whatever a screen stores in it stays there). The
+  // classes with a node type accept only nodes of exactly that type; the
+  // folder accepts every container class derived from it (a button is a
+  // folder); GetNodeBase accepts any node and shares the folder's
+  // do-nothing node.
+  LayoutNodeBase* GetNodeBase(const char* layout, const char* node) const;
+  LayoutNodeFolder* GetNodeFolder(const char* layout, const char* node) const;
+  LayoutNodeRoot* GetNodeRoot(const char* layout, const char* node) const;
+  LayoutNodeLoop* GetNodeLoop(const char* layout, const char* node) const;
+  LayoutNodeSwitch* GetNodeSwitch(const char* layout, const char* node) const;
+  LayoutNodeFillRect* GetNodeFillRect(const char* layout, const char* node) const;
+  LayoutNodePolygon* GetNodePolygon(const char* layout, const char* node) const;
+  LayoutNodeExternal* GetNodeExternal(const char* layout, const char* node) const;
+  // The node of that name in that layout (null when either is missing),
+  // silently.
+  LayoutNodeBase* FindNode(const char* layout, const char* node) const;
+  // The node when it is of class T (AsNodeOfClass), else null, silently.
+  template <typename T>
+  T* FindNodeOfClass(const char* layout, const char* node) const {
+    return AsNodeOfClass<T>(FindNode(layout, node));
+  }
 
   bool IsReady() const { return loaded_ != 0 && ready_ != 0; }
   bool IsFailed() const { return loadState_ == kStateFailed; }

@@ -1,15 +1,65 @@
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 
+#include <algorithm>
+
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
-#include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/parameters.h"
-#include "common/source/utility/drawing/layoutanime/layoutdata/records.h"
+#include "engine/drawer/drawer2dbase.h"
+#include "engine/layer/layer.h"
+#include "engine/renderer/drawmanager.h"
 
 namespace LayoutAnime {
 
 namespace Pb = LayoutAnimakerPb;
 
-// ---- Base ------------------------------------------------------------------
+namespace {
+
+// Every stencil compare uses all bits of the reference and stored value.
+constexpr uint32_t kStencilMaskAll = 0xFFFFFFFFu;
+
+// The ColorParam of corner 0 to 3 (top-left, top-right, bottom-left,
+// bottom-right).
+const Pb::ColorParam& CornerParam(const Pb::VertexColorParam& colors, int corner) {
+  switch (corner) {
+    case 1:
+      return colors.color_top_right();
+    case 2:
+      return colors.color_bottom_left();
+    case 3:
+      return colors.color_bottom_right();
+    default:
+      return colors.color_top_left();
+  }
+}
+
+Pb::ColorParam* MutableCornerParam(Pb::VertexColorParam* colors, int corner) {
+  switch (corner) {
+    case 1:
+      return colors->mutable_color_top_right();
+    case 2:
+      return colors->mutable_color_bottom_left();
+    case 3:
+      return colors->mutable_color_bottom_right();
+    default:
+      return colors->mutable_color_top_left();
+  }
+}
+
+void SetConstantColor(Pb::ColorParam* param, const Color4& color) {
+  SetConstantColor3F(param->mutable_rgb(), {color.r, color.g, color.b});
+  SetConstantFloat(param->mutable_alpha(), color.a);
+}
+
+template <typename T>
+void Assign(T* field, const T& value, dav::DrawerBase* drawer) {
+  if (*field == value) return;
+  *field = value;
+  drawer->MarkDirty();
+}
+
+}  // namespace
+
+// ---- Construction and tree ---------------------------------------------------
 
 LayoutNodeBase::LayoutNodeBase(LayAniObject* layout, Pb::BaseItem* item, int32_t nodeType)
     : layout_(layout), nodeType_(nodeType), item_(item) {
@@ -29,7 +79,7 @@ void LayoutNodeBase::AddChild(LayoutNodeBase* child) {
 
 const Pb::BaseParameter& LayoutNodeBase::CurrentParameter() const {
   if (item_ == nullptr) return Pb::BaseParameter::default_instance();
-  return GetRecord(item_->base_parameter(), GetAnimeIndex());
+  return CurrentRecord(item_->base_parameter());
 }
 
 bool LayoutNodeBase::IsParameterFlagOn() const {
@@ -38,10 +88,11 @@ bool LayoutNodeBase::IsParameterFlagOn() const {
 
 void LayoutNodeBase::SetParameterFlag(bool on) {
   if (item_ == nullptr) return;
-  if (Pb::BaseParameter* record = MutableRecord(item_->mutable_base_parameter(), GetAnimeIndex())) {
-    record->set_loop(on);
-  }
+  WriteRecord(item_->mutable_base_parameter(), false,
+              [on](Pb::BaseParameter* record) { record->set_loop(on); });
 }
+
+// ---- Clock -------------------------------------------------------------------
 
 int LayoutNodeBase::GetAnimeIndex() const {
   return layout_ != nullptr ? layout_->GetAnimeIndex() : 1;
@@ -49,6 +100,15 @@ int LayoutNodeBase::GetAnimeIndex() const {
 
 int LayoutNodeBase::GetAnimeCount() const {
   return item_ != nullptr ? item_->base_parameter().parameters_size() : 0;
+}
+
+int LayoutNodeBase::GetLayoutAnimeCount() const {
+  const int own = GetAnimeCount();
+  return layout_ != nullptr ? std::max(own, layout_->GetAnimeCount()) : own;
+}
+
+float LayoutNodeBase::GetAnimeTime() const {
+  return layout_ != nullptr ? layout_->GetTime() : 0.0f;
 }
 
 int32_t LayoutNodeBase::GetStartFrame() const {
@@ -66,59 +126,274 @@ float LayoutNodeBase::GetLocalFrame() const {
   return clock.localFrame;
 }
 
+float LayoutNodeBase::GetLocalSeconds() const { return GetLocalFrame() * kFrameSeconds; }
+
+// ---- Parameters --------------------------------------------------------------
+
 bool LayoutNodeBase::IsVisible() const {
   if (item_ == nullptr) return false;
   const float t = GetLocalFrame();
   return EvaluateBool(CurrentParameter().visible(), t) && inSpan_ != 0;
 }
 
+int32_t LayoutNodeBase::GetPriority() const {
+  if (item_ == nullptr) return 0;
+  return EvaluateInt(CurrentParameter().priority(), GetLocalFrame());
+}
+
+Vec2 LayoutNodeBase::GetPosition() const {
+  if (item_ == nullptr) return {};
+  return EvaluateAdditiveVec2F(CurrentParameter().position(), GetLocalFrame());
+}
+
+Vec2 LayoutNodeBase::GetScale() const {
+  if (item_ == nullptr) return {1.0f, 1.0f};
+  return EvaluateAdditiveVec2F(CurrentParameter().scale(), GetLocalFrame());
+}
+
+Vec2 LayoutNodeBase::GetPivot() const {
+  if (item_ == nullptr) return {};
+  return EvaluateVec2F(CurrentParameter().pivot(), GetLocalFrame());
+}
+
+float LayoutNodeBase::GetRotation() const {
+  if (item_ == nullptr) return 0.0f;
+  return EvaluateAdditiveFloat(CurrentParameter().rotation(), GetLocalFrame());
+}
+
+float LayoutNodeBase::GetRotationRadians() const { return DrawerAngle(GetRotation()); }
+
+Color4 LayoutNodeBase::EvaluateCorner(int corner) const {
+  return EvaluateColor(CornerParam(CurrentParameter().color(), corner), GetLocalFrame());
+}
+
+Color4 LayoutNodeBase::GetColor() const {
+  if (item_ == nullptr) return kWhite;
+  return EvaluateCorner(0);
+}
+
+Color4 LayoutNodeBase::GetVertexColor(int corner) const {
+  if (item_ == nullptr) return kWhite;
+  if (IsSingleColor() || corner < 1 || corner > 3) return GetColor();
+  return EvaluateCorner(corner);
+}
+
 bool LayoutNodeBase::IsSingleColor() const {
   return item_ != nullptr && CurrentParameter().color().single_color();
 }
 
+int LayoutNodeBase::GetBlendMode() const {
+  return item_ != nullptr ? static_cast<int>(CurrentParameter().blend_mode()) : 0;
+}
+
+bool LayoutNodeBase::GetStencilEnable() const {
+  return item_ != nullptr && CurrentParameter().stencil_enabled();
+}
+
+uint8_t LayoutNodeBase::GetStencilFunc() const {
+  return item_ != nullptr ? static_cast<uint8_t>(CurrentParameter().stencil_func()) : 0;
+}
+
+uint8_t LayoutNodeBase::GetStencilOp() const {
+  return item_ != nullptr ? static_cast<uint8_t>(CurrentParameter().stencil_op()) : 0;
+}
+
+uint32_t LayoutNodeBase::GetStencilRef() const {
+  return item_ != nullptr ? CurrentParameter().stencil_ref() : 0;
+}
+
+std::string LayoutNodeBase::GetLayoutTag() const {
+  return layout_ != nullptr ? layout_->GetTag() : std::string();
+}
+
+// ---- Setters -----------------------------------------------------------------
+
 bool LayoutNodeBase::SetVisible(bool visible, bool all) {
   if (item_ == nullptr) return false;
   const bool before = IsVisible();
-  WriteRecords(item_->mutable_base_parameter(), GetAnimeIndex(), all,
-               [visible](Pb::BaseParameter* record) {
-                 SetConstantBool(record->mutable_visible(), visible);
-               });
+  WriteRecord(item_->mutable_base_parameter(), all, [visible](Pb::BaseParameter* record) {
+    SetConstantBool(record->mutable_visible(), visible);
+  });
   return before;
 }
 
-// ---- Containers ------------------------------------------------------------
-
-dav::RenderNode* LayoutNodeFolder::Draw(NodeRenderContext* context, LayoutTexture*) {
-  return context->parent;
+bool LayoutNodeBase::SetVisibleForAnimation(bool visible, int animation) {
+  if (item_ == nullptr || animation < 0 || animation >= GetLayoutAnimeCount()) return false;
+  Pb::AnimeIndicator_BaseParameter* list = item_->mutable_base_parameter();
+  const Pb::BaseParameter& record = GetRecord(*list, animation);
+  const double frame = layout_ != nullptr ? layout_->GetCurrentFrame() : 0.0;
+  const NodeClock clock = ComputeNodeClock(record, startOffset_, frame, delay_);
+  const bool before = EvaluateBool(record.visible(), clock.localFrame) && clock.active;
+  if (Pb::BaseParameter* target = MutableRecord(list, animation)) {
+    SetConstantBool(target->mutable_visible(), visible);
+  }
+  return before;
 }
 
-LayoutNodeExternal::LayoutNodeExternal(LayAniObject* layout, Pb::BaseItem* item)
-    : LayoutNodeFolder(layout, item, kNodeExternal) {
-  if (item != nullptr) {
-    fileItem_ = item->mutable_file_item();
-    externalItem_ = fileItem_->mutable_external_item();
+void LayoutNodeBase::SetPriority(int32_t priority, bool all) {
+  if (item_ == nullptr) return;
+  WriteRecord(item_->mutable_base_parameter(), all, [priority](Pb::BaseParameter* record) {
+    SetConstantInt(record->mutable_priority(), priority);
+  });
+}
+
+void LayoutNodeBase::SetPosition(float x, float y, bool all) {
+  if (item_ == nullptr) return;
+  WriteRecord(item_->mutable_base_parameter(), all, [x, y](Pb::BaseParameter* record) {
+    SetConstantVec2F(record->mutable_position(), {x, y});
+  });
+}
+
+void LayoutNodeBase::SetPositionX(float x, bool all) {
+  if (item_ == nullptr) return;
+  SetPosition(x, CurrentParameter().position().constant().y(), all);
+}
+
+void LayoutNodeBase::SetPositionY(float y, bool all) {
+  if (item_ == nullptr) return;
+  SetPosition(CurrentParameter().position().constant().x(), y, all);
+}
+
+void LayoutNodeBase::SetPositionChecked(float x, float y, bool all) {
+  if (item_ != nullptr) SetPosition(x, y, all);
+}
+
+void LayoutNodeBase::SetScale(float x, float y) {
+  if (item_ == nullptr) return;
+  WriteRecord(item_->mutable_base_parameter(), false, [x, y](Pb::BaseParameter* record) {
+    SetConstantVec2F(record->mutable_scale(), {x, y});
+  });
+}
+
+void LayoutNodeBase::SetScaleX(float x) {
+  if (item_ == nullptr) return;
+  SetScale(x, CurrentParameter().scale().constant().y());
+}
+
+void LayoutNodeBase::SetScaleY(float y) {
+  if (item_ == nullptr) return;
+  SetScale(CurrentParameter().scale().constant().x(), y);
+}
+
+void LayoutNodeBase::SetColor(const Color4& color, bool all) {
+  if (item_ == nullptr) return;
+  WriteRecord(item_->mutable_base_parameter(), all, [&color](Pb::BaseParameter* record) {
+    SetConstantColor(record->mutable_color()->mutable_color_top_left(), color);
+  });
+}
+
+void LayoutNodeBase::SetVertexColor(int corner, const Color4& color, bool all) {
+  if (item_ == nullptr) return;
+  if (IsSingleColor()) SetColor(color, all);
+  const int target = corner >= 1 && corner <= 3 ? corner : 0;
+  WriteRecord(item_->mutable_base_parameter(), all, [&color, target](Pb::BaseParameter* record) {
+    SetConstantColor(MutableCornerParam(record->mutable_color(), target), color);
+  });
+}
+
+void LayoutNodeBase::SetAlpha(float alpha, bool all) {
+  if (item_ == nullptr) return;
+  if (IsSingleColor()) {
+    Color4 color = GetColor();
+    color.a = alpha;
+    SetColor(color, all);
+    return;
+  }
+  for (int corner = 0; corner < 4; ++corner) {
+    Color4 color = GetVertexColor(corner);
+    color.a = alpha;
+    WriteRecord(item_->mutable_base_parameter(), all, [&color, corner](Pb::BaseParameter* record) {
+      SetConstantColor(MutableCornerParam(record->mutable_color(), corner), color);
+    });
   }
 }
 
-void LayoutNodeExternal::Update(float dt) {
-  if (package_ != nullptr) package_->Update(dt);
+void LayoutNodeBase::SetStencilEnable(bool on) {
+  if (item_ == nullptr) return;
+  WriteRecord(item_->mutable_base_parameter(), false,
+              [on](Pb::BaseParameter* record) { record->set_stencil_enabled(on); });
 }
 
-const char* LayoutNodeExternal::GetExternalName() const {
-  return fileItem_ != nullptr ? fileItem_->file_name().c_str() : nullptr;
+void LayoutNodeBase::SetStencilFunc(uint8_t function) {
+  if (item_ == nullptr || !Pb::StencilFunc_IsValid(function)) return;
+  WriteRecord(item_->mutable_base_parameter(), false, [function](Pb::BaseParameter* record) {
+    record->set_stencil_func(static_cast<Pb::StencilFunc>(function));
+  });
 }
 
-LayAniObject* LayoutNodeExternal::GetLayout(const char* name) const {
-  if (fileItem_ == nullptr || package_ == nullptr) return nullptr;
-  return package_->FindLayout(name != nullptr ? name : fileItem_->file_name().c_str());
+void LayoutNodeBase::SetStencilOp(uint8_t operation) {
+  if (item_ == nullptr || !Pb::StencilOp_IsValid(operation)) return;
+  WriteRecord(item_->mutable_base_parameter(), false, [operation](Pb::BaseParameter* record) {
+    record->set_stencil_op(static_cast<Pb::StencilOp>(operation));
+  });
 }
 
-int LayoutNodeExternal::GetExternalAnimeIndex() const {
-  return externalItem_ != nullptr ? externalItem_->anime_index() : 0;
+void LayoutNodeBase::SetRenderParameter250(uint32_t reference) {
+  if (item_ == nullptr) return;
+  WriteRecord(item_->mutable_base_parameter(), false,
+              [reference](Pb::BaseParameter* record) { record->set_stencil_ref(reference); });
 }
 
-int LayoutNodeExternal::GetExternalValue() const {
-  return externalItem_ != nullptr ? externalItem_->external_value() : 0;
+// ---- Drawing -------------------------------------------------------------------
+
+void LayoutNodeBase::ApplyToDrawer(dav::Drawer2dBase* drawer, NodeRenderContext* context,
+                                   bool untransformed) {
+  const Vec2 pivot = GetPivot();
+  const int32_t priority = GetPriority();
+  Assign(&drawer->renderObject.priority, SaturateToInt32(int64_t{priority} + context->priority),
+         drawer);
+  if (!untransformed) {
+    const Vec2 position = GetPosition();
+    const Vec2 scale = GetScale();
+    drawer->SetPosition(position.x + pivot.x, position.y + pivot.y);
+    Assign(&drawer->scale, dav::math::Scale2{scale.x, scale.y}, drawer);
+    Assign(&drawer->angle, GetRotationRadians(), drawer);
+    drawer->SetPivot(pivot.x, pivot.y);
+  }
+  context->priority = SaturateToInt32(int64_t{context->priority} + priority);
+
+  if (IsSingleColor()) {
+    Color4 color = GetColor();
+    if (!untransformed) color = Multiply(color, context->corners[0]);
+    drawer->SetColor(color.r, color.g, color.b, color.a);
+  }
+
+  // The stored mode k >= 1 is drawer mode k - 1; 0 inherits the context's,
+  // except at a root, where it sets the tree's default, alpha blending.
+  const int stored = GetBlendMode();
+  int mode = stored != 0 ? stored - 1 : context->blendMode;
+  if (nodeType_ == kNodeRoot && stored == 0) {
+    context->blendMode = kDrawerBlendAlpha;
+    mode = kDrawerBlendAlpha;
+  }
+  drawer->SetBlendMode(mode);
+
+  dav::RenderState& state = drawer->renderObject.renderState;
+  if (GetStencilEnable()) {
+    context->stencilOn = 1;
+    context->stencilFunc = GetStencilFunc();
+    context->stencilRef = GetStencilRef();
+    context->stencilOp = GetStencilOp();
+  }
+  // A node whose own stencil is off takes its ancestors'; with neither the
+  // test is off (also after a screen turned the node's stencil off).
+  Assign(&state.m_stencil_test_enable, context->stencilOn != 0, drawer);
+  if (context->stencilOn != 0) {
+    drawer->SetStencilFunc(context->stencilFunc, context->stencilRef, kStencilMaskAll);
+    drawer->SetStencilOp(context->stencilOp, context->stencilOp, context->stencilOp);
+  }
+}
+
+void LayoutNodeBase::MultiplyCorners(NodeRenderContext* context) const {
+  for (int corner = 0; corner < 4; ++corner) {
+    context->corners[corner] = Multiply(context->corners[corner], GetVertexColor(corner));
+  }
+}
+
+dav::RenderNode* LayoutNodeBase::DrawInLayer(dav::DrawerBase* drawer, dav::RenderNode* parent) {
+  dav::Layer* layer = dav::DrawManager::Get2dLayer().layer;
+  if (layer == nullptr || layer->scene == nullptr) return parent;
+  return layer->Draw(drawer, parent);
 }
 
 }  // namespace LayoutAnime

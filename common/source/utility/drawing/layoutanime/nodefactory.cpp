@@ -1,6 +1,7 @@
 #include "common/source/utility/drawing/layoutanime/nodefactory.h"
 
-#include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/shapenodes.h"
 
 namespace LayoutAnime {
 
@@ -32,13 +33,13 @@ constexpr NodeMaker kPlain = MakeTyped<LayoutNodePlain>;
 Row g_rows[] = {
     {Pb::Root, {kNodeRoot, Make<LayoutNodeRoot>}},
     {Pb::Folder, {kNodeFolder, kFolder}},
-    {Pb::Loop, {kNodeLoop, kFolder}},
-    {Pb::Switch, {kNodeSwitch, kFolder}},
+    {Pb::Loop, {kNodeLoop, Make<LayoutNodeLoop>}},
+    {Pb::Switch, {kNodeSwitch, Make<LayoutNodeSwitch>}},
     {Pb::Folder5, {kNodeFolder, kFolder}},
-    {Pb::Language, {kNodeLanguage, kFolder}},
-    {Pb::Line, {kNodeLine, kPlain}},
-    {Pb::FillRect, {kNodeFillRect, kPlain}},
-    {Pb::Polygon, {kNodePolygon, kPlain}},
+    {Pb::Language, {kNodeLanguage, Make<LayoutNodeLanguage>}},
+    {Pb::Line, {kNodeLine, Make<LayoutNodeLine>}},
+    {Pb::FillRect, {kNodeFillRect, Make<LayoutNodeFillRect>}},
+    {Pb::Polygon, {kNodePolygon, Make<LayoutNodePolygon>}},
     {Pb::Sprite, {kNodeSprite, kPlain}},
     {Pb::Number, {kNodeNumber, kPlain}},
     {Pb::Button, {kNodeButton, kFolder}},

@@ -155,11 +155,18 @@ void SetConstantColor3F(Pb::PbTimelineParamColor3F* param, Color3 value) {
 
 namespace {
 
-// One colour component quantised to a multiple of 1/255.
+// One colour component quantised to a multiple of 1/255: the integer
+// part of component x 255 modulo 256. The integer part is taken in 64 bits
+// so that values beyond the int32 range still wrap instead of saturating;
+// a float of magnitude 2^31 or more is a multiple of 256, and so is any
+// value beyond the int64 range (NaN counts as 0).
 float Quantise(float component) {
   constexpr float kLevels = 255.0f;
-  const int32_t level = TruncateToInt32(component * kLevels);
-  return static_cast<float>(static_cast<uint32_t>(level) & 0xFFu) / kLevels;
+  constexpr float kInt64Limit = 9223372036854775808.0f;  // 2^63, exact
+  const float scaled = component * kLevels;
+  if (!(std::fabs(scaled) < kInt64Limit)) return 0.0f;
+  const int64_t level = static_cast<int64_t>(scaled);
+  return static_cast<float>(static_cast<uint64_t>(level) & 0xFFu) / kLevels;
 }
 
 }  // namespace

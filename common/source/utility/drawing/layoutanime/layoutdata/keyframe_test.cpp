@@ -222,6 +222,17 @@ TEST(KeyFrames, StoredColoursBecomeQuantisedDrawingColours) {
   // Out-of-range components wrap modulo 256 instead of overflowing.
   colour.set_r(2.0f);  // 510 % 256 = 254
   EXPECT_EQ(LayoutAnime::ToDrawColor(colour).r, 254.0f / 255.0f);
+  colour.set_r(1.01f);  // 257 % 256 = 1
+  EXPECT_EQ(LayoutAnime::ToDrawColor(colour).r, 1.0f / 255.0f);
+  colour.set_r(-0.5f);  // -127 wraps to 129
+  EXPECT_EQ(LayoutAnime::ToDrawColor(colour).r, 129.0f / 255.0f);
+  // Beyond the int32 range the integer part still wraps (a multiple of
+  // 256 gives 0) rather than saturating at 255.
+  for (float huge : {1.0e8f, -1.0e8f, 1.0e30f, std::numeric_limits<float>::infinity(),
+                     std::numeric_limits<float>::quiet_NaN()}) {
+    colour.set_r(huge);
+    EXPECT_EQ(LayoutAnime::ToDrawColor(colour).r, 0.0f) << huge;
+  }
 }
 
 }  // namespace

@@ -18,10 +18,13 @@ NodeClock ComputeNodeClock(const Pb::BaseParameter& param, double parentStart, d
   clock.frame = frame;
   if (param.loop()) clock.frame = clock.end != 0.0 ? std::fmod(frame, clock.end) : 0.0;
   clock.active = clock.start <= clock.frame && clock.frame <= clock.end;
+  // Before start + offset the node shows time 0; inside the window the
+  // time since then; outside it (before a start that a negative offset
+  // moved earlier, or past the end) the time at the end of the window.
   const double delayedStart = clock.start + repeatOffset;
   if (clock.frame < delayedStart) {
     clock.localFrame = 0.0f;
-  } else if (clock.frame <= clock.end) {
+  } else if (clock.active) {
     clock.localFrame = static_cast<float>(clock.frame - delayedStart);
   } else {
     clock.localFrame = static_cast<float>(clock.end - delayedStart);

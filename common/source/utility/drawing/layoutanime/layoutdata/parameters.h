@@ -34,7 +34,8 @@ struct NodeClock {
   bool active = false;
   // Where the node's key-framed fields are evaluated: 0 before start +
   // offset, frame - (start + offset) inside the window, end - (start +
-  // offset) once the window has passed (the node holds its last state).
+  // offset) outside it once start + offset has passed (the node holds its
+  // last state).
   float localFrame = 0.0f;
 };
 NodeClock ComputeNodeClock(const LayoutAnimakerPb::BaseParameter& param, double parentStart,

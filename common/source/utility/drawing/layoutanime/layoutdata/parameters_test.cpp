@@ -24,12 +24,13 @@ TEST(BaseParameters, TheNodeClockFollowsTheWindowLoopAndRepeatOffset) {
     bool active;
     float local;
   } cases[] = {
-      {12.0, 0.0, false, 0.0f},   // before the window (parent starts at 5)
-      {15.0, 0.0, true, 0.0f},    // first frame
-      {35.0, 0.0, true, 20.0f},   // last frame, both ends inside
-      {40.0, 0.0, false, 20.0f},  // past the end: the last state is held
-      {30.0, 10.0, true, 5.0f},   // a delayed loop copy
-      {20.0, 10.0, true, 0.0f},   // not yet reached by the delay
+      {12.0, 0.0, false, 0.0f},    // before the window (parent starts at 5)
+      {15.0, 0.0, true, 0.0f},     // first frame
+      {35.0, 0.0, true, 20.0f},    // last frame, both ends inside
+      {40.0, 0.0, false, 20.0f},   // past the end: the last state is held
+      {30.0, 10.0, true, 5.0f},    // a delayed loop copy
+      {20.0, 10.0, true, 0.0f},    // not yet reached by the delay
+      {12.0, -4.0, false, 24.0f},  // a negative offset: before the window, the end's time
   };
   for (const auto& c : cases) {
     const LayoutAnime::NodeClock clock = LayoutAnime::ComputeNodeClock(p, 5.0, c.frame, c.offset);
