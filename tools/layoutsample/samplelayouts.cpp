@@ -387,9 +387,26 @@ void AddTextsAndOthers(Pb::BaseItem* root) {
 
 // ---- Textures ------------------------------------------------------------------
 
-// The program's raw texture format: a 32-byte header (" XET", version,
-// pixel format code, width, height, data size) and the pixels; code 1 is
-// RGBA_8888 with each pixel's bytes stored reversed.
+uint32_t PanelPixel(int x, int y) {
+  const bool rim = x < 2 || y < 2 || x > 29 || y > 29;
+  return rim ? 0x8090C0FFu : 0x20305080u;
+}
+
+uint32_t LogoPixel(int x, int y) {
+  const int dx = x - 16;
+  const int dy = y - 16;
+  return dx * dx + dy * dy <= 14 * 14 ? 0xF0C040FFu : 0x00000000u;
+}
+
+// Ten 16 x 24 cells; digit d lights d + 1 bars so the cells differ.
+uint32_t DigitPixel(int x, int y) {
+  const int digit = x / 16;
+  const int bar = y / 2;
+  return (x % 16) > 2 && (x % 16) < 13 && bar <= digit && y % 2 == 0 ? 0xFFFFFFFFu : 0x00000000u;
+}
+
+}  // namespace
+
 std::string RawTexture(int width, int height, uint32_t (*pixel)(int x, int y)) {
   constexpr uint32_t kVersion = 0x00020100;
   constexpr uint8_t kRgba8888 = 1;
@@ -413,26 +430,6 @@ std::string RawTexture(int width, int height, uint32_t (*pixel)(int x, int y)) {
   }
   return out;
 }
-
-uint32_t PanelPixel(int x, int y) {
-  const bool rim = x < 2 || y < 2 || x > 29 || y > 29;
-  return rim ? 0x8090C0FFu : 0x20305080u;
-}
-
-uint32_t LogoPixel(int x, int y) {
-  const int dx = x - 16;
-  const int dy = y - 16;
-  return dx * dx + dy * dy <= 14 * 14 ? 0xF0C040FFu : 0x00000000u;
-}
-
-// Ten 16 x 24 cells; digit d lights d + 1 bars so the cells differ.
-uint32_t DigitPixel(int x, int y) {
-  const int digit = x / 16;
-  const int bar = y / 2;
-  return (x % 16) > 2 && (x % 16) < 13 && bar <= digit && y % 2 == 0 ? 0xFFFFFFFFu : 0x00000000u;
-}
-
-}  // namespace
 
 Pb::LayoutManager BuildTitleLayout() {
   Pb::LayoutManager manager;

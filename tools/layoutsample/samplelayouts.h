@@ -14,6 +14,7 @@
 // Every package names its dictionary after itself ("<package>.txd"): the
 // layout manager removes the dictionary of that name with the package.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,11 @@ LayoutAnimakerPb::LayoutManager BuildEmbedLayout();
 // each, for measuring the parser on a large file.
 LayoutAnimakerPb::LayoutManager BuildLargeLayout(int folders, int spritesPerFolder);
 
+// An image in the program's raw texture format: a 32-byte header (" XET",
+// version, pixel format code 1 for RGBA_8888, width, height, data size)
+// and the pixels, each 0xRRGGBBAA from `pixel` stored with its bytes
+// reversed.
+std::string RawTexture(int width, int height, uint32_t (*pixel)(int x, int y));
 // The texture dictionary image (a zip of raw textures).
 std::string BuildTextureDictionary();
 // The package image: both layouts (deflated) and the dictionary (stored).

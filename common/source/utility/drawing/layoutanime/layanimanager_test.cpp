@@ -16,6 +16,7 @@
 #include "common/source/system/mwcore/mwcore.h"
 #include "common/source/utility/drawing/layoutanime/asynclayoutloader.h"
 #include "common/source/utility/drawing/layoutanime/layoutloader.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/packagefixture.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "engine/renderer/renderer.h"
 #include "native/testsupport/logcapture.h"
@@ -28,8 +29,6 @@ namespace {
 namespace Pb = LayoutAnimakerPb;
 using LayoutAnime::LayAniManager;
 using LayoutAnime::LayAniPackage;
-
-constexpr float kSixtieth = 1.0f / 60.0f;
 
 const uint8_t* Bytes(const std::string& image) {
   return reinterpret_cast<const uint8_t*>(image.data());
@@ -61,51 +60,8 @@ std::string Package(const std::string& name, const std::vector<std::string>& ext
   return zip.Finish();
 }
 
-// A data folder in a temporary folder with the sample data, read through
-// the real file layer, "File Manager" thread and decompression threads.
-class LayAniManagerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(LayoutSample::WriteSampleData(folder_.Path()));
-    ASSERT_NE(getcwd(previous_, sizeof(previous_)), nullptr);
-    ASSERT_EQ(chdir(folder_.Path().c_str()), 0);
-    Memory::Manager::Initialize();
-    ASSERT_TRUE(MwCore::Initialize());
-    File::Manager::Start();
-    DecompressionPool::Start();
-  }
-  void TearDown() override {
-    manager_.Release();
-    DecompressionPool::Stop();
-    File::Manager::Stop();
-    MwCore::Finalize();
-    Memory::Manager::Finalize();
-    Language::SetCurrentLanguage(Language::kJapanese);
-    EXPECT_EQ(chdir(previous_), 0);
-  }
-
-  static void WriteFile(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-
-  // Steps the manager until the package is ready or has failed; the
-  // results of every update in `results`.
-  bool Settle(const char* name, std::vector<bool>* results = nullptr) {
-    for (int frame = 0; frame < 3000; ++frame) {
-      const bool loading = manager_.UpdateNoInput(kSixtieth);
-      if (results != nullptr) results->push_back(loading);
-      if (manager_.IsPackageReady(name) || manager_.IsPackageFailed(name)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  }
-
-  dav::filesystem::test::TempFolder folder_;
-  char previous_[4096] = {};
-  LayAniManager manager_;
-};
+// The sample data read through the real file layer and threads.
+class LayAniManagerTest : public LayoutTest::PackageTest {};
 
 TEST_F(LayAniManagerTest, AFilePackageLoadsWithItsExternalPackageAndGoesWithItsDictionaries) {
   manager_.AddLayoutFile(LayoutSample::kSamplePackagePath);
@@ -139,8 +95,8 @@ TEST_F(LayAniManagerTest, AFilePackageLoadsWithItsExternalPackageAndGoesWithItsD
   package->Draw();
 
   LayoutAnime::LayoutTexture* textures = manager_.GetTextures();
-  EXPECT_NE(textures->FindDictionary("sample_ui"), nullptr);
-  EXPECT_NE(textures->FindDictionary("sample_uisample_embed"), nullptr);
+  EXPECT_TRUE(textures->HasDictionary("sample_ui"));
+  EXPECT_TRUE(textures->HasDictionary("sample_uisample_embed"));
   EXPECT_TRUE(manager_.RemoveLayout("sample_ui", false));
   EXPECT_EQ(manager_.GetPackageCount(), 0u);
   EXPECT_EQ(textures->GetDictionaryCount(), 0u);
@@ -166,13 +122,13 @@ TEST_F(LayAniManagerTest, ResidentPackagesStayThroughTheSoftResetAndGoOnlyWhenFo
   EXPECT_GT(textures->GetNameCacheSize(), 0u);
   // "menu.zip" goes with the dictionary named up to its last dot.
   EXPECT_TRUE(manager_.RemoveLayout("menu.zip", false));
-  EXPECT_EQ(textures->FindDictionary("menu"), nullptr);
+  EXPECT_FALSE(textures->HasDictionary("menu"));
 
   manager_.ClearNonResident();
   EXPECT_EQ(manager_.FindPackage("screen"), nullptr);
-  EXPECT_EQ(textures->FindDictionary("screen"), nullptr);
+  EXPECT_FALSE(textures->HasDictionary("screen"));
   EXPECT_TRUE(manager_.IsPackageReady("resident"));
-  EXPECT_NE(textures->FindDictionary("resident"), nullptr);
+  EXPECT_TRUE(textures->HasDictionary("resident"));
   EXPECT_EQ(textures->GetNameCacheSize(), 0u);
 
   EXPECT_FALSE(manager_.RemoveLayout("resident", false));
@@ -258,7 +214,7 @@ TEST_F(LayAniManagerTest, PackagesThatCannotLoadFailAndSoDoesTheHostOfABrokenExt
     EXPECT_FALSE(manager_.UpdateNoInput(kSixtieth));
     manager_.FindPackage(c.name)->Draw();
   }
-  EXPECT_EQ(manager_.GetTextures()->FindDictionary("hostmissing"), nullptr);
+  EXPECT_FALSE(manager_.GetTextures()->HasDictionary("hostmissing"));
 }
 
 TEST_F(LayAniManagerTest, UnsafeAndSelfEmbeddingExternalNamesAreRefusedAndTheHostStillLoads) {
@@ -351,8 +307,8 @@ TEST_F(LayAniManagerTest, OnlyTheFirstDictionaryAndExactCaseLayoutEntriesAreRead
   ASSERT_TRUE(package->IsReady());
   ASSERT_EQ(package->GetLayouts().size(), 1u);
   EXPECT_STREQ(package->FindLayout("menu")->GetRoot()->GetName(), "first");
-  EXPECT_NE(manager_.GetTextures()->FindDictionary("first"), nullptr);
-  EXPECT_EQ(manager_.GetTextures()->FindDictionary("second"), nullptr);
+  EXPECT_TRUE(manager_.GetTextures()->HasDictionary("first"));
+  EXPECT_FALSE(manager_.GetTextures()->HasDictionary("second"));
   EXPECT_EQ(package->FindLayout("menu")->GetTag(), "first");
 }
 
