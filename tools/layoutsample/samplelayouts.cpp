@@ -105,6 +105,23 @@ void FillRecords(List* list, Fill fill) {
   }
 }
 
+// A filled rectangle of `width` x `height` in every animation.
+Pb::BaseItem* AddRect(Pb::BaseItem* parent, const char* name, float x, float y, float width,
+                      float height) {
+  Pb::BaseItem* rect = AddItem(parent, Pb::FillRect, name, x, y);
+  FillRecords(
+      rect->mutable_primitive_item()->mutable_fill_rect_item()->mutable_fill_rect_parameter(),
+      [&](Pb::FillRectParameter* p, int) { SetSize(p->mutable_size(), width, height); });
+  return rect;
+}
+
+// One colour for an item in every animation.
+void SetItemColor(Pb::BaseItem* item, float r, float g, float b, float a) {
+  for (Pb::BaseParameter& record : *item->mutable_base_parameter()->mutable_parameters()) {
+    SetSingleColor(record.mutable_color(), r, g, b, a);
+  }
+}
+
 // Sprite data shared by every textured kind: the texture, the texel
 // rectangle and the drawn size.
 void MakeSprite(Pb::BaseItem* item, const char* texture, float u, float v, float width,
@@ -160,14 +177,33 @@ void AddFolderFamily(Pb::BaseItem* root) {
                 p->set_frame_delay(10);
                 SetVec2(p->mutable_interval(), 40.0f, 0.0f);
               });
+  // Each repetition: a plate shaded from corner to corner under a dot.
+  Pb::BaseItem* plate = AddRect(loop, "dot_plate", 0.0f, 0.0f, 32.0f, 32.0f);
+  for (Pb::BaseParameter& record : *plate->mutable_base_parameter()->mutable_parameters()) {
+    Pb::VertexColorParam* color = record.mutable_color();
+    color->set_single_color(false);
+    SetColor(color->mutable_color_top_left(), 1.0f, 0.8f, 0.2f, 1.0f);
+    SetColor(color->mutable_color_top_right(), 1.0f, 0.4f, 0.2f, 1.0f);
+    SetColor(color->mutable_color_bottom_left(), 0.6f, 0.2f, 0.6f, 1.0f);
+    SetColor(color->mutable_color_bottom_right(), 0.2f, 0.2f, 0.8f, 1.0f);
+  }
   MakeSprite(AddItem(loop, Pb::Sprite, "dot"), kPanelTexture, 0.0f, 0.0f, 8.0f, 8.0f);
 
   Pb::BaseItem* mode = AddItem(panel, Pb::Switch, "mode", 0.0f, 340.0f);
   FillRecords(
       mode->mutable_folder_item()->mutable_switch_item()->mutable_switch_parameter(),
       [](Pb::SwitchParameter* p, int animation) { p->mutable_index()->set_constant(animation); });
-  for (const char* name : {"mode_easy", "mode_normal", "mode_hard"}) {
-    AddItem(mode, Pb::Folder, name);
+  // One mark per mode: blue, green, red; the switch shows the animation's.
+  const struct {
+    const char* folder;
+    const char* mark;
+    float r, g, b;
+  } modes[] = {{"mode_easy", "mode_easy_mark", 0.2f, 0.4f, 1.0f},
+               {"mode_normal", "mode_normal_mark", 0.2f, 0.8f, 0.3f},
+               {"mode_hard", "mode_hard_mark", 0.9f, 0.2f, 0.2f}};
+  for (const auto& m : modes) {
+    SetItemColor(AddRect(AddItem(mode, Pb::Folder, m.folder), m.mark, 200.0f, 0.0f, 120.0f, 24.0f),
+                 m.r, m.g, m.b, 1.0f);
   }
 
   Pb::BaseItem* english = AddItem(panel, Pb::Language, "english_only");
@@ -207,19 +243,15 @@ void AddFolderFamily(Pb::BaseItem* root) {
 }
 
 void AddPrimitives(Pb::BaseItem* root) {
+  // First, so that everything else draws over it.
+  SetItemColor(AddRect(root, "backdrop", 0.0f, 0.0f, 1920.0f, 1080.0f), 0.05f, 0.05f, 0.15f, 1.0f);
+
   Pb::BaseItem* line = AddItem(root, Pb::Line, "underline", 40.0f, 100.0f);
   FillRecords(line->mutable_primitive_item()->mutable_line_item()->mutable_line_parameter(),
               [](Pb::LineParameter* p, int) {
                 SetVec2(p->mutable_end_point(), 400.0f, 0.0f);
                 p->mutable_width()->set_constant(2.0f);
               });
-
-  Pb::BaseItem* rect = AddItem(root, Pb::FillRect, "backdrop");
-  SetSingleColor(rect->mutable_base_parameter()->mutable_parameters(0)->mutable_color(), 0.05f,
-                 0.05f, 0.15f, 1.0f);
-  FillRecords(
-      rect->mutable_primitive_item()->mutable_fill_rect_item()->mutable_fill_rect_parameter(),
-      [](Pb::FillRectParameter* p, int) { SetSize(p->mutable_size(), 1920.0f, 1080.0f); });
 
   Pb::BaseItem* polygon = AddItem(root, Pb::Polygon, "marker", 500.0f, 100.0f);
   FillRecords(

@@ -1,5 +1,6 @@
 #include "common/source/module/flow/roottask.h"
 
+#include "common/source/module/flow/layoutsamplescreen.h"
 #include "common/source/module/flow/samplemodelview.h"
 #include "common/source/system/core/appflags.h"
 
@@ -22,11 +23,15 @@ void RootTask::Start() {
   } else {
     nextScene_ = Scene::kTitle;
   }
-  // No game scene is built yet: the bundled sample model shows meanwhile.
+  // No game scene is built yet: the bundled sample model and the layout
+  // sample screen show meanwhile.
   AddChild(TaskCreateInfo(new SampleModelView, "SampleModelView"), 0);
+  AddChild(TaskCreateInfo(new LayoutSampleScreen, LayoutSampleScreen::kTaskName), 0);
 }
 
-void RootTask::Update(const TaskUpdateParam& /*param*/) {}
+void RootTask::Update(const TaskUpdateParam& param) { UpdateChildren(param); }
+
+void RootTask::Draw() { DrawChildren(); }
 
 void RootTask::End() { KillAllChildren(); }
 

@@ -11,9 +11,11 @@ class RootTask : public BaseTaskHandler {
   void Start() override;
   // The scene switcher. Scenes plug in here as the game modes are built;
   // while none is registered the root task shows the sample model
-  // (SampleModelView, a child added by Start).
+  // (SampleModelView) and over it the layout sample screen
+  // (LayoutSampleScreen), children added by Start.
   void Update(const TaskUpdateParam& param) override;
-  void Draw() override {}
+  void Draw() override;
+  // Ends and deletes the children.
   void End() override;
 
   Scene::Id GetNextScene() const { return nextScene_; }

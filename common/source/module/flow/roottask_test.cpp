@@ -21,7 +21,9 @@ TEST(RootTaskTest, FirstStartPicksBootCheckAndLaterStartsTheTitle) {
   EXPECT_EQ(second.GetNextScene(), Scene::kTitle);
   EXPECT_TRUE(Game::IsSoftResetEnabled());
   EXPECT_NE(second.FindChild("SampleModelView"), nullptr) << "no game scene yet";
+  EXPECT_NE(second.FindChild("LayoutSampleScreen"), nullptr);
   first.End();
   second.End();
   EXPECT_EQ(second.FindChild("SampleModelView"), nullptr);
+  EXPECT_EQ(second.FindChild("LayoutSampleScreen"), nullptr);
 }

@@ -1,0 +1,163 @@
+#include "common/source/module/flow/layoutsamplescreen.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "common/source/module/flow/roottask.h"
+#include "common/source/system/task/taskmanager.h"
+#include "common/source/utility/drawing/layoutanime/shapenodes.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/packagefixture.h"
+#include "engine/platform/window.h"
+#include "engine/renderer/drawmanager.h"
+#include "engine/renderer/glfunctions.h"
+#include "native/window.h"
+
+namespace {
+
+// The sample data read through the real file layer and threads into the
+// global layout manager, as the game reads it.
+class LayoutSampleScreenTest : public LayoutTest::PackageTest {
+ protected:
+  void TearDown() override {
+    TaskManager::Get().End();
+    LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
+    PackageTest::TearDown();
+  }
+};
+
+constexpr float kFrameTime = 1.0f / 60.0f;
+
+// One frame of the game: the layout manager's update, then the task tree's
+// update and draw.
+void RunFrame() {
+  TaskUpdateParam param;
+  param.deltaTime = kFrameTime;
+  LayoutAnime::GetGlobalManager().UpdateNoInput(param.deltaTime);
+  TaskManager::Get().Update(param);
+  TaskManager::Get().Draw();
+}
+
+// Adds the root task and runs frames until the sample screen plays; null
+// when it does not.
+LayoutSampleScreen* StartSampleScreen() {
+  if (!TaskManager::AddTask(TaskCreateInfo(new RootTask(), "RootTask"), 1)) return nullptr;
+  BaseTaskHandler* root = TaskManager::Get().FindChild("RootTask");
+  for (int frame = 0; frame < 3000; ++frame) {
+    RunFrame();
+    auto* screen = static_cast<LayoutSampleScreen*>(root->FindChild(LayoutSampleScreen::kTaskName));
+    if (screen != nullptr && screen->IsPlaying()) return screen;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return nullptr;
+}
+
+TEST_F(LayoutSampleScreenTest, TheRootTaskPlaysTheSampleLayoutUntilItEnds) {
+  LayoutSampleScreen* screen = StartSampleScreen();
+  ASSERT_NE(screen, nullptr);
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+
+  LayoutAnime::LayAniPackage* package = layouts.FindPackage(LayoutSampleScreen::kPackageName);
+  ASSERT_NE(package, nullptr);
+  LayoutAnime::LayAniObject* title = package->FindLayout(LayoutSampleScreen::kLayoutName);
+  EXPECT_EQ(title->GetAnimeIndex(), LayoutSampleScreen::kSlideInAnimation);
+  EXPECT_TRUE(title->IsPlaying());
+  EXPECT_TRUE(title->IsLooping());
+  EXPECT_FALSE(package->FindLayout(LayoutSampleScreen::kEmbeddedLayoutName)->IsVisible());
+  EXPECT_FALSE(package->GetNodeFillRect(LayoutSampleScreen::kLayoutName, "backdrop")->IsVisible());
+  EXPECT_NE(TaskManager::Get().FindChild("RootTask")->FindChild("SampleModelView"), nullptr);
+  const float frame = title->GetCurrentFrame();
+  for (int i = 0; i < 10; ++i) RunFrame();
+  EXPECT_GT(title->GetCurrentFrame(), frame) << "the animation plays";
+
+  TaskManager::Get().End();
+  EXPECT_EQ(layouts.FindPackage(LayoutSampleScreen::kPackageName), nullptr);
+}
+
+// The game's screen at the design size of 1920 x 1080 in a window of half
+// that size.
+class LayoutSampleScreenGlTest : public LayoutSampleScreenTest {
+ protected:
+  static constexpr int kWidth = 960;
+  static constexpr int kHeight = 540;
+
+  void SetUp() override {
+    LayoutSampleScreenTest::SetUp();
+    window_ = std::make_unique<dav::Window>(kWidth, kHeight, "sample screen");
+    ASSERT_NE(window_->GetHandle(), nullptr);
+    window_->Show();
+    if (!dav::DrawManager::Initialize(window_->GetHandle(), {1920.0f, 1080.0f})) {
+      dav::DrawManager::Finalize();
+      GTEST_SKIP() << "no graphics device";
+    }
+    dav::DrawManager::SetWindowSize({float(kWidth), float(kHeight)}, 1);
+  }
+  void TearDown() override {
+    // The packages' textures go while the device is there.
+    TaskManager::Get().End();
+    LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
+    dav::DrawManager::Finalize();
+    window_.reset();
+    while (!native::PumpEvents()) {
+    }
+    LayoutSampleScreenTest::TearDown();
+  }
+
+  // One rendered frame; the window pixel at a design point (y down).
+  std::array<int, 3> RenderedPixel(int x, int y) {
+    dav::DrawManager::Update(0.0f);
+    TaskManager::Get().Draw();
+    dav::DrawManager::Draw();
+    dav::gl::Finish();
+    dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+    dav::gl::ReadBuffer(GL_BACK);
+    uint8_t p[4] = {};
+    dav::gl::ReadPixels(x / 2, kHeight - 1 - y / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    dav::DrawManager::EndFrame();
+    return {p[0], p[1], p[2]};
+  }
+
+  std::unique_ptr<dav::Window> window_;
+};
+
+::testing::AssertionResult Near(const std::array<int, 3>& pixel, int r, int g, int b,
+                                int tolerance) {
+  if (std::abs(pixel[0] - r) <= tolerance && std::abs(pixel[1] - g) <= tolerance &&
+      std::abs(pixel[2] - b) <= tolerance) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "pixel is " << pixel[0] << "," << pixel[1] << ","
+                                       << pixel[2] << ", expected " << r << "," << g << "," << b;
+}
+
+TEST_F(LayoutSampleScreenGlTest, TheSampleLayoutsShapesAreOnScreenOnceTheySlidIn) {
+  ASSERT_NE(StartSampleScreen(), nullptr);
+  LayoutAnime::GetGlobalManager()
+      .FindPackage(LayoutSampleScreen::kPackageName)
+      ->SetFrame(60, LayoutSampleScreen::kLayoutName);
+  struct Probe {
+    const char* what;
+    int x, y;
+    int r, g, b;
+    int tolerance;
+  };
+  const Probe probes[] = {
+      {"the backdrop is hidden: the 3-D layer shows", 1800, 1000, 0, 0, 0, 2},
+      {"the switch's mark of the second animation", 300, 392, 51, 204, 76, 2},
+      // Inside a plate its corner colours blend; its middle lies on the
+      // diagonal from bottom-left to top-right.
+      {"the first loop plate, shaded by its corners", 56, 356, 204, 76, 102, 20},
+      {"the fourth loop plate", 176, 356, 204, 76, 102, 20},
+      {"between two plates", 76, 356, 0, 0, 0, 2},
+      {"the polygon", 520, 108, 85, 85, 85, 25},
+  };
+  for (const Probe& p : probes) {
+    EXPECT_TRUE(Near(RenderedPixel(p.x, p.y), p.r, p.g, p.b, p.tolerance)) << p.what;
+  }
+}
+
+}  // namespace
