@@ -231,6 +231,9 @@ TEST_F(LayoutTextureTest, AnUnreadableFileIsReportedOnceAndKeepsBlockingReadines
 
 TEST_F(LayoutTextureTest, NamesAreKeyedByFormAndOnlyDictionaryNamesAreAccepted) {
   const std::string image = Dictionary({{"icon", Raw(4, 4)}});
+  // The files exist, so that no failed read is reported while a case runs.
+  WriteFile("data/ui/icons.txd", image);
+  WriteFile("data/ui/ICONS.TXD", image);
   struct Case {
     const char* label;
     std::function<void(LayoutTexture*)> add;
