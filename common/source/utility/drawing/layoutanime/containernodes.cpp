@@ -86,7 +86,7 @@ void LayoutNodeLoop::CallItemCallback() {
   if (itemCallback_ && loopItem_ != nullptr) itemCallback_(this);
 }
 
-LayoutNodeLoop* AsLoop(LayoutNodeBase* node) { return AsNodeOfClass<LayoutNodeLoop>(node); }
+LayoutNodeLoop* LayoutNodeBase::AsLoop() { return AsNodeOfClass<LayoutNodeLoop>(this); }
 
 // ---- Switch --------------------------------------------------------------------
 

@@ -125,9 +125,6 @@ class LayoutNodeLoop : public LayoutNodeFolder, public LayoutNodeClassTypes<Layo
   ItemCallback itemCallback_;
 };
 
-// The node itself when it is a loop, else null.
-LayoutNodeLoop* AsLoop(LayoutNodeBase* node);
-
 class LayoutNodeSwitch;
 template <>
 struct LayoutNodeClassTypes<LayoutNodeSwitch> {

@@ -13,7 +13,6 @@
 namespace {
 
 namespace Pb = LayoutAnimakerPb;
-using LayoutAnime::AsLoop;
 using LayoutAnime::Color4;
 using LayoutAnime::LayAniObject;
 using LayoutAnime::LayoutNodeBase;
@@ -47,7 +46,7 @@ class RecordingLeaf : public LayoutAnime::LayoutNodePlain {
   dav::RenderNode* Draw(NodeRenderContext* context, LayoutAnime::LayoutTexture*) override {
     DrawRecord record;
     record.name = GetName();
-    if (LayoutNodeLoop* loop = AsLoop(GetParent())) record.row = loop->GetCurrentIndex();
+    if (LayoutNodeLoop* loop = GetParent()->AsLoop()) record.row = loop->GetCurrentIndex();
     if (auto* folder = dynamic_cast<LayoutNodeFolder*>(GetParent())) {
       record.parentX = folder->GetDrawer().position.x;
       record.parentY = folder->GetDrawer().position.y;
@@ -109,11 +108,11 @@ class ContainerNodesTest : public ::testing::Test {
 TEST_F(ContainerNodesTest, LoopsDrawEveryRepetitionOneStepFurtherAfterTheirCallback) {
   SetVec2(Base(AddLoop("rows", 3, 0.0f, 40.0f))->mutable_position(), 10.0f, 20.0f);
   auto layout = LayoutTest::Parse(message_);
-  LayoutNodeLoop* loop = AsLoop(layout->FindNode("rows"));
+  LayoutNodeLoop* loop = layout->FindNode("rows")->AsLoop();
   ASSERT_NE(loop, nullptr);
   std::vector<int> called;
   loop->SetItemCallback(
-      [&](LayoutNodeFolder* node) { called.push_back(AsLoop(node)->GetCurrentIndex()); });
+      [&](LayoutNodeFolder* node) { called.push_back(node->AsLoop()->GetCurrentIndex()); });
 
   struct Case {
     float scaleY;
@@ -157,9 +156,9 @@ TEST_F(ContainerNodesTest, LaterRepetitionsRunBehindByTheRepetitionDelay) {
 TEST_F(ContainerNodesTest, ACallbackMayChangeTheCountButNotStallTheFrame) {
   AddLoop("rows", 2, 0.0f, 10.0f);
   auto layout = LayoutTest::Parse(message_);
-  LayoutNodeLoop* loop = AsLoop(layout->FindNode("rows"));
+  LayoutNodeLoop* loop = layout->FindNode("rows")->AsLoop();
   loop->SetItemCallback([](LayoutNodeFolder* node) {
-    LayoutNodeLoop* self = AsLoop(node);
+    LayoutNodeLoop* self = node->AsLoop();
     if (self->GetCurrentIndex() == 0) self->SetLoopCount(5, false);
   });
   EXPECT_EQ(DrawnNames(layout.get()).size(), 5u);
@@ -168,7 +167,7 @@ TEST_F(ContainerNodesTest, ACallbackMayChangeTheCountButNotStallTheFrame) {
   loop->SetItemCallback(nullptr);
   loop->SetLoopCount(100000, false);
   EXPECT_EQ(loop->GetLoopCount(), LayoutAnime::kMaxLoopCount);
-  loop->SetItemCallback([](LayoutNodeFolder* node) { AsLoop(node)->SetCurrentIndex(0); });
+  loop->SetItemCallback([](LayoutNodeFolder* node) { node->AsLoop()->SetCurrentIndex(0); });
   EXPECT_EQ(DrawnNames(layout.get()).size(), static_cast<size_t>(LayoutAnime::kMaxLoopCount));
 }
 
@@ -304,8 +303,8 @@ TEST(ContainerNodes, DataLessContainersAnswerZeroAndIgnoreSetters) {
   LayoutAnime::LayoutNodeExternal external(nullptr, nullptr);
   EXPECT_EQ(external.GetExternalName(), nullptr);
   EXPECT_EQ(external.GetLayout(nullptr), nullptr);
-  EXPECT_EQ(AsLoop(&external), nullptr);
-  EXPECT_EQ(AsLoop(&loop), &loop);
+  EXPECT_EQ(external.AsLoop(), nullptr);
+  EXPECT_EQ(loop.AsLoop(), &loop);
 }
 
 }  // namespace

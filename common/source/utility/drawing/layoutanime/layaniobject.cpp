@@ -116,7 +116,7 @@ void DrawNode(LayoutNodeBase* node, NodeRenderContext context, LayoutTexture* te
       DrawExternal(static_cast<LayoutNodeExternal*>(node), context, textures);
       return;
     case kNodeLoop:
-      if (LayoutNodeLoop* loop = AsLoop(node)) {
+      if (LayoutNodeLoop* loop = node->AsLoop()) {
         DrawLoop(loop, context, textures);
         return;
       }

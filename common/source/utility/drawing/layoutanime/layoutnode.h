@@ -47,6 +47,7 @@ namespace LayoutAnime {
 
 class LayAniObject;
 class LayAniPackage;
+class LayoutNodeLoop;
 class LayoutTexture;
 
 // Node type numbers (8 and 28 are not used).
@@ -174,6 +175,8 @@ class LayoutNodeBase : public LayoutNodeClassTypes<LayoutNodeBase> {
   const std::vector<LayoutNodeBase*>& GetChildren() const { return children_; }
   // Links a built child under this node (the builder, in file order).
   void AddChild(LayoutNodeBase* child);
+  // The node itself when it is a loop, else null.
+  LayoutNodeLoop* AsLoop();
 
   // Absolute start frame of the enclosing container, written by the layout
   // and by the traversal.

@@ -344,7 +344,7 @@ TEST_F(LayoutShapesGlTest, ShapesAndContainersAppearWhereTheLayoutPlacesThem) {
 
   // A screen widens a row's rectangle and hides the loop's last row.
   Node<LayoutNodeFillRect>(layout_.get(), "row")->SetSize(150.0f, 20.0f, false);
-  LayoutAnime::AsLoop(layout_->FindNode("rows"))->SetLoopCount(2, false);
+  layout_->FindNode("rows")->AsLoop()->SetLoopCount(2, false);
   Frame([this] {
     EXPECT_TRUE(Near(Pixel(155, 30), 255, 0, 0)) << "wider row";
     EXPECT_TRUE(Near(Pixel(60, 110), 0, 0, 127)) << "the third row is gone";
