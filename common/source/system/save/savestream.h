@@ -70,6 +70,14 @@ class SaveStream {
     cursor_ = 0;
     overflowed_ = false;
   }
+  // Moves the cursor to a byte offset of the buffer (a place the stream
+  // has been before, for a second pass); false, leaving the cursor, beyond
+  // the capacity.
+  bool Seek(size_t offset) {
+    if (!start_ || offset > static_cast<size_t>(capacity_)) return false;
+    cursor_ = offset;
+    return true;
+  }
 
   bool IsReading() const { return reading_; }
   void SetReading(bool reading) { reading_ = reading; }

@@ -101,6 +101,24 @@ TEST(SaveStreamTest, TransfersPastTheCapacityAreRefusedWithoutMovingTheCursor) {
   EXPECT_TRUE(in.HasOverflowed());
 }
 
+TEST(SaveStreamTest, ASecondPassSeeksBackWithinTheBuffer) {
+  SaveStream s;
+  s.Create(kSaveTypeTopMenu);
+  int32_t v = 41;
+  s.SerializeInt(&v);
+  s.SetReading(true);
+  EXPECT_TRUE(s.Seek(0));
+  int32_t read = 0;
+  ASSERT_TRUE(s.SerializeInt(&read));
+  EXPECT_EQ(read, 41);
+  EXPECT_TRUE(s.Seek(kMainDataCapacity));
+  EXPECT_FALSE(s.Seek(size_t{kMainDataCapacity} + 1));
+  EXPECT_EQ(s.GetUsed(), size_t{kMainDataCapacity});
+  EXPECT_FALSE(s.SerializeInt(&read));
+  SaveStream none;
+  EXPECT_FALSE(none.Seek(0));
+}
+
 TEST(SaveStreamTest, OwnershipOfTheBufferCanBeHandedOver) {
   SaveStream s;
   s.Create(kSaveTypeMap);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sebank.h"
@@ -189,6 +190,50 @@ TEST(UserBgmTables, InitializeBuildsTheDefaults) {
   EXPECT_EQ(b->slots[3].active, 1);
   EXPECT_EQ(UserBgm::GetSlotRegistry().front(), &UserBgm::GetCharacterRecords()[0].slots[0]);
   EXPECT_EQ(UserBgm::GetSlotRegistry().back(), UserBgm::GetSceneSlot(7));
+  UserBgm::SetMasterData(nullptr);
+  UserBgm::Clear();
+}
+
+// Tables loaded from older system data lack what newer master data
+// marks: the missing tracks and records are added, what is there is kept.
+TEST(UserBgmTables, MissingEntriesAreAddedAfterALoad) {
+  Catalogue catalogue;
+  UserBgm::Clear();
+  UserBgm::AddMissingEntries();  // no master data: nothing
+  EXPECT_EQ(UserBgm::GetMyCharaTracks()[0].track, 0);
+
+  UserBgm::SetMasterData(&catalogue);
+  UserBgm::Initialize();
+  const uint8_t* a = reinterpret_cast<const uint8_t*>("A\0\0\0C\x01\x02\0");
+  const uint8_t* b = reinterpret_cast<const uint8_t*>("B\0\0\0C\x03\x04\0");
+  // As loaded: A moved on to record 30 with an assignment of the
+  // player's, B and track 302 missing, track 301 listed after 555.
+  UserBgm::CharacterMusicRecord* records = UserBgm::GetCharacterRecords();
+  records[30] = records[25];
+  records[30].slots[2].source = 7u * 4 + UserBgm::kUserTrack;
+  records[25] = UserBgm::CharacterMusicRecord{};
+  records[26] = UserBgm::CharacterMusicRecord{};
+  UserBgm::MyCharaTrack* tracks = UserBgm::GetMyCharaTracks();
+  tracks[0].track = 555;
+  tracks[1].track = 301;
+
+  UserBgm::AddMissingEntries();
+  EXPECT_EQ(tracks[0].track, 555);
+  EXPECT_EQ(tracks[1].track, 301);
+  EXPECT_EQ(tracks[2].track, 302);
+  EXPECT_EQ(tracks[3].track, 0);
+  EXPECT_EQ(UserBgm::FindCharacterRecord(a), records + 30);
+  EXPECT_EQ(records[30].slots[2].source, 7u * 4 + UserBgm::kUserTrack);
+  ASSERT_EQ(UserBgm::FindCharacterRecord(b), records + 25);
+  EXPECT_EQ(records[25].slots[5].source, 41u * 4);
+  EXPECT_EQ(records[25].slots[5].active, 1);
+
+  // A second call finds nothing missing.
+  const std::vector<uint8_t> before(reinterpret_cast<const uint8_t*>(records),
+                                    reinterpret_cast<const uint8_t*>(records + 40));
+  UserBgm::AddMissingEntries();
+  EXPECT_EQ(std::memcmp(before.data(), records, before.size()), 0);
+  EXPECT_EQ(tracks[3].track, 0);
   UserBgm::SetMasterData(nullptr);
   UserBgm::Clear();
 }

@@ -72,6 +72,35 @@ void Initialize() {
   for (MusicSlot& slot : s.sceneSlots) registry.push_back(&slot);
 }
 
+void AddMissingEntries() {
+  const MasterData* source = Source();
+  if (!source) return;
+  Store& s = S();
+  for (int32_t track : source->MyCharaTracks()) {
+    int n = 0;
+    while (n < kMyCharaTrackCount && s.myCharaTracks[n].track != 0 &&
+           s.myCharaTracks[n].track != track)
+      ++n;
+    if (n == kMyCharaTrackCount) break;  // the list is full
+    if (s.myCharaTracks[n].track == track) continue;
+    s.myCharaTracks[n].track = track;
+    s.myCharaTracks[n].fromStartPosition = 0;
+  }
+  static constexpr uint8_t kNone[8] = {};
+  for (const MusicCharacter& c : source->MusicCharacters()) {
+    if (std::memcmp(c.specId, kNone, 8) == 0 || FindCharacterRecord(c.specId)) continue;
+    int r = kOwnCharacterRecords;
+    while (r < kCharacterRecordCount && std::memcmp(s.characters[r].specId, kNone, 8) != 0) ++r;
+    if (r == kCharacterRecordCount) break;  // no free record left
+    CharacterMusicRecord& record = s.characters[r];
+    std::memcpy(record.specId, c.specId, 8);
+    for (MusicSlot& slot : record.slots) {
+      slot.source = static_cast<uint32_t>(c.defaultTrack) << 2;
+      slot.active = 1;
+    }
+  }
+}
+
 void ResetSceneAndMenuSlots() {
   Store& s = S();
   for (int i = 0; i < kMenuSlotCount; ++i) {

@@ -97,6 +97,13 @@ void SetMasterData(const MasterData* source);
 // default track, menu and scene slots at their defaults, the registry.
 // Without master data only the parts that need none are built.
 void Initialize();
+// After a main save has been applied, and when new acquisitions are
+// announced: adds to the own-character parts tracks every qualifying track
+// of the master data that is not listed yet (while fewer than 100 are
+// listed), and gives every music character of the master data that has no
+// record the first free record (from record 25 on) with its default
+// track in all six slots, active. Nothing without master data.
+void AddMissingEntries();
 // Menu slot i and scene slot k back to their default numbers, active.
 void ResetSceneAndMenuSlots();
 

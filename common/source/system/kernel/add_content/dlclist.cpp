@@ -2,6 +2,7 @@
 
 #include <google/protobuf/arena.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -21,6 +22,33 @@ struct State {
 State& GetState() {
   static State state;
   return state;
+}
+
+// The pack flags: the campaign set first, then the notice sets.
+struct PackFlags {
+  bool sets[1 + DlcList::kNoticeSetCount][DlcList::kCapacity] = {};
+  PackFlags() { sets[0][0] = true; }
+};
+
+PackFlags& Flags() {
+  static PackFlags flags;
+  return flags;
+}
+
+bool InRange(int index) { return index >= 0 && index < DlcList::kCapacity; }
+bool ValidSet(int set) { return set >= 0 && set < DlcList::kNoticeSetCount; }
+
+void Pack(const bool* flags, uint8_t* out) {
+  for (size_t byte = 0; byte < DlcList::kPackedFlagBytes; ++byte) {
+    uint8_t bits = 0;
+    for (int bit = 0; bit < 8; ++bit)
+      if (flags[byte * 8 + bit]) bits |= static_cast<uint8_t>(1u << bit);
+    out[byte] = bits;
+  }
+}
+
+void Unpack(const uint8_t* in, bool* flags) {
+  for (int i = 0; i < DlcList::kCapacity; ++i) flags[i] = (in[i / 8] >> (i % 8)) & 1u;
 }
 
 // Wire types of the protobuf encoding.
@@ -208,6 +236,39 @@ bool DlcList::LoadFromImage(const uint8_t* data, size_t size) {
   }
   return true;
 }
+
+bool DlcList::IsCampaignPack(int index) { return InRange(index) && Flags().sets[0][index]; }
+
+void DlcList::SetCampaignPack(int index, bool on) {
+  if (InRange(index)) Flags().sets[0][index] = on;
+}
+
+bool DlcList::GetNoticeFlag(int set, int index) {
+  return ValidSet(set) && InRange(index) && Flags().sets[1 + set][index];
+}
+
+void DlcList::SetNoticeFlag(int set, int index, bool on) {
+  if (ValidSet(set) && InRange(index)) Flags().sets[1 + set][index] = on;
+}
+
+void DlcList::PackCampaignFlags(uint8_t out[kPackedFlagBytes]) { Pack(Flags().sets[0], out); }
+
+void DlcList::UnpackCampaignFlags(const uint8_t in[kPackedFlagBytes]) {
+  Unpack(in, Flags().sets[0]);
+}
+
+void DlcList::PackNoticeFlags(int set, uint8_t out[kPackedFlagBytes]) {
+  if (ValidSet(set))
+    Pack(Flags().sets[1 + set], out);
+  else
+    std::fill(out, out + kPackedFlagBytes, 0);
+}
+
+void DlcList::UnpackNoticeFlags(int set, const uint8_t in[kPackedFlagBytes]) {
+  if (ValidSet(set)) Unpack(in, Flags().sets[1 + set]);
+}
+
+void DlcList::ResetPackFlags() { Flags() = PackFlags(); }
 
 void DlcList::Release() {
   State& s = GetState();

@@ -55,4 +55,25 @@ class DlcList {
   // The parsed table, null before Load and after Release; it keeps every
   // pack of the image, also those past kCapacity, and its unknown fields.
   static const DlcTableProto::DlcTable* GetTable();
+
+  // Flags per pack index 0..kCapacity-1, apart from the table: whether
+  // the pack belongs to the running campaign (kept in the main save; pack
+  // 0, the base game, is set from program start) and two notice flags
+  // (kept in the system data). An index outside the range reads false and
+  // changes nothing. Main thread, or a save job's worker while the main
+  // thread waits.
+  static constexpr int kNoticeSetCount = 2;
+  static constexpr size_t kPackedFlagBytes = kCapacity / 8;
+  static bool IsCampaignPack(int index);
+  static void SetCampaignPack(int index, bool on);
+  static bool GetNoticeFlag(int set, int index);
+  static void SetNoticeFlag(int set, int index, bool on);
+  // The flags as 128-bit sets: pack i is bit i % 8 of byte i / 8.
+  static void PackCampaignFlags(uint8_t out[kPackedFlagBytes]);
+  static void UnpackCampaignFlags(const uint8_t in[kPackedFlagBytes]);
+  static void PackNoticeFlags(int set, uint8_t out[kPackedFlagBytes]);
+  static void UnpackNoticeFlags(int set, const uint8_t in[kPackedFlagBytes]);
+  // The program-start flags: only the base game in the campaign, no
+  // notices.
+  static void ResetPackFlags();
 };

@@ -265,3 +265,49 @@ TEST_F(DlcListFileTest, SampleDataLoadsAndMatchesProtoc) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pack flags go to the saves as 128-bit sets, least significant bit
+// first; indices outside 0..127 and notice sets other than 0 and 1 are
+// ignored.
+TEST(DlcPackFlags, PackLeastSignificantBitFirstAndIgnoreBadIndices) {
+  DlcList::ResetPackFlags();
+  EXPECT_TRUE(DlcList::IsCampaignPack(0));  // the base game
+  uint8_t packed[DlcList::kPackedFlagBytes];
+  DlcList::PackCampaignFlags(packed);
+  EXPECT_EQ(packed[0], 0x01);
+
+  for (int i : {9, 127, 128, -1}) DlcList::SetCampaignPack(i, true);
+  DlcList::SetNoticeFlag(1, 3, true);
+  DlcList::SetNoticeFlag(2, 3, true);
+  DlcList::PackCampaignFlags(packed);
+  const std::vector<uint8_t> campaign(packed, packed + sizeof(packed));
+  std::vector<uint8_t> expected(16, 0);
+  expected[0] = 0x01, expected[1] = 0x02, expected[15] = 0x80;
+  EXPECT_EQ(campaign, expected);
+  DlcList::PackNoticeFlags(0, packed);
+  EXPECT_EQ(std::vector<uint8_t>(packed, packed + 16), std::vector<uint8_t>(16, 0));
+  DlcList::PackNoticeFlags(1, packed);
+  EXPECT_EQ(packed[0], 0x08);
+  EXPECT_FALSE(DlcList::GetNoticeFlag(2, 3));
+  EXPECT_FALSE(DlcList::IsCampaignPack(128));
+
+  // Unpacking replaces every flag of the set.
+  uint8_t loaded[16] = {};
+  loaded[2] = 0x10;  // pack 20
+  DlcList::UnpackCampaignFlags(loaded);
+  EXPECT_FALSE(DlcList::IsCampaignPack(0));
+  EXPECT_FALSE(DlcList::IsCampaignPack(9));
+  EXPECT_TRUE(DlcList::IsCampaignPack(20));
+  DlcList::UnpackNoticeFlags(1, loaded);
+  EXPECT_FALSE(DlcList::GetNoticeFlag(1, 3));
+  EXPECT_TRUE(DlcList::GetNoticeFlag(1, 20));
+
+  DlcList::ResetPackFlags();
+  EXPECT_TRUE(DlcList::IsCampaignPack(0));
+  EXPECT_FALSE(DlcList::IsCampaignPack(20));
+  EXPECT_FALSE(DlcList::GetNoticeFlag(1, 20));
+}
+
+}  // namespace
