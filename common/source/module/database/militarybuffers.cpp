@@ -1,11 +1,13 @@
 #include "common/source/module/database/militarybuffers.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <vector>
 
 #include "common/source/module/database/army.h"
 #include "common/source/system/save/savestream.h"
+#include "native/log.h"
 
 namespace Military {
 namespace {
@@ -153,6 +155,174 @@ void Buffers::serialize(SaveLoad::SaveStream& stream) {
 void Buffers::load(SaveLoad::SaveStream& stream) {
   clear();
   serialize(stream);
+}
+
+namespace {
+
+// The kinds of records a link can point at.
+enum class LinkKind { kGroup, kMember, kMachine, kCharacter, kOptionPart };
+
+const char* KindName(LinkKind kind) {
+  switch (kind) {
+    case LinkKind::kGroup:
+      return "group";
+    case LinkKind::kMember:
+      return "member";
+    case LinkKind::kMachine:
+      return "machine";
+    case LinkKind::kCharacter:
+      return "character";
+    case LinkKind::kOptionPart:
+      return "option part";
+  }
+  return "";
+}
+
+uint16_t CapacityOf(const Buffers& pool, LinkKind kind) {
+  const Buffers::Capacities& c = pool.capacities();
+  switch (kind) {
+    case LinkKind::kGroup:
+      return c.groups;
+    case LinkKind::kMember:
+      return c.members;
+    case LinkKind::kMachine:
+      return c.machines;
+    case LinkKind::kCharacter:
+      return c.characters;
+    case LinkKind::kOptionPart:
+      return c.optionParts;
+  }
+  return 0;
+}
+
+// The links of the records of one saved section, checked against the
+// pools their owner bytes name. Reports the first bad link it meets.
+class LinkCheck {
+ public:
+  explicit LinkCheck(uint8_t pool) : pool_(pool) {}
+
+  // The owner byte of a record: one of the pools, or none.
+  bool Owner(const char* record, uint16_t index, uint8_t owner) {
+    if (owner < kPoolCount || owner == kNoOwner) return true;
+    return Fail(record, index, "names owner %u", owner);
+  }
+  // A link of a record owned by `owner`: none, or inside that pool.
+  bool Link(const char* record, uint16_t index, uint8_t owner, LinkKind kind, uint16_t target) {
+    if (target == kNoIndex) return true;
+    const Buffers* pool = Buffers::get(owner);
+    if (pool != nullptr && target < CapacityOf(*pool, kind)) return true;
+    return Fail(record, index, "links %s %u outside pool %u", KindName(kind), target, owner);
+  }
+  template <typename... Args>
+  bool Fail(const char* record, unsigned index, const char* what, Args... args) {
+    char detail[96];
+    std::snprintf(detail, sizeof(detail), what, args...);
+    native::Log("## Military::Buffers::checkSerialized - 不正なリンクです。pool %u %s %u: %s\n",
+                pool_, record, index, detail);
+    return false;
+  }
+
+ private:
+  uint8_t pool_;
+};
+
+// One section of records as a reading stream holds it: the byte count
+// must be that of the capacity; the records are decoded one by one into
+// `check`. False when the section is cut short or counted otherwise.
+template <typename T, typename Check>
+bool CheckRecords(SaveLoad::SaveStream& stream, uint8_t pool, uint16_t capacity, const char* name,
+                  Check check) {
+  uint32_t count = 0;
+  const size_t expected = T::kSavedSize * capacity;
+  if (!stream.SerializeValue(&count)) {
+    native::Log("## Military::Buffers::checkSerialized - pool %u: %s が途中で切れています\n", pool,
+                name);
+    return false;
+  }
+  if (count != expected) {
+    native::Log(
+        "## Military::Buffers::checkSerialized - pool %u: %s のバイト数が不正です (%u != %zu)\n",
+        pool, name, count, expected);
+    return false;
+  }
+  std::vector<uint8_t> bytes(expected);
+  if (!stream.ReadBytes(bytes.data(), bytes.size())) {
+    native::Log("## Military::Buffers::checkSerialized - pool %u: %s が途中で切れています\n", pool,
+                name);
+    return false;
+  }
+  for (uint16_t i = 0; i < capacity; ++i) {
+    T record;
+    record.read(bytes.data() + T::kSavedSize * i);
+    if (!check(i, record)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Buffers::checkSerialized(SaveLoad::SaveStream& stream) const {
+  const uint8_t pool = getOwnerIndex(this);
+  LinkCheck links(pool);
+  const size_t groupBytes = RoundUp(Group::kSavedSize * capacities_.groups, kGroupArrayAlignment);
+  std::vector<uint8_t> groups(groupBytes);
+  if (!stream.IsReading() || !stream.ReadBytes(groups.data(), groups.size())) {
+    native::Log("## Military::Buffers::checkSerialized - pool %u: group が途中で切れています\n",
+                pool);
+    return false;
+  }
+  for (uint16_t i = 0; i < capacities_.groups; ++i) {
+    Group g;
+    g.read(groups.data() + Group::kSavedSize * i);
+    if (!links.Owner("group", i, g.owner)) return false;
+    if (g.army > Army::kNone) return links.Fail("group", i, "names army %u", g.army);
+    for (uint16_t link : {g.warship, g.master, g.masterSfs})
+      if (!links.Link("group", i, g.owner, LinkKind::kMember, link)) return false;
+    for (const GroupTeam& team : g.teams) {
+      if (!links.Owner("group team", i, team.owner) ||
+          !links.Link("group team", i, team.owner, LinkKind::kGroup, team.group))
+        return false;
+      for (int s = 0; s < kTeamSlots; ++s) {
+        if (!links.Link("group team", i, team.owner, LinkKind::kMember, team.members[s]) ||
+            !links.Link("group team", i, team.owner, LinkKind::kMember, team.sfs[s]))
+          return false;
+      }
+    }
+  }
+  const bool members = CheckRecords<Member>(
+      stream, pool, capacities_.members, "member", [&](uint16_t i, const Member& m) {
+        if (!links.Owner("member", i, m.owner)) return false;
+        if (m.team != kNoTeam && m.team > 1)
+          return links.Fail("member", i, "names team %u", m.team);
+        if (!links.Link("member", i, m.owner, LinkKind::kMachine, m.machine) ||
+            !links.Link("member", i, m.owner, LinkKind::kGroup, m.group))
+          return false;
+        for (uint16_t crew : m.crew)
+          if (!links.Link("member", i, m.owner, LinkKind::kCharacter, crew)) return false;
+        return true;
+      });
+  if (!members) return false;
+  const bool machines = CheckRecords<Machine>(
+      stream, pool, capacities_.machines, "machine", [&](uint16_t i, const Machine& m) {
+        if (!links.Owner("machine", i, m.owner) ||
+            !links.Link("machine", i, m.owner, LinkKind::kMember, m.member))
+          return false;
+        for (uint16_t part : m.parts)
+          if (!links.Link("machine", i, m.owner, LinkKind::kOptionPart, part)) return false;
+        return true;
+      });
+  if (!machines) return false;
+  const bool characters = CheckRecords<Character>(
+      stream, pool, capacities_.characters, "character", [&](uint16_t i, const Character& c) {
+        return links.Owner("character", i, c.owner) &&
+               links.Link("character", i, c.owner, LinkKind::kMember, c.member);
+      });
+  if (!characters) return false;
+  return CheckRecords<OptionPart>(
+      stream, pool, capacities_.optionParts, "option part", [&](uint16_t i, const OptionPart& p) {
+        return links.Owner("option part", i, p.owner) &&
+               links.Link("option part", i, p.owner, LinkKind::kMachine, p.machine);
+      });
 }
 
 void Buffers::copyFrom(const Buffers& source) {

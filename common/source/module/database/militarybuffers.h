@@ -53,6 +53,14 @@ class Buffers {
   void serialize(SaveLoad::SaveStream& stream);
   // clear, then serialize.
   void load(SaveLoad::SaveStream& stream);
+  // Checks this pool's section of a save at the cursor of a reading
+  // stream without changing any pool: the four byte counts must be those
+  // of this pool's capacities, and every record must name a pool (or none)
+  // as its owner and link only to records inside that pool's capacities.
+  // Prints what is wrong ("## Military::Buffers::checkSerialized - ...")
+  // and answers false for a section that is cut short, counted otherwise
+  // or linked out of its pools. The cursor moves past what was read.
+  bool checkSerialized(SaveLoad::SaveStream& stream) const;
   // Byte copy of the first min(capacities) records of each kind from the
   // source; copied groups, teams, members, machines and option parts take
   // this pool's owner byte, characters keep theirs.
