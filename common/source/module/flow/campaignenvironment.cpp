@@ -1,10 +1,23 @@
 #include "common/source/module/flow/campaignenvironment.h"
 
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/runningmap.h"
 
 namespace GameFlow {
 
 uint32_t CampaignEnvironment::GetFlagWord(int index) const { return GameFlags::GetWord(index); }
+
+bool CampaignEnvironment::IsMapRunning() const { return GameFlow::IsMapRunning(); }
+
+int32_t CampaignEnvironment::GetStageId() const {
+  const RunningMap* map = GetRunningMap();
+  return map ? map->GetStageNumber() : 0;
+}
+
+int16_t CampaignEnvironment::GetStageBgmNo() const {
+  const RunningMap* map = GetRunningMap();
+  return map ? map->GetStageBgmNo() : 0;
+}
 
 const CampaignEnvironment& GetCampaignEnvironment() {
   static const CampaignEnvironment environment;

@@ -10,10 +10,11 @@ namespace GameFlow {
 class CampaignEnvironment final : public GameState::Environment {
  public:
   uint32_t GetFlagWord(int index) const override;
-  // No tactical map runs yet: false, stage 0, music 0.
-  bool IsMapRunning() const override { return false; }
-  int32_t GetStageId() const override { return 0; }
-  int16_t GetStageBgmNo() const override { return 0; }
+  // The running tactical map's (runningmap.h); false, stage 0 and music
+  // 0 while none runs.
+  bool IsMapRunning() const override;
+  int32_t GetStageId() const override;
+  int16_t GetStageBgmNo() const override;
 };
 
 // The program's one environment.

@@ -1,7 +1,7 @@
 #pragma once
-// Small pieces of the game flow that start-up sets: whether the platform
-// statistics service is available, and the tutorial flags of the progress
-// table.
+// Small pieces of the game flow: whether the platform statistics service
+// is available (set by start-up), whether the staff roll runs, and the
+// tutorial flags of the progress table.
 //
 // A tutorial's table index i (0..95) owns two bits of the progress table:
 // seen is bit i%32 of word 4 + i/32, available is bit i%32 of word
@@ -15,6 +15,11 @@ namespace GameFlow {
 // by the screens that offer statistics.
 void SetStatsAvailable(uint8_t available);
 uint8_t GetStatsAvailable();
+
+// Set by the staff roll scene while it runs: a main save made meanwhile
+// has save type 4.
+void SetStaffRollRunning(bool running);
+bool IsStaffRollRunning();
 
 }  // namespace GameFlow
 

@@ -1,14 +1,19 @@
 #include "common/source/module/flow/savedata.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
+#include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/playtime.h"
+#include "common/source/module/flow/flowservices.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
+#include "common/source/module/flow/runningmap.h"
 #include "common/source/module/telemetry/kpiservice.h"
 #include "common/source/module/telemetry/systemparameter.h"
+#include "common/source/system/kernel/add_content/dlclist.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/script/bootparam.h"
 #include "common/source/system/telemetry/offlinedatabank.h"
@@ -17,12 +22,12 @@
 namespace SaveLoad {
 namespace {
 
-// Progress words 41..44 hold the user name, 50 the last cleared stage.
-constexpr int kUserNameWord = 41;
-constexpr int kUserNameWords = 4;
+// Progress word 50: the last cleared stage, rounded down to a multiple
+// of 10.
 constexpr int kLastStageWord = 50;
-// Words of the progress table stored in the main data.
-constexpr int kSavedFlagWords = 128;
+// Play time in the save information record: at most 9999:59:59.
+constexpr uint64_t kMaxRecordedHours = 9999;
+constexpr uint64_t kMicrosecondsPerSecond = 1000000;
 
 void PrintTotal(const SaveStream& stream, bool withCapacity) {
   const unsigned long used = static_cast<unsigned long>(stream.GetUsed());
@@ -48,8 +53,7 @@ void Put32(uint8_t* p, uint32_t v) {
 
 void MainDataHeader::Initialize() {
   InitializeCommon(kSignature, kMajorVersion, kMinorVersion);
-  std::memset(contentPacks, 0, sizeof(contentPacks));
-  contentPacks[0] = 1;  // the base game
+  DlcList::PackCampaignFlags(contentPacks);
 }
 
 MainDataHeader MainDataHeader::FromBytes(const uint8_t* bytes) {
@@ -139,26 +143,107 @@ int32_t LoadSystemData(SaveStream& stream) {
 
 // ---- Main data -------------------------------------------------------------------
 
+bool GetUserName(uint8_t* buffer) {
+  if (!buffer) return false;
+  std::memset(buffer, 0, kUserNameBufferSize);
+  native::Log(">> userName=%s\n", reinterpret_cast<const char*>(buffer));
+  return true;
+}
+
 namespace {
 
-// The owner pools of a main save: pool 0, and pools 0, 1 and 2 in a
-// tactical-map save. Reading clears each pool before it is read.
-void SerializePools(SaveStream& stream, int32_t type) {
-  const int pools = type == kSaveTypeMap ? 3 : 1;
-  for (uint8_t i = 0; i < pools; ++i) {
-    Military::Buffers* pool = Military::Buffers::get(i);
-    if (stream.IsReading()) {
-      pool->load(stream);
-    } else {
-      pool->serialize(stream);
-    }
+// Pools 0, 1 and 2 in a tactical-map save, pool 0 otherwise.
+int PoolCount(int32_t type) { return type == kSaveTypeMap ? 3 : 1; }
+
+bool IsMainSaveType(int32_t type) {
+  return type == kSaveTypeTopMenu || type == kSaveTypeMap || type == kSaveTypeEndroll;
+}
+
+// The war record's place in the main data: its play time (the play-time
+// counter) at offset 0. Its other counters are not part of the program
+// yet: written as zeros, not read.
+void WriteWarRecord(SaveStream& stream) {
+  uint8_t record[kWarRecordSize] = {};
+  const uint64_t playTime = Database::GetPlayTime();
+  for (int i = 0; i < 8; ++i) record[i] = static_cast<uint8_t>(playTime >> (8 * i));
+  stream.WriteBytes(record, sizeof(record));
+}
+
+void ReadWarRecord(SaveStream& stream) {
+  uint8_t record[kWarRecordSize] = {};
+  if (!stream.ReadBytes(record, sizeof(record))) return;
+  uint64_t playTime = 0;
+  for (int i = 0; i < 8; ++i) playTime |= static_cast<uint64_t>(record[i]) << (8 * i);
+  Database::SetPlayTime(std::min(playTime, Database::kPlayTimeMax));
+}
+
+// The capital, the campaign block (zeros while it does not exist) and
+// the war record.
+void WriteCampaign(SaveStream& stream) {
+  stream.WriteValue<int32_t>(Briefing::GetCapital());
+  if (const uint8_t* block = Briefing::GetBlock())
+    stream.WriteBytes(block, Briefing::kBlockSize);
+  else
+    stream.Skip(Briefing::kBlockSize);
+  WriteWarRecord(stream);
+}
+
+void ReadCampaign(SaveStream& stream) {
+  int32_t capital = 0;
+  stream.SerializeInt(&capital);
+  Briefing::SetCapital(capital);
+  if (uint8_t* block = Briefing::GetBlock())
+    stream.ReadBytes(block, Briefing::kBlockSize);
+  else
+    stream.Skip(Briefing::kBlockSize);
+  ReadWarRecord(stream);
+}
+
+// Everything after the save type, checked without changing anything: the
+// pools by their layout and links, then the fixed sections and the map
+// state by the bytes present.
+bool CheckMainDataBody(SaveStream& stream, int32_t type) {
+  if (!IsMainSaveType(type)) {
+    native::Log("## SaveLoad::LoadMainData - 不正なセーブデータの種類です (%d)\n", type);
+    return false;
   }
+  for (int i = 0; i < PoolCount(type); ++i) {
+    if (!Military::Buffers::get(static_cast<uint8_t>(i))->checkSerialized(stream)) return false;
+  }
+  const size_t fixed = sizeof(int32_t) + Briefing::kBlockSize + kWarRecordSize +
+                       sizeof(uint32_t) * GameFlags::kSavedWordCount;
+  uint32_t mapLength = 0;
+  if (!stream.Skip(fixed) || !stream.SerializeValue(&mapLength)) {
+    native::Log("## SaveLoad::LoadMainData - セーブデータが途中で切れています\n");
+    return false;
+  }
+  if (mapLength > stream.GetRemaining()) {
+    native::Log("## SaveLoad::LoadMainData - マップデータの長さが不正です (%u > %zu)\n", mapLength,
+                stream.GetRemaining());
+    return false;
+  }
+  return true;
+}
+
+// Reads and tests the header and the save type at the cursor; 0 when the
+// header is refused or the image is cut short.
+int32_t ReadMainHeader(SaveStream& stream, MainDataHeader* header) {
+  uint8_t bytes[MainDataHeader::kSize] = {};
+  int32_t type = kSaveTypeNone;
+  if (!stream.ReadBytes(bytes, sizeof(bytes))) {
+    native::Log("## SaveLoad::LoadMainData - セーブデータが途中で切れています\n");
+    return kSaveTypeNone;
+  }
+  *header = MainDataHeader::FromBytes(bytes);
+  if (!header->IsLoadable()) return kSaveTypeNone;
+  stream.SetVersion(header->majorVersion * 100 + header->minorVersion);
+  if (!stream.SerializeInt(&type)) return kSaveTypeNone;
+  return type;
 }
 
 }  // namespace
 
 int32_t SaveMainData(SaveStream& stream) {
-  stream.Rewind();
   stream.SetReading(false);
   MainDataHeader header;
   header.Initialize();
@@ -166,44 +251,78 @@ int32_t SaveMainData(SaveStream& stream) {
   header.ToBytes(bytes);
   stream.WriteBytes(bytes, sizeof(bytes));
   stream.SetVersion(header.majorVersion * 100 + header.minorVersion);
-  const int32_t type = kSaveTypeTopMenu;
+
+  int32_t type = kSaveTypeTopMenu;
+  if (GameFlow::IsMapRunning())
+    type = kSaveTypeMap;
+  else if (GameFlow::IsStaffRollRunning())
+    type = kSaveTypeEndroll;
   stream.WriteValue(type);
   stream.SetSaveType(type);
-  SerializePools(stream, type);
-  // The user name words: empty on this platform.
-  for (int i = 0; i < kUserNameWords; ++i) GameFlags::SetWord(kUserNameWord + i, 0);
-  native::Log(">> userName=%s\n", "");
-  stream.WriteValue<int32_t>(0);  // the capital
-  for (int i = 0; i < kSavedFlagWords; ++i) stream.WriteValue(GameFlags::GetWord(i));
-  stream.WriteValue<uint32_t>(0);  // no map state
+
+  for (int i = 0; i < PoolCount(type); ++i)
+    Military::Buffers::get(static_cast<uint8_t>(i))->serialize(stream);
+
+  GameFlags::SetUserName(nullptr);
+  uint8_t name[kUserNameBufferSize] = {};
+  if (GetUserName(name)) GameFlags::SetUserName(name);
+
+  WriteCampaign(stream);
+  for (int i = 0; i < GameFlags::kSavedWordCount; ++i) stream.WriteValue(GameFlags::GetWord(i));
+  GameFlow::SaveMapState(stream);
   PrintTotal(stream, true);
   return type;
 }
 
 int32_t LoadMainData(SaveStream& stream) {
-  stream.Rewind();
   stream.SetReading(true);
-  uint8_t bytes[MainDataHeader::kSize] = {};
-  if (!stream.ReadBytes(bytes, sizeof(bytes))) return kSaveTypeNone;
-  const MainDataHeader header = MainDataHeader::FromBytes(bytes);
-  if (!header.IsLoadable()) return kSaveTypeNone;
-  stream.SetVersion(header.majorVersion * 100 + header.minorVersion);
-  int32_t type = kSaveTypeNone;
-  stream.SerializeInt(&type);
+  MainDataHeader header;
+  const int32_t type = ReadMainHeader(stream, &header);
+  if (type == kSaveTypeNone) return kSaveTypeNone;
   stream.SetSaveType(type);
   native::Log("SavedataType = %d\n", type);
-  SerializePools(stream, type);
-  int32_t capital = 0;
-  stream.SerializeInt(&capital);
-  for (int i = 0; i < kSavedFlagWords; ++i) {
-    uint32_t word = 0;
-    if (stream.SerializeValue(&word)) GameFlags::SetWord(i, word);
+
+  const size_t body = stream.GetUsed();
+  if (!CheckMainDataBody(stream, type)) {
+    native::Log("セーブデータを読み込めませんでした。 システム:ver.%d.%d ファイル:ver.%d.%d\n",
+                MainDataHeader::kMajorVersion, MainDataHeader::kMinorVersion, header.majorVersion,
+                header.minorVersion);
+    return kSaveTypeNone;
   }
-  uint32_t mapLength = 0;
-  stream.SerializeValue(&mapLength);
-  if (mapLength != 0) stream.Skip(mapLength);  // no tactical map to restore yet
+  stream.Seek(body);
+
+  DlcList::UnpackCampaignFlags(header.contentPacks);
+  for (int i = 0; i < PoolCount(type); ++i)
+    Military::Buffers::get(static_cast<uint8_t>(i))->load(stream);
+  ReadCampaign(stream);
+  for (int i = 0; i < GameFlags::kSavedWordCount; ++i) {
+    uint32_t word = 0;
+    stream.SerializeValue(&word);
+    GameFlags::SetWord(i, word);
+  }
+  GameFlow::LoadMapState(stream);
   PrintTotal(stream, false);
   return type;
+}
+
+SaveContent::MainDataCheck CheckMainDataImage(const uint8_t* image, size_t size) {
+  using Result = SaveContent::MainDataCheck;
+  if (!image || size < MainDataHeader::kSize) return Result::kForeign;
+  const MainDataHeader header = MainDataHeader::FromBytes(image);
+  const Result headerCheck = header.Check();
+  if (headerCheck != Result::kAccepted) return headerCheck;
+  if (size < static_cast<size_t>(kMainDataCapacity)) {
+    native::Log("## SaveLoad::CheckMainDataImage - セーブデータが途中で切れています (%zu < %d)\n",
+                size, kMainDataCapacity);
+    return Result::kRefused;
+  }
+  // A reading stream never writes into its buffer.
+  SaveStream stream;
+  stream.Begin(const_cast<uint8_t*>(image), kSaveTypeNone);
+  stream.Skip(MainDataHeader::kSize);
+  int32_t type = kSaveTypeNone;
+  stream.SerializeInt(&type);
+  return CheckMainDataBody(stream, type) ? Result::kAccepted : Result::kRefused;
 }
 
 uint32_t FillSaveInfo(uint8_t* record, uint32_t iconSize) {
@@ -216,14 +335,22 @@ uint32_t FillSaveInfo(uint8_t* record, uint32_t iconSize) {
   record[4] = static_cast<uint8_t>(local.tm_hour);
   record[5] = static_cast<uint8_t>(local.tm_min);
   Put16(record + 6, 0);
-  Put32(record + 8, GameFlags::GetWord(kLastStageWord));
-  Put32(record + 12, 0);  // turn counter: not saved on the map
-  Put32(record + 16, 0);  // war-record counter
-  uint64_t seconds = Database::GetPlayTime() / 1000000u;
+  int32_t stage = static_cast<int32_t>(GameFlags::GetWord(kLastStageWord));
+  int32_t turn = 0;
+  if (const GameFlow::RunningMap* map = GameFlow::GetRunningMap()) {
+    stage = map->GetStageNumber();
+    if (!map->GetTurnCounter(&turn)) turn = 0;
+  }
+  Put32(record + 8, static_cast<uint32_t>(stage));
+  Put32(record + 12, static_cast<uint32_t>(turn));
+  // The war record's first counter (turns played) is not part of the
+  // program yet.
+  Put32(record + 16, 0);
+  const uint64_t seconds = Database::GetPlayTime() / kMicrosecondsPerSecond;
   uint64_t hours = seconds / 3600;
   uint32_t minutes = static_cast<uint32_t>(seconds / 60 % 60);
   uint32_t secs = static_cast<uint32_t>(seconds % 60);
-  if (hours > 9999) hours = 9999, minutes = 59, secs = 59;
+  if (hours > kMaxRecordedHours) hours = kMaxRecordedHours, minutes = 59, secs = 59;
   Put16(record + 20, static_cast<uint16_t>(hours));
   record[22] = static_cast<uint8_t>(minutes);
   record[23] = static_cast<uint8_t>(secs);
@@ -248,8 +375,7 @@ int32_t GameSaveContent::SaveMainData(SaveStream& stream) {
 }
 
 SaveContent::MainDataCheck GameSaveContent::CheckMainData(const uint8_t* image, size_t size) {
-  if (!image || size < MainDataHeader::kSize) return MainDataCheck::kForeign;
-  return MainDataHeader::FromBytes(image).Check();
+  return CheckMainDataImage(image, size);
 }
 
 void GameSaveContent::AcceptMainData(std::unique_ptr<uint8_t[]> image, size_t size) {

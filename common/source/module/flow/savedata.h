@@ -6,8 +6,9 @@
 // object the save back end calls to build, check and hand over images.
 //
 // Sections whose owners are not part of the program yet keep their place
-// in the system data as zeros (written) or are skipped (read); the main
-// data holds the sections that exist (see SaveMainData).
+// as zeros (written) or are skipped (read): in the system data the notice
+// sets, options, music tables and consent settings; in the main data the
+// war record's counters other than the play time.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,19 +62,43 @@ int32_t SaveSystemData(SaveStream& stream);
 // to the stored one; reads the key configuration. Returns the save type.
 int32_t LoadSystemData(SaveStream& stream);
 
-// Writes the main data from the stream's start: header, save type, owner
-// pool 0, the capital, campaign block and war record (none yet),
-// progress flags words 0..127 and the map-state length (0: no map yet).
-// Returns the save type written (2).
+// The main data (little-endian, written field by field):
+//   0   40  header (MainDataHeader)
+//   40   4  save type: 2 outside the map, 3 on the tactical map, 4 outside
+//           the map while the staff roll runs
+//   44      owner pool 0; for type 3 also pools 1 and 2 (their own layout)
+//        4  the campaign's capital
+//           the campaign block (Briefing::kBlockSize bytes)
+//       40  the war record (play time in microseconds, then counters)
+//      512  progress words 0..127
+//        4  map-state length L, then L bytes of map state
+inline constexpr size_t kWarRecordSize = 40;
+
+// Writes the main data at the stream's cursor (a stream created for a
+// main save type); returns the save type written. Words 41..44 of the
+// progress table get the user name (empty) first.
 int32_t SaveMainData(SaveStream& stream);
-// Reads main data from the stream's start into the game state; the save
-// type, or 0 when the header is refused (nothing changed then).
+// Reads main data from the stream's cursor into the game state and
+// returns its save type. The whole image is checked before anything
+// changes: a refused header, a save type other than 2, 3 or 4, a pool
+// section that is cut short, counted otherwise or links out of its pools,
+// and a section or map state running past the capacity are refused with
+// their diagnostic and give 0, the game state left as it was.
 int32_t LoadMainData(SaveStream& stream);
+// The same checks over an unscrambled image of `size` bytes, without
+// changing anything (the load job checks an image before accepting it).
+SaveContent::MainDataCheck CheckMainDataImage(const uint8_t* image, size_t size);
 
 // Fills a zeroed 32-byte save information record: local date and time,
-// stage number, turn counter, war-record counter, play time, icon size.
-// Returns the icon size.
+// stage number (the running map's stage, else progress word 50), the
+// map's turn counter, the war record's first counter, play time, icon
+// size. Returns the icon size.
 uint32_t FillSaveInfo(uint8_t* record, uint32_t iconSize);
+
+// The user name of this platform: writes 18 zero bytes (an empty name),
+// prints ">> userName=..." and answers true; false for a null buffer.
+inline constexpr size_t kUserNameBufferSize = 18;
+bool GetUserName(uint8_t* buffer);
 
 // What the save back end calls; InstallSaveContent makes it the back
 // end's content (start-up).
