@@ -42,21 +42,24 @@ void RunFrame() {
   TaskManager::Get().Draw();
 }
 
-// Adds the root task and runs frames until the sample screen plays; null
-// when it does not.
+// Adds the root task, which puts the first scene in its place (a
+// placeholder while no game mode is built), and runs frames until that
+// scene's sample screen plays; null when it does not.
 LayoutSampleScreen* StartSampleScreen() {
   if (!TaskManager::AddTask(TaskCreateInfo(new RootTask(), "RootTask"), 1)) return nullptr;
-  BaseTaskHandler* root = TaskManager::Get().FindChild("RootTask");
   for (int frame = 0; frame < 3000; ++frame) {
     RunFrame();
-    auto* screen = static_cast<LayoutSampleScreen*>(root->FindChild(LayoutSampleScreen::kTaskName));
+    BaseTaskHandler* scene = TaskManager::Get().GetFirstChild();
+    auto* screen =
+        scene ? static_cast<LayoutSampleScreen*>(scene->FindChild(LayoutSampleScreen::kTaskName))
+              : nullptr;
     if (screen != nullptr && screen->IsPlaying()) return screen;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return nullptr;
 }
 
-TEST_F(LayoutSampleScreenTest, TheRootTaskPlaysTheSampleLayoutUntilItEnds) {
+TEST_F(LayoutSampleScreenTest, TheFirstScenePlaysTheSampleLayoutUntilItEnds) {
   LayoutSampleScreen* screen = StartSampleScreen();
   ASSERT_NE(screen, nullptr);
   LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
@@ -69,7 +72,7 @@ TEST_F(LayoutSampleScreenTest, TheRootTaskPlaysTheSampleLayoutUntilItEnds) {
   EXPECT_TRUE(title->IsLooping());
   EXPECT_FALSE(package->FindLayout(LayoutSampleScreen::kEmbeddedLayoutName)->IsVisible());
   EXPECT_FALSE(package->GetNodeFillRect(LayoutSampleScreen::kLayoutName, "backdrop")->IsVisible());
-  EXPECT_NE(TaskManager::Get().FindChild("RootTask")->FindChild("SampleModelView"), nullptr);
+  EXPECT_NE(TaskManager::Get().GetFirstChild()->FindChild("SampleModelView"), nullptr);
   const float frame = title->GetCurrentFrame();
   for (int i = 0; i < 10; ++i) RunFrame();
   EXPECT_GT(title->GetCurrentFrame(), frame) << "the animation plays";

@@ -1,0 +1,31 @@
+#include "common/source/module/flow/placeholderscene.h"
+
+#include "common/source/module/flow/layoutsamplescreen.h"
+#include "common/source/module/flow/samplemodelview.h"
+#include "common/source/system/core/appflags.h"
+#include "common/source/system/input/inputstate.h"
+#include "native/log.h"
+
+namespace GameFlow {
+
+void PlaceholderScene::Start() {
+  native::Log(">> [Scene] %d %s: not built yet; Confirm ends it with result 0, Cancel with 1\n",
+              static_cast<int>(scene_), Scene::GetTaskName(scene_));
+  if (scene_ == Scene::kTitle) Game::SetSoftResetEnabled(true);
+  AddChild(TaskCreateInfo(new SampleModelView, "SampleModelView"), 0);
+  AddChild(TaskCreateInfo(new LayoutSampleScreen, LayoutSampleScreen::kTaskName), 0);
+}
+
+void PlaceholderScene::Update(const TaskUpdateParam& param) {
+  UpdateChildren(param);
+  if (!param.buttons || GetEndState() != kRunning) return;
+  if (param.buttons->IsTriggered(Input::kConfirm)) {
+    Scene::SetSceneResultCode(Scene::kResultDefault);
+    RequestEnd();
+  } else if (param.buttons->IsTriggered(Input::kCancel)) {
+    Scene::SetSceneResultCode(Scene::kResultTitle);
+    RequestEnd();
+  }
+}
+
+}  // namespace GameFlow
