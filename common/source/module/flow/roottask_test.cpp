@@ -15,9 +15,12 @@
 #include "common/source/module/flow/placeholderscene.h"
 #include "common/source/module/flow/runningmap.h"
 #include "common/source/module/flow/savedata.h"
-#include "common/source/module/telemetry/kpititleplay.h"
+#include "common/source/module/telemetry/kpiservice.h"
+#include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/input/inputstate.h"
+#include "common/source/system/telemetry/kpisettings.h"
+#include "common/source/system/telemetry/offlinedatabank.h"
 #include "native/testsupport/logcapture.h"
 
 namespace {
@@ -112,11 +115,17 @@ class Host : public BaseTaskHandler {
   void End() override { KillAllChildren(); }
 };
 
-std::vector<int32_t>& TitlePlays() {
-  static std::vector<int32_t> sent;
-  return sent;
+// The title-play events the switch sent: with the player's consent and
+// no log-in they wait in the offline store (interface 5, "start" for 1).
+std::vector<std::string> TitlePlays() {
+  std::vector<std::string> plays;
+  for (const Kpi::OfflineRecord& r : Kpi::GetOfflineDataBank().Records()) {
+    const std::string payload(r.payload.begin(), r.payload.end());
+    if (r.interfaceId == 5)
+      plays.push_back(payload.find("start") != std::string::npos ? "start" : "?");
+  }
+  return plays;
 }
-void RecordTitlePlay(int32_t value) { TitlePlays().push_back(value); }
 
 class SceneSwitchTest : public ::testing::Test {
  protected:
@@ -127,9 +136,13 @@ class SceneSwitchTest : public ::testing::Test {
         &MakeScene<11>, &MakeScene<12>, &MakeScene<13>, &MakeScene<14>, &MakeScene<15>};
     for (int i = 0; i < 15; ++i) Scene::SetFactory(i + 1, factories[i]);
     Created().clear();
-    TitlePlays().clear();
     g_refusingScene = 0;
-    Kpi::SetTitlePlaySender(&RecordTitlePlay);
+    Kpi::Settings settings;
+    settings.baseUrl = "https://telemetry.invalid/000000/api/";
+    Kpi::SetSettings(settings);
+    Agreement::GetSystemParameter().SetAnalyticsConsent(true);
+    Kpi::Initialize();
+    Kpi::GetOfflineDataBank().Clear();
     RootTask::ResetFirstBootForTest();
     Game::ResetAppFlagsForTest();
     GameFlags::Clear(false);
@@ -138,7 +151,10 @@ class SceneSwitchTest : public ::testing::Test {
   void TearDown() override {
     host_.End();
     for (int i = 1; i <= 15; ++i) Scene::SetFactory(i, nullptr);
-    Kpi::SetTitlePlaySender(nullptr);
+    Kpi::SetSettings(Kpi::Settings{});
+    Kpi::ResetServiceState();
+    Kpi::GetOfflineDataBank().Clear();
+    Agreement::GetSystemParameter().Reset();
     SaveLoad::TakePendingSaveLoadRequest();
     GameFlags::Clear(false);
   }
@@ -289,7 +305,7 @@ TEST_F(SceneSwitchTest, APendingSaveIsServedBeforeTheResultCode) {
   Frame();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TitlePlays().clear();
+    Kpi::GetOfflineDataBank().Clear();
     GameFlags::SetWord(200, 77);  // words 128..255 are never part of a save
     auto image = std::make_unique<uint8_t[]>(c.image.size());
     std::memcpy(image.get(), c.image.data(), c.image.size());
@@ -297,8 +313,8 @@ TEST_F(SceneSwitchTest, APendingSaveIsServedBeforeTheResultCode) {
     EndScene(Scene::kResultGallery);  // ignored: the pending save wins
     EXPECT_EQ(Running(), c.next);
     EXPECT_FALSE(SaveLoad::HasPendingSaveLoadRequest());
-    const std::vector<int32_t> titlePlays =
-        c.titlePlay ? std::vector<int32_t>{1} : std::vector<int32_t>{};
+    const std::vector<std::string> titlePlays =
+        c.titlePlay ? std::vector<std::string>{"start"} : std::vector<std::string>{};
     EXPECT_EQ(TitlePlays(), titlePlays);
     EXPECT_EQ(GameFlags::GetWord(200), 0u);
     EXPECT_EQ(GameFlags::GetWord(12), c.titlePlay ? 0x1234u : 0u);

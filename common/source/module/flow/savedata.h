@@ -7,8 +7,8 @@
 //
 // Sections whose owners are not part of the program yet keep their place
 // as zeros (written) or are skipped (read): in the system data the notice
-// sets, options, music tables and consent settings; in the main data the
-// war record's counters other than the play time.
+// sets, options and music tables; in the main data the war record's
+// counters other than the play time.
 
 #include <cstddef>
 #include <cstdint>

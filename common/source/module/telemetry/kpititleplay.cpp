@@ -1,14 +1,13 @@
 #include "common/source/module/telemetry/kpititleplay.h"
 
-namespace Kpi {
-namespace {
-TitlePlaySender g_sender = nullptr;
-}  // namespace
+#include "common/source/module/telemetry/kpicatalogue.h"
+#include "common/source/module/telemetry/kpiservice.h"
 
-void SetTitlePlaySender(TitlePlaySender sender) { g_sender = sender; }
+namespace Kpi {
 
 void SendTitlePlay(int32_t value) {
-  if (g_sender) g_sender(value);
+  DispatchKpi(ChooseDispatchMode(), kTitlePlayEventKey,
+              [value]() -> std::optional<KpiNoColumnData> { return BuildTitlePlay(value != 0); });
 }
 
 }  // namespace Kpi

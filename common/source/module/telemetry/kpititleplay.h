@@ -3,20 +3,16 @@
 // a play resumes or a save has been written (the scene switch serving a
 // save load, the save/load screen after a successful save, the title),
 // value 0 when the save/load screen returns to the title or starts a
-// save. Callers use no result.
-//
-// The telemetry service installs the sender that turns the value into an
-// event and sends, stores or drops it by the player's consent; while none
-// is installed the event is dropped.
+// save. It goes the way the player's consent says (kpiservice.h): sent,
+// kept in the offline store, or dropped. Callers use no result.
 
 #include <cstdint>
 
 namespace Kpi {
 
-using TitlePlaySender = void (*)(int32_t value);
-// Installs the sender (null: none).
-void SetTitlePlaySender(TitlePlaySender sender);
+inline constexpr int32_t kTitlePlayEventKey = 0;
 
+// Any value other than 0 counts as 1 (the "start" of a play; 0 its "end").
 void SendTitlePlay(int32_t value);
 
 }  // namespace Kpi
