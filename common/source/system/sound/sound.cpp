@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -126,6 +127,12 @@ void Base::SetChannelVolume(int channel, float volume) {
   if (ValidChannel(channel)) Channels()[channel].playVolume = volume;
 }
 
+void Base::SetVolume(float volume) {
+  volume_ = std::clamp(volume, 0.0f, 1.0f);
+  for (Channel& ch : Channels())
+    if (ch.kind == kind_) ch.playerVolume = volume_;
+}
+
 void Base::PrepareChannel(int channel) {
   Channel& ch = Channels()[channel];
   SeBank* bank = ch.bank;  // the bank reference outlives the restamp
@@ -133,9 +140,32 @@ void Base::PrepareChannel(int channel) {
   ch.kind = kind_;
   ch.bank = bank;
   ch.playVolume = params_.playVolume;
+  ch.playerVolume = volume_;
   ch.loop = params_.loop;
   ch.ownerTag = params_.ownerTag;
   ch.ownerToken = params_.ownerToken;
+}
+
+int Bgm::Play(int number) {
+  char name[sizeof(Channel::name)];
+  std::snprintf(name, sizeof(name), "RO2ROV%03d.hqa", number);
+  for (int i = kFirstStreamChannel; i <= kLastStreamChannel; ++i) {
+    const Channel& ch = Channels()[i];
+    if (ch.kind == ChannelKind::kBgm && !ch.stopping && std::strcmp(ch.name, name) == 0) {
+      currentTrack_ = number;
+      return i;
+    }
+  }
+  Base::StopAll();
+  for (int i = kFirstStreamChannel; i <= kLastStreamChannel; ++i) {
+    if (Channels()[i].kind != ChannelKind::kFree) continue;
+    PrepareChannel(i);
+    std::snprintf(Channels()[i].name, sizeof(Channels()[i].name), "%s", name);
+    currentTrack_ = number;
+    return i;
+  }
+  native::Log("## Specific - 空きチャンネル無し\n");
+  return -1;
 }
 
 void Bgm::StopAll() {

@@ -19,6 +19,9 @@ inline constexpr int kChannelCount = 34;
 // Channels that play effects from memory.
 inline constexpr int kFirstMemoryChannel = 0;
 inline constexpr int kLastMemoryChannel = 23;
+// Channels that stream music, voices and jingles.
+inline constexpr int kFirstStreamChannel = 24;
+inline constexpr int kLastStreamChannel = 31;
 
 // Which player owns a channel.
 enum class ChannelKind : uint8_t { kFree, kBgm, kSe, kVoice };
@@ -32,6 +35,7 @@ struct Channel {
   float fadeRemaining = 0.0f;  // seconds left until the channel is freed
   float volume = 1.0f;         // 1 while playing, falls to 0 over the fade
   float playVolume = 1.0f;     // the player's per-play volume
+  float playerVolume = 1.0f;   // the owning player's volume (the options)
   bool loop = false;
   // Owner record: the caller's token (hooks and voice modules recognise
   // their channels by it) and tag, and the effect name played.
@@ -106,6 +110,7 @@ class Base {
     int ownerTag = 0;
     const void* ownerToken = nullptr;
     bool attenuateDuplicates = true;
+    uint8_t option = 0;  // the option flag of a music play
   };
 
   Base(ChannelKind kind, float fadeSeconds) : kind_(kind), fadeSeconds_(fadeSeconds) {}
@@ -125,6 +130,10 @@ class Base {
   void PopParams();
   // The channel's play volume (no ownership check).
   void SetChannelVolume(int channel, float volume);
+  // The player's volume 0..1 (clamped; the options set it), given to
+  // every channel it owns now and to each channel it starts.
+  void SetVolume(float volume);
+  float GetVolume() const { return volume_; }
 
  protected:
   // Stamps a channel with this player's kind and parameters.
@@ -134,6 +143,7 @@ class Base {
  private:
   ChannelKind kind_;
   float fadeSeconds_;
+  float volume_ = 1.0f;
   Params params_;
   std::vector<Params> stack_;
 };
@@ -142,6 +152,12 @@ class Base {
 class Bgm : public Base {
  public:
   Bgm() : Base(ChannelKind::kBgm, 0.5f) {}
+  // Plays music number n ("data/sound/bgm/RO2ROV%03d.hqa") on a stream
+  // channel with the current play parameters and remembers n as the
+  // current track. The music that is already playing keeps its channel;
+  // other music is stopped with the play parameters' fade. The channel,
+  // or -1 when no stream channel is free.
+  int Play(int number);
   void StopAll() override;
   int CurrentTrack() const { return currentTrack_; }
   void SetCurrentTrack(int track) { currentTrack_ = track; }

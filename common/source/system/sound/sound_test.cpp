@@ -43,4 +43,47 @@ TEST_F(SoundTest, PoolHoldsThirtyFourChannels) {
   EXPECT_EQ(Sound::AcquireChannel(Sound::ChannelKind::kSe), -1);
 }
 
+TEST_F(SoundTest, MusicPlaysOnAStreamChannelAndKeepsItForTheSameTrack) {
+  Sound::Specific::Bgm& bgm = Sound::Specific::GetBgm();
+  auto& ch = Sound::Channels();
+  const int first = bgm.Play(5);
+  ASSERT_GE(first, Sound::kFirstStreamChannel);
+  ASSERT_LE(first, Sound::kLastStreamChannel);
+  EXPECT_STREQ(ch[first].name, "RO2ROV005.hqa");
+  EXPECT_EQ(ch[first].kind, Sound::ChannelKind::kBgm);
+  EXPECT_EQ(bgm.CurrentTrack(), 5);
+  EXPECT_EQ(bgm.Play(5), first) << "the music playing goes on";
+  // Other music: the old one fades out with the play parameters' fade.
+  bgm.GetParams().fadeTime = 2.0f;
+  const int second = bgm.Play(123);
+  EXPECT_NE(second, first);
+  EXPECT_STREQ(ch[second].name, "RO2ROV123.hqa");
+  EXPECT_TRUE(ch[first].stopping);
+  EXPECT_FLOAT_EQ(ch[first].fadeSeconds, 2.0f);
+  EXPECT_EQ(bgm.CurrentTrack(), 123);
+  bgm.GetParams().fadeTime = -1.0f;
+  // Every stream channel in use: none is left for new music.
+  for (int i = Sound::kFirstStreamChannel; i <= Sound::kLastStreamChannel; ++i)
+    if (ch[i].kind == Sound::ChannelKind::kFree) ch[i].kind = Sound::ChannelKind::kVoice;
+  EXPECT_EQ(bgm.Play(124), -1);
+}
+
+TEST_F(SoundTest, APlayersVolumeReachesTheChannelsItOwns) {
+  Sound::Specific::Bgm& bgm = Sound::Specific::GetBgm();
+  auto& ch = Sound::Channels();
+  const int music = bgm.Play(9);
+  const int voice = Sound::AcquireChannel(Sound::ChannelKind::kVoice);
+  bgm.SetVolume(0.3f);
+  EXPECT_FLOAT_EQ(ch[music].playerVolume, 0.3f);
+  EXPECT_FLOAT_EQ(ch[voice].playerVolume, 1.0f);
+  bgm.StopAll();
+  Sound::Update(1.0f);
+  EXPECT_FLOAT_EQ(ch[bgm.Play(10)].playerVolume, 0.3f) << "new channels take it too";
+  bgm.SetVolume(7.0f);
+  EXPECT_FLOAT_EQ(bgm.GetVolume(), 1.0f);
+  bgm.SetVolume(-1.0f);
+  EXPECT_FLOAT_EQ(bgm.GetVolume(), 0.0f);
+  bgm.SetVolume(1.0f);
+}
+
 }  // namespace
