@@ -1,12 +1,14 @@
 #include "common/source/module/flow/savedata.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/playtime.h"
+#include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/flowservices.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
@@ -16,6 +18,7 @@
 #include "common/source/system/kernel/add_content/dlclist.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/script/bootparam.h"
+#include "common/source/system/sound/userbgm.h"
 #include "common/source/system/telemetry/offlinedatabank.h"
 #include "native/log.h"
 
@@ -90,8 +93,32 @@ SaveContent::MainDataCheck MainDataHeader::Check() const {
 
 // ---- System data ---------------------------------------------------------------
 
+namespace {
+
+std::atomic<int> g_pendingLanguage{-1};
+
+// The two notice sets: bit i for content pack i; bit 0 (the base game) is
+// never set.
+void WriteNoticeSets(SaveStream& stream) {
+  for (int set = 0; set < DlcList::kNoticeSetCount; ++set) {
+    uint8_t bits[DlcList::kPackedFlagBytes] = {};
+    DlcList::PackNoticeFlags(set, bits);
+    bits[0] &= static_cast<uint8_t>(~1u);
+    stream.WriteBytes(bits, sizeof(bits));
+  }
+}
+
+void ReadNoticeSets(SaveStream& stream) {
+  for (int set = 0; set < DlcList::kNoticeSetCount; ++set) {
+    uint8_t bits[DlcList::kPackedFlagBytes] = {};
+    stream.ReadBytes(bits, sizeof(bits));
+    DlcList::UnpackNoticeFlags(set, bits);
+  }
+}
+
+}  // namespace
+
 int32_t SaveSystemData(SaveStream& stream) {
-  stream.Rewind();
   stream.SetReading(false);
   SystemDataHeader header;
   header.Initialize();
@@ -101,20 +128,16 @@ int32_t SaveSystemData(SaveStream& stream) {
   stream.SetVersion(header.GetVersion());
   stream.WriteValue<int32_t>(kSaveTypeSystem);
   stream.SetSaveType(kSaveTypeSystem);
-  // The two content-pack notice sets and the options record: zeros until
-  // their owners exist.
-  stream.Skip(32);
-  stream.Skip(kSystemDataOptionsSize);
+  WriteNoticeSets(stream);
+  SystemBuffer::GetConfigParameter().Write(stream);
   stream.SerializeKeyConfig();
-  // The music assignment tables: zeros likewise.
-  stream.Skip(kSystemDataMusicSize);
+  UserBgm::Serialize(stream);
   Agreement::GetSystemParameter().Write(stream);
   PrintTotal(stream, true);
   return kSaveTypeSystem;
 }
 
 int32_t LoadSystemData(SaveStream& stream) {
-  stream.Rewind();
   stream.SetReading(true);
   uint8_t bytes[SystemDataHeader::kSize] = {};
   if (!stream.ReadBytes(bytes, sizeof(bytes))) return kSaveTypeNone;
@@ -126,19 +149,32 @@ int32_t LoadSystemData(SaveStream& stream) {
     return kSaveTypeNone;
   }
   stream.SetVersion(1200 + header.minorVersion);
-  if (header.language != Language::GetLanguage() && header.language < Language::kLanguageCount)
-    Language::SetLanguage(header.language);
+  // The stored language wins over the platform's; the switch waits for
+  // the main thread (ApplyPendingLanguage). A byte outside 0..5 names no
+  // language folder and is ignored.
+  if (header.language < Language::kLanguageCount && header.language != Language::GetLanguage())
+    g_pendingLanguage.store(header.language);
   int32_t type = kSaveTypeNone;
   stream.SerializeInt(&type);
   stream.SetSaveType(type);
   native::Log("SavedataType = %d\n", type);
-  stream.Skip(32);
-  stream.Skip(kSystemDataOptionsSize);
+  // Another image kind: nothing of it is taken over.
+  if (type != kSaveTypeSystem) return type;
+  ReadNoticeSets(stream);
+  SystemBuffer::GetConfigParameter().Serialize(stream);
   stream.LoadKeyConfig();
-  stream.Skip(kSystemDataMusicSize);
+  UserBgm::Serialize(stream);
   Agreement::GetSystemParameter().Serialize(stream);
   PrintTotal(stream, false);
   return type;
+}
+
+bool ApplyPendingLanguage() {
+  const int language = g_pendingLanguage.exchange(-1);
+  if (language < 0) return false;
+  if (language != Language::GetLanguage())
+    Language::SetLanguage(static_cast<Language::Type>(language));
+  return true;
 }
 
 // ---- Main data -------------------------------------------------------------------

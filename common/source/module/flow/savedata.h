@@ -5,10 +5,9 @@
 // tactical map), the 32-byte save information record, and the content
 // object the save back end calls to build, check and hand over images.
 //
-// Sections whose owners are not part of the program yet keep their place
-// as zeros (written) or are skipped (read): in the system data the notice
-// sets, options and music tables; in the main data the war record's
-// counters other than the play time.
+// The war record's counters other than the play time are not part of the
+// program yet: they keep their place in the main data as zeros (written)
+// and are skipped (read).
 
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +43,17 @@ struct MainDataHeader : SaveHeaderFields {
   bool IsLoadable() const { return Check() == SaveContent::MainDataCheck::kAccepted; }
 };
 
-// Offsets in the system data.
+// The system data (little-endian):
+//   0        24  header (SystemDataHeader)
+//   24        4  save type 1
+//   28       32  two content-pack notice sets of 128 bits (bit 0 clear)
+//   60       46  the options record (SystemBuffer::ConfigParameter)
+//   106     248  the key configuration
+//   354          the music assignment tables (UserBgm, 11,178,908 bytes)
+//   11179262 64  the consent settings (Agreement::SystemParameter)
+// ending at 11,179,326; the rest of the 11,264,000-byte image is zero.
+inline constexpr size_t kSystemDataNoticeOffset = 28;
+inline constexpr size_t kSystemDataOptionsOffset = 60;
 inline constexpr size_t kSystemDataKeyConfigOffset = 106;
 inline constexpr size_t kSystemDataMusicOffset = 354;
 inline constexpr size_t kSystemDataMusicSize = 11178908;
@@ -53,14 +62,21 @@ inline constexpr size_t kSystemDataConsentSize = 64;
 inline constexpr size_t kSystemDataOptionsSize = 46;
 inline constexpr size_t kSystemDataEnd = 11179326;
 
-// Writes the system data from the stream's start (a stream created for
+// Writes the system data at the stream's cursor (a stream created for
 // save type 1); returns 1.
 int32_t SaveSystemData(SaveStream& stream);
-// Reads system data from the stream's start: refuses (0, after
-// "システムデータを読み込めませんでした ...") a foreign signature, a major
-// version other than 12 or a minor version above 1; switches the language
-// to the stored one; reads the key configuration. Returns the save type.
+// Reads system data at the stream's cursor into the notice flags, the
+// options (bytes out of range back to their defaults), the key
+// configuration, the music tables and the consent settings. Refuses
+// (0, after "システムデータを読み込めませんでした ...") a foreign signature,
+// a major version other than 12 or a minor version above 1, before
+// anything changes; an image of another save type is not taken over
+// either (its type is returned). A stored language 0..5 other than the
+// current one is kept for ApplyPendingLanguage. Returns the save type.
 int32_t LoadSystemData(SaveStream& stream);
+// Main thread, after a system-data load: switches to the language the
+// loaded data asked for. False when it asked for none.
+bool ApplyPendingLanguage();
 
 // The main data (little-endian, written field by field):
 //   0   40  header (MainDataHeader)

@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "common/source/module/flow/savedata.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/thread/thread.h"
 
@@ -42,6 +43,12 @@ int SaveLoadSystem::GetErrorCode() const { return job_ && finished_ ? job_->GetE
 
 SystemDataLoad::SystemDataLoad()
     : SaveLoadSystem(kSystemDataLoad, new DataLoad(kKindSystemData, 0), true, true) {}
+
+void SystemDataLoad::Update(const TaskUpdateParam& param) {
+  const bool wasFinished = IsFinished();
+  SaveLoadSystem::Update(param);
+  if (!wasFinished && IsFinished()) ApplyPendingLanguage();
+}
 
 SystemDataSave::SystemDataSave()
     : SaveLoadSystem(kSystemDataSave, new DataSave(kKindSystemData, 0), false, true) {}

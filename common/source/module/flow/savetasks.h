@@ -65,9 +65,12 @@ class SaveLoadSystem : public BaseTaskHandler {
   bool finished_ = false;
 };
 
+// Once finished, its Update (main thread) switches to the language the
+// loaded data asked for.
 class SystemDataLoad final : public SaveLoadSystem {
  public:
   SystemDataLoad();
+  void Update(const TaskUpdateParam& param) override;
 };
 
 class SystemDataSave final : public SaveLoadSystem {

@@ -138,6 +138,56 @@ CharacterMusicRecord* FindCharacterRecord(const uint8_t specId[8]) {
 
 const std::vector<MusicSlot*>& GetSlotRegistry() { return Registry(); }
 
+char* GetMusicRoot() { return S().musicRoot; }
+
+namespace {
+
+constexpr size_t kReservedTail = 128;
+
+// A text field: its bytes, ended with a zero when read.
+template <size_t N>
+void Text(SaveLoad::SaveStream& stream, char (&text)[N]) {
+  stream.SerializeBytes(text, N);
+  if (stream.IsReading()) text[N - 1] = '\0';
+}
+
+void Slot(SaveLoad::SaveStream& stream, MusicSlot& slot) {
+  stream.SerializeValue(&slot.source);
+  stream.SerializeValue(&slot.active);
+  Text(stream, slot.rememberedPath);
+  stream.SerializeBytes(slot.padding, sizeof(slot.padding));
+  stream.SerializeValue(&slot.rememberedVolume);
+}
+
+}  // namespace
+
+bool Serialize(SaveLoad::SaveStream& stream) {
+  if (stream.GetRemaining() < kStoredSize) return stream.Skip(kStoredSize);
+  Store& s = S();
+  for (MyCharaTrack& t : s.myCharaTracks) {
+    stream.SerializeValue(&t.track);
+    stream.SerializeValue(&t.fromStartPosition);
+    stream.SerializeBytes(t.padding, sizeof(t.padding));
+  }
+  for (UserMusicEntry& e : s.userMusic) {
+    Text(stream, e.path);
+    Text(stream, e.album);
+    Text(stream, e.fileName);
+    stream.SerializeValue(&e.startMilliseconds);
+    stream.SerializeValue(&e.volume);
+  }
+  for (CharacterMusicRecord& r : s.characters) {
+    stream.SerializeBytes(r.specId, sizeof(r.specId));
+    for (MusicSlot& slot : r.slots) Slot(stream, slot);
+  }
+  for (MusicSlot& slot : s.menuSlots) Slot(stream, slot);
+  for (MusicSlot& slot : s.sceneSlots) Slot(stream, slot);
+  Text(stream, s.musicRoot);
+  const uint8_t zeros[kReservedTail] = {};
+  stream.WriteBytes(zeros, sizeof(zeros));
+  return true;
+}
+
 void Clear() {
   // Every field of the store is zero by default.
   std::memset(static_cast<void*>(&S()), 0, sizeof(Store));

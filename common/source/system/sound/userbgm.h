@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/source/system/save/savestream.h"
+
 namespace UserBgm {
 
 // Source kinds of a slot (bits 0-1 of its source word).
@@ -122,5 +124,17 @@ const std::vector<MusicSlot*>& GetSlotRegistry();
 
 // Clears the whole store and the registry (tests and a new start).
 void Clear();
+
+// The tables' place in the system data: 11,178,908 bytes moved in the
+// stream's direction, field by field (little-endian): the 100
+// own-character parts tracks (800 bytes), the 4,000 entries of the user
+// music list (6,176,000), the 800 character records (4,979,200), the 13
+// menu slots (13,468), the 8 scene slots (8,288), the music folder (1,024)
+// and 128 zero bytes. Reading ends every text with a zero in its last
+// byte. False, with nothing moved, when the stream lacks the room.
+inline constexpr size_t kStoredSize = 11178908;
+bool Serialize(SaveLoad::SaveStream& stream);
+// The music folder (the root of the player's own music files).
+char* GetMusicRoot();
 
 }  // namespace UserBgm
