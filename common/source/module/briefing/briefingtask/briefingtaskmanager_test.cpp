@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "native/testsupport/logcapture.h"
 
@@ -233,6 +235,47 @@ TEST_F(MenuTest, CommandsOnMissingOrNegativeIdsDoNothing) {
   Screen lone(9);
   EXPECT_EQ(lone.GetTask(1), nullptr);  // no manager
   lone.EndTask(1, -1);
+}
+
+// A screen that fades in and slides from x = -100 to 0 over 0.2 s on its
+// manager's frame time, and fades out when it is deactivated.
+class FadingScreen : public BriefingTaskHandler {
+ public:
+  void Start() override {
+    ipo_.CreateGroup(0, 0.0f);
+    ipo_.AddInterpolation(0, kCurveLinear, 0.0f, 0.2f, false);
+    ipo_.AddInterpolation(0, kCurveQuadOut, 0.0f, 0.2f, false);
+    ipo_.StartIPO(0, 0.0f, false);
+  }
+  void Update(BriefingTaskParam* param) override {
+    ipo_.Update(param->deltaTime);
+    alpha = ipo_.CalcIPO(0, 0, 0.0f, 1.0f);
+    x = ipo_.CalcIPO(0, 1, -100.0f, 0.0f);
+  }
+  void Draw() override {}
+  void OnDeactivate() override { ipo_.StartIPO(0, 0.0f, true); }
+  float alpha = -1.0f, x = 1.0f;
+
+ private:
+  BriefingIPOGroupManager ipo_;
+};
+
+TEST(MenuScreenFades, AScreenFadesAndSlidesThroughItsInterpolationGroup) {
+  BriefingTaskManager manager;
+  auto* screen = new FadingScreen;
+  manager.AddTask(screen, 1, true, -1);
+  const float expectedAlpha[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.0f};
+  const float expectedX[] = {-100.0f, -56.25f, -25.0f, -6.25f, 0.0f, 0.0f};
+  for (size_t frame = 0; frame < std::size(expectedAlpha); ++frame) {
+    manager.Update(TaskUpdateParam{nullptr, nullptr, 0.05f});
+    EXPECT_FLOAT_EQ(screen->alpha, expectedAlpha[frame]) << frame;
+    EXPECT_FLOAT_EQ(screen->x, expectedX[frame]) << frame;
+  }
+  manager.SetTaskActive(1, false, -1);  // the only screen: active again at once
+  manager.Update(TaskUpdateParam{nullptr, nullptr, 0.05f});
+  EXPECT_FLOAT_EQ(screen->alpha, 1.0f) << "the fade-out starts from full";
+  manager.Update(TaskUpdateParam{nullptr, nullptr, 0.05f});
+  EXPECT_FLOAT_EQ(screen->alpha, 0.75f);
 }
 
 TEST(MenuManagerLifetime, TheManagerFreesItsScreensQueuedScreensAndTexture) {
