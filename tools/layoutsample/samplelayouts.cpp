@@ -518,13 +518,123 @@ namespace {
 
 Pb::LayoutManager BuildNowLoadingLayout() {
   Pb::LayoutManager manager;
-  Pb::BaseItem* root =
-      InitItem(manager.mutable_root(), Pb::Root, kNowLoadingLayoutName, 0.0f, 0.0f);
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
   root->mutable_folder_item()->mutable_root_item();
   Pb::BaseItem* icon = AddItem(root, Pb::Sprite, "loading_icon", 1760.0f, 960.0f);
   MakeSprite(icon, kLogoTexture, 0.0f, 0.0f, 32.0f, 32.0f);
   MakeText(AddItem(root, Pb::Text, "loading_text", 1400.0f, 960.0f), "Now Loading",
            Pb::FACE_MAIN_SMALL);
+  return manager;
+}
+
+// The vertical scroll bar: arrows at both ends, the track between them and
+// the thumb folder "Bar" (fill "BarRect", hit area "BarButton" and the
+// area below the thumb "LowerBarButton"), drawn 80 units long.
+Pb::LayoutManager BuildScrollBarLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  MakeSprite(AddItem(root, Pb::Sprite, "BaseTex", 0.0f, 0.0f), kPanelTexture, 0.0f, 0.0f, 16.0f,
+             80.0f);
+  MakeSprite(AddItem(root, Pb::Sprite, "FrameTex", 2.0f, 22.0f), kPanelTexture, 0.0f, 0.0f, 12.0f,
+             36.0f);
+  AddItem(root, Pb::Button, "FrameButton", 0.0f, 22.0f);
+  Pb::BaseItem* up = AddItem(root, Pb::Folder, "Up", 0.0f, 0.0f);
+  MakeSprite(AddItem(up, Pb::Sprite, "UpTex", 0.0f, 0.0f), kLogoTexture, 0.0f, 0.0f, 16.0f, 22.0f);
+  AddItem(up, Pb::Button, "UpButton", 0.0f, 0.0f);
+  Pb::BaseItem* down = AddItem(root, Pb::Folder, "Down", 0.0f, 58.0f);
+  MakeSprite(AddItem(down, Pb::Sprite, "DownTex", 0.0f, 0.0f), kLogoTexture, 0.0f, 0.0f, 16.0f,
+             22.0f);
+  AddItem(down, Pb::Button, "DownButton", 0.0f, 0.0f);
+  Pb::BaseItem* bar = AddItem(root, Pb::Folder, "Bar", 2.0f, 24.0f);
+  AddRect(bar, "BarRect", 0.0f, 0.0f, 12.0f, 36.0f);
+  AddItem(bar, Pb::Button, "BarButton", 0.0f, 0.0f);
+  AddItem(bar, Pb::Button, "LowerBarButton", 0.0f, 36.0f);
+  return manager;
+}
+
+// The message box: the darkening "DarkBG" over the screen, and "MsgDialog"
+// with the frame switch "BaseSwitch" (0 the message frame, 1 the
+// button-only frame), the text "Message" and the buttons folder "Button"
+// ("Button1" and "Button2", each with its button "Btn1"/"Btn2" of button
+// number 1/2, its label and its controller glyph; "nullBtn1" marks where a
+// lone first button goes).
+Pb::LayoutManager BuildDialogLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  Pb::BaseItem* dark = AddRect(root, "DarkBG", 0.0f, 0.0f, 1920.0f, 1080.0f);
+  SetItemColor(dark, 0.0f, 0.0f, 0.0f, 0.5f);
+  Pb::BaseItem* box = AddItem(root, Pb::Folder, "MsgDialog", 349.0f, 356.0f);
+  Pb::BaseItem* frames = AddItem(box, Pb::Switch, "BaseSwitch", 0.0f, 0.0f);
+  FillRecords(frames->mutable_folder_item()->mutable_switch_item()->mutable_switch_parameter(),
+              [](Pb::SwitchParameter* p, int) { p->mutable_index()->set_constant(0); });
+  MakeSprite(AddItem(frames, Pb::Sprite, "MessageFrame", 0.0f, 0.0f), kPanelTexture, 0.0f, 0.0f,
+             1222.0f, 368.0f);
+  MakeSprite(AddItem(frames, Pb::Sprite, "ButtonFrame", 310.0f, 200.0f), kPanelTexture, 0.0f, 0.0f,
+             602.0f, 168.0f);
+  MakeText(AddItem(box, Pb::Text, "Message", 80.0f, 60.0f), "", Pb::FACE_MAIN_MEDIUM);
+  Pb::BaseItem* buttons = AddItem(box, Pb::Folder, "Button", 0.0f, 0.0f);
+  AddItem(buttons, Pb::Folder, "nullBtn1", 507.0f, 295.0f);
+  for (int number = 1; number <= 2; ++number) {
+    const std::string n = std::to_string(number);
+    Pb::BaseItem* place = AddItem(buttons, Pb::Folder, ("Button" + n).c_str(), 0.0f, 0.0f);
+    Pb::BaseItem* button = AddItem(place, Pb::Button, ("Btn" + n).c_str(), 0.0f, 0.0f);
+    Pb::ButtonBaseItem* base = button->mutable_folder_item()->mutable_button_base_item();
+    base->set_button_value(number);
+    base->mutable_button_item()->set_state(Pb::BUTTON_STATUS_NORMAL);
+    AddRect(button, "Plate", 0.0f, 0.0f, 200.0f, 48.0f);
+    MakeText(AddItem(place, Pb::Text, ("Btn" + n + "Text").c_str(), 60.0f, 8.0f), "",
+             Pb::FACE_MAIN_SMALL);
+    Pb::BaseItem* glyph = AddItem(place, Pb::Controller, ("CtrlrBtn" + n).c_str(), 8.0f, 4.0f);
+    glyph->mutable_controller_item()->set_button_id(Pb::CONTROLLER_BUTTON_1);
+  }
+  return manager;
+}
+
+// The studio logo: the logo sprite and the studio's name; its two
+// animations (Japanese and the other languages) run once.
+Pb::LayoutManager BuildStudioLogoLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  MakeSprite(AddItem(root, Pb::Sprite, "studio_logo", 896.0f, 440.0f), kLogoTexture, 0.0f, 0.0f,
+             128.0f, 128.0f);
+  MakeText(AddItem(root, Pb::Text, "studio_name", 760.0f, 600.0f), "TAVIS", Pb::FACE_MAIN_MEDIUM);
+  // Long enough (5.5 s) for the skip frames of both languages.
+  for (Pb::BaseParameter& record : *root->mutable_base_parameter()->mutable_parameters())
+    record.set_duration(kStudioLogoFrames);
+  return manager;
+}
+
+// The auto-save notice: its text "Text" and the looping save icon, the
+// External node "autoSaveIcon".
+Pb::LayoutManager BuildAutosaveGuideLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  MakeText(AddItem(root, Pb::Text, "Text", 600.0f, 520.0f),
+           "This game saves automatically. Do not turn the power off while the icon is shown.",
+           Pb::FACE_MAIN_SMALL);
+  Pb::BaseItem* icon = AddItem(root, Pb::External, kAutoSaveIconLayoutName, 1780.0f, 960.0f);
+  icon->mutable_file_item()->set_file_name(kAutoSaveIconLayoutName);
+  icon->mutable_file_item()->mutable_external_item()->set_anime_index(0);
+  return manager;
+}
+
+// The save icon the notice embeds: a turning logo.
+Pb::LayoutManager BuildAutoSaveIconLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  Pb::BaseItem* icon = AddItem(root, Pb::Sprite, "icon", 0.0f, 0.0f);
+  MakeSprite(icon, kLogoTexture, 0.0f, 0.0f, 48.0f, 48.0f);
+  for (Pb::BaseParameter& record : *icon->mutable_base_parameter()->mutable_parameters()) {
+    Pb::PbTimelineParamFloat* rotation = record.mutable_rotation();
+    rotation->set_animated(true);
+    AddLinearKey(rotation->mutable_timeline(), 0.0f, 0.0f, 3.0f);
+    AddLinearKey(rotation->mutable_timeline(), 120.0f, 360.0f, 3.0f);
+  }
   return manager;
 }
 
@@ -555,6 +665,26 @@ std::string BuildEmbedPackage() { return BuildSinglePackage(kEmbedLayoutName, Bu
 
 std::string BuildNowLoadingPackage() {
   return BuildSinglePackage(kNowLoadingLayoutName, BuildNowLoadingLayout());
+}
+
+std::string BuildStudioLogoPackage() {
+  return BuildSinglePackage(kStudioLogoLayoutName, BuildStudioLogoLayout());
+}
+
+std::string BuildAutosaveGuidePackage() {
+  return BuildSinglePackage(kAutosaveGuideLayoutName, BuildAutosaveGuideLayout());
+}
+
+std::string BuildAutoSaveIconPackage() {
+  return BuildSinglePackage(kAutoSaveIconLayoutName, BuildAutoSaveIconLayout());
+}
+
+std::string BuildDialogPackage() {
+  return BuildSinglePackage(kDialogLayoutName, BuildDialogLayout());
+}
+
+std::string BuildScrollBarPackage() {
+  return BuildSinglePackage(kScrollBarLayoutName, BuildScrollBarLayout());
 }
 
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs) {
@@ -590,6 +720,8 @@ std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blo
 std::string BuildCommonPackage() {
   return BuildPkd(
       {{std::string(kNowLoadingLayoutName) + kPackageExtension, BuildNowLoadingPackage()},
+       {std::string(kScrollBarLayoutName) + kPackageExtension, BuildScrollBarPackage()},
+       {std::string(kDialogLayoutName) + kPackageExtension, BuildDialogPackage()},
        {"readme.txt", "TAVIS sample common layouts\n"}});
 }
 
@@ -605,7 +737,10 @@ bool WriteSampleData(const std::string& outputFolder) {
   const std::filesystem::path root(outputFolder);
   return WriteFile(root / kSamplePackagePath, BuildSamplePackage()) &&
          WriteFile(root / kEmbedPackagePath, BuildEmbedPackage()) &&
-         WriteFile(root / kCommonPackagePath, BuildCommonPackage());
+         WriteFile(root / kCommonPackagePath, BuildCommonPackage()) &&
+         WriteFile(root / kStudioLogoPackagePath, BuildStudioLogoPackage()) &&
+         WriteFile(root / kAutosaveGuidePackagePath, BuildAutosaveGuidePackage()) &&
+         WriteFile(root / kAutoSaveIconPackagePath, BuildAutoSaveIconPackage());
 }
 
 }  // namespace LayoutSample

@@ -9,8 +9,11 @@
 // - "data/layout/external/sample_embed.zip": the package the External item
 //   of "sample_title" embeds ("sample_embed.lab" and "sample_embed.txd");
 // - "data/layout/common/commonlayout_static.pkd": the common package, a
-//   PKD holding the zip "nowloading.zip" (layout "nowloading" and
-//   "nowloading.txd") and a readme.
+//   PKD holding the zips "nowloading.zip" (layout "nowloading" and
+//   "nowloading.txd"), "scrollBar.zip" and "dialog.zip", and a readme;
+// - "data/layout/studiologo/studiologo.zip", "data/layout/common/
+//   autosaveGuide.zip" and "data/layout/external/autoSaveIcon.zip": the
+//   studio logo and the auto-save notice with its icon.
 // Every package names its dictionary after itself ("<package>.txd"): the
 // layout manager removes the dictionary of that name with the package.
 
@@ -32,6 +35,16 @@ inline constexpr const char* kTextureDictionaryName = "sample_ui.txd";
 inline constexpr const char* kEmbedPackagePath = "data/layout/external/sample_embed.zip";
 inline constexpr const char* kCommonPackagePath = "data/layout/common/commonlayout_static.pkd";
 inline constexpr const char* kNowLoadingLayoutName = "nowloading";
+inline constexpr const char* kScrollBarLayoutName = "scrollBar";
+inline constexpr const char* kDialogLayoutName = "dialog";
+// The studio logo and the auto-save notice with its icon.
+inline constexpr const char* kStudioLogoLayoutName = "studiologo";
+inline constexpr int kStudioLogoFrames = 330;
+inline constexpr const char* kStudioLogoPackagePath = "data/layout/studiologo/studiologo.zip";
+inline constexpr const char* kAutosaveGuideLayoutName = "autosaveGuide";
+inline constexpr const char* kAutosaveGuidePackagePath = "data/layout/common/autosaveGuide.zip";
+inline constexpr const char* kAutoSaveIconLayoutName = "autoSaveIcon";
+inline constexpr const char* kAutoSaveIconPackagePath = "data/layout/external/autoSaveIcon.zip";
 // Textures of the dictionary: 32 x 32 panel and logo, a 160 x 24 strip of
 // the digits 0 to 9.
 inline constexpr const char* kPanelTexture = "panel";
@@ -58,10 +71,27 @@ std::string BuildEmbedPackage();
 // The now-loading overlay's package: layout "nowloading" and its
 // dictionary.
 std::string BuildNowLoadingPackage();
+// The shared vertical scroll bar's package: layout "scrollBar" (nodes
+// "Root", "BaseTex", "FrameTex", "FrameButton", "Up" with "UpButton",
+// "Down" with "DownButton", "Bar" with "BarRect", "BarButton" and
+// "LowerBarButton") and its dictionary.
+std::string BuildScrollBarPackage();
+// The common message box's package: layout "dialog" (nodes "Root",
+// "DarkBG", "MsgDialog", "BaseSwitch", "Message", "Button", "nullBtn1",
+// "Button1"/"Button2" with "Btn1"/"Btn2", "Btn1Text"/"Btn2Text" and
+// "CtrlrBtn1"/"CtrlrBtn2") and its dictionary.
+std::string BuildDialogPackage();
+// The studio logo ("Root", a sprite and a text), the auto-save notice
+// ("Root", the text "Text" and the External node "autoSaveIcon") and the
+// turning save icon, each with its dictionary.
+std::string BuildStudioLogoPackage();
+std::string BuildAutosaveGuidePackage();
+std::string BuildAutoSaveIconPackage();
 // A PKD image of named blobs, in the order given (little-endian, version
 // 0x00030100, blobs aligned to 16 bytes).
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs);
-// The common package: "nowloading.zip" and "readme.txt".
+// The common package: "nowloading.zip", "scrollBar.zip", "dialog.zip" and
+// "readme.txt".
 std::string BuildCommonPackage();
 // Writes every package below `outputFolder`; false when one cannot be
 // written.

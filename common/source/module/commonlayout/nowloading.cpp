@@ -4,6 +4,8 @@
 
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutnode.h"
 
 namespace CommonLayout {
 namespace {
@@ -30,19 +32,38 @@ bool NowLoading::PackageReady() const {
   return LayoutAnime::GetGlobalManager().IsPackageReady(kPackageName);
 }
 
+LayoutAnime::LayAniPackage* NowLoading::ReadyPackage() const {
+  return PackageReady() ? LayoutAnime::GetGlobalManager().FindPackage(kPackageName) : nullptr;
+}
+
+void NowLoading::ApplyAlpha() const {
+  if (LayoutAnime::LayAniPackage* package = ReadyPackage())
+    package->GetNodeBase(kPackageName, kRootNodeName)->SetAlpha(alpha_, false);
+}
+
 void NowLoading::Step(float dt) {
   switch (state_) {
     case kSetup:
-      // The layout's priority, alpha and looping animation are set here
-      // once the package is ready.
-      if (PackageReady()) state_ = kHidden;
+      // Once the package is ready: over everything, transparent, and its
+      // first animation looping from the start.
+      if (LayoutAnime::LayAniPackage* package = ReadyPackage()) {
+        LayoutAnime::LayoutNodeBase* root = package->GetNodeBase(kPackageName, kRootNodeName);
+        root->SetPriority(kPriority, false);
+        root->SetAlpha(0.0f, false);
+        package->SetAnime(0, nullptr, 0.0f, false, false, 1.0f, false);
+        package->SetLoop(true, nullptr);
+        package->StartAnime(0, nullptr, 1.0f, false);
+        state_ = kHidden;
+      }
       break;
     case kFadingIn:
       alpha_ = std::min(1.0f, alpha_ + dt / kFadeSeconds);
+      ApplyAlpha();
       if (alpha_ >= 1.0f) state_ = kShown;
       break;
     case kFadingOut:
       alpha_ = std::max(0.0f, alpha_ - dt / kFadeSeconds);
+      ApplyAlpha();
       if (alpha_ <= 0.0f) state_ = kHidden;
       break;
     case kHidden:
@@ -57,14 +78,21 @@ void NowLoading::Update(const TaskUpdateParam* param) {
 
 void NowLoading::Draw() {
   NowLoading* self = Instance();
-  if (self != nullptr && self->alpha_ > 0.0f && self->PackageReady()) ++self->drawCount_;
+  if (self == nullptr || self->alpha_ <= 0.0f) return;
+  if (LayoutAnime::LayAniPackage* package = self->ReadyPackage()) {
+    package->Draw();
+    ++self->drawCount_;
+  }
 }
 
 void NowLoading::Reset() {
   NowLoading* self = Instance();
   if (self == nullptr) return;
   self->alpha_ = 0.0f;
-  if (self->PackageReady()) self->state_ = kHidden;
+  if (self->PackageReady()) {
+    self->ApplyAlpha();
+    self->state_ = kHidden;
+  }
 }
 
 void NowLoading::Show() {

@@ -13,13 +13,21 @@
 
 struct TaskUpdateParam;
 
+namespace LayoutAnime {
+class LayAniPackage;
+}
+
 namespace CommonLayout {
 
 class NowLoading {
  public:
   enum State : uint8_t { kSetup = 0, kHidden = 1, kFadingIn = 2, kFadingOut = 3, kShown = 4 };
   static constexpr float kFadeSeconds = 0.4f;
+  // The package and its one layout share this name.
   static constexpr const char* kPackageName = "nowloading";
+  static constexpr const char* kRootNodeName = "Root";
+  // Over every screen and dialog.
+  static constexpr int32_t kPriority = 111000;
 
   // The global overlay: created once (later calls keep it), deleted at
   // shutdown. Safe when it never existed.
@@ -39,13 +47,16 @@ class NowLoading {
 
   State GetState() const { return state_; }
   float GetAlpha() const { return alpha_; }
-  // Frames drawn while visible (the layout drawing itself comes with the
-  // layout package).
+  // Frames in which the package was drawn.
   uint32_t GetDrawCount() const { return drawCount_; }
 
  private:
   NowLoading() = default;
   bool PackageReady() const;
+  // The package once it is loaded and ready, else null.
+  LayoutAnime::LayAniPackage* ReadyPackage() const;
+  // "Root" takes the current alpha (when the package is ready).
+  void ApplyAlpha() const;
   void Step(float dt);
 
   State state_ = kSetup;

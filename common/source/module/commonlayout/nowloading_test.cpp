@@ -6,6 +6,9 @@
 
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layaniobject.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace {
@@ -49,6 +52,17 @@ TEST(NowLoadingTest, LifeCycleFadesAndReset) {
   ASSERT_TRUE(manager.IsPackageReady(NowLoading::kPackageName));
   NowLoading::Update(&tick);
   EXPECT_EQ(overlay->GetState(), NowLoading::kHidden);
+  LayoutAnime::LayAniPackage* package = manager.FindPackage(NowLoading::kPackageName);
+  LayoutAnime::LayoutNodeBase* root =
+      package->GetNodeBase(NowLoading::kPackageName, NowLoading::kRootNodeName);
+  auto rootAlpha = [&] { return root->GetColor().a; };
+  // Over everything, transparent, its animation looping and playing.
+  EXPECT_EQ(root->GetPriority(), NowLoading::kPriority);
+  EXPECT_EQ(rootAlpha(), 0.0f);
+  LayoutAnime::LayAniObject* layout = package->FindLayout(NowLoading::kPackageName);
+  ASSERT_NE(layout, nullptr);
+  EXPECT_TRUE(layout->IsPlaying());
+  EXPECT_TRUE(layout->IsLooping());
   NowLoading::Draw();
   EXPECT_EQ(overlay->GetDrawCount(), 0u);  // nothing to draw at alpha 0
 
@@ -58,6 +72,7 @@ TEST(NowLoadingTest, LifeCycleFadesAndReset) {
   NowLoading::Update(&half);
   EXPECT_EQ(overlay->GetState(), NowLoading::kFadingIn);
   EXPECT_FLOAT_EQ(overlay->GetAlpha(), 0.5f);
+  EXPECT_FLOAT_EQ(rootAlpha(), 0.5f);
   NowLoading::Show();
   NowLoading::Update(&half);
   EXPECT_EQ(overlay->GetState(), NowLoading::kShown);
@@ -71,9 +86,11 @@ TEST(NowLoadingTest, LifeCycleFadesAndReset) {
   NowLoading::Update(&quarter);
   EXPECT_EQ(overlay->GetState(), NowLoading::kFadingOut);
   EXPECT_FLOAT_EQ(overlay->GetAlpha(), 0.75f);
+  EXPECT_FLOAT_EQ(rootAlpha(), 0.75f);
   NowLoading::Reset();
   EXPECT_EQ(overlay->GetState(), NowLoading::kHidden);
   EXPECT_EQ(overlay->GetAlpha(), 0.0f);
+  EXPECT_EQ(rootAlpha(), 0.0f);
   NowLoading::Hide();  // hidden: ignored
   EXPECT_EQ(overlay->GetState(), NowLoading::kHidden);
 

@@ -56,8 +56,10 @@ TEST_F(CommonDataManagerTest, ResidentLayoutsOfThePackageLoadAndSurviveTheSoftRe
   EXPECT_TRUE(package->IsResident());
   EXPECT_TRUE(package->IsReady());
   EXPECT_NE(package->FindLayout("nowloading"), nullptr);
+  EXPECT_NE(manager.FindPackage("scrollBar"), nullptr);
+  EXPECT_NE(manager.FindPackage("dialog"), nullptr);
   // The readme is neither a layout nor a package copy.
-  EXPECT_EQ(manager.GetPackageCount(), 1u);
+  EXPECT_EQ(manager.GetPackageCount(), 3u);
   EXPECT_EQ(CommonDataManager::FindCommonZipData("readme.txt"), nullptr);
 
   manager.ClearNonResident();
