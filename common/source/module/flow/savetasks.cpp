@@ -2,14 +2,24 @@
 
 #include <tuple>
 
+#include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/database/messagetext.h"
 #include "common/source/module/flow/savedata.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/thread/thread.h"
 
 namespace SaveLoad {
 
+namespace {
+
+constexpr uint32_t kDecideButton = 0x80;
+constexpr int8_t kOkValue = 1;
+constexpr float kDefaultPosition = CommonLayout::CommonDialog::DefaultPosition;
+
+}  // namespace
+
 SaveLoadSystem::SaveLoadSystem(int32_t kind, SaveLoadBasePC* job, bool lockContext,
-                               bool keepSoftReset)
+                               bool keepSoftReset, const char* waitText)
     : kind_(kind), job_(job), keepsSoftReset_(keepSoftReset) {
   if (keepsSoftReset_) {
     softResetWas_ = Game::IsSoftResetEnabled();
@@ -18,6 +28,10 @@ SaveLoadSystem::SaveLoadSystem(int32_t kind, SaveLoadBasePC* job, bool lockConte
   if (job_) {
     job_->Start();
     thread_ = RunJobThread(job_, lockContext);
+  }
+  if (waitText != nullptr) {
+    dialog_ = std::make_unique<CommonLayout::CommonDialog>(
+        kDialogPriority, false, waitText, kDefaultPosition, kDefaultPosition, true, true);
   }
 }
 
@@ -30,19 +44,55 @@ SaveLoadSystem::~SaveLoadSystem() {
     job_->End();
     delete job_;
   }
+  dialog_.reset();
   if (keepsSoftReset_) Game::SetSoftResetEnabled(softResetWas_);
 }
 
-void SaveLoadSystem::Update(const TaskUpdateParam& /*param*/) {
-  if (!finished_ && (!job_ || job_->IsFinished())) finished_ = true;
+void SaveLoadSystem::Update(const TaskUpdateParam& param) {
+  const int8_t answer = dialog_ ? dialog_->Update(param) : 0;
+  switch (state_) {
+    case kRunning: {
+      if (!job_) {
+        state_ = kFinished;
+        return;
+      }
+      if (!job_->IsFinished()) return;
+      const int code = job_->GetErrorCode();
+      const char* text = code != 0 ? GetErrorText(code) : nullptr;
+      if (text == nullptr) {
+        // The waiting dialog stays until the owner deletes the task.
+        state_ = kFinished;
+        return;
+      }
+      if (dialog_) dialog_->ForceInput(0);
+      dialog_ = std::make_unique<CommonLayout::CommonDialog>(kDialogPriority, text, kOkValue,
+                                                             kDecideButton, kDefaultPosition,
+                                                             kDefaultPosition, true, true);
+      state_ = WaitsForErrorAnswer() ? kShowingError : kFinished;
+      return;
+    }
+    case kShowingError:
+      if (answer != 0) state_ = kFinished;
+      return;
+    default:
+      return;
+  }
 }
 
-bool SaveLoadSystem::IsSucceeded() const { return job_ && finished_ && job_->IsSucceeded(); }
+void SaveLoadSystem::Draw() {
+  if (dialog_) dialog_->Draw();
+}
 
-int SaveLoadSystem::GetErrorCode() const { return job_ && finished_ ? job_->GetErrorCode() : 0; }
+const char* SaveLoadSystem::GetErrorText(int /*code*/) const { return nullptr; }
+
+bool SaveLoadSystem::IsSucceeded() const { return job_ && IsFinished() && job_->IsSucceeded(); }
+
+int SaveLoadSystem::GetErrorCode() const { return job_ && IsFinished() ? job_->GetErrorCode() : 0; }
 
 SystemDataLoad::SystemDataLoad()
-    : SaveLoadSystem(kSystemDataLoad, new DataLoad(kKindSystemData, 0), true, true) {}
+    : SaveLoadSystem(kSystemDataLoad, new DataLoad(kKindSystemData, 0), true, true, "d00080") {}
+
+const char* SystemDataLoad::GetErrorText(int /*code*/) const { return "d00580"; }
 
 void SystemDataLoad::Update(const TaskUpdateParam& param) {
   const bool wasFinished = IsFinished();
@@ -51,15 +101,21 @@ void SystemDataLoad::Update(const TaskUpdateParam& param) {
 }
 
 SystemDataSave::SystemDataSave()
-    : SaveLoadSystem(kSystemDataSave, new DataSave(kKindSystemData, 0), false, true) {}
+    : SaveLoadSystem(kSystemDataSave, new DataSave(kKindSystemData, 0), false, true, "d00130") {}
+
+const char* SystemDataSave::GetErrorText(int /*code*/) const { return "d00580"; }
 
 MainDataLoad::MainDataLoad(int slot)
     : SaveLoadSystem(kMainDataLoad, new DataLoad(slot ? kKindMapData : kKindMainData, slot), false,
                      false) {}
 
+const char* MainDataLoad::GetErrorText(int code) const { return Database::GetMessageText(code); }
+
 MainDataSave::MainDataSave(int slot)
     : SaveLoadSystem(kMainDataSave, new DataSave(slot ? kKindMapData : kKindMainData, slot), true,
                      false) {}
+
+const char* MainDataSave::GetErrorText(int /*code*/) const { return "d00930"; }
 
 LoadInformationHeader::LoadInformationHeader()
     : SaveLoadSystem(kInformationRead, new InformationHeaderLoad(), true, false) {}

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
 #include "common/source/module/flow/savedata.h"
@@ -24,6 +25,7 @@
 #include "common/source/system/save/savestorage.h"
 #include "common/source/system/script/bootparam.h"
 #include "common/source/system/telemetry/offlinedatabank.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "engine/image/pngdecoder.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/renderer/renderer.h"
@@ -33,6 +35,7 @@
 #include "native/client/testsupport/tempdatahome.h"
 #include "native/testsupport/logcapture.h"
 #include "native/window.h"
+#include "tools/layoutsample/samplelayouts.h"
 
 namespace SaveLoad {
 namespace {
@@ -63,15 +66,38 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   return names;
 }
 
-// Polls the task as its owner screen does, once per frame.
-void RunToEnd(SaveLoadSystem& task) {
+constexpr float kFrame = 1.0f / 60.0f;
+
+// One frame of the owner screen: the layouts, then the task with these
+// newly pressed buttons.
+void Frame(SaveLoadSystem& task, uint32_t pressed = 0) {
+  LayoutAnime::GetGlobalManager().UpdateNoInput(kFrame);
+  Input::ButtonState buttons{};
+  buttons.triggered = pressed;
+  Input::MouseState mouse{};
+  TaskUpdateParam param;
+  param.buttons = &buttons;
+  param.mouse = &mouse;
+  param.deltaTime = kFrame;
+  task.Update(param);
+  task.Draw();
+}
+
+// Polls the task as its owner screen does, once per frame, until the job
+// has ended (`untilJobEnds`) or the task has finished; the player answers
+// any error dialog with decide.
+void Poll(SaveLoadSystem& task, bool untilJobEnds, uint32_t pressed) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!task.IsFinished()) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the job never finished";
-    task.Update(TaskUpdateParam{});
+  while (!task.IsFinished() &&
+         !(untilJobEnds && task.GetDialog() != nullptr && task.GetDialog()->GetText() != "d00080" &&
+           task.GetDialog()->GetText() != "d00130")) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the task never finished";
+    Frame(task, pressed);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
+
+void RunToEnd(SaveLoadSystem& task) { Poll(task, false, Input::kConfirm); }
 
 // Plain main data as SaveMainData makes it now, with the patch revision
 // replaced.
@@ -113,8 +139,15 @@ class SaveTaskTest : public ::testing::Test {
     InstallSaveContent();
     GameFlags::Clear(false);
     Game::ResetAppFlagsForTest();
+    // The tasks' dialogs need the resident message box.
+    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+    layouts.ResetTextureCache();
+    const std::string zip = LayoutSample::BuildDialogPackage();
+    layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
+                              CommonLayout::CommonDialog::kPackageName);
   }
   void TearDown() override {
+    LayoutAnime::GetGlobalManager().Release();
     client::Shutdown();
     SetSaveContent(nullptr);
     unsetenv("TAVIS_CLIENT_CLOUD");
@@ -394,7 +427,7 @@ TEST_F(SaveTaskTest, DamagedForeignAndNewerSavesAreRefused) {
   }
 }
 
-TEST_F(SaveTaskTest, HeadersAreReadFromTheCloudOnlyAndDeletionRemovesThem) {
+TEST_F(SaveTaskTest, HeadersAreReadFromTheCloudOnlyAndDeletionRemovesTheSaves) {
   // No screen capture for these map saves: they go on without an icon.
   SaveIcon::Get()->Capture(nullptr);
   for (int slot : {0, 1, 3}) {
@@ -430,21 +463,33 @@ TEST_F(SaveTaskTest, HeadersAreReadFromTheCloudOnlyAndDeletionRemovesThem) {
     RunToEnd(erase);
     EXPECT_TRUE(erase.IsSucceeded());
   }
-  EXPECT_FALSE(fs::exists(Cloud("SaveData/header1.dat")));
+  // The map slots lose their records, saves and icons, in both stores;
+  // slot 0 and the stored telemetry stay.
+  for (const char* gone : {"header1.dat", "savedata1.dat", "header3.dat", "savedata3.dat"})
+    EXPECT_FALSE(fs::exists(Cloud(std::string("SaveData/") + gone))) << gone;
   EXPECT_FALSE(fs::exists(Local("SaveData/header5.dat")));
   EXPECT_TRUE(fs::exists(Cloud("SaveData/header0.dat")));
-  EXPECT_TRUE(fs::exists(Cloud("SaveData/savedata1.dat")));
+  EXPECT_TRUE(fs::exists(Cloud("SaveData/savedata0.dat")));
+  EXPECT_TRUE(fs::exists(Cloud("SaveData/kpi.dat")));
   {
     LoadInformationHeader headers;
     RunToEnd(headers);
     EXPECT_EQ(present(headers), "100000000000");
     EXPECT_FALSE(headers.HasManualSave());
   }
+  // Deleting everything also takes local copies and the stored telemetry.
+  Spit(Local("SaveData/savedata0.dat"), Slurp(Cloud("SaveData/savedata0.dat")));
+  Spit(Local("SaveData/icon7.png"), {1, 2, 3});
+  Spit(Local("SaveData/kpi.dat"), Slurp(Cloud("SaveData/kpi.dat")));
   {
     DeleteMapSaveData erase(true);
     RunToEnd(erase);
+    EXPECT_TRUE(erase.IsSucceeded());
   }
-  EXPECT_FALSE(fs::exists(Cloud("SaveData/header0.dat")));
+  for (const char* gone : {"header0.dat", "savedata0.dat", "icon7.png", "kpi.dat"}) {
+    EXPECT_FALSE(fs::exists(Cloud(std::string("SaveData/") + gone))) << gone;
+    EXPECT_FALSE(fs::exists(Local(std::string("SaveData/") + gone))) << gone;
+  }
 }
 
 TEST_F(SaveTaskTest, WithoutThePlatformClientEveryJobEndsAtOnce) {
@@ -468,6 +513,56 @@ TEST_F(SaveTaskTest, WithoutThePlatformClientEveryJobEndsAtOnce) {
             std::string::npos);
   EXPECT_FALSE(fs::exists(home.Path() + "/TAVIS"));
   ASSERT_TRUE(client::Init());
+}
+
+TEST_F(SaveTaskTest, TasksShowTheirDialogsAndFailedOnesWaitForTheAnswer) {
+  using CommonLayout::CommonDialog;
+  // System data: a waiting dialog from the start, kept after success.
+  {
+    SystemDataSave save;
+    ASSERT_NE(save.GetDialog(), nullptr);
+    EXPECT_EQ(save.GetDialog()->GetText(), "d00130");
+    RunToEnd(save);
+    EXPECT_TRUE(save.IsSucceeded());
+    ASSERT_NE(save.GetDialog(), nullptr);
+    EXPECT_EQ(save.GetDialog()->GetText(), "d00130");
+  }
+  // A failed system-data load shows "d00580" but does not wait for it.
+  ClearStorage();
+  {
+    SystemDataLoad load;
+    EXPECT_EQ(load.GetDialog()->GetText(), "d00080");
+    Poll(load, false, 0);
+    EXPECT_TRUE(load.IsFinished());
+    EXPECT_FALSE(load.IsSucceeded());
+    EXPECT_EQ(load.GetErrorCode(), kErrorFile);
+    EXPECT_EQ(load.GetDialog()->GetText(), "d00580");
+  }
+  // A main save without cloud storage writes locally, reports 200930 and
+  // shows "d00930" until the player answers; a main load of an empty slot
+  // shows the text of 200940 the same way.
+  setenv("TAVIS_CLIENT_CLOUD", "0", 1);
+  std::unique_ptr<SaveLoadSystem> tasks[] = {std::make_unique<MainDataSave>(0),
+                                             std::make_unique<MainDataLoad>(4)};
+  const int errors[] = {kErrorCloud, kErrorFile};
+  for (int i = 0; i < 2; ++i) {
+    SaveLoadSystem& task = *tasks[i];
+    EXPECT_EQ(task.GetDialog(), nullptr);
+    Poll(task, true, 0);
+    ASSERT_FALSE(task.IsFinished());
+    ASSERT_NE(task.GetDialog(), nullptr);
+    if (i == 0) {
+      EXPECT_EQ(task.GetDialog()->GetText(), "d00930");
+    }
+    for (int frame = 0; frame < 30; ++frame) Frame(task, Input::kCancel);
+    EXPECT_FALSE(task.IsFinished());
+    Frame(task, Input::kConfirm);
+    for (int frame = 0; frame < 30 && !task.IsFinished(); ++frame) Frame(task);
+    EXPECT_TRUE(task.IsFinished());
+    EXPECT_FALSE(task.IsSucceeded());
+    EXPECT_EQ(task.GetErrorCode(), errors[i]);
+  }
+  EXPECT_TRUE(fs::exists(Local("SaveData/savedata0.dat")));
 }
 
 TEST(SaveInfoOrderTest, RecordsOrderByDateAndTime) {

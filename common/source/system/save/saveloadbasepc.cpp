@@ -331,30 +331,42 @@ void DataLoad::Update(const TaskUpdateParam& /*param*/) {
 
 // ---- DataDelete ----------------------------------------------------------
 
-DataDelete::DataDelete(bool all) : SaveLoadBasePC(kKindMainData), slot_(all ? 0 : 1) {}
+DataDelete::DataDelete(bool all) : SaveLoadBasePC(kKindMainData), slot_(all ? 0 : 1), all_(all) {}
 
 void DataDelete::SetError(int code, const char* text) {
   SaveLoadBasePC::SetError(code, text);
   SetState(100);
 }
 
+void DataDelete::RemoveEverywhere(const std::string& name) {
+  // A copy left in either store would be read again, so both go.
+  if (remoteStorage_) remoteStorage_->FileDelete(name.c_str());
+  const std::string path = LocalPath(name);
+  if (Storage::FileExists(path)) {
+    native::Log("%s を削除します。\n", path.c_str());
+    Storage::RemoveFile(path);
+  }
+}
+
 void DataDelete::Update(const TaskUpdateParam& /*param*/) {
   switch (GetState()) {
-    case 0: {
-      const std::string name = FileName("header%d.dat", slot_);
-      if (!(remoteStorage_ && remoteStorage_->FileDelete(name.c_str()))) {
-        const std::string path = LocalPath(name);
-        if (Storage::FileExists(path)) {
-          native::Log("%s を削除します。\n", path.c_str());
-          Storage::RemoveFile(path);
-        }
-      }
+    case 0:
+      // The slot's record, its save and its icon: a save without its
+      // record would be unreachable, yet still on disk.
+      for (const char* format : {"header%d.dat", "savedata%d.dat", "icon%d.png"})
+        RemoveEverywhere(FileName(format, slot_));
       SetState(1);
       return;
-    }
     case 1:
       ++slot_;
-      SetState(slot_ < kSlotCount ? 0 : 2);
+      if (slot_ < kSlotCount) {
+        SetState(0);
+        return;
+      }
+      // Deleting every slot also forgets the stored telemetry of those
+      // saves.
+      if (all_) RemoveEverywhere(GetKindFolder() + "kpi.dat");
+      SetState(2);
       return;
     case 2:
       return;

@@ -154,8 +154,10 @@ class DataLoad final : public SaveLoadBasePC {
   int slot_;
 };
 
-// Deletes the information records of the main saves (slots 1 to 11, or 0
-// to 11 with `all`); a slot without a record counts as empty. Final state 2.
+// Deletes the main saves of slots 1 to 11, or 0 to 11 with `all`: each
+// slot's information record, save file and icon, from the cloud and the
+// local folder; with `all` also the stored telemetry ("kpi.dat"). A file
+// that is not there counts as deleted. Final state 2.
 class DataDelete final : public SaveLoadBasePC {
  public:
   explicit DataDelete(bool all);
@@ -164,7 +166,10 @@ class DataDelete final : public SaveLoadBasePC {
   int GetFinalState() const override { return 2; }
 
  private:
+  void RemoveEverywhere(const std::string& name);
+
   int slot_;
+  bool all_;
 };
 
 // Reads the information records and icons of slots 0 to 11 from cloud
