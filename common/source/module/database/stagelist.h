@@ -37,6 +37,8 @@ class Stage : public RecordView {
   // Unit entry i: the spec id and its byte; (none, 0) outside.
   std::pair<SpecId, uint8_t> GetUnit(int32_t i) const;
   uint16_t GetTitleIndex() const { return U16(46); }
+  // The four-digit number of the stage's title movie and title music.
+  int16_t GetTitleNumber() const { return S16(50); }
   const char* GetTitle() const;
   // "%03d_%03d" of (id / 1000, (id % 1000) / 10 x 10): 1010 -> "001_010".
   std::string GetFolderName() const;

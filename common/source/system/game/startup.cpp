@@ -11,11 +11,14 @@
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/mycharacterparam.h"
 #include "common/source/module/database/residentdata.h"
+#include "common/source/module/flow/bootcheck.h"
 #include "common/source/module/flow/campaignenvironment.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/flowservices.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/savedata.h"
+#include "common/source/module/flow/scene.h"
+#include "common/source/module/title/bootlogo.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/debugui/ime.h"
@@ -201,6 +204,9 @@ void GameInitialize() {
   allocateBriefingBuffers();
   GameFlags::Clear(true);
   SaveLoad::InstallSaveContent();
+  Scene::SetFactory(Scene::kBootCheck,
+                    []() -> BaseTaskHandler* { return new GameFlow::BootCheck; });
+  Scene::SetFactory(Scene::kBootLogo, []() -> BaseTaskHandler* { return new Title::BootLogo; });
 
   Step(ServicePhase::kStart, 25);  // the game's mouse cursor
   MouseCursor::Get().Load();

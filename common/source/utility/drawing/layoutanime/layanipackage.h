@@ -129,6 +129,9 @@ class LayAniPackage {
   bool IsSynchronous() const { return synchronous_ != 0; }
   bool SharesExternals() const { return shareExternals_ != 0; }
   bool FollowsHost() const { return followsHost_ != 0; }
+  // A sub-package that does not follow its host's playback plays on its
+  // own.
+  void SetFollowsHost(bool follows) { followsHost_ = follows ? 1 : 0; }
   int32_t GetLoadState() const { return loadState_; }
   const char* GetName() const { return name_.c_str(); }
   const std::string& GetFullName() const { return fullName_; }
