@@ -1,5 +1,6 @@
 #include "common/source/module/flow/layoutsamplescreen.h"
 
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
 
@@ -15,6 +16,10 @@ void LayoutSampleScreen::Update(const TaskUpdateParam&) {
   if (package == nullptr || !package->IsReady()) return;
   package->SetVisible(false, kEmbeddedLayoutName);
   package->GetNodeFillRect(kLayoutName, kBackdropNode)->SetVisible(false, true);
+  LayoutAnime::LayoutNodeButton* button = package->GetNodeButton(kLayoutName, kButtonNode);
+  button->SetAutoState(true);
+  button->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned) { ++clicks_; });
+  package->GetNodeToggleButton(kLayoutName, kToggleNode)->SetAutoState(true);
   package->SetAnime(kSlideInAnimation, kLayoutName, 0.0f, true, true, 1.0f, false);
   playing_ = true;
 }

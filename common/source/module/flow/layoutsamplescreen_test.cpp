@@ -9,13 +9,16 @@
 #include <thread>
 
 #include "common/source/module/flow/roottask.h"
+#include "common/source/system/input/input.h"
 #include "common/source/system/task/taskmanager.h"
+#include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/packagefixture.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
 #include "native/window.h"
+#include "tools/layoutsample/samplelayouts.h"
 
 namespace {
 
@@ -32,12 +35,23 @@ class LayoutSampleScreenTest : public LayoutTest::PackageTest {
 
 constexpr float kFrameTime = 1.0f / 60.0f;
 
-// One frame of the game: the layout manager's update, then the task tree's
-// update and draw.
-void RunFrame() {
+// One frame of the game: the input update (with `pointer` as the mouse,
+// else no pointer), the layout manager's update, then the task tree's update
+// and draw.
+void RunFrame(const Input::MouseState* pointer = nullptr) {
+  if (pointer != nullptr) {
+    Input::SetDeviceSource(
+        [pointer](Input::ButtonState&, Input::MouseState& mouse, float) { mouse = *pointer; });
+  }
+  Input::ButtonState buttons;
+  Input::MouseState mouse;
+  Input::Update(&buttons, &mouse, 1.0f);
+  Input::SetDeviceSource(nullptr);
   TaskUpdateParam param;
   param.deltaTime = kFrameTime;
-  LayoutAnime::GetGlobalManager().UpdateNoInput(param.deltaTime);
+  param.buttons = &buttons;
+  param.mouse = &mouse;
+  LayoutAnime::GetGlobalManager().Update(param.deltaTime, mouse);
   TaskManager::Get().Update(param);
   TaskManager::Get().Draw();
 }
@@ -98,11 +112,14 @@ class LayoutSampleScreenGlTest : public LayoutSampleScreenTest {
       GTEST_SKIP() << "no graphics device";
     }
     dav::DrawManager::SetWindowSize({float(kWidth), float(kHeight)}, 1);
+    // The common layouts and glyph sheets, as start-up reads them.
+    CommonDataManager::Initialize();
   }
   void TearDown() override {
     // The packages' textures go while the device is there.
     TaskManager::Get().End();
     LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
+    CommonDataManager::Release();
     dav::DrawManager::Finalize();
     window_.reset();
     while (!native::PumpEvents()) {
@@ -122,6 +139,14 @@ class LayoutSampleScreenGlTest : public LayoutSampleScreenTest {
     dav::gl::ReadPixels(x / 2, kHeight - 1 - y / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     dav::DrawManager::EndFrame();
     return {p[0], p[1], p[2]};
+  }
+
+  // RunFrame with the frame rendered, as the game loop renders it.
+  static void RunRenderedFrame(const Input::MouseState* pointer) {
+    dav::DrawManager::Update(0.0f);
+    RunFrame(pointer);
+    dav::DrawManager::Draw();
+    dav::DrawManager::EndFrame();
   }
 
   std::unique_ptr<dav::Window> window_;
@@ -161,6 +186,40 @@ TEST_F(LayoutSampleScreenGlTest, TheSampleLayoutsShapesAreOnScreenOnceTheySlidIn
   for (const Probe& p : probes) {
     EXPECT_TRUE(Near(RenderedPixel(p.x, p.y), p.r, p.g, p.b, p.tolerance)) << p.what;
   }
+}
+
+TEST_F(LayoutSampleScreenGlTest, SpritesGlyphsAndTheButtonAnswerThePointer) {
+  LayoutSampleScreen* screen = StartSampleScreen();
+  ASSERT_NE(screen, nullptr);
+  LayoutAnime::LayAniPackage* package =
+      LayoutAnime::GetGlobalManager().FindPackage(LayoutSampleScreen::kPackageName);
+  package->SetFrame(60, LayoutSampleScreen::kLayoutName);
+  // The button's face (the panel texture, tinted per state) at (240, 460),
+  // 64 x 64, with the decide glyph on it at (250, 473); no pad is known, so
+  // the glyphs are the Xbox ones.
+  const uint32_t decide = LayoutSample::PadGlyphColor(false, 0);
+  const int decideR = static_cast<int>(decide >> 24);
+  const int decideG = static_cast<int>((decide >> 16) & 0xFF);
+  const int decideB = static_cast<int>((decide >> 8) & 0xFF);
+  EXPECT_TRUE(Near(RenderedPixel(270, 466), 32, 48, 80, 3)) << "the face, untinted";
+  EXPECT_TRUE(Near(RenderedPixel(272, 494), decideR, decideG, decideB, 3)) << "the glyph";
+  const uint32_t cancel = LayoutSample::PadGlyphColor(false, 1);
+  EXPECT_TRUE(Near(RenderedPixel(1622, 1020), static_cast<int>(cancel >> 24),
+                   static_cast<int>((cancel >> 16) & 0xFF), static_cast<int>((cancel >> 8) & 0xFF),
+                   3))
+      << "the layout's cancel glyph";
+
+  Input::MouseState pointer{};
+  pointer.x = 290.0f;
+  pointer.y = 470.0f;
+  RunRenderedFrame(&pointer);
+  EXPECT_TRUE(Near(RenderedPixel(270, 466), 32, 48, 32, 3)) << "the face under the pointer";
+  pointer.triggered = pointer.held = 1;
+  RunRenderedFrame(&pointer);
+  pointer.triggered = pointer.held = 0;
+  pointer.released = 1;
+  RunRenderedFrame(&pointer);
+  EXPECT_EQ(screen->GetClicks(), 1);
 }
 
 }  // namespace

@@ -27,8 +27,12 @@ namespace LayoutAnime {
 
 class LayAniManager;
 class LayoutLoader;
+class LayoutNodeButton;
+class LayoutNodeController;
 class LayoutNodeFillRect;
 class LayoutNodePolygon;
+class LayoutNodeSprite;
+class LayoutNodeToggleButton;
 class LayoutTexture;
 
 // Deepest nesting of External sub-packages loaded below a top-level
@@ -114,6 +118,10 @@ class LayAniPackage {
   LayoutNodeFillRect* GetNodeFillRect(const char* layout, const char* node) const;
   LayoutNodePolygon* GetNodePolygon(const char* layout, const char* node) const;
   LayoutNodeExternal* GetNodeExternal(const char* layout, const char* node) const;
+  LayoutNodeButton* GetNodeButton(const char* layout, const char* node) const;
+  LayoutNodeToggleButton* GetNodeToggleButton(const char* layout, const char* node) const;
+  LayoutNodeSprite* GetNodeSprite(const char* layout, const char* node) const;
+  LayoutNodeController* GetNodeController(const char* layout, const char* node) const;
   // The node of that name in that layout (null when either is missing),
   // silently.
   LayoutNodeBase* FindNode(const char* layout, const char* node) const;

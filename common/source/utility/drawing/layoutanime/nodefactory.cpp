@@ -1,7 +1,9 @@
 #include "common/source/utility/drawing/layoutanime/nodefactory.h"
 
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 
 namespace LayoutAnime {
 
@@ -40,11 +42,11 @@ Row g_rows[] = {
     {Pb::Line, {kNodeLine, Make<LayoutNodeLine>}},
     {Pb::FillRect, {kNodeFillRect, Make<LayoutNodeFillRect>}},
     {Pb::Polygon, {kNodePolygon, Make<LayoutNodePolygon>}},
-    {Pb::Sprite, {kNodeSprite, kPlain}},
+    {Pb::Sprite, {kNodeSprite, MakeTyped<LayoutNodeSprite>}},
     {Pb::Number, {kNodeNumber, kPlain}},
-    {Pb::Button, {kNodeButton, kFolder}},
-    {Pb::ToggleButton, {kNodeToggleButton, kFolder}},
-    {Pb::ButtonState, {kNodeButtonState, kFolder}},
+    {Pb::Button, {kNodeButton, Make<LayoutNodeButton>}},
+    {Pb::ToggleButton, {kNodeToggleButton, Make<LayoutNodeToggleButton>}},
+    {Pb::ButtonState, {kNodeButtonState, Make<LayoutNodeButtonState>}},
     {Pb::Box, {kNodeBox, kPlain}},
     {Pb::HExtend, {kNodeHExtend, kPlain}},
     {Pb::VExtend, {kNodeVExtend, kPlain}},
@@ -58,7 +60,7 @@ Row g_rows[] = {
     {Pb::EffectText, {kNodeEffectText, kPlain}},
     {Pb::Script, {kNodeScript, kPlain}},
     {Pb::External, {kNodeExternal, Make<LayoutNodeExternal>}},
-    {Pb::Controller, {kNodeController, kPlain}},
+    {Pb::Controller, {kNodeController, Make<LayoutNodeController>}},
     {Pb::Ssa, {kNodeSsa, kPlain}},
 };
 

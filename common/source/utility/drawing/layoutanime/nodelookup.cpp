@@ -6,9 +6,11 @@
 // and it lives from its first use to the end of the program, shared by
 // every failed lookup of its class.
 
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "native/log.h"
 
 namespace LayoutAnime {
@@ -89,6 +91,23 @@ LayoutNodePolygon* LayAniPackage::GetNodePolygon(const char* layout, const char*
 
 LayoutNodeExternal* LayAniPackage::GetNodeExternal(const char* layout, const char* node) const {
   return Lookup<LayoutNodeExternal>(this, layout, node, "GetNodeExternal");
+}
+
+LayoutNodeButton* LayAniPackage::GetNodeButton(const char* layout, const char* node) const {
+  return Lookup<LayoutNodeButton>(this, layout, node, "GetNodeButton");
+}
+
+LayoutNodeToggleButton* LayAniPackage::GetNodeToggleButton(const char* layout,
+                                                           const char* node) const {
+  return Lookup<LayoutNodeToggleButton>(this, layout, node, "GetNodeToggleButton");
+}
+
+LayoutNodeSprite* LayAniPackage::GetNodeSprite(const char* layout, const char* node) const {
+  return Lookup<LayoutNodeSprite>(this, layout, node, "GetNodeSprite");
+}
+
+LayoutNodeController* LayAniPackage::GetNodeController(const char* layout, const char* node) const {
+  return Lookup<LayoutNodeController>(this, layout, node, "GetNodeController");
 }
 
 }  // namespace LayoutAnime
