@@ -16,6 +16,14 @@ std::vector<std::shared_ptr<FontCache>>& Registry() {
   return registry;
 }
 
+TexturePtr& Palette() {
+  static TexturePtr palette;
+  return palette;
+}
+
+constexpr int kPaletteSize = 256;
+constexpr uint32_t kPaletteFormat = 0;  // RGBA_8888
+
 uint32_t NextCacheId() {
   static uint32_t next = 1;
   return next++;
@@ -118,7 +126,24 @@ void FontCache::RebuildResident() {
   }
 }
 
-void FontCache::ClearRegistry() { Registry().clear(); }
+void FontCache::ClearRegistry() {
+  Registry().clear();
+  Palette().reset();
+}
+
+Texture* FontCache::GetGlyphPalette() {
+  TexturePtr& palette = Palette();
+  if (!palette) {
+    Renderer* renderer = Renderer::GetInstance();
+    if (!renderer) return nullptr;
+    std::vector<uint8_t> texels(kPaletteSize * 4);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>(i / 4);
+    palette = std::make_shared<Texture>(
+        renderer->CreateTexture(kPaletteFormat, kPaletteSize, 1, texels.data(),
+                                static_cast<uint32_t>(texels.size()), 0, 0));
+  }
+  return palette.get();
+}
 
 void FontCache::ReserveRegistry() {
   if (Registry().capacity() < 32) Registry().reserve(32);

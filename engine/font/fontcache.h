@@ -69,7 +69,14 @@ class FontCache {
   // Replaces every resident cache by a fresh, empty one with the same
   // parameters (new id, still resident).
   static void RebuildResident();
+  // Also drops the glyph palette (render-core shutdown calls it before
+  // the device goes).
   static void ClearRegistry();
+  // The colour table atlas pages are drawn through: 256 x 1 RGBA texels,
+  // texel i = (i, i, i, i), so a coverage value becomes premultiplied
+  // white of that opacity. Made on first use with the current renderer
+  // (null without one) and kept until ClearRegistry.
+  static Texture* GetGlyphPalette();
   // Reserves room for 32 caches when there is less.
   static void ReserveRegistry();
   static const std::vector<std::shared_ptr<FontCache>>& GetRegistry();
