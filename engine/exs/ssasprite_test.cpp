@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/drawer/testsupport/drawerfixture.h"
+#include "engine/drawer/testsupport/sizedtexture.h"
 #include "engine/exs/exswriter.h"
 #include "engine/layer/layer.h"
 #include "engine/platform/window.h"
@@ -27,30 +28,10 @@
 namespace dav {
 namespace {
 
+using testing::SizedTexture;
 using testing::VariantShaders;
 using testing::VertexFloats;
 using SsaSpriteTest = testing::DrawerSceneTest;
-
-// A device texture that only has a size.
-class SizedTexture final : public DeviceTexture {
- public:
-  SizedTexture(int32_t w, int32_t h) : w_(w), h_(h) {}
-  bool IsValid() const override { return true; }
-  uint32_t GetFormat() const override { return 0; }
-  int32_t GetWidth() const override { return w_; }
-  int32_t GetHeight() const override { return h_; }
-  uint32_t GetMaxLevel() const override { return 0; }
-  uint32_t GetLayout() const override { return 0; }
-  uint8_t* GetPixels() override { return nullptr; }
-  const uint8_t* GetPixels() const override { return nullptr; }
-  uint32_t GetRowBytes() const override { return 0; }
-  void UpdateRegion(int32_t, int32_t, int32_t, int32_t, uint32_t, const void*) override {}
-  void CopyFrom(const DeviceTexture&) override {}
-  void MarkChanged() override {}
-
- private:
-  int32_t w_, h_;
-};
 
 // A visible 16 x 8 sprite part at (10, 20) with its quad origin at (8, 8).
 Exs::PartState Part(Texture* texture) {
