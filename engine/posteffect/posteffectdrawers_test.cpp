@@ -19,7 +19,10 @@
 #include "engine/drawer/testsupport/drawerfixture.h"
 #include "engine/drawer/testsupport/sizedtexture.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/offscreenlayer.h"
 #include "engine/platform/window.h"
+#include "engine/posteffect/antialiasdrawers.h"
+#include "engine/renderer/devicetexture.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
 #include "engine/renderer/renderer.h"
@@ -407,6 +410,66 @@ TEST_F(PostEffectDrawerGlTest, WindBlurAndOverglowFilter) {
   p = Frame({&overglow});
   EXPECT_TRUE(Near(At(p, 10, 10), 100 + 128, 100, 100, 4));
   EXPECT_TRUE(Near(At(p, 50, 10), 100, 100, 100));
+}
+
+// The three SMAA passes over an aliased edge (white above a staircase of
+// slope 1/2, black below), each into an off-screen layer of the screen's
+// size: edges are found only along the staircase, and the final image
+// blends the steps while flat areas keep their colour.
+TEST_F(PostEffectDrawerGlTest, SmaaBlendsTheStepsOfAnAliasedEdge) {
+  Texture* image = MakeImage([](int x, int y) -> Pixel {
+    return 2 * y < x ? Pixel{255, 255, 255, 255} : Pixel{0, 0, 0, 255};
+  });
+  OffscreenLayer* edges = OffscreenLayer::Create(0, 0, kWidth, kHeight, false, false);
+  OffscreenLayer* weights = OffscreenLayer::Create(0, 0, kWidth, kHeight, false, false);
+  OffscreenLayer* result = OffscreenLayer::Create(0, 0, kWidth, kHeight, false, false);
+  SmaaDrawer detect;
+  detect.textureBinding.texture = image;
+  edges->GetLayer()->Draw(&detect);
+  edges->RequestDraw();
+  SmaaDrawer weigh;
+  weigh.pass = SmaaDrawer::kBlendingWeights;
+  weigh.edges = edges->GetTexture();
+  weights->GetLayer()->Draw(&weigh);
+  weights->RequestDraw();
+  SmaaDrawer blend;
+  blend.pass = SmaaDrawer::kNeighborhoodBlending;
+  blend.textureBinding.texture = image;
+  blend.weights = weights->GetTexture();
+  result->GetLayer()->Draw(&blend);
+  result->RequestDraw();
+  ASSERT_NE(weigh.edges, nullptr);
+  ASSERT_NE(blend.weights, nullptr);
+  Frame({});
+
+  const auto texel = [](OffscreenLayer* layer, int x, int y) {
+    DeviceTexture* t = layer->GetTexture()->Get();
+    const uint8_t* p = t->GetPixels() + static_cast<size_t>(y) * t->GetRowBytes() + x * 4;
+    return Pixel{p[0], p[1], p[2], p[3]};
+  };
+  int edgeTexels = 0, blended = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const Pixel e = texel(edges, x, y);
+      const bool nearEdge = std::abs(2 * y - x) <= 3;
+      if (e[0] != 0 || e[1] != 0) {
+        ++edgeTexels;
+        EXPECT_TRUE(nearEdge) << "edge at " << x << "," << y;
+      }
+      const Pixel r = texel(result, x, y);
+      if (r[0] > 10 && r[0] < 245) {
+        ++blended;
+        EXPECT_TRUE(nearEdge) << "blended at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(edgeTexels, 0);
+  EXPECT_GT(blended, 0);
+  EXPECT_EQ(texel(result, 60, 2)[0], 255) << "white area";
+  EXPECT_EQ(texel(result, 2, 28)[0], 0) << "black area";
+  OffscreenLayer::Release(edges);
+  OffscreenLayer::Release(weights);
+  OffscreenLayer::Release(result);
 }
 
 }  // namespace
