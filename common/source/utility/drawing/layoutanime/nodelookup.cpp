@@ -10,7 +10,9 @@
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
+#include "common/source/utility/drawing/layoutanime/splitnodes.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/log.h"
 
 namespace LayoutAnime {
@@ -108,6 +110,29 @@ LayoutNodeSprite* LayAniPackage::GetNodeSprite(const char* layout, const char* n
 
 LayoutNodeController* LayAniPackage::GetNodeController(const char* layout, const char* node) const {
   return Lookup<LayoutNodeController>(this, layout, node, "GetNodeController");
+}
+
+LayoutNodeNumber* LayAniPackage::GetNodeNumber(const char* layout, const char* node) const {
+  return Lookup<LayoutNodeNumber>(this, layout, node, "GetNodeNumber");
+}
+
+LayoutNodeHMiddleExtend* LayAniPackage::GetNodeHMiddleExtend(const char* layout,
+                                                             const char* node) const {
+  return Lookup<LayoutNodeHMiddleExtend>(this, layout, node, "GetNodeHMiddleExtend");
+}
+
+LayoutNodeVMiddleExtend* LayAniPackage::GetNodeVMiddleExtend(const char* layout,
+                                                             const char* node) const {
+  return Lookup<LayoutNodeVMiddleExtend>(this, layout, node, "GetNodeVMiddleExtend");
+}
+
+LayoutNodeMiddleExtend* LayAniPackage::GetNodeMiddleExtend(const char* layout,
+                                                           const char* node) const {
+  return Lookup<LayoutNodeMiddleExtend>(this, layout, node, "GetNodeMiddleExtend");
+}
+
+LayoutNodeText* LayAniPackage::GetNodeText(const char* layout, const char* node) const {
+  return Lookup<LayoutNodeText>(this, layout, node, "GetNodeText");
 }
 
 }  // namespace LayoutAnime

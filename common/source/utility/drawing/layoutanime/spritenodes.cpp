@@ -162,6 +162,15 @@ dav::Texture* LayoutNodeSprite::ResolveTexture(LayoutTexture* textures) {
   return texture_.get();
 }
 
+void LayoutNodeSprite::BindTexture(dav::TextureDrawerBase* drawer, LayoutTexture* textures) {
+  dav::TextureSampler& binding = drawer->textureBinding;
+  dav::Texture* texture = ResolveTexture(textures);
+  if (binding.texture == texture && binding.usage == dav::kTextureUsageDiffuse) return;
+  binding.texture = texture;
+  binding.usage = dav::kTextureUsageDiffuse;
+  drawer->MarkDirty();
+}
+
 dav::Texture* LayoutNodeSprite::ResolveSubTexture(LayoutTexture* textures) {
   if (subTexture_ != nullptr || textures == nullptr) return subTexture_.get();
   const std::string& name = holder_->sprite_item().second_texture_name();
@@ -272,6 +281,79 @@ dav::RenderNode* LayoutNodeSprite::Draw(NodeRenderContext* context, LayoutTextur
     Assign(&drawer_.alphaFlipU, IsSubTextureFlipX(), &drawer_);
     Assign(&drawer_.alphaFlipV, IsSubTextureFlipY(), &drawer_);
   }
+  return DrawInLayer(&drawer_, context->parent);
+}
+
+// ---- Number -------------------------------------------------------------------
+
+namespace {
+
+// The number settings under the item's sprite item, created when missing;
+// null without item.
+Pb::NumberItem* NumberItemOf(Pb::BaseItem* item) {
+  if (item == nullptr) return nullptr;
+  return item->mutable_texture_holder_item()->mutable_sprite_item()->mutable_number_item();
+}
+
+// Digits of the sheet: 0 to 9.
+constexpr int kDigitCells = 10;
+
+}  // namespace
+
+LayoutNodeNumber::LayoutNodeNumber(LayAniObject* layout, Pb::BaseItem* item)
+    : LayoutNodeSprite(layout, item, kNodeNumber), numberItem_(NumberItemOf(item)) {}
+
+LayoutNodeNumber::~LayoutNodeNumber() = default;
+
+int LayoutNodeNumber::GetValue() const {
+  return numberItem_ != nullptr ? CurrentRecord(numberItem_->number_parameter()).value() : 0;
+}
+
+int LayoutNodeNumber::GetAlignment() const {
+  if (numberItem_ == nullptr) return Pb::ALIGN_HMIDDLE;
+  return CurrentRecord(numberItem_->number_parameter()).align();
+}
+
+Vec2 LayoutNodeNumber::GetDigitPitch() const {
+  if (numberItem_ == nullptr) return {};
+  const Pb::NumberParameter& param = CurrentRecord(numberItem_->number_parameter());
+  if (!param.has_cell_size()) return {};
+  return {param.cell_size().x(), param.cell_size().y()};
+}
+
+void LayoutNodeNumber::SetValue(int value, bool all) {
+  if (numberItem_ == nullptr) return;
+  WriteRecord(numberItem_->mutable_number_parameter(), all,
+              [value](Pb::NumberParameter* record) { record->set_value(value); });
+}
+
+dav::RenderNode* LayoutNodeNumber::Draw(NodeRenderContext* context, LayoutTexture* textures) {
+  if (GetHolder() == nullptr || numberItem_ == nullptr) return context->parent;
+  ApplyToSpriteDrawer(&drawer_, *context);
+  BindTexture(&drawer_, textures);
+
+  // The source rectangle frames the digit 0; every digit is drawn at the
+  // node's size.
+  const Vec2 origin = GetTexturePosition();
+  const Size2 source = GetTextureSize();
+  Assign(&drawer_.sourceRect,
+         dav::math::Rect{origin.x, origin.y, origin.x + source.width, origin.y + source.height},
+         &drawer_);
+  const Size2 size = GetSize();
+  Assign(&drawer_.size, dav::math::Vector2{size.width, size.height}, &drawer_);
+
+  const Pb::NumberParameter& param = CurrentRecord(numberItem_->number_parameter());
+  Assign(&drawer_.advance, param.digit_pitch(), &drawer_);
+  Assign(&drawer_.cellPitch, dav::math::Vector2{param.cell_size().x(), param.cell_size().y()},
+         &drawer_);
+  // A sheet of no columns would divide by zero: the drawer then keeps
+  // every digit in the first row, which is one row.
+  const int columns = param.cells_per_row();
+  Assign(&drawer_.cellsPerRow, columns, &drawer_);
+  Assign(&drawer_.rowCount, columns > 0 ? (kDigitCells + columns - 1) / columns : 1, &drawer_);
+  Assign(&drawer_.alignment, static_cast<int>(param.align()), &drawer_);
+  Assign(&drawer_.value, static_cast<int>(param.value()), &drawer_);
+  Assign(&drawer_.minDigits, static_cast<int>(param.min_digits()), &drawer_);
   return DrawInLayer(&drawer_, context->parent);
 }
 

@@ -7,6 +7,8 @@
 //   the stretched and split sprites share its texture lookup, its
 //   per-animation sprite parameters and ApplyToSpriteDrawer, which hands
 //   the node's animated state to a textured drawer.
+// - LayoutNodeNumber: a number drawn digit by digit from a digit sheet
+//   whose first cell (the digit 0) is the node's source rectangle.
 // - LayoutNodeController: the glyph of a game button for the input device
 //   in use (CommonDataManager::SetButtonGlyph chooses sheet, cell and size).
 //
@@ -25,6 +27,7 @@
 #include <cstdint>
 
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "engine/drawer/splitsprite.h"
 #include "engine/drawer/sprite.h"
 #include "engine/renderer/devicetexture.h"
 
@@ -102,6 +105,9 @@ class LayoutNodeSprite : public LayoutNodeBase, public LayoutNodeClassTypes<Layo
   LayoutAnimakerPb::TextureHolderItem* GetHolder() const { return holder_; }
 
  protected:
+  // Binds the node's main texture (ResolveTexture) to a drawer of the
+  // family other than the plain sprite's.
+  void BindTexture(dav::TextureDrawerBase* drawer, LayoutTexture* textures);
   // The current animation's sprite parameters (the default record without
   // holder).
   const LayoutAnimakerPb::SpriteParameter& CurrentSpriteParameter() const;
@@ -118,6 +124,38 @@ class LayoutNodeSprite : public LayoutNodeBase, public LayoutNodeClassTypes<Layo
   dav::Sprite drawer_;
   dav::TexturePtr texture_;
   dav::TexturePtr subTexture_;
+};
+
+class LayoutNodeNumber;
+template <>
+struct LayoutNodeClassTypes<LayoutNodeNumber> {
+  static constexpr int32_t kClassNodeType = kNodeNumber;
+};
+
+class LayoutNodeNumber : public LayoutNodeSprite, public LayoutNodeClassTypes<LayoutNodeNumber> {
+ public:
+  // Creates the number settings when the file has none.
+  LayoutNodeNumber(LayAniObject* layout, LayoutAnimakerPb::BaseItem* item);
+  ~LayoutNodeNumber() override;
+  // The digits of the current value, each of the node's size, `advance`
+  // apart and aligned about the node's origin; nothing without settings.
+  dav::RenderNode* Draw(NodeRenderContext* context, LayoutTexture* textures) override;
+
+  // The current animation's value (0 without settings).
+  int GetValue() const;
+  // 0 left, 1 centred, 2 right (1 without settings).
+  int GetAlignment() const;
+  // Texels from one cell of the digit sheet to the next: x across a row,
+  // y down a column ((0, 0) without settings).
+  Vec2 GetDigitPitch() const;
+  // The value of the current animation, or of every one with `all`.
+  void SetValue(int value, bool all);
+
+  const dav::SpriteNumberSplit& GetDrawer() const { return drawer_; }
+
+ private:
+  LayoutAnimakerPb::NumberItem* numberItem_ = nullptr;
+  dav::SpriteNumberSplit drawer_;
 };
 
 class LayoutNodeController;
