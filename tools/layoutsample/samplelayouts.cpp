@@ -245,6 +245,21 @@ void AddFolderFamily(Pb::BaseItem* root) {
         ->set_button_id(Pb::CONTROLLER_BUTTON_0);
   }
 
+  // The button's caption under it, in Japanese: white with a dark outline,
+  // from its top-left corner.
+  Pb::BaseItem* label = AddItem(panel, Pb::Text, "ok_label", 200.0f, 490.0f);
+  MakeText(label, "決定", Pb::FACE_MAIN_LARGE);
+  for (Pb::TextParameter& p : *label->mutable_texture_holder_item()
+                                   ->mutable_text_item()
+                                   ->mutable_text_parameter()
+                                   ->mutable_parameters()) {
+    p.set_fit_x(Pb::FIT_NONE);
+    p.set_align_x(Pb::ALIGN_LEFT);
+    p.set_align_y(Pb::ALIGN_TOP);
+    SetSize(p.mutable_box_size(), 200.0f, 60.0f);
+    p.set_shadow(false);
+  }
+
   Pb::BaseItem* toggle = AddItem(panel, Pb::ToggleButton, "sound_toggle", 300.0f, 420.0f);
   Pb::ButtonBaseItem* toggleBase = toggle->mutable_folder_item()->mutable_button_base_item();
   toggleBase->mutable_toggle_button_item()->set_state(Pb::TOGGLE_STATUS_OFF);

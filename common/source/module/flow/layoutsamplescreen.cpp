@@ -3,6 +3,7 @@
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 
 void LayoutSampleScreen::Start() {}
 
@@ -18,7 +19,11 @@ void LayoutSampleScreen::Update(const TaskUpdateParam&) {
   package->GetNodeFillRect(kLayoutName, kBackdropNode)->SetVisible(false, true);
   LayoutAnime::LayoutNodeButton* button = package->GetNodeButton(kLayoutName, kButtonNode);
   button->SetAutoState(true);
-  button->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned) { ++clicks_; });
+  LayoutAnime::LayoutNodeNumber* score = package->GetNodeNumber(kLayoutName, kScoreNode);
+  button->SetClickCallback([this, score](LayoutAnime::LayoutNodeButton*, unsigned) {
+    ++clicks_;
+    score->SetValue(clicks_, true);
+  });
   package->GetNodeToggleButton(kLayoutName, kToggleNode)->SetAutoState(true);
   package->SetAnime(kSlideInAnimation, kLayoutName, 0.0f, true, true, 1.0f, false);
   playing_ = true;

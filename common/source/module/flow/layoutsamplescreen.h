@@ -24,6 +24,7 @@ class LayoutSampleScreen : public BaseTaskHandler {
   static constexpr const char* kBackdropNode = "backdrop";
   static constexpr const char* kButtonNode = "ok_button";
   static constexpr const char* kToggleNode = "sound_toggle";
+  static constexpr const char* kScoreNode = "score";
 
   void Start() override;
   void Update(const TaskUpdateParam& param) override;

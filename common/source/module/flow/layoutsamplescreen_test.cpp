@@ -5,15 +5,22 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "common/source/module/flow/roottask.h"
 #include "common/source/system/input/input.h"
+#include "common/source/system/language/languagefonts.h"
 #include "common/source/system/task/taskmanager.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/packagefixture.h"
+#include "engine/font/fontcache.h"
+#include "engine/font/testsupport/testfonts.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
@@ -114,12 +121,24 @@ class LayoutSampleScreenGlTest : public LayoutSampleScreenTest {
     dav::DrawManager::SetWindowSize({float(kWidth), float(kHeight)}, 1);
     // The common layouts and glyph sheets, as start-up reads them.
     CommonDataManager::Initialize();
+    // The Japanese fonts of the data folder (the system's Noto Sans CJK
+    // and DejaVu Sans under the game's file names).
+    dav::testing::ExpectTestFonts();
+    std::filesystem::create_directories("data/resident");
+    for (const char* file : {"qz00.rnm", "qz02.rnm"}) {
+      std::filesystem::create_symlink(dav::testing::kNotoSansCjk,
+                                      std::string("data/resident/") + file);
+    }
+    std::filesystem::create_symlink(dav::testing::kDejaVuSans, "data/resident/qz01.rnm");
+    Language::SetupFonts(Language::kJapanese);
   }
   void TearDown() override {
     // The packages' textures go while the device is there.
     TaskManager::Get().End();
     LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
     CommonDataManager::Release();
+    Language::ReleaseFonts();
+    dav::FontCache::ClearRegistry();
     dav::DrawManager::Finalize();
     window_.reset();
     while (!native::PumpEvents()) {
@@ -139,6 +158,26 @@ class LayoutSampleScreenGlTest : public LayoutSampleScreenTest {
     dav::gl::ReadPixels(x / 2, kHeight - 1 - y / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     dav::DrawManager::EndFrame();
     return {p[0], p[1], p[2]};
+  }
+
+  // Window pixels of one rendered frame that pass `test`, in the design
+  // rectangle (x0, y0)-(x1, y1).
+  template <typename Test>
+  int CountRenderedPixels(int x0, int y0, int x1, int y1, Test test) {
+    dav::DrawManager::Update(0.0f);
+    TaskManager::Get().Draw();
+    dav::DrawManager::Draw();
+    dav::gl::Finish();
+    dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+    dav::gl::ReadBuffer(GL_BACK);
+    const int w = (x1 - x0) / 2;
+    const int h = (y1 - y0) / 2;
+    std::vector<uint8_t> p(static_cast<size_t>(w * h * 4));
+    dav::gl::ReadPixels(x0 / 2, kHeight - y1 / 2, w, h, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+    dav::DrawManager::EndFrame();
+    int count = 0;
+    for (size_t i = 0; i < p.size(); i += 4) count += test(p[i], p[i + 1], p[i + 2]) ? 1 : 0;
+    return count;
   }
 
   // RunFrame with the frame rendered, as the game loop renders it.
@@ -209,6 +248,17 @@ TEST_F(LayoutSampleScreenGlTest, SpritesGlyphsAndTheButtonAnswerThePointer) {
                    3))
       << "the layout's cancel glyph";
 
+  // The button's Japanese caption under it: white strokes outlined dark,
+  // on the black of the 3-D layer.
+  auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+  EXPECT_GT(CountRenderedPixels(240, 530, 440, 590, white), 40) << "the caption's strokes";
+  LayoutAnime::LayoutNodeBase* caption =
+      package->GetNodeBase(LayoutSampleScreen::kLayoutName, "ok_label");
+  caption->SetVisible(false, true);
+  EXPECT_EQ(CountRenderedPixels(240, 530, 440, 590, white), 0) << "the caption hidden";
+  EXPECT_EQ(CountRenderedPixels(440, 530, 640, 590, white), 0) << "nothing right of it";
+  caption->SetVisible(true, true);
+
   Input::MouseState pointer{};
   pointer.x = 290.0f;
   pointer.y = 470.0f;
@@ -220,6 +270,10 @@ TEST_F(LayoutSampleScreenGlTest, SpritesGlyphsAndTheButtonAnswerThePointer) {
   pointer.released = 1;
   RunRenderedFrame(&pointer);
   EXPECT_EQ(screen->GetClicks(), 1);
+  EXPECT_EQ(package->GetNodeNumber(LayoutSampleScreen::kLayoutName, LayoutSampleScreen::kScoreNode)
+                ->GetValue(),
+            1)
+      << "the click counted into the score";
 }
 
 }  // namespace
