@@ -6,10 +6,14 @@
 
 #include "engine/exs/exsfile.h"
 #include "engine/exs/ssasprite.h"
+#include "engine/image/imagedecoder.h"
 #include "engine/math/matrix4x4.h"
 #include "engine/math/quaternion.h"
+#include "engine/platform/filesystem/file.h"
+#include "engine/platform/filesystem/path.h"
 #include "engine/renderer/devicetexture.h"
 #include "engine/scenegraph/rendernode.h"
+#include "native/log.h"
 
 namespace dav {
 namespace {
@@ -18,6 +22,23 @@ constexpr int kCallback2d = 0;
 constexpr int kCallback3d = 1;
 constexpr int kCallbackBillboard = 2;
 constexpr char kVariantMark = '$';
+constexpr std::string_view kImageExtension = ".dds";
+constexpr std::string_view kReversedSuffix = "_r";
+
+// Whether a relative name stays below the folder it is joined to: not
+// absolute, no drive letter, no ".." component (either separator).
+bool StaysInside(std::string_view name) {
+  if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
+  if (name.find(':') != std::string_view::npos) return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    if (name.substr(start, end - start) == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
 
 // The turn that stands a part of the X-Y plane up in a 3-D scene: 1.571
 // radians about x (slightly more than a quarter turn, as the data was
@@ -177,6 +198,47 @@ void SsaPlayerWrapper::SetCellTexture(int cell, std::unique_ptr<Texture> texture
 Texture* SsaPlayerWrapper::GetCellTexture(int cell) const {
   const auto it = cellTextures_.find(cell);
   return it == cellTextures_.end() ? nullptr : it->second.get();
+}
+
+std::string SsaPlayerWrapper::CellImagePath(std::string_view folder, std::string_view cellName,
+                                            bool reversed) {
+  if (!StaysInside(cellName)) {
+    native::Log("## dav::SsaPlayerWrapper::CellImagePath - cell name \"%.*s\" leaves the folder\n",
+                static_cast<int>(cellName.size()), cellName.data());
+    return {};
+  }
+  std::string name(cellName);
+  if (reversed) name += kReversedSuffix;
+  name += kImageExtension;
+  return filesystem::Append(filesystem::Path(folder), filesystem::Path(name)).String();
+}
+
+int SsaPlayerWrapper::LoadCellTextures(std::string_view folder, bool reversed) {
+  int loaded = 0;
+  for (int cell = 0; cell < GetCellCount(); ++cell) {
+    const char* name = GetCellName(cell);
+    if (!name) continue;
+    std::optional<std::vector<uint8_t>> bytes;
+    if (reversed) {
+      const std::string path = CellImagePath(folder, name, true);
+      if (!path.empty() && filesystem::PathExists(path.c_str())) {
+        bytes = filesystem::ReadWholeFile(filesystem::Path(path));
+      }
+    }
+    if (!bytes) {
+      const std::string path = CellImagePath(folder, name, false);
+      if (path.empty()) continue;
+      bytes = filesystem::ReadWholeFile(filesystem::Path(path));
+    }
+    if (!bytes) continue;
+    std::unique_ptr<DecoderBase> decoder = CreateDecoder(kImageExtension);
+    auto texture = std::make_unique<Texture>();
+    decoder->Attach(bytes->data(), static_cast<uint32_t>(bytes->size()));
+    if (!decoder->Decode(texture.get(), 0)) continue;
+    SetCellTexture(cell, std::move(texture));
+    ++loaded;
+  }
+  return loaded;
 }
 
 void SsaPlayerWrapper::SetDrawMode2d() {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -62,6 +63,17 @@ class SsaPlayerWrapper : public Exs::Player {
   // texture given earlier for the same cell is deleted).
   void SetCellTexture(int cell, std::unique_ptr<Texture> texture);
   Texture* GetCellTexture(int cell) const;
+
+  // The image file of a cell below `folder`: "<folder>/<cell name>.dds", or
+  // with `reversed` "<folder>/<cell name>_r.dds". Cell names come from the
+  // data, so one that would leave the folder (absolute, a drive letter, a
+  // ".." component) or is empty gives an empty path and a diagnostic.
+  static std::string CellImagePath(std::string_view folder, std::string_view cellName,
+                                   bool reversed);
+  // For every cell: its "_r" image when `reversed` and that file exists,
+  // else its plain image, decoded into a texture the wrapper owns. Cells
+  // without a readable image keep none. The number of cells given one.
+  int LoadCellTextures(std::string_view folder, bool reversed);
 
   // Callback 0 (2-D), 1 (3-D) or 2 (billboard) with user data 0; locators
   // follow the 2-D form (0) or the 3-D form (1 for the other two).

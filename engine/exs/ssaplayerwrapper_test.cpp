@@ -15,9 +15,15 @@
 #include "engine/exs/exswriter.h"
 #include "engine/exs/ssadrawer.h"
 #include "engine/exs/ssasprite.h"
+#include "engine/image/testsupport/imagebytes.h"
+#include "engine/platform/filesystem/testsupport/tempfolder.h"
+#include "engine/platform/window.h"
 #include "engine/renderer/devicetexture.h"
+#include "engine/renderer/drawmanager.h"
 #include "engine/scenegraph/rendernode.h"
 #include "engine/scenegraph/scene.h"
+#include "native/testsupport/logcapture.h"
+#include "native/window.h"
 
 namespace dav {
 namespace {
@@ -250,6 +256,80 @@ TEST_F(SsaPlayerWrapperTest, DrawersHandTheirSettingsToThePlayer) {
   billboard.Draw(parent, scene_);
   EXPECT_EQ(player.drawCallback, GetSsaDrawCallback(2));
   EXPECT_EQ(player.billboardLocators, 1);
+}
+
+// Cell image paths from data stay below their folder: a name that is
+// absolute, has a drive letter or a ".." component gives no path.
+TEST(SsaCellImagePath, CellNamesCannotLeaveTheFolder) {
+  const struct {
+    const char* cell;
+    bool reversed;
+    const char* expected;
+  } cases[] = {
+      {"effect/spark", false, "data/exs/effect/spark.dds"},
+      {"spark", true, "data/exs/spark_r.dds"},
+      {"..spark..", false, "data/exs/..spark...dds"},
+      {"../spark", false, ""},
+      {"a/../../spark", false, ""},
+      {"a\\..\\spark", false, ""},
+      {"/etc/spark", false, ""},
+      {"\\spark", false, ""},
+      {"c:spark", false, ""},
+      {"", false, ""},
+  };
+  for (const auto& c : cases) {
+    native::testing::LogCapture log;
+    EXPECT_EQ(SsaPlayerWrapper::CellImagePath("data/exs", c.cell, c.reversed), c.expected)
+        << c.cell;
+    if (*c.expected == '\0') {
+      EXPECT_TRUE(log.Contains("## dav::SsaPlayerWrapper::CellImagePath - cell name")) << c.cell;
+    }
+  }
+}
+
+// Cell images load from a real folder through the DDS decoder on a real
+// device: the "_r" image when asked for and present, else the plain one;
+// a cell whose name leaves the folder gets none.
+TEST(SsaCellImages, LoadFromTheFolderPreferringTheReversedImage) {
+  auto window = std::make_unique<Window>(64, 64, "cell test");
+  ASSERT_NE(window->GetHandle(), nullptr);
+  if (!DrawManager::Initialize(window->GetHandle(), {64, 64})) {
+    DrawManager::Finalize();
+    GTEST_SKIP() << "no graphics device";
+  }
+  {
+    filesystem::test::TempFolder folder;
+    const auto dxt1 = [](uint32_t size) {
+      const std::vector<uint8_t> blocks(size / 4 * size / 4 * 8, 0x55);
+      const std::vector<uint8_t> file = testing::MakeDds("DXT1", size, size, 1, blocks);
+      return std::string(file.begin(), file.end());
+    };
+    folder.WriteFile("a.dds", dxt1(8));
+    folder.WriteFile("b.dds", dxt1(8));
+    folder.WriteFile("b_r.dds", dxt1(16));
+    folder.WriteFile("up.dds", dxt1(8));
+    Exs::FileDescription f;
+    f.cells = {{"a", 0, 0, {}}, {"b", 0, 0, {}}, {"../up", 0, 0, {}}, {"missing", 0, 0, {}}};
+    f.parts = {{"body", 0, -1, Exs::PartKind::Sprite}};
+    f.animations = {{60, 1, 0, {}}};
+    SsaPlayerWrapper player;
+    ASSERT_EQ(player.SetData(Exs::Encode(f)), Exs::kLoaded);
+    native::testing::LogCapture log;
+    EXPECT_EQ(player.LoadCellTextures(folder.Path(), true), 2);
+    ASSERT_NE(player.GetCellTexture(0), nullptr);
+    ASSERT_NE(player.GetCellTexture(1), nullptr);
+    EXPECT_EQ(player.GetCellTexture(0)->Get()->GetWidth(), 8) << "no a_r.dds: the plain image";
+    EXPECT_EQ(player.GetCellTexture(1)->Get()->GetWidth(), 16) << "b_r.dds";
+    EXPECT_EQ(player.GetCellTexture(2), nullptr);
+    EXPECT_EQ(player.GetCellTexture(3), nullptr);
+    EXPECT_TRUE(log.Contains("\"../up\" leaves the folder"));
+    EXPECT_EQ(player.LoadCellTextures(folder.Path(), false), 2);
+    EXPECT_EQ(player.GetCellTexture(1)->Get()->GetWidth(), 8);
+  }
+  DrawManager::Finalize();
+  window.reset();
+  while (!native::PumpEvents()) {
+  }
 }
 
 }  // namespace
