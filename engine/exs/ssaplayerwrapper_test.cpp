@@ -20,6 +20,9 @@
 #include "engine/platform/window.h"
 #include "engine/renderer/devicetexture.h"
 #include "engine/renderer/drawmanager.h"
+#include "engine/renderer/glfunctions.h"
+#include "engine/renderer/renderer.h"
+#include "engine/renderer/testsupport/gltestsupport.h"
 #include "engine/scenegraph/rendernode.h"
 #include "engine/scenegraph/scene.h"
 #include "native/testsupport/logcapture.h"
@@ -325,6 +328,60 @@ TEST(SsaCellImages, LoadFromTheFolderPreferringTheReversedImage) {
     EXPECT_TRUE(log.Contains("\"../up\" leaves the folder"));
     EXPECT_EQ(player.LoadCellTextures(folder.Path(), false), 2);
     EXPECT_EQ(player.GetCellTexture(1)->Get()->GetWidth(), 8);
+  }
+  DrawManager::Finalize();
+  window.reset();
+  while (!native::PumpEvents()) {
+  }
+}
+
+// On screen: a 2-D SSA drawer places the animation at its position, in
+// its scale, on a real window (the part's 8 x 8 region centred on the
+// animation's origin, the drawer scaling it by 2).
+TEST(SsaDrawerGlTest, TheAnimationAppearsAtTheDrawersPlacement) {
+  constexpr int kWidth = 320, kHeight = 180;
+  auto window = std::make_unique<Window>(kWidth, kHeight, "ssa drawer test");
+  ASSERT_NE(window->GetHandle(), nullptr);
+  window->Show();
+  if (!DrawManager::Initialize(window->GetHandle(), {kWidth, kHeight})) {
+    DrawManager::Finalize();
+    GTEST_SKIP() << "no graphics device";
+  }
+  DrawManager::SetWindowSize({kWidth, kHeight}, 1);
+  {
+    Exs::FileDescription f;
+    f.cells = {{"c", 0, 0, {{0, 0, 8, 8, 0, 0}}}};  // pivot at the centre
+    f.parts = {{"body", 0, -1, Exs::PartKind::Sprite}};
+    Exs::Key cell;
+    cell.valueType = Exs::ValueType::CellRef;
+    cell.cell = 0;
+    cell.region = 0;
+    f.animations = {{60, 10, 0, {{0, -1, {{13, {ShowKey(0)}}, {0, {cell}}}}}}};
+    SsaPlayerWrapper player;
+    ASSERT_EQ(player.SetData(Exs::Encode(f)), Exs::kLoaded);
+    const std::vector<uint8_t> white(8 * 8 * 4, 255);
+    player.SetCellTexture(0,
+                          std::make_unique<Texture>(Renderer::GetInstance()->CreateTexture(
+                              0, 8, 8, white.data(), static_cast<uint32_t>(white.size()), 0, 0)));
+    player.SetAnimation(0);
+    player.Update(0.0f);
+    SsaDrawer2d drawer;
+    drawer.player = &player;
+    drawer.SetPosition(100, 60);
+    drawer.scale = {2, 2};
+    DrawManager::Update(0.0f);
+    DrawManager::Get2dLayer().layer->Draw(&drawer);
+    DrawManager::Draw();
+    gl::Finish();
+    gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+    gl::ReadBuffer(GL_BACK);
+    const auto red = [&](int x, int y) { return dav::testing::ReadPixel(x, kHeight - 1 - y)[0]; };
+    EXPECT_EQ(red(100, 60), 255) << "the origin";
+    EXPECT_EQ(red(93, 53), 255) << "inside the top-left corner";
+    EXPECT_EQ(red(106, 66), 255) << "inside the bottom-right corner";
+    EXPECT_EQ(red(89, 60), 0) << "left of the part";
+    EXPECT_EQ(red(100, 71), 0) << "below the part";
+    DrawManager::EndFrame();
   }
   DrawManager::Finalize();
   window.reset();

@@ -5,10 +5,12 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
 #include "common/source/module/flow/roottask.h"
+#include "common/source/module/flow/sampleexsview.h"
 #include "common/source/system/task/taskmanager.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/packagefixture.h"
@@ -161,6 +163,30 @@ TEST_F(LayoutSampleScreenGlTest, TheSampleLayoutsShapesAreOnScreenOnceTheySlidIn
   for (const Probe& p : probes) {
     EXPECT_TRUE(Near(RenderedPixel(p.x, p.y), p.r, p.g, p.b, p.tolerance)) << p.what;
   }
+}
+
+// The sample EXS animation plays beside the layout, its spark's white
+// heart at the view's position (dimmed at most by its pulsing alpha).
+TEST_F(LayoutSampleScreenGlTest, TheSampleExsAnimationPlaysInTheCorner) {
+  // The block and image the build wrote beside the program.
+  const std::filesystem::path built =
+      std::filesystem::path(previous_) / ".." / "bin" / SampleExsView::kImageFolder;
+  std::filesystem::create_directories(SampleExsView::kImageFolder);
+  std::filesystem::copy(
+      built, SampleExsView::kImageFolder,
+      std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(std::filesystem::exists(SampleExsView::kExsPath));
+  ASSERT_NE(StartSampleScreen(), nullptr);
+  auto* view =
+      static_cast<SampleExsView*>(TaskManager::Get().GetFirstChild()->FindChild("SampleExsView"));
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->IsPlaying());
+  const std::array<int, 3> heart = RenderedPixel(static_cast<int>(SampleExsView::kPositionX),
+                                                 static_cast<int>(SampleExsView::kPositionY));
+  EXPECT_GT(heart[0], 120);
+  EXPECT_GT(heart[1], 120);
+  EXPECT_GT(heart[2], 120);
+  EXPECT_TRUE(Near(RenderedPixel(1800, 300), 0, 0, 0, 2)) << "below the spark";
 }
 
 }  // namespace
