@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "engine/drawer/drawer3d.h"
 #include "engine/drawer/drawerbase.h"
 #include "engine/effect/heathazesphere.h"
 #include "engine/layer/defaultlayers.h"
@@ -24,6 +26,8 @@
 #include "engine/renderer/glfunctions.h"
 #include "engine/renderer/renderer.h"
 #include "engine/renderer/shaderset.h"
+#include "engine/renderer/testsupport/gltestsupport.h"
+#include "engine/scenegraph/camera.h"
 #include "engine/scenegraph/geometry.h"
 #include "native/window.h"
 
@@ -257,6 +261,46 @@ TEST_F(PostEffectChainTest, TargetAndPoolsFollowTheSettings) {
   EXPECT_EQ(chain.GetOutputLayer(), nullptr);
   layer->heatHaze.drawers.clear();
   Layer::Destroy(layer);
+}
+
+// The overglow trail of the default 3-D layer (the layer with an overglow
+// mask): an object whose overglow is on gets the filter colour added on
+// screen while the layer's overglow is on; with it off the screen is the
+// object as drawn.
+TEST_F(PostEffectChainTest, OverglowAddsItsColourToGlowingObjects) {
+  Layer* layer = DrawManager::Get3dLayers().defaultLayer;
+  ASSERT_NE(layer, nullptr);
+  Camera* camera = layer->view->camera;
+  SrmRectDrawer3d wall;  // grey, filling the view, glowing
+  wall.camera = camera;
+  wall.distance = 300;
+  for (auto& c : wall.cornerColors.colors) c[0] = c[1] = c[2] = 0.25f;
+  wall.GetTemplate().SetOverglowParameter({true});
+  const auto centre = [&](bool overglow) {
+    layer->overglowFilter.enable = overglow;
+    layer->overglowFilter.tint[0] = 1;  // red
+    layer->overglowFilter.tint[1] = layer->overglowFilter.tint[2] = 0;
+    std::array<uint8_t, 4> pixel{};
+    for (int frame = 0; frame < 2; ++frame) {
+      layer->Draw(&wall, camera);
+      DrawManager::Update(0.0f);
+      DrawManager::Draw();
+      gl::Finish();
+      gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+      gl::ReadBuffer(GL_BACK);
+      pixel = testing::ReadPixel(160, 90);
+      DrawManager::EndFrame();
+    }
+    return pixel;
+  };
+  const auto plain = centre(false);
+  EXPECT_NEAR(plain[0], 64, 2);
+  EXPECT_NEAR(plain[1], 64, 2);
+  const auto glowing = centre(true);
+  EXPECT_GT(glowing[0], plain[0] + 50) << "red added";
+  EXPECT_NEAR(glowing[1], plain[1], 2);
+  layer->overglowRestart = true;
+  EXPECT_EQ(centre(false), plain) << "switched off again";
 }
 
 }  // namespace

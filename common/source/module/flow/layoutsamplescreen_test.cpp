@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/source/module/flow/roottask.h"
+#include "common/source/module/flow/sampleexsview.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/language/languagefonts.h"
 #include "common/source/system/task/taskmanager.h"
@@ -274,6 +275,30 @@ TEST_F(LayoutSampleScreenGlTest, SpritesGlyphsAndTheButtonAnswerThePointer) {
                 ->GetValue(),
             1)
       << "the click counted into the score";
+}
+
+// The sample EXS animation plays beside the layout, its spark's white
+// heart at the view's position (dimmed at most by its pulsing alpha).
+TEST_F(LayoutSampleScreenGlTest, TheSampleExsAnimationPlaysInTheCorner) {
+  // The block and image the build wrote beside the program.
+  const std::filesystem::path built =
+      std::filesystem::path(previous_) / ".." / "bin" / SampleExsView::kImageFolder;
+  std::filesystem::create_directories(SampleExsView::kImageFolder);
+  std::filesystem::copy(
+      built, SampleExsView::kImageFolder,
+      std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(std::filesystem::exists(SampleExsView::kExsPath));
+  ASSERT_NE(StartSampleScreen(), nullptr);
+  auto* view =
+      static_cast<SampleExsView*>(TaskManager::Get().GetFirstChild()->FindChild("SampleExsView"));
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->IsPlaying());
+  const std::array<int, 3> heart = RenderedPixel(static_cast<int>(SampleExsView::kPositionX),
+                                                 static_cast<int>(SampleExsView::kPositionY));
+  EXPECT_GT(heart[0], 120);
+  EXPECT_GT(heart[1], 120);
+  EXPECT_GT(heart[2], 120);
+  EXPECT_TRUE(Near(RenderedPixel(1800, 300), 0, 0, 0, 2)) << "below the spark";
 }
 
 }  // namespace
