@@ -621,6 +621,19 @@ Pb::LayoutManager BuildNowLoadingLayout() {
   return manager;
 }
 
+// A push button with a hit rectangle of `width` x `height`.
+Pb::BaseItem* AddHitButton(Pb::BaseItem* parent, const char* name, float x, float y, float width,
+                           float height) {
+  Pb::BaseItem* button = AddItem(parent, Pb::Button, name, x, y);
+  Pb::ButtonBaseItem* base = button->mutable_folder_item()->mutable_button_base_item();
+  base->mutable_button_item()->set_state(Pb::BUTTON_STATUS_NORMAL);
+  FillRecords(base->mutable_button_parameter(), [&](Pb::ButtonParameter* p, int) {
+    p->mutable_hit_size()->set_width(width);
+    p->mutable_hit_size()->set_height(height);
+  });
+  return button;
+}
+
 // The vertical scroll bar: arrows at both ends, the track between them and
 // the thumb folder "Bar" (fill "BarRect", hit area "BarButton" and the
 // area below the thumb "LowerBarButton"), drawn 80 units long.
@@ -632,18 +645,18 @@ Pb::LayoutManager BuildScrollBarLayout() {
              80.0f);
   MakeSprite(AddItem(root, Pb::Sprite, "FrameTex", 2.0f, 22.0f), kPanelTexture, 0.0f, 0.0f, 12.0f,
              36.0f);
-  AddItem(root, Pb::Button, "FrameButton", 0.0f, 22.0f);
+  AddHitButton(root, "FrameButton", 0.0f, 22.0f, 16.0f, 36.0f);
   Pb::BaseItem* up = AddItem(root, Pb::Folder, "Up", 0.0f, 0.0f);
   MakeSprite(AddItem(up, Pb::Sprite, "UpTex", 0.0f, 0.0f), kLogoTexture, 0.0f, 0.0f, 16.0f, 22.0f);
-  AddItem(up, Pb::Button, "UpButton", 0.0f, 0.0f);
+  AddHitButton(up, "UpButton", 0.0f, 0.0f, 16.0f, 22.0f);
   Pb::BaseItem* down = AddItem(root, Pb::Folder, "Down", 0.0f, 58.0f);
   MakeSprite(AddItem(down, Pb::Sprite, "DownTex", 0.0f, 0.0f), kLogoTexture, 0.0f, 0.0f, 16.0f,
              22.0f);
-  AddItem(down, Pb::Button, "DownButton", 0.0f, 0.0f);
+  AddHitButton(down, "DownButton", 0.0f, 0.0f, 16.0f, 22.0f);
   Pb::BaseItem* bar = AddItem(root, Pb::Folder, "Bar", 2.0f, 24.0f);
   AddRect(bar, "BarRect", 0.0f, 0.0f, 12.0f, 36.0f);
-  AddItem(bar, Pb::Button, "BarButton", 0.0f, 0.0f);
-  AddItem(bar, Pb::Button, "LowerBarButton", 0.0f, 36.0f);
+  AddHitButton(bar, "BarButton", 0.0f, 0.0f, 12.0f, 36.0f);
+  AddHitButton(bar, "LowerBarButton", 0.0f, 36.0f, 12.0f, 0.0f);
   return manager;
 }
 
@@ -677,6 +690,10 @@ Pb::LayoutManager BuildDialogLayout() {
     Pb::ButtonBaseItem* base = button->mutable_folder_item()->mutable_button_base_item();
     base->set_button_value(number);
     base->mutable_button_item()->set_state(Pb::BUTTON_STATUS_NORMAL);
+    FillRecords(base->mutable_button_parameter(), [](Pb::ButtonParameter* p, int) {
+      p->mutable_hit_size()->set_width(200.0f);
+      p->mutable_hit_size()->set_height(48.0f);
+    });
     AddRect(button, "Plate", 0.0f, 0.0f, 200.0f, 48.0f);
     MakeText(AddItem(place, Pb::Text, ("Btn" + n + "Text").c_str(), 60.0f, 8.0f), "",
              Pb::FACE_MAIN_SMALL);

@@ -7,10 +7,13 @@
 #include "common/source/module/database/messagetext.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/basetaskhandler.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/log.h"
 
 namespace CommonLayout {
@@ -23,6 +26,7 @@ constexpr int32_t kLinearCurve = 0;
 constexpr float kFadeEndTime = 1.0f;
 constexpr uint32_t kDecideCancelMask = 0x180;
 constexpr uint32_t kBothPointerButtons = 0x3;
+constexpr uint32_t kFirstPointerButton = 0x1;
 constexpr int kFirstButtonId = 1;
 constexpr int kSecondButtonId = 2;
 // A dialog given its own position for an empty text moves its button-only
@@ -146,7 +150,13 @@ void CommonDialog::Setup() {
     node("Button1")->SetVisible(true, false);
     node("Button2")->SetVisible(true, false);
     frame->SetSwitchIndex(1, false);
+    FillButton(1, button1_);
+    FillButton(2, button2_);
   } else {
+    const char* message = Database::IsLayStringId(text_.c_str())
+                              ? Database::GetLayStringById(text_.c_str())
+                              : text_.c_str();
+    p.GetNodeText(kLayout, "Message")->SetText(message, false);
     frame->SetSwitchIndex(0, false);
     if (button1_.value == 0 && button2_.value == 0) {
       node("Button")->SetVisible(false, false);
@@ -157,12 +167,15 @@ void CommonDialog::Setup() {
       node("Button")->SetVisible(true, false);
       first->SetVisible(true, false);
       node("Button2")->SetVisible(false, false);
+      FillButton(1, button1_);
     } else {
       node("Button1")->SetPosition(kMessageFirst.x, kMessageFirst.y, false);
       node("Button2")->SetPosition(kMessageSecond.x, kMessageSecond.y, false);
       node("Button")->SetVisible(true, false);
       node("Button1")->SetVisible(true, false);
       node("Button2")->SetVisible(true, false);
+      FillButton(1, button1_);
+      FillButton(2, button2_);
     }
   }
   LayoutAnime::LayoutNodeBase* root = node("Root");
@@ -170,12 +183,44 @@ void CommonDialog::Setup() {
   root->SetAlpha(0.0f, false);
   node("MsgDialog")->SetPosition(x_, y_, false);
   node("DarkBG")->SetVisible(darken_, false);
+  BindButtonNodes();
 
   delete fade_;
   fade_ = new BriefingTask::BriefingIPOGroupManager();
   fade_->CreateGroup(kFadeGroup, 0.0f);
   fade_->AddInterpolation(kFadeGroup, kLinearCurve, 0.0f, kFadeSeconds, false);
   fade_->StartIPO(kFadeGroup, fadeEnabled_ ? 0.0f : kFadeEndTime, false);
+}
+
+void CommonDialog::FillButton(int number, const ButtonInfo& button) {
+  const std::string n = std::to_string(number);
+  const int32_t label = GetButtonLabelId(button.value);
+  package_->GetNodeText(kLayout, ("Btn" + n + "Text").c_str())
+      ->SetText(label >= 0 ? GetMessageText(label) : "", false);
+  package_->GetNodeController(kLayout, ("CtrlrBtn" + n).c_str())->SetButtonMask(button.mask);
+}
+
+void CommonDialog::BindButtonNodes() {
+  buttonNodes_.clear();
+  for (const char* name : {"Btn1", "Btn2"}) {
+    auto* button = package_->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(kLayout, name);
+    if (button == nullptr) continue;
+    button->SetAutoState(true);
+    button->SetClickCallback([this](LayoutAnime::LayoutNodeButton* clicked, unsigned int mask) {
+      if (mask == kFirstPointerButton && state_ == kWaiting) OnButton(clicked->GetButtonNumber());
+    });
+    button->SetHitTestEnabled(false);
+    buttonNodes_.push_back(button);
+  }
+}
+
+void CommonDialog::SetPointerInput(bool on) {
+  for (LayoutAnime::LayoutNodeButton* button : buttonNodes_) button->SetHitTestEnabled(on);
+}
+
+int CommonDialog::ButtonIdAt(size_t index) const {
+  return index < buttonNodes_.size() ? buttonNodes_[index]->GetButtonNumber()
+                                     : static_cast<int>(index) + 1;
 }
 
 void CommonDialog::ApplyFade() {
@@ -211,6 +256,7 @@ int8_t CommonDialog::UpdateMain(const Input::ButtonState& buttons, const Input::
       // The box shows its fade-in (the buttons take input only after it).
       ApplyFade();
       if (!fade_->IsEnd(kFadeGroup)) return 0;
+      SetPointerInput(buttonsEnabled_);
       state_ = kWaiting;
       [[fallthrough]];
     case kWaiting:
@@ -218,6 +264,7 @@ int8_t CommonDialog::UpdateMain(const Input::ButtonState& buttons, const Input::
       HandleInput(buttons, mouse);
       return 0;
     case kCloseRequested:
+      SetPointerInput(false);
       if (fade_ != nullptr) fade_->StartIPO(kFadeGroup, fadeEnabled_ ? 0.0f : kFadeEndTime, true);
       ApplyFade();
       state_ = kFadingOut;
@@ -236,9 +283,9 @@ int8_t CommonDialog::UpdateMain(const Input::ButtonState& buttons, const Input::
 void CommonDialog::HandleInput(const Input::ButtonState& buttons, const Input::MouseState& mouse) {
   if (state_ != kWaiting || fade_ == nullptr || !fade_->IsEnd(kFadeGroup)) return;
   if (button1_.value != 0 && (button1_.mask & buttons.triggered)) {
-    OnButton(kFirstButtonId);
+    OnButton(ButtonIdAt(0));
   } else if (button2_.value != 0 && (button2_.mask & buttons.triggered)) {
-    OnButton(kSecondButtonId);
+    OnButton(ButtonIdAt(1));
   } else if (closeOnAnyInput_ && ((buttons.triggered & kDecideCancelMask) ||
                                   (mouse.triggered & kBothPointerButtons) == kBothPointerButtons)) {
     result_ = 2;
@@ -275,6 +322,9 @@ void CommonDialog::ForceInput(uint32_t mask) {
   HandleInput(buttons, mouse);
 }
 
-void CommonDialog::SetButtonsEnabled(bool enabled) { buttonsEnabled_ = enabled; }
+void CommonDialog::SetButtonsEnabled(bool enabled) {
+  buttonsEnabled_ = enabled;
+  if (state_ == kWaiting) SetPointerInput(enabled);
+}
 
 }  // namespace CommonLayout

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/source/system/input/inputstate.h"
 
@@ -26,7 +27,8 @@ struct TaskUpdateParam;
 
 namespace LayoutAnime {
 class LayAniPackage;
-}
+class LayoutNodeButton;
+}  // namespace LayoutAnime
 
 namespace BriefingTask {
 class BriefingIPOGroupManager;
@@ -122,7 +124,8 @@ class CommonDialog : public BaseDlg {
   // while waiting for an answer); mask 0 closes the dialog at once, in any
   // state, with result 2 and the cancel sound.
   void ForceInput(uint32_t mask);
-  // Pointer input on the buttons (pad buttons answer either way).
+  // Pointer input on the buttons (pad buttons answer either way). A click
+  // with the first pointer button answers as that button.
   void SetButtonsEnabled(bool enabled);
   // The fade value (0 hidden .. 1 shown); 0 before the layout is set up.
   float GetFadeRate() const;
@@ -132,11 +135,18 @@ class CommonDialog : public BaseDlg {
 
  private:
   void Setup();
+  // Label and controller glyph of button 1 or 2.
+  void FillButton(int number, const ButtonInfo& button);
+  void BindButtonNodes();
+  void SetPointerInput(bool on);
   void ApplyFade();
   void HandleInput(const Input::ButtonState& buttons, const Input::MouseState& mouse);
   // The answer of the button of layout id 1 (first) or 2 (second); other
   // ids are ignored.
   void OnButton(int buttonId);
+  // The button number of entry `index` of the button list (index + 1 when
+  // the layout lacks the node).
+  int ButtonIdAt(size_t index) const;
   void PlaySound(const char* name) const;
 
   int8_t result_ = 2;
@@ -146,6 +156,8 @@ class CommonDialog : public BaseDlg {
   bool buttonsEnabled_ = true;
   ButtonInfo button1_;
   ButtonInfo button2_;
+  // "Btn1" and "Btn2" as the layout has them (not owned).
+  std::vector<LayoutAnime::LayoutNodeButton*> buttonNodes_;
 };
 
 }  // namespace CommonLayout

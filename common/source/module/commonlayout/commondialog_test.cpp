@@ -8,6 +8,8 @@
 #include <tuple>
 #include <vector>
 
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
@@ -15,6 +17,9 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -46,9 +51,16 @@ class DialogTest : public ::testing::Test {
     }
     ASSERT_TRUE(manager.IsPackageReady(CommonDialog::kPackageName));
     package_ = manager.FindPackage(CommonDialog::kPackageName);
+    folder_.Write("data/language/japanese/messagestring.tbl",
+                  LanguageTest::BuildTable({{103870, "OK"},
+                                            {103880, "Back"},
+                                            {200971, "Delete all save data?"},
+                                            {200080, "Loading..."}}));
+    ASSERT_TRUE(Language::LoadTable("messagestring"));
   }
   void TearDown() override {
     LayoutAnime::GetGlobalManager().Release();
+    Language::ReleaseAllTables();
     Sound::Finalize();
   }
 
@@ -138,6 +150,32 @@ TEST_F(DialogTest, TheBoxPlacesItselfAndShowsTheButtonsItHas) {
   EXPECT_FLOAT_EQ(Node("Button1")->GetPosition().x, 652.0f);
   EXPECT_FLOAT_EQ(Node("Button2")->GetPosition().x, 362.0f);
   EXPECT_FALSE(Node("DarkBG")->IsVisible());
+}
+
+TEST_F(DialogTest, TheMessageAndTheButtonLabelsComeFromTheMessageTable) {
+  auto text = [this](const char* node) {
+    return std::string(package_->GetNodeText("dialog", node)->GetText());
+  };
+  auto glyph = [this](const char* node) {
+    return package_->GetNodeController("dialog", node)->GetButtonId();
+  };
+  {
+    CommonDialog dialog(100, "d00971", 1, kDecide, 2, kCancel, kDefault, kDefault, true, true);
+    Step(dialog);
+    EXPECT_EQ(text("Message"), "Delete all save data?");
+    EXPECT_EQ(text("Btn1Text"), "OK");
+    EXPECT_EQ(text("Btn2Text"), "Back");
+    EXPECT_GE(glyph("CtrlrBtn1"), 0);
+    EXPECT_GE(glyph("CtrlrBtn2"), 0);
+    EXPECT_NE(glyph("CtrlrBtn1"), glyph("CtrlrBtn2"));
+  }
+  {
+    // A literal text is shown as it is, even one that looks almost like an
+    // id.
+    CommonDialog dialog(100, "d0097", 1, kDecide, kDefault, kDefault, true, true);
+    Step(dialog);
+    EXPECT_EQ(text("Message"), "d0097");
+  }
 }
 
 TEST_F(DialogTest, PadButtonsAnswerWithTheirValuesAndSounds) {
@@ -271,6 +309,79 @@ TEST_F(DialogTest, ADialogWaitsForItsPackageAndLeavesTheResidentOneLoaded) {
   EXPECT_EQ(CommonDialog::GetButtonLabelId(1), 103870);
   EXPECT_EQ(CommonDialog::GetButtonLabelId(4), 106516);
   EXPECT_EQ(CommonDialog::GetButtonLabelId(5), -1);
+}
+
+}  // namespace
+}  // namespace CommonLayout
+
+namespace CommonLayout {
+namespace {
+
+// The dialog drawn on a real screen, clicked with the pointer.
+class DialogOnScreenTest : public LayoutTest::ScreenTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::ScreenTest::SetUp();
+    if (IsSkipped()) return;
+    folder_.Write("data/sound/se/system.pkd",
+                  SoundTest::BuildPkd({{CommonDialog::kDecideSound, "HQA-decide"},
+                                       {CommonDialog::kCancelSound, "HQA-cancel"}}));
+    Sound::LoadSystemBank();
+    LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
+    manager.ResetTextureCache();
+    const std::string zip = LayoutSample::BuildDialogPackage();
+    manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
+                              CommonDialog::kPackageName);
+    for (int frame = 0; frame < 10 && !manager.IsPackageReady(CommonDialog::kPackageName); ++frame)
+      manager.UpdateNoInput(0.0f);
+  }
+  void ReleaseDeviceObjects() override {
+    LayoutAnime::GetGlobalManager().Release();
+    Sound::Finalize();
+  }
+  // One frame with the pointer at (x, y) and these pointer buttons newly
+  // pressed and released; the dialog's answer.
+  int8_t Frame(CommonDialog& dialog, uint32_t pressed = 0, uint32_t released = 0) {
+    Input::MouseState mouse{};
+    mouse.x = pointerX_;
+    mouse.y = pointerY_;
+    mouse.triggered = pressed;
+    mouse.held = pressed;
+    mouse.released = released;
+    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
+    Input::ButtonState buttons{};
+    const int8_t answer = dialog.UpdateMain(buttons, mouse, kFrame);
+    LayoutTest::ScreenTest::Frame([&] { dialog.Draw(); });
+    return answer;
+  }
+  // Clicks at (x, y) and answers what the dialog answered within a second.
+  int8_t Click(CommonDialog& dialog, float x, float y) {
+    pointerX_ = x;
+    pointerY_ = y;
+    Frame(dialog);
+    Frame(dialog, 1);
+    int8_t answer = Frame(dialog, 0, 1);
+    for (int frame = 0; frame < 60 && answer == 0; ++frame) answer = Frame(dialog);
+    return answer;
+  }
+
+  ScriptTest::DataFolder folder_;
+  float pointerX_ = 0.0f;
+  float pointerY_ = 0.0f;
+};
+
+TEST_F(DialogOnScreenTest, AClickOnTheSecondButtonAnswersItUnlessButtonsAreOff) {
+  // The box at (0, 0): "Btn2" covers (362, 295) to (562, 343).
+  {
+    CommonDialog dialog(100, "Sure?", 1, kDecide, 2, kCancel, 0.0f, 0.0f, false, false);
+    for (int frame = 0; frame < 3; ++frame) Frame(dialog);
+    ASSERT_EQ(dialog.GetState(), CommonDialog::kWaiting);
+    dialog.SetButtonsEnabled(false);
+    EXPECT_EQ(Click(dialog, 400.0f, 320.0f), 0);
+    dialog.SetButtonsEnabled(true);
+    EXPECT_EQ(Click(dialog, 10.0f, 10.0f), 0);  // beside the buttons
+    EXPECT_EQ(Click(dialog, 400.0f, 320.0f), 2);
+  }
 }
 
 }  // namespace

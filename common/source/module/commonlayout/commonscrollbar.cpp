@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 
 namespace CommonLayout {
 namespace {
@@ -159,17 +161,45 @@ void CommonScrollBar::Layout(LayoutAnime::LayAniPackage* package) {
   } else {
     root->SetScaleX(thicknessScale_);
   }
+  // Lengths run along the bar: heights of a vertical bar, widths of a
+  // horizontal one.
+  auto sized = [this](LayoutAnime::Size2 size, float extent) {
+    if (horizontal) {
+      size.width = extent;
+    } else {
+      size.height = extent;
+    }
+    return size;
+  };
+  LayoutAnime::LayoutNodeSprite* base = package->GetNodeSprite(layout, "BaseTex");
+  LayoutAnime::Size2 size = sized(base->GetSize(), length_);
+  base->SetSize(size.width, size.height);
   LayoutAnime::LayoutNodeFillRect* thumb = package->GetNodeFillRect(layout, "BarRect");
-  const LayoutAnime::Size2 thumbSize = thumb->GetSize();
-  if (horizontal) {
-    thumb->SetSize(thumbLength_, thumbSize.height, false);
-  } else {
-    thumb->SetSize(thumbSize.width, thumbLength_, false);
-  }
+  size = sized(thumb->GetSize(), thumbLength_);
+  thumb->SetSize(size.width, size.height, false);
+  LayoutAnime::LayoutNodeButton* bar = package->GetNodeButton(layout, "BarButton");
+  const LayoutAnime::Rect barHit = bar->GetLocalHitRect();
+  bar->SetHitRect(barHit.left, barHit.top, barHit.left + size.width, barHit.top + size.height);
+  LayoutAnime::LayoutNodeSprite* frame = package->GetNodeSprite(layout, "FrameTex");
+  size = sized(frame->GetSize(), length_ - kArrowRoom);
+  frame->SetSize(size.width, size.height);
   along(package->GetNodeBase(layout, "Down"), length_ - kArrowLength);
   const float offset = GetThumbOffset();
+  // The frame's hit areas above and below the thumb keep their start and
+  // sides and end at the thumb.
+  auto hitUpTo = [this](LayoutAnime::LayoutNodeButton* button, float extent) {
+    const LayoutAnime::Rect r = button->GetLocalHitRect();
+    if (horizontal) {
+      button->SetHitRect(r.left, r.top, r.left + extent, r.bottom);
+    } else {
+      button->SetHitRect(r.left, r.top, r.right, r.top + extent);
+    }
+  };
+  hitUpTo(package->GetNodeButton(layout, "FrameButton"), offset);
   along(package->GetNodeBase(layout, "Bar"), offset + kThumbFolderStart);
-  along(package->GetNodeBase(layout, "LowerBarButton"), thumbLength_);
+  LayoutAnime::LayoutNodeButton* lower = package->GetNodeButton(layout, "LowerBarButton");
+  along(lower, thumbLength_);
+  hitUpTo(lower, length_ - thumbLength_ - offset - kArrowRoom);
   dirty = false;
 }
 

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <string>
 
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace {
@@ -172,9 +174,23 @@ TEST_F(ScrollBarLayoutTest, TheSharedBarIsLaidOutAlongItsLengthAtTheTopRow) {
   EXPECT_FLOAT_EQ(Node("Bar")->GetPosition().y, 24.0f);
   EXPECT_FLOAT_EQ(Node("LowerBarButton")->GetPosition().y, 39.0f);
 
+  EXPECT_FLOAT_EQ(package_->GetNodeSprite("scrollBar", "BaseTex")->GetSize().height, 200.0f);
+  EXPECT_FLOAT_EQ(package_->GetNodeSprite("scrollBar", "FrameTex")->GetSize().height, 156.0f);
+  auto hit = [this](const char* name) {
+    return package_->GetNodeButton("scrollBar", name)->GetLocalHitRect();
+  };
+  EXPECT_FLOAT_EQ(hit("BarButton").bottom - hit("BarButton").top, 39.0f);
+  EXPECT_FLOAT_EQ(hit("BarButton").right - hit("BarButton").left, 12.0f);
+  // The frame above the thumb is empty at the top; the frame below it
+  // reaches the end of the track.
+  EXPECT_FLOAT_EQ(hit("FrameButton").bottom - hit("FrameButton").top, 0.0f);
+  EXPECT_FLOAT_EQ(hit("LowerBarButton").bottom - hit("LowerBarButton").top, 117.0f);
+
   bar.Update(15, 0.0f);  // the last page: the thumb at the end of its travel
   EXPECT_FLOAT_EQ(bar.GetThumbOffset(), 113.0f);
   EXPECT_FLOAT_EQ(Node("Bar")->GetPosition().y, 137.0f);
+  EXPECT_FLOAT_EQ(hit("FrameButton").bottom - hit("FrameButton").top, 113.0f);
+  EXPECT_FLOAT_EQ(hit("LowerBarButton").bottom - hit("LowerBarButton").top, 4.0f);
 
   // The arrows pulse (0.4 .. 1.0 over 1.5 s) only towards more rows.
   EXPECT_FLOAT_EQ(Alpha("Down"), 1.0f);

@@ -7,6 +7,7 @@
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 
 namespace Title {
 namespace {
@@ -48,6 +49,7 @@ void BootLogo::SetUp() {
     guide_->SetAnime(kGuideAnimation, nullptr, 0.0f, false, false, 1.0f, false);
     guide_->StopAnime(nullptr);
     guide_->GetNodeBase(kGuideName, "Root")->SetPriority(kGuidePriority, false);
+    guide_->GetNodeText(kGuideName, "Text")->SetStringId(kGuideMessage, true);
     // The save icon loops on its own from here on, while the notice itself
     // stays hidden.
     if (LayoutAnime::LayAniPackage* icon = guide_->FindSubPackage(kIconName)) {

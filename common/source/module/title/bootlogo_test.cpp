@@ -17,6 +17,7 @@
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -96,6 +97,8 @@ TEST_F(BootLogoTest, TheLogoThenTheNoticeLeadOnWithoutAResultCode) {
   EXPECT_FALSE(guide->FindLayout(BootLogo::kGuideName)->IsVisible());
   EXPECT_EQ(guide->GetNodeBase(BootLogo::kGuideName, "Root")->GetPriority(),
             BootLogo::kGuidePriority);
+  EXPECT_EQ(guide->GetNodeText(BootLogo::kGuideName, "Text")->GetStringId(),
+            BootLogo::kGuideMessage);
   LayoutAnime::LayAniPackage* icon = guide->FindSubPackage(BootLogo::kIconName);
   ASSERT_NE(icon, nullptr);
   EXPECT_FALSE(icon->FollowsHost());
