@@ -51,12 +51,12 @@ double LeadingNumber(std::string_view text) {
   return value;
 }
 
-bool ReadTargetable(dom::domTargetableFloat* element, const char* what, const std::string& owner,
-                    float* out) {
+bool ReadTargetable(const char* where, dom::domTargetableFloat* element, const char* what,
+                    const std::string& owner, float* out) {
   if (element == nullptr) return false;
   float value = 0.0f;
   if (!ToFiniteFloat(element->getValue(), &value)) {
-    Report("Import", "<%s> of \"%s\" is not a finite number: ignored", what, owner.c_str());
+    Report(where, "<%s> of \"%s\" is not a finite number: ignored", what, owner.c_str());
     return false;
   }
   *out = value;
@@ -79,11 +79,11 @@ void ReadColor(dom::domTargetableFloat3* element, const std::string& owner, Colo
 
 template <typename Element>
 void ReadAttenuation(Element* element, const std::string& id, Light* light) {
-  ReadTargetable(element->getConstant_attenuation(), "constant_attenuation", id,
+  ReadTargetable("ImportLight", element->getConstant_attenuation(), "constant_attenuation", id,
                  &light->constantAttenuation);
-  ReadTargetable(element->getLinear_attenuation(), "linear_attenuation", id,
+  ReadTargetable("ImportLight", element->getLinear_attenuation(), "linear_attenuation", id,
                  &light->linearAttenuation);
-  ReadTargetable(element->getQuadratic_attenuation(), "quadratic_attenuation", id,
+  ReadTargetable("ImportLight", element->getQuadratic_attenuation(), "quadratic_attenuation", id,
                  &light->quadraticAttenuation);
 }
 
@@ -143,10 +143,10 @@ void ApplyLightExtra(daeElement* parameter, const std::string& id, Light* light)
 // The near and far planes, and the raise of a near plane below 1.
 template <typename Projection>
 void ReadClipPlanes(Projection* projection, const std::string& id, Camera* camera) {
-  if (ReadTargetable(projection->getZnear(), "znear", id, &camera->nearPlane)) {
+  if (ReadTargetable("ImportCamera", projection->getZnear(), "znear", id, &camera->nearPlane)) {
     camera->matricesDirty = true;
   }
-  if (ReadTargetable(projection->getZfar(), "zfar", id, &camera->farPlane)) {
+  if (ReadTargetable("ImportCamera", projection->getZfar(), "zfar", id, &camera->farPlane)) {
     camera->matricesDirty = true;
   }
   if (camera->nearPlane < kMinNearPlane) {
@@ -182,7 +182,7 @@ Light* ImportLight(Scene* scene, dom::domLight* element) {
     ReadColor(spot->getColor(), id, &light->color);
     ReadAttenuation(spot, id, light);
     float falloff = 0.0f;
-    if (ReadTargetable(spot->getFalloff_angle(), "falloff_angle", id, &falloff)) {
+    if (ReadTargetable("ImportLight", spot->getFalloff_angle(), "falloff_angle", id, &falloff)) {
       light->innerConeAngle = Radians(falloff);
     }
   }
@@ -214,8 +214,8 @@ Camera* ImportCamera(Scene* scene, dom::domCamera* element, AnimationGroupList* 
   if (auto* perspective = common->getPerspective().cast()) {
     float xfov = 0.0f;
     float yfov = 0.0f;
-    const bool hasX = ReadTargetable(perspective->getXfov(), "xfov", id, &xfov);
-    const bool hasY = ReadTargetable(perspective->getYfov(), "yfov", id, &yfov);
+    const bool hasX = ReadTargetable("ImportCamera", perspective->getXfov(), "xfov", id, &xfov);
+    const bool hasY = ReadTargetable("ImportCamera", perspective->getYfov(), "yfov", id, &yfov);
     xfov = Radians(xfov);
     yfov = Radians(yfov);
     float fovY = camera->fovY;
