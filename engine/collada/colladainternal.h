@@ -30,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/collada/vertexweld.h"
 #include "engine/math/matrix4x4.h"
 #include "engine/renderer/vertexlayout.h"
 #include "engine/scenegraph/animation.h"
@@ -194,12 +195,6 @@ RenderObject* CreateRenderObject(Scene* scene, const std::string& name);
 void CreateGeometry(RenderObject* object);
 Mesh* GetOrCreateMesh(Scene* scene, const std::string& name);
 Mesh* FindMesh(Scene* scene, const std::string& name);
-
-// Vertex merging of ImportTriangles: `vertices` holds `floatsPerVertex`
-// floats per assembled vertex; the kept vertices replace them and one
-// index per assembled vertex is returned (the first equal kept vertex,
-// compared value by value).
-std::vector<uint32_t> WeldVertices(std::vector<float>* vertices, uint32_t floatsPerVertex);
 
 // --- Lights and cameras ---------------------------------------------------------
 

@@ -3,10 +3,8 @@
 // order of the primitive's inputs, 16-bit indices when the vertices allow
 // it), grouped per geometry into a mesh of the scene.
 
-#include <cstring>
 #include <memory>
 #include <numeric>
-#include <unordered_map>
 
 #include "engine/collada/colladainternal.h"
 #include "engine/scenegraph/geometry.h"
@@ -41,15 +39,6 @@ uint32_t StrideOf(dom::domSource* source) {
   const uint64_t stride = source->getTechnique_common()->getAccessor()->getStride();
   // Anything past what a vertex attribute can hold is refused later.
   return static_cast<uint32_t>(std::min<uint64_t>(stride, kMaxComponents + 1));
-}
-
-// Bit pattern of a float for hashing; -0 hashes as 0, since the two compare
-// equal.
-uint32_t HashBits(float value) {
-  if (value == 0.0f) return 0;
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof(bits));
-  return bits;
 }
 
 }  // namespace
@@ -87,43 +76,6 @@ Mesh* GetOrCreateMesh(Scene* scene, const std::string& name) {
   Mesh*& mesh = scene->meshes[name];
   if (mesh == nullptr) mesh = new Mesh;
   return mesh;
-}
-
-std::vector<uint32_t> WeldVertices(std::vector<float>* vertices, uint32_t floatsPerVertex) {
-  const size_t count = floatsPerVertex != 0 ? vertices->size() / floatsPerVertex : 0;
-  std::vector<uint32_t> indices;
-  indices.reserve(count);
-  std::vector<float> kept;
-  kept.reserve(vertices->size());
-  // Hash of a vertex's values -> the kept vertices with that hash.
-  std::unordered_multimap<size_t, uint32_t> byHash;
-  byHash.reserve(count);
-  for (size_t v = 0; v < count; ++v) {
-    const float* vertex = vertices->data() + v * floatsPerVertex;
-    size_t hash = 0;
-    for (uint32_t i = 0; i < floatsPerVertex; ++i) {
-      hash = hash * 0x100000001B3ull ^ HashBits(vertex[i]);
-    }
-    // Kept vertices are all different, so at most one can match.
-    bool found = false;
-    uint32_t match = 0;
-    auto [begin, end] = byHash.equal_range(hash);
-    for (auto it = begin; it != end && !found; ++it) {
-      const float* candidate = kept.data() + static_cast<size_t>(it->second) * floatsPerVertex;
-      if (std::equal(vertex, vertex + floatsPerVertex, candidate)) {
-        match = it->second;
-        found = true;
-      }
-    }
-    if (!found) {
-      match = static_cast<uint32_t>(kept.size() / floatsPerVertex);
-      kept.insert(kept.end(), vertex, vertex + floatsPerVertex);
-      byHash.emplace(hash, match);
-    }
-    indices.push_back(match);
-  }
-  vertices->swap(kept);
-  return indices;
 }
 
 bool BuildVertexLayout(dom::domTriangles* triangles, VertexLayout* layout,
