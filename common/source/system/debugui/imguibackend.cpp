@@ -51,7 +51,6 @@ struct Record {
   std::set<uint32_t> known;
   std::vector<uint32_t> requested;
   std::set<uint32_t> refused;
-  dav::ImguiDrawer drawer;
   bool frameOpen = false;
   // UTF-16 units typed since the last frame opened; handed over when the
   // next one opens (ending a frame empties the library's own queue).
@@ -242,6 +241,9 @@ void CreateRecord() {
 
   ImGuiIO& io = ImGui::GetIO();
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
+  // Not ImGuiBackendFlags_RendererHasVtxOffset: the library then splits its
+  // lists before 16-bit indices run out, so every command's vertex offset
+  // is 0 and the drawer reads the indices against the list's first vertex.
   io.BackendFlags |= ImGuiBackendFlags_HasGamepad;
   io.BackendPlatformName = "tavis";
   io.BackendRendererName = "tavis";
@@ -370,11 +372,14 @@ void RenderFrame(Record& r) {
   ImDrawData* data = ImGui::GetDrawData();
   dav::Layer* layer = dav::DrawManager::Get2dLayer().layer;
   if (data == nullptr || !data->Valid || layer == nullptr || layer->scene == nullptr) return;
-  dav::ImguiDrawer& drawer = r.drawer;
+  // One drawer per render: its setters compare with the previous command
+  // of this render only, so the lists the library refills every frame are
+  // always built anew.
+  dav::ImguiDrawer drawer;
   drawer.SetPriority(S().drawPriority);
   for (int n = 0; n < data->CmdListsCount; ++n) {
     const ImDrawList* list = data->CmdLists[n];
-    drawer.SetVertices(list->VtxBuffer.Data, static_cast<uint32_t>(list->VtxBuffer.Size));
+    drawer.SetVertices(list->VtxBuffer.Data, list->VtxBuffer.Size);
     const ImDrawIdx* indices = list->IdxBuffer.Data;
     for (const ImDrawCmd& command : list->CmdBuffer) {
       if (command.UserCallback != nullptr) {
@@ -385,10 +390,7 @@ void RenderFrame(Record& r) {
         }
       } else {
         drawer.SetTexture(static_cast<dav::Texture*>(command.GetTexID()));
-        drawer.SetIndices(indices, command.ElemCount);
-        // The library refills the same buffers every frame: always build
-        // the geometry anew.
-        drawer.MarkDirty();
+        drawer.SetIndices(indices, static_cast<int32_t>(command.ElemCount));
         layer->Draw(&drawer);
       }
       indices += command.ElemCount;
