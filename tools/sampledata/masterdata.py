@@ -509,7 +509,7 @@ class MasterData:
         texts = self.texts["MiscData"]
         calc = Blob("CALC", 0x01060000, size=124)
         formats = {0: "<hhBB", 3: "<hh", 4: "<hh", 5: "<BB", 6: "<bBB", 7: "<BB", 8: "<hH", 9: "<hh",
-                   10: "<h6B", 11: "<7B", 12: "<3B", 13: "<hh", 14: "<BB", 15: "<hh", 16: "<B"}
+                   10: "<h6B", 11: "<7B", 12: "<3B", 13: "<hh", 14: "<BB", 15: "<hh", 16: "<hBB"}
         at = 124
         for table in [0] + list(range(3, 17)):
             rows = s["calc"][str(table)]
@@ -519,7 +519,7 @@ class MasterData:
                 calc.put(12 + 4 * (table - 3), "<i", len(rows))
                 calc.put(68 + 4 * (table - 3), "<i", at)
             for row in rows:
-                values = row + [0] * (len(formats[table]) - 1 - len(row)) if table == 0 else row
+                values = row + [0] * (len(formats[table]) - 1 - len(row)) if table in (0, 16) else row
                 calc.put(at, formats[table], *values)
                 at += struct.calcsize(formats[table])
 

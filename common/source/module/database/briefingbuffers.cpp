@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/mycharacterparam.h"
 
 namespace Briefing {
@@ -87,8 +88,24 @@ void resetBriefingBuffers() {
   uint8_t* block = GetBlock();
   if (block == nullptr) return;
   SetCapital(GetConstant(kStartCapital));
-  // Every section but the reserved one starts empty; the lists' own
-  // clearing rules refine this as they come.
+  // Every section but the reserved one starts empty; then each list takes
+  // its own empty form (free roster entries read 0xFFFF, the sorted lists
+  // their capacities).
   std::memset(block, 0, kSections[kReserved].offset);
+  BBUnitList::Clear();
+  BBWarshipList::Clear();
+  BBSFSList::Clear();
+  BBCharaList::Clear();
+  BBOPartsList::Clear();
+  BBCaptureList::Clear();
+  BBGroupSaveList::Clear();
+  ProductListUnits::Get().Clear(1300);
+  ProductListWSs::Get().Clear(130);
+  ProductListSFSs::Get().Clear(50);
+  ProductListCharas::Get().Clear(600);
+  ProductListOPs::Clear(130);
+  ProfileListUnits::Get().Clear(1000);
+  ProfileListWSs::Get().Clear(300);
+  ProfileListCharas::Get().Clear(1000);
   Database::ResetMyCharacterParams();
 }

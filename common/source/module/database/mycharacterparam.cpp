@@ -49,6 +49,21 @@ uint16_t BBMyCharacterParam::GetMusicNumber() const {
                                (record_[kMusicNumberOffset + 1] << 8));
 }
 
+void BBMyCharacterParam::SetSpecId(const SpecId& id) {
+  for (size_t i = 0; i < 4; ++i) {
+    record_[i] = static_cast<uint8_t>(id.series >> (8 * i));
+    record_[4 + i] = static_cast<uint8_t>(id.second >> (8 * i));
+  }
+}
+
+void BBMyCharacterParam::SetFirstParameter(int16_t growthType) {
+  WriteU16(record_ + kGrowthTypeOffset, static_cast<uint16_t>(growthType));
+}
+
+void BBMyCharacterParam::SetSecondParameter(int16_t skillIndex) {
+  WriteU16(record_ + kSkillIndexOffset, static_cast<uint16_t>(skillIndex));
+}
+
 void SetMyCharacterSection(uint8_t* records) { g_section = records; }
 
 BBMyCharacterParam GetMyCharacterParam(int index) {
