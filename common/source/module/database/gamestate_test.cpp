@@ -308,11 +308,14 @@ TEST(CampaignBlock, SectionsAndZeroFill) {
   EXPECT_EQ(next, Briefing::kBlockSize);
   EXPECT_EQ(Briefing::kSections[18].size, 25u * Database::BBMyCharacterParam::kSize);
 
-  // Other tests of this program may have allocated the block already.
-  if (Briefing::GetBlock() == nullptr) {
+  // Other tests of this program may have allocated the block already;
+  // then a reset brings it to what the allocation gives.
+  const bool allocated = Briefing::GetBlock() != nullptr;
+  if (!allocated) {
     EXPECT_EQ(Briefing::GetSection(0), nullptr);
   }
   allocateBriefingBuffers();
+  if (allocated) resetBriefingBuffers();
   uint8_t* block = Briefing::GetBlock();
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(Briefing::GetBlockSize(), 331484u);

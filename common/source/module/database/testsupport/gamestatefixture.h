@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingconstants.h"
@@ -185,6 +188,25 @@ class FakeUnit : public GameState::MapUnit {
   bool excluded = false;
   int16_t perTurn = 2;
   int16_t perTurnNow = 2;
+  int32_t hp = 0;
+  int32_t en = 0;
+  int32_t maxHp = 1;
+  int32_t maxEn = 0x7FFFFFFF;
+  std::vector<uint16_t> perTurnEffects;
+  uint8_t moveOverride = 0;
+  uint8_t aptitudeOverride[5] = {6, 6, 6, 6, 6};
+  uint8_t criticalOverride = 0;
+  std::vector<GameState::WeaponUpgrade> upgrades;
+  uint32_t state = 0;
+  uint8_t state2 = 0;
+  uint32_t abilityState = 0;
+  int32_t battleExperience = 0;
+  int32_t defeatAdjustment = 0;
+  Database::MachineSpec displaySpec;
+  std::vector<uint16_t> suppressedAbilities;
+  std::vector<std::pair<uint16_t, int32_t>> unitEffects;
+  std::vector<Database::SkillSpec> extraAbilities;
+  int32_t commandRange = 0;
 
   Military::Member* GetMember() const override { return member; }
   void SetMember(Military::Member* m) override { member = m; }
@@ -204,6 +226,50 @@ class FakeUnit : public GameState::MapUnit {
   int16_t GetPerTurnCount() const override { return perTurn; }
   void SetPerTurnCount(int16_t count) override { perTurn = count; }
   int16_t CalcPerTurnCount() const override { return perTurnNow; }
+  int32_t GetHp() const override { return hp; }
+  int32_t GetEn() const override { return en; }
+  void SetHp(int32_t v) override { hp = std::clamp(v, 0, maxHp); }
+  void SetEn(int32_t v) override { en = std::clamp(v, 0, maxEn); }
+  int32_t GetMaxHp() const override { return maxHp; }
+  bool IsPerTurnEffectAvailable(uint16_t code) const override {
+    return std::find(perTurnEffects.begin(), perTurnEffects.end(), code) != perTurnEffects.end();
+  }
+  uint8_t GetMoveOverride() const override { return moveOverride; }
+  uint8_t GetAptitudeOverride(int terrain) const override {
+    return terrain >= 0 && terrain < 5 ? aptitudeOverride[terrain] : 6;
+  }
+  uint8_t GetCriticalOverride() const override { return criticalOverride; }
+  const GameState::WeaponUpgrade* FindWeaponUpgrade(uint8_t number) const override {
+    for (const auto& u : upgrades) {
+      if (u.weaponNumber == number) return &u;
+    }
+    return nullptr;
+  }
+  uint32_t GetStateWord() const override { return state; }
+  uint8_t GetSecondStateByte() const override { return state2; }
+  uint32_t GetAbilityStateWord() const override { return abilityState; }
+  int32_t GetBattleExperienceValue() const override { return battleExperience; }
+  int32_t GetDefeatExperienceAdjustment() const override { return defeatAdjustment; }
+  Database::MachineSpec GetDisplaySpec() const override { return displaySpec; }
+  bool SuppressesMachineAbility(uint16_t id) const override {
+    return std::find(suppressedAbilities.begin(), suppressedAbilities.end(), id) !=
+           suppressedAbilities.end();
+  }
+  void CollectUnitEffects(uint16_t id, std::vector<int32_t>* values) const override {
+    for (const auto& [effect, value] : unitEffects) {
+      if (effect == id) values->push_back(value);
+    }
+  }
+  void CollectExtraAbilities(std::vector<Database::SkillSpec>* list) const override {
+    list->insert(list->end(), extraAbilities.begin(), extraAbilities.end());
+  }
+  bool HasExtraAbility(uint16_t id) const override {
+    for (const auto& skill : extraAbilities) {
+      if (skill.GetId() == id) return true;
+    }
+    return false;
+  }
+  int32_t GetCommandRange() const override { return commandRange; }
 };
 
 class FakeEnvironment : public GameState::Environment {
