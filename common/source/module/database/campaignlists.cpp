@@ -269,6 +269,13 @@ void Clear() { kSfs.Clear(0); }
 }  // namespace BBSFSList
 namespace BBCharaList {
 void Clear() { kCharas.Clear(kCharaClearEnd); }
+void ClearGrowth(const Military::Character* character) {
+  constexpr size_t kGrowthEnd = kGrowthAt + 4 * Military::Character::kStatCount;
+  if (character == nullptr || character->owner != 0) return;
+  const int32_t slot = kCharas.IndexOfPoolIndex(character->getIndex());
+  if (uint8_t* e = slot != kNoIndex ? kCharas.Entry(slot) : nullptr; e != nullptr)
+    std::memset(e + kGrowthAt, 0, kGrowthEnd - kGrowthAt);
+}
 }  // namespace BBCharaList
 namespace BBOPartsList {
 void Clear() { kParts.Clear(0); }
@@ -305,19 +312,20 @@ uint8_t* Record(int i) {
                                                  : nullptr;
 }
 
-// Sets every reference at the offsets that equals index to 0xFFFF.
-void Drop(uint16_t index, std::initializer_list<size_t> fixed, size_t teamField) {
+// Sets every reference that equals index to 0xFFFF: the fixed field of
+// each record and, unless teamField is negative, that field of each of
+// the eight team members.
+void Drop(uint16_t index, size_t fixed, int teamField) {
   for (int r = 0; r < kCount; ++r) {
     uint8_t* rec = Record(r);
     if (rec == nullptr) return;
-    std::vector<size_t> offsets(fixed);
-    if (teamField != SIZE_MAX) {
-      for (int t = 0; t < kTeams * kMembers; ++t)
-        offsets.push_back(kTeamsAt + kMemberSize * static_cast<size_t>(t) + teamField);
-    }
-    for (size_t at : offsets) {
+    auto drop = [rec, index](size_t at) {
       if (ReadU16(rec, at) == index) PutU16(rec, at, kNoIndex);
-    }
+    };
+    drop(fixed);
+    if (teamField < 0) continue;
+    for (int t = 0; t < kTeams * kMembers; ++t)
+      drop(kTeamsAt + kMemberSize * static_cast<size_t>(t) + static_cast<size_t>(teamField));
   }
 }
 
@@ -332,10 +340,10 @@ void Clear() {
   }
 }
 
-void RemoveCharacter(uint16_t index) { Drop(index, {kMasterPilotAt}, 2); }
-void RemoveMachine(uint16_t index) { Drop(index, {kMasterAt}, 0); }
-void RemoveSfs(uint16_t index) { Drop(index, {kMasterSfsAt}, 4); }
-void RemoveWarship(uint16_t index) { Drop(index, {kWarshipAt}, SIZE_MAX); }
+void RemoveCharacter(uint16_t index) { Drop(index, kMasterPilotAt, 2); }
+void RemoveMachine(uint16_t index) { Drop(index, kMasterAt, 0); }
+void RemoveSfs(uint16_t index) { Drop(index, kMasterSfsAt, 4); }
+void RemoveWarship(uint16_t index) { Drop(index, kWarshipAt, -1); }
 
 uint16_t GetReference(int record, size_t offset) {
   const uint8_t* rec = Record(record);

@@ -31,8 +31,9 @@
 #include "common/source/module/database/specid.h"
 
 namespace Military {
+struct Character;
 struct Machine;
-}
+}  // namespace Military
 
 namespace Briefing {
 
@@ -85,6 +86,8 @@ void Clear();
 namespace BBCharaList {
 inline constexpr int kCount = 800;
 void Clear();
+// The eleven growth values of the character's entry back to 0.
+void ClearGrowth(const Military::Character* character);
 }  // namespace BBCharaList
 namespace BBOPartsList {
 inline constexpr int kCount = 1200;

@@ -4,6 +4,7 @@
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/calctable.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/mapinterface.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/mycharacterparam.h"
@@ -97,6 +98,8 @@ void Character::reset(bool partial) {
   skillLocks = 0;
   evaluation = 0;
   if (!partial) {
+    if (owner == 0 && getIndex() != kNoIndex)
+      Briefing::BBGroupSaveList::RemoveCharacter(getIndex());
     if (Member* m = getMember(); m != nullptr) m->removeCharacter(this);
     flags &= static_cast<uint8_t>(~kInUse);
     member = kNoIndex;
@@ -109,6 +112,7 @@ void Character::reset(bool partial) {
   std::fill(std::begin(training), std::end(training), 0);
   std::fill(std::begin(abilities), std::end(abilities), uint16_t{0});
   selectedSkill = 0;
+  if (owner == 0) Briefing::BBCharaList::ClearGrowth(this);
 }
 
 void Character::setSpec(const Database::CharacterSpec& newSpec, bool refresh) {

@@ -330,6 +330,15 @@ TEST_F(MachinesTest, ResetsConversionsAndFormations) {
   EXPECT_EQ(Briefing::BBGroupSaveList::GetReference(0, 376), Military::kNoIndex);
   EXPECT_EQ(Briefing::BBGroupSaveList::GetReference(1, 368), m->getIndex());  // not a carrier
   EXPECT_FALSE(m->spec);
+  // So does a character, from the pilot fields only.
+  Military::Character* c = NewCharacter(kCrew);
+  Military::Saved::PutU16(formation, 366, c->getIndex());      // master pilot
+  Military::Saved::PutU16(formation, 370 + 2, c->getIndex());  // team 0, member 0 pilot
+  Military::Saved::PutU16(formation, 352, c->getIndex());      // warship crew slot 0
+  c->reset(false);
+  EXPECT_EQ(Briefing::BBGroupSaveList::GetReference(0, 366), Military::kNoIndex);
+  EXPECT_EQ(Briefing::BBGroupSaveList::GetReference(0, 372), Military::kNoIndex);
+  EXPECT_EQ(Briefing::BBGroupSaveList::GetReference(0, 352), c->getIndex());
 
   // Conversion kind 5 refills the unit and enters the new form's profile.
   Member* member = NewMember(kUnit, kPilot, 0, 0);
