@@ -15,13 +15,40 @@
 
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/machinespec.h"
+#include "common/source/module/database/misctables.h"
 #include "common/source/module/database/specid.h"
 
 namespace Military {
 struct Member;
-}
+struct Machine;
+}  // namespace Military
 
 namespace GameState {
+
+class MapUnit;
+
+// The tactical map a unit is on, as the combat rules see it.
+class Map {
+ public:
+  virtual ~Map() = default;
+  // Appends every unit of the map in map order.
+  virtual void CollectUnits(std::vector<MapUnit*>* list) const = 0;
+  // The cell distance between two units (Manhattan, between the cells
+  // under them).
+  virtual int32_t GetDistance(const MapUnit& a, const MapUnit& b) const = 0;
+  // The map type's terrain kind is 4 or 5.
+  virtual bool IsWaterMap() const { return false; }
+  // Map-type flags; kNoLayerRules disables the layer-based tests.
+  virtual uint32_t GetTypeFlags() const { return 0; }
+  // The battle background of a terrain layer, null when the table has no
+  // entry.
+  virtual const char* GetBackgroundName(int layer) const {
+    (void)layer;
+    return nullptr;
+  }
+
+  static constexpr uint32_t kNoLayerRules = 0x200;
+};
 
 // A weapon upgrade the map gives a unit's weapon: weapon number, power
 // bonus (units of the weapon's power), hit bonus and the index of a range
@@ -41,7 +68,19 @@ inline constexpr uint32_t kAttackDown = 0x2000;
 inline constexpr uint32_t kDefenseDown = 0x4000;
 inline constexpr uint32_t kMoveDown = 0x1000000;
 inline constexpr uint32_t kAttackUp = 0x2000000;
+// Combat: x 0.9 in side attacks; sealed (always hit, abilities sealed);
+// field generator; -10 to its hit rates; +10 to hit rates against it.
+inline constexpr uint32_t kWeakened = 0x1;
+inline constexpr uint32_t kSealed = 0x2;
+inline constexpr uint32_t kFieldGenerator = 0x200000;
+inline constexpr uint32_t kHitDown = 0x400000;
+inline constexpr uint32_t kExposed = 0x800000;
 }  // namespace UnitState
+// Bits of a unit's command-state word.
+namespace CommandState {
+inline constexpr uint32_t kSureHit = 0x20;
+inline constexpr uint32_t kSureMiss = 0x40;
+}  // namespace CommandState
 // Bits of a unit's second state byte.
 namespace UnitState2 {
 inline constexpr uint8_t kNoExtraActions = 0x01;
@@ -154,6 +193,31 @@ class MapUnit {
   }
   // The radius of the unit's command area, 0 when none.
   virtual int32_t GetCommandRange() const { return 0; }
+
+  // Combat: the map the unit is on (null: none), its terrain layer 0..4
+  // (4 under water), its aptitude grade for a layer (0..5, 6 none; a
+  // plain unit answers 3), the carrier platform it rides, its
+  // command-state word (bit 5 sure hit, bit 6 sure miss), the cover of
+  // the cells under it (0..100), its state byte (bit 2 the small flag),
+  // the cell attribute under it, and whether and into which machine it
+  // changes form when destroyed.
+  virtual const Map* GetMap() const { return nullptr; }
+  virtual uint8_t GetTerrainLayer() const { return 0; }
+  virtual uint8_t GetTerrainAptitude(int layer, bool waterMap) const {
+    (void)layer;
+    (void)waterMap;
+    return 3;
+  }
+  virtual MapUnit* GetMount() const { return nullptr; }
+  virtual uint32_t GetCommandStateWord() const { return 0; }
+  virtual uint8_t GetCover() const { return 0; }
+  virtual uint8_t GetStateByte() const { return 0; }
+  virtual Database::CellAttribute GetCellAttribute() const { return Database::CellAttribute(); }
+  virtual bool CanChangeForm() const { return false; }
+  virtual Military::Machine* GetFormChangeTarget(int kind) const {
+    (void)kind;
+    return nullptr;
+  }
 };
 
 // The campaign progress words and the running map.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -207,6 +208,15 @@ class FakeUnit : public GameState::MapUnit {
   std::vector<std::pair<uint16_t, int32_t>> unitEffects;
   std::vector<Database::SkillSpec> extraAbilities;
   int32_t commandRange = 0;
+  const GameState::Map* map = nullptr;
+  uint8_t layer = 0;
+  uint8_t aptitudeGrade = 3;
+  GameState::MapUnit* mount = nullptr;
+  uint32_t commandState = 0;
+  uint8_t cover = 0;
+  uint8_t stateByte = 0;
+  bool canChangeForm = false;
+  Military::Machine* formTarget = nullptr;
 
   Military::Member* GetMember() const override { return member; }
   void SetMember(Military::Member* m) override { member = m; }
@@ -270,6 +280,53 @@ class FakeUnit : public GameState::MapUnit {
     return false;
   }
   int32_t GetCommandRange() const override { return commandRange; }
+  const GameState::Map* GetMap() const override { return map; }
+  uint8_t GetTerrainLayer() const override { return layer; }
+  uint8_t GetTerrainAptitude(int, bool) const override { return aptitudeGrade; }
+  GameState::MapUnit* GetMount() const override { return mount; }
+  uint32_t GetCommandStateWord() const override { return commandState; }
+  uint8_t GetCover() const override { return cover; }
+  uint8_t GetStateByte() const override { return stateByte; }
+  bool CanChangeForm() const override { return canChangeForm; }
+  Military::Machine* GetFormChangeTarget(int kind) const override {
+    return kind == 6 ? formTarget : nullptr;
+  }
+};
+
+// A map of units at cells; the distance is Manhattan.
+class FakeMap : public GameState::Map {
+ public:
+  struct Placed {
+    GameState::MapUnit* unit;
+    int x, y;
+  };
+  std::vector<Placed> units;
+  uint32_t typeFlags = 0;
+  bool water = false;
+
+  void Place(FakeUnit* unit, int x, int y) {
+    unit->map = this;
+    units.push_back({unit, x, y});
+  }
+  void CollectUnits(std::vector<GameState::MapUnit*>* list) const override {
+    for (const Placed& p : units) list->push_back(p.unit);
+  }
+  int32_t GetDistance(const GameState::MapUnit& a, const GameState::MapUnit& b) const override {
+    const Placed* pa = Find(&a);
+    const Placed* pb = Find(&b);
+    if (pa == nullptr || pb == nullptr) return 0x7FFFFFFF;
+    return std::abs(pa->x - pb->x) + std::abs(pa->y - pb->y);
+  }
+  bool IsWaterMap() const override { return water; }
+  uint32_t GetTypeFlags() const override { return typeFlags; }
+
+ private:
+  const Placed* Find(const GameState::MapUnit* u) const {
+    for (const Placed& p : units) {
+      if (p.unit == u) return &p;
+    }
+    return nullptr;
+  }
 };
 
 class FakeEnvironment : public GameState::Environment {

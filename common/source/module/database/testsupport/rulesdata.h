@@ -14,7 +14,7 @@
 
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/specid.h"
-#include "common/source/module/database/testsupport/tableimages.h"
+#include "common/source/module/database/testsupport/tablebytes.h"
 
 namespace RulesTest {
 
