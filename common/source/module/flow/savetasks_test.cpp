@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
 #include "common/source/module/flow/savedata.h"
@@ -112,6 +113,8 @@ class SaveTaskTest : public ::testing::Test {
     ASSERT_TRUE(client::Init());
     InstallSaveContent();
     GameFlags::Clear(false);
+    allocateBriefingBuffers();  // main data carries the campaign block
+    resetBriefingBuffers();
     Game::ResetAppFlagsForTest();
   }
   void TearDown() override {
