@@ -16,12 +16,25 @@ void WriteU16(uint8_t* p, uint16_t value) {
 }
 
 // Zeroes a text field and copies at most maxChars characters of text into
-// it, leaving at least one zero byte.
+// it, leaving at least one zero byte. When the characters need more room
+// than the field has (line feeds are not counted), the text ends at the
+// last whole character that fits, never inside one.
 void SetText(uint8_t* field, size_t fieldBytes, const char* text, size_t maxChars,
              bool keepNewlines) {
   std::memset(field, 0, fieldBytes);
   if (text == nullptr) return;
-  const size_t length = std::min(GetPrefixByteLength(text, maxChars, keepNewlines), fieldBytes - 1);
+  const size_t room = fieldBytes - 1;
+  size_t length = GetPrefixByteLength(text, maxChars, keepNewlines);
+  if (length > room) {
+    size_t end = 0;
+    for (size_t at = 0; at < room;) {
+      const size_t step = GetCharsByteLength(text + at, 1, true);
+      if (step == 0 || at + step > room) break;
+      at += step;
+      end = at;
+    }
+    length = end;
+  }
   std::memcpy(field, text, length);
 }
 
