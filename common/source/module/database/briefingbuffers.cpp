@@ -10,7 +10,7 @@
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/mycharacterparam.h"
 #include "common/source/module/database/warrecord.h"
-#include "common/source/system/network/statsandachievements.h"
+#include "common/source/system/network/achievementrules.h"
 #include "common/source/system/save/savestream.h"
 #include "native/log.h"
 
@@ -27,10 +27,6 @@ Block& B() {
   static Block block;
   return block;
 }
-
-// Spending more than this in total unlocks the spending achievement.
-constexpr uint64_t kSpendingAchievementAbove = 1499999;
-constexpr int kSpendingAchievement = 32;
 
 }  // namespace
 
@@ -84,8 +80,8 @@ void SetCapital(int32_t value) {
   BriefingBuffer::UserWarRecord& record = BriefingBuffer::GetUserWarRecord();
   if (value > old) {
     record.AddEarned(static_cast<int64_t>(value) - old);
-  } else if (value < old && record.GetSpent() > kSpendingAchievementAbove) {
-    Network::StatsAndAchievements::Unlock(kSpendingAchievement);
+  } else if (value < old) {
+    Achievement::OnCapitalSpent(static_cast<int64_t>(record.GetEarned()), value);
   }
 }
 

@@ -56,8 +56,8 @@ uint8_t* GetSection(int section);
 inline constexpr int32_t kCapitalMax = 999999999;
 int32_t GetCapital();
 // Clamped to 0..999,999,999. A gain is added to the war record's capital
-// earned; after a loss, more than 1,499,999 spent in total unlocks
-// achievement 32.
+// earned; a loss runs the spending achievement's check
+// (Achievement::OnCapitalSpent).
 void SetCapital(int32_t value);
 
 // Checks a campaign block image (kBlockSize bytes) before it is taken:
