@@ -1,5 +1,6 @@
 #include "common/source/module/database/briefingbuffers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -253,7 +254,10 @@ void resetBriefingBuffers() {
   using namespace Briefing;
   uint8_t* block = GetBlock();
   if (block == nullptr) return;
-  SetCapital(GetConstant(kStartCapital));
+  // The start capital is given, not earned or spent: taken directly, so a
+  // new game neither adds to the war record nor runs the spending check
+  // against the previous campaign's figures.
+  B().capital = std::clamp(GetConstant(kStartCapital), 0, kCapitalMax);
   // Every section but the reserved one starts empty; then each list takes
   // its own empty form (free roster entries read 0xFFFF, the sorted lists
   // their capacities).

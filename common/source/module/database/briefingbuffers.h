@@ -74,7 +74,8 @@ bool CheckBlock(const uint8_t* image, std::string* why);
 // handed to Database::SetMyCharacterSection), then resets it for a new
 // game. Start-up, after the constants and the owner pools.
 void allocateBriefingBuffers();
-// Clears the block for a new game: the capital becomes "StartCapital",
+// Clears the block for a new game: the capital becomes "StartCapital"
+// (clamped like SetCapital, without its war-record and achievement steps),
 // the sections are emptied and the 25 own characters take their
 // defaults. The reserved section 28 is not touched.
 void resetBriefingBuffers();

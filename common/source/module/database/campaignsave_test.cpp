@@ -264,6 +264,14 @@ class CapitalTest : public CampaignSaveTest {
 
 TEST_F(CapitalTest, GainsAreEarnedAndSpendingPastTheLimitUnlocksTheAchievement) {
   BriefingBuffer::UserWarRecord& record = GetUserWarRecord();
+  // A new game takes the start capital (0 here) without spending it.
+  Briefing::SetCapital(1600000);
+  resetBriefingBuffers();
+  EXPECT_EQ(Briefing::GetCapital(), 0);
+  EXPECT_EQ(record.GetEarned(), 1600000u);
+  EXPECT_FALSE(Network::StatsAndAchievements::Entry(32).achieved);
+  record.Clear();
+
   Briefing::SetCapital(100);
   const uint64_t earned = record.GetEarned();
   Briefing::SetCapital(50);
