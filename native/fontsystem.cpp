@@ -3,6 +3,8 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_GLYPH_H
+#include FT_STROKER_H
 #include FT_SFNT_NAMES_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_IDS_H
@@ -433,7 +435,52 @@ bool Font::HasGlyph(uint32_t codePoint) const {
   return FT_Get_Char_Index(impl_->face, codePoint) != 0;
 }
 
-GlyphStatus Font::RenderGlyph(uint32_t codePoint, GlyphImage* out) const {
+namespace {
+
+// A FreeType glyph object released on every path.
+struct GlyphHolder {
+  FT_Glyph glyph = nullptr;
+  ~GlyphHolder() {
+    if (glyph != nullptr) FT_Done_Glyph(glyph);
+  }
+};
+
+struct StrokerHolder {
+  FT_Stroker stroker = nullptr;
+  ~StrokerHolder() {
+    if (stroker != nullptr) FT_Stroker_Done(stroker);
+  }
+};
+
+// 26.6 fixed point.
+constexpr FT_Fixed kPixel = 64;
+
+// Fills the image's black box from an 8-bit coverage bitmap.
+bool CopyBitmap(const FT_Bitmap& bitmap, GlyphImage* image) {
+  if (bitmap.width == 0 || bitmap.rows == 0) return true;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
+  image->blackBoxX = bitmap.width;
+  image->blackBoxY = bitmap.rows;
+  image->pitch = (bitmap.width + 3) & ~3u;
+  image->levels.assign(size_t{image->pitch} * image->blackBoxY, 0);
+  const int grays = std::max(2, static_cast<int>(bitmap.num_grays));
+  for (uint32_t y = 0; y < bitmap.rows; ++y) {
+    const unsigned char* row =
+        bitmap.pitch >= 0
+            ? bitmap.buffer + size_t{y} * static_cast<size_t>(bitmap.pitch)
+            : bitmap.buffer + size_t{bitmap.rows - 1 - y} * static_cast<size_t>(-bitmap.pitch);
+    uint8_t* target = image->levels.data() + size_t{y} * image->pitch;
+    for (uint32_t x = 0; x < bitmap.width; ++x) {
+      // 65 grey levels, 0 (no ink) to 64 (full coverage), rounded.
+      target[x] = static_cast<uint8_t>((row[x] * 64 + (grays - 1) / 2) / (grays - 1));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+GlyphStatus Font::RenderGlyph(uint32_t codePoint, GlyphImage* out, int strokeRadius) const {
   FT_Face face = impl_->face;
   const FT_UInt index = FT_Get_Char_Index(face, codePoint);
   if (index == 0) return GlyphStatus::kNoGlyph;
@@ -445,33 +492,32 @@ GlyphStatus Font::RenderGlyph(uint32_t codePoint, GlyphImage* out) const {
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return GlyphStatus::kError;
   if (impl_->slant) FT_GlyphSlot_Oblique(slot);
   if (impl_->embolden) FT_GlyphSlot_Embolden(slot);
-  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return GlyphStatus::kError;
-  const FT_Bitmap& bitmap = slot->bitmap;
-  if (bitmap.width > 0 && bitmap.rows > 0 && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
-    return GlyphStatus::kError;
-  }
   GlyphImage image;
   image.cellIncX = static_cast<int>((slot->advance.x + 32) >> 6);
-  image.originX = slot->bitmap_left;
-  image.originY = slot->bitmap_top;
-  if (bitmap.width > 0 && bitmap.rows > 0) {
-    image.blackBoxX = bitmap.width;
-    image.blackBoxY = bitmap.rows;
-    image.pitch = (bitmap.width + 3) & ~3u;
-    image.levels.assign(size_t{image.pitch} * image.blackBoxY, 0);
-    const int grays = std::max(2, static_cast<int>(bitmap.num_grays));
-    for (uint32_t y = 0; y < bitmap.rows; ++y) {
-      const unsigned char* row =
-          bitmap.pitch >= 0
-              ? bitmap.buffer + size_t{y} * static_cast<size_t>(bitmap.pitch)
-              : bitmap.buffer + size_t{bitmap.rows - 1 - y} * static_cast<size_t>(-bitmap.pitch);
-      uint8_t* target = image.levels.data() + size_t{y} * image.pitch;
-      for (uint32_t x = 0; x < bitmap.width; ++x) {
-        // 65 grey levels, 0 (no ink) to 64 (full coverage), rounded.
-        target[x] = static_cast<uint8_t>((row[x] * 64 + (grays - 1) / 2) / (grays - 1));
-      }
-    }
+  if (strokeRadius <= 0) {
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return GlyphStatus::kError;
+    image.originX = slot->bitmap_left;
+    image.originY = slot->bitmap_top;
+    if (!CopyBitmap(slot->bitmap, &image)) return GlyphStatus::kError;
+    *out = std::move(image);
+    return GlyphStatus::kOk;
   }
+  GlyphHolder glyph;
+  StrokerHolder stroker;
+  if (FT_Get_Glyph(slot, &glyph.glyph) != 0) return GlyphStatus::kError;
+  if (FT_Stroker_New(impl_->system->library, &stroker.stroker) != 0) return GlyphStatus::kError;
+  FT_Stroker_Set(stroker.stroker, static_cast<FT_Fixed>(strokeRadius) * kPixel,
+                 FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
+  // The outer border of every contour, filled: the glyph grown by the
+  // radius (holes shrink by it).
+  if (FT_Glyph_StrokeBorder(&glyph.glyph, stroker.stroker, /*inside=*/0, /*destroy=*/1) != 0 ||
+      FT_Glyph_To_Bitmap(&glyph.glyph, FT_RENDER_MODE_NORMAL, nullptr, /*destroy=*/1) != 0) {
+    return GlyphStatus::kError;
+  }
+  const auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(glyph.glyph);
+  image.originX = bitmapGlyph->left;
+  image.originY = bitmapGlyph->top;
+  if (!CopyBitmap(bitmapGlyph->bitmap, &image)) return GlyphStatus::kError;
   *out = std::move(image);
   return GlyphStatus::kOk;
 }

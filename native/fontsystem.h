@@ -95,7 +95,11 @@ class Font {
   bool IsSlanted() const;
 
   bool HasGlyph(uint32_t codePoint) const;
-  GlyphStatus RenderGlyph(uint32_t codePoint, GlyphImage* out) const;
+  // With a stroke radius (pixels) the image is the glyph's outline
+  // widened by that radius on every side (FreeType's stroker, round caps
+  // and joins, the outer border filled), for text outlines; the advance
+  // stays the glyph's.
+  GlyphStatus RenderGlyph(uint32_t codePoint, GlyphImage* out, int strokeRadius = 0) const;
 
   struct Impl;
 

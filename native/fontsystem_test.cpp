@@ -200,6 +200,43 @@ TEST_F(FontSystemTest, RendersGreyLevelGlyphsWithCellMetrics) {
   EXPECT_NEAR(kanji.cellIncX, cjk->GetPixelsPerEm(), 1);
 }
 
+// A stroked glyph is the glyph widened by the radius on every side: its
+// black box grows by twice the radius, its origin moves out by the radius,
+// it covers every pixel the glyph covers, and its advance is the glyph's.
+TEST_F(FontSystemTest, StrokedGlyphsAreWidenedByTheRadius) {
+  for (const char* face : {"DejaVu Sans", "Noto Sans CJK JP"}) {
+    SCOPED_TRACE(face);
+    std::unique_ptr<Font> font = Make(face, 32);
+    ASSERT_NE(font, nullptr);
+    for (uint32_t codePoint : {uint32_t{'O'}, uint32_t{0x56FD}}) {
+      if (!font->HasGlyph(codePoint)) continue;
+      SCOPED_TRACE(codePoint);
+      constexpr int kRadius = 3;
+      GlyphImage plain, stroked;
+      ASSERT_EQ(font->RenderGlyph(codePoint, &plain), GlyphStatus::kOk);
+      ASSERT_EQ(font->RenderGlyph(codePoint, &stroked, kRadius), GlyphStatus::kOk);
+      EXPECT_EQ(stroked.cellIncX, plain.cellIncX);
+      EXPECT_NEAR(static_cast<int>(stroked.blackBoxX), plain.blackBoxX + 2 * kRadius, 1);
+      EXPECT_NEAR(static_cast<int>(stroked.blackBoxY), plain.blackBoxY + 2 * kRadius, 1);
+      EXPECT_NEAR(stroked.originX, plain.originX - kRadius, 1);
+      EXPECT_NEAR(stroked.originY, plain.originY + kRadius, 1);
+      const int dx = plain.originX - stroked.originX;
+      const int dy = stroked.originY - plain.originY;
+      for (uint32_t y = 0; y < plain.blackBoxY; ++y) {
+        for (uint32_t x = 0; x < plain.blackBoxX; ++x) {
+          const uint8_t ink = plain.levels[y * plain.pitch + x];
+          const uint8_t outline = stroked.levels[(y + dy) * stroked.pitch + x + dx];
+          ASSERT_GE(outline, ink) << x << "," << y;
+        }
+      }
+    }
+  }
+  std::unique_ptr<Font> font = Make("DejaVu Sans", 32);
+  GlyphImage space;
+  ASSERT_EQ(font->RenderGlyph(' ', &space, 2), GlyphStatus::kOk);
+  EXPECT_TRUE(space.levels.empty());
+}
+
 TEST_F(FontSystemTest, SynthesisesMissingBoldAndItalic) {
   // Only the regular face is known under this name, so bold and italic
   // are made from it.

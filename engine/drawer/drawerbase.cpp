@@ -24,9 +24,14 @@ RenderObject* DrawerBase::Draw(RenderNode* parent, Scene* scene) {
     dirty = false;
     Update();
   }
+  return Instantiate(renderObject, parent, scene);
+}
+
+RenderObject* DrawerBase::Instantiate(const RenderObject& source, RenderNode* parent,
+                                      Scene* scene) {
   auto* instance = new RenderObject;
   scene->releaseLists[0].push_back(instance);
-  *instance = renderObject;
+  *instance = source;
   (parent ? parent : scene->GetRoot())->AddChild(instance);
   RenderNode::UpdateSubtree(instance, false);
   if (instance->geometry && instance->shader) scene->renderList.push_back(instance);

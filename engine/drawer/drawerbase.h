@@ -70,6 +70,13 @@ class DrawerBase {
         dirty(other.dirty),
         colorCorrection(other.colorCorrection) {}
 
+  // The instantiation step of Draw for any template: a pooled copy of
+  // `source` linked under `parent` (the scene's root when null), on the
+  // scene's deletion ring and, with geometry and a program, on its render
+  // list. Drawers with several templates (texts and their effects) draw
+  // the others through it.
+  static RenderObject* Instantiate(const RenderObject& source, RenderNode* parent, Scene* scene);
+
   // Makes `geometry` the template's geometry (frames still drawing the
   // previous one keep it alive); null leaves the template as it is and
   // answers false.

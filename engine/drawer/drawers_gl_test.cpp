@@ -14,6 +14,7 @@
 #include "engine/drawer/drawer3d.h"
 #include "engine/drawer/fullscreenquad.h"
 #include "engine/drawer/primitivedrawers.h"
+#include "engine/drawer/splitsprite.h"
 #include "engine/drawer/sprite.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/view.h"
@@ -273,6 +274,67 @@ TEST_F(Basic2dDrawerGlTest, ThreeDimensionalQuadsAppearInThe3dLayer) {
     EXPECT_TRUE(PixelIs(gap[0], gap[1], 255, 0, 0)) << "the screen-fitted quad behind";
     EXPECT_TRUE(PixelIs(3, 3, 255, 0, 0));
     EXPECT_TRUE(PixelIs(kWidth - 3, kHeight - 3, 255, 0, 0));
+  });
+}
+
+// Split sprites stretch only their middle: an 8 x 8 frame texture (a red
+// ring two texels wide round green) drawn at twice 60 x 16 keeps its red
+// borders four pixels wide, where a plain sprite would stretch them
+// sevenfold; in the 3-D layer a side split keeps its left part 1:1 and
+// stretches only its last texel column.
+TEST_F(Basic2dDrawerGlTest, SplitSpritesKeepTheirBordersIn2dAnd3dLayers) {
+  std::vector<uint8_t> frame(8 * 8 * 4, 255);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool border = x < 2 || x >= 6 || y < 2 || y >= 6;
+      uint8_t* p = &frame[(y * 8 + x) * 4];
+      p[0] = border ? 255 : 0;
+      p[1] = border ? 0 : 255;
+      p[2] = 0;
+    }
+  }
+  Texture* frameTexture = MakeTexture(8, 8, frame.data());
+  SpriteMiddleSplit3x3 nine;
+  nine.textureBinding.texture = frameTexture;
+  nine.size = {60, 16};
+  nine.sourceRect = {0, 0, 8, 8};
+  nine.splitX = nine.splitY = 4;
+  nine.SetPosition(20, 100);
+  nine.scale = {2, 2};
+  Layer2d()->Draw(&nine);
+
+  // 16 x 1 texels: twelve red, four blue.
+  std::vector<uint8_t> strip(16 * 4, 255);
+  for (int x = 0; x < 16; ++x) {
+    strip[x * 4 + 0] = x < 12 ? 255 : 0;
+    strip[x * 4 + 1] = 0;
+    strip[x * 4 + 2] = x < 12 ? 0 : 255;
+  }
+  Texture* stripTexture = MakeTexture(16, 1, strip.data());
+  Layer* layer = DrawManager::Get3dLayers().defaultLayer;
+  Camera* camera = layer->view->camera;
+  ASSERT_NE(camera, nullptr);
+  Sprite3dSideSplitHorizontal side;  // (-30..30, 35..65), hanging down
+  side.SetTexture(stripTexture);
+  side.size = {60, 30};
+  side.SetPosition(-30, 65, 0);
+  side.SetRotation({std::sqrt(0.5f), 0, 0, std::sqrt(0.5f)});
+  layer->Draw(&side);
+
+  Frame([&] {
+    EXPECT_TRUE(PixelIs(21, 116, 255, 0, 0)) << "left border";
+    EXPECT_TRUE(PixelIs(25, 116, 0, 255, 0)) << "inside, right of the border";
+    EXPECT_TRUE(PixelIs(80, 116, 0, 255, 0)) << "stretched middle";
+    EXPECT_TRUE(PixelIs(135, 116, 0, 255, 0)) << "inside, left of the border";
+    EXPECT_TRUE(PixelIs(138, 116, 255, 0, 0)) << "right border";
+    EXPECT_TRUE(PixelIs(80, 101, 255, 0, 0)) << "top border";
+    EXPECT_TRUE(PixelIs(80, 106, 0, 255, 0));
+    EXPECT_TRUE(PixelIs(80, 130, 255, 0, 0)) << "bottom border";
+    const auto at = [&](float x) { return ScreenPoint(camera, {x, 50, 0}); };
+    const auto left = at(-24);
+    EXPECT_TRUE(PixelIs(left[0], left[1], 255, 0, 0)) << "3-D, red part drawn 1:1";
+    const auto stretched = at(10);
+    EXPECT_TRUE(PixelIs(stretched[0], stretched[1], 0, 0, 255)) << "3-D, last column stretched";
   });
 }
 

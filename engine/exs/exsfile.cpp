@@ -167,11 +167,16 @@ uint32_t Data::RecordOffset(int index) const {
 }
 
 std::string_view Data::GetName(uint32_t index) const {
-  if (!data_) return {};
+  const char* name = GetNameString(index);
+  return name ? std::string_view(name) : std::string_view();
+}
+
+const char* Data::GetNameString(uint32_t index) const {
+  if (!data_) return nullptr;
   const auto count = static_cast<uint32_t>(static_cast<uint16_t>(I16(data_, nameTable_)));
-  if (index >= count || I16(data_, nameTable_) < 0) return {};
+  if (index >= count || I16(data_, nameTable_) < 0) return nullptr;
   const size_t at = nameTable_ + U32(data_, nameTable_ + kNameTableHead + kOffsetSize * index);
-  return std::string_view(reinterpret_cast<const char*>(data_ + at));
+  return reinterpret_cast<const char*>(data_ + at);
 }
 
 bool Data::GetCell(int index, Cell* cell) const {
@@ -198,7 +203,8 @@ bool Data::GetRegion(const Cell& cell, int index, Region* region) const {
 bool Data::GetPart(int index, Part* part) const {
   if (!data_ || static_cast<unsigned>(index) >= static_cast<unsigned>(partCount_)) return false;
   const size_t at = RecordOffset(cellCount_ + index);
-  part->name = GetName(U32(data_, at));
+  part->nameIndex = U32(data_, at);
+  part->name = GetName(part->nameIndex);
   part->id = I16(data_, at + 4);
   part->parentId = I16(data_, at + 6);
   part->kind = static_cast<PartKind>(U8(data_, at + 8));
@@ -282,6 +288,11 @@ bool Data::GetKey(const Track& track, int index, Key* key) const {
       break;
   }
   return true;
+}
+
+int16_t Data::GetKeyFrame(const Track& track, int index) const {
+  const size_t at = track.offset + U32(data_, track.offset + kTrackHead + kOffsetSize * index);
+  return I16(data_, at);
 }
 
 Data::Hierarchy Data::ResolveParents(const Animation& animation) const {

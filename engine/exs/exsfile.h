@@ -82,6 +82,7 @@ struct Cell {
 
 struct Part {
   std::string_view name;
+  uint32_t nameIndex = 0;
   int16_t id = 0;
   int16_t parentId = -1;
   PartKind kind = PartKind::Null;
@@ -145,6 +146,9 @@ class Data {
 
   // Empty for an index outside the name table.
   std::string_view GetName(uint32_t index) const;
+  // The NUL-terminated name inside the block; null for an index outside
+  // the name table.
+  const char* GetNameString(uint32_t index) const;
   // False for an index outside its count (compared unsigned).
   bool GetCell(int index, Cell* cell) const;
   bool GetRegion(const Cell& cell, int index, Region* region) const;
@@ -153,6 +157,8 @@ class Data {
   bool GetEntry(const Animation& animation, int index, Entry* entry) const;
   bool GetTrack(const Entry& entry, int index, Track* track) const;
   bool GetKey(const Track& track, int index, Key* key) const;
+  // Only the frame of a key (the index must be below the track's count).
+  int16_t GetKeyFrame(const Track& track, int index) const;
 
   // The parent of each entry of an animation (the index of the first
   // earlier entry whose part id equals the part's parentId, else -1), and

@@ -5,13 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/exs/testsupport/exsencoder.h"
+#include "engine/exs/exswriter.h"
 
 namespace Exs {
 namespace {
-
-using testing::Encode;
-using testing::FileDescription;
 
 Key FloatKey(int16_t frame, float value) {
   Key key;

@@ -16,6 +16,14 @@ std::vector<std::shared_ptr<FontCache>>& Registry() {
   return registry;
 }
 
+TexturePtr& Palette() {
+  static TexturePtr palette;
+  return palette;
+}
+
+constexpr int kPaletteSize = 256;
+constexpr uint32_t kPaletteFormat = 0;  // RGBA_8888
+
 uint32_t NextCacheId() {
   static uint32_t next = 1;
   return next++;
@@ -118,7 +126,24 @@ void FontCache::RebuildResident() {
   }
 }
 
-void FontCache::ClearRegistry() { Registry().clear(); }
+void FontCache::ClearRegistry() {
+  Registry().clear();
+  Palette().reset();
+}
+
+Texture* FontCache::GetGlyphPalette() {
+  TexturePtr& palette = Palette();
+  if (!palette) {
+    Renderer* renderer = Renderer::GetInstance();
+    if (!renderer) return nullptr;
+    std::vector<uint8_t> texels(kPaletteSize * 4);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>(i / 4);
+    palette = std::make_shared<Texture>(
+        renderer->CreateTexture(kPaletteFormat, kPaletteSize, 1, texels.data(),
+                                static_cast<uint32_t>(texels.size()), 0, 0));
+  }
+  return palette.get();
+}
 
 void FontCache::ReserveRegistry() {
   if (Registry().capacity() < 32) Registry().reserve(32);
@@ -156,6 +181,7 @@ void FontCache::AddPage() {
     page->Reset(renderer->CreateTexture(kAtlasFormat, kAtlasSize, kAtlasSize, nullptr, 0, 1, 2));
   }
   pages_.push_back(std::move(page));
+  ++revision_;
   cursorX_ = 0;
   cursorY_ = 0;
   shelfHeight_ = 0;
@@ -189,7 +215,15 @@ bool FontCache::Pack(uint32_t codePoint, Glyph* out) {
   FontRenderer& renderer = secondarySet_.count(codePoint) != 0 ? secondary_ : primary_;
   GlyphBitmap bitmap;
   GlyphMetrics metrics;
-  if (!renderer.RenderGlyph(codePoint, &bitmap, &metrics)) return false;
+  // Outlines are the stroked glyph; a glyph the stroker refuses is
+  // dilated instead.
+  bool dilate = false;
+  if (outline_ > 0 && !renderer.RenderGlyph(codePoint, &bitmap, &metrics, outline_)) {
+    if (!renderer.RenderGlyph(codePoint, &bitmap, &metrics)) return false;
+    dilate = true;
+  } else if (outline_ <= 0 && !renderer.RenderGlyph(codePoint, &bitmap, &metrics)) {
+    return false;
+  }
 
   const int width = static_cast<int>(bitmap.width) + 2 * padding_;
   const int height = static_cast<int>(bitmap.height) + 2 * padding_;
@@ -198,7 +232,7 @@ bool FontCache::Pack(uint32_t codePoint, Glyph* out) {
     std::memcpy(cell.data() + size_t(row + padding_) * width + padding_,
                 bitmap.pixels.data() + size_t(row) * bitmap.width, bitmap.width);
   }
-  if (outline_ > 0) DilateImage(cell, width, height, outline_);
+  if (dilate) DilateImage(cell, width, height, outline_);
   if (blur_) BlurImage(cell, width, height, blurWeights_);
 
   Glyph glyph;
@@ -215,6 +249,7 @@ bool FontCache::Pack(uint32_t codePoint, Glyph* out) {
   glyph.x1 = static_cast<float>(x + width);
   glyph.y1 = static_cast<float>(y + height);
   glyphs_[codePoint] = glyph;
+  ++revision_;
   if (out != nullptr) *out = glyph;
   return true;
 }

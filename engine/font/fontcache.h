@@ -1,8 +1,9 @@
 #pragma once
 // Glyph caches: one per font variant. A variant is a primary font, an
 // optional secondary font for a listed set of characters, an optional
-// outline (dilation by a radius in pixels) and an optional soft blur, all
-// applied to the glyph images before they are packed. A cache rasterises
+// outline (the glyph outline stroked a radius in pixels wider, filled) and
+// an optional soft blur, applied to the glyph images before they are
+// packed. A cache rasterises
 // each character once, on first demand, packs the processed image into a
 // 2048 x 2048 single-channel atlas texture with a shelf packer and keeps
 // the glyph's record (metrics and atlas rectangle) for every later use.
@@ -68,7 +69,14 @@ class FontCache {
   // Replaces every resident cache by a fresh, empty one with the same
   // parameters (new id, still resident).
   static void RebuildResident();
+  // Also drops the glyph palette (render-core shutdown calls it before
+  // the device goes).
   static void ClearRegistry();
+  // The colour table atlas pages are drawn through: 256 x 1 RGBA texels,
+  // texel i = (i, i, i, i), so a coverage value becomes premultiplied
+  // white of that opacity. Made on first use with the current renderer
+  // (null without one) and kept until ClearRegistry.
+  static Texture* GetGlyphPalette();
   // Reserves room for 32 caches when there is less.
   static void ReserveRegistry();
   static const std::vector<std::shared_ptr<FontCache>>& GetRegistry();
@@ -96,6 +104,9 @@ class FontCache {
   }
 
   uint32_t GetId() const { return id_; }
+  // Changes whenever the atlas pages are drawn into (a glyph was packed
+  // or a page started): texts drawn from the cache rebuild when it moves.
+  uint32_t GetRevision() const { return revision_; }
   void SetResident(bool resident) { resident_ = resident; }
   bool IsResident() const { return resident_; }
 
@@ -150,6 +161,7 @@ class FontCache {
   int outline_ = 0;
   bool resident_ = false;
   uint32_t id_ = 0;
+  uint32_t revision_ = 0;
 };
 
 }  // namespace dav

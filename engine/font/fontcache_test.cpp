@@ -165,8 +165,10 @@ TEST_F(FontCacheTest, PacksRealGlyphsIntoTheAtlas) {
     const FontDescription description = MakeFontDescription(c.file, 32);
     FontCache* cache = FontCache::GetByKey(MakeFontCacheKey(RegisterFontDescription(description)));
     cache->GetGlyph('.', nullptr);  // something before it on the shelf
+    const uint32_t revision = cache->GetRevision();
     FontCache::Glyph glyph;
     ASSERT_TRUE(cache->GetGlyph(c.codePoint, &glyph));
+    EXPECT_NE(cache->GetRevision(), revision) << "the atlas was drawn into";
     const Reference ref = Render(description, c.codePoint, 1);
     EXPECT_EQ(glyph.advance, ref.metrics.advance);
     EXPECT_EQ(glyph.left, ref.metrics.left - 1);
@@ -185,10 +187,11 @@ TEST_F(FontCacheTest, PacksRealGlyphsIntoTheAtlas) {
     EXPECT_EQ(again.y0, glyph.y0);
     EXPECT_EQ(cache->GetCursorX(), cursor);
     EXPECT_EQ(cache->GetGlyphCount(), count);
+    EXPECT_EQ(cache->GetRevision(), revision + 1);
   }
 }
 
-TEST_F(FontCacheTest, OutlineDilatesAndBlurSoftensTheGlyph) {
+TEST_F(FontCacheTest, OutlineStrokesAndBlurSoftensTheGlyph) {
   const FontDescription description = MakeFontDescription(kNotoSansCjk, 32);
   const int font = RegisterFontDescription(description);
   const uint32_t kanji = 0x6F22;  // 漢
@@ -206,23 +209,25 @@ TEST_F(FontCacheTest, OutlineDilatesAndBlurSoftensTheGlyph) {
   const int ow = static_cast<int>(o.x1 - o.x0);
   const int bw = static_cast<int>(b.x1 - b.x0);
 
-  // Cells grow with the padding (1, 3, 4); the glyph stays in place.
-  EXPECT_EQ(ow, pw + 4);
+  // Blurred cells grow with the padding (1, 4); the glyph stays in place.
   EXPECT_EQ(bw, pw + 6);
-  EXPECT_EQ(o.left, p.left - 2);
   EXPECT_EQ(b.top, p.top - 3);
+  EXPECT_EQ(o.advance, p.advance);
 
-  // The outline reaches exactly two pixels further on every side and
-  // covers at least what the glyph covers.
+  // The outline is the glyph stroked two pixels wider: in text
+  // coordinates its ink reaches two pixels (within one) further on every
+  // side, and it covers every pixel the glyph covers.
   const std::array<int, 4> plainBox = InkBox(plainCell, pw);
   const std::array<int, 4> outlineBox = InkBox(outlineCell, ow);
-  EXPECT_EQ(outlineBox[0], plainBox[0]);  // 1 + 2 padding shift - 2 reach
-  EXPECT_EQ(outlineBox[1], plainBox[1]);
-  EXPECT_EQ(outlineBox[2], plainBox[2] + 4);
-  EXPECT_EQ(outlineBox[3], plainBox[3] + 4);
-  for (int y = 0; y < pw && y < static_cast<int>(p.y1 - p.y0); ++y) {
+  const int dx = static_cast<int>(p.left - o.left);
+  const int dy = static_cast<int>(p.top - o.top);
+  EXPECT_NEAR(outlineBox[0], plainBox[0] + dx - 2, 1);
+  EXPECT_NEAR(outlineBox[1], plainBox[1] + dy - 2, 1);
+  EXPECT_NEAR(outlineBox[2], plainBox[2] + dx + 2, 1);
+  EXPECT_NEAR(outlineBox[3], plainBox[3] + dy + 2, 1);
+  for (int y = 0; y < static_cast<int>(p.y1 - p.y0); ++y) {
     for (int x = 0; x < pw; ++x) {
-      ASSERT_GE(outlineCell[(y + 2) * ow + x + 2], plainCell[y * pw + x]) << x << "," << y;
+      ASSERT_GE(outlineCell[(y + dy) * ow + x + dx], plainCell[y * pw + x]) << x << "," << y;
     }
   }
   EXPECT_GT(Sum(outlineCell), Sum(plainCell) * 3 / 2);

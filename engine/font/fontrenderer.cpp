@@ -147,7 +147,8 @@ bool FontRenderer::SetFont(const FontDescription& description) {
 
 float FontRenderer::GetLineHeight() const { return impl_->lineHeight; }
 
-bool FontRenderer::RenderGlyph(uint32_t codePoint, GlyphBitmap* bitmap, GlyphMetrics* metrics) {
+bool FontRenderer::RenderGlyph(uint32_t codePoint, GlyphBitmap* bitmap, GlyphMetrics* metrics,
+                               int strokeRadius) {
   const FontHandle* handle = impl_->handle.get();
   if (handle == nullptr) return false;
   if (const FontResource* resource = handle->GetResource()) {
@@ -157,7 +158,7 @@ bool FontRenderer::RenderGlyph(uint32_t codePoint, GlyphBitmap* bitmap, GlyphMet
   const native::Font* font = handle->GetFont();
   if (font == nullptr) return false;
   native::GlyphImage image;
-  if (font->RenderGlyph(codePoint, &image) != native::GlyphStatus::kOk) return false;
+  if (font->RenderGlyph(codePoint, &image, strokeRadius) != native::GlyphStatus::kOk) return false;
 
   if (metrics != nullptr) {
     metrics->advance = static_cast<float>(image.cellIncX);

@@ -67,7 +67,11 @@ class FontRenderer {
   // Rasterises a code point. False when the font cannot draw it (a font
   // file whose character map lacks it, no glyph in the face, or a glyph
   // without ink other than U+0020 and U+3000). `metrics` may be null.
-  bool RenderGlyph(uint32_t codePoint, GlyphBitmap* bitmap, GlyphMetrics* metrics);
+  // A stroke radius gives the glyph's outline widened by that many
+  // pixels on every side instead (text outlines); the metrics then place
+  // the wider image.
+  bool RenderGlyph(uint32_t codePoint, GlyphBitmap* bitmap, GlyphMetrics* metrics,
+                   int strokeRadius = 0);
 
   // Inspection: the description of the current font (null before SetFont),
   // the system font (null when none could be made), the face name asked

@@ -66,7 +66,8 @@ class Layer {
     // The drawers shaping the haze this frame (not owned); emptied after
     // every chain draw.
     std::vector<DrawerBase*> drawers;
-    uint32_t parameters[2] = {0, 0};
+    int32_t speed = 0;      // noise scroll per frame, 1/256 of the texture
+    float strength = 0.0f;  // distortion in texture units
   };
   struct Vignetting {
     bool enable = false;

@@ -108,7 +108,7 @@ void OffscreenLayer::Release(OffscreenLayer* layer) {
 }
 
 void OffscreenLayer::RequestDraw() {
-  outputLayer_ = chain_.GetOutputLayer();
+  outputLayer_ = chain_.PrepareTarget();
   DrawQueue().push_back(this);
 }
 
@@ -136,8 +136,11 @@ TexturePtr OffscreenLayer::GetSharedTexture() {
 void OffscreenLayer::Draw(Renderer* renderer) {
   layer_->Render(renderer);
   chain_.Draw(renderer);
-  if (!sharedTexture_) return;
   Layer* output = chain_.GetOutputLayer();
+  // Settings changed after the request (heat-haze drawers queued later)
+  // can move the result to the other full-size layer.
+  if (output) outputLayer_ = output;
+  if (!sharedTexture_) return;
   if (output && output->view) {
     if (DeviceFrameBuffer* frameBuffer = output->view->GetFrameBuffer()) {
       TexturePtr taken = frameBuffer->TakeColorTexture(0);

@@ -38,8 +38,9 @@ class OffscreenLayer {
   OffscreenLayer(const OffscreenLayer&) = delete;
   OffscreenLayer& operator=(const OffscreenLayer&) = delete;
 
-  // Records the chain's current output layer and queues this layer for
-  // the next DrawManager::Draw. Requested twice, it is drawn twice.
+  // Records the layer the chain will leave this frame's image in and
+  // queues this layer for the next DrawManager::Draw. Requested twice, it
+  // is drawn twice.
   void RequestDraw();
   // Colour texture 0 of the output layer's frame buffer, still owned by
   // it; null before RequestDraw or when the output has no view or target.

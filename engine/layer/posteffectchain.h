@@ -1,53 +1,131 @@
 #pragma once
-// The post-effect chain of a layer: the passes that run over the layer's
-// rendered image (overglow filter, glow, afterimage, heat haze, blur
-// filter, concentrated blur, vignetting, wind blur, flip, FXAA, in that
-// order), each enabled by the layer's own fields and, for five of them, by
-// the draw manager's global switches.
+// The post-effect chain of a layer: full-screen passes that turn the image
+// the layer rendered into its final image, in this order: overglow trail,
+// glow, motion blur (afterimage), heat haze, Gaussian blur with focus
+// shapes, concentrated blur, vignetting, wind blur, mirror, FXAA. Each
+// pass reads the current image through its colour texture and draws
+// full-screen drawers into another off-screen layer of the chain, which
+// it renders; the next pass reads that one.
 //
-// This is the frame of the chain that the draw manager and the off-screen
-// layers drive: set up for a layer and a size, drawn once per frame after
-// the layer has been rendered, asked for the layer holding its result, and
-// released before the layer goes. No pass is implemented yet, so the
-// result is always the layer's own image; a draw still consumes the
-// layer's one-shot requests and its heat-haze drawers, as a full chain
-// does.
+// A pass runs when the layer's own switch for it is on and, for five of
+// them, the draw manager's global switch too (Gaussian blur, glow, motion
+// blur, concentrated blur, heat haze). Heat haze also needs drawers queued
+// this frame, and the overglow trail a layer with an overglow mask (a
+// second colour target). A layer nothing was drawn into (its image is
+// transparent black) is left as it is: no pass runs over it.
+//
+// Two kinds of owner: the draw manager's pair of 3-D layers and every
+// off-screen layer. The owner sets the chain up with its layer and size,
+// renders the layer, calls Draw and then shows or samples the output
+// layer. Main thread (the render thread) only.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "engine/math/size2.h"
 
 namespace dav {
 
+class ConcentratedBlurDrawer;
+class FullScreenQuad;
+class GaussianBlurDrawer;
+class GaussianBlurFilterDrawer;
+class HighBrightnessFilterDrawer;
 class Layer;
 class Renderer;
+class VignettingDrawer;
 
 class PostEffectChain {
  public:
-  PostEffectChain() = default;
-  ~PostEffectChain() = default;
+  PostEffectChain();
+  ~PostEffectChain();
   PostEffectChain(const PostEffectChain&) = delete;
   PostEffectChain& operator=(const PostEffectChain&) = delete;
 
-  // Attaches the chain to the layer whose image it processes, at that size.
+  // Attaches the chain to the layer whose image it processes, at that
+  // size, with empty pools of idle layers at 1/2, 1/4, 1/8 and 1/16 of the
+  // size. The spare full-size layer (with a depth-stencil buffer, so that
+  // heat haze can mark its areas when it draws there) is made when a pass
+  // first needs it: a layer without post effects costs no second layer.
   void Setup(Layer* layer, const math::Size2& size);
-  // Completes the set-up of a chain of a 3-D default layer.
+  // Creates idle layers ahead of use: 4 at 1/2, 2 at 1/4, 2 at 1/8.
   void Finish();
-  // Runs the enabled passes over the layer's image, clears the layer's
-  // one-shot restart requests and empties its heat-haze list, and records
-  // the output layer.
+  // The full-size layer that will hold the image of this frame's Draw
+  // (the layer itself or the spare), from the passes that will run.
+  Layer* PrepareTarget();
+  // Runs the passes over the layer's image, clears the layer's one-shot
+  // restart requests, empties its heat-haze list and records the output
+  // layer; an output other than the layer takes over its compositing
+  // parameters (corner colours, colour adjustment, blend mode, screen
+  // scale).
   void Draw(Renderer* renderer);
   // The layer holding the chain's result: the layer itself while no pass
-  // writes elsewhere; null before Setup.
+  // wrote elsewhere; null before Setup.
   Layer* GetOutputLayer() const { return output_; }
-  // Frees the pass resources and detaches from the layer.
+  // Releases the trails, the drawers, the spare layer and the pools with
+  // their layers, and detaches from the layer.
   void Release();
 
   Layer* GetLayer() const { return layer_; }
   const math::Size2& GetSize() const { return size_; }
+  Layer* GetSpareLayer() const { return spare_; }
+
+  // Idle layers of a pool (0: 1/2, 1: 1/4, 2: 1/8, 3: 1/16 of the size)
+  // and the pool's layer size; for tests and diagnostics.
+  size_t GetIdleCount(int pool) const;
+  math::Size2 GetPoolSize(int pool) const;
+  // Whether a trail layer (overglow, motion blur) is held.
+  bool HasOverglowTrail() const { return overglowTrail_.has_value(); }
+  bool HasMotionTrail() const { return motionTrail_.has_value(); }
 
  private:
+  struct LayerPool {
+    std::vector<Layer*> idle;  // last in, first out
+    float width = 0;
+    float height = 0;
+  };
+  struct LayerHandle {
+    Layer* layer = nullptr;
+    LayerPool* pool = nullptr;
+  };
+  enum PoolIndex { kHalf = 0, kQuarter = 1, kEighth = 2, kSixteenth = 3, kPoolCount = 4 };
+
+  static Layer* CreateOffscreenLayer(float width, float height, bool stencil);
+  LayerHandle Acquire(PoolIndex pool);
+  static void ReleaseHandle(LayerHandle& handle);
+  void DestroyPools();
+  Layer* Other(Layer* current);
+  Layer* Spare();
+  // Whether the layer has an image to process.
+  bool SourceHasContent() const;
+
+  Layer* OverglowPass(Layer* current, Renderer* renderer, bool enable);
+  Layer* GlowPass(Layer* current, Renderer* renderer);
+  Layer* MotionBlurPass(Layer* current, Renderer* renderer, bool enable);
+  Layer* HeatHazePass(Layer* current, Renderer* renderer, bool enable);
+  Layer* GaussianBlurPass(Layer* current, Renderer* renderer);
+  Layer* ConcentratedBlurPass(Layer* current, Renderer* renderer);
+  Layer* VignettingPass(Layer* current, Renderer* renderer);
+  Layer* WindBlurPass(Layer* current, Renderer* renderer);
+  Layer* MirrorPass(Layer* current, Renderer* renderer);
+  Layer* FxaaPass(Layer* current, Renderer* renderer);
+
   Layer* layer_ = nullptr;
   Layer* output_ = nullptr;
+  Layer* spare_ = nullptr;
   math::Size2 size_;
+  std::unique_ptr<LayerPool> pools_[kPoolCount];
+  std::optional<LayerHandle> overglowTrail_;
+  std::optional<LayerHandle> motionTrail_;
+  std::unique_ptr<HighBrightnessFilterDrawer> brightPass_;
+  std::unique_ptr<GaussianBlurDrawer> gaussianBlur_;
+  std::unique_ptr<GaussianBlurFilterDrawer> gaussianBlurFilter_;
+  std::unique_ptr<ConcentratedBlurDrawer> concentratedBlur_;
+  std::unique_ptr<FullScreenQuad> copyQuad_;
+  int32_t heatHazeFrame_ = 0;
+  std::unique_ptr<VignettingDrawer> vignetting_;
 };
 
 }  // namespace dav

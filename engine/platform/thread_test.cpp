@@ -12,12 +12,13 @@ namespace {
 
 // An object destroyed before its thread ends detaches the thread; the
 // thread's start record (here the function and what it captured) stays
-// alive until the thread is done with it.
+// alive until the thread is done with it, and is freed then.
 TEST(DavThread, DestroyingWithoutJoinLeavesTheThreadRunning) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   auto finished = std::make_shared<std::atomic<bool>>(false);
   auto payload = std::make_shared<int>(41);
+  std::weak_ptr<int> record = payload;
   {
     dav::Thread thread(2, 0, [released, finished, payload] {
       released.wait();
@@ -26,12 +27,14 @@ TEST(DavThread, DestroyingWithoutJoinLeavesTheThreadRunning) {
     });
     EXPECT_TRUE(thread.IsJoinable());
   }
+  payload.reset();  // only the thread's record holds it now
+  EXPECT_FALSE(record.expired());
   release.set_value();
-  for (int i = 0; i < 500 && !finished->load(); ++i) {
+  for (int i = 0; i < 500 && !record.expired(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_TRUE(finished->load());
-  EXPECT_EQ(*payload, 42);
+  EXPECT_TRUE(record.expired()) << "the record goes with the thread";
 }
 
 TEST(DavThread, JoinWaitsForTheEntryAndCanOnlyBeDoneOnce) {

@@ -11,6 +11,23 @@
 
 namespace native::client {
 
+namespace {
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string ClientDataFolder() { return UserDataHome() + "/TAVIS/client"; }
 
 ReadResult ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
@@ -36,7 +53,14 @@ ReadResult ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
 bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   size_t slash = path.rfind('/');
   if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) return false;
-  return ReplaceFileContents(path, bytes.data(), bytes.size()) == ReplaceResult::kOk;
+  std::string temp = path + ".tmp." + std::to_string(::getpid());
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
 }
 
 uint32_t Fnv1a32(const uint8_t* data, size_t size) {

@@ -79,10 +79,41 @@ uint64_t UsedBytes() {
   return used;
 }
 
-// Creates the folder, then replaces the file whole.
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Temporary file in the same folder, flushed, renamed over the target.
 bool ReplaceWhole(const std::string& path, const uint8_t* data, size_t size) {
-  if (!MakeFolders(path.substr(0, path.rfind('/')))) return false;
-  return ReplaceFileContents(path, data, size) == ReplaceResult::kOk;
+  const size_t slash = path.rfind('/');
+  const std::string folder = path.substr(0, slash);
+  if (!MakeFolders(folder)) return false;
+  std::string temp = path + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // Make the rename itself durable.
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
 #include "tools/layoutsample/zipwriter.h"
 
@@ -222,12 +223,41 @@ void AddFolderFamily(Pb::BaseItem* root) {
     p->mutable_hit_size()->set_width(64.0f);
     p->mutable_hit_size()->set_height(64.0f);
   });
-  const char* buttonStates[] = {"ok_normal", "ok_disabled", "ok_over", "ok_over_disabled",
-                                "ok_pressed"};
-  for (int state = 0; state < 5; ++state) {
-    Pb::BaseItem* view = AddItem(ok, Pb::ButtonState, buttonStates[state]);
+  // One look per state: the face tinted white, grey, yellow, dim yellow and
+  // blue.
+  const struct {
+    const char* name;
+    float r, g, b;
+  } buttonStates[] = {{"ok_normal", 1.0f, 1.0f, 1.0f},
+                      {"ok_disabled", 0.5f, 0.5f, 0.5f},
+                      {"ok_over", 1.0f, 1.0f, 0.4f},
+                      {"ok_over_disabled", 0.6f, 0.6f, 0.3f},
+                      {"ok_pressed", 0.5f, 0.6f, 1.0f}};
+  for (const auto& state : buttonStates) {
+    Pb::BaseItem* view = AddItem(ok, Pb::ButtonState, state.name);
     view->mutable_button_state_item();
-    MakeSprite(AddItem(view, Pb::Sprite, "ok_face"), kPanelTexture, 0.0f, 0.0f, 32.0f, 32.0f);
+    Pb::BaseItem* face = AddItem(view, Pb::Sprite, "ok_face");
+    MakeSprite(face, kPanelTexture, 0.0f, 0.0f, 32.0f, 32.0f);
+    SetItemColor(face, state.r, state.g, state.b, 1.0f);
+    // The decide button's glyph on the face.
+    AddItem(view, Pb::Controller, "ok_glyph", 10.0f, 13.0f)
+        ->mutable_controller_item()
+        ->set_button_id(Pb::CONTROLLER_BUTTON_0);
+  }
+
+  // The button's caption under it, in Japanese: white with a dark outline,
+  // from its top-left corner.
+  Pb::BaseItem* label = AddItem(panel, Pb::Text, "ok_label", 200.0f, 490.0f);
+  MakeText(label, "決定", Pb::FACE_MAIN_LARGE);
+  for (Pb::TextParameter& p : *label->mutable_texture_holder_item()
+                                   ->mutable_text_item()
+                                   ->mutable_text_parameter()
+                                   ->mutable_parameters()) {
+    p.set_fit_x(Pb::FIT_NONE);
+    p.set_align_x(Pb::ALIGN_LEFT);
+    p.set_align_y(Pb::ALIGN_TOP);
+    SetSize(p.mutable_box_size(), 200.0f, 60.0f);
+    p.set_shadow(false);
   }
 
   Pb::BaseItem* toggle = AddItem(panel, Pb::ToggleButton, "sound_toggle", 300.0f, 420.0f);
@@ -437,7 +467,71 @@ uint32_t DigitPixel(int x, int y) {
   return (x % 16) > 2 && (x % 16) < 13 && bar <= digit && y % 2 == 0 ? 0xFFFFFFFFu : 0x00000000u;
 }
 
+// ---- Glyph sheets ----------------------------------------------------------------
+
+// Sheet sizes: every glyph rectangle inside, with the 2-texel margin.
+constexpr int kPadSheetWidth = 232;
+constexpr int kPadSheetHeight = 242;
+constexpr int kKeySheetWidth = 462;
+constexpr int kKeySheetHeight = 562;
+constexpr int kGlyphRim = 2;
+
+// The colour of a sheet texel in a glyph at `origin`, or -1 outside it.
+int64_t GlyphTexel(LayoutAnime::GlyphCell origin, int x, int y, uint32_t inner) {
+  const int left = static_cast<int>(origin.x);
+  const int top = static_cast<int>(origin.y);
+  const int width = static_cast<int>(LayoutAnime::kGlyphWidth);
+  const int height = static_cast<int>(LayoutAnime::kGlyphHeight);
+  if (x < left || y < top || x >= left + width || y >= top + height) return -1;
+  const bool rim = x < left + kGlyphRim || y < top + kGlyphRim || x >= left + width - kGlyphRim ||
+                   y >= top + height - kGlyphRim;
+  return rim ? kGlyphRimColor : inner;
+}
+
+uint32_t PadSheetPixel(bool playStation, int x, int y) {
+  for (int kind = 0; kind < LayoutAnime::kGlyphKindCount; ++kind) {
+    const int64_t texel =
+        GlyphTexel(LayoutAnime::kPadGlyphCells[kind], x, y, PadGlyphColor(playStation, kind));
+    if (texel >= 0) return static_cast<uint32_t>(texel);
+  }
+  return 0;
+}
+
+uint32_t PlayStationPixel(int x, int y) { return PadSheetPixel(true, x, y); }
+uint32_t XboxPixel(int x, int y) { return PadSheetPixel(false, x, y); }
+
+uint32_t KeyPixel(int x, int y) {
+  const int column = (x - static_cast<int>(LayoutAnime::kKeyCellMargin)) /
+                     static_cast<int>(LayoutAnime::kKeyCellPitchX);
+  const int row = (y - static_cast<int>(LayoutAnime::kKeyCellMargin)) /
+                  static_cast<int>(LayoutAnime::kKeyCellPitchY);
+  const int cell = row * LayoutAnime::kKeyCellsPerRow + column;
+  if (x < 0 || y < 0 || cell < 0 || cell >= LayoutAnime::kKeyCellCount) return 0;
+  const int64_t texel = GlyphTexel(LayoutAnime::KeyCellOrigin(cell), x, y, KeyGlyphColor(cell));
+  return texel >= 0 ? static_cast<uint32_t>(texel) : 0;
+}
+
 }  // namespace
+
+uint32_t PadGlyphColor(bool playStation, int kind) {
+  const uint32_t red = 0x30u + 4u * static_cast<uint32_t>(kind);
+  return playStation ? (red << 24 | 0x40E0FFu) : (red << 24 | 0xD040FFu);
+}
+
+uint32_t KeyGlyphColor(int cell) {
+  return 0xE0000000u | (0x20u + static_cast<uint32_t>(cell)) << 16 | 0x40FFu;
+}
+
+std::string BuildGlyphSheets() {
+  ZipWriter sheets;
+  sheets.Add(std::string(LayoutAnime::kPadGlyphSheet) + ".tex",
+             RawTexture(kPadSheetWidth, kPadSheetHeight, PlayStationPixel));
+  sheets.Add(std::string(LayoutAnime::kXboxGlyphSheet) + ".tex",
+             RawTexture(kPadSheetWidth, kPadSheetHeight, XboxPixel));
+  sheets.Add(std::string(LayoutAnime::kKeyGlyphSheet) + ".tex",
+             RawTexture(kKeySheetWidth, kKeySheetHeight, KeyPixel));
+  return sheets.Finish();
+}
 
 std::string RawTexture(int width, int height, uint32_t (*pixel)(int x, int y)) {
   constexpr uint32_t kVersion = 0x00020100;
@@ -587,10 +681,29 @@ std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blo
   return image;
 }
 
+std::string BuildPlainPackage(const std::string& name) {
+  Pb::LayoutManager layout;
+  InitItem(layout.mutable_root(), Pb::Root, name.c_str(), 0.0f, 0.0f)
+      ->mutable_folder_item()
+      ->mutable_root_item();
+  ZipWriter package;
+  package.Add(name + ".lab", layout.SerializeAsString());
+  return package.Finish();
+}
+
 std::string BuildCommonPackage() {
-  return BuildPkd(
-      {{std::string(kNowLoadingLayoutName) + kPackageExtension, BuildNowLoadingPackage()},
-       {"readme.txt", "TAVIS sample common layouts\n"}});
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const LayoutAnime::ResidentLayoutEntry& resident : LayoutAnime::kResidentLayouts) {
+    const std::string layout = resident.layout;
+    entries.emplace_back(resident.entry, layout == kNowLoadingLayoutName
+                                             ? BuildNowLoadingPackage()
+                                             : BuildPlainPackage(layout));
+  }
+  entries.emplace_back("backlog.zip", BuildPlainPackage("backlog"));
+  entries.emplace_back(LayoutAnime::kSkippedCommonEntry, BuildPlainPackage("guidance"));
+  entries.emplace_back(kGlyphDictionaryName, BuildGlyphSheets());
+  entries.emplace_back("readme.txt", "TAVIS sample common layouts\n");
+  return BuildPkd(entries);
 }
 
 std::string BuildSamplePackage() {
@@ -603,9 +716,19 @@ std::string BuildSamplePackage() {
 
 bool WriteSampleData(const std::string& outputFolder) {
   const std::filesystem::path root(outputFolder);
-  return WriteFile(root / kSamplePackagePath, BuildSamplePackage()) &&
-         WriteFile(root / kEmbedPackagePath, BuildEmbedPackage()) &&
-         WriteFile(root / kCommonPackagePath, BuildCommonPackage());
+  if (!WriteFile(root / kSamplePackagePath, BuildSamplePackage()) ||
+      !WriteFile(root / kEmbedPackagePath, BuildEmbedPackage()) ||
+      !WriteFile(root / kCommonPackagePath, BuildCommonPackage())) {
+    return false;
+  }
+  for (const char* file : LayoutAnime::kExternalLayoutFiles) {
+    const std::string name(file);
+    const std::string stem = name.substr(0, name.rfind('.'));
+    if (!WriteFile(root / LayoutAnime::kExternalPackageFolder / name, BuildPlainPackage(stem))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace LayoutSample

@@ -9,8 +9,12 @@
 // - "data/layout/external/sample_embed.zip": the package the External item
 //   of "sample_title" embeds ("sample_embed.lab" and "sample_embed.txd");
 // - "data/layout/common/commonlayout_static.pkd": the common package, a
-//   PKD holding the zip "nowloading.zip" (layout "nowloading" and
-//   "nowloading.txd") and a readme.
+//   PKD holding a zip for every resident layout (each with one layout named
+//   like the package; "nowloading.zip" with the overlay's layout and
+//   "nowloading.txd"), a common package copy "backlog.zip", the skipped
+//   "guidance.zip", the glyph sheets in "common_texture.txd" and a readme;
+// - "data/layout/external/": one small package for every external layout
+//   file the game reads ahead at start-up.
 // Every package names its dictionary after itself ("<package>.txd"): the
 // layout manager removes the dictionary of that name with the package.
 
@@ -61,7 +65,22 @@ std::string BuildNowLoadingPackage();
 // A PKD image of named blobs, in the order given (little-endian, version
 // 0x00030100, blobs aligned to 16 bytes).
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs);
-// The common package: "nowloading.zip" and "readme.txt".
+// A package of one layout named `name` ("<name>.lab") holding only its
+// root: what the resident and external layouts of the sample data are.
+std::string BuildPlainPackage(const std::string& name);
+// The glyph sheets "button", "button_xbox" and "button_pc" (entries with
+// the four-character extension ".tex"): every glyph a 44 x 38 plate with a
+// dark 2-texel rim around a colour that names it, transparent between the
+// glyphs.
+inline constexpr const char* kGlyphDictionaryName = "common_texture.txd";
+std::string BuildGlyphSheets();
+// The inner colour (0xRRGGBBAA) of pad glyph `kind` in "button"
+// (playStation) or "button_xbox", and of key cell `cell` in "button_pc".
+uint32_t PadGlyphColor(bool playStation, int kind);
+uint32_t KeyGlyphColor(int cell);
+inline constexpr uint32_t kGlyphRimColor = 0x101010FFu;
+// The common package: the resident layouts, "backlog.zip", "guidance.zip",
+// the glyph sheets and "readme.txt".
 std::string BuildCommonPackage();
 // Writes every package below `outputFolder`; false when one cannot be
 // written.

@@ -1,7 +1,8 @@
-// Writes the sample model and animation library below the given output
-// folder (the folder that holds data/).
+// Writes the sample model, its animation library and the sample EXS part
+// animation below the given output folder (the folder that holds data/).
 #include <cstdio>
 
+#include "tools/modelsample/sampleexs.h"
 #include "tools/modelsample/samplemodel.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,10 @@ int main(int argc, char** argv) {
   }
   if (!ModelSample::WriteSampleData(argv[1])) {
     std::fprintf(stderr, "cannot write %s below %s\n", ModelSample::kModelPath, argv[1]);
+    return 1;
+  }
+  if (!ModelSample::WriteSampleExs(argv[1])) {
+    std::fprintf(stderr, "cannot write %s below %s\n", ModelSample::kExsPath, argv[1]);
     return 1;
   }
   return 0;

@@ -238,28 +238,6 @@ void ApplyStop(MwFsLoaderCore* core) {
   }
 }
 
-// Progress and errors of the previous load cleared for a new one.
-void ResetProgress(MwFsLoaderCore* core) {
-  core->file_size = 0;
-  core->chunk_size = 0;
-  core->bytes_read = 0;
-  core->loaded_size = 0;
-  core->error_code = MWFS_CORE_ERROR_NONE;
-  core->io_error = 0;
-  core->read_error = 0;
-  core->read_in_flight = 0;
-  mwAtomic_Store(&core->progress, 0);
-}
-
-// The load reads `file`; a file the core opened for an earlier load is
-// closed rather than silently dropped.
-void UseFile(MwFsLoaderCore* core, MwFsIoHandle file) {
-  if (file == core->file) return;
-  if (core->file != nullptr && core->opened_by_core) mwFsLoaderCore_CloseFile(core);
-  core->file = file;
-  core->opened_by_core = 0;
-}
-
 }  // namespace
 
 uint32_t mwFsLoaderCore_Checksum(const void* data, int64_t length) {
@@ -289,7 +267,12 @@ int32_t mwFsLoaderCore_Arm(MwFsLoaderCore* core, const MwFsCoreRequest& request)
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2010051301:Invalid load offset.");
     return MW_RESULT_NG;
   }
-  UseFile(core, request.file);
+  if (request.file != core->file) {
+    // A file the core opened for an earlier load is not silently dropped.
+    if (core->file != nullptr && core->opened_by_core) mwFsLoaderCore_CloseFile(core);
+    core->file = request.file;
+    core->opened_by_core = 0;
+  }
   core->io = request.io;
   core->path = request.path;
   core->close_after = request.close_after ? 1 : 0;
@@ -303,7 +286,15 @@ int32_t mwFsLoaderCore_Arm(MwFsLoaderCore* core, const MwFsCoreRequest& request)
   core->buffer = static_cast<uint8_t*>(request.buffer);
   core->buffer_capacity = request.buffer_size;
   core->extracted_size = request.extracted_size;
-  ResetProgress(core);
+  core->file_size = 0;
+  core->chunk_size = 0;
+  core->bytes_read = 0;
+  core->loaded_size = 0;
+  core->error_code = MWFS_CORE_ERROR_NONE;
+  core->io_error = 0;
+  core->read_error = 0;
+  core->read_in_flight = 0;
+  mwAtomic_Store(&core->progress, 0);
   mwAtomic_Store(&core->stop_requested, 0);
 
   if (request.size > 0 && request.buffer_size > 0) {
@@ -354,9 +345,21 @@ void mwFsLoaderCore_RequestStop(MwFsLoaderCore* core) {
 void mwFsLoaderCore_Rearm(MwFsLoaderCore* core, const char* path, MwFsIoHandle file,
                           int64_t offset) {
   core->path = path;
-  UseFile(core, file);
+  if (file != core->file) {
+    if (core->file != nullptr && core->opened_by_core) mwFsLoaderCore_CloseFile(core);
+    core->file = file;
+    core->opened_by_core = 0;
+  }
   core->start_offset = offset;
-  ResetProgress(core);
+  core->file_size = 0;
+  core->chunk_size = 0;
+  core->bytes_read = 0;
+  core->loaded_size = 0;
+  core->error_code = MWFS_CORE_ERROR_NONE;
+  core->io_error = 0;
+  core->read_error = 0;
+  core->read_in_flight = 0;
+  mwAtomic_Store(&core->progress, 0);
   SetState(core, MWFS_CORE_OPEN);
 }
 

@@ -4,10 +4,11 @@
 // the sample layout package of the data folder to the global layout
 // manager; once the package is ready it hides the title layout's
 // full-screen backdrop (the sample model turning in the 3-D layer stays in
-// view behind it) and plays the layout's second animation (everything
-// slides in from the left) in a loop; it draws the package every frame and
-// removes it when the screen ends. A package that cannot load shows
-// nothing; the layout engine reports it.
+// view behind it), lets its button and toggle follow the pointer (each
+// click on the button counts into the score number) and plays the layout's
+// second animation (everything slides in from the left) in a loop; it
+// draws the package every frame and removes it when the screen ends. A
+// package that cannot load shows nothing; the layout engine reports it.
 
 #include "common/source/system/task/basetaskhandler.h"
 
@@ -21,6 +22,9 @@ class LayoutSampleScreen : public BaseTaskHandler {
   static constexpr const char* kEmbeddedLayoutName = "sample_embed";
   static constexpr int kSlideInAnimation = 1;
   static constexpr const char* kBackdropNode = "backdrop";
+  static constexpr const char* kButtonNode = "ok_button";
+  static constexpr const char* kToggleNode = "sound_toggle";
+  static constexpr const char* kScoreNode = "score";
 
   void Start() override;
   void Update(const TaskUpdateParam& param) override;
@@ -29,8 +33,11 @@ class LayoutSampleScreen : public BaseTaskHandler {
 
   // True once the package is ready and its animation was started.
   bool IsPlaying() const { return playing_; }
+  // Clicks on the button so far.
+  int GetClicks() const { return clicks_; }
 
  private:
   bool added_ = false;
   bool playing_ = false;
+  int clicks_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "common/source/module/flow/placeholderscene.h"
 
 #include "common/source/module/flow/layoutsamplescreen.h"
+#include "common/source/module/flow/sampleexsview.h"
 #include "common/source/module/flow/samplemodelview.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/input/inputstate.h"
@@ -14,6 +15,7 @@ void PlaceholderScene::Start() {
   if (scene_ == Scene::kTitle) Game::SetSoftResetEnabled(true);
   AddChild(TaskCreateInfo(new SampleModelView, "SampleModelView"), 0);
   AddChild(TaskCreateInfo(new LayoutSampleScreen, LayoutSampleScreen::kTaskName), 0);
+  AddChild(TaskCreateInfo(new SampleExsView, "SampleExsView"), 0);
 }
 
 void PlaceholderScene::Update(const TaskUpdateParam& param) {

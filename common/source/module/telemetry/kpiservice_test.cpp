@@ -419,15 +419,10 @@ TEST_F(KpiServiceTest, StoredEventsAreUploadedFromTheSaveWorker) {
   server_.Set("sys/offlinekpi", [] { return testsupport::Reply(500); });
   native::testing::LogCapture logged;
   EXPECT_TRUE(uploadOnAWorker());
-  // The main thread logs its own sends meanwhile, so the worker's lines
-  // are looked for one by one rather than as a block.
-  const std::string failedText = logged.Text();
-  EXPECT_NE(
-      failedText.find(
-          "KPIサービス：オフライン蓄積データの送信に失敗したため、残りは次回に送信します。\n"),
-      std::string::npos);
-  EXPECT_NE(failedText.find("KPIサービス：オフラインデータ送信実行 -> オフライン蓄積データ数 : "
-                            "送信前 3 送信後 3 送信完了 0\n"),
+  EXPECT_NE(logged.Text().find(
+                "KPIサービス：オフライン蓄積データの送信に失敗したため、残りは次回に送信します。\n"
+                "KPIサービス：オフラインデータ送信実行 -> オフライン蓄積データ数 : "
+                "送信前 3 送信後 3 送信完了 0\n"),
             std::string::npos);
   EXPECT_EQ(Stored(), 3u);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -42,9 +43,18 @@ struct Record {
   ImGuiContext* context = nullptr;
   ImFont* font = nullptr;
   // The glyph cache the font was built from, by id (never dereferenced:
-  // a rebuild may have freed it), and the atlas page the font draws from.
+  // a rebuild may have freed it), its first atlas page (the library's
+  // texture id) and every page its glyphs are on. A glyph on page n has
+  // its u coordinates raised by n; rendering splits the font's triangles
+  // by page and lowers them again.
   int64_t cacheId = -1;
   dav::TexturePtr texture;
+  std::vector<dav::TexturePtr> pages;
+  // Scratch of the rendering: a list's vertices with u lowered to their
+  // page, the page of every vertex, and one index run per page.
+  std::vector<ImDrawVert> vertices;
+  std::vector<uint32_t> vertexPages;
+  std::vector<std::vector<uint16_t>> pageIndices;
   // Every character the font should hold (kept to rebuild the font from
   // a new cache), the ones asked for since the last update, and the ones
   // the cache cannot give (never asked for again).
@@ -204,16 +214,19 @@ void UpdateFont(Record& r) {
   const float height = static_cast<float>(atlas->TexHeight);
   for (uint32_t c : r.requested) {
     dav::FontCache::Glyph g;
-    // Glyphs on a later atlas page cannot be drawn with the font's texture.
-    if (!cache->GetGlyph(c, &g) || g.page != 0) {
+    if (!cache->GetGlyph(c, &g)) {
       r.refused.insert(c);
       continue;
     }
+    const auto page = static_cast<float>(g.page);
     font->AddGlyph(&SharedFontConfig(), static_cast<ImWchar>(c), g.left, g.top,
-                   g.left + (g.x1 - g.x0), g.top + (g.y1 - g.y0), g.x0 / width, g.y0 / height,
-                   g.x1 / width, g.y1 / height, g.advance);
+                   g.left + (g.x1 - g.x0), g.top + (g.y1 - g.y0), page + g.x0 / width,
+                   g.y0 / height, page + g.x1 / width, g.y1 / height, g.advance);
     r.known.insert(c);
   }
+  r.pages.clear();
+  for (size_t page = 0; page < cache->GetPageCount(); ++page)
+    r.pages.push_back(cache->GetAtlas(page));
   r.requested.clear();
   r.requested.shrink_to_fit();
 
@@ -365,6 +378,35 @@ void FeedInput(const TaskUpdateParam& param) {
   io.KeySuper = false;
 }
 
+// Draws one command's triangles with its texture; for the font texture,
+// one draw per atlas page the triangles' vertices are on.
+void DrawCommand(Record& r, dav::ImguiDrawer& drawer, dav::Layer* layer, const ImDrawCmd& command,
+                 const uint16_t* indices, bool paged) {
+  auto* texture = static_cast<dav::Texture*>(command.GetTexID());
+  if (!paged || texture != r.texture.get()) {
+    drawer.SetTexture(texture);
+    drawer.SetIndices(indices, static_cast<int32_t>(command.ElemCount));
+    layer->Draw(&drawer);
+    return;
+  }
+  r.pageIndices.resize(r.pages.size());
+  for (std::vector<uint16_t>& run : r.pageIndices) run.clear();
+  for (uint32_t i = 0; i + 2 < command.ElemCount; i += 3) {
+    const uint32_t page = r.vertexPages[indices[i]];
+    r.pageIndices[page].insert(r.pageIndices[page].end(), indices + i, indices + i + 3);
+  }
+  for (size_t page = 0; page < r.pages.size(); ++page) {
+    const std::vector<uint16_t>& run = r.pageIndices[page];
+    if (run.empty()) continue;
+    drawer.SetTexture(r.pages[page].get());
+    drawer.SetIndices(run.data(), static_cast<int32_t>(run.size()));
+    // The scratch vertices and runs are reused from list to list: equal
+    // pointers and counts do not mean equal contents.
+    drawer.MarkDirty();
+    layer->Draw(&drawer);
+  }
+}
+
 void RenderFrame(Record& r) {
   ImGui::SetCurrentContext(r.context);
   r.frameOpen = false;
@@ -377,9 +419,24 @@ void RenderFrame(Record& r) {
   // always built anew.
   dav::ImguiDrawer drawer;
   drawer.SetPriority(S().drawPriority);
+  const bool paged = r.pages.size() > 1;
+  const float lastPage = static_cast<float>(r.pages.size()) - 1.0f;
   for (int n = 0; n < data->CmdListsCount; ++n) {
     const ImDrawList* list = data->CmdLists[n];
-    drawer.SetVertices(list->VtxBuffer.Data, list->VtxBuffer.Size);
+    const auto count = static_cast<uint32_t>(list->VtxBuffer.Size);
+    if (paged) {
+      // Font glyphs carry their page in the whole part of u.
+      r.vertices.assign(list->VtxBuffer.begin(), list->VtxBuffer.end());
+      r.vertexPages.resize(count);
+      for (uint32_t v = 0; v < count; ++v) {
+        const float page = std::clamp(std::floor(r.vertices[v].uv.x), 0.0f, lastPage);
+        r.vertices[v].uv.x -= page;
+        r.vertexPages[v] = static_cast<uint32_t>(page);
+      }
+      drawer.SetVertices(r.vertices.data(), static_cast<int32_t>(count));
+    } else {
+      drawer.SetVertices(list->VtxBuffer.Data, static_cast<int32_t>(count));
+    }
     const ImDrawIdx* indices = list->IdxBuffer.Data;
     for (const ImDrawCmd& command : list->CmdBuffer) {
       if (command.UserCallback != nullptr) {
@@ -389,9 +446,7 @@ void RenderFrame(Record& r) {
           command.UserCallback(list, &command);
         }
       } else {
-        drawer.SetTexture(static_cast<dav::Texture*>(command.GetTexID()));
-        drawer.SetIndices(indices, static_cast<int32_t>(command.ElemCount));
-        layer->Draw(&drawer);
+        DrawCommand(r, drawer, layer, command, indices, paged);
       }
       indices += command.ElemCount;
     }

@@ -212,6 +212,67 @@ TEST_F(ImguiBackendTest, RendersTheDebugWindowIntoThe2dLayer) {
   EXPECT_EQ(Texel2d(140, 110)[3], 0) << "no drawers once released";
 }
 
+// Glyphs the cache placed on a later atlas page are drawn from that page:
+// the font carries the page in the whole part of u, and the render splits
+// the text's triangles by page.
+TEST_F(ImguiBackendTest, GlyphsOnLaterAtlasPagesAreDrawn) {
+  if (!StartGraphics()) GTEST_SKIP() << "no graphics device";
+  Acquire();
+  Frame();
+  dav::FontCache* cache = dav::FontCache::GetByKey(Language::GetMainFontId(0));
+  ASSERT_NE(cache, nullptr);
+  // Fill the first page: every glyph from now on lands on a later one.
+  uint32_t page = 0;
+  int x = 0, y = 0;
+  ASSERT_TRUE(
+      cache->Place(dav::FontCache::kAtlasSize - 8, dav::FontCache::kAtlasSize - 8, &page, &x, &y));
+  const char* text = "\xC3\x80\xC3\x89\xC3\x8E\xC3\x95\xC3\x9C";  // ÀÉÎÕÜ
+  RequestCharacters(text);
+  auto draw = [text] {
+    ImGui::SetNextWindowPos(ImVec2(40, 30));
+    ImGui::SetNextWindowSize(ImVec2(200, 100));
+    ImGui::Begin("paged", nullptr, ImGuiWindowFlags_NoTitleBar);
+    ImGui::SetWindowFontScale(3.0f);
+    ImGui::TextUnformatted(text);
+    ImGui::End();
+  };
+  Frame(draw);
+  const uint32_t last = static_cast<uint32_t>(cache->GetCurrentPage());
+  ASSERT_GE(last, 1u);
+  const ImFontGlyph* glyph = ImGui::GetIO().Fonts->Fonts[0]->FindGlyphNoFallback(0xC0);
+  ASSERT_NE(glyph, nullptr);
+  dav::FontCache::Glyph g;
+  ASSERT_TRUE(cache->GetGlyph(0xC0, &g));
+  ASSERT_EQ(g.page, last);
+  EXPECT_FLOAT_EQ(glyph->U0, static_cast<float>(last) + g.x0 / dav::FontCache::kAtlasSize);
+
+  // What one frame submits: objects bound to the later page.
+  dav::DrawManager::Update(0.0f);
+  NewFrame(&param_);
+  draw();
+  Render();
+  int onLastPage = 0;
+  for (const dav::RenderObject* object : dav::DrawManager::Get2dLayer().layer->scene->renderList) {
+    const dav::TextureSampler* sampler =
+        dav::RenderObject::FindTextureBinding(object->GetMaterial(), 0);
+    if (sampler && sampler->texture == cache->GetAtlas(last).get()) ++onLastPage;
+  }
+  EXPECT_EQ(onLastPage, 1);
+  dav::DrawManager::Draw();
+  dav::DrawManager::EndFrame();
+  Frame(draw);
+
+  int bright = 0;
+  for (int py = 30; py < 100; ++py) {
+    for (int px = 40; px < 240; ++px) {
+      const auto t = Texel2d(px, py);
+      if (t[0] > 160 && t[1] > 160 && t[2] > 160) ++bright;
+    }
+  }
+  EXPECT_GT(bright, 100) << "the glyphs are sampled from their page";
+  Release();
+}
+
 // The library font is made from the 22-pixel language font's glyph cache.
 TEST_F(ImguiBackendTest, FontIsBuiltFromTheGlyphCache) {
   if (!StartGraphics()) GTEST_SKIP() << "no graphics device";

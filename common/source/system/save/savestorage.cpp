@@ -15,12 +15,46 @@ namespace {
 
 std::atomic<WriteFunction> g_write{nullptr};
 
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  WriteFunction write = g_write.load();
+  if (!write) write = &::write;
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string LocalSaveRoot() { return native::UserDataHome() + "/TAVIS/"; }
 
 WriteResult WriteWholeFile(const std::string& path, const void* data, size_t size) {
-  return native::ReplaceFileContents(path, data, size, g_write.load());
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return WriteResult::kOpenFailed;
+  bool ok = WriteAll(fd, static_cast<const uint8_t*>(data), size) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return WriteResult::kWriteFailed;
+  }
+  // Make the rename durable too.
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return WriteResult::kOk;
 }
 
 ReadResult ReadFile(const std::string& path, void* buffer, size_t capacity, size_t* bytesRead,

@@ -24,9 +24,11 @@ std::string LocalSaveRoot();
 // afterwards.
 using native::MakeFolders;
 
-// kOpenFailed: the temporary file could not be made; kWriteFailed:
-// writing, flushing or renaming failed and nothing was changed.
-using WriteResult = native::ReplaceResult;
+enum class WriteResult {
+  kOk,
+  kOpenFailed,   // the temporary file could not be made
+  kWriteFailed,  // writing, flushing or renaming failed; nothing was changed
+};
 // Replaces the file at `path` with `size` bytes; the folder must exist.
 WriteResult WriteWholeFile(const std::string& path, const void* data, size_t size);
 
@@ -44,7 +46,7 @@ bool RemoveFile(const std::string& path);
 // The function every local save write goes through, POSIX write() by
 // default. Tests put a failing one in its place to cut a save short;
 // null restores write().
-using native::WriteFunction;
+using WriteFunction = ssize_t (*)(int fd, const void* data, size_t size);
 void SetWriteFunctionForTest(WriteFunction function);
 
 }  // namespace SaveLoad::Storage

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layoutloader.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "native/log.h"
@@ -104,7 +105,17 @@ void LayAniPackage::AddExternalPackage(const std::string& name) {
       return;
     }
   }
-  const std::string path = std::string(kExternalPackageFolder) + name + kPackageExtension;
+  // The external files read ahead at start-up come from memory; any other
+  // is read from the external folder.
+  const std::string fileName = name + kPackageExtension;
+  if (const CommonDataManager::DataEntry* data =
+          CommonDataManager::FindExternalLayoutData(fileName.c_str())) {
+    subPackages_.push_back(CreateSubPackageFromMemory(data->data.data(), data->data.size(),
+                                                      name.c_str(), textures_, manager_, this,
+                                                      shareExternals_ != 0, synchronous_ != 0));
+    return;
+  }
+  const std::string path = std::string(kExternalPackageFolder) + fileName;
   subPackages_.push_back(CreateFromFile(path.c_str(), textures_, manager_, this,
                                         shareExternals_ != 0, synchronous_ != 0));
 }

@@ -27,8 +27,17 @@ namespace LayoutAnime {
 
 class LayAniManager;
 class LayoutLoader;
+class LayoutNodeButton;
+class LayoutNodeController;
 class LayoutNodeFillRect;
+class LayoutNodeHMiddleExtend;
+class LayoutNodeMiddleExtend;
+class LayoutNodeNumber;
 class LayoutNodePolygon;
+class LayoutNodeSprite;
+class LayoutNodeText;
+class LayoutNodeToggleButton;
+class LayoutNodeVMiddleExtend;
 class LayoutTexture;
 
 // Deepest nesting of External sub-packages loaded below a top-level
@@ -114,6 +123,15 @@ class LayAniPackage {
   LayoutNodeFillRect* GetNodeFillRect(const char* layout, const char* node) const;
   LayoutNodePolygon* GetNodePolygon(const char* layout, const char* node) const;
   LayoutNodeExternal* GetNodeExternal(const char* layout, const char* node) const;
+  LayoutNodeButton* GetNodeButton(const char* layout, const char* node) const;
+  LayoutNodeToggleButton* GetNodeToggleButton(const char* layout, const char* node) const;
+  LayoutNodeSprite* GetNodeSprite(const char* layout, const char* node) const;
+  LayoutNodeController* GetNodeController(const char* layout, const char* node) const;
+  LayoutNodeNumber* GetNodeNumber(const char* layout, const char* node) const;
+  LayoutNodeHMiddleExtend* GetNodeHMiddleExtend(const char* layout, const char* node) const;
+  LayoutNodeVMiddleExtend* GetNodeVMiddleExtend(const char* layout, const char* node) const;
+  LayoutNodeMiddleExtend* GetNodeMiddleExtend(const char* layout, const char* node) const;
+  LayoutNodeText* GetNodeText(const char* layout, const char* node) const;
   // The node of that name in that layout (null when either is missing),
   // silently.
   LayoutNodeBase* FindNode(const char* layout, const char* node) const;

@@ -16,6 +16,20 @@ bool IsDictionaryExtension(const char* extension) {
   return std::strcmp(extension, ".txd") == 0 || std::strcmp(extension, ".TXD") == 0;
 }
 
+// A counted reference that releases the texture and its palette with its
+// last owner; null (the value released) for an empty texture.
+dav::TexturePtr Share(Drawing::Texture texture) {
+  if (texture.texture == nullptr) {
+    texture.Release();
+    return nullptr;
+  }
+  Drawing::Palette* palette = texture.palette;
+  return dav::TexturePtr(texture.texture, [palette](dav::Texture* owned) {
+    Drawing::Texture value{owned, palette};
+    value.Release();
+  });
+}
+
 DecorateTexture& EmptyDictionary() {
   static DecorateTexture empty("", false, false, 0, 0.0f);
   return empty;
@@ -41,7 +55,7 @@ DecorateTexture::DecorateTexture(std::string name, bool synchronous, bool blocks
 DecorateTexture::~DecorateTexture() {
   view_.reset();
   request_.reset();
-  for (auto& [name, texture] : subTextures_) texture.Release();
+  subTextures_.clear();
 }
 
 void DecorateTexture::LoadFile(const char* path) {
@@ -75,8 +89,9 @@ void DecorateTexture::ReadEntries() {
     const std::string key = DictionaryKey(view_->getName(i));
     // An entry that did not inflate whole has no image to decode.
     Drawing::Texture texture = view_->isFailed(i) ? Drawing::Texture{} : view_->getTexture(i);
-    // A name already present keeps its first texture.
-    if (!subTextures_.emplace(key, texture).second) texture.Release();
+    // A name already present keeps its first texture (the second one goes
+    // with its reference).
+    subTextures_.emplace(key, Share(texture));
     totalBytes_ += view_->getSize(i);
   }
   view_.reset();
@@ -110,15 +125,19 @@ void DecorateTexture::Step(float dt) {
 }
 
 dav::Texture* DecorateTexture::FindSubTexture(const std::string& name) {
+  return FindSubTextureRef(name).get();
+}
+
+dav::TexturePtr DecorateTexture::FindSubTextureRef(const std::string& name) {
   if (shared_ != nullptr) {
     if (name != name_) return nullptr;
     used_ = true;
-    return shared_.get();
+    return shared_;
   }
   const auto it = subTextures_.find(name);
   if (it == subTextures_.end()) return nullptr;
   used_ = true;
-  return it->second.texture;
+  return it->second;
 }
 
 bool DecorateTexture::HasSubTexture(const std::string& name) const {
@@ -239,6 +258,11 @@ bool LayoutTexture::HasTexture(const char* name) {
 
 dav::Texture* LayoutTexture::FindTexture(const char* name, DecorateTexture** dictionary,
                                          const std::string& dictionaryName) {
+  return FindTextureRef(name, dictionary, dictionaryName).get();
+}
+
+dav::TexturePtr LayoutTexture::FindTextureRef(const char* name, DecorateTexture** dictionary,
+                                              const std::string& dictionaryName) {
   if (dictionary != nullptr) *dictionary = nullptr;
   if (name == nullptr || *name == '\0') return nullptr;
   DecorateTexture* answering = nullptr;
@@ -266,7 +290,7 @@ dav::Texture* LayoutTexture::FindTexture(const char* name, DecorateTexture** dic
   if (answering == nullptr) return nullptr;
   Touch(answering);
   if (dictionary != nullptr) *dictionary = answering;
-  return answering->FindSubTexture(name);
+  return answering->FindSubTextureRef(name);
 }
 
 std::pair<dav::Texture*, float> LayoutTexture::GetTexture(const char* name,

@@ -81,6 +81,9 @@ class DecorateTexture {
   // The sub-texture of that name (exact compare), marking the dictionary
   // used; null when it has none (or its image could not be decoded).
   dav::Texture* FindSubTexture(const std::string& name);
+  // The same as a counted reference: a holder keeps the texture alive
+  // after the dictionary is evicted or removed.
+  dav::TexturePtr FindSubTextureRef(const std::string& name);
   bool HasSubTexture(const std::string& name) const;
 
   const std::string& GetName() const { return name_; }
@@ -106,7 +109,9 @@ class DecorateTexture {
   // the lifetime of whoever supplied it; freed once read.
   std::vector<uint8_t> image_;
   bool synchronous_;
-  std::map<std::string, Drawing::Texture> subTextures_;
+  // Counted references whose last owner releases the texture with its
+  // palette; null for an entry whose image could not be decoded.
+  std::map<std::string, dav::TexturePtr> subTextures_;
   bool loaded_ = false;
   bool entriesRead_ = false;
   bool failed_ = false;
@@ -168,6 +173,10 @@ class LayoutTexture {
   // receives the dictionary that answered, or null.
   dav::Texture* FindTexture(const char* name, DecorateTexture** dictionary,
                             const std::string& dictionaryName = {});
+  // FindTexture as a counted reference (what nodes that keep a texture
+  // across frames hold).
+  dav::TexturePtr FindTextureRef(const char* name, DecorateTexture** dictionary,
+                                 const std::string& dictionaryName = {});
   // FindTexture with the answering dictionary's fade (0 when not found).
   std::pair<dav::Texture*, float> GetTexture(const char* name,
                                              const std::string& dictionaryName = {});

@@ -1,7 +1,11 @@
 #include "common/source/utility/drawing/layoutanime/nodefactory.h"
 
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
+#include "common/source/utility/drawing/layoutanime/splitnodes.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 
 namespace LayoutAnime {
 
@@ -40,25 +44,25 @@ Row g_rows[] = {
     {Pb::Line, {kNodeLine, Make<LayoutNodeLine>}},
     {Pb::FillRect, {kNodeFillRect, Make<LayoutNodeFillRect>}},
     {Pb::Polygon, {kNodePolygon, Make<LayoutNodePolygon>}},
-    {Pb::Sprite, {kNodeSprite, kPlain}},
-    {Pb::Number, {kNodeNumber, kPlain}},
-    {Pb::Button, {kNodeButton, kFolder}},
-    {Pb::ToggleButton, {kNodeToggleButton, kFolder}},
-    {Pb::ButtonState, {kNodeButtonState, kFolder}},
-    {Pb::Box, {kNodeBox, kPlain}},
-    {Pb::HExtend, {kNodeHExtend, kPlain}},
-    {Pb::VExtend, {kNodeVExtend, kPlain}},
-    {Pb::HExtendMirror, {kNodeHExtendMirror, kPlain}},
-    {Pb::VExtendMirror, {kNodeVExtendMirror, kPlain}},
-    {Pb::HMiddleExtend, {kNodeHMiddleExtend, kPlain}},
-    {Pb::VMiddleExtend, {kNodeVMiddleExtend, kPlain}},
-    {Pb::MiddleExtend, {kNodeMiddleExtend, kPlain}},
-    {Pb::OptionalSplit, {kNodeOptionalSplit, kPlain}},
-    {Pb::Text, {kNodeText, kPlain}},
+    {Pb::Sprite, {kNodeSprite, MakeTyped<LayoutNodeSprite>}},
+    {Pb::Number, {kNodeNumber, Make<LayoutNodeNumber>}},
+    {Pb::Button, {kNodeButton, Make<LayoutNodeButton>}},
+    {Pb::ToggleButton, {kNodeToggleButton, Make<LayoutNodeToggleButton>}},
+    {Pb::ButtonState, {kNodeButtonState, Make<LayoutNodeButtonState>}},
+    {Pb::Box, {kNodeBox, Make<LayoutNodeBox>}},
+    {Pb::HExtend, {kNodeHExtend, Make<LayoutNodeHExtend>}},
+    {Pb::VExtend, {kNodeVExtend, Make<LayoutNodeVExtend>}},
+    {Pb::HExtendMirror, {kNodeHExtendMirror, Make<LayoutNodeHExtendMirror>}},
+    {Pb::VExtendMirror, {kNodeVExtendMirror, Make<LayoutNodeVExtendMirror>}},
+    {Pb::HMiddleExtend, {kNodeHMiddleExtend, Make<LayoutNodeHMiddleExtend>}},
+    {Pb::VMiddleExtend, {kNodeVMiddleExtend, Make<LayoutNodeVMiddleExtend>}},
+    {Pb::MiddleExtend, {kNodeMiddleExtend, Make<LayoutNodeMiddleExtend>}},
+    {Pb::OptionalSplit, {kNodeOptionalSplit, Make<LayoutNodeOptionalSplit>}},
+    {Pb::Text, {kNodeText, MakeTyped<LayoutNodeText>}},
     {Pb::EffectText, {kNodeEffectText, kPlain}},
     {Pb::Script, {kNodeScript, kPlain}},
     {Pb::External, {kNodeExternal, Make<LayoutNodeExternal>}},
-    {Pb::Controller, {kNodeController, kPlain}},
+    {Pb::Controller, {kNodeController, Make<LayoutNodeController>}},
     {Pb::Ssa, {kNodeSsa, kPlain}},
 };
 

@@ -6,9 +6,13 @@
 // and it lives from its first use to the end of the program, shared by
 // every failed lookup of its class.
 
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
+#include "common/source/utility/drawing/layoutanime/splitnodes.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/log.h"
 
 namespace LayoutAnime {
@@ -89,6 +93,46 @@ LayoutNodePolygon* LayAniPackage::GetNodePolygon(const char* layout, const char*
 
 LayoutNodeExternal* LayAniPackage::GetNodeExternal(const char* layout, const char* node) const {
   return Lookup<LayoutNodeExternal>(this, layout, node, "GetNodeExternal");
+}
+
+LayoutNodeButton* LayAniPackage::GetNodeButton(const char* layout, const char* node) const {
+  return Lookup<LayoutNodeButton>(this, layout, node, "GetNodeButton");
+}
+
+LayoutNodeToggleButton* LayAniPackage::GetNodeToggleButton(const char* layout,
+                                                           const char* node) const {
+  return Lookup<LayoutNodeToggleButton>(this, layout, node, "GetNodeToggleButton");
+}
+
+LayoutNodeSprite* LayAniPackage::GetNodeSprite(const char* layout, const char* node) const {
+  return Lookup<LayoutNodeSprite>(this, layout, node, "GetNodeSprite");
+}
+
+LayoutNodeController* LayAniPackage::GetNodeController(const char* layout, const char* node) const {
+  return Lookup<LayoutNodeController>(this, layout, node, "GetNodeController");
+}
+
+LayoutNodeNumber* LayAniPackage::GetNodeNumber(const char* layout, const char* node) const {
+  return Lookup<LayoutNodeNumber>(this, layout, node, "GetNodeNumber");
+}
+
+LayoutNodeHMiddleExtend* LayAniPackage::GetNodeHMiddleExtend(const char* layout,
+                                                             const char* node) const {
+  return Lookup<LayoutNodeHMiddleExtend>(this, layout, node, "GetNodeHMiddleExtend");
+}
+
+LayoutNodeVMiddleExtend* LayAniPackage::GetNodeVMiddleExtend(const char* layout,
+                                                             const char* node) const {
+  return Lookup<LayoutNodeVMiddleExtend>(this, layout, node, "GetNodeVMiddleExtend");
+}
+
+LayoutNodeMiddleExtend* LayAniPackage::GetNodeMiddleExtend(const char* layout,
+                                                           const char* node) const {
+  return Lookup<LayoutNodeMiddleExtend>(this, layout, node, "GetNodeMiddleExtend");
+}
+
+LayoutNodeText* LayAniPackage::GetNodeText(const char* layout, const char* node) const {
+  return Lookup<LayoutNodeText>(this, layout, node, "GetNodeText");
 }
 
 }  // namespace LayoutAnime

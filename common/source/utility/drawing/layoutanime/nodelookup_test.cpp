@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/nodefactory.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
+#include "common/source/utility/drawing/layoutanime/splitnodes.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/packagefixture.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -55,6 +59,19 @@ TEST_F(NodeLookupTest, LookupsAnswerNodesOfTheirClassAndPrintTheirTagOtherwise) 
   const Lookup rect = [p](const char* l, const char* n) { return p->GetNodeFillRect(l, n); };
   const Lookup polygon = [p](const char* l, const char* n) { return p->GetNodePolygon(l, n); };
   const Lookup external = [p](const char* l, const char* n) { return p->GetNodeExternal(l, n); };
+  const Lookup button = [p](const char* l, const char* n) { return p->GetNodeButton(l, n); };
+  const Lookup toggle = [p](const char* l, const char* n) { return p->GetNodeToggleButton(l, n); };
+  const Lookup sprite = [p](const char* l, const char* n) { return p->GetNodeSprite(l, n); };
+  const Lookup glyph = [p](const char* l, const char* n) { return p->GetNodeController(l, n); };
+  const Lookup text = [p](const char* l, const char* n) { return p->GetNodeText(l, n); };
+  const Lookup number = [p](const char* l, const char* n) { return p->GetNodeNumber(l, n); };
+  const Lookup hMiddle = [p](const char* l, const char* n) {
+    return p->GetNodeHMiddleExtend(l, n);
+  };
+  const Lookup vMiddle = [p](const char* l, const char* n) {
+    return p->GetNodeVMiddleExtend(l, n);
+  };
+  const Lookup middle = [p](const char* l, const char* n) { return p->GetNodeMiddleExtend(l, n); };
   struct Case {
     const Lookup* lookup;
     const char* layout;
@@ -78,6 +95,25 @@ TEST_F(NodeLookupTest, LookupsAnswerNodesOfTheirClassAndPrintTheirTagOtherwise) 
       {&external, kTitle, "embedded", nullptr},
       {&loop, "no_such_layout", "dots", "GetNodeLoop"},
       {&external, nullptr, nullptr, "GetNodeExternal"},
+      {&button, kTitle, "ok_button", nullptr},
+      {&button, kTitle, "sound_toggle", "GetNodeButton"},
+      {&toggle, kTitle, "sound_toggle", nullptr},
+      {&toggle, kTitle, "ok_button", "GetNodeToggleButton"},
+      {&sprite, kTitle, "logo", nullptr},
+      {&sprite, kTitle, "score", "GetNodeSprite"},  // a number is no plain sprite
+      {&sprite, kTitle, "box", "GetNodeSprite"},
+      {&glyph, kTitle, "confirm_glyph", nullptr},
+      {&glyph, kTitle, "logo", "GetNodeController"},
+      {&text, kTitle, "caption", nullptr},
+      {&text, kTitle, "glow_title", "GetNodeText"},  // an effect text is no text
+      {&number, kTitle, "score", nullptr},
+      {&number, kTitle, "logo", "GetNodeNumber"},
+      {&hMiddle, kTitle, "bar", nullptr},
+      {&hMiddle, kTitle, "column", "GetNodeHMiddleExtend"},
+      {&vMiddle, kTitle, "column", nullptr},
+      {&vMiddle, kTitle, "frame", "GetNodeVMiddleExtend"},
+      {&middle, kTitle, "frame", nullptr},
+      {&middle, kTitle, "bar", "GetNodeMiddleExtend"},
   };
   const size_t layouts = package_->GetLayouts().size();
   for (const Case& c : cases) {
@@ -124,6 +160,14 @@ TEST_F(NodeLookupTest, EveryFailedLookupOfAClassAnswersTheSameDoNothingNode) {
   EXPECT_EQ(rect->GetSize().width, 0.0f);
   LayoutAnime::NodeRenderContext context;
   EXPECT_EQ(rect->Draw(&context, nullptr), nullptr);
+
+  // Every failed button lookup answers one node, which never calls what a
+  // screen stored in it.
+  LayoutAnime::LayoutNodeButton* button = package_->GetNodeButton(kTitle, "missing");
+  button->SetClickCallback([&](LayoutAnime::LayoutNodeButton*, unsigned) { ++calls; });
+  EXPECT_EQ(package_->GetNodeButton(kTitle, "gone"), button);
+  button->UpdatePointer({0, 0, 1e6f, 1e6f});
+  EXPECT_EQ(calls, 0);
 }
 
 // A leaf that records its name when drawn, in the builder's Text row.

@@ -1,8 +1,8 @@
-#include "engine/exs/testsupport/exsencoder.h"
+#include "engine/exs/exswriter.h"
 
 #include <bit>
 
-namespace Exs::testing {
+namespace Exs {
 namespace {
 
 class Block {
@@ -157,4 +157,4 @@ std::vector<uint8_t> Encode(const FileDescription& file) {
   return b.bytes;
 }
 
-}  // namespace Exs::testing
+}  // namespace Exs

@@ -1,7 +1,8 @@
 #pragma once
-// Writes EXS blocks for tests from a plain description: the header and its
-// offset table, the name table (cell names, then part names), then every
-// record in order, each nested record right after its parent's table.
+// Writes EXS blocks from a plain description (sample data, tests,
+// benchmarks): the header and its offset table, the name table (cell
+// names, then part names), then every record in order, each nested record
+// right after its parent's table.
 
 #include <cstdint>
 #include <string>
@@ -9,7 +10,7 @@
 
 #include "engine/exs/exsfile.h"
 
-namespace Exs::testing {
+namespace Exs {
 
 struct CellDescription {
   std::string name;
@@ -51,4 +52,4 @@ struct FileDescription {
 
 std::vector<uint8_t> Encode(const FileDescription& file);
 
-}  // namespace Exs::testing
+}  // namespace Exs

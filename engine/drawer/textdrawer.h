@@ -1,0 +1,130 @@
+#pragma once
+// A string of text in a 2-D layer. The text is laid out with the glyph
+// cache of the drawer's font (text layout, font cache), one quad per glyph
+// whose texture coordinates point into the cache's atlas, drawn through
+// the glyph palette by the IndexedTextureShader program and tinted by the
+// drawer's colour and corner colours. Two effects can be drawn beneath
+// it: a drop shadow (the glyphs offset and recoloured) and an outline (the
+// glyphs stroked wider by the font cache, recoloured). Each layer is its
+// own render object; a layer whose glyphs sit on several atlas pages draws
+// one object per page.
+//
+// Alignment and fitting refer to the box: horizontal alignment places the
+// text and each line in it (left, centre, right), vertical alignment the
+// whole text (top, middle, bottom); fitting shrinks (1) or scales (2) the
+// text to the box per axis.
+//
+// Owners set the fields directly and call MarkDirty on a change (SetText
+// compares first). Glyphs that any text adds to an atlas make every text
+// drawn from that atlas rebuild once (the caches' revisions).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/drawer/drawer2dbase.h"
+#include "engine/math/size2.h"
+#include "engine/renderer/devicetexture.h"
+#include "engine/scenegraph/geometry.h"
+
+namespace dav {
+
+class FontCache;
+struct TextLayout;
+
+class TextDrawer : public TextureDrawerBase {
+ public:
+  enum Layer { kMain = 0, kShadow = 1, kOutline = 2 };
+  // Alignment codes.
+  static constexpr int32_t kAlignStart = 0;  // left, top
+  static constexpr int32_t kAlignCentre = 1;
+  static constexpr int32_t kAlignEnd = 2;  // right, bottom
+  // Fitting codes.
+  static constexpr int32_t kFitNone = 0;
+  static constexpr int32_t kFitShrink = 1;
+  static constexpr int32_t kFitScale = 2;
+
+  // The text drawer defaults' font; linear filtering.
+  TextDrawer();
+  ~TextDrawer() override;
+
+  // Empties wideText; a different text is stored and marks the drawer
+  // dirty.
+  void SetText(std::string value);
+
+  // Rebuilds when any glyph cache of the text moved on (or dirty), then
+  // draws the shadow, the outline and the main text, each under `parent`
+  // with the same sort keys; returns the main text's object.
+  RenderObject* Draw(RenderNode* parent, Scene* scene) override;
+  // Lays the text out and builds the three layers.
+  void Update() override;
+
+  // Font: the glyph cache key (primary font id in bits 0-15), the
+  // secondary key and the characters the secondary font draws.
+  uint32_t fontKey = 0;
+  uint32_t secondaryKey = 0;
+  std::string secondaryCharacters;
+  // The primary keys the layers were last laid out with.
+  uint32_t cacheKeys[3] = {};
+
+  std::string text;         // UTF-8, used when not empty
+  std::u16string wideText;  // used when `text` is empty
+  int32_t verticalAlignment = kAlignStart;
+  int32_t horizontalAlignment = kAlignStart;
+  math::Size2 boxSize{0.0f, 0.0f};
+  int32_t horizontalFit = kFitNone;
+  int32_t verticalFit = kFitNone;
+  float letterSpacing = 0;
+  float lineSpacing = 0;
+  int32_t fixedLineHeight = 0;  // 1: every line is lineHeight high
+  float lineHeight = 0;
+
+  bool shadow = false;
+  // The shadow gets a soft (blurred) glyph variant of its own.
+  bool shadowCacheFlag = false;
+  float shadowColor[4] = {0, 0, 0, 1};
+  CornerColors shadowCornerColors;
+  float shadowOffset[2] = {2, 2};  // y downwards; turns with the drawer's angle
+  RenderObject shadowObject;
+
+  bool outline = false;
+  float outlineColor[4] = {0, 0, 0, 1};
+  CornerColors outlineCornerColors;
+  int32_t outlineWidth = 3;  // pixels, 0..255
+  RenderObject outlineObject;
+
+  uint32_t fallbackCharacter = 0x20;
+  // Left, top, right, bottom of the laid-out text (y down), without
+  // rotation and pivot.
+  float bounds[4] = {};
+
+  // The glyph quads of one layer on one atlas page.
+  struct Run {
+    uint32_t page = 0;
+    std::vector<SpriteVertex> vertices;
+  };
+  std::vector<Run> runs[3];
+  // Shared by every run: b, b+1, b+3, b+3, b+1, b+2 per glyph.
+  std::vector<uint16_t> indices;
+  // The revision and id of each layer's glyph cache when last built.
+  uint32_t cacheRevisions[3] = {};
+  uint32_t cacheIds[3] = {};
+
+  // The render objects of a layer's further atlas pages (the first page
+  // is drawn by the template, shadowObject or outlineObject).
+  std::vector<RenderObject> extraObjects[3];
+
+ private:
+  FontCache* CacheOf(int layer) const;
+  void Lay(uint32_t key, TextLayout& layout) const;
+  void BuildGlyphQuads(const TextLayout& layout, const CornerColors& colors, std::vector<Run>& out,
+                       bool buildBounds);
+  // Geometry, sampler and program of one layer's objects.
+  void BuildLayer(int layer, RenderObject& first, const CornerColors& colors);
+
+  bool laidOut_[3] = {};
+  // Keeps the atlas pages the layers sample alive.
+  std::vector<TexturePtr> heldPages_;
+};
+
+}  // namespace dav

@@ -1,0 +1,135 @@
+#include "tools/modelsample/sampleexs.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/exs/animationset.h"
+#include "engine/exs/exswriter.h"
+
+namespace ModelSample {
+namespace {
+
+constexpr uint8_t kFps = 30;
+constexpr int16_t kFrames = 60;
+constexpr int16_t kAnimationId = 1;
+// DXT1 in its three-colour mode (first colour not above the second):
+// index 0 the first colour, 1 the second, 3 transparent black.
+constexpr uint16_t kAmber = 0xFD20;  // RGB565
+constexpr uint16_t kWhite = 0xFFFF;
+constexpr uint8_t kIndexAmber = 0;
+constexpr uint8_t kIndexWhite = 1;
+constexpr uint8_t kIndexClear = 3;
+constexpr int kBlock = 4;
+
+Exs::Key FloatKey(int16_t frame, float value) {
+  Exs::Key key;
+  key.frame = frame;
+  key.value = value;
+  key.curve = static_cast<uint8_t>(Exs::Curve::Linear);
+  return key;
+}
+
+Exs::TrackDescription Track(Exs::Attribute attribute, std::vector<Exs::Key> keys) {
+  return {static_cast<uint8_t>(attribute), std::move(keys)};
+}
+
+void Put16(std::vector<uint8_t>& out, uint32_t value) {
+  out.push_back(static_cast<uint8_t>(value));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildSampleExs() {
+  using Exs::Attribute;
+  Exs::FileDescription f;
+  const auto size = static_cast<float>(kExsCellSize);
+  // The region's pivot is given from its centre: 0 centres the image.
+  f.cells = {{kExsCellName, 0, 1, {{0, 0, size, size, 0, 0}}}};
+  f.parts = {{"root", 0, -1, Exs::PartKind::Null},
+             {"spark", 1, 0, Exs::PartKind::Sprite, 0, 1, Exs::kInheritAlpha},
+             {"tip", 2, 1, Exs::PartKind::Null}};
+  Exs::Key cell;
+  cell.valueType = Exs::ValueType::CellRef;
+  cell.cell = 0;
+  cell.region = 0;
+  const int16_t half = kFrames / 2;
+  f.animations = {
+      {kFps,
+       kFrames,
+       kAnimationId,
+       {{0, -1, {Track(Attribute::Hide, {FloatKey(0, 0)})}},
+        {1,
+         -1,
+         {{0, {cell}},
+          Track(Attribute::Hide, {FloatKey(0, 0)}),
+          Track(Attribute::RotationZ, {FloatKey(0, 0), FloatKey(kFrames - 1, 354)}),
+          Track(Attribute::ScaleX, {FloatKey(0, 2), FloatKey(half, 3), FloatKey(kFrames - 1, 2)}),
+          Track(Attribute::ScaleY, {FloatKey(0, 2), FloatKey(half, 3), FloatKey(kFrames - 1, 2)}),
+          Track(Attribute::Alpha,
+                {FloatKey(0, 1), FloatKey(half, 0.6f), FloatKey(kFrames - 1, 1)})}},
+        {2,
+         -1,
+         {Track(Attribute::Hide, {FloatKey(0, 0)}),
+          Track(Attribute::PositionX, {FloatKey(0, size / 2)})}}}}};
+  return Exs::Encode(f);
+}
+
+std::vector<uint8_t> BuildSparkImage() {
+  std::vector<uint8_t> out;
+  out.insert(out.end(), {'D', 'D', 'S', ' '});
+  Put32(out, 124);     // header size
+  Put32(out, 0x1007);  // caps, height, width, pixel format
+  Put32(out, kExsCellSize);
+  Put32(out, kExsCellSize);
+  Put32(out, 0);  // pitch
+  Put32(out, 0);  // depth
+  Put32(out, 1);  // mip levels
+  out.resize(out.size() + 44, 0);
+  Put32(out, 32);  // pixel format size
+  Put32(out, 4);   // four-character code
+  out.insert(out.end(), {'D', 'X', 'T', '1'});
+  out.resize(out.size() + 20, 0);
+  Put32(out, 0x1000);  // texture
+  out.resize(out.size() + 16, 0);
+  const float centre = (kExsCellSize - 1) / 2.0f;
+  for (int by = 0; by < kExsCellSize; by += kBlock) {
+    for (int bx = 0; bx < kExsCellSize; bx += kBlock) {
+      Put16(out, kAmber);
+      Put16(out, kWhite);
+      for (int y = by; y < by + kBlock; ++y) {
+        uint8_t row = 0;
+        for (int x = bx; x < bx + kBlock; ++x) {
+          const float d = std::abs(x - centre) + std::abs(y - centre);
+          const uint8_t index = d < 4 ? kIndexWhite : d < 14 ? kIndexAmber : kIndexClear;
+          row |= static_cast<uint8_t>(index << (2 * (x - bx)));
+        }
+        out.push_back(row);
+      }
+    }
+  }
+  return out;
+}
+
+bool WriteSampleExs(const std::string& root) {
+  auto write = [&](const std::string& path, const std::vector<uint8_t>& bytes) {
+    const std::filesystem::path file = std::filesystem::path(root) / path;
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+  };
+  const bool block = write(kExsPath, BuildSampleExs());
+  const bool image =
+      write(std::string(kExsFolder) + "/" + kExsCellName + ".dds", BuildSparkImage());
+  return block && image;
+}
+
+}  // namespace ModelSample

@@ -1,0 +1,28 @@
+#pragma once
+// The sample EXS part animation of the bundled data: a spark sprite that
+// turns and pulses round a locator, looping, and the DDS image of its one
+// cell. Written through the engine's EXS block writer.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ModelSample {
+
+// Paths below the folder that holds data/; the cell's image is
+// "<folder>/<cell name>.dds".
+inline constexpr const char* kExsPath = "data/exs/sample/sample.exs";
+inline constexpr const char* kExsFolder = "data/exs/sample";
+inline constexpr const char* kExsCellName = "spark";
+inline constexpr int kExsCellSize = 32;
+
+// The EXS block: cell "spark" (one region over the whole image), parts
+// "root" (Null), "spark" (a sprite under it) and "tip" (Null, at the
+// spark's edge); animation 0 (id 1): two seconds at 30 frames per second.
+std::vector<uint8_t> BuildSampleExs();
+// A 32 x 32 DXT1 image: a bright diamond on transparent black.
+std::vector<uint8_t> BuildSparkImage();
+// Writes both below `root`; false when a file cannot be written.
+bool WriteSampleExs(const std::string& root);
+
+}  // namespace ModelSample
