@@ -10,7 +10,7 @@ packages=(
   liblua5.2-dev lua5.2
   zlib1g-dev libdeflate-dev libpng-dev zip libboost-serialization-dev
   protobuf-compiler libprotobuf-dev
-  libimgui-dev
+  libimgui-dev libcollada-dom-dev libxml2-dev
   libmsgpack-dev
   libfreetype-dev libfontconfig-dev fonts-noto-cjk fonts-dejavu-core
   libgl-dev libgl1-mesa-dri xvfb xauth

@@ -47,6 +47,17 @@ const VertexLayout& GetPositionVertexLayout() {
   return layout;
 }
 
+const VertexLayout& GetImguiVertexLayout() {
+  static const VertexLayout layout = [] {
+    VertexLayout l;
+    l.AddAttribute(2, kVertexElementFloat, 0);
+    l.AddAttribute(2, kVertexElementFloat, 8);
+    l.AddAttribute(1, kVertexElementFloat, 6);
+    return l;
+  }();
+  return layout;
+}
+
 const VertexLayout& GetVertexColorVertexLayout() {
   static const VertexLayout layout = [] {
     VertexLayout l;
@@ -85,6 +96,17 @@ GeometryPtr Geometry::BuildFromSpriteVertices(uint32_t primitive,
   if (!geometry->Build(primitive, GetSpriteVertexLayout(), vertices.data(),
                        static_cast<uint32_t>(vertices.size()), indices.data(),
                        static_cast<uint32_t>(indices.size()), sizeof(uint16_t), renderer)) {
+    return nullptr;
+  }
+  return geometry;
+}
+
+GeometryPtr Geometry::BuildFromImguiCommand(uint32_t primitive, const void* vertices,
+                                            uint32_t vertexCount, const uint16_t* indices,
+                                            uint32_t indexCount, Renderer* renderer) {
+  GeometryPtr geometry(new Geometry);
+  if (!geometry->Build(primitive, GetImguiVertexLayout(), vertices, vertexCount, indices,
+                       indexCount, sizeof(uint16_t), renderer)) {
     return nullptr;
   }
   return geometry;

@@ -44,6 +44,21 @@ const VertexLayout& GetVertexColorVertexLayout();
 // The position layout: 3 floats at semantic 0; stride 12. Built once.
 const VertexLayout& GetPositionVertexLayout();
 
+// One debug-UI vertex (20 bytes, the debug UI's own vertex record):
+// position, texture coordinate, colour as four bytes r, g, b, a from the
+// low byte up.
+struct ImguiVertex {
+  float x = 0.0f, y = 0.0f;
+  float u = 0.0f, v = 0.0f;
+  uint32_t color = 0;
+};
+static_assert(sizeof(ImguiVertex) == 20, "the debug-UI vertex is 20 bytes");
+
+// The debug-UI layout: 2 floats at semantic 0, 2 floats at semantic 8, one
+// 32-bit packed colour (declared as a float) at semantic 6; stride 20.
+// Built once.
+const VertexLayout& GetImguiVertexLayout();
+
 class Geometry {
  public:
   Geometry() = default;
@@ -61,6 +76,12 @@ class Geometry {
   static std::shared_ptr<Geometry> BuildFromVertexColorVertices(
       uint32_t primitive, const std::vector<VertexColorVertex>& vertices,
       const std::vector<uint16_t>& indices, Renderer* renderer = Renderer::GetInstance());
+  // A pooled geometry of one debug-UI draw command: `vertexCount`
+  // ImguiVertex records and `indexCount` 16-bit indices (index size 2) in
+  // the debug-UI layout; null when Build refuses the data.
+  static std::shared_ptr<Geometry> BuildFromImguiCommand(
+      uint32_t primitive, const void* vertices, uint32_t vertexCount, const uint16_t* indices,
+      uint32_t indexCount, Renderer* renderer = Renderer::GetInstance());
   // Deletes the device buffers.
   ~Geometry();
   Geometry(const Geometry&) = delete;

@@ -1,8 +1,9 @@
 #include "engine/scenegraph/imguidrawer.h"
 
+#include <vector>
+
 #include "engine/renderer/devicetexture.h"
 #include "engine/renderer/shaderset.h"
-#include "engine/scenegraph/geometry.h"
 
 namespace dav {
 
@@ -11,26 +12,27 @@ namespace {
 // Pixel format of the glyph atlas (LUMINANCE_8): coverage in the red
 // channel, drawn with the alpha-texture variant.
 constexpr uint32_t kAlphaTextureFormat = 5;
+// A command needs a whole triangle.
+constexpr int32_t kMinCount = 3;
+constexpr uint8_t kFilterLinear = 1;
+constexpr uint8_t kWrapClampToEdge = 2;
+// Blend source factors: one (premultiplied colour) and source alpha.
+constexpr uint8_t kBlendOne = 1;
+constexpr uint8_t kBlendSourceAlpha = 6;
 
 }  // namespace
 
-const VertexLayout& GetImguiVertexLayout() {
-  static const VertexLayout layout = [] {
-    VertexLayout l;
-    l.AddAttribute(2, kVertexElementFloat, 0);
-    l.AddAttribute(2, kVertexElementFloat, 8);
-    l.AddAttribute(1, kVertexElementFloat, 6);
-    return l;
-  }();
-  return layout;
-}
-
 ImguiDrawer::ImguiDrawer() {
   RenderState& s = renderObject.renderState;
+  s.m_cull_face_enable = false;
+  s.m_alpha_test_enable = false;
+  s.m_blend_enable = true;
   s.m_depth_test_enable = false;
   s.m_depth_mask = false;
-  s.m_cull_face_enable = false;
-  renderObject.GetMaterial().samplers.resize(1);
+  textureBinding.usage = kTextureUsageDiffuse;
+  textureBinding.minFilter = kFilterLinear;
+  textureBinding.magFilter = kFilterLinear;
+  textureBinding.wrapS = textureBinding.wrapT = textureBinding.wrapR = kWrapClampToEdge;
 }
 
 void ImguiDrawer::SetPriority(int32_t priority) {
@@ -39,55 +41,63 @@ void ImguiDrawer::SetPriority(int32_t priority) {
   MarkDirty();
 }
 
-void ImguiDrawer::SetVertices(const void* vertices, uint32_t count) {
-  if (vertices_ == vertices && vertexCount_ == count) return;
-  vertices_ = vertices;
-  vertexCount_ = count;
+void ImguiDrawer::SetVertices(const void* vertices, int32_t count) {
+  if (vertexData == vertices && vertexCount == count) return;
+  vertexData = vertices;
+  vertexCount = count;
   MarkDirty();
 }
 
-void ImguiDrawer::SetIndices(const uint16_t* indices, uint32_t count) {
-  if (indices_ == indices && indexCount_ == count) return;
-  indices_ = indices;
-  indexCount_ = count;
+void ImguiDrawer::SetIndices(const uint16_t* indices, int32_t count) {
+  if (indexData == indices && indexCount == count) return;
+  indexData = indices;
+  indexCount = count;
   MarkDirty();
 }
 
 void ImguiDrawer::SetTexture(Texture* texture) {
-  if (texture_ == texture) return;
-  texture_ = texture;
+  if (textureBinding.texture == texture) return;
+  textureBinding.texture = texture;
   MarkDirty();
 }
 
 void ImguiDrawer::Update() {
-  DrawerBase::Update();
-  Material& material = renderObject.GetMaterial();
-  if (material.samplers.empty()) material.samplers.resize(1);
-  material.samplers[0].texture = texture_;
-  material.samplers[0].usage = kTextureUsageDiffuse;
+  std::vector<TextureSampler>& samplers = renderObject.GetMaterial().samplers;
+  bool replaced = false;
+  for (TextureSampler& sampler : samplers) {
+    if (sampler.usage == textureBinding.usage) {
+      sampler = textureBinding;
+      replaced = true;
+      break;
+    }
+  }
+  if (!replaced) samplers.push_back(textureBinding);
 
-  // A command too small to hold a triangle draws nothing (rather than the
-  // previous command's geometry).
+  // A command too small to hold a triangle draws nothing (rather than
+  // drawing the previous command's triangles again).
   renderObject.ownedGeometry.reset();
   renderObject.geometry = nullptr;
   renderObject.shader = nullptr;
-  if (vertices_ == nullptr || indices_ == nullptr || vertexCount_ < 3 || indexCount_ < 3) return;
-
-  auto* geometry = new Geometry;
-  geometry->Build(kPrimitiveTriangles, GetImguiVertexLayout(), vertices_, vertexCount_, indices_,
-                  indexCount_, sizeof(uint16_t));
-  renderObject.ownedGeometry.reset(geometry);
-  renderObject.geometry = geometry;
+  if (vertexData == nullptr || indexData == nullptr || vertexCount < kMinCount ||
+      indexCount < kMinCount) {
+    return;
+  }
+  if (!SetGeometry(Geometry::BuildFromImguiCommand(kPrimitiveTriangles, vertexData,
+                                                   static_cast<uint32_t>(vertexCount), indexData,
+                                                   static_cast<uint32_t>(indexCount)))) {
+    return;
+  }
 
   // The debug UI always draws with a texture (its glyph atlas); the
   // vertex-colour program reads another vertex format, so a command
   // without a device texture is not drawn.
-  const DeviceTexture* device = texture_ != nullptr ? texture_->Get() : nullptr;
+  const DeviceTexture* device =
+      textureBinding.texture != nullptr ? textureBinding.texture->Get() : nullptr;
   if (device == nullptr) return;
   const bool alpha = device->GetFormat() == kAlphaTextureFormat;
   // The alpha-texture variant writes premultiplied colour; the colour
   // variant writes straight alpha, blended by the source alpha.
-  renderObject.renderState.m_blend_src_factor_rgb = alpha ? 1 : 6;
+  renderObject.renderState.m_blend_src_factor_rgb = alpha ? kBlendOne : kBlendSourceAlpha;
   renderObject.shader = GetImguiShaderProgram(alpha ? 1 : 0);
 }
 

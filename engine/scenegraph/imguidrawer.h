@@ -1,64 +1,58 @@
 #pragma once
 // The drawer of one debug-UI draw command: a run of 16-bit indices into a
-// vertex list in the debug UI's own vertex format (see GetImguiVertexLayout)
-// drawn with one texture. The drawer only points at the caller's vertex
-// and index memory; the geometry is built from it when the drawer is
-// drawn (DrawerBase::Draw runs Update while dirty), so the memory must stay
-// valid until then and may be reused afterwards.
+// vertex list in the debug UI's own vertex format (ImguiVertex, see
+// geometry.h) drawn with one texture. The drawer only points at the
+// caller's vertex and index memory; the geometry is built from it when the
+// drawer is drawn (DrawerBase::Draw runs Update while dirty), so the memory
+// must stay valid until then and may be reused afterwards.
 //
-// Program: the debug-UI program's alpha-texture variant for a
-// LUMINANCE_8 texture (the glyph atlas), its colour-texture variant for any
-// other texture. Nothing is drawn without a device texture or with fewer
-// than three vertices or indices.
+// The vertices are used as delivered (pixel positions of the debug UI,
+// mapped by the layer's view): the drawer has no transform, and its colour
+// correction has no effect. Program: the debug-UI program's alpha-texture
+// variant for a LUMINANCE_8 texture (the glyph atlas), its colour-texture
+// variant for any other texture. Nothing is drawn without a device
+// texture, or for a command of two or fewer vertices or indices.
 
 #include <cstdint>
 
 #include "engine/drawer/drawerbase.h"
-#include "engine/renderer/vertexlayout.h"
+#include "engine/renderer/texturesampler.h"
+#include "engine/scenegraph/geometry.h"
 
 namespace dav {
 
 class Texture;
 
-// One debug-UI vertex (20 bytes): position, texture coordinate, colour as
-// four bytes r, g, b, a from the low byte up.
-struct ImguiVertex {
-  float x = 0.0f, y = 0.0f;
-  float u = 0.0f, v = 0.0f;
-  uint32_t color = 0;
-};
-static_assert(sizeof(ImguiVertex) == 20, "the debug-UI vertex is 20 bytes");
-
-// The shared layout of ImguiVertex: 2 floats at semantic 0, 2 floats at
-// semantic 8, one 32-bit packed colour (declared as a float) at semantic 6.
-// Built on first use.
-const VertexLayout& GetImguiVertexLayout();
-
 class ImguiDrawer : public DrawerBase {
  public:
-  // A 2-D drawer: no depth test, no culling (the debug UI's triangles
-  // come in either winding), premultiplied blending, no geometry yet.
+  // No culling (the debug UI's triangles come in either winding), no alpha
+  // test, no depth test or writes; premultiplied blending; no geometry yet.
   ImguiDrawer();
 
-  // Each setter marks the drawer dirty when the value changes.
+  // Each setter marks the drawer dirty only when the value changes, so two
+  // consecutive commands with the same texture, memory and counts build
+  // their geometry once.
   void SetPriority(int32_t priority);
-  void SetVertices(const void* vertices, uint32_t count);
-  void SetIndices(const uint16_t* indices, uint32_t count);
+  void SetVertices(const void* vertices, int32_t count);
+  void SetIndices(const uint16_t* indices, int32_t count);
   void SetTexture(Texture* texture);
 
   int32_t GetPriority() const { return renderObject.priority; }
-  Texture* GetTexture() const { return texture_; }
+  Texture* GetTexture() const { return textureBinding.texture; }
 
-  // Binds the texture, builds the triangle geometry from the vertex and
-  // index memory and picks the program.
+  // Puts the texture binding into the template's material (in place of the
+  // first sampler of its usage), then builds the triangle geometry from
+  // the vertex and index memory and picks the program. The colour
+  // correction of DrawerBase::Update is not applied.
   void Update() override;
 
- private:
-  const void* vertices_ = nullptr;
-  uint32_t vertexCount_ = 0;
-  const uint16_t* indices_ = nullptr;
-  uint32_t indexCount_ = 0;
-  Texture* texture_ = nullptr;
+  // The command's texture (the debug UI's texture identifier is a Texture
+  // pointer): linear filters, clamped.
+  TextureSampler textureBinding;
+  const void* vertexData = nullptr;  // not owned
+  int32_t vertexCount = 0;
+  const uint16_t* indexData = nullptr;  // not owned
+  int32_t indexCount = 0;
 };
 
 }  // namespace dav

@@ -8,6 +8,7 @@
 #include "engine/renderer/devicetexture.h"
 #include "engine/renderer/shaderset.h"
 #include "engine/renderer/testsupport/gltestsupport.h"
+#include "engine/scenegraph/scene.h"
 #include "engine/shaders/builtinshaders.h"
 
 namespace dav {
@@ -49,7 +50,7 @@ TEST_F(ImguiDrawerTest, BuildsTheCommandAndPicksTheProgramByTexture) {
   struct Case {
     const char* what;
     Texture* texture;
-    uint32_t vertexCount, indexCount;
+    int32_t vertexCount, indexCount;
     bool geometry;
     Shader* shader;
     uint8_t sourceFactor;
@@ -66,8 +67,15 @@ TEST_F(ImguiDrawerTest, BuildsTheCommandAndPicksTheProgramByTexture) {
   ASSERT_NE(GetImguiShaderProgram(0), nullptr);
   ASSERT_NE(GetImguiShaderProgram(1), nullptr);
   ImguiDrawer drawer;
-  EXPECT_FALSE(drawer.GetTemplate().renderState.m_depth_test_enable);
-  EXPECT_FALSE(drawer.GetTemplate().renderState.m_cull_face_enable);
+  const RenderState& state = drawer.GetTemplate().renderState;
+  EXPECT_FALSE(state.m_depth_test_enable);
+  EXPECT_FALSE(state.m_depth_mask);
+  EXPECT_FALSE(state.m_cull_face_enable);
+  EXPECT_FALSE(state.m_alpha_test_enable);
+  EXPECT_TRUE(state.m_blend_enable);
+  EXPECT_EQ(drawer.textureBinding.minFilter, 1);
+  EXPECT_EQ(drawer.textureBinding.magFilter, 1);
+  EXPECT_EQ(drawer.textureBinding.wrapS, 2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     drawer.SetVertices(vertices.data(), c.vertexCount);
@@ -76,7 +84,10 @@ TEST_F(ImguiDrawerTest, BuildsTheCommandAndPicksTheProgramByTexture) {
     drawer.MarkDirty();
     drawer.Update();
     const RenderObject& object = drawer.GetTemplate();
-    EXPECT_EQ(object.GetMaterial().samplers.at(0).texture, c.texture);
+    // The binding replaces the sampler of its usage: there is one.
+    ASSERT_EQ(object.GetMaterial().samplers.size(), 1u);
+    EXPECT_EQ(object.GetMaterial().samplers[0].texture, c.texture);
+    EXPECT_EQ(object.GetMaterial().samplers[0].minFilter, 1);
     ASSERT_EQ(object.geometry != nullptr, c.geometry) << "no geometry of an earlier command";
     if (c.geometry) {
       EXPECT_EQ(object.geometry->vertexCount, c.vertexCount);
@@ -93,6 +104,42 @@ TEST_F(ImguiDrawerTest, BuildsTheCommandAndPicksTheProgramByTexture) {
   drawer.SetPriority(5000);
   EXPECT_TRUE(drawer.IsDirty());
   EXPECT_EQ(drawer.GetTemplate().priority, 5000);
+}
+
+// A command like the one before (texture, memory and counts) does not
+// build its geometry again; the colour correction never reaches the
+// template (the debug UI's colours are drawn as they are).
+TEST_F(ImguiDrawerTest, RepeatedCommandsReuseTheirGeometryAndIgnoreColourCorrection) {
+  auto atlas = MakeTexture(5);
+  std::vector<ImguiVertex> vertices(3);
+  const std::vector<uint16_t> indices = {0, 1, 2};
+  Scene* scene = new Scene("debug ui");
+  ImguiDrawer drawer;
+  drawer.colorCorrection.enable = true;
+  drawer.colorCorrection.negative = true;
+  drawer.SetVertices(vertices.data(), 3);
+  drawer.SetIndices(indices.data(), 3);
+  drawer.SetTexture(atlas.get());
+  drawer.Draw(nullptr, scene);
+  const Geometry* built = drawer.GetTemplate().geometry;
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(drawer.GetTemplate().m_color_matrix, nullptr);
+
+  drawer.SetVertices(vertices.data(), 3);
+  drawer.SetIndices(indices.data(), 3);
+  drawer.SetTexture(atlas.get());
+  EXPECT_FALSE(drawer.IsDirty());
+  drawer.Draw(nullptr, scene);
+  EXPECT_EQ(drawer.GetTemplate().geometry, built);
+  ASSERT_EQ(scene->renderList.size(), 2u);
+  EXPECT_EQ(scene->renderList[1]->geometry, built);
+
+  drawer.SetIndices(indices.data() + 1, 2);
+  drawer.Draw(nullptr, scene);
+  EXPECT_EQ(drawer.GetTemplate().geometry, nullptr) << "two indices build nothing";
+  EXPECT_EQ(scene->renderList.size(), 2u);
+  Scene::DeleteLater(scene);
+  Scene::UpdateAll(0.0f);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ import fonts
 import icons
 import languages
 import masterdata
+import models
 import scripts
 import sounds
 
@@ -28,6 +29,7 @@ def main():
     cursor.build(out)
     sounds.build(out)
     analytics.build(out)
+    models.build(out)
 
 
 if __name__ == "__main__":

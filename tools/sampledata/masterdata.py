@@ -108,21 +108,42 @@ def pkd(blobs):
     return image + b"".join(bytes(b) for b in blobs)
 
 
+# The named fields of a 132-byte description: 16-bit ability values and
+# bytes by offset; lists fill consecutive fields (reductions and barriers
+# per weapon kind 1..7, terrain changes per layer 0..4).
+DESCRIPTION_INT16 = {
+    "hp": 2, "en": 4, "attack": 6, "defense": 8, "mobility": 10,
+    "shooting_power": 12, "melee_power": 14, "power_12": 16, "power_34": 18, "map_power": 20,
+    "crew_attack": 22, "side_attack": 24, "tension_gain": 48, "hp_recovery": 50,
+    "threshold": 52, "experience": 54, "reward": 56, "damage_up": 88, "damage_down": 90,
+    "value": 92, "second_value": 94, "en_use": 96, "menu_bits": 98,
+}
+DESCRIPTION_INT16_LISTS = {"reductions": 60, "barriers": 74}
+DESCRIPTION_BYTES = {
+    "move": 100, "range_shooting": 106, "range_melee": 107, "range_12": 108, "range_34": 109,
+    "range_map": 110, "hit_shooting": 111, "hit_melee": 112, "hit_12": 113, "hit_34": 114,
+    "hit_map": 115, "amount_percent": 117, "critical_shooting": 118, "critical_melee": 119,
+    "critical_12": 120, "critical_34": 121, "accuracy": 123, "evasion": 124, "per_turn": 126,
+    "command": 127, "range": 129, "condition": 130,
+}
+
+
 def description(source, texts):
     """A 132-byte description record."""
     d = bytearray(132)
     struct.pack_into("<H", d, 0, texts.add(source.get("text", "")))
-    for offset, key in ((2, "hp"), (4, "en"), (6, "attack"), (8, "defense"), (10, "mobility"),
-                        (92, "value"), (94, "second_value")):
+    for key, offset in DESCRIPTION_INT16.items():
         struct.pack_into("<h", d, offset, source.get(key, 0))
+    for key, offset in DESCRIPTION_INT16_LISTS.items():
+        for i, value in enumerate(source.get(key, [])[:7]):
+            struct.pack_into("<h", d, offset + 2 * i, value)
     for name, value in source.get("stats", {}).items():
         struct.pack_into("<h", d, 26 + 2 * STAT_NAMES.index(name), value)
-    struct.pack_into("<b", d, 123, source.get("accuracy", 0))
-    struct.pack_into("<b", d, 124, source.get("evasion", 0))
-    struct.pack_into("<b", d, 126, source.get("per_turn", 0))
-    struct.pack_into("<b", d, 127, source.get("command", 0))
-    d[129] = source.get("range", 0)
-    d[130] = source.get("condition", 0)
+    for i, value in enumerate(source.get("terrain", [])[:5]):
+        struct.pack_into("<b", d, 101 + i, value)
+    for key, offset in DESCRIPTION_BYTES.items():
+        value = source.get(key, 0)
+        struct.pack_into("<b" if value < 0 else "<B", d, offset, value)
     return bytes(d)
 
 
@@ -157,20 +178,24 @@ class MasterData:
         at = 48
         for e in machine:
             name = texts.add(e["name"])
-            b.put(at, "<HHHBB", e["id"], name, describe(e), 1 if e.get("always") else 0, 0)
+            flags = (1 if e.get("always") else 0) | (4 if e.get("chain_end") else 0)
+            b.put(at, "<HHHBB", e["id"], name, describe(e), flags, 0)
             at += 8
         ability_at = at
         for e in abilities:
             name = texts.add(e["name"])
             b.put(at, "<HHHBB", e["id"], name, describe(e), 1 if e.get("always") else 0, 0)
+            b.put(at + 8, "<H", e.get("price", 0))
             b.put(at + 10, "<H", e.get("pack", 0))
-            b.put(at + 36, "<H", e.get("category", 0) << 6)
+            b.put(at + 36, "<H", e.get("category", 0) << 6 | e.get("kind", 0) << 3 | e.get("placement", 3))
             b.grow(at + 40)
             at += 40
         effect_at = at
         for e in effects:
             name = texts.add(e["name"])
             b.put(at, "<HHH", e["code"], name, describe(e))
+            b.put(at + 9, "<BB", e.get("text_class", 0), e.get("use_note", 255))
+            b.put(at + 31, "<b", e.get("stock_max", 0))
             b.put(at + 33, "<B", e.get("group", 0))
             at += 34
         skill_at = at
@@ -509,7 +534,7 @@ class MasterData:
         texts = self.texts["MiscData"]
         calc = Blob("CALC", 0x01060000, size=124)
         formats = {0: "<hhBB", 3: "<hh", 4: "<hh", 5: "<BB", 6: "<bBB", 7: "<BB", 8: "<hH", 9: "<hh",
-                   10: "<h6B", 11: "<7B", 12: "<3B", 13: "<hh", 14: "<BB", 15: "<hh", 16: "<B"}
+                   10: "<h6B", 11: "<7B", 12: "<3B", 13: "<hh", 14: "<BB", 15: "<hh", 16: "<hBB"}
         at = 124
         for table in [0] + list(range(3, 17)):
             rows = s["calc"][str(table)]
@@ -519,7 +544,7 @@ class MasterData:
                 calc.put(12 + 4 * (table - 3), "<i", len(rows))
                 calc.put(68 + 4 * (table - 3), "<i", at)
             for row in rows:
-                values = row + [0] * (len(formats[table]) - 1 - len(row)) if table == 0 else row
+                values = row + [0] * (len(formats[table]) - 1 - len(row)) if table in (0, 16) else row
                 calc.put(at, formats[table], *values)
                 at += struct.calcsize(formats[table])
 

@@ -21,5 +21,16 @@ int32_t ScaleByPercent(int32_t v, int32_t base, int32_t minimum = 0);
 // ScaleByPercent with base and minimum taken as 16-bit signed values and
 // the result clamped to -32768..32767.
 int16_t ScaleByPercent16(int32_t v, int32_t base, int32_t minimum = 0);
+// The flat amount when |v| > 1000; otherwise v x base / 100 rounded half
+// away from zero, with neither the zero-base rule nor a minimum.
+int32_t ScaleByPercentPlain(int32_t v, int32_t base);
+// base an unsigned 16-bit value: the flat amount when |v| > 1000, else
+// v x base / 100 rounded half up (toward +infinity at .5); the result
+// clamped to 0..65535.
+uint16_t ScaleByPercentUnsigned16(int32_t v, uint16_t base);
+// ScaleByPercentUnsigned16 with an unsigned byte base, clamped to 0..255.
+uint8_t ScaleByPercentByte(int32_t v, uint8_t base);
+// A real factor: the flat amount when |v| > 1000, else v / 100 x x.
+float PercentFactor(int32_t v, float x);
 
 }  // namespace Database

@@ -3,6 +3,8 @@
 #include "common/source/module/database/abilityvalue.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/calctable.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/mapinterface.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/mycharacterparam.h"
@@ -35,8 +37,6 @@ constexpr int32_t kStatMin = 10;
 constexpr int32_t kAwakeMin = 0;
 constexpr int32_t kStatMax = 999;
 constexpr int32_t kDestroyMax = 999999;
-constexpr int32_t kNextLevelMax = 9900;
-constexpr int32_t kNextLevelStep = 100;
 constexpr int16_t kDefaultTension = 200;
 constexpr int kInnateSkills = 3;
 constexpr uint8_t kEvaluatingAssume = 0x02;
@@ -98,6 +98,8 @@ void Character::reset(bool partial) {
   skillLocks = 0;
   evaluation = 0;
   if (!partial) {
+    if (owner == 0 && getIndex() != kNoIndex)
+      Briefing::BBGroupSaveList::RemoveCharacter(getIndex());
     if (Member* m = getMember(); m != nullptr) m->removeCharacter(this);
     flags &= static_cast<uint8_t>(~kInUse);
     member = kNoIndex;
@@ -110,6 +112,7 @@ void Character::reset(bool partial) {
   std::fill(std::begin(training), std::end(training), 0);
   std::fill(std::begin(abilities), std::end(abilities), uint16_t{0});
   selectedSkill = 0;
+  if (owner == 0) Briefing::BBCharaList::ClearGrowth(this);
 }
 
 void Character::setSpec(const Database::CharacterSpec& newSpec, bool refresh) {
@@ -161,37 +164,258 @@ int32_t Character::getBaseStat(int stat) const {
                kStatMax);
 }
 
-int32_t Character::sumEffects(int stat, int32_t base) const {
+namespace {
+
+constexpr uint8_t kEvaluatingGuard = 0x01;
+// Machine trait bits the kind-8 effects test, by effect code.
+struct TraitRule {
+  uint16_t code;
+  uint16_t bit;
+};
+constexpr TraitRule kKind8Traits[] = {{2980, 64}, {2990, 128}, {3000, 256}, {3790, 4096}};
+constexpr TraitRule kKind8RawTraits[] = {{3010, 64}, {3020, 128}, {3030, 256}};
+
+// Sets the re-entry guard for the lifetime of the object.
+class ReentryGuard {
+ public:
+  explicit ReentryGuard(const Character* c) : c_(c) { c_->evaluation |= kEvaluatingGuard; }
+  ~ReentryGuard() { c_->evaluation &= static_cast<uint8_t>(~kEvaluatingGuard); }
+  ReentryGuard(const ReentryGuard&) = delete;
+  ReentryGuard& operator=(const ReentryGuard&) = delete;
+
+ private:
+  const Character* c_;
+};
+
+bool HasActiveEntry(const Machine* m, int32_t id) {
+  return m != nullptr && id >= 0 && id <= 0xFFFF && m->hasActiveAbility(static_cast<uint16_t>(id));
+}
+
+bool HasTrait(const Machine* m, uint16_t bit) { return m != nullptr && (m->getTraitBits() & bit); }
+
+}  // namespace
+
+void Character::setAssumeConditions(bool on) const {
+  if (on) {
+    evaluation |= kEvaluatingAssume;
+  } else {
+    evaluation &= static_cast<uint8_t>(~kEvaluatingAssume);
+  }
+}
+
+int32_t Character::evaluateEffect(const SkillRef& e, const Database::DescriptionField& field,
+                                  int32_t base) const {
+  if (e.isEmpty()) return 0;
+  const uint16_t code = e.getEffectCode();
+  const Machine* machine = getMachine();
+  const bool assume = isAssumingConditions();
+  const bool guarded = (evaluation & kEvaluatingGuard) != 0;
+  auto apply = [&] { return Database::ScaleByPercent(e.get(field), base); };
+  switch (code) {
+    case 3670:
+    case 4030:
+    case 4250:
+    case 4260:
+    case 3460:
+      return apply();
+    case 3720: {
+      const int32_t id = Database::FlatAmount(e.getValue());
+      const OptionPart entry = machine != nullptr && id >= 0 && id <= 0xFFFF
+                                   ? machine->findAbility(static_cast<uint16_t>(id))
+                                   : kNoOptionPart;
+      if (entry.isActive()) {
+        const int32_t r = apply();
+        return r == 0 ? 0 : r + Database::FlatAmount(entry.getValue());
+      }
+      break;
+    }
+    case 3490: {
+      if (assume) {
+        const int32_t v = e.get(field);
+        return v == 0 ? 0 : e.getValue() + v;
+      }
+      const int level = getTensionLevel();
+      if (level >= 3) return apply();
+      if (level == 2 || e.get(field) == 0) break;
+      return Database::ScaleByPercent(e.getValue(), base);
+    }
+    case 2201:
+    case 2202:
+    case 2203: {
+      if (guarded) break;
+      bool available = false;
+      {
+        ReentryGuard guard(this);
+        const GameState::MapUnit* unit = getUnit();
+        available = unit != nullptr && unit->IsPerTurnEffectAvailable(code);
+      }
+      if (!available) return 0;
+      break;
+    }
+    case 2850: {
+      if (guarded) return 0;
+      ReentryGuard guard(this);
+      return machine != nullptr && machine->getCurrentHp() == machine->getMaxHp() ? apply() : 0;
+    }
+    case 3160:
+      if (getTensionLevel() >= 4 && HasActiveEntry(machine, Database::FlatAmount(e.getValue())))
+        return apply();
+      break;
+    case 3410: {
+      if (guarded) return 0;
+      ReentryGuard guard(this);
+      const GameState::MapUnit* unit = getUnit();
+      const bool low =
+          unit != nullptr && static_cast<int64_t>(unit->GetHp()) * 2 < unit->GetMaxHp();
+      return assume || low ? apply() : 0;
+    }
+    default:
+      break;
+  }
+  // The codes with their own rule done, the condition kind decides.
+  if (code == 4050 && e.isEffective()) return apply();
+  switch (e.getDescription().GetConditionKind()) {
+    case 0:
+      break;
+    case 8: {
+      bool met = false;
+      for (const TraitRule& rule : kKind8Traits) {
+        if (rule.code == code) met = HasTrait(machine, rule.bit);
+      }
+      if (!met) return 0;
+      break;
+    }
+    case 4: {
+      int needed = 0;
+      if (code == 3270 || code == 3280) needed = 3;
+      if (code == 3340) needed = 4;
+      if (needed == 0) return 0;
+      if (!assume && getTensionLevel() < needed) return 0;
+      break;
+    }
+    default:
+      return 0;
+  }
+  return apply();
+}
+
+int8_t Character::evaluateEffectRaw(const SkillRef& e,
+                                    const Database::DescriptionField& field) const {
+  constexpr uint16_t kWarshipOnly = 2880;
+  constexpr uint16_t kCommandArea = 3900;
+  if (e.isEmpty()) return 0;
+  const uint16_t code = e.getEffectCode();
+  const Member* member = getMember();
+  const Machine* machine = getMachine();
+  const auto value = [&] { return static_cast<int8_t>(e.get(field)); };
+  if (isAssumingConditions() && code == kWarshipOnly) {
+    const Group* group = member != nullptr ? member->getGroup() : nullptr;
+    if (!(group != nullptr && group->isRaid()) && !(machine != nullptr && machine->isWarship()))
+      return value();
+  }
+  const uint8_t kind = e.getDescription().GetConditionKind();
+  if (kind == 8) {
+    if (machine == nullptr) return 0;
+    bool met = false;
+    bool ruled = false;
+    for (const TraitRule& rule : kKind8RawTraits) {
+      if (rule.code == code) {
+        ruled = true;
+        met = HasTrait(machine, rule.bit);
+      }
+    }
+    if (!ruled) met = machine->getBaseMobility() >= e.getFlatThreshold();
+    if (!met) return 0;
+  } else if (kind != 0) {
+    return 0;
+  }
+  if (code == kCommandArea) {
+    const GameState::MapUnit* unit = getUnit();
+    if (unit == nullptr || unit->GetCommandRange() == 0) return 0;
+  }
+  return value();
+}
+
+int32_t Character::sumEffects(const Database::DescriptionField& field, int32_t base) const {
   const bool noNegative = std::any_of(std::begin(kNoNegativeCodes), std::end(kNoNegativeCodes),
                                       [this](uint16_t code) { return hasEffect(code); });
-  const bool assume = (evaluation & kEvaluatingAssume) != 0;
-  const int tensionLevel = getTensionLevel();
-  auto contribution = [&](const SkillRef& ref) -> int32_t {
-    const Database::AbilityDescription d = ref.getDescription();
-    const int32_t apply = Database::ScaleByPercent(d.GetStatBonus(stat), base);
-    switch (d.GetConditionKind()) {
-      case 0:
-        return apply;
-      case 4: {  // tension-dependent
-        const uint16_t code = ref.getEffectCode();
-        int needed = 0;
-        if (code == 3270 || code == 3280) needed = 3;
-        if (code == 3340) needed = 4;
-        if (needed == 0) return 0;
-        return assume || tensionLevel >= needed ? apply : 0;
-      }
-      default:
-        return 0;
-    }
-  };
   int32_t sum = 0;
   auto add = [&](const SkillRef& ref) {
     if (ref.isEmpty()) return;
-    const int32_t v = contribution(ref);
+    const int32_t v = evaluateEffect(ref, field, base);
     if (!(noNegative && v < 0)) sum += v;
   };
   for (int i = 0; i < kInnateSkills; ++i) add(getInnateSkill(i));
   for (int i = 0; i < GetAbilitySlotCount(); ++i) add(getEquippedAbility(i));
+  return sum;
+}
+
+int8_t Character::sumEffectsRaw(const Database::DescriptionField& field) const {
+  const bool noNegative = std::any_of(std::begin(kNoNegativeCodes), std::end(kNoNegativeCodes),
+                                      [this](uint16_t code) { return hasEffect(code); });
+  int8_t sum = 0;
+  auto add = [&](const SkillRef& ref) {
+    if (ref.isEmpty()) return;
+    const int8_t v = evaluateEffectRaw(ref, field);
+    if (!(noNegative && v < 0)) sum = static_cast<int8_t>(sum + v);
+  };
+  for (int i = 0; i < kInnateSkills; ++i) add(getInnateSkill(i));
+  for (int i = 0; i < GetAbilitySlotCount(); ++i) add(getEquippedAbility(i));
+  return sum;
+}
+
+bool Character::isTensionEntryActive(const OptionPart& entry) const {
+  if (entry.getAbilityId() != kTensionTableAbility) return false;
+  if (isAssumingConditions()) return true;
+  const bool lowered =
+      std::any_of(std::begin(kTensionTableBlockers), std::end(kTensionTableBlockers),
+                  [this](uint16_t code) { return hasEffect(code); });
+  return getTensionLevel() >= (lowered ? 3 : 4);
+}
+
+int32_t Character::sumMachineEntries(const Database::DescriptionField& field, int32_t base) const {
+  const Machine* machine = getMachine();
+  if (machine == nullptr) return 0;
+  const bool pilot = getCrewSlot() == 0;
+  // The pilot rule of the tension-skill entries: each id also holds with
+  // the effects of the ids after it in the chain 830, 840, 850.
+  auto pilotRule = [&](const OptionPart& entry) {
+    if (!pilot) return false;
+    switch (entry.getAbilityId()) {
+      case 830:
+        return hasEffect(3110) || hasEffect(3120) || hasEffect(3130);
+      case 840:
+        return hasEffect(3120) || hasEffect(3130);
+      case 850:
+      case 851:
+        return hasEffect(3130);
+      case 860:
+      case 870:
+      case 880: {
+        const int32_t code = entry.getLinkedValue();
+        return code >= 0 && code <= 0xFFFF && hasEffect(static_cast<uint16_t>(code));
+      }
+      default:
+        return false;
+    }
+  };
+  int32_t sum = 0;
+  uint16_t counted[Machine::kAbilitySlots] = {};
+  int countedIds = 0;
+  const int active = machine->countActiveAbilities();
+  for (int n = 1; n <= active; ++n) {
+    const OptionPart entry = machine->getActiveAbility(n);
+    if (!entry.isActiveKind(0) && !isTensionEntryActive(entry) && !pilotRule(entry)) continue;
+    const uint16_t id = entry.getAbilityId();
+    if (std::find(counted, counted + countedIds, id) != counted + countedIds) continue;
+    sum += Database::ScaleByPercent(entry.get(field), base);
+    if (countedIds < Machine::kAbilitySlots) counted[countedIds++] = id;
+  }
+  for (int slot = 0; slot < Machine::kPartSlots; ++slot) {
+    const OptionPart* part = machine->getOptionPart(slot);
+    if (part != nullptr && part->isActiveKind(0))
+      sum += Database::ScaleByPercent(part->get(field), base);
+  }
   return sum;
 }
 
@@ -208,9 +432,13 @@ int32_t Character::getAmplifier(int32_t amount) const {
 int32_t Character::getStatBonus(int stat) const {
   if (stat < 0 || stat >= kStatCount) return 0;
   const int32_t base = getBaseStat(stat);
-  const int32_t effects = sumEffects(stat, base);
+  const Database::DescriptionField field = Database::DescriptionField::Stat(stat);
+  const int32_t skills = sumEffects(field, base);
+  // Shot, Martial, Response and Awake also take the machine's entries.
+  const bool withMachine = stat == kShot || stat == kMartial || stat == kResponse || stat == kAwake;
+  const int32_t entries = withMachine ? sumMachineEntries(field, base) : 0;
   const int32_t cap = Briefing::GetConstant(kCaps[stat]);
-  return Clamp(effects + getAmplifier(effects), -cap, cap);
+  return Clamp(skills + entries + getAmplifier(skills + entries), -cap, cap);
 }
 
 int32_t Character::getStat(int stat) const {
@@ -219,10 +447,7 @@ int32_t Character::getStat(int stat) const {
 }
 
 int32_t Character::getNextLevelExp() const {
-  if (!spec) return 0;
-  const int32_t base = spec.GetExperienceBase();
-  if (level <= 1) return base;
-  return std::min(kNextLevelMax, base + kNextLevelStep * (level - 1));
+  return Database::CalcTable::GetCharacterNextLevelExp(this);
 }
 
 namespace {
@@ -255,14 +480,7 @@ int32_t Character::adjustExpGain(int32_t amount) const {
   constexpr uint16_t kNoExpAbility = 840;
   constexpr uint16_t kNoExpEffect = 4100;
   if (hasEffect(kNoExpEffect)) return 0;
-  if (const Machine* m = getMachine(); m != nullptr) {
-    for (int i = 0; i < Database::MachineSpec::kAbilityCount; ++i) {
-      const Database::MachineAbility entry = m->spec.GetAbility(i);
-      if (entry && entry.GetId() == kNoExpAbility && entry.IsAlwaysActive() &&
-          !(m->abilityOff & (1u << i)))
-        return 0;
-    }
-  }
+  if (const Machine* m = getMachine(); m != nullptr && m->hasActiveAbility(kNoExpAbility)) return 0;
   return amount;
 }
 
@@ -375,17 +593,16 @@ Database::TensionTable Character::getTensionTable() const {
     const bool blocked =
         std::any_of(std::begin(kTensionTableBlockers), std::end(kTensionTableBlockers),
                     [this](uint16_t code) { return hasEffect(code); });
-    for (int i = 0; i < Database::MachineSpec::kAbilityCount; ++i) {
-      if (m->abilityOff & (1u << i)) continue;
-      const Database::MachineAbility entry = m->spec.GetAbility(i);
-      if (!entry) continue;
-      if (entry.GetId() == kTensionTableAbility && !blocked) {
-        const int32_t key = Database::ScaleByPercent(entry.GetDescription().GetValue(), 0);
+    for (int i = 0; i < Machine::kAbilitySlots; ++i) {
+      const OptionPart entry = m->getAbility(i);
+      if (!entry.spec) continue;
+      if (entry.getAbilityId() == kTensionTableAbility && !blocked) {
+        const int32_t key = Database::ScaleByPercent(entry.getValue(), 0);
         return Database::FindTensionTable(static_cast<uint8_t>(key));
       }
       const bool tensionSkill =
           std::find(std::begin(kTensionSkillAbilities), std::end(kTensionSkillAbilities),
-                    entry.GetId()) != std::end(kTensionSkillAbilities);
+                    entry.getAbilityId()) != std::end(kTensionSkillAbilities);
       if (tensionSkill && getCrewSlot() == 0) {
         const SkillRef skill = findSkill(kTensionTableSkill);
         if (!skill.isEmpty()) {

@@ -308,23 +308,38 @@ TEST(CampaignBlock, SectionsAndZeroFill) {
   EXPECT_EQ(next, Briefing::kBlockSize);
   EXPECT_EQ(Briefing::kSections[18].size, 25u * Database::BBMyCharacterParam::kSize);
 
-  EXPECT_EQ(Briefing::GetBlock(), nullptr);
-  EXPECT_EQ(Briefing::GetSection(0), nullptr);
+  // Other tests of this program may have allocated the block already;
+  // then a reset brings it to what the allocation gives.
+  const bool allocated = Briefing::GetBlock() != nullptr;
+  if (!allocated) {
+    EXPECT_EQ(Briefing::GetSection(0), nullptr);
+  }
   allocateBriefingBuffers();
+  if (allocated) resetBriefingBuffers();
   uint8_t* block = Briefing::GetBlock();
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(Briefing::GetBlockSize(), 331484u);
   EXPECT_EQ(Briefing::GetSection(28), block + 331420);
   EXPECT_EQ(Briefing::GetSection(29), nullptr);
-  // The own characters took their defaults in section 18; everything
-  // else is zero.
+  // The own characters took their defaults in section 18, the rosters
+  // and formations their free entries (0xFFFF) and the sorted lists their
+  // capacities; the stock, gauge and status sections are zero.
   const uint8_t* own = Briefing::GetSection(Briefing::kMyCharacterParams);
   EXPECT_EQ(Database::GetMyCharacterParam(0).Data(), own);
   EXPECT_EQ(Database::GetMyCharacterParam(24).GetBirthMonth(), 1);
   EXPECT_EQ(Database::GetMyCharacterParam(24).GetMusicNumber(), 1);
-  for (size_t i = 0; i < Briefing::kBlockSize; ++i) {
-    if (i >= 239408 && i < 239408 + 67700) continue;
-    ASSERT_EQ(block[i], 0) << i;
+  const struct {
+    size_t at;
+    uint16_t value;
+  } kEmpty[] = {{0, 0xFFFF},       {36 * 1999, 0xFFFF}, {72000, 0xFFFF}, {78400, 0xFFFF},
+                {79000, 0xFFFF},   {149400, 0xFFFF},    {156600, 0},     {161368 + 350, 0xFFFF},
+                {161368 + 348, 0}, {186296, 1300},      {186298, 0},     {201900, 130},
+                {203464, 50},      {204068, 600},       {211272, 130},   {211276, 0xFFFF},
+                {211796, 1000},    {223800, 300},       {227404, 1000}};
+  for (const auto& e : kEmpty) EXPECT_EQ(Database::ReadU16(block, e.at), e.value) << e.at;
+  for (int section : {8, 9, 19, 21, 22, 23, 24, 25, 26, 27, 28}) {
+    const Briefing::Section& s = Briefing::kSections[section];
+    for (size_t i = s.offset; i < s.offset + s.size; ++i) ASSERT_EQ(block[i], 0) << i;
   }
   // A second call keeps the block (and what it holds).
   block[331420] = 7;
@@ -337,6 +352,7 @@ TEST(CampaignBlock, SectionsAndZeroFill) {
   Briefing::SetCapital(5);
   resetBriefingBuffers();
   EXPECT_EQ(block[10], 0);
+  EXPECT_EQ(Database::ReadU16(block, 0), 0xFFFF);
   EXPECT_EQ(block[331420], 7);
   EXPECT_EQ(Briefing::GetCapital(), 0);
   Briefing::SetCapital(-5);

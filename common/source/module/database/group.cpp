@@ -752,29 +752,7 @@ uint8_t Group::getCaptainCommandValue() const {
 
 uint8_t Group::getRaidCommandValue() const {
   if (army >= 2 && StageIdEndsInOne()) return 0;
-  if (!isRaid()) return 0;
-  int32_t all = 0;
-  int allCount = 0;
-  int32_t marked = 0;
-  int markedCount = 0;
-  for (int slot = 0; slot < 2 * kTeamSlots; ++slot) {
-    const Member* m = getTeamMember(slot, true);
-    if (m == nullptr) continue;
-    if (m->unit != nullptr && m->unit->IsExcludedFromGroupCommand()) return 0;
-    const Character* pilot = m->getPilot();
-    if (pilot == nullptr) continue;
-    const int32_t command = pilot->getStat(Character::kCommand);
-    all += command;
-    ++allCount;
-    if (m->unit != nullptr && m->unit->GetSortieMark() == 1) {
-      marked += command;
-      ++markedCount;
-    }
-  }
-  if (allCount == 0) return 0;
-  const int16_t average =
-      static_cast<int16_t>(markedCount > 0 ? marked / markedCount : all / allCount);
-  return Database::CalcTable::GetCommandByte(average, Database::CalcTable::kCaptainColumn);
+  return Database::CalcTable::GetGroupCommandValue(this);
 }
 
 void Group::write(uint8_t* out) const {

@@ -125,6 +125,8 @@ class MachineSpec : public RecordView {
 
   SpecId GetId() const { return Id(0); }
   SpecId GetSecondId() const { return Id(8); }
+  // The key of its profile in the profile lists: the second identifier.
+  SpecId GetProfileId() const { return Id(8); }
   // The key under which the machine is kept in the product lists (the
   // base form of a converted machine).
   SpecId GetProductId() const { return Id(16); }

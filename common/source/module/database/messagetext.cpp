@@ -116,4 +116,53 @@ size_t GetPrefixByteLength(const char* text, size_t maxChars, bool keepNewlines)
   return length;
 }
 
+size_t CountTextLines(const char* text) {
+  size_t lines = 1;
+  for (const char* p = text; p != nullptr && *p != '\0'; ++p) {
+    if (*p == '\n') ++lines;
+  }
+  return lines;
+}
+
+size_t GetCharsByteLength(const char* text, size_t count, bool stopAfterNewline) {
+  if (text == nullptr) return 0;
+  size_t chars = 0;
+  size_t length = 0;
+  for (const char* p = text; *p != '\0' && chars < count;) {
+    const uint8_t b = static_cast<uint8_t>(*p);
+    if (b == '\n') return stopAfterNewline ? length + 1 : length;
+    const size_t step = IsLoneByte(b) ? 1 : WholeCharLength(p);
+    if (step == 0) break;
+    ++chars;
+    length += step;
+    p += step;
+  }
+  return length;
+}
+
+namespace {
+
+template <size_t N>
+const char* LabelOf(const int32_t (&ids)[N], int index) {
+  if (index < 0 || static_cast<size_t>(index) >= N) return "";
+  return GetMessageText(ids[index]);
+}
+
+}  // namespace
+
+const char* GetListLabelText5(int index) {
+  static constexpr int32_t kIds[] = {100290, 100300, 100310, 100320, 100330};
+  return LabelOf(kIds, index);
+}
+
+const char* GetListLabelText6(int index) {
+  static constexpr int32_t kIds[] = {100922, 100915, 100916, 100917, 100918, 100919};
+  return LabelOf(kIds, index);
+}
+
+const char* GetListLabelText7(int index) {
+  static constexpr int32_t kIds[] = {100000, 101231, 101241, 101251, 100000, 101261, 101271};
+  return LabelOf(kIds, index);
+}
+
 }  // namespace Database

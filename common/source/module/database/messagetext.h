@@ -41,4 +41,21 @@ size_t CountUtf8Chars(const char* text);
 // cut short by the end of the text ends the prefix.
 size_t GetPrefixByteLength(const char* text, size_t maxChars, bool keepNewlines);
 
+// 1 + the number of line feeds (1 for the empty text).
+size_t CountTextLines(const char* text);
+
+// Byte length of the first `count` characters, ending early at a line
+// feed: before it, or after it with stopAfterNewline. Lone bytes count as
+// one-byte characters and a character cut short by the end of the text
+// ends the count, as in GetPrefixByteLength, so the length always ends on
+// a character boundary.
+size_t GetCharsByteLength(const char* text, size_t count, bool stopAfterNewline);
+
+// Labels by index, each the empty text for an index out of range: the
+// five terrain aptitudes (0..4), the six entries of the list header (0..5)
+// and the size classes 0..6.
+const char* GetListLabelText5(int index);
+const char* GetListLabelText6(int index);
+const char* GetListLabelText7(int index);
+
 }  // namespace Database

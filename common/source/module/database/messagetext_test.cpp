@@ -50,6 +50,27 @@ TEST(MessageTextTest, CountsAndCutsUtf8Text) {
   }
 }
 
+TEST(MessageTextTest, LinesAndLeadingCharactersUpToALineFeed) {
+  EXPECT_EQ(Database::CountTextLines(""), 1u);
+  EXPECT_EQ(Database::CountTextLines("a\nb\n"), 3u);
+  struct Case {
+    const char* text;
+    size_t count;
+    bool stopAfterNewline;
+    size_t length;
+  } cases[] = {
+      {"日本語", 2, false, 6},     {"日本\n語", 5, false, 6},  // ends before the line feed
+      {"日本\n語", 5, true, 7},                                // or after it
+      {"\x01\x80日", 3, false, 5},                             // lone bytes: one-byte characters
+      {"ab\xE6\x97", 4, false, 2},  // a character cut by the end ends the count
+      {"abc", 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Database::GetCharsByteLength(c.text, c.count, c.stopAfterNewline), c.length)
+        << c.text << " " << c.count;
+  }
+}
+
 TEST(MessageTextTest, LayoutStringIds) {
   struct Case {
     const char* text;
@@ -88,6 +109,24 @@ TEST_F(MessageTableTest, MessagesComeFromTheMessageStringTable) {
   EXPECT_STREQ(Database::GetLayStringById("h00020"), "h-text");
   EXPECT_STREQ(Database::GetLayStringById("d00130"), "d-text");
   EXPECT_STREQ(Database::GetLayStringById("c000001"), "c-text");  // seven characters
+  folder_.Write("data/language/japanese/messagestring.tbl", BuildTable({{0, "zero"},
+                                                                        {300020, "h-text"},
+                                                                        {200130, "d-text"},
+                                                                        {5000001, "c-text"},
+                                                                        {100330, "space"},
+                                                                        {100919, "sixth"},
+                                                                        {101271, "size 6"},
+                                                                        {100000, "none"}}));
+  Language::ReleaseAllTables();
+  ASSERT_TRUE(Language::LoadTable("messagestring"));
+  // Labels by index; out of range the empty text.
+  EXPECT_STREQ(Database::GetListLabelText5(4), "space");
+  EXPECT_STREQ(Database::GetListLabelText6(5), "sixth");
+  EXPECT_STREQ(Database::GetListLabelText7(6), "size 6");
+  EXPECT_STREQ(Database::GetListLabelText7(4), "none");
+  EXPECT_STREQ(Database::GetListLabelText5(5), "");
+  EXPECT_STREQ(Database::GetListLabelText6(-1), "");
+  EXPECT_STREQ(Database::GetListLabelText7(7), "");
   native::testing::LogCapture logged;
   EXPECT_STREQ(Database::GetLayStringById("x00130"), "zero");
   EXPECT_EQ(logged.Text(), "GetLayStringById error:文字列が見つかりません。[x00130]\n");
@@ -135,6 +174,15 @@ TEST_F(MessageTableTest, OwnCharactersTakeTheDefaultsOfTheNewLanguage) {
   // 400 characters with their line feeds kept.
   EXPECT_EQ(Database::CountUtf8Chars(last.GetProfile()), 400u + 8u);
   EXPECT_EQ(std::string(last.GetProfile()), longProfile.substr(0, 408));
+
+  // Line feeds take room without counting as characters: when the field is
+  // full the text ends before a character that does not fit whole.
+  Database::BBMyCharacterParam edited = Database::GetMyCharacterParam(2);
+  const std::string feeds(Database::BBMyCharacterParam::kProfileBytes - 2, '\n');
+  edited.SetProfile((feeds + "日本").c_str());  // one byte too few for 日
+  EXPECT_TRUE(std::string(edited.GetProfile()) == feeds);
+  edited.SetProfile((feeds.substr(2) + "日本").c_str());  // room for 日 exactly
+  EXPECT_TRUE(std::string(edited.GetProfile()) == feeds.substr(2) + "日");
 }
 
 }  // namespace

@@ -16,12 +16,25 @@ void WriteU16(uint8_t* p, uint16_t value) {
 }
 
 // Zeroes a text field and copies at most maxChars characters of text into
-// it, leaving at least one zero byte.
+// it, leaving at least one zero byte. When the characters need more room
+// than the field has (line feeds are not counted), the text ends at the
+// last whole character that fits, never inside one.
 void SetText(uint8_t* field, size_t fieldBytes, const char* text, size_t maxChars,
              bool keepNewlines) {
   std::memset(field, 0, fieldBytes);
   if (text == nullptr) return;
-  const size_t length = std::min(GetPrefixByteLength(text, maxChars, keepNewlines), fieldBytes - 1);
+  const size_t room = fieldBytes - 1;
+  size_t length = GetPrefixByteLength(text, maxChars, keepNewlines);
+  if (length > room) {
+    size_t end = 0;
+    for (size_t at = 0; at < room;) {
+      const size_t step = GetCharsByteLength(text + at, 1, true);
+      if (step == 0 || at + step > room) break;
+      at += step;
+      end = at;
+    }
+    length = end;
+  }
   std::memcpy(field, text, length);
 }
 
@@ -47,6 +60,21 @@ void BBMyCharacterParam::SetProfile(const char* text) {
 uint16_t BBMyCharacterParam::GetMusicNumber() const {
   return static_cast<uint16_t>(record_[kMusicNumberOffset] |
                                (record_[kMusicNumberOffset + 1] << 8));
+}
+
+void BBMyCharacterParam::SetSpecId(const SpecId& id) {
+  for (size_t i = 0; i < 4; ++i) {
+    record_[i] = static_cast<uint8_t>(id.series >> (8 * i));
+    record_[4 + i] = static_cast<uint8_t>(id.second >> (8 * i));
+  }
+}
+
+void BBMyCharacterParam::SetFirstParameter(int16_t growthType) {
+  WriteU16(record_ + kGrowthTypeOffset, static_cast<uint16_t>(growthType));
+}
+
+void BBMyCharacterParam::SetSecondParameter(int16_t skillIndex) {
+  WriteU16(record_ + kSkillIndexOffset, static_cast<uint16_t>(skillIndex));
 }
 
 void SetMyCharacterSection(uint8_t* records) { g_section = records; }

@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/source/module/database/specid.h"
+
 namespace Database {
 
 inline constexpr int kMyCharacterCount = 25;
@@ -62,6 +64,13 @@ class BBMyCharacterParam {
   uint8_t GetBirthMonth() const { return record_[kBirthMonthOffset]; }
   uint8_t GetBirthDay() const { return record_[kBirthDayOffset]; }
   uint16_t GetMusicNumber() const;
+  uint8_t GetVariant() const { return record_[kVariantOffset]; }
+  uint8_t GetType() const { return record_[kTypeOffset]; }
+  // The character spec the own character takes.
+  void SetSpecId(const SpecId& id);
+  // The growth type and the skill acquisition index.
+  void SetFirstParameter(int16_t growthType);
+  void SetSecondParameter(int16_t skillIndex);
   uint8_t* Data() const { return record_; }
 
  private:

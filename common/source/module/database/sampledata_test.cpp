@@ -15,6 +15,7 @@
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/misctables.h"
+#include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/voicekey.h"
@@ -151,9 +152,18 @@ TEST_F(SampleDataTest, MasterDataLoadsAndHangsTogether) {
     EXPECT_TRUE(spec.GetFootprint());
     EXPECT_TRUE(Database::FindMachineSpec(spec.GetProductId()));
     EXPECT_GT(spec.GetWeaponTotal(), 0);
+    Military::Machine machine;
+    machine.spec = spec;
     for (int w = 0; w < spec.GetWeaponTotal(); ++w) {
       const Database::WeaponSpec weapon = spec.GetWeapon(w);
       ASSERT_TRUE(weapon);
+      // The rules see a usable weapon: power, costs within bounds, ranges.
+      const Military::MachineWeapon view = machine.getWeapon(w);
+      EXPECT_GT(view.getPower(false), 0);
+      EXPECT_GE(view.getConsumeEn(), 5);
+      EXPECT_LE(view.getConsumeEn(), 999);
+      EXPECT_LE(view.getCriticalRate(), 100);
+      EXPECT_LE(view.getMinRange(), view.getMaxRange());
       EXPECT_NE(weapon.GetName(), nullptr);
       EXPECT_NE(weapon.GetKindName(), nullptr);
       EXPECT_TRUE(weapon.GetRangeShape());
@@ -231,6 +241,14 @@ TEST_F(SampleDataTest, MasterDataLoadsAndHangsTogether) {
   }
   EXPECT_NE(Database::FindGroupSendingMission(1).GetName(), nullptr);
   EXPECT_GT(Database::CalcTable::GetCommandByte(120, Database::CalcTable::kCaptainColumn), 0);
+  EXPECT_GT(Database::CalcTable::GetRatio3(0), 0.0f);
+  EXPECT_GT(Database::CalcTable::GetAwakePower(150), 0);
+  EXPECT_NE(Database::CalcTable::GetByte16(120), 0);
+  // The option parts the sample offers can be fitted and act.
+  EXPECT_EQ(Database::FindAbilitySpec(130).getBarrierFor(1), 1500);
+  EXPECT_EQ(Database::FindAbilitySpec(140).GetPlacement(), 1);
+  EXPECT_TRUE(Database::FindAbilitySpec(150).hasReduction());
+  EXPECT_GT(Database::FindAbilitySpec(100).GetPrice(), 0);
   for (uint16_t id = 0; id < 4; ++id) {
     const Database::CellAttribute cell = Database::FindCellAttribute(id);
     ASSERT_TRUE(cell) << id;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "common/source/system/file/file.h"
+#include "engine/collada/colladaimport.h"
 #include "engine/drawer/modeldrawer.h"
 #include "engine/layer/layer.h"
 #include "engine/renderer/drawmanager.h"
@@ -11,6 +12,11 @@
 #include "native/log.h"
 
 namespace {
+
+// Where the imported model stands: to the right of the cube, on the
+// default camera's line of sight.
+constexpr float kImportedX = 95.0f;
+constexpr float kImportedY = 50.0f;
 
 // The whole file, or an empty vector when it is not there.
 std::vector<uint8_t> ReadDataFile(const char* path) {
@@ -30,6 +36,7 @@ SampleModelView::SampleModelView() = default;
 SampleModelView::~SampleModelView() = default;
 
 void SampleModelView::Start() {
+  StartImportedModel();
   const std::vector<uint8_t> model = ReadDataFile(kModelPath);
   if (model.empty()) return;
   auto drawer = std::make_unique<dav::ModelDrawer>();
@@ -48,10 +55,26 @@ void SampleModelView::Start() {
   drawer_ = std::move(drawer);
 }
 
-void SampleModelView::Draw() {
-  if (!drawer_) return;
-  dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer;
-  if (layer && layer->scene) layer->Draw(drawer_.get());
+void SampleModelView::StartImportedModel() {
+  const std::vector<uint8_t> document = ReadDataFile(kColladaPath);
+  if (document.empty()) return;
+  // Damage is reported by the importer; identical vertices are merged.
+  dav::Scene* scene = dav::collada::Import(document.data(), document.size(), true);
+  if (scene == nullptr) return;
+  scene->animate = true;
+  imported_ = std::make_unique<dav::ModelDrawer>();
+  imported_->SetScene(scene);
+  imported_->SetPosition(kImportedX, kImportedY, 0.0f);
 }
 
-void SampleModelView::End() { drawer_.reset(); }
+void SampleModelView::Draw() {
+  dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer;
+  if (!layer || !layer->scene) return;
+  if (drawer_) layer->Draw(drawer_.get());
+  if (imported_) layer->Draw(imported_.get());
+}
+
+void SampleModelView::End() {
+  drawer_.reset();
+  imported_.reset();
+}

@@ -8,6 +8,7 @@
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/playtime.h"
+#include "common/source/module/database/warrecord.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/flowservices.h"
 #include "common/source/module/flow/gameflags.h"
@@ -195,49 +196,12 @@ bool IsMainSaveType(int32_t type) {
   return type == kSaveTypeTopMenu || type == kSaveTypeMap || type == kSaveTypeEndroll;
 }
 
-// The war record's place in the main data: its play time (the play-time
-// counter) at offset 0. Its other counters are not part of the program
-// yet: written as zeros, not read.
-void WriteWarRecord(SaveStream& stream) {
-  uint8_t record[kWarRecordSize] = {};
-  const uint64_t playTime = Database::GetPlayTime();
-  for (int i = 0; i < 8; ++i) record[i] = static_cast<uint8_t>(playTime >> (8 * i));
-  stream.WriteBytes(record, sizeof(record));
-}
-
-void ReadWarRecord(SaveStream& stream) {
-  uint8_t record[kWarRecordSize] = {};
-  if (!stream.ReadBytes(record, sizeof(record))) return;
-  uint64_t playTime = 0;
-  for (int i = 0; i < 8; ++i) playTime |= static_cast<uint64_t>(record[i]) << (8 * i);
-  Database::SetPlayTime(std::min(playTime, Database::kPlayTimeMax));
-}
-
-// The capital, the campaign block (zeros while it does not exist) and
-// the war record.
-void WriteCampaign(SaveStream& stream) {
-  stream.WriteValue<int32_t>(Briefing::GetCapital());
-  if (const uint8_t* block = Briefing::GetBlock())
-    stream.WriteBytes(block, Briefing::kBlockSize);
-  else
-    stream.Skip(Briefing::kBlockSize);
-  WriteWarRecord(stream);
-}
-
-void ReadCampaign(SaveStream& stream) {
-  int32_t capital = 0;
-  stream.SerializeInt(&capital);
-  Briefing::SetCapital(capital);
-  if (uint8_t* block = Briefing::GetBlock())
-    stream.ReadBytes(block, Briefing::kBlockSize);
-  else
-    stream.Skip(Briefing::kBlockSize);
-  ReadWarRecord(stream);
-}
+static_assert(kWarRecordSize == BriefingBuffer::UserWarRecord::kStoredSize);
 
 // Everything after the save type, checked without changing anything: the
-// pools by their layout and links, then the fixed sections and the map
-// state by the bytes present.
+// pools by their layout and links, the campaign block by its references,
+// counts and texts with the capital and the war record by their ranges,
+// then the progress words and the map state by the bytes present.
 bool CheckMainDataBody(SaveStream& stream, int32_t type) {
   if (!IsMainSaveType(type)) {
     native::Log("## SaveLoad::LoadMainData - 不正なセーブデータの種類です (%d)\n", type);
@@ -246,6 +210,9 @@ bool CheckMainDataBody(SaveStream& stream, int32_t type) {
   for (int i = 0; i < PoolCount(type); ++i) {
     if (!Military::Buffers::get(static_cast<uint8_t>(i))->checkSerialized(stream)) return false;
   }
+  // A cut-short image is reported below with the rest of the body.
+  if (stream.GetRemaining() >= Briefing::kStoredCampaignSize && !checkBriefingBuffers(stream))
+    return false;
   const size_t fixed = sizeof(int32_t) + Briefing::kBlockSize + kWarRecordSize +
                        sizeof(uint32_t) * GameFlags::kSavedWordCount;
   uint32_t mapLength = 0;
@@ -303,7 +270,7 @@ int32_t SaveMainData(SaveStream& stream) {
   uint8_t name[kUserNameBufferSize] = {};
   if (GetUserName(name)) GameFlags::SetUserName(name);
 
-  WriteCampaign(stream);
+  saveBriefingBuffers(stream);
   for (int i = 0; i < GameFlags::kSavedWordCount; ++i) stream.WriteValue(GameFlags::GetWord(i));
   GameFlow::SaveMapState(stream);
   PrintTotal(stream, true);
@@ -330,7 +297,7 @@ int32_t LoadMainData(SaveStream& stream) {
   DlcList::UnpackCampaignFlags(header.contentPacks);
   for (int i = 0; i < PoolCount(type); ++i)
     Military::Buffers::get(static_cast<uint8_t>(i))->load(stream);
-  ReadCampaign(stream);
+  loadBriefingBuffers(stream);  // checked with the body above
   for (int i = 0; i < GameFlags::kSavedWordCount; ++i) {
     uint32_t word = 0;
     stream.SerializeValue(&word);
@@ -379,9 +346,7 @@ uint32_t FillSaveInfo(uint8_t* record, uint32_t iconSize) {
   }
   Put32(record + 8, static_cast<uint32_t>(stage));
   Put32(record + 12, static_cast<uint32_t>(turn));
-  // The war record's first counter (turns played) is not part of the
-  // program yet.
-  Put32(record + 16, 0);
+  Put32(record + 16, static_cast<uint32_t>(BriefingBuffer::GetUserWarRecord().GetTurns()));
   const uint64_t seconds = Database::GetPlayTime() / kMicrosecondsPerSecond;
   uint64_t hours = seconds / 3600;
   uint32_t minutes = static_cast<uint32_t>(seconds / 60 % 60);

@@ -98,7 +98,8 @@ int32_t SaveMainData(SaveStream& stream);
 // returns its save type. The whole image is checked before anything
 // changes: a refused header, a save type other than 2, 3 or 4, a pool
 // section that is cut short, counted otherwise or links out of its pools,
-// and a section or map state running past the capacity are refused with
+// a campaign block that checkBriefingBuffers refuses, and a section or
+// map state running past the capacity are refused with
 // their diagnostic and give 0, the game state left as it was.
 int32_t LoadMainData(SaveStream& stream);
 // The same checks over an unscrambled image of `size` bytes, without

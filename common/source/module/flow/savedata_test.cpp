@@ -14,6 +14,7 @@
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/playtime.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
+#include "common/source/module/database/warrecord.h"
 #include "common/source/module/flow/flowids.h"
 #include "common/source/module/flow/flowservices.h"
 #include "common/source/module/flow/gameflags.h"
@@ -80,6 +81,7 @@ class MainSaveTest : public GameStateTest::GameStateFixture {
     ASSERT_TRUE(group->getTeam(0)->setMember(0, NewMember(kUnit, kPilot)));
     ASSERT_TRUE(group->setWarship(NewMember(kShip, Database::kNoSpecId)));
     Briefing::SetCapital(123456);
+    BriefingBuffer::GetUserWarRecord().Clear();  // capital earned: 123456
     std::memset(Briefing::GetBlock(), 0, Briefing::kBlockSize);
     Briefing::GetBlock()[1000] = 0x5A;
     Briefing::GetBlock()[Briefing::kBlockSize - 1] = 0x77;
@@ -97,6 +99,8 @@ class MainSaveTest : public GameStateTest::GameStateFixture {
     DlcList::ResetPackFlags();
     GameFlags::Clear(false);
     Database::SetPlayTime(0);
+    resetBriefingBuffers();
+    BriefingBuffer::GetUserWarRecord().Clear();
     GameStateFixture::TearDown();
   }
 
@@ -147,7 +151,8 @@ TEST_F(MainSaveTest, ATopMenuSaveIsLaidOutFieldByFieldAndRoundTrips) {
   EXPECT_EQ(U32At(image, 40), 2u);
 
   // Pool 0 alone, then the capital, the block, the war record (its play
-  // time), the progress words 0..127 and an empty map state.
+  // time, counters and capital earned), the progress words 0..127 and an
+  // empty map state.
   const size_t capital = 44 + PoolBytes(0);
   EXPECT_EQ(U32At(image, capital), 123456u);
   const size_t block = capital + 4;
@@ -156,6 +161,9 @@ TEST_F(MainSaveTest, ATopMenuSaveIsLaidOutFieldByFieldAndRoundTrips) {
   const size_t war = block + Briefing::kBlockSize;
   EXPECT_EQ(U32At(image, war), 3723000000u);
   EXPECT_EQ(U32At(image, war + 4), 0u);
+  for (size_t at = 8; at < 24; at += 4) EXPECT_EQ(U32At(image, war + at), 0u) << at;
+  EXPECT_EQ(U32At(image, war + 24), 123456u);
+  EXPECT_EQ(U32At(image, war + 28), 0u);
   const size_t flags = war + SaveLoad::kWarRecordSize;
   EXPECT_EQ(U32At(image, flags), 2u);
   EXPECT_EQ(U32At(image, flags + 4 * 50), 1010u);
@@ -167,7 +175,7 @@ TEST_F(MainSaveTest, ATopMenuSaveIsLaidOutFieldByFieldAndRoundTrips) {
 
   // The same state gives the same bytes: the body against its golden
   // checksum, and a second save.
-  EXPECT_EQ(Checksum(image, 40, used), 0xbd232ee4c3d1715aull);
+  EXPECT_EQ(Checksum(image, 40, used), 0xd1ec893ad080579dull);
   EXPECT_EQ(Save(), image);
 
   // Loaded into an emptied game state, it saves back byte for byte.
@@ -197,7 +205,7 @@ TEST_F(MainSaveTest, SaveTypesFollowTheMapAndTheStaffRoll) {
   EXPECT_EQ(image[map + 4], 1);
   EXPECT_EQ(image[map + 8], 5);
   EXPECT_EQ(used, map + 9);
-  EXPECT_EQ(Checksum(image, 40, used), 0xfe5a75f35f7f345bull);
+  EXPECT_EQ(Checksum(image, 40, used), 0x9160fc50f6b7f71aull);
 
   GameFlow::SetRunningMap(nullptr);
   Forget();
@@ -262,6 +270,12 @@ TEST_F(MainSaveTest, HostileImagesAreRefusedAndTheGameStateStaysAsItWas) {
        "group 1: names owner 9"},
       {"map state past the end", with([&](auto& i) { PutU32(i, map, 2048000); }),
        "マップデータの長さが不正です (2048000 > "},
+      // The unit products' count (section 10) above their capacity.
+      {"campaign list overfull",
+       with([&](auto& i) { PutU32(i, 44 + PoolBytes(0) + 4 + 186296, 1300 | 1301u << 16); }),
+       "## loadBriefingBuffers - list of section 10 holds 1301 of 1300 entries"},
+      {"capital below 0", with([&](auto& i) { PutU32(i, 44 + PoolBytes(0), 0xFFFFFFFFu); }),
+       "## loadBriefingBuffers - capital out of range"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -313,9 +327,12 @@ TEST_F(MainSaveTest, TheSaveInformationRecordTellsStageTurnAndPlayTime) {
   GameFlags::SetWord(50, 0);
   SavedMap running;
   GameFlow::SetRunningMap(&running);
+  BriefingBuffer::GetUserWarRecord().AddTurns(7);  // the war record's turns played
   r = record(4321);
+  BriefingBuffer::GetUserWarRecord().AddTurns(-7);
   EXPECT_EQ(U32At(r, 8), 1010u);
   EXPECT_EQ(U32At(r, 12), 3u);
+  EXPECT_EQ(U32At(r, 16), 7u);
   EXPECT_EQ(U32At(r, 24), 4321u);
   running.hasStageTask = false;
   r = record(0);

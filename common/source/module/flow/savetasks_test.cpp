@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
 #include "common/source/module/flow/savedata.h"
@@ -138,6 +139,8 @@ class SaveTaskTest : public ::testing::Test {
     ASSERT_TRUE(client::Init());
     InstallSaveContent();
     GameFlags::Clear(false);
+    allocateBriefingBuffers();  // main data carries the campaign block
+    resetBriefingBuffers();
     Game::ResetAppFlagsForTest();
     // The tasks' dialogs need the resident message box.
     LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();

@@ -61,7 +61,6 @@ struct Record {
   std::set<uint32_t> known;
   std::vector<uint32_t> requested;
   std::set<uint32_t> refused;
-  dav::ImguiDrawer drawer;
   bool frameOpen = false;
   // UTF-16 units typed since the last frame opened; handed over when the
   // next one opens (ending a frame empties the library's own queue).
@@ -255,6 +254,9 @@ void CreateRecord() {
 
   ImGuiIO& io = ImGui::GetIO();
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
+  // Not ImGuiBackendFlags_RendererHasVtxOffset: the library then splits its
+  // lists before 16-bit indices run out, so every command's vertex offset
+  // is 0 and the drawer reads the indices against the list's first vertex.
   io.BackendFlags |= ImGuiBackendFlags_HasGamepad;
   io.BackendPlatformName = "tavis";
   io.BackendRendererName = "tavis";
@@ -378,16 +380,12 @@ void FeedInput(const TaskUpdateParam& param) {
 
 // Draws one command's triangles with its texture; for the font texture,
 // one draw per atlas page the triangles' vertices are on.
-void DrawCommand(Record& r, dav::Layer* layer, const ImDrawCmd& command, const uint16_t* indices,
-                 bool paged) {
-  dav::ImguiDrawer& drawer = r.drawer;
+void DrawCommand(Record& r, dav::ImguiDrawer& drawer, dav::Layer* layer, const ImDrawCmd& command,
+                 const uint16_t* indices, bool paged) {
   auto* texture = static_cast<dav::Texture*>(command.GetTexID());
   if (!paged || texture != r.texture.get()) {
     drawer.SetTexture(texture);
-    drawer.SetIndices(indices, command.ElemCount);
-    // The library refills the same buffers every frame: always build the
-    // geometry anew.
-    drawer.MarkDirty();
+    drawer.SetIndices(indices, static_cast<int32_t>(command.ElemCount));
     layer->Draw(&drawer);
     return;
   }
@@ -401,7 +399,9 @@ void DrawCommand(Record& r, dav::Layer* layer, const ImDrawCmd& command, const u
     const std::vector<uint16_t>& run = r.pageIndices[page];
     if (run.empty()) continue;
     drawer.SetTexture(r.pages[page].get());
-    drawer.SetIndices(run.data(), static_cast<uint32_t>(run.size()));
+    drawer.SetIndices(run.data(), static_cast<int32_t>(run.size()));
+    // The scratch vertices and runs are reused from list to list: equal
+    // pointers and counts do not mean equal contents.
     drawer.MarkDirty();
     layer->Draw(&drawer);
   }
@@ -414,7 +414,10 @@ void RenderFrame(Record& r) {
   ImDrawData* data = ImGui::GetDrawData();
   dav::Layer* layer = dav::DrawManager::Get2dLayer().layer;
   if (data == nullptr || !data->Valid || layer == nullptr || layer->scene == nullptr) return;
-  dav::ImguiDrawer& drawer = r.drawer;
+  // One drawer per render: its setters compare with the previous command
+  // of this render only, so the lists the library refills every frame are
+  // always built anew.
+  dav::ImguiDrawer drawer;
   drawer.SetPriority(S().drawPriority);
   const bool paged = r.pages.size() > 1;
   const float lastPage = static_cast<float>(r.pages.size()) - 1.0f;
@@ -430,9 +433,9 @@ void RenderFrame(Record& r) {
         r.vertices[v].uv.x -= page;
         r.vertexPages[v] = static_cast<uint32_t>(page);
       }
-      drawer.SetVertices(r.vertices.data(), count);
+      drawer.SetVertices(r.vertices.data(), static_cast<int32_t>(count));
     } else {
-      drawer.SetVertices(list->VtxBuffer.Data, count);
+      drawer.SetVertices(list->VtxBuffer.Data, static_cast<int32_t>(count));
     }
     const ImDrawIdx* indices = list->IdxBuffer.Data;
     for (const ImDrawCmd& command : list->CmdBuffer) {
@@ -443,7 +446,7 @@ void RenderFrame(Record& r) {
           command.UserCallback(list, &command);
         }
       } else {
-        DrawCommand(r, layer, command, indices, paged);
+        DrawCommand(r, drawer, layer, command, indices, paged);
       }
       indices += command.ElemCount;
     }

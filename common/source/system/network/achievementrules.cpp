@@ -257,8 +257,12 @@ Unlocked CheckGroupLevels(std::span<const GroupMembers> groups) {
 }
 
 Unlocked OnCapitalSpent(const GameRecords& game) {
+  return OnCapitalSpent(game.TotalCapitalEarned(), game.CurrentCapital());
+}
+
+Unlocked OnCapitalSpent(int64_t earned, int64_t capital) {
   Unlocked unlocked;
-  if (game.TotalCapitalEarned() - game.CurrentCapital() > kCapitalSpent) Add(&unlocked, 32);
+  if (earned - capital > kCapitalSpent) Add(&unlocked, 32);
   return unlocked;
 }
 

@@ -170,6 +170,9 @@ Unlocked CheckGroupLevels(std::span<const GroupMembers> groups);
 // The capital went down: 32 when more than 1,499,999 of the capital ever
 // earned has been spent.
 Unlocked OnCapitalSpent(const GameRecords& game);
+// The same from the two figures (the campaign's capital setter, which has
+// them at hand).
+Unlocked OnCapitalSpent(int64_t earned, int64_t capital);
 // Entering the top menu with its pending checks: the collection checks
 // (33, 34, 35, 36, 38); the full check adds 19 and 37 when every quest is
 // completed and 25 when every option part is registered.

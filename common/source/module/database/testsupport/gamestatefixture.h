@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingconstants.h"
@@ -185,6 +189,34 @@ class FakeUnit : public GameState::MapUnit {
   bool excluded = false;
   int16_t perTurn = 2;
   int16_t perTurnNow = 2;
+  int32_t hp = 0;
+  int32_t en = 0;
+  int32_t maxHp = 1;
+  int32_t maxEn = 0x7FFFFFFF;
+  std::vector<uint16_t> perTurnEffects;
+  uint8_t moveOverride = 0;
+  uint8_t aptitudeOverride[5] = {6, 6, 6, 6, 6};
+  uint8_t criticalOverride = 0;
+  std::vector<GameState::WeaponUpgrade> upgrades;
+  uint32_t state = 0;
+  uint8_t state2 = 0;
+  uint32_t abilityState = 0;
+  int32_t battleExperience = 0;
+  int32_t defeatAdjustment = 0;
+  Database::MachineSpec displaySpec;
+  std::vector<uint16_t> suppressedAbilities;
+  std::vector<std::pair<uint16_t, int32_t>> unitEffects;
+  std::vector<Database::SkillSpec> extraAbilities;
+  int32_t commandRange = 0;
+  const GameState::Map* map = nullptr;
+  uint8_t layer = 0;
+  uint8_t aptitudeGrade = 3;
+  GameState::MapUnit* mount = nullptr;
+  uint32_t commandState = 0;
+  uint8_t cover = 0;
+  uint8_t stateByte = 0;
+  bool canChangeForm = false;
+  Military::Machine* formTarget = nullptr;
 
   Military::Member* GetMember() const override { return member; }
   void SetMember(Military::Member* m) override { member = m; }
@@ -204,6 +236,97 @@ class FakeUnit : public GameState::MapUnit {
   int16_t GetPerTurnCount() const override { return perTurn; }
   void SetPerTurnCount(int16_t count) override { perTurn = count; }
   int16_t CalcPerTurnCount() const override { return perTurnNow; }
+  int32_t GetHp() const override { return hp; }
+  int32_t GetEn() const override { return en; }
+  void SetHp(int32_t v) override { hp = std::clamp(v, 0, maxHp); }
+  void SetEn(int32_t v) override { en = std::clamp(v, 0, maxEn); }
+  int32_t GetMaxHp() const override { return maxHp; }
+  bool IsPerTurnEffectAvailable(uint16_t code) const override {
+    return std::find(perTurnEffects.begin(), perTurnEffects.end(), code) != perTurnEffects.end();
+  }
+  uint8_t GetMoveOverride() const override { return moveOverride; }
+  uint8_t GetAptitudeOverride(int terrain) const override {
+    return terrain >= 0 && terrain < 5 ? aptitudeOverride[terrain] : 6;
+  }
+  uint8_t GetCriticalOverride() const override { return criticalOverride; }
+  const GameState::WeaponUpgrade* FindWeaponUpgrade(uint8_t number) const override {
+    for (const auto& u : upgrades) {
+      if (u.weaponNumber == number) return &u;
+    }
+    return nullptr;
+  }
+  uint32_t GetStateWord() const override { return state; }
+  uint8_t GetSecondStateByte() const override { return state2; }
+  uint32_t GetAbilityStateWord() const override { return abilityState; }
+  int32_t GetBattleExperienceValue() const override { return battleExperience; }
+  int32_t GetDefeatExperienceAdjustment() const override { return defeatAdjustment; }
+  Database::MachineSpec GetDisplaySpec() const override { return displaySpec; }
+  bool SuppressesMachineAbility(uint16_t id) const override {
+    return std::find(suppressedAbilities.begin(), suppressedAbilities.end(), id) !=
+           suppressedAbilities.end();
+  }
+  void CollectUnitEffects(uint16_t id, std::vector<int32_t>* values) const override {
+    for (const auto& [effect, value] : unitEffects) {
+      if (effect == id) values->push_back(value);
+    }
+  }
+  void CollectExtraAbilities(std::vector<Database::SkillSpec>* list) const override {
+    list->insert(list->end(), extraAbilities.begin(), extraAbilities.end());
+  }
+  bool HasExtraAbility(uint16_t id) const override {
+    for (const auto& skill : extraAbilities) {
+      if (skill.GetId() == id) return true;
+    }
+    return false;
+  }
+  int32_t GetCommandRange() const override { return commandRange; }
+  const GameState::Map* GetMap() const override { return map; }
+  uint8_t GetTerrainLayer() const override { return layer; }
+  uint8_t GetTerrainAptitude(int, bool) const override { return aptitudeGrade; }
+  GameState::MapUnit* GetMount() const override { return mount; }
+  uint32_t GetCommandStateWord() const override { return commandState; }
+  uint8_t GetCover() const override { return cover; }
+  uint8_t GetStateByte() const override { return stateByte; }
+  bool CanChangeForm() const override { return canChangeForm; }
+  Military::Machine* GetFormChangeTarget(int kind) const override {
+    return kind == 6 ? formTarget : nullptr;
+  }
+};
+
+// A map of units at cells; the distance is Manhattan.
+class FakeMap : public GameState::Map {
+ public:
+  struct Placed {
+    GameState::MapUnit* unit;
+    int x, y;
+  };
+  std::vector<Placed> units;
+  uint32_t typeFlags = 0;
+  bool water = false;
+
+  void Place(FakeUnit* unit, int x, int y) {
+    unit->map = this;
+    units.push_back({unit, x, y});
+  }
+  void CollectUnits(std::vector<GameState::MapUnit*>* list) const override {
+    for (const Placed& p : units) list->push_back(p.unit);
+  }
+  int32_t GetDistance(const GameState::MapUnit& a, const GameState::MapUnit& b) const override {
+    const Placed* pa = Find(&a);
+    const Placed* pb = Find(&b);
+    if (pa == nullptr || pb == nullptr) return 0x7FFFFFFF;
+    return std::abs(pa->x - pb->x) + std::abs(pa->y - pb->y);
+  }
+  bool IsWaterMap() const override { return water; }
+  uint32_t GetTypeFlags() const override { return typeFlags; }
+
+ private:
+  const Placed* Find(const GameState::MapUnit* u) const {
+    for (const Placed& p : units) {
+      if (p.unit == u) return &p;
+    }
+    return nullptr;
+  }
 };
 
 class FakeEnvironment : public GameState::Environment {
