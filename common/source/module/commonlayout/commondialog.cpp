@@ -96,7 +96,16 @@ CommonDialog::CommonDialog(int32_t priority, bool closeOnAnyInput, const char* t
 CommonDialog::~CommonDialog() {
   delete fade_;
   fade_ = nullptr;
-  LayoutAnime::GetGlobalManager().RemoveLayout(kPackageName, false);
+  LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
+  // The resident buttons outlive the dialog: they lose its callback (when
+  // the package is still the one the dialog set up).
+  if (package_ != nullptr && manager.FindPackage(kPackageName) == package_) {
+    for (LayoutAnime::LayoutNodeButton* button : buttonNodes_) {
+      button->SetClickCallback(nullptr);
+      button->SetHitTestEnabled(false);
+    }
+  }
+  manager.RemoveLayout(kPackageName, false);
 }
 
 int32_t CommonDialog::GetButtonLabelId(int8_t value) {
