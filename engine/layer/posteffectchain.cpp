@@ -78,23 +78,43 @@ struct Level {
   int pool;
 };
 
-// The first level whose limit is below the strength (0 when none), the
-// one before it, and the weight of the first.
+// ChooseBlurLevels over a pass's level table.
 void ChooseLevels(const Level (&levels)[3], float strength, int* k, int* p, float* w) {
-  *k = 0;
-  for (int i = 0; i < 3; ++i) {
-    if (levels[i].limit < strength) {
-      *k = i;
-      break;
-    }
-  }
-  *p = std::max(*k - 1, 0);
-  const float span = levels[*k].limit - levels[*p].limit;
-  *w = span == 0 ? 1.0f : (strength - levels[*p].limit) / span;
-  *w = std::min(*w, 1.0f);
+  const float limits[3] = {levels[0].limit, levels[1].limit, levels[2].limit};
+  const BlurLevelChoice choice = ChooseBlurLevels(limits, strength);
+  *k = choice.start;
+  *p = choice.previous;
+  *w = choice.weight;
 }
 
 }  // namespace
+
+BlurLevelChoice ChooseBlurLevels(const float (&limits)[3], float strength) {
+  BlurLevelChoice c;
+  for (int i = 0; i < 3; ++i) {
+    if (limits[i] < strength) {
+      c.start = i;
+      break;
+    }
+  }
+  c.previous = std::max(c.start - 1, 0);
+  const float span = limits[c.start] - limits[c.previous];
+  c.weight = span == 0 ? 1.0f : std::min((strength - limits[c.previous]) / span, 1.0f);
+  return c;
+}
+
+std::vector<float> WindBlurCopyWeights(float weight) {
+  // A weight that is not a number draws the single copy of weight 0.
+  const float first = weight >= 0.0f ? std::min(weight, 1.0f) : 0.0f;
+  std::vector<float> weights;
+  float w = first;
+  for (int i = 0; i < kMaxWindCopies; ++i) {
+    weights.push_back(w);
+    w *= first;
+    if (w < kLeastWindWeight) break;
+  }
+  return weights;
+}
 
 PostEffectChain::PostEffectChain() = default;
 
@@ -619,15 +639,13 @@ Layer* PostEffectChain::WindBlurPass(Layer* current, Renderer* renderer) {
     dx /= length;
     dy /= length;
   }
-  const float first = std::clamp(wind.amounts[0], 0.0f, 1.0f);
-  float weight = first;
-  for (int i = 1; i <= kMaxWindCopies; ++i) {
-    streak.offset[0] = static_cast<float>(i) * dx;
-    streak.offset[1] = static_cast<float>(i) * dy;
-    StoreColor(streak, weight, weight, weight, weight);
+  const std::vector<float> weights = WindBlurCopyWeights(wind.amounts[0]);
+  for (size_t i = 0; i < weights.size(); ++i) {
+    const auto step = static_cast<float>(i + 1);
+    streak.offset[0] = step * dx;
+    streak.offset[1] = step * dy;
+    StoreColor(streak, weights[i], weights[i], weights[i], weights[i]);
     b.layer->Draw(&streak);
-    weight *= first;
-    if (weight < kLeastWindWeight) break;
   }
   b.layer->Render(renderer);
 

@@ -37,6 +37,23 @@ class Layer;
 class Renderer;
 class VignettingDrawer;
 
+// The blur levels of the glow and Gaussian blur passes for a strength:
+// `start` is the first of the three levels whose limit lies below the
+// strength (0 when none does), `previous` the one before it (start at
+// 0), and `weight` the share of the start level, (s - limit(previous)) /
+// (limit(start) - limit(previous)), at most 1 (1 when the limits agree).
+struct BlurLevelChoice {
+  int start = 0;
+  int previous = 0;
+  float weight = 1.0f;
+};
+BlurLevelChoice ChooseBlurLevels(const float (&limits)[3], float strength);
+
+// The weights of the wind blur's streak copies: w, w^2, ... with w the
+// weight clamped to 0..1, while the next is at least 0.1 and at most 100
+// of them; the first copy is always drawn.
+std::vector<float> WindBlurCopyWeights(float weight);
+
 class PostEffectChain {
  public:
   PostEffectChain();

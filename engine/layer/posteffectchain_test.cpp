@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -301,6 +302,34 @@ TEST_F(PostEffectChainTest, OverglowAddsItsColourToGlowingObjects) {
   EXPECT_NEAR(glowing[1], plain[1], 2);
   layer->overglowRestart = true;
   EXPECT_EQ(centre(false), plain) << "switched off again";
+}
+
+// Blur levels: the first level whose limit the strength exceeds (strictly),
+// blended with the one before; wind-blur copies fade by their weight.
+TEST(PostEffectLevels, StrengthsPickLevelsAndWeightsPickCopies) {
+  const float glow[3] = {100, 50, 0};
+  const struct {
+    float strength;
+    int start, previous;
+    float weight;
+  } levels[] = {
+      {100, 1, 0, 0},  // exactly 100: not above the first limit
+      {150, 0, 0, 1}, {75, 1, 0, 0.5f}, {20, 2, 1, 0.6f}, {0, 0, 0, 1}, {-5, 0, 0, 1},
+  };
+  for (const auto& c : levels) {
+    const BlurLevelChoice choice = ChooseBlurLevels(glow, c.strength);
+    EXPECT_EQ(choice.start, c.start) << c.strength;
+    EXPECT_EQ(choice.previous, c.previous) << c.strength;
+    EXPECT_FLOAT_EQ(choice.weight, c.weight) << c.strength;
+  }
+
+  EXPECT_EQ(WindBlurCopyWeights(0.5f), (std::vector<float>{0.5f, 0.25f, 0.125f}));
+  EXPECT_EQ(WindBlurCopyWeights(0.05f), (std::vector<float>{0.05f}));
+  const std::vector<float> full = WindBlurCopyWeights(1.0f);
+  EXPECT_EQ(full.size(), 100u);
+  EXPECT_EQ(full.back(), 1.0f);
+  EXPECT_EQ(WindBlurCopyWeights(3.0f).size(), 100u) << "clamped to 1";
+  EXPECT_EQ(WindBlurCopyWeights(std::nanf("")), (std::vector<float>{0.0f}));
 }
 
 }  // namespace
