@@ -1,0 +1,196 @@
+#include "common/source/module/commonlayout/scrolltext.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/languagefonts.h"
+#include "common/source/utility/drawing/layoutanime/layaniobject.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/layoutbuilder.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/packagefixture.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/font/fontcache.h"
+#include "engine/font/testsupport/testfonts.h"
+
+namespace CommonLayout {
+namespace {
+
+namespace Pb = LayoutAnimakerPb;
+
+// The scroller with the text's measured width given directly (the text
+// drawer's measuring has tests of its own).
+class MeasuredScroll : public ScrollText {
+ public:
+  using ScrollText::ScrollText;
+  void SetWidths(float text, float area, float margin) { Measure(text, area, margin); }
+};
+
+// A text node at (300, 40) with an area 40 high and alpha 0.8.
+class ScrollTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Pb::BaseItem* root = LayoutTest::Fill(message_.mutable_root(), Pb::Root, "root");
+    Pb::BaseItem* item = LayoutTest::Add(root, Pb::Text, "name");
+    LayoutTest::SetVec2(LayoutTest::Base(item)->mutable_position(), 300.0f, 40.0f);
+    LayoutTest::SetSingleColor(LayoutTest::Base(item), 1.0f, 1.0f, 1.0f, 0.8f);
+    Pb::TextParameter* text = item->mutable_texture_holder_item()
+                                  ->mutable_text_item()
+                                  ->mutable_text_parameter()
+                                  ->add_parameters();
+    LayoutTest::SetSize(text->mutable_box_size(), 200.0f, 40.0f);
+    text->set_text("a name too long for its box");
+    layout_ = LayoutTest::Parse(message_);
+    ASSERT_NE(layout_, nullptr);
+    node_ = LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeText>(layout_->FindNode("name"));
+    ASSERT_NE(node_, nullptr);
+  }
+  float X() const { return node_->GetPosition().x; }
+  float Y() const { return node_->GetPosition().y; }
+  float Alpha() const { return node_->GetColor().a; }
+
+  Pb::LayoutManager message_;
+  std::unique_ptr<LayoutAnime::LayAniObject> layout_;
+  LayoutAnime::LayoutNodeText* node_ = nullptr;
+};
+
+TEST_F(ScrollTextTest, AnOverflowingTextWaitsSlidesWaitsFadesAndComesBack) {
+  MeasuredScroll scroll(node_, 100.0f, false);
+  scroll.SetWidths(250.0f, 200.0f, 0.0f);  // 50 too wide
+  EXPECT_FLOAT_EQ(scroll.GetOverflow(), 50.0f);
+  EXPECT_EQ(scroll.GetState(), ScrollText::kIdle);
+  scroll.Reset();
+  EXPECT_EQ(scroll.GetState(), ScrollText::kWaitStart);
+
+  scroll.Update(1.0f);
+  scroll.Update(1.0f);
+  EXPECT_EQ(scroll.GetState(), ScrollText::kWaitStart);  // not yet past 2 s
+  scroll.Update(0.01f);
+  EXPECT_EQ(scroll.GetState(), ScrollText::kSliding);
+  EXPECT_FLOAT_EQ(X(), 300.0f);
+  scroll.Update(0.2f);
+  EXPECT_FLOAT_EQ(X(), 280.0f);  // 100 units a second
+  scroll.Update(0.2f);
+  scroll.Update(0.2f);
+  EXPECT_FLOAT_EQ(X(), 250.0f);  // stops exactly at the end
+  EXPECT_EQ(scroll.GetState(), ScrollText::kWaitEnd);
+
+  scroll.Update(2.01f);
+  EXPECT_EQ(scroll.GetState(), ScrollText::kFadingOut);
+  scroll.Update(0.05f);
+  EXPECT_FLOAT_EQ(Alpha(), 0.4f);
+  scroll.Update(0.06f);  // the accumulated time takes the rest at once
+  EXPECT_FLOAT_EQ(Alpha(), 0.0f);
+  EXPECT_EQ(scroll.GetState(), ScrollText::kReturning);
+  EXPECT_FLOAT_EQ(X(), 300.0f);
+  EXPECT_FLOAT_EQ(Y(), 80.0f);  // just below its box
+  scroll.Update(0.05f);
+  EXPECT_FLOAT_EQ(Y(), 60.0f);
+  EXPECT_FLOAT_EQ(Alpha(), 0.4f);
+  scroll.Update(0.06f);
+  EXPECT_FLOAT_EQ(Y(), 40.0f);
+  EXPECT_FLOAT_EQ(Alpha(), 0.8f);
+  EXPECT_EQ(scroll.GetState(), ScrollText::kWaitStart);  // and over again
+}
+
+TEST_F(ScrollTextTest, FittingTextsStayAndDoNotMoveOnlyCountsTime) {
+  struct Case {
+    float text, area, margin, overflow;
+  } cases[] = {{150.0f, 200.0f, 10.0f, 0.0f},
+               {200.0f, 200.0f, 0.0f, 0.0f},  // exactly as wide: no cycle
+               {210.0f, 200.0f, 30.0f, 40.0f}};
+  for (const Case& c : cases) {
+    MeasuredScroll scroll(node_, 100.0f, false);
+    scroll.SetWidths(c.text, c.area, c.margin);
+    EXPECT_FLOAT_EQ(scroll.GetOverflow(), c.overflow) << c.text;
+    scroll.Reset();
+    EXPECT_EQ(scroll.GetState(), c.overflow > 0 ? ScrollText::kWaitStart : ScrollText::kIdle);
+  }
+  // A text that fits after scrolling a while stops the cycle where it is.
+  MeasuredScroll scroll(node_, 100.0f, true);
+  scroll.SetWidths(400.0f, 200.0f, 0.0f);
+  scroll.Reset();
+  for (int frame = 0; frame < 200; ++frame) scroll.Update(1.0f / 60.0f);  // 1.3 s of sliding
+  EXPECT_EQ(scroll.GetState(), ScrollText::kSliding);
+  EXPECT_FLOAT_EQ(X(), 300.0f);  // do-not-move: the node stays
+  scroll.SetWidths(100.0f, 200.0f, 0.0f);
+  EXPECT_EQ(scroll.GetState(), ScrollText::kIdle);
+  scroll.Update(1.0f);
+  EXPECT_EQ(scroll.GetState(), ScrollText::kIdle);
+
+  // Without a node nothing moves and nothing fails.
+  ScrollText none(nullptr, 100.0f, false);
+  none.Setup(10.0f);
+  none.Reset();
+  none.Update(5.0f);
+  EXPECT_EQ(none.GetState(), ScrollText::kIdle);
+}
+
+}  // namespace
+}  // namespace CommonLayout
+
+namespace CommonLayout {
+namespace {
+
+// Real texts measured with the game's fonts on a screen.
+class ScrollTextFontTest : public LayoutTest::PackageTest {
+ protected:
+  void SetUp() override {
+    PackageTest::SetUp();
+    dav::testing::ExpectTestFonts();
+    std::filesystem::create_directories("data/resident");
+    for (const char* file : {"qz00.rnm", "qz02.rnm"})
+      std::filesystem::create_symlink(dav::testing::kNotoSansCjk,
+                                      std::string("data/resident/") + file);
+    std::filesystem::create_symlink(dav::testing::kDejaVuSans, "data/resident/qz01.rnm");
+    if (!screen_.Open()) GTEST_SKIP() << "no graphics device";
+    Language::SetupFonts(Language::kJapanese);
+  }
+  void TearDown() override {
+    layout_.reset();
+    Language::ReleaseFonts();
+    dav::FontCache::ClearRegistry();
+    screen_.Close();
+    PackageTest::TearDown();
+  }
+  // A text without fitting in an area 200 wide.
+  LayoutAnime::LayoutNodeText* Build(const char* text) {
+    Pb::LayoutManager message;
+    Pb::BaseItem* root = LayoutTest::Fill(message.mutable_root(), Pb::Root, "root");
+    Pb::BaseItem* item = LayoutTest::Add(root, Pb::Text, "name");
+    Pb::TextParameter* p = item->mutable_texture_holder_item()
+                               ->mutable_text_item()
+                               ->mutable_text_parameter()
+                               ->add_parameters();
+    p->set_font(Pb::FACE_MAIN_LARGE);
+    p->set_fit_x(Pb::FIT_NONE);
+    LayoutTest::SetSize(p->mutable_box_size(), 200.0f, 40.0f);
+    p->set_text(text);
+    layout_ = LayoutTest::Parse(message);
+    return LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeText>(layout_->FindNode("name"));
+  }
+
+  LayoutTest::Screen screen_;
+  std::unique_ptr<LayoutAnime::LayAniObject> layout_;
+};
+
+TEST_F(ScrollTextFontTest, SetupScrollsOnlyATextWiderThanItsArea) {
+  {
+    ScrollText scroll(Build("short"), 100.0f, false);
+    scroll.Setup(10.0f);
+    EXPECT_EQ(scroll.GetOverflow(), 0.0f);
+    scroll.Reset();
+    EXPECT_EQ(scroll.GetState(), ScrollText::kIdle);
+  }
+  ScrollText scroll(Build("a name far too long to be shown in its box at once"), 100.0f, false);
+  scroll.Setup(10.0f);
+  EXPECT_GT(scroll.GetOverflow(), 110.0f);
+  scroll.Reset();
+  EXPECT_EQ(scroll.GetState(), ScrollText::kWaitStart);
+}
+
+}  // namespace
+}  // namespace CommonLayout
