@@ -149,6 +149,34 @@ void BuildWhiteQuad(RenderObject* object, float width, float height, bool flat) 
                       Geometry::BuildFromSpriteVertices(kPrimitiveTriangles, vertices, indices));
 }
 
+// The grid of (x.size() - 1) x (y.size() - 1) cells the four lists
+// describe, made the template's geometry.
+void SetSplitGrid(RenderObject* object, const std::vector<float>& x, const std::vector<float>& y,
+                  const std::vector<float>& u, const std::vector<float>& v,
+                  const CornerColors& colors, detail::SplitCellBuilder cellBuilder) {
+  SetTemplateGeometry(object, detail::BuildSplitGrid(static_cast<uint32_t>(x.size() - 1),
+                                                     static_cast<uint32_t>(y.size() - 1), x, y, u,
+                                                     v, colors, cellBuilder));
+}
+
+// The grid of a fixed-grid sprite's four lists. The lists are kept between
+// calls (one set per sprite family) so steady-state updates do not
+// allocate them.
+template <typename Grid>
+void SetGridOfLists(const Grid& grid, RenderObject* object, const CornerColors& colors,
+                    detail::SplitCellBuilder cellBuilder) {
+  static std::vector<float> x, y, u, v;
+  x.clear();
+  y.clear();
+  u.clear();
+  v.clear();
+  grid.GetXCoordinates(x);
+  grid.GetYCoordinates(y);
+  grid.GetUCoordinates(u);
+  grid.GetVCoordinates(v);
+  SetSplitGrid(object, x, y, u, v, colors, cellBuilder);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -188,19 +216,7 @@ void SpriteSplitFlippableBase::Update() {
     BuildFallbackQuad(&renderObject, size.x, size.y);
     return;
   }
-  // Kept between calls so steady-state updates do not allocate the lists.
-  static std::vector<float> x, y, u, v;
-  x.clear();
-  y.clear();
-  u.clear();
-  v.clear();
-  GetXCoordinates(x);
-  GetYCoordinates(y);
-  GetUCoordinates(u);
-  GetVCoordinates(v);
-  SetTemplateGeometry(&renderObject, BuildSplitGrid(static_cast<uint32_t>(x.size() - 1),
-                                                    static_cast<uint32_t>(y.size() - 1), x, y, u, v,
-                                                    cornerColors, MakeSplitCell2d));
+  SetGridOfLists(*this, &renderObject, cornerColors, MakeSplitCell2d);
 }
 
 void SpriteSplitFlippableBase::FullX(std::vector<float>& out) const {
@@ -379,10 +395,7 @@ void SpriteMultiSplit::Update() {
   std::vector<float> x, y, u, v;
   MultiSplitAxis(columns, textureSize.x, flipX, &columnUs, &x, &u);
   MultiSplitAxis(rows, textureSize.y, flipY, &rowVs, &y, &v);
-  SetTemplateGeometry(&renderObject,
-                      detail::BuildSplitGrid(static_cast<uint32_t>(x.size() - 1),
-                                             static_cast<uint32_t>(y.size() - 1), x, y, u, v,
-                                             cornerColors, detail::MakeSplitCell2d));
+  SetSplitGrid(&renderObject, x, y, u, v, cornerColors, detail::MakeSplitCell2d);
 }
 
 // ---------------------------------------------------------------------------
@@ -461,20 +474,7 @@ void Sprite3dSplitFixedNumVertexBase::Update() {
     BuildWhiteQuad(&renderObject, size.x, size.y, true);
     return;
   }
-  // Kept between calls (apart from the 2-D ones) so steady-state updates do
-  // not allocate the lists.
-  static std::vector<float> x, y, u, v;
-  x.clear();
-  y.clear();
-  u.clear();
-  v.clear();
-  GetXCoordinates(x);
-  GetYCoordinates(y);
-  GetUCoordinates(u);
-  GetVCoordinates(v);
-  SetTemplateGeometry(&renderObject, BuildSplitGrid(static_cast<uint32_t>(x.size() - 1),
-                                                    static_cast<uint32_t>(y.size() - 1), x, y, u, v,
-                                                    cornerColors, MakeSplitCell3d));
+  SetGridOfLists(*this, &renderObject, cornerColors, MakeSplitCell3d);
 }
 
 }  // namespace detail
