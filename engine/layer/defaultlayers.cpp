@@ -46,47 +46,14 @@ namespace defaultlayers {
 namespace {
 
 // Frame-buffer descriptions of the default views.
-FrameBufferDescription Description(const math::Size2& size, uint32_t colors, bool depthStencil,
-                                   uint32_t multisample) {
-  FrameBufferDescription d;
-  d.width = size.width;
-  d.height = size.height;
-  d.colorCount = colors;
-  d.colorFormat = 0;
-  d.depth = depthStencil;
-  d.stencil = depthStencil;
-  d.multisample = multisample;
-  d.flag0 = false;
-  d.flag1 = true;
-  return d;
+FrameBufferDescription Description2d(const math::Size2& s) {
+  return LayerFrameBuffer(s, 1, true, true, 0);
 }
-
-FrameBufferDescription Description2d(const math::Size2& s) { return Description(s, 1, true, 0); }
-FrameBufferDescription Description3d(const math::Size2& s) { return Description(s, 2, true, 3); }
+FrameBufferDescription Description3d(const math::Size2& s) {
+  return LayerFrameBuffer(s, 2, true, true, 3);
+}
 FrameBufferDescription DescriptionScreen(const math::Size2& s) {
-  return Description(s, 1, false, 0);
-}
-
-// A layer with a new scene, an optional camera of the scene, and a new
-// view over (0, 0, width, height) rendering into a frame buffer of the
-// description (none: the window).
-Layer* BuildLayer(const char* sceneName, int sortMode, const char* cameraName, const char* viewName,
-                  const math::Size2& size, const FrameBufferDescription* description) {
-  Layer* layer = Layer::Create();
-  auto* scene = new Scene(sceneName);
-  scene->sortMode = sortMode;
-  layer->SetScene(scene);
-  Camera* camera = cameraName ? scene->CreateCamera(cameraName) : nullptr;
-  View* view = View::Create(viewName);
-  layer->SetView(view);
-  view->scene = scene;
-  view->camera = camera;
-  view->viewport[0] = 0.0f;
-  view->viewport[1] = 0.0f;
-  view->viewport[2] = size.width;
-  view->viewport[3] = size.height;
-  if (description) view->Setup(*description);
-  return layer;
+  return LayerFrameBuffer(s, 1, false, false, 0);
 }
 
 // Orthographic over (0, 0, width, height), y down; near and far as given.
@@ -370,9 +337,8 @@ namespace DrawManager {
 void BuildScreenLayer(const math::Size2& size) {
   ScreenLayerHolder& h = GetScreenLayers();
   const FrameBufferDescription description = defaultlayers::DescriptionScreen(size);
-  Layer* layer =
-      defaultlayers::BuildLayer("ScreenScene", Scene::kSortByPriority, "ScreenSceneCamera",
-                                "ScreenSceneView", size, &description);
+  Layer* layer = BuildLayer("ScreenScene", Scene::kSortByPriority, "ScreenSceneCamera",
+                            "ScreenSceneView", size, &description);
   Camera* camera = layer->view->camera;
   defaultlayers::MakeOrthographic(camera, size, camera->nearPlane, camera->farPlane);
   // The previous screen layer goes at once with its view and frame

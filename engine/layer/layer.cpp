@@ -4,6 +4,7 @@
 
 #include "engine/drawer/drawerbase.h"
 #include "engine/layer/view.h"
+#include "engine/scenegraph/camera.h"
 #include "engine/scenegraph/scene.h"
 
 namespace dav {
@@ -81,5 +82,39 @@ RenderObject* NullLayer::Draw(DrawerBase*, RenderNode*) { return nullptr; }
 RenderObject* NullLayer::Draw(DrawerBase*) { return nullptr; }
 
 void NullLayer::Render(Renderer*) {}
+
+FrameBufferDescription LayerFrameBuffer(const math::Size2& size, uint32_t colors, bool depth,
+                                        bool stencil, uint32_t multisample) {
+  FrameBufferDescription d;
+  d.width = size.width;
+  d.height = size.height;
+  d.colorCount = colors;
+  d.colorFormat = 0;
+  d.depth = depth;
+  d.stencil = stencil;
+  d.multisample = multisample;
+  d.flag0 = false;
+  d.flag1 = true;
+  return d;
+}
+
+Layer* BuildLayer(const char* sceneName, int sortMode, const char* cameraName, const char* viewName,
+                  const math::Size2& size, const FrameBufferDescription* description) {
+  Layer* layer = Layer::Create();
+  auto* scene = new Scene(sceneName);
+  scene->sortMode = sortMode;
+  layer->SetScene(scene);
+  Camera* camera = cameraName ? scene->CreateCamera(cameraName) : nullptr;
+  View* view = View::Create(viewName);
+  layer->SetView(view);
+  view->scene = scene;
+  view->camera = camera;
+  view->viewport[0] = 0.0f;
+  view->viewport[1] = 0.0f;
+  view->viewport[2] = size.width;
+  view->viewport[3] = size.height;
+  if (description) view->Setup(*description);
+  return layer;
+}
 
 }  // namespace dav

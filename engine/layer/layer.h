@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/drawer/colorcorrection.h"
+#include "engine/math/size2.h"
 #include "engine/scenegraph/cornercolors.h"
 
 namespace dav {
@@ -29,6 +30,7 @@ class RenderObject;
 class Renderer;
 class Scene;
 class View;
+struct FrameBufferDescription;
 
 class Layer {
  public:
@@ -144,5 +146,18 @@ class NullLayer final : public Layer {
   RenderObject* Draw(DrawerBase* drawer) override;
   void Render(Renderer* renderer) override;
 };
+
+// A frame-buffer description of `size` with `colors` colour attachments of
+// format 0, the depth and stencil buffers asked for and `multisample` as
+// given; flag1 set, flag0 clear.
+FrameBufferDescription LayerFrameBuffer(const math::Size2& size, uint32_t colors, bool depth,
+                                        bool stencil, uint32_t multisample);
+
+// A layer with a new scene sorted by `sortMode`, an optional camera of the
+// scene (none without `cameraName`), and a new view of that scene and
+// camera over (0, 0, width, height) rendering into a frame buffer of the
+// description (none: the window).
+Layer* BuildLayer(const char* sceneName, int sortMode, const char* cameraName, const char* viewName,
+                  const math::Size2& size, const FrameBufferDescription* description);
 
 }  // namespace dav

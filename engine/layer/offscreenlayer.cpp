@@ -36,30 +36,11 @@ DeletionRing& Ring() {
 
 OffscreenLayer::OffscreenLayer(float width, float height, bool depth, bool stencil) {
   ++g_liveCount;
-  layer_ = Layer::Create();
-  auto* scene = new Scene("OffscreenLayerScene");
-  layer_->SetScene(scene);
-  Camera* camera = scene->CreateCamera("OffscreenLayerCamera");
-  View* view = View::Create("OffscreenView");
-  layer_->SetView(view);
-  view->scene = scene;
-  view->camera = camera;
-  view->viewport[0] = 0.0f;
-  view->viewport[1] = 0.0f;
-  view->viewport[2] = width;
-  view->viewport[3] = height;
-  FrameBufferDescription description;
-  description.width = width;
-  description.height = height;
-  description.colorCount = 1;
-  description.colorFormat = 0;
-  description.depth = depth;
-  description.stencil = stencil;
-  description.multisample = 0;
-  description.flag0 = false;
-  description.flag1 = true;
-  view->Setup(description);
-  chain_.Setup(layer_, math::Size2{width, height});
+  const math::Size2 size{width, height};
+  const FrameBufferDescription description = LayerFrameBuffer(size, 1, depth, stencil, 0);
+  layer_ = BuildLayer("OffscreenLayerScene", Scene::kSortByPriority, "OffscreenLayerCamera",
+                      "OffscreenView", size, &description);
+  chain_.Setup(layer_, size);
   outputLayer_ = nullptr;
 }
 

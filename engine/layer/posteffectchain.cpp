@@ -125,33 +125,14 @@ PostEffectChain::~PostEffectChain() {
 }
 
 Layer* PostEffectChain::CreateOffscreenLayer(float width, float height, bool stencil) {
-  Layer* layer = Layer::Create();
-  auto* scene = new Scene("Scene");
-  layer->SetScene(scene);
-  Camera* camera = scene->CreateCamera("Camera");
+  const math::Size2 size{width, height};
+  const FrameBufferDescription description = LayerFrameBuffer(size, 1, stencil, stencil, 0);
+  Layer* layer = BuildLayer("Scene", Scene::kSortByPriority, "Camera", "View", size, &description);
+  Camera* camera = layer->view->camera;
   camera->projection = Camera::kOrthographic;
   camera->rect = math::Rect{0.0f, 0.0f, width, height};
   camera->aspect = height != 0 ? width / height : 1.0f;
   camera->matricesDirty = true;
-  View* view = View::Create("View");
-  layer->SetView(view);
-  view->scene = scene;
-  view->camera = camera;
-  view->viewport[0] = 0.0f;
-  view->viewport[1] = 0.0f;
-  view->viewport[2] = width;
-  view->viewport[3] = height;
-  FrameBufferDescription description;
-  description.width = width;
-  description.height = height;
-  description.colorCount = 1;
-  description.colorFormat = 0;
-  description.depth = stencil;
-  description.stencil = stencil;
-  description.multisample = 0;
-  description.flag0 = false;
-  description.flag1 = true;
-  view->Setup(description);
   return layer;
 }
 
