@@ -23,6 +23,7 @@
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
 #include "engine/renderer/renderer.h"
+#include "engine/renderer/testsupport/drawmanagerwindow.h"
 #include "engine/renderer/testsupport/gltestsupport.h"
 #include "engine/scenegraph/camera.h"
 #include "native/window.h"
@@ -37,25 +38,12 @@ constexpr int kHeight = 180;
 
 // The draw manager on a shown window of the design size, so a design
 // pixel is a window pixel.
-class Basic2dDrawerGlTest : public ::testing::Test {
+class Basic2dDrawerGlTest : public testing::DrawManagerWindowTest {
  protected:
-  void SetUp() override {
-    window_ = std::make_unique<Window>(kWidth, kHeight, "drawer test");
-    ASSERT_NE(window_->GetHandle(), nullptr);
-    window_->Show();
-    if (!DrawManager::Initialize(window_->GetHandle(),
-                                 {static_cast<float>(kWidth), static_cast<float>(kHeight)})) {
-      DrawManager::Finalize();
-      GTEST_SKIP() << "no graphics device";
-    }
-    DrawManager::SetWindowSize({static_cast<float>(kWidth), static_cast<float>(kHeight)}, 1);
-  }
+  Basic2dDrawerGlTest() : DrawManagerWindowTest(kWidth, kHeight, "drawer test") {}
   void TearDown() override {
     textures_.clear();
-    DrawManager::Finalize();
-    window_.reset();
-    while (!native::PumpEvents()) {
-    }
+    DrawManagerWindowTest::TearDown();
   }
 
   // A texture of `width` x `height` RGBA pixels, rows from the top.
@@ -78,7 +66,6 @@ class Basic2dDrawerGlTest : public ::testing::Test {
     DrawManager::EndFrame();
   }
 
-  std::unique_ptr<Window> window_;
   std::vector<std::unique_ptr<Texture>> textures_;
 };
 

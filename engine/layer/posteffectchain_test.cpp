@@ -27,6 +27,7 @@
 #include "engine/renderer/glfunctions.h"
 #include "engine/renderer/renderer.h"
 #include "engine/renderer/shaderset.h"
+#include "engine/renderer/testsupport/drawmanagerwindow.h"
 #include "engine/renderer/testsupport/gltestsupport.h"
 #include "engine/scenegraph/camera.h"
 #include "engine/scenegraph/geometry.h"
@@ -73,24 +74,12 @@ void SetGlobalSwitches(bool on) {
   DrawManager::SetHeatHazeEnabled(on);
 }
 
-class PostEffectChainTest : public ::testing::Test {
+class PostEffectChainTest : public testing::DrawManagerWindowTest {
  protected:
-  void SetUp() override {
-    window_ = std::make_unique<Window>(320, 180, "chain test");
-    ASSERT_NE(window_->GetHandle(), nullptr);
-    window_->Show();
-    if (!DrawManager::Initialize(window_->GetHandle(), {320, 180})) {
-      DrawManager::Finalize();
-      GTEST_SKIP() << "no graphics device";
-    }
-    DrawManager::SetWindowSize({320, 180}, 1);
-  }
+  PostEffectChainTest() : DrawManagerWindowTest(320, 180, "chain test") {}
   void TearDown() override {
     SetGlobalSwitches(true);
-    DrawManager::Finalize();
-    window_.reset();
-    while (!native::PumpEvents()) {
-    }
+    DrawManagerWindowTest::TearDown();
   }
 
   // Two frames of an off-screen layer configured by `configure` before
@@ -133,8 +122,6 @@ class PostEffectChainTest : public ::testing::Test {
     OffscreenLayer::Release(offscreen);
     return texels;
   }
-
-  std::unique_ptr<Window> window_;
 };
 
 // Texels differing by more than rounding.

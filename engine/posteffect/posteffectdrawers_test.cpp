@@ -26,6 +26,7 @@
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
 #include "engine/renderer/renderer.h"
+#include "engine/renderer/testsupport/drawmanagerwindow.h"
 #include "engine/renderer/testsupport/gltestsupport.h"
 #include "native/window.h"
 
@@ -235,25 +236,12 @@ constexpr int kWidth = 64;
 constexpr int kHeight = 32;
 using Pixel = std::array<uint8_t, 4>;
 
-class PostEffectDrawerGlTest : public ::testing::Test {
+class PostEffectDrawerGlTest : public testing::DrawManagerWindowTest {
  protected:
-  void SetUp() override {
-    window_ = std::make_unique<Window>(kWidth, kHeight, "post-effect test");
-    ASSERT_NE(window_->GetHandle(), nullptr);
-    window_->Show();
-    if (!DrawManager::Initialize(window_->GetHandle(),
-                                 {static_cast<float>(kWidth), static_cast<float>(kHeight)})) {
-      DrawManager::Finalize();
-      GTEST_SKIP() << "no graphics device";
-    }
-    DrawManager::SetWindowSize({static_cast<float>(kWidth), static_cast<float>(kHeight)}, 1);
-  }
+  PostEffectDrawerGlTest() : DrawManagerWindowTest(kWidth, kHeight, "post-effect test") {}
   void TearDown() override {
     textures_.clear();
-    DrawManager::Finalize();
-    window_.reset();
-    while (!native::PumpEvents()) {
-    }
+    DrawManagerWindowTest::TearDown();
   }
   // An input image of the window's size from a function of the texel.
   Texture* MakeImage(const std::function<Pixel(int, int)>& texel) {
@@ -288,7 +276,6 @@ class PostEffectDrawerGlTest : public ::testing::Test {
     return pixels[static_cast<size_t>(y * kWidth + x)];
   }
 
-  std::unique_ptr<Window> window_;
   std::vector<std::unique_ptr<Texture>> textures_;
 };
 

@@ -18,31 +18,24 @@
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
 #include "engine/renderer/renderer.h"
+#include "engine/renderer/testsupport/drawmanagerwindow.h"
 #include "native/window.h"
 
 namespace dav {
 namespace {
 
-class TextGlowRendererTest : public ::testing::Test {
+class TextGlowRendererTest : public testing::DrawManagerWindowTest {
  protected:
+  TextGlowRendererTest() : DrawManagerWindowTest(320, 180, "glow test") {}
   void SetUp() override {
     testing::ExpectTestFonts();
-    window_ = std::make_unique<Window>(320, 180, "glow test");
-    ASSERT_NE(window_->GetHandle(), nullptr);
-    window_->Show();
-    if (!DrawManager::Initialize(window_->GetHandle(), {320, 180})) {
-      DrawManager::Finalize();
-      GTEST_SKIP() << "no graphics device";
-    }
-    DrawManager::SetWindowSize({320, 180}, 1);
+    DrawManagerWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     FontCache::ClearRegistry();
   }
   void TearDown() override {
     FontCache::ClearRegistry();
-    DrawManager::Finalize();
-    window_.reset();
-    while (!native::PumpEvents()) {
-    }
+    DrawManagerWindowTest::TearDown();
   }
   static uint32_t Font(int pixels) {
     return MakeFontCacheKey(testing::RegisterTestFont(testing::kDejaVuSans, pixels));
@@ -61,8 +54,6 @@ class TextGlowRendererTest : public ::testing::Test {
       Frame();
     }
   }
-
-  std::unique_ptr<Window> window_;
 };
 
 struct Image {
