@@ -1,9 +1,8 @@
 #include "common/source/module/flow/sampleexsview.h"
 
-#include <filesystem>
 #include <vector>
 
-#include "common/source/system/file/file.h"
+#include "common/source/module/flow/sampledatafile.h"
 #include "engine/exs/exsfile.h"
 #include "engine/exs/ssadrawer.h"
 #include "engine/exs/ssaplayerwrapper.h"
@@ -11,27 +10,11 @@
 #include "engine/renderer/drawmanager.h"
 #include "native/log.h"
 
-namespace {
-
-// The whole file, or an empty vector when it is not there.
-std::vector<uint8_t> ReadDataFile(const char* path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return {};
-  uint32_t size = 0;
-  uint8_t* buffer = File::LoadWholeFileSync(path, &size);
-  if (!buffer) return {};
-  std::vector<uint8_t> bytes(buffer, buffer + size);
-  File::FreeBuffer(buffer);
-  return bytes;
-}
-
-}  // namespace
-
 SampleExsView::SampleExsView() = default;
 SampleExsView::~SampleExsView() = default;
 
 void SampleExsView::Start() {
-  std::vector<uint8_t> block = ReadDataFile(kExsPath);
+  std::vector<uint8_t> block = ReadSampleDataFile(kExsPath);
   if (block.empty()) return;
   auto player = std::make_unique<dav::SsaPlayerWrapper>();
   const int32_t result = player->SetData(std::move(block));

@@ -1,8 +1,8 @@
 #include "common/source/module/flow/samplemodelview.h"
 
-#include <filesystem>
+#include <vector>
 
-#include "common/source/system/file/file.h"
+#include "common/source/module/flow/sampledatafile.h"
 #include "engine/collada/colladaimport.h"
 #include "engine/drawer/modeldrawer.h"
 #include "engine/layer/layer.h"
@@ -18,18 +18,6 @@ namespace {
 constexpr float kImportedX = 95.0f;
 constexpr float kImportedY = 50.0f;
 
-// The whole file, or an empty vector when it is not there.
-std::vector<uint8_t> ReadDataFile(const char* path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return {};
-  uint32_t size = 0;
-  uint8_t* buffer = File::LoadWholeFileSync(path, &size);
-  if (!buffer) return {};
-  std::vector<uint8_t> bytes(buffer, buffer + size);
-  File::FreeBuffer(buffer);
-  return bytes;
-}
-
 }  // namespace
 
 SampleModelView::SampleModelView() = default;
@@ -37,12 +25,12 @@ SampleModelView::~SampleModelView() = default;
 
 void SampleModelView::Start() {
   StartImportedModel();
-  const std::vector<uint8_t> model = ReadDataFile(kModelPath);
+  const std::vector<uint8_t> model = ReadSampleDataFile(kModelPath);
   if (model.empty()) return;
   auto drawer = std::make_unique<dav::ModelDrawer>();
   try {
     if (!dav::ReadModel(model.data(), model.size(), drawer.get())) return;
-    const std::vector<uint8_t> animations = ReadDataFile(kAnimationPath);
+    const std::vector<uint8_t> animations = ReadSampleDataFile(kAnimationPath);
     if (!animations.empty()) {
       dav::ApplyAnimationLibrary(drawer.get(),
                                  dav::ReadAnimationLibrary(animations.data(), animations.size()));
@@ -56,7 +44,7 @@ void SampleModelView::Start() {
 }
 
 void SampleModelView::StartImportedModel() {
-  const std::vector<uint8_t> document = ReadDataFile(kColladaPath);
+  const std::vector<uint8_t> document = ReadSampleDataFile(kColladaPath);
   if (document.empty()) return;
   // Damage is reported by the importer; identical vertices are merged.
   dav::Scene* scene = dav::collada::Import(document.data(), document.size(), true);
