@@ -643,6 +643,19 @@ class Writer {
 // ---------------------------------------------------------------------------
 // Containers, written once for both directions.
 
+// Opens a fixed-size array of `length` elements: a writer stores all of
+// them, a reader the count the file holds (never more than `length`).
+// Returns how many elements follow.
+template <typename Ar>
+uint32_t FixedArray(Ar& ar, Cls c, uint32_t length) {
+  if constexpr (Ar::kLoading) {
+    return ar.BeginArray(c, length);
+  } else {
+    ar.BeginArrayOut(c, length);
+    return length;
+  }
+}
+
 template <typename Ar, typename T, typename F>
 void ObjectVector(Ar& ar, Cls c, std::vector<T>& items, uint32_t itemVersion, F each) {
   if constexpr (Ar::kLoading) {
@@ -751,12 +764,7 @@ template <typename Ar>
 void Serialize(Ar& ar, math::Matrix4x4& m, uint32_t) {
   math::Vector4 rows[4];
   for (int r = 0; r < 4; ++r) rows[r] = {m(r, 0), m(r, 1), m(r, 2), m(r, 3)};
-  uint32_t count = 4;
-  if constexpr (Ar::kLoading) {
-    count = ar.BeginArray(kRowArray, 4);
-  } else {
-    ar.BeginArrayOut(kRowArray, 4);
-  }
+  const uint32_t count = FixedArray(ar, kRowArray, 4);
   for (uint32_t r = 0; r < count; ++r) ar.Object(kVector4, rows[r]);
   for (int r = 0; r < 4; ++r) {
     m(r, 0) = rows[r].x;
@@ -913,14 +921,11 @@ void Serialize(Ar& ar, Material& m, uint32_t version) {
                  [&](TextureSampler& s) { ar.Object(kSampler, s); });
   } else {
     TextureSampler array[kMaxOldSamplers];
-    uint32_t stored = kMaxOldSamplers;
-    if constexpr (Ar::kLoading) {
-      stored = ar.BeginArray(kSamplerArray, kMaxOldSamplers);
-    } else {
+    if constexpr (!Ar::kLoading) {
       for (size_t i = 0; i < m.samplers.size() && i < kMaxOldSamplers; ++i)
         array[i] = m.samplers[i];
-      ar.BeginArrayOut(kSamplerArray, kMaxOldSamplers);
     }
+    const uint32_t stored = FixedArray(ar, kSamplerArray, kMaxOldSamplers);
     for (uint32_t i = 0; i < stored; ++i) ar.Object(kSampler, array[i]);
     uint32_t count = static_cast<uint32_t>(m.samplers.size());
     ar.U32(count);
@@ -955,12 +960,7 @@ void Serialize(Ar& ar, VertexAttribute& a, uint32_t version) {
 
 template <typename Ar>
 void Serialize(Ar& ar, VertexLayout& l, uint32_t version) {
-  uint32_t stored = VertexLayout::kMaxAttributes;
-  if constexpr (Ar::kLoading) {
-    stored = ar.BeginArray(kAttributeArray, VertexLayout::kMaxAttributes);
-  } else {
-    ar.BeginArrayOut(kAttributeArray, VertexLayout::kMaxAttributes);
-  }
+  const uint32_t stored = FixedArray(ar, kAttributeArray, VertexLayout::kMaxAttributes);
   for (uint32_t i = 0; i < stored; ++i) ar.Object(kVertexAttribute, l.attributes[i]);
   ar.U32(l.count);
   ar.U32(l.stride);
@@ -968,12 +968,7 @@ void Serialize(Ar& ar, VertexLayout& l, uint32_t version) {
     ar.U32(l.hash);
   } else if (version == 1) {
     uint32_t hashes[2] = {l.hash, 0};
-    uint32_t count = 2;
-    if constexpr (Ar::kLoading) {
-      count = ar.BeginArray(kUintArray, 2);
-    } else {
-      ar.BeginArrayOut(kUintArray, 2);
-    }
+    const uint32_t count = FixedArray(ar, kUintArray, 2);
     for (uint32_t i = 0; i < count; ++i) ar.U32(hashes[i]);
   }
   if constexpr (Ar::kLoading) {
