@@ -24,6 +24,8 @@
 #include <string>
 #include <thread>
 
+#include "native/client/testsupport/loopbacksocket.h"
+
 namespace testsupport {
 
 class SelfSignedHttpsServer {
@@ -54,16 +56,7 @@ class SelfSignedHttpsServer {
         SSL_CTX_use_PrivateKey(ctx_, key_) != 1)
       std::abort();
 
-    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-        ::listen(listen_, 8) != 0)
-      std::abort();
-    socklen_t len = sizeof(addr);
-    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    listen_ = BindLoopback(true, &port_);
     thread_ = std::thread([this] { Serve(); });
   }
 
@@ -158,10 +151,7 @@ inline std::string PostWithoutVerifying(uint16_t port, const std::string& body) 
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   timeval tv{5, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(port);
+  sockaddr_in addr = LoopbackAddress(port);
   std::string reply;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
     SSL* ssl = SSL_new(ctx);
