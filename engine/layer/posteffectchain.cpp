@@ -73,6 +73,19 @@ void Blend(DrawerBase& drawer, uint8_t srcRgb, uint8_t dstRgb, uint8_t srcAlpha,
   drawer.MarkDirty();
 }
 
+// Blurs the image of `x` horizontally into `y`, then that vertically back
+// into `x`.
+void BlurBothWays(GaussianBlurDrawer& blur, Layer* x, Layer* y, Renderer* renderer) {
+  blur.direction = GaussianBlurDrawer::kHorizontal;
+  Show(blur, ColorTexture(x, 0));
+  y->Draw(&blur);
+  y->Render(renderer);
+  blur.direction = GaussianBlurDrawer::kVertical;
+  Show(blur, ColorTexture(y, 0));
+  x->Draw(&blur);
+  x->Render(renderer);
+}
+
 struct Level {
   float limit;
   int pool;
@@ -370,15 +383,26 @@ Layer* PostEffectChain::GlowPass(Layer* current, Renderer* renderer) {
   blur.strength = strength;
   gaussianBlur_->SetBlurSettings(blur);
 
-  auto blurInto = [&](LayerHandle& x, LayerHandle& y) {
-    gaussianBlur_->direction = GaussianBlurDrawer::kHorizontal;
-    Show(*gaussianBlur_, ColorTexture(x.layer, 0));
-    y.layer->Draw(gaussianBlur_.get());
-    y.layer->Render(renderer);
-    gaussianBlur_->direction = GaussianBlurDrawer::kVertical;
-    Show(*gaussianBlur_, ColorTexture(y.layer, 0));
-    x.layer->Draw(gaussianBlur_.get());
+  // One level: in two layers of the level's pool, `source` copied in (the
+  // bright pass of the image, made there, when `source` is null), blurred
+  // both ways and drawn into `target`.
+  auto blurLevel = [&](const Level& level, Texture* source, Layer* target) {
+    LayerHandle x = Acquire(static_cast<PoolIndex>(level.pool));
+    LayerHandle y = Acquire(static_cast<PoolIndex>(level.pool));
+    if (!source) {
+      Show(*brightPass_, image);
+      y.layer->Draw(brightPass_.get());
+      y.layer->Render(renderer);
+      source = ColorTexture(y.layer, 0);
+    }
+    Show(copy, source);
+    x.layer->Draw(&copy);
     x.layer->Render(renderer);
+    BlurBothWays(*gaussianBlur_, x.layer, y.layer, renderer);
+    Show(copy, ColorTexture(x.layer, 0));
+    target->Draw(&copy);
+    ReleaseHandle(y);
+    ReleaseHandle(x);
   };
 
   LayerHandle a = Acquire(kHalf);
@@ -387,37 +411,12 @@ Layer* PostEffectChain::GlowPass(Layer* current, Renderer* renderer) {
   brightPass_->threshold = threshold;
   b.layer->Draw(brightPass_.get());
   b.layer->Render(renderer);
-  for (int j = k; j <= 2; ++j) {
-    LayerHandle x = Acquire(static_cast<PoolIndex>(kLevels[j].pool));
-    LayerHandle y = Acquire(static_cast<PoolIndex>(kLevels[j].pool));
-    Show(copy, ColorTexture(b.layer, 0));
-    x.layer->Draw(&copy);
-    x.layer->Render(renderer);
-    blurInto(x, y);
-    Show(copy, ColorTexture(x.layer, 0));
-    a.layer->Draw(&copy);
-    ReleaseHandle(y);
-    ReleaseHandle(x);
-  }
+  for (int j = k; j <= 2; ++j) blurLevel(kLevels[j], ColorTexture(b.layer, 0), a.layer);
   a.layer->Render(renderer);
   LayerHandle e = Acquire(kHalf);
   Show(copy, ColorTexture(a.layer, 0));
   e.layer->Draw(&copy);
-  if (k > 0) {
-    LayerHandle x = Acquire(static_cast<PoolIndex>(kLevels[p].pool));
-    LayerHandle y = Acquire(static_cast<PoolIndex>(kLevels[p].pool));
-    Show(*brightPass_, image);
-    y.layer->Draw(brightPass_.get());
-    y.layer->Render(renderer);
-    Show(copy, ColorTexture(y.layer, 0));
-    x.layer->Draw(&copy);
-    x.layer->Render(renderer);
-    blurInto(x, y);
-    Show(copy, ColorTexture(x.layer, 0));
-    e.layer->Draw(&copy);
-    ReleaseHandle(y);
-    ReleaseHandle(x);
-  }
+  if (k > 0) blurLevel(kLevels[p], nullptr, e.layer);
   e.layer->Render(renderer);
 
   Show(copy, ColorTexture(a.layer, 0));
@@ -543,14 +542,7 @@ Layer* PostEffectChain::GaussianBlurPass(Layer* current, Renderer* renderer) {
     copy.SetBlendMode(1);
     x.layer->Draw(&copy);
     x.layer->Render(renderer);
-    gaussianBlur_->direction = GaussianBlurDrawer::kHorizontal;
-    Show(*gaussianBlur_, ColorTexture(x.layer, 0));
-    y.layer->Draw(gaussianBlur_.get());
-    y.layer->Render(renderer);
-    gaussianBlur_->direction = GaussianBlurDrawer::kVertical;
-    Show(*gaussianBlur_, ColorTexture(y.layer, 0));
-    x.layer->Draw(gaussianBlur_.get());
-    x.layer->Render(renderer);
+    BlurBothWays(*gaussianBlur_, x.layer, y.layer, renderer);
     Show(copy, ColorTexture(x.layer, 0));
     StoreColor(copy, w, w, w, w);
     Blend(copy, kFactorOne, kFactorOne, kFactorOne, kFactorOne);
