@@ -3,18 +3,17 @@
 #include "engine/scenegraph/scene.h"
 
 namespace dav {
+namespace {
+
+// RenderObject::SetBlendMode's premultiplied-alpha blending (add; one, one
+// minus source alpha), depth writes off.
+constexpr int kPremultipliedBlend = 1;
+
+}  // namespace
 
 DrawerBase::DrawerBase() {
   SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-  RenderState& s = renderObject.renderState;
-  s.m_blend_enable = true;
-  s.m_blend_equation_rgb = 0;
-  s.m_blend_equation_alpha = 0;
-  s.m_blend_src_factor_rgb = 1;
-  s.m_blend_dst_factor_rgb = 7;
-  s.m_blend_src_factor_alpha = 1;
-  s.m_blend_dst_factor_alpha = 7;
-  s.m_depth_mask = false;
+  renderObject.SetBlendMode(kPremultipliedBlend);
   dirty = true;
 }
 
