@@ -1,5 +1,6 @@
 #include "engine/posteffect/antialiasdrawers.h"
 
+#include "engine/posteffect/posteffectdrawers.h"
 #include "engine/renderer/shaderset.h"
 #include "engine/scenegraph/geometry.h"
 #include "engine/shaders/postshaders.h"
@@ -14,18 +15,6 @@ constexpr uint16_t kIndices[] = {0, 1, 2};
 constexpr uint8_t kWrapClamp = 2;
 constexpr uint8_t kFilterNearest = 0;
 constexpr uint8_t kFilterLinear = 1;
-
-// Position, texture coordinate, colour (zero).
-const VertexLayout& Layout() {
-  static const VertexLayout layout = [] {
-    VertexLayout l;
-    l.AddAttribute(3, kVertexElementFloat, 0);
-    l.AddAttribute(2, kVertexElementFloat, 8);
-    l.AddAttribute(4, kVertexElementFloat, 3);
-    return l;
-  }();
-  return layout;
-}
 
 struct Vertex {
   float x, y, z, u, v, r, g, b, a;
@@ -61,7 +50,7 @@ void FxaaDrawer::Update() {
     vertices[i] = {
         kTarget[i][0], kTarget[i][1], kTarget[i][2], kTarget[i][3], kTarget[i][4], 0, 0, 0, 0};
   }
-  BuildGeometry(kPrimitiveTriangles, Layout(), vertices, 3, kIndices, 3);
+  BuildGeometry(kPrimitiveTriangles, GetScreenPassVertexLayout(), vertices, 3, kIndices, 3);
   renderObject.shader = GetFxaaShaderProgram();
   PassState(renderObject);
 }
@@ -102,7 +91,7 @@ void SmaaDrawer::Update() {
     vertices[i] = {
         kTarget[i][0], kTarget[i][1], kTarget[i][2], kTarget[i][3], kTarget[i][4], 0, 0, 0, 0};
   }
-  BuildGeometry(kPrimitiveTriangles, Layout(), vertices, 3, kIndices, 3);
+  BuildGeometry(kPrimitiveTriangles, GetScreenPassVertexLayout(), vertices, 3, kIndices, 3);
   renderObject.shader = GetSmaaShaderProgram(static_cast<uint32_t>(pass));
   PassState(renderObject);
 }

@@ -38,11 +38,6 @@ VertexLayout MakeLayout(std::initializer_list<std::pair<uint8_t, uint8_t>> attri
   return layout;
 }
 
-// Position, texture coordinate, colour (zero).
-const VertexLayout& ScreenLayout() {
-  static const VertexLayout layout = MakeLayout({{3, 0}, {2, 8}, {4, 3}});
-  return layout;
-}
 // Position, texture coordinate, (threshold, 0).
 const VertexLayout& BrightPassLayout() {
   static const VertexLayout layout = MakeLayout({{3, 0}, {2, 8}, {2, 9}});
@@ -92,6 +87,11 @@ void ScreenTriangle(ScreenVertex (&out)[3], float du = 0, float dv = 0) {
 }
 
 }  // namespace
+
+const VertexLayout& GetScreenPassVertexLayout() {
+  static const VertexLayout layout = MakeLayout({{3, 0}, {2, 8}, {4, 3}});
+  return layout;
+}
 
 void GaussianBlurWeights(float strength, float weights[4]) {
   const float spread = 2.0f * std::max(1.0f, strength);
@@ -186,7 +186,7 @@ void GaussianBlurFilterDrawer::Update() {
   TextureDrawerBase::Update();
   ScreenVertex vertices[3];
   ScreenTriangle(vertices);
-  BuildGeometry(kPrimitiveTriangles, ScreenLayout(), vertices, 3, kTriangleIndices, 3);
+  BuildGeometry(kPrimitiveTriangles, GetScreenPassVertexLayout(), vertices, 3, kTriangleIndices, 3);
   Material& m = renderObject.GetMaterial();
   m.uvOffset = {blurSettings.point[0], blurSettings.point[1]};
   m.ambient = {blurSettings.radius, blurSettings.smoothness, std::tan(blurSettings.angle)};
@@ -204,7 +204,7 @@ void ConcentratedBlurDrawer::Update() {
   TextureDrawerBase::Update();
   ScreenVertex vertices[3];
   ScreenTriangle(vertices);
-  BuildGeometry(kPrimitiveTriangles, ScreenLayout(), vertices, 3, kTriangleIndices, 3);
+  BuildGeometry(kPrimitiveTriangles, GetScreenPassVertexLayout(), vertices, 3, kTriangleIndices, 3);
   Material& m = renderObject.GetMaterial();
   m.ambient = {strength[0], strength[1], 0};
   m.uvScale = {amount, 0};
@@ -243,7 +243,7 @@ void VignettingDrawer::Update() {
   TextureDrawerBase::Update();
   ScreenVertex vertices[3];
   ScreenTriangle(vertices);
-  BuildGeometry(kPrimitiveTriangles, ScreenLayout(), vertices, 3, kTriangleIndices, 3);
+  BuildGeometry(kPrimitiveTriangles, GetScreenPassVertexLayout(), vertices, 3, kTriangleIndices, 3);
   Material& m = renderObject.GetMaterial();
   m.uvOffset = {point[0], point[1]};
   m.uvScale = {radius[0], radius[1]};
@@ -260,7 +260,7 @@ void WindBlur1Drawer::Update() {
   TextureDrawerBase::Update();
   ScreenVertex vertices[3];
   ScreenTriangle(vertices);
-  BuildGeometry(kPrimitiveTriangles, ScreenLayout(), vertices, 3, kTriangleIndices, 3);
+  BuildGeometry(kPrimitiveTriangles, GetScreenPassVertexLayout(), vertices, 3, kTriangleIndices, 3);
   renderObject.GetMaterial().uvScale = {density, 0};
   renderObject.shader = GetWindBlur1ShaderProgram();
 }
@@ -280,7 +280,7 @@ void WindBlur2Drawer::Update() {
   }
   ScreenVertex vertices[3];
   ScreenTriangle(vertices, du, dv);
-  BuildGeometry(kPrimitiveTriangles, ScreenLayout(), vertices, 3, kTriangleIndices, 3);
+  BuildGeometry(kPrimitiveTriangles, GetScreenPassVertexLayout(), vertices, 3, kTriangleIndices, 3);
   renderObject.shader = GetWindBlur2ShaderProgram();
 }
 

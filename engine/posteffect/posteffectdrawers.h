@@ -23,6 +23,12 @@
 namespace dav {
 
 class Geometry;
+struct VertexLayout;
+
+// The vertex layout of the full-screen passes that carry a colour:
+// position (3 floats, semantic 0), texture coordinate (2 floats, 8),
+// colour (4 floats, 3). Built once.
+const VertexLayout& GetScreenPassVertexLayout();
 
 // The blur parameters a layer's Gaussian blur filter keeps.
 struct BlurSettings {

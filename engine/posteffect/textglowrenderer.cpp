@@ -34,18 +34,6 @@ constexpr float kHaloBlurStrength = 10.0f;
 constexpr float kTriangle[3][5] = {{-1, -3, 0, 0, 2}, {-1, 1, 0, 0, 0}, {3, 1, 0, 2, 0}};
 constexpr uint16_t kTriangleIndices[] = {2, 1, 0};
 
-// Position, texture coordinate, colour.
-const VertexLayout& ScreenLayout() {
-  static const VertexLayout layout = [] {
-    VertexLayout l;
-    l.AddAttribute(3, kVertexElementFloat, 0);
-    l.AddAttribute(2, kVertexElementFloat, 8);
-    l.AddAttribute(4, kVertexElementFloat, 3);
-    return l;
-  }();
-  return layout;
-}
-
 void Linear(TextureSampler& sampler) { sampler.minFilter = sampler.magFilter = kFilterLinear; }
 
 }  // namespace
@@ -105,7 +93,7 @@ void TextureBlendDrawer::Update() {
                         factor};
     std::copy(std::begin(v), std::end(v), vertices[i]);
   }
-  BuildGeometry(kPrimitiveTriangles, ScreenLayout(), vertices, 3, kTriangleIndices, 3);
+  BuildGeometry(kPrimitiveTriangles, GetScreenPassVertexLayout(), vertices, 3, kTriangleIndices, 3);
   TextureSampler sampler;
   sampler.texture = second->texture;
   sampler.usage = kTextureUsageAmbient;
