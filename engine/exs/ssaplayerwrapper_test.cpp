@@ -67,28 +67,6 @@ std::vector<uint8_t> Block() {
   return Exs::Encode(f);
 }
 
-// A device texture that reports its destruction.
-class WatchedTexture final : public DeviceTexture {
- public:
-  explicit WatchedTexture(int* destroyed) : destroyed_(destroyed) {}
-  ~WatchedTexture() override { ++*destroyed_; }
-  bool IsValid() const override { return true; }
-  uint32_t GetFormat() const override { return 0; }
-  int32_t GetWidth() const override { return 8; }
-  int32_t GetHeight() const override { return 8; }
-  uint32_t GetMaxLevel() const override { return 0; }
-  uint32_t GetLayout() const override { return 0; }
-  uint8_t* GetPixels() override { return nullptr; }
-  const uint8_t* GetPixels() const override { return nullptr; }
-  uint32_t GetRowBytes() const override { return 0; }
-  void UpdateRegion(int32_t, int32_t, int32_t, int32_t, uint32_t, const void*) override {}
-  void CopyFrom(const DeviceTexture&) override {}
-  void MarkChanged() override {}
-
- private:
-  int* destroyed_;
-};
-
 // Variants publish their own node under the shared name; a name without a
 // part of the current variant, a hidden part or an unknown name give null;
 // a plain locator of the same name is overwritten by the published variant.
@@ -168,9 +146,9 @@ TEST_F(SsaPlayerWrapperTest, DataAndTexturesAreOwned) {
   {
     SsaPlayerWrapper player;
     ASSERT_EQ(player.SetData(Block()), Exs::kLoaded);
-    player.SetCellTexture(0,
-                          std::make_unique<Texture>(std::make_unique<WatchedTexture>(&destroyed)));
-    auto second = std::make_unique<Texture>(std::make_unique<WatchedTexture>(&destroyed));
+    player.SetCellTexture(
+        0, std::make_unique<Texture>(std::make_unique<SizedTexture>(8, 8, &destroyed)));
+    auto second = std::make_unique<Texture>(std::make_unique<SizedTexture>(8, 8, &destroyed));
     Texture* kept = second.get();
     player.SetCellTexture(0, std::move(second));
     EXPECT_EQ(destroyed, 1);

@@ -1,6 +1,7 @@
 #pragma once
 // A device texture that only has a size, for drawers that read their
-// texture's size on a recording device (which makes no textures).
+// texture's size on a recording device (which makes no textures). Given a
+// counter, it counts its own destruction there.
 
 #include <cstdint>
 
@@ -10,7 +11,11 @@ namespace dav::testing {
 
 class SizedTexture final : public DeviceTexture {
  public:
-  SizedTexture(int32_t width, int32_t height) : width_(width), height_(height) {}
+  SizedTexture(int32_t width, int32_t height, int* destroyed = nullptr)
+      : width_(width), height_(height), destroyed_(destroyed) {}
+  ~SizedTexture() override {
+    if (destroyed_) ++*destroyed_;
+  }
   bool IsValid() const override { return true; }
   uint32_t GetFormat() const override { return 0; }
   int32_t GetWidth() const override { return width_; }
@@ -27,6 +32,7 @@ class SizedTexture final : public DeviceTexture {
  private:
   int32_t width_;
   int32_t height_;
+  int* destroyed_;
 };
 
 }  // namespace dav::testing
