@@ -21,6 +21,7 @@
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
+#include "engine/renderer/testsupport/drawmanagerwindow.h"
 #include "engine/renderer/testsupport/gltestsupport.h"
 #include "native/window.h"
 
@@ -240,17 +241,13 @@ TEST_F(TextDrawerTest, GlyphsOnSeveralAtlasPagesDrawOneObjectPerPage) {
 constexpr int kWidth = 320;
 constexpr int kHeight = 120;
 
-TEST(TextDrawerGlTest, OutlinedJapaneseTextShowsItsOutlineAroundTheGlyphs) {
+class TextDrawerGlTest : public testing::DrawManagerWindowTest {
+ protected:
+  TextDrawerGlTest() : DrawManagerWindowTest(kWidth, kHeight, "text test") {}
+};
+
+TEST_F(TextDrawerGlTest, OutlinedJapaneseTextShowsItsOutlineAroundTheGlyphs) {
   testing::ExpectTestFonts();
-  auto window = std::make_unique<Window>(kWidth, kHeight, "text test");
-  ASSERT_NE(window->GetHandle(), nullptr);
-  window->Show();
-  if (!DrawManager::Initialize(window->GetHandle(),
-                               {static_cast<float>(kWidth), static_cast<float>(kHeight)})) {
-    DrawManager::Finalize();
-    GTEST_SKIP() << "no graphics device";
-  }
-  DrawManager::SetWindowSize({static_cast<float>(kWidth), static_cast<float>(kHeight)}, 1);
   const uint32_t key = MakeFontCacheKey(testing::RegisterTestFont(testing::kNotoSansCjk, 64));
   constexpr int kOutline = 3;
 
@@ -323,11 +320,6 @@ TEST(TextDrawerGlTest, OutlinedJapaneseTextShowsItsOutlineAroundTheGlyphs) {
   }
   EXPECT_GE(leftmost, 20);
   EXPECT_LE(leftmost, 32);
-
-  DrawManager::Finalize();
-  window.reset();
-  while (!native::PumpEvents()) {
-  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
 #include "engine/renderer/renderer.h"
+#include "engine/renderer/testsupport/drawmanagerwindow.h"
 #include "engine/renderer/testsupport/gltestsupport.h"
 #include "engine/scenegraph/rendernode.h"
 #include "engine/scenegraph/scene.h"
@@ -316,16 +317,15 @@ TEST(SsaCellImages, LoadFromTheFolderPreferringTheReversedImage) {
 // On screen: a 2-D SSA drawer places the animation at its position, in
 // its scale, on a real window (the part's 8 x 8 region centred on the
 // animation's origin, the drawer scaling it by 2).
-TEST(SsaDrawerGlTest, TheAnimationAppearsAtTheDrawersPlacement) {
-  constexpr int kWidth = 320, kHeight = 180;
-  auto window = std::make_unique<Window>(kWidth, kHeight, "ssa drawer test");
-  ASSERT_NE(window->GetHandle(), nullptr);
-  window->Show();
-  if (!DrawManager::Initialize(window->GetHandle(), {kWidth, kHeight})) {
-    DrawManager::Finalize();
-    GTEST_SKIP() << "no graphics device";
-  }
-  DrawManager::SetWindowSize({kWidth, kHeight}, 1);
+constexpr int kDrawerWidth = 320;
+constexpr int kDrawerHeight = 180;
+
+class SsaDrawerGlTest : public testing::DrawManagerWindowTest {
+ protected:
+  SsaDrawerGlTest() : DrawManagerWindowTest(kDrawerWidth, kDrawerHeight, "ssa drawer test") {}
+};
+
+TEST_F(SsaDrawerGlTest, TheAnimationAppearsAtTheDrawersPlacement) {
   {
     Exs::FileDescription f;
     f.cells = {{"c", 0, 0, {{0, 0, 8, 8, 0, 0}}}};  // pivot at the centre
@@ -353,17 +353,15 @@ TEST(SsaDrawerGlTest, TheAnimationAppearsAtTheDrawersPlacement) {
     gl::Finish();
     gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
     gl::ReadBuffer(GL_BACK);
-    const auto red = [&](int x, int y) { return dav::testing::ReadPixel(x, kHeight - 1 - y)[0]; };
+    const auto red = [&](int x, int y) {
+      return dav::testing::ReadPixel(x, kDrawerHeight - 1 - y)[0];
+    };
     EXPECT_EQ(red(100, 60), 255) << "the origin";
     EXPECT_EQ(red(93, 53), 255) << "inside the top-left corner";
     EXPECT_EQ(red(106, 66), 255) << "inside the bottom-right corner";
     EXPECT_EQ(red(89, 60), 0) << "left of the part";
     EXPECT_EQ(red(100, 71), 0) << "below the part";
     DrawManager::EndFrame();
-  }
-  DrawManager::Finalize();
-  window.reset();
-  while (!native::PumpEvents()) {
   }
 }
 

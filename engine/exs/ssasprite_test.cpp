@@ -21,6 +21,7 @@
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
 #include "engine/renderer/renderer.h"
+#include "engine/renderer/testsupport/drawmanagerwindow.h"
 #include "engine/renderer/testsupport/gltestsupport.h"
 #include "engine/scenegraph/camera.h"
 #include "native/window.h"
@@ -267,16 +268,12 @@ std::vector<uint8_t> MaskedBlock() {
   return Exs::Encode(f);
 }
 
-TEST(SsaSpriteGlTest, MaskedPartsDrawWhereTheirStencilRolesAllow) {
-  auto window = std::make_unique<Window>(kWidth, kHeight, "ssa test");
-  ASSERT_NE(window->GetHandle(), nullptr);
-  window->Show();
-  if (!DrawManager::Initialize(window->GetHandle(),
-                               {static_cast<float>(kWidth), static_cast<float>(kHeight)})) {
-    DrawManager::Finalize();
-    GTEST_SKIP() << "no graphics device";
-  }
-  DrawManager::SetWindowSize({static_cast<float>(kWidth), static_cast<float>(kHeight)}, 1);
+class SsaSpriteGlTest : public testing::DrawManagerWindowTest {
+ protected:
+  SsaSpriteGlTest() : DrawManagerWindowTest(kWidth, kHeight, "ssa test") {}
+};
+
+TEST_F(SsaSpriteGlTest, MaskedPartsDrawWhereTheirStencilRolesAllow) {
   {
     const std::vector<uint8_t> white(4 * 4 * 4, 255);
     Texture texture(Renderer::GetInstance()->CreateTexture(
@@ -310,10 +307,6 @@ TEST(SsaSpriteGlTest, MaskedPartsDrawWhereTheirStencilRolesAllow) {
           << e.x << "," << e.y << " is " << int{p[0]} << "," << int{p[1]} << "," << int{p[2]};
     }
     DrawManager::EndFrame();
-  }
-  DrawManager::Finalize();
-  window.reset();
-  while (!native::PumpEvents()) {
   }
 }
 
