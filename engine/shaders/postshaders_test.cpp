@@ -22,6 +22,7 @@
 #include "engine/shaders/builtinshaders.h"
 #include "engine/shaders/heathazenoise.h"
 #include "engine/shaders/smaatables.h"
+#include "engine/shaders/testsupport/quaddraw.h"
 #include "engine/shaders/uniformsetters.h"
 
 namespace dav {
@@ -232,23 +233,8 @@ class PostShaderTest : public testing::GlRendererTest {
     description.colorCount = 2;
     description.colorFormat = kPixelFormatRgba8888;
     targets_.push_back(renderer_->CreateFrameBuffer(description));
-    renderer_->SetRenderTarget(&targets_.back(), 0);
-    const float viewport[4] = {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
-    renderer_->SetViewport(viewport);
-    const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    renderer_->SetClearColor(clear);
-    renderer_->Clear(kClearColor);
-    renderer_->SetBlendEnable(false);
-    renderer_->SetCullEnable(false);
-    renderer_->SetAlphaTestEnable(false);
-    DrawCall call;
-    call.primitive = kPrimitiveTriangles;
-    call.vertexCount = 6;
-    call.vertexBuffer = geometry_->vertexBuffer.get();
-    call.layout = &geometry_->layout;
-    call.shader = shader->Get();
-    call.object = object_.get();
-    renderer_->DrawPrimitives(call);
+    testing::ClearAndDrawQuad(renderer_, &targets_.back(), static_cast<float>(width),
+                              static_cast<float>(height), *geometry_, shader->Get(), object_.get());
     EXPECT_EQ(gl::GetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     for (int target = 0; target < 2; ++target) {

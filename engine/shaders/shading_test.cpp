@@ -19,6 +19,7 @@
 #include "engine/scenegraph/light.h"
 #include "engine/scenegraph/renderobject.h"
 #include "engine/shaders/builtinshaders.h"
+#include "engine/shaders/testsupport/quaddraw.h"
 #include "engine/shaders/uniformsetters.h"
 
 namespace dav {
@@ -130,23 +131,8 @@ class ShadingTest : public testing::GlRendererTest {
     geometry_ = std::make_unique<Geometry>();
     geometry_->Build(kPrimitiveTriangles, layout, vertices, 6, nullptr, 0, 0, renderer_);
 
-    renderer_->SetRenderTarget(&target_, 0);
-    const float viewport[4] = {0.0f, 0.0f, kSize, kSize};
-    renderer_->SetViewport(viewport);
-    const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    renderer_->SetClearColor(clear);
-    renderer_->Clear(kClearColor);
-    renderer_->SetBlendEnable(false);
-    renderer_->SetCullEnable(false);
-    renderer_->SetAlphaTestEnable(false);
-    DrawCall call;
-    call.primitive = kPrimitiveTriangles;
-    call.vertexCount = 6;
-    call.vertexBuffer = geometry_->vertexBuffer.get();
-    call.layout = &geometry_->layout;
-    call.shader = shader->Get();
-    call.object = object_.get();
-    renderer_->DrawPrimitives(call);
+    testing::ClearAndDrawQuad(renderer_, &target_, kSize, kSize, *geometry_, shader->Get(),
+                              object_.get());
     EXPECT_EQ(gl::GetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
 
