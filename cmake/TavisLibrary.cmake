@@ -86,7 +86,8 @@ function(tavis_library NAME)
     set(source_dir_file ${CMAKE_BINARY_DIR}/generated/testsourcedir.cpp)
     file(CONFIGURE OUTPUT ${source_dir_file}
          CONTENT "const char* TavisTestSourceDir() { return \"${CMAKE_SOURCE_DIR}\"; }\n")
-    add_executable(${NAME}_tests ${tests} ${source_dir_file})
+    add_executable(${NAME}_tests ${tests} ${source_dir_file}
+                   ${CMAKE_SOURCE_DIR}/tools/testruntime/keeplibrariesmapped.cpp)
     target_link_libraries(${NAME}_tests PRIVATE ${NAME} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
     set_target_properties(${NAME}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(${NAME}_tests
