@@ -81,8 +81,7 @@ std::vector<uint8_t> BuildSampleExs() {
 }
 
 std::vector<uint8_t> BuildSparkImage() {
-  std::vector<uint8_t> out;
-  out.insert(out.end(), {'D', 'D', 'S', ' '});
+  std::vector<uint8_t> out = {'D', 'D', 'S', ' '};
   Put32(out, 124);     // header size
   Put32(out, 0x1007);  // caps, height, width, pixel format
   Put32(out, kExsCellSize);
