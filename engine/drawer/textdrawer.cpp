@@ -123,10 +123,7 @@ void TextDrawer::BuildGlyphQuads(const TextLayout& layout, const CornerColors& c
   for (Run& run : out) run.vertices.clear();
   if (layout.glyphs.empty()) {
     out.clear();
-    if (buildBounds) {
-      bounds[0] = bounds[2] = position.x;
-      bounds[1] = bounds[3] = position.y;
-    }
+    if (buildBounds) StoreBounds(layout);
     return;
   }
   const float ax = AlignOffset(horizontalAlignment, boxSize.width);
@@ -198,13 +195,31 @@ void TextDrawer::BuildGlyphQuads(const TextLayout& layout, const CornerColors& c
     indices.insert(indices.end(), quad, quad + 6);
   }
 
-  if (buildBounds) {
-    const float tx = -AlignOffset(horizontalAlignment, layout.width);
-    bounds[0] = position.x + scale.x * (tx * sx + ax);
-    bounds[2] = bounds[0] + layout.width * sx * scale.x;
-    bounds[1] = position.y + scale.y * (vo * sy + ay);
-    bounds[3] = bounds[1] + layout.height * sy * scale.y;
+  if (buildBounds) StoreBounds(layout);
+}
+
+void TextDrawer::StoreBounds(const TextLayout& layout) {
+  if (layout.glyphs.empty()) {
+    bounds[0] = bounds[2] = position.x;
+    bounds[1] = bounds[3] = position.y;
+    return;
   }
+  const float ax = AlignOffset(horizontalAlignment, boxSize.width);
+  const float ay = AlignOffset(verticalAlignment, boxSize.height);
+  const float sx = Fit(horizontalFit, boxSize.width, layout.width);
+  const float sy = Fit(verticalFit, boxSize.height, layout.height);
+  const float vo = -AlignOffset(verticalAlignment, layout.height);
+  const float tx = -AlignOffset(horizontalAlignment, layout.width);
+  bounds[0] = position.x + scale.x * (tx * sx + ax);
+  bounds[2] = bounds[0] + layout.width * sx * scale.x;
+  bounds[1] = position.y + scale.y * (vo * sy + ay);
+  bounds[3] = bounds[1] + layout.height * sy * scale.y;
+}
+
+void TextDrawer::UpdateLayout() {
+  TextLayout& layout = SharedLayout();
+  Lay(fontKey, layout);
+  StoreBounds(layout);
 }
 
 void TextDrawer::BuildLayer(int layer, RenderObject& first, const CornerColors& colors) {

@@ -58,6 +58,10 @@ class TextDrawer : public TextureDrawerBase {
   RenderObject* Draw(RenderNode* parent, Scene* scene) override;
   // Lays the text out and builds the three layers.
   void Update() override;
+  // Only lays the main text out with the font key and stores its bounds:
+  // no geometry is built and the dirty flag stays, so measuring a text
+  // costs no device work. The width is bounds[2] - bounds[0].
+  void UpdateLayout();
 
   // Font: the glyph cache key (primary font id in bits 0-15), the
   // secondary key and the characters the secondary font draws.
@@ -119,6 +123,9 @@ class TextDrawer : public TextureDrawerBase {
   void Lay(uint32_t key, TextLayout& layout) const;
   void BuildGlyphQuads(const TextLayout& layout, const CornerColors& colors, std::vector<Run>& out,
                        bool buildBounds);
+  // bounds from the laid-out text, the alignment, the fitting and the
+  // transform (the position alone for a text without glyphs).
+  void StoreBounds(const TextLayout& layout);
   // Geometry, sampler and program of one layer's objects.
   void BuildLayer(int layer, RenderObject& first, const CornerColors& colors);
 

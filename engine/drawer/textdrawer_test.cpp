@@ -141,6 +141,31 @@ TEST_F(TextDrawerTest, AlignmentAndFittingPlaceTheGlyphs) {
   }
 }
 
+// Measuring: UpdateLayout stores the bounds Draw would, builds no
+// geometry and leaves the drawer dirty for the next draw.
+TEST_F(TextDrawerTest, UpdateLayoutMeasuresWithoutBuildingGeometry) {
+  TextDrawer text;
+  text.fontKey = key_;
+  text.SetText("ab\nabcd");
+  text.SetPosition(10, 20);
+  text.horizontalAlignment = TextDrawer::kAlignCentre;
+  text.horizontalFit = TextDrawer::kFitShrink;
+  text.boxSize = {Layout("ab\nabcd").width / 2, 100};
+  text.UpdateLayout();
+  const Floats measured{text.bounds[0], text.bounds[1], text.bounds[2], text.bounds[3]};
+  EXPECT_EQ(text.GetTemplate().geometry, nullptr);
+  EXPECT_TRUE(text.IsDirty());
+  EXPECT_FLOAT_EQ(measured[2] - measured[0], text.boxSize.width) << "shrunk to the box";
+  text.Draw(nullptr, scene_);
+  EXPECT_NE(text.GetTemplate().geometry, nullptr);
+  EXPECT_EQ((Floats{text.bounds[0], text.bounds[1], text.bounds[2], text.bounds[3]}), measured);
+
+  text.SetText("");
+  text.UpdateLayout();
+  EXPECT_EQ((Floats{text.bounds[0], text.bounds[1], text.bounds[2], text.bounds[3]}),
+            (Floats{10, 20, 10, 20}));
+}
+
 TEST_F(TextDrawerTest, ShadowAndOutlineAreLayersBeneathTheText) {
   TextDrawer text;
   text.fontKey = key_;

@@ -554,14 +554,7 @@ class MasterData:
         for i, e in enumerate(series):
             serl.put(12 + 12 * i, "<IiHH", series_word(e["word"]), 0, texts.add(e["name"]), 0)
 
-        missions = sorted(s["missions"], key=lambda m: m["id"])
-        gpsl = Blob("GPSL", 0x01070000, size=12)
-        gpsl.put(8, "<i", len(missions))
-        for i, m in enumerate(missions):
-            at = 12 + 92 * i
-            gpsl.put(at + 68, "<HHHHH", 0, m["id"], m["category"], texts.add(m["name"]), texts.add(m["text"]))
-            gpsl.put(at + 87, "<B", m["terrain"])
-            gpsl.grow(at + 92)
+        gpsl = self.missions(texts)
 
         tutorials = sorted(s["tutorials"], key=lambda t: t["id"])
         tuto = Blob("TUTO", 0x01010000, size=12)
@@ -569,6 +562,64 @@ class MasterData:
         for i, t in enumerate(tutorials):
             tuto.put(12 + 16 * i, "<iiiHH", t["id"], t["text"], t["next"], t["sort"], 1 if t["available"] else 0)
         return pkd([calc.data, serl.data, gpsl.data, tuto.data])
+
+    def missions(self, texts):
+        """'GPSL': 92-byte records, then every record's lists; list offsets
+        (and the offsets of the requirement values) count from the record."""
+        missions = sorted(self.s["missions"], key=lambda m: m["id"])
+        gpsl = Blob("GPSL", 0x01070000, size=12)
+        gpsl.put(8, "<i", len(missions))
+        end = 12 + 92 * len(missions)
+        gpsl.grow(end)
+        for i, m in enumerate(missions):
+            at = 12 + 92 * i
+            gpsl.put(at, "<ii", m.get("difficulty", 1000), m.get("reference", 0))
+            gpsl.put(at + 16, "<i", m.get("money", 0))
+            gpsl.put(at + 68, "<HHHHH", 0, m["id"], m["category"], texts.add(m["name"]), texts.add(m["text"]))
+            gpsl.put(at + 80, "<h", m.get("share", 0))
+            gpsl.put(at + 87, "<Bbb", m["terrain"], m.get("extra_rolls", 0), m.get("extra_reduction", 0))
+
+            def pair(offset, count):
+                gpsl.put(at + offset, "<ii", end - at, count)
+
+            requirements = m.get("requirements", [])
+            pair(8, len(requirements))
+            entries = end
+            end += 16 * len(requirements)
+            for r, req in enumerate(requirements):
+                kind = req["kind"]
+                kind = ord(kind) if isinstance(kind, str) else kind
+                gpsl.put(entries + 16 * r, "<iiiB3x", end - at, len(req["values"]), req["bonus"], kind)
+                for value in req["values"]:
+                    gpsl.put(end, "<i", value)
+                    end += 4
+            restrictions = m.get("restrictions", [])
+            pair(20, len(restrictions))
+            for r in restrictions:
+                if r["type"] == 1:
+                    gpsl.id(end, r["id"])
+                else:
+                    gpsl.put(end, "<ii", 0, r["id"])
+                gpsl.put(end + 8, "<BBH", r["level"], r["type"], texts.add(r["text"]) if "text" in r else 0)
+                end += 12
+            units = m.get("unit_rewards", [])
+            pair(28, len(units))
+            for u in units:
+                gpsl.id(end, u["id"])
+                gpsl.put(end + 8, "<bbxx", u["reduction"], u["rolls"])
+                end += 12
+            for offset, key in ((36, "skill_rewards"), (44, "ability_rewards")):
+                items = m.get(key, [])
+                pair(offset, len(items))
+                for item in items:
+                    gpsl.put(end, "<Hbb", item["id"], item["reduction"], item["rolls"])
+                    end += 4
+            data = m.get("bytes", [])
+            pair(52, len(data))
+            for b in data:
+                gpsl.put(end, "<B", b)
+                end += 1
+        return gpsl
 
     def cell_attributes(self):
         s = self.s

@@ -1,8 +1,12 @@
 #include "common/source/module/database/messagetext.h"
 
 #include <cstring>
+#include <string>
 
 #include "common/source/system/language/language.h"
+#include "common/source/system/language/languagefonts.h"
+#include "engine/drawer/textdrawer.h"
+#include "engine/font/fontcache.h"
 #include "native/log.h"
 
 namespace Database {
@@ -134,6 +138,37 @@ size_t GetCharsByteLength(const char* text, size_t count, bool stopAfterNewline)
     const size_t step = IsLoneByte(b) ? 1 : WholeCharLength(p);
     if (step == 0) break;
     ++chars;
+    length += step;
+    p += step;
+  }
+  return length;
+}
+
+size_t FitTextToWidth(const char* text, float width, int fontIndex, bool stopAfterNewline) {
+  if (text == nullptr) return 0;
+  const uint32_t fontId = Language::GetMainFontId(fontIndex);
+  if (fontId == 0) {
+    native::Log("FitTextToWidth: no font %d\n", fontIndex);
+    return 0;
+  }
+  dav::TextDrawer drawer;
+  drawer.fontKey = dav::MakeFontCacheKey(static_cast<int>(fontId));
+  float drawn = 0;
+  size_t length = 0;
+  for (const char* p = text; *p != '\0';) {
+    const uint8_t b = static_cast<uint8_t>(*p);
+    if (b == '\n') return stopAfterNewline ? length + 1 : length;
+    if (IsLoneByte(b)) {
+      ++length;
+      ++p;
+      continue;
+    }
+    const size_t step = WholeCharLength(p);
+    if (step == 0) break;
+    drawer.SetText(std::string(p, step));
+    drawer.UpdateLayout();
+    drawn += drawer.bounds[2] - drawer.bounds[0];
+    if (!(drawn < width)) break;
     length += step;
     p += step;
   }

@@ -51,6 +51,16 @@ size_t CountTextLines(const char* text);
 // a character boundary.
 size_t GetCharsByteLength(const char* text, size_t count, bool stopAfterNewline);
 
+// Byte length of the longest prefix whose drawn width stays below `width`:
+// each character is measured alone with a text drawer in the font of the
+// language's font slot `fontIndex` (its face and size) and the advances
+// add up. A line feed ends the prefix as in GetCharsByteLength; lone bytes
+// are characters of one byte and no width, and a character cut short by
+// the end of the text ends the prefix, so the length always ends on a
+// character boundary. Without the language's fonts, or for a slot outside
+// 0..6, prints "FitTextToWidth: no font %d\n" and gives 0.
+size_t FitTextToWidth(const char* text, float width, int fontIndex, bool stopAfterNewline);
+
 // Labels by index, each the empty text for an index out of range: the
 // five terrain aptitudes (0..4), the six entries of the list header (0..5)
 // and the size classes 0..6.

@@ -2,15 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/source/module/database/mycharacterparam.h"
 #include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/language/language.h"
+#include "common/source/system/language/languagefonts.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "engine/font/fontcache.h"
+#include "engine/platform/window.h"
+#include "engine/renderer/drawmanager.h"
 #include "native/testsupport/logcapture.h"
+#include "native/window.h"
 
 namespace {
 
@@ -183,6 +191,116 @@ TEST_F(MessageTableTest, OwnCharactersTakeTheDefaultsOfTheNewLanguage) {
   EXPECT_TRUE(std::string(edited.GetProfile()) == feeds);
   edited.SetProfile((feeds.substr(2) + "日本").c_str());  // room for 日 exactly
   EXPECT_TRUE(std::string(edited.GetProfile()) == feeds.substr(2) + "日");
+}
+
+// Fitting a text to a width with the language's fonts: the data folder's
+// font files are the Debian fonts (a CJK face for the language file, a
+// monospaced Latin face for the common file), drawn through a real device
+// under a shown window.
+class FitTextTest : public testing::Test {
+ protected:
+  static constexpr const char* kCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+  static constexpr const char* kMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(kCjk) && std::filesystem::exists(kMono))
+        << "run tools/install-deps.sh";
+    std::filesystem::create_directories("data/resident");
+    for (int i = 0; i <= 6; ++i) {
+      std::filesystem::create_symlink(i == 1 ? kMono : kCjk,
+                                      "data/resident/qz0" + std::to_string(i) + ".rnm");
+    }
+    window_ = std::make_unique<dav::Window>(64, 48, "fit text");
+    ASSERT_NE(window_->GetHandle(), nullptr);
+    window_->Show();
+    ASSERT_TRUE(dav::DrawManager::Initialize(window_->GetHandle(), {64.0f, 48.0f}));
+    device_ = true;
+    dav::FontCache::ClearRegistry();
+    Language::SetupFonts(Language::kJapanese);
+  }
+  void TearDown() override {
+    Language::ReleaseFonts();
+    dav::FontCache::ClearRegistry();
+    if (device_) dav::DrawManager::Finalize();
+    window_.reset();
+    while (!native::PumpEvents()) {
+    }
+  }
+  // The advance of one character in a slot's font.
+  static float Advance(int slot, uint32_t codePoint) {
+    dav::FontCache::Glyph glyph;
+    EXPECT_TRUE(dav::FontCache::GetByKey(
+                    dav::MakeFontCacheKey(static_cast<int>(Language::GetMainFontId(slot))))
+                    ->GetGlyph(codePoint, &glyph));
+    return glyph.advance;
+  }
+
+  ScriptTest::DataFolder folder_;
+  std::unique_ptr<dav::Window> window_;
+  bool device_ = false;
+};
+
+TEST_F(FitTextTest, KeepsTheCharactersWhoseWidthsStayBelowTheWidth) {
+  const float mono = Advance(3, 'a');  // every Latin glyph of the common file
+  const float kanji = Advance(0, 0x65E5);
+  ASSERT_GT(mono, 5.0f);
+  ASSERT_GT(kanji, mono);
+  struct Case {
+    const char* text;
+    float width;
+    int font;
+    bool stopAfterNewline;
+    size_t length;
+  } cases[] = {
+      {"abcdef", 3.5f * mono, 3, false, 3},
+      {"abcdef", 3.0f * mono, 3, false, 2},  // exactly three wide is not below
+      {"abcdef", 100.0f * mono, 3, false, 6},
+      {"abcdef", 0.5f * mono, 3, false, 0},
+      {"ab\ncd", 100.0f * mono, 3, false, 2},  // ends before the line feed
+      {"ab\ncd", 100.0f * mono, 3, true, 3},   // or after it
+      {"ab\ncd", 1.5f * mono, 3, true, 1},     // the width ends it first
+      {"a\x01\x80"
+       "bc",
+       2.5f * mono, 3, false, 4},                  // lone bytes take no room
+      {"ab\xE6\x97", 100.0f * mono, 3, false, 2},  // a character cut by the end
+      {"日本語テキスト", 2.5f * kanji, 0, false, 6},
+      {"日本語テキスト", 2.5f * kanji, 2, false, 3},  // the 48-pixel slot: wider glyphs
+      {"", 10.0f, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Database::FitTextToWidth(c.text, c.width, c.font, c.stopAfterNewline), c.length)
+        << c.text << " " << c.width << " font " << c.font;
+  }
+}
+
+TEST_F(FitTextTest, NeverEndsInsideACharacterAndGrowsWithTheWidth) {
+  const std::string text = "a日\xC3\xA9本\xF0\x9F\x98\x80語b\xE2\x84\xA2テ";
+  std::vector<size_t> boundaries;
+  for (size_t at = 0; at <= text.size();
+       at += Database::Utf8CharLength(static_cast<uint8_t>(at < text.size() ? text[at] : 0))) {
+    boundaries.push_back(at);
+    if (at == text.size()) break;
+  }
+  size_t previous = 0;
+  for (float width = 0; width < 400.0f; width += 1.5f) {
+    const size_t length = Database::FitTextToWidth(text.c_str(), width, 0, false);
+    EXPECT_NE(std::find(boundaries.begin(), boundaries.end(), length), boundaries.end())
+        << "width " << width << " cut inside a character at " << length;
+    EXPECT_GE(length, previous) << width;
+    previous = length;
+  }
+  EXPECT_EQ(previous, text.size());
+}
+
+TEST_F(FitTextTest, WithoutTheFontOfTheIndexNothingFits) {
+  native::testing::LogCapture logged;
+  EXPECT_EQ(Database::FitTextToWidth("abc", 1000.0f, 7, false), 0u);
+  EXPECT_EQ(Database::FitTextToWidth("abc", 1000.0f, -1, false), 0u);
+  Language::ReleaseFonts();
+  EXPECT_EQ(Database::FitTextToWidth("abc", 1000.0f, 0, false), 0u);
+  EXPECT_EQ(logged.Text(),
+            "FitTextToWidth: no font 7\nFitTextToWidth: no font -1\nFitTextToWidth: no font 0\n");
+  EXPECT_EQ(Database::FitTextToWidth(nullptr, 10.0f, 0, false), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "common/source/module/database/misctables.h"
 
+#include <algorithm>
+
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/tablecheck.h"
@@ -79,6 +81,67 @@ bool CheckPointer(const BlobView& blob, size_t recordAt, int32_t relative, std::
 const char* GroupSendingMission::GetName() const {
   return r_ ? GetTableText(kMissionText, U16(74)) : nullptr;
 }
+const char* GroupSendingMission::GetText() const {
+  return r_ ? GetTableText(kMissionText, U16(76)) : nullptr;
+}
+
+int32_t GroupSendingMission::GetRank() const {
+  const int32_t d = GetDifficulty();
+  if (d <= 3400) return (d - 1) / 200 + 4;
+  return std::min((d - 3401) / 100 + 21, 40);
+}
+
+int32_t GroupSendingMission::GetPercentOf(int32_t x) const {
+  const int32_t reference = GetReference();
+  if (reference <= 0) return 0;
+  return static_cast<int32_t>(static_cast<double>(x) / reference * 100.0);
+}
+
+uint8_t GroupSendingMission::GetByte(int32_t i) const {
+  const uint8_t* entry = ListEntry(52, 1, i);
+  return entry != nullptr ? *entry : 7;
+}
+
+int32_t GroupSendingMission::ListCount(size_t pairAt) const {
+  const int32_t count = S32(pairAt + 4);
+  return count > 0 ? count : 0;
+}
+
+const uint8_t* GroupSendingMission::ListEntry(size_t pairAt, size_t entrySize, int32_t i) const {
+  if (!r_ || i < 0 || i >= ListCount(pairAt)) return nullptr;
+  return r_ + S32(pairAt) + entrySize * static_cast<size_t>(i);
+}
+
+GroupSendingMission::Requirement GroupSendingMission::GetRequirement(int32_t i) const {
+  const uint8_t* entry = ListEntry(8, kRequirementSize, i);
+  return entry != nullptr ? Requirement(r_, entry) : Requirement();
+}
+
+int32_t GroupSendingMission::Requirement::GetValueCount() const {
+  const int32_t count = entry_ ? ReadS32(entry_, 4) : 0;
+  return count > 0 ? count : 0;
+}
+
+int32_t GroupSendingMission::Requirement::GetValue(int32_t i) const {
+  if (i < 0 || i >= GetValueCount()) return 0;
+  return ReadS32(record_ + ReadS32(entry_, 0), 4 * static_cast<size_t>(i));
+}
+
+MachineSpec GroupSendingMission::Restriction::GetMachineSpec() const {
+  return GetType() == kUnit ? FindMachineSpec(Id(0)) : MachineSpec();
+}
+CharacterSpec GroupSendingMission::Restriction::GetCharacterSpec() const {
+  return GetType() == kUnit ? FindCharacterSpec(Id(0)) : CharacterSpec();
+}
+AbilitySpec GroupSendingMission::Restriction::GetAbilitySpec() const {
+  return GetType() == kAbility ? FindAbilitySpec(GetItemId()) : AbilitySpec();
+}
+AbilityEffectSpec GroupSendingMission::Restriction::GetSkill() const {
+  return GetType() == kSkill ? FindAbilityEffect(GetItemId()) : AbilityEffectSpec();
+}
+const char* GroupSendingMission::Restriction::GetText() const {
+  return r_ ? GetTableText(kMissionText, U16(10)) : nullptr;
+}
 
 const char* SpecProfile::GetSubjectName() const {
   if (!r_) return nullptr;
@@ -133,6 +196,16 @@ GroupSendingMission GetGroupSendingMission(int32_t index) {
 }
 int32_t GetGroupSendingMissionCount() {
   return Records(kGroupSendingMissionList, GroupSendingMission::kSize).count;
+}
+std::vector<GroupSendingMission> GetGroupSendingMissionsOfCategory(uint16_t category) {
+  constexpr size_t kMost = 4;
+  std::vector<GroupSendingMission> missions;
+  const RecordArray a = Records(kGroupSendingMissionList, GroupSendingMission::kSize);
+  for (int32_t i = 0; i < a.count && missions.size() < kMost; ++i) {
+    const GroupSendingMission mission(a.At(i));
+    if (mission.GetCategory() == category) missions.push_back(mission);
+  }
+  return missions;
 }
 
 SpecProfile FindSpecProfile(const SpecId& id) {
@@ -267,6 +340,16 @@ bool CheckMissionTable(const BlobView& blob, std::string* why) {
       if (!Check::RelativeList(blob, at, ReadS32(blob.data, at + list.offsetAt),
                                ReadS32(blob.data, at + list.offsetAt + 4), list.entrySize, why,
                                list.what))
+        return false;
+    }
+    // Each requirement's values, also relative to the mission record.
+    const int32_t requirements = ReadS32(blob.data, at + 12);
+    for (int32_t r = 0; r < requirements; ++r) {
+      const size_t entry =
+          static_cast<size_t>(static_cast<int64_t>(at) + ReadS32(blob.data, at + 8)) +
+          GroupSendingMission::kRequirementSize * static_cast<size_t>(r);
+      if (!Check::RelativeList(blob, at, ReadS32(blob.data, entry), ReadS32(blob.data, entry + 4),
+                               4, why, "requirement values"))
         return false;
     }
   }

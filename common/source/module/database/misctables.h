@@ -21,7 +21,7 @@
 // 'BTBG': 8 count, 16-byte records from 12: record-relative offsets of a
 // payload at 0, a name text at 4 and further data at 8, flag bits at 12.
 // 'GPSL': 8 count, 92-byte records from 12 sorted by the uint16 mission
-// id at 70, name text index at 74; six (offset, count) lists.
+// id at 70 (GroupSendingMission gives the layout).
 // 'CCVL': 8 count, 20-byte records from 12 (character, converted
 // character, kind byte, 3 zero bytes) sorted by (character, kind).
 // 'GMVL': 8 count, 16-byte records from 12: group, movie count, and the
@@ -32,7 +32,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/recordview.h"
@@ -40,14 +42,130 @@
 
 namespace Database {
 
+// A dispatch mission ('GPSL' record, 92 bytes). Lists are (record-relative
+// offset, count) pairs: requirements at 8 (16-byte entries), restrictions
+// at 20 (12 bytes), unit and character rewards at 28 (12 bytes), skill
+// rewards at 36 and ability and part rewards at 44 (4 bytes each), a byte
+// list at 52. Further fields: difficulty at 0, the reference value of
+// percentages at 4, money base at 16, content pack at 68, mission id at
+// 70, category at 72, name and second text index at 74 and 76
+// ("MiscData"), share base (int16) at 80, terrain kind at 87 (0..4 a
+// terrain, 6 any), extra rolls (signed) at 88, their chance reduction in
+// percent (signed) at 89. The table check keeps every list and every
+// requirement's value list inside the table.
 class GroupSendingMission : public RecordView {
  public:
   using RecordView::RecordView;
   static constexpr size_t kSize = 92;
+  static constexpr size_t kRequirementSize = 16;
+  static constexpr size_t kRestrictionSize = 12;
+  static constexpr size_t kUnitRewardSize = 12;
+  static constexpr size_t kItemRewardSize = 4;
+
+  // 16 bytes: value list (int32 offset relative to the mission record,
+  // int32 count of int32 values), bonus in percent at 8, kind at 12 (a
+  // group kind character or a member test number).
+  class Requirement {
+   public:
+    Requirement() = default;
+    Requirement(const uint8_t* record, const uint8_t* entry) : record_(record), entry_(entry) {}
+    explicit operator bool() const { return entry_ != nullptr; }
+    int32_t GetValueCount() const;
+    // Value i; 0 outside the list.
+    int32_t GetValue(int32_t i) const;
+    int32_t GetBonus() const { return entry_ ? ReadS32(entry_, 8) : 0; }
+    uint8_t GetKind() const { return entry_ ? ReadU8(entry_, 12) : 0; }
+
+   private:
+    const uint8_t* record_ = nullptr;
+    const uint8_t* entry_ = nullptr;
+  };
+
+  // 12 bytes: a SpecId (type 1) or an int32 at 4 (other types; types 2 and
+  // 3 read its low 16 bits as an ability or skill id), level at 8, type at
+  // 9 (1 unit or character, 2 ability or part, 3 skill, 4 and 5 plain
+  // values), text index at 10 ("MiscData").
+  class Restriction : public RecordView {
+   public:
+    using RecordView::RecordView;
+    static constexpr uint8_t kUnit = 1;
+    static constexpr uint8_t kAbility = 2;
+    static constexpr uint8_t kSkill = 3;
+    uint8_t GetLevel() const { return U8(8); }
+    uint8_t GetType() const { return U8(9); }
+    // The uint16 at 4: the ability or skill id of types 2 and 3.
+    uint16_t GetItemId() const { return U16(4); }
+    SpecId GetSpecId() const { return GetType() == kUnit ? Id(0) : SpecId{}; }
+    MachineSpec GetMachineSpec() const;
+    CharacterSpec GetCharacterSpec() const;
+    AbilitySpec GetAbilitySpec() const;
+    AbilityEffectSpec GetSkill() const;
+    int32_t GetValue4() const { return GetType() == 4 ? S32(4) : 0; }
+    int32_t GetValue5() const { return GetType() == 5 ? S32(4) : 0; }
+    const char* GetText() const;
+  };
+
+  // 12 bytes: SpecId, chance reduction in percent, roll count (signed).
+  class UnitReward : public RecordView {
+   public:
+    using RecordView::RecordView;
+    SpecId GetSpecId() const { return Id(0); }
+    int8_t GetReduction() const { return S8(8); }
+    int8_t GetRollCount() const { return S8(9); }
+  };
+
+  // 4 bytes: id, chance reduction in percent, roll count (signed).
+  class ItemReward : public RecordView {
+   public:
+    using RecordView::RecordView;
+    uint16_t GetId() const { return U16(0); }
+    int8_t GetReduction() const { return S8(2); }
+    int8_t GetRollCount() const { return S8(3); }
+  };
+
   uint16_t GetId() const { return U16(70); }
   uint16_t GetContentPack() const { return U16(68); }
   uint16_t GetCategory() const { return U16(72); }
   const char* GetName() const;
+  const char* GetText() const;
+  int32_t GetDifficulty() const { return S32(0); }
+  int32_t GetReference() const { return S32(4); }
+  int32_t GetMoneyBase() const { return S32(16); }
+  int16_t GetShareBase() const { return S16(80); }
+  uint8_t GetTerrainKind() const { return U8(87); }
+  int8_t GetExtraRollCount() const { return S8(88); }
+  int8_t GetExtraReduction() const { return S8(89); }
+  // d <= 3400: (d - 1) / 200 + 4; else min((d - 3401) / 100 + 21, 40).
+  int32_t GetRank() const;
+  // truncate(x / reference x 100); 0 for a reference of 0 or below.
+  int32_t GetPercentOf(int32_t x) const;
+  // Byte i of the byte list; 7 outside it.
+  uint8_t GetByte(int32_t i) const;
+
+  int32_t GetRequirementCount() const { return ListCount(8); }
+  Requirement GetRequirement(int32_t i) const;
+  int32_t GetRestrictionCount() const { return ListCount(20); }
+  Restriction GetRestriction(int32_t i) const {
+    return Restriction(ListEntry(20, kRestrictionSize, i));
+  }
+  int32_t GetUnitRewardCount() const { return ListCount(28); }
+  UnitReward GetUnitReward(int32_t i) const {
+    return UnitReward(ListEntry(28, kUnitRewardSize, i));
+  }
+  int32_t GetSkillRewardCount() const { return ListCount(36); }
+  ItemReward GetSkillReward(int32_t i) const {
+    return ItemReward(ListEntry(36, kItemRewardSize, i));
+  }
+  int32_t GetAbilityRewardCount() const { return ListCount(44); }
+  ItemReward GetAbilityReward(int32_t i) const {
+    return ItemReward(ListEntry(44, kItemRewardSize, i));
+  }
+
+ private:
+  // The count of the (offset, count) pair at `pairAt`, 0 when negative.
+  int32_t ListCount(size_t pairAt) const;
+  // Entry i of that list, null outside it.
+  const uint8_t* ListEntry(size_t pairAt, size_t entrySize, int32_t i) const;
 };
 
 class SpecProfile : public RecordView {
@@ -137,6 +255,8 @@ class SeriesProfile : public RecordView {
 GroupSendingMission FindGroupSendingMission(uint16_t id);
 GroupSendingMission GetGroupSendingMission(int32_t index);
 int32_t GetGroupSendingMissionCount();
+// Up to four missions of the category, in index order.
+std::vector<GroupSendingMission> GetGroupSendingMissionsOfCategory(uint16_t category);
 
 // The run of the id's kind ('U', 'W', 'C'; any other: null), then bisection.
 SpecProfile FindSpecProfile(const SpecId& id);

@@ -213,6 +213,9 @@ TEST_F(ResidentDataTest, DamagedLayoutsAreRefusedWithTheirReason) {
       .U32(20, 28 + 112)
       .Id(28, Database::MakeSpecId("G1300N00100"));
   characters.S32(28 + 112, 0);
+  // A dispatch mission whose one requirement has its values past the end.
+  Image mission = TableHeader(Database::kGroupSendingMissionList, 12 + 92 + 16);
+  mission.S32(8, 1).S32(12 + 8, 92).S32(12 + 12, 1).S32(12 + 92, 1000).S32(12 + 96, 2);
   const Case cases[] = {
       {Database::kStageList, stage.Bytes(), "## Database::StageList::Check - unit list"},
       {Database::kSeriesList, series.Bytes(),
@@ -222,6 +225,9 @@ TEST_F(ResidentDataTest, DamagedLayoutsAreRefusedWithTheirReason) {
       {Database::kRangeShapeList, shapes.Bytes(), "## Database::RangeShapeList::Check - cell list"},
       {Database::kCharacterSpecList, characters.Bytes(),
        "## Database::CharacterSpecList::Check - character record 0 has kind 'N'"},
+      {Database::kGroupSendingMissionList, mission.Bytes(),
+       "## Database::GroupSendingMissionList::Check - requirement values of the record at 12 (2 "
+       "entries at 1000) lies outside the table"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

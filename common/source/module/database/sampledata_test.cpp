@@ -240,6 +240,18 @@ TEST_F(SampleDataTest, MasterDataLoadsAndHangsTogether) {
     EXPECT_GT(std::string(Database::GetTutorial(i).GetText()).size(), 0u);
   }
   EXPECT_NE(Database::FindGroupSendingMission(1).GetName(), nullptr);
+  // The dispatch missions carry their requirements and rewards.
+  const Database::GroupSendingMission patrol = Database::FindGroupSendingMission(1);
+  ASSERT_EQ(patrol.GetRequirementCount(), 2);
+  EXPECT_EQ(patrol.GetRequirement(0).GetKind(), '[');
+  EXPECT_EQ(patrol.GetRequirement(1).GetValue(0), 100);
+  EXPECT_EQ(patrol.GetRank(), 7);
+  EXPECT_TRUE(patrol.GetRestriction(0).GetMachineSpec());
+  EXPECT_EQ(patrol.GetUnitReward(0).GetRollCount(), 2);
+  EXPECT_TRUE(Database::FindAbilityEffect(patrol.GetSkillReward(0).GetId()));
+  EXPECT_TRUE(Database::FindAbilitySpec(patrol.GetAbilityReward(0).GetId()));
+  EXPECT_EQ(Database::GetGroupSendingMissionsOfCategory(1).size(), 2u);
+  EXPECT_EQ(Database::FindGroupSendingMission(3).GetRequirement(0).GetKind(), '\\');
   EXPECT_GT(Database::CalcTable::GetCommandByte(120, Database::CalcTable::kCaptainColumn), 0);
   EXPECT_GT(Database::CalcTable::GetRatio3(0), 0.0f);
   EXPECT_GT(Database::CalcTable::GetAwakePower(150), 0);

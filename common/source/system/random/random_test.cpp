@@ -60,6 +60,20 @@ TEST(SharedRandom, BoundedDrawsStayInRangeAndRejectTheUnevenTail) {
   EXPECT_EQ(MersenneTwister::NextFloat(engine, 2.0f, 2.0f), 2.0f);
 }
 
+// Real draws take one raw output each: output / 2^32, exactly; integer
+// draws of 0..99 the output modulo 100.
+TEST(SharedRandom, UnitDrawsAreOneOutputOverTwoToThe32) {
+  MersenneTwister engine;
+  EXPECT_EQ(MersenneTwister::NextUnit(engine), 3499211612.0 / 4294967296.0);
+  EXPECT_EQ(MersenneTwister::NextInt(engine, 0, 99), 2);  // 581869302
+  EXPECT_EQ(MersenneTwister::NextUnit(engine), 3890346734.0 / 4294967296.0);
+  for (int i = 0; i < 2000; ++i) {
+    const double u = MersenneTwister::NextUnit(engine);
+    ASSERT_GE(u, 0.0);
+    ASSERT_LT(u, 1.0);
+  }
+}
+
 TEST(SharedRandom, ClockSeedKeepsBits20To51OfTheMicroseconds) {
   // 2^20 microseconds = 1048576000 ns gives 1.
   EXPECT_EQ(MakeClockSeed(1048576000ull), 1u);

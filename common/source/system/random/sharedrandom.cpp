@@ -50,9 +50,11 @@ int32_t MersenneTwister::NextInt(MersenneTwister& engine, int32_t lo, int32_t hi
   return static_cast<int32_t>(lo + static_cast<int64_t>(value % width));
 }
 
+double MersenneTwister::NextUnit(MersenneTwister& engine) { return Next(engine) / 4294967296.0; }
+
 float MersenneTwister::NextFloat(MersenneTwister& engine, float lo, float hi) {
   if (!(hi > lo)) return lo;
-  const double unit = Next(engine) / 4294967296.0;  // [0, 1)
+  const double unit = NextUnit(engine);
   const float value = static_cast<float>(lo + (static_cast<double>(hi) - lo) * unit);
   // Rounding to float can reach hi itself; the range stays half-open.
   return value < hi ? value : std::nextafter(hi, lo);

@@ -26,6 +26,9 @@ class MersenneTwister {
   // the largest multiple of the range's width are drawn again, so every
   // value is equally likely.
   static int32_t NextInt(MersenneTwister& engine, int32_t lo, int32_t hi);
+  // A uniform real in [0, 1): one raw output divided by 2^32 (exact in a
+  // double, so never 1).
+  static double NextUnit(MersenneTwister& engine);
   // A uniform real in [lo, hi) from one raw output (lo when hi <= lo).
   static float NextFloat(MersenneTwister& engine, float lo, float hi);
 

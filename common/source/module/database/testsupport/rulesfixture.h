@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "common/source/module/database/briefingbuffers.h"
@@ -23,7 +24,7 @@ class RulesFixture : public ::testing::Test {
   void SetUp() override {
     folder_.Write(Briefing::kSystemConstantsPath, ScriptTest::CompileChunk(kConstants));
     ASSERT_TRUE(BriefingConstants());
-    DatabaseTest::WriteResidentFiles(folder_, Tables());
+    DatabaseTest::WriteResidentFiles(folder_, Data());
     ASSERT_TRUE(Database::loadResidentData());
     Army::initTable();
     ASSERT_TRUE(GameState::initPools());
@@ -41,6 +42,10 @@ class RulesFixture : public ::testing::Test {
     Database::ReleaseResidentData();
     Briefing::ResetConstants();
   }
+
+  // The table images the fixture loads: the rules data set; fixtures that
+  // need more tables add theirs.
+  virtual std::map<Database::Table, std::string> Data() { return Tables(); }
 
   Military::Buffers* Pool(uint8_t i) { return Military::Buffers::get(i); }
   Military::Machine* NewMachine(const SpecId& id, uint8_t pool = 0) {
