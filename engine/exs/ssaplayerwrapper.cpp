@@ -1,6 +1,7 @@
 #include "engine/exs/ssaplayerwrapper.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -230,15 +231,19 @@ int SsaPlayerWrapper::LoadCellTextures(std::string_view folder, bool reversed) {
       if (path.empty()) continue;
       bytes = filesystem::ReadWholeFile(filesystem::Path(path));
     }
-    if (!bytes) continue;
-    std::unique_ptr<DecoderBase> decoder = CreateDecoder(kImageExtension);
-    auto texture = std::make_unique<Texture>();
-    decoder->Attach(bytes->data(), static_cast<uint32_t>(bytes->size()));
-    if (!decoder->Decode(texture.get(), 0)) continue;
-    SetCellTexture(cell, std::move(texture));
-    ++loaded;
+    if (bytes && SetCellImage(cell, bytes->data(), bytes->size())) ++loaded;
   }
   return loaded;
+}
+
+bool SsaPlayerWrapper::SetCellImage(int cell, const uint8_t* bytes, size_t size) {
+  if (bytes == nullptr || size == 0 || size > UINT32_MAX) return false;
+  std::unique_ptr<DecoderBase> decoder = CreateDecoder(kImageExtension);
+  auto texture = std::make_unique<Texture>();
+  decoder->Attach(bytes, static_cast<uint32_t>(size));
+  if (!decoder->Decode(texture.get(), 0)) return false;
+  SetCellTexture(cell, std::move(texture));
+  return true;
 }
 
 void SsaPlayerWrapper::SetDrawMode2d() {

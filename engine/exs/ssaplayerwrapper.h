@@ -70,6 +70,10 @@ class SsaPlayerWrapper : public Exs::Player {
   // ".." component) or is empty gives an empty path and a diagnostic.
   static std::string CellImagePath(std::string_view folder, std::string_view cellName,
                                    bool reversed);
+  // Decodes an image file in memory (the cell image format) into the
+  // texture of the cell; false, the cell unchanged, when it does not
+  // decode.
+  bool SetCellImage(int cell, const uint8_t* bytes, size_t size);
   // For every cell: its "_r" image when `reversed` and that file exists,
   // else its plain image, decoded into a texture the wrapper owns. Cells
   // without a readable image keep none. The number of cells given one.

@@ -423,7 +423,8 @@ void AddTextsAndOthers(Pb::BaseItem* root) {
               });
 
   Pb::BaseItem* script = AddItem(root, Pb::Script, "script_text", 40.0f, 220.0f);
-  MakeText(script, "script", Pb::FACE_SUB_MEDIUM);
+  // Escapes: a coloured word, the default style again and an inline glyph.
+  MakeText(script, "Script $cFFCC33text$d with $b01", Pb::FACE_SUB_MEDIUM);
   FillRecords(script->mutable_texture_holder_item()
                   ->mutable_text_item()
                   ->mutable_script_string_item()

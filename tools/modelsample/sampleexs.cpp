@@ -6,6 +6,7 @@
 
 #include "engine/exs/animationset.h"
 #include "engine/exs/exswriter.h"
+#include "tools/layoutsample/zipwriter.h"
 
 namespace ModelSample {
 namespace {
@@ -128,7 +129,19 @@ bool WriteSampleExs(const std::string& root) {
   const bool block = write(kExsPath, BuildSampleExs());
   const bool image =
       write(std::string(kExsFolder) + "/" + kExsCellName + ".dds", BuildSparkImage());
-  return block && image;
+  const std::string package = BuildSampleEffectPackage();
+  const bool effect =
+      write(kEffectPackagePath, std::vector<uint8_t>(package.begin(), package.end()));
+  return block && image && effect;
+}
+
+std::string BuildSampleEffectPackage() {
+  const std::vector<uint8_t> block = BuildSampleExs();
+  const std::vector<uint8_t> image = BuildSparkImage();
+  LayoutSample::ZipWriter zip;
+  zip.Add("sample.exs", std::string(block.begin(), block.end()));
+  zip.Add(std::string(kExsCellName) + ".dds", std::string(image.begin(), image.end()));
+  return zip.Finish();
 }
 
 }  // namespace ModelSample

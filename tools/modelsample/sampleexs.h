@@ -22,7 +22,12 @@ inline constexpr int kExsCellSize = 32;
 std::vector<uint8_t> BuildSampleExs();
 // A 32 x 32 DXT1 image: a bright diamond on transparent black.
 std::vector<uint8_t> BuildSparkImage();
-// Writes both below `root`; false when a file cannot be written.
+// The effect package of the sample layout's effect node: a zip of the
+// block (entry 0, "sample.exs") and the cell image ("spark.dds").
+inline constexpr const char* kEffectPackagePath = "data/sample_sparkle.zip";
+std::string BuildSampleEffectPackage();
+// Writes the block, the image and the effect package below `root`; false
+// when a file cannot be written.
 bool WriteSampleExs(const std::string& root);
 
 }  // namespace ModelSample

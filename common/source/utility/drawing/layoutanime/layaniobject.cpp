@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/source/utility/drawing/layoutanime/effectnode.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/parameters.h"
 
@@ -257,9 +258,10 @@ void LayAniObject::Start(float t, float speed, bool reverse) {
   reverse_ = reverse ? 1 : 0;
   playing_ = 1;
   SetTime(t);
-  // Effect nodes restart their effect here once the effect node class is
-  // part of the engine; External nodes start their sub-package's layout.
+  // Effect nodes restart their effect; External nodes start their
+  // sub-package's layout.
   for (LayoutNodeBase* node : updatedNodes_) {
+    if (LayoutNodeSSA* effect = AsNodeOfClass<LayoutNodeSSA>(node)) effect->Restart();
     if (node->GetNodeType() != kNodeExternal) continue;
     LayAniPackage* sub = static_cast<LayoutNodeExternal*>(node)->GetPackage();
     if (sub == nullptr || !sub->FollowsHost()) continue;

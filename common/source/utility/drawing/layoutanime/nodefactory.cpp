@@ -2,6 +2,9 @@
 
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/effectnode.h"
+#include "common/source/utility/drawing/layoutanime/effecttextnode.h"
+#include "common/source/utility/drawing/layoutanime/scriptnode.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/splitnodes.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
@@ -28,11 +31,9 @@ struct Row {
   NodeClass nodeClass;
 };
 
-// Containers whose own class is not part of the engine yet are plain
-// folders of their node type; leaves whose class is missing are plain
-// nodes of theirs.
+// Containers without a class of their own are plain folders of their node
+// type.
 constexpr NodeMaker kFolder = MakeTyped<LayoutNodeFolder>;
-constexpr NodeMaker kPlain = MakeTyped<LayoutNodePlain>;
 
 Row g_rows[] = {
     {Pb::Root, {kNodeRoot, Make<LayoutNodeRoot>}},
@@ -59,11 +60,11 @@ Row g_rows[] = {
     {Pb::MiddleExtend, {kNodeMiddleExtend, Make<LayoutNodeMiddleExtend>}},
     {Pb::OptionalSplit, {kNodeOptionalSplit, Make<LayoutNodeOptionalSplit>}},
     {Pb::Text, {kNodeText, MakeTyped<LayoutNodeText>}},
-    {Pb::EffectText, {kNodeEffectText, kPlain}},
-    {Pb::Script, {kNodeScript, kPlain}},
+    {Pb::EffectText, {kNodeEffectText, Make<LayoutNodeEffectText>}},
+    {Pb::Script, {kNodeScript, Make<LayoutNodeScript>}},
     {Pb::External, {kNodeExternal, Make<LayoutNodeExternal>}},
     {Pb::Controller, {kNodeController, Make<LayoutNodeController>}},
-    {Pb::Ssa, {kNodeSsa, kPlain}},
+    {Pb::Ssa, {kNodeSsa, Make<LayoutNodeSSA>}},
 };
 
 }  // namespace

@@ -1,0 +1,207 @@
+#include "common/source/utility/drawing/effectplayer/effectplayer.h"
+
+#include <cmath>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "common/source/system/file/zip.h"
+#include "engine/exs/exsfile.h"
+#include "engine/layer/layer.h"
+#include "engine/renderer/drawmanager.h"
+#include "native/log.h"
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr float kDegreesToRadians = kPi / 180.0f;
+
+// A name up to its last '.'.
+std::string_view WithoutExtension(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? name : name.substr(0, dot);
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+dav::math::Vector3 GetScreenEffectScale() { return {2.0f, 2.0f, 1.0f}; }
+
+// ---- EffectPlayerBase ----------------------------------------------------------
+
+EffectPlayerBase::EffectPlayerBase() = default;
+EffectPlayerBase::~EffectPlayerBase() = default;
+
+void EffectPlayerBase::Update(float elapsed) {
+  if (IsLoaded()) ssa_.Update(speed * elapsed);
+}
+
+void EffectPlayerBase::Load(Zip::Handle* package) {
+  if (package == nullptr) return;
+  const uint8_t* animation = package->getCount() > 0 ? package->getData(0) : nullptr;
+  if (animation != nullptr) {
+    const uint32_t size = package->getLoadedSize(0);
+    const int32_t result = ssa_.SetData(std::vector<uint8_t>(animation, animation + size));
+    if (result != Exs::kLoaded) {
+      native::Log("[EffectPlayerBase] %s: the animation does not load (%d)\n", package->getName(0),
+                  result);
+    }
+    for (int cell = 0; result == Exs::kLoaded && cell < ssa_.GetCellCount(); ++cell) {
+      const char* cellName = ssa_.GetCellName(cell);
+      if (cellName == nullptr) continue;
+      for (int entry = 1; entry < package->getCount(); ++entry) {
+        const char* entryName = package->getName(entry);
+        if (entryName == nullptr || std::strcmp(entryName, "config.luac") == 0) continue;
+        if (!EqualsIgnoringCase(WithoutExtension(entryName), WithoutExtension(cellName))) {
+          continue;
+        }
+        const uint8_t* image = package->getData(entry);
+        if (image != nullptr) ssa_.SetCellImage(cell, image, package->getLoadedSize(entry));
+        break;
+      }
+    }
+  }
+  flags_ |= kFlagLoaded;
+}
+
+void EffectPlayerBase::Rewind() {
+  ssa_.time = 0.0f;
+  ssa_.Update(0.0f);
+}
+
+void EffectPlayerBase::Replay() {
+  Rewind();
+  if (animationIndex_ >= 0 && animationIndex_ < ssa_.GetAnimationCount()) {
+    ssa_.Exs::Player::SetAnimation(animationIndex_);
+  }
+}
+
+void EffectPlayerBase::setSSAIndex(int index) {
+  if (index < 0 || index >= ssa_.GetAnimationCount()) {
+    native::Log("[EffectPlayerBase] setSSAIndexに指定された値(%d)が不正です。\n", index);
+    index = 0;
+  }
+  if (index == animationIndex_) return;
+  ssa_.time = 0.0f;
+  ssa_.SetAnimation(index);
+  ssa_.Update(0.0f);
+  animationIndex_ = index;
+}
+
+void EffectPlayerBase::SetTime(float seconds) {
+  ssa_.time = seconds;
+  ssa_.Update(0.0f);
+}
+
+int32_t EffectPlayerBase::AddLoopRange(float start, float end) {
+  return ssa_.AddLoopSection(start, end);
+}
+
+bool EffectPlayerBase::ExitLoop() {
+  if (!ssa_.GetCurrentLoopSection(nullptr)) return false;
+  ssa_.LeaveLoopSection();
+  return true;
+}
+
+void EffectPlayerBase::SetRenderFlag(bool on) {
+  flags_ = on ? (flags_ | kFlagRenderFlag) : (flags_ & ~kFlagRenderFlag);
+}
+
+void EffectPlayerBase::SetVisible(bool visible) {
+  flags_ = visible ? (flags_ | kFlagVisible) : (flags_ & ~kFlagVisible);
+}
+
+void EffectPlayerBase::SetFlip(bool horizontal, bool vertical) {
+  flags_ &= ~(kFlagFlipHorizontal | kFlagFlipVertical);
+  if (horizontal) flags_ |= kFlagFlipHorizontal;
+  if (vertical) flags_ |= kFlagFlipVertical;
+}
+
+void EffectPlayerBase::SetColor(float r, float g, float b, float a) {
+  color_[0] = r;
+  color_[1] = g;
+  color_[2] = b;
+  color_[3] = a;
+}
+
+dav::math::Vector3 EffectPlayerBase::GetScale() const {
+  dav::math::Vector3 scale = scale_;
+  if ((flags_ & kFlagFlipVertical) != 0) scale.y = -scale.y;
+  if ((flags_ & kFlagFlipHorizontal) != 0) scale.x = -scale.x;
+  return scale;
+}
+
+float EffectPlayerBase::GetDuration() const {
+  return ssa_.GetAnimationCount() > 0 ? ssa_.GetAnimationLength(0) : 0.0f;
+}
+
+// ---- EffectPlayerScreen --------------------------------------------------------
+
+EffectPlayerScreen::EffectPlayerScreen() {
+  ssa_.SetDrawMode2d();
+  drawer_.player = &ssa_;
+}
+
+EffectPlayerScreen::~EffectPlayerScreen() { drawer_.player = nullptr; }
+
+void EffectPlayerScreen::SetAngle(float degrees) {
+  angle_ = degrees;
+  if (degrees == 0.0f) {
+    rotation_ = dav::math::Quaternion{};
+    return;
+  }
+  const float half = degrees * kDegreesToRadians * 0.5f;
+  rotation_ = dav::math::Quaternion{0.0f, 0.0f, std::sin(half), std::cos(half)};
+}
+
+void EffectPlayerScreen::SetRotation(const dav::math::Quaternion& rotation) {
+  rotation_ = rotation;
+  angle_ = 2.0f * std::atan2(rotation.z, rotation.w) / kDegreesToRadians;
+}
+
+void EffectPlayerScreen::SetStencil(bool on, uint8_t function, uint32_t reference, uint32_t mask,
+                                    uint8_t fail, uint8_t depthFail, uint8_t pass) {
+  dav::RenderState& state = drawer_.GetTemplate().renderState;
+  if (state.m_stencil_test_enable != on) {
+    state.m_stencil_test_enable = on;
+    drawer_.MarkDirty();
+  }
+  drawer_.SetStencilFunc(function, reference, mask);
+  drawer_.SetStencilOp(fail, depthFail, pass);
+}
+
+void EffectPlayerScreen::DrawAt(int32_t priority, dav::RenderNode* parent) {
+  if (!IsLoaded() || !IsVisible()) return;
+  dav::Layer* layer = dav::DrawManager::Get2dLayer().layer;
+  if (layer == nullptr || layer->scene == nullptr) return;
+  dav::RenderObject& object = drawer_.GetTemplate();
+  if (object.priority != priority) {
+    object.priority = priority;
+    drawer_.MarkDirty();
+  }
+  const dav::math::Vector3 scale = GetScale();
+  const dav::math::Vector3 screen = GetScreenEffectScale();
+  const dav::math::Scale2 drawn{scale.x * screen.x, scale.y * screen.y};
+  if (!(drawer_.scale == drawn)) {
+    drawer_.scale = drawn;
+    drawer_.MarkDirty();
+  }
+  const float radians = angle_ * kDegreesToRadians;
+  if (drawer_.angle != radians) {
+    drawer_.angle = radians;
+    drawer_.MarkDirty();
+  }
+  drawer_.SetPosition(position.x + pivot.x, position.y + pivot.y);
+  drawer_.SetPivot(pivot.x, pivot.y);
+  drawer_.SetColor(color_[0], color_[1], color_[2], color_[3]);
+  if (blendMode_ >= 0) drawer_.SetBlendMode(blendMode_);
+  layer->Draw(&drawer_, parent);
+}

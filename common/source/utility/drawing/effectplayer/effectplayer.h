@@ -1,0 +1,145 @@
+#pragma once
+// The game's effect players: short effects played on screens and in
+// layouts from an effect package, a zip archive in memory whose entry 0 is
+// the animation (an ".exs" part animation) and whose other entries are the
+// images of its cells (and a "config.luac" script the players skip).
+//
+// EffectPlayerBase plays the animation through the engine's EXS player
+// wrapper; EffectPlayerScreen draws it on the 2-D layer, turned about a
+// pivot. Callers load the package, set position, scale, angle, colour and
+// loop, then call Update and Draw once per frame. One thread, the owner's.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/exs/ssadrawer.h"
+#include "engine/exs/ssaplayerwrapper.h"
+#include "engine/math/quaternion.h"
+#include "engine/math/vector.h"
+
+namespace Zip {
+class Handle;
+}
+
+namespace dav {
+class RenderNode;
+}
+
+// The scale by which screen players multiply their own: screen effects are
+// made for half the design resolution.
+dav::math::Vector3 GetScreenEffectScale();
+
+class EffectPlayerBase {
+ public:
+  // Flag bits.
+  static constexpr uint8_t kFlagLoaded = 0x01;
+  static constexpr uint8_t kFlagVisible = 0x02;
+  static constexpr uint8_t kFlagStopOnInput = 0x04;
+  static constexpr uint8_t kFlagRenderFlag = 0x08;
+  static constexpr uint8_t kFlagFlipVertical = 0x10;
+  static constexpr uint8_t kFlagFlipHorizontal = 0x20;
+
+  EffectPlayerBase();
+  virtual ~EffectPlayerBase();
+  EffectPlayerBase(const EffectPlayerBase&) = delete;
+  EffectPlayerBase& operator=(const EffectPlayerBase&) = delete;
+
+  // When loaded: the animation advances by speed x elapsed.
+  virtual void Update(float elapsed);
+  // Loads the animation from entry 0 of an inflated package and gives each
+  // cell the image of the entry named like it (names compared without
+  // case and without what follows the last '.'); then the player counts
+  // as loaded, also when the animation did not load (it then shows
+  // nothing). Nothing without a package.
+  virtual void Load(Zip::Handle* package);
+  virtual bool IsPlaying() const { return ssa_.playing != 0; }
+  virtual float GetTime() const { return ssa_.time; }
+  // Time 0, evaluated there.
+  virtual void Rewind();
+  // Rewind, then the current animation plays again.
+  virtual void Replay();
+  virtual void Stop() { ssa_.Stop(); }
+  // Selects animation `index`; an index outside the animations prints a
+  // diagnostic and selects 0. The current index changes nothing.
+  virtual void setSSAIndex(int index);
+  // Time t seconds, evaluated there.
+  virtual void SetTime(float seconds);
+  virtual void SetLoop(bool loop) { ssa_.loop = loop ? 1 : 0; }
+  virtual void SetPause(bool pause) { ssa_.SetPaused(pause ? 1 : 0); }
+  virtual bool IsPaused() const { return ssa_.paused != 0; }
+  virtual void SetAngle(float) {}
+  virtual void SetUniformScale(float) {}
+  virtual void SetScale(const dav::math::Vector3& scale) { scale_ = scale; }
+  // A loop section of the animation (seconds); its id, or -1.
+  virtual int32_t AddLoopRange(float start, float end);
+  // Leaves the loop section being played; false when none is.
+  virtual bool ExitLoop();
+  virtual void SetRenderFlag(bool on);
+  virtual void SetColor(float r, float g, float b, float a);
+  // The scale, y negated with the vertical flip and x with the horizontal.
+  virtual dav::math::Vector3 GetScale() const;
+  // Length of animation 0 in seconds.
+  virtual float GetDuration() const;
+  virtual bool IsLoop() const { return ssa_.loop != 0; }
+  virtual bool IsInLoop() const { return ssa_.GetCurrentLoopSection(nullptr); }
+
+  bool IsLoaded() const { return (flags_ & kFlagLoaded) != 0; }
+  bool IsVisible() const { return (flags_ & kFlagVisible) != 0; }
+  void SetVisible(bool visible);
+  void SetFlip(bool horizontal, bool vertical);
+  int GetSsaIndex() const { return animationIndex_; }
+  const dav::SsaPlayerWrapper& GetSsaPlayer() const { return ssa_; }
+  dav::SsaPlayerWrapper& GetSsaPlayer() { return ssa_; }
+  const float* GetColor() const { return color_; }
+
+  // Set directly by callers.
+  dav::math::Vector3 position{0.0f, 0.0f, 0.0f};
+  float speed = 1.0f;
+
+ protected:
+  dav::SsaPlayerWrapper ssa_;
+  uint8_t flags_ = kFlagVisible | kFlagRenderFlag;
+  dav::math::Vector3 scale_{1.0f, 1.0f, 1.0f};
+  dav::math::Quaternion rotation_;
+  float angle_ = 0.0f;
+  int animationIndex_ = -1;
+  float color_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+};
+
+// An animation on the 2-D layer, drawn part by part as 2-D sprites, turned
+// about its pivot.
+class EffectPlayerScreen : public EffectPlayerBase {
+ public:
+  EffectPlayerScreen();
+  ~EffectPlayerScreen() override;
+
+  // Rotation about the screen axis (degrees, clockwise on screen).
+  void SetAngle(float degrees) override;
+  void SetUniformScale(float scale) override { SetScale({scale, scale, 1.0f}); }
+  // Only when loaded and visible: draws the animation in the 2-D layer
+  // under `parent` (the scene root when null): moved by minus the pivot,
+  // scaled by GetScale x the screen effect scale, rotated, and moved by
+  // position plus pivot; parts sort by `priority`.
+  void DrawAt(int32_t priority, dav::RenderNode* parent);
+  // A rotation given as a quaternion about the screen axis.
+  void SetRotation(const dav::math::Quaternion& rotation);
+  const dav::math::Quaternion& GetRotation() const { return rotation_; }
+  // Blend mode (renderer numbering) of every part; negative: the parts'
+  // own.
+  void SetBlendMode(int mode) { blendMode_ = mode; }
+  int GetBlendMode() const { return blendMode_; }
+  // Stencil state every part is drawn with while `on`.
+  void SetStencil(bool on, uint8_t function, uint32_t reference, uint32_t mask, uint8_t fail,
+                  uint8_t depthFail, uint8_t pass);
+  void SetStencilFlag(bool on) { stencilFlag_ = on ? 1 : 0; }
+  bool GetStencilFlag() const { return stencilFlag_ != 0; }
+  // The drawer that carries the placement (read by tests and owners).
+  const dav::SsaDrawer2d& GetDrawer() const { return drawer_; }
+
+  dav::math::Vector3 pivot{0.0f, 0.0f, 0.0f};
+
+ private:
+  dav::SsaDrawer2d drawer_;
+  int blendMode_ = -1;
+  uint8_t stencilFlag_ = 0;
+};

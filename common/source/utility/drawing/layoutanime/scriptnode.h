@@ -1,0 +1,58 @@
+#pragma once
+// The script-text node of a layout: a rich message shown through the
+// message formatter (scriptstring.h) with its "$" escapes and inline
+// controller glyphs, its text style as the formatter's font, its area as
+// the rectangle (centred on an axis only for the centre alignment), its
+// spacing, an optional wrap after a number of columns and a content offset
+// for scrolling. The node adds no render node of its own; the formatter
+// lives for one Draw or GetLineWidth call.
+
+#include <cstdint>
+#include <vector>
+
+#include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "engine/math/vector.h"
+
+namespace LayoutAnime {
+
+class LayoutNodeScript;
+template <>
+struct LayoutNodeClassTypes<LayoutNodeScript> {
+  static constexpr int32_t kClassNodeType = kNodeScript;
+};
+
+class LayoutNodeScript : public LayoutNodeBase, public LayoutNodeClassTypes<LayoutNodeScript> {
+ public:
+  // Creates the texture holder and text item when missing and writes the
+  // message of the current animation's id into its text once (when the
+  // message table is loaded).
+  LayoutNodeScript(LayAniObject* layout, LayoutAnimakerPb::BaseItem* item);
+  ~LayoutNodeScript() override;
+
+  void Update(float) override {}
+  // Builds, draws and releases a formatter; answers the context's parent.
+  dav::RenderNode* Draw(NodeRenderContext* context, LayoutTexture* textures) override;
+  // The width of a line (0-based) of the text laid out with the node's
+  // parameters and no variables.
+  float GetLineWidth(int line) const;
+  void SetOffset(const dav::math::Vector2& offset) { offset_ = offset; }
+  const dav::math::Vector2& GetOffset() const { return offset_; }
+  // The current animation's text; null without item.
+  const char* GetText() const;
+
+  // Columns after which lines break; 0 or less: no wrapping.
+  int32_t visibleLength = 0;
+  // Values of the message's "$i" escapes, in order.
+  std::vector<uint8_t> variables;
+  // Icons of the pad only (the glyph set inline button escapes show).
+  uint8_t buttonGlyphSet = 0;
+
+ private:
+  const LayoutAnimakerPb::TextParameter& CurrentTextParameter() const;
+
+  LayoutAnimakerPb::TextureHolderItem* holder_ = nullptr;
+  LayoutAnimakerPb::TextItem* textItem_ = nullptr;
+  dav::math::Vector2 offset_{0.0f, 0.0f};
+};
+
+}  // namespace LayoutAnime
