@@ -230,3 +230,125 @@ TEST_F(DetailWindowTest, TheRightWindowOffersHoldAbilitiesOnlyWhenTheUnitHoldsTh
 
 }  // namespace
 }  // namespace CommonLayout
+
+namespace CommonLayout {
+namespace {
+
+// A unit deployed on the map.
+struct DeployedUnit : GameStateTest::FakeUnit {
+  DeployedUnit() { hp = maxHp = 10; }
+  bool IsDeployed() const override { return true; }
+};
+
+TEST_F(DetailWindowTest, TheTroopPageOfARaidGroupStartsOnItsMembersAndWrapsInATeam) {
+  Military::Group* group = Pool(0)->getGroup(0);
+  group->setRaid(true);
+  Military::Member* first = NewMember(StatusTest::kUnit, kPilot);
+  Military::Member* second = NewMember(StatusTest::kUnit, kPilot);
+  ASSERT_TRUE(group->teams[0].setMember(0, first));
+  ASSERT_TRUE(group->teams[0].setMember(1, second));
+  DeployedUnit firstUnit, secondUnit;
+  first->setUnit(&firstUnit);
+  second->setUnit(&secondUnit);
+  screen_ = std::make_unique<StatusBase>();
+  screen_->Open(first->getMachine(), first->getPilot(), nullptr, 10, false, StatusBaseMode::kMap);
+  for (int frame = 0; frame < 60; ++frame) {
+    Input::ButtonState buttons{};
+    Input::MouseState mouse{};
+    screen_->Update(buttons, mouse, kFrame);
+  }
+  StatusBase& screen = *screen_;
+  DetailRightWindow* right = screen.GetRightWindow();
+  ASSERT_TRUE(right->CanToggleTroop());
+  ASSERT_TRUE(screen.SetFocus(true));
+  Input::ButtonState toggle{};
+  toggle.triggered = 0x02;
+  Input::MouseState mouse{};
+  Sounds();
+  screen.Update(toggle, mouse, kFrame);
+  ASSERT_TRUE(right->IsTroopMode());
+  EXPECT_EQ(Sounds(), Names{"sa00010.hqa"});
+  EXPECT_EQ(right->GetInformationId(), 3651);
+  EXPECT_EQ(right->GetCursor() / 100, 3);  // the members' section
+  EXPECT_FALSE(Package(DetailRightWindow::kPackage)
+                   ->GetNodeBase("troopInformation", "IsWsGroup")
+                   ->IsVisible());
+  // Up from the first slot wraps to the team's last slot.
+  Input::ButtonState up{};
+  up.triggered = up.repeat = 0x04;
+  screen.Update(up, mouse, kFrame);
+  EXPECT_EQ(right->GetCursor() / 10 % 10, 3);
+  // Deciding on the first member's machine walks to it; an empty slot is
+  // refused.
+  Sounds();
+  EXPECT_EQ(right->Decide().record, nullptr);
+  EXPECT_EQ(Sounds(), Names{"sa00070.hqa"});
+  right->SetCursor(300 + 10 * 1 + 0);  // team 1, second slot, machine column
+  const DetailSelection selection = right->Decide();
+  EXPECT_EQ(selection.record, second->getMachine());
+  EXPECT_EQ(selection.kind, StatusHistoryEntry::kMachine);
+  screen.Update(toggle, mouse, kFrame);  // and back off
+  EXPECT_FALSE(right->IsTroopMode());
+  screen_.reset();
+  first->clearUnit();
+  second->clearUnit();
+}
+
+}  // namespace
+}  // namespace CommonLayout
+
+namespace CommonLayout {
+namespace {
+
+TEST_F(DetailWindowTest, ListRowsWrapAndDecidingCrossFadesToTheDetailAndBack) {
+  Military::Member* member = NewMember(StatusTest::kUnit, kPilot);
+  StatusBase& screen = Show(member->getMachine(), member->getPilot());
+  DetailRightWindow* right = screen.GetRightWindow();
+  ASSERT_TRUE(screen.SetFocus(true));
+  Input::ButtonState down{};
+  down.repeat = 0x10;
+  right->HandleVertical(down);  // the option parts tab
+  right->Decide();              // into its three rows
+  ASSERT_TRUE(right->HasListFocus());
+  EXPECT_FALSE(right->CanDevelop());
+  EXPECT_FALSE(right->CanProfile());
+  Input::ButtonState up{};
+  up.triggered = up.repeat = 0x04;
+  Sounds();
+  right->HandleVertical(up);  // up from the first row wraps to the last
+  EXPECT_EQ(right->GetRow(), 2);
+  EXPECT_EQ(Sounds(), Names{"sa00140.hqa"});
+
+  right->Decide();  // the detail of the third part
+  RightSubWindow& sub = right->GetSubWindow();
+  ASSERT_TRUE(sub.IsOpen());
+  EXPECT_EQ(sub.GetSelected(), 2);
+  EXPECT_EQ(right->GetState(), DetailStatus::kSubWindowOpening);
+  EXPECT_EQ(Sounds(), Names{"sa00010.hqa"});
+  for (int frame = 0; frame < 30 && right->GetState() != DetailStatus::kShown; ++frame)
+    right->Update(kFrame);
+  EXPECT_EQ(right->GetState(), DetailStatus::kShown);
+  const auto alpha = [](const char* node) {
+    return Package(DetailRightWindow::kPackage)
+        ->GetNodeBase(DetailRightWindow::kPackage, node)
+        ->GetColor()
+        .a;
+  };
+  EXPECT_FLOAT_EQ(alpha("SubWindowSwitch"), 1.0f);
+  EXPECT_FLOAT_EQ(alpha("RightWindowSwitch"), 0.0f);
+  EXPECT_EQ(right->GetInformationId(), 4050);
+
+  right->Cancel();  // back to the list
+  EXPECT_EQ(right->GetState(), DetailStatus::kSubWindowClosing);
+  for (int frame = 0; frame < 30 && right->GetState() != DetailStatus::kShown; ++frame)
+    right->Update(kFrame);
+  EXPECT_FALSE(sub.IsOpen());
+  EXPECT_TRUE(right->HasListFocus());
+  EXPECT_FLOAT_EQ(alpha("RightWindowSwitch"), 1.0f);
+  right->Cancel();  // out of the list
+  EXPECT_FALSE(right->HasListFocus());
+  EXPECT_TRUE(right->CanDevelop());
+}
+
+}  // namespace
+}  // namespace CommonLayout
