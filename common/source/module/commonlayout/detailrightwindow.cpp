@@ -378,9 +378,12 @@ void DetailRightWindow::UpdateScrollBars(float dt, bool anyInput) {
     const int bar = BarOf(machine, tab_);
     const int top = TopOf(machine, tab_);
     if (bar >= 0 && top >= 0) {
-      const int moved = scrollBars_[static_cast<size_t>(bar)].CheckInput().resultTop;
+      CommonScrollBar& scrollBar = scrollBars_[static_cast<size_t>(bar)];
+      // Only a top the pointer moved counts: the bar still holds last
+      // frame's top when the keys scrolled the list since.
+      const int moved = scrollBar.CheckInput().resultTop;
       int& stored = scrollTops_[static_cast<size_t>(top)];
-      if (moved != stored) {
+      if (moved != scrollBar.GetTop() && moved != stored) {
         stored = moved;
         const int visible = VisibleOf(machine, tab_);
         int& row = rows_[static_cast<size_t>(tab_)];

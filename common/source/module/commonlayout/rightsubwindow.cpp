@@ -505,7 +505,10 @@ void RightSubWindow::PointerScroll(bool anyInput) {
   if (!isOpen_) return;
   if (weaponMode_) {
     const CommonScrollBar::State& input = weaponBar_.CheckInput();
-    if (!anyInput && input.resultTop != selected_ && count_ > 0) {
+    // Only a top the pointer moved counts (the keys move the selection
+    // without the bar).
+    if (!anyInput && input.resultTop != weaponBar_.GetTop() && input.resultTop != selected_ &&
+        count_ > 0) {
       const int next = std::clamp(input.resultTop, 0, count_ - 1);
       if (next != selected_) {
         StartSlide();
@@ -518,7 +521,7 @@ void RightSubWindow::PointerScroll(bool anyInput) {
   }
   listBar_.Update(listTop_, 0.0f);
   const CommonScrollBar::State& input = listBar_.CheckInput();
-  if (!anyInput && input.resultTop != listTop_) {
+  if (!anyInput && input.resultTop != listBar_.GetTop() && input.resultTop != listTop_) {
     listTop_ = input.resultTop;
     const int visible =
         Package() != nullptr ? Package()->GetNodeLoop(kList, "DetailLoop")->GetLoopCount() : 1;
