@@ -750,6 +750,330 @@ Pb::LayoutManager BuildAutoSaveIconLayout() {
   return manager;
 }
 
+// ---- Unit status screen --------------------------------------------------------
+
+// A node of a layout described as a tree: its kind, name, position and one
+// number (repetitions of a loop, children shown by a switch, the button
+// number of a button, the width of a rectangle).
+struct NodeSpec {
+  Pb::ItemType type;
+  std::string name;
+  float x = 0.0f;
+  float y = 0.0f;
+  int value = 0;
+  std::vector<NodeSpec> children;
+};
+
+NodeSpec Folder(std::string name, std::vector<NodeSpec> children = {}, float x = 0.0f,
+                float y = 0.0f) {
+  return {Pb::Folder, std::move(name), x, y, 0, std::move(children)};
+}
+NodeSpec Text(std::string name, float x = 0.0f, float y = 0.0f) {
+  return {Pb::Text, std::move(name), x, y, 0, {}};
+}
+NodeSpec Sprite(std::string name, float x = 0.0f, float y = 0.0f) {
+  return {Pb::Sprite, std::move(name), x, y, 0, {}};
+}
+NodeSpec Rect(std::string name, int width, float x = 0.0f, float y = 0.0f) {
+  return {Pb::FillRect, std::move(name), x, y, width, {}};
+}
+NodeSpec Button(std::string name, int number = 0, std::vector<NodeSpec> children = {}) {
+  return {Pb::Button, std::move(name), 0.0f, 0.0f, number, std::move(children)};
+}
+NodeSpec Loop(std::string name, int count, std::vector<NodeSpec> children, float dx = 0.0f,
+              float dy = 40.0f) {
+  NodeSpec loop{Pb::Loop, std::move(name), dx, dy, count, std::move(children)};
+  return loop;
+}
+// A switch of `count` empty folders, or of the children given.
+NodeSpec Switch(std::string name, int count, std::vector<NodeSpec> children = {}) {
+  for (int i = static_cast<int>(children.size()); i < count; ++i) children.push_back(Folder(""));
+  return {Pb::Switch, std::move(name), 0.0f, 0.0f, 0, std::move(children)};
+}
+
+void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
+  const bool loop = spec.type == Pb::Loop;
+  Pb::BaseItem* item =
+      AddItem(parent, spec.type, spec.name.c_str(), loop ? 0.0f : spec.x, loop ? 0.0f : spec.y);
+  switch (spec.type) {
+    case Pb::Text:
+      MakeText(item, "", Pb::FACE_MAIN_SMALL);
+      break;
+    case Pb::Sprite:
+      MakeSprite(item, kPanelTexture, 0.0f, 0.0f, 16.0f, 16.0f);
+      break;
+    case Pb::FillRect:
+      FillRecords(
+          item->mutable_primitive_item()->mutable_fill_rect_item()->mutable_fill_rect_parameter(),
+          [&](Pb::FillRectParameter* p, int) {
+            SetSize(p->mutable_size(), static_cast<float>(spec.value), 8.0f);
+          });
+      break;
+    case Pb::Loop:
+      FillRecords(item->mutable_folder_item()->mutable_loop_item()->mutable_loop_parameter(),
+                  [&](Pb::LoopParameter* p, int) {
+                    p->set_count(spec.value);
+                    p->set_frame_delay(0);
+                    SetVec2(p->mutable_interval(), spec.x, spec.y);
+                  });
+      break;
+    case Pb::Switch:
+      FillRecords(item->mutable_folder_item()->mutable_switch_item()->mutable_switch_parameter(),
+                  [](Pb::SwitchParameter* p, int) { p->mutable_index()->set_constant(0); });
+      break;
+    case Pb::Button: {
+      Pb::ButtonBaseItem* base = item->mutable_folder_item()->mutable_button_base_item();
+      base->set_button_value(spec.value);
+      base->mutable_button_item()->set_state(Pb::BUTTON_STATUS_NORMAL);
+      FillRecords(base->mutable_button_parameter(), [](Pb::ButtonParameter* p, int) {
+        p->mutable_hit_size()->set_width(120.0f);
+        p->mutable_hit_size()->set_height(32.0f);
+      });
+      break;
+    }
+    default:
+      break;
+  }
+  for (const NodeSpec& child : spec.children) BuildNode(item, child);
+}
+
+Pb::LayoutManager BuildTreeLayout(const std::vector<NodeSpec>& nodes) {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  for (const NodeSpec& node : nodes) BuildNode(root, node);
+  return manager;
+}
+
+// One row of a stat: value, bonus and the three style nodes.
+void AddStatRow(std::vector<NodeSpec>* nodes, const std::string& stem, const char* value,
+                const char* bonus) {
+  nodes->push_back(Text(value));
+  nodes->push_back(Folder(stem + "Color", {Text(bonus), Text(stem + "Sign")}));
+  nodes->push_back(Folder("Is" + stem + "Up"));
+}
+
+std::vector<NodeSpec> StatusBaseNodes() { return {Switch("IsMap", 2)}; }
+
+std::vector<NodeSpec> DetailedStatusNodes() {
+  std::vector<NodeSpec> nodes = {
+      Folder("ScoreFolder", {Text("ScoreText")}),
+      Folder("MsBoardingInfo"),
+      Folder("WsBoardingInfo"),
+      Folder("GET", {Rect("GetGauge", 240), Switch("IsGetGaugeMax", 2)}),
+      Folder("SfsInfo"),
+      Switch("IsSfs", 2),
+      Text("MachineTypeText"),
+      Text("TeamText"),
+      Text("SfsTeamText"),
+      Folder("IsPlayer", {Text("CurrentExp"), Text("MaxExp"), Rect("ExpGauge", 240)}),
+      Text("EnhancedPoint"),
+      Folder("LevelFolder", {Text("Level")}),
+      Switch("IsWs", 2),
+      Text("UnitSize"),
+      Text("UnitName", 40.0f, 40.0f),
+      Loop("IconStatusLoop", 4, {Switch("IconStatusSwitch", 6)}, 40.0f, 0.0f),
+      Switch("IsUnknownCurrentHP", 2, {Folder(""), Text("CurrentHP")}),
+      Switch("IsUnknownMaxHP", 2, {Folder(""), Text("MaxHP")}),
+      Rect("HPGauge", 250),
+      Folder("EN", {Text("CurrentEN"), Text("MaxEN"), Rect("ENGauge", 250)}),
+      Loop("AptitudeLoop", 5,
+           {Text("AptitudeName"), Folder("AptitudeFolder", {Text("AptitudeRank")})}),
+      Loop("TeamLoop", 2, {Text("TeamNumText")}),
+      Loop("CharacterChipLoop", 1, {Button("SingleUnitButton", 0, {Sprite("CharacterChip")})}),
+      Loop("SfsChipLoop", 1, {Button("SingleSfsButton", 1, {Sprite("SfsChip")})}),
+      Sprite("MsTexBg"),
+      Sprite("MsTex"),
+      Sprite("WsTexBg"),
+      Sprite("WsTex"),
+  };
+  AddStatRow(&nodes, "Attack", "Attack", "PlusAttack");
+  AddStatRow(&nodes, "Defense", "Defense", "PlusDefense");
+  AddStatRow(&nodes, "Mobility", "Mobility", "PlusMobility");
+  AddStatRow(&nodes, "Move", "Move", "PlusMove");
+  return nodes;
+}
+
+std::vector<NodeSpec> BoardingChipNodes() {
+  return {Loop(
+      "BoardingChipLoop", 6,
+      {Button("BoardingChipButton", 0, {Sprite("BoardingCharacterChip")}), Text("CrewTypeText")},
+      80.0f, 0.0f)};
+}
+
+std::vector<NodeSpec> CharacterDetailedStatusNodes() {
+  std::vector<NodeSpec> nodes = {
+      Folder("ScoreFolder", {Text("ScoreText")}),
+      Folder("BoardingInfo"),
+      Text("TeamText"),
+      Folder("IsPlayer", {Rect("ExpGauge", 240), Text("CurrentExp"), Text("MaxExp")}),
+      Folder("LevelFolder", {Text("Level")}),
+      Text("CharacterName", 40.0f, 40.0f),
+      Switch("IsHighTension", 2, {Text("NormalTensionText"), Text("HighTensionText")}),
+      Text("CurrentMP"),
+      Text("MaxMP"),
+      Text("TensionValue"),
+      Folder("TensionCursorOffset"),
+      Rect("RedGauge", 172),
+      Rect("GreenGauge", 172),
+      Rect("BlueGauge", 172),
+      Rect("RedRect", 172),
+      Loop("UnitChipLoop", 1, {Button("SingleUnitButton", 0, {Sprite("UnitChip")})}),
+      Sprite("CharacterTexBg"),
+      Sprite("CharacterTex"),
+  };
+  const char* stats[][3] = {
+      {"Command", "Command", "UpCommand"},
+      {"Shooting", "Shooting", "UpShooting"},
+      {"Fight", "Fight", "UpFight"},
+      {"Defense", "Defense", "UpDefense"},
+      {"Reaction", "Reaction", "UpReaction"},
+      {"Awake", "Awake", "UpAwake"},
+      {"Assistant", "Assistant", "UpAssistant"},
+      {"Communication", "Communication", "UpCommunication"},
+      {"Steering", "Steering", "UpSteering"},
+      {"Maintenance", "Maintenance", "UpMaintenance"},
+      {"Charm", "Charm", "UpCharm"},
+  };
+  for (const auto& stat : stats) AddStatRow(&nodes, stat[0], stat[1], stat[2]);
+  return nodes;
+}
+
+std::vector<NodeSpec> RightDetailedStatusNodes() {
+  return {
+      Switch("RightWindowSwitch", 3),    Switch("SubWindowSwitch", 3),
+      Folder("WeaponAnimationExternal"), Folder("ScrollBarExternal"),
+      Folder("SimpleStatusExternal"),    Switch("UnitInformationSwitch", 3),
+  };
+}
+
+std::vector<NodeSpec> HeadInformationNodes() {
+  return {
+      Button("ProfileButton", 1), Button("UnitInformationButton", 2),
+      Button("DevelopButton", 3), Folder("IsVisibleProfile"),
+      Folder("IsVisibleDevelop"), Folder("return_button", {Button("Button")}),
+      Folder("switch_mark"),
+  };
+}
+
+std::vector<NodeSpec> WeaponDetailNodes() {
+  return {
+      Folder("AnimationFolder",
+             {Sprite("WeaponChip"), Text("WeaponName"), Text("TensionWeapon"), Folder("MapWeapon"),
+              Folder("RangeTextFolder", {Text("MinRange"), Text("MaxRange")}), Text("RandomWeapon"),
+              Text("PowerValue"), Text("ConsumeEN"), Text("ConsumeMP"), Text("AttributeName"),
+              Text("Accuracy"), Text("Critical"), Text("EffectName"), Text("EffectDetail"),
+              Sprite("RangeSprite"),
+              Loop("TerrainLoop", 5,
+                   {Text("UseTerrainName"), Text("UseTerrainText"), Text("EnableTerrainName"),
+                    Switch("EnableTerrainSwitch", 4)})}),
+      Button("DummyButton"),
+  };
+}
+
+std::vector<NodeSpec> RightSubWindowNodes() {
+  return {
+      Switch("TitleSwitch", 6),
+      Folder("IsVisibleCharacterAbility"),
+      Loop("DetailLoop", 5,
+           {Button("DetailButton"), Folder("IsSelected"), Switch("IsEmpty", 2), Text("MainName"),
+            Text("DetailName"), Sprite("IconTex"), Sprite("SpecifixAbilityTex"),
+            Switch("IconStatusSwitch", 4), Switch("CharacterAbilityStatus", 3),
+            Folder("IsDisabledAbility")},
+           0.0f, 60.0f),
+      Loop("SkillListLoop", 10, {Button("SkillButton", 0, {Sprite("SkillTex")})}, 40.0f, 0.0f),
+      Folder("IsVisibleL1"),
+      Folder("IsVisibleR1"),
+      Button("L1Button", 0),
+      Button("R1Button", 1),
+  };
+}
+
+std::vector<NodeSpec> MsRightWindowNodes() {
+  return {
+      Button("TopWeaponButton", 0),
+      Button("TopOptionPartsButton", 1),
+      Button("TopAbilityButton", 2),
+      Button("TopSkillButton", 3),
+      Switch("IsExistWeapon", 2),
+      Switch("IsExistOptionParts", 2),
+      Switch("IsExistAbility", 2),
+      Switch("IsExistSkill", 2),
+      Loop("WeaponLoop", 6,
+           {Button("WeaponButton", 0), Sprite("WeaponChip"), Text("WeaponName"),
+            Text("TensionWeapon"), Folder("MapWeapon"),
+            Folder("RangeTextFolder", {Text("MinRange"), Text("MaxRange")}), Text("RandomText"),
+            Text("PowerValue"), Text("ConsumeEN"), Text("ConsumeMP"), Switch("FXSwitch", 2)}),
+      Loop("OptionPartsLoop", 3,
+           {Button("OptionPartsButton", 1),
+            Switch("OptionPartsNameSwitch", 2, {Text("OptionPartsName")})}),
+      Loop("UnitAbilityLoop", 5,
+           {Button("AbilityButton", 2),
+            Switch("UnitAbilityNameSwitch", 2, {Text("UnitAbilityName")}),
+            Switch("IconStatusSwitch", 4)}),
+      Loop("SkillLoop", 10, {Button("SkillButton", 3), Sprite("SkillIcon")}, 40.0f, 0.0f),
+      Folder("IsVisibleL1"),
+      Folder("IsVisibleR1"),
+      Button("L1Button", 0),
+      Button("R1Button", 1),
+  };
+}
+
+std::vector<NodeSpec> CharacterRightWindowNodes() {
+  return {
+      Button("TopCharacterAbilityButton", 0),
+      Button("TopCharacterSkillButton", 1),
+      Button("TopHoldAbilityButton", 2),
+      Button("TopHoldAbilityButton2", 2),
+      Loop("AbilityLoop", 8,
+           {Button("AbilityButton", 4), Switch("AbilityNameSwitch", 2, {Text("AbilityName")}),
+            Switch("CharacterAbilityStatus", 3), Folder("IsDisabledAbility"), Text("NewText")}),
+      Loop("SkillLoop", 4,
+           {Button("SkillButton", 5), Sprite("SkillIcon"),
+            Switch("SkillNameSwitch", 2, {Text("SkillName")}), Folder("SkillSetFolder")}),
+      Loop("DestroyEnemyLoop", 1, {Text("DestroyEnemyNumber"), Text("DestroyEnemyTitle")}),
+      Folder("HoldAbilityFolder", {Loop("HoldAbilityLoop", 2, {Text("HoldAbilityName")})}),
+      Switch("HoldAbilityCount", 3),
+  };
+}
+
+std::vector<NodeSpec> TroopInformationNodes() {
+  return {
+      Folder("IsWsGroup"),
+      Loop("WarshipLoop", 1, {Button("WarshipButton", 0, {Sprite("WarshipChip")})}),
+      Loop("CrewLoopV", 2,
+           {Loop("CrewLoopH", 3, {Button("CrewButton", 1, {Sprite("CrewChip")})}, 40.0f, 0.0f)}),
+      Loop("MasterLoop", 3,
+           {Button("MasterButton", 2, {Sprite("MasterChip")}), Switch("MasterSizeSwitch", 3)},
+           40.0f, 0.0f),
+      Loop("TeamLoop", 2,
+           {Switch("TeamTextSwitch", 4),
+            Loop("MemberLoop", 4,
+                 {Switch("MemberSizeSwitch", 3),
+                  Loop("MemberChipLoop", 3, {Button("MemberButton", 3, {Sprite("MemberChip")})},
+                       40.0f, 0.0f)})},
+           400.0f, 0.0f),
+  };
+}
+
+std::vector<NodeSpec> SimpleStatusNodes() {
+  return {
+      Folder("UnitFolder", {Text("UnitName"), Text("UnitLevel"), Text("CurrentHP"), Text("MaxHP"),
+                            Text("CurrentEN"), Text("MaxEN")}),
+      Folder("CharacterFolder", {Text("CharacterName"), Text("CharacterLevel")}, 0.0f, 120.0f),
+  };
+}
+
+std::string BuildTreePackage(
+    const std::string& name,
+    const std::vector<std::pair<std::string, std::vector<NodeSpec>>>& layouts) {
+  ZipWriter package;
+  for (const auto& [layout, nodes] : layouts)
+    package.Add(layout + ".lab", BuildTreeLayout(nodes).SerializeAsString());
+  package.Add(name + kTextureDictionaryExtension, BuildTextureDictionary(), false);
+  return package.Finish();
+}
+
 // A package of one layout and its dictionary, both named after the package.
 std::string BuildSinglePackage(const std::string& name, const Pb::LayoutManager& layout) {
   ZipWriter package;
@@ -797,6 +1121,37 @@ std::string BuildDialogPackage() {
 
 std::string BuildScrollBarPackage() {
   return BuildSinglePackage(kScrollBarLayoutName, BuildScrollBarLayout());
+}
+
+std::string BuildStatusBasePackage() {
+  return BuildTreePackage(kStatusBaseLayoutName, {{kStatusBaseLayoutName, StatusBaseNodes()}});
+}
+
+std::string BuildDetailedStatusPackage() {
+  return BuildTreePackage(
+      kDetailedStatusLayoutName,
+      {{kDetailedStatusLayoutName, DetailedStatusNodes()}, {"boardingChip", BoardingChipNodes()}});
+}
+
+std::string BuildCharacterDetailedStatusPackage() {
+  return BuildTreePackage(kCharacterDetailedStatusLayoutName,
+                          {{kCharacterDetailedStatusLayoutName, CharacterDetailedStatusNodes()}});
+}
+
+std::string BuildRightDetailedStatusPackage() {
+  return BuildTreePackage(kRightDetailedStatusLayoutName,
+                          {{kRightDetailedStatusLayoutName, RightDetailedStatusNodes()},
+                           {"HeadInformation", HeadInformationNodes()},
+                           {"weaponDetail", WeaponDetailNodes()},
+                           {"rightSubWindow", RightSubWindowNodes()},
+                           {"msRightWindow", MsRightWindowNodes()},
+                           {"characterRightWindow", CharacterRightWindowNodes()},
+                           {"troopInformation", TroopInformationNodes()}});
+}
+
+std::string BuildSimpleStatusPackage() {
+  return BuildTreePackage(kSimpleStatusLayoutName,
+                          {{kSimpleStatusLayoutName, SimpleStatusNodes()}});
 }
 
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs) {
@@ -850,6 +1205,14 @@ std::string BuildCommonPackage() {
       package = BuildScrollBarPackage();
     } else if (layout == kDialogLayoutName) {
       package = BuildDialogPackage();
+    } else if (layout == kStatusBaseLayoutName) {
+      package = BuildStatusBasePackage();
+    } else if (layout == kDetailedStatusLayoutName) {
+      package = BuildDetailedStatusPackage();
+    } else if (layout == kCharacterDetailedStatusLayoutName) {
+      package = BuildCharacterDetailedStatusPackage();
+    } else if (layout == kRightDetailedStatusLayoutName) {
+      package = BuildRightDetailedStatusPackage();
     } else {
       package = BuildPlainPackage(layout);
     }
@@ -882,8 +1245,9 @@ bool WriteSampleData(const std::string& outputFolder) {
   for (const char* file : LayoutAnime::kExternalLayoutFiles) {
     const std::string name(file);
     const std::string stem = name.substr(0, name.rfind('.'));
-    const std::string package =
-        stem == kAutoSaveIconLayoutName ? BuildAutoSaveIconPackage() : BuildPlainPackage(stem);
+    const std::string package = stem == kAutoSaveIconLayoutName   ? BuildAutoSaveIconPackage()
+                                : stem == kSimpleStatusLayoutName ? BuildSimpleStatusPackage()
+                                                                  : BuildPlainPackage(stem);
     if (!WriteFile(root / LayoutAnime::kExternalPackageFolder / name, package)) return false;
   }
   return true;

@@ -85,6 +85,25 @@ std::string BuildScrollBarPackage();
 // "Button1"/"Button2" with "Btn1"/"Btn2", "Btn1Text"/"Btn2Text" and
 // "CtrlrBtn1"/"CtrlrBtn2") and its dictionary.
 std::string BuildDialogPackage();
+// The four layouts of the unit status screen, each a package of the
+// common package: "statusBase" (the frame), "detailedStatus" (the machine
+// page, with "boardingChip"), "characterDetailedStatus" (the character
+// page) and "rightDetailedStatus" (the right window, with its head bar,
+// weapon detail, detail list, machine and character lists and troop
+// page), each with the nodes the screen fills.
+inline constexpr const char* kStatusBaseLayoutName = "statusBase";
+inline constexpr const char* kDetailedStatusLayoutName = "detailedStatus";
+inline constexpr const char* kCharacterDetailedStatusLayoutName = "characterDetailedStatus";
+inline constexpr const char* kRightDetailedStatusLayoutName = "rightDetailedStatus";
+std::string BuildStatusBasePackage();
+std::string BuildDetailedStatusPackage();
+std::string BuildCharacterDetailedStatusPackage();
+std::string BuildRightDetailedStatusPackage();
+// The external "simpleStatus": the map's small status panel ("UnitFolder"
+// with the machine's name, level, HP and EN, "CharacterFolder" with the
+// character's name and level).
+inline constexpr const char* kSimpleStatusLayoutName = "simpleStatus";
+std::string BuildSimpleStatusPackage();
 // The studio logo ("Root", a sprite and a text), the auto-save notice
 // ("Root", the text "Text" and the External node "autoSaveIcon") and the
 // turning save icon, each with its dictionary.

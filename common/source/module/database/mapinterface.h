@@ -218,6 +218,23 @@ class MapUnit {
     (void)kind;
     return nullptr;
   }
+
+  // Status screens: the unit's hold abilities (0..2; slot 0 the first,
+  // slot 1 the second), whether it is deployed on the map (crewed, HP
+  // above 0 and in the deployed state), its score as the map computes it, the get gauge value (254
+  // and 255: no gauge), the machine spec it keeps for development (all-zero: none), and leaving and
+  // rejoining its map while the development panel shows that spec.
+  virtual int GetHoldAbilityCount() const { return 0; }
+  virtual Database::AbilityRecord GetHoldAbility(int slot) const {
+    (void)slot;
+    return Database::AbilityRecord();
+  }
+  virtual bool IsDeployed() const { return false; }
+  virtual int32_t GetScore() const { return 0; }
+  virtual uint8_t GetGetGauge() const { return 255; }
+  virtual Database::SpecId GetStoredSpecId() const { return Database::SpecId(); }
+  virtual void DetachFromMap() {}
+  virtual void AttachToMap(const Map* map) { (void)map; }
 };
 
 // The campaign progress words and the running map.
