@@ -7,8 +7,8 @@
 #                    every test.
 #   build/tsan       ThreadSanitizer: the tests of the libraries that run
 #                    threads (OS layer, middleware, system services, telemetry,
-#                    layout engine, save jobs, engine, game start-up), without the tests
-#                    that draw through OpenGL.
+#                    layout engine, save jobs, game start-up) and the engine's
+#                    threaded parts.
 #   build/optimized  RelWithDebInfo, as the game and the benchmarks ship
 #                    (line tables only, to keep the build short): every test.
 #
@@ -36,11 +36,18 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # against the shutdown deadlines the process-exit tests measure.
 export TSAN_OPTIONS="suppressions=$root/tools/tsan.supp:print_suppressions=0:second_deadlock_stack=1:history_size=4:atexit_sleep_ms=0"
 
-# The libraries whose tests run under ThreadSanitizer (their ctest labels).
-tsan_libraries=(native mware tavis_system tavis_telemetry layoutanime tavis_flow dav_core tavis_game)
-# Tests that draw through OpenGL: the software renderer's own threads are
-# not instrumented, and the drawing itself runs on one thread.
-tsan_skip='^(Gl|Cg|Shader|Shading|Draw|Drawer|Texture|Frame|Post|Layer|Smaa|Fxaa|Text|Ssa|Font|Scene|Model|Render)'
+# The libraries whose tests run under ThreadSanitizer (their ctest labels),
+# and of the engine only its threaded parts (critical sections, threads,
+# stack traces, the effect worker pool, the COLLADA importer): its OpenGL
+# tests, drawn by Mesa's uninstrumented renderer, would take most of CI's
+# time under ThreadSanitizer.
+tsan_libraries=(native mware tavis_system tavis_telemetry layoutanime tavis_flow tavis_game)
+tsan_engine='^(CriticalSection|DavThread|StackTrace|Effect[A-Za-z]*|Collada[A-Za-z]*)\.'
+# The crash-log tests crash child processes on purpose; the crash handler
+# then writes its record from inside the fatal signal's handler, where
+# ThreadSanitizer reports every allocation and ends a worker's stack
+# overflow with its own exit status. They run in the other configurations.
+tsan_skip='^CrashLogFile\.'
 
 run_ctest() {
   if [ -n "${DISPLAY:-}" ] && [ "${TAVIS_USE_DISPLAY:-0}" = 1 ]; then
@@ -66,12 +73,13 @@ run_config() {
       cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" \
         -DTAVIS_SANITIZER=thread -DTAVIS_BENCHMARKS=OFF >/dev/null
-      local targets=(sampledata)
+      local targets=(sampledata dav_core_tests)
       for library in "${tsan_libraries[@]}"; do targets+=("${library}_tests"); done
       cmake --build "$root/build/tsan" --target "${targets[@]}"
       local labels
       labels="^($(IFS='|'; echo "${tsan_libraries[*]}"))\$"
-      (cd "$root/build/tsan" && run_ctest -L "$labels" -E "$tsan_skip" "${@:2}")
+      (cd "$root/build/tsan" && run_ctest -L "$labels" -E "$tsan_skip" "${@:2}" &&
+        run_ctest -L '^dav_core$' -R "$tsan_engine" "${@:2}")
       ;;
     optimized)
       cmake -S "$root" -B "$root/build/optimized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
