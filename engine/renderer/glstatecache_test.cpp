@@ -40,12 +40,11 @@ TEST_F(StateCacheTest, SettersCallGlOnlyForNewValues) {
   const float clearColor[4] = {0.25f, 0.5f, 0.75f, 1.0f};
   const float zeroRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   GlRenderer* r = renderer_;
+  const std::array<GLint, 4> initialViewport = GetIntegers<4>(GL_VIEWPORT);
   const std::vector<Case> cases = {
       {"viewport equal to the initial cache", [&] { r->SetViewport(zeroRect); }, "",
-       // No call, so GL keeps the viewport the context began with: the window's.
-       [] {
-         EXPECT_EQ(GetIntegers<4>(GL_VIEWPORT), (std::array<GLint, 4>{0, 0, kWidth, kHeight}));
-       }},
+       // No call, so GL keeps the viewport the context began with.
+       [&] { EXPECT_EQ(GetIntegers<4>(GL_VIEWPORT), initialViewport); }},
       {"viewport truncated after subtraction", [&] { r->SetViewport(viewport); }, "glViewport",
        [] {
          EXPECT_EQ(GetIntegers<4>(GL_VIEWPORT), (std::array<GLint, 4>{1, 2, 30, 40}));
