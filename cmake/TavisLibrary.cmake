@@ -3,7 +3,7 @@
 #
 # One static library from every .cpp below the given directories, except
 # *_test.cpp (gathered into NAME_tests, one GoogleTest executable per
-# library) and *_bench.cpp (gathered into NAME_bench, a Google Benchmark
+# library, its tests labelled NAME for ctest -L) and *_bench.cpp (gathered into NAME_bench, a Google Benchmark
 # executable, which also links BENCH_DEPS: what only the benchmarks need,
 # such as a library they measure against). New files are picked up at the
 # next build without editing any CMake file.
@@ -93,7 +93,7 @@ function(tavis_library NAME)
     gtest_discover_tests(${NAME}_tests
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+      PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" LABELS ${NAME})
   endif()
   if(TAVIS_BENCHMARKS AND benches)
     add_executable(${NAME}_bench ${benches})

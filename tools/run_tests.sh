@@ -1,28 +1,112 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs the whole test suite under a virtual X server (Mesa's software
-# OpenGL, SDL's dummy audio driver).
+# Builds and runs the tests in three configurations, each in a build folder
+# of its own (ccache is shared between them), under a virtual X server with
+# Mesa's software OpenGL and SDL's dummy audio driver:
+#
+#   build/test       Debug with AddressSanitizer and UndefinedBehaviorSanitizer:
+#                    every test.
+#   build/tsan       ThreadSanitizer: the tests of the libraries that run
+#                    threads (OS layer, middleware, system services, telemetry,
+#                    layout engine, save jobs, game start-up) and the engine's
+#                    threaded parts.
+#   build/optimized  RelWithDebInfo, as the game and the benchmarks ship
+#                    (line tables only, to keep the build short): every test.
+#
+# TAVIS_TEST_CONFIGS picks some of them ("address thread optimized" by
+# default); further arguments go to every ctest run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
-build="$root/build/test"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVIS_SANITIZE=ON >/dev/null
-cmake --build "$build"
-# intercept_tls_get_addr=0: the sanitizer misreads the thread-local storage
-# of the LLVM library that Mesa's software renderer loads.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
-export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+configs="${TAVIS_TEST_CONFIGS:-address thread optimized}"
+jobs="$(nproc)"
+
 export SDL_AUDIODRIVER=dummy
 export LIBGL_ALWAYS_SOFTWARE=1
 export MESA_GL_VERSION_OVERRIDE=4.5COMPAT
 # No on-disk shader cache: its writer thread, still busy when a test
 # program exits, trips LeakSanitizer's exit-time scan.
 export MESA_SHADER_CACHE_DISABLE=true
-cd "$build"
-jobs="$(nproc)"
-if [ -n "${DISPLAY:-}" ] && [ "${TAVIS_USE_DISPLAY:-0}" = 1 ]; then
-  ctest --output-on-failure -j "$jobs" "$@"
-else
-  xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$jobs" "$@"
-fi
+# intercept_tls_get_addr=0: the sanitizer misreads the thread-local storage
+# of the LLVM library that Mesa's software renderer loads.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
+export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# A report fails the test program (exit code 66) once it has run to the end.
+# atexit_sleep_ms=0: no extra second at every exit, which would count
+# against the shutdown deadlines the process-exit tests measure.
+export TSAN_OPTIONS="suppressions=$root/tools/tsan.supp:print_suppressions=0:second_deadlock_stack=1:history_size=4:atexit_sleep_ms=0"
+
+# The libraries whose tests run under ThreadSanitizer (their ctest labels),
+# and of the engine only its threaded parts (critical sections, threads,
+# stack traces, the effect worker pool, the COLLADA importer): its OpenGL
+# tests, drawn by Mesa's uninstrumented renderer, would take most of CI's
+# time under ThreadSanitizer.
+tsan_libraries=(native mware tavis_system tavis_telemetry layoutanime tavis_flow tavis_game)
+tsan_engine='^(CriticalSection|DavThread|StackTrace|Effect[A-Za-z]*|Collada[A-Za-z]*)\.'
+# The crash-log tests crash child processes on purpose; the crash handler
+# then writes its record from inside the fatal signal's handler, where
+# ThreadSanitizer reports every allocation and ends a worker's stack
+# overflow with its own exit status. They run in the other configurations.
+tsan_skip='^CrashLogFile\.'
+
+run_ctest() {
+  if [ -n "${DISPLAY:-}" ] && [ "${TAVIS_USE_DISPLAY:-0}" = 1 ]; then
+    ctest --output-on-failure -j "$jobs" "$@"
+  else
+    xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$jobs" "$@"
+  fi
+}
+
+run_config() {
+  local name="$1"
+  local start=$SECONDS
+  case "$name" in
+    address)
+      cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DTAVIS_SANITIZER=address >/dev/null
+      cmake --build "$root/build/test"
+      (cd "$root/build/test" && run_ctest "${@:2}")
+      ;;
+    thread)
+      # -O1: ThreadSanitizer's own advice, and the threaded tests run
+      # several times faster than unoptimized.
+      cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" \
+        -DTAVIS_SANITIZER=thread -DTAVIS_BENCHMARKS=OFF >/dev/null
+      local targets=(sampledata dav_core_tests)
+      for library in "${tsan_libraries[@]}"; do targets+=("${library}_tests"); done
+      cmake --build "$root/build/tsan" --target "${targets[@]}"
+      local labels
+      labels="^($(IFS='|'; echo "${tsan_libraries[*]}"))\$"
+      (cd "$root/build/tsan" && run_ctest -L "$labels" -E "$tsan_skip" "${@:2}" &&
+        run_ctest -L '^dav_core$' -R "$tsan_engine" "${@:2}")
+      ;;
+    optimized)
+      cmake -S "$root" -B "$root/build/optimized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+        -DTAVIS_SANITIZER=none -DTAVIS_BENCHMARKS=OFF >/dev/null
+      cmake --build "$root/build/optimized"
+      (cd "$root/build/optimized" && run_ctest "${@:2}")
+      ;;
+    *)
+      echo "unknown test configuration: $name (address, thread or optimized)" >&2
+      return 2
+      ;;
+  esac
+  echo "== $name: built and tested in $((SECONDS - start)) s"
+}
+
+status=0
+summary=()
+for config in $configs; do
+  start=$SECONDS
+  if run_config "$config" "$@"; then
+    summary+=("$config passed in $((SECONDS - start)) s")
+  else
+    summary+=("$config FAILED after $((SECONDS - start)) s")
+    status=1
+  fi
+done
+printf '== %s\n' "${summary[@]}"
+exit "$status"

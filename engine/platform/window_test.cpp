@@ -149,17 +149,21 @@ TEST_F(WindowTest, DisplayModesRestoreTheFirstWindowedState) {
   ASSERT_TRUE(PumpUntil(*window_, [h] { return h->IsMaximized(); }));
   const uint32_t windowedStyle = h->GetStyle();
 
+  // Desktop full screen covers the screen, whatever size the display has.
+  SDL_DisplayMode desktop{};
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(h->GetSdlWindow()), &desktop), 0);
   DrawManager::SetPixelAspect(0.5f);
   window_->SetDisplayMode(1);
   EXPECT_EQ(window_->GetDisplayMode(), 1);
   EXPECT_EQ(h->GetFullScreenKind(), 1);
   EXPECT_EQ(DrawManager::GetPixelAspect(), 1.0f);
   native::Rect r = h->GetOuterRect();
-  EXPECT_EQ(r.right - r.left, 1920);
-  EXPECT_EQ(r.bottom - r.top, 1080);
+  EXPECT_EQ(r.right - r.left, desktop.w);
+  EXPECT_EQ(r.bottom - r.top, desktop.h);
 
-  // The test display offers only its desktop mode, so 1280 x 720 gets the
-  // first mode at least that large: the desktop, with square pixels.
+  // The test display offers only its desktop mode, so 1280 x 720 gets
+  // that mode (the first at least as large, or the only one left on a
+  // smaller screen), with square pixels.
   DrawManager::SetPixelAspect(0.5f);
   window_->SetFullScreenSize(1280.0f, 720.0f);
   window_->SetDisplayMode(2);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <thread>
@@ -22,11 +23,7 @@ GLint GetIndexed(GLenum name, GLuint index) {
   return value;
 }
 
-float GetFloat(GLenum name) {
-  GLfloat value = -1.0f;
-  gl::GetFloatv(name, &value);
-  return value;
-}
+float GetFloat(GLenum name) { return GetFloats<1>(name)[0]; }
 
 // Every setter of the renderer makes its GL call once for a new value and
 // none for a repeated one, and GL ends up in the state asked for. The cases
@@ -43,29 +40,24 @@ TEST_F(StateCacheTest, SettersCallGlOnlyForNewValues) {
   const float clearColor[4] = {0.25f, 0.5f, 0.75f, 1.0f};
   const float zeroRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   GlRenderer* r = renderer_;
+  const std::array<GLint, 4> initialViewport = GetIntegers<4>(GL_VIEWPORT);
   const std::vector<Case> cases = {
       {"viewport equal to the initial cache", [&] { r->SetViewport(zeroRect); }, "",
-       [] { EXPECT_EQ(GetInteger(GL_VIEWPORT), 0); }},
+       // No call, so GL keeps the viewport the context began with.
+       [&] { EXPECT_EQ(GetIntegers<4>(GL_VIEWPORT), initialViewport); }},
       {"viewport truncated after subtraction", [&] { r->SetViewport(viewport); }, "glViewport",
        [] {
-         GLint v[4] = {};
-         gl::GetIntegerv(GL_VIEWPORT, v);
-         EXPECT_EQ(v[0], 1);
-         EXPECT_EQ(v[1], 2);
-         EXPECT_EQ(v[2], 30);
-         EXPECT_EQ(v[3], 40);
+         EXPECT_EQ(GetIntegers<4>(GL_VIEWPORT), (std::array<GLint, 4>{1, 2, 30, 40}));
        }},
       {"clear colour", [&] { r->SetClearColor(clearColor); }, "glClearColor",
        [] {
-         GLfloat c[4] = {};
-         gl::GetFloatv(GL_COLOR_CLEAR_VALUE, c);
+         const std::array<GLfloat, 4> c = GetFloats<4>(GL_COLOR_CLEAR_VALUE);
          EXPECT_FLOAT_EQ(c[0], 0.25f);
          EXPECT_FLOAT_EQ(c[2], 0.75f);
        }},
       {"colour mask", [&] { r->SetColorMask(true, false, true, false); }, "glColorMask",
        [] {
-         GLboolean m[4] = {};
-         gl::GetBooleanv(GL_COLOR_WRITEMASK, m);
+         const std::array<GLboolean, 4> m = GetBooleans<4>(GL_COLOR_WRITEMASK);
          EXPECT_EQ(m[0], GL_TRUE);
          EXPECT_EQ(m[1], GL_FALSE);
          EXPECT_EQ(m[3], GL_FALSE);
@@ -121,15 +113,13 @@ TEST_F(StateCacheTest, SettersCallGlOnlyForNewValues) {
        [] { EXPECT_EQ(GetInteger(GL_FRONT_FACE), GL_CW); }},
       {"front polygon mode 1 is lines", [&] { r->SetFrontPolygonMode(1); }, "glPolygonMode",
        [] {
-         GLint modes[2] = {};
-         gl::GetIntegerv(GL_POLYGON_MODE, modes);
+         const std::array<GLint, 2> modes = GetIntegers<2>(GL_POLYGON_MODE);
          EXPECT_EQ(modes[0], GL_LINE);
          EXPECT_EQ(modes[1], GL_FILL);
        }},
       {"back polygon mode 2 is points", [&] { r->SetBackPolygonMode(2); }, "glPolygonMode",
        [] {
-         GLint modes[2] = {};
-         gl::GetIntegerv(GL_POLYGON_MODE, modes);
+         const std::array<GLint, 2> modes = GetIntegers<2>(GL_POLYGON_MODE);
          EXPECT_EQ(modes[0], GL_LINE);
          EXPECT_EQ(modes[1], GL_POINT);
        }},
@@ -207,9 +197,7 @@ TEST_F(StateCacheTest, WorkerContextsHaveTheirOwnCaches) {
     cache.SetBlendFunc(2, GL_ONE, GL_ONE, GL_ONE, GL_ONE);
     gl::GenBuffers(1, &workerBuffer);
     cache.BindArrayBuffer(workerBuffer);
-    GLint v[4] = {};
-    gl::GetIntegerv(GL_VIEWPORT, v);
-    EXPECT_EQ(v[2], 3);
+    EXPECT_EQ(GetIntegers<4>(GL_VIEWPORT)[2], 3);
     EXPECT_EQ(GetInteger(GL_ARRAY_BUFFER_BINDING), static_cast<GLint>(workerBuffer));
     lock.reset();
     EXPECT_TRUE(GlStateCache::Current().IsPassThrough());
@@ -227,10 +215,7 @@ TEST_F(StateCacheTest, WorkerContextsHaveTheirOwnCaches) {
   const float rect[4] = {1, 2, 4, 6};
   renderer_->SetViewport(rect);
   EXPECT_EQ(recorder.Take(), std::vector<std::string>{"glViewport"});
-  GLint v[4] = {};
-  gl::GetIntegerv(GL_VIEWPORT, v);
-  EXPECT_EQ(v[0], 1);
-  EXPECT_EQ(v[3], 4);
+  EXPECT_EQ(GetIntegers<4>(GL_VIEWPORT), (std::array<GLint, 4>{1, 2, 3, 4}));
   GlStateCache::Current().DeleteBuffer(workerBuffer);
 }
 

@@ -34,11 +34,7 @@ std::array<uint8_t, 4> ReadPixel(int x, int y) {
   return pixel;
 }
 
-GLint GetInteger(GLenum name) {
-  GLint value = -12345;
-  gl::GetIntegerv(name, &value);
-  return value;
-}
+GLint GetInteger(GLenum name) { return GetIntegers<1>(name)[0]; }
 
 native::NativeWindow* GlRendererTest::window_ = nullptr;
 

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,47 @@ class GlCallRecorder {
 // RGBA bytes of one pixel of the current read buffer.
 std::array<uint8_t, 4> ReadPixel(int x, int y);
 
+// State queries. GL writes as many values as the query names (four for
+// GL_VIEWPORT, two for GL_POLYGON_MODE, sixteen for a matrix) into the
+// buffer it is given, so each query here names its count. The values are
+// read into a buffer with room for the largest answer; a query that wrote
+// past the count asked for fails the test, so a multi-value query read as
+// one value shows in every build, not only as a stack overwrite in an
+// optimized one.
+template <typename T, size_t N>
+std::array<T, N> GetStateValues(GLenum name, void (*get)(GLenum, T*)) {
+  constexpr size_t kMostStateValues = 16;  // a 4 x 4 matrix
+  constexpr unsigned char kUnwritten = 0xA5;
+  static_assert(N >= 1 && N <= kMostStateValues);
+  T buffer[kMostStateValues];
+  std::memset(buffer, kUnwritten, sizeof(buffer));
+  get(name, buffer);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(buffer);
+  for (size_t i = N * sizeof(T); i < sizeof(buffer); ++i) {
+    if (bytes[i] != kUnwritten) {
+      ADD_FAILURE() << "GL state query 0x" << std::hex << name << " answers more than " << std::dec
+                    << N << " value(s)";
+      break;
+    }
+  }
+  std::array<T, N> values{};
+  std::copy(buffer, buffer + N, values.begin());
+  return values;
+}
+
+template <size_t N>
+std::array<GLint, N> GetIntegers(GLenum name) {
+  return GetStateValues<GLint, N>(name, &gl::GetIntegerv);
+}
+template <size_t N>
+std::array<GLfloat, N> GetFloats(GLenum name) {
+  return GetStateValues<GLfloat, N>(name, &gl::GetFloatv);
+}
+template <size_t N>
+std::array<GLboolean, N> GetBooleans(GLenum name) {
+  return GetStateValues<GLboolean, N>(name, &gl::GetBooleanv);
+}
+// A query that answers one integer.
 GLint GetInteger(GLenum name);
 
 // A 64 x 48 hidden window for the whole test suite and a renderer made for

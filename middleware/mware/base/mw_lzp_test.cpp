@@ -422,8 +422,10 @@ TEST(MwLzp, DecodesLikeThePlainDecoderOnVariedAndDamagedInputs) {
     std::vector<uint8_t> far = text;
     far.erase(far.begin() + 16, far.begin() + 16 + static_cast<std::ptrdiff_t>(cut));
     inputs.push_back(far);
-    std::vector<uint8_t> near = text;
-    near.erase(near.end() - 256 - static_cast<std::ptrdiff_t>(cut), near.end() - 256);
+    // Built from the two kept pieces: an erase that moves the last 256
+    // bytes down trips GCC 12's bogus -Wstringop-overflow at -O2.
+    std::vector<uint8_t> near(text.begin(), text.end() - 256 - static_cast<std::ptrdiff_t>(cut));
+    near.insert(near.end(), text.end() - 256, text.end());
     inputs.push_back(near);
     std::vector<uint8_t> flipped = text;
     for (int k = 0; k < 1 + i % 4; ++k) {

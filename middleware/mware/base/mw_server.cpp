@@ -141,33 +141,33 @@ void SvmEventWake(void* value) { mwEvent_Signal(static_cast<MwEvent*>(value)); }
 // Sleeps until the next tick: the time left of the period after the time
 // since the previous wake and the previous sleep's overshoot. Up to five
 // turns in a row run at once when nothing is left; the sixth sleeps a whole
-// period.
+// period. The tick clock is read and written under cs, as setting the
+// frequency restarts it from another thread; the sleep itself holds nothing.
 void SvmTimerWait(void*) {
   SvmState& s = Svm();
-  double period;
+  double ask;
   {
     MwCsLock lock(s.cs);
-    period = s.period_ms;
-  }
-  const double now = ClockMs();
-  const double remaining = period - (now - s.last_wake_ms) - s.overshoot_ms;
-  double ask;
-  if (remaining < 0.5) {
-    if (++s.no_sleep_turns <= 5) {
-      s.last_wake_ms = now;
-      s.overshoot_ms = 0.0;
-      return;
+    const double now = ClockMs();
+    const double remaining = s.period_ms - (now - s.last_wake_ms) - s.overshoot_ms;
+    if (remaining < 0.5) {
+      if (++s.no_sleep_turns <= 5) {
+        s.last_wake_ms = now;
+        s.overshoot_ms = 0.0;
+        return;
+      }
+      ask = s.period_ms;
+    } else {
+      ask = remaining;
     }
-    ask = period;
-  } else {
-    ask = remaining;
+    s.no_sleep_turns = 0;
   }
-  s.no_sleep_turns = 0;
   if (ask > 1000.0) ask = 1000.0;
   const uint32_t ms = static_cast<uint32_t>(std::lround(ask));
   const double before = ClockMs();
   mwThread_Sleep(ms);
   const double after = ClockMs();
+  MwCsLock lock(s.cs);
   s.overshoot_ms = (after - before) - ms;
   s.last_wake_ms = after;
 }
@@ -367,11 +367,19 @@ int32_t mwSvm_SetServerFrequency(float frequency) {
   return MW_RESULT_OK;
 }
 
-float mwSvm_GetServerFrequency() { return Svm().frequency; }
+float mwSvm_GetServerFrequency() {
+  SvmState& s = Svm();
+  MwCsLock lock(s.cs);
+  return s.frequency;
+}
 
 int32_t mwSvm_IsInitialized() { return mwAtomic_Load(&Svm().use_count) > 0 ? 1 : 0; }
 
-int32_t mwSvm_IsFrequencySet() { return Svm().frequency_set; }
+int32_t mwSvm_IsFrequencySet() {
+  SvmState& s = Svm();
+  MwCsLock lock(s.cs);
+  return s.frequency_set;
+}
 
 int32_t mwSvm_IsServerFunctionRegistered(int32_t slot) {
   SvmState& s = Svm();

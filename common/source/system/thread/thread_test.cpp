@@ -96,7 +96,14 @@ TEST(PlatformThread, NamePriorityAndStackAreAppliedBeforeTheEntryRuns) {
     EXPECT_EQ(seen.userData, &seen);
     EXPECT_EQ(seen.name, c.expectedName ? std::string(c.expectedName) : creatorName);
     EXPECT_EQ(seen.nice, std::min(creatorNice + c.niceIncrement, 19));
-    EXPECT_EQ(seen.stackSize, c.expectedStack ? c.expectedStack : DefaultStackSize());
+    const size_t expectedStack = c.expectedStack ? c.expectedStack : DefaultStackSize();
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's thread creation enlarges a stack smaller than the
+    // thread-local storage plus 128 KiB: the size given is a lower bound.
+    EXPECT_GE(seen.stackSize, expectedStack);
+#else
+    EXPECT_EQ(seen.stackSize, expectedStack);
+#endif
   }
 }
 
