@@ -704,6 +704,25 @@ Pb::LayoutManager BuildDialogLayout() {
   return manager;
 }
 
+// The information line: a text along the bottom of the screen, in a box
+// 1200 wide (a plain text: the layout engine draws no script strings).
+Pb::LayoutManager BuildInformationMessageLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  Pb::BaseItem* text = AddItem(root, Pb::Text, "MessageText", 360.0f, 1010.0f);
+  MakeText(text, "", Pb::FACE_MAIN_SMALL);
+  for (Pb::TextParameter& p : *text->mutable_texture_holder_item()
+                                   ->mutable_text_item()
+                                   ->mutable_text_parameter()
+                                   ->mutable_parameters()) {
+    p.set_fit_x(Pb::FIT_NONE);
+    p.set_align_x(Pb::ALIGN_LEFT);
+    SetSize(p.mutable_box_size(), 1200.0f, 48.0f);
+  }
+  return manager;
+}
+
 // The studio logo: the logo sprite and the studio's name; its two
 // animations (Japanese and the other languages) run once.
 Pb::LayoutManager BuildStudioLogoLayout() {
@@ -1074,6 +1093,99 @@ std::string BuildTreePackage(
   return package.Finish();
 }
 
+// A sprite drawn `width` x `height` from the whole of a 32 x 32 texture.
+void SetSpriteSize(Pb::BaseItem* item, float width, float height) {
+  for (Pb::SpriteParameter& p :
+       *item->mutable_texture_holder_item()->mutable_sprite_parameter()->mutable_parameters()) {
+    SetSize(p.mutable_size(), width, height);
+  }
+}
+
+void SetItemRgb(Pb::BaseItem* item, uint32_t rgb) {
+  SetItemColor(item, static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
+               static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
+               static_cast<float>(rgb & 0xFF) / 255.0f, 1.0f);
+}
+
+// A push button of `width` x `height` with one plate per state (normal,
+// disabled, focused, focused while disabled, pressed).
+Pb::BaseItem* AddPlateButton(Pb::BaseItem* parent, const char* name, float x, float y, float width,
+                             float height) {
+  Pb::BaseItem* button = AddHitButton(parent, name, x, y, width, height);
+  const uint32_t looks[] = {kTitleRowNormal, 0x404040u, kTitleRowFocused, 0x806040u, 0xFFC060u};
+  int state = 0;
+  for (uint32_t look : looks) {
+    const std::string viewName = std::string(name) + "_state" + std::to_string(state++);
+    Pb::BaseItem* view = AddItem(button, Pb::ButtonState, viewName.c_str());
+    view->mutable_button_state_item();
+    SetItemRgb(AddRect(view, (viewName + "_plate").c_str(), 0.0f, 0.0f, width, height), look);
+  }
+  return button;
+}
+
+Pb::BaseItem* AddSwitch(Pb::BaseItem* parent, const char* name, int choices) {
+  Pb::BaseItem* choice = AddItem(parent, Pb::Switch, name);
+  FillRecords(choice->mutable_folder_item()->mutable_switch_item()->mutable_switch_parameter(),
+              [](Pb::SwitchParameter* p, int) { p->mutable_index()->set_constant(0); });
+  for (int i = 0; i < choices; ++i)
+    AddItem(choice, Pb::Folder, (std::string(name) + std::to_string(i)).c_str());
+  return choice;
+}
+
+Pb::BaseItem* AddLoop(Pb::BaseItem* parent, const char* name, float x, float y, float step) {
+  Pb::BaseItem* loop = AddItem(parent, Pb::Loop, name, x, y);
+  FillRecords(loop->mutable_folder_item()->mutable_loop_item()->mutable_loop_parameter(),
+              [step](Pb::LoopParameter* p, int) {
+                p->set_count(1);
+                p->set_frame_delay(0);
+                SetVec2(p->mutable_interval(), 0.0f, step);
+              });
+  return loop;
+}
+
+Pb::BaseItem* AddExternal(Pb::BaseItem* parent, const char* name, float x, float y) {
+  Pb::BaseItem* external = AddItem(parent, Pb::External, name, x, y);
+  external->mutable_file_item()->set_file_name(name);
+  external->mutable_file_item()->mutable_external_item()->set_anime_index(0);
+  return external;
+}
+
+Pb::LayoutManager BuildTitleScreenLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  Pb::BaseItem* effect = AddItem(root, Pb::Sprite, "effect_BG", 0.0f, 0.0f);
+  MakeSprite(effect, kPanelTexture, 0.0f, 0.0f, 32.0f, 32.0f);
+  SetSpriteSize(effect, 1920.0f, 1080.0f);
+  Pb::BaseItem* logo = AddItem(root, Pb::Folder, "title_logo", kTitleLogoX, kTitleLogoY);
+  Pb::BaseItem* logoSprite = AddItem(logo, Pb::Sprite, "logo_sprite");
+  MakeSprite(logoSprite, kLogoTexture, 0.0f, 0.0f, 32.0f, 32.0f);
+  SetSpriteSize(logoSprite, kTitleLogoSize, kTitleLogoSize);
+
+  Pb::BaseItem* start = AddItem(root, Pb::Folder, "START_MENU", kTitleFirstRowX, 800.0f);
+  MakeText(AddItem(start, Pb::Text, "StartText"), "Press a button", Pb::FACE_MAIN_MEDIUM);
+
+  Pb::BaseItem* menu = AddItem(root, Pb::Folder, "MAIN_MENU", kTitleFirstRowX, kTitleFirstRowY);
+  Pb::BaseItem* rows = AddLoop(menu, "MenuLoop", 0.0f, 0.0f, kTitleRowStep);
+  AddPlateButton(rows, "MenuBtn", 0.0f, 0.0f, kTitleRowWidth, kTitleRowHeight);
+  MakeText(AddItem(rows, Pb::Text, "MenuText", 0.0f, 4.0f), "", Pb::FACE_MAIN_MEDIUM);
+  AddSwitch(menu, "MenuLineCount", 5);
+  AddPlateButton(menu, "CloseButton", kTitleRowWidth + 24.0f, 0.0f, 48.0f, 48.0f);
+
+  Pb::BaseItem* languages = AddItem(root, Pb::Folder, "LANGUAGE_MENU", 1320.0f, 360.0f);
+  Pb::BaseItem* languageRows = AddLoop(languages, "LanguageLoop", 0.0f, 0.0f, 56.0f);
+  AddPlateButton(languageRows, "LanguageButton", 0.0f, 0.0f, 320.0f, 48.0f);
+  MakeText(AddItem(languageRows, Pb::Text, "LanguageText", 0.0f, 0.0f), "", Pb::FACE_MAIN_SMALL);
+  AddSwitch(languages, "LanguageBaseSwitch", 2);
+  AddPlateButton(languages, "LanguageCloseButton", 340.0f, -60.0f, 48.0f, 48.0f);
+  AddExternal(languages, kScrollBarLayoutName, 340.0f, 0.0f);
+
+  MakeText(AddItem(root, Pb::Text, "TrialText", 40.0f, 1000.0f), "Trial", Pb::FACE_MAIN_SMALL);
+  AddSwitch(root, "IsPremium", 2);
+  AddExternal(root, kTitleCursorLayoutName, kTitleFirstRowX - 56.0f, kTitleFirstRowY + 4.0f);
+  return manager;
+}
+
 // A package of one layout and its dictionary, both named after the package.
 std::string BuildSinglePackage(const std::string& name, const Pb::LayoutManager& layout) {
   ZipWriter package;
@@ -1103,6 +1215,10 @@ std::string BuildNowLoadingPackage() {
   return BuildSinglePackage(kNowLoadingLayoutName, BuildNowLoadingLayout());
 }
 
+std::string BuildInformationMessagePackage() {
+  return BuildSinglePackage(kInformationMessageLayoutName, BuildInformationMessageLayout());
+}
+
 std::string BuildStudioLogoPackage() {
   return BuildSinglePackage(kStudioLogoLayoutName, BuildStudioLogoLayout());
 }
@@ -1113,6 +1229,20 @@ std::string BuildAutosaveGuidePackage() {
 
 std::string BuildAutoSaveIconPackage() {
   return BuildSinglePackage(kAutoSaveIconLayoutName, BuildAutoSaveIconLayout());
+}
+
+std::string BuildTitleScreenPackage() {
+  ZipWriter package;
+  package.Add(std::string(kTitleScreenLayoutName) + ".lab",
+              BuildTitleScreenLayout().SerializeAsString());
+  package.Add(std::string(kTitleScreenPackageName) + kTextureDictionaryExtension,
+              BuildTextureDictionary(), false);
+  return package.Finish();
+}
+
+// The title's cursor turns like the save icon.
+std::string BuildTitleCursorPackage() {
+  return BuildSinglePackage(kTitleCursorLayoutName, BuildAutoSaveIconLayout());
 }
 
 std::string BuildDialogPackage() {
@@ -1213,6 +1343,8 @@ std::string BuildCommonPackage() {
       package = BuildCharacterDetailedStatusPackage();
     } else if (layout == kRightDetailedStatusLayoutName) {
       package = BuildRightDetailedStatusPackage();
+    } else if (layout == kInformationMessageLayoutName) {
+      package = BuildInformationMessagePackage();
     } else {
       package = BuildPlainPackage(layout);
     }
@@ -1239,15 +1371,26 @@ bool WriteSampleData(const std::string& outputFolder) {
       !WriteFile(root / kEmbedPackagePath, BuildEmbedPackage()) ||
       !WriteFile(root / kCommonPackagePath, BuildCommonPackage()) ||
       !WriteFile(root / kStudioLogoPackagePath, BuildStudioLogoPackage()) ||
-      !WriteFile(root / kAutosaveGuidePackagePath, BuildAutosaveGuidePackage())) {
+      !WriteFile(root / kAutosaveGuidePackagePath, BuildAutosaveGuidePackage()) ||
+      !WriteFile(root / kTitleScreenPackagePath, BuildTitleScreenPackage()) ||
+      !WriteFile(root / LayoutAnime::kExternalPackageFolder /
+                     (std::string(kTitleCursorLayoutName) + kPackageExtension),
+                 BuildTitleCursorPackage())) {
     return false;
   }
   for (const char* file : LayoutAnime::kExternalLayoutFiles) {
     const std::string name(file);
     const std::string stem = name.substr(0, name.rfind('.'));
-    const std::string package = stem == kAutoSaveIconLayoutName   ? BuildAutoSaveIconPackage()
-                                : stem == kSimpleStatusLayoutName ? BuildSimpleStatusPackage()
-                                                                  : BuildPlainPackage(stem);
+    std::string package;
+    if (stem == kAutoSaveIconLayoutName) {
+      package = BuildAutoSaveIconPackage();
+    } else if (stem == kScrollBarLayoutName) {
+      package = BuildScrollBarPackage();
+    } else if (stem == kSimpleStatusLayoutName) {
+      package = BuildSimpleStatusPackage();
+    } else {
+      package = BuildPlainPackage(stem);
+    }
     if (!WriteFile(root / LayoutAnime::kExternalPackageFolder / name, package)) return false;
   }
   return true;

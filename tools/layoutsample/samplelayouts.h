@@ -49,6 +49,26 @@ inline constexpr const char* kStudioLogoPackagePath = "data/layout/studiologo/st
 inline constexpr const char* kAutosaveGuideLayoutName = "autosaveGuide";
 inline constexpr const char* kAutosaveGuidePackagePath = "data/layout/common/autosaveGuide.zip";
 inline constexpr const char* kAutoSaveIconLayoutName = "autoSaveIcon";
+// The title screen: package "title" with the layout "Title", and the
+// turning cursor its External node "TitleCursor" embeds. The logo sprite
+// (the yellow disc of the "logo" texture) is drawn kTitleLogoSize wide at
+// kTitleLogo; the main menu's four rows are plates of kTitleRowWidth x
+// kTitleRowHeight from kTitleFirstRow, kTitleRowStep apart, coloured
+// kTitleRowNormal, or kTitleRowFocused on the cursor row (0xRRGGBB).
+inline constexpr const char* kTitleScreenPackagePath = "data/layout/title/title.zip";
+inline constexpr const char* kTitleScreenPackageName = "title";
+inline constexpr const char* kTitleScreenLayoutName = "Title";
+inline constexpr const char* kTitleCursorLayoutName = "TitleCursor";
+inline constexpr float kTitleLogoX = 832.0f;
+inline constexpr float kTitleLogoY = 120.0f;
+inline constexpr float kTitleLogoSize = 256.0f;
+inline constexpr float kTitleFirstRowX = 760.0f;
+inline constexpr float kTitleFirstRowY = 560.0f;
+inline constexpr float kTitleRowStep = 72.0f;
+inline constexpr float kTitleRowWidth = 400.0f;
+inline constexpr float kTitleRowHeight = 56.0f;
+inline constexpr uint32_t kTitleRowNormal = 0x203050u;
+inline constexpr uint32_t kTitleRowFocused = 0xE08020u;
 // Textures of the dictionary: 32 x 32 panel and logo, a 160 x 24 strip of
 // the digits 0 to 9.
 inline constexpr const char* kPanelTexture = "panel";
@@ -104,12 +124,26 @@ std::string BuildRightDetailedStatusPackage();
 // character's name and level).
 inline constexpr const char* kSimpleStatusLayoutName = "simpleStatus";
 std::string BuildSimpleStatusPackage();
+// The information line: layout "information_message" with the folder
+// "Root" and the text "MessageText" along the bottom of the screen.
+inline constexpr const char* kInformationMessageLayoutName = "information_message";
+std::string BuildInformationMessagePackage();
 // The studio logo ("Root", a sprite and a text), the auto-save notice
 // ("Root", the text "Text" and the External node "autoSaveIcon") and the
 // turning save icon, each with its dictionary.
 std::string BuildStudioLogoPackage();
 std::string BuildAutosaveGuidePackage();
 std::string BuildAutoSaveIconPackage();
+// The title screen's package ("Title.lab" and "title.txd"): the folder
+// "title_logo" with the logo sprite, the sprite "effect_BG", the folders
+// "START_MENU" (text "StartText"), "MAIN_MENU" (loop "MenuLoop" of the
+// button "MenuBtn" and the text "MenuText", switch "MenuLineCount",
+// button "CloseButton") and "LANGUAGE_MENU" (loop "LanguageLoop" of
+// "LanguageButton" and "LanguageText", switch "LanguageBaseSwitch",
+// button "LanguageCloseButton", External "scrollBar"), the text
+// "TrialText", the switch "IsPremium" and the External "TitleCursor".
+std::string BuildTitleScreenPackage();
+std::string BuildTitleCursorPackage();
 // A PKD image of named blobs, in the order given (little-endian, version
 // 0x00030100, blobs aligned to 16 bytes).
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs);

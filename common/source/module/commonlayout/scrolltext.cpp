@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/drawer/textdrawer.h"
 
 namespace CommonLayout {
 
@@ -34,6 +35,33 @@ void ScrollText::Setup(float margin) {
   node_->UpdateDrawer(&context, nullptr, false);
   const dav::math::Rect bounds = node_->GetTextBounds();
   Measure(bounds.right - bounds.left, node_->GetTextAreaSize().width, margin);
+}
+
+void ScrollText::SetupWithText(float margin, const char* text) {
+  if (node_ == nullptr) return;
+  // The node's drawer takes its font and layout first; a copy of those
+  // lays out the given text.
+  LayoutAnime::NodeRenderContext context;
+  node_->UpdateDrawer(&context, nullptr, false);
+  const dav::TextDrawer* drawer = node_->GetDrawer();
+  if (drawer == nullptr) return;
+  dav::TextDrawer measure;
+  measure.fontKey = drawer->fontKey;
+  measure.secondaryKey = drawer->secondaryKey;
+  measure.secondaryCharacters = drawer->secondaryCharacters;
+  measure.boxSize = drawer->boxSize;
+  measure.horizontalFit = drawer->horizontalFit;
+  measure.verticalFit = drawer->verticalFit;
+  measure.horizontalAlignment = drawer->horizontalAlignment;
+  measure.verticalAlignment = drawer->verticalAlignment;
+  measure.letterSpacing = drawer->letterSpacing;
+  measure.lineSpacing = drawer->lineSpacing;
+  measure.fixedLineHeight = drawer->fixedLineHeight;
+  measure.lineHeight = drawer->lineHeight;
+  measure.fallbackCharacter = drawer->fallbackCharacter;
+  measure.SetText(text != nullptr ? text : "");
+  measure.Update();
+  Measure(measure.bounds[2] - measure.bounds[0], node_->GetTextAreaSize().width, margin);
 }
 
 void ScrollText::Apply() const {

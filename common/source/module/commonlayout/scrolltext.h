@@ -48,6 +48,9 @@ class ScrollText {
   // cycle (state 0, no overflow); otherwise the distance to slide is the
   // overflow plus `margin`.
   virtual void Setup(float margin);
+  // The same measurement for `text` in the node's font, for a caller that
+  // has just put that text into the node. Nothing without a node.
+  void SetupWithText(float margin, const char* text);
 
   int32_t GetState() const { return state_; }
   float GetOverflow() const { return overflow_; }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
@@ -190,6 +191,46 @@ TEST_F(ScrollTextFontTest, SetupScrollsOnlyATextWiderThanItsArea) {
   EXPECT_GT(scroll.GetOverflow(), 110.0f);
   scroll.Reset();
   EXPECT_EQ(scroll.GetState(), ScrollText::kWaitStart);
+}
+
+TEST_F(ScrollTextFontTest, SetupWithTextMeasuresTheGivenTextAsSetupMeasuresTheNodes) {
+  const char* longText = "a name far too long to be shown in its box at once";
+  ScrollText fromNode(Build(longText), 100.0f, false);
+  fromNode.Setup(10.0f);
+  ScrollText given(Build("short"), 100.0f, false);
+  given.SetupWithText(10.0f, longText);
+  EXPECT_GT(given.GetOverflow(), 110.0f);
+  EXPECT_FLOAT_EQ(given.GetOverflow(), fromNode.GetOverflow());
+  // A fitting text stops the cycle again.
+  given.Reset();
+  EXPECT_EQ(given.GetState(), ScrollText::kWaitStart);
+  given.SetupWithText(10.0f, "short");
+  EXPECT_EQ(given.GetOverflow(), 0.0f);
+  EXPECT_EQ(given.GetState(), ScrollText::kIdle);
+  ScrollText none(nullptr, 100.0f, false);
+  none.SetupWithText(10.0f, longText);
+  EXPECT_EQ(none.GetOverflow(), 0.0f);
+}
+
+TEST_F(ScrollTextFontTest, ALoopScrollerFillsItsTextToTheAreaAndDoublesIt) {
+  for (const char* text : {"short", ""}) {
+    SCOPED_TRACE(text);
+    LayoutAnime::LayoutNodeText* node = Build(text);
+    ScrollScriptStringLoop loop(node, 100.0f, false);
+    loop.Setup(10.0f);
+    const std::string shown = node->GetText();
+    const std::string half = shown.substr(0, shown.size() / 2);
+    EXPECT_EQ(half + half, shown);
+    EXPECT_EQ(half.rfind(text, 0), 0u);
+    EXPECT_GT(half.size(), std::string(text).size()) << "filled with full-width spaces";
+    EXPECT_EQ(half.find_first_not_of("\u3000", std::string(text).size()), std::string::npos);
+    // One copy covers the 200-wide area: the cycle slides by its width.
+    EXPECT_GE(loop.GetOverflow(), 200.0f);
+    EXPECT_LT(loop.GetOverflow(), 260.0f);
+    EXPECT_EQ(loop.GetState(), ScrollText::kIdle);
+    loop.Reset();
+    EXPECT_EQ(loop.GetState(), ScrollText::kWaitStart);
+  }
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ class ConfigParameter : public SaveLoad::Serializable {
   // Places of the groups and of the bytes read outside the options menu.
   static constexpr size_t kControllerOffset = 24;
   static constexpr size_t kCamera = 20;
+  // Non-zero: the information lines of the menus are not drawn.
+  static constexpr size_t kHideInformationLine = 17;
   static constexpr size_t kInputSwitch1 = 24;
   static constexpr size_t kInputSwitch2 = 25;
   static constexpr size_t kMusicVolume = 32;

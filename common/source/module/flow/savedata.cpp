@@ -15,6 +15,7 @@
 #include "common/source/module/flow/pendingsaveload.h"
 #include "common/source/module/flow/runningmap.h"
 #include "common/source/module/telemetry/kpiservice.h"
+#include "common/source/module/telemetry/kpititleplay.h"
 #include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/system/kernel/add_content/dlclist.h"
 #include "common/source/system/language/language.h"
@@ -368,11 +369,11 @@ int32_t GameSaveContent::LoadSystemData(SaveStream& stream) {
   return SaveLoad::LoadSystemData(stream);
 }
 
-int32_t GameSaveContent::SaveMainData(SaveStream& stream) {
-  // The offline telemetry store is uploaded first, so the "kpi.dat" written
-  // beside this save holds what is left.
+int32_t GameSaveContent::SaveMainData(SaveStream& stream) { return SaveLoad::SaveMainData(stream); }
+
+void GameSaveContent::SendReportsBeforeMainSave() {
+  Kpi::SendCapitalAmount(Briefing::GetCapital());
   Kpi::SendOfflineData();
-  return SaveLoad::SaveMainData(stream);
 }
 
 SaveContent::MainDataCheck GameSaveContent::CheckMainData(const uint8_t* image, size_t size) {

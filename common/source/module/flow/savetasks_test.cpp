@@ -18,6 +18,7 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
 #include "common/source/module/flow/savedata.h"
+#include "common/source/module/telemetry/kpiservice.h"
 #include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/input/input.h"
@@ -25,6 +26,7 @@
 #include "common/source/system/save/savescramble.h"
 #include "common/source/system/save/savestorage.h"
 #include "common/source/system/script/bootparam.h"
+#include "common/source/system/telemetry/kpisettings.h"
 #include "common/source/system/telemetry/offlinedatabank.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "engine/image/pngdecoder.h"
@@ -267,6 +269,32 @@ TEST_F(SaveTaskTest, ConsentAndTheOfflineTelemetryStoreSurviveSaveAndLoad) {
   EXPECT_EQ(loaded[0].payload, record.payload);
   store.Clear();
   TakePendingSaveLoadRequest();
+}
+
+// A save of the main data without a slot reports the capital before it
+// writes anything; a map save does not. With consent but no log-in the
+// report would wait offline, which the capital never does: it says so.
+TEST_F(SaveTaskTest, ATopMenuSaveReportsTheCapitalFirstAndAMapSaveDoesNot) {
+  Kpi::Settings settings;
+  settings.baseUrl = "https://telemetry.invalid/000000/api/";
+  Kpi::SetSettings(settings);
+  Kpi::ResetServiceState();
+  Agreement::GetSystemParameter().SetAnalyticsConsent(true);
+  Kpi::Initialize();
+  const std::string capitalLine = "KPI_IF 10 ";
+  for (int slot : {0, 3}) {
+    SCOPED_TRACE(slot);
+    native::testing::LogCapture logged;
+    {
+      MainDataSave save(slot);
+      RunToEnd(save);
+      ASSERT_TRUE(save.IsSucceeded());
+    }
+    EXPECT_EQ(logged.Text().find(capitalLine) != std::string::npos, slot == 0) << logged.Text();
+  }
+  Kpi::SetSettings(Kpi::Settings{});
+  Kpi::ResetServiceState();
+  Agreement::GetSystemParameter().Reset();
 }
 
 TEST_F(SaveTaskTest, SavesGoToTheCloudFirstAndToTheLocalFolderWhenItFails) {

@@ -16,3 +16,23 @@ inline constexpr int32_t kTitlePlayEventKey = 0;
 void SendTitlePlay(int32_t value);
 
 }  // namespace Kpi
+
+namespace Kpi {
+
+inline constexpr int32_t kGameLanguageEventKey = 7;
+inline constexpr int32_t kHardLanguageEventKey = 8;
+
+// The tag of the game's current language (event key 7; an empty text when
+// it has none).
+void SendGameLanguage();
+// The tag of the platform's UI language (event key 8); no event when that
+// language has no tag.
+void SendHardLanguage();
+
+inline constexpr int32_t kCapitalEventKey = 4;
+
+// The campaign's capital (event key 4); a top-menu save reports it before
+// it writes anything.
+void SendCapitalAmount(int64_t amount);
+
+}  // namespace Kpi

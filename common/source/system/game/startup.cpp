@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/nowloading.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
@@ -18,7 +19,7 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/savedata.h"
 #include "common/source/module/flow/scene.h"
-#include "common/source/module/title/bootlogo.h"
+#include "common/source/module/title/titlemaintask.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/debugui/ime.h"
@@ -206,13 +207,17 @@ void GameInitialize() {
   SaveLoad::InstallSaveContent();
   Scene::SetFactory(Scene::kBootCheck,
                     []() -> BaseTaskHandler* { return new GameFlow::BootCheck; });
-  Scene::SetFactory(Scene::kBootLogo, []() -> BaseTaskHandler* { return new Title::BootLogo; });
+  Title::RegisterScenes();
 
   Step(ServicePhase::kStart, 25);  // the game's mouse cursor
   MouseCursor::Get().Load();
 
   Step(ServicePhase::kStart, 26);  // now-loading overlay and tutorial flags
   CommonLayout::NowLoading::Create();
+  CommonLayout::InformationMessage::SetHiddenQuery([] {
+    return SystemBuffer::GetConfigParameter().Get(
+               SystemBuffer::ConfigParameter::kHideInformationLine) != 0;
+  });
   Tutorials::ResetFlags();
 
   Step(ServicePhase::kStart, 27);  // text entry: no text-input hook

@@ -27,6 +27,11 @@ class SaveContent {
   // Writes the main data into a stream created for a main save type;
   // returns the save type written.
   virtual int32_t SaveMainData(SaveStream& stream) = 0;
+  // Runs on the worker of a save of the main data without a slot (slot
+  // 0) before it writes anything: the telemetry reports of the campaign,
+  // then the upload of the stored offline telemetry, so that the store
+  // written beside the save holds what is left.
+  virtual void SendReportsBeforeMainSave() {}
   // Checks an unscrambled main-data image before it is accepted, printing
   // why when it is not: kForeign for an image that is not main data at
   // all (its signature differs), kRefused for main data of a format this

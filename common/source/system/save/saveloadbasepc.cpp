@@ -128,6 +128,7 @@ void DataSave::Update(const TaskUpdateParam& /*param*/) {
       if (kind_ == kKindSystemData) {
         content->SaveSystemData(mainStream_);
       } else {
+        if (kind_ == kKindMainData) content->SendReportsBeforeMainSave();
         content->SaveMainData(mainStream_);
         content->SaveOfflineData(secondStream_);
       }

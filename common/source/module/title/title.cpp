@@ -1,0 +1,638 @@
+#include "common/source/module/title/title.h"
+
+#include "common/source/module/briefing/briefingtask/briefingcursor.h"
+#include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
+#include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/commonlayout/commonscrollbar.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/pendingsaveload.h"
+#include "common/source/module/flow/savetasks.h"
+#include "common/source/module/telemetry/gameanalyticstable.h"
+#include "common/source/module/telemetry/kpiservice.h"
+#include "common/source/module/telemetry/kpititleplay.h"
+#include "common/source/module/telemetry/systemparameter.h"
+#include "common/source/system/core/appflags.h"
+#include "common/source/system/input/input.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layaniobject.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "native/log.h"
+
+namespace Title {
+namespace {
+
+constexpr const char* kLayout = TitleMainTask::kLayoutName;
+
+// Interpolation groups.
+enum Group : int32_t {
+  kLogoGroup = 0,
+  kEffectGroup = 1,
+  kMainMenuGroup = 2,
+  kLanguageGroup = 3,
+  kMovieGroup = 4,
+};
+constexpr float kGroupSeconds[] = {0.5f, 0.5f, 0.3f, 0.3f, 0.3f};
+
+constexpr uint32_t kUp = Input::kUp;
+constexpr uint32_t kDown = Input::kDown;
+constexpr uint32_t kDecide = Input::kConfirm;
+constexpr uint32_t kCancel = Input::kCancel;
+constexpr uint32_t kFirstPointer = 0x1;
+constexpr uint32_t kSecondPointer = 0x2;
+constexpr uint8_t kClicked = 0x1;
+constexpr uint8_t kClosed = 0x2;
+constexpr uint8_t kSlotZeroSave = 0x1;
+constexpr uint8_t kQuickLoadSave = 0x2;
+
+constexpr const char* kDecideSound = "sa00010.hqa";
+constexpr const char* kStartSound = "sa00020.hqa";
+constexpr const char* kCancelSound = "sa00040.hqa";
+constexpr const char* kRefusedSound = "sa00070.hqa";
+constexpr const char* kCursorSound = "sa00140.hqa";
+
+// Consent question answers: the dialog's "Yes" and "No" labels.
+constexpr int8_t kAnswerYes = 3;
+constexpr int8_t kAnswerNo = 4;
+// Delete confirmation.
+constexpr int8_t kAnswerFirst = 1;
+constexpr int8_t kAnswerSecond = 2;
+
+// Scroll bar of the language list.
+constexpr float kScrollBarLength = 328.0f;
+constexpr float kScrollBarMinThumb = 12.0f;
+
+constexpr int kAllSlots = true;
+
+}  // namespace
+
+Title::Title() : headers_(std::make_unique<SaveLoad::LoadInformationHeader>()) {}
+
+Title::~Title() = default;
+
+TitleMainTask* Title::Task() const { return static_cast<TitleMainTask*>(GetManager()); }
+
+void Title::PlaySe(const char* name) const { Sound::Specific::GetSe().Play(name, nullptr); }
+
+void Title::Start() {
+  ipo_ = std::make_unique<BriefingTask::BriefingIPOGroupManager>();
+  for (int32_t group = kLogoGroup; group <= kMovieGroup; ++group) {
+    ipo_->CreateGroup(group, 0.0f);
+    ipo_->AddInterpolation(group, BriefingTask::kCurveLinear, 0.0f, kGroupSeconds[group], false);
+    // Groups 0, 1 and 4 at their end reversed (value 0), 2 and 3 at their
+    // end forward (value 1).
+    const bool reversed = group != kMainMenuGroup && group != kLanguageGroup;
+    ipo_->StartIPO(group, kGroupSeconds[group], reversed);
+  }
+  package_ = Task() != nullptr ? Task()->GetPackage() : nullptr;
+  if (package_ != nullptr) SetUpLayout();
+  // Telemetry: initialised once per run; the log-in waits for consent.
+  Kpi::Initialize();
+  Kpi::Login();
+}
+
+void Title::SetUpLayout() {
+  layout_ = package_->FindLayout(kLayout);
+  package_->SetLoop(true, kLayout);
+  package_->SetVisible(true, kLayout);
+  package_->GetNodeBase(kLayout, "START_MENU")->SetVisible(true, false);
+  package_->GetNodeBase(kLayout, "MAIN_MENU")->SetVisible(false, false);
+  package_->GetNodeBase(kLayout, "LANGUAGE_MENU")->SetAlpha(0.0f, false);
+
+  languages_ = {0, 1, 2, 3, 4, 5};
+  languageCount_ = static_cast<int32_t>(languages_.size());
+  menuLineCount_ = kMenuLines;
+  package_->GetNodeLoop(kLayout, "MenuLoop")->SetLoopCount(menuLineCount_, false);
+  package_->GetNodeLoop(kLayout, "MenuLoop")
+      ->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* node) {
+        const int row = node->AsLoop()->GetCurrentIndex();
+        LayoutAnime::LayoutNodeText* text = package_->GetNodeText(kLayout, "MenuText");
+        text->SetStringId(GetMenuTextId(row), false);
+        text->SetVertexColor(0, {1.0f, 1.0f, 1.0f, 1.0f}, false);
+        LayoutAnime::LayoutNodeButton* button = package_->GetNodeButton(kLayout, "MenuBtn");
+        button->SetButtonState(row == cursor_ ? 2 : 0);
+        button->SetButtonEnabled(true);
+      });
+  package_->GetNodeSwitch(kLayout, "MenuLineCount")->SetSwitchIndex(menuLineCount_, false);
+  package_->GetNodeLoop(kLayout, "LanguageLoop")->SetLoopCount(languageCount_, false);
+  package_->GetNodeLoop(kLayout, "LanguageLoop")
+      ->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* node) {
+        const int row = node->AsLoop()->GetCurrentIndex();
+        LayoutAnime::LayoutNodeText* text = package_->GetNodeText(kLayout, "LanguageText");
+        if (row >= 0 && row < static_cast<int>(languages_.size()))
+          text->SetStringId(kLanguageTextIds[languages_[static_cast<size_t>(row)]], false);
+        text->SetVertexColor(0, {1.0f, 1.0f, 1.0f, 1.0f}, false);
+        package_->GetNodeButton(kLayout, "LanguageButton")
+            ->SetButtonState(row == languageCursor_ ? 2 : 0);
+      });
+  package_->GetNodeSwitch(kLayout, "LanguageBaseSwitch")
+      ->SetSwitchIndex(languageCount_ == kLanguageRows ? 0 : 1, false);
+
+  scrollBar_ =
+      std::make_unique<CommonLayout::CommonScrollBar>(package_->FindSubPackage("scrollBar"));
+  scrollBar_->SetRange(kLanguageRows, kLanguageRows, kScrollBarLength, kScrollBarMinThumb, 1.0f);
+
+  auto menuClick = [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+    if (mask != kFirstPointer) return;
+    if (state_ != kMainMenu && state_ != kSubMenu && state_ != kLanguageMenu) return;
+    if (state_ != kLanguageMenu)
+      cursor_ = package_->GetNodeLoop(kLayout, "MenuLoop")->GetCurrentIndex();
+    pointerFlags_ |= kClicked;
+  };
+  LayoutAnime::LayoutNodeButton* menuButton = package_->GetNodeButton(kLayout, "MenuBtn");
+  menuButton->SetClickCallback(menuClick);
+  menuButton->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) {
+    if (state_ == kMainMenu || state_ == kSubMenu)
+      cursor_ = package_->GetNodeLoop(kLayout, "MenuLoop")->GetCurrentIndex();
+  });
+  LayoutAnime::LayoutNodeButton* languageButton =
+      package_->GetNodeButton(kLayout, "LanguageButton");
+  languageButton->SetClickCallback(menuClick);
+  languageButton->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) {
+    if (state_ == kLanguageMenu)
+      languageCursor_ = package_->GetNodeLoop(kLayout, "LanguageLoop")->GetCurrentIndex();
+  });
+  for (const char* name : {"CloseButton", "LanguageCloseButton"}) {
+    LayoutAnime::LayoutNodeButton* close = package_->GetNodeButton(kLayout, name);
+    close->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (mask == kFirstPointer) pointerFlags_ |= kClosed;
+    });
+    close->SetAutoState(true);
+  }
+
+  package_->GetNodeBase(kLayout, "TrialText")->SetVisible(false, false);
+  package_->GetNodeSwitch(kLayout, "IsPremium")->SetSwitchIndex(0, false);
+  if (LayoutAnime::LayAniPackage* cursor = package_->FindSubPackage("TitleCursor")) {
+    cursor->SetFollowsHost(false);
+    cursor->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
+  }
+}
+
+int32_t Title::GetMenuTextId(int row) const {
+  if (row < 0 || row >= kMenuLines) return 0;
+  return menuTextIds_[(InSubMenuHalf() ? kMenuLines : 0) + row];
+}
+
+bool Title::InSubMenuHalf() const {
+  return state_ == kSubMenu || state_ == kLanguageMenu || state_ == kLanguageClosing ||
+         state_ == kAnalyticsSetting || state_ == kDeleteConfirm || state_ == kDeleteOpening ||
+         state_ == kDeleting || (state_ == kSavingSystemData && continuation_ == kSubMenu) ||
+         (state_ == kSavingSystemData && continuation_ == kLanguageMenu);
+}
+
+bool Title::InLanguageStates() const {
+  return state_ == kLanguageMenu || state_ == kLanguageClosing ||
+         (state_ == kSavingSystemData && continuation_ == kLanguageMenu);
+}
+
+void Title::OnSuspend() {
+  if (package_ != nullptr) package_->SetVisible(false, kLayout);
+}
+
+void Title::OnResume() {
+  if (package_ == nullptr || music_.GetMusic().empty()) return;
+  BriefingTask::PlayBgm(music_.Next(), -1.0f, 1);
+  package_->SetVisible(true, kLayout);
+}
+
+void Title::Update(BriefingTask::BriefingTaskParam* param) {
+  if (package_ == nullptr || ipo_ == nullptr) {
+    EndTask(kSelf, -1);
+    return;
+  }
+  const Input::ButtonState& buttons = param->buttons;
+  const Input::MouseState& mouse = param->mouse;
+  const float dt = param->deltaTime;
+  static const TaskUpdateParam kBlank{};
+  const TaskUpdateParam& taskParam = param->param != nullptr ? *param->param : kBlank;
+  ipo_->Update(dt);
+  package_->GetNodeText(kLayout, "StartText")
+      ->SetStringId(Input::IsPadActive() ? kStartTextPad : kStartTextPointer, false);
+  // No background movie plays yet: it counts as stopped.
+  const bool movieStopped = true;
+
+  switch (state_) {
+    case kReadHeaders:
+      headers_->Update(taskParam);
+      if (headers_->IsFinished()) AfterHeaders();
+      break;
+    case kQuickLoad:
+      load_->Update(taskParam);
+      if (load_->IsFinished()) {
+        const bool loaded = load_->IsSucceeded() && SaveLoad::HasPendingSaveLoadRequest();
+        load_.reset();
+        if (loaded) {
+          state_ = kLeave;
+        } else {
+          headers_ = std::make_unique<SaveLoad::LoadInformationHeader>();
+          state_ = kReadHeaders;
+        }
+      }
+      break;
+    case kStartScreen:
+      if (idleTime_ > kIdleSeconds) {
+        state_ = kAttractFadeOut;
+      } else {
+        HandleStartScreen(buttons, mouse);
+      }
+      break;
+    case kPrivacyPolicy:
+    case kAnalyticsQuestion:
+    case kAnalyticsSetting:
+      if (UpdateConsentQuestion(taskParam)) {
+        const int32_t next = state_ == kAnalyticsSetting ? kSubMenu : kMenuOpening;
+        SaveSystemData(next);
+      }
+      break;
+    case kMenuOpening:
+      if (ipo_->IsEnd(kMainMenuGroup)) state_ = kMainMenu;
+      break;
+    case kMainMenu:
+      HandleMainMenu(buttons, mouse);
+      break;
+    case kLoadScreen:
+      load_->Update(taskParam);
+      if (load_->IsFinished()) {
+        load_.reset();
+        if (SaveLoad::HasPendingSaveLoadRequest()) {
+          Task()->StartFade(false, kScreenFadeSeconds, false);
+          state_ = kLeaveFadeOut;
+        } else {
+          state_ = kMainMenu;
+        }
+      }
+      break;
+    case kSubMenu:
+      HandleSubMenu(buttons, mouse);
+      break;
+    case kLanguageMenu:
+      if (ipo_->IsEnd(kLanguageGroup)) HandleLanguageMenu(buttons, mouse);
+      break;
+    case kLanguageClosing:
+      if (ipo_->IsEnd(kLanguageGroup)) {
+        package_->GetNodeBase(kLayout, "LANGUAGE_MENU")->SetAlpha(0.0f, false);
+        state_ = kSubMenu;
+      }
+      break;
+    case kSavingSystemData:
+      save_->Update(taskParam);
+      if (save_->IsFinished()) {
+        save_.reset();
+        state_ = continuation_;
+      }
+      break;
+    case kDeleteConfirm: {
+      if (!dialog_) {
+        state_ = kSubMenu;
+        break;
+      }
+      const int8_t answer = dialog_->Update(taskParam);
+      if (answer == kAnswerFirst) {
+        dialog_ = std::make_unique<CommonLayout::CommonDialog>(
+            kDialogPriority, false, "d00972", CommonLayout::CommonDialog::DefaultPosition,
+            CommonLayout::CommonDialog::DefaultPosition, true, true);
+        state_ = kDeleteOpening;
+      } else if (answer != 0) {
+        dialog_.reset();
+        state_ = kSubMenu;
+      }
+      break;
+    }
+    case kDeleteOpening:
+      if (!dialog_) {
+        state_ = kSubMenu;
+        break;
+      }
+      dialog_->Update(taskParam);
+      if (dialog_->GetState() == CommonLayout::CommonDialog::kWaiting) {
+        delete_ = std::make_unique<SaveLoad::DeleteMapSaveData>(kAllSlots);
+        state_ = kDeleting;
+      }
+      break;
+    case kDeleting:
+      if (!dialog_ || !delete_) {
+        state_ = kSubMenu;
+        break;
+      }
+      dialog_->Update(taskParam);
+      delete_->Update(taskParam);
+      if (delete_->IsFinished()) {
+        dialog_->ForceInput(0);
+        Task()->SetResult(TitleMainTask::kResultTitleAgain);
+        EndTask(kSelf, -1);
+        state_ = kLeave;
+      }
+      break;
+    case kFadeIn:
+      Task()->StartFade(true, kScreenFadeSeconds, false);
+      for (int32_t group : {kLogoGroup, kEffectGroup, kMovieGroup})
+        ipo_->StartIPO(group, kGroupSeconds[group], true);
+      state_ = kStartBackground;
+      break;
+    case kStartBackground:
+      if (Task()->IsFadeDone()) {
+        logoTime_ = 0.0f;
+        idleTime_ = 0.0f;
+        state_ = kStartScreen;
+      }
+      break;
+    case kAttractFadeOut:
+      Task()->StartFade(false, kScreenFadeSeconds, false);
+      state_ = kAttractMovie;
+      break;
+    case kAttractMovie:
+      if (Task()->IsFadeDone() && movieStopped) {
+        // The opening movie would play here; without it the title goes
+        // on with the next title music.
+        BriefingTask::StopBgm(-1.0f);
+        OnResume();
+        ShowStartScreen(false);
+        state_ = kFadeIn;
+      }
+      break;
+    case kLeaveFadeOut:
+      if (Task()->IsFadeDone()) state_ = kLeave;
+      break;
+    case kLeave:
+      if (movieStopped) LeaveWithChoice();
+      break;
+    default:
+      break;
+  }
+
+  idleTime_ += dt;
+  if (InLanguageStates()) {
+    ApplyLanguageMenuFade();
+  } else {
+    ApplyMenuFades();
+  }
+  if (scrollBar_) scrollBar_->Update(languageCursor_, dt);
+}
+
+void Title::AfterHeaders() {
+  const uint8_t* records[kSaveSlotCount] = {};
+  for (int slot = 0; slot < kSaveSlotCount; ++slot) records[slot] = headers_->GetHeader(slot);
+  const SaveChoice choice = ChooseSaves(records);
+  quickLoadSlot_ = choice.quickLoadSlot;
+  saveFlags_ = choice.quickLoadSlot >= 0 ? kQuickLoadSave : 0;
+  if (GameFlags::GetWord(GameFlags::kSoftResetWord) != 0 && choice.quickLoadSlot >= 0) {
+    headers_.reset();
+    native::Log("[Title] ソフトリセット後のクイックロードを開始します。 %d\n",
+                choice.quickLoadSlot);
+    load_ = std::make_unique<SaveLoad::MainDataLoad>(choice.quickLoadSlot);
+    state_ = kQuickLoad;
+    GameFlags::SetWord(GameFlags::kSoftResetWord, 0);
+    return;
+  }
+  if (choice.slotZeroHasSave) saveFlags_ |= kSlotZeroSave;
+  const int32_t ids[2 * kMenuLines] = {
+      (saveFlags_ & kSlotZeroSave) != 0 ? kMenuLoadSlotZero : kMenuNewGame,
+      kMenuLoad,
+      kMenuSystem,
+      kMenuQuit,
+      kMenuOptions,
+      kMenuLanguage,
+      kMenuAnalytics,
+      kMenuDelete};
+  std::copy(std::begin(ids), std::end(ids), menuTextIds_);
+  titleNumber_ = choice.hasStage ? TitleNumberOfStage(choice.stageId) : 0;
+  music_.Load(titleNumber_);
+  headers_.reset();
+  state_ = kAttractMovie;
+  GameFlags::SetWord(GameFlags::kSoftResetWord, 0);
+}
+
+void Title::HandleStartScreen(const Input::ButtonState& buttons, const Input::MouseState& mouse) {
+  if (buttons.triggered == 0 && mouse.released == 0) return;
+  ipo_->StartIPO(kMainMenuGroup, 0.0f, true);
+  if (startScreen_) {
+    // The logo brightens; without a background movie it never dimmed.
+    const float at = ipo_->IsEnd(kLogoGroup) ? (logoTime_ < kLogoDimSeconds ? 1.0f : 0.0f)
+                                             : ipo_->GetElapsedTime(kLogoGroup, 0);
+    ipo_->StartIPO(kLogoGroup, at, true);
+    ipo_->StartIPO(kMovieGroup, 0.0f, false);
+    ipo_->StartIPO(kEffectGroup, 0.0f, false);
+  }
+  package_->GetNodeBase(kLayout, "MAIN_MENU")->SetVisible(true, false);
+  PlaySe(kStartSound);
+  startScreen_ = false;
+  const Agreement::SystemParameter& consent = Agreement::GetSystemParameter();
+  if (consent.IsPrivacyPolicyPending()) {
+    OpenConsentQuestion();
+    state_ = kPrivacyPolicy;
+  } else if (consent.IsAnalyticsAnswered()) {
+    state_ = kMenuOpening;
+  } else {
+    OpenConsentQuestion();
+    state_ = kAnalyticsQuestion;
+  }
+}
+
+void Title::OpenConsentQuestion() {
+  if (!consentTexts_) consentTexts_ = Agreement::GameAnalyticsTable::Load();
+  dialog_ = std::make_unique<CommonLayout::CommonDialog>(
+      kDialogPriority, consentTexts_->GetOptionSendText(), kAnswerYes, kDecide, kAnswerNo, kCancel,
+      CommonLayout::CommonDialog::DefaultPosition, CommonLayout::CommonDialog::DefaultPosition,
+      true, true);
+}
+
+bool Title::UpdateConsentQuestion(const TaskUpdateParam& param) {
+  if (!dialog_) return true;
+  const int8_t answer = dialog_->Update(param);
+  if (answer == 0) return false;
+  dialog_.reset();
+  Agreement::SystemParameter& consent = Agreement::GetSystemParameter();
+  // The question is the privacy notice and the analytics question in one:
+  // any answer has seen the notice.
+  consent.SetPrivacyPolicyAgreed(true);
+  consent.SetAnalyticsAnswered(true);
+  consent.SetAnalyticsConsent(answer == kAnswerYes);
+  Kpi::SyncAgreement();
+  return true;
+}
+
+void Title::SaveSystemData(int32_t continuation) {
+  save_ = std::make_unique<SaveLoad::SystemDataSave>();
+  continuation_ = continuation;
+  state_ = kSavingSystemData;
+}
+
+bool Title::MoveMenuCursor(const Input::ButtonState& buttons, int* cursor, int count) {
+  return BriefingTask::MoveCursorIndex(buttons, kUp, kDown, cursor, count, true, true, false,
+                                       kCursorSound) != 0;
+}
+
+bool Title::IsDecide(const Input::ButtonState& buttons) {
+  const bool clicked = (pointerFlags_ & kClicked) != 0;
+  pointerFlags_ &= static_cast<uint8_t>(~kClicked);
+  return (buttons.triggered & kDecide) != 0 || clicked;
+}
+
+bool Title::IsCancel(const Input::ButtonState& buttons, const Input::MouseState& mouse) {
+  const bool closed = (pointerFlags_ & kClosed) != 0;
+  pointerFlags_ &= static_cast<uint8_t>(~kClosed);
+  return (buttons.triggered & kCancel) != 0 || (mouse.released & kSecondPointer) != 0 || closed;
+}
+
+void Title::HandleMainMenu(const Input::ButtonState& buttons, const Input::MouseState& mouse) {
+  if (MoveMenuCursor(buttons, &cursor_, menuLineCount_)) return;
+  if (IsCancel(buttons, mouse)) {
+    ShowStartScreen(true);
+    PlaySe(kCancelSound);
+    state_ = kStartScreen;
+    return;
+  }
+  if (!IsDecide(buttons)) return;
+  switch (cursor_) {
+    case 0:
+      PlaySe(kDecideSound);
+      if ((saveFlags_ & kSlotZeroSave) != 0) {
+        StartLoad(0);
+        Kpi::SendGameLanguage();
+        Kpi::SendHardLanguage();
+      } else {
+        Task()->StartFade(false, kScreenFadeSeconds, false);
+        state_ = kLeaveFadeOut;
+        Kpi::SendTitlePlay(1);
+        Kpi::SendGameLanguage();
+        Kpi::SendHardLanguage();
+      }
+      break;
+    case 1:
+      if (quickLoadSlot_ < 0) {
+        PlaySe(kRefusedSound);
+        break;
+      }
+      PlaySe(kDecideSound);
+      StartLoad(quickLoadSlot_);
+      break;
+    case 2:
+      PlaySe(kDecideSound);
+      cursor_ = 0;
+      state_ = kSubMenu;
+      break;
+    case 3:
+      PlaySe(kDecideSound);
+      Game::SetQuitFlag();
+      break;
+    default:
+      break;
+  }
+}
+
+void Title::StartLoad(int slot) {
+  load_ = std::make_unique<SaveLoad::MainDataLoad>(slot);
+  state_ = kLoadScreen;
+}
+
+void Title::HandleSubMenu(const Input::ButtonState& buttons, const Input::MouseState& mouse) {
+  if (MoveMenuCursor(buttons, &cursor_, menuLineCount_)) return;
+  if (IsCancel(buttons, mouse)) {
+    cursor_ = 2;
+    PlaySe(kCancelSound);
+    state_ = kMainMenu;
+    return;
+  }
+  if (!IsDecide(buttons)) return;
+  switch (cursor_) {
+    case 0:
+      // The options screen is not part of the program yet.
+      PlaySe(kRefusedSound);
+      break;
+    case 1:
+      PlaySe(kDecideSound);
+      languageCursor_ = Language::GetLanguage() < languageCount_ ? Language::GetLanguage() : 0;
+      ipo_->StartIPO(kLanguageGroup, 0.0f, false);
+      state_ = kLanguageMenu;
+      break;
+    case 2:
+      PlaySe(kDecideSound);
+      OpenConsentQuestion();
+      state_ = kAnalyticsSetting;
+      break;
+    case 3:
+      PlaySe(kDecideSound);
+      dialog_ = std::make_unique<CommonLayout::CommonDialog>(
+          kDialogPriority, "d00971", kAnswerFirst, kDecide, kAnswerSecond, kCancel,
+          CommonLayout::CommonDialog::DefaultPosition, CommonLayout::CommonDialog::DefaultPosition,
+          true, true);
+      state_ = kDeleteConfirm;
+      break;
+    default:
+      break;
+  }
+}
+
+void Title::HandleLanguageMenu(const Input::ButtonState& buttons, const Input::MouseState& mouse) {
+  if (MoveMenuCursor(buttons, &languageCursor_, languageCount_)) return;
+  if (IsCancel(buttons, mouse)) {
+    PlaySe(kCancelSound);
+    ipo_->StartIPO(kLanguageGroup, 0.0f, true);
+    state_ = kLanguageClosing;
+    return;
+  }
+  if (!IsDecide(buttons)) return;
+  const Language::Type chosen = languages_[static_cast<size_t>(languageCursor_)];
+  if (chosen != Language::GetLanguage()) {
+    Language::SetLanguage(chosen);
+    SaveSystemData(kLanguageMenu);
+  }
+  PlaySe(kDecideSound);
+}
+
+void Title::ShowStartScreen(bool animated) {
+  const float t = animated ? 0.0f : 1.0f;
+  ipo_->StartIPO(kMainMenuGroup, t, false);
+  if (ipo_->IsEnd(kLogoGroup)) {
+    ipo_->StartIPO(kLogoGroup, kGroupSeconds[kLogoGroup], true);
+  } else {
+    ipo_->StartIPO(kLogoGroup, ipo_->GetElapsedTime(kLogoGroup, 0), false);
+  }
+  for (int32_t group : {kMovieGroup, kEffectGroup}) {
+    if (ipo_->IsEnd(group)) {
+      ipo_->StartIPO(group, t, true);
+    } else {
+      ipo_->StartIPO(group, ipo_->GetElapsedTime(group, 0), true);
+    }
+  }
+  startScreen_ = true;
+  logoTime_ = 0.0f;
+  idleTime_ = 0.0f;
+}
+
+void Title::LeaveWithChoice() {
+  if (cursor_ == 0) {
+    Task()->SetResult((saveFlags_ & kSlotZeroSave) != 0 ? TitleMainTask::kResultKeep
+                                                        : TitleMainTask::kResultNewGame);
+  } else if (cursor_ == 1) {
+    Task()->SetResult(TitleMainTask::kResultKeep);
+  }
+}
+
+void Title::ApplyMenuFades() {
+  package_->GetNodeBase(kLayout, "title_logo")
+      ->SetAlpha(ipo_->CalcIPO(kLogoGroup, 0, 1.0f, 0.3f), false);
+  package_->GetNodeBase(kLayout, "effect_BG")
+      ->SetAlpha(ipo_->CalcIPO(kEffectGroup, 0, 0.0f, 1.0f), false);
+  const float start = ipo_->CalcIPO(kMainMenuGroup, 0, 0.0f, 1.0f);
+  package_->GetNodeBase(kLayout, "START_MENU")->SetAlpha(start, false);
+  package_->GetNodeBase(kLayout, "MAIN_MENU")->SetAlpha(1.0f - start, false);
+}
+
+void Title::ApplyLanguageMenuFade() {
+  const float language = ipo_->CalcIPO(kLanguageGroup, 0, 0.0f, 1.0f);
+  package_->GetNodeBase(kLayout, "LANGUAGE_MENU")->SetAlpha(language, false);
+  package_->GetNodeBase(kLayout, "MAIN_MENU")->SetAlpha(1.0f - language, false);
+}
+
+void Title::Draw() {
+  if (load_) load_->Draw();
+  if (save_) save_->Draw();
+  if (dialog_) dialog_->Draw();
+}
+
+}  // namespace Title

@@ -1,0 +1,180 @@
+#pragma once
+// The title screen (screen 1 of the title task): it reads the save
+// information of every slot, shows the title logo with its "press a
+// button" text, asks a first-time player for consent, and offers the main
+// menu (new game, or the load of slot 0's save; load; system menu; quit),
+// the system menu (options, language, analytics setting, deletion of all
+// save data) and the language menu. After a soft reset with Start still
+// held it loads the newest save at once (quick load). It ends the task with
+// a scene result: the top menu (or the loaded save), a new game, or the
+// title again. About two minutes without input on the start screen replay
+// the attract sequence (fade out, the next title music, fade in).
+//
+// Interpolation groups (linear): 0 the logo dims (0.5 s), 1 the effect
+// background (0.5 s), 2 the start text gives way to the main menu
+// (0.3 s), 3 the language menu over the main menu (0.3 s), 4 the
+// background movie's post-effect strength (0.3 s).
+//
+// Not part of this program yet, so the title goes without them: the
+// background and opening movies (the attract sequence fades out and in
+// around the next title music instead), the effect background, the
+// options screen (its row is refused with a sound) and the save/load
+// screen (the load rows load slot 0's save, or the newest of slots 1 to
+// 11, directly). The consent forms are a two-button common dialog that
+// asks the analytics question once; its answer also records the privacy
+// policy as seen.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/source/module/title/titlebgmlist.h"
+#include "common/source/module/title/titlemaintask.h"
+#include "common/source/module/title/titlesaves.h"
+
+namespace Agreement {
+class GameAnalyticsTable;
+}
+
+namespace CommonLayout {
+class CommonDialog;
+class CommonScrollBar;
+}  // namespace CommonLayout
+
+namespace SaveLoad {
+class LoadInformationHeader;
+class MainDataLoad;
+class SystemDataSave;
+class DeleteMapSaveData;
+}  // namespace SaveLoad
+
+namespace Title {
+
+class Title final : public TitleTaskHandler {
+ public:
+  enum State : int32_t {
+    kReadHeaders = 0,
+    kQuickLoad,
+    kStartScreen,
+    kPrivacyPolicy,
+    kAnalyticsQuestion,
+    kMenuOpening,
+    kMainMenu,
+    kLoadScreen,
+    kSubMenu,
+    kLanguageMenu,
+    kLanguageClosing,
+    kSavingSystemData,
+    kAnalyticsSetting,
+    kDeleteConfirm,
+    kDeleteOpening,
+    kDeleting,
+    kFadeIn,
+    kStartBackground,
+    kAttractFadeOut,
+    kAttractMovie,
+    kLeaveFadeOut,
+    kLeave,
+  };
+
+  static constexpr int kMenuLines = 4;
+  static constexpr int kLanguageRows = 6;
+  // Main-menu and sub-menu text ids.
+  static constexpr int32_t kMenuLoadSlotZero = 100020;
+  static constexpr int32_t kMenuNewGame = 100050;
+  static constexpr int32_t kMenuLoad = 100061;
+  static constexpr int32_t kMenuSystem = 100052;
+  static constexpr int32_t kMenuQuit = 100046;
+  static constexpr int32_t kMenuOptions = 100040;
+  static constexpr int32_t kMenuLanguage = 100030;
+  static constexpr int32_t kMenuAnalytics = 100045;
+  static constexpr int32_t kMenuDelete = 100055;
+  static constexpr int32_t kLanguageTextIds[kLanguageRows] = {100032, 100033, 100034,
+                                                              100038, 100035, 100036};
+  static constexpr int32_t kStartTextPad = 100010;
+  static constexpr int32_t kStartTextPointer = 100011;
+  // Idle time on the start screen before the attract sequence.
+  static constexpr float kIdleSeconds = 120.0f;
+  static constexpr float kLogoDimSeconds = 5.0f;
+  static constexpr float kScreenFadeSeconds = 0.5f;
+  static constexpr int32_t kDialogPriority = 100000;
+
+  // Starts reading the save information at once.
+  Title();
+  // Deletes every owned task, dialog and list.
+  ~Title() override;
+
+  void Start() override;
+  void Update(BriefingTask::BriefingTaskParam* param) override;
+  void Draw() override;
+  void OnSuspend() override;
+  // Plays the next title music and shows the layout.
+  void OnResume() override;
+
+  int32_t GetState() const { return state_; }
+  int32_t GetCursor() const { return cursor_; }
+  int32_t GetLanguageCursor() const { return languageCursor_; }
+  bool IsStartScreen() const { return startScreen_; }
+  uint8_t GetSaveFlags() const { return saveFlags_; }
+  int32_t GetTitleNumber() const { return titleNumber_; }
+  float GetIdleTime() const { return idleTime_; }
+  // The text id of menu row 0..3 (the sub-menu's rows while it is open).
+  int32_t GetMenuTextId(int row) const;
+  const TitleBgmList& GetMusicList() const { return music_; }
+  CommonLayout::CommonDialog* GetDialog() const { return dialog_.get(); }
+  // The quick-load slot chosen from the save information, -1 for none.
+  int GetQuickLoadSlot() const { return quickLoadSlot_; }
+
+ private:
+  TitleMainTask* Task() const;
+  void AfterHeaders();
+  void HandleStartScreen(const Input::ButtonState& buttons, const Input::MouseState& mouse);
+  // Cursor step of the three menus; true when the cursor moved.
+  bool MoveMenuCursor(const Input::ButtonState& buttons, int* cursor, int count);
+  bool IsDecide(const Input::ButtonState& buttons);
+  bool IsCancel(const Input::ButtonState& buttons, const Input::MouseState& mouse);
+  void HandleMainMenu(const Input::ButtonState& buttons, const Input::MouseState& mouse);
+  void HandleSubMenu(const Input::ButtonState& buttons, const Input::MouseState& mouse);
+  void HandleLanguageMenu(const Input::ButtonState& buttons, const Input::MouseState& mouse);
+  void ShowStartScreen(bool animated);
+  void StartLoad(int slot);
+  void OpenConsentQuestion();
+  // Updates the consent question; true once it has been answered (the
+  // answer stored).
+  bool UpdateConsentQuestion(const TaskUpdateParam& param);
+  void SaveSystemData(int32_t continuation);
+  void LeaveWithChoice();
+  void ApplyMenuFades();
+  void ApplyLanguageMenuFade();
+  bool InSubMenuHalf() const;
+  bool InLanguageStates() const;
+  void SetUpLayout();
+  void PlaySe(const char* name) const;
+
+  int32_t state_ = kReadHeaders;
+  int32_t continuation_ = kMainMenu;
+  std::unique_ptr<BriefingTask::BriefingIPOGroupManager> ipo_;
+  int32_t cursor_ = 0;
+  bool startScreen_ = true;
+  float logoTime_ = 0.0f;
+  float idleTime_ = 0.0f;
+  int32_t titleNumber_ = 0;
+  TitleBgmList music_;
+  std::unique_ptr<SaveLoad::LoadInformationHeader> headers_;
+  std::unique_ptr<SaveLoad::MainDataLoad> load_;
+  std::unique_ptr<SaveLoad::SystemDataSave> save_;
+  std::unique_ptr<SaveLoad::DeleteMapSaveData> delete_;
+  std::unique_ptr<CommonLayout::CommonDialog> dialog_;
+  std::unique_ptr<Agreement::GameAnalyticsTable> consentTexts_;
+  std::unique_ptr<CommonLayout::CommonScrollBar> scrollBar_;
+  int32_t menuTextIds_[2 * kMenuLines] = {};
+  int32_t menuLineCount_ = 3;
+  int32_t languageCursor_ = 0;
+  int32_t languageCount_ = 4;
+  std::vector<uint8_t> languages_;
+  uint8_t saveFlags_ = 0;
+  uint8_t pointerFlags_ = 0;
+  int quickLoadSlot_ = -1;
+};
+
+}  // namespace Title
