@@ -52,6 +52,8 @@ class CharacterSpec : public RecordView {
 
   SpecId GetId() const { return Id(0); }
   SpecId GetSecondId() const { return Id(8); }
+  // The profile key: the second id, as for machines.
+  SpecId GetProfileId() const { return GetSecondId(); }
   SpecId GetPictureId() const { return Id(16); }
   uint16_t GetContentPack() const { return U16(26); }
   uint16_t GetNameIndex() const { return U16(28); }

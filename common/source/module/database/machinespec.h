@@ -238,6 +238,8 @@ class MachineDesign : public RecordView {
   static constexpr size_t kSize = 28;
   SpecId GetFirst() const { return Id(0); }
   SpecId GetSecond() const { return Id(8); }
+  // The machine the entry designs.
+  SpecId GetDesignedId() const { return Id(16); }
 };
 
 MachineSpec FindMachineSpec(const SpecId& id);
