@@ -39,8 +39,19 @@ int16_t TurnLimit(const Quest& q) {
   return q.Data() != nullptr ? Database::ReadS16(q.Data(), 36) : 0;
 }
 
-using IdList = SpecId (Quest::*)(int32_t) const;
-constexpr IdList kLists[] = {&Quest::GetIdList1, &Quest::GetIdList2, &Quest::GetIdList3};
+// Entry i of identifier list 1, 2 or 3.
+SpecId ListEntry(const Quest& q, int list, int i) {
+  switch (list) {
+    case 1:
+      return q.GetIdList1(i);
+    case 2:
+      return q.GetIdList2(i);
+    case 3:
+      return q.GetIdList3(i);
+    default:
+      return {};
+  }
+}
 
 SpecId MachineId(const Military::Member* m) {
   const Military::Machine* machine = m != nullptr ? m->getMachine() : nullptr;
@@ -60,7 +71,7 @@ bool EntryMatches(const SpecId& entry, const SpecId& machine, const SpecId& pilo
 bool ListMatches(const Quest& q, int list, const SpecId& machine, const SpecId& pilot) {
   const int count = q.GetIdListCount(list);
   for (int i = 0; i < count; ++i)
-    if (EntryMatches((q.*kLists[list - 1])(i), machine, pilot)) return true;
+    if (EntryMatches(ListEntry(q, list, i), machine, pilot)) return true;
   return false;
 }
 bool ListMatchesMachine(const Quest& q, int list, const SpecId& machine) {
@@ -129,7 +140,7 @@ bool NonPlayerBattle(const Battle& b) {
 const Combat::BattleParticipant* Named(const Quest& q, int list, const Battle& b) {
   const int count = q.GetIdListCount(list);
   for (int i = 0; i < count; ++i) {
-    const SpecId entry = (q.*kLists[list - 1])(i);
+    const SpecId entry = ListEntry(q, list, i);
     for (const Combat::BattleParticipant* p : {b.attacker, b.defender})
       if (EntryMatches(entry, MachineId(p->member), PilotId(p->member))) return p;
   }

@@ -15,6 +15,8 @@
 #include "common/source/module/database/rostersort.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
+#include "common/source/module/database/testsupport/questtable.h"
+#include "common/source/module/database/warrecord.h"
 #include "common/source/system/network/statsandachievements.h"
 #include "native/client/platformclient.h"
 #include "native/client/testsupport/tempdatahome.h"
@@ -27,53 +29,8 @@ using GameStateTest::kPilot;
 using GameStateTest::kShip;
 using GameStateTest::kUnit;
 
-constexpr size_t kQuestSize = 108;
-
-// A quest record with its lists after the fixed part.
-struct QuestSpec {
-  uint16_t id;
-  uint8_t kind;
-  std::vector<Database::SpecId> list1;
-  std::vector<uint16_t> rewards;
-  std::vector<Database::SpecId> machineRewards;
-  uint8_t items = 0;
-  uint16_t afterQuest = 0;
-  std::vector<int32_t> numbers;
-};
-
-std::string QuestTable(const std::vector<QuestSpec>& quests) {
-  using DatabaseTest::Image;
-  size_t extra = 0;
-  for (const QuestSpec& q : quests)
-    extra += 8 * q.list1.size() + 2 * q.rewards.size() + 8 * q.machineRewards.size() +
-             4 * q.numbers.size() + 8;
-  Image t =
-      DatabaseTest::TableHeader(Database::kQuestList, 12 + kQuestSize * quests.size() + extra);
-  t.S32(8, static_cast<int32_t>(quests.size()));
-  size_t tail = 12 + kQuestSize * quests.size();
-  for (size_t i = 0; i < quests.size(); ++i) {
-    const QuestSpec& q = quests[i];
-    const size_t at = 12 + kQuestSize * i;
-    t.U8(at + 38, q.kind).U16(at + 92, q.id).U16(at + 102, q.afterQuest).U8(at + 105, q.items);
-    // Each list: its offset (from the record) and count, then entries.
-    auto list = [&](size_t field, size_t count, size_t size) {
-      t.S32(at + field, static_cast<int32_t>(tail - at))
-          .S32(at + field + 4, static_cast<int32_t>(count));
-      const size_t start = tail;
-      tail += count * size;
-      return start;
-    };
-    size_t p = list(0, q.list1.size(), 8);
-    for (const auto& id : q.list1) t.Id(p, id), p += 8;
-    p = list(56, q.rewards.size(), 2);
-    for (uint16_t r : q.rewards) t.U16(p, r), p += 2;
-    p = list(64, q.machineRewards.size(), 8);
-    for (const auto& id : q.machineRewards) t.Id(p, id), p += 8;
-    p = list(28, q.numbers.size(), 4);
-    for (int32_t n : q.numbers) t.S32(p, n), p += 4;
-  }
-  return t.Bytes();
-}
+using DatabaseTest::QuestSpec;
+using DatabaseTest::QuestTable;
 
 class QuestsTest : public GameStateTest::GameStateFixture {
  protected:
@@ -83,18 +40,19 @@ class QuestsTest : public GameStateTest::GameStateFixture {
                   ScriptTest::CompileChunk("MS_ListMax = 20 WS_ListMax = 4 Chara_ListMax = 6"));
     ASSERT_TRUE(BriefingConstants());
     DatabaseTest::WriteResidentFiles(
-        folder_, {{Database::kMachineSpecList, GameStateTest::Machines()},
-                  {Database::kMachineConversionList, GameStateTest::Conversions()},
-                  {Database::kCharacterSpecList, GameStateTest::Characters()},
-                  {Database::kCharacterGrowthList, GameStateTest::Growth()},
-                  {Database::kSaqList, GameStateTest::SkillAcquisition()},
-                  {Database::kAbilitySpecList, GameStateTest::Abilities()},
-                  {Database::kCalcTable, GameStateTest::Formulas()},
-                  {Database::kQuestList, QuestTable({{100, 2, {kShip}, {12}, {kUnit}, 3, 0, {}},
-                                                     {101, 3, {kCrew}, {}, {}, 0, 100, {}},
-                                                     {102, 99, {}, {}, {}, 0, 0, {}},
-                                                     {103, 11, {}, {}, {}, 0, 0, {}},
-                                                     {5190, 99, {}, {}, {}, 0, 0, {1010}}})}});
+        folder_,
+        {{Database::kMachineSpecList, GameStateTest::Machines()},
+         {Database::kMachineConversionList, GameStateTest::Conversions()},
+         {Database::kCharacterSpecList, GameStateTest::Characters()},
+         {Database::kCharacterGrowthList, GameStateTest::Growth()},
+         {Database::kSaqList, GameStateTest::SkillAcquisition()},
+         {Database::kAbilitySpecList, GameStateTest::Abilities()},
+         {Database::kCalcTable, GameStateTest::Formulas()},
+         {Database::kQuestList, QuestTable({{100, 2, {kShip}, {12}, {kUnit}, 3, 0, {}, {}, {}, 0},
+                                            {101, 3, {kCrew}, {}, {}, 0, 100, {}, {}, {}, 0},
+                                            {102, 99, {}, {}, {}, 0, 0, {}, {}, {}, 0},
+                                            {103, 11, {}, {}, {}, 0, 0, {}, {}, {}, 0},
+                                            {5190, 99, {}, {}, {}, 0, 0, {1010}, {}, {}, 0}})}});
     ASSERT_TRUE(Database::loadResidentData());
     ASSERT_TRUE(native::client::Init());
     ASSERT_TRUE(Network::StatsAndAchievements::Create());
@@ -150,6 +108,15 @@ TEST_F(QuestsTest, AchievedQuestsPayTheirRewardsAndOpenTheirFollowUpForTheNextCh
   ASSERT_EQ(achieved.size(), 1u);
   EXPECT_EQ(achieved[0].GetId(), 101);
   EXPECT_FALSE(Quests::checkQuestConditions(nullptr, nullptr));
+  // The war record counts 2 of the 5 quests achieved and the warship
+  // product.
+  BriefingBuffer::UserWarRecord& war = BriefingBuffer::GetUserWarRecord();
+  war.Recount();
+  EXPECT_EQ(war.GetQuestsAchieved().base, 2);
+  EXPECT_EQ(war.GetQuestRate(false), 40);
+  EXPECT_EQ(war.GetQuestRate(true), 0);
+  EXPECT_EQ(war.GetProducts().base, 1);
+  EXPECT_EQ(war.GetCharactersForHire(true, false), 1);
   // A map kind never holds in the menu, an unlisted kind-99 id never.
   EXPECT_EQ(QuestStatusBuffer::GetStatus(103), 1);
   EXPECT_EQ(QuestStatusBuffer::GetStatus(102), 1);
