@@ -10,6 +10,7 @@
 #include "common/source/module/database/lereader.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/mycharacterparam.h"
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/warrecord.h"
 #include "common/source/system/network/achievementrules.h"
 #include "common/source/system/save/savestream.h"
@@ -247,7 +248,7 @@ void allocateBriefingBuffers() {
   b.size = kBlockSize;
   Database::SetMyCharacterSection(GetSection(kMyCharacterParams));
   resetBriefingBuffers();
-  BriefingBuffer::GetUserWarRecord().Clear();
+  BriefingBuffer::GetUserWarRecord().Init(true);
 }
 
 void resetBriefingBuffers() {
@@ -278,6 +279,7 @@ void resetBriefingBuffers() {
   ProfileListWSs::Get().Clear(300);
   ProfileListCharas::Get().Clear(1000);
   Database::ResetMyCharacterParams();
+  ResetStatusRecords();
 }
 
 void saveBriefingBuffers(SaveLoad::SaveStream& stream) {
@@ -345,6 +347,9 @@ bool loadBriefingBuffers(SaveLoad::SaveStream& stream) {
       if (uint8_t* block = GetBlock(); block != nullptr)
         std::memcpy(block, at + sizeof(int32_t), kBlockSize);
       B().capital = Database::ReadS32(at, 0);
+      // The derived counts follow the loaded block; the stored five
+      // values then replace what the recount left.
+      BriefingBuffer::GetUserWarRecord().Recount();
       BriefingBuffer::GetUserWarRecord().FromBytes(at + sizeof(int32_t) + kBlockSize);
     }
   }

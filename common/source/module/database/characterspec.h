@@ -52,6 +52,8 @@ class CharacterSpec : public RecordView {
 
   SpecId GetId() const { return Id(0); }
   SpecId GetSecondId() const { return Id(8); }
+  // The profile key: the second id, as for machines.
+  SpecId GetProfileId() const { return GetSecondId(); }
   SpecId GetPictureId() const { return Id(16); }
   uint16_t GetContentPack() const { return U16(26); }
   uint16_t GetNameIndex() const { return U16(28); }
@@ -82,6 +84,8 @@ class CharacterSpec : public RecordView {
   SpecId GetLinkedId() const { return IsGeneric() ? SpecId{} : Id(72); }
   bool HasLinkedId() const { return !GetLinkedId().IsNone(); }
   uint16_t GetSortKey() const;
+  // The spec's place in the character list order.
+  int16_t GetListOrder() const { return S16(24); }
   int32_t GetCost() const { return IsGeneric() ? 0 : S16(104) * 100; }
   uint16_t GetSaqIndex() const { return r_ && !IsGeneric() ? U16(106) : 0xFFFF; }
   bool GetGalleryFlag() const { return !IsGeneric() && (U8(108) & 1u); }

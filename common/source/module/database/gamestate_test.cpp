@@ -337,9 +337,15 @@ TEST(CampaignBlock, SectionsAndZeroFill) {
                 {203464, 50},      {204068, 600},       {211272, 130},   {211276, 0xFFFF},
                 {211796, 1000},    {223800, 300},       {227404, 1000}};
   for (const auto& e : kEmpty) EXPECT_EQ(Database::ReadU16(block, e.at), e.value) << e.at;
+  // The quest buffer's free word 9 starts at -1 (all bytes 0xFF);
+  // everything else there is zero.
+  const size_t questWord9 = Briefing::kSections[Briefing::kQuestStatus].offset + 8004 + 4 * 9;
   for (int section : {8, 9, 19, 21, 22, 23, 24, 25, 26, 27, 28}) {
     const Briefing::Section& s = Briefing::kSections[section];
-    for (size_t i = s.offset; i < s.offset + s.size; ++i) ASSERT_EQ(block[i], 0) << i;
+    for (size_t i = s.offset; i < s.offset + s.size; ++i) {
+      const uint8_t expected = i >= questWord9 && i < questWord9 + 4 ? 0xFF : 0;
+      ASSERT_EQ(block[i], expected) << i;
+    }
   }
   // A second call keeps the block (and what it holds).
   block[331420] = 7;

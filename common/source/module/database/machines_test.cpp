@@ -330,7 +330,7 @@ TEST_F(MachinesTest, ResetsConversionsAndFormations) {
   EXPECT_EQ(Briefing::BBGroupSaveList::GetReference(0, 376), Military::kNoIndex);
   EXPECT_EQ(Briefing::BBGroupSaveList::GetReference(1, 368), m->getIndex());  // not a carrier
   EXPECT_FALSE(m->spec);
-  // So does a character, from the pilot fields only.
+  // So does a character, from the pilot fields and the warship crew.
   Military::Character* c = NewCharacter(kCrew);
   Military::Saved::PutU16(formation, 366, c->getIndex());      // master pilot
   Military::Saved::PutU16(formation, 370 + 2, c->getIndex());  // team 0, member 0 pilot
@@ -338,7 +338,7 @@ TEST_F(MachinesTest, ResetsConversionsAndFormations) {
   c->reset(false);
   EXPECT_EQ(Briefing::BBGroupSaveList::GetReference(0, 366), Military::kNoIndex);
   EXPECT_EQ(Briefing::BBGroupSaveList::GetReference(0, 372), Military::kNoIndex);
-  EXPECT_EQ(Briefing::BBGroupSaveList::GetReference(0, 352), c->getIndex());
+  EXPECT_EQ(Briefing::BBGroupSaveList::GetReference(0, 352), Military::kNoIndex);
 
   // Conversion kind 5 refills the unit and enters the new form's profile.
   Member* member = NewMember(kUnit, kPilot, 0, 0);

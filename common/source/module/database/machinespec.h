@@ -137,6 +137,8 @@ class MachineSpec : public RecordView {
   const char* GetName() const;
   // Sort key of the current language.
   uint16_t GetSortKey() const;
+  // The spec's place in the machine list order.
+  int16_t GetListOrder() const { return S16(28); }
   int16_t GetPriceHundreds() const { return S16(60); }
   int16_t GetBaseEn() const { return S16(62); }
   int16_t GetBaseAttack() const { return S16(64); }
@@ -238,6 +240,8 @@ class MachineDesign : public RecordView {
   static constexpr size_t kSize = 28;
   SpecId GetFirst() const { return Id(0); }
   SpecId GetSecond() const { return Id(8); }
+  // The machine the entry designs.
+  SpecId GetDesignedId() const { return Id(16); }
 };
 
 MachineSpec FindMachineSpec(const SpecId& id);

@@ -13,6 +13,10 @@ uint32_t GetFlagWord(int index) {
   return g_environment != nullptr ? g_environment->GetFlagWord(index) : 0;
 }
 
+void SetFlagWord(int index, uint32_t value) {
+  if (g_environment != nullptr) g_environment->SetFlagWord(index, value);
+}
+
 bool IsMapRunning() { return g_environment != nullptr && g_environment->IsMapRunning(); }
 
 int32_t GetStageId() { return g_environment != nullptr ? g_environment->GetStageId() : 0; }

@@ -243,6 +243,9 @@ class Environment {
   virtual ~Environment() = default;
   // Progress word 0..255 of the campaign flags.
   virtual uint32_t GetFlagWord(int index) const = 0;
+  // Writes progress word 0..255. The words live in the campaign's flag
+  // table, not in the environment object, hence const.
+  virtual void SetFlagWord(int index, uint32_t value) const = 0;
   // True while a tactical map runs (its root task exists).
   virtual bool IsMapRunning() const = 0;
   // The current stage id (stage group x 10 + variant), 0 without a stage.
@@ -255,6 +258,8 @@ class Environment {
 void SetEnvironment(const Environment* environment);
 // The progress word (0 without an environment).
 uint32_t GetFlagWord(int index);
+// Writes the progress word (nothing without an environment).
+void SetFlagWord(int index, uint32_t value);
 bool IsMapRunning();
 int32_t GetStageId();
 int16_t GetStageBgmNo();

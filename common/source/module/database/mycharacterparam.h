@@ -19,6 +19,10 @@
 
 #include "common/source/module/database/specid.h"
 
+namespace Military {
+struct Character;
+}
+
 namespace Database {
 
 inline constexpr int kMyCharacterCount = 25;
@@ -66,8 +70,19 @@ class BBMyCharacterParam {
   uint16_t GetMusicNumber() const;
   uint8_t GetVariant() const { return record_[kVariantOffset]; }
   uint8_t GetType() const { return record_[kTypeOffset]; }
+  SpecId GetSpecId() const;
   // The character spec the own character takes.
   void SetSpecId(const SpecId& id);
+  // 0 gives 1, above 12 gives 12.
+  void SetBirthMonth(uint8_t month);
+  // 0 gives 1; otherwise at most the days of the stored month (February
+  // has 29).
+  void SetBirthDay(uint8_t day);
+  void SetAppearanceA(uint8_t value) { record_[kAppearanceOffset] = value; }
+  void SetAppearanceB(uint8_t value) { record_[kAppearanceOffset + 1] = value; }
+  void SetAppearanceC(uint8_t value) { record_[kAppearanceOffset + 2] = value; }
+  // The music number.
+  void SetValueC(uint16_t music);
   // The growth type and the skill acquisition index.
   void SetFirstParameter(int16_t growthType);
   void SetSecondParameter(int16_t skillIndex);
@@ -83,6 +98,21 @@ void SetMyCharacterSection(uint8_t* records);
 // The record of own index 0..24; an invalid view (null data) for any other
 // index or without a section.
 BBMyCharacterParam GetMyCharacterParam(int index);
+
+// The own character of an index in pool 0 when it has a spec, else null
+// (an index out of range prints its line).
+Military::Character* GetMyCharaList_CharaSpec(int index);
+// The record of the own character, an invalid view for any other.
+BBMyCharacterParam FindMyCharacterParam(const Military::Character* character);
+// Own character `index` takes the record's spec and joins the character
+// roster; on success the record is copied into slot `index`. Roster slot
+// or -1.
+int32_t SetMyCharacter(const BBMyCharacterParam& param, int index);
+// Copies the record into slot `index` when that own character has a spec.
+bool UpdateMyCharacterParam(const BBMyCharacterParam& param, int index);
+// Takes the own character out of the roster and resets its record; false
+// above 24 or when it has no spec.
+bool RemoveMyCharacter(int index);
 
 // Resets all 25 records to their defaults. Installed as the language
 // layer's switch hook, since the defaults are texts of "messagestring".

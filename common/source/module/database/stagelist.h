@@ -85,6 +85,7 @@ class Quest : public RecordView {
   int32_t GetNumber(int32_t i) const;
   int32_t GetNumberCount() const { return ListCount(32); }
   uint16_t GetU16A(int32_t i) const;
+  int32_t GetU16ACount() const { return ListCount(60); }
   uint16_t GetU16B(int32_t i) const;
   const char* GetText() const;
   bool HasMultipleChoices() const { return ListCount(60) > 1 || ListCount(84) > 1; }

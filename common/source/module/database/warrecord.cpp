@@ -3,9 +3,17 @@
 #include <algorithm>
 
 #include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/lereader.h"
+#include "common/source/module/database/machinespec.h"
+#include "common/source/module/database/mapinterface.h"
+#include "common/source/module/database/misctables.h"
 #include "common/source/module/database/playtime.h"
+#include "common/source/module/database/records.h"
 #include "common/source/module/database/savedform.h"
+#include "common/source/module/database/stagelist.h"
+#include "common/source/module/database/statusrecords.h"
 
 namespace BriefingBuffer {
 namespace {
@@ -35,8 +43,174 @@ uint64_t ReadU64(const uint8_t* p, size_t at) {
 
 }  // namespace
 
+namespace {
+
+// 0 for nothing, 100 when complete, else the truncated percentage.
+uint8_t Rate(int32_t done, int32_t total) {
+  if (done <= 0) return 0;
+  if (done == total) return 100;
+  if (total <= 0) return 100;
+  const float percent = static_cast<float>(done) / static_cast<float>(total) * 100.0f;
+  return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(percent), 0, 100));
+}
+
+void Tally(UserWarRecord::Split* split, bool contentPack) {
+  ++(contentPack ? split->pack : split->base);
+}
+
+// The machine or character spec a profile describes, by content pack:
+// -1 when it describes nothing.
+int PackOfMachineProfile(const Database::SpecProfile& p) {
+  const Database::MachineSpec spec = Database::FindMachineSpec(p.GetSubjectId());
+  return spec ? (spec.GetContentPack() != 0 ? 1 : 0) : -1;
+}
+int PackOfCharacterProfile(const Database::SpecProfile& p) {
+  const Database::CharacterSpec spec = Database::FindCharacterSpec(p.GetSubjectId());
+  return spec ? (spec.GetContentPack() != 0 ? 1 : 0) : -1;
+}
+
+}  // namespace
+
+void UserWarRecord::CountProfileTable() {
+  tableUnits_ = tableWarships_ = tableCharacters_ = {};
+  auto run = [](Split* split, int32_t count, Database::SpecProfile (*get)(int32_t),
+                int (*pack)(const Database::SpecProfile&)) {
+    for (int32_t i = 0; i < count; ++i)
+      if (const int p = pack(get(i)); p >= 0) Tally(split, p != 0);
+  };
+  run(&tableUnits_, Database::GetUnitProfileCount(), &Database::GetUnitProfile,
+      &PackOfMachineProfile);
+  run(&tableWarships_, Database::GetWarshipProfileCount(), &Database::GetWarshipProfile,
+      &PackOfMachineProfile);
+  run(&tableCharacters_, Database::GetCharacterProfileCount(), &Database::GetCharacterProfile,
+      &PackOfCharacterProfile);
+}
+
+void UserWarRecord::Init(bool recount) {
+  Clear();
+  if (!recount) return;
+  CountProducts();
+  CountCharacters();
+  CountQuests();
+  UpdateCompleteRates();
+  CountProfileTable();
+  baseTotal_ = tableUnits_.base + tableWarships_.base + tableCharacters_.base;
+  packTotal_ = tableUnits_.pack + tableWarships_.pack + tableCharacters_.pack;
+  CountUnitProfiles();
+  CountWarshipProfiles();
+  CountCharacterProfiles();
+}
+
+void UserWarRecord::Recount() {
+  CountProducts();
+  CountCharacters();
+  CountQuests();
+  if (GameState::IsMapRunning()) return;
+  CountUnitProfiles();
+  CountWarshipProfiles();
+  CountCharacterProfiles();
+  UpdateCompleteRates();
+  RecountContentPackRates();
+}
+
+void UserWarRecord::CountProducts() {
+  using namespace Briefing;
+  const SpecIdList lists[] = {ProductListUnits::Get(), ProductListWSs::Get(),
+                              ProductListSFSs::Get()};
+  products_ = {};
+  int32_t used = 0;
+  for (const SpecIdList& list : lists) {
+    products_.base += list.CountBelowPack(1);
+    used += std::max<int32_t>(list.GetCount(), 0);
+  }
+  products_.pack = used - products_.base;
+}
+
+void UserWarRecord::CountCharacters() {
+  using namespace Briefing;
+  hire_ = owned_ = {};
+  const SpecIdList hire = ProductListCharas::Get();
+  for (int i = 0; i < hire.GetCount(); ++i) {
+    const Database::CharacterSpec spec = Database::FindCharacterSpec(hire.GetId(i));
+    if (spec) Tally(&hire_, spec.GetContentPack() != 0);
+  }
+  for (int32_t slot = 0; slot < BBCharaList::kCount; ++slot) {
+    const Military::Character* c = BBCharaList::GetCharacter(slot);
+    if (c != nullptr && c->spec) Tally(&owned_, c->spec.GetContentPack() != 0);
+  }
+}
+
+void UserWarRecord::CountQuests() {
+  questsAchieved_ = questTotals_ = {};
+  for (int32_t i = 0; i < Database::GetQuestCount(); ++i) {
+    const Database::Quest quest = Database::GetQuest(i);
+    const bool pack = quest.GetContentPack() != 0;
+    Tally(&questTotals_, pack);
+    if (Briefing::QuestStatusBuffer::GetStatus(quest.GetId()) == 2) Tally(&questsAchieved_, pack);
+  }
+  questRateBase_ = Rate(questsAchieved_.base, questTotals_.base);
+  questRatePack_ = Rate(questsAchieved_.pack, questTotals_.pack);
+}
+
+void UserWarRecord::CountUnitProfiles() {
+  unitProfiles_ = {};
+  const Briefing::SpecIdList list = Briefing::ProfileListUnits::Get();
+  for (int i = 0; i < list.GetCount(); ++i) {
+    const Database::MachineSpec spec = Database::FindMachineSpec(list.GetId(i));
+    if (spec) Tally(&unitProfiles_, spec.GetContentPack() != 0);
+  }
+}
+
+void UserWarRecord::CountWarshipProfiles() {
+  warshipProfiles_ = {};
+  const Briefing::SpecIdList list = Briefing::ProfileListWSs::Get();
+  for (int i = 0; i < list.GetCount(); ++i) {
+    const Database::MachineSpec spec = Database::FindMachineSpec(list.GetId(i));
+    if (spec) Tally(&warshipProfiles_, spec.GetContentPack() != 0);
+  }
+}
+
+void UserWarRecord::CountCharacterProfiles() {
+  characterProfiles_ = {};
+  const Briefing::SpecIdList list = Briefing::ProfileListCharas::Get();
+  for (int i = 0; i < list.GetCount(); ++i) {
+    const Database::SpecProfile profile = Database::FindSpecProfile(list.GetId(i));
+    if (const int p = profile ? PackOfCharacterProfile(profile) : -1; p >= 0)
+      Tally(&characterProfiles_, p != 0);
+  }
+}
+
+void UserWarRecord::UpdateCompleteRates() {
+  baseSum_ = unitProfiles_.base + warshipProfiles_.base + characterProfiles_.base;
+  packSum_ = unitProfiles_.pack + warshipProfiles_.pack + characterProfiles_.pack;
+  baseRate_ = Rate(baseSum_, baseTotal_);
+  packRate_ = Rate(packSum_, packTotal_);
+}
+
+void UserWarRecord::RecountContentPackRates() {
+  CountProfileTable();
+  packTotal_ = tableUnits_.pack + tableWarships_.pack + tableCharacters_.pack;
+  baseRate_ = Rate(baseSum_, baseTotal_);
+  packRate_ = Rate(packSum_, packTotal_);
+}
+
+int32_t UserWarRecord::GetCharactersForHire(bool recount, bool contentPacks) {
+  if (recount) CountCharacters();
+  return hire_.Of(contentPacks);
+}
+
+int32_t UserWarRecord::GetCharactersOwned(bool recount, bool contentPacks) {
+  if (recount) CountCharacters();
+  return owned_.Of(contentPacks);
+}
+
 void UserWarRecord::Clear() {
   Database::SetPlayTime(0);
+  products_ = hire_ = owned_ = questsAchieved_ = questTotals_ = {};
+  unitProfiles_ = warshipProfiles_ = characterProfiles_ = {};
+  tableUnits_ = tableWarships_ = tableCharacters_ = {};
+  questRateBase_ = questRatePack_ = baseRate_ = packRate_ = 0;
+  baseSum_ = packSum_ = baseTotal_ = packTotal_ = 0;
   turns_ = maxDamage_ = destroyed_ = dispatch_ = 0;
   earned_ = static_cast<uint64_t>(std::max(Briefing::GetCapital(), 0));
 }
@@ -81,6 +255,7 @@ void UserWarRecord::Write(SaveLoad::SaveStream& stream) const {
 void UserWarRecord::Serialize(SaveLoad::SaveStream& stream) {
   uint8_t bytes[kStoredSize];
   if (stream.IsReading()) {
+    Recount();
     if (stream.ReadBytes(bytes, kStoredSize)) FromBytes(bytes);
   } else {
     Write(stream);

@@ -3,7 +3,9 @@
 // highest damage of one attack, capital earned and the group-dispatch
 // counter. These five values (40 bytes) are stored in the main save right
 // after the campaign block; the collection figures the war-records panels
-// show are recounted from the block and are not part of the record here.
+// show (products, characters, quests, profiles and completion rates,
+// split into the base game and content packs) are recounted from the
+// block and the master tables and are never saved.
 //
 // Stored part (little-endian): 0 uint64 play time in microseconds, 8 int32
 // turns, 12 int32 highest damage, 16 int32 destroyed, 20 four zero bytes,
@@ -53,12 +55,62 @@ class UserWarRecord : public SaveLoad::Serializable {
   // Earned minus the current capital, within 0..99,999,999,999.
   uint64_t GetSpent() const;
 
+  // Clear, then with recount every derived count and the profile totals
+  // of the profile table.
+  void Init(bool recount);
+  // The products, characters and quests; unless a tactical map runs also
+  // the profiles and the completion rates.
+  void Recount();
+  void CountProducts();
+  void CountCharacters();
+  void CountQuests();
+  void CountUnitProfiles();
+  void CountWarshipProfiles();
+  void CountCharacterProfiles();
+  void UpdateCompleteRates();
+  void RecountContentPackRates();
+
+  // Derived counts, [0] the base game, [1] content packs.
+  struct Split {
+    int32_t base = 0;
+    int32_t pack = 0;
+    int32_t Of(bool contentPacks) const { return contentPacks ? pack : base; }
+  };
+  const Split& GetProducts() const { return products_; }
+  int32_t GetCharactersForHire(bool recount, bool contentPacks);
+  int32_t GetCharactersOwned(bool recount, bool contentPacks);
+  const Split& GetQuestsAchieved() const { return questsAchieved_; }
+  const Split& GetQuestTotals() const { return questTotals_; }
+  uint8_t GetQuestRate(bool contentPacks) const {
+    return contentPacks ? questRatePack_ : questRateBase_;
+  }
+  const Split& GetUnitProfiles() const { return unitProfiles_; }
+  const Split& GetWarshipProfiles() const { return warshipProfiles_; }
+  const Split& GetCharacterProfiles() const { return characterProfiles_; }
+  // The base-game profiles of each kind in the profile table.
+  const Split& GetProfileTableUnits() const { return tableUnits_; }
+  const Split& GetProfileTableWarships() const { return tableWarships_; }
+  const Split& GetProfileTableCharacters() const { return tableCharacters_; }
+  int32_t GetProfileSum(bool contentPacks) const { return contentPacks ? packSum_ : baseSum_; }
+  int32_t GetProfileTotal(bool contentPacks) const {
+    return contentPacks ? packTotal_ : baseTotal_;
+  }
+  uint8_t GetCompleteRate(bool contentPacks) const { return contentPacks ? packRate_ : baseRate_; }
+
   int32_t GetTurns() const { return turns_; }
   int32_t GetMaxDamage() const { return maxDamage_; }
   int32_t GetDestroyed() const { return destroyed_; }
   int32_t GetDispatchCount() const { return dispatch_; }
 
  private:
+  void CountProfileTable();
+
+  Split products_, hire_, owned_, questsAchieved_, questTotals_;
+  uint8_t questRateBase_ = 0, questRatePack_ = 0;
+  Split unitProfiles_, warshipProfiles_, characterProfiles_;
+  Split tableUnits_, tableWarships_, tableCharacters_;
+  int32_t baseSum_ = 0, packSum_ = 0, baseTotal_ = 0, packTotal_ = 0;
+  uint8_t baseRate_ = 0, packRate_ = 0;
   int32_t turns_ = 0;
   int32_t maxDamage_ = 0;
   int32_t destroyed_ = 0;

@@ -7,6 +7,10 @@ namespace GameFlow {
 
 uint32_t CampaignEnvironment::GetFlagWord(int index) const { return GameFlags::GetWord(index); }
 
+void CampaignEnvironment::SetFlagWord(int index, uint32_t value) const {
+  GameFlags::SetWord(index, value);
+}
+
 bool CampaignEnvironment::IsMapRunning() const { return GameFlow::IsMapRunning(); }
 
 int32_t CampaignEnvironment::GetStageId() const {

@@ -10,6 +10,7 @@ namespace GameFlow {
 class CampaignEnvironment final : public GameState::Environment {
  public:
   uint32_t GetFlagWord(int index) const override;
+  void SetFlagWord(int index, uint32_t value) const override;
   // The running tactical map's (runningmap.h); false, stage 0 and music
   // 0 while none runs.
   bool IsMapRunning() const override;

@@ -129,7 +129,8 @@ inline std::string SkillAcquisition() {
   return t.Bytes();
 }
 
-// Effects 1000 (Shot +10 %, group 1), 1020 (command value +2), 1025
+// Effects 1000 (Shot +10 %, group 1, stock of 99), 1020 (command value +2,
+// stock of 2), 1025
 // (command value -100, Defense flat -1000), 1030 (Defense flat +50,
 // group 1), 3360 (amplifies stat bonuses by 50 %); skills 2100 and 2200.
 inline std::string Abilities() {
@@ -144,9 +145,12 @@ inline std::string Abilities() {
   const uint16_t codes[kEffects] = {kShotEffect, kCommandEffect, kPenaltyEffect, kGuardEffect,
                                     kAmplifyEffect};
   const uint8_t groups[kEffects] = {1, 0, 0, 1, 0};
+  // The most of each that the ability stock holds.
+  const uint8_t stock[kEffects] = {99, 2, 0, 0, 0};
   for (size_t i = 0; i < kEffects; ++i) {
     const size_t at = effectsAt + 34 * i;
     t.U16(at, codes[i]).U16(at + 4, static_cast<uint16_t>(i)).U8(at + 33, groups[i]);
+    t.U8(at + 31, stock[i]);
   }
   t.U16(skillsAt, 2100).U16(skillsAt + 4, 5).U16(skillsAt + 14, 2200).U16(skillsAt + 18, 5);
   t.U16(descriptionsAt + 26, 10);                                  // Shot +10 %
@@ -331,13 +335,16 @@ class FakeMap : public GameState::Map {
 
 class FakeEnvironment : public GameState::Environment {
  public:
-  uint32_t words[256] = {};
+  mutable uint32_t words[256] = {};
   bool mapRunning = false;
   int32_t stageId = 0;
   int16_t stageBgm = 0;
 
   uint32_t GetFlagWord(int index) const override {
     return index >= 0 && index < 256 ? words[index] : 0;
+  }
+  void SetFlagWord(int index, uint32_t value) const override {
+    if (index >= 0 && index < 256) words[index] = value;
   }
   bool IsMapRunning() const override { return mapRunning; }
   int32_t GetStageId() const override { return stageId; }

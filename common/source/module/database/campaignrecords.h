@@ -1,0 +1,19 @@
+#pragma once
+// The game state as the achievement rules read it: the war record, the
+// campaign lists and the master tables behind Achievement::GameRecords,
+// and the hooks the campaign lists call at the moments that can earn an
+// achievement. Main thread only.
+
+#include "common/source/system/network/achievementrules.h"
+
+namespace Briefing {
+
+// The program's one view of the game state.
+Achievement::GameRecords& GetCampaignRecords();
+
+// An option part joined the production list.
+Achievement::Unlocked NotifyOptionPartRegistered();
+// Quests were achieved.
+Achievement::Unlocked NotifyQuestAchieved();
+
+}  // namespace Briefing
