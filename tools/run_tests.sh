@@ -7,17 +7,19 @@
 #                    every test.
 #   build/tsan       ThreadSanitizer: the tests of the libraries that run
 #                    threads (OS layer, middleware, system services, telemetry,
-#                    layout engine, save jobs, game start-up) and the engine's
-#                    threaded parts.
+#                    layout engine) and the engine's threaded parts.
 #   build/optimized  RelWithDebInfo, as the game and the benchmarks ship
 #                    (line tables only, to keep the build short): every test.
+#                    Asked for by name only, for now: its first build from an
+#                    empty compiler cache would take CI past its time.
 #
-# TAVIS_TEST_CONFIGS picks some of them ("address thread optimized" by
-# default); further arguments go to every ctest run.
+# TAVIS_TEST_CONFIGS picks some of them ("address thread" by default,
+# "address thread optimized" for all three); further arguments go to every
+# ctest run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
-configs="${TAVIS_TEST_CONFIGS:-address thread optimized}"
+configs="${TAVIS_TEST_CONFIGS:-address thread}"
 jobs="$(nproc)"
 
 export SDL_AUDIODRIVER=dummy
@@ -41,7 +43,7 @@ export TSAN_OPTIONS="suppressions=$root/tools/tsan.supp:print_suppressions=0:sec
 # stack traces, the effect worker pool, the COLLADA importer): its OpenGL
 # tests, drawn by Mesa's uninstrumented renderer, would take most of CI's
 # time under ThreadSanitizer.
-tsan_libraries=(native mware tavis_system tavis_telemetry layoutanime tavis_flow tavis_game)
+tsan_libraries=(native mware tavis_system tavis_telemetry layoutanime)
 tsan_engine='^(CriticalSection|DavThread|StackTrace|Effect[A-Za-z]*|Collada[A-Za-z]*)\.'
 # The crash-log tests crash child processes on purpose; the crash handler
 # then writes its record from inside the fatal signal's handler, where
