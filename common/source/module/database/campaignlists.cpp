@@ -354,6 +354,7 @@ bool RemoveMachineAt(const Roster& r, int32_t slot, size_t clearEnd) {
   if (m == nullptr) return false;
   m->reset(Military::Machine::kResetAll);
   uint8_t* e = r.Entry(slot);
+  if (e == nullptr) return false;
   if (clearEnd > kGrowthAt) std::memset(e + kGrowthAt, 0, clearEnd - kGrowthAt);
   PutU16(e, 0, kNoIndex);
   return true;
