@@ -22,6 +22,7 @@
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/rostersort.h"
 #include "common/source/module/database/statusrecords.h"
+#include "common/source/module/database/testsupport/benchworld.h"
 #include "common/source/module/database/testsupport/rulesdataset.h"
 #include "common/source/system/file/file.h"
 #include "common/source/system/mwcore/mwcore.h"
@@ -31,26 +32,8 @@ namespace {
 constexpr int kUnits = 2000;
 constexpr int kQuests = 500;
 
-std::string Compile(const char* source) {
-  lua_State* L = luaL_newstate();
-  std::string out;
-  if (luaL_loadbufferx(L, source, std::strlen(source), "constants", "t") != LUA_OK) std::abort();
-  lua_dump(
-      L,
-      [](lua_State*, const void* p, size_t size, void* user) -> int {
-        static_cast<std::string*>(user)->append(static_cast<const char*>(p), size);
-        return 0;
-      },
-      &out);
-  lua_close(L);
-  return out;
-}
-
-void Write(const std::string& path, const std::string& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using RulesBench::Compile;
+using RulesBench::Write;
 
 // 500 open menu quests that stay open: each wants a unit of an id no list
 // holds (kind 2), or one of two (kind 3), or a stage never cleared (91).
