@@ -25,7 +25,7 @@ namespace {
 // Documents of this authoring tool are refused: its exports do not follow
 // the conventions the importer reads.
 constexpr char kRefusedAuthoringTool[] = "FBX COLLADA exporter";
-// The object model library's version of the COLLADA specification.
+// The COLLADA schema version the object model library is built for.
 constexpr char kSpecVersion[] = "1.4.1";
 
 // collada-dom keeps process-wide tables (its string table, the error
