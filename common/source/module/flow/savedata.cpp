@@ -8,6 +8,7 @@
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/playtime.h"
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/warrecord.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/flowservices.h"
@@ -373,6 +374,17 @@ int32_t GameSaveContent::SaveMainData(SaveStream& stream) { return SaveLoad::Sav
 
 void GameSaveContent::SendReportsBeforeMainSave() {
   Kpi::SendCapitalAmount(Briefing::GetCapital());
+  // The profile figures are recounted first: registrations since the last
+  // count would otherwise be missing from the report.
+  BriefingBuffer::UserWarRecord& record = BriefingBuffer::GetUserWarRecord();
+  record.CountUnitProfiles();
+  record.CountWarshipProfiles();
+  record.CountCharacterProfiles();
+  record.UpdateCompleteRates();
+  record.RecountContentPackRates();
+  Kpi::SendDlcProfile(record.GetCompleteRate(true), record.GetUnitProfiles().pack,
+                      record.GetWarshipProfiles().pack, record.GetCharacterProfiles().pack);
+  Kpi::SendItemHoldingsCount(Briefing::GetTimeItems());
   Kpi::SendOfflineData();
 }
 

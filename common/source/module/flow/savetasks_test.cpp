@@ -1,6 +1,7 @@
 #include "common/source/module/flow/savetasks.h"
 
 #include <gtest/gtest.h>
+#include <msgpack.hpp>
 
 #include <cerrno>
 #include <chrono>
@@ -15,9 +16,11 @@
 
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
 #include "common/source/module/flow/savedata.h"
+#include "common/source/module/telemetry/kpicatalogue.h"
 #include "common/source/module/telemetry/kpiservice.h"
 #include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/system/core/appflags.h"
@@ -26,7 +29,9 @@
 #include "common/source/system/save/savescramble.h"
 #include "common/source/system/save/savestorage.h"
 #include "common/source/system/script/bootparam.h"
+#include "common/source/system/telemetry/httprequestdispatcher.h"
 #include "common/source/system/telemetry/kpisettings.h"
+#include "common/source/system/telemetry/kpiwebapi.h"
 #include "common/source/system/telemetry/offlinedatabank.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "engine/image/pngdecoder.h"
@@ -35,6 +40,7 @@
 #include "engine/scenegraph/scene.h"
 #include "native/client/clientstorage.h"
 #include "native/client/platformclient.h"
+#include "native/client/testsupport/httpserver.h"
 #include "native/client/testsupport/tempdatahome.h"
 #include "native/testsupport/logcapture.h"
 #include "native/window.h"
@@ -271,9 +277,10 @@ TEST_F(SaveTaskTest, ConsentAndTheOfflineTelemetryStoreSurviveSaveAndLoad) {
   TakePendingSaveLoadRequest();
 }
 
-// A save of the main data without a slot reports the capital before it
-// writes anything; a map save does not. With consent but no log-in the
-// report would wait offline, which the capital never does: it says so.
+// A save of the main data without a slot reports the capital, the
+// content packs' profile figures and the time-reduction items held before
+// it writes anything; a map save does not. With consent but no log-in the
+// reports would wait offline, which these never do: each says so.
 TEST_F(SaveTaskTest, ATopMenuSaveReportsTheCapitalFirstAndAMapSaveDoesNot) {
   Kpi::Settings settings;
   settings.baseUrl = "https://telemetry.invalid/000000/api/";
@@ -281,7 +288,8 @@ TEST_F(SaveTaskTest, ATopMenuSaveReportsTheCapitalFirstAndAMapSaveDoesNot) {
   Kpi::ResetServiceState();
   Agreement::GetSystemParameter().SetAnalyticsConsent(true);
   Kpi::Initialize();
-  const std::string capitalLine = "KPI_IF 10 ";
+  // Interfaces of the capital, the profile figures and the items held.
+  const std::string lines[] = {"KPI_IF 10 ", "KPI_IF 48 ", "KPI_IF 51 "};
   for (int slot : {0, 3}) {
     SCOPED_TRACE(slot);
     native::testing::LogCapture logged;
@@ -290,8 +298,85 @@ TEST_F(SaveTaskTest, ATopMenuSaveReportsTheCapitalFirstAndAMapSaveDoesNot) {
       RunToEnd(save);
       ASSERT_TRUE(save.IsSucceeded());
     }
-    EXPECT_EQ(logged.Text().find(capitalLine) != std::string::npos, slot == 0) << logged.Text();
+    const std::string text = logged.Text();
+    size_t from = 0;
+    for (const std::string& line : lines) {
+      const size_t at = text.find(line, from);
+      EXPECT_EQ(at != std::string::npos, slot == 0) << line << text;
+      if (at != std::string::npos) from = at;
+    }
   }
+  Kpi::SetSettings(Kpi::Settings{});
+  Kpi::ResetServiceState();
+  Agreement::GetSystemParameter().Reset();
+}
+
+// [header, [status]] or [header, [status, text]] as the telemetry server
+// answers.
+std::string TelemetryAnswer(int64_t status, const std::string* text = nullptr) {
+  msgpack::sbuffer buffer;
+  msgpack::packer<msgpack::sbuffer> pk(buffer);
+  pk.pack_array(2);
+  pk.pack_map(0);
+  pk.pack_array(text ? 2 : 1);
+  pk.pack(status);
+  if (text) pk.pack(*text);
+  return std::string(buffer.data(), buffer.size());
+}
+
+// Logged in to a real server on 127.0.0.1, a top-menu save sends its three
+// reports, in this order, with the values of the game state: the capital,
+// the content packs' completion rate and profiles (none registered here),
+// and the time-reduction items held.
+TEST_F(SaveTaskTest, ALoggedInTopMenuSaveSendsTheCapitalProfilesAndItemsInOrder) {
+  testsupport::LoopbackHttpServer server([&server](const testsupport::SeenRequest& r) {
+    const std::string env = server.Url("/env/");
+    const std::string user = "U-1";
+    if (r.path == "/000000/api/sys/get_env")
+      return testsupport::Reply(200, TelemetryAnswer(0, &env));
+    if (r.path == "/env/user/login") return testsupport::Reply(200, TelemetryAnswer(0, &user));
+    return testsupport::Reply(200, TelemetryAnswer(0));
+  });
+  HttpRequestDispatcher::Initialize();
+  Kpi::Settings settings;
+  settings.baseUrl = server.Url("/000000/api/");
+  settings.allowPlainHttp = true;
+  Kpi::SetSettings(settings);
+  Kpi::ResetServiceState();
+  Agreement::GetSystemParameter().SetAnalyticsConsent(true);
+  Kpi::Initialize();
+  Kpi::Login();
+  ASSERT_TRUE(Kpi::IsLoggedIn());
+
+  Briefing::SetCapital(1234567);
+  Briefing::SetTimeItems(37);
+  {
+    MainDataSave save(0);
+    RunToEnd(save);
+    ASSERT_TRUE(save.IsSucceeded());
+  }
+  auto events = [&server] {
+    std::vector<std::string> bodies;
+    for (const testsupport::SeenRequest& r : server.Requests())
+      if (r.path == "/env/sys/kpi") bodies.push_back(r.body);
+    return bodies;
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (events().size() < 3 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const std::vector<std::string> bodies = events();
+  const Kpi::KpiNoColumnData expected[] = {
+      Kpi::BuildCapital(1234567), Kpi::BuildDlcProfile(0, 0, 0, 0), Kpi::BuildItemHoldings(37)};
+  ASSERT_EQ(bodies.size(), std::size(expected));
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Kpi::Bytes params = Kpi::PackKpiParams({expected[i]});
+    const std::string tail(params.begin(), params.end());
+    ASSERT_GE(bodies[i].size(), tail.size());
+    EXPECT_EQ(bodies[i].substr(bodies[i].size() - tail.size()), tail);
+  }
+
+  HttpRequestDispatcher::Stop();
   Kpi::SetSettings(Kpi::Settings{});
   Kpi::ResetServiceState();
   Agreement::GetSystemParameter().Reset();

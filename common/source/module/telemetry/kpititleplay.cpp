@@ -1,5 +1,6 @@
 #include "common/source/module/telemetry/kpititleplay.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,20 @@ void SendHardLanguage() {
 void SendCapitalAmount(int64_t amount) {
   DispatchKpi(ChooseDispatchMode(), kCapitalEventKey,
               [amount]() -> std::optional<KpiNoColumnData> { return BuildCapital(amount); });
+}
+
+void SendDlcProfile(int32_t completeRate, int32_t units, int32_t warships, int32_t characters) {
+  const int32_t values[] = {std::max(completeRate, 0), std::max(units, 0), std::max(warships, 0),
+                            std::max(characters, 0)};
+  DispatchKpi(ChooseDispatchMode(), kDlcProfileEventKey,
+              [&values]() -> std::optional<KpiNoColumnData> {
+                return BuildDlcProfile(values[0], values[1], values[2], values[3]);
+              });
+}
+
+void SendItemHoldingsCount(int32_t count) {
+  DispatchKpi(ChooseDispatchMode(), kItemHoldingsEventKey,
+              [count]() -> std::optional<KpiNoColumnData> { return BuildItemHoldings(count); });
 }
 
 }  // namespace Kpi

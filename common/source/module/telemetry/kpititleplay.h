@@ -35,4 +35,15 @@ inline constexpr int32_t kCapitalEventKey = 4;
 // it writes anything.
 void SendCapitalAmount(int64_t amount);
 
+inline constexpr int32_t kDlcProfileEventKey = 16;
+inline constexpr int32_t kItemHoldingsEventKey = 19;
+
+// The content packs' profile figures (event key 16): their completion
+// rate and the unit, warship and character profiles registered from them,
+// each negative value sent as 0. A top-menu save reports them second.
+void SendDlcProfile(int32_t completeRate, int32_t units, int32_t warships, int32_t characters);
+// The time-reduction items held (event key 19); a top-menu save reports
+// it third.
+void SendItemHoldingsCount(int32_t count);
+
 }  // namespace Kpi
