@@ -265,15 +265,8 @@ class SplitNodesGlTest : public LayoutTest::PackageTest {
     textures_->AddTxdData(reinterpret_cast<const uint8_t*>(image.data()), image.size(), "split.txd",
                           true, false, 16, 1.0f);
     textures_->Update(0.0f);
-    root_ = LayoutTest::Fill(message_.mutable_root(), Pb::Root, "root");
-    Pb::BaseItem* backdrop = Add(root_, Pb::FillRect, "backdrop");
-    SetSize(backdrop->mutable_primitive_item()
-                ->mutable_fill_rect_item()
-                ->mutable_fill_rect_parameter()
-                ->add_parameters()
-                ->mutable_size(),
-            float(screen_.kWidth), float(screen_.kHeight));
-    LayoutTest::SetSingleColor(Base(backdrop), 0.0f, 0.0f, 0.5f, 1.0f);
+    root_ =
+        LayoutTest::FillRootWithBackdrop(&message_, float(screen_.kWidth), float(screen_.kHeight));
   }
   void TearDown() override {
     layout_.reset();

@@ -281,15 +281,8 @@ class SpriteNodesGlTest : public LayoutTest::PackageTest {
     textures_ = std::make_unique<LayoutAnime::LayoutTexture>(0.0f);
     AddDictionary("test.txd", {{"quad", LayoutSample::RawTexture(16, 16, Quadrants)},
                                {"mask", LayoutSample::RawTexture(16, 16, LeftDark)}});
-    root_ = LayoutTest::Fill(message_.mutable_root(), Pb::Root, "root");
-    Pb::BaseItem* backdrop = Add(root_, Pb::FillRect, "backdrop");
-    SetSize(backdrop->mutable_primitive_item()
-                ->mutable_fill_rect_item()
-                ->mutable_fill_rect_parameter()
-                ->add_parameters()
-                ->mutable_size(),
-            float(screen_.kWidth), float(screen_.kHeight));
-    LayoutTest::SetSingleColor(Base(backdrop), 0.0f, 0.0f, 0.5f, 1.0f);
+    root_ =
+        LayoutTest::FillRootWithBackdrop(&message_, float(screen_.kWidth), float(screen_.kHeight));
   }
   void TearDown() override {
     layout_.reset();

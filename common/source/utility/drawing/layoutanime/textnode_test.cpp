@@ -265,15 +265,8 @@ class TextNodeGlTest : public TextNodeTest {
     std::filesystem::create_symlink(dav::testing::kDejaVuSans, "data/resident/qz01.rnm");
     if (!screen_.Open()) GTEST_SKIP() << "no graphics device";
     Language::SetupFonts(Language::kJapanese);
-    root_ = LayoutTest::Fill(message_.mutable_root(), Pb::Root, "root");
-    Pb::BaseItem* backdrop = Add(root_, Pb::FillRect, "backdrop");
-    SetSize(backdrop->mutable_primitive_item()
-                ->mutable_fill_rect_item()
-                ->mutable_fill_rect_parameter()
-                ->add_parameters()
-                ->mutable_size(),
-            float(screen_.kWidth), float(screen_.kHeight));
-    LayoutTest::SetSingleColor(Base(backdrop), 0.0f, 0.0f, 0.5f, 1.0f);
+    root_ =
+        LayoutTest::FillRootWithBackdrop(&message_, float(screen_.kWidth), float(screen_.kHeight));
   }
   void TearDown() override {
     layout_.reset();

@@ -112,6 +112,21 @@ inline Pb::BaseParameter* Base(Pb::BaseItem* item, int animation = 0) {
   return item->mutable_base_parameter()->mutable_parameters(animation);
 }
 
+// The message's root item, holding a dark blue "backdrop" rectangle of
+// the given size, so that on-screen tests tell drawn pixels from none.
+inline Pb::BaseItem* FillRootWithBackdrop(Pb::LayoutManager* message, float width, float height) {
+  Pb::BaseItem* root = Fill(message->mutable_root(), Pb::Root, "root");
+  Pb::BaseItem* backdrop = Add(root, Pb::FillRect, "backdrop");
+  SetSize(backdrop->mutable_primitive_item()
+              ->mutable_fill_rect_item()
+              ->mutable_fill_rect_parameter()
+              ->add_parameters()
+              ->mutable_size(),
+          width, height);
+  SetSingleColor(Base(backdrop), 0.0f, 0.0f, 0.5f, 1.0f);
+  return root;
+}
+
 // Parses the message as the loader parses a ".lab" entry and builds its
 // node tree.
 inline std::unique_ptr<LayoutAnime::LayAniObject> Parse(const Pb::LayoutManager& message,

@@ -40,15 +40,7 @@ class TextScreenTest : public PackageTest {
     if (!screen_.Open()) GTEST_SKIP() << "no graphics device";
     opened_ = true;
     Language::SetupFonts(Language::kJapanese);
-    root_ = Fill(message_.mutable_root(), Pb::Root, "root");
-    Pb::BaseItem* backdrop = Add(root_, Pb::FillRect, "backdrop");
-    SetSize(backdrop->mutable_primitive_item()
-                ->mutable_fill_rect_item()
-                ->mutable_fill_rect_parameter()
-                ->add_parameters()
-                ->mutable_size(),
-            float(Screen::kWidth), float(Screen::kHeight));
-    SetSingleColor(Base(backdrop), 0.0f, 0.0f, 0.5f, 1.0f);
+    root_ = FillRootWithBackdrop(&message_, float(Screen::kWidth), float(Screen::kHeight));
   }
   void TearDown() override {
     layout_.reset();
