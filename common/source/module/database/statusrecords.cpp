@@ -29,6 +29,23 @@ constexpr int32_t kCounterMax = 99999;
 
 void PutS16(uint8_t* p, size_t at, int16_t v) { PutU16(p, at, static_cast<uint16_t>(v)); }
 
+// Record i of a section holding `count` records of `size` bytes; null
+// outside the records or when the section is missing.
+uint8_t* SectionEntry(int section, size_t size, int count, int i) {
+  uint8_t* b = GetSection(section);
+  return b != nullptr && i >= 0 && i < count ? b + size * static_cast<size_t>(i) : nullptr;
+}
+
+// The first record whose leading 16-bit id is `id`. Every record is
+// searched: ids beyond the count are zero and never match, nor does 0.
+uint8_t* FindSectionEntry(int section, size_t size, int count, uint16_t id) {
+  for (int i = 0; id != 0 && i < count; ++i) {
+    uint8_t* e = SectionEntry(section, size, count, i);
+    if (e != nullptr && ReadU16(e, 0) == id) return e;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // ---- Quests ---------------------------------------------------------------------
@@ -41,19 +58,8 @@ constexpr size_t kFreeAt = 8004;
 constexpr int kQuestAfterMapWord = 9;
 
 uint8_t* Base() { return GetSection(kQuestStatus); }
-uint8_t* Entry(int i) {
-  uint8_t* b = Base();
-  return b != nullptr && i >= 0 && i < kCount ? b + kEntry * static_cast<size_t>(i) : nullptr;
-}
-// Every entry is searched: ids beyond the count are zero and never match
-// a real quest.
-uint8_t* Find(uint16_t id) {
-  for (int i = 0; id != 0 && i < kCount; ++i) {
-    uint8_t* e = Entry(i);
-    if (e != nullptr && ReadU16(e, 0) == id) return e;
-  }
-  return nullptr;
-}
+uint8_t* Entry(int i) { return SectionEntry(kQuestStatus, kEntry, kCount, i); }
+uint8_t* Find(uint16_t id) { return FindSectionEntry(kQuestStatus, kEntry, kCount, id); }
 }  // namespace
 
 void Init() {
@@ -159,17 +165,8 @@ constexpr size_t kEntry = 28;
 constexpr size_t kCountAt = 3360;
 
 uint8_t* Base() { return GetSection(kSection); }
-uint8_t* Entry(int i) {
-  uint8_t* b = Base();
-  return b != nullptr && i >= 0 && i < kCount ? b + kEntry * static_cast<size_t>(i) : nullptr;
-}
-uint8_t* Find(uint16_t id) {
-  for (int i = 0; id != 0 && i < kCount; ++i) {
-    uint8_t* e = Entry(i);
-    if (e != nullptr && ReadU16(e, 0) == id) return e;
-  }
-  return nullptr;
-}
+uint8_t* Entry(int i) { return SectionEntry(kSection, kEntry, kCount, i); }
+uint8_t* Find(uint16_t id) { return FindSectionEntry(kSection, kEntry, kCount, id); }
 void SetCounter(uint16_t id, size_t at, int32_t value) {
   if (uint8_t* e = Find(id); e != nullptr) PutS32(e, at, std::clamp(value, 0, kCounterMax));
 }
@@ -256,10 +253,7 @@ constexpr int kStageValueWord = 33;
 constexpr int kFinalClearedWord = 80;
 
 uint8_t* Base() { return GetSection(kStageClear); }
-uint8_t* Entry(int i) {
-  uint8_t* b = Base();
-  return b != nullptr && i >= 0 && i < kCount ? b + kEntry * static_cast<size_t>(i) : nullptr;
-}
+uint8_t* Entry(int i) { return SectionEntry(kStageClear, kEntry, kCount, i); }
 int Used() {
   const uint8_t* b = Base();
   return b != nullptr ? std::clamp<int>(ReadS16(b, kCountAt), 0, kCount) : 0;
@@ -638,10 +632,7 @@ namespace {
 constexpr int kSection = 26;
 constexpr size_t kEntry = 12;
 constexpr size_t kCountAt = 1200;
-uint8_t* Entry(int i) {
-  uint8_t* b = GetSection(kSection);
-  return b != nullptr && i >= 0 && i < kCount ? b + kEntry * static_cast<size_t>(i) : nullptr;
-}
+uint8_t* Entry(int i) { return SectionEntry(kSection, kEntry, kCount, i); }
 bool Present(int32_t id) {
   for (int i = 0; id != 0 && i < kCount; ++i)
     if (const uint8_t* e = Entry(i); e != nullptr && ReadS32(e, 0) == id) return true;
@@ -695,10 +686,7 @@ constexpr size_t kEntry = 21;
 constexpr size_t kFlagAt = 16;
 constexpr size_t kCountAt = 2628;
 
-uint8_t* Entry(int i) {
-  uint8_t* b = GetSection(kSection);
-  return b != nullptr && i >= 0 && i < kCount ? b + kEntry * static_cast<size_t>(i) : nullptr;
-}
+uint8_t* Entry(int i) { return SectionEntry(kSection, kEntry, kCount, i); }
 // The name as the list stores it: at most 15 bytes, ending before a
 // character that would not fit whole, zero-padded to 16.
 std::string Stored(const char* name) {
