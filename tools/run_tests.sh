@@ -10,16 +10,20 @@
 #                    layout engine) and the engine's threaded parts.
 #   build/optimized  RelWithDebInfo, as the game and the benchmarks ship
 #                    (line tables only, to keep the build short): every test.
-#                    Asked for by name only, for now: its first build from an
-#                    empty compiler cache would take CI past its time.
 #
-# TAVIS_TEST_CONFIGS picks some of them ("address thread" by default,
-# "address thread optimized" for all three); further arguments go to every
-# ctest run.
+# TAVIS_TEST_CONFIGS picks some of them (all three by default); further
+# arguments go to every ctest run.
+#
+# TAVIS_BUILD_DEADLINE (seconds since the epoch, unset by default) bounds
+# the optimized build for a runner with a wall-clock limit: a build still
+# running at the deadline is stopped and its tests are reported as not run,
+# without failing the run. Everything it compiled stays in the compiler
+# cache, so the next run picks up where it stopped; the sanitizer
+# configurations, which every change must pass, are never cut short.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
-configs="${TAVIS_TEST_CONFIGS:-address thread}"
+configs="${TAVIS_TEST_CONFIGS:-address thread optimized}"
 jobs="$(nproc)"
 
 export SDL_AUDIODRIVER=dummy
@@ -51,6 +55,9 @@ tsan_engine='^(CriticalSection|DavThread|StackTrace|Effect[A-Za-z]*|Collada[A-Za
 # overflow with its own exit status. They run in the other configurations.
 tsan_skip='^CrashLogFile\.'
 
+# run_config's answer for a configuration whose build met its deadline.
+cut_short=75
+
 run_ctest() {
   if [ -n "${DISPLAY:-}" ] && [ "${TAVIS_USE_DISPLAY:-0}" = 1 ]; then
     ctest --output-on-failure -j "$jobs" "$@"
@@ -62,34 +69,52 @@ run_ctest() {
 run_config() {
   local name="$1"
   local start=$SECONDS
+  # Called as the left side of "||", where errexit does not apply: every
+  # step returns its own failure.
   case "$name" in
     address)
       cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DTAVIS_SANITIZER=address >/dev/null
-      cmake --build "$root/build/test"
-      (cd "$root/build/test" && run_ctest "${@:2}")
+        -DTAVIS_SANITIZER=address >/dev/null || return
+      cmake --build "$root/build/test" || return
+      (cd "$root/build/test" && run_ctest "${@:2}") || return
       ;;
     thread)
       # -O1: ThreadSanitizer's own advice, and the threaded tests run
       # several times faster than unoptimized.
       cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" \
-        -DTAVIS_SANITIZER=thread -DTAVIS_BENCHMARKS=OFF >/dev/null
+        -DTAVIS_SANITIZER=thread -DTAVIS_BENCHMARKS=OFF >/dev/null || return
       local targets=(sampledata dav_core_tests)
       for library in "${tsan_libraries[@]}"; do targets+=("${library}_tests"); done
-      cmake --build "$root/build/tsan" --target "${targets[@]}"
+      cmake --build "$root/build/tsan" --target "${targets[@]}" || return
       local labels
       labels="^($(IFS='|'; echo "${tsan_libraries[*]}"))\$"
       (cd "$root/build/tsan" && run_ctest -L "$labels" -E "$tsan_skip" "${@:2}" &&
-        run_ctest -L '^dav_core$' -R "$tsan_engine" "${@:2}")
+        run_ctest -L '^dav_core$' -R "$tsan_engine" "${@:2}") || return
       ;;
     optimized)
       cmake -S "$root" -B "$root/build/optimized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
-        -DTAVIS_SANITIZER=none -DTAVIS_BENCHMARKS=OFF >/dev/null
-      cmake --build "$root/build/optimized"
-      (cd "$root/build/optimized" && run_ctest "${@:2}")
+        -DTAVIS_SANITIZER=none -DTAVIS_BENCHMARKS=OFF >/dev/null || return
+      if [ -n "${TAVIS_BUILD_DEADLINE:-}" ]; then
+        local left=$((TAVIS_BUILD_DEADLINE - $(date +%s)))
+        if [ "$left" -le 0 ]; then
+          echo "== $name: not built or tested: the build deadline has passed"
+          return "$cut_short"
+        fi
+        local built=0
+        timeout --signal=INT "$left" cmake --build "$root/build/optimized" || built=$?
+        if [ "$built" = 124 ]; then
+          echo "== $name: build stopped at its deadline; tests not run (the compiled part stays cached)"
+          return "$cut_short"
+        elif [ "$built" != 0 ]; then
+          return "$built"
+        fi
+      else
+        cmake --build "$root/build/optimized" || return
+      fi
+      (cd "$root/build/optimized" && run_ctest "${@:2}") || return
       ;;
     *)
       echo "unknown test configuration: $name (address, thread or optimized)" >&2
@@ -103,8 +128,12 @@ status=0
 summary=()
 for config in $configs; do
   start=$SECONDS
-  if run_config "$config" "$@"; then
+  result=0
+  run_config "$config" "$@" || result=$?
+  if [ "$result" = 0 ]; then
     summary+=("$config passed in $((SECONDS - start)) s")
+  elif [ "$result" = "$cut_short" ]; then
+    summary+=("$config NOT RUN: build cut short at its deadline after $((SECONDS - start)) s")
   else
     summary+=("$config FAILED after $((SECONDS - start)) s")
     status=1
