@@ -1093,6 +1093,27 @@ std::string BuildTreePackage(
   return package.Finish();
 }
 
+// ---- Command menu, save/load screen and tutorials ---------------------------
+
+// The pop-up command list: the base plate, the size marker of the frame
+// and one row per command with its button, name, unavailable mark and, on
+// the cursor row, the cost (one value, or usable and maximum counts).
+std::vector<NodeSpec> CommandNodes() {
+  return {
+      Sprite("CommandBaseTex"),
+      Rect("CommandRectSize", 320),
+      Loop("CommandListLoop", 1,
+           {Button("CommandButton"), Text("CommandName", 16.0f, 0.0f), Folder("UnavailableCommand"),
+            Folder("ENConsumption",
+                   {Switch("CosumptionTextSwitch", 2,
+                           {Folder("", {Text("ENValueText")}),
+                            Folder("", {Text("UsableSkillCount"), Text("MaxSkillCount", 60.0f)})}),
+                    Folder("ENConsumptionUnavailable")},
+                   240.0f, 0.0f)},
+           0.0f, 40.0f),
+  };
+}
+
 // A sprite drawn `width` x `height` from the whole of a 32 x 32 texture.
 void SetSpriteSize(Pb::BaseItem* item, float width, float height) {
   for (Pb::SpriteParameter& p :
@@ -1284,6 +1305,10 @@ std::string BuildSimpleStatusPackage() {
                           {{kSimpleStatusLayoutName, SimpleStatusNodes()}});
 }
 
+std::string BuildCommandPackage(const std::string& name) {
+  return BuildTreePackage(name, {{name, CommandNodes()}});
+}
+
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs) {
   constexpr uint32_t kMagic = 0x504B4420;
   constexpr uint32_t kVersion = 0x00030100;
@@ -1345,6 +1370,8 @@ std::string BuildCommonPackage() {
       package = BuildRightDetailedStatusPackage();
     } else if (layout == kInformationMessageLayoutName) {
       package = BuildInformationMessagePackage();
+    } else if (layout == kCommandLayoutName || layout == kCommandLongLayoutName) {
+      package = BuildCommandPackage(layout);
     } else {
       package = BuildPlainPackage(layout);
     }

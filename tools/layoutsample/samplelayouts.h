@@ -144,6 +144,16 @@ std::string BuildAutoSaveIconPackage();
 // "TrialText", the switch "IsPremium" and the External "TitleCursor".
 std::string BuildTitleScreenPackage();
 std::string BuildTitleCursorPackage();
+// The pop-up command menu, "command" and "commandLong" (the same nodes):
+// "Root", the sprite "CommandBaseTex", the rectangle "CommandRectSize"
+// (8 high), the loop "CommandListLoop" (rows 40 apart) of the button
+// "CommandButton", the text "CommandName", the folder "UnavailableCommand"
+// and the folder "ENConsumption" (switch "CosumptionTextSwitch": 0 the
+// text "ENValueText", 1 the texts "UsableSkillCount" and "MaxSkillCount";
+// folder "ENConsumptionUnavailable").
+inline constexpr const char* kCommandLayoutName = "command";
+inline constexpr const char* kCommandLongLayoutName = "commandLong";
+std::string BuildCommandPackage(const std::string& name);
 // A PKD image of named blobs, in the order given (little-endian, version
 // 0x00030100, blobs aligned to 16 bytes).
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs);
