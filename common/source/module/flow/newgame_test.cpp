@@ -5,20 +5,24 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
+#include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/sourcedir.h"
 
 namespace NewGame {
 namespace {
@@ -281,6 +285,59 @@ TEST_F(NewGameTest, AFailedSetUpEndsTheSceneOnceWithItsDiagnostic) {
     EXPECT_EQ(CountCharacters(kPilot), 0);
     EXPECT_EQ(Briefing::BBUnitList::GetCount(), 0);
   }
+}
+
+}  // namespace
+}  // namespace NewGame
+
+namespace NewGame {
+namespace {
+
+// The sample data's own parameter script over the sample master data: the
+// starting campaign is built without a skipped item.
+class SampleNewGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string command = "cd '" + folder_.Root() +
+                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+                                native::testing::SourceDir() +
+                                "/tools/sampledata'); import languages, masterdata, scripts; "
+                                "languages.build('.'); scripts.build('.'); masterdata.build('.')\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(BriefingConstants());
+    ASSERT_TRUE(Database::loadResidentData());
+    Army::initTable();
+    ASSERT_TRUE(GameState::initPools());
+    allocateBriefingBuffers();
+  }
+  void TearDown() override {
+    resetBriefingBuffers();
+    GameState::releasePools();
+    Database::ReleaseResidentData();
+    Briefing::ResetConstants();
+  }
+  ScriptTest::DataFolder folder_;
+};
+
+TEST_F(SampleNewGameTest, TheSampleScriptSetsUpTheFirstTwoGroups) {
+  InitNewGame scene;
+  native::testing::LogCapture logged;
+  scene.Start();
+  TaskUpdateParam param;
+  for (int frame = 0; frame < 2000 && scene.GetEndState() == BaseTaskHandler::kRunning; ++frame) {
+    scene.Update(param);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(scene.GetReader()->IsSucceeded()) << logged.Text();
+  EXPECT_EQ(logged.Text().find("[NewGameParams]"), std::string::npos) << logged.Text();
+  const Military::Group* first = Military::Buffers::get(0)->getGroup(0);
+  ASSERT_NE(first->getWarship(), nullptr);
+  EXPECT_NE(first->getMaster(), nullptr);
+  EXPECT_NE(first->getMasterSfs(), nullptr);
+  EXPECT_NE(first->teams[0].getMember(0, true), nullptr);
+  EXPECT_TRUE(Military::Buffers::get(0)->getGroup(1)->isRaid());
+  EXPECT_GE(Briefing::BBUnitList::GetCount(), 4);
+  EXPECT_TRUE(Briefing::IsOptionPartInProductList(100));
 }
 
 }  // namespace
