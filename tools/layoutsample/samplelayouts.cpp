@@ -1095,6 +1095,54 @@ std::string BuildTreePackage(
 
 // ---- Command menu, save/load screen and tutorials ---------------------------
 
+// The save/load menu: four rows and the return-to-title row, the capital,
+// the help line and the return button's place.
+std::vector<NodeSpec> SaveLoadMenuNodes() {
+  return {
+      Folder("IsVisibleMenu",
+             {Loop("MenuLoop", 4, {Folder("MenuOffset", {Button("MenuButton"), Text("MenuText")})},
+                   0.0f, 64.0f),
+              Loop("TitleLoop", 1, {Button("TitleButton"), Text("TitleText")}, 0.0f, 64.0f),
+              Loop("TrialLoop", 1, {Button("TrialButton")}, 0.0f, 64.0f)},
+             240.0f, 300.0f),
+      Text("CapitalText", 1400.0f, 120.0f),
+      Folder("IsVisibleInformationMessage", {Text("MessageText")}, 360.0f, 1010.0f),
+      Folder("return"),
+  };
+}
+
+// The slot list: row labels, the eleven rows, the detail panel of the
+// selected slot and the switches the list sets on opening.
+std::vector<NodeSpec> SaveLoadListNodes() {
+  return {
+      Switch("IsMapData", 2),
+      Switch("QuickLoadSwitch", 2),
+      Switch("IsLoadSwitch", 3),
+      Folder("IsVisibleTrialText"),
+      Folder("AnimationListFolder",
+             {Loop("DataTextLoop", 10, {Text("DataListNumText")}, 0.0f, 72.0f),
+              Loop("ListLoop", 11,
+                   {Folder("LoopOffset", {Button("ListButton"), Text("ListTurnText", 0.0f, 24.0f),
+                                          Switch("DataTextSwitch", 3)})},
+                   0.0f, 72.0f)},
+             148.0f, 100.0f),
+      Folder("AnimationContentFolder",
+             {Switch("IsAutoData", 2, {Folder(""), Folder("", {Text("DataNumText")})}),
+              Switch("IsNoData", 2,
+                     {Folder(""), Folder("", {Text("TimeText"), Text("DetailText", 0.0f, 60.0f),
+                                              Text("TotalTimeText", 0.0f, 120.0f),
+                                              Text("TotalTurnText", 0.0f, 180.0f)})}),
+              Switch("IsVisibleIcon", 2, {Folder("", {Sprite("SaveDataIcon", 0.0f, 260.0f)})}),
+              Folder("IsVisibleOK", {Button("OKButton")}, 0.0f, 520.0f)},
+             1052.0f, 100.0f),
+  };
+}
+
+// The overlay while a save or load runs.
+std::vector<NodeSpec> SaveLoadDialogNodes() {
+  return {Switch("IsDataLoad", 2), Text("Text", 760.0f, 500.0f)};
+}
+
 // The pop-up command list: the base plate, the size marker of the frame
 // and one row per command with its button, name, unavailable mark and, on
 // the cursor row, the cost (one value, or usable and maximum counts).
@@ -1305,6 +1353,21 @@ std::string BuildSimpleStatusPackage() {
                           {{kSimpleStatusLayoutName, SimpleStatusNodes()}});
 }
 
+std::string BuildSaveLoadMenuPackage() {
+  return BuildTreePackage(kSaveLoadMenuLayoutName,
+                          {{kSaveLoadMenuLayoutName, SaveLoadMenuNodes()}});
+}
+
+std::string BuildSaveLoadListPackage() {
+  return BuildTreePackage(kSaveLoadListLayoutName,
+                          {{kSaveLoadListLayoutName, SaveLoadListNodes()}});
+}
+
+std::string BuildSaveLoadDialogPackage() {
+  return BuildTreePackage(kSaveLoadDialogLayoutName,
+                          {{kSaveLoadDialogLayoutName, SaveLoadDialogNodes()}});
+}
+
 std::string BuildCommandPackage(const std::string& name) {
   return BuildTreePackage(name, {{name, CommandNodes()}});
 }
@@ -1400,6 +1463,9 @@ bool WriteSampleData(const std::string& outputFolder) {
       !WriteFile(root / kStudioLogoPackagePath, BuildStudioLogoPackage()) ||
       !WriteFile(root / kAutosaveGuidePackagePath, BuildAutosaveGuidePackage()) ||
       !WriteFile(root / kTitleScreenPackagePath, BuildTitleScreenPackage()) ||
+      !WriteFile(root / kSaveLoadMenuPackagePath, BuildSaveLoadMenuPackage()) ||
+      !WriteFile(root / kSaveLoadListPackagePath, BuildSaveLoadListPackage()) ||
+      !WriteFile(root / kSaveLoadDialogPackagePath, BuildSaveLoadDialogPackage()) ||
       !WriteFile(root / LayoutAnime::kExternalPackageFolder /
                      (std::string(kTitleCursorLayoutName) + kPackageExtension),
                  BuildTitleCursorPackage())) {

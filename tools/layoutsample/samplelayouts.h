@@ -154,6 +154,27 @@ std::string BuildTitleCursorPackage();
 inline constexpr const char* kCommandLayoutName = "command";
 inline constexpr const char* kCommandLongLayoutName = "commandLong";
 std::string BuildCommandPackage(const std::string& name);
+// The save/load screen's packages below "data/layout/common/": the menu
+// "saveLoadMenu" (folder "IsVisibleMenu" with the loops "MenuLoop" of
+// "MenuOffset"/"MenuButton", "TitleLoop" of "TitleButton" and
+// "TrialLoop"; texts "CapitalText" and, in "IsVisibleInformationMessage",
+// "MessageText"; folder "return"), the slot list "saveLoadList" (switches
+// "IsMapData", "QuickLoadSwitch", "IsLoadSwitch"; "AnimationListFolder"
+// with "DataTextLoop" and "ListLoop" rows of "LoopOffset", "ListButton",
+// "ListTurnText" and "DataTextSwitch"; "AnimationContentFolder" with
+// "IsAutoData"/"DataNumText", "IsNoData" with "TimeText", "DetailText",
+// "TotalTimeText" and "TotalTurnText", "IsVisibleIcon"/"SaveDataIcon" and
+// "IsVisibleOK"/"OKButton") and the overlay "saveLoadDialog" (switch
+// "IsDataLoad", text "Text").
+inline constexpr const char* kSaveLoadMenuLayoutName = "saveLoadMenu";
+inline constexpr const char* kSaveLoadListLayoutName = "saveLoadList";
+inline constexpr const char* kSaveLoadDialogLayoutName = "saveLoadDialog";
+inline constexpr const char* kSaveLoadMenuPackagePath = "data/layout/common/saveLoadMenu.zip";
+inline constexpr const char* kSaveLoadListPackagePath = "data/layout/common/saveLoadList.zip";
+inline constexpr const char* kSaveLoadDialogPackagePath = "data/layout/common/saveLoadDialog.zip";
+std::string BuildSaveLoadMenuPackage();
+std::string BuildSaveLoadListPackage();
+std::string BuildSaveLoadDialogPackage();
 // A PKD image of named blobs, in the order given (little-endian, version
 // 0x00030100, blobs aligned to 16 bytes).
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs);
