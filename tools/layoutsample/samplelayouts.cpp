@@ -1138,6 +1138,37 @@ std::vector<NodeSpec> SaveLoadListNodes() {
   };
 }
 
+// The tutorial box: the darkening "bg", the fading frame, the box "Dialog"
+// (tall or short frame, with or without a picture) with the paging
+// buttons in "IsVisibleCursor" and the OK button in "OK".
+std::vector<NodeSpec> TutorialDialogNodes() {
+  return {
+      Rect("bg", 1920),
+      Folder("FadeFolder"),
+      Folder("Dialog",
+             {Switch("DialogSwitch", 2),
+              Switch("IsVisibleImage", 2,
+                     {Folder("", {Switch("ImageSwitch", 4), Text("HeaderTextWithImage"),
+                                  Text("DialogTextWithImage", 0.0f, 151.0f)}),
+                      Folder("", {Text("HeaderText"), Text("DialogText", 0.0f, 151.0f)})}),
+              Folder("IsVisibleCursor",
+                     {Button("L1Button"), Folder("", {Button("R1Button")}, 1000.0f)}),
+              Folder("OK", {Button("OKButton")}, 500.0f, 529.0f)},
+             360.0f, 200.0f),
+  };
+}
+
+// The tutorial list: the backdrop, 17 rows of number and title, and the
+// scroll bar's place.
+std::vector<NodeSpec> TutorialListNodes() {
+  return {
+      Folder("IsVisibleBg"),
+      Loop("ListLoop", 17, {Button("ListButton"), Text("NumberText"), Text("ContentText", 120.0f)},
+           0.0f, 44.0f),
+      Folder("scrollBar", {}, 1600.0f, 120.0f),
+  };
+}
+
 // The overlay while a save or load runs.
 std::vector<NodeSpec> SaveLoadDialogNodes() {
   return {Switch("IsDataLoad", 2), Text("Text", 760.0f, 500.0f)};
@@ -1368,6 +1399,16 @@ std::string BuildSaveLoadDialogPackage() {
                           {{kSaveLoadDialogLayoutName, SaveLoadDialogNodes()}});
 }
 
+std::string BuildTutorialDialogPackage() {
+  return BuildTreePackage(kTutorialDialogLayoutName,
+                          {{kTutorialDialogLayoutName, TutorialDialogNodes()}});
+}
+
+std::string BuildTutorialListPackage() {
+  return BuildTreePackage(kTutorialListLayoutName,
+                          {{kTutorialListLayoutName, TutorialListNodes()}});
+}
+
 std::string BuildCommandPackage(const std::string& name) {
   return BuildTreePackage(name, {{name, CommandNodes()}});
 }
@@ -1463,6 +1504,8 @@ bool WriteSampleData(const std::string& outputFolder) {
       !WriteFile(root / kStudioLogoPackagePath, BuildStudioLogoPackage()) ||
       !WriteFile(root / kAutosaveGuidePackagePath, BuildAutosaveGuidePackage()) ||
       !WriteFile(root / kTitleScreenPackagePath, BuildTitleScreenPackage()) ||
+      !WriteFile(root / kTutorialDialogPackagePath, BuildTutorialDialogPackage()) ||
+      !WriteFile(root / kTutorialListPackagePath, BuildTutorialListPackage()) ||
       !WriteFile(root / kSaveLoadMenuPackagePath, BuildSaveLoadMenuPackage()) ||
       !WriteFile(root / kSaveLoadListPackagePath, BuildSaveLoadListPackage()) ||
       !WriteFile(root / kSaveLoadDialogPackagePath, BuildSaveLoadDialogPackage()) ||

@@ -175,6 +175,19 @@ inline constexpr const char* kSaveLoadDialogPackagePath = "data/layout/common/sa
 std::string BuildSaveLoadMenuPackage();
 std::string BuildSaveLoadListPackage();
 std::string BuildSaveLoadDialogPackage();
+// The tutorial box "tutorialDialog" ("bg", "FadeFolder", "Dialog" with
+// "DialogSwitch", "IsVisibleImage" (0: "ImageSwitch",
+// "HeaderTextWithImage", "DialogTextWithImage"; 1: "HeaderText",
+// "DialogText"), "IsVisibleCursor" with "L1Button" and "R1Button", "OK"
+// with "OKButton") and the tutorial list "tutorial" ("IsVisibleBg",
+// "ListLoop" of "ListButton", "NumberText" and "ContentText", and the
+// folder "scrollBar"), below "data/layout/common/".
+inline constexpr const char* kTutorialDialogLayoutName = "tutorialDialog";
+inline constexpr const char* kTutorialListLayoutName = "tutorial";
+inline constexpr const char* kTutorialDialogPackagePath = "data/layout/common/tutorialDialog.zip";
+inline constexpr const char* kTutorialListPackagePath = "data/layout/common/tutorial.zip";
+std::string BuildTutorialDialogPackage();
+std::string BuildTutorialListPackage();
 // A PKD image of named blobs, in the order given (little-endian, version
 // 0x00030100, blobs aligned to 16 bytes).
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs);
