@@ -6,6 +6,7 @@
 
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/stagelist.h"
@@ -55,6 +56,7 @@ constexpr int32_t kLoadingText = 200900;
 constexpr int32_t kSavingText = 200890;
 constexpr int32_t kMenuMessages[] = {303820, 303810, 303821, 303811};
 constexpr int32_t kTitleMessage = 303830;
+constexpr float kMarqueeSpeed = 100.0f;
 
 void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
@@ -571,6 +573,7 @@ SaveLoadLayout::SaveLoadLayout(bool mapData, int32_t directMode, bool savingAllo
 
 SaveLoadLayout::~SaveLoadLayout() {
   dialog_.reset();
+  marquee_.reset();
   LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
   for (const char* name : {kMenuPackage, kListPackage, kDialogPackage})
     manager.RemoveLayout(name, false);
@@ -588,6 +591,10 @@ void SaveLoadLayout::ShowMessage() {
   if (package == nullptr) return;
   const int32_t id = cursor_ >= 0 && cursor_ < 4 ? kMenuMessages[cursor_] : kTitleMessage;
   SetText(package, kMenuPackage, "MessageText", Database::GetMessageText(id));
+  if (marquee_ != nullptr) {
+    marquee_->Setup(0.0f);
+    marquee_->Reset();
+  }
 }
 
 void SaveLoadLayout::SetUp(LayoutAnime::LayAniPackage* package) {
@@ -639,6 +646,10 @@ void SaveLoadLayout::SetUp(LayoutAnime::LayAniPackage* package) {
                                SystemBuffer::ConfigParameter::kHideInformationLine) == 0 &&
                            !skip;
   SetVisible(package, layout, "IsVisibleInformationMessage", information);
+  if (information) {
+    marquee_ = std::make_unique<CommonLayout::ScrollScriptStringLoop>(
+        package->GetNodeText(layout, "MessageText"), kMarqueeSpeed, false);
+  }
   if (LayoutAnime::LayAniPackage* cursor = package->FindSubPackage("cursor_anime"))
     cursor->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
   if (LayoutAnime::LayAniPackage* close = package->FindSubPackage("return_button")) {
@@ -696,6 +707,7 @@ void SaveLoadLayout::HandleInput(const TaskUpdateParam& param) {
 
 void SaveLoadLayout::Update(const TaskUpdateParam& param) {
   const float dt = param.deltaTime;
+  if (marquee_ != nullptr) marquee_->Update(dt);
   switch (state_) {
     case kSetUp: {
       LayoutAnime::LayAniPackage* menu = ReadyPackage(kMenuPackage);

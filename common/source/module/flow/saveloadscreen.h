@@ -25,7 +25,8 @@ struct TaskUpdateParam;
 
 namespace CommonLayout {
 class CommonDialog;
-}
+class ScrollScriptStringLoop;
+}  // namespace CommonLayout
 
 namespace LayoutAnime {
 class LayAniPackage;
@@ -215,6 +216,8 @@ class SaveLoadLayout {
   bool cancel_ = false;
   SaveLoadList list_;
   std::unique_ptr<CommonLayout::CommonDialog> dialog_;
+  // The help text's endless marquee (while the help line is shown).
+  std::unique_ptr<CommonLayout::ScrollScriptStringLoop> marquee_;
 };
 
 }  // namespace SaveLoad
