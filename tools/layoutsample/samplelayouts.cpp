@@ -1093,6 +1093,106 @@ std::string BuildTreePackage(
   return package.Finish();
 }
 
+// ---- Command menu, save/load screen and tutorials ---------------------------
+
+// The save/load menu: four rows and the return-to-title row, the capital,
+// the help line and the return button's place.
+std::vector<NodeSpec> SaveLoadMenuNodes() {
+  return {
+      Folder("IsVisibleMenu",
+             {Loop("MenuLoop", 4, {Folder("MenuOffset", {Button("MenuButton"), Text("MenuText")})},
+                   0.0f, 64.0f),
+              Loop("TitleLoop", 1, {Button("TitleButton"), Text("TitleText")}, 0.0f, 64.0f),
+              Loop("TrialLoop", 1, {Button("TrialButton")}, 0.0f, 64.0f)},
+             240.0f, 300.0f),
+      Text("CapitalText", 1400.0f, 120.0f),
+      Folder("IsVisibleInformationMessage", {Text("MessageText")}, 360.0f, 1010.0f),
+      Folder("return"),
+  };
+}
+
+// The slot list: row labels, the eleven rows, the detail panel of the
+// selected slot and the switches the list sets on opening.
+std::vector<NodeSpec> SaveLoadListNodes() {
+  return {
+      Switch("IsMapData", 2),
+      Switch("QuickLoadSwitch", 2),
+      Switch("IsLoadSwitch", 3),
+      Folder("IsVisibleTrialText"),
+      Folder("AnimationListFolder",
+             {Loop("DataTextLoop", 10, {Text("DataListNumText")}, 0.0f, 72.0f),
+              Loop("ListLoop", 11,
+                   {Folder("LoopOffset", {Button("ListButton"), Text("ListTurnText", 0.0f, 24.0f),
+                                          Switch("DataTextSwitch", 3)})},
+                   0.0f, 72.0f)},
+             148.0f, 100.0f),
+      Folder("AnimationContentFolder",
+             {Switch("IsAutoData", 2, {Folder(""), Folder("", {Text("DataNumText")})}),
+              Switch("IsNoData", 2,
+                     {Folder(""), Folder("", {Text("TimeText"), Text("DetailText", 0.0f, 60.0f),
+                                              Text("TotalTimeText", 0.0f, 120.0f),
+                                              Text("TotalTurnText", 0.0f, 180.0f)})}),
+              Switch("IsVisibleIcon", 2, {Folder("", {Sprite("SaveDataIcon", 0.0f, 260.0f)})}),
+              Folder("IsVisibleOK", {Button("OKButton")}, 0.0f, 520.0f)},
+             1052.0f, 100.0f),
+  };
+}
+
+// The tutorial box: the darkening "bg", the fading frame, the box "Dialog"
+// (tall or short frame, with or without a picture) with the paging
+// buttons in "IsVisibleCursor" and the OK button in "OK".
+std::vector<NodeSpec> TutorialDialogNodes() {
+  return {
+      Rect("bg", 1920),
+      Folder("FadeFolder"),
+      Folder("Dialog",
+             {Switch("DialogSwitch", 2),
+              Switch("IsVisibleImage", 2,
+                     {Folder("", {Switch("ImageSwitch", 4), Text("HeaderTextWithImage"),
+                                  Text("DialogTextWithImage", 0.0f, 151.0f)}),
+                      Folder("", {Text("HeaderText"), Text("DialogText", 0.0f, 151.0f)})}),
+              Folder("IsVisibleCursor",
+                     {Button("L1Button"), Folder("", {Button("R1Button")}, 1000.0f)}),
+              Folder("OK", {Button("OKButton")}, 500.0f, 529.0f)},
+             360.0f, 200.0f),
+  };
+}
+
+// The tutorial list: the backdrop, 17 rows of number and title, and the
+// scroll bar's place.
+std::vector<NodeSpec> TutorialListNodes() {
+  return {
+      Folder("IsVisibleBg"),
+      Loop("ListLoop", 17, {Button("ListButton"), Text("NumberText"), Text("ContentText", 120.0f)},
+           0.0f, 44.0f),
+      Folder("scrollBar", {}, 1600.0f, 120.0f),
+  };
+}
+
+// The overlay while a save or load runs.
+std::vector<NodeSpec> SaveLoadDialogNodes() {
+  return {Switch("IsDataLoad", 2), Text("Text", 760.0f, 500.0f)};
+}
+
+// The pop-up command list: the base plate, the size marker of the frame
+// and one row per command with its button, name, unavailable mark and, on
+// the cursor row, the cost (one value, or usable and maximum counts).
+std::vector<NodeSpec> CommandNodes() {
+  return {
+      Sprite("CommandBaseTex"),
+      Rect("CommandRectSize", 320),
+      Loop("CommandListLoop", 1,
+           {Button("CommandButton"), Text("CommandName", 16.0f, 0.0f), Folder("UnavailableCommand"),
+            Folder("ENConsumption",
+                   {Switch("CosumptionTextSwitch", 2,
+                           {Folder("", {Text("ENValueText")}),
+                            Folder("", {Text("UsableSkillCount"), Text("MaxSkillCount", 60.0f)})}),
+                    Folder("ENConsumptionUnavailable")},
+                   240.0f, 0.0f)},
+           0.0f, 40.0f),
+  };
+}
+
 // A sprite drawn `width` x `height` from the whole of a 32 x 32 texture.
 void SetSpriteSize(Pb::BaseItem* item, float width, float height) {
   for (Pb::SpriteParameter& p :
@@ -1284,6 +1384,35 @@ std::string BuildSimpleStatusPackage() {
                           {{kSimpleStatusLayoutName, SimpleStatusNodes()}});
 }
 
+std::string BuildSaveLoadMenuPackage() {
+  return BuildTreePackage(kSaveLoadMenuLayoutName,
+                          {{kSaveLoadMenuLayoutName, SaveLoadMenuNodes()}});
+}
+
+std::string BuildSaveLoadListPackage() {
+  return BuildTreePackage(kSaveLoadListLayoutName,
+                          {{kSaveLoadListLayoutName, SaveLoadListNodes()}});
+}
+
+std::string BuildSaveLoadDialogPackage() {
+  return BuildTreePackage(kSaveLoadDialogLayoutName,
+                          {{kSaveLoadDialogLayoutName, SaveLoadDialogNodes()}});
+}
+
+std::string BuildTutorialDialogPackage() {
+  return BuildTreePackage(kTutorialDialogLayoutName,
+                          {{kTutorialDialogLayoutName, TutorialDialogNodes()}});
+}
+
+std::string BuildTutorialListPackage() {
+  return BuildTreePackage(kTutorialListLayoutName,
+                          {{kTutorialListLayoutName, TutorialListNodes()}});
+}
+
+std::string BuildCommandPackage(const std::string& name) {
+  return BuildTreePackage(name, {{name, CommandNodes()}});
+}
+
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs) {
   constexpr uint32_t kMagic = 0x504B4420;
   constexpr uint32_t kVersion = 0x00030100;
@@ -1345,6 +1474,8 @@ std::string BuildCommonPackage() {
       package = BuildRightDetailedStatusPackage();
     } else if (layout == kInformationMessageLayoutName) {
       package = BuildInformationMessagePackage();
+    } else if (layout == kCommandLayoutName || layout == kCommandLongLayoutName) {
+      package = BuildCommandPackage(layout);
     } else {
       package = BuildPlainPackage(layout);
     }
@@ -1373,6 +1504,11 @@ bool WriteSampleData(const std::string& outputFolder) {
       !WriteFile(root / kStudioLogoPackagePath, BuildStudioLogoPackage()) ||
       !WriteFile(root / kAutosaveGuidePackagePath, BuildAutosaveGuidePackage()) ||
       !WriteFile(root / kTitleScreenPackagePath, BuildTitleScreenPackage()) ||
+      !WriteFile(root / kTutorialDialogPackagePath, BuildTutorialDialogPackage()) ||
+      !WriteFile(root / kTutorialListPackagePath, BuildTutorialListPackage()) ||
+      !WriteFile(root / kSaveLoadMenuPackagePath, BuildSaveLoadMenuPackage()) ||
+      !WriteFile(root / kSaveLoadListPackagePath, BuildSaveLoadListPackage()) ||
+      !WriteFile(root / kSaveLoadDialogPackagePath, BuildSaveLoadDialogPackage()) ||
       !WriteFile(root / LayoutAnime::kExternalPackageFolder /
                      (std::string(kTitleCursorLayoutName) + kPackageExtension),
                  BuildTitleCursorPackage())) {

@@ -144,6 +144,50 @@ std::string BuildAutoSaveIconPackage();
 // "TrialText", the switch "IsPremium" and the External "TitleCursor".
 std::string BuildTitleScreenPackage();
 std::string BuildTitleCursorPackage();
+// The pop-up command menu, "command" and "commandLong" (the same nodes):
+// "Root", the sprite "CommandBaseTex", the rectangle "CommandRectSize"
+// (8 high), the loop "CommandListLoop" (rows 40 apart) of the button
+// "CommandButton", the text "CommandName", the folder "UnavailableCommand"
+// and the folder "ENConsumption" (switch "CosumptionTextSwitch": 0 the
+// text "ENValueText", 1 the texts "UsableSkillCount" and "MaxSkillCount";
+// folder "ENConsumptionUnavailable").
+inline constexpr const char* kCommandLayoutName = "command";
+inline constexpr const char* kCommandLongLayoutName = "commandLong";
+std::string BuildCommandPackage(const std::string& name);
+// The save/load screen's packages below "data/layout/common/": the menu
+// "saveLoadMenu" (folder "IsVisibleMenu" with the loops "MenuLoop" of
+// "MenuOffset"/"MenuButton", "TitleLoop" of "TitleButton" and
+// "TrialLoop"; texts "CapitalText" and, in "IsVisibleInformationMessage",
+// "MessageText"; folder "return"), the slot list "saveLoadList" (switches
+// "IsMapData", "QuickLoadSwitch", "IsLoadSwitch"; "AnimationListFolder"
+// with "DataTextLoop" and "ListLoop" rows of "LoopOffset", "ListButton",
+// "ListTurnText" and "DataTextSwitch"; "AnimationContentFolder" with
+// "IsAutoData"/"DataNumText", "IsNoData" with "TimeText", "DetailText",
+// "TotalTimeText" and "TotalTurnText", "IsVisibleIcon"/"SaveDataIcon" and
+// "IsVisibleOK"/"OKButton") and the overlay "saveLoadDialog" (switch
+// "IsDataLoad", text "Text").
+inline constexpr const char* kSaveLoadMenuLayoutName = "saveLoadMenu";
+inline constexpr const char* kSaveLoadListLayoutName = "saveLoadList";
+inline constexpr const char* kSaveLoadDialogLayoutName = "saveLoadDialog";
+inline constexpr const char* kSaveLoadMenuPackagePath = "data/layout/common/saveLoadMenu.zip";
+inline constexpr const char* kSaveLoadListPackagePath = "data/layout/common/saveLoadList.zip";
+inline constexpr const char* kSaveLoadDialogPackagePath = "data/layout/common/saveLoadDialog.zip";
+std::string BuildSaveLoadMenuPackage();
+std::string BuildSaveLoadListPackage();
+std::string BuildSaveLoadDialogPackage();
+// The tutorial box "tutorialDialog" ("bg", "FadeFolder", "Dialog" with
+// "DialogSwitch", "IsVisibleImage" (0: "ImageSwitch",
+// "HeaderTextWithImage", "DialogTextWithImage"; 1: "HeaderText",
+// "DialogText"), "IsVisibleCursor" with "L1Button" and "R1Button", "OK"
+// with "OKButton") and the tutorial list "tutorial" ("IsVisibleBg",
+// "ListLoop" of "ListButton", "NumberText" and "ContentText", and the
+// folder "scrollBar"), below "data/layout/common/".
+inline constexpr const char* kTutorialDialogLayoutName = "tutorialDialog";
+inline constexpr const char* kTutorialListLayoutName = "tutorial";
+inline constexpr const char* kTutorialDialogPackagePath = "data/layout/common/tutorialDialog.zip";
+inline constexpr const char* kTutorialListPackagePath = "data/layout/common/tutorial.zip";
+std::string BuildTutorialDialogPackage();
+std::string BuildTutorialListPackage();
 // A PKD image of named blobs, in the order given (little-endian, version
 // 0x00030100, blobs aligned to 16 bytes).
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs);

@@ -1,6 +1,7 @@
 """Compiled Lua chunks of the sample data: param.luac beside the program,
 the script library data/resident/libc.luac and the resident constants
-data/resident/SystemConstants.luac and data/resident/MapConstant.luac,
+data/resident/SystemConstants.luac and data/resident/MapConstant.luac, the
+new game's starting campaign data/resident/NewGameParam.luac,
 compiled with luac5.2 from the readable sources in scripts/."""
 import os
 import shutil
@@ -15,6 +16,7 @@ CHUNKS = [
     ("libc.lua", os.path.join("data", "resident", "libc.luac")),
     ("SystemConstants.lua", os.path.join("data", "resident", "SystemConstants.luac")),
     ("MapConstant.lua", os.path.join("data", "resident", "MapConstant.luac")),
+    ("NewGameParam.lua", os.path.join("data", "resident", "NewGameParam.luac")),
 ]
 
 

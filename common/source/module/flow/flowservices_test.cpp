@@ -5,8 +5,10 @@
 
 #include <string>
 
+#include "common/source/module/database/mapinterface.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/testsupport/tableimages.h"
+#include "common/source/module/flow/campaignenvironment.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/flowservices.h"
 #include "common/source/module/flow/gameflags.h"
@@ -65,6 +67,8 @@ void WriteResidentData(const ScriptTest::DataFolder& folder, int count) {
 
 TEST(TutorialFlagsTest, AvailableBitsComeFromTheTutorialTable) {
   ScriptTest::DataFolder folder;
+  // The flags reach the progress table through the campaign's environment.
+  GameState::SetEnvironment(&GameFlow::GetCampaignEnvironment());
   WriteResidentData(folder, 100);
   ASSERT_TRUE(Database::loadResidentData());
   GameFlags::Clear(true);
@@ -94,6 +98,7 @@ TEST(TutorialFlagsTest, AvailableBitsComeFromTheTutorialTable) {
   EXPECT_EQ(GameFlags::GetWord(5), 0u);
   EXPECT_EQ(GameFlags::GetWord(7), 0u);
   GameFlags::Clear(true);
+  GameState::SetEnvironment(nullptr);
 }
 
 }  // namespace

@@ -113,6 +113,7 @@ class BriefingIPOGroup {
   bool IsPaused() const { return paused_; }
   float GetTime() const { return time_; }
   float GetStagger() const { return stagger_; }
+  void SetStagger(float stagger) { stagger_ = stagger; }
   const std::vector<BriefingInterpolation*>& GetMembers() const { return members_; }
 
  private:
