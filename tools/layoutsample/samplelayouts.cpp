@@ -1186,6 +1186,35 @@ Pb::LayoutManager BuildTitleScreenLayout() {
   return manager;
 }
 
+// The dialogue log: a dark backdrop, the stage number and name, the
+// "IsMap" switch, the row loop "LogListLoop" (each row at "LoopOffset" with
+// the row-type switch, the speaker name, the voice icon, the selection mark,
+// the talk text and the "NameButton"/"MovieButton" plates), the scene mark
+// loop "SceneSkipMarkLoop" along the right edge and the "MessageText" line.
+Pb::LayoutManager BuildBacklogLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  SetItemRgb(AddRect(root, "Backdrop", 0.0f, 0.0f, 1920.0f, 1080.0f), 0x101830u);
+  MakeText(AddItem(root, Pb::Text, "StageNumber", 120.0f, 40.0f), "", Pb::FACE_MAIN_MEDIUM);
+  MakeText(AddItem(root, Pb::Text, "StageName", 260.0f, 40.0f), "", Pb::FACE_MAIN_MEDIUM);
+  AddSwitch(root, "IsMap", 2);
+  Pb::BaseItem* rows = AddLoop(root, "LogListLoop", 200.0f, 120.0f, 0.0f);
+  Pb::BaseItem* row = AddItem(rows, Pb::Folder, "LoopOffset", 0.0f, 0.0f);
+  AddSwitch(row, "LogTypeSwitch", 4);
+  AddPlateButton(row, "NameButton", 0.0f, 0.0f, 1400.0f, 40.0f);
+  AddPlateButton(row, "MovieButton", 0.0f, 0.0f, 1400.0f, 84.0f);
+  SetItemRgb(AddRect(row, "IsSelectedName", -24.0f, 8.0f, 16.0f, 24.0f), 0xFFC060u);
+  MakeText(AddItem(row, Pb::Text, "CharacterName", 20.0f, 4.0f), "", Pb::FACE_MAIN_MEDIUM);
+  SetItemRgb(AddRect(row, "VoiceIcon", 1360.0f, 8.0f, 24.0f, 24.0f), 0x60C0FFu);
+  MakeText(AddItem(row, Pb::Text, "TalkMessage", 60.0f, 4.0f), "", Pb::FACE_MAIN_SMALL);
+  Pb::BaseItem* marks = AddLoop(root, "SceneSkipMarkLoop", 1760.0f, 140.0f, 0.0f);
+  Pb::BaseItem* mark = AddItem(marks, Pb::Folder, "SceneSkipOffset", 0.0f, 0.0f);
+  SetItemRgb(AddRect(mark, "SceneSkipMark", 0.0f, 0.0f, 24.0f, 8.0f), 0xFFC060u);
+  MakeText(AddItem(root, Pb::Text, "MessageText", 200.0f, 1000.0f), "", Pb::FACE_MAIN_SMALL);
+  return manager;
+}
+
 // A package of one layout and its dictionary, both named after the package.
 std::string BuildSinglePackage(const std::string& name, const Pb::LayoutManager& layout) {
   ZipWriter package;
@@ -1208,6 +1237,8 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 }  // namespace
+
+std::string BuildBacklogPackage() { return BuildSinglePackage("backlog", BuildBacklogLayout()); }
 
 std::string BuildEmbedPackage() { return BuildSinglePackage(kEmbedLayoutName, BuildEmbedLayout()); }
 
@@ -1350,7 +1381,7 @@ std::string BuildCommonPackage() {
     }
     entries.emplace_back(resident.entry, std::move(package));
   }
-  entries.emplace_back("backlog.zip", BuildPlainPackage("backlog"));
+  entries.emplace_back("backlog.zip", BuildBacklogPackage());
   entries.emplace_back(LayoutAnime::kSkippedCommonEntry, BuildPlainPackage("guidance"));
   entries.emplace_back(kGlyphDictionaryName, BuildGlyphSheets());
   entries.emplace_back("readme.txt", "TAVIS sample common layouts\n");
