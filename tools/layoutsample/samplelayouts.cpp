@@ -1215,6 +1215,40 @@ Pb::LayoutManager BuildBacklogLayout() {
   return manager;
 }
 
+// The picture viewer's two layouts of the profile package: "GalleryView"
+// (the picture folder "FolImage" with the switch "SWImage" between the
+// normal "Image" and the large "ImageL") and "GalleryViewButton" (the four
+// panel buttons, the "FolScale" and "FolFormChange" folders and the
+// "SWTransform" and "SWScaling" switches).
+Pb::LayoutManager BuildGalleryViewLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  SetItemRgb(AddRect(root, "Backdrop", 0.0f, 0.0f, 1920.0f, 1080.0f), 0x000000u);
+  Pb::BaseItem* image = AddItem(root, Pb::Folder, "FolImage", 960.0f, 540.0f);
+  Pb::BaseItem* images = AddSwitch(image, "SWImage", 0);
+  MakeSprite(AddItem(images, Pb::Sprite, "Image", -256.0f, -256.0f), kPanelTexture, 0.0f, 0.0f,
+             512.0f, 512.0f);
+  MakeSprite(AddItem(images, Pb::Sprite, "ImageL", -512.0f, -512.0f), kPanelTexture, 0.0f, 0.0f,
+             1024.0f, 1024.0f);
+  return manager;
+}
+
+Pb::LayoutManager BuildGalleryViewButtonLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  Pb::BaseItem* scale = AddItem(root, Pb::Folder, "FolScale", 0.0f, 0.0f);
+  Pb::BaseItem* forms = AddItem(root, Pb::Folder, "FolFormChange", 0.0f, 0.0f);
+  AddPlateButton(root, "BtnDefault", 1500.0f, 900.0f, 96.0f, 96.0f);
+  AddPlateButton(scale, "BtnScale", 1600.0f, 900.0f, 96.0f, 96.0f);
+  AddSwitch(scale, "SWScaling", 2);
+  AddPlateButton(forms, "BtnTransform", 1700.0f, 900.0f, 96.0f, 96.0f);
+  AddSwitch(forms, "SWTransform", 2);
+  AddPlateButton(root, "BtnOpenClose", 1800.0f, 900.0f, 96.0f, 96.0f);
+  return manager;
+}
+
 // A package of one layout and its dictionary, both named after the package.
 std::string BuildSinglePackage(const std::string& name, const Pb::LayoutManager& layout) {
   ZipWriter package;
@@ -1239,6 +1273,15 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 }  // namespace
 
 std::string BuildBacklogPackage() { return BuildSinglePackage("backlog", BuildBacklogLayout()); }
+
+std::string BuildProfilePackage() {
+  ZipWriter package;
+  package.Add("GalleryView.lab", BuildGalleryViewLayout().SerializeAsString());
+  package.Add("GalleryViewButton.lab", BuildGalleryViewButtonLayout().SerializeAsString());
+  package.Add(std::string("Profile") + kTextureDictionaryExtension, BuildTextureDictionary(),
+              false);
+  return package.Finish();
+}
 
 std::string BuildEmbedPackage() { return BuildSinglePackage(kEmbedLayoutName, BuildEmbedLayout()); }
 

@@ -102,6 +102,9 @@ std::string BuildNowLoadingPackage();
 std::string BuildScrollBarPackage();
 // The dialogue log's package "backlog" (the common package's "backlog.zip").
 std::string BuildBacklogPackage();
+// The profile package "Profile" with the picture viewer's layouts
+// "GalleryView" and "GalleryViewButton".
+std::string BuildProfilePackage();
 // The common message box's package: layout "dialog" (nodes "Root",
 // "DarkBG", "MsgDialog", "BaseSwitch", "Message", "Button", "nullBtn1",
 // "Button1"/"Button2" with "Btn1"/"Btn2", "Btn1Text"/"Btn2Text" and
