@@ -1249,6 +1249,35 @@ Pb::LayoutManager BuildGalleryViewButtonLayout() {
   return manager;
 }
 
+// The quest list: the row loop "QuestListLoop" (title switch
+// "IsQuestTitle", "TopicsText", "QuestId", "QuestName", the cursor, clear
+// and new marks), the detail area "Detail" (stage title, condition,
+// reward and its switch), the sort name, the counts and the names switch.
+Pb::LayoutManager BuildQuestListLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  SetItemRgb(AddRect(root, "Backdrop", 0.0f, 0.0f, 1920.0f, 1080.0f), 0x102030u);
+  MakeText(AddItem(root, Pb::Text, "SortName", 120.0f, 60.0f), "", Pb::FACE_MAIN_MEDIUM);
+  MakeText(AddItem(root, Pb::Text, "ClearNum", 700.0f, 60.0f), "", Pb::FACE_MAIN_MEDIUM);
+  MakeText(AddItem(root, Pb::Text, "TotalNum", 800.0f, 60.0f), "", Pb::FACE_MAIN_MEDIUM);
+  AddSwitch(root, "IsVisibleQuestName", 2);
+  Pb::BaseItem* rows = AddLoop(root, "QuestListLoop", 120.0f, 140.0f, 64.0f);
+  AddSwitch(rows, "IsQuestTitle", 2);
+  MakeText(AddItem(rows, Pb::Text, "TopicsText", 0.0f, 8.0f), "", Pb::FACE_MAIN_MEDIUM);
+  SetItemRgb(AddRect(rows, "IsSelectedQuest", -24.0f, 16.0f, 16.0f, 24.0f), 0xFFC060u);
+  MakeText(AddItem(rows, Pb::Text, "QuestId", 0.0f, 8.0f), "", Pb::FACE_MAIN_MEDIUM);
+  MakeText(AddItem(rows, Pb::Text, "QuestName", 140.0f, 8.0f), "", Pb::FACE_MAIN_MEDIUM);
+  SetItemRgb(AddRect(rows, "IsVisibleClear", 760.0f, 16.0f, 24.0f, 24.0f), 0x60FF60u);
+  SetItemRgb(AddRect(rows, "IsVisibleNew", 800.0f, 16.0f, 24.0f, 24.0f), 0xFF6060u);
+  Pb::BaseItem* detail = AddItem(root, Pb::Folder, "Detail", 1000.0f, 140.0f);
+  MakeText(AddItem(detail, Pb::Text, "StageTitle", 0.0f, 0.0f), "", Pb::FACE_MAIN_MEDIUM);
+  MakeText(AddItem(detail, Pb::Text, "ConditionText", 0.0f, 80.0f), "", Pb::FACE_MAIN_SMALL);
+  MakeText(AddItem(detail, Pb::Text, "RewardText", 0.0f, 200.0f), "", Pb::FACE_MAIN_SMALL);
+  AddSwitch(detail, "RewardSwitch", 10);
+  return manager;
+}
+
 // A package of one layout and its dictionary, both named after the package.
 std::string BuildSinglePackage(const std::string& name, const Pb::LayoutManager& layout) {
   ZipWriter package;
@@ -1419,6 +1448,8 @@ std::string BuildCommonPackage() {
       package = BuildRightDetailedStatusPackage();
     } else if (layout == kInformationMessageLayoutName) {
       package = BuildInformationMessagePackage();
+    } else if (layout == "questList") {
+      package = BuildSinglePackage(layout, BuildQuestListLayout());
     } else {
       package = BuildPlainPackage(layout);
     }

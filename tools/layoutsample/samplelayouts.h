@@ -10,8 +10,8 @@
 //   of "sample_title" embeds ("sample_embed.lab" and "sample_embed.txd");
 // - "data/layout/common/commonlayout_static.pkd": the common package, a
 //   PKD holding a zip for every resident layout (each with one layout named
-//   like the package; "nowloading.zip", "scrollBar.zip" and "dialog.zip"
-//   with the nodes their screens use), the dialogue log's package
+//   like the package; "nowloading.zip", "scrollBar.zip", "dialog.zip" and
+//   "questList.zip" with the nodes their screens use), the dialogue log's package
 //   "backlog.zip", the skipped "guidance.zip", the glyph sheets in
 //   "common_texture.txd" and a readme;
 // - "data/layout/external/": one small package for every external layout

@@ -17,6 +17,7 @@
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/flowservices.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/questlistscene.h"
 #include "common/source/module/flow/savedata.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/title/titlemaintask.h"
@@ -208,6 +209,7 @@ void GameInitialize() {
   Scene::SetFactory(Scene::kBootCheck,
                     []() -> BaseTaskHandler* { return new GameFlow::BootCheck; });
   Title::RegisterScenes();
+  GameFlow::RegisterQuestListScene();
 
   Step(ServicePhase::kStart, 25);  // the game's mouse cursor
   MouseCursor::Get().Load();
