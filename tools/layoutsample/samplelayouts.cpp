@@ -1286,6 +1286,98 @@ Pb::LayoutManager BuildTitleScreenLayout() {
   return manager;
 }
 
+// The dialogue log: a dark backdrop, the stage number and name, the
+// "IsMap" switch, the row loop "LogListLoop" (each row at "LoopOffset" with
+// the row-type switch, the speaker name, the voice icon, the selection mark,
+// the talk text and the "NameButton"/"MovieButton" plates), the scene mark
+// loop "SceneSkipMarkLoop" along the right edge and the "MessageText" line.
+Pb::LayoutManager BuildBacklogLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  SetItemRgb(AddRect(root, "Backdrop", 0.0f, 0.0f, 1920.0f, 1080.0f), 0x101830u);
+  MakeText(AddItem(root, Pb::Text, "StageNumber", 120.0f, 40.0f), "", Pb::FACE_MAIN_MEDIUM);
+  MakeText(AddItem(root, Pb::Text, "StageName", 260.0f, 40.0f), "", Pb::FACE_MAIN_MEDIUM);
+  AddSwitch(root, "IsMap", 2);
+  Pb::BaseItem* rows = AddLoop(root, "LogListLoop", 200.0f, 120.0f, 0.0f);
+  Pb::BaseItem* row = AddItem(rows, Pb::Folder, "LoopOffset", 0.0f, 0.0f);
+  AddSwitch(row, "LogTypeSwitch", 4);
+  AddPlateButton(row, "NameButton", 0.0f, 0.0f, 1400.0f, 40.0f);
+  AddPlateButton(row, "MovieButton", 0.0f, 0.0f, 1400.0f, 84.0f);
+  SetItemRgb(AddRect(row, "IsSelectedName", -24.0f, 8.0f, 16.0f, 24.0f), 0xFFC060u);
+  MakeText(AddItem(row, Pb::Text, "CharacterName", 20.0f, 4.0f), "", Pb::FACE_MAIN_MEDIUM);
+  SetItemRgb(AddRect(row, "VoiceIcon", 1360.0f, 8.0f, 24.0f, 24.0f), 0x60C0FFu);
+  MakeText(AddItem(row, Pb::Text, "TalkMessage", 60.0f, 4.0f), "", Pb::FACE_MAIN_SMALL);
+  Pb::BaseItem* marks = AddLoop(root, "SceneSkipMarkLoop", 1760.0f, 140.0f, 0.0f);
+  Pb::BaseItem* mark = AddItem(marks, Pb::Folder, "SceneSkipOffset", 0.0f, 0.0f);
+  SetItemRgb(AddRect(mark, "SceneSkipMark", 0.0f, 0.0f, 24.0f, 8.0f), 0xFFC060u);
+  MakeText(AddItem(root, Pb::Text, "MessageText", 200.0f, 1000.0f), "", Pb::FACE_MAIN_SMALL);
+  return manager;
+}
+
+// The picture viewer's two layouts of the profile package: "GalleryView"
+// (the picture folder "FolImage" with the switch "SWImage" between the
+// normal "Image" and the large "ImageL") and "GalleryViewButton" (the four
+// panel buttons, the "FolScale" and "FolFormChange" folders and the
+// "SWTransform" and "SWScaling" switches).
+Pb::LayoutManager BuildGalleryViewLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  SetItemRgb(AddRect(root, "Backdrop", 0.0f, 0.0f, 1920.0f, 1080.0f), 0x000000u);
+  Pb::BaseItem* image = AddItem(root, Pb::Folder, "FolImage", 960.0f, 540.0f);
+  Pb::BaseItem* images = AddSwitch(image, "SWImage", 0);
+  MakeSprite(AddItem(images, Pb::Sprite, "Image", -256.0f, -256.0f), kPanelTexture, 0.0f, 0.0f,
+             512.0f, 512.0f);
+  MakeSprite(AddItem(images, Pb::Sprite, "ImageL", -512.0f, -512.0f), kPanelTexture, 0.0f, 0.0f,
+             1024.0f, 1024.0f);
+  return manager;
+}
+
+Pb::LayoutManager BuildGalleryViewButtonLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  Pb::BaseItem* scale = AddItem(root, Pb::Folder, "FolScale", 0.0f, 0.0f);
+  Pb::BaseItem* forms = AddItem(root, Pb::Folder, "FolFormChange", 0.0f, 0.0f);
+  AddPlateButton(root, "BtnDefault", 1500.0f, 900.0f, 96.0f, 96.0f);
+  AddPlateButton(scale, "BtnScale", 1600.0f, 900.0f, 96.0f, 96.0f);
+  AddSwitch(scale, "SWScaling", 2);
+  AddPlateButton(forms, "BtnTransform", 1700.0f, 900.0f, 96.0f, 96.0f);
+  AddSwitch(forms, "SWTransform", 2);
+  AddPlateButton(root, "BtnOpenClose", 1800.0f, 900.0f, 96.0f, 96.0f);
+  return manager;
+}
+
+// The quest list: the row loop "QuestListLoop" (title switch
+// "IsQuestTitle", "TopicsText", "QuestId", "QuestName", the cursor, clear
+// and new marks), the detail area "Detail" (stage title, condition,
+// reward and its switch), the sort name, the counts and the names switch.
+Pb::LayoutManager BuildQuestListLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  SetItemRgb(AddRect(root, "Backdrop", 0.0f, 0.0f, 1920.0f, 1080.0f), 0x102030u);
+  MakeText(AddItem(root, Pb::Text, "SortName", 120.0f, 60.0f), "", Pb::FACE_MAIN_MEDIUM);
+  MakeText(AddItem(root, Pb::Text, "ClearNum", 700.0f, 60.0f), "", Pb::FACE_MAIN_MEDIUM);
+  MakeText(AddItem(root, Pb::Text, "TotalNum", 800.0f, 60.0f), "", Pb::FACE_MAIN_MEDIUM);
+  AddSwitch(root, "IsVisibleQuestName", 2);
+  Pb::BaseItem* rows = AddLoop(root, "QuestListLoop", 120.0f, 140.0f, 64.0f);
+  AddSwitch(rows, "IsQuestTitle", 2);
+  MakeText(AddItem(rows, Pb::Text, "TopicsText", 0.0f, 8.0f), "", Pb::FACE_MAIN_MEDIUM);
+  SetItemRgb(AddRect(rows, "IsSelectedQuest", -24.0f, 16.0f, 16.0f, 24.0f), 0xFFC060u);
+  MakeText(AddItem(rows, Pb::Text, "QuestId", 0.0f, 8.0f), "", Pb::FACE_MAIN_MEDIUM);
+  MakeText(AddItem(rows, Pb::Text, "QuestName", 140.0f, 8.0f), "", Pb::FACE_MAIN_MEDIUM);
+  SetItemRgb(AddRect(rows, "IsVisibleClear", 760.0f, 16.0f, 24.0f, 24.0f), 0x60FF60u);
+  SetItemRgb(AddRect(rows, "IsVisibleNew", 800.0f, 16.0f, 24.0f, 24.0f), 0xFF6060u);
+  Pb::BaseItem* detail = AddItem(root, Pb::Folder, "Detail", 1000.0f, 140.0f);
+  MakeText(AddItem(detail, Pb::Text, "StageTitle", 0.0f, 0.0f), "", Pb::FACE_MAIN_MEDIUM);
+  MakeText(AddItem(detail, Pb::Text, "ConditionText", 0.0f, 80.0f), "", Pb::FACE_MAIN_SMALL);
+  MakeText(AddItem(detail, Pb::Text, "RewardText", 0.0f, 200.0f), "", Pb::FACE_MAIN_SMALL);
+  AddSwitch(detail, "RewardSwitch", 10);
+  return manager;
+}
+
 // A package of one layout and its dictionary, both named after the package.
 std::string BuildSinglePackage(const std::string& name, const Pb::LayoutManager& layout) {
   ZipWriter package;
@@ -1308,6 +1400,17 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 }  // namespace
+
+std::string BuildBacklogPackage() { return BuildSinglePackage("backlog", BuildBacklogLayout()); }
+
+std::string BuildProfilePackage() {
+  ZipWriter package;
+  package.Add("GalleryView.lab", BuildGalleryViewLayout().SerializeAsString());
+  package.Add("GalleryViewButton.lab", BuildGalleryViewButtonLayout().SerializeAsString());
+  package.Add(std::string("Profile") + kTextureDictionaryExtension, BuildTextureDictionary(),
+              false);
+  return package.Finish();
+}
 
 std::string BuildEmbedPackage() { return BuildSinglePackage(kEmbedLayoutName, BuildEmbedLayout()); }
 
@@ -1476,12 +1579,14 @@ std::string BuildCommonPackage() {
       package = BuildInformationMessagePackage();
     } else if (layout == kCommandLayoutName || layout == kCommandLongLayoutName) {
       package = BuildCommandPackage(layout);
+    } else if (layout == "questList") {
+      package = BuildSinglePackage(layout, BuildQuestListLayout());
     } else {
       package = BuildPlainPackage(layout);
     }
     entries.emplace_back(resident.entry, std::move(package));
   }
-  entries.emplace_back("backlog.zip", BuildPlainPackage("backlog"));
+  entries.emplace_back("backlog.zip", BuildBacklogPackage());
   entries.emplace_back(LayoutAnime::kSkippedCommonEntry, BuildPlainPackage("guidance"));
   entries.emplace_back(kGlyphDictionaryName, BuildGlyphSheets());
   entries.emplace_back("readme.txt", "TAVIS sample common layouts\n");

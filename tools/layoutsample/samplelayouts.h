@@ -10,8 +10,8 @@
 //   of "sample_title" embeds ("sample_embed.lab" and "sample_embed.txd");
 // - "data/layout/common/commonlayout_static.pkd": the common package, a
 //   PKD holding a zip for every resident layout (each with one layout named
-//   like the package; "nowloading.zip", "scrollBar.zip" and "dialog.zip"
-//   with the nodes their screens use), a common package copy
+//   like the package; "nowloading.zip", "scrollBar.zip", "dialog.zip" and
+//   "questList.zip" with the nodes their screens use), the dialogue log's package
 //   "backlog.zip", the skipped "guidance.zip", the glyph sheets in
 //   "common_texture.txd" and a readme;
 // - "data/layout/external/": one small package for every external layout
@@ -100,6 +100,11 @@ std::string BuildNowLoadingPackage();
 // "Down" with "DownButton", "Bar" with "BarRect", "BarButton" and
 // "LowerBarButton") and its dictionary.
 std::string BuildScrollBarPackage();
+// The dialogue log's package "backlog" (the common package's "backlog.zip").
+std::string BuildBacklogPackage();
+// The profile package "Profile" with the picture viewer's layouts
+// "GalleryView" and "GalleryViewButton".
+std::string BuildProfilePackage();
 // The common message box's package: layout "dialog" (nodes "Root",
 // "DarkBG", "MsgDialog", "BaseSwitch", "Message", "Button", "nullBtn1",
 // "Button1"/"Button2" with "Btn1"/"Btn2", "Btn1Text"/"Btn2Text" and

@@ -18,6 +18,7 @@
 #include "common/source/module/flow/flowservices.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/newgame.h"
+#include "common/source/module/flow/questlistscene.h"
 #include "common/source/module/flow/savedata.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/title/titlemaintask.h"
@@ -210,6 +211,7 @@ void GameInitialize() {
                     []() -> BaseTaskHandler* { return new GameFlow::BootCheck; });
   Title::RegisterScenes();
   NewGame::RegisterScene();
+  GameFlow::RegisterQuestListScene();
 
   Step(ServicePhase::kStart, 25);  // the game's mouse cursor
   MouseCursor::Get().Load();

@@ -71,7 +71,7 @@ TEST_F(CommonDataManagerTest, ResidentLayoutsCommonPackagesAndExternalFilesLoadO
   const CommonDataManager::DataEntry* backlog = CommonDataManager::FindCommonZipData("backlog.zip");
   ASSERT_NE(backlog, nullptr);
   EXPECT_EQ(std::string(backlog->data.begin(), backlog->data.end()),
-            LayoutSample::BuildPlainPackage("backlog"));
+            LayoutSample::BuildBacklogPackage());
   for (const char* absent : {"guidance.zip", "readme.txt", "nowloading.zip", "Backlog.zip"}) {
     EXPECT_EQ(CommonDataManager::FindCommonZipData(absent), nullptr) << absent;
   }

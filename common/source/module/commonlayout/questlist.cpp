@@ -1,0 +1,310 @@
+#include "common/source/module/commonlayout/questlist.h"
+
+#include <algorithm>
+
+#include "common/source/module/briefing/briefingtask/briefingcursor.h"
+#include "common/source/module/database/specid.h"
+#include "common/source/module/database/stagelist.h"
+#include "common/source/system/input/inputstate.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+
+namespace CommonLayout {
+namespace {
+
+constexpr int32_t kFullSorts[] = {kSortBySeries, kSortByPlace, kSortByReward, kSortByStatus};
+constexpr int32_t kStageSorts[] = {kStageAll, kStageStages, kStageSeries, kStageSpecial};
+
+QuestListBase::Source& SharedSource() {
+  static QuestListBase::Source source;
+  return source;
+}
+
+template <size_t N>
+int32_t NextSort(const int32_t (&sorts)[N], int32_t current) {
+  for (size_t i = 0; i < N; ++i)
+    if (sorts[i] == current) return sorts[(i + 1) % N];
+  return sorts[0];
+}
+
+}  // namespace
+
+void QuestListBase::SetSource(Source source) { SharedSource() = std::move(source); }
+const QuestListBase::Source& QuestListBase::GetSource() { return SharedSource(); }
+
+QuestListBase::QuestListBase(int32_t priority, std::string layout, int32_t visibleRows)
+    : priority_(priority), layout_(std::move(layout)), visibleRows_(visibleRows) {}
+
+QuestListBase::~QuestListBase() = default;
+
+LayoutAnime::LayAniPackage* QuestListBase::Package() const {
+  return LayoutAnime::GetGlobalManager().FindPackage(layout_.c_str());
+}
+
+void QuestListBase::PlaySound(const char* name) const {
+  Sound::Specific::GetSe().Play(name, nullptr);
+}
+
+const QuestInfo* QuestListBase::GetSelectedQuest() const {
+  if (cursor_ < 0 || cursor_ >= static_cast<int32_t>(rows_.size())) return nullptr;
+  return rows_[static_cast<size_t>(cursor_)].quest;
+}
+
+void QuestListBase::Start() {
+  const Source& source = GetSource();
+  if (source.loadSettings) settings_ = source.loadSettings();
+  if (settings_.namesHidden) flags_ &= static_cast<uint8_t>(~kNamesShown);
+  quests_ = source.quests ? source.quests() : std::vector<QuestInfo>();
+  int32_t mainNumber = 0, additionalNumber = 0;
+  for (QuestInfo& q : quests_) {
+    q.number = q.contentPack == 0 ? ++mainNumber : ++additionalNumber;
+    (q.contentPack == 0 ? main_ : additional_).push_back(&q);
+  }
+  if (!additional_.empty()) flags_ |= kHasAdditional;
+}
+
+void QuestListBase::RebuildRows(const QuestInfo* keep) {
+  const QuestListTexts& texts = GetSource().texts;
+  const bool stageMode = (flags_ & kStageMode) != 0;
+  const bool additional = (flags_ & kAdditionalTab) != 0;
+  const std::vector<const QuestInfo*>& list = additional ? additional_ : main_;
+  const std::vector<const QuestInfo*> source =
+      stageMode ? FilterStageQuests(stage_, sortType_, texts) : list;
+  rows_ = stageMode ? BuildStageQuestRows(stage_, sortType_, texts)
+                    : BuildQuestRows(list, sortType_, texts);
+  total_ = static_cast<int32_t>(source.size());
+  cleared_ =
+      static_cast<int32_t>(std::count_if(source.begin(), source.end(), [&](const QuestInfo* q) {
+        return texts.status && texts.status(q->id) == 2;
+      }));
+  cursor_ = FindCursorRow(rows_, keep);
+  top_ = PlaceTopRow(cursor_, static_cast<int32_t>(rows_.size()), visibleRows_);
+  RefreshDetail();
+}
+
+void QuestListBase::RefreshDetail() {
+  LayoutAnime::LayAniPackage* package = Package();
+  const QuestInfo* quest = GetSelectedQuest();
+  if (package != nullptr) {
+    const char* layout = layout_.c_str();
+    package->GetNodeBase(layout, "Detail")->SetVisible(!rows_.empty(), true);
+    if (quest != nullptr) {
+      const QuestDetail detail = DescribeQuest(*quest, GetSource().texts);
+      package->GetNodeText(layout, "StageTitle")->SetTextString(detail.stageTitle, true);
+      package->GetNodeText(layout, "ConditionText")->SetTextString(detail.condition, true);
+      package->GetNodeText(layout, "RewardText")->SetTextString(detail.reward, true);
+      package->GetNodeSwitch(layout, "RewardSwitch")->SetSwitchIndex(detail.rewardSwitch, true);
+    }
+    const std::string sortName =
+        GetSource().texts.message ? GetSource().texts.message(sortType_) : std::string();
+    package->GetNodeText(layout, "SortName")->SetTextString(sortName, true);
+  }
+  OnDetailShown();
+  OnRewardShown();
+}
+
+void QuestListBase::MoveCursor(const Input::ButtonState& buttons) {
+  const int32_t count = static_cast<int32_t>(rows_.size());
+  if (count < 2) return;
+  const bool fast = (buttons.held & Input::kAccelerate) != 0;
+  const uint32_t mask = fast ? buttons.held : buttons.repeat;
+  int step = 0;
+  if ((mask & Input::kUp) != 0) {
+    if (cursor_ > 0 || (buttons.triggered & Input::kUp) != 0) step = -1;
+  } else if ((mask & Input::kDown) != 0) {
+    if (cursor_ < count - 1 || (buttons.triggered & Input::kDown) != 0) step = 1;
+  }
+  if (step == 0) return;
+  const int32_t before = cursor_;
+  int32_t next = (cursor_ + step + count) % count;
+  for (int guard = 0; guard < count && rows_[static_cast<size_t>(next)].title; ++guard)
+    next = (next + step + count) % count;
+  if (rows_[static_cast<size_t>(next)].title) return;
+  const bool wrapped = step > 0 ? next < before : next > before;
+  if (step < 0 && fast && next <= 1 && !wrapped) {
+    cursor_ = std::min(1, count - 1);
+    top_ = 0;
+  } else if (step > 0 && wrapped) {
+    cursor_ = next;
+    top_ = 0;
+  } else if (step < 0 && wrapped && top_ > 0) {
+    top_ = 0;  // the first title row comes into view before the wrap
+  } else {
+    cursor_ = next;
+    if (cursor_ >= top_ + visibleRows_) top_ = cursor_ - visibleRows_ + 1;
+    if (cursor_ < top_) top_ = cursor_;
+  }
+  if (cursor_ != before) {
+    RefreshDetail();
+    PlaySound("sa00140.hqa");
+  }
+}
+
+void QuestListBase::HandleInput(const Input::ButtonState& buttons, const Input::MouseState* mouse) {
+  const uint32_t pressed = buttons.triggered;
+  if ((pressed & Input::kCancel) != 0 || (mouse != nullptr && (mouse->released & 2u) != 0) ||
+      (flags_ & kCloseRequested) != 0) {
+    PlaySound("sa00040.hqa");
+    state_ = kFadingOut;
+    return;
+  }
+  if ((pressed & Input::kShowDetail) != 0) {
+    flags_ ^= kNamesShown;
+    PlaySound("sa00010.hqa");
+    return;
+  }
+  if ((pressed & Input::kCallFunction) != 0) {
+    const QuestInfo* keep = GetSelectedQuest();
+    sortType_ = (flags_ & kStageMode) != 0 ? NextSort(kStageSorts, sortType_)
+                                           : NextSort(kFullSorts, sortType_);
+    RebuildRows(keep);
+    PlaySound("sa00010.hqa");
+    return;
+  }
+  if ((pressed & (Input::kLeft2 | Input::kRight2)) != 0) {
+    const int32_t to = JumpGroup(rows_, cursor_, (pressed & Input::kLeft2) != 0 ? -1 : 1);
+    if (to != cursor_) {
+      cursor_ = to;
+      top_ = PlaceTopRow(cursor_, static_cast<int32_t>(rows_.size()), visibleRows_);
+      RefreshDetail();
+    }
+    return;
+  }
+  if ((pressed & Input::kLeft1) != 0) {
+    OnPreviousReward();
+    return;
+  }
+  if ((pressed & Input::kRight1) != 0) {
+    OnNextReward();
+    return;
+  }
+  if ((pressed & Input::kSwitch) != 0) {
+    if ((flags_ & kHasAdditional) != 0) {
+      flags_ ^= kAdditionalTab;
+      RebuildRows(nullptr);
+      PlaySound("sa00010.hqa");
+    }
+    return;
+  }
+  MoveCursor(buttons);
+}
+
+void QuestListBase::FillRow(LayoutAnime::LayoutNodeFolder* folder) {
+  auto* loop = static_cast<LayoutAnime::LayoutNodeLoop*>(folder);
+  const int32_t index = top_ + loop->GetCurrentIndex();
+  LayoutAnime::LayAniPackage* package = Package();
+  if (package == nullptr || index < 0 || index >= static_cast<int32_t>(rows_.size())) return;
+  const QuestRow& row = rows_[static_cast<size_t>(index)];
+  const char* layout = layout_.c_str();
+  package->GetNodeSwitch(layout, "IsQuestTitle")->SetSwitchIndex(row.title ? 1 : 0, true);
+  if (row.title) {
+    package->GetNodeText(layout, "TopicsText")->SetTextString(row.text, true);
+    return;
+  }
+  const QuestListTexts& texts = GetSource().texts;
+  package->GetNodeText(layout, "QuestId")
+      ->SetTextString(BriefingTask::ToFullWidthNumber(row.number, 3, true, false), true);
+  const bool names = (flags_ & kNamesShown) != 0;
+  package->GetNodeText(layout, "QuestName")
+      ->SetTextString(names ? QuestRowName(*row.quest, texts) : row.text, true);
+  package->GetNodeBase(layout, "IsSelectedQuest")->SetVisible(index == cursor_, true);
+  const bool cleared = texts.status && texts.status(row.quest->id) == 2;
+  package->GetNodeBase(layout, "IsVisibleClear")->SetVisible(cleared, true);
+  package->GetNodeBase(layout, "IsVisibleNew")->SetVisible(row.isNew, true);
+}
+
+void QuestListBase::Update(const TaskUpdateParam& param) {
+  LayoutAnime::LayAniPackage* package = Package();
+  const char* layout = layout_.c_str();
+  switch (state_) {
+    case kLoading:
+      if (package == nullptr || !package->IsReady()) return;
+      package->GetNodeBase(layout, "Root")->SetPriority(priority_, true);
+      package->GetNodeBase(layout, "Root")->SetAlpha(0.0f, true);
+      sortType_ = (flags_ & kStageMode) != 0
+                      ? (settings_.stageSort != 0 ? settings_.stageSort : kStageAll)
+                      : (settings_.sort != 0 ? settings_.sort : kSortBySeries);
+      if ((flags_ & kStageMode) != 0) flags_ &= static_cast<uint8_t>(~kHasAdditional);
+      if (settings_.additionalTab && (flags_ & kHasAdditional) != 0) flags_ |= kAdditionalTab;
+      package->GetNodeLoop(layout, "QuestListLoop")
+          ->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* l) { FillRow(l); });
+      package->GetNodeLoop(layout, "QuestListLoop")->SetLoopCount(visibleRows_, true);
+      {
+        const int32_t remembered =
+            (flags_ & kStageMode) != 0 ? settings_.stageCursor : settings_.cursor;
+        RebuildRows(nullptr);
+        if (remembered >= 0 && remembered < static_cast<int32_t>(rows_.size()) &&
+            !rows_[static_cast<size_t>(remembered)].title) {
+          cursor_ = remembered;
+          top_ = PlaceTopRow(cursor_, static_cast<int32_t>(rows_.size()), visibleRows_);
+          RefreshDetail();
+        }
+      }
+      state_ = kFadingIn;
+      return;
+    case kFadingIn:
+      fade_ = std::min(1.0f, fade_ + param.deltaTime / kFadeSeconds);
+      if (fade_ >= 1.0f) state_ = kList;
+      break;
+    case kList:
+      if (param.buttons != nullptr) HandleInput(*param.buttons, param.mouse);
+      break;
+    case kFadingOut:
+      fade_ = std::max(0.0f, fade_ - param.deltaTime / kFadeSeconds);
+      if (fade_ <= 0.0f) state_ = kFinished;
+      break;
+    default:
+      break;
+  }
+  if (package != nullptr) {
+    package->GetNodeBase(layout, "Root")->SetAlpha(fade_, true);
+    package->GetNodeText(layout, "ClearNum")
+        ->SetTextString(BriefingTask::ToFullWidthNumber(cleared_, 1, false, false), true);
+    package->GetNodeText(layout, "TotalNum")
+        ->SetTextString(BriefingTask::ToFullWidthNumber(total_, 1, false, false), true);
+    package->GetNodeSwitch(layout, "IsVisibleQuestName")
+        ->SetSwitchIndex((flags_ & kNamesShown) != 0 ? 0 : 1, true);
+  }
+}
+
+void QuestListBase::Draw() {
+  if (state_ == kLoading) return;
+  if (LayoutAnime::LayAniPackage* package = Package()) package->Draw();
+}
+
+void QuestListBase::End() {
+  QuestListSettings settings = settings_;
+  const bool stageMode = (flags_ & kStageMode) != 0;
+  (stageMode ? settings.stageSort : settings.sort) = sortType_;
+  (stageMode ? settings.stageCursor : settings.cursor) = cursor_;
+  settings.namesHidden = (flags_ & kNamesShown) == 0;
+  settings.additionalTab = (flags_ & kAdditionalTab) != 0;
+  if (GetSource().saveSettings) GetSource().saveSettings(settings);
+}
+
+void TopQuestList::Update(const TaskUpdateParam& param) {
+  QuestListBase::Update(param);
+  if (state_ == kFinished && GetEndState() == kRunning) RequestEnd();
+}
+
+std::vector<QuestInfo> CollectDatabaseQuests() {
+  std::vector<QuestInfo> quests;
+  const int32_t count = Database::GetQuestCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const Database::Quest record = Database::GetQuest(i);
+    if (!record) continue;
+    QuestInfo q;
+    q.id = record.GetId();
+    q.contentPack = record.GetContentPack();
+    q.place = static_cast<int32_t>(record.GetSeriesValue());
+    q.series = record.GetSeries();
+    quests.push_back(std::move(q));
+  }
+  return quests;
+}
+
+}  // namespace CommonLayout

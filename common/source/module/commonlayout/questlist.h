@@ -1,0 +1,136 @@
+#pragma once
+// The quest list screen: a task over the rows of questlistrows.h on a
+// layout with the row loop "QuestListLoop", the detail texts of the cursor
+// quest, the cleared and total counts and the sort name. QuestListBase
+// does the list work; TopQuestList is the top menu's quest-list scene on
+// the resident layout "questList" (10 rows), which ends itself after its
+// fade-out so that the scene switch returns to the top menu.
+//
+// Input while the list is shown: cancel (or the second mouse button)
+// closes; 0x40 toggles quest names and reward texts; 0x1 steps to the
+// next sort; 0x1000/0x2000 jump to the previous/next group; 0x4000
+// switches between the main game and additional content; up/down move the
+// cursor over the quest rows, wrapping only on a fresh press.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/source/module/commonlayout/questlistrows.h"
+#include "common/source/system/task/basetaskhandler.h"
+
+namespace LayoutAnime {
+class LayAniPackage;
+class LayoutNodeFolder;
+}  // namespace LayoutAnime
+
+namespace CommonLayout {
+
+// The list's remembered settings (they travel with the saves).
+struct QuestListSettings {
+  int32_t sort = kSortBySeries;
+  int32_t stageSort = kStageAll;
+  int32_t cursor = 0;
+  int32_t stageCursor = 0;
+  bool namesHidden = false;
+  bool additionalTab = false;
+};
+
+class QuestListBase : public BaseTaskHandler {
+ public:
+  enum State : int32_t {
+    kLoading = 0,
+    kFadingIn = 1,
+    kList = 3,
+    kFadingOut = 5,
+    kFinished = 6,
+  };
+  enum Flag : uint8_t {
+    kStageMode = 0x1,
+    kNamesShown = 0x2,
+    kCloseRequested = 0x4,
+    kHasAdditional = 0x8,
+    kAdditionalTab = 0x10,
+  };
+  static constexpr float kFadeSeconds = 0.2f;
+
+  // Where the quests and texts come from, and where the settings live.
+  struct Source {
+    std::function<std::vector<QuestInfo>()> quests;
+    QuestListTexts texts;
+    std::function<QuestListSettings()> loadSettings;
+    std::function<void(const QuestListSettings&)> saveSettings;
+  };
+  // The source every list uses (the game installs it at start-up).
+  static void SetSource(Source source);
+  static const Source& GetSource();
+
+  QuestListBase(int32_t priority, std::string layout, int32_t visibleRows);
+  ~QuestListBase() override;
+
+  void Start() override;
+  void Update(const TaskUpdateParam& param) override;
+  void Draw() override;
+  void End() override;
+
+  int32_t GetState() const { return state_; }
+  uint8_t GetFlags() const { return flags_; }
+  int32_t GetSortType() const { return sortType_; }
+  int32_t GetCursor() const { return cursor_; }
+  int32_t GetTopRow() const { return top_; }
+  int32_t GetTotal() const { return total_; }
+  int32_t GetCleared() const { return cleared_; }
+  float GetFade() const { return fade_; }
+  const std::vector<QuestRow>& GetRows() const { return rows_; }
+  const QuestInfo* GetSelectedQuest() const;
+
+ protected:
+  virtual void OnPreviousReward() {}
+  virtual void OnNextReward() {}
+  virtual void OnDetailShown() {}
+  virtual void OnRewardShown() {}
+
+  void RebuildRows(const QuestInfo* keep);
+  void HandleInput(const Input::ButtonState& buttons, const Input::MouseState* mouse);
+  void MoveCursor(const Input::ButtonState& buttons);
+  void RefreshDetail();
+  void FillRow(LayoutAnime::LayoutNodeFolder* loop);
+  LayoutAnime::LayAniPackage* Package() const;
+  void PlaySound(const char* name) const;
+
+  int32_t state_ = kLoading;
+  int32_t priority_;
+  std::string layout_;
+  uint8_t flags_ = kNamesShown;
+  float fade_ = 0.0f;
+  int32_t cursor_ = 0;
+  int32_t top_ = 0;
+  int32_t visibleRows_;
+  int32_t total_ = 0;
+  int32_t cleared_ = 0;
+  int32_t sortType_ = kSortBySeries;
+  QuestListSettings settings_;
+  std::vector<QuestInfo> quests_;
+  std::vector<const QuestInfo*> main_;
+  std::vector<const QuestInfo*> additional_;
+  std::vector<const QuestInfo*> stage_;
+  std::vector<QuestRow> rows_;
+};
+
+// The top menu's quest-list scene.
+class TopQuestList : public QuestListBase {
+ public:
+  static constexpr const char* kTaskName = "CommonLayout::TopQuestList";
+  static constexpr const char* kLayoutName = "questList";
+  static constexpr int32_t kPriority = 100000;
+  static constexpr int32_t kVisibleRows = 10;
+
+  TopQuestList() : QuestListBase(kPriority, kLayoutName, kVisibleRows) {}
+  void Update(const TaskUpdateParam& param) override;
+};
+
+// The quests of the game database in the form the list reads.
+std::vector<QuestInfo> CollectDatabaseQuests();
+
+}  // namespace CommonLayout

@@ -1,0 +1,165 @@
+#include "common/source/module/commonlayout/questlist.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/source/system/input/inputstate.h"
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/utility/drawing/layoutanime/commondatamanager.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "tools/layoutsample/samplelayouts.h"
+
+namespace CommonLayout {
+namespace {
+
+// The top quest list on the sample common package, over seven quests of
+// two series (series 1: quests 1..4, series 2: 5..7) and one quest of
+// additional content.
+class QuestListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_.Write(LayoutSample::kCommonPackagePath, LayoutSample::BuildCommonPackage());
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    CommonDataManager::Initialize();
+    QuestListBase::Source source;
+    source.quests = [] {
+      std::vector<QuestInfo> quests;
+      for (uint16_t id = 1; id <= 8; ++id) {
+        QuestInfo q;
+        q.id = id;
+        q.series = id <= 4 ? 1 : 2;
+        q.place = 1010;
+        q.contentPack = id == 8 ? 1 : 0;
+        q.nameText = id;
+        quests.push_back(q);
+      }
+      return quests;
+    };
+    source.texts.status = [this](uint16_t id) { return status_.count(id) ? status_[id] : 1; };
+    source.texts.seriesName = [](uint32_t series, std::string* name) {
+      *name = "S" + std::to_string(series);
+      return true;
+    };
+    source.texts.message = [](int32_t id) { return "m" + std::to_string(id); };
+    source.texts.stageText = [](uint16_t id) { return "name" + std::to_string(id); };
+    source.loadSettings = [this] { return stored_; };
+    source.saveSettings = [this](const QuestListSettings& s) { stored_ = s; };
+    QuestListBase::SetSource(std::move(source));
+  }
+  void TearDown() override {
+    QuestListBase::SetSource({});
+    LayoutAnime::GetGlobalManager().Release();
+    CommonDataManager::Release();
+  }
+  static void Frame(TopQuestList& list, uint32_t triggered = 0, uint32_t repeat = 0,
+                    uint32_t held = 0) {
+    Input::ButtonState buttons{};
+    buttons.triggered = triggered;
+    buttons.repeat = repeat | triggered;
+    buttons.held = held | triggered;
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    TaskUpdateParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = 0.05f;
+    LayoutAnime::GetGlobalManager().UpdateNoInput(0.05f);
+    list.Update(param);
+  }
+  static void Show(TopQuestList& list) {
+    list.Start();
+    for (int i = 0; i < 40 && list.GetState() != QuestListBase::kList; ++i) Frame(list);
+    ASSERT_EQ(list.GetState(), QuestListBase::kList);
+  }
+  static uint16_t Selected(const TopQuestList& list) {
+    const QuestInfo* q = list.GetSelectedQuest();
+    return q != nullptr ? q->id : 0;
+  }
+
+  ScriptTest::DataFolder folder_;
+  std::map<uint16_t, int32_t> status_;
+  QuestListSettings stored_;
+};
+
+TEST_F(QuestListTest, TheCursorSkipsTitleRowsAndWrapsOnlyOnAFreshPress) {
+  status_ = {{3, 2}, {6, 2}};
+  TopQuestList list;
+  Show(list);
+  // #S1 1 2 3 4 #S2 5 6 7
+  ASSERT_EQ(list.GetRows().size(), 9u);
+  EXPECT_EQ(Selected(list), 1);
+  EXPECT_EQ(list.GetTotal(), 7);
+  EXPECT_EQ(list.GetCleared(), 2);
+  LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage("questList");
+  ASSERT_NE(package, nullptr);
+  EXPECT_STREQ(package->GetNodeText("questList", "SortName")->GetText(), "m103272");
+
+  struct Step {
+    uint32_t triggered, repeat;
+    uint16_t selected;
+  };
+  const Step steps[] = {
+      {Input::kUp, 0, 7},      // over the first title row, wrapping to the last quest
+      {0, Input::kDown, 7},    // held at the last row: no wrap
+      {Input::kDown, 0, 1},    // fresh: wraps over the title row to the first quest
+      {0, Input::kDown, 2},    //
+      {Input::kRight2, 0, 5},  // next group
+      {0, Input::kUp, 4},      // over the title row
+      {Input::kLeft2, 0, 5},   // previous group of the first: wraps to the last
+      {Input::kLeft2, 0, 1},   // its first quest
+      {0, Input::kDown, 2},    //
+      {0, Input::kDown, 3},    //
+  };
+  for (const Step& s : steps) {
+    Frame(list, s.triggered, s.repeat);
+    EXPECT_EQ(Selected(list), s.selected) << s.triggered << "/" << s.repeat;
+    EXPECT_FALSE(list.GetRows()[static_cast<size_t>(list.GetCursor())].title);
+  }
+
+  Frame(list, Input::kCallFunction);  // by place
+  Frame(list, Input::kCallFunction);  // by reward
+  Frame(list, Input::kCallFunction);  // by status: #open 1 2 4 5 7 #cleared 3 6
+  EXPECT_EQ(list.GetSortType(), kSortByStatus);
+  EXPECT_EQ(Selected(list), 3) << "the cursor stays on its quest";
+  EXPECT_EQ(list.GetCursor(), 7);
+  Frame(list, Input::kSwitch);
+  EXPECT_NE(list.GetFlags() & QuestListBase::kAdditionalTab, 0);
+  EXPECT_EQ(list.GetTotal(), 1);
+  EXPECT_EQ(Selected(list), 8);
+  Frame(list, Input::kShowDetail);
+  EXPECT_EQ(list.GetFlags() & QuestListBase::kNamesShown, 0);
+
+  Frame(list, Input::kCancel);
+  EXPECT_EQ(list.GetState(), QuestListBase::kFadingOut);
+  for (int i = 0; i < 10 && list.GetEndState() == BaseTaskHandler::kRunning; ++i) Frame(list);
+  EXPECT_EQ(list.GetEndState(), BaseTaskHandler::kEndRequested);
+  list.End();
+  EXPECT_EQ(stored_.sort, kSortByStatus);
+  EXPECT_TRUE(stored_.namesHidden);
+  EXPECT_TRUE(stored_.additionalTab);
+}
+
+TEST_F(QuestListTest, TheRememberedSettingsComeBackAndAFarCursorStartsOnTheFirstQuest) {
+  stored_.sort = kSortByStatus;
+  stored_.cursor = 3;
+  stored_.namesHidden = true;
+  {
+    TopQuestList list;
+    Show(list);
+    EXPECT_EQ(list.GetSortType(), kSortByStatus);
+    EXPECT_EQ(list.GetCursor(), 3);
+    EXPECT_EQ(list.GetFlags() & QuestListBase::kNamesShown, 0);
+  }
+  stored_.cursor = 40;
+  TopQuestList far;
+  Show(far);
+  EXPECT_EQ(far.GetCursor(), 1);
+}
+
+}  // namespace
+}  // namespace CommonLayout
