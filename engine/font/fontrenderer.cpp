@@ -18,8 +18,11 @@ class FontResource {
     // Installing may fail (not a font FreeType reads); the reader decides
     // what the font offers either way.
     native::AddPrivateFontFile(path_);
-    if (std::optional<std::vector<uint8_t>> image = filesystem::ReadWholeFile(path_)) {
-      auto reader = std::make_unique<TrueTypeReader>(image->data(), image->size());
+    // Mapped, not read: only the pages of the tables the reader looks at
+    // are loaded, not the whole file (a collection can be tens of MB).
+    filesystem::MappedFile image;
+    if (image.Open(path_) && image.Size() > 0) {
+      auto reader = std::make_unique<TrueTypeReader>(image.Data(), image.Size());
       if (reader->IsValid()) reader_ = std::move(reader);
     }
   }

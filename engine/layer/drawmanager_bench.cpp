@@ -14,6 +14,8 @@
 //   ClearAndPresent         the window cleared and presented, nothing else
 //   EmptyFramePaced         with DrawManager::EndFrame, which also paces the
 //                           frame to 59.94 Hz when the swap does not wait
+//                           (after kWarmUpFrames untimed frames: the mean
+//                           period should be 16.683 ms)
 //
 // The unpaced variants end the frame by hand (present, deletion rings) so
 // that the frame limiter does not hide the cost. The counter all_cpu_ms is
@@ -35,6 +37,7 @@ namespace {
 
 constexpr float kWidth = 1920.0f;
 constexpr float kHeight = 1080.0f;
+constexpr int kWarmUpFrames = 30;
 
 // Graphics on a shown full-size window for the length of one benchmark.
 class Graphics {
@@ -137,6 +140,12 @@ void BM_EmptyFramePaced(benchmark::State& state) {
     return;
   }
   Renderer* renderer = Renderer::GetInstance();
+  // The first frames of a new device compile shaders and map buffers; the
+  // pacing is measured once they are past.
+  for (int i = 0; i < kWarmUpFrames; ++i) {
+    DrawManager::Update(1.0f / 60.0f);
+    DrawManager::DrawAndEndFrame();
+  }
   double gpuMs = 0.0;
   const double cpuStart = ProcessCpuSeconds();
   for (auto _ : state) {

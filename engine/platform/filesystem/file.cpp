@@ -1,6 +1,7 @@
 #include "engine/platform/filesystem/file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,6 +117,46 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const Path& path) {
   std::vector<uint8_t> data(static_cast<size_t>(size));
   if (size > 0 && file.Read(data.data(), data.size()) != data.size()) return std::nullopt;
   return data;
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      open_(std::exchange(other.open_, false)) {}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    open_ = std::exchange(other.open_, false);
+  }
+  return *this;
+}
+
+bool MappedFile::Open(const Path& path) {
+  Close();
+  File file;
+  if (!file.Open(path, File::kRead)) return false;
+  const uint64_t size = file.GetSize();
+  if (size > 0) {
+    if (size > SIZE_MAX) return false;
+    void* mapped =
+        ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, file.NativeHandle(), 0);
+    if (mapped == MAP_FAILED) return false;
+    data_ = static_cast<const uint8_t*>(mapped);
+    size_ = static_cast<size_t>(size);
+  }
+  // The mapping stays valid after the file is closed.
+  open_ = true;
+  return true;
+}
+
+void MappedFile::Close() {
+  if (data_ != nullptr) ::munmap(const_cast<uint8_t*>(data_), size_);
+  data_ = nullptr;
+  size_ = 0;
+  open_ = false;
 }
 
 }  // namespace dav::filesystem

@@ -41,6 +41,8 @@ class File {
   // True when nothing is open or the file closes cleanly; closed either way.
   bool Close();
   bool IsOpen() const { return fd_ >= 0; }
+  // The operating system's descriptor; -1 when closed.
+  int NativeHandle() const { return fd_; }
 
   // Size in bytes; 0 when closed or on failure.
   uint64_t GetSize() const;
@@ -60,5 +62,32 @@ class File {
 
 // The whole content of a file; nullopt when it cannot be opened or read.
 std::optional<std::vector<uint8_t>> ReadWholeFile(const Path& path);
+
+// A whole file mapped read-only into memory. Its pages are read when first
+// touched, so looking at a few tables of a large file costs those pages
+// and no copy. The content must not change while it is mapped.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  explicit MappedFile(const Path& path) { Open(path); }
+  ~MappedFile() { Close(); }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  MappedFile(MappedFile&& other) noexcept;
+  MappedFile& operator=(MappedFile&& other) noexcept;
+
+  // Unmaps what was mapped first. False when the file cannot be opened or
+  // mapped (a folder, a missing file); an empty file maps as empty.
+  bool Open(const Path& path);
+  void Close();
+  bool IsOpen() const { return open_; }
+  const uint8_t* Data() const { return data_; }
+  size_t Size() const { return size_; }
+
+ private:
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  bool open_ = false;
+};
 
 }  // namespace dav::filesystem

@@ -128,6 +128,44 @@ TEST(FileTest, ReadsWholeFiles) {
   EXPECT_FALSE(ReadWholeFile(dir / "folder").has_value());
 }
 
+TEST(FileTest, MapsWholeFilesReadOnly) {
+  TempFolder dir;
+  dir.WriteFile("empty.bin", "");
+  dir.WriteFile("text.txt", std::string("a\0b\xff", 4));
+  dir.MakeFolder("folder");
+  struct Case {
+    std::string path;
+    bool opens;
+    std::string content;
+  };
+  const Case cases[] = {
+      {dir / "text.txt", true, std::string("a\0b\xff", 4)},
+      {dir.Path() + "\\text.txt", true, std::string("a\0b\xff", 4)},
+      {dir / "empty.bin", true, ""},
+      {dir / "missing.bin", false, ""},
+      {dir / "folder", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    MappedFile mapped(c.path);
+    ASSERT_EQ(mapped.IsOpen(), c.opens);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(mapped.Data()), mapped.Size()), c.content);
+  }
+
+  // Moving hands the mapping over; reopening a closed one maps afresh.
+  MappedFile first(dir / "text.txt");
+  MappedFile second(std::move(first));
+  EXPECT_FALSE(first.IsOpen());
+  EXPECT_EQ(first.Size(), 0u);
+  ASSERT_TRUE(second.IsOpen());
+  EXPECT_EQ(second.Data()[3], 0xff);
+  first = std::move(second);
+  EXPECT_EQ(first.Size(), 4u);
+  EXPECT_FALSE(first.Open(dir / "missing.bin"));
+  EXPECT_FALSE(first.IsOpen());
+  EXPECT_EQ(first.Data(), nullptr);
+}
+
 TEST(FileTest, ExistenceTests) {
   TempFolder dir;
   dir.WriteFile("music/caf\xC3\xA9.hqa", "x");
