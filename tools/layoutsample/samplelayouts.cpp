@@ -1259,6 +1259,8 @@ Pb::LayoutManager BuildConfigLayout() {
   Pb::BaseItem* information = AddItem(root, Pb::Folder, "IsVisibleInformation", 0.0f, 1020.0f);
   SetItemRgb(AddRect(information, "InformationBar", 0.0f, 0.0f, 1920.0f, 60.0f), 0x000000u);
   AddItem(root, Pb::Folder, "IsMap");
+  AddPlateButton(root, "return_button", 1600.0f, 40.0f, 120.0f, 56.0f);
+  AddPlateButton(root, "Xmark_button", 1760.0f, 40.0f, 120.0f, 56.0f);
   return manager;
 }
 

@@ -151,7 +151,8 @@ std::string BuildTitleCursorPackage();
 // a "<page>RowButton", "<page>ItemName" and "<page>ChoiceText"; the folder
 // "ConfigCamera" with "CameraValue", "CameraGauge" and
 // "CameraSettingSprite"; "DetailItemName", "DetailText",
-// "IsVisibleResetButton", "IsVisibleInformation", "IsMap"), its slider
+// "IsVisibleResetButton" with "ResetButton", "IsVisibleInformation", "IsMap",
+// the buttons "return_button" and "Xmark_button"), its slider
 // "configSlider" ("IsVisibleChoiseMark", "MinusButton", "GaugeRect",
 // "PlusButton", "CursorExternal", "ValueText") and the key page
 // "configKeyboard" (loop "SettingLoop" of "CursorMark",

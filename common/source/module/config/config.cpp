@@ -39,6 +39,9 @@ constexpr uint32_t kPageRight = 0x2000;
 constexpr uint32_t kRestoreDefaults = 0x8000;
 constexpr uint32_t kFast = 0x200;
 constexpr int32_t kFastStep = 5;
+constexpr uint32_t kFirstPointer = 0x1;
+constexpr uint8_t kFlagCancel = 0x2;
+constexpr uint8_t kFlagDefaults = 0x10;
 
 constexpr const char* kCursorSound = "sa00140.hqa";
 constexpr const char* kChangeSound = "sa00130.hqa";
@@ -169,7 +172,46 @@ void Config::SetUpLayout() {
         button->SetButtonState(cursor ? 2 : 0);
     });
   }
+  BindPointer(package);
   Redraw();
+}
+
+void Config::BindPointer(LayoutAnime::LayAniPackage* package) {
+  auto button = [package](const char* name) {
+    return package->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(kLayout, name);
+  };
+  // The return and close buttons act as cancel, the reset button as the
+  // restore-defaults button.
+  for (const char* name : {"return_button", "Xmark_button"}) {
+    if (LayoutAnime::LayoutNodeButton* close = button(name)) {
+      close->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+        if (mask == kFirstPointer) inputFlags_ |= kFlagCancel;
+      });
+      close->SetAutoState(true);
+    }
+  }
+  if (LayoutAnime::LayoutNodeButton* reset = button("ResetButton")) {
+    reset->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (mask == kFirstPointer) inputFlags_ |= kFlagDefaults;
+    });
+    reset->SetAutoState(true);
+  }
+  auto* tabs = package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(kLayout, "CategoryLoop");
+  if (LayoutAnime::LayoutNodeButton* tab = button("CategoryButton"); tab != nullptr && tabs) {
+    tab->SetClickCallback([this, tabs](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (mask == kFirstPointer) clickedPage_ = tabs->GetCurrentIndex();
+    });
+    tabs->SetLoopCount(ConfigRows::kPageCount, false);
+    tabs->SetItemCallback([this, package](LayoutAnime::LayoutNodeFolder* node) {
+      const int32_t page = node->AsLoop()->GetCurrentIndex();
+      if (auto* label =
+              package->FindNodeOfClass<LayoutAnime::LayoutNodeText>(kLayout, "CategoryText"))
+        label->SetStringId(ConfigRows::PageLabelId(page), false);
+      if (auto* tabButton =
+              package->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(kLayout, "CategoryButton"))
+        tabButton->SetButtonState(page == page_ ? 2 : 0);
+    });
+  }
 }
 
 void Config::Redraw() {
@@ -216,10 +258,14 @@ void Config::Update(const TaskUpdateParam& param) {
     case kPageInput:
       HandlePage(param);
       break;
-    case kCameraSlider:
-      UpdateCameraSlider(buttons);
+    case kCameraSlider: {
+      Input::ButtonState camera = buttons;
+      if ((inputFlags_ & kFlagCancel) != 0) camera.triggered |= Input::kCancel;
+      UpdateCameraSlider(camera);
       break;
+    }
     case kKeyPage:
+      if ((inputFlags_ & kFlagCancel) != 0) keyboard_->RequestCancel();
       keyboard_->Update(param, Input::FindPressedKey());
       if (keyboard_->GetState() == ConfigKeyboard::kClosed) {
         SetNodeVisible("ConfigMain", true);
@@ -289,6 +335,9 @@ void Config::Update(const TaskUpdateParam& param) {
     default:
       break;
   }
+  // What the pointer asked for is taken in this frame or dropped.
+  inputFlags_ = 0;
+  clickedPage_ = -1;
 }
 
 void Config::HandlePage(const TaskUpdateParam& param) {
@@ -306,6 +355,11 @@ void Config::HandlePage(const TaskUpdateParam& param) {
       break;
   }
   if (state_ != kPageInput) return;
+  if (clickedPage_ >= 0 && clickedPage_ < ConfigRows::kPageCount && clickedPage_ != page_) {
+    PlaySe(kPageSound);
+    SwitchPage(clickedPage_);
+    return;
+  }
   if (buttons.IsTriggered(kPageLeft) || buttons.IsTriggered(kPageRight)) {
     const int32_t step = buttons.IsTriggered(kPageLeft) ? -1 : 1;
     PlaySe(kPageSound);
@@ -313,7 +367,7 @@ void Config::HandlePage(const TaskUpdateParam& param) {
     return;
   }
   const bool rightClick = param.mouse != nullptr && (param.mouse->triggered & kRightClick) != 0;
-  if (buttons.IsTriggered(Input::kCancel) || rightClick) {
+  if (buttons.IsTriggered(Input::kCancel) || rightClick || (inputFlags_ & kFlagCancel) != 0) {
     PlaySe(kCancelSound);
     if (SystemBuffer::GetConfigParameter().IsEqual(&entry_)) {
       StartFadeOut();
@@ -323,7 +377,7 @@ void Config::HandlePage(const TaskUpdateParam& param) {
     }
     return;
   }
-  if (buttons.IsTriggered(kRestoreDefaults)) {
+  if (buttons.IsTriggered(kRestoreDefaults) || (inputFlags_ & kFlagDefaults) != 0) {
     PlaySe(kDecideSound);
     OpenDialog("d00270");
     state_ = kDefaultsQuestion;

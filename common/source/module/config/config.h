@@ -106,6 +106,7 @@ class Config : public BaseTaskHandler {
  private:
   LayoutAnime::LayAniPackage* Package() const;
   void SetUpLayout();
+  void BindPointer(LayoutAnime::LayAniPackage* package);
   void SetRootAlpha(float alpha);
   void SetNodeVisible(const char* name, bool visible);
   void HandlePage(const TaskUpdateParam& param);
@@ -136,6 +137,10 @@ class Config : public BaseTaskHandler {
   bool mapMode_ = false;
   bool fadeBack_ = false;
   int32_t top_[5] = {};
+  // Set by the pointer callbacks, taken by the page input: bit 1 cancel,
+  // bit 4 restore defaults; a tab clicked (-1: none).
+  uint8_t inputFlags_ = 0;
+  int32_t clickedPage_ = -1;
   uint8_t savedCamera_ = 0;
   float blackAlpha_ = 0.0f;
   float cameraScale_ = 1.0f;

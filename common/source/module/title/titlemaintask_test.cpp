@@ -597,5 +597,55 @@ TEST_F(TitleGlTest, TheTitleShowsItsLogoAndTheMenuRowsWithTheCursorRowLit) {
   EXPECT_TRUE(IsColour(RowPixel(1), LayoutSample::kTitleRowFocused));
 }
 
+// The options menu covers the title with its own backdrop (priority 500
+// over the title's layouts); a click on its return button leaves it like
+// Cancel, with nothing changed and no question.
+TEST_F(TitleGlTest, TheOptionsMenuDrawsOverTheTitleAndItsReturnButtonLeavesIt) {
+  AgreeToEverything();
+  StartTask();
+  ASSERT_TRUE(RunUntilState(Title::kStartScreen));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntilState(Title::kMainMenu));
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  Frame(Input::kConfirm);
+  auto options = [this] {
+    return static_cast<TitleConfig*>(task_->GetTask(TitleConfig::kScreenId));
+  };
+  ASSERT_TRUE(RunUntil([&] {
+    return options() != nullptr && options()->GetConfig() != nullptr &&
+           options()->GetConfig()->GetState() == Config::kPageInput;
+  }));
+  RenderedPixel(0, 0);  // the first frame builds the render nodes
+  EXPECT_TRUE(IsColour(RenderedPixel(1500, 600), 0x101830));
+
+  // Over the button, pressed, released: one frame each.
+  auto pointer = [this](uint32_t pressed, uint32_t released) {
+    Input::MouseState mouse{};
+    mouse.x = 1660.0f;
+    mouse.y = 68.0f;
+    mouse.triggered = pressed;
+    mouse.held = pressed;
+    mouse.released = released;
+    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
+    Input::ButtonState buttons{};
+    TaskUpdateParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = kFrame;
+    task_->Update(param);
+    RenderedPixel(0, 0);
+  };
+  pointer(0, 0);
+  pointer(1, 0);
+  pointer(0, 1);
+  EXPECT_EQ(options()->GetConfig()->GetState(), Config::kPageInput);
+  pointer(0, 0);
+  EXPECT_EQ(options()->GetConfig()->GetState(), Config::kFadeOut);
+  ASSERT_TRUE(RunUntil([&] { return options() == nullptr; }));
+  ASSERT_TRUE(RunUntilState(Title::kStartScreen));
+}
+
 }  // namespace
 }  // namespace Title
