@@ -254,6 +254,42 @@ TEST_F(ConfigTest, TheCameraRowKeepsItsPercentageAndTheSliderStopsAtItsEnds) {
   EXPECT_EQ(config_->GetSlider().GetValue(), 0);
 }
 
+TEST_F(ConfigTest, TheSliderClampsItsStepsAndFollowsADragAlongItsGauge) {
+  ConfigSlider slider;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (slider.GetState() == ConfigSlider::kIdle && std::chrono::steady_clock::now() < deadline) {
+    LayoutAnime::GetGlobalManager().UpdateNoInput(kFrame);
+    slider.Update();
+  }
+  ASSERT_EQ(slider.GetState(), ConfigSlider::kClosed);
+  slider.Open(130, 100, 600, 720.0f, 688.0f, true);
+  EXPECT_EQ(slider.GetState(), ConfigSlider::kOpen);
+  EXPECT_EQ(slider.GetValue(), 100) << "clamped when opened";
+  EXPECT_FLOAT_EQ(slider.GetOrigin(), 810.0f);
+  EXPECT_FALSE(slider.Step(1));
+  EXPECT_TRUE(slider.Step(-5));
+  EXPECT_EQ(slider.GetValue(), 95);
+  LayoutAnime::LayAniPackage* package =
+      LayoutAnime::GetGlobalManager().FindPackage(ConfigSlider::kPackageName);
+  ASSERT_NE(package, nullptr);
+  auto* gauge = package->FindNodeOfClass<LayoutAnime::LayoutNodeFillRect>(
+      ConfigSlider::kPackageName, "GaugeRect");
+  ASSERT_NE(gauge, nullptr);
+  EXPECT_FLOAT_EQ(gauge->GetSize().width, 95.0f * 764.0f / 100.0f);
+  struct Case {
+    float x;
+    int32_t value;
+  } cases[] = {{810.0f + 382.0f, 50}, {700.0f, 0}, {810.0f + 764.0f, 100}, {5000.0f, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    slider.DragTo(c.x);
+    EXPECT_EQ(slider.GetValue(), c.value);
+    EXPECT_FLOAT_EQ(gauge->GetSize().width, static_cast<float>(c.value) * 764.0f / 100.0f);
+  }
+  slider.Close();
+  EXPECT_EQ(slider.GetState(), ConfigSlider::kClosed);
+}
+
 TEST_F(ConfigTest, TheDisplayAndPcPagesApplyAtOnceAndTheResolutionWraps) {
   Open();
   for (int i = 0; i < 3; ++i) Frame(kPageRight);
