@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
@@ -1250,6 +1251,27 @@ Pb::BaseItem* AddExternal(Pb::BaseItem* parent, const char* name, float x, float
   return external;
 }
 
+// A text with a soft glow around its glyphs (white until a screen sets
+// the glow colour).
+Pb::BaseItem* AddGlowText(Pb::BaseItem* parent, const char* name, float x, float y,
+                          Pb::FontSlot font) {
+  Pb::BaseItem* text = AddItem(parent, Pb::EffectText, name, x, y);
+  MakeText(text, "", font);
+  FillRecords(text->mutable_texture_holder_item()
+                  ->mutable_text_item()
+                  ->mutable_effect_text_item()
+                  ->mutable_effect_text_parameter(),
+              [](Pb::EffectTextParameter* p, int) {
+                p->set_glow(true);
+                p->mutable_glow_alpha()->set_constant(0.8f);
+                p->set_glow_size(4);
+                SetSingleColor(p->mutable_glow_color(), 1.0f, 1.0f, 1.0f, 1.0f);
+                p->set_glow_blend_mode(Pb::BLEND_ADD);
+                p->set_texture_fill(false);
+              });
+  return text;
+}
+
 Pb::LayoutManager BuildTitleScreenLayout() {
   Pb::LayoutManager manager;
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
@@ -1268,14 +1290,14 @@ Pb::LayoutManager BuildTitleScreenLayout() {
   Pb::BaseItem* menu = AddItem(root, Pb::Folder, "MAIN_MENU", kTitleFirstRowX, kTitleFirstRowY);
   Pb::BaseItem* rows = AddLoop(menu, "MenuLoop", 0.0f, 0.0f, kTitleRowStep);
   AddPlateButton(rows, "MenuBtn", 0.0f, 0.0f, kTitleRowWidth, kTitleRowHeight);
-  MakeText(AddItem(rows, Pb::Text, "MenuText", 0.0f, 4.0f), "", Pb::FACE_MAIN_MEDIUM);
+  AddGlowText(rows, "MenuText", 0.0f, 4.0f, Pb::FACE_MAIN_MEDIUM);
   AddSwitch(menu, "MenuLineCount", 5);
   AddPlateButton(menu, "CloseButton", kTitleRowWidth + 24.0f, 0.0f, 48.0f, 48.0f);
 
   Pb::BaseItem* languages = AddItem(root, Pb::Folder, "LANGUAGE_MENU", 1320.0f, 360.0f);
   Pb::BaseItem* languageRows = AddLoop(languages, "LanguageLoop", 0.0f, 0.0f, 56.0f);
   AddPlateButton(languageRows, "LanguageButton", 0.0f, 0.0f, 320.0f, 48.0f);
-  MakeText(AddItem(languageRows, Pb::Text, "LanguageText", 0.0f, 0.0f), "", Pb::FACE_MAIN_SMALL);
+  AddGlowText(languageRows, "LanguageText", 0.0f, 0.0f, Pb::FACE_MAIN_SMALL);
   AddSwitch(languages, "LanguageBaseSwitch", 2);
   AddPlateButton(languages, "LanguageCloseButton", 340.0f, -60.0f, 48.0f, 48.0f);
   AddExternal(languages, kScrollBarLayoutName, 340.0f, 0.0f);
@@ -1378,6 +1400,95 @@ Pb::LayoutManager BuildQuestListLayout() {
   return manager;
 }
 
+// ---- Options menu ----------------------------------------------------------
+
+// One list of the options menu: a loop of `rows` rows 64 apart, each with a
+// plate button, the row's name and its shown choice.
+void AddConfigList(Pb::BaseItem* parent, const char* loopName, const char* prefix, int rows,
+                   float y) {
+  Pb::BaseItem* loop = AddLoop(parent, loopName, 0.0f, y, 64.0f);
+  FillRecords(loop->mutable_folder_item()->mutable_loop_item()->mutable_loop_parameter(),
+              [rows](Pb::LoopParameter* p, int) { p->set_count(rows); });
+  const std::string name(prefix);
+  AddPlateButton(loop, (name + "RowButton").c_str(), 0.0f, 0.0f, 1100.0f, 56.0f);
+  MakeText(AddItem(loop, Pb::Text, (name + "ItemName").c_str(), 20.0f, 4.0f), "",
+           Pb::FACE_MAIN_SMALL);
+  MakeText(AddItem(loop, Pb::Text, (name + "ChoiceText").c_str(), 640.0f, 4.0f), "",
+           Pb::FACE_MAIN_SMALL);
+}
+
+Pb::LayoutManager BuildConfigLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  SetItemRgb(AddRect(root, "ConfigBG", 0.0f, 0.0f, 1920.0f, 1080.0f), 0x101830u);
+  Pb::BaseItem* main = AddItem(root, Pb::Folder, "ConfigMain", 160.0f, 140.0f);
+  Pb::BaseItem* tabs = AddLoop(main, "CategoryLoop", 0.0f, 0.0f, 0.0f);
+  FillRecords(tabs->mutable_folder_item()->mutable_loop_item()->mutable_loop_parameter(),
+              [](Pb::LoopParameter* p, int) {
+                p->set_count(5);
+                SetVec2(p->mutable_interval(), 300.0f, 0.0f);
+              });
+  AddPlateButton(tabs, "CategoryButton", 0.0f, 0.0f, 280.0f, 56.0f);
+  MakeText(AddItem(tabs, Pb::Text, "CategoryText", 0.0f, 4.0f), "", Pb::FACE_MAIN_SMALL);
+  Pb::BaseItem* pages = AddSwitch(main, "ListSwitch", 5);
+  AddConfigList(pages->mutable_children(0), "BasicLoop", "Basic", 8, 100.0f);
+  AddConfigList(pages->mutable_children(1), "ControllerLoop", "Controller", 8, 100.0f);
+  AddConfigList(pages->mutable_children(2), "SoundLoop", "Sound", 3, 100.0f);
+  AddConfigList(pages->mutable_children(2), "EditBgmLoop", "EditBgm", 2, 300.0f);
+  AddConfigList(pages->mutable_children(3), "DisplayLoop", "Display", 1, 100.0f);
+  AddConfigList(pages->mutable_children(4), "PCSettingLoop", "PC", 8, 100.0f);
+  Pb::BaseItem* camera = AddItem(root, Pb::Folder, "ConfigCamera", 160.0f, 240.0f);
+  MakeText(AddItem(camera, Pb::Text, "CameraValue", 0.0f, 0.0f), "", Pb::FACE_MAIN_MEDIUM);
+  SetItemRgb(AddRect(camera, "CameraGauge", 0.0f, 80.0f, 584.0f, 24.0f), 0x40A0FFu);
+  Pb::BaseItem* preview = AddItem(camera, Pb::Sprite, "CameraSettingSprite", 700.0f, 0.0f);
+  MakeSprite(preview, kPanelTexture, 0.0f, 0.0f, 32.0f, 32.0f);
+  Pb::BaseItem* detail = AddItem(root, Pb::Folder, "Detail", 160.0f, 760.0f);
+  MakeText(AddItem(detail, Pb::Text, "DetailItemName", 0.0f, 0.0f), "", Pb::FACE_MAIN_MEDIUM);
+  MakeText(AddItem(detail, Pb::Text, "DetailText", 0.0f, 60.0f), "", Pb::FACE_MAIN_SMALL);
+  Pb::BaseItem* reset = AddItem(root, Pb::Folder, "IsVisibleResetButton", 1400.0f, 900.0f);
+  AddPlateButton(reset, "ResetButton", 0.0f, 0.0f, 320.0f, 56.0f);
+  Pb::BaseItem* information = AddItem(root, Pb::Folder, "IsVisibleInformation", 0.0f, 1020.0f);
+  SetItemRgb(AddRect(information, "InformationBar", 0.0f, 0.0f, 1920.0f, 60.0f), 0x000000u);
+  AddItem(root, Pb::Folder, "IsMap");
+  AddPlateButton(root, "return_button", 1600.0f, 40.0f, 120.0f, 56.0f);
+  AddPlateButton(root, "Xmark_button", 1760.0f, 40.0f, 120.0f, 56.0f);
+  return manager;
+}
+
+Pb::LayoutManager BuildConfigSliderLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  Pb::BaseItem* mark = AddItem(root, Pb::Folder, "IsVisibleChoiseMark");
+  SetItemRgb(AddRect(mark, "ChoiceMark", 0.0f, 0.0f, 40.0f, 40.0f), 0xFFC060u);
+  AddPlateButton(root, "MinusButton", 44.0f, 0.0f, 40.0f, 40.0f);
+  SetItemRgb(AddRect(root, "GaugeFrame", 90.0f, 8.0f, 764.0f, 24.0f), 0x303030u);
+  SetItemRgb(AddRect(root, "GaugeRect", 90.0f, 8.0f, 764.0f, 24.0f), 0x40A0FFu);
+  AddPlateButton(root, "PlusButton", 860.0f, 0.0f, 40.0f, 40.0f);
+  Pb::BaseItem* cursor = AddItem(root, Pb::Folder, "CursorExternal", 90.0f, 0.0f);
+  SetItemRgb(AddRect(cursor, "cursol_gauge", -6.0f, 0.0f, 12.0f, 40.0f), 0xFFFFFFu);
+  MakeText(AddItem(root, Pb::Text, "ValueText", 920.0f, -4.0f), "", Pb::FACE_MAIN_SMALL);
+  return manager;
+}
+
+Pb::LayoutManager BuildConfigKeyboardLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  SetItemRgb(AddRect(root, "KeyboardBG", 120.0f, 100.0f, 1680.0f, 880.0f), 0x182038u);
+  Pb::BaseItem* rows = AddLoop(root, "SettingLoop", 160.0f, 140.0f, 64.0f);
+  FillRecords(rows->mutable_folder_item()->mutable_loop_item()->mutable_loop_parameter(),
+              [](Pb::LoopParameter* p, int) { p->set_count(10); });
+  Pb::BaseItem* mark = AddItem(rows, Pb::Folder, "CursorMark");
+  SetItemRgb(AddRect(mark, "CursorPlate", 0.0f, 0.0f, 1600.0f, 56.0f), 0x406080u);
+  MakeText(AddItem(rows, Pb::Text, "ConfigContentsText", 20.0f, 4.0f), "", Pb::FACE_MAIN_SMALL);
+  MakeText(AddItem(rows, Pb::Text, "KeyText", 900.0f, 4.0f), "", Pb::FACE_MAIN_SMALL);
+  AddPlateButton(root, "SaveButton", 1100.0f, 900.0f, 280.0f, 56.0f);
+  AddPlateButton(root, "CancelButton", 1400.0f, 900.0f, 280.0f, 56.0f);
+  return manager;
+}
+
 // A package of one layout and its dictionary, both named after the package.
 std::string BuildSinglePackage(const std::string& name, const Pb::LayoutManager& layout) {
   ZipWriter package;
@@ -1446,6 +1557,18 @@ std::string BuildTitleScreenPackage() {
 // The title's cursor turns like the save icon.
 std::string BuildTitleCursorPackage() {
   return BuildSinglePackage(kTitleCursorLayoutName, BuildAutoSaveIconLayout());
+}
+
+std::string BuildConfigPackage() {
+  return BuildSinglePackage(kConfigLayoutName, BuildConfigLayout());
+}
+
+std::string BuildConfigSliderPackage() {
+  return BuildSinglePackage(kConfigSliderLayoutName, BuildConfigSliderLayout());
+}
+
+std::string BuildConfigKeyboardPackage() {
+  return BuildSinglePackage(kConfigKeyboardLayoutName, BuildConfigKeyboardLayout());
 }
 
 std::string BuildDialogPackage() {
@@ -1618,6 +1741,14 @@ bool WriteSampleData(const std::string& outputFolder) {
                      (std::string(kTitleCursorLayoutName) + kPackageExtension),
                  BuildTitleCursorPackage())) {
     return false;
+  }
+  // The options menu's three packages.
+  for (const auto& [name, package] :
+       {std::pair{kConfigLayoutName, BuildConfigPackage()},
+        std::pair{kConfigSliderLayoutName, BuildConfigSliderPackage()},
+        std::pair{kConfigKeyboardLayoutName, BuildConfigKeyboardPackage()}}) {
+    const std::string file = std::string(kConfigPackageFolder) + name + kPackageExtension;
+    if (!WriteFile(root / file, package)) return false;
   }
   for (const char* file : LayoutAnime::kExternalLayoutFiles) {
     const std::string name(file);

@@ -142,9 +142,9 @@ std::string BuildAutoSaveIconPackage();
 // The title screen's package ("Title.lab" and "title.txd"): the folder
 // "title_logo" with the logo sprite, the sprite "effect_BG", the folders
 // "START_MENU" (text "StartText"), "MAIN_MENU" (loop "MenuLoop" of the
-// button "MenuBtn" and the text "MenuText", switch "MenuLineCount",
+// button "MenuBtn" and the glowing text "MenuText", switch "MenuLineCount",
 // button "CloseButton") and "LANGUAGE_MENU" (loop "LanguageLoop" of
-// "LanguageButton" and "LanguageText", switch "LanguageBaseSwitch",
+// "LanguageButton" and the glowing "LanguageText", switch "LanguageBaseSwitch",
 // button "LanguageCloseButton", External "scrollBar"), the text
 // "TrialText", the switch "IsPremium" and the External "TitleCursor".
 std::string BuildTitleScreenPackage();
@@ -193,6 +193,26 @@ inline constexpr const char* kTutorialDialogPackagePath = "data/layout/common/tu
 inline constexpr const char* kTutorialListPackagePath = "data/layout/common/tutorial.zip";
 std::string BuildTutorialDialogPackage();
 std::string BuildTutorialListPackage();
+// The options menu's packages in "data/layout/common/": "config" (folder
+// "ConfigMain" with the tab loop "CategoryLoop" and the switch
+// "ListSwitch" of the page lists "BasicLoop", "ControllerLoop",
+// "SoundLoop" and "EditBgmLoop", "DisplayLoop", "PCSettingLoop", each row
+// a "<page>RowButton", "<page>ItemName" and "<page>ChoiceText"; the folder
+// "ConfigCamera" with "CameraValue", "CameraGauge" and
+// "CameraSettingSprite"; "DetailItemName", "DetailText",
+// "IsVisibleResetButton" with "ResetButton", "IsVisibleInformation", "IsMap",
+// the buttons "return_button" and "Xmark_button"), its slider
+// "configSlider" ("IsVisibleChoiseMark", "MinusButton", "GaugeRect",
+// "PlusButton", "CursorExternal", "ValueText") and the key page
+// "configKeyboard" (loop "SettingLoop" of "CursorMark",
+// "ConfigContentsText" and "KeyText"; "SaveButton", "CancelButton").
+inline constexpr const char* kConfigPackageFolder = "data/layout/common/";
+inline constexpr const char* kConfigLayoutName = "config";
+inline constexpr const char* kConfigSliderLayoutName = "configSlider";
+inline constexpr const char* kConfigKeyboardLayoutName = "configKeyboard";
+std::string BuildConfigPackage();
+std::string BuildConfigSliderPackage();
+std::string BuildConfigKeyboardPackage();
 // A PKD image of named blobs, in the order given (little-endian, version
 // 0x00030100, blobs aligned to 16 bytes).
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/source/utility/drawing/layoutanime/scriptnode.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "engine/drawer/textdrawer.h"
 
@@ -130,6 +131,35 @@ void ScrollText::Update(float dt) {
       break;
     default:
       break;
+  }
+}
+
+ScrollScriptString::ScrollScriptString(LayoutAnime::LayoutNodeScript* node, float speed,
+                                       bool doNotMove)
+    : ScrollText(nullptr, speed, doNotMove), script_(node) {}
+
+void ScrollScriptString::Setup(float margin) {
+  if (script_ == nullptr) return;
+  Measure(script_->GetTextWidth(), script_->GetTextAreaSize().width, margin);
+}
+
+void ScrollScriptString::Reset() {
+  ScrollText::Reset();
+  if (script_ != nullptr) script_->SetOffset({0.0f, 0.0f});
+}
+
+void ScrollScriptString::Update(float dt) {
+  // Without a text node the base only counts the waits and fades.
+  if (state_ != kSliding) ScrollText::Update(dt);
+  // The slide also runs in the frame the wait has just ended.
+  if (state_ != kSliding) return;
+  const bool moves = script_ != nullptr && !doNotMove_;
+  offset_ += speed_ * dt;
+  if (moves) script_->SetOffset({-offset_, 0.0f});
+  if (offset_ > overflow_) {
+    if (moves) script_->SetOffset({-overflow_, 0.0f});
+    timer_ = 0.0f;
+    state_ = kWaitEnd;
   }
 }
 

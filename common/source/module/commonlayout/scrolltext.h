@@ -14,7 +14,8 @@
 
 namespace LayoutAnime {
 class LayoutNodeText;
-}
+class LayoutNodeScript;
+}  // namespace LayoutAnime
 
 namespace CommonLayout {
 
@@ -73,6 +74,26 @@ class ScrollText {
   float alpha_ = 0.0f;
   bool doNotMove_;
   LayoutAnime::LayoutNodeText* node_;
+};
+
+// The marquee of a script-text node: the node stays where it is and its
+// contents slide by its content offset instead. The waits run as in
+// ScrollText; the fade-out and return only count time (the node is not
+// moved or faded). A null node scrolls nothing.
+class ScrollScriptString : public ScrollText {
+ public:
+  ScrollScriptString(LayoutAnime::LayoutNodeScript* node, float speed, bool doNotMove);
+
+  void Update(float dt) override;
+  // As ScrollText, and the content offset back to (0, 0).
+  void Reset() override;
+  // Measures the node's laid-out text against its text area.
+  void Setup(float margin) override;
+
+  float GetOffset() const { return offset_; }
+
+ protected:
+  LayoutAnime::LayoutNodeScript* script_;
 };
 
 }  // namespace CommonLayout

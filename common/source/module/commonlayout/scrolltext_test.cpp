@@ -10,6 +10,7 @@
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
+#include "common/source/utility/drawing/layoutanime/scriptnode.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/layoutbuilder.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/packagefixture.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
@@ -137,6 +138,83 @@ namespace CommonLayout {
 namespace {
 
 // Real texts measured with the game's fonts on a screen.
+// A script scroller whose text width is given directly.
+class MeasuredScript : public ScrollScriptString {
+ public:
+  using ScrollScriptString::ScrollScriptString;
+  void SetWidths(float text, float area, float margin) { Measure(text, area, margin); }
+};
+
+// A script-text node at (300, 40) with an area 200 x 40.
+std::unique_ptr<LayoutAnime::LayAniObject> ScriptLayout(const char* text) {
+  Pb::LayoutManager message;
+  Pb::BaseItem* root = LayoutTest::Fill(message.mutable_root(), Pb::Root, "root");
+  Pb::BaseItem* item = LayoutTest::Add(root, Pb::Script, "script");
+  LayoutTest::SetVec2(LayoutTest::Base(item)->mutable_position(), 300.0f, 40.0f);
+  Pb::TextParameter* p = item->mutable_texture_holder_item()
+                             ->mutable_text_item()
+                             ->mutable_text_parameter()
+                             ->add_parameters();
+  p->set_font(Pb::FACE_MAIN_LARGE);
+  LayoutTest::SetSize(p->mutable_box_size(), 200.0f, 40.0f);
+  p->set_text(text);
+  return LayoutTest::Parse(message);
+}
+
+TEST(ScrollScriptStringTest, TheContentsSlideByTheOverflowWhileTheNodeStaysInPlace) {
+  for (const bool doNotMove : {false, true}) {
+    SCOPED_TRACE(doNotMove);
+    std::unique_ptr<LayoutAnime::LayAniObject> layout = ScriptLayout("text");
+    ASSERT_NE(layout, nullptr);
+    auto* node =
+        LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeScript>(layout->FindNode("script"));
+    ASSERT_NE(node, nullptr);
+    const float shown = doNotMove ? 0.0f : 1.0f;
+    MeasuredScript scroll(node, 100.0f, doNotMove);
+    scroll.SetWidths(250.0f, 200.0f, 0.0f);
+    node->SetOffset({7.0f, 3.0f});
+    scroll.Reset();
+    EXPECT_EQ(scroll.GetState(), ScrollText::kWaitStart);
+    EXPECT_FLOAT_EQ(node->GetOffset().x, 0.0f);
+    EXPECT_FLOAT_EQ(node->GetOffset().y, 0.0f);
+    scroll.Update(1.0f);
+    scroll.Update(1.0f);
+    EXPECT_EQ(scroll.GetState(), ScrollText::kWaitStart);
+    // The frame that ends the wait already slides.
+    scroll.Update(0.01f);
+    EXPECT_EQ(scroll.GetState(), ScrollText::kSliding);
+    EXPECT_FLOAT_EQ(node->GetOffset().x, -1.0f * shown);
+    scroll.Update(0.2f);
+    EXPECT_FLOAT_EQ(node->GetOffset().x, -21.0f * shown);
+    scroll.Update(0.2f);
+    scroll.Update(0.2f);
+    EXPECT_EQ(scroll.GetState(), ScrollText::kWaitEnd);
+    EXPECT_FLOAT_EQ(node->GetOffset().x, -50.0f * shown) << "stops exactly at the end";
+    EXPECT_FLOAT_EQ(node->GetOffset().y, 0.0f);
+    EXPECT_FLOAT_EQ(node->GetPosition().x, 300.0f);
+    EXPECT_FLOAT_EQ(node->GetPosition().y, 40.0f);
+    // End wait, fade-out and return count time, then the cycle starts
+    // over from the beginning.
+    scroll.Update(2.01f);
+    EXPECT_EQ(scroll.GetState(), ScrollText::kFadingOut);
+    scroll.Update(0.11f);
+    EXPECT_EQ(scroll.GetState(), ScrollText::kReturning);
+    EXPECT_FLOAT_EQ(node->GetOffset().x, -50.0f * shown);
+    scroll.Update(0.11f);
+    EXPECT_EQ(scroll.GetState(), ScrollText::kWaitStart);
+    EXPECT_FLOAT_EQ(node->GetOffset().x, 0.0f);
+    EXPECT_FLOAT_EQ(scroll.GetOffset(), 0.0f);
+  }
+  // Without a node the states still run.
+  MeasuredScript none(nullptr, 100.0f, false);
+  none.SetWidths(250.0f, 200.0f, 0.0f);
+  none.Reset();
+  none.Update(2.0f);
+  none.Update(0.01f);
+  EXPECT_EQ(none.GetState(), ScrollText::kSliding);
+  EXPECT_FLOAT_EQ(none.GetOffset(), 1.0f);
+}
+
 class ScrollTextFontTest : public LayoutTest::PackageTest {
  protected:
   void SetUp() override {
@@ -210,6 +288,36 @@ TEST_F(ScrollTextFontTest, SetupWithTextMeasuresTheGivenTextAsSetupMeasuresTheNo
   ScrollText none(nullptr, 100.0f, false);
   none.SetupWithText(10.0f, longText);
   EXPECT_EQ(none.GetOverflow(), 0.0f);
+}
+
+TEST_F(ScrollTextFontTest, AScriptScrollerMeasuresTheLaidOutTextAgainstItsArea) {
+  const char* longText = "a message far too long to be shown in its box at once";
+  std::unique_ptr<LayoutAnime::LayAniObject> layout = ScriptLayout("short");
+  auto* node =
+      LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeScript>(layout->FindNode("script"));
+  ASSERT_NE(node, nullptr);
+  EXPECT_FLOAT_EQ(node->GetTextAreaSize().width, 200.0f);
+  ScrollScriptString scroll(node, 100.0f, false);
+  scroll.Setup(10.0f);
+  EXPECT_EQ(scroll.GetOverflow(), 0.0f);
+  scroll.Reset();
+  EXPECT_EQ(scroll.GetState(), ScrollText::kIdle);
+
+  const float shortWidth = node->GetTextWidth();
+  EXPECT_GT(shortWidth, 0.0f);
+  node->ApplyText(longText);
+  EXPECT_STREQ(node->GetText(), longText);
+  const float longWidth = node->GetTextWidth();
+  EXPECT_GT(longWidth, 200.0f);
+  scroll.Setup(10.0f);
+  EXPECT_FLOAT_EQ(scroll.GetOverflow(), longWidth - 200.0f + 10.0f);
+  scroll.Reset();
+  EXPECT_EQ(scroll.GetState(), ScrollText::kWaitStart);
+  // A fitting text stops the cycle again.
+  node->ApplyText("short");
+  scroll.Setup(10.0f);
+  EXPECT_EQ(scroll.GetOverflow(), 0.0f);
+  EXPECT_EQ(scroll.GetState(), ScrollText::kIdle);
 }
 
 TEST_F(ScrollTextFontTest, ALoopScrollerFillsItsTextToTheAreaAndDoublesIt) {

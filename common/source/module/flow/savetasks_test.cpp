@@ -10,13 +10,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/statusrecords.h"
+#include "common/source/module/database/testsupport/rulesdata.h"
+#include "common/source/module/database/testsupport/tableimages.h"
+#include "common/source/module/database/warrecord.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
 #include "common/source/module/flow/savedata.h"
@@ -324,62 +329,134 @@ std::string TelemetryAnswer(int64_t status, const std::string* text = nullptr) {
   return std::string(buffer.data(), buffer.size());
 }
 
+// Resident tables with content-pack profiles: units U1 and U3 of pack 1
+// and U2 of the base game; warships W1 and W2 of packs 2 and 1 and W3 of
+// the base game; characters C1 to C3 of pack 1 and C4 of the base game.
+// The profile table describes U1, U3, W1, W2 and the four characters.
+std::map<Database::Table, std::string> ContentPackProfileTables() {
+  using RulesTest::MachineRecord;
+  auto machine = [](const char* id) {
+    MachineRecord record{};
+    record.id = record.profile = Database::ParseSpecId(id);
+    return record;
+  };
+  const std::vector<MachineRecord> units = {machine("G1300U00100"), machine("G1300U00200"),
+                                            machine("G1300U00300")};
+  const std::vector<MachineRecord> warships = {machine("G1300W00100"), machine("G1300W00200"),
+                                               machine("G1300W00300")};
+  DatabaseTest::Image machines(RulesTest::Machines(units, warships));
+  const uint16_t machinePacks[] = {1, 0, 1, 2, 1, 0};
+  for (size_t i = 0; i < std::size(machinePacks); ++i)
+    machines.U16(32 + 108 * i + 30, machinePacks[i]);
+  const char* characterIds[] = {"G1300C00100", "G1300C00200", "G1300C00300", "G1300C00400"};
+  std::vector<RulesTest::CharacterRecord> characterRecords;
+  for (const char* id : characterIds) {
+    RulesTest::CharacterRecord record{};
+    record.id = Database::ParseSpecId(id);
+    characterRecords.push_back(record);
+  }
+  DatabaseTest::Image characters(RulesTest::Characters(characterRecords));
+  for (size_t i = 0; i < std::size(characterIds); ++i)
+    characters.U16(28 + 112 * i + 26, i < 3 ? 1 : 0);
+  const char* described[] = {"G1300U00100", "G1300U00300", "G1300W00100", "G1300W00200",
+                             "G1300C00100", "G1300C00200", "G1300C00300", "G1300C00400"};
+  DatabaseTest::Image profiles =
+      DatabaseTest::TableHeader(Database::kSpecProfileList, 20 + 36 * std::size(described));
+  profiles.S32(8, 2).S32(12, 2).S32(16, 4);
+  for (size_t i = 0; i < std::size(described); ++i)
+    profiles.Id(20 + 36 * i, Database::ParseSpecId(described[i]))
+        .Id(28 + 36 * i, Database::ParseSpecId(described[i]));
+  return {{Database::kMachineSpecList, machines.Bytes()},
+          {Database::kCharacterSpecList, characters.Bytes()},
+          {Database::kSpecProfileList, profiles.Bytes()}};
+}
+
 // Logged in to a real server on 127.0.0.1, a top-menu save sends its three
 // reports, in this order, with the values of the game state: the capital,
-// the content packs' completion rate and profiles (none registered here),
-// and the time-reduction items held.
+// the content packs' completion rate and profiles, and the time-reduction
+// items held. Registered here: units U1 and U2, warships W1 to W3,
+// characters C1 to C4: 1, 2 and 3 content-pack profiles of the 7 the
+// table describes (85 %).
 TEST_F(SaveTaskTest, ALoggedInTopMenuSaveSendsTheCapitalProfilesAndItemsInOrder) {
-  testsupport::LoopbackHttpServer server([&server](const testsupport::SeenRequest& r) {
-    const std::string env = server.Url("/env/");
-    const std::string user = "U-1";
-    if (r.path == "/000000/api/sys/get_env")
-      return testsupport::Reply(200, TelemetryAnswer(0, &env));
-    if (r.path == "/env/user/login") return testsupport::Reply(200, TelemetryAnswer(0, &user));
-    return testsupport::Reply(200, TelemetryAnswer(0));
-  });
-  HttpRequestDispatcher::Initialize();
-  Kpi::Settings settings;
-  settings.baseUrl = server.Url("/000000/api/");
-  settings.allowPlainHttp = true;
-  Kpi::SetSettings(settings);
-  Kpi::ResetServiceState();
-  Agreement::GetSystemParameter().SetAnalyticsConsent(true);
-  Kpi::Initialize();
-  Kpi::Login();
-  ASSERT_TRUE(Kpi::IsLoggedIn());
-
-  Briefing::SetCapital(1234567);
-  Briefing::SetTimeItems(37);
-  {
-    MainDataSave save(0);
-    RunToEnd(save);
-    ASSERT_TRUE(save.IsSucceeded());
-  }
-  auto events = [&server] {
-    std::vector<std::string> bodies;
-    for (const testsupport::SeenRequest& r : server.Requests())
-      if (r.path == "/env/sys/kpi") bodies.push_back(r.body);
-    return bodies;
+  struct Case {
+    const char* name;
+    bool registered;
+    Kpi::KpiNoColumnData profiles;
+  } cases[] = {
+      {"none registered", false, Kpi::BuildDlcProfile(0, 0, 0, 0)},
+      {"content-pack profiles registered", true, Kpi::BuildDlcProfile(85, 1, 2, 3)},
   };
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (events().size() < 3 && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  const std::vector<std::string> bodies = events();
-  const Kpi::KpiNoColumnData expected[] = {
-      Kpi::BuildCapital(1234567), Kpi::BuildDlcProfile(0, 0, 0, 0), Kpi::BuildItemHoldings(37)};
-  ASSERT_EQ(bodies.size(), std::size(expected));
-  for (size_t i = 0; i < bodies.size(); ++i) {
-    SCOPED_TRACE(i);
-    const Kpi::Bytes params = Kpi::PackKpiParams({expected[i]});
-    const std::string tail(params.begin(), params.end());
-    ASSERT_GE(bodies[i].size(), tail.size());
-    EXPECT_EQ(bodies[i].substr(bodies[i].size() - tail.size()), tail);
-  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptTest::DataFolder data;
+    DatabaseTest::WriteResidentFiles(
+        data, c.registered ? ContentPackProfileTables() : std::map<Database::Table, std::string>{});
+    ASSERT_TRUE(Database::loadResidentData());
+    resetBriefingBuffers();
+    if (c.registered) {
+      for (const char* id : {"G1300U00100", "G1300U00200"})
+        Briefing::ProfileListUnits::Get().Add(Database::ParseSpecId(id), "units", {});
+      for (const char* id : {"G1300W00100", "G1300W00200", "G1300W00300"})
+        Briefing::ProfileListWSs::Get().Add(Database::ParseSpecId(id), "warships", {});
+      for (const char* id : {"G1300C00100", "G1300C00200", "G1300C00300", "G1300C00400"})
+        Briefing::ProfileListCharas::Get().Add(Database::ParseSpecId(id), "characters", {});
+      BriefingBuffer::GetUserWarRecord().Init(true);
+    }
 
-  HttpRequestDispatcher::Stop();
-  Kpi::SetSettings(Kpi::Settings{});
-  Kpi::ResetServiceState();
-  Agreement::GetSystemParameter().Reset();
+    testsupport::LoopbackHttpServer server([&server](const testsupport::SeenRequest& r) {
+      const std::string env = server.Url("/env/");
+      const std::string user = "U-1";
+      if (r.path == "/000000/api/sys/get_env")
+        return testsupport::Reply(200, TelemetryAnswer(0, &env));
+      if (r.path == "/env/user/login") return testsupport::Reply(200, TelemetryAnswer(0, &user));
+      return testsupport::Reply(200, TelemetryAnswer(0));
+    });
+    HttpRequestDispatcher::Initialize();
+    Kpi::Settings settings;
+    settings.baseUrl = server.Url("/000000/api/");
+    settings.allowPlainHttp = true;
+    Kpi::SetSettings(settings);
+    Kpi::ResetServiceState();
+    Agreement::GetSystemParameter().SetAnalyticsConsent(true);
+    Kpi::Initialize();
+    Kpi::Login();
+    ASSERT_TRUE(Kpi::IsLoggedIn());
+
+    Briefing::SetCapital(1234567);
+    Briefing::SetTimeItems(37);
+    {
+      MainDataSave save(0);
+      RunToEnd(save);
+      ASSERT_TRUE(save.IsSucceeded());
+    }
+    auto events = [&server] {
+      std::vector<std::string> bodies;
+      for (const testsupport::SeenRequest& r : server.Requests())
+        if (r.path == "/env/sys/kpi") bodies.push_back(r.body);
+      return bodies;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (events().size() < 3 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const std::vector<std::string> bodies = events();
+    const Kpi::KpiNoColumnData expected[] = {Kpi::BuildCapital(1234567), c.profiles,
+                                             Kpi::BuildItemHoldings(37)};
+    ASSERT_EQ(bodies.size(), std::size(expected));
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Kpi::Bytes params = Kpi::PackKpiParams({expected[i]});
+      const std::string tail(params.begin(), params.end());
+      ASSERT_GE(bodies[i].size(), tail.size());
+      EXPECT_EQ(bodies[i].substr(bodies[i].size() - tail.size()), tail);
+    }
+
+    HttpRequestDispatcher::Stop();
+    Kpi::SetSettings(Kpi::Settings{});
+    Kpi::ResetServiceState();
+    Agreement::GetSystemParameter().Reset();
+    Database::ReleaseResidentData();
+    resetBriefingBuffers();
+  }
 }
 
 TEST_F(SaveTaskTest, SavesGoToTheCloudFirstAndToTheLocalFolderWhenItFails) {

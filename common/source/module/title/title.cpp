@@ -1,5 +1,7 @@
 #include "common/source/module/title/title.h"
 
+#include "common/source/module/title/titleconfig.h"
+
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/commonlayout/commondialog.h"
@@ -17,6 +19,7 @@
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/effecttextnode.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
@@ -95,6 +98,17 @@ void Title::Start() {
   Kpi::Login();
 }
 
+LayoutAnime::LayoutNodeText* Title::PaintMenuText(const char* name) const {
+  // A plain text or a glowing one: both are white; the glow is blue.
+  LayoutAnime::LayoutNodeBase* node = package_->FindNode(kLayout, name);
+  auto* text = dynamic_cast<LayoutAnime::LayoutNodeText*>(node);
+  if (text == nullptr) return nullptr;
+  text->SetVertexColor(0, {1.0f, 1.0f, 1.0f, 1.0f}, false);
+  if (auto* glowing = dynamic_cast<LayoutAnime::LayoutNodeEffectText*>(node))
+    glowing->SetEffectColor(kMenuGlow[0], kMenuGlow[1], kMenuGlow[2], kMenuGlow[3]);
+  return text;
+}
+
 void Title::SetUpLayout() {
   layout_ = package_->FindLayout(kLayout);
   package_->SetLoop(true, kLayout);
@@ -110,9 +124,8 @@ void Title::SetUpLayout() {
   package_->GetNodeLoop(kLayout, "MenuLoop")
       ->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* node) {
         const int row = node->AsLoop()->GetCurrentIndex();
-        LayoutAnime::LayoutNodeText* text = package_->GetNodeText(kLayout, "MenuText");
-        text->SetStringId(GetMenuTextId(row), false);
-        text->SetVertexColor(0, {1.0f, 1.0f, 1.0f, 1.0f}, false);
+        if (LayoutAnime::LayoutNodeText* text = PaintMenuText("MenuText"))
+          text->SetStringId(GetMenuTextId(row), false);
         LayoutAnime::LayoutNodeButton* button = package_->GetNodeButton(kLayout, "MenuBtn");
         button->SetButtonState(row == cursor_ ? 2 : 0);
         button->SetButtonEnabled(true);
@@ -122,10 +135,9 @@ void Title::SetUpLayout() {
   package_->GetNodeLoop(kLayout, "LanguageLoop")
       ->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* node) {
         const int row = node->AsLoop()->GetCurrentIndex();
-        LayoutAnime::LayoutNodeText* text = package_->GetNodeText(kLayout, "LanguageText");
-        if (row >= 0 && row < static_cast<int>(languages_.size()))
+        LayoutAnime::LayoutNodeText* text = PaintMenuText("LanguageText");
+        if (text != nullptr && row >= 0 && row < static_cast<int>(languages_.size()))
           text->SetStringId(kLanguageTextIds[languages_[static_cast<size_t>(row)]], false);
-        text->SetVertexColor(0, {1.0f, 1.0f, 1.0f, 1.0f}, false);
         package_->GetNodeButton(kLayout, "LanguageButton")
             ->SetButtonState(row == languageCursor_ ? 2 : 0);
       });
@@ -178,9 +190,10 @@ int32_t Title::GetMenuTextId(int row) const {
 }
 
 bool Title::InSubMenuHalf() const {
-  return state_ == kSubMenu || state_ == kLanguageMenu || state_ == kLanguageClosing ||
-         state_ == kAnalyticsSetting || state_ == kDeleteConfirm || state_ == kDeleteOpening ||
-         state_ == kDeleting || (state_ == kSavingSystemData && continuation_ == kSubMenu) ||
+  return state_ == kSubMenu || state_ == kOptionsFadeOut || state_ == kLanguageMenu ||
+         state_ == kLanguageClosing || state_ == kAnalyticsSetting || state_ == kDeleteConfirm ||
+         state_ == kDeleteOpening || state_ == kDeleting ||
+         (state_ == kSavingSystemData && continuation_ == kSubMenu) ||
          (state_ == kSavingSystemData && continuation_ == kLanguageMenu);
 }
 
@@ -326,6 +339,21 @@ void Title::Update(BriefingTask::BriefingTaskParam* param) {
         EndTask(kSelf, -1);
         state_ = kLeave;
       }
+      break;
+    case kOptionsFadeOut:
+      if (Task()->IsFadeDone()) {
+        // The options run as a screen of their own above this one.
+        GetManager()->AddTask(new TitleConfig, TitleConfig::kScreenId, true, GetId());
+        SuspendTask(kSelf, -1);
+        state_ = kOptionsReturn;
+      }
+      break;
+    case kOptionsReturn:
+      // Back from the options: the start screen again, behind black.
+      if (GetTask(TitleConfig::kScreenId) != nullptr) break;
+      ShowStartScreen(false);
+      cursor_ = 0;
+      state_ = kFadeIn;
       break;
     case kFadeIn:
       Task()->StartFade(true, kScreenFadeSeconds, false);
@@ -540,8 +568,9 @@ void Title::HandleSubMenu(const Input::ButtonState& buttons, const Input::MouseS
   if (!IsDecide(buttons)) return;
   switch (cursor_) {
     case 0:
-      // The options screen is not part of the program yet.
-      PlaySe(kRefusedSound);
+      PlaySe(kDecideSound);
+      Task()->StartFade(false, kScreenFadeSeconds, false);
+      state_ = kOptionsFadeOut;
       break;
     case 1:
       PlaySe(kDecideSound);

@@ -17,8 +17,7 @@
 //
 // Not part of this program yet, so the title goes without them: the
 // background and opening movies (the attract sequence fades out and in
-// around the next title music instead), the effect background, the
-// options screen (its row is refused with a sound) and the save/load
+// around the next title music instead), the effect background and the save/load
 // screen (the load rows load slot 0's save, or the newest of slots 1 to
 // 11, directly). The consent forms are a two-button common dialog that
 // asks the analytics question once; its answer also records the privacy
@@ -31,6 +30,10 @@
 #include "common/source/module/title/titlebgmlist.h"
 #include "common/source/module/title/titlemaintask.h"
 #include "common/source/module/title/titlesaves.h"
+
+namespace LayoutAnime {
+class LayoutNodeText;
+}
 
 namespace Agreement {
 class GameAnalyticsTable;
@@ -75,6 +78,8 @@ class Title final : public TitleTaskHandler {
     kAttractMovie,
     kLeaveFadeOut,
     kLeave,
+    kOptionsFadeOut,
+    kOptionsReturn,
   };
 
   static constexpr int kMenuLines = 4;
@@ -98,6 +103,8 @@ class Title final : public TitleTaskHandler {
   static constexpr float kLogoDimSeconds = 5.0f;
   static constexpr float kScreenFadeSeconds = 0.5f;
   static constexpr int32_t kDialogPriority = 100000;
+  // The glow colour of the menu and language rows.
+  static constexpr float kMenuGlow[4] = {0.0f, 0.5f, 1.0f, 1.0f};
 
   // Starts reading the save information at once.
   Title();
@@ -149,6 +156,9 @@ class Title final : public TitleTaskHandler {
   bool InSubMenuHalf() const;
   bool InLanguageStates() const;
   void SetUpLayout();
+  // The row text `name` white with the blue glow (a glowing text); null
+  // when the layout has no text of that name.
+  LayoutAnime::LayoutNodeText* PaintMenuText(const char* name) const;
   void PlaySe(const char* name) const;
 
   int32_t state_ = kReadHeaders;

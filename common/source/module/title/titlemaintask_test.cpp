@@ -15,6 +15,7 @@
 
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/config/config.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/flow/bootcheck.h"
 #include "common/source/module/flow/gameflags.h"
@@ -26,6 +27,7 @@
 #include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/module/title/bootlogo.h"
 #include "common/source/module/title/title.h"
+#include "common/source/module/title/titleconfig.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/file/file.h"
 #include "common/source/system/file/zip.h"
@@ -34,6 +36,7 @@
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/mwcore/mwcore.h"
 #include "common/source/system/save/saveicon.h"
+#include "common/source/utility/drawing/layoutanime/effecttextnode.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "engine/font/fontcache.h"
@@ -331,6 +334,74 @@ TEST_F(TitleTest, TheSystemMenuSwitchesAndSavesTheLanguageAndDeletesEverySave) {
     EXPECT_FALSE(HasCloudFile(gone)) << gone;
 }
 
+// The sample layout's row texts glow white; the title makes the glow of
+// the menu rows and of the language rows blue and keeps the text white.
+TEST_F(TitleTest, TheMenuAndLanguageRowsGlowBlue) {
+  AgreeToEverything();
+  StartTask();
+  ASSERT_TRUE(RunUntilState(Title::kStartScreen));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntilState(Title::kMainMenu));
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  ASSERT_EQ(State(), Title::kSubMenu);
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  ASSERT_EQ(State(), Title::kLanguageMenu);
+  for (int i = 0; i < 5; ++i) Frame();
+  LayoutAnime::LayAniPackage* package = task_->GetPackage();
+  ASSERT_NE(package, nullptr);
+  for (const char* name : {"MenuText", "LanguageText"}) {
+    SCOPED_TRACE(name);
+    auto* text = package->FindNodeOfClass<LayoutAnime::LayoutNodeEffectText>(
+        TitleMainTask::kLayoutName, name);
+    ASSERT_NE(text, nullptr);
+    const LayoutAnime::Color4 glow = text->GetEffectColor(0);
+    EXPECT_FLOAT_EQ(glow.r, 0.0f);
+    EXPECT_FLOAT_EQ(glow.g, 0.5f);
+    EXPECT_FLOAT_EQ(glow.b, 1.0f);
+    EXPECT_FLOAT_EQ(glow.a, 1.0f);
+    const LayoutAnime::Color4 colour = text->GetVertexColor(0);
+    EXPECT_FLOAT_EQ(colour.r, 1.0f);
+    EXPECT_FLOAT_EQ(colour.b, 1.0f);
+  }
+}
+
+// The options row fades the title out and runs the options menu above it
+// at priority 500; leaving the options returns to the start screen
+// behind an opaque black frame that fades in.
+TEST_F(TitleTest, TheOptionsRowOpensTheOptionsMenuAndLeadsBackToTheStartScreen) {
+  AgreeToEverything();
+  StartTask();
+  ASSERT_TRUE(RunUntilState(Title::kStartScreen));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntilState(Title::kMainMenu));
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  ASSERT_EQ(State(), Title::kSubMenu);
+  Frame(Input::kConfirm);
+  ASSERT_EQ(State(), Title::kOptionsFadeOut);
+  auto options = [this] {
+    return static_cast<TitleConfig*>(task_->GetTask(TitleConfig::kScreenId));
+  };
+  ASSERT_TRUE(RunUntil([&] { return options() != nullptr && options()->GetConfig() != nullptr; }));
+  EXPECT_EQ(State(), Title::kOptionsReturn);
+  EXPECT_TRUE(Screen()->IsSuspended());
+  EXPECT_EQ(options()->GetConfig()->GetPriority(), TitleConfig::kPriority);
+  EXPECT_FLOAT_EQ(task_->GetFadeAlpha(), 0.0f) << "the options run their own fades";
+  ASSERT_TRUE(RunUntil([&] { return options()->GetConfig()->GetState() == Config::kPageInput; }));
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return options() == nullptr; }));
+  EXPECT_FALSE(Screen()->IsSuspended());
+  EXPECT_GT(task_->GetFadeAlpha(), 0.9f) << "black at once";
+  ASSERT_TRUE(RunUntilState(Title::kStartScreen));
+  EXPECT_TRUE(Screen()->IsStartScreen());
+  EXPECT_EQ(Screen()->GetCursor(), 0);
+  EXPECT_FLOAT_EQ(task_->GetFadeAlpha(), 0.0f);
+}
+
 TEST_F(TitleTest, TheResultKindsGiveTheSwitchItsCodes) {
   struct Case {
     int32_t kind;
@@ -524,6 +595,56 @@ TEST_F(TitleGlTest, TheTitleShowsItsLogoAndTheMenuRowsWithTheCursorRowLit) {
   Frame(Input::kDown);
   EXPECT_TRUE(IsColour(RowPixel(0), LayoutSample::kTitleRowNormal));
   EXPECT_TRUE(IsColour(RowPixel(1), LayoutSample::kTitleRowFocused));
+}
+
+// The options menu covers the title with its own backdrop (priority 500
+// over the title's layouts); a click on its return button leaves it like
+// Cancel, with nothing changed and no question.
+TEST_F(TitleGlTest, TheOptionsMenuDrawsOverTheTitleAndItsReturnButtonLeavesIt) {
+  AgreeToEverything();
+  StartTask();
+  ASSERT_TRUE(RunUntilState(Title::kStartScreen));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntilState(Title::kMainMenu));
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  Frame(Input::kConfirm);
+  auto options = [this] {
+    return static_cast<TitleConfig*>(task_->GetTask(TitleConfig::kScreenId));
+  };
+  ASSERT_TRUE(RunUntil([&] {
+    return options() != nullptr && options()->GetConfig() != nullptr &&
+           options()->GetConfig()->GetState() == Config::kPageInput;
+  }));
+  RenderedPixel(0, 0);  // the first frame builds the render nodes
+  EXPECT_TRUE(IsColour(RenderedPixel(1500, 600), 0x101830));
+
+  // Over the button, pressed, released: one frame each.
+  auto pointer = [this](uint32_t pressed, uint32_t released) {
+    Input::MouseState mouse{};
+    mouse.x = 1660.0f;
+    mouse.y = 68.0f;
+    mouse.triggered = pressed;
+    mouse.held = pressed;
+    mouse.released = released;
+    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
+    Input::ButtonState buttons{};
+    TaskUpdateParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = kFrame;
+    task_->Update(param);
+    RenderedPixel(0, 0);
+  };
+  pointer(0, 0);
+  pointer(1, 0);
+  pointer(0, 1);
+  EXPECT_EQ(options()->GetConfig()->GetState(), Config::kPageInput);
+  pointer(0, 0);
+  EXPECT_EQ(options()->GetConfig()->GetState(), Config::kFadeOut);
+  ASSERT_TRUE(RunUntil([&] { return options() == nullptr; }));
+  ASSERT_TRUE(RunUntilState(Title::kStartScreen));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "common/source/utility/drawing/layoutanime/scriptnode.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,32 @@ float LayoutNodeScript::GetLineWidth(int line) const {
                                EvaluateSizeF(param.spacing(), t), {});
   if (visibleLength > 0) text->SetWrapColumns(visibleLength);
   return text->GetLineWidth(line);
+}
+
+float LayoutNodeScript::GetTextWidth() const {
+  if (textItem_ == nullptr) return 0.0f;
+  const Pb::TextParameter& param = CurrentTextParameter();
+  const float t = GetLocalFrame();
+  const auto text = MakeString(param, GetPosition(), EvaluateSizeF(param.box_size(), t),
+                               EvaluateSizeF(param.spacing(), t), {});
+  if (visibleLength > 0) text->SetWrapColumns(visibleLength);
+  float widest = 0.0f;
+  for (int line = 0; line < text->GetLineCount(); ++line)
+    widest = std::max(widest, text->GetLineWidth(line));
+  return widest;
+}
+
+dav::math::Size2 LayoutNodeScript::GetTextAreaSize() const {
+  if (textItem_ == nullptr) return {};
+  const Size2 size = EvaluateSizeF(CurrentTextParameter().box_size(), GetLocalFrame());
+  return {size.width, size.height};
+}
+
+void LayoutNodeScript::ApplyText(const char* text) {
+  if (textItem_ == nullptr) return;
+  const std::string written = text != nullptr ? text : "";
+  WriteRecord(textItem_->mutable_text_parameter(), false,
+              [&written](Pb::TextParameter* record) { record->set_text(written); });
 }
 
 dav::RenderNode* LayoutNodeScript::Draw(NodeRenderContext* context, LayoutTexture*) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "engine/math/size2.h"
 #include "engine/math/vector.h"
 
 namespace LayoutAnime {
@@ -35,6 +36,14 @@ class LayoutNodeScript : public LayoutNodeBase, public LayoutNodeClassTypes<Layo
   // The width of a line (0-based) of the text laid out with the node's
   // parameters and no variables.
   float GetLineWidth(int line) const;
+  // The width of the widest line of the text laid out as GetLineWidth
+  // does; 0 without item.
+  float GetTextWidth() const;
+  // The current animation's text area at the node's local time; zero
+  // without item.
+  dav::math::Size2 GetTextAreaSize() const;
+  // Replaces the current animation's text (null: empty).
+  void ApplyText(const char* text);
   void SetOffset(const dav::math::Vector2& offset) { offset_ = offset; }
   const dav::math::Vector2& GetOffset() const { return offset_; }
   // The current animation's text; null without item.

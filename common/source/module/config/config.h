@@ -1,0 +1,152 @@
+#pragma once
+// The options menu: a task that shows the layout "config"
+// ("data/layout/common/config.zip") and lets the player change the live
+// options (SystemBuffer::ConfigParameter) on five pages (configrows.h),
+// confirm or discard the changes, restore the defaults, and have them
+// saved with the system data. Most changes go straight into the live
+// options and are applied at once so that the player sees and hears them;
+// the copy taken by the constructor is what discarding restores. The
+// camera zoom row and the display page use the slider (configslider.h);
+// the controller page's shortcut rows open the key assignment page
+// (configkeyboard.h).
+//
+// Pad masks: up 0x04, down 0x10, left 0x20, right 0x08, decide 0x80,
+// cancel 0x100, page left 0x1000, page right 0x2000, restore defaults
+// 0x8000, fast 0x200.
+//
+// The owner creates it, calls SetPriority, Start, then Update and Draw
+// every frame, and calls End and deletes it once its state is 12.
+
+#include <cstdint>
+#include <memory>
+
+#include "common/source/module/flow/configparameter.h"
+#include "common/source/system/task/basetaskhandler.h"
+
+namespace dav {
+class RectDrawer;
+}
+namespace LayoutAnime {
+class LayAniPackage;
+}
+namespace CommonLayout {
+class CommonDialog;
+}
+namespace SaveLoad {
+class SystemDataSave;
+}
+
+class ConfigKeyboard;
+class ConfigSlider;
+
+class Config : public BaseTaskHandler {
+ public:
+  static constexpr const char* kPackagePath = "data/layout/common/config.zip";
+  static constexpr const char* kPackageName = "config";
+  static constexpr float kFadeSeconds = 0.2f;
+  static constexpr int32_t kDialogOffset = 1000;
+  static constexpr int32_t kBlackPriority = 1000000;
+  // The display page's slider.
+  static constexpr float kDisplaySliderX = 440.0f;
+  static constexpr float kDisplaySliderY = 756.0f;
+  static constexpr float kCameraGaugeLength = 584.0f;
+
+  enum State : int32_t {
+    kSetUp = 1,
+    kFadeIn = 2,
+    kPageInput = 3,
+    kCameraSlider = 4,
+    kKeyPage = 5,
+    kSaveQuestion = 6,
+    kLeaveQuestion = 7,
+    kDefaultsQuestion = 8,
+    kSaving = 9,
+    kFadeOut = 10,
+    kFadeBack = 11,
+    kFinished = 12,
+  };
+
+  // Takes the entry copy of the live options; creates the slider and the
+  // key page (both queue their packages).
+  Config();
+  ~Config() override;
+
+  // Queues the package "config".
+  void Start() override;
+  void Update(const TaskUpdateParam& param) override;
+  // In states 2..11: the layout, the open slider, the key page, the
+  // dialog and the black fade.
+  void Draw() override;
+  // Stops the voices and removes the package "config".
+  void End() override;
+
+  // Stores the priority and gives it to "Root" once the layout is ready.
+  void SetPriority(int32_t priority);
+  // The tactical map's opener: shows "IsMap".
+  void SetMapMode(bool on) { mapMode_ = on; }
+  // The top menu's opener: a black rectangle fades back out after the
+  // fade-out.
+  void SetFadeBack(bool on) { fadeBack_ = on; }
+
+  int32_t GetState() const { return state_; }
+  int32_t GetPage() const { return page_; }
+  int32_t GetCursor() const { return cursor_[page_]; }
+  int32_t GetChoice() const { return choice_[page_]; }
+  int32_t GetPriority() const { return priority_; }
+  int32_t GetTop() const;
+  const SystemBuffer::ConfigParameter& GetEntryCopy() const { return entry_; }
+  const ConfigSlider& GetSlider() const { return *slider_; }
+  const ConfigKeyboard& GetKeyPage() const { return *keyboard_; }
+  CommonLayout::CommonDialog* GetDialog() const { return dialog_.get(); }
+  // The alpha of the black full-screen rectangle (0: not drawn).
+  float GetBlackAlpha() const { return blackAlpha_; }
+  // The camera preview's scale (3 − percentage / 50).
+  float GetCameraPreviewScale() const { return cameraScale_; }
+
+ private:
+  LayoutAnime::LayAniPackage* Package() const;
+  void SetUpLayout();
+  void BindPointer(LayoutAnime::LayAniPackage* package);
+  void SetRootAlpha(float alpha);
+  void SetNodeVisible(const char* name, bool visible);
+  void HandlePage(const TaskUpdateParam& param);
+  void HandleRows(const Input::ButtonState& buttons);
+  void HandleSound(const Input::ButtonState& buttons);
+  void HandleDisplay(const Input::ButtonState& buttons);
+  void SwitchPage(int32_t page);
+  void MoveCursor(int32_t step);
+  void Decide();
+  void OpenCameraSlider();
+  void UpdateCameraSlider(const Input::ButtonState& buttons);
+  void CloseCameraSlider();
+  void ReadPages();
+  void Redraw();
+  void OpenDialog(const char* text);
+  int8_t UpdateDialog(const TaskUpdateParam& param);
+  void StartFadeOut();
+  void ApplyOptions() const;
+  void PlaySe(const char* name) const;
+
+  int32_t state_ = kSetUp;
+  float timer_ = 0.0f;
+  SystemBuffer::ConfigParameter entry_;
+  int32_t page_ = 0;
+  int32_t cursor_[5] = {0, 0, 0, 0, 1};
+  int32_t choice_[5] = {};
+  int32_t priority_ = 0;
+  bool mapMode_ = false;
+  bool fadeBack_ = false;
+  int32_t top_[5] = {};
+  // Set by the pointer callbacks, taken by the page input: bit 1 cancel,
+  // bit 4 restore defaults; a tab clicked (-1: none).
+  uint8_t inputFlags_ = 0;
+  int32_t clickedPage_ = -1;
+  uint8_t savedCamera_ = 0;
+  float blackAlpha_ = 0.0f;
+  float cameraScale_ = 1.0f;
+  std::unique_ptr<ConfigSlider> slider_;
+  std::unique_ptr<ConfigKeyboard> keyboard_;
+  std::unique_ptr<CommonLayout::CommonDialog> dialog_;
+  std::unique_ptr<SaveLoad::SystemDataSave> save_;
+  std::unique_ptr<dav::RectDrawer> black_;
+};
