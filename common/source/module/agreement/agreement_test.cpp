@@ -298,6 +298,8 @@ TEST_F(ConsentScreenTest, ALanguageChosenInsideTheDialogShowsItsPagesAndLastsUnt
   ASSERT_TRUE(OpenFully(dialog));
   Step(dialog, Input::kDown);
   ASSERT_EQ(dialog.GetCurrentPage(), 2);
+  // Input waits while the new page loads.
+  ASSERT_TRUE(Until(dialog, [&] { return !dialog.IsCurrentPageLoading(); }));
   AgreementLanguageSetting& picker = dialog.GetLanguagePicker();
   Played();
   Step(dialog, Input::kShowDetail);
