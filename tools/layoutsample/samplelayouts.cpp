@@ -1,5 +1,6 @@
 #include "tools/layoutsample/samplelayouts.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -1724,6 +1725,176 @@ std::string BuildSamplePackage() {
   return package.Finish();
 }
 
+// ---- Consent screens ---------------------------------------------------------------
+
+namespace {
+
+// A plate button with a label above it in its own folder. The buttons
+// sit on the root: a button's hit rectangle does not follow the folders
+// it is in.
+void AddLabelledButton(Pb::BaseItem* root, const char* folder, const char* button, const char* text,
+                       const char* label, float x, float y) {
+  AddPlateButton(root, button, x, y, 320.0f, 56.0f);
+  Pb::BaseItem* place = AddItem(root, Pb::Folder, folder, x, y);
+  MakeText(AddItem(place, Pb::Text, text, -40.0f, 4.0f), label, Pb::FACE_MAIN_MEDIUM);
+}
+
+// The page picture (drawn 1280 x 720 from a kConsentPageWidth x
+// kConsentPageHeight page; its own texture name is in no dictionary, so
+// nothing shows until a page is set) and the page counter with its
+// arrows.
+void AddConsentPages(Pb::BaseItem* root, float imageY) {
+  Pb::BaseItem* image = AddItem(root, Pb::Sprite, "consent_image", 320.0f, imageY);
+  MakeSprite(image, "consent_page", 0.0f, 0.0f, static_cast<float>(kConsentPageWidth),
+             static_cast<float>(kConsentPageHeight));
+  SetSpriteSize(image, 1280.0f, 720.0f);
+  Pb::BaseItem* page = AddItem(root, Pb::Folder, "page", 1620.0f, imageY + 300.0f);
+  MakeText(AddItem(page, Pb::Text, "page_num", -80.0f, 56.0f), "", Pb::FACE_MAIN_SMALL);
+  AddPlateButton(root, "minus_button", 1620.0f, imageY + 300.0f, 64.0f, 48.0f);
+  AddPlateButton(root, "plus_button", 1620.0f, imageY + 412.0f, 64.0f, 48.0f);
+}
+
+Pb::BaseItem* InitScreenRoot(Pb::LayoutManager* manager) {
+  Pb::BaseItem* root = InitItem(manager->mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  SetItemColor(AddRect(root, "dark_bg", 0.0f, 0.0f, 1920.0f, 1080.0f), 0.0f, 0.0f, 0.05f, 0.85f);
+  return root;
+}
+
+Pb::LayoutManager BuildAgreementPageDialogLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitScreenRoot(&manager);
+  Pb::BaseItem* heading = AddItem(root, Pb::Folder, "heading", 760.0f, 40.0f);
+  MakeText(AddItem(heading, Pb::Text, "heading_text"), "", Pb::FACE_MAIN_MEDIUM);
+  AddConsentPages(root, 120.0f);
+  AddPlateButton(root, "change_language_button", 1600.0f, 40.0f, 240.0f, 48.0f);
+  Pb::BaseItem* language = AddItem(root, Pb::Folder, "change_language", 1600.0f, 40.0f);
+  MakeText(AddItem(language, Pb::Text, "change_language_text", -80.0f, 0.0f), "Language",
+           Pb::FACE_MAIN_SMALL);
+  AddLabelledButton(root, "yes", "yes_button", "yes_text", "", 560.0f, 900.0f);
+  AddLabelledButton(root, "no", "no_button", "no_text", "", 1040.0f, 900.0f);
+  return manager;
+}
+
+Pb::LayoutManager BuildAgreementLanguageSettingLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  SetItemRgb(AddRect(root, "panel", 700.0f, 160.0f, 520.0f, 560.0f), 0x101828u);
+  MakeText(AddItem(root, Pb::Text, "setting_language_text", 760.0f, 180.0f), "",
+           Pb::FACE_MAIN_MEDIUM);
+  Pb::BaseItem* rows = AddLoop(root, "language_list", 800.0f, 260.0f, 64.0f);
+  AddPlateButton(rows, "language_button", 0.0f, 0.0f, 320.0f, 56.0f);
+  Pb::BaseItem* label = AddItem(rows, Pb::Folder, "language_text_container");
+  MakeText(AddItem(label, Pb::Text, "language_text", -40.0f, 4.0f), "", Pb::FACE_MAIN_SMALL);
+  Pb::BaseItem* cursor = AddItem(rows, Pb::Folder, "cursor_anime", -48.0f, 12.0f);
+  MakeSprite(AddItem(cursor, Pb::Sprite, "cursor_mark"), kLogoTexture, 0.0f, 0.0f, 16.0f, 16.0f);
+  AddPlateButton(root, "close_button", 1160.0f, 170.0f, 48.0f, 48.0f);
+  return manager;
+}
+
+// A choice row of the option page: its button and label, the check mark
+// and the cursor.
+void AddChoice(Pb::BaseItem* root, const char* prefix, const char* label, float x, float y) {
+  const std::string name(prefix);
+  AddLabelledButton(root, (name + "_choice").c_str(), (name + "_button").c_str(),
+                    (name + "_label").c_str(), label, x, y);
+  Pb::BaseItem* mark = AddItem(root, Pb::Sprite, (name + "_check_mark").c_str(), x + 260.0f, y);
+  MakeSprite(mark, kLogoTexture, 0.0f, 0.0f, 24.0f, 24.0f);
+  Pb::BaseItem* cursor = AddItem(root, Pb::Folder, (name + "_cursor_anime").c_str(), x - 56.0f, y);
+  MakeSprite(AddItem(cursor, Pb::Sprite, (name + "_cursor_mark").c_str()), kPanelTexture, 0.0f,
+             0.0f, 24.0f, 24.0f);
+}
+
+Pb::LayoutManager BuildAnalyticsOptionLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitScreenRoot(&manager);
+  MakeText(AddItem(root, Pb::Text, "heading_text", 760.0f, 24.0f), "", Pb::FACE_MAIN_MEDIUM);
+  AddConsentPages(root, 90.0f);
+  MakeText(AddItem(root, Pb::Text, "send_text", 760.0f, 830.0f), "", Pb::FACE_MAIN_SMALL);
+  AddChoice(root, "on", "ON", 560.0f, 930.0f);
+  AddChoice(root, "off", "OFF", 1040.0f, 930.0f);
+  AddPlateButton(root, "close_button", 1800.0f, 24.0f, 64.0f, 64.0f);
+  return manager;
+}
+
+// The page being drawn by ConsentPagePixel: its number and its colour.
+int gConsentPageNumber = 1;
+uint32_t gConsentPageColor = 0;
+
+// A coloured page with a light frame and one light bar per page number.
+uint32_t ConsentPagePixel(int x, int y) {
+  constexpr int kFrame = 6;
+  if (x < kFrame || y < kFrame || x >= kConsentPageWidth - kFrame ||
+      y >= kConsentPageHeight - kFrame)
+    return 0xE0E0E0FFu;
+  const int bar = (y - 20) / 16;
+  if (y >= 20 && (y - 20) % 16 < 8 && bar < gConsentPageNumber && x >= 24 && x < 200)
+    return 0xF0F0F0FFu;
+  return gConsentPageColor;
+}
+
+}  // namespace
+
+std::string BuildAgreementPageDialogPackage() {
+  return BuildSinglePackage(kAgreementPageDialogLayoutName, BuildAgreementPageDialogLayout());
+}
+
+std::string BuildAgreementLanguageSettingPackage() {
+  return BuildSinglePackage(kAgreementLanguageSettingLayoutName,
+                            BuildAgreementLanguageSettingLayout());
+}
+
+std::string BuildAnalyticsOptionPackage() {
+  return BuildSinglePackage(kAnalyticsOptionLayoutName, BuildAnalyticsOptionLayout());
+}
+
+uint32_t ConsentPageColor(int language, int page) {
+  static constexpr uint32_t kLanguageColors[] = {0x803030FFu, 0x308030FFu, 0x306080FFu,
+                                                 0x806030FFu, 0x603080FFu, 0x305070FFu};
+  const uint32_t base = kLanguageColors[language % 6];
+  // Each page a little lighter in red, so that pages differ as well.
+  return base + (static_cast<uint32_t>(page * 8) << 24);
+}
+
+std::string BuildConsentPage(const std::string& name, int language, int page) {
+  gConsentPageNumber = page;
+  gConsentPageColor = ConsentPageColor(language, page);
+  ZipWriter dictionary;
+  dictionary.Add(name, RawTexture(kConsentPageWidth, kConsentPageHeight, ConsentPagePixel));
+  return dictionary.Finish();
+}
+
+bool WriteConsentData(const std::string& outputFolder) {
+  const std::filesystem::path root(outputFolder);
+  if (!WriteFile(root / kAgreementPageDialogPackagePath, BuildAgreementPageDialogPackage()) ||
+      !WriteFile(root / kAgreementLanguageSettingPackagePath,
+                 BuildAgreementLanguageSettingPackage()) ||
+      !WriteFile(root / kAnalyticsOptionPackagePath, BuildAnalyticsOptionPackage())) {
+    return false;
+  }
+  static constexpr const char* kLanguageFolders[] = {"",          "tchinese/tw/", "tchinese/hk/",
+                                                     "schinese/", "korean/",      "english/"};
+  const struct {
+    const char* folder;
+    const char* prefix;
+    int pages;
+  } kinds[] = {{"pp/", "PP_", kPrivacyPolicyPages}, {"analytics/", "QA-MeLo_", kAnalyticsPages}};
+  for (int language = 0; language < 6; ++language) {
+    for (const auto& kind : kinds) {
+      for (int page = 1; page <= kind.pages; ++page) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "%s%03d", kind.prefix, page);
+        const std::filesystem::path path = root / "data/images/consent" / kind.folder /
+                                           kLanguageFolders[language] /
+                                           (std::string(name) + ".txd");
+        if (!WriteFile(path, BuildConsentPage(name, language, page))) return false;
+      }
+    }
+  }
+  return true;
+}
+
 bool WriteSampleData(const std::string& outputFolder) {
   const std::filesystem::path root(outputFolder);
   if (!WriteFile(root / kSamplePackagePath, BuildSamplePackage()) ||
@@ -1765,7 +1936,7 @@ bool WriteSampleData(const std::string& outputFolder) {
     }
     if (!WriteFile(root / LayoutAnime::kExternalPackageFolder / name, package)) return false;
   }
-  return true;
+  return WriteConsentData(outputFolder);
 }
 
 }  // namespace LayoutSample

@@ -233,6 +233,44 @@ inline constexpr uint32_t kGlyphRimColor = 0x101010FFu;
 // The common package: the resident layouts, "backlog.zip", "guidance.zip",
 // the glyph sheets and "readme.txt".
 std::string BuildCommonPackage();
+// The consent screens: "data/layout/agreement/agreement_page_dialog.zip"
+// (layout "agreement_page_dialog": "heading" with "heading_text",
+// "consent_image", "page" with "minus_button", "page_num" and
+// "plus_button", "change_language" with "change_language_button", "yes"
+// with "yes_button" and "yes_text", "no" with "no_button" and "no_text"),
+// "agreement_language_setting.zip" ("setting_language_text", the loop
+// "language_list" of "language_button", "language_text_container" with
+// "language_text" and "cursor_anime", and "close_button") and
+// "analytics_option.zip" ("heading_text", the page nodes, "send_text",
+// "on_button"/"off_button" with their "_check_mark" and "_cursor_anime",
+// and "close_button"); and the pages of the privacy policy (3) and the
+// analytics question (2) in every language, each page a dictionary
+// "data/images/consent/<pp|analytics>/<language folder>PP_001.txd" (no
+// folder for Japanese) with one kConsentPageWidth x kConsentPageHeight
+// picture named like the file: a frame, one bar per page number, and a
+// colour of ConsentPageColor.
+inline constexpr const char* kAgreementPageDialogPackagePath =
+    "data/layout/agreement/agreement_page_dialog.zip";
+inline constexpr const char* kAgreementPageDialogLayoutName = "agreement_page_dialog";
+inline constexpr const char* kAgreementLanguageSettingPackagePath =
+    "data/layout/agreement/agreement_language_setting.zip";
+inline constexpr const char* kAgreementLanguageSettingLayoutName = "agreement_language_setting";
+inline constexpr const char* kAnalyticsOptionPackagePath =
+    "data/layout/agreement/analytics_option.zip";
+inline constexpr const char* kAnalyticsOptionLayoutName = "analytics_option";
+inline constexpr int kConsentPageWidth = 256;
+inline constexpr int kConsentPageHeight = 144;
+inline constexpr int kPrivacyPolicyPages = 3;
+inline constexpr int kAnalyticsPages = 2;
+std::string BuildAgreementPageDialogPackage();
+std::string BuildAgreementLanguageSettingPackage();
+std::string BuildAnalyticsOptionPackage();
+// The background colour (0xRRGGBBAA) of a page of a language (0..5).
+uint32_t ConsentPageColor(int language, int page);
+// One page dictionary: the picture `name` of that language and number.
+std::string BuildConsentPage(const std::string& name, int language, int page);
+// The layouts and pages above, below `outputFolder`.
+bool WriteConsentData(const std::string& outputFolder);
 // Writes every package below `outputFolder`; false when one cannot be
 // written.
 bool WriteSampleData(const std::string& outputFolder);

@@ -372,8 +372,8 @@ int32_t GameSaveContent::LoadSystemData(SaveStream& stream) {
 
 int32_t GameSaveContent::SaveMainData(SaveStream& stream) { return SaveLoad::SaveMainData(stream); }
 
-void GameSaveContent::SendReportsBeforeMainSave() {
-  Kpi::SendCapitalAmount(Briefing::GetCapital());
+std::function<void()> GameSaveContent::PrepareReportsBeforeMainSave() {
+  const int64_t capital = Briefing::GetCapital();
   // The profile figures are recounted first: registrations since the last
   // count would otherwise be missing from the report.
   BriefingBuffer::UserWarRecord& record = BriefingBuffer::GetUserWarRecord();
@@ -382,10 +382,17 @@ void GameSaveContent::SendReportsBeforeMainSave() {
   record.CountCharacterProfiles();
   record.UpdateCompleteRates();
   record.RecountContentPackRates();
-  Kpi::SendDlcProfile(record.GetCompleteRate(true), record.GetUnitProfiles().pack,
-                      record.GetWarshipProfiles().pack, record.GetCharacterProfiles().pack);
-  Kpi::SendItemHoldingsCount(Briefing::GetTimeItems());
-  Kpi::SendOfflineData();
+  const int32_t completeRate = record.GetCompleteRate(true);
+  const int32_t units = record.GetUnitProfiles().pack;
+  const int32_t warships = record.GetWarshipProfiles().pack;
+  const int32_t characters = record.GetCharacterProfiles().pack;
+  const int32_t items = Briefing::GetTimeItems();
+  return [=] {
+    Kpi::SendCapitalAmount(capital);
+    Kpi::SendDlcProfile(completeRate, units, warships, characters);
+    Kpi::SendItemHoldingsCount(items);
+    Kpi::SendOfflineData();
+  };
 }
 
 SaveContent::MainDataCheck GameSaveContent::CheckMainData(const uint8_t* image, size_t size) {

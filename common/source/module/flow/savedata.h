@@ -124,7 +124,7 @@ class GameSaveContent final : public SaveContent {
   void SaveSystemData(SaveStream& stream) override;
   int32_t LoadSystemData(SaveStream& stream) override;
   int32_t SaveMainData(SaveStream& stream) override;
-  void SendReportsBeforeMainSave() override;
+  std::function<void()> PrepareReportsBeforeMainSave() override;
   MainDataCheck CheckMainData(const uint8_t* image, size_t size) override;
   void AcceptMainData(std::unique_ptr<uint8_t[]> image, size_t size) override;
   uint32_t FillSaveInfo(uint8_t* record, uint32_t iconSize) override;

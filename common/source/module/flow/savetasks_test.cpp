@@ -426,6 +426,11 @@ TEST_F(SaveTaskTest, ALoggedInTopMenuSaveSendsTheCapitalProfilesAndItemsInOrder)
     Briefing::SetTimeItems(37);
     {
       MainDataSave save(0);
+      // The reports carry the state of the moment the save was created on
+      // the main thread, not what changes while the job waits for its
+      // worker.
+      Briefing::SetCapital(5);
+      Briefing::SetTimeItems(6);
       RunToEnd(save);
       ASSERT_TRUE(save.IsSucceeded());
     }

@@ -23,6 +23,7 @@ class SystemParameter : public SaveLoad::Serializable {
   static constexpr size_t kFlagCount = 4;
 
   // Setters store 1 for true and 0 for false.
+  void SetLicenseAgreed(bool agreed) { Set(kLicense, agreed); }
   void SetPrivacyPolicyAgreed(bool agreed) { Set(kPrivacyPolicy, agreed); }
   void SetAnalyticsAnswered(bool answered) { Set(kAnalyticsAnswered, answered); }
   void SetAnalyticsConsent(bool consent) { Set(kAnalyticsConsent, consent); }
@@ -31,7 +32,9 @@ class SystemParameter : public SaveLoad::Serializable {
   bool IsPrivacyPolicyPending() const { return !IsPrivacyPolicyAgreed(); }
   bool IsAnalyticsAnswered() const { return Get(kAnalyticsAnswered); }
   bool IsAnalyticsConsent() const { return Get(kAnalyticsConsent); }
-  // The licence dialog's answer is not recorded: never pending.
+  bool IsLicenseAgreed() const { return Get(kLicense); }
+  // The licence dialog records its answer, but the start-up never asks
+  // it: never pending.
   bool IsLicenseAgreementPending() const { return false; }
 
   // Back to a fresh installation's answers.

@@ -1,5 +1,7 @@
 #include "common/source/module/title/title.h"
 
+#include "common/source/module/agreement/agreementpagedialog.h"
+#include "common/source/module/agreement/analyticsoption.h"
 #include "common/source/module/title/titleconfig.h"
 
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
@@ -9,7 +11,6 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
 #include "common/source/module/flow/savetasks.h"
-#include "common/source/module/telemetry/gameanalyticstable.h"
 #include "common/source/module/telemetry/kpiservice.h"
 #include "common/source/module/telemetry/kpititleplay.h"
 #include "common/source/module/telemetry/systemparameter.h"
@@ -58,9 +59,6 @@ constexpr const char* kCancelSound = "sa00040.hqa";
 constexpr const char* kRefusedSound = "sa00070.hqa";
 constexpr const char* kCursorSound = "sa00140.hqa";
 
-// Consent question answers: the dialog's "Yes" and "No" labels.
-constexpr int8_t kAnswerYes = 3;
-constexpr int8_t kAnswerNo = 4;
 // Delete confirmation.
 constexpr int8_t kAnswerFirst = 1;
 constexpr int8_t kAnswerSecond = 2;
@@ -254,11 +252,38 @@ void Title::Update(BriefingTask::BriefingTaskParam* param) {
       }
       break;
     case kPrivacyPolicy:
+      if (UpdateConsentPage(taskParam)) {
+        const int32_t result = consentPage_->GetResult();
+        consentPage_.reset();
+        if (result == Agreement::kResultAccept) {
+          SaveSystemData(kAnalyticsQuestion);
+        } else {
+          ShowStartScreen(true);
+          state_ = kStartScreen;
+        }
+      }
+      break;
     case kAnalyticsQuestion:
+      // An answer given before is not asked again.
+      if (!consentPage_ && Agreement::GetSystemParameter().IsAnalyticsAnswered()) {
+        state_ = kMenuOpening;
+        break;
+      }
+      if (!consentPage_) OpenConsentPage(std::make_unique<Agreement::AnalyticsDialog>());
+      if (UpdateConsentPage(taskParam)) {
+        consentPage_.reset();
+        SaveSystemData(kMenuOpening);
+      }
+      break;
     case kAnalyticsSetting:
-      if (UpdateConsentQuestion(taskParam)) {
-        const int32_t next = state_ == kAnalyticsSetting ? kSubMenu : kMenuOpening;
-        SaveSystemData(next);
+      if (UpdateConsentPage(taskParam)) {
+        const int32_t result = consentPage_->GetResult();
+        consentPage_.reset();
+        if (result != Design::kResultNone) {
+          SaveSystemData(kSubMenu);
+        } else {
+          state_ = kSubMenu;
+        }
       }
       break;
     case kMenuOpening:
@@ -450,37 +475,29 @@ void Title::HandleStartScreen(const Input::ButtonState& buttons, const Input::Mo
   startScreen_ = false;
   const Agreement::SystemParameter& consent = Agreement::GetSystemParameter();
   if (consent.IsPrivacyPolicyPending()) {
-    OpenConsentQuestion();
+    OpenConsentPage(std::make_unique<Agreement::PpDialog>());
     state_ = kPrivacyPolicy;
   } else if (consent.IsAnalyticsAnswered()) {
     state_ = kMenuOpening;
   } else {
-    OpenConsentQuestion();
     state_ = kAnalyticsQuestion;
   }
 }
 
-void Title::OpenConsentQuestion() {
-  if (!consentTexts_) consentTexts_ = Agreement::GameAnalyticsTable::Load();
-  dialog_ = std::make_unique<CommonLayout::CommonDialog>(
-      kDialogPriority, consentTexts_->GetOptionSendText(), kAnswerYes, kDecide, kAnswerNo, kCancel,
-      CommonLayout::CommonDialog::DefaultPosition, CommonLayout::CommonDialog::DefaultPosition,
-      true, true);
+void Title::OpenConsentPage(std::unique_ptr<Agreement::AgreementPageDialogBase> page) {
+  consentPage_ = std::move(page);
+  consentPage_->SetPriority(kDialogPriority);
+  consentPageOpened_ = false;
 }
 
-bool Title::UpdateConsentQuestion(const TaskUpdateParam& param) {
-  if (!dialog_) return true;
-  const int8_t answer = dialog_->Update(param);
-  if (answer == 0) return false;
-  dialog_.reset();
-  Agreement::SystemParameter& consent = Agreement::GetSystemParameter();
-  // The question is the privacy notice and the analytics question in one:
-  // any answer has seen the notice.
-  consent.SetPrivacyPolicyAgreed(true);
-  consent.SetAnalyticsAnswered(true);
-  consent.SetAnalyticsConsent(answer == kAnswerYes);
-  Kpi::SyncAgreement();
-  return true;
+bool Title::UpdateConsentPage(const TaskUpdateParam& param) {
+  if (!consentPage_) return true;
+  consentPage_->Update(param);
+  if (!consentPageOpened_) {
+    if (consentPage_->IsReady()) consentPageOpened_ = consentPage_->Open();
+    return false;
+  }
+  return !consentPage_->IsShown();
 }
 
 void Title::SaveSystemData(int32_t continuation) {
@@ -580,7 +597,7 @@ void Title::HandleSubMenu(const Input::ButtonState& buttons, const Input::MouseS
       break;
     case 2:
       PlaySe(kDecideSound);
-      OpenConsentQuestion();
+      OpenConsentPage(std::make_unique<Agreement::AnalyticsOption>());
       state_ = kAnalyticsSetting;
       break;
     case 3:
@@ -662,6 +679,7 @@ void Title::Draw() {
   if (load_) load_->Draw();
   if (save_) save_->Draw();
   if (dialog_) dialog_->Draw();
+  if (consentPage_) consentPage_->Draw();
 }
 
 }  // namespace Title

@@ -19,9 +19,14 @@
 // background and opening movies (the attract sequence fades out and in
 // around the next title music instead), the effect background and the save/load
 // screen (the load rows load slot 0's save, or the newest of slots 1 to
-// 11, directly). The consent forms are a two-button common dialog that
-// asks the analytics question once; its answer also records the privacy
-// policy as seen.
+// 11, directly).
+//
+// Consent at the first start button: the privacy policy pages while the
+// policy is not accepted (declined: back to the start screen, nothing
+// saved; accepted: the system data is saved), then the analytics question
+// unless it was answered before (the system data saved after it). The
+// system menu's analytics row opens the analytics option page; a changed
+// choice saves the system data.
 
 #include <cstdint>
 #include <memory>
@@ -36,7 +41,7 @@ class LayoutNodeText;
 }
 
 namespace Agreement {
-class GameAnalyticsTable;
+class AgreementPageDialogBase;
 }
 
 namespace CommonLayout {
@@ -129,6 +134,9 @@ class Title final : public TitleTaskHandler {
   int32_t GetMenuTextId(int row) const;
   const TitleBgmList& GetMusicList() const { return music_; }
   CommonLayout::CommonDialog* GetDialog() const { return dialog_.get(); }
+  // The consent page shown (privacy policy, analytics question or option
+  // page), or null.
+  Agreement::AgreementPageDialogBase* GetConsentPage() const { return consentPage_.get(); }
   // The quick-load slot chosen from the save information, -1 for none.
   int GetQuickLoadSlot() const { return quickLoadSlot_; }
 
@@ -145,10 +153,9 @@ class Title final : public TitleTaskHandler {
   void HandleLanguageMenu(const Input::ButtonState& buttons, const Input::MouseState& mouse);
   void ShowStartScreen(bool animated);
   void StartLoad(int slot);
-  void OpenConsentQuestion();
-  // Updates the consent question; true once it has been answered (the
-  // answer stored).
-  bool UpdateConsentQuestion(const TaskUpdateParam& param);
+  void OpenConsentPage(std::unique_ptr<Agreement::AgreementPageDialogBase> page);
+  // Loads, opens and updates the consent page; true once it has closed.
+  bool UpdateConsentPage(const TaskUpdateParam& param);
   void SaveSystemData(int32_t continuation);
   void LeaveWithChoice();
   void ApplyMenuFades();
@@ -175,7 +182,8 @@ class Title final : public TitleTaskHandler {
   std::unique_ptr<SaveLoad::SystemDataSave> save_;
   std::unique_ptr<SaveLoad::DeleteMapSaveData> delete_;
   std::unique_ptr<CommonLayout::CommonDialog> dialog_;
-  std::unique_ptr<Agreement::GameAnalyticsTable> consentTexts_;
+  std::unique_ptr<Agreement::AgreementPageDialogBase> consentPage_;
+  bool consentPageOpened_ = false;
   std::unique_ptr<CommonLayout::CommonScrollBar> scrollBar_;
   int32_t menuTextIds_[2 * kMenuLines] = {};
   int32_t menuLineCount_ = 3;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/module/agreement/agreementpagedialogbase.h"
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/config/config.h"
@@ -158,6 +159,19 @@ class TitleTest : public ::testing::Test {
     Frame(pressed);
     return true;
   }
+  // Presses a button on the title's consent page of that kind once it is
+  // open and its page has loaded.
+  bool AnswerConsentPage(int32_t kind, uint32_t pressed) {
+    if (!RunUntil([this, kind] {
+          Agreement::AgreementPageDialogBase* page = Screen()->GetConsentPage();
+          return page != nullptr && page->GetKind() == kind && page->IsOpened() &&
+                 !page->IsCurrentPageLoading();
+        })) {
+      return false;
+    }
+    Frame(pressed);
+    return true;
+  }
   static void WriteSave(int slot) {
     SaveLoad::MainDataSave save(slot);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -204,13 +218,17 @@ TEST_F(TitleTest, AFirstStartAsksForConsentOnceAndTheNewGameRowLeavesWithItsResu
   // No music list file: music 1 plays.
   EXPECT_EQ(BriefingTask::GetPlayingBgmNo(), TitleBgmList::kFallbackMusic);
 
-  // The first button asks the consent question; the answer is kept and
-  // saved with the system data.
+  // The first button shows the privacy policy, then the analytics
+  // question; the answers are kept and saved with the system data.
   Frame(Input::kConfirm);
   EXPECT_EQ(State(), Title::kPrivacyPolicy);
   EXPECT_FALSE(title->IsStartScreen());
-  ASSERT_TRUE(AnswerDialog(Input::kConfirm));
+  ASSERT_TRUE(AnswerConsentPage(Agreement::kKindPrivacyPolicy, Input::kConfirm));
+  ASSERT_TRUE(RunUntilState(Title::kAnalyticsQuestion));
+  EXPECT_TRUE(HasCloudFile("System/savedata0.dat"));
+  ASSERT_TRUE(AnswerConsentPage(Agreement::kKindAnalytics, Input::kConfirm));
   ASSERT_TRUE(RunUntilState(Title::kMainMenu));
+  EXPECT_EQ(title->GetConsentPage(), nullptr) << "deleted once closed";
   const Agreement::SystemParameter& consent = Agreement::GetSystemParameter();
   EXPECT_TRUE(consent.IsPrivacyPolicyAgreed());
   EXPECT_TRUE(consent.IsAnalyticsAnswered());
@@ -241,6 +259,63 @@ TEST_F(TitleTest, AFirstStartAsksForConsentOnceAndTheNewGameRowLeavesWithItsResu
   ASSERT_TRUE(RunUntil([&] { return task.GetEndState() != BaseTaskHandler::kRunning; }));
   EXPECT_EQ(Scene::GetSceneResultCode(), Scene::kResultNewGame);
   EXPECT_FLOAT_EQ(task.GetFadeAlpha(), 1.0f);
+}
+
+// Declining the privacy policy returns to the start screen with nothing
+// saved; accepting it saves, and an analytics question answered before is
+// not asked again.
+TEST_F(TitleTest, ADeclinedPrivacyPolicyReturnsToTheStartAndAnAnsweredQuestionIsNotAskedAgain) {
+  Agreement::GetSystemParameter().SetAnalyticsAnswered(true);
+  StartTask();
+  ASSERT_TRUE(RunUntilState(Title::kStartScreen));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AnswerConsentPage(Agreement::kKindPrivacyPolicy, Input::kCancel));
+  ASSERT_TRUE(RunUntilState(Title::kStartScreen));
+  EXPECT_TRUE(Screen()->IsStartScreen());
+  EXPECT_FALSE(Agreement::GetSystemParameter().IsPrivacyPolicyAgreed());
+  EXPECT_FALSE(HasCloudFile("System/savedata0.dat"));
+
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AnswerConsentPage(Agreement::kKindPrivacyPolicy, Input::kConfirm));
+  bool analyticsShown = false;
+  ASSERT_TRUE(RunUntil([&] {
+    const Agreement::AgreementPageDialogBase* page = Screen()->GetConsentPage();
+    analyticsShown = analyticsShown || (page && page->GetKind() == Agreement::kKindAnalytics);
+    return State() == Title::kMainMenu;
+  }));
+  EXPECT_FALSE(analyticsShown);
+  EXPECT_TRUE(Agreement::GetSystemParameter().IsPrivacyPolicyAgreed());
+  EXPECT_TRUE(HasCloudFile("System/savedata0.dat"));
+}
+
+// The system menu's analytics row opens the option page: choosing the
+// other setting stores it and saves the system data, choosing the current
+// one closes the page and saves nothing.
+TEST_F(TitleTest, TheAnalyticsRowOfTheSystemMenuSwitchesTheConsentAndSavesOnlyAChange) {
+  AgreeToEverything();
+  StartTask();
+  ASSERT_TRUE(RunUntilState(Title::kStartScreen));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntilState(Title::kMainMenu));
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  ASSERT_EQ(State(), Title::kSubMenu);
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  ASSERT_EQ(Screen()->GetMenuTextId(Screen()->GetCursor()), Title::kMenuAnalytics);
+  for (const bool changed : {true, false}) {
+    SCOPED_TRACE(changed);
+    fs::remove(client::CloudFolder() + "/System/savedata0.dat");
+    Frame(Input::kConfirm);
+    ASSERT_EQ(State(), Title::kAnalyticsSetting);
+    // The cursor starts on "on": the first round turns consent on, the
+    // second chooses it again.
+    ASSERT_TRUE(AnswerConsentPage(Agreement::kKindAnalytics, Input::kConfirm));
+    ASSERT_TRUE(RunUntilState(Title::kSubMenu));
+    EXPECT_TRUE(Agreement::GetSystemParameter().IsAnalyticsConsent());
+    EXPECT_EQ(HasCloudFile("System/savedata0.dat"), changed);
+  }
 }
 
 TEST_F(TitleTest, ASoftResetWithStartHeldLoadsTheNewestSaveAtOnceElseSlotZeroLoadsFromTheMenu) {
@@ -478,9 +553,12 @@ TEST_F(TitleTest, TheBootCheckLogoAndNoticeLeadToTheTitleAndItsMenu) {
   frame(Input::kConfirm);
   while (title()->GetState() != Title::kMainMenu) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the menu never came";
-    const bool asked = title()->GetDialog() != nullptr &&
-                       title()->GetDialog()->GetState() == CommonLayout::CommonDialog::kWaiting;
-    frame(asked ? static_cast<uint32_t>(Input::kCancel) : 0u);  // no to analytics
+    // Yes to the privacy policy, no to analytics.
+    const Agreement::AgreementPageDialogBase* page = title()->GetConsentPage();
+    uint32_t answer = 0;
+    if (page != nullptr && page->IsOpened() && page->GetResult() == 0)
+      answer = page->GetKind() == Agreement::kKindPrivacyPolicy ? Input::kConfirm : Input::kCancel;
+    frame(answer);
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   EXPECT_FALSE(Agreement::GetSystemParameter().IsAnalyticsConsent());

@@ -2,10 +2,12 @@
 // What goes into a save image is the game's business, not the save back
 // end's: the game installs one SaveContent at start-up, and the back end's
 // jobs call it from their worker threads to build, check and take over
-// images. Everything here runs on a job's worker thread.
+// images. Everything here runs on a job's worker thread, but for
+// PrepareReportsBeforeMainSave.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "common/source/system/save/savestream.h"
@@ -27,11 +29,14 @@ class SaveContent {
   // Writes the main data into a stream created for a main save type;
   // returns the save type written.
   virtual int32_t SaveMainData(SaveStream& stream) = 0;
-  // Runs on the worker of a save of the main data without a slot (slot
-  // 0) before it writes anything: the telemetry reports of the campaign,
-  // then the upload of the stored offline telemetry, so that the store
-  // written beside the save holds what is left.
-  virtual void SendReportsBeforeMainSave() {}
+  // Runs on the main thread when a save of the main data without a slot
+  // (slot 0) is created: reads from the game state what the campaign's
+  // telemetry reports need and returns the reports. The job's worker runs
+  // them before it writes anything (the reports, then the upload of the
+  // stored offline telemetry, so that the store written beside the save
+  // holds what is left), so the worker never reads the live game state
+  // for them. An empty function: nothing to report.
+  virtual std::function<void()> PrepareReportsBeforeMainSave() { return {}; }
   // Checks an unscrambled main-data image before it is accepted, printing
   // why when it is not: kForeign for an image that is not main data at
   // all (its signature differs), kRefused for main data of a format this

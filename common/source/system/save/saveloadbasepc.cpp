@@ -110,7 +110,10 @@ void SaveLoadBasePC::RunPlatformCallbacks() { native::client::RunCallbacks(); }
 
 // ---- DataSave ------------------------------------------------------------
 
-DataSave::DataSave(int kind, int slot) : SaveLoadBasePC(kind), slot_(slot) {}
+DataSave::DataSave(int kind, int slot) : SaveLoadBasePC(kind), slot_(slot) {
+  if (kind_ != kKindMainData) return;
+  if (SaveContent* content = GetSaveContent()) reports_ = content->PrepareReportsBeforeMainSave();
+}
 
 void DataSave::SetError(int code, const char* text) {
   SaveLoadBasePC::SetError(code, text);
@@ -128,7 +131,7 @@ void DataSave::Update(const TaskUpdateParam& /*param*/) {
       if (kind_ == kKindSystemData) {
         content->SaveSystemData(mainStream_);
       } else {
-        if (kind_ == kKindMainData) content->SendReportsBeforeMainSave();
+        if (reports_) reports_();
         content->SaveMainData(mainStream_);
         content->SaveOfflineData(secondStream_);
       }

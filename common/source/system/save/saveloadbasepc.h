@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,9 @@ class DataSave final : public SaveLoadBasePC {
 
  private:
   int slot_;
+  // The telemetry reports of a main save, prepared on the thread that
+  // created the job.
+  std::function<void()> reports_;
 };
 
 // Reads one save: the image (checked, then handed to the game) and the
