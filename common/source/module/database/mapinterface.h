@@ -235,6 +235,11 @@ class MapUnit {
   virtual Database::SpecId GetStoredSpecId() const { return Database::SpecId(); }
   virtual void DetachFromMap() {}
   virtual void AttachToMap(const Map* map) { (void)map; }
+
+  // Quests: the deployed byte (1: deployed in the current phase) and the
+  // battles the unit has fought in the current stage.
+  virtual uint8_t GetDeployedByte() const { return IsDeployed() ? 1 : 0; }
+  virtual int32_t GetBattleCounter() const { return 0; }
 };
 
 // The campaign progress words and the running map.
