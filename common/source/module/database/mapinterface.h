@@ -209,6 +209,8 @@ class MapUnit {
     return 3;
   }
   virtual MapUnit* GetMount() const { return nullptr; }
+  // A carrier platform: the unit riding it (null: none).
+  virtual MapUnit* GetRider() const { return nullptr; }
   virtual uint32_t GetCommandStateWord() const { return 0; }
   virtual uint8_t GetCover() const { return 0; }
   virtual uint8_t GetStateByte() const { return 0; }

@@ -222,6 +222,7 @@ class FakeUnit : public GameState::MapUnit {
   bool canChangeForm = false;
   Military::Machine* formTarget = nullptr;
   uint8_t getGauge = 255;
+  GameState::MapUnit* rider = nullptr;
   uint8_t deployed = 0;
   int32_t battles = 0;
 
@@ -299,6 +300,7 @@ class FakeUnit : public GameState::MapUnit {
     return kind == 6 ? formTarget : nullptr;
   }
   uint8_t GetGetGauge() const override { return getGauge; }
+  GameState::MapUnit* GetRider() const override { return rider; }
   uint8_t GetDeployedByte() const override { return deployed; }
   int32_t GetBattleCounter() const override { return battles; }
 };
