@@ -1640,6 +1640,14 @@ std::string BuildCommandPackage(const std::string& name) {
   return BuildTreePackage(name, {{name, CommandNodes()}});
 }
 
+std::string BuildUnitGaugePackage() {
+  return BuildTreePackage(kUnitGaugeLayoutName,
+                          {{kUnitGaugeLayoutName,
+                            {Rect("BaseRect", 96), Rect("GaugeRect", 96), Rect("BlueRect", 172),
+                             Rect("GreenRect", 172), Rect("RedRect", 172),
+                             Folder("MPCursor", {}, 0.0f, 10.0f), Text("MPValue", 0.0f, 12.0f)}}});
+}
+
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs) {
   constexpr uint32_t kMagic = 0x504B4420;
   constexpr uint32_t kVersion = 0x00030100;

@@ -129,6 +129,11 @@ std::string BuildRightDetailedStatusPackage();
 // character's name and level).
 inline constexpr const char* kSimpleStatusLayoutName = "simpleStatus";
 std::string BuildSimpleStatusPackage();
+
+// The unit gauge layout the status windows embed: base and fill
+// rectangles, the three tension zones, the tension cursor and its value.
+inline constexpr const char* kUnitGaugeLayoutName = "unitGauge";
+std::string BuildUnitGaugePackage();
 // The information line: layout "information_message" with the folder
 // "Root" and the text "MessageText" along the bottom of the screen.
 inline constexpr const char* kInformationMessageLayoutName = "information_message";

@@ -465,7 +465,9 @@ class MasterData:
         units_at = 12 + 104 * len(stages)
         for i, st in enumerate(stages):
             at = 12 + 104 * i
-            stgl.put(at, "<ii", st["id"], st["group"])
+            # Word 1 is the stage's series key: the word of its series.
+            stgl.put(at, "<iI", st["id"],
+                     series_word(st["series"]) if "series" in st else st["group"])
             stgl.put(at + 16, "<i", st["next"])
             stgl.put(at + 24, "<3i", *st["levels"])
             stgl.put(at + 36, "<ii", len(st["units"]), units_at - at)
@@ -494,11 +496,20 @@ class MasterData:
                 for spec in ids:
                     qetl.id(lists_at, spec)
                     lists_at += 8
-            numbers = q.get("numbers", [])
+            # Numbers are stage ids, or series codes for the series kinds.
+            numbers = [series_word(n) if isinstance(n, str) else n for n in q.get("numbers", [])]
             qetl.put(at + 28, "<ii", lists_at - at if numbers else 0, len(numbers))
             for n in numbers:
-                qetl.put(lists_at, "<i", n)
+                qetl.put(lists_at, "<I" if n > 0x7FFFFFFF else "<i", n)
                 lists_at += 4
+            # Option-part rewards (ids above 3) or part categories (0 to 3).
+            rewards = q.get("rewards", [])
+            qetl.put(at + 56, "<ii", lists_at - at if rewards else 0, len(rewards))
+            for r in rewards:
+                qetl.put(lists_at, "<H", r)
+                lists_at += 2
+            qetl.put(at + 88, "<i", q.get("after_stage", 0))
+            qetl.put(at + 105, "<B", q.get("items", 0))
             qetl.put(at + 38, "<B", q["kind"])
             if "target" in q:
                 qetl.id(at + 40, q["target"])
@@ -552,7 +563,9 @@ class MasterData:
         serl = Blob("SERL", 0x01020001, size=12)
         serl.put(8, "<i", len(series))
         for i, e in enumerate(series):
-            serl.put(12 + 12 * i, "<IiHH", series_word(e["word"]), 0, texts.add(e["name"]), 0)
+            # Byte 10: the series group the achievements count together.
+            serl.put(12 + 12 * i, "<IiHBB", series_word(e["word"]), 0, texts.add(e["name"]),
+                     e.get("group", 0), 0)
 
         gpsl = self.missions(texts)
 

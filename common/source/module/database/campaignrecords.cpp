@@ -1,6 +1,7 @@
 #include "common/source/module/database/campaignrecords.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/briefingbuffers.h"
@@ -9,6 +10,7 @@
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/misctables.h"
 #include "common/source/module/database/records.h"
+#include "common/source/module/database/specid.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/warrecord.h"
@@ -72,9 +74,24 @@ class CampaignRecords final : public Achievement::GameRecords {
     return StageClearBuffer::IsCleared(static_cast<int32_t>(stageId), 4);
   }
 
-  // The series records carry no stage list the rules could walk yet.
-  size_t SeriesCount() const override { return 0; }
-  Achievement::SeriesRecord Series(size_t) const override { return {}; }
+  size_t SeriesCount() const override {
+    return static_cast<size_t>(std::max(Database::GetSeriesCount(), 0));
+  }
+  // A series' stages are the stage records whose series key (the int32 at
+  // 4) is the series word, in table order.
+  Achievement::SeriesRecord Series(size_t index) const override {
+    const Database::Series series = Database::GetSeries(static_cast<int32_t>(index));
+    if (!series) return {};
+    Achievement::SeriesRecord record;
+    record.id = Database::formatSeriesCode(series.GetWord());
+    record.group = series.GetGroup();
+    std::vector<Database::Stage> stages;
+    Database::CollectStagesWithField4(static_cast<int32_t>(series.GetWord()), &stages);
+    record.stages.reserve(stages.size());
+    for (const Database::Stage& stage : stages)
+      record.stages.push_back(static_cast<uint32_t>(stage.GetId()));
+    return record;
+  }
 
   size_t DesignCount() const override {
     return static_cast<size_t>(std::max(Database::MachineDesignList::GetCount(), 0));
@@ -120,6 +137,10 @@ Achievement::Unlocked NotifyOptionPartRegistered() {
 
 Achievement::Unlocked NotifyQuestAchieved() {
   return Achievement::OnQuestAchieved(GetCampaignRecords());
+}
+
+Achievement::Unlocked NotifySeriesEnding() {
+  return Achievement::CheckSeriesCleared(GetCampaignRecords());
 }
 
 }  // namespace Briefing

@@ -15,5 +15,7 @@ Achievement::GameRecords& GetCampaignRecords();
 Achievement::Unlocked NotifyOptionPartRegistered();
 // Quests were achieved.
 Achievement::Unlocked NotifyQuestAchieved();
+// A series-ending stage talk starts: the series and series-group clears.
+Achievement::Unlocked NotifySeriesEnding();
 
 }  // namespace Briefing

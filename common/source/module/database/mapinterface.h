@@ -209,6 +209,8 @@ class MapUnit {
     return 3;
   }
   virtual MapUnit* GetMount() const { return nullptr; }
+  // A carrier platform: the unit riding it (null: none).
+  virtual MapUnit* GetRider() const { return nullptr; }
   virtual uint32_t GetCommandStateWord() const { return 0; }
   virtual uint8_t GetCover() const { return 0; }
   virtual uint8_t GetStateByte() const { return 0; }
@@ -235,6 +237,11 @@ class MapUnit {
   virtual Database::SpecId GetStoredSpecId() const { return Database::SpecId(); }
   virtual void DetachFromMap() {}
   virtual void AttachToMap(const Map* map) { (void)map; }
+
+  // Quests: the deployed byte (1: deployed in the current phase) and the
+  // battles the unit has fought in the current stage.
+  virtual uint8_t GetDeployedByte() const { return IsDeployed() ? 1 : 0; }
+  virtual int32_t GetBattleCounter() const { return 0; }
 };
 
 // The campaign progress words and the running map.

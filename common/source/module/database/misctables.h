@@ -189,6 +189,8 @@ class Series : public RecordView {
   static constexpr size_t kSize = 12;
   uint32_t GetWord() const { return U32(0); }
   uint16_t GetNameIndex() const { return U16(8); }
+  // The series group the achievements count together (0: none).
+  uint8_t GetGroup() const { return U8(10); }
 };
 
 class Tutorial : public RecordView {

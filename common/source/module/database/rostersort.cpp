@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -359,6 +360,41 @@ std::optional<PartRef> ResolvePart(const uint8_t* entry) {
 
 Database::AbilitySpec SpecOf(PartRef p) { return Database::FindAbilitySpec(p->getAbilityId()); }
 
+// The effect category of a part: the first of these bits its effect
+// carries, 128 when it carries none of them.
+int EffectCategory(PartRef p) {
+  static constexpr uint16_t kOrder[] = {1, 2, 4, 8, 16, 32, 64, 256, 128};
+  const Database::AbilitySpec spec = SpecOf(p);
+  for (uint16_t bit : kOrder)
+    if (spec.testBits(bit)) return bit;
+  return 128;
+}
+
+// The category chosen by an effect-category key; 0 for the key that
+// chooses none, -1 for any other key.
+int ChosenCategory(uint32_t key) {
+  if (key >= 107063 && key <= 107069) return 1 << (key - 107063);
+  if (key == 102710) return 128;
+  if (key == 107240) return 0;
+  return -1;
+}
+
+// The effect-category order: by category, except that parts of the
+// category chosen in slot 0, then those of the one chosen in slot 1, come
+// first.
+Order ByEffectCategory(PartRef a, PartRef b, const std::array<int, 2>& chosen) {
+  const int ca = EffectCategory(a), cb = EffectCategory(b);
+  int sa = ca < cb ? -1 : (ca > cb ? 1 : 0);
+  int sb = -sa;
+  for (size_t slot = 0; slot < chosen.size(); ++slot) {
+    if (chosen[slot] <= 0) continue;
+    const int score = slot == 0 ? -3 : -2;
+    if (ca == chosen[slot]) sa = score;
+    if (cb == chosen[slot]) sb = score;
+  }
+  return Natural(sa, sb);
+}
+
 Keys<PartRef> PartKeys(std::span<const uint32_t> keys, bool ascending) {
   Keys<PartRef> k;
   k.ascending = ascending;
@@ -369,8 +405,17 @@ Keys<PartRef> PartKeys(std::span<const uint32_t> keys, bool ascending) {
   auto types = std::make_shared<std::array<int, 2>>(std::array<int, 2>{-1, -1});
   bool typeSlot = false;
   auto type = [](PartRef p) { return static_cast<int>(SpecOf(p).GetPlacement()); };
+  // The categories chosen in slots 0 and 1.
+  auto categories = std::make_shared<std::array<int, 2>>(std::array<int, 2>{0, 0});
   for (size_t i = 0; i < keys.size() && i < 3; ++i) {
     const uint32_t key = keys[i];
+    if (const int category = ChosenCategory(key); category >= 0) {
+      if (k.slots.size() < categories->size()) (*categories)[k.slots.size()] = category;
+      k.slots.push_back(
+          {[categories](PartRef a, PartRef b) { return ByEffectCategory(a, b, *categories); },
+           false});
+      continue;
+    }
     const int chosen = key == 100151 ? 1 : key == 102540 ? 2 : key == 102650 ? 3 : 0;
     if (chosen != 0) {
       if ((*types)[0] < 0) {
@@ -441,6 +486,18 @@ std::optional<Capture> ResolveCapture(const uint8_t* entry) {
 }
 
 bool IsPart(const Capture& c) { return BBCaptureList::IsOptionPart(c.id); }
+
+// A machine's grade: the strength of its spec with the spec's own ability
+// bonuses.
+int32_t SpecGrade(const Database::MachineSpec& s) {
+  const int32_t hp = s.GetBaseHp() + s.GetAbilityHpBonus(s.GetBaseHp());
+  int32_t grade = hp / 100 + s.GetBaseEn() + s.GetAbilityEnBonus(s.GetBaseEn()) + s.GetMove();
+  if (!s.IsSfs())
+    grade += s.GetBaseAttack() + s.GetAbilityAttackBonus(s.GetBaseAttack()) + s.GetBaseDefense() +
+             s.GetAbilityDefenseBonus(s.GetBaseDefense()) + s.GetBaseMobility() +
+             s.GetAbilityMobilityBonus(s.GetBaseMobility());
+  return grade;
+}
 uint16_t PartId(const Capture& c) { return static_cast<uint16_t>(c.id.second); }
 
 // Machines before option parts; within a kind the given values.
@@ -480,6 +537,14 @@ Keys<Capture> CaptureKeys(std::span<const uint32_t> keys, bool ascending) {
                                  });
                            },
                            false});
+        break;
+      case 107071:
+        k.slots.push_back({[](const Capture& a, const Capture& b) {
+                             return ByKind(a, b, SpecGrade, [](const Capture& c) {
+                               return Database::FindAbilitySpec(PartId(c)).GetCategory();
+                             });
+                           },
+                           true});
         break;
       case 107072:
         k.slots.push_back(

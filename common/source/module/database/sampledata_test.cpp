@@ -7,10 +7,12 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/calctable.h"
+#include "common/source/module/database/campaignrecords.h"
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/messagetext.h"
@@ -234,6 +236,28 @@ TEST_F(SampleDataTest, MasterDataLoadsAndHangsTogether) {
   for (int i = 0; i < Database::GetSeriesCount(); ++i)
     EXPECT_NE(Database::GetSeriesName(Database::GetSeries(i)), nullptr);
   EXPECT_STREQ(Database::GetSeriesName(Database::FindSeries(0x004726FE)), "TAVIS");
+  // A series' stages are those whose series key is its word; the series
+  // achievements walk them.
+  const Achievement::GameRecords& records = Briefing::GetCampaignRecords();
+  bool frontier = false;
+  for (size_t i = 0; i < records.SeriesCount(); ++i) {
+    const Achievement::SeriesRecord series = records.Series(i);
+    if (series.id != "G1300") continue;
+    frontier = true;
+    EXPECT_EQ(series.group, 1);
+    EXPECT_EQ(series.stages, (std::vector<uint32_t>{1010, 1020, 1030}));
+  }
+  EXPECT_TRUE(frontier);
+  // The quests the top menu checks carry their rewards and follow-ups.
+  const Database::Quest clearTwo = Database::FindQuest(4);
+  ASSERT_EQ(clearTwo.GetU16ACount(), 1);
+  EXPECT_EQ(clearTwo.GetU16A(0), 100);
+  EXPECT_EQ(clearTwo.Data()[105], 1);
+  std::vector<Database::Stage> frontierStages;
+  Database::CollectStagesWithField4(Database::FindQuest(5).GetNumber(0), &frontierStages);
+  EXPECT_EQ(frontierStages.size(), 3u);
+  EXPECT_EQ(Database::FindQuest(5).GetIdList4(0), Database::ParseSpecId("G1300U00200"));
+  EXPECT_EQ(Database::FindQuest(6).GetValue102(), 5);
   ASSERT_GE(Database::GetTutorialCount(), 2);
   for (int i = 0; i < Database::GetTutorialCount(); ++i) {
     EXPECT_GT(std::string(Database::GetTutorial(i).GetTitle()).size(), 0u);

@@ -148,6 +148,9 @@ bool MatchesAnyQuestId(const Database::Quest& quest,
                        const Database::SpecId& machine, const Database::SpecId& character) {
   for (int i = 0; i < count; ++i) {
     const Database::SpecId id = (quest.*list)(i);
+    // An empty entry (past the list, or blank in the data) names nothing,
+    // not the empty machine of a member without one.
+    if (id.IsNone()) continue;
     if (id.GetKind() == 'C' ? id == character
                             : Database::compareSpecIdIgnoringVariant(id, machine) == 0)
       return true;

@@ -56,7 +56,7 @@ int32_t GetEntryStatus(int i);
 void SetEntryStatus(int i, int32_t value);
 // Whether one of the quest's first `count` ids of a list matches: a 'C'
 // id the character exactly, any other the machine with the variant
-// ignored.
+// ignored. Empty entries match nothing.
 bool MatchesAnyQuestId(const Database::Quest& quest,
                        Database::SpecId (Database::Quest::*list)(int32_t) const, int count,
                        const Database::SpecId& machine, const Database::SpecId& character);

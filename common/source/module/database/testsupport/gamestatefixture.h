@@ -221,6 +221,10 @@ class FakeUnit : public GameState::MapUnit {
   uint8_t stateByte = 0;
   bool canChangeForm = false;
   Military::Machine* formTarget = nullptr;
+  uint8_t getGauge = 255;
+  GameState::MapUnit* rider = nullptr;
+  uint8_t deployed = 0;
+  int32_t battles = 0;
 
   Military::Member* GetMember() const override { return member; }
   void SetMember(Military::Member* m) override { member = m; }
@@ -295,6 +299,10 @@ class FakeUnit : public GameState::MapUnit {
   Military::Machine* GetFormChangeTarget(int kind) const override {
     return kind == 6 ? formTarget : nullptr;
   }
+  uint8_t GetGetGauge() const override { return getGauge; }
+  GameState::MapUnit* GetRider() const override { return rider; }
+  uint8_t GetDeployedByte() const override { return deployed; }
+  int32_t GetBattleCounter() const override { return battles; }
 };
 
 // A map of units at cells; the distance is Manhattan.
