@@ -465,7 +465,11 @@ class MasterData:
         units_at = 12 + 104 * len(stages)
         for i, st in enumerate(stages):
             at = 12 + 104 * i
-            stgl.put(at, "<ii", st["id"], st["group"])
+            group = st["group"]
+            stgl.put(at, "<ii", st["id"], series_word(group) if isinstance(group, str) else group)
+            # The stage start's base bonus and terrain aptitude bits (0..4).
+            stgl.put(at + 20, "<i", st.get("bonus", 0))
+            stgl.put(at + 44, "<B", sum(1 << a for a in st.get("aptitudes", [])))
             stgl.put(at + 16, "<i", st["next"])
             stgl.put(at + 24, "<3i", *st["levels"])
             stgl.put(at + 36, "<ii", len(st["units"]), units_at - at)
