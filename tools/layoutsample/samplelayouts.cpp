@@ -1511,6 +1511,204 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   return static_cast<bool>(out.flush());
 }
 
+// ---- Top menu ------------------------------------------------------------------
+
+// A push button with plates for its states and a button id.
+Pb::BaseItem* AddIdButton(Pb::BaseItem* parent, const char* name, int id, float x, float y,
+                          float width, float height) {
+  Pb::BaseItem* button = AddPlateButton(parent, name, x, y, width, height);
+  button->mutable_folder_item()->mutable_button_base_item()->set_button_value(id);
+  return button;
+}
+
+Pb::BaseItem* AddLabel(Pb::BaseItem* parent, const char* name, const char* text, float x, float y,
+                       Pb::FontSlot font = Pb::FACE_MAIN_SMALL) {
+  Pb::BaseItem* label = AddItem(parent, Pb::Text, name, x, y);
+  MakeText(label, text, font);
+  return label;
+}
+
+Pb::BaseItem* AddPicture(Pb::BaseItem* parent, const char* name, float x, float y, float width,
+                         float height) {
+  Pb::BaseItem* sprite = AddItem(parent, Pb::Sprite, name, x, y);
+  MakeSprite(sprite, kPanelTexture, 0.0f, 0.0f, 32.0f, 32.0f);
+  SetSpriteSize(sprite, width, height);
+  return sprite;
+}
+
+Pb::LayoutManager NewTopMenuLayout(Pb::BaseItem** root) {
+  Pb::LayoutManager manager;
+  *root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  (*root)->mutable_folder_item()->mutable_root_item();
+  return manager;
+}
+
+Pb::LayoutManager BuildTopBgLayout() {
+  Pb::BaseItem* root = nullptr;
+  Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  SetItemRgb(AddRect(root, "TitleBar", 0.0f, 0.0f, 1920.0f, 96.0f), 0x102040u);
+  AddLabel(root, "MenuTitle", "", 80.0f, 24.0f, Pb::FACE_MAIN_MEDIUM);
+  return manager;
+}
+
+Pb::LayoutManager BuildMenuBaseLayout() {
+  Pb::BaseItem* root = nullptr;
+  Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  SetItemRgb(AddRect(root, "Frame", 80.0f, 160.0f, 560.0f, 760.0f), 0x182848u);
+  return manager;
+}
+
+Pb::LayoutManager BuildTopMenuCommandLayout() {
+  Pb::BaseItem* root = nullptr;
+  Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  Pb::BaseItem* rows = AddLoop(root, "Loop", kTopMenuFirstRowX, kTopMenuFirstRowY, kTopMenuRowStep);
+  Pb::BaseItem* folder = AddItem(rows, Pb::Folder, "BtnFolder");
+  AddPlateButton(folder, "MenuButton", 0.0f, 0.0f, kTopMenuRowWidth, kTopMenuRowHeight);
+  AddLabel(folder, "command_name", "", 0.0f, 0.0f, Pb::FACE_MAIN_MEDIUM);
+  return manager;
+}
+
+Pb::LayoutManager BuildSituationTourLayout() {
+  Pb::BaseItem* root = nullptr;
+  Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  AddPicture(root, "PrevSeries", 40.0f, 480.0f, 160.0f, 80.0f);
+  AddPicture(root, "NextSeries", 1720.0f, 480.0f, 160.0f, 80.0f);
+  AddLabel(root, "SeriesName", "", 760.0f, 120.0f, Pb::FACE_MAIN_MEDIUM);
+  Pb::BaseItem* profile = AddItem(root, Pb::Folder, "ProfileFolder", 1400.0f, 960.0f);
+  AddIdButton(profile, "ProfileBtn", 11, 0.0f, 0.0f, 200.0f, 56.0f);
+  Pb::BaseItem* series = AddLoop(root, "SeriesLoop", 760.0f, 1000.0f, 0.0f);
+  for (Pb::LoopParameter& p : *series->mutable_folder_item()
+                                   ->mutable_loop_item()
+                                   ->mutable_loop_parameter()
+                                   ->mutable_parameters())
+    SetVec2(p.mutable_interval(), 48.0f, 0.0f);
+  AddPlateButton(series, "SeriesBtn", 0.0f, 0.0f, 40.0f, 24.0f);
+  AddIdButton(root, "StageFrowBtn", 12, 1640.0f, 960.0f, 200.0f, 56.0f);
+  AddIdButton(root, "BtnArrowL2", 13, 220.0f, 500.0f, 56.0f, 56.0f);
+  AddIdButton(root, "BtnArrowR2", 14, 1640.0f, 500.0f, 56.0f, 56.0f);
+  AddIdButton(root, "BtnPrevSeries", 21, 40.0f, 400.0f, 160.0f, 56.0f);
+  AddIdButton(root, "BtnNextSeries", 22, 1720.0f, 400.0f, 160.0f, 56.0f);
+  AddIdButton(root, "return", 0, 40.0f, 960.0f, 160.0f, 56.0f);
+  return manager;
+}
+
+Pb::LayoutManager BuildSeriesSelectBgLayout() {
+  Pb::BaseItem* root = nullptr;
+  Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  for (int i = 0; i < 4; ++i) {
+    const std::string strip = "BG0" + std::to_string(i + 1);
+    AddPicture(root, strip.c_str(), 480.0f * static_cast<float>(i), 160.0f, 480.0f, 120.0f);
+    AddPicture(root, ("E" + strip).c_str(), 480.0f * static_cast<float>(i), 800.0f, 480.0f, 40.0f);
+  }
+  AddIdButton(root, "BtnSeries", 20, 660.0f, 840.0f, 600.0f, 80.0f);
+  return manager;
+}
+
+Pb::LayoutManager BuildSeriesSelectLogoLayout() {
+  Pb::BaseItem* root = nullptr;
+  Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  AddPicture(root, "SeiresLogoL", 660.0f, 300.0f, 300.0f, 150.0f);
+  AddPicture(root, "SeiresLogoR", 960.0f, 300.0f, 300.0f, 150.0f);
+  AddPicture(root, "EffectLogo", 810.0f, 300.0f, 300.0f, 150.0f);
+  const char* units[] = {"UnitImageL", "UnitImageR", "EUnitImage_a", "EUnitImage_b",
+                         "EUnitImage_c"};
+  float x = 460.0f;
+  for (const char* unit : units) {
+    AddPicture(root, unit, x, 500.0f, 160.0f, 240.0f);
+    x += 200.0f;
+  }
+  Pb::BaseItem* clear = AddItem(root, Pb::Folder, "CLEAR", 1300.0f, 300.0f);
+  AddLabel(clear, "ClearText", "CLEAR", 0.0f, 0.0f, Pb::FACE_MAIN_MEDIUM);
+  return manager;
+}
+
+Pb::LayoutManager BuildStageSelectLayout() {
+  Pb::BaseItem* root = nullptr;
+  Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  AddPicture(root, "StageImage", 660.0f, 260.0f, 600.0f, 340.0f);
+  AddLabel(root, "Stage_No", "", 560.0f, 640.0f, Pb::FACE_MAIN_MEDIUM);
+  AddLabel(root, "StageTitle", "", 760.0f, 640.0f, Pb::FACE_MAIN_MEDIUM);
+  AddIdButton(root, "BtnStage", 1, 660.0f, 720.0f, 600.0f, 64.0f);
+  Pb::BaseItem* up = AddItem(root, Pb::Folder, "UpArrow", 930.0f, 200.0f);
+  AddIdButton(up, "BtnArrowUp", 2, 0.0f, 0.0f, 60.0f, 40.0f);
+  Pb::BaseItem* down = AddItem(root, Pb::Folder, "DownArrow", 930.0f, 800.0f);
+  AddIdButton(down, "BtnArrowDown", 3, 0.0f, 0.0f, 60.0f, 40.0f);
+  Pb::BaseItem* clear = AddItem(root, Pb::Folder, "CLEAR", 1280.0f, 640.0f);
+  AddLabel(clear, "ClearText", "CLEAR", 0.0f, 0.0f, Pb::FACE_MAIN_MEDIUM);
+  return manager;
+}
+
+Pb::LayoutManager BuildStageStartLayout() {
+  Pb::BaseItem* root = nullptr;
+  Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  SetItemRgb(AddRect(root, "Panel", 240.0f, 140.0f, 1440.0f, 800.0f), 0x101828u);
+  AddPicture(root, "StageImage", 280.0f, 180.0f, 480.0f, 270.0f);
+  AddLabel(root, "Stage_No", "", 800.0f, 180.0f, Pb::FACE_MAIN_MEDIUM);
+  AddLabel(root, "stage_title", "", 1000.0f, 180.0f, Pb::FACE_MAIN_MEDIUM);
+  AddLabel(root, "Bonus", "", 1000.0f, 260.0f, Pb::FACE_MAIN_MEDIUM);
+  Pb::BaseItem* levels = AddLoop(root, "difficulty", 800.0f, 340.0f, 64.0f);
+  AddPlateButton(levels, "BtnDifficulty", 0.0f, 0.0f, 360.0f, 56.0f);
+  AddLabel(levels, "DifficultyTxt", "", 0.0f, 0.0f);
+  AddItem(levels, Pb::Folder, "DiffCursor");
+  AddItem(levels, Pb::Folder, "DiffAnime");
+  Pb::BaseItem* aptitudes = AddLoop(root, "AptitudeLoop", 1240.0f, 340.0f, 48.0f);
+  for (Pb::LoopParameter& p : *aptitudes->mutable_folder_item()
+                                   ->mutable_loop_item()
+                                   ->mutable_loop_parameter()
+                                   ->mutable_parameters())
+    p.set_count(5);
+  Pb::BaseItem* aptitude = AddSwitch(aptitudes, "AptiSwitch", 2);
+  AddLabel(aptitude->mutable_children(0), "AptiON", "", 0.0f, 0.0f);
+  AddLabel(aptitude->mutable_children(1), "AptiOFF", "", 0.0f, 0.0f);
+  Pb::BaseItem* holder = AddItem(root, Pb::Folder, "ability_holder", 280.0f, 620.0f);
+  SetItemRgb(AddRect(holder, "info_base", 0.0f, 0.0f, 480.0f, 108.0f), 0x203050u);
+  Pb::BaseItem* name = AddItem(holder, Pb::Folder, "FolCharaName");
+  AddLabel(name, "Chara_Name", "", 0.0f, 0.0f);
+  AddLabel(holder, "Ability_Name", "", 0.0f, 48.0f);
+  Pb::BaseItem* special = AddItem(holder, Pb::Folder, "FolAbilitySP", 0.0f, 96.0f);
+  AddLabel(special, "AbilitySP_Name", "", 0.0f, 0.0f);
+  Pb::BaseItem* holders = AddLoop(root, "AbiHolderLoop", 280.0f, 500.0f, 0.0f);
+  AddPlateButton(holders, "BtnAbility", 0.0f, 0.0f, 96.0f, 96.0f);
+  Pb::BaseItem* units = AddLoop(root, "UnitLoop", 800.0f, 620.0f, 40.0f);
+  AddPlateButton(units, "BtnGetUnit", 0.0f, 0.0f, 600.0f, 36.0f);
+  AddPicture(units, "GetUnit", 0.0f, 0.0f, 64.0f, 32.0f);
+  AddPicture(units, "UnitBaseS", 0.0f, 0.0f, 8.0f, 8.0f);
+  AddPicture(units, "UnitBase", 0.0f, 0.0f, 8.0f, 8.0f);
+  AddSwitch(units, "UnitSwitch", 2);
+  AddSwitch(units, "SWUnitOpen", 2);
+  AddSwitch(units, "SWGaugeMax", 2);
+  Pb::BaseItem* gauge = AddItem(units, Pb::Folder, "get_gauge", 400.0f, 12.0f);
+  SetItemRgb(AddRect(gauge, "GetGaugeSize", 0.0f, 0.0f, 160.0f, 12.0f), 0x303030u);
+  SetItemRgb(AddRect(gauge, "GetGauge", 0.0f, 0.0f, 160.0f, 12.0f), 0x40C040u);
+  Pb::BaseItem* left = AddItem(root, Pb::Folder, "UnitLArrow", 760.0f, 600.0f);
+  AddIdButton(left, "BtnGetL1", 11, 0.0f, 0.0f, 36.0f, 36.0f);
+  Pb::BaseItem* right = AddItem(root, Pb::Folder, "UnitRArrow", 1420.0f, 600.0f);
+  AddIdButton(right, "BtnGetR1", 12, 0.0f, 0.0f, 36.0f, 36.0f);
+  AddIdButton(root, "BtnAbilityLArrow", 13, 240.0f, 520.0f, 36.0f, 36.0f);
+  AddIdButton(root, "BtnAbilityRArrow", 14, 780.0f, 520.0f, 36.0f, 36.0f);
+  return manager;
+}
+
+Pb::LayoutManager BuildStageAbiHolderLayout() {
+  Pb::BaseItem* root = nullptr;
+  Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  Pb::BaseItem* views = AddSwitch(root, "SWDispType", 3);
+  Pb::BaseItem* one = views->mutable_children(0);
+  AddPicture(one, "ImgHolder", 400.0f, 480.0f, 96.0f, 96.0f);
+  AddPicture(one, "ImgHolderShadow", 404.0f, 484.0f, 96.0f, 96.0f);
+  AddSwitch(one, "SWHolder1", 2);
+  return manager;
+}
+
+// The background animation of the menu modes: "TopBgAnime" with its root
+// and a dark blue backdrop.
+Pb::LayoutManager BuildTopBgAnimeLayout() {
+  Pb::BaseItem* root = nullptr;
+  Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  SetItemRgb(AddRect(root, "Backdrop", 0.0f, 0.0f, 1920.0f, 1080.0f), 0x081020u);
+  return manager;
+}
+
 }  // namespace
 
 std::string BuildBacklogPackage() { return BuildSinglePackage("backlog", BuildBacklogLayout()); }
@@ -1521,6 +1719,35 @@ std::string BuildProfilePackage() {
   package.Add("GalleryViewButton.lab", BuildGalleryViewButtonLayout().SerializeAsString());
   package.Add(std::string("Profile") + kTextureDictionaryExtension, BuildTextureDictionary(),
               false);
+  return package.Finish();
+}
+
+std::string BuildTopBgAnimePackage() {
+  ZipWriter package;
+  package.Add(std::string(kTopBgAnimeLayoutName) + ".lab",
+              BuildTopBgAnimeLayout().SerializeAsString());
+  package.Add(std::string(kTopBgAnimePackageName) + kTextureDictionaryExtension,
+              BuildTextureDictionary(), false);
+  return package.Finish();
+}
+
+std::string BuildTopMenuPackage() {
+  ZipWriter package;
+  const std::pair<const char*, Pb::LayoutManager> layouts[] = {
+      {"TopBG", BuildTopBgLayout()},
+      {"MenuBase", BuildMenuBaseLayout()},
+      {"TopMenu", BuildTopMenuCommandLayout()},
+      {"SituationTour", BuildSituationTourLayout()},
+      {"SeriesSelectBG", BuildSeriesSelectBgLayout()},
+      {"SeriesSelectLogo", BuildSeriesSelectLogoLayout()},
+      {"StageSelect", BuildStageSelectLayout()},
+      {"StageStart", BuildStageStartLayout()},
+      {"StageAbiHolder", BuildStageAbiHolderLayout()},
+  };
+  for (const auto& [name, layout] : layouts)
+    package.Add(std::string(name) + ".lab", layout.SerializeAsString());
+  package.Add(std::string(kTopMenuPackageName) + kTextureDictionaryExtension,
+              BuildTextureDictionary(), false);
   return package.Finish();
 }
 
@@ -1713,6 +1940,8 @@ std::string BuildCommonPackage() {
       package = BuildCommandPackage(layout);
     } else if (layout == "questList") {
       package = BuildSinglePackage(layout, BuildQuestListLayout());
+    } else if (layout == kTopBgAnimePackageName) {
+      package = BuildTopBgAnimePackage();
     } else {
       package = BuildPlainPackage(layout);
     }
@@ -1916,6 +2145,9 @@ bool WriteSampleData(const std::string& outputFolder) {
       !WriteFile(root / kSaveLoadMenuPackagePath, BuildSaveLoadMenuPackage()) ||
       !WriteFile(root / kSaveLoadListPackagePath, BuildSaveLoadListPackage()) ||
       !WriteFile(root / kSaveLoadDialogPackagePath, BuildSaveLoadDialogPackage()) ||
+      !WriteFile(root / kTopMenuPackagePath, BuildTopMenuPackage()) ||
+      !WriteFile(root / "data/topmenu/logo_img.txd", BuildTextureDictionary()) ||
+      !WriteFile(root / "data/topmenu/series_img.txd", BuildTextureDictionary()) ||
       !WriteFile(root / LayoutAnime::kExternalPackageFolder /
                      (std::string(kTitleCursorLayoutName) + kPackageExtension),
                  BuildTitleCursorPackage())) {

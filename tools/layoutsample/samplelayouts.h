@@ -218,6 +218,25 @@ inline constexpr const char* kConfigKeyboardLayoutName = "configKeyboard";
 std::string BuildConfigPackage();
 std::string BuildConfigSliderPackage();
 std::string BuildConfigKeyboardPackage();
+// The top menu's package "data/layout/topmenu/topmenu.zip": the layouts
+// "TopBG" (title bar with the text "MenuTitle"), "MenuBase" (the menu
+// frame), "TopMenu" (loop "Loop" of the folder "BtnFolder" with the plate
+// button "MenuButton" and the text "command_name"), "SituationTour",
+// "SeriesSelectBG" and "SeriesSelectLogo" (the series select), "StageSelect",
+// "StageStart" and "StageAbiHolder", each with the nodes and button ids
+// their screens look up; and the resident "TopBGAnime" package of the menu
+// background animation (layout "TopBgAnime").
+inline constexpr const char* kTopMenuPackagePath = "data/layout/topmenu/topmenu.zip";
+inline constexpr const char* kTopMenuPackageName = "topmenu";
+inline constexpr const char* kTopBgAnimePackageName = "TopBGAnime";
+inline constexpr const char* kTopBgAnimeLayoutName = "TopBgAnime";
+inline constexpr float kTopMenuFirstRowX = 120.0f;
+inline constexpr float kTopMenuFirstRowY = 200.0f;
+inline constexpr float kTopMenuRowStep = 80.0f;
+inline constexpr float kTopMenuRowWidth = 480.0f;
+inline constexpr float kTopMenuRowHeight = 64.0f;
+std::string BuildTopMenuPackage();
+std::string BuildTopBgAnimePackage();
 // A PKD image of named blobs, in the order given (little-endian, version
 // 0x00030100, blobs aligned to 16 bytes).
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs);

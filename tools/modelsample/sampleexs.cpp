@@ -130,9 +130,13 @@ bool WriteSampleExs(const std::string& root) {
   const bool image =
       write(std::string(kExsFolder) + "/" + kExsCellName + ".dds", BuildSparkImage());
   const std::string package = BuildSampleEffectPackage();
-  const bool effect =
-      write(kEffectPackagePath, std::vector<uint8_t>(package.begin(), package.end()));
-  return block && image && effect;
+  const std::vector<uint8_t> packageBytes(package.begin(), package.end());
+  const bool effect = write(kEffectPackagePath, packageBytes);
+  // The menu's effect backgrounds, before and after the campaign's
+  // completion.
+  const bool backgrounds =
+      write(kMenuEffectPath, packageBytes) && write(kMenuCompletedEffectPath, packageBytes);
+  return block && image && effect && backgrounds;
 }
 
 std::string BuildSampleEffectPackage() {

@@ -26,6 +26,9 @@ std::vector<uint8_t> BuildSparkImage();
 // block (entry 0, "sample.exs") and the cell image ("spark.dds").
 inline constexpr const char* kEffectPackagePath = "data/sample_sparkle.zip";
 std::string BuildSampleEffectPackage();
+// The same package as the menu's effect backgrounds.
+inline constexpr const char* kMenuEffectPath = "data/topmenu/top_bg_4.zip";
+inline constexpr const char* kMenuCompletedEffectPath = "data/topmenu/top_bg_5.zip";
 // Writes the block, the image and the effect package below `root`; false
 // when a file cannot be written.
 bool WriteSampleExs(const std::string& root);

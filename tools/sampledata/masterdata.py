@@ -468,6 +468,9 @@ class MasterData:
             # Word 1 is the stage's series key: the word of its series.
             stgl.put(at, "<iI", st["id"],
                      series_word(st["series"]) if "series" in st else st["group"])
+            # The stage start's base bonus and terrain aptitude bits (0..4).
+            stgl.put(at + 20, "<i", st.get("bonus", 0))
+            stgl.put(at + 44, "<B", sum(1 << a for a in st.get("aptitudes", [])))
             stgl.put(at + 16, "<i", st["next"])
             stgl.put(at + 24, "<3i", *st["levels"])
             stgl.put(at + 36, "<ii", len(st["units"]), units_at - at)

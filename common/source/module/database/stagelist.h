@@ -33,6 +33,14 @@ class Stage : public RecordView {
   int32_t GetId() const { return S32(0); }
   int32_t GetField4() const { return S32(4); }
   int32_t GetField16() const { return S32(16); }
+  // The stage start's bonus: the base bonus, plus the level's bonus word
+  // (GetLevelValue(level - 1)) for levels 1..3.
+  int32_t GetBaseBonus() const { return S32(20); }
+  int32_t GetBonus(int level) const {
+    return GetBaseBonus() + (level >= 1 ? GetLevelValue(level - 1) : 0);
+  }
+  // Bit i (0..4): terrain aptitude i applies on the stage.
+  uint8_t GetAptitudeBits() const { return U8(44); }
   int32_t GetUnitCount() const { return r_ && S32(36) > 0 ? S32(36) : 0; }
   // Unit entry i: the spec id and its byte; (none, 0) outside.
   std::pair<SpecId, uint8_t> GetUnit(int32_t i) const;

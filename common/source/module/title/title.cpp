@@ -14,6 +14,7 @@
 #include "common/source/module/telemetry/kpiservice.h"
 #include "common/source/module/telemetry/kpititleplay.h"
 #include "common/source/module/telemetry/systemparameter.h"
+#include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/language/language.h"
@@ -221,6 +222,7 @@ void Title::Update(BriefingTask::BriefingTaskParam* param) {
   static const TaskUpdateParam kBlank{};
   const TaskUpdateParam& taskParam = param->param != nullptr ? *param->param : kBlank;
   ipo_->Update(dt);
+  if (effectBg_) effectBg_->UpdateEffect(dt);
   package_->GetNodeText(kLayout, "StartText")
       ->SetStringId(Input::IsPadActive() ? kStartTextPad : kStartTextPointer, false);
   // No background movie plays yet: it counts as stopped.
@@ -453,6 +455,10 @@ void Title::AfterHeaders() {
       kMenuDelete};
   std::copy(std::begin(ids), std::end(ids), menuTextIds_);
   titleNumber_ = choice.hasStage ? TitleNumberOfStage(choice.stageId) : 0;
+  if (titleNumber_ < 1 || titleNumber_ > 9979) {
+    effectBg_ = std::make_unique<TopMenu::TopMenuEffectBG>();
+    effectBg_->Start();
+  }
   music_.Load(titleNumber_);
   headers_.reset();
   state_ = kAttractMovie;
@@ -677,6 +683,7 @@ void Title::ApplyLanguageMenuFade() {
 
 void Title::Draw() {
   if (load_) load_->Draw();
+  if (effectBg_) effectBg_->Draw();
   if (save_) save_->Draw();
   if (dialog_) dialog_->Draw();
   if (consentPage_) consentPage_->Draw();

@@ -56,6 +56,10 @@ class SystemDataSave;
 class DeleteMapSaveData;
 }  // namespace SaveLoad
 
+namespace TopMenu {
+class TopMenuEffectBG;
+}
+
 namespace Title {
 
 class Title final : public TitleTaskHandler {
@@ -129,6 +133,7 @@ class Title final : public TitleTaskHandler {
   bool IsStartScreen() const { return startScreen_; }
   uint8_t GetSaveFlags() const { return saveFlags_; }
   int32_t GetTitleNumber() const { return titleNumber_; }
+  TopMenu::TopMenuEffectBG* GetEffectBackground() const { return effectBg_.get(); }
   float GetIdleTime() const { return idleTime_; }
   // The text id of menu row 0..3 (the sub-menu's rows while it is open).
   int32_t GetMenuTextId(int row) const;
@@ -185,6 +190,9 @@ class Title final : public TitleTaskHandler {
   std::unique_ptr<Agreement::AgreementPageDialogBase> consentPage_;
   bool consentPageOpened_ = false;
   std::unique_ptr<CommonLayout::CommonScrollBar> scrollBar_;
+  // The animated effect behind the title when there is no background
+  // movie (no title number of 1 to 9979).
+  std::unique_ptr<TopMenu::TopMenuEffectBG> effectBg_;
   int32_t menuTextIds_[2 * kMenuLines] = {};
   int32_t menuLineCount_ = 3;
   int32_t languageCursor_ = 0;

@@ -29,6 +29,7 @@
 #include "common/source/module/title/bootlogo.h"
 #include "common/source/module/title/title.h"
 #include "common/source/module/title/titleconfig.h"
+#include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/file/file.h"
 #include "common/source/system/file/zip.h"
@@ -212,6 +213,9 @@ TEST_F(TitleTest, AFirstStartAsksForConsentOnceAndTheNewGameRowLeavesWithItsResu
   EXPECT_TRUE(title->IsStartScreen());
   EXPECT_EQ(title->GetSaveFlags(), 0);
   EXPECT_EQ(title->GetTitleNumber(), 0);
+  // Without a title number the effect background plays behind the title.
+  ASSERT_NE(title->GetEffectBackground(), nullptr);
+  EXPECT_STREQ(title->GetEffectBackground()->GetPath(), "data/topmenu/top_bg_4.zip");
   const int32_t rows[] = {Title::kMenuNewGame, Title::kMenuLoad, Title::kMenuSystem,
                           Title::kMenuQuit};
   for (int row = 0; row < 4; ++row) EXPECT_EQ(title->GetMenuTextId(row), rows[row]) << row;

@@ -23,6 +23,7 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/title/titlemaintask.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/debugui/ime.h"
 #include "common/source/system/debugui/imguibackend.h"
@@ -212,6 +213,7 @@ void GameInitialize() {
   Title::RegisterScenes();
   NewGame::RegisterScene();
   GameFlow::RegisterQuestListScene();
+  TopMenu::RegisterScenes();
 
   Step(ServicePhase::kStart, 25);  // the game's mouse cursor
   MouseCursor::Get().Load();

@@ -205,3 +205,48 @@ void EffectPlayerScreen::DrawAt(int32_t priority, dav::RenderNode* parent) {
   if (blendMode_ >= 0) drawer_.SetBlendMode(blendMode_);
   layer->Draw(&drawer_, parent);
 }
+
+// ---- EffectPlayer3D ------------------------------------------------------------
+
+EffectPlayer3D::EffectPlayer3D(int32_t flags) : flags3d_(flags) {
+  ssa_.SetDrawMode3d();
+  drawer_.player = &ssa_;
+  screenDrawer_.player = &ssa_;
+}
+
+EffectPlayer3D::~EffectPlayer3D() {
+  drawer_.player = nullptr;
+  screenDrawer_.player = nullptr;
+}
+
+void EffectPlayer3D::SetOnScreen(bool onScreen) {
+  if (onScreen_ == onScreen) return;
+  onScreen_ = onScreen;
+  if (onScreen) {
+    ssa_.SetDrawMode2d();
+  } else {
+    ssa_.SetDrawMode3d();
+  }
+}
+
+bool EffectPlayer3D::Draw(dav::RenderNode* parent) {
+  if (!IsLoaded() || !IsVisible()) return false;
+  dav::Layer* layer = onScreen_ ? dav::DrawManager::Get2dLayer().layer
+                                : dav::DrawManager::Get3dLayers().defaultLayer;
+  if (layer == nullptr || layer->scene == nullptr) return false;
+  const dav::math::Vector3 scale = GetScale();
+  if (onScreen_) {
+    screenDrawer_.scale = dav::math::Scale2{scale.x, scale.y};
+    screenDrawer_.SetPosition(position.x, position.y);
+    screenDrawer_.SetColor(color_[0], color_[1], color_[2], color_[3]);
+    screenDrawer_.MarkDirty();
+    layer->Draw(&screenDrawer_, parent);
+    return true;
+  }
+  drawer_.SetPosition(position.x, position.y, position.z);
+  drawer_.scale = dav::math::Scale3{scale.x, scale.y, scale.z};
+  drawer_.SetColor(color_[0], color_[1], color_[2], color_[3]);
+  drawer_.MarkDirty();
+  layer->Draw(&drawer_, parent);
+  return true;
+}

@@ -6,8 +6,9 @@
 //
 // EffectPlayerBase plays the animation through the engine's EXS player
 // wrapper; EffectPlayerScreen draws it on the 2-D layer, turned about a
-// pivot. Callers load the package, set position, scale, angle, colour and
-// loop, then call Update and Draw once per frame. One thread, the owner's.
+// pivot; EffectPlayer3D draws it as flat quads in the 3-D default layer
+// (menu backdrops seen through that layer's camera). Callers load the package, set position, scale,
+// angle, colour and loop, then call Update and Draw once per frame. One thread, the owner's.
 
 #include <cstdint>
 #include <memory>
@@ -142,4 +143,32 @@ class EffectPlayerScreen : public EffectPlayerBase {
   dav::SsaDrawer2d drawer_;
   int blendMode_ = -1;
   uint8_t stencilFlag_ = 0;
+};
+
+// An animation drawn as flat quads in a 3-D scene: by default in the 3-D
+// default layer ("3DDefaultScene"), seen through its camera, or on the 2-D
+// layer when made so. Position, scale and colour apply to the whole
+// animation.
+class EffectPlayer3D : public EffectPlayerBase {
+ public:
+  // `flags` is kept for the owner; no value changes the drawing yet.
+  explicit EffectPlayer3D(int32_t flags = 0);
+  ~EffectPlayer3D() override;
+
+  // The layer the animation goes to: the 2-D layer when on, else the 3-D
+  // default layer.
+  void SetOnScreen(bool onScreen);
+  bool IsOnScreen() const { return onScreen_; }
+  // Only when loaded and visible: hands the animation to its layer for
+  // this frame under `parent` (the scene root when null). False when
+  // nothing was handed over (not loaded, hidden, or no such layer).
+  bool Draw(dav::RenderNode* parent = nullptr);
+  int32_t GetFlags() const { return flags3d_; }
+  const dav::SsaDrawer3d& GetDrawer() const { return drawer_; }
+
+ private:
+  dav::SsaDrawer3d drawer_;
+  dav::SsaDrawer2d screenDrawer_;
+  int32_t flags3d_;
+  bool onScreen_ = false;
 };

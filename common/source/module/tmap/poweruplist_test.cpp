@@ -1,0 +1,113 @@
+#include "common/source/module/tmap/poweruplist.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "native/testsupport/logcapture.h"
+
+namespace TMap {
+namespace {
+
+// A power-up record image as the list file holds it.
+void PutRecord(std::string* out, uint32_t stage, uint8_t level, const std::string& spec,
+               uint32_t specValue, uint16_t ability) {
+  auto u8 = [out](uint8_t v) { out->push_back(static_cast<char>(v)); };
+  auto u16 = [&](uint16_t v) {
+    u8(static_cast<uint8_t>(v));
+    u8(static_cast<uint8_t>(v >> 8));
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(static_cast<uint16_t>(v));
+    u16(static_cast<uint16_t>(v >> 16));
+  };
+  auto text = [&](const std::string& t) {
+    u8(static_cast<uint8_t>(t.size()));
+    out->append(t);
+  };
+  u32(stage);
+  u8(level);
+  text(spec);
+  u32(specValue);
+  text("E0001");
+  u32(500);
+  u16(10);
+  for (int i = 0; i < 5; ++i) u16(static_cast<uint16_t>(i));
+  for (int i = 0; i < 5; ++i) u8(0);
+  u8(20);  // tension code 20
+  u8(1);
+  u8(0);
+  u8(0);
+  u16(ability);
+  u16(0);
+}
+
+std::string PowerUpFile(const std::function<void(std::string*)>& records, uint32_t count) {
+  std::string out = "DLUP";
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((count >> (8 * i)) & 0xFF));
+  records(&out);
+  return out;
+}
+
+// ---- Power-up list ---------------------------------------------------------------
+
+TEST(PowerUpListTest, ParsesRecordsAndRefusesAForeignOrCutImage) {
+  const std::string image = PowerUpFile(
+      [](std::string* out) {
+        PutRecord(out, 1010, 0, "G1400C00100", 0, 1000);
+        PutRecord(out, 1010, 1, "", 0, 1001);
+        PutRecord(out, 1020, 0, "G1400C00200", 7, 1002);
+      },
+      3);
+  PowerUpList list;
+  ASSERT_TRUE(list.Parse(reinterpret_cast<const uint8_t*>(image.data()), image.size()));
+  ASSERT_EQ(list.GetRecords().size(), 3u);
+  const PowerUpRecord& first = list.GetRecords()[0];
+  EXPECT_EQ(first.stage, 1010u);
+  EXPECT_EQ(first.specText, "G1400C00100");
+  EXPECT_EQ(first.unitKey, "E0001");
+  EXPECT_EQ(first.hpBonus, 500u);
+  EXPECT_EQ(first.statBonus[4], 4);
+  EXPECT_EQ(first.tension, 4);
+  EXPECT_TRUE(first.flag0);
+  EXPECT_EQ(first.extraA, 1000);
+  EXPECT_EQ(list.Find(1010, 1).size(), 1u);
+  EXPECT_EQ(list.Find(1020, 0)[0].specValue, 7u);
+  EXPECT_TRUE(list.Find(1030, 0).empty());
+
+  native::testing::LogCapture logged;
+  std::string foreign = image;
+  foreign[0] = 'X';
+  EXPECT_FALSE(list.Parse(reinterpret_cast<const uint8_t*>(foreign.data()), foreign.size()));
+  EXPECT_TRUE(logged.Contains("[TMapPowerUpList] 違うタイプのデータです。(FourCC = 50554C58)\n"))
+      << logged.Text();
+  EXPECT_EQ(list.GetRecords().size(), 3u) << "a foreign image leaves the records";
+  // A count larger than the records the image holds: no read past its end.
+  const std::string cut = PowerUpFile(
+      [](std::string* out) { PutRecord(out, 1010, 0, "G1400C00100", 0, 1000); }, 1000000);
+  EXPECT_FALSE(list.Parse(reinterpret_cast<const uint8_t*>(cut.data()), cut.size() - 3));
+  EXPECT_TRUE(list.GetRecords().empty());
+}
+
+TEST(PowerUpListTest, LoadsFromItsFileAndAMissingFileCountsAsLoadedAndEmpty) {
+  ScriptTest::DataFolder folder;
+  folder.Write(PowerUpList::kPath,
+               PowerUpFile([](std::string* out) { PutRecord(out, 2010, 2, "C", 0, 5); }, 1));
+  for (const bool present : {true, false}) {
+    PowerUpList list;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!list.IsLoaded() && std::chrono::steady_clock::now() < deadline) {
+      list.Load(present ? PowerUpList::kPath : "data/tmap/resident/none.dat");
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(list.IsLoaded()) << present;
+    EXPECT_EQ(list.GetRecords().size(), present ? 1u : 0u);
+  }
+}
+
+}  // namespace
+}  // namespace TMap

@@ -1,0 +1,444 @@
+#include "common/source/module/topmenu/stagestart.h"
+
+#include <algorithm>
+
+#include "common/source/module/briefing/briefingtask/briefingcursor.h"
+#include "common/source/module/database/abilityspec.h"
+#include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/characterspec.h"
+#include "common/source/module/database/specid.h"
+#include "common/source/module/database/statusrecords.h"
+#include "common/source/module/flow/flowids.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/topmenu/seriesselect.h"
+#include "common/source/module/topmenu/topmenubg.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layouttexture.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "native/log.h"
+
+namespace TopMenu {
+namespace {
+
+constexpr const char* kDecideSound = "sa00010.hqa";
+constexpr const char* kStartSound = "sa00020.hqa";
+constexpr const char* kCancelSound = "sa00040.hqa";
+constexpr const char* kPageSound = "sa00130.hqa";
+constexpr const char* kCursorSound = "sa00140.hqa";
+constexpr uint32_t kStart = 0x2;
+constexpr uint32_t kUp = 0x4;
+constexpr uint32_t kRight = 0x8;
+constexpr uint32_t kDown = 0x10;
+constexpr uint32_t kLeft = 0x20;
+constexpr uint32_t kConfirmMask = 0x80;
+constexpr uint32_t kCancel = 0x100;
+constexpr uint32_t kLeft1 = 0x400;
+constexpr uint32_t kRight1 = 0x800;
+constexpr uint32_t kSecondPointer = 0x2;
+constexpr unsigned kFirstPointer = 1;
+constexpr int kAnyLevel = 4;
+
+const char* const kPageButtons[] = {"BtnGetL1", "BtnGetR1", "BtnAbilityLArrow", "BtnAbilityRArrow"};
+const char* const kOtherButtons[] = {"BtnGetUnit", "BtnAbility", "BtnDifficulty"};
+
+}  // namespace
+
+TopMenuStageStart::TopMenuStageStart(int stageIndex, const Database::Stage& stage)
+    : stageIndex_(stageIndex), stage_(stage) {}
+
+TopMenuStageStart::~TopMenuStageStart() = default;
+
+std::vector<int> TopMenuStageStart::HolderOrder(int count, int* centre) {
+  std::vector<int> order;
+  int c = 0;
+  if (count == 1) {
+    order = {0};
+  } else if (count == 2) {
+    order = {0, 1};
+  } else if (count >= 3) {
+    c = count % 2 != 0 ? count / 2 : count / 2 - 1;
+    order.assign(static_cast<size_t>(count), 0);
+    for (int i = 0; i < count; ++i) order[static_cast<size_t>((i + c) % count)] = i;
+  }
+  if (centre != nullptr) *centre = c;
+  return order;
+}
+
+int32_t TopMenuStageStart::GetBonus() const { return stage_ ? stage_.GetBonus(level_) : 0; }
+
+int TopMenuStageStart::GetCentreEntry() const {
+  if (holderOrder_.empty()) return -1;
+  return holderOrder_[static_cast<size_t>(holderIndex_)];
+}
+
+void TopMenuStageStart::Start() {
+  cleared_ = stage_ && Briefing::StageClearBuffer::IsCleared(stage_.GetId(), kAnyLevel);
+  if (auto* bg = static_cast<TopMenuBG*>(GetTask(kScreenBG))) {
+    bg->SetMenuTitle(TopMenuBG::kTitleNone);
+    bg->SetBackgroundCode(190);
+  }
+  if (auto* base = static_cast<TopMenuBase*>(GetTask(kScreenBase)))
+    base->PlayMenuAnime(5, 0.0f, true, false);
+  package_ = Task()->GetPackage();
+  if (package_ == nullptr) {
+    SetTaskEmergency(kSelf, -1);
+    return;
+  }
+  layout_ = package_->FindLayout(kLayoutName);
+  package_->SetVisible(true, kLayoutName);
+  package_->SetAnime(1, kLayoutName, 0.0f, true, false, 1.0f, false);
+  BindLayout();
+  RefreshPowerUpPanel();
+  UpdateView();
+}
+
+void TopMenuStageStart::BindLayout() {
+  levelCount_ = GameFlags::GetWord(kAllClearBonusWord) != 0 ? 4 : 3;
+  // The level of the last stage started, kept within the levels offered.
+  level_ = static_cast<int>(
+      std::min<uint32_t>(GameFlags::GetWord(kLevelWord), static_cast<uint32_t>(levelCount_ - 1)));
+  BindReturnButton(TopMenuSeriesSelect::kTour, "return",
+                   [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+                     if (mask == kFirstPointer) Back();
+                   });
+  for (const char* name : kPageButtons) {
+    if (auto* button = package_->GetNodeButton(kLayoutName, name)) {
+      button->SetAutoState(true);
+      button->SetClickCallback([this](LayoutAnime::LayoutNodeButton* b, unsigned int mask) {
+        OnPageButton(b->GetButtonNumber(), mask);
+      });
+      button->SetHitTestEnabled(false);
+    }
+  }
+  if (auto* loop = package_->GetNodeLoop(kLayoutName, "difficulty")) {
+    loop->SetLoopCount(levelCount_, true);
+    loop->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* node) {
+      const int i = node->AsLoop()->GetCurrentIndex();
+      if (auto* cursor = package_->GetNodeBase(kLayoutName, "DiffCursor"))
+        cursor->SetVisible(i == level_ && state_ != kConfirmWait, false);
+      if (auto* anime = package_->GetNodeBase(kLayoutName, "DiffAnime"))
+        anime->SetVisible(i == level_, false);
+      if (auto* button = package_->GetNodeButton(kLayoutName, "BtnDifficulty"))
+        button->SetButtonState(i == level_ || i == hoveredLevel_ ? 2 : 0);
+      if (auto* text = package_->GetNodeText(kLayoutName, "DifficultyTxt")) {
+        if (i >= 0 && i < 4) text->SetStringId(kLevelNames[i], false);
+        const bool clearedAt = stage_ && Briefing::StageClearBuffer::IsCleared(stage_.GetId(), i);
+        text->SetVertexColor(0, {1.0f, 1.0f, clearedAt ? 0.0f : 1.0f, 1.0f}, false);
+      }
+    });
+  }
+  if (auto* button = package_->GetNodeButton(kLayoutName, "BtnDifficulty")) {
+    button->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) {
+      hoveredLevel_ = package_->GetNodeLoop(kLayoutName, "difficulty")->GetCurrentIndex();
+      PlaySe(kCursorSound);
+    });
+    button->SetCursorLeaveCallback([this](LayoutAnime::LayoutNodeButton*) { hoveredLevel_ = -1; });
+    button->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (mask != kFirstPointer || state_ != kInput || hoveredLevel_ < 0) return;
+      if (hoveredLevel_ == level_) {
+        state_ = kConfirm;
+        hoveredLevel_ = -1;
+        SetButtonsEnabled(false);
+        startConfirmed_ = false;
+        package_->SetAnime(0, kLayoutName, 0.0f, true, false, 1.0f, false);
+        PlaySe(kStartSound);
+        return;
+      }
+      SetLevel(hoveredLevel_);
+      PlaySe(kDecideSound);
+    });
+  }
+  if (auto* loop = package_->GetNodeLoop(kLayoutName, "AptitudeLoop")) {
+    loop->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* node) {
+      const int i = node->AsLoop()->GetCurrentIndex();
+      if (i < 0 || i >= 5) return;
+      for (const char* name : {"AptiON", "AptiOFF"})
+        if (auto* text = package_->GetNodeText(kLayoutName, name))
+          text->SetStringId(kAptitudeNames[i], false);
+      if (auto* sw = package_->GetNodeSwitch(kLayoutName, "AptiSwitch"))
+        sw->SetSwitchIndex(stage_ && (stage_.GetAptitudeBits() & (1u << i)) != 0 ? 0 : 1, false);
+    });
+  }
+  if (auto* number = package_->GetNodeText(kLayoutName, "Stage_No"))
+    number->SetText(BriefingTask::ToFullWidthNumber(stageIndex_ + 1, 2, true, false).c_str(), true);
+  BuildUnitList();
+  BuildPowerUps(true);
+  package_->SetVisible(!powerUps_.empty(), kHolderLayout);
+  if (!powerUps_.empty()) {
+    package_->SetAnime(2, kHolderLayout, 0.0f, true, false, 1.0f, false);
+    if (auto* sw = package_->GetNodeSwitch(kHolderLayout, "SWDispType"))
+      sw->SetSwitchIndex(std::min<int>(static_cast<int>(powerUps_.size()), 3) - 1, true);
+  }
+}
+
+void TopMenuStageStart::BuildUnitList() {
+  units_.clear();
+  if (stage_) stage_.CollectUnits(&units_);
+  unitCursor_ = unitScroll_ = 0;
+  if (auto* loop = package_->GetNodeLoop(kLayoutName, "UnitLoop"))
+    loop->SetLoopCount(std::min<int>(static_cast<int>(units_.size()), kVisibleUnits), true);
+  LayoutAnime::LayoutTexture* textures = Task()->GetLayoutTexture();
+  if (textures == nullptr) return;
+  for (const auto& [spec, kind] : units_) {
+    const std::string text = Database::formatSpecId(spec.GetId());
+    const std::string path = "data/images/ms_get/" + text + "_get.txd";
+    textures->AddTxdFile(path.c_str(), false, false, 0, 0.0f);
+  }
+}
+
+void TopMenuStageStart::BuildPowerUps(bool reset) {
+  if (!stage_) return;
+  Task()->GetPowerUps(stage_.GetId(), level_, &powerUps_);
+  const int n = static_cast<int>(powerUps_.size());
+  int centre = 0;
+  holderOrder_ = HolderOrder(n, &centre);
+  if (n == 0) {
+    holderIndex_ = 0;
+  } else if (reset) {
+    holderIndex_ = centre;
+  } else if (holderIndex_ >= n) {
+    // A level with fewer power-ups: the index is brought back into range.
+    holderIndex_ = n - 1;
+  }
+  if (package_ != nullptr) {
+    if (auto* holder = package_->GetNodeBase(kLayoutName, "ability_holder"))
+      holder->SetVisible(n > 0, true);
+    if (auto* loop = package_->GetNodeLoop(kLayoutName, "AbiHolderLoop"))
+      loop->SetLoopCount(n, true);
+  }
+  LayoutAnime::LayoutTexture* textures = Task()->GetLayoutTexture();
+  if (textures == nullptr) return;
+  for (const TMap::PowerUpRecord& record : powerUps_) {
+    const std::string name = record.specText + "_pu";
+    if (textures->HasTexture(name.c_str())) continue;
+    textures->AddTxdFile(("data/images/chara_pick_up/" + name + ".txd").c_str(), false, false, 0,
+                         0.0f);
+  }
+}
+
+std::string TopMenuStageStart::CharacterName(const TMap::PowerUpRecord& record) const {
+  const Database::SpecId id = Database::ParseSpecId(record.specText.c_str());
+  if (!cleared_ && GameFlow::IsListedCharacter(id)) return {};
+  const Database::CharacterSpec spec = Database::FindCharacterSpec(id);
+  const char* name = spec ? spec.GetName() : nullptr;
+  return name != nullptr ? name : "";
+}
+
+void TopMenuStageStart::RefreshPowerUpPanel() {
+  if (package_ == nullptr) return;
+  const int n = static_cast<int>(powerUps_.size());
+  const int e = GetCentreEntry();
+  if (n > 0 && e >= 0 && e < n) {
+    const TMap::PowerUpRecord& record = powerUps_[static_cast<size_t>(e)];
+    if (auto* holder = package_->GetNodeBase(kLayoutName, "ability_holder"))
+      holder->SetVisible(true, true);
+    if (auto* name = package_->GetNodeText(kLayoutName, "Chara_Name")) {
+      const Database::SpecId id = Database::ParseSpecId(record.specText.c_str());
+      if (!cleared_ && GameFlow::IsListedCharacter(id)) {
+        name->SetStringId(kMaskedName, true);
+      } else {
+        name->SetText(CharacterName(record).c_str(), true);
+      }
+    }
+    const Database::AbilityEffectSpec ability = Database::FindAbilityEffect(record.extraA);
+    if (auto* text = package_->GetNodeText(kLayoutName, "Ability_Name"))
+      text->SetText(ability && ability.GetName() != nullptr ? ability.GetName() : "", true);
+    const bool special = record.extraB != 0;
+    if (auto* folder = package_->GetNodeBase(kLayoutName, "FolAbilitySP"))
+      folder->SetVisible(special, true);
+    if (special) {
+      const Database::AbilityEffectSpec sp = Database::FindAbilityEffect(record.extraB);
+      if (auto* text = package_->GetNodeText(kLayoutName, "AbilitySP_Name"))
+        text->SetText(sp && sp.GetName() != nullptr ? sp.GetName() : "", true);
+    }
+  } else if (auto* holder = package_->GetNodeBase(kLayoutName, "ability_holder")) {
+    holder->SetVisible(false, true);
+  }
+  const bool unitArrows = units_.size() >= 2 && cleared_;
+  for (const char* arrow : {"UnitLArrow", "UnitRArrow"})
+    if (auto* node = package_->GetNodeBase(kLayoutName, arrow)) node->SetVisible(unitArrows, true);
+}
+
+void TopMenuStageStart::UpdateView() {
+  if (auto* title = package_->GetNodeText(kLayoutName, "stage_title")) {
+    const char* text = stage_ ? Database::GetStageTitle(stage_) : nullptr;
+    title->SetText(text != nullptr ? text : "", true);
+  }
+  if (auto* bonus = package_->GetNodeText(kLayoutName, "Bonus"))
+    bonus->SetText(BriefingTask::ToFullWidthNumber(GetBonus(), 0, false, false).c_str(), true);
+  if (!stage_) return;
+  LayoutAnime::LayoutTexture* textures = Task()->GetLayoutTexture();
+  const std::string picture = "st_bg" + StageCode(stage_.GetId()) + "_l";
+  if (auto* image = package_->GetNodeSprite(kLayoutName, "StageImage")) {
+    const bool held = textures != nullptr && textures->HasTexture(picture.c_str());
+    image->SetVisible(held, true);
+    if (held) SetSpriteTexture(image, textures, picture);
+  }
+}
+
+void TopMenuStageStart::SetLevel(int level) {
+  if (level < 0 || level >= levelCount_ || level == level_) return;
+  level_ = level;
+  BuildPowerUps(false);
+  RefreshPowerUpPanel();
+}
+
+void TopMenuStageStart::SetButtonsEnabled(bool on) {
+  if (returnButton_ != nullptr) returnButton_->SetHitTestEnabled(on);
+  for (const char* name : kPageButtons)
+    if (auto* button = package_->GetNodeButton(kLayoutName, name)) button->SetHitTestEnabled(on);
+  for (const char* name : kOtherButtons)
+    if (auto* button = package_->GetNodeButton(kLayoutName, name)) button->SetHitTestEnabled(on);
+}
+
+void TopMenuStageStart::OnPageButton(int id, unsigned int mask) {
+  if (mask != kFirstPointer || state_ != kInput) return;
+  bool moved = false;
+  const int n = static_cast<int>(powerUps_.size());
+  switch (id) {
+    case kUnitLeft:
+    case kUnitRight:
+      moved = BriefingTask::StepIndexValueScroll(id == kUnitLeft ? -1 : 1, &unitCursor_,
+                                                 &unitScroll_, static_cast<int>(units_.size()),
+                                                 kVisibleUnits, true, kPageSound);
+      break;
+    case kHolderLeft:
+    case kHolderRight:
+      moved = BriefingTask::StepIndexValue(id == kHolderLeft ? -1 : 1, &holderIndex_, n, true,
+                                           kPageSound);
+      if (moved && n >= 3)
+        package_->SetAnime(id == kHolderLeft ? 1 : 0, kHolderLayout, 0.0f, true, false, 1.0f,
+                           false);
+      break;
+    default:
+      return;
+  }
+  if (moved) RefreshPowerUpPanel();
+}
+
+void TopMenuStageStart::HandleInput(const BriefingTask::BriefingTaskParam& param) {
+  int level = level_;
+  if (BriefingTask::MoveCursorIndex(param.buttons, kDown, kUp, &level, levelCount_, true, true,
+                                    false, kCursorSound) != 0) {
+    SetLevel(level);
+    return;
+  }
+  const int n = static_cast<int>(powerUps_.size());
+  const int step = BriefingTask::MoveCursorIndex(param.buttons, kLeft, kRight, &holderIndex_, n,
+                                                 true, true, false, kPageSound);
+  if (step != 0) {
+    if (n >= 3) package_->SetAnime(step < 0 ? 1 : 0, kHolderLayout, 0.0f, true, false, 1.0f, false);
+    RefreshPowerUpPanel();
+    return;
+  }
+  if (cleared_ &&
+      BriefingTask::MoveCursorIndexScroll(param.buttons, kLeft1, kRight1, &unitCursor_,
+                                          &unitScroll_, static_cast<int>(units_.size()),
+                                          kVisibleUnits, true, true, false, kPageSound) != 0) {
+    RefreshPowerUpPanel();
+    return;
+  }
+  const uint32_t pressed = param.buttons.triggered;
+  if ((pressed & kStart) != 0) return;
+  if ((pressed & kConfirmMask) != 0) {
+    state_ = kConfirm;
+    SetButtonsEnabled(false);
+    package_->SetAnime(0, kLayoutName, 0.0f, true, false, 1.0f, false);
+    PlaySe(kStartSound);
+  } else if ((pressed & kCancel) != 0 || (param.mouse.triggered & kSecondPointer) != 0) {
+    Back();
+  }
+}
+
+void TopMenuStageStart::Back() {
+  SetButtonsEnabled(false);
+  package_->SetAnime(2, kLayoutName, 0.0f, true, false, 1.0f, false);
+  package_->SetAnime(7, TopMenuSeriesSelect::kLogo, 0.0f, true, false, 1.0f, true);
+  package_->SetAnime(3, TopMenuSeriesSelect::kTour, 0.0f, true, false, 1.0f, true);
+  package_->SetAnime(3, kHolderLayout, 0.0f, true, false, 1.0f, false);
+  if (auto* base = static_cast<TopMenuBase*>(GetTask(kScreenBase)))
+    base->PlayMenuAnime(5, 0.0f, true, true);
+  if (auto* bg = static_cast<TopMenuBG*>(GetTask(kScreenBG)))
+    bg->SetMenuTitle(TopMenuBG::kTitleNone);
+  state_ = kBack;
+  PlaySe(kCancelSound);
+}
+
+void TopMenuStageStart::StartStage() {
+  GameFlags::SetWord(kStartedWord, 1);
+  GameFlags::SetWord(kStageWord, static_cast<uint32_t>(stage_.GetId()));
+  GameFlags::SetWord(kLevelWord, static_cast<uint32_t>(level_));
+  Task()->StartFade(false, 0.5f, true);
+  native::Log("Stage:%s, Level:%d\n", stage_.GetFolderName().c_str(), level_);
+  state_ = kFadeOut;
+  BriefingTask::StopBgm(-1.0f);
+  Briefing::ProductListUnits::Get().ClearNew();
+  Briefing::ProductListWSs::Get().ClearNew();
+  Briefing::ProductListSFSs::Get().ClearNew();
+  Briefing::ProductListCharas::Get().ClearNew();
+  Briefing::ProductListOPs::ClearNew();
+  Briefing::BBAbilityStockList::ClearNew();
+  Briefing::StageClearBuffer::ClearNewFlags();
+}
+
+void TopMenuStageStart::Update(BriefingTask::BriefingTaskParam* param) {
+  if (package_ == nullptr) return;
+  switch (state_) {
+    case kIntro:
+      if (package_->IsAnimePlaying(kLayoutName)) break;
+      package_->SetAnime(0, kLayoutName, 0.0f, false, false, 1.0f, false);
+      RefreshPowerUpPanel();
+      SetButtonsEnabled(true);
+      state_ = kInput;
+      break;
+    case kInput:
+      HandleInput(*param);
+      break;
+    case kConfirm:
+      if (package_->IsAnimePlaying(kLayoutName)) break;
+      // The map-save confirmation is not connected yet: the start stands.
+      startConfirmed_ = true;
+      state_ = kConfirmWait;
+      break;
+    case kConfirmWait:
+      if (startConfirmed_ && stage_) {
+        StartStage();
+      } else {
+        SetButtonsEnabled(true);
+        state_ = kInput;
+      }
+      break;
+    case kFadeOut:
+      if (!Task()->IsFadeDone()) break;
+      if (auto* bg = static_cast<TopMenuBG*>(GetTask(kScreenBG))) bg->SetBackgroundCode(-3);
+      EndTask(kScreenEffectBG, kScreenStageStart);
+      Task()->GetPackage()->SetVisible(false, nullptr);
+      Task()->StartFade(true, 0.2f, true);
+      state_ = kLeaveScene;
+      break;
+    case kLeaveScene:
+      if (!Task()->IsFadeDone()) break;
+      Task()->SetNextScene(TopMenuTask::kNextStageStart);
+      state_ = kEnded;
+      break;
+    case kBack:
+      if (package_->IsAnimePlaying(kLayoutName)) break;
+      state_ = kEnded;
+      EndTask(kSelf, -1);
+      break;
+    default:
+      break;
+  }
+  UpdateView();
+}
+
+void TopMenuStageStart::End() {
+  if (package_ == nullptr) return;
+  package_->SetVisible(false, kLayoutName);
+  package_->SetVisible(false, kHolderLayout);
+}
+
+}  // namespace TopMenu

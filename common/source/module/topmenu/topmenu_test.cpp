@@ -1,0 +1,723 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/source/module/briefing/briefingtask/briefingcursor.h"
+#include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/commonlayout/informationmessage.h"
+#include "common/source/module/commonlayout/topbganime.h"
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/specid.h"
+#include "common/source/module/database/statusrecords.h"
+#include "common/source/module/database/testsupport/tableimages.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/scene.h"
+#include "common/source/module/tmap/poweruplist.h"
+#include "common/source/module/topmenu/seriesselect.h"
+#include "common/source/module/topmenu/stageselect.h"
+#include "common/source/module/topmenu/stagestart.h"
+#include "common/source/module/topmenu/topmenubg.h"
+#include "common/source/module/topmenu/topmenutask.h"
+#include "common/source/module/topmenu/topmenutop.h"
+#include "common/source/system/file/zip.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/languagefonts.h"
+#include "common/source/system/memory/memory.h"
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/utility/drawing/effectplayer/effectplayer.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/font/fontcache.h"
+#include "engine/font/testsupport/testfonts.h"
+#include "engine/platform/window.h"
+#include "engine/renderer/drawmanager.h"
+#include "engine/renderer/glfunctions.h"
+#include "native/testsupport/logcapture.h"
+#include "native/window.h"
+#include "tools/layoutsample/samplelayouts.h"
+#include "tools/modelsample/sampleexs.h"
+
+namespace TopMenu {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float kFrame = 1.0f / 60.0f;
+const uint32_t kG1300 = Database::parseSeriesCode("G1300", false);
+const uint32_t kG1400 = Database::parseSeriesCode("G1400", false);
+
+// One stage record of the test table: id, series key, the base bonus and
+// the three level bonus words.
+struct StageRow {
+  int32_t id;
+  uint32_t series;
+  int32_t bonus = 0;
+  int32_t levels[3] = {0, 0, 0};
+};
+
+std::string StageTable(const std::vector<StageRow>& rows) {
+  return DatabaseTest::CountedTable(
+             Database::kStageList, static_cast<int>(rows.size()), Database::Stage::kSize,
+             [&](DatabaseTest::Image& image, size_t at, int i) {
+               const StageRow& row = rows[static_cast<size_t>(i)];
+               image.S32(at, row.id).U32(at + 4, row.series);
+               image.S32(at + 20, row.bonus);
+               for (int l = 0; l < 3; ++l)
+                 image.S32(at + 24 + 4 * static_cast<size_t>(l), row.levels[l]);
+             })
+      .Bytes();
+}
+
+std::string SeriesTable(const std::vector<uint32_t>& keys) {
+  return DatabaseTest::CountedTable(Database::kSeriesList, static_cast<int>(keys.size()), 12,
+                                    [&](DatabaseTest::Image& image, size_t at, int i) {
+                                      image.U32(at, keys[static_cast<size_t>(i)]);
+                                    })
+      .Bytes();
+}
+
+// A power-up record image as the list file holds it.
+void PutRecord(std::string* out, uint32_t stage, uint8_t level, const std::string& spec,
+               uint32_t specValue, uint16_t ability) {
+  auto u8 = [out](uint8_t v) { out->push_back(static_cast<char>(v)); };
+  auto u16 = [&](uint16_t v) {
+    u8(static_cast<uint8_t>(v));
+    u8(static_cast<uint8_t>(v >> 8));
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(static_cast<uint16_t>(v));
+    u16(static_cast<uint16_t>(v >> 16));
+  };
+  auto text = [&](const std::string& t) {
+    u8(static_cast<uint8_t>(t.size()));
+    out->append(t);
+  };
+  u32(stage);
+  u8(level);
+  text(spec);
+  u32(specValue);
+  text("E0001");
+  u32(500);
+  u16(10);
+  for (int i = 0; i < 5; ++i) u16(static_cast<uint16_t>(i));
+  for (int i = 0; i < 5; ++i) u8(0);
+  u8(20);  // tension code 20
+  u8(1);
+  u8(0);
+  u8(0);
+  u16(ability);
+  u16(0);
+}
+
+std::string PowerUpFile(const std::function<void(std::string*)>& records, uint32_t count) {
+  std::string out = "DLUP";
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((count >> (8 * i)) & 0xFF));
+  records(&out);
+  return out;
+}
+
+// ---- Pure rules ------------------------------------------------------------------
+
+TEST(TopMenuRulesTest, IndicesWrapAndAnEmptyListNeverDividesByZero) {
+  struct Case {
+    int index, step, count, want;
+  };
+  const Case cases[] = {
+      {0, -1, 3, 2}, {2, 1, 3, 0}, {1, -2, 3, 2}, {0, 1, 1, 0},
+      {0, -1, 1, 0}, {0, 1, 0, 0}, {5, -1, 0, 0}, {0, 0, 0, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WrapIndex(c.index, c.step, c.count), c.want)
+        << c.index << " " << c.step << " " << c.count;
+}
+
+TEST(TopMenuRulesTest, SeriesMusicSlotsExchangeNineAndTenAndEndAtThirteen) {
+  const int32_t want[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 9, 11, 12, 13, 13, 13};
+  for (int i = 0; i < static_cast<int>(std::size(want)); ++i)
+    EXPECT_EQ(MusicSlotForIndex(i), want[i]) << i;
+}
+
+TEST(TopMenuRulesTest, NextSceneKindsGiveTheSceneResultCodes) {
+  const std::pair<int32_t, int> cases[] = {
+      {TopMenuTask::kNextStage, Scene::kResultDefault},
+      {TopMenuTask::kNextTitle, Scene::kResultTitle},
+      {TopMenuTask::kNextBriefingRoom, Scene::kResultBriefingRoom},
+      {TopMenuTask::kNextGroupDispatch, Scene::kResultGroupDispatch},
+      {TopMenuTask::kNextStageStart, Scene::kResultDefault},
+      {TopMenuTask::kNextQuestList, Scene::kResultQuestList},
+      {TopMenuTask::kNextGallery, Scene::kResultGallery},
+      {TopMenuTask::kNextConfig, Scene::kResultConfig},
+      {TopMenuTask::kNextEditBgm, Scene::kResultEditBgm},
+      {-5, Scene::kResultDefault},
+  };
+  for (const auto& [kind, code] : cases)
+    EXPECT_EQ(TopMenuTask::SceneCodeForKind(kind), code) << kind;
+  // Each leads the switch to its scene.
+  EXPECT_EQ(Scene::NextScene(Scene::kTopMenu, TopMenuTask::SceneCodeForKind(4), 0),
+            Scene::kStageCommentOpening);
+  EXPECT_EQ(Scene::NextScene(Scene::kTopMenu, TopMenuTask::SceneCodeForKind(1), 0), Scene::kTitle);
+}
+
+TEST(TopMenuRulesTest, MenuTitlesAndCodesOfTheHelpLine) {
+  const std::pair<int, int32_t> titles[] = {{0, 109111}, {1, 103189}, {2, 109120}, {3, 109121},
+                                            {4, 109124}, {5, 0},      {-1, 0},     {99, 0}};
+  for (const auto& [index, id] : titles) EXPECT_EQ(TopMenuBG::MenuTitleId(index), id) << index;
+  EXPECT_STREQ(TopMenuEffectBG::PathFor(0), "data/topmenu/top_bg_4.zip");
+  EXPECT_STREQ(TopMenuEffectBG::PathFor(1), "data/topmenu/top_bg_5.zip");
+  EXPECT_STREQ(TopMenuEffectBG::PathFor(2), "data/topmenu/top_bg_5.zip");
+  EXPECT_EQ(StageCode(101010), "101_01");
+  EXPECT_EQ(StageCode(1020), "001_02");
+  EXPECT_EQ(SeriesCode(kG1400), "G1400");
+}
+
+TEST(TopMenuRulesTest, HolderOrderPutsTheFirstEntryInTheMiddle) {
+  struct Case {
+    int count;
+    std::vector<int> order;
+    int centre;
+  };
+  const Case cases[] = {
+      {0, {}, 0},        {1, {0}, 0},          {2, {0, 1}, 0},
+      {3, {2, 0, 1}, 1}, {4, {3, 0, 1, 2}, 1}, {5, {3, 4, 0, 1, 2}, 2},
+  };
+  for (const Case& c : cases) {
+    int centre = -1;
+    EXPECT_EQ(TopMenuStageStart::HolderOrder(c.count, &centre), c.order) << c.count;
+    EXPECT_EQ(centre, c.centre) << c.count;
+    if (c.count > 0) {
+      EXPECT_EQ(c.order[static_cast<size_t>(c.centre)], 0) << c.count;
+    }
+  }
+}
+
+// ---- The top menu task over real files -------------------------------------------
+
+// Stages of the test table: two series with opened first stages, a
+// closed second stage, the hidden stage and the final stage.
+std::vector<StageRow> DefaultStages() {
+  return {{1010, kG1400, 1000, {100, 200, 300}},
+          {1020, kG1400, 2000, {120, 240, 360}},
+          {2010, kG1300, 1500, {10, 20, 30}},
+          {990010, kG1300},
+          {999010, kG1300}};
+}
+
+class TopMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LayoutSample::WriteSampleData(folder_.Root()));
+    ASSERT_TRUE(ModelSample::WriteSampleExs(folder_.Root()));
+    Memory::Manager::Initialize();
+    DecompressionPool::Start();
+    GameFlags::Clear(false);
+    Scene::SetSceneResultCode(Scene::kResultDefault);
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    dialogZip_ = LayoutSample::BuildDialogPackage();
+    LayoutAnime::GetGlobalManager().AddResidentLayout(
+        reinterpret_cast<const uint8_t*>(dialogZip_.data()), dialogZip_.size(),
+        CommonLayout::CommonDialog::kPackageName);
+    infoZip_ = LayoutSample::BuildInformationMessagePackage();
+    LayoutAnime::GetGlobalManager().AddResidentLayout(
+        reinterpret_cast<const uint8_t*>(infoZip_.data()), infoZip_.size(),
+        CommonLayout::InformationMessage::kPackageName);
+  }
+  void TearDown() override {
+    task_.reset();
+    LayoutAnime::GetGlobalManager().Release();
+    Database::ReleaseResidentData();
+    DecompressionPool::Stop();
+    Memory::Manager::Finalize();
+    GameFlags::Clear(false);
+    Scene::SetSceneResultCode(Scene::kResultDefault);
+  }
+
+  // The stage and series tables loaded, and the campaign block with the
+  // first stage of every series open.
+  void LoadTables(const std::vector<StageRow>& stages,
+                  const std::vector<uint32_t>& series = {kG1300, kG1400}) {
+    DatabaseTest::WriteResidentFiles(folder_, {{Database::kStageList, StageTable(stages)},
+                                               {Database::kSeriesList, SeriesTable(series)}});
+    ASSERT_TRUE(Database::loadResidentData());
+    allocateBriefingBuffers();
+    resetBriefingBuffers();
+  }
+
+  TopMenuTask& StartTask() {
+    task_ = std::make_unique<TopMenuTask>();
+    task_->Start();
+    return *task_;
+  }
+  template <typename T>
+  T* Screen(int16_t id) const {
+    return static_cast<T*>(task_->GetTask(id));
+  }
+  TopMenuTop* Top() const { return Screen<TopMenuTop>(kScreenTop); }
+
+  // One frame with these buttons and no pointer on the screen.
+  void Frame(uint32_t pressed = 0, uint32_t held = 0) {
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
+    Input::ButtonState buttons{};
+    buttons.triggered = pressed;
+    buttons.repeat = pressed;
+    buttons.held = held | pressed;
+    TaskUpdateParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = kFrame;
+    task_->Update(param);
+    task_->Draw();
+  }
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      Frame();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+  }
+  bool RunUntilTopInput() {
+    return RunUntil([this] { return Top() != nullptr && Top()->GetState() == TopMenuTop::kInput; });
+  }
+  // From the top screen's row 0 through the series select into its input.
+  TopMenuSeriesSelect* OpenSeriesSelect() {
+    if (!RunUntilTopInput()) return nullptr;
+    Frame(Input::kConfirm);
+    auto* series = static_cast<TopMenuSeriesSelect*>(nullptr);
+    if (!RunUntil([&] {
+          series = Screen<TopMenuSeriesSelect>(kScreenSeriesSelect);
+          return series != nullptr && series->GetState() == TopMenuSeriesSelect::kIdle;
+        })) {
+      return nullptr;
+    }
+    return series;
+  }
+  int32_t HelpCode() const { return Screen<TopMenuBG>(kScreenBG)->GetBackgroundCode(); }
+
+  ScriptTest::DataFolder folder_;
+  std::string dialogZip_;
+  std::string infoZip_;
+  std::unique_ptr<TopMenuTask> task_;
+};
+
+TEST_F(TopMenuTest, SeriesListGroupsTheOpenedStagesBySeriesInKeyOrder) {
+  LoadTables(DefaultStages());
+  std::vector<SeriesEntry> series = BuildSeriesEntries(0);
+  ASSERT_EQ(series.size(), 2u);
+  // Sorted by key; the music slot follows the order in which they were
+  // found (G1400 first in table order).
+  EXPECT_EQ(series[0].seriesKey, kG1300);
+  EXPECT_EQ(series[0].stageIds, std::vector<int32_t>{2010});
+  EXPECT_EQ(series[0].musicSlot, 1);
+  EXPECT_EQ(series[1].seriesKey, kG1400);
+  EXPECT_EQ(series[1].stageIds, std::vector<int32_t>{1010});
+  EXPECT_EQ(series[1].musicSlot, 0);
+
+  // An opened second stage joins its series; the final stage only after
+  // the completion, the hidden stage never.
+  Briefing::StageClearBuffer::SetOpen(1020);
+  Briefing::StageClearBuffer::SetOpen(990010);
+  Briefing::StageClearBuffer::SetOpen(999010);
+  series = BuildSeriesEntries(0);
+  EXPECT_EQ(series[1].stageIds, (std::vector<int32_t>{1010, 1020}));
+  EXPECT_EQ(series[0].stageIds, std::vector<int32_t>{2010});
+  series = BuildSeriesEntries(1);
+  EXPECT_EQ(series[0].stageIds, (std::vector<int32_t>{2010, 990010}));
+  EXPECT_EQ(series[1].stageIds, (std::vector<int32_t>{1010, 1020}));
+}
+
+TEST_F(TopMenuTest, TheTopScreenOpensBehindItsBackdropAndItsRowsLeaveWithTheirCodes) {
+  LoadTables(DefaultStages());
+  struct Case {
+    int row;
+    int code;
+  };
+  const Case cases[] = {{1, Scene::kResultBriefingRoom},
+                        {2, Scene::kResultGroupDispatch},
+                        {3, Scene::kResultQuestList},
+                        {4, Scene::kResultGallery},
+                        {5, Scene::kResultEditBgm}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    GameFlags::SetWord(TopMenuTop::kCursorWord, 0);
+    Scene::SetSceneResultCode(-1);
+    TopMenuTask& task = StartTask();
+    EXPECT_FLOAT_EQ(task.GetFadeAlpha(), 1.0f) << "opaque black until the menu is there";
+    ASSERT_TRUE(RunUntilTopInput());
+    EXPECT_TRUE(task.IsReady());
+    ASSERT_NE(task.GetPackage(), nullptr);
+    // The backdrop screens are there; the effect background has loaded
+    // its effect.
+    auto* effect = Screen<TopMenuEffectBG>(kScreenEffectBG);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(effect->IsRunning());
+    EXPECT_STREQ(effect->GetPath(), "data/topmenu/top_bg_4.zip");
+    EXPECT_TRUE(effect->GetPlayer()->IsLoaded());
+    EXPECT_TRUE(Screen<TopMenuBase>(kScreenBase)->IsReady());
+    EXPECT_STREQ(task.GetPackage()->GetNodeText("TopBG", "MenuTitle")->GetText(), "");
+    EXPECT_EQ(HelpCode(), 40);
+    for (int i = 0; i < c.row; ++i) Frame(Input::kDown);
+    EXPECT_EQ(Top()->GetCursor(), c.row);
+    EXPECT_EQ(HelpCode(), TopMenuTop::kBackgroundCodes[c.row]);
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(RunUntil([&] { return task.GetEndState() != 0; }));
+    EXPECT_EQ(Scene::GetSceneResultCode(), c.code);
+    EXPECT_EQ(GameFlags::GetWord(TopMenuTop::kCursorWord), static_cast<uint32_t>(c.row));
+    if (c.row == 2) {
+      EXPECT_EQ(GameFlags::GetWord(49), 0xFFFFFFFFu);
+    }
+    task_.reset();
+  }
+}
+
+TEST_F(TopMenuTest, ReturningToTheTitleAsksFirstAndNoKeepsTheMenu) {
+  LoadTables(DefaultStages());
+  // The cursor starts on the stored row.
+  GameFlags::SetWord(TopMenuTop::kCursorWord, 8);
+  TopMenuTask& task = StartTask();
+  ASSERT_TRUE(RunUntilTopInput());
+  EXPECT_EQ(Top()->GetCursor(), 8);
+  for (const uint32_t answer : {Input::kCancel, Input::kConfirm}) {
+    Frame(Input::kConfirm);
+    ASSERT_EQ(Top()->GetState(), TopMenuTop::kWaitDialog);
+    ASSERT_NE(Top()->GetDialog(), nullptr);
+    EXPECT_EQ(Top()->GetDialog()->GetText(), "d00140");
+    ASSERT_TRUE(RunUntil([&] {
+      return Top()->GetDialog() != nullptr &&
+             Top()->GetDialog()->GetState() == CommonLayout::CommonDialog::kWaiting;
+    }));
+    Frame(answer);
+    if (answer == Input::kCancel) {
+      ASSERT_TRUE(RunUntilTopInput());
+      EXPECT_EQ(task.GetEndState(), 0);
+    }
+  }
+  ASSERT_TRUE(RunUntil([&] { return task.GetEndState() != 0; }));
+  EXPECT_EQ(Scene::GetSceneResultCode(), Scene::kResultTitle);
+}
+
+TEST_F(TopMenuTest, TheCompletionNoticeShowsOnceAndTheCompletedEffectBackgroundIsRead) {
+  LoadTables(DefaultStages());
+  GameFlags::SetWord(GameFlags::kCompletionWord, 1);
+  StartTask();
+  ASSERT_TRUE(RunUntil([&] {
+    return Top() != nullptr && Top()->GetDialog() != nullptr &&
+           Top()->GetDialog()->GetState() == CommonLayout::CommonDialog::kWaiting;
+  }));
+  EXPECT_EQ(Top()->GetDialog()->GetText(), "d00531");
+  EXPECT_EQ(GameFlags::GetWord(GameFlags::kCompletionWord), 2u);
+  EXPECT_STREQ(Screen<TopMenuEffectBG>(kScreenEffectBG)->GetPath(), "data/topmenu/top_bg_5.zip");
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntilTopInput());
+  EXPECT_EQ(Top()->GetDialog(), nullptr);
+}
+
+TEST_F(TopMenuTest, WithoutAnOpenedStageTheStageRowIsRefused) {
+  // Only a closed second stage: no series to choose from.
+  LoadTables({{1020, kG1400}});
+  StartTask();
+  ASSERT_TRUE(RunUntilTopInput());
+  EXPECT_TRUE(task_->GetSeriesList().empty());
+  Frame(Input::kConfirm);
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(Top()->GetState(), TopMenuTop::kInput);
+  EXPECT_EQ(Screen<TopMenuSeriesSelect>(kScreenSeriesSelect), nullptr);
+  EXPECT_EQ(task_->GetEndState(), 0);
+}
+
+TEST_F(TopMenuTest, SeriesSelectPagesThroughTheSeriesAndCancelReturnsToTheTop) {
+  LoadTables(DefaultStages());
+  StartTask();
+  TopMenuSeriesSelect* series = OpenSeriesSelect();
+  ASSERT_NE(series, nullptr);
+  EXPECT_EQ(Top()->IsSuspended(), true);
+  EXPECT_EQ(series->GetSeriesCount(), 2);
+  EXPECT_EQ(series->GetCurrentKey(), kG1300);
+  EXPECT_EQ(HelpCode(), 150);
+  EXPECT_FALSE(series->IsSeriesCleared());
+  // Right pages (with the slide) and wraps; with Accelerate held at once.
+  Frame(Input::kRight);
+  EXPECT_EQ(series->GetState(), TopMenuSeriesSelect::kPageOut);
+  ASSERT_TRUE(RunUntil([&] { return series->GetState() == TopMenuSeriesSelect::kIdle; }));
+  EXPECT_EQ(series->GetCurrentKey(), kG1400);
+  EXPECT_EQ(series->GetLeftIndex(), 0);
+  EXPECT_EQ(series->GetRightIndex(), 1);
+  Frame(Input::kRight, Input::kAccelerate);
+  EXPECT_EQ(series->GetState(), TopMenuSeriesSelect::kIdle);
+  EXPECT_EQ(series->GetCurrentKey(), kG1300);
+  // A click on an arrow whose press began on the series button does not
+  // page.
+  series->OnButtonPress(TopMenuSeriesSelect::kSeries, 1);
+  series->OnButtonClick(TopMenuSeriesSelect::kNext, 1);
+  EXPECT_EQ(series->GetCurrentKey(), kG1300);
+  series->OnButtonPress(TopMenuSeriesSelect::kNext, 1);
+  series->OnButtonClick(TopMenuSeriesSelect::kNext, 1);
+  EXPECT_EQ(series->GetCurrentKey(), kG1400);
+  ASSERT_TRUE(RunUntil([&] { return series->GetState() == TopMenuSeriesSelect::kIdle; }));
+
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntilTopInput());
+  EXPECT_EQ(Screen<TopMenuSeriesSelect>(kScreenSeriesSelect), nullptr);
+  EXPECT_EQ(HelpCode(), 40);
+}
+
+TEST_F(TopMenuTest, StageSelectStepsThroughTheOpenedStagesAndWrapsOnlyOnceAllAreCleared) {
+  LoadTables(DefaultStages());
+  Briefing::StageClearBuffer::SetOpen(1020);
+  // The last stage played names its series: the select shows it first.
+  GameFlags::SetWord(33, kG1400);
+  StartTask();
+  TopMenuSeriesSelect* series = OpenSeriesSelect();
+  ASSERT_NE(series, nullptr);
+  EXPECT_EQ(series->GetCurrentKey(), kG1400);
+  Frame(Input::kConfirm);
+  TopMenuStageSelect* stages = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    stages = Screen<TopMenuStageSelect>(kScreenStageSelect);
+    return stages != nullptr && stages->GetState() == TopMenuStageSelect::kInput;
+  }));
+  EXPECT_TRUE(series->IsSuspended());
+  EXPECT_EQ(stages->GetSeriesKey(), kG1400);
+  ASSERT_EQ(stages->GetStageCount(), 2);
+  EXPECT_FALSE(stages->IsWrapping());
+  EXPECT_EQ(HelpCode(), 130);
+  // Without wrap Up stays on the first stage; Down moves (with the slide)
+  // and stays on the last.
+  Frame(Input::kUp);
+  EXPECT_EQ(stages->GetTarget(), 0);
+  Frame(Input::kDown);
+  EXPECT_EQ(stages->GetTarget(), 1);
+  ASSERT_TRUE(RunUntil([&] { return !task_->GetPackage()->IsAnimePlaying("StageSelect"); }));
+  EXPECT_EQ(stages->GetCursor(), 1);
+  EXPECT_EQ(stages->GetCursorStage().GetId(), 1020);
+  Frame(Input::kDown, Input::kAccelerate);
+  EXPECT_EQ(stages->GetCursor(), 1);
+  // Once both are cleared the keys wrap.
+  for (const int32_t stage : {1010, 1020}) {
+    Briefing::StageClearBuffer::SetClear(stage, 0);
+    Briefing::StageClearBuffer::StageClearCountIncrement(stage, 0);
+  }
+  stages->BuildStageList();
+  EXPECT_TRUE(stages->IsWrapping());
+  Frame(Input::kDown, Input::kAccelerate);
+  EXPECT_EQ(stages->GetCursor(), 0);
+  // Right2 pages the series: the first stage of the next one, and the
+  // series select behind follows.
+  Frame(0x2000);
+  EXPECT_EQ(stages->GetSeriesKey(), kG1300);
+  EXPECT_EQ(stages->GetCursor(), 0);
+  EXPECT_EQ(stages->GetStageCount(), 1);
+  EXPECT_EQ(series->GetCurrentKey(), kG1300);
+
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return series->GetState() == TopMenuSeriesSelect::kIdle; }));
+  EXPECT_EQ(Screen<TopMenuStageSelect>(kScreenStageSelect), nullptr);
+}
+
+TEST_F(TopMenuTest, StageStartWritesTheChoiceAndLeavesForTheOpeningTalk) {
+  LoadTables(DefaultStages());
+  GameFlags::SetWord(TopMenuStageStart::kLevelWord, 1);
+  GameFlags::SetWord(TopMenuStageStart::kAllClearBonusWord, 0);
+  StartTask();
+  TopMenuSeriesSelect* series = OpenSeriesSelect();
+  ASSERT_NE(series, nullptr);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* stages = Screen<TopMenuStageSelect>(kScreenStageSelect);
+    return stages != nullptr && stages->GetState() == TopMenuStageSelect::kInput;
+  }));
+  Frame(Input::kConfirm);
+  TopMenuStageStart* start = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    start = Screen<TopMenuStageStart>(kScreenStageStart);
+    return start != nullptr && start->GetState() == TopMenuStageStart::kInput;
+  }));
+  EXPECT_EQ(HelpCode(), 190);
+  EXPECT_EQ(start->GetLevelCount(), 3);
+  EXPECT_EQ(start->GetLevel(), 1);
+  EXPECT_EQ(start->GetBonus(), 1500 + 10);
+  // Up raises the level and wraps from the highest of three to 0.
+  Frame(Input::kUp);
+  EXPECT_EQ(start->GetLevel(), 2);
+  EXPECT_EQ(start->GetBonus(), 1500 + 20);
+  Frame(Input::kUp);
+  EXPECT_EQ(start->GetLevel(), 0);
+  EXPECT_EQ(start->GetBonus(), 1500);
+  Frame(Input::kUp);
+  EXPECT_STREQ(task_->GetPackage()->GetNodeText("StageStart", "Bonus")->GetText(),
+               BriefingTask::ToFullWidthNumber(1510, 0, false, false).c_str());
+
+  native::testing::LogCapture logged;
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return task_->GetEndState() != 0; }));
+  EXPECT_EQ(Scene::GetSceneResultCode(), Scene::kResultDefault);
+  EXPECT_EQ(GameFlags::GetWord(TopMenuStageStart::kStageWord), 2010u);
+  EXPECT_EQ(GameFlags::GetWord(TopMenuStageStart::kLevelWord), 1u);
+  EXPECT_EQ(GameFlags::GetWord(TopMenuStageStart::kStartedWord), 1u);
+  EXPECT_TRUE(logged.Contains("Stage:002_010, Level:1\n")) << logged.Text();
+  EXPECT_EQ(Screen<TopMenuEffectBG>(kScreenEffectBG), nullptr) << "the effect background ended";
+  EXPECT_TRUE(task_->IsFadeWhite());
+}
+
+TEST_F(TopMenuTest, ALevelWithFewerPowerUpsBringsTheHolderIndexBackIntoRange) {
+  LoadTables(DefaultStages());
+  // Five characters at level 0, two at level 1, one excluded and one
+  // without a character at level 2.
+  folder_.Write(TMap::PowerUpList::kPath,
+                PowerUpFile(
+                    [](std::string* out) {
+                      for (int i = 0; i < 5; ++i)
+                        PutRecord(out, 2010, 0, "G1300C0010" + std::to_string(i), 0, 1000);
+                      PutRecord(out, 2010, 1, "G1300C00100", 0, 1000);
+                      PutRecord(out, 2010, 1, "G1300C00200", 0, 1000);
+                      PutRecord(out, 2010, 2, "G1300C00100", 3, 1000);
+                      PutRecord(out, 2010, 2, "", 0, 1000);
+                    },
+                    9));
+  GameFlags::SetWord(TopMenuStageStart::kLevelWord, 0);
+  StartTask();
+  ASSERT_NE(OpenSeriesSelect(), nullptr);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* stages = Screen<TopMenuStageSelect>(kScreenStageSelect);
+    return stages != nullptr && stages->GetState() == TopMenuStageSelect::kInput;
+  }));
+  Frame(Input::kConfirm);
+  TopMenuStageStart* start = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    start = Screen<TopMenuStageStart>(kScreenStageStart);
+    return start != nullptr && start->GetState() == TopMenuStageStart::kInput;
+  }));
+  ASSERT_EQ(start->GetPowerUps().size(), 5u);
+  EXPECT_EQ(start->GetHolderIndex(), 2);
+  EXPECT_EQ(start->GetCentreEntry(), 0);
+  // Right twice: the last holder.
+  Frame(Input::kRight);
+  Frame(Input::kRight);
+  EXPECT_EQ(start->GetHolderIndex(), 4);
+  start->SetLevel(1);
+  ASSERT_EQ(start->GetPowerUps().size(), 2u);
+  EXPECT_EQ(start->GetHolderIndex(), 1);
+  EXPECT_GE(start->GetCentreEntry(), 0);
+  EXPECT_LT(start->GetCentreEntry(), 2);
+  start->SetLevel(2);
+  EXPECT_TRUE(start->GetPowerUps().empty());
+  EXPECT_EQ(start->GetCentreEntry(), -1);
+  // Cancel returns to the stage select.
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return Screen<TopMenuStageStart>(kScreenStageStart) == nullptr; }));
+  EXPECT_NE(Screen<TopMenuStageSelect>(kScreenStageSelect), nullptr);
+}
+
+// ---- On screen --------------------------------------------------------------------
+
+class TopMenuGlTest : public TopMenuTest {
+ protected:
+  static constexpr int kWidth = 960;
+  static constexpr int kHeight = 540;
+
+  void SetUp() override {
+    TopMenuTest::SetUp();
+    if (HasFatalFailure()) return;
+    window_ = std::make_unique<dav::Window>(kWidth, kHeight, "top menu");
+    ASSERT_NE(window_->GetHandle(), nullptr);
+    window_->Show();
+    if (!dav::DrawManager::Initialize(window_->GetHandle(), {1920.0f, 1080.0f})) {
+      dav::DrawManager::Finalize();
+      GTEST_SKIP() << "no graphics device";
+    }
+    dav::DrawManager::SetWindowSize({float(kWidth), float(kHeight)}, 1);
+    dav::testing::ExpectTestFonts();
+    fs::create_directories("data/resident");
+    for (const char* file : {"qz00.rnm", "qz02.rnm"})
+      fs::create_symlink(dav::testing::kNotoSansCjk, std::string("data/resident/") + file);
+    fs::create_symlink(dav::testing::kDejaVuSans, "data/resident/qz01.rnm");
+    Language::SetupFonts(Language::kJapanese);
+  }
+  void TearDown() override {
+    task_.reset();
+    LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
+    Language::ReleaseFonts();
+    dav::FontCache::ClearRegistry();
+    dav::DrawManager::Finalize();
+    window_.reset();
+    while (!native::PumpEvents()) {
+    }
+    TopMenuTest::TearDown();
+  }
+  std::array<int, 3> RenderedPixel(int x, int y) {
+    dav::DrawManager::Update(0.0f);
+    task_->Draw();
+    dav::DrawManager::Draw();
+    dav::gl::Finish();
+    dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+    dav::gl::ReadBuffer(GL_BACK);
+    uint8_t p[4] = {};
+    dav::gl::ReadPixels(x / 2, kHeight - 1 - y / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    dav::DrawManager::EndFrame();
+    return {p[0], p[1], p[2]};
+  }
+  std::array<int, 3> RowPixel(int row) {
+    // The right end of the row's plate, away from its text.
+    return RenderedPixel(
+        static_cast<int>(LayoutSample::kTopMenuFirstRowX + LayoutSample::kTopMenuRowWidth) - 10,
+        static_cast<int>(LayoutSample::kTopMenuFirstRowY +
+                         LayoutSample::kTopMenuRowStep * static_cast<float>(row) +
+                         LayoutSample::kTopMenuRowHeight) -
+            6);
+  }
+
+  std::unique_ptr<dav::Window> window_;
+};
+
+::testing::AssertionResult IsColour(const std::array<int, 3>& pixel, uint32_t rgb) {
+  const int want[3] = {static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xFF),
+                       static_cast<int>(rgb & 0xFF)};
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(pixel[static_cast<size_t>(i)] - want[i]) > 3) {
+      return ::testing::AssertionFailure() << "pixel is " << pixel[0] << "," << pixel[1] << ","
+                                           << pixel[2] << ", expected " << std::hex << rgb;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(TopMenuGlTest, TheTopMenuShowsItsRowsWithTheCursorRowLitOverTheTitleBar) {
+  LoadTables(DefaultStages());
+  StartTask();
+  EXPECT_TRUE(IsColour(RenderedPixel(960, 540), 0x000000)) << "black until the menu is there";
+  ASSERT_TRUE(RunUntilTopInput());
+  ASSERT_TRUE(RunUntil([&] { return task_->IsFadeDone(); }));
+  // The cursor row lights once the menu has settled.
+  bool lit = false;
+  for (int frame = 0; frame < 120 && !lit; ++frame) {
+    Frame();
+    lit = IsColour(RowPixel(0), LayoutSample::kTitleRowFocused);
+  }
+  EXPECT_TRUE(lit) << "the cursor row";
+  for (int row = 1; row < TopMenuTop::kRows; ++row)
+    EXPECT_TRUE(IsColour(RowPixel(row), LayoutSample::kTitleRowNormal)) << row;
+  EXPECT_TRUE(IsColour(RenderedPixel(1800, 20), 0x102040)) << "the title bar";
+  Frame(Input::kDown);
+  EXPECT_TRUE(IsColour(RowPixel(0), LayoutSample::kTitleRowNormal));
+  EXPECT_TRUE(IsColour(RowPixel(1), LayoutSample::kTitleRowFocused));
+  // The effect background hands its animation to the 3-D default layer.
+  EXPECT_TRUE(Screen<TopMenuEffectBG>(kScreenEffectBG)->GetPlayer()->Draw());
+  EffectPlayer3D unloaded;
+  EXPECT_FALSE(unloaded.Draw()) << "nothing before an effect is loaded";
+}
+
+}  // namespace
+}  // namespace TopMenu
