@@ -12,19 +12,12 @@
 #include <memory>
 
 #include "common/source/module/briefing/briefingtask/briefingtaskmanager.h"
-
-namespace dav {
-class RectDrawer;
-}
+#include "common/source/module/briefing/briefingtask/screenfade.h"
 
 namespace LayoutAnime {
 class LayAniPackage;
 class LayAniObject;
 }  // namespace LayoutAnime
-
-namespace BriefingTask {
-class BriefingIPOGroupManager;
-}
 
 namespace Title {
 
@@ -76,7 +69,7 @@ class TitleMainTask final : public BriefingTask::BriefingTaskManager {
   bool IsFadeDone() const;
   // The fade rectangle's alpha (1 opaque).
   float GetFadeAlpha() const;
-  bool IsFadeWhite() const { return white_; }
+  bool IsFadeWhite() const { return fade_ != nullptr && fade_->IsWhite(); }
   // Leaves the result (see ResultKind) and requests the end of the task;
   // a new game also stops the music.
   void SetResult(int32_t kind);
@@ -85,10 +78,8 @@ class TitleMainTask final : public BriefingTask::BriefingTaskManager {
 
  private:
   LayoutAnime::LayAniPackage* package_ = nullptr;
-  BriefingTask::BriefingIPOGroupManager* ipo_ = nullptr;
   bool packageFound_ = false;
-  bool white_ = false;
-  std::unique_ptr<dav::RectDrawer> fadeRect_;
+  std::unique_ptr<BriefingTask::ScreenFade> fade_;
 };
 
 // Registers the scenes of this module with the scene switch: the studio

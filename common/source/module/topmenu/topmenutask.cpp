@@ -6,6 +6,7 @@
 
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
+#include "common/source/module/briefing/briefingtask/screenfade.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
@@ -28,7 +29,6 @@
 namespace TopMenu {
 namespace {
 
-constexpr int32_t kFadeGroup = 0;
 // The music slot by the number of series found before; slots 9 and 10 are
 // exchanged.
 constexpr int32_t kMusicSlots[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 9, 11, 12, 13};
@@ -139,10 +139,9 @@ bool TopMenuTaskHandler::RunWait(BriefingTask::BriefingTaskParam& param) {
 
 // ---- TopMenuTask --------------------------------------------------------------------
 
-TopMenuTask::TopMenuTask() : fadeRect_(std::make_unique<dav::RectDrawer>()) {}
+TopMenuTask::TopMenuTask() = default;
 
 TopMenuTask::~TopMenuTask() {
-  delete ipo_;
   powerUps_.reset();
   LayoutAnime::GetGlobalManager().RemoveLayout(kPackageName, false);
 }
@@ -152,9 +151,7 @@ void TopMenuTask::Start() {
   LayoutAnime::GetGlobalManager().AddLayoutFile(path.c_str(), 1, nullptr, true);
   powerUps_ = std::make_unique<TMap::PowerUpList>();
   AddTask(new TopMenuSwitch, kScreenSwitch, true, -1);
-  ipo_ = new BriefingTask::BriefingIPOGroupManager;
-  ipo_->CreateGroup(kFadeGroup, 0.0f);
-  ipo_->AddInterpolation(kFadeGroup, BriefingTask::kCurveLinear, 0.0f, 1.0f, false);
+  fade_ = std::make_unique<BriefingTask::ScreenFade>(kFadePriority);
   StartFade(false, 0.0f, false);
   auto* textures = new LayoutAnime::LayoutTexture(kTextureBudgetMiB);
   textures->AddTxd(kLogoDictionary, 128, true);
@@ -179,46 +176,24 @@ void TopMenuTask::Update(const TaskUpdateParam& param) {
     }
     ready_ = true;
   }
-  if (ipo_ != nullptr) ipo_->Update(param.deltaTime);
+  if (fade_ != nullptr) fade_->Update(param.deltaTime);
   if (LayoutAnime::LayoutTexture* textures = GetLayoutTexture()) textures->Update(param.deltaTime);
   BriefingTaskManager::Update(param);
 }
 
-float TopMenuTask::GetFadeAlpha() const {
-  if (ipo_ == nullptr || ipo_->FindGroup(kFadeGroup) == nullptr) return 0.0f;
-  return ipo_->CalcIPO(kFadeGroup, 0, 1.0f, 0.0f);
-}
+float TopMenuTask::GetFadeAlpha() const { return fade_ != nullptr ? fade_->GetAlpha() : 0.0f; }
 
 void TopMenuTask::Draw() {
-  const float alpha = GetFadeAlpha();
-  dav::Layer* layer = dav::DrawManager::Get2dLayer().layer;
-  if (alpha > 0.0f && layer != nullptr && layer->scene != nullptr) {
-    const dav::math::Size2 screen = dav::DrawManager::GetScreenSize();
-    const float c = white_ ? 1.0f : 0.0f;
-    fadeRect_->size = {screen.width, screen.height};
-    fadeRect_->SetPosition(0.0f, 0.0f);
-    fadeRect_->renderObject.priority = kFadePriority;
-    for (float(&corner)[4] : fadeRect_->cornerColors.colors) {
-      corner[0] = c;
-      corner[1] = c;
-      corner[2] = c;
-      corner[3] = alpha;
-    }
-    fadeRect_->MarkDirty();
-    layer->Draw(fadeRect_.get());
-  }
+  if (fade_ != nullptr) fade_->Draw();
   if (package_ != nullptr) package_->Draw();
   BriefingTaskManager::Draw();
 }
 
 void TopMenuTask::StartFade(bool fadeIn, float duration, bool white) {
-  if (ipo_ == nullptr) return;
-  white_ = white;
-  ipo_->ResetInterpolation(kFadeGroup, 0, BriefingTask::kCurveLinear, 0.0f, duration, false);
-  ipo_->StartIPO(kFadeGroup, 0.0f, !fadeIn);
+  if (fade_ != nullptr) fade_->Start(fadeIn, duration, white);
 }
 
-bool TopMenuTask::IsFadeDone() const { return ipo_ != nullptr && ipo_->IsEnd(kFadeGroup); }
+bool TopMenuTask::IsFadeDone() const { return fade_ != nullptr && fade_->IsDone(); }
 
 int TopMenuTask::SceneCodeForKind(int32_t kind) {
   switch (kind) {

@@ -18,10 +18,7 @@
 #include <vector>
 
 #include "common/source/module/briefing/briefingtask/briefingtaskmanager.h"
-
-namespace dav {
-class RectDrawer;
-}
+#include "common/source/module/briefing/briefingtask/screenfade.h"
 
 namespace LayoutAnime {
 class LayAniPackage;
@@ -30,10 +27,6 @@ class LayoutNodeButton;
 class LayoutNodeSprite;
 class LayoutTexture;
 }  // namespace LayoutAnime
-
-namespace BriefingTask {
-class BriefingIPOGroupManager;
-}
 
 namespace TMap {
 class PowerUpList;
@@ -168,7 +161,7 @@ class TopMenuTask final : public BriefingTask::BriefingTaskManager {
   void StartFade(bool fadeIn, float duration, bool white);
   bool IsFadeDone() const;
   float GetFadeAlpha() const;
-  bool IsFadeWhite() const { return white_; }
+  bool IsFadeWhite() const { return fade_ != nullptr && fade_->IsWhite(); }
   // Leaves the scene result for the kind (see NextKind: 1 the title, 2 the
   // management menu, 3 group dispatch, 5 the quest list, 6 the gallery, 7
   // the options scene, 8 the music editor, any other the next stage) and
@@ -193,12 +186,10 @@ class TopMenuTask final : public BriefingTask::BriefingTaskManager {
 
  private:
   LayoutAnime::LayAniPackage* package_ = nullptr;
-  BriefingTask::BriefingIPOGroupManager* ipo_ = nullptr;
   bool ready_ = false;
-  bool white_ = false;
   std::unique_ptr<TMap::PowerUpList> powerUps_;
   std::vector<SeriesEntry> series_;
-  std::unique_ptr<dav::RectDrawer> fadeRect_;
+  std::unique_ptr<BriefingTask::ScreenFade> fade_;
 };
 
 // Registers the top menu (scene 5) with the scene switch.
