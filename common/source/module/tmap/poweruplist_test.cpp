@@ -7,51 +7,15 @@
 #include <string>
 #include <thread>
 
+#include "common/source/module/tmap/testsupport/powerupfile.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
 
 namespace TMap {
 namespace {
 
-// A power-up record image as the list file holds it.
-void PutRecord(std::string* out, uint32_t stage, uint8_t level, const std::string& spec,
-               uint32_t specValue, uint16_t ability) {
-  auto u8 = [out](uint8_t v) { out->push_back(static_cast<char>(v)); };
-  auto u16 = [&](uint16_t v) {
-    u8(static_cast<uint8_t>(v));
-    u8(static_cast<uint8_t>(v >> 8));
-  };
-  auto u32 = [&](uint32_t v) {
-    u16(static_cast<uint16_t>(v));
-    u16(static_cast<uint16_t>(v >> 16));
-  };
-  auto text = [&](const std::string& t) {
-    u8(static_cast<uint8_t>(t.size()));
-    out->append(t);
-  };
-  u32(stage);
-  u8(level);
-  text(spec);
-  u32(specValue);
-  text("E0001");
-  u32(500);
-  u16(10);
-  for (int i = 0; i < 5; ++i) u16(static_cast<uint16_t>(i));
-  for (int i = 0; i < 5; ++i) u8(0);
-  u8(20);  // tension code 20
-  u8(1);
-  u8(0);
-  u8(0);
-  u16(ability);
-  u16(0);
-}
-
-std::string PowerUpFile(const std::function<void(std::string*)>& records, uint32_t count) {
-  std::string out = "DLUP";
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((count >> (8 * i)) & 0xFF));
-  records(&out);
-  return out;
-}
+using TMapTest::PowerUpFile;
+using TMapTest::PutRecord;
 
 // ---- Power-up list ---------------------------------------------------------------
 
