@@ -142,9 +142,16 @@ class ConfigTest : public ::testing::Test {
       return false;
     }
     const CommonLayout::CommonDialog* asked = config_->GetDialog();
+    const int32_t askedIn = config_->GetState();
     Frame(pressed);
-    // The answer comes once the dialog has faded out.
-    return RunUntil([this, asked] { return config_->GetDialog() != asked; });
+    // The answer comes once the dialog has faded out: the menu leaves the
+    // question's state or drops the dialog. (A follow-up question may be
+    // allocated where the answered dialog was, so the pointer alone does
+    // not tell.)
+    return RunUntil([this, asked, askedIn] {
+      return config_->GetState() != askedIn || config_->GetDialog() == nullptr ||
+             config_->GetDialog() != asked;
+    });
   }
   int FramesUntilFinished() {
     int frames = 0;
@@ -380,8 +387,13 @@ class ConfigKeyboardTest : public ConfigTest {
       return false;
     }
     const CommonLayout::CommonDialog* asked = keys_->GetDialog();
+    const int32_t askedIn = keys_->GetState();
     Keys(pressed);
-    return RunKeys([this, asked] { return keys_->GetDialog() != asked; });
+    // As for the menu's questions: the state, not only the pointer.
+    return RunKeys([this, asked, askedIn] {
+      return keys_->GetState() != askedIn || keys_->GetDialog() == nullptr ||
+             keys_->GetDialog() != asked;
+    });
   }
   // Down until the cursor is on `row`.
   void GoTo(int row) {
