@@ -13,6 +13,7 @@
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
+#include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -86,14 +87,7 @@ class DialogTest : public ::testing::Test {
     return 0;
   }
   // The names of the effects played since the last call.
-  static std::vector<std::string> Sounds() {
-    std::vector<std::string> names;
-    for (const Sound::Channel& ch : Sound::Channels())
-      if (ch.kind == Sound::ChannelKind::kSe) names.emplace_back(ch.name);
-    Sound::Specific::GetSe().StopAll();
-    Sound::Update(1.0f);
-    return names;
-  }
+  static std::vector<std::string> Sounds() { return SoundTest::TakePlayedEffects(); }
   LayoutAnime::LayoutNodeBase* Node(const char* name) {
     return package_->GetNodeBase("dialog", name);
   }

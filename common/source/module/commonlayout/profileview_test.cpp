@@ -9,6 +9,7 @@
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
+#include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -63,14 +64,7 @@ class ProfileViewTest : public ::testing::Test {
     for (int i = 0; i < 200 && view.GetState() != ProfileView::kInput; ++i) Frame(view);
     ASSERT_EQ(view.GetState(), ProfileView::kInput);
   }
-  static Names Sounds() {
-    Names names;
-    for (const Sound::Channel& ch : Sound::Channels())
-      if (ch.kind == Sound::ChannelKind::kSe) names.emplace_back(ch.name);
-    Sound::Specific::GetSe().StopAll();
-    Sound::Update(1.0f);
-    return names;
-  }
+  static Names Sounds() { return SoundTest::TakePlayedEffects(); }
 
   ScriptTest::DataFolder folder_;
   std::string profile_;

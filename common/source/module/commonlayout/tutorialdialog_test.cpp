@@ -18,6 +18,7 @@
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
+#include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -104,14 +105,7 @@ class TutorialTest : public ::testing::Test {
     ASSERT_TRUE(Database::loadResidentData());
     Tutorials::ResetFlags();
   }
-  static std::vector<std::string> Sounds() {
-    std::vector<std::string> names;
-    for (const Sound::Channel& ch : Sound::Channels())
-      if (ch.kind == Sound::ChannelKind::kSe) names.emplace_back(ch.name);
-    Sound::Specific::GetSe().StopAll();
-    Sound::Update(1.0f);
-    return names;
-  }
+  static std::vector<std::string> Sounds() { return SoundTest::TakePlayedEffects(); }
   template <typename Panel>
   static void Frame(Panel& panel, uint32_t pressed = 0) {
     LayoutAnime::GetGlobalManager().UpdateNoInput(kFrame);

@@ -24,6 +24,7 @@
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
+#include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -134,14 +135,7 @@ class SaveLoadScreenTest : public ::testing::Test {
               static_cast<std::streamsize>(record.size()));
   }
   // Effects played since the last call.
-  static std::vector<std::string> Sounds() {
-    std::vector<std::string> names;
-    for (const Sound::Channel& ch : Sound::Channels())
-      if (ch.kind == Sound::ChannelKind::kSe) names.emplace_back(ch.name);
-    Sound::Specific::GetSe().StopAll();
-    Sound::Update(1.0f);
-    return names;
-  }
+  static std::vector<std::string> Sounds() { return SoundTest::TakePlayedEffects(); }
   // One frame with these newly pressed (and repeating) buttons.
   template <typename Screen>
   static void Frame(Screen& screen, uint32_t pressed = 0) {

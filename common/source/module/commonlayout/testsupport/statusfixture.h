@@ -12,6 +12,7 @@
 #include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
+#include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -107,14 +108,7 @@ class StatusFixture : public GameStateTest::GameStateFixture {
     return LayoutAnime::GetGlobalManager().FindPackage(name);
   }
   // The effects played since the last call.
-  static Names Sounds() {
-    Names names;
-    for (const Sound::Channel& ch : Sound::Channels())
-      if (ch.kind == Sound::ChannelKind::kSe) names.emplace_back(ch.name);
-    Sound::Specific::GetSe().StopAll();
-    Sound::Update(1.0f);
-    return names;
-  }
+  static Names Sounds() { return SoundTest::TakePlayedEffects(); }
 };
 
 }  // namespace StatusTest
