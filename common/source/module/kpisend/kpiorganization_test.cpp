@@ -1,14 +1,36 @@
 #include "common/source/module/kpisend/kpiorganization.h"
 
 #include <gtest/gtest.h>
+#include <msgpack.hpp>
+
+#include <chrono>
+#include <thread>
 
 #include <string>
 #include <vector>
 
+#include <functional>
+#include <map>
+#include <optional>
+
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/mycharacterparam.h"
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
+#include "common/source/module/database/testsupport/tableimages.h"
+#include "common/source/module/telemetry/kpicatalogue.h"
+#include "common/source/module/telemetry/kpiservice.h"
+#include "common/source/module/telemetry/kpititleplay.h"
+#include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/system/sound/userbgm.h"
+#include "common/source/system/telemetry/httprequestdispatcher.h"
+#include "common/source/system/telemetry/kpiinterfacetable.h"
+#include "common/source/system/telemetry/kpisettings.h"
+#include "common/source/system/telemetry/kpiwebapi.h"
+#include "common/source/system/telemetry/offlinedatabank.h"
+#include "native/client/platformclient.h"
+#include "native/client/testsupport/httpserver.h"
+#include "native/client/testsupport/tempdatahome.h"
 #include "native/testsupport/logcapture.h"
 
 namespace Kpi {
@@ -206,6 +228,219 @@ TEST_F(KpiOrganizationTest, MusicSettingsReportCountingCharactersSeriesAndScenes
   EXPECT_EQ(rows[24], (Row{"bgminfo_edit", "series_list", "G1310", "0", "user_bgm", "000"}));
   EXPECT_EQ(rows[25], (Row{"bgminfo_edit", "briefing", "", "0", "default", "000"}));
   EXPECT_EQ(rows[32], (Row{"bgminfo_edit", "secret", "", "0", "original", "025"}));
+}
+
+constexpr int32_t kStage = 12345;
+
+// The rules data set with one stage, 12345 of the series "G1300"; the
+// telemetry service waits offline with consent, so what a send operation
+// builds is stored (the organisations at stage clears keep for later).
+class KpiOrganizationSendTest : public KpiOrganizationTest {
+ protected:
+  std::map<Database::Table, std::string> Data() override {
+    std::map<Database::Table, std::string> tables = RulesTest::Tables();
+    DatabaseTest::Image stages = DatabaseTest::TableHeader(Database::kStageList, 12 + 104);
+    stages.S32(8, 1).S32(12, kStage).U32(16, Database::parseSeriesCode("G1300", false));
+    tables[Database::kStageList] = stages.Bytes();
+    return tables;
+  }
+  void SetUp() override {
+    KpiOrganizationTest::SetUp();
+    Settings settings;
+    settings.baseUrl = "https://telemetry.invalid/000000/api/";
+    SetSettings(settings);
+    ResetServiceState();
+    GetOfflineDataBank().Clear();
+    Agreement::GetSystemParameter().SetAnalyticsConsent(true);
+    Initialize();
+  }
+  void TearDown() override {
+    SetSettings(Settings{});
+    ResetServiceState();
+    GetOfflineDataBank().Clear();
+    Agreement::GetSystemParameter().Reset();
+    KpiOrganizationTest::TearDown();
+  }
+};
+
+TEST_F(KpiOrganizationSendTest, StageClearOrganizationsAreStoredOnlyForTheirClears) {
+  Military::Group* group = FullGroup();
+  Briefing::StageClearBuffer::AddStage(kStage);
+  Briefing::StageClearBuffer::StageClearCountIncrement(kStage, 1);
+  Briefing::StageClearBuffer::StageClearCountIncrement(kStage, 2);
+  Briefing::StageClearBuffer::StageClearCountIncrement(kStage, 2);
+
+  struct Case {
+    const char* name;
+    std::function<void()> send;
+    std::function<KpiEventList()> events;  // null: nothing stored
+    const char* line;                      // a line it prints, or ""
+  };
+  const std::vector<Case> cases = {
+      {"first clear", [&] { SendStageFirstClearOrganization(kStage, 1, 3, *group); },
+       [&] { return BuildStageFirstClearOrganization("012_34", "G1300", 1, 1, 3, *group); }, ""},
+      {"first clear of a second clear",
+       [&] { SendStageFirstClearOrganization(kStage, 2, 3, *group); }, nullptr,
+       "KPI_IF 44 ステージ初回クリア時の編成 : "
+       "初回クリアしたステージではないため送信しませんでした。\n"},
+      {"clear", [&] { SendStageClearOrganization(kStage, 2, 1, *group); },
+       [&] { return BuildStageClearOrganization("012_34", "G1300", 2, 2, 1, *group); }, ""},
+      {"clear of an uncleared stage", [&] { SendStageClearOrganization(kStage, 0, 1, *group); },
+       nullptr,
+       "KPI_IF 45 ステージクリア時の編成情報 : "
+       "クリアしたステージではないため送信しませんでした。\n"},
+      {"clear of no stage", [&] { SendStageClearOrganization(kStage + 1, 2, 1, *group); }, nullptr,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GetOfflineDataBank().Clear();
+    native::testing::LogCapture logged;
+    c.send();
+    const std::vector<OfflineRecord> records = GetOfflineDataBank().Records();
+    if (!c.events) {
+      EXPECT_TRUE(records.empty());
+    } else {
+      ASSERT_EQ(records.size(), 1u);
+      KpiEventList expected = c.events();
+      ASSERT_FALSE(expected.empty());
+      for (KpiNoColumnData& e : expected) StampEvent(e, FormatUtcTime(records[0].time));
+      EXPECT_EQ(records[0].payload, PackKpiParams(expected));
+    }
+    if (*c.line != '\0') {
+      EXPECT_TRUE(logged.Contains(c.line)) << logged.Text();
+    }
+  }
+}
+
+std::string Answer(const std::string* text = nullptr) {
+  msgpack::sbuffer buffer;
+  msgpack::packer<msgpack::sbuffer> pk(buffer);
+  pk.pack_array(2);
+  pk.pack_map(0);
+  pk.pack_array(text ? 2 : 1);
+  pk.pack(0);
+  if (text) pk.pack(*text);
+  return std::string(buffer.data(), buffer.size());
+}
+
+// Logged in with consent to a telemetry server on 127.0.0.1: what a send
+// operation builds is posted at once.
+class KpiOrganizationOnlineTest : public KpiOrganizationTest {
+ protected:
+  void SetUp() override {
+    KpiOrganizationTest::SetUp();
+    ASSERT_TRUE(native::client::Init());
+    HttpRequestDispatcher::Initialize();
+    ResetServiceState();
+    Settings settings;
+    settings.baseUrl = server_.Url("/000000/api/");
+    settings.allowPlainHttp = true;
+    SetSettings(settings);
+    Agreement::GetSystemParameter().SetAnalyticsConsent(true);
+    Initialize();
+    Login();
+    ASSERT_TRUE(IsLoggedIn());
+  }
+  void TearDown() override {
+    HttpRequestDispatcher::Stop();
+    native::client::Shutdown();
+    SetSettings(Settings{});
+    ResetServiceState();
+    Agreement::GetSystemParameter().Reset();
+    KpiOrganizationTest::TearDown();
+  }
+
+  std::vector<std::string> Bodies() const {
+    std::vector<std::string> bodies;
+    for (const testsupport::SeenRequest& r : server_.Requests())
+      if (r.path == "/env/sys/kpi") bodies.push_back(r.body);
+    return bodies;
+  }
+  static bool EndsWith(const std::string& body, const KpiEventList& events) {
+    const Bytes params = PackKpiParams(events);
+    const std::string tail(params.begin(), params.end());
+    return body.size() >= tail.size() &&
+           body.compare(body.size() - tail.size(), tail.size(), tail) == 0;
+  }
+  // The request bodies `send` posted (a marker event posted after it
+  // shows when the sender is through).
+  std::vector<std::string> Posted(const std::function<void()>& send) {
+    const size_t before = Bodies().size();
+    send();
+    SendTitlePlay(1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<std::string> bodies = Bodies();
+    while (std::chrono::steady_clock::now() < until &&
+           !(bodies.size() > before && EndsWith(bodies.back(), {BuildTitlePlay(true)}))) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      bodies = Bodies();
+    }
+    EXPECT_GE(bodies.size(), before + 1);
+    if (bodies.size() <= before + 1) return {};
+    return std::vector<std::string>(bodies.begin() + static_cast<std::ptrdiff_t>(before),
+                                    bodies.end() - 1);
+  }
+
+  testsupport::TempDataHome home_;
+  testsupport::LoopbackHttpServer server_{[this](const testsupport::SeenRequest& r) {
+    const std::string env = server_.Url("/env/");
+    const std::string user = "U-1";
+    if (r.path == "/000000/api/sys/get_env") return testsupport::Reply(200, Answer(&env));
+    if (r.path == "/env/user/login") return testsupport::Reply(200, Answer(&user));
+    return testsupport::Reply(200, Answer());
+  }};
+};
+
+TEST_F(KpiOrganizationOnlineTest, DispatchMusicAndOwnCharacterEventsArePostedWhole) {
+  Military::Group* group = FullGroup();
+  Database::BBMyCharacterParam own = Database::GetMyCharacterParam(4);
+  own.SetSpecId(kPreset);
+  own.SetBirthMonth(11);
+  own.SetBirthDay(3);
+  own.SetValueC(77);
+  uint8_t* record = own.Data();
+  record[Database::BBMyCharacterParam::kVariantOffset] = 1;
+  record[Database::BBMyCharacterParam::kTypeOffset] = 2;
+  const SpecId voice = Database::MakeSpecId("G1300C00200");
+  for (int i = 0; i < 4; ++i) {
+    record[8 + i] = static_cast<uint8_t>(kPilot.series >> (8 * i));
+    record[12 + i] = static_cast<uint8_t>(kPilot.second >> (8 * i));
+    record[16 + i] = static_cast<uint8_t>(voice.series >> (8 * i));
+    record[20 + i] = static_cast<uint8_t>(voice.second >> (8 * i));
+  }
+  UserBgm::GetMenuSlots()[0].source = 12 * 4 + 1;
+
+  struct Case {
+    const char* name;
+    std::function<void()> send;
+    std::function<KpiEventList()> events;  // null: nothing posted
+  };
+  const std::vector<Case> cases = {
+      {"dispatch", [&] { SendDispatchOrganizationList(7, 3, *group); },
+       [&] { return BuildDispatchOrganization(7, 3, *group); }},
+      {"music", [] { SendEditBgmInfo(); }, [] { return BuildEditBgm(); }},
+      {"own character 5", [] { SendMyCharacter(5); },
+       [] {
+         return KpiEventList{
+             BuildMyCharacter(5, "G1300C00300", 1, 11, 3, 2, "G1300C00100", "G1300C00200", 77)};
+       }},
+      {"own character 0", [] { SendMyCharacter(0); }, nullptr},
+      {"own character 26", [] { SendMyCharacter(26); }, nullptr},
+  };
+  native::testing::LogCapture quiet;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> posted = Posted(c.send);
+    if (!c.events) {
+      EXPECT_TRUE(posted.empty());
+      continue;
+    }
+    ASSERT_EQ(posted.size(), 1u) << "one request for the whole list";
+    const KpiEventList expected = c.events();
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(EndsWith(posted[0], expected));
+  }
 }
 
 }  // namespace
