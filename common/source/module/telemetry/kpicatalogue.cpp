@@ -74,6 +74,78 @@ const char* BloodTypeText(int32_t bloodType) {
 
 const char* GroupTypeText(int32_t raidFlag) { return raidFlag != 0 ? "raid" : "ws"; }
 
+namespace {
+template <size_t N>
+const char* Pick(const char* const (&texts)[N], int64_t index) {
+  return index >= 0 && index < static_cast<int64_t>(N) ? texts[index] : "";
+}
+}  // namespace
+
+const char* AptitudeRankText(int32_t rank) {
+  static constexpr const char* kTexts[] = {"E", "D", "C", "B", "A", "S"};
+  return Pick(kTexts, rank);
+}
+
+const char* PositionText(int32_t position) {
+  static constexpr const char* kTexts[] = {"ws", "bridge", "master", "team"};
+  return Pick(kTexts, position);
+}
+
+const char* RoleTypeText(int32_t roleType) {
+  static constexpr const char* kTexts[] = {"crew", "char", "unit", "ws", "sfs"};
+  return Pick(kTexts, roleType);
+}
+
+const char* MachineKindText(int32_t roleType) {
+  static constexpr const char* kTexts[] = {"", "char", "unit", "", "sfs"};
+  return Pick(kTexts, roleType);
+}
+
+const char* CrewRoleText(int32_t slot) {
+  static constexpr const char* kTexts[] = {"captain", "dep_cap", "comms", "nav", "maint", "guest"};
+  return Pick(kTexts, slot);
+}
+
+std::string MasterRoleText(int32_t roleType) {
+  if (roleType == kRoleWs) return "ws";
+  return std::string("master_") + MachineKindText(roleType);
+}
+
+std::string TeamRoleText(int32_t teamNumber, int32_t slotNumber, int32_t roleType) {
+  return "team" + Decimal(teamNumber) + "_" + Decimal(slotNumber) + "_" + MachineKindText(roleType);
+}
+
+const char* BgmSceneText(int32_t scene) {
+  static constexpr const char* kTexts[] = {
+      "briefing",           "player", "player_after_event", "enemy1",
+      "enemy1_after_event", "enemy2", "enemy2_after_event", "secret"};
+  return Pick(kTexts, scene);
+}
+
+const char* BgmKindText(uint32_t word) {
+  static constexpr const char* kTexts[] = {"default", "original", "special", "user_bgm"};
+  return Pick(kTexts, word & 3u);
+}
+
+namespace {
+constexpr uint32_t kUserBgmKind = 3;
+std::string BgmNumber(int64_t number) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%03lld", static_cast<long long>(number));
+  return text;
+}
+}  // namespace
+
+std::string BgmNumberText(uint32_t word) {
+  if ((word & 3u) == kUserBgmKind) return "000";
+  return BgmNumber(word >> 2);
+}
+
+std::string CharaBgmNumberText(uint32_t word, int32_t ownBgmNumber) {
+  if ((word & 3u) == 0) return BgmNumber(ownBgmNumber);
+  return BgmNumberText(word);
+}
+
 KpiNoColumnData BuildTitlePlay(bool start) {
   const char* word = start ? "start" : "end";
   KpiNoColumnData event = MakeEvent(kTitlePlay, {T("mode")}, {word});

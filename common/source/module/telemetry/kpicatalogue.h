@@ -32,6 +32,35 @@ int GetLevelBand(int32_t level);
 const char* GenderText(int32_t gender);        // "male", "female"
 const char* BloodTypeText(int32_t bloodType);  // "a", "b", "ab", "o", "unknown"
 const char* GroupTypeText(int32_t raidFlag);   // "ws" for 0, "raid" otherwise
+// Terrain aptitude ranks 0..5: "E", "D", "C", "B", "A", "S".
+const char* AptitudeRankText(int32_t rank);
+// Organisation records.
+enum OrganizationPosition : int32_t {
+  kPositionWs,
+  kPositionBridge,
+  kPositionMaster,
+  kPositionTeam
+};
+enum OrganizationRoleType : int32_t { kRoleCrew, kRoleChar, kRoleUnit, kRoleWs, kRoleSfs };
+const char* PositionText(int32_t position);  // "ws", "bridge", "master", "team"
+const char* RoleTypeText(int32_t roleType);  // "crew", "char", "unit", "ws", "sfs"
+// The kind word inside role texts: "char" (1), "unit" (2), "sfs" (4).
+const char* MachineKindText(int32_t roleType);
+// Crew slots 0..5: "captain", "dep_cap", "comms", "nav", "maint", "guest".
+const char* CrewRoleText(int32_t slot);
+// "ws" for the warship kind, else "master_" and the kind word.
+std::string MasterRoleText(int32_t roleType);
+// "team<team>_<slot>_<kind word>" (team and slot counted from 1).
+std::string TeamRoleText(int32_t teamNumber, int32_t slotNumber, int32_t roleType);
+
+// Music settings: scene kinds 0..7 and the kind in bits 0-1 of a setting
+// word (the BGM number in bits 2-31).
+const char* BgmSceneText(int32_t scene);
+const char* BgmKindText(uint32_t word);  // "default", "original", "special", "user_bgm"
+// "%03d" of the word's number; "000" for user music (kind 3).
+std::string BgmNumberText(uint32_t word);
+// As BgmNumberText, but kind 0 writes the own character's number.
+std::string CharaBgmNumberText(uint32_t word, int32_t ownBgmNumber);
 
 // Interface 5: "start" or "end" of a play session.
 KpiNoColumnData BuildTitlePlay(bool start);

@@ -160,3 +160,82 @@ TEST(KpiCatalogue, StampPutsTheDateColumnInFront) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each enumeration text at its first and last value and just outside.
+TEST(KpiCatalogue, EnumerationTextsNameTheirValuesAndNothingOutside) {
+  struct Case {
+    std::function<std::string(int32_t)> text;
+    int32_t value;
+    const char* expected;
+  };
+  const auto s = [](const char* t) { return std::string(t); };
+  const std::function<std::string(int32_t)> rank = [&](int32_t v) {
+    return s(Kpi::AptitudeRankText(v));
+  };
+  const std::function<std::string(int32_t)> position = [&](int32_t v) {
+    return s(Kpi::PositionText(v));
+  };
+  const std::function<std::string(int32_t)> roleType = [&](int32_t v) {
+    return s(Kpi::RoleTypeText(v));
+  };
+  const std::function<std::string(int32_t)> crew = [&](int32_t v) {
+    return s(Kpi::CrewRoleText(v));
+  };
+  const std::function<std::string(int32_t)> scene = [&](int32_t v) {
+    return s(Kpi::BgmSceneText(v));
+  };
+  const std::function<std::string(int32_t)> master = [](int32_t v) {
+    return Kpi::MasterRoleText(v);
+  };
+  const std::function<std::string(int32_t)> team = [](int32_t v) {
+    return Kpi::TeamRoleText(2, 4, v);
+  };
+  const std::function<std::string(int32_t)> kind = [&](int32_t v) {
+    return s(Kpi::BgmKindText(static_cast<uint32_t>(v)));
+  };
+  const std::function<std::string(int32_t)> number = [](int32_t v) {
+    return Kpi::BgmNumberText(static_cast<uint32_t>(v));
+  };
+  const std::function<std::string(int32_t)> charaNumber = [](int32_t v) {
+    return Kpi::CharaBgmNumberText(static_cast<uint32_t>(v), 42);
+  };
+  const Case cases[] = {
+      {rank, 0, "E"},
+      {rank, 5, "S"},
+      {rank, 6, ""},
+      {rank, -1, ""},
+      {position, 1, "bridge"},
+      {position, 3, "team"},
+      {position, 4, ""},
+      {roleType, 0, "crew"},
+      {roleType, 4, "sfs"},
+      {roleType, 5, ""},
+      {crew, 0, "captain"},
+      {crew, 5, "guest"},
+      {crew, 6, ""},
+      {scene, 0, "briefing"},
+      {scene, 2, "player_after_event"},
+      {scene, 7, "secret"},
+      {scene, 8, ""},
+      {master, Kpi::kRoleWs, "ws"},
+      {master, Kpi::kRoleUnit, "master_unit"},
+      {master, Kpi::kRoleSfs, "master_sfs"},
+      {master, Kpi::kRoleChar, "master_char"},
+      {team, Kpi::kRoleChar, "team2_4_char"},
+      {team, Kpi::kRoleSfs, "team2_4_sfs"},
+      {kind, 7 * 4 + 0, "default"},
+      {kind, 7 * 4 + 3, "user_bgm"},
+      {number, 7 * 4 + 1, "007"},
+      {number, 1234 * 4 + 2, "1234"},
+      {number, 9 * 4 + 3, "000"},
+      {charaNumber, 9 * 4 + 0, "042"},
+      {charaNumber, 9 * 4 + 1, "009"},
+      {charaNumber, 9 * 4 + 3, "000"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.text(c.value), c.expected) << c.value << " " << c.expected;
+}
+
+}  // namespace
