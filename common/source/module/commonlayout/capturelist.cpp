@@ -8,10 +8,12 @@
 #include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/commonlayout/informationmessage.h"
+#include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/messagetext.h"
+#include "common/source/module/database/records.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -28,6 +30,7 @@ constexpr int kLinearCurve = 0;
 constexpr uint32_t kDecide = 0x80;
 constexpr uint32_t kCancel = 0x100;
 constexpr uint32_t kNameToggle = 0x4000;
+constexpr uint32_t kDetails = 0x40;
 constexpr uint32_t kSecondPointer = 0x2;
 constexpr int kInformationId = 4770;
 constexpr float kScreenBottom = 1080.0f;
@@ -213,7 +216,7 @@ void CaptureList::UpdateCountHeader() {
 
 void CaptureList::UpdateInformation() {
   if (information_ == nullptr) return;
-  if (dialog_ != nullptr) {
+  if (dialog_ != nullptr || detail_ != nullptr) {
     information_->SetMessageId(0);
   } else if (menu_ != nullptr) {
     const int32_t id = menu_->GetTextId(-1);
@@ -273,6 +276,11 @@ bool CaptureList::OnPadInput(const Input::ButtonState* buttons) {
     PlaySound("sa00010.hqa");
     return true;
   }
+  if (buttons->IsTriggered(kDetails)) {
+    ResetHighlights();
+    if (OpenDetails()) SetButtonsEnabled(false);
+    return true;
+  }
   const bool moved = grid_.Move(
       *buttons, [this](int index) { return source_->Exists(index); }, GetCapacity());
   if (moved) RefreshDetail();
@@ -305,6 +313,7 @@ bool CaptureList::OpenCommandMenu() {
   menu_ = std::make_unique<CommandMenu>(0.0f, 0.0f, priority_ + 500);
   menu_->Close();
   menu_->AddCommand(kReleaseCommand, false, 0, kReleaseTextId);
+  if (!source_->IsOptionPart(index)) menu_->AddCommand(kDetailsCommand, false, 0, kDetailsTextId);
   if (package_ != nullptr) {
     LayoutAnime::LayoutNodeBase* base = package_->GetNodeBase(kListLayout, "MS_MA_LIST");
     LayoutAnime::LayoutNodeBase* list = package_->GetNodeBase(kListLayout, "List");
@@ -343,8 +352,60 @@ void CaptureList::RunCommandMenu(const TaskUpdateParam* param) {
   menu_.reset();
 }
 
+bool CaptureList::CursorHoldsMachine() const {
+  const int index = GetCursorIndex();
+  return index < source_->GetSize() && source_->Exists(index) && !source_->IsOptionPart(index);
+}
+
+bool CaptureList::OpenDetails() {
+  if (!CursorHoldsMachine() || fades_ == nullptr) return false;
+  ResetHighlights();
+  step_ = [this] { DetailsStep(); };
+  stepState_ = 0;
+  state_ = kStep;
+  fades_->StartIPO(1, 0.0f, true);
+  return true;
+}
+
+void CaptureList::DetailsStep() {
+  switch (stepState_) {
+    case 0: {
+      if (!fades_->IsEnd(1)) return;
+      const Database::MachineSpec spec =
+          Database::FindMachineSpec(source_->GetId(GetCursorIndex()));
+      Military::Machine* machine = spec ? Military::PrepareScratchMachine(spec, 0) : nullptr;
+      if (machine == nullptr) {
+        // Not in the spec table: nothing to show.
+        fades_->StartIPO(1, 0.0f, false);
+        state_ = kFadingIn;
+        step_ = nullptr;
+        return;
+      }
+      detail_ = std::make_unique<StatusBase>();
+      detail_->Open(machine, nullptr, nullptr, priority_ + 50, false, StatusBaseMode::kList);
+      stepState_ = 10;
+      return;
+    }
+    case 10:
+      if (detail_ != nullptr) return;
+      fades_->StartIPO(1, 0.0f, false);
+      stepState_ = 20;
+      return;
+    default:
+      if (!fades_->IsEnd(1)) return;
+      state_ = kFadingIn;
+      step_ = nullptr;
+      return;
+  }
+}
+
 void CaptureList::OnCommandDecided() {
-  if (menu_ == nullptr || menu_->GetCommand(-1) != kReleaseCommand) return;
+  if (menu_ == nullptr) return;
+  if (menu_->GetCommand(-1) == kDetailsCommand) {
+    OpenDetails();
+    return;
+  }
+  if (menu_->GetCommand(-1) != kReleaseCommand) return;
   const int index = GetCursorIndex();
   confirmAction_ = [this, index] {
     state_ = kFadingIn;
@@ -414,7 +475,13 @@ bool CaptureList::Update(const TaskUpdateParam* param) {
       if (dialog_ == nullptr) state_ = kFadingIn;
       break;
     case kStep:
-      state_ = kFadingIn;
+      if (step_) {
+        // The step may clear itself.
+        const std::function<void()> step = step_;
+        step();
+      } else {
+        state_ = kFadingIn;
+      }
       break;
     case kClosing:
       if (fades_->IsEnd(0)) state_ = kFinished;
@@ -426,6 +493,13 @@ bool CaptureList::Update(const TaskUpdateParam* param) {
   if (package_ == nullptr || fades_ == nullptr) return false;
 
   if (menu_ != nullptr) menu_->Update(dt, param != nullptr ? param->buttons : nullptr);
+  if (detail_ != nullptr) {
+    const Input::ButtonState noButtons{};
+    const Input::MouseState noMouse{};
+    detail_->Update(param != nullptr && param->buttons != nullptr ? *param->buttons : noButtons,
+                    param != nullptr && param->mouse != nullptr ? *param->mouse : noMouse, dt);
+    if (detail_->GetState() == StatusBase::kEnded) detail_.reset();
+  }
   if (dialog_ != nullptr && param != nullptr) {
     const int8_t answer = dialog_->Update(*param);
     if (answer != 0) {
@@ -449,6 +523,7 @@ void CaptureList::Draw() {
   if (package_ != nullptr) package_->Draw();
   if (menu_ != nullptr) menu_->Draw();
   if (dialog_ != nullptr) dialog_->Draw();
+  if (detail_ != nullptr) detail_->Draw();
 }
 
 }  // namespace CommonLayout

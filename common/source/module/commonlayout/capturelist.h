@@ -38,6 +38,7 @@ namespace CommonLayout {
 class CommandMenu;
 class CommonDialog;
 class InformationMessage;
+class StatusBase;
 
 class CaptureList {
  public:
@@ -47,6 +48,8 @@ class CaptureList {
   static constexpr const char* kReleaseQuestion = "d01080";
   static constexpr int kReleaseCommand = 82;
   static constexpr int kReleaseTextId = 304773;
+  static constexpr int kDetailsCommand = 24;
+  static constexpr int kDetailsTextId = 305381;
   static constexpr int kPlaceholderId = 100922;
   static constexpr float kFadeSeconds = 0.2f;
 
@@ -105,6 +108,10 @@ class CaptureList {
   void SetNameMode(bool names);
   void RefreshDetail();
   void RequestClose() { closeRequest_ = true; }
+  // Opens the unit status screen on the cursor machine (after fade group 1
+  // has faded out); false for an empty entry or an option part.
+  bool OpenDetails();
+  const StatusBase* GetDetailWindow() const { return detail_.get(); }
 
   int16_t GetState() const { return state_; }
   bool IsCursorShown() const { return cursorShown_; }
@@ -128,6 +135,8 @@ class CaptureList {
   void ResetHighlights();
   void RunCommandMenu(const TaskUpdateParam* param);
   std::string EntryName(int index) const;
+  bool CursorHoldsMachine() const;
+  void DetailsStep();
 
   std::shared_ptr<ICaptureListData> source_;
   int16_t state_ = kSetup;
@@ -138,6 +147,10 @@ class CaptureList {
   std::unique_ptr<BriefingTask::BriefingIPOGroupManager> fades_;
   std::unique_ptr<CommandMenu> menu_;
   std::unique_ptr<CommonDialog> dialog_;
+  std::unique_ptr<StatusBase> detail_;
+  // The work of state 100 and its sub-state (0, 10, 20).
+  std::function<void()> step_;
+  int stepState_ = 0;
   InformationMessage* information_;
   CaptureGrid grid_;
   int hoveredColumn_ = -1;

@@ -238,6 +238,7 @@ TEST_F(CaptureListTest, TheCommandMenuOpensBesideTheCursorCellAndClosesOnCancel)
   ASSERT_NE(panel.GetCommandMenu(), nullptr);
   EXPECT_EQ(panel.GetCommandMenu()->GetCommand(0), CaptureList::kReleaseCommand);
   EXPECT_EQ(panel.GetCommandMenu()->GetTextId(0), CaptureList::kReleaseTextId);
+  EXPECT_EQ(panel.GetCommandMenu()->GetCommand(1), CaptureList::kDetailsCommand);
   EXPECT_FALSE(panel.AreButtonsEnabled());
   Step(panel, kCancel);
   EXPECT_EQ(panel.GetCommandMenu(), nullptr);
@@ -251,9 +252,36 @@ TEST_F(CaptureListTest, TheCommandMenuOpensBesideTheCursorCellAndClosesOnCancel)
   ASSERT_EQ(panel.GetCursorIndex(), 4);
   Step(panel, kDecide);
   ASSERT_NE(panel.GetCommandMenu(), nullptr);
+  EXPECT_EQ(panel.GetCommandMenu()->GetEntryCount(), 1u);  // no details for a part
   Step(panel, 0, 0x2);
   EXPECT_EQ(panel.GetCommandMenu(), nullptr);
   EXPECT_TRUE(list->Exists(4));
+}
+
+TEST_F(CaptureListTest, DetailsOpenOnlyForMachinesAndTheListReturnsWhenTheSpecIsUnknown) {
+  auto list = std::make_shared<MemoryList>(5);
+  list->SetSpecId(0, kMachine, false);  // no spec table: the spec is unknown
+  list->SetSpecId(1, kPart, false);
+  CaptureList panel(100, nullptr, list);
+  Open(panel);
+  LayoutAnime::LayoutNodeBase* root = Package()->GetNodeBase(kList, "Root");
+  Step(panel, 0x40);
+  EXPECT_EQ(panel.GetState(), CaptureList::kStep);
+  EXPECT_FALSE(panel.AreButtonsEnabled());
+  Step(panel);
+  Step(panel);
+  EXPECT_LT(root->GetColor().a, 1.0f);  // the list fades out for the details
+  for (int frame = 0; frame < 30 && panel.GetState() != CaptureList::kInput; ++frame) Step(panel);
+  EXPECT_EQ(panel.GetState(), CaptureList::kInput);
+  EXPECT_EQ(panel.GetDetailWindow(), nullptr);
+  for (int frame = 0; frame < 10; ++frame) Step(panel);
+  EXPECT_FLOAT_EQ(root->GetColor().a, 1.0f);
+
+  Step(panel, kRight);  // the option part
+  ASSERT_EQ(panel.GetCursorIndex(), 1);
+  Step(panel, 0x40);
+  EXPECT_EQ(panel.GetState(), CaptureList::kInput);
+  EXPECT_TRUE(panel.AreButtonsEnabled());
 }
 
 TEST_F(CaptureListTest, AnEmptyListOpensNoMenuAndDoesNotJump) {
