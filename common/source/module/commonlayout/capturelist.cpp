@@ -122,6 +122,15 @@ void CaptureList::Setup() {
   if (LayoutAnime::LayoutNodeButton* cell = package_->GetNodeButton(kListLayout, "NormalBtn")) {
     cell->SetClickCallback(
         [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) { OnListButton(mask); });
+    // The hovered cell is the repetition the pointer entered.
+    cell->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) {
+      LayoutAnime::LayoutNodeLoop* columns = package_->GetNodeLoop(kListLayout, "LoopX");
+      LayoutAnime::LayoutNodeLoop* rows = package_->GetNodeLoop(kListLayout, "LoopY");
+      if (columns == nullptr || rows == nullptr) return;
+      SetHovered(columns->GetCurrentIndex(), rows->GetCurrentIndex());
+      PlaySound("sa00140.hqa");
+    });
+    cell->SetCursorLeaveCallback([this](LayoutAnime::LayoutNodeButton*) { SetHovered(-1, -1); });
     cell->SetHitTestEnabled(false);
   }
   if (LayoutAnime::LayoutNodeButton* back = package_->GetNodeButton(kListLayout, "Button")) {

@@ -284,6 +284,29 @@ TEST_F(CaptureListTest, DetailsOpenOnlyForMachinesAndTheListReturnsWhenTheSpecIs
   EXPECT_TRUE(panel.AreButtonsEnabled());
 }
 
+TEST_F(CaptureListTest, AClickMovesTheCursorToTheHoveredCellAndDecidesTheCursorCell) {
+  auto list = std::make_shared<MemoryList>(10);
+  list->SetSpecId(7, kMachine, false);
+  CaptureList panel(100, nullptr, list);
+  Open(panel);
+  panel.SetHovered(2, 1);  // the pointer over entry 7
+  panel.OnListButton(2);   // only the first pointer button acts
+  EXPECT_EQ(panel.GetCursorIndex(), 0);
+  panel.OnListButton(1);
+  EXPECT_EQ(panel.GetCursorIndex(), 7);
+  EXPECT_EQ(panel.GetCommandMenu(), nullptr);
+  panel.OnListButton(1);  // the cursor cell itself
+  EXPECT_EQ(panel.GetState(), CaptureList::kCommandMenu);
+  ASSERT_NE(panel.GetCommandMenu(), nullptr);
+  Step(panel, kCancel);
+  Step(panel);
+  ASSERT_EQ(panel.GetState(), CaptureList::kInput);
+  panel.SetHovered(-1, -1);  // the pointer left the cells
+  panel.OnListButton(1);     // no hovered cell
+  EXPECT_EQ(panel.GetState(), CaptureList::kInput);
+  EXPECT_EQ(panel.GetCommandMenu(), nullptr);
+}
+
 TEST_F(CaptureListTest, AnEmptyListOpensNoMenuAndDoesNotJump) {
   for (int size : {0, 5}) {
     SCOPED_TRACE(size);
