@@ -1889,6 +1889,7 @@ std::string BuildCaptureListPackage() {
           {Folder("List", {Loop("LoopY", 5, {Loop("LoopX", 5, cell, 200.0f, 0.0f)}, 0.0f, 96.0f)},
                   20.0f, 100.0f)},
           40.0f, 60.0f),
+      Rect("ScrollBar", 16, 1100.0f, 160.0f),
       Text("PossessionNum", 700.0f, 40.0f),
       Text("PossessionNumRed", 700.0f, 40.0f),
       Text("PossessionMax", 800.0f, 40.0f),

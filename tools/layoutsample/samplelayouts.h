@@ -171,9 +171,9 @@ std::string BuildCommandPackage(const std::string& name);
 // "ListSChip", "Lv", "ChipLV" and the texts "ChipName_T"/"ChipName_F"/
 // "ChipStatus_T"/"ChipStatus_F"; the counts "PossessionNum",
 // "PossessionNumRed", "PossessionMax"; "SWBG", "Dialog", "ChangeList",
-// "delete_container"/"delete_button", "Text_sort"/"Text_name" and the
-// return "Button") and the detail layout "List_MS" ("Root", "Image",
-// "OPartsDetail", "TargetName", "LevelNum").
+// "delete_container"/"delete_button", "Text_sort"/"Text_name", the
+// scroll bar's place "ScrollBar" and the return "Button") and the detail layout "List_MS" ("Root",
+// "Image", "OPartsDetail", "TargetName", "LevelNum").
 inline constexpr const char* kCaptureListLayoutName = "ListCapture";
 std::string BuildCaptureListPackage();
 // The save/load screen's packages below "data/layout/common/": the menu

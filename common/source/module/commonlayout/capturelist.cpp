@@ -7,6 +7,7 @@
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/database/abilityspec.h"
@@ -21,6 +22,7 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 
 namespace CommonLayout {
@@ -140,7 +142,28 @@ void CaptureList::Setup() {
     });
     back->SetHitTestEnabled(false);
   }
+  BuildScrollBar();
   RefreshDetail();
+}
+
+// The bar takes the place, width and priority of the "ScrollBar"
+// rectangle, and spans the visible rows from the first row's top to the
+// last row's bottom.
+void CaptureList::BuildScrollBar() {
+  scrollBar_.reset();
+  LayoutAnime::LayoutNodeFillRect* rect = package_->GetNodeFillRect(kListLayout, "ScrollBar");
+  LayoutAnime::LayoutNodeLoop* rows = package_->GetNodeLoop(kListLayout, "LoopY");
+  const int visible = GetVisibleRowCount();
+  if (rect == nullptr || visible < 1) return;
+  const float interval = rows != nullptr ? rows->GetItemInterval().y : 0.0f;
+  const float height = rect->GetSize().height;
+  const float length =
+      (interval - height) * static_cast<float>(visible - 1) + static_cast<float>(visible) * height;
+  scrollBar_ = std::make_unique<CommonScrollBar>(rect->GetPriority() + priority_,
+                                                 rect->GetPosition().x, rect->GetPosition().y,
+                                                 GetRowCount(), visible, length, 12.0f, 1.0f);
+  scrollBar_->dirty = true;
+  rect->SetVisible(false, true);
 }
 
 void CaptureList::FillCell(LayoutAnime::LayoutNodeFolder* loop) {
@@ -522,6 +545,19 @@ bool CaptureList::Update(const TaskUpdateParam* param) {
     }
   }
   const float alpha = fades_->CalcIPO(0, 0, 0.0f, 1.0f) * fades_->CalcIPO(1, 0, 0.0f, 1.0f);
+  if (scrollBar_ != nullptr) {
+    scrollBar_->alpha = alpha;
+    scrollBar_->Update(grid_.GetTop(), dt);
+    if (buttonsEnabled_) {
+      // The bar's pointer scrolling moves the window; the cursor keeps its
+      // entry while that stays in the window.
+      const int top = scrollBar_->CheckInput().resultTop;
+      if (top != grid_.GetTop()) {
+        grid_.SetTop(top);
+        RefreshDetail();
+      }
+    }
+  }
   package_->GetNodeBase(kListLayout, "Root")->SetAlpha(alpha, true);
   package_->GetNodeBase(kDetailLayout, "Root")->SetAlpha(alpha, true);
   UpdateCountHeader();
@@ -530,6 +566,7 @@ bool CaptureList::Update(const TaskUpdateParam* param) {
 
 void CaptureList::Draw() {
   if (package_ != nullptr) package_->Draw();
+  if (scrollBar_ != nullptr) scrollBar_->Draw();
   if (menu_ != nullptr) menu_->Draw();
   if (dialog_ != nullptr) dialog_->Draw();
   if (detail_ != nullptr) detail_->Draw();

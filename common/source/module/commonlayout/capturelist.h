@@ -37,6 +37,7 @@ namespace CommonLayout {
 
 class CommandMenu;
 class CommonDialog;
+class CommonScrollBar;
 class InformationMessage;
 class StatusBase;
 
@@ -112,6 +113,7 @@ class CaptureList {
   // has faded out); false for an empty entry or an option part.
   bool OpenDetails();
   const StatusBase* GetDetailWindow() const { return detail_.get(); }
+  CommonScrollBar* GetScrollBar() { return scrollBar_.get(); }
 
   int16_t GetState() const { return state_; }
   bool IsCursorShown() const { return cursorShown_; }
@@ -137,6 +139,7 @@ class CaptureList {
   std::string EntryName(int index) const;
   bool CursorHoldsMachine() const;
   void DetailsStep();
+  void BuildScrollBar();
 
   std::shared_ptr<ICaptureListData> source_;
   int16_t state_ = kSetup;
@@ -148,6 +151,7 @@ class CaptureList {
   std::unique_ptr<CommandMenu> menu_;
   std::unique_ptr<CommonDialog> dialog_;
   std::unique_ptr<StatusBase> detail_;
+  std::unique_ptr<CommonScrollBar> scrollBar_;
   // The work of state 100 and its sub-state (0, 10, 20).
   std::function<void()> step_;
   int stepState_ = 0;

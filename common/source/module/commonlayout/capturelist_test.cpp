@@ -8,6 +8,7 @@
 
 #include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
@@ -305,6 +306,26 @@ TEST_F(CaptureListTest, AClickMovesTheCursorToTheHoveredCellAndDecidesTheCursorC
   panel.OnListButton(1);     // no hovered cell
   EXPECT_EQ(panel.GetState(), CaptureList::kInput);
   EXPECT_EQ(panel.GetCommandMenu(), nullptr);
+}
+
+TEST_F(CaptureListTest, TheScrollBarSpansTheVisibleRowsAndScrollsTheWindow) {
+  auto list = std::make_shared<MemoryList>(58);  // 12 rows, the last one short
+  CaptureList panel(100, nullptr, list);
+  Open(panel);
+  CommonScrollBar* bar = panel.GetScrollBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetTotal(), 12);
+  EXPECT_EQ(bar->GetVisible(), 7);
+  // Rows 96 apart, the rectangle 8 high: 6 gaps of 88 and 7 rows of 8.
+  EXPECT_FLOAT_EQ(bar->GetLength(), 6 * 88.0f + 7 * 8.0f);
+  EXPECT_FLOAT_EQ(bar->x, 1100.0f);
+  EXPECT_FALSE(Visible("ScrollBar"));
+  Step(panel, 0x10);  // the cursor to row 1
+  ASSERT_EQ(panel.GetCursorIndex(), 5);
+  bar->OnLowerFrameHold(1);
+  Step(panel);
+  EXPECT_EQ(panel.GetGrid().GetTop(), 5);
+  EXPECT_EQ(panel.GetCursorIndex(), 25);  // the window's first row
 }
 
 TEST_F(CaptureListTest, AnEmptyListOpensNoMenuAndDoesNotJump) {
