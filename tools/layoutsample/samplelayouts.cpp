@@ -1867,6 +1867,48 @@ std::string BuildCommandPackage(const std::string& name) {
   return BuildTreePackage(name, {{name, CommandNodes()}});
 }
 
+std::string BuildCaptureListPackage() {
+  const std::vector<NodeSpec> cell = {
+      Button("NormalBtn"),
+      Switch("SwitchName", 2),
+      Folder("Cursor"),
+      Folder("NEW", {}, 150.0f, 0.0f),
+      Switch("ChipType", 2),
+      Sprite("ListLChip"),
+      Sprite("ListSChip"),
+      Folder("Lv", {Text("ChipLV", 100.0f, 40.0f)}),
+      Text("ChipName_T", 0.0f, 60.0f),
+      Text("ChipName_F", 0.0f, 60.0f),
+      Text("ChipStatus_T", 0.0f, 60.0f),
+      Text("ChipStatus_F", 0.0f, 60.0f),
+  };
+  const std::vector<NodeSpec> list = {
+      Switch("SWBG", 2),
+      Folder(
+          "MS_MA_LIST",
+          {Folder("List", {Loop("LoopY", 5, {Loop("LoopX", 5, cell, 200.0f, 0.0f)}, 0.0f, 96.0f)},
+                  20.0f, 100.0f)},
+          40.0f, 60.0f),
+      Rect("ScrollBar", 16, 1100.0f, 160.0f),
+      Text("PossessionNum", 700.0f, 40.0f),
+      Text("PossessionNumRed", 700.0f, 40.0f),
+      Text("PossessionMax", 800.0f, 40.0f),
+      Folder("Text_sort"),
+      Folder("Text_name"),
+      Folder("Dialog"),
+      Folder("ChangeList"),
+      Folder("delete_container", {Button("delete_button")}),
+      Button("Button"),
+  };
+  const std::vector<NodeSpec> detail = {
+      Sprite("Image", 1200.0f, 200.0f),
+      Folder("OPartsDetail"),
+      Text("TargetName", 1200.0f, 120.0f),
+      Text("LevelNum", 1200.0f, 160.0f),
+  };
+  return BuildTreePackage(kCaptureListLayoutName, {{"List_Capture", list}, {"List_MS", detail}});
+}
+
 std::string BuildUnitGaugePackage() {
   return BuildTreePackage(kUnitGaugeLayoutName,
                           {{kUnitGaugeLayoutName,
@@ -1940,6 +1982,8 @@ std::string BuildCommonPackage() {
       package = BuildCommandPackage(layout);
     } else if (layout == "questList") {
       package = BuildSinglePackage(layout, BuildQuestListLayout());
+    } else if (layout == kCaptureListLayoutName) {
+      package = BuildCaptureListPackage();
     } else if (layout == kTopBgAnimePackageName) {
       package = BuildTopBgAnimePackage();
     } else {

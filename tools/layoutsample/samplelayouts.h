@@ -164,6 +164,18 @@ std::string BuildTitleCursorPackage();
 inline constexpr const char* kCommandLayoutName = "command";
 inline constexpr const char* kCommandLongLayoutName = "commandLong";
 std::string BuildCommandPackage(const std::string& name);
+// The captured-units panel "ListCapture": the grid layout "List_Capture"
+// (root "Root"; "MS_MA_LIST" with "List" holding the row loop "LoopY"
+// (5 rows of 96) of the cell loop "LoopX" (5 cells of 200) with
+// "NormalBtn", "SwitchName", "Cursor", "NEW", "ChipType", "ListLChip",
+// "ListSChip", "Lv", "ChipLV" and the texts "ChipName_T"/"ChipName_F"/
+// "ChipStatus_T"/"ChipStatus_F"; the counts "PossessionNum",
+// "PossessionNumRed", "PossessionMax"; "SWBG", "Dialog", "ChangeList",
+// "delete_container"/"delete_button", "Text_sort"/"Text_name", the
+// scroll bar's place "ScrollBar" and the return "Button") and the detail layout "List_MS" ("Root",
+// "Image", "OPartsDetail", "TargetName", "LevelNum").
+inline constexpr const char* kCaptureListLayoutName = "ListCapture";
+std::string BuildCaptureListPackage();
 // The save/load screen's packages below "data/layout/common/": the menu
 // "saveLoadMenu" (folder "IsVisibleMenu" with the loops "MenuLoop" of
 // "MenuOffset"/"MenuButton", "TitleLoop" of "TitleButton" and

@@ -62,7 +62,7 @@ TEST_F(CommonDataManagerTest, ResidentLayoutsCommonPackagesAndExternalFilesLoadO
     EXPECT_TRUE(package->IsResident());
     EXPECT_TRUE(package->IsReady()) << resident.layout;
   }
-  EXPECT_NE(manager.FindPackage("ListCapture")->FindLayout("ListCapture"), nullptr);
+  EXPECT_NE(manager.FindPackage("ListCapture")->FindLayout("List_Capture"), nullptr);
   EXPECT_NE(manager.FindPackage("nowloading")->FindLayout("nowloading"), nullptr);
   // The message box and the scroll bar come with their nodes.
   EXPECT_NE(manager.FindPackage("dialog")->FindNode("dialog", "Btn2"), nullptr);

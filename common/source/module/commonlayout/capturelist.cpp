@@ -1,0 +1,575 @@
+#include "common/source/module/commonlayout/capturelist.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/source/module/briefing/briefingtask/briefingcursor.h"
+#include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
+#include "common/source/module/commonlayout/commandmenu.h"
+#include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/commonlayout/commonscrollbar.h"
+#include "common/source/module/commonlayout/informationmessage.h"
+#include "common/source/module/commonlayout/statusbase.h"
+#include "common/source/module/database/abilityspec.h"
+#include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/machinespec.h"
+#include "common/source/module/database/messagetext.h"
+#include "common/source/module/database/records.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/system/task/basetaskhandler.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/shapenodes.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+
+namespace CommonLayout {
+namespace {
+
+constexpr int kLinearCurve = 0;
+constexpr uint32_t kDecide = 0x80;
+constexpr uint32_t kCancel = 0x100;
+constexpr uint32_t kNameToggle = 0x4000;
+constexpr uint32_t kDetails = 0x40;
+constexpr uint32_t kSecondPointer = 0x2;
+constexpr int kInformationId = 4770;
+constexpr float kScreenBottom = 1080.0f;
+
+void PlaySound(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+
+}  // namespace
+
+CaptureList::CaptureList(int32_t priority, InformationMessage* information)
+    : CaptureList(priority, information, std::make_shared<CaptureListAccessor>()) {}
+
+CaptureList::CaptureList(int32_t priority, InformationMessage* information,
+                         std::shared_ptr<ICaptureListData> source)
+    : source_(std::move(source)),
+      priority_(priority + 50),
+      information_(information),
+      grid_(source_ != nullptr ? source_->GetSize() : 0, 7) {}
+
+CaptureList::~CaptureList() = default;
+
+int CaptureList::GetEntryCount() const { return source_->Count(ICaptureListData::kAll); }
+
+int CaptureList::GetCapacity() const {
+  return std::clamp(Briefing::GetConstant(Briefing::kCapture_ListMax), 0,
+                    CaptureListAccessor::kMaxSize);
+}
+
+int CaptureList::GetRowCount() const {
+  return (source_->GetSize() + GetColumnCount() - 1) / GetColumnCount();
+}
+
+int CaptureList::GetCursorIndex() const { return grid_.GetIndex(); }
+
+float CaptureList::GetFadeRate() const {
+  return fades_ != nullptr ? fades_->CalcIPO(0, 0, 0.0f, 1.0f) : 0.0f;
+}
+
+std::string CaptureList::EntryName(int index) const {
+  const CaptureEntry entry = source_->GetEntry(index);
+  if (entry.id.IsNone()) return {};
+  if (source_->IsOptionPart(index)) {
+    const Database::AbilitySpec part =
+        Database::FindAbilitySpec(static_cast<uint16_t>(entry.id.second));
+    return part ? part.GetName() : placeholder_;
+  }
+  const Database::MachineSpec spec = Database::FindMachineSpec(entry.id);
+  return spec ? spec.GetName() : placeholder_;
+}
+
+void CaptureList::Setup() {
+  fades_ = std::make_unique<BriefingTask::BriefingIPOGroupManager>();
+  for (int group = 0; group < 2; ++group) {
+    fades_->CreateGroup(group, 0.0f);
+    fades_->AddInterpolation(group, kLinearCurve, 0.0f, kFadeSeconds, false);
+  }
+  fades_->StartIPO(0, 0.0f, false);
+  fades_->StartIPO(1, 1.0f, false);  // already complete
+  placeholder_ = Database::GetMessageText(kPlaceholderId);
+  grid_ = CaptureGrid(source_->GetSize(), GetVisibleRowCount());
+
+  package_ = LayoutAnime::GetGlobalManager().FindPackage(kPackageName);
+  if (package_ == nullptr) return;
+  package_->SetVisible(true, kListLayout);
+  package_->SetVisible(true, kDetailLayout);
+  package_->GetNodeBase(kListLayout, "Root")->SetPriority(priority_, true);
+  package_->GetNodeBase(kDetailLayout, "Root")->SetPriority(priority_, true);
+  package_->PlayAnime(0, true, kListLayout, false, true, -1.0f, 1.0f);
+
+  if (LayoutAnime::LayoutNodeLoop* rows = package_->GetNodeLoop(kListLayout, "LoopY"))
+    rows->SetLoopCount(GetVisibleRowCount(), true);
+  if (LayoutAnime::LayoutNodeLoop* columns = package_->GetNodeLoop(kListLayout, "LoopX"))
+    columns->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* loop) { FillCell(loop); });
+
+  if (LayoutAnime::LayoutNodeText* max = package_->GetNodeText(kListLayout, "PossessionMax"))
+    max->SetTextString(BriefingTask::ToFullWidthNumber(GetCapacity(), 3, false, false), true);
+  for (const char* hidden : {"Dialog", "ChangeList"})
+    if (LayoutAnime::LayoutNodeBase* node = package_->GetNodeBase(kListLayout, hidden))
+      node->SetVisible(false, true);
+  if (LayoutAnime::LayoutNodeBase* del = package_->GetNodeBase(kListLayout, "delete_container"))
+    del->SetVisible(deleteShown_, true);
+  if (LayoutAnime::LayoutNodeButton* del = package_->GetNodeButton(kListLayout, "delete_button")) {
+    del->SetAutoState(true);
+    del->SetClickCallback(
+        [this](LayoutAnime::LayoutNodeButton*, unsigned int) { OnDeleteButton(); });
+  }
+  if (LayoutAnime::LayoutNodeSwitch* bg = package_->GetNodeSwitch(kListLayout, "SWBG"))
+    bg->SetSwitchIndex(background_ ? 1 : 0, true);
+
+  if (LayoutAnime::LayoutNodeButton* cell = package_->GetNodeButton(kListLayout, "NormalBtn")) {
+    cell->SetClickCallback(
+        [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) { OnListButton(mask); });
+    // The hovered cell is the repetition the pointer entered.
+    cell->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) {
+      LayoutAnime::LayoutNodeLoop* columns = package_->GetNodeLoop(kListLayout, "LoopX");
+      LayoutAnime::LayoutNodeLoop* rows = package_->GetNodeLoop(kListLayout, "LoopY");
+      if (columns == nullptr || rows == nullptr) return;
+      SetHovered(columns->GetCurrentIndex(), rows->GetCurrentIndex());
+      PlaySound("sa00140.hqa");
+    });
+    cell->SetCursorLeaveCallback([this](LayoutAnime::LayoutNodeButton*) { SetHovered(-1, -1); });
+    cell->SetHitTestEnabled(false);
+  }
+  if (LayoutAnime::LayoutNodeButton* back = package_->GetNodeButton(kListLayout, "Button")) {
+    back->SetAutoState(true);
+    back->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (mask == 1) Cancel();
+    });
+    back->SetHitTestEnabled(false);
+  }
+  BuildScrollBar();
+  RefreshDetail();
+}
+
+// The bar takes the place, width and priority of the "ScrollBar"
+// rectangle, and spans the visible rows from the first row's top to the
+// last row's bottom.
+void CaptureList::BuildScrollBar() {
+  scrollBar_.reset();
+  LayoutAnime::LayoutNodeFillRect* rect = package_->GetNodeFillRect(kListLayout, "ScrollBar");
+  LayoutAnime::LayoutNodeLoop* rows = package_->GetNodeLoop(kListLayout, "LoopY");
+  const int visible = GetVisibleRowCount();
+  if (rect == nullptr || visible < 1) return;
+  const float interval = rows != nullptr ? rows->GetItemInterval().y : 0.0f;
+  const float height = rect->GetSize().height;
+  const float length =
+      (interval - height) * static_cast<float>(visible - 1) + static_cast<float>(visible) * height;
+  scrollBar_ = std::make_unique<CommonScrollBar>(rect->GetPriority() + priority_,
+                                                 rect->GetPosition().x, rect->GetPosition().y,
+                                                 GetRowCount(), visible, length, 12.0f, 1.0f);
+  scrollBar_->dirty = true;
+  rect->SetVisible(false, true);
+}
+
+void CaptureList::FillCell(LayoutAnime::LayoutNodeFolder* loop) {
+  auto* columns = static_cast<LayoutAnime::LayoutNodeLoop*>(loop);
+  LayoutAnime::LayoutNodeLoop* rows = package_->GetNodeLoop(kListLayout, "LoopY");
+  const int column = columns->GetCurrentIndex();
+  const int row = rows != nullptr ? rows->GetCurrentIndex() : 0;
+  const int index = (grid_.GetTop() + row) * GetColumnCount() + column;
+  const bool isCursor = column == grid_.GetColumn() && row == grid_.GetRow();
+  const bool isHovered = column == hoveredColumn_ && row == hoveredRow_;
+  auto node = [&](const char* name) { return package_->GetNodeBase(kListLayout, name); };
+  auto text = [&](const char* name, const std::string& value) {
+    if (LayoutAnime::LayoutNodeText* t = package_->GetNodeText(kListLayout, name))
+      t->SetTextString(value, true);
+  };
+  auto show = [&](const char* name, bool visible) {
+    if (LayoutAnime::LayoutNodeBase* n = node(name)) n->SetVisible(visible, true);
+  };
+  auto choose = [&](const char* name, int child) {
+    if (LayoutAnime::LayoutNodeSwitch* s = package_->GetNodeSwitch(kListLayout, name))
+      s->SetSwitchIndex(child, true);
+  };
+  choose("SwitchName", isCursor ? 0 : 1);
+  show("Cursor", isCursor && cursorShown_);
+  // Cells past the source's size read as empty entries.
+  const bool inside = index < source_->GetSize();
+  show("NEW", inside && source_->IsNew(index));
+  if (LayoutAnime::LayoutNodeButton* button = package_->GetNodeButton(kListLayout, "NormalBtn"))
+    button->SetButtonState(isCursor || isHovered ? 2 : 0);
+
+  const bool exists = inside && source_->Exists(index);
+  const bool part = exists && source_->IsOptionPart(index);
+  choose("ChipType", part ? 1 : 0);
+  show("ListLChip", exists && !part);
+  show("Lv", exists && !part);
+  show("ListSChip", part);
+  if (!exists) {
+    text("ChipLV", placeholder_);
+    for (const char* name : {"ChipName_T", "ChipName_F", "ChipStatus_T", "ChipStatus_F"})
+      text(name, "");
+  } else {
+    // A captured machine is always at level 1.
+    text("ChipLV", part ? "" : "\u3000\uff11");
+    const std::string name = EntryName(index);
+    text("ChipName_T", name);
+    text("ChipName_F", name);
+    for (const char* n : {"ChipName_T", "ChipName_F"}) show(n, nameMode_);
+    for (const char* n : {"ChipStatus_T", "ChipStatus_F"}) show(n, !nameMode_);
+  }
+  OnCellUpdated(index);
+}
+
+void CaptureList::RefreshDetail() {
+  if (package_ == nullptr) return;
+  const int index = GetCursorIndex();
+  const bool exists = index < source_->GetSize() && source_->Exists(index);
+  const bool part = exists && source_->IsOptionPart(index);
+  if (LayoutAnime::LayoutNodeBase* detail = package_->GetNodeBase(kDetailLayout, "OPartsDetail"))
+    detail->SetVisible(part, true);
+  if (LayoutAnime::LayoutNodeBase* image = package_->GetNodeBase(kDetailLayout, "Image"))
+    image->SetVisible(exists && !part, true);
+  if (LayoutAnime::LayoutNodeText* name = package_->GetNodeText(kDetailLayout, "TargetName"))
+    name->SetTextString(exists ? EntryName(index) : placeholder_, true);
+  if (LayoutAnime::LayoutNodeText* level = package_->GetNodeText(kDetailLayout, "LevelNum"))
+    level->SetTextString(exists && !part ? "\u3000\uff11" : placeholder_, true);
+}
+
+void CaptureList::UpdateCountHeader() {
+  if (package_ == nullptr) return;
+  const int count = GetEntryCount();
+  const std::string digits = BriefingTask::ToFullWidthNumber(count, 3, false, false);
+  const bool over = count > GetCapacity();
+  const std::pair<const char*, bool> texts[] = {{"PossessionNum", !over},
+                                                {"PossessionNumRed", over}};
+  for (const auto& [name, visible] : texts) {
+    if (LayoutAnime::LayoutNodeText* text = package_->GetNodeText(kListLayout, name)) {
+      text->SetTextString(digits, true);
+      text->SetVisible(visible, true);
+    }
+  }
+}
+
+void CaptureList::UpdateInformation() {
+  if (information_ == nullptr) return;
+  if (dialog_ != nullptr || detail_ != nullptr) {
+    information_->SetMessageId(0);
+  } else if (menu_ != nullptr) {
+    const int32_t id = menu_->GetTextId(-1);
+    if (id < 0) {
+      information_->SetMessageId(0);
+    } else if (id > 299999) {
+      information_->SetMessageId(id - 300000);
+    }
+  } else {
+    information_->SetMessageId(kInformationId);
+  }
+}
+
+void CaptureList::SetButtonsEnabled(bool enabled) {
+  buttonsEnabled_ = enabled;
+  if (package_ == nullptr) return;
+  for (const char* name : {"Button", "NormalBtn"})
+    if (LayoutAnime::LayoutNodeButton* button = package_->GetNodeButton(kListLayout, name))
+      button->SetHitTestEnabled(enabled);
+}
+
+void CaptureList::SetNameMode(bool names) {
+  nameMode_ = names;
+  if (package_ != nullptr) {
+    if (LayoutAnime::LayoutNodeBase* sort = package_->GetNodeBase(kListLayout, "Text_sort"))
+      sort->SetVisible(!names, true);
+    if (LayoutAnime::LayoutNodeBase* name = package_->GetNodeBase(kListLayout, "Text_name"))
+      name->SetVisible(names, true);
+  }
+  RefreshDetail();
+}
+
+void CaptureList::ResetHighlights() { hoveredColumn_ = hoveredRow_ = -1; }
+
+bool CaptureList::HandleInput(const Input::ButtonState* buttons, const Input::MouseState* mouse) {
+  if (OnPadInput(buttons)) return true;
+  if (mouse != nullptr && (mouse->triggered & kSecondPointer) != 0) {
+    Cancel();
+    return true;
+  }
+  return false;
+}
+
+bool CaptureList::OnPadInput(const Input::ButtonState* buttons) {
+  if (buttons == nullptr) return false;
+  if (buttons->IsTriggered(kDecide)) {
+    ResetHighlights();
+    Decide();
+    return true;
+  }
+  if (buttons->IsTriggered(kCancel)) {
+    Cancel();
+    return true;
+  }
+  if (buttons->IsTriggered(kNameToggle)) {
+    SetNameMode(!nameMode_);
+    PlaySound("sa00010.hqa");
+    return true;
+  }
+  if (buttons->IsTriggered(kDetails)) {
+    ResetHighlights();
+    if (OpenDetails()) SetButtonsEnabled(false);
+    return true;
+  }
+  const bool moved = grid_.Move(
+      *buttons, [this](int index) { return source_->Exists(index); }, GetCapacity());
+  if (moved) RefreshDetail();
+  return moved;
+}
+
+void CaptureList::OnListButton(uint32_t mask) {
+  if (mask != 1 || hoveredColumn_ < 0 || hoveredRow_ < 0) return;
+  if (hoveredColumn_ == grid_.GetColumn() && hoveredRow_ == grid_.GetRow()) {
+    Decide();
+    RefreshDetail();
+    return;
+  }
+  grid_.Select(hoveredColumn_, hoveredRow_);
+  RefreshDetail();
+  PlaySound("sa00010.hqa");
+}
+
+void CaptureList::Decide() {
+  if (!OpenCommandMenu()) return;
+  cursorShown_ = false;
+  SetButtonsEnabled(false);
+  PlaySound("sa00100.hqa");
+  state_ = kCommandMenu;
+}
+
+bool CaptureList::OpenCommandMenu() {
+  const int index = GetCursorIndex();
+  if (index >= source_->GetSize() || !source_->Exists(index)) return false;
+  menu_ = std::make_unique<CommandMenu>(0.0f, 0.0f, priority_ + 500);
+  menu_->Close();
+  menu_->AddCommand(kReleaseCommand, false, 0, kReleaseTextId);
+  if (!source_->IsOptionPart(index)) menu_->AddCommand(kDetailsCommand, false, 0, kDetailsTextId);
+  if (package_ != nullptr) {
+    LayoutAnime::LayoutNodeBase* base = package_->GetNodeBase(kListLayout, "MS_MA_LIST");
+    LayoutAnime::LayoutNodeBase* list = package_->GetNodeBase(kListLayout, "List");
+    LayoutAnime::LayoutNodeLoop* columns = package_->GetNodeLoop(kListLayout, "LoopX");
+    LayoutAnime::LayoutNodeLoop* rows = package_->GetNodeLoop(kListLayout, "LoopY");
+    float x = 0.0f;
+    float y = 0.0f;
+    if (base != nullptr && list != nullptr) {
+      x = base->GetPosition().x + list->GetPosition().x;
+      y = base->GetPosition().y + list->GetPosition().y;
+    }
+    const float columnStep = columns != nullptr ? columns->GetItemInterval().x : 0.0f;
+    const float rowStep = rows != nullptr ? rows->GetItemInterval().y : 0.0f;
+    const CaptureGrid::Place place =
+        grid_.MenuPlace(x, y, columnStep, rowStep, menu_->GetWidth(), menu_->GetHeight());
+    menu_->SetPosition(place.x, place.y);
+  }
+  UpdateInformation();
+  return true;
+}
+
+void CaptureList::RunCommandMenu(const TaskUpdateParam* param) {
+  const Input::ButtonState* buttons = param != nullptr ? param->buttons : nullptr;
+  const Input::MouseState* mouse = param != nullptr ? param->mouse : nullptr;
+  if (menu_->decided || (buttons != nullptr && buttons->IsTriggered(kDecide))) {
+    state_ = kFadingIn;
+    OnCommandDecided();
+    PlaySound("sa00010.hqa");
+  } else if (menu_->closeRequested || (buttons != nullptr && buttons->IsTriggered(kCancel)) ||
+             (mouse != nullptr && (mouse->triggered & kSecondPointer) != 0)) {
+    PlaySound("sa00050.hqa");
+    state_ = kFadingIn;
+  } else {
+    return;
+  }
+  menu_.reset();
+}
+
+bool CaptureList::CursorHoldsMachine() const {
+  const int index = GetCursorIndex();
+  return index < source_->GetSize() && source_->Exists(index) && !source_->IsOptionPart(index);
+}
+
+bool CaptureList::OpenDetails() {
+  if (!CursorHoldsMachine() || fades_ == nullptr) return false;
+  ResetHighlights();
+  step_ = [this] { DetailsStep(); };
+  stepState_ = 0;
+  state_ = kStep;
+  fades_->StartIPO(1, 0.0f, true);
+  return true;
+}
+
+void CaptureList::DetailsStep() {
+  switch (stepState_) {
+    case 0: {
+      if (!fades_->IsEnd(1)) return;
+      const Database::MachineSpec spec =
+          Database::FindMachineSpec(source_->GetId(GetCursorIndex()));
+      Military::Machine* machine = spec ? Military::PrepareScratchMachine(spec, 0) : nullptr;
+      if (machine == nullptr) {
+        // Not in the spec table: nothing to show.
+        fades_->StartIPO(1, 0.0f, false);
+        state_ = kFadingIn;
+        step_ = nullptr;
+        return;
+      }
+      detail_ = std::make_unique<StatusBase>();
+      detail_->Open(machine, nullptr, nullptr, priority_ + 50, false, StatusBaseMode::kList);
+      stepState_ = 10;
+      return;
+    }
+    case 10:
+      if (detail_ != nullptr) return;
+      fades_->StartIPO(1, 0.0f, false);
+      stepState_ = 20;
+      return;
+    default:
+      if (!fades_->IsEnd(1)) return;
+      state_ = kFadingIn;
+      step_ = nullptr;
+      return;
+  }
+}
+
+void CaptureList::OnCommandDecided() {
+  if (menu_ == nullptr) return;
+  if (menu_->GetCommand(-1) == kDetailsCommand) {
+    OpenDetails();
+    return;
+  }
+  if (menu_->GetCommand(-1) != kReleaseCommand) return;
+  const int index = GetCursorIndex();
+  confirmAction_ = [this, index] {
+    state_ = kFadingIn;
+    if (source_->Exists(index)) {
+      source_->Remove(index);
+      RefreshDetail();
+    }
+  };
+  ShowConfirmDialog(kReleaseQuestion);
+}
+
+void CaptureList::ShowConfirmDialog(const char* text) {
+  dialog_ = std::make_unique<CommonDialog>(priority_ + 500, text, 1, 0x80, 2, 0x100,
+                                           CommonDialog::DefaultPosition,
+                                           CommonDialog::DefaultPosition, true, true);
+  state_ = kDialog;
+}
+
+void CaptureList::Cancel() {
+  state_ = kClosing;
+  SetButtonsEnabled(false);
+  if (fades_ != nullptr) fades_->StartIPO(0, 0.0f, true);
+  PlaySound("sa00040.hqa");
+}
+
+void CaptureList::Close() {
+  state_ = kClosing;
+  SetButtonsEnabled(false);
+  if (fades_ != nullptr) fades_->StartIPO(0, 0.0f, true);
+}
+
+bool CaptureList::Update(const TaskUpdateParam* param) {
+  const float dt = param != nullptr ? param->deltaTime : 0.0f;
+  if (fades_ != nullptr) fades_->Update(dt);
+  switch (state_) {
+    case kSetup:
+      Setup();
+      if (package_ == nullptr) return false;
+      UpdateInformation();
+      state_ = kFadingIn;
+      [[fallthrough]];
+    case kFadingIn:
+      if (fades_->IsEnd(0)) {
+        UpdateInformation();
+        cursorShown_ = true;
+        SetButtonsEnabled(true);
+        state_ = kInput;
+      }
+      break;
+    case kInput:
+      if (closeRequest_) {
+        Close();
+      } else {
+        HandleInput(param != nullptr ? param->buttons : nullptr,
+                    param != nullptr ? param->mouse : nullptr);
+      }
+      break;
+    case kCommandMenu:
+      UpdateInformation();
+      if (menu_ != nullptr) {
+        RunCommandMenu(param);
+      } else {
+        state_ = kFadingIn;
+      }
+      break;
+    case kDialog:
+      if (dialog_ == nullptr) state_ = kFadingIn;
+      break;
+    case kStep:
+      if (step_) {
+        // The step may clear itself.
+        const std::function<void()> step = step_;
+        step();
+      } else {
+        state_ = kFadingIn;
+      }
+      break;
+    case kClosing:
+      if (fades_->IsEnd(0)) state_ = kFinished;
+      break;
+    case kFinished:
+    default:
+      return false;
+  }
+  if (package_ == nullptr || fades_ == nullptr) return false;
+
+  if (menu_ != nullptr) menu_->Update(dt, param != nullptr ? param->buttons : nullptr);
+  if (detail_ != nullptr) {
+    const Input::ButtonState noButtons{};
+    const Input::MouseState noMouse{};
+    detail_->Update(param != nullptr && param->buttons != nullptr ? *param->buttons : noButtons,
+                    param != nullptr && param->mouse != nullptr ? *param->mouse : noMouse, dt);
+    if (detail_->GetState() == StatusBase::kEnded) detail_.reset();
+  }
+  if (dialog_ != nullptr && param != nullptr) {
+    const int8_t answer = dialog_->Update(*param);
+    if (answer != 0) {
+      dialog_.reset();
+      std::function<void()> action = std::move(confirmAction_);
+      confirmAction_ = nullptr;
+      if (answer == 1 && action) action();
+      if (LayoutAnime::LayoutNodeBase* node = package_->GetNodeBase(kListLayout, "Dialog"))
+        node->SetVisible(false, true);
+      state_ = kFadingIn;
+    }
+  }
+  const float alpha = fades_->CalcIPO(0, 0, 0.0f, 1.0f) * fades_->CalcIPO(1, 0, 0.0f, 1.0f);
+  if (scrollBar_ != nullptr) {
+    scrollBar_->alpha = alpha;
+    scrollBar_->Update(grid_.GetTop(), dt);
+    if (buttonsEnabled_) {
+      // The bar's pointer scrolling moves the window; the cursor keeps its
+      // entry while that stays in the window.
+      const int top = scrollBar_->CheckInput().resultTop;
+      if (top != grid_.GetTop()) {
+        grid_.SetTop(top);
+        RefreshDetail();
+      }
+    }
+  }
+  package_->GetNodeBase(kListLayout, "Root")->SetAlpha(alpha, true);
+  package_->GetNodeBase(kDetailLayout, "Root")->SetAlpha(alpha, true);
+  UpdateCountHeader();
+  return true;
+}
+
+void CaptureList::Draw() {
+  if (package_ != nullptr) package_->Draw();
+  if (scrollBar_ != nullptr) scrollBar_->Draw();
+  if (menu_ != nullptr) menu_->Draw();
+  if (dialog_ != nullptr) dialog_->Draw();
+  if (detail_ != nullptr) detail_->Draw();
+}
+
+}  // namespace CommonLayout

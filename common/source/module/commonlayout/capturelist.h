@@ -1,0 +1,169 @@
+#pragma once
+// The captured-units panel: the entries of a capture-list data source as a
+// grid of cells (5 columns, a window of visible rows), the entry count
+// against the campaign capacity, a detail area for the cursor entry, and a
+// command menu on the cursor entry whose release command asks "d01080"
+// before the entry is removed from the source.
+//
+// A plain object on the resident layout package "ListCapture" (layouts
+// "List_Capture" and "List_MS"): its owner calls Update every frame until
+// it returns false, calls Draw every frame and then deletes it. Owners
+// that need other behaviour derive and replace the virtual operations.
+//
+// States: 0 set-up, 5 fading in / returning, 10 input, 30 command menu
+// open, 40 dialog open, 999 closing, -1 finished.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/source/module/commonlayout/capturegrid.h"
+#include "common/source/module/commonlayout/capturelistdata.h"
+#include "common/source/system/input/inputstate.h"
+
+struct TaskUpdateParam;
+
+namespace LayoutAnime {
+class LayAniPackage;
+class LayoutNodeFolder;
+}  // namespace LayoutAnime
+
+namespace BriefingTask {
+class BriefingIPOGroupManager;
+}
+
+namespace CommonLayout {
+
+class CommandMenu;
+class CommonDialog;
+class CommonScrollBar;
+class InformationMessage;
+class StatusBase;
+
+class CaptureList {
+ public:
+  static constexpr const char* kPackageName = "ListCapture";
+  static constexpr const char* kListLayout = "List_Capture";
+  static constexpr const char* kDetailLayout = "List_MS";
+  static constexpr const char* kReleaseQuestion = "d01080";
+  static constexpr int kReleaseCommand = 82;
+  static constexpr int kReleaseTextId = 304773;
+  static constexpr int kDetailsCommand = 24;
+  static constexpr int kDetailsTextId = 305381;
+  static constexpr int kPlaceholderId = 100922;
+  static constexpr float kFadeSeconds = 0.2f;
+
+  enum State : int16_t {
+    kSetup = 0,
+    kFadingIn = 5,
+    kInput = 10,
+    kCommandMenu = 30,
+    kDialog = 40,
+    kStep = 100,
+    kClosing = 999,
+    kFinished = -1,
+  };
+
+  CaptureList(int32_t priority, InformationMessage* information);
+  CaptureList(int32_t priority, InformationMessage* information,
+              std::shared_ptr<ICaptureListData> source);
+  virtual ~CaptureList();
+  CaptureList(const CaptureList&) = delete;
+  CaptureList& operator=(const CaptureList&) = delete;
+
+  // The frame's work; false once finished or when the package is missing.
+  virtual bool Update(const TaskUpdateParam* param);
+  virtual void Draw();
+  virtual bool HandleInput(const Input::ButtonState* buttons, const Input::MouseState* mouse);
+  // Pad and keyboard; true when consumed.
+  virtual bool OnPadInput(const Input::ButtonState* buttons);
+  virtual void SetButtonsEnabled(bool enabled);
+  // A click on a cell: the hovered cell becomes the cursor cell, or the
+  // cursor cell is decided.
+  virtual void OnListButton(uint32_t mask);
+  virtual void Setup();
+  virtual void UpdateCountHeader();
+  // Opens the command menu on the cursor entry; false for an empty one.
+  virtual bool OpenCommandMenu();
+  virtual void OnCommandDecided();
+  virtual void UpdateInformation();
+  virtual int GetEntryCount() const;
+  // The campaign capture list's capacity (whatever the source).
+  virtual int GetCapacity() const;
+  virtual int GetColumnCount() const { return CaptureGrid::kColumns; }
+  virtual int GetRowCount() const;
+  virtual int GetVisibleRowCount() const { return 7; }
+  virtual void ShowConfirmDialog(const char* text);
+  // After each cell is filled with its entry index.
+  virtual void OnCellUpdated(int /*index*/) {}
+  virtual void Decide();
+  virtual void Cancel();
+  virtual void OnDeleteButton() {}
+
+  int GetCursorIndex() const;
+  // Closes without a sound.
+  void Close();
+  // Fade group 0 (0 without groups).
+  float GetFadeRate() const;
+  void SetNameMode(bool names);
+  void RefreshDetail();
+  void RequestClose() { closeRequest_ = true; }
+  // Opens the unit status screen on the cursor machine (after fade group 1
+  // has faded out); false for an empty entry or an option part.
+  bool OpenDetails();
+  const StatusBase* GetDetailWindow() const { return detail_.get(); }
+  CommonScrollBar* GetScrollBar() { return scrollBar_.get(); }
+
+  int16_t GetState() const { return state_; }
+  bool IsCursorShown() const { return cursorShown_; }
+  bool GetNameMode() const { return nameMode_; }
+  bool AreButtonsEnabled() const { return buttonsEnabled_; }
+  const CommandMenu* GetCommandMenu() const { return menu_.get(); }
+  const CommonDialog* GetDialog() const { return dialog_.get(); }
+  CaptureGrid& GetGrid() { return grid_; }
+  ICaptureListData& GetSource() { return *source_; }
+  // Hovered cell (column, row within the window); -1 for none.
+  void SetHovered(int column, int row) {
+    hoveredColumn_ = column;
+    hoveredRow_ = row;
+  }
+
+ protected:
+  LayoutAnime::LayAniPackage* package_ = nullptr;
+
+ private:
+  void FillCell(LayoutAnime::LayoutNodeFolder* loop);
+  void ResetHighlights();
+  void RunCommandMenu(const TaskUpdateParam* param);
+  std::string EntryName(int index) const;
+  bool CursorHoldsMachine() const;
+  void DetailsStep();
+  void BuildScrollBar();
+
+  std::shared_ptr<ICaptureListData> source_;
+  int16_t state_ = kSetup;
+  int32_t priority_;
+  bool background_ = true;
+  bool deleteShown_ = false;
+  bool closeRequest_ = false;
+  std::unique_ptr<BriefingTask::BriefingIPOGroupManager> fades_;
+  std::unique_ptr<CommandMenu> menu_;
+  std::unique_ptr<CommonDialog> dialog_;
+  std::unique_ptr<StatusBase> detail_;
+  std::unique_ptr<CommonScrollBar> scrollBar_;
+  // The work of state 100 and its sub-state (0, 10, 20).
+  std::function<void()> step_;
+  int stepState_ = 0;
+  InformationMessage* information_;
+  CaptureGrid grid_;
+  int hoveredColumn_ = -1;
+  int hoveredRow_ = -1;
+  bool cursorShown_ = true;
+  bool nameMode_ = true;
+  bool buttonsEnabled_ = false;
+  std::function<void()> confirmAction_;
+  std::string placeholder_;
+};
+
+}  // namespace CommonLayout

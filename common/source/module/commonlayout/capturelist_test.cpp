@@ -1,0 +1,410 @@
+#include "common/source/module/commonlayout/capturelist.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/source/module/commonlayout/commandmenu.h"
+#include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/commonlayout/commonscrollbar.h"
+#include "common/source/module/database/briefingconstants.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/testsupport/tablebuilder.h"
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/system/sound/testsupport/pkdbuilder.h"
+#include "common/source/system/task/basetaskhandler.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "tools/layoutsample/samplelayouts.h"
+
+namespace CommonLayout {
+namespace {
+
+constexpr uint32_t kDecide = 0x80;
+constexpr uint32_t kCancel = 0x100;
+constexpr uint32_t kRight = 0x8;
+constexpr uint32_t kJumpForward = 0x800;
+constexpr const char* kList = CaptureList::kListLayout;
+
+const Database::SpecId kMachine{0x410001, 0x00010055};  // series A1, kind 'U'
+const Database::SpecId kPart{0, 12};                    // option part 12
+
+// A list of `size` entries kept in memory.
+class MemoryList final : public ICaptureListData {
+ public:
+  explicit MemoryList(int size) : entries_(static_cast<size_t>(size)) {}
+  int GetSize() const override { return static_cast<int>(entries_.size()); }
+  int GetMaxSize() const override { return 200; }
+  Database::SpecId GetId(int index) const override { return GetEntry(index).id; }
+  CaptureEntry GetEntry(int index) const override {
+    return Inside(index) ? entries_[static_cast<size_t>(index)] : CaptureEntry{};
+  }
+  int AddList(const Database::SpecId& id) override {
+    for (int i = 0; i < GetSize(); ++i)
+      if (!Exists(i)) return SetSpecId(i, id, true) ? i : -1;
+    return -1;
+  }
+  bool SetSpecId(int index, const Database::SpecId& id, bool isNew) override {
+    if (!Inside(index)) return false;
+    entries_[static_cast<size_t>(index)] = {id, isNew};
+    return true;
+  }
+  bool IsNew(int index) const override { return GetEntry(index).isNew; }
+  void SetNew(int index, bool isNew) override {
+    if (Inside(index)) entries_[static_cast<size_t>(index)].isNew = isNew;
+  }
+  bool Exists(int index) const override { return !GetId(index).IsNone(); }
+  bool IsOptionPart(int index) const override {
+    const Database::SpecId id = GetId(index);
+    return id.series == 0 && id.second != 0;
+  }
+  bool Remove(int index) override { return SetSpecId(index, Database::kNoSpecId, false); }
+  int Count(int) const override {
+    int count = 0;
+    for (int i = 0; i < GetSize(); ++i) count += Exists(i) ? 1 : 0;
+    return count;
+  }
+  void Sort(const std::vector<uint32_t>&, bool) override {}
+
+ private:
+  bool Inside(int index) const { return index >= 0 && index < GetSize(); }
+  std::vector<CaptureEntry> entries_;
+};
+
+// The panel on the sample packages "ListCapture", "command" and "dialog",
+// with the sounds it plays in the resident bank, the placeholder and the
+// release question in the message table and a campaign capacity of 20.
+class CaptureListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
+                                                                   {"sa00040.hqa", "HQA-cancel"},
+                                                                   {"sa00050.hqa", "HQA-back"},
+                                                                   {"sa00080.hqa", "HQA-move"},
+                                                                   {"sa00100.hqa", "HQA-open"}}));
+    Sound::LoadSystemBank();
+    folder_.Write("data/language/japanese/messagestring.tbl",
+                  LanguageTest::BuildTable({{100922, "--"}, {1080, "Release this unit?"}}));
+    ASSERT_TRUE(Language::LoadTable("messagestring"));
+    folder_.Write(Briefing::kSystemConstantsPath, ScriptTest::CompileChunk("Capture_ListMax = 20"));
+    ASSERT_TRUE(BriefingConstants());
+    LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
+    manager.ResetTextureCache();
+    Register(CaptureList::kPackageName, LayoutSample::BuildCaptureListPackage());
+    Register("command", LayoutSample::BuildCommandPackage("command"));
+    Register(CommonDialog::kPackageName, LayoutSample::BuildDialogPackage());
+  }
+  void TearDown() override {
+    LayoutAnime::GetGlobalManager().Release();
+    Language::ReleaseAllTables();
+    Briefing::ResetConstants();
+    Sound::Finalize();
+  }
+  static void Register(const char* name, const std::string& zip) {
+    LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
+    manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(), name);
+    for (int frame = 0; frame < 10 && !manager.IsPackageReady(name); ++frame)
+      manager.UpdateNoInput(0.0f);
+    ASSERT_TRUE(manager.IsPackageReady(name)) << name;
+  }
+  static LayoutAnime::LayAniPackage* Package() {
+    return LayoutAnime::GetGlobalManager().FindPackage(CaptureList::kPackageName);
+  }
+  static std::string Text(const char* layout, const char* node) {
+    return Package()->GetNodeText(layout, node)->GetText();
+  }
+  static bool Visible(const char* node) { return Package()->GetNodeBase(kList, node)->IsVisible(); }
+  // One frame of 1/30 s with `pad` newly pressed (and repeating).
+  static bool Step(CaptureList& panel, uint32_t pad = 0, uint32_t pointer = 0) {
+    Input::ButtonState buttons{};
+    buttons.triggered = buttons.repeat = pad;
+    Input::MouseState mouse{};
+    mouse.triggered = pointer;
+    TaskUpdateParam param{&buttons, &mouse, 1.0f / 30.0f};
+    return panel.Update(&param);
+  }
+  // Frames until the panel takes input.
+  static void Open(CaptureList& panel) {
+    for (int frame = 0; frame < 30 && panel.GetState() != CaptureList::kInput; ++frame)
+      ASSERT_TRUE(Step(panel));
+    ASSERT_EQ(panel.GetState(), CaptureList::kInput);
+  }
+  // Fills cell (column, row) as the layout engine does before drawing it.
+  static void FillCell(int column, int row) {
+    Package()->GetNodeLoop(kList, "LoopY")->SetCurrentIndex(row);
+    LayoutAnime::LayoutNodeLoop* cells = Package()->GetNodeLoop(kList, "LoopX");
+    cells->SetCurrentIndex(column);
+    cells->CallItemCallback();
+  }
+  // The release path up to the question: decide opens the menu, decide
+  // again picks "release".
+  static void AskRelease(CaptureList& panel) {
+    Step(panel, kDecide);
+    ASSERT_EQ(panel.GetState(), CaptureList::kCommandMenu);
+    ASSERT_NE(panel.GetCommandMenu(), nullptr);
+    Step(panel, kDecide);
+    ASSERT_EQ(panel.GetState(), CaptureList::kDialog);
+    ASSERT_NE(panel.GetDialog(), nullptr);
+    EXPECT_EQ(panel.GetDialog()->GetText(), CaptureList::kReleaseQuestion);
+    EXPECT_EQ(panel.GetCommandMenu(), nullptr);
+  }
+
+  ScriptTest::DataFolder folder_;
+};
+
+TEST_F(CaptureListTest, CellsShowMachinesPartsAndEmptyPlaces) {
+  auto list = std::make_shared<MemoryList>(7);  // the second row ends after two cells
+  list->SetSpecId(0, kMachine, true);
+  list->SetSpecId(1, kPart, false);
+  CaptureList panel(100, nullptr, list);
+  Open(panel);
+  EXPECT_EQ(Package()->GetNodeBase(kList, "Root")->GetPriority(), 150);
+  EXPECT_EQ(Text(kList, "PossessionMax"), "\u3000２０");
+  EXPECT_EQ(Text(kList, "PossessionNum"), "\u3000\u3000２");
+  EXPECT_TRUE(Visible("PossessionNum"));
+  EXPECT_FALSE(Visible("PossessionNumRed"));
+
+  struct Case {
+    const char* what;
+    int column, row;
+    int chipType;
+    bool large, small, isNew, cursor;
+    const char* level;
+  };
+  const Case cases[] = {
+      {"a new machine under the cursor", 0, 0, 0, true, false, true, true, "\u3000１"},
+      {"an option part", 1, 0, 1, false, true, false, false, ""},
+      {"an empty entry", 2, 0, 0, false, false, false, false, "--"},
+      {"a place past the source's size", 3, 1, 0, false, false, false, false, "--"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FillCell(c.column, c.row);
+    EXPECT_EQ(Package()->GetNodeSwitch(kList, "ChipType")->GetSwitchIndex(), c.chipType);
+    EXPECT_EQ(Package()->GetNodeSwitch(kList, "SwitchName")->GetSwitchIndex(), c.cursor ? 0 : 1);
+    EXPECT_EQ(Visible("ListLChip"), c.large);
+    EXPECT_EQ(Visible("ListSChip"), c.small);
+    EXPECT_EQ(Visible("NEW"), c.isNew);
+    EXPECT_EQ(Visible("Cursor"), c.cursor);
+    EXPECT_EQ(Text(kList, "ChipLV"), c.level);
+  }
+}
+
+TEST_F(CaptureListTest, ReleasingAsksFirstAndOnlyTheFirstAnswerRemovesTheEntry) {
+  struct Case {
+    const char* what;
+    uint32_t answer;
+    bool kept;
+  };
+  const Case cases[] = {{"yes", kDecide, false}, {"no", kCancel, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto list = std::make_shared<MemoryList>(10);
+    list->SetSpecId(1, kMachine, false);
+    list->SetSpecId(4, kPart, false);
+    CaptureList panel(100, nullptr, list);
+    Open(panel);
+    Step(panel, 0, 0);
+    Step(panel, kRight);  // onto entry 1
+    ASSERT_EQ(panel.GetCursorIndex(), 1);
+    AskRelease(panel);
+    ASSERT_FALSE(panel.IsCursorShown());
+    for (int frame = 0; frame < 30 && panel.GetDialog()->GetState() != CommonDialog::kWaiting;
+         ++frame)
+      Step(panel);
+    Step(panel, c.answer);
+    for (int frame = 0; frame < 30 && panel.GetState() != CaptureList::kInput; ++frame) Step(panel);
+    EXPECT_EQ(panel.GetState(), CaptureList::kInput);
+    EXPECT_EQ(panel.GetDialog(), nullptr);
+    EXPECT_EQ(list->Exists(1), c.kept);
+    EXPECT_TRUE(list->Exists(4));
+    EXPECT_EQ(Text(kList, "PossessionNum"), c.kept ? "\u3000\u3000２" : "\u3000\u3000１");
+  }
+}
+
+TEST_F(CaptureListTest, TheCommandMenuOpensBesideTheCursorCellAndClosesOnCancel) {
+  auto list = std::make_shared<MemoryList>(10);
+  list->SetSpecId(0, kMachine, false);
+  list->SetSpecId(4, kPart, false);
+  CaptureList panel(100, nullptr, list);
+  Open(panel);
+  Step(panel, kDecide);
+  ASSERT_NE(panel.GetCommandMenu(), nullptr);
+  EXPECT_EQ(panel.GetCommandMenu()->GetCommand(0), CaptureList::kReleaseCommand);
+  EXPECT_EQ(panel.GetCommandMenu()->GetTextId(0), CaptureList::kReleaseTextId);
+  EXPECT_EQ(panel.GetCommandMenu()->GetCommand(1), CaptureList::kDetailsCommand);
+  EXPECT_FALSE(panel.AreButtonsEnabled());
+  Step(panel, kCancel);
+  EXPECT_EQ(panel.GetCommandMenu(), nullptr);
+  EXPECT_EQ(panel.GetState(), CaptureList::kFadingIn);
+  Step(panel);
+  EXPECT_EQ(panel.GetState(), CaptureList::kInput);
+  EXPECT_TRUE(list->Exists(0));
+  EXPECT_TRUE(panel.IsCursorShown());
+  // The second pointer button closes an open menu as well.
+  Step(panel, kJumpForward);  // to the part in the last column
+  ASSERT_EQ(panel.GetCursorIndex(), 4);
+  Step(panel, kDecide);
+  ASSERT_NE(panel.GetCommandMenu(), nullptr);
+  EXPECT_EQ(panel.GetCommandMenu()->GetEntryCount(), 1u);  // no details for a part
+  Step(panel, 0, 0x2);
+  EXPECT_EQ(panel.GetCommandMenu(), nullptr);
+  EXPECT_TRUE(list->Exists(4));
+}
+
+TEST_F(CaptureListTest, DetailsOpenOnlyForMachinesAndTheListReturnsWhenTheSpecIsUnknown) {
+  auto list = std::make_shared<MemoryList>(5);
+  list->SetSpecId(0, kMachine, false);  // no spec table: the spec is unknown
+  list->SetSpecId(1, kPart, false);
+  CaptureList panel(100, nullptr, list);
+  Open(panel);
+  LayoutAnime::LayoutNodeBase* root = Package()->GetNodeBase(kList, "Root");
+  Step(panel, 0x40);
+  EXPECT_EQ(panel.GetState(), CaptureList::kStep);
+  EXPECT_FALSE(panel.AreButtonsEnabled());
+  Step(panel);
+  Step(panel);
+  EXPECT_LT(root->GetColor().a, 1.0f);  // the list fades out for the details
+  for (int frame = 0; frame < 30 && panel.GetState() != CaptureList::kInput; ++frame) Step(panel);
+  EXPECT_EQ(panel.GetState(), CaptureList::kInput);
+  EXPECT_EQ(panel.GetDetailWindow(), nullptr);
+  for (int frame = 0; frame < 10; ++frame) Step(panel);
+  EXPECT_FLOAT_EQ(root->GetColor().a, 1.0f);
+
+  Step(panel, kRight);  // the option part
+  ASSERT_EQ(panel.GetCursorIndex(), 1);
+  Step(panel, 0x40);
+  EXPECT_EQ(panel.GetState(), CaptureList::kInput);
+  EXPECT_TRUE(panel.AreButtonsEnabled());
+}
+
+TEST_F(CaptureListTest, AClickMovesTheCursorToTheHoveredCellAndDecidesTheCursorCell) {
+  auto list = std::make_shared<MemoryList>(10);
+  list->SetSpecId(7, kMachine, false);
+  CaptureList panel(100, nullptr, list);
+  Open(panel);
+  panel.SetHovered(2, 1);  // the pointer over entry 7
+  panel.OnListButton(2);   // only the first pointer button acts
+  EXPECT_EQ(panel.GetCursorIndex(), 0);
+  panel.OnListButton(1);
+  EXPECT_EQ(panel.GetCursorIndex(), 7);
+  EXPECT_EQ(panel.GetCommandMenu(), nullptr);
+  panel.OnListButton(1);  // the cursor cell itself
+  EXPECT_EQ(panel.GetState(), CaptureList::kCommandMenu);
+  ASSERT_NE(panel.GetCommandMenu(), nullptr);
+  Step(panel, kCancel);
+  Step(panel);
+  ASSERT_EQ(panel.GetState(), CaptureList::kInput);
+  panel.SetHovered(-1, -1);  // the pointer left the cells
+  panel.OnListButton(1);     // no hovered cell
+  EXPECT_EQ(panel.GetState(), CaptureList::kInput);
+  EXPECT_EQ(panel.GetCommandMenu(), nullptr);
+}
+
+TEST_F(CaptureListTest, TheScrollBarSpansTheVisibleRowsAndScrollsTheWindow) {
+  auto list = std::make_shared<MemoryList>(58);  // 12 rows, the last one short
+  CaptureList panel(100, nullptr, list);
+  Open(panel);
+  CommonScrollBar* bar = panel.GetScrollBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetTotal(), 12);
+  EXPECT_EQ(bar->GetVisible(), 7);
+  // Rows 96 apart, the rectangle 8 high: 6 gaps of 88 and 7 rows of 8.
+  EXPECT_FLOAT_EQ(bar->GetLength(), 6 * 88.0f + 7 * 8.0f);
+  EXPECT_FLOAT_EQ(bar->x, 1100.0f);
+  EXPECT_FALSE(Visible("ScrollBar"));
+  Step(panel, 0x10);  // the cursor to row 1
+  ASSERT_EQ(panel.GetCursorIndex(), 5);
+  bar->OnLowerFrameHold(1);
+  Step(panel);
+  EXPECT_EQ(panel.GetGrid().GetTop(), 5);
+  EXPECT_EQ(panel.GetCursorIndex(), 25);  // the window's first row
+}
+
+TEST_F(CaptureListTest, AnEmptyListOpensNoMenuAndDoesNotJump) {
+  for (int size : {0, 5}) {
+    SCOPED_TRACE(size);
+    auto list = std::make_shared<MemoryList>(size);
+    CaptureList panel(100, nullptr, list);
+    Open(panel);
+    EXPECT_EQ(Text(kList, "PossessionNum"), "\u3000\u3000０");
+    EXPECT_EQ(Text(CaptureList::kDetailLayout, "TargetName"), "--");
+    for (uint32_t pad : {kJumpForward, kDecide}) {
+      Step(panel, pad);
+      EXPECT_EQ(panel.GetCursorIndex(), 0);
+      EXPECT_EQ(panel.GetState(), CaptureList::kInput);
+      EXPECT_EQ(panel.GetCommandMenu(), nullptr);
+    }
+  }
+}
+
+TEST_F(CaptureListTest, APlacePastTheSourcesSizeBehavesAsEmpty) {
+  auto list = std::make_shared<MemoryList>(7);
+  list->SetSpecId(6, kMachine, false);
+  CaptureList panel(100, nullptr, list);
+  Open(panel);
+  Step(panel, kJumpForward);
+  ASSERT_EQ(panel.GetCursorIndex(), 6);
+  Step(panel, kRight);  // index 7: outside the source
+  ASSERT_EQ(panel.GetCursorIndex(), 7);
+  Step(panel, kDecide);
+  EXPECT_EQ(panel.GetCommandMenu(), nullptr);
+  EXPECT_EQ(panel.GetState(), CaptureList::kInput);
+  EXPECT_EQ(Text(CaptureList::kDetailLayout, "TargetName"), "--");
+}
+
+TEST_F(CaptureListTest, ACountAboveTheCapacityShowsTheRedCount) {
+  Briefing::ResetConstants();  // capacity 0
+  auto list = std::make_shared<MemoryList>(5);
+  list->SetSpecId(2, kMachine, false);
+  CaptureList panel(100, nullptr, list);
+  Open(panel);
+  EXPECT_TRUE(Visible("PossessionNumRed"));
+  EXPECT_FALSE(Visible("PossessionNum"));
+  EXPECT_EQ(Text(kList, "PossessionNumRed"), "\u3000\u3000１");
+}
+
+TEST_F(CaptureListTest, CancelFadesOutAndFinishesAndAMissingPackageLeavesThePanelInert) {
+  CaptureList panel(100, nullptr, std::make_shared<MemoryList>(5));
+  Open(panel);
+  Step(panel, kCancel);
+  EXPECT_EQ(panel.GetState(), CaptureList::kClosing);
+  bool running = true;
+  for (int frame = 0; frame < 30 && running; ++frame) running = Step(panel);
+  EXPECT_FALSE(running);
+  EXPECT_EQ(panel.GetState(), CaptureList::kFinished);
+  EXPECT_FLOAT_EQ(panel.GetFadeRate(), 0.0f);
+
+  LayoutAnime::GetGlobalManager().Release();
+  CaptureList inert(100, nullptr, std::make_shared<MemoryList>(5));
+  EXPECT_FALSE(Step(inert));
+  EXPECT_FALSE(Step(inert, kDecide));
+  EXPECT_EQ(inert.GetCommandMenu(), nullptr);
+}
+
+TEST_F(CaptureListTest, TheNameKeySwitchesCellsBetweenNamesAndValues) {
+  auto list = std::make_shared<MemoryList>(5);
+  list->SetSpecId(0, kMachine, false);
+  CaptureList panel(100, nullptr, list);
+  Open(panel);
+  Step(panel, 0x4000);
+  EXPECT_FALSE(panel.GetNameMode());
+  FillCell(0, 0);
+  EXPECT_FALSE(Visible("ChipName_T"));
+  EXPECT_TRUE(Visible("ChipStatus_T"));
+  EXPECT_TRUE(Visible("Text_sort"));
+  Step(panel, 0x4000);
+  FillCell(0, 0);
+  EXPECT_TRUE(Visible("ChipName_T"));
+  EXPECT_FALSE(Visible("ChipStatus_T"));
+}
+
+}  // namespace
+}  // namespace CommonLayout
