@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/source/module/commonlayout/profileseries.h"
 #include "common/source/module/commonlayout/profileview.h"
 #include "common/source/module/database/mycharacterparam.h"
 #include "common/source/module/database/residentdata.h"
@@ -293,6 +297,64 @@ TEST_F(ProfileMainTest, CharacterPicturesAlternateAndVoicesFollowTheSharedGenera
   EXPECT_EQ(played.size(), 6u);
   EXPECT_EQ(panel.GetState(), ProfileMain::kInput);
   EXPECT_EQ(panel.PlayRandomVoice(), "");
+}
+
+TEST_F(ProfileMainTest, ALongOwnProfileScrollsToItsLastPageOnly) {
+  std::vector<uint8_t> block(Database::kMyCharacterCount * Database::BBMyCharacterParam::kSize);
+  Database::SetMyCharacterSection(block.data());
+  struct Case {
+    int lines;
+    int32_t lastLine;
+  };
+  for (const Case c : {Case{30, 5}, Case{24, 0}, Case{1, 0}}) {
+    Database::BBMyCharacterParam own = Database::GetMyCharacterParam(0);
+    own.SetSpecId(MakeSpecId("G9000C00100"));
+    std::string text = "1";
+    for (int i = 2; i <= c.lines; ++i) text += "\n" + std::to_string(i);
+    own.SetProfile(text.c_str());
+    ProfileMain panel(400, own.Data(), nullptr);
+    Open(panel);
+    EXPECT_EQ(panel.GetLineCount(), c.lines);
+    EXPECT_TRUE(panel.GetEntry(0).pictures.empty()) << "no roster character, no picture";
+    for (int i = 0; i < 10; ++i) Frame(panel, 0, Input::kDown);
+    EXPECT_EQ(panel.GetScrollLine(), c.lastLine) << c.lines;
+    Frame(panel, Input::kDown);
+    EXPECT_EQ(panel.GetScrollLine(), c.lastLine) << c.lines << ": no wrap from the end";
+    Frame(panel, 0, Input::kUp);
+    EXPECT_EQ(panel.GetScrollLine(), std::max(0, c.lastLine - 1)) << c.lines;
+  }
+}
+
+TEST_F(ProfileMainTest, TheSeriesPanelShowsItsNameLogoAndTextOrEndsWithoutARecord) {
+  Database::StartLoadSeriesProfileList();
+  for (int i = 0; i < 5000 && !Database::PollSeriesProfileList(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(Language::LoadTable("SeriesProfileList"));
+  ProfileSeries series(400, Database::parseSeriesCode("G1300", false), nullptr);
+  Open(series);
+  EXPECT_EQ(series.GetKind(), ProfileMain::kSeriesLogo);
+  EXPECT_EQ(series.GetText(), "The frontier corps and its frames.");
+  EXPECT_FALSE(series.GetSeriesName().empty());
+  EXPECT_EQ(series.GetPictureName(), "G1300_l");
+  EXPECT_FALSE(Visible("FolGallery"));
+  Frame(series, Input::kRight1 | Input::kConfirm);
+  EXPECT_EQ(series.GetState(), ProfileMain::kInput) << "no pages, no option buttons";
+  mouse_.triggered = 2;
+  Frame(series);
+  EXPECT_EQ(series.GetState(), ProfileMain::kClosing);
+
+  ProfileSeries unknown(400, Database::parseSeriesCode("G7777", false), nullptr);
+  EXPECT_FALSE(Frame(unknown));
+  Database::ReleaseSeriesProfileList();
+
+  EXPECT_EQ(ProfileSeries::LogoDictionaryPath(Database::parseSeriesCode("G1400", false)),
+            "data/images/series_logo_l/G1400_l.txd");
+  Language::SetCurrentLanguage(Language::kEnglish);
+  EXPECT_EQ(ProfileSeries::LogoDictionaryPath(Database::parseSeriesCode("G9982", false)),
+            "data/images/series_logo_l/english/G9982_l.txd");
+  EXPECT_EQ(ProfileSeries::LogoDictionaryPath(Database::parseSeriesCode("G1400", false)),
+            "data/images/series_logo_l/G1400_l.txd");
+  Language::SetCurrentLanguage(Language::kJapanese);
 }
 
 }  // namespace
