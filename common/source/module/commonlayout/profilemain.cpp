@@ -6,6 +6,7 @@
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/profileview.h"
+#include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/mycharacterparam.h"
 #include "common/source/module/database/records.h"
@@ -125,6 +126,7 @@ ProfileMain::ProfileMain(int32_t priority, uint32_t seriesCode, InformationMessa
 
 ProfileMain::~ProfileMain() {
   viewer_.reset();
+  nameMarquee_.reset();
   if (package_ != nullptr) package_->SetVisible(false, nullptr);
   textures_.reset();
   groups_.reset();
@@ -383,10 +385,17 @@ void ProfileMain::ShowProfileText(const std::string& text) {
   package_->GetNodeText(kLayout, "ProfileText")->SetText(text.c_str(), true);
 }
 
+void ProfileMain::ShowName(const std::string& name) {
+  LayoutAnime::LayoutNodeText* node = package_->GetNodeText(kLayout, "NameText");
+  node->SetText(name.c_str(), true);
+  node->SetPosition(0.0f, 0.0f, true);
+  nameMarquee_ = std::make_unique<ScrollText>(node, kNameSpeed, false);
+  nameMarquee_->Setup(0.0f);
+  nameMarquee_->Reset();
+}
+
 void ProfileMain::ShowPage() {
-  const std::string name = GetEntryName(currentEntry_);
-  package_->GetNodeText(kLayout, "NameText")->SetText(name.c_str(), true);
-  package_->GetNodeBase(kLayout, "NameText")->SetPosition(0.0f, 0.0f, true);
+  ShowName(GetEntryName(currentEntry_));
   if (currentEntry_ < 0 || currentEntry_ >= GetEntryCount()) {
     ShowProfileText(std::string());
     return;
@@ -435,9 +444,9 @@ void ProfileMain::SetPicture(const Database::SpecId& picture) {
 }
 
 void ProfileMain::UpdateView(float dt) {
-  (void)dt;
   package_->GetNodeBase(kLayout, "ProfileText")
       ->SetPositionY(static_cast<float>(scrollLine_ * -kLineHeight), true);
+  if (nameMarquee_ != nullptr) nameMarquee_->Update(dt);
   package_->GetNodeBase(kLayout, "Root")->SetAlpha(groups_->CalcIPO(0, 0, 0.0f, 1.0f), true);
   LayoutAnime::LayoutNodeSprite* sprite = package_->GetNodeSprite(kLayout, spriteName_);
   const bool hasPictures = currentEntry_ >= 0 && currentEntry_ < GetEntryCount() &&

@@ -37,6 +37,7 @@ namespace CommonLayout {
 
 class InformationMessage;
 class ProfileView;
+class ScrollText;
 
 struct ProfilePicture {
   Database::SpecId owner;
@@ -60,6 +61,7 @@ class ProfileMain {
   static constexpr int kLineHeight = 24;
   static constexpr int kVisibleLines = 24;
   static constexpr int kSwitchFrames = 10;
+  static constexpr float kNameSpeed = 100.0f;
 
   enum State : int16_t {
     kStart = 0,
@@ -154,6 +156,8 @@ class ProfileMain {
   void OnCloseButton(unsigned int mask);
   void OnOptionButton(int id, unsigned int mask);
   void ShowProfileText(const std::string& text);
+  // Puts the name into "NameText" with a new marquee on it.
+  void ShowName(const std::string& name);
   void CollectPictures(ProfileEntry& entry) const;
   LayoutAnime::LayoutNodeButton* OptionButton(int id) const;
 
@@ -177,6 +181,7 @@ class ProfileMain {
   int32_t lineCount_ = 0;
   std::vector<std::string> voiceLines_;
   std::vector<ProfileEntry> entries_;
+  std::unique_ptr<ScrollText> nameMarquee_;
   std::unique_ptr<ProfileView> viewer_;
   bool voiceAvailable_ = false;
   bool otherPictures_ = false;

@@ -81,8 +81,7 @@ void ProfileSeries::Setup() {
 void ProfileSeries::ShowPage() {
   const char* name = series_.GetSeriesName();
   seriesName_ = name != nullptr ? name : "";
-  package_->GetNodeText(kLayout, "NameText")->SetText(seriesName_.c_str(), true);
-  package_->GetNodeBase(kLayout, "NameText")->SetPosition(0.0f, 0.0f, true);
+  ShowName(seriesName_);
   pictureName_ = LogoTextureName(seriesCode_);
   if (!textures_->HasDictionary(pictureName_))
     textures_->AddTxd(LogoDictionaryPath(seriesCode_).c_str(), 1, true);
@@ -101,7 +100,8 @@ void ProfileSeries::HandleInput(const Input::ButtonState* buttons, const Input::
   if ((buttons->triggered & Input::kCancel) != 0 || (mouse->triggered & 2u) != 0) OnCloseButton(1);
 }
 
-void ProfileSeries::UpdateView(float) {
+void ProfileSeries::UpdateView(float dt) {
+  if (nameMarquee_ != nullptr) nameMarquee_->Update(dt);
   package_->GetNodeBase(kLayout, "ProfileText")
       ->SetPositionY(static_cast<float>(scrollLine_ * -kLineHeight), true);
   package_->GetNodeBase(kLayout, "Root")->SetAlpha(groups_->CalcIPO(0, 0, 0.0f, 1.0f), true);
