@@ -7,6 +7,7 @@
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/profileview.h"
 #include "common/source/module/commonlayout/scrolltext.h"
+#include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/mycharacterparam.h"
 #include "common/source/module/database/records.h"
@@ -74,7 +75,35 @@ std::string FieldText(const uint8_t* record, size_t at, size_t bytes) {
   return std::string(text, n);
 }
 
+// The profile panel as a panel of the unit status screen.
+class ProfileStatusPanel : public StatusPanel {
+ public:
+  explicit ProfileStatusPanel(std::unique_ptr<ProfileMain> panel) : panel_(std::move(panel)) {}
+  bool Update(const Input::ButtonState& buttons, const Input::MouseState& mouse,
+              float dt) override {
+    TaskUpdateParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = dt;
+    return panel_->Update(&param);
+  }
+  void Draw() override { panel_->Draw(); }
+
+ private:
+  std::unique_ptr<ProfileMain> panel_;
+};
+
 }  // namespace
+
+std::unique_ptr<StatusPanel> ProfileMain::CreateStatusPanel(const ProfileRequest& request) {
+  std::unique_ptr<ProfileMain> panel;
+  if (request.ownCharacter != nullptr)
+    panel = std::make_unique<ProfileMain>(
+        request.priority, Database::FindMyCharacterParam(request.ownCharacter).Data(), nullptr);
+  else
+    panel = std::make_unique<ProfileMain>(request.priority, request.id, nullptr);
+  return std::make_unique<ProfileStatusPanel>(std::move(panel));
+}
 
 void ProfileMain::SetVoiceLineSource(VoiceLineSource source) { VoiceLines() = std::move(source); }
 void ProfileMain::SetVoicePlay(VoicePlay play) { VoicePlayer() = std::move(play); }

@@ -37,6 +37,8 @@ namespace CommonLayout {
 
 class InformationMessage;
 class ProfileView;
+class StatusPanel;
+struct ProfileRequest;
 class ScrollText;
 
 struct ProfilePicture {
@@ -86,6 +88,10 @@ class ProfileMain {
   using VoicePlay = std::function<void(const std::string& path)>;
   static void SetVoiceLineSource(VoiceLineSource source);
   static void SetVoicePlay(VoicePlay play);
+  // The panel the unit status screen opens for a profile request: the own
+  // character's record when the request names one, else the profile of
+  // the id; no information line.
+  static std::unique_ptr<StatusPanel> CreateStatusPanel(const ProfileRequest& request);
 
   // One own character; a null record ends the panel at the first Update.
   ProfileMain(int32_t priority, uint8_t* ownCharacter, InformationMessage* line);

@@ -14,6 +14,7 @@
 
 #include "common/source/module/commonlayout/profileseries.h"
 #include "common/source/module/commonlayout/profileview.h"
+#include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/database/mycharacterparam.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/voicekey.h"
@@ -355,6 +356,34 @@ TEST_F(ProfileMainTest, TheSeriesPanelShowsItsNameLogoAndTextOrEndsWithoutARecor
   EXPECT_EQ(ProfileSeries::LogoDictionaryPath(Database::parseSeriesCode("G1400", false)),
             "data/images/series_logo_l/G1400_l.txd");
   Language::SetCurrentLanguage(Language::kJapanese);
+}
+
+TEST_F(ProfileMainTest, TheStatusScreensPanelShowsTheRequestedProfileOrEndsAtOnce) {
+  struct Case {
+    const char* id;
+    bool opens;
+  };
+  for (const Case c : {Case{"G1300W00100", true}, Case{"G1300W09900", false}}) {
+    ProfileRequest request;
+    request.id = Database::ParseSpecId(c.id);
+    request.priority = 401;
+    std::unique_ptr<StatusPanel> panel = ProfileMain::CreateStatusPanel(request);
+    Input::ButtonState buttons{};
+    auto step = [&] {
+      LayoutAnime::GetGlobalManager().UpdateNoInput(0.05f);
+      return panel->Update(buttons, mouse_, 0.05f);
+    };
+    bool running = true;
+    for (int i = 0; i < 100 && running; ++i) running = step();
+    EXPECT_EQ(running, c.opens) << c.id;
+    if (!c.opens) continue;
+    EXPECT_TRUE(LayoutVisible()) << c.id;
+    buttons.triggered = buttons.held = buttons.repeat = Input::kCancel;
+    step();
+    buttons = {};
+    for (int i = 0; i < 100 && running; ++i) running = step();
+    EXPECT_FALSE(running) << c.id;
+  }
 }
 
 }  // namespace
