@@ -1372,6 +1372,50 @@ Pb::LayoutManager BuildGalleryViewButtonLayout() {
   return manager;
 }
 
+// The profile panel "GalleryProfile": the name and the scrolling profile
+// text, the picture switch "SWBromide" (unit, warship, character and
+// series logo sprites), the page buttons "BtnL1" and "BtnR1" (numbers 10
+// and 11) in "FolL1R1" and the three option buttons with their folders,
+// captions and controller glyphs.
+Pb::LayoutManager BuildGalleryProfileLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  SetItemRgb(AddRect(root, "Backdrop", 0.0f, 0.0f, 1920.0f, 1080.0f), 0x101820u);
+  Pb::BaseItem* pictures = AddSwitch(root, "SWBromide", 4);
+  const char* sprites[] = {"Bromide_MSMA", "Bromide_WS", "Bromide_CH", "Bromide_Logo"};
+  for (int i = 0; i < 4; ++i)
+    MakeSprite(AddItem(pictures->mutable_children(i), Pb::Sprite, sprites[i], 120.0f, 140.0f),
+               kPanelTexture, 0.0f, 0.0f, 720.0f, 720.0f);
+  MakeText(AddItem(root, Pb::Text, "NameText", 960.0f, 140.0f), "", Pb::FACE_MAIN_MEDIUM);
+  MakeText(AddItem(root, Pb::Text, "ProfileText", 960.0f, 240.0f), "", Pb::FACE_MAIN_SMALL);
+  Pb::BaseItem* pages = AddItem(root, Pb::Folder, "FolL1R1", 0.0f, 0.0f);
+  AddPlateButton(pages, "BtnL1", 40.0f, 500.0f, 64.0f, 64.0f)
+      ->mutable_folder_item()
+      ->mutable_button_base_item()
+      ->set_button_value(10);
+  AddPlateButton(pages, "BtnR1", 1816.0f, 500.0f, 64.0f, 64.0f)
+      ->mutable_folder_item()
+      ->mutable_button_base_item()
+      ->set_button_value(11);
+  const char* folders[] = {"FolGallery", "FolVoiceDevelop", "FolDiffDesign"};
+  const char* buttons[] = {"BtnGallery", "BtnVoiceDevelop", "BtnDiffDesign"};
+  Pb::BaseItem* options[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    options[i] = AddItem(root, Pb::Folder, folders[i], 960.0f + 300.0f * i, 900.0f);
+    AddPlateButton(options[i], buttons[i], 0.0f, 0.0f, 280.0f, 64.0f);
+  }
+  Pb::BaseItem* voice = options[1];
+  Pb::BaseItem* design = options[2];
+  MakeText(AddItem(voice, Pb::Text, "DevelopText", 16.0f, 8.0f), "", Pb::FACE_MAIN_SMALL);
+  MakeText(AddItem(voice, Pb::Text, "VoiceText", 16.0f, 8.0f), "", Pb::FACE_MAIN_SMALL);
+  SetItemRgb(AddRect(voice, "CtrlVoiceDevelop", 240.0f, 16.0f, 24.0f, 24.0f), 0xFFFFFFu);
+  MakeText(AddItem(design, Pb::Text, "DesignText", 16.0f, 8.0f), "", Pb::FACE_MAIN_SMALL);
+  MakeText(AddItem(design, Pb::Text, "DiffText", 16.0f, 8.0f), "", Pb::FACE_MAIN_SMALL);
+  SetItemRgb(AddRect(design, "CtrlDiffDesign", 240.0f, 16.0f, 24.0f, 24.0f), 0xFFFFFFu);
+  return manager;
+}
+
 // The quest list: the row loop "QuestListLoop" (title switch
 // "IsQuestTitle", "TopicsText", "QuestId", "QuestName", the cursor, clear
 // and new marks), the detail area "Detail" (stage title, condition,
@@ -1716,6 +1760,7 @@ std::string BuildBacklogPackage() { return BuildSinglePackage("backlog", BuildBa
 std::string BuildProfilePackage() {
   ZipWriter package;
   package.Add("GalleryView.lab", BuildGalleryViewLayout().SerializeAsString());
+  package.Add("GalleryProfile.lab", BuildGalleryProfileLayout().SerializeAsString());
   package.Add("GalleryViewButton.lab", BuildGalleryViewButtonLayout().SerializeAsString());
   package.Add(std::string("Profile") + kTextureDictionaryExtension, BuildTextureDictionary(),
               false);

@@ -373,7 +373,7 @@ class MasterData:
 
         def common(blob, at, c):
             blob.id(at, c["id"])
-            blob.id(at + 8, c["id"])
+            blob.id(at + 8, c.get("profile", c["id"]))
             blob.id(at + 16, c.get("picture", c["id"]))
             blob.put(at + 26, "<HH", c.get("pack", 0), texts.add(c["name"]))
             blob.put(at + 32, "<11h", *c["stats"])
