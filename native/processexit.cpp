@@ -181,11 +181,21 @@ thread_local ExitSentinel t_sentinel;
 void InstallOnce() {
   static const bool done = [] {
     sem_init(&g_watchdogWake, 0, 0);
+    // The watchdog starts with the quit signals blocked, so they always
+    // reach a thread that runs code: a thread parked in its wait could
+    // hold a signal back (sanitizer runtimes deliver a signal to the
+    // thread that took it only at that thread's next library call).
+    sigset_t quit;
+    sigemptyset(&quit);
+    for (int signal : kQuitSignals) sigaddset(&quit, signal);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &quit, &previous);
     pthread_t watchdog;
     if (pthread_create(&watchdog, nullptr, WatchdogMain, nullptr) == 0) {
       pthread_setname_np(watchdog, "exit watchdog");
       pthread_detach(watchdog);
     }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);

@@ -419,11 +419,19 @@ TEST_F(KpiServiceTest, StoredEventsAreUploadedFromTheSaveWorker) {
   server_.Set("sys/offlinekpi", [] { return testsupport::Reply(500); });
   native::testing::LogCapture logged;
   EXPECT_TRUE(uploadOnAWorker());
-  EXPECT_NE(logged.Text().find(
-                "KPIサービス：オフライン蓄積データの送信に失敗したため、残りは次回に送信します。\n"
-                "KPIサービス：オフラインデータ送信実行 -> オフライン蓄積データ数 : "
-                "送信前 3 送信後 3 送信完了 0\n"),
-            std::string::npos);
+  {
+    // The worker's two lines in order; the main thread's own sends may be
+    // logged between them.
+    const std::string text = logged.Text();
+    const size_t failed = text.find(
+        "KPIサービス：オフライン蓄積データの送信に失敗したため、残りは次回に送信します。\n");
+    const size_t counts = text.find(
+        "KPIサービス：オフラインデータ送信実行 -> オフライン蓄積データ数 : "
+        "送信前 3 送信後 3 送信完了 0\n");
+    ASSERT_NE(failed, std::string::npos);
+    ASSERT_NE(counts, std::string::npos);
+    EXPECT_LT(failed, counts);
+  }
   EXPECT_EQ(Stored(), 3u);
 
   server_.Set("sys/offlinekpi", [] { return testsupport::Reply(200, Answer(0)); });
