@@ -2205,7 +2205,9 @@ bool WriteConsentData(const std::string& outputFolder) {
     const char* folder;
     const char* prefix;
     int pages;
-  } kinds[] = {{"pp/", "PP_", kPrivacyPolicyPages}, {"analytics/", "QA-MeLo_", kAnalyticsPages}};
+  } kinds[] = {{"pp/", "PP_", kPrivacyPolicyPages},
+               {"analytics/", "QA-MeLo_", kAnalyticsPages},
+               {"eula/", "EULA_steam_", kLicencePages}};
   for (int language = 0; language < 6; ++language) {
     for (const auto& kind : kinds) {
       for (int page = 1; page <= kind.pages; ++page) {

@@ -298,6 +298,7 @@ inline constexpr int kConsentPageWidth = 256;
 inline constexpr int kConsentPageHeight = 144;
 inline constexpr int kPrivacyPolicyPages = 3;
 inline constexpr int kAnalyticsPages = 2;
+inline constexpr int kLicencePages = 2;
 std::string BuildAgreementPageDialogPackage();
 std::string BuildAgreementLanguageSettingPackage();
 std::string BuildAnalyticsOptionPackage();

@@ -285,7 +285,8 @@ TEST_F(ConsentScreenTest, TheLicenceDialogRecordsItsAnswer) {
     EulaDialog dialog;
     GetSystemParameter().SetLicenseAgreed(!accept);
     ASSERT_TRUE(OpenFully(dialog));
-    EXPECT_EQ(dialog.GetPageCount(), 0) << "the sample data has no licence pages";
+    EXPECT_EQ(dialog.GetPageCount(), LayoutSample::kLicencePages);
+    ASSERT_NE(Image(dialog), nullptr);
     Step(dialog, accept ? Design::kDecideButton : Design::kCancelButton);
     EXPECT_EQ(dialog.GetResult(), accept ? kResultAccept : kResultDecline);
     EXPECT_EQ(GetSystemParameter().IsLicenseAgreed(), accept);

@@ -181,7 +181,7 @@ Database::SpecId ProfileMain::GetEntrySpecId(int32_t i) const {
 Database::SpecId ProfileMain::GetEntryVoiceId(int32_t i) const {
   if (i < 0 || i >= GetEntryCount()) return {};
   const ProfileEntry& e = entries_[static_cast<size_t>(i)];
-  if (e.own != nullptr) return ReadId(e.own, 8);
+  if (e.own != nullptr) return ReadId(e.own, Database::BBMyCharacterParam::kVoiceIdOffset);
   const Database::CharacterSpec spec = Database::FindCharacterSpecExact(e.profile.GetKey());
   return spec ? spec.GetSecondId() : Database::SpecId{};
 }

@@ -165,10 +165,14 @@ TEST_F(ProfileMainTest, EntriesGiveTheirNamesIdsVoicesAndTextsAndNothingOutsideT
   own.SetProfile("line one\nline two");
   std::memset(own.Data() + Database::BBMyCharacterParam::kNameOffset, 'A',
               Database::BBMyCharacterParam::kNameBytes);
+  // The picture id comes first; the voice is the second id after it.
+  const SpecId picture = MakeSpecId("G1300C00100");
   const SpecId voice = MakeSpecId("G1300C00200");
   for (int k = 0; k < 4; ++k) {
-    own.Data()[8 + k] = static_cast<uint8_t>(voice.series >> (8 * k));
-    own.Data()[12 + k] = static_cast<uint8_t>(voice.second >> (8 * k));
+    own.Data()[8 + k] = static_cast<uint8_t>(picture.series >> (8 * k));
+    own.Data()[12 + k] = static_cast<uint8_t>(picture.second >> (8 * k));
+    own.Data()[16 + k] = static_cast<uint8_t>(voice.series >> (8 * k));
+    own.Data()[20 + k] = static_cast<uint8_t>(voice.second >> (8 * k));
   }
   ProfileMain mine(400, own.Data(), nullptr);
   EXPECT_TRUE(mine.IsSingleEntry());

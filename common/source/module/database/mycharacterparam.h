@@ -34,6 +34,10 @@ inline constexpr int32_t kDefaultMyCharacterProfileId = 102310;
 class BBMyCharacterParam {
  public:
   static constexpr size_t kSize = 2708;
+  // The picture's SpecId, then the second SpecId, which carries the own
+  // character's voices.
+  static constexpr size_t kPictureIdOffset = 8;
+  static constexpr size_t kVoiceIdOffset = 16;
   static constexpr size_t kNameOffset = 24;
   static constexpr size_t kNameBytes = 198;
   static constexpr size_t kNameMaxChars = 28;

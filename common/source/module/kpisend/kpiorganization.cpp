@@ -7,8 +7,10 @@
 #include "common/source/module/database/mycharacterparam.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/specid.h"
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/kpisend/kpistagesend.h"
 #include "common/source/module/telemetry/kpicatalogue.h"
+#include "common/source/module/telemetry/kpisendpoints.h"
 #include "common/source/module/telemetry/kpiservice.h"
 #include "common/source/system/sound/userbgm.h"
 #include "common/source/system/telemetry/kpiinterfacetable.h"
@@ -336,6 +338,28 @@ void SendDispatchOrganizationList(int32_t missionId, int32_t count, const Milita
            [&]() -> BuiltList { return BuildDispatchOrganization(missionId, count, group); });
 }
 
+namespace {
+// The total dispatch count of a mission's status entry; empty without one.
+std::optional<int32_t> MissionDispatchCount(int32_t missionId) {
+  if (missionId < 0 || missionId > UINT16_MAX) return std::nullopt;
+  const auto id = static_cast<uint16_t>(missionId);
+  if (Briefing::OperationsStatusBuffer::GetState(id) == 0) return std::nullopt;
+  return Briefing::OperationsStatusBuffer::GetSecondCounter(id);
+}
+}  // namespace
+
+void SendDispatchCount(int32_t missionId) {
+  if (const std::optional<int32_t> count = MissionDispatchCount(missionId)) {
+    SendDispatchCountValue(missionId, *count);
+  }
+}
+
+void SendDispatchOrganization(int32_t missionId, const Military::Group& group) {
+  if (const std::optional<int32_t> count = MissionDispatchCount(missionId)) {
+    SendDispatchOrganizationList(missionId, *count, group);
+  }
+}
+
 void SendEditBgmInfo() {
   SendList(kEditBgmEventKey, []() -> BuiltList { return BuildEditBgm(); });
 }
@@ -346,11 +370,13 @@ void SendMyCharacter(int32_t slot) {
     const Database::BBMyCharacterParam own = Database::GetMyCharacterParam(slot - 1);
     if (own.Data() == nullptr) return std::nullopt;
     const uint8_t* record = own.Data();
-    // Picture and voice ids follow the character's spec id.
-    return BuildMyCharacter(
-        slot, Database::formatSpecId(own.GetSpecId()), own.GetVariant(), own.GetBirthMonth(),
-        own.GetBirthDay(), own.GetType(), Database::formatSpecId(Database::ReadSpecId(record, 8)),
-        Database::formatSpecId(Database::ReadSpecId(record, 16)), own.GetMusicNumber());
+    return BuildMyCharacter(slot, Database::formatSpecId(own.GetSpecId()), own.GetVariant(),
+                            own.GetBirthMonth(), own.GetBirthDay(), own.GetType(),
+                            Database::formatSpecId(Database::ReadSpecId(
+                                record, Database::BBMyCharacterParam::kPictureIdOffset)),
+                            Database::formatSpecId(Database::ReadSpecId(
+                                record, Database::BBMyCharacterParam::kVoiceIdOffset)),
+                            own.GetMusicNumber());
   });
 }
 

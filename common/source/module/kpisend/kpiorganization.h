@@ -81,6 +81,12 @@ void SendStageClearOrganization(int32_t stageId, int32_t difficulty, int32_t gro
 // The organisation of a group sent on mission `missionId`, run `count`
 // times.
 void SendDispatchOrganizationList(int32_t missionId, int32_t count, const Military::Group& group);
+// A group dispatch on mission `missionId`: the mission's dispatch count and
+// the group's organisation, each sent only while the campaign keeps a status
+// entry for the mission (the count is the entry's total number of
+// dispatches); an id without entry sends nothing.
+void SendDispatchCount(int32_t missionId);
+void SendDispatchOrganization(int32_t missionId, const Military::Group& group);
 // The player's music settings.
 void SendEditBgmInfo();
 // Own character `slot` (1..25; any other slot sends nothing).

@@ -410,6 +410,9 @@ TEST_F(KpiOrganizationOnlineTest, DispatchMusicAndOwnCharacterEventsArePostedWho
     record[20 + i] = static_cast<uint8_t>(voice.second >> (8 * i));
   }
   UserBgm::GetMenuSlots()[0].source = 12 * 4 + 1;
+  Briefing::OperationsStatusBuffer::Open(31);
+  Briefing::OperationsStatusBuffer::SetFirstCounter(31, 1);
+  Briefing::OperationsStatusBuffer::SetSecondCounter(31, 4);
 
   struct Case {
     const char* name;
@@ -419,6 +422,15 @@ TEST_F(KpiOrganizationOnlineTest, DispatchMusicAndOwnCharacterEventsArePostedWho
   const std::vector<Case> cases = {
       {"dispatch", [&] { SendDispatchOrganizationList(7, 3, *group); },
        [&] { return BuildDispatchOrganization(7, 3, *group); }},
+      {"dispatch of a mission with a status entry", [&] { SendDispatchOrganization(31, *group); },
+       [&] { return BuildDispatchOrganization(31, 4, *group); }},
+      {"dispatch of a mission without a status entry",
+       [&] { SendDispatchOrganization(32, *group); }, nullptr},
+      {"dispatch count of a mission with a status entry", [] { SendDispatchCount(31); },
+       [] { return KpiEventList{BuildDispatchCount(31, 4)}; }},
+      {"dispatch count of a mission without a status entry", [] { SendDispatchCount(32); },
+       nullptr},
+      {"dispatch count of an id past 16 bits", [] { SendDispatchCount(65536 + 31); }, nullptr},
       {"music", [] { SendEditBgmInfo(); }, [] { return BuildEditBgm(); }},
       {"own character 5", [] { SendMyCharacter(5); },
        [] {
