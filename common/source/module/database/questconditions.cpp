@@ -498,7 +498,7 @@ bool checkQuestConditions(std::vector<Quest>* achieved, std::vector<Quest>* open
     if (!met) continue;
     QuestStatusBuffer::SetEntryStatus(i, kAchieved);
     NotifyQuestAchieved();
-    Kpi::SendQuestAchieved(q.GetId());
+    Kpi::SendQuestReached(q.GetId());
     EnterRewards(q);
     if (g_map != nullptr) g_map->RecordAchieved(q.GetId());
     if (achieved != nullptr) achieved->push_back(q);

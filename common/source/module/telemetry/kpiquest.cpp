@@ -5,7 +5,7 @@
 
 namespace Kpi {
 
-void SendQuestAchieved(uint16_t questId) {
+void SendQuestReached(uint16_t questId) {
   DispatchKpi(ChooseDispatchMode(), kQuestAchievedEventKey,
               [questId]() -> std::optional<KpiNoColumnData> { return BuildQuestReached(questId); });
 }

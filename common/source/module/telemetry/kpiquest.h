@@ -9,6 +9,6 @@ namespace Kpi {
 // Event key 2 of the "reached" interface (7).
 inline constexpr int32_t kQuestAchievedEventKey = 2;
 
-void SendQuestAchieved(uint16_t questId);
+void SendQuestReached(uint16_t questId);
 
 }  // namespace Kpi
