@@ -101,16 +101,16 @@ std::string FormatRecordText(const char* format, const std::vector<int64_t>& val
     ++p;
     const int64_t value = next < values.size() ? values[next] : 0;
     ++next;
-    std::string spec = "%" + flags + std::to_string(width);
-    if (precision >= 0) spec += "." + std::to_string(precision);
+    std::string pattern = "%" + flags + std::to_string(width);
+    if (precision >= 0) pattern += "." + std::to_string(precision);
     char buffer[160];
     if (conversion == 'd' || conversion == 'i') {
-      spec += "lld";
-      std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<long long>(value));
+      pattern += "lld";
+      std::snprintf(buffer, sizeof buffer, pattern.c_str(), static_cast<long long>(value));
     } else {
-      spec += "ll";
-      spec += conversion;
-      std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<unsigned long long>(value));
+      pattern += "ll";
+      pattern += conversion;
+      std::snprintf(buffer, sizeof buffer, pattern.c_str(), static_cast<unsigned long long>(value));
     }
     out += buffer;
     if (out.size() > WarRecordsPanel::kMaxText) break;
