@@ -806,6 +806,10 @@ NodeSpec Loop(std::string name, int count, std::vector<NodeSpec> children, float
   NodeSpec loop{Pb::Loop, std::move(name), dx, dy, count, std::move(children)};
   return loop;
 }
+// A node that shows the external layout package of that name.
+NodeSpec External(std::string name, float x = 0.0f, float y = 0.0f) {
+  return {Pb::External, std::move(name), x, y, 0, {}};
+}
 // A switch of `count` empty folders, or of the children given.
 NodeSpec Switch(std::string name, int count, std::vector<NodeSpec> children = {}) {
   for (int i = static_cast<int>(children.size()); i < count; ++i) children.push_back(Folder(""));
@@ -841,6 +845,10 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
     case Pb::Switch:
       FillRecords(item->mutable_folder_item()->mutable_switch_item()->mutable_switch_parameter(),
                   [](Pb::SwitchParameter* p, int) { p->mutable_index()->set_constant(0); });
+      break;
+    case Pb::External:
+      item->mutable_file_item()->set_file_name(spec.name);
+      item->mutable_file_item()->mutable_external_item()->set_anime_index(0);
       break;
     case Pb::Button: {
       Pb::ButtonBaseItem* base = item->mutable_folder_item()->mutable_button_base_item();
@@ -1167,6 +1175,18 @@ std::vector<NodeSpec> TutorialListNodes() {
       Folder("IsVisibleBg"),
       Loop("ListLoop", 17, {Button("ListButton"), Text("NumberText"), Text("ContentText", 120.0f)},
            0.0f, 44.0f),
+      Folder("scrollBar", {}, 1600.0f, 120.0f),
+  };
+}
+
+// The war records: the backdrop, the looping decoration, 17 rows of label
+// and value, the return button and the scroll bar's place.
+std::vector<NodeSpec> WarRecordNodes() {
+  return {
+      Folder("IsVisibleBg"),
+      External("top_00_base"),
+      Loop("ListLoop", 17, {Text("ContentText"), Text("NumberText", 900.0f)}, 0.0f, 44.0f),
+      External("return_button", 1600.0f, 40.0f),
       Folder("scrollBar", {}, 1600.0f, 120.0f),
   };
 }
@@ -1908,6 +1928,10 @@ std::string BuildTutorialListPackage() {
                           {{kTutorialListLayoutName, TutorialListNodes()}});
 }
 
+std::string BuildWarRecordPackage() {
+  return BuildTreePackage(kWarRecordLayoutName, {{kWarRecordLayoutName, WarRecordNodes()}});
+}
+
 std::string BuildCommandPackage(const std::string& name) {
   return BuildTreePackage(name, {{name, CommandNodes()}});
 }
@@ -2233,6 +2257,7 @@ bool WriteSampleData(const std::string& outputFolder) {
       !WriteFile(root / kTitleScreenPackagePath, BuildTitleScreenPackage()) ||
       !WriteFile(root / kTutorialDialogPackagePath, BuildTutorialDialogPackage()) ||
       !WriteFile(root / kTutorialListPackagePath, BuildTutorialListPackage()) ||
+      !WriteFile(root / kWarRecordPackagePath, BuildWarRecordPackage()) ||
       !WriteFile(root / kSaveLoadMenuPackagePath, BuildSaveLoadMenuPackage()) ||
       !WriteFile(root / kSaveLoadListPackagePath, BuildSaveLoadListPackage()) ||
       !WriteFile(root / kSaveLoadDialogPackagePath, BuildSaveLoadDialogPackage()) ||

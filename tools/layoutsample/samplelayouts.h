@@ -210,6 +210,12 @@ inline constexpr const char* kTutorialDialogPackagePath = "data/layout/common/tu
 inline constexpr const char* kTutorialListPackagePath = "data/layout/common/tutorial.zip";
 std::string BuildTutorialDialogPackage();
 std::string BuildTutorialListPackage();
+// The war records' package "warRecord" (folder "IsVisibleBg", externals
+// "top_00_base" and "return_button", loop "ListLoop" of "ContentText" and
+// "NumberText", the "scrollBar" place).
+inline constexpr const char* kWarRecordLayoutName = "warRecord";
+inline constexpr const char* kWarRecordPackagePath = "data/layout/common/warRecord.zip";
+std::string BuildWarRecordPackage();
 // The options menu's packages in "data/layout/common/": "config" (folder
 // "ConfigMain" with the tab loop "CategoryLoop" and the switch
 // "ListSwitch" of the page lists "BasicLoop", "ControllerLoop",

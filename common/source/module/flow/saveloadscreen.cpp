@@ -7,6 +7,7 @@
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/commonlayout/informationmessage.h"
+#include "common/source/module/commonlayout/topbganime.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/stagelist.h"
@@ -25,6 +26,9 @@
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/drawer/primitivedrawers.h"
+#include "engine/layer/layer.h"
+#include "engine/renderer/drawmanager.h"
 
 namespace SaveLoad {
 namespace {
@@ -566,6 +570,8 @@ SaveLoadLayout::SaveLoadLayout(bool mapData, int32_t directMode, bool savingAllo
     disabled_[1] = savingAllowed ? -1 : 1;
     rowCount_ = 5;
   }
+  if (directMode == 0)
+    background_ = std::make_unique<CommonLayout::TopBGAnime>(kBackgroundPriority);
   LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
   for (const char* path : {kMenuPackagePath, kListPackagePath, kDialogPackagePath})
     manager.AddLayoutFile(path);
@@ -574,12 +580,14 @@ SaveLoadLayout::SaveLoadLayout(bool mapData, int32_t directMode, bool savingAllo
 SaveLoadLayout::~SaveLoadLayout() {
   dialog_.reset();
   marquee_.reset();
+  background_.reset();
   LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
   for (const char* name : {kMenuPackage, kListPackage, kDialogPackage})
     manager.RemoveLayout(name, false);
 }
 
 void SaveLoadLayout::ApplyAlpha(float alpha) {
+  if (background_ != nullptr) background_->SetAlpha(std::clamp(alpha, 0.0f, 1.0f));
   if (LayoutAnime::LayAniPackage* package = ReadyPackage(kMenuPackage)) {
     if (LayoutAnime::LayoutNodeBase* root = package->GetNodeBase(kMenuPackage, "Root"))
       root->SetAlpha(std::clamp(alpha, 0.0f, 1.0f), false);
@@ -708,6 +716,7 @@ void SaveLoadLayout::HandleInput(const TaskUpdateParam& param) {
 void SaveLoadLayout::Update(const TaskUpdateParam& param) {
   const float dt = param.deltaTime;
   if (marquee_ != nullptr) marquee_->Update(dt);
+  if (background_ != nullptr && state_ != kSetUp) background_->Update();
   switch (state_) {
     case kSetUp: {
       LayoutAnime::LayAniPackage* menu = ReadyPackage(kMenuPackage);
@@ -780,6 +789,24 @@ void SaveLoadLayout::Draw() {
   }
   if (state_ == kListOpen) list_.Draw();
   if (dialog_ != nullptr) dialog_->Draw();
+  if (background_ != nullptr && state_ != kSetUp && state_ != kFinished) background_->Draw();
+  DrawCover();
+}
+
+void SaveLoadLayout::DrawCover() {
+  dav::Layer* layer = dav::DrawManager::Get2dLayer().layer;
+  if (cover_ <= 0.0f || layer == nullptr || layer->scene == nullptr) return;
+  if (coverRect_ == nullptr) coverRect_ = std::make_unique<dav::RectDrawer>();
+  const dav::math::Size2 screen = dav::DrawManager::GetScreenSize();
+  coverRect_->size = {screen.width, screen.height};
+  coverRect_->SetPosition(0.0f, 0.0f);
+  coverRect_->renderObject.priority = kCoverPriority;
+  for (float(&corner)[4] : coverRect_->cornerColors.colors) {
+    corner[0] = corner[1] = corner[2] = 0.0f;
+    corner[3] = cover_;
+  }
+  coverRect_->MarkDirty();
+  layer->Draw(coverRect_.get());
 }
 
 }  // namespace SaveLoad

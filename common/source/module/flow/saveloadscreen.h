@@ -26,7 +26,12 @@ struct TaskUpdateParam;
 namespace CommonLayout {
 class CommonDialog;
 class ScrollScriptStringLoop;
+class TopBGAnime;
 }  // namespace CommonLayout
+
+namespace dav {
+class RectDrawer;
+}
 
 namespace LayoutAnime {
 class LayAniPackage;
@@ -160,7 +165,10 @@ class SaveLoadList {
 };
 
 // The menu. Direct mode 0 shows the menu; 1 opens the load list at once,
-// 2 the save list.
+// 2 the save list. In menu mode the menu background animation plays under
+// the menu (priority - 10) and fades with it; while the screen closes a
+// black rectangle over the whole screen (priority 1,000,000) fades in and
+// out again.
 class SaveLoadLayout {
  public:
   enum State : int32_t {
@@ -175,6 +183,8 @@ class SaveLoadLayout {
   };
   static constexpr int kTitleRow = 4;
   static constexpr float kFadeSeconds = 0.1f;
+  static constexpr int32_t kBackgroundPriority = -10;
+  static constexpr int32_t kCoverPriority = 1000000;
 
   // Adds the three layout packages (removed again by the destructor).
   SaveLoadLayout(bool mapData, int32_t directMode, bool savingAllowed);
@@ -197,12 +207,15 @@ class SaveLoadLayout {
   int32_t priority = 0;
   // The black cover's alpha while the screen closes.
   float GetCoverAlpha() const { return cover_; }
+  // The menu background animation (menu mode only; null otherwise).
+  CommonLayout::TopBGAnime* GetBackground() const { return background_.get(); }
 
  private:
   void SetUp(LayoutAnime::LayAniPackage* package);
   void ShowMessage();
   void HandleInput(const TaskUpdateParam& param);
   void ApplyAlpha(float alpha);
+  void DrawCover();
 
   int32_t state_ = kSetUp;
   bool mapData_;
@@ -218,6 +231,8 @@ class SaveLoadLayout {
   std::unique_ptr<CommonLayout::CommonDialog> dialog_;
   // The help text's endless marquee (while the help line is shown).
   std::unique_ptr<CommonLayout::ScrollScriptStringLoop> marquee_;
+  std::unique_ptr<CommonLayout::TopBGAnime> background_;
+  std::unique_ptr<dav::RectDrawer> coverRect_;
 };
 
 }  // namespace SaveLoad

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/commonlayout/topbganime.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
@@ -317,6 +319,46 @@ TEST_F(SaveLoadScreenTest, TheMenuRefusesDisabledRowsAndReturnsToTheTitleAfterAs
   Frame(menu, kDecide);
   RunUntil(menu, [&] { return menu.GetState() == SaveLoadLayout::kFinished; });
   EXPECT_EQ(Scene::GetSceneResultCode(), Scene::kResultTitle);
+}
+
+TEST_F(SaveLoadScreenTest, TheMenuFadesWithItsBackgroundAndClosesBehindABlackCover) {
+  folder_.Write(kMenuPackagePath, LayoutSample::BuildSaveLoadMenuPackage());
+  folder_.Write(kListPackagePath, LayoutSample::BuildSaveLoadListPackage());
+  folder_.Write(kDialogPackagePath, LayoutSample::BuildSaveLoadDialogPackage());
+  LayoutAnime::GetGlobalManager().RemoveLayout(kListPackage, true);
+  LayoutAnime::GetGlobalManager().RemoveLayout(kDialogPackage, true);
+  Register(CommonLayout::TopBGAnime::kPackageName, LayoutSample::BuildTopBgAnimePackage(), true);
+  auto backgroundAlpha = [] {
+    return LayoutAnime::GetGlobalManager()
+        .FindPackage(CommonLayout::TopBGAnime::kPackageName)
+        ->GetNodeBase(CommonLayout::TopBGAnime::kLayoutName, "Root")
+        ->GetColor()
+        .a;
+  };
+  {
+    SaveLoadLayout direct(false, 2, true);
+    EXPECT_EQ(direct.GetBackground(), nullptr) << "a list opened at once has no background";
+  }
+  SaveLoadLayout menu(false, 0, true);
+  ASSERT_NE(menu.GetBackground(), nullptr);
+  RunUntil(menu, [&] { return menu.GetState() == SaveLoadLayout::kFadingIn; });
+  Frame(menu);
+  EXPECT_EQ(menu.GetBackground()->GetState(), CommonLayout::TopBGAnime::kRunning);
+  EXPECT_EQ(menu.GetBackground()->GetPriority(), -10);
+  EXPECT_GT(backgroundAlpha(), 0.0f);
+  EXPECT_LT(backgroundAlpha(), 1.0f) << "fading in with the menu";
+  RunUntil(menu, [&] { return menu.GetState() == SaveLoadLayout::kWaiting; });
+  EXPECT_FLOAT_EQ(backgroundAlpha(), 1.0f);
+  EXPECT_FLOAT_EQ(menu.GetCoverAlpha(), 0.0f);
+  Frame(menu, kCancel);
+  float peak = 0.0f;
+  RunUntil(menu, [&] {
+    peak = std::max(peak, menu.GetCoverAlpha());
+    return menu.GetState() == SaveLoadLayout::kFinished;
+  });
+  EXPECT_FLOAT_EQ(peak, 1.0f) << "the cover goes fully black before it clears";
+  EXPECT_FLOAT_EQ(menu.GetCoverAlpha(), 0.0f);
+  EXPECT_FLOAT_EQ(backgroundAlpha(), 0.0f);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
+#include "common/source/module/flow/saveloadscreen.h"
 #include "common/source/module/flow/savetasks.h"
 #include "common/source/module/telemetry/kpiservice.h"
 #include "common/source/module/telemetry/kpititleplay.h"
@@ -295,9 +296,9 @@ void Title::Update(BriefingTask::BriefingTaskParam* param) {
       HandleMainMenu(buttons, mouse);
       break;
     case kLoadScreen:
-      load_->Update(taskParam);
-      if (load_->IsFinished()) {
-        load_.reset();
+      if (saveLoad_ != nullptr) saveLoad_->Update(taskParam);
+      if (saveLoad_ == nullptr || saveLoad_->GetState() == SaveLoad::SaveLoadLayout::kFinished) {
+        saveLoad_.reset();
         if (SaveLoad::HasPendingSaveLoadRequest()) {
           Task()->StartFade(false, kScreenFadeSeconds, false);
           state_ = kLeaveFadeOut;
@@ -542,7 +543,7 @@ void Title::HandleMainMenu(const Input::ButtonState& buttons, const Input::Mouse
     case 0:
       PlaySe(kDecideSound);
       if ((saveFlags_ & kSlotZeroSave) != 0) {
-        StartLoad(0);
+        OpenLoadScreen(false);
         Kpi::SendGameLanguage();
         Kpi::SendHardLanguage();
       } else {
@@ -559,7 +560,7 @@ void Title::HandleMainMenu(const Input::ButtonState& buttons, const Input::Mouse
         break;
       }
       PlaySe(kDecideSound);
-      StartLoad(quickLoadSlot_);
+      OpenLoadScreen(true);
       break;
     case 2:
       PlaySe(kDecideSound);
@@ -575,8 +576,8 @@ void Title::HandleMainMenu(const Input::ButtonState& buttons, const Input::Mouse
   }
 }
 
-void Title::StartLoad(int slot) {
-  load_ = std::make_unique<SaveLoad::MainDataLoad>(slot);
+void Title::OpenLoadScreen(bool mapData) {
+  saveLoad_ = std::make_unique<SaveLoad::SaveLoadLayout>(mapData, 1, false);
   state_ = kLoadScreen;
 }
 
@@ -683,6 +684,7 @@ void Title::ApplyLanguageMenuFade() {
 
 void Title::Draw() {
   if (load_) load_->Draw();
+  if (saveLoad_) saveLoad_->Draw();
   if (effectBg_) effectBg_->Draw();
   if (save_) save_->Draw();
   if (dialog_) dialog_->Draw();

@@ -17,9 +17,9 @@
 //
 // Not part of this program yet, so the title goes without them: the
 // background and opening movies (the attract sequence fades out and in
-// around the next title music instead), the effect background and the save/load
-// screen (the load rows load slot 0's save, or the newest of slots 1 to
-// 11, directly).
+// around the next title music instead). The load rows open the save/load
+// screen on its load list (slot 0's save, or the map data of slots 1 to
+// 11).
 //
 // Consent at the first start button: the privacy policy pages while the
 // policy is not accepted (declined: back to the start screen, nothing
@@ -54,6 +54,7 @@ class LoadInformationHeader;
 class MainDataLoad;
 class SystemDataSave;
 class DeleteMapSaveData;
+class SaveLoadLayout;
 }  // namespace SaveLoad
 
 namespace TopMenu {
@@ -144,6 +145,8 @@ class Title final : public TitleTaskHandler {
   Agreement::AgreementPageDialogBase* GetConsentPage() const { return consentPage_.get(); }
   // The quick-load slot chosen from the save information, -1 for none.
   int GetQuickLoadSlot() const { return quickLoadSlot_; }
+  // The save/load screen while the load screen runs, or null.
+  SaveLoad::SaveLoadLayout* GetSaveLoadScreen() const { return saveLoad_.get(); }
 
  private:
   TitleMainTask* Task() const;
@@ -157,7 +160,9 @@ class Title final : public TitleTaskHandler {
   void HandleSubMenu(const Input::ButtonState& buttons, const Input::MouseState& mouse);
   void HandleLanguageMenu(const Input::ButtonState& buttons, const Input::MouseState& mouse);
   void ShowStartScreen(bool animated);
-  void StartLoad(int slot);
+  // The save/load screen straight on its load list: slot 0's save, or
+  // with `mapData` the list of slots 1 to 11.
+  void OpenLoadScreen(bool mapData);
   void OpenConsentPage(std::unique_ptr<Agreement::AgreementPageDialogBase> page);
   // Loads, opens and updates the consent page; true once it has closed.
   bool UpdateConsentPage(const TaskUpdateParam& param);
@@ -184,6 +189,7 @@ class Title final : public TitleTaskHandler {
   TitleBgmList music_;
   std::unique_ptr<SaveLoad::LoadInformationHeader> headers_;
   std::unique_ptr<SaveLoad::MainDataLoad> load_;
+  std::unique_ptr<SaveLoad::SaveLoadLayout> saveLoad_;
   std::unique_ptr<SaveLoad::SystemDataSave> save_;
   std::unique_ptr<SaveLoad::DeleteMapSaveData> delete_;
   std::unique_ptr<CommonLayout::CommonDialog> dialog_;

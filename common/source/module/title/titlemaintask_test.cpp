@@ -23,6 +23,7 @@
 #include "common/source/module/flow/pendingsaveload.h"
 #include "common/source/module/flow/roottask.h"
 #include "common/source/module/flow/savedata.h"
+#include "common/source/module/flow/saveloadscreen.h"
 #include "common/source/module/flow/savetasks.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/telemetry/systemparameter.h"
@@ -343,8 +344,8 @@ TEST_F(TitleTest, ASoftResetWithStartHeldLoadsTheNewestSaveAtOnceElseSlotZeroLoa
     SaveLoad::TakePendingSaveLoadRequest();
   }
   Scene::SetSceneResultCode(Scene::kResultDefault);
-  // Without the held button: the normal title, whose first row loads
-  // slot 0.
+  // Without the held button: the normal title, whose first row opens the
+  // load list on slot 0.
   TitleMainTask& task = StartTask();
   ASSERT_TRUE(RunUntilState(Title::kStartScreen));
   EXPECT_EQ(Screen()->GetSaveFlags(), 0x3);
@@ -354,9 +355,40 @@ TEST_F(TitleTest, ASoftResetWithStartHeldLoadsTheNewestSaveAtOnceElseSlotZeroLoa
   ASSERT_TRUE(RunUntilState(Title::kMainMenu));
   Frame(Input::kConfirm);
   EXPECT_EQ(State(), Title::kLoadScreen);
+  SaveLoad::SaveLoadLayout* screen = Screen()->GetSaveLoadScreen();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(
+      RunUntil([&] { return screen->GetList().GetState() == SaveLoad::SaveLoadList::kWaiting; }));
+  EXPECT_EQ(screen->GetList().GetSelectedSlot(), 0);
+  Frame(Input::kConfirm);
   ASSERT_TRUE(RunUntil([&] { return task.GetEndState() != BaseTaskHandler::kRunning; }));
   EXPECT_TRUE(SaveLoad::HasPendingSaveLoadRequest());
   EXPECT_EQ(Scene::GetSceneResultCode(), Scene::kResultDefault);
+}
+
+TEST_F(TitleTest, TheLoadRowOpensTheMapDataListOnTheNewestSaveAndClosingItReturnsToTheMenu) {
+  WriteSave(4);
+  WriteSave(3);  // on equal minutes the lower slot counts as the newest
+  AgreeToEverything();
+  TitleMainTask& task = StartTask();
+  ASSERT_TRUE(RunUntilState(Title::kStartScreen));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntilState(Title::kMainMenu));
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  ASSERT_EQ(State(), Title::kLoadScreen);
+  SaveLoad::SaveLoadLayout* screen = Screen()->GetSaveLoadScreen();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->GetBackground(), nullptr) << "no background of its own over the title";
+  ASSERT_TRUE(
+      RunUntil([&] { return screen->GetList().GetState() == SaveLoad::SaveLoadList::kWaiting; }));
+  EXPECT_EQ(screen->GetList().GetSelectedSlot(), 3);
+  EXPECT_TRUE(screen->IsRowDisabled(3)) << "nothing is saved from the title";
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntilState(Title::kMainMenu));
+  EXPECT_EQ(Screen()->GetSaveLoadScreen(), nullptr);
+  EXPECT_FALSE(SaveLoad::HasPendingSaveLoadRequest());
+  EXPECT_EQ(task.GetEndState(), BaseTaskHandler::kRunning);
 }
 
 TEST_F(TitleTest, TheSystemMenuSwitchesAndSavesTheLanguageAndDeletesEverySave) {

@@ -5,6 +5,7 @@
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/config/config.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/topmenu/seriesselect.h"
 #include "common/source/module/topmenu/topmenubg.h"
@@ -223,11 +224,12 @@ void TopMenuTop::Update(BriefingTask::BriefingTaskParam* param) {
         GameFlags::SetWord(kCollectionChangedWord, 0);
       }
       if (GameFlags::GetWord(kStageStartedWord) != 0) GameFlags::SetWord(kStageStartedWord, 0);
+      StartSavePromptIfDue();
       return;
     case kWaitIpo:
       if (!ipo_->IsEnd(-1)) return;
-      state_ = kArm;
-      [[fallthrough]];
+      StartTrialCheck();
+      return;
     case kArm:
       SetPointerInput(true);
       ShowBackgroundCode();
@@ -246,7 +248,19 @@ void TopMenuTop::Update(BriefingTask::BriefingTaskParam* param) {
       }
       state_ = kEntryChecks;
       return;
+    case kSaveLoadFadeOut:
+    case kSaveLoadOpen:
+    case kSaveLoadReturn:
+      UpdateSaveLoad();
+      return;
+    case kOptions:
+      UpdateOptions(param);
+      return;
     case kWaitDialog: {
+      if (wait_) {
+        if (!RunWait(*param)) state_ = postWaitState_;
+        return;
+      }
       if (dialog_ == nullptr) {
         state_ = postWaitState_;
         return;
@@ -285,12 +299,6 @@ void TopMenuTop::HandleInput(const BriefingTask::BriefingTaskParam& param) {
 
 void TopMenuTop::OnDecide() {
   if (state_ != kInput) return;
-  if (cursor_ == kRowOptions || cursor_ == kRowSaveLoad) {
-    // The options menu and the save/load screen are not connected here
-    // yet: refused.
-    PlaySound(kRefusedSound);
-    return;
-  }
   state_ = kChoice;
   if (cursor_ == kRowStage) {
     if (Task()->GetSeriesList().empty()) {
@@ -303,6 +311,11 @@ void TopMenuTop::OnDecide() {
       }
     }
     ipo_->StartIPO(kListGroup, 0.0f, true);
+  } else if (cursor_ == kRowOptions) {
+    OpenOptions();
+  } else if (cursor_ == kRowSaveLoad) {
+    Task()->StartFade(false, 0.5f, false);
+    state_ = kSaveLoadFadeOut;
   } else if (cursor_ == kRowTitle) {
     postWaitState_ = kArm;
     dialog_ = std::make_unique<CommonLayout::CommonDialog>(
@@ -338,6 +351,7 @@ void TopMenuTop::StartChoice() {
 
 void TopMenuTop::Draw() {
   if (dialog_ != nullptr) dialog_->Draw();
+  if (config_ != nullptr) config_->Draw();
 }
 
 void TopMenuTop::OnSuspend() {

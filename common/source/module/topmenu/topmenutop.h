@@ -13,10 +13,15 @@
 //   dispatch, 3 quest list, 4 gallery, 5 music editor, 6 options (in
 //   place), 7 save/load, 8 return to the title (after a confirmation).
 // Rows 1..5 and 8 end the task with their scene result code; row 0 opens
-// the series select. Rows 6 and 7 lead to screens built elsewhere: until
-// they are connected here they refuse with the refused-action sound.
+// the series select; row 6 runs the options menu in place (state 600);
+// row 7 fades out and opens the save/load screen (states 300..320), after
+// which the menu leaves for the title or a loaded save, or fades back in.
+// On entry, after a stage clear (word 32) the save list opens by itself,
+// and every time the menu is about to take input the trial-data import
+// runs first.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +34,8 @@ class BriefingIPOGroupManager;
 namespace CommonLayout {
 class CommonDialog;
 }
+
+class Config;
 
 namespace TopMenu {
 
@@ -61,6 +68,7 @@ class TopMenuTop final : public TopMenuTaskHandler {
   static constexpr int kNoticeShownWord = 150;
   static constexpr int kCollectionChangedWord = 151;
   static constexpr int kStageStartedWord = 82;
+  static constexpr int kSavePromptWord = 32;
 
   enum State : int32_t {
     kEntry = 0,
@@ -71,6 +79,10 @@ class TopMenuTop final : public TopMenuTaskHandler {
     kInput = 10,
     kChoice = 100,
     kJump = 210,
+    kSaveLoadFadeOut = 300,
+    kSaveLoadOpen = 310,
+    kSaveLoadReturn = 320,
+    kOptions = 600,
     kWaitDialog = 800,
     kLeave = 900,
     kEnded = -1,
@@ -98,6 +110,8 @@ class TopMenuTop final : public TopMenuTaskHandler {
   int GetCursor() const { return cursor_; }
   int32_t GetNextKind() const { return nextKind_; }
   CommonLayout::CommonDialog* GetDialog() const { return dialog_.get(); }
+  // The options menu while it runs in place (state 600).
+  Config* GetOptions() const { return config_.get(); }
   // The background code the help line shows for the cursor row.
   int32_t GetBackgroundCode() const;
 
@@ -107,6 +121,19 @@ class TopMenuTop final : public TopMenuTaskHandler {
   void ShowBackgroundCode() const;
   void SetMenuTitle(int index) const;
   void SetPointerInput(bool on);
+  // Row 6: the options menu in place; state 600 updates it.
+  void OpenOptions();
+  void UpdateOptions(BriefingTask::BriefingTaskParam* param);
+  // States 300, 310 and 320 of the save/load row.
+  void UpdateSaveLoad();
+  // The save prompt when word 32 is set (then true).
+  bool StartSavePromptIfDue();
+  void StartTrialCheck();
+  // Waits (state 800) for a screen it adds, then takes the post-wait
+  // state; with `leaveForPendingLoad` a load left pending meanwhile makes
+  // the menu leave for it.
+  void StartScreenWait(std::function<TopMenuTaskHandler*()> make, int16_t id, int32_t postWaitState,
+                       bool leaveForPendingLoad);
 
   int32_t state_ = kEntry;
   int32_t postWaitState_ = kArm;
@@ -115,6 +142,7 @@ class TopMenuTop final : public TopMenuTaskHandler {
   int32_t jumpStage_ = 0;
   int32_t nextKind_ = 0;
   std::unique_ptr<CommonLayout::CommonDialog> dialog_;
+  std::unique_ptr<Config> config_;
 };
 
 }  // namespace TopMenu
