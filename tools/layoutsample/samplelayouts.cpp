@@ -1772,6 +1772,9 @@ Pb::LayoutManager BuildGetDragonBgLayout() {
 Pb::LayoutManager BuildGetDragonLayout() {
   Pb::BaseItem* root = nullptr;
   Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  // Drawn over its backdrop.
+  for (Pb::BaseParameter& record : *root->mutable_base_parameter()->mutable_parameters())
+    record.mutable_priority()->set_constant(20);
   SetItemRgb(AddRect(root, "Plate", kGetDragonX, kGetDragonY, kGetDragonSize, kGetDragonSize),
              kGetDragonPlate);
   AddPicture(root, "UnitImage", kGetDragonX + 64.0f, kGetDragonY + 64.0f, kGetDragonSize - 128.0f,

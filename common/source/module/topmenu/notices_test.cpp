@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +37,7 @@
 #include "common/source/system/file/zip.h"
 #include "common/source/system/kernel/add_content/dlclist.h"
 #include "common/source/system/language/language.h"
+#include "common/source/system/language/languagefonts.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/script/testsupport/datafolder.h"
@@ -44,6 +48,12 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/font/fontcache.h"
+#include "engine/font/testsupport/testfonts.h"
+#include "engine/platform/window.h"
+#include "engine/renderer/drawmanager.h"
+#include "engine/renderer/glfunctions.h"
+#include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
 #include "tools/modelsample/sampleexs.h"
 
@@ -560,6 +570,118 @@ TEST_F(NoticesTest, TheCompletionBonusIsGrantedOnceAndThenAnnounced) {
     EXPECT_EQ(Bonus(), nullptr);
     task_.reset();
   }
+}
+
+// ---- On screen --------------------------------------------------------------------
+
+class NoticesGlTest : public NoticesTest {
+ protected:
+  static constexpr int kWidth = 960;
+  static constexpr int kHeight = 540;
+
+  void SetUp() override {
+    NoticesTest::SetUp();
+    if (HasFatalFailure()) return;
+    window_ = std::make_unique<dav::Window>(kWidth, kHeight, "notices");
+    ASSERT_NE(window_->GetHandle(), nullptr);
+    window_->Show();
+    if (!dav::DrawManager::Initialize(window_->GetHandle(), {1920.0f, 1080.0f})) {
+      dav::DrawManager::Finalize();
+      GTEST_SKIP() << "no graphics device";
+    }
+    dav::DrawManager::SetWindowSize({float(kWidth), float(kHeight)}, 1);
+    dav::testing::ExpectTestFonts();
+    std::filesystem::create_directories("data/resident");
+    for (const char* file : {"qz00.rnm", "qz02.rnm"})
+      std::filesystem::create_symlink(dav::testing::kNotoSansCjk,
+                                      std::string("data/resident/") + file);
+    std::filesystem::create_symlink(dav::testing::kDejaVuSans, "data/resident/qz01.rnm");
+    Language::SetupFonts(Language::kJapanese);
+  }
+  void TearDown() override {
+    task_.reset();
+    LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
+    Language::ReleaseFonts();
+    dav::FontCache::ClearRegistry();
+    dav::DrawManager::Finalize();
+    window_.reset();
+    while (!native::PumpEvents()) {
+    }
+    NoticesTest::TearDown();
+  }
+  // The colour at a design position after one drawn frame (the frame
+  // before it is drawn too, so that what the updates queued is flushed).
+  std::array<int, 3> RenderedPixel(float x, float y) {
+    dav::DrawManager::Update(0.0f);
+    task_->Draw();
+    dav::DrawManager::Draw();
+    dav::DrawManager::EndFrame();
+    dav::DrawManager::Update(0.0f);
+    task_->Draw();
+    dav::DrawManager::Draw();
+    dav::gl::Finish();
+    dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+    dav::gl::ReadBuffer(GL_BACK);
+    uint8_t p[4] = {};
+    dav::gl::ReadPixels(static_cast<int>(x) / 2, kHeight - 1 - static_cast<int>(y) / 2, 1, 1,
+                        GL_RGBA, GL_UNSIGNED_BYTE, p);
+    dav::DrawManager::EndFrame();
+    return {p[0], p[1], p[2]};
+  }
+  static ::testing::AssertionResult IsColour(const std::array<int, 3>& pixel, uint32_t rgb) {
+    const int want[3] = {static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xFF),
+                         static_cast<int>(rgb & 0xFF)};
+    for (int i = 0; i < 3; ++i) {
+      if (std::abs(pixel[static_cast<size_t>(i)] - want[i]) > 3) {
+        return ::testing::AssertionFailure() << "pixel is " << pixel[0] << "," << pixel[1] << ","
+                                             << pixel[2] << ", expected " << std::hex << rgb;
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  std::unique_ptr<dav::Window> window_;
+};
+
+TEST_F(NoticesGlTest, TheBonusRevealAndTheNoticeListAreDrawnWhereTheirLayoutsPutThem) {
+  GameFlags::SetWord(TopAllClearBonus::kBonusWord, 1);
+  ASSERT_TRUE(Briefing::AddPendingSpec(kUnit, 1, 0));
+  ASSERT_TRUE(Briefing::AddPendingSpec(kHuge, 1, 0));
+  StartTask();
+  // Through the ceremony's messages and tutorial page to the revealed
+  // unit.
+  ASSERT_TRUE(RunUntil([&] {
+    TopAllClearBonus* bonus = Bonus();
+    if (bonus == nullptr) return false;
+    if (bonus->GetDialog() != nullptr &&
+        bonus->GetDialog()->GetState() == CommonLayout::CommonDialog::kWaiting)
+      Frame(Input::kConfirm);
+    if (bonus->GetTutorial() != nullptr &&
+        bonus->GetTutorial()->GetState() == CommonLayout::TutorialDialog::kShown)
+      Frame(Input::kConfirm);
+    return bonus->GetState() == TopAllClearBonus::kWaitDecide &&
+           !task_->GetPackage()->IsAnimePlaying(TopAllClearBonus::kRevealLayout);
+  }));
+  // The plate of the reveal over its backdrop.
+  EXPECT_TRUE(
+      IsColour(RenderedPixel(LayoutSample::kGetDragonX + 16.0f, LayoutSample::kGetDragonY + 16.0f),
+               LayoutSample::kGetDragonPlate));
+  EXPECT_TRUE(IsColour(RenderedPixel(40.0f, 1060.0f), LayoutSample::kGetDragonBackdrop));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntilNoticeInput());
+  ASSERT_TRUE(RunUntil([&] { return task_->IsFadeDone(); }));
+  // The unit page: the bonus unit joined the two pending units; the
+  // cursor row is lit, the next row not.
+  EXPECT_EQ(Notice()->GetShownEntries().size(), 3u);
+  const float rowX = LayoutSample::kGetInfoListX + LayoutSample::kGetInfoRowWidth - 10.0f;
+  const float rowY = LayoutSample::kGetInfoFirstRowY + LayoutSample::kGetInfoRowHeight - 6.0f;
+  EXPECT_TRUE(IsColour(RenderedPixel(rowX, rowY), LayoutSample::kTitleRowFocused));
+  EXPECT_TRUE(IsColour(RenderedPixel(rowX, rowY + LayoutSample::kGetInfoRowStep),
+                       LayoutSample::kTitleRowNormal));
+  Frame(Input::kDown);
+  EXPECT_TRUE(IsColour(RenderedPixel(rowX, rowY), LayoutSample::kTitleRowNormal));
+  EXPECT_TRUE(IsColour(RenderedPixel(rowX, rowY + LayoutSample::kGetInfoRowStep),
+                       LayoutSample::kTitleRowFocused));
 }
 
 }  // namespace
