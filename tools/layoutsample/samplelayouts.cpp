@@ -1806,8 +1806,15 @@ Pb::LayoutManager BuildGetInformationLayout() {
   const char* chipNames[] = {"MsChip", "WsChip", "CharacterChip", "OpChip"};
   for (int i = 0; i < 4; ++i)
     AddPicture(chips->mutable_children(i), chipNames[i], 8.0f, 8.0f, 48.0f, 48.0f);
-  AddLabel(rows, "UnitName", "", 72.0f, 4.0f);
-  AddLabel(rows, "QuestName", "", 72.0f, 34.0f);
+  // The row texts keep their size: a long one scrolls as a marquee.
+  for (const char* name : {"UnitName", "QuestName"}) {
+    Pb::BaseItem* text = AddLabel(rows, name, "", 72.0f, name[0] == 'U' ? 4.0f : 34.0f);
+    for (Pb::TextParameter& p : *text->mutable_texture_holder_item()
+                                     ->mutable_text_item()
+                                     ->mutable_text_parameter()
+                                     ->mutable_parameters())
+      p.set_fit_x(Pb::FIT_NONE);
+  }
   AddSwitch(rows, "ClearTypeSwitch", 5);
   Pb::BaseItem* mark = AddItem(rows, Pb::Folder, "IsVisibleIcon", kGetInfoRowWidth - 48.0f, 16.0f);
   AddLabel(mark, "QuestMark", "!", 0.0f, 0.0f);

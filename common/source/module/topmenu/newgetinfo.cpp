@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/source/module/commonlayout/commonscrollbar.h"
+#include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/characterspec.h"
@@ -47,6 +48,7 @@ constexpr float kConditionFadeSeconds = 0.2f;
 constexpr float kHeadingSeconds = 2.16f;
 constexpr int32_t kItemAmountMessage = 103222;
 constexpr int32_t kQuestStageMessage = 106850;
+constexpr float kMarqueeSpeed = 100.0f;
 
 // The quest of a quest reward, none for other sources.
 Database::Quest QuestOf(int32_t sourceKind, int32_t sourceValue) {
@@ -250,6 +252,16 @@ void NewGetInfo::SetUp() {
     return;
   }
   page_ = pageList_.front();
+  marquees_[0].node = "UnitName";
+  marquees_[1].node = "QuestName";
+  for (Marquee& marquee : marquees_) {
+    if (auto* text = package_->GetNodeText(kLayoutName, marquee.node)) {
+      const LayoutAnime::Vec2 rest = text->GetPosition();
+      marquee.restX = marquee.x = rest.x;
+      marquee.restY = rest.y;
+      marquee.restAlpha = marquee.alpha = text->GetColor().a;
+    }
+  }
   package_->SetAnime(2, nullptr, 0.0f, false, false, 1.0f, false);
   if (auto* loop = package_->GetNodeLoop(kLayoutName, "ListLoop")) {
     loop->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* node) {
@@ -333,6 +345,12 @@ void NewGetInfo::ShowPage() {
 }
 
 void NewGetInfo::UpdateDetail() {
+  // The row callback starts the marquees again for the new cursor row.
+  for (Marquee& marquee : marquees_) {
+    marquee.scroll.reset();
+    marquee.x = marquee.restX;
+    marquee.alpha = marquee.restAlpha;
+  }
   if (cursor_ < 0 || cursor_ >= static_cast<int>(shown_.size())) return;
   const Entry& entry = shown_[static_cast<size_t>(cursor_)];
   if (entry.sourceKind == kQuestSource) {
@@ -413,29 +431,55 @@ void NewGetInfo::FillRow(int repetition) {
     if (auto* chip = package_->GetNodeSprite(kLayoutName, kChips[entry.kind]))
       chip->SetTextureRef(Drawing::TextureCache::Get(icon), true);
   }
-  if (auto* text = package_->GetNodeText(kLayoutName, "UnitName"))
-    text->SetText(name.c_str(), false);
+  PlaceMarquee(&marquees_[0], index == cursor_, name);
   if (auto* chips = package_->GetNodeSwitch(kLayoutName, "ChipSwitch"))
     chips->SetSwitchIndex(entry.kind, false);
   const bool questReward = entry.sourceKind == kQuestSource;
-  if (auto* questName = package_->GetNodeText(kLayoutName, "QuestName")) {
-    std::string text;
-    if (questReward) {
-      const Database::Quest quest = Database::FindQuest(static_cast<uint16_t>(entry.sourceValue));
-      const int32_t stageId = quest ? static_cast<int32_t>(Database::CheckQuestSeries(quest)) : 0;
-      const Database::Stage stage =
-          stageId != 0 ? Database::FindStage(stageId, false) : Database::Stage(nullptr);
-      text = ReplaceFirst(TextOr(Database::GetMessageText(kQuestStageMessage)), "%s",
-                          stage ? TextOr(Database::GetStageTitle(stage)) : "");
-    }
-    questName->SetText(text.c_str(), false);
+  std::string questText;
+  if (questReward) {
+    const Database::Quest quest = Database::FindQuest(static_cast<uint16_t>(entry.sourceValue));
+    const int32_t stageId = quest ? static_cast<int32_t>(Database::CheckQuestSeries(quest)) : 0;
+    const Database::Stage stage =
+        stageId != 0 ? Database::FindStage(stageId, false) : Database::Stage(nullptr);
+    questText = ReplaceFirst(TextOr(Database::GetMessageText(kQuestStageMessage)), "%s",
+                             stage ? TextOr(Database::GetStageTitle(stage)) : "");
   }
+  PlaceMarquee(&marquees_[1], index == cursor_, questText);
   if (auto* clearType = package_->GetNodeSwitch(kLayoutName, "ClearTypeSwitch"))
     clearType->SetSwitchIndex(entry.sourceKind, false);
   if (auto* button = package_->GetNodeButton(kLayoutName, "ListButton"))
     button->SetButtonState(index == cursor_ ? 2 : 0);
   if (auto* mark = package_->GetNodeBase(kLayoutName, "IsVisibleIcon"))
     mark->SetVisible(index == cursor_ && questReward, false);
+}
+
+void NewGetInfo::PlaceMarquee(Marquee* marquee, bool cursorRow, const std::string& text) {
+  LayoutAnime::LayoutNodeText* node =
+      marquee->node != nullptr ? package_->GetNodeText(kLayoutName, marquee->node) : nullptr;
+  if (node == nullptr) return;
+  node->SetText(text.c_str(), false);
+  if (cursorRow && marquee->scroll == nullptr) {
+    node->SetPosition(marquee->restX, marquee->restY, false);
+    node->SetAlpha(marquee->restAlpha, false);
+    marquee->scroll = std::make_unique<CommonLayout::ScrollText>(node, kMarqueeSpeed, false);
+    marquee->scroll->SetupWithText(0.0f, text.c_str());
+    marquee->scroll->Reset();
+  }
+  node->SetPosition(cursorRow ? marquee->x : marquee->restX, marquee->restY, false);
+  node->SetAlpha(cursorRow ? marquee->alpha : marquee->restAlpha, false);
+}
+
+void NewGetInfo::UpdateMarquees(float dt) {
+  for (Marquee& marquee : marquees_) {
+    if (marquee.scroll == nullptr) continue;
+    auto* node = package_->GetNodeText(kLayoutName, marquee.node);
+    if (node == nullptr) continue;
+    node->SetPosition(marquee.x, marquee.restY, false);
+    node->SetAlpha(marquee.alpha, false);
+    marquee.scroll->Update(dt);
+    marquee.x = node->GetPosition().x;
+    marquee.alpha = node->GetColor().a;
+  }
 }
 
 void NewGetInfo::MoveCursor(int step) {
@@ -611,6 +655,7 @@ void NewGetInfo::Update(BriefingTask::BriefingTaskParam* param) {
     if (scrollBar_ != nullptr) scrollBar_->Update(top_, param->deltaTime);
     UpdateCondition(param->deltaTime);
     UpdatePicture();
+    if (package_ != nullptr) UpdateMarquees(param->deltaTime);
   }
 }
 

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/source/module/database/specid.h"
@@ -26,7 +27,8 @@
 
 namespace CommonLayout {
 class CommonScrollBar;
-}
+class ScrollText;
+}  // namespace CommonLayout
 
 namespace TopMenu {
 
@@ -117,6 +119,11 @@ class NewGetInfo final : public TopMenuTaskHandler {
   bool IsConditionOpen() const { return (input_ & kConditionOpen) != 0; }
   float GetConditionAlpha() const { return conditionAlpha_; }
   bool HasCollectionChanged() const { return collectionChanged_; }
+  // The marquee of the cursor row's name (0) or quest name (1), null while
+  // none runs.
+  const CommonLayout::ScrollText* GetMarquee(int index) const {
+    return marquees_[static_cast<size_t>(index)].scroll.get();
+  }
 
   // The button callbacks (left pointer button only, in input only).
   void OnOk(uint32_t mask);
@@ -147,6 +154,21 @@ class NewGetInfo final : public TopMenuTaskHandler {
   int PagePosition() const;
   void SetHelpCode(int32_t code) const;
 
+  // A marquee over one of the row texts: the rows share their text node,
+  // so every row puts it back at rest and the cursor row takes the place
+  // and alpha the marquee gave it.
+  struct Marquee {
+    const char* node = nullptr;
+    float restX = 0.0f;
+    float restY = 0.0f;
+    float restAlpha = 1.0f;
+    float x = 0.0f;
+    float alpha = 1.0f;
+    std::unique_ptr<CommonLayout::ScrollText> scroll;
+  };
+  void PlaceMarquee(Marquee* marquee, bool cursorRow, const std::string& text);
+  void UpdateMarquees(float dt);
+
   int32_t state_ = kSetUp;
   bool collectionChanged_ = false;
   float pageTimer_ = 0.0f;
@@ -157,6 +179,7 @@ class NewGetInfo final : public TopMenuTaskHandler {
   int32_t nextPage_ = 0;
   std::vector<int32_t> pageList_;
   std::unique_ptr<CommonLayout::CommonScrollBar> scrollBar_;
+  std::array<Marquee, 2> marquees_;
   uint8_t input_ = 0;
   float conditionAlpha_ = 0.0f;
   std::vector<Entry> shown_;

@@ -16,6 +16,7 @@
 
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/commonlayout/informationmessage.h"
+#include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/commonlayout/tutorialdialog.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
@@ -647,6 +648,14 @@ TEST_F(NoticesGlTest, TheBonusRevealAndTheNoticeListAreDrawnWhereTheirLayoutsPut
   GameFlags::SetWord(TopAllClearBonus::kBonusWord, 1);
   ASSERT_TRUE(Briefing::AddPendingSpec(kUnit, 1, 0));
   ASSERT_TRUE(Briefing::AddPendingSpec(kHuge, 1, 0));
+  ASSERT_TRUE(Briefing::AddPendingItems(3, 1, 0));
+  ASSERT_TRUE(Briefing::AddPendingItems(4, 1, 0));
+  folder_.Write("data/language/japanese/messagestring.tbl",
+                LanguageTest::BuildTable({{103222,
+                                           "Time-reduction items for group dispatch, "
+                                           "a stack of %d, kept in the shared stock"}}));
+  Language::ReleaseAllTables();
+  ASSERT_TRUE(Language::LoadTable("messagestring"));
   StartTask();
   // Through the ceremony's messages and tutorial page to the revealed
   // unit.
@@ -682,6 +691,19 @@ TEST_F(NoticesGlTest, TheBonusRevealAndTheNoticeListAreDrawnWhereTheirLayoutsPut
   EXPECT_TRUE(IsColour(RenderedPixel(rowX, rowY), LayoutSample::kTitleRowNormal));
   EXPECT_TRUE(IsColour(RenderedPixel(rowX, rowY + LayoutSample::kGetInfoRowStep),
                        LayoutSample::kTitleRowFocused));
+
+  // A name too long for its row scrolls on the cursor row once its wait
+  // is over; moving the cursor starts it again.
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return Notice()->GetState() == NewGetInfo::kInput; }));
+  ASSERT_EQ(Notice()->GetPage(), NewGetInfo::kItemPage);
+  ASSERT_NE(Notice()->GetMarquee(0), nullptr);
+  for (int i = 0; i < 150; ++i) Frame();
+  EXPECT_EQ(Notice()->GetMarquee(0)->GetState(), CommonLayout::ScrollText::kSliding);
+  Frame(Input::kDown);
+  Frame();
+  ASSERT_NE(Notice()->GetMarquee(0), nullptr);
+  EXPECT_EQ(Notice()->GetMarquee(0)->GetState(), CommonLayout::ScrollText::kWaitStart);
 }
 
 }  // namespace
