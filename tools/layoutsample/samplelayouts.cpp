@@ -62,6 +62,21 @@ void AddLinearKey(Pb::PbTimelineVec2F* timeline, float time, float x, float y, f
 
 // ---- Items -------------------------------------------------------------------
 
+// The animations every item gets and their length in frames; a layout that
+// needs more or longer animations raises them while it is built.
+int g_animations = kSampleAnimations;
+int g_duration = kSampleDuration;
+struct AnimationScope {
+  AnimationScope(int animations, int duration) {
+    g_animations = animations;
+    g_duration = duration;
+  }
+  ~AnimationScope() {
+    g_animations = kSampleAnimations;
+    g_duration = kSampleDuration;
+  }
+};
+
 // The base record of animation `animation`: the whole window, visible,
 // natural size, white. Animation 1 slides the item in from the left over
 // its first 30 frames (the keys are offsets from the position).
@@ -69,7 +84,7 @@ void FillBase(Pb::BaseParameter* record, int animation, float x, float y) {
   constexpr float kSlideFrames = 30.0f;
   constexpr float kSlideDistance = -60.0f;
   record->set_start_frame(0);
-  record->set_duration(kSampleDuration);
+  record->set_duration(g_duration);
   record->mutable_visible()->set_constant(true);
   record->mutable_priority()->set_constant(1);
   SetVec2(record->mutable_position(), x, y);
@@ -89,7 +104,7 @@ void FillBase(Pb::BaseParameter* record, int animation, float x, float y) {
 Pb::BaseItem* InitItem(Pb::BaseItem* item, Pb::ItemType type, const char* name, float x, float y) {
   item->set_item_type(type);
   item->set_name(name);
-  for (int animation = 0; animation < kSampleAnimations; ++animation) {
+  for (int animation = 0; animation < g_animations; ++animation) {
     FillBase(item->mutable_base_parameter()->add_parameters(), animation, x, y);
   }
   return item;
@@ -100,10 +115,10 @@ Pb::BaseItem* AddItem(Pb::BaseItem* parent, Pb::ItemType type, const char* name,
   return InitItem(parent->add_children(), type, name, x, y);
 }
 
-// Fills `kSampleAnimations` records of a per-animation list.
+// Fills one record per animation of a per-animation list.
 template <typename List, typename Fill>
 void FillRecords(List* list, Fill fill) {
-  for (int animation = 0; animation < kSampleAnimations; ++animation) {
+  for (int animation = 0; animation < g_animations; ++animation) {
     fill(list->add_parameters(), animation);
   }
 }
@@ -1764,6 +1779,103 @@ Pb::LayoutManager BuildStageAbiHolderLayout() {
   return manager;
 }
 
+// The completion bonus: "GetDragonBG", a dark red backdrop, and
+// "GetDragon", the bonus unit's picture with its name (animation 0 the
+// entrance, animation 1 the reveal, each kSampleDuration frames).
+Pb::LayoutManager BuildGetDragonBgLayout() {
+  Pb::BaseItem* root = nullptr;
+  Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  SetItemRgb(AddRect(root, "Backdrop", 0.0f, 0.0f, 1920.0f, 1080.0f), kGetDragonBackdrop);
+  return manager;
+}
+
+Pb::LayoutManager BuildGetDragonLayout() {
+  Pb::BaseItem* root = nullptr;
+  Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  // Drawn over its backdrop.
+  for (Pb::BaseParameter& record : *root->mutable_base_parameter()->mutable_parameters())
+    record.mutable_priority()->set_constant(20);
+  SetItemRgb(AddRect(root, "Plate", kGetDragonX, kGetDragonY, kGetDragonSize, kGetDragonSize),
+             kGetDragonPlate);
+  AddPicture(root, "UnitImage", kGetDragonX + 64.0f, kGetDragonY + 64.0f, kGetDragonSize - 128.0f,
+             kGetDragonSize - 128.0f);
+  AddLabel(root, "UnitName", "G5190U00100", kGetDragonX, kGetDragonY + kGetDragonSize + 24.0f,
+           Pb::FACE_MAIN_MEDIUM);
+  return manager;
+}
+
+// The new-acquisition notice, three animations (the notice opens with
+// animation 2) of kGetInfoDuration frames.
+Pb::LayoutManager BuildGetInformationLayout() {
+  AnimationScope scope(3, kGetInfoDuration);
+  Pb::BaseItem* root = nullptr;
+  Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  SetItemRgb(AddRect(root, "Panel", 80.0f, 120.0f, 1760.0f, 900.0f), kGetInfoPanel);
+  const char* headings[] = {
+      "", "New units",          "New warships", "New characters", "New option parts",
+      "", "New dispatch items", "Quest rewards"};
+  Pb::BaseItem* heading = AddSwitch(root, "HeadingTextSwitch", 8);
+  for (int i = 0; i < 8; ++i)
+    AddLabel(heading->mutable_children(i), ("Heading" + std::to_string(i)).c_str(), headings[i],
+             kGetInfoListX, 140.0f, Pb::FACE_MAIN_MEDIUM);
+
+  Pb::BaseItem* list = AddItem(root, Pb::Folder, "ListAnimation", kGetInfoListX, 0.0f);
+  Pb::BaseItem* rows = AddLoop(list, "ListLoop", 0.0f, kGetInfoFirstRowY, kGetInfoRowStep);
+  AddPlateButton(rows, "ListButton", 0.0f, 0.0f, kGetInfoRowWidth, kGetInfoRowHeight);
+  Pb::BaseItem* chips = AddSwitch(rows, "ChipSwitch", 6);
+  const char* chipNames[] = {"MsChip", "WsChip", "CharacterChip", "OpChip"};
+  for (int i = 0; i < 4; ++i)
+    AddPicture(chips->mutable_children(i), chipNames[i], 8.0f, 8.0f, 48.0f, 48.0f);
+  // The row texts keep their size: a long one scrolls as a marquee.
+  for (const char* name : {"UnitName", "QuestName"}) {
+    Pb::BaseItem* text = AddLabel(rows, name, "", 72.0f, name[0] == 'U' ? 4.0f : 34.0f);
+    for (Pb::TextParameter& p : *text->mutable_texture_holder_item()
+                                     ->mutable_text_item()
+                                     ->mutable_text_parameter()
+                                     ->mutable_parameters())
+      p.set_fit_x(Pb::FIT_NONE);
+  }
+  AddSwitch(rows, "ClearTypeSwitch", 5);
+  Pb::BaseItem* mark = AddItem(rows, Pb::Folder, "IsVisibleIcon", kGetInfoRowWidth - 48.0f, 16.0f);
+  AddLabel(mark, "QuestMark", "!", 0.0f, 0.0f);
+  AddExternal(root, "cursor_anime", kGetInfoListX - 40.0f, kGetInfoFirstRowY);
+  AddExternal(root, kScrollBarLayoutName, kGetInfoListX + kGetInfoRowWidth + 16.0f,
+              kGetInfoFirstRowY);
+
+  Pb::BaseItem* bromide = AddSwitch(root, "BromideSwitch", 6);
+  const char* pictures[][2] = {
+      {"MsShadowTex", "MsTex"}, {"WsShadowTex", "WsTex"}, {"CharacterShadowTex", "CharacterTex"}};
+  for (int i = 0; i < 3; ++i) {
+    AddPicture(bromide->mutable_children(i), pictures[i][0], kGetInfoPictureX + 8.0f, 228.0f,
+               560.0f, 420.0f);
+    AddPicture(bromide->mutable_children(i), pictures[i][1], kGetInfoPictureX, 220.0f, 560.0f,
+               420.0f);
+  }
+  AddLabel(bromide->mutable_children(3), "OptionPartsName", "", kGetInfoPictureX, 240.0f,
+           Pb::FACE_MAIN_MEDIUM);
+  AddLabel(bromide->mutable_children(3), "OptionPartsDetail", "", kGetInfoPictureX, 300.0f);
+
+  Pb::BaseItem* clear = AddItem(root, Pb::Folder, "IsQuestClear", kGetInfoPictureX, 180.0f);
+  AddLabel(clear, "QuestClearText", "QUEST CLEAR", 0.0f, 0.0f);
+  AddIdButton(root, "IconButton", 0, kGetInfoPictureX, 660.0f, 240.0f, 48.0f);
+  Pb::BaseItem* condition =
+      AddItem(root, Pb::Folder, "ConditionAnimation", kGetInfoPictureX, 680.0f);
+  SetItemRgb(AddRect(condition, "ConditionPlate", 0.0f, 0.0f, 600.0f, 160.0f), 0x302010u);
+  AddLabel(condition, "QuestCondition", "", 16.0f, 16.0f);
+  AddExternal(condition, "Xmark_button", 540.0f, 8.0f);
+  AddExternal(root, "icon_new", kGetInfoPictureX + 500.0f, 180.0f);
+
+  AddPlateButton(root, "OKButton", kGetInfoOkX, kGetInfoOkY, 240.0f, 64.0f);
+  Pb::BaseItem* next = AddSwitch(root, "IsButtonNext", 2);
+  AddLabel(next->mutable_children(0), "NextText", "NEXT", kGetInfoOkX + 16.0f, kGetInfoOkY + 8.0f,
+           Pb::FACE_MAIN_MEDIUM);
+  AddLabel(next->mutable_children(1), "OkText", "OK", kGetInfoOkX + 16.0f, kGetInfoOkY + 8.0f,
+           Pb::FACE_MAIN_MEDIUM);
+  Pb::BaseItem* back = AddExternal(root, "ReturnExternal", kGetInfoListX, kGetInfoOkY);
+  back->mutable_file_item()->set_file_name("return_button");
+  return manager;
+}
+
 // The background animation of the menu modes: "TopBgAnime" with its root
 // and a dark blue backdrop.
 Pb::LayoutManager BuildTopBgAnimeLayout() {
@@ -1808,12 +1920,18 @@ std::string BuildTopMenuPackage() {
       {"StageSelect", BuildStageSelectLayout()},
       {"StageStart", BuildStageStartLayout()},
       {"StageAbiHolder", BuildStageAbiHolderLayout()},
+      {"GetDragon", BuildGetDragonLayout()},
+      {"GetDragonBG", BuildGetDragonBgLayout()},
   };
   for (const auto& [name, layout] : layouts)
     package.Add(std::string(name) + ".lab", layout.SerializeAsString());
   package.Add(std::string(kTopMenuPackageName) + kTextureDictionaryExtension,
               BuildTextureDictionary(), false);
   return package.Finish();
+}
+
+std::string BuildGetInformationPackage() {
+  return BuildSinglePackage(kGetInfoLayoutName, BuildGetInformationLayout());
 }
 
 std::string BuildEmbedPackage() { return BuildSinglePackage(kEmbedLayoutName, BuildEmbedLayout()); }
@@ -2262,6 +2380,7 @@ bool WriteSampleData(const std::string& outputFolder) {
       !WriteFile(root / kSaveLoadListPackagePath, BuildSaveLoadListPackage()) ||
       !WriteFile(root / kSaveLoadDialogPackagePath, BuildSaveLoadDialogPackage()) ||
       !WriteFile(root / kTopMenuPackagePath, BuildTopMenuPackage()) ||
+      !WriteFile(root / kGetInfoPackagePath, BuildGetInformationPackage()) ||
       !WriteFile(root / "data/topmenu/logo_img.txd", BuildTextureDictionary()) ||
       !WriteFile(root / "data/topmenu/series_img.txd", BuildTextureDictionary()) ||
       !WriteFile(root / LayoutAnime::kExternalPackageFolder /

@@ -255,6 +255,32 @@ inline constexpr float kTopMenuRowWidth = 480.0f;
 inline constexpr float kTopMenuRowHeight = 64.0f;
 std::string BuildTopMenuPackage();
 std::string BuildTopBgAnimePackage();
+// The top menu's completion bonus (layouts "GetDragon" and "GetDragonBG"
+// of the top menu package: a kGetDragonSize plate at kGetDragonX/Y over a
+// full-screen backdrop) and the new-acquisition notice
+// "data/layout/topmenu/GetInformation.zip" (layout "GetInformation" with
+// the list loop "ListLoop" of kGetInfoRowWidth x kGetInfoRowHeight plates
+// from kGetInfoListX/kGetInfoFirstRowY, kGetInfoRowStep apart, the
+// picture switch, the condition panel, the OK button and the return
+// button's External "ReturnExternal"; three animations).
+inline constexpr float kGetDragonX = 720.0f;
+inline constexpr float kGetDragonY = 200.0f;
+inline constexpr float kGetDragonSize = 480.0f;
+inline constexpr uint32_t kGetDragonBackdrop = 0x300808u;
+inline constexpr uint32_t kGetDragonPlate = 0xC0A040u;
+inline constexpr const char* kGetInfoPackagePath = "data/layout/topmenu/GetInformation.zip";
+inline constexpr const char* kGetInfoLayoutName = "GetInformation";
+inline constexpr int kGetInfoDuration = 150;
+inline constexpr uint32_t kGetInfoPanel = 0x101828u;
+inline constexpr float kGetInfoListX = 128.0f;
+inline constexpr float kGetInfoFirstRowY = 220.0f;
+inline constexpr float kGetInfoRowStep = 72.0f;
+inline constexpr float kGetInfoRowWidth = 800.0f;
+inline constexpr float kGetInfoRowHeight = 64.0f;
+inline constexpr float kGetInfoPictureX = 1100.0f;
+inline constexpr float kGetInfoOkX = 1500.0f;
+inline constexpr float kGetInfoOkY = 940.0f;
+std::string BuildGetInformationPackage();
 // A PKD image of named blobs, in the order given (little-endian, version
 // 0x00030100, blobs aligned to 16 bytes).
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs);

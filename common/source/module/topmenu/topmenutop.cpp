@@ -6,7 +6,10 @@
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/config/config.h"
+#include "common/source/module/database/campaignrecords.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/topmenu/allclearbonus.h"
+#include "common/source/module/topmenu/newgetinfo.h"
 #include "common/source/module/topmenu/seriesselect.h"
 #include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/system/sound/sound.h"
@@ -74,26 +77,54 @@ void TopMenuSwitch::Update(BriefingTask::BriefingTaskParam*) {
       if (base == nullptr || !base->IsReady()) return;
       base->PlayMenuAnime(2, 1.0f, false, false);
       SuspendTask(kScreenBase, -1);
-      // The completion bonus (word 80 = 1) is granted by its own screen,
-      // which is not connected here yet: the menu opens as usual.
-      (void)kAllClearBonusWord;
+      if (GameFlags::GetWord(kAllClearBonusWord) == 1) {
+        // The completion bonus first; it fades the menu in itself.
+        if (auto* bg = static_cast<TopMenuBG*>(GetTask(kScreenBG))) {
+          bg->SetBackgroundCode(-3);
+          bg->SetMenuTitle(5);
+        }
+        Task()->AddTask(new TopAllClearBonus, kScreenAllClearBonus, true, GetId());
+        SuspendTask(kSelf, -1);
+        fadeIn_ = false;
+        state_ = kMusic;
+        return;
+      }
       state_ = kMusic;
       [[fallthrough]];
     }
     case kMusic:
       BriefingTask::PlayBgm(kTopMenuMusic, -1.0f, 1);
-      state_ = kOpen;
+      if (!NewGetInfo::HasNewAcquisitions()) {
+        OpenTop();
+        return;
+      }
+      state_ = kNotice;
       [[fallthrough]];
-    case kOpen:
-      if (fadeIn_) Task()->StartFade(true, 0.2f, false);
-      Task()->AddTask(new TopMenuTop, kScreenTop, true, GetId());
-      ResumeTask(kScreenBase, false);
-      state_ = kWaitTextures;
+    case kNotice:
+      if (auto* bg = static_cast<TopMenuBG*>(GetTask(kScreenBG))) bg->SetMenuTitle(5);
+      Task()->AddTask(new NewGetInfo, kScreenNewGetInfo, true, GetId());
+      fadeIn_ = false;
+      GameFlags::SetWord(TopMenuTop::kNoticeShownWord, 1);
+      state_ = kOpen;
       SuspendTask(kSelf, -1);
+      return;
+    case kOpen:
+      OpenTop();
       return;
     default:
       return;
   }
+}
+
+void TopMenuSwitch::OpenTop() {
+  // A screen before the menu that left it black (the bonus, when nothing
+  // new is announced after it) does not keep it black.
+  if (!fadeIn_ && Task()->IsFadeDone() && Task()->GetFadeAlpha() > 0.5f) fadeIn_ = true;
+  if (fadeIn_) Task()->StartFade(true, 0.2f, false);
+  Task()->AddTask(new TopMenuTop, kScreenTop, true, GetId());
+  ResumeTask(kScreenBase, false);
+  state_ = kWaitTextures;
+  SuspendTask(kSelf, -1);
 }
 
 // ---- TopMenuTop -----------------------------------------------------------------
@@ -198,8 +229,18 @@ void TopMenuTop::Update(BriefingTask::BriefingTaskParam* param) {
   ipo_->Update(param->deltaTime);
   switch (state_) {
     case kEntry:
-      // Directly acquired units are handed to the capture list by their
-      // own screen, which is not connected here yet.
+      if (!Task()->IsFadeDone()) return;
+      if (!PendingDirectAcquisitions().empty()) {
+        // Directly delivered units and parts go to the capture list after
+        // the notice.
+        dialog_ = std::make_unique<CommonLayout::CommonDialog>(
+            kDialogPriority, "d01224", kYes, kConfirm, CommonLayout::CommonDialog::DefaultPosition,
+            CommonLayout::CommonDialog::DefaultPosition, true, true);
+        deliverDirect_ = true;
+        postWaitState_ = kCompletionNotice;
+        state_ = kWaitDialog;
+        return;
+      }
       state_ = kCompletionNotice;
       [[fallthrough]];
     case kCompletionNotice:
@@ -220,6 +261,8 @@ void TopMenuTop::Update(BriefingTask::BriefingTaskParam* param) {
       SetMenuTitle(1);
       ShowBackgroundCode();
       if (GameFlags::GetWord(kNoticeShownWord) != 0) {
+        if (GameFlags::GetWord(kCollectionChangedWord) != 0)
+          Achievement::CheckCollection(Briefing::GetCampaignRecords());
         GameFlags::SetWord(kNoticeShownWord, 0);
         GameFlags::SetWord(kCollectionChangedWord, 0);
       }
@@ -268,6 +311,14 @@ void TopMenuTop::Update(BriefingTask::BriefingTaskParam* param) {
       const int8_t result = dialog_->UpdateMain(param->buttons, param->mouse, param->deltaTime);
       if (result == 0) return;
       dialog_.reset();
+      if (deliverDirect_) {
+        deliverDirect_ = false;
+        // Too little room in the capture list: the screen that lets the
+        // player choose opens here (screen 19) once it exists; until then
+        // the entries wait for the next visit.
+        DeliverDirectAcquisitions();
+        ShowBackgroundCode();
+      }
       if (result != kYes || postWaitState_ != kArm) {
         state_ = postWaitState_;
         return;

@@ -41,7 +41,13 @@ namespace TopMenu {
 
 class TopMenuSwitch final : public TopMenuTaskHandler {
  public:
-  enum State : int32_t { kWaitTextures = 0, kWaitScreens = 10, kMusic = 15, kOpen = 100 };
+  enum State : int32_t {
+    kWaitTextures = 0,
+    kWaitScreens = 10,
+    kMusic = 15,
+    kNotice = 20,
+    kOpen = 100,
+  };
   static constexpr int kTopMenuMusic = 4;
 
   void Start() override;
@@ -51,6 +57,10 @@ class TopMenuSwitch final : public TopMenuTaskHandler {
   int32_t GetState() const { return state_; }
 
  private:
+  // Opens the top screen (with the short fade-in unless a screen before
+  // it faded the menu in) and waits suspended.
+  void OpenTop();
+
   int32_t state_ = kWaitTextures;
   bool fadeIn_ = true;
 };
@@ -143,6 +153,8 @@ class TopMenuTop final : public TopMenuTaskHandler {
   int32_t nextKind_ = 0;
   std::unique_ptr<CommonLayout::CommonDialog> dialog_;
   std::unique_ptr<Config> config_;
+  // The open dialog announces the direct deliveries.
+  bool deliverDirect_ = false;
 };
 
 }  // namespace TopMenu

@@ -149,6 +149,17 @@ void Base::PrepareChannel(int channel) {
 int Bgm::Play(int number) {
   char name[sizeof(Channel::name)];
   std::snprintf(name, sizeof(name), "RO2ROV%03d.hqa", number);
+  return PlayNamed(name, number);
+}
+
+int Bgm::PlayFile(const char* path) {
+  if (path == nullptr || path[0] == '\0') return -1;
+  char name[sizeof(Channel::name)];
+  std::snprintf(name, sizeof(name), "%s", path);
+  return PlayNamed(name, -1);
+}
+
+int Bgm::PlayNamed(const char* name, int number) {
   for (int i = kFirstStreamChannel; i <= kLastStreamChannel; ++i) {
     const Channel& ch = Channels()[i];
     if (ch.kind == ChannelKind::kBgm && !ch.stopping && std::strcmp(ch.name, name) == 0) {

@@ -158,6 +158,9 @@ class Bgm : public Base {
   // other music is stopped with the play parameters' fade. The channel,
   // or -1 when no stream channel is free.
   int Play(int number);
+  // Plays a music file by its path (jingles) the same way; the current
+  // track becomes -1 (no numbered music).
+  int PlayFile(const char* path);
   void StopAll() override;
   int CurrentTrack() const { return currentTrack_; }
   void SetCurrentTrack(int track) { currentTrack_ = track; }
@@ -168,6 +171,9 @@ class Bgm : public Base {
   float CrossfadeTime() const { return crossfadeTime_; }
 
  private:
+  // Starts (or keeps) the music of that channel name as track `number`.
+  int PlayNamed(const char* name, int number);
+
   int currentTrack_ = -1;
   bool crossfade_ = false;
   float crossfadeTime_ = 0.0f;
