@@ -1954,6 +1954,30 @@ std::string BuildCaptureListPackage() {
   return BuildTreePackage(kCaptureListLayoutName, {{"List_Capture", list}, {"List_MS", detail}});
 }
 
+std::string BuildAbilityListPackage() {
+  const std::vector<NodeSpec> row = {
+      Button("AbilityBtn"),
+      Switch("NameSwitch", 2, {Folder(""), Folder("", {Text("AbilityName", 40.0f, 0.0f)})}),
+      Text("AbilityStock", 520.0f, 0.0f),
+      Folder("AbilityCursor"),
+      Folder("NEW", {}, 480.0f, 0.0f),
+  };
+  const std::vector<NodeSpec> list = {
+      Switch("SWBG", 2),
+      Folder("ChangeList"),
+      Folder("bromide", {}, 1100.0f, 200.0f),
+      Folder("List", {Loop("AbilityLoopY", 18, row, 0.0f, 48.0f)}, 120.0f, 120.0f),
+      Rect("ScrollBar", 16, 720.0f, 120.0f),
+      Text("TargetName", 1100.0f, 120.0f),
+      Text("AbilityNameScr", 1100.0f, 640.0f),
+      Switch("AbilityInfoSwitch", 2,
+             {Folder("", {Text("AbilityInfoName", 1100.0f, 700.0f),
+                          Text("AbilityInfo", 1100.0f, 760.0f)})}),
+      Folder("return", {Button("Button")}, 1700.0f, 980.0f),
+  };
+  return BuildTreePackage(kAbilityListLayoutName, {{"List_Ability", list}});
+}
+
 std::string BuildUnitGaugePackage() {
   return BuildTreePackage(kUnitGaugeLayoutName,
                           {{kUnitGaugeLayoutName,
@@ -2029,6 +2053,8 @@ std::string BuildCommonPackage() {
       package = BuildSinglePackage(layout, BuildQuestListLayout());
     } else if (layout == kCaptureListLayoutName) {
       package = BuildCaptureListPackage();
+    } else if (layout == kAbilityListLayoutName) {
+      package = BuildAbilityListPackage();
     } else if (layout == kTopBgAnimePackageName) {
       package = BuildTopBgAnimePackage();
     } else {

@@ -176,6 +176,15 @@ std::string BuildCommandPackage(const std::string& name);
 // "Image", "OPartsDetail", "TargetName", "LevelNum").
 inline constexpr const char* kCaptureListLayoutName = "ListCapture";
 std::string BuildCaptureListPackage();
+// The ability stock list "AbilityList" (layout "List_Ability": "SWBG",
+// "ChangeList", "bromide", the row loop "AbilityLoopY" (18 rows of 48)
+// of "AbilityBtn", "NameSwitch" (0 the cursor row's, 1 the others' name
+// "AbilityName"), "AbilityStock", "AbilityCursor" and "NEW"; the detail
+// texts "TargetName" and "AbilityNameScr", "AbilityInfoSwitch" (0:
+// "AbilityInfoName", "AbilityInfo"), the scroll bar's place "ScrollBar"
+// and the folder "return" with its "Button").
+inline constexpr const char* kAbilityListLayoutName = "AbilityList";
+std::string BuildAbilityListPackage();
 // The save/load screen's packages below "data/layout/common/": the menu
 // "saveLoadMenu" (folder "IsVisibleMenu" with the loops "MenuLoop" of
 // "MenuOffset"/"MenuButton", "TitleLoop" of "TitleButton" and
