@@ -1978,6 +1978,52 @@ std::string BuildAbilityListPackage() {
   return BuildTreePackage(kAbilityListLayoutName, {{"List_Ability", list}});
 }
 
+std::string BuildSkillSelectionPackage() {
+  auto rows = [](const char* chip) {
+    return std::vector<NodeSpec>{
+        Text("AreaLabel", 0.0f, 0.0f),
+        Text("UCCount", 600.0f, 0.0f),
+        Text("CNLabel", 80.0f, 48.0f),
+        Sprite(chip, 0.0f, 48.0f),
+        Loop("SkillList", 9,
+             {Button("SLItemBg"), Sprite("SLSIChip"), Text("SLSNLabel", 48.0f, 0.0f),
+              Rect("SLDisabledFill", 700), Folder("SLStatusButton", {}, 640.0f, 0.0f),
+              Folder("SLCursor")},
+             0.0f, 80.0f),
+        Button("StatusButton"),
+    };
+  };
+  const std::vector<NodeSpec> main = {
+      Folder("BaseForMap"),
+      Folder("SkillInformation", {Sprite("DWBgForMap")}),
+  };
+  const std::vector<NodeSpec> info = {
+      Sprite("CIIChip"),
+      Text("CINLabel", 80.0f, 0.0f),
+      Sprite("SIIChip", 0.0f, 80.0f),
+      Text("SINLabel", 80.0f, 80.0f),
+      Text("EIText", 0.0f, 160.0f),
+      Text("TypeInfoText", 0.0f, 400.0f),
+      Text("TargetInfoText", 0.0f, 460.0f),
+      Text("TALabel", 0.0f, 520.0f),
+  };
+  const std::vector<NodeSpec> change = {
+      Text("CNLabel", 80.0f, 0.0f),
+      Sprite("CIChip"),
+      Loop("CandidateSkills", 9,
+           {Button("SCItemBg"), Sprite("SCSIChip"), Text("SCSNLabel", 48.0f, 0.0f),
+            Folder("SCSet", {}, 600.0f, 0.0f), Folder("SCStatusButton", {}, 640.0f, 0.0f),
+            Folder("SCCursor")},
+           0.0f, 80.0f),
+      Button("StatusButton"),
+  };
+  return BuildTreePackage(kSkillSelectionLayoutName, {{"skillSelection", main},
+                                                      {"skillSelWsGroup", rows("SLCChip")},
+                                                      {"skillSelRaidGroup", rows("CharacterChip")},
+                                                      {"skillSelInfo", info},
+                                                      {"skillSelChange", change}});
+}
+
 std::string BuildUnitGaugePackage() {
   return BuildTreePackage(kUnitGaugeLayoutName,
                           {{kUnitGaugeLayoutName,
@@ -2063,6 +2109,8 @@ std::string BuildCommonPackage() {
     entries.emplace_back(resident.entry, std::move(package));
   }
   entries.emplace_back("backlog.zip", BuildBacklogPackage());
+  entries.emplace_back(std::string(kSkillSelectionLayoutName) + ".zip",
+                       BuildSkillSelectionPackage());
   entries.emplace_back(LayoutAnime::kSkippedCommonEntry, BuildPlainPackage("guidance"));
   entries.emplace_back(kGlyphDictionaryName, BuildGlyphSheets());
   entries.emplace_back("readme.txt", "TAVIS sample common layouts\n");

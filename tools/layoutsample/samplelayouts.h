@@ -185,6 +185,20 @@ std::string BuildCaptureListPackage();
 // and the folder "return" with its "Button").
 inline constexpr const char* kAbilityListLayoutName = "AbilityList";
 std::string BuildAbilityListPackage();
+// The skill panel "skillSelection" (an entry of the common package that
+// screens add themselves): the layouts "skillSelection" ("BaseForMap",
+// "SkillInformation" with "DWBgForMap"), "skillSelWsGroup" and
+// "skillSelRaidGroup" (texts "AreaLabel", "UCCount", "CNLabel", the chip
+// "SLCChip" or "CharacterChip", the loop "SkillList" (9 rows) of
+// "SLItemBg", "SLSIChip", "SLSNLabel", "SLDisabledFill", "SLStatusButton"
+// and "SLCursor", and "StatusButton"), "skillSelInfo" ("CIIChip",
+// "CINLabel", "SIIChip", "SINLabel", "EIText", "TypeInfoText",
+// "TargetInfoText", "TALabel") and "skillSelChange" ("CNLabel", "CIChip",
+// the loop "CandidateSkills" (9 rows) of "SCItemBg", "SCSIChip",
+// "SCSNLabel", "SCSet", "SCStatusButton" and "SCCursor", and
+// "StatusButton").
+inline constexpr const char* kSkillSelectionLayoutName = "skillSelection";
+std::string BuildSkillSelectionPackage();
 // The save/load screen's packages below "data/layout/common/": the menu
 // "saveLoadMenu" (folder "IsVisibleMenu" with the loops "MenuLoop" of
 // "MenuOffset"/"MenuButton", "TitleLoop" of "TitleButton" and
