@@ -2024,6 +2024,52 @@ std::string BuildSkillSelectionPackage() {
                                                       {"skillSelChange", change}});
 }
 
+std::string BuildUnitLevelupPackage() {
+  const std::vector<NodeSpec> row = {
+      Button("StatusButton"),
+      Folder("ResetFolder"),
+      Text("InputPointValue", 900.0f, 0.0f),
+      Switch("IsEnableParameter", 2),
+      Switch("IsParameterUp", 2,
+             {Folder("", {Text("StatusTotal", 160.0f, 0.0f), Text("AddStatus", 300.0f, 0.0f),
+                          Text("AddValuePerLevel", 440.0f, 0.0f)}),
+              Folder("", {Text("StatusNormal", 160.0f, 0.0f), Text("BaseStatus", 300.0f, 0.0f),
+                          Text("NormalValuePerLevel", 440.0f, 0.0f)})}),
+      Loop("GaugeLoop", 10, {Switch("GaugeSwitch", 4)}, 20.0f, 0.0f),
+      Button("L2Button", 0),
+      Button("LeftButton", 1),
+      Button("RightButton", 2),
+      Button("R2Button", 3),
+  };
+  const std::vector<NodeSpec> nodes = {
+      Folder(
+          "ScaleFolder",
+          {Text("UnitName", 120.0f, 80.0f), Switch("IsMap", 2), Text("BeforeLevel", 120.0f, 140.0f),
+           Text("BriefingLevel", 240.0f, 140.0f), Folder("LevelupHeader"),
+           Folder("AfterLevelFolder", {Text("AfterLevel", 360.0f, 140.0f)}),
+           Rect("LevelupAnimation", 400), Text("PointValue", 900.0f, 560.0f),
+           Switch(
+               "UnitTexSwitch", 2,
+               {Folder("", {Sprite("WsTxdBg", 1200.0f, 200.0f), Sprite("WsTxd", 1200.0f, 200.0f)}),
+                Folder("",
+                       {Sprite("MsTxdBg", 1200.0f, 200.0f), Sprite("MsTxd", 1200.0f, 200.0f)})}),
+           Folder("R3Dialog"),
+           Switch("IsEnableReset", 2,
+                  {Folder("", {Text("Cost", 120.0f, 960.0f)}),
+                   Folder("", {Text("RedCost", 120.0f, 960.0f)})}),
+           Text("RemainCapital", 300.0f, 960.0f), Button("R3Button"),
+           Text("EffectText", 900.0f, 520.0f), Button("NextButton"),
+           Folder("Rows", {Loop("StatusLoop", 5, row, 0.0f, 48.0f)}, 120.0f, 639.0f)}),
+  };
+  return BuildTreePackage(kUnitLevelupLayoutName, {{kUnitLevelupLayoutName, nodes}});
+}
+
+std::string BuildUnitLevelupEffectPackage() {
+  return BuildTreePackage(kUnitLevelupEffectLayoutName,
+                          {{kUnitLevelupEffectLayoutName,
+                            {Loop("EffectLoop", 1, {Sprite("EffectPip")}, 20.0f, 0.0f)}}});
+}
+
 std::string BuildUnitGaugePackage() {
   return BuildTreePackage(kUnitGaugeLayoutName,
                           {{kUnitGaugeLayoutName,
@@ -2101,6 +2147,10 @@ std::string BuildCommonPackage() {
       package = BuildCaptureListPackage();
     } else if (layout == kAbilityListLayoutName) {
       package = BuildAbilityListPackage();
+    } else if (layout == kUnitLevelupLayoutName) {
+      package = BuildUnitLevelupPackage();
+    } else if (layout == kUnitLevelupEffectLayoutName) {
+      package = BuildUnitLevelupEffectPackage();
     } else if (layout == kTopBgAnimePackageName) {
       package = BuildTopBgAnimePackage();
     } else {

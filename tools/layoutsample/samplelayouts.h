@@ -199,6 +199,19 @@ std::string BuildAbilityListPackage();
 // "StatusButton").
 inline constexpr const char* kSkillSelectionLayoutName = "skillSelection";
 std::string BuildSkillSelectionPackage();
+// The growth-point panel "unitLevelup" (the machine's name, level texts,
+// "IsMap", the level-up folders, "PointValue", the picture switch
+// "UnitTexSwitch" with "WsTxd"/"WsTxdBg" and "MsTxd"/"MsTxdBg", the reset
+// nodes "R3Dialog", "IsEnableReset" with "Cost"/"RedCost",
+// "RemainCapital", "R3Button" and "EffectText", "NextButton", and the
+// row loop "StatusLoop" (5 rows) with "StatusButton", the point buttons
+// "L2Button", "LeftButton", "RightButton", "R2Button" (ids 0..3), the
+// value texts and switches and the pip loop "GaugeLoop" (10 pips of
+// "GaugeSwitch")) and its step effect "unitLevelupEffect" ("EffectLoop").
+inline constexpr const char* kUnitLevelupLayoutName = "unitLevelup";
+inline constexpr const char* kUnitLevelupEffectLayoutName = "unitLevelupEffect";
+std::string BuildUnitLevelupPackage();
+std::string BuildUnitLevelupEffectPackage();
 // The save/load screen's packages below "data/layout/common/": the menu
 // "saveLoadMenu" (folder "IsVisibleMenu" with the loops "MenuLoop" of
 // "MenuOffset"/"MenuButton", "TitleLoop" of "TitleButton" and
