@@ -367,6 +367,30 @@ TEST_F(UnitLevelupTest, AResetRefundsEveryPointAllocatedAtOpeningForCapital) {
   EXPECT_EQ(Briefing::GetCapital(), 250);
 }
 
+TEST_F(UnitLevelupTest, HoldTimersFollowTheFirstHeldButtonAndReleasingClearsThem) {
+  UnitLevelup panel(machine_, machine_->level, 0, false);
+  Open(panel);
+  // Right wins over Left, R2 and L2; the others' timers restart.
+  panel.OnPointButtonHold(0, 1);  // L2
+  panel.UpdateHoldTimers(1.0f);
+  EXPECT_EQ(panel.GetActiveHoldBit(), UnitLevelup::kL2Bit);
+  EXPECT_FLOAT_EQ(panel.GetHoldTimer(3), 1.0f);
+  panel.OnPointButtonHold(2, 1);  // Right as well
+  panel.OnPointButtonHold(1, 2);  // not the first pointer button: ignored
+  panel.UpdateHoldTimers(2.0f);
+  panel.UpdateHoldTimers(2.0f);
+  EXPECT_EQ(panel.GetActiveHoldBit(), UnitLevelup::kRightBit);
+  EXPECT_FLOAT_EQ(panel.GetHoldTimer(0), 4.0f);
+  EXPECT_FLOAT_EQ(panel.GetHoldTimer(3), 0.0f);
+  // Leaving the button lets go but keeps the timers; releasing clears them.
+  panel.OnPointButtonLeave();
+  panel.UpdateHoldTimers(1.0f);
+  EXPECT_EQ(panel.GetActiveHoldBit(), 0);
+  EXPECT_FLOAT_EQ(panel.GetHoldTimer(0), 4.0f);
+  panel.OnPointButtonRelease(1);
+  EXPECT_FLOAT_EQ(panel.GetHoldTimer(0), 0.0f);
+}
+
 TEST_F(UnitLevelupTest, AfterALevelUpTheLevelsShowAndWithoutPackagesThePanelWaits) {
   Earn(5);
   machine_->level = 4;
