@@ -2096,6 +2096,122 @@ std::string BuildCaptureListPackage() {
   return BuildTreePackage(kCaptureListLayoutName, {{"List_Capture", list}, {"List_MS", detail}});
 }
 
+std::string BuildAbilityListPackage() {
+  const std::vector<NodeSpec> row = {
+      Button("AbilityBtn"),
+      Switch("NameSwitch", 2, {Folder(""), Folder("", {Text("AbilityName", 40.0f, 0.0f)})}),
+      Text("AbilityStock", 520.0f, 0.0f),
+      Folder("AbilityCursor"),
+      Folder("NEW", {}, 480.0f, 0.0f),
+  };
+  const std::vector<NodeSpec> list = {
+      Switch("SWBG", 2),
+      Folder("ChangeList"),
+      Folder("bromide", {}, 1100.0f, 200.0f),
+      Folder("List", {Loop("AbilityLoopY", 18, row, 0.0f, 48.0f)}, 120.0f, 120.0f),
+      Rect("ScrollBar", 16, 720.0f, 120.0f),
+      Text("TargetName", 1100.0f, 120.0f),
+      Text("AbilityNameScr", 1100.0f, 640.0f),
+      Switch("AbilityInfoSwitch", 2,
+             {Folder("", {Text("AbilityInfoName", 1100.0f, 700.0f),
+                          Text("AbilityInfo", 1100.0f, 760.0f)})}),
+      Folder("return", {Button("Button")}, 1700.0f, 980.0f),
+  };
+  return BuildTreePackage(kAbilityListLayoutName, {{"List_Ability", list}});
+}
+
+std::string BuildSkillSelectionPackage() {
+  auto rows = [](const char* chip) {
+    return std::vector<NodeSpec>{
+        Text("AreaLabel", 0.0f, 0.0f),
+        Text("UCCount", 600.0f, 0.0f),
+        Text("CNLabel", 80.0f, 48.0f),
+        Sprite(chip, 0.0f, 48.0f),
+        Loop("SkillList", 9,
+             {Button("SLItemBg"), Sprite("SLSIChip"), Text("SLSNLabel", 48.0f, 0.0f),
+              Rect("SLDisabledFill", 700), Folder("SLStatusButton", {}, 640.0f, 0.0f),
+              Folder("SLCursor")},
+             0.0f, 80.0f),
+        Button("StatusButton"),
+    };
+  };
+  const std::vector<NodeSpec> main = {
+      Folder("BaseForMap"),
+      Folder("SkillInformation", {Sprite("DWBgForMap")}),
+  };
+  const std::vector<NodeSpec> info = {
+      Sprite("CIIChip"),
+      Text("CINLabel", 80.0f, 0.0f),
+      Sprite("SIIChip", 0.0f, 80.0f),
+      Text("SINLabel", 80.0f, 80.0f),
+      Text("EIText", 0.0f, 160.0f),
+      Text("TypeInfoText", 0.0f, 400.0f),
+      Text("TargetInfoText", 0.0f, 460.0f),
+      Text("TALabel", 0.0f, 520.0f),
+  };
+  const std::vector<NodeSpec> change = {
+      Text("CNLabel", 80.0f, 0.0f),
+      Sprite("CIChip"),
+      Loop("CandidateSkills", 9,
+           {Button("SCItemBg"), Sprite("SCSIChip"), Text("SCSNLabel", 48.0f, 0.0f),
+            Folder("SCSet", {}, 600.0f, 0.0f), Folder("SCStatusButton", {}, 640.0f, 0.0f),
+            Folder("SCCursor")},
+           0.0f, 80.0f),
+      Button("StatusButton"),
+  };
+  return BuildTreePackage(kSkillSelectionLayoutName, {{"skillSelection", main},
+                                                      {"skillSelWsGroup", rows("SLCChip")},
+                                                      {"skillSelRaidGroup", rows("CharacterChip")},
+                                                      {"skillSelInfo", info},
+                                                      {"skillSelChange", change}});
+}
+
+std::string BuildUnitLevelupPackage() {
+  const std::vector<NodeSpec> row = {
+      Button("StatusButton"),
+      Folder("ResetFolder"),
+      Text("InputPointValue", 900.0f, 0.0f),
+      Switch("IsEnableParameter", 2),
+      Switch("IsParameterUp", 2,
+             {Folder("", {Text("StatusTotal", 160.0f, 0.0f), Text("AddStatus", 300.0f, 0.0f),
+                          Text("AddValuePerLevel", 440.0f, 0.0f)}),
+              Folder("", {Text("StatusNormal", 160.0f, 0.0f), Text("BaseStatus", 300.0f, 0.0f),
+                          Text("NormalValuePerLevel", 440.0f, 0.0f)})}),
+      Loop("GaugeLoop", 10, {Switch("GaugeSwitch", 4)}, 20.0f, 0.0f),
+      Button("L2Button", 0),
+      Button("LeftButton", 1),
+      Button("RightButton", 2),
+      Button("R2Button", 3),
+  };
+  const std::vector<NodeSpec> nodes = {
+      Folder(
+          "ScaleFolder",
+          {Text("UnitName", 120.0f, 80.0f), Switch("IsMap", 2), Text("BeforeLevel", 120.0f, 140.0f),
+           Text("BriefingLevel", 240.0f, 140.0f), Folder("LevelupHeader"),
+           Folder("AfterLevelFolder", {Text("AfterLevel", 360.0f, 140.0f)}),
+           Rect("LevelupAnimation", 400), Text("PointValue", 900.0f, 560.0f),
+           Switch(
+               "UnitTexSwitch", 2,
+               {Folder("", {Sprite("WsTxdBg", 1200.0f, 200.0f), Sprite("WsTxd", 1200.0f, 200.0f)}),
+                Folder("",
+                       {Sprite("MsTxdBg", 1200.0f, 200.0f), Sprite("MsTxd", 1200.0f, 200.0f)})}),
+           Folder("R3Dialog"),
+           Switch("IsEnableReset", 2,
+                  {Folder("", {Text("Cost", 120.0f, 960.0f)}),
+                   Folder("", {Text("RedCost", 120.0f, 960.0f)})}),
+           Text("RemainCapital", 300.0f, 960.0f), Button("R3Button"),
+           Text("EffectText", 900.0f, 520.0f), Button("NextButton"),
+           Folder("Rows", {Loop("StatusLoop", 5, row, 0.0f, 48.0f)}, 120.0f, 639.0f)}),
+  };
+  return BuildTreePackage(kUnitLevelupLayoutName, {{kUnitLevelupLayoutName, nodes}});
+}
+
+std::string BuildUnitLevelupEffectPackage() {
+  return BuildTreePackage(kUnitLevelupEffectLayoutName,
+                          {{kUnitLevelupEffectLayoutName,
+                            {Loop("EffectLoop", 1, {Sprite("EffectPip")}, 20.0f, 0.0f)}}});
+}
+
 std::string BuildUnitGaugePackage() {
   return BuildTreePackage(kUnitGaugeLayoutName,
                           {{kUnitGaugeLayoutName,
@@ -2171,6 +2287,12 @@ std::string BuildCommonPackage() {
       package = BuildSinglePackage(layout, BuildQuestListLayout());
     } else if (layout == kCaptureListLayoutName) {
       package = BuildCaptureListPackage();
+    } else if (layout == kAbilityListLayoutName) {
+      package = BuildAbilityListPackage();
+    } else if (layout == kUnitLevelupLayoutName) {
+      package = BuildUnitLevelupPackage();
+    } else if (layout == kUnitLevelupEffectLayoutName) {
+      package = BuildUnitLevelupEffectPackage();
     } else if (layout == kTopBgAnimePackageName) {
       package = BuildTopBgAnimePackage();
     } else {
@@ -2179,6 +2301,8 @@ std::string BuildCommonPackage() {
     entries.emplace_back(resident.entry, std::move(package));
   }
   entries.emplace_back("backlog.zip", BuildBacklogPackage());
+  entries.emplace_back(std::string(kSkillSelectionLayoutName) + ".zip",
+                       BuildSkillSelectionPackage());
   entries.emplace_back(LayoutAnime::kSkippedCommonEntry, BuildPlainPackage("guidance"));
   entries.emplace_back(kGlyphDictionaryName, BuildGlyphSheets());
   entries.emplace_back("readme.txt", "TAVIS sample common layouts\n");

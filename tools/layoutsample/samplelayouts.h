@@ -176,6 +176,42 @@ std::string BuildCommandPackage(const std::string& name);
 // "Image", "OPartsDetail", "TargetName", "LevelNum").
 inline constexpr const char* kCaptureListLayoutName = "ListCapture";
 std::string BuildCaptureListPackage();
+// The ability stock list "AbilityList" (layout "List_Ability": "SWBG",
+// "ChangeList", "bromide", the row loop "AbilityLoopY" (18 rows of 48)
+// of "AbilityBtn", "NameSwitch" (0 the cursor row's, 1 the others' name
+// "AbilityName"), "AbilityStock", "AbilityCursor" and "NEW"; the detail
+// texts "TargetName" and "AbilityNameScr", "AbilityInfoSwitch" (0:
+// "AbilityInfoName", "AbilityInfo"), the scroll bar's place "ScrollBar"
+// and the folder "return" with its "Button").
+inline constexpr const char* kAbilityListLayoutName = "AbilityList";
+std::string BuildAbilityListPackage();
+// The skill panel "skillSelection" (an entry of the common package that
+// screens add themselves): the layouts "skillSelection" ("BaseForMap",
+// "SkillInformation" with "DWBgForMap"), "skillSelWsGroup" and
+// "skillSelRaidGroup" (texts "AreaLabel", "UCCount", "CNLabel", the chip
+// "SLCChip" or "CharacterChip", the loop "SkillList" (9 rows) of
+// "SLItemBg", "SLSIChip", "SLSNLabel", "SLDisabledFill", "SLStatusButton"
+// and "SLCursor", and "StatusButton"), "skillSelInfo" ("CIIChip",
+// "CINLabel", "SIIChip", "SINLabel", "EIText", "TypeInfoText",
+// "TargetInfoText", "TALabel") and "skillSelChange" ("CNLabel", "CIChip",
+// the loop "CandidateSkills" (9 rows) of "SCItemBg", "SCSIChip",
+// "SCSNLabel", "SCSet", "SCStatusButton" and "SCCursor", and
+// "StatusButton").
+inline constexpr const char* kSkillSelectionLayoutName = "skillSelection";
+std::string BuildSkillSelectionPackage();
+// The growth-point panel "unitLevelup" (the machine's name, level texts,
+// "IsMap", the level-up folders, "PointValue", the picture switch
+// "UnitTexSwitch" with "WsTxd"/"WsTxdBg" and "MsTxd"/"MsTxdBg", the reset
+// nodes "R3Dialog", "IsEnableReset" with "Cost"/"RedCost",
+// "RemainCapital", "R3Button" and "EffectText", "NextButton", and the
+// row loop "StatusLoop" (5 rows) with "StatusButton", the point buttons
+// "L2Button", "LeftButton", "RightButton", "R2Button" (ids 0..3), the
+// value texts and switches and the pip loop "GaugeLoop" (10 pips of
+// "GaugeSwitch")) and its step effect "unitLevelupEffect" ("EffectLoop").
+inline constexpr const char* kUnitLevelupLayoutName = "unitLevelup";
+inline constexpr const char* kUnitLevelupEffectLayoutName = "unitLevelupEffect";
+std::string BuildUnitLevelupPackage();
+std::string BuildUnitLevelupEffectPackage();
 // The save/load screen's packages below "data/layout/common/": the menu
 // "saveLoadMenu" (folder "IsVisibleMenu" with the loops "MenuLoop" of
 // "MenuOffset"/"MenuButton", "TitleLoop" of "TitleButton" and

@@ -55,6 +55,15 @@ class ScrollText {
 
   int32_t GetState() const { return state_; }
   float GetOverflow() const { return overflow_; }
+  // Where the text stands now and at rest, and its alpha now and at rest:
+  // for an owner that places the node itself (do-not-move in a loop whose
+  // repetitions share the node).
+  float GetCurrentX() const { return originX_ - (offset_ < overflow_ ? offset_ : overflow_); }
+  float GetCurrentY() const { return originY_ + slide_; }
+  float GetCurrentAlpha() const { return alpha_; }
+  float GetRestX() const { return originX_; }
+  float GetRestY() const { return originY_; }
+  float GetRestAlpha() const { return baseAlpha_; }
 
  protected:
   // Sets the overflow from a measured text width and the area width.

@@ -19,6 +19,7 @@
 #include "common/source/module/database/specid.h"
 
 namespace Military {
+struct SkillRef;
 struct Member;
 struct Machine;
 }  // namespace Military
@@ -242,6 +243,17 @@ class MapUnit {
   // battles the unit has fought in the current stage.
   virtual uint8_t GetDeployedByte() const { return IsDeployed() ? 1 : 0; }
   virtual int32_t GetBattleCounter() const { return 0; }
+
+  // Skills: whether the unit is placed on the map now, how many skills it
+  // has used, and the units a skill used by this unit can target now (the
+  // map's player-turn rules; none unless the map gives them).
+  virtual bool IsPlaced() const { return IsDeployed(); }
+  virtual int32_t GetUsedSkillCount() const { return 0; }
+  virtual void CollectSkillTargets(const Military::SkillRef& skill,
+                                   std::vector<MapUnit*>* list) const {
+    (void)skill;
+    (void)list;
+  }
 };
 
 // The campaign progress words and the running map.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -225,6 +226,9 @@ class FakeUnit : public GameState::MapUnit {
   GameState::MapUnit* rider = nullptr;
   uint8_t deployed = 0;
   int32_t battles = 0;
+  bool placed = true;
+  int32_t usedSkills = 0;
+  std::function<void(const Military::SkillRef&, std::vector<GameState::MapUnit*>*)> skillTargets;
 
   Military::Member* GetMember() const override { return member; }
   void SetMember(Military::Member* m) override { member = m; }
@@ -301,6 +305,12 @@ class FakeUnit : public GameState::MapUnit {
   }
   uint8_t GetGetGauge() const override { return getGauge; }
   GameState::MapUnit* GetRider() const override { return rider; }
+  bool IsPlaced() const override { return placed; }
+  int32_t GetUsedSkillCount() const override { return usedSkills; }
+  void CollectSkillTargets(const Military::SkillRef& skill,
+                           std::vector<GameState::MapUnit*>* list) const override {
+    if (skillTargets) skillTargets(skill, list);
+  }
   uint8_t GetDeployedByte() const override { return deployed; }
   int32_t GetBattleCounter() const override { return battles; }
 };
