@@ -2068,13 +2068,20 @@ std::string BuildDevelopPackage() {
 }
 
 std::string BuildExternalPackage(const std::string& name) {
-  if (name == "Xmark_button" || name == "return_button")
-    return BuildTreePackage(name, {{name, {Button("Button")}}});
-  if (name == "popupName") return BuildTreePackage(name, {{name, {Text("Text")}}});
-  if (name == "develop_lv")
-    return BuildTreePackage(
-        name, {{name, {Text("Text_develop_lv_num"), Text("Text_develop_lv_num_anime")}}});
-  return BuildPlainPackage(name);
+  std::vector<NodeSpec> nodes;
+  if (name == "Xmark_button" || name == "return_button") {
+    nodes = {Button("Button")};
+  } else if (name == "popupName") {
+    nodes = {Text("Text")};
+  } else if (name == "develop_lv") {
+    nodes = {Text("Text_develop_lv_num"), Text("Text_develop_lv_num_anime")};
+  } else {
+    return BuildPlainPackage(name);
+  }
+  // Texts and buttons only: no texture dictionary to wait for.
+  ZipWriter package;
+  package.Add(name + ".lab", BuildTreeLayout(nodes).SerializeAsString());
+  return package.Finish();
 }
 
 std::string BuildUnitGaugePackage() {
