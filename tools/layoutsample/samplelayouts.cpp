@@ -2159,10 +2159,6 @@ std::string BuildCommonPackage() {
       package = BuildSinglePackage(layout, BuildQuestListLayout());
     } else if (layout == kCaptureListLayoutName) {
       package = BuildCaptureListPackage();
-    } else if (layout == kFormChangeLayoutName) {
-      package = BuildFormChangePackage();
-    } else if (layout == kDevelopPackageName) {
-      package = BuildDevelopPackage();
     } else if (layout == kTopBgAnimePackageName) {
       package = BuildTopBgAnimePackage();
     } else {
