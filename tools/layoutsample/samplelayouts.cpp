@@ -830,6 +830,15 @@ NodeSpec Switch(std::string name, int count, std::vector<NodeSpec> children = {}
   for (int i = static_cast<int>(children.size()); i < count; ++i) children.push_back(Folder(""));
   return {Pb::Switch, std::move(name), 0.0f, 0.0f, 0, std::move(children)};
 }
+// An External node embedding the package of its name from the external
+// folder.
+NodeSpec External(std::string name, float x = 0.0f, float y = 0.0f) {
+  return {Pb::External, std::move(name), x, y, 0, {}};
+}
+// A nine-slice sprite `width` x 64 of the panel texture.
+NodeSpec Frame(std::string name, int width, float x = 0.0f, float y = 0.0f) {
+  return {Pb::MiddleExtend, std::move(name), x, y, width, {}};
+}
 
 void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
   const bool loop = spec.type == Pb::Loop;
@@ -864,6 +873,18 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
     case Pb::External:
       item->mutable_file_item()->set_file_name(spec.name);
       item->mutable_file_item()->mutable_external_item()->set_anime_index(0);
+      break;
+    case Pb::MiddleExtend:
+      MakeSprite(item, kPanelTexture, 0.0f, 0.0f, 32.0f, 32.0f);
+      FillRecords(
+          item->mutable_texture_holder_item()
+              ->mutable_sprite_item()
+              ->mutable_middle_extend_item()
+              ->mutable_middle_extend_parameter(),
+          [](Pb::MiddleExtendParameter* p, int) { SetVec2(p->mutable_split_point(), 8.0f, 8.0f); });
+      for (Pb::SpriteParameter& p :
+           *item->mutable_texture_holder_item()->mutable_sprite_parameter()->mutable_parameters())
+        SetSize(p.mutable_size(), static_cast<float>(spec.value), 64.0f);
       break;
     case Pb::Button: {
       Pb::ButtonBaseItem* base = item->mutable_folder_item()->mutable_button_base_item();
@@ -2212,6 +2233,111 @@ std::string BuildUnitLevelupEffectPackage() {
                             {Loop("EffectLoop", 1, {Sprite("EffectPip")}, 20.0f, 0.0f)}}});
 }
 
+std::string BuildFormChangePackage() {
+  const std::vector<NodeSpec> nodes = {
+      Frame("BaseTex", kFormChangeWidth),
+      Loop("UnitLoop", 1, {Button("UnitButton"), Sprite("UnitChip", 16.0f, 8.0f)}, 0.0f,
+           kFormChangeRowStep),
+      Folder("NameOffset",
+             {External("cursor_anime", -40.0f, 20.0f), External("popupName", 200.0f, 20.0f)}, 0.0f,
+             0.0f),
+      External("Xmark_button", kFormChangeWidth - 40.0f, -20.0f),
+  };
+  return BuildTreePackage(kFormChangeLayoutName, {{kFormChangeLayoutName, nodes}});
+}
+
+namespace {
+
+// The nodes of one side of the development panel ("Src" or "Dst"): name,
+// level, size, HP, EN, the three tinted stats with their bonus, movement,
+// aptitudes and status icons.
+std::vector<NodeSpec> DevelopSideNodes(const std::string& side, float x) {
+  std::vector<NodeSpec> nodes = {
+      Sprite(side + "Image", x, 120.0f),
+      Text(side + "Name", x, 80.0f),
+      Folder(side + "Product", {}, x + 300.0f, 80.0f),
+      Folder(side + "Profile", {}, x + 340.0f, 80.0f),
+      Text(side + "LV", x, 420.0f),
+      Text(side + "Size", x + 120.0f, 420.0f),
+      Text(side + "HP", x, 460.0f),
+      Text(side + "EN", x + 200.0f, 460.0f),
+      Loop(side + "AptiLoop", 5,
+           {Folder(side + "AptiFolder", {Text(side + "AptiName"), Text(side + "AptiRank", 40.0f)})},
+           60.0f, 0.0f),
+      Loop(side + "IconLoop", 5, {Switch(side + "SWIcon", 6)}, 40.0f, 0.0f),
+  };
+  float y = 500.0f;
+  for (const char* stat : {"Atk", "Def", "Agi"}) {
+    const std::string stem = side + stat;
+    nodes.push_back(Folder(stem + "Folder",
+                           {Text(stem), Folder(stem + "SubFolder", {Text(stem + "Sub", 80.0f)})}, x,
+                           y));
+    y += 40.0f;
+  }
+  nodes.push_back(
+      Folder(side + "MovFolder", {Text(side + "Mov"), Folder(side + "MovSubFolder")}, x, y));
+  return nodes;
+}
+
+// Finds the first item of that name below `item`.
+Pb::BaseItem* FindItem(Pb::BaseItem* item, const std::string& name) {
+  if (item->name() == name) return item;
+  for (Pb::BaseItem& child : *item->mutable_children())
+    if (Pb::BaseItem* found = FindItem(&child, name)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string BuildDevelopPackage() {
+  std::vector<NodeSpec> nodes = {
+      Switch("SWBG", 2),
+      Rect("Col_Plus", 8, 0.0f, 1060.0f),
+      Rect("Col_Minus", 8, 16.0f, 1060.0f),
+      Folder("Top"),
+      Loop("ItemListLoop", 1,
+           {Folder("ItemCursor"), Button("ItemBtn", 0), Button("BtnProfile", 1),
+            Folder("ItemNew", {}, 100.0f, 0.0f), Sprite("ItemImage"), Text("ItemNum", 0.0f, 90.0f),
+            Text("ItemSize", 60.0f, 90.0f), Folder("ItemProduct"), Folder("ItemProfile"),
+            Folder("ItemProfileFolder"), External("develop_lv", 0.0f, 110.0f)},
+           kDevelopItemStep, 0.0f),
+      External("cursor_anime", 0.0f, 0.0f),
+      External("return", 40.0f, 1000.0f),
+      Folder("DstIsNew", {}, 1700.0f, 80.0f),
+  };
+  for (const char* side : {"Src", "Dst"}) {
+    const std::vector<NodeSpec> more = DevelopSideNodes(side, side[0] == 'S' ? 80.0f : 1300.0f);
+    nodes.insert(nodes.end(), more.begin(), more.end());
+  }
+  Pb::LayoutManager layout = BuildTreeLayout(nodes);
+  SetItemRgb(FindItem(layout.mutable_root(), "Col_Plus"), kDevelopPlusColor);
+  SetItemRgb(FindItem(layout.mutable_root(), "Col_Minus"), kDevelopMinusColor);
+  // The return node embeds the common return button.
+  FindItem(layout.mutable_root(), "return")->mutable_file_item()->set_file_name("return_button");
+  ZipWriter package;
+  package.Add(std::string(kDevelopLayoutName) + ".lab", layout.SerializeAsString());
+  package.Add(std::string(kDevelopPackageName) + kTextureDictionaryExtension,
+              BuildTextureDictionary(), false);
+  return package.Finish();
+}
+
+std::string BuildExternalPackage(const std::string& name) {
+  std::vector<NodeSpec> nodes;
+  if (name == "Xmark_button" || name == "return_button") {
+    nodes = {Button("Button")};
+  } else if (name == "popupName") {
+    nodes = {Text("Text")};
+  } else if (name == "develop_lv") {
+    nodes = {Text("Text_develop_lv_num"), Text("Text_develop_lv_num_anime")};
+  } else {
+    return BuildPlainPackage(name);
+  }
+  // Texts and buttons only: no texture dictionary to wait for.
+  ZipWriter package;
+  package.Add(name + ".lab", BuildTreeLayout(nodes).SerializeAsString());
+  return package.Finish();
+}
+
 std::string BuildUnitGaugePackage() {
   return BuildTreePackage(kUnitGaugeLayoutName,
                           {{kUnitGaugeLayoutName,
@@ -2531,7 +2657,7 @@ bool WriteSampleData(const std::string& outputFolder) {
     } else if (stem == kSimpleStatusLayoutName) {
       package = BuildSimpleStatusPackage();
     } else {
-      package = BuildPlainPackage(stem);
+      package = BuildExternalPackage(stem);
     }
     if (!WriteFile(root / LayoutAnime::kExternalPackageFolder / name, package)) return false;
   }

@@ -130,6 +130,37 @@ std::string BuildRightDetailedStatusPackage();
 inline constexpr const char* kSimpleStatusLayoutName = "simpleStatus";
 std::string BuildSimpleStatusPackage();
 
+// The form-change pop-up "transformExchange": the nine-slice "BaseTex"
+// (kFormChangeWidth wide), the row loop "UnitLoop" (rows kFormChangeRowStep
+// apart) of "UnitButton" and "UnitChip", "NameOffset" with the External
+// nodes "cursor_anime" and "popupName", and the External close button
+// "Xmark_button".
+inline constexpr const char* kFormChangeLayoutName = "transformExchange";
+inline constexpr int kFormChangeWidth = 267;
+inline constexpr float kFormChangeRowStep = 79.0f;
+std::string BuildFormChangePackage();
+// The development panel "DevelopBase", layout "Develop": "SWBG", the tint
+// rectangles "Col_Plus" and "Col_Minus", "Top", the target loop
+// "ItemListLoop" (kDevelopItemStep apart: "ItemCursor", "ItemBtn" (id 0),
+// "BtnProfile" (id 1), "ItemNew", "ItemImage", "ItemNum", "ItemSize",
+// "ItemProduct", "ItemProfile", "ItemProfileFolder" and the External
+// "develop_lv"), the External nodes "cursor_anime" and "return"
+// ("return_button"), and for "Src" and "Dst" the picture, name, product
+// and profile marks, level, size, HP, EN, the "Atk"/"Def"/"Agi" folders
+// with their bonus sub folders, "Mov", the aptitude loop and the icon
+// loop; "DstIsNew".
+inline constexpr const char* kDevelopPackageName = "DevelopBase";
+inline constexpr const char* kDevelopLayoutName = "Develop";
+inline constexpr float kDevelopItemStep = 160.0f;
+inline constexpr uint32_t kDevelopPlusColor = 0x40A0FFu;
+inline constexpr uint32_t kDevelopMinusColor = 0xFF4040u;
+std::string BuildDevelopPackage();
+// An external layout package of the name: "Xmark_button" and
+// "return_button" with the button "Button", "popupName" with the text
+// "Text", "develop_lv" with the texts "Text_develop_lv_num" and
+// "Text_develop_lv_num_anime", any other a plain package.
+std::string BuildExternalPackage(const std::string& name);
+
 // The unit gauge layout the status windows embed: base and fill
 // rectangles, the three tension zones, the tension cursor and its value.
 inline constexpr const char* kUnitGaugeLayoutName = "unitGauge";

@@ -76,10 +76,11 @@ std::string CaptureList::EntryName(int index) const {
   if (source_->IsOptionPart(index)) {
     const Database::AbilitySpec part =
         Database::FindAbilitySpec(static_cast<uint16_t>(entry.id.second));
-    return part ? part.GetName() : placeholder_;
+    return part && part.GetName() != nullptr ? part.GetName() : placeholder_;
   }
   const Database::MachineSpec spec = Database::FindMachineSpec(entry.id);
-  return spec ? spec.GetName() : placeholder_;
+  // A spec whose name is missing from the text table shows the placeholder.
+  return spec && spec.GetName() != nullptr ? spec.GetName() : placeholder_;
 }
 
 void CaptureList::Setup() {

@@ -5,6 +5,7 @@
 
 #include "common/source/module/commonlayout/detailcharacterstatus.h"
 #include "common/source/module/commonlayout/detailrightwindow.h"
+#include "common/source/module/commonlayout/unitdevelopbase.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/machinespec.h"
@@ -45,6 +46,19 @@ bool IsShowing(const DetailStatus* window) {
 }
 
 }  // namespace
+
+// Without an installed factory the screen opens the plain development
+// panel.
+std::unique_ptr<StatusPanel> StatusBase::MakeDevelopPanel(const DevelopRequest& request) {
+  std::unique_ptr<UnitDevelopBase> panel =
+      request.machine != nullptr
+          ? std::make_unique<UnitDevelopBase>(request.machine, request.priority, nullptr,
+                                              request.onMap ? 1 : 0)
+          : std::make_unique<UnitDevelopBase>(request.spec, request.priority, nullptr,
+                                              request.onMap ? 1 : 0);
+  panel->SetMayGoDeeper(request.mayGoDeeper);
+  return panel;
+}
 
 void StatusBase::SetDevelopPanelFactory(DevelopPanelFactory factory) {
   DevelopFactory() = std::move(factory);
@@ -445,7 +459,7 @@ void StatusBase::OpenDevelop(const StatusHistoryEntry& entry, bool push) {
   request.onMap = mode_ == StatusBaseMode::kMap;
   request.mayGoDeeper = developHistory_.size() < 2 && mode_ != StatusBaseMode::kBriefingSecond;
   std::unique_ptr<StatusPanel> panel;
-  if (hasTargets && DevelopFactory()) panel = DevelopFactory()(request);
+  if (hasTargets) panel = DevelopFactory() ? DevelopFactory()(request) : MakeDevelopPanel(request);
   if (panel == nullptr) {
     // The unit was switched only for this panel: put it back as it was.
     if (alteredHere) RestoreMapUnit();

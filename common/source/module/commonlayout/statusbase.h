@@ -123,6 +123,8 @@ class StatusBase {
   bool IsAnyInput() const { return anyInput_ != 0; }
   StatusBaseMode GetMode() const { return mode_; }
 
+  // The panel of a request without an installed factory.
+  static std::unique_ptr<StatusPanel> MakeDevelopPanel(const DevelopRequest& request);
   static void SetDevelopPanelFactory(DevelopPanelFactory factory);
   static void SetProfilePanelFactory(ProfilePanelFactory factory);
 

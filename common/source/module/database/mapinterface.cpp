@@ -1,11 +1,19 @@
 #include "common/source/module/database/mapinterface.h"
 
+#include "common/source/module/database/records.h"
+
 namespace GameState {
 namespace {
 
 const Environment* g_environment = nullptr;
 
 }  // namespace
+
+void MapUnit::ChangeForm(uint8_t kind) {
+  Military::Member* member = GetMember();
+  if (Military::Machine* machine = member != nullptr ? member->getMachine() : nullptr)
+    machine->convertTo(kind);
+}
 
 void SetEnvironment(const Environment* environment) { g_environment = environment; }
 

@@ -142,6 +142,12 @@ class MapUnit {
   virtual void SetEn(int32_t value) { (void)value; }
   // The unit's maximum HP (positive).
   virtual int32_t GetMaxHp() const { return 1; }
+  // The unit's maximum EN.
+  virtual int32_t GetMaxEn() const { return 0; }
+  // Switches the unit's machine to the form its spec links by the
+  // conversion kind; the map re-places a unit whose size changes. A plain
+  // unit converts its member's machine.
+  virtual void ChangeForm(uint8_t kind);
   // Whether an effect with code 2201..2203 is available to the pilot
   // under the map's per-turn allowance now; false for other codes.
   virtual bool IsPerTurnEffectAvailable(uint16_t code) const {

@@ -598,4 +598,11 @@ void SortCaptureList(std::span<const uint32_t> keys, bool ascending) {
                        CaptureKeys(keys, ascending));
 }
 
+CaptureComparator MakeCaptureComparator(std::span<const uint32_t> keys, bool ascending) {
+  return [k = CaptureKeys(keys, ascending)](const Database::SpecId& a, bool aNew,
+                                            const Database::SpecId& b, bool bNew) {
+    return k.Compare(Capture{a, aNew}, Capture{b, bNew});
+  };
+}
+
 }  // namespace Briefing

@@ -14,7 +14,10 @@
 // thread only.
 
 #include <cstdint>
+#include <functional>
 #include <span>
+
+#include "common/source/module/database/specid.h"
 
 namespace Briefing {
 
@@ -24,5 +27,13 @@ void SortSFSList(std::span<const uint32_t> keys, bool ascending);
 void SortCharaList(std::span<const uint32_t> keys, bool ascending);
 void SortOPartsList(std::span<const uint32_t> keys, bool ascending);
 void SortCaptureList(std::span<const uint32_t> keys, bool ascending);
+
+// The order SortCaptureList gives two used capture entries (an id and its
+// new flag): negative when the first goes before the second, 0 when the
+// keys and the default comparison leave them equal. For lists that keep
+// capture entries of their own.
+using CaptureComparator =
+    std::function<int(const Database::SpecId& a, bool aNew, const Database::SpecId& b, bool bNew)>;
+CaptureComparator MakeCaptureComparator(std::span<const uint32_t> keys, bool ascending);
 
 }  // namespace Briefing

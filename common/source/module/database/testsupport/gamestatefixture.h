@@ -229,6 +229,7 @@ class FakeUnit : public GameState::MapUnit {
   bool placed = true;
   int32_t usedSkills = 0;
   std::function<void(const Military::SkillRef&, std::vector<GameState::MapUnit*>*)> skillTargets;
+  std::vector<uint8_t> formChanges;
 
   Military::Member* GetMember() const override { return member; }
   void SetMember(Military::Member* m) override { member = m; }
@@ -253,6 +254,11 @@ class FakeUnit : public GameState::MapUnit {
   void SetHp(int32_t v) override { hp = std::clamp(v, 0, maxHp); }
   void SetEn(int32_t v) override { en = std::clamp(v, 0, maxEn); }
   int32_t GetMaxHp() const override { return maxHp; }
+  int32_t GetMaxEn() const override { return maxEn; }
+  void ChangeForm(uint8_t kind) override {
+    formChanges.push_back(kind);
+    MapUnit::ChangeForm(kind);
+  }
   bool IsPerTurnEffectAvailable(uint16_t code) const override {
     return std::find(perTurnEffects.begin(), perTurnEffects.end(), code) != perTurnEffects.end();
   }
