@@ -235,9 +235,9 @@ std::string BuildConfigKeyboardPackage();
 // frame), "TopMenu" (loop "Loop" of the folder "BtnFolder" with the plate
 // button "MenuButton" and the text "command_name"), "SituationTour",
 // "SeriesSelectBG" and "SeriesSelectLogo" (the series select), "StageSelect",
-// "StageStart" and "StageAbiHolder", each with the nodes and button ids
-// their screens look up; and the resident "TopBGAnime" package of the menu
-// background animation (layout "TopBgAnime").
+// "StageStart", "StageAbiHolder" and "StageFlow" (the stage flow chart),
+// each with the nodes and button ids their screens look up; and the resident "TopBGAnime" package
+// of the menu background animation (layout "TopBgAnime").
 inline constexpr const char* kTopMenuPackagePath = "data/layout/topmenu/topmenu.zip";
 inline constexpr const char* kTopMenuPackageName = "topmenu";
 inline constexpr const char* kTopBgAnimePackageName = "TopBGAnime";

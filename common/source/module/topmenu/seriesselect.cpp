@@ -7,6 +7,7 @@
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/topmenu/stageflow.h"
 #include "common/source/module/topmenu/stageselect.h"
 #include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/module/topmenu/topmenutop.h"
@@ -326,10 +327,14 @@ void TopMenuSeriesSelect::OnButtonClick(int id, unsigned int mask) {
   }
   switch (id) {
     case kProfile:
-    case kFlow:
-      // The profile movie and the stage flow chart are not connected here
-      // yet.
+      // The profile movie is not connected here yet.
       PlaySe(kRefusedSound);
+      return;
+    case kFlow:
+      fade_->StartIPO(kFadeGroup, 0.0f, true);
+      state_ = kToFlow;
+      PlaySe(kDecideSound);
+      SetButtonsEnabled(false);
       return;
     case kPrevious:
     case kNext: {
@@ -467,6 +472,29 @@ void TopMenuSeriesSelect::Update(BriefingTask::BriefingTaskParam* param) {
         state_ = kArm;
       } else {
         skipOnce_ = false;
+      }
+      break;
+    case kToFlow: {
+      if (package_->IsAnimePlaying(kBackground) || !fade_->IsEnd(kFadeGroup)) break;
+      if (auto* base = static_cast<TopMenuBase*>(GetTask(kScreenBase)))
+        base->PlayMenuAnime(6, 0.0f, true, true);
+      const SeriesEntry* entry =
+          current_ < seriesCount_ ? &entries_[static_cast<size_t>(current_)] : nullptr;
+      flowStart_ = entry != nullptr && !entry->stageIds.empty() ? entry->stageIds.front() : 0;
+      Task()->AddTask(new TopMenuStageFlow(&flowStart_), kScreenStageFlow, true, GetId());
+      fade_->StartIPO(kFadeGroup, 0.0f, false);
+      SuspendTask(kSelf, -1);
+      idle_ = kIdleSeconds;
+      autoMovieDone_ = true;
+      state_ = kFromFlow;
+      break;
+    }
+    case kFromFlow:
+      if (flowStart_ >= 1) {
+        skipOnce_ = TryDirectStageSelect();
+        state_ = kFromStageSelect;
+      } else {
+        state_ = kArm;
       }
       break;
     case kLeave:

@@ -7,9 +7,12 @@
 // "SituationTour", "SeriesSelectBG" and "SeriesSelectLogo" of the
 // package "topmenu".
 //
-// The stage flow chart, the tutorial window and the series' profile movie
-// that this screen can open are screens of their own that are not
-// connected here yet: their buttons refuse with the refused-action sound.
+// "StageFrowBtn" (or ShowDetail) opens the stage flow chart on the first
+// stage of the shown series; a stage chosen there opens the stage select
+// of that stage's series directly. The tutorial window and the series'
+// profile movie that this screen can open are screens of their own that
+// are not connected here yet: the profile button refuses with the
+// refused-action sound.
 
 #include <cstdint>
 #include <memory>
@@ -42,6 +45,8 @@ class TopMenuSeriesSelect final : public TopMenuTaskHandler {
     kPageIn = 27,
     kToStageSelect = 30,
     kFromStageSelect = 35,
+    kToFlow = 50,
+    kFromFlow = 55,
     kLeave = -1,
     kEnded = -2,
   };
@@ -85,6 +90,8 @@ class TopMenuSeriesSelect final : public TopMenuTaskHandler {
   uint32_t GetCurrentKey() const;
   const std::vector<SeriesEntry>& GetEntries() const { return entries_; }
   int GetPressedButton() const { return pressed_; }
+  // The stage the flow chart starts on and hands back (-1: none chosen).
+  int32_t GetFlowStartStage() const { return flowStart_; }
 
  private:
   void BindLayouts();
@@ -113,6 +120,7 @@ class TopMenuSeriesSelect final : public TopMenuTaskHandler {
   float idle_ = 0.0f;
   bool autoMovieDone_ = false;
   bool skipOnce_ = false;
+  int32_t flowStart_ = 0;
 };
 
 }  // namespace TopMenu

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
+#include "common/source/module/commonlayout/unitgauge.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/characterspec.h"
@@ -16,6 +17,7 @@
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
+#include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/log.h"
@@ -45,6 +47,35 @@ const char* const kPageButtons[] = {"BtnGetL1", "BtnGetR1", "BtnAbilityLArrow", 
 const char* const kOtherButtons[] = {"BtnGetUnit", "BtnAbility", "BtnDifficulty"};
 
 }  // namespace
+
+float GetGaugeFill(const Database::MachineSpec& spec, uint8_t kind) {
+  const bool owned = Briefing::IsInProductList(spec.GetId(), false);
+  if (kind == 2) return owned ? 1.0f : 0.0f;
+  const int32_t points = Briefing::BBGetGaugePointList::GetPoint(spec.GetId());
+  const int32_t maximum = Database::FindGuestUnitIndex(spec.GetId());
+  if (owned || maximum <= 0 || maximum < points) return 1.0f;
+  return static_cast<float>(points) / static_cast<float>(maximum);
+}
+
+void ShowGetGauge(LayoutAnime::LayAniPackage* package, const char* layout,
+                  const Database::MachineSpec& spec, uint8_t kind, bool cleared) {
+  if (package == nullptr || (kind != 1 && kind != 2)) return;
+  const float fill = GetGaugeFill(spec, kind);
+  if (auto* gauge = package->GetNodeBase(layout, "get_gauge"))
+    gauge->SetVisible(kind == 1 ? cleared : cleared && fill >= 1.0f, false);
+  if (auto* sw = package->GetNodeSwitch(layout, "SWGaugeMax"))
+    sw->SetSwitchIndex(fill < 1.0f ? 1 : 0, false);
+  if (kind != 1) return;
+  auto* size = package->GetNodeFillRect(layout, "GetGaugeSize");
+  auto* bar = package->GetNodeFillRect(layout, "GetGauge");
+  if (size == nullptr || bar == nullptr) return;
+  const float width = size->GetSize().width;
+  const float filled = fill >= 1.0f ? width
+                                    : CommonLayout::GaugeFillWidth(
+                                          Briefing::BBGetGaugePointList::GetPoint(spec.GetId()),
+                                          Database::FindGuestUnitIndex(spec.GetId()), width);
+  bar->SetSize(filled, bar->GetSize().height, false);
+}
 
 TopMenuStageStart::TopMenuStageStart(int stageIndex, const Database::Stage& stage)
     : stageIndex_(stageIndex), stage_(stage) {}

@@ -25,7 +25,22 @@
 #include "common/source/module/tmap/poweruplist.h"
 #include "common/source/module/topmenu/topmenutask.h"
 
+namespace LayoutAnime {
+class LayAniPackage;
+}
+
 namespace TopMenu {
+
+// The fill of an obtainable unit's get gauge (0..1). Kind 1 (won by
+// points): the points stored for the unit over its get-gauge maximum,
+// full when the maximum is 0 or below the points or when the unit is
+// already owned; kind 2 (handed over): full when owned, else empty.
+float GetGaugeFill(const Database::MachineSpec& spec, uint8_t kind);
+// Shows a unit row's get gauge ("get_gauge", "SWGaugeMax", "GetGauge"
+// against "GetGaugeSize") of the layout; a kind 1 gauge shows once the
+// stage is cleared, a kind 2 gauge once the unit is owned too.
+void ShowGetGauge(LayoutAnime::LayAniPackage* package, const char* layout,
+                  const Database::MachineSpec& spec, uint8_t kind, bool cleared);
 
 class TopMenuStageStart final : public TopMenuTaskHandler {
  public:

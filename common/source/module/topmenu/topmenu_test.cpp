@@ -24,6 +24,7 @@
 #include "common/source/module/tmap/poweruplist.h"
 #include "common/source/module/tmap/testsupport/powerupfile.h"
 #include "common/source/module/topmenu/seriesselect.h"
+#include "common/source/module/topmenu/stageflow.h"
 #include "common/source/module/topmenu/stageselect.h"
 #include "common/source/module/topmenu/stagestart.h"
 #include "common/source/module/topmenu/topmenubg.h"
@@ -32,8 +33,12 @@
 #include "common/source/system/file/zip.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
+#include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/system/sound/testsupport/pkdbuilder.h"
+#include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -583,6 +588,239 @@ TEST_F(TopMenuTest, ALevelWithFewerPowerUpsBringsTheHolderIndexBackIntoRange) {
   Frame(Input::kCancel);
   ASSERT_TRUE(RunUntil([&] { return Screen<TopMenuStageStart>(kScreenStageStart) == nullptr; }));
   EXPECT_NE(Screen<TopMenuStageSelect>(kScreenStageSelect), nullptr);
+}
+
+// ---- Stage flow chart -------------------------------------------------------------
+
+TEST(TopMenuRulesTest, AFlowChartItemIsPlacedInItsWindowAsFarLeftAsTheEndAllows) {
+  struct Case {
+    int index, count, visible, cursor, scroll;
+  };
+  const Case cases[] = {
+      {0, 3, 5, 0, 0},  {2, 3, 5, 2, 0},  {4, 9, 5, 4, 0},   {5, 12, 5, 0, 5}, {6, 12, 5, 0, 6},
+      {7, 12, 5, 0, 7}, {8, 12, 5, 1, 7}, {11, 12, 5, 4, 7}, {6, 7, 7, 6, 0},  {9, 10, 7, 6, 3},
+  };
+  for (const Case& c : cases) {
+    int cursor = -1;
+    int scroll = -1;
+    PlaceInWindow(c.index, c.count, c.visible, &cursor, &scroll);
+    EXPECT_EQ(cursor, c.cursor) << c.index << " of " << c.count;
+    EXPECT_EQ(scroll, c.scroll) << c.index << " of " << c.count;
+    EXPECT_EQ(scroll + cursor, c.index) << "the item stays under the cursor";
+  }
+}
+
+TEST_F(TopMenuTest, TheFlowChartHasAColumnPerSeriesWithEveryStageThatHasAClearRecord) {
+  const uint32_t kG1500 = Database::parseSeriesCode("G1500", false);
+  std::vector<StageRow> stages = DefaultStages();
+  // A series without a series record (the table is sorted by id).
+  stages.insert(stages.begin() + 3, {3010, kG1500});
+  LoadTables(stages);
+  std::vector<StageFlowColumn> columns = BuildStageFlowColumns(0);
+  auto ids = [](const StageFlowColumn& column) {
+    std::vector<int32_t> out;
+    for (const StageFlowEntry& e : column) out.push_back(e.stageId);
+    return out;
+  };
+  ASSERT_EQ(columns.size(), 2u);
+  // Series key order; stage table order; closed stages too; the hidden
+  // stage never and the final stage only after the completion.
+  EXPECT_EQ(columns[0].front().seriesKey, kG1300);
+  EXPECT_EQ(ids(columns[0]), std::vector<int32_t>{2010});
+  EXPECT_EQ(ids(columns[1]), (std::vector<int32_t>{1010, 1020}));
+  columns = BuildStageFlowColumns(2);
+  EXPECT_EQ(ids(columns[0]), (std::vector<int32_t>{2010, 990010}));
+
+  // A stage added to the table after the campaign block was set up has
+  // no clear record: it is left out, and a series whose only stage it is
+  // gets no (empty) column.
+  stages.insert(stages.begin() + 2, {1030, kG1400});
+  const uint32_t kG1600 = Database::parseSeriesCode("G1600", false);
+  stages.insert(stages.begin() + 5, {4010, kG1600});
+  DatabaseTest::WriteResidentFiles(
+      folder_, {{Database::kStageList, StageTable(stages)},
+                {Database::kSeriesList, SeriesTable({kG1300, kG1400, kG1500, kG1600})}});
+  ASSERT_TRUE(Database::loadResidentData());
+  columns = BuildStageFlowColumns(0);
+  ASSERT_EQ(columns.size(), 3u);
+  EXPECT_EQ(ids(columns[1]), (std::vector<int32_t>{1010, 1020}));
+  EXPECT_EQ(ids(columns[2]), std::vector<int32_t>{3010});
+}
+
+// With the screen's sounds in the resident bank and its two texts.
+class TopMenuFlowTest : public TopMenuTest {
+ protected:
+  void SetUp() override {
+    TopMenuTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::vector<std::pair<std::string, std::string>> sounds;
+    for (const char* name :
+         {"sa00010.hqa", "sa00040.hqa", "sa00070.hqa", "sa00130.hqa", "sa00140.hqa", "sa00150.hqa"})
+      sounds.emplace_back(name, std::string("HQA-") + name);
+    folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd(sounds));
+    Sound::LoadSystemBank();
+    folder_.Write("data/language/japanese/messagestring.tbl",
+                  LanguageTest::BuildTable({{TopMenuStageFlow::kUnknownText, "????"},
+                                            {TopMenuStageFlow::kMaskedText, "*****"}}));
+    ASSERT_TRUE(Language::LoadTable("messagestring"));
+  }
+  void TearDown() override {
+    TopMenuTest::TearDown();
+    Language::ReleaseAllTables();
+    Sound::Finalize();
+  }
+  TopMenuStageSelect* OpenStageSelect() {
+    if (OpenSeriesSelect() == nullptr) return nullptr;
+    Frame(Input::kConfirm);
+    TopMenuStageSelect* stages = nullptr;
+    if (!RunUntil([&] {
+          stages = Screen<TopMenuStageSelect>(kScreenStageSelect);
+          return stages != nullptr && stages->GetState() == TopMenuStageSelect::kInput;
+        })) {
+      return nullptr;
+    }
+    return stages;
+  }
+  TopMenuStageFlow* WaitForFlow() {
+    TopMenuStageFlow* flow = nullptr;
+    if (!RunUntil([&] {
+          flow = Screen<TopMenuStageFlow>(kScreenStageFlow);
+          return flow != nullptr && flow->GetState() == TopMenuStageFlow::kInput;
+        })) {
+      return nullptr;
+    }
+    return flow;
+  }
+  std::vector<std::string> Sounds() { return SoundTest::TakePlayedEffects(); }
+};
+
+TEST_F(TopMenuFlowTest, TheChartOpensOnTheStageSelectsStageAndHandsAStageOfAnotherSeriesBack) {
+  LoadTables(DefaultStages());
+  Briefing::StageClearBuffer::SetOpen(1020);
+  GameFlags::SetWord(33, kG1400);
+  StartTask();
+  TopMenuStageSelect* stages = OpenStageSelect();
+  ASSERT_NE(stages, nullptr);
+  Frame(Input::kDown, Input::kAccelerate);
+  ASSERT_EQ(stages->GetCursorStage().GetId(), 1020);
+  Sounds();
+  Frame(Input::kShowDetail);
+  EXPECT_EQ(Sounds(), std::vector<std::string>{"sa00010.hqa"});
+  TopMenuStageFlow* flow = WaitForFlow();
+  ASSERT_NE(flow, nullptr);
+  EXPECT_TRUE(stages->IsSuspended());
+  EXPECT_EQ(HelpCode(), 160);
+  // G1300 (2010) is column 0, G1400 (1010, 1020) column 1: the cursor is
+  // on 1020.
+  ASSERT_NE(flow->GetCursorEntry(), nullptr);
+  EXPECT_EQ(flow->GetCursorEntry()->stageId, 1020);
+  EXPECT_EQ(flow->GetColumnCursor(), 1);
+  EXPECT_EQ(flow->GetRowCursor(), 1);
+  EXPECT_STREQ(task_->GetPackage()->GetNodeText("StageFlow", "StageName")->GetText(), "");
+  // Left to the shorter column keeps the cursor on its last stage.
+  Frame(Input::kLeft);
+  EXPECT_EQ(flow->GetColumnCursor(), 0);
+  EXPECT_EQ(flow->GetRowCursor(), 0);
+  EXPECT_EQ(flow->GetCursorEntry()->stageId, 2010);
+  EXPECT_EQ(Sounds(), std::vector<std::string>{"sa00130.hqa"});
+  // Confirm hands 2010 back: the stage select shows it in its series, and
+  // the series select behind follows.
+  Frame(Input::kConfirm);
+  EXPECT_EQ(Sounds(), std::vector<std::string>{"sa00010.hqa"});
+  ASSERT_TRUE(RunUntil([&] {
+    return Screen<TopMenuStageFlow>(kScreenStageFlow) == nullptr &&
+           stages->GetState() == TopMenuStageSelect::kInput;
+  }));
+  EXPECT_EQ(stages->GetSeriesKey(), kG1300);
+  EXPECT_EQ(stages->GetCursorStage().GetId(), 2010);
+  EXPECT_EQ(Screen<TopMenuSeriesSelect>(kScreenSeriesSelect)->GetCurrentKey(), kG1300);
+  uint32_t key = 0;
+  EXPECT_EQ(Top()->GetJumpStage(&key), 2010);
+  EXPECT_EQ(key, kG1300);
+}
+
+TEST_F(TopMenuFlowTest, AClosedStageIsInspectedButRefusedAndCancelHandsBackMinusOne) {
+  LoadTables(DefaultStages());
+  StartTask();
+  TopMenuStageSelect* stages = OpenStageSelect();
+  ASSERT_NE(stages, nullptr);
+  stages->OnButtonClick(TopMenuStageSelect::kFlow, 1);
+  TopMenuStageFlow* flow = WaitForFlow();
+  ASSERT_NE(flow, nullptr);
+  Frame(Input::kRight);
+  Frame(Input::kDown);
+  ASSERT_EQ(flow->GetCursorEntry()->stageId, 1020);
+  // The closed stage shows "StageOpenSW" 1 and the "unknown" name.
+  EXPECT_STREQ(task_->GetPackage()->GetNodeText("StageFlow", "StageName")->GetText(), "????");
+  Sounds();
+  Frame(Input::kConfirm);
+  EXPECT_EQ(Sounds(), std::vector<std::string>{"sa00070.hqa"});
+  EXPECT_EQ(flow->GetState(), TopMenuStageFlow::kInput);
+  // Down wraps to the first stage (new press), Switch changes the detail
+  // view.
+  Frame(Input::kDown);
+  EXPECT_EQ(flow->GetCursorEntry()->stageId, 1010);
+  EXPECT_FALSE(flow->IsPowerUpView());
+  Frame(Input::kSwitch);
+  EXPECT_TRUE(flow->IsPowerUpView());
+  Frame(Input::kCancel);
+  EXPECT_EQ(Sounds(), (std::vector<std::string>{"sa00140.hqa", "sa00150.hqa", "sa00040.hqa"}));
+  ASSERT_TRUE(RunUntil([&] {
+    return Screen<TopMenuStageFlow>(kScreenStageFlow) == nullptr &&
+           stages->GetState() == TopMenuStageSelect::kInput;
+  }));
+  // Nothing chosen: the stage select stays where it was.
+  EXPECT_EQ(stages->GetSeriesKey(), kG1300);
+  EXPECT_EQ(stages->GetCursorStage().GetId(), 2010);
+  EXPECT_EQ(Top()->GetJumpStage(nullptr), 0);
+}
+
+TEST_F(TopMenuFlowTest, FromTheSeriesSelectAChosenStageOpensItsStageSelectDirectly) {
+  LoadTables(DefaultStages());
+  StartTask();
+  TopMenuSeriesSelect* series = OpenSeriesSelect();
+  ASSERT_NE(series, nullptr);
+  ASSERT_EQ(series->GetCurrentKey(), kG1300);
+  Frame(Input::kShowDetail);
+  TopMenuStageFlow* flow = WaitForFlow();
+  ASSERT_NE(flow, nullptr);
+  EXPECT_TRUE(series->IsSuspended());
+  // On the first listed stage of the shown series.
+  EXPECT_EQ(flow->GetCursorEntry()->stageId, 2010);
+  Frame(Input::kRight);
+  Frame(Input::kConfirm);
+  TopMenuStageSelect* stages = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    stages = Screen<TopMenuStageSelect>(kScreenStageSelect);
+    return stages != nullptr && stages->GetState() == TopMenuStageSelect::kInput;
+  }));
+  EXPECT_EQ(series->GetFlowStartStage(), 1010);
+  EXPECT_EQ(series->GetCurrentKey(), kG1400);
+  EXPECT_EQ(stages->GetSeriesKey(), kG1400);
+  EXPECT_EQ(stages->GetCursorStage().GetId(), 1010);
+  EXPECT_EQ(Screen<TopMenuStageFlow>(kScreenStageFlow), nullptr);
+}
+
+TEST_F(TopMenuFlowTest, AStageChosenWithNoSeriesSelectOpenIsOpenedByTheTopScreen) {
+  LoadTables(DefaultStages());
+  StartTask();
+  ASSERT_TRUE(RunUntilTopInput());
+  int32_t result = 0;
+  task_->AddTask(new TopMenuStageFlow(&result), kScreenStageFlow, true, kScreenTop);
+  Top()->OnSuspend();
+  task_->SuspendTask(kScreenTop, -1);
+  TopMenuStageFlow* flow = WaitForFlow();
+  ASSERT_NE(flow, nullptr);
+  Frame(Input::kRight);
+  Frame(Input::kConfirm);
+  TopMenuStageSelect* stages = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    stages = Screen<TopMenuStageSelect>(kScreenStageSelect);
+    return stages != nullptr && stages->GetState() == TopMenuStageSelect::kInput;
+  }));
+  EXPECT_EQ(result, 1010);
+  EXPECT_EQ(stages->GetCursorStage().GetId(), 1010);
+  EXPECT_EQ(Screen<TopMenuSeriesSelect>(kScreenSeriesSelect)->GetCurrentKey(), kG1400);
 }
 
 // ---- On screen --------------------------------------------------------------------

@@ -192,6 +192,11 @@ int32_t TopMenuTop::GetJumpStage(uint32_t* seriesKey) const {
   return stage;
 }
 
+void TopMenuTop::SetJumpStage(int32_t stage) {
+  jumpStage_ = stage;
+  if (stage > 0 && GetTask(kScreenSeriesSelect) == nullptr) state_ = kJump;
+}
+
 void TopMenuTop::Update(BriefingTask::BriefingTaskParam* param) {
   if (package_ == nullptr) return;
   ipo_->Update(param->deltaTime);

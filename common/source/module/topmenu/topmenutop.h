@@ -89,7 +89,11 @@ class TopMenuTop final : public TopMenuTaskHandler {
   // flow chart, or with the cursor on row 0 the stage opened by the last
   // clear; 0 when none or when no listed series holds it.
   int32_t GetJumpStage(uint32_t* seriesKey) const;
-  void SetJumpStage(int32_t stage) { jumpStage_ = stage; }
+  // The stage chosen in the flow chart. The series select that opened
+  // the chart takes it from here; when no series select is there to take
+  // it, the top screen opens one itself (state 210) as soon as it runs
+  // again.
+  void SetJumpStage(int32_t stage);
 
   // The decide action on the cursor row (also the click of a row).
   void OnDecide();
