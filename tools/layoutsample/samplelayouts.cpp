@@ -1724,6 +1724,8 @@ Pb::LayoutManager BuildStageStartLayout() {
   Pb::BaseItem* gauge = AddItem(units, Pb::Folder, "get_gauge", 400.0f, 12.0f);
   SetItemRgb(AddRect(gauge, "GetGaugeSize", 0.0f, 0.0f, 160.0f, 12.0f), 0x303030u);
   SetItemRgb(AddRect(gauge, "GetGauge", 0.0f, 0.0f, 160.0f, 12.0f), 0x40C040u);
+  Pb::BaseItem* popup = AddExternal(units, "PopName", 80.0f, 0.0f);
+  popup->mutable_file_item()->set_file_name(kStageStartPopupName);
   Pb::BaseItem* left = AddItem(root, Pb::Folder, "UnitLArrow", 760.0f, 600.0f);
   AddIdButton(left, "BtnGetL1", 11, 0.0f, 0.0f, 36.0f, 36.0f);
   Pb::BaseItem* right = AddItem(root, Pb::Folder, "UnitRArrow", 1420.0f, 600.0f);
@@ -1841,6 +1843,40 @@ Pb::LayoutManager BuildStageAbiHolderLayout() {
   AddPicture(one, "ImgHolder", 400.0f, 480.0f, 96.0f, 96.0f);
   AddPicture(one, "ImgHolderShadow", 404.0f, 484.0f, 96.0f, 96.0f);
   AddSwitch(one, "SWHolder1", 2);
+  Pb::BaseItem* two = views->mutable_children(1);
+  Pb::BaseItem* leftHolder = AddItem(two, Pb::Folder, "Left2", 340.0f, 480.0f);
+  AddSwitch(leftHolder, "SWHolderL", 2);
+  AddPicture(leftHolder, "ImgHolderLShadow", 4.0f, 4.0f, 96.0f, 96.0f);
+  AddPicture(leftHolder, "ImgHolderL", 0.0f, 0.0f, 96.0f, 96.0f);
+  AddSwitch(leftHolder, "SWHolder2L", 2);
+  Pb::BaseItem* rightHolder = AddItem(two, Pb::Folder, "Right2", 460.0f, 480.0f);
+  AddSwitch(rightHolder, "SWHolderR", 2);
+  AddPicture(rightHolder, "ImgHolderRShadow", 4.0f, 4.0f, 96.0f, 96.0f);
+  AddPicture(rightHolder, "ImgHolderR", 0.0f, 0.0f, 96.0f, 96.0f);
+  AddSwitch(rightHolder, "SWHolder2R", 2);
+  Pb::BaseItem* three = views->mutable_children(2);
+  const char* sides[] = {"L", "C", "R"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string side = sides[i];
+    const float x = 300.0f + 100.0f * static_cast<float>(i);
+    if (side == "C") AddPicture(three, "ImgHolder3CShadow", x + 4.0f, 484.0f, 96.0f, 96.0f);
+    AddPicture(three, ("ImgHolder3" + side).c_str(), x, 480.0f, 96.0f, 96.0f);
+    AddLabel(three, ("Num3" + side).c_str(), "", x + 4.0f, 580.0f);
+    AddSwitch(three, ("SWHolder3" + side).c_str(), 2);
+  }
+  Pb::BaseItem* sideL = AddItem(root, Pb::Folder, "AbiLFol", 260.0f, 510.0f);
+  AddLabel(sideL, "AbiLMark", "<", 0.0f, 0.0f);
+  Pb::BaseItem* sideR = AddItem(root, Pb::Folder, "AbiRFol", 720.0f, 510.0f);
+  AddLabel(sideR, "AbiRMark", ">", 0.0f, 0.0f);
+  return manager;
+}
+
+// The name pop-up beside the selected obtainable unit of the stage start.
+Pb::LayoutManager BuildStageStartPopupLayout() {
+  Pb::BaseItem* root = nullptr;
+  Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  SetItemRgb(AddRect(root, "PopBase", 0.0f, 0.0f, 300.0f, 36.0f), 0x304060u);
+  AddLabel(root, "Text", "", 8.0f, 4.0f);
   return manager;
 }
 
@@ -2340,7 +2376,10 @@ bool WriteSampleData(const std::string& outputFolder) {
       !WriteFile(root / "data/topmenu/series_img.txd", BuildTextureDictionary()) ||
       !WriteFile(root / LayoutAnime::kExternalPackageFolder /
                      (std::string(kTitleCursorLayoutName) + kPackageExtension),
-                 BuildTitleCursorPackage())) {
+                 BuildTitleCursorPackage()) ||
+      !WriteFile(root / LayoutAnime::kExternalPackageFolder /
+                     (std::string(kStageStartPopupName) + kPackageExtension),
+                 BuildSinglePackage(kStageStartPopupName, BuildStageStartPopupLayout()))) {
     return false;
   }
   // The options menu's three packages.

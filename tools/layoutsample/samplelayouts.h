@@ -240,6 +240,9 @@ std::string BuildConfigKeyboardPackage();
 // of the menu background animation (layout "TopBgAnime").
 inline constexpr const char* kTopMenuPackagePath = "data/layout/topmenu/topmenu.zip";
 inline constexpr const char* kTopMenuPackageName = "topmenu";
+// The external package of the stage start's unit name pop-up (layout
+// "popupName" with the text "Text"), in the external layout folder.
+inline constexpr const char* kStageStartPopupName = "popupName";
 inline constexpr const char* kTopBgAnimePackageName = "TopBGAnime";
 inline constexpr const char* kTopBgAnimeLayoutName = "TopBgAnime";
 inline constexpr float kTopMenuFirstRowX = 120.0f;
