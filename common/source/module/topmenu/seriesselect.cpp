@@ -11,6 +11,8 @@
 #include "common/source/module/topmenu/stageselect.h"
 #include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/module/topmenu/topmenutop.h"
+#include "common/source/system/sound/menubgm.h"
+#include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -39,8 +41,6 @@ constexpr int kAnyLevel = 4;
 constexpr int kLastSeriesWord = 33;
 constexpr int kTopMenuMusic = 4;
 
-TopMenuSeriesSelect::SeriesBgmPlayer g_seriesBgm = nullptr;
-
 const char* const kActionButtons[][2] = {{TopMenuSeriesSelect::kTour, "ProfileBtn"},
                                          {TopMenuSeriesSelect::kTour, "StageFrowBtn"},
                                          {TopMenuSeriesSelect::kTour, "BtnArrowL2"},
@@ -48,8 +48,6 @@ const char* const kActionButtons[][2] = {{TopMenuSeriesSelect::kTour, "ProfileBt
                                          {TopMenuSeriesSelect::kBackground, "BtnSeries"}};
 
 }  // namespace
-
-void TopMenuSeriesSelect::SetSeriesBgmPlayer(SeriesBgmPlayer player) { g_seriesBgm = player; }
 
 TopMenuSeriesSelect::TopMenuSeriesSelect() = default;
 TopMenuSeriesSelect::~TopMenuSeriesSelect() = default;
@@ -182,7 +180,14 @@ void TopMenuSeriesSelect::SelectSeries(int index, int step, bool keepAnimation) 
     BriefingTask::PlayBgm(kNoSeriesMusic, -1.0f, 1);
     if (name != nullptr) name->SetStringId(kNoSeriesName, true);
   } else {
-    if (g_seriesBgm != nullptr) g_seriesBgm(entry.musicSlot);
+    // The series' music (the player's choice in the music editor, else the
+    // slot's default) with the menu's fade and flag for this call only.
+    Sound::Specific::Bgm& bgm = Sound::Specific::GetBgm();
+    bgm.PushParams();
+    bgm.GetParams().fadeTime = -1.0f;
+    bgm.GetParams().option = 1;
+    Sound::PlaySeriesBgm(entry.musicSlot);
+    bgm.PopParams();
     if (name != nullptr) {
       const char* text = Database::GetSeriesName(records_[static_cast<size_t>(index)]);
       name->SetText(text != nullptr ? text : "", true);

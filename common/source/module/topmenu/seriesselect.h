@@ -55,12 +55,6 @@ class TopMenuSeriesSelect final : public TopMenuTaskHandler {
   static constexpr int kNoSeriesMusic = 9;
   static constexpr int32_t kNoSeriesName = 109119;
 
-  // Music of a series slot 0..12: the player's choice in the music editor
-  // or the slot's default. Installed by the sound side; without one the
-  // music playing goes on.
-  using SeriesBgmPlayer = void (*)(int slot);
-  static void SetSeriesBgmPlayer(SeriesBgmPlayer player);
-
   TopMenuSeriesSelect();
   ~TopMenuSeriesSelect() override;
 

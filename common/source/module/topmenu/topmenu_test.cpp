@@ -347,6 +347,10 @@ TEST_F(TopMenuTest, TheTopScreenOpensBehindItsBackdropAndItsRowsLeaveWithTheirCo
     if (c.row == 2) {
       EXPECT_EQ(GameFlags::GetWord(49), 0xFFFFFFFFu);
     }
+    if (c.row == 1) {
+      // The management menu's music slot at its default.
+      EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), 5);
+    }
     task_.reset();
   }
 }
@@ -414,6 +418,8 @@ TEST_F(TopMenuTest, SeriesSelectPagesThroughTheSeriesAndCancelReturnsToTheTop) {
   EXPECT_EQ(Top()->IsSuspended(), true);
   EXPECT_EQ(series->GetSeriesCount(), 2);
   EXPECT_EQ(series->GetCurrentKey(), kG1300);
+  // Each series plays the default music of its slot (G1300: slot 1).
+  EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), 73);
   EXPECT_EQ(HelpCode(), 150);
   EXPECT_FALSE(series->IsSeriesCleared());
   // Right pages (with the slide) and wraps; with Accelerate held at once.
@@ -421,6 +427,7 @@ TEST_F(TopMenuTest, SeriesSelectPagesThroughTheSeriesAndCancelReturnsToTheTop) {
   EXPECT_EQ(series->GetState(), TopMenuSeriesSelect::kPageOut);
   ASSERT_TRUE(RunUntil([&] { return series->GetState() == TopMenuSeriesSelect::kIdle; }));
   EXPECT_EQ(series->GetCurrentKey(), kG1400);
+  EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), 51);
   EXPECT_EQ(series->GetLeftIndex(), 0);
   EXPECT_EQ(series->GetRightIndex(), 1);
   Frame(Input::kRight, Input::kAccelerate);
