@@ -247,9 +247,10 @@ inline constexpr const char* kTopBgAnimePackageName = "TopBGAnime";
 inline constexpr const char* kTopBgAnimeLayoutName = "TopBgAnime";
 inline constexpr float kTopMenuFirstRowX = 120.0f;
 inline constexpr float kTopMenuFirstRowY = 200.0f;
-inline constexpr float kTopMenuRowStep = 80.0f;
+// The rows once spread: the top screen sets this spacing itself.
+inline constexpr float kTopMenuRowStep = 48.0f;
 inline constexpr float kTopMenuRowWidth = 480.0f;
-inline constexpr float kTopMenuRowHeight = 64.0f;
+inline constexpr float kTopMenuRowHeight = 44.0f;
 std::string BuildTopMenuPackage();
 std::string BuildTopBgAnimePackage();
 // A PKD image of named blobs, in the order given (little-endian, version

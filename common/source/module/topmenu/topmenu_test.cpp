@@ -35,6 +35,7 @@
 #include "common/source/system/language/languagefonts.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/memory/memory.h"
+#include "common/source/system/network/statsandachievements.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
@@ -395,6 +396,28 @@ TEST_F(TopMenuTest, TheCompletionNoticeShowsOnceAndTheCompletedEffectBackgroundI
   Frame(Input::kConfirm);
   ASSERT_TRUE(RunUntilTopInput());
   EXPECT_EQ(Top()->GetDialog(), nullptr);
+}
+
+TEST_F(TopMenuTest, TheRowsSpreadOnEntryAndAStartedStageRunsTheFullCollectionCheck) {
+  LoadTables(DefaultStages());
+  for (const uint32_t started : {0u, 1u}) {
+    SCOPED_TRACE(started);
+    ASSERT_TRUE(Network::StatsAndAchievements::Create());
+    GameFlags::SetWord(TopMenuTop::kStageStartedWord, started);
+    StartTask();
+    ASSERT_TRUE(RunUntil([&] { return Top() != nullptr; }));
+    Frame();
+    LayoutAnime::LayoutNodeLoop* rows = task_->GetPackage()->GetNodeLoop("TopMenu", "Loop");
+    EXPECT_LT(rows->GetItemInterval().y, TopMenuTop::kRowSpacing) << "still gathered";
+    ASSERT_TRUE(RunUntilTopInput());
+    EXPECT_FLOAT_EQ(rows->GetItemInterval().y, TopMenuTop::kRowSpacing);
+    // The word is consumed; with no quests in the tables every quest
+    // counts as completed, which the full check rewards.
+    EXPECT_EQ(GameFlags::GetWord(TopMenuTop::kStageStartedWord), 0u);
+    EXPECT_EQ(Network::StatsAndAchievements::Entry(19).achieved, started != 0);
+    task_.reset();
+    Network::StatsAndAchievements::Release();
+  }
 }
 
 TEST_F(TopMenuTest, WithoutAnOpenedStageTheStageRowIsRefused) {

@@ -5,9 +5,11 @@
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/database/campaignrecords.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/topmenu/seriesselect.h"
 #include "common/source/module/topmenu/topmenubg.h"
+#include "common/source/system/network/achievementrules.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -200,6 +202,11 @@ void TopMenuTop::SetJumpStage(int32_t stage) {
 void TopMenuTop::Update(BriefingTask::BriefingTaskParam* param) {
   if (package_ == nullptr) return;
   ipo_->Update(param->deltaTime);
+  Step(param);
+  ApplyMenuFade();
+}
+
+void TopMenuTop::Step(BriefingTask::BriefingTaskParam* param) {
   switch (state_) {
     case kEntry:
       // Directly acquired units are handed to the capture list by their
@@ -223,11 +230,7 @@ void TopMenuTop::Update(BriefingTask::BriefingTaskParam* param) {
       jumpStage_ = 0;
       SetMenuTitle(1);
       ShowBackgroundCode();
-      if (GameFlags::GetWord(kNoticeShownWord) != 0) {
-        GameFlags::SetWord(kNoticeShownWord, 0);
-        GameFlags::SetWord(kCollectionChangedWord, 0);
-      }
-      if (GameFlags::GetWord(kStageStartedWord) != 0) GameFlags::SetWord(kStageStartedWord, 0);
+      UpdateAchievements();
       return;
     case kWaitIpo:
       if (!ipo_->IsEnd(-1)) return;
@@ -277,6 +280,30 @@ void TopMenuTop::Update(BriefingTask::BriefingTaskParam* param) {
     default:
       return;
   }
+}
+
+void TopMenuTop::UpdateAchievements() {
+  // After the new-acquisition notice: the collection, when it changed.
+  if (GameFlags::GetWord(kNoticeShownWord) != 0) {
+    if (GameFlags::GetWord(kCollectionChangedWord) != 0)
+      Achievement::CheckCollection(Briefing::GetCampaignRecords());
+    GameFlags::SetWord(kNoticeShownWord, 0);
+    GameFlags::SetWord(kCollectionChangedWord, 0);
+  }
+  // Back from a stage: the collection, the quests and the option parts.
+  if (GameFlags::GetWord(kStageStartedWord) != 0) {
+    GameFlags::SetWord(kStageStartedWord, 0);
+    Achievement::CheckCollectionFull(Briefing::GetCampaignRecords());
+  }
+}
+
+void TopMenuTop::ApplyMenuFade() {
+  LayoutAnime::LayoutNodeLoop* loop = package_->GetNodeLoop(kLayoutName, "Loop");
+  // The rows spread from one another as group 0 runs; the list fades with
+  // group 1.
+  loop->SetItemIntervalY(
+      static_cast<int>(kRowSpacing * ipo_->CalcIPO(kSpacingGroup, 0, 0.0f, 1.0f)));
+  loop->SetAlpha(ipo_->CalcIPO(kListGroup, 0, 0.0f, 1.0f), false);
 }
 
 void TopMenuTop::HandleInput(const BriefingTask::BriefingTaskParam& param) {

@@ -61,6 +61,8 @@ class TopMenuTop final : public TopMenuTaskHandler {
   static constexpr int kNoticeShownWord = 150;
   static constexpr int kCollectionChangedWord = 151;
   static constexpr int kStageStartedWord = 82;
+  // Vertical distance of the rows once spread.
+  static constexpr float kRowSpacing = 48.0f;
 
   enum State : int32_t {
     kEntry = 0,
@@ -106,6 +108,14 @@ class TopMenuTop final : public TopMenuTaskHandler {
   int32_t GetBackgroundCode() const;
 
  private:
+  // One state step of Update.
+  void Step(BriefingTask::BriefingTaskParam* param);
+  // The achievement checks the entry owes: the collection after the
+  // new-acquisition notice changed it (words 150 and 151), the full check
+  // after a stage was started (word 82); the words are cleared.
+  void UpdateAchievements();
+  // Row spacing (48 x group 0) and list alpha (group 1) of "Loop".
+  void ApplyMenuFade();
   void HandleInput(const BriefingTask::BriefingTaskParam& param);
   void StartChoice();
   void ShowBackgroundCode() const;
