@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,9 +16,12 @@
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/topbganime.h"
 #include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/database/statusrecords.h"
+#include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/database/testsupport/tableimages.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
@@ -70,17 +74,28 @@ struct StageRow {
   uint32_t series;
   int32_t bonus = 0;
   int32_t levels[3] = {0, 0, 0};
+  // The obtainable units: spec and kind.
+  std::vector<std::pair<Database::SpecId, uint8_t>> units = {};
 };
 
 std::string StageTable(const std::vector<StageRow>& rows) {
+  // The unit lists follow the records, each found from its record.
+  size_t listsAt = 0;
   return DatabaseTest::CountedTable(
              Database::kStageList, static_cast<int>(rows.size()), Database::Stage::kSize,
              [&](DatabaseTest::Image& image, size_t at, int i) {
                const StageRow& row = rows[static_cast<size_t>(i)];
+               if (i == 0) listsAt = at + Database::Stage::kSize * rows.size();
                image.S32(at, row.id).U32(at + 4, row.series);
                image.S32(at + 20, row.bonus);
                for (int l = 0; l < 3; ++l)
                  image.S32(at + 24 + 4 * static_cast<size_t>(l), row.levels[l]);
+               image.S32(at + 36, static_cast<int32_t>(row.units.size()));
+               image.S32(at + 40, static_cast<int32_t>(listsAt - at));
+               for (const auto& [spec, kind] : row.units) {
+                 image.Id(listsAt, spec).U8(listsAt + 8, kind).U8(listsAt + 11, 0);
+                 listsAt += Database::Stage::kUnitEntrySize;
+               }
              })
       .Bytes();
 }
@@ -214,9 +229,11 @@ class TopMenuTest : public ::testing::Test {
   // The stage and series tables loaded, and the campaign block with the
   // first stage of every series open.
   void LoadTables(const std::vector<StageRow>& stages,
-                  const std::vector<uint32_t>& series = {kG1300, kG1400}) {
-    DatabaseTest::WriteResidentFiles(folder_, {{Database::kStageList, StageTable(stages)},
-                                               {Database::kSeriesList, SeriesTable(series)}});
+                  const std::vector<uint32_t>& series = {kG1300, kG1400},
+                  std::map<Database::Table, std::string> more = {}) {
+    more[Database::kStageList] = StageTable(stages);
+    more[Database::kSeriesList] = SeriesTable(series);
+    DatabaseTest::WriteResidentFiles(folder_, more);
     ASSERT_TRUE(Database::loadResidentData());
     allocateBriefingBuffers();
     resetBriefingBuffers();
@@ -618,6 +635,163 @@ TEST_F(TopMenuTest, ALevelWithFewerPowerUpsBringsTheHolderIndexBackIntoRange) {
   Frame(Input::kCancel);
   ASSERT_TRUE(RunUntil([&] { return Screen<TopMenuStageStart>(kScreenStageStart) == nullptr; }));
   EXPECT_NE(Screen<TopMenuStageSelect>(kScreenStageSelect), nullptr);
+}
+
+// The guest-unit table: each spec's get-gauge maximum (sorted by spec).
+std::string GuestTable(const std::vector<std::pair<Database::SpecId, int32_t>>& rows) {
+  return DatabaseTest::CountedTable(Database::kGuestUnitList, static_cast<int>(rows.size()), 12,
+                                    [&](DatabaseTest::Image& image, size_t at, int i) {
+                                      image.Id(at, rows[static_cast<size_t>(i)].first)
+                                          .S32(at + 8, rows[static_cast<size_t>(i)].second);
+                                    })
+      .Bytes();
+}
+
+class TopMenuStageStartTest : public TopMenuTest {
+ protected:
+  // Stage 2010 with four obtainable units (kHuge is handed over, the
+  // others are won by points).
+  void LoadUnitStage() {
+    std::vector<StageRow> stages = DefaultStages();
+    stages[2].units = {{GameStateTest::kUnit, 1},
+                       {GameStateTest::kLarge, 1},
+                       {GameStateTest::kHuge, 2},
+                       {GameStateTest::kCarrier, 1}};
+    LoadTables(stages, {kG1300, kG1400},
+               {{Database::kMachineSpecList, GameStateTest::Machines()},
+                {Database::kGuestUnitList, GuestTable({{GameStateTest::kUnit, 200},
+                                                       {GameStateTest::kLarge, 0},
+                                                       {GameStateTest::kCarrier, 50}})}});
+  }
+  TopMenuStageStart* OpenStageStart() {
+    if (OpenSeriesSelect() == nullptr) return nullptr;
+    Frame(Input::kConfirm);
+    if (!RunUntil([&] {
+          auto* stages = Screen<TopMenuStageSelect>(kScreenStageSelect);
+          return stages != nullptr && stages->GetState() == TopMenuStageSelect::kInput;
+        })) {
+      return nullptr;
+    }
+    Frame(Input::kConfirm);
+    TopMenuStageStart* start = nullptr;
+    if (!RunUntil([&] {
+          start = Screen<TopMenuStageStart>(kScreenStageStart);
+          return start != nullptr && start->GetState() == TopMenuStageStart::kInput;
+        })) {
+      return nullptr;
+    }
+    return start;
+  }
+};
+
+TEST_F(TopMenuStageStartTest, GetGaugesFillByPointsOrByOwnership) {
+  LoadUnitStage();
+  Briefing::BBGetGaugePointList::SetPoint(GameStateTest::kUnit, 50);
+  Briefing::BBGetGaugePointList::SetPoint(GameStateTest::kCarrier, 80);
+  auto fill = [](const Database::SpecId& id, uint8_t kind) {
+    return GetGaugeFill(Database::FindMachineSpec(id), kind);
+  };
+  struct Case {
+    Database::SpecId id;
+    uint8_t kind;
+    float want;
+  };
+  const Case before[] = {
+      {GameStateTest::kUnit, 1, 0.25f},    // 50 of 200 points
+      {GameStateTest::kLarge, 1, 1.0f},    // a maximum of 0 counts as full
+      {GameStateTest::kCarrier, 1, 1.0f},  // more points than the maximum
+      {GameStateTest::kHuge, 2, 0.0f},     // handed over, not owned yet
+  };
+  for (const Case& c : before) EXPECT_FLOAT_EQ(fill(c.id, c.kind), c.want) << c.id.GetKind();
+  // Owning a unit fills its gauge, whatever the points.
+  ASSERT_TRUE(Briefing::ProductListUnits::AddList(GameStateTest::kUnit));
+  ASSERT_TRUE(Briefing::ProductListUnits::AddList(GameStateTest::kHuge));
+  EXPECT_FLOAT_EQ(fill(GameStateTest::kUnit, 1), 1.0f);
+  EXPECT_FLOAT_EQ(fill(GameStateTest::kHuge, 2), 1.0f);
+}
+
+TEST_F(TopMenuStageStartTest, UnitRowsFollowThePointerOnlyOnceTheStageIsCleared) {
+  LoadUnitStage();
+  StartTask();
+  TopMenuStageStart* start = OpenStageStart();
+  ASSERT_NE(start, nullptr);
+  ASSERT_EQ(start->GetUnits().size(), 4u);
+  EXPECT_FALSE(start->IsCleared());
+  // The pop-up names the selected unit.
+  LayoutAnime::LayAniPackage* popup =
+      task_->GetPackage()->GetNodeExternal("StageStart", "PopName")->GetPackage();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_STREQ(popup->GetNodeText("popupName", "Text")->GetText(),
+               start->GetUnits()[0].first.GetName());
+  // Not cleared: Right1 does not page the units.
+  Frame(Input::kRight1);
+  EXPECT_EQ(start->GetUnitCursor(), 0);
+  start->OnUnitEnter(2);
+  start->OnUnitClick(1);
+  EXPECT_EQ(start->GetUnitCursor(), 2) << "a click picks the hovered row";
+  start->OnUnitLeave();
+  start->OnUnitClick(1);
+  EXPECT_EQ(start->GetUnitCursor(), 2);
+  start->OnUnitEnter(3);
+  start->OnUnitClick(2);
+  EXPECT_EQ(start->GetUnitCursor(), 2) << "only the first pointer button counts";
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return Screen<TopMenuStageStart>(kScreenStageStart) == nullptr; }));
+
+  // Cleared: Right1 pages and wraps.
+  Briefing::StageClearBuffer::SetClear(2010, 0);
+  Frame(Input::kConfirm);
+  start = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    start = Screen<TopMenuStageStart>(kScreenStageStart);
+    return start != nullptr && start->GetState() == TopMenuStageStart::kInput;
+  }));
+  EXPECT_TRUE(start->IsCleared());
+  Frame(Input::kLeft1);
+  EXPECT_EQ(start->GetUnitCursor(), 3);
+  EXPECT_STREQ(popup->GetNodeText("popupName", "Text")->GetText(),
+               start->GetUnits()[3].first.GetName());
+}
+
+TEST_F(TopMenuStageStartTest, TheMapSaveConfirmationDecidesWhetherTheStageStarts) {
+  LoadUnitStage();
+  GameFlags::SetWord(TopMenuStageStart::kLevelWord, 2);
+  // A stand-in for the confirmation screen: it answers with the next
+  // answer once it has run a frame.
+  struct Confirmation final : BriefingTask::BriefingTaskHandler {
+    Confirmation(bool* out, bool answer) : out_(out), answer_(answer) {}
+    void Update(BriefingTask::BriefingTaskParam*) override {
+      *out_ = answer_;
+      EndTask(-1, -1);
+    }
+    void Draw() override {}
+    bool* out_;
+    bool answer_;
+  };
+  std::vector<bool> answers = {false, true};
+  int asked = 0;
+  TopMenuStageStart::SetConfirmationFactory([&](bool* confirmed) {
+    return new Confirmation(confirmed, answers[static_cast<size_t>(asked++)]);
+  });
+  StartTask();
+  TopMenuStageStart* start = OpenStageStart();
+  ASSERT_NE(start, nullptr);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return start->GetState() == TopMenuStageStart::kConfirmWait; }));
+  EXPECT_FALSE(start->IsDifficultyActive());
+  // Refused: back to the choice with the same level, nothing written.
+  ASSERT_TRUE(RunUntil([&] { return start->GetState() == TopMenuStageStart::kInput; }));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(start->IsDifficultyActive());
+  EXPECT_EQ(start->GetLevel(), 2);
+  EXPECT_EQ(GameFlags::GetWord(TopMenuStageStart::kStartedWord), 0u);
+  // Confirmed: the stage starts.
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return task_->GetEndState() != 0; }));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(GameFlags::GetWord(TopMenuStageStart::kStageWord), 2010u);
+  EXPECT_EQ(GameFlags::GetWord(TopMenuStageStart::kLevelWord), 2u);
+  TopMenuStageStart::SetConfirmationFactory(nullptr);
 }
 
 // ---- Stage flow chart -------------------------------------------------------------
