@@ -624,6 +624,7 @@ void TopMenuStageStart::StartStage() {
   Briefing::ProductListSFSs::Get().ClearNew();
   Briefing::ProductListCharas::Get().ClearNew();
   Briefing::ProductListOPs::ClearNew();
+  Briefing::BBGetGaugePointList::ClearNew();
   Briefing::BBAbilityStockList::ClearNew();
   Briefing::StageClearBuffer::ClearNewFlags();
 }
