@@ -1620,7 +1620,8 @@ Pb::LayoutManager BuildSituationTourLayout() {
   AddLabel(root, "SeriesName", "", 760.0f, 120.0f, Pb::FACE_MAIN_MEDIUM);
   Pb::BaseItem* profile = AddItem(root, Pb::Folder, "ProfileFolder", 1400.0f, 960.0f);
   AddIdButton(profile, "ProfileBtn", 11, 0.0f, 0.0f, 200.0f, 56.0f);
-  Pb::BaseItem* series = AddLoop(root, "SeriesLoop", 760.0f, 1000.0f, 0.0f);
+  Pb::BaseItem* marks = AddItem(root, Pb::Folder, "SeriesLoopFolder", 760.0f, 1000.0f);
+  Pb::BaseItem* series = AddLoop(marks, "SeriesLoop", 0.0f, 0.0f, 0.0f);
   for (Pb::LoopParameter& p : *series->mutable_folder_item()
                                    ->mutable_loop_item()
                                    ->mutable_loop_parameter()

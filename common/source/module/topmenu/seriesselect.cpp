@@ -41,6 +41,8 @@ constexpr int kAnyLevel = 4;
 constexpr int kLastSeriesWord = 33;
 constexpr int kTopMenuMusic = 4;
 
+TopMenuSeriesSelect::TutorialFactory g_tutorial;
+
 const char* const kActionButtons[][2] = {{TopMenuSeriesSelect::kTour, "ProfileBtn"},
                                          {TopMenuSeriesSelect::kTour, "StageFrowBtn"},
                                          {TopMenuSeriesSelect::kTour, "BtnArrowL2"},
@@ -48,6 +50,10 @@ const char* const kActionButtons[][2] = {{TopMenuSeriesSelect::kTour, "ProfileBt
                                          {TopMenuSeriesSelect::kBackground, "BtnSeries"}};
 
 }  // namespace
+
+void TopMenuSeriesSelect::SetTutorialFactory(TutorialFactory factory) {
+  g_tutorial = std::move(factory);
+}
 
 TopMenuSeriesSelect::TopMenuSeriesSelect() = default;
 TopMenuSeriesSelect::~TopMenuSeriesSelect() = default;
@@ -130,6 +136,12 @@ void TopMenuSeriesSelect::BindLayouts() {
         button->SetButtonState(row == current_ || row == hovered_ ? 2 : 0);
     });
     loop->SetLoopCount(seriesCount_, true);
+    // After the completion the row of series marks moves left by half a
+    // mark.
+    loop->SetPositionX(GameFlags::GetWord(GameFlags::kCompletionWord) > 0
+                           ? -(loop->GetItemInterval().x * 0.5f)
+                           : 0.0f,
+                       true);
   }
   if (LayoutAnime::LayoutNodeButton* button = package_->GetNodeButton(kTour, "SeriesBtn")) {
     button->SetAutoState(false);
@@ -415,10 +427,15 @@ void TopMenuSeriesSelect::Update(BriefingTask::BriefingTaskParam* param) {
   switch (state_) {
     case kIntro:
       if (!fade_->IsEnd(kFadeGroup)) break;
-      // The first-visit tutorial window is not connected here yet.
       state_ = kTutorial;
+      if (g_tutorial) {
+        // The window is there from the next frame on.
+        Task()->AddTask(g_tutorial(kTutorialId, kTutorialLayout), kScreenTutorial, true, GetId());
+        break;
+      }
       [[fallthrough]];
     case kTutorial:
+      if (GetTask(kScreenTutorial) != nullptr) break;
       state_ = kArm;
       [[fallthrough]];
     case kArm:

@@ -9,12 +9,13 @@
 //
 // "StageFrowBtn" (or ShowDetail) opens the stage flow chart on the first
 // stage of the shown series; a stage chosen there opens the stage select
-// of that stage's series directly. The tutorial window and the series'
-// profile movie that this screen can open are screens of their own that
-// are not connected here yet: the profile button refuses with the
-// refused-action sound.
+// of that stage's series directly. The first-visit tutorial window comes
+// from a factory the tutorial side installs. The series' profile movie is
+// a screen of its own that is not connected here yet: the profile button
+// refuses with the refused-action sound.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,15 @@ class TopMenuSeriesSelect final : public TopMenuTaskHandler {
   static constexpr int kNoSeriesMusicSlot = 13;
   static constexpr int kNoSeriesMusic = 9;
   static constexpr int32_t kNoSeriesName = 109119;
+
+  // The tutorial of the series select, shown on the first visit by the
+  // tutorial window (screen 16) that the factory makes; without a factory
+  // installed none is shown.
+  static constexpr int32_t kTutorialId = 600010;
+  static constexpr uint32_t kTutorialLayout = 0x1000;
+  using TutorialFactory =
+      std::function<BriefingTask::BriefingTaskHandler*(int32_t tutorial, uint32_t layout)>;
+  static void SetTutorialFactory(TutorialFactory factory);
 
   TopMenuSeriesSelect();
   ~TopMenuSeriesSelect() override;

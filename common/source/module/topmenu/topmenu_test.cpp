@@ -489,6 +489,45 @@ TEST_F(TopMenuTest, SeriesSelectPagesThroughTheSeriesAndCancelReturnsToTheTop) {
   EXPECT_EQ(HelpCode(), 40);
 }
 
+TEST_F(TopMenuTest, TheSeriesSelectWaitsForItsTutorialAndShiftsItsMarksAfterTheCompletion) {
+  LoadTables(DefaultStages());
+  // A stand-in tutorial window that closes after a few frames.
+  struct Tutorial final : BriefingTask::BriefingTaskHandler {
+    void Update(BriefingTask::BriefingTaskParam*) override {
+      if (++frames == 5) EndTask(-1, -1);
+    }
+    void Draw() override {}
+    int frames = 0;
+  };
+  std::vector<std::pair<int32_t, uint32_t>> asked;
+  TopMenuSeriesSelect::SetTutorialFactory([&](int32_t tutorial, uint32_t layout) {
+    asked.emplace_back(tutorial, layout);
+    return new Tutorial;
+  });
+  for (const uint32_t completion : {0u, 2u}) {
+    SCOPED_TRACE(completion);
+    GameFlags::SetWord(GameFlags::kCompletionWord, completion);
+    StartTask();
+    ASSERT_TRUE(RunUntilTopInput());
+    Frame(Input::kConfirm);
+    TopMenuSeriesSelect* series = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+      series = Screen<TopMenuSeriesSelect>(kScreenSeriesSelect);
+      return series != nullptr && Screen<BriefingTask::BriefingTaskHandler>(kScreenTutorial);
+    }));
+    EXPECT_EQ(series->GetState(), TopMenuSeriesSelect::kTutorial);
+    ASSERT_TRUE(RunUntil([&] { return series->GetState() == TopMenuSeriesSelect::kIdle; }));
+    EXPECT_EQ(Screen<BriefingTask::BriefingTaskHandler>(kScreenTutorial), nullptr);
+    LayoutAnime::LayoutNodeLoop* marks =
+        task_->GetPackage()->GetNodeLoop(TopMenuSeriesSelect::kTour, "SeriesLoop");
+    EXPECT_FLOAT_EQ(marks->GetPosition().x,
+                    completion > 0 ? -marks->GetItemInterval().x * 0.5f : 0.0f);
+    task_.reset();
+  }
+  EXPECT_EQ(asked, (std::vector<std::pair<int32_t, uint32_t>>{{600010, 0x1000}, {600010, 0x1000}}));
+  TopMenuSeriesSelect::SetTutorialFactory(nullptr);
+}
+
 TEST_F(TopMenuTest, StageSelectStepsThroughTheOpenedStagesAndWrapsOnlyOnceAllAreCleared) {
   LoadTables(DefaultStages());
   Briefing::StageClearBuffer::SetOpen(1020);
