@@ -761,6 +761,9 @@ void TopMenuStageFlow::Update(BriefingTask::BriefingTaskParam* param) {
   }
   if (auto* root = package_->GetNodeBase(kLayout, "Root"))
     root->SetAlpha(fade_->CalcIPO(kFadeGroup, 0, 0.0f, 1.0f), false);
+  // The columns of the window.
+  package_->GetNodeLoop(kLayout, "SeriesLoop")
+      ->SetLoopCount(std::clamp(ColumnCount() - columnScroll_, 0, kVisibleColumns), true);
   UpdateScrollBar(param->deltaTime);
   if (stageName_ != nullptr) stageName_->Update(param->deltaTime);
   if (detailName_ != nullptr) detailName_->Update(param->deltaTime);

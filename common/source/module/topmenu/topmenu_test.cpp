@@ -1164,5 +1164,43 @@ TEST_F(TopMenuGlTest, TheTopMenuShowsItsRowsWithTheCursorRowLitOverTheTitleBar) 
   EXPECT_FALSE(unloaded.Draw()) << "nothing before an effect is loaded";
 }
 
+TEST_F(TopMenuGlTest, TheFlowChartDrawsAColumnPerSeriesWithTheCursorAndTheClosedStagesMarked) {
+  LoadTables(DefaultStages());
+  GameFlags::SetWord(33, kG1400);
+  StartTask();
+  ASSERT_NE(OpenSeriesSelect(), nullptr);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* stages = Screen<TopMenuStageSelect>(kScreenStageSelect);
+    return stages != nullptr && stages->GetState() == TopMenuStageSelect::kInput;
+  }));
+  Frame(Input::kShowDetail);
+  TopMenuStageFlow* flow = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    flow = Screen<TopMenuStageFlow>(kScreenStageFlow);
+    return flow != nullptr && flow->GetState() == TopMenuStageFlow::kInput;
+  }));
+  Frame(Input::kDown);
+  ASSERT_EQ(flow->GetCursorEntry()->stageId, 1020);
+  // Cell (column c, row r) of the sample chart starts at (80 + 180 c,
+  // 220 + 112 r); the cursor frame shows 4 units outside its left edge,
+  // a closed stage is covered by its dark plate.
+  auto cell = [&](int column, int row, int dx, int dy) {
+    return RenderedPixel(80 + 180 * column + dx, 220 + 112 * row + dy);
+  };
+  // The cursor shows once the chart has settled.
+  bool lit = false;
+  for (int frame = 0; frame < 120 && !lit; ++frame) {
+    Frame();
+    lit = IsColour(cell(1, 1, -3, 50), 0xFFD040);
+  }
+  EXPECT_TRUE(lit) << "the cursor on 1020";
+  EXPECT_FALSE(IsColour(cell(1, 0, -3, 50), 0xFFD040)) << "no cursor on 1010";
+  EXPECT_TRUE(IsColour(cell(1, 1, 150, 50), 0x202020)) << "1020 is closed";
+  EXPECT_FALSE(IsColour(cell(1, 0, 150, 50), 0x202020)) << "1010 is open";
+  EXPECT_FALSE(IsColour(cell(0, 0, 150, 50), 0x202020)) << "2010 is open";
+  EXPECT_FALSE(IsColour(cell(0, 1, 150, 50), 0x202020)) << "G1300 has one stage";
+}
+
 }  // namespace
 }  // namespace TopMenu
