@@ -1676,7 +1676,8 @@ Pb::LayoutManager BuildSituationTourLayout() {
   AddLabel(root, "SeriesName", "", 760.0f, 120.0f, Pb::FACE_MAIN_MEDIUM);
   Pb::BaseItem* profile = AddItem(root, Pb::Folder, "ProfileFolder", 1400.0f, 960.0f);
   AddIdButton(profile, "ProfileBtn", 11, 0.0f, 0.0f, 200.0f, 56.0f);
-  Pb::BaseItem* series = AddLoop(root, "SeriesLoop", 760.0f, 1000.0f, 0.0f);
+  Pb::BaseItem* marks = AddItem(root, Pb::Folder, "SeriesLoopFolder", 760.0f, 1000.0f);
+  Pb::BaseItem* series = AddLoop(marks, "SeriesLoop", 0.0f, 0.0f, 0.0f);
   for (Pb::LoopParameter& p : *series->mutable_folder_item()
                                    ->mutable_loop_item()
                                    ->mutable_loop_parameter()
@@ -1780,12 +1781,114 @@ Pb::LayoutManager BuildStageStartLayout() {
   Pb::BaseItem* gauge = AddItem(units, Pb::Folder, "get_gauge", 400.0f, 12.0f);
   SetItemRgb(AddRect(gauge, "GetGaugeSize", 0.0f, 0.0f, 160.0f, 12.0f), 0x303030u);
   SetItemRgb(AddRect(gauge, "GetGauge", 0.0f, 0.0f, 160.0f, 12.0f), 0x40C040u);
+  Pb::BaseItem* popup = AddExternal(units, "PopName", 80.0f, 0.0f);
+  popup->mutable_file_item()->set_file_name(kStageStartPopupName);
   Pb::BaseItem* left = AddItem(root, Pb::Folder, "UnitLArrow", 760.0f, 600.0f);
   AddIdButton(left, "BtnGetL1", 11, 0.0f, 0.0f, 36.0f, 36.0f);
   Pb::BaseItem* right = AddItem(root, Pb::Folder, "UnitRArrow", 1420.0f, 600.0f);
   AddIdButton(right, "BtnGetR1", 12, 0.0f, 0.0f, 36.0f, 36.0f);
   AddIdButton(root, "BtnAbilityLArrow", 13, 240.0f, 520.0f, 36.0f, 36.0f);
   AddIdButton(root, "BtnAbilityRArrow", 14, 780.0f, 520.0f, 36.0f, 36.0f);
+  return manager;
+}
+
+// The stage flow chart: a window of 5 series columns of 7 stage cells on
+// the left, the detail panel of the cursor stage on the right.
+Pb::LayoutManager BuildStageFlowLayout() {
+  Pb::BaseItem* root = nullptr;
+  Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  SetItemRgb(AddRect(root, "ChartBase", 60.0f, 120.0f, 940.0f, 900.0f), 0x101828u);
+  Pb::BaseItem* columns = AddLoop(root, "SeriesLoop", 80.0f, 140.0f, 0.0f);
+  for (Pb::LoopParameter& p : *columns->mutable_folder_item()
+                                   ->mutable_loop_item()
+                                   ->mutable_loop_parameter()
+                                   ->mutable_parameters())
+    SetVec2(p.mutable_interval(), 180.0f, 0.0f);
+  AddPicture(columns, "SeriesLogo", 0.0f, 0.0f, 160.0f, 60.0f);
+  Pb::BaseItem* cells = AddLoop(columns, "StageLoop", 0.0f, 80.0f, 112.0f);
+  Pb::BaseItem* cursor = AddItem(cells, Pb::Folder, "Cursor", -4.0f, -4.0f);
+  SetItemRgb(AddRect(cursor, "CursorFrame", 0.0f, 0.0f, 168.0f, 108.0f), 0xFFD040u);
+  AddPlateButton(cells, "StageBtn", 0.0f, 0.0f, 160.0f, 100.0f);
+  Pb::BaseItem* open = AddSwitch(cells, "StageOpenSW", 2);
+  SetItemRgb(AddRect(open->mutable_children(1), "ClosedPlate", 0.0f, 0.0f, 160.0f, 100.0f),
+             0x202020u);
+  AddPicture(cells, "StageLogo", 4.0f, 4.0f, 152.0f, 92.0f);
+  AddLabel(cells, "StageNum", "", 8.0f, 60.0f);
+  AddLabel(cells, "TextNew", "NEW", 100.0f, 4.0f);
+  Pb::BaseItem* clear = AddItem(cells, Pb::Folder, "ClearMark", 90.0f, 60.0f);
+  AddLabel(clear, "ClearText", "CLEAR", 0.0f, 0.0f);
+  SetItemRgb(AddRect(root, "_ScrollBar", 1000.0f, 220.0f, 12.0f, 770.0f), 0x606060u);
+  AddIdButton(root, "BtnSeriesL2", 11, 20.0f, 140.0f, 40.0f, 60.0f);
+  AddIdButton(root, "BtnSeriesR2", 12, 1020.0f, 140.0f, 40.0f, 60.0f);
+
+  SetItemRgb(AddRect(root, "DetailBase", 1080.0f, 120.0f, 780.0f, 900.0f), 0x182848u);
+  AddLabel(root, "StageName", "", 1100.0f, 130.0f, Pb::FACE_MAIN_MEDIUM);
+  Pb::BaseItem* aptitudes = AddLoop(root, "AptiLoop", 1100.0f, 190.0f, 0.0f);
+  for (Pb::LoopParameter& p : *aptitudes->mutable_folder_item()
+                                   ->mutable_loop_item()
+                                   ->mutable_loop_parameter()
+                                   ->mutable_parameters()) {
+    p.set_count(5);
+    SetVec2(p.mutable_interval(), 150.0f, 0.0f);
+  }
+  Pb::BaseItem* aptitude = AddSwitch(aptitudes, "AptiSwitch", 2);
+  AddLabel(aptitude->mutable_children(0), "AptiOn", "", 0.0f, 0.0f);
+  AddLabel(aptitude->mutable_children(1), "AptiOff", "", 0.0f, 0.0f);
+  Pb::BaseItem* levels = AddLoop(root, "ClearLoop", 1100.0f, 240.0f, 0.0f);
+  for (Pb::LoopParameter& p : *levels->mutable_folder_item()
+                                   ->mutable_loop_item()
+                                   ->mutable_loop_parameter()
+                                   ->mutable_parameters())
+    SetVec2(p.mutable_interval(), 190.0f, 0.0f);
+  SetItemRgb(AddRect(levels, "Clear_rank_base", 0.0f, 0.0f, 180.0f, 40.0f), 0x203050u);
+  AddLabel(levels, "DifficultyTxt", "", 8.0f, 4.0f);
+  AddSwitch(root, "PickUpSwitch", 2);
+  Pb::BaseItem* type = AddSwitch(root, "GetTypeSwitch", 2);
+  AddLabel(type->mutable_children(0), "TypePowerUp", "Power-ups", 1640.0f, 300.0f);
+  AddLabel(type->mutable_children(1), "TypeUnits", "Units", 1640.0f, 300.0f);
+  AddIdButton(root, "BtnGetType", 15, 1620.0f, 296.0f, 220.0f, 48.0f);
+  Pb::BaseItem* left = AddItem(root, Pb::Folder, "L1", 1090.0f, 360.0f);
+  AddIdButton(left, "BtnL1", 13, 0.0f, 0.0f, 36.0f, 36.0f);
+  Pb::BaseItem* right = AddItem(root, Pb::Folder, "R1", 1820.0f, 360.0f);
+  AddIdButton(right, "BtnR1", 14, 0.0f, 0.0f, 36.0f, 36.0f);
+
+  Pb::BaseItem* unitList = AddItem(root, Pb::Folder, "Get_unit_list", 1140.0f, 360.0f);
+  AddPicture(unitList, "UnitImage", 0.0f, 0.0f, 320.0f, 200.0f);
+  AddLabel(unitList, "UnitName", "", 0.0f, 210.0f, Pb::FACE_MAIN_MEDIUM);
+  Pb::BaseItem* units = AddLoop(unitList, "GetUnitLoop", 0.0f, 260.0f, 44.0f);
+  AddSwitch(units, "SWPUUnit", 2);
+  AddPlateButton(units, "GetUnitBtn", 0.0f, 0.0f, 600.0f, 40.0f);
+  Pb::BaseItem* row = AddItem(units, Pb::Folder, "GetUnit");
+  AddSwitch(row, "SWUnitOpen", 2);
+  AddPicture(row, "GetUnitChip", 4.0f, 4.0f, 64.0f, 32.0f);
+  Pb::BaseItem* gauge = AddItem(row, Pb::Folder, "get_gauge", 400.0f, 14.0f);
+  AddSwitch(gauge, "SWGaugeMax", 2);
+  SetItemRgb(AddRect(gauge, "GetGaugeSize", 0.0f, 0.0f, 160.0f, 12.0f), 0x303030u);
+  SetItemRgb(AddRect(gauge, "GetGauge", 0.0f, 0.0f, 160.0f, 12.0f), 0x40C040u);
+
+  Pb::BaseItem* characters = AddItem(root, Pb::Folder, "pic_up_chara", 1140.0f, 360.0f);
+  AddPicture(characters, "CharaImage", 0.0f, 0.0f, 200.0f, 200.0f);
+  AddLabel(characters, "CharaName", "", 220.0f, 0.0f, Pb::FACE_MAIN_MEDIUM);
+  Pb::BaseItem* holders = AddLoop(characters, "AbilityHolderLoop", 0.0f, 220.0f, 0.0f);
+  for (Pb::LoopParameter& p : *holders->mutable_folder_item()
+                                   ->mutable_loop_item()
+                                   ->mutable_loop_parameter()
+                                   ->mutable_parameters())
+    SetVec2(p.mutable_interval(), 96.0f, 0.0f);
+  Pb::BaseItem* holder = AddItem(holders, Pb::Folder, "AbiHolder");
+  AddSwitch(holder, "SWPUChara", 2);
+  AddIdButton(holder, "AbilityBtn", 21, 0.0f, 0.0f, 88.0f, 88.0f);
+  AddSwitch(holder, "SWCharaOpen", 2);
+  AddPicture(holder, "AbilityChip", 4.0f, 4.0f, 80.0f, 80.0f);
+  SetItemRgb(AddRect(characters, "AbilityNameBase", 0.0f, 330.0f, 620.0f, 240.0f), 0x203050u);
+  Pb::BaseItem* abilityRows = AddLoop(characters, "AbilityLVLoop", 8.0f, 340.0f, 52.0f);
+  Pb::BaseItem* offset = AddItem(abilityRows, Pb::Folder, "AbilityOffset");
+  AddLabel(offset, "AbiDifficulty", "", 0.0f, 0.0f);
+  AddLabel(offset, "AbilityName", "", 200.0f, 0.0f);
+  Pb::BaseItem* special = AddItem(characters, Pb::Folder, "AbilitySPFol", 8.0f, 530.0f);
+  AddLabel(special, "AbilitySPName", "", 200.0f, 0.0f);
+
+  AddIdButton(root, "return", 0, 40.0f, 1020.0f, 160.0f, 48.0f);
   return manager;
 }
 
@@ -1797,8 +1900,34 @@ Pb::LayoutManager BuildStageAbiHolderLayout() {
   AddPicture(one, "ImgHolder", 400.0f, 480.0f, 96.0f, 96.0f);
   AddPicture(one, "ImgHolderShadow", 404.0f, 484.0f, 96.0f, 96.0f);
   AddSwitch(one, "SWHolder1", 2);
+  Pb::BaseItem* two = views->mutable_children(1);
+  Pb::BaseItem* leftHolder = AddItem(two, Pb::Folder, "Left2", 340.0f, 480.0f);
+  AddSwitch(leftHolder, "SWHolderL", 2);
+  AddPicture(leftHolder, "ImgHolderLShadow", 4.0f, 4.0f, 96.0f, 96.0f);
+  AddPicture(leftHolder, "ImgHolderL", 0.0f, 0.0f, 96.0f, 96.0f);
+  AddSwitch(leftHolder, "SWHolder2L", 2);
+  Pb::BaseItem* rightHolder = AddItem(two, Pb::Folder, "Right2", 460.0f, 480.0f);
+  AddSwitch(rightHolder, "SWHolderR", 2);
+  AddPicture(rightHolder, "ImgHolderRShadow", 4.0f, 4.0f, 96.0f, 96.0f);
+  AddPicture(rightHolder, "ImgHolderR", 0.0f, 0.0f, 96.0f, 96.0f);
+  AddSwitch(rightHolder, "SWHolder2R", 2);
+  Pb::BaseItem* three = views->mutable_children(2);
+  const char* sides[] = {"L", "C", "R"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string side = sides[i];
+    const float x = 300.0f + 100.0f * static_cast<float>(i);
+    if (side == "C") AddPicture(three, "ImgHolder3CShadow", x + 4.0f, 484.0f, 96.0f, 96.0f);
+    AddPicture(three, ("ImgHolder3" + side).c_str(), x, 480.0f, 96.0f, 96.0f);
+    AddLabel(three, ("Num3" + side).c_str(), "", x + 4.0f, 580.0f);
+    AddSwitch(three, ("SWHolder3" + side).c_str(), 2);
+  }
+  Pb::BaseItem* sideL = AddItem(root, Pb::Folder, "AbiLFol", 260.0f, 510.0f);
+  AddLabel(sideL, "AbiLMark", "<", 0.0f, 0.0f);
+  Pb::BaseItem* sideR = AddItem(root, Pb::Folder, "AbiRFol", 720.0f, 510.0f);
+  AddLabel(sideR, "AbiRMark", ">", 0.0f, 0.0f);
   return manager;
 }
+
 
 // The completion bonus: "GetDragonBG", a dark red backdrop, and
 // "GetDragon", the bonus unit's picture with its name (animation 0 the
@@ -1943,6 +2072,7 @@ std::string BuildTopMenuPackage() {
       {"StageAbiHolder", BuildStageAbiHolderLayout()},
       {"GetDragon", BuildGetDragonLayout()},
       {"GetDragonBG", BuildGetDragonBgLayout()},
+      {"StageFlow", BuildStageFlowLayout()},
   };
   for (const auto& [name, layout] : layouts)
     package.Add(std::string(name) + ".lab", layout.SerializeAsString());
@@ -2325,7 +2455,7 @@ std::string BuildExternalPackage(const std::string& name) {
   std::vector<NodeSpec> nodes;
   if (name == "Xmark_button" || name == "return_button") {
     nodes = {Button("Button")};
-  } else if (name == "popupName") {
+  } else if (name == kStageStartPopupName) {
     nodes = {Text("Text")};
   } else if (name == "develop_lv") {
     nodes = {Text("Text_develop_lv_num"), Text("Text_develop_lv_num_anime")};

@@ -308,18 +308,22 @@ std::string BuildConfigKeyboardPackage();
 // frame), "TopMenu" (loop "Loop" of the folder "BtnFolder" with the plate
 // button "MenuButton" and the text "command_name"), "SituationTour",
 // "SeriesSelectBG" and "SeriesSelectLogo" (the series select), "StageSelect",
-// "StageStart" and "StageAbiHolder", each with the nodes and button ids
-// their screens look up; and the resident "TopBGAnime" package of the menu
-// background animation (layout "TopBgAnime").
+// "StageStart", "StageAbiHolder" and "StageFlow" (the stage flow chart),
+// each with the nodes and button ids their screens look up; and the resident "TopBGAnime" package
+// of the menu background animation (layout "TopBgAnime").
 inline constexpr const char* kTopMenuPackagePath = "data/layout/topmenu/topmenu.zip";
 inline constexpr const char* kTopMenuPackageName = "topmenu";
+// The external package of the stage start's unit name pop-up (layout
+// "popupName" with the text "Text"), in the external layout folder.
+inline constexpr const char* kStageStartPopupName = "popupName";
 inline constexpr const char* kTopBgAnimePackageName = "TopBGAnime";
 inline constexpr const char* kTopBgAnimeLayoutName = "TopBgAnime";
 inline constexpr float kTopMenuFirstRowX = 120.0f;
 inline constexpr float kTopMenuFirstRowY = 200.0f;
-inline constexpr float kTopMenuRowStep = 80.0f;
+// The rows once spread: the top screen sets this spacing itself.
+inline constexpr float kTopMenuRowStep = 48.0f;
 inline constexpr float kTopMenuRowWidth = 480.0f;
-inline constexpr float kTopMenuRowHeight = 64.0f;
+inline constexpr float kTopMenuRowHeight = 44.0f;
 std::string BuildTopMenuPackage();
 std::string BuildTopBgAnimePackage();
 // The top menu's completion bonus (layouts "GetDragon" and "GetDragonBG"

@@ -1001,6 +1001,12 @@ bool SetPoint(const Database::SpecId& id, int32_t value) {
       id, value, "error: BBGetGaugePointList::SetPoint idが不正/リストに空きがありません(%s)\n",
       [](int32_t, int32_t v) { return std::clamp(v, 0, kGaugeMax); }, value);
 }
+void ClearNew() {
+  for (int i = 0; i < kCount; ++i) {
+    uint8_t* e = GaugeEntry(i);
+    if (e != nullptr && !Database::ReadSpecId(e, 0).IsNone()) e[12] = 0;
+  }
+}
 }  // namespace BBGetGaugePointList
 
 namespace BBGroupSaveList {

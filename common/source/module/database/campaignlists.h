@@ -240,6 +240,8 @@ void Clear();
 int32_t GetPoint(const Database::SpecId& id);
 bool AddAbilityNum(const Database::SpecId& id, int32_t delta);
 bool SetPoint(const Database::SpecId& id, int32_t value);
+// Clears the new byte (byte 12) of every entry in use.
+void ClearNew();
 }  // namespace BBGetGaugePointList
 
 // The 24 saved group formations.

@@ -211,6 +211,19 @@ TEST_F(CampaignListsTest, AbilityStockAndGaugePointsStayWithinTheirLimits) {
   EXPECT_EQ(BBGetGaugePointList::GetPoint(kUnit), 0);
   EXPECT_FALSE(BBGetGaugePointList::AddAbilityNum(Database::MakeSpecId("G0001U00001"), 1));
   EXPECT_TRUE(logged.Contains("error: BBGetGaugePointList::AddAbilityNum idが不正/"));
+
+  // Clearing the new marks touches the new byte of the entries in use
+  // only: the used first entry loses it and keeps its points, a stray
+  // byte in a free entry stays.
+  EXPECT_TRUE(BBGetGaugePointList::SetPoint(kUnit, 7));
+  uint8_t* gauges = GetSection(9);
+  ASSERT_NE(gauges, nullptr);
+  gauges[12] = 1;
+  gauges[16 + 12] = 1;
+  BBGetGaugePointList::ClearNew();
+  EXPECT_EQ(gauges[12], 0);
+  EXPECT_EQ(gauges[16 + 12], 1);
+  EXPECT_EQ(BBGetGaugePointList::GetPoint(kUnit), 7);
 }
 
 TEST_F(CampaignListsTest, ProductListsStaySortedAndRegistrationRaisesProfileBits) {

@@ -7,9 +7,12 @@
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/topmenu/stageflow.h"
 #include "common/source/module/topmenu/stageselect.h"
 #include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/module/topmenu/topmenutop.h"
+#include "common/source/system/sound/menubgm.h"
+#include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -38,7 +41,7 @@ constexpr int kAnyLevel = 4;
 constexpr int kLastSeriesWord = 33;
 constexpr int kTopMenuMusic = 4;
 
-TopMenuSeriesSelect::SeriesBgmPlayer g_seriesBgm = nullptr;
+TopMenuSeriesSelect::TutorialFactory g_tutorial;
 
 const char* const kActionButtons[][2] = {{TopMenuSeriesSelect::kTour, "ProfileBtn"},
                                          {TopMenuSeriesSelect::kTour, "StageFrowBtn"},
@@ -48,7 +51,9 @@ const char* const kActionButtons[][2] = {{TopMenuSeriesSelect::kTour, "ProfileBt
 
 }  // namespace
 
-void TopMenuSeriesSelect::SetSeriesBgmPlayer(SeriesBgmPlayer player) { g_seriesBgm = player; }
+void TopMenuSeriesSelect::SetTutorialFactory(TutorialFactory factory) {
+  g_tutorial = std::move(factory);
+}
 
 TopMenuSeriesSelect::TopMenuSeriesSelect() = default;
 TopMenuSeriesSelect::~TopMenuSeriesSelect() = default;
@@ -131,6 +136,12 @@ void TopMenuSeriesSelect::BindLayouts() {
         button->SetButtonState(row == current_ || row == hovered_ ? 2 : 0);
     });
     loop->SetLoopCount(seriesCount_, true);
+    // After the completion the row of series marks moves left by half a
+    // mark.
+    loop->SetPositionX(GameFlags::GetWord(GameFlags::kCompletionWord) > 0
+                           ? -(loop->GetItemInterval().x * 0.5f)
+                           : 0.0f,
+                       true);
   }
   if (LayoutAnime::LayoutNodeButton* button = package_->GetNodeButton(kTour, "SeriesBtn")) {
     button->SetAutoState(false);
@@ -181,7 +192,14 @@ void TopMenuSeriesSelect::SelectSeries(int index, int step, bool keepAnimation) 
     BriefingTask::PlayBgm(kNoSeriesMusic, -1.0f, 1);
     if (name != nullptr) name->SetStringId(kNoSeriesName, true);
   } else {
-    if (g_seriesBgm != nullptr) g_seriesBgm(entry.musicSlot);
+    // The series' music (the player's choice in the music editor, else the
+    // slot's default) with the menu's fade and flag for this call only.
+    Sound::Specific::Bgm& bgm = Sound::Specific::GetBgm();
+    bgm.PushParams();
+    bgm.GetParams().fadeTime = -1.0f;
+    bgm.GetParams().option = 1;
+    Sound::PlaySeriesBgm(entry.musicSlot);
+    bgm.PopParams();
     if (name != nullptr) {
       const char* text = Database::GetSeriesName(records_[static_cast<size_t>(index)]);
       name->SetText(text != nullptr ? text : "", true);
@@ -326,10 +344,14 @@ void TopMenuSeriesSelect::OnButtonClick(int id, unsigned int mask) {
   }
   switch (id) {
     case kProfile:
-    case kFlow:
-      // The profile movie and the stage flow chart are not connected here
-      // yet.
+      // The profile movie is not connected here yet.
       PlaySe(kRefusedSound);
+      return;
+    case kFlow:
+      fade_->StartIPO(kFadeGroup, 0.0f, true);
+      state_ = kToFlow;
+      PlaySe(kDecideSound);
+      SetButtonsEnabled(false);
       return;
     case kPrevious:
     case kNext: {
@@ -405,10 +427,15 @@ void TopMenuSeriesSelect::Update(BriefingTask::BriefingTaskParam* param) {
   switch (state_) {
     case kIntro:
       if (!fade_->IsEnd(kFadeGroup)) break;
-      // The first-visit tutorial window is not connected here yet.
       state_ = kTutorial;
+      if (g_tutorial) {
+        // The window is there from the next frame on.
+        Task()->AddTask(g_tutorial(kTutorialId, kTutorialLayout), kScreenTutorial, true, GetId());
+        break;
+      }
       [[fallthrough]];
     case kTutorial:
+      if (GetTask(kScreenTutorial) != nullptr) break;
       state_ = kArm;
       [[fallthrough]];
     case kArm:
@@ -467,6 +494,29 @@ void TopMenuSeriesSelect::Update(BriefingTask::BriefingTaskParam* param) {
         state_ = kArm;
       } else {
         skipOnce_ = false;
+      }
+      break;
+    case kToFlow: {
+      if (package_->IsAnimePlaying(kBackground) || !fade_->IsEnd(kFadeGroup)) break;
+      if (auto* base = static_cast<TopMenuBase*>(GetTask(kScreenBase)))
+        base->PlayMenuAnime(6, 0.0f, true, true);
+      const SeriesEntry* entry =
+          current_ < seriesCount_ ? &entries_[static_cast<size_t>(current_)] : nullptr;
+      flowStart_ = entry != nullptr && !entry->stageIds.empty() ? entry->stageIds.front() : 0;
+      Task()->AddTask(new TopMenuStageFlow(&flowStart_), kScreenStageFlow, true, GetId());
+      fade_->StartIPO(kFadeGroup, 0.0f, false);
+      SuspendTask(kSelf, -1);
+      idle_ = kIdleSeconds;
+      autoMovieDone_ = true;
+      state_ = kFromFlow;
+      break;
+    }
+    case kFromFlow:
+      if (flowStart_ >= 1) {
+        skipOnce_ = TryDirectStageSelect();
+        state_ = kFromStageSelect;
+      } else {
+        state_ = kArm;
       }
       break;
     case kLeave:

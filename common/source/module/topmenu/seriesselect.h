@@ -7,11 +7,15 @@
 // "SituationTour", "SeriesSelectBG" and "SeriesSelectLogo" of the
 // package "topmenu".
 //
-// The stage flow chart, the tutorial window and the series' profile movie
-// that this screen can open are screens of their own that are not
-// connected here yet: their buttons refuse with the refused-action sound.
+// "StageFrowBtn" (or ShowDetail) opens the stage flow chart on the first
+// stage of the shown series; a stage chosen there opens the stage select
+// of that stage's series directly. The first-visit tutorial window comes
+// from a factory the tutorial side installs. The series' profile movie is
+// a screen of its own that is not connected here yet: the profile button
+// refuses with the refused-action sound.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,6 +46,8 @@ class TopMenuSeriesSelect final : public TopMenuTaskHandler {
     kPageIn = 27,
     kToStageSelect = 30,
     kFromStageSelect = 35,
+    kToFlow = 50,
+    kFromFlow = 55,
     kLeave = -1,
     kEnded = -2,
   };
@@ -50,11 +56,14 @@ class TopMenuSeriesSelect final : public TopMenuTaskHandler {
   static constexpr int kNoSeriesMusic = 9;
   static constexpr int32_t kNoSeriesName = 109119;
 
-  // Music of a series slot 0..12: the player's choice in the music editor
-  // or the slot's default. Installed by the sound side; without one the
-  // music playing goes on.
-  using SeriesBgmPlayer = void (*)(int slot);
-  static void SetSeriesBgmPlayer(SeriesBgmPlayer player);
+  // The tutorial of the series select, shown on the first visit by the
+  // tutorial window (screen 16) that the factory makes; without a factory
+  // installed none is shown.
+  static constexpr int32_t kTutorialId = 600010;
+  static constexpr uint32_t kTutorialLayout = 0x1000;
+  using TutorialFactory =
+      std::function<BriefingTask::BriefingTaskHandler*(int32_t tutorial, uint32_t layout)>;
+  static void SetTutorialFactory(TutorialFactory factory);
 
   TopMenuSeriesSelect();
   ~TopMenuSeriesSelect() override;
@@ -85,6 +94,8 @@ class TopMenuSeriesSelect final : public TopMenuTaskHandler {
   uint32_t GetCurrentKey() const;
   const std::vector<SeriesEntry>& GetEntries() const { return entries_; }
   int GetPressedButton() const { return pressed_; }
+  // The stage the flow chart starts on and hands back (-1: none chosen).
+  int32_t GetFlowStartStage() const { return flowStart_; }
 
  private:
   void BindLayouts();
@@ -113,6 +124,7 @@ class TopMenuSeriesSelect final : public TopMenuTaskHandler {
   float idle_ = 0.0f;
   bool autoMovieDone_ = false;
   bool skipOnce_ = false;
+  int32_t flowStart_ = 0;
 };
 
 }  // namespace TopMenu

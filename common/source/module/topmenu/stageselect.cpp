@@ -1,5 +1,6 @@
 #include "common/source/module/topmenu/stageselect.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/topmenu/seriesselect.h"
+#include "common/source/module/topmenu/stageflow.h"
 #include "common/source/module/topmenu/stagestart.h"
 #include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/module/topmenu/topmenutop.h"
@@ -24,7 +26,6 @@ constexpr const char* kDecideSound = "sa00010.hqa";
 constexpr const char* kCancelSound = "sa00040.hqa";
 constexpr const char* kPageSound = "sa00130.hqa";
 constexpr const char* kCursorSound = "sa00140.hqa";
-constexpr const char* kRefusedSound = "sa00070.hqa";
 constexpr const char* kTour = TopMenuSeriesSelect::kTour;
 constexpr const char* kLogo = TopMenuSeriesSelect::kLogo;
 constexpr uint32_t kUp = 0x4;
@@ -169,6 +170,29 @@ void TopMenuStageSelect::OnSeriesChanged() {
   }
 }
 
+void TopMenuStageSelect::ShowStage(int32_t stageId) {
+  const std::vector<SeriesEntry>& list = Task()->GetSeriesList();
+  for (size_t s = 0; s < list.size(); ++s) {
+    const std::vector<int32_t>& ids = list[s].stageIds;
+    const auto found = std::find(ids.begin(), ids.end(), stageId);
+    if (found == ids.end()) continue;
+    seriesKey_ = list[s].seriesKey;
+    seriesIndex_ = 0;
+    for (size_t k = 0; k < seriesKeys_.size(); ++k)
+      if (seriesKeys_[k] == seriesKey_) seriesIndex_ = static_cast<int>(k);
+    cursor_ = target_ = 0;
+    BuildStageList();
+    for (int i = 0; i < GetStageCount(); ++i)
+      if (stages_[static_cast<size_t>(i)].GetId() == stageId) cursor_ = target_ = i;
+    if (auto* series = static_cast<TopMenuSeriesSelect*>(GetTask(kScreenSeriesSelect))) {
+      for (int i = 0; i < series->GetSeriesCount(); ++i)
+        if (series->GetEntries()[static_cast<size_t>(i)].seriesKey == seriesKey_)
+          series->SelectSeries(i, 0, true);
+    }
+    return;
+  }
+}
+
 void TopMenuStageSelect::OnButtonClick(int id, unsigned int mask) {
   if (mask != kFirstPointer) return;
   const int count = GetStageCount();
@@ -191,8 +215,10 @@ void TopMenuStageSelect::OnButtonClick(int id, unsigned int mask) {
       return;
     }
     case kFlow:
-      // The stage flow chart is not connected here yet.
-      PlaySe(kRefusedSound);
+      fade_->StartIPO(kFadeGroup, 0.0f, true);
+      state_ = kToFlow;
+      PlaySe(kDecideSound);
+      SetButtonsEnabled(false);
       return;
     case kPrevSeries:
     case kNextSeries:
@@ -314,6 +340,23 @@ void TopMenuStageSelect::Update(BriefingTask::BriefingTaskParam* param) {
         SuspendTask(kSelf, -1);
       }
       state_ = kArm;
+      break;
+    case kToFlow:
+      if (!fade_->IsEnd(kFadeGroup)) break;
+      flowStart_ = GetCursorStage() ? GetCursorStage().GetId() : -1;
+      if (auto* base = static_cast<TopMenuBase*>(GetTask(kScreenBase)))
+        base->PlayMenuAnime(7, 0.0f, true, true);
+      Task()->AddTask(new TopMenuStageFlow(&flowStart_), kScreenStageFlow, true, GetId());
+      SuspendTask(kSelf, -1);
+      state_ = kFromFlow;
+      break;
+    case kFromFlow:
+      if (flowStart_ >= 0) ShowStage(flowStart_);
+      state_ = kFlowFadeIn;
+      break;
+    case kFlowFadeIn:
+      fade_->StartIPO(kFadeGroup, 0.0f, false);
+      state_ = kIntro;
       break;
     case kLeave:
       if (auto* base = static_cast<TopMenuBase*>(GetTask(kScreenBase)))

@@ -39,6 +39,9 @@ class TopMenuStageSelect final : public TopMenuTaskHandler {
     kArm = 5,
     kInput = 20,
     kOpenStart = 30,
+    kToFlow = 100,
+    kFromFlow = 110,
+    kFlowFadeIn = 120,
     kLeave = -1,
     kEnded = -2,
   };
@@ -66,6 +69,10 @@ class TopMenuStageSelect final : public TopMenuTaskHandler {
   int GetStageCount() const { return static_cast<int>(stages_.size()); }
   // The stage the cursor shows (an empty record when none).
   Database::Stage GetCursorStage() const;
+  // Shows a stage of the series list: its series becomes the shown one
+  // (the series select behind follows) and the cursor points at it.
+  // Nothing for a stage the list does not hold.
+  void ShowStage(int32_t stageId);
   // The picture code of a stage ("st_bg" + stage code + "_l").
   static std::string StagePictureName(int32_t stageId);
 
@@ -89,6 +96,7 @@ class TopMenuStageSelect final : public TopMenuTaskHandler {
   std::vector<Database::Stage> stages_;
   int seriesIndex_ = 0;
   std::vector<uint32_t> seriesKeys_;
+  int32_t flowStart_ = -1;
 };
 
 }  // namespace TopMenu

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
+#include "common/source/module/commonlayout/scrolltext.h"
+#include "common/source/module/commonlayout/unitgauge.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/characterspec.h"
@@ -16,6 +18,7 @@
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
+#include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/log.h"
@@ -42,9 +45,46 @@ constexpr unsigned kFirstPointer = 1;
 constexpr int kAnyLevel = 4;
 
 const char* const kPageButtons[] = {"BtnGetL1", "BtnGetR1", "BtnAbilityLArrow", "BtnAbilityRArrow"};
+constexpr float kMarqueeSpeed = 100.0f;
+constexpr const char* kPopupPackage = "popupName";
+
+TopMenuStageStart::ConfirmationFactory g_confirmation;
 const char* const kOtherButtons[] = {"BtnGetUnit", "BtnAbility", "BtnDifficulty"};
 
 }  // namespace
+
+float GetGaugeFill(const Database::MachineSpec& spec, uint8_t kind) {
+  const bool owned = Briefing::IsInProductList(spec.GetId(), false);
+  if (kind == 2) return owned ? 1.0f : 0.0f;
+  const int32_t points = Briefing::BBGetGaugePointList::GetPoint(spec.GetId());
+  const int32_t maximum = Database::FindGuestUnitIndex(spec.GetId());
+  if (owned || maximum <= 0 || maximum < points) return 1.0f;
+  return static_cast<float>(points) / static_cast<float>(maximum);
+}
+
+void ShowGetGauge(LayoutAnime::LayAniPackage* package, const char* layout,
+                  const Database::MachineSpec& spec, uint8_t kind, bool cleared) {
+  if (package == nullptr || (kind != 1 && kind != 2)) return;
+  const float fill = GetGaugeFill(spec, kind);
+  if (auto* gauge = package->GetNodeBase(layout, "get_gauge"))
+    gauge->SetVisible(kind == 1 ? cleared : cleared && fill >= 1.0f, false);
+  if (auto* sw = package->GetNodeSwitch(layout, "SWGaugeMax"))
+    sw->SetSwitchIndex(fill < 1.0f ? 1 : 0, false);
+  if (kind != 1) return;
+  auto* size = package->GetNodeFillRect(layout, "GetGaugeSize");
+  auto* bar = package->GetNodeFillRect(layout, "GetGauge");
+  if (size == nullptr || bar == nullptr) return;
+  const float width = size->GetSize().width;
+  const float filled = fill >= 1.0f ? width
+                                    : CommonLayout::GaugeFillWidth(
+                                          Briefing::BBGetGaugePointList::GetPoint(spec.GetId()),
+                                          Database::FindGuestUnitIndex(spec.GetId()), width);
+  bar->SetSize(filled, bar->GetSize().height, false);
+}
+
+void TopMenuStageStart::SetConfirmationFactory(ConfirmationFactory factory) {
+  g_confirmation = std::move(factory);
+}
 
 TopMenuStageStart::TopMenuStageStart(int stageIndex, const Database::Stage& stage)
     : stageIndex_(stageIndex), stage_(stage) {}
@@ -118,7 +158,7 @@ void TopMenuStageStart::BindLayout() {
     loop->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* node) {
       const int i = node->AsLoop()->GetCurrentIndex();
       if (auto* cursor = package_->GetNodeBase(kLayoutName, "DiffCursor"))
-        cursor->SetVisible(i == level_ && state_ != kConfirmWait, false);
+        cursor->SetVisible(i == level_ && difficultyActive_, false);
       if (auto* anime = package_->GetNodeBase(kLayoutName, "DiffAnime"))
         anime->SetVisible(i == level_, false);
       if (auto* button = package_->GetNodeButton(kLayoutName, "BtnDifficulty"))
@@ -162,6 +202,7 @@ void TopMenuStageStart::BindLayout() {
         sw->SetSwitchIndex(stage_ && (stage_.GetAptitudeBits() & (1u << i)) != 0 ? 0 : 1, false);
     });
   }
+  BindRows();
   if (auto* number = package_->GetNodeText(kLayoutName, "Stage_No"))
     number->SetText(BriefingTask::ToFullWidthNumber(stageIndex_ + 1, 2, true, false).c_str(), true);
   BuildUnitList();
@@ -172,6 +213,85 @@ void TopMenuStageStart::BindLayout() {
     if (auto* sw = package_->GetNodeSwitch(kHolderLayout, "SWDispType"))
       sw->SetSwitchIndex(std::min<int>(static_cast<int>(powerUps_.size()), 3) - 1, true);
   }
+}
+
+void TopMenuStageStart::BindRows() {
+  if (auto* loop = package_->GetNodeLoop(kLayoutName, "UnitLoop"))
+    loop->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* node) {
+      OnUnitItem(node->AsLoop()->GetCurrentIndex());
+    });
+  if (auto* button = package_->GetNodeButton(kLayoutName, "BtnGetUnit")) {
+    button->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) {
+      OnUnitEnter(package_->GetNodeLoop(kLayoutName, "UnitLoop")->GetCurrentIndex());
+    });
+    button->SetCursorLeaveCallback([this](LayoutAnime::LayoutNodeButton*) { OnUnitLeave(); });
+    button->SetClickCallback(
+        [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) { OnUnitClick(mask); });
+  }
+  if (auto* loop = package_->GetNodeLoop(kLayoutName, "AbiHolderLoop"))
+    loop->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* node) {
+      const int i = node->AsLoop()->GetCurrentIndex();
+      package_->GetNodeButton(kLayoutName, "BtnAbility")
+          ->SetButtonState(i == holderIndex_ || i == hoveredHolder_ ? 2 : 0);
+    });
+  if (auto* button = package_->GetNodeButton(kLayoutName, "BtnAbility")) {
+    button->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) {
+      OnHolderEnter(package_->GetNodeLoop(kLayoutName, "AbiHolderLoop")->GetCurrentIndex());
+    });
+    button->SetCursorLeaveCallback([this](LayoutAnime::LayoutNodeButton*) { OnHolderLeave(); });
+    button->SetClickCallback(
+        [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) { OnHolderClick(mask); });
+  }
+  for (const char* external : {"PopName", "DiffCursor"}) {
+    LayoutAnime::LayAniPackage* sub =
+        package_->GetNodeExternal(kLayoutName, external)->GetPackage();
+    if (sub == nullptr) continue;
+    sub->SetFollowsHost(false);
+    sub->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
+  }
+}
+
+void TopMenuStageStart::OnUnitItem(int r) {
+  for (const char* name : {"GetUnit", "UnitBaseS", "UnitBase"})
+    package_->GetNodeBase(kLayoutName, name)->SetRenderParameter250(static_cast<uint32_t>(r + 30));
+  package_->GetNodeBase(kLayoutName, "PopName")->SetVisible(cleared_ && r == unitCursor_, false);
+  const bool focused = cleared_ && (r == unitCursor_ || r == hoveredUnit_);
+  package_->GetNodeButton(kLayoutName, "BtnGetUnit")->SetButtonState(focused ? 2 : 0);
+  package_->GetNodeSwitch(kLayoutName, "UnitSwitch")->SetSwitchIndex(focused ? 0 : 1, false);
+  const int u = unitScroll_ + r;
+  if (u < 0 || u >= static_cast<int>(units_.size())) return;
+  const auto& [spec, kind] = units_[static_cast<size_t>(u)];
+  SetSpriteTexture(package_->GetNodeSprite(kLayoutName, "GetUnit"), Task()->GetLayoutTexture(),
+                   Database::formatSpecId(spec.GetId()) + "_get");
+  package_->GetNodeSwitch(kLayoutName, "SWUnitOpen")->SetSwitchIndex(cleared_ ? 0 : 1, false);
+  ShowGetGauge(package_, kLayoutName, spec, kind, cleared_);
+}
+
+void TopMenuStageStart::OnUnitEnter(int row) {
+  hoveredUnit_ = row;
+  PlaySe(kPageSound);
+}
+
+void TopMenuStageStart::OnUnitClick(unsigned int mask) {
+  if (mask != kFirstPointer || state_ != kInput || hoveredUnit_ < 0) return;
+  if (hoveredUnit_ == unitCursor_) return;
+  unitCursor_ = hoveredUnit_;
+  RefreshPowerUpPanel();
+  PlaySe(kDecideSound);
+}
+
+void TopMenuStageStart::OnHolderEnter(int holder) {
+  hoveredHolder_ = holder;
+  PlaySe(kPageSound);
+}
+
+void TopMenuStageStart::OnHolderClick(unsigned int mask) {
+  if (mask != kFirstPointer || state_ != kInput || hoveredHolder_ < 0) return;
+  if (hoveredHolder_ == holderIndex_ || hoveredHolder_ >= static_cast<int>(powerUps_.size()))
+    return;
+  holderIndex_ = hoveredHolder_;
+  RefreshPowerUpPanel();
+  PlaySe(kDecideSound);
 }
 
 void TopMenuStageStart::BuildUnitList() {
@@ -230,36 +350,76 @@ std::string TopMenuStageStart::CharacterName(const TMap::PowerUpRecord& record) 
 void TopMenuStageStart::RefreshPowerUpPanel() {
   if (package_ == nullptr) return;
   const int n = static_cast<int>(powerUps_.size());
-  const int e = GetCentreEntry();
-  if (n > 0 && e >= 0 && e < n) {
-    const TMap::PowerUpRecord& record = powerUps_[static_cast<size_t>(e)];
-    if (auto* holder = package_->GetNodeBase(kLayoutName, "ability_holder"))
+  if (n > 0) {
+    const int e = GetCentreEntry();
+    if (n == 1) {
+      holders_[0] = -1, holders_[1] = 0, holders_[2] = -1;
+    } else if (n == 2) {
+      holders_[0] = 0, holders_[1] = 1, holders_[2] = -1;
+    } else {
+      std::copy(holders_, holders_ + 3, shown_);
+      const auto at = [this](int i) { return holderOrder_[static_cast<size_t>(i)]; };
+      holders_[0] = at(holderIndex_ == 0 ? n - 1 : holderIndex_ - 1);
+      holders_[1] = at(holderIndex_);
+      holders_[2] = at(holderIndex_ + 1 >= n ? 0 : holderIndex_ + 1);
+      std::copy(holders_, holders_ + 3, pending_);
+    }
+    package_->GetNodeButton(kLayoutName, "BtnAbility")
+        ->SetPositionX(87.5f - static_cast<float>(n) * 18.0f * 0.5f, true);
+    auto* holder = package_->GetNodeBase(kLayoutName, "ability_holder");
+    if (e < 0 || e >= n) {
+      holder->SetVisible(false, true);
+    } else {
       holder->SetVisible(true, true);
-    if (auto* name = package_->GetNodeText(kLayoutName, "Chara_Name")) {
+      const TMap::PowerUpRecord& record = powerUps_[static_cast<size_t>(e)];
+      LayoutAnime::LayoutNodeText* name = package_->GetNodeText(kLayoutName, "Chara_Name");
       const Database::SpecId id = Database::ParseSpecId(record.specText.c_str());
       if (!cleared_ && GameFlow::IsListedCharacter(id)) {
         name->SetStringId(kMaskedName, true);
       } else {
         name->SetText(CharacterName(record).c_str(), true);
       }
+      charaName_ = std::make_unique<CommonLayout::ScrollText>(name, kMarqueeSpeed, false);
+      charaName_->Setup(0.0f);
+      charaName_->Reset();
+      const Database::AbilityEffectSpec ability = Database::FindAbilityEffect(record.extraA);
+      package_->GetNodeText(kLayoutName, "Ability_Name")
+          ->SetText(ability && ability.GetName() != nullptr ? ability.GetName() : "", true);
+      const bool special = record.extraB != 0;
+      package_->GetNodeBase(kLayoutName, "FolAbilitySP")->SetVisible(special, true);
+      if (special) {
+        const Database::AbilityEffectSpec sp = Database::FindAbilityEffect(record.extraB);
+        package_->GetNodeText(kLayoutName, "AbilitySP_Name")
+            ->SetText(sp && sp.GetName() != nullptr ? sp.GetName() : "", true);
+      }
+      const float offset = special ? 36.0f : 0.0f;
+      package_->GetNodeBase(kLayoutName, "FolCharaName")->SetPositionY(offset, true);
+      LayoutAnime::LayoutNodeFillRect* base = package_->GetNodeFillRect(kLayoutName, "info_base");
+      base->SetSize(base->GetSize().width, 108.0f + offset, true);
     }
-    const Database::AbilityEffectSpec ability = Database::FindAbilityEffect(record.extraA);
-    if (auto* text = package_->GetNodeText(kLayoutName, "Ability_Name"))
-      text->SetText(ability && ability.GetName() != nullptr ? ability.GetName() : "", true);
-    const bool special = record.extraB != 0;
-    if (auto* folder = package_->GetNodeBase(kLayoutName, "FolAbilitySP"))
-      folder->SetVisible(special, true);
-    if (special) {
-      const Database::AbilityEffectSpec sp = Database::FindAbilityEffect(record.extraB);
-      if (auto* text = package_->GetNodeText(kLayoutName, "AbilitySP_Name"))
-        text->SetText(sp && sp.GetName() != nullptr ? sp.GetName() : "", true);
-    }
-  } else if (auto* holder = package_->GetNodeBase(kLayoutName, "ability_holder")) {
-    holder->SetVisible(false, true);
   }
   const bool unitArrows = units_.size() >= 2 && cleared_;
   for (const char* arrow : {"UnitLArrow", "UnitRArrow"})
-    if (auto* node = package_->GetNodeBase(kLayoutName, arrow)) node->SetVisible(unitArrows, true);
+    package_->GetNodeBase(kLayoutName, arrow)->SetVisible(unitArrows, true);
+  LayoutAnime::LayAniPackage* popup =
+      package_->GetNodeExternal(kLayoutName, "PopName")->GetPackage();
+  if (popup == nullptr) popup = package_->FindSubPackage(kPopupPackage);
+  if (popup == nullptr) return;
+  LayoutAnime::LayoutNodeText* text = popup->GetNodeText(kPopupPackage, "Text");
+  const int unit = unitScroll_ + unitCursor_;
+  if (units_.empty() || unit < 0 || unit >= static_cast<int>(units_.size())) {
+    text->SetVisible(false, true);
+    unitName_.reset();
+    return;
+  }
+  text->SetVisible(true, true);
+  const char* name = units_[static_cast<size_t>(unit)].first.GetName();
+  text->SetText(name != nullptr ? name : "", true);
+  text->SetPosition(0.0f, 0.0f, true);
+  text->SetAlpha(1.0f, true);
+  unitName_ = std::make_unique<CommonLayout::ScrollText>(text, kMarqueeSpeed, false);
+  unitName_->Setup(0.0f);
+  unitName_->Reset();
 }
 
 void TopMenuStageStart::UpdateView() {
@@ -276,6 +436,90 @@ void TopMenuStageStart::UpdateView() {
     const bool held = textures != nullptr && textures->HasTexture(picture.c_str());
     image->SetVisible(held, true);
     if (held) SetSpriteTexture(image, textures, picture);
+  }
+  UpdateHolders();
+}
+
+void TopMenuStageStart::UpdateHolders() {
+  const int n = static_cast<int>(powerUps_.size());
+  if (n == 0) return;
+  LayoutAnime::LayoutTexture* textures = Task()->GetLayoutTexture();
+  struct Picture {
+    dav::Texture* texture = nullptr;
+    float alpha = 0.0f;
+    bool masked = false;
+  };
+  auto pictureOf = [&](int entry) {
+    Picture p;
+    if (entry < 0 || entry >= n || textures == nullptr) return p;
+    const TMap::PowerUpRecord& record = powerUps_[static_cast<size_t>(entry)];
+    const auto [texture, alpha] = textures->GetTexture((record.specText + "_pu").c_str(), {});
+    p.texture = texture;
+    p.alpha = alpha;
+    p.masked =
+        !cleared_ && GameFlow::IsListedCharacter(Database::ParseSpecId(record.specText.c_str()));
+    return p;
+  };
+  // A holder sprite shows its picture exactly when it exists; with
+  // withAlpha the picture's alpha goes with it.
+  auto showSprite = [&](const char* name, const Picture& p, bool withAlpha) {
+    LayoutAnime::LayoutNodeSprite* sprite = package_->GetNodeSprite(kHolderLayout, name);
+    sprite->SetVisible(p.texture != nullptr, true);
+    if (p.texture == nullptr) return;
+    sprite->SetTexture(p.texture, p.alpha, withAlpha);
+  };
+  auto setSwitch = [&](const char* name, const Picture& p) {
+    package_->GetNodeSwitch(kHolderLayout, name)->SetSwitchIndex(p.masked ? 1 : 0, true);
+  };
+  if (n == 1) {
+    const Picture p = pictureOf(holders_[1]);
+    showSprite("ImgHolder", p, true);
+    showSprite("ImgHolderShadow", p, false);
+    package_->GetNodeSprite(kHolderLayout, "ImgHolderShadow")
+        ->SetVisible(p.texture != nullptr && !p.masked, true);
+    setSwitch("SWHolder1", p);
+    return;
+  }
+  if (n == 2) {
+    const Picture left = pictureOf(0);
+    const Picture right = pictureOf(1);
+    package_->GetNodeSwitch(kHolderLayout, "SWHolderL")
+        ->SetSwitchIndex(holderIndex_ == 0 ? 0 : 1, true);
+    package_->GetNodeSwitch(kHolderLayout, "SWHolderR")
+        ->SetSwitchIndex(holderIndex_ == 1 ? 0 : 1, true);
+    showSprite("ImgHolderL", left, false);
+    showSprite("ImgHolderR", right, false);
+    package_->GetNodeBase(kHolderLayout, "Left2")
+        ->SetAlpha(left.alpha * (holderIndex_ == 0 ? 1.0f : 0.5f), true);
+    package_->GetNodeBase(kHolderLayout, "Right2")
+        ->SetAlpha(right.alpha * (holderIndex_ == 1 ? 1.0f : 0.5f), true);
+    showSprite("ImgHolderLShadow", left, false);
+    package_->GetNodeSprite(kHolderLayout, "ImgHolderLShadow")
+        ->SetVisible(left.texture != nullptr && !left.masked, true);
+    showSprite("ImgHolderRShadow", right, false);
+    setSwitch("SWHolder2L", left);
+    setSwitch("SWHolder2R", right);
+    return;
+  }
+  // The shown triple follows the pending one half-way through the slide.
+  if (package_->GetPlayedFrames(kHolderLayout) > 15) std::copy(pending_, pending_ + 3, shown_);
+  const char* numbers[] = {"Num3L", "Num3C", "Num3R"};
+  const char* switches[] = {"SWHolder3L", "SWHolder3C", "SWHolder3R"};
+  for (int side = 0; side < 3; ++side) {
+    const int entry = shown_[side];
+    if (entry < 0 || entry >= n) continue;
+    package_->GetNodeText(kHolderLayout, numbers[side])
+        ->SetText(std::to_string(entry + 1).c_str(), true);
+    const Picture p = pictureOf(entry);
+    if (side == 1) {
+      showSprite("ImgHolder3C", p, true);
+      showSprite("ImgHolder3CShadow", p, false);
+    } else {
+      const char* name = side == 0 ? "ImgHolder3L" : "ImgHolder3R";
+      showSprite(name, p, false);
+      package_->GetNodeSprite(kHolderLayout, name)->SetAlpha(p.alpha * 0.5f, true);
+    }
+    setSwitch(switches[side], p);
   }
 }
 
@@ -380,6 +624,7 @@ void TopMenuStageStart::StartStage() {
   Briefing::ProductListSFSs::Get().ClearNew();
   Briefing::ProductListCharas::Get().ClearNew();
   Briefing::ProductListOPs::ClearNew();
+  Briefing::BBGetGaugePointList::ClearNew();
   Briefing::BBAbilityStockList::ClearNew();
   Briefing::StageClearBuffer::ClearNewFlags();
 }
@@ -392,22 +637,32 @@ void TopMenuStageStart::Update(BriefingTask::BriefingTaskParam* param) {
       package_->SetAnime(0, kLayoutName, 0.0f, false, false, 1.0f, false);
       RefreshPowerUpPanel();
       SetButtonsEnabled(true);
+      for (const char* side : {"AbiLFol", "AbiRFol"})
+        package_->GetNodeBase(kHolderLayout, side)->SetVisible(powerUps_.size() >= 2, true);
       state_ = kInput;
       break;
     case kInput:
       HandleInput(*param);
       break;
     case kConfirm:
+      difficultyActive_ = false;
       if (package_->IsAnimePlaying(kLayoutName)) break;
-      // The map-save confirmation is not connected yet: the start stands.
-      startConfirmed_ = true;
+      startConfirmed_ = false;
+      if (g_confirmation) {
+        Task()->AddTask(g_confirmation(&startConfirmed_), kScreenSaveRemove, true, GetId());
+      } else {
+        // No confirmation screen installed: the start stands.
+        startConfirmed_ = true;
+      }
       state_ = kConfirmWait;
       break;
     case kConfirmWait:
+      if (GetTask(kScreenSaveRemove) != nullptr) break;
       if (startConfirmed_ && stage_) {
         StartStage();
       } else {
         SetButtonsEnabled(true);
+        difficultyActive_ = true;
         state_ = kInput;
       }
       break;
@@ -432,6 +687,8 @@ void TopMenuStageStart::Update(BriefingTask::BriefingTaskParam* param) {
     default:
       break;
   }
+  if (charaName_ != nullptr) charaName_->Update(param->deltaTime);
+  if (unitName_ != nullptr) unitName_->Update(param->deltaTime);
   UpdateView();
 }
 

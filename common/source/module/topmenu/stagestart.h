@@ -10,11 +10,13 @@
 // that plays the opening stage talk and then the tactical map. Cancel
 // returns to the stage select. Layouts "StageStart" and "StageAbiHolder".
 //
-// The confirmation that deals with a tactical-map save which the start
-// would replace is a screen of its own, not connected here yet: the start
-// counts as confirmed.
+// Before the start a confirmation screen (screen 13, installed with
+// SetConfirmationFactory) deals with a tactical-map save that the start
+// would replace; it writes whether the stage may start. Without one
+// installed the start counts as confirmed.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,7 +27,25 @@
 #include "common/source/module/tmap/poweruplist.h"
 #include "common/source/module/topmenu/topmenutask.h"
 
+namespace LayoutAnime {
+class LayAniPackage;
+}
+namespace CommonLayout {
+class ScrollText;
+}
+
 namespace TopMenu {
+
+// The fill of an obtainable unit's get gauge (0..1). Kind 1 (won by
+// points): the points stored for the unit over its get-gauge maximum,
+// full when the maximum is 0 or below the points or when the unit is
+// already owned; kind 2 (handed over): full when owned, else empty.
+float GetGaugeFill(const Database::MachineSpec& spec, uint8_t kind);
+// Shows a unit row's get gauge ("get_gauge", "SWGaugeMax", "GetGauge"
+// against "GetGaugeSize") of the layout; a kind 1 gauge shows once the
+// stage is cleared, a kind 2 gauge once the unit is owned too.
+void ShowGetGauge(LayoutAnime::LayAniPackage* package, const char* layout,
+                  const Database::MachineSpec& spec, uint8_t kind, bool cleared);
 
 class TopMenuStageStart final : public TopMenuTaskHandler {
  public:
@@ -52,6 +72,11 @@ class TopMenuStageStart final : public TopMenuTaskHandler {
   static constexpr int kAllClearBonusWord = 80;
   static constexpr int kStartedWord = 82;
 
+  // Makes the map-save confirmation screen; it sets *confirmed when the
+  // stage may start.
+  using ConfirmationFactory = std::function<BriefingTask::BriefingTaskHandler*(bool* confirmed)>;
+  static void SetConfirmationFactory(ConfirmationFactory factory);
+
   TopMenuStageStart(int stageIndex, const Database::Stage& stage);
   ~TopMenuStageStart() override;
 
@@ -71,6 +96,17 @@ class TopMenuStageStart final : public TopMenuTaskHandler {
   // Changes the level (0..level count - 1): bonus and power-ups follow.
   void SetLevel(int level);
   void OnPageButton(int id, unsigned int mask);
+  // Pointer on a unit row or a holder and their clicks.
+  void OnUnitEnter(int row);
+  void OnUnitLeave() { hoveredUnit_ = -1; }
+  void OnUnitClick(unsigned int mask);
+  void OnHolderEnter(int holder);
+  void OnHolderLeave() { hoveredHolder_ = -1; }
+  void OnHolderClick(unsigned int mask);
+  // The power-up entries the left, centre and right holders show (-1:
+  // none).
+  const int* GetHolderEntries() const { return holders_; }
+  bool IsDifficultyActive() const { return difficultyActive_; }
 
   int32_t GetState() const { return state_; }
   int GetLevel() const { return level_; }
@@ -86,6 +122,9 @@ class TopMenuStageStart final : public TopMenuTaskHandler {
 
  private:
   void BindLayout();
+  void BindRows();
+  void OnUnitItem(int repetition);
+  void UpdateHolders();
   void BuildUnitList();
   void RefreshPowerUpPanel();
   void UpdateView();
@@ -107,6 +146,14 @@ class TopMenuStageStart final : public TopMenuTaskHandler {
   int holderIndex_ = 0;
   std::vector<int> holderOrder_;
   bool startConfirmed_ = false;
+  bool difficultyActive_ = true;
+  int hoveredUnit_ = -1;
+  int hoveredHolder_ = -1;
+  int holders_[3] = {0, 0, 0};
+  int shown_[3] = {0, 0, 0};
+  int pending_[3] = {0, 0, 0};
+  std::unique_ptr<CommonLayout::ScrollText> charaName_;
+  std::unique_ptr<CommonLayout::ScrollText> unitName_;
   std::vector<TMap::PowerUpRecord> powerUps_;
   std::vector<std::pair<Database::MachineSpec, uint8_t>> units_;
 };

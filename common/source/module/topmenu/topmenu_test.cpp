@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,15 +16,19 @@
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/topbganime.h"
 #include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/database/statusrecords.h"
+#include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/database/testsupport/tableimages.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/tmap/poweruplist.h"
 #include "common/source/module/tmap/testsupport/powerupfile.h"
 #include "common/source/module/topmenu/seriesselect.h"
+#include "common/source/module/topmenu/stageflow.h"
 #include "common/source/module/topmenu/stageselect.h"
 #include "common/source/module/topmenu/stagestart.h"
 #include "common/source/module/topmenu/topmenubg.h"
@@ -32,8 +37,13 @@
 #include "common/source/system/file/zip.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
+#include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/memory/memory.h"
+#include "common/source/system/network/statsandachievements.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/system/sound/testsupport/pkdbuilder.h"
+#include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -64,17 +74,28 @@ struct StageRow {
   uint32_t series;
   int32_t bonus = 0;
   int32_t levels[3] = {0, 0, 0};
+  // The obtainable units: spec and kind.
+  std::vector<std::pair<Database::SpecId, uint8_t>> units = {};
 };
 
 std::string StageTable(const std::vector<StageRow>& rows) {
+  // The unit lists follow the records, each found from its record.
+  size_t listsAt = 0;
   return DatabaseTest::CountedTable(
              Database::kStageList, static_cast<int>(rows.size()), Database::Stage::kSize,
              [&](DatabaseTest::Image& image, size_t at, int i) {
                const StageRow& row = rows[static_cast<size_t>(i)];
+               if (i == 0) listsAt = at + Database::Stage::kSize * rows.size();
                image.S32(at, row.id).U32(at + 4, row.series);
                image.S32(at + 20, row.bonus);
                for (int l = 0; l < 3; ++l)
                  image.S32(at + 24 + 4 * static_cast<size_t>(l), row.levels[l]);
+               image.S32(at + 36, static_cast<int32_t>(row.units.size()));
+               image.S32(at + 40, static_cast<int32_t>(listsAt - at));
+               for (const auto& [spec, kind] : row.units) {
+                 image.Id(listsAt, spec).U8(listsAt + 8, kind).U8(listsAt + 11, 0);
+                 listsAt += Database::Stage::kUnitEntrySize;
+               }
              })
       .Bytes();
 }
@@ -208,9 +229,11 @@ class TopMenuTest : public ::testing::Test {
   // The stage and series tables loaded, and the campaign block with the
   // first stage of every series open.
   void LoadTables(const std::vector<StageRow>& stages,
-                  const std::vector<uint32_t>& series = {kG1300, kG1400}) {
-    DatabaseTest::WriteResidentFiles(folder_, {{Database::kStageList, StageTable(stages)},
-                                               {Database::kSeriesList, SeriesTable(series)}});
+                  const std::vector<uint32_t>& series = {kG1300, kG1400},
+                  std::map<Database::Table, std::string> more = {}) {
+    more[Database::kStageList] = StageTable(stages);
+    more[Database::kSeriesList] = SeriesTable(series);
+    DatabaseTest::WriteResidentFiles(folder_, more);
     ASSERT_TRUE(Database::loadResidentData());
     allocateBriefingBuffers();
     resetBriefingBuffers();
@@ -342,6 +365,10 @@ TEST_F(TopMenuTest, TheTopScreenOpensBehindItsBackdropAndItsRowsLeaveWithTheirCo
     if (c.row == 2) {
       EXPECT_EQ(GameFlags::GetWord(49), 0xFFFFFFFFu);
     }
+    if (c.row == 1) {
+      // The management menu's music slot at its default.
+      EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), 5);
+    }
     task_.reset();
   }
 }
@@ -388,6 +415,28 @@ TEST_F(TopMenuTest, TheCompletionNoticeShowsOnceAndTheCompletedEffectBackgroundI
   EXPECT_EQ(Top()->GetDialog(), nullptr);
 }
 
+TEST_F(TopMenuTest, TheRowsSpreadOnEntryAndAStartedStageRunsTheFullCollectionCheck) {
+  LoadTables(DefaultStages());
+  for (const uint32_t started : {0u, 1u}) {
+    SCOPED_TRACE(started);
+    ASSERT_TRUE(Network::StatsAndAchievements::Create());
+    GameFlags::SetWord(TopMenuTop::kStageStartedWord, started);
+    StartTask();
+    ASSERT_TRUE(RunUntil([&] { return Top() != nullptr; }));
+    Frame();
+    LayoutAnime::LayoutNodeLoop* rows = task_->GetPackage()->GetNodeLoop("TopMenu", "Loop");
+    EXPECT_LT(rows->GetItemInterval().y, TopMenuTop::kRowSpacing) << "still gathered";
+    ASSERT_TRUE(RunUntilTopInput());
+    EXPECT_FLOAT_EQ(rows->GetItemInterval().y, TopMenuTop::kRowSpacing);
+    // The word is consumed; with no quests in the tables every quest
+    // counts as completed, which the full check rewards.
+    EXPECT_EQ(GameFlags::GetWord(TopMenuTop::kStageStartedWord), 0u);
+    EXPECT_EQ(Network::StatsAndAchievements::Entry(19).achieved, started != 0);
+    task_.reset();
+    Network::StatsAndAchievements::Release();
+  }
+}
+
 TEST_F(TopMenuTest, WithoutAnOpenedStageTheStageRowIsRefused) {
   // Only a closed second stage: no series to choose from.
   LoadTables({{1020, kG1400}});
@@ -409,6 +458,8 @@ TEST_F(TopMenuTest, SeriesSelectPagesThroughTheSeriesAndCancelReturnsToTheTop) {
   EXPECT_EQ(Top()->IsSuspended(), true);
   EXPECT_EQ(series->GetSeriesCount(), 2);
   EXPECT_EQ(series->GetCurrentKey(), kG1300);
+  // Each series plays the default music of its slot (G1300: slot 1).
+  EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), 73);
   EXPECT_EQ(HelpCode(), 150);
   EXPECT_FALSE(series->IsSeriesCleared());
   // Right pages (with the slide) and wraps; with Accelerate held at once.
@@ -416,6 +467,7 @@ TEST_F(TopMenuTest, SeriesSelectPagesThroughTheSeriesAndCancelReturnsToTheTop) {
   EXPECT_EQ(series->GetState(), TopMenuSeriesSelect::kPageOut);
   ASSERT_TRUE(RunUntil([&] { return series->GetState() == TopMenuSeriesSelect::kIdle; }));
   EXPECT_EQ(series->GetCurrentKey(), kG1400);
+  EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), 51);
   EXPECT_EQ(series->GetLeftIndex(), 0);
   EXPECT_EQ(series->GetRightIndex(), 1);
   Frame(Input::kRight, Input::kAccelerate);
@@ -435,6 +487,45 @@ TEST_F(TopMenuTest, SeriesSelectPagesThroughTheSeriesAndCancelReturnsToTheTop) {
   ASSERT_TRUE(RunUntilTopInput());
   EXPECT_EQ(Screen<TopMenuSeriesSelect>(kScreenSeriesSelect), nullptr);
   EXPECT_EQ(HelpCode(), 40);
+}
+
+TEST_F(TopMenuTest, TheSeriesSelectWaitsForItsTutorialAndShiftsItsMarksAfterTheCompletion) {
+  LoadTables(DefaultStages());
+  // A stand-in tutorial window that closes after a few frames.
+  struct Tutorial final : BriefingTask::BriefingTaskHandler {
+    void Update(BriefingTask::BriefingTaskParam*) override {
+      if (++frames == 5) EndTask(-1, -1);
+    }
+    void Draw() override {}
+    int frames = 0;
+  };
+  std::vector<std::pair<int32_t, uint32_t>> asked;
+  TopMenuSeriesSelect::SetTutorialFactory([&](int32_t tutorial, uint32_t layout) {
+    asked.emplace_back(tutorial, layout);
+    return new Tutorial;
+  });
+  for (const uint32_t completion : {0u, 2u}) {
+    SCOPED_TRACE(completion);
+    GameFlags::SetWord(GameFlags::kCompletionWord, completion);
+    StartTask();
+    ASSERT_TRUE(RunUntilTopInput());
+    Frame(Input::kConfirm);
+    TopMenuSeriesSelect* series = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+      series = Screen<TopMenuSeriesSelect>(kScreenSeriesSelect);
+      return series != nullptr && Screen<BriefingTask::BriefingTaskHandler>(kScreenTutorial);
+    }));
+    EXPECT_EQ(series->GetState(), TopMenuSeriesSelect::kTutorial);
+    ASSERT_TRUE(RunUntil([&] { return series->GetState() == TopMenuSeriesSelect::kIdle; }));
+    EXPECT_EQ(Screen<BriefingTask::BriefingTaskHandler>(kScreenTutorial), nullptr);
+    LayoutAnime::LayoutNodeLoop* marks =
+        task_->GetPackage()->GetNodeLoop(TopMenuSeriesSelect::kTour, "SeriesLoop");
+    EXPECT_FLOAT_EQ(marks->GetPosition().x,
+                    completion > 0 ? -marks->GetItemInterval().x * 0.5f : 0.0f);
+    task_.reset();
+  }
+  EXPECT_EQ(asked, (std::vector<std::pair<int32_t, uint32_t>>{{600010, 0x1000}, {600010, 0x1000}}));
+  TopMenuSeriesSelect::SetTutorialFactory(nullptr);
 }
 
 TEST_F(TopMenuTest, StageSelectStepsThroughTheOpenedStagesAndWrapsOnlyOnceAllAreCleared) {
@@ -585,6 +676,396 @@ TEST_F(TopMenuTest, ALevelWithFewerPowerUpsBringsTheHolderIndexBackIntoRange) {
   EXPECT_NE(Screen<TopMenuStageSelect>(kScreenStageSelect), nullptr);
 }
 
+// The guest-unit table: each spec's get-gauge maximum (sorted by spec).
+std::string GuestTable(const std::vector<std::pair<Database::SpecId, int32_t>>& rows) {
+  return DatabaseTest::CountedTable(Database::kGuestUnitList, static_cast<int>(rows.size()), 12,
+                                    [&](DatabaseTest::Image& image, size_t at, int i) {
+                                      image.Id(at, rows[static_cast<size_t>(i)].first)
+                                          .S32(at + 8, rows[static_cast<size_t>(i)].second);
+                                    })
+      .Bytes();
+}
+
+class TopMenuStageStartTest : public TopMenuTest {
+ protected:
+  // Stage 2010 with four obtainable units (kHuge is handed over, the
+  // others are won by points).
+  void LoadUnitStage() {
+    std::vector<StageRow> stages = DefaultStages();
+    stages[2].units = {{GameStateTest::kUnit, 1},
+                       {GameStateTest::kLarge, 1},
+                       {GameStateTest::kHuge, 2},
+                       {GameStateTest::kCarrier, 1}};
+    LoadTables(stages, {kG1300, kG1400},
+               {{Database::kMachineSpecList, GameStateTest::Machines()},
+                {Database::kGuestUnitList, GuestTable({{GameStateTest::kUnit, 200},
+                                                       {GameStateTest::kLarge, 0},
+                                                       {GameStateTest::kCarrier, 50}})}});
+  }
+  TopMenuStageStart* OpenStageStart() {
+    if (OpenSeriesSelect() == nullptr) return nullptr;
+    Frame(Input::kConfirm);
+    if (!RunUntil([&] {
+          auto* stages = Screen<TopMenuStageSelect>(kScreenStageSelect);
+          return stages != nullptr && stages->GetState() == TopMenuStageSelect::kInput;
+        })) {
+      return nullptr;
+    }
+    Frame(Input::kConfirm);
+    TopMenuStageStart* start = nullptr;
+    if (!RunUntil([&] {
+          start = Screen<TopMenuStageStart>(kScreenStageStart);
+          return start != nullptr && start->GetState() == TopMenuStageStart::kInput;
+        })) {
+      return nullptr;
+    }
+    return start;
+  }
+};
+
+TEST_F(TopMenuStageStartTest, GetGaugesFillByPointsOrByOwnership) {
+  LoadUnitStage();
+  Briefing::BBGetGaugePointList::SetPoint(GameStateTest::kUnit, 50);
+  Briefing::BBGetGaugePointList::SetPoint(GameStateTest::kCarrier, 80);
+  auto fill = [](const Database::SpecId& id, uint8_t kind) {
+    return GetGaugeFill(Database::FindMachineSpec(id), kind);
+  };
+  struct Case {
+    Database::SpecId id;
+    uint8_t kind;
+    float want;
+  };
+  const Case before[] = {
+      {GameStateTest::kUnit, 1, 0.25f},    // 50 of 200 points
+      {GameStateTest::kLarge, 1, 1.0f},    // a maximum of 0 counts as full
+      {GameStateTest::kCarrier, 1, 1.0f},  // more points than the maximum
+      {GameStateTest::kHuge, 2, 0.0f},     // handed over, not owned yet
+  };
+  for (const Case& c : before) EXPECT_FLOAT_EQ(fill(c.id, c.kind), c.want) << c.id.GetKind();
+  // Owning a unit fills its gauge, whatever the points.
+  ASSERT_TRUE(Briefing::ProductListUnits::AddList(GameStateTest::kUnit));
+  ASSERT_TRUE(Briefing::ProductListUnits::AddList(GameStateTest::kHuge));
+  EXPECT_FLOAT_EQ(fill(GameStateTest::kUnit, 1), 1.0f);
+  EXPECT_FLOAT_EQ(fill(GameStateTest::kHuge, 2), 1.0f);
+}
+
+TEST_F(TopMenuStageStartTest, UnitRowsFollowThePointerOnlyOnceTheStageIsCleared) {
+  LoadUnitStage();
+  StartTask();
+  TopMenuStageStart* start = OpenStageStart();
+  ASSERT_NE(start, nullptr);
+  ASSERT_EQ(start->GetUnits().size(), 4u);
+  EXPECT_FALSE(start->IsCleared());
+  // The pop-up names the selected unit.
+  LayoutAnime::LayAniPackage* popup =
+      task_->GetPackage()->GetNodeExternal("StageStart", "PopName")->GetPackage();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_STREQ(popup->GetNodeText("popupName", "Text")->GetText(),
+               start->GetUnits()[0].first.GetName());
+  // Not cleared: Right1 does not page the units.
+  Frame(Input::kRight1);
+  EXPECT_EQ(start->GetUnitCursor(), 0);
+  start->OnUnitEnter(2);
+  start->OnUnitClick(1);
+  EXPECT_EQ(start->GetUnitCursor(), 2) << "a click picks the hovered row";
+  start->OnUnitLeave();
+  start->OnUnitClick(1);
+  EXPECT_EQ(start->GetUnitCursor(), 2);
+  start->OnUnitEnter(3);
+  start->OnUnitClick(2);
+  EXPECT_EQ(start->GetUnitCursor(), 2) << "only the first pointer button counts";
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return Screen<TopMenuStageStart>(kScreenStageStart) == nullptr; }));
+
+  // Cleared: Right1 pages and wraps.
+  Briefing::StageClearBuffer::SetClear(2010, 0);
+  Frame(Input::kConfirm);
+  start = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    start = Screen<TopMenuStageStart>(kScreenStageStart);
+    return start != nullptr && start->GetState() == TopMenuStageStart::kInput;
+  }));
+  EXPECT_TRUE(start->IsCleared());
+  Frame(Input::kLeft1);
+  EXPECT_EQ(start->GetUnitCursor(), 3);
+  EXPECT_STREQ(popup->GetNodeText("popupName", "Text")->GetText(),
+               start->GetUnits()[3].first.GetName());
+}
+
+TEST_F(TopMenuStageStartTest, TheMapSaveConfirmationDecidesWhetherTheStageStarts) {
+  LoadUnitStage();
+  GameFlags::SetWord(TopMenuStageStart::kLevelWord, 2);
+  // A stand-in for the confirmation screen: it answers with the next
+  // answer once it has run a frame.
+  struct Confirmation final : BriefingTask::BriefingTaskHandler {
+    Confirmation(bool* out, bool answer) : out_(out), answer_(answer) {}
+    void Update(BriefingTask::BriefingTaskParam*) override {
+      *out_ = answer_;
+      EndTask(-1, -1);
+    }
+    void Draw() override {}
+    bool* out_;
+    bool answer_;
+  };
+  std::vector<bool> answers = {false, true};
+  int asked = 0;
+  TopMenuStageStart::SetConfirmationFactory([&](bool* confirmed) {
+    return new Confirmation(confirmed, answers[static_cast<size_t>(asked++)]);
+  });
+  StartTask();
+  TopMenuStageStart* start = OpenStageStart();
+  ASSERT_NE(start, nullptr);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return start->GetState() == TopMenuStageStart::kConfirmWait; }));
+  EXPECT_FALSE(start->IsDifficultyActive());
+  // Refused: back to the choice with the same level, nothing written.
+  ASSERT_TRUE(RunUntil([&] { return start->GetState() == TopMenuStageStart::kInput; }));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(start->IsDifficultyActive());
+  EXPECT_EQ(start->GetLevel(), 2);
+  EXPECT_EQ(GameFlags::GetWord(TopMenuStageStart::kStartedWord), 0u);
+  // Confirmed: the stage starts.
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return task_->GetEndState() != 0; }));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(GameFlags::GetWord(TopMenuStageStart::kStageWord), 2010u);
+  EXPECT_EQ(GameFlags::GetWord(TopMenuStageStart::kLevelWord), 2u);
+  TopMenuStageStart::SetConfirmationFactory(nullptr);
+}
+
+// ---- Stage flow chart -------------------------------------------------------------
+
+TEST(TopMenuRulesTest, AFlowChartItemIsPlacedInItsWindowAsFarLeftAsTheEndAllows) {
+  struct Case {
+    int index, count, visible, cursor, scroll;
+  };
+  const Case cases[] = {
+      {0, 3, 5, 0, 0},  {2, 3, 5, 2, 0},  {4, 9, 5, 4, 0},   {5, 12, 5, 0, 5}, {6, 12, 5, 0, 6},
+      {7, 12, 5, 0, 7}, {8, 12, 5, 1, 7}, {11, 12, 5, 4, 7}, {6, 7, 7, 6, 0},  {9, 10, 7, 6, 3},
+  };
+  for (const Case& c : cases) {
+    int cursor = -1;
+    int scroll = -1;
+    PlaceInWindow(c.index, c.count, c.visible, &cursor, &scroll);
+    EXPECT_EQ(cursor, c.cursor) << c.index << " of " << c.count;
+    EXPECT_EQ(scroll, c.scroll) << c.index << " of " << c.count;
+    EXPECT_EQ(scroll + cursor, c.index) << "the item stays under the cursor";
+  }
+}
+
+TEST_F(TopMenuTest, TheFlowChartHasAColumnPerSeriesWithEveryStageThatHasAClearRecord) {
+  const uint32_t kG1500 = Database::parseSeriesCode("G1500", false);
+  std::vector<StageRow> stages = DefaultStages();
+  // A series without a series record (the table is sorted by id).
+  stages.insert(stages.begin() + 3, {3010, kG1500});
+  LoadTables(stages);
+  std::vector<StageFlowColumn> columns = BuildStageFlowColumns(0);
+  auto ids = [](const StageFlowColumn& column) {
+    std::vector<int32_t> out;
+    for (const StageFlowEntry& e : column) out.push_back(e.stageId);
+    return out;
+  };
+  ASSERT_EQ(columns.size(), 2u);
+  // Series key order; stage table order; closed stages too; the hidden
+  // stage never and the final stage only after the completion.
+  EXPECT_EQ(columns[0].front().seriesKey, kG1300);
+  EXPECT_EQ(ids(columns[0]), std::vector<int32_t>{2010});
+  EXPECT_EQ(ids(columns[1]), (std::vector<int32_t>{1010, 1020}));
+  columns = BuildStageFlowColumns(2);
+  EXPECT_EQ(ids(columns[0]), (std::vector<int32_t>{2010, 990010}));
+
+  // A stage added to the table after the campaign block was set up has
+  // no clear record: it is left out, and a series whose only stage it is
+  // gets no (empty) column.
+  stages.insert(stages.begin() + 2, {1030, kG1400});
+  const uint32_t kG1600 = Database::parseSeriesCode("G1600", false);
+  stages.insert(stages.begin() + 5, {4010, kG1600});
+  DatabaseTest::WriteResidentFiles(
+      folder_, {{Database::kStageList, StageTable(stages)},
+                {Database::kSeriesList, SeriesTable({kG1300, kG1400, kG1500, kG1600})}});
+  ASSERT_TRUE(Database::loadResidentData());
+  columns = BuildStageFlowColumns(0);
+  ASSERT_EQ(columns.size(), 3u);
+  EXPECT_EQ(ids(columns[1]), (std::vector<int32_t>{1010, 1020}));
+  EXPECT_EQ(ids(columns[2]), std::vector<int32_t>{3010});
+}
+
+// With the screen's sounds in the resident bank and its two texts.
+class TopMenuFlowTest : public TopMenuTest {
+ protected:
+  void SetUp() override {
+    TopMenuTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::vector<std::pair<std::string, std::string>> sounds;
+    for (const char* name :
+         {"sa00010.hqa", "sa00040.hqa", "sa00070.hqa", "sa00130.hqa", "sa00140.hqa", "sa00150.hqa"})
+      sounds.emplace_back(name, std::string("HQA-") + name);
+    folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd(sounds));
+    Sound::LoadSystemBank();
+    folder_.Write("data/language/japanese/messagestring.tbl",
+                  LanguageTest::BuildTable({{TopMenuStageFlow::kUnknownText, "????"},
+                                            {TopMenuStageFlow::kMaskedText, "*****"}}));
+    ASSERT_TRUE(Language::LoadTable("messagestring"));
+  }
+  void TearDown() override {
+    TopMenuTest::TearDown();
+    Language::ReleaseAllTables();
+    Sound::Finalize();
+  }
+  TopMenuStageSelect* OpenStageSelect() {
+    if (OpenSeriesSelect() == nullptr) return nullptr;
+    Frame(Input::kConfirm);
+    TopMenuStageSelect* stages = nullptr;
+    if (!RunUntil([&] {
+          stages = Screen<TopMenuStageSelect>(kScreenStageSelect);
+          return stages != nullptr && stages->GetState() == TopMenuStageSelect::kInput;
+        })) {
+      return nullptr;
+    }
+    return stages;
+  }
+  TopMenuStageFlow* WaitForFlow() {
+    TopMenuStageFlow* flow = nullptr;
+    if (!RunUntil([&] {
+          flow = Screen<TopMenuStageFlow>(kScreenStageFlow);
+          return flow != nullptr && flow->GetState() == TopMenuStageFlow::kInput;
+        })) {
+      return nullptr;
+    }
+    return flow;
+  }
+  std::vector<std::string> Sounds() { return SoundTest::TakePlayedEffects(); }
+};
+
+TEST_F(TopMenuFlowTest, TheChartOpensOnTheStageSelectsStageAndHandsAStageOfAnotherSeriesBack) {
+  LoadTables(DefaultStages());
+  Briefing::StageClearBuffer::SetOpen(1020);
+  GameFlags::SetWord(33, kG1400);
+  StartTask();
+  TopMenuStageSelect* stages = OpenStageSelect();
+  ASSERT_NE(stages, nullptr);
+  Frame(Input::kDown, Input::kAccelerate);
+  ASSERT_EQ(stages->GetCursorStage().GetId(), 1020);
+  Sounds();
+  Frame(Input::kShowDetail);
+  EXPECT_EQ(Sounds(), std::vector<std::string>{"sa00010.hqa"});
+  TopMenuStageFlow* flow = WaitForFlow();
+  ASSERT_NE(flow, nullptr);
+  EXPECT_TRUE(stages->IsSuspended());
+  EXPECT_EQ(HelpCode(), 160);
+  // G1300 (2010) is column 0, G1400 (1010, 1020) column 1: the cursor is
+  // on 1020.
+  ASSERT_NE(flow->GetCursorEntry(), nullptr);
+  EXPECT_EQ(flow->GetCursorEntry()->stageId, 1020);
+  EXPECT_EQ(flow->GetColumnCursor(), 1);
+  EXPECT_EQ(flow->GetRowCursor(), 1);
+  EXPECT_STREQ(task_->GetPackage()->GetNodeText("StageFlow", "StageName")->GetText(), "");
+  // Left to the shorter column keeps the cursor on its last stage.
+  Frame(Input::kLeft);
+  EXPECT_EQ(flow->GetColumnCursor(), 0);
+  EXPECT_EQ(flow->GetRowCursor(), 0);
+  EXPECT_EQ(flow->GetCursorEntry()->stageId, 2010);
+  EXPECT_EQ(Sounds(), std::vector<std::string>{"sa00130.hqa"});
+  // Confirm hands 2010 back: the stage select shows it in its series, and
+  // the series select behind follows.
+  Frame(Input::kConfirm);
+  EXPECT_EQ(Sounds(), std::vector<std::string>{"sa00010.hqa"});
+  ASSERT_TRUE(RunUntil([&] {
+    return Screen<TopMenuStageFlow>(kScreenStageFlow) == nullptr &&
+           stages->GetState() == TopMenuStageSelect::kInput;
+  }));
+  EXPECT_EQ(stages->GetSeriesKey(), kG1300);
+  EXPECT_EQ(stages->GetCursorStage().GetId(), 2010);
+  EXPECT_EQ(Screen<TopMenuSeriesSelect>(kScreenSeriesSelect)->GetCurrentKey(), kG1300);
+  uint32_t key = 0;
+  EXPECT_EQ(Top()->GetJumpStage(&key), 2010);
+  EXPECT_EQ(key, kG1300);
+}
+
+TEST_F(TopMenuFlowTest, AClosedStageIsInspectedButRefusedAndCancelHandsBackMinusOne) {
+  LoadTables(DefaultStages());
+  StartTask();
+  TopMenuStageSelect* stages = OpenStageSelect();
+  ASSERT_NE(stages, nullptr);
+  stages->OnButtonClick(TopMenuStageSelect::kFlow, 1);
+  TopMenuStageFlow* flow = WaitForFlow();
+  ASSERT_NE(flow, nullptr);
+  Frame(Input::kRight);
+  Frame(Input::kDown);
+  ASSERT_EQ(flow->GetCursorEntry()->stageId, 1020);
+  // The closed stage shows "StageOpenSW" 1 and the "unknown" name.
+  EXPECT_STREQ(task_->GetPackage()->GetNodeText("StageFlow", "StageName")->GetText(), "????");
+  Sounds();
+  Frame(Input::kConfirm);
+  EXPECT_EQ(Sounds(), std::vector<std::string>{"sa00070.hqa"});
+  EXPECT_EQ(flow->GetState(), TopMenuStageFlow::kInput);
+  // Down wraps to the first stage (new press), Switch changes the detail
+  // view.
+  Frame(Input::kDown);
+  EXPECT_EQ(flow->GetCursorEntry()->stageId, 1010);
+  EXPECT_FALSE(flow->IsPowerUpView());
+  Frame(Input::kSwitch);
+  EXPECT_TRUE(flow->IsPowerUpView());
+  Frame(Input::kCancel);
+  EXPECT_EQ(Sounds(), (std::vector<std::string>{"sa00140.hqa", "sa00150.hqa", "sa00040.hqa"}));
+  ASSERT_TRUE(RunUntil([&] {
+    return Screen<TopMenuStageFlow>(kScreenStageFlow) == nullptr &&
+           stages->GetState() == TopMenuStageSelect::kInput;
+  }));
+  // Nothing chosen: the stage select stays where it was.
+  EXPECT_EQ(stages->GetSeriesKey(), kG1300);
+  EXPECT_EQ(stages->GetCursorStage().GetId(), 2010);
+  EXPECT_EQ(Top()->GetJumpStage(nullptr), 0);
+}
+
+TEST_F(TopMenuFlowTest, FromTheSeriesSelectAChosenStageOpensItsStageSelectDirectly) {
+  LoadTables(DefaultStages());
+  StartTask();
+  TopMenuSeriesSelect* series = OpenSeriesSelect();
+  ASSERT_NE(series, nullptr);
+  ASSERT_EQ(series->GetCurrentKey(), kG1300);
+  Frame(Input::kShowDetail);
+  TopMenuStageFlow* flow = WaitForFlow();
+  ASSERT_NE(flow, nullptr);
+  EXPECT_TRUE(series->IsSuspended());
+  // On the first listed stage of the shown series.
+  EXPECT_EQ(flow->GetCursorEntry()->stageId, 2010);
+  Frame(Input::kRight);
+  Frame(Input::kConfirm);
+  TopMenuStageSelect* stages = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    stages = Screen<TopMenuStageSelect>(kScreenStageSelect);
+    return stages != nullptr && stages->GetState() == TopMenuStageSelect::kInput;
+  }));
+  EXPECT_EQ(series->GetFlowStartStage(), 1010);
+  EXPECT_EQ(series->GetCurrentKey(), kG1400);
+  EXPECT_EQ(stages->GetSeriesKey(), kG1400);
+  EXPECT_EQ(stages->GetCursorStage().GetId(), 1010);
+  EXPECT_EQ(Screen<TopMenuStageFlow>(kScreenStageFlow), nullptr);
+}
+
+TEST_F(TopMenuFlowTest, AStageChosenWithNoSeriesSelectOpenIsOpenedByTheTopScreen) {
+  LoadTables(DefaultStages());
+  StartTask();
+  ASSERT_TRUE(RunUntilTopInput());
+  int32_t result = 0;
+  task_->AddTask(new TopMenuStageFlow(&result), kScreenStageFlow, true, kScreenTop);
+  Top()->OnSuspend();
+  task_->SuspendTask(kScreenTop, -1);
+  TopMenuStageFlow* flow = WaitForFlow();
+  ASSERT_NE(flow, nullptr);
+  Frame(Input::kRight);
+  Frame(Input::kConfirm);
+  TopMenuStageSelect* stages = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    stages = Screen<TopMenuStageSelect>(kScreenStageSelect);
+    return stages != nullptr && stages->GetState() == TopMenuStageSelect::kInput;
+  }));
+  EXPECT_EQ(result, 1010);
+  EXPECT_EQ(stages->GetCursorStage().GetId(), 1010);
+  EXPECT_EQ(Screen<TopMenuSeriesSelect>(kScreenSeriesSelect)->GetCurrentKey(), kG1400);
+}
+
 // ---- On screen --------------------------------------------------------------------
 
 class TopMenuGlTest : public TopMenuTest {
@@ -681,6 +1162,44 @@ TEST_F(TopMenuGlTest, TheTopMenuShowsItsRowsWithTheCursorRowLitOverTheTitleBar) 
   EXPECT_TRUE(Screen<TopMenuEffectBG>(kScreenEffectBG)->GetPlayer()->Draw());
   EffectPlayer3D unloaded;
   EXPECT_FALSE(unloaded.Draw()) << "nothing before an effect is loaded";
+}
+
+TEST_F(TopMenuGlTest, TheFlowChartDrawsAColumnPerSeriesWithTheCursorAndTheClosedStagesMarked) {
+  LoadTables(DefaultStages());
+  GameFlags::SetWord(33, kG1400);
+  StartTask();
+  ASSERT_NE(OpenSeriesSelect(), nullptr);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* stages = Screen<TopMenuStageSelect>(kScreenStageSelect);
+    return stages != nullptr && stages->GetState() == TopMenuStageSelect::kInput;
+  }));
+  Frame(Input::kShowDetail);
+  TopMenuStageFlow* flow = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    flow = Screen<TopMenuStageFlow>(kScreenStageFlow);
+    return flow != nullptr && flow->GetState() == TopMenuStageFlow::kInput;
+  }));
+  Frame(Input::kDown);
+  ASSERT_EQ(flow->GetCursorEntry()->stageId, 1020);
+  // Cell (column c, row r) of the sample chart starts at (80 + 180 c,
+  // 220 + 112 r); the cursor frame shows 4 units outside its left edge,
+  // a closed stage is covered by its dark plate.
+  auto cell = [&](int column, int row, int dx, int dy) {
+    return RenderedPixel(80 + 180 * column + dx, 220 + 112 * row + dy);
+  };
+  // The cursor shows once the chart has settled.
+  bool lit = false;
+  for (int frame = 0; frame < 120 && !lit; ++frame) {
+    Frame();
+    lit = IsColour(cell(1, 1, -3, 50), 0xFFD040);
+  }
+  EXPECT_TRUE(lit) << "the cursor on 1020";
+  EXPECT_FALSE(IsColour(cell(1, 0, -3, 50), 0xFFD040)) << "no cursor on 1010";
+  EXPECT_TRUE(IsColour(cell(1, 1, 150, 50), 0x202020)) << "1020 is closed";
+  EXPECT_FALSE(IsColour(cell(1, 0, 150, 50), 0x202020)) << "1010 is open";
+  EXPECT_FALSE(IsColour(cell(0, 0, 150, 50), 0x202020)) << "2010 is open";
+  EXPECT_FALSE(IsColour(cell(0, 1, 150, 50), 0x202020)) << "G1300 has one stage";
 }
 
 }  // namespace

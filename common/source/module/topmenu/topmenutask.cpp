@@ -14,6 +14,7 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/tmap/poweruplist.h"
 #include "common/source/module/topmenu/topmenutop.h"
+#include "common/source/system/sound/menubgm.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -38,6 +39,7 @@ constexpr int kAnyLevel = 4;
 // Music of group dispatch and of the gallery.
 constexpr int kGroupDispatchMusic = 6;
 constexpr int kGalleryMusic = 8;
+constexpr int kManagementMenuSlot = 0;
 constexpr int kGroupDispatchWord = 49;
 
 }  // namespace
@@ -222,6 +224,15 @@ void TopMenuTask::SetNextScene(int32_t kind) {
     GameFlags::SetWord(kGroupDispatchWord, 0xFFFFFFFFu);
   } else if (kind == kNextGallery) {
     BriefingTask::PlayBgm(kGalleryMusic, -1.0f, 1);
+  } else if (kind == kNextBriefingRoom) {
+    // The management menu's music, the player's choice for it in the
+    // music editor.
+    Sound::Specific::Bgm& bgm = Sound::Specific::GetBgm();
+    bgm.PushParams();
+    bgm.GetParams().fadeTime = -1.0f;
+    bgm.GetParams().option = 1;
+    Sound::PlayMenuBgm(kManagementMenuSlot);
+    bgm.PopParams();
   }
   Scene::SetSceneResultCode(SceneCodeForKind(kind));
   RequestEnd();

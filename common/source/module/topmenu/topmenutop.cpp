@@ -12,6 +12,7 @@
 #include "common/source/module/topmenu/newgetinfo.h"
 #include "common/source/module/topmenu/seriesselect.h"
 #include "common/source/module/topmenu/topmenubg.h"
+#include "common/source/system/network/achievementrules.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -224,9 +225,19 @@ int32_t TopMenuTop::GetJumpStage(uint32_t* seriesKey) const {
   return stage;
 }
 
+void TopMenuTop::SetJumpStage(int32_t stage) {
+  jumpStage_ = stage;
+  if (stage > 0 && GetTask(kScreenSeriesSelect) == nullptr) state_ = kJump;
+}
+
 void TopMenuTop::Update(BriefingTask::BriefingTaskParam* param) {
   if (package_ == nullptr) return;
   ipo_->Update(param->deltaTime);
+  Step(param);
+  ApplyMenuFade();
+}
+
+void TopMenuTop::Step(BriefingTask::BriefingTaskParam* param) {
   switch (state_) {
     case kEntry:
       if (!Task()->IsFadeDone()) return;
@@ -260,13 +271,7 @@ void TopMenuTop::Update(BriefingTask::BriefingTaskParam* param) {
       jumpStage_ = 0;
       SetMenuTitle(1);
       ShowBackgroundCode();
-      if (GameFlags::GetWord(kNoticeShownWord) != 0) {
-        if (GameFlags::GetWord(kCollectionChangedWord) != 0)
-          Achievement::CheckCollection(Briefing::GetCampaignRecords());
-        GameFlags::SetWord(kNoticeShownWord, 0);
-        GameFlags::SetWord(kCollectionChangedWord, 0);
-      }
-      if (GameFlags::GetWord(kStageStartedWord) != 0) GameFlags::SetWord(kStageStartedWord, 0);
+      UpdateAchievements();
       StartSavePromptIfDue();
       return;
     case kWaitIpo:
@@ -337,6 +342,30 @@ void TopMenuTop::Update(BriefingTask::BriefingTaskParam* param) {
     default:
       return;
   }
+}
+
+void TopMenuTop::UpdateAchievements() {
+  // After the new-acquisition notice: the collection, when it changed.
+  if (GameFlags::GetWord(kNoticeShownWord) != 0) {
+    if (GameFlags::GetWord(kCollectionChangedWord) != 0)
+      Achievement::CheckCollection(Briefing::GetCampaignRecords());
+    GameFlags::SetWord(kNoticeShownWord, 0);
+    GameFlags::SetWord(kCollectionChangedWord, 0);
+  }
+  // Back from a stage: the collection, the quests and the option parts.
+  if (GameFlags::GetWord(kStageStartedWord) != 0) {
+    GameFlags::SetWord(kStageStartedWord, 0);
+    Achievement::CheckCollectionFull(Briefing::GetCampaignRecords());
+  }
+}
+
+void TopMenuTop::ApplyMenuFade() {
+  LayoutAnime::LayoutNodeLoop* loop = package_->GetNodeLoop(kLayoutName, "Loop");
+  // The rows spread from one another as group 0 runs; the list fades with
+  // group 1.
+  loop->SetItemIntervalY(
+      static_cast<int>(kRowSpacing * ipo_->CalcIPO(kSpacingGroup, 0, 0.0f, 1.0f)));
+  loop->SetAlpha(ipo_->CalcIPO(kListGroup, 0, 0.0f, 1.0f), false);
 }
 
 void TopMenuTop::HandleInput(const BriefingTask::BriefingTaskParam& param) {

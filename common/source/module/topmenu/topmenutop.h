@@ -79,6 +79,8 @@ class TopMenuTop final : public TopMenuTaskHandler {
   static constexpr int kCollectionChangedWord = 151;
   static constexpr int kStageStartedWord = 82;
   static constexpr int kSavePromptWord = 32;
+  // Vertical distance of the rows once spread.
+  static constexpr float kRowSpacing = 48.0f;
 
   enum State : int32_t {
     kEntry = 0,
@@ -111,7 +113,11 @@ class TopMenuTop final : public TopMenuTaskHandler {
   // flow chart, or with the cursor on row 0 the stage opened by the last
   // clear; 0 when none or when no listed series holds it.
   int32_t GetJumpStage(uint32_t* seriesKey) const;
-  void SetJumpStage(int32_t stage) { jumpStage_ = stage; }
+  // The stage chosen in the flow chart. The series select that opened
+  // the chart takes it from here; when no series select is there to take
+  // it, the top screen opens one itself (state 210) as soon as it runs
+  // again.
+  void SetJumpStage(int32_t stage);
 
   // The decide action on the cursor row (also the click of a row).
   void OnDecide();
@@ -126,6 +132,14 @@ class TopMenuTop final : public TopMenuTaskHandler {
   int32_t GetBackgroundCode() const;
 
  private:
+  // One state step of Update.
+  void Step(BriefingTask::BriefingTaskParam* param);
+  // The achievement checks the entry owes: the collection after the
+  // new-acquisition notice changed it (words 150 and 151), the full check
+  // after a stage was started (word 82); the words are cleared.
+  void UpdateAchievements();
+  // Row spacing (48 x group 0) and list alpha (group 1) of "Loop".
+  void ApplyMenuFade();
   void HandleInput(const BriefingTask::BriefingTaskParam& param);
   void StartChoice();
   void ShowBackgroundCode() const;
