@@ -1940,6 +1940,10 @@ std::string BuildCaptureListPackage() {
       Text("PossessionMax", 800.0f, 40.0f),
       Folder("Text_sort"),
       Folder("Text_name"),
+      Folder("sort_tab",
+             {Text("Text_1", 0.0f, 0.0f), Switch("Switch_box", 2), Button("SortTabButton")},
+             1300.0f, 40.0f),
+      Button("SortButton"),
       Folder("Dialog"),
       Folder("ChangeList"),
       Folder("delete_container", {Button("delete_button")}),
@@ -1952,6 +1956,15 @@ std::string BuildCaptureListPackage() {
       Text("LevelNum", 1200.0f, 160.0f),
   };
   return BuildTreePackage(kCaptureListLayoutName, {{"List_Capture", list}, {"List_MS", detail}});
+}
+
+std::string BuildSortTabPackage() {
+  const std::vector<NodeSpec> row = {Button("SortButton"), Text("SortName", 20.0f, 0.0f),
+                                     Folder("Cursor"), Folder("Disable"), Folder("Current")};
+  return BuildTreePackage(
+      kSortTabLayoutName,
+      {{kSortTabLayoutName,
+        {Folder("SortPanel", {Loop("SortLoop", 5, row, 0.0f, 48.0f)}, 760.0f, 300.0f)}}});
 }
 
 std::string BuildUnitGaugePackage() {
@@ -2029,6 +2042,8 @@ std::string BuildCommonPackage() {
       package = BuildSinglePackage(layout, BuildQuestListLayout());
     } else if (layout == kCaptureListLayoutName) {
       package = BuildCaptureListPackage();
+    } else if (layout == kSortTabLayoutName) {
+      package = BuildSortTabPackage();
     } else if (layout == kTopBgAnimePackageName) {
       package = BuildTopBgAnimePackage();
     } else {

@@ -171,11 +171,18 @@ std::string BuildCommandPackage(const std::string& name);
 // "ListSChip", "Lv", "ChipLV" and the texts "ChipName_T"/"ChipName_F"/
 // "ChipStatus_T"/"ChipStatus_F"; the counts "PossessionNum",
 // "PossessionNumRed", "PossessionMax"; "SWBG", "Dialog", "ChangeList",
-// "delete_container"/"delete_button", "Text_sort"/"Text_name", the
+// "delete_container"/"delete_button", "Text_sort"/"Text_name", the sort
+// tab "sort_tab" ("Text_1", "Switch_box", the name toggle "SortTabButton"),
+// the sort button "SortButton", the
 // scroll bar's place "ScrollBar" and the return "Button") and the detail layout "List_MS" ("Root",
 // "Image", "OPartsDetail", "TargetName", "LevelNum").
 inline constexpr const char* kCaptureListLayoutName = "ListCapture";
 std::string BuildCaptureListPackage();
+// The sort-tab screen "Sort": the row loop "SortLoop" (rows 48 apart) of
+// the button "SortButton", the text "SortName" and the folders "Cursor",
+// "Disable" and "Current".
+inline constexpr const char* kSortTabLayoutName = "Sort";
+std::string BuildSortTabPackage();
 // The save/load screen's packages below "data/layout/common/": the menu
 // "saveLoadMenu" (folder "IsVisibleMenu" with the loops "MenuLoop" of
 // "MenuOffset"/"MenuButton", "TitleLoop" of "TitleButton" and
