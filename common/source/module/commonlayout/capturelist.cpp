@@ -1,8 +1,11 @@
 #include "common/source/module/commonlayout/capturelist.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
+#include "common/source/module/briefing/briefingroom/briefingsorttab.h"
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/commonlayout/commandmenu.h"
@@ -12,6 +15,7 @@
 #include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/records.h"
@@ -33,6 +37,7 @@ constexpr uint32_t kDecide = 0x80;
 constexpr uint32_t kCancel = 0x100;
 constexpr uint32_t kNameToggle = 0x4000;
 constexpr uint32_t kDetails = 0x40;
+constexpr uint32_t kSort = 0x1;
 constexpr uint32_t kSecondPointer = 0x2;
 constexpr int kInformationId = 4770;
 constexpr float kScreenBottom = 1080.0f;
@@ -49,9 +54,68 @@ CaptureList::CaptureList(int32_t priority, InformationMessage* information,
     : source_(std::move(source)),
       priority_(priority + 50),
       information_(information),
-      grid_(source_ != nullptr ? source_->GetSize() : 0, 7) {}
+      grid_(source_ != nullptr ? source_->GetSize() : 0, 7) {
+  int32_t* shared = Briefing::BBCaptureList::SortSettings();
+  if (shared[0] == 0 && shared[1] == 0 && shared[2] == 0) shared[0] = kDefaultKey;
+  for (int i = 0; i < 3; ++i) sortKeys_[i] = shared[i];
+}
 
 CaptureList::~CaptureList() = default;
+
+template <typename Node>
+Node* CaptureList::SortTabNode(const char* name, const char* fallback) const {
+  if (package_ == nullptr) return nullptr;
+  if (LayoutAnime::LayAniPackage* tab = package_->FindSubPackage("sort_tab")) {
+    if constexpr (std::is_same_v<Node, LayoutAnime::LayoutNodeText>)
+      return tab->GetNodeText(nullptr, name);
+    else if constexpr (std::is_same_v<Node, LayoutAnime::LayoutNodeSwitch>)
+      return tab->GetNodeSwitch(nullptr, name);
+    else
+      return tab->GetNodeButton(nullptr, name);
+  }
+  if constexpr (std::is_same_v<Node, LayoutAnime::LayoutNodeText>)
+    return package_->GetNodeText(kListLayout, fallback);
+  else if constexpr (std::is_same_v<Node, LayoutAnime::LayoutNodeSwitch>)
+    return package_->GetNodeSwitch(kListLayout, fallback);
+  else
+    return package_->GetNodeButton(kListLayout, fallback);
+}
+
+int32_t CaptureList::GetSortKeyInUse() const {
+  if (sortKeys_[0] > 0) return sortKeys_[0];
+  if (sortKeys_[1] > 0) return sortKeys_[1];
+  return 0;
+}
+
+std::string CaptureList::CellValueText(int index) const {
+  const int32_t key = GetSortKeyInUse();
+  if (key != kTotalKey && key != kValueKey) return {};
+  if (index < 0 || index >= source_->GetSize() || !source_->Exists(index)) return {};
+  int32_t value = 0;
+  if (source_->IsOptionPart(index)) {
+    if (key != kValueKey) return {};
+    const Database::AbilitySpec part =
+        Database::FindAbilitySpec(static_cast<uint16_t>(source_->GetId(index).second));
+    if (!part) return {};
+    value = part.GetPrice();
+  } else {
+    const Database::MachineSpec s = Database::FindMachineSpec(source_->GetId(index));
+    if (!s) return {};
+    if (key == kValueKey) {
+      // The sale value of a level-1 machine.
+      value = s.GetPriceHundreds() * 50;
+    } else {
+      value = s.GetBaseHp() + s.GetAbilityHpBonus(s.GetBaseHp()) + s.GetBaseEn() +
+              s.GetAbilityEnBonus(s.GetBaseEn());
+      if (!s.IsSfs())
+        value += s.GetBaseAttack() + s.GetAbilityAttackBonus(s.GetBaseAttack()) +
+                 s.GetBaseDefense() + s.GetAbilityDefenseBonus(s.GetBaseDefense()) +
+                 s.GetBaseMobility() + s.GetAbilityMobilityBonus(s.GetBaseMobility());
+      value += s.GetMove();
+    }
+  }
+  return BriefingTask::ToFullWidthNumber(value, 5, false, false);
+}
 
 int CaptureList::GetEntryCount() const { return source_->Count(ICaptureListData::kAll); }
 
@@ -142,6 +206,29 @@ void CaptureList::Setup() {
     });
     back->SetHitTestEnabled(false);
   }
+  if (LayoutAnime::LayoutNodeButton* toggle =
+          SortTabNode<LayoutAnime::LayoutNodeButton>("Button", "SortTabButton")) {
+    toggle->SetAutoState(true);
+    toggle->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (mask != 1) return;
+      SetNameMode(!nameMode_);
+      PlaySound("sa00010.hqa");
+    });
+    toggle->SetHitTestEnabled(false);
+  }
+  if (LayoutAnime::LayoutNodeButton* sort = package_->GetNodeButton(kListLayout, "SortButton")) {
+    sort->SetAutoState(true);
+    sort->SetClickCallback([this](LayoutAnime::LayoutNodeButton* button, unsigned int mask) {
+      if (mask != 1) return;
+      PlaySound("sa00110.hqa");
+      OpenSortTab();
+      button->SetButtonState(0);
+    });
+    sort->SetHitTestEnabled(false);
+  }
+  if (LayoutAnime::LayAniPackage* tab = package_->FindSubPackage("sort_tab"))
+    if (LayoutAnime::LayAniPackage* mark = tab->FindSubPackage("switch_mark"))
+      mark->SetFollowsHost(false);
   BuildScrollBar();
   RefreshDetail();
 }
@@ -210,8 +297,13 @@ void CaptureList::FillCell(LayoutAnime::LayoutNodeFolder* loop) {
     const std::string name = EntryName(index);
     text("ChipName_T", name);
     text("ChipName_F", name);
-    for (const char* n : {"ChipName_T", "ChipName_F"}) show(n, nameMode_);
-    for (const char* n : {"ChipStatus_T", "ChipStatus_F"}) show(n, !nameMode_);
+    // Out of name mode a key without a value for the entry shows the name.
+    const std::string value = nameMode_ ? std::string() : CellValueText(index);
+    const bool showName = nameMode_ || value.empty();
+    text("ChipStatus_T", value);
+    text("ChipStatus_F", value);
+    for (const char* n : {"ChipName_T", "ChipName_F"}) show(n, showName);
+    for (const char* n : {"ChipStatus_T", "ChipStatus_F"}) show(n, !showName);
   }
   OnCellUpdated(index);
 }
@@ -265,12 +357,19 @@ void CaptureList::UpdateInformation() {
 void CaptureList::SetButtonsEnabled(bool enabled) {
   buttonsEnabled_ = enabled;
   if (package_ == nullptr) return;
-  for (const char* name : {"Button", "NormalBtn"})
+  for (const char* name : {"Button", "NormalBtn", "SortButton"})
     if (LayoutAnime::LayoutNodeButton* button = package_->GetNodeButton(kListLayout, name))
       button->SetHitTestEnabled(enabled);
+  if (LayoutAnime::LayoutNodeButton* toggle =
+          SortTabNode<LayoutAnime::LayoutNodeButton>("Button", "SortTabButton"))
+    toggle->SetHitTestEnabled(enabled);
 }
 
 void CaptureList::SetNameMode(bool names) {
+  if (names != nameMode_ && package_ != nullptr)
+    if (LayoutAnime::LayAniPackage* tab = package_->FindSubPackage("sort_tab"))
+      if (LayoutAnime::LayAniPackage* mark = tab->FindSubPackage("switch_mark"))
+        mark->SetAnime(1, nullptr, 0.0f, true, false, 1.0f, false);
   nameMode_ = names;
   if (package_ != nullptr) {
     if (LayoutAnime::LayoutNodeBase* sort = package_->GetNodeBase(kListLayout, "Text_sort"))
@@ -301,6 +400,15 @@ bool CaptureList::OnPadInput(const Input::ButtonState* buttons) {
   }
   if (buttons->IsTriggered(kCancel)) {
     Cancel();
+    return true;
+  }
+  if (buttons->IsTriggered(kSort)) {
+    ResetHighlights();
+    PlaySound("sa00110.hqa");
+    OpenSortTab();
+    if (package_ != nullptr)
+      if (LayoutAnime::LayoutNodeButton* sort = package_->GetNodeButton(kListLayout, "SortButton"))
+        sort->SetButtonState(0);
     return true;
   }
   if (buttons->IsTriggered(kNameToggle)) {
@@ -392,7 +500,7 @@ bool CaptureList::CursorHoldsMachine() const {
 bool CaptureList::OpenDetails() {
   if (!CursorHoldsMachine() || fades_ == nullptr) return false;
   ResetHighlights();
-  step_ = [this] { DetailsStep(); };
+  step_ = [this](const TaskUpdateParam*) { DetailsStep(); };
   stepState_ = 0;
   state_ = kStep;
   fades_->StartIPO(1, 0.0f, true);
@@ -477,6 +585,7 @@ bool CaptureList::Update(const TaskUpdateParam* param) {
       Setup();
       if (package_ == nullptr) return false;
       UpdateInformation();
+      RefreshSortTab();
       state_ = kFadingIn;
       [[fallthrough]];
     case kFadingIn:
@@ -509,8 +618,8 @@ bool CaptureList::Update(const TaskUpdateParam* param) {
     case kStep:
       if (step_) {
         // The step may clear itself.
-        const std::function<void()> step = step_;
-        step();
+        const std::function<void(const TaskUpdateParam*)> step = step_;
+        step(param);
       } else {
         state_ = kFadingIn;
       }
@@ -570,6 +679,67 @@ void CaptureList::Draw() {
   if (menu_ != nullptr) menu_->Draw();
   if (dialog_ != nullptr) dialog_->Draw();
   if (detail_ != nullptr) detail_->Draw();
+  if (sortTab_ != nullptr) sortTab_->Draw();
+}
+
+void CaptureList::OpenSortTab() {
+  step_ = [this](const TaskUpdateParam* param) { SortStep(param); };
+  cursorShown_ = false;
+  SetButtonsEnabled(false);
+  stepState_ = 0;
+  state_ = kStep;
+  const std::vector<BriefingRoom::BriefingSortTab::Entry> keys = {{101000, 301262, 1},
+                                                                  {kTotalKey, 302111, 1},
+                                                                  {kDefaultKey, 302281, 1},
+                                                                  {kValueKey, 301272, 1},
+                                                                  {101040, 301883, 1}};
+  InformationMessage* information = information_;
+  sortTab_ = std::make_unique<BriefingRoom::BriefingSortTab>(
+      keys, sortKeys_, 1, priority_ + 60,
+      [this](const int32_t* chosen, int32_t count) { OnSortDecided(chosen, count); },
+      [information](int32_t id) {
+        if (information != nullptr) information->SetMessageId(id);
+      });
+}
+
+void CaptureList::SortStep(const TaskUpdateParam* param) {
+  if (stepState_ == 0) {
+    if (sortTab_ != nullptr && param != nullptr) sortTab_->Update(*param);
+    if (sortTab_ == nullptr || sortTab_->IsFinished()) stepState_ = 10;
+    return;
+  }
+  sortTab_.reset();
+  state_ = kFadingIn;
+  step_ = nullptr;
+}
+
+void CaptureList::OnSortDecided(const int32_t* keys, int32_t count) {
+  cursorShown_ = true;
+  SetButtonsEnabled(true);
+  if (keys == nullptr || keys[0] == 0) return;
+  int32_t* shared = Briefing::BBCaptureList::SortSettings();
+  for (int32_t i = 0; i < std::min(count, 3); ++i) sortKeys_[i] = shared[i] = keys[i];
+  std::vector<uint32_t> order;
+  if (sortKeys_[0] > 0) {
+    order.push_back(static_cast<uint32_t>(sortKeys_[0]));
+  } else {
+    order.push_back(static_cast<uint32_t>(sortKeys_[1]));
+    order.push_back(static_cast<uint32_t>(sortKeys_[2]));
+  }
+  RefreshSortTab();
+  source_->Sort(order, true);
+  RefreshDetail();
+}
+
+void CaptureList::RefreshSortTab() {
+  if (package_ != nullptr) {
+    const int32_t first = sortKeys_[0] > 0 ? sortKeys_[0] : (sortKeys_[1] > 0 ? sortKeys_[1] : 0);
+    if (auto* name = SortTabNode<LayoutAnime::LayoutNodeText>("Text_1", "Text_1"))
+      name->SetTextString(first != 0 ? Database::GetMessageText(first) : "", true);
+    if (auto* box = SortTabNode<LayoutAnime::LayoutNodeSwitch>("Switch_box", "Switch_box"))
+      box->SetSwitchIndex(sortKeys_[0] <= 0 ? 1 : 0, true);
+  }
+  SetNameMode(nameMode_);
 }
 
 }  // namespace CommonLayout

@@ -10,8 +10,14 @@
 // it returns false, calls Draw every frame and then deletes it. Owners
 // that need other behaviour derive and replace the virtual operations.
 //
+// The sort tab (0x1 or the sort button) chooses the key the source is
+// sorted by; the key is kept in the sort settings every capture list
+// shares. Out of name mode (0x4000 or the sort tab's toggle button) the
+// cells show the value of the key in use where it has one.
+//
 // States: 0 set-up, 5 fading in / returning, 10 input, 30 command menu
-// open, 40 dialog open, 999 closing, -1 finished.
+// open, 40 dialog open, 100 running a step (details, sort tab), 999
+// closing, -1 finished.
 
 #include <cstdint>
 #include <functional>
@@ -31,6 +37,10 @@ class LayoutNodeFolder;
 
 namespace BriefingTask {
 class BriefingIPOGroupManager;
+}
+
+namespace BriefingRoom {
+class BriefingSortTab;
 }
 
 namespace CommonLayout {
@@ -53,6 +63,10 @@ class CaptureList {
   static constexpr int kDetailsTextId = 305381;
   static constexpr int kPlaceholderId = 100922;
   static constexpr float kFadeSeconds = 0.2f;
+  // Sort keys with a value text of their own.
+  static constexpr int32_t kTotalKey = 107071;
+  static constexpr int32_t kValueKey = 107072;
+  static constexpr int32_t kDefaultKey = 107120;
 
   enum State : int16_t {
     kSetup = 0,
@@ -109,6 +123,21 @@ class CaptureList {
   void SetNameMode(bool names);
   void RefreshDetail();
   void RequestClose() { closeRequest_ = true; }
+  // Opens the sort tab (state 100 until it closes).
+  void OpenSortTab();
+  // The sort tab's answer: keys[0] == 0 keeps the order.
+  void OnSortDecided(const int32_t* keys, int32_t count);
+  // The sort tab's key name and the name-mode texts.
+  void RefreshSortTab();
+  // The text a cell shows for an entry out of name mode: the value of the
+  // key in use in five full-width digits; empty where the key has no value
+  // for the entry (the cell then shows the name).
+  std::string CellValueText(int index) const;
+  // The key the cells show: the first sort key when above 0, else the
+  // second when above 0, else 0.
+  int32_t GetSortKeyInUse() const;
+  const int32_t* GetSortKeys() const { return sortKeys_; }
+  const BriefingRoom::BriefingSortTab* GetSortTab() const { return sortTab_.get(); }
   // Opens the unit status screen on the cursor machine (after fade group 1
   // has faded out); false for an empty entry or an option part.
   bool OpenDetails();
@@ -139,6 +168,11 @@ class CaptureList {
   std::string EntryName(int index) const;
   bool CursorHoldsMachine() const;
   void DetailsStep();
+  void SortStep(const TaskUpdateParam* param);
+  // A node of the sort tab: in the "sort_tab" sub-package when there is
+  // one, else in the list layout.
+  template <typename Node>
+  Node* SortTabNode(const char* name, const char* fallback) const;
   void BuildScrollBar();
 
   std::shared_ptr<ICaptureListData> source_;
@@ -153,7 +187,7 @@ class CaptureList {
   std::unique_ptr<StatusBase> detail_;
   std::unique_ptr<CommonScrollBar> scrollBar_;
   // The work of state 100 and its sub-state (0, 10, 20).
-  std::function<void()> step_;
+  std::function<void(const TaskUpdateParam*)> step_;
   int stepState_ = 0;
   InformationMessage* information_;
   CaptureGrid grid_;
@@ -161,6 +195,8 @@ class CaptureList {
   int hoveredRow_ = -1;
   bool cursorShown_ = true;
   bool nameMode_ = true;
+  std::unique_ptr<BriefingRoom::BriefingSortTab> sortTab_;
+  int32_t sortKeys_[3] = {};
   bool buttonsEnabled_ = false;
   std::function<void()> confirmAction_;
   std::string placeholder_;
