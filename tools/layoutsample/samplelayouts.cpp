@@ -1419,7 +1419,8 @@ Pb::LayoutManager BuildGalleryProfileLayout() {
 // The quest list: the row loop "QuestListLoop" (title switch
 // "IsQuestTitle", "TopicsText", "QuestId", "QuestName", the cursor, clear
 // and new marks), the detail area "Detail" (stage title, condition,
-// reward and its switch), the sort name, the counts and the names switch.
+// reward and its switch), the sort name, the counts, the names switch and
+// the buttons "SortButton" and "VisibleQuestNameButton".
 Pb::LayoutManager BuildQuestListLayout() {
   Pb::LayoutManager manager;
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
@@ -1442,6 +1443,8 @@ Pb::LayoutManager BuildQuestListLayout() {
   MakeText(AddItem(detail, Pb::Text, "ConditionText", 0.0f, 80.0f), "", Pb::FACE_MAIN_SMALL);
   MakeText(AddItem(detail, Pb::Text, "RewardText", 0.0f, 200.0f), "", Pb::FACE_MAIN_SMALL);
   AddSwitch(detail, "RewardSwitch", 10);
+  AddPlateButton(root, "SortButton", 400.0f, 56.0f, 120.0f, 40.0f);
+  AddPlateButton(root, "VisibleQuestNameButton", 540.0f, 56.0f, 120.0f, 40.0f);
   return manager;
 }
 
