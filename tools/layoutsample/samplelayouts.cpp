@@ -1952,11 +1952,32 @@ std::string BuildCaptureListPackage() {
       Folder("delete_container", {Button("delete_button")}),
       Button("Button"),
   };
+  auto stat = [](const char* folder, const char* value, const char* sub, const char* subText,
+                 float y) {
+    return Folder("", {Folder(folder, {Text(value)}), Folder(sub, {Text(subText, 80.0f, 0.0f)})},
+                  1200.0f, y);
+  };
   const std::vector<NodeSpec> detail = {
       Sprite("Image", 1200.0f, 200.0f),
-      Folder("OPartsDetail"),
+      Folder("OPartsDetail", {Text("OPName"), Text("OPDetail", 0.0f, 40.0f), Switch("OPSwitch", 2)},
+             1200.0f, 500.0f),
       Text("TargetName", 1200.0f, 120.0f),
       Text("LevelNum", 1200.0f, 160.0f),
+      Switch("ChangeSwitch", 2),
+      Folder("SIZE", {Text("ParamSize")}, 1500.0f, 160.0f),
+      Folder("", {Text("ParamHP"), Text("ParamHPMax", 120.0f, 0.0f), Folder("HPGauge")}, 1200.0f,
+             600.0f),
+      Folder("", {Text("ParamEN"), Text("ParamENMax", 120.0f, 0.0f), Folder("ENGauge")}, 1200.0f,
+             640.0f),
+      stat("AttackParam", "ParamAtk", "SubAtk", "ParamSubAtk", 680.0f),
+      stat("DefenseParam", "ParamDef", "SubDef", "ParamSubDef", 720.0f),
+      stat("MobParam", "ParamMob", "SubMob", "ParamSubMob", 760.0f),
+      stat("MovParam", "ParamMov", "SubMov", "ParamSubMov", 800.0f),
+      Loop("IconStatusLoop", 4, {Switch("SWIcon", 5)}, 48.0f, 0.0f),
+      Folder("TeamInfo"),
+      Folder("EXP", {Text("ParamEXP"), Text("ParamEXPMax")}),
+      Folder("Enhanced_point", {Text("EnhancedPoint")}),
+      Folder("PilotPanel"),
   };
   return BuildTreePackage(kCaptureListLayoutName, {{"List_Capture", list}, {"List_MS", detail}});
 }

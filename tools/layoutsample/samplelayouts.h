@@ -175,7 +175,10 @@ std::string BuildCommandPackage(const std::string& name);
 // tab "sort_tab" ("Text_1", "Switch_box", the name toggle "SortTabButton"),
 // the sort button "SortButton", the
 // scroll bar's place "ScrollBar" and the return "Button") and the detail layout "List_MS" ("Root",
-// "Image", "OPartsDetail", "TargetName", "LevelNum").
+// "Image", "OPartsDetail" with "OPName"/"OPDetail"/"OPSwitch", "TargetName",
+// "LevelNum", "ChangeSwitch", "SIZE"/"ParamSize", HP and EN texts and gauges,
+// the stat folders with their bonus sub-folders, the loop "IconStatusLoop" of
+// "SWIcon", and the hidden "TeamInfo", "EXP", "Enhanced_point", "PilotPanel").
 inline constexpr const char* kCaptureListLayoutName = "ListCapture";
 std::string BuildCaptureListPackage();
 // The sort-tab screen "Sort": the row loop "SortLoop" (rows 48 apart) of

@@ -24,6 +24,7 @@
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
@@ -229,6 +230,19 @@ void CaptureList::Setup() {
   if (LayoutAnime::LayAniPackage* tab = package_->FindSubPackage("sort_tab"))
     if (LayoutAnime::LayAniPackage* mark = tab->FindSubPackage("switch_mark"))
       mark->SetFollowsHost(false);
+  if (LayoutAnime::LayoutNodeLoop* icons = package_->GetNodeLoop(kDetailLayout, "IconStatusLoop"))
+    icons->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* loop) { OnStatusIconItem(loop); });
+  package_->GetNodeSwitch(kDetailLayout, "ChangeSwitch")->SetSwitchIndex(0, true);
+  package_->GetNodeBase(kDetailLayout, "SIZE")->SetVisible(true, true);
+  for (const char* hidden : {"TeamInfo", "EXP", "Enhanced_point", "PilotPanel"})
+    package_->GetNodeBase(kDetailLayout, hidden)->SetVisible(false, true);
+  // The looping marks of the cursor and of new entries run on their own.
+  for (const char* name : {"Cursor", "NEW"}) {
+    if (LayoutAnime::LayAniPackage* mark = package_->FindSubPackage(name)) {
+      mark->SetFollowsHost(false);
+      mark->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
+    }
+  }
   BuildScrollBar();
   RefreshDetail();
 }
@@ -313,14 +327,128 @@ void CaptureList::RefreshDetail() {
   const int index = GetCursorIndex();
   const bool exists = index < source_->GetSize() && source_->Exists(index);
   const bool part = exists && source_->IsOptionPart(index);
-  if (LayoutAnime::LayoutNodeBase* detail = package_->GetNodeBase(kDetailLayout, "OPartsDetail"))
-    detail->SetVisible(part, true);
-  if (LayoutAnime::LayoutNodeBase* image = package_->GetNodeBase(kDetailLayout, "Image"))
-    image->SetVisible(exists && !part, true);
-  if (LayoutAnime::LayoutNodeText* name = package_->GetNodeText(kDetailLayout, "TargetName"))
-    name->SetTextString(exists ? EntryName(index) : placeholder_, true);
-  if (LayoutAnime::LayoutNodeText* level = package_->GetNodeText(kDetailLayout, "LevelNum"))
-    level->SetTextString(exists && !part ? "\u3000\uff11" : placeholder_, true);
+  auto text = [&](const char* name, const std::string& value) {
+    package_->GetNodeText(kDetailLayout, name)->SetTextString(value, true);
+  };
+  auto show = [&](const char* name, bool visible) {
+    package_->GetNodeBase(kDetailLayout, name)->SetVisible(visible, true);
+  };
+  show("OPartsDetail", part);
+  show("Image", exists && !part);
+  show("ChangeSwitch", !part);
+  statusIcons_.clear();
+  const Database::MachineSpec spec =
+      exists && !part ? Database::FindMachineSpec(source_->GetId(index)) : Database::MachineSpec();
+  if (part) {
+    const Database::AbilitySpec ability =
+        Database::FindAbilitySpec(static_cast<uint16_t>(source_->GetId(index).second));
+    const std::string name = ability ? ability.GetName() : placeholder_;
+    text("TargetName", name);
+    text("OPName", name);
+    text("OPDetail", ability ? ability.GetDescriptionText() : placeholder_);
+    package_->GetNodeSwitch(kDetailLayout, "OPSwitch")->SetSwitchIndex(0, true);
+  } else if (spec) {
+    text("TargetName", spec.GetName());
+    // The status icons: a form change, an extra action, a transformation,
+    // a carrier platform it can carry.
+    for (uint8_t kind : {2, 3, 4, 16, 17, 18}) {
+      if (!spec.HasConversion(kind)) continue;
+      statusIcons_.push_back(1);
+      break;
+    }
+    if ((spec.GetFlags100() & 1u) != 0) statusIcons_.push_back(2);
+    if (spec.HasConversion(5)) statusIcons_.push_back(3);
+    if (spec.IsSfsCapable()) statusIcons_.push_back(4);
+    const std::string level = "\u3000\uff11";
+    text("LevelNum", level);
+    const std::string hp = BriefingTask::ToFullWidthNumber(
+        spec.GetBaseHp() + spec.GetAbilityHpBonus(spec.GetBaseHp()), 1, false, false);
+    const std::string en = BriefingTask::ToFullWidthNumber(
+        spec.GetBaseEn() + static_cast<int16_t>(spec.GetAbilityEnBonus(spec.GetBaseEn())), 1, false,
+        false);
+    text("ParamHP", hp);
+    text("ParamHPMax", hp);
+    text("ParamEN", en);
+    text("ParamENMax", en);
+    show("HPGauge", true);
+    show("ENGauge", true);
+    struct Stat {
+      const char *value, *folder, *sub, *subText;
+      int32_t base;
+      int32_t bonus;
+    };
+    const Stat stats[] = {
+        {"ParamAtk", "AttackParam", "SubAtk", "ParamSubAtk", spec.GetBaseAttack(),
+         static_cast<int16_t>(spec.GetAbilityAttackBonus(spec.GetBaseAttack()))},
+        {"ParamDef", "DefenseParam", "SubDef", "ParamSubDef", spec.GetBaseDefense(),
+         static_cast<int16_t>(spec.GetAbilityDefenseBonus(spec.GetBaseDefense()))},
+        {"ParamMob", "MobParam", "SubMob", "ParamSubMob", spec.GetBaseMobility(),
+         static_cast<int16_t>(spec.GetAbilityMobilityBonus(spec.GetBaseMobility()))},
+    };
+    for (const Stat& stat : stats) {
+      int32_t value = stat.base + stat.bonus;
+      LayoutAnime::Color4 tint{1.0f, 1.0f, 1.0f, 1.0f};
+      if (stat.bonus != 0) {
+        value = std::clamp(value, 10, 999);
+        tint = stat.bonus > 0 ? LayoutAnime::Color4{0.392f, 0.784f, 1.0f, 1.0f}
+                              : LayoutAnime::Color4{1.0f, 0.392f, 0.0f, 1.0f};
+        const int32_t magnitude = stat.bonus > 0 ? stat.bonus : -stat.bonus;
+        text(stat.subText,
+             std::string(Database::GetMessageText(stat.bonus > 0 ? 109082 : kPlaceholderId)) +
+                 BriefingTask::ToFullWidthNumber(magnitude, 3, false, false));
+      }
+      text(stat.value, BriefingTask::ToFullWidthNumber(value, 1, false, false));
+      package_->GetNodeBase(kDetailLayout, stat.folder)->SetColor(tint, true);
+      show(stat.sub, stat.bonus != 0);
+    }
+    text("ParamMov", BriefingTask::ToFullWidthNumber(spec.GetMove(), 1, false, false));
+    package_->GetNodeBase(kDetailLayout, "MovParam")
+        ->SetColor(LayoutAnime::Color4{1.0f, 1.0f, 1.0f, 1.0f}, true);
+    show("SubMov", false);
+    const int size = spec.GetSizeClass() > 6 ? 2 : spec.GetSizeClass();
+    text("ParamSize", Database::GetListLabelText7(size));
+  } else {
+    // An empty place, or an id the tables do not know.
+    for (const char* name : {"TargetName", "LevelNum", "ParamHP", "ParamHPMax", "ParamEN",
+                             "ParamENMax", "ParamAtk", "ParamDef", "ParamMob", "ParamMov",
+                             "ParamSize", "EnhancedPoint", "ParamEXP", "ParamEXPMax"})
+      text(name, placeholder_);
+    for (const char* name : {"HPGauge", "ENGauge", "SubAtk", "SubDef", "SubMob", "SubMov"})
+      show(name, false);
+  }
+  if (LayoutAnime::LayoutNodeLoop* icons = package_->GetNodeLoop(kDetailLayout, "IconStatusLoop"))
+    icons->SetLoopCount(static_cast<int>(statusIcons_.size()), true);
+}
+
+void CaptureList::OnStatusIconItem(LayoutAnime::LayoutNodeFolder* folder) {
+  auto* loop = static_cast<LayoutAnime::LayoutNodeLoop*>(folder);
+  const int item = loop->GetCurrentIndex();
+  if (package_ == nullptr || item < 0 || item >= static_cast<int>(statusIcons_.size())) return;
+  package_->GetNodeSwitch(kDetailLayout, "SWIcon")
+      ->SetSwitchIndex(statusIcons_[static_cast<size_t>(item)], true);
+}
+
+void CaptureList::ShowDialog(const char* text) {
+  dialog_ =
+      std::make_unique<CommonDialog>(priority_ + 500, text, 1, 0x80, CommonDialog::DefaultPosition,
+                                     CommonDialog::DefaultPosition, true, true);
+  state_ = kDialog;
+}
+
+int32_t CaptureList::GetInformationId() const {
+  if (detail_ != nullptr || dialog_ != nullptr) return -1;
+  if (menu_ != nullptr) return menu_->GetTextId(-1);
+  return 304770;
+}
+
+LayoutAnime::LayAniObject* CaptureList::FindListLayout() const {
+  return package_ != nullptr ? package_->FindLayout(kListLayout) : nullptr;
+}
+
+void CaptureList::SetDeleteFlag(bool shown) {
+  deleteShown_ = shown;
+  if (package_ != nullptr)
+    package_->GetNodeBase(kListLayout, "delete_container")->SetVisible(shown, true);
 }
 
 void CaptureList::UpdateCountHeader() {

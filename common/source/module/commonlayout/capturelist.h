@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/source/module/commonlayout/capturegrid.h"
 #include "common/source/module/commonlayout/capturelistdata.h"
@@ -31,6 +32,7 @@
 struct TaskUpdateParam;
 
 namespace LayoutAnime {
+class LayAniObject;
 class LayAniPackage;
 class LayoutNodeFolder;
 }  // namespace LayoutAnime
@@ -115,7 +117,22 @@ class CaptureList {
   virtual void Cancel();
   virtual void OnDeleteButton() {}
 
+  // The status icons' item callback: the icon number of the repetition.
+  virtual void OnStatusIconItem(LayoutAnime::LayoutNodeFolder* folder);
+
   int GetCursorIndex() const;
+  // A one-button dialog (state 40).
+  void ShowDialog(const char* text);
+  // -1 while the detail window or a dialog is open, the command menu's
+  // text id while it is open, else 304770.
+  int32_t GetInformationId() const;
+  // The layout "List_Capture"; null without a package.
+  LayoutAnime::LayAniObject* FindListLayout() const;
+  // Shows or hides "delete_container".
+  void SetDeleteFlag(bool shown);
+  bool GetDeleteFlag() const { return deleteShown_; }
+  // The status icons (1..4) of the cursor machine.
+  const std::vector<int>& GetStatusIcons() const { return statusIcons_; }
   // Closes without a sound.
   void Close();
   // Fade group 0 (0 without groups).
@@ -200,6 +217,7 @@ class CaptureList {
   bool buttonsEnabled_ = false;
   std::function<void()> confirmAction_;
   std::string placeholder_;
+  std::vector<int> statusIcons_;
 };
 
 }  // namespace CommonLayout

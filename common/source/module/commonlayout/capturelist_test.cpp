@@ -488,6 +488,12 @@ class CaptureListValueTest : public CaptureListTest {
     for (const char* name : {"MachineSpecList", "AbilitySpecList", "messagestring"})
       ASSERT_TRUE(Language::ReloadTable(name) || Language::LoadTable(name)) << name;
     ASSERT_TRUE(Database::loadResidentData());
+    // The ability bonuses are capped by the correction maximums.
+    folder_.Write(Briefing::kSystemConstantsPath,
+                  ScriptTest::CompileChunk("Capture_ListMax = 20 CorrectionATK_Max = 200 "
+                                           "CorrectionDEF_Max = 200 CorrectionEN_Max = 200 "
+                                           "CorrectionAGI_Max = 200 CorrectionHP_Max = 20000"));
+    ASSERT_TRUE(BriefingConstants());
   }
   void TearDown() override {
     Database::ReleaseResidentData();
@@ -546,6 +552,90 @@ TEST_F(CaptureListValueTest, OutOfNameModeCellsShowTheValueOfTheKeyInUse) {
     EXPECT_TRUE(Visible("ChipName_T"));
     EXPECT_FALSE(Visible("ChipStatus_T"));
   }
+}
+
+TEST_F(CaptureListValueTest, TheDetailPanelShowsStatsBonusesIconsAndPartDescriptions) {
+  auto list = std::make_shared<MemoryList>(5);
+  list->SetSpecId(0, Database::MakeSpecId("G1300U00100"), false);  // defense +10 %
+  list->SetSpecId(1, Database::MakeSpecId("G1300U01000"), false);  // an extra action, size 5
+  list->SetSpecId(2, Database::SpecId{0, 110}, false);
+  CaptureList panel(100, nullptr, list);
+  Open(panel);
+  const char* ms = CaptureList::kDetailLayout;
+  auto color = [&](const char* node) { return Package()->GetNodeBase(ms, node)->GetColor(); };
+  auto shown = [&](const char* node) { return Package()->GetNodeBase(ms, node)->IsVisible(); };
+  EXPECT_EQ(Text(ms, "TargetName"), "Vanguard");
+  EXPECT_EQ(Text(ms, "ParamHP"), "３２００");
+  EXPECT_EQ(Text(ms, "ParamEN"), "１２０");
+  EXPECT_EQ(Text(ms, "ParamAtk"), "１４０");
+  EXPECT_FALSE(shown("SubAtk"));
+  EXPECT_FLOAT_EQ(color("AttackParam").r, 1.0f);
+  EXPECT_EQ(Text(ms, "ParamDef"), "１２１");
+  EXPECT_TRUE(shown("SubDef"));
+  EXPECT_EQ(Text(ms, "ParamSubDef"), "+\u3000１１");
+  EXPECT_FLOAT_EQ(color("DefenseParam").r, 0.392f);
+  EXPECT_FLOAT_EQ(color("DefenseParam").g, 0.784f);
+  EXPECT_EQ(Text(ms, "ParamMov"), "５");
+  EXPECT_EQ(Text(ms, "ParamSize"), "M");
+  EXPECT_EQ(panel.GetStatusIcons(), std::vector<int>({4})) << "it can carry a platform";
+  LayoutAnime::LayoutNodeLoop* icons = Package()->GetNodeLoop(ms, "IconStatusLoop");
+  EXPECT_EQ(icons->GetLoopCount(), 1);
+  icons->SetCurrentIndex(0);
+  icons->CallItemCallback();
+  EXPECT_EQ(Package()->GetNodeSwitch(ms, "SWIcon")->GetSwitchIndex(), 4);
+
+  Step(panel, kRight);
+  EXPECT_EQ(Text(ms, "TargetName"), "Titan");
+  EXPECT_EQ(Text(ms, "ParamDef"), "１６５");  // 150 + 15
+  EXPECT_EQ(Text(ms, "ParamAtk"), "１７０");
+  EXPECT_EQ(Text(ms, "ParamSize"), "XL");
+  EXPECT_EQ(panel.GetStatusIcons(), std::vector<int>({2}));
+
+  Step(panel, kRight);
+  EXPECT_TRUE(shown("OPartsDetail"));
+  EXPECT_FALSE(shown("Image"));
+  EXPECT_EQ(Text(ms, "OPName"), "Output Booster");
+  EXPECT_EQ(Text(ms, "TargetName"), "Output Booster");
+  EXPECT_FALSE(Text(ms, "OPDetail").empty());
+  EXPECT_TRUE(panel.GetStatusIcons().empty());
+
+  Step(panel, kRight);  // an empty place
+  EXPECT_FALSE(shown("OPartsDetail"));
+  for (const char* node : {"TargetName", "ParamHP", "ParamDef", "ParamSize", "ParamEXP"})
+    EXPECT_EQ(Text(ms, node), "--") << node;
+  EXPECT_FALSE(shown("HPGauge"));
+  EXPECT_EQ(icons->GetLoopCount(), 0);
+}
+
+TEST_F(CaptureListTest, DialogsInformationIdsAndTheDeleteFlag) {
+  auto list = std::make_shared<MemoryList>(5);
+  list->SetSpecId(0, kMachine, false);
+  CaptureList panel(100, nullptr, list);
+  EXPECT_EQ(panel.FindListLayout(), nullptr) << "no package before the set-up";
+  Open(panel);
+  ASSERT_NE(panel.FindListLayout(), nullptr);
+  EXPECT_EQ(panel.FindListLayout(), Package()->FindLayout(kList));
+  EXPECT_EQ(panel.GetInformationId(), 304770);
+  EXPECT_FALSE(Visible("delete_container"));
+  panel.SetDeleteFlag(true);
+  EXPECT_TRUE(Visible("delete_container"));
+  Step(panel, kDecide);
+  ASSERT_NE(panel.GetCommandMenu(), nullptr);
+  EXPECT_EQ(panel.GetInformationId(), CaptureList::kReleaseTextId);
+  Step(panel, kCancel);
+  Step(panel);
+  panel.ShowDialog("d01080");
+  EXPECT_EQ(panel.GetState(), CaptureList::kDialog);
+  EXPECT_EQ(panel.GetInformationId(), -1);
+  for (int frame = 0; frame < 30 && panel.GetDialog()->GetState() != CommonDialog::kWaiting;
+       ++frame)
+    Step(panel);
+  Step(panel, kCancel);  // one button: only decide answers
+  EXPECT_NE(panel.GetDialog(), nullptr);
+  Step(panel, kDecide);
+  for (int frame = 0; frame < 30 && panel.GetState() != CaptureList::kInput; ++frame) Step(panel);
+  EXPECT_EQ(panel.GetDialog(), nullptr);
+  EXPECT_TRUE(list->Exists(0)) << "no confirm action runs";
 }
 
 }  // namespace
