@@ -1420,7 +1420,8 @@ Pb::LayoutManager BuildGalleryProfileLayout() {
 // "IsQuestTitle", "TopicsText", "QuestId", "QuestName", the cursor, clear
 // and new marks), the detail area "Detail" (stage title, condition,
 // reward and its switch), the sort name, the counts, the names switch and
-// the buttons "SortButton" and "VisibleQuestNameButton".
+// the buttons "SortButton", "VisibleQuestNameButton", "MainPartButton",
+// "DLCButton" and, in each row, "QuestListButton".
 Pb::LayoutManager BuildQuestListLayout() {
   Pb::LayoutManager manager;
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
@@ -1431,6 +1432,7 @@ Pb::LayoutManager BuildQuestListLayout() {
   MakeText(AddItem(root, Pb::Text, "TotalNum", 800.0f, 60.0f), "", Pb::FACE_MAIN_MEDIUM);
   AddSwitch(root, "IsVisibleQuestName", 2);
   Pb::BaseItem* rows = AddLoop(root, "QuestListLoop", 120.0f, 140.0f, 64.0f);
+  AddPlateButton(rows, "QuestListButton", 0.0f, 0.0f, 800.0f, 56.0f);
   AddSwitch(rows, "IsQuestTitle", 2);
   MakeText(AddItem(rows, Pb::Text, "TopicsText", 0.0f, 8.0f), "", Pb::FACE_MAIN_MEDIUM);
   SetItemRgb(AddRect(rows, "IsSelectedQuest", -24.0f, 16.0f, 16.0f, 24.0f), 0xFFC060u);
@@ -1445,6 +1447,8 @@ Pb::LayoutManager BuildQuestListLayout() {
   AddSwitch(detail, "RewardSwitch", 10);
   AddPlateButton(root, "SortButton", 400.0f, 56.0f, 120.0f, 40.0f);
   AddPlateButton(root, "VisibleQuestNameButton", 540.0f, 56.0f, 120.0f, 40.0f);
+  AddPlateButton(root, "MainPartButton", 1000.0f, 56.0f, 120.0f, 40.0f);
+  AddPlateButton(root, "DLCButton", 1140.0f, 56.0f, 120.0f, 40.0f);
   return manager;
 }
 

@@ -75,8 +75,45 @@ void QuestListBase::OnSortDecided(const int32_t* keys, int32_t /*count*/) {
   ShowInformation(kInformationId);
 }
 
+void QuestListBase::OnRowReleased(uint32_t mask) {
+  if (mask != 1 || state_ != kList || hovered_ < 0) return;
+  const int32_t row = top_ + hovered_;
+  if (row >= static_cast<int32_t>(rows_.size()) || rows_[static_cast<size_t>(row)].title) return;
+  if (row == cursor_) return;
+  cursor_ = row;
+  RefreshDetail();
+  PlaySound("sa00140.hqa");
+}
+
+void QuestListBase::OnTabButton(int32_t id, uint32_t mask) {
+  if (mask != 1 || state_ != kList || (flags_ & kHasAdditional) == 0) return;
+  const bool additional = id == 0;
+  if (additional == ((flags_ & kAdditionalTab) != 0)) return;
+  flags_ ^= kAdditionalTab;
+  RebuildRows(nullptr);
+  PlaySound("sa00010.hqa");
+}
+
 void QuestListBase::BindButtons(LayoutAnime::LayAniPackage* package) {
   const char* layout = layout_.c_str();
+  if (LayoutAnime::LayoutNodeButton* row = package->GetNodeButton(layout, "QuestListButton")) {
+    row->SetAutoState(false);
+    LayoutAnime::LayoutNodeLoop* loop = package->GetNodeLoop(layout, "QuestListLoop");
+    row->SetCursorEnterCallback(
+        [this, loop](LayoutAnime::LayoutNodeButton*) { SetHoveredRow(loop->GetCurrentIndex()); });
+    row->SetCursorLeaveCallback([this](LayoutAnime::LayoutNodeButton*) { SetHoveredRow(-1); });
+    row->SetReleaseCallback(
+        [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) { OnRowReleased(mask); });
+  }
+  const std::pair<const char*, int32_t> tabs[] = {{"DLCButton", 0}, {"MainPartButton", 1}};
+  for (const auto& [name, id] : tabs) {
+    if (LayoutAnime::LayoutNodeButton* tab = package->GetNodeButton(layout, name)) {
+      tab->SetAutoState(true);
+      tab->SetClickCallback([this, id = id](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+        OnTabButton(id, mask);
+      });
+    }
+  }
   if (LayoutAnime::LayoutNodeButton* sort = package->GetNodeButton(layout, "SortButton")) {
     sort->SetAutoState(true);
     sort->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
@@ -262,6 +299,8 @@ void QuestListBase::FillRow(LayoutAnime::LayoutNodeFolder* folder) {
   package->GetNodeText(layout, "QuestName")
       ->SetTextString(names ? QuestRowName(*row.quest, texts) : row.text, true);
   package->GetNodeBase(layout, "IsSelectedQuest")->SetVisible(index == cursor_, true);
+  package->GetNodeButton(layout, "QuestListButton")
+      ->SetButtonState(loop->GetCurrentIndex() == hovered_ ? 2 : 0);
   const bool cleared = texts.status && texts.status(row.quest->id) == 2;
   package->GetNodeBase(layout, "IsVisibleClear")->SetVisible(cleared, true);
   package->GetNodeBase(layout, "IsVisibleNew")->SetVisible(row.isNew, true);

@@ -102,6 +102,16 @@ class QuestListBase : public BaseTaskHandler {
   // becomes the sort.
   void OnSortDecided(const int32_t* keys, int32_t count);
   const BriefingRoom::BriefingSortTab* GetSortTab() const { return sortTab_.get(); }
+  // The pointer over row `row` of the window (-1: over none), as the rows'
+  // "QuestListButton" reports it.
+  void SetHoveredRow(int32_t row) { hovered_ = row; }
+  int32_t GetHoveredRow() const { return hovered_; }
+  // The first pointer button released on the hovered row: a quest row
+  // becomes the cursor.
+  void OnRowReleased(uint32_t mask);
+  // "MainPartButton"/"DLCButton": button id 0 the additional content, any
+  // other the main game.
+  void OnTabButton(int32_t id, uint32_t mask);
 
  protected:
   virtual void OnPreviousReward() {}
@@ -137,6 +147,7 @@ class QuestListBase : public BaseTaskHandler {
   std::vector<const QuestInfo*> stage_;
   std::vector<QuestRow> rows_;
   InformationMessage* information_ = nullptr;
+  int32_t hovered_ = -1;
   std::unique_ptr<BriefingRoom::BriefingSortTab> sortTab_;
 };
 

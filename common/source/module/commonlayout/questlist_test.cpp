@@ -225,5 +225,36 @@ TEST_F(QuestListTest, TheSortTabOffersTheFourSortsAndOnlyANewChoiceRebuildsTheRo
   EXPECT_EQ(list.GetFlags() & QuestListBase::kAdditionalTab, 0) << "a cancel closes only the tab";
 }
 
+TEST_F(QuestListTest, ThePointerPicksQuestRowsAndTheTabButtons) {
+  TopQuestList list;
+  Show(list);
+  // #S1 1 2 3 4 #S2 5 6 7
+  struct Case {
+    int32_t hovered;
+    uint32_t mask;
+    uint16_t selected;
+  };
+  const Case cases[] = {
+      {3, 1, 3},   // quest 3
+      {5, 1, 3},   // a title row is not picked
+      {6, 2, 3},   // only the first pointer button picks
+      {-1, 1, 3},  // over no row
+      {6, 1, 5},
+  };
+  for (const Case& c : cases) {
+    list.SetHoveredRow(c.hovered);
+    list.OnRowReleased(c.mask);
+    EXPECT_EQ(Selected(list), c.selected) << c.hovered << "/" << c.mask;
+  }
+  list.OnTabButton(0, 1);
+  EXPECT_NE(list.GetFlags() & QuestListBase::kAdditionalTab, 0);
+  EXPECT_EQ(Selected(list), 8);
+  list.OnTabButton(0, 1);  // already shown
+  EXPECT_NE(list.GetFlags() & QuestListBase::kAdditionalTab, 0);
+  list.OnTabButton(1, 1);
+  EXPECT_EQ(list.GetFlags() & QuestListBase::kAdditionalTab, 0);
+  EXPECT_EQ(list.GetTotal(), 7);
+}
+
 }  // namespace
 }  // namespace CommonLayout
