@@ -1475,7 +1475,9 @@ Pb::LayoutManager BuildGalleryProfileLayout() {
 // The quest list: the row loop "QuestListLoop" (title switch
 // "IsQuestTitle", "TopicsText", "QuestId", "QuestName", the cursor, clear
 // and new marks), the detail area "Detail" (stage title, condition,
-// reward and its switch), the sort name, the counts and the names switch.
+// reward and its switch), the sort name, the counts, the names switch and
+// the buttons "SortButton", "VisibleQuestNameButton", "MainPartButton",
+// "DLCButton" and, in each row, "QuestListButton".
 Pb::LayoutManager BuildQuestListLayout() {
   Pb::LayoutManager manager;
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
@@ -1486,6 +1488,7 @@ Pb::LayoutManager BuildQuestListLayout() {
   MakeText(AddItem(root, Pb::Text, "TotalNum", 800.0f, 60.0f), "", Pb::FACE_MAIN_MEDIUM);
   AddSwitch(root, "IsVisibleQuestName", 2);
   Pb::BaseItem* rows = AddLoop(root, "QuestListLoop", 120.0f, 140.0f, 64.0f);
+  AddPlateButton(rows, "QuestListButton", 0.0f, 0.0f, 800.0f, 56.0f);
   AddSwitch(rows, "IsQuestTitle", 2);
   MakeText(AddItem(rows, Pb::Text, "TopicsText", 0.0f, 8.0f), "", Pb::FACE_MAIN_MEDIUM);
   SetItemRgb(AddRect(rows, "IsSelectedQuest", -24.0f, 16.0f, 16.0f, 24.0f), 0xFFC060u);
@@ -1498,6 +1501,10 @@ Pb::LayoutManager BuildQuestListLayout() {
   MakeText(AddItem(detail, Pb::Text, "ConditionText", 0.0f, 80.0f), "", Pb::FACE_MAIN_SMALL);
   MakeText(AddItem(detail, Pb::Text, "RewardText", 0.0f, 200.0f), "", Pb::FACE_MAIN_SMALL);
   AddSwitch(detail, "RewardSwitch", 10);
+  AddPlateButton(root, "SortButton", 400.0f, 56.0f, 120.0f, 40.0f);
+  AddPlateButton(root, "VisibleQuestNameButton", 540.0f, 56.0f, 120.0f, 40.0f);
+  AddPlateButton(root, "MainPartButton", 1000.0f, 56.0f, 120.0f, 40.0f);
+  AddPlateButton(root, "DLCButton", 1140.0f, 56.0f, 120.0f, 40.0f);
   return manager;
 }
 
@@ -2233,16 +2240,41 @@ std::string BuildCaptureListPackage() {
       Text("PossessionMax", 800.0f, 40.0f),
       Folder("Text_sort"),
       Folder("Text_name"),
+      Folder("sort_tab",
+             {Text("Text_1", 0.0f, 0.0f), Switch("Switch_box", 2), Button("SortTabButton")},
+             1300.0f, 40.0f),
+      Button("SortButton"),
       Folder("Dialog"),
       Folder("ChangeList"),
       Folder("delete_container", {Button("delete_button")}),
       Button("Button"),
   };
+  auto stat = [](const char* folder, const char* value, const char* sub, const char* subText,
+                 float y) {
+    return Folder("", {Folder(folder, {Text(value)}), Folder(sub, {Text(subText, 80.0f, 0.0f)})},
+                  1200.0f, y);
+  };
   const std::vector<NodeSpec> detail = {
       Sprite("Image", 1200.0f, 200.0f),
-      Folder("OPartsDetail"),
+      Folder("OPartsDetail", {Text("OPName"), Text("OPDetail", 0.0f, 40.0f), Switch("OPSwitch", 2)},
+             1200.0f, 500.0f),
       Text("TargetName", 1200.0f, 120.0f),
       Text("LevelNum", 1200.0f, 160.0f),
+      Switch("ChangeSwitch", 2),
+      Folder("SIZE", {Text("ParamSize")}, 1500.0f, 160.0f),
+      Folder("", {Text("ParamHP"), Text("ParamHPMax", 120.0f, 0.0f), Folder("HPGauge")}, 1200.0f,
+             600.0f),
+      Folder("", {Text("ParamEN"), Text("ParamENMax", 120.0f, 0.0f), Folder("ENGauge")}, 1200.0f,
+             640.0f),
+      stat("AttackParam", "ParamAtk", "SubAtk", "ParamSubAtk", 680.0f),
+      stat("DefenseParam", "ParamDef", "SubDef", "ParamSubDef", 720.0f),
+      stat("MobParam", "ParamMob", "SubMob", "ParamSubMob", 760.0f),
+      stat("MovParam", "ParamMov", "SubMov", "ParamSubMov", 800.0f),
+      Loop("IconStatusLoop", 4, {Switch("SWIcon", 5)}, 48.0f, 0.0f),
+      Folder("TeamInfo"),
+      Folder("EXP", {Text("ParamEXP"), Text("ParamEXPMax")}),
+      Folder("Enhanced_point", {Text("EnhancedPoint")}),
+      Folder("PilotPanel"),
   };
   return BuildTreePackage(kCaptureListLayoutName, {{"List_Capture", list}, {"List_MS", detail}});
 }
@@ -2468,6 +2500,15 @@ std::string BuildExternalPackage(const std::string& name) {
   return package.Finish();
 }
 
+std::string BuildSortTabPackage() {
+  const std::vector<NodeSpec> row = {Button("SortButton"), Text("SortName", 20.0f, 0.0f),
+                                     Folder("Cursor"), Folder("Disable"), Folder("Current")};
+  return BuildTreePackage(
+      kSortTabLayoutName,
+      {{kSortTabLayoutName,
+        {Folder("SortPanel", {Loop("SortLoop", 5, row, 0.0f, 48.0f)}, 760.0f, 300.0f)}}});
+}
+
 std::string BuildUnitGaugePackage() {
   return BuildTreePackage(kUnitGaugeLayoutName,
                           {{kUnitGaugeLayoutName,
@@ -2549,6 +2590,8 @@ std::string BuildCommonPackage() {
       package = BuildUnitLevelupPackage();
     } else if (layout == kUnitLevelupEffectLayoutName) {
       package = BuildUnitLevelupEffectPackage();
+    } else if (layout == kSortTabLayoutName) {
+      package = BuildSortTabPackage();
     } else if (layout == kTopBgAnimePackageName) {
       package = BuildTopBgAnimePackage();
     } else {

@@ -202,9 +202,14 @@ std::string BuildCommandPackage(const std::string& name);
 // "ListSChip", "Lv", "ChipLV" and the texts "ChipName_T"/"ChipName_F"/
 // "ChipStatus_T"/"ChipStatus_F"; the counts "PossessionNum",
 // "PossessionNumRed", "PossessionMax"; "SWBG", "Dialog", "ChangeList",
-// "delete_container"/"delete_button", "Text_sort"/"Text_name", the
+// "delete_container"/"delete_button", "Text_sort"/"Text_name", the sort
+// tab "sort_tab" ("Text_1", "Switch_box", the name toggle "SortTabButton"),
+// the sort button "SortButton", the
 // scroll bar's place "ScrollBar" and the return "Button") and the detail layout "List_MS" ("Root",
-// "Image", "OPartsDetail", "TargetName", "LevelNum").
+// "Image", "OPartsDetail" with "OPName"/"OPDetail"/"OPSwitch", "TargetName",
+// "LevelNum", "ChangeSwitch", "SIZE"/"ParamSize", HP and EN texts and gauges,
+// the stat folders with their bonus sub-folders, the loop "IconStatusLoop" of
+// "SWIcon", and the hidden "TeamInfo", "EXP", "Enhanced_point", "PilotPanel").
 inline constexpr const char* kCaptureListLayoutName = "ListCapture";
 std::string BuildCaptureListPackage();
 // The ability stock list "AbilityList" (layout "List_Ability": "SWBG",
@@ -243,6 +248,11 @@ inline constexpr const char* kUnitLevelupLayoutName = "unitLevelup";
 inline constexpr const char* kUnitLevelupEffectLayoutName = "unitLevelupEffect";
 std::string BuildUnitLevelupPackage();
 std::string BuildUnitLevelupEffectPackage();
+// The sort-tab screen "Sort": the row loop "SortLoop" (rows 48 apart) of
+// the button "SortButton", the text "SortName" and the folders "Cursor",
+// "Disable" and "Current".
+inline constexpr const char* kSortTabLayoutName = "Sort";
+std::string BuildSortTabPackage();
 // The save/load screen's packages below "data/layout/common/": the menu
 // "saveLoadMenu" (folder "IsVisibleMenu" with the loops "MenuLoop" of
 // "MenuOffset"/"MenuButton", "TitleLoop" of "TitleButton" and

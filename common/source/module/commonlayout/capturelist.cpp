@@ -1,8 +1,11 @@
 #include "common/source/module/commonlayout/capturelist.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
+#include "common/source/module/briefing/briefingroom/briefingsorttab.h"
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/commonlayout/commandmenu.h"
@@ -12,6 +15,7 @@
 #include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/records.h"
@@ -20,6 +24,7 @@
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
@@ -33,6 +38,7 @@ constexpr uint32_t kDecide = 0x80;
 constexpr uint32_t kCancel = 0x100;
 constexpr uint32_t kNameToggle = 0x4000;
 constexpr uint32_t kDetails = 0x40;
+constexpr uint32_t kSort = 0x1;
 constexpr uint32_t kSecondPointer = 0x2;
 constexpr int kInformationId = 4770;
 constexpr float kScreenBottom = 1080.0f;
@@ -49,9 +55,68 @@ CaptureList::CaptureList(int32_t priority, InformationMessage* information,
     : source_(std::move(source)),
       priority_(priority + 50),
       information_(information),
-      grid_(source_ != nullptr ? source_->GetSize() : 0, 7) {}
+      grid_(source_ != nullptr ? source_->GetSize() : 0, 7) {
+  int32_t* shared = Briefing::BBCaptureList::SortSettings();
+  if (shared[0] == 0 && shared[1] == 0 && shared[2] == 0) shared[0] = kDefaultKey;
+  for (int i = 0; i < 3; ++i) sortKeys_[i] = shared[i];
+}
 
 CaptureList::~CaptureList() = default;
+
+template <typename Node>
+Node* CaptureList::SortTabNode(const char* name, const char* fallback) const {
+  if (package_ == nullptr) return nullptr;
+  if (LayoutAnime::LayAniPackage* tab = package_->FindSubPackage("sort_tab")) {
+    if constexpr (std::is_same_v<Node, LayoutAnime::LayoutNodeText>)
+      return tab->GetNodeText(nullptr, name);
+    else if constexpr (std::is_same_v<Node, LayoutAnime::LayoutNodeSwitch>)
+      return tab->GetNodeSwitch(nullptr, name);
+    else
+      return tab->GetNodeButton(nullptr, name);
+  }
+  if constexpr (std::is_same_v<Node, LayoutAnime::LayoutNodeText>)
+    return package_->GetNodeText(kListLayout, fallback);
+  else if constexpr (std::is_same_v<Node, LayoutAnime::LayoutNodeSwitch>)
+    return package_->GetNodeSwitch(kListLayout, fallback);
+  else
+    return package_->GetNodeButton(kListLayout, fallback);
+}
+
+int32_t CaptureList::GetSortKeyInUse() const {
+  if (sortKeys_[0] > 0) return sortKeys_[0];
+  if (sortKeys_[1] > 0) return sortKeys_[1];
+  return 0;
+}
+
+std::string CaptureList::CellValueText(int index) const {
+  const int32_t key = GetSortKeyInUse();
+  if (key != kTotalKey && key != kValueKey) return {};
+  if (index < 0 || index >= source_->GetSize() || !source_->Exists(index)) return {};
+  int32_t value = 0;
+  if (source_->IsOptionPart(index)) {
+    if (key != kValueKey) return {};
+    const Database::AbilitySpec part =
+        Database::FindAbilitySpec(static_cast<uint16_t>(source_->GetId(index).second));
+    if (!part) return {};
+    value = part.GetPrice();
+  } else {
+    const Database::MachineSpec s = Database::FindMachineSpec(source_->GetId(index));
+    if (!s) return {};
+    if (key == kValueKey) {
+      // The sale value of a level-1 machine.
+      value = s.GetPriceHundreds() * 50;
+    } else {
+      value = s.GetBaseHp() + s.GetAbilityHpBonus(s.GetBaseHp()) + s.GetBaseEn() +
+              s.GetAbilityEnBonus(s.GetBaseEn());
+      if (!s.IsSfs())
+        value += s.GetBaseAttack() + s.GetAbilityAttackBonus(s.GetBaseAttack()) +
+                 s.GetBaseDefense() + s.GetAbilityDefenseBonus(s.GetBaseDefense()) +
+                 s.GetBaseMobility() + s.GetAbilityMobilityBonus(s.GetBaseMobility());
+      value += s.GetMove();
+    }
+  }
+  return BriefingTask::ToFullWidthNumber(value, 5, false, false);
+}
 
 int CaptureList::GetEntryCount() const { return source_->Count(ICaptureListData::kAll); }
 
@@ -143,6 +208,42 @@ void CaptureList::Setup() {
     });
     back->SetHitTestEnabled(false);
   }
+  if (LayoutAnime::LayoutNodeButton* toggle =
+          SortTabNode<LayoutAnime::LayoutNodeButton>("Button", "SortTabButton")) {
+    toggle->SetAutoState(true);
+    toggle->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (mask != 1) return;
+      SetNameMode(!nameMode_);
+      PlaySound("sa00010.hqa");
+    });
+    toggle->SetHitTestEnabled(false);
+  }
+  if (LayoutAnime::LayoutNodeButton* sort = package_->GetNodeButton(kListLayout, "SortButton")) {
+    sort->SetAutoState(true);
+    sort->SetClickCallback([this](LayoutAnime::LayoutNodeButton* button, unsigned int mask) {
+      if (mask != 1) return;
+      PlaySound("sa00110.hqa");
+      OpenSortTab();
+      button->SetButtonState(0);
+    });
+    sort->SetHitTestEnabled(false);
+  }
+  if (LayoutAnime::LayAniPackage* tab = package_->FindSubPackage("sort_tab"))
+    if (LayoutAnime::LayAniPackage* mark = tab->FindSubPackage("switch_mark"))
+      mark->SetFollowsHost(false);
+  if (LayoutAnime::LayoutNodeLoop* icons = package_->GetNodeLoop(kDetailLayout, "IconStatusLoop"))
+    icons->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* loop) { OnStatusIconItem(loop); });
+  package_->GetNodeSwitch(kDetailLayout, "ChangeSwitch")->SetSwitchIndex(0, true);
+  package_->GetNodeBase(kDetailLayout, "SIZE")->SetVisible(true, true);
+  for (const char* hidden : {"TeamInfo", "EXP", "Enhanced_point", "PilotPanel"})
+    package_->GetNodeBase(kDetailLayout, hidden)->SetVisible(false, true);
+  // The looping marks of the cursor and of new entries run on their own.
+  for (const char* name : {"Cursor", "NEW"}) {
+    if (LayoutAnime::LayAniPackage* mark = package_->FindSubPackage(name)) {
+      mark->SetFollowsHost(false);
+      mark->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
+    }
+  }
   BuildScrollBar();
   RefreshDetail();
 }
@@ -211,8 +312,13 @@ void CaptureList::FillCell(LayoutAnime::LayoutNodeFolder* loop) {
     const std::string name = EntryName(index);
     text("ChipName_T", name);
     text("ChipName_F", name);
-    for (const char* n : {"ChipName_T", "ChipName_F"}) show(n, nameMode_);
-    for (const char* n : {"ChipStatus_T", "ChipStatus_F"}) show(n, !nameMode_);
+    // Out of name mode a key without a value for the entry shows the name.
+    const std::string value = nameMode_ ? std::string() : CellValueText(index);
+    const bool showName = nameMode_ || value.empty();
+    text("ChipStatus_T", value);
+    text("ChipStatus_F", value);
+    for (const char* n : {"ChipName_T", "ChipName_F"}) show(n, showName);
+    for (const char* n : {"ChipStatus_T", "ChipStatus_F"}) show(n, !showName);
   }
   OnCellUpdated(index);
 }
@@ -222,14 +328,128 @@ void CaptureList::RefreshDetail() {
   const int index = GetCursorIndex();
   const bool exists = index < source_->GetSize() && source_->Exists(index);
   const bool part = exists && source_->IsOptionPart(index);
-  if (LayoutAnime::LayoutNodeBase* detail = package_->GetNodeBase(kDetailLayout, "OPartsDetail"))
-    detail->SetVisible(part, true);
-  if (LayoutAnime::LayoutNodeBase* image = package_->GetNodeBase(kDetailLayout, "Image"))
-    image->SetVisible(exists && !part, true);
-  if (LayoutAnime::LayoutNodeText* name = package_->GetNodeText(kDetailLayout, "TargetName"))
-    name->SetTextString(exists ? EntryName(index) : placeholder_, true);
-  if (LayoutAnime::LayoutNodeText* level = package_->GetNodeText(kDetailLayout, "LevelNum"))
-    level->SetTextString(exists && !part ? "\u3000\uff11" : placeholder_, true);
+  auto text = [&](const char* name, const std::string& value) {
+    package_->GetNodeText(kDetailLayout, name)->SetTextString(value, true);
+  };
+  auto show = [&](const char* name, bool visible) {
+    package_->GetNodeBase(kDetailLayout, name)->SetVisible(visible, true);
+  };
+  show("OPartsDetail", part);
+  show("Image", exists && !part);
+  show("ChangeSwitch", !part);
+  statusIcons_.clear();
+  const Database::MachineSpec spec =
+      exists && !part ? Database::FindMachineSpec(source_->GetId(index)) : Database::MachineSpec();
+  if (part) {
+    const Database::AbilitySpec ability =
+        Database::FindAbilitySpec(static_cast<uint16_t>(source_->GetId(index).second));
+    const std::string name = ability ? ability.GetName() : placeholder_;
+    text("TargetName", name);
+    text("OPName", name);
+    text("OPDetail", ability ? ability.GetDescriptionText() : placeholder_);
+    package_->GetNodeSwitch(kDetailLayout, "OPSwitch")->SetSwitchIndex(0, true);
+  } else if (spec) {
+    text("TargetName", spec.GetName());
+    // The status icons: a form change, an extra action, a transformation,
+    // a carrier platform it can carry.
+    for (uint8_t kind : {2, 3, 4, 16, 17, 18}) {
+      if (!spec.HasConversion(kind)) continue;
+      statusIcons_.push_back(1);
+      break;
+    }
+    if ((spec.GetFlags100() & 1u) != 0) statusIcons_.push_back(2);
+    if (spec.HasConversion(5)) statusIcons_.push_back(3);
+    if (spec.IsSfsCapable()) statusIcons_.push_back(4);
+    const std::string level = "\u3000\uff11";
+    text("LevelNum", level);
+    const std::string hp = BriefingTask::ToFullWidthNumber(
+        spec.GetBaseHp() + spec.GetAbilityHpBonus(spec.GetBaseHp()), 1, false, false);
+    const std::string en = BriefingTask::ToFullWidthNumber(
+        spec.GetBaseEn() + static_cast<int16_t>(spec.GetAbilityEnBonus(spec.GetBaseEn())), 1, false,
+        false);
+    text("ParamHP", hp);
+    text("ParamHPMax", hp);
+    text("ParamEN", en);
+    text("ParamENMax", en);
+    show("HPGauge", true);
+    show("ENGauge", true);
+    struct Stat {
+      const char *value, *folder, *sub, *subText;
+      int32_t base;
+      int32_t bonus;
+    };
+    const Stat stats[] = {
+        {"ParamAtk", "AttackParam", "SubAtk", "ParamSubAtk", spec.GetBaseAttack(),
+         static_cast<int16_t>(spec.GetAbilityAttackBonus(spec.GetBaseAttack()))},
+        {"ParamDef", "DefenseParam", "SubDef", "ParamSubDef", spec.GetBaseDefense(),
+         static_cast<int16_t>(spec.GetAbilityDefenseBonus(spec.GetBaseDefense()))},
+        {"ParamMob", "MobParam", "SubMob", "ParamSubMob", spec.GetBaseMobility(),
+         static_cast<int16_t>(spec.GetAbilityMobilityBonus(spec.GetBaseMobility()))},
+    };
+    for (const Stat& stat : stats) {
+      int32_t value = stat.base + stat.bonus;
+      LayoutAnime::Color4 tint{1.0f, 1.0f, 1.0f, 1.0f};
+      if (stat.bonus != 0) {
+        value = std::clamp(value, 10, 999);
+        tint = stat.bonus > 0 ? LayoutAnime::Color4{0.392f, 0.784f, 1.0f, 1.0f}
+                              : LayoutAnime::Color4{1.0f, 0.392f, 0.0f, 1.0f};
+        const int32_t magnitude = stat.bonus > 0 ? stat.bonus : -stat.bonus;
+        text(stat.subText,
+             std::string(Database::GetMessageText(stat.bonus > 0 ? 109082 : kPlaceholderId)) +
+                 BriefingTask::ToFullWidthNumber(magnitude, 3, false, false));
+      }
+      text(stat.value, BriefingTask::ToFullWidthNumber(value, 1, false, false));
+      package_->GetNodeBase(kDetailLayout, stat.folder)->SetColor(tint, true);
+      show(stat.sub, stat.bonus != 0);
+    }
+    text("ParamMov", BriefingTask::ToFullWidthNumber(spec.GetMove(), 1, false, false));
+    package_->GetNodeBase(kDetailLayout, "MovParam")
+        ->SetColor(LayoutAnime::Color4{1.0f, 1.0f, 1.0f, 1.0f}, true);
+    show("SubMov", false);
+    const int size = spec.GetSizeClass() > 6 ? 2 : spec.GetSizeClass();
+    text("ParamSize", Database::GetListLabelText7(size));
+  } else {
+    // An empty place, or an id the tables do not know.
+    for (const char* name : {"TargetName", "LevelNum", "ParamHP", "ParamHPMax", "ParamEN",
+                             "ParamENMax", "ParamAtk", "ParamDef", "ParamMob", "ParamMov",
+                             "ParamSize", "EnhancedPoint", "ParamEXP", "ParamEXPMax"})
+      text(name, placeholder_);
+    for (const char* name : {"HPGauge", "ENGauge", "SubAtk", "SubDef", "SubMob", "SubMov"})
+      show(name, false);
+  }
+  if (LayoutAnime::LayoutNodeLoop* icons = package_->GetNodeLoop(kDetailLayout, "IconStatusLoop"))
+    icons->SetLoopCount(static_cast<int>(statusIcons_.size()), true);
+}
+
+void CaptureList::OnStatusIconItem(LayoutAnime::LayoutNodeFolder* folder) {
+  auto* loop = static_cast<LayoutAnime::LayoutNodeLoop*>(folder);
+  const int item = loop->GetCurrentIndex();
+  if (package_ == nullptr || item < 0 || item >= static_cast<int>(statusIcons_.size())) return;
+  package_->GetNodeSwitch(kDetailLayout, "SWIcon")
+      ->SetSwitchIndex(statusIcons_[static_cast<size_t>(item)], true);
+}
+
+void CaptureList::ShowDialog(const char* text) {
+  dialog_ =
+      std::make_unique<CommonDialog>(priority_ + 500, text, 1, 0x80, CommonDialog::DefaultPosition,
+                                     CommonDialog::DefaultPosition, true, true);
+  state_ = kDialog;
+}
+
+int32_t CaptureList::GetInformationId() const {
+  if (detail_ != nullptr || dialog_ != nullptr) return -1;
+  if (menu_ != nullptr) return menu_->GetTextId(-1);
+  return 304770;
+}
+
+LayoutAnime::LayAniObject* CaptureList::FindListLayout() const {
+  return package_ != nullptr ? package_->FindLayout(kListLayout) : nullptr;
+}
+
+void CaptureList::SetDeleteFlag(bool shown) {
+  deleteShown_ = shown;
+  if (package_ != nullptr)
+    package_->GetNodeBase(kListLayout, "delete_container")->SetVisible(shown, true);
 }
 
 void CaptureList::UpdateCountHeader() {
@@ -266,12 +486,19 @@ void CaptureList::UpdateInformation() {
 void CaptureList::SetButtonsEnabled(bool enabled) {
   buttonsEnabled_ = enabled;
   if (package_ == nullptr) return;
-  for (const char* name : {"Button", "NormalBtn"})
+  for (const char* name : {"Button", "NormalBtn", "SortButton"})
     if (LayoutAnime::LayoutNodeButton* button = package_->GetNodeButton(kListLayout, name))
       button->SetHitTestEnabled(enabled);
+  if (LayoutAnime::LayoutNodeButton* toggle =
+          SortTabNode<LayoutAnime::LayoutNodeButton>("Button", "SortTabButton"))
+    toggle->SetHitTestEnabled(enabled);
 }
 
 void CaptureList::SetNameMode(bool names) {
+  if (names != nameMode_ && package_ != nullptr)
+    if (LayoutAnime::LayAniPackage* tab = package_->FindSubPackage("sort_tab"))
+      if (LayoutAnime::LayAniPackage* mark = tab->FindSubPackage("switch_mark"))
+        mark->SetAnime(1, nullptr, 0.0f, true, false, 1.0f, false);
   nameMode_ = names;
   if (package_ != nullptr) {
     if (LayoutAnime::LayoutNodeBase* sort = package_->GetNodeBase(kListLayout, "Text_sort"))
@@ -302,6 +529,15 @@ bool CaptureList::OnPadInput(const Input::ButtonState* buttons) {
   }
   if (buttons->IsTriggered(kCancel)) {
     Cancel();
+    return true;
+  }
+  if (buttons->IsTriggered(kSort)) {
+    ResetHighlights();
+    PlaySound("sa00110.hqa");
+    OpenSortTab();
+    if (package_ != nullptr)
+      if (LayoutAnime::LayoutNodeButton* sort = package_->GetNodeButton(kListLayout, "SortButton"))
+        sort->SetButtonState(0);
     return true;
   }
   if (buttons->IsTriggered(kNameToggle)) {
@@ -393,7 +629,7 @@ bool CaptureList::CursorHoldsMachine() const {
 bool CaptureList::OpenDetails() {
   if (!CursorHoldsMachine() || fades_ == nullptr) return false;
   ResetHighlights();
-  step_ = [this] { DetailsStep(); };
+  step_ = [this](const TaskUpdateParam*) { DetailsStep(); };
   stepState_ = 0;
   state_ = kStep;
   fades_->StartIPO(1, 0.0f, true);
@@ -478,6 +714,7 @@ bool CaptureList::Update(const TaskUpdateParam* param) {
       Setup();
       if (package_ == nullptr) return false;
       UpdateInformation();
+      RefreshSortTab();
       state_ = kFadingIn;
       [[fallthrough]];
     case kFadingIn:
@@ -510,8 +747,8 @@ bool CaptureList::Update(const TaskUpdateParam* param) {
     case kStep:
       if (step_) {
         // The step may clear itself.
-        const std::function<void()> step = step_;
-        step();
+        const std::function<void(const TaskUpdateParam*)> step = step_;
+        step(param);
       } else {
         state_ = kFadingIn;
       }
@@ -571,6 +808,67 @@ void CaptureList::Draw() {
   if (menu_ != nullptr) menu_->Draw();
   if (dialog_ != nullptr) dialog_->Draw();
   if (detail_ != nullptr) detail_->Draw();
+  if (sortTab_ != nullptr) sortTab_->Draw();
+}
+
+void CaptureList::OpenSortTab() {
+  step_ = [this](const TaskUpdateParam* param) { SortStep(param); };
+  cursorShown_ = false;
+  SetButtonsEnabled(false);
+  stepState_ = 0;
+  state_ = kStep;
+  const std::vector<BriefingRoom::BriefingSortTab::Entry> keys = {{101000, 301262, 1},
+                                                                  {kTotalKey, 302111, 1},
+                                                                  {kDefaultKey, 302281, 1},
+                                                                  {kValueKey, 301272, 1},
+                                                                  {101040, 301883, 1}};
+  InformationMessage* information = information_;
+  sortTab_ = std::make_unique<BriefingRoom::BriefingSortTab>(
+      keys, sortKeys_, 1, priority_ + 60,
+      [this](const int32_t* chosen, int32_t count) { OnSortDecided(chosen, count); },
+      [information](int32_t id) {
+        if (information != nullptr) information->SetMessageId(id);
+      });
+}
+
+void CaptureList::SortStep(const TaskUpdateParam* param) {
+  if (stepState_ == 0) {
+    if (sortTab_ != nullptr && param != nullptr) sortTab_->Update(*param);
+    if (sortTab_ == nullptr || sortTab_->IsFinished()) stepState_ = 10;
+    return;
+  }
+  sortTab_.reset();
+  state_ = kFadingIn;
+  step_ = nullptr;
+}
+
+void CaptureList::OnSortDecided(const int32_t* keys, int32_t count) {
+  cursorShown_ = true;
+  SetButtonsEnabled(true);
+  if (keys == nullptr || keys[0] == 0) return;
+  int32_t* shared = Briefing::BBCaptureList::SortSettings();
+  for (int32_t i = 0; i < std::min(count, 3); ++i) sortKeys_[i] = shared[i] = keys[i];
+  std::vector<uint32_t> order;
+  if (sortKeys_[0] > 0) {
+    order.push_back(static_cast<uint32_t>(sortKeys_[0]));
+  } else {
+    order.push_back(static_cast<uint32_t>(sortKeys_[1]));
+    order.push_back(static_cast<uint32_t>(sortKeys_[2]));
+  }
+  RefreshSortTab();
+  source_->Sort(order, true);
+  RefreshDetail();
+}
+
+void CaptureList::RefreshSortTab() {
+  if (package_ != nullptr) {
+    const int32_t first = sortKeys_[0] > 0 ? sortKeys_[0] : (sortKeys_[1] > 0 ? sortKeys_[1] : 0);
+    if (auto* name = SortTabNode<LayoutAnime::LayoutNodeText>("Text_1", "Text_1"))
+      name->SetTextString(first != 0 ? Database::GetMessageText(first) : "", true);
+    if (auto* box = SortTabNode<LayoutAnime::LayoutNodeSwitch>("Switch_box", "Switch_box"))
+      box->SetSwitchIndex(sortKeys_[0] <= 0 ? 1 : 0, true);
+  }
+  SetNameMode(nameMode_);
 }
 
 }  // namespace CommonLayout

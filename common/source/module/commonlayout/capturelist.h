@@ -10,13 +10,20 @@
 // it returns false, calls Draw every frame and then deletes it. Owners
 // that need other behaviour derive and replace the virtual operations.
 //
+// The sort tab (0x1 or the sort button) chooses the key the source is
+// sorted by; the key is kept in the sort settings every capture list
+// shares. Out of name mode (0x4000 or the sort tab's toggle button) the
+// cells show the value of the key in use where it has one.
+//
 // States: 0 set-up, 5 fading in / returning, 10 input, 30 command menu
-// open, 40 dialog open, 999 closing, -1 finished.
+// open, 40 dialog open, 100 running a step (details, sort tab), 999
+// closing, -1 finished.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/source/module/commonlayout/capturegrid.h"
 #include "common/source/module/commonlayout/capturelistdata.h"
@@ -25,12 +32,17 @@
 struct TaskUpdateParam;
 
 namespace LayoutAnime {
+class LayAniObject;
 class LayAniPackage;
 class LayoutNodeFolder;
 }  // namespace LayoutAnime
 
 namespace BriefingTask {
 class BriefingIPOGroupManager;
+}
+
+namespace BriefingRoom {
+class BriefingSortTab;
 }
 
 namespace CommonLayout {
@@ -53,6 +65,10 @@ class CaptureList {
   static constexpr int kDetailsTextId = 305381;
   static constexpr int kPlaceholderId = 100922;
   static constexpr float kFadeSeconds = 0.2f;
+  // Sort keys with a value text of their own.
+  static constexpr int32_t kTotalKey = 107071;
+  static constexpr int32_t kValueKey = 107072;
+  static constexpr int32_t kDefaultKey = 107120;
 
   enum State : int16_t {
     kSetup = 0,
@@ -101,7 +117,22 @@ class CaptureList {
   virtual void Cancel();
   virtual void OnDeleteButton() {}
 
+  // The status icons' item callback: the icon number of the repetition.
+  virtual void OnStatusIconItem(LayoutAnime::LayoutNodeFolder* folder);
+
   int GetCursorIndex() const;
+  // A one-button dialog (state 40).
+  void ShowDialog(const char* text);
+  // -1 while the detail window or a dialog is open, the command menu's
+  // text id while it is open, else 304770.
+  int32_t GetInformationId() const;
+  // The layout "List_Capture"; null without a package.
+  LayoutAnime::LayAniObject* FindListLayout() const;
+  // Shows or hides "delete_container".
+  void SetDeleteFlag(bool shown);
+  bool GetDeleteFlag() const { return deleteShown_; }
+  // The status icons (1..4) of the cursor machine.
+  const std::vector<int>& GetStatusIcons() const { return statusIcons_; }
   // Closes without a sound.
   void Close();
   // Fade group 0 (0 without groups).
@@ -109,6 +140,21 @@ class CaptureList {
   void SetNameMode(bool names);
   void RefreshDetail();
   void RequestClose() { closeRequest_ = true; }
+  // Opens the sort tab (state 100 until it closes).
+  void OpenSortTab();
+  // The sort tab's answer: keys[0] == 0 keeps the order.
+  void OnSortDecided(const int32_t* keys, int32_t count);
+  // The sort tab's key name and the name-mode texts.
+  void RefreshSortTab();
+  // The text a cell shows for an entry out of name mode: the value of the
+  // key in use in five full-width digits; empty where the key has no value
+  // for the entry (the cell then shows the name).
+  std::string CellValueText(int index) const;
+  // The key the cells show: the first sort key when above 0, else the
+  // second when above 0, else 0.
+  int32_t GetSortKeyInUse() const;
+  const int32_t* GetSortKeys() const { return sortKeys_; }
+  const BriefingRoom::BriefingSortTab* GetSortTab() const { return sortTab_.get(); }
   // Opens the unit status screen on the cursor machine (after fade group 1
   // has faded out); false for an empty entry or an option part.
   bool OpenDetails();
@@ -139,6 +185,11 @@ class CaptureList {
   std::string EntryName(int index) const;
   bool CursorHoldsMachine() const;
   void DetailsStep();
+  void SortStep(const TaskUpdateParam* param);
+  // A node of the sort tab: in the "sort_tab" sub-package when there is
+  // one, else in the list layout.
+  template <typename Node>
+  Node* SortTabNode(const char* name, const char* fallback) const;
   void BuildScrollBar();
 
   std::shared_ptr<ICaptureListData> source_;
@@ -153,7 +204,7 @@ class CaptureList {
   std::unique_ptr<StatusBase> detail_;
   std::unique_ptr<CommonScrollBar> scrollBar_;
   // The work of state 100 and its sub-state (0, 10, 20).
-  std::function<void()> step_;
+  std::function<void(const TaskUpdateParam*)> step_;
   int stepState_ = 0;
   InformationMessage* information_;
   CaptureGrid grid_;
@@ -161,9 +212,12 @@ class CaptureList {
   int hoveredRow_ = -1;
   bool cursorShown_ = true;
   bool nameMode_ = true;
+  std::unique_ptr<BriefingRoom::BriefingSortTab> sortTab_;
+  int32_t sortKeys_[3] = {};
   bool buttonsEnabled_ = false;
   std::function<void()> confirmAction_;
   std::string placeholder_;
+  std::vector<int> statusIcons_;
 };
 
 }  // namespace CommonLayout

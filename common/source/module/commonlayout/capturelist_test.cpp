@@ -2,19 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/source/module/briefing/briefingroom/briefingsorttab.h"
+#include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/machinespec.h"
+#include "common/source/module/database/residentdata.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
+#include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -22,6 +31,7 @@
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace CommonLayout {
@@ -71,7 +81,9 @@ class MemoryList final : public ICaptureListData {
     for (int i = 0; i < GetSize(); ++i) count += Exists(i) ? 1 : 0;
     return count;
   }
-  void Sort(const std::vector<uint32_t>&, bool) override {}
+  void Sort(const std::vector<uint32_t>& keys, bool) override { sorts.push_back(keys); }
+  // The keys of every Sort call.
+  std::vector<std::vector<uint32_t>> sorts;
 
  private:
   bool Inside(int index) const { return index >= 0 && index < GetSize(); }
@@ -88,10 +100,13 @@ class CaptureListTest : public ::testing::Test {
                                                                    {"sa00040.hqa", "HQA-cancel"},
                                                                    {"sa00050.hqa", "HQA-back"},
                                                                    {"sa00080.hqa", "HQA-move"},
-                                                                   {"sa00100.hqa", "HQA-open"}}));
+                                                                   {"sa00100.hqa", "HQA-open"},
+                                                                   {"sa00110.hqa", "HQA-sort"}}));
     Sound::LoadSystemBank();
-    folder_.Write("data/language/japanese/messagestring.tbl",
-                  LanguageTest::BuildTable({{100922, "--"}, {1080, "Release this unit?"}}));
+    folder_.Write(
+        "data/language/japanese/messagestring.tbl",
+        LanguageTest::BuildTable(
+            {{100922, "--"}, {1080, "Release this unit?"}, {107120, "Kind"}, {107072, "Value"}}));
     ASSERT_TRUE(Language::LoadTable("messagestring"));
     folder_.Write(Briefing::kSystemConstantsPath, ScriptTest::CompileChunk("Capture_ListMax = 20"));
     ASSERT_TRUE(BriefingConstants());
@@ -100,11 +115,21 @@ class CaptureListTest : public ::testing::Test {
     Register(CaptureList::kPackageName, LayoutSample::BuildCaptureListPackage());
     Register("command", LayoutSample::BuildCommandPackage("command"));
     Register(CommonDialog::kPackageName, LayoutSample::BuildDialogPackage());
+    Register(BriefingRoom::BriefingSortTab::kPackageName, LayoutSample::BuildSortTabPackage());
+    SetSharedSortKeys({0, 0, 0});
+  }
+  static void SetSharedSortKeys(std::array<int32_t, 3> keys) {
+    std::copy(keys.begin(), keys.end(), Briefing::BBCaptureList::SortSettings());
+  }
+  static std::array<int32_t, 3> SharedSortKeys() {
+    const int32_t* keys = Briefing::BBCaptureList::SortSettings();
+    return {keys[0], keys[1], keys[2]};
   }
   void TearDown() override {
     LayoutAnime::GetGlobalManager().Release();
     Language::ReleaseAllTables();
     Briefing::ResetConstants();
+    SetSharedSortKeys({0, 0, 0});
     Sound::Finalize();
   }
   static void Register(const char* name, const std::string& zip) {
@@ -389,21 +414,228 @@ TEST_F(CaptureListTest, CancelFadesOutAndFinishesAndAMissingPackageLeavesThePane
   EXPECT_EQ(inert.GetCommandMenu(), nullptr);
 }
 
-TEST_F(CaptureListTest, TheNameKeySwitchesCellsBetweenNamesAndValues) {
+TEST_F(CaptureListTest, TheSortTabChoosesTheKeyKeepsItForEveryListAndSortsTheSource) {
+  auto list = std::make_shared<MemoryList>(10);
+  list->SetSpecId(0, kMachine, false);
+  CaptureList panel(100, nullptr, list);
+  EXPECT_EQ(SharedSortKeys(), (std::array<int32_t, 3>{107120, 0, 0})) << "the default key";
+  Open(panel);
+  EXPECT_EQ(Text(kList, "Text_1"), "Kind");
+  SoundTest::TakePlayedEffects();
+  Step(panel, 0x1);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>({"sa00110.hqa"}));
+  EXPECT_EQ(panel.GetState(), CaptureList::kStep);
+  EXPECT_FALSE(panel.IsCursorShown());
+  EXPECT_FALSE(panel.AreButtonsEnabled());
+  ASSERT_NE(panel.GetSortTab(), nullptr);
+  Step(panel);  // the tab builds on the key in use
+  EXPECT_EQ(panel.GetSortTab()->GetCursor(), 2);
+  Step(panel, 0x10);  // down to 107072
+  Step(panel, kDecide);
+  EXPECT_EQ(SharedSortKeys(), (std::array<int32_t, 3>{107072, 0, 0}));
+  EXPECT_EQ(list->sorts, std::vector<std::vector<uint32_t>>({{107072}}));
+  EXPECT_EQ(Text(kList, "Text_1"), "Value");
+  EXPECT_EQ(Package()->GetNodeSwitch(kList, "Switch_box")->GetSwitchIndex(), 0);
+  EXPECT_TRUE(panel.IsCursorShown());
+  for (int frame = 0; frame < 5 && panel.GetState() != CaptureList::kInput; ++frame) Step(panel);
+  EXPECT_EQ(panel.GetState(), CaptureList::kInput);
+  EXPECT_EQ(panel.GetSortTab(), nullptr);
+  EXPECT_TRUE(panel.AreButtonsEnabled());
+
+  // A later list starts on the shared key; cancelling its tab sorts nothing.
+  CaptureList second(100, nullptr, list);
+  EXPECT_EQ(second.GetSortKeys()[0], 107072);
+  Open(second);
+  Step(second, 0x1);
+  Step(second);
+  Step(second, kCancel);
+  for (int frame = 0; frame < 5 && second.GetState() != CaptureList::kInput; ++frame) Step(second);
+  EXPECT_EQ(second.GetState(), CaptureList::kInput);
+  EXPECT_EQ(list->sorts.size(), 1u);
+  EXPECT_EQ(SharedSortKeys(), (std::array<int32_t, 3>{107072, 0, 0}));
+}
+
+TEST_F(CaptureListTest, TheSortTabTextsNameTheKeyInUse) {
+  struct Case {
+    std::array<int32_t, 3> keys;
+    const char* text;
+    int box;
+  };
+  const Case cases[] = {
+      {{107072, 107120, 0}, "Value", 0}, {{-1, 107120, 107072}, "Kind", 1}, {{-1, 0, 0}, "", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    SetSharedSortKeys(c.keys);
+    CaptureList panel(100, nullptr, std::make_shared<MemoryList>(5));
+    Open(panel);
+    EXPECT_EQ(Text(kList, "Text_1"), c.text);
+    EXPECT_EQ(Package()->GetNodeSwitch(kList, "Switch_box")->GetSwitchIndex(), c.box);
+  }
+}
+
+// The panel over the sample master data: machines and option parts with
+// their names, stats and prices.
+class CaptureListValueTest : public CaptureListTest {
+ protected:
+  void SetUp() override {
+    CaptureListTest::SetUp();
+    const std::string command = "cd '" + folder_.Root() +
+                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+                                native::testing::SourceDir() +
+                                "/tools/sampledata'); import languages, masterdata; "
+                                "languages.build('.'); masterdata.build('.')\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    for (const char* name : {"MachineSpecList", "AbilitySpecList", "messagestring"})
+      ASSERT_TRUE(Language::ReloadTable(name) || Language::LoadTable(name)) << name;
+    ASSERT_TRUE(Database::loadResidentData());
+    // The ability bonuses are capped by the correction maximums.
+    folder_.Write(Briefing::kSystemConstantsPath,
+                  ScriptTest::CompileChunk("Capture_ListMax = 20 CorrectionATK_Max = 200 "
+                                           "CorrectionDEF_Max = 200 CorrectionEN_Max = 200 "
+                                           "CorrectionAGI_Max = 200 CorrectionHP_Max = 20000"));
+    ASSERT_TRUE(BriefingConstants());
+  }
+  void TearDown() override {
+    Database::ReleaseResidentData();
+    CaptureListTest::TearDown();
+  }
+};
+
+TEST_F(CaptureListValueTest, OutOfNameModeCellsShowTheValueOfTheKeyInUse) {
+  const Database::SpecId vanguard = Database::MakeSpecId("G1300U00100");
+  const Database::SpecId skyrider = Database::MakeSpecId("G1300U00300");  // a carrier platform
+  const Database::MachineSpec sky = Database::FindMachineSpec(skyrider);
+  const Database::MachineSpec van = Database::FindMachineSpec(vanguard);
+  ASSERT_TRUE(sky && van);
+  // A carrier platform counts HP, EN and movement with their bonuses only.
+  const int32_t skyTotal = 2000 + sky.GetAbilityHpBonus(2000) + 80 + sky.GetAbilityEnBonus(80) + 7;
+  const int32_t vanTotal = 3200 + van.GetAbilityHpBonus(3200) + 120 + van.GetAbilityEnBonus(120) +
+                           140 + van.GetAbilityAttackBonus(140) + 110 +
+                           van.GetAbilityDefenseBonus(110) + 105 +
+                           van.GetAbilityMobilityBonus(105) + 5;
+  auto list = std::make_shared<MemoryList>(5);
+  list->SetSpecId(0, vanguard, false);
+  list->SetSpecId(1, skyrider, false);
+  list->SetSpecId(2, Database::SpecId{0, 110}, false);  // "Output Booster", price 8
+  struct Case {
+    int32_t key;
+    int column;
+    std::string value;  // empty: the name shows
+    const char* name;
+  };
+  const Case cases[] = {
+      {107071, 0, BriefingTask::ToFullWidthNumber(vanTotal, 5, false, false), "Vanguard"},
+      {107071, 1, BriefingTask::ToFullWidthNumber(skyTotal, 5, false, false), "Skyrider"},
+      {107071, 2, "", "Output Booster"},
+      {107072, 0, "\u3000６０００", "Vanguard"},                // price 120 x 50
+      {107072, 2, "\u3000\u3000\u3000８０", "Output Booster"},  // price 8 x 10
+      {107120, 0, "", "Vanguard"},
+      {101000, 2, "", "Output Booster"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.key << " column " << c.column);
+    SetSharedSortKeys({c.key, 0, 0});
+    CaptureList panel(100, nullptr, list);
+    Open(panel);
+    FillCell(c.column, 0);
+    EXPECT_EQ(Text(kList, "ChipName_T"), c.name);
+    EXPECT_TRUE(Visible("ChipName_T")) << "name mode shows names";
+    Step(panel, 0x4000);
+    ASSERT_FALSE(panel.GetNameMode());
+    EXPECT_TRUE(Visible("Text_sort"));
+    FillCell(c.column, 0);
+    EXPECT_EQ(Visible("ChipName_T"), c.value.empty());
+    EXPECT_EQ(Visible("ChipStatus_T"), !c.value.empty());
+    EXPECT_EQ(Text(kList, "ChipStatus_T"), c.value);
+    Step(panel, 0x4000);
+    FillCell(c.column, 0);
+    EXPECT_TRUE(Visible("ChipName_T"));
+    EXPECT_FALSE(Visible("ChipStatus_T"));
+  }
+}
+
+TEST_F(CaptureListValueTest, TheDetailPanelShowsStatsBonusesIconsAndPartDescriptions) {
+  auto list = std::make_shared<MemoryList>(5);
+  list->SetSpecId(0, Database::MakeSpecId("G1300U00100"), false);  // defense +10 %
+  list->SetSpecId(1, Database::MakeSpecId("G1300U01000"), false);  // an extra action, size 5
+  list->SetSpecId(2, Database::SpecId{0, 110}, false);
+  CaptureList panel(100, nullptr, list);
+  Open(panel);
+  const char* ms = CaptureList::kDetailLayout;
+  auto color = [&](const char* node) { return Package()->GetNodeBase(ms, node)->GetColor(); };
+  auto shown = [&](const char* node) { return Package()->GetNodeBase(ms, node)->IsVisible(); };
+  EXPECT_EQ(Text(ms, "TargetName"), "Vanguard");
+  EXPECT_EQ(Text(ms, "ParamHP"), "３２００");
+  EXPECT_EQ(Text(ms, "ParamEN"), "１２０");
+  EXPECT_EQ(Text(ms, "ParamAtk"), "１４０");
+  EXPECT_FALSE(shown("SubAtk"));
+  EXPECT_FLOAT_EQ(color("AttackParam").r, 1.0f);
+  EXPECT_EQ(Text(ms, "ParamDef"), "１２１");
+  EXPECT_TRUE(shown("SubDef"));
+  EXPECT_EQ(Text(ms, "ParamSubDef"), "+\u3000１１");
+  EXPECT_FLOAT_EQ(color("DefenseParam").r, 0.392f);
+  EXPECT_FLOAT_EQ(color("DefenseParam").g, 0.784f);
+  EXPECT_EQ(Text(ms, "ParamMov"), "５");
+  EXPECT_EQ(Text(ms, "ParamSize"), "M");
+  EXPECT_EQ(panel.GetStatusIcons(), std::vector<int>({4})) << "it can carry a platform";
+  LayoutAnime::LayoutNodeLoop* icons = Package()->GetNodeLoop(ms, "IconStatusLoop");
+  EXPECT_EQ(icons->GetLoopCount(), 1);
+  icons->SetCurrentIndex(0);
+  icons->CallItemCallback();
+  EXPECT_EQ(Package()->GetNodeSwitch(ms, "SWIcon")->GetSwitchIndex(), 4);
+
+  Step(panel, kRight);
+  EXPECT_EQ(Text(ms, "TargetName"), "Titan");
+  EXPECT_EQ(Text(ms, "ParamDef"), "１６５");  // 150 + 15
+  EXPECT_EQ(Text(ms, "ParamAtk"), "１７０");
+  EXPECT_EQ(Text(ms, "ParamSize"), "XL");
+  EXPECT_EQ(panel.GetStatusIcons(), std::vector<int>({2}));
+
+  Step(panel, kRight);
+  EXPECT_TRUE(shown("OPartsDetail"));
+  EXPECT_FALSE(shown("Image"));
+  EXPECT_EQ(Text(ms, "OPName"), "Output Booster");
+  EXPECT_EQ(Text(ms, "TargetName"), "Output Booster");
+  EXPECT_FALSE(Text(ms, "OPDetail").empty());
+  EXPECT_TRUE(panel.GetStatusIcons().empty());
+
+  Step(panel, kRight);  // an empty place
+  EXPECT_FALSE(shown("OPartsDetail"));
+  for (const char* node : {"TargetName", "ParamHP", "ParamDef", "ParamSize", "ParamEXP"})
+    EXPECT_EQ(Text(ms, node), "--") << node;
+  EXPECT_FALSE(shown("HPGauge"));
+  EXPECT_EQ(icons->GetLoopCount(), 0);
+}
+
+TEST_F(CaptureListTest, DialogsInformationIdsAndTheDeleteFlag) {
   auto list = std::make_shared<MemoryList>(5);
   list->SetSpecId(0, kMachine, false);
   CaptureList panel(100, nullptr, list);
+  EXPECT_EQ(panel.FindListLayout(), nullptr) << "no package before the set-up";
   Open(panel);
-  Step(panel, 0x4000);
-  EXPECT_FALSE(panel.GetNameMode());
-  FillCell(0, 0);
-  EXPECT_FALSE(Visible("ChipName_T"));
-  EXPECT_TRUE(Visible("ChipStatus_T"));
-  EXPECT_TRUE(Visible("Text_sort"));
-  Step(panel, 0x4000);
-  FillCell(0, 0);
-  EXPECT_TRUE(Visible("ChipName_T"));
-  EXPECT_FALSE(Visible("ChipStatus_T"));
+  ASSERT_NE(panel.FindListLayout(), nullptr);
+  EXPECT_EQ(panel.FindListLayout(), Package()->FindLayout(kList));
+  EXPECT_EQ(panel.GetInformationId(), 304770);
+  EXPECT_FALSE(Visible("delete_container"));
+  panel.SetDeleteFlag(true);
+  EXPECT_TRUE(Visible("delete_container"));
+  Step(panel, kDecide);
+  ASSERT_NE(panel.GetCommandMenu(), nullptr);
+  EXPECT_EQ(panel.GetInformationId(), CaptureList::kReleaseTextId);
+  Step(panel, kCancel);
+  Step(panel);
+  panel.ShowDialog("d01080");
+  EXPECT_EQ(panel.GetState(), CaptureList::kDialog);
+  EXPECT_EQ(panel.GetInformationId(), -1);
+  for (int frame = 0; frame < 30 && panel.GetDialog()->GetState() != CommonDialog::kWaiting;
+       ++frame)
+    Step(panel);
+  Step(panel, kCancel);  // one button: only decide answers
+  EXPECT_NE(panel.GetDialog(), nullptr);
+  Step(panel, kDecide);
+  for (int frame = 0; frame < 30 && panel.GetState() != CaptureList::kInput; ++frame) Step(panel);
+  EXPECT_EQ(panel.GetDialog(), nullptr);
+  EXPECT_TRUE(list->Exists(0)) << "no confirm action runs";
 }
 
 }  // namespace

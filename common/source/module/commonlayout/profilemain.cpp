@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/source/module/battle/voicetable.h"
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/commonlayout/informationmessage.h"
@@ -38,13 +39,25 @@ constexpr int kPageButtonLeft = 10;
 constexpr int kPageButtonRight = 11;
 constexpr const char* kOptionButtons[] = {"BtnGallery", "BtnVoiceDevelop", "BtnDiffDesign"};
 
+// The lines of the battle voice table, as voice code texts.
+std::vector<std::string> TableVoiceLines(uint32_t packedCharacter) {
+  std::vector<std::string> lines;
+  for (uint32_t code : Btl::GetVoiceTable().ListPlainLines(packedCharacter))
+    lines.push_back(Btl::VoiceCode::ToString(code));
+  return lines;
+}
+
+void PlayOnVoicePlayer(const std::string& path) {
+  Sound::Specific::GetVoice().PlayFile(path.c_str());
+}
+
 ProfileMain::VoiceLineSource& VoiceLines() {
-  static ProfileMain::VoiceLineSource source;
+  static ProfileMain::VoiceLineSource source = TableVoiceLines;
   return source;
 }
 
 ProfileMain::VoicePlay& VoicePlayer() {
-  static ProfileMain::VoicePlay play;
+  static ProfileMain::VoicePlay play = PlayOnVoicePlayer;
   return play;
 }
 
@@ -105,8 +118,12 @@ std::unique_ptr<StatusPanel> ProfileMain::CreateStatusPanel(const ProfileRequest
   return std::make_unique<ProfileStatusPanel>(std::move(panel));
 }
 
-void ProfileMain::SetVoiceLineSource(VoiceLineSource source) { VoiceLines() = std::move(source); }
-void ProfileMain::SetVoicePlay(VoicePlay play) { VoicePlayer() = std::move(play); }
+void ProfileMain::SetVoiceLineSource(VoiceLineSource source) {
+  VoiceLines() = source ? std::move(source) : VoiceLineSource(TableVoiceLines);
+}
+void ProfileMain::SetVoicePlay(VoicePlay play) {
+  VoicePlayer() = play ? std::move(play) : VoicePlay(PlayOnVoicePlayer);
+}
 
 ProfileMain::ProfileMain(int32_t priority, uint8_t* ownCharacter, InformationMessage* line)
     : ProfileMain(priority, std::vector<uint8_t*>{ownCharacter}, line) {
@@ -156,6 +173,7 @@ ProfileMain::ProfileMain(int32_t priority, uint32_t seriesCode, InformationMessa
 ProfileMain::~ProfileMain() {
   viewer_.reset();
   nameMarquee_.reset();
+  if (voiceRequested_) Btl::ResetBattleTables();
   if (package_ != nullptr) package_->SetVisible(false, nullptr);
   textures_.reset();
   groups_.reset();
@@ -217,11 +235,13 @@ bool ProfileMain::Update(const TaskUpdateParam* param) {
   if (groups_ != nullptr) groups_->Update(dt);
   switch (state_) {
     case kStart:
-      // The battle voice table is read by its owner, which installs the
-      // voice line source; there is nothing to wait for here.
+      // The panel that starts the battle voice table's read releases the
+      // tables when it goes.
+      voiceRequested_ = Btl::RequestVoiceTable();
       state_ = kVoiceWait;
       break;
     case kVoiceWait:
+      if (Btl::AdoptBattleTables(false)) break;
       state_ = kSetup;
       break;
     case kSetup:

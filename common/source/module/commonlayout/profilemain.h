@@ -81,10 +81,11 @@ class ProfileMain {
 
   // The battle voice lines of a character (packed character id): the
   // voice code texts of its situation-'A' lines without conditions, in
-  // table order. The owner of the battle voice table installs it; without
-  // it no character has voice lines.
+  // table order. By default (and after installing null) they come from the
+  // battle voice table, which the panel reads when it is not loaded.
   using VoiceLineSource = std::function<std::vector<std::string>(uint32_t packedCharacter)>;
-  // Plays a voice file; the owners install the voice player's function.
+  // Plays a voice file; by default (and after installing null) on the
+  // voice player.
   using VoicePlay = std::function<void(const std::string& path)>;
   static void SetVoiceLineSource(VoiceLineSource source);
   static void SetVoicePlay(VoicePlay play);

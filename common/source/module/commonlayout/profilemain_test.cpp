@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/module/battle/voicetable.h"
 #include "common/source/module/commonlayout/profileseries.h"
 #include "common/source/module/commonlayout/profileview.h"
 #include "common/source/module/commonlayout/statusbase.h"
@@ -48,8 +49,8 @@ class ProfileMainTest : public ::testing::Test {
     const std::string command = "cd '" + folder_.Root() +
                                 "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
                                 native::testing::SourceDir() +
-                                "/tools/sampledata'); import languages, masterdata; "
-                                "languages.build('.'); masterdata.build('.')\"";
+                                "/tools/sampledata'); import languages, masterdata, sounds; "
+                                "languages.build('.'); masterdata.build('.'); sounds.build('.')\"";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (const char* name : {"MachineSpecList", "SpecProfileList", "MiscData", "messagestring"})
       ASSERT_TRUE(Language::LoadTable(name)) << name;
@@ -70,6 +71,7 @@ class ProfileMainTest : public ::testing::Test {
     Input::ClearMouseState(mouse_);
   }
   void TearDown() override {
+    Btl::ResetBattleTables();
     ProfileMain::SetVoiceLineSource(nullptr);
     ProfileMain::SetVoicePlay(nullptr);
     Database::SetMyCharacterSection(nullptr);
@@ -94,6 +96,13 @@ class ProfileMainTest : public ::testing::Test {
     return running;
   }
   void Open(ProfileMain& panel) {
+    // The battle voice table is read on the file thread first.
+    for (int i = 0; i < 5000 && (panel.GetState() == ProfileMain::kStart ||
+                                 panel.GetState() == ProfileMain::kVoiceWait);
+         ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      Frame(panel);
+    }
     for (int i = 0; i < 200 && panel.GetState() != ProfileMain::kInput; ++i) Frame(panel);
     ASSERT_EQ(panel.GetState(), ProfileMain::kInput);
   }
@@ -362,11 +371,43 @@ TEST_F(ProfileMainTest, TheSeriesPanelShowsItsNameLogoAndTextOrEndsWithoutARecor
   Language::SetCurrentLanguage(Language::kJapanese);
 }
 
+TEST_F(ProfileMainTest, VoiceLinesComeFromTheBattleVoiceTableAndPlayOnTheVoicePlayer) {
+  auto panel =
+      std::make_unique<ProfileMain>(400, Profiles({"G1300C00100", "G1300C00300"}), nullptr);
+  Open(*panel);
+  EXPECT_TRUE(Btl::AreBattleTablesLoaded());
+  // The plain lines of category A: not B0001, not A0100 with its stage.
+  EXPECT_EQ(panel->GetVoiceLines(), std::vector<std::string>({"A0001", "A0002"}));
+  EXPECT_TRUE(panel->IsVoiceAvailable());
+  MersenneTwister::Seed(GetSharedRandom(), 7u);
+  MersenneTwister expected(7u);
+  for (int draw = 0; draw < 3; ++draw) {
+    Frame(*panel, Input::kShowDetail);
+    const std::string line = MersenneTwister::NextInt(expected, 0, 1) == 0 ? "A0001" : "A0002";
+    std::vector<std::string> voices;
+    for (const Sound::Channel& ch : Sound::Channels())
+      if (ch.kind == Sound::ChannelKind::kVoice && !ch.stopping) voices.emplace_back(ch.name);
+    EXPECT_EQ(voices, std::vector<std::string>({line + ".hqa"})) << "the earlier voice stops";
+  }
+  // A second panel finds the table loaded; only the first one releases it.
+  auto second = std::make_unique<ProfileMain>(400, Profiles({"G1300C00100"}), nullptr);
+  Open(*second);
+  EXPECT_EQ(second->GetVoiceLines().size(), 2u);
+  second.reset();
+  EXPECT_TRUE(Btl::AreBattleTablesLoaded());
+  panel.reset();
+  EXPECT_FALSE(Btl::AreBattleTablesLoaded());
+  EXPECT_EQ(Btl::GetVoiceTable().SpeakerCount(), 0u);
+}
+
 TEST_F(ProfileMainTest, TheStatusScreensPanelShowsTheRequestedProfileOrEndsAtOnce) {
   struct Case {
     const char* id;
     bool opens;
   };
+  // The battle tables are loaded already: the panel does not wait for them.
+  ASSERT_TRUE(Btl::RequestVoiceTable());
+  EXPECT_FALSE(Btl::AdoptBattleTables(true));
   for (const Case c : {Case{"G1300W00100", true}, Case{"G1300W09900", false}}) {
     ProfileRequest request;
     request.id = Database::ParseSpecId(c.id);

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "common/source/module/briefing/briefingroom/briefingsorttab.h"
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
+#include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/sound/sound.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -16,19 +19,21 @@
 namespace CommonLayout {
 namespace {
 
-constexpr int32_t kFullSorts[] = {kSortBySeries, kSortByPlace, kSortByReward, kSortByStatus};
-constexpr int32_t kStageSorts[] = {kStageAll, kStageStages, kStageSeries, kStageSpecial};
+// The sorts the sort tab offers, each with its information-line text.
+const std::vector<BriefingRoom::BriefingSortTab::Entry> kFullSortEntries = {
+    {kSortBySeries, 302930, 1},
+    {kSortByPlace, 302940, 1},
+    {kSortByReward, 302950, 1},
+    {kSortByStatus, 302960, 1}};
+const std::vector<BriefingRoom::BriefingSortTab::Entry> kStageSortEntries = {
+    {kStageAll, 302990, 1},
+    {kStageStages, 302970, 1},
+    {kStageSeries, 302981, 1},
+    {kStageSpecial, 302980, 1}};
 
 QuestListBase::Source& SharedSource() {
   static QuestListBase::Source source;
   return source;
-}
-
-template <size_t N>
-int32_t NextSort(const int32_t (&sorts)[N], int32_t current) {
-  for (size_t i = 0; i < N; ++i)
-    if (sorts[i] == current) return sorts[(i + 1) % N];
-  return sorts[0];
 }
 
 }  // namespace
@@ -40,6 +45,91 @@ QuestListBase::QuestListBase(int32_t priority, std::string layout, int32_t visib
     : priority_(priority), layout_(std::move(layout)), visibleRows_(visibleRows) {}
 
 QuestListBase::~QuestListBase() = default;
+
+void QuestListBase::ShowInformation(int32_t id) const {
+  if (information_ != nullptr) information_->SetMessageId(id);
+}
+
+void QuestListBase::OpenSortTab() {
+  const bool stageMode = (flags_ & kStageMode) != 0;
+  const int32_t keys[3] = {sortType_, 0, 0};
+  InformationMessage* information = information_;
+  sortTab_ = std::make_unique<BriefingRoom::BriefingSortTab>(
+      stageMode ? kStageSortEntries : kFullSortEntries, keys, stageMode ? 2 : 1, priority_ + 60,
+      [this](const int32_t* chosen, int32_t count) { OnSortDecided(chosen, count); },
+      [information](int32_t id) {
+        if (information != nullptr) information->SetMessageId(id);
+      });
+  if (LayoutAnime::LayAniPackage* package = Package())
+    package->SetInputEnable(false, true, layout_.c_str());
+  state_ = kSortTab;
+}
+
+void QuestListBase::OnSortDecided(const int32_t* keys, int32_t /*count*/) {
+  if (LayoutAnime::LayAniPackage* package = Package())
+    package->SetInputEnable(true, true, layout_.c_str());
+  if (keys != nullptr && keys[0] != 0 && keys[0] != sortType_) {
+    sortType_ = keys[0];
+    RebuildRows(GetSelectedQuest());
+  }
+  ShowInformation(kInformationId);
+}
+
+void QuestListBase::OnRowReleased(uint32_t mask) {
+  if (mask != 1 || state_ != kList || hovered_ < 0) return;
+  const int32_t row = top_ + hovered_;
+  if (row >= static_cast<int32_t>(rows_.size()) || rows_[static_cast<size_t>(row)].title) return;
+  if (row == cursor_) return;
+  cursor_ = row;
+  RefreshDetail();
+  PlaySound("sa00140.hqa");
+}
+
+void QuestListBase::OnTabButton(int32_t id, uint32_t mask) {
+  if (mask != 1 || state_ != kList || (flags_ & kHasAdditional) == 0) return;
+  const bool additional = id == 0;
+  if (additional == ((flags_ & kAdditionalTab) != 0)) return;
+  flags_ ^= kAdditionalTab;
+  RebuildRows(nullptr);
+  PlaySound("sa00010.hqa");
+}
+
+void QuestListBase::BindButtons(LayoutAnime::LayAniPackage* package) {
+  const char* layout = layout_.c_str();
+  if (LayoutAnime::LayoutNodeButton* row = package->GetNodeButton(layout, "QuestListButton")) {
+    row->SetAutoState(false);
+    LayoutAnime::LayoutNodeLoop* loop = package->GetNodeLoop(layout, "QuestListLoop");
+    row->SetCursorEnterCallback(
+        [this, loop](LayoutAnime::LayoutNodeButton*) { SetHoveredRow(loop->GetCurrentIndex()); });
+    row->SetCursorLeaveCallback([this](LayoutAnime::LayoutNodeButton*) { SetHoveredRow(-1); });
+    row->SetReleaseCallback(
+        [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) { OnRowReleased(mask); });
+  }
+  const std::pair<const char*, int32_t> tabs[] = {{"DLCButton", 0}, {"MainPartButton", 1}};
+  for (const auto& [name, id] : tabs) {
+    if (LayoutAnime::LayoutNodeButton* tab = package->GetNodeButton(layout, name)) {
+      tab->SetAutoState(true);
+      tab->SetClickCallback([this, id = id](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+        OnTabButton(id, mask);
+      });
+    }
+  }
+  if (LayoutAnime::LayoutNodeButton* sort = package->GetNodeButton(layout, "SortButton")) {
+    sort->SetAutoState(true);
+    sort->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (mask == 1 && state_ == kList) OpenSortTab();
+    });
+  }
+  if (LayoutAnime::LayoutNodeButton* names =
+          package->GetNodeButton(layout, "VisibleQuestNameButton")) {
+    names->SetAutoState(true);
+    names->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (mask != 1 || state_ != kList) return;
+      flags_ ^= kNamesShown;
+      PlaySound("sa00010.hqa");
+    });
+  }
+}
 
 LayoutAnime::LayAniPackage* QuestListBase::Package() const {
   return LayoutAnime::GetGlobalManager().FindPackage(layout_.c_str());
@@ -84,6 +174,7 @@ void QuestListBase::RebuildRows(const QuestInfo* keep) {
   cursor_ = FindCursorRow(rows_, keep);
   top_ = PlaceTopRow(cursor_, static_cast<int32_t>(rows_.size()), visibleRows_);
   RefreshDetail();
+  ShowInformation(kInformationId);
 }
 
 void QuestListBase::RefreshDetail() {
@@ -158,11 +249,7 @@ void QuestListBase::HandleInput(const Input::ButtonState& buttons, const Input::
     return;
   }
   if ((pressed & Input::kCallFunction) != 0) {
-    const QuestInfo* keep = GetSelectedQuest();
-    sortType_ = (flags_ & kStageMode) != 0 ? NextSort(kStageSorts, sortType_)
-                                           : NextSort(kFullSorts, sortType_);
-    RebuildRows(keep);
-    PlaySound("sa00010.hqa");
+    OpenSortTab();
     return;
   }
   if ((pressed & (Input::kLeft2 | Input::kRight2)) != 0) {
@@ -212,6 +299,8 @@ void QuestListBase::FillRow(LayoutAnime::LayoutNodeFolder* folder) {
   package->GetNodeText(layout, "QuestName")
       ->SetTextString(names ? QuestRowName(*row.quest, texts) : row.text, true);
   package->GetNodeBase(layout, "IsSelectedQuest")->SetVisible(index == cursor_, true);
+  package->GetNodeButton(layout, "QuestListButton")
+      ->SetButtonState(loop->GetCurrentIndex() == hovered_ ? 2 : 0);
   const bool cleared = texts.status && texts.status(row.quest->id) == 2;
   package->GetNodeBase(layout, "IsVisibleClear")->SetVisible(cleared, true);
   package->GetNodeBase(layout, "IsVisibleNew")->SetVisible(row.isNew, true);
@@ -233,6 +322,7 @@ void QuestListBase::Update(const TaskUpdateParam& param) {
       package->GetNodeLoop(layout, "QuestListLoop")
           ->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* l) { FillRow(l); });
       package->GetNodeLoop(layout, "QuestListLoop")->SetLoopCount(visibleRows_, true);
+      BindButtons(package);
       {
         const int32_t remembered =
             (flags_ & kStageMode) != 0 ? settings_.stageCursor : settings_.cursor;
@@ -252,6 +342,13 @@ void QuestListBase::Update(const TaskUpdateParam& param) {
       break;
     case kList:
       if (param.buttons != nullptr) HandleInput(*param.buttons, param.mouse);
+      break;
+    case kSortTab:
+      if (sortTab_ != nullptr) sortTab_->Update(param);
+      if (sortTab_ == nullptr || sortTab_->IsFinished()) {
+        sortTab_.reset();
+        state_ = kList;
+      }
       break;
     case kFadingOut:
       fade_ = std::max(0.0f, fade_ - param.deltaTime / kFadeSeconds);
@@ -274,6 +371,7 @@ void QuestListBase::Update(const TaskUpdateParam& param) {
 void QuestListBase::Draw() {
   if (state_ == kLoading) return;
   if (LayoutAnime::LayAniPackage* package = Package()) package->Draw();
+  if (sortTab_ != nullptr) sortTab_->Draw();
 }
 
 void QuestListBase::End() {

@@ -7,13 +7,14 @@
 // fade-out so that the scene switch returns to the top menu.
 //
 // Input while the list is shown: cancel (or the second mouse button)
-// closes; 0x40 toggles quest names and reward texts; 0x1 steps to the
-// next sort; 0x1000/0x2000 jump to the previous/next group; 0x4000
-// switches between the main game and additional content; up/down move the
-// cursor over the quest rows, wrapping only on a fresh press.
+// closes; 0x40 toggles quest names and reward texts; 0x1 (or the
+// "SortButton") opens the sort tab (state 4) to choose the sort; 0x1000/0x2000 jump to the
+// previous/next group; 0x4000 switches between the main game and additional content; up/down move
+// the cursor over the quest rows, wrapping only on a fresh press.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,13 @@ class LayAniPackage;
 class LayoutNodeFolder;
 }  // namespace LayoutAnime
 
+namespace BriefingRoom {
+class BriefingSortTab;
+}
+
 namespace CommonLayout {
+
+class InformationMessage;
 
 // The list's remembered settings (they travel with the saves).
 struct QuestListSettings {
@@ -43,6 +50,7 @@ class QuestListBase : public BaseTaskHandler {
     kLoading = 0,
     kFadingIn = 1,
     kList = 3,
+    kSortTab = 4,
     kFadingOut = 5,
     kFinished = 6,
   };
@@ -54,6 +62,8 @@ class QuestListBase : public BaseTaskHandler {
     kAdditionalTab = 0x10,
   };
   static constexpr float kFadeSeconds = 0.2f;
+  // The information line's message while the list takes input.
+  static constexpr int32_t kInformationId = 61;
 
   // Where the quests and texts come from, and where the settings live.
   struct Source {
@@ -84,6 +94,24 @@ class QuestListBase : public BaseTaskHandler {
   float GetFade() const { return fade_; }
   const std::vector<QuestRow>& GetRows() const { return rows_; }
   const QuestInfo* GetSelectedQuest() const;
+  // The owner's information line (may be null; not owned).
+  void SetInformation(InformationMessage* information) { information_ = information; }
+  // Opens the sort tab on the sorts of the full list or the stage mode.
+  void OpenSortTab();
+  // The sort tab's answer: a key other than 0 and the current sort
+  // becomes the sort.
+  void OnSortDecided(const int32_t* keys, int32_t count);
+  const BriefingRoom::BriefingSortTab* GetSortTab() const { return sortTab_.get(); }
+  // The pointer over row `row` of the window (-1: over none), as the rows'
+  // "QuestListButton" reports it.
+  void SetHoveredRow(int32_t row) { hovered_ = row; }
+  int32_t GetHoveredRow() const { return hovered_; }
+  // The first pointer button released on the hovered row: a quest row
+  // becomes the cursor.
+  void OnRowReleased(uint32_t mask);
+  // "MainPartButton"/"DLCButton": button id 0 the additional content, any
+  // other the main game.
+  void OnTabButton(int32_t id, uint32_t mask);
 
  protected:
   virtual void OnPreviousReward() {}
@@ -98,6 +126,8 @@ class QuestListBase : public BaseTaskHandler {
   void FillRow(LayoutAnime::LayoutNodeFolder* loop);
   LayoutAnime::LayAniPackage* Package() const;
   void PlaySound(const char* name) const;
+  void ShowInformation(int32_t id) const;
+  void BindButtons(LayoutAnime::LayAniPackage* package);
 
   int32_t state_ = kLoading;
   int32_t priority_;
@@ -116,6 +146,9 @@ class QuestListBase : public BaseTaskHandler {
   std::vector<const QuestInfo*> additional_;
   std::vector<const QuestInfo*> stage_;
   std::vector<QuestRow> rows_;
+  InformationMessage* information_ = nullptr;
+  int32_t hovered_ = -1;
+  std::unique_ptr<BriefingRoom::BriefingSortTab> sortTab_;
 };
 
 // The top menu's quest-list scene.

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/briefing/briefingroom/briefingsorttab.h"
+#include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/system/input/inputstate.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -24,6 +28,14 @@ class QuestListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_.Write(LayoutSample::kCommonPackagePath, LayoutSample::BuildCommonPackage());
+    // The information line's texts and the sort tab's names.
+    folder_.Write("data/language/japanese/messagestring.tbl",
+                  LanguageTest::BuildTable({{300061, "Choose a quest."},
+                                            {302930, "By series."},
+                                            {302940, "By place."},
+                                            {103272, "Series"},
+                                            {103286, "Place"}}));
+    ASSERT_TRUE(Language::LoadTable("messagestring"));
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Initialize();
     QuestListBase::Source source;
@@ -55,6 +67,7 @@ class QuestListTest : public ::testing::Test {
     QuestListBase::SetSource({});
     LayoutAnime::GetGlobalManager().Release();
     CommonDataManager::Release();
+    Language::ReleaseAllTables();
   }
   static void Frame(TopQuestList& list, uint32_t triggered = 0, uint32_t repeat = 0,
                     uint32_t held = 0) {
@@ -121,9 +134,12 @@ TEST_F(QuestListTest, TheCursorSkipsTitleRowsAndWrapsOnlyOnAFreshPress) {
     EXPECT_FALSE(list.GetRows()[static_cast<size_t>(list.GetCursor())].title);
   }
 
-  Frame(list, Input::kCallFunction);  // by place
-  Frame(list, Input::kCallFunction);  // by reward
-  Frame(list, Input::kCallFunction);  // by status: #open 1 2 4 5 7 #cleared 3 6
+  Frame(list, Input::kCallFunction);  // the sort tab
+  ASSERT_EQ(list.GetState(), QuestListBase::kSortTab);
+  Frame(list);
+  for (int i = 0; i < 3; ++i) Frame(list, Input::kDown);
+  Frame(list, Input::kConfirm);  // by status: #open 1 2 4 5 7 #cleared 3 6
+  EXPECT_EQ(list.GetState(), QuestListBase::kList);
   EXPECT_EQ(list.GetSortType(), kSortByStatus);
   EXPECT_EQ(Selected(list), 3) << "the cursor stays on its quest";
   EXPECT_EQ(list.GetCursor(), 7);
@@ -159,6 +175,85 @@ TEST_F(QuestListTest, TheRememberedSettingsComeBackAndAFarCursorStartsOnTheFirst
   TopQuestList far;
   Show(far);
   EXPECT_EQ(far.GetCursor(), 1);
+}
+
+TEST_F(QuestListTest, TheSortTabOffersTheFourSortsAndOnlyANewChoiceRebuildsTheRows) {
+  InformationMessage information;
+  TopQuestList list;
+  list.SetInformation(&information);
+  Show(list);
+  EXPECT_EQ(information.GetMessageId(), QuestListBase::kInformationId);
+  Frame(list, Input::kDown);
+  ASSERT_EQ(Selected(list), 2);
+  LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage("questList");
+
+  struct Case {
+    const char* what;
+    int downs;
+    uint32_t close;
+    int32_t sort;
+  };
+  const Case cases[] = {
+      {"cancel keeps the sort", 2, Input::kCancel, kSortBySeries},
+      {"the sort in use changes nothing", 0, Input::kConfirm, kSortBySeries},
+      {"by place", 1, Input::kConfirm, kSortByPlace},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame(list, Input::kCallFunction);
+    ASSERT_EQ(list.GetState(), QuestListBase::kSortTab);
+    ASSERT_NE(list.GetSortTab(), nullptr);
+    const std::vector<BriefingRoom::BriefingSortTab::Entry>& entries =
+        list.GetSortTab()->GetEntries();
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].key, kSortBySeries);
+    EXPECT_EQ(entries[1].key, kSortByPlace);
+    EXPECT_EQ(entries[2].key, kSortByReward);
+    EXPECT_EQ(entries[3].key, kSortByStatus);
+    Frame(list);
+    EXPECT_EQ(information.GetMessageId(), 2930) << "the help of the sort in use";
+    for (int i = 0; i < c.downs; ++i) Frame(list, Input::kDown);
+    Frame(list, c.close);
+    EXPECT_EQ(list.GetState(), QuestListBase::kList);
+    EXPECT_EQ(list.GetSortTab(), nullptr);
+    EXPECT_EQ(list.GetSortType(), c.sort);
+    EXPECT_EQ(Selected(list), 2) << "the cursor keeps its quest";
+    EXPECT_EQ(information.GetMessageId(), QuestListBase::kInformationId);
+    EXPECT_STREQ(package->GetNodeText("questList", "SortName")->GetText(),
+                 ("m" + std::to_string(c.sort)).c_str());
+  }
+  EXPECT_EQ(list.GetFlags() & QuestListBase::kAdditionalTab, 0) << "a cancel closes only the tab";
+}
+
+TEST_F(QuestListTest, ThePointerPicksQuestRowsAndTheTabButtons) {
+  TopQuestList list;
+  Show(list);
+  // #S1 1 2 3 4 #S2 5 6 7
+  struct Case {
+    int32_t hovered;
+    uint32_t mask;
+    uint16_t selected;
+  };
+  const Case cases[] = {
+      {3, 1, 3},   // quest 3
+      {5, 1, 3},   // a title row is not picked
+      {6, 2, 3},   // only the first pointer button picks
+      {-1, 1, 3},  // over no row
+      {6, 1, 5},
+  };
+  for (const Case& c : cases) {
+    list.SetHoveredRow(c.hovered);
+    list.OnRowReleased(c.mask);
+    EXPECT_EQ(Selected(list), c.selected) << c.hovered << "/" << c.mask;
+  }
+  list.OnTabButton(0, 1);
+  EXPECT_NE(list.GetFlags() & QuestListBase::kAdditionalTab, 0);
+  EXPECT_EQ(Selected(list), 8);
+  list.OnTabButton(0, 1);  // already shown
+  EXPECT_NE(list.GetFlags() & QuestListBase::kAdditionalTab, 0);
+  list.OnTabButton(1, 1);
+  EXPECT_EQ(list.GetFlags() & QuestListBase::kAdditionalTab, 0);
+  EXPECT_EQ(list.GetTotal(), 7);
 }
 
 }  // namespace

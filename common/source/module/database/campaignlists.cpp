@@ -791,6 +791,10 @@ int32_t CountByKind(int kind) {
   for (int32_t slot = 0; slot < CaptureUsable(); ++slot) n += MatchesKind(GetEntry(slot), kind);
   return n;
 }
+int32_t* SortSettings() {
+  static int32_t keys[3] = {};
+  return keys;
+}
 }  // namespace BBCaptureList
 
 namespace BBAbilityStockList {

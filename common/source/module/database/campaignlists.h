@@ -208,6 +208,8 @@ bool Remove(int32_t slot);
 // other every non-empty entry.
 int32_t CountByKind(int kind);
 bool MatchesKind(const Database::SpecId& id, int kind);
+// The three sort keys every capture list shares (0 when never set).
+int32_t* SortSettings();
 }  // namespace BBCaptureList
 
 // Option-part abilities held in stock (1000 entries of 10 bytes: uint16

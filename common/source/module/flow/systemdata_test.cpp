@@ -264,7 +264,7 @@ class ApplyOptionsTest : public ::testing::Test {
     for (Sound::Specific::Base* player :
          {static_cast<Sound::Specific::Base*>(&Sound::Specific::GetBgm()),
           static_cast<Sound::Specific::Base*>(&Sound::Specific::GetSe()),
-          &Sound::Specific::GetVoice()})
+          static_cast<Sound::Specific::Base*>(&Sound::Specific::GetVoice())})
       player->SetVolume(1.0f);
   }
   static dav::Layer* Screen() { return dav::DrawManager::GetScreenLayers().layer; }

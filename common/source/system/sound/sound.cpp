@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/source/system/file/file.h"
 #include "common/source/system/sound/sebank.h"
 #include "native/audiodevice.h"
 #include "native/log.h"
@@ -232,8 +233,38 @@ Se& GetSe() {
   return se;
 }
 
-Base& GetVoice() {
-  static Base voice(ChannelKind::kVoice, 0.3f);
+int Voice::PlayFile(const char* path) {
+  if (path == nullptr) return -1;
+  // The first bytes tell whether the file is there to be streamed.
+  uint8_t head[4];
+  uint32_t got = 0;
+  if (File::LoadFileSync(path, 0, sizeof(head), head, &got) == nullptr || got == 0) {
+    native::Log("## Specific::Voice - ファイルが読めません : %s\n", path);
+    return -1;
+  }
+  int channel = -1;
+  for (int i = kFirstStreamChannel; i <= kLastStreamChannel && channel < 0; ++i)
+    if (Channels()[i].kind == ChannelKind::kFree) channel = i;
+  if (channel < 0) {
+    native::Log("## Specific - 空きチャンネル無し\n");
+    return -1;
+  }
+  PrepareChannel(channel);
+  const char* slash = std::strrchr(path, '/');
+  std::snprintf(Channels()[channel].name, sizeof(Channels()[channel].name), "%s",
+                slash != nullptr ? slash + 1 : path);
+  return channel;
+}
+
+int Voice::PlayBattleVoice(const char* character, const char* line) {
+  if (character == nullptr || line == nullptr) return -1;
+  char path[256];
+  std::snprintf(path, sizeof(path), "data/sound/%svoice/BTL/%s/%s.hqa", "", character, line);
+  return PlayFile(path);
+}
+
+Voice& GetVoice() {
+  static Voice voice;
   return voice;
 }
 

@@ -190,9 +190,22 @@ class Se : public Base {
   int Play(const char* name, SeBank* bank);
 };
 
+// The voice player: voice files stream from the data folder.
+class Voice : public Base {
+ public:
+  Voice() : Base(ChannelKind::kVoice, 0.3f) {}
+  // Plays a ".hqa" file (a data path) on a stream channel with the current
+  // play parameters; the channel is named by the file's name. -1, with a
+  // message, when the file cannot be read or no stream channel is free.
+  int PlayFile(const char* path);
+  // Plays the battle line `line` of the character folder `character`:
+  // "data/sound/voice/BTL/<character>/<line>.hqa".
+  int PlayBattleVoice(const char* character, const char* line);
+};
+
 Bgm& GetBgm();
 Se& GetSe();
-Base& GetVoice();
+Voice& GetVoice();
 
 }  // namespace Specific
 

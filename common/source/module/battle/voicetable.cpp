@@ -1,0 +1,229 @@
+#include "common/source/module/battle/voicetable.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "common/source/system/file/file.h"
+#include "native/log.h"
+
+namespace Btl {
+namespace {
+
+uint32_t U32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void Put16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+float F32(const uint8_t* p) {
+  const uint32_t bits = U32(p);
+  float value = 0.0f;
+  std::memcpy(&value, &bits, sizeof(value));
+  return value;
+}
+
+constexpr uint8_t kPlainCategory = 'A';
+constexpr int kArmies = 7;
+
+// The battle tables' reads: only the voice table is read here so far.
+struct Tables {
+  VoiceTable voice;
+  File::Handle voiceRequest;
+  bool voiceRequested = false;
+  bool loaded = false;
+};
+
+Tables& GetTables() {
+  static Tables tables;
+  return tables;
+}
+
+}  // namespace
+
+namespace VoiceCode {
+
+bool Parse(const char* text, uint32_t* value) {
+  *value = 0;
+  if (text == nullptr || std::strlen(text) != 5) return false;
+  const unsigned char letter = static_cast<unsigned char>(std::toupper(text[0]));
+  if (letter < 'A' || letter > 'Z') return false;
+  for (int i = 1; i < 5; ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  const uint32_t first = static_cast<uint32_t>((text[1] - '0') * 10 + (text[2] - '0'));
+  const uint32_t second = static_cast<uint32_t>((text[3] - '0') * 10 + (text[4] - '0'));
+  *value = static_cast<uint32_t>(letter) << 16 | first << 8 | second;
+  return true;
+}
+
+std::string ToString(uint32_t code) {
+  if (code == 0) return {};
+  char text[16];
+  std::snprintf(text, sizeof(text), "%c%02u%02u", static_cast<char>((code >> 16) & 0xFF),
+                ((code >> 8) & 0xFF) % 100, (code & 0xFF) % 100);
+  return text;
+}
+
+}  // namespace VoiceCode
+
+bool VoiceTable::SetData(uint8_t* data, size_t size) {
+  Clear();
+  if (data == nullptr) {
+    native::Log("## VoiceTable::setData - nullptr data\n");
+    return false;
+  }
+  if (size < kHeaderSize) {
+    native::Log("## VoiceTable::setData - size error (%zu)\n", size);
+    return false;
+  }
+  if (U32(data) != kMagic) {
+    native::Log("## VoiceTable::setData - signature error (0x%08X != 0x%08X)\n", U32(data), kMagic);
+    return false;
+  }
+  if ((U32(data + 4) & ~0xFFu) != kVersion) {
+    native::Log("## VoiceTable::setData - version error (%x != %x)\n", U32(data + 4), kVersion);
+    return false;
+  }
+  // Every block and its lines must lie inside the data: the lookups walk
+  // them without further checks.
+  const uint64_t speakers = U32(data + 8);
+  if (kHeaderSize + speakers * 4 > size) {
+    native::Log("## VoiceTable::setData - size error (%zu)\n", size);
+    return false;
+  }
+  for (uint64_t i = 0; i < speakers; ++i) {
+    const uint64_t block = U32(data + kHeaderSize + i * 4);
+    if (block + 8 > size || block + 8 + U32(data + block + 4) * uint64_t{kLineSize} > size) {
+      native::Log("## VoiceTable::setData - block error (%u)\n", static_cast<unsigned>(i));
+      return false;
+    }
+  }
+  data_ = data;
+  size_ = size;
+  return true;
+}
+
+void VoiceTable::Clear() {
+  data_ = nullptr;
+  size_ = 0;
+}
+
+uint32_t VoiceTable::SpeakerCount() const { return data_ != nullptr ? U32(data_ + 8) : 0; }
+
+uint8_t* VoiceTable::FindSpeaker(uint32_t speaker) const {
+  const uint32_t count = SpeakerCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t* block = data_ + U32(data_ + kHeaderSize + size_t{i} * 4);
+    if (U32(block) == speaker) return block;
+  }
+  return nullptr;
+}
+
+uint8_t* VoiceTable::FindLineBytes(uint32_t speaker, uint32_t code, uint32_t mask) const {
+  uint8_t* block = FindSpeaker(speaker);
+  if (block == nullptr) return nullptr;
+  const uint32_t lines = U32(block + 4);
+  for (uint32_t i = 0; i < lines; ++i) {
+    uint8_t* line = block + 8 + size_t{i} * kLineSize;
+    if ((U32(line) & mask) == (code & mask)) return line;
+  }
+  return nullptr;
+}
+
+bool VoiceTable::FindLine(uint32_t speaker, uint32_t code, Line* line) const {
+  const uint8_t* bytes = FindLineBytes(speaker, code, 0xFFFFFFu);
+  if (bytes == nullptr) return false;
+  if (line != nullptr) {
+    line->code = U32(bytes);
+    line->length = F32(bytes + 4);
+    line->textId = U32(bytes + 12);
+    line->useCount = U16(bytes + 44);
+    line->usedByArmy = U32(bytes + 48);
+  }
+  return true;
+}
+
+std::pair<int32_t, float> VoiceTable::GetSubtitle(uint32_t speaker, uint32_t code) const {
+  const uint8_t* bytes = FindLineBytes(speaker, code, 0xFFFFFFFFu);
+  if (bytes == nullptr) return {-1, 0.0f};
+  return {static_cast<int32_t>(U32(bytes + 12)), F32(bytes + 4)};
+}
+
+std::vector<uint32_t> VoiceTable::ListPlainLines(uint32_t speaker) const {
+  std::vector<uint32_t> codes;
+  const uint8_t* block = FindSpeaker(speaker);
+  if (block == nullptr) return codes;
+  const uint32_t lines = U32(block + 4);
+  for (uint32_t i = 0; i < lines; ++i) {
+    const uint8_t* line = block + 8 + size_t{i} * kLineSize;
+    const uint32_t code = U32(line);
+    if (((code >> 16) & 0xFF) != kPlainCategory) continue;
+    bool plain = U32(line + 8) == 0 && U16(line + 18) == 0 && line[40] == 0 && line[42] == 0;
+    for (size_t at = 20; at <= 36 && plain; at += 4) plain = U32(line + at) == 0;
+    if (plain) codes.push_back(code);
+  }
+  return codes;
+}
+
+bool VoiceTable::MarkUsed(int army, uint32_t speaker, uint32_t code) {
+  if (army < 0 || army >= kArmies) return false;
+  uint8_t* line = FindLineBytes(speaker, code, 0xFFFFFFu);
+  if (line == nullptr) return false;
+  const uint32_t used = U32(line + 48);
+  const uint32_t bit = 1u << army;
+  if ((used & bit) != 0) return true;
+  Put32(line + 48, used | bit);
+  Put16(line + 44, static_cast<uint16_t>(U16(line + 44) + 1));
+  return false;
+}
+
+void VoiceTable::ResetUse() {
+  const uint32_t count = SpeakerCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t* block = data_ + U32(data_ + kHeaderSize + size_t{i} * 4);
+    const uint32_t lines = U32(block + 4);
+    for (uint32_t l = 0; l < lines; ++l) Put32(block + 8 + size_t{l} * kLineSize + 48, 0);
+  }
+}
+
+VoiceTable& GetVoiceTable() { return GetTables().voice; }
+
+bool RequestVoiceTable() {
+  Tables& tables = GetTables();
+  if (tables.voice.SpeakerCount() != 0) return false;
+  tables.loaded = false;
+  tables.voiceRequested = tables.voiceRequest.open("data/sound/voice/btl/voice_table.tbl");
+  if (tables.voiceRequested) tables.voiceRequest.read();
+  return true;
+}
+
+bool AdoptBattleTables(bool block) {
+  Tables& tables = GetTables();
+  if (tables.voiceRequested && tables.voiceRequest.wait(block)) return true;
+  if (tables.voiceRequested) {
+    tables.voiceRequested = false;
+    // The bytes stay with the request until the tables are reset.
+    if (tables.voiceRequest.getResult() == File::Handle::kDone)
+      tables.voice.SetData(tables.voiceRequest.getData(), tables.voiceRequest.getSize());
+  }
+  tables.loaded = true;
+  return false;
+}
+
+bool AreBattleTablesLoaded() { return GetTables().loaded; }
+
+void ResetBattleTables() {
+  Tables& tables = GetTables();
+  tables.voice.Clear();
+  tables.voiceRequest.close();
+  tables.voiceRequested = false;
+  tables.loaded = false;
+}
+
+}  // namespace Btl
