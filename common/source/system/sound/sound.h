@@ -166,8 +166,18 @@ class Bgm : public Base {
   void SetCrossfade(bool on, float seconds);
   bool IsCrossfade() const { return crossfade_; }
   float CrossfadeTime() const { return crossfadeTime_; }
+  // Plays a music file by path (the channel is named after the file) with
+  // the current play parameters; the current track number is forgotten.
+  // The same file already playing keeps its channel unless the restart
+  // setting is on. The channel, or -1 when no stream channel is free.
+  int PlayFile(const char* path);
+  void SetRestart(bool restart) { restart_ = restart; }
+  bool IsRestart() const { return restart_; }
+  // Whether the channel plays music that is not being stopped.
+  static bool IsChannelPlaying(int channel);
 
  private:
+  bool restart_ = false;
   int currentTrack_ = -1;
   bool crossfade_ = false;
   float crossfadeTime_ = 0.0f;
