@@ -96,6 +96,12 @@ void Player::Play(const std::string& path, bool wholeFile) {
 void Player::Start() {
   if (!source_) return;
   startRequest_ = true;
+  // A movie that has ended is buffered again from its beginning, keeping
+  // its header and volumes.
+  if (headerState_ == 3 && source_->GetStatus() == kPlayEnd) {
+    source_->Stop();
+    prepareState_ = 1;
+  }
   if (headerState_ == 0) headerState_ = 1;
 }
 

@@ -121,7 +121,8 @@ class Player {
   void Open(const std::string& path, bool wholeFile = false);
   // Open, then buffered but not started until Start.
   void Play(const std::string& path, bool wholeFile = false);
-  // Requests playback; an idle player prepares the same movie again.
+  // Requests playback; an idle player (stopped, or at the movie's end)
+  // prepares the same movie again from its beginning.
   void Start();
   // Stops the source; the frame sets are kept (Draw still shows the last
   // frame).

@@ -56,9 +56,12 @@ class FrameSource final : public Source {
     ++log_->starts;
     if (status_ == kHeaderDecoded || status_ == kReady) status_ = kPlaying;
   }
+  // Back to the beginning.
   void Stop() override {
     if (status_ != kStop) ++log_->stops;
     status_ = kStop;
+    frame_ = -1;
+    due_ = false;
   }
   void Execute() override {
     if (status_ == kDecodingHeader || status_ == kPreparing) {
