@@ -2304,6 +2304,26 @@ bool WriteCreditData(const std::string& outputFolder) {
   return true;
 }
 
+Pb::LayoutManager BuildProfileMovieLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  Pb::BaseItem* text = AddItem(root, Pb::Text, "profile_text", 560.0f, 1080.0f);
+  MakeText(text, "", Pb::FACE_MAIN_MEDIUM);
+  for (Pb::TextParameter& p : *text->mutable_texture_holder_item()
+                                   ->mutable_text_item()
+                                   ->mutable_text_parameter()
+                                   ->mutable_parameters())
+    SetSize(p.mutable_box_size(), 800.0f, 400.0f);
+  AddPlateButton(root, "preview_button", 1600.0f, 960.0f, 200.0f, 56.0f);
+  AddPlateButton(root, "return_button", 40.0f, 960.0f, 200.0f, 56.0f);
+  return manager;
+}
+
+std::string BuildProfileMoviePackage() {
+  return BuildSinglePackage(kProfileMovieLayoutName, BuildProfileMovieLayout());
+}
+
 bool WriteSampleData(const std::string& outputFolder) {
   const std::filesystem::path root(outputFolder);
   if (!WriteFile(root / kSamplePackagePath, BuildSamplePackage()) ||
@@ -2349,6 +2369,9 @@ bool WriteSampleData(const std::string& outputFolder) {
     if (!WriteFile(root / LayoutAnime::kExternalPackageFolder / name, package)) return false;
   }
   if (!WriteCreditData(outputFolder)) return false;
+  if (!WriteFile(std::filesystem::path(outputFolder) / kProfileMoviePackagePath,
+                 BuildProfileMoviePackage()))
+    return false;
   return WriteConsentData(outputFolder);
 }
 

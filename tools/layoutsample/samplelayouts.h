@@ -332,5 +332,11 @@ LayoutAnimakerPb::LayoutManager BuildCreditLayout();
 std::string BuildCreditPackage();
 std::string BuildCreditPicture(const std::string& name);
 bool WriteCreditData(const std::string& outputFolder);
+// The profile movie's screen: package and layout "profile_movie" with the
+// scrolling "profile_text" and the "preview_button" and "return_button".
+inline constexpr const char* kProfileMoviePackagePath = "data/layout/profile/profile_movie.zip";
+inline constexpr const char* kProfileMovieLayoutName = "profile_movie";
+LayoutAnimakerPb::LayoutManager BuildProfileMovieLayout();
+std::string BuildProfileMoviePackage();
 
 }  // namespace LayoutSample

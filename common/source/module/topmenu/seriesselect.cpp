@@ -9,6 +9,7 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/topmenu/stageselect.h"
 #include "common/source/module/topmenu/topmenubg.h"
+#include "common/source/module/topmenu/topmenumovie.h"
 #include "common/source/module/topmenu/topmenutop.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -326,9 +327,16 @@ void TopMenuSeriesSelect::OnButtonClick(int id, unsigned int mask) {
   }
   switch (id) {
     case kProfile:
+      if (!IsProfileAvailable()) {
+        PlaySe(kRefusedSound);
+        return;
+      }
+      StartProfileMovie();
+      PlaySe(kDecideSound);
+      SetButtonsEnabled(false);
+      return;
     case kFlow:
-      // The profile movie and the stage flow chart are not connected here
-      // yet.
+      // The stage flow chart is not connected here yet.
       PlaySe(kRefusedSound);
       return;
     case kPrevious:
@@ -358,6 +366,31 @@ void TopMenuSeriesSelect::OnButtonClick(int id, unsigned int mask) {
     default:
       return;
   }
+}
+
+void TopMenuSeriesSelect::StartProfileMovie() {
+  Task()->StartFade(false, kMovieFadeSeconds, false);
+  subState_ = 0;
+  state_ = kProfileMovie;
+  wait_ = [this](BriefingTask::BriefingTaskParam&) {
+    if (subState_ == 0) {
+      if (Task()->IsFadeDone()) {
+        Task()->AddTask(new TopMenuMovie(GetCurrentKey()), kScreenMovie, true, GetId());
+        if (auto* bg = static_cast<TopMenuBG*>(GetTask(kScreenBG))) bg->SetBackgroundCode(-3);
+        idle_ = kIdleSeconds;
+        autoMovieDone_ = true;
+        SuspendTask(kSelf, -1);
+        subState_ = 10;
+      }
+      return true;
+    }
+    if (subState_ == 10) {
+      if (GetTask(kScreenMovie) != nullptr) return true;
+      Task()->StartFade(true, kMovieFadeSeconds, false);
+      subState_ = -1;
+    }
+    return false;
+  };
 }
 
 void TopMenuSeriesSelect::HandleInput(const BriefingTask::BriefingTaskParam& param) {
@@ -426,10 +459,10 @@ void TopMenuSeriesSelect::Update(BriefingTask::BriefingTaskParam* param) {
       if (idle_ < kIdleSeconds) {
         idle_ += param->deltaTime;
         HandleInput(*param);
+      } else if (!autoMovieDone_ && IsProfileAvailable()) {
+        StartProfileMovie();
+        SetButtonsEnabled(false);
       } else {
-        // The profile movie would start by itself here; it is not
-        // connected yet.
-        autoMovieDone_ = true;
         state_ = kInput;
       }
       break;
@@ -468,6 +501,9 @@ void TopMenuSeriesSelect::Update(BriefingTask::BriefingTaskParam* param) {
       } else {
         skipOnce_ = false;
       }
+      break;
+    case kProfileMovie:
+      if (!RunWait(*param)) state_ = kArm;
       break;
     case kLeave:
       if (package_->IsAnimePlaying(kBackground) || !fade_->IsEnd(kFadeGroup)) break;

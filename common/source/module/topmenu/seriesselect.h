@@ -7,9 +7,11 @@
 // "SituationTour", "SeriesSelectBG" and "SeriesSelectLogo" of the
 // package "topmenu".
 //
-// The stage flow chart, the tutorial window and the series' profile movie
-// that this screen can open are screens of their own that are not
-// connected here yet: their buttons refuse with the refused-action sound.
+// The profile movie button (and CallFunction, or 15 s without paging on a
+// series that offers it, once) opens the series' profile movie (screen
+// 17). The stage flow chart and the tutorial window that this screen can
+// open are screens of their own that are not connected here yet: their
+// buttons refuse with the refused-action sound.
 
 #include <cstdint>
 #include <memory>
@@ -42,10 +44,12 @@ class TopMenuSeriesSelect final : public TopMenuTaskHandler {
     kPageIn = 27,
     kToStageSelect = 30,
     kFromStageSelect = 35,
+    kProfileMovie = 100,
     kLeave = -1,
     kEnded = -2,
   };
   static constexpr float kIdleSeconds = 15.0f;
+  static constexpr float kMovieFadeSeconds = 0.2f;
   static constexpr int kNoSeriesMusicSlot = 13;
   static constexpr int kNoSeriesMusic = 9;
   static constexpr int32_t kNoSeriesName = 109119;
@@ -92,6 +96,9 @@ class TopMenuSeriesSelect final : public TopMenuTaskHandler {
   void UpdateSeriesPictures(int step);
   void UpdateFade();
   void HandleInput(const BriefingTask::BriefingTaskParam& param);
+  // Fades out, opens the profile movie of the shown series and waits for
+  // it (state 100), then fades back in.
+  void StartProfileMovie();
   void Leave();
   void SetButtonsEnabled(bool on);
   bool IsSliding() const;

@@ -23,16 +23,20 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/tmap/poweruplist.h"
 #include "common/source/module/tmap/testsupport/powerupfile.h"
+#include "common/source/module/topmenu/profilemovie.h"
 #include "common/source/module/topmenu/seriesselect.h"
 #include "common/source/module/topmenu/stageselect.h"
 #include "common/source/module/topmenu/stagestart.h"
 #include "common/source/module/topmenu/topmenubg.h"
+#include "common/source/module/topmenu/topmenumovie.h"
 #include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/module/topmenu/topmenutop.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
 #include "common/source/system/memory/memory.h"
+#include "common/source/system/movie/movieplayer.h"
+#include "common/source/system/movie/testsupport/framesource.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -681,6 +685,122 @@ TEST_F(TopMenuGlTest, TheTopMenuShowsItsRowsWithTheCursorRowLitOverTheTitleBar) 
   EXPECT_TRUE(Screen<TopMenuEffectBG>(kScreenEffectBG)->GetPlayer()->Draw());
   EffectPlayer3D unloaded;
   EXPECT_FALSE(unloaded.Draw()) << "nothing before an effect is loaded";
+}
+
+// The profile movie of G1400 (its series offers one: the final stage is
+// G1300's), at 60 frames per second, one frame per update.
+constexpr const char* kG1400Movie = "data/movie/event/G1400000.umv";
+
+TEST_F(TopMenuTest, TheProfileButtonPlaysTheSeriesMovieUnderItsScrollingProfileAndReturns) {
+  Movie::testing::FrameSourceFactory movies(
+      {{kG1400Movie, Movie::testing::PlanarMovie(720, 8, 4, 60)}});
+  LoadTables(DefaultStages());
+  StartTask();
+  TopMenuSeriesSelect* series = OpenSeriesSelect();
+  ASSERT_NE(series, nullptr);
+  // G1300 holds the final stage: no profile movie there.
+  EXPECT_FALSE(series->IsProfileAvailable());
+  Frame(Input::kCallFunction);
+  EXPECT_EQ(Screen<TopMenuMovie>(kScreenMovie), nullptr);
+  Frame(Input::kRight, Input::kAccelerate);
+  ASSERT_EQ(series->GetCurrentKey(), kG1400);
+  ASSERT_TRUE(series->IsProfileAvailable());
+  Frame(Input::kCallFunction);
+  EXPECT_EQ(series->GetState(), TopMenuSeriesSelect::kProfileMovie);
+  TopMenuMovie* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] { return (screen = Screen<TopMenuMovie>(kScreenMovie)) != nullptr; }));
+  EXPECT_TRUE(series->IsSuspended());
+  EXPECT_EQ(HelpCode(), -3);
+  EXPECT_EQ(screen->GetSeriesKey(), kG1400);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == TopMenuMovie::kPlaying; }));
+  Profile::ProfileMovie* movie = screen->GetMovie();
+  EXPECT_EQ(movie->GetMoviePath(), kG1400Movie);
+  EXPECT_EQ(movies.Opened(), std::vector<std::string>{kG1400Movie});
+
+  // Black at first, then the cover lifts; the text waits below the screen.
+  ASSERT_TRUE(RunUntil([&] { return movie->GetState() == Profile::ProfileMovie::kIntro; }));
+  EXPECT_FLOAT_EQ(movie->GetMovieLength(), 12.0f);
+  // The text scrolls through the screen in the length less 7.5 s.
+  EXPECT_GE(movie->GetScrollSpeed() * 4.5f, 1080.0f - 1e-3f);
+  EXPECT_GT(movie->GetCoverValue(), 0.9f);
+  // Cancel in the panel animation is ignored; the intro lasts 3 s.
+  ASSERT_TRUE(RunUntil([&] { return movie->GetState() == Profile::ProfileMovie::kWithPanel; }));
+  EXPECT_LT(movie->GetCoverValue(), 0.01f);
+  const float y = movie->GetTextY();
+  Frame();
+  Frame();
+  EXPECT_LT(movie->GetTextY(), y);
+  // ShowDetail twice: the panel goes and the sound comes back, then the
+  // other way round.
+  ASSERT_TRUE(RunUntil([&] { return movie->GetSoundValue() < 0.01f; }));
+  Frame(Input::kShowDetail);
+  EXPECT_EQ(movie->GetState(), Profile::ProfileMovie::kWithoutPanel);
+  ASSERT_TRUE(RunUntil([&] { return movie->GetSoundValue() > 0.99f; }));
+  Frame(Input::kShowDetail);
+  EXPECT_EQ(movie->GetState(), Profile::ProfileMovie::kWithPanel);
+  // Two seconds before the end the cover fades in; then the screen ends
+  // and the series select comes back without opening the movie again.
+  ASSERT_TRUE(RunUntil([&] { return movie->GetState() == Profile::ProfileMovie::kFading; }));
+  EXPECT_NEAR(movie->GetPlayer()->GetTime(), 10.0f, 0.1f);
+  ASSERT_TRUE(RunUntil([&] { return Screen<TopMenuMovie>(kScreenMovie) == nullptr; }));
+  ASSERT_TRUE(RunUntil([&] { return series->GetState() == TopMenuSeriesSelect::kIdle; }));
+  for (int i = 0; i < 960; ++i) Frame();
+  EXPECT_EQ(Screen<TopMenuMovie>(kScreenMovie), nullptr);
+  EXPECT_EQ(movies.Log().opened, 1);
+}
+
+TEST_F(TopMenuTest, AfterFifteenIdleSecondsTheProfileMovieOpensByItselfAndCancelEndsIt) {
+  Movie::testing::FrameSourceFactory movies(
+      {{kG1400Movie, Movie::testing::PlanarMovie(3600, 8, 4, 60)}});
+  LoadTables(DefaultStages());
+  StartTask();
+  TopMenuSeriesSelect* series = OpenSeriesSelect();
+  ASSERT_NE(series, nullptr);
+  Frame(Input::kRight, Input::kAccelerate);
+  ASSERT_EQ(series->GetCurrentKey(), kG1400);
+  int frames = 0;
+  while (Screen<TopMenuMovie>(kScreenMovie) == nullptr && frames < 1200) {
+    Frame();
+    ++frames;
+  }
+  ASSERT_NE(Screen<TopMenuMovie>(kScreenMovie), nullptr);
+  EXPECT_NEAR(frames * kFrame, TopMenuSeriesSelect::kIdleSeconds + 0.2f, 0.2f);
+  Profile::ProfileMovie* movie = Screen<TopMenuMovie>(kScreenMovie)->GetMovie();
+  ASSERT_TRUE(RunUntil([&] { return movie->GetState() == Profile::ProfileMovie::kIntro; }));
+  Frame(Input::kCancel);
+  EXPECT_EQ(movie->GetState(), Profile::ProfileMovie::kFading);
+  ASSERT_TRUE(RunUntil([&] { return Screen<TopMenuMovie>(kScreenMovie) == nullptr; }));
+}
+
+TEST_F(TopMenuTest, AProfileMovieTooShortOrThatCannotBePlayedFinishesAtOnce) {
+  LoadTables(DefaultStages());
+  const struct {
+    const char* name;
+    uint32_t frames;  // 0: no movie source
+    const char* said;
+  } cases[] = {
+      {"7.5 s", 450, "movie total time 7.500000 [sec] less than padding time 7.500000 [sec]."},
+      {"missing", 0, "[Movie] data/movie/event/G1400000.umv: the movie file is missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Movie::testing::FrameSourceFactory> movies;
+    if (c.frames != 0)
+      movies = std::make_unique<Movie::testing::FrameSourceFactory>(
+          std::map<std::string, Movie::MovieInfo>{
+              {kG1400Movie, Movie::testing::PlanarMovie(c.frames, 8, 4, 60)}});
+    native::testing::LogCapture logged;
+    Profile::ProfileMovie movie;
+    movie.Play(kG1400);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (movie.UpdateLoading(kFrame) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    TaskUpdateParam param;
+    param.deltaTime = kFrame;
+    for (int i = 0; i < 3 && !movie.IsFinished(); ++i) movie.Update(param);
+    EXPECT_TRUE(movie.IsFinished());
+    EXPECT_NE(logged.Text().find(c.said), std::string::npos) << logged.Text();
+  }
 }
 
 }  // namespace

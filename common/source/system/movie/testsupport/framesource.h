@@ -116,13 +116,15 @@ class FrameSource final : public Source {
   std::vector<uint8_t> y_, u_, v_;
 };
 
-// A planar movie of w x h at 30 frames per second.
-inline MovieInfo PlanarMovie(uint32_t frames, int32_t width = 8, int32_t height = 4) {
+// A planar movie of w x h at `fps` frames per second (60: its time runs
+// with the frames of a screen that updates it once per 1/60 s).
+inline MovieInfo PlanarMovie(uint32_t frames, int32_t width = 8, int32_t height = 4,
+                             uint32_t fps = 30) {
   MovieInfo info;
   info.width = info.displayWidth = width;
   info.height = info.displayHeight = height;
   info.totalFrames = frames;
-  info.frameRate1000 = 30000;
+  info.frameRate1000 = fps * 1000;
   info.codecType = 1;
   return info;
 }
