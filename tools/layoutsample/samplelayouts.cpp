@@ -1744,6 +1744,26 @@ Pb::LayoutManager BuildStageAbiHolderLayout() {
   return manager;
 }
 
+// The collection announcement over the top screen: a panel that slides
+// in over two seconds with the old rate "CurrentNum" and the new one
+// "NextNum" (and its flash "NextNumFlash").
+Pb::LayoutManager BuildProfileAnnounceLayout() {
+  Pb::BaseItem* root = nullptr;
+  Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  Pb::BaseItem* panel = AddItem(root, Pb::Folder, "Panel", 1320.0f, 760.0f);
+  for (Pb::BaseParameter& record : *panel->mutable_base_parameter()->mutable_parameters()) {
+    Pb::PbTimelineParamVec2F* position = record.mutable_position();
+    position->set_animated(true);
+    AddLinearKey(position->mutable_timeline(), 0.0f, 600.0f, 0.0f, -5.0f, 0.0f);
+    AddLinearKey(position->mutable_timeline(), 120.0f, 0.0f, 0.0f, -5.0f, 0.0f);
+  }
+  SetItemRgb(AddRect(panel, "PanelRect", 0.0f, 0.0f, 560.0f, 120.0f), 0x203050u);
+  AddLabel(panel, "CurrentNum", "", 40.0f, 40.0f, Pb::FACE_MAIN_MEDIUM);
+  AddLabel(panel, "NextNum", "", 280.0f, 40.0f, Pb::FACE_MAIN_MEDIUM);
+  AddLabel(panel, "NextNumFlash", "", 280.0f, 40.0f, Pb::FACE_MAIN_MEDIUM);
+  return manager;
+}
+
 // The background animation of the menu modes: "TopBgAnime" with its root
 // and a dark blue backdrop.
 Pb::LayoutManager BuildTopBgAnimeLayout() {
@@ -1788,6 +1808,7 @@ std::string BuildTopMenuPackage() {
       {"StageSelect", BuildStageSelectLayout()},
       {"StageStart", BuildStageStartLayout()},
       {"StageAbiHolder", BuildStageAbiHolderLayout()},
+      {"ProfileAnnounce", BuildProfileAnnounceLayout()},
   };
   for (const auto& [name, layout] : layouts)
     package.Add(std::string(name) + ".lab", layout.SerializeAsString());

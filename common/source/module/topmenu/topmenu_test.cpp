@@ -31,6 +31,7 @@
 #include "common/source/module/topmenu/topmenumovie.h"
 #include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/module/topmenu/topmenutop.h"
+#include "common/source/module/topmenu/topprofannounce.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
@@ -801,6 +802,61 @@ TEST_F(TopMenuTest, AProfileMovieTooShortOrThatCannotBePlayedFinishesAtOnce) {
     EXPECT_TRUE(movie.IsFinished());
     EXPECT_NE(logged.Text().find(c.said), std::string::npos) << logged.Text();
   }
+}
+
+TEST_F(TopMenuTest, TheCollectionAnnouncementRecordsTheFirstRateAndLaterShowsTheStep) {
+  LoadTables(DefaultStages());
+  StartTask();
+  ASSERT_TRUE(RunUntilTopInput());
+  LayoutAnime::LayAniPackage* package = task_->GetPackage();
+  auto text = [&](const char* node) {
+    return std::string(package->GetNodeText(TopProfAnnounce::kLayout, node)->GetText());
+  };
+  auto number = [](uint32_t value) {
+    return BriefingTask::ToFullWidthNumber(static_cast<int32_t>(value), 0, false, false);
+  };
+  // The sample tables give a rate of 0 (no profile collected).
+  const struct {
+    const char* name;
+    uint32_t recorded;  // progress word 81 before
+    bool shown;
+    uint32_t after;
+  } cases[] = {
+      {"first time: recorded silently", 0, false, 0},
+      {"full collection: never again", 100, false, 100},
+      {"a step from an older rate", 77, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameFlags::SetWord(TopProfAnnounce::kRateWord, c.recorded);
+    auto* screen = new TopProfAnnounce;
+    task_->AddTask(screen, TopProfAnnounce::kScreenId, false, -1);
+    Frame();
+    EXPECT_EQ(screen->GetRate(), 0u);
+    EXPECT_EQ(screen->GetState(), c.shown ? TopProfAnnounce::kShowing : TopProfAnnounce::kFinished);
+    EXPECT_EQ(package->FindLayout(TopProfAnnounce::kLayout)->IsVisible(), c.shown);
+    if (c.shown) {
+      EXPECT_EQ(text("CurrentNum"), number(c.recorded));
+      EXPECT_EQ(text("NextNum"), number(0));
+      EXPECT_EQ(text("NextNumFlash"), number(0));
+    }
+    EXPECT_EQ(GameFlags::GetWord(TopProfAnnounce::kRateWord), c.after);
+    // It ends by itself once its animation has run, hiding its layout.
+    ASSERT_TRUE(
+        RunUntil([&] { return Screen<TopProfAnnounce>(TopProfAnnounce::kScreenId) == nullptr; }));
+    EXPECT_FALSE(package->FindLayout(TopProfAnnounce::kLayout)->IsVisible());
+  }
+  // The step animation runs about two seconds over the top screen.
+  GameFlags::SetWord(TopProfAnnounce::kRateWord, 30);
+  task_->AddTask(new TopProfAnnounce, TopProfAnnounce::kScreenId, false, -1);
+  Frame();
+  int frames = 1;
+  while (Screen<TopProfAnnounce>(TopProfAnnounce::kScreenId) != nullptr && frames < 600) {
+    Frame();
+    ++frames;
+  }
+  EXPECT_GT(frames * kFrame, 1.5f);
+  EXPECT_LT(frames * kFrame, 3.0f);
 }
 
 }  // namespace
