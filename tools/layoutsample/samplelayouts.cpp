@@ -2033,6 +2033,26 @@ Pb::LayoutManager BuildGetInformationLayout() {
   return manager;
 }
 
+// The collection announcement over the top screen: a panel that slides
+// in over two seconds with the old rate "CurrentNum" and the new one
+// "NextNum" (and its flash "NextNumFlash").
+Pb::LayoutManager BuildProfileAnnounceLayout() {
+  Pb::BaseItem* root = nullptr;
+  Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  Pb::BaseItem* panel = AddItem(root, Pb::Folder, "Panel", 1320.0f, 760.0f);
+  for (Pb::BaseParameter& record : *panel->mutable_base_parameter()->mutable_parameters()) {
+    Pb::PbTimelineParamVec2F* position = record.mutable_position();
+    position->set_animated(true);
+    AddLinearKey(position->mutable_timeline(), 0.0f, 600.0f, 0.0f, -5.0f, 0.0f);
+    AddLinearKey(position->mutable_timeline(), 120.0f, 0.0f, 0.0f, -5.0f, 0.0f);
+  }
+  SetItemRgb(AddRect(panel, "PanelRect", 0.0f, 0.0f, 560.0f, 120.0f), 0x203050u);
+  AddLabel(panel, "CurrentNum", "", 40.0f, 40.0f, Pb::FACE_MAIN_MEDIUM);
+  AddLabel(panel, "NextNum", "", 280.0f, 40.0f, Pb::FACE_MAIN_MEDIUM);
+  AddLabel(panel, "NextNumFlash", "", 280.0f, 40.0f, Pb::FACE_MAIN_MEDIUM);
+  return manager;
+}
+
 // The background animation of the menu modes: "TopBgAnime" with its root
 // and a dark blue backdrop.
 Pb::LayoutManager BuildTopBgAnimeLayout() {
@@ -2080,6 +2100,7 @@ std::string BuildTopMenuPackage() {
       {"GetDragon", BuildGetDragonLayout()},
       {"GetDragonBG", BuildGetDragonBgLayout()},
       {"StageFlow", BuildStageFlowLayout()},
+      {"ProfileAnnounce", BuildProfileAnnounceLayout()},
   };
   for (const auto& [name, layout] : layouts)
     package.Add(std::string(name) + ".lab", layout.SerializeAsString());
@@ -2788,6 +2809,109 @@ bool WriteConsentData(const std::string& outputFolder) {
   return true;
 }
 
+// ---- Staff roll -----------------------------------------------------------
+
+namespace {
+
+// A picture of the staff roll: a soft gradient in two colours with a
+// lighter frame, so that each background is told apart.
+template <uint32_t From, uint32_t To>
+uint32_t CreditGradientPixel(int x, int y) {
+  const bool frame =
+      x < 2 || y < 2 || x >= kCreditPictureWidth - 2 || y >= kCreditPictureHeight - 2;
+  if (frame) return 0xE0E0E0FFu;
+  const float t =
+      static_cast<float>(x + y) / static_cast<float>(kCreditPictureWidth + kCreditPictureHeight);
+  uint32_t pixel = 0xFF;
+  for (int shift = 24; shift >= 8; shift -= 8) {
+    const float a = static_cast<float>((From >> shift) & 0xFF);
+    const float b = static_cast<float>((To >> shift) & 0xFF);
+    pixel |= static_cast<uint32_t>(a + (b - a) * t) << shift;
+  }
+  return pixel;
+}
+
+}  // namespace
+
+Pb::LayoutManager BuildCreditLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  SetItemRgb(AddRect(root, "Backdrop", 0.0f, 0.0f, 1920.0f, 1080.0f), 0x000000u);
+  Pb::BaseItem* background = AddItem(root, Pb::Folder, "BgAlpha");
+  Pb::BaseItem* picture = AddItem(background, Pb::Sprite, "BgSprite");
+  MakeSprite(picture, "", 0.0f, 0.0f, static_cast<float>(kCreditPictureWidth),
+             static_cast<float>(kCreditPictureHeight));
+  SetSpriteSize(picture, 1920.0f, 1080.0f);
+  Pb::BaseItem* rows = AddLoop(root, "TextLoop", 0.0f, -256.0f, kCreditLineHeight);
+  for (Pb::LoopParameter& p : *rows->mutable_folder_item()
+                                   ->mutable_loop_item()
+                                   ->mutable_loop_parameter()
+                                   ->mutable_parameters())
+    p.set_count(kCreditRows);
+  Pb::BaseItem* kinds = AddSwitch(rows, "TextSwitch", 7);
+  Pb::BaseItem* name = kinds->mutable_children(1);
+  MakeText(AddItem(name, Pb::Text, "NameStr", 760.0f, 8.0f), "", Pb::FACE_MAIN_MEDIUM);
+  Pb::BaseItem* cast = kinds->mutable_children(2);
+  MakeText(AddItem(cast, Pb::Text, "CastStr1", 500.0f, 8.0f), "", Pb::FACE_MAIN_SMALL);
+  MakeText(AddItem(cast, Pb::Text, "CastStr2", 1020.0f, 8.0f), "", Pb::FACE_MAIN_MEDIUM);
+  MakeSprite(AddItem(kinds->mutable_children(3), Pb::Sprite, "OtherSprite", 0.0f, 8.0f), "", 0.0f,
+             0.0f, static_cast<float>(kCreditPictureWidth),
+             static_cast<float>(kCreditPictureHeight));
+  Pb::BaseItem* logo = AddItem(kinds->mutable_children(4), Pb::Sprite, "LogoSprite", 704.0f, 8.0f);
+  MakeSprite(logo, "", 0.0f, 0.0f, static_cast<float>(kCreditPictureWidth),
+             static_cast<float>(kCreditPictureHeight));
+  SetSpriteSize(logo, 512.0f, 192.0f);
+  Pb::BaseItem* fade = AddItem(root, Pb::Folder, "Fade");
+  SetItemRgb(AddRect(fade, "FadeRect", 0.0f, 0.0f, 1920.0f, 1080.0f), 0x000000u);
+  MakeText(AddItem(root, Pb::Text, "DebugText", 40.0f, 40.0f), "", Pb::FACE_MAIN_SMALL);
+  return manager;
+}
+
+std::string BuildCreditPackage() {
+  return BuildSinglePackage(kCreditLayoutName, BuildCreditLayout());
+}
+
+std::string BuildCreditPicture(const std::string& name) {
+  uint32_t (*pixel)(int, int) = CreditGradientPixel<0x203060FFu, 0x6080C0FFu>;
+  if (name == kCreditPictureNames[1]) pixel = CreditGradientPixel<0x402020FFu, 0xC08060FFu>;
+  if (name == kCreditPictureNames[2]) pixel = CreditGradientPixel<0x204020FFu, 0x80C080FFu>;
+  if (name == kCreditPictureNames[3]) pixel = CreditGradientPixel<0x303030FFu, 0xF0D070FFu>;
+  ZipWriter dictionary;
+  dictionary.Add(name, RawTexture(kCreditPictureWidth, kCreditPictureHeight, pixel));
+  return dictionary.Finish();
+}
+
+bool WriteCreditData(const std::string& outputFolder) {
+  const std::filesystem::path root(outputFolder);
+  if (!WriteFile(root / kCreditPackagePath, BuildCreditPackage())) return false;
+  for (const char* name : kCreditPictureNames)
+    if (!WriteFile(root / kCreditPictureFolder / (std::string(name) + ".txd"),
+                   BuildCreditPicture(name)))
+      return false;
+  return true;
+}
+
+Pb::LayoutManager BuildProfileMovieLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  Pb::BaseItem* text = AddItem(root, Pb::Text, "profile_text", 560.0f, 1080.0f);
+  MakeText(text, "", Pb::FACE_MAIN_MEDIUM);
+  for (Pb::TextParameter& p : *text->mutable_texture_holder_item()
+                                   ->mutable_text_item()
+                                   ->mutable_text_parameter()
+                                   ->mutable_parameters())
+    SetSize(p.mutable_box_size(), 800.0f, 400.0f);
+  AddPlateButton(root, "preview_button", 1600.0f, 960.0f, 200.0f, 56.0f);
+  AddPlateButton(root, "return_button", 40.0f, 960.0f, 200.0f, 56.0f);
+  return manager;
+}
+
+std::string BuildProfileMoviePackage() {
+  return BuildSinglePackage(kProfileMovieLayoutName, BuildProfileMovieLayout());
+}
+
 bool WriteSampleData(const std::string& outputFolder) {
   const std::filesystem::path root(outputFolder);
   if (!WriteFile(root / kSamplePackagePath, BuildSamplePackage()) ||
@@ -2834,6 +2958,10 @@ bool WriteSampleData(const std::string& outputFolder) {
     }
     if (!WriteFile(root / LayoutAnime::kExternalPackageFolder / name, package)) return false;
   }
+  if (!WriteCreditData(outputFolder)) return false;
+  if (!WriteFile(std::filesystem::path(outputFolder) / kProfileMoviePackagePath,
+                 BuildProfileMoviePackage()))
+    return false;
   return WriteConsentData(outputFolder);
 }
 

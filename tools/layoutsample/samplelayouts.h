@@ -425,4 +425,32 @@ bool WriteConsentData(const std::string& outputFolder);
 // written.
 bool WriteSampleData(const std::string& outputFolder);
 
+// The staff roll: package "credit" ("data/layout/common/credit.zip") with
+// the layout "credit" (the background "BgSprite" in the alpha folder
+// "BgAlpha", the row loop "TextLoop" of kCreditRows rows kCreditLineHeight
+// apart with the line-kind switch "TextSwitch" and its "NameStr",
+// "CastStr1", "CastStr2", "OtherSprite" and "LogoSprite", the black cover
+// "Fade" and "DebugText"), and the roll's pictures: one dictionary per
+// picture under kCreditPictureFolder, holding one texture named like the
+// file.
+inline constexpr const char* kCreditPackagePath = "data/layout/common/credit.zip";
+inline constexpr const char* kCreditLayoutName = "credit";
+inline constexpr const char* kCreditPictureFolder = "data/images/credit";
+inline constexpr const char* kCreditPictureNames[] = {"credit_bg01", "credit_bg02", "credit_pic01",
+                                                      "credit_logo"};
+inline constexpr int kCreditPictureWidth = 128;
+inline constexpr int kCreditPictureHeight = 72;
+inline constexpr int kCreditRows = 22;
+inline constexpr float kCreditLineHeight = 64.0f;
+LayoutAnimakerPb::LayoutManager BuildCreditLayout();
+std::string BuildCreditPackage();
+std::string BuildCreditPicture(const std::string& name);
+bool WriteCreditData(const std::string& outputFolder);
+// The profile movie's screen: package and layout "profile_movie" with the
+// scrolling "profile_text" and the "preview_button" and "return_button".
+inline constexpr const char* kProfileMoviePackagePath = "data/layout/profile/profile_movie.zip";
+inline constexpr const char* kProfileMovieLayoutName = "profile_movie";
+LayoutAnimakerPb::LayoutManager BuildProfileMovieLayout();
+std::string BuildProfileMoviePackage();
+
 }  // namespace LayoutSample

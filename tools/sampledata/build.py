@@ -4,6 +4,7 @@ import os
 import sys
 
 import analytics
+import credits
 import cursor
 import dlclist
 import fonts
@@ -30,6 +31,7 @@ def main():
     sounds.build(out)
     analytics.build(out)
     models.build(out)
+    credits.build(out)
 
 
 if __name__ == "__main__":

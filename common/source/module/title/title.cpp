@@ -1,8 +1,12 @@
 #include "common/source/module/title/title.h"
 
+#include <cstdio>
+
 #include "common/source/module/agreement/agreementpagedialog.h"
 #include "common/source/module/agreement/analyticsoption.h"
+#include "common/source/module/title/billboardmovieplayer.h"
 #include "common/source/module/title/titleconfig.h"
+#include "common/source/module/title/titlemovie.h"
 
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
@@ -226,8 +230,13 @@ void Title::Update(BriefingTask::BriefingTaskParam* param) {
   if (effectBg_) effectBg_->UpdateEffect(dt);
   package_->GetNodeText(kLayout, "StartText")
       ->SetStringId(Input::IsPadActive() ? kStartTextPad : kStartTextPointer, false);
-  // No background movie plays yet: it counts as stopped.
-  const bool movieStopped = true;
+  // Without a background movie it counts as stopped.
+  bool movieStopped = true;
+  if (backgroundMovie_) {
+    backgroundMovie_->SetPostEffectStrength(1.0f + kMovieStrengthScale *
+                                                       ipo_->CalcIPO(kMovieGroup, 0, 0.0f, 1.0f));
+    movieStopped = !backgroundMovie_->Update(dt, buttons, mouse);
+  }
 
   switch (state_) {
     case kReadHeaders:
@@ -249,6 +258,7 @@ void Title::Update(BriefingTask::BriefingTaskParam* param) {
       break;
     case kStartScreen:
       if (idleTime_ > kIdleSeconds) {
+        if (backgroundMovie_) backgroundMovie_->Stop();
         state_ = kAttractFadeOut;
       } else {
         HandleStartScreen(buttons, mouse);
@@ -369,7 +379,7 @@ void Title::Update(BriefingTask::BriefingTaskParam* param) {
       }
       break;
     case kOptionsFadeOut:
-      if (Task()->IsFadeDone()) {
+      if (Task()->IsFadeDone() && movieStopped) {
         // The options run as a screen of their own above this one.
         GetManager()->AddTask(new TitleConfig, TitleConfig::kScreenId, true, GetId());
         SuspendTask(kSelf, -1);
@@ -384,6 +394,8 @@ void Title::Update(BriefingTask::BriefingTaskParam* param) {
       state_ = kFadeIn;
       break;
     case kFadeIn:
+      // After the opening movie: once its screen has gone.
+      if (GetTask(TitleMovie::kScreenId) != nullptr) break;
       Task()->StartFade(true, kScreenFadeSeconds, false);
       for (int32_t group : {kLogoGroup, kEffectGroup, kMovieGroup})
         ipo_->StartIPO(group, kGroupSeconds[group], true);
@@ -391,6 +403,7 @@ void Title::Update(BriefingTask::BriefingTaskParam* param) {
       break;
     case kStartBackground:
       if (Task()->IsFadeDone()) {
+        StartBackgroundMovie();
         logoTime_ = 0.0f;
         idleTime_ = 0.0f;
         state_ = kStartScreen;
@@ -402,16 +415,22 @@ void Title::Update(BriefingTask::BriefingTaskParam* param) {
       break;
     case kAttractMovie:
       if (Task()->IsFadeDone() && movieStopped) {
-        // The opening movie would play here; without it the title goes
-        // on with the next title music.
+        // The opening movie plays as a screen above this one; coming back
+        // (OnResume) plays the next title music.
+        backgroundMovie_.reset();
+        GetManager()->AddTask(new TitleMovie, TitleMovie::kScreenId, true, GetId());
+        if (package_ != nullptr) package_->SetVisible(false, kLayout);
         BriefingTask::StopBgm(-1.0f);
-        OnResume();
         ShowStartScreen(false);
+        SuspendTask(kSelf, -1);
         state_ = kFadeIn;
       }
       break;
     case kLeaveFadeOut:
-      if (Task()->IsFadeDone()) state_ = kLeave;
+      if (Task()->IsFadeDone()) {
+        if (backgroundMovie_) backgroundMovie_->Stop();
+        state_ = kLeave;
+      }
       break;
     case kLeave:
       if (movieStopped) LeaveWithChoice();
@@ -421,6 +440,15 @@ void Title::Update(BriefingTask::BriefingTaskParam* param) {
   }
 
   idleTime_ += dt;
+  if (backgroundMovie_) {
+    // With a background movie the first seconds count double and the logo
+    // dims after five.
+    if (logoTime_ < kLogoDimSeconds) {
+      logoTime_ += dt;
+      if (logoTime_ >= kLogoDimSeconds) ipo_->StartIPO(kLogoGroup, 0.0f, false);
+    }
+    if (idleTime_ < kLogoDimSeconds) idleTime_ += dt;
+  }
   if (InLanguageStates()) {
     ApplyLanguageMenuFade();
   } else {
@@ -593,6 +621,7 @@ void Title::HandleSubMenu(const Input::ButtonState& buttons, const Input::MouseS
   switch (cursor_) {
     case 0:
       PlaySe(kDecideSound);
+      if (backgroundMovie_) backgroundMovie_->Stop();
       Task()->StartFade(false, kScreenFadeSeconds, false);
       state_ = kOptionsFadeOut;
       break;
@@ -682,7 +711,16 @@ void Title::ApplyLanguageMenuFade() {
   package_->GetNodeBase(kLayout, "MAIN_MENU")->SetAlpha(1.0f - language, false);
 }
 
+void Title::StartBackgroundMovie() {
+  if (titleNumber_ < 1 || titleNumber_ > 9979) return;
+  char path[64];
+  std::snprintf(path, sizeof(path), kBackgroundMoviePath, static_cast<int>(titleNumber_));
+  backgroundMovie_ = std::make_unique<BillboardMoviePlayer>(path, false, true, true);
+  backgroundMovie_->SetLoop(true);
+}
+
 void Title::Draw() {
+  if (backgroundMovie_) backgroundMovie_->Draw();
   if (load_) load_->Draw();
   if (saveLoad_) saveLoad_->Draw();
   if (effectBg_) effectBg_->Draw();

@@ -15,11 +15,10 @@
 // (0.3 s), 3 the language menu over the main menu (0.3 s), 4 the
 // background movie's post-effect strength (0.3 s).
 //
-// Not part of this program yet, so the title goes without them: the
-// background and opening movies (the attract sequence fades out and in
-// around the next title music instead). The load rows open the save/load
-// screen on its load list (slot 0's save, or the map data of slots 1 to
-// 11).
+// The opening movie plays first and again after the idle time (screen 2,
+// TitleMovie); with a title number the background movie of that title
+// loops behind the logo. The load rows open the save/load screen on its
+// load list (slot 0's save, or the map data of slots 1 to 11).
 //
 // Consent at the first start button: the privacy policy pages while the
 // policy is not accepted (declined: back to the start screen, nothing
@@ -62,6 +61,8 @@ class TopMenuEffectBG;
 }
 
 namespace Title {
+
+class BillboardMoviePlayer;
 
 class Title final : public TitleTaskHandler {
  public:
@@ -111,6 +112,9 @@ class Title final : public TitleTaskHandler {
   // Idle time on the start screen before the attract sequence.
   static constexpr float kIdleSeconds = 120.0f;
   static constexpr float kLogoDimSeconds = 5.0f;
+  static constexpr const char* kBackgroundMoviePath = "data/movie/event/G%04d000.umv";
+  // The background movie's post-effect strength: 1 + 50 x group 4.
+  static constexpr float kMovieStrengthScale = 50.0f;
   static constexpr float kScreenFadeSeconds = 0.5f;
   static constexpr int32_t kDialogPriority = 100000;
   // The glow colour of the menu and language rows.
@@ -135,6 +139,7 @@ class Title final : public TitleTaskHandler {
   uint8_t GetSaveFlags() const { return saveFlags_; }
   int32_t GetTitleNumber() const { return titleNumber_; }
   TopMenu::TopMenuEffectBG* GetEffectBackground() const { return effectBg_.get(); }
+  BillboardMoviePlayer* GetBackgroundMovie() const { return backgroundMovie_.get(); }
   float GetIdleTime() const { return idleTime_; }
   // The text id of menu row 0..3 (the sub-menu's rows while it is open).
   int32_t GetMenuTextId(int row) const;
@@ -168,6 +173,8 @@ class Title final : public TitleTaskHandler {
   bool UpdateConsentPage(const TaskUpdateParam& param);
   void SaveSystemData(int32_t continuation);
   void LeaveWithChoice();
+  // The looping background movie of the title number (1 to 9979 only).
+  void StartBackgroundMovie();
   void ApplyMenuFades();
   void ApplyLanguageMenuFade();
   bool InSubMenuHalf() const;
@@ -199,6 +206,7 @@ class Title final : public TitleTaskHandler {
   // The animated effect behind the title when there is no background
   // movie (no title number of 1 to 9979).
   std::unique_ptr<TopMenu::TopMenuEffectBG> effectBg_;
+  std::unique_ptr<BillboardMoviePlayer> backgroundMovie_;
   int32_t menuTextIds_[2 * kMenuLines] = {};
   int32_t menuLineCount_ = 3;
   int32_t languageCursor_ = 0;

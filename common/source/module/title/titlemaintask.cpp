@@ -13,6 +13,7 @@
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "engine/drawer/primitivedrawers.h"
+#include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
 #include "engine/renderer/drawmanager.h"
 #include "native/log.h"
@@ -20,10 +21,15 @@
 namespace Title {
 namespace {}  // namespace
 
-TitleMainTask::TitleMainTask() = default;
+TitleMainTask::TitleMainTask() {
+  if (dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer)
+    savedPostEffect_ = layer->blurFilter.enable;
+}
 
 TitleMainTask::~TitleMainTask() {
   LayoutAnime::GetGlobalManager().RemoveLayout(kPackageName, false);
+  if (dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer)
+    layer->blurFilter.enable = savedPostEffect_;
 }
 
 void TitleMainTask::Start() {

@@ -50,7 +50,8 @@ class TitleMainTask final : public BriefingTask::BriefingTaskManager {
   };
 
   TitleMainTask();
-  // Deletes the fade, removes the package "title".
+  // Deletes the fade, removes the package "title" and puts the 3-D
+  // layer's post-effect switch back.
   ~TitleMainTask() override;
 
   // Queues the package, adds the title screen (id 1, active), makes the
@@ -80,6 +81,9 @@ class TitleMainTask final : public BriefingTask::BriefingTaskManager {
   LayoutAnime::LayAniPackage* package_ = nullptr;
   bool packageFound_ = false;
   std::unique_ptr<BriefingTask::ScreenFade> fade_;
+  // The 3-D default layer's post-effect switch as it was before the title
+  // (its background movie turns it on); put back by the destructor.
+  bool savedPostEffect_ = false;
 };
 
 // Registers the scenes of this module with the scene switch: the studio

@@ -27,9 +27,11 @@
 #include "common/source/module/flow/savetasks.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/telemetry/systemparameter.h"
+#include "common/source/module/title/billboardmovieplayer.h"
 #include "common/source/module/title/bootlogo.h"
 #include "common/source/module/title/title.h"
 #include "common/source/module/title/titleconfig.h"
+#include "common/source/module/title/titlemovie.h"
 #include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/file/file.h"
@@ -37,8 +39,11 @@
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
 #include "common/source/system/memory/memory.h"
+#include "common/source/system/movie/movieplayer.h"
+#include "common/source/system/movie/testsupport/framesource.h"
 #include "common/source/system/mwcore/mwcore.h"
 #include "common/source/system/save/saveicon.h"
+#include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/effecttextnode.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -759,6 +764,34 @@ TEST_F(TitleGlTest, TheOptionsMenuDrawsOverTheTitleAndItsReturnButtonLeavesIt) {
   EXPECT_EQ(options()->GetConfig()->GetState(), Config::kFadeOut);
   ASSERT_TRUE(RunUntil([&] { return options() == nullptr; }));
   ASSERT_TRUE(RunUntilState(Title::kStartScreen));
+}
+
+TEST_F(TitleGlTest, TheOpeningMoviePlaysFirstAndTheTitleFadesInWithItsMusicWhenItEnds) {
+  Movie::testing::FrameSourceFactory movies(
+      {{TitleMovie::kMoviePath, Movie::testing::PlanarMovie(12, 64, 36)}});
+  AgreeToEverything();
+  StartTask();
+  auto movieScreen = [this] {
+    return static_cast<TitleMovie*>(task_->GetTask(TitleMovie::kScreenId));
+  };
+  ASSERT_TRUE(RunUntil([&] { return movieScreen() != nullptr; }));
+  // The title waits behind the movie, hidden and without music; the
+  // movie's own overlay does the fading.
+  EXPECT_EQ(State(), Title::kFadeIn);
+  EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), -1);
+  ASSERT_TRUE(RunUntil([&] {
+    return movieScreen() == nullptr ||
+           movieScreen()->GetMovie()->GetPlayer()->GetCurrentFrame() >= 0;
+  }));
+  ASSERT_NE(movieScreen(), nullptr);
+  EXPECT_FLOAT_EQ(task_->GetFadeAlpha(), 0.0f);
+  EXPECT_EQ(movies.Opened(), std::vector<std::string>{TitleMovie::kMoviePath});
+  ASSERT_TRUE(RunUntil([&] { return movieScreen() == nullptr; }));
+  ASSERT_TRUE(RunUntilState(Title::kStartScreen));
+  EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), 1);
+  // No title number: no background movie, the effect background instead.
+  EXPECT_EQ(Screen()->GetBackgroundMovie(), nullptr);
+  EXPECT_NE(Screen()->GetEffectBackground(), nullptr);
 }
 
 }  // namespace

@@ -514,7 +514,8 @@ TEST_F(NoticesTest, TheCompletionBonusIsGrantedOnceAndThenAnnounced) {
       if (jingleFrame < 0 && Sound::Specific::GetBgm().CurrentTrack() == -1) {
         for (const Sound::Channel& ch : Sound::Channels())
           if (ch.kind == Sound::ChannelKind::kBgm &&
-              std::string(ch.name) == TopAllClearBonus::kJingle)
+              std::string(ch.name) ==
+                  std::filesystem::path(TopAllClearBonus::kJingle).filename().string())
             jingleFrame = package->GetPlayedFrames(TopAllClearBonus::kRevealLayout);
       }
       return Bonus()->GetState() == TopAllClearBonus::kWaitDecide;

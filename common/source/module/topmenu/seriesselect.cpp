@@ -10,6 +10,7 @@
 #include "common/source/module/topmenu/stageflow.h"
 #include "common/source/module/topmenu/stageselect.h"
 #include "common/source/module/topmenu/topmenubg.h"
+#include "common/source/module/topmenu/topmenumovie.h"
 #include "common/source/module/topmenu/topmenutop.h"
 #include "common/source/system/sound/menubgm.h"
 #include "common/source/system/sound/sound.h"
@@ -344,8 +345,13 @@ void TopMenuSeriesSelect::OnButtonClick(int id, unsigned int mask) {
   }
   switch (id) {
     case kProfile:
-      // The profile movie is not connected here yet.
-      PlaySe(kRefusedSound);
+      if (!IsProfileAvailable()) {
+        PlaySe(kRefusedSound);
+        return;
+      }
+      StartProfileMovie();
+      PlaySe(kDecideSound);
+      SetButtonsEnabled(false);
       return;
     case kFlow:
       fade_->StartIPO(kFadeGroup, 0.0f, true);
@@ -380,6 +386,31 @@ void TopMenuSeriesSelect::OnButtonClick(int id, unsigned int mask) {
     default:
       return;
   }
+}
+
+void TopMenuSeriesSelect::StartProfileMovie() {
+  Task()->StartFade(false, kMovieFadeSeconds, false);
+  subState_ = 0;
+  state_ = kProfileMovie;
+  wait_ = [this](BriefingTask::BriefingTaskParam&) {
+    if (subState_ == 0) {
+      if (Task()->IsFadeDone()) {
+        Task()->AddTask(new TopMenuMovie(GetCurrentKey()), kScreenMovie, true, GetId());
+        if (auto* bg = static_cast<TopMenuBG*>(GetTask(kScreenBG))) bg->SetBackgroundCode(-3);
+        idle_ = kIdleSeconds;
+        autoMovieDone_ = true;
+        SuspendTask(kSelf, -1);
+        subState_ = 10;
+      }
+      return true;
+    }
+    if (subState_ == 10) {
+      if (GetTask(kScreenMovie) != nullptr) return true;
+      Task()->StartFade(true, kMovieFadeSeconds, false);
+      subState_ = -1;
+    }
+    return false;
+  };
 }
 
 void TopMenuSeriesSelect::HandleInput(const BriefingTask::BriefingTaskParam& param) {
@@ -453,10 +484,10 @@ void TopMenuSeriesSelect::Update(BriefingTask::BriefingTaskParam* param) {
       if (idle_ < kIdleSeconds) {
         idle_ += param->deltaTime;
         HandleInput(*param);
+      } else if (!autoMovieDone_ && IsProfileAvailable()) {
+        StartProfileMovie();
+        SetButtonsEnabled(false);
       } else {
-        // The profile movie would start by itself here; it is not
-        // connected yet.
-        autoMovieDone_ = true;
         state_ = kInput;
       }
       break;
@@ -518,6 +549,9 @@ void TopMenuSeriesSelect::Update(BriefingTask::BriefingTaskParam* param) {
       } else {
         state_ = kArm;
       }
+      break;
+    case kProfileMovie:
+      if (!RunWait(*param)) state_ = kArm;
       break;
     case kLeave:
       if (package_->IsAnimePlaying(kBackground) || !fade_->IsEnd(kFadeGroup)) break;

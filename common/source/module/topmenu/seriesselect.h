@@ -10,9 +10,9 @@
 // "StageFrowBtn" (or ShowDetail) opens the stage flow chart on the first
 // stage of the shown series; a stage chosen there opens the stage select
 // of that stage's series directly. The first-visit tutorial window comes
-// from a factory the tutorial side installs. The series' profile movie is
-// a screen of its own that is not connected here yet: the profile button
-// refuses with the refused-action sound.
+// from a factory the tutorial side installs. The profile movie button
+// (and CallFunction, or 15 s without paging on a series that offers it,
+// once) opens the series' profile movie (screen 17).
 
 #include <cstdint>
 #include <functional>
@@ -48,10 +48,12 @@ class TopMenuSeriesSelect final : public TopMenuTaskHandler {
     kFromStageSelect = 35,
     kToFlow = 50,
     kFromFlow = 55,
+    kProfileMovie = 100,
     kLeave = -1,
     kEnded = -2,
   };
   static constexpr float kIdleSeconds = 15.0f;
+  static constexpr float kMovieFadeSeconds = 0.2f;
   static constexpr int kNoSeriesMusicSlot = 13;
   static constexpr int kNoSeriesMusic = 9;
   static constexpr int32_t kNoSeriesName = 109119;
@@ -103,6 +105,9 @@ class TopMenuSeriesSelect final : public TopMenuTaskHandler {
   void UpdateSeriesPictures(int step);
   void UpdateFade();
   void HandleInput(const BriefingTask::BriefingTaskParam& param);
+  // Fades out, opens the profile movie of the shown series and waits for
+  // it (state 100), then fades back in.
+  void StartProfileMovie();
   void Leave();
   void SetButtonsEnabled(bool on);
   bool IsSliding() const;

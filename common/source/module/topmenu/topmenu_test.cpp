@@ -27,19 +27,24 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/tmap/poweruplist.h"
 #include "common/source/module/tmap/testsupport/powerupfile.h"
+#include "common/source/module/topmenu/profilemovie.h"
 #include "common/source/module/topmenu/seriesselect.h"
 #include "common/source/module/topmenu/stageflow.h"
 #include "common/source/module/topmenu/stageselect.h"
 #include "common/source/module/topmenu/stagestart.h"
 #include "common/source/module/topmenu/topmenubg.h"
+#include "common/source/module/topmenu/topmenumovie.h"
 #include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/module/topmenu/topmenutop.h"
+#include "common/source/module/topmenu/topprofannounce.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/network/statsandachievements.h"
+#include "common/source/system/movie/movieplayer.h"
+#include "common/source/system/movie/testsupport/framesource.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
@@ -1200,6 +1205,175 @@ TEST_F(TopMenuGlTest, TheFlowChartDrawsAColumnPerSeriesWithTheCursorAndTheClosed
   EXPECT_FALSE(IsColour(cell(1, 0, 150, 50), 0x202020)) << "1010 is open";
   EXPECT_FALSE(IsColour(cell(0, 0, 150, 50), 0x202020)) << "2010 is open";
   EXPECT_FALSE(IsColour(cell(0, 1, 150, 50), 0x202020)) << "G1300 has one stage";
+// The profile movie of G1400 (its series offers one: the final stage is
+// G1300's), at 60 frames per second, one frame per update.
+constexpr const char* kG1400Movie = "data/movie/event/G1400000.umv";
+
+TEST_F(TopMenuTest, TheProfileButtonPlaysTheSeriesMovieUnderItsScrollingProfileAndReturns) {
+  Movie::testing::FrameSourceFactory movies(
+      {{kG1400Movie, Movie::testing::PlanarMovie(720, 8, 4, 60)}});
+  LoadTables(DefaultStages());
+  StartTask();
+  TopMenuSeriesSelect* series = OpenSeriesSelect();
+  ASSERT_NE(series, nullptr);
+  // G1300 holds the final stage: no profile movie there.
+  EXPECT_FALSE(series->IsProfileAvailable());
+  Frame(Input::kCallFunction);
+  EXPECT_EQ(Screen<TopMenuMovie>(kScreenMovie), nullptr);
+  Frame(Input::kRight, Input::kAccelerate);
+  ASSERT_EQ(series->GetCurrentKey(), kG1400);
+  ASSERT_TRUE(series->IsProfileAvailable());
+  Frame(Input::kCallFunction);
+  EXPECT_EQ(series->GetState(), TopMenuSeriesSelect::kProfileMovie);
+  TopMenuMovie* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] { return (screen = Screen<TopMenuMovie>(kScreenMovie)) != nullptr; }));
+  EXPECT_TRUE(series->IsSuspended());
+  EXPECT_EQ(HelpCode(), -3);
+  EXPECT_EQ(screen->GetSeriesKey(), kG1400);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == TopMenuMovie::kPlaying; }));
+  Profile::ProfileMovie* movie = screen->GetMovie();
+  EXPECT_EQ(movie->GetMoviePath(), kG1400Movie);
+  EXPECT_EQ(movies.Opened(), std::vector<std::string>{kG1400Movie});
+
+  // Black at first, then the cover lifts; the text waits below the screen.
+  ASSERT_TRUE(RunUntil([&] { return movie->GetState() == Profile::ProfileMovie::kIntro; }));
+  EXPECT_FLOAT_EQ(movie->GetMovieLength(), 12.0f);
+  // The text scrolls through the screen in the length less 7.5 s.
+  EXPECT_GE(movie->GetScrollSpeed() * 4.5f, 1080.0f - 1e-3f);
+  EXPECT_GT(movie->GetCoverValue(), 0.9f);
+  // Cancel in the panel animation is ignored; the intro lasts 3 s.
+  ASSERT_TRUE(RunUntil([&] { return movie->GetState() == Profile::ProfileMovie::kWithPanel; }));
+  EXPECT_LT(movie->GetCoverValue(), 0.01f);
+  const float y = movie->GetTextY();
+  Frame();
+  Frame();
+  EXPECT_LT(movie->GetTextY(), y);
+  // ShowDetail twice: the panel goes and the sound comes back, then the
+  // other way round.
+  ASSERT_TRUE(RunUntil([&] { return movie->GetSoundValue() < 0.01f; }));
+  Frame(Input::kShowDetail);
+  EXPECT_EQ(movie->GetState(), Profile::ProfileMovie::kWithoutPanel);
+  ASSERT_TRUE(RunUntil([&] { return movie->GetSoundValue() > 0.99f; }));
+  Frame(Input::kShowDetail);
+  EXPECT_EQ(movie->GetState(), Profile::ProfileMovie::kWithPanel);
+  // Two seconds before the end the cover fades in; then the screen ends
+  // and the series select comes back without opening the movie again.
+  ASSERT_TRUE(RunUntil([&] { return movie->GetState() == Profile::ProfileMovie::kFading; }));
+  EXPECT_NEAR(movie->GetPlayer()->GetTime(), 10.0f, 0.1f);
+  ASSERT_TRUE(RunUntil([&] { return Screen<TopMenuMovie>(kScreenMovie) == nullptr; }));
+  ASSERT_TRUE(RunUntil([&] { return series->GetState() == TopMenuSeriesSelect::kIdle; }));
+  for (int i = 0; i < 960; ++i) Frame();
+  EXPECT_EQ(Screen<TopMenuMovie>(kScreenMovie), nullptr);
+  EXPECT_EQ(movies.Log().opened, 1);
+}
+
+TEST_F(TopMenuTest, AfterFifteenIdleSecondsTheProfileMovieOpensByItselfAndCancelEndsIt) {
+  Movie::testing::FrameSourceFactory movies(
+      {{kG1400Movie, Movie::testing::PlanarMovie(3600, 8, 4, 60)}});
+  LoadTables(DefaultStages());
+  StartTask();
+  TopMenuSeriesSelect* series = OpenSeriesSelect();
+  ASSERT_NE(series, nullptr);
+  Frame(Input::kRight, Input::kAccelerate);
+  ASSERT_EQ(series->GetCurrentKey(), kG1400);
+  int frames = 0;
+  while (Screen<TopMenuMovie>(kScreenMovie) == nullptr && frames < 1200) {
+    Frame();
+    ++frames;
+  }
+  ASSERT_NE(Screen<TopMenuMovie>(kScreenMovie), nullptr);
+  EXPECT_NEAR(frames * kFrame, TopMenuSeriesSelect::kIdleSeconds + 0.2f, 0.2f);
+  Profile::ProfileMovie* movie = Screen<TopMenuMovie>(kScreenMovie)->GetMovie();
+  ASSERT_TRUE(RunUntil([&] { return movie->GetState() == Profile::ProfileMovie::kIntro; }));
+  Frame(Input::kCancel);
+  EXPECT_EQ(movie->GetState(), Profile::ProfileMovie::kFading);
+  ASSERT_TRUE(RunUntil([&] { return Screen<TopMenuMovie>(kScreenMovie) == nullptr; }));
+}
+
+TEST_F(TopMenuTest, AProfileMovieTooShortOrThatCannotBePlayedFinishesAtOnce) {
+  LoadTables(DefaultStages());
+  const struct {
+    const char* name;
+    uint32_t frames;  // 0: no movie source
+    const char* said;
+  } cases[] = {
+      {"7.5 s", 450, "movie total time 7.500000 [sec] less than padding time 7.500000 [sec]."},
+      {"missing", 0, "[Movie] data/movie/event/G1400000.umv: the movie file is missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Movie::testing::FrameSourceFactory> movies;
+    if (c.frames != 0)
+      movies = std::make_unique<Movie::testing::FrameSourceFactory>(
+          std::map<std::string, Movie::MovieInfo>{
+              {kG1400Movie, Movie::testing::PlanarMovie(c.frames, 8, 4, 60)}});
+    native::testing::LogCapture logged;
+    Profile::ProfileMovie movie;
+    movie.Play(kG1400);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (movie.UpdateLoading(kFrame) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    TaskUpdateParam param;
+    param.deltaTime = kFrame;
+    for (int i = 0; i < 3 && !movie.IsFinished(); ++i) movie.Update(param);
+    EXPECT_TRUE(movie.IsFinished());
+    EXPECT_NE(logged.Text().find(c.said), std::string::npos) << logged.Text();
+  }
+}
+
+TEST_F(TopMenuTest, TheCollectionAnnouncementRecordsTheFirstRateAndLaterShowsTheStep) {
+  LoadTables(DefaultStages());
+  StartTask();
+  ASSERT_TRUE(RunUntilTopInput());
+  LayoutAnime::LayAniPackage* package = task_->GetPackage();
+  auto text = [&](const char* node) {
+    return std::string(package->GetNodeText(TopProfAnnounce::kLayout, node)->GetText());
+  };
+  auto number = [](uint32_t value) {
+    return BriefingTask::ToFullWidthNumber(static_cast<int32_t>(value), 0, false, false);
+  };
+  // The sample tables give a rate of 0 (no profile collected).
+  const struct {
+    const char* name;
+    uint32_t recorded;  // progress word 81 before
+    bool shown;
+    uint32_t after;
+  } cases[] = {
+      {"first time: recorded silently", 0, false, 0},
+      {"full collection: never again", 100, false, 100},
+      {"a step from an older rate", 77, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameFlags::SetWord(TopProfAnnounce::kRateWord, c.recorded);
+    auto* screen = new TopProfAnnounce;
+    task_->AddTask(screen, TopProfAnnounce::kScreenId, false, -1);
+    Frame();
+    EXPECT_EQ(screen->GetRate(), 0u);
+    EXPECT_EQ(screen->GetState(), c.shown ? TopProfAnnounce::kShowing : TopProfAnnounce::kFinished);
+    EXPECT_EQ(package->FindLayout(TopProfAnnounce::kLayout)->IsVisible(), c.shown);
+    if (c.shown) {
+      EXPECT_EQ(text("CurrentNum"), number(c.recorded));
+      EXPECT_EQ(text("NextNum"), number(0));
+      EXPECT_EQ(text("NextNumFlash"), number(0));
+    }
+    EXPECT_EQ(GameFlags::GetWord(TopProfAnnounce::kRateWord), c.after);
+    // It ends by itself once its animation has run, hiding its layout.
+    ASSERT_TRUE(
+        RunUntil([&] { return Screen<TopProfAnnounce>(TopProfAnnounce::kScreenId) == nullptr; }));
+    EXPECT_FALSE(package->FindLayout(TopProfAnnounce::kLayout)->IsVisible());
+  }
+  // The step animation runs about two seconds over the top screen.
+  GameFlags::SetWord(TopProfAnnounce::kRateWord, 30);
+  task_->AddTask(new TopProfAnnounce, TopProfAnnounce::kScreenId, false, -1);
+  Frame();
+  int frames = 1;
+  while (Screen<TopProfAnnounce>(TopProfAnnounce::kScreenId) != nullptr && frames < 600) {
+    Frame();
+    ++frames;
+  }
+  EXPECT_GT(frames * kFrame, 1.5f);
+  EXPECT_LT(frames * kFrame, 3.0f);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/nowloading.h"
+#include "common/source/module/credit/endrolltask.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
@@ -214,6 +215,7 @@ void GameInitialize() {
   NewGame::RegisterScene();
   GameFlow::RegisterQuestListScene();
   TopMenu::RegisterScenes();
+  Credit::RegisterScenes();
 
   Step(ServicePhase::kStart, 25);  // the game's mouse cursor
   MouseCursor::Get().Load();

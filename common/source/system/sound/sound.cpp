@@ -153,13 +153,6 @@ int Bgm::Play(int number) {
   return PlayNamed(name, number);
 }
 
-int Bgm::PlayFile(const char* path) {
-  if (path == nullptr || path[0] == '\0') return -1;
-  char name[sizeof(Channel::name)];
-  std::snprintf(name, sizeof(name), "%s", path);
-  return PlayNamed(name, -1);
-}
-
 int Bgm::PlayNamed(const char* name, int number) {
   for (int i = kFirstStreamChannel; i <= kLastStreamChannel; ++i) {
     const Channel& ch = Channels()[i];
@@ -178,6 +171,36 @@ int Bgm::PlayNamed(const char* name, int number) {
   }
   native::Log("## Specific - 空きチャンネル無し\n");
   return -1;
+}
+
+int Bgm::PlayFile(const char* path) {
+  if (path == nullptr || path[0] == '\0') return -1;
+  const char* slash = std::strrchr(path, '/');
+  const char* file = slash != nullptr ? slash + 1 : path;
+  char name[sizeof(Channel::name)];
+  std::snprintf(name, sizeof(name), "%s", file);
+  for (int i = kFirstStreamChannel; i <= kLastStreamChannel; ++i) {
+    Channel& ch = Channels()[i];
+    if (ch.kind != ChannelKind::kBgm || ch.stopping || std::strcmp(ch.name, name) != 0) continue;
+    if (!restart_) return i;
+    Base::Stop(i);
+  }
+  Base::StopAll();
+  currentTrack_ = -1;
+  for (int i = kFirstStreamChannel; i <= kLastStreamChannel; ++i) {
+    if (Channels()[i].kind != ChannelKind::kFree) continue;
+    PrepareChannel(i);
+    std::snprintf(Channels()[i].name, sizeof(Channels()[i].name), "%s", name);
+    return i;
+  }
+  native::Log("## Specific - 空きチャンネル無し\n");
+  return -1;
+}
+
+bool Bgm::IsChannelPlaying(int channel) {
+  if (channel < kFirstStreamChannel || channel > kLastStreamChannel) return false;
+  const Channel& ch = Channels()[channel];
+  return ch.kind == ChannelKind::kBgm && !ch.stopping;
 }
 
 void Bgm::StopAll() {

@@ -158,9 +158,6 @@ class Bgm : public Base {
   // other music is stopped with the play parameters' fade. The channel,
   // or -1 when no stream channel is free.
   int Play(int number);
-  // Plays a music file by its path (jingles) the same way; the current
-  // track becomes -1 (no numbered music).
-  int PlayFile(const char* path);
   void StopAll() override;
   int CurrentTrack() const { return currentTrack_; }
   void SetCurrentTrack(int track) { currentTrack_ = track; }
@@ -169,11 +166,21 @@ class Bgm : public Base {
   void SetCrossfade(bool on, float seconds);
   bool IsCrossfade() const { return crossfade_; }
   float CrossfadeTime() const { return crossfadeTime_; }
+  // Plays a music file by path (the channel is named after the file) with
+  // the current play parameters; the current track number is forgotten.
+  // The same file already playing keeps its channel unless the restart
+  // setting is on. The channel, or -1 when no stream channel is free.
+  int PlayFile(const char* path);
+  void SetRestart(bool restart) { restart_ = restart; }
+  bool IsRestart() const { return restart_; }
+  // Whether the channel plays music that is not being stopped.
+  static bool IsChannelPlaying(int channel);
 
  private:
   // Starts (or keeps) the music of that channel name as track `number`.
   int PlayNamed(const char* name, int number);
 
+  bool restart_ = false;
   int currentTrack_ = -1;
   bool crossfade_ = false;
   float crossfadeTime_ = 0.0f;

@@ -86,4 +86,25 @@ TEST_F(SoundTest, APlayersVolumeReachesTheChannelsItOwns) {
   bgm.SetVolume(1.0f);
 }
 
+TEST_F(SoundTest, AMusicFileByPathKeepsPlayingUnlessTheRestartSettingIsOn) {
+  Sound::Specific::Bgm& bgm = Sound::Specific::GetBgm();
+  auto& ch = Sound::Channels();
+  bgm.Play(7);
+  const int first = bgm.PlayFile("data/sound/bgm/staffroll.hqa");
+  ASSERT_GE(first, Sound::kFirstStreamChannel);
+  EXPECT_STREQ(ch[first].name, "staffroll.hqa");
+  EXPECT_EQ(bgm.CurrentTrack(), -1);  // no numbered track plays now
+  EXPECT_TRUE(Sound::Specific::Bgm::IsChannelPlaying(first));
+  bgm.SetRestart(false);
+  EXPECT_EQ(bgm.PlayFile("data/sound/bgm/staffroll.hqa"), first);
+  EXPECT_FALSE(ch[first].stopping);
+  bgm.SetRestart(true);
+  const int again = bgm.PlayFile("data/sound/bgm/staffroll.hqa");
+  EXPECT_NE(again, first);
+  EXPECT_TRUE(ch[first].stopping);
+  EXPECT_FALSE(Sound::Specific::Bgm::IsChannelPlaying(first));
+  EXPECT_EQ(bgm.PlayFile(nullptr), -1);
+  bgm.SetRestart(false);
+}
+
 }  // namespace

@@ -1,0 +1,360 @@
+#include "common/source/system/movie/movieplayer.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "common/source/system/sound/sound.h"
+#include "engine/drawer/drawer3d.h"
+#include "engine/drawer/sprite.h"
+#include "engine/layer/defaultlayers.h"
+#include "engine/layer/layer.h"
+#include "engine/renderer/devicetexture.h"
+#include "engine/renderer/pixelformat.h"
+#include "engine/renderer/renderer.h"
+#include "native/log.h"
+
+namespace Movie {
+namespace {
+
+constexpr int32_t kFirstTrack = 100;
+constexpr int32_t kNoTrack = -1;
+
+// The program reads no movie container yet: every file is refused with
+// the reason.
+std::unique_ptr<Source> OpenBuiltIn(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    native::Log("[Movie] %s: the movie file is missing\n", path.c_str());
+  } else {
+    native::Log("[Movie] %s: this program has no decoder for movie files; not played\n",
+                path.c_str());
+  }
+  return nullptr;
+}
+
+SourceFactory& Factory() {
+  static SourceFactory factory;
+  return factory;
+}
+
+std::string Stem(const std::string& name) {
+  const size_t slash = name.find_last_of("/\\");
+  std::string stem = slash == std::string::npos ? name : name.substr(slash + 1);
+  const size_t dot = stem.rfind('.');
+  if (dot != std::string::npos) stem.resize(dot);
+  return stem;
+}
+
+float MusicVolume() { return Sound::Specific::GetBgm().GetVolume(); }
+float EffectVolume() { return Sound::Specific::GetSe().GetVolume(); }
+float VoiceVolume() { return Sound::Specific::GetVoice().GetVolume(); }
+
+}  // namespace
+
+void SetSourceFactory(SourceFactory factory) { Factory() = std::move(factory); }
+
+int GetMovieKind(const std::string& name) {
+  const std::string stem = Stem(name);
+  if (stem.rfind("EVBTL000", 0) == 0) return 0;
+  if (stem.rfind("EVBTL", 0) == 0 || stem.rfind("EVCPT", 0) == 0) return 2;
+  if (stem.size() == 8 && (stem[0] == 'G' || stem[0] == 'g')) return 1;
+  return 3;
+}
+
+Player::Player(bool manualTiming, bool /*callerBuffer*/) : manualTiming_(manualTiming) {}
+
+Player::~Player() { Reset(); }
+
+void Player::Open(const std::string& path, bool /*wholeFile*/) {
+  Reset();
+  source_.reset();
+  failed_ = false;
+  path_ = path;
+  source_ = Factory() ? Factory()(path) : OpenBuiltIn(path);
+  if (!source_) {
+    failed_ = true;
+    return;
+  }
+  Prepare(path);
+}
+
+void Player::Prepare(const std::string& name) {
+  headerState_ = 1;
+  startRequest_ = true;
+  name_ = name;
+  kind_ = GetMovieKind(name);
+  OnPrepare();
+}
+
+void Player::Play(const std::string& path, bool wholeFile) {
+  Open(path, wholeFile);
+  if (!source_) return;
+  startRequest_ = false;
+  prepareState_ = 1;
+}
+
+void Player::Start() {
+  if (!source_) return;
+  startRequest_ = true;
+  // A movie that has ended is buffered again from its beginning, keeping
+  // its header and volumes.
+  if (headerState_ == 3 && source_->GetStatus() == kPlayEnd) {
+    source_->Stop();
+    prepareState_ = 1;
+  }
+  if (headerState_ == 0) headerState_ = 1;
+}
+
+void Player::Stop() {
+  if (source_) source_->Stop();
+  headerState_ = 0;
+  startRequest_ = false;
+  prepareState_ = 0;
+  currentFrame_ = -1;
+  OnStop();
+}
+
+void Player::Reset() {
+  Stop();
+  ReleaseTextures();
+  nextSet_ = 0;
+  drawSet_ = -1;
+  frameDrawn_ = false;
+}
+
+Status Player::GetStatus() const { return source_ ? source_->GetStatus() : kStop; }
+
+bool Player::IsError() const { return failed_ || GetStatus() == kError; }
+
+bool Player::IsStopped() const {
+  const Status status = GetStatus();
+  return prepareState_ == 0 && !startRequest_ && (status == kStop || status == kPlayEnd);
+}
+
+bool Player::IsPlaying() const {
+  if (startRequest_) return true;
+  const Status status = GetStatus();
+  if (status >= kDecodingHeader && status <= kPlaying) return true;
+  return status == kPlayEnd && drawSet_ >= 0 && !frameDrawn_;
+}
+
+bool Player::IsPreparing() const {
+  if (prepareState_ != 0) return true;
+  const Status status = GetStatus();
+  return status >= kDecodingHeader && status <= kPreparing;
+}
+
+float Player::GetTime() const { return source_ ? static_cast<float>(source_->GetTime()) : 0.0f; }
+
+Status Player::UpdateState() {
+  if (headerState_ == 0 || !source_) return kStop;
+  Status status = source_->GetStatus();
+  if (status == kError) {
+    native::Log("[Movie] %s: the movie could not be decoded\n", path_.c_str());
+    Reset();
+    // The source is given up: nothing of this movie plays again.
+    source_.reset();
+    failed_ = true;
+    return kError;
+  }
+  if (headerState_ == 1) {
+    source_->DecodeHeader();
+    headerState_ = 2;
+    status = source_->GetStatus();
+  }
+  if (headerState_ == 2) {
+    if (status != kHeaderDecoded) return status;
+    OnHeaderDecoded();
+  }
+  if (prepareState_ == 1) {
+    source_->Prepare();
+    prepareState_ = 2;
+    status = source_->GetStatus();
+  }
+  if (prepareState_ == 2) {
+    if (status != kReady) return status;
+    prepareState_ = 0;
+  }
+  if (startRequest_) {
+    source_->Start();
+    source_->Execute();
+    startRequest_ = false;
+    return source_->GetStatus();
+  }
+  return status;
+}
+
+void Player::OnHeaderDecoded() {
+  info_ = source_->GetMovieInfo();
+  if (kind_ == 0) {
+    mainVolume_ = MusicVolume();
+    subVolume_ = EffectVolume();
+    source_->SetAudio(0, mainVolume_, 1, subVolume_);
+  } else if (kind_ == 1) {
+    mainVolume_ = EffectVolume();
+    subVolume_ = VoiceVolume();
+    source_->SetAudio(0, mainVolume_, 1, subVolume_);
+  } else {
+    mainVolume_ = EffectVolume();
+    source_->SetAudio(kFirstTrack, mainVolume_, kNoTrack, 0.0f);
+  }
+  muted_ = false;
+  CreateTextures();
+  headerState_ = 3;
+}
+
+void Player::CreateTextures() {
+  ReleaseTextures();
+  if (info_.codecType != 1 || info_.width <= 0 || info_.height <= 0) return;
+  dav::Renderer* renderer = dav::Renderer::GetInstance();
+  if (renderer == nullptr) return;
+  const int32_t widths[3] = {info_.width, info_.width / 2, info_.width / 2};
+  const int32_t heights[3] = {info_.height, info_.height / 2, info_.height / 2};
+  for (FrameSet& set : sets_) {
+    for (int plane = 0; plane < 3; ++plane) {
+      if (widths[plane] <= 0 || heights[plane] <= 0) continue;
+      set.textures[static_cast<size_t>(plane)] = std::make_unique<dav::Texture>(
+          renderer->CreateTexture(dav::kPixelFormatLuminance8, static_cast<uint32_t>(widths[plane]),
+                                  static_cast<uint32_t>(heights[plane]), nullptr, 0, 0, 0));
+    }
+  }
+}
+
+void Player::ReleaseTextures() {
+  for (FrameSet& set : sets_) {
+    for (auto& texture : set.textures) texture.reset();
+    set.displayWidth = set.displayHeight = 0;
+  }
+}
+
+bool Player::Update() {
+  const Status status = UpdateState();
+  if (status == kStop || status == kError || !source_) return false;
+  ApplyWindowMute();
+  if (!manualTiming_) source_->Execute();
+  FetchFrame();
+  OnFrame();
+  return true;
+}
+
+void Player::ApplyWindowMute() {
+  const bool inactive = Sound::IsWindowInactive();
+  if (inactive == muted_ || headerState_ != 3) return;
+  source_->SetVolume(inactive ? 0.0f : mainVolume_);
+  source_->SetSubAudioVolume(inactive ? 0.0f : subVolume_);
+  muted_ = inactive;
+}
+
+void Player::FetchFrame() {
+  if (headerState_ != 3) return;
+  Frame frame;
+  if (!source_->FetchFrame(&frame)) return;
+  Upload(frame);
+  currentFrame_ = frame.number;
+  source_->ReleaseFrame();
+}
+
+void Player::Upload(const Frame& frame) {
+  FrameSet& set = sets_[static_cast<size_t>(nextSet_)];
+  if (info_.codecType == 1) {
+    for (size_t plane = 0; plane < 3; ++plane) {
+      dav::DeviceTexture* device = set.textures[plane] ? set.textures[plane]->Get() : nullptr;
+      const uint8_t* data = frame.planes[plane];
+      if (device == nullptr || data == nullptr) continue;
+      const int32_t width = device->GetWidth();
+      const int32_t height = device->GetHeight();
+      const int32_t pitch = frame.pitches[plane];
+      if (pitch == width) {
+        device->UpdateRegion(0, 0, width, height, dav::kPixelFormatLuminance8, data);
+        continue;
+      }
+      // Rows of another pitch are packed first.
+      std::vector<uint8_t> packed(static_cast<size_t>(width) * static_cast<size_t>(height));
+      for (int32_t row = 0; row < height; ++row)
+        std::copy_n(data + static_cast<ptrdiff_t>(row) * pitch, width,
+                    packed.begin() + static_cast<ptrdiff_t>(row) * width);
+      device->UpdateRegion(0, 0, width, height, dav::kPixelFormatLuminance8, packed.data());
+    }
+  }
+  set.displayWidth = info_.displayWidth > 0 ? info_.displayWidth : info_.width;
+  set.displayHeight = info_.displayHeight > 0 ? info_.displayHeight : info_.height;
+  drawSet_ = nextSet_;
+  frameDrawn_ = false;
+  nextSet_ = (nextSet_ + 1) % 3;
+}
+
+void Player::SetMainVolume(float volume) {
+  if (!source_ || headerState_ != 3) return;
+  mainVolume_ = volume;
+  source_->SetVolume(Sound::IsWindowInactive() ? 0.0f : volume);
+}
+
+void Player::SetSubVolume(float volume) {
+  if (!source_ || headerState_ != 3) return;
+  subVolume_ = volume;
+  source_->SetSubAudioVolume(Sound::IsWindowInactive() ? 0.0f : volume);
+}
+
+dav::Texture* Player::GetCurrentTexture(int plane) const {
+  if (drawSet_ < 0 || plane < 0 || plane > 2) return nullptr;
+  return sets_[static_cast<size_t>(drawSet_)].textures[static_cast<size_t>(plane)].get();
+}
+
+bool Player::BindFrameToSprite(dav::Sprite* sprite) {
+  if (drawSet_ < 0 || sprite == nullptr) return false;
+  const FrameSet& set = sets_[static_cast<size_t>(drawSet_)];
+  sprite->auxiliaryTextures.clear();
+  if (set.textures[0]) {
+    sprite->textureBinding.texture = set.textures[0].get();
+    sprite->textureBinding.usage = dav::kTextureUsageYuvY;
+    sprite->textureBinding.minFilter = sprite->textureBinding.magFilter = 1;
+    sprite->SetSize(static_cast<float>(info_.width), static_cast<float>(info_.height));
+    if (set.textures[2]) {
+      sprite->auxiliaryTextures.push_back({set.textures[1].get(), dav::kTextureUsageYuvU});
+      sprite->auxiliaryTextures.push_back({set.textures[2].get(), dav::kTextureUsageYuvV});
+    }
+  }
+  sprite->SetSourceRect(0.0f, 0.0f, static_cast<float>(set.displayWidth),
+                        static_cast<float>(set.displayHeight));
+  sprite->MarkDirty();
+  OnDrawFrame();
+  return true;
+}
+
+bool Player::BindFrameToSprite3d(dav::Sprite3d* sprite) {
+  if (drawSet_ < 0 || sprite == nullptr) return false;
+  const FrameSet& set = sets_[static_cast<size_t>(drawSet_)];
+  sprite->auxiliaryTextures.clear();
+  if (set.textures[0]) {
+    sprite->textureBinding.texture = set.textures[0].get();
+    sprite->textureBinding.usage = dav::kTextureUsageYuvY;
+    sprite->textureBinding.minFilter = sprite->textureBinding.magFilter = 1;
+    sprite->size = {static_cast<float>(info_.width), static_cast<float>(info_.height)};
+    if (set.textures[2]) {
+      sprite->auxiliaryTextures.push_back({set.textures[1].get(), dav::kTextureUsageYuvU});
+      sprite->auxiliaryTextures.push_back({set.textures[2].get(), dav::kTextureUsageYuvV});
+    }
+  }
+  sprite->SetTextureRect(0.0f, 0.0f, static_cast<float>(set.displayWidth),
+                         static_cast<float>(set.displayHeight));
+  sprite->MarkDirty();
+  OnDrawFrame();
+  return true;
+}
+
+void Player::Draw() {
+  if (drawSet_ < 0) return;
+  dav::Layer* layer = dav::DrawManager::Get2dLayer().layer;
+  if (layer == nullptr) return;
+  // A drawer of this frame only: the layer keeps a copy of its template.
+  dav::Sprite sprite;
+  if (!BindFrameToSprite(&sprite)) return;
+  sprite.GetTemplate().priority = priority_;
+  sprite.SetPosition(x_, y_);
+  sprite.scale = {scaleX_, scaleY_};
+  sprite.SetPivot(static_cast<float>(info_.width) / 2.0f, static_cast<float>(info_.height) / 2.0f);
+  layer->Draw(&sprite);
+  OnCaption(&priority_);
+}
+
+}  // namespace Movie

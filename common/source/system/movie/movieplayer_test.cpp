@@ -1,0 +1,196 @@
+#include "common/source/system/movie/movieplayer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/source/system/movie/testsupport/framesource.h"
+#include "common/source/system/sound/sound.h"
+#include "engine/drawer/drawer3d.h"
+#include "engine/drawer/sprite.h"
+#include "engine/renderer/devicetexture.h"
+#include "engine/renderer/testsupport/drawmanagerwindow.h"
+#include "native/testsupport/logcapture.h"
+
+namespace Movie {
+namespace {
+
+using testing::FrameSourceFactory;
+using testing::PlanarMovie;
+
+TEST(MovieKindTest, TheStemOfTheNameChoosesTheKind) {
+  const struct {
+    const char* name;
+    int kind;
+  } cases[] = {
+      {"data/movie/event/EVBTL000.umv", 0},
+      {"EVBTL000", 0},
+      {"data/movie/event/EVBTL001.umv", 2},
+      {"EVCPT012", 2},
+      {"data/movie/event/G0123000.umv", 1},
+      {"g0123000", 1},
+      {"G012300", 3},
+      {"evbtl001", 3},
+      {"G01230000", 3},
+      {"C:\\movie\\EVCPT001.umv", 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GetMovieKind(c.name), c.kind) << c.name;
+}
+
+TEST(MoviePlayerTest, AMovieTheProgramCannotDecodeEndsAtOnceWithTheReason) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / "tavis_movieplayer_test";
+  std::filesystem::create_directories(folder);
+  const std::string present = (folder / "EVBTL000.umv").string();
+  std::ofstream(present) << "not a movie";
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {present, "this program has no decoder for movie files"},
+      {(folder / "G1030000.umv").string(), "the movie file is missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    native::testing::LogCapture logged;
+    Player player;
+    player.Play(c.path);
+    EXPECT_NE(logged.Text().find("[Movie] " + c.path + ": " + c.reason), std::string::npos)
+        << logged.Text();
+    // Nothing pending: a screen waiting for the movie goes on at once.
+    EXPECT_FALSE(player.IsPreparing());
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_TRUE(player.IsError());
+    player.Start();
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_FALSE(player.Update());
+    EXPECT_TRUE(player.IsStopped());
+    EXPECT_FALSE(player.BindFrameToSprite(nullptr));
+    player.Draw();
+  }
+  std::filesystem::remove_all(folder);
+}
+
+class MoviePlayerDrawTest : public dav::testing::DrawManagerWindowTest {
+ protected:
+  MoviePlayerDrawTest() : DrawManagerWindowTest(320, 180, "movie player") {}
+  void TearDown() override {
+    Sound::SetWindowInactive(false);
+    DrawManagerWindowTest::TearDown();
+  }
+};
+
+TEST_F(MoviePlayerDrawTest, APlayedMovieIsBufferedThenShowsEachFrameOnItsPlanesUntilItEnds) {
+  FrameSourceFactory movies({{"G1030000.umv", PlanarMovie(3)}});
+  Player player;
+  player.Play("G1030000.umv");
+  EXPECT_EQ(player.GetKind(), 1);
+  // Header and buffering take two steps each; it does not start by itself.
+  int updates = 0;
+  while (player.IsPreparing() && updates < 20) {
+    EXPECT_TRUE(player.Update());
+    ++updates;
+  }
+  EXPECT_GT(updates, 1);
+  EXPECT_EQ(player.GetStatus(), kReady);
+  EXPECT_EQ(movies.Log().starts, 0);
+  EXPECT_EQ(player.GetCurrentTexture(0), nullptr);
+  EXPECT_EQ(player.GetTotalFrames(), 3u);
+  EXPECT_FLOAT_EQ(player.GetFrameRate(), 30.0f);
+  // Kind 1: main track 0 at the effect volume, sub track 1 at the voice
+  // volume.
+  EXPECT_EQ(movies.Log().mainTrack, 0);
+  EXPECT_EQ(movies.Log().subTrack, 1);
+
+  player.Start();
+  EXPECT_TRUE(player.IsPlaying());
+  ASSERT_TRUE(player.Update());
+  for (int32_t frame = 0; frame <= 2; ++frame) {
+    EXPECT_EQ(player.GetCurrentFrame(), frame);
+    dav::Texture* y = player.GetCurrentTexture(0);
+    dav::Texture* u = player.GetCurrentTexture(1);
+    ASSERT_NE(y, nullptr);
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(y->Get()->GetWidth(), 8);
+    EXPECT_EQ(u->Get()->GetWidth(), 4);
+    EXPECT_EQ(u->Get()->GetHeight(), 2);
+    EXPECT_EQ(y->Get()->GetPixels()[5], frame);
+    EXPECT_EQ(u->Get()->GetPixels()[0], 100 + frame);
+    EXPECT_EQ(player.GetCurrentTexture(2)->Get()->GetPixels()[7], 200 - frame);
+    EXPECT_NEAR(player.GetTime(), frame / 30.0f, 1e-5f);
+    if (frame < 2) {
+      dav::Sprite sprite;
+      ASSERT_TRUE(player.BindFrameToSprite(&sprite));
+      EXPECT_EQ(sprite.textureBinding.texture, y);
+      EXPECT_EQ(sprite.textureBinding.usage, dav::kTextureUsageYuvY);
+      ASSERT_EQ(sprite.auxiliaryTextures.size(), 2u);
+      EXPECT_EQ(sprite.auxiliaryTextures[1].kind, dav::kTextureUsageYuvV);
+      player.Draw();
+      dav::DrawManager::Update(1.0f / 60.0f);
+      dav::DrawManager::DrawAndEndFrame();
+    }
+    ASSERT_TRUE(player.Update());
+  }
+  // The end: still playing until the last frame has been drawn once.
+  EXPECT_EQ(player.GetStatus(), kPlayEnd);
+  dav::SrmSprite3d billboard;
+  EXPECT_TRUE(player.IsPlaying());
+  ASSERT_TRUE(player.BindFrameToSprite3d(&billboard));
+  EXPECT_EQ(billboard.textureBinding.texture, player.GetCurrentTexture(0));
+  EXPECT_FALSE(player.IsPlaying());
+  EXPECT_TRUE(player.IsStopped());
+
+  // Start after Stop reads the movie again from its beginning.
+  player.Stop();
+  EXPECT_NE(player.GetCurrentTexture(0), nullptr);  // the last frame stays
+  player.Start();
+  while (player.IsPlaying() && player.GetCurrentFrame() < 0) ASSERT_TRUE(player.Update());
+  EXPECT_EQ(movies.Log().headerReads, 2);
+  EXPECT_EQ(player.GetCurrentFrame(), 0);
+}
+
+TEST_F(MoviePlayerDrawTest, VolumesApplyOnlyOnceTheHeaderIsReadAndFallSilentWhileTheWindowIsAway) {
+  FrameSourceFactory movies({{"EVBTL000.umv", PlanarMovie(100)}});
+  Player player;
+  player.Open("EVBTL000.umv");
+  player.SetMainVolume(0.25f);  // before the header: ignored
+  EXPECT_FLOAT_EQ(player.GetMainVolume(), 1.0f);
+  while (player.GetCurrentFrame() < 0) ASSERT_TRUE(player.Update());
+  EXPECT_EQ(movies.Log().mainTrack, 0);
+  player.SetMainVolume(0.5f);
+  player.SetSubVolume(0.75f);
+  EXPECT_FLOAT_EQ(movies.Log().volume, 0.5f);
+  EXPECT_FLOAT_EQ(movies.Log().subVolume, 0.75f);
+  Sound::SetWindowInactive(true);
+  player.Update();
+  EXPECT_FLOAT_EQ(movies.Log().volume, 0.0f);
+  EXPECT_FLOAT_EQ(movies.Log().subVolume, 0.0f);
+  Sound::SetWindowInactive(false);
+  player.Update();
+  EXPECT_FLOAT_EQ(movies.Log().volume, 0.5f);
+  EXPECT_FLOAT_EQ(movies.Log().subVolume, 0.75f);
+}
+
+TEST_F(MoviePlayerDrawTest, ADecodingErrorResetsThePlayerAndItsScreenStopsUsingIt) {
+  FrameSourceFactory movies({{"EVCPT001.umv", PlanarMovie(100)}});
+  Player player;
+  player.Open("EVCPT001.umv");
+  while (player.GetCurrentFrame() < 1) ASSERT_TRUE(player.Update());
+  EXPECT_EQ(movies.Log().mainTrack, 100);
+  EXPECT_EQ(movies.Log().subTrack, -1);
+  movies.Last()->Fail();
+  native::testing::LogCapture logged;
+  EXPECT_FALSE(player.Update());
+  EXPECT_NE(logged.Text().find("[Movie] EVCPT001.umv: the movie could not be decoded"),
+            std::string::npos);
+  EXPECT_TRUE(player.IsError());
+  EXPECT_FALSE(player.IsPlaying());
+  EXPECT_FALSE(player.IsPreparing());
+  EXPECT_EQ(player.GetCurrentTexture(0), nullptr);
+  EXPECT_FALSE(player.Update());
+}
+
+}  // namespace
+}  // namespace Movie
