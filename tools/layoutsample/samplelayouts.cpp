@@ -830,11 +830,6 @@ NodeSpec Switch(std::string name, int count, std::vector<NodeSpec> children = {}
   for (int i = static_cast<int>(children.size()); i < count; ++i) children.push_back(Folder(""));
   return {Pb::Switch, std::move(name), 0.0f, 0.0f, 0, std::move(children)};
 }
-// An External node embedding the package of its name from the external
-// folder.
-NodeSpec External(std::string name, float x = 0.0f, float y = 0.0f) {
-  return {Pb::External, std::move(name), x, y, 0, {}};
-}
 // A nine-slice sprite `width` x 64 of the panel texture.
 NodeSpec Frame(std::string name, int width, float x = 0.0f, float y = 0.0f) {
   return {Pb::MiddleExtend, std::move(name), x, y, width, {}};

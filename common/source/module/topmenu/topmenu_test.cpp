@@ -1205,6 +1205,8 @@ TEST_F(TopMenuGlTest, TheFlowChartDrawsAColumnPerSeriesWithTheCursorAndTheClosed
   EXPECT_FALSE(IsColour(cell(1, 0, 150, 50), 0x202020)) << "1010 is open";
   EXPECT_FALSE(IsColour(cell(0, 0, 150, 50), 0x202020)) << "2010 is open";
   EXPECT_FALSE(IsColour(cell(0, 1, 150, 50), 0x202020)) << "G1300 has one stage";
+}
+
 // The profile movie of G1400 (its series offers one: the final stage is
 // G1300's), at 60 frames per second, one frame per update.
 constexpr const char* kG1400Movie = "data/movie/event/G1400000.umv";
