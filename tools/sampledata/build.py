@@ -13,6 +13,7 @@ import masterdata
 import models
 import scripts
 import sounds
+import titlemusic
 
 
 def main():
@@ -30,6 +31,7 @@ def main():
     sounds.build(out)
     analytics.build(out)
     models.build(out)
+    titlemusic.build(out)
 
 
 if __name__ == "__main__":
