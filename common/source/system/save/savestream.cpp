@@ -1,6 +1,7 @@
 #include "common/source/system/save/savestream.h"
 
-#include <cstdlib>
+#include <sys/mman.h>
+
 #include <cstring>
 #include <new>
 #include <vector>
@@ -12,11 +13,14 @@
 namespace SaveLoad {
 
 SaveBuffer MakeSaveBuffer(size_t size) {
-  // calloc rather than a zero-filling new: fresh pages are zero already,
-  // so nothing is written until the image is.
-  auto* bytes = static_cast<uint8_t*>(std::calloc(size > 0 ? size : 1, 1));
-  if (!bytes) throw std::bad_alloc();
-  return SaveBuffer(bytes);
+  const size_t mapped = size > 0 ? size : 1;
+  void* bytes = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (bytes == MAP_FAILED) throw std::bad_alloc();
+  return SaveBuffer(static_cast<uint8_t*>(bytes), SaveBufferDeleter{mapped});
+}
+
+void SaveBufferDeleter::operator()(uint8_t* bytes) const {
+  if (bytes) ::munmap(bytes, size);
 }
 
 void SaveStream::Create(int32_t saveType) {

@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -39,15 +38,18 @@ constexpr int32_t CapacityOf(int32_t saveType) {
   return saveType == kSaveTypeSystem ? kSystemDataCapacity : kMainDataCapacity;
 }
 
-// A save image's bytes. The memory comes zero-filled from the system
-// (calloc), whose pages are only made real when first written: an 11 MB
-// image of which only a file read or a save writes a part costs only that
-// part, and a buffer that is only read stays on the shared zero page.
+// A save image's bytes: pages mapped from the system for the buffer
+// alone. Fresh pages are zero, and the system makes a page real only when
+// it is first written, so an 11 MB image of which a file read or a save
+// writes a part costs only that part, and a buffer that is only read
+// stays on the shared zero page. Freeing gives every page back at once (a
+// heap block of this size would stay with the process).
 struct SaveBufferDeleter {
-  void operator()(uint8_t* bytes) const { std::free(bytes); }
+  size_t size = 0;
+  void operator()(uint8_t* bytes) const;
 };
 using SaveBuffer = std::unique_ptr<uint8_t[], SaveBufferDeleter>;
-// `size` zero bytes (at least one byte is asked for, so the answer is never
+// `size` zero bytes (at least one byte is mapped, so the answer is never
 // null); throws std::bad_alloc when the memory is not there.
 SaveBuffer MakeSaveBuffer(size_t size);
 

@@ -1,8 +1,6 @@
 #include "common/source/system/sound/userbgm.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <type_traits>
 
 namespace UserBgm {
@@ -21,15 +19,12 @@ struct Store {
 static_assert(std::is_aggregate_v<Store> && std::is_trivially_destructible_v<Store>);
 
 // About 11 MB, kept out of the stack and of static initialisation order,
-// made on first use by calloc: the system provides a page only when it is
+// made on first use from pages of its own (a save buffer, kept to the end
+// like all program state): the system provides a page only when it is
 // first written, so the parts nobody fills (most of the 4,000-entry user
-// music list and the 800 character records) take no memory.
+// music list and of the 800 character records) take no memory.
 Store& S() {
-  static Store* store = [] {
-    void* bytes = std::calloc(1, sizeof(Store));
-    if (!bytes) throw std::bad_alloc();
-    return static_cast<Store*>(bytes);
-  }();
+  static Store* store = reinterpret_cast<Store*>(SaveLoad::MakeSaveBuffer(sizeof(Store)).release());
   return *store;
 }
 
