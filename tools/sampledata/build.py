@@ -14,6 +14,7 @@ import masterdata
 import models
 import scripts
 import sounds
+import titlemusic
 
 
 def main():
@@ -32,6 +33,7 @@ def main():
     analytics.build(out)
     models.build(out)
     credits.build(out)
+    titlemusic.build(out)
 
 
 if __name__ == "__main__":

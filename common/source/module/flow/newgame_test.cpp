@@ -135,7 +135,7 @@ class NewGameTest : public GameStateTest::GameStateFixture {
 
 TEST_F(NewGameTest, TheSceneBuildsTheStartingCampaignFromTheParameterScript) {
   folder_.Write(kParameterPath, ScriptTest::CompileChunk(kScript));
-  SaveLoad::SetPendingSaveLoadRequest(std::make_unique<uint8_t[]>(4), 4);
+  SaveLoad::SetPendingSaveLoadRequest(SaveLoad::MakeSaveBuffer(4), 4);
   GameFlags::SetWord(7, 0xFFFF);
   InitNewGame scene;
   native::testing::LogCapture logged;

@@ -17,7 +17,7 @@ PendingSaveLoadRequest& Pending() {
 
 }  // namespace
 
-void SetPendingSaveLoadRequest(std::unique_ptr<uint8_t[]> image, size_t size) {
+void SetPendingSaveLoadRequest(SaveBuffer image, size_t size) {
   std::lock_guard<std::mutex> lock(Mutex());
   Pending().image = std::move(image);
   Pending().size = Pending().image ? size : 0;

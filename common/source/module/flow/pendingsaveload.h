@@ -7,15 +7,17 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/source/system/save/savestream.h"
+
 namespace SaveLoad {
 
 struct PendingSaveLoadRequest {
-  std::unique_ptr<uint8_t[]> image;  // unscrambled main data
+  SaveBuffer image;  // unscrambled main data
   size_t size = 0;
 };
 
 // Replaces any request not yet taken.
-void SetPendingSaveLoadRequest(std::unique_ptr<uint8_t[]> image, size_t size);
+void SetPendingSaveLoadRequest(SaveBuffer image, size_t size);
 bool HasPendingSaveLoadRequest();
 // Takes the request; an empty one (null image) when none waits.
 PendingSaveLoadRequest TakePendingSaveLoadRequest();

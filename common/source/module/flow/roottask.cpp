@@ -47,10 +47,10 @@ Scene::Id RootTask::ServePendingLoad() {
   SaveLoad::PendingSaveLoadRequest pending = SaveLoad::TakePendingSaveLoadRequest();
   // The stream reads a whole main-data buffer; a shorter image is read as
   // if it ended in zeros.
-  std::unique_ptr<uint8_t[]> image = std::move(pending.image);
+  SaveLoad::SaveBuffer image = std::move(pending.image);
   const size_t capacity = static_cast<size_t>(SaveLoad::CapacityOf(SaveLoad::kSaveTypeNone));
   if (pending.size < capacity) {
-    auto full = std::make_unique<uint8_t[]>(capacity);
+    SaveLoad::SaveBuffer full = SaveLoad::MakeSaveBuffer(capacity);
     std::memcpy(full.get(), image.get(), pending.size);
     image = std::move(full);
   }

@@ -307,7 +307,7 @@ TEST_F(SceneSwitchTest, APendingSaveIsServedBeforeTheResultCode) {
     SCOPED_TRACE(c.name);
     Kpi::GetOfflineDataBank().Clear();
     GameFlags::SetWord(200, 77);  // words 128..255 are never part of a save
-    auto image = std::make_unique<uint8_t[]>(c.image.size());
+    SaveLoad::SaveBuffer image = SaveLoad::MakeSaveBuffer(c.image.size());
     std::memcpy(image.get(), c.image.data(), c.image.size());
     SaveLoad::SetPendingSaveLoadRequest(std::move(image), c.image.size());
     EndScene(Scene::kResultGallery);  // ignored: the pending save wins

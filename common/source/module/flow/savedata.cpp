@@ -399,7 +399,7 @@ SaveContent::MainDataCheck GameSaveContent::CheckMainData(const uint8_t* image, 
   return CheckMainDataImage(image, size);
 }
 
-void GameSaveContent::AcceptMainData(std::unique_ptr<uint8_t[]> image, size_t size) {
+void GameSaveContent::AcceptMainData(SaveBuffer image, size_t size) {
   SetPendingSaveLoadRequest(std::move(image), size);
 }
 

@@ -126,7 +126,7 @@ class GameSaveContent final : public SaveContent {
   int32_t SaveMainData(SaveStream& stream) override;
   std::function<void()> PrepareReportsBeforeMainSave() override;
   MainDataCheck CheckMainData(const uint8_t* image, size_t size) override;
-  void AcceptMainData(std::unique_ptr<uint8_t[]> image, size_t size) override;
+  void AcceptMainData(SaveBuffer image, size_t size) override;
   uint32_t FillSaveInfo(uint8_t* record, uint32_t iconSize) override;
   void SaveOfflineData(SaveStream& stream) override;
   void LoadOfflineData(SaveStream& stream) override;

@@ -42,7 +42,7 @@ TEST(ConsentSettings, FreshAnswersAndTheirStoredForm) {
 
   // Reading restores the four flags whatever the reserved bytes hold, and
   // moves past all 64; writing again clears the reserved bytes.
-  std::unique_ptr<uint8_t[]> image = out.Release();
+  SaveLoad::SaveBuffer image = out.Release();
   std::memset(image.get() + 3 + 4, 0xEE, 60);
   image[3 + 0] = 1;
   image[3 + 3] = 7;

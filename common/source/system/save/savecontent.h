@@ -45,7 +45,7 @@ class SaveContent {
   virtual MainDataCheck CheckMainData(const uint8_t* image, size_t size) = 0;
   // Takes over a checked main-data image of `size` bytes: it waits as the
   // pending load until the game applies it.
-  virtual void AcceptMainData(std::unique_ptr<uint8_t[]> image, size_t size) = 0;
+  virtual void AcceptMainData(SaveBuffer image, size_t size) = 0;
   // Fills a zeroed 32-byte save information record; `iconSize` is the byte
   // size of the save's icon PNG (0: none). Returns the icon size recorded.
   virtual uint32_t FillSaveInfo(uint8_t* record, uint32_t iconSize) = 0;

@@ -1,6 +1,9 @@
 #include "common/source/system/save/savestream.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "common/source/system/input/input.h"
@@ -9,10 +12,22 @@
 
 namespace SaveLoad {
 
+SaveBuffer MakeSaveBuffer(size_t size) {
+  const size_t mapped = size > 0 ? size : 1;
+  void* bytes = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (bytes == MAP_FAILED) throw std::bad_alloc();
+  return SaveBuffer(static_cast<uint8_t*>(bytes), SaveBufferDeleter{mapped});
+}
+
+void SaveBufferDeleter::operator()(uint8_t* bytes) const {
+  if (bytes) ::munmap(bytes, size);
+}
+
 void SaveStream::Create(int32_t saveType) {
   capacity_ = CapacityOf(saveType);
-  owned_ = std::make_unique<uint8_t[]>(static_cast<size_t>(capacity_));  // zero-filled
-  start_ = owned_.get();
+  owned_.reset();
+  start_ = nullptr;
+  owed_ = true;
   cursor_ = 0;
   reading_ = false;
   version_ = 0;
@@ -20,8 +35,16 @@ void SaveStream::Create(int32_t saveType) {
   overflowed_ = false;
 }
 
+void SaveStream::MakeOwedBuffer() const {
+  if (!owed_) return;
+  owed_ = false;
+  owned_ = MakeSaveBuffer(static_cast<size_t>(capacity_));
+  start_ = owned_.get();
+}
+
 void SaveStream::Begin(uint8_t* buffer, int32_t saveType) {
   owned_.reset();
+  owed_ = false;
   start_ = buffer;
   capacity_ = CapacityOf(saveType);
   cursor_ = 0;
@@ -31,13 +54,14 @@ void SaveStream::Begin(uint8_t* buffer, int32_t saveType) {
   overflowed_ = false;
 }
 
-void SaveStream::Begin(std::unique_ptr<uint8_t[]> buffer, int32_t saveType) {
+void SaveStream::Begin(SaveBuffer buffer, int32_t saveType) {
   Begin(buffer.get(), saveType);
   owned_ = std::move(buffer);
 }
 
-std::unique_ptr<uint8_t[]> SaveStream::Release() {
-  std::unique_ptr<uint8_t[]> out = std::move(owned_);
+SaveBuffer SaveStream::Release() {
+  MakeOwedBuffer();
+  SaveBuffer out = std::move(owned_);
   start_ = nullptr;
   cursor_ = 0;
   return out;
@@ -45,12 +69,16 @@ std::unique_ptr<uint8_t[]> SaveStream::Release() {
 
 void SaveStream::Free() {
   owned_.reset();
+  owed_ = false;
   start_ = nullptr;
   cursor_ = 0;
 }
 
 bool SaveStream::Reserve(size_t size) {
-  if (start_ && size <= GetRemaining()) return true;
+  if (size <= GetRemaining()) {
+    MakeOwedBuffer();
+    if (start_) return true;
+  }
   overflowed_ = true;
   return false;
 }
@@ -109,6 +137,7 @@ bool SaveStream::SerializeString(std::string* text) {
 }
 
 Input::KeyConfigStream SaveStream::KeyConfigView() {
+  MakeOwedBuffer();
   const size_t remaining = GetRemaining();
   if (reading_)
     return Input::KeyConfigStream(static_cast<const uint8_t*>(start_ ? start_ + cursor_ : nullptr),

@@ -38,6 +38,21 @@ constexpr int32_t CapacityOf(int32_t saveType) {
   return saveType == kSaveTypeSystem ? kSystemDataCapacity : kMainDataCapacity;
 }
 
+// A save image's bytes: pages mapped from the system for the buffer
+// alone. Fresh pages are zero, and the system makes a page real only when
+// it is first written, so an 11 MB image of which a file read or a save
+// writes a part costs only that part, and a buffer that is only read
+// stays on the shared zero page. Freeing gives every page back at once (a
+// heap block of this size would stay with the process).
+struct SaveBufferDeleter {
+  size_t size = 0;
+  void operator()(uint8_t* bytes) const;
+};
+using SaveBuffer = std::unique_ptr<uint8_t[], SaveBufferDeleter>;
+// `size` zero bytes (at least one byte is mapped, so the answer is never
+// null); throws std::bad_alloc when the memory is not there.
+SaveBuffer MakeSaveBuffer(size_t size);
+
 class SaveStream {
  public:
   SaveStream() = default;
@@ -46,24 +61,34 @@ class SaveStream {
   SaveStream& operator=(const SaveStream&) = delete;
 
   // Starts writing a new image: a zero-filled buffer of the type's
-  // capacity, owned by the stream; version 0.
+  // capacity, owned by the stream; version 0. The buffer is made when it
+  // is first needed (GetBuffer or a transfer), so a stream that is never
+  // used takes no memory.
   void Create(int32_t saveType);
   // Starts reading an image the caller keeps (at least the type's
   // capacity in bytes); version 0; nothing is allocated.
   void Begin(uint8_t* buffer, int32_t saveType);
   // The same with a buffer the stream takes over.
-  void Begin(std::unique_ptr<uint8_t[]> buffer, int32_t saveType);
-  // Gives the owned buffer away (null when the stream owns none); the
-  // stream has no buffer afterwards.
-  std::unique_ptr<uint8_t[]> Release();
+  void Begin(SaveBuffer buffer, int32_t saveType);
+  // Gives the owned buffer away (made first when Create still owes it;
+  // null when the stream owns none); the stream has no buffer afterwards.
+  SaveBuffer Release();
   // Frees an owned buffer; the stream has no buffer afterwards.
   void Free();
 
-  uint8_t* GetBuffer() { return start_; }
-  const uint8_t* GetBuffer() const { return start_; }
+  // The image's bytes (null without a buffer); makes the buffer Create
+  // owes.
+  uint8_t* GetBuffer() {
+    MakeOwedBuffer();
+    return start_;
+  }
+  const uint8_t* GetBuffer() const {
+    MakeOwedBuffer();
+    return start_;
+  }
   // Bytes used so far (cursor - start).
   size_t GetUsed() const { return cursor_; }
-  size_t GetRemaining() const { return start_ ? static_cast<size_t>(capacity_) - cursor_ : 0; }
+  size_t GetRemaining() const { return HasBuffer() ? static_cast<size_t>(capacity_) - cursor_ : 0; }
   int32_t GetCapacity() const { return capacity_; }
   // Back to the start of the buffer; the overflow mark is cleared.
   void Rewind() {
@@ -74,7 +99,7 @@ class SaveStream {
   // has been before, for a second pass); false, leaving the cursor, beyond
   // the capacity.
   bool Seek(size_t offset) {
-    if (!start_ || offset > static_cast<size_t>(capacity_)) return false;
+    if (!HasBuffer() || offset > static_cast<size_t>(capacity_)) return false;
     cursor_ = offset;
     return true;
   }
@@ -135,6 +160,11 @@ class SaveStream {
 
  private:
   bool Reserve(size_t size);
+  // Whether the stream has a buffer, made or owed.
+  bool HasBuffer() const { return start_ != nullptr || owed_; }
+  // Making the owed buffer changes no byte the stream shows (they are
+  // zero either way), so it is allowed on a const stream.
+  void MakeOwedBuffer() const;
 
   template <typename T>
   static void Encode(T value, uint8_t* out) {
@@ -154,14 +184,16 @@ class SaveStream {
     std::memcpy(value, &bits, sizeof(T));
   }
 
-  uint8_t* start_ = nullptr;
+  mutable uint8_t* start_ = nullptr;
   size_t cursor_ = 0;
   bool reading_ = false;
   int32_t version_ = 0;
   int32_t saveType_ = kSaveTypeNone;
   int32_t capacity_ = 0;
   bool overflowed_ = false;
-  std::unique_ptr<uint8_t[]> owned_;
+  // Create's buffer, not made yet.
+  mutable bool owed_ = false;
+  mutable SaveBuffer owned_;
 };
 
 // Base of everything stored in a save. Write and Serialize of one class

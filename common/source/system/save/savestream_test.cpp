@@ -123,7 +123,7 @@ TEST(SaveStreamTest, OwnershipOfTheBufferCanBeHandedOver) {
   SaveStream s;
   s.Create(kSaveTypeMap);
   uint8_t* raw = s.GetBuffer();
-  std::unique_ptr<uint8_t[]> taken = s.Release();
+  SaveBuffer taken = s.Release();
   EXPECT_EQ(taken.get(), raw);
   EXPECT_EQ(s.GetBuffer(), nullptr);
   EXPECT_EQ(s.GetRemaining(), 0u);
@@ -134,6 +134,53 @@ TEST(SaveStreamTest, OwnershipOfTheBufferCanBeHandedOver) {
   reader.Begin(std::move(taken), kSaveTypeMap);
   EXPECT_TRUE(reader.IsReading());
   EXPECT_EQ(reader.GetBuffer(), raw);  // freed with the reader
+}
+
+TEST(SaveStreamTest, ACreatedStreamMakesItsZeroFilledBufferWhenFirstUsed) {
+  // Whatever comes first, a transfer, the buffer or its hand-over, finds
+  // the whole capacity zero-filled; a second Create starts over on zeros.
+  struct Case {
+    const char* name;
+    bool writeFirst;
+    bool release;
+  } cases[] = {{"a write", true, false}, {"the buffer", false, false}, {"a release", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveStream s;
+    s.Create(kSaveTypeSystem);
+    EXPECT_EQ(s.GetRemaining(), size_t{kSystemDataCapacity});
+    EXPECT_TRUE(s.Seek(16));
+    int32_t v = 0x01020304;
+    if (c.writeFirst) {
+      ASSERT_TRUE(s.SerializeInt(&v));
+    }
+    SaveBuffer taken;
+    const uint8_t* b = nullptr;
+    if (c.release) {
+      taken = s.Release();
+      b = taken.get();
+    } else {
+      b = s.GetBuffer();
+    }
+    ASSERT_NE(b, nullptr);
+    const size_t end = kSystemDataCapacity;
+    EXPECT_EQ(std::count(b, b + end, 0), c.writeFirst ? static_cast<long>(end - 4) : long{end});
+    if (c.writeFirst) {
+      EXPECT_EQ(b[16], 0x04);
+    }
+  }
+  SaveStream again;
+  again.Create(kSaveTypeTopMenu);
+  int32_t v = -1;
+  ASSERT_TRUE(again.SerializeInt(&v));
+  again.Create(kSaveTypeTopMenu);
+  EXPECT_EQ(again.GetUsed(), 0u);
+  EXPECT_EQ(std::count(again.GetBuffer(), again.GetBuffer() + 4, 0), 4);
+  // A freed stream owes nothing any more.
+  again.Free();
+  EXPECT_EQ(again.GetRemaining(), 0u);
+  EXPECT_EQ(again.GetBuffer(), nullptr);
+  EXPECT_FALSE(again.SerializeInt(&v));
 }
 
 // The key configuration goes through a key-configuration view at the

@@ -239,3 +239,51 @@ TEST(UserBgmTables, MissingEntriesAreAddedAfterALoad) {
 }
 
 }  // namespace
+
+// Reading the tables back gives every field the image's value, whatever
+// the store held before (equal, different or zero), and ends every text
+// with a zero in its last byte.
+TEST(UserBgmTables, ReadingTheTablesRestoresEveryFieldWhateverTheStoreHeld) {
+  UserBgm::Clear();
+  UserBgm::SetMasterData(nullptr);
+  UserBgm::Initialize();
+  UserBgm::GetMyCharaTracks()[3] = {77, 1, {}};
+  UserBgm::UserMusicEntry* music = UserBgm::GetUserMusicList();
+  std::strcpy(music[0].path, "a/first.ogg");
+  std::memset(music[3999].fileName, 'x', sizeof(music[3999].fileName));  // no terminator
+  music[3999].volume = 0.5f;
+  UserBgm::CharacterMusicRecord* records = UserBgm::GetCharacterRecords();
+  std::memcpy(records[799].specId, "Z\0\0\0C\x09\x09\0", 8);
+  records[799].slots[4].source = 9u * 4 + UserBgm::kUserTrack;
+  std::strcpy(records[799].slots[4].rememberedPath, "b/kept.ogg");
+  std::strcpy(UserBgm::GetMusicRoot(), "/music");
+
+  SaveLoad::SaveStream out;
+  out.Create(SaveLoad::kSaveTypeSystem);
+  ASSERT_TRUE(UserBgm::Serialize(out));
+  ASSERT_EQ(out.GetUsed(), UserBgm::kStoredSize);
+  UserBgm::UserMusicEntry expectedLast = music[3999];
+  expectedLast.fileName[sizeof(expectedLast.fileName) - 1] = '\0';
+  const UserBgm::CharacterMusicRecord expectedRecord = records[799];
+
+  // Some fields changed, some zeroed, some left equal.
+  UserBgm::GetMyCharaTracks()[3].track = 5;
+  std::strcpy(music[0].path, "other.ogg");
+  music[3999] = UserBgm::UserMusicEntry{};
+  records[799].slots[4].rememberedVolume = 2.0f;
+  std::strcpy(music[17].album, "not in the image");
+  UserBgm::GetMusicRoot()[0] = '\0';
+
+  out.Rewind();
+  out.SetReading(true);
+  ASSERT_TRUE(UserBgm::Serialize(out));
+  EXPECT_EQ(out.GetUsed(), UserBgm::kStoredSize);
+  EXPECT_EQ(UserBgm::GetMyCharaTracks()[3].track, 77);
+  EXPECT_EQ(UserBgm::GetMyCharaTracks()[3].fromStartPosition, 1);
+  EXPECT_STREQ(music[0].path, "a/first.ogg");
+  EXPECT_EQ(std::memcmp(&music[3999], &expectedLast, sizeof(expectedLast)), 0);
+  EXPECT_EQ(music[17].album[0], '\0');
+  EXPECT_EQ(std::memcmp(&records[799], &expectedRecord, sizeof(expectedRecord)), 0);
+  EXPECT_STREQ(UserBgm::GetMusicRoot(), "/music");
+  UserBgm::Clear();
+}

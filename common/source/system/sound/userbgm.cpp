@@ -1,6 +1,7 @@
 #include "common/source/system/sound/userbgm.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace UserBgm {
 namespace {
@@ -14,9 +15,16 @@ struct Store {
   char musicRoot[1024] = {};
 };
 
-// About 11 MB: kept out of the stack and of static initialisation order.
+// All-zero bytes are the store's state at program start.
+static_assert(std::is_aggregate_v<Store> && std::is_trivially_destructible_v<Store>);
+
+// About 11 MB, kept out of the stack and of static initialisation order,
+// made on first use from pages of its own (a save buffer, kept to the end
+// like all program state): the system provides a page only when it is
+// first written, so the parts nobody fills (most of the 4,000-entry user
+// music list and of the 800 character records) take no memory.
 Store& S() {
-  static Store* store = new Store();
+  static Store* store = reinterpret_cast<Store*>(SaveLoad::MakeSaveBuffer(sizeof(Store)).release());
   return *store;
 }
 
@@ -144,19 +152,44 @@ namespace {
 
 constexpr size_t kReservedTail = 128;
 
+// Reading stores only bytes that differ from what the store holds: a
+// system data image whose music tables are mostly empty then leaves the
+// untouched pages of the store unmade (an equal write would make them).
+void Bytes(SaveLoad::SaveStream& stream, void* field, size_t size) {
+  if (!stream.IsReading()) {
+    stream.SerializeBytes(field, size);
+    return;
+  }
+  uint8_t read[1024];
+  static_assert(sizeof(UserMusicEntry::path) <= sizeof(read));
+  if (size > sizeof(read) || !stream.SerializeBytes(read, size)) return;
+  if (std::memcmp(field, read, size) != 0) std::memcpy(field, read, size);
+}
+
+template <typename T>
+void Value(SaveLoad::SaveStream& stream, T* field) {
+  if (!stream.IsReading()) {
+    stream.SerializeValue(field);
+    return;
+  }
+  T value{};
+  if (!stream.SerializeValue(&value)) return;
+  if (std::memcmp(field, &value, sizeof(T)) != 0) *field = value;
+}
+
 // A text field: its bytes, ended with a zero when read.
 template <size_t N>
 void Text(SaveLoad::SaveStream& stream, char (&text)[N]) {
-  stream.SerializeBytes(text, N);
-  if (stream.IsReading()) text[N - 1] = '\0';
+  Bytes(stream, text, N);
+  if (stream.IsReading() && text[N - 1] != '\0') text[N - 1] = '\0';
 }
 
 void Slot(SaveLoad::SaveStream& stream, MusicSlot& slot) {
-  stream.SerializeValue(&slot.source);
-  stream.SerializeValue(&slot.active);
+  Value(stream, &slot.source);
+  Value(stream, &slot.active);
   Text(stream, slot.rememberedPath);
-  stream.SerializeBytes(slot.padding, sizeof(slot.padding));
-  stream.SerializeValue(&slot.rememberedVolume);
+  Bytes(stream, slot.padding, sizeof(slot.padding));
+  Value(stream, &slot.rememberedVolume);
 }
 
 }  // namespace
@@ -165,19 +198,19 @@ bool Serialize(SaveLoad::SaveStream& stream) {
   if (stream.GetRemaining() < kStoredSize) return stream.Skip(kStoredSize);
   Store& s = S();
   for (MyCharaTrack& t : s.myCharaTracks) {
-    stream.SerializeValue(&t.track);
-    stream.SerializeValue(&t.fromStartPosition);
-    stream.SerializeBytes(t.padding, sizeof(t.padding));
+    Value(stream, &t.track);
+    Value(stream, &t.fromStartPosition);
+    Bytes(stream, t.padding, sizeof(t.padding));
   }
   for (UserMusicEntry& e : s.userMusic) {
     Text(stream, e.path);
     Text(stream, e.album);
     Text(stream, e.fileName);
-    stream.SerializeValue(&e.startMilliseconds);
-    stream.SerializeValue(&e.volume);
+    Value(stream, &e.startMilliseconds);
+    Value(stream, &e.volume);
   }
   for (CharacterMusicRecord& r : s.characters) {
-    stream.SerializeBytes(r.specId, sizeof(r.specId));
+    Bytes(stream, r.specId, sizeof(r.specId));
     for (MusicSlot& slot : r.slots) Slot(stream, slot);
   }
   for (MusicSlot& slot : s.menuSlots) Slot(stream, slot);

@@ -75,7 +75,7 @@ TEST(OfflineDataBankTest, StoredFormRoundTripAndRefusals) {
   EXPECT_EQ(b[26 + 8], 0x88);  // time, little-endian
   EXPECT_EQ(b[26 + 16], 5);    // payload length
 
-  std::unique_ptr<uint8_t[]> image = out.Release();
+  SaveLoad::SaveBuffer image = out.Release();
   SaveLoad::SaveStream in;
   in.Begin(image.get(), SaveLoad::kSaveTypeTopMenu);
   in.SetReading(true);

@@ -1,11 +1,13 @@
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
+#include "engine/layer/view.h"
 
 namespace LayoutAnime {
 
@@ -40,6 +42,54 @@ void Assign(T* field, const T& value, dav::DrawerBase* drawer) {
 // The item's texture holder, created when missing; null without item.
 Pb::TextureHolderItem* HolderOf(Pb::BaseItem* item) {
   return item != nullptr ? item->mutable_texture_holder_item() : nullptr;
+}
+
+// Blend factors and equations of the render state (renderstate.h).
+constexpr uint8_t kFactorOne = 1;
+constexpr uint8_t kFactorOneMinusSourceColour = 3;
+constexpr uint8_t kFactorOneMinusSourceAlpha = 7;
+constexpr uint8_t kEquationAdd = 0;
+constexpr uint8_t kEquationReverseSubtract = 2;
+
+// Whether blending a transparent black source leaves the target as it
+// is: the source term is zero whatever its factor, and the target's
+// factor is one under it.
+bool KeepsTargetUnderTransparentBlack(uint8_t equation, uint8_t targetFactor) {
+  return (equation == kEquationAdd || equation == kEquationReverseSubtract) &&
+         (targetFactor == kFactorOne || targetFactor == kFactorOneMinusSourceColour ||
+          targetFactor == kFactorOneMinusSourceAlpha);
+}
+
+bool IsTransparentBlack(const float* rgba) {
+  return rgba[0] == 0.0f && rgba[1] == 0.0f && rgba[2] == 0.0f && rgba[3] == 0.0f;
+}
+
+// Whether drawing the sprite as set up could change no pixel: the plain
+// texture program (a main texture, no palette, no second texture) turns
+// every texel into transparent black when the colour it multiplies by is
+// transparent black (the one colour of the material, or all four
+// corners), and the blending keeps the target under such a source while
+// neither depth nor stencil is written. Layouts fade parts out this way
+// and keep drawing them; a full-screen one costs a full-screen pass.
+bool DrawsNothing(const dav::Sprite& drawer) {
+  if (drawer.textureBinding.texture == nullptr || drawer.paletteTexture != nullptr ||
+      !drawer.auxiliaryTextures.empty())
+    return false;
+  const dav::RenderObject& object = drawer.renderObject;
+  const dav::RenderState& state = object.renderState;
+  if (!state.m_blend_enable || state.m_depth_mask || state.m_stencil_test_enable ||
+      !KeepsTargetUnderTransparentBlack(state.m_blend_equation_rgb, state.m_blend_dst_factor_rgb) ||
+      !KeepsTargetUnderTransparentBlack(state.m_blend_equation_alpha,
+                                        state.m_blend_dst_factor_alpha))
+    return false;
+  const dav::Material& material = object.GetMaterial();
+  const float tint[4] = {material.ambient.r, material.ambient.g, material.ambient.b,
+                         material.alpha};
+  if (IsTransparentBlack(tint)) return true;
+  const dav::CornerColors& corners = drawer.cornerColors;
+  return corners.mode == kCornerMultiplyAll &&
+         std::all_of(std::begin(corners.colors), std::end(corners.colors),
+                     [](const float* c) { return IsTransparentBlack(c); });
 }
 
 }  // namespace
@@ -281,6 +331,9 @@ dav::RenderNode* LayoutNodeSprite::Draw(NodeRenderContext* context, LayoutTextur
     Assign(&drawer_.alphaFlipU, IsSubTextureFlipX(), &drawer_);
     Assign(&drawer_.alphaFlipV, IsSubTextureFlipY(), &drawer_);
   }
+  // A sprite faded out entirely is left out (View::SetSkipUnchanged off
+  // draws it all the same, as the reference for the picture).
+  if (dav::View::IsSkipUnchanged() && DrawsNothing(drawer_)) return context->parent;
   return DrawInLayer(&drawer_, context->parent);
 }
 

@@ -12,6 +12,8 @@
 #include "common/source/utility/drawing/layoutanime/testsupport/layoutbuilder.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/packagefixture.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
+#include "engine/layer/view.h"
+#include "engine/scenegraph/scene.h"
 #include "tools/layoutsample/samplelayouts.h"
 #include "tools/layoutsample/zipwriter.h"
 
@@ -393,3 +395,79 @@ TEST_F(SpriteNodesGlTest, ScreensSwapTexturesAndAShownTextureOutlivesItsDictiona
 }
 
 }  // namespace
+
+namespace {
+
+// Every window pixel of the frame rendered, row by row.
+std::vector<uint8_t> WindowPixels() {
+  std::vector<uint8_t> pixels(size_t{LayoutTest::Screen::kWidth} * LayoutTest::Screen::kHeight * 4);
+  dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+  dav::gl::ReadBuffer(GL_BACK);
+  dav::gl::ReadPixels(0, 0, LayoutTest::Screen::kWidth, LayoutTest::Screen::kHeight, GL_RGBA,
+                      GL_UNSIGNED_BYTE, pixels.data());
+  return pixels;
+}
+
+}  // namespace
+
+// Sprites faded out entirely are not drawn where that cannot change a
+// pixel (blending that keeps the target, no stencil), and the frame is
+// the same as with every sprite drawn; a faded sprite that still changes
+// pixels (multiply blending darkens the target) or writes the stencil is
+// drawn.
+TEST_F(SpriteNodesGlTest, SpritesFadedOutAreLeftOutWhereThatKeepsThePicture) {
+  AddSprite(root_, "shown", "quad", 10, 10, 0, 0, 16, 16, 32, 32);
+  LayoutTest::SetSingleColor(Base(AddSprite(root_, "faded", "quad", 0, 0, 0, 0, 16, 16,
+                                            float(screen_.kWidth), float(screen_.kHeight))),
+                             1.0f, 1.0f, 1.0f, 0.0f);
+  const float clear[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 1, 1, 0}};
+  Pb::BaseItem* added = AddSprite(root_, "faded corners", "quad", 60, 10, 0, 0, 16, 16, 64, 64);
+  LayoutTest::SetCornerColors(Base(added), clear);
+  Base(added)->set_blend_mode(Pb::BLEND_ADD);
+  Pb::BaseItem* subtracted = AddSprite(root_, "faded, subtracting", "quad", 0, 0, 0, 0, 16, 16,
+                                       float(screen_.kWidth), float(screen_.kHeight));
+  LayoutTest::SetSingleColor(Base(subtracted), 1.0f, 1.0f, 1.0f, 0.0f);
+  Base(subtracted)->set_blend_mode(Pb::BLEND_SUBTRACT);
+  Pb::BaseItem* multiplied =
+      AddSprite(root_, "faded, multiplying", "quad", 150, 10, 0, 0, 16, 16, 40, 40);
+  LayoutTest::SetSingleColor(Base(multiplied), 1.0f, 1.0f, 1.0f, 0.0f);
+  Base(multiplied)->set_blend_mode(Pb::BLEND_MULTIPLY);
+  Pb::BaseItem* stencilled =
+      AddSprite(root_, "faded, writing the stencil", "quad", 200, 10, 0, 0, 16, 16, 40, 40);
+  LayoutTest::SetSingleColor(Base(stencilled), 1.0f, 1.0f, 1.0f, 0.0f);
+  Base(stencilled)->set_stencil_enabled(true);
+  Base(stencilled)->set_stencil_func(Pb::STENCIL_ALWAYS);
+  Base(stencilled)->set_stencil_op(Pb::STENCIL_OP_REPLACE);
+  layout_ = LayoutTest::Parse(message_);
+
+  struct Run {
+    size_t drawn = 0;
+    std::vector<uint8_t> pixels;
+  };
+  auto render = [this](bool skip) {
+    dav::View::SetSkipUnchanged(skip);
+    Run run;
+    dav::Scene* scene = dav::DrawManager::Get2dLayer().layer->scene;
+    LayoutTest::Screen::Frame(
+        [&] {
+          layout_->Draw(textures_.get(), nullptr);
+          run.drawn = scene->renderList.size();
+        },
+        [&] { run.pixels = WindowPixels(); });
+    return run;
+  };
+  const Run full = render(false);
+  const Run saved = render(true);
+  const Run fullAgain = render(false);
+  dav::View::SetSkipUnchanged(true);
+  EXPECT_EQ(saved.drawn + 3, full.drawn) << "the three faded sprites that keep the picture";
+  EXPECT_EQ(fullAgain.drawn, full.drawn);
+  EXPECT_TRUE(saved.pixels == full.pixels);
+  EXPECT_TRUE(fullAgain.pixels == full.pixels);
+  // The multiplying sprite, drawn, blackens its square; the shown one is there.
+  Frame([] {
+    EXPECT_TRUE(Near(Pixel(170, 30), 0x000000FF, 2));
+    EXPECT_TRUE(Near(Pixel(15, 15), 0xFF0000FF, 2));
+    EXPECT_TRUE(Near(Pixel(100, 100), 0x00007FFF, 2));
+  });
+}
