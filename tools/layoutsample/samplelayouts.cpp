@@ -1930,7 +1930,6 @@ Pb::LayoutManager BuildStageAbiHolderLayout() {
   return manager;
 }
 
-
 // The completion bonus: "GetDragonBG", a dark red backdrop, and
 // "GetDragon", the bonus unit's picture with its name (animation 0 the
 // entrance, animation 1 the reveal, each kSampleDuration frames).

@@ -292,7 +292,7 @@ TEST_F(TopMenuSaveTest, TheTrialImportFinishesAtOnceAndOnlyALoadLeftPendingLeave
   }
   {
     SCOPED_TRACE("a load waits");
-    SaveLoad::SetPendingSaveLoadRequest(std::make_unique<uint8_t[]>(4), 4);
+    SaveLoad::SetPendingSaveLoadRequest(SaveLoad::MakeSaveBuffer(4), 4);
     StartTask();
     ASSERT_TRUE(RunUntil([&] { return task_->GetEndState() != 0; }));
     EXPECT_EQ(Scene::GetSceneResultCode(), Scene::kResultDefault);
