@@ -343,13 +343,14 @@ void CaptureList::RefreshDetail() {
   if (part) {
     const Database::AbilitySpec ability =
         Database::FindAbilitySpec(static_cast<uint16_t>(source_->GetId(index).second));
-    const std::string name = ability ? ability.GetName() : placeholder_;
+    const std::string name = EntryName(index);
     text("TargetName", name);
     text("OPName", name);
-    text("OPDetail", ability ? ability.GetDescriptionText() : placeholder_);
+    const char* description = ability ? ability.GetDescriptionText() : nullptr;
+    text("OPDetail", description != nullptr ? description : placeholder_);
     package_->GetNodeSwitch(kDetailLayout, "OPSwitch")->SetSwitchIndex(0, true);
   } else if (spec) {
-    text("TargetName", spec.GetName());
+    text("TargetName", EntryName(index));
     // The status icons: a form change, an extra action, a transformation,
     // a carrier platform it can carry.
     for (uint8_t kind : {2, 3, 4, 16, 17, 18}) {

@@ -701,8 +701,21 @@ class TopMenuStageStartTest : public TopMenuTest {
                        {GameStateTest::kLarge, 1},
                        {GameStateTest::kHuge, 2},
                        {GameStateTest::kCarrier, 1}};
+    // Each unit gets a name of its own (name index i + 1 of record i).
+    std::string machines = GameStateTest::Machines();
+    constexpr size_t kFirstRecord = 32, kRecordSize = 108, kNameIndexAt = 8;
+    for (size_t i = 0; i < 5; ++i)
+      machines[kFirstRecord + kRecordSize * i + kNameIndexAt] = static_cast<char>(i + 1);
+    folder_.Write("data/language/japanese/MachineSpecList.tbl",
+                  LanguageTest::BuildTable({{1, "Unit one"},
+                                            {2, "Unit two"},
+                                            {3, "Unit three"},
+                                            {4, "Unit four"},
+                                            {5, "Unit five"}}));
+    Language::SetCurrentLanguage(Language::kJapanese);
+    ASSERT_TRUE(Language::LoadTable("MachineSpecList"));
     LoadTables(stages, {kG1300, kG1400},
-               {{Database::kMachineSpecList, GameStateTest::Machines()},
+               {{Database::kMachineSpecList, machines},
                 {Database::kGuestUnitList, GuestTable({{GameStateTest::kUnit, 200},
                                                        {GameStateTest::kLarge, 0},
                                                        {GameStateTest::kCarrier, 50}})}});
