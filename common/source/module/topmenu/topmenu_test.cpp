@@ -1336,6 +1336,27 @@ TEST_F(TopMenuTest, AProfileMovieTooShortOrThatCannotBePlayedFinishesAtOnce) {
   }
 }
 
+TEST_F(TopMenuTest, TheTopScreenMakesTheCollectionAnnouncementOnceAsItOpens) {
+  LoadTables(DefaultStages());
+  // An older announced rate: the announcement shows the step.
+  GameFlags::SetWord(TopProfAnnounce::kRateWord, 40);
+  StartTask();
+  TopProfAnnounce* announcement = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    announcement = Screen<TopProfAnnounce>(TopProfAnnounce::kScreenId);
+    return announcement != nullptr;
+  }));
+  EXPECT_EQ(announcement->GetState(), TopProfAnnounce::kShowing);
+  ASSERT_TRUE(RunUntilTopInput());
+  ASSERT_TRUE(
+      RunUntil([&] { return Screen<TopProfAnnounce>(TopProfAnnounce::kScreenId) == nullptr; }));
+  EXPECT_EQ(GameFlags::GetWord(TopProfAnnounce::kRateWord), 0u) << "the new rate is recorded";
+  // The top screen stays on its input without making another.
+  GameFlags::SetWord(TopProfAnnounce::kRateWord, 40);
+  for (int frame = 0; frame < 30; ++frame) Frame();
+  EXPECT_EQ(Screen<TopProfAnnounce>(TopProfAnnounce::kScreenId), nullptr);
+}
+
 TEST_F(TopMenuTest, TheCollectionAnnouncementRecordsTheFirstRateAndLaterShowsTheStep) {
   LoadTables(DefaultStages());
   StartTask();

@@ -12,6 +12,7 @@
 #include "common/source/module/topmenu/newgetinfo.h"
 #include "common/source/module/topmenu/seriesselect.h"
 #include "common/source/module/topmenu/topmenubg.h"
+#include "common/source/module/topmenu/topprofannounce.h"
 #include "common/source/system/network/achievementrules.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -271,6 +272,12 @@ void TopMenuTop::Step(BriefingTask::BriefingTaskParam* param) {
       jumpStage_ = 0;
       SetMenuTitle(1);
       ShowBackgroundCode();
+      // The collection announcement is made once per top screen; it ends
+      // by itself.
+      if (!announcementCreated_) {
+        announcementCreated_ = true;
+        Task()->AddTask(new TopProfAnnounce, TopProfAnnounce::kScreenId, false, -1);
+      }
       UpdateAchievements();
       StartSavePromptIfDue();
       return;

@@ -167,6 +167,8 @@ class TopMenuTop final : public TopMenuTaskHandler {
   int32_t nextKind_ = 0;
   std::unique_ptr<CommonLayout::CommonDialog> dialog_;
   std::unique_ptr<Config> config_;
+  // The collection announcement has been made for this top screen.
+  bool announcementCreated_ = false;
   // The open dialog announces the direct deliveries.
   bool deliverDirect_ = false;
 };
