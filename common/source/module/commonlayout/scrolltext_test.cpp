@@ -9,6 +9,7 @@
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
+#include "common/source/system/language/testsupport/residentfonts.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/scriptnode.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/layoutbuilder.h"
@@ -219,12 +220,7 @@ class ScrollTextFontTest : public LayoutTest::PackageTest {
  protected:
   void SetUp() override {
     PackageTest::SetUp();
-    dav::testing::ExpectTestFonts();
-    std::filesystem::create_directories("data/resident");
-    for (const char* file : {"qz00.rnm", "qz02.rnm"})
-      std::filesystem::create_symlink(dav::testing::kNotoSansCjk,
-                                      std::string("data/resident/") + file);
-    std::filesystem::create_symlink(dav::testing::kDejaVuSans, "data/resident/qz01.rnm");
+    LanguageTest::LinkResidentTestFonts();
     if (!screen_.Open()) GTEST_SKIP() << "no graphics device";
     Language::SetupFonts(Language::kJapanese);
   }

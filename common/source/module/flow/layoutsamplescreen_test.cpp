@@ -15,6 +15,7 @@
 #include "common/source/module/flow/sampleexsview.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/language/languagefonts.h"
+#include "common/source/system/language/testsupport/residentfonts.h"
 #include "common/source/system/task/taskmanager.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
@@ -124,13 +125,7 @@ class LayoutSampleScreenGlTest : public LayoutSampleScreenTest {
     CommonDataManager::Initialize();
     // The Japanese fonts of the data folder (the system's Noto Sans CJK
     // and DejaVu Sans under the game's file names).
-    dav::testing::ExpectTestFonts();
-    std::filesystem::create_directories("data/resident");
-    for (const char* file : {"qz00.rnm", "qz02.rnm"}) {
-      std::filesystem::create_symlink(dav::testing::kNotoSansCjk,
-                                      std::string("data/resident/") + file);
-    }
-    std::filesystem::create_symlink(dav::testing::kDejaVuSans, "data/resident/qz01.rnm");
+    LanguageTest::LinkResidentTestFonts();
     Language::SetupFonts(Language::kJapanese);
   }
   void TearDown() override {

@@ -38,6 +38,7 @@
 #include "common/source/system/file/zip.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
+#include "common/source/system/language/testsupport/residentfonts.h"
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/movie/movieplayer.h"
 #include "common/source/system/movie/testsupport/framesource.h"
@@ -627,11 +628,7 @@ class TitleGlTest : public TitleTest {
     dav::DrawManager::SetWindowSize({float(kWidth), float(kHeight)}, 1);
     // The menu texts in the language's fonts (the system's Noto Sans CJK
     // and DejaVu Sans under the game's file names).
-    dav::testing::ExpectTestFonts();
-    fs::create_directories("data/resident");
-    for (const char* file : {"qz00.rnm", "qz02.rnm"})
-      fs::create_symlink(dav::testing::kNotoSansCjk, std::string("data/resident/") + file);
-    fs::create_symlink(dav::testing::kDejaVuSans, "data/resident/qz01.rnm");
+    LanguageTest::LinkResidentTestFonts();
     Language::SetupFonts(Language::kJapanese);
   }
   void TearDown() override {

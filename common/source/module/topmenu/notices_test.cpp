@@ -39,6 +39,7 @@
 #include "common/source/system/kernel/add_content/dlclist.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
+#include "common/source/system/language/testsupport/residentfonts.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/script/testsupport/datafolder.h"
@@ -592,12 +593,7 @@ class NoticesGlTest : public NoticesTest {
       GTEST_SKIP() << "no graphics device";
     }
     dav::DrawManager::SetWindowSize({float(kWidth), float(kHeight)}, 1);
-    dav::testing::ExpectTestFonts();
-    std::filesystem::create_directories("data/resident");
-    for (const char* file : {"qz00.rnm", "qz02.rnm"})
-      std::filesystem::create_symlink(dav::testing::kNotoSansCjk,
-                                      std::string("data/resident/") + file);
-    std::filesystem::create_symlink(dav::testing::kDejaVuSans, "data/resident/qz01.rnm");
+    LanguageTest::LinkResidentTestFonts();
     Language::SetupFonts(Language::kJapanese);
   }
   void TearDown() override {

@@ -40,6 +40,7 @@
 #include "common/source/system/file/zip.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
+#include "common/source/system/language/testsupport/residentfonts.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/movie/movieplayer.h"
@@ -1102,11 +1103,7 @@ class TopMenuGlTest : public TopMenuTest {
       GTEST_SKIP() << "no graphics device";
     }
     dav::DrawManager::SetWindowSize({float(kWidth), float(kHeight)}, 1);
-    dav::testing::ExpectTestFonts();
-    fs::create_directories("data/resident");
-    for (const char* file : {"qz00.rnm", "qz02.rnm"})
-      fs::create_symlink(dav::testing::kNotoSansCjk, std::string("data/resident/") + file);
-    fs::create_symlink(dav::testing::kDejaVuSans, "data/resident/qz01.rnm");
+    LanguageTest::LinkResidentTestFonts();
     Language::SetupFonts(Language::kJapanese);
   }
   void TearDown() override {

@@ -9,6 +9,7 @@
 
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
+#include "common/source/system/language/testsupport/residentfonts.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -256,13 +257,7 @@ class TextNodeGlTest : public TextNodeTest {
  protected:
   void SetUp() override {
     TextNodeTest::SetUp();
-    dav::testing::ExpectTestFonts();
-    std::filesystem::create_directories("data/resident");
-    for (const char* file : {"qz00.rnm", "qz02.rnm"}) {
-      std::filesystem::create_symlink(dav::testing::kNotoSansCjk,
-                                      std::string("data/resident/") + file);
-    }
-    std::filesystem::create_symlink(dav::testing::kDejaVuSans, "data/resident/qz01.rnm");
+    LanguageTest::LinkResidentTestFonts();
     if (!screen_.Open()) GTEST_SKIP() << "no graphics device";
     Language::SetupFonts(Language::kJapanese);
     root_ =

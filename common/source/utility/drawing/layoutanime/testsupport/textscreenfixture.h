@@ -13,6 +13,7 @@
 
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
+#include "common/source/system/language/testsupport/residentfonts.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
@@ -30,13 +31,7 @@ class TextScreenTest : public PackageTest {
     PackageTest::SetUp();
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Initialize();
-    dav::testing::ExpectTestFonts();
-    std::filesystem::create_directories("data/resident");
-    for (const char* file : {"qz00.rnm", "qz02.rnm"}) {
-      std::filesystem::create_symlink(dav::testing::kNotoSansCjk,
-                                      std::string("data/resident/") + file);
-    }
-    std::filesystem::create_symlink(dav::testing::kDejaVuSans, "data/resident/qz01.rnm");
+    LanguageTest::LinkResidentTestFonts();
     if (!screen_.Open()) GTEST_SKIP() << "no graphics device";
     opened_ = true;
     Language::SetupFonts(Language::kJapanese);
