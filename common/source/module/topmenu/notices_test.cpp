@@ -32,6 +32,7 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/topmenu/allclearbonus.h"
 #include "common/source/module/topmenu/newgetinfo.h"
+#include "common/source/module/topmenu/testsupport/glscreen.h"
 #include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/module/topmenu/topmenutop.h"
@@ -579,66 +580,28 @@ TEST_F(NoticesTest, TheCompletionBonusIsGrantedOnceAndThenAnnounced) {
 
 class NoticesGlTest : public NoticesTest {
  protected:
-  static constexpr int kWidth = 960;
-  static constexpr int kHeight = 540;
-
   void SetUp() override {
     NoticesTest::SetUp();
     if (HasFatalFailure()) return;
-    window_ = std::make_unique<dav::Window>(kWidth, kHeight, "notices");
-    ASSERT_NE(window_->GetHandle(), nullptr);
-    window_->Show();
-    if (!dav::DrawManager::Initialize(window_->GetHandle(), {1920.0f, 1080.0f})) {
-      dav::DrawManager::Finalize();
-      GTEST_SKIP() << "no graphics device";
-    }
-    dav::DrawManager::SetWindowSize({float(kWidth), float(kHeight)}, 1);
-    LanguageTest::LinkResidentTestFonts();
-    Language::SetupFonts(Language::kJapanese);
+    if (!screen_.Open("notices")) GTEST_SKIP() << "no graphics device";
   }
   void TearDown() override {
     task_.reset();
     LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
-    Language::ReleaseFonts();
-    dav::FontCache::ClearRegistry();
-    dav::DrawManager::Finalize();
-    window_.reset();
-    while (!native::PumpEvents()) {
-    }
+    screen_.Close();
     NoticesTest::TearDown();
   }
   // The colour at a design position after one drawn frame (the frame
   // before it is drawn too, so that what the updates queued is flushed).
   std::array<int, 3> RenderedPixel(float x, float y) {
-    dav::DrawManager::Update(0.0f);
-    task_->Draw();
-    dav::DrawManager::Draw();
-    dav::DrawManager::EndFrame();
-    dav::DrawManager::Update(0.0f);
-    task_->Draw();
-    dav::DrawManager::Draw();
-    dav::gl::Finish();
-    dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
-    dav::gl::ReadBuffer(GL_BACK);
-    uint8_t p[4] = {};
-    dav::gl::ReadPixels(static_cast<int>(x) / 2, kHeight - 1 - static_cast<int>(y) / 2, 1, 1,
-                        GL_RGBA, GL_UNSIGNED_BYTE, p);
-    dav::DrawManager::EndFrame();
-    return {p[0], p[1], p[2]};
+    return TopMenuScreenTest::GlScreen::Pixel([this] { task_->Draw(); }, static_cast<int>(x),
+                                              static_cast<int>(y), 1);
   }
   static ::testing::AssertionResult IsColour(const std::array<int, 3>& pixel, uint32_t rgb) {
-    const int want[3] = {static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xFF),
-                         static_cast<int>(rgb & 0xFF)};
-    for (int i = 0; i < 3; ++i) {
-      if (std::abs(pixel[static_cast<size_t>(i)] - want[i]) > 3) {
-        return ::testing::AssertionFailure() << "pixel is " << pixel[0] << "," << pixel[1] << ","
-                                             << pixel[2] << ", expected " << std::hex << rgb;
-      }
-    }
-    return ::testing::AssertionSuccess();
+    return TopMenuScreenTest::IsColour(pixel, rgb);
   }
 
-  std::unique_ptr<dav::Window> window_;
+  TopMenuScreenTest::GlScreen screen_;
 };
 
 TEST_F(NoticesGlTest, TheBonusRevealAndTheNoticeListAreDrawnWhereTheirLayoutsPutThem) {

@@ -32,6 +32,7 @@
 #include "common/source/module/topmenu/stageflow.h"
 #include "common/source/module/topmenu/stageselect.h"
 #include "common/source/module/topmenu/stagestart.h"
+#include "common/source/module/topmenu/testsupport/glscreen.h"
 #include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/module/topmenu/topmenumovie.h"
 #include "common/source/module/topmenu/topmenutask.h"
@@ -1089,45 +1090,19 @@ TEST_F(TopMenuFlowTest, AStageChosenWithNoSeriesSelectOpenIsOpenedByTheTopScreen
 
 class TopMenuGlTest : public TopMenuTest {
  protected:
-  static constexpr int kWidth = 960;
-  static constexpr int kHeight = 540;
-
   void SetUp() override {
     TopMenuTest::SetUp();
     if (HasFatalFailure()) return;
-    window_ = std::make_unique<dav::Window>(kWidth, kHeight, "top menu");
-    ASSERT_NE(window_->GetHandle(), nullptr);
-    window_->Show();
-    if (!dav::DrawManager::Initialize(window_->GetHandle(), {1920.0f, 1080.0f})) {
-      dav::DrawManager::Finalize();
-      GTEST_SKIP() << "no graphics device";
-    }
-    dav::DrawManager::SetWindowSize({float(kWidth), float(kHeight)}, 1);
-    LanguageTest::LinkResidentTestFonts();
-    Language::SetupFonts(Language::kJapanese);
+    if (!screen_.Open("top menu")) GTEST_SKIP() << "no graphics device";
   }
   void TearDown() override {
     task_.reset();
     LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
-    Language::ReleaseFonts();
-    dav::FontCache::ClearRegistry();
-    dav::DrawManager::Finalize();
-    window_.reset();
-    while (!native::PumpEvents()) {
-    }
+    screen_.Close();
     TopMenuTest::TearDown();
   }
   std::array<int, 3> RenderedPixel(int x, int y) {
-    dav::DrawManager::Update(0.0f);
-    task_->Draw();
-    dav::DrawManager::Draw();
-    dav::gl::Finish();
-    dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
-    dav::gl::ReadBuffer(GL_BACK);
-    uint8_t p[4] = {};
-    dav::gl::ReadPixels(x / 2, kHeight - 1 - y / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    dav::DrawManager::EndFrame();
-    return {p[0], p[1], p[2]};
+    return TopMenuScreenTest::GlScreen::Pixel([this] { task_->Draw(); }, x, y);
   }
   std::array<int, 3> RowPixel(int row) {
     // The right end of the row's plate, away from its text.
@@ -1139,20 +1114,10 @@ class TopMenuGlTest : public TopMenuTest {
             6);
   }
 
-  std::unique_ptr<dav::Window> window_;
+  TopMenuScreenTest::GlScreen screen_;
 };
 
-::testing::AssertionResult IsColour(const std::array<int, 3>& pixel, uint32_t rgb) {
-  const int want[3] = {static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xFF),
-                       static_cast<int>(rgb & 0xFF)};
-  for (int i = 0; i < 3; ++i) {
-    if (std::abs(pixel[static_cast<size_t>(i)] - want[i]) > 3) {
-      return ::testing::AssertionFailure() << "pixel is " << pixel[0] << "," << pixel[1] << ","
-                                           << pixel[2] << ", expected " << std::hex << rgb;
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
+using TopMenuScreenTest::IsColour;
 
 TEST_F(TopMenuGlTest, TheTopMenuShowsItsRowsWithTheCursorRowLitOverTheTitleBar) {
   LoadTables(DefaultStages());
