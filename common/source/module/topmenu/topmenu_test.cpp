@@ -298,6 +298,35 @@ class TopMenuTest : public ::testing::Test {
     }
     return series;
   }
+  // The stage select, or the stage start, once it takes input (null when
+  // it does not come).
+  TopMenuStageSelect* AwaitStageSelectInput() {
+    TopMenuStageSelect* stages = nullptr;
+    if (!RunUntil([&] {
+          stages = Screen<TopMenuStageSelect>(kScreenStageSelect);
+          return stages != nullptr && stages->GetState() == TopMenuStageSelect::kInput;
+        })) {
+      return nullptr;
+    }
+    return stages;
+  }
+  TopMenuStageStart* AwaitStageStartInput() {
+    TopMenuStageStart* start = nullptr;
+    if (!RunUntil([&] {
+          start = Screen<TopMenuStageStart>(kScreenStageStart);
+          return start != nullptr && start->GetState() == TopMenuStageStart::kInput;
+        })) {
+      return nullptr;
+    }
+    return start;
+  }
+  // From the top screen through the series select into the stage select's
+  // input.
+  TopMenuStageSelect* OpenStageSelect() {
+    if (OpenSeriesSelect() == nullptr) return nullptr;
+    Frame(Input::kConfirm);
+    return AwaitStageSelectInput();
+  }
   int32_t HelpCode() const { return Screen<TopMenuBG>(kScreenBG)->GetBackgroundCode(); }
 
   ScriptTest::DataFolder folder_;
@@ -545,11 +574,8 @@ TEST_F(TopMenuTest, StageSelectStepsThroughTheOpenedStagesAndWrapsOnlyOnceAllAre
   ASSERT_NE(series, nullptr);
   EXPECT_EQ(series->GetCurrentKey(), kG1400);
   Frame(Input::kConfirm);
-  TopMenuStageSelect* stages = nullptr;
-  ASSERT_TRUE(RunUntil([&] {
-    stages = Screen<TopMenuStageSelect>(kScreenStageSelect);
-    return stages != nullptr && stages->GetState() == TopMenuStageSelect::kInput;
-  }));
+  TopMenuStageSelect* stages = AwaitStageSelectInput();
+  ASSERT_NE(stages, nullptr);
   EXPECT_TRUE(series->IsSuspended());
   EXPECT_EQ(stages->GetSeriesKey(), kG1400);
   ASSERT_EQ(stages->GetStageCount(), 2);
@@ -596,16 +622,10 @@ TEST_F(TopMenuTest, StageStartWritesTheChoiceAndLeavesForTheOpeningTalk) {
   TopMenuSeriesSelect* series = OpenSeriesSelect();
   ASSERT_NE(series, nullptr);
   Frame(Input::kConfirm);
-  ASSERT_TRUE(RunUntil([&] {
-    auto* stages = Screen<TopMenuStageSelect>(kScreenStageSelect);
-    return stages != nullptr && stages->GetState() == TopMenuStageSelect::kInput;
-  }));
+  ASSERT_NE(AwaitStageSelectInput(), nullptr);
   Frame(Input::kConfirm);
-  TopMenuStageStart* start = nullptr;
-  ASSERT_TRUE(RunUntil([&] {
-    start = Screen<TopMenuStageStart>(kScreenStageStart);
-    return start != nullptr && start->GetState() == TopMenuStageStart::kInput;
-  }));
+  TopMenuStageStart* start = AwaitStageStartInput();
+  ASSERT_NE(start, nullptr);
   EXPECT_EQ(HelpCode(), 190);
   EXPECT_EQ(start->GetLevelCount(), 3);
   EXPECT_EQ(start->GetLevel(), 1);
@@ -650,18 +670,10 @@ TEST_F(TopMenuTest, ALevelWithFewerPowerUpsBringsTheHolderIndexBackIntoRange) {
                     9));
   GameFlags::SetWord(TopMenuStageStart::kLevelWord, 0);
   StartTask();
-  ASSERT_NE(OpenSeriesSelect(), nullptr);
+  ASSERT_NE(OpenStageSelect(), nullptr);
   Frame(Input::kConfirm);
-  ASSERT_TRUE(RunUntil([&] {
-    auto* stages = Screen<TopMenuStageSelect>(kScreenStageSelect);
-    return stages != nullptr && stages->GetState() == TopMenuStageSelect::kInput;
-  }));
-  Frame(Input::kConfirm);
-  TopMenuStageStart* start = nullptr;
-  ASSERT_TRUE(RunUntil([&] {
-    start = Screen<TopMenuStageStart>(kScreenStageStart);
-    return start != nullptr && start->GetState() == TopMenuStageStart::kInput;
-  }));
+  TopMenuStageStart* start = AwaitStageStartInput();
+  ASSERT_NE(start, nullptr);
   ASSERT_EQ(start->GetPowerUps().size(), 5u);
   EXPECT_EQ(start->GetHolderIndex(), 2);
   EXPECT_EQ(start->GetCentreEntry(), 0);
@@ -723,23 +735,9 @@ class TopMenuStageStartTest : public TopMenuTest {
                                                        {GameStateTest::kCarrier, 50}})}});
   }
   TopMenuStageStart* OpenStageStart() {
-    if (OpenSeriesSelect() == nullptr) return nullptr;
+    if (OpenStageSelect() == nullptr) return nullptr;
     Frame(Input::kConfirm);
-    if (!RunUntil([&] {
-          auto* stages = Screen<TopMenuStageSelect>(kScreenStageSelect);
-          return stages != nullptr && stages->GetState() == TopMenuStageSelect::kInput;
-        })) {
-      return nullptr;
-    }
-    Frame(Input::kConfirm);
-    TopMenuStageStart* start = nullptr;
-    if (!RunUntil([&] {
-          start = Screen<TopMenuStageStart>(kScreenStageStart);
-          return start != nullptr && start->GetState() == TopMenuStageStart::kInput;
-        })) {
-      return nullptr;
-    }
-    return start;
+    return AwaitStageStartInput();
   }
 };
 
@@ -800,11 +798,8 @@ TEST_F(TopMenuStageStartTest, UnitRowsFollowThePointerOnlyOnceTheStageIsCleared)
   // Cleared: Right1 pages and wraps.
   Briefing::StageClearBuffer::SetClear(2010, 0);
   Frame(Input::kConfirm);
-  start = nullptr;
-  ASSERT_TRUE(RunUntil([&] {
-    start = Screen<TopMenuStageStart>(kScreenStageStart);
-    return start != nullptr && start->GetState() == TopMenuStageStart::kInput;
-  }));
+  start = AwaitStageStartInput();
+  ASSERT_NE(start, nullptr);
   EXPECT_TRUE(start->IsCleared());
   Frame(Input::kLeft1);
   EXPECT_EQ(start->GetUnitCursor(), 3);
@@ -932,18 +927,6 @@ class TopMenuFlowTest : public TopMenuTest {
     Language::ReleaseAllTables();
     Sound::Finalize();
   }
-  TopMenuStageSelect* OpenStageSelect() {
-    if (OpenSeriesSelect() == nullptr) return nullptr;
-    Frame(Input::kConfirm);
-    TopMenuStageSelect* stages = nullptr;
-    if (!RunUntil([&] {
-          stages = Screen<TopMenuStageSelect>(kScreenStageSelect);
-          return stages != nullptr && stages->GetState() == TopMenuStageSelect::kInput;
-        })) {
-      return nullptr;
-    }
-    return stages;
-  }
   TopMenuStageFlow* WaitForFlow() {
     TopMenuStageFlow* flow = nullptr;
     if (!RunUntil([&] {
@@ -1052,11 +1035,8 @@ TEST_F(TopMenuFlowTest, FromTheSeriesSelectAChosenStageOpensItsStageSelectDirect
   EXPECT_EQ(flow->GetCursorEntry()->stageId, 2010);
   Frame(Input::kRight);
   Frame(Input::kConfirm);
-  TopMenuStageSelect* stages = nullptr;
-  ASSERT_TRUE(RunUntil([&] {
-    stages = Screen<TopMenuStageSelect>(kScreenStageSelect);
-    return stages != nullptr && stages->GetState() == TopMenuStageSelect::kInput;
-  }));
+  TopMenuStageSelect* stages = AwaitStageSelectInput();
+  ASSERT_NE(stages, nullptr);
   EXPECT_EQ(series->GetFlowStartStage(), 1010);
   EXPECT_EQ(series->GetCurrentKey(), kG1400);
   EXPECT_EQ(stages->GetSeriesKey(), kG1400);
@@ -1076,11 +1056,8 @@ TEST_F(TopMenuFlowTest, AStageChosenWithNoSeriesSelectOpenIsOpenedByTheTopScreen
   ASSERT_NE(flow, nullptr);
   Frame(Input::kRight);
   Frame(Input::kConfirm);
-  TopMenuStageSelect* stages = nullptr;
-  ASSERT_TRUE(RunUntil([&] {
-    stages = Screen<TopMenuStageSelect>(kScreenStageSelect);
-    return stages != nullptr && stages->GetState() == TopMenuStageSelect::kInput;
-  }));
+  TopMenuStageSelect* stages = AwaitStageSelectInput();
+  ASSERT_NE(stages, nullptr);
   EXPECT_EQ(result, 1010);
   EXPECT_EQ(stages->GetCursorStage().GetId(), 1010);
   EXPECT_EQ(Screen<TopMenuSeriesSelect>(kScreenSeriesSelect)->GetCurrentKey(), kG1400);
@@ -1148,12 +1125,7 @@ TEST_F(TopMenuGlTest, TheFlowChartDrawsAColumnPerSeriesWithTheCursorAndTheClosed
   LoadTables(DefaultStages());
   GameFlags::SetWord(33, kG1400);
   StartTask();
-  ASSERT_NE(OpenSeriesSelect(), nullptr);
-  Frame(Input::kConfirm);
-  ASSERT_TRUE(RunUntil([&] {
-    auto* stages = Screen<TopMenuStageSelect>(kScreenStageSelect);
-    return stages != nullptr && stages->GetState() == TopMenuStageSelect::kInput;
-  }));
+  ASSERT_NE(OpenStageSelect(), nullptr);
   Frame(Input::kShowDetail);
   TopMenuStageFlow* flow = nullptr;
   ASSERT_TRUE(RunUntil([&] {
