@@ -90,6 +90,12 @@ function(tavis_library NAME)
                    ${CMAKE_SOURCE_DIR}/tools/testruntime/keeplibrariesmapped.cpp)
     target_link_libraries(${NAME}_tests PRIVATE ${NAME} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
     set_target_properties(${NAME}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    if(TAVIS_SANITIZER STREQUAL "address")
+      # ctest starts a test program once per test case. A position-dependent
+      # program skips the start-up relocation of its (sanitizer-enlarged)
+      # data, about 40% of an empty test run's start.
+      target_link_options(${NAME}_tests PRIVATE -no-pie)
+    endif()
     gtest_discover_tests(${NAME}_tests
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
       DISCOVERY_TIMEOUT 60

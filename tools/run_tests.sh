@@ -34,7 +34,12 @@ export MESA_GL_VERSION_OVERRIDE=4.5COMPAT
 export MESA_SHADER_CACHE_DISABLE=true
 # intercept_tls_get_addr=0: the sanitizer misreads the thread-local storage
 # of the LLVM library that Mesa's software renderer loads.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
+# symbolize=0: every test program exits with the leaks of the system
+# libraries it loaded (suppressed by library name, which needs no symbols);
+# symbolizing their stacks from the programs' debug information was about a
+# quarter of a short OpenGL test's run. Failed tests are run again with
+# symbols (rerun_failed_with_symbols), so their reports stay readable.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:symbolize=0"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # A report fails the test program (exit code 66) once it has run to the end.
@@ -66,6 +71,14 @@ run_ctest() {
   fi
 }
 
+# After a failed ctest run in the current build folder: the failed tests
+# again, with symbolized sanitizer reports. The run still counts as failed.
+rerun_failed_with_symbols() {
+  echo "== the failed tests again, with symbolized reports"
+  ASAN_OPTIONS="${ASAN_OPTIONS/symbolize=0/symbolize=1}" run_ctest --rerun-failed || true
+  return 1
+}
+
 run_config() {
   local name="$1"
   local start=$SECONDS
@@ -76,7 +89,7 @@ run_config() {
       cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DTAVIS_SANITIZER=address >/dev/null || return
       cmake --build "$root/build/test" || return
-      (cd "$root/build/test" && run_ctest "${@:2}") || return
+      (cd "$root/build/test" && { run_ctest "${@:2}" || rerun_failed_with_symbols; }) || return
       ;;
     thread)
       # -O1: ThreadSanitizer's own advice, and the threaded tests run
