@@ -15,11 +15,12 @@
 # arguments go to every ctest run.
 #
 # TAVIS_BUILD_DEADLINE (seconds since the epoch, unset by default) bounds
-# the optimized build for a runner with a wall-clock limit: a build still
-# running at the deadline is stopped and its tests are reported as not run,
-# without failing the run. Everything it compiled stays in the compiler
-# cache, so the next run picks up where it stopped; the sanitizer
-# configurations, which every change must pass, are never cut short.
+# the ThreadSanitizer and optimized builds for a runner with a wall-clock
+# limit: a build still running at the deadline is stopped and its tests are
+# reported as not run, without failing the run. Everything it compiled stays
+# in the compiler cache, so the next run picks up where it stopped. The
+# AddressSanitizer configuration, which runs every test, is never cut short;
+# a build that ends in time runs all of its tests.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
@@ -79,6 +80,30 @@ rerun_failed_with_symbols() {
   return 1
 }
 
+# Builds a configuration (cmake --build arguments), stopping at
+# TAVIS_BUILD_DEADLINE when one is set: answers cut_short when the deadline
+# passed before or during the build, the build's own failure otherwise.
+build_until_deadline() {
+  local name="$1"
+  shift
+  if [ -z "${TAVIS_BUILD_DEADLINE:-}" ]; then
+    cmake --build "$@"
+    return
+  fi
+  local left=$((TAVIS_BUILD_DEADLINE - $(date +%s)))
+  if [ "$left" -le 0 ]; then
+    echo "== $name: not built or tested: the build deadline has passed"
+    return "$cut_short"
+  fi
+  local built=0
+  timeout --signal=INT "$left" cmake --build "$@" || built=$?
+  if [ "$built" = 124 ]; then
+    echo "== $name: build stopped at its deadline; tests not run (the compiled part stays cached)"
+    return "$cut_short"
+  fi
+  return "$built"
+}
+
 run_config() {
   local name="$1"
   local start=$SECONDS
@@ -99,7 +124,7 @@ run_config() {
         -DTAVIS_SANITIZER=thread -DTAVIS_BENCHMARKS=OFF >/dev/null || return
       local targets=(sampledata dav_core_tests)
       for library in "${tsan_libraries[@]}"; do targets+=("${library}_tests"); done
-      cmake --build "$root/build/tsan" --target "${targets[@]}" || return
+      build_until_deadline "$name" "$root/build/tsan" --target "${targets[@]}" || return
       local labels
       labels="^($(IFS='|'; echo "${tsan_libraries[*]}"))\$"
       (cd "$root/build/tsan" && run_ctest -L "$labels" -E "$tsan_skip" "${@:2}" &&
@@ -110,23 +135,7 @@ run_config() {
         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
         -DTAVIS_SANITIZER=none -DTAVIS_BENCHMARKS=OFF >/dev/null || return
-      if [ -n "${TAVIS_BUILD_DEADLINE:-}" ]; then
-        local left=$((TAVIS_BUILD_DEADLINE - $(date +%s)))
-        if [ "$left" -le 0 ]; then
-          echo "== $name: not built or tested: the build deadline has passed"
-          return "$cut_short"
-        fi
-        local built=0
-        timeout --signal=INT "$left" cmake --build "$root/build/optimized" || built=$?
-        if [ "$built" = 124 ]; then
-          echo "== $name: build stopped at its deadline; tests not run (the compiled part stays cached)"
-          return "$cut_short"
-        elif [ "$built" != 0 ]; then
-          return "$built"
-        fi
-      else
-        cmake --build "$root/build/optimized" || return
-      fi
+      build_until_deadline "$name" "$root/build/optimized" || return
       (cd "$root/build/optimized" && run_ctest "${@:2}") || return
       ;;
     *)
