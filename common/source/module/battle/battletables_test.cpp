@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "common/source/system/random/sharedrandom.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/sourcedir.h"
 
 namespace Btl {
 namespace {
@@ -604,6 +606,44 @@ TEST(BattleTablesTest, AllTablesAreReadTogetherAndTheMenusReadOnlyTheVoiceLines)
   EXPECT_TRUE(GetAnimationTable().Find(7700));
   ResetBattleTables();
   Language::SetCurrentLanguage(Language::kJapanese);
+}
+
+TEST(BattleTablesTest, TheSampleDataTablesLoadCleanlyAndAnswer) {
+  ScriptTest::DataFolder folder;
+  const std::string command = "cd '" + folder.Root() +
+                              "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+                              native::testing::SourceDir() +
+                              "/tools/sampledata'); import sounds, battletables; "
+                              "sounds.build('.'); battletables.build('.')\"";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  Language::SetCurrentLanguage(Language::kKorean);
+  {
+    native::testing::LogCapture log;
+    RequestBattleTables();
+    EXPECT_FALSE(AdoptBattleTables(true));
+    EXPECT_TRUE(log.Messages().empty()) << log.Text();
+  }
+  Language::SetCurrentLanguage(Language::kJapanese);
+  EXPECT_STREQ(GetVoiceTexts().Find(GetVoiceTable().GetSubtitle(kPilot, 0x410002).first),
+               "行くぞ！");
+  EXPECT_FLOAT_EQ(GetVoiceTable().GetLength("G1300C00100", "A0002"), 2.0f);
+  const InfoRecord unit = GetInfomationTable().Find(kUnit);
+  ASSERT_TRUE(unit);
+  EXPECT_FLOAT_EQ(unit.Height(), 12.0f);
+  EXPECT_STREQ(GetInfomationTable().CockpitName(unit, 3), "cockpit_g1300u00100");
+  EXPECT_TRUE(GetWeaponTable().PickRandom(kUnit));
+  EXPECT_STREQ(GetWeaponTable().NameText(GetWeaponTable().Find(kUnit, 2), 0, 0),
+               "weapon_beam_rifle");
+  EXPECT_EQ(GetAnimationTable().FindGroup(100100).size(), 2u);
+  EXPECT_TRUE(GetIdSetTable().InUnitSet(kUnit, 0, 1));
+  EXPECT_TRUE(GetIdSetTable().InUnitSet(kPilot, 2, 2));
+  EXPECT_TRUE(GetIdSetTable().InIdSet(1010, 3));
+  EXPECT_TRUE(GetIdSetTable().InSubKeySet(kUnit, 1, 4));
+  EXPECT_TRUE(GetIdSetTable().InUnitSet(kUnit, 0, 300));
+  ASSERT_EQ(GetCutinTable().FindAll(kPilot).size(), 1u);
+  EXPECT_STREQ(GetCutinTable().GetName(GetCutinTable().FindAll(kPilot)[0]), "cutin_g1300c00100");
+  EXPECT_EQ(GetCutinSameTable().Map(0x80000000u | 130000101u), kPilot);
+  ResetBattleTables();
 }
 
 }  // namespace
