@@ -1,5 +1,6 @@
 #include "common/source/module/battle/battletables.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "common/source/module/battle/tablebytes.h"
@@ -434,8 +435,11 @@ const char* AnimationTable::NameText(const SceneConditionRecord& record, int ind
 void AnimationTable::AddUse(const SceneConditionRecord& record) {
   // Only records of the table count their plays; the default record and
   // records of data since replaced are left alone.
-  if (data_ == nullptr || record.Bytes() < data_ + kHeaderSize) return;
-  const uint64_t offset = static_cast<uint64_t>(record.Bytes() - (data_ + kHeaderSize));
+  if (data_ == nullptr) return;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(data_ + kHeaderSize);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(record.Bytes());
+  if (at < first) return;
+  const uint64_t offset = at - first;
   if (offset % SceneConditionRecord::kSize != 0 || offset / SceneConditionRecord::kSize >= count_)
     return;
   uint8_t* useCount = data_ + kHeaderSize + offset + 312;
