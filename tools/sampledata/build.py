@@ -4,6 +4,7 @@ import os
 import sys
 
 import analytics
+import battletables
 import credits
 import cursor
 import dlclist
@@ -34,6 +35,7 @@ def main():
     models.build(out)
     credits.build(out)
     titlemusic.build(out)
+    battletables.build(out)
 
 
 if __name__ == "__main__":

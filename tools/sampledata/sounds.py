@@ -29,8 +29,19 @@ def voice_code(text):
     return ord(text[0].upper()) << 16 | int(text[1:3]) << 8 | int(text[3:5])
 
 
+def subtitle_ids():
+    """(character, code) -> the text id of the line's subtitle in the
+    voice texts (battletables.py), counting from 1 in table order."""
+    ids = {}
+    for character, lines in VOICE_LINES.items():
+        for code, _, _ in lines:
+            ids[(character, code)] = len(ids) + 1
+    return ids
+
+
 def voice_table():
     speakers = list(VOICE_LINES.items())
+    text_ids = subtitle_ids()
     header = struct.pack("<IIIII", 0x42564F54, 0x20400, len(speakers), 0, 0)
     offsets = []
     blocks = b""
@@ -39,7 +50,7 @@ def voice_table():
         offsets.append(at + len(blocks))
         block = struct.pack("<II", packed_spec_id(character), len(lines))
         for code, length, stage in lines:
-            line = struct.pack("<IfII", voice_code(code), length, stage, 0)
+            line = struct.pack("<IfII", voice_code(code), length, stage, text_ids[(character, code)])
             block += line + b"\0" * (52 - len(line))
         blocks += block
     return header + struct.pack("<%dI" % len(offsets), *offsets) + blocks

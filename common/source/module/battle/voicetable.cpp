@@ -4,46 +4,21 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/source/system/file/file.h"
+#include "common/source/module/battle/tablebytes.h"
+#include "common/source/module/database/voicekey.h"
 #include "native/log.h"
 
 namespace Btl {
 namespace {
 
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-float F32(const uint8_t* p) {
-  const uint32_t bits = U32(p);
-  float value = 0.0f;
-  std::memcpy(&value, &bits, sizeof(value));
-  return value;
-}
+using TableBytes::F32;
+using TableBytes::Put16;
+using TableBytes::Put32;
+using TableBytes::U16;
+using TableBytes::U32;
 
 constexpr uint8_t kPlainCategory = 'A';
 constexpr int kArmies = 7;
-
-// The battle tables' reads: only the voice table is read here so far.
-struct Tables {
-  VoiceTable voice;
-  File::Handle voiceRequest;
-  bool voiceRequested = false;
-  bool loaded = false;
-};
-
-Tables& GetTables() {
-  static Tables tables;
-  return tables;
-}
 
 }  // namespace
 
@@ -74,22 +49,8 @@ std::string ToString(uint32_t code) {
 
 bool VoiceTable::SetData(uint8_t* data, size_t size) {
   Clear();
-  if (data == nullptr) {
-    native::Log("## VoiceTable::setData - nullptr data\n");
+  if (!TableBytes::CheckHeader("VoiceTable", "setData", data, size, kHeaderSize, kMagic, kVersion))
     return false;
-  }
-  if (size < kHeaderSize) {
-    native::Log("## VoiceTable::setData - size error (%zu)\n", size);
-    return false;
-  }
-  if (U32(data) != kMagic) {
-    native::Log("## VoiceTable::setData - signature error (0x%08X != 0x%08X)\n", U32(data), kMagic);
-    return false;
-  }
-  if ((U32(data + 4) & ~0xFFu) != kVersion) {
-    native::Log("## VoiceTable::setData - version error (%x != %x)\n", U32(data + 4), kVersion);
-    return false;
-  }
   // Every block and its lines must lie inside the data: the lookups walk
   // them without further checks.
   const uint64_t speakers = U32(data + 8);
@@ -192,38 +153,19 @@ void VoiceTable::ResetUse() {
   }
 }
 
-VoiceTable& GetVoiceTable() { return GetTables().voice; }
-
-bool RequestVoiceTable() {
-  Tables& tables = GetTables();
-  if (tables.voice.SpeakerCount() != 0) return false;
-  tables.loaded = false;
-  tables.voiceRequested = tables.voiceRequest.open("data/sound/voice/btl/voice_table.tbl");
-  if (tables.voiceRequested) tables.voiceRequest.read();
-  return true;
+float VoiceTable::GetLength(const char* speaker, const char* code) const {
+  Database::PackedSpecId id;
+  uint32_t value = 0;
+  if (!id.Parse(speaker) || !VoiceCode::Parse(code, &value)) return 0.0f;
+  Line line;
+  return FindLine(id.value, value, &line) ? line.length : 0.0f;
 }
 
-bool AdoptBattleTables(bool block) {
-  Tables& tables = GetTables();
-  if (tables.voiceRequested && tables.voiceRequest.wait(block)) return true;
-  if (tables.voiceRequested) {
-    tables.voiceRequested = false;
-    // The bytes stay with the request until the tables are reset.
-    if (tables.voiceRequest.getResult() == File::Handle::kDone)
-      tables.voice.SetData(tables.voiceRequest.getData(), tables.voiceRequest.getSize());
-  }
-  tables.loaded = true;
-  return false;
-}
-
-bool AreBattleTablesLoaded() { return GetTables().loaded; }
-
-void ResetBattleTables() {
-  Tables& tables = GetTables();
-  tables.voice.Clear();
-  tables.voiceRequest.close();
-  tables.voiceRequested = false;
-  tables.loaded = false;
+bool VoiceTable::MarkUsed(int army, const char* speaker, const char* code) {
+  Database::PackedSpecId id;
+  uint32_t value = 0;
+  if (!id.Parse(speaker) || !VoiceCode::Parse(code, &value)) return false;
+  return MarkUsed(army, id.value, value);
 }
 
 }  // namespace Btl

@@ -15,9 +15,13 @@
 // bits at 48).
 //
 // The table keeps the file's bytes and answers lookups on them; a table
-// whose data was refused finds nothing. The battle tables are read on the
-// main thread (RequestVoiceTable, then AdoptBattleTables until it answers
-// false) and released with ResetBattleTables.
+// whose data was refused finds nothing.
+//
+// The battle tables (this one, its subtitles and the tables of
+// battletables.h) are read on the main thread: RequestBattleTables when
+// the tactical map starts, RequestVoiceTable or RequestVoiceTableAndTexts
+// for the menus that play voice lines; then AdoptBattleTables until it
+// answers false. ResetBattleTables releases them.
 
 #include <cstdint>
 #include <string>
@@ -77,6 +81,13 @@ class VoiceTable {
   // Clears the armies' marks of every line.
   void ResetUse();
 
+  // The same by text forms: the speaker's 11-character spec id and the
+  // line's five-character voice code. A text that does not parse finds
+  // no line.
+  // Length in seconds of the line; 0 when there is none.
+  float GetLength(const char* speaker, const char* code) const;
+  bool MarkUsed(int army, const char* speaker, const char* code);
+
  private:
   // The speaker block (at its speaker word), null when none.
   uint8_t* FindSpeaker(uint32_t speaker) const;
@@ -88,9 +99,16 @@ class VoiceTable {
 
 // The voice table of the battle tables.
 VoiceTable& GetVoiceTable();
+// Nothing when the tables are loaded; otherwise resets them and starts
+// reading all of their files.
+void RequestBattleTables();
 // When the voice table holds no speaker, starts reading its file and
 // answers true; false when it is loaded.
 bool RequestVoiceTable();
+// False when both the voice table and its subtitles are loaded; otherwise
+// RequestVoiceTable and the read of the subtitles of the current
+// language, true.
+bool RequestVoiceTableAndTexts();
 // Polls the table reads (waiting for them with `block`): true while one
 // is still reading; when all have ended hands each file that was read to
 // its table, marks the tables loaded and answers false. A file that was

@@ -130,6 +130,38 @@ TEST(VoiceTableTest, LinesAreFoundByCodeAndMarkedOncePerArmy) {
   EXPECT_FALSE(table.MarkUsed(2, kHero, Code("A0001")));
 }
 
+TEST(VoiceTableTest, LinesAreFoundAndMarkedByTheTextFormsOfSpeakerAndCode) {
+  std::string image =
+      BuildTable({{kRival, {{"A0001", 9.0f}}}, {kHero, {{"A0001", 2.5f}, {"B0102", 1.5f}}}});
+  VoiceTable table;
+  ASSERT_TRUE(table.SetData(reinterpret_cast<uint8_t*>(image.data()), image.size()));
+  struct Case {
+    const char* speaker;
+    const char* code;
+    float length;
+  };
+  const Case cases[] = {
+      {"G1300C00100", "A0001", 2.5f}, {"X1300c00100", "b0102", 1.5f},
+      {"G1300C00200", "A0001", 9.0f}, {"G1300U00100", "A0001", 0.0f},
+      {"G1300Q00100", "A0001", 0.0f}, {"G1300C00100", "A001", 0.0f},
+      {"G1300C00100", "A0002", 0.0f}, {"G1300C", "A0001", 0.0f},
+      {nullptr, "A0001", 0.0f},       {"G1300C00100", nullptr, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.speaker ? c.speaker : "(null)") + " " +
+                 (c.code ? c.code : "(null)"));
+    EXPECT_FLOAT_EQ(table.GetLength(c.speaker, c.code), c.length);
+  }
+  EXPECT_FALSE(table.MarkUsed(6, "G1300C00100", "b0102"));
+  EXPECT_TRUE(table.MarkUsed(6, "G1300C00100", "B0102"));
+  EXPECT_FALSE(table.MarkUsed(6, "G1300C00100", "B0103")) << "no such line";
+  EXPECT_FALSE(table.MarkUsed(6, "G1300Q00100", "B0102")) << "not a spec id";
+  VoiceTable::Line line;
+  ASSERT_TRUE(table.FindLine(kHero, Code("B0102"), &line));
+  EXPECT_EQ(line.useCount, 1);
+  EXPECT_EQ(line.usedByArmy, 0x40u);
+}
+
 TEST(VoiceTableTest, DamagedDataIsRefusedWithItsMessageAndFindsNothing) {
   const std::string good = BuildTable({{kHero, {{"A0001"}, {"A0002"}}}});
   struct Case {

@@ -1,5 +1,6 @@
 #include "common/source/module/database/voicekey.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace Database {
@@ -52,6 +53,16 @@ bool PackedSpecId::Parse(const char* text) {
   if (!ReadDigits(text + 6, 5, &number)) return false;
   value = (kind << 30) | (series * 100000u + number);
   return true;
+}
+
+std::string PackedSpecId::ToString() const {
+  if (value == 0 || (value >> 16 & 0x3FFFu) == 0x3FFFu) return {};
+  static constexpr char kKinds[] = {'U', 'W', 'C', 'N'};
+  const uint32_t id = value & 0x3FFFFFFFu;
+  char text[16];
+  std::snprintf(text, sizeof(text), "G%04u%c%05u", static_cast<unsigned>(id / 100000 % 10000),
+                kKinds[value >> 30], static_cast<unsigned>(id % 100000));
+  return text;
 }
 
 namespace VoiceKey {

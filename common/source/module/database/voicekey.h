@@ -12,6 +12,7 @@
 // the voice number 0..999 in bits 0-28.
 
 #include <cstdint>
+#include <string>
 
 namespace Database {
 
@@ -21,6 +22,10 @@ struct PackedSpecId {
   // Parses the first 11 characters of text. False, storing 0, when a digit
   // or the kind letter is bad (or the text is shorter).
   bool Parse(const char* text);
+  // The text form with the series letter 'G': empty for 0 and for a set
+  // reference (bits 16..29 all ones: a set number of the battle's id
+  // sets in bits 0..15, not an id).
+  std::string ToString() const;
 };
 
 namespace VoiceKey {

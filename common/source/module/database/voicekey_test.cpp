@@ -30,6 +30,30 @@ TEST(PackedSpecIdTest, PacksKindSeriesAndNumber) {
   }
 }
 
+TEST(PackedSpecIdTest, FormatsBackWithTheSeriesLetterG) {
+  struct Case {
+    uint32_t value;
+    const char* text;
+  } cases[] = {
+      {0x80000000u | 12304567u, "G0123C04567"},
+      {(1u << 30) | 999999999u, "G9999W99999"},
+      {3u << 30, "G0000N00000"},
+      {345u, "G0000U00345"},
+      {0, ""},
+      {0x3FFF0005u, ""},                // a set reference
+      {0x40000000u | 0x3FFF0001u, ""},  // a set reference of warships
+      {0x3FFEFFFFu, "G0736U76287"},     // series 10736: its last four digits
+  };
+  for (const Case& c : cases) {
+    Database::PackedSpecId id;
+    id.value = c.value;
+    EXPECT_EQ(id.ToString(), c.text) << std::hex << c.value;
+  }
+  Database::PackedSpecId id;
+  ASSERT_TRUE(id.Parse("X0123c04567"));
+  EXPECT_EQ(id.ToString(), "G0123C04567");
+}
+
 TEST(VoiceKeyTest, ParsesSixteenCharacterVoiceIds) {
   const uint64_t spec = (2ull << 30) | (12ull * 100000 + 345);
   struct Case {

@@ -1,0 +1,147 @@
+"""The battle tables besides the voice table (sounds.py writes that one):
+the id sets "data/battle/table/idset.tbl" (sets 1..299) and
+"data/sound/voice/btl/idset.tbl" (sets 300..512), the unit information,
+weapon, scene condition ("animation"), cut-in and cut-in alias tables of
+"data/battle/table/", and the subtitles of the sample voice lines,
+"data/sound/voice/btl/text/<language folder>/text.tbl".
+
+All little-endian, each beginning with its magic and version; tables with
+texts end with a language string table (tools/stringtable.py) that their
+records' text ids point into.
+"""
+import os
+import struct
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import stringtable  # noqa: E402
+
+import languages  # noqa: E402
+import sounds  # noqa: E402
+
+packed = stringtable.packed_spec_id
+
+# Subtitles of the sample voice lines (sounds.VOICE_LINES), the same in
+# every language folder.
+SUBTITLES = {
+    ("G1300C00100", "A0001"): "ここは通さない！",
+    ("G1300C00100", "A0002"): "行くぞ！",
+    ("G1300C00100", "B0001"): "当たれっ！",
+    ("G1300C00100", "A0100"): "この宙域は任せてくれ。",
+    ("G1300C00200", "A0001"): "了解！",
+}
+
+# Texts of the tables with string tables: text id -> text.
+TEXTS = {
+    1: "cockpit_g1300u00100",
+    2: "destroy_g1300u00100",
+    3: "result_g1300u00100_win",
+    4: "m01_01_01",
+    5: "b100_01_001",
+    6: "cutin_g1300c00100",
+    7: "weapon_beam_rifle",
+}
+
+
+def header(magic, version, *counts):
+    return struct.pack("<II%dI" % len(counts), magic, version, *counts)
+
+
+def strings():
+    return stringtable.build_string_table(sorted(TEXTS.items()))
+
+
+def idset_blob(a=(), b=(), c=(), d=()):
+    """a, b, c: (key, sets) pairs; d: (key, [(sub-key, sets)]) entries."""
+    def bits(sets):
+        words = [0] * 16
+        for n in sets:
+            words[(n - 1) // 32] |= 1 << ((n - 1) % 32)
+        return struct.pack("<16I", *words)
+
+    out = header(0x49445354, 0x20100, len(a), len(b), len(c), len(d))
+    for section in (a, b, c):
+        for key, sets in section:
+            out += struct.pack("<I", key) + bits(sets)
+    data = b""
+    for key, records in d:
+        out += struct.pack("<III", key, len(records), len(data))
+        for sub_key, sets in records:
+            data += struct.pack("<B3x", sub_key) + bits(sets)
+    return out + data
+
+
+def information():
+    record = bytearray(1472)
+    struct.pack_into("<II", record, 0, packed("G1300U00100"), 1 | 2)
+    struct.pack_into("<9f", record, 8, 0.0, 0.0, 0.0, 12.0, 12.0, 12.0, 4.0, 4.0, 4.0)
+    struct.pack_into("<4B", record, 56, 1, 1, 2, 1)
+    struct.pack_into("<ff", record, 116, 1.0, 1.0)
+    struct.pack_into("<II", record, 128, 1, 1)
+    struct.pack_into("<I", record, 140, 2)
+    struct.pack_into("<I", record, 152, 3)
+    struct.pack_into("<I", record, 248, 4)
+    return header(0x494E4654, 0x20400, 1) + bytes(record) + strings()
+
+
+def weapons():
+    unit = packed("G1300U00100")
+    records = b""
+    for number in (1, 2):
+        record = bytearray(80)
+        struct.pack_into("<BBH", record, 0, number, 0, number)
+        record[16] = 1  # may be picked when no weapon is given
+        struct.pack_into("<I", record, 44, 7)
+        records += bytes(record)
+    return header(0x57504E54, 0x20000, 2, 1) + struct.pack("<III", unit, 2, 0) + records + strings()
+
+
+def scene_conditions():
+    records = b""
+    for key in (100100, 100101):
+        record = bytearray(316)
+        struct.pack_into("<I", record, 0, key)
+        struct.pack_into("<I", record, 24, 5)
+        struct.pack_into("<I", record, 104, packed("G1300U00100"))
+        record[140] = 1
+        struct.pack_into("<hh", record, 144, 9999, 9999)
+        records += bytes(record)
+    return header(0x414E4D54, 0x20500, 2) + records + strings()
+
+
+def cutins():
+    record = struct.pack("<IBBBBBBHIIII", 6, 0, 0, 0, 0, 0, 0, 0, packed("G1300C00100"), 0, 0, 0)
+    return header(0x43555454, 0x10100, 1) + record + strings()
+
+
+def cutin_aliases():
+    return header(0x4353414D, 0x10000, 1) + struct.pack("<II", packed("G1300C00101"), packed("G1300C00100"))
+
+
+def subtitles():
+    ids = sounds.subtitle_ids()
+    return stringtable.build_string_table(sorted((ids[key], text) for key, text in SUBTITLES.items()))
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def build(out):
+    table = os.path.join(out, "data", "battle", "table")
+    voice = os.path.join(out, "data", "sound", "voice", "btl")
+    unit = packed("G1300U00100")
+    write(os.path.join(table, "idset.tbl"),
+          idset_blob(a=[(unit, [1])], b=[(packed("G1300C00100"), [2])], c=[(1010, [3])],
+                     d=[(unit, [(1, [4])])]))
+    write(os.path.join(voice, "idset.tbl"), idset_blob(a=[(unit, [300])]))
+    write(os.path.join(table, "information.tbl"), information())
+    write(os.path.join(table, "weapon.tbl"), weapons())
+    write(os.path.join(table, "animation.tbl"), scene_conditions())
+    write(os.path.join(table, "cutin.tbl"), cutins())
+    write(os.path.join(table, "cutin_same.tbl"), cutin_aliases())
+    for language in languages.LANGUAGE_FOLDERS:
+        write(os.path.join(voice, "text", language, "text.tbl"), subtitles())
