@@ -9,7 +9,8 @@
 #                    threads (OS layer, middleware, system services, telemetry,
 #                    layout engine) and the engine's threaded parts.
 #   build/optimized  RelWithDebInfo, as the game and the benchmarks ship
-#                    (line tables only, to keep the build short): every test.
+#                    (line tables only, to keep the build short): every test,
+#                    and the benchmarks are built (not run).
 #
 # TAVIS_TEST_CONFIGS picks some of them (all three by default); further
 # arguments go to every ctest run.
@@ -111,8 +112,10 @@ run_config() {
   # step returns its own failure.
   case "$name" in
     address)
+      # The benchmarks are built in the optimized configuration, where their
+      # timings mean something.
       cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DTAVIS_SANITIZER=address >/dev/null || return
+        -DTAVIS_SANITIZER=address -DTAVIS_BENCHMARKS=OFF >/dev/null || return
       cmake --build "$root/build/test" || return
       (cd "$root/build/test" && { run_ctest "${@:2}" || rerun_failed_with_symbols; }) || return
       ;;
@@ -134,7 +137,7 @@ run_config() {
       cmake -S "$root" -B "$root/build/optimized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
-        -DTAVIS_SANITIZER=none -DTAVIS_BENCHMARKS=OFF >/dev/null || return
+        -DTAVIS_SANITIZER=none -DTAVIS_BENCHMARKS=ON >/dev/null || return
       build_until_deadline "$name" "$root/build/optimized" || return
       (cd "$root/build/optimized" && run_ctest "${@:2}") || return
       ;;
