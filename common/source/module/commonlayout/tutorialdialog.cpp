@@ -36,6 +36,9 @@ constexpr const char* kCursorSound = "sa00140.hqa";
 
 // A text of more lines than this needs the tall box.
 constexpr int kShortBoxLines = 5;
+// Line spacing of the page text without and with a picture.
+constexpr float kLineSpacing = 80.0f;
+constexpr float kLineSpacingWithImage = 40.0f;
 constexpr float kListFadeSeconds = 0.2f;
 constexpr float kScrollBarLength = 744.0f;
 
@@ -158,7 +161,11 @@ void TutorialDialog::ShowPage() {
     }
     LayoutAnime::LayoutNodeText* body =
         package->GetNodeText(layout, picture >= 0 ? "DialogTextWithImage" : "DialogText");
-    if (body != nullptr) body->SetText(text, false);
+    if (body != nullptr) {
+      body->SetText(text, false);
+      // The text beside a picture runs in a narrower column, closer set.
+      body->SetLineSpacing(picture >= 0 ? kLineSpacingWithImage : kLineSpacing, false);
+    }
     if (LayoutAnime::LayoutNodeSwitch* box = package->GetNodeSwitch(layout, "DialogSwitch"))
       box->SetSwitchIndex(tall_ ? 0 : 1, false);
     if (LayoutAnime::LayoutNodeBase* ok = Node(package, layout, "OK"))

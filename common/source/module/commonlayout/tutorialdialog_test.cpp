@@ -129,12 +129,12 @@ class TutorialTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
-  static std::string DialogText(const char* node) {
+  static LayoutAnime::LayoutNodeText* TextNode(const char* node) {
     return LayoutAnime::GetGlobalManager()
         .FindPackage(kTutorialDialogPackage)
-        ->GetNodeText(kTutorialDialogPackage, node)
-        ->GetText();
+        ->GetNodeText(kTutorialDialogPackage, node);
   }
+  static std::string DialogText(const char* node) { return TextNode(node)->GetText(); }
 
   GameStateTest::FakeEnvironment environment_;
   ScriptTest::DataFolder folder_;
@@ -167,25 +167,31 @@ TEST_F(TutorialTest, AChainedTutorialOpenedAloneShowsItsFollowerBeforeClosing) {
 TEST_F(TutorialTest, TheBoxIsTallForPicturesLongTextsAndSeveralPages) {
   LoadTable(false);
   TutorialDialog::LoadLayout();
+  // The text goes beside the picture (set closer) or fills the box.
   struct Case {
     std::vector<int32_t> pages;
     bool tall;
+    const char* body;
+    float lineSpacing;
   };
   const Case cases[] = {
-      {{700000}, false},         // three words, no picture
-      {{700010}, true},          // six lines
-      {{600228}, true},          // a picture
-      {{700000, 700010}, true},  // several pages
-      {{700000, 600228}, true},
+      {{700000}, false, "DialogText", 80.0f},          // three words, no picture
+      {{700010}, true, "DialogText", 80.0f},           // six lines
+      {{600228}, true, "DialogTextWithImage", 40.0f},  // a picture
+      {{700000, 700010}, true, "DialogText", 80.0f},   // several pages
+      {{700000, 600228}, true, "DialogText", 80.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pages.size());
     TutorialDialog dialog(500);
     RunUntil(dialog, [&] { return dialog.GetState() == TutorialDialog::kIdle; });
+    for (const char* body : {"DialogText", "DialogTextWithImage"})
+      TextNode(body)->SetLineSpacing(0.0f, false);
     dialog.SetPages(c.pages);
     dialog.Open(0);
     EXPECT_EQ(dialog.GetState(), TutorialDialog::kOpening);
     EXPECT_EQ(dialog.IsTall(), c.tall);
+    EXPECT_EQ(TextNode(c.body)->GetSpacing().height, c.lineSpacing);
   }
   TutorialDialog dialog(500);
   RunUntil(dialog, [&] { return dialog.GetState() == TutorialDialog::kIdle; });

@@ -1,7 +1,7 @@
 #include "common/source/module/topmenu/allclearbonus.h"
 
+#include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/commonlayout/commondialog.h"
-#include "common/source/module/commonlayout/tutorialdialog.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/machinespec.h"
@@ -10,7 +10,6 @@
 #include "common/source/module/flow/flowids.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/system/sound/sound.h"
-#include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 
 namespace TopMenu {
@@ -25,8 +24,11 @@ constexpr int32_t kSourceBonus = 1;
 }  // namespace
 
 TopAllClearBonus::TopAllClearBonus() = default;
-TopAllClearBonus::~TopAllClearBonus() {
-  if (tutorial_ != nullptr) CommonLayout::TutorialDialog::UnloadLayout();
+TopAllClearBonus::~TopAllClearBonus() = default;
+
+CommonLayout::TutorialDialog* TopAllClearBonus::GetTutorial() const {
+  auto* window = dynamic_cast<BriefingCommon::TutorialWindow*>(GetTask(kScreenTutorial));
+  return window != nullptr ? window->GetDialog() : nullptr;
 }
 
 void TopAllClearBonus::Start() {
@@ -75,8 +77,10 @@ void TopAllClearBonus::Update(BriefingTask::BriefingTaskParam* param) {
       ShowDialog("d00540", kTutorial);
       return;
     case kTutorial:
-      CommonLayout::TutorialDialog::LoadLayout();
-      tutorial_ = std::make_unique<CommonLayout::TutorialDialog>(kTutorialPriority, kTutorialId);
+      // The page comes once, the first time; from now on the tutorial list
+      // offers it.
+      Task()->AddTask(new BriefingCommon::TutorialWindow(kTutorialId, kTutorialLayout),
+                      kScreenTutorial, true, GetId());
       Tutorials::SetAvailable(kTutorialId, true);
       next_ = kSecondMessage;
       state_ = kWait;
@@ -122,20 +126,7 @@ void TopAllClearBonus::Update(BriefingTask::BriefingTaskParam* param) {
         if (dialog_->UpdateMain(param->buttons, param->mouse, param->deltaTime) == 0) return;
         dialog_.reset();
       }
-      if (tutorial_ != nullptr) {
-        const bool failed =
-            LayoutAnime::GetGlobalManager().IsPackageFailed(CommonLayout::kTutorialDialogPackage);
-        if (!failed && tutorial_->GetState() != CommonLayout::TutorialDialog::kFinished) {
-          TaskUpdateParam frame;
-          frame.buttons = &param->buttons;
-          frame.mouse = &param->mouse;
-          frame.deltaTime = param->deltaTime;
-          tutorial_->Update(frame);
-          return;
-        }
-        tutorial_.reset();
-        CommonLayout::TutorialDialog::UnloadLayout();
-      }
+      if (GetTask(kScreenTutorial) != nullptr) return;
       state_ = next_;
       return;
     }
@@ -150,7 +141,6 @@ void TopAllClearBonus::Update(BriefingTask::BriefingTaskParam* param) {
 }
 
 void TopAllClearBonus::Draw() {
-  if (tutorial_ != nullptr) tutorial_->Draw();
   if (dialog_ != nullptr) dialog_->Draw();
 }
 

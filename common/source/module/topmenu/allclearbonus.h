@@ -10,9 +10,9 @@
 // Word 80 becomes 2 as the screen starts, so the ceremony runs once even
 // when it is interrupted.
 //
-// The messages and the tutorial page are owned by the screen (a common
-// dialog and a tutorial dialog), drawn over the reveal at their own
-// priorities.
+// The messages are the screen's own common dialog, drawn over the reveal;
+// the tutorial page is the common tutorial window, added as screen 16
+// while the screen waits for it.
 
 #include <cstdint>
 #include <memory>
@@ -37,7 +37,8 @@ class TopAllClearBonus final : public TopMenuTaskHandler {
   static constexpr const char* kPaidOutSound = "sa00070.hqa";
   static constexpr int kJingleFrame = 60;
   static constexpr int32_t kDialogPriority = 2000;
-  static constexpr int32_t kTutorialPriority = 4096;
+  // The tutorial window's layout argument: its box over the reveal.
+  static constexpr uint32_t kTutorialLayout = 4096;
 
   enum State : int32_t {
     kFirstMessage = 0,
@@ -68,7 +69,8 @@ class TopAllClearBonus final : public TopMenuTaskHandler {
 
   int32_t GetState() const { return state_; }
   CommonLayout::CommonDialog* GetDialog() const { return dialog_.get(); }
-  CommonLayout::TutorialDialog* GetTutorial() const { return tutorial_.get(); }
+  // The dialog of the tutorial window (screen 16) while it is up.
+  CommonLayout::TutorialDialog* GetTutorial() const;
 
  private:
   void ShowDialog(const char* message, int32_t next);
@@ -78,7 +80,6 @@ class TopAllClearBonus final : public TopMenuTaskHandler {
   int32_t state_ = kFirstMessage;
   int32_t next_ = kFirstMessage;
   std::unique_ptr<CommonLayout::CommonDialog> dialog_;
-  std::unique_ptr<CommonLayout::TutorialDialog> tutorial_;
 };
 
 }  // namespace TopMenu

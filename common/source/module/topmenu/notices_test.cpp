@@ -27,6 +27,8 @@
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/database/testsupport/questtable.h"
+#include "common/source/module/database/testsupport/tableimages.h"
+#include "common/source/module/database/tutorialflags.h"
 #include "common/source/module/flow/flowids.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
@@ -128,6 +130,13 @@ std::string Quests() {
   return bytes;
 }
 
+// The tutorial page of the bonus.
+std::string TutorialTable() {
+  DatabaseTest::Image t = DatabaseTest::TableHeader(Database::kTutorialList, 12 + 16);
+  t.S32(8, 1).S32(12, TopAllClearBonus::kTutorialId).S32(16, 1);
+  return t.Bytes();
+}
+
 class NoticesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -145,7 +154,9 @@ class NoticesTest : public ::testing::Test {
                                                                    {"sf91250.hqa", "HQA-reveal"}}));
     Sound::LoadSystemBank();
     folder_.Write("data/language/japanese/messagestring.tbl",
-                  LanguageTest::BuildTable({{103222, "Dispatch items x%d"}}));
+                  LanguageTest::BuildTable({{103222, "Dispatch items x%d"},
+                                            {TopAllClearBonus::kTutorialId, "The bonus"},
+                                            {1, "A bonus unit joins."}}));
     ASSERT_TRUE(Language::LoadTable("messagestring"));
     folder_.Write(Briefing::kSystemConstantsPath,
                   ScriptTest::CompileChunk("MS_ListMax = 2 WS_ListMax = 4 SFS_ListMax = 4 "
@@ -160,7 +171,8 @@ class NoticesTest : public ::testing::Test {
                   {Database::kSaqList, GameStateTest::SkillAcquisition()},
                   {Database::kAbilitySpecList, GameStateTest::Abilities()},
                   {Database::kCalcTable, GameStateTest::Formulas()},
-                  {Database::kQuestList, Quests()}});
+                  {Database::kQuestList, Quests()},
+                  {Database::kTutorialList, TutorialTable()}});
     ASSERT_TRUE(Database::loadResidentData());
     Army::initTable();
     ASSERT_TRUE(GameState::initPools());
@@ -476,6 +488,7 @@ TEST_F(NoticesTest, TheCompletionBonusIsGrantedOnceAndThenAnnounced) {
     resetBriefingBuffers();
     PendingDirectAcquisitions().clear();
     GameFlags::Clear(false);
+    Tutorials::ResetFlags();  // a campaign that has not seen the bonus page
     for (int i = 0; i < c.listed; ++i)
       ASSERT_GE(Briefing::BBUnitList::CreateAddList(Database::FindMachineSpec(kUnit), -1, false),
                 0);

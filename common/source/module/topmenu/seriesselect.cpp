@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/database/stagelist.h"
@@ -42,7 +43,11 @@ constexpr int kAnyLevel = 4;
 constexpr int kLastSeriesWord = 33;
 constexpr int kTopMenuMusic = 4;
 
-TopMenuSeriesSelect::TutorialFactory g_tutorial;
+BriefingTask::BriefingTaskHandler* MakeTutorialWindow(int32_t tutorial, uint32_t layout) {
+  return new BriefingCommon::TutorialWindow(tutorial, layout);
+}
+
+TopMenuSeriesSelect::TutorialFactory g_tutorial = MakeTutorialWindow;
 
 const char* const kActionButtons[][2] = {{TopMenuSeriesSelect::kTour, "ProfileBtn"},
                                          {TopMenuSeriesSelect::kTour, "StageFrowBtn"},
@@ -53,7 +58,7 @@ const char* const kActionButtons[][2] = {{TopMenuSeriesSelect::kTour, "ProfileBt
 }  // namespace
 
 void TopMenuSeriesSelect::SetTutorialFactory(TutorialFactory factory) {
-  g_tutorial = std::move(factory);
+  g_tutorial = factory ? std::move(factory) : TutorialFactory(MakeTutorialWindow);
 }
 
 TopMenuSeriesSelect::TopMenuSeriesSelect() = default;

@@ -9,8 +9,8 @@
 //
 // "StageFrowBtn" (or ShowDetail) opens the stage flow chart on the first
 // stage of the shown series; a stage chosen there opens the stage select
-// of that stage's series directly. The first-visit tutorial window comes
-// from a factory the tutorial side installs. The profile movie button
+// of that stage's series directly. The first visit waits for the
+// tutorial page of the series select (screen 16). The profile movie button
 // (and CallFunction, or 15 s without paging on a series that offers it,
 // once) opens the series' profile movie (screen 17).
 
@@ -59,8 +59,9 @@ class TopMenuSeriesSelect final : public TopMenuTaskHandler {
   static constexpr int32_t kNoSeriesName = 109119;
 
   // The tutorial of the series select, shown on the first visit by the
-  // tutorial window (screen 16) that the factory makes; without a factory
-  // installed none is shown.
+  // tutorial window (screen 16) that the factory makes: the common
+  // tutorial page (BriefingCommon::TutorialWindow) unless another maker is
+  // set; null sets that one back.
   static constexpr int32_t kTutorialId = 600010;
   static constexpr uint32_t kTutorialLayout = 0x1000;
   using TutorialFactory =

@@ -11,18 +11,23 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/topbganime.h"
+#include "common/source/module/commonlayout/tutorialdialog.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/machinespec.h"
+#include "common/source/module/database/mapinterface.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/database/testsupport/tableimages.h"
+#include "common/source/module/database/tutorialflags.h"
+#include "common/source/module/flow/campaignenvironment.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/tmap/poweruplist.h"
@@ -225,6 +230,7 @@ class TopMenuTest : public ::testing::Test {
   }
   void TearDown() override {
     task_.reset();
+    GameState::SetEnvironment(nullptr);
     LayoutAnime::GetGlobalManager().Release();
     Database::ReleaseResidentData();
     DecompressionPool::Stop();
@@ -562,6 +568,33 @@ TEST_F(TopMenuTest, TheSeriesSelectWaitsForItsTutorialAndShiftsItsMarksAfterTheC
   }
   EXPECT_EQ(asked, (std::vector<std::pair<int32_t, uint32_t>>{{600010, 0x1000}, {600010, 0x1000}}));
   TopMenuSeriesSelect::SetTutorialFactory(nullptr);
+}
+
+TEST_F(TopMenuTest, TheSeriesSelectWaitsForTheTutorialPageOfItsFirstVisit) {
+  DatabaseTest::Image tutorials = DatabaseTest::TableHeader(Database::kTutorialList, 12 + 16);
+  tutorials.S32(8, 1).S32(12, TopMenuSeriesSelect::kTutorialId).S32(16, 1);
+  LoadTables(DefaultStages(), {kG1300, kG1400}, {{Database::kTutorialList, tutorials.Bytes()}});
+  GameState::SetEnvironment(&GameFlow::GetCampaignEnvironment());
+  Tutorials::ResetFlags();
+  // The page of the window on screen 16.
+  auto page = [this]() -> CommonLayout::TutorialDialog* {
+    auto* window = dynamic_cast<BriefingCommon::TutorialWindow*>(task_->GetTask(kScreenTutorial));
+    return window != nullptr ? window->GetDialog() : nullptr;
+  };
+  StartTask();
+  ASSERT_TRUE(RunUntilTopInput());
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] {
+    return page() != nullptr && page()->GetState() == CommonLayout::TutorialDialog::kShown;
+  }));
+  TopMenuSeriesSelect* series = Screen<TopMenuSeriesSelect>(kScreenSeriesSelect);
+  EXPECT_EQ(series->GetState(), TopMenuSeriesSelect::kTutorial);
+  EXPECT_EQ(page()->GetPages(), std::vector<int32_t>{TopMenuSeriesSelect::kTutorialId});
+  EXPECT_TRUE(Tutorials::IsSeen(TopMenuSeriesSelect::kTutorialId)) << "not shown again";
+  Frame(Input::kConfirm);  // closes the page, not the series select
+  ASSERT_TRUE(RunUntil([&] { return series->GetState() == TopMenuSeriesSelect::kIdle; }));
+  EXPECT_EQ(task_->GetTask(kScreenTutorial), nullptr);
+  EXPECT_EQ(Screen<TopMenuSeriesSelect>(kScreenSeriesSelect), series);
 }
 
 TEST_F(TopMenuTest, StageSelectStepsThroughTheOpenedStagesAndWrapsOnlyOnceAllAreCleared) {

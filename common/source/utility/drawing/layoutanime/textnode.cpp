@@ -177,6 +177,16 @@ dav::math::Size2 LayoutNodeText::GetSpacing() const {
   return {spacing.width, spacing.height};
 }
 
+void LayoutNodeText::SetLineSpacing(float spacing, bool all) {
+  if (textItem_ == nullptr) return;
+  const float t = GetLocalFrame();
+  WriteRecord(textItem_->mutable_text_parameter(), all, [spacing, t](Pb::TextParameter* record) {
+    const Size2 current = EvaluateSizeF(record->spacing(), t);
+    SetConstantSizeF(record->mutable_spacing(), {current.width, spacing});
+    record->mutable_spacing()->set_animated(false);
+  });
+}
+
 dav::math::Size2 LayoutNodeText::GetShadowOffset() const {
   if (textItem_ == nullptr) return {};
   const Pb::PbVec2F& offset = CurrentTextParameter().shadow_offset();

@@ -81,6 +81,10 @@ class LayoutNodeText : public LayoutNodeBase, public LayoutNodeClassTypes<Layout
   int GetHorizontalAlignment() const;
   int GetVerticalAlignment() const;
   dav::math::Size2 GetSpacing() const;
+  // The space added between lines, for the current animation or every
+  // animation; each keeps its letter spacing (taken at the node's local
+  // time) and the spacing stops being animated.
+  void SetLineSpacing(float spacing, bool all);
   dav::math::Size2 GetShadowOffset() const;
   int GetOutlineWidth() const;
   bool IsShadowSingleColor() const;

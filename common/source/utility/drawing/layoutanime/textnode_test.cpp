@@ -225,6 +225,13 @@ TEST_F(TextNodeTest, TheDrawerGetsAreaSpacingFitsAlignmentsColoursShadowAndOutli
   EXPECT_EQ(text->GetShadowColor(3).a, 0.5f) << "corner 0's colour";
   EXPECT_EQ(text->GetOutlineColor(1).g, 1.0f);
   EXPECT_EQ(text->GetSpacing().height, 4.0f);
+  // A new line spacing keeps the letter spacing and reaches the drawer.
+  text->SetLineSpacing(40.0f, false);
+  EXPECT_EQ(text->GetSpacing().width, 2.0f);
+  EXPECT_EQ(text->GetSpacing().height, 40.0f);
+  text->UpdateDrawer(&context, nullptr, true);
+  EXPECT_EQ(d.letterSpacing, 2.0f);
+  EXPECT_EQ(d.lineSpacing, 40.0f);
   text->SetTextAreaSize(80.0f, 20.0f, false);
   EXPECT_EQ(text->GetTextAreaSize().width, 80.0f);
   text->SetRenderParameters(true, 199, Pb::STENCIL_EQUAL, Pb::STENCIL_OP_KEEP);
