@@ -112,6 +112,9 @@ class CaptureListTest : public ::testing::Test {
     ASSERT_TRUE(BriefingConstants());
     LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
     manager.ResetTextureCache();
+    for (const char* external : LayoutSample::kCaptureListExternals)
+      folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                    LayoutSample::BuildExternalPackage(external));
     Register(CaptureList::kPackageName, LayoutSample::BuildCaptureListPackage());
     Register("command", LayoutSample::BuildCommandPackage("command"));
     Register(CommonDialog::kPackageName, LayoutSample::BuildDialogPackage());
