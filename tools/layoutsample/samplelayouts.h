@@ -220,7 +220,7 @@ inline constexpr const char* kCaptureListLayoutName = "ListCapture";
 std::string BuildCaptureListPackage();
 // The external packages (in the external folder) the capture list embeds.
 inline constexpr const char* kCaptureListExternals[] = {"cursor_anime", "icon_new", "HPGauge",
-                                                         "ENGauge"};
+                                                        "ENGauge"};
 // The ability stock list "AbilityList" (layout "List_Ability": "SWBG",
 // "ChangeList", "bromide", the row loop "AbilityLoopY" (18 rows of 48)
 // of "AbilityBtn", "NameSwitch" (0 the cursor row's, 1 the others' name
