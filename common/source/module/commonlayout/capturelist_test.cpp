@@ -14,6 +14,7 @@
 #include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
+#include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/machinespec.h"
@@ -30,6 +31,8 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/layouttexture.h"
+#include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -608,6 +611,105 @@ TEST_F(CaptureListValueTest, TheDetailPanelShowsStatsBonusesIconsAndPartDescript
     EXPECT_EQ(Text(ms, node), "--") << node;
   EXPECT_FALSE(shown("HPGauge"));
   EXPECT_EQ(icons->GetLoopCount(), 0);
+}
+
+TEST_F(CaptureListValueTest, TheDetailShowsFullGaugesAptitudeRowsAndAsksForTheStatusPicture) {
+  auto list = std::make_shared<MemoryList>(5);
+  list->SetSpecId(0, Database::MakeSpecId("G1300U00100"), false);  // aptitudes 4 4 3 2 1
+  list->SetSpecId(1, Database::SpecId{0, 110}, false);
+  CaptureList panel(100, nullptr, list);
+  Open(panel);
+  const char* ms = CaptureList::kDetailLayout;
+  auto gauge = [&](const char* external) {
+    LayoutAnime::LayAniPackage* sub = Package()->GetNodeExternal(ms, external)->GetPackage();
+    EXPECT_NE(sub, nullptr) << external;
+    return sub != nullptr ? sub->GetNodeFillRect(external, "GaugeRect")->GetSize().width : -1.0f;
+  };
+  EXPECT_FLOAT_EQ(gauge("HPGauge"), 96.0f) << "a captured machine is whole";
+  EXPECT_FLOAT_EQ(gauge("ENGauge"), 96.0f);
+  EXPECT_TRUE(panel.GetPictures()->HasDictionary("G1300U00100_status"));
+  EXPECT_EQ(CaptureList::PictureName(Database::MakeSpecId("G1300U00100")), "G1300U00100_status");
+
+  LayoutAnime::LayoutNodeLoop* rows = Package()->GetNodeLoop(ms, "AptiLoop");
+  auto row = [&](int terrain) {
+    rows->SetCurrentIndex(terrain);
+    rows->CallItemCallback();
+    return std::make_pair(Text(ms, "AptiName") + " " + Text(ms, "AptiRank"),
+                          Package()->GetNodeBase(ms, "Aptitude")->GetColor().a);
+  };
+  struct Case {
+    int terrain;
+    const char* text;
+  };
+  const Case cases[] = {{0, "Space A"}, {1, "Air A"}, {2, "Land B"}, {3, "Sea C"}, {4, "Under D"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(row(c.terrain).first, c.text);
+    EXPECT_FLOAT_EQ(row(c.terrain).second, 1.0f);
+  }
+
+  Step(panel, kRight);  // an option part: no aptitudes, no machine picture
+  EXPECT_EQ(row(2), std::make_pair(std::string("Land --"), 0.5f));
+  EXPECT_FALSE(Package()->GetNodeBase(ms, "Image")->IsVisible());
+  EXPECT_FALSE(Visible("Image")) << "no icon cache: no option part icon";
+  Step(panel, kRight);  // an empty place
+  EXPECT_FLOAT_EQ(gauge("HPGauge"), 0.0f);
+  EXPECT_FLOAT_EQ(gauge("ENGauge"), 0.0f);
+  EXPECT_EQ(row(0), std::make_pair(std::string("Space --"), 0.5f));
+}
+
+TEST_F(CaptureListValueTest, TheMarqueesRunOnTheDetailNameAndOnTheCursorCellsShownText) {
+  auto list = std::make_shared<MemoryList>(5);
+  list->SetSpecId(0, Database::MakeSpecId("G1300U00100"), false);
+  list->SetSpecId(1, Database::SpecId{0, 110}, false);
+  SetSharedSortKeys({107072, 0, 0});
+  CaptureList panel(100, nullptr, list);
+  Open(panel);
+  LayoutAnime::LayoutNodeText* name =
+      Package()->GetNodeText(CaptureList::kDetailLayout, "TargetName");
+  ASSERT_NE(panel.GetNameMarquee(), nullptr);
+  EXPECT_FLOAT_EQ(name->GetPosition().x, 0.0f);
+  EXPECT_FLOAT_EQ(name->GetColor().a, 1.0f);
+  auto node = [](const char* n) { return Package()->GetNodeText(kList, n); };
+  EXPECT_EQ(panel.GetValueMarqueeNode(), node("ChipName_T"));
+  Step(panel, 0x4000);  // values: the machine's price shows
+  EXPECT_EQ(panel.GetValueMarqueeNode(), node("ChipStatus_T"));
+  Step(panel, kRight);
+  EXPECT_EQ(panel.GetValueMarqueeNode(), node("ChipStatus_T"));
+  ASSERT_NE(panel.GetValueMarquee(), nullptr);
+  // The cursor cell's text stands where the marquee has it; the other
+  // cells' at rest.
+  const float restX = node("ChipStatus_T")->GetPosition().x;
+  FillCell(1, 0);
+  EXPECT_FLOAT_EQ(node("ChipStatus_T")->GetPosition().x, panel.GetValueMarquee()->GetCurrentX());
+  FillCell(0, 0);
+  EXPECT_FLOAT_EQ(node("ChipStatus_T")->GetPosition().x, restX);
+  EXPECT_FLOAT_EQ(node("ChipStatus_T")->GetColor().a, panel.GetValueMarquee()->GetRestAlpha());
+}
+
+TEST_F(CaptureListTest, CellsClipByTheirOwnStencilAndTheCursorAndNewMarksLoopOnTheirOwn) {
+  auto list = std::make_shared<MemoryList>(10);
+  list->SetSpecId(7, kMachine, true);
+  CaptureList panel(100, nullptr, list);
+  Open(panel);
+  const std::pair<int, int> cells[] = {{0, 0}, {2, 1}, {4, 6}};
+  for (const auto& [column, row] : cells) {
+    FillCell(column, row);
+    for (const char* n : {"ChipName_T", "ChipName_F", "ChipStatus_T", "ChipStatus_F",
+                          "StencilBase_T", "StencilBase_F"})
+      EXPECT_EQ(Package()->GetNodeBase(kList, n)->GetStencilRef(),
+                static_cast<uint32_t>(row * 5 + column + 1))
+          << n << " " << column << "," << row;
+  }
+  for (int frame = 0; frame < 5; ++frame) {
+    LayoutAnime::GetGlobalManager().UpdateNoInput(0.5f);
+    Step(panel);
+  }
+  for (const char* mark : {"Cursor", "NEW"}) {
+    LayoutAnime::LayAniPackage* sub = Package()->GetNodeExternal(kList, mark)->GetPackage();
+    ASSERT_NE(sub, nullptr) << mark;
+    EXPECT_FALSE(sub->FollowsHost()) << mark;
+    EXPECT_TRUE(sub->IsAnimePlaying(nullptr)) << mark << " loops";
+  }
 }
 
 TEST_F(CaptureListTest, DialogsInformationIdsAndTheDeleteFlag) {
