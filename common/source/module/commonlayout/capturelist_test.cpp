@@ -15,6 +15,8 @@
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/scrolltext.h"
+#include "common/source/module/commonlayout/statusbase.h"
+#include "common/source/module/commonlayout/testsupport/statusfixture.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/machinespec.h"
@@ -741,6 +743,54 @@ TEST_F(CaptureListTest, DialogsInformationIdsAndTheDeleteFlag) {
   for (int frame = 0; frame < 30 && panel.GetState() != CaptureList::kInput; ++frame) Step(panel);
   EXPECT_EQ(panel.GetDialog(), nullptr);
   EXPECT_TRUE(list->Exists(0)) << "no confirm action runs";
+}
+
+// The panel beside the unit status screen's layouts and master data, so
+// that the details open on a spec the tables know.
+class CaptureListDetailsTest : public StatusTest::StatusFixture {
+ protected:
+  void SetUp() override {
+    StatusFixture::SetUp();
+    if (HasFatalFailure()) return;
+    for (const char* external : LayoutSample::kCaptureListExternals)
+      folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                    LayoutSample::BuildExternalPackage(external));
+    Register(CaptureList::kPackageName, LayoutSample::BuildCaptureListPackage());
+  }
+  static bool Step(CaptureList& panel, uint32_t pad = 0) {
+    Input::ButtonState buttons{};
+    buttons.triggered = buttons.repeat = pad;
+    Input::MouseState mouse{};
+    TaskUpdateParam param{&buttons, &mouse, 1.0f / 30.0f};
+    return panel.Update(&param);
+  }
+};
+
+TEST_F(CaptureListDetailsTest, DetailsShowTheCapturedSpecAndTheListComesBackWhenTheyClose) {
+  auto list = std::make_shared<MemoryList>(5);
+  list->SetSpecId(0, StatusTest::kUnit, false);
+  CaptureList panel(100, nullptr, list);
+  for (int frame = 0; frame < 30 && panel.GetState() != CaptureList::kInput; ++frame) Step(panel);
+  ASSERT_EQ(panel.GetState(), CaptureList::kInput);
+  LayoutAnime::LayoutNodeBase* root =
+      Package(CaptureList::kPackageName)->GetNodeBase(CaptureList::kListLayout, "Root");
+  Step(panel, 0x40);
+  for (int frame = 0; frame < 30 && panel.GetDetailWindow() == nullptr; ++frame) Step(panel);
+  const StatusBase* window = panel.GetDetailWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->GetHistory().size(), 1u);
+  ASSERT_NE(window->GetHistory()[0].GetMachine(), nullptr);
+  EXPECT_EQ(window->GetHistory()[0].GetMachine()->spec.GetId(), StatusTest::kUnit);
+  EXPECT_EQ(window->GetHistory()[0].GetCharacter(), nullptr);
+  EXPECT_FLOAT_EQ(root->GetColor().a, 0.0f) << "the list is faded out behind the details";
+  for (int frame = 0; frame < 30 && window->GetState() != StatusBase::kInput; ++frame) Step(panel);
+  Step(panel, 0x100);
+  for (int frame = 0; frame < 60 && panel.GetState() != CaptureList::kInput; ++frame) Step(panel);
+  EXPECT_EQ(panel.GetState(), CaptureList::kInput);
+  EXPECT_EQ(panel.GetDetailWindow(), nullptr);
+  EXPECT_FLOAT_EQ(root->GetColor().a, 1.0f);
+  EXPECT_TRUE(panel.AreButtonsEnabled());
+  EXPECT_NE(panel.GetScrollBar(), nullptr);
 }
 
 }  // namespace
