@@ -390,6 +390,8 @@ void CaptureList::RefreshDetail() {
   statusIcons_.clear();
   const Database::MachineSpec spec =
       exists && !part ? Database::FindMachineSpec(source_->GetId(index)) : Database::MachineSpec();
+  if (exists && !part)
+    pictures_->AddTxd(GetStatusImagePath(0, source_->GetId(index)).c_str(), kPictureClass, false);
   if (part) {
     const Database::AbilitySpec ability =
         Database::FindAbilitySpec(static_cast<uint16_t>(source_->GetId(index).second));
@@ -400,7 +402,6 @@ void CaptureList::RefreshDetail() {
     text("OPDetail", description != nullptr ? description : placeholder_);
     package_->GetNodeSwitch(kDetailLayout, "OPSwitch")->SetSwitchIndex(0, true);
   } else if (spec) {
-    pictures_->AddTxd(GetStatusImagePath(0, spec.GetId()).c_str(), kPictureClass, false);
     text("TargetName", EntryName(index));
     // The status icons: a form change, an extra action, a transformation,
     // a carrier platform it can carry.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/source/module/briefing/briefingroom/briefingsorttab.h"
@@ -35,6 +36,8 @@
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -791,6 +794,75 @@ TEST_F(CaptureListDetailsTest, DetailsShowTheCapturedSpecAndTheListComesBackWhen
   EXPECT_FLOAT_EQ(root->GetColor().a, 1.0f);
   EXPECT_TRUE(panel.AreButtonsEnabled());
   EXPECT_NE(panel.GetScrollBar(), nullptr);
+}
+
+// The panel on a graphics device, where the status pictures become
+// textures.
+class CaptureListOnScreenTest : public LayoutTest::ScreenTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::ScreenTest::SetUp();
+    if (IsSkipped()) return;
+    for (const char* external : LayoutSample::kCaptureListExternals)
+      folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                    LayoutSample::BuildExternalPackage(external));
+    folder_.Write("data/images/unit_status/G1300U00100_status.txd",
+                  LayoutSample::BuildConsentPage("G1300U00100_status", 0, 1));
+    LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
+    manager.ResetTextureCache();
+    const std::string zip = LayoutSample::BuildCaptureListPackage();
+    manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
+                              CaptureList::kPackageName);
+    for (int frame = 0; frame < 10 && !manager.IsPackageReady(CaptureList::kPackageName); ++frame)
+      manager.UpdateNoInput(0.0f);
+    ASSERT_TRUE(manager.IsPackageReady(CaptureList::kPackageName));
+  }
+  void ReleaseDeviceObjects() override { LayoutAnime::GetGlobalManager().Release(); }
+  static void Step(CaptureList& panel, uint32_t pad = 0) {
+    Input::ButtonState buttons{};
+    buttons.triggered = buttons.repeat = pad;
+    Input::MouseState mouse{};
+    TaskUpdateParam param{&buttons, &mouse, 1.0f / 30.0f};
+    panel.Update(&param);
+  }
+
+  ScriptTest::DataFolder folder_;
+};
+
+TEST_F(CaptureListOnScreenTest, TheCursorMachinesStatusPictureShowsAndGoesWhenTheCursorLeaves) {
+  const Database::SpecId id = Database::MakeSpecId("G1300U00100");
+  auto list = std::make_shared<MemoryList>(5);
+  list->SetSpecId(0, id, false);
+  auto panel = std::make_unique<CaptureList>(100, nullptr, list);
+  LayoutAnime::LayAniPackage* package =
+      LayoutAnime::GetGlobalManager().FindPackage(CaptureList::kPackageName);
+  auto sprite = [&](const char* name) {
+    return package->GetNodeSprite(CaptureList::kDetailLayout, name);
+  };
+  Step(*panel);
+  // The dictionary is read on the file thread.
+  int frames = 0;
+  for (; frames < 2000 &&
+         (sprite("ImageL")->GetTexture() == nullptr || panel->GetState() != CaptureList::kInput);
+       ++frames) {
+    std::this_thread::yield();
+    Step(*panel);
+  }
+  dav::Texture* picture =
+      panel->GetPictures()->FindTexture(CaptureList::PictureName(id).c_str(), nullptr);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(sprite("ImageL")->GetTexture(), picture);
+  EXPECT_EQ(sprite("ImageL_Shadow")->GetTexture(), picture);
+  LayoutAnime::LayoutNodeBase* image = package->GetNodeBase(CaptureList::kDetailLayout, "Image");
+  EXPECT_TRUE(image->IsVisible());
+  EXPECT_GT(image->GetColor().a, 0.0f);
+  for (int frame = 0; frame < 3; ++frame) Frame([&] { panel->Draw(); });
+
+  Step(*panel, 0x8);  // an empty place: the picture goes at once
+  EXPECT_EQ(sprite("ImageL")->GetTexture(), nullptr);
+  EXPECT_FALSE(image->IsVisible());
+  Frame([&] { panel->Draw(); });
+  panel.reset();
 }
 
 }  // namespace
