@@ -809,6 +809,11 @@ NodeSpec Folder(std::string name, std::vector<NodeSpec> children = {}, float x =
 NodeSpec Text(std::string name, float x = 0.0f, float y = 0.0f) {
   return {Pb::Text, std::move(name), x, y, 0, {}};
 }
+// A text that keeps its size in a box `width` wide (left-aligned): what
+// does not fit runs past the box, for a marquee to scroll.
+NodeSpec ClippedText(std::string name, int width, float x = 0.0f, float y = 0.0f) {
+  return {Pb::Text, std::move(name), x, y, width, {}};
+}
 NodeSpec Sprite(std::string name, float x = 0.0f, float y = 0.0f) {
   return {Pb::Sprite, std::move(name), x, y, 0, {}};
 }
@@ -850,6 +855,16 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
   switch (spec.type) {
     case Pb::Text:
       MakeText(item, "", Pb::FACE_MAIN_SMALL);
+      if (spec.value > 0) {
+        for (Pb::TextParameter& p : *item->mutable_texture_holder_item()
+                                         ->mutable_text_item()
+                                         ->mutable_text_parameter()
+                                         ->mutable_parameters()) {
+          p.set_fit_x(Pb::FIT_NONE);
+          p.set_align_x(Pb::ALIGN_LEFT);
+          SetSize(p.mutable_box_size(), static_cast<float>(spec.value), 48.0f);
+        }
+      }
       break;
     case Pb::Sprite:
       MakeSprite(item, kPanelTexture, 0.0f, 0.0f, 16.0f, 16.0f);
@@ -2240,10 +2255,12 @@ std::string BuildCaptureListPackage() {
       Button("NormalBtn"),
       // The cursor cell's texts (child 0) and the other cells' (child 1).
       Switch("SwitchName", 2,
-             {Folder("", {Rect("StencilBase_T", 180, 0.0f, 60.0f), Text("ChipName_T", 0.0f, 60.0f),
-                          Text("ChipStatus_T", 0.0f, 60.0f)}),
-              Folder("", {Rect("StencilBase_F", 180, 0.0f, 60.0f), Text("ChipName_F", 0.0f, 60.0f),
-                          Text("ChipStatus_F", 0.0f, 60.0f)})}),
+             {Folder("", {Rect("StencilBase_T", 180, 0.0f, 60.0f),
+                          ClippedText("ChipName_T", 180, 0.0f, 60.0f),
+                          ClippedText("ChipStatus_T", 180, 0.0f, 60.0f)}),
+              Folder("", {Rect("StencilBase_F", 180, 0.0f, 60.0f),
+                          ClippedText("ChipName_F", 180, 0.0f, 60.0f),
+                          ClippedText("ChipStatus_F", 180, 0.0f, 60.0f)})}),
       ExternalOf("Cursor", "cursor_anime"),
       ExternalOf("NEW", "icon_new", 150.0f, 0.0f),
       Switch("ChipType", 2),
@@ -2284,7 +2301,7 @@ std::string BuildCaptureListPackage() {
       Switch("MSWS_Switch", 2),
       Folder("OPartsDetail", {Text("OPName"), Text("OPDetail", 0.0f, 40.0f), Switch("OPSwitch", 2)},
              1200.0f, 500.0f),
-      Folder("", {Text("TargetName")}, 1200.0f, 120.0f),
+      Folder("", {ClippedText("TargetName", 320)}, 1200.0f, 120.0f),
       Text("LevelNum", 1200.0f, 160.0f),
       Switch("ChangeSwitch", 2),
       Folder("SIZE", {Text("ParamSize")}, 1500.0f, 160.0f),

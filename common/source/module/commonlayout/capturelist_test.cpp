@@ -23,6 +23,8 @@
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/system/language/language.h"
+#include "common/source/system/language/languagefonts.h"
+#include "common/source/system/language/testsupport/residentfonts.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
@@ -39,6 +41,7 @@
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/font/fontcache.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -797,12 +800,21 @@ TEST_F(CaptureListDetailsTest, DetailsShowTheCapturedSpecAndTheListComesBackWhen
 }
 
 // The panel on a graphics device, where the status pictures become
-// textures.
+// textures and texts are measured in the language fonts. The placeholder
+// (the name of a machine the tables do not know) is too long for its box.
 class CaptureListOnScreenTest : public LayoutTest::ScreenTest {
  protected:
+  static constexpr const char* kLongName =
+      "An unlisted machine with a name far too long for its box";
+
   void SetUp() override {
+    LanguageTest::LinkResidentTestFonts();
     LayoutTest::ScreenTest::SetUp();
     if (IsSkipped()) return;
+    Language::SetupFonts(Language::kJapanese);
+    folder_.Write("data/language/japanese/messagestring.tbl",
+                  LanguageTest::BuildTable({{100922, kLongName}}));
+    ASSERT_TRUE(Language::LoadTable("messagestring"));
     for (const char* external : LayoutSample::kCaptureListExternals)
       folder_.Write(std::string("data/layout/external/") + external + ".zip",
                     LayoutSample::BuildExternalPackage(external));
@@ -817,19 +829,25 @@ class CaptureListOnScreenTest : public LayoutTest::ScreenTest {
       manager.UpdateNoInput(0.0f);
     ASSERT_TRUE(manager.IsPackageReady(CaptureList::kPackageName));
   }
-  void ReleaseDeviceObjects() override { LayoutAnime::GetGlobalManager().Release(); }
-  static void Step(CaptureList& panel, uint32_t pad = 0) {
+  void ReleaseDeviceObjects() override {
+    LayoutAnime::GetGlobalManager().Release();
+    Language::ReleaseAllTables();
+    Language::ReleaseFonts();
+    dav::FontCache::ClearRegistry();
+  }
+  static void Step(CaptureList& panel, uint32_t pad = 0, float seconds = 1.0f / 30.0f) {
     Input::ButtonState buttons{};
     buttons.triggered = buttons.repeat = pad;
     Input::MouseState mouse{};
-    TaskUpdateParam param{&buttons, &mouse, 1.0f / 30.0f};
+    TaskUpdateParam param{&buttons, &mouse, seconds};
     panel.Update(&param);
   }
 
   ScriptTest::DataFolder folder_;
 };
 
-TEST_F(CaptureListOnScreenTest, TheCursorMachinesStatusPictureShowsAndGoesWhenTheCursorLeaves) {
+TEST_F(CaptureListOnScreenTest,
+       TheStatusPictureShowsALongNameScrollsInDetailAndCellAndThePictureLeavesWithTheCursor) {
   const Database::SpecId id = Database::MakeSpecId("G1300U00100");
   auto list = std::make_shared<MemoryList>(5);
   list->SetSpecId(0, id, false);
@@ -857,6 +875,29 @@ TEST_F(CaptureListOnScreenTest, TheCursorMachinesStatusPictureShowsAndGoesWhenTh
   EXPECT_TRUE(image->IsVisible());
   EXPECT_GT(image->GetColor().a, 0.0f);
   for (int frame = 0; frame < 3; ++frame) Frame([&] { panel->Draw(); });
+
+  // The long name waits 2 s, then slides left at 100 units a second, in
+  // the detail and in the cursor cell (and only there).
+  LayoutAnime::LayoutNodeText* name =
+      package->GetNodeText(CaptureList::kDetailLayout, "TargetName");
+  EXPECT_EQ(std::string(name->GetText()), kLongName);
+  EXPECT_EQ(panel->GetNameMarquee()->GetState(), ScrollText::kWaitStart);
+  Step(*panel, 0, 2.1f);
+  Step(*panel, 0, 0.5f);
+  EXPECT_EQ(panel->GetNameMarquee()->GetState(), ScrollText::kSliding);
+  EXPECT_NEAR(name->GetPosition().x, -50.0f, 0.5f);
+  LayoutAnime::LayoutNodeText* cell = package->GetNodeText(CaptureList::kListLayout, "ChipName_T");
+  ASSERT_EQ(panel->GetValueMarqueeNode(), cell);
+  const float restX = panel->GetValueMarquee()->GetRestX();
+  LayoutAnime::LayoutNodeLoop* rows = package->GetNodeLoop(CaptureList::kListLayout, "LoopY");
+  LayoutAnime::LayoutNodeLoop* columns = package->GetNodeLoop(CaptureList::kListLayout, "LoopX");
+  rows->SetCurrentIndex(0);
+  columns->SetCurrentIndex(0);
+  columns->CallItemCallback();
+  EXPECT_NEAR(cell->GetPosition().x, restX - 50.0f, 0.5f);
+  columns->SetCurrentIndex(1);
+  columns->CallItemCallback();
+  EXPECT_FLOAT_EQ(cell->GetPosition().x, restX);
 
   Step(*panel, 0x8);  // an empty place: the picture goes at once
   EXPECT_EQ(sprite("ImageL")->GetTexture(), nullptr);
