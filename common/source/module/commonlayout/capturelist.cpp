@@ -390,7 +390,7 @@ void CaptureList::RefreshDetail() {
   statusIcons_.clear();
   const Database::MachineSpec spec =
       exists && !part ? Database::FindMachineSpec(source_->GetId(index)) : Database::MachineSpec();
-  if (exists && !part)
+  if (exists && !part && pictures_ != nullptr)
     pictures_->AddTxd(GetStatusImagePath(0, source_->GetId(index)).c_str(), kPictureClass, false);
   if (part) {
     const Database::AbilitySpec ability =
@@ -1018,6 +1018,8 @@ void CaptureList::OnSortDecided(const int32_t* keys, int32_t count) {
   }
   RefreshSortTab();
   source_->Sort(order, true);
+  // Another entry may now be under the cursor.
+  EmptyPictures();
   RefreshDetail();
 }
 

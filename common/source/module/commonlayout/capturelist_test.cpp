@@ -22,6 +22,7 @@
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/residentdata.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
 #include "common/source/system/language/testsupport/residentfonts.h"
@@ -820,6 +821,10 @@ class CaptureListOnScreenTest : public LayoutTest::ScreenTest {
                     LayoutSample::BuildExternalPackage(external));
     folder_.Write("data/images/unit_status/G1300U00100_status.txd",
                   LayoutSample::BuildConsentPage("G1300U00100_status", 0, 1));
+    // The resident icon cache with option part 12's icon.
+    folder_.Write(Drawing::TextureCache::kDictionaryPath,
+                  LayoutSample::BuildConsentPage("op0012", 0, 2));
+    ASSERT_TRUE(Drawing::TextureCache::Initialize());
     LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
     manager.ResetTextureCache();
     const std::string zip = LayoutSample::BuildCaptureListPackage();
@@ -831,6 +836,7 @@ class CaptureListOnScreenTest : public LayoutTest::ScreenTest {
   }
   void ReleaseDeviceObjects() override {
     LayoutAnime::GetGlobalManager().Release();
+    Drawing::TextureCache::Finalize();
     Language::ReleaseAllTables();
     Language::ReleaseFonts();
     dav::FontCache::ClearRegistry();
@@ -841,16 +847,17 @@ class CaptureListOnScreenTest : public LayoutTest::ScreenTest {
     Input::MouseState mouse{};
     TaskUpdateParam param{&buttons, &mouse, seconds};
     panel.Update(&param);
+    Drawing::TextureCache::Update(seconds);
   }
 
   ScriptTest::DataFolder folder_;
 };
 
-TEST_F(CaptureListOnScreenTest,
-       TheStatusPictureShowsALongNameScrollsInDetailAndCellAndThePictureLeavesWithTheCursor) {
+TEST_F(CaptureListOnScreenTest, PicturesAndIconsFollowTheCursorAndALongNameScrollsInDetailAndCell) {
   const Database::SpecId id = Database::MakeSpecId("G1300U00100");
   auto list = std::make_shared<MemoryList>(5);
   list->SetSpecId(0, id, false);
+  list->SetSpecId(1, kPart, false);
   auto panel = std::make_unique<CaptureList>(100, nullptr, list);
   LayoutAnime::LayAniPackage* package =
       LayoutAnime::GetGlobalManager().FindPackage(CaptureList::kPackageName);
@@ -899,9 +906,26 @@ TEST_F(CaptureListOnScreenTest,
   columns->CallItemCallback();
   EXPECT_FLOAT_EQ(cell->GetPosition().x, restX);
 
-  Step(*panel, 0x8);  // an empty place: the picture goes at once
-  EXPECT_EQ(sprite("ImageL")->GetTexture(), nullptr);
+  Step(*panel, 0x8);  // the option part: its icon from the icon cache
+  EXPECT_EQ(sprite("ImageL")->GetTexture(), nullptr) << "the picture goes at once";
   EXPECT_FALSE(image->IsVisible());
+  LayoutAnime::LayoutNodeSprite* icon = package->GetNodeSprite(CaptureList::kListLayout, "OPIcon");
+  for (int frame = 0; frame < 2000 && icon->GetTexture() == nullptr; ++frame) {
+    std::this_thread::yield();
+    Step(*panel);
+  }
+  dav::Texture* partIcon = Drawing::TextureCache::GetOptionPartIcon(12).texture;
+  ASSERT_NE(partIcon, nullptr);
+  EXPECT_EQ(icon->GetTexture(), partIcon);
+  EXPECT_TRUE(package->GetNodeBase(CaptureList::kListLayout, "Image")->IsVisible());
+  columns->SetCurrentIndex(1);
+  columns->CallItemCallback();
+  EXPECT_EQ(package->GetNodeSprite(CaptureList::kListLayout, "ListSChip")->GetTexture(), partIcon);
+  Frame([&] { panel->Draw(); });
+
+  Step(*panel, 0x8);  // an empty place
+  EXPECT_EQ(icon->GetTexture(), nullptr);
+  EXPECT_FALSE(package->GetNodeBase(CaptureList::kListLayout, "Image")->IsVisible());
   Frame([&] { panel->Draw(); });
   panel.reset();
 }
