@@ -622,10 +622,11 @@ TEST_F(CaptureListValueTest, TheDetailPanelShowsStatsBonusesIconsAndPartDescript
   EXPECT_EQ(icons->GetLoopCount(), 0);
 }
 
-TEST_F(CaptureListValueTest, TheDetailShowsFullGaugesAptitudeRowsAndAsksForTheStatusPicture) {
+TEST_F(CaptureListValueTest, TheDetailShowsFullGaugesAptitudeRowsThePictureAndMarquees) {
   auto list = std::make_shared<MemoryList>(5);
   list->SetSpecId(0, Database::MakeSpecId("G1300U00100"), false);  // aptitudes 4 4 3 2 1
   list->SetSpecId(1, Database::SpecId{0, 110}, false);
+  SetSharedSortKeys({107072, 0, 0});  // out of name mode the cells show values
   CaptureList panel(100, nullptr, list);
   Open(panel);
   const char* ms = CaptureList::kDetailLayout;
@@ -656,25 +657,9 @@ TEST_F(CaptureListValueTest, TheDetailShowsFullGaugesAptitudeRowsAndAsksForTheSt
     EXPECT_FLOAT_EQ(row(c.terrain).second, 1.0f);
   }
 
-  Step(panel, kRight);  // an option part: no aptitudes, no machine picture
-  EXPECT_EQ(row(2), std::make_pair(std::string("Land --"), 0.5f));
-  EXPECT_FALSE(Package()->GetNodeBase(ms, "Image")->IsVisible());
-  EXPECT_FALSE(Visible("Image")) << "no icon cache: no option part icon";
-  Step(panel, kRight);  // an empty place
-  EXPECT_FLOAT_EQ(gauge("HPGauge"), 0.0f);
-  EXPECT_FLOAT_EQ(gauge("ENGauge"), 0.0f);
-  EXPECT_EQ(row(0), std::make_pair(std::string("Space --"), 0.5f));
-}
-
-TEST_F(CaptureListValueTest, TheMarqueesRunOnTheDetailNameAndOnTheCursorCellsShownText) {
-  auto list = std::make_shared<MemoryList>(5);
-  list->SetSpecId(0, Database::MakeSpecId("G1300U00100"), false);
-  list->SetSpecId(1, Database::SpecId{0, 110}, false);
-  SetSharedSortKeys({107072, 0, 0});
-  CaptureList panel(100, nullptr, list);
-  Open(panel);
-  LayoutAnime::LayoutNodeText* name =
-      Package()->GetNodeText(CaptureList::kDetailLayout, "TargetName");
+  // The name marquee starts from x 0 at full alpha; the value marquee runs
+  // on the cursor cell's shown text.
+  LayoutAnime::LayoutNodeText* name = Package()->GetNodeText(ms, "TargetName");
   ASSERT_NE(panel.GetNameMarquee(), nullptr);
   EXPECT_FLOAT_EQ(name->GetPosition().x, 0.0f);
   EXPECT_FLOAT_EQ(name->GetColor().a, 1.0f);
@@ -682,7 +667,11 @@ TEST_F(CaptureListValueTest, TheMarqueesRunOnTheDetailNameAndOnTheCursorCellsSho
   EXPECT_EQ(panel.GetValueMarqueeNode(), node("ChipName_T"));
   Step(panel, 0x4000);  // values: the machine's price shows
   EXPECT_EQ(panel.GetValueMarqueeNode(), node("ChipStatus_T"));
-  Step(panel, kRight);
+
+  Step(panel, kRight);  // an option part: no aptitudes, no machine picture
+  EXPECT_EQ(row(2), std::make_pair(std::string("Land --"), 0.5f));
+  EXPECT_FALSE(Package()->GetNodeBase(ms, "Image")->IsVisible());
+  EXPECT_FALSE(Visible("Image")) << "no icon cache: no option part icon";
   EXPECT_EQ(panel.GetValueMarqueeNode(), node("ChipStatus_T"));
   ASSERT_NE(panel.GetValueMarquee(), nullptr);
   // The cursor cell's text stands where the marquee has it; the other
@@ -693,6 +682,11 @@ TEST_F(CaptureListValueTest, TheMarqueesRunOnTheDetailNameAndOnTheCursorCellsSho
   FillCell(0, 0);
   EXPECT_FLOAT_EQ(node("ChipStatus_T")->GetPosition().x, restX);
   EXPECT_FLOAT_EQ(node("ChipStatus_T")->GetColor().a, panel.GetValueMarquee()->GetRestAlpha());
+
+  Step(panel, kRight);  // an empty place
+  EXPECT_FLOAT_EQ(gauge("HPGauge"), 0.0f);
+  EXPECT_FLOAT_EQ(gauge("ENGauge"), 0.0f);
+  EXPECT_EQ(row(0), std::make_pair(std::string("Space --"), 0.5f));
 }
 
 TEST_F(CaptureListTest, CellsClipByTheirOwnStencilAndTheCursorAndNewMarksLoopOnTheirOwn) {
