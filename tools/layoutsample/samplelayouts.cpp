@@ -798,6 +798,8 @@ struct NodeSpec {
   float y = 0.0f;
   int value = 0;
   std::vector<NodeSpec> children;
+  // An External node's package when it is not named like the node.
+  std::string file = {};
 };
 
 NodeSpec Folder(std::string name, std::vector<NodeSpec> children = {}, float x = 0.0f,
@@ -806,6 +808,11 @@ NodeSpec Folder(std::string name, std::vector<NodeSpec> children = {}, float x =
 }
 NodeSpec Text(std::string name, float x = 0.0f, float y = 0.0f) {
   return {Pb::Text, std::move(name), x, y, 0, {}};
+}
+// A text that keeps its size in a box `width` wide (left-aligned): what
+// does not fit runs past the box, for a marquee to scroll.
+NodeSpec ClippedText(std::string name, int width, float x = 0.0f, float y = 0.0f) {
+  return {Pb::Text, std::move(name), x, y, width, {}};
 }
 NodeSpec Sprite(std::string name, float x = 0.0f, float y = 0.0f) {
   return {Pb::Sprite, std::move(name), x, y, 0, {}};
@@ -825,6 +832,12 @@ NodeSpec Loop(std::string name, int count, std::vector<NodeSpec> children, float
 NodeSpec External(std::string name, float x = 0.0f, float y = 0.0f) {
   return {Pb::External, std::move(name), x, y, 0, {}};
 }
+// A node named `name` that shows the external layout package `file`.
+NodeSpec ExternalOf(std::string name, std::string file, float x = 0.0f, float y = 0.0f) {
+  NodeSpec node = External(std::move(name), x, y);
+  node.file = std::move(file);
+  return node;
+}
 // A switch of `count` empty folders, or of the children given.
 NodeSpec Switch(std::string name, int count, std::vector<NodeSpec> children = {}) {
   for (int i = static_cast<int>(children.size()); i < count; ++i) children.push_back(Folder(""));
@@ -842,6 +855,16 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
   switch (spec.type) {
     case Pb::Text:
       MakeText(item, "", Pb::FACE_MAIN_SMALL);
+      if (spec.value > 0) {
+        for (Pb::TextParameter& p : *item->mutable_texture_holder_item()
+                                         ->mutable_text_item()
+                                         ->mutable_text_parameter()
+                                         ->mutable_parameters()) {
+          p.set_fit_x(Pb::FIT_NONE);
+          p.set_align_x(Pb::ALIGN_LEFT);
+          SetSize(p.mutable_box_size(), static_cast<float>(spec.value), 48.0f);
+        }
+      }
       break;
     case Pb::Sprite:
       MakeSprite(item, kPanelTexture, 0.0f, 0.0f, 16.0f, 16.0f);
@@ -866,7 +889,7 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
                   [](Pb::SwitchParameter* p, int) { p->mutable_index()->set_constant(0); });
       break;
     case Pb::External:
-      item->mutable_file_item()->set_file_name(spec.name);
+      item->mutable_file_item()->set_file_name(spec.file.empty() ? spec.name : spec.file);
       item->mutable_file_item()->mutable_external_item()->set_anime_index(0);
       break;
     case Pb::MiddleExtend:
@@ -2230,17 +2253,20 @@ std::string BuildCommandPackage(const std::string& name) {
 std::string BuildCaptureListPackage() {
   const std::vector<NodeSpec> cell = {
       Button("NormalBtn"),
-      Switch("SwitchName", 2),
-      Folder("Cursor"),
-      Folder("NEW", {}, 150.0f, 0.0f),
+      // The cursor cell's texts (child 0) and the other cells' (child 1).
+      Switch("SwitchName", 2,
+             {Folder("", {Rect("StencilBase_T", 180, 0.0f, 60.0f),
+                          ClippedText("ChipName_T", 180, 0.0f, 60.0f),
+                          ClippedText("ChipStatus_T", 180, 0.0f, 60.0f)}),
+              Folder("", {Rect("StencilBase_F", 180, 0.0f, 60.0f),
+                          ClippedText("ChipName_F", 180, 0.0f, 60.0f),
+                          ClippedText("ChipStatus_F", 180, 0.0f, 60.0f)})}),
+      ExternalOf("Cursor", "cursor_anime"),
+      ExternalOf("NEW", "icon_new", 150.0f, 0.0f),
       Switch("ChipType", 2),
       Sprite("ListLChip"),
       Sprite("ListSChip"),
       Folder("Lv", {Text("ChipLV", 100.0f, 40.0f)}),
-      Text("ChipName_T", 0.0f, 60.0f),
-      Text("ChipName_F", 0.0f, 60.0f),
-      Text("ChipStatus_T", 0.0f, 60.0f),
-      Text("ChipStatus_F", 0.0f, 60.0f),
   };
   const std::vector<NodeSpec> list = {
       Switch("SWBG", 2),
@@ -2263,6 +2289,7 @@ std::string BuildCaptureListPackage() {
       Folder("ChangeList"),
       Folder("delete_container", {Button("delete_button")}),
       Button("Button"),
+      Folder("Image", {Sprite("OPIcon")}, 1240.0f, 240.0f),
   };
   auto stat = [](const char* folder, const char* value, const char* sub, const char* subText,
                  float y) {
@@ -2270,22 +2297,30 @@ std::string BuildCaptureListPackage() {
                   1200.0f, y);
   };
   const std::vector<NodeSpec> detail = {
-      Sprite("Image", 1200.0f, 200.0f),
+      Folder("Image", {Sprite("ImageL_Shadow", 8.0f, 8.0f), Sprite("ImageL")}, 1200.0f, 200.0f),
+      Switch("MSWS_Switch", 2),
       Folder("OPartsDetail", {Text("OPName"), Text("OPDetail", 0.0f, 40.0f), Switch("OPSwitch", 2)},
              1200.0f, 500.0f),
-      Text("TargetName", 1200.0f, 120.0f),
+      Folder("", {ClippedText("TargetName", 320)}, 1200.0f, 120.0f),
       Text("LevelNum", 1200.0f, 160.0f),
       Switch("ChangeSwitch", 2),
       Folder("SIZE", {Text("ParamSize")}, 1500.0f, 160.0f),
-      Folder("", {Text("ParamHP"), Text("ParamHPMax", 120.0f, 0.0f), Folder("HPGauge")}, 1200.0f,
-             600.0f),
-      Folder("", {Text("ParamEN"), Text("ParamENMax", 120.0f, 0.0f), Folder("ENGauge")}, 1200.0f,
-             640.0f),
+      Folder("",
+             {Text("ParamHP"), Text("ParamHPMax", 120.0f, 0.0f), External("HPGauge", 0.0f, 30.0f)},
+             1200.0f, 600.0f),
+      Folder("",
+             {Text("ParamEN"), Text("ParamENMax", 120.0f, 0.0f), External("ENGauge", 0.0f, 30.0f)},
+             1200.0f, 640.0f),
       stat("AttackParam", "ParamAtk", "SubAtk", "ParamSubAtk", 680.0f),
       stat("DefenseParam", "ParamDef", "SubDef", "ParamSubDef", 720.0f),
       stat("MobParam", "ParamMob", "SubMob", "ParamSubMob", 760.0f),
       stat("MovParam", "ParamMov", "SubMov", "ParamSubMov", 800.0f),
       Loop("IconStatusLoop", 4, {Switch("SWIcon", 5)}, 48.0f, 0.0f),
+      Folder("",
+             {Loop("AptiLoop", 5,
+                   {Folder("Aptitude", {Text("AptiName"), Text("AptiRank", 120.0f, 0.0f)})}, 0.0f,
+                   32.0f)},
+             1500.0f, 600.0f),
       Folder("TeamInfo"),
       Folder("EXP", {Text("ParamEXP"), Text("ParamEXPMax")}),
       Folder("Enhanced_point", {Text("EnhancedPoint")}),
@@ -2506,6 +2541,8 @@ std::string BuildExternalPackage(const std::string& name) {
     nodes = {Text("Text")};
   } else if (name == "develop_lv") {
     nodes = {Text("Text_develop_lv_num"), Text("Text_develop_lv_num_anime")};
+  } else if (name == "HPGauge" || name == "ENGauge") {
+    nodes = {Rect("BaseRect", 96), Rect("GaugeRect", 96)};
   } else {
     return BuildPlainPackage(name);
   }

@@ -210,8 +210,17 @@ std::string BuildCommandPackage(const std::string& name);
 // "LevelNum", "ChangeSwitch", "SIZE"/"ParamSize", HP and EN texts and gauges,
 // the stat folders with their bonus sub-folders, the loop "IconStatusLoop" of
 // "SWIcon", and the hidden "TeamInfo", "EXP", "Enhanced_point", "PilotPanel").
+// The cells' "Cursor" and "NEW" are External nodes, the name and value texts
+// sit in "SwitchName" (the cursor cell's _T in child 0) with their stencil
+// bases, "Image"/"OPIcon" show an option part's icon; the detail layout has
+// the picture folder "Image" ("ImageL", "ImageL_Shadow"), "MSWS_Switch", the
+// External gauges "HPGauge"/"ENGauge" and the aptitude rows "AptiLoop"
+// ("Aptitude", "AptiName", "AptiRank").
 inline constexpr const char* kCaptureListLayoutName = "ListCapture";
 std::string BuildCaptureListPackage();
+// The external packages (in the external folder) the capture list embeds.
+inline constexpr const char* kCaptureListExternals[] = {"cursor_anime", "icon_new", "HPGauge",
+                                                        "ENGauge"};
 // The ability stock list "AbilityList" (layout "List_Ability": "SWBG",
 // "ChangeList", "bromide", the row loop "AbilityLoopY" (18 rows of 48)
 // of "AbilityBtn", "NameSwitch" (0 the cursor row's, 1 the others' name

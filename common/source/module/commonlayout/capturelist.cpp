@@ -12,13 +12,17 @@
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/informationmessage.h"
+#include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/commonlayout/statusbase.h"
+#include "common/source/module/commonlayout/statusimage.h"
+#include "common/source/module/commonlayout/unitgauge.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/records.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -27,7 +31,9 @@
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 
 namespace CommonLayout {
@@ -42,6 +48,14 @@ constexpr uint32_t kSort = 0x1;
 constexpr uint32_t kSecondPointer = 0x2;
 constexpr int kInformationId = 4770;
 constexpr float kScreenBottom = 1080.0f;
+// The cell texts: names and values, each in the cursor cell's (_T) and the
+// other cells' (_F) form.
+constexpr const char* kCellTexts[] = {"ChipName_T", "ChipName_F", "ChipStatus_T", "ChipStatus_F"};
+// The nodes clipped by their cell's own stencil.
+constexpr const char* kStencilNodes[] = {"ChipName_T",   "ChipName_F",    "ChipStatus_T",
+                                         "ChipStatus_F", "StencilBase_T", "StencilBase_F"};
+// The eviction class of the status pictures in the registry.
+constexpr int kPictureClass = 2;
 
 void PlaySound(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
@@ -158,6 +172,7 @@ void CaptureList::Setup() {
   fades_->StartIPO(1, 1.0f, false);  // already complete
   placeholder_ = Database::GetMessageText(kPlaceholderId);
   grid_ = CaptureGrid(source_->GetSize(), GetVisibleRowCount());
+  pictures_ = std::make_unique<LayoutAnime::LayoutTexture>(kPictureBudgetMiB);
 
   package_ = LayoutAnime::GetGlobalManager().FindPackage(kPackageName);
   if (package_ == nullptr) return;
@@ -171,6 +186,12 @@ void CaptureList::Setup() {
     rows->SetLoopCount(GetVisibleRowCount(), true);
   if (LayoutAnime::LayoutNodeLoop* columns = package_->GetNodeLoop(kListLayout, "LoopX"))
     columns->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* loop) { FillCell(loop); });
+  for (size_t i = 0; i < std::size(kCellTexts); ++i) {
+    if (LayoutAnime::LayoutNodeText* text = package_->GetNodeText(kListLayout, kCellTexts[i])) {
+      const LayoutAnime::Vec2 at = text->GetPosition();
+      cellTextRest_[i] = {at.x, at.y, text->GetColor().a};
+    }
+  }
 
   if (LayoutAnime::LayoutNodeText* max = package_->GetNodeText(kListLayout, "PossessionMax"))
     max->SetTextString(BriefingTask::ToFullWidthNumber(GetCapacity(), 3, false, false), true);
@@ -233,15 +254,21 @@ void CaptureList::Setup() {
       mark->SetFollowsHost(false);
   if (LayoutAnime::LayoutNodeLoop* icons = package_->GetNodeLoop(kDetailLayout, "IconStatusLoop"))
     icons->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* loop) { OnStatusIconItem(loop); });
+  if (LayoutAnime::LayoutNodeLoop* aptitudes = package_->GetNodeLoop(kDetailLayout, "AptiLoop"))
+    aptitudes->SetItemCallback(
+        [this](LayoutAnime::LayoutNodeFolder* loop) { OnAptitudeItem(loop); });
+  package_->GetNodeSwitch(kDetailLayout, "MSWS_Switch")->SetSwitchIndex(0, true);
   package_->GetNodeSwitch(kDetailLayout, "ChangeSwitch")->SetSwitchIndex(0, true);
   package_->GetNodeBase(kDetailLayout, "SIZE")->SetVisible(true, true);
   for (const char* hidden : {"TeamInfo", "EXP", "Enhanced_point", "PilotPanel"})
     package_->GetNodeBase(kDetailLayout, hidden)->SetVisible(false, true);
   // The looping marks of the cursor and of new entries run on their own.
   for (const char* name : {"Cursor", "NEW"}) {
-    if (LayoutAnime::LayAniPackage* mark = package_->FindSubPackage(name)) {
-      mark->SetFollowsHost(false);
-      mark->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
+    const auto* mark =
+        package_->FindNodeOfClass<LayoutAnime::LayoutNodeExternal>(kListLayout, name);
+    if (LayoutAnime::LayAniPackage* sub = mark != nullptr ? mark->GetPackage() : nullptr) {
+      sub->SetFollowsHost(false);
+      sub->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
     }
   }
   BuildScrollBar();
@@ -275,6 +302,11 @@ void CaptureList::FillCell(LayoutAnime::LayoutNodeFolder* loop) {
   const int row = rows != nullptr ? rows->GetCurrentIndex() : 0;
   const int index = (grid_.GetTop() + row) * GetColumnCount() + column;
   const bool isCursor = column == grid_.GetColumn() && row == grid_.GetRow();
+  // Each cell's texts are clipped by the cell's own stencil.
+  const auto number = static_cast<uint32_t>(row * GetColumnCount() + column + 1);
+  for (const char* name : kStencilNodes)
+    if (LayoutAnime::LayoutNodeBase* n = package_->GetNodeBase(kListLayout, name))
+      n->SetRenderParameter250(number);
   const bool isHovered = column == hoveredColumn_ && row == hoveredRow_;
   auto node = [&](const char* name) { return package_->GetNodeBase(kListLayout, name); };
   auto text = [&](const char* name, const std::string& value) {
@@ -302,6 +334,24 @@ void CaptureList::FillCell(LayoutAnime::LayoutNodeFolder* loop) {
   show("ListLChip", exists && !part);
   show("Lv", exists && !part);
   show("ListSChip", part);
+  if (exists) {
+    const Database::SpecId id = source_->GetId(index);
+    LayoutAnime::LayoutNodeSprite* chip =
+        package_->GetNodeSprite(kListLayout, part ? "ListSChip" : "ListLChip");
+    chip->SetTextureRef(
+        part ? Drawing::TextureCache::GetOptionPartIcon(static_cast<uint16_t>(id.second))
+             : Drawing::TextureCache::Get(Database::formatSpecId(id)),
+        true);
+  }
+  // The texts rest in every cell but the cursor cell, whose shown text
+  // runs the value marquee.
+  for (size_t i = 0; i < std::size(kCellTexts); ++i) {
+    LayoutAnime::LayoutNodeText* t = package_->GetNodeText(kListLayout, kCellTexts[i]);
+    const bool marquee = isCursor && valueMarquee_ != nullptr && t == valueMarqueeNode_;
+    t->SetPosition(marquee ? valueMarquee_->GetCurrentX() : cellTextRest_[i].x,
+                   marquee ? valueMarquee_->GetCurrentY() : cellTextRest_[i].y, false);
+    t->SetAlpha(marquee ? valueMarquee_->GetCurrentAlpha() : cellTextRest_[i].alpha, false);
+  }
   if (!exists) {
     text("ChipLV", placeholder_);
     for (const char* name : {"ChipName_T", "ChipName_F", "ChipStatus_T", "ChipStatus_F"})
@@ -340,6 +390,8 @@ void CaptureList::RefreshDetail() {
   statusIcons_.clear();
   const Database::MachineSpec spec =
       exists && !part ? Database::FindMachineSpec(source_->GetId(index)) : Database::MachineSpec();
+  if (exists && !part && pictures_ != nullptr)
+    pictures_->AddTxd(GetStatusImagePath(0, source_->GetId(index)).c_str(), kPictureClass, false);
   if (part) {
     const Database::AbilitySpec ability =
         Database::FindAbilitySpec(static_cast<uint16_t>(source_->GetId(index).second));
@@ -374,6 +426,12 @@ void CaptureList::RefreshDetail() {
     text("ParamENMax", en);
     show("HPGauge", true);
     show("ENGauge", true);
+    // A captured machine is whole: both gauges full.
+    FillGauge("HPGauge", spec.GetBaseHp() + spec.GetAbilityHpBonus(spec.GetBaseHp()),
+              spec.GetBaseHp() + spec.GetAbilityHpBonus(spec.GetBaseHp()));
+    const int32_t enValue =
+        spec.GetBaseEn() + static_cast<int16_t>(spec.GetAbilityEnBonus(spec.GetBaseEn()));
+    FillGauge("ENGauge", enValue, enValue);
     struct Stat {
       const char *value, *folder, *sub, *subText;
       int32_t base;
@@ -417,9 +475,109 @@ void CaptureList::RefreshDetail() {
       text(name, placeholder_);
     for (const char* name : {"HPGauge", "ENGauge", "SubAtk", "SubDef", "SubMob", "SubMov"})
       show(name, false);
+    FillGauge("HPGauge", 0, 0);
+    FillGauge("ENGauge", 0, 0);
+    for (const char* name : kCellTexts)
+      if (LayoutAnime::LayoutNodeText* t = package_->GetNodeText(kListLayout, name))
+        t->SetTextString("", true);
   }
   if (LayoutAnime::LayoutNodeLoop* icons = package_->GetNodeLoop(kDetailLayout, "IconStatusLoop"))
     icons->SetLoopCount(static_cast<int>(statusIcons_.size()), true);
+  std::string cellText;
+  bool cellShowsName = true;
+  if (exists) {
+    const std::string value = nameMode_ ? std::string() : CellValueText(index);
+    cellShowsName = value.empty();
+    cellText = cellShowsName ? EntryName(index) : value;
+  }
+  RestartMarquees(cellText, cellShowsName);
+}
+
+void CaptureList::FillGauge(const char* node, int32_t value, int32_t maximum) {
+  const auto* gauge =
+      package_->FindNodeOfClass<LayoutAnime::LayoutNodeExternal>(kDetailLayout, node);
+  if (gauge != nullptr)
+    SetGauge(gauge->GetPackage(), value, maximum, dav::math::Size2{kGaugeWidth, kGaugeHeight});
+}
+
+void CaptureList::RestartMarquees(const std::string& cellText, bool cellShowsName) {
+  if (LayoutAnime::LayoutNodeText* name = package_->GetNodeText(kDetailLayout, "TargetName")) {
+    name->SetPositionX(0.0f, false);
+    name->SetAlpha(1.0f, false);
+    nameMarquee_ = std::make_unique<ScrollText>(name, kMarqueeSpeed, false);
+    nameMarquee_->Setup(0.0f);
+    nameMarquee_->Reset();
+  }
+  // The cell nodes are shared by every cell: the marquee only counts and
+  // the cursor cell's fill places the text.
+  const size_t shown = cellShowsName ? 0 : 2;
+  valueMarqueeNode_ = package_->GetNodeText(kListLayout, kCellTexts[shown]);
+  valueMarqueeNode_->SetPosition(cellTextRest_[shown].x, cellTextRest_[shown].y, false);
+  valueMarqueeNode_->SetAlpha(cellTextRest_[shown].alpha, false);
+  valueMarquee_ = std::make_unique<ScrollText>(valueMarqueeNode_, kMarqueeSpeed, true);
+  valueMarquee_->SetupWithText(0.0f, cellText.c_str());
+  valueMarquee_->Reset();
+}
+
+std::string CaptureList::PictureName(const Database::SpecId& id) {
+  return GetStatusImageName(0, id);
+}
+
+void CaptureList::EmptyPictures() {
+  if (package_ == nullptr) return;
+  const std::pair<const char*, const char*> sprites[] = {
+      {kDetailLayout, "ImageL"}, {kDetailLayout, "ImageL_Shadow"}, {kListLayout, "OPIcon"}};
+  for (const auto& [layout, name] : sprites)
+    if (auto* sprite = package_->FindNodeOfClass<LayoutAnime::LayoutNodeSprite>(layout, name))
+      sprite->SetTexture(static_cast<dav::Texture*>(nullptr), 0.0f, false);
+}
+
+void CaptureList::OnCursorMoved() {
+  EmptyPictures();
+  RefreshDetail();
+  RefreshPictures();
+}
+
+void CaptureList::RefreshPictures() {
+  if (package_ == nullptr || fades_ == nullptr || pictures_ == nullptr) return;
+  const float alpha = fades_->CalcIPO(0, 0, 0.0f, 1.0f) * fades_->CalcIPO(1, 0, 0.0f, 1.0f);
+  package_->GetNodeBase(kListLayout, "Root")->SetAlpha(alpha, true);
+  package_->GetNodeBase(kDetailLayout, "Root")->SetAlpha(alpha, true);
+  const int index = GetCursorIndex();
+  const bool exists = index < source_->GetSize() && source_->Exists(index);
+  const bool part = exists && source_->IsOptionPart(index);
+  const Database::SpecId id = exists ? source_->GetId(index) : Database::kNoSpecId;
+  if (exists && !part) {
+    const auto [texture, fade] = pictures_->GetTexture(PictureName(id).c_str());
+    LayoutAnime::LayoutNodeBase* image = package_->GetNodeBase(kDetailLayout, "Image");
+    image->SetVisible(texture != nullptr, true);
+    if (texture != nullptr) {
+      image->SetAlpha(fade, true);
+      for (const char* name : {"ImageL", "ImageL_Shadow"})
+        package_->GetNodeSprite(kDetailLayout, name)->SetTexture(texture, fade, true);
+    }
+  }
+  const auto number = static_cast<uint16_t>(id.second);
+  const Drawing::TextureCache::Entry icon = part && number != 0
+                                                ? Drawing::TextureCache::GetOptionPartIcon(number)
+                                                : Drawing::TextureCache::Entry{};
+  package_->GetNodeBase(kListLayout, "Image")->SetVisible(icon.index >= 0, true);
+  if (icon.index >= 0) package_->GetNodeSprite(kListLayout, "OPIcon")->SetTextureRef(icon, true);
+}
+
+void CaptureList::OnAptitudeItem(LayoutAnime::LayoutNodeFolder* folder) {
+  if (package_ == nullptr) return;
+  const int terrain = static_cast<LayoutAnime::LayoutNodeLoop*>(folder)->GetCurrentIndex();
+  const int index = GetCursorIndex();
+  int rank = 0;
+  if (CursorHoldsMachine())
+    if (const Database::MachineSpec spec = Database::FindMachineSpec(source_->GetId(index)))
+      rank = std::clamp<int>(spec.GetAptitude(terrain), 0, 5);
+  package_->GetNodeText(kDetailLayout, "AptiName")
+      ->SetTextString(Database::GetListLabelText5(terrain), true);
+  package_->GetNodeText(kDetailLayout, "AptiRank")
+      ->SetTextString(Database::GetListLabelText6(rank), true);
+  package_->GetNodeBase(kDetailLayout, "Aptitude")->SetAlpha(rank != 0 ? 1.0f : 0.5f, true);
 }
 
 void CaptureList::OnStatusIconItem(LayoutAnime::LayoutNodeFolder* folder) {
@@ -553,7 +711,7 @@ bool CaptureList::OnPadInput(const Input::ButtonState* buttons) {
   }
   const bool moved = grid_.Move(
       *buttons, [this](int index) { return source_->Exists(index); }, GetCapacity());
-  if (moved) RefreshDetail();
+  if (moved) OnCursorMoved();
   return moved;
 }
 
@@ -565,7 +723,7 @@ void CaptureList::OnListButton(uint32_t mask) {
     return;
   }
   grid_.Select(hoveredColumn_, hoveredRow_);
-  RefreshDetail();
+  OnCursorMoved();
   PlaySound("sa00010.hqa");
 }
 
@@ -761,7 +919,7 @@ bool CaptureList::Update(const TaskUpdateParam* param) {
     default:
       return false;
   }
-  if (package_ == nullptr || fades_ == nullptr) return false;
+  if (package_ == nullptr || fades_ == nullptr || pictures_ == nullptr) return false;
 
   if (menu_ != nullptr) menu_->Update(dt, param != nullptr ? param->buttons : nullptr);
   if (detail_ != nullptr) {
@@ -793,13 +951,15 @@ bool CaptureList::Update(const TaskUpdateParam* param) {
       const int top = scrollBar_->CheckInput().resultTop;
       if (top != grid_.GetTop()) {
         grid_.SetTop(top);
-        RefreshDetail();
+        OnCursorMoved();
       }
     }
   }
-  package_->GetNodeBase(kListLayout, "Root")->SetAlpha(alpha, true);
-  package_->GetNodeBase(kDetailLayout, "Root")->SetAlpha(alpha, true);
+  RefreshPictures();
+  if (nameMarquee_ != nullptr) nameMarquee_->Update(dt);
+  if (valueMarquee_ != nullptr) valueMarquee_->Update(dt);
   UpdateCountHeader();
+  pictures_->Update(dt);
   return true;
 }
 
@@ -858,6 +1018,8 @@ void CaptureList::OnSortDecided(const int32_t* keys, int32_t count) {
   }
   RefreshSortTab();
   source_->Sort(order, true);
+  // Another entry may now be under the cursor.
+  EmptyPictures();
   RefreshDetail();
 }
 

@@ -35,6 +35,8 @@ namespace LayoutAnime {
 class LayAniObject;
 class LayAniPackage;
 class LayoutNodeFolder;
+class LayoutNodeText;
+class LayoutTexture;
 }  // namespace LayoutAnime
 
 namespace BriefingTask {
@@ -51,6 +53,7 @@ class CommandMenu;
 class CommonDialog;
 class CommonScrollBar;
 class InformationMessage;
+class ScrollText;
 class StatusBase;
 
 class CaptureList {
@@ -65,6 +68,12 @@ class CaptureList {
   static constexpr int kDetailsTextId = 305381;
   static constexpr int kPlaceholderId = 100922;
   static constexpr float kFadeSeconds = 0.2f;
+  static constexpr float kMarqueeSpeed = 100.0f;
+  // The budget of the status picture registry.
+  static constexpr float kPictureBudgetMiB = 200.0f;
+  // The full size of the HP and EN gauges.
+  static constexpr float kGaugeWidth = 96.0f;
+  static constexpr float kGaugeHeight = 8.0f;
   // Sort keys with a value text of their own.
   static constexpr int32_t kTotalKey = 107071;
   static constexpr int32_t kValueKey = 107072;
@@ -119,6 +128,9 @@ class CaptureList {
 
   // The status icons' item callback: the icon number of the repetition.
   virtual void OnStatusIconItem(LayoutAnime::LayoutNodeFolder* folder);
+  // The aptitude rows' item callback: terrain label, the cursor machine's
+  // rank for that terrain, the row dimmed for rank 0.
+  void OnAptitudeItem(LayoutAnime::LayoutNodeFolder* folder);
 
   int GetCursorIndex() const;
   // A one-button dialog (state 40).
@@ -159,6 +171,18 @@ class CaptureList {
   // has faded out); false for an empty entry or an option part.
   bool OpenDetails();
   const StatusBase* GetDetailWindow() const { return detail_.get(); }
+  // The status picture of the cursor machine, the option part's icon, or
+  // nothing; every frame and after every cursor move.
+  void RefreshPictures();
+  // The texture name of a machine's status picture (id text + "_status").
+  static std::string PictureName(const Database::SpecId& id);
+  LayoutAnime::LayoutTexture* GetPictures() const { return pictures_.get(); }
+  // The marquee of the detail name and of the cursor cell's shown text
+  // (null before the set-up).
+  const ScrollText* GetNameMarquee() const { return nameMarquee_.get(); }
+  const ScrollText* GetValueMarquee() const { return valueMarquee_.get(); }
+  // The cell text node the value marquee runs on (null without one).
+  const LayoutAnime::LayoutNodeText* GetValueMarqueeNode() const { return valueMarqueeNode_; }
   CommonScrollBar* GetScrollBar() { return scrollBar_.get(); }
 
   int16_t GetState() const { return state_; }
@@ -191,6 +215,15 @@ class CaptureList {
   template <typename Node>
   Node* SortTabNode(const char* name, const char* fallback) const;
   void BuildScrollBar();
+  // Clears the picture sprites (their alpha stays) so that no stale
+  // picture shows after a cursor move.
+  void EmptyPictures();
+  // The cursor moved: pictures emptied, detail and pictures refreshed.
+  void OnCursorMoved();
+  // The marquees restart on the detail name and on the cursor cell's
+  // shown text.
+  void RestartMarquees(const std::string& cellText, bool cellShowsName);
+  void FillGauge(const char* node, int32_t value, int32_t maximum);
 
   std::shared_ptr<ICaptureListData> source_;
   int16_t state_ = kSetup;
@@ -218,6 +251,16 @@ class CaptureList {
   std::function<void()> confirmAction_;
   std::string placeholder_;
   std::vector<int> statusIcons_;
+  std::unique_ptr<LayoutAnime::LayoutTexture> pictures_;
+  std::unique_ptr<ScrollText> nameMarquee_;
+  std::unique_ptr<ScrollText> valueMarquee_;
+  LayoutAnime::LayoutNodeText* valueMarqueeNode_ = nullptr;
+  // Where the cell texts rest: the repetitions share the nodes and only the
+  // cursor cell's text is moved by the value marquee.
+  struct Rest {
+    float x = 0.0f, y = 0.0f, alpha = 1.0f;
+  };
+  Rest cellTextRest_[4];
 };
 
 }  // namespace CommonLayout

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/source/module/briefing/briefingroom/briefingsorttab.h"
@@ -14,11 +15,17 @@
 #include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
+#include "common/source/module/commonlayout/scrolltext.h"
+#include "common/source/module/commonlayout/statusbase.h"
+#include "common/source/module/commonlayout/testsupport/statusfixture.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/residentdata.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/language/language.h"
+#include "common/source/system/language/languagefonts.h"
+#include "common/source/system/language/testsupport/residentfonts.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
@@ -30,7 +37,12 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/layouttexture.h"
+#include "common/source/utility/drawing/layoutanime/shapenodes.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/font/fontcache.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -112,6 +124,9 @@ class CaptureListTest : public ::testing::Test {
     ASSERT_TRUE(BriefingConstants());
     LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
     manager.ResetTextureCache();
+    for (const char* external : LayoutSample::kCaptureListExternals)
+      folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                    LayoutSample::BuildExternalPackage(external));
     Register(CaptureList::kPackageName, LayoutSample::BuildCaptureListPackage());
     Register("command", LayoutSample::BuildCommandPackage("command"));
     Register(CommonDialog::kPackageName, LayoutSample::BuildDialogPackage());
@@ -607,6 +622,99 @@ TEST_F(CaptureListValueTest, TheDetailPanelShowsStatsBonusesIconsAndPartDescript
   EXPECT_EQ(icons->GetLoopCount(), 0);
 }
 
+TEST_F(CaptureListValueTest, TheDetailShowsFullGaugesAptitudeRowsThePictureAndMarquees) {
+  auto list = std::make_shared<MemoryList>(5);
+  list->SetSpecId(0, Database::MakeSpecId("G1300U00100"), false);  // aptitudes 4 4 3 2 1
+  list->SetSpecId(1, Database::SpecId{0, 110}, false);
+  SetSharedSortKeys({107072, 0, 0});  // out of name mode the cells show values
+  CaptureList panel(100, nullptr, list);
+  Open(panel);
+  const char* ms = CaptureList::kDetailLayout;
+  auto gauge = [&](const char* external) {
+    LayoutAnime::LayAniPackage* sub = Package()->GetNodeExternal(ms, external)->GetPackage();
+    EXPECT_NE(sub, nullptr) << external;
+    return sub != nullptr ? sub->GetNodeFillRect(external, "GaugeRect")->GetSize().width : -1.0f;
+  };
+  EXPECT_FLOAT_EQ(gauge("HPGauge"), 96.0f) << "a captured machine is whole";
+  EXPECT_FLOAT_EQ(gauge("ENGauge"), 96.0f);
+  EXPECT_TRUE(panel.GetPictures()->HasDictionary("G1300U00100_status"));
+  EXPECT_EQ(CaptureList::PictureName(Database::MakeSpecId("G1300U00100")), "G1300U00100_status");
+
+  LayoutAnime::LayoutNodeLoop* rows = Package()->GetNodeLoop(ms, "AptiLoop");
+  auto row = [&](int terrain) {
+    rows->SetCurrentIndex(terrain);
+    rows->CallItemCallback();
+    return std::make_pair(Text(ms, "AptiName") + " " + Text(ms, "AptiRank"),
+                          Package()->GetNodeBase(ms, "Aptitude")->GetColor().a);
+  };
+  struct Case {
+    int terrain;
+    const char* text;
+  };
+  const Case cases[] = {{0, "Space A"}, {1, "Air A"}, {2, "Land B"}, {3, "Sea C"}, {4, "Under D"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(row(c.terrain).first, c.text);
+    EXPECT_FLOAT_EQ(row(c.terrain).second, 1.0f);
+  }
+
+  // The name marquee starts from x 0 at full alpha; the value marquee runs
+  // on the cursor cell's shown text.
+  LayoutAnime::LayoutNodeText* name = Package()->GetNodeText(ms, "TargetName");
+  ASSERT_NE(panel.GetNameMarquee(), nullptr);
+  EXPECT_FLOAT_EQ(name->GetPosition().x, 0.0f);
+  EXPECT_FLOAT_EQ(name->GetColor().a, 1.0f);
+  auto node = [](const char* n) { return Package()->GetNodeText(kList, n); };
+  EXPECT_EQ(panel.GetValueMarqueeNode(), node("ChipName_T"));
+  Step(panel, 0x4000);  // values: the machine's price shows
+  EXPECT_EQ(panel.GetValueMarqueeNode(), node("ChipStatus_T"));
+
+  Step(panel, kRight);  // an option part: no aptitudes, no machine picture
+  EXPECT_EQ(row(2), std::make_pair(std::string("Land --"), 0.5f));
+  EXPECT_FALSE(Package()->GetNodeBase(ms, "Image")->IsVisible());
+  EXPECT_FALSE(Visible("Image")) << "no icon cache: no option part icon";
+  EXPECT_EQ(panel.GetValueMarqueeNode(), node("ChipStatus_T"));
+  ASSERT_NE(panel.GetValueMarquee(), nullptr);
+  // The cursor cell's text stands where the marquee has it; the other
+  // cells' at rest.
+  const float restX = node("ChipStatus_T")->GetPosition().x;
+  FillCell(1, 0);
+  EXPECT_FLOAT_EQ(node("ChipStatus_T")->GetPosition().x, panel.GetValueMarquee()->GetCurrentX());
+  FillCell(0, 0);
+  EXPECT_FLOAT_EQ(node("ChipStatus_T")->GetPosition().x, restX);
+  EXPECT_FLOAT_EQ(node("ChipStatus_T")->GetColor().a, panel.GetValueMarquee()->GetRestAlpha());
+
+  Step(panel, kRight);  // an empty place
+  EXPECT_FLOAT_EQ(gauge("HPGauge"), 0.0f);
+  EXPECT_FLOAT_EQ(gauge("ENGauge"), 0.0f);
+  EXPECT_EQ(row(0), std::make_pair(std::string("Space --"), 0.5f));
+}
+
+TEST_F(CaptureListTest, CellsClipByTheirOwnStencilAndTheCursorAndNewMarksLoopOnTheirOwn) {
+  auto list = std::make_shared<MemoryList>(10);
+  list->SetSpecId(7, kMachine, true);
+  CaptureList panel(100, nullptr, list);
+  Open(panel);
+  const std::pair<int, int> cells[] = {{0, 0}, {2, 1}, {4, 6}};
+  for (const auto& [column, row] : cells) {
+    FillCell(column, row);
+    for (const char* n : {"ChipName_T", "ChipName_F", "ChipStatus_T", "ChipStatus_F",
+                          "StencilBase_T", "StencilBase_F"})
+      EXPECT_EQ(Package()->GetNodeBase(kList, n)->GetStencilRef(),
+                static_cast<uint32_t>(row * 5 + column + 1))
+          << n << " " << column << "," << row;
+  }
+  for (int frame = 0; frame < 5; ++frame) {
+    LayoutAnime::GetGlobalManager().UpdateNoInput(0.5f);
+    Step(panel);
+  }
+  for (const char* mark : {"Cursor", "NEW"}) {
+    LayoutAnime::LayAniPackage* sub = Package()->GetNodeExternal(kList, mark)->GetPackage();
+    ASSERT_NE(sub, nullptr) << mark;
+    EXPECT_FALSE(sub->FollowsHost()) << mark;
+    EXPECT_TRUE(sub->IsAnimePlaying(nullptr)) << mark << " loops";
+  }
+}
+
 TEST_F(CaptureListTest, DialogsInformationIdsAndTheDeleteFlag) {
   auto list = std::make_shared<MemoryList>(5);
   list->SetSpecId(0, kMachine, false);
@@ -636,6 +744,184 @@ TEST_F(CaptureListTest, DialogsInformationIdsAndTheDeleteFlag) {
   for (int frame = 0; frame < 30 && panel.GetState() != CaptureList::kInput; ++frame) Step(panel);
   EXPECT_EQ(panel.GetDialog(), nullptr);
   EXPECT_TRUE(list->Exists(0)) << "no confirm action runs";
+}
+
+// The panel beside the unit status screen's layouts and master data, so
+// that the details open on a spec the tables know.
+class CaptureListDetailsTest : public StatusTest::StatusFixture {
+ protected:
+  void SetUp() override {
+    StatusFixture::SetUp();
+    if (HasFatalFailure()) return;
+    for (const char* external : LayoutSample::kCaptureListExternals)
+      folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                    LayoutSample::BuildExternalPackage(external));
+    Register(CaptureList::kPackageName, LayoutSample::BuildCaptureListPackage());
+  }
+  static bool Step(CaptureList& panel, uint32_t pad = 0) {
+    Input::ButtonState buttons{};
+    buttons.triggered = buttons.repeat = pad;
+    Input::MouseState mouse{};
+    TaskUpdateParam param{&buttons, &mouse, 1.0f / 30.0f};
+    return panel.Update(&param);
+  }
+};
+
+TEST_F(CaptureListDetailsTest, DetailsShowTheCapturedSpecAndTheListComesBackWhenTheyClose) {
+  auto list = std::make_shared<MemoryList>(5);
+  list->SetSpecId(0, StatusTest::kUnit, false);
+  CaptureList panel(100, nullptr, list);
+  for (int frame = 0; frame < 30 && panel.GetState() != CaptureList::kInput; ++frame) Step(panel);
+  ASSERT_EQ(panel.GetState(), CaptureList::kInput);
+  LayoutAnime::LayoutNodeBase* root =
+      Package(CaptureList::kPackageName)->GetNodeBase(CaptureList::kListLayout, "Root");
+  Step(panel, 0x40);
+  for (int frame = 0; frame < 30 && panel.GetDetailWindow() == nullptr; ++frame) Step(panel);
+  const StatusBase* window = panel.GetDetailWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->GetHistory().size(), 1u);
+  ASSERT_NE(window->GetHistory()[0].GetMachine(), nullptr);
+  EXPECT_EQ(window->GetHistory()[0].GetMachine()->spec.GetId(), StatusTest::kUnit);
+  EXPECT_EQ(window->GetHistory()[0].GetCharacter(), nullptr);
+  EXPECT_FLOAT_EQ(root->GetColor().a, 0.0f) << "the list is faded out behind the details";
+  for (int frame = 0; frame < 30 && window->GetState() != StatusBase::kInput; ++frame) Step(panel);
+  Step(panel, 0x100);
+  for (int frame = 0; frame < 60 && panel.GetState() != CaptureList::kInput; ++frame) Step(panel);
+  EXPECT_EQ(panel.GetState(), CaptureList::kInput);
+  EXPECT_EQ(panel.GetDetailWindow(), nullptr);
+  EXPECT_FLOAT_EQ(root->GetColor().a, 1.0f);
+  EXPECT_TRUE(panel.AreButtonsEnabled());
+  EXPECT_NE(panel.GetScrollBar(), nullptr);
+}
+
+// The panel on a graphics device, where the status pictures become
+// textures and texts are measured in the language fonts. The placeholder
+// (the name of a machine the tables do not know) is too long for its box.
+class CaptureListOnScreenTest : public LayoutTest::ScreenTest {
+ protected:
+  static constexpr const char* kLongName =
+      "An unlisted machine with a name far too long for its box";
+
+  void SetUp() override {
+    LanguageTest::LinkResidentTestFonts();
+    LayoutTest::ScreenTest::SetUp();
+    if (IsSkipped()) return;
+    Language::SetupFonts(Language::kJapanese);
+    folder_.Write("data/language/japanese/messagestring.tbl",
+                  LanguageTest::BuildTable({{100922, kLongName}}));
+    ASSERT_TRUE(Language::LoadTable("messagestring"));
+    for (const char* external : LayoutSample::kCaptureListExternals)
+      folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                    LayoutSample::BuildExternalPackage(external));
+    folder_.Write("data/images/unit_status/G1300U00100_status.txd",
+                  LayoutSample::BuildConsentPage("G1300U00100_status", 0, 1));
+    // The resident icon cache with option part 12's icon.
+    folder_.Write(Drawing::TextureCache::kDictionaryPath,
+                  LayoutSample::BuildConsentPage("op0012", 0, 2));
+    ASSERT_TRUE(Drawing::TextureCache::Initialize());
+    LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
+    manager.ResetTextureCache();
+    const std::string zip = LayoutSample::BuildCaptureListPackage();
+    manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
+                              CaptureList::kPackageName);
+    for (int frame = 0; frame < 10 && !manager.IsPackageReady(CaptureList::kPackageName); ++frame)
+      manager.UpdateNoInput(0.0f);
+    ASSERT_TRUE(manager.IsPackageReady(CaptureList::kPackageName));
+  }
+  void ReleaseDeviceObjects() override {
+    LayoutAnime::GetGlobalManager().Release();
+    Drawing::TextureCache::Finalize();
+    Language::ReleaseAllTables();
+    Language::ReleaseFonts();
+    dav::FontCache::ClearRegistry();
+  }
+  static void Step(CaptureList& panel, uint32_t pad = 0, float seconds = 1.0f / 30.0f) {
+    Input::ButtonState buttons{};
+    buttons.triggered = buttons.repeat = pad;
+    Input::MouseState mouse{};
+    TaskUpdateParam param{&buttons, &mouse, seconds};
+    panel.Update(&param);
+    Drawing::TextureCache::Update(seconds);
+  }
+
+  ScriptTest::DataFolder folder_;
+};
+
+TEST_F(CaptureListOnScreenTest, PicturesAndIconsFollowTheCursorAndALongNameScrollsInDetailAndCell) {
+  const Database::SpecId id = Database::MakeSpecId("G1300U00100");
+  auto list = std::make_shared<MemoryList>(5);
+  list->SetSpecId(0, id, false);
+  list->SetSpecId(1, kPart, false);
+  auto panel = std::make_unique<CaptureList>(100, nullptr, list);
+  LayoutAnime::LayAniPackage* package =
+      LayoutAnime::GetGlobalManager().FindPackage(CaptureList::kPackageName);
+  auto sprite = [&](const char* name) {
+    return package->GetNodeSprite(CaptureList::kDetailLayout, name);
+  };
+  Step(*panel);
+  // The dictionary is read on the file thread.
+  int frames = 0;
+  for (; frames < 2000 &&
+         (sprite("ImageL")->GetTexture() == nullptr || panel->GetState() != CaptureList::kInput);
+       ++frames) {
+    std::this_thread::yield();
+    Step(*panel);
+  }
+  dav::Texture* picture =
+      panel->GetPictures()->FindTexture(CaptureList::PictureName(id).c_str(), nullptr);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(sprite("ImageL")->GetTexture(), picture);
+  EXPECT_EQ(sprite("ImageL_Shadow")->GetTexture(), picture);
+  LayoutAnime::LayoutNodeBase* image = package->GetNodeBase(CaptureList::kDetailLayout, "Image");
+  EXPECT_TRUE(image->IsVisible());
+  EXPECT_GT(image->GetColor().a, 0.0f);
+  for (int frame = 0; frame < 3; ++frame) Frame([&] { panel->Draw(); });
+
+  // The long name waits 2 s, then slides left at 100 units a second, in
+  // the detail and in the cursor cell (and only there).
+  LayoutAnime::LayoutNodeText* name =
+      package->GetNodeText(CaptureList::kDetailLayout, "TargetName");
+  EXPECT_EQ(std::string(name->GetText()), kLongName);
+  EXPECT_EQ(panel->GetNameMarquee()->GetState(), ScrollText::kWaitStart);
+  Step(*panel, 0, 2.1f);
+  Step(*panel, 0, 0.5f);
+  EXPECT_EQ(panel->GetNameMarquee()->GetState(), ScrollText::kSliding);
+  EXPECT_NEAR(name->GetPosition().x, -50.0f, 0.5f);
+  LayoutAnime::LayoutNodeText* cell = package->GetNodeText(CaptureList::kListLayout, "ChipName_T");
+  ASSERT_EQ(panel->GetValueMarqueeNode(), cell);
+  const float restX = panel->GetValueMarquee()->GetRestX();
+  LayoutAnime::LayoutNodeLoop* rows = package->GetNodeLoop(CaptureList::kListLayout, "LoopY");
+  LayoutAnime::LayoutNodeLoop* columns = package->GetNodeLoop(CaptureList::kListLayout, "LoopX");
+  rows->SetCurrentIndex(0);
+  columns->SetCurrentIndex(0);
+  columns->CallItemCallback();
+  EXPECT_NEAR(cell->GetPosition().x, restX - 50.0f, 0.5f);
+  columns->SetCurrentIndex(1);
+  columns->CallItemCallback();
+  EXPECT_FLOAT_EQ(cell->GetPosition().x, restX);
+
+  Step(*panel, 0x8);  // the option part: its icon from the icon cache
+  EXPECT_EQ(sprite("ImageL")->GetTexture(), nullptr) << "the picture goes at once";
+  EXPECT_FALSE(image->IsVisible());
+  LayoutAnime::LayoutNodeSprite* icon = package->GetNodeSprite(CaptureList::kListLayout, "OPIcon");
+  for (int frame = 0; frame < 2000 && icon->GetTexture() == nullptr; ++frame) {
+    std::this_thread::yield();
+    Step(*panel);
+  }
+  dav::Texture* partIcon = Drawing::TextureCache::GetOptionPartIcon(12).texture;
+  ASSERT_NE(partIcon, nullptr);
+  EXPECT_EQ(icon->GetTexture(), partIcon);
+  EXPECT_TRUE(package->GetNodeBase(CaptureList::kListLayout, "Image")->IsVisible());
+  columns->SetCurrentIndex(1);
+  columns->CallItemCallback();
+  EXPECT_EQ(package->GetNodeSprite(CaptureList::kListLayout, "ListSChip")->GetTexture(), partIcon);
+  Frame([&] { panel->Draw(); });
+
+  Step(*panel, 0x8);  // an empty place
+  EXPECT_EQ(icon->GetTexture(), nullptr);
+  EXPECT_FALSE(package->GetNodeBase(CaptureList::kListLayout, "Image")->IsVisible());
+  Frame([&] { panel->Draw(); });
+  panel.reset();
 }
 
 }  // namespace

@@ -259,6 +259,9 @@ class FilingCapturePanelTest : public FilingCaptureListTest {
     ASSERT_TRUE(Language::LoadTable("messagestring"));
     LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
     manager.ResetTextureCache();
+    for (const char* external : LayoutSample::kCaptureListExternals)
+      folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                    LayoutSample::BuildExternalPackage(external));
     for (const auto& [name, zip] :
          {std::pair<const char*, std::string>{CaptureList::kPackageName,
                                               LayoutSample::BuildCaptureListPackage()},
