@@ -1440,6 +1440,11 @@ Pb::LayoutManager BuildGalleryProfileLayout() {
                kPanelTexture, 0.0f, 0.0f, 720.0f, 720.0f);
   MakeText(AddItem(root, Pb::Text, "NameText", 960.0f, 140.0f), "", Pb::FACE_MAIN_MEDIUM);
   MakeText(AddItem(root, Pb::Text, "ProfileText", 960.0f, 240.0f), "", Pb::FACE_MAIN_SMALL);
+  // The place of the profile text's scroll bar and the bar itself.
+  AddRect(root, "_ScrollBar", 1840.0f, 240.0f, 16.0f, 600.0f);
+  AddItem(root, Pb::External, "ScrollBar", 1840.0f, 240.0f)
+      ->mutable_file_item()
+      ->set_file_name(kScrollBarLayoutName);
   Pb::BaseItem* pages = AddItem(root, Pb::Folder, "FolL1R1", 0.0f, 0.0f);
   AddPlateButton(pages, "BtnL1", 40.0f, 500.0f, 64.0f, 64.0f)
       ->mutable_folder_item()
@@ -2499,6 +2504,7 @@ std::string BuildDevelopPackage() {
 }
 
 std::string BuildExternalPackage(const std::string& name) {
+  if (name == kScrollBarLayoutName) return BuildScrollBarPackage();
   std::vector<NodeSpec> nodes;
   if (name == "Xmark_button" || name == "return_button") {
     nodes = {Button("Button")};
