@@ -1477,7 +1477,8 @@ Pb::LayoutManager BuildGalleryProfileLayout() {
 // and new marks), the detail area "Detail" (stage title, condition,
 // reward and its switch), the sort name, the counts, the names switch and
 // the buttons "SortButton", "VisibleQuestNameButton", "MainPartButton",
-// "DLCButton" and, in each row, "QuestListButton".
+// "DLCButton" and, in each row, "QuestListButton"; the External nodes
+// "scrollBar" (in "ScrollBarExternal"), "cursor_anime" and "switch_mark".
 Pb::LayoutManager BuildQuestListLayout() {
   Pb::LayoutManager manager;
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
@@ -1505,6 +1506,12 @@ Pb::LayoutManager BuildQuestListLayout() {
   AddPlateButton(root, "VisibleQuestNameButton", 540.0f, 56.0f, 120.0f, 40.0f);
   AddPlateButton(root, "MainPartButton", 1000.0f, 56.0f, 120.0f, 40.0f);
   AddPlateButton(root, "DLCButton", 1140.0f, 56.0f, 120.0f, 40.0f);
+  // The rows' scroll bar (shown when the rows do not fit), the cursor's
+  // animation and the mark of the names toggle.
+  Pb::BaseItem* bar = AddItem(root, Pb::Folder, "ScrollBarExternal", 940.0f, 140.0f);
+  AddExternal(bar, kScrollBarLayoutName, 0.0f, 0.0f);
+  AddExternal(root, "cursor_anime", 80.0f, 140.0f);
+  AddExternal(root, "switch_mark", 660.0f, 56.0f);
   return manager;
 }
 

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "common/source/module/briefing/briefingroom/briefingsorttab.h"
+#include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -28,6 +30,9 @@ class QuestListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_.Write(LayoutSample::kCommonPackagePath, LayoutSample::BuildCommonPackage());
+    for (const char* external : {"scrollBar", "cursor_anime", "switch_mark"})
+      folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                    LayoutSample::BuildExternalPackage(external));
     // The information line's texts and the sort tab's names.
     folder_.Write("data/language/japanese/messagestring.tbl",
                   LanguageTest::BuildTable({{300061, "Choose a quest."},
@@ -39,9 +44,9 @@ class QuestListTest : public ::testing::Test {
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Initialize();
     QuestListBase::Source source;
-    source.quests = [] {
+    source.quests = [this] {
       std::vector<QuestInfo> quests;
-      for (uint16_t id = 1; id <= 8; ++id) {
+      for (uint16_t id = 1; id <= questCount_; ++id) {
         QuestInfo q;
         q.id = id;
         q.series = id <= 4 ? 1 : 2;
@@ -94,7 +99,20 @@ class QuestListTest : public ::testing::Test {
     return q != nullptr ? q->id : 0;
   }
 
+  // Runs the row loop's item callback for every row of the window, as a
+  // draw of the package does.
+  static void DrawRows() {
+    LayoutAnime::LayoutNodeLoop* loop = LayoutAnime::GetGlobalManager()
+                                            .FindPackage("questList")
+                                            ->GetNodeLoop("questList", "QuestListLoop");
+    for (int i = 0; i < loop->GetLoopCount(); ++i) {
+      loop->SetCurrentIndex(i);
+      loop->CallItemCallback();
+    }
+  }
+
   ScriptTest::DataFolder folder_;
+  uint16_t questCount_ = 8;
   std::map<uint16_t, int32_t> status_;
   QuestListSettings stored_;
 };
@@ -254,6 +272,93 @@ TEST_F(QuestListTest, ThePointerPicksQuestRowsAndTheTabButtons) {
   list.OnTabButton(1, 1);
   EXPECT_EQ(list.GetFlags() & QuestListBase::kAdditionalTab, 0);
   EXPECT_EQ(list.GetTotal(), 7);
+}
+
+TEST_F(QuestListTest, TheScrollBarSpansTheRowsAndPullsTheCursorIntoItsPage) {
+  questCount_ = 14;  // #S1 1 2 3 4 #S2 5 6 7 9 10 11 12 13 14
+  TopQuestList list;
+  Show(list);
+  ASSERT_EQ(list.GetRows().size(), 15u);
+  CommonScrollBar* bar = list.GetScrollBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetTotal(), 15);
+  EXPECT_EQ(bar->GetVisible(), TopQuestList::kVisibleRows);
+  EXPECT_FLOAT_EQ(bar->GetLength(), TopQuestList::kScrollBarLength);
+  LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage("questList");
+  EXPECT_TRUE(package->GetNodeBase("questList", "ScrollBarExternal")->IsVisible());
+
+  Frame(list, 0, Input::kDown);
+  Frame(list, 0, Input::kDown);
+  Frame(list, 0, Input::kDown);
+  ASSERT_EQ(Selected(list), 4);
+  for (int i = 0; i < 5; ++i) {
+    bar->OnDownHold(1);
+    Frame(list);
+  }
+  EXPECT_EQ(list.GetTopRow(), 5);
+  EXPECT_EQ(Selected(list), 5) << "pulled onto the page, then off its title row downwards";
+  for (int i = 0; i < 9; ++i) Frame(list, 0, Input::kDown);
+  EXPECT_EQ(Selected(list), 14);
+  EXPECT_EQ(list.GetTopRow(), 5);
+  for (int i = 0; i < 5; ++i) {
+    bar->OnUpHold(1);
+    Frame(list);
+  }
+  EXPECT_EQ(list.GetTopRow(), 0);
+  EXPECT_EQ(Selected(list), 9) << "pulled up to the page's last row";
+
+  // A list that fits hides the bar.
+  list.OnTabButton(0, 1);
+  EXPECT_EQ(bar->GetTotal(), 2) << "a title row and quest 8";
+  EXPECT_FALSE(package->GetNodeBase("questList", "ScrollBarExternal")->IsVisible());
+}
+
+TEST_F(QuestListTest, MarqueesRunOnTheCursorRowsNameAndItsGroupsTitle) {
+  TopQuestList list;
+  Show(list);
+  DrawRows();
+  // #S1 1 2 3 4 #S2 5 6 7
+  EXPECT_EQ(list.GetNameMarqueeRow(), 1);
+  EXPECT_EQ(list.GetTitleMarqueeRow(0), 0);
+  EXPECT_TRUE(list.HasTitleMarquee(0));
+  EXPECT_FALSE(list.HasTitleMarquee(1)) << "a second title only in the by-place sort";
+
+  Frame(list, Input::kDown);
+  EXPECT_EQ(list.GetNameMarqueeRow(), -1) << "stopped at the refresh";
+  EXPECT_TRUE(list.HasTitleMarquee(0)) << "the same group keeps its title marquee";
+  DrawRows();
+  EXPECT_EQ(list.GetNameMarqueeRow(), 2);
+
+  Frame(list, Input::kRight2);
+  EXPECT_EQ(list.GetTitleMarqueeRow(0), 5);
+  EXPECT_FALSE(list.HasTitleMarquee(0)) << "a new group starts its title again";
+  DrawRows();
+  EXPECT_TRUE(list.HasTitleMarquee(0));
+  EXPECT_EQ(list.GetNameMarqueeRow(), 6);
+}
+
+TEST_F(QuestListTest, TheStageModeListsTheStagesQuestsUnderItsOwnSettings) {
+  stored_.stageCursor = 2;
+  TopQuestList list;
+  list.SetStageQuests({2, 5, 8, 77});  // 77 is not in the table
+  Show(list);
+  EXPECT_NE(list.GetFlags() & QuestListBase::kStageMode, 0);
+  EXPECT_EQ(list.GetFlags() & QuestListBase::kHasAdditional, 0) << "no content tab";
+  EXPECT_EQ(list.GetSortType(), kStageAll);
+  EXPECT_EQ(list.GetTotal(), 3);
+  // #all 2 5 #all+additional 8
+  ASSERT_EQ(list.GetRows().size(), 5u);
+  EXPECT_EQ(list.GetRows()[0].text, "m102520");
+  EXPECT_EQ(Selected(list), 5) << "the stage mode's remembered row";
+  Frame(list, Input::kSwitch);
+  EXPECT_EQ(list.GetFlags() & QuestListBase::kAdditionalTab, 0);
+  Frame(list, Input::kCancel);
+  for (int i = 0; i < 10 && list.GetState() != QuestListBase::kFinished; ++i) Frame(list);
+  list.End();
+  EXPECT_EQ(stored_.stageSort, kStageAll);
+  EXPECT_EQ(stored_.stageCursor, 2);
+  EXPECT_EQ(stored_.sort, kSortBySeries) << "the full list's settings stay";
+  EXPECT_EQ(stored_.cursor, 0);
 }
 
 }  // namespace
