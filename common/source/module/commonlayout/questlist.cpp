@@ -580,11 +580,6 @@ void QuestListBase::End() {
   if (tutorialShown_) TutorialDialog::UnloadLayout();
 }
 
-void TopQuestList::Update(const TaskUpdateParam& param) {
-  QuestListBase::Update(param);
-  if (state_ == kFinished && GetEndState() == kRunning) RequestEnd();
-}
-
 std::vector<QuestInfo> CollectDatabaseQuests() {
   std::vector<QuestInfo> quests;
   const int32_t count = Database::GetQuestCount();

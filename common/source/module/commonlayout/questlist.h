@@ -24,6 +24,7 @@
 namespace LayoutAnime {
 class LayAniPackage;
 class LayoutNodeFolder;
+class LayoutTexture;
 }  // namespace LayoutAnime
 
 namespace BriefingRoom {
@@ -34,7 +35,9 @@ namespace CommonLayout {
 
 class CommonScrollBar;
 class InformationMessage;
+class ScreenCover;
 class ScrollText;
+class TopBGAnime;
 class TutorialDialog;
 
 // The list's remembered settings (they travel with the saves).
@@ -200,17 +203,64 @@ class QuestListBase : public BaseTaskHandler {
   RowMarquee nameMarquee_;
 };
 
-// The top menu's quest-list scene.
+// The top menu's quest-list scene: the list with a large preview of the
+// selected quest's reward (a unit or character cut-in, or chips to step
+// through several rewards with L1/R1), the series logo, the menu
+// background animation and its own information line.
 class TopQuestList : public QuestListBase {
  public:
   static constexpr const char* kTaskName = "CommonLayout::TopQuestList";
   static constexpr const char* kLayoutName = "questList";
   static constexpr int32_t kPriority = 100000;
+  static constexpr int32_t kInformationPriority = 100010;
+  static constexpr int32_t kBackgroundPriority = -10;
   static constexpr int32_t kVisibleRows = 10;
   static constexpr float kScrollBarLength = 436.0f;
+  static constexpr float kTextureBudget = 50.0f;
+  // The cut-in's background copy, relative to the cut-in's alpha.
+  static constexpr float kCutInBackgroundAlpha = 0.275f;
+  static constexpr int32_t kCoverPriority = 1000000;
 
-  TopQuestList() : QuestListBase(kPriority, kLayoutName, kVisibleRows, kScrollBarLength) {}
+  TopQuestList();
+  ~TopQuestList() override;
   void Update(const TaskUpdateParam& param) override;
+  void Draw() override;
+  void End() override;
+
+  InformationMessage& GetInformationLine() { return *line_; }
+  int32_t GetSelectedReward() const { return selectedReward_; }
+  int32_t GetRewardCount() const { return rewardCount_; }
+  const std::vector<int32_t>& GetRewardKinds() const { return rewardKinds_; }
+  const std::string& GetCutInName() const { return cutInName_; }
+  const std::string& GetLogoName() const { return logoName_; }
+  bool AreChipsShown() const { return chipsShown_; }
+
+ protected:
+  void OnPreviousReward() override { StepReward(-1); }
+  void OnNextReward() override { StepReward(1); }
+  void OnDetailShown() override;
+  void OnRewardShown() override;
+
+ private:
+  void BuildExtras(LayoutAnime::LayAniPackage* package);
+  void ShowReward(bool masked);
+  void StepReward(int step);
+  void ApplyCutIn();
+  void FillChip(LayoutAnime::LayoutNodeFolder* loop);
+  // Registers the status picture of a kind and answers its name.
+  std::string LoadPicture(uint32_t kind, const Database::SpecId& id);
+
+  std::unique_ptr<LayoutAnime::LayoutTexture> textures_;
+  std::unique_ptr<TopBGAnime> background_;
+  std::string logoName_;
+  std::string cutInName_;
+  int32_t selectedReward_ = 0;
+  int32_t rewardCount_ = 0;
+  std::vector<int32_t> rewardKinds_;
+  std::unique_ptr<InformationMessage> line_;
+  std::unique_ptr<ScreenCover> cover_;
+  bool masked_ = false;
+  bool chipsShown_ = false;
 };
 
 // The quests of the game database in the form the list reads.

@@ -2,13 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/source/module/briefing/briefingroom/briefingsorttab.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/informationmessage.h"
+#include "common/source/module/commonlayout/statusimage.h"
+#include "common/source/module/commonlayout/tutorialdialog.h"
+#include "common/source/module/database/mapinterface.h"
+#include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/testsupport/gamestatefixture.h"
+#include "common/source/module/database/testsupport/tableimages.h"
+#include "common/source/module/database/tutorialflags.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
@@ -30,7 +40,8 @@ class QuestListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_.Write(LayoutSample::kCommonPackagePath, LayoutSample::BuildCommonPackage());
-    for (const char* external : {"scrollBar", "cursor_anime", "switch_mark"})
+    for (const char* external :
+         {"scrollBar", "cursor_anime", "switch_mark", "return_button", "top_00_base"})
       folder_.Write(std::string("data/layout/external/") + external + ".zip",
                     LayoutSample::BuildExternalPackage(external));
     // The information line's texts and the sort tab's names.
@@ -53,6 +64,7 @@ class QuestListTest : public ::testing::Test {
         q.place = 1010;
         q.contentPack = id == 8 ? 1 : 0;
         q.nameText = id;
+        if (edit_) edit_(q);
         quests.push_back(q);
       }
       return quests;
@@ -113,6 +125,7 @@ class QuestListTest : public ::testing::Test {
 
   ScriptTest::DataFolder folder_;
   uint16_t questCount_ = 8;
+  std::function<void(QuestInfo&)> edit_;
   std::map<uint16_t, int32_t> status_;
   QuestListSettings stored_;
 };
@@ -359,6 +372,134 @@ TEST_F(QuestListTest, TheStageModeListsTheStagesQuestsUnderItsOwnSettings) {
   EXPECT_EQ(stored_.stageCursor, 2);
   EXPECT_EQ(stored_.sort, kSortBySeries) << "the full list's settings stay";
   EXPECT_EQ(stored_.cursor, 0);
+}
+
+TEST_F(QuestListTest, TheFirstOpeningShowsTheQuestListTutorialOnce) {
+  GameStateTest::FakeEnvironment environment;
+  GameState::SetEnvironment(&environment);
+  DatabaseTest::Image table = DatabaseTest::TableHeader(Database::kTutorialList, 12 + 16);
+  table.S32(8, 1).S32(12, QuestListBase::kTutorialId).S32(16, 300061).S32(20, 0);
+  table.U16(24, 1).U16(26, 1);
+  DatabaseTest::WriteResidentFiles(folder_, {{Database::kTutorialList, table.Bytes()}});
+  ASSERT_TRUE(Database::loadResidentData());
+  Tutorials::ResetFlags();
+  folder_.Write(kTutorialDialogPath, LayoutSample::BuildTutorialDialogPackage());
+  {
+    TopQuestList list;
+    list.Start();
+    for (int i = 0; i < 40 && list.GetState() < QuestListBase::kTutorial; ++i) Frame(list);
+    ASSERT_EQ(list.GetState(), QuestListBase::kTutorial);
+    ASSERT_NE(list.GetTutorial(), nullptr);
+    // The dialog's package is read on the file thread.
+    for (int i = 0; i < 5000 && list.GetTutorial()->GetState() != TutorialDialog::kShown; ++i) {
+      Frame(list);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(list.GetTutorial()->GetState(), TutorialDialog::kShown);
+    EXPECT_TRUE(Tutorials::IsSeen(QuestListBase::kTutorialId));
+    Frame(list, Input::kDown);
+    EXPECT_EQ(Selected(list), 1) << "the list takes no input under the tutorial";
+    Frame(list, Input::kConfirm);
+    for (int i = 0; i < 40 && list.GetState() == QuestListBase::kTutorial; ++i) Frame(list);
+    EXPECT_EQ(list.GetState(), QuestListBase::kList);
+    EXPECT_EQ(list.GetTutorial(), nullptr);
+    list.End();
+  }
+  TopQuestList again;
+  Show(again);
+  EXPECT_EQ(again.GetTutorial(), nullptr) << "seen once";
+  again.End();
+  Database::ReleaseResidentData();
+  GameState::SetEnvironment(nullptr);
+}
+
+TEST_F(QuestListTest, TheTopListPreviewsTheSelectedQuestsRewards) {
+  const Database::SpecId unit = Database::ParseSpecId("G1300U00100");
+  const std::vector<Database::SpecId> characters = {Database::ParseSpecId("G1300C00100"),
+                                                    Database::ParseSpecId("G1300C00200"),
+                                                    Database::ParseSpecId("G1300C00300")};
+  edit_ = [&](QuestInfo& q) {
+    if (q.id == 1) q.units = {unit};
+    if (q.id == 2) q.characters = characters;
+    if (q.id == 3) q.units = {unit}, q.hidden = 2;
+    if (q.id == 4) q.items = {1, 2}, q.countValue = 5;
+    if (q.id == 5) q.countValue = 3;
+  };
+  QuestListBase::Source source = QuestListBase::GetSource();
+  source.texts.seriesName = [](uint32_t series, std::string* name) {
+    *name = "S1";
+    return series == 1;  // series 2 has no record, so no logo
+  };
+  source.texts.characterLongName = [](const Database::SpecId& id) {
+    return "long " + Database::formatSpecId(id);
+  };
+  QuestListBase::SetSource(std::move(source));
+  TopQuestList list;
+  Show(list);
+  EXPECT_EQ(list.GetInformationLine().GetMessageId(), QuestListBase::kInformationId)
+      << "the list's own information line";
+  LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage("questList");
+  auto cut = [&] {
+    return package->GetNodeSwitch("questList", "CharacterCutSwitch")->GetSwitchIndex();
+  };
+  auto x = [&](const char* node) {
+    return package->GetNodeBase("questList", node)->GetPosition().x;
+  };
+
+  struct Case {
+    uint16_t quest;
+    int cut;
+    int32_t count;
+    bool chips;
+    bool cutIn;
+    int title;
+  };
+  // #S1 1 2 3 4 #S2 5
+  const Case cases[] = {
+      {1, 0, 1, false, true, 0},   // one unit: its cut-in, no chips
+      {2, 1, 3, true, true, 0},    // three characters: chips
+      {3, 8, 1, false, false, 0},  // a masked quest with a unit
+      {4, 5, 2, true, false, 0},   // several items and a count value: kinds 1 and 2
+      {5, 6, 1, false, false, 1},  // a count value; a series without logo
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quest);
+    while (Selected(list) != c.quest) Frame(list, Input::kDown);
+    Frame(list);
+    EXPECT_EQ(cut(), c.cut);
+    EXPECT_EQ(list.GetRewardCount(), c.count);
+    EXPECT_EQ(list.AreChipsShown(), c.chips);
+    EXPECT_EQ(package->GetNodeBase("questList", "CharacterChipOffset")->IsVisible(), c.chips);
+    EXPECT_EQ(list.GetCutInName().empty(), !c.cutIn);
+    EXPECT_EQ(package->GetNodeSwitch("questList", "TitleSwitch")->GetSwitchIndex(), c.title);
+    EXPECT_FLOAT_EQ(x("L1"), static_cast<float>((2 - c.count) * 68 + 232));
+    EXPECT_FLOAT_EQ(x("CharacterChipLoop"), static_cast<float>((2 - c.count) * 68 + 280));
+    EXPECT_FLOAT_EQ(x("R1"), static_cast<float>((c.count - 2) * 68 + 564));
+    if (c.quest == 1) {
+      EXPECT_EQ(list.GetCutInName(), GetStatusImageName(0, unit));
+    }
+    if (c.quest == 2) {
+      EXPECT_STREQ(package->GetNodeText("questList", "RewardText")->GetText(), "long G1300C00100");
+      for (int32_t step : {1, 2, 0}) {
+        Frame(list, Input::kRight1);
+        EXPECT_EQ(list.GetSelectedReward(), step);
+        EXPECT_EQ(list.GetCutInName(),
+                  GetStatusImageName(1, characters[static_cast<size_t>(step)]));
+      }
+      Frame(list, Input::kLeft1);
+      EXPECT_EQ(list.GetSelectedReward(), 2) << "back with wrap-around";
+      EXPECT_STREQ(package->GetNodeText("questList", "RewardText")->GetText(), "long G1300C00300");
+    }
+    if (c.quest == 4) {
+      EXPECT_EQ(list.GetRewardKinds(), (std::vector<int32_t>{1, 2}));
+      Frame(list, Input::kRight1);
+      EXPECT_EQ(cut(), 6) << "the count value's chip";
+    }
+    if (c.quest == 5) {
+      Frame(list, Input::kRight1);
+      EXPECT_EQ(list.GetSelectedReward(), 0) << "a single reward does not step";
+    }
+  }
 }
 
 }  // namespace
