@@ -591,6 +591,17 @@ std::vector<QuestInfo> CollectDatabaseQuests() {
     q.contentPack = record.GetContentPack();
     q.place = static_cast<int32_t>(record.GetSeriesValue());
     q.series = record.GetSeries();
+    // The rewards: the uint16 reward list (special items 1..3 and
+    // option parts), the machine and character lists, the second uint16
+    // list (ability effects) and the item reward byte as the count value.
+    for (int32_t i = 0; i < record.GetU16ACount(); ++i) q.items.push_back(record.GetU16A(i));
+    for (int32_t i = 0; i < record.GetIdListCount(4); ++i) q.units.push_back(record.GetIdList4(i));
+    for (int32_t i = 0; i < record.GetIdListCount(5); ++i)
+      q.characters.push_back(record.GetIdList5(i));
+    for (int32_t i = 0; i < record.GetU16BCount(); ++i)
+      q.abilityEffects.push_back(record.GetU16B(i));
+    q.countValue = static_cast<int8_t>(record.GetItemReward());
+    q.conditionText = record.GetTextIndex();
     quests.push_back(std::move(q));
   }
   return quests;
