@@ -502,5 +502,40 @@ TEST_F(QuestListTest, TheTopListPreviewsTheSelectedQuestsRewards) {
   }
 }
 
+TEST_F(QuestListTest, DatabaseQuestsCarryTheirRewardsAndConditionText) {
+  // One quest record with every reward list after it.
+  constexpr size_t kRecord = 12;
+  DatabaseTest::Image table = DatabaseTest::TableHeader(Database::kQuestList, kRecord + 138);
+  table.S32(8, 1);
+  const Database::SpecId unit = Database::ParseSpecId("G1300U00100");
+  const Database::SpecId first = Database::ParseSpecId("G1300C00100");
+  const Database::SpecId second = Database::ParseSpecId("G1300C00200");
+  table.S32(kRecord + 56, 108).S32(kRecord + 60, 2).U16(kRecord + 108, 1).U16(kRecord + 110, 40);
+  table.S32(kRecord + 64, 112).S32(kRecord + 68, 1).Id(kRecord + 112, unit);
+  table.S32(kRecord + 72, 120)
+      .S32(kRecord + 76, 2)
+      .Id(kRecord + 120, first)
+      .Id(kRecord + 128, second);
+  table.S32(kRecord + 80, 136).S32(kRecord + 84, 1).U16(kRecord + 136, 3760);
+  table.U32(kRecord + 52, 1010).U16(kRecord + 92, 7).U16(kRecord + 94, 2);
+  table.U16(kRecord + 100, 12).U8(kRecord + 105, 5);
+  DatabaseTest::WriteResidentFiles(folder_, {{Database::kQuestList, table.Bytes()}});
+  ASSERT_TRUE(Database::loadResidentData());
+  const std::vector<QuestInfo> quests = CollectDatabaseQuests();
+  Database::ReleaseResidentData();
+  ASSERT_EQ(quests.size(), 1u);
+  const QuestInfo& q = quests[0];
+  EXPECT_EQ(q.id, 7);
+  EXPECT_EQ(q.contentPack, 2);
+  EXPECT_EQ(q.place, 1010);
+  EXPECT_EQ(q.items, (std::vector<uint16_t>{1, 40}));
+  EXPECT_EQ(q.units, (std::vector<Database::SpecId>{unit}));
+  EXPECT_EQ(q.characters, (std::vector<Database::SpecId>{first, second}));
+  EXPECT_EQ(q.abilityEffects, (std::vector<uint16_t>{3760}));
+  EXPECT_EQ(q.countValue, 5);
+  EXPECT_EQ(q.conditionText, 12);
+  EXPECT_TRUE(q.HasSeveralRewards());
+}
+
 }  // namespace
 }  // namespace CommonLayout
