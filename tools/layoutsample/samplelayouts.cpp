@@ -1482,6 +1482,8 @@ Pb::LayoutManager BuildGalleryProfileLayout() {
 // the top menu's logo, reward cut-ins, chips, "return_button" and
 // "top_00_base".
 Pb::LayoutManager BuildQuestListLayout() {
+  // One still animation: the list's loop keeps every node in place.
+  const AnimationScope still(1, kSampleDuration);
   Pb::LayoutManager manager;
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
   root->mutable_folder_item()->mutable_root_item();

@@ -17,6 +17,7 @@
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -487,7 +488,10 @@ void QuestListBase::Build(LayoutAnime::LayAniPackage* package) {
     top_ = PlaceTopRow(cursor_, static_cast<int32_t>(rows_.size()), visibleRows_);
     RefreshDetail();
   }
-  package->SetAnime(0, layout, 0.0f, true, true, 1.0f, false);
+  // The animation the form chose loops from its start.
+  const LayoutAnime::LayAniObject* object = package->FindLayout(layout);
+  package->SetAnime(object != nullptr ? object->GetAnimeIndex() : 0, layout, 0.0f, true, true, 1.0f,
+                    false);
 }
 
 void QuestListBase::UpdateTutorial(const TaskUpdateParam& param) {
