@@ -1463,6 +1463,11 @@ Pb::LayoutManager BuildGalleryProfileLayout() {
                kPanelTexture, 0.0f, 0.0f, 720.0f, 720.0f);
   MakeText(AddItem(root, Pb::Text, "NameText", 960.0f, 140.0f), "", Pb::FACE_MAIN_MEDIUM);
   MakeText(AddItem(root, Pb::Text, "ProfileText", 960.0f, 240.0f), "", Pb::FACE_MAIN_SMALL);
+  // The place of the profile text's scroll bar and the bar itself.
+  AddRect(root, "_ScrollBar", 1840.0f, 240.0f, 16.0f, 600.0f);
+  AddItem(root, Pb::External, "ScrollBar", 1840.0f, 240.0f)
+      ->mutable_file_item()
+      ->set_file_name(kScrollBarLayoutName);
   Pb::BaseItem* pages = AddItem(root, Pb::Folder, "FolL1R1", 0.0f, 0.0f);
   AddPlateButton(pages, "BtnL1", 40.0f, 500.0f, 64.0f, 64.0f)
       ->mutable_folder_item()
@@ -1495,8 +1500,13 @@ Pb::LayoutManager BuildGalleryProfileLayout() {
 // and new marks), the detail area "Detail" (stage title, condition,
 // reward and its switch), the sort name, the counts, the names switch and
 // the buttons "SortButton", "VisibleQuestNameButton", "MainPartButton",
-// "DLCButton" and, in each row, "QuestListButton".
+// "DLCButton" and, in each row, "QuestListButton"; the External nodes
+// "scrollBar" (in "ScrollBarExternal"), "cursor_anime" and "switch_mark";
+// the top menu's logo, reward cut-ins, chips, "return_button" and
+// "top_00_base".
 Pb::LayoutManager BuildQuestListLayout() {
+  // One still animation: the list's loop keeps every node in place.
+  const AnimationScope still(1, kSampleDuration);
   Pb::LayoutManager manager;
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
   root->mutable_folder_item()->mutable_root_item();
@@ -1523,6 +1533,39 @@ Pb::LayoutManager BuildQuestListLayout() {
   AddPlateButton(root, "VisibleQuestNameButton", 540.0f, 56.0f, 120.0f, 40.0f);
   AddPlateButton(root, "MainPartButton", 1000.0f, 56.0f, 120.0f, 40.0f);
   AddPlateButton(root, "DLCButton", 1140.0f, 56.0f, 120.0f, 40.0f);
+  // The rows' scroll bar (shown when the rows do not fit), the cursor's
+  // animation and the mark of the names toggle.
+  Pb::BaseItem* bar = AddItem(root, Pb::Folder, "ScrollBarExternal", 940.0f, 140.0f);
+  AddExternal(bar, kScrollBarLayoutName, 0.0f, 0.0f);
+  AddExternal(root, "cursor_anime", 80.0f, 140.0f);
+  AddExternal(root, "switch_mark", 660.0f, 56.0f);
+  // The top menu's extras: the series logo (or the plain title), the
+  // reward cut-ins with their background copies, the reward chips between
+  // the L1 and R1 buttons, the return button and the base animation.
+  Pb::BaseItem* title = AddSwitch(root, "TitleSwitch", 2);
+  MakeSprite(AddItem(title->mutable_children(0), Pb::Sprite, "seriesLogo", 1000.0f, 520.0f),
+             kPanelTexture, 0.0f, 0.0f, 256.0f, 128.0f);
+  AddSwitch(root, "CharacterCutSwitch", 10);
+  const char* cuts[] = {"UnitCutBg", "UnitCut", "CharacterCutBg", "CharacterCut"};
+  for (int i = 0; i < 4; ++i)
+    MakeSprite(AddItem(root, Pb::Sprite, cuts[i], 1300.0f + 8.0f * (i % 2), 520.0f), kPanelTexture,
+               0.0f, 0.0f, 480.0f, 360.0f);
+  AddItem(root, Pb::Folder, "CharacterLine", 1300.0f, 880.0f);
+  Pb::BaseItem* chips = AddItem(root, Pb::Folder, "CharacterChipOffset", 1000.0f, 920.0f);
+  Pb::BaseItem* l1 = AddItem(chips, Pb::Folder, "L1", 232.0f, 0.0f);
+  AddPlateButton(l1, "L1Button", 0.0f, 0.0f, 40.0f, 40.0f);
+  Pb::BaseItem* r1 = AddItem(chips, Pb::Folder, "R1", 564.0f, 0.0f);
+  AddPlateButton(r1, "R1Button", 0.0f, 0.0f, 40.0f, 40.0f);
+  Pb::BaseItem* chip = AddLoop(chips, "CharacterChipLoop", 280.0f, 0.0f, 0.0f);
+  FillRecords(chip->mutable_folder_item()->mutable_loop_item()->mutable_loop_parameter(),
+              [](Pb::LoopParameter* p, int) { SetVec2(p->mutable_interval(), 136.0f, 0.0f); });
+  AddSwitch(chip, "CharacterChipSwitch", 4);
+  MakeSprite(AddItem(chip, Pb::Sprite, "CharacterChip", 0.0f, 0.0f), kPanelTexture, 0.0f, 0.0f,
+             64.0f, 64.0f);
+  SetItemRgb(AddRect(chip, "CharacterSelected", 0.0f, 64.0f, 64.0f, 6.0f), 0xFFC060u);
+  AddPlateButton(chip, "CharacterChipButton", 0.0f, 0.0f, 64.0f, 64.0f);
+  AddExternal(root, "return_button", 1760.0f, 980.0f);
+  AddExternal(root, "top_00_base", 0.0f, 0.0f);
   return manager;
 }
 
@@ -2534,6 +2577,7 @@ std::string BuildDevelopPackage() {
 }
 
 std::string BuildExternalPackage(const std::string& name) {
+  if (name == kScrollBarLayoutName) return BuildScrollBarPackage();
   std::vector<NodeSpec> nodes;
   if (name == "Xmark_button" || name == "return_button") {
     nodes = {Button("Button")};

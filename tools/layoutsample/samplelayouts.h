@@ -103,7 +103,8 @@ std::string BuildScrollBarPackage();
 // The dialogue log's package "backlog" (the common package's "backlog.zip").
 std::string BuildBacklogPackage();
 // The profile package "Profile" with the picture viewer's layouts
-// "GalleryView" and "GalleryViewButton".
+// "GalleryView" and "GalleryViewButton"; its panel embeds the external
+// "scrollBar" (as the External node "ScrollBar").
 std::string BuildProfilePackage();
 // The common message box's package: layout "dialog" (nodes "Root",
 // "DarkBG", "MsgDialog", "BaseSwitch", "Message", "Button", "nullBtn1",
@@ -158,7 +159,8 @@ std::string BuildDevelopPackage();
 // An external layout package of the name: "Xmark_button" and
 // "return_button" with the button "Button", "popupName" with the text
 // "Text", "develop_lv" with the texts "Text_develop_lv_num" and
-// "Text_develop_lv_num_anime", any other a plain package.
+// "Text_develop_lv_num_anime", "scrollBar" the scroll bar, any other a
+// plain package.
 std::string BuildExternalPackage(const std::string& name);
 
 // The unit gauge layout the status windows embed: base and fill

@@ -5,8 +5,10 @@
 #include "common/source/module/battle/voicetable.h"
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
+#include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/profileview.h"
+#include "common/source/module/commonlayout/screencover.h"
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/database/characterspec.h"
@@ -23,6 +25,7 @@
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
+#include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/log.h"
@@ -173,6 +176,7 @@ ProfileMain::ProfileMain(int32_t priority, uint32_t seriesCode, InformationMessa
 ProfileMain::~ProfileMain() {
   viewer_.reset();
   nameMarquee_.reset();
+  scrollBar_.reset();
   if (voiceRequested_) Btl::ResetBattleTables();
   if (package_ != nullptr) package_->SetVisible(false, nullptr);
   textures_.reset();
@@ -431,7 +435,39 @@ void ProfileMain::SetupLayout() {
 void ProfileMain::ShowProfileText(const std::string& text) {
   lineCount_ = 1 + static_cast<int32_t>(std::count(text.begin(), text.end(), '\n'));
   scrollLine_ = 0;
+  BuildScrollBar();
   package_->GetNodeText(kLayout, "ProfileText")->SetText(text.c_str(), true);
+}
+
+// The bar takes the place of the rectangle "_ScrollBar": its height and
+// priority, on the package of the External "ScrollBar".
+void ProfileMain::BuildScrollBar() {
+  using LayoutAnime::LayoutNodeExternal;
+  using LayoutAnime::LayoutNodeFillRect;
+  LayoutNodeFillRect* rect = package_->FindNodeOfClass<LayoutNodeFillRect>(kLayout, "_ScrollBar");
+  LayoutNodeExternal* external =
+      package_->FindNodeOfClass<LayoutNodeExternal>(kLayout, "ScrollBar");
+  if (rect == nullptr || external == nullptr || external->GetPackage() == nullptr) return;
+  scrollBar_ = std::make_unique<CommonScrollBar>(external->GetPackage());
+  scrollBar_->SetRange(lineCount_, kScrollBarLines, rect->GetSize().height, 12.0f, 1.0f);
+  scrollBar_->priority = rect->GetPriority();
+  scrollBar_->dirty = true;
+  rect->SetVisible(false, true);
+}
+
+void ProfileMain::UpdateScroll(float dt) {
+  if (scrollBar_ != nullptr) {
+    scrollBar_->Update(scrollLine_, dt);
+    const CommonScrollBar::State& bar = scrollBar_->CheckInput();
+    if (bar.resultTop != scrollLine_) scrollLine_ = bar.resultTop;
+  }
+  package_->GetNodeBase(kLayout, "ProfileText")
+      ->SetPositionY(static_cast<float>(scrollLine_ * -kLineHeight), true);
+  if (nameMarquee_ != nullptr) nameMarquee_->Update(dt);
+}
+
+float ProfileMain::GetDimAlpha() const {
+  return groups_ != nullptr ? groups_->CalcIPO(1, 0, 0.0f, kDimAlpha) : 0.0f;
 }
 
 void ProfileMain::ShowName(const std::string& name) {
@@ -493,9 +529,7 @@ void ProfileMain::SetPicture(const Database::SpecId& picture) {
 }
 
 void ProfileMain::UpdateView(float dt) {
-  package_->GetNodeBase(kLayout, "ProfileText")
-      ->SetPositionY(static_cast<float>(scrollLine_ * -kLineHeight), true);
-  if (nameMarquee_ != nullptr) nameMarquee_->Update(dt);
+  UpdateScroll(dt);
   package_->GetNodeBase(kLayout, "Root")->SetAlpha(groups_->CalcIPO(0, 0, 0.0f, 1.0f), true);
   LayoutAnime::LayoutNodeSprite* sprite = package_->GetNodeSprite(kLayout, spriteName_);
   const bool hasPictures = currentEntry_ >= 0 && currentEntry_ < GetEntryCount() &&
@@ -709,7 +743,10 @@ void ProfileMain::Draw() {
   if (package_ == nullptr) return;
   package_->Draw();
   if (line_ != nullptr && drawLine_) line_->Draw();
+  if (scrollBar_ != nullptr) scrollBar_->Draw();
   if (viewer_ != nullptr) viewer_->Draw();
+  if (dim_ == nullptr) dim_ = std::make_unique<ScreenCover>();
+  dim_->Draw(priority_ + 100, GetDimAlpha(), 0.01f);
 }
 
 }  // namespace CommonLayout

@@ -35,8 +35,10 @@ class BriefingIPOGroupManager;
 
 namespace CommonLayout {
 
+class CommonScrollBar;
 class InformationMessage;
 class ProfileView;
+class ScreenCover;
 class StatusPanel;
 struct ProfileRequest;
 class ScrollText;
@@ -64,6 +66,9 @@ class ProfileMain {
   static constexpr int kVisibleLines = 24;
   static constexpr int kSwitchFrames = 10;
   static constexpr float kNameSpeed = 100.0f;
+  // Lines the profile text's scroll bar shows at once.
+  static constexpr int kScrollBarLines = 25;
+  static constexpr float kDimAlpha = 0.8f;
 
   enum State : int16_t {
     kStart = 0,
@@ -142,6 +147,12 @@ class ProfileMain {
   bool AreOtherPicturesAvailable() const { return otherPictures_; }
   const std::string& GetPictureName() const { return pictureName_; }
   const ProfileView* GetPictureViewer() const { return viewer_.get(); }
+  // The profile text's scroll bar (null when the layout has no place for
+  // one).
+  CommonScrollBar* GetScrollBar() const { return scrollBar_.get(); }
+  // The alpha of the dim over the screens behind (interpolation group 1,
+  // scaled to 0..0.8); 0 before the panel is set up.
+  float GetDimAlpha() const;
 
  protected:
   virtual void Setup();
@@ -162,7 +173,12 @@ class ProfileMain {
   void OnPageButton(LayoutAnime::LayoutNodeButton* button, unsigned int mask);
   void OnCloseButton(unsigned int mask);
   void OnOptionButton(int id, unsigned int mask);
+  // The profile text with its line count, and the scroll bar over it when
+  // the layout has a place for one.
   void ShowProfileText(const std::string& text);
+  void BuildScrollBar();
+  // Scroll bar input, the text's position and the name marquee.
+  void UpdateScroll(float dt);
   // Puts the name into "NameText" with a new marquee on it.
   void ShowName(const std::string& name);
   void CollectPictures(ProfileEntry& entry) const;
@@ -190,6 +206,8 @@ class ProfileMain {
   std::vector<ProfileEntry> entries_;
   std::unique_ptr<ScrollText> nameMarquee_;
   std::unique_ptr<ProfileView> viewer_;
+  std::unique_ptr<CommonScrollBar> scrollBar_;
+  std::unique_ptr<ScreenCover> dim_;
   bool voiceAvailable_ = false;
   bool otherPictures_ = false;
   const char* spriteName_ = "Bromide_MSMA";

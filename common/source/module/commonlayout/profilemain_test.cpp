@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/source/module/battle/voicetable.h"
+#include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/profileseries.h"
 #include "common/source/module/commonlayout/profileview.h"
 #include "common/source/module/commonlayout/statusbase.h"
@@ -62,12 +63,19 @@ class ProfileMainTest : public ::testing::Test {
     Sound::LoadSystemBank();
     LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
     manager.ResetTextureCache();
+    folder_.Write("data/layout/external/scrollBar.zip",
+                  LayoutSample::BuildExternalPackage(LayoutSample::kScrollBarLayoutName));
     profile_ = LayoutSample::BuildProfilePackage();
     manager.AddLayout(reinterpret_cast<const uint8_t*>(profile_.data()), profile_.size(),
                       "Profile");
-    for (int i = 0; i < 20 && !manager.IsPackageReady("Profile"); ++i) manager.UpdateNoInput(0.0f);
+    // The embedded scroll bar is read on the file thread.
+    for (int i = 0; i < 100000 && !manager.IsPackageReady("Profile"); ++i) {
+      manager.UpdateNoInput(0.0f);
+      std::this_thread::yield();
+    }
     package_ = manager.FindPackage("Profile");
     ASSERT_NE(package_, nullptr);
+    ASSERT_TRUE(package_->IsReady());
     Input::ClearMouseState(mouse_);
   }
   void TearDown() override {
@@ -335,6 +343,26 @@ TEST_F(ProfileMainTest, ALongOwnProfileScrollsToItsLastPageOnly) {
     Frame(panel, Input::kDown);
     EXPECT_EQ(panel.GetScrollLine(), c.lastLine) << c.lines << ": no wrap from the end";
     Frame(panel, 0, Input::kUp);
+    EXPECT_EQ(panel.GetScrollLine(), std::max(0, c.lastLine - 1)) << c.lines;
+
+    // The scroll bar takes the place of "_ScrollBar" and scrolls as far
+    // as the pad.
+    CommonScrollBar* bar = panel.GetScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetTotal(), c.lines);
+    EXPECT_EQ(bar->GetVisible(), ProfileMain::kScrollBarLines);
+    EXPECT_FLOAT_EQ(bar->GetLength(), 600.0f) << "the height of its place";
+    EXPECT_FALSE(Visible("_ScrollBar"));
+    EXPECT_FLOAT_EQ(panel.GetDimAlpha(), 0.0f) << "nothing dims the screens behind";
+    for (int i = 0; i < 8; ++i) {
+      bar->OnDownHold(1);
+      Frame(panel);
+    }
+    EXPECT_EQ(panel.GetScrollLine(), c.lastLine) << c.lines;
+    EXPECT_FLOAT_EQ(package_->GetNodeBase(ProfileMain::kLayout, "ProfileText")->GetPosition().y,
+                    -24.0f * static_cast<float>(c.lastLine));
+    bar->OnUpHold(1);
+    Frame(panel);
     EXPECT_EQ(panel.GetScrollLine(), std::max(0, c.lastLine - 1)) << c.lines;
   }
 }

@@ -101,9 +101,7 @@ void ProfileSeries::HandleInput(const Input::ButtonState* buttons, const Input::
 }
 
 void ProfileSeries::UpdateView(float dt) {
-  if (nameMarquee_ != nullptr) nameMarquee_->Update(dt);
-  package_->GetNodeBase(kLayout, "ProfileText")
-      ->SetPositionY(static_cast<float>(scrollLine_ * -kLineHeight), true);
+  UpdateScroll(dt);
   package_->GetNodeBase(kLayout, "Root")->SetAlpha(groups_->CalcIPO(0, 0, 0.0f, 1.0f), true);
   auto [texture, fade] = textures_->GetTexture(pictureName_.c_str());
   package_->GetNodeSprite(kLayout, spriteName_)->SetTexture(texture, fade, false);

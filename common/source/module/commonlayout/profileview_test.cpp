@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/source/system/input/inputstate.h"
@@ -33,10 +34,16 @@ class ProfileViewTest : public ::testing::Test {
     Sound::LoadSystemBank();
     LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
     manager.ResetTextureCache();
+    folder_.Write("data/layout/external/scrollBar.zip",
+                  LayoutSample::BuildExternalPackage(LayoutSample::kScrollBarLayoutName));
     profile_ = LayoutSample::BuildProfilePackage();
     manager.AddLayout(reinterpret_cast<const uint8_t*>(profile_.data()), profile_.size(),
                       "Profile");
-    for (int i = 0; i < 20 && !manager.IsPackageReady("Profile"); ++i) manager.UpdateNoInput(0.0f);
+    // The embedded scroll bar is read on the file thread.
+    for (int i = 0; i < 100000 && !manager.IsPackageReady("Profile"); ++i) {
+      manager.UpdateNoInput(0.0f);
+      std::this_thread::yield();
+    }
     package_ = manager.FindPackage("Profile");
     ASSERT_NE(package_, nullptr);
     ASSERT_TRUE(package_->IsReady());

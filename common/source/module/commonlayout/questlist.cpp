@@ -4,14 +4,20 @@
 
 #include "common/source/module/briefing/briefingroom/briefingsorttab.h"
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
+#include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/informationmessage.h"
+#include "common/source/module/commonlayout/scrolltext.h"
+#include "common/source/module/commonlayout/tutorialdialog.h"
+#include "common/source/module/database/misctables.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/database/stagelist.h"
+#include "common/source/module/database/tutorialflags.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -41,10 +47,86 @@ QuestListBase::Source& SharedSource() {
 void QuestListBase::SetSource(Source source) { SharedSource() = std::move(source); }
 const QuestListBase::Source& QuestListBase::GetSource() { return SharedSource(); }
 
-QuestListBase::QuestListBase(int32_t priority, std::string layout, int32_t visibleRows)
-    : priority_(priority), layout_(std::move(layout)), visibleRows_(visibleRows) {}
+QuestListBase::QuestListBase(int32_t priority, std::string layout, int32_t visibleRows,
+                             float scrollBarLength)
+    : priority_(priority),
+      layout_(std::move(layout)),
+      visibleRows_(visibleRows),
+      scrollBarLength_(scrollBarLength) {
+  titleMarquees_[0].node = titleMarquees_[1].node = "TopicsText";
+  nameMarquee_.node = "QuestName";
+}
 
 QuestListBase::~QuestListBase() = default;
+
+void QuestListBase::SetStageQuests(std::vector<uint16_t> ids) {
+  stageIds_ = std::move(ids);
+  flags_ |= kStageMode;
+}
+
+int32_t QuestListBase::GetNameMarqueeRow() const {
+  return nameMarquee_.scroll != nullptr ? nameMarquee_.row : -1;
+}
+
+void QuestListBase::CaptureRest(RowMarquee* marquee) const {
+  LayoutAnime::LayAniPackage* package = Package();
+  if (package == nullptr) return;
+  auto* text =
+      package->FindNodeOfClass<LayoutAnime::LayoutNodeText>(layout_.c_str(), marquee->node);
+  if (text == nullptr) return;
+  marquee->restX = marquee->x = text->GetPosition().x;
+  marquee->restY = text->GetPosition().y;
+  marquee->restAlpha = marquee->alpha = text->GetColor().a;
+}
+
+void QuestListBase::StopMarquee(RowMarquee* marquee) {
+  marquee->scroll.reset();
+  marquee->row = -1;
+  marquee->x = marquee->restX;
+  marquee->alpha = marquee->restAlpha;
+}
+
+void QuestListBase::PlaceMarquee(RowMarquee* marquee, int32_t index, bool runs,
+                                 const std::string& text) {
+  LayoutAnime::LayAniPackage* package = Package();
+  auto* node = package != nullptr ? package->FindNodeOfClass<LayoutAnime::LayoutNodeText>(
+                                        layout_.c_str(), marquee->node)
+                                  : nullptr;
+  if (node == nullptr) return;
+  if (runs && marquee->scroll == nullptr) {
+    node->SetPosition(marquee->restX, marquee->restY, false);
+    node->SetAlpha(marquee->restAlpha, false);
+    marquee->row = index;
+    marquee->scroll = std::make_unique<ScrollText>(node, kMarqueeSpeed, false);
+    marquee->scroll->SetupWithText(0.0f, text.c_str());
+    marquee->scroll->Reset();
+  }
+  const bool moving = runs && marquee->row == index;
+  node->SetPosition(moving ? marquee->x : marquee->restX, marquee->restY, false);
+  node->SetAlpha(moving ? marquee->alpha : marquee->restAlpha, false);
+}
+
+void QuestListBase::UpdateMarquee(RowMarquee* marquee, float dt) {
+  if (marquee->scroll == nullptr) return;
+  LayoutAnime::LayAniPackage* package = Package();
+  auto* node = package != nullptr ? package->FindNodeOfClass<LayoutAnime::LayoutNodeText>(
+                                        layout_.c_str(), marquee->node)
+                                  : nullptr;
+  if (node == nullptr) return;
+  node->SetPosition(marquee->x, marquee->restY, false);
+  node->SetAlpha(marquee->alpha, false);
+  marquee->scroll->Update(dt);
+  marquee->x = node->GetPosition().x;
+  marquee->alpha = node->GetColor().a;
+}
+
+void QuestListBase::SetNamesShown(bool shown) {
+  if (shown == ((flags_ & kNamesShown) != 0)) return;
+  flags_ ^= kNamesShown;
+  if (LayoutAnime::LayAniPackage* package = Package())
+    if (LayoutAnime::LayAniPackage* mark = package->FindSubPackage("switch_mark"))
+      mark->SetAnime(1, nullptr, 0.0f, true, false, 1.0f, false);
+}
 
 void QuestListBase::ShowInformation(int32_t id) const {
   if (information_ != nullptr) information_->SetMessageId(id);
@@ -125,7 +207,7 @@ void QuestListBase::BindButtons(LayoutAnime::LayAniPackage* package) {
     names->SetAutoState(true);
     names->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
       if (mask != 1 || state_ != kList) return;
-      flags_ ^= kNamesShown;
+      SetNamesShown((flags_ & kNamesShown) == 0);
       PlaySound("sa00010.hqa");
     });
   }
@@ -155,6 +237,13 @@ void QuestListBase::Start() {
     (q.contentPack == 0 ? main_ : additional_).push_back(&q);
   }
   if (!additional_.empty()) flags_ |= kHasAdditional;
+  for (uint16_t id : stageIds_) {
+    for (const QuestInfo& q : quests_) {
+      if (q.id != id) continue;
+      stage_.push_back(&q);
+      break;
+    }
+  }
 }
 
 void QuestListBase::RebuildRows(const QuestInfo* keep) {
@@ -175,9 +264,39 @@ void QuestListBase::RebuildRows(const QuestInfo* keep) {
   top_ = PlaceTopRow(cursor_, static_cast<int32_t>(rows_.size()), visibleRows_);
   RefreshDetail();
   ShowInformation(kInformationId);
+  const int32_t count = static_cast<int32_t>(rows_.size());
+  if (scrollBar_ != nullptr)
+    scrollBar_->SetRange(count, visibleRows_, scrollBarLength_, kMinimumThumb, 1.0f);
+  if (LayoutAnime::LayAniPackage* package = Package())
+    if (auto* external = package->FindNodeOfClass<LayoutAnime::LayoutNodeBase>(layout_.c_str(),
+                                                                               "ScrollBarExternal"))
+      external->SetVisible(count > visibleRows_, true);
 }
 
 void QuestListBase::RefreshDetail() {
+  // The name marquee starts again on the new cursor row; the title
+  // marquees only when the cursor's group changes its title rows.
+  StopMarquee(&nameMarquee_);
+  int32_t titles[2] = {-1, -1};
+  for (int32_t r = std::min(cursor_, static_cast<int32_t>(rows_.size()) - 1); r >= 0; --r) {
+    if (!rows_[static_cast<size_t>(r)].title) continue;
+    titles[0] = r;
+    break;
+  }
+  if (sortType_ == kSortByPlace && titles[0] >= 2) {
+    for (int32_t r = titles[0] - 1; r >= 0; --r) {
+      const QuestRow& row = rows_[static_cast<size_t>(r)];
+      if (!row.title || row.text.empty()) continue;
+      titles[1] = r;
+      break;
+    }
+  }
+  if (titles[0] != titleRows_[0] || titles[1] != titleRows_[1]) {
+    StopMarquee(&titleMarquees_[0]);
+    StopMarquee(&titleMarquees_[1]);
+    titleRows_[0] = titles[0];
+    titleRows_[1] = titles[1];
+  }
   LayoutAnime::LayAniPackage* package = Package();
   const QuestInfo* quest = GetSelectedQuest();
   if (package != nullptr) {
@@ -198,9 +317,9 @@ void QuestListBase::RefreshDetail() {
   OnRewardShown();
 }
 
-void QuestListBase::MoveCursor(const Input::ButtonState& buttons) {
+bool QuestListBase::MoveCursor(const Input::ButtonState& buttons) {
   const int32_t count = static_cast<int32_t>(rows_.size());
-  if (count < 2) return;
+  if (count < 2) return false;
   const bool fast = (buttons.held & Input::kAccelerate) != 0;
   const uint32_t mask = fast ? buttons.held : buttons.repeat;
   int step = 0;
@@ -209,12 +328,12 @@ void QuestListBase::MoveCursor(const Input::ButtonState& buttons) {
   } else if ((mask & Input::kDown) != 0) {
     if (cursor_ < count - 1 || (buttons.triggered & Input::kDown) != 0) step = 1;
   }
-  if (step == 0) return;
+  if (step == 0) return false;
   const int32_t before = cursor_;
   int32_t next = (cursor_ + step + count) % count;
   for (int guard = 0; guard < count && rows_[static_cast<size_t>(next)].title; ++guard)
     next = (next + step + count) % count;
-  if (rows_[static_cast<size_t>(next)].title) return;
+  if (rows_[static_cast<size_t>(next)].title) return true;
   const bool wrapped = step > 0 ? next < before : next > before;
   if (step < 0 && fast && next <= 1 && !wrapped) {
     cursor_ = std::min(1, count - 1);
@@ -233,6 +352,24 @@ void QuestListBase::MoveCursor(const Input::ButtonState& buttons) {
     RefreshDetail();
     PlaySound("sa00140.hqa");
   }
+  return true;
+}
+
+// The bar moved the window: the cursor comes into the new page and off
+// the title rows in the direction of the scroll.
+void QuestListBase::ApplyScrollBar(const CommonScrollBar& bar) {
+  const int32_t count = static_cast<int32_t>(rows_.size());
+  const int32_t newTop = bar.GetState().resultTop;
+  if (newTop == top_ || count == 0) return;
+  const int step = newTop > top_ ? 1 : -1;
+  top_ = newTop;
+  int32_t cursor = std::clamp(cursor_, top_, std::min(top_ + visibleRows_, count) - 1);
+  for (int guard = 0; guard < count && rows_[static_cast<size_t>(cursor)].title; ++guard)
+    cursor = (cursor + step + count) % count;
+  if (rows_[static_cast<size_t>(cursor)].title) return;
+  cursor_ = cursor;
+  RefreshDetail();
+  PlaySound("sa00140.hqa");
 }
 
 void QuestListBase::HandleInput(const Input::ButtonState& buttons, const Input::MouseState* mouse) {
@@ -244,7 +381,7 @@ void QuestListBase::HandleInput(const Input::ButtonState& buttons, const Input::
     return;
   }
   if ((pressed & Input::kShowDetail) != 0) {
-    flags_ ^= kNamesShown;
+    SetNamesShown((flags_ & kNamesShown) == 0);
     PlaySound("sa00010.hqa");
     return;
   }
@@ -277,7 +414,11 @@ void QuestListBase::HandleInput(const Input::ButtonState& buttons, const Input::
     }
     return;
   }
-  MoveCursor(buttons);
+  const bool stepped = MoveCursor(buttons);
+  if (scrollBar_ != nullptr) {
+    scrollBar_->CheckInput();
+    if (!stepped && !rows_.empty()) ApplyScrollBar(*scrollBar_);
+  }
 }
 
 void QuestListBase::FillRow(LayoutAnime::LayoutNodeFolder* folder) {
@@ -290,14 +431,22 @@ void QuestListBase::FillRow(LayoutAnime::LayoutNodeFolder* folder) {
   package->GetNodeSwitch(layout, "IsQuestTitle")->SetSwitchIndex(row.title ? 1 : 0, true);
   if (row.title) {
     package->GetNodeText(layout, "TopicsText")->SetTextString(row.text, true);
+    bool placed = false;
+    for (int i = 0; i < 2; ++i) {
+      if (titleRows_[i] != index || row.text.empty()) continue;
+      PlaceMarquee(&titleMarquees_[i], index, true, row.text);
+      placed = true;
+    }
+    if (!placed) PlaceMarquee(&titleMarquees_[0], index, false, row.text);
     return;
   }
   const QuestListTexts& texts = GetSource().texts;
   package->GetNodeText(layout, "QuestId")
       ->SetTextString(BriefingTask::ToFullWidthNumber(row.number, 3, true, false), true);
   const bool names = (flags_ & kNamesShown) != 0;
-  package->GetNodeText(layout, "QuestName")
-      ->SetTextString(names ? QuestRowName(*row.quest, texts) : row.text, true);
+  const std::string name = names ? QuestRowName(*row.quest, texts) : row.text;
+  package->GetNodeText(layout, "QuestName")->SetTextString(name, true);
+  PlaceMarquee(&nameMarquee_, index, index == cursor_, name);
   package->GetNodeBase(layout, "IsSelectedQuest")->SetVisible(index == cursor_, true);
   package->GetNodeButton(layout, "QuestListButton")
       ->SetButtonState(loop->GetCurrentIndex() == hovered_ ? 2 : 0);
@@ -306,39 +455,82 @@ void QuestListBase::FillRow(LayoutAnime::LayoutNodeFolder* folder) {
   package->GetNodeBase(layout, "IsVisibleNew")->SetVisible(row.isNew, true);
 }
 
+void QuestListBase::Build(LayoutAnime::LayAniPackage* package) {
+  const char* layout = layout_.c_str();
+  package->GetNodeBase(layout, "Root")->SetPriority(priority_, true);
+  package->GetNodeBase(layout, "Root")->SetAlpha(0.0f, true);
+  sortType_ = (flags_ & kStageMode) != 0
+                  ? (settings_.stageSort != 0 ? settings_.stageSort : kStageAll)
+                  : (settings_.sort != 0 ? settings_.sort : kSortBySeries);
+  if ((flags_ & kStageMode) != 0) flags_ &= static_cast<uint8_t>(~kHasAdditional);
+  if (settings_.additionalTab && (flags_ & kHasAdditional) != 0) flags_ |= kAdditionalTab;
+  package->GetNodeLoop(layout, "QuestListLoop")
+      ->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* l) { FillRow(l); });
+  package->GetNodeLoop(layout, "QuestListLoop")->SetLoopCount(visibleRows_, true);
+  BindButtons(package);
+  if (LayoutAnime::LayAniPackage* cursor = package->FindSubPackage("cursor_anime")) {
+    cursor->SetFollowsHost(false);
+    cursor->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
+  }
+  if (LayoutAnime::LayAniPackage* mark = package->FindSubPackage("switch_mark")) {
+    mark->SetFollowsHost(false);
+    mark->SetAnime(0, nullptr, 0.0f, false, false, 1.0f, false);
+  }
+  CaptureRest(&titleMarquees_[0]);
+  CaptureRest(&titleMarquees_[1]);
+  CaptureRest(&nameMarquee_);
+  scrollBar_ = std::make_unique<CommonScrollBar>(package->FindSubPackage("scrollBar"));
+  const int32_t remembered = (flags_ & kStageMode) != 0 ? settings_.stageCursor : settings_.cursor;
+  RebuildRows(nullptr);
+  if (remembered >= 0 && remembered < static_cast<int32_t>(rows_.size()) &&
+      !rows_[static_cast<size_t>(remembered)].title) {
+    cursor_ = remembered;
+    top_ = PlaceTopRow(cursor_, static_cast<int32_t>(rows_.size()), visibleRows_);
+    RefreshDetail();
+  }
+  // The animation the form chose loops from its start.
+  const LayoutAnime::LayAniObject* object = package->FindLayout(layout);
+  package->SetAnime(object != nullptr ? object->GetAnimeIndex() : 0, layout, 0.0f, true, true, 1.0f,
+                    false);
+}
+
+void QuestListBase::UpdateTutorial(const TaskUpdateParam& param) {
+  const bool failed = LayoutAnime::GetGlobalManager().IsPackageFailed(kTutorialDialogPackage);
+  if (tutorial_ != nullptr && !failed && tutorial_->GetState() != TutorialDialog::kFinished) {
+    tutorial_->Update(param);
+    return;
+  }
+  tutorial_.reset();
+  if (LayoutAnime::LayAniPackage* package = Package())
+    package->SetInputEnable(true, true, layout_.c_str());
+  state_ = kList;
+}
+
 void QuestListBase::Update(const TaskUpdateParam& param) {
   LayoutAnime::LayAniPackage* package = Package();
   const char* layout = layout_.c_str();
   switch (state_) {
     case kLoading:
       if (package == nullptr || !package->IsReady()) return;
-      package->GetNodeBase(layout, "Root")->SetPriority(priority_, true);
-      package->GetNodeBase(layout, "Root")->SetAlpha(0.0f, true);
-      sortType_ = (flags_ & kStageMode) != 0
-                      ? (settings_.stageSort != 0 ? settings_.stageSort : kStageAll)
-                      : (settings_.sort != 0 ? settings_.sort : kSortBySeries);
-      if ((flags_ & kStageMode) != 0) flags_ &= static_cast<uint8_t>(~kHasAdditional);
-      if (settings_.additionalTab && (flags_ & kHasAdditional) != 0) flags_ |= kAdditionalTab;
-      package->GetNodeLoop(layout, "QuestListLoop")
-          ->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* l) { FillRow(l); });
-      package->GetNodeLoop(layout, "QuestListLoop")->SetLoopCount(visibleRows_, true);
-      BindButtons(package);
-      {
-        const int32_t remembered =
-            (flags_ & kStageMode) != 0 ? settings_.stageCursor : settings_.cursor;
-        RebuildRows(nullptr);
-        if (remembered >= 0 && remembered < static_cast<int32_t>(rows_.size()) &&
-            !rows_[static_cast<size_t>(remembered)].title) {
-          cursor_ = remembered;
-          top_ = PlaceTopRow(cursor_, static_cast<int32_t>(rows_.size()), visibleRows_);
-          RefreshDetail();
-        }
-      }
+      Build(package);
       state_ = kFadingIn;
       return;
     case kFadingIn:
       fade_ = std::min(1.0f, fade_ + param.deltaTime / kFadeSeconds);
-      if (fade_ >= 1.0f) state_ = kList;
+      if (fade_ < 1.0f) break;
+      state_ = kList;
+      // The first time, the tutorial explains the list (only one the
+      // tutorial table knows).
+      if (Database::FindTutorial(kTutorialId) && !Tutorials::IsSeen(kTutorialId)) {
+        TutorialDialog::LoadLayout();
+        tutorial_ = std::make_unique<TutorialDialog>(priority_ + 1000, kTutorialId);
+        tutorialShown_ = true;
+        if (package != nullptr) package->SetInputEnable(false, true, layout);
+        state_ = kTutorial;
+      }
+      break;
+    case kTutorial:
+      UpdateTutorial(param);
       break;
     case kList:
       if (param.buttons != nullptr) HandleInput(*param.buttons, param.mouse);
@@ -357,21 +549,27 @@ void QuestListBase::Update(const TaskUpdateParam& param) {
     default:
       break;
   }
-  if (package != nullptr) {
-    package->GetNodeBase(layout, "Root")->SetAlpha(fade_, true);
-    package->GetNodeText(layout, "ClearNum")
-        ->SetTextString(BriefingTask::ToFullWidthNumber(cleared_, 1, false, false), true);
-    package->GetNodeText(layout, "TotalNum")
-        ->SetTextString(BriefingTask::ToFullWidthNumber(total_, 1, false, false), true);
-    package->GetNodeSwitch(layout, "IsVisibleQuestName")
-        ->SetSwitchIndex((flags_ & kNamesShown) != 0 ? 0 : 1, true);
+  if (package == nullptr) return;
+  if (scrollBar_ != nullptr && (state_ == kFadingIn || state_ == kList || state_ == kFadingOut)) {
+    scrollBar_->Update(top_, param.deltaTime);
   }
+  UpdateMarquee(&titleMarquees_[0], param.deltaTime);
+  UpdateMarquee(&titleMarquees_[1], param.deltaTime);
+  UpdateMarquee(&nameMarquee_, param.deltaTime);
+  package->GetNodeBase(layout, "Root")->SetAlpha(fade_, true);
+  package->GetNodeText(layout, "ClearNum")
+      ->SetTextString(BriefingTask::ToFullWidthNumber(cleared_, 1, false, false), true);
+  package->GetNodeText(layout, "TotalNum")
+      ->SetTextString(BriefingTask::ToFullWidthNumber(total_, 1, false, false), true);
+  package->GetNodeSwitch(layout, "IsVisibleQuestName")
+      ->SetSwitchIndex((flags_ & kNamesShown) != 0 ? 0 : 1, true);
 }
 
 void QuestListBase::Draw() {
   if (state_ == kLoading) return;
   if (LayoutAnime::LayAniPackage* package = Package()) package->Draw();
   if (sortTab_ != nullptr) sortTab_->Draw();
+  if (tutorial_ != nullptr) tutorial_->Draw();
 }
 
 void QuestListBase::End() {
@@ -382,11 +580,8 @@ void QuestListBase::End() {
   settings.namesHidden = (flags_ & kNamesShown) == 0;
   settings.additionalTab = (flags_ & kAdditionalTab) != 0;
   if (GetSource().saveSettings) GetSource().saveSettings(settings);
-}
-
-void TopQuestList::Update(const TaskUpdateParam& param) {
-  QuestListBase::Update(param);
-  if (state_ == kFinished && GetEndState() == kRunning) RequestEnd();
+  tutorial_.reset();
+  if (tutorialShown_) TutorialDialog::UnloadLayout();
 }
 
 std::vector<QuestInfo> CollectDatabaseQuests() {
@@ -400,6 +595,17 @@ std::vector<QuestInfo> CollectDatabaseQuests() {
     q.contentPack = record.GetContentPack();
     q.place = static_cast<int32_t>(record.GetSeriesValue());
     q.series = record.GetSeries();
+    // The rewards: the uint16 reward list (special items 1..3 and
+    // option parts), the machine and character lists, the second uint16
+    // list (ability effects) and the item reward byte as the count value.
+    for (int32_t i = 0; i < record.GetU16ACount(); ++i) q.items.push_back(record.GetU16A(i));
+    for (int32_t i = 0; i < record.GetIdListCount(4); ++i) q.units.push_back(record.GetIdList4(i));
+    for (int32_t i = 0; i < record.GetIdListCount(5); ++i)
+      q.characters.push_back(record.GetIdList5(i));
+    for (int32_t i = 0; i < record.GetU16BCount(); ++i)
+      q.abilityEffects.push_back(record.GetU16B(i));
+    q.countValue = static_cast<int8_t>(record.GetItemReward());
+    q.conditionText = record.GetTextIndex();
     quests.push_back(std::move(q));
   }
   return quests;

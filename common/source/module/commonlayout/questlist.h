@@ -24,6 +24,7 @@
 namespace LayoutAnime {
 class LayAniPackage;
 class LayoutNodeFolder;
+class LayoutTexture;
 }  // namespace LayoutAnime
 
 namespace BriefingRoom {
@@ -32,7 +33,12 @@ class BriefingSortTab;
 
 namespace CommonLayout {
 
+class CommonScrollBar;
 class InformationMessage;
+class ScreenCover;
+class ScrollText;
+class TopBGAnime;
+class TutorialDialog;
 
 // The list's remembered settings (they travel with the saves).
 struct QuestListSettings {
@@ -49,6 +55,7 @@ class QuestListBase : public BaseTaskHandler {
   enum State : int32_t {
     kLoading = 0,
     kFadingIn = 1,
+    kTutorial = 2,
     kList = 3,
     kSortTab = 4,
     kFadingOut = 5,
@@ -64,6 +71,10 @@ class QuestListBase : public BaseTaskHandler {
   static constexpr float kFadeSeconds = 0.2f;
   // The information line's message while the list takes input.
   static constexpr int32_t kInformationId = 61;
+  // The tutorial shown the first time a list opens.
+  static constexpr int32_t kTutorialId = 600150;
+  static constexpr float kMarqueeSpeed = 100.0f;
+  static constexpr float kMinimumThumb = 12.0f;
 
   // Where the quests and texts come from, and where the settings live.
   struct Source {
@@ -76,7 +87,7 @@ class QuestListBase : public BaseTaskHandler {
   static void SetSource(Source source);
   static const Source& GetSource();
 
-  QuestListBase(int32_t priority, std::string layout, int32_t visibleRows);
+  QuestListBase(int32_t priority, std::string layout, int32_t visibleRows, float scrollBarLength);
   ~QuestListBase() override;
 
   void Start() override;
@@ -102,6 +113,17 @@ class QuestListBase : public BaseTaskHandler {
   // becomes the sort.
   void OnSortDecided(const int32_t* keys, int32_t count);
   const BriefingRoom::BriefingSortTab* GetSortTab() const { return sortTab_.get(); }
+  // Stage mode: the list shows these quests of the current stage (ids of
+  // the quest table) under the stage filters. Set before Start.
+  void SetStageQuests(std::vector<uint16_t> ids);
+  // The scroll bar over the rows (null until the list is built).
+  CommonScrollBar* GetScrollBar() const { return scrollBar_.get(); }
+  const TutorialDialog* GetTutorial() const { return tutorial_.get(); }
+  // The rows whose texts run as marquees: the cursor row's name (-1 none)
+  // and the title rows of the cursor's group (-1 none).
+  int32_t GetNameMarqueeRow() const;
+  int32_t GetTitleMarqueeRow(int i) const { return titleRows_[i]; }
+  bool HasTitleMarquee(int i) const { return titleMarquees_[i].scroll != nullptr; }
   // The pointer over row `row` of the window (-1: over none), as the rows'
   // "QuestListButton" reports it.
   void SetHoveredRow(int32_t row) { hovered_ = row; }
@@ -121,13 +143,33 @@ class QuestListBase : public BaseTaskHandler {
 
   void RebuildRows(const QuestInfo* keep);
   void HandleInput(const Input::ButtonState& buttons, const Input::MouseState* mouse);
-  void MoveCursor(const Input::ButtonState& buttons);
+  // Whether the pad stepped the cursor (or tried to).
+  bool MoveCursor(const Input::ButtonState& buttons);
   void RefreshDetail();
   void FillRow(LayoutAnime::LayoutNodeFolder* loop);
   LayoutAnime::LayAniPackage* Package() const;
   void PlaySound(const char* name) const;
   void ShowInformation(int32_t id) const;
   void BindButtons(LayoutAnime::LayAniPackage* package);
+  void Build(LayoutAnime::LayAniPackage* package);
+  void ApplyScrollBar(const CommonScrollBar& bar);
+  void SetNamesShown(bool shown);
+  void UpdateTutorial(const TaskUpdateParam& param);
+
+  // A marquee on a text node the rows of the loop share: it runs on one
+  // row and the others show the node at rest.
+  struct RowMarquee {
+    const char* node = nullptr;
+    int32_t row = -1;
+    std::unique_ptr<ScrollText> scroll;
+    float x = 0.0f, alpha = 1.0f, restX = 0.0f, restY = 0.0f, restAlpha = 1.0f;
+  };
+  void CaptureRest(RowMarquee* marquee) const;
+  // Places the shared node for row `index`, making the marquee when the
+  // row is the marquee's and it has none yet.
+  void PlaceMarquee(RowMarquee* marquee, int32_t index, bool runs, const std::string& text);
+  void UpdateMarquee(RowMarquee* marquee, float dt);
+  static void StopMarquee(RowMarquee* marquee);
 
   int32_t state_ = kLoading;
   int32_t priority_;
@@ -149,18 +191,76 @@ class QuestListBase : public BaseTaskHandler {
   InformationMessage* information_ = nullptr;
   int32_t hovered_ = -1;
   std::unique_ptr<BriefingRoom::BriefingSortTab> sortTab_;
+  float scrollBarLength_;
+  std::unique_ptr<CommonScrollBar> scrollBar_;
+  std::unique_ptr<TutorialDialog> tutorial_;
+  bool tutorialShown_ = false;
+  std::vector<uint16_t> stageIds_;
+  // The title rows of the cursor's group and their marquees, the name
+  // marquee of the cursor row.
+  int32_t titleRows_[2] = {-1, -1};
+  RowMarquee titleMarquees_[2];
+  RowMarquee nameMarquee_;
 };
 
-// The top menu's quest-list scene.
+// The top menu's quest-list scene: the list with a large preview of the
+// selected quest's reward (a unit or character cut-in, or chips to step
+// through several rewards with L1/R1), the series logo, the menu
+// background animation and its own information line.
 class TopQuestList : public QuestListBase {
  public:
   static constexpr const char* kTaskName = "CommonLayout::TopQuestList";
   static constexpr const char* kLayoutName = "questList";
   static constexpr int32_t kPriority = 100000;
+  static constexpr int32_t kInformationPriority = 100010;
+  static constexpr int32_t kBackgroundPriority = -10;
   static constexpr int32_t kVisibleRows = 10;
+  static constexpr float kScrollBarLength = 436.0f;
+  static constexpr float kTextureBudget = 50.0f;
+  // The cut-in's background copy, relative to the cut-in's alpha.
+  static constexpr float kCutInBackgroundAlpha = 0.275f;
+  static constexpr int32_t kCoverPriority = 1000000;
 
-  TopQuestList() : QuestListBase(kPriority, kLayoutName, kVisibleRows) {}
+  TopQuestList();
+  ~TopQuestList() override;
   void Update(const TaskUpdateParam& param) override;
+  void Draw() override;
+  void End() override;
+
+  InformationMessage& GetInformationLine() { return *line_; }
+  int32_t GetSelectedReward() const { return selectedReward_; }
+  int32_t GetRewardCount() const { return rewardCount_; }
+  const std::vector<int32_t>& GetRewardKinds() const { return rewardKinds_; }
+  const std::string& GetCutInName() const { return cutInName_; }
+  const std::string& GetLogoName() const { return logoName_; }
+  bool AreChipsShown() const { return chipsShown_; }
+
+ protected:
+  void OnPreviousReward() override { StepReward(-1); }
+  void OnNextReward() override { StepReward(1); }
+  void OnDetailShown() override;
+  void OnRewardShown() override;
+
+ private:
+  void BuildExtras(LayoutAnime::LayAniPackage* package);
+  void ShowReward(bool masked);
+  void StepReward(int step);
+  void ApplyCutIn();
+  void FillChip(LayoutAnime::LayoutNodeFolder* loop);
+  // Registers the status picture of a kind and answers its name.
+  std::string LoadPicture(uint32_t kind, const Database::SpecId& id);
+
+  std::unique_ptr<LayoutAnime::LayoutTexture> textures_;
+  std::unique_ptr<TopBGAnime> background_;
+  std::string logoName_;
+  std::string cutInName_;
+  int32_t selectedReward_ = 0;
+  int32_t rewardCount_ = 0;
+  std::vector<int32_t> rewardKinds_;
+  std::unique_ptr<InformationMessage> line_;
+  std::unique_ptr<ScreenCover> cover_;
+  bool masked_ = false;
+  bool chipsShown_ = false;
 };
 
 // The quests of the game database in the form the list reads.

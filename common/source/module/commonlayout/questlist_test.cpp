@@ -2,17 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/source/module/briefing/briefingroom/briefingsorttab.h"
+#include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/informationmessage.h"
+#include "common/source/module/commonlayout/statusimage.h"
+#include "common/source/module/commonlayout/tutorialdialog.h"
+#include "common/source/module/database/mapinterface.h"
+#include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/testsupport/gamestatefixture.h"
+#include "common/source/module/database/testsupport/tableimages.h"
+#include "common/source/module/database/tutorialflags.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -28,6 +40,10 @@ class QuestListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_.Write(LayoutSample::kCommonPackagePath, LayoutSample::BuildCommonPackage());
+    for (const char* external :
+         {"scrollBar", "cursor_anime", "switch_mark", "return_button", "top_00_base"})
+      folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                    LayoutSample::BuildExternalPackage(external));
     // The information line's texts and the sort tab's names.
     folder_.Write("data/language/japanese/messagestring.tbl",
                   LanguageTest::BuildTable({{300061, "Choose a quest."},
@@ -39,15 +55,16 @@ class QuestListTest : public ::testing::Test {
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Initialize();
     QuestListBase::Source source;
-    source.quests = [] {
+    source.quests = [this] {
       std::vector<QuestInfo> quests;
-      for (uint16_t id = 1; id <= 8; ++id) {
+      for (uint16_t id = 1; id <= questCount_; ++id) {
         QuestInfo q;
         q.id = id;
         q.series = id <= 4 ? 1 : 2;
         q.place = 1010;
         q.contentPack = id == 8 ? 1 : 0;
         q.nameText = id;
+        if (edit_) edit_(q);
         quests.push_back(q);
       }
       return quests;
@@ -94,7 +111,21 @@ class QuestListTest : public ::testing::Test {
     return q != nullptr ? q->id : 0;
   }
 
+  // Runs the row loop's item callback for every row of the window, as a
+  // draw of the package does.
+  static void DrawRows() {
+    LayoutAnime::LayoutNodeLoop* loop = LayoutAnime::GetGlobalManager()
+                                            .FindPackage("questList")
+                                            ->GetNodeLoop("questList", "QuestListLoop");
+    for (int i = 0; i < loop->GetLoopCount(); ++i) {
+      loop->SetCurrentIndex(i);
+      loop->CallItemCallback();
+    }
+  }
+
   ScriptTest::DataFolder folder_;
+  uint16_t questCount_ = 8;
+  std::function<void(QuestInfo&)> edit_;
   std::map<uint16_t, int32_t> status_;
   QuestListSettings stored_;
 };
@@ -254,6 +285,256 @@ TEST_F(QuestListTest, ThePointerPicksQuestRowsAndTheTabButtons) {
   list.OnTabButton(1, 1);
   EXPECT_EQ(list.GetFlags() & QuestListBase::kAdditionalTab, 0);
   EXPECT_EQ(list.GetTotal(), 7);
+}
+
+TEST_F(QuestListTest, TheScrollBarSpansTheRowsAndPullsTheCursorIntoItsPage) {
+  questCount_ = 14;  // #S1 1 2 3 4 #S2 5 6 7 9 10 11 12 13 14
+  TopQuestList list;
+  Show(list);
+  ASSERT_EQ(list.GetRows().size(), 15u);
+  CommonScrollBar* bar = list.GetScrollBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetTotal(), 15);
+  EXPECT_EQ(bar->GetVisible(), TopQuestList::kVisibleRows);
+  EXPECT_FLOAT_EQ(bar->GetLength(), TopQuestList::kScrollBarLength);
+  LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage("questList");
+  EXPECT_TRUE(package->GetNodeBase("questList", "ScrollBarExternal")->IsVisible());
+
+  Frame(list, 0, Input::kDown);
+  Frame(list, 0, Input::kDown);
+  Frame(list, 0, Input::kDown);
+  ASSERT_EQ(Selected(list), 4);
+  for (int i = 0; i < 5; ++i) {
+    bar->OnDownHold(1);
+    Frame(list);
+  }
+  EXPECT_EQ(list.GetTopRow(), 5);
+  EXPECT_EQ(Selected(list), 5) << "pulled onto the page, then off its title row downwards";
+  for (int i = 0; i < 9; ++i) Frame(list, 0, Input::kDown);
+  EXPECT_EQ(Selected(list), 14);
+  EXPECT_EQ(list.GetTopRow(), 5);
+  for (int i = 0; i < 5; ++i) {
+    bar->OnUpHold(1);
+    Frame(list);
+  }
+  EXPECT_EQ(list.GetTopRow(), 0);
+  EXPECT_EQ(Selected(list), 9) << "pulled up to the page's last row";
+
+  // A list that fits hides the bar.
+  list.OnTabButton(0, 1);
+  EXPECT_EQ(bar->GetTotal(), 2) << "a title row and quest 8";
+  EXPECT_FALSE(package->GetNodeBase("questList", "ScrollBarExternal")->IsVisible());
+}
+
+TEST_F(QuestListTest, MarqueesRunOnTheCursorRowsNameAndItsGroupsTitle) {
+  TopQuestList list;
+  Show(list);
+  DrawRows();
+  // #S1 1 2 3 4 #S2 5 6 7
+  EXPECT_EQ(list.GetNameMarqueeRow(), 1);
+  EXPECT_EQ(list.GetTitleMarqueeRow(0), 0);
+  EXPECT_TRUE(list.HasTitleMarquee(0));
+  EXPECT_FALSE(list.HasTitleMarquee(1)) << "a second title only in the by-place sort";
+
+  Frame(list, Input::kDown);
+  EXPECT_EQ(list.GetNameMarqueeRow(), -1) << "stopped at the refresh";
+  EXPECT_TRUE(list.HasTitleMarquee(0)) << "the same group keeps its title marquee";
+  DrawRows();
+  EXPECT_EQ(list.GetNameMarqueeRow(), 2);
+
+  Frame(list, Input::kRight2);
+  EXPECT_EQ(list.GetTitleMarqueeRow(0), 5);
+  EXPECT_FALSE(list.HasTitleMarquee(0)) << "a new group starts its title again";
+  DrawRows();
+  EXPECT_TRUE(list.HasTitleMarquee(0));
+  EXPECT_EQ(list.GetNameMarqueeRow(), 6);
+}
+
+TEST_F(QuestListTest, TheStageModeListsTheStagesQuestsUnderItsOwnSettings) {
+  stored_.stageCursor = 2;
+  TopQuestList list;
+  list.SetStageQuests({2, 5, 8, 77});  // 77 is not in the table
+  Show(list);
+  EXPECT_NE(list.GetFlags() & QuestListBase::kStageMode, 0);
+  EXPECT_EQ(list.GetFlags() & QuestListBase::kHasAdditional, 0) << "no content tab";
+  EXPECT_EQ(list.GetSortType(), kStageAll);
+  EXPECT_EQ(list.GetTotal(), 3);
+  // #all 2 5 #all+additional 8
+  ASSERT_EQ(list.GetRows().size(), 5u);
+  EXPECT_EQ(list.GetRows()[0].text, "m102520");
+  EXPECT_EQ(Selected(list), 5) << "the stage mode's remembered row";
+  Frame(list, Input::kSwitch);
+  EXPECT_EQ(list.GetFlags() & QuestListBase::kAdditionalTab, 0);
+  Frame(list, Input::kCancel);
+  for (int i = 0; i < 10 && list.GetState() != QuestListBase::kFinished; ++i) Frame(list);
+  list.End();
+  EXPECT_EQ(stored_.stageSort, kStageAll);
+  EXPECT_EQ(stored_.stageCursor, 2);
+  EXPECT_EQ(stored_.sort, kSortBySeries) << "the full list's settings stay";
+  EXPECT_EQ(stored_.cursor, 0);
+}
+
+TEST_F(QuestListTest, TheFirstOpeningShowsTheQuestListTutorialOnce) {
+  GameStateTest::FakeEnvironment environment;
+  GameState::SetEnvironment(&environment);
+  DatabaseTest::Image table = DatabaseTest::TableHeader(Database::kTutorialList, 12 + 16);
+  table.S32(8, 1).S32(12, QuestListBase::kTutorialId).S32(16, 300061).S32(20, 0);
+  table.U16(24, 1).U16(26, 1);
+  DatabaseTest::WriteResidentFiles(folder_, {{Database::kTutorialList, table.Bytes()}});
+  ASSERT_TRUE(Database::loadResidentData());
+  Tutorials::ResetFlags();
+  folder_.Write(kTutorialDialogPath, LayoutSample::BuildTutorialDialogPackage());
+  {
+    TopQuestList list;
+    list.Start();
+    for (int i = 0; i < 40 && list.GetState() < QuestListBase::kTutorial; ++i) Frame(list);
+    ASSERT_EQ(list.GetState(), QuestListBase::kTutorial);
+    ASSERT_NE(list.GetTutorial(), nullptr);
+    // The dialog's package is read on the file thread.
+    for (int i = 0; i < 5000 && list.GetTutorial()->GetState() != TutorialDialog::kShown; ++i) {
+      Frame(list);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(list.GetTutorial()->GetState(), TutorialDialog::kShown);
+    EXPECT_TRUE(Tutorials::IsSeen(QuestListBase::kTutorialId));
+    Frame(list, Input::kDown);
+    EXPECT_EQ(Selected(list), 1) << "the list takes no input under the tutorial";
+    Frame(list, Input::kConfirm);
+    for (int i = 0; i < 40 && list.GetState() == QuestListBase::kTutorial; ++i) Frame(list);
+    EXPECT_EQ(list.GetState(), QuestListBase::kList);
+    EXPECT_EQ(list.GetTutorial(), nullptr);
+    list.End();
+  }
+  TopQuestList again;
+  Show(again);
+  EXPECT_EQ(again.GetTutorial(), nullptr) << "seen once";
+  again.End();
+  Database::ReleaseResidentData();
+  GameState::SetEnvironment(nullptr);
+}
+
+TEST_F(QuestListTest, TheTopListPreviewsTheSelectedQuestsRewards) {
+  const Database::SpecId unit = Database::ParseSpecId("G1300U00100");
+  const std::vector<Database::SpecId> characters = {Database::ParseSpecId("G1300C00100"),
+                                                    Database::ParseSpecId("G1300C00200"),
+                                                    Database::ParseSpecId("G1300C00300")};
+  edit_ = [&](QuestInfo& q) {
+    if (q.id == 1) q.units = {unit};
+    if (q.id == 2) q.characters = characters;
+    if (q.id == 3) q.units = {unit}, q.hidden = 2;
+    if (q.id == 4) q.items = {1, 2}, q.countValue = 5;
+    if (q.id == 5) q.countValue = 3;
+  };
+  QuestListBase::Source source = QuestListBase::GetSource();
+  source.texts.seriesName = [](uint32_t series, std::string* name) {
+    *name = "S1";
+    return series == 1;  // series 2 has no record, so no logo
+  };
+  source.texts.characterLongName = [](const Database::SpecId& id) {
+    return "long " + Database::formatSpecId(id);
+  };
+  QuestListBase::SetSource(std::move(source));
+  TopQuestList list;
+  Show(list);
+  EXPECT_EQ(list.GetInformationLine().GetMessageId(), QuestListBase::kInformationId)
+      << "the list's own information line";
+  LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage("questList");
+  auto cut = [&] {
+    return package->GetNodeSwitch("questList", "CharacterCutSwitch")->GetSwitchIndex();
+  };
+  auto x = [&](const char* node) {
+    return package->GetNodeBase("questList", node)->GetPosition().x;
+  };
+
+  struct Case {
+    uint16_t quest;
+    int cut;
+    int32_t count;
+    bool chips;
+    bool cutIn;
+    int title;
+  };
+  // #S1 1 2 3 4 #S2 5
+  const Case cases[] = {
+      {1, 0, 1, false, true, 0},   // one unit: its cut-in, no chips
+      {2, 1, 3, true, true, 0},    // three characters: chips
+      {3, 8, 1, false, false, 0},  // a masked quest with a unit
+      {4, 5, 2, true, false, 0},   // several items and a count value: kinds 1 and 2
+      {5, 6, 1, false, false, 1},  // a count value; a series without logo
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quest);
+    while (Selected(list) != c.quest) Frame(list, Input::kDown);
+    Frame(list);
+    EXPECT_EQ(cut(), c.cut);
+    EXPECT_EQ(list.GetRewardCount(), c.count);
+    EXPECT_EQ(list.AreChipsShown(), c.chips);
+    EXPECT_EQ(package->GetNodeBase("questList", "CharacterChipOffset")->IsVisible(), c.chips);
+    EXPECT_EQ(list.GetCutInName().empty(), !c.cutIn);
+    EXPECT_EQ(package->GetNodeSwitch("questList", "TitleSwitch")->GetSwitchIndex(), c.title);
+    EXPECT_FLOAT_EQ(x("L1"), static_cast<float>((2 - c.count) * 68 + 232));
+    EXPECT_FLOAT_EQ(x("CharacterChipLoop"), static_cast<float>((2 - c.count) * 68 + 280));
+    EXPECT_FLOAT_EQ(x("R1"), static_cast<float>((c.count - 2) * 68 + 564));
+    if (c.quest == 1) {
+      EXPECT_EQ(list.GetCutInName(), GetStatusImageName(0, unit));
+    }
+    if (c.quest == 2) {
+      EXPECT_STREQ(package->GetNodeText("questList", "RewardText")->GetText(), "long G1300C00100");
+      for (int32_t step : {1, 2, 0}) {
+        Frame(list, Input::kRight1);
+        EXPECT_EQ(list.GetSelectedReward(), step);
+        EXPECT_EQ(list.GetCutInName(),
+                  GetStatusImageName(1, characters[static_cast<size_t>(step)]));
+      }
+      Frame(list, Input::kLeft1);
+      EXPECT_EQ(list.GetSelectedReward(), 2) << "back with wrap-around";
+      EXPECT_STREQ(package->GetNodeText("questList", "RewardText")->GetText(), "long G1300C00300");
+    }
+    if (c.quest == 4) {
+      EXPECT_EQ(list.GetRewardKinds(), (std::vector<int32_t>{1, 2}));
+      Frame(list, Input::kRight1);
+      EXPECT_EQ(cut(), 6) << "the count value's chip";
+    }
+    if (c.quest == 5) {
+      Frame(list, Input::kRight1);
+      EXPECT_EQ(list.GetSelectedReward(), 0) << "a single reward does not step";
+    }
+  }
+}
+
+TEST_F(QuestListTest, DatabaseQuestsCarryTheirRewardsAndConditionText) {
+  // One quest record with every reward list after it.
+  constexpr size_t kRecord = 12;
+  DatabaseTest::Image table = DatabaseTest::TableHeader(Database::kQuestList, kRecord + 138);
+  table.S32(8, 1);
+  const Database::SpecId unit = Database::ParseSpecId("G1300U00100");
+  const Database::SpecId first = Database::ParseSpecId("G1300C00100");
+  const Database::SpecId second = Database::ParseSpecId("G1300C00200");
+  table.S32(kRecord + 56, 108).S32(kRecord + 60, 2).U16(kRecord + 108, 1).U16(kRecord + 110, 40);
+  table.S32(kRecord + 64, 112).S32(kRecord + 68, 1).Id(kRecord + 112, unit);
+  table.S32(kRecord + 72, 120)
+      .S32(kRecord + 76, 2)
+      .Id(kRecord + 120, first)
+      .Id(kRecord + 128, second);
+  table.S32(kRecord + 80, 136).S32(kRecord + 84, 1).U16(kRecord + 136, 3760);
+  table.U32(kRecord + 52, 1010).U16(kRecord + 92, 7).U16(kRecord + 94, 2);
+  table.U16(kRecord + 100, 12).U8(kRecord + 105, 5);
+  DatabaseTest::WriteResidentFiles(folder_, {{Database::kQuestList, table.Bytes()}});
+  ASSERT_TRUE(Database::loadResidentData());
+  const std::vector<QuestInfo> quests = CollectDatabaseQuests();
+  Database::ReleaseResidentData();
+  ASSERT_EQ(quests.size(), 1u);
+  const QuestInfo& q = quests[0];
+  EXPECT_EQ(q.id, 7);
+  EXPECT_EQ(q.contentPack, 2);
+  EXPECT_EQ(q.place, 1010);
+  EXPECT_EQ(q.items, (std::vector<uint16_t>{1, 40}));
+  EXPECT_EQ(q.units, (std::vector<Database::SpecId>{unit}));
+  EXPECT_EQ(q.characters, (std::vector<Database::SpecId>{first, second}));
+  EXPECT_EQ(q.abilityEffects, (std::vector<uint16_t>{3760}));
+  EXPECT_EQ(q.countValue, 5);
+  EXPECT_EQ(q.conditionText, 12);
+  EXPECT_TRUE(q.HasSeveralRewards());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "common/source/module/commonlayout/detailcharacterstatus.h"
 #include "common/source/module/commonlayout/detailrightwindow.h"
+#include "common/source/module/commonlayout/profilemain.h"
 #include "common/source/module/commonlayout/unitdevelopbase.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/characterspec.h"
@@ -534,7 +535,9 @@ void StatusBase::OpenProfile() {
     }
   }
   if (request.id.IsNone()) return;
-  if (profilePanel_ == nullptr && ProfileFactory()) profilePanel_ = ProfileFactory()(request);
+  if (profilePanel_ == nullptr)
+    profilePanel_ =
+        ProfileFactory() ? ProfileFactory()(request) : ProfileMain::CreateStatusPanel(request);
   if (profilePanel_ == nullptr) return;
   rightWindow_->SetHeadButtonsEnabled(false);
   PlaySound("sa00010.hqa");

@@ -67,8 +67,8 @@ struct ProfileRequest {
   const Military::Character* ownCharacter = nullptr;  // the player's own character shown
   int32_t priority = 0;
 };
-// The panels come from their own screens; without a factory the panel
-// cannot open.
+// The panels come from their own screens; without a factory the screen
+// opens the plain development panel or profile panel.
 using DevelopPanelFactory = std::function<std::unique_ptr<StatusPanel>(const DevelopRequest&)>;
 using ProfilePanelFactory = std::function<std::unique_ptr<StatusPanel>(const ProfileRequest&)>;
 

@@ -95,7 +95,11 @@ class Quest : public RecordView {
   uint16_t GetU16A(int32_t i) const;
   int32_t GetU16ACount() const { return ListCount(60); }
   uint16_t GetU16B(int32_t i) const;
+  int32_t GetU16BCount() const { return ListCount(84); }
+  // The item reward byte (entered as the number of items earned).
+  uint8_t GetItemReward() const { return U8(105); }
   const char* GetText() const;
+  uint16_t GetTextIndex() const { return U16(100); }
   bool HasMultipleChoices() const { return ListCount(60) > 1 || ListCount(84) > 1; }
   bool IsEmptyTarget() const {
     return GetValue102() == 0 && GetValue88() == 0 && GetTarget().IsNone();

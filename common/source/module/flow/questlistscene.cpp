@@ -1,5 +1,8 @@
 #include "common/source/module/flow/questlistscene.h"
 
+#include "common/source/module/database/abilityspec.h"
+#include "common/source/module/database/characterspec.h"
+#include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/misctables.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/database/stagelist.h"
@@ -42,6 +45,13 @@ CommonLayout::QuestListBase::Source MakeQuestListSource() {
   t.stageOpened = [](int32_t id) { return Briefing::StageClearBuffer::IsOpened(id, 4); };
   t.message = [](int32_t id) { return Text(CommonDataManager::GetMessage(id)); };
   t.stageText = [](uint16_t index) { return Text(Database::GetStageText(index)); };
+  t.characterLongName = [](const Database::SpecId& id) {
+    return Text(Database::FindCharacterSpec(id).GetLongName());
+  };
+  t.unitName = [](const Database::SpecId& id) {
+    return Text(Database::FindMachineSpec(id).GetName());
+  };
+  t.abilityName = [](uint16_t id) { return Text(Database::FindAbilitySpec(id).GetName()); };
   source.loadSettings = [] {
     CommonLayout::QuestListSettings s;
     s.sort = static_cast<int32_t>(GameFlags::GetWord(kQuestListSortWord));
