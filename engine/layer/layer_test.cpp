@@ -17,6 +17,7 @@
 #include "engine/drawer/colorcorrection.h"
 #include "engine/drawer/drawerbase.h"
 #include "engine/drawer/fullscreenquad.h"
+#include "engine/drawer/primitivedrawers.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/offscreenlayer.h"
 #include "engine/layer/view.h"
@@ -586,6 +587,80 @@ TEST_F(DrawManagerTest, BoundingPassesByContentKeepsEveryImage) {
   EXPECT_EQ(boxes[7], (PixelRect{0, 0, 320, 180}));
   // Anti-aliasing changed the turned object's edges.
   EXPECT_FALSE(full[4].window == full[3].window);
+}
+
+// The pixels of a colour texture that are not transparent black, as a box
+// in the frame buffer's pixels (row 0 first); empty when there are none.
+PixelRect PaintedBox(const Layer* layer) {
+  DeviceTexture* texture = layer->view->GetFrameBuffer()->GetColorTexture(0)->Get();
+  PixelRect box;
+  for (int y = 0; y < static_cast<int>(texture->GetHeight()); ++y) {
+    for (int x = 0; x < static_cast<int>(texture->GetWidth()); ++x) {
+      if (Texel(texture, x, y) == Pixel{0, 0, 0, 0}) continue;
+      box = PixelRect::Union(box, PixelRect{x, y, x + 1, y + 1});
+    }
+  }
+  return box;
+}
+
+// The content box a render records holds every pixel it painted, and lies
+// within a few pixels of them where the draws can be bounded: sprites, turned ones,
+// wide lines and objects in perspective. A draw whose program places it
+// anywhere, or an object reaching behind the eye, makes it the whole
+// target.
+TEST_F(DrawManagerTest, ContentBoxesHoldEverythingDrawn) {
+  Layer* layer2d = DrawManager::Get2dLayer().layer;
+  Layer* layer3d = DrawManager::Get3dLayers().defaultLayer;
+  RectProbe sprite(100, 40, 200, 80, 1, 1, 1);
+  RectProbe turned(-30, -20, 30, 20, 1, 0, 1);
+  turned.GetTemplate().SetTransform({160.0f, -90.0f, 0.0f}, math::Quaternion::FromAngleZ(0.7f),
+                                    math::Scale3{1.0f, 1.0f, 1.0f});
+  LineDrawer line;
+  line.start = {20.0f, 150.0f};
+  line.end = {300.0f, 120.0f};
+  line.SetColor(1.0f, 1.0f, 0.0f, 1.0f);
+  line.GetTemplate().renderState.m_line_width = 5.0f;
+  line.MarkDirty();
+  RectProbe object(-40, -90, 40, -10, 1, 0, 0);
+  RectProbe across(-40, -400, 40, 400, 0, 1, 0);  // turned to reach past the eye
+  const float half = 0.70710678f;
+  across.GetTemplate().SetTransform({0.0f, 0.0f, 0.0f}, math::Quaternion{half, 0.0f, 0.0f, half},
+                                    math::Scale3{1.0f, 1.0f, 1.0f});
+  across.GetTemplate().renderState.m_cull_face_enable = false;
+  across.MarkDirty();
+  ElsewhereProbe elsewhere(Renderer::GetInstance());
+
+  const PixelRect whole{0, 0, 320, 180};
+  struct Case {
+    const char* what;
+    Layer* layer;
+    DrawerBase* drawer;
+    bool bounded;
+  } cases[] = {
+      {"a sprite", layer2d, &sprite, true},
+      {"a turned sprite", layer2d, &turned, true},
+      {"a line five pixels wide", layer2d, &line, true},
+      {"a 3-D object in perspective", layer3d, &object, true},
+      {"a 3-D object reaching behind the eye", layer3d, &across, false},
+      {"a drawer placed by its program", layer2d, &elsewhere, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.layer->Draw(c.drawer);
+    Frame([&] {
+      const PixelRect painted = PaintedBox(c.layer);
+      ASSERT_FALSE(painted.IsEmpty()) << "the case paints nothing";
+      PixelRect box;
+      ASSERT_TRUE(c.layer->view->GetFrameBuffer()->GetContentBox(&box));
+      EXPECT_EQ(PixelRect::Intersect(painted, box), painted) << "painted outside the box";
+      if (c.bounded) {
+        EXPECT_EQ(PixelRect::Intersect(box, painted.Grown(5)), box) << "a loose box";
+      } else {
+        EXPECT_EQ(box, whole);
+      }
+    });
+  }
+  elsewhere.Release();
 }
 
 // The work an idle frame does: after start-up nothing but the window is

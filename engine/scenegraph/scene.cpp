@@ -65,8 +65,8 @@ constexpr float kFarPixel = 1.0e8f;
 
 // The pixels drawing the object into the current target can write: the
 // corners of its geometry's box taken through its program's placement and
-// the viewport, rounded outwards, with a margin of a pixel (and of the line
-// width for lines and points). False when that cannot be bounded: an
+// the viewport, rounded outwards, with a margin of a pixel (and of half the
+// line width for lines and points). False when that cannot be bounded: an
 // unknown placement, no box, or a corner on or behind the eye plane.
 bool DrawnPixels(RenderObject& object, const Renderer& renderer, PixelRect* drawn) {
   const Geometry* geometry = object.geometry;
@@ -125,8 +125,9 @@ bool DrawnPixels(RenderObject& object, const Renderer& renderer, PixelRect* draw
   const bool thin = geometry->primitive == kPrimitivePoints ||
                     geometry->primitive == kPrimitiveLines || state.m_front_polygon_mode != 0 ||
                     state.m_back_polygon_mode != 0;
+  // Wide lines and points reach half their width to either side.
   const float margin =
-      1.0f + (thin ? std::ceil(std::clamp(state.m_line_width, 1.0f, 1024.0f)) : 0.0f);
+      1.0f + (thin ? std::ceil(std::clamp(state.m_line_width, 1.0f, 1024.0f) * 0.5f) : 0.0f);
   auto pixel = [](float v) { return static_cast<int32_t>(std::clamp(v, -kFarPixel, kFarPixel)); };
   drawn->left = pixel(std::floor(minX - margin));
   drawn->bottom = pixel(std::floor(minY - margin));
