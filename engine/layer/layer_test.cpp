@@ -451,7 +451,14 @@ std::vector<FrameImages> RunFrames(Window& window, const std::vector<FrameCase>&
 // transparent layer, a layer cleared to a visible colour, multisampling
 // switched off and on, a 3-D view that stops clearing (its multisampled
 // buffers must hold what the skipped clears left), and an off-screen layer
-// requested with and without content.
+// requested with and without content. Bounding the anti-aliasing pass and
+// the screen and display compositions by where something was drawn
+// changes no image either: a sprite reaching over the target's corner, a
+// 3-D object turned (so that anti-aliasing changes its edges), the
+// anti-aliased image under other layers, a drawer whose program places it
+// where its geometry does not say (it must not be cut away), and a layer
+// cleared to a visible colour after bounded frames (a full-screen pass
+// must still cover the whole window: no scissor box is left behind).
 TEST_F(DrawManagerTest, LeavingOutUnchangedWorkKeepsEveryImage) {
   std::vector<FrameCase> frames;
   auto add = [&](const char* what, auto change) {
@@ -499,11 +506,26 @@ TEST_F(DrawManagerTest, LeavingOutUnchangedWorkKeepsEveryImage) {
   add("an off-screen image", [](FrameCase& f) { f.offscreen = f.offscreenContent = true; });
   add("the off-screen layer drawn empty", [](FrameCase& f) { f.offscreen = true; });
   add("empty at the end", [](FrameCase&) {});
+  const size_t bounded = frames.size();
+  add("a sprite over the corner", [](FrameCase& f) { f.edgeSprite = true; });
+  add("a turned 3-D object", [](FrameCase& f) { f.object = f.turned = true; });
+  add("anti-aliased", [](FrameCase& f) { f.object = f.turned = f.fxaa = true; });
+  add("anti-aliased under near and 2-D content, multisampling off", [](FrameCase& f) {
+    f.object = f.turned = f.fxaa = f.nearObject = f.sprite = true;
+    f.multisample = false;
+  });
+  add("a drawer placed by its program", [](FrameCase& f) { f.elsewhere = f.sprite = true; });
+  add("2-D layer cleared opaque blue after them", [](FrameCase& f) {
+    f.object = true;
+    f.clear2d[2] = 1.0f;
+    f.clear2d[3] = 1.0f;
+  });
 
   white_.reset();
   DrawManager::Finalize();
-  const std::vector<FrameImages> full = RunFrames(*window_, frames, false);
-  const std::vector<FrameImages> lean = RunFrames(*window_, frames, true);
+  const std::vector<FrameImages> full = RunFrames(*window_, frames, false, false);
+  std::vector<PixelRect> boxes;
+  const std::vector<FrameImages> lean = RunFrames(*window_, frames, true, true, &boxes);
   ASSERT_EQ(full.size(), frames.size());
   ASSERT_EQ(lean.size(), frames.size());
   for (size_t i = 0; i < frames.size(); ++i) {
@@ -521,60 +543,13 @@ TEST_F(DrawManagerTest, LeavingOutUnchangedWorkKeepsEveryImage) {
   }
   EXPECT_TRUE(full[9].window != full[6].window) << "the multiplied layer darkens";
   EXPECT_TRUE(full[4].window == full[0].window) << "content gone, the screen is empty again";
-}
-
-// Bounding the anti-aliasing pass and the screen and display compositions
-// by where something was drawn changes no image: a sprite, one reaching
-// over the target's corner, a 3-D object in perspective (turned, so that
-// anti-aliasing changes its edges), the anti-aliased image with the other
-// layers over it, a drawer whose program places it where its geometry does
-// not say (it must not be cut away), and a layer cleared to a visible
-// colour after bounded frames (a full-screen pass must still cover the
-// whole window: no scissor box is left behind).
-TEST_F(DrawManagerTest, BoundingPassesByContentKeepsEveryImage) {
-  std::vector<FrameCase> frames;
-  auto add = [&](const char* what, auto change) {
-    FrameCase f;
-    f.what = what;
-    change(f);
-    frames.push_back(f);
-  };
-  add("empty", [](FrameCase&) {});
-  add("a sprite", [](FrameCase& f) { f.sprite = true; });
-  add("a sprite over the corner", [](FrameCase& f) { f.edgeSprite = true; });
-  add("a turned 3-D object", [](FrameCase& f) { f.object = f.turned = true; });
-  add("anti-aliased", [](FrameCase& f) { f.object = f.turned = f.fxaa = true; });
-  add("anti-aliased under near and 2-D content, multisampling off", [](FrameCase& f) {
-    f.object = f.turned = f.fxaa = f.nearObject = f.sprite = true;
-    f.multisample = false;
-  });
-  add("a drawer placed by its program", [](FrameCase& f) { f.elsewhere = f.sprite = true; });
-  add("2-D layer cleared opaque blue", [](FrameCase& f) {
-    f.object = true;
-    f.clear2d[2] = 1.0f;
-    f.clear2d[3] = 1.0f;
-  });
-  add("empty at the end", [](FrameCase&) {});
-
-  white_.reset();
-  DrawManager::Finalize();
-  const std::vector<FrameImages> full = RunFrames(*window_, frames, true, false);
-  std::vector<PixelRect> boxes;
-  const std::vector<FrameImages> bounded = RunFrames(*window_, frames, true, true, &boxes);
-  ASSERT_EQ(full.size(), frames.size());
-  ASSERT_EQ(bounded.size(), frames.size());
-  for (size_t i = 0; i < frames.size(); ++i) {
-    SCOPED_TRACE(frames[i].what);
-    EXPECT_TRUE(full[i].window == bounded[i].window) << "window";
-    for (size_t t = 0; t < full[i].textures.size(); ++t) {
-      EXPECT_TRUE(full[i].textures[t] == bounded[i].textures[t]) << "texture " << t;
-    }
-  }
+  EXPECT_FALSE(full[bounded + 2].window == full[bounded + 1].window)
+      << "anti-aliasing changes the turned object's edges";
   // The bounding did take effect: the screen image of the sprite frame is
   // known to lie about the sprite (100..200 x 40..80 of 320 x 180; the
   // screen texture's row 0 is the image's top), and is the whole screen
-  // once a layer covers it.
-  const PixelRect sprite = boxes[1];
+  // while a layer covers it.
+  const PixelRect sprite = boxes[2];
   EXPECT_LE(sprite.left, 100);
   EXPECT_GE(sprite.left, 96);
   EXPECT_GE(sprite.right, 200);
@@ -584,9 +559,7 @@ TEST_F(DrawManagerTest, BoundingPassesByContentKeepsEveryImage) {
   EXPECT_GE(sprite.top, 80);
   EXPECT_LE(sprite.top, 84);
   EXPECT_TRUE(boxes[0].IsEmpty());
-  EXPECT_EQ(boxes[7], (PixelRect{0, 0, 320, 180}));
-  // Anti-aliasing changed the turned object's edges.
-  EXPECT_FALSE(full[4].window == full[3].window);
+  EXPECT_EQ(boxes.back(), (PixelRect{0, 0, 320, 180}));
 }
 
 // The pixels of a colour texture that are not transparent black, as a box
