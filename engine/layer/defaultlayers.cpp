@@ -131,19 +131,15 @@ bool AllFinite(const float* values, size_t count) {
   return std::all_of(values, values + count, [](float v) { return std::isfinite(v); });
 }
 
-// Whether compositing the layer's image can leave the target unchanged
-// only: its image is transparent black everywhere (an RGBA target blank
-// in transparent black; other formats sample with an opaque alpha), and
-// the layer's blend mode (1 premultiplied, 2 additive, 3 subtractive)
-// keeps the target as it is under a transparent black source. The quad's
-// program turns a transparent black texel into transparent black whatever
-// its corner colours and colour adjustment, as long as they are finite.
-bool ContributesNothing(const Layer* source) {
-  if (!View::IsSkipUnchanged() || !source->view) return false;
-  const DeviceFrameBuffer* frameBuffer = source->view->GetFrameBuffer();
-  static const float kTransparentBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  if (!frameBuffer || !frameBuffer->IsBlankIn(kTransparentBlack)) return false;
-  const uint32_t format = frameBuffer->GetDescription().colorFormat;
+// Whether a transparent black texel of the layer's image composites as no
+// change at all: the image is RGBA (other formats sample with an opaque
+// alpha), the layer's blend mode (1 premultiplied, 2 additive,
+// 3 subtractive) keeps the target as it is under a transparent black
+// source, and the quad's program turns a transparent black texel into
+// transparent black whatever its corner colours and colour adjustment, as
+// long as they are finite.
+bool BlackCompositesAsNothing(const Layer* source, const DeviceFrameBuffer& frameBuffer) {
+  const uint32_t format = frameBuffer.GetDescription().colorFormat;
   if (format != kPixelFormatRgba8888 && format != kPixelFormatArgb8888 &&
       format != kPixelFormatBgra8888)
     return false;
@@ -153,6 +149,72 @@ bool ContributesNothing(const Layer* source) {
                                 adjust.color.r,    adjust.color.g,  adjust.color.b};
   return AllFinite(&source->cornerColors.colors[0][0], 16) &&
          (!adjust.enable || AllFinite(adjustValues, std::size(adjustValues)));
+}
+
+// Whether compositing the layer's image can leave the target unchanged
+// only: its image is transparent black everywhere and such texels
+// composite as nothing.
+bool ContributesNothing(const Layer* source) {
+  if (!View::IsSkipUnchanged() || !source->view) return false;
+  const DeviceFrameBuffer* frameBuffer = source->view->GetFrameBuffer();
+  static const float kTransparentBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  if (!frameBuffer || !frameBuffer->IsBlankIn(kTransparentBlack)) return false;
+  return BlackCompositesAsNothing(source, *frameBuffer);
+}
+
+// Bounds the quad that composites the source layer's image into the
+// target view to the target pixels that can change: those whose linearly
+// filtered samples reach the source's content box (grown by a texel for
+// the filter) mapped through the quad and the viewport, rounded outwards.
+// Without a known box, or when transparent black would not composite as
+// nothing, the quad stays unbounded.
+void BoundQuad(FullScreenQuad& quad, const Layer* source, const View& target, bool offscreen) {
+  RenderObject& object = quad.GetTemplate();
+  object.hasScissor = false;
+  const DeviceFrameBuffer* frameBuffer = source->view ? source->view->GetFrameBuffer() : nullptr;
+  PixelRect box;
+  if (!View::IsBoundContent() || !frameBuffer || !frameBuffer->GetContentBox(&box) ||
+      !BlackCompositesAsNothing(source, *frameBuffer))
+    return;
+  const FrameBufferDescription& d = frameBuffer->GetDescription();
+  const auto width = static_cast<float>(static_cast<int32_t>(d.width));
+  const auto height = static_cast<float>(static_cast<int32_t>(d.height));
+  if (!(width > 0.0f && height > 0.0f)) return;
+  box = box.Grown(1);
+  // Texture coordinates of the box, then the quad's clip space: u 0..1
+  // spans x -w..w (mirrored by flipU), v 0..1 spans y h..-h, negated when
+  // drawing into a frame buffer.
+  const float u[2] = {static_cast<float>(box.left) / width, static_cast<float>(box.right) / width};
+  const float v[2] = {static_cast<float>(box.bottom) / height,
+                      static_cast<float>(box.top) / height};
+  const float w = quad.halfSize[0];
+  const float h = quad.halfSize[1];
+  // The viewport as the device takes it (whole pixels).
+  const float* vp = target.viewport;
+  const float viewport[2] = {std::trunc(vp[0]), std::trunc(vp[1])};
+  const float vw = std::trunc(vp[2] - vp[0]);
+  const float vh = std::trunc(vp[3] - vp[1]);
+  float minX = 0, maxX = 0, minY = 0, maxY = 0;
+  for (int i = 0; i < 4; ++i) {
+    const float uu = quad.flipU ? 1.0f - u[i & 1] : u[i & 1];
+    float x = -w + 2.0f * w * uu;
+    float y = h - 2.0f * h * v[i >> 1];
+    if (offscreen) y = -y;
+    x = viewport[0] + (x + 1.0f) * 0.5f * vw;
+    y = viewport[1] + (y + 1.0f) * 0.5f * vh;
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    minX = i == 0 ? x : std::min(minX, x);
+    maxX = i == 0 ? x : std::max(maxX, x);
+    minY = i == 0 ? y : std::min(minY, y);
+    maxY = i == 0 ? y : std::max(maxY, y);
+  }
+  auto pixel = [](float value) {
+    constexpr float kFar = 1.0e8f;
+    return static_cast<int32_t>(std::clamp(value, -kFar, kFar));
+  };
+  object.hasScissor = true;
+  object.scissor = PixelRect{pixel(std::floor(minX) - 1.0f), pixel(std::floor(minY) - 1.0f),
+                             pixel(std::ceil(maxX) + 1.0f), pixel(std::ceil(maxY) + 1.0f)};
 }
 
 template <typename T>
@@ -279,7 +341,9 @@ void ComposeScreen(Renderer* renderer) {
       ready[i] = PrepareQuad(h.quads[i], source, source->screenScale[0], source->screenScale[1]);
   }
   for (int i = 0; i < 3; ++i) {
-    if (ready[i]) h.layer->Draw(&h.quads[i]);
+    if (!ready[i]) continue;
+    if (h.layer->view) BoundQuad(h.quads[i], sources[i], *h.layer->view, true);
+    h.layer->Draw(&h.quads[i]);
   }
   h.layer->Render(renderer);
 }
@@ -290,6 +354,9 @@ void ComposeDisplay(Renderer* renderer) {
   if (!h.layer) return;
   if (screen && PrepareQuad(h.quad, screen, h.layer->screenScale[0] * screen->screenScale[0],
                             h.layer->screenScale[1] * screen->screenScale[1])) {
+    if (h.layer->view) {
+      BoundQuad(h.quad, screen, *h.layer->view, h.layer->view->GetFrameBuffer() != nullptr);
+    }
     h.layer->Draw(&h.quad);
   }
   h.layer->Render(renderer);

@@ -17,9 +17,11 @@
 #include "engine/drawer/colorcorrection.h"
 #include "engine/drawer/drawerbase.h"
 #include "engine/drawer/fullscreenquad.h"
+#include "engine/drawer/primitivedrawers.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/offscreenlayer.h"
 #include "engine/layer/view.h"
+#include "engine/math/quaternion.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
@@ -311,19 +313,83 @@ struct FrameCase {
   float clear2d[4] = {0, 0, 0, 0};
   bool multisample = true;
   uint32_t clearFlags3d = 7;  // the 3-D default view's
+  bool edgeSprite = false;    // a rectangle in the 2-D layer reaching over its corner
+  bool turned = false;        // the 3-D object turned about the view axis
+  bool fxaa = false;          // the 3-D default layer's anti-aliasing
+  bool elsewhere = false;     // a 2-D drawer whose program moves it off its geometry's box
+};
+
+// Draws a small clip-space square whose program moves it up and to the
+// right of where its vertices say, so where it lands cannot be told from
+// its geometry.
+class ElsewhereProbe : public DrawerBase {
+ public:
+  explicit ElsewhereProbe(Renderer* renderer) {
+    vertex_ = renderer->CreateVertexProgram(R"(#version 420
+out gl_PerVertex { vec4 gl_Position; };
+layout(location = 0) in vec4 aPosition;
+uniform float uViewportFlipVertical;
+void main() {
+  vec2 p = aPosition.xy + vec2(0.6, 0.5);
+  gl_Position = vec4(p.x, uViewportFlipVertical != 0.0 ? -p.y : p.y, 0.0, 1.0);
+})",
+                                            0);
+    fragment_ = renderer->CreateFragmentProgram(R"(#version 420
+layout(location = 0) out vec4 oColor;
+layout(location = 1) out vec4 oOverglow;
+void main() {
+  oColor = vec4(1.0, 1.0, 0.0, 1.0);
+  oOverglow = vec4(0.0);
+})",
+                                                0);
+    shader_.pipeline = renderer->CreateShader(vertex_.get(), fragment_.get());
+    renderObject.shader = &shader_;
+  }
+  void Update() override {
+    DrawerBase::Update();
+    std::vector<SpriteVertex> v(4);
+    const float corners[4][2] = {{-0.2f, 0.2f}, {-0.2f, -0.2f}, {0.2f, -0.2f}, {0.2f, 0.2f}};
+    for (int i = 0; i < 4; ++i) {
+      v[i].x = corners[i][0];
+      v[i].y = corners[i][1];
+    }
+    auto* geometry = new Geometry(kPrimitiveTriangles, v, {0, 1, 2, 0, 2, 3});
+    renderObject.ownedGeometry.reset(geometry);
+    renderObject.geometry = geometry;
+    renderObject.renderState.m_cull_face_enable = false;
+  }
+  void Release() {
+    renderObject.ownedGeometry.reset();
+    renderObject.geometry = nullptr;
+    renderObject.shader = nullptr;
+    shader_.pipeline.reset();
+    vertex_.reset();
+    fragment_.reset();
+  }
+
+ private:
+  std::unique_ptr<CgProgram> vertex_;
+  std::unique_ptr<CgProgram> fragment_;
+  Shader shader_;
 };
 
 // Runs the frames from a fresh start of graphics, with or without leaving
-// out unchanged work, and returns what each frame showed.
+// out unchanged work and bounding passes by content, and returns what each
+// frame showed (and, when asked, the screen layer's content box, empty
+// while it is not known).
 std::vector<FrameImages> RunFrames(Window& window, const std::vector<FrameCase>& frames,
-                                   bool skipUnchanged) {
+                                   bool skipUnchanged, bool boundContent = true,
+                                   std::vector<PixelRect>* screenBoxes = nullptr) {
   View::SetSkipUnchanged(skipUnchanged);
+  View::SetBoundContent(boundContent);
   EXPECT_TRUE(DrawManager::Initialize(window.GetHandle(), {kDesignWidth, kDesignHeight}));
   DrawManager::SetWindowSize({kDesignWidth, kDesignHeight}, 1);
   RectProbe sprite(100, 40, 200, 80, 1, 1, 1);
   RectProbe object(-40, -90, 40, -10, 1, 0, 0);
   RectProbe nearObject(-80, -60, 0, -40, 0, 1, 0);
   RectProbe offscreenRect(0, 0, 16, 16, 0, 0, 1);
+  RectProbe edgeSprite(-30, 150, 60, 200, 0, 1, 1);
+  ElsewhereProbe elsewhere(Renderer::GetInstance());
   OffscreenLayer* offscreen = OffscreenLayer::Create(0, 0, 32, 32, false, false);
   FullScreenQuad shown;  // the off-screen image over the 2-D layer's centre
   shown.halfSize[0] = shown.halfSize[1] = 0.25f;
@@ -336,6 +402,12 @@ std::vector<FrameImages> RunFrames(Window& window, const std::vector<FrameCase>&
     layer2d->blendMode = f.blendMode2d;
     std::copy(f.clear2d, f.clear2d + 4, layer2d->view->clearColor);
     if (f.sprite) layer2d->Draw(&sprite);
+    if (f.edgeSprite) layer2d->Draw(&edgeSprite);
+    if (f.elsewhere) layer2d->Draw(&elsewhere);
+    layers3d.defaultLayer->fxaa = f.fxaa;
+    object.GetTemplate().SetTransform({0.0f, 0.0f, 0.0f},
+                                      math::Quaternion::FromAngleZ(f.turned ? 0.5f : 0.0f),
+                                      math::Scale3{1.0f, 1.0f, 1.0f});
     if (f.object) layers3d.defaultLayer->Draw(&object);
     if (f.nearObject) layers3d.nearLayer->Draw(&nearObject);
     if (f.offscreen) {
@@ -349,17 +421,25 @@ std::vector<FrameImages> RunFrames(Window& window, const std::vector<FrameCase>&
     DrawManager::Draw();
     gl::Finish();
     images.push_back(CaptureFrame());
+    if (screenBoxes) {
+      PixelRect box;
+      const DeviceFrameBuffer* screen =
+          DrawManager::GetScreenLayers().layer->view->GetFrameBuffer();
+      screenBoxes->push_back(screen->GetContentBox(&box) ? box : PixelRect{});
+    }
     DrawManager::EndFrame();
   }
   OffscreenLayer::Release(offscreen);
   shown.ReleaseDeviceObjects();
-  for (auto* drawer : {&sprite, &object, &nearObject, &offscreenRect}) {
+  elsewhere.Release();
+  for (auto* drawer : {&sprite, &object, &nearObject, &offscreenRect, &edgeSprite}) {
     drawer->renderObject.ownedGeometry.reset();
     drawer->renderObject.geometry = nullptr;
     drawer->MarkDirty();
   }
   DrawManager::Finalize();
   View::SetSkipUnchanged(true);
+  View::SetBoundContent(true);
   return images;
 }
 
@@ -371,7 +451,14 @@ std::vector<FrameImages> RunFrames(Window& window, const std::vector<FrameCase>&
 // transparent layer, a layer cleared to a visible colour, multisampling
 // switched off and on, a 3-D view that stops clearing (its multisampled
 // buffers must hold what the skipped clears left), and an off-screen layer
-// requested with and without content.
+// requested with and without content. Bounding the anti-aliasing pass and
+// the screen and display compositions by where something was drawn
+// changes no image either: a sprite reaching over the target's corner, a
+// 3-D object turned (so that anti-aliasing changes its edges), the
+// anti-aliased image under other layers, a drawer whose program places it
+// where its geometry does not say (it must not be cut away), and a layer
+// cleared to a visible colour after bounded frames (a full-screen pass
+// must still cover the whole window: no scissor box is left behind).
 TEST_F(DrawManagerTest, LeavingOutUnchangedWorkKeepsEveryImage) {
   std::vector<FrameCase> frames;
   auto add = [&](const char* what, auto change) {
@@ -419,11 +506,26 @@ TEST_F(DrawManagerTest, LeavingOutUnchangedWorkKeepsEveryImage) {
   add("an off-screen image", [](FrameCase& f) { f.offscreen = f.offscreenContent = true; });
   add("the off-screen layer drawn empty", [](FrameCase& f) { f.offscreen = true; });
   add("empty at the end", [](FrameCase&) {});
+  const size_t bounded = frames.size();
+  add("a sprite over the corner", [](FrameCase& f) { f.edgeSprite = true; });
+  add("a turned 3-D object", [](FrameCase& f) { f.object = f.turned = true; });
+  add("anti-aliased", [](FrameCase& f) { f.object = f.turned = f.fxaa = true; });
+  add("anti-aliased under near and 2-D content, multisampling off", [](FrameCase& f) {
+    f.object = f.turned = f.fxaa = f.nearObject = f.sprite = true;
+    f.multisample = false;
+  });
+  add("a drawer placed by its program", [](FrameCase& f) { f.elsewhere = f.sprite = true; });
+  add("2-D layer cleared opaque blue after them", [](FrameCase& f) {
+    f.object = true;
+    f.clear2d[2] = 1.0f;
+    f.clear2d[3] = 1.0f;
+  });
 
   white_.reset();
   DrawManager::Finalize();
-  const std::vector<FrameImages> full = RunFrames(*window_, frames, false);
-  const std::vector<FrameImages> lean = RunFrames(*window_, frames, true);
+  const std::vector<FrameImages> full = RunFrames(*window_, frames, false, false);
+  std::vector<PixelRect> boxes;
+  const std::vector<FrameImages> lean = RunFrames(*window_, frames, true, true, &boxes);
   ASSERT_EQ(full.size(), frames.size());
   ASSERT_EQ(lean.size(), frames.size());
   for (size_t i = 0; i < frames.size(); ++i) {
@@ -441,6 +543,97 @@ TEST_F(DrawManagerTest, LeavingOutUnchangedWorkKeepsEveryImage) {
   }
   EXPECT_TRUE(full[9].window != full[6].window) << "the multiplied layer darkens";
   EXPECT_TRUE(full[4].window == full[0].window) << "content gone, the screen is empty again";
+  EXPECT_FALSE(full[bounded + 2].window == full[bounded + 1].window)
+      << "anti-aliasing changes the turned object's edges";
+  // The bounding did take effect: the screen image of the sprite frame is
+  // known to lie about the sprite (100..200 x 40..80 of 320 x 180; the
+  // screen texture's row 0 is the image's top), and is the whole screen
+  // while a layer covers it.
+  const PixelRect sprite = boxes[2];
+  EXPECT_LE(sprite.left, 100);
+  EXPECT_GE(sprite.left, 96);
+  EXPECT_GE(sprite.right, 200);
+  EXPECT_LE(sprite.right, 204);
+  EXPECT_LE(sprite.bottom, 40);
+  EXPECT_GE(sprite.bottom, 36);
+  EXPECT_GE(sprite.top, 80);
+  EXPECT_LE(sprite.top, 84);
+  EXPECT_TRUE(boxes[0].IsEmpty());
+  EXPECT_EQ(boxes.back(), (PixelRect{0, 0, 320, 180}));
+}
+
+// The pixels of a colour texture that are not transparent black, as a box
+// in the frame buffer's pixels (row 0 first); empty when there are none.
+PixelRect PaintedBox(const Layer* layer) {
+  DeviceTexture* texture = layer->view->GetFrameBuffer()->GetColorTexture(0)->Get();
+  PixelRect box;
+  for (int y = 0; y < static_cast<int>(texture->GetHeight()); ++y) {
+    for (int x = 0; x < static_cast<int>(texture->GetWidth()); ++x) {
+      if (Texel(texture, x, y) == Pixel{0, 0, 0, 0}) continue;
+      box = PixelRect::Union(box, PixelRect{x, y, x + 1, y + 1});
+    }
+  }
+  return box;
+}
+
+// The content box a render records holds every pixel it painted, and lies
+// within a few pixels of them where the draws can be bounded: sprites, turned ones,
+// wide lines and objects in perspective. A draw whose program places it
+// anywhere, or an object reaching behind the eye, makes it the whole
+// target.
+TEST_F(DrawManagerTest, ContentBoxesHoldEverythingDrawn) {
+  Layer* layer2d = DrawManager::Get2dLayer().layer;
+  Layer* layer3d = DrawManager::Get3dLayers().defaultLayer;
+  RectProbe sprite(100, 40, 200, 80, 1, 1, 1);
+  RectProbe turned(-30, -20, 30, 20, 1, 0, 1);
+  turned.GetTemplate().SetTransform({160.0f, -90.0f, 0.0f}, math::Quaternion::FromAngleZ(0.7f),
+                                    math::Scale3{1.0f, 1.0f, 1.0f});
+  LineDrawer line;
+  line.start = {20.0f, 150.0f};
+  line.end = {300.0f, 120.0f};
+  line.SetColor(1.0f, 1.0f, 0.0f, 1.0f);
+  line.GetTemplate().renderState.m_line_width = 5.0f;
+  line.MarkDirty();
+  RectProbe object(-40, -90, 40, -10, 1, 0, 0);
+  RectProbe across(-40, -400, 40, 400, 0, 1, 0);  // turned to reach past the eye
+  const float half = 0.70710678f;
+  across.GetTemplate().SetTransform({0.0f, 0.0f, 0.0f}, math::Quaternion{half, 0.0f, 0.0f, half},
+                                    math::Scale3{1.0f, 1.0f, 1.0f});
+  across.GetTemplate().renderState.m_cull_face_enable = false;
+  across.MarkDirty();
+  ElsewhereProbe elsewhere(Renderer::GetInstance());
+
+  const PixelRect whole{0, 0, 320, 180};
+  struct Case {
+    const char* what;
+    Layer* layer;
+    DrawerBase* drawer;
+    bool bounded;
+  } cases[] = {
+      {"a sprite", layer2d, &sprite, true},
+      {"a turned sprite", layer2d, &turned, true},
+      {"a line five pixels wide", layer2d, &line, true},
+      {"a 3-D object in perspective", layer3d, &object, true},
+      {"a 3-D object reaching behind the eye", layer3d, &across, false},
+      {"a drawer placed by its program", layer2d, &elsewhere, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.layer->Draw(c.drawer);
+    Frame([&] {
+      const PixelRect painted = PaintedBox(c.layer);
+      ASSERT_FALSE(painted.IsEmpty()) << "the case paints nothing";
+      PixelRect box;
+      ASSERT_TRUE(c.layer->view->GetFrameBuffer()->GetContentBox(&box));
+      EXPECT_EQ(PixelRect::Intersect(painted, box), painted) << "painted outside the box";
+      if (c.bounded) {
+        EXPECT_EQ(PixelRect::Intersect(box, painted.Grown(5)), box) << "a loose box";
+      } else {
+        EXPECT_EQ(box, whole);
+      }
+    });
+  }
+  elsewhere.Release();
 }
 
 // The work an idle frame does: after start-up nothing but the window is

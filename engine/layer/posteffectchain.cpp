@@ -649,6 +649,21 @@ Layer* PostEffectChain::FxaaPass(Layer* current, Renderer* renderer) {
   FxaaDrawer fxaa;
   Show(fxaa, ColorTexture(current, 0));
   Layer* out = Other(current);
+  // A pixel whose own texel and four diagonal neighbours are transparent
+  // black has no contrast, so the pass writes it as transparent black,
+  // which its cleared target already holds; farther taps are taken only
+  // where there is contrast. So the pass needs to run only over the
+  // image's content grown by one texel, and one more for a neighbour tap
+  // that the filtering rounds into the next texel.
+  constexpr int32_t kFxaaReach = 2;
+  PixelRect box;
+  const DeviceFrameBuffer* source = current->view ? current->view->GetFrameBuffer() : nullptr;
+  if (View::IsBoundContent() && source && source->GetContentBox(&box)) {
+    const PixelRect whole{0, 0, static_cast<int32_t>(size_.width),
+                          static_cast<int32_t>(size_.height)};
+    fxaa.GetTemplate().hasScissor = true;
+    fxaa.GetTemplate().scissor = PixelRect::Intersect(box.Grown(kFxaaReach), whole);
+  }
   out->Draw(&fxaa);
   out->Render(renderer);
   return out;

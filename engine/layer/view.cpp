@@ -14,6 +14,7 @@ std::vector<View*>& Views() {
 }
 
 bool g_skipUnchanged = true;
+bool g_boundContent = true;
 
 constexpr uint32_t kClearAll = kClearColor | kClearDepth | kClearStencil;
 
@@ -27,6 +28,8 @@ bool UsesMultisample(const Renderer& renderer, const DeviceFrameBuffer& frameBuf
 
 void View::SetSkipUnchanged(bool skip) { g_skipUnchanged = skip; }
 bool View::IsSkipUnchanged() { return g_skipUnchanged; }
+void View::SetBoundContent(bool bound) { g_boundContent = bound; }
+bool View::IsBoundContent() { return g_boundContent; }
 
 View* View::Create(const char* /*name*/) {
   View* view = new View;
@@ -80,7 +83,18 @@ void View::Render(Renderer* renderer, int mode) {
   if (frameBuffer) CatchUpMultisampleClear(renderer, *frameBuffer);
   renderer->SetClearColor(clearColor);
   renderer->Clear(clearFlags);
+  // Cleared whole to transparent black, the frame buffer holds something
+  // else only where this render's draws reach.
+  const bool bound = frameBuffer && g_boundContent && (clearFlags & kClearColor) != 0 &&
+                     clearColor[0] == 0.0f && clearColor[1] == 0.0f && clearColor[2] == 0.0f &&
+                     clearColor[3] == 0.0f;
+  if (bound) {
+    const FrameBufferDescription& d = frameBuffer->GetDescription();
+    renderer->BeginDrawnBounds(static_cast<int32_t>(d.width), static_cast<int32_t>(d.height));
+  }
   if (renderScene) scene->Render(renderer);
+  PixelRect drawn;
+  if (bound && renderer->EndDrawnBounds(&drawn)) frameBuffer->SetContentBox(drawn);
   renderer->ResolveRenderTarget(target_.get());
 }
 

@@ -60,6 +60,17 @@ class View {
   static void SetSkipUnchanged(bool skip);
   static bool IsSkipUnchanged();
 
+  // Whether passes over a layer's image are bounded by where something was
+  // drawn into it. On by default: a render into a frame buffer cleared to
+  // transparent black records the pixels its draws can have written as the
+  // frame buffer's content box (DeviceFrameBuffer::SetContentBox), and the
+  // anti-aliasing pass and the compositions of the screen and display
+  // layers draw only where their source holds anything. Off, every such
+  // pass covers its whole target (the reference the bounding is checked
+  // against).
+  static void SetBoundContent(bool bound);
+  static bool IsBoundContent();
+
   // The target's holder; null for the window.
   FrameBufferHolder* GetTarget() const { return target_.get(); }
   // The target's frame buffer; null for the window.

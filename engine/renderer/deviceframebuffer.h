@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/renderer/devicetexture.h"
+#include "engine/renderer/pixelrect.h"
 
 namespace dav {
 
@@ -62,13 +63,27 @@ class DeviceFrameBuffer {
   // it drawn; whoever then clears it to one colour and draws nothing over
   // it marks it blank. Anything that writes into a colour texture without
   // binding the frame buffer must mark it drawn.
-  void MarkDrawn() { blank_ = false; }
+  void MarkDrawn() {
+    blank_ = false;
+    hasContentBox_ = false;
+  }
   void MarkBlank(const float* rgba);
   // The one colour every pixel of every colour attachment holds; null
   // while that is not known.
   const float* GetBlankColor() const { return blank_ ? blankColor_ : nullptr; }
   // Whether the frame buffer is blank in exactly this colour.
   bool IsBlankIn(const float* rgba) const;
+
+  // Where the colour attachments may hold anything but transparent black:
+  // outside the box every pixel of every attachment is transparent black.
+  // Set by whoever knows it after drawing (View::Render); marking the frame
+  // buffer drawn forgets it, marking it blank in transparent black makes
+  // it empty. False (the box the whole target) while not known.
+  void SetContentBox(const PixelRect& box) {
+    contentBox_ = box;
+    hasContentBox_ = true;
+  }
+  bool GetContentBox(PixelRect* box) const;
 
   // A clear that went to the textures only while the multisampled buffers
   // are in use leaves those buffers behind: they still hold what was
@@ -83,6 +98,8 @@ class DeviceFrameBuffer {
   FrameBufferDescription description_;
   bool blank_ = false;
   float blankColor_[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  bool hasContentBox_ = false;
+  PixelRect contentBox_;
   bool msBehind_ = false;
   float msClearColor_[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };

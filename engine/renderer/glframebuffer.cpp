@@ -147,6 +147,8 @@ void GlFrameBuffer::EnsureTextureContents() const {
 void GlFrameBuffer::Resolve() {
   if (!msFrameBuffer_ || !useMultisample_) return;
   EnsureTextureContents();
+  // The blit copies the whole image: no scissor box may cut it.
+  GlStateCache::Current().SetScissorTestEnable(false);
   GlStateCache::BindTexture(0);
   gl::BindFramebufferEXT(GL_FRAMEBUFFER, msFrameBuffer_);
   gl::BindFramebufferEXT(GL_READ_FRAMEBUFFER, msFrameBuffer_);

@@ -215,6 +215,8 @@ DAV_GL_VOID(StencilOp, "glStencilOp", (GLenum fail, GLenum zfail, GLenum zpass),
             (fail, zfail, zpass))
 DAV_GL_VOID(Viewport, "glViewport", (GLint x, GLint y, GLsizei width, GLsizei height),
             (x, y, width, height))
+DAV_GL_VOID(Scissor, "glScissor", (GLint x, GLint y, GLsizei width, GLsizei height),
+            (x, y, width, height))
 DAV_GL_RET(GLenum, GetError, "glGetError", GL_NO_ERROR, (), ())
 DAV_GL_RET(const GLubyte*, GetString, "glGetString", nullptr, (GLenum name), (name))
 DAV_GL_VOID(GetIntegerv, "glGetIntegerv", (GLenum pname, GLint* data), (pname, data))

@@ -211,6 +211,7 @@ void StencilFunc(GLenum func, GLint ref, GLuint mask);               // "glStenc
 void StencilMask(GLuint mask);                                       // "glStencilMask"
 void StencilOp(GLenum fail, GLenum zfail, GLenum zpass);             // "glStencilOp"
 void Viewport(GLint x, GLint y, GLsizei width, GLsizei height);      // "glViewport"
+void Scissor(GLint x, GLint y, GLsizei width, GLsizei height);       // "glScissor"
 
 // Queries.
 GLenum GetError();                                                 // "glGetError" -> GL_NO_ERROR

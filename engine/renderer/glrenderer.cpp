@@ -59,6 +59,8 @@ bool GlRenderer::Initialize() {
 }
 
 void GlRenderer::BeginFrame() {
+  // No box of the last frame may cut into this one's passes.
+  Cache().SetScissorTestEnable(false);
   gl::QueryCounter(timerQueries_[0], GL_TIMESTAMP);
   frameBegun_ = true;
 }
@@ -113,6 +115,13 @@ void GlRenderer::DrawPrimitives(const DrawCall& call) {
     indexType = IndexType(call.indexSize);
     if (!indexType) return;
   }
+  if (call.scissor) {
+    const PixelRect& box = *call.scissor;
+    Cache().SetScissorTestEnable(true);
+    Cache().SetScissor(box.left, box.bottom, box.Width(), box.Height());
+  } else {
+    Cache().SetScissorTestEnable(false);
+  }
   call.vertexBuffer->Bind();
   if (call.indexBuffer) call.indexBuffer->Bind();
   CgShader& shader = *call.shader;
@@ -128,6 +137,7 @@ void GlRenderer::DrawPrimitives(const DrawCall& call) {
   }
   shader.UnbindAttributes();
   shader.UnbindTextures();
+  NoteDrawn(call);
 }
 
 void GlRenderer::ApplyDepthTestForTarget() {
@@ -136,6 +146,8 @@ void GlRenderer::ApplyDepthTestForTarget() {
 }
 
 void GlRenderer::Clear(uint32_t flags) {
+  // Clears always cover the whole target.
+  Cache().SetScissorTestEnable(false);
   GLbitfield mask = 0;
   if (flags & kClearColor) {
     Cache().SetColorMask(true, true, true, true);
@@ -254,9 +266,12 @@ void GlRenderer::SetLineStipple(uint32_t factor, uint16_t pattern) {
 }
 
 void GlRenderer::SetViewport(const float* rect) {
-  Cache().SetViewport(static_cast<int32_t>(rect[0]), static_cast<int32_t>(rect[1]),
-                      static_cast<int32_t>(rect[2] - rect[0]),
-                      static_cast<int32_t>(rect[3] - rect[1]));
+  const auto x = static_cast<int32_t>(rect[0]);
+  const auto y = static_cast<int32_t>(rect[1]);
+  const auto width = static_cast<int32_t>(rect[2] - rect[0]);
+  const auto height = static_cast<int32_t>(rect[3] - rect[1]);
+  RecordViewport(x, y, width, height);
+  Cache().SetViewport(x, y, width, height);
 }
 
 // Device objects.

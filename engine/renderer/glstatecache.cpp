@@ -197,6 +197,20 @@ void GlStateCache::SetViewport(int32_t x, int32_t y, int32_t width, int32_t heig
   gl::Viewport(x, y, width, height);
 }
 
+void GlStateCache::SetScissorTestEnable(bool enable) {
+  if (Change(passThrough_, state_.scissorTest, enable)) Toggle(GL_SCISSOR_TEST, enable);
+}
+
+void GlStateCache::SetScissor(int32_t x, int32_t y, int32_t width, int32_t height) {
+  int32_t* s = state_.scissor;
+  if (!passThrough_ && s[0] == x && s[1] == y && s[2] == width && s[3] == height) return;
+  s[0] = x;
+  s[1] = y;
+  s[2] = width;
+  s[3] = height;
+  gl::Scissor(x, y, width, height);
+}
+
 void GlStateCache::DeleteBuffer(GLuint buffer) {
   if (!native::NativeGlContext::IsAnyCurrent()) return;
   gl::DeleteBuffers(1, &buffer);

@@ -64,6 +64,10 @@ struct GlCachedState {
   GLenum stencilDepthPass = GL_KEEP;
   bool stencilTest = false;
   int32_t viewport[4] = {0, 0, 0, 0};
+  bool scissorTest = false;
+  // x, y, width, height; a fresh context's box is the window's size, which
+  // the cache does not know: the first SetScissor always makes the call.
+  int32_t scissor[4] = {0, 0, -1, -1};
 };
 
 class GlStateCache {
@@ -111,6 +115,8 @@ class GlStateCache {
   void SetStencilOp(GLenum fail, GLenum depthFail, GLenum depthPass);     // glStencilOp
   void SetStencilTestEnable(bool enable);                                 // GL_STENCIL_TEST
   void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);  // glViewport
+  void SetScissorTestEnable(bool enable);                                 // GL_SCISSOR_TEST
+  void SetScissor(int32_t x, int32_t y, int32_t width, int32_t height);   // glScissor
 
   // Deletes a GL buffer, only when a GL context is current on the calling
   // thread (else the name is left alone). A deleted buffer that was bound

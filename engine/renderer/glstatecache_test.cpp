@@ -139,6 +139,14 @@ TEST_F(StateCacheTest, SettersCallGlOnlyForNewValues) {
        }},
       {"depth test off: always", [&] { r->SetDepthTest(false); }, "glDepthFunc",
        [] { EXPECT_EQ(GetInteger(GL_DEPTH_FUNC), GL_ALWAYS); }},
+      {"scissor test", [] { GlStateCache::Current().SetScissorTestEnable(true); }, "glEnable",
+       [] { EXPECT_TRUE(IsOn(GL_SCISSOR_TEST)); }},
+      {"scissor box", [] { GlStateCache::Current().SetScissor(3, 4, 10, 12); }, "glScissor",
+       [] {
+         EXPECT_EQ(GetIntegers<4>(GL_SCISSOR_BOX), (std::array<GLint, 4>{3, 4, 10, 12}));
+       }},
+      {"a clear covers the whole target: scissor test off", [&] { r->Clear(0); }, "glDisable",
+       [] { EXPECT_FALSE(IsOn(GL_SCISSOR_TEST)); }},
       {"depth test on the window: less, test still disabled", [&] { r->SetDepthTest(true); },
        "glDepthFunc",
        [] {
@@ -217,6 +225,22 @@ TEST_F(StateCacheTest, WorkerContextsHaveTheirOwnCaches) {
   EXPECT_EQ(recorder.Take(), std::vector<std::string>{"glViewport"});
   EXPECT_EQ(GetIntegers<4>(GL_VIEWPORT), (std::array<GLint, 4>{1, 2, 3, 4}));
   GlStateCache::Current().DeleteBuffer(workerBuffer);
+}
+
+// A scissor box set for one draw never reaches past it: a clear covers the
+// whole window, and a new frame starts without the box.
+TEST_F(StateCacheTest, ScissorBoxesDoNotOutliveTheirDraw) {
+  GlStateCache& cache = GlStateCache::Current();
+  cache.SetScissor(0, 0, 4, 4);
+  cache.SetScissorTestEnable(true);
+  const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+  renderer_->SetClearColor(red);
+  renderer_->Clear(kClearColor);
+  EXPECT_EQ(ReadPixel(kWidth - 1, kHeight - 1), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+  cache.SetScissorTestEnable(true);
+  renderer_->BeginFrame();
+  EXPECT_FALSE(IsOn(GL_SCISSOR_TEST));
+  renderer_->EndFrame();
 }
 
 // A thread with no context of ours gets a pass-through cache, which never

@@ -44,4 +44,31 @@ std::unique_ptr<Renderer::ContextLock> Renderer::LockContext() { return nullptr;
 
 void Renderer::UnlockContext(uint32_t) {}
 
+void Renderer::RecordViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+  viewport_[0] = x;
+  viewport_[1] = y;
+  viewport_[2] = width;
+  viewport_[3] = height;
+}
+
+void Renderer::BeginDrawnBounds(int32_t width, int32_t height) {
+  tracking_ = true;
+  target_ = PixelRect{0, 0, width, height};
+  drawn_ = PixelRect{};
+}
+
+bool Renderer::EndDrawnBounds(PixelRect* drawn) {
+  const bool known = tracking_;
+  tracking_ = false;
+  if (drawn) *drawn = known ? drawn_ : target_;
+  return known;
+}
+
+void Renderer::NoteDrawn(const DrawCall& call) {
+  if (!tracking_) return;
+  PixelRect r = call.bounded ? PixelRect::Intersect(call.drawn, target_) : target_;
+  if (call.scissor) r = PixelRect::Intersect(r, *call.scissor);
+  drawn_ = PixelRect::Union(drawn_, r);
+}
+
 }  // namespace dav

@@ -17,6 +17,7 @@
 #include "engine/renderer/devicebuffer.h"
 #include "engine/renderer/deviceframebuffer.h"
 #include "engine/renderer/devicetexture.h"
+#include "engine/renderer/pixelrect.h"
 
 namespace native {
 class NativeWindow;
@@ -51,6 +52,12 @@ struct DrawCall {
   const VertexLayout* layout = nullptr;  // the geometry's vertex layout
   CgShader* shader = nullptr;            // none: nothing is drawn
   const RenderObject* object = nullptr;  // none: nothing is drawn
+  // Fragments only inside this box of the target (none: everywhere).
+  const PixelRect* scissor = nullptr;
+  // Whether `drawn` holds every pixel the draw can write (before the
+  // scissor); otherwise it may write anywhere in the target.
+  bool bounded = false;
+  PixelRect drawn;
 };
 
 class Renderer {
@@ -183,9 +190,24 @@ class Renderer {
   void SetMultisampleEnabled(bool enabled) { multisample_ = enabled; }
   // True while a frame buffer is the render target.
   bool IsOffscreen() const { return offscreen_; }
+  // The last viewport set: x, y, width and height in target pixels.
+  const int32_t* GetViewportBox() const { return viewport_; }
+
+  // Bounds of what is drawn into the target: between Begin and End every
+  // draw adds the pixels it can write (its DrawCall bounds, or the whole
+  // target of width x height, within its scissor and the target). End
+  // stores the union in `drawn` (empty when nothing was drawn) and answers
+  // whether bounds were being tracked (if not, `drawn` is the whole
+  // target of the last Begin).
+  void BeginDrawnBounds(int32_t width, int32_t height);
+  bool IsTrackingDrawnBounds() const { return tracking_; }
+  bool EndDrawnBounds(PixelRect* drawn);
 
  protected:
   void SetOffscreen(bool offscreen) { offscreen_ = offscreen; }
+  void RecordViewport(int32_t x, int32_t y, int32_t width, int32_t height);
+  // Adds one draw to the bounds being tracked (see BeginDrawnBounds).
+  void NoteDrawn(const DrawCall& call);
 
  private:
   Camera* camera_ = nullptr;
@@ -194,6 +216,10 @@ class Renderer {
   bool specular_ = true;
   bool multisample_ = true;
   bool offscreen_ = false;
+  int32_t viewport_[4] = {0, 0, 0, 0};
+  bool tracking_ = false;
+  PixelRect target_;
+  PixelRect drawn_;
 };
 
 }  // namespace dav

@@ -1,5 +1,8 @@
 #include "engine/scenegraph/geometry.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -34,6 +37,38 @@ int64_t FindIndexOutOfRange(const void* data, uint32_t count, uint32_t size, uin
     if (ReadIndex(data, i, size) >= vertices) return i;
   }
   return -1;
+}
+
+// The box of the positions (semantic 0, two to four floats; a missing z is
+// 0, a missing w 1) into min and max; false without such positions, when
+// one is not finite or has a w other than 1.
+bool PositionBounds(const VertexLayout& layout, const void* data, uint32_t count, float* min,
+                    float* max) {
+  const VertexAttribute* position = nullptr;
+  for (uint32_t a = 0; a < layout.count && a < VertexLayout::kMaxAttributes; ++a) {
+    if (layout.attributes[a].semantic == 0) position = &layout.attributes[a];
+  }
+  if (!position || position->type != kVertexElementFloat || position->count < 2 ||
+      position->count > 4 || count == 0 || !data ||
+      position->offset + position->count * sizeof(float) > layout.stride) {
+    return false;
+  }
+  const auto* bytes = static_cast<const uint8_t*>(data) + position->offset;
+  for (int k = 0; k < 3; ++k) {
+    min[k] = std::numeric_limits<float>::infinity();
+    max[k] = -std::numeric_limits<float>::infinity();
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    float p[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    std::memcpy(p, bytes + uint64_t{i} * layout.stride, position->count * sizeof(float));
+    if (p[3] != 1.0f) return false;
+    for (int k = 0; k < 3; ++k) {
+      if (!std::isfinite(p[k])) return false;
+      min[k] = std::min(min[k], p[k]);
+      max[k] = std::max(max[k], p[k]);
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -166,6 +201,7 @@ bool Geometry::Build(uint32_t primitiveKind, const VertexLayout& vertexLayout,
   stride = vertexLayout.stride;
   indexCount = indices;
   indexSize = bytesPerIndex;
+  hasBounds = PositionBounds(layout, vertexData, vertexCount, boundsMin, boundsMax);
   std::unique_ptr<VertexBuffer> newVertices;
   std::unique_ptr<IndexBuffer> newIndices;
   if (renderer) {

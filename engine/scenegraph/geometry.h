@@ -111,6 +111,11 @@ class Geometry {
   uint32_t indexCount = 0;
   uint32_t indexSize = 0;  // 0 no indices, else 1, 2 or 4 bytes
   VertexLayout layout;
+  // The box of all vertex positions, when Build found plain float
+  // positions (see hasBounds); bounds what a draw of it can cover.
+  bool hasBounds = false;
+  float boundsMin[3] = {0.0f, 0.0f, 0.0f};
+  float boundsMax[3] = {0.0f, 0.0f, 0.0f};
   std::unique_ptr<VertexBuffer> vertexBuffer;
   std::unique_ptr<IndexBuffer> indexBuffer;
   // Set before Build to keep a copy of the bytes built from (device

@@ -56,6 +56,8 @@ RenderObject& RenderObject::operator=(const RenderObject& other) {
   priority = other.priority;
   secondaryKey = other.secondaryKey;
   renderState = other.renderState;
+  hasScissor = other.hasScissor;
+  scissor = other.scissor;
   if (!SameMatrix(GetColorMatrix(), other.GetColorMatrix())) {
     SetColorMatrix(other.GetColorMatrix());
   }

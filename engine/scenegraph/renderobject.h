@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "engine/math/matrix4x4.h"
+#include "engine/renderer/pixelrect.h"
 #include "engine/renderer/shader.h"
 #include "engine/scenegraph/geometry.h"
 #include "engine/scenegraph/material.h"
@@ -30,8 +31,8 @@ class RenderObject : public RenderNode {
   // shared with the source.
   RenderObject(const RenderObject& other);
   // Instantiation of a template: the render-node assignment, then
-  // geometry, material, shared material, shader, sort keys and render
-  // state; the colour matrix, fog and overglow are copied into blocks of
+  // geometry, material, shared material, shader, sort keys, render state
+  // and scissor; the colour matrix, fog and overglow are copied into blocks of
   // the target's own when their effective values differ; rim and
   // hemisphere light are not copied.
   RenderObject& operator=(const RenderObject& other);
@@ -95,6 +96,9 @@ class RenderObject : public RenderNode {
   int32_t priority = 0;                // primary sort key
   int32_t secondaryKey = 0;
   RenderState renderState;
+  // When set, the object writes only inside `scissor` (target pixels).
+  bool hasScissor = false;
+  PixelRect scissor;
   std::shared_ptr<math::Matrix4x4> m_color_matrix;
   std::shared_ptr<RimLightParameter> m_rim_light_parameter;
   std::shared_ptr<HemisphereLightParameter> m_hemisphere_light_parameter;

@@ -59,6 +59,83 @@ uint64_t PriorityKey(const RenderObject& object) {
          uint64_t{static_cast<uint32_t>(object.secondaryKey) ^ 0x80000000u};
 }
 
+// Far enough outside any target to stand for "beyond it", small enough to
+// convert to a pixel index safely.
+constexpr float kFarPixel = 1.0e8f;
+
+// The pixels drawing the object into the current target can write: the
+// corners of its geometry's box taken through its program's placement and
+// the viewport, rounded outwards, with a margin of a pixel (and of half the
+// line width for lines and points). False when that cannot be bounded: an
+// unknown placement, no box, or a corner on or behind the eye plane.
+bool DrawnPixels(RenderObject& object, const Renderer& renderer, PixelRect* drawn) {
+  const Geometry* geometry = object.geometry;
+  if (!geometry || !geometry->hasBounds || !object.shader) return false;
+  const VertexPlacement placement = object.shader->placement;
+  math::Matrix4x4 transform;  // identity for clip-space positions
+  math::Vector3 shift{0.0f, 0.0f, 0.0f};
+  switch (placement) {
+    case VertexPlacement::kWorldHalfPixel:
+      shift = {0.5f, -0.5f, 0.0f};
+      [[fallthrough]];
+    case VertexPlacement::kWorld: {
+      object.RefreshWorldTransform();
+      const math::Matrix4x4* viewProjection = &math::Matrix4x4::Identity();
+      if (Camera* camera = renderer.GetCamera()) {
+        camera->Refresh();
+        viewProjection = &camera->viewProjection;
+      }
+      transform = math::Matrix4x4::Multiply(object.worldMatrix, *viewProjection);
+      // The shift is added in world space: fold it into the translation.
+      const float* v = viewProjection->m;
+      for (int c = 0; c < 4; ++c) transform.m[12 + c] += shift.x * v[c] + shift.y * v[4 + c];
+      break;
+    }
+    case VertexPlacement::kClip:
+    case VertexPlacement::kClipAsIs:
+      break;
+    case VertexPlacement::kUnknown:
+      return false;
+  }
+  const bool flip = placement != VertexPlacement::kClipAsIs && renderer.IsOffscreen();
+  const int32_t* viewport = renderer.GetViewportBox();
+  const float* t = transform.m;
+  float minX = kFarPixel, minY = kFarPixel, maxX = -kFarPixel, maxY = -kFarPixel;
+  for (int corner = 0; corner < 8; ++corner) {
+    const float x = (corner & 1) ? geometry->boundsMax[0] : geometry->boundsMin[0];
+    const float y = (corner & 2) ? geometry->boundsMax[1] : geometry->boundsMin[1];
+    const float z = (corner & 4) ? geometry->boundsMax[2] : geometry->boundsMin[2];
+    float clip[4];
+    for (int c = 0; c < 4; ++c) clip[c] = x * t[c] + y * t[4 + c] + z * t[8 + c] + t[12 + c];
+    // Clipping at the eye plane would cut the shape where the box's
+    // projection says nothing: only boxes wholly in front are bounded.
+    if (!(clip[3] > 1.0e-6f)) return false;
+    float ndcX = clip[0] / clip[3];
+    float ndcY = clip[1] / clip[3];
+    if (flip) ndcY = -ndcY;
+    const float px = static_cast<float>(viewport[0]) + (ndcX + 1.0f) * 0.5f * viewport[2];
+    const float py = static_cast<float>(viewport[1]) + (ndcY + 1.0f) * 0.5f * viewport[3];
+    if (!std::isfinite(px) || !std::isfinite(py)) return false;
+    minX = std::min(minX, px);
+    maxX = std::max(maxX, px);
+    minY = std::min(minY, py);
+    maxY = std::max(maxY, py);
+  }
+  const RenderState& state = object.renderState;
+  const bool thin = geometry->primitive == kPrimitivePoints ||
+                    geometry->primitive == kPrimitiveLines || state.m_front_polygon_mode != 0 ||
+                    state.m_back_polygon_mode != 0;
+  // Wide lines and points reach half their width to either side.
+  const float margin =
+      1.0f + (thin ? std::ceil(std::clamp(state.m_line_width, 1.0f, 1024.0f) * 0.5f) : 0.0f);
+  auto pixel = [](float v) { return static_cast<int32_t>(std::clamp(v, -kFarPixel, kFarPixel)); };
+  drawn->left = pixel(std::floor(minX - margin));
+  drawn->bottom = pixel(std::floor(minY - margin));
+  drawn->right = pixel(std::ceil(maxX + margin));
+  drawn->top = pixel(std::ceil(maxY + margin));
+  return true;
+}
+
 std::vector<SortEntry>& Scratch() {
   static std::vector<SortEntry> entries;
   return entries;
@@ -504,6 +581,10 @@ void DrawRenderObject(RenderObject* object, Renderer* renderer) {
       call.indexSize = geometry->indexSize;
       call.indexBuffer = geometry->indexBuffer.get();
     }
+  }
+  if (object->hasScissor) call.scissor = &object->scissor;
+  if (renderer->IsTrackingDrawnBounds()) {
+    call.bounded = DrawnPixels(*object, *renderer, &call.drawn);
   }
   renderer->DrawPrimitives(call);
 }

@@ -441,7 +441,9 @@ void CreateLookupTexture(Texture* texture, uint32_t format, uint32_t width, uint
 }  // namespace
 
 FxaaShader::FxaaShader()
-    : BuiltinShader("FxaaShader", {kFxaaVertexPieces, {}}, {kFxaaFragmentPieces, {}}) {}
+    : BuiltinShader("FxaaShader", {kFxaaVertexPieces, {}}, {kFxaaFragmentPieces, {}}) {
+  SetVertexPlacement(VertexPlacement::kClipAsIs);
+}
 
 SmaaShader::SmaaShader()
     : BuiltinShader("SmaaShader", {kSmaaVertexPieces, kSmaaPassSwitches},

@@ -98,6 +98,7 @@ Shader* BuiltinShader::GetShader(uint32_t vertexIndex, uint32_t fragmentIndex) {
   entry = std::make_unique<Shader>();
   entry->vertexSource = vertexText.c_str();
   entry->fragmentSource = fragmentText.c_str();
+  entry->placement = placement_;
   entry->pipeline = renderer->CreateShader(vertexProgram.get(), fragmentProgram.get());
   return entry.get();
 }

@@ -59,6 +59,10 @@ class BuiltinShader : public ShaderFamily {
   // The entry (pass, pass), for families whose stages go together.
   Shader* GetShader(uint32_t pass) { return GetShader(pass, pass); }
 
+  // How every vertex variant of the family places its vertices (unknown
+  // unless the family says otherwise); given to each entry it makes.
+  void SetVertexPlacement(VertexPlacement placement) { placement_ = placement; }
+
   // The name the family is registered under ("TextureShader", ...).
   const char* GetName() const { return name_; }
   uint32_t GetVertexCount() const { return vertexCount_; }
@@ -91,6 +95,7 @@ class BuiltinShader : public ShaderFamily {
   static const std::string& StageSource(Stage& stage, uint32_t index);
 
   const char* name_;
+  VertexPlacement placement_ = VertexPlacement::kUnknown;
   Stage vertex_;
   Stage fragment_;
   uint32_t vertexCount_;

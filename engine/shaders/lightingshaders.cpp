@@ -289,10 +289,14 @@ constexpr ShaderSwitch kAlphaTestSwitch[] = {{"ALPHA_TEST", 2}};
 VertexLightingShader::VertexLightingShader()
     : BuiltinShader("VertexLightingShader",
                     {kVertexLightingVertexPieces, kVertexLightingVertexSwitches},
-                    {kVertexLightingFragmentPieces, kVertexLightingFragmentSwitches}) {}
+                    {kVertexLightingFragmentPieces, kVertexLightingFragmentSwitches}) {
+  SetVertexPlacement(VertexPlacement::kWorld);
+}
 
 FragmentLightingShader::FragmentLightingShader()
     : BuiltinShader("FragmentLightingShader", {kFragmentLightingVertexPieces, kSecondSetSwitch},
-                    {kFragmentLightingFragmentPieces, kAlphaTestSwitch}) {}
+                    {kFragmentLightingFragmentPieces, kAlphaTestSwitch}) {
+  SetVertexPlacement(VertexPlacement::kWorld);
+}
 
 }  // namespace dav

@@ -343,51 +343,75 @@ constexpr ShaderSwitch kImguiSwitches[] = {{"ALPHA_TEXTURE", 2}};
 }  // namespace
 
 ClearShader::ClearShader()
-    : BuiltinShader("ClearShader", {kScreenVertexPieces, {}}, {kClearFragmentPieces, {}}) {}
+    : BuiltinShader("ClearShader", {kScreenVertexPieces, {}}, {kClearFragmentPieces, {}}) {
+  SetVertexPlacement(VertexPlacement::kClip);
+}
 
 FullScreenQuadShader::FullScreenQuadShader()
     : BuiltinShader("FullScreenQuadShader", {kScreenVertexPieces, {}},
-                    {kFullScreenQuadFragmentPieces, kFullScreenQuadSwitches}) {}
+                    {kFullScreenQuadFragmentPieces, kFullScreenQuadSwitches}) {
+  SetVertexPlacement(VertexPlacement::kClip);
+}
 
 FullScreenRectShader::FullScreenRectShader()
     : BuiltinShader("FullScreenRectShader", {kScreenVertexPieces, {}},
-                    {kVertexColorFragmentPieces, kColorMatrixAlphaTestSwitches}) {}
+                    {kVertexColorFragmentPieces, kColorMatrixAlphaTestSwitches}) {
+  SetVertexPlacement(VertexPlacement::kClip);
+}
 
 AlphaTextureShader::AlphaTextureShader()
     : BuiltinShader("AlphaTextureShader", {kTexturedVertexPieces, kFogRowSwitches},
-                    {kAlphaTextureFragmentPieces, kModeMatrixAlphaTestSwitches}) {}
+                    {kAlphaTextureFragmentPieces, kModeMatrixAlphaTestSwitches}) {
+  SetVertexPlacement(VertexPlacement::kWorld);
+}
 
 IndexedTextureShader::IndexedTextureShader()
     : BuiltinShader("IndexedTextureShader", {kTexturedVertexPieces, kFogRowSwitches},
-                    {kIndexedTextureFragmentPieces, kModeMatrixAlphaTestSwitches}) {}
+                    {kIndexedTextureFragmentPieces, kModeMatrixAlphaTestSwitches}) {
+  SetVertexPlacement(VertexPlacement::kWorld);
+}
 
 SimpleShader::SimpleShader()
     : BuiltinShader("SimpleShader", {kWorldVertexPieces, {}},
-                    {kSimpleFragmentPieces, kColorMatrixAlphaTestSwitches}) {}
+                    {kSimpleFragmentPieces, kColorMatrixAlphaTestSwitches}) {
+  SetVertexPlacement(VertexPlacement::kWorld);
+}
 
 TextureShader::TextureShader()
     : BuiltinShader("TextureShader", {kTexturedVertexPieces, kFogRowSwitches},
-                    {kTextureFragmentPieces, kTextureSwitches}) {}
+                    {kTextureFragmentPieces, kTextureSwitches}) {
+  SetVertexPlacement(VertexPlacement::kWorld);
+}
 
 VertexColorShader::VertexColorShader()
     : BuiltinShader("VertexColorShader", {kVertexColorVertexPieces, {}},
-                    {kVertexColorFragmentPieces, kColorMatrixAlphaTestSwitches}) {}
+                    {kVertexColorFragmentPieces, kColorMatrixAlphaTestSwitches}) {
+  SetVertexPlacement(VertexPlacement::kWorld);
+}
 
 LineShader::LineShader()
     : BuiltinShader("LineShader", {kLineVertexPieces, {}},
-                    {kSimpleFragmentPieces, kColorMatrixAlphaTestSwitches}) {}
+                    {kSimpleFragmentPieces, kColorMatrixAlphaTestSwitches}) {
+  SetVertexPlacement(VertexPlacement::kWorldHalfPixel);
+}
 
 Y_UV420P2Shader::Y_UV420P2Shader()
     : BuiltinShader("Y_UV420P2Shader", {kTexturedVertexPieces, kFogRowSwitches},
-                    {kYuv2FragmentPieces, kYuvSwitches}) {}
+                    {kYuv2FragmentPieces, kYuvSwitches}) {
+  SetVertexPlacement(VertexPlacement::kWorld);
+}
 
 Y_U_V420P3Shader::Y_U_V420P3Shader()
     : BuiltinShader("Y_U_V420P3Shader", {kTexturedVertexPieces, kFogRowSwitches},
-                    {kYuv3FragmentPieces, kYuvSwitches}) {}
+                    {kYuv3FragmentPieces, kYuvSwitches}) {
+  SetVertexPlacement(VertexPlacement::kWorld);
+}
 
 SsaShader::SsaShader()
     : BuiltinShader("SsaShader", {kSsaVertexPieces, kFogRowSwitches},
-                    {kSsaFragmentPieces, kSsaSwitches}) {}
+                    {kSsaFragmentPieces, kSsaSwitches}) {
+  SetVertexPlacement(VertexPlacement::kWorld);
+}
 
 ImguiShader::ImguiShader()
     : BuiltinShader("ImguiShader", {kImguiVertexPieces, {}},
