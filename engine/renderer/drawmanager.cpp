@@ -141,7 +141,11 @@ void Draw() {
   defaultlayers::ComposeDisplay(renderer);
 }
 
-void EndFrame() {
+namespace {
+
+// The end of a frame; `show` presents an opened frame and keeps the frame
+// pace.
+void FinishFrame(bool show) {
   State& s = S();
   const bool releasePools = s.poolReleaseRequested;
   const bool rebuildFonts = s.fontRebuildRequested;
@@ -152,7 +156,7 @@ void EndFrame() {
   const bool opened = s.frameOpen;
   s.frameOpen = false;
   bool paced = false;
-  if (renderer && opened) {
+  if (show && renderer && opened) {
     renderer->EndFrame();  // presents
     paced = renderer->IsPresentPaced();
   }
@@ -163,8 +167,24 @@ void EndFrame() {
   if (rebuildFonts) FontCache::RebuildResident();
   // Off-screen layers released two frames ago (under the draw lock).
   OffscreenLayer::EndFrame();
-  if (paced) return;
+  if (paced || !show) return;
   s.limiter.Wait();
+}
+
+}  // namespace
+
+void EndFrame() { FinishFrame(true); }
+
+void DiscardFrame() {
+  if (S().initialized) {
+    if (Renderer* renderer = LiveRenderer()) {
+      OffscreenLayer::DrawQueued(renderer);
+    } else {
+      OffscreenLayer::DiscardQueue();
+    }
+    defaultlayers::DiscardFrame();
+  }
+  FinishFrame(false);
 }
 
 void DrawAndEndFrame() {

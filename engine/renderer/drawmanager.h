@@ -60,6 +60,12 @@ void Update(float elapsedSeconds);
 void Draw();
 void EndFrame();
 void DrawAndEndFrame();
+// A frame that is stepped but not shown, instead of Draw() and EndFrame():
+// off-screen layers requested are rendered (their images are kept), what
+// was drawn into the default layers is dropped unrendered, and the frame
+// ends as EndFrame ends it (deferred deletions, requests) without
+// presenting or waiting for the frame pace. Child managers are not drawn.
+void DiscardFrame();
 
 void AddChildManager(IChildManager* manager);
 void RemoveChildManager(IChildManager* manager);

@@ -227,7 +227,9 @@ class CreditTest : public dav::testing::DrawManagerWindowTest {
     DrawManagerWindowTest::TearDown();
   }
 
-  // One frame: layouts, the task with this input, sound, then a draw.
+  // One frame: layouts, the task with this input, sound, then a draw that
+  // is not shown (nothing here reads the screen, and shown frames would
+  // wait for the frame pace).
   void Frame(BaseTaskHandler& task, uint32_t pressed = 0, uint32_t held = 0) {
     LayoutAnime::GetGlobalManager().UpdateNoInput(kFrame);
     Input::ButtonState buttons{};
@@ -242,7 +244,7 @@ class CreditTest : public dav::testing::DrawManagerWindowTest {
     Sound::Update(kFrame);
     dav::DrawManager::Update(kFrame);
     task.Draw();
-    dav::DrawManager::DrawAndEndFrame();
+    dav::DrawManager::DiscardFrame();
   }
   // Frames until `done`; false after `limit` frames.
   bool RunUntil(BaseTaskHandler& task, const std::function<bool()>& done, int limit,

@@ -67,11 +67,14 @@ void RunFrame(const Input::MouseState* pointer = nullptr) {
 
 // Adds the root task, which puts the first scene in its place (a
 // placeholder while no game mode is built), and runs frames until that
-// scene's sample screen plays; null when it does not.
+// scene's sample screen plays; null when it does not. The frames are not
+// shown: what they drew is dropped instead of piling up for the next drawn
+// frame (nothing when there is no draw manager).
 LayoutSampleScreen* StartSampleScreen() {
   if (!TaskManager::AddTask(TaskCreateInfo(new RootTask(), "RootTask"), 1)) return nullptr;
   for (int frame = 0; frame < 3000; ++frame) {
     RunFrame();
+    dav::DrawManager::DiscardFrame();
     BaseTaskHandler* scene = TaskManager::Get().GetFirstChild();
     auto* screen =
         scene ? static_cast<LayoutSampleScreen*>(scene->FindChild(LayoutSampleScreen::kTaskName))

@@ -295,6 +295,8 @@ TEST_F(SaveTaskTest, ATopMenuSaveReportsTheCapitalFirstAndAMapSaveDoesNot) {
   Kpi::Initialize();
   // Interfaces of the capital, the profile figures and the items held.
   const std::string lines[] = {"KPI_IF 10 ", "KPI_IF 48 ", "KPI_IF 51 "};
+  // No screen capture for the map save: it goes on without an icon.
+  SaveIcon::Get()->Capture(nullptr);
   for (int slot : {0, 3}) {
     SCOPED_TRACE(slot);
     native::testing::LogCapture logged;

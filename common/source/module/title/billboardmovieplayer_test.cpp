@@ -31,7 +31,8 @@ class BillboardMovieTest : public dav::testing::DrawManagerWindowTest {
   BillboardMovieTest() : DrawManagerWindowTest(320, 180, "title movie") {}
 
   // One frame with these newly pressed buttons and released pointer
-  // buttons; then a draw.
+  // buttons; then a draw that is not shown (nothing here reads the screen,
+  // and shown frames would wait for the frame pace).
   bool Frame(BillboardMoviePlayer& movie, uint32_t pressed = 0, uint32_t released = 0) {
     Input::ButtonState buttons{};
     buttons.triggered = pressed;
@@ -40,7 +41,7 @@ class BillboardMovieTest : public dav::testing::DrawManagerWindowTest {
     const bool running = movie.Update(kFrame, buttons, mouse);
     dav::DrawManager::Update(kFrame);
     movie.Draw();
-    dav::DrawManager::DrawAndEndFrame();
+    dav::DrawManager::DiscardFrame();
     return running;
   }
   // Frames until the movie is done; the frame count, or -1 after `limit`.

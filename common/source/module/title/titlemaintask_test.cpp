@@ -141,6 +141,9 @@ class TitleTest : public ::testing::Test {
     param.deltaTime = kFrame;
     task_->Update(param);
     task_->Draw();
+    // Not shown: what the frame drew is dropped instead of piling up for
+    // the next drawn frame (nothing when there is no draw manager).
+    dav::DrawManager::DiscardFrame();
   }
   // Frames until `done` holds (the task's jobs run on their own threads);
   // false after a minute of real time.

@@ -239,6 +239,9 @@ class NoticesTest : public ::testing::Test {
     param.deltaTime = kFrame;
     task_->Update(param);
     task_->Draw();
+    // Not shown: what the frame drew is dropped instead of piling up for
+    // the next drawn frame (nothing when there is no draw manager).
+    dav::DrawManager::DiscardFrame();
     Sound::Update(kFrame);
   }
   bool RunUntil(const std::function<bool()>& done) {

@@ -278,6 +278,9 @@ class TopMenuTest : public ::testing::Test {
     param.deltaTime = kFrame;
     task_->Update(param);
     task_->Draw();
+    // Not shown: what the frame drew is dropped instead of piling up for
+    // the next drawn frame (nothing when there is no draw manager).
+    dav::DrawManager::DiscardFrame();
   }
   bool RunUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -53,7 +53,7 @@ bool HttpImpl::SendPostRequest(const char* url, const char* userAgent, const cha
   }
   const char* failure = nullptr;
   client::CallHandle call = client::kInvalidCallHandle;
-  if (!http->SetHTTPRequestNetworkActivityTimeout(request, kNetworkActivityTimeoutSeconds))
+  if (!http->SetHTTPRequestNetworkActivityTimeout(request, activityTimeout_))
     failure = "SetHTTPRequestNetworkActivityTimeout() failed.\n";
   else if (replyLimit_ != 0 && !http->SetHTTPRequestMaxResponseBodySize(request, replyLimit_))
     failure = "SetHTTPRequestMaxResponseBodySize() failed.\n";
@@ -199,6 +199,16 @@ void HttpImpl::Cancel() {
 void HttpImpl::SetReplyLimit(uint32_t maxBytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   replyLimit_ = maxBytes;
+}
+
+void HttpImpl::SetNetworkActivityTimeout(uint32_t seconds) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  activityTimeout_ = seconds;
+}
+
+uint32_t HttpImpl::GetNetworkActivityTimeout() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return activityTimeout_;
 }
 
 void HttpImpl::SendPostRequestSync(const char* url, const char* userAgent, const char* contentType,

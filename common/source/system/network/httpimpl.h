@@ -51,6 +51,10 @@ class HttpImpl {
   // The most reply-body bytes a later send accepts; a longer reply fails
   // the request. 0 keeps the platform's limit.
   void SetReplyLimit(uint32_t maxBytes);
+  // Seconds without network activity after which a later send fails;
+  // kNetworkActivityTimeoutSeconds unless set.
+  void SetNetworkActivityTimeout(uint32_t seconds);
+  uint32_t GetNetworkActivityTimeout() const;
   // The kept body of the last reply; empty when none was kept. Read it on
   // the thread that sent and waited.
   const std::vector<uint8_t>& ReplyBody() const { return reply_; }
@@ -97,6 +101,7 @@ class HttpImpl {
   bool viaCallbacks_ = false;  // completion bound as a call result
   bool cancelled_ = false;
   uint32_t replyLimit_ = 0;
+  uint32_t activityTimeout_ = kNetworkActivityTimeoutSeconds;
   int32_t lastStatus_ = 0;
   std::vector<uint8_t> reply_;
   CompletionHook hook_{this};

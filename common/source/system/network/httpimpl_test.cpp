@@ -166,8 +166,12 @@ TEST_F(HttpImplTest, BlockingSendsOnAnotherThreadDispatchNoCallbacks) {
 }
 
 // A server that never answers ends the blocking send after the
-// 10-second network-activity time-out.
+// network-activity time-out (10 seconds unless set; shortened here).
 TEST_F(HttpImplTest, SilentServerEndsTheBlockingSendAfterItsTimeout) {
+  EXPECT_EQ(HttpImpl::Global()->GetNetworkActivityTimeout(),
+            HttpImpl::kNetworkActivityTimeoutSeconds);
+  constexpr uint32_t kTimeout = 1;
+  HttpImpl::Global()->SetNetworkActivityTimeout(kTimeout);
   LoopbackHttpServer server(
       [](const testsupport::SeenRequest&) { return testsupport::Act(ServerAction::kHang); });
   std::vector<uint8_t> reply{1};
@@ -177,8 +181,8 @@ TEST_F(HttpImplTest, SilentServerEndsTheBlockingSendAfterItsTimeout) {
       HttpImpl::SendPostRequestForReply(server.Url().c_str(), nullptr, kMsgpack, "x", 1, &reply));
   const std::string out = logged.Text();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  EXPECT_GE(seconds, HttpImpl::kNetworkActivityTimeoutSeconds - 0.5);
-  EXPECT_LT(seconds, HttpImpl::kNetworkActivityTimeoutSeconds + 5.0);
+  EXPECT_GE(seconds, kTimeout - 0.5);
+  EXPECT_LT(seconds, kTimeout + 5.0);
   EXPECT_NE(out.find("RequestSuccessful = NO"), std::string::npos);
   EXPECT_TRUE(reply.empty());
 }
