@@ -99,7 +99,9 @@ function(tavis_library NAME)
     gtest_discover_tests(${NAME}_tests
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" LABELS ${NAME})
+      # A hung test fails after five minutes instead of holding the run
+      # until ctest's default of 25.
+      PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" LABELS ${NAME} TIMEOUT 300)
   endif()
   if(TAVIS_BENCHMARKS AND benches)
     add_executable(${NAME}_bench ${benches})

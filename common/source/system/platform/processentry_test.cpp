@@ -1,7 +1,6 @@
 #include "common/source/system/platform/processentry.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,10 +9,16 @@
 #include <string>
 
 #include "native/instance.h"
+#include "native/testsupport/childprocess.h"
 #include "native/testsupport/logcapture.h"
 
 namespace Platform {
 namespace {
+
+// Where the second start finds the first instance's guard folder.
+constexpr const char* kFolderVariable = "TAVIS_TEST_GUARD_FOLDER";
+// Time a second start may take before it counts as hung.
+constexpr int kChildLimitMs = 30000;
 
 class ProcessEntryTest : public ::testing::Test {
  protected:
@@ -26,28 +31,36 @@ class ProcessEntryTest : public ::testing::Test {
   InstanceGuardSettings settings_;
 };
 
+// The second start, in a program of its own (spawned, never forked: a
+// fork of the first instance, whose listener thread runs, could stop in
+// the child on a lock that thread held). Its game must not run (exit 42),
+// nor may it get a raise request itself (exit 43).
+TEST(ProcessEntryChildTest, DISABLED_SecondStart) {
+  const char* folder = std::getenv(kFolderVariable);
+  ASSERT_NE(folder, nullptr);
+  InstanceGuardSettings settings;
+  settings.folder = folder;
+  _exit(RunProcess([] { _exit(42); }, [] { _exit(43); }, settings));
+}
+
 TEST_F(ProcessEntryTest, SecondStartRaisesTheFirstAndExitsWithoutTheGame) {
   std::atomic<int> raises{0};
   int gameRuns = 0;
-  int secondStatus = -1;
+  native::testing::ChildTest::Result second;
+  std::string secondOutput;
   auto firstGame = [&] {
     ++gameRuns;
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      // The second start: its game must not run (exit 42), nor may it get
-      // a raise request itself (exit 43).
-      const int rc = RunProcess([] { _exit(42); }, [] { _exit(43); }, settings_);
-      _exit(rc);
-    }
-    waitpid(pid, &secondStatus, 0);
+    native::testing::ChildTest child("ProcessEntryChildTest.DISABLED_SecondStart",
+                                     {std::string(kFolderVariable) + "=" + settings_.folder});
+    second = child.Wait(kChildLimitMs);
+    secondOutput = child.Output();
   };
   EXPECT_EQ(RunProcess(
                 firstGame, [&] { raises.fetch_add(1); }, settings_),
             0);
   EXPECT_EQ(gameRuns, 1);
-  ASSERT_TRUE(WIFEXITED(secondStatus)) << secondStatus;
-  EXPECT_EQ(WEXITSTATUS(secondStatus), 0);
+  ASSERT_TRUE(second.ended) << "the second start did not end\n" << secondOutput;
+  EXPECT_TRUE(second.Exited(0)) << second.status << "\n" << secondOutput;
   // The second start returns only after the first has handled its request.
   EXPECT_EQ(raises.load(), 1);
 
