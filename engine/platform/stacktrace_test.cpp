@@ -73,8 +73,10 @@ TEST(StackTrace, SymbolizesNamesAndFallsBackToPointerForm) {
   ASSERT_NE(page, MAP_FAILED);
   const auto marker = reinterpret_cast<uintptr_t>(&stacktrace_test::MarkerFunction);
   const auto anon = reinterpret_cast<uintptr_t>(page) + 0x10;
-  std::vector<std::string> names =
-      SymbolizeStackTrace({marker + 4, anon, uintptr_t{0xABCDEF}, marker});
+  // Inside the first page, which is never mapped (a position-dependent
+  // test program's code can lie at any higher low address).
+  constexpr uintptr_t kUnmapped = 0xABC;
+  std::vector<std::string> names = SymbolizeStackTrace({marker + 4, anon, kUnmapped, marker});
   munmap(page, 4096);
   ASSERT_EQ(names.size(), 4u);
   // Only the function name: an address inside it gives the same text as
@@ -84,7 +86,7 @@ TEST(StackTrace, SymbolizesNamesAndFallsBackToPointerForm) {
   char expected[32];
   std::snprintf(expected, sizeof(expected), "%016" PRIXPTR, anon);
   EXPECT_EQ(names[1], expected);
-  EXPECT_EQ(names[2], "0000000000ABCDEF");
+  EXPECT_EQ(names[2], "0000000000000ABC");
 }
 
 TEST(StackTrace, PointerFormIsFixedWidthUpperCase) {
