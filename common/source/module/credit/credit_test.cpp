@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/source/module/credit/credittables.h"
@@ -246,6 +248,18 @@ class CreditTest : public dav::testing::DrawManagerWindowTest {
     task.Draw();
     dav::DrawManager::DiscardFrame();
   }
+  // Frames until `done` while the roll's files load on the file thread: a
+  // frame every millisecond, false after ten seconds (unshown frames are
+  // too quick to bound a load by their count).
+  bool RunUntilLoaded(BaseTaskHandler& task, const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      Frame(task);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
   // Frames until `done`; false after `limit` frames.
   bool RunUntil(BaseTaskHandler& task, const std::function<bool()>& done, int limit,
                 uint32_t held = 0) {
@@ -312,8 +326,7 @@ TEST_F(CreditTest, TheEndRollScrollsItsLinesStopsAtTheStopLineAndEndsOnlyAfterTh
   EXPECT_FALSE(Game::IsSoftResetEnabled());
   EXPECT_TRUE(GameFlow::IsStaffRollRunning());
   CreditTask& roll = *endroll_->GetRoll();
-  ASSERT_TRUE(RunUntil(
-      *endroll_, [&] { return roll.GetPhase() == CreditTask::kRunning; }, 600));
+  ASSERT_TRUE(RunUntilLoaded(*endroll_, [&] { return roll.GetPhase() == CreditTask::kRunning; }));
   EXPECT_FLOAT_EQ(roll.GetLineHeight(), LayoutSample::kCreditLineHeight);
   EXPECT_EQ(roll.GetRowCount(), LayoutSample::kCreditRows);
   EXPECT_TRUE(MusicPlaying("RO2ROV010.hqa"));
@@ -328,14 +341,10 @@ TEST_F(CreditTest, TheEndRollScrollsItsLinesStopsAtTheStopLineAndEndsOnlyAfterTh
   FillRow(roll, 1);
   EXPECT_STREQ(roll.GetPackage()->GetNodeText(kLayoutName, "CastStr1")->GetText(), "Director");
   EXPECT_STREQ(roll.GetPackage()->GetNodeText(kLayoutName, "CastStr2")->GetText(), "Aki Tanabe");
-  ASSERT_TRUE(RunUntil(
-      *endroll_,
-      [&] {
-        FillRow(roll, 2 - roll.GetFirstVisibleLine());
-        return roll.GetPackage()->GetNodeSprite(kLayoutName, "OtherSprite")->GetTexture() !=
-               nullptr;
-      },
-      600));
+  ASSERT_TRUE(RunUntilLoaded(*endroll_, [&] {
+    FillRow(roll, 2 - roll.GetFirstVisibleLine());
+    return roll.GetPackage()->GetNodeSprite(kLayoutName, "OtherSprite")->GetTexture() != nullptr;
+  }));
 
   // Scrolling moves the row loop up by 1.5 per frame; input does nothing.
   const float before = roll.GetScrolled();
@@ -382,8 +391,7 @@ TEST_F(CreditTest, ASkippableRollHurriesWithAccelerateAndEndsOnDecideCancelOrSta
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CreditTask& roll = StartRoll(true);
-    ASSERT_TRUE(RunUntil(
-        roll, [&] { return roll.GetPhase() == CreditTask::kRunning; }, 600));
+    ASSERT_TRUE(RunUntilLoaded(roll, [&] { return roll.GetPhase() == CreditTask::kRunning; }));
     const float before = roll.GetScrolled();
     Frame(roll, 0, 0x200);
     EXPECT_FLOAT_EQ(roll.GetScrolled() - before, 15.0f);
@@ -404,8 +412,7 @@ TEST_F(CreditTest, BackgroundsFadeInStayTheirTimeAndFadeOut) {
                                              {kLineStop, 0, 0, 3, kAll, {11, 0, 0}}}));
   CreditTask& roll = StartRoll(false);
   ASSERT_EQ(roll.GetBackgroundCount(), 2u);
-  ASSERT_TRUE(RunUntil(
-      roll, [&] { return roll.GetPhase() == CreditTask::kRunning; }, 600));
+  ASSERT_TRUE(RunUntilLoaded(roll, [&] { return roll.GetPhase() == CreditTask::kRunning; }));
   auto* sprite = roll.GetPackage()->GetNodeSprite(kLayoutName, "BgSprite");
   auto* alpha = roll.GetPackage()->GetNodeBase(kLayoutName, "BgAlpha");
   ASSERT_TRUE(RunUntil(
@@ -471,16 +478,16 @@ TEST_F(CreditTest, ARollWithoutLinesOrWithoutItsScreenEndsByItself) {
   std::remove((folder_.Root() + "/" + kCreditListPath).c_str());
   endroll_ = std::make_unique<EndrollTask>();
   endroll_->Start();
-  ASSERT_TRUE(RunUntil(
-      *endroll_, [&] { return endroll_->GetEndState() != BaseTaskHandler::kRunning; }, 900));
+  ASSERT_TRUE(RunUntilLoaded(*endroll_,
+                             [&] { return endroll_->GetEndState() != BaseTaskHandler::kRunning; }));
   endroll_.reset();
 
   std::remove((folder_.Root() + "/" + std::string(kPackagePath)).c_str());
   native::testing::LogCapture logged;
   endroll_ = std::make_unique<EndrollTask>();
   endroll_->Start();
-  ASSERT_TRUE(RunUntil(
-      *endroll_, [&] { return endroll_->GetEndState() != BaseTaskHandler::kRunning; }, 900));
+  ASSERT_TRUE(RunUntilLoaded(*endroll_,
+                             [&] { return endroll_->GetEndState() != BaseTaskHandler::kRunning; }));
   EXPECT_NE(logged.Text().find("[Credit] data/layout/common/credit.zip could not be loaded"),
             std::string::npos);
 }
@@ -498,8 +505,8 @@ TEST_F(CreditTest, TheEndRollIsSceneFifteenAndTheGallerySceneShowsASkippableRoll
   ASSERT_NE(roll, nullptr);
   Scene::SetSceneResultCode(Scene::kResultTitle);
   roll->Start();
-  ASSERT_TRUE(RunUntil(
-      *roll, [&] { return roll->GetRoll()->GetPhase() == CreditTask::kRunning; }, 600));
+  ASSERT_TRUE(
+      RunUntilLoaded(*roll, [&] { return roll->GetRoll()->GetPhase() == CreditTask::kRunning; }));
   EXPECT_TRUE(roll->GetRoll()->IsSkippable());
   Frame(*roll, Input::kCancel);
   ASSERT_TRUE(RunUntil(

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/source/system/input/input.h"
@@ -54,8 +56,20 @@ TEST_F(CommonDataManagerTest, ResidentLayoutsCommonPackagesAndExternalFilesLoadO
   EXPECT_EQ(log.Text().find("[CommonDataManager"), std::string::npos) << log.Text();
   LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
   EXPECT_EQ(manager.GetPackageCount(), std::size(LayoutAnime::kResidentLayouts));
-  // Their entries are inflated already: a few updates complete them.
-  for (int frame = 0; frame < 10; ++frame) manager.UpdateNoInput(0.0f);
+  // Their entries are inflated already; the external packages some of them
+  // embed are read on the file thread, so updates complete them soon.
+  const auto allReady = [&] {
+    for (const LayoutAnime::ResidentLayoutEntry& resident : LayoutAnime::kResidentLayouts) {
+      const LayoutAnime::LayAniPackage* package = manager.FindPackage(resident.layout);
+      if (package == nullptr || !package->IsReady()) return false;
+    }
+    return true;
+  };
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!allReady() && std::chrono::steady_clock::now() < limit) {
+    manager.UpdateNoInput(0.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   for (const LayoutAnime::ResidentLayoutEntry& resident : LayoutAnime::kResidentLayouts) {
     const LayoutAnime::LayAniPackage* package = manager.FindPackage(resident.layout);
     ASSERT_NE(package, nullptr) << resident.layout;
