@@ -17,6 +17,7 @@
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/commonlayout/statusbase.h"
+#include "common/source/module/commonlayout/testsupport/capturelistframe.h"
 #include "common/source/module/commonlayout/testsupport/statusfixture.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/campaignlists.h"
@@ -161,14 +162,8 @@ class CaptureListTest : public ::testing::Test {
     return Package()->GetNodeText(layout, node)->GetText();
   }
   static bool Visible(const char* node) { return Package()->GetNodeBase(kList, node)->IsVisible(); }
-  // One frame of 1/30 s with `pad` newly pressed (and repeating).
   static bool Step(CaptureList& panel, uint32_t pad = 0, uint32_t pointer = 0) {
-    Input::ButtonState buttons{};
-    buttons.triggered = buttons.repeat = pad;
-    Input::MouseState mouse{};
-    mouse.triggered = pointer;
-    TaskUpdateParam param{&buttons, &mouse, 1.0f / 30.0f};
-    return panel.Update(&param);
+    return CaptureListSupport::Step(panel, pad, pointer);
   }
   // Frames until the panel takes input.
   static void Open(CaptureList& panel) {
@@ -759,11 +754,7 @@ class CaptureListDetailsTest : public StatusTest::StatusFixture {
     Register(CaptureList::kPackageName, LayoutSample::BuildCaptureListPackage());
   }
   static bool Step(CaptureList& panel, uint32_t pad = 0) {
-    Input::ButtonState buttons{};
-    buttons.triggered = buttons.repeat = pad;
-    Input::MouseState mouse{};
-    TaskUpdateParam param{&buttons, &mouse, 1.0f / 30.0f};
-    return panel.Update(&param);
+    return CaptureListSupport::Step(panel, pad);
   }
 };
 

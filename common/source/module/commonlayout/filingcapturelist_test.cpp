@@ -14,6 +14,7 @@
 #include "common/source/module/commonlayout/capturelist.h"
 #include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/commonlayout/testsupport/capturelistframe.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/campaignlists.h"
@@ -282,11 +283,7 @@ class FilingCapturePanelTest : public FilingCaptureListTest {
     FilingCaptureListTest::TearDown();
   }
   static bool Step(CaptureList& panel, uint32_t pad = 0) {
-    Input::ButtonState buttons{};
-    buttons.triggered = buttons.repeat = pad;
-    Input::MouseState mouse{};
-    TaskUpdateParam param{&buttons, &mouse, 1.0f / 30.0f};
-    return panel.Update(&param);
+    return CaptureListSupport::Step(panel, pad);
   }
   static LayoutAnime::LayAniPackage* Package() {
     return LayoutAnime::GetGlobalManager().FindPackage(CaptureList::kPackageName);
