@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "common/source/module/battle/tablebytes.h"
 #include "common/source/system/random/sharedrandom.h"
@@ -11,6 +12,21 @@ namespace {
 
 using TableBytes::CheckHeader;
 using TableBytes::LogSizeError;
+
+// The record count of a table whose header is followed by `recordSize`-byte
+// records (the count is the header's word at 8); nothing, with the table's
+// message, when the header is refused or the records run past the data.
+std::optional<uint32_t> RecordCount(const char* name, const char* setter, const uint8_t* data,
+                                    size_t size, size_t headerSize, uint32_t magic,
+                                    uint32_t version, size_t recordSize) {
+  if (!CheckHeader(name, setter, data, size, headerSize, magic, version)) return std::nullopt;
+  const uint32_t count = TableBytes::U32(data + 8);
+  if (headerSize + uint64_t{count} * recordSize > size) {
+    LogSizeError(name, setter, size);
+    return std::nullopt;
+  }
+  return count;
+}
 
 // Attaches the string table that follows a table's records; a table
 // without a usable one keeps its records and reads every text as empty
@@ -174,17 +190,12 @@ uint32_t InfoRecord::SceneKey(int index) const {
 
 bool InfomationTable::SetData(uint8_t* data, size_t size) {
   Clear();
-  if (!CheckHeader("InfomationTable", "setData", data, size, kHeaderSize, kMagic, kVersion))
-    return false;
-  const uint32_t count = TableBytes::U32(data + 8);
-  const uint64_t end = kHeaderSize + uint64_t{count} * InfoRecord::kSize;
-  if (end > size) {
-    LogSizeError("InfomationTable", "setData", size);
-    return false;
-  }
+  const std::optional<uint32_t> count = RecordCount(
+      "InfomationTable", "setData", data, size, kHeaderSize, kMagic, kVersion, InfoRecord::kSize);
+  if (!count) return false;
   data_ = data;
-  count_ = count;
-  SetStrings(&strings_, data, size, end);
+  count_ = *count;
+  SetStrings(&strings_, data, size, kHeaderSize + uint64_t{*count} * InfoRecord::kSize);
   return true;
 }
 
@@ -374,17 +385,13 @@ AnimationTable::AnimationTable() {
 
 bool AnimationTable::SetData(uint8_t* data, size_t size) {
   Clear();
-  if (!CheckHeader("AnimationTable", "setData", data, size, kHeaderSize, kMagic, kVersion))
-    return false;
-  const uint32_t count = TableBytes::U32(data + 8);
-  const uint64_t end = kHeaderSize + uint64_t{count} * SceneConditionRecord::kSize;
-  if (end > size) {
-    LogSizeError("AnimationTable", "setData", size);
-    return false;
-  }
+  const std::optional<uint32_t> count =
+      RecordCount("AnimationTable", "setData", data, size, kHeaderSize, kMagic, kVersion,
+                  SceneConditionRecord::kSize);
+  if (!count) return false;
   data_ = data;
-  count_ = count;
-  SetStrings(&strings_, data, size, end);
+  count_ = *count;
+  SetStrings(&strings_, data, size, kHeaderSize + uint64_t{*count} * SceneConditionRecord::kSize);
   return true;
 }
 
@@ -451,17 +458,12 @@ void AnimationTable::AddUse(const SceneConditionRecord& record) {
 
 bool CutinTable::SetData(uint8_t* data, size_t size) {
   Clear();
-  if (!CheckHeader("CutinTable", "setData", data, size, kHeaderSize, kMagic, kVersion))
-    return false;
-  const uint32_t count = TableBytes::U32(data + 8);
-  const uint64_t end = kHeaderSize + uint64_t{count} * CutinRecord::kSize;
-  if (end > size) {
-    LogSizeError("CutinTable", "setData", size);
-    return false;
-  }
+  const std::optional<uint32_t> count = RecordCount(
+      "CutinTable", "setData", data, size, kHeaderSize, kMagic, kVersion, CutinRecord::kSize);
+  if (!count) return false;
   data_ = data;
-  count_ = count;
-  SetStrings(&strings_, data, size, end);
+  count_ = *count;
+  SetStrings(&strings_, data, size, kHeaderSize + uint64_t{*count} * CutinRecord::kSize);
   return true;
 }
 
@@ -489,15 +491,11 @@ const char* CutinTable::GetName(const CutinRecord& record) const {
 
 bool CutinSameTable::SetData(uint8_t* data, size_t size) {
   Clear();
-  if (!CheckHeader("CutinSameTable", "SetData", data, size, kHeaderSize, kMagic, kVersion))
-    return false;
-  const uint32_t count = TableBytes::U32(data + 8);
-  if (kHeaderSize + uint64_t{count} * kPairSize > size) {
-    LogSizeError("CutinSameTable", "SetData", size);
-    return false;
-  }
+  const std::optional<uint32_t> count = RecordCount("CutinSameTable", "SetData", data, size,
+                                                    kHeaderSize, kMagic, kVersion, kPairSize);
+  if (!count) return false;
   data_ = data;
-  count_ = count;
+  count_ = *count;
   return true;
 }
 
