@@ -23,6 +23,11 @@ using Briefing::QuestStatusBuffer::GetFreeBuffer;
 using Database::Quest;
 using Database::SpecId;
 
+// The quest that counts dispatches from a baseline, and the free word of
+// the quest status buffer holding that baseline (negative while unset).
+constexpr uint16_t kDispatchQuest = 6530;
+constexpr int kDispatchBaselineWord = 9;
+
 MapContext* g_map = nullptr;
 ScriptExecuter* g_executer = nullptr;
 
@@ -334,7 +339,7 @@ bool MenuKind(const Quest& q, uint8_t kind) {
       return false;
     case 71: {
       int32_t count = std::max(BriefingBuffer::GetUserWarRecord().GetDispatchCount(), 0);
-      if (q.GetId() == 6530) count -= GetFreeBuffer(9);
+      if (q.GetId() == kDispatchQuest) count -= GetFreeBuffer(kDispatchBaselineWord);
       return count >= TargetNumber(q);
     }
     case 81:
@@ -462,6 +467,12 @@ bool QuestCheckHook(uint16_t questId) {
   if (g_executer->RunThread(thread, 1)) result = lua_toboolean(thread, -1) != 0;
   g_executer->ReleaseThread(thread);
   return result;
+}
+
+void TakeDispatchQuestBaseline() {
+  if (!Database::QuestExists(kDispatchQuest) || GetFreeBuffer(kDispatchBaselineWord) >= 0) return;
+  Briefing::QuestStatusBuffer::SetFreeBuffer(
+      kDispatchBaselineWord, std::max(BriefingBuffer::GetUserWarRecord().GetDispatchCount(), 0));
 }
 
 bool checkQuestConditions(std::vector<Quest>* achieved, std::vector<Quest>* opened) {

@@ -72,4 +72,10 @@ bool QuestCheckHook(uint16_t questId);
 bool checkQuestConditions(std::vector<Database::Quest>* achieved,
                           std::vector<Database::Quest>* opened);
 
+// The dispatch quest counts only dispatches made after the campaign first
+// reached the top menu with it: the first call that finds the quest in
+// the table and its baseline unset (negative) records the war record's
+// dispatch counter (not below 0) as the baseline; later calls keep it.
+void TakeDispatchQuestBaseline();
+
 }  // namespace Quests

@@ -40,24 +40,26 @@ class QuestsTest : public GameStateTest::GameStateFixture {
                   ScriptTest::CompileChunk("MS_ListMax = 20 WS_ListMax = 4 Chara_ListMax = 6"));
     ASSERT_TRUE(BriefingConstants());
     DatabaseTest::WriteResidentFiles(
-        folder_,
-        {{Database::kMachineSpecList, GameStateTest::Machines()},
-         {Database::kMachineConversionList, GameStateTest::Conversions()},
-         {Database::kCharacterSpecList, GameStateTest::Characters()},
-         {Database::kCharacterGrowthList, GameStateTest::Growth()},
-         {Database::kSaqList, GameStateTest::SkillAcquisition()},
-         {Database::kAbilitySpecList, GameStateTest::Abilities()},
-         {Database::kCalcTable, GameStateTest::Formulas()},
-         {Database::kQuestList, QuestTable({{100, 2, {kShip}, {12}, {kUnit}, 3, 0, {}, {}, {}, 0},
-                                            {101, 3, {kCrew}, {}, {}, 0, 100, {}, {}, {}, 0},
-                                            {102, 99, {}, {}, {}, 0, 0, {}, {}, {}, 0},
-                                            {103, 11, {}, {}, {}, 0, 0, {}, {}, {}, 0},
-                                            {5190, 99, {}, {}, {}, 0, 0, {1010}, {}, {}, 0}})}});
+        folder_, {{Database::kMachineSpecList, GameStateTest::Machines()},
+                  {Database::kMachineConversionList, GameStateTest::Conversions()},
+                  {Database::kCharacterSpecList, GameStateTest::Characters()},
+                  {Database::kCharacterGrowthList, GameStateTest::Growth()},
+                  {Database::kSaqList, GameStateTest::SkillAcquisition()},
+                  {Database::kAbilitySpecList, GameStateTest::Abilities()},
+                  {Database::kCalcTable, GameStateTest::Formulas()},
+                  {Database::kQuestList, QuestTable(Quests())}});
     ASSERT_TRUE(Database::loadResidentData());
     ASSERT_TRUE(native::client::Init());
     ASSERT_TRUE(Network::StatsAndAchievements::Create());
     allocateBriefingBuffers();
     resetBriefingBuffers();
+  }
+  virtual std::vector<QuestSpec> Quests() const {
+    return {{100, 2, {kShip}, {12}, {kUnit}, 3, 0, {}, {}, {}, 0},
+            {101, 3, {kCrew}, {}, {}, 0, 100, {}, {}, {}, 0},
+            {102, 99, {}, {}, {}, 0, 0, {}, {}, {}, 0},
+            {103, 11, {}, {}, {}, 0, 0, {}, {}, {}, 0},
+            {5190, 99, {}, {}, {}, 0, 0, {1010}, {}, {}, 0}};
   }
   void TearDown() override {
     resetBriefingBuffers();
@@ -120,6 +122,44 @@ TEST_F(QuestsTest, AchievedQuestsPayTheirRewardsAndOpenTheirFollowUpForTheNextCh
   // A map kind never holds in the menu, an unlisted kind-99 id never.
   EXPECT_EQ(QuestStatusBuffer::GetStatus(103), 1);
   EXPECT_EQ(QuestStatusBuffer::GetStatus(102), 1);
+}
+
+// Quest 6530 counts two dispatches made after its baseline; quest 6531,
+// of the same kind, counts every dispatch.
+class DispatchQuestTest : public QuestsTest {
+ protected:
+  std::vector<QuestSpec> Quests() const override {
+    return {{6530, 71, {}, {}, {}, 0, 0, {}, {}, {}, 2},
+            {6531, 71, {}, {}, {}, 0, 0, {}, {}, {}, 2}};
+  }
+};
+
+TEST_F(DispatchQuestTest, TheDispatchQuestCountsOnlyDispatchesAfterItsBaseline) {
+  BriefingBuffer::UserWarRecord& war = BriefingBuffer::GetUserWarRecord();
+  war.AddDispatchCount(5);
+  ASSERT_LT(QuestStatusBuffer::GetFreeBuffer(9), 0);  // unset in a fresh campaign
+  Quests::TakeDispatchQuestBaseline();
+  EXPECT_EQ(QuestStatusBuffer::GetFreeBuffer(9), 5);
+
+  std::vector<Database::Quest> achieved;
+  EXPECT_TRUE(Quests::checkQuestConditions(&achieved, nullptr));
+  ASSERT_EQ(achieved.size(), 1u);  // the other quest counts all five
+  EXPECT_EQ(achieved[0].GetId(), 6531);
+
+  war.AddDispatchCount(1);
+  Quests::TakeDispatchQuestBaseline();  // a later visit keeps the baseline
+  EXPECT_EQ(QuestStatusBuffer::GetFreeBuffer(9), 5);
+  EXPECT_FALSE(Quests::checkQuestConditions(nullptr, nullptr));
+  war.AddDispatchCount(1);
+  EXPECT_TRUE(Quests::checkQuestConditions(&achieved, nullptr));
+  ASSERT_EQ(achieved.size(), 1u);
+  EXPECT_EQ(achieved[0].GetId(), 6530);
+}
+
+TEST_F(QuestsTest, TheDispatchBaselineIsLeftUnsetWithoutTheDispatchQuest) {
+  BriefingBuffer::GetUserWarRecord().AddDispatchCount(3);
+  Quests::TakeDispatchQuestBaseline();
+  EXPECT_LT(QuestStatusBuffer::GetFreeBuffer(9), 0);
 }
 
 TEST_F(QuestsTest, StageQuestsNeedTheirStagesClearedAtTheHigherLevels) {

@@ -18,8 +18,12 @@ TEST(GroupDispatchFullWidthNumber, WritesFullWidthDigitsAndOnlyTheRequestedSign)
     const char* text;
   };
   const Case cases[] = {
-      {0, false, "０"},       {0, true, "０"},          {7, false, "７"},
-      {-12, false, "１２"},   {-12, true, "－１２"},    {305, true, "＋３０５"},
+      {0, false, "０"},
+      {0, true, "０"},
+      {7, false, "７"},
+      {-12, false, "１２"},
+      {-12, true, "－１２"},
+      {305, true, "＋３０５"},
       {LLONG_MIN, true, "－９２２３３７２０３６８５４７７５８０８"},
   };
   for (const Case& c : cases) {

@@ -216,6 +216,7 @@ NewGetInfo::~NewGetInfo() = default;
 
 void NewGetInfo::Start() {
   LayoutAnime::GetGlobalManager().AddLayoutFile(kPackagePath, 1, nullptr, true);
+  Quests::TakeDispatchQuestBaseline();
   UserBgm::AddMissingEntries();
 }
 
