@@ -2888,14 +2888,18 @@ bool WriteConsentData(const std::string& outputFolder) {
 
 namespace {
 
-// A plate button with a label on it; the label's folder and the button
-// both sit at the same place on the root (hit rectangles do not follow
-// folders).
-void AddDialogButton(Pb::BaseItem* root, Pb::BaseItem* choice, const char* button,
-                     const char* label, float x, float y) {
-  AddPlateButton(root, button, x, y, 240.0f, 56.0f);
+// A plate button with its label centred on it (a text's area is 400 wide
+// and centred) in a choice of the button-set switch
+// (the switch and its choices sit at the origin, so the button's hit
+// rectangle is where it is drawn).
+void AddDialogButton(Pb::BaseItem* choice, const char* button, const char* label, float x,
+                     float y) {
+  AddPlateButton(choice, button, x, y, 240.0f, 56.0f);
   Pb::BaseItem* place = AddItem(choice, Pb::Folder, (std::string(button) + "_label").c_str(), x, y);
-  MakeText(AddItem(place, Pb::Text, (std::string(button) + "_text").c_str(), 60.0f, 8.0f), label,
+  // Drawn over the plate.
+  for (Pb::BaseParameter& record : *place->mutable_base_parameter()->mutable_parameters())
+    record.mutable_priority()->set_constant(2);
+  MakeText(AddItem(place, Pb::Text, (std::string(button) + "_text").c_str(), -80.0f, 8.0f), label,
            Pb::FACE_MAIN_MEDIUM);
 }
 
@@ -2915,13 +2919,12 @@ Pb::LayoutManager BuildGroupDispatchCautionLayout() {
   // The button sets by dialog type: 0 OK, 1 OK and Cancel, 4 Retry and
   // Cancel (2 and 3 are not used by these dialogs).
   Pb::BaseItem* types = AddSwitch(root, "dialog_button_type", 5);
-  AddDialogButton(root, types->mutable_children(0), "command_01_ok_button", "OK", 840.0f, 640.0f);
-  AddDialogButton(root, types->mutable_children(1), "command_02_ok_button", "OK", 640.0f, 640.0f);
-  AddDialogButton(root, types->mutable_children(1), "command_02_cancel_button", "Cancel", 1040.0f,
+  AddDialogButton(types->mutable_children(0), "command_01_ok_button", "OK", 840.0f, 640.0f);
+  AddDialogButton(types->mutable_children(1), "command_02_ok_button", "OK", 640.0f, 640.0f);
+  AddDialogButton(types->mutable_children(1), "command_02_cancel_button", "Cancel", 1040.0f,
                   640.0f);
-  AddDialogButton(root, types->mutable_children(4), "command_05_retry_button", "Retry", 640.0f,
-                  640.0f);
-  AddDialogButton(root, types->mutable_children(4), "command_05_cancel_button", "Cancel", 1040.0f,
+  AddDialogButton(types->mutable_children(4), "command_05_retry_button", "Retry", 640.0f, 640.0f);
+  AddDialogButton(types->mutable_children(4), "command_05_cancel_button", "Cancel", 1040.0f,
                   640.0f);
   return manager;
 }
@@ -2932,10 +2935,10 @@ Pb::LayoutManager BuildGroupDispatchSaveProcessLayout() {
   Pb::LayoutManager manager;
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
   root->mutable_folder_item()->mutable_root_item();
-  SetItemRgb(AddRect(root, "saving_plate", 1540.0f, 980.0f, 340.0f, 64.0f), 0x101820u);
+  SetItemRgb(AddRect(root, "saving_plate", 1540.0f, 980.0f, 340.0f, 64.0f), 0x203048u);
   MakeSprite(AddItem(root, Pb::Sprite, "saving_icon", 1560.0f, 996.0f), kLogoTexture, 0.0f, 0.0f,
              32.0f, 32.0f);
-  MakeText(AddItem(root, Pb::Text, "saving_text", 1610.0f, 992.0f), "Saving...",
+  MakeText(AddItem(root, Pb::Text, "saving_text", 1520.0f, 992.0f), "Saving...",
            Pb::FACE_MAIN_SMALL);
   return manager;
 }
