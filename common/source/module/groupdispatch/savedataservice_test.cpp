@@ -24,6 +24,7 @@
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/client/clientstorage.h"
 #include "native/client/platformclient.h"
@@ -328,6 +329,91 @@ TEST_F(GroupDispatchSaveTest, TheCautionKindsSetTheMessageAndButtonsThatTheLayou
   dialog.ApplyToRoot(layout);
   EXPECT_FALSE(package->GetNodeBase(name, "dialog_bg")->IsVisible());
   EXPECT_EQ(dialog.GetPriority(), 20000);
+}
+
+}  // namespace
+}  // namespace GroupDispatch
+
+namespace GroupDispatch {
+namespace {
+
+// The caution dialog drawn, so that its buttons can be clicked.
+class CautionOnScreenTest : public LayoutTest::ScreenTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::ScreenTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(LayoutSample::WriteGroupDispatchSaveData(folder_.Root()));
+    Memory::Manager::Initialize();
+    DecompressionPool::Start();
+    started_ = true;
+    dialog_ = std::make_unique<GroupDispatchCautionDialog>();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (dialog_->UpdateLoading(kFrame)) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+  void ReleaseDeviceObjects() override {
+    dialog_.reset();
+    if (!started_) return;
+    DecompressionPool::Stop();
+    Memory::Manager::Finalize();
+  }
+  // One drawn frame with the pointer on (x, y) and its first button
+  // pressed (`press`) or released.
+  void Frame(float x, float y, bool press, bool release) {
+    Input::ButtonState buttons{};
+    Input::MouseState mouse{};
+    mouse.x = x;
+    mouse.y = y;
+    mouse.triggered = mouse.held = press ? 1 : 0;
+    mouse.released = release ? 1 : 0;
+    TaskUpdateParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = kFrame;
+    dialog_->Update(param);
+    ScreenTest::Frame([&] { dialog_->Draw(); });
+  }
+  void Click(float x, float y) {
+    Frame(x, y, false, false);
+    Frame(x, y, true, false);
+    Frame(x, y, false, true);
+  }
+
+  ScriptTest::DataFolder folder_;
+  bool started_ = false;
+  std::unique_ptr<GroupDispatchCautionDialog> dialog_;
+};
+
+TEST_F(CautionOnScreenTest, AClickedButtonAnswersWithItsResultButNotDuringTheFadeIn) {
+  // On the sample layout's left button of a pair (640, 640, 240 x 56).
+  constexpr float kX = 760.0f;
+  constexpr float kY = 668.0f;
+  struct Case {
+    int32_t kind;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {2, Design::kResultDecide},  // OK of OK and Cancel
+      {0, 4},                      // Retry of Retry and Cancel
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    dialog_->SetKind(c.kind);
+    ASSERT_TRUE(dialog_->Open());
+    Click(kX, kY);
+    EXPECT_FALSE(dialog_->IsOpened()) << "still fading in";
+    EXPECT_EQ(dialog_->GetResult(), Design::kResultNone);
+    for (int frame = 0; frame < 10 && !dialog_->IsOpened(); ++frame)
+      Frame(0.0f, 0.0f, false, false);
+    ASSERT_TRUE(dialog_->IsOpened());
+    Click(kX, kY);
+    EXPECT_EQ(dialog_->GetResult(), c.result);
+    for (int frame = 0; frame < 10 && dialog_->IsShown(); ++frame) Frame(0.0f, 0.0f, false, false);
+    ASSERT_FALSE(dialog_->IsShown()) << "closed after its fade-out";
+  }
 }
 
 }  // namespace
