@@ -225,6 +225,23 @@ TEST_F(GroupDispatchSaveTest, AMapSaveIsDeletedOnlyWhenTheCautionIsAnsweredYes) 
   EXPECT_TRUE(Game::IsSoftResetEnabled());
 }
 
+TEST_F(GroupDispatchSaveTest, WithoutItsPackagesTheProcessStillEndsAndCallsBack) {
+  fs::remove_all(fs::path(folder_.Root()) / LayoutSample::kGroupDispatchFolder);
+  StartService();
+  EXPECT_EQ(service_->GetLayout(), nullptr);
+  bool called = false;
+  service_->BeginWithMessage(
+      [&] {
+        called = true;
+        return false;
+      },
+      201160, true);
+  ASSERT_TRUE(
+      RunUntil([&] { Frame(); }, [&] { return service_->GetState() == SaveDataService::kIdle; }));
+  EXPECT_TRUE(called);
+  service_->Draw();  // nothing to draw, and no harm
+}
+
 // ---- Dialogs and the dialog service --------------------------------------------------
 
 TEST_F(GroupDispatchSaveTest, AnInterruptedDialogWaitsOnTheStackAndComesBackWithoutReopening) {
