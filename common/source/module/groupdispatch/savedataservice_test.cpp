@@ -377,9 +377,9 @@ class CautionOnScreenTest : public LayoutTest::ScreenTest {
     DecompressionPool::Stop();
     Memory::Manager::Finalize();
   }
-  // One drawn frame with the pointer on (x, y) and its first button
-  // pressed (`press`) or released.
-  void Frame(float x, float y, bool press, bool release) {
+  // One drawn frame of `dt` seconds with the pointer on (x, y) and its
+  // first button pressed (`press`) or released.
+  void Frame(float x, float y, bool press, bool release, float dt = kFrame) {
     Input::ButtonState buttons{};
     Input::MouseState mouse{};
     mouse.x = x;
@@ -389,7 +389,7 @@ class CautionOnScreenTest : public LayoutTest::ScreenTest {
     TaskUpdateParam param;
     param.buttons = &buttons;
     param.mouse = &mouse;
-    param.deltaTime = kFrame;
+    param.deltaTime = dt;
     dialog_->Update(param);
     ScreenTest::Frame([&] { dialog_->Draw(); });
   }
@@ -406,6 +406,7 @@ class CautionOnScreenTest : public LayoutTest::ScreenTest {
 
 TEST_F(CautionOnScreenTest, AClickedButtonAnswersWithItsResultButNotDuringTheFadeIn) {
   // On the sample layout's left button of a pair (640, 640, 240 x 56).
+  constexpr float kLongFrame = 0.2f;
   constexpr float kX = 760.0f;
   constexpr float kY = 668.0f;
   struct Case {
@@ -423,12 +424,12 @@ TEST_F(CautionOnScreenTest, AClickedButtonAnswersWithItsResultButNotDuringTheFad
     Click(kX, kY);
     EXPECT_FALSE(dialog_->IsOpened()) << "still fading in";
     EXPECT_EQ(dialog_->GetResult(), Design::kResultNone);
-    for (int frame = 0; frame < 10 && !dialog_->IsOpened(); ++frame)
-      Frame(0.0f, 0.0f, false, false);
+    // A long frame ends a fade.
+    Frame(0.0f, 0.0f, false, false, kLongFrame);
     ASSERT_TRUE(dialog_->IsOpened());
     Click(kX, kY);
     EXPECT_EQ(dialog_->GetResult(), c.result);
-    for (int frame = 0; frame < 10 && dialog_->IsShown(); ++frame) Frame(0.0f, 0.0f, false, false);
+    Frame(0.0f, 0.0f, false, false, kLongFrame);
     ASSERT_FALSE(dialog_->IsShown()) << "closed after its fade-out";
   }
 }
