@@ -2884,6 +2884,84 @@ bool WriteConsentData(const std::string& outputFolder) {
   return true;
 }
 
+// ---- Group dispatch dialogs and save process ------------------------------
+
+namespace {
+
+// A plate button with its label centred on it (a text's area is 400 wide
+// and centred) in a choice of the button-set switch
+// (the switch and its choices sit at the origin, so the button's hit
+// rectangle is where it is drawn).
+void AddDialogButton(Pb::BaseItem* choice, const char* button, const char* label, float x,
+                     float y) {
+  AddPlateButton(choice, button, x, y, 240.0f, 56.0f);
+  Pb::BaseItem* place = AddItem(choice, Pb::Folder, (std::string(button) + "_label").c_str(), x, y);
+  // Drawn over the plate.
+  for (Pb::BaseParameter& record : *place->mutable_base_parameter()->mutable_parameters())
+    record.mutable_priority()->set_constant(2);
+  MakeText(AddItem(place, Pb::Text, (std::string(button) + "_text").c_str(), -80.0f, 8.0f), label,
+           Pb::FACE_MAIN_MEDIUM);
+}
+
+Pb::LayoutManager BuildGroupDispatchCautionLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  SetItemColor(AddRect(root, "dialog_bg", 0.0f, 0.0f, 1920.0f, 1080.0f), 0.0f, 0.0f, 0.0f, 0.6f);
+  SetItemRgb(AddRect(root, "dialog_frame", 460.0f, 340.0f, 1000.0f, 400.0f), 0x182840u);
+  Pb::BaseItem* message = AddItem(root, Pb::Text, "dialog_message", 520.0f, 400.0f);
+  MakeText(message, "", Pb::FACE_MAIN_MEDIUM);
+  for (Pb::TextParameter& p : *message->mutable_texture_holder_item()
+                                   ->mutable_text_item()
+                                   ->mutable_text_parameter()
+                                   ->mutable_parameters())
+    SetSize(p.mutable_box_size(), 880.0f, 200.0f);
+  // The button sets by dialog type: 0 OK, 1 OK and Cancel, 4 Retry and
+  // Cancel (2 and 3 are not used by these dialogs).
+  Pb::BaseItem* types = AddSwitch(root, "dialog_button_type", 5);
+  AddDialogButton(types->mutable_children(0), "command_01_ok_button", "OK", 840.0f, 640.0f);
+  AddDialogButton(types->mutable_children(1), "command_02_ok_button", "OK", 640.0f, 640.0f);
+  AddDialogButton(types->mutable_children(1), "command_02_cancel_button", "Cancel", 1040.0f,
+                  640.0f);
+  AddDialogButton(types->mutable_children(4), "command_05_retry_button", "Retry", 640.0f, 640.0f);
+  AddDialogButton(types->mutable_children(4), "command_05_cancel_button", "Cancel", 1040.0f,
+                  640.0f);
+  return manager;
+}
+
+// "Saving" with a blinking mark in the lower right corner, clear of the
+// dialogs.
+Pb::LayoutManager BuildGroupDispatchSaveProcessLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  SetItemRgb(AddRect(root, "saving_plate", 1540.0f, 980.0f, 340.0f, 64.0f), 0x203048u);
+  MakeSprite(AddItem(root, Pb::Sprite, "saving_icon", 1560.0f, 996.0f), kLogoTexture, 0.0f, 0.0f,
+             32.0f, 32.0f);
+  MakeText(AddItem(root, Pb::Text, "saving_text", 1520.0f, 992.0f), "Saving...",
+           Pb::FACE_MAIN_SMALL);
+  return manager;
+}
+
+}  // namespace
+
+std::string BuildGroupDispatchCautionPackage() {
+  return BuildSinglePackage(kGroupDispatchCautionLayoutName, BuildGroupDispatchCautionLayout());
+}
+
+std::string BuildGroupDispatchSaveProcessPackage() {
+  return BuildSinglePackage(kGroupDispatchSaveProcessLayoutName,
+                            BuildGroupDispatchSaveProcessLayout());
+}
+
+bool WriteGroupDispatchSaveData(const std::string& outputFolder) {
+  const std::filesystem::path folder = std::filesystem::path(outputFolder) / kGroupDispatchFolder;
+  return WriteFile(folder / (std::string(kGroupDispatchCautionLayoutName) + ".zip"),
+                   BuildGroupDispatchCautionPackage()) &&
+         WriteFile(folder / (std::string(kGroupDispatchSaveProcessLayoutName) + ".zip"),
+                   BuildGroupDispatchSaveProcessPackage());
+}
+
 // ---- Staff roll -----------------------------------------------------------
 
 namespace {
@@ -3034,6 +3112,7 @@ bool WriteSampleData(const std::string& outputFolder) {
     if (!WriteFile(root / LayoutAnime::kExternalPackageFolder / name, package)) return false;
   }
   if (!WriteCreditData(outputFolder)) return false;
+  if (!WriteGroupDispatchSaveData(outputFolder)) return false;
   if (!WriteFile(std::filesystem::path(outputFolder) / kProfileMoviePackagePath,
                  BuildProfileMoviePackage()))
     return false;

@@ -432,6 +432,17 @@ uint32_t ConsentPageColor(int language, int page);
 std::string BuildConsentPage(const std::string& name, int language, int page);
 // The layouts and pages above, below `outputFolder`.
 bool WriteConsentData(const std::string& outputFolder);
+// Group dispatch's caution dialog (package and layout
+// "group_dispatch_dialog02": "dialog_bg", "dialog_message", the button-set
+// switch "dialog_button_type" and its "command_..._button"s) and the save
+// process's "Saving" mark ("group_dispatch_save_process"), both in
+// kGroupDispatchFolder.
+inline constexpr const char* kGroupDispatchFolder = "data/layout/group_dispatch";
+inline constexpr const char* kGroupDispatchCautionLayoutName = "group_dispatch_dialog02";
+inline constexpr const char* kGroupDispatchSaveProcessLayoutName = "group_dispatch_save_process";
+std::string BuildGroupDispatchCautionPackage();
+std::string BuildGroupDispatchSaveProcessPackage();
+bool WriteGroupDispatchSaveData(const std::string& outputFolder);
 // Writes every package below `outputFolder`; false when one cannot be
 // written.
 bool WriteSampleData(const std::string& outputFolder);

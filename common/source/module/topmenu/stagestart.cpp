@@ -14,6 +14,7 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/topmenu/seriesselect.h"
 #include "common/source/module/topmenu/topmenubg.h"
+#include "common/source/module/topmenu/topmenusaveload.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -182,7 +183,7 @@ void TopMenuStageStart::BindLayout() {
         state_ = kConfirm;
         hoveredLevel_ = -1;
         SetButtonsEnabled(false);
-        startConfirmed_ = false;
+        startConfirmed_ = 0;
         package_->SetAnime(0, kLayoutName, 0.0f, true, false, 1.0f, false);
         PlaySe(kStartSound);
         return;
@@ -647,18 +648,15 @@ void TopMenuStageStart::Update(BriefingTask::BriefingTaskParam* param) {
     case kConfirm:
       difficultyActive_ = false;
       if (package_->IsAnimePlaying(kLayoutName)) break;
-      startConfirmed_ = false;
-      if (g_confirmation) {
-        Task()->AddTask(g_confirmation(&startConfirmed_), kScreenSaveRemove, true, GetId());
-      } else {
-        // No confirmation screen installed: the start stands.
-        startConfirmed_ = true;
-      }
+      startConfirmed_ = 0;
+      Task()->AddTask(g_confirmation ? g_confirmation(&startConfirmed_)
+                                     : new TopMenuSaveRemove(&startConfirmed_),
+                      kScreenSaveRemove, true, GetId());
       state_ = kConfirmWait;
       break;
     case kConfirmWait:
       if (GetTask(kScreenSaveRemove) != nullptr) break;
-      if (startConfirmed_ && stage_) {
+      if (startConfirmed_ != 0 && stage_) {
         StartStage();
       } else {
         SetButtonsEnabled(true);

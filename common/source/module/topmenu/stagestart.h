@@ -10,10 +10,11 @@
 // that plays the opening stage talk and then the tactical map. Cancel
 // returns to the stage select. Layouts "StageStart" and "StageAbiHolder".
 //
-// Before the start a confirmation screen (screen 13, installed with
-// SetConfirmationFactory) deals with a tactical-map save that the start
-// would replace; it writes whether the stage may start. Without one
-// installed the start counts as confirmed.
+// Before the start the map-save removal screen (TopMenuSaveRemove, screen
+// 13) deals with a tactical-map save that the start would replace: with
+// one it asks whether the save may be deleted and deletes it on yes. It
+// sets whether the stage may start. SetConfirmationFactory replaces the
+// screen (tests); null brings the removal screen back.
 
 #include <cstdint>
 #include <functional>
@@ -72,9 +73,9 @@ class TopMenuStageStart final : public TopMenuTaskHandler {
   static constexpr int kAllClearBonusWord = 80;
   static constexpr int kStartedWord = 82;
 
-  // Makes the map-save confirmation screen; it sets *confirmed when the
-  // stage may start.
-  using ConfirmationFactory = std::function<BriefingTask::BriefingTaskHandler*(bool* confirmed)>;
+  // Makes the map-save confirmation screen; it sets *confirmed to 1 when
+  // the stage may start.
+  using ConfirmationFactory = std::function<BriefingTask::BriefingTaskHandler*(uint8_t* confirmed)>;
   static void SetConfirmationFactory(ConfirmationFactory factory);
 
   TopMenuStageStart(int stageIndex, const Database::Stage& stage);
@@ -145,7 +146,7 @@ class TopMenuStageStart final : public TopMenuTaskHandler {
   int unitScroll_ = 0;
   int holderIndex_ = 0;
   std::vector<int> holderOrder_;
-  bool startConfirmed_ = false;
+  uint8_t startConfirmed_ = 0;
   bool difficultyActive_ = true;
   int hoveredUnit_ = -1;
   int hoveredHolder_ = -1;

@@ -849,18 +849,18 @@ TEST_F(TopMenuStageStartTest, TheMapSaveConfirmationDecidesWhetherTheStageStarts
   // A stand-in for the confirmation screen: it answers with the next
   // answer once it has run a frame.
   struct Confirmation final : BriefingTask::BriefingTaskHandler {
-    Confirmation(bool* out, bool answer) : out_(out), answer_(answer) {}
+    Confirmation(uint8_t* out, bool answer) : out_(out), answer_(answer) {}
     void Update(BriefingTask::BriefingTaskParam*) override {
-      *out_ = answer_;
+      *out_ = answer_ ? 1 : 0;
       EndTask(-1, -1);
     }
     void Draw() override {}
-    bool* out_;
+    uint8_t* out_;
     bool answer_;
   };
   std::vector<bool> answers = {false, true};
   int asked = 0;
-  TopMenuStageStart::SetConfirmationFactory([&](bool* confirmed) {
+  TopMenuStageStart::SetConfirmationFactory([&](uint8_t* confirmed) {
     return new Confirmation(confirmed, answers[static_cast<size_t>(asked++)]);
   });
   StartTask();

@@ -9,6 +9,7 @@
 #include "common/source/module/flow/saveloadscreen.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/flow/trialdataload.h"
+#include "common/source/module/groupdispatch/savedataservice.h"
 #include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/module/topmenu/topmenutop.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -24,6 +25,32 @@ SaveDataServiceFactory& Factory() {
   static SaveDataServiceFactory factory;
   return factory;
 }
+
+// The group-dispatch save process as the removal screen uses it: its own
+// caution dialog at the screen's priority, the message with OK and
+// Cancel, and no main save after (the stage start saves by itself).
+class GroupDispatchSaveProcess final : public SaveDataService {
+ public:
+  void SetPriority(int32_t priority) override { service_.StartDialogs(priority); }
+  bool UpdateLoading(float dt) override { return service_.UpdateLoading(dt); }
+  void Begin(Completion completion, int32_t messageId) override {
+    service_.BeginWithMessage(std::move(completion), messageId, false);
+  }
+  void Update(const TaskUpdateParam& param) override {
+    frame_ = param;
+    service_.Update(param);
+  }
+  // Steps with the frame of the last Update.
+  void StepProcess() override { service_.Process(frame_); }
+  int32_t GetProcessState() const override { return service_.GetState(); }
+  bool IsReady() const override { return service_.IsReady(); }
+  void Draw() override { service_.Draw(); }
+  void End() override { service_.Stop(); }
+
+ private:
+  GroupDispatch::SaveDataService service_;
+  TaskUpdateParam frame_;
+};
 
 void HideHelpLine(const BriefingTask::BriefingTaskHandler& screen) {
   if (auto* bg = static_cast<TopMenuBG*>(screen.GetTask(kScreenBG)))
@@ -113,13 +140,17 @@ void TopMenuTrialLoad::Draw() {
 
 void SetSaveDataServiceFactory(SaveDataServiceFactory factory) { Factory() = std::move(factory); }
 
+std::unique_ptr<SaveDataService> MakeGroupDispatchSaveService() {
+  return std::make_unique<GroupDispatchSaveProcess>();
+}
+
 TopMenuSaveRemove::TopMenuSaveRemove(uint8_t* mayStart) : mayStart_(mayStart) {}
 
 TopMenuSaveRemove::~TopMenuSaveRemove() = default;
 
 void TopMenuSaveRemove::Start() {
   state_ = kLoading;
-  service_ = Factory() ? Factory()() : nullptr;
+  service_ = Factory() ? Factory()() : MakeGroupDispatchSaveService();
   if (service_ == nullptr) {
     SetTaskEmergency(kSelf, -1);
     return;

@@ -91,10 +91,15 @@ class SaveDataService {
   virtual void End() = 0;
 };
 
-// The maker of the save process; null (the default) while group dispatch
-// provides none, and the removal screen then ends at once.
+// The maker of the save process. By default the group-dispatch save
+// process with a caution dialog of its own; a factory (tests) replaces
+// it, null brings the default back. When the maker gives no process the
+// removal screen ends at once.
 using SaveDataServiceFactory = std::function<std::unique_ptr<SaveDataService>()>;
 void SetSaveDataServiceFactory(SaveDataServiceFactory factory);
+// The default process: GroupDispatch::SaveDataService behind the face
+// above.
+std::unique_ptr<SaveDataService> MakeGroupDispatchSaveService();
 
 class TopMenuSaveRemove final : public TopMenuTaskHandler {
  public:

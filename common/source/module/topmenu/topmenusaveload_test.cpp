@@ -22,7 +22,9 @@
 #include "common/source/module/flow/pendingsaveload.h"
 #include "common/source/module/flow/savedata.h"
 #include "common/source/module/flow/saveloadscreen.h"
+#include "common/source/module/flow/savetasks.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/topmenu/stagestart.h"
 #include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/module/topmenu/topmenutop.h"
@@ -396,13 +398,71 @@ TEST_F(TopMenuSaveTest, TheMapSaveRemovalSetsTheFlagOnlyWhenTheProcessLetsTheSta
     EXPECT_EQ(log, c.log);
   }
   // Without a save process the screen ends at once and the flag stays 0.
-  SetSaveDataServiceFactory(nullptr);
+  SetSaveDataServiceFactory([] { return std::unique_ptr<SaveDataService>(); });
   uint8_t flag = 0;
   task_->AddTask(new TopMenuSaveRemove(&flag), kScreenSaveRemove, true, kScreenTop);
   Frame();
   Frame();
   EXPECT_EQ(Screen<TopMenuSaveRemove>(kScreenSaveRemove), nullptr);
   EXPECT_EQ(flag, 0);
+}
+
+TEST_F(TopMenuSaveTest, StartingAStageWithAMapSaveAsksFirstAndDeletesTheSaveOnlyOnYes) {
+  {
+    // A mid-map save in slot 3, written as the map writes it.
+    SaveLoad::MainDataSave mapSave(3);
+    Input::ButtonState buttons{};
+    Input::MouseState mouse{};
+    TaskUpdateParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = kFrame;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!mapSave.IsFinished()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+      mapSave.Update(param);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_TRUE(fs::exists(SavePath(3)));
+  }
+  StartTask();
+  ASSERT_TRUE(RunUntilTopInput());
+  // The stage start of the only stage, as the stage select opens it.
+  task_->AddTask(new TopMenuStageStart(0, Database::GetStageByIndex(0)), kScreenStageStart, true,
+                 kScreenTop);
+  TopMenuStageStart* start = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    start = Screen<TopMenuStageStart>(kScreenStageStart);
+    return start != nullptr && start->GetState() == TopMenuStageStart::kInput;
+  }));
+  // The answer is pressed for as long as the removal screen is up: the
+  // caution takes it once it has opened.
+  auto confirmWith = [&](uint32_t answer) {
+    Frame(Input::kConfirm);
+    if (!RunUntil([&] { return Screen<TopMenuSaveRemove>(kScreenSaveRemove) != nullptr; }))
+      return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Screen<TopMenuSaveRemove>(kScreenSaveRemove) != nullptr) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      Frame(answer);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+  };
+  Game::SetSoftResetEnabled(true);
+  // Cancel: the map save stays and the stage start takes input again.
+  ASSERT_TRUE(confirmWith(Input::kCancel));
+  ASSERT_TRUE(RunUntil([&] { return start->GetState() == TopMenuStageStart::kInput; }));
+  EXPECT_TRUE(fs::exists(SavePath(3)));
+  EXPECT_EQ(GameFlags::GetWord(TopMenuStageStart::kStartedWord), 0u);
+  EXPECT_TRUE(Game::IsSoftResetEnabled());
+  // Yes: the map save is deleted and the stage starts.
+  ASSERT_TRUE(confirmWith(Input::kConfirm));
+  EXPECT_FALSE(fs::exists(SavePath(3)));
+  ASSERT_TRUE(RunUntil([&] { return start->GetState() == TopMenuStageStart::kFadeOut; }));
+  EXPECT_EQ(GameFlags::GetWord(TopMenuStageStart::kStartedWord), 1u);
+  EXPECT_EQ(GameFlags::GetWord(TopMenuStageStart::kStageWord), 1010u);
+  EXPECT_TRUE(Game::IsSoftResetEnabled());
 }
 
 }  // namespace

@@ -1,0 +1,116 @@
+#include "common/source/module/groupdispatch/groupdispatchdialog.h"
+
+#include "common/source/module/groupdispatch/layouthelpers.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layaniobject.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+
+namespace GroupDispatch {
+
+// ---- GroupDispatchDialogBase -----------------------------------------------------
+
+GroupDispatchDialogBase::GroupDispatchDialogBase(const char* layoutName)
+    : Dialog(MakeLayoutPath(layoutName).c_str(), layoutName) {
+  SetPriority(kDrawPriority);
+}
+
+GroupDispatchDialogBase::~GroupDispatchDialogBase() = default;
+
+void GroupDispatchDialogBase::ClearEventHandlers() {
+  GetOpenedEvent().Clear();
+  GetClosingEvent().Clear();
+  ComponentBase::GetClosedEvent().Clear();
+}
+
+void GroupDispatchDialogBase::SetMessageId(int32_t id) {
+  if (id == messageId_) return;
+  messageId_ = id;
+  dirty_ = true;
+}
+
+void GroupDispatchDialogBase::SetMessageText(const std::string& text) {
+  if (text == messageText_) return;
+  messageText_ = text;
+  dirty_ = true;
+}
+
+void GroupDispatchDialogBase::SetBackgroundShown(bool shown) {
+  if (shown == backgroundShown_) return;
+  backgroundShown_ = shown;
+  dirty_ = true;
+}
+
+void GroupDispatchDialogBase::OnReady(LayoutAnime::LayAniObject* layout) {
+  Dialog::OnReady(layout);
+  LayoutAnime::LayAniPackage* package = GetReadyPackage();
+  if (package == nullptr) return;
+  background_ = package->GetNodeBase(GetLayoutName(), "dialog_bg");
+  message_ = package->GetNodeText(GetLayoutName(), "dialog_message");
+  buttonType_ = package->GetNodeSwitch(GetLayoutName(), "dialog_button_type");
+}
+
+void GroupDispatchDialogBase::ApplyToRoot(LayoutAnime::LayAniObject* layout) {
+  Dialog::ApplyToRoot(layout);
+  if (!dirty_ || message_ == nullptr) return;
+  background_->SetVisible(backgroundShown_, false);
+  // The id for every animation; the literal text of the shown one keeps
+  // it, so a message id above 0 wins.
+  message_->SetStringId(messageId_, true);
+  message_->SetTextString(messageText_, false);
+  buttonType_->SetSwitchIndex(GetDialogType(), false);
+  dirty_ = false;
+}
+
+void GroupDispatchDialogBase::BindResultButton(const char* node, int32_t result) {
+  LayoutAnime::LayAniPackage* package = GetReadyPackage();
+  if (package == nullptr) return;
+  auto* button = package->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(GetLayoutName(), node);
+  if (button == nullptr) return;
+  button->SetAutoState(true);
+  button->SetClickCallback([this, result](LayoutAnime::LayoutNodeButton*, unsigned int) {
+    // Clicks while fading in or out give nothing.
+    if (!IsOpened() || IsInputConsumed()) return;
+    SetPointerHandled();
+    SelectResult(result);
+  });
+}
+
+// ---- GroupDispatchCautionDialog --------------------------------------------------
+
+GroupDispatchCautionDialog::GroupDispatchCautionDialog() : GroupDispatchDialogBase(kLayoutName) {}
+
+bool GroupDispatchCautionDialog::KindValues(int32_t kind, int32_t* messageId, int32_t* type) {
+  struct Values {
+    int32_t messageId;
+    int32_t type;
+  };
+  static constexpr Values kKinds[kKindCount] = {
+      {200720, 4}, {200750, 0}, {200740, 1}, {200760, 1},
+      {200780, 1}, {200810, 1}, {200850, 0}, {200860, 0},
+  };
+  if (kind < 0 || kind >= kKindCount) return false;
+  *messageId = kKinds[kind].messageId;
+  *type = kKinds[kind].type;
+  return true;
+}
+
+void GroupDispatchCautionDialog::SetKind(int32_t kind) {
+  int32_t messageId = 0;
+  int32_t type = 0;
+  if (!KindValues(kind, &messageId, &type)) return;
+  SetMessageId(messageId);
+  SetDialogType(type);
+}
+
+void GroupDispatchCautionDialog::OnReady(LayoutAnime::LayAniObject* layout) {
+  GroupDispatchDialogBase::OnReady(layout);
+  BindResultButton("command_01_ok_button", Design::kResultDecide);
+  BindResultButton("command_02_cancel_button", Design::kResultCancel);
+  BindResultButton("command_02_ok_button", Design::kResultDecide);
+  BindResultButton("command_05_cancel_button", Design::kResultCancel);
+  BindResultButton("command_05_retry_button", 4);
+}
+
+}  // namespace GroupDispatch

@@ -1,0 +1,111 @@
+#pragma once
+// The small modal dialogs of group dispatch. Each is a Design::Dialog on
+// one package of "data/layout/group_dispatch/" (package and layout carry
+// the same name) and also an IGroupDispatchDialog, the face through which
+// a DialogService keeps, opens and stacks them.
+//
+// The layouts hold a background rectangle "dialog_bg", the message text
+// "dialog_message" and the switch "dialog_button_type" whose index is the
+// dialog type (which buttons show): 0 OK, 1 OK and Cancel, 4 Retry and
+// Cancel. The pad's decide and cancel buttons answer by type as
+// Design::Dialog maps them; a click on a bound layout button answers with
+// that button's result, but only once the dialog is fully opened.
+
+#include <cstdint>
+#include <string>
+
+#include "common/source/system/event/eventhandler.h"
+#include "common/source/system/task/basetaskhandler.h"
+#include "common/source/utility/drawing/layoutanime/design.h"
+
+namespace LayoutAnime {
+class LayoutNodeBase;
+class LayoutNodeSwitch;
+class LayoutNodeText;
+}  // namespace LayoutAnime
+
+namespace GroupDispatch {
+
+class IGroupDispatchDialog {
+ public:
+  virtual ~IGroupDispatchDialog() = default;
+  // Callers add their handlers here and read GetResult in them.
+  virtual System::EventHandlerList& GetClosedEvent() = 0;
+  virtual bool IsReady() const = 0;
+  // True while the package is still loading.
+  virtual bool UpdateLoading(float dt) = 0;
+  virtual bool Update(const TaskUpdateParam& param) = 0;
+  virtual void Draw() = 0;
+  // False when the dialog is already shown.
+  virtual bool Open() = 0;
+  // Empties the opened, closing and closed handler lists.
+  virtual void ClearEventHandlers() = 0;
+  virtual int32_t GetResult() const = 0;
+};
+
+class GroupDispatchDialogBase : public Design::Dialog, public IGroupDispatchDialog {
+ public:
+  static constexpr int32_t kDrawPriority = 20000;
+
+  // `layoutName` names the package below the group dispatch folder and
+  // the layout inside it.
+  explicit GroupDispatchDialogBase(const char* layoutName);
+  ~GroupDispatchDialogBase() override;
+
+  System::EventHandlerList& GetClosedEvent() override { return ComponentBase::GetClosedEvent(); }
+  bool IsReady() const override { return Dialog::IsReady(); }
+  bool UpdateLoading(float dt) override { return Dialog::UpdateLoading(dt); }
+  bool Update(const TaskUpdateParam& param) override { return Dialog::Update(param); }
+  void Draw() override { Dialog::Draw(); }
+  bool Open() override { return Dialog::Open(); }
+  void ClearEventHandlers() override;
+  int32_t GetResult() const override { return Form::GetResult(); }
+
+  // Changes mark the dialog for the next draw; the same value does not.
+  void SetMessageId(int32_t id);
+  void SetMessageText(const std::string& text);
+  void SetBackgroundShown(bool shown);
+  int32_t GetMessageId() const { return messageId_; }
+  const std::string& GetMessageText() const { return messageText_; }
+  bool IsDirty() const { return dirty_; }
+
+  void OnReady(LayoutAnime::LayAniObject* layout) override;
+  // When marked: the background, the message and the button set.
+  void ApplyToRoot(LayoutAnime::LayAniObject* layout) override;
+  void OnDialogTypeChanged() override { dirty_ = true; }
+
+ protected:
+  // Makes the layout button `node` answer with `result` when clicked with
+  // the dialog fully opened; a missing node is left out.
+  void BindResultButton(const char* node, int32_t result);
+
+ private:
+  std::string layoutPath_;
+  bool backgroundShown_ = true;
+  int32_t messageId_ = 0;
+  std::string messageText_;
+  bool dirty_ = true;
+  LayoutAnime::LayoutNodeBase* background_ = nullptr;
+  LayoutAnime::LayoutNodeText* message_ = nullptr;
+  LayoutAnime::LayoutNodeSwitch* buttonType_ = nullptr;
+};
+
+// One-button, two-button and retry messages, chosen by kind.
+class GroupDispatchCautionDialog final : public GroupDispatchDialogBase {
+ public:
+  static constexpr const char* kLayoutName = "group_dispatch_dialog02";
+  // Kind 0 asks whether to retry a lost connection.
+  static constexpr int32_t kKindCount = 8;
+
+  GroupDispatchCautionDialog();
+
+  // The message id and dialog type of the kind (0..7); other kinds leave
+  // the dialog as it is.
+  void SetKind(int32_t kind);
+  // The message id and type a kind gives; false for an unknown kind.
+  static bool KindValues(int32_t kind, int32_t* messageId, int32_t* type);
+
+  void OnReady(LayoutAnime::LayAniObject* layout) override;
+};
+
+}  // namespace GroupDispatch
