@@ -2987,6 +2987,47 @@ std::string BuildProfileMoviePackage() {
   return BuildSinglePackage(kProfileMovieLayoutName, BuildProfileMovieLayout());
 }
 
+// ---- Group dispatch return notice -------------------------------------------------
+
+// The notice of returned groups at the top right of the top menu: a frame,
+// the scrolling message, the two group headings in their folder and the
+// number of returned groups from its own external layout. Three
+// animations (shown, appearing, one heading step), two for the number
+// (resting, changing).
+Pb::LayoutManager BuildGroupDispatchFeedbackLayout() {
+  AnimationScope scope(3, kGroupDispatchFeedbackFrames);
+  Pb::LayoutManager manager = BuildTreeLayout(
+      {Frame("feedback_frame", 520, 1360.0f, 96.0f),
+       ClippedText("return_text", 360, 1376.0f, 104.0f),
+       Folder("group",
+              {Text("group_current", 1376.0f, 152.0f), Text("group_next", 1376.0f, 200.0f)}),
+       ExternalOf("number_of_returned_groups", kReturnedGroupsNumberLayoutName, 1760.0f, 104.0f)});
+  for (Pb::BaseItem& item : *manager.mutable_root()->mutable_children()) {
+    if (item.name() != "return_text") continue;
+    for (Pb::TextParameter& p : *item.mutable_texture_holder_item()
+                                     ->mutable_text_item()
+                                     ->mutable_text_parameter()
+                                     ->mutable_parameters())
+      p.set_text(kGroupDispatchReturnMessage);
+  }
+  return manager;
+}
+
+Pb::LayoutManager BuildReturnedGroupsNumberLayout() {
+  AnimationScope scope(2, kReturnedGroupsNumberFrames);
+  return BuildTreeLayout({Text("current_num_text"), Text("current_num_text_glow"),
+                          Text("next_num_text_appear", 0.0f, 24.0f),
+                          Text("next_num_text_flash", 0.0f, 24.0f)});
+}
+
+std::string BuildGroupDispatchFeedbackPackage() {
+  return BuildSinglePackage(kGroupDispatchFeedbackLayoutName, BuildGroupDispatchFeedbackLayout());
+}
+
+std::string BuildReturnedGroupsNumberPackage() {
+  return BuildSinglePackage(kReturnedGroupsNumberLayoutName, BuildReturnedGroupsNumberLayout());
+}
+
 bool WriteSampleData(const std::string& outputFolder) {
   const std::filesystem::path root(outputFolder);
   if (!WriteFile(root / kSamplePackagePath, BuildSamplePackage()) ||
@@ -3034,6 +3075,11 @@ bool WriteSampleData(const std::string& outputFolder) {
     if (!WriteFile(root / LayoutAnime::kExternalPackageFolder / name, package)) return false;
   }
   if (!WriteCreditData(outputFolder)) return false;
+  if (!WriteFile(root / kGroupDispatchFeedbackPackagePath, BuildGroupDispatchFeedbackPackage()) ||
+      !WriteFile(root / LayoutAnime::kExternalPackageFolder /
+                     (std::string(kReturnedGroupsNumberLayoutName) + kPackageExtension),
+                 BuildReturnedGroupsNumberPackage()))
+    return false;
   if (!WriteFile(std::filesystem::path(outputFolder) / kProfileMoviePackagePath,
                  BuildProfileMoviePackage()))
     return false;
