@@ -3002,7 +3002,18 @@ Pb::LayoutManager BuildGroupDispatchFeedbackLayout() {
        Folder("group",
               {Text("group_current", 1376.0f, 152.0f), Text("group_next", 1376.0f, 200.0f)}),
        ExternalOf("number_of_returned_groups", kReturnedGroupsNumberLayoutName, 1760.0f, 104.0f)});
+  constexpr float kAppearFrames = 30.0f;
   for (Pb::BaseItem& item : *manager.mutable_root()->mutable_children()) {
+    // The appearing animation fades the notice in, so that it is not seen
+    // while it waits at the animation's start.
+    Pb::PbTimelineParamFloat* alpha = item.mutable_base_parameter()
+                                          ->mutable_parameters(1)
+                                          ->mutable_color()
+                                          ->mutable_color_top_left()
+                                          ->mutable_alpha();
+    alpha->set_animated(true);
+    AddLinearKey(alpha->mutable_timeline(), 0.0f, 0.0f, 1.0f / kAppearFrames);
+    AddLinearKey(alpha->mutable_timeline(), kAppearFrames, 1.0f, 0.0f);
     if (item.name() != "return_text") continue;
     for (Pb::TextParameter& p : *item.mutable_texture_holder_item()
                                      ->mutable_text_item()

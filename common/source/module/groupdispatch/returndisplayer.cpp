@@ -116,7 +116,17 @@ bool GroupDispatchReturnDisplayer::Update(const TaskUpdateParam& param) {
         break;
     }
   }
-  manager_.UpdateNoInput(param.deltaTime);
+  manager_.UpdatePackages(param.deltaTime);
+  return false;
+}
+
+bool GroupDispatchReturnDisplayer::UpdateLoading(float dt) {
+  if (ready_) return false;
+  // The packages only: the pointer record of the layout engine is shared
+  // with the menu under the notice, and this component takes no pointer.
+  if (manager_.UpdatePackages(dt)) return true;
+  ready_ = true;
+  if (LayoutAnime::LayAniObject* layout = GetLayout()) OnReady(layout);
   return false;
 }
 

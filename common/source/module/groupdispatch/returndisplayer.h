@@ -69,6 +69,9 @@ class GroupDispatchReturnDisplayer final : public Design::LayoutBase {
   bool IsShown() const { return shown_; }
   void SetAlpha(float alpha) { alpha_ = alpha; }
 
+  // Steps the own packages without touching the layout engine's pointer
+  // record; OnReady once loaded.
+  bool UpdateLoading(float dt) override;
   // Loading, then per frame: the observer refreshed, the fader advanced,
   // the phase's step, the layout's update. Takes no input.
   bool Update(const TaskUpdateParam& param) override;
