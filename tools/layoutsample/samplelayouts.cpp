@@ -2997,11 +2997,11 @@ std::string BuildProfileMoviePackage() {
 Pb::LayoutManager BuildGroupDispatchFeedbackLayout() {
   AnimationScope scope(3, kGroupDispatchFeedbackFrames);
   Pb::LayoutManager manager = BuildTreeLayout(
-      {Frame("feedback_frame", 520, 1360.0f, 96.0f),
+      {Frame("feedback_frame", 520, 1360.0f, 96.0f), Frame("group_frame", 520, 1360.0f, 168.0f),
        ClippedText("return_text", 360, 1376.0f, 104.0f),
        Folder("group",
-              {Text("group_current", 1376.0f, 152.0f), Text("group_next", 1376.0f, 200.0f)}),
-       ExternalOf("number_of_returned_groups", kReturnedGroupsNumberLayoutName, 1760.0f, 104.0f)});
+              {Text("group_current", 1360.0f, 176.0f), Text("group_next", 1560.0f, 176.0f)}),
+       ExternalOf("number_of_returned_groups", kReturnedGroupsNumberLayoutName, 1620.0f, 104.0f)});
   constexpr float kAppearFrames = 30.0f;
   for (Pb::BaseItem& item : *manager.mutable_root()->mutable_children()) {
     // The appearing animation fades the notice in, so that it is not seen
@@ -3026,9 +3026,15 @@ Pb::LayoutManager BuildGroupDispatchFeedbackLayout() {
 
 Pb::LayoutManager BuildReturnedGroupsNumberLayout() {
   AnimationScope scope(2, kReturnedGroupsNumberFrames);
-  return BuildTreeLayout({Text("current_num_text"), Text("current_num_text_glow"),
-                          Text("next_num_text_appear", 0.0f, 24.0f),
-                          Text("next_num_text_flash", 0.0f, 24.0f)});
+  Pb::LayoutManager manager = BuildTreeLayout(
+      {Text("current_num_text"), Text("current_num_text_glow"),
+       Text("next_num_text_appear", 0.0f, 24.0f), Text("next_num_text_flash", 0.0f, 24.0f)});
+  // The next number shows only while the number changes (animation 1).
+  for (Pb::BaseItem& item : *manager.mutable_root()->mutable_children()) {
+    if (item.name().rfind("next_", 0) == 0)
+      item.mutable_base_parameter()->mutable_parameters(0)->mutable_visible()->set_constant(false);
+  }
+  return manager;
 }
 
 std::string BuildGroupDispatchFeedbackPackage() {

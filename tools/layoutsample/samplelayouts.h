@@ -466,7 +466,7 @@ std::string BuildProfileMoviePackage();
 
 // The top menu's notice of groups back from a dispatch:
 // "data/layout/group_dispatch/group_dispatch_feedback.zip" (layout
-// "group_dispatch_feedback": "feedback_frame", the marquee text
+// "group_dispatch_feedback": "feedback_frame" and "group_frame", the marquee text
 // "return_text", the folder "group" with "group_current" and "group_next",
 // and the External node "number_of_returned_groups"; three animations of
 // kGroupDispatchFeedbackFrames frames) and the external
@@ -477,8 +477,7 @@ inline constexpr const char* kGroupDispatchFeedbackPackagePath =
     "data/layout/group_dispatch/group_dispatch_feedback.zip";
 inline constexpr const char* kGroupDispatchFeedbackLayoutName = "group_dispatch_feedback";
 inline constexpr const char* kReturnedGroupsNumberLayoutName = "number_of_returned_groups";
-inline constexpr const char* kGroupDispatchReturnMessage =
-    "Groups are back from dispatch: open Group Dispatch to read their reports.";
+inline constexpr const char* kGroupDispatchReturnMessage = "Groups back from dispatch";
 inline constexpr int kGroupDispatchFeedbackFrames = 120;
 inline constexpr int kReturnedGroupsNumberFrames = 30;
 std::string BuildGroupDispatchFeedbackPackage();
