@@ -1390,20 +1390,20 @@ TEST_F(TopMenuTest, TheTopScreenRunsTheNoticeOfGroupsBackFromDispatch) {
   LoadTables(DefaultStages());
   auto now = std::make_shared<int64_t>(500);
   GroupDispatch::SetStateObserverClock([now] { return std::optional<int64_t>(*now); });
-  GroupDispatch::WriteDispatch(2, 100, 1, 0, 400, 0);  // back already
   GroupDispatch::WriteDispatch(3, 100, 1, 0, 600, 0);  // still out
   StartTask();
   GroupDispatch::GroupDispatchReturnDisplayer* notice = task_->GetReturnDisplayer();
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(notice->GetPriority(), TopMenuTask::kReturnDisplayerPriority);
-  EXPECT_EQ(notice->GetShownCount(), 1) << "counted when the menu opens";
   ASSERT_TRUE(RunUntilTopInput());
   EXPECT_TRUE(notice->IsReady()) << "the menu waits for its package";
-  EXPECT_EQ(notice->GetReturnedGroups(), std::vector<int32_t>{2});
-  // The top screen keeps it running: a second group comes back.
+  EXPECT_EQ(notice->GetPhase(), GroupDispatch::GroupDispatchReturnDisplayer::kNothingReturned);
+  // The top screen keeps it running: the group comes back while the menu
+  // is open.
   *now = 700;
-  ASSERT_TRUE(RunUntil([&] { return notice->GetShownCount() == 2; }));
-  EXPECT_EQ(notice->GetReturnedGroups(), (std::vector<int32_t>{2, 3}));
+  ASSERT_TRUE(RunUntil([&] { return notice->GetShownCount() == 1; }));
+  EXPECT_EQ(notice->GetPhase(), GroupDispatch::GroupDispatchReturnDisplayer::kAppearing);
+  EXPECT_EQ(notice->GetReturnedGroups(), std::vector<int32_t>{3});
   GroupDispatch::SetStateObserverClock(nullptr);
 }
 
