@@ -3065,6 +3065,64 @@ std::string BuildProfileMoviePackage() {
   return BuildSinglePackage(kProfileMovieLayoutName, BuildProfileMovieLayout());
 }
 
+// ---- Group dispatch return notice -------------------------------------------------
+
+// The notice of returned groups at the top right of the top menu: a frame,
+// the scrolling message, the two group headings in their folder and the
+// number of returned groups from its own external layout. Three
+// animations (shown, appearing, one heading step), two for the number
+// (resting, changing).
+Pb::LayoutManager BuildGroupDispatchFeedbackLayout() {
+  AnimationScope scope(3, kGroupDispatchFeedbackFrames);
+  Pb::LayoutManager manager = BuildTreeLayout(
+      {Frame("feedback_frame", 520, 1360.0f, 96.0f), Frame("group_frame", 520, 1360.0f, 168.0f),
+       ClippedText("return_text", 360, 1376.0f, 104.0f),
+       Folder("group",
+              {Text("group_current", 1360.0f, 176.0f), Text("group_next", 1560.0f, 176.0f)}),
+       ExternalOf("number_of_returned_groups", kReturnedGroupsNumberLayoutName, 1620.0f, 104.0f)});
+  constexpr float kAppearFrames = 30.0f;
+  for (Pb::BaseItem& item : *manager.mutable_root()->mutable_children()) {
+    // The appearing animation fades the notice in, so that it is not seen
+    // while it waits at the animation's start.
+    Pb::PbTimelineParamFloat* alpha = item.mutable_base_parameter()
+                                          ->mutable_parameters(1)
+                                          ->mutable_color()
+                                          ->mutable_color_top_left()
+                                          ->mutable_alpha();
+    alpha->set_animated(true);
+    AddLinearKey(alpha->mutable_timeline(), 0.0f, 0.0f, 1.0f / kAppearFrames);
+    AddLinearKey(alpha->mutable_timeline(), kAppearFrames, 1.0f, 0.0f);
+    if (item.name() != "return_text") continue;
+    for (Pb::TextParameter& p : *item.mutable_texture_holder_item()
+                                     ->mutable_text_item()
+                                     ->mutable_text_parameter()
+                                     ->mutable_parameters())
+      p.set_text(kGroupDispatchReturnMessage);
+  }
+  return manager;
+}
+
+Pb::LayoutManager BuildReturnedGroupsNumberLayout() {
+  AnimationScope scope(2, kReturnedGroupsNumberFrames);
+  Pb::LayoutManager manager = BuildTreeLayout(
+      {Text("current_num_text"), Text("current_num_text_glow"),
+       Text("next_num_text_appear", 0.0f, 24.0f), Text("next_num_text_flash", 0.0f, 24.0f)});
+  // The next number shows only while the number changes (animation 1).
+  for (Pb::BaseItem& item : *manager.mutable_root()->mutable_children()) {
+    if (item.name().rfind("next_", 0) == 0)
+      item.mutable_base_parameter()->mutable_parameters(0)->mutable_visible()->set_constant(false);
+  }
+  return manager;
+}
+
+std::string BuildGroupDispatchFeedbackPackage() {
+  return BuildSinglePackage(kGroupDispatchFeedbackLayoutName, BuildGroupDispatchFeedbackLayout());
+}
+
+std::string BuildReturnedGroupsNumberPackage() {
+  return BuildSinglePackage(kReturnedGroupsNumberLayoutName, BuildReturnedGroupsNumberLayout());
+}
+
 bool WriteSampleData(const std::string& outputFolder) {
   const std::filesystem::path root(outputFolder);
   if (!WriteFile(root / kSamplePackagePath, BuildSamplePackage()) ||
@@ -3113,6 +3171,11 @@ bool WriteSampleData(const std::string& outputFolder) {
   }
   if (!WriteCreditData(outputFolder)) return false;
   if (!WriteGroupDispatchSaveData(outputFolder)) return false;
+  if (!WriteFile(root / kGroupDispatchFeedbackPackagePath, BuildGroupDispatchFeedbackPackage()) ||
+      !WriteFile(root / LayoutAnime::kExternalPackageFolder /
+                     (std::string(kReturnedGroupsNumberLayoutName) + kPackageExtension),
+                 BuildReturnedGroupsNumberPackage()))
+    return false;
   if (!WriteFile(std::filesystem::path(outputFolder) / kProfileMoviePackagePath,
                  BuildProfileMoviePackage()))
     return false;

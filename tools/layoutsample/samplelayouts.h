@@ -475,4 +475,23 @@ inline constexpr const char* kProfileMovieLayoutName = "profile_movie";
 LayoutAnimakerPb::LayoutManager BuildProfileMovieLayout();
 std::string BuildProfileMoviePackage();
 
+// The top menu's notice of groups back from a dispatch:
+// "data/layout/group_dispatch/group_dispatch_feedback.zip" (layout
+// "group_dispatch_feedback": "feedback_frame" and "group_frame", the marquee text
+// "return_text", the folder "group" with "group_current" and "group_next",
+// and the External node "number_of_returned_groups"; three animations of
+// kGroupDispatchFeedbackFrames frames) and the external
+// "number_of_returned_groups" ("current_num_text", "current_num_text_glow",
+// "next_num_text_appear", "next_num_text_flash"; two animations of
+// kReturnedGroupsNumberFrames frames).
+inline constexpr const char* kGroupDispatchFeedbackPackagePath =
+    "data/layout/group_dispatch/group_dispatch_feedback.zip";
+inline constexpr const char* kGroupDispatchFeedbackLayoutName = "group_dispatch_feedback";
+inline constexpr const char* kReturnedGroupsNumberLayoutName = "number_of_returned_groups";
+inline constexpr const char* kGroupDispatchReturnMessage = "Groups back from dispatch";
+inline constexpr int kGroupDispatchFeedbackFrames = 120;
+inline constexpr int kReturnedGroupsNumberFrames = 30;
+std::string BuildGroupDispatchFeedbackPackage();
+std::string BuildReturnedGroupsNumberPackage();
+
 }  // namespace LayoutSample

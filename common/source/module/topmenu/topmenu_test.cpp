@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,9 @@
 #include "common/source/module/flow/campaignenvironment.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/groupdispatch/dispatchrecord.h"
+#include "common/source/module/groupdispatch/observers.h"
+#include "common/source/module/groupdispatch/returndisplayer.h"
 #include "common/source/module/tmap/poweruplist.h"
 #include "common/source/module/tmap/testsupport/powerupfile.h"
 #include "common/source/module/topmenu/profilemovie.h"
@@ -1380,6 +1384,27 @@ TEST_F(TopMenuTest, TheCollectionAnnouncementRecordsTheFirstRateAndLaterShowsThe
   }
   EXPECT_GT(frames * kFrame, 1.5f);
   EXPECT_LT(frames * kFrame, 3.0f);
+}
+
+TEST_F(TopMenuTest, TheTopScreenRunsTheNoticeOfGroupsBackFromDispatch) {
+  LoadTables(DefaultStages());
+  auto now = std::make_shared<int64_t>(500);
+  GroupDispatch::SetStateObserverClock([now] { return std::optional<int64_t>(*now); });
+  GroupDispatch::WriteDispatch(3, 100, 1, 0, 600, 0);  // still out
+  StartTask();
+  GroupDispatch::GroupDispatchReturnDisplayer* notice = task_->GetReturnDisplayer();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->GetPriority(), TopMenuTask::kReturnDisplayerPriority);
+  ASSERT_TRUE(RunUntilTopInput());
+  EXPECT_TRUE(notice->IsReady()) << "the menu waits for its package";
+  EXPECT_EQ(notice->GetPhase(), GroupDispatch::GroupDispatchReturnDisplayer::kNothingReturned);
+  // The top screen keeps it running: the group comes back while the menu
+  // is open.
+  *now = 700;
+  ASSERT_TRUE(RunUntil([&] { return notice->GetShownCount() == 1; }));
+  EXPECT_EQ(notice->GetPhase(), GroupDispatch::GroupDispatchReturnDisplayer::kAppearing);
+  EXPECT_EQ(notice->GetReturnedGroups(), std::vector<int32_t>{3});
+  GroupDispatch::SetStateObserverClock(nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/groupdispatch/returndisplayer.h"
 #include "common/source/module/tmap/poweruplist.h"
 #include "common/source/module/topmenu/topmenutop.h"
 #include "common/source/system/sound/menubgm.h"
@@ -144,6 +145,7 @@ bool TopMenuTaskHandler::RunWait(BriefingTask::BriefingTaskParam& param) {
 TopMenuTask::TopMenuTask() = default;
 
 TopMenuTask::~TopMenuTask() {
+  returnDisplayer_.reset();
   powerUps_.reset();
   LayoutAnime::GetGlobalManager().RemoveLayout(kPackageName, false);
 }
@@ -160,14 +162,20 @@ void TopMenuTask::Start() {
   textures->AddTxd(kSeriesDictionary, 128, true);
   SetLayoutTexture(textures);
   BuildSeriesList();
+  returnDisplayer_ = std::make_unique<GroupDispatch::GroupDispatchReturnDisplayer>();
+  returnDisplayer_->Initialize();
+  returnDisplayer_->SetPriority(kReturnDisplayerPriority);
 }
 
 void TopMenuTask::Update(const TaskUpdateParam& param) {
   if (!ready_) {
     powerUps_->Load();
+    returnDisplayer_->UpdateLoading(param.deltaTime);
     LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
     const bool failed = manager.IsPackageFailed(kPackageName);
-    if ((!manager.IsPackageReady(kPackageName) && !failed) || !powerUps_->IsLoaded()) return;
+    if ((!manager.IsPackageReady(kPackageName) && !failed) || !powerUps_->IsLoaded() ||
+        !returnDisplayer_->IsReady())
+      return;
     if (failed) {
       // The screens find no package and end themselves; said once.
       native::Log("[TopMenu] %s%s.zip could not be loaded\n", kPackageFolder, kPackageName);

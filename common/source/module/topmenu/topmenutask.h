@@ -28,6 +28,10 @@ class LayoutNodeSprite;
 class LayoutTexture;
 }  // namespace LayoutAnime
 
+namespace GroupDispatch {
+class GroupDispatchReturnDisplayer;
+}
+
 namespace TMap {
 class PowerUpList;
 struct PowerUpRecord;
@@ -129,6 +133,7 @@ class TopMenuTask final : public BriefingTask::BriefingTaskManager {
   static constexpr const char* kSeriesDictionary = "data/topmenu/series_img.txd";
   static constexpr int32_t kFadePriority = 10000;
   static constexpr float kTextureBudgetMiB = 500.0f;
+  static constexpr int32_t kReturnDisplayerPriority = 2000;
 
   // SetNextScene kinds.
   enum NextKind : int32_t {
@@ -150,9 +155,11 @@ class TopMenuTask final : public BriefingTask::BriefingTaskManager {
   // Queues the package, creates the power-up list, adds the switch
   // (screen 2, active), makes the fade opaque black at once, gives the
   // task a 500 MiB texture registry with the logo and series
-  // dictionaries, and builds the series list.
+  // dictionaries, builds the series list and makes the notice of returned
+  // groups.
   void Start() override;
-  // Until the package and the power-up list are there only they load;
+  // Until the package, the power-up list and the notice of returned groups
+  // are there only they load;
   // then the fade, the texture registry and the screens.
   void Update(const TaskUpdateParam& param) override;
   // The fade rectangle, the package, the screens.
@@ -183,6 +190,11 @@ class TopMenuTask final : public BriefingTask::BriefingTaskManager {
   bool IsReady() const { return ready_; }
   LayoutAnime::LayAniPackage* GetPackage() const { return package_; }
   TMap::PowerUpList* GetPowerUpList() const { return powerUps_.get(); }
+  // The notice of groups back from a dispatch (made by Start, priority
+  // 2000); the top screen updates and draws it.
+  GroupDispatch::GroupDispatchReturnDisplayer* GetReturnDisplayer() const {
+    return returnDisplayer_.get();
+  }
 
  private:
   LayoutAnime::LayAniPackage* package_ = nullptr;
@@ -190,6 +202,7 @@ class TopMenuTask final : public BriefingTask::BriefingTaskManager {
   std::unique_ptr<TMap::PowerUpList> powerUps_;
   std::vector<SeriesEntry> series_;
   std::unique_ptr<BriefingTask::ScreenFade> fade_;
+  std::unique_ptr<GroupDispatch::GroupDispatchReturnDisplayer> returnDisplayer_;
 };
 
 // Registers the top menu (scene 5) with the scene switch.

@@ -8,6 +8,7 @@
 #include "common/source/module/config/config.h"
 #include "common/source/module/database/campaignrecords.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/groupdispatch/returndisplayer.h"
 #include "common/source/module/topmenu/allclearbonus.h"
 #include "common/source/module/topmenu/newgetinfo.h"
 #include "common/source/module/topmenu/seriesselect.h"
@@ -235,7 +236,18 @@ void TopMenuTop::Update(BriefingTask::BriefingTaskParam* param) {
   if (package_ == nullptr) return;
   ipo_->Update(param->deltaTime);
   Step(param);
+  UpdateReturnDisplayer(*param);
   ApplyMenuFade();
+}
+
+void TopMenuTop::UpdateReturnDisplayer(const BriefingTask::BriefingTaskParam& param) {
+  GroupDispatch::GroupDispatchReturnDisplayer* displayer = Task()->GetReturnDisplayer();
+  if (displayer == nullptr) return;
+  if (param.param != nullptr) {
+    displayer->Update(*param.param);
+  } else {
+    displayer->Update(TaskUpdateParam{&param.buttons, &param.mouse, param.deltaTime});
+  }
 }
 
 void TopMenuTop::Step(BriefingTask::BriefingTaskParam* param) {
@@ -437,6 +449,10 @@ void TopMenuTop::StartChoice() {
 }
 
 void TopMenuTop::Draw() {
+  if (jumpStage_ == 0) {
+    if (GroupDispatch::GroupDispatchReturnDisplayer* displayer = Task()->GetReturnDisplayer())
+      displayer->Draw();
+  }
   if (dialog_ != nullptr) dialog_->Draw();
   if (config_ != nullptr) config_->Draw();
 }

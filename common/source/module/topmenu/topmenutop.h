@@ -138,6 +138,8 @@ class TopMenuTop final : public TopMenuTaskHandler {
   // new-acquisition notice changed it (words 150 and 151), the full check
   // after a stage was started (word 82); the words are cleared.
   void UpdateAchievements();
+  // The task's notice of returned groups, every frame after the state.
+  void UpdateReturnDisplayer(const BriefingTask::BriefingTaskParam& param);
   // Row spacing (48 x group 0) and list alpha (group 1) of "Loop".
   void ApplyMenuFade();
   void HandleInput(const BriefingTask::BriefingTaskParam& param);
