@@ -73,13 +73,16 @@ bool GroupDispatchCaptureList::Update(const TaskUpdateParam* param) {
   return true;
 }
 
+void GroupDispatchCaptureList::Explain() {
+  if (explaining_) return;
+  explaining_ = true;
+  ShowDialog(kExplanation);
+  SetButtonsEnabled(false);
+}
+
 bool GroupDispatchCaptureList::OnPadInput(const Input::ButtonState* buttons) {
   if (!acknowledged_) {
-    if (!explaining_) {
-      explaining_ = true;
-      ShowDialog(kExplanation);
-      SetButtonsEnabled(false);
-    }
+    Explain();
     // Nothing else happens on this frame, not even a pointer cancel.
     return true;
   }
@@ -93,6 +96,12 @@ void GroupDispatchCaptureList::OnCellUpdated(int index) {
 }
 
 void GroupDispatchCaptureList::Decide() {
+  // A cell clicked before the first input frame still gets the
+  // explanation first.
+  if (!acknowledged_) {
+    Explain();
+    return;
+  }
   const int index = GetCursorIndex();
   const bool marked = captures_->IsMarked(index);
   if (GetStillToRelease() == 0 && !marked) {
@@ -107,6 +116,12 @@ void GroupDispatchCaptureList::Decide() {
 }
 
 void GroupDispatchCaptureList::Finish() {
+  if (!acknowledged_) {
+    Explain();
+    return;
+  }
+  // The delete button stays clickable while a dialog is open.
+  if (GetDialog() != nullptr) return;
   SetButtonsEnabled(false);
   if (GetStillToRelease() > 0) {
     ShowDialog(kStillToRelease);

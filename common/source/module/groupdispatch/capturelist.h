@@ -62,10 +62,14 @@ class GroupDispatchCaptureList final : public CommonLayout::CaptureList {
   void Cancel() override { Finish(); }
   void OnDeleteButton() override { Finish(); }
   // Refuses while captures still must go; else asks, and on yes releases
-  // the marked captures and closes.
+  // the marked captures and closes. Nothing while a dialog is open; the
+  // explanation before it has been read.
   void Finish();
 
  private:
+  // Shows the explanation once (until it is closed).
+  void Explain();
+
   GroupDispatchCaptureList(int32_t priority, CommonLayout::InformationMessage* information,
                            std::shared_ptr<CommonLayout::FilingCaptureList> captures);
 

@@ -165,6 +165,9 @@ TEST_F(DispatchCaptureListTest, TheFirstInputOnlyShowsTheExplanation) {
   Step(panel, kCancel | kDecide);
   ASSERT_NE(panel.GetDialog(), nullptr);
   EXPECT_EQ(panel.GetDialog()->GetText(), GroupDispatchCaptureList::kExplanation);
+  const CommonLayout::CommonDialog* explanation = panel.GetDialog();
+  Step(panel, kCancel);
+  EXPECT_EQ(panel.GetDialog(), explanation) << "shown once";
   EXPECT_FALSE(panel.AreButtonsEnabled());
   EXPECT_FALSE(panel.IsAcknowledged());
   EXPECT_TRUE(panel.GetCaptures().IsMarked(0));
@@ -198,6 +201,9 @@ TEST_F(DispatchCaptureListTest, AtTheLimitTheCounterIsAWhiteZeroAndLeavingAsksAt
   ASSERT_NE(panel.GetDialog(), nullptr);
   EXPECT_EQ(panel.GetDialog()->GetText(), GroupDispatchCaptureList::kConfirmRelease);
   EXPECT_EQ(SoundTest::TakePlayedEffects(), Sounds{"sa00010.hqa"});
+  const CommonLayout::CommonDialog* question = panel.GetDialog();
+  panel.OnDeleteButton();
+  EXPECT_EQ(panel.GetDialog(), question) << "the open question stays";
   // "No" returns to the list; asking again and "yes" closes it.
   Answer(panel, kCancel);
   RunToInput(panel);
@@ -219,7 +225,15 @@ TEST_F(DispatchCaptureListTest, OverTheLimitOnlyMarksThatStillMustGoAreAccepted)
   const auto captures = New({kLarge, kHuge, kCarrier, kUnit});
   GroupDispatchCaptureList panel(800, nullptr);
   panel.SetCaptures(captures);
-  Open(panel);
+  // The delete button clicked before the first input frame only explains.
+  RunToInput(panel);
+  panel.OnDeleteButton();
+  ASSERT_NE(panel.GetDialog(), nullptr);
+  EXPECT_EQ(panel.GetDialog()->GetText(), GroupDispatchCaptureList::kExplanation);
+  Answer(panel, kDecide);
+  ASSERT_TRUE(panel.IsAcknowledged());
+  RunToInput(panel);
+  SoundTest::TakePlayedEffects();
   EXPECT_EQ(panel.GetStillToRelease(), 0);
   EXPECT_EQ(MarkShown(0, 0), 1);
   EXPECT_EQ(MarkShown(3, 0), 0);
