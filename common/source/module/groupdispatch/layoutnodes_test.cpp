@@ -26,6 +26,7 @@ class GroupDispatchLayoutNodesTest : public ::testing::Test {
                     LayoutSample::BuildExternalPackage(external));
     zip_ = LayoutSample::BuildWarRecordPackage();
     LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
+    manager.ResetTextureCache();
     manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip_.data()), zip_.size(),
                               LayoutSample::kWarRecordLayoutName);
     for (int frame = 0; frame < 100 && !manager.IsPackageReady(LayoutSample::kWarRecordLayoutName);
