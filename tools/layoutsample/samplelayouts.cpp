@@ -2310,6 +2310,8 @@ std::string BuildCaptureListPackage() {
       Sprite("ListLChip"),
       Sprite("ListSChip"),
       Folder("Lv", {Text("ChipLV", 100.0f, 40.0f)}),
+      // The release mark of the group dispatch panel (child 1 when marked).
+      Switch("delete_switch", 2, {Folder(""), Folder("", {Rect("delete_mark", 24, 160.0f, 8.0f)})}),
   };
   const std::vector<NodeSpec> list = {
       Switch("SWBG", 2),
@@ -2330,7 +2332,9 @@ std::string BuildCaptureListPackage() {
       Button("SortButton"),
       Folder("Dialog"),
       Folder("ChangeList"),
-      Folder("delete_container", {Button("delete_button")}),
+      Folder("delete_container",
+             {Button("delete_button"), Text("delete_num_text_white", 900.0f, 40.0f),
+              Text("delete_num_text_red", 900.0f, 40.0f)}),
       Button("Button"),
       Folder("Image", {Sprite("OPIcon")}, 1240.0f, 240.0f),
   };

@@ -217,7 +217,9 @@ std::string BuildCommandPackage(const std::string& name);
 // bases, "Image"/"OPIcon" show an option part's icon; the detail layout has
 // the picture folder "Image" ("ImageL", "ImageL_Shadow"), "MSWS_Switch", the
 // External gauges "HPGauge"/"ENGauge" and the aptitude rows "AptiLoop"
-// ("Aptitude", "AptiName", "AptiRank").
+// ("Aptitude", "AptiName", "AptiRank"). For the group dispatch form of the
+// panel each cell has the release mark switch "delete_switch" and
+// "delete_container" the counter texts "delete_num_text_white"/"_red".
 inline constexpr const char* kCaptureListLayoutName = "ListCapture";
 std::string BuildCaptureListPackage();
 // The external packages (in the external folder) the capture list embeds.

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/source/module/commonlayout/capturegrid.h"
@@ -200,6 +201,10 @@ class CaptureList {
   }
 
  protected:
+  // What answer 1 of the next confirmation dialog runs (after the dialog
+  // is gone, before the panel returns to input).
+  void SetConfirmAction(std::function<void()> action) { confirmAction_ = std::move(action); }
+
   LayoutAnime::LayAniPackage* package_ = nullptr;
 
  private:

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/module/commonlayout/capturelist.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/scrolltext.h"
@@ -32,7 +33,9 @@
 #include "common/source/module/flow/flowids.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/groupdispatch/capturelist.h"
 #include "common/source/module/topmenu/allclearbonus.h"
+#include "common/source/module/topmenu/getdirectly.h"
 #include "common/source/module/topmenu/newgetinfo.h"
 #include "common/source/module/topmenu/testsupport/glscreen.h"
 #include "common/source/module/topmenu/topmenubg.h"
@@ -470,6 +473,56 @@ TEST_F(NoticesTest, DirectDeliveriesAreAnnouncedAndHandedToTheCaptureListByTheTo
   EXPECT_TRUE(PendingDirectAcquisitions().empty());
   EXPECT_EQ(Briefing::BBCaptureList::GetEntry(0), kLarge);
   EXPECT_EQ(Briefing::BBCaptureList::GetEntry(1), kHuge);
+
+  // When they do not all fit, the player first lets some go in the
+  // capture panel (here with its command menu, beside the fixture's
+  // dialog).
+  LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
+  for (const char* external : LayoutSample::kCaptureListExternals)
+    folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                  LayoutSample::BuildExternalPackage(external));
+  const std::string listZip = LayoutSample::BuildCaptureListPackage();
+  const std::string commandZip = LayoutSample::BuildCommandPackage("command");
+  manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(listZip.data()), listZip.size(),
+                            CommonLayout::CaptureList::kPackageName);
+  manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(commandZip.data()), commandZip.size(),
+                            "command");
+  // One free entry for two deliveries (left waiting by an earlier notice).
+  while (Briefing::BBCaptureList::CountByKind(0) < Briefing::BBCaptureList::kCount - 1)
+    ASSERT_GE(Briefing::BBCaptureList::AddListDirect(kUnit), 0);
+  PendingDirectAcquisitions() = {kCarrier, kHuge};
+  task_.reset();
+  StartTask();
+  ASSERT_TRUE(RunUntil([&] {
+    return Top() != nullptr && Top()->GetDialog() != nullptr &&
+           Top()->GetDialog()->GetState() == CommonLayout::CommonDialog::kWaiting;
+  }));
+  EXPECT_EQ(Top()->GetDialog()->GetText(), "d01224");
+  Frame(Input::kConfirm);
+  auto* screen = Screen<TopMenuGetDirectly>(TopMenuGetDirectly::kScreenId);
+  ASSERT_TRUE(RunUntil([&] {
+    screen = Screen<TopMenuGetDirectly>(TopMenuGetDirectly::kScreenId);
+    return screen != nullptr && screen->GetPanel() != nullptr &&
+           screen->GetPanel()->GetDialog() != nullptr &&
+           screen->GetPanel()->GetDialog()->GetState() == CommonLayout::CommonDialog::kWaiting;
+  }));
+  EXPECT_EQ(HelpCode(), TopMenuGetDirectly::kHelpCode);
+  EXPECT_EQ(Top()->GetState(), TopMenuTop::kWaitDialog) << "the top screen waits";
+  // The explanation; then leaving releases the first delivery, which does
+  // not fit.
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetPanel()->AreButtonsEnabled(); }));
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] {
+    return screen->GetPanel()->GetDialog() != nullptr &&
+           screen->GetPanel()->GetDialog()->GetState() == CommonLayout::CommonDialog::kWaiting;
+  }));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntilTopInput());
+  EXPECT_EQ(Screen<TopMenuGetDirectly>(TopMenuGetDirectly::kScreenId), nullptr);
+  EXPECT_TRUE(PendingDirectAcquisitions().empty());
+  EXPECT_EQ(Briefing::BBCaptureList::CountByKind(0), Briefing::BBCaptureList::kCount);
+  EXPECT_EQ(Briefing::BBCaptureList::GetEntry(Briefing::BBCaptureList::kCount - 1), kHuge);
 }
 
 // ---- The completion bonus ---------------------------------------------------------

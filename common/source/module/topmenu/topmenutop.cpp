@@ -10,6 +10,7 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/groupdispatch/returndisplayer.h"
 #include "common/source/module/topmenu/allclearbonus.h"
+#include "common/source/module/topmenu/getdirectly.h"
 #include "common/source/module/topmenu/newgetinfo.h"
 #include "common/source/module/topmenu/seriesselect.h"
 #include "common/source/module/topmenu/topmenubg.h"
@@ -337,10 +338,13 @@ void TopMenuTop::Step(BriefingTask::BriefingTaskParam* param) {
       dialog_.reset();
       if (deliverDirect_) {
         deliverDirect_ = false;
-        // Too little room in the capture list: the screen that lets the
-        // player choose opens here (screen 19) once it exists; until then
-        // the entries wait for the next visit.
-        DeliverDirectAcquisitions();
+        if (!DeliverDirectAcquisitions()) {
+          // Too little room in the capture list: the player first chooses
+          // what to let go (screen 19), which then delivers the rest.
+          StartScreenWait([] { return new TopMenuGetDirectly; }, TopMenuGetDirectly::kScreenId,
+                          postWaitState_, false);
+          return;
+        }
         ShowBackgroundCode();
       }
       if (result != kYes || postWaitState_ != kArm) {
