@@ -5,7 +5,6 @@
 
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/groupdispatch/dispatchrecord.h"
-#include "common/source/module/groupdispatch/groupheading.h"
 #include "common/source/module/groupdispatch/layouthelpers.h"
 #include "common/source/module/groupdispatch/observers.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"

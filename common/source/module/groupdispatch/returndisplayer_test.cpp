@@ -17,7 +17,6 @@
 
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/groupdispatch/dispatchrecord.h"
-#include "common/source/module/groupdispatch/groupheading.h"
 #include "common/source/module/groupdispatch/layouthelpers.h"
 #include "common/source/module/groupdispatch/observers.h"
 #include "common/source/system/file/zip.h"
