@@ -6,6 +6,7 @@
 
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/groupdispatch/dispatchrecord.h"
+#include "common/source/module/groupdispatch/layouthelpers.h"
 #include "common/source/system/network/platformidentity.h"
 #include "common/source/system/platform/platform_services.h"
 #include "native/log.h"
@@ -75,6 +76,10 @@ int64_t StateObserver::GetRemaining(int group) const {
   int64_t remaining = 0;
   if (__builtin_sub_overflow(returnTime, *now_, &remaining)) return INT64_MAX;
   return remaining;
+}
+
+std::string IStateObserver::FormatRemaining(int group) const {
+  return ::GroupDispatch::FormatRemaining(GetShownRemaining(group));
 }
 
 std::optional<int64_t> StateObserver::GetShownRemaining(int group) const {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace GroupDispatch {
 
@@ -57,6 +58,8 @@ class IStateObserver {
   // The remaining time as the screens show it: 0 for a group that is not
   // dispatched, empty while now is empty, else the remaining seconds.
   virtual std::optional<int64_t> GetShownRemaining(int group) const = 0;
+  // GetShownRemaining as the full-width text the screens show.
+  std::string FormatRemaining(int group) const;
   // How many groups have returned.
   virtual int32_t CountReturned() const = 0;
   virtual bool HasReturned() const = 0;

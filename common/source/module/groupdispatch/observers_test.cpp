@@ -85,6 +85,8 @@ TEST_F(ObserverTest, StatesFollowTheReturnTimeAgainstTheInjectedClock) {
   EXPECT_EQ(states.GetRemaining(1), 3596400);
   EXPECT_EQ(states.GetShownRemaining(1), std::nullopt);
   EXPECT_EQ(states.GetShownRemaining(0), std::optional<int64_t>(0));
+  EXPECT_EQ(states.FormatRemaining(1), "－－－：－－：－－");
+  EXPECT_EQ(states.FormatRemaining(0), "　　０：００：００");
 
   struct Case {
     int64_t now;
