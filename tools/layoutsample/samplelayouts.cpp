@@ -1731,7 +1731,12 @@ Pb::LayoutManager BuildTopMenuCommandLayout() {
   Pb::LayoutManager manager = NewTopMenuLayout(&root);
   Pb::BaseItem* rows = AddLoop(root, "Loop", kTopMenuFirstRowX, kTopMenuFirstRowY, kTopMenuRowStep);
   Pb::BaseItem* folder = AddItem(rows, Pb::Folder, "BtnFolder");
-  AddPlateButton(folder, "MenuButton", 0.0f, 0.0f, kTopMenuRowWidth, kTopMenuRowHeight);
+  Pb::BaseItem* button =
+      AddPlateButton(folder, "MenuButton", 0.0f, 0.0f, kTopMenuRowWidth, kTopMenuRowHeight);
+  // The cursor shows beside the focused row only: it sits in the focused
+  // look of the row's button.
+  AddExternal(button->mutable_children(2), "cursor_anime", kTopMenuCursorOffsetX,
+              (kTopMenuRowHeight - kCursorAnimeHeight) / 2.0f);
   AddLabel(folder, "command_name", "", 0.0f, 0.0f, Pb::FACE_MAIN_MEDIUM);
   return manager;
 }
@@ -2580,8 +2585,33 @@ std::string BuildDevelopPackage() {
   return package.Finish();
 }
 
+// The list cursor: one rectangle swinging right and back in animation 0.
+Pb::LayoutManager BuildCursorAnimeLayout() {
+  constexpr float kHalf = 20.0f;  // frames of one swing
+  const AnimationScope swing(1, static_cast<int>(2.0f * kHalf));
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  Pb::BaseItem* arrow = AddRect(root, "Arrow", 0.0f, 0.0f, kCursorAnimeWidth, kCursorAnimeHeight);
+  SetItemRgb(arrow, kCursorAnimeColour);
+  Pb::PbTimelineParamVec2F* position =
+      arrow->mutable_base_parameter()->mutable_parameters(0)->mutable_position();
+  position->set_animated(true);
+  const float step = kCursorAnimeSwing / kHalf;
+  AddLinearKey(position->mutable_timeline(), 0.0f, 0.0f, 0.0f, step, 0.0f);
+  AddLinearKey(position->mutable_timeline(), kHalf, kCursorAnimeSwing, 0.0f, -step, 0.0f);
+  AddLinearKey(position->mutable_timeline(), 2.0f * kHalf, 0.0f, 0.0f, 0.0f, 0.0f);
+  return manager;
+}
+
 std::string BuildExternalPackage(const std::string& name) {
   if (name == kScrollBarLayoutName) return BuildScrollBarPackage();
+  if (name == "cursor_anime") {
+    // A rectangle only: no texture dictionary to wait for.
+    ZipWriter package;
+    package.Add(name + ".lab", BuildCursorAnimeLayout().SerializeAsString());
+    return package.Finish();
+  }
   std::vector<NodeSpec> nodes;
   if (name == "Xmark_button" || name == "return_button") {
     nodes = {Button("Button")};

@@ -159,9 +159,19 @@ std::string BuildDevelopPackage();
 // An external layout package of the name: "Xmark_button" and
 // "return_button" with the button "Button", "popupName" with the text
 // "Text", "develop_lv" with the texts "Text_develop_lv_num" and
-// "Text_develop_lv_num_anime", "scrollBar" the scroll bar, any other a
-// plain package.
+// "Text_develop_lv_num_anime", "scrollBar" the scroll bar, "cursor_anime"
+// the list cursor (below), any other a plain package.
 std::string BuildExternalPackage(const std::string& name);
+// The list cursor "cursor_anime": a rectangle of kCursorAnimeColour,
+// kCursorAnimeWidth x kCursorAnimeHeight with its top-left corner at the
+// node, whose animation 0 swings it kCursorAnimeSwing to the right and
+// back over 40 frames (screens play it looping). The top screen shows it
+// left of the cursor row (kTopMenuCursorOffsetX from the row's left edge).
+inline constexpr uint32_t kCursorAnimeColour = 0xFFE040u;
+inline constexpr float kCursorAnimeWidth = 16.0f;
+inline constexpr float kCursorAnimeHeight = 28.0f;
+inline constexpr float kCursorAnimeSwing = 8.0f;
+inline constexpr float kTopMenuCursorOffsetX = -40.0f;
 
 // The unit gauge layout the status windows embed: base and fill
 // rectangles, the three tension zones, the tension cursor and its value.
@@ -329,7 +339,8 @@ std::string BuildConfigKeyboardPackage();
 // The top menu's package "data/layout/topmenu/topmenu.zip": the layouts
 // "TopBG" (title bar with the text "MenuTitle"), "MenuBase" (the menu
 // frame), "TopMenu" (loop "Loop" of the folder "BtnFolder" with the plate
-// button "MenuButton" and the text "command_name"), "SituationTour",
+// button "MenuButton", whose focused look holds the External
+// "cursor_anime", and the text "command_name"), "SituationTour",
 // "SeriesSelectBG" and "SeriesSelectLogo" (the series select), "StageSelect",
 // "StageStart", "StageAbiHolder" and "StageFlow" (the stage flow chart),
 // each with the nodes and button ids their screens look up; and the resident "TopBGAnime" package

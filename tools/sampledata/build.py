@@ -12,6 +12,7 @@ import fonts
 import icons
 import languages
 import masterdata
+import menuimages
 import models
 import scripts
 import sounds
@@ -36,6 +37,7 @@ def main():
     credits.build(out)
     titlemusic.build(out)
     battletables.build(out)
+    menuimages.build(out)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include "common/source/system/input/input.h"
 #include "common/source/system/platform/platform_window.h"
 #include "common/source/system/sound/sound.h"
+#include "common/source/system/sound/userbgmplay.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/renderer/drawmanager.h"
 #include "native/log.h"
@@ -87,6 +88,7 @@ void ConfigParameter::Apply() const {
   Sound::Specific::GetBgm().SetVolume(bytes_[kMusicVolume] / kVolumeSteps);
   Sound::Specific::GetVoice().SetVolume(bytes_[kVoiceVolume] / kVolumeSteps);
   Sound::Specific::GetSe().SetVolume(bytes_[kSeVolume] / kVolumeSteps);
+  UserBgm::SetCustomMusicOn(bytes_[kCustomMusicOff] == 0);
 
   if (dav::Layer* screen = dav::DrawManager::GetScreenLayers().layer) {
     screen->colorAdjust.enable = true;

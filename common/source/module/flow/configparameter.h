@@ -8,12 +8,11 @@
 //
 // Bytes with an effect here: 24 and 25 switch the input manager's two
 // device switches (on when 1); 32, 33 and 34 are the music, voice and
-// effect volumes 0..10; 37 the screen level 0..100; 38..42 five
-// post-effect switches (an effect is allowed while its byte is 0); 43 the
-// 3-D rendering choice (0 multisampling, 1 FXAA, 2 and 3 neither); 44 the
-// window mode (0 window, 1 exclusive full screen, 2 full-screen window);
-// 45 the resolution. The other bytes are read where they apply (the
-// tactical map, the battles, the information line, group dispatch).
+// effect volumes 0..10; 35 switches the music assignments off (non-zero); 37 the screen level
+// 0..100; 38..42 five post-effect switches (an effect is allowed while its byte is 0); 43 the 3-D
+// rendering choice (0 multisampling, 1 FXAA, 2 and 3 neither); 44 the window mode (0 window, 1
+// exclusive full screen, 2 full-screen window); 45 the resolution. The other bytes are read where
+// they apply (the tactical map, the battles, the information line, group dispatch).
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +34,8 @@ class ConfigParameter : public SaveLoad::Serializable {
   static constexpr size_t kMusicVolume = 32;
   static constexpr size_t kVoiceVolume = 33;
   static constexpr size_t kSeVolume = 34;
+  // Non-zero: the music assignments are off and every default plays.
+  static constexpr size_t kCustomMusicOff = 35;
   static constexpr size_t kScreenLevel = 37;
   static constexpr size_t kPostEffectFirst = 38;
   static constexpr size_t kRendering = 43;

@@ -22,6 +22,7 @@
 #include "common/source/system/save/savecontent.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/userbgm.h"
+#include "common/source/system/sound/userbgmplay.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/platform/input/inputdevice.h"
 #include "engine/renderer/drawmanager.h"
@@ -273,7 +274,9 @@ class ApplyOptionsTest : public ::testing::Test {
 
 TEST_F(ApplyOptionsTest, AFreshRecordAppliesItsDefaults) {
   dav::DrawManager::SetGlowEnabled(false);
+  UserBgm::SetCustomMusicOn(false);
   GetConfigParameter().Apply();
+  EXPECT_TRUE(UserBgm::IsCustomMusicOn());
   EXPECT_FLOAT_EQ(Sound::Specific::GetBgm().GetVolume(), 0.5f);
   EXPECT_FLOAT_EQ(Sound::Specific::GetVoice().GetVolume(), 0.5f);
   EXPECT_FLOAT_EQ(Sound::Specific::GetSe().GetVolume(), 0.5f);
@@ -339,7 +342,9 @@ TEST_F(ApplyOptionsTest, WindowModesAndSizesFollowTheirBytesAndUnchangedOnesAreL
   dav::Layer* screen = Screen();
   options.Set(ConfigParameter::kMusicVolume, 2);
   options.Set(ConfigParameter::kScreenLevel, 0);
+  options.Set(ConfigParameter::kCustomMusicOff, 1);
   options.Apply();
+  EXPECT_FALSE(UserBgm::IsCustomMusicOn());
   EXPECT_EQ(Screen(), screen);
   EXPECT_FLOAT_EQ(Sound::Specific::GetBgm().GetVolume(), 0.2f);
   EXPECT_FLOAT_EQ(Screen()->colorAdjust.brightness, 0.5f);

@@ -70,6 +70,7 @@
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/sourcedir.h"
 #include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
 #include "tools/modelsample/sampleexs.h"
@@ -605,6 +606,14 @@ TEST_F(TopMenuTest, TheSeriesSelectWaitsForTheTutorialPageOfItsFirstVisit) {
 }
 
 TEST_F(TopMenuTest, StageSelectStepsThroughTheOpenedStagesAndWrapsOnlyOnceAllAreCleared) {
+  // The series logos and stage pictures of the sample data (drawn by the
+  // sample-data tool).
+  const std::string command = "cd '" + folder_.Root() +
+                              "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+                              native::testing::SourceDir() +
+                              "/tools/sampledata'); import menuimages; menuimages.build('.')\"";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  native::testing::LogCapture logged;
   LoadTables(DefaultStages());
   Briefing::StageClearBuffer::SetOpen(1020);
   // The last stage played names its series: the select shows it first.
@@ -621,6 +630,19 @@ TEST_F(TopMenuTest, StageSelectStepsThroughTheOpenedStagesAndWrapsOnlyOnceAllAre
   ASSERT_EQ(stages->GetStageCount(), 2);
   EXPECT_FALSE(stages->IsWrapping());
   EXPECT_EQ(HelpCode(), 130);
+  // The series select's large logos, the stage select's small ones and
+  // its stage pictures are the sample's.
+  LayoutAnime::LayoutTexture* textures = task_->GetLayoutTexture();
+  ASSERT_NE(textures, nullptr);
+  const char* pictures[] = {"G1300_l", "G1400_l",       "G1300_s",
+                            "G1400_s", "st_bg001_01_l", "st_bg001_02_l"};
+  RunUntil([&] {
+    for (const char* picture : pictures)
+      if (!textures->HasTexture(picture)) return false;
+    return true;
+  });
+  for (const char* picture : pictures) EXPECT_TRUE(textures->HasTexture(picture)) << picture;
+  EXPECT_EQ(logged.Text().find("data/images/"), std::string::npos) << logged.Text();
   // Without wrap Up stays on the first stage; Down moves (with the slide)
   // and stays on the last.
   Frame(Input::kUp);
@@ -1152,9 +1174,25 @@ TEST_F(TopMenuGlTest, TheTopMenuShowsItsRowsWithTheCursorRowLitOverTheTitleBar) 
   for (int row = 1; row < TopMenuTop::kRows; ++row)
     EXPECT_TRUE(IsColour(RowPixel(row), LayoutSample::kTitleRowNormal)) << row;
   EXPECT_TRUE(IsColour(RenderedPixel(1800, 20), 0x102040)) << "the title bar";
+  // The cursor animation swings beside the cursor row only; a point its
+  // rectangle covers all through the swing.
+  const auto cursorPixel = [this](int row) {
+    return RenderedPixel(
+        static_cast<int>(LayoutSample::kTopMenuFirstRowX + LayoutSample::kTopMenuCursorOffsetX +
+                         LayoutSample::kCursorAnimeWidth - 4.0f),
+        static_cast<int>(LayoutSample::kTopMenuFirstRowY +
+                         LayoutSample::kTopMenuRowStep * static_cast<float>(row) +
+                         LayoutSample::kTopMenuRowHeight / 2.0f));
+  };
+  ASSERT_NE(task_->GetPackage()->FindSubPackage("cursor_anime"), nullptr);
+  EXPECT_TRUE(task_->GetPackage()->FindSubPackage("cursor_anime")->IsAnimePlaying(nullptr));
+  EXPECT_TRUE(IsColour(cursorPixel(0), LayoutSample::kCursorAnimeColour));
+  EXPECT_FALSE(IsColour(cursorPixel(1), LayoutSample::kCursorAnimeColour));
   Frame(Input::kDown);
   EXPECT_TRUE(IsColour(RowPixel(0), LayoutSample::kTitleRowNormal));
   EXPECT_TRUE(IsColour(RowPixel(1), LayoutSample::kTitleRowFocused));
+  EXPECT_FALSE(IsColour(cursorPixel(0), LayoutSample::kCursorAnimeColour));
+  EXPECT_TRUE(IsColour(cursorPixel(1), LayoutSample::kCursorAnimeColour));
   // The effect background hands its animation to the 3-D default layer.
   EXPECT_TRUE(Screen<TopMenuEffectBG>(kScreenEffectBG)->GetPlayer()->Draw());
   EffectPlayer3D unloaded;

@@ -55,9 +55,42 @@ int AcquireChannel(ChannelKind kind) {
   return -1;
 }
 
+namespace {
+
+// Takes the decoded blocks that `seconds` of playback use; false when the
+// music has ended (or cannot be decoded) and the channel is done.
+bool StreamUserMusic(Channel& ch, float seconds) {
+  UserMusicReader& reader = *ch.reader;
+  ch.samplesOwed += static_cast<double>(seconds) * reader.GetSampleRate();
+  bool rewound = false;
+  while (ch.samplesOwed > 0.0) {
+    const UserMusicReader::Block block = reader.GetNextBlock();
+    if (block.size != 0) {
+      const size_t frameBytes = 2u * static_cast<size_t>(reader.GetChannelCount());
+      ch.samplesOwed -= static_cast<double>(block.size / frameBytes);
+      rewound = false;
+      continue;
+    }
+    // End of the file: a looping channel goes on from the beginning (a
+    // file with nothing to decode ends all the same).
+    if (reader.GetState() != UserMusicReader::kEndOfFile || !ch.loop || rewound || !reader.Rewind())
+      return false;
+    rewound = true;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Update(float seconds) {
   for (Channel& ch : Channels()) {
-    if (ch.kind == ChannelKind::kFree || !ch.stopping) continue;
+    if (ch.kind == ChannelKind::kFree) continue;
+    if (ch.reader != nullptr && !ch.stopping && !StreamUserMusic(ch, seconds)) {
+      DropBank(ch);
+      ch = Channel{};
+      continue;
+    }
+    if (!ch.stopping) continue;
     ch.fadeRemaining -= seconds;
     if (ch.fadeRemaining <= 0.0f) {
       DropBank(ch);
@@ -147,25 +180,45 @@ void Base::PrepareChannel(int channel) {
   ch.ownerToken = params_.ownerToken;
 }
 
-int Bgm::Play(int number) {
-  char name[sizeof(Channel::name)];
-  std::snprintf(name, sizeof(name), "RO2ROV%03d.hqa", number);
-  return PlayNamed(name, number);
+int Bgm::PlayFrom(int number, float startMilliseconds) {
+  char path[64];
+  std::snprintf(path, sizeof(path), "data/sound/bgm/RO2ROV%03d.hqa", number);
+  return PlayOn(path, number, startMilliseconds, kFirstStreamChannel, kLastStreamChannel);
 }
 
-int Bgm::PlayNamed(const char* name, int number) {
-  for (int i = kFirstStreamChannel; i <= kLastStreamChannel; ++i) {
+int Bgm::FindPlaying(const char* path) const {
+  if (restart_) return -1;
+  for (int i = kFirstStreamChannel; i <= kLastUserMusicChannel; ++i) {
     const Channel& ch = Channels()[i];
-    if (ch.kind == ChannelKind::kBgm && !ch.stopping && std::strcmp(ch.name, name) == 0) {
-      currentTrack_ = number;
-      return i;
-    }
+    if (ch.kind == ChannelKind::kBgm && !ch.stopping && strcasecmp(ch.path, path) == 0) return i;
+  }
+  return -1;
+}
+
+int Bgm::PlayOn(const char* path, int number, float startMilliseconds, int first, int last) {
+  const int playing = FindPlaying(path);
+  if (playing >= 0) {
+    currentTrack_ = number;
+    return playing;
+  }
+  // Crossfading, the old music fades out over the crossfade time while
+  // the new one fades in over the same time.
+  if (crossfade_) {
+    PushParams();
+    GetParams().fadeTime = crossfadeTime_;
   }
   Base::StopAll();
-  for (int i = kFirstStreamChannel; i <= kLastStreamChannel; ++i) {
+  if (crossfade_) PopParams();
+  currentTrack_ = -1;
+  for (int i = first; i <= last; ++i) {
     if (Channels()[i].kind != ChannelKind::kFree) continue;
     PrepareChannel(i);
-    std::snprintf(Channels()[i].name, sizeof(Channels()[i].name), "%s", name);
+    Channel& ch = Channels()[i];
+    const char* slash = std::strrchr(path, '/');
+    std::snprintf(ch.name, sizeof(ch.name), "%s", slash != nullptr ? slash + 1 : path);
+    std::snprintf(ch.path, sizeof(ch.path), "%s", path);
+    ch.startMilliseconds = startMilliseconds;
+    ch.fadeInSeconds = crossfade_ ? crossfadeTime_ : 0.0f;
     currentTrack_ = number;
     return i;
   }
@@ -173,32 +226,59 @@ int Bgm::PlayNamed(const char* name, int number) {
   return -1;
 }
 
-int Bgm::PlayFile(const char* path) {
+namespace {
+
+enum class Codec { kHqa, kAt9, kMp3, kOther };
+
+Codec CodecOf(const char* path) {
+  const size_t n = std::strlen(path);
+  if (n < 4) return Codec::kOther;
+  const char* ext = path + n - 4;
+  if (strcasecmp(ext, ".hqa") == 0) return Codec::kHqa;
+  if (strcasecmp(ext, ".at9") == 0) return Codec::kAt9;
+  if (strcasecmp(ext, ".mp3") == 0) return Codec::kMp3;
+  return Codec::kOther;
+}
+
+}  // namespace
+
+int Bgm::PlayPath(const char* path, float startMilliseconds) {
   if (path == nullptr || path[0] == '\0') return -1;
-  const char* slash = std::strrchr(path, '/');
-  const char* file = slash != nullptr ? slash + 1 : path;
-  char name[sizeof(Channel::name)];
-  std::snprintf(name, sizeof(name), "%s", file);
-  for (int i = kFirstStreamChannel; i <= kLastStreamChannel; ++i) {
-    Channel& ch = Channels()[i];
-    if (ch.kind != ChannelKind::kBgm || ch.stopping || std::strcmp(ch.name, name) != 0) continue;
-    if (!restart_) return i;
-    Base::Stop(i);
+  const Codec codec = CodecOf(path);
+  if (codec == Codec::kOther) {
+    native::Log("## Specific - 非対応ファイル \"%s\"\n", path);
+    return -1;
   }
-  Base::StopAll();
+  if (std::strlen(path) >= sizeof(Channel::path)) {
+    native::Log("## Specific - パスが長すぎます \"%s\"\n", path);
+    return -1;
+  }
+  int first = kFirstStreamChannel, last = kLastStreamChannel;
+  if (codec == Codec::kAt9) {
+    first = 0;  // no channel plays this codec
+    last = -1;
+  }
+  std::unique_ptr<UserMusicReader> reader;
+  if (codec == Codec::kMp3) {
+    first = kFirstUserMusicChannel;
+    last = kLastUserMusicChannel;
+    startMilliseconds = 0.0f;
+    if (FindPlaying(path) < 0) {
+      reader = UserMusicReader::Open(path);
+      if (reader == nullptr) {
+        native::Log("## Specific::Bgm - MP3 ファイルを再生できません \"%s\"\n", path);
+        return -1;
+      }
+    }
+  }
+  const int channel = PlayOn(path, -1, startMilliseconds, first, last);
+  if (channel >= 0 && reader != nullptr) Channels()[channel].reader = std::move(reader);
   currentTrack_ = -1;
-  for (int i = kFirstStreamChannel; i <= kLastStreamChannel; ++i) {
-    if (Channels()[i].kind != ChannelKind::kFree) continue;
-    PrepareChannel(i);
-    std::snprintf(Channels()[i].name, sizeof(Channels()[i].name), "%s", name);
-    return i;
-  }
-  native::Log("## Specific - 空きチャンネル無し\n");
-  return -1;
+  return channel;
 }
 
 bool Bgm::IsChannelPlaying(int channel) {
-  if (channel < kFirstStreamChannel || channel > kLastStreamChannel) return false;
+  if (channel < kFirstStreamChannel || channel > kLastUserMusicChannel) return false;
   const Channel& ch = Channels()[channel];
   return ch.kind == ChannelKind::kBgm && !ch.stopping;
 }

@@ -11,7 +11,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "common/source/system/sound/usermusicreader.h"
 
 namespace Sound {
 
@@ -22,6 +25,9 @@ inline constexpr int kLastMemoryChannel = 23;
 // Channels that stream music, voices and jingles.
 inline constexpr int kFirstStreamChannel = 24;
 inline constexpr int kLastStreamChannel = 31;
+// Channels that stream the player's own music files (".mp3").
+inline constexpr int kFirstUserMusicChannel = 32;
+inline constexpr int kLastUserMusicChannel = 33;
 
 // Which player owns a channel.
 enum class ChannelKind : uint8_t { kFree, kBgm, kSe, kVoice };
@@ -37,6 +43,16 @@ struct Channel {
   float playVolume = 1.0f;     // the player's per-play volume
   float playerVolume = 1.0f;   // the owning player's volume (the options)
   bool loop = false;
+  // Where playback starts (milliseconds into the file) and the fade-in of
+  // a crossfaded start (0: none).
+  float startMilliseconds = 0.0f;
+  float fadeInSeconds = 0.0f;
+  // The file a music channel streams (empty for other channels).
+  char path[1024] = {};
+  // A user-music channel's decoder and the samples (per channel) its
+  // playback has used beyond the blocks taken so far.
+  std::unique_ptr<UserMusicReader> reader;
+  double samplesOwed = 0.0;
   // Owner record: the caller's token (hooks and voice modules recognise
   // their channels by it) and tag, and the effect name played.
   const void* ownerToken = nullptr;
@@ -54,8 +70,12 @@ std::array<Channel, kChannelCount>& Channels();
 // Takes the first free channel for a player; -1 when all are in use.
 int AcquireChannel(ChannelKind kind);
 
-// Per frame and per idle frame: advances fades, frees channels whose fade
-// has ended (releasing their bank's use), then runs the bank list step.
+// Per frame and per idle frame: plays the user-music channels on by the
+// time (their decoder hands over the samples of `seconds`; at the end of
+// the file a looping channel starts again from the beginning, any other
+// one, or one whose file cannot be decoded, is freed), advances fades,
+// frees channels whose fade has ended (releasing their bank's use), then
+// runs the bank list step.
 void Update(float seconds);
 
 // Records whether the game window is not the foreground window; sound and
@@ -155,9 +175,12 @@ class Bgm : public Base {
   // Plays music number n ("data/sound/bgm/RO2ROV%03d.hqa") on a stream
   // channel with the current play parameters and remembers n as the
   // current track. The music that is already playing keeps its channel;
-  // other music is stopped with the play parameters' fade. The channel,
-  // or -1 when no stream channel is free.
-  int Play(int number);
+  // other music is stopped with the play parameters' fade (the crossfade
+  // time while crossfading). The channel, or -1 when no stream channel is
+  // free.
+  int Play(int number) { return PlayFrom(number, 0.0f); }
+  // Play, starting `startMilliseconds` into the music.
+  int PlayFrom(int number, float startMilliseconds);
   void StopAll() override;
   int CurrentTrack() const { return currentTrack_; }
   void SetCurrentTrack(int track) { currentTrack_ = track; }
@@ -167,18 +190,27 @@ class Bgm : public Base {
   bool IsCrossfade() const { return crossfade_; }
   float CrossfadeTime() const { return crossfadeTime_; }
   // Plays a music file by path (the channel is named after the file) with
-  // the current play parameters; the current track number is forgotten.
-  // The same file already playing keeps its channel unless the restart
-  // setting is on. The channel, or -1 when no stream channel is free.
-  int PlayFile(const char* path);
+  // the current play parameters, starting `startMilliseconds` into it; the
+  // current track number is forgotten. The same file already playing keeps
+  // its channel unless the restart setting is on. ".hqa" files stream on
+  // channels 24..31, the player's own ".mp3" files on 32..33 (from their
+  // beginning: those channels take no start position); other extensions
+  // are refused with a message. The channel, or -1 when the file is
+  // refused or no channel is free.
+  int PlayPath(const char* path, float startMilliseconds);
+  int PlayFile(const char* path) { return PlayPath(path, 0.0f); }
   void SetRestart(bool restart) { restart_ = restart; }
   bool IsRestart() const { return restart_; }
   // Whether the channel plays music that is not being stopped.
   static bool IsChannelPlaying(int channel);
 
  private:
-  // Starts (or keeps) the music of that channel name as track `number`.
-  int PlayNamed(const char* name, int number);
+  // Starts (or keeps) the music file as track `number` on the channels
+  // first..last.
+  int PlayOn(const char* path, int number, float startMilliseconds, int first, int last);
+  // The channel that plays this file (case-insensitive) and is to go on
+  // playing; -1 when none, or always with the restart setting on.
+  int FindPlaying(const char* path) const;
 
   bool restart_ = false;
   int currentTrack_ = -1;

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "common/source/system/sound/testsupport/mp3builder.h"
+#include "engine/platform/filesystem/testsupport/tempfolder.h"
+#include "native/testsupport/logcapture.h"
+
 namespace {
 
 class SoundTest : public ::testing::Test {
@@ -105,6 +111,72 @@ TEST_F(SoundTest, AMusicFileByPathKeepsPlayingUnlessTheRestartSettingIsOn) {
   EXPECT_FALSE(Sound::Specific::Bgm::IsChannelPlaying(first));
   EXPECT_EQ(bgm.PlayFile(nullptr), -1);
   bgm.SetRestart(false);
+}
+
+TEST_F(SoundTest, MusicByPathChoosesItsChannelsByExtension) {
+  dav::filesystem::test::TempFolder folder;
+  folder.WriteFile("a/track.mp3", ::SoundTest::SilentMpegAudio(2, true));
+  folder.WriteFile("b/track.MP3", ::SoundTest::Id3Tag() + ::SoundTest::SilentMpegAudio(2, false));
+  folder.WriteFile("c/track.mp3", "RIFF....WAVEfmt ");
+  folder.WriteFile("d/track.mp3", "");
+  folder.WriteFile("e/track.mp3", ::SoundTest::SilentMpegAudio(4, true, 2));
+  struct Case {
+    std::string path;
+    int first, last;  // -1: refused
+    const char* message;
+  };
+  const Case cases[] = {
+      {"data/sound/bgm/x.hqa", Sound::kFirstStreamChannel, Sound::kLastStreamChannel, nullptr},
+      {"data/sound/bgm/X.HQA", Sound::kFirstStreamChannel, Sound::kLastStreamChannel, nullptr},
+      {folder / "a/track.mp3", Sound::kFirstUserMusicChannel, Sound::kLastUserMusicChannel,
+       nullptr},
+      {folder / "b/track.MP3", Sound::kFirstUserMusicChannel, Sound::kLastUserMusicChannel,
+       nullptr},
+      {folder / "c/track.mp3", -1, -1, "MP3 ファイルを再生できません"},
+      {folder / "d/track.mp3", -1, -1, "MP3 ファイルを再生できません"},
+      {folder / "e/track.mp3", -1, -1, "MP3 ファイルを再生できません"},
+      {folder / "missing.mp3", -1, -1, "MP3 ファイルを再生できません"},
+      {"data/sound/bgm/x.at9", -1, -1, "空きチャンネル無し"},
+      {"data/sound/bgm/x.wav", -1, -1, "非対応ファイル"},
+      {"mp3", -1, -1, "非対応ファイル"},
+      {"data/" + std::string(1100, 'a') + ".hqa", -1, -1, "パスが長すぎます"},
+  };
+  Sound::Specific::Bgm& bgm = Sound::Specific::GetBgm();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.substr(0, 80));
+    Sound::Finalize();
+    native::testing::LogCapture log;
+    const int channel = bgm.PlayPath(c.path.c_str(), 2500.0f);
+    if (c.first < 0) {
+      EXPECT_EQ(channel, -1);
+      EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text();
+      continue;
+    }
+    ASSERT_GE(channel, c.first);
+    ASSERT_LE(channel, c.last);
+    const Sound::Channel& ch = Sound::Channels()[channel];
+    EXPECT_EQ(std::string(ch.path), c.path);
+    // The user-music channels always start at the beginning of the file.
+    EXPECT_FLOAT_EQ(ch.startMilliseconds, c.first == Sound::kFirstStreamChannel ? 2500.0f : 0.0f);
+    EXPECT_EQ(bgm.CurrentTrack(), -1);
+    EXPECT_TRUE(Sound::Specific::Bgm::IsChannelPlaying(channel));
+  }
+
+  // Files of one name in two folders are two pieces of music; the same
+  // path in other case is the same one.
+  Sound::Finalize();
+  const int a = bgm.PlayPath((folder / "a/track.mp3").c_str(), 0.0f);
+  const int b = bgm.PlayPath((folder / "b/track.MP3").c_str(), 0.0f);
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(Sound::Channels()[a].stopping);
+  EXPECT_EQ(bgm.PlayPath((folder / "b/track.mp3").c_str(), 0.0f), b);
+
+  // Numbered music from a start position.
+  const int n = bgm.PlayFrom(33, 1234.0f);
+  EXPECT_STREQ(Sound::Channels()[n].path, "data/sound/bgm/RO2ROV033.hqa");
+  EXPECT_FLOAT_EQ(Sound::Channels()[n].startMilliseconds, 1234.0f);
+  EXPECT_EQ(bgm.CurrentTrack(), 33);
+  EXPECT_EQ(bgm.PlayFrom(33, 0.0f), n);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ const MasterData*& Source() {
 }  // namespace
 
 void SetMasterData(const MasterData* source) { Source() = source; }
+const MasterData* GetMasterData() { return Source(); }
 
 void Initialize() {
   Store& s = S();

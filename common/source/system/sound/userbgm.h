@@ -90,9 +90,17 @@ class MasterData {
   virtual std::vector<int32_t> MyCharaTracks() const = 0;
   // The characters with the music flag, in character-spec table order.
   virtual std::vector<MusicCharacter> MusicCharacters() const = 0;
+  // The start time (seconds) of the qualifying own-character parts entry
+  // whose key is `track`; false when there is none.
+  virtual bool MyCharaStartSeconds(int32_t track, float* seconds) const {
+    (void)track;
+    (void)seconds;
+    return false;
+  }
 };
 // Installs the master-data source (not owned; null: none).
 void SetMasterData(const MasterData* source);
+const MasterData* GetMasterData();
 
 // Builds the tables at start-up: the own-character parts tracks, the own
 // characters' slots active, one record per music character with its

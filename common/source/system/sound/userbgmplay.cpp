@@ -1,0 +1,131 @@
+#include "common/source/system/sound/userbgmplay.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/source/system/sound/sound.h"
+#include "native/log.h"
+
+namespace UserBgm {
+namespace {
+
+bool g_customMusicOn = true;
+
+// Forces the music player's crossfade on for one play and puts the
+// previous setting back afterwards, whatever the play gave.
+class CrossfadeGuard {
+ public:
+  explicit CrossfadeGuard(bool force) : force_(force) {
+    Sound::Specific::Bgm& bgm = Sound::Specific::GetBgm();
+    kept_ = bgm.IsCrossfade();
+    if (force_) bgm.SetCrossfade(true, -1.0f);
+  }
+  ~CrossfadeGuard() {
+    if (force_) Sound::Specific::GetBgm().SetCrossfade(kept_, -1.0f);
+  }
+  CrossfadeGuard(const CrossfadeGuard&) = delete;
+  CrossfadeGuard& operator=(const CrossfadeGuard&) = delete;
+
+ private:
+  bool force_;
+  bool kept_ = false;
+};
+
+// Milliseconds into an own-character parts track where it starts: the
+// parts entry's start time when `fromStart` asks for it and the entry
+// exists, else 0.
+float MyCharaStart(int32_t track, bool fromStart) {
+  if (!fromStart) return 0.0f;
+  const MasterData* source = GetMasterData();
+  float seconds = 0.0f;
+  if (source == nullptr || !source->MyCharaStartSeconds(track, &seconds)) return 0.0f;
+  return seconds * 1000.0f;
+}
+
+// Whether the own-character parts track list marks the track to play from
+// its start position.
+bool ListedFromStart(int32_t track) {
+  const MyCharaTrack* tracks = GetMyCharaTracks();
+  for (int i = 0; i < kMyCharaTrackCount && tracks[i].track != 0; ++i)
+    if (tracks[i].track == track) return tracks[i].fromStartPosition != 0;
+  return false;
+}
+
+int PlayDefault(int32_t number) { return number < 0 ? -1 : Sound::Specific::GetBgm().Play(number); }
+
+}  // namespace
+
+void SetCustomMusicOn(bool on) { g_customMusicOn = on; }
+bool IsCustomMusicOn() { return g_customMusicOn; }
+
+int PlayUserTrack(int index) {
+  if (index < 0 || index >= kUserMusicCount) return -1;
+  const UserMusicEntry& entry = GetUserMusicList()[index];
+  if (entry.path[0] == '\0') return -1;
+  char path[1024];
+  const int n = std::snprintf(path, sizeof(path), "%s%.*s", GetMusicRoot(),
+                              static_cast<int>(sizeof(entry.path)), entry.path);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof(path)) {
+    native::Log("## UserBgm::PlayUserTrack - パスが長すぎます (%d)\n", index);
+    return -1;
+  }
+  Sound::Specific::Bgm& bgm = Sound::Specific::GetBgm();
+  bgm.PushParams();
+  bgm.GetParams().playVolume = entry.volume;
+  bgm.GetParams().loop = true;
+  const int channel = bgm.PlayPath(path, entry.startMilliseconds);
+  bgm.PopParams();
+  return channel;
+}
+
+int PlayUserTrackCrossfade(int index) {
+  CrossfadeGuard guard(true);
+  return PlayUserTrack(index);
+}
+
+int PlaySlot(const MusicSlot* slot, bool forceCrossfade) {
+  if (slot == nullptr || slot->active == 0) return -1;
+  CrossfadeGuard guard(forceCrossfade);
+  const int32_t number = static_cast<int32_t>(slot->Number());
+  switch (slot->Kind()) {
+    case kMyCharaTrack:
+      return Sound::Specific::GetBgm().PlayFrom(number,
+                                                MyCharaStart(number, ListedFromStart(number)));
+    case kUserTrack:
+      return PlayUserTrack(number);
+    default:
+      return Sound::Specific::GetBgm().Play(number);
+  }
+}
+
+int PlaySlotCrossfade(const MusicSlot* slot) { return PlaySlot(slot, true); }
+
+int PlayMyCharaTrack(int32_t track, bool fromStartPosition) {
+  CrossfadeGuard guard(true);
+  return Sound::Specific::GetBgm().PlayFrom(track, MyCharaStart(track, fromStartPosition));
+}
+
+// The menus play their default when the assignment cannot be played (its
+// file is gone or refused, no channel is free): silence would tell the
+// player nothing.
+int PlaySceneMusic(int kind) {
+  const MusicSlot* slot = GetSceneSlot(kind);
+  if (slot == nullptr) return -1;
+  if (g_customMusicOn && slot->active != 0) {
+    const int channel = PlaySlot(slot, false);
+    if (channel >= 0) return channel;
+  }
+  return PlayDefault(GetSceneDefault(kind));
+}
+
+int PlayMenuMusic(int index) {
+  if (index < 0 || index >= kMenuSlotCount) return -1;
+  const MusicSlot& slot = GetMenuSlots()[index];
+  if (g_customMusicOn && slot.active != 0) {
+    const int channel = PlaySlot(&slot, false);
+    if (channel >= 0) return channel;
+  }
+  return PlayDefault(kMenuDefaults[index]);
+}
+
+}  // namespace UserBgm

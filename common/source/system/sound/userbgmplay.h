@@ -1,0 +1,46 @@
+#pragma once
+// Playing the music assignments of the store (userbgm.h) through the music
+// player: a game track by number, a track that comes with own-character
+// parts from its start position, or one of the player's own files by path
+// below the music folder. Main thread only.
+
+#include <cstdint>
+
+#include "common/source/system/sound/userbgm.h"
+
+namespace UserBgm {
+
+// The options' custom music switch: while it is off every assignment is
+// ignored and the defaults play. On until the options say otherwise.
+void SetCustomMusicOn(bool on);
+bool IsCustomMusicOn();
+
+// Entry `index` of the user music list, from the music folder, looping,
+// at the entry's play volume. The channel, or -1 for an empty entry or an
+// index outside the list (or when the music player refuses the file).
+int PlayUserTrack(int index);
+// The same with the crossfade forced for this one play.
+int PlayUserTrackCrossfade(int index);
+
+// Plays an active slot by its source kind: game tracks (0, 1) by number,
+// own-character parts tracks (2) from the parts entry's start position
+// when the track list marks it so (else from the start), user tracks (3)
+// through PlayUserTrack. `forceCrossfade` forces the crossfade for this
+// one play. The channel, or -1 for an inactive or null slot.
+int PlaySlot(const MusicSlot* slot, bool forceCrossfade);
+int PlaySlotCrossfade(const MusicSlot* slot);
+
+// The music editor's preview of an own-character parts track, from the
+// entry's start position when `fromStartPosition` is set and the entry
+// has one; crossfade forced.
+int PlayMyCharaTrack(int32_t track, bool fromStartPosition);
+
+// Scene music of kind 0..7: with custom music on, an active slot plays
+// whatever its kind; otherwise (or for an inactive slot) the scene's
+// default track. -1 for a kind outside 0..7.
+int PlaySceneMusic(int kind);
+// Menu music of slot 0..12: the default of that slot with custom music
+// off or the slot inactive, else the slot. -1 outside 0..12.
+int PlayMenuMusic(int index);
+
+}  // namespace UserBgm

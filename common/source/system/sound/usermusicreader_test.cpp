@@ -1,0 +1,87 @@
+#include "common/source/system/sound/usermusicreader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/source/system/sound/sound.h"
+#include "common/source/system/sound/testsupport/mp3builder.h"
+#include "engine/platform/filesystem/testsupport/tempfolder.h"
+
+namespace {
+
+constexpr int kFrames = 20;  // 23,040 samples: 0.522 s
+
+class UserMusicReaderTest : public ::testing::Test {
+ protected:
+  void TearDown() override { Sound::Finalize(); }
+  dav::filesystem::test::TempFolder folder_;
+};
+
+// Bytes of every block until the reader has none left.
+size_t DrainBytes(Sound::UserMusicReader& reader) {
+  size_t total = 0;
+  for (Sound::UserMusicReader::Block b = reader.GetNextBlock(); b.size != 0;
+       b = reader.GetNextBlock()) {
+    EXPECT_NE(b.data, nullptr);
+    total += b.size;
+  }
+  return total;
+}
+
+TEST_F(UserMusicReaderTest, AFileDecodesToItsFormatsPcmAndRewindsToTheStart) {
+  struct Case {
+    const char* name;
+    bool stereo;
+  };
+  const Case cases[] = {{"stereo.mp3", true}, {"曲/モノラル.mp3", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_.WriteFile(c.name, SoundTest::SilentMpegAudio(kFrames, c.stereo));
+    auto reader = Sound::UserMusicReader::Open((folder_ / c.name).c_str());
+    ASSERT_NE(reader, nullptr);
+    const int channels = c.stereo ? 2 : 1;
+    EXPECT_EQ(reader->GetChannelCount(), channels);
+    EXPECT_EQ(reader->GetSampleRate(), SoundTest::kMp3SampleRate);
+    const size_t bytes = size_t{kFrames} * SoundTest::kMp3FrameSamples * 2 * channels;
+    EXPECT_EQ(DrainBytes(*reader), bytes);
+    EXPECT_EQ(reader->GetState(), Sound::UserMusicReader::kEndOfFile);
+    EXPECT_EQ(reader->GetNextBlock().size, 0u);
+    ASSERT_TRUE(reader->Rewind());
+    EXPECT_EQ(reader->GetState(), Sound::UserMusicReader::kRunning);
+    EXPECT_EQ(DrainBytes(*reader), bytes);
+  }
+  EXPECT_EQ(Sound::UserMusicReader::Open((folder_ / "none.mp3").c_str()), nullptr);
+  EXPECT_EQ(Sound::UserMusicReader::Open(nullptr), nullptr);
+}
+
+TEST_F(UserMusicReaderTest, UserMusicPlaysToTheEndOfItsFileOrLoops) {
+  folder_.WriteFile("song.mp3", SoundTest::SilentMpegAudio(kFrames, true));
+  const std::string path = folder_ / "song.mp3";
+  Sound::Specific::Bgm& bgm = Sound::Specific::GetBgm();
+  for (const bool loop : {false, true}) {
+    SCOPED_TRACE(loop);
+    Sound::Finalize();
+    bgm.GetParams().loop = loop;
+    const int channel = bgm.PlayPath(path.c_str(), 0.0f);
+    ASSERT_GE(channel, Sound::kFirstUserMusicChannel);
+    const Sound::Channel& ch = Sound::Channels()[channel];
+    ASSERT_NE(ch.reader, nullptr);
+    Sound::Update(0.25f);
+    Sound::Update(0.25f);
+    EXPECT_TRUE(Sound::Specific::Bgm::IsChannelPlaying(channel)) << "0.5 s of 0.522 s played";
+    Sound::Update(0.05f);
+    EXPECT_EQ(Sound::Specific::Bgm::IsChannelPlaying(channel), loop);
+    if (loop) {
+      // Far past the end, again and again.
+      for (int i = 0; i < 5; ++i) Sound::Update(0.4f);
+      EXPECT_TRUE(Sound::Specific::Bgm::IsChannelPlaying(channel));
+    } else {
+      EXPECT_EQ(ch.kind, Sound::ChannelKind::kFree);
+      EXPECT_EQ(ch.reader, nullptr);
+    }
+  }
+  bgm.GetParams().loop = false;
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+"""Pictures of the top menu's series select, stage select, stage start and
+stage flow chart, one small texture dictionary per picture, for every
+series, stage, unit, warship and character of the sample master data:
+
+  data/images/series_logo_l/<series>_l.txd     large series logo
+  data/images/series_logo_s/<series>_s.txd     small series logo
+  data/images/stage_img/l/st_bg<stage>_l.txd   large stage picture
+  data/images/stage_img/s/st_bg<stage>_s.txd   small stage picture
+  data/images/ms_get/<unit>_get.txd            obtainable unit (stage start)
+  data/images/ms_pick_up/<unit>_pu.txd         unit pick-up (flow chart)
+  data/images/chara_pick_up/<character>_pu.txd character pick-up (power-ups)
+
+The series code is the series letter and four digits ("G1300"); the stage
+code is the stage id's thousands and tens ("001_01" for stage 1010). Each
+dictionary holds one raw RGBA texture named like the file without its
+extension. The drawings are plain: a two-colour gradient in a colour taken
+from the name, with a lighter band and a dark rim, so that pictures of
+different records look different.
+"""
+import json
+import os
+import zlib
+
+import icons
+
+MASTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "master", "masterdata.json")
+
+
+def stage_code(stage_id):
+    """ "001_01" for stage 1010: thousands, then the tens without their last
+    digit."""
+    return ("%03d_%03d" % (stage_id // 1000, stage_id % 1000 // 10 * 10))[:-1]
+
+
+def colour_of(name):
+    """A steady mid-bright colour for a name."""
+    h = zlib.crc32(name.encode())
+    return tuple(70 + (h >> shift) % 150 for shift in (0, 8, 16))
+
+
+def picture(name, width, height):
+    """Rows of (r, g, b, a): a vertical gradient from the name's colour to a
+    darker one, a diagonal band and a dark one-pixel rim."""
+    r, g, b = colour_of(name)
+    rows = []
+    for y in range(height):
+        t = y / max(1, height - 1)
+        base = (round(r * (1 - 0.5 * t)), round(g * (1 - 0.5 * t)), round(b * (1 - 0.5 * t)), 255)
+        light = tuple(min(255, c + 60) for c in base[:3]) + (255,)
+        row = []
+        for x in range(width):
+            if x in (0, width - 1) or y in (0, height - 1):
+                row.append((24, 24, 24, 255))
+            elif 0 <= (x - y * width // height) % width < width // 6:
+                row.append(light)
+            else:
+                row.append(base)
+        rows.append(row)
+    return rows
+
+
+def write_one(out, folder, name, width, height):
+    entry = icons.encode_raw_direct(picture(name, width, height), icons.RAW_RGBA)
+    icons.write_dictionary(os.path.join(out, "data", "images", folder, name + ".txd"),
+                           [(name, entry)])
+
+
+def build(out):
+    with open(MASTER, encoding="utf-8") as f:
+        master = json.load(f)
+    for series in master["series"]:
+        code = series["word"]
+        write_one(out, "series_logo_l", code + "_l", 128, 48)
+        write_one(out, "series_logo_s", code + "_s", 64, 24)
+    for stage in master["stages"]:
+        code = "st_bg" + stage_code(stage["id"])
+        write_one(out, os.path.join("stage_img", "l"), code + "_l", 128, 72)
+        write_one(out, os.path.join("stage_img", "s"), code + "_s", 64, 36)
+    for record in master["units"] + master["warships"]:
+        write_one(out, "ms_get", record["id"] + "_get", 64, 32)
+        write_one(out, "ms_pick_up", record["id"] + "_pu", 64, 64)
+    for record in master["characters"]:
+        write_one(out, "chara_pick_up", record["id"] + "_pu", 64, 64)
