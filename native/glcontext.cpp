@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "native/log.h"
+#include "native/processexit.h"
 #include "native/window.h"
 
 namespace native {
@@ -141,6 +142,12 @@ NativeGlContext* NativeGlContext::Create(NativeWindow* window, NativeGlContext* 
 
 NativeGlContext::~NativeGlContext() {
   std::lock_guard<std::mutex> lock(ContextMutex());
+  // On a lost display connection the server has dropped the context's
+  // drawable already, and the software driver's teardown over the dead
+  // connection gives the window's shared image back while its rasterizer
+  // threads still write into it: the process is quitting, so the context
+  // is left to the process's end, as the window is.
+  if (DisplayLost()) return;
   if (SDL_GL_GetCurrentContext() == static_cast<SDL_GLContext>(context_)) {
     SDL_GL_MakeCurrent(nullptr, nullptr);
   }
