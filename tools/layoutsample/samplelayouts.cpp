@@ -2690,6 +2690,8 @@ std::string BuildCommonPackage() {
       package = BuildSortTabPackage();
     } else if (layout == kTopBgAnimePackageName) {
       package = BuildTopBgAnimePackage();
+    } else if (layout == "Profile") {
+      package = BuildProfilePackage();
     } else {
       package = BuildPlainPackage(layout);
     }

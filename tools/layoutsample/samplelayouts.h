@@ -104,7 +104,8 @@ std::string BuildScrollBarPackage();
 std::string BuildBacklogPackage();
 // The profile package "Profile" with the picture viewer's layouts
 // "GalleryView" and "GalleryViewButton"; its panel embeds the external
-// "scrollBar" (as the External node "ScrollBar").
+// "scrollBar" (as the External node "ScrollBar"). It is also the common
+// package's "Profile.zip".
 std::string BuildProfilePackage();
 // The common message box's package: layout "dialog" (nodes "Root",
 // "DarkBG", "MsgDialog", "BaseSwitch", "Message", "Button", "nullBtn1",

@@ -7,10 +7,10 @@
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/scrolltext.h"
-#include "common/source/module/database/army.h"
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
+#include "common/source/module/tmap/mapconstants.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/save/savestream.h"
 #include "common/source/system/sound/sound.h"
@@ -145,7 +145,9 @@ void Backlog::NameColour(uint8_t colour, float rgba[4]) {
     std::fill(rgba, rgba + 4, 1.0f);
     return;
   }
-  const float* army = Army::getColor(colour == 1 ? 0 : colour);
+  // The map constants' army colours; the guest army (1) shows the
+  // player's colour.
+  const float* army = TMap::GetMapConstants().armyColor[colour == 1 ? 0 : colour];
   std::copy(army, army + 4, rgba);
 }
 
