@@ -6,6 +6,7 @@
 
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
+#include "common/source/module/commonlayout/screencover.h"
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/militarybuffers.h"
@@ -886,6 +887,10 @@ void Backlog::Draw() {
   if (!built_ || state_ == kClosed) return;
   if (LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage(kLayout))
     package->Draw();
+  if (state_ == kFadingIn || state_ == kFadingOut) {
+    if (cover_ == nullptr) cover_ = std::make_unique<ScreenCover>();
+    cover_->Draw(kCoverPriority, 1.0f - fade_);
+  }
 }
 
 }  // namespace CommonLayout
