@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/source/module/database/stagelist.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/system/input/inputstate.h"
@@ -22,7 +23,9 @@ void PlaceholderMap::Start() {
     backlog_ = nullptr;
     return;
   }
-  backlog_->SetStage(GetStageNumber(), {});
+  const Database::Stage stage = Database::FindStage(GetStageNumber(), false);
+  const char* title = stage ? Database::GetStageTitle(stage) : nullptr;
+  backlog_->SetStage(GetStageNumber(), title != nullptr ? title : "");
   const std::vector<uint8_t> state = TakeLoadedMapState();
   if (!state.empty()) {
     // The state is read from a stream of a main save's capacity; the log

@@ -3,7 +3,8 @@
 // dialogue log and the map's part of the main save. While it runs it is the
 // running map: a main save writes the log as the map's state, and when the
 // scene starts from a loaded map save the log is read back from that
-// state; otherwise the log takes what the opening talk handed on. The
+// state; otherwise the log takes what the opening talk handed on. Its head
+// shows the stage the stage start chose (progress word 1). The
 // placeholder opens the log with the Show Detail button; while it shows,
 // the frame's input is the log's.
 
