@@ -42,13 +42,19 @@ std::vector<Backlog::Entry>& HeldEntries() {
   return held;
 }
 
+// The voice player's own functions unless the owner installs others.
+int PlayOnVoicePlayer(const std::string& path) {
+  return Sound::Specific::GetVoice().PlayFile(path.c_str());
+}
+void StopOnVoicePlayer(int channel) { Sound::Specific::GetVoice().Stop(channel); }
+
 Backlog::VoicePlay& VoicePlayFunction() {
-  static Backlog::VoicePlay play;
+  static Backlog::VoicePlay play = PlayOnVoicePlayer;
   return play;
 }
 
 Backlog::VoiceStop& VoiceStopFunction() {
-  static Backlog::VoiceStop stop;
+  static Backlog::VoiceStop stop = StopOnVoicePlayer;
   return stop;
 }
 
@@ -125,8 +131,8 @@ Backlog::~Backlog() {
 }
 
 void Backlog::SetVoiceFunctions(VoicePlay play, VoiceStop stop) {
-  VoicePlayFunction() = std::move(play);
-  VoiceStopFunction() = std::move(stop);
+  VoicePlayFunction() = play ? std::move(play) : VoicePlay(PlayOnVoicePlayer);
+  VoiceStopFunction() = stop ? std::move(stop) : VoiceStop(StopOnVoicePlayer);
 }
 
 std::string Backlog::VoicePath(int32_t table, int32_t messageId) {

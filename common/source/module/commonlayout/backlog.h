@@ -132,7 +132,7 @@ class Backlog {
   using MovieCallback = std::function<void(int32_t, int32_t)>;
   using SecondCallback = std::function<void(int32_t)>;
   // Plays a voice file and answers its channel (-1 when nothing plays);
-  // stops a channel. The owners install the voice player's functions.
+  // stops a channel. By default (and after null) the voice player's.
   using VoicePlay = std::function<int(const std::string& path)>;
   using VoiceStop = std::function<void(int channel)>;
 

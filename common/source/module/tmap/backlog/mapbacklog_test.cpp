@@ -10,6 +10,7 @@
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -144,6 +145,22 @@ TEST_F(MapBacklogTest, TheTaskShowsItsLogOverTheFramesInputAndStopsItsVoiceWhenI
   ASSERT_EQ(played_.size(), 2u);
   host_.RemoveChild(log);
   EXPECT_EQ(stopped_, (std::vector<int>{30, 30})) << "ending the task stops the voice";
+}
+
+TEST_F(MapBacklogTest, WithoutInstalledFunctionsASpeechReplaysOnTheVoicePlayer) {
+  Backlog::SetVoiceFunctions(nullptr, nullptr);
+  folder_.Write("data/sound/voice/EVT/v0010.hqa", "HQA-voice");
+  TMap::Backlog log;
+  log.AddTalk(nullptr, 0, 0, kLine);
+  log.GetLog().Activate();
+  const int channel = log.GetLog().GetVoiceChannel();
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(Sound::Channels()[channel].kind, Sound::ChannelKind::kVoice);
+  EXPECT_STREQ(Sound::Channels()[channel].name, "v0010.hqa");
+  log.StopVoice();
+  EXPECT_TRUE(Sound::Channels()[channel].stopping);
+  EXPECT_EQ(log.GetLog().GetVoiceChannel(), -1);
+  Sound::Finalize();
 }
 
 }  // namespace
