@@ -2131,6 +2131,18 @@ Pb::LayoutManager BuildTopBgAnimeLayout() {
 
 std::string BuildBacklogPackage() { return BuildSinglePackage("backlog", BuildBacklogLayout()); }
 
+std::string BuildMapQuestListPackage() {
+  // The quest list's nodes, plus the map form's head and count switches,
+  // the list offset and the close button.
+  Pb::LayoutManager layout = BuildQuestListLayout();
+  Pb::BaseItem* root = layout.mutable_root();
+  AddSwitch(root, "HeadTextSwitch", 2);
+  AddSwitch(root, "ClearNumSwitch", 2);
+  AddItem(root, Pb::Folder, "ListOffset", 0.0f, 0.0f);
+  AddExternal(root, "Xmark_button", 1760.0f, 40.0f);
+  return BuildSinglePackage(kMapQuestListLayoutName, layout);
+}
+
 std::string BuildProfilePackage() {
   ZipWriter package;
   package.Add("GalleryView.lab", BuildGalleryViewLayout().SerializeAsString());
@@ -2724,6 +2736,8 @@ std::string BuildCommonPackage() {
       package = BuildSortTabPackage();
     } else if (layout == kTopBgAnimePackageName) {
       package = BuildTopBgAnimePackage();
+    } else if (layout == "Profile") {
+      package = BuildProfilePackage();
     } else {
       package = BuildPlainPackage(layout);
     }

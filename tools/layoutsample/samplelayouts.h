@@ -102,9 +102,15 @@ std::string BuildNowLoadingPackage();
 std::string BuildScrollBarPackage();
 // The dialogue log's package "backlog" (the common package's "backlog.zip").
 std::string BuildBacklogPackage();
+// The tactical map's quest list "mapQuestList": the quest list's nodes with
+// "HeadTextSwitch", "ClearNumSwitch", the folder "ListOffset" and the
+// External "Xmark_button" (its "Button" closes the list).
+inline constexpr const char* kMapQuestListLayoutName = "mapQuestList";
+std::string BuildMapQuestListPackage();
 // The profile package "Profile" with the picture viewer's layouts
 // "GalleryView" and "GalleryViewButton"; its panel embeds the external
-// "scrollBar" (as the External node "ScrollBar").
+// "scrollBar" (as the External node "ScrollBar"). It is also the common
+// package's "Profile.zip".
 std::string BuildProfilePackage();
 // The common message box's package: layout "dialog" (nodes "Root",
 // "DarkBG", "MsgDialog", "BaseSwitch", "Message", "Button", "nullBtn1",

@@ -6,11 +6,12 @@
 
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
+#include "common/source/module/commonlayout/screencover.h"
 #include "common/source/module/commonlayout/scrolltext.h"
-#include "common/source/module/database/army.h"
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
+#include "common/source/module/tmap/mapconstants.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/save/savestream.h"
 #include "common/source/system/sound/sound.h"
@@ -41,13 +42,19 @@ std::vector<Backlog::Entry>& HeldEntries() {
   return held;
 }
 
+// The voice player's own functions unless the owner installs others.
+int PlayOnVoicePlayer(const std::string& path) {
+  return Sound::Specific::GetVoice().PlayFile(path.c_str());
+}
+void StopOnVoicePlayer(int channel) { Sound::Specific::GetVoice().Stop(channel); }
+
 Backlog::VoicePlay& VoicePlayFunction() {
-  static Backlog::VoicePlay play;
+  static Backlog::VoicePlay play = PlayOnVoicePlayer;
   return play;
 }
 
 Backlog::VoiceStop& VoiceStopFunction() {
-  static Backlog::VoiceStop stop;
+  static Backlog::VoiceStop stop = StopOnVoicePlayer;
   return stop;
 }
 
@@ -124,8 +131,8 @@ Backlog::~Backlog() {
 }
 
 void Backlog::SetVoiceFunctions(VoicePlay play, VoiceStop stop) {
-  VoicePlayFunction() = std::move(play);
-  VoiceStopFunction() = std::move(stop);
+  VoicePlayFunction() = play ? std::move(play) : VoicePlay(PlayOnVoicePlayer);
+  VoiceStopFunction() = stop ? std::move(stop) : VoiceStop(StopOnVoicePlayer);
 }
 
 std::string Backlog::VoicePath(int32_t table, int32_t messageId) {
@@ -145,7 +152,9 @@ void Backlog::NameColour(uint8_t colour, float rgba[4]) {
     std::fill(rgba, rgba + 4, 1.0f);
     return;
   }
-  const float* army = Army::getColor(colour == 1 ? 0 : colour);
+  // The map constants' army colours; the guest army (1) shows the
+  // player's colour.
+  const float* army = TMap::GetMapConstants().armyColor[colour == 1 ? 0 : colour];
   std::copy(army, army + 4, rgba);
 }
 
@@ -884,6 +893,10 @@ void Backlog::Draw() {
   if (!built_ || state_ == kClosed) return;
   if (LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage(kLayout))
     package->Draw();
+  if (state_ == kFadingIn || state_ == kFadingOut) {
+    if (cover_ == nullptr) cover_ = std::make_unique<ScreenCover>();
+    cover_->Draw(kCoverPriority, 1.0f - fade_);
+  }
 }
 
 }  // namespace CommonLayout

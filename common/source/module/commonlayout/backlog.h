@@ -37,6 +37,7 @@ class LayoutNodeFolder;
 namespace CommonLayout {
 
 class CommonScrollBar;
+class ScreenCover;
 class ScrollText;
 
 class Backlog {
@@ -49,6 +50,7 @@ class Backlog {
   static constexpr float kFadeSeconds = 0.2f;
   static constexpr float kScrollBarLength = 792.0f;
   static constexpr float kSceneMarkRange = 732.0f;
+  static constexpr int32_t kCoverPriority = 1000000;
   static constexpr int kMaxIcons = 7;
   static constexpr size_t kEntrySize = 32;
   static constexpr size_t kSavedHeaderSize = 12;
@@ -130,7 +132,7 @@ class Backlog {
   using MovieCallback = std::function<void(int32_t, int32_t)>;
   using SecondCallback = std::function<void(int32_t)>;
   // Plays a voice file and answers its channel (-1 when nothing plays);
-  // stops a channel. The owners install the voice player's functions.
+  // stops a channel. By default (and after null) the voice player's.
   using VoicePlay = std::function<int(const std::string& path)>;
   using VoiceStop = std::function<void(int channel)>;
 
@@ -229,6 +231,8 @@ class Backlog {
   std::vector<Entry> entries_;
   std::unique_ptr<CommonScrollBar> scrollBar_;
   std::unique_ptr<ScrollText> messageScroller_;
+  // The black cover over the screen while the log fades in or out.
+  std::unique_ptr<ScreenCover> cover_;
   bool built_ = false;
   int32_t top_ = 0;
   int32_t visibleRecords_ = 0;

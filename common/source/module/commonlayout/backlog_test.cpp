@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/tmap/mapconstants.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/save/savestream.h"
@@ -201,6 +202,28 @@ TEST_F(BacklogTest, MissingTablesAndTextsAreReportedAndLeaveTheLineWithoutTextOr
     Talk(log, kOneLine);
     EXPECT_EQ(log.GetRecords().size(), 3u) << "the log stays usable";
   }
+}
+
+TEST(BacklogColourTest, SpeakerNamesTakeTheMapsArmyColoursWithTheGuestInThePlayersColour) {
+  ScriptTest::DataFolder folder;
+  folder.Write(TMap::kMapConstantPath, ScriptTest::CompileChunk(R"(
+    ArmyColor = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {51, 51, 51}, {0, 0, 0}, {0, 255, 255}}
+  )"));
+  ASSERT_TRUE(LoadMapConstants());
+  struct Case {
+    uint8_t colour;
+    float rgba[4];
+  };
+  const Case cases[] = {
+      {0, {1, 0, 0, 1}}, {1, {1, 0, 0, 1}}, {2, {0, 0, 1, 1}}, {3, {0.2f, 0.2f, 0.2f, 1}},
+      {4, {0, 0, 0, 1}}, {5, {0, 1, 1, 1}}, {6, {1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    float rgba[4] = {};
+    Backlog::NameColour(c.colour, rgba);
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(rgba[i], c.rgba[i]) << int{c.colour} << " " << i;
+  }
+  TMap::ResetMapConstants();
 }
 
 TEST_F(BacklogTest, TheViewScrollsOnlyWhenTheRecordsNeedMoreThanEighteenLines) {

@@ -683,11 +683,12 @@ std::string ProfileMain::PlayRandomVoice() {
   if (voiceLines_.empty()) return {};
   const int32_t last = static_cast<int32_t>(voiceLines_.size()) - 1;
   const int32_t index = MersenneTwister::NextInt(GetSharedRandom(), 0, last);
-  // The character text in its normal form: the series letter is kept, the
-  // kind letter upper case.
-  std::string character = Database::formatSpecId(GetEntryVoiceId(currentEntry_));
+  // The voice folder is the id's packed form written out again: every
+  // series letter becomes 'G' and the kind letter upper case.
   Database::PackedSpecId packed;
-  if (!packed.Parse(character.c_str())) return {};
+  if (!packed.Parse(Database::formatSpecId(GetEntryVoiceId(currentEntry_)).c_str())) return {};
+  const std::string character = packed.ToString();
+  if (character.empty()) return {};
   Sound::Specific::GetVoice().StopAll();
   const std::string path = BattleVoicePath(character, voiceLines_[static_cast<size_t>(index)]);
   if (VoicePlayer()) VoicePlayer()(path);

@@ -319,6 +319,28 @@ TEST_F(ProfileMainTest, CharacterPicturesAlternateAndVoicesFollowTheSharedGenera
   EXPECT_EQ(played.size(), 6u);
   EXPECT_EQ(panel.GetState(), ProfileMain::kInput);
   EXPECT_EQ(panel.PlayRandomVoice(), "");
+
+  // The voice folder is the voice id's packed form written out again,
+  // whatever series letter the id carries.
+  std::vector<uint8_t> block(Database::kMyCharacterCount * Database::BBMyCharacterParam::kSize);
+  Database::SetMyCharacterSection(block.data());
+  Database::BBMyCharacterParam own = Database::GetMyCharacterParam(0);
+  own.SetSpecId(MakeSpecId("G9000C00100"));
+  const SpecId voice = MakeSpecId("D1300C00200");
+  for (int k = 0; k < 4; ++k) {
+    own.Data()[16 + k] = static_cast<uint8_t>(voice.series >> (8 * k));
+    own.Data()[20 + k] = static_cast<uint8_t>(voice.second >> (8 * k));
+  }
+  Database::PackedSpecId packed;
+  ASSERT_TRUE(packed.Parse("G1300C00200"));
+  ProfileMain::SetVoiceLineSource([&](uint32_t value) {
+    return value == packed.value ? std::vector<std::string>{"X_A001"} : std::vector<std::string>{};
+  });
+  ProfileMain mine(400, own.Data(), nullptr);
+  Open(mine);
+  ASSERT_TRUE(mine.IsVoiceAvailable());
+  EXPECT_EQ(mine.PlayRandomVoice(), "data/sound/voice/BTL/G1300C00200/X_A001.hqa");
+  EXPECT_EQ(played.back(), "data/sound/voice/BTL/G1300C00200/X_A001.hqa");
 }
 
 TEST_F(ProfileMainTest, ALongOwnProfileScrollsToItsLastPageOnly) {

@@ -1,6 +1,7 @@
 #include "common/source/module/flow/placeholderscene.h"
 
 #include "common/source/module/flow/layoutsamplescreen.h"
+#include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/sampleexsview.h"
 #include "common/source/module/flow/samplemodelview.h"
 #include "common/source/system/core/appflags.h"
@@ -16,10 +17,18 @@ void PlaceholderScene::Start() {
   AddChild(TaskCreateInfo(new SampleModelView, "SampleModelView"), 0);
   AddChild(TaskCreateInfo(new LayoutSampleScreen, LayoutSampleScreen::kTaskName), 0);
   AddChild(TaskCreateInfo(new SampleExsView, "SampleExsView"), 0);
+  if (scene_ == Scene::kTacticalMap) {
+    auto* map = new PlaceholderMap;
+    if (AddChild(TaskCreateInfo(map, PlaceholderMap::kTaskName), 0)) map_ = map;
+  }
 }
 
 void PlaceholderScene::Update(const TaskUpdateParam& param) {
+  // The map's log takes the buttons while it shows, also in the frame it
+  // closes.
+  const bool logShown = map_ != nullptr && map_->IsLogShowing();
   UpdateChildren(param);
+  if (logShown || (map_ != nullptr && map_->IsLogShowing())) return;
   if (!param.buttons || GetEndState() != kRunning) return;
   if (param.buttons->IsTriggered(Input::kConfirm)) {
     Scene::SetSceneResultCode(Scene::kResultDefault);

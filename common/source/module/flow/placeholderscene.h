@@ -7,11 +7,15 @@
 // the soft reset on, as the title does. Meanwhile the bundled sample
 // model turns on screen with the layout sample screen over it
 // (SampleModelView and LayoutSampleScreen, children of the placeholder).
+// The map's placeholder also keeps the map's dialogue log and its part of
+// the main save (PlaceholderMap); Show Detail opens the log.
 
 #include "common/source/module/flow/scene.h"
 #include "common/source/system/task/basetaskhandler.h"
 
 namespace GameFlow {
+
+class PlaceholderMap;
 
 class PlaceholderScene final : public BaseTaskHandler {
  public:
@@ -20,12 +24,18 @@ class PlaceholderScene final : public BaseTaskHandler {
   void Start() override;
   void Update(const TaskUpdateParam& param) override;
   void Draw() override { DrawChildren(); }
-  void End() override { KillAllChildren(); }
+  void End() override {
+    KillAllChildren();
+    map_ = nullptr;
+  }
 
   Scene::Id GetScene() const { return scene_; }
+  // The map's placeholder (scene 8 only; null otherwise).
+  PlaceholderMap* GetMap() const { return map_; }
 
  private:
   Scene::Id scene_;
+  PlaceholderMap* map_ = nullptr;
 };
 
 }  // namespace GameFlow

@@ -1,0 +1,74 @@
+#include "common/source/module/flow/placeholdermap.h"
+
+#include <cstring>
+#include <vector>
+
+#include "common/source/module/database/stagelist.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/tmap/backlog/mapbacklog.h"
+#include "common/source/system/input/inputstate.h"
+#include "common/source/system/save/savestream.h"
+#include "native/log.h"
+
+namespace GameFlow {
+namespace {
+
+constexpr int kStageWord = 1;
+
+}  // namespace
+
+void PlaceholderMap::Start() {
+  backlog_ = new TMap::Backlog;
+  if (!AddChild(TaskCreateInfo(backlog_, TMap::Backlog::kTaskName), 0)) {
+    backlog_ = nullptr;
+    return;
+  }
+  const Database::Stage stage = Database::FindStage(GetStageNumber(), false);
+  const char* title = stage ? Database::GetStageTitle(stage) : nullptr;
+  backlog_->SetStage(GetStageNumber(), title != nullptr ? title : "");
+  const std::vector<uint8_t> state = TakeLoadedMapState();
+  if (!state.empty()) {
+    // The state is read from a stream of a main save's capacity; the log
+    // bounds its entry count by the bytes the stream still holds.
+    if (state.size() > static_cast<size_t>(SaveLoad::kMainDataCapacity)) {
+      native::Log("## GameFlow::PlaceholderMap - マップデータが大きすぎます (%zu)\n", state.size());
+    } else {
+      SaveLoad::SaveBuffer buffer = SaveLoad::MakeSaveBuffer(SaveLoad::kMainDataCapacity);
+      std::memcpy(buffer.get(), state.data(), state.size());
+      SaveLoad::SaveStream stream;
+      stream.Begin(std::move(buffer), SaveLoad::kSaveTypeMap);
+      stream.SetReading(true);
+      backlog_->LoadState(stream);
+    }
+  }
+  SetRunningMap(this);
+}
+
+void PlaceholderMap::Update(const TaskUpdateParam& param) {
+  UpdateChildren(param);
+  if (backlog_ == nullptr || param.buttons == nullptr || backlog_->IsShowing()) return;
+  if (param.buttons->IsTriggered(Input::kShowDetail)) backlog_->Show();
+}
+
+void PlaceholderMap::End() {
+  if (GetRunningMap() == this) SetRunningMap(nullptr);
+  KillAllChildren();
+  backlog_ = nullptr;
+}
+
+bool PlaceholderMap::IsLogShowing() const { return backlog_ != nullptr && backlog_->IsShowing(); }
+
+int32_t PlaceholderMap::GetStageNumber() const {
+  return static_cast<int32_t>(GameFlags::GetWord(kStageWord));
+}
+
+bool PlaceholderMap::GetTurnCounter(int32_t* turn) const {
+  *turn = 0;
+  return false;
+}
+
+void PlaceholderMap::WriteState(SaveLoad::SaveStream& stream) {
+  if (backlog_ != nullptr) backlog_->WriteState(stream);
+}
+
+}  // namespace GameFlow

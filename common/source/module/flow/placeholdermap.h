@@ -1,0 +1,47 @@
+#pragma once
+// What the tactical map's placeholder scene keeps of a map: the map's
+// dialogue log and the map's part of the main save. While it runs it is the
+// running map: a main save writes the log as the map's state, and when the
+// scene starts from a loaded map save the log is read back from that
+// state; otherwise the log takes what the opening talk handed on. Its head
+// shows the stage the stage start chose (progress word 1). The
+// placeholder opens the log with the Show Detail button; while it shows,
+// the frame's input is the log's.
+
+#include <cstdint>
+
+#include "common/source/module/flow/runningmap.h"
+#include "common/source/system/task/basetaskhandler.h"
+
+namespace TMap {
+class Backlog;
+}
+
+namespace GameFlow {
+
+class PlaceholderMap final : public BaseTaskHandler, public RunningMap {
+ public:
+  static constexpr const char* kTaskName = "PlaceholderMap";
+
+  void Start() override;
+  void Update(const TaskUpdateParam& param) override;
+  void Draw() override { DrawChildren(); }
+  void End() override;
+
+  // True while the log is on screen.
+  bool IsLogShowing() const;
+  TMap::Backlog* GetBacklog() const { return backlog_; }
+
+  // The stage in progress word 1 (the stage the opening talk played); no
+  // stage task, so no turn counter.
+  int32_t GetStageNumber() const override;
+  bool GetTurnCounter(int32_t* turn) const override;
+  int16_t GetStageBgmNo() const override { return 0; }
+  // The map's state: the log's stored form.
+  void WriteState(SaveLoad::SaveStream& stream) override;
+
+ private:
+  TMap::Backlog* backlog_ = nullptr;
+};
+
+}  // namespace GameFlow
