@@ -11,6 +11,12 @@
 //                           option)
 //   EmptyFrame/ms:*/skip:0  every layer cleared, resolved and composited
 //                           in full each frame (View::SetSkipUnchanged)
+//   ContentFrame/bound:1    a frame with content: a quad over the centre
+//                           quarter of the 3-D default layer, anti-aliased,
+//                           under a half-transparent quad over the whole
+//                           2-D layer, passes bounded by where something is
+//                           drawn (View::SetBoundContent)
+//   ContentFrame/bound:0    the same with every pass over its whole target
 //   ClearAndPresent         the window cleared and presented, nothing else
 //   EmptyFramePaced         with DrawManager::EndFrame, which also paces the
 //                           frame to 59.94 Hz when the swap does not wait
@@ -25,6 +31,8 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include "engine/drawer/fullscreenquad.h"
+#include "engine/layer/defaultlayers.h"
 #include "engine/layer/offscreenlayer.h"
 #include "engine/layer/view.h"
 #include "engine/renderer/drawmanager.h"
@@ -103,6 +111,50 @@ BENCHMARK(BM_EmptyFrame)
     ->Args({0, 1})
     ->Args({1, 0})
     ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_ContentFrame(benchmark::State& state) {
+  Graphics graphics;
+  if (!graphics.ok()) {
+    state.SkipWithError("no graphics device");
+    return;
+  }
+  View::SetBoundContent(state.range(0) != 0);
+  Renderer* renderer = Renderer::GetInstance();
+  const uint8_t white[4] = {255, 255, 255, 255};
+  Texture texture(renderer->CreateTexture(0, 1, 1, white, sizeof(white), 0, 0));
+  FullScreenQuad object;
+  object.textureBinding.texture = &texture;
+  object.halfSize[0] = object.halfSize[1] = 0.5f;
+  FullScreenQuad panel;
+  panel.textureBinding.texture = &texture;
+  panel.SetColor(0.5f, 0.5f, 0.5f, 0.5f);
+  Layer* layer3d = DrawManager::Get3dLayers().defaultLayer;
+  Layer* layer2d = DrawManager::Get2dLayer().layer;
+  layer3d->fxaa = true;
+  double gpuMs = 0.0;
+  const double cpuStart = ProcessCpuSeconds();
+  for (auto _ : state) {
+    layer3d->Draw(&object);
+    layer2d->Draw(&panel);
+    DrawManager::Update(1.0f / 60.0f);
+    DrawManager::Draw();
+    renderer->EndFrame();
+    Scene::EndFrameAll();
+    OffscreenLayer::EndFrame();
+    gpuMs += renderer->GetGpuFrameTime();
+  }
+  SetCounters(state, ProcessCpuSeconds() - cpuStart, gpuMs);
+  layer3d->fxaa = false;
+  object.ReleaseDeviceObjects();
+  panel.ReleaseDeviceObjects();
+  View::SetBoundContent(true);
+}
+BENCHMARK(BM_ContentFrame)
+    ->ArgNames({"bound"})
+    ->Arg(1)
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
