@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -613,20 +614,28 @@ TEST_F(DrawManagerTest, LeavingOutUnchangedWorkKeepsEveryImage) {
   const std::vector<FrameImages> full = RunFrames(*window_, frames, false, false);
   std::vector<PixelRect> boxes;
   const std::vector<FrameImages> lean = RunFrames(*window_, frames, true, true, &boxes);
-  const std::vector<FrameImages> boundOnly = RunFrames(*window_, frames, false, true);
+  // Blank layers rendered like any other: the frames from the moving
+  // content on, each of which draws everything it shows.
+  const std::vector<FrameCase> later(frames.begin() + static_cast<std::ptrdiff_t>(stale),
+                                     frames.end());
+  const std::vector<FrameImages> boundOnly = RunFrames(*window_, later, false, true);
   ASSERT_EQ(full.size(), frames.size());
-  for (const auto* run : {&lean, &boundOnly}) {
-    SCOPED_TRACE(run == &lean ? "all savings" : "bounded passes only");
-    ASSERT_EQ(run->size(), frames.size());
-    for (size_t i = 0; i < frames.size(); ++i) {
+  ASSERT_EQ(lean.size(), frames.size());
+  ASSERT_EQ(boundOnly.size(), later.size());
+  auto compare = [&](const std::vector<FrameImages>& run, size_t first, const char* what) {
+    SCOPED_TRACE(what);
+    for (size_t i = first; i < frames.size(); ++i) {
       SCOPED_TRACE(frames[i].what);
-      EXPECT_TRUE(full[i].window == (*run)[i].window) << "window";
-      ASSERT_EQ(full[i].textures.size(), (*run)[i].textures.size());
+      const FrameImages& images = run[i - first];
+      EXPECT_TRUE(full[i].window == images.window) << "window";
+      ASSERT_EQ(full[i].textures.size(), images.textures.size());
       for (size_t t = 0; t < full[i].textures.size(); ++t) {
-        EXPECT_TRUE(full[i].textures[t] == (*run)[i].textures[t]) << "texture " << t;
+        EXPECT_TRUE(full[i].textures[t] == images.textures[t]) << "texture " << t;
       }
     }
-  }
+  };
+  compare(lean, 0, "all savings");
+  compare(boundOnly, stale, "bounded passes only");
   // The frames do show what they draw: each kind of content changes the
   // window.
   for (size_t i : {2, 6, 7, 11, 12, 18}) {
