@@ -11,12 +11,16 @@
 //                           option)
 //   EmptyFrame/ms:*/skip:0  every layer cleared, resolved and composited
 //                           in full each frame (View::SetSkipUnchanged)
-//   ContentFrame/bound:1    a frame with content: a quad over the centre
-//                           quarter of the 3-D default layer, anti-aliased,
-//                           under a half-transparent quad over the whole
-//                           2-D layer, passes bounded by where something is
-//                           drawn (View::SetBoundContent)
-//   ContentFrame/bound:0    the same with every pass over its whole target
+//   ContentFrame/bound:1/ms:*
+//                           a frame with content: a quad over the centre
+//                           quarter of the 3-D default layer under a
+//                           half-transparent quad over the whole 2-D
+//                           layer, the 3-D layer multisampled (ms:1) or
+//                           anti-aliased by FXAA instead (ms:0, as the
+//                           game's anti-aliasing option pairs them), passes
+//                           bounded by where something is drawn
+//                           (View::SetBoundContent)
+//   ContentFrame/bound:0/ms:*  the same with every pass over its whole target
 //   ClearAndPresent         the window cleared and presented, nothing else
 //   EmptyFramePaced         with DrawManager::EndFrame, which also paces the
 //                           frame to 59.94 Hz when the swap does not wait
@@ -121,6 +125,8 @@ void BM_ContentFrame(benchmark::State& state) {
     return;
   }
   View::SetBoundContent(state.range(0) != 0);
+  const bool multisample = state.range(1) != 0;
+  DrawManager::SetMultisampleEnabled(multisample);
   Renderer* renderer = Renderer::GetInstance();
   const uint8_t white[4] = {255, 255, 255, 255};
   Texture texture(renderer->CreateTexture(0, 1, 1, white, sizeof(white), 0, 0));
@@ -132,10 +138,8 @@ void BM_ContentFrame(benchmark::State& state) {
   panel.SetColor(0.5f, 0.5f, 0.5f, 0.5f);
   Layer* layer3d = DrawManager::Get3dLayers().defaultLayer;
   Layer* layer2d = DrawManager::Get2dLayer().layer;
-  layer3d->fxaa = true;
-  double gpuMs = 0.0;
-  const double cpuStart = ProcessCpuSeconds();
-  for (auto _ : state) {
+  layer3d->fxaa = !multisample;
+  auto frame = [&] {
     layer3d->Draw(&object);
     layer2d->Draw(&panel);
     DrawManager::Update(1.0f / 60.0f);
@@ -143,6 +147,13 @@ void BM_ContentFrame(benchmark::State& state) {
     renderer->EndFrame();
     Scene::EndFrameAll();
     OffscreenLayer::EndFrame();
+  };
+  // The first frames compile the programs.
+  for (int i = 0; i < 3; ++i) frame();
+  double gpuMs = 0.0;
+  const double cpuStart = ProcessCpuSeconds();
+  for (auto _ : state) {
+    frame();
     gpuMs += renderer->GetGpuFrameTime();
   }
   SetCounters(state, ProcessCpuSeconds() - cpuStart, gpuMs);
@@ -152,9 +163,11 @@ void BM_ContentFrame(benchmark::State& state) {
   View::SetBoundContent(true);
 }
 BENCHMARK(BM_ContentFrame)
-    ->ArgNames({"bound"})
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"bound", "ms"})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
