@@ -11,6 +11,16 @@
 //                           option)
 //   EmptyFrame/ms:*/skip:0  every layer cleared, resolved and composited
 //                           in full each frame (View::SetSkipUnchanged)
+//   ContentFrame/bound:1/ms:*
+//                           a frame with content: a quad over the centre
+//                           quarter of the 3-D default layer under a
+//                           half-transparent quad over the whole 2-D
+//                           layer, the 3-D layer multisampled (ms:1) or
+//                           anti-aliased by FXAA instead (ms:0, as the
+//                           game's anti-aliasing option pairs them), passes
+//                           bounded by where something is drawn
+//                           (View::SetBoundContent)
+//   ContentFrame/bound:0/ms:*  the same with every pass over its whole target
 //   ClearAndPresent         the window cleared and presented, nothing else
 //   EmptyFramePaced         with DrawManager::EndFrame, which also paces the
 //                           frame to 59.94 Hz when the swap does not wait
@@ -25,6 +35,8 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include "engine/drawer/fullscreenquad.h"
+#include "engine/layer/defaultlayers.h"
 #include "engine/layer/offscreenlayer.h"
 #include "engine/layer/view.h"
 #include "engine/renderer/drawmanager.h"
@@ -99,6 +111,59 @@ void BM_EmptyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyFrame)
     ->ArgNames({"ms", "skip"})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_ContentFrame(benchmark::State& state) {
+  Graphics graphics;
+  if (!graphics.ok()) {
+    state.SkipWithError("no graphics device");
+    return;
+  }
+  View::SetBoundContent(state.range(0) != 0);
+  const bool multisample = state.range(1) != 0;
+  DrawManager::SetMultisampleEnabled(multisample);
+  Renderer* renderer = Renderer::GetInstance();
+  const uint8_t white[4] = {255, 255, 255, 255};
+  Texture texture(renderer->CreateTexture(0, 1, 1, white, sizeof(white), 0, 0));
+  FullScreenQuad object;
+  object.textureBinding.texture = &texture;
+  object.halfSize[0] = object.halfSize[1] = 0.5f;
+  FullScreenQuad panel;
+  panel.textureBinding.texture = &texture;
+  panel.SetColor(0.5f, 0.5f, 0.5f, 0.5f);
+  Layer* layer3d = DrawManager::Get3dLayers().defaultLayer;
+  Layer* layer2d = DrawManager::Get2dLayer().layer;
+  layer3d->fxaa = !multisample;
+  auto frame = [&] {
+    layer3d->Draw(&object);
+    layer2d->Draw(&panel);
+    DrawManager::Update(1.0f / 60.0f);
+    DrawManager::Draw();
+    renderer->EndFrame();
+    Scene::EndFrameAll();
+    OffscreenLayer::EndFrame();
+  };
+  // The first frames compile the programs.
+  for (int i = 0; i < 3; ++i) frame();
+  double gpuMs = 0.0;
+  const double cpuStart = ProcessCpuSeconds();
+  for (auto _ : state) {
+    frame();
+    gpuMs += renderer->GetGpuFrameTime();
+  }
+  SetCounters(state, ProcessCpuSeconds() - cpuStart, gpuMs);
+  layer3d->fxaa = false;
+  object.ReleaseDeviceObjects();
+  panel.ReleaseDeviceObjects();
+  View::SetBoundContent(true);
+}
+BENCHMARK(BM_ContentFrame)
+    ->ArgNames({"bound", "ms"})
     ->Args({1, 1})
     ->Args({0, 1})
     ->Args({1, 0})

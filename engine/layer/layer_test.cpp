@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -305,7 +306,8 @@ TEST_F(DrawManagerTest, ADiscardedFrameRendersItsOffscreenRequestsAndDropsTheRes
 
 // Everything a frame shows or leaves behind: the window's image and the
 // colour textures of the default layers (the 3-D pair with both targets,
-// the 2-D layer, the screen).
+// the 2-D layer, the screen) and of the 3-D default layer's second target
+// for its post effects once it exists.
 struct FrameImages {
   std::vector<uint8_t> window;
   std::vector<std::vector<uint8_t>> textures;
@@ -334,6 +336,9 @@ FrameImages CaptureFrame() {
   }
   images.textures.push_back(TextureBytes(DrawManager::Get2dLayer().layer, 0));
   images.textures.push_back(TextureBytes(DrawManager::GetScreenLayers().layer, 0));
+  if (const Layer* spare = layers3d.defaultChain.GetSpareLayer()) {
+    images.textures.push_back(TextureBytes(spare, 0));
+  }
   return images;
 }
 
@@ -353,6 +358,11 @@ struct FrameCase {
   bool turned = false;        // the 3-D object turned about the view axis
   bool fxaa = false;          // the 3-D default layer's anti-aliasing
   bool elsewhere = false;     // a 2-D drawer whose program moves it off its geometry's box
+  bool elsewhere3d = false;   // the same drawer in the 3-D default layer
+  bool movedSprite = false;   // a smaller rectangle elsewhere in the 2-D layer
+  bool movedObject = false;   // a smaller 3-D object elsewhere (turned with `turned`)
+  bool mirror = false;        // the 3-D default layer's image mirrored
+  int vignette = -1;          // its vignetting variant (-1 off), in a half-bright red
 };
 
 // Draws a small clip-space square whose program moves it up and to the
@@ -425,6 +435,8 @@ std::vector<FrameImages> RunFrames(Window& window, const std::vector<FrameCase>&
   RectProbe nearObject(-80, -60, 0, -40, 0, 1, 0);
   RectProbe offscreenRect(0, 0, 16, 16, 0, 0, 1);
   RectProbe edgeSprite(-30, 150, 60, 200, 0, 1, 1);
+  RectProbe movedSprite(20, 120, 90, 160, 1, 0, 1);
+  RectProbe movedObject(50, -40, 90, -20, 1, 1, 0);
   ElsewhereProbe elsewhere(Renderer::GetInstance());
   OffscreenLayer* offscreen = OffscreenLayer::Create(0, 0, 32, 32, false, false);
   FullScreenQuad shown;  // the off-screen image over the 2-D layer's centre
@@ -440,11 +452,21 @@ std::vector<FrameImages> RunFrames(Window& window, const std::vector<FrameCase>&
     if (f.sprite) layer2d->Draw(&sprite);
     if (f.edgeSprite) layer2d->Draw(&edgeSprite);
     if (f.elsewhere) layer2d->Draw(&elsewhere);
+    if (f.elsewhere3d) layers3d.defaultLayer->Draw(&elsewhere);
+    if (f.movedSprite) layer2d->Draw(&movedSprite);
     layers3d.defaultLayer->fxaa = f.fxaa;
-    object.GetTemplate().SetTransform({0.0f, 0.0f, 0.0f},
-                                      math::Quaternion::FromAngleZ(f.turned ? 0.5f : 0.0f),
-                                      math::Scale3{1.0f, 1.0f, 1.0f});
+    layers3d.defaultLayer->flip = f.mirror;
+    Layer::Vignetting& vignetting = layers3d.defaultLayer->vignetting;
+    vignetting.enable = f.vignette >= 0;
+    vignetting.variant = f.vignette;
+    vignetting.color[0] = 0.5f;
+    for (RectProbe* probe : {&object, &movedObject}) {
+      probe->GetTemplate().SetTransform({0.0f, 0.0f, 0.0f},
+                                        math::Quaternion::FromAngleZ(f.turned ? 0.5f : 0.0f),
+                                        math::Scale3{1.0f, 1.0f, 1.0f});
+    }
     if (f.object) layers3d.defaultLayer->Draw(&object);
+    if (f.movedObject) layers3d.defaultLayer->Draw(&movedObject);
     if (f.nearObject) layers3d.nearLayer->Draw(&nearObject);
     if (f.offscreen) {
       if (f.offscreenContent) offscreen->GetLayer()->Draw(&offscreenRect);
@@ -468,7 +490,8 @@ std::vector<FrameImages> RunFrames(Window& window, const std::vector<FrameCase>&
   OffscreenLayer::Release(offscreen);
   shown.ReleaseDeviceObjects();
   elsewhere.Release();
-  for (auto* drawer : {&sprite, &object, &nearObject, &offscreenRect, &edgeSprite}) {
+  for (auto* drawer :
+       {&sprite, &object, &nearObject, &offscreenRect, &edgeSprite, &movedSprite, &movedObject}) {
     drawer->renderObject.ownedGeometry.reset();
     drawer->renderObject.geometry = nullptr;
     drawer->MarkDirty();
@@ -495,6 +518,13 @@ std::vector<FrameImages> RunFrames(Window& window, const std::vector<FrameCase>&
 // where its geometry does not say (it must not be cut away), and a layer
 // cleared to a visible colour after bounded frames (a full-screen pass
 // must still cover the whole window: no scissor box is left behind).
+// Clearing and resolving only where something was or is drawn leaves no
+// stale pixel: content that moves and shrinks (in the 2-D layer, in the
+// multisampled 3-D layer and in its anti-aliasing target), a 3-D layer
+// drawn without multisampling in between (its multisampled buffers still
+// hold the older frame, which a later whole resolve would show), and
+// layers that empty; the same with blank layers rendered like any other
+// (unchanged work not left out).
 TEST_F(DrawManagerTest, LeavingOutUnchangedWorkKeepsEveryImage) {
   std::vector<FrameCase> frames;
   auto add = [&](const char* what, auto change) {
@@ -551,6 +581,28 @@ TEST_F(DrawManagerTest, LeavingOutUnchangedWorkKeepsEveryImage) {
     f.multisample = false;
   });
   add("a drawer placed by its program", [](FrameCase& f) { f.elsewhere = f.sprite = true; });
+  const size_t stale = frames.size();
+  add("an anti-aliased turned object and a sprite",
+      [](FrameCase& f) { f.object = f.turned = f.fxaa = f.sprite = true; });
+  add("both moved and shrunk",
+      [](FrameCase& f) { f.movedObject = f.turned = f.fxaa = f.movedSprite = true; });
+  add("the 3-D layer empties", [](FrameCase& f) { f.movedSprite = true; });
+  add("a 3-D object without multisampling", [](FrameCase& f) {
+    f.object = true;
+    f.multisample = false;
+  });
+  add("the whole 3-D image resolved again", [](FrameCase& f) { f.elsewhere3d = true; });
+  add("everything empties", [](FrameCase&) {});
+  const size_t effects = frames.size();
+  add("mirrored", [](FrameCase& f) { f.object = f.turned = f.mirror = true; });
+  add("mirrored and moved", [](FrameCase& f) { f.movedObject = f.mirror = f.fxaa = true; });
+  for (int variant : {1, 3, 0, 2}) {
+    add("vignetted", [variant](FrameCase& f) {
+      f.object = f.turned = f.fxaa = true;
+      f.vignette = variant;
+    });
+  }
+  const size_t blue = frames.size();
   add("2-D layer cleared opaque blue after them", [](FrameCase& f) {
     f.object = true;
     f.clear2d[2] = 1.0f;
@@ -562,15 +614,28 @@ TEST_F(DrawManagerTest, LeavingOutUnchangedWorkKeepsEveryImage) {
   const std::vector<FrameImages> full = RunFrames(*window_, frames, false, false);
   std::vector<PixelRect> boxes;
   const std::vector<FrameImages> lean = RunFrames(*window_, frames, true, true, &boxes);
+  // Blank layers rendered like any other: the frames from the moving
+  // content on, each of which draws everything it shows.
+  const std::vector<FrameCase> later(frames.begin() + static_cast<std::ptrdiff_t>(stale),
+                                     frames.end());
+  const std::vector<FrameImages> boundOnly = RunFrames(*window_, later, false, true);
   ASSERT_EQ(full.size(), frames.size());
   ASSERT_EQ(lean.size(), frames.size());
-  for (size_t i = 0; i < frames.size(); ++i) {
-    SCOPED_TRACE(frames[i].what);
-    EXPECT_TRUE(full[i].window == lean[i].window) << "window";
-    for (size_t t = 0; t < full[i].textures.size(); ++t) {
-      EXPECT_TRUE(full[i].textures[t] == lean[i].textures[t]) << "texture " << t;
+  ASSERT_EQ(boundOnly.size(), later.size());
+  auto compare = [&](const std::vector<FrameImages>& run, size_t first, const char* what) {
+    SCOPED_TRACE(what);
+    for (size_t i = first; i < frames.size(); ++i) {
+      SCOPED_TRACE(frames[i].what);
+      const FrameImages& images = run[i - first];
+      EXPECT_TRUE(full[i].window == images.window) << "window";
+      ASSERT_EQ(full[i].textures.size(), images.textures.size());
+      for (size_t t = 0; t < full[i].textures.size(); ++t) {
+        EXPECT_TRUE(full[i].textures[t] == images.textures[t]) << "texture " << t;
+      }
     }
-  }
+  };
+  compare(lean, 0, "all savings");
+  compare(boundOnly, stale, "bounded passes only");
   // The frames do show what they draw: each kind of content changes the
   // window.
   for (size_t i : {2, 6, 7, 11, 12, 18}) {
@@ -581,6 +646,13 @@ TEST_F(DrawManagerTest, LeavingOutUnchangedWorkKeepsEveryImage) {
   EXPECT_TRUE(full[4].window == full[0].window) << "content gone, the screen is empty again";
   EXPECT_FALSE(full[bounded + 2].window == full[bounded + 1].window)
       << "anti-aliasing changes the turned object's edges";
+  for (size_t i = stale; i < stale + 5; ++i) {
+    SCOPED_TRACE(frames[i].what);
+    EXPECT_FALSE(full[i].window == full[i + 1].window) << "each step changes the picture";
+  }
+  EXPECT_FALSE(full[effects].window == full[bounded + 1].window) << "mirroring shows";
+  EXPECT_FALSE(full[effects + 4].window == full[effects + 2].window)
+      << "vignetting with red towards its colour shows around the object";
   // The bounding did take effect: the screen image of the sprite frame is
   // known to lie about the sprite (100..200 x 40..80 of 320 x 180; the
   // screen texture's row 0 is the image's top), and is the whole screen
@@ -595,7 +667,7 @@ TEST_F(DrawManagerTest, LeavingOutUnchangedWorkKeepsEveryImage) {
   EXPECT_GE(sprite.top, 80);
   EXPECT_LE(sprite.top, 84);
   EXPECT_TRUE(boxes[0].IsEmpty());
-  EXPECT_EQ(boxes.back(), (PixelRect{0, 0, 320, 180}));
+  EXPECT_EQ(boxes[blue], (PixelRect{0, 0, 320, 180}));
 }
 
 // The pixels of a colour texture that are not transparent black, as a box
@@ -673,8 +745,10 @@ TEST_F(DrawManagerTest, ContentBoxesHoldEverythingDrawn) {
 }
 
 // The work an idle frame does: after start-up nothing but the window is
-// cleared; content is drawn where it is; the frame after it went clears
-// each layer it was in once, and the next frame nothing but the window.
+// cleared; content is drawn where it is, into targets cleared only where
+// they can hold anything (nothing to clear in a target still transparent
+// black); the frame after it went clears each layer it was in once, and
+// the next frame nothing but the window.
 TEST_F(DrawManagerTest, WorkFollowsWhatIsDrawn) {
   RectProbe sprite(100, 40, 200, 80, 1, 1, 1);
   RectProbe object(-40, -90, 40, -10, 1, 0, 0);
@@ -702,10 +776,13 @@ TEST_F(DrawManagerTest, WorkFollowsWhatIsDrawn) {
     Work work;
   } steps[] = {
       {"idle after start-up", false, false, {1, 0, 0}},
-      {"a sprite: 2-D layer, screen, window", true, false, {3, 3, 0}},
+      {"a sprite: 2-D layer and window cleared (the screen holds nothing yet)",
+       true,
+       false,
+       {2, 3, 0}},
       {"the sprite gone: 2-D layer and screen cleared once", false, false, {3, 0, 0}},
       {"idle", false, false, {1, 0, 0}},
-      {"a 3-D object: multisampled, resolved for both targets", false, true, {3, 3, 2}},
+      {"a 3-D object: multisampled, resolved for both targets", false, true, {2, 3, 2}},
       {"the object gone: cleared on its textures, no resolve", false, false, {3, 0, 0}},
       {"idle again", false, false, {1, 0, 0}},
   };

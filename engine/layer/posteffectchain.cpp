@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "engine/drawer/fullscreenquad.h"
 #include "engine/layer/layer.h"
@@ -90,6 +91,60 @@ struct Level {
   float limit;
   int pool;
 };
+
+// Bounds a pass into a target cleared to transparent black by the
+// source's content: the drawer writes transparent black (or nothing)
+// wherever the texels it reads within `reach` texels of a pixel (or of its
+// mirror image across the vertical centre line) are transparent black, so
+// it needs to run only over the content grown by `reach`, mirrored when
+// the pass mirrors. Left unbounded while the source's content is not known.
+void BoundBySource(DrawerBase& drawer, const Layer* source, const math::Size2& size, int32_t reach,
+                   bool mirrored) {
+  RenderObject& object = drawer.GetTemplate();
+  object.hasScissor = false;
+  PixelRect box;
+  const DeviceFrameBuffer* frameBuffer =
+      source && source->view ? source->view->GetFrameBuffer() : nullptr;
+  if (!View::IsBoundContent() || !frameBuffer || !frameBuffer->GetContentBox(&box)) return;
+  const auto width = static_cast<int32_t>(size.width);
+  box = box.Grown(reach);
+  if (mirrored) box = PixelRect{width - box.right, box.bottom, width - box.left, box.top};
+  object.hasScissor = true;
+  object.scissor =
+      PixelRect::Intersect(box, PixelRect{0, 0, width, static_cast<int32_t>(size.height)});
+}
+
+bool AllFinite(std::initializer_list<float> values) {
+  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+// Whether the vignetting program writes transparent black for a
+// transparent black texel: outside its ellipse it weighs, adds or
+// subtracts the colour against the texel's colour and keeps the texel's
+// alpha. Multiplying (1, 4) and leaving the image (5) keep black; mixing
+// towards (0) or adding (2) the colour only when it is black; subtracting
+// (3) only a colour without negative parts, which the target clamps to 0.
+// Every parameter must be finite and the ellipse's axes positive, so that
+// no step of the program's arithmetic makes infinities or NaNs.
+bool VignettingKeepsBlack(const Layer::Vignetting& v) {
+  const float* c = v.color;
+  if (!AllFinite({v.points[0], v.points[1], v.points[2], v.points[3], c[0], c[1], c[2], v.value}) ||
+      !(v.points[2] > 0.0f && v.points[3] > 0.0f))
+    return false;
+  switch (v.variant) {
+    case 1:
+    case 4:
+    case 5:
+      return true;
+    case 0:
+    case 2:
+      return c[0] == 0.0f && c[1] == 0.0f && c[2] == 0.0f;
+    case 3:
+      return c[0] >= 0.0f && c[1] >= 0.0f && c[2] >= 0.0f;
+    default:
+      return false;
+  }
+}
 
 // ChooseBlurLevels over a pass's level table.
 void ChooseLevels(const Level (&levels)[3], float strength, int* k, int* p, float* w) {
@@ -587,6 +642,9 @@ Layer* PostEffectChain::VignettingPass(Layer* current, Renderer* renderer) {
   VignettingDrawer& d = *vignetting_;
   Show(d, ColorTexture(current, 0));
   d.SetVignettingSettings(v.enable, v.points, v.points + 2, v.color, v.variant, v.value);
+  // Each pixel reads its own texel (a texel more for the filtering).
+  d.GetTemplate().hasScissor = false;
+  if (VignettingKeepsBlack(v)) BoundBySource(d, current, size_, 1, false);
   Layer* out = Other(current);
   out->Draw(&d);
   out->Render(renderer);
@@ -639,6 +697,9 @@ Layer* PostEffectChain::MirrorPass(Layer* current, Renderer* renderer) {
   FullScreenQuad mirror;
   Show(mirror, ColorTexture(current, 0));
   mirror.flipU = true;
+  // Each pixel reads the texel of its mirror image (a texel more for the
+  // filtering); the quad's neutral colours keep transparent black.
+  BoundBySource(mirror, current, size_, 1, true);
   Layer* out = Other(current);
   out->Draw(&mirror);
   out->Render(renderer);
@@ -656,14 +717,7 @@ Layer* PostEffectChain::FxaaPass(Layer* current, Renderer* renderer) {
   // image's content grown by one texel, and one more for a neighbour tap
   // that the filtering rounds into the next texel.
   constexpr int32_t kFxaaReach = 2;
-  PixelRect box;
-  const DeviceFrameBuffer* source = current->view ? current->view->GetFrameBuffer() : nullptr;
-  if (View::IsBoundContent() && source && source->GetContentBox(&box)) {
-    const PixelRect whole{0, 0, static_cast<int32_t>(size_.width),
-                          static_cast<int32_t>(size_.height)};
-    fxaa.GetTemplate().hasScissor = true;
-    fxaa.GetTemplate().scissor = PixelRect::Intersect(box.Grown(kFxaaReach), whole);
-  }
+  BoundBySource(fxaa, current, size_, kFxaaReach, false);
   out->Draw(&fxaa);
   out->Render(renderer);
   return out;

@@ -1,6 +1,7 @@
 #include "engine/layer/view.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/renderer/renderer.h"
 #include "engine/scenegraph/scene.h"
@@ -68,6 +69,56 @@ bool View::DrawsAnything() const {
   return renderScene && drawingSort && !scene->renderList.empty();
 }
 
+namespace {
+
+bool IsTransparentBlack(const float* rgba) {
+  return rgba[0] == 0.0f && rgba[1] == 0.0f && rgba[2] == 0.0f && rgba[3] == 0.0f;
+}
+
+// What a frame buffer's buffers are known to hold outside their boxes
+// (DeviceFrameBuffer), read before binding it forgets them.
+struct KnownBoxes {
+  bool content = false;
+  PixelRect contentBox;
+  bool depthStencil = false;
+  PixelRect depthStencilBox;
+  bool multisample = false;
+  PixelRect multisampleBox;
+
+  explicit KnownBoxes(const DeviceFrameBuffer& frameBuffer) {
+    content = frameBuffer.GetContentBox(&contentBox);
+    depthStencil = frameBuffer.GetDepthStencilBox(&depthStencilBox);
+    multisample = frameBuffer.GetMultisampleBox(&multisampleBox);
+  }
+
+  // The box a clear of the buffers drawn into must cover to do what a
+  // whole clear does; false when that is not known.
+  bool ClearBox(bool multisampled, PixelRect* box) const {
+    if (multisampled) {
+      *box = multisampleBox;
+      return multisample;
+    }
+    *box = PixelRect::Union(contentBox, depthStencilBox);
+    return content && depthStencil;
+  }
+};
+
+// Clears the bound target as Renderer::Clear(flags) would. A clear of
+// every buffer to transparent black (depth 1, stencil 0, which the device
+// always clears to) covers only the part that can hold anything else.
+void ClearTarget(Renderer* renderer, uint32_t flags, const float* color, const KnownBoxes* known,
+                 bool multisampled) {
+  PixelRect box;
+  if (known && g_boundContent && (flags & kClearAll) == kClearAll && IsTransparentBlack(color) &&
+      known->ClearBox(multisampled, &box)) {
+    renderer->ClearInside(flags, box);
+  } else {
+    renderer->Clear(flags);
+  }
+}
+
+}  // namespace
+
 void View::Render(Renderer* renderer, int mode) {
   if (!scene || !camera || !renderer) return;
   DeviceFrameBuffer* frameBuffer = GetFrameBuffer();
@@ -77,30 +128,56 @@ void View::Render(Renderer* renderer, int mode) {
     RenderBlank(renderer, mode, *frameBuffer);
     return;
   }
+  std::optional<KnownBoxes> known;
+  if (frameBuffer) known.emplace(*frameBuffer);
+  const bool multisampled = frameBuffer && UsesMultisample(*renderer, *frameBuffer);
   renderer->SetRenderTarget(target_.get(), static_cast<uint32_t>(mode));
   renderer->SetCamera(camera);
   renderer->SetViewport(viewport);
   if (frameBuffer) CatchUpMultisampleClear(renderer, *frameBuffer);
   renderer->SetClearColor(clearColor);
-  renderer->Clear(clearFlags);
+  ClearTarget(renderer, clearFlags, clearColor, known ? &*known : nullptr, multisampled);
   // Cleared whole to transparent black, the frame buffer holds something
   // else only where this render's draws reach.
   const bool bound = frameBuffer && g_boundContent && (clearFlags & kClearColor) != 0 &&
-                     clearColor[0] == 0.0f && clearColor[1] == 0.0f && clearColor[2] == 0.0f &&
-                     clearColor[3] == 0.0f;
+                     IsTransparentBlack(clearColor);
   if (bound) {
     const FrameBufferDescription& d = frameBuffer->GetDescription();
     renderer->BeginDrawnBounds(static_cast<int32_t>(d.width), static_cast<int32_t>(d.height));
   }
   if (renderScene) scene->Render(renderer);
   PixelRect drawn;
-  if (bound && renderer->EndDrawnBounds(&drawn)) frameBuffer->SetContentBox(drawn);
-  renderer->ResolveRenderTarget(target_.get());
+  const bool drawnKnown = bound && renderer->EndDrawnBounds(&drawn);
+  if (!frameBuffer) {
+    renderer->ResolveRenderTarget(target_.get());
+    return;
+  }
+  // The buffers drawn into hold what a clear leaves outside the drawn box
+  // when every one of them was cleared; those not drawn into keep their
+  // boxes.
+  const bool clearedWhole = (clearFlags & kClearAll) == kClearAll;
+  if (multisampled) {
+    if (drawnKnown && clearedWhole) frameBuffer->SetMultisampleBox(drawn);
+    if (known->depthStencil) frameBuffer->SetDepthStencilBox(known->depthStencilBox);
+  } else {
+    if (drawnKnown && clearedWhole) frameBuffer->SetDepthStencilBox(drawn);
+    if (known->multisample) frameBuffer->SetMultisampleBox(known->multisampleBox);
+  }
+  if (drawnKnown) frameBuffer->SetContentBox(drawn);
+  // The multisampled colour is transparent black outside the drawn box,
+  // and so are the textures outside their previous content: resolving
+  // both boxes makes the textures what a whole resolve makes them.
+  if (multisampled && drawnKnown && known->content) {
+    renderer->ResolveRenderTargetInside(target_.get(), PixelRect::Union(drawn, known->contentBox));
+  } else {
+    renderer->ResolveRenderTarget(target_.get());
+  }
 }
 
 void View::RenderBlank(Renderer* renderer, int mode, DeviceFrameBuffer& frameBuffer) {
   const bool multisample = UsesMultisample(*renderer, frameBuffer);
   if (!frameBuffer.IsBlankIn(clearColor)) {
+    const KnownBoxes known(frameBuffer);
     // A clear alone looks the same on the textures as cleared and
     // resolved multisampled buffers: clear the textures only.
     const bool enabled = renderer->IsMultisampleEnabled();
@@ -109,8 +186,10 @@ void View::RenderBlank(Renderer* renderer, int mode, DeviceFrameBuffer& frameBuf
     renderer->SetMultisampleEnabled(enabled);
     renderer->SetViewport(viewport);
     renderer->SetClearColor(clearColor);
-    renderer->Clear(clearFlags);
+    ClearTarget(renderer, clearFlags, clearColor, &known, false);
     frameBuffer.MarkBlank(clearColor);
+    frameBuffer.SetDepthStencilBox(PixelRect{});
+    if (known.multisample) frameBuffer.SetMultisampleBox(known.multisampleBox);
   }
   if (multisample) frameBuffer.SetMultisampleClearPending(clearColor);
   renderer->SetCamera(camera);

@@ -64,10 +64,15 @@ class View {
   // drawn into it. On by default: a render into a frame buffer cleared to
   // transparent black records the pixels its draws can have written as the
   // frame buffer's content box (DeviceFrameBuffer::SetContentBox), and the
-  // anti-aliasing pass and the compositions of the screen and display
-  // layers draw only where their source holds anything. Off, every such
-  // pass covers its whole target (the reference the bounding is checked
-  // against).
+  // anti-aliasing and mirror passes, the vignetting pass where it keeps
+  // transparent black, and the compositions of the screen and display
+  // layers draw only where their source holds anything. A frame buffer
+  // cleared whole to transparent black is cleared only where its last
+  // render (or the clears since) may have left anything else, and its
+  // multisampled buffers are resolved only where they or the textures hold
+  // anything (DeviceFrameBuffer's boxes). Off, every such pass, clear and
+  // resolve covers its whole target (the reference the bounding is
+  // checked against).
   static void SetBoundContent(bool bound);
   static bool IsBoundContent();
 

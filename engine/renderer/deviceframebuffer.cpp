@@ -3,6 +3,13 @@
 #include <algorithm>
 
 namespace dav {
+namespace {
+bool KnownBox(bool known, const PixelRect& kept, const FrameBufferDescription& d, PixelRect* box) {
+  const PixelRect whole{0, 0, static_cast<int32_t>(d.width), static_cast<int32_t>(d.height)};
+  if (box) *box = known ? PixelRect::Intersect(kept, whole) : whole;
+  return known;
+}
+}  // namespace
 
 void DeviceFrameBuffer::MarkBlank(const float* rgba) {
   std::copy(rgba, rgba + 4, blankColor_);
@@ -12,10 +19,21 @@ void DeviceFrameBuffer::MarkBlank(const float* rgba) {
 }
 
 bool DeviceFrameBuffer::GetContentBox(PixelRect* box) const {
-  const PixelRect whole{0, 0, static_cast<int32_t>(description_.width),
-                        static_cast<int32_t>(description_.height)};
-  if (box) *box = hasContentBox_ ? PixelRect::Intersect(contentBox_, whole) : whole;
-  return hasContentBox_;
+  return KnownBox(hasContentBox_, contentBox_, description_, box);
+}
+
+void DeviceFrameBuffer::ForgetDepthStencilBox() {
+  // Without depth and stencil there is nothing a clear could change.
+  hasDepthStencilBox_ = !description_.depth && !description_.stencil;
+  depthStencilBox_ = PixelRect{};
+}
+
+bool DeviceFrameBuffer::GetDepthStencilBox(PixelRect* box) const {
+  return KnownBox(hasDepthStencilBox_, depthStencilBox_, description_, box);
+}
+
+bool DeviceFrameBuffer::GetMultisampleBox(PixelRect* box) const {
+  return KnownBox(hasMultisampleBox_, multisampleBox_, description_, box);
 }
 
 bool DeviceFrameBuffer::IsBlankIn(const float* rgba) const {

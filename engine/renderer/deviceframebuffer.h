@@ -31,7 +31,9 @@ class DeviceFrameBuffer {
   static constexpr uint32_t kMaxColorAttachments = 4;
 
   DeviceFrameBuffer(Renderer* renderer, const FrameBufferDescription& description)
-      : renderer_(renderer), description_(description) {}
+      : renderer_(renderer), description_(description) {
+    ForgetDepthStencilBox();
+  }
   virtual ~DeviceFrameBuffer() = default;
   DeviceFrameBuffer(const DeviceFrameBuffer&) = delete;
   DeviceFrameBuffer& operator=(const DeviceFrameBuffer&) = delete;
@@ -51,6 +53,10 @@ class DeviceFrameBuffer {
   // Copies the multisampled colour buffers into the colour textures; does
   // nothing without multisampled buffers or while they are not in use.
   virtual void Resolve() = 0;
+  // Resolve for the pixels inside the box only (the textures keep what
+  // they hold outside it; an empty box copies nothing). A device that
+  // cannot copy a part copies the whole.
+  virtual void ResolveInside(const PixelRect& /*box*/) { Resolve(); }
   // Whether Bind uses the multisampled buffers (when they exist).
   virtual void SetUseMultisample(bool use) = 0;
 
@@ -66,6 +72,8 @@ class DeviceFrameBuffer {
   void MarkDrawn() {
     blank_ = false;
     hasContentBox_ = false;
+    ForgetDepthStencilBox();
+    hasMultisampleBox_ = false;
   }
   void MarkBlank(const float* rgba);
   // The one colour every pixel of every colour attachment holds; null
@@ -85,6 +93,31 @@ class DeviceFrameBuffer {
   }
   bool GetContentBox(PixelRect* box) const;
 
+  // Where a clear to transparent black (depth 1, stencil 0) can change
+  // anything, so that a clear of a box does what a whole clear does:
+  //  - the colour textures: the content box above;
+  //  - the depth-stencil buffer drawn into without multisampling: the
+  //    depth-stencil box (always known and empty without depth and
+  //    stencil);
+  //  - the multisampled buffers, colour, depth and stencil: the
+  //    multisample box.
+  // Outside its box a buffer holds exactly what such a clear leaves. Set
+  // by whoever knows it after clearing and drawing (View::Render);
+  // marking the frame buffer drawn forgets both. False (the box the whole
+  // target) while not known.
+  void SetDepthStencilBox(const PixelRect& box) {
+    depthStencilBox_ = box;
+    hasDepthStencilBox_ = true;
+  }
+  void ForgetDepthStencilBox();
+  bool GetDepthStencilBox(PixelRect* box) const;
+  void SetMultisampleBox(const PixelRect& box) {
+    multisampleBox_ = box;
+    hasMultisampleBox_ = true;
+  }
+  void ForgetMultisampleBox() { hasMultisampleBox_ = false; }
+  bool GetMultisampleBox(PixelRect* box) const;
+
   // A clear that went to the textures only while the multisampled buffers
   // are in use leaves those buffers behind: they still hold what was
   // there before. The colour of that clear is kept until the multisampled
@@ -100,6 +133,10 @@ class DeviceFrameBuffer {
   float blankColor_[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   bool hasContentBox_ = false;
   PixelRect contentBox_;
+  bool hasDepthStencilBox_ = false;
+  PixelRect depthStencilBox_;
+  bool hasMultisampleBox_ = false;
+  PixelRect multisampleBox_;
   bool msBehind_ = false;
   float msClearColor_[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };

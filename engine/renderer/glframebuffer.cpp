@@ -144,10 +144,16 @@ void GlFrameBuffer::EnsureTextureContents() const {
   }
 }
 
-void GlFrameBuffer::Resolve() {
-  if (!msFrameBuffer_ || !useMultisample_) return;
+void GlFrameBuffer::Resolve() { ResolveBox(PixelRect{0, 0, width_, height_}); }
+
+void GlFrameBuffer::ResolveInside(const PixelRect& box) {
+  ResolveBox(PixelRect::Intersect(box, PixelRect{0, 0, width_, height_}));
+}
+
+void GlFrameBuffer::ResolveBox(const PixelRect& box) {
+  if (!msFrameBuffer_ || !useMultisample_ || box.IsEmpty()) return;
   EnsureTextureContents();
-  // The blit copies the whole image: no scissor box may cut it.
+  // The blit copies the box as it is: no scissor box may cut it.
   GlStateCache::Current().SetScissorTestEnable(false);
   GlStateCache::BindTexture(0);
   gl::BindFramebufferEXT(GL_FRAMEBUFFER, msFrameBuffer_);
@@ -156,8 +162,8 @@ void GlFrameBuffer::Resolve() {
   for (uint32_t i = 0; i < colorCount_; ++i) {
     gl::ReadBuffer(kColorAttachments[i]);
     gl::DrawBuffer(kColorAttachments[i]);
-    gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
-                        GL_LINEAR);
+    gl::BlitFramebuffer(box.left, box.bottom, box.right, box.top, box.left, box.bottom, box.right,
+                        box.top, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   }
   gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
 }

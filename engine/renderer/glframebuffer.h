@@ -33,6 +33,7 @@ class GlFrameBuffer final : public DeviceFrameBuffer {
   bool HasDepth() const override { return hasDepth_; }
   bool HasStencil() const override { return hasStencil_; }
   void Resolve() override;
+  void ResolveInside(const PixelRect& box) override;
   void SetUseMultisample(bool use) override { useMultisample_ = use; }
 
   bool IsMultisampleInUse() const { return useMultisample_; }
@@ -51,6 +52,9 @@ class GlFrameBuffer final : public DeviceFrameBuffer {
   // The textures' and the depth-stencil buffer's storage, for drawing
   // into the texture-backed frame buffer; leaves it bound.
   void MakeStorage();
+  // Copies the box (already within the target) of every multisampled
+  // colour buffer into its texture.
+  void ResolveBox(const PixelRect& box);
 
   GLuint msFrameBuffer_ = 0;
   GLuint msColorBuffers_[kMaxColorAttachments] = {0, 0, 0, 0};

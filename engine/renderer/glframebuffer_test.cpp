@@ -214,6 +214,44 @@ TEST_F(GlFrameBufferTest, MultisampledSceneResolvesIntoEveryTexture) {
   EXPECT_EQ(gl::GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A clear of a box changes the bound buffers inside it only, and a resolve
+// of a box copies that box only; an empty box does nothing, and no clear
+// leaves a scissor box for later work.
+TEST_F(GlFrameBufferTest, ClearsAndResolvesOfABoxKeepTheRest) {
+  FrameBufferHolder holder =
+      std::make_unique<GlFrameBuffer>(renderer_, Description(32, 1, true, 1));
+  Render(holder, 32, kHalf, {0, 1, 2});  // red where x + y < 31
+  const uint8_t* pixels = holder->GetColorTexture(0)->Get()->GetPixels();
+  auto at = [&](int x, int y) {
+    pixels = holder->GetColorTexture(0)->Get()->GetPixels();
+    const uint8_t* p = pixels + (y * 32 + x) * 4;
+    return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+  };
+  const std::array<int, 4> red{255, 128, 0, 255};
+  const std::array<int, 4> black{0, 0, 0, 0};
+  ASSERT_EQ(at(2, 2), red);
+
+  renderer_->SetRenderTarget(&holder, 0);
+  const float clear[4] = {0, 0, 0, 0};
+  renderer_->SetClearColor(clear);
+  renderer_->ClearInside(kClearColor | kClearDepth, PixelRect{0, 0, 24, 24});
+  EXPECT_EQ(gl::IsEnabled(GL_SCISSOR_TEST), GL_FALSE);
+  renderer_->ResolveRenderTargetInside(&holder, PixelRect{0, 0, 8, 8});
+  EXPECT_EQ(at(2, 2), black) << "resolved inside the box";
+  EXPECT_EQ(at(12, 2), red) << "cleared but outside the resolved box";
+
+  renderer_->SetRenderTarget(&holder, 0);
+  renderer_->ClearInside(kClearColor | kClearDepth, PixelRect{4, 4, 4, 30});
+  renderer_->ResolveRenderTargetInside(&holder, PixelRect{30, 30, 30, 32});
+  renderer_->ResolveRenderTarget(&holder);
+  renderer_->SetRenderTarget(nullptr, 0);
+  EXPECT_EQ(at(12, 2), black) << "cleared and resolved";
+  EXPECT_EQ(at(2, 26), red) << "outside the cleared box";
+  EXPECT_EQ(at(20, 8), black) << "cleared inside the box";
+  EXPECT_EQ(at(26, 2), red) << "outside the cleared box";
+  EXPECT_EQ(gl::GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // With multisampling off in the renderer, the same target draws straight
 // into its textures: hard edges, nothing to resolve.
 TEST_F(GlFrameBufferTest, MultisamplingOffDrawsIntoTheTextures) {

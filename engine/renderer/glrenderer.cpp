@@ -108,6 +108,10 @@ void GlRenderer::ResolveRenderTarget(FrameBufferHolder* target) {
   if (target && *target) (*target)->Resolve();
 }
 
+void GlRenderer::ResolveRenderTargetInside(FrameBufferHolder* target, const PixelRect& box) {
+  if (target && *target) (*target)->ResolveInside(box);
+}
+
 void GlRenderer::DrawPrimitives(const DrawCall& call) {
   if (!call.object || !call.shader || !call.vertexBuffer) return;
   GLenum indexType = 0;
@@ -145,8 +149,12 @@ void GlRenderer::ApplyDepthTestForTarget() {
   Cache().SetDepthTestEnable(frameBuffer && frameBuffer->HasDepth());
 }
 
-void GlRenderer::Clear(uint32_t flags) {
-  // Clears always cover the whole target.
+void GlRenderer::Clear(uint32_t flags) { ClearPixels(flags, nullptr); }
+
+void GlRenderer::ClearInside(uint32_t flags, const PixelRect& box) { ClearPixels(flags, &box); }
+
+void GlRenderer::ClearPixels(uint32_t flags, const PixelRect* box) {
+  // A clear covers the whole target unless it is given a box.
   Cache().SetScissorTestEnable(false);
   GLbitfield mask = 0;
   if (flags & kClearColor) {
@@ -161,7 +169,17 @@ void GlRenderer::Clear(uint32_t flags) {
     mask |= GL_DEPTH_BUFFER_BIT;
   }
   if (flags & kClearStencil) mask |= GL_STENCIL_BUFFER_BIT;
-  if (mask) gl::Clear(mask);
+  if (!mask) return;
+  if (!box) {
+    gl::Clear(mask);
+    return;
+  }
+  if (box->IsEmpty()) return;
+  Cache().SetScissorTestEnable(true);
+  Cache().SetScissor(box->left, box->bottom, box->Width(), box->Height());
+  gl::Clear(mask);
+  // No box outlives its clear.
+  Cache().SetScissorTestEnable(false);
 }
 
 void GlRenderer::SetClearColor(const float* rgba) {

@@ -56,8 +56,10 @@ class GlRenderer final : public Renderer {
   void EndFrame() override;
   void SetRenderTarget(FrameBufferHolder* target, uint32_t unused) override;
   void ResolveRenderTarget(FrameBufferHolder* target) override;
+  void ResolveRenderTargetInside(FrameBufferHolder* target, const PixelRect& box) override;
   void DrawPrimitives(const DrawCall& call) override;
   void Clear(uint32_t flags) override;
+  void ClearInside(uint32_t flags, const PixelRect& box) override;
   void SetClearColor(const float* rgba) override;
   void SetColorMask(bool r, bool g, bool b, bool a) override;
   void SetAlphaTestEnable(bool enable) override;
@@ -126,6 +128,8 @@ class GlRenderer final : public Renderer {
   static GLenum IndexType(uint32_t bytes);
 
  private:
+  // Clear, over the whole target or inside the box.
+  void ClearPixels(uint32_t flags, const PixelRect* box);
   DeviceFrameBuffer* BoundFrameBuffer() const;
   // Depth test on only while a frame buffer with depth is the target.
   void ApplyDepthTestForTarget();

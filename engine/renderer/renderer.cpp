@@ -44,6 +44,14 @@ std::unique_ptr<Renderer::ContextLock> Renderer::LockContext() { return nullptr;
 
 void Renderer::UnlockContext(uint32_t) {}
 
+void Renderer::ResolveRenderTargetInside(FrameBufferHolder* target, const PixelRect& box) {
+  if (!box.IsEmpty()) ResolveRenderTarget(target);
+}
+
+void Renderer::ClearInside(uint32_t flags, const PixelRect& box) {
+  if (!box.IsEmpty()) Clear(flags);
+}
+
 void Renderer::RecordViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
   viewport_[0] = x;
   viewport_[1] = y;

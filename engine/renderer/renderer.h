@@ -98,9 +98,15 @@ class Renderer {
   virtual void SetRenderTarget(FrameBufferHolder* target, uint32_t unused) = 0;
   // Resolves the target's multisampled buffers into its textures.
   virtual void ResolveRenderTarget(FrameBufferHolder* target) = 0;
+  // The same for the pixels inside the box only (target pixels); an empty
+  // box resolves nothing.
+  virtual void ResolveRenderTargetInside(FrameBufferHolder* target, const PixelRect& box);
   virtual void DrawPrimitives(const DrawCall& call) = 0;
   // kClearColor, kClearDepth and kClearStencil.
   virtual void Clear(uint32_t flags) = 0;
+  // Clear of the pixels inside the box only (target pixels); an empty box
+  // clears nothing. A device that cannot clear a part clears the whole.
+  virtual void ClearInside(uint32_t flags, const PixelRect& box);
   virtual void SetClearColor(const float* rgba) = 0;
   virtual void SetColorMask(bool r, bool g, bool b, bool a) = 0;
   virtual void SetAlphaTestEnable(bool enable) = 0;
