@@ -119,11 +119,10 @@ void TextDrawer::Lay(uint32_t key, TextLayout& layout) const {
 }
 
 void TextDrawer::BuildGlyphQuads(const TextLayout& layout, const CornerColors& colors,
-                                 std::vector<Run>& out, bool buildBounds) {
+                                 std::vector<Run>& out) {
   for (Run& run : out) run.vertices.clear();
   if (layout.glyphs.empty()) {
     out.clear();
-    if (buildBounds) StoreBounds(layout);
     return;
   }
   const float ax = AlignOffset(horizontalAlignment, boxSize.width);
@@ -194,12 +193,10 @@ void TextDrawer::BuildGlyphQuads(const TextLayout& layout, const CornerColors& c
                               static_cast<uint16_t>(b + 2)};
     indices.insert(indices.end(), quad, quad + 6);
   }
-
-  if (buildBounds) StoreBounds(layout);
 }
 
-void TextDrawer::StoreBounds(const TextLayout& layout) {
-  if (layout.glyphs.empty()) {
+void TextDrawer::StoreBounds(const LaidOutSize& layout) {
+  if (layout.empty) {
     bounds[0] = bounds[2] = position.x;
     bounds[1] = bounds[3] = position.y;
     return;
@@ -219,14 +216,52 @@ void TextDrawer::StoreBounds(const TextLayout& layout) {
 void TextDrawer::UpdateLayout() {
   TextLayout& layout = SharedLayout();
   Lay(fontKey, layout);
-  StoreBounds(layout);
+  StoreBounds({layout.glyphs.empty(), layout.width, layout.height});
 }
 
-void TextDrawer::BuildLayer(int layer, RenderObject& first, const CornerColors& colors) {
+TextDrawer::GeometryInputs TextDrawer::CurrentInputs() const {
+  GeometryInputs in;
+  in.text = text;
+  in.wideText = wideText;
+  in.fontKey = fontKey;
+  in.secondaryKey = secondaryKey;
+  in.secondaryCharacters = secondaryCharacters;
+  in.verticalAlignment = verticalAlignment;
+  in.horizontalAlignment = horizontalAlignment;
+  in.boxWidth = boxSize.width;
+  in.boxHeight = boxSize.height;
+  in.horizontalFit = horizontalFit;
+  in.verticalFit = verticalFit;
+  in.letterSpacing = letterSpacing;
+  in.lineSpacing = lineSpacing;
+  in.fixedLineHeight = fixedLineHeight;
+  in.lineHeight = lineHeight;
+  in.shadow = shadow;
+  in.shadowCacheFlag = shadowCacheFlag;
+  in.outline = outline;
+  in.outlineWidth = outlineWidth;
+  in.fallbackCharacter = fallbackCharacter;
+  in.cornerColors = cornerColors;
+  in.shadowCornerColors = shadowCornerColors;
+  in.outlineCornerColors = outlineCornerColors;
+  return in;
+}
+
+bool TextDrawer::CacheMovedOn(int layer) const {
+  const FontCache* cache = CacheOf(layer);
+  return cache->GetRevision() != cacheRevisions[layer] || cache->GetId() != cacheIds[layer];
+}
+
+void TextDrawer::BuildLayer(int layer, RenderObject& first, const CornerColors& colors,
+                            bool build) {
   FontCache* cache = CacheOf(layer);
-  cacheRevisions[layer] = cache->GetRevision();
-  cacheIds[layer] = cache->GetId();
   std::vector<Run>& layerRuns = runs[layer];
+  std::vector<std::shared_ptr<Geometry>>& built = geometries_[layer];
+  if (build) {
+    cacheRevisions[layer] = cache->GetRevision();
+    cacheIds[layer] = cache->GetId();
+    built.assign(layerRuns.size(), nullptr);
+  }
   std::vector<RenderObject>& extras = extraObjects[layer];
   extras.resize(layerRuns.empty() ? 0 : layerRuns.size() - 1);
   if (layerRuns.empty()) {
@@ -246,19 +281,26 @@ void TextDrawer::BuildLayer(int layer, RenderObject& first, const CornerColors& 
     Material& material = object.GetMaterial();
     PutSampler(material, sampler);
     material.palette = palette;
-    BuildRunGeometry(object, layerRuns[i].vertices, indices);
+    if (build) {
+      BuildRunGeometry(object, layerRuns[i].vertices, indices);
+      built[i] = object.ownedGeometry;
+    } else {
+      object.ownedGeometry = i < built.size() ? built[i] : nullptr;
+      object.geometry = object.ownedGeometry.get();
+    }
     object.shader = GetIndexedTextureShaderProgram(object, colors);
   }
 }
 
-void TextDrawer::Update() {
-  heldPages_.clear();
+void TextDrawer::BuildQuads() {
+  ++geometryBuilds_;
   TextLayout& layout = SharedLayout();
 
   // Main layout.
   cacheKeys[kMain] = fontKey;
   Lay(cacheKeys[kMain], layout);
-  BuildGlyphQuads(layout, cornerColors, runs[kMain], true);
+  BuildGlyphQuads(layout, cornerColors, runs[kMain]);
+  mainSize_ = {layout.glyphs.empty(), layout.width, layout.height};
   laidOut_[kMain] = true;
 
   // Shadow: the outlined glyphs when there is an outline, a soft variant
@@ -268,15 +310,29 @@ void TextDrawer::Update() {
     cacheKeys[kShadow] =
         fontKey | ((thickness << kOutlineShift) & kOutlineBits) | (shadowCacheFlag ? kBlurBit : 0);
     if (shadowCacheFlag || outline) Lay(cacheKeys[kShadow], layout);
-    BuildGlyphQuads(layout, shadowCornerColors, runs[kShadow], false);
-    laidOut_[kShadow] = true;
+    BuildGlyphQuads(layout, shadowCornerColors, runs[kShadow]);
   }
+  laidOut_[kShadow] = shadow;
   if (outline) {
     cacheKeys[kOutline] =
         fontKey | ((static_cast<uint32_t>(outlineWidth) << kOutlineShift) & kOutlineBits);
     Lay(cacheKeys[kOutline], layout);
-    BuildGlyphQuads(layout, outlineCornerColors, runs[kOutline], false);
-    laidOut_[kOutline] = true;
+    BuildGlyphQuads(layout, outlineCornerColors, runs[kOutline]);
+  }
+  laidOut_[kOutline] = outline;
+}
+
+void TextDrawer::Update() {
+  heldPages_.clear();
+  GeometryInputs inputs = CurrentInputs();
+  bool build = !built_ || !(inputs == builtInputs_);
+  for (int layer = 0; layer < kLayers && !build; ++layer) {
+    build = laidOut_[layer] && CacheMovedOn(layer);
+  }
+  if (build) {
+    BuildQuads();
+    builtInputs_ = std::move(inputs);
+    built_ = true;
   }
 
   // Main material and transform: the first page's atlas through the
@@ -288,6 +344,7 @@ void TextDrawer::Update() {
   textureBinding.usage = kTextureUsageDiffuse;
   paletteTexture = FontCache::GetGlyphPalette();
   TextureDrawerBase::Update();
+  StoreBounds(mainSize_);
 
   if (shadow) {
     shadowObject = renderObject;
@@ -299,7 +356,7 @@ void TextDrawer::Update() {
     const float a = shadowColor[3];
     material.ambient = {shadowColor[0] * a, shadowColor[1] * a, shadowColor[2] * a};
     material.alpha = a;
-    BuildLayer(kShadow, shadowObject, shadowCornerColors);
+    BuildLayer(kShadow, shadowObject, shadowCornerColors, build);
   }
   if (outline) {
     outlineObject = renderObject;
@@ -307,19 +364,15 @@ void TextDrawer::Update() {
     const float a = outlineColor[3];
     material.ambient = {outlineColor[0] * a, outlineColor[1] * a, outlineColor[2] * a};
     material.alpha = a;
-    BuildLayer(kOutline, outlineObject, outlineCornerColors);
+    BuildLayer(kOutline, outlineObject, outlineCornerColors, build);
   }
-  BuildLayer(kMain, renderObject, cornerColors);
+  BuildLayer(kMain, renderObject, cornerColors, build);
 }
 
 RenderObject* TextDrawer::Draw(RenderNode* parent, Scene* scene) {
   if (!scene) return nullptr;
   for (int layer = 0; layer < kLayers && !dirty; ++layer) {
-    if (!laidOut_[layer]) continue;
-    const FontCache* cache = CacheOf(layer);
-    if (cache->GetRevision() != cacheRevisions[layer] || cache->GetId() != cacheIds[layer]) {
-      dirty = true;
-    }
+    if (laidOut_[layer] && CacheMovedOn(layer)) dirty = true;
   }
   if (dirty) {
     dirty = false;

@@ -15,10 +15,17 @@
 // text to the box per axis.
 //
 // Owners set the fields directly and call MarkDirty on a change (SetText
-// compares first). Glyphs that any text adds to an atlas make every text
-// drawn from that atlas rebuild once (the caches' revisions).
+// compares first). An update lays the text out and builds its glyph quads
+// and device buffers again only when something they are made of changed
+// (the text, the fonts, the box, alignment, fitting, spacing, the effect
+// flags and widths, the corner colours baked into the vertices) or when
+// glyphs joined one of its atlases (any text adding glyphs to an atlas
+// makes every text drawn from it rebuild once: the caches' revisions). A
+// move, turn, scale, tint, fade, blend or stencil change only updates the
+// render objects' transforms and materials and the bounds.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,8 +63,12 @@ class TextDrawer : public TextureDrawerBase {
   // draws the shadow, the outline and the main text, each under `parent`
   // with the same sort keys; returns the main text's object.
   RenderObject* Draw(RenderNode* parent, Scene* scene) override;
-  // Lays the text out and builds the three layers.
+  // Lays the text out and builds the three layers when their glyph quads
+  // are stale (see above); otherwise keeps the built geometry and only
+  // brings transforms, materials and bounds up to date.
   void Update() override;
+  // How many times the glyph quads were built since the drawer was made.
+  uint32_t GetGeometryBuildCount() const { return geometryBuilds_; }
   // Only lays the main text out with the font key and stores its bounds:
   // no geometry is built and the dirty flag stays, so measuring a text
   // costs no device work. The width is bounds[2] - bounds[0].
@@ -121,15 +132,60 @@ class TextDrawer : public TextureDrawerBase {
  private:
   FontCache* CacheOf(int layer) const;
   void Lay(uint32_t key, TextLayout& layout) const;
-  void BuildGlyphQuads(const TextLayout& layout, const CornerColors& colors, std::vector<Run>& out,
-                       bool buildBounds);
-  // bounds from the laid-out text, the alignment, the fitting and the
-  // transform (the position alone for a text without glyphs).
-  void StoreBounds(const TextLayout& layout);
-  // Geometry, sampler and program of one layer's objects.
-  void BuildLayer(int layer, RenderObject& first, const CornerColors& colors);
+  void BuildGlyphQuads(const TextLayout& layout, const CornerColors& colors, std::vector<Run>& out);
+  // Everything the glyph quads of the layers are made of.
+  struct GeometryInputs {
+    std::string text;
+    std::u16string wideText;
+    uint32_t fontKey = 0;
+    uint32_t secondaryKey = 0;
+    std::string secondaryCharacters;
+    int32_t verticalAlignment = 0;
+    int32_t horizontalAlignment = 0;
+    float boxWidth = 0;
+    float boxHeight = 0;
+    int32_t horizontalFit = 0;
+    int32_t verticalFit = 0;
+    float letterSpacing = 0;
+    float lineSpacing = 0;
+    int32_t fixedLineHeight = 0;
+    float lineHeight = 0;
+    bool shadow = false;
+    bool shadowCacheFlag = false;
+    bool outline = false;
+    int32_t outlineWidth = 0;
+    uint32_t fallbackCharacter = 0;
+    CornerColors cornerColors;
+    CornerColors shadowCornerColors;
+    CornerColors outlineCornerColors;
+    friend bool operator==(const GeometryInputs&, const GeometryInputs&) = default;
+  };
+  // The extent of the laid-out main text, kept for the bounds.
+  struct LaidOutSize {
+    bool empty = true;
+    float width = 0;
+    float height = 0;
+  };
+
+  GeometryInputs CurrentInputs() const;
+  // Whether a layer's glyph cache moved on since the layer was built.
+  bool CacheMovedOn(int layer) const;
+  // Lays out and builds the glyph quads of every layer in use.
+  void BuildQuads();
+  // bounds from the laid-out text's size, the alignment, the fitting and
+  // the transform (the position alone for a text without glyphs).
+  void StoreBounds(const LaidOutSize& size);
+  // Sampler and program of one layer's objects, and their geometry: built
+  // from the layer's runs with `build`, else the one built last.
+  void BuildLayer(int layer, RenderObject& first, const CornerColors& colors, bool build);
 
   bool laidOut_[3] = {};
+  bool built_ = false;
+  uint32_t geometryBuilds_ = 0;
+  GeometryInputs builtInputs_;
+  LaidOutSize mainSize_;
+  // The geometry of each layer's runs, in run order.
+  std::vector<std::shared_ptr<Geometry>> geometries_[3];
   // Keeps the atlas pages the layers sample alive.
   std::vector<TexturePtr> heldPages_;
 };

@@ -3,7 +3,8 @@
 // text's next draw lays itself out again and builds new quads (the
 // "rebuild" case); the "unchanged" case draws the same text with nothing
 // new in the atlas (one pooled copy of its template). Both with a drop
-// shadow and an outline, so three layers are built.
+// shadow and an outline, so three layers are built. The "moved" case
+// moves the text by one unit before each draw, as a scrolling line does.
 //
 // Needs an X display for the GL device (xvfb-run) and the fonts-noto-cjk
 // package.
@@ -43,7 +44,9 @@ std::string Utf8(uint32_t codePoint) {
   return out;
 }
 
-void DrawText(benchmark::State& state, bool addGlyph) {
+enum class Change { kNone, kAddGlyph, kMove };
+
+void DrawText(benchmark::State& state, Change change) {
   if (!std::filesystem::exists(kNotoSansCjk)) {
     state.SkipWithError("fonts-noto-cjk is not installed");
     return;
@@ -74,7 +77,8 @@ void DrawText(benchmark::State& state, bool addGlyph) {
     uint32_t next = kFirstCharacter + kTextLength;
     int frames = 0;
     for (auto _ : state) {
-      if (addGlyph) {
+      if (change == Change::kMove) text.SetPosition(static_cast<float>(frames % 200), 0.0f);
+      if (change == Change::kAddGlyph) {
         state.PauseTiming();
         other.SetText(Utf8(next++));
         other.Draw(nullptr, scene);
@@ -95,9 +99,13 @@ void DrawText(benchmark::State& state, bool addGlyph) {
   dav::FontCache::ClearRegistry();
 }
 
-void BM_TextRebuildWhenAGlyphJoinsTheAtlas(benchmark::State& state) { DrawText(state, true); }
-void BM_TextDrawUnchanged(benchmark::State& state) { DrawText(state, false); }
+void BM_TextRebuildWhenAGlyphJoinsTheAtlas(benchmark::State& state) {
+  DrawText(state, Change::kAddGlyph);
+}
+void BM_TextDrawUnchanged(benchmark::State& state) { DrawText(state, Change::kNone); }
+void BM_TextDrawMoved(benchmark::State& state) { DrawText(state, Change::kMove); }
 BENCHMARK(BM_TextRebuildWhenAGlyphJoinsTheAtlas)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextDrawUnchanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextDrawMoved)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -261,6 +261,140 @@ TEST_F(TextDrawerTest, GlyphsOnSeveralAtlasPagesDrawOneObjectPerPage) {
   EXPECT_EQ(VertexFloats(scene_->renderList[0]->geometry).size(), 4u * kStride);
 }
 
+// Everything a draw of the text hands on: each drawn layer's vertices,
+// the objects' transforms and colours, and the bounds.
+Floats DrawnState(const TextDrawer& text) {
+  Floats out(text.bounds, text.bounds + 4);
+  for (const RenderObject* o : {&text.GetTemplate(), &text.shadowObject, &text.outlineObject}) {
+    if ((o == &text.shadowObject && !text.shadow) || (o == &text.outlineObject && !text.outline)) {
+      continue;
+    }
+    const Floats v = VertexFloats(o->geometry);
+    out.push_back(static_cast<float>(v.size()));
+    out.insert(out.end(), v.begin(), v.end());
+    const Material& m = o->GetMaterial();
+    out.insert(out.end(), {o->position.x, o->position.y, o->position.z, o->orientation.x,
+                           o->orientation.y, o->orientation.z, o->orientation.w, o->scale.x,
+                           o->scale.y, m.ambient.r, m.ambient.g, m.ambient.b, m.alpha});
+  }
+  return out;
+}
+
+// Multiplied colours with corner 1 turned magenta.
+void RedCorner(CornerColors& c) {
+  c.Reset(4);
+  c.colors[1][1] = 0;
+}
+
+// A drawn text changed in one way and drawn again hands on exactly what a
+// new text made that way draws; only changes to what the glyph quads are
+// made of build them again (moves, turns, fades and tints reuse them).
+TEST_F(TextDrawerTest, ARedrawnTextRebuildsItsQuadsOnlyWhenTheyChange) {
+  const uint32_t otherKey =
+      MakeFontCacheKey(testing::RegisterTestFont(testing::kDejaVuSansMono, 14));
+  auto base = [&](TextDrawer& t) {
+    t.fontKey = key_;
+    t.SetText("Ab\ncd");
+    t.SetPosition(10, 20);
+    t.boxSize = {200, 80};
+    t.shadow = true;
+    t.outline = true;
+    t.outlineWidth = 2;
+  };
+  struct Case {
+    const char* name;
+    bool rebuilds;
+    void (*change)(TextDrawer&, uint32_t otherKey);
+  } cases[] = {
+      {"moved", false, [](TextDrawer& t, uint32_t) { t.SetPosition(50, 7); }},
+      {"scaled", false,
+       [](TextDrawer& t, uint32_t) {
+         t.scale = {2, 0.5f};
+       }},
+      {"turned about a pivot", false,
+       [](TextDrawer& t, uint32_t) {
+         t.angle = 0.3f;
+         t.SetPivot(5, 6);
+       }},
+      {"faded and tinted", false, [](TextDrawer& t, uint32_t) { t.SetColor(1, 0.5f, 0, 0.4f); }},
+      {"effect colours and shadow offset", false,
+       [](TextDrawer& t, uint32_t) {
+         t.shadowColor[3] = 0.5f;
+         t.outlineColor[0] = 1;
+         t.shadowOffset[0] = 4;
+       }},
+      {"blending and stencil", false,
+       [](TextDrawer& t, uint32_t) {
+         t.SetBlendMode(2);
+         t.SetStencilFunc(3, 7, 0xFF);
+       }},
+      {"text", true, [](TextDrawer& t, uint32_t) { t.SetText("Abc\nd"); }},
+      {"wide text", true,
+       [](TextDrawer& t, uint32_t) {
+         t.SetText("");
+         t.wideText = u"dcbA";
+       }},
+      {"font", true, [](TextDrawer& t, uint32_t key) { t.fontKey = key; }},
+      {"box and alignment", true,
+       [](TextDrawer& t, uint32_t) {
+         t.boxSize = {300, 40};
+         t.horizontalAlignment = TextDrawer::kAlignEnd;
+       }},
+      {"vertical alignment", true,
+       [](TextDrawer& t, uint32_t) { t.verticalAlignment = TextDrawer::kAlignCentre; }},
+      {"fitting", true,
+       [](TextDrawer& t, uint32_t) {
+         t.boxSize = {10, 10};
+         t.horizontalFit = TextDrawer::kFitShrink;
+         t.verticalFit = TextDrawer::kFitScale;
+       }},
+      {"letter and line spacing", true,
+       [](TextDrawer& t, uint32_t) {
+         t.letterSpacing = 3;
+         t.lineSpacing = 5;
+       }},
+      {"fixed line height", true,
+       [](TextDrawer& t, uint32_t) {
+         t.fixedLineHeight = 1;
+         t.lineHeight = 40;
+       }},
+      {"fallback character", true,
+       [](TextDrawer& t, uint32_t) {
+         t.SetText("A\xE3\x81\x82");
+         t.fallbackCharacter = '*';
+       }},
+      {"outline width", true, [](TextDrawer& t, uint32_t) { t.outlineWidth = 4; }},
+      {"soft shadow", true, [](TextDrawer& t, uint32_t) { t.shadowCacheFlag = true; }},
+      {"no outline", true, [](TextDrawer& t, uint32_t) { t.outline = false; }},
+      {"corner colours", true, [](TextDrawer& t, uint32_t) { RedCorner(t.cornerColors); }},
+      {"shadow corner colours", true,
+       [](TextDrawer& t, uint32_t) { RedCorner(t.shadowCornerColors); }},
+      {"outline corner colours", true,
+       [](TextDrawer& t, uint32_t) { RedCorner(t.outlineCornerColors); }},
+  };
+  for (const Case& c : cases) {
+    TextDrawer text;
+    base(text);
+    text.Draw(nullptr, scene_);
+    ASSERT_EQ(text.GetGeometryBuildCount(), 1u) << c.name;
+    c.change(text, otherKey);
+    text.MarkDirty();
+    text.Draw(nullptr, scene_);
+    EXPECT_EQ(text.GetGeometryBuildCount(), c.rebuilds ? 2u : 1u) << c.name;
+
+    TextDrawer fresh;
+    base(fresh);
+    c.change(fresh, otherKey);
+    fresh.Draw(nullptr, scene_);
+    EXPECT_EQ(DrawnState(text), DrawnState(fresh)) << c.name;
+    // Turning an effect back on builds its layer again.
+    text.outline = true;
+    text.MarkDirty();
+    text.Draw(nullptr, scene_);
+    EXPECT_FALSE(text.outlineObject.geometry == nullptr) << c.name;
+  }
+}
+
 // --- On screen --------------------------------------------------------------
 
 constexpr int kWidth = 320;
@@ -345,6 +479,64 @@ TEST_F(TextDrawerGlTest, OutlinedJapaneseTextShowsItsOutlineAroundTheGlyphs) {
   }
   EXPECT_GE(leftmost, 20);
   EXPECT_LE(leftmost, 32);
+}
+
+// The window after one frame that draws `text`, read back whole.
+std::vector<uint8_t> DrawFrame(TextDrawer& text) {
+  DrawManager::Update(0.0f);
+  DrawManager::Get2dLayer().layer->Draw(&text);
+  DrawManager::Draw();
+  gl::Finish();
+  std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+  gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+  gl::ReadBuffer(GL_BACK);
+  gl::ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  DrawManager::EndFrame();
+  return pixels;
+}
+
+// A text moved and faded reuses its glyph quads and shows exactly what a
+// newly built text shows there; a change of its corner colours or its
+// text shows at once, as a newly built text would show it.
+TEST_F(TextDrawerGlTest, AMovedTextLooksAsIfBuiltAgainAndItsChangesShow) {
+  testing::ExpectTestFonts();
+  const uint32_t key = MakeFontCacheKey(testing::RegisterTestFont(testing::kDejaVuSans, 40));
+  struct Look {
+    const char* text;
+    float x, alpha;
+    bool redCorner;
+  };
+  auto apply = [&](TextDrawer& t, const Look& look) {
+    t.fontKey = key;
+    t.SetText(look.text);
+    t.SetPosition(look.x, 30);
+    t.SetColor(1, 1, 1, look.alpha);
+    t.shadow = true;
+    t.outline = true;
+    t.outlineColor[2] = 1;
+    t.cornerColors.Reset(4);
+    if (look.redCorner) {
+      t.cornerColors.colors[2][1] = 0;
+      t.cornerColors.colors[2][2] = 0;
+    }
+    t.MarkDirty();
+  };
+  TextDrawer text;
+  apply(text, {"Tavis", 10, 1, false});
+  DrawFrame(text);  // the glyphs enter the atlas
+  std::vector<uint8_t> last = DrawFrame(text);
+  const Look looks[] = {
+      {"Tavis", 60, 0.6f, false}, {"Tavis", 60, 0.6f, true}, {"sTiva", 60, 0.6f, true}};
+  for (const Look& look : looks) {
+    apply(text, look);
+    const std::vector<uint8_t> shown = DrawFrame(text);
+    EXPECT_NE(shown, last) << look.text << " at " << look.x;
+    TextDrawer fresh;
+    apply(fresh, look);
+    EXPECT_EQ(shown, DrawFrame(fresh)) << look.text << " at " << look.x;
+    last = shown;
+  }
+  EXPECT_EQ(text.GetGeometryBuildCount(), 3u) << "built first, then for the colours and the text";
 }
 
 }  // namespace
