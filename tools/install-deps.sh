@@ -12,7 +12,7 @@ packages=(
   protobuf-compiler libprotobuf-dev
   libimgui-dev libcollada-dom-dev libxml2-dev
   libmsgpack-dev
-  libmpg123-dev
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libfreetype-dev libfontconfig-dev fonts-noto-cjk fonts-dejavu-core
   libgl-dev libgl1-mesa-dri xvfb xauth
 )

@@ -1,19 +1,46 @@
 #include "common/source/system/sound/usermusicreader.h"
 
-#include <mpg123.h>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+#include <libavutil/mem.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+}
 
 #include <mutex>
+#include <string>
 
 #include "native/log.h"
 
 namespace Sound {
 
 struct UserMusicReader::Handle {
-  mpg123_handle* mh = nullptr;
+  AVFormatContext* format = nullptr;
+  AVCodecContext* codec = nullptr;
+  SwrContext* resampler = nullptr;
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;
+  int stream = -1;
+  // The format the resampler converts from (the decoder's current output).
+  AVSampleFormat inFormat = AV_SAMPLE_FMT_NONE;
+  int inRate = 0;
+  int inChannels = 0;
+  // One frame's worth of 16-bit interleaved samples.
+  uint8_t* pcm = nullptr;
+  int pcmBytes = 0;
+  bool draining = false;  // the file is read through; the decoder gives its rest
+
   ~Handle() {
-    if (mh == nullptr) return;
-    mpg123_close(mh);
-    mpg123_delete(mh);
+    av_freep(&pcm);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    swr_free(&resampler);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
   }
 };
 
@@ -21,7 +48,17 @@ namespace {
 
 void InitializeLibrary() {
   static std::once_flag once;
-  std::call_once(once, [] { mpg123_init(); });
+  // What stops a file is reported through our own log; the library's own
+  // messages (on every damaged frame, while probing) stay quiet.
+  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+constexpr int kMaxDamagedFrames = 64;
+
+std::string ErrorText(int error) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(error, text, sizeof(text));
+  return text;
 }
 
 }  // namespace
@@ -31,31 +68,34 @@ std::unique_ptr<UserMusicReader> UserMusicReader::Open(const char* path) {
   InitializeLibrary();
   std::unique_ptr<UserMusicReader> reader(new UserMusicReader);
   reader->handle_ = std::make_unique<Handle>();
-  int error = MPG123_OK;
-  mpg123_handle* mh = mpg123_new(nullptr, &error);
-  if (mh == nullptr) return nullptr;
-  reader->handle_->mh = mh;
-  // Only MPEG frames from the start: no search through other data for
-  // something that looks like a frame, no messages of the library's own.
-  mpg123_param(mh, MPG123_RESYNC_LIMIT, 0, 0.0);
-  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
-  // 16-bit signed output at the file's own rate and channel count.
-  mpg123_format_none(mh);
-  const long* rates = nullptr;
-  size_t count = 0;
-  mpg123_rates(&rates, &count);
-  for (size_t i = 0; i < count; ++i)
-    mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-  if (mpg123_open(mh, path) != MPG123_OK) return nullptr;
-  long rate = 0;
-  int channels = 0, encoding = 0;
-  mpg123_frameinfo info{};
-  if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK ||
-      mpg123_info(mh, &info) != MPG123_OK || info.layer != 3 || rate <= 0 ||
-      (channels != 1 && channels != 2))
+  Handle& h = *reader->handle_;
+  // Always the MP3 demuxer on a local file: other contents are not guessed
+  // at, and a path with a colon is not taken for a protocol.
+  const AVInputFormat* mp3 = av_find_input_format("mp3");
+  if (mp3 == nullptr) return nullptr;
+  const std::string url = std::string("file:") + path;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  const int opened = avformat_open_input(&h.format, url.c_str(), mp3, &options);
+  av_dict_free(&options);
+  if (opened < 0) return nullptr;
+  if (avformat_find_stream_info(h.format, nullptr) < 0) return nullptr;
+  const AVCodec* decoder = nullptr;
+  h.stream = av_find_best_stream(h.format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+  if (h.stream < 0 || decoder == nullptr) return nullptr;
+  const AVCodecParameters& params = *h.format->streams[h.stream]->codecpar;
+  if (params.codec_id != AV_CODEC_ID_MP3 || params.sample_rate <= 0 ||
+      (params.ch_layout.nb_channels != 1 && params.ch_layout.nb_channels != 2))
     return nullptr;
-  reader->channels_ = channels;
-  reader->rate_ = static_cast<int>(rate);
+  h.codec = avcodec_alloc_context3(decoder);
+  if (h.codec == nullptr || avcodec_parameters_to_context(h.codec, &params) < 0 ||
+      avcodec_open2(h.codec, decoder, nullptr) < 0)
+    return nullptr;
+  h.packet = av_packet_alloc();
+  h.frame = av_frame_alloc();
+  if (h.packet == nullptr || h.frame == nullptr) return nullptr;
+  reader->channels_ = params.ch_layout.nb_channels;
+  reader->rate_ = params.sample_rate;
   return reader;
 }
 
@@ -63,38 +103,86 @@ UserMusicReader::~UserMusicReader() = default;
 
 UserMusicReader::Block UserMusicReader::GetNextBlock() {
   if (state_ != kRunning) return {};
+  Handle& h = *handle_;
+  auto fail = [this](int error) -> Block {
+    native::Log("## UserMusicReader - デコードエラー (%s)\n", ErrorText(error).c_str());
+    state_ = kError;
+    return {};
+  };
+  int damaged = 0;  // damaged frames in a row, to give up on garbage
   for (;;) {
-    off_t frame = 0;
-    unsigned char* audio = nullptr;
-    size_t bytes = 0;
-    const int result = mpg123_decode_frame(handle_->mh, &frame, &audio, &bytes);
-    if (result == MPG123_OK) {
-      if (bytes == 0) continue;
-      return {audio, bytes};
-    }
-    if (result == MPG123_NEW_FORMAT) {
+    int result = avcodec_receive_frame(h.codec, h.frame);
+    if (result == 0) {
+      AVFrame& f = *h.frame;  // not const: swresample 4.7 takes non-const layouts
+      const int channels = f.ch_layout.nb_channels;
+      if (f.nb_samples <= 0) continue;
+      if (f.sample_rate <= 0 || (channels != 1 && channels != 2)) return fail(AVERROR_INVALIDDATA);
       // Still 16-bit; the channel count or rate may change within a file.
-      long rate = 0;
-      int channels = 0, encoding = 0;
-      if (mpg123_getformat(handle_->mh, &rate, &channels, &encoding) == MPG123_OK && rate > 0 &&
-          (channels == 1 || channels == 2)) {
-        rate_ = static_cast<int>(rate);
+      if (h.resampler == nullptr || f.format != h.inFormat || f.sample_rate != h.inRate ||
+          channels != h.inChannels) {
+        swr_free(&h.resampler);
+        result = swr_alloc_set_opts2(&h.resampler, &f.ch_layout, AV_SAMPLE_FMT_S16, f.sample_rate,
+                                     &f.ch_layout, static_cast<AVSampleFormat>(f.format),
+                                     f.sample_rate, 0, nullptr);
+        if (result >= 0) result = swr_init(h.resampler);
+        if (result < 0) return fail(result);
+        h.inFormat = static_cast<AVSampleFormat>(f.format);
+        h.inRate = f.sample_rate;
+        h.inChannels = channels;
+        rate_ = f.sample_rate;
         channels_ = channels;
       }
-      continue;
+      const int bytes = f.nb_samples * 2 * channels;
+      if (bytes > h.pcmBytes) {
+        av_freep(&h.pcm);
+        h.pcm = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(bytes)));
+        h.pcmBytes = h.pcm != nullptr ? bytes : 0;
+        if (h.pcm == nullptr) return fail(AVERROR(ENOMEM));
+      }
+      uint8_t* out[] = {h.pcm};
+      const int samples = swr_convert(h.resampler, out, f.nb_samples,
+                                      const_cast<const uint8_t**>(f.extended_data), f.nb_samples);
+      av_frame_unref(h.frame);
+      if (samples < 0) return fail(samples);
+      if (samples == 0) continue;
+      return {h.pcm, static_cast<size_t>(samples) * 2 * static_cast<size_t>(channels)};
     }
-    if (result == MPG123_DONE) {
+    if (result == AVERROR_EOF) {
       state_ = kEndOfFile;
       return {};
     }
-    native::Log("## UserMusicReader - デコードエラー (%s)\n", mpg123_strerror(handle_->mh));
-    state_ = kError;
-    return {};
+    if (result == AVERROR_INVALIDDATA && ++damaged < kMaxDamagedFrames) continue;
+    if (result != AVERROR(EAGAIN)) return fail(result);
+    // The decoder wants the next packet of the audio stream.
+    if (h.draining) return fail(result);
+    result = av_read_frame(h.format, h.packet);
+    if (result == AVERROR_EOF) {
+      h.draining = true;
+      result = avcodec_send_packet(h.codec, nullptr);
+      if (result < 0) return fail(result);
+      continue;
+    }
+    if (result < 0) return fail(result);
+    if (h.packet->stream_index != h.stream) {
+      av_packet_unref(h.packet);
+      continue;
+    }
+    result = avcodec_send_packet(h.codec, h.packet);
+    av_packet_unref(h.packet);
+    // A damaged frame, or data after the last frame that the demuxer passes
+    // on (a tag, junk), is skipped: the music goes on with the next frame.
+    if (result == AVERROR_INVALIDDATA && ++damaged < kMaxDamagedFrames) continue;
+    if (result < 0) return fail(result);
+    damaged = 0;
   }
 }
 
 bool UserMusicReader::Rewind() {
-  if (state_ == kError || mpg123_seek(handle_->mh, 0, SEEK_SET) < 0) return false;
+  if (state_ == kError) return false;
+  Handle& h = *handle_;
+  if (av_seek_frame(h.format, h.stream, 0, AVSEEK_FLAG_BACKWARD) < 0) return false;
+  avcodec_flush_buffers(h.codec);
+  h.draining = false;
   state_ = kRunning;
   return true;
 }

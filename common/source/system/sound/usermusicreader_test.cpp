@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "common/source/system/sound/sound.h"
@@ -51,8 +52,47 @@ TEST_F(UserMusicReaderTest, AFileDecodesToItsFormatsPcmAndRewindsToTheStart) {
     EXPECT_EQ(reader->GetState(), Sound::UserMusicReader::kRunning);
     EXPECT_EQ(DrainBytes(*reader), bytes);
   }
+  // A relative path whose first folder has a colon is a file, not a protocol.
+  folder_.WriteFile("live:1/song.mp3", SoundTest::SilentMpegAudio(2, true));
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.Path());
+  const bool opened = Sound::UserMusicReader::Open("live:1/song.mp3") != nullptr;
+  std::filesystem::current_path(cwd);
+  EXPECT_TRUE(opened);
   EXPECT_EQ(Sound::UserMusicReader::Open((folder_ / "none.mp3").c_str()), nullptr);
   EXPECT_EQ(Sound::UserMusicReader::Open(nullptr), nullptr);
+}
+
+TEST_F(UserMusicReaderTest, ADamagedFileSkipsWhatIsNotAWholeFrameAndEndsAtItsEnd) {
+  const std::string whole = SoundTest::SilentMpegAudio(kFrames, true);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"cut in its last frame", whole.substr(0, whole.size() - 200)},
+      {"junk after the frames", whole + std::string(3000, '\x5A')},
+      {"a frame header with no frame", whole + whole.substr(0, 4)},
+      {"a trailing tag", whole + "TAG" + std::string(125, ' ')},
+      {"a damaged frame inside",
+       whole.substr(0, 417 * 5) + std::string(417, '\xFF') + whole.substr(417 * 6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_.WriteFile("damaged.mp3", c.bytes);
+    auto reader = Sound::UserMusicReader::Open((folder_ / "damaged.mp3").c_str());
+    ASSERT_NE(reader, nullptr);
+    const size_t frameBytes = size_t{SoundTest::kMp3FrameSamples} * 2 * 2;
+    const size_t first = DrainBytes(*reader);
+    // Whole frames; the ones around the damage may be lost (or a cut frame
+    // played padded), the others all play.
+    EXPECT_EQ(first % frameBytes, 0u);
+    EXPECT_GE(first, (kFrames - 2) * frameBytes);
+    EXPECT_LE(first, (kFrames + 1) * frameBytes);
+    EXPECT_EQ(reader->GetState(), Sound::UserMusicReader::kEndOfFile);
+    ASSERT_TRUE(reader->Rewind());
+    EXPECT_EQ(DrainBytes(*reader), first);
+  }
 }
 
 TEST_F(UserMusicReaderTest, UserMusicPlaysToTheEndOfItsFileOrLoops) {
