@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/source/module/commonlayout/testsupport/capturelistfixture.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
@@ -15,21 +16,7 @@ using GameStateTest::kUnit;
 
 constexpr Database::SpecId kPart{0, 1000};
 
-class CaptureListDataTest : public GameStateTest::GameStateFixture {
- protected:
-  void SetUp() override {
-    GameStateFixture::SetUp();
-    folder_.Write(Briefing::kSystemConstantsPath,
-                  ScriptTest::CompileChunk("Capture_ListMax = 5 StartCapital = 500"));
-    ASSERT_TRUE(BriefingConstants());
-    allocateBriefingBuffers();
-    resetBriefingBuffers();
-  }
-  void TearDown() override {
-    resetBriefingBuffers();
-    GameStateFixture::TearDown();
-  }
-};
+using CaptureListDataTest = CaptureListSupport::CampaignFixture;
 
 TEST_F(CaptureListDataTest, TheCampaignSourceOffersItsUsableEntriesOnly) {
   CaptureListAccessor list;

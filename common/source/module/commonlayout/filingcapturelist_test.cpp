@@ -14,6 +14,7 @@
 #include "common/source/module/commonlayout/capturelist.h"
 #include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/commonlayout/testsupport/capturelistfixture.h"
 #include "common/source/module/commonlayout/testsupport/capturelistframe.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
@@ -50,20 +51,8 @@ std::shared_ptr<FilingCaptureList::Snapshot> Snapshot(const std::vector<Database
   return snapshot;
 }
 
-class FilingCaptureListTest : public GameStateTest::GameStateFixture {
+class FilingCaptureListTest : public CaptureListSupport::CampaignFixture {
  protected:
-  void SetUp() override {
-    GameStateFixture::SetUp();
-    folder_.Write(Briefing::kSystemConstantsPath,
-                  ScriptTest::CompileChunk("Capture_ListMax = 5 StartCapital = 500"));
-    ASSERT_TRUE(BriefingConstants());
-    allocateBriefingBuffers();
-    resetBriefingBuffers();
-  }
-  void TearDown() override {
-    resetBriefingBuffers();
-    GameStateFixture::TearDown();
-  }
   // The campaign list holding `count` captured units from slot 0, seen.
   static void Hold(int count) {
     for (int i = 0; i < count; ++i) ASSERT_EQ(Briefing::BBCaptureList::AddList(kUnit), i);
@@ -258,23 +247,9 @@ class FilingCapturePanelTest : public FilingCaptureListTest {
     folder_.Write("data/language/japanese/messagestring.tbl",
                   LanguageTest::BuildTable({{100922, "--"}, {1080, "Release this unit?"}}));
     ASSERT_TRUE(Language::LoadTable("messagestring"));
-    LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
-    manager.ResetTextureCache();
-    for (const char* external : LayoutSample::kCaptureListExternals)
-      folder_.Write(std::string("data/layout/external/") + external + ".zip",
-                    LayoutSample::BuildExternalPackage(external));
-    for (const auto& [name, zip] :
-         {std::pair<const char*, std::string>{CaptureList::kPackageName,
-                                              LayoutSample::BuildCaptureListPackage()},
-          {"command", LayoutSample::BuildCommandPackage("command")},
-          {CommonDialog::kPackageName, LayoutSample::BuildDialogPackage()}}) {
-      zips_.push_back(zip);
-      manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zips_.back().data()),
-                                zips_.back().size(), name);
-      for (int frame = 0; frame < 10 && !manager.IsPackageReady(name); ++frame)
-        manager.UpdateNoInput(0.0f);
-      ASSERT_TRUE(manager.IsPackageReady(name)) << name;
-    }
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    WriteExternals();
+    RegisterResident(PanelPackages());
   }
   void TearDown() override {
     LayoutAnime::GetGlobalManager().Release();
@@ -297,8 +272,6 @@ class FilingCapturePanelTest : public FilingCaptureListTest {
   static bool Visible(const char* node) {
     return Package()->GetNodeBase(CaptureList::kListLayout, node)->IsVisible();
   }
-
-  std::vector<std::string> zips_;
 };
 
 TEST_F(FilingCapturePanelTest, ThePanelShowsTheNewEntriesFirstAndReleasesFromTheSnapshot) {

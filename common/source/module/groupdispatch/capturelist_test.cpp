@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/commonlayout/testsupport/capturelistfixture.h"
 #include "common/source/module/commonlayout/testsupport/capturelistframe.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
@@ -47,15 +48,11 @@ constexpr uint32_t kDecide = Input::kConfirm;
 constexpr uint32_t kCancel = Input::kCancel;
 constexpr const char* kList = CaptureList::kListLayout;
 
-class DispatchCaptureListTest : public GameStateTest::GameStateFixture {
+class DispatchCaptureListTest : public CaptureListSupport::CampaignFixture {
  protected:
   void SetUp() override {
-    GameStateFixture::SetUp();
-    folder_.Write(Briefing::kSystemConstantsPath,
-                  ScriptTest::CompileChunk("Capture_ListMax = 5 StartCapital = 500"));
-    ASSERT_TRUE(BriefingConstants());
-    allocateBriefingBuffers();
-    resetBriefingBuffers();
+    CampaignFixture::SetUp();
+    if (HasFatalFailure()) return;
     folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
                                                                    {"sa00040.hqa", "HQA-cancel"},
                                                                    {"sa00070.hqa", "HQA-refuse"}}));
@@ -66,30 +63,15 @@ class DispatchCaptureListTest : public GameStateTest::GameStateFixture {
                                             {1082, "Mark more units to release."},
                                             {1225, "The capture list is full."}}));
     ASSERT_TRUE(Language::LoadTable("messagestring"));
-    LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
-    manager.ResetTextureCache();
-    for (const char* external : LayoutSample::kCaptureListExternals)
-      folder_.Write(std::string("data/layout/external/") + external + ".zip",
-                    LayoutSample::BuildExternalPackage(external));
-    for (const auto& [name, zip] :
-         {std::pair<const char*, std::string>{CaptureList::kPackageName,
-                                              LayoutSample::BuildCaptureListPackage()},
-          {"command", LayoutSample::BuildCommandPackage("command")},
-          {CommonDialog::kPackageName, LayoutSample::BuildDialogPackage()}}) {
-      zips_.push_back(zip);
-      manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zips_.back().data()),
-                                zips_.back().size(), name);
-      for (int frame = 0; frame < 10 && !manager.IsPackageReady(name); ++frame)
-        manager.UpdateNoInput(0.0f);
-      ASSERT_TRUE(manager.IsPackageReady(name)) << name;
-    }
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    WriteExternals();
+    RegisterResident(PanelPackages());
   }
   void TearDown() override {
     LayoutAnime::GetGlobalManager().Release();
     Language::ReleaseAllTables();
     Sound::Finalize();
-    resetBriefingBuffers();
-    GameStateFixture::TearDown();
+    CampaignFixture::TearDown();
   }
   // The campaign list holding `count` seen captured units from slot 0.
   static void Hold(int count) {
@@ -146,8 +128,6 @@ class DispatchCaptureListTest : public GameStateTest::GameStateFixture {
     cells->CallItemCallback();
     return Package()->GetNodeSwitch(kList, GroupDispatchCaptureList::kMarkSwitch)->GetSwitchIndex();
   }
-
-  std::vector<std::string> zips_;
 };
 
 TEST_F(DispatchCaptureListTest, TheFirstInputOnlyShowsTheExplanation) {

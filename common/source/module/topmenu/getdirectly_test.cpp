@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/commonlayout/testsupport/capturelistfixture.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/campaignlists.h"
@@ -37,15 +38,11 @@ using GameStateTest::kUnit;
 
 constexpr SpecId kPart{0, 1000};
 
-class GetDirectlyTest : public GameStateTest::GameStateFixture {
+class GetDirectlyTest : public CaptureListSupport::CampaignFixture {
  protected:
   void SetUp() override {
-    GameStateFixture::SetUp();
-    folder_.Write(Briefing::kSystemConstantsPath,
-                  ScriptTest::CompileChunk("Capture_ListMax = 5 StartCapital = 500"));
-    ASSERT_TRUE(BriefingConstants());
-    allocateBriefingBuffers();
-    resetBriefingBuffers();
+    CampaignFixture::SetUp();
+    if (HasFatalFailure()) return;
     PendingDirectAcquisitions().clear();
     folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"}}));
     Sound::LoadSystemBank();
@@ -53,35 +50,21 @@ class GetDirectlyTest : public GameStateTest::GameStateFixture {
                   LanguageTest::BuildTable({{100922, "--"}, {1081, "Release?"}, {1225, "Full."}}));
     ASSERT_TRUE(Language::LoadTable("messagestring"));
     LayoutAnime::GetGlobalManager().ResetTextureCache();
-    for (const char* external : LayoutSample::kCaptureListExternals)
-      folder_.Write(std::string("data/layout/external/") + external + ".zip",
-                    LayoutSample::BuildExternalPackage(external));
+    WriteExternals();
   }
   void TearDown() override {
     PendingDirectAcquisitions().clear();
     LayoutAnime::GetGlobalManager().Release();
     Language::ReleaseAllTables();
     Sound::Finalize();
-    resetBriefingBuffers();
-    GameStateFixture::TearDown();
+    CampaignFixture::TearDown();
   }
   // The panel's packages; without `withList` the capture list's own is
   // missing.
   void Register(bool withList) {
-    LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
-    std::vector<std::pair<const char*, std::string>> packages = {
-        {"command", LayoutSample::BuildCommandPackage("command")},
-        {CommonDialog::kPackageName, LayoutSample::BuildDialogPackage()}};
-    if (withList)
-      packages.emplace_back(CaptureList::kPackageName, LayoutSample::BuildCaptureListPackage());
-    for (auto& [name, zip] : packages) {
-      zips_.push_back(std::move(zip));
-      manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zips_.back().data()),
-                                zips_.back().size(), name);
-      for (int frame = 0; frame < 10 && !manager.IsPackageReady(name); ++frame)
-        manager.UpdateNoInput(0.0f);
-      ASSERT_TRUE(manager.IsPackageReady(name)) << name;
-    }
+    auto packages = PanelPackages();
+    if (!withList) packages.erase(packages.begin());  // the panel's own comes first
+    RegisterResident(std::move(packages));
   }
   static void Hold(int count) {
     for (int i = 0; i < count; ++i) ASSERT_EQ(Briefing::BBCaptureList::AddList(kUnit), i);
@@ -104,8 +87,6 @@ class GetDirectlyTest : public GameStateTest::GameStateFixture {
     const CommonDialog* dialog = screen.GetPanel()->GetDialog();
     return dialog != nullptr && dialog->GetState() == CommonDialog::kWaiting;
   }
-
-  std::vector<std::string> zips_;
 };
 
 TEST_F(GetDirectlyTest, NothingPendingEndsAtOnceWithoutAPanel) {
