@@ -18,6 +18,7 @@
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/save/savestream.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/task/testsupport/hosttask.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -29,13 +30,7 @@ using CommonLayout::Backlog;
 
 enum : int32_t { kOpeningLine = 10, kMapLine = 11 };
 
-class Host final : public BaseTaskHandler {
- public:
-  void Start() override {}
-  void Update(const TaskUpdateParam& param) override { UpdateChildren(param); }
-  void Draw() override { DrawChildren(); }
-  void End() override { KillAllChildren(); }
-};
+using Host = TaskTest::HostTask;
 
 class PlaceholderMapTest : public ::testing::Test {
  protected:

@@ -19,6 +19,7 @@
 #include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/input/inputstate.h"
+#include "common/source/system/task/testsupport/hosttask.h"
 #include "common/source/system/telemetry/kpisettings.h"
 #include "common/source/system/telemetry/offlinedatabank.h"
 #include "native/testsupport/logcapture.h"
@@ -107,13 +108,7 @@ BaseTaskHandler* MakeScene() {
 }
 
 // The owner the root task runs under, as the task manager holds it.
-class Host : public BaseTaskHandler {
- public:
-  void Start() override {}
-  void Update(const TaskUpdateParam& param) override { UpdateChildren(param); }
-  void Draw() override {}
-  void End() override { KillAllChildren(); }
-};
+using Host = TaskTest::HostTask;
 
 // The title-play events the switch sent: with the player's consent and
 // no log-in they wait in the offline store (interface 5, "start" for 1).

@@ -45,6 +45,7 @@
 #include "common/source/system/mwcore/mwcore.h"
 #include "common/source/system/save/saveicon.h"
 #include "common/source/system/sound/sound.h"
+#include "common/source/system/task/testsupport/hosttask.h"
 #include "common/source/utility/drawing/layoutanime/effecttextnode.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -541,13 +542,7 @@ TEST_F(TitleTest, TheResultKindsGiveTheSwitchItsCodes) {
   }
 }
 
-class Host : public BaseTaskHandler {
- public:
-  void Start() override {}
-  void Update(const TaskUpdateParam& param) override { UpdateChildren(param); }
-  void Draw() override { DrawChildren(); }
-  void End() override { KillAllChildren(); }
-};
+using Host = TaskTest::HostTask;
 
 // The game's first scenes, as the program starts them: the boot check
 // (no system data yet: its message, then fresh system data), the studio

@@ -11,6 +11,7 @@
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
+#include "common/source/system/task/testsupport/hosttask.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -20,13 +21,7 @@ using CommonLayout::Backlog;
 
 constexpr int32_t kLine = 10;  // one line with a voice
 
-class Host final : public BaseTaskHandler {
- public:
-  void Start() override {}
-  void Update(const TaskUpdateParam& param) override { UpdateChildren(param); }
-  void Draw() override { DrawChildren(); }
-  void End() override { KillAllChildren(); }
-};
+using Host = TaskTest::HostTask;
 
 class MapBacklogTest : public ::testing::Test {
  protected:
