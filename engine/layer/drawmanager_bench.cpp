@@ -87,6 +87,29 @@ void SetCounters(benchmark::State& state, double cpuSeconds, double gpuMs) {
   state.counters["gpu_ms"] = benchmark::Counter(gpuMs, benchmark::Counter::kAvgIterations);
 }
 
+// One frame of the draw manager without its pacing: update, draw, present
+// (waiting for the GPU's frame) and the frame's end.
+void UnpacedFrame(Renderer* renderer) {
+  DrawManager::Update(1.0f / 60.0f);
+  DrawManager::Draw();
+  renderer->EndFrame();
+  Scene::EndFrameAll();
+  OffscreenLayer::EndFrame();
+}
+
+// Times `frame` once per iteration, with the process CPU and GPU time per
+// frame as counters.
+template <typename Frame>
+void TimeFrames(benchmark::State& state, Renderer* renderer, Frame frame) {
+  double gpuMs = 0.0;
+  const double cpuStart = ProcessCpuSeconds();
+  for (auto _ : state) {
+    frame();
+    gpuMs += renderer->GetGpuFrameTime();
+  }
+  SetCounters(state, ProcessCpuSeconds() - cpuStart, gpuMs);
+}
+
 void BM_EmptyFrame(benchmark::State& state) {
   Graphics graphics;
   if (!graphics.ok()) {
@@ -96,17 +119,7 @@ void BM_EmptyFrame(benchmark::State& state) {
   DrawManager::SetMultisampleEnabled(state.range(0) != 0);
   View::SetSkipUnchanged(state.range(1) != 0);
   Renderer* renderer = Renderer::GetInstance();
-  double gpuMs = 0.0;
-  const double cpuStart = ProcessCpuSeconds();
-  for (auto _ : state) {
-    DrawManager::Update(1.0f / 60.0f);
-    DrawManager::Draw();
-    renderer->EndFrame();  // present; waits for the GPU's frame
-    Scene::EndFrameAll();
-    OffscreenLayer::EndFrame();
-    gpuMs += renderer->GetGpuFrameTime();
-  }
-  SetCounters(state, ProcessCpuSeconds() - cpuStart, gpuMs);
+  TimeFrames(state, renderer, [&] { UnpacedFrame(renderer); });
   View::SetSkipUnchanged(true);
 }
 BENCHMARK(BM_EmptyFrame)
@@ -142,21 +155,11 @@ void BM_ContentFrame(benchmark::State& state) {
   auto frame = [&] {
     layer3d->Draw(&object);
     layer2d->Draw(&panel);
-    DrawManager::Update(1.0f / 60.0f);
-    DrawManager::Draw();
-    renderer->EndFrame();
-    Scene::EndFrameAll();
-    OffscreenLayer::EndFrame();
+    UnpacedFrame(renderer);
   };
   // The first frames compile the programs.
   for (int i = 0; i < 3; ++i) frame();
-  double gpuMs = 0.0;
-  const double cpuStart = ProcessCpuSeconds();
-  for (auto _ : state) {
-    frame();
-    gpuMs += renderer->GetGpuFrameTime();
-  }
-  SetCounters(state, ProcessCpuSeconds() - cpuStart, gpuMs);
+  TimeFrames(state, renderer, frame);
   layer3d->fxaa = false;
   object.ReleaseDeviceObjects();
   panel.ReleaseDeviceObjects();
@@ -183,18 +186,14 @@ void BM_ClearAndPresent(benchmark::State& state) {
   Renderer* renderer = Renderer::GetInstance();
   const float viewport[4] = {0.0f, 0.0f, kWidth, kHeight};
   const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  double gpuMs = 0.0;
-  const double cpuStart = ProcessCpuSeconds();
-  for (auto _ : state) {
+  TimeFrames(state, renderer, [&] {
     renderer->BeginFrame();
     renderer->SetRenderTarget(nullptr, 0);
     renderer->SetViewport(viewport);
     renderer->SetClearColor(black);
     renderer->Clear(kClearColor | kClearDepth | kClearStencil);
     renderer->EndFrame();
-    gpuMs += renderer->GetGpuFrameTime();
-  }
-  SetCounters(state, ProcessCpuSeconds() - cpuStart, gpuMs);
+  });
 }
 BENCHMARK(BM_ClearAndPresent)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -211,15 +210,11 @@ void BM_EmptyFramePaced(benchmark::State& state) {
     DrawManager::Update(1.0f / 60.0f);
     DrawManager::DrawAndEndFrame();
   }
-  double gpuMs = 0.0;
-  const double cpuStart = ProcessCpuSeconds();
-  for (auto _ : state) {
+  TimeFrames(state, renderer, [] {
     DrawManager::Update(1.0f / 60.0f);
     DrawManager::Draw();
     DrawManager::EndFrame();
-    gpuMs += renderer->GetGpuFrameTime();
-  }
-  SetCounters(state, ProcessCpuSeconds() - cpuStart, gpuMs);
+  });
 }
 BENCHMARK(BM_EmptyFramePaced)->Unit(benchmark::kMillisecond)->UseRealTime();
 
