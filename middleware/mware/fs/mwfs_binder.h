@@ -116,6 +116,14 @@ int32_t mwFsBinder_UnbindAsync(uint32_t bind_id);
 void mwFsBinder_CleanImplicitUnbindList();
 // Advances the binding's analysis by one step and writes its status.
 int32_t mwFsBinder_GetStatus(uint32_t bind_id, int32_t* out_status);
+// A caller that polls mwFsBinder_GetStatus while a binding is analysed can
+// sleep until one of the file checks the analysis waits for has ended
+// instead of for a fixed time: read the count of ended checks before
+// asking the status, then wait for it to change. The wait returns 1 when
+// the count differs from seen (at once when it already does), 0 when the
+// time ran out first.
+uint32_t mwFsBinder_GetCheckEndCount();
+int32_t mwFsBinder_WaitCheckEnd(uint32_t seen, uint32_t milliseconds);
 int32_t mwFsBinder_GetHandle(uint32_t bind_id, MwFsBinderHn* out_binder);
 
 // ---- Lookups ------------------------------------------------------------------

@@ -2,7 +2,10 @@
 // opened once on its I/O device to learn its size.
 #include "middleware/mware/fs/mwfs_binder.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/fs/mwfs_binder_internal.h"
@@ -43,6 +46,32 @@ int32_t ForEachName(const char* list, int32_t limit, Visit visit) {
 int32_t FilesWorkSize(int32_t names) {
   return static_cast<int32_t>(RoundUp(sizeof(FileBinding), kAreaAlignment) + kAreaAlignment +
                               static_cast<size_t>(names) * (sizeof(FileEntry) + kNameRoom));
+}
+
+// Counts the ends of the check loads of every file binding, so a status
+// poller sleeps only until the check it waits for is over.
+struct CheckEnds {
+  std::mutex mutex;
+  std::condition_variable condition;
+  uint32_t count = 0;
+};
+
+// Never destroyed: a device thread may end a check while exit() runs the
+// static destructors.
+CheckEnds& GetCheckEnds() {
+  static CheckEnds* ends = new CheckEnds;
+  return *ends;
+}
+
+// The load-end callback of a check loader, on the device thread, after the
+// loader's status is published.
+void OnCheckEnd(uintptr_t /*user*/, MwFsLoaderHn /*loader*/) {
+  CheckEnds& ends = GetCheckEnds();
+  {
+    std::lock_guard<std::mutex> lock(ends.mutex);
+    ++ends.count;
+  }
+  ends.condition.notify_all();
 }
 
 void StartCheck(FileBinding* files, int32_t index) {
@@ -249,6 +278,7 @@ int32_t mwFsBinder_BindFiles(MwFsBinderHn binder, MwFsBinderHn source, const cha
         return false;
       }
       mwFsLoader_SetCheckExistence(files->loader, 1);
+      mwFsLoader_SetLoadEndCallback(files->loader, OnCheckEnd, 0);
       mwFsLoader_SetCloseFileAfterLoad(files->loader, 0);
     }
     if (files->checking < 0 && files->loader != nullptr) files->checking = files->count - 1;
@@ -262,6 +292,21 @@ int32_t mwFsBinder_BindFiles(MwFsBinderHn binder, MwFsBinderHn source, const cha
     SetStatus(node, MWFS_BIND_STATUS_COMPLETE);
   }
   return MW_RESULT_OK;
+}
+
+uint32_t mwFsBinder_GetCheckEndCount() {
+  CheckEnds& ends = GetCheckEnds();
+  std::lock_guard<std::mutex> lock(ends.mutex);
+  return ends.count;
+}
+
+int32_t mwFsBinder_WaitCheckEnd(uint32_t seen, uint32_t milliseconds) {
+  CheckEnds& ends = GetCheckEnds();
+  std::unique_lock<std::mutex> lock(ends.mutex);
+  return ends.condition.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                 [&] { return ends.count != seen; })
+             ? 1
+             : 0;
 }
 
 int32_t mwFsBinder_BindFile(MwFsBinderHn binder, MwFsBinderHn source, const char* path, void* work,

@@ -16,7 +16,6 @@
 // never the handle, and without holding the mutex, so the jobs its pump
 // runs and the callback on the worker may queue or cancel requests.
 
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -347,12 +346,15 @@ bool Manager::LoadThroughMw(Handle* handle) {
   MwFsBinderHn binder = MwCore::Fs::GetBinder();
   if (binder == nullptr || handle->binderId_ == 0) return false;
 
-  // The binder learns the file's size on its first status queries.
+  // The binder learns the file's size on its first status queries. Each
+  // pause lasts 4 ms at most and ends as soon as a check of the binder's
+  // has finished (the file is usually opened within a fraction of that).
   int32_t status = MWFS_BIND_STATUS_ANALYZING;
   for (;;) {
+    const uint32_t checksEnded = mwFsBinder_GetCheckEndCount();
     if (mwFsBinder_GetStatus(handle->binderId_, &status) != 0) return false;
     if (status != MWFS_BIND_STATUS_ANALYZING) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    mwFsBinder_WaitCheckEnd(checksEnded, 4);
   }
   if (status != MWFS_BIND_STATUS_COMPLETE) return false;
 
