@@ -360,10 +360,12 @@ void InstallCrashHandler() {
   }
   g_logPathIndex.store(next, std::memory_order_release);
 
-  // Time-zone data and the module list are loaded now rather than inside
-  // the handler.
+  // Time-zone data is loaded now rather than inside the handler. The
+  // module list for the symbol names is not: preparing it costs tens of
+  // milliseconds before the first frame, and the handler prepares it at the
+  // first crash, no less safely than the stack capture there, which
+  // gathers the same list for the unwinder anyway.
   tzset();
-  dav::InitializeSymbols();
   InstallAltStack();
 
   struct sigaction action {};

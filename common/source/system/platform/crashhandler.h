@@ -28,8 +28,8 @@
 namespace Platform {
 
 // Installs the handler for the five signals on an alternate signal stack
-// of the calling thread, resolves the log path and prepares the symbol
-// session. Safe to call repeatedly (every frame-loop pass start does):
+// of the calling thread and resolves the log path; the symbol session is
+// prepared by the first crash record. Safe to call repeatedly (every frame-loop pass start does):
 // the action that was in place before the first install stays the one the
 // handler passes the signal on to.
 void InstallCrashHandler();
