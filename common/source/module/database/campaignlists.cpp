@@ -60,9 +60,15 @@ struct Roster {
       if (clearEnd > kGrowthAt) std::memset(e + kGrowthAt, 0, clearEnd - kGrowthAt);
     }
   }
+  // Every machine and character reset asks this of its roster, so the
+  // section and the usable count are looked up once per search, not once
+  // per entry.
   int32_t IndexOfPoolIndex(uint16_t poolIndex) const {
-    for (int slot = 0; slot < Usable(); ++slot) {
-      if (const uint8_t* e = Entry(slot); e != nullptr && ReadU16(e, 0) == poolIndex) return slot;
+    const uint8_t* base = GetSection(section);
+    if (base == nullptr) return kNoIndex;
+    const int usable = Usable();
+    for (int slot = 0; slot < usable; ++slot) {
+      if (ReadU16(base + entrySize * static_cast<size_t>(slot), 0) == poolIndex) return slot;
     }
     return kNoIndex;
   }
