@@ -1,5 +1,8 @@
 #include "native/client/clienthttp.h"
 
+// The functions are called through the table below, so curl.h must not
+// turn their names into its type-checking macros.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -13,6 +16,8 @@
 
 #include "native/client/clientinternal.h"
 #include "native/client/clientpayload.h"
+#include "native/log.h"
+#include "native/sharedlibrary.h"
 #include "native/thread.h"
 
 namespace native::client {
@@ -60,10 +65,67 @@ HttpState& H() {
   return *state;
 }
 
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl, loaded by the first request instead of being linked into the
+// program: it and the TLS, Kerberos and LDAP libraries it brings are
+// mapped only by sessions that send something. Without it every request
+// completes unsuccessfully.
+struct CurlFunctions {
+  decltype(&::curl_global_init) curl_global_init = nullptr;
+  decltype(&::curl_easy_init) curl_easy_init = nullptr;
+  decltype(&::curl_easy_setopt) curl_easy_setopt = nullptr;
+  decltype(&::curl_easy_getinfo) curl_easy_getinfo = nullptr;
+  decltype(&::curl_easy_cleanup) curl_easy_cleanup = nullptr;
+  decltype(&::curl_multi_init) curl_multi_init = nullptr;
+  decltype(&::curl_multi_add_handle) curl_multi_add_handle = nullptr;
+  decltype(&::curl_multi_perform) curl_multi_perform = nullptr;
+  decltype(&::curl_multi_poll) curl_multi_poll = nullptr;
+  decltype(&::curl_multi_info_read) curl_multi_info_read = nullptr;
+  decltype(&::curl_multi_remove_handle) curl_multi_remove_handle = nullptr;
+  decltype(&::curl_multi_wakeup) curl_multi_wakeup = nullptr;
+  decltype(&::curl_multi_cleanup) curl_multi_cleanup = nullptr;
+  decltype(&::curl_slist_append) curl_slist_append = nullptr;
+  decltype(&::curl_slist_free_all) curl_slist_free_all = nullptr;
+};
+
+// The soname of the libcurl the program was built against (read from it
+// at configure time).
+constexpr const char* kCurlLibrary = TAVIS_CURL_SONAME;
+
+template <typename Function>
+bool Resolve(void* library, const char* name, Function& slot, std::string* error) {
+  slot = reinterpret_cast<Function>(FindSharedLibrarySymbol(library, name, error));
+  return slot != nullptr;
 }
+
+// Null when libcurl cannot be loaded; that is logged once.
+const CurlFunctions* Curl() {
+  static const CurlFunctions* const functions = []() -> const CurlFunctions* {
+    static CurlFunctions loaded;
+    std::string error;
+    void* library = LoadSharedLibrary(kCurlLibrary, &error);
+#define TAVIS_RESOLVE(name) Resolve(library, #name, loaded.name, &error)
+    const bool complete = library != nullptr && TAVIS_RESOLVE(curl_global_init) &&
+                          TAVIS_RESOLVE(curl_easy_init) && TAVIS_RESOLVE(curl_easy_setopt) &&
+                          TAVIS_RESOLVE(curl_easy_getinfo) && TAVIS_RESOLVE(curl_easy_cleanup) &&
+                          TAVIS_RESOLVE(curl_multi_init) && TAVIS_RESOLVE(curl_multi_add_handle) &&
+                          TAVIS_RESOLVE(curl_multi_perform) && TAVIS_RESOLVE(curl_multi_poll) &&
+                          TAVIS_RESOLVE(curl_multi_info_read) &&
+                          TAVIS_RESOLVE(curl_multi_remove_handle) &&
+                          TAVIS_RESOLVE(curl_multi_wakeup) && TAVIS_RESOLVE(curl_multi_cleanup) &&
+                          TAVIS_RESOLVE(curl_slist_append) && TAVIS_RESOLVE(curl_slist_free_all);
+#undef TAVIS_RESOLVE
+    if (!complete) {
+      Log("## HTTP - %s を読み込めません。HTTP リクエストはすべて失敗します (%s)\n", kCurlLibrary,
+          error.c_str());
+      return nullptr;
+    }
+    loaded.curl_global_init(CURL_GLOBAL_DEFAULT);
+    return &loaded;
+  }();
+  return functions;
+}
+
+void InitCurlOnce() { Curl(); }
 
 // Caller holds the lock.
 std::shared_ptr<Request> FindLocked(HTTPRequestHandle handle) {
@@ -89,8 +151,9 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 
 // The body of a request's worker thread.
 void Perform(const std::shared_ptr<Request>& r) {
-  CURL* easy = curl_easy_init();
-  CURLM* multi = curl_multi_init();
+  const CurlFunctions* curl = Curl();
+  CURL* easy = curl != nullptr ? curl->curl_easy_init() : nullptr;
+  CURLM* multi = curl != nullptr ? curl->curl_multi_init() : nullptr;
   curl_slist* headers = nullptr;
   CURLcode result = CURLE_FAILED_INIT;
   long status = 0;
@@ -100,35 +163,36 @@ void Perform(const std::shared_ptr<Request>& r) {
                                   ? std::string(kHTTPUserAgent)
                                   : std::string(kHTTPUserAgent) + " " + r->userAgentInfo;
     const long timeout = static_cast<long>(r->timeoutSeconds);
-    curl_easy_setopt(easy, CURLOPT_URL, r->url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl->curl_easy_setopt(easy, CURLOPT_URL, r->url.c_str());
+    curl->curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl->curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // Peers are always verified: certificate chain and host name.
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(r->maxResponseBodySize));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, r.get());
+    curl->curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl->curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl->curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
+    curl->curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout);
+    curl->curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl->curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
+    curl->curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                           static_cast<curl_off_t>(r->maxResponseBodySize));
+    curl->curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+    curl->curl_easy_setopt(easy, CURLOPT_WRITEDATA, r.get());
     if (r->method == HTTPMethod::kPost) {
-      curl_easy_setopt(easy, CURLOPT_POST, 1L);
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->body.size()));
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
-                       r->body.empty() ? "" : reinterpret_cast<const char*>(r->body.data()));
+      curl->curl_easy_setopt(easy, CURLOPT_POST, 1L);
+      curl->curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(r->body.size()));
+      curl->curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
+                             r->body.empty() ? "" : reinterpret_cast<const char*>(r->body.data()));
       if (!r->contentType.empty())
-        headers = curl_slist_append(headers, ("Content-Type: " + r->contentType).c_str());
+        headers = curl->curl_slist_append(headers, ("Content-Type: " + r->contentType).c_str());
       // No "Expect: 100-continue" round trip before larger bodies.
-      headers = curl_slist_append(headers, "Expect:");
-      curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+      headers = curl->curl_slist_append(headers, "Expect:");
+      curl->curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     } else {
-      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+      curl->curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
 
-    curl_multi_add_handle(multi, easy);
+    curl->curl_multi_add_handle(multi, easy);
     bool aborted;
     {
       std::lock_guard<std::mutex> lock(H().mutex);
@@ -137,8 +201,8 @@ void Perform(const std::shared_ptr<Request>& r) {
     }
     int running = 1;
     while (!aborted) {
-      if (curl_multi_perform(multi, &running) != CURLM_OK || running == 0) break;
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+      if (curl->curl_multi_perform(multi, &running) != CURLM_OK || running == 0) break;
+      curl->curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
       std::lock_guard<std::mutex> lock(H().mutex);
       aborted = r->abort;
     }
@@ -148,15 +212,15 @@ void Perform(const std::shared_ptr<Request>& r) {
     }
     result = aborted ? CURLE_ABORTED_BY_CALLBACK : CURLE_RECV_ERROR;
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* msg = curl->curl_multi_info_read(multi, &left)) {
       if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) result = msg->data.result;
     }
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_multi_remove_handle(multi, easy);
+    curl->curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl->curl_multi_remove_handle(multi, easy);
   }
-  curl_slist_free_all(headers);
-  if (easy) curl_easy_cleanup(easy);
-  if (multi) curl_multi_cleanup(multi);
+  if (headers) curl->curl_slist_free_all(headers);
+  if (easy) curl->curl_easy_cleanup(easy);
+  if (multi) curl->curl_multi_cleanup(multi);
 
   const bool successful = result == CURLE_OK && !r->overflow && status > 0;
   if (!successful) r->response.clear();
@@ -185,7 +249,8 @@ void AbortAndJoin(const std::shared_ptr<Request>& r) {
   {
     std::lock_guard<std::mutex> lock(H().mutex);
     r->abort = true;
-    if (r->multi) curl_multi_wakeup(r->multi);
+    // A transfer runs only with the library loaded.
+    if (r->multi) Curl()->curl_multi_wakeup(r->multi);
     worker = r->worker;
     r->worker = nullptr;
   }
