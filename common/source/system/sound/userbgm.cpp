@@ -1,7 +1,10 @@
 #include "common/source/system/sound/userbgm.h"
 
 #include <cstring>
+#include <optional>
 #include <type_traits>
+
+#include "native/untouchedpages.h"
 
 namespace UserBgm {
 namespace {
@@ -153,12 +156,32 @@ namespace {
 
 constexpr size_t kReservedTail = 128;
 
+// While the store is written out: the pages of it that were never
+// touched. Their bytes are zeros, written as such without reading them,
+// since reading a page makes it resident on some systems: saving the
+// system data would otherwise make the whole store (mostly the unused
+// part of the user music list) resident memory.
+thread_local const native::UntouchedPages* t_untouched = nullptr;
+
+// The largest field of the store (a path).
+constexpr size_t kLargestField = 1024;
+
+// Writes the bytes of a field of the store, zeros for its untouched
+// pages; false (nothing written) when no pages are known.
+bool WriteUntouched(SaveLoad::SaveStream& stream, const void* field, size_t size) {
+  if (t_untouched == nullptr || size > kLargestField) return false;
+  uint8_t bytes[kLargestField];
+  t_untouched->Copy(field, size, bytes);
+  stream.WriteBytes(bytes, size);
+  return true;
+}
+
 // Reading stores only bytes that differ from what the store holds: a
 // system data image whose music tables are mostly empty then leaves the
 // untouched pages of the store unmade (an equal write would make them).
 void Bytes(SaveLoad::SaveStream& stream, void* field, size_t size) {
   if (!stream.IsReading()) {
-    stream.SerializeBytes(field, size);
+    if (!WriteUntouched(stream, field, size)) stream.SerializeBytes(field, size);
     return;
   }
   uint8_t read[1024];
@@ -170,7 +193,12 @@ void Bytes(SaveLoad::SaveStream& stream, void* field, size_t size) {
 template <typename T>
 void Value(SaveLoad::SaveStream& stream, T* field) {
   if (!stream.IsReading()) {
-    stream.SerializeValue(field);
+    // A value never straddles two pages.
+    if (t_untouched != nullptr && t_untouched->Contains(field, sizeof(T))) {
+      stream.WriteValue(T{});
+    } else {
+      stream.SerializeValue(field);
+    }
     return;
   }
   T value{};
@@ -198,6 +226,12 @@ void Slot(SaveLoad::SaveStream& stream, MusicSlot& slot) {
 bool Serialize(SaveLoad::SaveStream& stream) {
   if (stream.GetRemaining() < kStoredSize) return stream.Skip(kStoredSize);
   Store& s = S();
+  std::optional<native::UntouchedPages> untouched;
+  if (!stream.IsReading()) untouched.emplace(&s, sizeof(Store));
+  struct Scope {
+    explicit Scope(const native::UntouchedPages* pages) { t_untouched = pages; }
+    ~Scope() { t_untouched = nullptr; }
+  } scope(untouched ? &*untouched : nullptr);
   for (MyCharaTrack& t : s.myCharaTracks) {
     Value(stream, &t.track);
     Value(stream, &t.fromStartPosition);
