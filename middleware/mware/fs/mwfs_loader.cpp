@@ -4,6 +4,8 @@
 // (mwfs_loader_register.cpp, mwfs_loader_load.cpp, mwfs_loader_job.cpp).
 #include "middleware/mware/fs/mwfs_loader.h"
 
+#include <sched.h>
+
 #include <climits>
 #include <cstring>
 #include <initializer_list>
@@ -21,6 +23,7 @@ namespace {
 
 constexpr int32_t kMinimumPathLength = 28;
 constexpr uint32_t kDestroySleepMs = 10;
+constexpr int kDestroyYieldTurns = 1000;
 
 struct LoaderModule {
   bool initialized = false;
@@ -120,7 +123,18 @@ void DestroyLoader(MwFsLoaderObj* l) {
     mwFs_ExecuteServer();
     mwThread_Sleep(kDestroySleepMs);
   }
-  while (mwAtomic_Load(&l->step_lock) != 0) mwThread_Sleep(kDestroySleepMs);
+  // A step that has ended the load still holds the step lock while it
+  // calls the load-end callback, so an owner woken by that callback
+  // usually finds it held for a few more microseconds: it is given those
+  // by yielding, and only a step that goes on longer is waited for in
+  // 10 ms sleeps (a file loaded per 10 ms otherwise).
+  for (int turn = 0; mwAtomic_Load(&l->step_lock) != 0; ++turn) {
+    if (turn < kDestroyYieldTurns) {
+      sched_yield();
+    } else {
+      mwThread_Sleep(kDestroySleepMs);
+    }
+  }
   // A file the loader opened and kept is closed, whatever the close-after
   // setting: nothing could close it once the handle is gone.
   DropHeldFile(l);
