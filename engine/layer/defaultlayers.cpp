@@ -229,13 +229,36 @@ void Assign(FullScreenQuad& quad, T& field, const T& value) {
 // compositing parameters; every change marks the quad dirty. False when
 // the source has no image to show, or when drawing it could not change
 // the target.
-bool PrepareQuad(FullScreenQuad& quad, const Layer* source, float scaleX, float scaleY) {
+// Whether the quad, drawn over the whole target view, puts each texel of
+// the source layer's image on one pixel: the image is the viewport's size,
+// the quad covers the viewport, and the viewport starts on a pixel. Each
+// pixel centre then samples its texel's centre, where linear filtering
+// reads that texel alone, so nearest filtering gives the same colours for
+// less work.
+bool CopiesTexelForTexel(const Layer* source, float scaleX, float scaleY, const View& target) {
+  const DeviceFrameBuffer* frameBuffer = source->view ? source->view->GetFrameBuffer() : nullptr;
+  if (!frameBuffer || scaleX != 1.0f || scaleY != 1.0f) return false;
+  const FrameBufferDescription& d = frameBuffer->GetDescription();
+  const float* vp = target.viewport;
+  return vp[0] == std::trunc(vp[0]) && vp[1] == std::trunc(vp[1]) &&
+         vp[2] - vp[0] == static_cast<float>(d.width) &&
+         vp[3] - vp[1] == static_cast<float>(d.height);
+}
+
+bool PrepareQuad(FullScreenQuad& quad, const Layer* source, float scaleX, float scaleY,
+                 const View* target) {
   if (ContributesNothing(source)) return false;
   Texture* texture = ColorTextureOf(source);
   if (!texture) return false;
   TextureSampler& binding = quad.textureBinding;
-  Assign<uint8_t>(quad, binding.minFilter, 1);
-  Assign<uint8_t>(quad, binding.magFilter, 1);
+  constexpr uint8_t kNearest = 0;
+  constexpr uint8_t kLinear = 1;
+  const uint8_t filter =
+      View::IsSkipUnchanged() && target && CopiesTexelForTexel(source, scaleX, scaleY, *target)
+          ? kNearest
+          : kLinear;
+  Assign<uint8_t>(quad, binding.minFilter, filter);
+  Assign<uint8_t>(quad, binding.magFilter, filter);
   Assign(quad, quad.halfSize[0], scaleX);
   Assign(quad, quad.halfSize[1], scaleY);
   Assign(quad, quad.cornerColors, source->cornerColors);
@@ -386,7 +409,8 @@ void ComposeScreen(Renderer* renderer) {
   for (int i = antiAliasedIntoScreen ? 1 : 0; i < 3; ++i) {
     const Layer* source = sources[i];
     if (source)
-      ready[i] = PrepareQuad(h.quads[i], source, source->screenScale[0], source->screenScale[1]);
+      ready[i] = PrepareQuad(h.quads[i], source, source->screenScale[0], source->screenScale[1],
+                             h.layer->view);
   }
   for (int i = 0; i < 3; ++i) {
     if (!ready[i]) continue;
@@ -401,7 +425,7 @@ void ComposeDisplay(Renderer* renderer) {
   const Layer* screen = DrawManager::GetScreenLayers().layer;
   if (!h.layer) return;
   if (screen && PrepareQuad(h.quad, screen, h.layer->screenScale[0] * screen->screenScale[0],
-                            h.layer->screenScale[1] * screen->screenScale[1])) {
+                            h.layer->screenScale[1] * screen->screenScale[1], h.layer->view)) {
     if (h.layer->view) {
       BoundQuad(h.quad, screen, *h.layer->view, h.layer->view->GetFrameBuffer() != nullptr);
     }
