@@ -8,6 +8,7 @@
 #include "engine/math/quaternion.h"
 #include "engine/renderer/pixelformat.h"
 #include "engine/renderer/renderer.h"
+#include "engine/renderer/shaderset.h"
 #include "engine/scenegraph/camera.h"
 #include "engine/scenegraph/light.h"
 #include "engine/scenegraph/scene.h"
@@ -228,13 +229,36 @@ void Assign(FullScreenQuad& quad, T& field, const T& value) {
 // compositing parameters; every change marks the quad dirty. False when
 // the source has no image to show, or when drawing it could not change
 // the target.
-bool PrepareQuad(FullScreenQuad& quad, const Layer* source, float scaleX, float scaleY) {
+// Whether the quad, drawn over the whole target view, puts each texel of
+// the source layer's image on one pixel: the image is the viewport's size,
+// the quad covers the viewport, and the viewport starts on a pixel. Each
+// pixel centre then samples its texel's centre, where linear filtering
+// reads that texel alone, so nearest filtering gives the same colours for
+// less work.
+bool CopiesTexelForTexel(const Layer* source, float scaleX, float scaleY, const View& target) {
+  const DeviceFrameBuffer* frameBuffer = source->view ? source->view->GetFrameBuffer() : nullptr;
+  if (!frameBuffer || scaleX != 1.0f || scaleY != 1.0f) return false;
+  const FrameBufferDescription& d = frameBuffer->GetDescription();
+  const float* vp = target.viewport;
+  return vp[0] == std::trunc(vp[0]) && vp[1] == std::trunc(vp[1]) &&
+         vp[2] - vp[0] == static_cast<float>(d.width) &&
+         vp[3] - vp[1] == static_cast<float>(d.height);
+}
+
+bool PrepareQuad(FullScreenQuad& quad, const Layer* source, float scaleX, float scaleY,
+                 const View* target) {
   if (ContributesNothing(source)) return false;
   Texture* texture = ColorTextureOf(source);
   if (!texture) return false;
   TextureSampler& binding = quad.textureBinding;
-  Assign<uint8_t>(quad, binding.minFilter, 1);
-  Assign<uint8_t>(quad, binding.magFilter, 1);
+  constexpr uint8_t kNearest = 0;
+  constexpr uint8_t kLinear = 1;
+  const uint8_t filter =
+      View::IsSkipUnchanged() && target && CopiesTexelForTexel(source, scaleX, scaleY, *target)
+          ? kNearest
+          : kLinear;
+  Assign<uint8_t>(quad, binding.minFilter, filter);
+  Assign<uint8_t>(quad, binding.magFilter, filter);
   Assign(quad, quad.halfSize[0], scaleX);
   Assign(quad, quad.halfSize[1], scaleY);
   Assign(quad, quad.cornerColors, source->cornerColors);
@@ -252,6 +276,39 @@ void AddLights(Layer* layer, const Layer::LightMap& lights, const std::vector<Li
   std::vector<Light*>& list = layer->scene->frameLights;
   for (const auto& [name, light] : lights) list.push_back(light);
   list.insert(list.end(), frame.begin(), frame.end());
+}
+
+// Whether the 3-D default layer's deferred anti-aliasing can be drawn
+// straight into the screen layer instead of into a target of its own that
+// is then composited: the result is the same when that composition would
+// copy the image unchanged onto transparent black. So: unchanged work is
+// being left out (otherwise every pass runs as a reference), nothing else
+// is queued in the screen layer yet (the anti-aliasing is its first draw),
+// the screen layer is cleared to transparent black, and the image's
+// compositing quad is neutral (premultiplied blending, opaque white
+// corners, no colour adjustment, the whole target, not mirrored) between
+// targets of one size and format.
+bool CanAntiAliasIntoScreen(const PostEffectChain& chain, const Layer& screen,
+                            const FullScreenQuad& quad) {
+  const Layer* source = chain.GetOutputLayer();
+  if (!View::IsSkipUnchanged() || !source || !source->view || !screen.scene || !screen.view)
+    return false;
+  const View& view = *screen.view;
+  if (!screen.scene->renderList.empty() || !view.renderScene || (view.clearFlags & 1u) == 0 ||
+      std::any_of(std::begin(view.clearColor), std::end(view.clearColor),
+                  [](float c) { return c != 0.0f; }))
+    return false;
+  const DeviceFrameBuffer* from = source->view->GetFrameBuffer();
+  const DeviceFrameBuffer* to = view.GetFrameBuffer();
+  if (!from || !to) return false;
+  const FrameBufferDescription& a = from->GetDescription();
+  const FrameBufferDescription& b = to->GetDescription();
+  const math::Size2& size = chain.GetSize();
+  return source->blendMode == 1 && GetColorMode(source->cornerColors) == 5 &&
+         !source->colorAdjust.enable && source->screenScale[0] == 1.0f &&
+         source->screenScale[1] == 1.0f && !quad.flipU && a.colorFormat == b.colorFormat &&
+         a.width == b.width && a.height == b.height && static_cast<float>(a.width) == size.width &&
+         static_cast<float>(a.height) == size.height;
 }
 
 void DiscardLayerFrame(Layer* layer) {
@@ -312,6 +369,8 @@ void Render3d(Renderer* renderer) {
 
   AddLights(defaultLayer, nearLights, nearFrame);
   defaultLayer->Render(renderer);
+  // The screen composition finishes the anti-aliasing (ComposeScreen).
+  h.defaultChain.SetDeferAntiAliasing(View::IsSkipUnchanged());
   h.defaultChain.Draw(renderer);
 
   if (nearLayer->view) nearLayer->view->camera = CameraOf(defaultLayer);
@@ -330,15 +389,28 @@ void RenderNull(Renderer* renderer) {
 
 void ComposeScreen(Renderer* renderer) {
   DrawManager::ScreenLayerHolder& h = DrawManager::GetScreenLayers();
-  if (!h.layer) return;
   DrawManager::Layer3dHolder& layers3d = DrawManager::Get3dLayers();
-  const Layer* sources[3] = {layers3d.defaultChain.GetOutputLayer(),
-                             layers3d.nearChain.GetOutputLayer(), DrawManager::Get2dLayer().layer};
+  PostEffectChain& chain = layers3d.defaultChain;
+  // The 3-D default layer's anti-aliasing, when deferred, is drawn into
+  // the screen layer in place of its image's composition, or else run now.
+  bool antiAliasedIntoScreen = false;
+  if (chain.HasDeferredAntiAliasing()) {
+    if (h.layer && CanAntiAliasIntoScreen(chain, *h.layer, h.quads[0])) {
+      chain.DrawDeferredInto(h.layer);
+      antiAliasedIntoScreen = true;
+    } else {
+      chain.RunDeferred(renderer);
+    }
+  }
+  if (!h.layer) return;
+  const Layer* sources[3] = {chain.GetOutputLayer(), layers3d.nearChain.GetOutputLayer(),
+                             DrawManager::Get2dLayer().layer};
   bool ready[3] = {false, false, false};
-  for (int i = 0; i < 3; ++i) {
+  for (int i = antiAliasedIntoScreen ? 1 : 0; i < 3; ++i) {
     const Layer* source = sources[i];
     if (source)
-      ready[i] = PrepareQuad(h.quads[i], source, source->screenScale[0], source->screenScale[1]);
+      ready[i] = PrepareQuad(h.quads[i], source, source->screenScale[0], source->screenScale[1],
+                             h.layer->view);
   }
   for (int i = 0; i < 3; ++i) {
     if (!ready[i]) continue;
@@ -353,7 +425,7 @@ void ComposeDisplay(Renderer* renderer) {
   const Layer* screen = DrawManager::GetScreenLayers().layer;
   if (!h.layer) return;
   if (screen && PrepareQuad(h.quad, screen, h.layer->screenScale[0] * screen->screenScale[0],
-                            h.layer->screenScale[1] * screen->screenScale[1])) {
+                            h.layer->screenScale[1] * screen->screenScale[1], h.layer->view)) {
     if (h.layer->view) {
       BoundQuad(h.quad, screen, *h.layer->view, h.layer->view->GetFrameBuffer() != nullptr);
     }

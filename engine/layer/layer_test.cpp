@@ -304,13 +304,16 @@ TEST_F(DrawManagerTest, ADiscardedFrameRendersItsOffscreenRequestsAndDropsTheRes
   OffscreenLayer::Release(offscreen);
 }
 
-// Everything a frame shows or leaves behind: the window's image and the
-// colour textures of the default layers (the 3-D pair with both targets,
-// the 2-D layer, the screen) and of the 3-D default layer's second target
-// for its post effects once it exists.
+// Everything a frame shows or leaves behind: the window's image, the
+// colour textures of the default layers (the 3-D default layer's second
+// target, the near layer's two, the 2-D layer, the screen) and, apart,
+// the images of the 3-D default layer's post-effect chain (the layer's own
+// colour and, when a pass wrote elsewhere, the chain's output).
 struct FrameImages {
   std::vector<uint8_t> window;
   std::vector<std::vector<uint8_t>> textures;
+  std::vector<std::vector<uint8_t>> chain;
+  bool antiAliasingTargetMade = false;  // the chain's second full-size target exists
   friend bool operator==(const FrameImages&, const FrameImages&) = default;
 };
 
@@ -330,15 +333,15 @@ FrameImages CaptureFrame() {
   gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
   gl::ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, images.window.data());
   const DrawManager::Layer3dHolder& layers3d = DrawManager::Get3dLayers();
-  for (const Layer* layer : {layers3d.defaultLayer, layers3d.nearLayer}) {
-    images.textures.push_back(TextureBytes(layer, 0));
-    images.textures.push_back(TextureBytes(layer, 1));
-  }
+  images.textures.push_back(TextureBytes(layers3d.defaultLayer, 1));
+  images.textures.push_back(TextureBytes(layers3d.nearLayer, 0));
+  images.textures.push_back(TextureBytes(layers3d.nearLayer, 1));
   images.textures.push_back(TextureBytes(DrawManager::Get2dLayer().layer, 0));
   images.textures.push_back(TextureBytes(DrawManager::GetScreenLayers().layer, 0));
-  if (const Layer* spare = layers3d.defaultChain.GetSpareLayer()) {
-    images.textures.push_back(TextureBytes(spare, 0));
-  }
+  images.chain.push_back(TextureBytes(layers3d.defaultLayer, 0));
+  const Layer* output = layers3d.defaultChain.GetOutputLayer();
+  if (output != layers3d.defaultLayer) images.chain.push_back(TextureBytes(output, 0));
+  images.antiAliasingTargetMade = layers3d.defaultChain.GetSpareLayer() != nullptr;
   return images;
 }
 
@@ -363,6 +366,7 @@ struct FrameCase {
   bool movedObject = false;   // a smaller 3-D object elsewhere (turned with `turned`)
   bool mirror = false;        // the 3-D default layer's image mirrored
   int vignette = -1;          // its vignetting variant (-1 off), in a half-bright red
+  bool tinted = false;        // its image composited with half-bright corner colours
 };
 
 // Draws a small clip-space square whose program moves it up and to the
@@ -455,6 +459,11 @@ std::vector<FrameImages> RunFrames(Window& window, const std::vector<FrameCase>&
     if (f.elsewhere3d) layers3d.defaultLayer->Draw(&elsewhere);
     if (f.movedSprite) layer2d->Draw(&movedSprite);
     layers3d.defaultLayer->fxaa = f.fxaa;
+    CornerColors& corners = layers3d.defaultLayer->cornerColors;
+    corners.Reset(1);
+    if (f.tinted) {
+      for (auto& corner : corners.colors) corner[0] = corner[1] = corner[2] = 0.5f;
+    }
     layers3d.defaultLayer->flip = f.mirror;
     Layer::Vignetting& vignetting = layers3d.defaultLayer->vignetting;
     vignetting.enable = f.vignette >= 0;
@@ -524,7 +533,10 @@ std::vector<FrameImages> RunFrames(Window& window, const std::vector<FrameCase>&
 // drawn without multisampling in between (its multisampled buffers still
 // hold the older frame, which a later whole resolve would show), and
 // layers that empty; the same with blank layers rendered like any other
-// (unchanged work not left out).
+// (unchanged work not left out). Anti-aliasing drawn straight into the
+// screen layer, where compositing its image would copy it unchanged,
+// shows the same and makes no target of its own; a tinted image is still
+// composited.
 TEST_F(DrawManagerTest, LeavingOutUnchangedWorkKeepsEveryImage) {
   std::vector<FrameCase> frames;
   auto add = [&](const char* what, auto change) {
@@ -602,6 +614,8 @@ TEST_F(DrawManagerTest, LeavingOutUnchangedWorkKeepsEveryImage) {
       f.vignette = variant;
     });
   }
+  add("anti-aliased and tinted",
+      [](FrameCase& f) { f.object = f.turned = f.fxaa = f.tinted = true; });
   const size_t blue = frames.size();
   add("2-D layer cleared opaque blue after them", [](FrameCase& f) {
     f.object = true;
@@ -622,7 +636,10 @@ TEST_F(DrawManagerTest, LeavingOutUnchangedWorkKeepsEveryImage) {
   ASSERT_EQ(full.size(), frames.size());
   ASSERT_EQ(lean.size(), frames.size());
   ASSERT_EQ(boundOnly.size(), later.size());
-  auto compare = [&](const std::vector<FrameImages>& run, size_t first, const char* what) {
+  // With all savings, anti-aliasing is drawn straight into the screen
+  // layer: the chain's own images then never hold the anti-aliased one.
+  auto compare = [&](const std::vector<FrameImages>& run, size_t first, const char* what,
+                     bool antiAliasedIntoScreen) {
     SCOPED_TRACE(what);
     for (size_t i = first; i < frames.size(); ++i) {
       SCOPED_TRACE(frames[i].what);
@@ -632,10 +649,17 @@ TEST_F(DrawManagerTest, LeavingOutUnchangedWorkKeepsEveryImage) {
       for (size_t t = 0; t < full[i].textures.size(); ++t) {
         EXPECT_TRUE(full[i].textures[t] == images.textures[t]) << "texture " << t;
       }
+      if (antiAliasedIntoScreen && frames[i].fxaa) continue;
+      EXPECT_TRUE(full[i].chain == images.chain) << "post-effect images";
     }
   };
-  compare(lean, 0, "all savings");
-  compare(boundOnly, stale, "bounded passes only");
+  compare(lean, 0, "all savings", true);
+  compare(boundOnly, stale, "bounded passes only", false);
+  // Anti-aliasing the object under near and 2-D content took no target of
+  // its own with all savings (no earlier frame needs one), as it does
+  // without them.
+  EXPECT_TRUE(full[bounded + 3].antiAliasingTargetMade);
+  EXPECT_FALSE(lean[bounded + 3].antiAliasingTargetMade);
   // The frames do show what they draw: each kind of content changes the
   // window.
   for (size_t i : {2, 6, 7, 11, 12, 18}) {

@@ -114,6 +114,14 @@ void BoundBySource(DrawerBase& drawer, const Layer* source, const math::Size2& s
       PixelRect::Intersect(box, PixelRect{0, 0, width, static_cast<int32_t>(size.height)});
 }
 
+// A pixel whose own texel and four diagonal neighbours are transparent
+// black has no contrast, so anti-aliasing writes it as transparent black,
+// which its cleared target already holds; farther taps are taken only
+// where there is contrast. So the pass needs to run only over the image's
+// content grown by one texel, and one more for a neighbour tap that the
+// filtering rounds into the next texel.
+constexpr int32_t kFxaaReach = 2;
+
 bool AllFinite(std::initializer_list<float> values) {
   return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
@@ -273,6 +281,8 @@ void PostEffectChain::Release() {
   concentratedBlur_.reset();
   copyQuad_.reset();
   vignetting_.reset();
+  deferredFxaa_.reset();
+  deferred_ = nullptr;
   if (spare_) Layer::Destroy(spare_);
   spare_ = nullptr;
   DestroyPools();
@@ -322,6 +332,7 @@ void PostEffectChain::Draw(Renderer* renderer) {
   if (!layer_) return;
   Layer& l = *layer_;
   Layer* current = layer_;
+  deferred_ = nullptr;
   if (!renderer || !SourceHasContent()) {
     // Nothing to process: the output is still the layer the owner expects
     // (PrepareTarget), blank when it is the spare.
@@ -345,10 +356,19 @@ void PostEffectChain::Draw(Renderer* renderer) {
     if (l.vignetting.enable) current = VignettingPass(current, renderer);
     if (l.windBlur.enable) current = WindBlurPass(current, renderer);
     if (l.flip) current = MirrorPass(current, renderer);
-    if (l.fxaa) current = FxaaPass(current, renderer);
+    if (l.fxaa && deferAntiAliasing_) {
+      deferred_ = current;
+    } else if (l.fxaa) {
+      current = FxaaPass(current, renderer);
+    }
   }
   l.overglowRestart = false;
   l.afterimageRestart = false;
+  SetOutput(current);
+}
+
+void PostEffectChain::SetOutput(Layer* current) {
+  const Layer& l = *layer_;
   output_ = current;
   if (current != layer_) {
     current->cornerColors = l.cornerColors;
@@ -710,17 +730,26 @@ Layer* PostEffectChain::FxaaPass(Layer* current, Renderer* renderer) {
   FxaaDrawer fxaa;
   Show(fxaa, ColorTexture(current, 0));
   Layer* out = Other(current);
-  // A pixel whose own texel and four diagonal neighbours are transparent
-  // black has no contrast, so the pass writes it as transparent black,
-  // which its cleared target already holds; farther taps are taken only
-  // where there is contrast. So the pass needs to run only over the
-  // image's content grown by one texel, and one more for a neighbour tap
-  // that the filtering rounds into the next texel.
-  constexpr int32_t kFxaaReach = 2;
   BoundBySource(fxaa, current, size_, kFxaaReach, false);
   out->Draw(&fxaa);
   out->Render(renderer);
   return out;
+}
+
+void PostEffectChain::DrawDeferredInto(Layer* target) {
+  if (!deferred_ || !target) return;
+  if (!deferredFxaa_) deferredFxaa_ = std::make_unique<FxaaDrawer>();
+  Show(*deferredFxaa_, ColorTexture(deferred_, 0));
+  BoundBySource(*deferredFxaa_, deferred_, size_, kFxaaReach, false);
+  target->Draw(deferredFxaa_.get());
+  deferred_ = nullptr;
+}
+
+void PostEffectChain::RunDeferred(Renderer* renderer) {
+  if (!deferred_) return;
+  Layer* source = deferred_;
+  deferred_ = nullptr;
+  SetOutput(FxaaPass(source, renderer));
 }
 
 }  // namespace dav

@@ -30,6 +30,7 @@ namespace dav {
 
 class ConcentratedBlurDrawer;
 class FullScreenQuad;
+class FxaaDrawer;
 class GaussianBlurDrawer;
 class GaussianBlurFilterDrawer;
 class HighBrightnessFilterDrawer;
@@ -79,8 +80,27 @@ class PostEffectChain {
   // scale).
   void Draw(Renderer* renderer);
   // The layer holding the chain's result: the layer itself while no pass
-  // wrote elsewhere; null before Setup.
+  // wrote elsewhere; null before Setup. While anti-aliasing is deferred,
+  // the image it is to be run over.
   Layer* GetOutputLayer() const { return output_; }
+
+  // Anti-aliasing, the last pass, left to the compositor. While on, Draw
+  // runs every pass but that one and records its input; the compositor
+  // then either draws it straight into its own target (DrawDeferredInto),
+  // saving a full-size target and one composition, or has it run as a
+  // pass (RunDeferred). Off by default: the output is then always the
+  // finished image.
+  void SetDeferAntiAliasing(bool defer) { deferAntiAliasing_ = defer; }
+  bool HasDeferredAntiAliasing() const { return deferred_ != nullptr; }
+  // Queues the deferred anti-aliasing into `target` (drawn by the target's
+  // next render), bounded like the pass; the target must be the size of
+  // the chain, and its pixels the pass can write must be transparent
+  // black, as the pass writes without blending. Ends the deferral; the
+  // output stays the image it read.
+  void DrawDeferredInto(Layer* target);
+  // Runs the deferred anti-aliasing as a pass now; its target becomes the
+  // output.
+  void RunDeferred(Renderer* renderer);
   // Releases the trails, the drawers, the spare layer and the pools with
   // their layers, and detaches from the layer.
   void Release();
@@ -128,6 +148,9 @@ class PostEffectChain {
   Layer* WindBlurPass(Layer* current, Renderer* renderer);
   Layer* MirrorPass(Layer* current, Renderer* renderer);
   Layer* FxaaPass(Layer* current, Renderer* renderer);
+  // Makes `current` the output; an output other than the layer takes
+  // over its compositing parameters.
+  void SetOutput(Layer* current);
 
   Layer* layer_ = nullptr;
   Layer* output_ = nullptr;
@@ -143,6 +166,10 @@ class PostEffectChain {
   std::unique_ptr<FullScreenQuad> copyQuad_;
   int32_t heatHazeFrame_ = 0;
   std::unique_ptr<VignettingDrawer> vignetting_;
+  bool deferAntiAliasing_ = false;
+  Layer* deferred_ = nullptr;  // the deferred anti-aliasing's input
+  // Drawn into the compositor's target after Draw returns, so it lives here.
+  std::unique_ptr<FxaaDrawer> deferredFxaa_;
 };
 
 }  // namespace dav
