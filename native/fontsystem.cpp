@@ -10,6 +10,8 @@
 #include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
@@ -57,8 +59,37 @@ struct PrivateFace {
   bool italic = false;
 };
 
+// Which file a path names: device, inode, size and modification time. Two
+// paths with the same identity (hard links, or the same path spelt two
+// ways) hold the same bytes, so their faces are read once.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t modifiedNs = 0;
+  bool known = false;
+
+  bool SameFileAs(const FileIdentity& other) const {
+    return known && other.known && device == other.device && inode == other.inode &&
+           size == other.size && modifiedNs == other.modifiedNs;
+  }
+};
+
+FileIdentity IdentityOf(const std::string& path) {
+  FileIdentity identity;
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return identity;
+  identity.device = info.st_dev;
+  identity.inode = info.st_ino;
+  identity.size = info.st_size;
+  identity.modifiedNs = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+  identity.known = true;
+  return identity;
+}
+
 struct PrivateFile {
   std::string path;
+  FileIdentity identity;
   int count = 0;
   std::vector<PrivateFace> faces;
 };
@@ -277,8 +308,15 @@ int AddPrivateFontFile(const std::string& path) {
   }
   PrivateFile file;
   file.path = path;
+  file.identity = IdentityOf(path);
   file.count = 1;
-  file.faces = ReadPrivateFaces(GetSystemLocked()->library, path);
+  // Opening every face of a large collection to read its names is the
+  // slow part of adding it; another path to the same file already has them.
+  const auto same = std::find_if(table.files.begin(), table.files.end(), [&](const PrivateFile& f) {
+    return f.identity.SameFileAs(file.identity);
+  });
+  file.faces =
+      same != table.files.end() ? same->faces : ReadPrivateFaces(GetSystemLocked()->library, path);
   const int faces = static_cast<int>(file.faces.size());
   table.files.push_back(std::move(file));
   return faces;

@@ -153,6 +153,37 @@ TEST_F(FontSystemTest, PrivateFilesAreCountedFoundFirstAndRemoved) {
   EXPECT_TRUE(RemovePrivateFontFile(junk));
 }
 
+TEST_F(FontSystemTest, PathsToOneFileShareItsFacesAndARewrittenFileIsReadAfresh) {
+  const std::string original = CopyFont(kNotoCjk, "original.bin");
+  const std::string link = folder_ + "/link.bin";
+  std::filesystem::create_hard_link(original, link);
+  ASSERT_EQ(AddPrivateFontFile(original), 10);
+  EXPECT_EQ(AddPrivateFontFile(link), 10);
+  EXPECT_EQ(GetPrivateFontFileCount(link), 1);
+  // The second path keeps its faces after the first is removed.
+  EXPECT_TRUE(RemovePrivateFontFile(original));
+  FontRequest request;
+  request.face = "Noto Sans CJK KR";
+  request.preferredFile = link;
+  std::unique_ptr<Font> korean = Font::Create(request);
+  ASSERT_NE(korean, nullptr);
+  EXPECT_EQ(korean->GetFilePath(), link);
+  EXPECT_EQ(korean->GetFaceIndex(), 1);
+  EXPECT_EQ(korean->GetFamilyName(), "Noto Sans CJK KR");
+
+  // The same inode rewritten with another font is another file: a new path
+  // to it reads its own faces.
+  std::filesystem::copy_file(kDejaVuSans, link, std::filesystem::copy_options::overwrite_existing);
+  const std::string relink = folder_ + "/relink.bin";
+  std::filesystem::create_hard_link(link, relink);
+  EXPECT_EQ(AddPrivateFontFile(relink), 1);
+  request.face = "DejaVu Sans";
+  request.preferredFile = relink;
+  EXPECT_EQ(Font::Create(request)->GetFilePath(), relink);
+  EXPECT_TRUE(RemovePrivateFontFile(relink));
+  EXPECT_TRUE(RemovePrivateFontFile(link));
+}
+
 TEST_F(FontSystemTest, RendersGreyLevelGlyphsWithCellMetrics) {
   std::unique_ptr<Font> font = Make("DejaVu Sans", 32);
   ASSERT_NE(font, nullptr);
