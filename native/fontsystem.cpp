@@ -5,9 +5,7 @@
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
 #include FT_STROKER_H
-#include FT_SFNT_NAMES_H
 #include FT_SYNTHESIS_H
-#include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <sys/stat.h>
@@ -15,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include "native/fontfacenames.h"
 #include "native/utf8.h"
 
 namespace native {
@@ -51,14 +50,6 @@ struct FontSystem {
   bool configLoaded = false;
 };
 
-// One face of a privately added file.
-struct PrivateFace {
-  int faceIndex = 0;
-  std::vector<std::string> names;  // family and full names, ASCII lower case
-  int weight = 400;
-  bool italic = false;
-};
-
 // Which file a path names: device, inode, size and modification time. Two
 // paths with the same identity (hard links, or the same path spelt two
 // ways) hold the same bytes, so their faces are read once.
@@ -91,7 +82,7 @@ struct PrivateFile {
   std::string path;
   FileIdentity identity;
   int count = 0;
-  std::vector<PrivateFace> faces;
+  std::vector<FontFileFace> faces;
 };
 
 std::mutex& Lock() {
@@ -125,32 +116,6 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-// A name record's string as UTF-8: UTF-16BE for the Windows and Unicode
-// platforms, single bytes (ASCII only) for Macintosh Roman; empty for
-// anything else.
-std::string DecodeSfntName(const FT_SfntName& name) {
-  std::string out;
-  if (name.platform_id == TT_PLATFORM_MICROSOFT || name.platform_id == TT_PLATFORM_APPLE_UNICODE) {
-    for (FT_UInt i = 0; i + 1 < name.string_len; i += 2) {
-      uint32_t unit = (uint32_t{name.string[i]} << 8) | name.string[i + 1];
-      if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < name.string_len) {
-        const uint32_t low = (uint32_t{name.string[i + 2]} << 8) | name.string[i + 3];
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-          unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-          i += 2;
-        }
-      }
-      if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
-      native::AppendUtf8(out, unit);
-    }
-  } else if (name.platform_id == TT_PLATFORM_MACINTOSH && name.encoding_id == TT_MAC_ID_ROMAN) {
-    for (FT_UInt i = 0; i < name.string_len; ++i) {
-      if (name.string[i] < 0x80) out.push_back(static_cast<char>(name.string[i]));
-    }
-  }
-  return out;
-}
-
 int FaceWeight(FT_Face face) {
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   if (os2 != nullptr && os2->version != 0xFFFF && os2->usWeightClass != 0) {
@@ -160,43 +125,6 @@ int FaceWeight(FT_Face face) {
 }
 
 bool FaceItalic(FT_Face face) { return (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0; }
-
-std::vector<PrivateFace> ReadPrivateFaces(FT_Library library, const std::string& path) {
-  std::vector<PrivateFace> faces;
-  if (library == nullptr) return faces;
-  FT_Face probe = nullptr;
-  if (FT_New_Face(library, path.c_str(), -1, &probe) != 0) return faces;
-  const FT_Long count = probe->num_faces;
-  FT_Done_Face(probe);
-  for (FT_Long index = 0; index < count && index < 256; ++index) {
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, path.c_str(), index, &face) != 0) continue;
-    if (FT_IS_SCALABLE(face)) {
-      PrivateFace entry;
-      entry.faceIndex = static_cast<int>(index);
-      entry.weight = FaceWeight(face);
-      entry.italic = FaceItalic(face);
-      if (face->family_name != nullptr) entry.names.push_back(LowerAscii(face->family_name));
-      const FT_UInt names = FT_Get_Sfnt_Name_Count(face);
-      for (FT_UInt i = 0; i < names; ++i) {
-        FT_SfntName name;
-        if (FT_Get_Sfnt_Name(face, i, &name) != 0) continue;
-        if (name.name_id != TT_NAME_ID_FONT_FAMILY && name.name_id != TT_NAME_ID_FULL_NAME &&
-            name.name_id != TT_NAME_ID_TYPOGRAPHIC_FAMILY) {
-          continue;
-        }
-        std::string text = LowerAscii(DecodeSfntName(name));
-        if (!text.empty() &&
-            std::find(entry.names.begin(), entry.names.end(), text) == entry.names.end()) {
-          entry.names.push_back(std::move(text));
-        }
-      }
-      faces.push_back(std::move(entry));
-    }
-    FT_Done_Face(face);
-  }
-  return faces;
-}
 
 // fontconfig language tag for a Windows charset value, or null.
 const char* LanguageOfCharset(int charset) {
@@ -237,7 +165,7 @@ bool FindPrivateFace(const FontRequest& request, FaceLocation* out) {
   int bestScore = -1;
   for (const PrivateFile& file : GetPrivateTable().files) {
     const bool preferred = !request.preferredFile.empty() && file.path == request.preferredFile;
-    for (const PrivateFace& face : file.faces) {
+    for (const FontFileFace& face : file.faces) {
       const bool named = !wanted.empty() && std::find(face.names.begin(), face.names.end(),
                                                       wanted) != face.names.end();
       if (!named && !(preferred && wanted.empty())) continue;
@@ -315,8 +243,7 @@ int AddPrivateFontFile(const std::string& path) {
   const auto same = std::find_if(table.files.begin(), table.files.end(), [&](const PrivateFile& f) {
     return f.identity.SameFileAs(file.identity);
   });
-  file.faces =
-      same != table.files.end() ? same->faces : ReadPrivateFaces(GetSystemLocked()->library, path);
+  file.faces = same != table.files.end() ? same->faces : ReadFontFileFaces(path);
   const int faces = static_cast<int>(file.faces.size());
   table.files.push_back(std::move(file));
   return faces;
