@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
+#include FT_SIZES_H
 #include FT_STROKER_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
@@ -268,9 +269,64 @@ int GetPrivateFontFileCount(const std::string& path) {
   return 0;
 }
 
+namespace {
+
+// One opened FreeType face, shared by the fonts made from the same face of
+// the same file: opening a face parses its whole outline font, which for a
+// large CJK face takes milliseconds. Each font scales its own FT_Size of
+// the face and activates it under the face's lock before every use.
+struct SharedFace {
+  std::shared_ptr<FontSystem> system;  // outlives the face
+  FT_Face face = nullptr;
+  std::mutex mutex;
+
+  ~SharedFace() {
+    std::lock_guard<std::mutex> lock(Lock());
+    if (face != nullptr) FT_Done_Face(face);
+  }
+};
+
+struct SharedFaceKey {
+  FileIdentity identity;
+  int index = 0;
+};
+
+// Callers hold Lock().
+std::vector<std::pair<SharedFaceKey, std::weak_ptr<SharedFace>>>& SharedFaces() {
+  static std::vector<std::pair<SharedFaceKey, std::weak_ptr<SharedFace>>> faces;
+  return faces;
+}
+
+// The open face at the location, opened now when no font holds it; null
+// when FreeType cannot open it.
+std::shared_ptr<SharedFace> AcquireFace(const std::shared_ptr<FontSystem>& system,
+                                        const std::string& path, int index) {
+  const SharedFaceKey key{IdentityOf(path), index};
+  std::lock_guard<std::mutex> lock(Lock());
+  auto& faces = SharedFaces();
+  std::erase_if(faces, [](const auto& entry) { return entry.second.expired(); });
+  if (key.identity.known) {
+    for (const auto& entry : faces) {
+      if (entry.first.index != index || !entry.first.identity.SameFileAs(key.identity)) continue;
+      if (std::shared_ptr<SharedFace> face = entry.second.lock()) return face;
+    }
+  }
+  FT_Face face = nullptr;
+  if (FT_New_Face(system->library, path.c_str(), index, &face) != 0) return nullptr;
+  auto shared = std::make_shared<SharedFace>();
+  shared->system = system;
+  shared->face = face;
+  if (key.identity.known) faces.emplace_back(key, shared);
+  return shared;
+}
+
+}  // namespace
+
 struct Font::Impl {
   std::shared_ptr<FontSystem> system;
-  FT_Face face = nullptr;
+  std::shared_ptr<SharedFace> shared;
+  FT_Face face = nullptr;  // shared->face
+  FT_Size size = nullptr;  // this font's scale of the face
   FontRequest request;
   FontMetrics metrics;
   FaceLocation location;
@@ -278,8 +334,21 @@ struct Font::Impl {
   bool embolden = false;
   bool slant = false;
 
-  ~Impl() {
-    if (face != nullptr) FT_Done_Face(face);
+  ~Impl() { Release(); }
+  void Release() {
+    if (size != nullptr) {
+      std::lock_guard<std::mutex> lock(shared->mutex);
+      FT_Done_Size(size);
+    }
+    size = nullptr;
+    face = nullptr;
+    shared.reset();
+  }
+  // Locks the face and makes this font's size the active one.
+  std::unique_lock<std::mutex> Use() const {
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    FT_Activate_Size(size);
+    return lock;
   }
 };
 
@@ -330,19 +399,26 @@ namespace {
 // Opens the face at the location into the font; false when it cannot
 // serve (no file, not scalable, no size).
 bool OpenFace(Font::Impl& impl, const FaceLocation& location) {
-  FT_Face face = nullptr;
-  if (FT_New_Face(impl.system->library, location.path.c_str(), location.index, &face) != 0) {
-    return false;
+  std::shared_ptr<SharedFace> shared = AcquireFace(impl.system, location.path, location.index);
+  if (shared == nullptr || !FT_IS_SCALABLE(shared->face)) return false;
+  FT_Face face = shared->face;
+  {
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    if (FT_New_Size(face, &impl.size) != 0) {
+      impl.size = nullptr;
+      return false;
+    }
   }
-  if (!FT_IS_SCALABLE(face)) {
-    FT_Done_Face(face);
-    return false;
-  }
+  impl.shared = std::move(shared);
   impl.face = face;
   impl.location = location;
-  if (!ScaleFace(impl)) {
-    FT_Done_Face(face);
-    impl.face = nullptr;
+  bool scaled = false;
+  {
+    std::unique_lock<std::mutex> lock = impl.Use();
+    scaled = ScaleFace(impl);
+  }
+  if (!scaled) {
+    impl.Release();
     return false;
   }
   // FreeType picks a Unicode character map when the face has one.
@@ -397,6 +473,7 @@ bool Font::IsEmboldened() const { return impl_->embolden; }
 bool Font::IsSlanted() const { return impl_->slant; }
 
 bool Font::HasGlyph(uint32_t codePoint) const {
+  std::unique_lock<std::mutex> lock = impl_->Use();
   return FT_Get_Char_Index(impl_->face, codePoint) != 0;
 }
 
@@ -446,6 +523,7 @@ bool CopyBitmap(const FT_Bitmap& bitmap, GlyphImage* image) {
 }  // namespace
 
 GlyphStatus Font::RenderGlyph(uint32_t codePoint, GlyphImage* out, int strokeRadius) const {
+  std::unique_lock<std::mutex> lock = impl_->Use();
   FT_Face face = impl_->face;
   const FT_UInt index = FT_Get_Char_Index(face, codePoint);
   if (index == 0) return GlyphStatus::kNoGlyph;
