@@ -281,7 +281,6 @@ struct SharedFace {
   std::mutex mutex;
 
   ~SharedFace() {
-    std::lock_guard<std::mutex> lock(Lock());
     if (face != nullptr) FT_Done_Face(face);
   }
 };
