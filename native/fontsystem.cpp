@@ -4,15 +4,17 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
+#include FT_SIZES_H
 #include FT_STROKER_H
-#include FT_SFNT_NAMES_H
 #include FT_SYNTHESIS_H
-#include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include "native/fontfacenames.h"
 #include "native/utf8.h"
 
 namespace native {
@@ -49,18 +51,39 @@ struct FontSystem {
   bool configLoaded = false;
 };
 
-// One face of a privately added file.
-struct PrivateFace {
-  int faceIndex = 0;
-  std::vector<std::string> names;  // family and full names, ASCII lower case
-  int weight = 400;
-  bool italic = false;
+// Which file a path names: device, inode, size and modification time. Two
+// paths with the same identity (hard links, or the same path spelt two
+// ways) hold the same bytes, so their faces are read once.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t modifiedNs = 0;
+  bool known = false;
+
+  bool SameFileAs(const FileIdentity& other) const {
+    return known && other.known && device == other.device && inode == other.inode &&
+           size == other.size && modifiedNs == other.modifiedNs;
+  }
 };
+
+FileIdentity IdentityOf(const std::string& path) {
+  FileIdentity identity;
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return identity;
+  identity.device = info.st_dev;
+  identity.inode = info.st_ino;
+  identity.size = info.st_size;
+  identity.modifiedNs = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+  identity.known = true;
+  return identity;
+}
 
 struct PrivateFile {
   std::string path;
+  FileIdentity identity;
   int count = 0;
-  std::vector<PrivateFace> faces;
+  std::vector<FontFileFace> faces;
 };
 
 std::mutex& Lock() {
@@ -94,32 +117,6 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-// A name record's string as UTF-8: UTF-16BE for the Windows and Unicode
-// platforms, single bytes (ASCII only) for Macintosh Roman; empty for
-// anything else.
-std::string DecodeSfntName(const FT_SfntName& name) {
-  std::string out;
-  if (name.platform_id == TT_PLATFORM_MICROSOFT || name.platform_id == TT_PLATFORM_APPLE_UNICODE) {
-    for (FT_UInt i = 0; i + 1 < name.string_len; i += 2) {
-      uint32_t unit = (uint32_t{name.string[i]} << 8) | name.string[i + 1];
-      if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < name.string_len) {
-        const uint32_t low = (uint32_t{name.string[i + 2]} << 8) | name.string[i + 3];
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-          unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-          i += 2;
-        }
-      }
-      if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
-      native::AppendUtf8(out, unit);
-    }
-  } else if (name.platform_id == TT_PLATFORM_MACINTOSH && name.encoding_id == TT_MAC_ID_ROMAN) {
-    for (FT_UInt i = 0; i < name.string_len; ++i) {
-      if (name.string[i] < 0x80) out.push_back(static_cast<char>(name.string[i]));
-    }
-  }
-  return out;
-}
-
 int FaceWeight(FT_Face face) {
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   if (os2 != nullptr && os2->version != 0xFFFF && os2->usWeightClass != 0) {
@@ -129,43 +126,6 @@ int FaceWeight(FT_Face face) {
 }
 
 bool FaceItalic(FT_Face face) { return (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0; }
-
-std::vector<PrivateFace> ReadPrivateFaces(FT_Library library, const std::string& path) {
-  std::vector<PrivateFace> faces;
-  if (library == nullptr) return faces;
-  FT_Face probe = nullptr;
-  if (FT_New_Face(library, path.c_str(), -1, &probe) != 0) return faces;
-  const FT_Long count = probe->num_faces;
-  FT_Done_Face(probe);
-  for (FT_Long index = 0; index < count && index < 256; ++index) {
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, path.c_str(), index, &face) != 0) continue;
-    if (FT_IS_SCALABLE(face)) {
-      PrivateFace entry;
-      entry.faceIndex = static_cast<int>(index);
-      entry.weight = FaceWeight(face);
-      entry.italic = FaceItalic(face);
-      if (face->family_name != nullptr) entry.names.push_back(LowerAscii(face->family_name));
-      const FT_UInt names = FT_Get_Sfnt_Name_Count(face);
-      for (FT_UInt i = 0; i < names; ++i) {
-        FT_SfntName name;
-        if (FT_Get_Sfnt_Name(face, i, &name) != 0) continue;
-        if (name.name_id != TT_NAME_ID_FONT_FAMILY && name.name_id != TT_NAME_ID_FULL_NAME &&
-            name.name_id != TT_NAME_ID_TYPOGRAPHIC_FAMILY) {
-          continue;
-        }
-        std::string text = LowerAscii(DecodeSfntName(name));
-        if (!text.empty() &&
-            std::find(entry.names.begin(), entry.names.end(), text) == entry.names.end()) {
-          entry.names.push_back(std::move(text));
-        }
-      }
-      faces.push_back(std::move(entry));
-    }
-    FT_Done_Face(face);
-  }
-  return faces;
-}
 
 // fontconfig language tag for a Windows charset value, or null.
 const char* LanguageOfCharset(int charset) {
@@ -206,7 +166,7 @@ bool FindPrivateFace(const FontRequest& request, FaceLocation* out) {
   int bestScore = -1;
   for (const PrivateFile& file : GetPrivateTable().files) {
     const bool preferred = !request.preferredFile.empty() && file.path == request.preferredFile;
-    for (const PrivateFace& face : file.faces) {
+    for (const FontFileFace& face : file.faces) {
       const bool named = !wanted.empty() && std::find(face.names.begin(), face.names.end(),
                                                       wanted) != face.names.end();
       if (!named && !(preferred && wanted.empty())) continue;
@@ -277,8 +237,14 @@ int AddPrivateFontFile(const std::string& path) {
   }
   PrivateFile file;
   file.path = path;
+  file.identity = IdentityOf(path);
   file.count = 1;
-  file.faces = ReadPrivateFaces(GetSystemLocked()->library, path);
+  // Opening every face of a large collection to read its names is the
+  // slow part of adding it; another path to the same file already has them.
+  const auto same = std::find_if(table.files.begin(), table.files.end(), [&](const PrivateFile& f) {
+    return f.identity.SameFileAs(file.identity);
+  });
+  file.faces = same != table.files.end() ? same->faces : ReadFontFileFaces(path);
   const int faces = static_cast<int>(file.faces.size());
   table.files.push_back(std::move(file));
   return faces;
@@ -303,9 +269,63 @@ int GetPrivateFontFileCount(const std::string& path) {
   return 0;
 }
 
+namespace {
+
+// One opened FreeType face, shared by the fonts made from the same face of
+// the same file: opening a face parses its whole outline font, which for a
+// large CJK face takes milliseconds. Each font scales its own FT_Size of
+// the face and activates it under the face's lock before every use.
+struct SharedFace {
+  std::shared_ptr<FontSystem> system;  // outlives the face
+  FT_Face face = nullptr;
+  std::mutex mutex;
+
+  ~SharedFace() {
+    if (face != nullptr) FT_Done_Face(face);
+  }
+};
+
+struct SharedFaceKey {
+  FileIdentity identity;
+  int index = 0;
+};
+
+// Callers hold Lock().
+std::vector<std::pair<SharedFaceKey, std::weak_ptr<SharedFace>>>& SharedFaces() {
+  static std::vector<std::pair<SharedFaceKey, std::weak_ptr<SharedFace>>> faces;
+  return faces;
+}
+
+// The open face at the location, opened now when no font holds it; null
+// when FreeType cannot open it.
+std::shared_ptr<SharedFace> AcquireFace(const std::shared_ptr<FontSystem>& system,
+                                        const std::string& path, int index) {
+  const SharedFaceKey key{IdentityOf(path), index};
+  std::lock_guard<std::mutex> lock(Lock());
+  auto& faces = SharedFaces();
+  std::erase_if(faces, [](const auto& entry) { return entry.second.expired(); });
+  if (key.identity.known) {
+    for (const auto& entry : faces) {
+      if (entry.first.index != index || !entry.first.identity.SameFileAs(key.identity)) continue;
+      if (std::shared_ptr<SharedFace> face = entry.second.lock()) return face;
+    }
+  }
+  FT_Face face = nullptr;
+  if (FT_New_Face(system->library, path.c_str(), index, &face) != 0) return nullptr;
+  auto shared = std::make_shared<SharedFace>();
+  shared->system = system;
+  shared->face = face;
+  if (key.identity.known) faces.emplace_back(key, shared);
+  return shared;
+}
+
+}  // namespace
+
 struct Font::Impl {
   std::shared_ptr<FontSystem> system;
-  FT_Face face = nullptr;
+  std::shared_ptr<SharedFace> shared;
+  FT_Face face = nullptr;  // shared->face
+  FT_Size size = nullptr;  // this font's scale of the face
   FontRequest request;
   FontMetrics metrics;
   FaceLocation location;
@@ -313,8 +333,21 @@ struct Font::Impl {
   bool embolden = false;
   bool slant = false;
 
-  ~Impl() {
-    if (face != nullptr) FT_Done_Face(face);
+  ~Impl() { Release(); }
+  void Release() {
+    if (size != nullptr) {
+      std::lock_guard<std::mutex> lock(shared->mutex);
+      FT_Done_Size(size);
+    }
+    size = nullptr;
+    face = nullptr;
+    shared.reset();
+  }
+  // Locks the face and makes this font's size the active one.
+  std::unique_lock<std::mutex> Use() const {
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    FT_Activate_Size(size);
+    return lock;
   }
 };
 
@@ -365,19 +398,26 @@ namespace {
 // Opens the face at the location into the font; false when it cannot
 // serve (no file, not scalable, no size).
 bool OpenFace(Font::Impl& impl, const FaceLocation& location) {
-  FT_Face face = nullptr;
-  if (FT_New_Face(impl.system->library, location.path.c_str(), location.index, &face) != 0) {
-    return false;
+  std::shared_ptr<SharedFace> shared = AcquireFace(impl.system, location.path, location.index);
+  if (shared == nullptr || !FT_IS_SCALABLE(shared->face)) return false;
+  FT_Face face = shared->face;
+  {
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    if (FT_New_Size(face, &impl.size) != 0) {
+      impl.size = nullptr;
+      return false;
+    }
   }
-  if (!FT_IS_SCALABLE(face)) {
-    FT_Done_Face(face);
-    return false;
-  }
+  impl.shared = std::move(shared);
   impl.face = face;
   impl.location = location;
-  if (!ScaleFace(impl)) {
-    FT_Done_Face(face);
-    impl.face = nullptr;
+  bool scaled = false;
+  {
+    std::unique_lock<std::mutex> lock = impl.Use();
+    scaled = ScaleFace(impl);
+  }
+  if (!scaled) {
+    impl.Release();
     return false;
   }
   // FreeType picks a Unicode character map when the face has one.
@@ -432,6 +472,7 @@ bool Font::IsEmboldened() const { return impl_->embolden; }
 bool Font::IsSlanted() const { return impl_->slant; }
 
 bool Font::HasGlyph(uint32_t codePoint) const {
+  std::unique_lock<std::mutex> lock = impl_->Use();
   return FT_Get_Char_Index(impl_->face, codePoint) != 0;
 }
 
@@ -481,6 +522,7 @@ bool CopyBitmap(const FT_Bitmap& bitmap, GlyphImage* image) {
 }  // namespace
 
 GlyphStatus Font::RenderGlyph(uint32_t codePoint, GlyphImage* out, int strokeRadius) const {
+  std::unique_lock<std::mutex> lock = impl_->Use();
   FT_Face face = impl_->face;
   const FT_UInt index = FT_Get_Char_Index(face, codePoint);
   if (index == 0) return GlyphStatus::kNoGlyph;

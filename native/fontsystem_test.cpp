@@ -153,6 +153,83 @@ TEST_F(FontSystemTest, PrivateFilesAreCountedFoundFirstAndRemoved) {
   EXPECT_TRUE(RemovePrivateFontFile(junk));
 }
 
+TEST_F(FontSystemTest, PathsToOneFileShareItsFacesAndARewrittenFileIsReadAfresh) {
+  const std::string original = CopyFont(kNotoCjk, "original.bin");
+  const std::string link = folder_ + "/link.bin";
+  std::filesystem::create_hard_link(original, link);
+  ASSERT_EQ(AddPrivateFontFile(original), 10);
+  EXPECT_EQ(AddPrivateFontFile(link), 10);
+  EXPECT_EQ(GetPrivateFontFileCount(link), 1);
+  // The second path keeps its faces after the first is removed.
+  EXPECT_TRUE(RemovePrivateFontFile(original));
+  FontRequest request;
+  request.face = "Noto Sans CJK KR";
+  request.preferredFile = link;
+  std::unique_ptr<Font> korean = Font::Create(request);
+  ASSERT_NE(korean, nullptr);
+  EXPECT_EQ(korean->GetFilePath(), link);
+  EXPECT_EQ(korean->GetFaceIndex(), 1);
+  EXPECT_EQ(korean->GetFamilyName(), "Noto Sans CJK KR");
+
+  // The same inode rewritten with another font is another file: a new path
+  // to it reads its own faces.
+  std::filesystem::copy_file(kDejaVuSans, link, std::filesystem::copy_options::overwrite_existing);
+  const std::string relink = folder_ + "/relink.bin";
+  std::filesystem::create_hard_link(link, relink);
+  EXPECT_EQ(AddPrivateFontFile(relink), 1);
+  request.face = "DejaVu Sans";
+  request.preferredFile = relink;
+  EXPECT_EQ(Font::Create(request)->GetFilePath(), relink);
+  EXPECT_TRUE(RemovePrivateFontFile(relink));
+  EXPECT_TRUE(RemovePrivateFontFile(link));
+}
+
+TEST_F(FontSystemTest, FontsOfOneFaceAtOtherSizesKeepTheirOwnScale) {
+  const std::string original = CopyFont(kDejaVuSans, "sizes.bin");
+  const std::string link = folder_ + "/sizes-link.bin";
+  std::filesystem::create_hard_link(original, link);
+  ASSERT_EQ(AddPrivateFontFile(original), 1);
+  ASSERT_EQ(AddPrivateFontFile(link), 1);
+  auto make = [](const std::string& file, int cellHeight) {
+    FontRequest request;
+    request.face = "DejaVu Sans";
+    request.cellHeight = cellHeight;
+    request.preferredFile = file;
+    return Font::Create(request);
+  };
+  std::unique_ptr<Font> small = make(original, 20);
+  ASSERT_NE(small, nullptr);
+  GlyphImage alone;
+  ASSERT_EQ(small->RenderGlyph('A', &alone), GlyphStatus::kOk);
+  const FontMetrics smallMetrics = small->GetMetrics();
+
+  // A larger font of the same face through the other path, used in
+  // between, changes nothing of the small one.
+  std::unique_ptr<Font> large = make(link, 60);
+  ASSERT_NE(large, nullptr);
+  EXPECT_EQ(large->GetFilePath(), link);
+  GlyphImage big, outlined;
+  ASSERT_EQ(large->RenderGlyph('A', &big), GlyphStatus::kOk);
+  ASSERT_EQ(large->RenderGlyph('A', &outlined, 2), GlyphStatus::kOk);
+  EXPECT_GT(big.blackBoxY, 2 * alone.blackBoxY);
+  EXPECT_GT(outlined.blackBoxY, big.blackBoxY);
+  GlyphImage again;
+  ASSERT_EQ(small->RenderGlyph('A', &again), GlyphStatus::kOk);
+  EXPECT_EQ(again.levels, alone.levels);
+  EXPECT_EQ(again.originY, alone.originY);
+  EXPECT_EQ(again.cellIncX, alone.cellIncX);
+  EXPECT_EQ(small->GetMetrics().height, smallMetrics.height);
+  EXPECT_LT(small->GetMetrics().height, large->GetMetrics().height);
+
+  // The large font outlives the small one.
+  small.reset();
+  GlyphImage last;
+  ASSERT_EQ(large->RenderGlyph('A', &last), GlyphStatus::kOk);
+  EXPECT_EQ(last.levels, big.levels);
+  EXPECT_TRUE(RemovePrivateFontFile(link));
+  EXPECT_TRUE(RemovePrivateFontFile(original));
+}
+
 TEST_F(FontSystemTest, RendersGreyLevelGlyphsWithCellMetrics) {
   std::unique_ptr<Font> font = Make("DejaVu Sans", 32);
   ASSERT_NE(font, nullptr);
