@@ -19,4 +19,13 @@ void* LoadSharedLibrary(const char* name, std::string* error);
 // the library has no such symbol, with the reason in *error (when given).
 void* FindSharedLibrarySymbol(void* library, const char* symbol, std::string* error);
 
+// FindSharedLibrarySymbol stored as a function pointer of the slot's type;
+// false (and the slot null) when the library has no such symbol.
+template <typename Function>
+bool FindSharedLibraryFunction(void* library, const char* symbol, Function* slot,
+                               std::string* error) {
+  *slot = reinterpret_cast<Function>(FindSharedLibrarySymbol(library, symbol, error));
+  return *slot != nullptr;
+}
+
 }  // namespace native

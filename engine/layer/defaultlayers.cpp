@@ -225,10 +225,6 @@ void Assign(FullScreenQuad& quad, T& field, const T& value) {
   quad.MarkDirty();
 }
 
-// Points the quad at the source layer's image with the layer's
-// compositing parameters; every change marks the quad dirty. False when
-// the source has no image to show, or when drawing it could not change
-// the target.
 // Whether the quad, drawn over the whole target view, puts each texel of
 // the source layer's image on one pixel: the image is the viewport's size,
 // the quad covers the viewport, and the viewport starts on a pixel. Each
@@ -245,6 +241,11 @@ bool CopiesTexelForTexel(const Layer* source, float scaleX, float scaleY, const 
          vp[3] - vp[1] == static_cast<float>(d.height);
 }
 
+// Points the quad at the source layer's image with the layer's
+// compositing parameters, sampled without filtering where it copies texel
+// for texel into `target`; every change marks the quad dirty. False when
+// the source has no image to show, or when drawing it could not change
+// the target.
 bool PrepareQuad(FullScreenQuad& quad, const Layer* source, float scaleX, float scaleY,
                  const View* target) {
   if (ContributesNothing(source)) return false;
@@ -285,8 +286,8 @@ void AddLights(Layer* layer, const Layer::LightMap& lights, const std::vector<Li
 // being left out (otherwise every pass runs as a reference), nothing else
 // is queued in the screen layer yet (the anti-aliasing is its first draw),
 // the screen layer is cleared to transparent black, and the image's
-// compositing quad is neutral (premultiplied blending, opaque white
-// corners, no colour adjustment, the whole target, not mirrored) between
+// compositing quad is neutral (premultiplied blending, neutral corner
+// colours, no colour adjustment, the whole target, not mirrored) between
 // targets of one size and format.
 bool CanAntiAliasIntoScreen(const PostEffectChain& chain, const Layer& screen,
                             const FullScreenQuad& quad) {

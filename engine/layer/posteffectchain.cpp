@@ -122,6 +122,12 @@ void BoundBySource(DrawerBase& drawer, const Layer* source, const math::Size2& s
 // filtering rounds into the next texel.
 constexpr int32_t kFxaaReach = 2;
 
+// Points the anti-aliasing at the source's image over its content.
+void AimFxaa(FxaaDrawer& fxaa, const Layer* source, const math::Size2& size) {
+  Show(fxaa, ColorTexture(source, 0));
+  BoundBySource(fxaa, source, size, kFxaaReach, false);
+}
+
 bool AllFinite(std::initializer_list<float> values) {
   return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
@@ -728,9 +734,8 @@ Layer* PostEffectChain::MirrorPass(Layer* current, Renderer* renderer) {
 
 Layer* PostEffectChain::FxaaPass(Layer* current, Renderer* renderer) {
   FxaaDrawer fxaa;
-  Show(fxaa, ColorTexture(current, 0));
+  AimFxaa(fxaa, current, size_);
   Layer* out = Other(current);
-  BoundBySource(fxaa, current, size_, kFxaaReach, false);
   out->Draw(&fxaa);
   out->Render(renderer);
   return out;
@@ -739,8 +744,7 @@ Layer* PostEffectChain::FxaaPass(Layer* current, Renderer* renderer) {
 void PostEffectChain::DrawDeferredInto(Layer* target) {
   if (!deferred_ || !target) return;
   if (!deferredFxaa_) deferredFxaa_ = std::make_unique<FxaaDrawer>();
-  Show(*deferredFxaa_, ColorTexture(deferred_, 0));
-  BoundBySource(*deferredFxaa_, deferred_, size_, kFxaaReach, false);
+  AimFxaa(*deferredFxaa_, deferred_, size_);
   target->Draw(deferredFxaa_.get());
   deferred_ = nullptr;
 }

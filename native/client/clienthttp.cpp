@@ -91,19 +91,13 @@ struct CurlFunctions {
 // at configure time).
 constexpr const char* kCurlLibrary = TAVIS_CURL_SONAME;
 
-template <typename Function>
-bool Resolve(void* library, const char* name, Function& slot, std::string* error) {
-  slot = reinterpret_cast<Function>(FindSharedLibrarySymbol(library, name, error));
-  return slot != nullptr;
-}
-
 // Null when libcurl cannot be loaded; that is logged once.
 const CurlFunctions* Curl() {
   static const CurlFunctions* const functions = []() -> const CurlFunctions* {
     static CurlFunctions loaded;
     std::string error;
     void* library = LoadSharedLibrary(kCurlLibrary, &error);
-#define TAVIS_RESOLVE(name) Resolve(library, #name, loaded.name, &error)
+#define TAVIS_RESOLVE(name) FindSharedLibraryFunction(library, #name, &loaded.name, &error)
     const bool complete = library != nullptr && TAVIS_RESOLVE(curl_global_init) &&
                           TAVIS_RESOLVE(curl_easy_init) && TAVIS_RESOLVE(curl_easy_setopt) &&
                           TAVIS_RESOLVE(curl_easy_getinfo) && TAVIS_RESOLVE(curl_easy_cleanup) &&

@@ -3,7 +3,6 @@
 #include <libavutil/macros.h>
 
 #include <iterator>
-#include <type_traits>
 
 #include "native/log.h"
 #include "native/sharedlibrary.h"
@@ -38,10 +37,7 @@ bool LoadFfmpegFunctions(const FfmpegLibraryNames& names, FfmpegFunctions* funct
   // which of them (or which of their dependencies) defines it.
   auto resolve = [&](const char* symbol, auto& slot) {
     for (void* library : libraries) {
-      if (void* address = native::FindSharedLibrarySymbol(library, symbol, nullptr)) {
-        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(address);
-        return true;
-      }
+      if (native::FindSharedLibraryFunction(library, symbol, &slot, nullptr)) return true;
     }
     *error = std::string("no function ") + symbol + " in the FFmpeg libraries";
     return false;
