@@ -53,8 +53,12 @@ FrameBufferDescription Description2d(const math::Size2& s) {
 FrameBufferDescription Description3d(const math::Size2& s) {
   return LayerFrameBuffer(s, 2, true, true, 3);
 }
+// The screen asks for a stencil buffer: the 3-D layer's anti-aliasing
+// drawn into it uses the stencil to run its costly part only on edge
+// pixels (PostEffectChain::DrawDeferredInto). The device gives it depth in
+// the same buffer; nothing drawn into the screen tests depth.
 FrameBufferDescription DescriptionScreen(const math::Size2& s) {
-  return LayerFrameBuffer(s, 1, false, false, 0);
+  return LayerFrameBuffer(s, 1, false, true, 0);
 }
 
 // Orthographic over (0, 0, width, height), y down; near and far as given.

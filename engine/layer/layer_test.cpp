@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -24,7 +25,9 @@
 #include "engine/layer/view.h"
 #include "engine/math/quaternion.h"
 #include "engine/platform/window.h"
+#include "engine/posteffect/antialiasdrawers.h"
 #include "engine/renderer/drawmanager.h"
+#include "engine/renderer/glframebuffer.h"
 #include "engine/renderer/glfunctions.h"
 #include "engine/renderer/gltexture.h"
 #include "engine/renderer/renderer.h"
@@ -314,6 +317,7 @@ struct FrameImages {
   std::vector<std::vector<uint8_t>> textures;
   std::vector<std::vector<uint8_t>> chain;
   bool antiAliasingTargetMade = false;  // the chain's second full-size target exists
+  bool flatPixelsMarked = false;        // the screen's stencil holds the flat-pixel mark
   friend bool operator==(const FrameImages&, const FrameImages&) = default;
 };
 
@@ -342,6 +346,14 @@ FrameImages CaptureFrame() {
   const Layer* output = layers3d.defaultChain.GetOutputLayer();
   if (output != layers3d.defaultLayer) images.chain.push_back(TextureBytes(output, 0));
   images.antiAliasingTargetMade = layers3d.defaultChain.GetSpareLayer() != nullptr;
+  std::vector<uint8_t> stencil(static_cast<size_t>(w) * h);
+  const auto* screen = static_cast<const GlFrameBuffer*>(
+      DrawManager::GetScreenLayers().layer->view->GetFrameBuffer());
+  gl::BindFramebufferEXT(GL_FRAMEBUFFER, screen->GetFrameBufferName());
+  gl::ReadPixels(0, 0, w, h, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
+  gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+  images.flatPixelsMarked =
+      std::find(stencil.begin(), stencil.end(), FxaaDrawer::kFlatStencil) != stencil.end();
   return images;
 }
 
@@ -660,6 +672,10 @@ TEST_F(DrawManagerTest, LeavingOutUnchangedWorkKeepsEveryImage) {
   // without them.
   EXPECT_TRUE(full[bounded + 3].antiAliasingTargetMade);
   EXPECT_FALSE(lean[bounded + 3].antiAliasingTargetMade);
+  // There it went in two parts through the screen's stencil, flat pixels
+  // first, with the same image.
+  EXPECT_TRUE(lean[bounded + 3].flatPixelsMarked);
+  EXPECT_FALSE(full[bounded + 3].flatPixelsMarked);
   // The frames do show what they draw: each kind of content changes the
   // window.
   for (size_t i : {2, 6, 7, 11, 12, 18}) {
@@ -800,10 +816,11 @@ TEST_F(DrawManagerTest, WorkFollowsWhatIsDrawn) {
     Work work;
   } steps[] = {
       {"idle after start-up", false, false, {1, 0, 0}},
-      {"a sprite: 2-D layer and window cleared (the screen holds nothing yet)",
+      {"a sprite: 2-D layer, screen (its colour holds nothing yet, but its new stencil buffer is "
+       "cleared once) and window cleared",
        true,
        false,
-       {2, 3, 0}},
+       {3, 3, 0}},
       {"the sprite gone: 2-D layer and screen cleared once", false, false, {3, 0, 0}},
       {"idle", false, false, {1, 0, 0}},
       {"a 3-D object: multisampled, resolved for both targets", false, true, {2, 3, 2}},
@@ -935,13 +952,15 @@ TEST_F(DrawManagerTest, DefaultLayersAreBuiltForTheScreenSize) {
     int sortMode;
     uint32_t colors;  // 0: the window
     bool depth;
+    bool stencil;
     uint32_t multisample;
   } expects[] = {
-      {"3-D default", DrawManager::Get3dLayers().defaultLayer, "3DDefaultScene", 1, 2, true, 3},
-      {"3-D near", DrawManager::Get3dLayers().nearLayer, "3DNearDefaultScene", 1, 2, true, 3},
-      {"2-D", DrawManager::Get2dLayer().layer, "2DScene", 0, 1, true, 0},
-      {"screen", DrawManager::GetScreenLayers().layer, "ScreenScene", 0, 1, false, 0},
-      {"display", DrawManager::GetDisplayLayer().layer, "DisplayScene", 0, 0, false, 0},
+      {"3-D default", DrawManager::Get3dLayers().defaultLayer, "3DDefaultScene", 1, 2, true, true,
+       3},
+      {"3-D near", DrawManager::Get3dLayers().nearLayer, "3DNearDefaultScene", 1, 2, true, true, 3},
+      {"2-D", DrawManager::Get2dLayer().layer, "2DScene", 0, 1, true, true, 0},
+      {"screen", DrawManager::GetScreenLayers().layer, "ScreenScene", 0, 1, false, true, 0},
+      {"display", DrawManager::GetDisplayLayer().layer, "DisplayScene", 0, 0, false, false, 0},
   };
   for (const Expect& e : expects) {
     SCOPED_TRACE(e.what);
@@ -964,7 +983,7 @@ TEST_F(DrawManagerTest, DefaultLayersAreBuiltForTheScreenSize) {
     EXPECT_EQ(d.height, kDesignHeight);
     EXPECT_EQ(d.colorCount, e.colors);
     EXPECT_EQ(d.depth, e.depth);
-    EXPECT_EQ(d.stencil, e.depth);
+    EXPECT_EQ(d.stencil, e.stencil);
     EXPECT_EQ(d.multisample, e.multisample);
   }
   EXPECT_EQ(DrawManager::GetDisplayLayer().view, DrawManager::GetDisplayLayer().layer->view);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <span>
 
 #include "engine/drawer/fullscreenquad.h"
 #include "engine/layer/layer.h"
@@ -287,7 +288,7 @@ void PostEffectChain::Release() {
   concentratedBlur_.reset();
   copyQuad_.reset();
   vignetting_.reset();
-  deferredFxaa_.reset();
+  for (std::unique_ptr<FxaaDrawer>& drawer : deferredFxaa_) drawer.reset();
   deferred_ = nullptr;
   if (spare_) Layer::Destroy(spare_);
   spare_ = nullptr;
@@ -743,9 +744,26 @@ Layer* PostEffectChain::FxaaPass(Layer* current, Renderer* renderer) {
 
 void PostEffectChain::DrawDeferredInto(Layer* target) {
   if (!deferred_ || !target) return;
-  if (!deferredFxaa_) deferredFxaa_ = std::make_unique<FxaaDrawer>();
-  AimFxaa(*deferredFxaa_, deferred_, size_);
-  target->Draw(deferredFxaa_.get());
+  // A target that clears a stencil buffer of its own takes the pass in two
+  // parts, flat pixels then edge pixels; the image is the same.
+  const View* view = target->view;
+  const DeviceFrameBuffer* frameBuffer = view ? view->GetFrameBuffer() : nullptr;
+  const bool split = frameBuffer && frameBuffer->GetDescription().stencil &&
+                     (view->clearFlags & kClearStencil) != 0;
+  const FxaaDrawer::Part whole[] = {FxaaDrawer::kWhole};
+  const FxaaDrawer::Part halves[] = {FxaaDrawer::kFlatPixels, FxaaDrawer::kEdgePixels};
+  const std::span<const FxaaDrawer::Part> parts =
+      split ? std::span<const FxaaDrawer::Part>(halves) : std::span<const FxaaDrawer::Part>(whole);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::unique_ptr<FxaaDrawer>& drawer = deferredFxaa_[i];
+    if (!drawer) drawer = std::make_unique<FxaaDrawer>();
+    if (drawer->part != parts[i]) {
+      drawer->part = parts[i];
+      drawer->MarkDirty();
+    }
+    AimFxaa(*drawer, deferred_, size_);
+    target->Draw(drawer.get());
+  }
   deferred_ = nullptr;
 }
 

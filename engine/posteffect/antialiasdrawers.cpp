@@ -15,6 +15,12 @@ constexpr uint16_t kIndices[] = {0, 1, 2};
 constexpr uint8_t kWrapClamp = 2;
 constexpr uint8_t kFilterNearest = 0;
 constexpr uint8_t kFilterLinear = 1;
+// Render-state codes (renderstate.h).
+constexpr uint8_t kStencilNotEqual = 6;
+constexpr uint8_t kStencilAlways = 7;
+constexpr uint8_t kStencilKeep = 0;
+constexpr uint8_t kStencilReplace = 2;
+constexpr uint32_t kStencilAllBits = 0xFFu;
 
 struct Vertex {
   float x, y, z, u, v, r, g, b, a;
@@ -51,8 +57,28 @@ void FxaaDrawer::Update() {
         kTarget[i][0], kTarget[i][1], kTarget[i][2], kTarget[i][3], kTarget[i][4], 0, 0, 0, 0};
   }
   BuildGeometry(kPrimitiveTriangles, GetScreenPassVertexLayout(), vertices, 3, kIndices, 3);
-  renderObject.shader = GetFxaaShaderProgram();
+  renderObject.shader = GetFxaaShaderProgram(part == kFlatPixels ? FxaaShader::kFlatPart : 0);
   PassState(renderObject);
+  RenderState& s = renderObject.renderState;
+  s.m_stencil_test_ref = kFlatStencil;
+  s.m_stencil_test_mask = kStencilAllBits;
+  s.m_stencil_mask = kStencilAllBits;
+  s.m_stencil_op_fail = kStencilKeep;
+  s.m_stencil_op_depth_fail = kStencilKeep;
+  switch (part) {
+    case kWhole:
+      break;
+    case kFlatPixels:
+      s.m_stencil_test_enable = true;
+      s.m_stencil_test_func = kStencilAlways;
+      s.m_stencil_op_depth_pass = kStencilReplace;
+      break;
+    case kEdgePixels:
+      s.m_stencil_test_enable = true;
+      s.m_stencil_test_func = kStencilNotEqual;
+      s.m_stencil_op_depth_pass = kStencilKeep;
+      break;
+  }
 }
 
 SmaaDrawer::SmaaDrawer() {

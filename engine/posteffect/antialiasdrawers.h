@@ -17,9 +17,21 @@ namespace dav {
 
 class FxaaDrawer : public TextureDrawerBase {
  public:
-  // Linear filters, clamped wraps, no culling, no depth or stencil test.
+  // Which pixels the drawer writes. A pass split in two writes the same
+  // image as the whole pass into a target with a stencil buffer cleared to
+  // 0: first the flat pixels (those FXAA leaves unchanged), marking them
+  // with stencil 1, then the edge pixels, where the stencil is not 1. A
+  // renderer that skips blocks of pixels failing an early stencil test
+  // then runs the costly edge taps only near edges.
+  enum Part : int32_t { kWhole = 0, kFlatPixels = 1, kEdgePixels = 2 };
+  static constexpr uint32_t kFlatStencil = 1;
+
+  // Linear filters, clamped wraps, no culling, no depth test; a stencil
+  // test only for the parts of a split pass.
   FxaaDrawer();
   void Update() override;
+
+  Part part = kWhole;
 };
 
 class SmaaDrawer : public TextureDrawerBase {

@@ -39,7 +39,7 @@ constexpr BuiltinShaderInfo kInfo[kBuiltinShaderCount] = {
     {"FattenShader", 1, 1},
     {"OverglowFilterShader", 1, 1},
     {"ImguiShader", 1, 2},
-    {"FxaaShader", 1, 1},
+    {"FxaaShader", 1, 2},
     {"SmaaShader", 3, 3},
 };
 
@@ -339,7 +339,9 @@ Shader* GetSmaaShaderProgram(uint32_t pass) {
 Shader* GetGaussianBlurShaderProgram() { return Only(BuiltinShaderSlot::kGaussianBlur); }
 Shader* GetCopyAlphaToRgbShaderProgram() { return Only(BuiltinShaderSlot::kCopyAlphaToRgb); }
 Shader* GetFattenShaderProgram() { return Only(BuiltinShaderSlot::kFatten); }
-Shader* GetFxaaShaderProgram() { return Only(BuiltinShaderSlot::kFxaa); }
+Shader* GetFxaaShaderProgram(uint32_t variant) {
+  return GetShaderProgram({BuiltinShaderSlot::kFxaa, 0, variant});
+}
 Shader* GetTextureBlendShaderProgram() { return Only(BuiltinShaderSlot::kTextureBlend); }
 Shader* GetOverglowFilterShaderProgram() { return Only(BuiltinShaderSlot::kOverglowFilter); }
 Shader* GetWindBlur1ShaderProgram() { return Only(BuiltinShaderSlot::kWindBlur1); }

@@ -171,7 +171,8 @@ Shader* GetSmaaShaderProgram(uint32_t pass);
 Shader* GetGaussianBlurShaderProgram();
 Shader* GetCopyAlphaToRgbShaderProgram();
 Shader* GetFattenShaderProgram();
-Shader* GetFxaaShaderProgram();
+// 0 every pixel, 1 only the pixels it leaves unchanged.
+Shader* GetFxaaShaderProgram(uint32_t variant = 0);
 Shader* GetTextureBlendShaderProgram();
 Shader* GetOverglowFilterShaderProgram();
 Shader* GetWindBlur1ShaderProgram();

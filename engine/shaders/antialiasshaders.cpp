@@ -31,34 +31,54 @@ void main() {
 }
 )";
 
-// Where the corner lumas differ enough, the pixel is replaced by samples
-// along the edge direction the corners give: two half a pixel away, and
-// two more up to two pixels away unless they bring in a colour outside
-// the neighbourhood's luma range. One texel is 1 / the texture's size
+// Where the corner lumas differ enough (an edge pixel), the pixel is
+// replaced by samples along the edge direction the corners give: two half
+// a pixel away, and two more up to two pixels away unless they bring in a
+// colour outside the neighbourhood's luma range; every other pixel (a flat
+// pixel) keeps its own colour. The texels line up with the target's
+// pixels, so the pixel's own texel and its four diagonal neighbours are
+// read whole (clamped at the image's edges, as the sampler clamps), which
+// is exact and cheaper than filtered samples at texel centres; only the
+// taps along the edge are filtered. One texel is 1 / the texture's size
 // (1 / (1920, 1080) for the screen image).
+//
+// FXAA_FLAT_ONLY 1 is the cheap part of a pass split in two: it writes the
+// flat pixels and discards the edge pixels, which variant 0 then draws
+// where a stencil test lets through only the pixels the first part left.
+// A renderer that runs both sides of a branch for every pixel pays for the
+// edge taps only where they are needed.
 constexpr char kFxaaFragment[] = R"(
 layout(location = 0) in vec4 vColor;
 layout(location = 1) in vec2 vTexCoord0;
 uniform sampler2D uDiffuseTexture;
 float Luma(vec4 c) { return dot(c.rgb, vec3(0.299, 0.587, 0.114)); }
 vec4 Sample(vec2 uv) { return textureLod(uDiffuseTexture, uv, 0.0); }
+vec4 Texel(ivec2 p, ivec2 last) { return texelFetch(uDiffuseTexture, clamp(p, ivec2(0), last), 0); }
 void main() {
-  vec2 texel = 1.0 / vec2(textureSize(uDiffuseTexture, 0));
-  vec2 uv = vTexCoord0;
-  vec4 centre = Sample(uv);
-  float lumaNw = Luma(Sample(uv + vec2(-texel.x, -texel.y)));
-  float lumaNe = Luma(Sample(uv + vec2(texel.x, -texel.y))) + 1.0 / 384.0;
-  float lumaSw = Luma(Sample(uv + vec2(-texel.x, texel.y)));
-  float lumaSe = Luma(Sample(uv + vec2(texel.x, texel.y)));
+  ivec2 size = textureSize(uDiffuseTexture, 0);
+  ivec2 last = size - 1;
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  vec4 centre = Texel(p, last);
+  float lumaNw = Luma(Texel(p + ivec2(-1, -1), last));
+  float lumaNe = Luma(Texel(p + ivec2(1, -1), last)) + 1.0 / 384.0;
+  float lumaSw = Luma(Texel(p + ivec2(-1, 1), last));
+  float lumaSe = Luma(Texel(p + ivec2(1, 1), last));
   float lumaM = Luma(centre);
   float lumaMax = max(max(max(lumaNw, lumaNe), max(lumaSw, lumaSe)), lumaM);
   float lumaMin = min(min(min(lumaNw, lumaNe), min(lumaSw, lumaSe)), lumaM);
   vec2 dir = vec2(lumaSw - lumaNe + (lumaSe - lumaNw), lumaSw - lumaNe - (lumaSe - lumaNw));
-  // A lone bright or dark pixel has contrast but no direction: left alone.
-  if (lumaMax - lumaMin < max(0.05, lumaMax * 0.125) || dot(dir, dir) == 0.0) {
+  // A lone bright or dark pixel has contrast but no direction: flat.
+  bool isFlat = lumaMax - lumaMin < max(0.05, lumaMax * 0.125) || dot(dir, dir) == 0.0;
+#if FXAA_FLAT_ONLY
+  if (!isFlat) discard;
+  WriteOutput(centre);
+#else
+  if (isFlat) {
     WriteOutput(centre);
     return;
   }
+  vec2 texel = 1.0 / vec2(size);
+  vec2 uv = (vec2(p) + 0.5) * texel;
   dir = normalize(dir);
   vec4 inner = Sample(uv - dir * 0.5 * texel) + Sample(uv + dir * 0.5 * texel);
   // The shorter the direction's minor component, the farther the outer
@@ -70,6 +90,7 @@ void main() {
   vec4 wide = outer * 0.25 + inner * 0.25;
   float lumaWide = Luma(wide);
   WriteOutput(lumaWide < lumaMin || lumaWide > lumaMax ? inner * 0.5 : wide);
+#endif
 }
 )";
 
@@ -398,6 +419,7 @@ constexpr char kSmaaPass2[] = "#define SMAA_PASS 2\n";
 
 constexpr const char* kFxaaVertexPieces[] = {kVertexCommon, kFxaaVertex};
 constexpr const char* kFxaaFragmentPieces[] = {kPlainOutput, kFxaaFragment};
+constexpr ShaderSwitch kFxaaPartSwitches[] = {{"FXAA_FLAT_ONLY", 2}};
 
 constexpr const char* kSmaaVertexPieces[] = {kVertexCommon, kSmaaVertex};
 constexpr ShaderSwitch kSmaaPassSwitches[] = {{"SMAA_PASS", 3}};
@@ -441,7 +463,8 @@ void CreateLookupTexture(Texture* texture, uint32_t format, uint32_t width, uint
 }  // namespace
 
 FxaaShader::FxaaShader()
-    : BuiltinShader("FxaaShader", {kFxaaVertexPieces, {}}, {kFxaaFragmentPieces, {}}) {
+    : BuiltinShader("FxaaShader", {kFxaaVertexPieces, {}},
+                    {kFxaaFragmentPieces, kFxaaPartSwitches}) {
   SetVertexPlacement(VertexPlacement::kClipAsIs);
 }
 

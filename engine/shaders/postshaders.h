@@ -131,9 +131,13 @@ class OverglowFilterShader final : public BuiltinShader {
   OverglowFilterShader();
 };
 
-// Fast approximate anti-aliasing in one pass over uDiffuseTexture.
+// Fast approximate anti-aliasing in one pass over uDiffuseTexture; the
+// texture's texels line up with the target's pixels. Fragment variant 0
+// draws every pixel; variant kFlatPart only the pixels it leaves as they
+// are, discarding the rest (see antialiasshaders.cpp).
 class FxaaShader final : public BuiltinShader {
  public:
+  static constexpr uint32_t kFlatPart = 1;
   FxaaShader();
 };
 

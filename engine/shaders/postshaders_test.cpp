@@ -65,7 +65,7 @@ const std::vector<FamilyCase>& Families() {
       {"CopyAlphaToRgbShader", 1, 1, Slot::kCopyAlphaToRgb, Make<CopyAlphaToRgbShader>()},
       {"FattenShader", 1, 1, Slot::kFatten, Make<FattenShader>()},
       {"OverglowFilterShader", 1, 1, Slot::kOverglowFilter, Make<OverglowFilterShader>()},
-      {"FxaaShader", 1, 1, Slot::kFxaa, Make<FxaaShader>()},
+      {"FxaaShader", 1, 2, Slot::kFxaa, Make<FxaaShader>()},
       {"SmaaShader", 3, 3, Slot::kSmaa, Make<SmaaShader>()},
   };
   return families;
