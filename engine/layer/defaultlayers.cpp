@@ -235,6 +235,9 @@ void Assign(FullScreenQuad& quad, T& field, const T& value) {
 // pixel centre then samples its texel's centre, where linear filtering
 // reads that texel alone, so nearest filtering gives the same colours for
 // less work.
+constexpr int kNoBlending = 0;
+constexpr int kPremultipliedBlending = 1;
+
 bool CopiesTexelForTexel(const Layer* source, float scaleX, float scaleY, const View& target) {
   const DeviceFrameBuffer* frameBuffer = source->view ? source->view->GetFrameBuffer() : nullptr;
   if (!frameBuffer || scaleX != 1.0f || scaleY != 1.0f) return false;
@@ -247,11 +250,12 @@ bool CopiesTexelForTexel(const Layer* source, float scaleX, float scaleY, const 
 
 // Points the quad at the source layer's image with the layer's
 // compositing parameters, sampled without filtering where it copies texel
-// for texel into `target`; every change marks the quad dirty. False when
-// the source has no image to show, or when drawing it could not change
-// the target.
+// for texel into `target`, and without blending when it is to `replace`
+// the target's pixels; every change marks the quad dirty. False when the
+// source has no image to show, or when drawing it could not change the
+// target.
 bool PrepareQuad(FullScreenQuad& quad, const Layer* source, float scaleX, float scaleY,
-                 const View* target) {
+                 const View* target, bool replace = false) {
   if (ContributesNothing(source)) return false;
   Texture* texture = ColorTextureOf(source);
   if (!texture) return false;
@@ -270,7 +274,7 @@ bool PrepareQuad(FullScreenQuad& quad, const Layer* source, float scaleX, float 
   Assign(quad, quad.colorCorrection, source->colorAdjust);
   Assign(quad, binding.texture, texture);
   Assign<uint8_t>(quad, binding.usage, kTextureUsageDiffuse);
-  quad.SetBlendMode(source->blendMode);
+  quad.SetBlendMode(replace ? kNoBlending : source->blendMode);
   return true;
 }
 
@@ -314,6 +318,34 @@ bool CanAntiAliasIntoScreen(const PostEffectChain& chain, const Layer& screen,
          source->screenScale[1] == 1.0f && !quad.flipU && a.colorFormat == b.colorFormat &&
          a.width == b.width && a.height == b.height && static_cast<float>(a.width) == size.width &&
          static_cast<float>(a.height) == size.height;
+}
+
+// Whether the screen's image can replace the window's pixels outright
+// instead of the window being cleared and the image composited over it.
+// The pixels are the same when: unchanged work is being left out
+// (otherwise every step runs as a reference); nothing else is queued in
+// the window; the window is cleared to transparent black, over which
+// premultiplied blending leaves the quad's colour as it is; the quad turns
+// transparent black into transparent black (as it does where the screen
+// holds nothing); and it puts one texel on each pixel of the whole window.
+// The window's depth and stencil are then not cleared either: nothing
+// drawn into it reads them.
+bool CanReplaceWindow(const Layer& display, const Layer& screen, float scaleX, float scaleY,
+                      const math::Size2& window) {
+  if (!View::IsSkipUnchanged() || !display.scene || !display.view) return false;
+  const View& view = *display.view;
+  if (view.GetFrameBuffer() || !display.scene->renderList.empty() || !view.renderScene ||
+      (view.clearFlags & kClearColor) == 0 ||
+      std::any_of(std::begin(view.clearColor), std::end(view.clearColor),
+                  [](float c) { return c != 0.0f; }))
+    return false;
+  const DeviceFrameBuffer* frameBuffer = screen.view ? screen.view->GetFrameBuffer() : nullptr;
+  if (!frameBuffer || screen.blendMode != kPremultipliedBlending ||
+      !BlackCompositesAsNothing(&screen, *frameBuffer) ||
+      !CopiesTexelForTexel(&screen, scaleX, scaleY, view))
+    return false;
+  const float* vp = view.viewport;
+  return vp[0] == 0.0f && vp[1] == 0.0f && vp[2] == window.width && vp[3] == window.height;
 }
 
 void DiscardLayerFrame(Layer* layer) {
@@ -425,18 +457,35 @@ void ComposeScreen(Renderer* renderer) {
   h.layer->Render(renderer);
 }
 
-void ComposeDisplay(Renderer* renderer) {
+void ComposeDisplay(Renderer* renderer, const math::Size2& window) {
   DrawManager::DisplayLayerHolder& h = DrawManager::GetDisplayLayer();
   const Layer* screen = DrawManager::GetScreenLayers().layer;
   if (!h.layer) return;
-  if (screen && PrepareQuad(h.quad, screen, h.layer->screenScale[0] * screen->screenScale[0],
-                            h.layer->screenScale[1] * screen->screenScale[1], h.layer->view)) {
-    if (h.layer->view) {
-      BoundQuad(h.quad, screen, *h.layer->view, h.layer->view->GetFrameBuffer() != nullptr);
+  bool replaced = false;
+  if (screen) {
+    const float scaleX = h.layer->screenScale[0] * screen->screenScale[0];
+    const float scaleY = h.layer->screenScale[1] * screen->screenScale[1];
+    const bool replace = CanReplaceWindow(*h.layer, *screen, scaleX, scaleY, window);
+    if (PrepareQuad(h.quad, screen, scaleX, scaleY, h.layer->view, replace)) {
+      if (replace) {
+        h.quad.GetTemplate().hasScissor = false;
+      } else if (h.layer->view) {
+        BoundQuad(h.quad, screen, *h.layer->view, h.layer->view->GetFrameBuffer() != nullptr);
+      }
+      h.layer->Draw(&h.quad);
+      replaced = replace;
     }
-    h.layer->Draw(&h.quad);
   }
+  if (!replaced || !h.layer->view) {
+    h.layer->Render(renderer);
+    return;
+  }
+  // The quad writes every pixel of the window: no clear.
+  View& view = *h.layer->view;
+  const uint32_t clearFlags = view.clearFlags;
+  view.clearFlags = 0;
   h.layer->Render(renderer);
+  view.clearFlags = clearFlags;
 }
 
 void DiscardFrame() {

@@ -88,8 +88,9 @@ void Render2d(Renderer* renderer);
 void RenderNull(Renderer* renderer);
 // The three images drawn into the screen layer, which is rendered.
 void ComposeScreen(Renderer* renderer);
-// The screen image drawn into the display layer, rendered into the window.
-void ComposeDisplay(Renderer* renderer);
+// The screen image drawn into the display layer, rendered into the window
+// of the given size.
+void ComposeDisplay(Renderer* renderer, const math::Size2& window);
 // Forgets this frame's instances of the default scenes without drawing
 // them (frames in which nothing can be rendered).
 void DiscardFrame();

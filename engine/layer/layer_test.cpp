@@ -816,14 +816,17 @@ TEST_F(DrawManagerTest, WorkFollowsWhatIsDrawn) {
     Work work;
   } steps[] = {
       {"idle after start-up", false, false, {1, 0, 0}},
-      {"a sprite: 2-D layer, screen (its colour holds nothing yet, but its new stencil buffer is "
-       "cleared once) and window cleared",
+      {"a sprite: 2-D layer and screen cleared (its colour holds nothing yet, but its new stencil "
+       "buffer is cleared once); the screen's image replaces the whole window uncleared",
        true,
        false,
-       {3, 3, 0}},
+       {2, 3, 0}},
       {"the sprite gone: 2-D layer and screen cleared once", false, false, {3, 0, 0}},
       {"idle", false, false, {1, 0, 0}},
-      {"a 3-D object: multisampled, resolved for both targets", false, true, {2, 3, 2}},
+      {"a 3-D object: multisampled, resolved for both targets; the window replaced",
+       false,
+       true,
+       {1, 3, 2}},
       {"the object gone: cleared on its textures, no resolve", false, false, {3, 0, 0}},
       {"idle again", false, false, {1, 0, 0}},
   };

@@ -138,7 +138,7 @@ void Draw() {
   defaultlayers::Render2d(renderer);
   defaultlayers::RenderNull(renderer);
   defaultlayers::ComposeScreen(renderer);
-  defaultlayers::ComposeDisplay(renderer);
+  defaultlayers::ComposeDisplay(renderer, GetWindowSize());
 }
 
 namespace {
