@@ -95,11 +95,11 @@ class PostEffectChain {
   // Queues the deferred anti-aliasing into `target` (drawn by the target's
   // next render), bounded like the pass; the target must be the size of
   // the chain, and its pixels the pass can write must be transparent
-  // black, as the pass writes without blending. When the target's view
-  // clears a stencil buffer of its frame buffer, the pass goes in two
-  // parts that use it (FxaaDrawer::Part): nothing drawn before them may
-  // have changed that stencil. Ends the deferral; the output stays the
-  // image it read.
+  // black, over which the pass's premultiplied blending leaves its colour
+  // as it is. When the target's view clears a stencil buffer of its frame
+  // buffer, the pass goes in two parts that use it (FxaaDrawer::Part):
+  // nothing drawn before them may have changed that stencil. Ends the
+  // deferral; the output stays the image it read.
   void DrawDeferredInto(Layer* target);
   // Runs the deferred anti-aliasing as a pass now; its target becomes the
   // output.
