@@ -229,15 +229,16 @@ void Assign(FullScreenQuad& quad, T& field, const T& value) {
   quad.MarkDirty();
 }
 
+// Layer blend modes (RenderObject::SetBlendMode).
+constexpr int kNoBlending = 0;
+constexpr int kPremultipliedBlending = 1;
+
 // Whether the quad, drawn over the whole target view, puts each texel of
 // the source layer's image on one pixel: the image is the viewport's size,
 // the quad covers the viewport, and the viewport starts on a pixel. Each
 // pixel centre then samples its texel's centre, where linear filtering
 // reads that texel alone, so nearest filtering gives the same colours for
 // less work.
-constexpr int kNoBlending = 0;
-constexpr int kPremultipliedBlending = 1;
-
 bool CopiesTexelForTexel(const Layer* source, float scaleX, float scaleY, const View& target) {
   const DeviceFrameBuffer* frameBuffer = source->view ? source->view->GetFrameBuffer() : nullptr;
   if (!frameBuffer || scaleX != 1.0f || scaleY != 1.0f) return false;
