@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
-#include <span>
 
 #include "engine/drawer/fullscreenquad.h"
 #include "engine/layer/layer.h"
@@ -750,19 +749,21 @@ void PostEffectChain::DrawDeferredInto(Layer* target) {
   const DeviceFrameBuffer* frameBuffer = view ? view->GetFrameBuffer() : nullptr;
   const bool split = frameBuffer && frameBuffer->GetDescription().stencil &&
                      (view->clearFlags & kClearStencil) != 0;
-  const FxaaDrawer::Part whole[] = {FxaaDrawer::kWhole};
-  const FxaaDrawer::Part halves[] = {FxaaDrawer::kFlatPixels, FxaaDrawer::kEdgePixels};
-  const std::span<const FxaaDrawer::Part> parts =
-      split ? std::span<const FxaaDrawer::Part>(halves) : std::span<const FxaaDrawer::Part>(whole);
-  for (size_t i = 0; i < parts.size(); ++i) {
-    std::unique_ptr<FxaaDrawer>& drawer = deferredFxaa_[i];
+  auto queue = [&](size_t slot, FxaaDrawer::Part part) {
+    std::unique_ptr<FxaaDrawer>& drawer = deferredFxaa_[slot];
     if (!drawer) drawer = std::make_unique<FxaaDrawer>();
-    if (drawer->part != parts[i]) {
-      drawer->part = parts[i];
+    if (drawer->part != part) {
+      drawer->part = part;
       drawer->MarkDirty();
     }
     AimFxaa(*drawer, deferred_, size_);
     target->Draw(drawer.get());
+  };
+  if (split) {
+    queue(0, FxaaDrawer::kFlatPixels);
+    queue(1, FxaaDrawer::kEdgePixels);
+  } else {
+    queue(0, FxaaDrawer::kWhole);
   }
   deferred_ = nullptr;
 }
