@@ -32,6 +32,11 @@ using Clock = std::chrono::steady_clock;
 
 // Generous room over the deadline for a loaded machine and the sanitizers.
 constexpr int kChildLimitMs = kDefaultExitDeadlineMs + 15000;
+// The shutdown deadline of children whose case is not the deadline: a
+// loaded machine, or an X server busy with other programs' frames, can hold
+// a child's shutdown up for seconds, and the watchdog would then end it
+// with its own status.
+constexpr int kUnhurriedDeadlineMs = 60000;
 
 void Say(const char* text) {
   std::fputs(text, stdout);
@@ -170,8 +175,8 @@ TEST(ProcessExitTest, QuitSignalsRequestTheQuitAndTheDeadlineEndsAStuckShutdown)
     int status;
     bool quitRequested;
   } cases[] = {
-      {"SIGTERM: the quit in order", {SIGTERM}, false, kDefaultExitDeadlineMs, 0, true},
-      {"SIGINT: the quit in order", {SIGINT}, false, kDefaultExitDeadlineMs, 0, true},
+      {"SIGTERM: the quit in order", {SIGTERM}, false, kUnhurriedDeadlineMs, 0, true},
+      {"SIGINT: the quit in order", {SIGINT}, false, kUnhurriedDeadlineMs, 0, true},
       {"a second signal ends a stuck shutdown at once",
        {SIGTERM, SIGINT},
        true,
@@ -252,8 +257,9 @@ TEST(ProcessExitTest, XErrorsAndALostDisplayRequestTheQuitInsteadOfExiting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ChildTest child("ProcessExitTest.DISABLED_DisplayFailureChild", {c.env});
-    const ChildTest::Result r = child.Wait(kChildLimitMs);
+    ChildTest child("ProcessExitTest.DISABLED_DisplayFailureChild",
+                    {c.env, "TAVIS_TEST_DEADLINE_MS=" + std::to_string(kUnhurriedDeadlineMs)});
+    const ChildTest::Result r = child.Wait(kUnhurriedDeadlineMs);
     ASSERT_TRUE(r.ended) << child.Output();
     EXPECT_TRUE(r.Exited(0)) << r.status << "\n" << child.Output();
     const std::string& out = child.Output();
