@@ -425,47 +425,104 @@ void RenderNull(Renderer* renderer) {
   if (Layer* layer = DrawManager::GetNullLayer().layer) layer->Render(renderer);
 }
 
-void ComposeScreen(Renderer* renderer) {
-  DrawManager::ScreenLayerHolder& h = DrawManager::GetScreenLayers();
+namespace {
+
+// The display quad's scale over the screen image.
+void DisplayScale(const Layer& display, const Layer& screen, float* scaleX, float* scaleY) {
+  *scaleX = display.screenScale[0] * screen.screenScale[0];
+  *scaleY = display.screenScale[1] * screen.screenScale[1];
+}
+
+// Queues the compositions the holder records into the screen layer: the
+// quads bounded for a target of the window's or of the layer's own rows.
+void QueueComposedQuads(DrawManager::ScreenLayerHolder& h, const Layer* const sources[3],
+                        bool intoWindow) {
+  for (int i = 0; i < 3; ++i) {
+    if (!h.composed[i]) continue;
+    if (h.layer->view) BoundQuad(h.quads[i], sources[i], *h.layer->view, !intoWindow);
+    h.layer->Draw(&h.quads[i]);
+  }
+}
+
+// Whether the screen layer can be rendered into the window in place of its
+// frame buffer, with the display then left out: the display would copy
+// its image into the whole window unchanged, and the screen's view clears
+// its colour and renders over its whole frame buffer, so the window, drawn
+// the same way, holds the same image.
+bool ComposesIntoWindow(const Layer& screen, const math::Size2& window) {
+  const Layer* display = DrawManager::GetDisplayLayer().layer;
+  const View* view = screen.view;
+  const DeviceFrameBuffer* frameBuffer = view ? view->GetFrameBuffer() : nullptr;
+  if (!display || !frameBuffer || (view->clearFlags & kClearColor) == 0) return false;
+  const FrameBufferDescription& d = frameBuffer->GetDescription();
+  const float* vp = view->viewport;
+  if (vp[0] != 0.0f || vp[1] != 0.0f || vp[2] != static_cast<float>(d.width) ||
+      vp[3] != static_cast<float>(d.height))
+    return false;
+  float scaleX = 0.0f;
+  float scaleY = 0.0f;
+  DisplayScale(*display, screen, &scaleX, &scaleY);
+  return CanReplaceWindow(*display, screen, scaleX, scaleY, window);
+}
+
+void ComposedSources(const Layer* sources[3]) {
   DrawManager::Layer3dHolder& layers3d = DrawManager::Get3dLayers();
-  PostEffectChain& chain = layers3d.defaultChain;
+  sources[0] = layers3d.defaultChain.GetOutputLayer();
+  sources[1] = layers3d.nearChain.GetOutputLayer();
+  sources[2] = DrawManager::Get2dLayer().layer;
+}
+
+}  // namespace
+
+void ComposeScreen(Renderer* renderer, const math::Size2& window) {
+  DrawManager::ScreenLayerHolder& h = DrawManager::GetScreenLayers();
+  PostEffectChain& chain = DrawManager::Get3dLayers().defaultChain;
+  h.inWindow = false;
+  h.antiAliased = false;
+  std::fill(std::begin(h.composed), std::end(h.composed), false);
+  const bool intoWindow = h.layer && ComposesIntoWindow(*h.layer, window);
   // The 3-D default layer's anti-aliasing, when deferred, is drawn into
   // the screen layer in place of its image's composition, or else run now.
-  bool antiAliasedIntoScreen = false;
   if (chain.HasDeferredAntiAliasing()) {
     if (h.layer && CanAntiAliasIntoScreen(chain, *h.layer, h.quads[0])) {
-      chain.DrawDeferredInto(h.layer);
-      antiAliasedIntoScreen = true;
+      chain.DrawDeferredInto(h.layer, intoWindow);
+      h.antiAliased = true;
     } else {
       chain.RunDeferred(renderer);
     }
   }
   if (!h.layer) return;
-  const Layer* sources[3] = {chain.GetOutputLayer(), layers3d.nearChain.GetOutputLayer(),
-                             DrawManager::Get2dLayer().layer};
-  bool ready[3] = {false, false, false};
-  for (int i = antiAliasedIntoScreen ? 1 : 0; i < 3; ++i) {
+  const Layer* sources[3];
+  ComposedSources(sources);
+  for (int i = h.antiAliased ? 1 : 0; i < 3; ++i) {
     const Layer* source = sources[i];
     if (source)
-      ready[i] = PrepareQuad(h.quads[i], source, source->screenScale[0], source->screenScale[1],
-                             h.layer->view);
+      h.composed[i] = PrepareQuad(h.quads[i], source, source->screenScale[0],
+                                  source->screenScale[1], h.layer->view);
   }
-  for (int i = 0; i < 3; ++i) {
-    if (!ready[i]) continue;
-    if (h.layer->view) BoundQuad(h.quads[i], sources[i], *h.layer->view, true);
-    h.layer->Draw(&h.quads[i]);
+  QueueComposedQuads(h, sources, intoWindow);
+  if (!intoWindow) {
+    h.layer->Render(renderer);
+    return;
   }
-  h.layer->Render(renderer);
+  h.layer->view->RenderIntoWindow(renderer, h.layer->overglowFilter.enable ? 2 : 1);
+  h.inWindow = true;
 }
 
 void ComposeDisplay(Renderer* renderer, const math::Size2& window) {
   DrawManager::DisplayLayerHolder& h = DrawManager::GetDisplayLayer();
   const Layer* screen = DrawManager::GetScreenLayers().layer;
   if (!h.layer) return;
+  if (DrawManager::GetScreenLayers().inWindow) {
+    // The window holds the screen's image already.
+    DiscardLayerFrame(h.layer);
+    return;
+  }
   bool replaced = false;
   if (screen) {
-    const float scaleX = h.layer->screenScale[0] * screen->screenScale[0];
-    const float scaleY = h.layer->screenScale[1] * screen->screenScale[1];
+    float scaleX = 0.0f;
+    float scaleY = 0.0f;
+    DisplayScale(*h.layer, *screen, &scaleX, &scaleY);
     const bool replace = CanReplaceWindow(*h.layer, *screen, scaleX, scaleY, window);
     if (PrepareQuad(h.quad, screen, scaleX, scaleY, h.layer->view, replace)) {
       if (replace) {
@@ -528,6 +585,20 @@ void PlaceDisplay(const math::Size2& window, const math::Size2& screen, float pi
 
 namespace DrawManager {
 
+void ComposeScreenImage() {
+  ScreenLayerHolder& h = GetScreenLayers();
+  Renderer* renderer = Renderer::GetInstance();
+  if (!h.inWindow || !h.layer || !renderer) return;
+  // The sources still hold the images the window was composed from: they
+  // change only when the next frame is drawn.
+  if (h.antiAliased) Get3dLayers().defaultChain.RedrawDeferredInto(h.layer);
+  const Layer* sources[3];
+  defaultlayers::ComposedSources(sources);
+  defaultlayers::QueueComposedQuads(h, sources, false);
+  h.layer->Render(renderer);
+  h.inWindow = false;
+}
+
 void BuildScreenLayer(const math::Size2& size) {
   ScreenLayerHolder& h = GetScreenLayers();
   const FrameBufferDescription description = defaultlayers::DescriptionScreen(size);
@@ -540,6 +611,7 @@ void BuildScreenLayer(const math::Size2& size) {
   // at the next composition.
   Layer* previous = h.layer;
   h.layer = layer;
+  h.inWindow = false;  // the last frame's image is not to be made again
   Layer::Destroy(previous);
 }
 

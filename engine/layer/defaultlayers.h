@@ -44,6 +44,15 @@ struct ScreenLayerHolder {
   Layer* chainOutputs[2] = {nullptr, nullptr};  // always empty
   // Composite the default 3-D, the near 3-D and the 2-D image, in order.
   FullScreenQuad quads[3];
+  // What the last composition drew: the 3-D default layer's deferred
+  // anti-aliasing, and which quads. When the display would only have
+  // copied the screen's image into the whole window, texel for texel, the
+  // composition goes straight into the window instead (`inWindow`), and
+  // the layer's frame buffer does not hold that image until
+  // ComposeScreenImage makes it.
+  bool antiAliased = false;
+  bool composed[3] = {false, false, false};
+  bool inWindow = false;
 };
 
 struct DisplayLayerHolder {
@@ -69,6 +78,12 @@ NullLayerHolder& GetNullLayer();
 // update).
 void BuildScreenLayer(const math::Size2& size);
 
+// Main thread, between frames: makes the screen layer's frame buffer hold
+// the last frame's screen image (for reading it back) when that frame was
+// composed straight into the window, by composing it again from the same
+// images. Otherwise nothing happens.
+void ComposeScreenImage();
+
 }  // namespace DrawManager
 
 // The draw manager's share of the default layers (called by it only).
@@ -86,10 +101,12 @@ void Destroy();
 void Render3d(Renderer* renderer);
 void Render2d(Renderer* renderer);
 void RenderNull(Renderer* renderer);
-// The three images drawn into the screen layer, which is rendered.
-void ComposeScreen(Renderer* renderer);
+// The three images drawn into the screen layer, which is rendered: into
+// the window of the given size when the display would copy it there
+// unchanged (ScreenLayerHolder::inWindow).
+void ComposeScreen(Renderer* renderer, const math::Size2& window);
 // The screen image drawn into the display layer, rendered into the window
-// of the given size.
+// of the given size; nothing when the screen went there already.
 void ComposeDisplay(Renderer* renderer, const math::Size2& window);
 // Forgets this frame's instances of the default scenes without drawing
 // them (frames in which nothing can be rendered).

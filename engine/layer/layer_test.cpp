@@ -183,16 +183,18 @@ class DrawManagerTest : public ::testing::Test {
 
 // The screen composes at the design resolution and the display fits it
 // into the window: letterboxed, pillarboxed or scaled, with a drawer of the
-// 2-D layer at its design position.
+// 2-D layer at its design position. At the window's own size the screen
+// is composed straight into the window, with the same picture.
 TEST_F(DrawManagerTest, DisplayLetterboxesTheComposedScreenIntoTheWindow) {
   struct Case {
     int windowWidth, windowHeight;
     int left, bottom, width, height;  // expected image rectangle, GL rows
+    bool inWindow;
   } cases[] = {
-      {320, 180, 0, 0, 320, 180},    // exact fit
-      {640, 640, 0, 140, 640, 360},  // bars above and below
-      {960, 360, 160, 0, 640, 360},  // bars left and right
-      {400, 400, 0, 87, 400, 225},   // non-integral scale
+      {320, 180, 0, 0, 320, 180, true},     // exact fit
+      {640, 640, 0, 140, 640, 360, false},  // bars above and below
+      {960, 360, 160, 0, 640, 360, false},  // bars left and right
+      {400, 400, 0, 87, 400, 225, false},   // non-integral scale
   };
   DrawManager::GetScreenLayers().layer->view->clearColor[2] = 1.0f;  // opaque blue
   DrawManager::GetScreenLayers().layer->view->clearColor[3] = 1.0f;
@@ -208,6 +210,7 @@ TEST_F(DrawManagerTest, DisplayLetterboxesTheComposedScreenIntoTheWindow) {
       DrawManager::Get2dLayer().layer->Draw(&rect);
       Frame([&] {
         if (frame == 0) return;
+        EXPECT_EQ(DrawManager::GetScreenLayers().inWindow, c.inWindow);
         const float s = static_cast<float>(c.width) / kDesignWidth;
         // Window pixel of a design point (GL rows count from the bottom).
         auto at = [&](float x, float y) {
@@ -233,6 +236,35 @@ TEST_F(DrawManagerTest, DisplayLetterboxesTheComposedScreenIntoTheWindow) {
         }
       });
     }
+  }
+}
+
+// The screen goes straight into the window only where the window would
+// get the same image through the display: not when the screen keeps its
+// colour from frame to frame (the window's back buffer holds nothing
+// known), nor when it renders into part of its image (the window's rows
+// run the other way), nor when the display scales it.
+TEST_F(DrawManagerTest, TheScreenGoesIntoTheWindowOnlyWhereTheDisplayWouldCopyItWhole) {
+  View* screen = DrawManager::GetScreenLayers().layer->view;
+  Layer* display = DrawManager::GetDisplayLayer().layer;
+  const uint32_t clearFlags = screen->clearFlags;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool inWindow;
+  } cases[] = {
+      {"as set up", [] {}, true},
+      {"colour kept", [&] { screen->clearFlags = kClearDepth | kClearStencil; }, false},
+      {"part of the image", [&] { screen->viewport[3] = kDesignHeight / 2; }, false},
+      {"display scaled", [&] { display->screenScale[0] = 0.5f; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    Frame([&] { EXPECT_EQ(DrawManager::GetScreenLayers().inWindow, c.inWindow); });
+    screen->clearFlags = clearFlags;
+    screen->viewport[3] = kDesignHeight;
+    display->screenScale[0] = 1.0f;
   }
 }
 
@@ -336,6 +368,9 @@ FrameImages CaptureFrame() {
   gl::ReadBuffer(GL_BACK);
   gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
   gl::ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, images.window.data());
+  // A frame composed straight into the window leaves the screen's image
+  // to be made on demand.
+  DrawManager::ComposeScreenImage();
   const DrawManager::Layer3dHolder& layers3d = DrawManager::Get3dLayers();
   images.textures.push_back(TextureBytes(layers3d.defaultLayer, 1));
   images.textures.push_back(TextureBytes(layers3d.nearLayer, 0));
@@ -816,18 +851,21 @@ TEST_F(DrawManagerTest, WorkFollowsWhatIsDrawn) {
     Work work;
   } steps[] = {
       {"idle after start-up", false, false, {1, 0, 0}},
-      {"a sprite: 2-D layer and screen cleared (its colour holds nothing yet, but its new stencil "
-       "buffer is cleared once); the screen's image replaces the whole window uncleared",
+      {"a sprite: 2-D layer and window cleared; the screen, at the window's size, is composed "
+       "straight into it",
        true,
        false,
-       {2, 3, 0}},
-      {"the sprite gone: 2-D layer and screen cleared once", false, false, {3, 0, 0}},
+       {2, 2, 0}},
+      {"the sprite gone: 2-D layer and window cleared once", false, false, {2, 0, 0}},
       {"idle", false, false, {1, 0, 0}},
-      {"a 3-D object: multisampled, resolved for both targets; the window replaced",
+      {"a 3-D object: multisampled, resolved for both targets; composed into the window",
        false,
        true,
-       {1, 3, 2}},
-      {"the object gone: cleared on its textures, no resolve", false, false, {3, 0, 0}},
+       {2, 2, 2}},
+      {"the object gone: cleared on its textures, no resolve; the window cleared",
+       false,
+       false,
+       {2, 0, 0}},
       {"idle again", false, false, {1, 0, 0}},
   };
   for (const Step& step : steps) {
@@ -1147,8 +1185,9 @@ TEST_F(DrawManagerTest, SharedTextureCallsAreOwnersOfOneTexture) {
 }
 
 // Rebuilding the screen layer replaces it: the old layer, view and frame
-// buffer go at once, the old scene at the next update, and the display
-// shows the new layer's image from the next frame.
+// buffer go at once, the old scene at the next update, and the new layer's
+// image shows from the next frame (through the display, or composed
+// straight into the window at its size).
 TEST_F(DrawManagerTest, RebuildingTheScreenLayerFreesThePreviousOne) {
   Frame();
   const size_t layers = Layer::GetLayers().size();
@@ -1168,8 +1207,13 @@ TEST_F(DrawManagerTest, RebuildingTheScreenLayerFreesThePreviousOne) {
     screen->view->clearColor[3] = 1.0f;
     Frame([] { EXPECT_EQ(Rgb(ReadWindowPixel(160, 90)), kRed); });
     EXPECT_EQ(Scene::GetLiveScenes().size(), scenes);
-    EXPECT_EQ(DrawManager::GetDisplayLayer().quad.textureBinding.texture,
-              screen->view->GetFrameBuffer()->GetColorTexture(0).get());
+    // At the window's size the screen is composed straight into it.
+    const bool windowSize = static_cast<float>(size) == kDesignWidth;
+    EXPECT_EQ(DrawManager::GetScreenLayers().inWindow, windowSize);
+    if (!windowSize) {
+      EXPECT_EQ(DrawManager::GetDisplayLayer().quad.textureBinding.texture,
+                screen->view->GetFrameBuffer()->GetColorTexture(0).get());
+    }
   }
 }
 

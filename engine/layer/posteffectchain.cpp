@@ -10,6 +10,7 @@
 #include "engine/posteffect/antialiasdrawers.h"
 #include "engine/posteffect/posteffectdrawers.h"
 #include "engine/renderer/drawmanager.h"
+#include "engine/renderer/renderer.h"
 #include "engine/scenegraph/camera.h"
 #include "engine/scenegraph/scene.h"
 
@@ -289,6 +290,7 @@ void PostEffectChain::Release() {
   vignetting_.reset();
   for (std::unique_ptr<FxaaDrawer>& drawer : deferredFxaa_) drawer.reset();
   deferred_ = nullptr;
+  queued_ = nullptr;
   if (spare_) Layer::Destroy(spare_);
   spare_ = nullptr;
   DestroyPools();
@@ -339,6 +341,7 @@ void PostEffectChain::Draw(Renderer* renderer) {
   Layer& l = *layer_;
   Layer* current = layer_;
   deferred_ = nullptr;
+  queued_ = nullptr;
   if (!renderer || !SourceHasContent()) {
     // Nothing to process: the output is still the layer the owner expects
     // (PrepareTarget), blank when it is the spare.
@@ -741,14 +744,28 @@ Layer* PostEffectChain::FxaaPass(Layer* current, Renderer* renderer) {
   return out;
 }
 
-void PostEffectChain::DrawDeferredInto(Layer* target) {
+void PostEffectChain::DrawDeferredInto(Layer* target, bool intoWindow) {
   if (!deferred_ || !target) return;
+  Queue(deferred_, target, intoWindow);
+  queued_ = deferred_;
+  deferred_ = nullptr;
+}
+
+bool PostEffectChain::RedrawDeferredInto(Layer* target) {
+  if (!queued_ || !target) return false;
+  Queue(queued_, target, false);
+  return true;
+}
+
+void PostEffectChain::Queue(Layer* source, Layer* target, bool intoWindow) {
   // A target that clears a stencil buffer of its own takes the pass in two
   // parts, flat pixels then edge pixels; the image is the same.
   const View* view = target->view;
   const DeviceFrameBuffer* frameBuffer = view ? view->GetFrameBuffer() : nullptr;
-  const bool split = frameBuffer && frameBuffer->GetDescription().stencil &&
-                     (view->clearFlags & kClearStencil) != 0;
+  const Renderer* renderer = Renderer::GetInstance();
+  const bool stencil = intoWindow ? renderer && renderer->WindowHasStencil()
+                                  : frameBuffer && frameBuffer->GetDescription().stencil;
+  const bool split = stencil && view && (view->clearFlags & kClearStencil) != 0;
   auto queue = [&](size_t slot, FxaaDrawer::Part part) {
     std::unique_ptr<FxaaDrawer>& drawer = deferredFxaa_[slot];
     if (!drawer) drawer = std::make_unique<FxaaDrawer>();
@@ -756,7 +773,14 @@ void PostEffectChain::DrawDeferredInto(Layer* target) {
       drawer->part = part;
       drawer->MarkDirty();
     }
-    AimFxaa(*drawer, deferred_, size_);
+    AimFxaa(*drawer, source, size_);
+    RenderObject& object = drawer->GetTemplate();
+    if (intoWindow && object.hasScissor) {
+      // The box counts the image's rows; the window's run the other way.
+      const auto height = static_cast<int32_t>(size_.height);
+      const PixelRect box = object.scissor;
+      object.scissor = PixelRect{box.left, height - box.top, box.right, height - box.bottom};
+    }
     target->Draw(drawer.get());
   };
   if (split) {
@@ -765,7 +789,6 @@ void PostEffectChain::DrawDeferredInto(Layer* target) {
   } else {
     queue(0, FxaaDrawer::kWhole);
   }
-  deferred_ = nullptr;
 }
 
 void PostEffectChain::RunDeferred(Renderer* renderer) {

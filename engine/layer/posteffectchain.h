@@ -98,9 +98,17 @@ class PostEffectChain {
   // black, over which the pass's premultiplied blending leaves its colour
   // as it is. When the target's view clears a stencil buffer of its frame
   // buffer, the pass goes in two parts that use it (FxaaDrawer::Part):
-  // nothing drawn before them may have changed that stencil. Ends the
+  // nothing drawn before them may have changed that stencil. With
+  // `intoWindow` the target's view renders into the window instead
+  // (View::RenderIntoWindow), whose rows run the other way and whose own
+  // stencil buffer (Renderer::WindowHasStencil) is the one used. Ends the
   // deferral; the output stays the image it read.
-  void DrawDeferredInto(Layer* target);
+  void DrawDeferredInto(Layer* target, bool intoWindow = false);
+  // Queues the anti-aliasing that DrawDeferredInto queued last into another
+  // target, as DrawDeferredInto would have queued it there (without
+  // `intoWindow`); until the chain draws again, its input keeps the image.
+  // False when nothing was queued since the chain last drew.
+  bool RedrawDeferredInto(Layer* target);
   // Runs the deferred anti-aliasing as a pass now; its target becomes the
   // output.
   void RunDeferred(Renderer* renderer);
@@ -140,6 +148,8 @@ class PostEffectChain {
   Layer* Spare();
   // Whether the layer has an image to process.
   bool SourceHasContent() const;
+  // Queues the anti-aliasing of `source` into `target` (DrawDeferredInto).
+  void Queue(Layer* source, Layer* target, bool intoWindow);
 
   Layer* OverglowPass(Layer* current, Renderer* renderer, bool enable);
   Layer* GlowPass(Layer* current, Renderer* renderer);
@@ -171,6 +181,7 @@ class PostEffectChain {
   std::unique_ptr<VignettingDrawer> vignetting_;
   bool deferAntiAliasing_ = false;
   Layer* deferred_ = nullptr;  // the deferred anti-aliasing's input
+  Layer* queued_ = nullptr;    // the input DrawDeferredInto queued last
   // Drawn into the compositor's target after Draw returns, so they live
   // here: the whole pass, or its two parts.
   std::unique_ptr<FxaaDrawer> deferredFxaa_[2];

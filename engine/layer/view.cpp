@@ -174,6 +174,12 @@ void View::Render(Renderer* renderer, int mode) {
   }
 }
 
+void View::RenderIntoWindow(Renderer* renderer, int mode) {
+  std::unique_ptr<FrameBufferHolder> own = std::move(target_);
+  Render(renderer, mode);
+  target_ = std::move(own);
+}
+
 void View::RenderBlank(Renderer* renderer, int mode, DeviceFrameBuffer& frameBuffer) {
   const bool multisample = UsesMultisample(*renderer, frameBuffer);
   if (!frameBuffer.IsBlankIn(clearColor)) {

@@ -52,6 +52,10 @@ class View {
   // exactly that colour. The image is the same either way; the scene's
   // render still runs (lights and camera as a full render leaves them).
   void Render(Renderer* renderer, int mode);
+  // Renders as a view of the window would: the frame buffer, which is not
+  // bound, keeps its image and what it knows of it. The viewport is taken
+  // as window pixels.
+  void RenderIntoWindow(Renderer* renderer, int mode);
 
   // Whether renders and compositions whose result is already in their
   // target are left out. On by default; off, every view renders and every

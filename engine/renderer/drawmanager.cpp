@@ -137,7 +137,7 @@ void Draw() {
   defaultlayers::Render3d(renderer);
   defaultlayers::Render2d(renderer);
   defaultlayers::RenderNull(renderer);
-  defaultlayers::ComposeScreen(renderer);
+  defaultlayers::ComposeScreen(renderer, GetWindowSize());
   defaultlayers::ComposeDisplay(renderer, GetWindowSize());
 }
 

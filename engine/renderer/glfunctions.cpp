@@ -220,6 +220,9 @@ DAV_GL_VOID(Scissor, "glScissor", (GLint x, GLint y, GLsizei width, GLsizei heig
 DAV_GL_RET(GLenum, GetError, "glGetError", GL_NO_ERROR, (), ())
 DAV_GL_RET(const GLubyte*, GetString, "glGetString", nullptr, (GLenum name), (name))
 DAV_GL_VOID(GetIntegerv, "glGetIntegerv", (GLenum pname, GLint* data), (pname, data))
+DAV_GL_VOID(GetFramebufferAttachmentParameteriv, "glGetFramebufferAttachmentParameteriv",
+            (GLenum target, GLenum attachment, GLenum pname, GLint* params),
+            (target, attachment, pname, params))
 DAV_GL_VOID(GetFloatv, "glGetFloatv", (GLenum pname, GLfloat* data), (pname, data))
 DAV_GL_VOID(GetBooleanv, "glGetBooleanv", (GLenum pname, GLboolean* data), (pname, data))
 DAV_GL_VOID(GetIntegeri_v, "glGetIntegeri_v", (GLenum target, GLuint index, GLint* data),

@@ -130,6 +130,8 @@ void DrawBuffer(GLenum buffer);                      // "glDrawBuffer"
 void ReadBuffer(GLenum buffer);                      // "glReadBuffer"
 void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                 void* pixels);  // "glReadPixels"
+void GetFramebufferAttachmentParameteriv(GLenum target, GLenum attachment, GLenum pname,
+                                         GLint* params);  // "glGetFramebufferAttachmentParameteriv"
 
 // Separable programs and pipelines.
 GLuint CreateShaderProgramv(GLenum type, GLsizei count,

@@ -55,6 +55,11 @@ bool GlRenderer::Initialize() {
     return false;
   }
   gl::GenQueries(2, timerQueries_);
+  GLint stencilBits = 0;
+  gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+  gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL,
+                                          GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencilBits);
+  windowStencil_ = stencilBits > 0;
   return true;
 }
 
@@ -206,7 +211,8 @@ void GlRenderer::SetDepthWrite(bool enable) {
 
 void GlRenderer::SetStencilTestEnable(bool enable) {
   DeviceFrameBuffer* frameBuffer = BoundFrameBuffer();
-  Cache().SetStencilTestEnable(enable && frameBuffer && frameBuffer->HasStencil());
+  const bool stencil = frameBuffer ? frameBuffer->HasStencil() : windowStencil_;
+  Cache().SetStencilTestEnable(enable && stencil);
 }
 
 void GlRenderer::SetStencilWriteMask(uint32_t mask) { Cache().SetStencilWriteMask(mask); }

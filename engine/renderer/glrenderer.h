@@ -109,6 +109,7 @@ class GlRenderer final : public Renderer {
   std::unique_ptr<ContextLock> LockContext() override;
   void UnlockContext(uint32_t index) override;
   bool IsPresentPaced() const override { return presentPaced_; }
+  bool WindowHasStencil() const override { return windowStencil_; }
 
   // The frame buffer holder last bound (null: the window).
   FrameBufferHolder* GetRenderTarget() const { return renderTarget_; }
@@ -141,6 +142,7 @@ class GlRenderer final : public Renderer {
   bool frameBegun_ = false;
   float gpuFrameTime_ = 0.0f;
   bool presentPaced_ = false;
+  bool windowStencil_ = false;
   FrameBufferHolder* renderTarget_ = nullptr;
 };
 

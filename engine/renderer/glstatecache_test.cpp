@@ -83,8 +83,9 @@ TEST_F(StateCacheTest, SettersCallGlOnlyForNewValues) {
          EXPECT_EQ(GetInteger(GL_STENCIL_PASS_DEPTH_FAIL), GL_REPLACE);
          EXPECT_EQ(GetInteger(GL_STENCIL_PASS_DEPTH_PASS), GL_INVERT);  // low byte 7
        }},
-      {"stencil test without a target stays off", [&] { r->SetStencilTestEnable(true); }, "",
-       [] { EXPECT_FALSE(IsOn(GL_STENCIL_TEST)); }},
+      {"stencil test on the window, which has a stencil buffer",
+       [&] { r->SetStencilTestEnable(true); }, "glEnable",
+       [] { EXPECT_TRUE(IsOn(GL_STENCIL_TEST)); }},
       {"blend on draw buffer 1", [&] { r->SetBlendEnable(1, true); }, "glEnablei",
        [] {
          EXPECT_TRUE(gl::IsEnabledi(GL_BLEND, 1));

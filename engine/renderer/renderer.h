@@ -180,6 +180,8 @@ class Renderer {
   // True when the last present waited for the display's vertical blank,
   // so frames are paced by the display; false when the caller must pace.
   virtual bool IsPresentPaced() const { return false; }
+  // Whether the window has a stencil buffer of its own.
+  virtual bool WindowHasStencil() const { return false; }
 
   // Inputs of the uniform setters.
   Camera* GetCamera() const { return camera_; }

@@ -40,7 +40,8 @@ void main() {
 // read whole (clamped at the image's edges, as the sampler clamps), which
 // is exact and cheaper than filtered samples at texel centres; only the
 // taps along the edge are filtered. One texel is 1 / the texture's size
-// (1 / (1920, 1080) for the screen image).
+// (1 / (1920, 1080) for the screen image). Drawn into the window, which
+// must then be the image's size, the rows are counted the other way.
 //
 // FXAA_FLAT_ONLY 1 is the cheap part of a pass split in two: it writes the
 // flat pixels and discards the edge pixels, which variant 0 then draws
@@ -51,6 +52,7 @@ constexpr char kFxaaFragment[] = R"(
 layout(location = 0) in vec4 vColor;
 layout(location = 1) in vec2 vTexCoord0;
 uniform sampler2D uDiffuseTexture;
+uniform float uViewportFlipVertical;
 float Luma(vec4 c) { return dot(c.rgb, vec3(0.299, 0.587, 0.114)); }
 vec4 Sample(vec2 uv) { return textureLod(uDiffuseTexture, uv, 0.0); }
 vec4 Texel(ivec2 p, ivec2 last) { return texelFetch(uDiffuseTexture, clamp(p, ivec2(0), last), 0); }
@@ -58,6 +60,8 @@ void main() {
   ivec2 size = textureSize(uDiffuseTexture, 0);
   ivec2 last = size - 1;
   ivec2 p = ivec2(gl_FragCoord.xy);
+  // A frame buffer's rows run as the image's; the window's the other way.
+  if (uViewportFlipVertical == 0.0) p.y = last.y - p.y;
   vec4 centre = Texel(p, last);
   float lumaNw = Luma(Texel(p + ivec2(-1, -1), last));
   float lumaNe = Luma(Texel(p + ivec2(1, -1), last)) + 1.0 / 384.0;

@@ -62,6 +62,8 @@ SaveIcon::SaveIcon() : capturedFuture_(captured_.get_future().share()) {}
 SaveIcon::~SaveIcon() = default;
 
 void SaveIcon::Capture() {
+  // A frame composed straight into the window left the layer's image out.
+  dav::DrawManager::ComposeScreenImage();
   dav::TexturePtr colorBuffer;
   const dav::Layer* screen = dav::DrawManager::GetScreenLayers().layer;
   if (screen && screen->view) {
