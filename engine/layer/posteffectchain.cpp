@@ -751,10 +751,8 @@ void PostEffectChain::DrawDeferredInto(Layer* target, bool intoWindow) {
   deferred_ = nullptr;
 }
 
-bool PostEffectChain::RedrawDeferredInto(Layer* target) {
-  if (!queued_ || !target) return false;
-  Queue(queued_, target, false);
-  return true;
+void PostEffectChain::RedrawDeferredInto(Layer* target) {
+  if (queued_ && target) Queue(queued_, target, false);
 }
 
 void PostEffectChain::Queue(Layer* source, Layer* target, bool intoWindow) {

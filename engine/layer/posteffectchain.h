@@ -107,8 +107,8 @@ class PostEffectChain {
   // Queues the anti-aliasing that DrawDeferredInto queued last into another
   // target, as DrawDeferredInto would have queued it there (without
   // `intoWindow`); until the chain draws again, its input keeps the image.
-  // False when nothing was queued since the chain last drew.
-  bool RedrawDeferredInto(Layer* target);
+  // Nothing happens when nothing was queued since the chain last drew.
+  void RedrawDeferredInto(Layer* target);
   // Runs the deferred anti-aliasing as a pass now; its target becomes the
   // output.
   void RunDeferred(Renderer* renderer);
