@@ -26,7 +26,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
 configs="${TAVIS_TEST_CONFIGS:-address thread optimized}"
-jobs="$(nproc)"
+# TAVIS_JOBS bounds the build and test jobs (all cores by default), for a
+# machine shared with other work.
+jobs="${TAVIS_JOBS:-$(nproc)}"
 
 export SDL_AUDIODRIVER=dummy
 export LIBGL_ALWAYS_SOFTWARE=1
@@ -116,7 +118,7 @@ run_config() {
       # timings mean something.
       cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DTAVIS_SANITIZER=address -DTAVIS_BENCHMARKS=OFF >/dev/null || return
-      cmake --build "$root/build/test" || return
+      cmake --build "$root/build/test" -j "$jobs" || return
       (cd "$root/build/test" && { run_ctest "${@:2}" || rerun_failed_with_symbols; }) || return
       ;;
     thread)
@@ -127,7 +129,7 @@ run_config() {
         -DTAVIS_SANITIZER=thread -DTAVIS_BENCHMARKS=OFF >/dev/null || return
       local targets=(sampledata dav_core_tests)
       for library in "${tsan_libraries[@]}"; do targets+=("${library}_tests"); done
-      build_until_deadline "$name" "$root/build/tsan" --target "${targets[@]}" || return
+      build_until_deadline "$name" "$root/build/tsan" -j "$jobs" --target "${targets[@]}" || return
       local labels
       labels="^($(IFS='|'; echo "${tsan_libraries[*]}"))\$"
       (cd "$root/build/tsan" && run_ctest -L "$labels" -E "$tsan_skip" "${@:2}" &&
@@ -138,7 +140,7 @@ run_config() {
         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
         -DTAVIS_SANITIZER=none -DTAVIS_BENCHMARKS=ON >/dev/null || return
-      build_until_deadline "$name" "$root/build/optimized" || return
+      build_until_deadline "$name" "$root/build/optimized" -j "$jobs" || return
       (cd "$root/build/optimized" && run_ctest "${@:2}") || return
       ;;
     *)
