@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "engine/drawer/modeldrawer.h"
@@ -238,6 +239,33 @@ TEST_F(Drawer3dTest, ModelDrawerDrawsItsSceneThroughOneRenderObject) {
   EXPECT_EQ(copy->colorCorrection, correction);
   EXPECT_EQ(copy->position, math::Vector3{}) << "default placement";
   EndFrames(3);
+}
+
+// A model drawn into a scene that is not rendered lends its meshes and
+// lights for that frame only: the scene's lists do not grow from draw to
+// draw, and a drawer deleted in the frame it drew leaves the scene nothing
+// of its model once the model is deleted (the next update).
+TEST_F(Drawer3dTest, AModelLeavesTheListsOfAnUnrenderedScene) {
+  Model model;
+  auto drawer = std::make_unique<ModelDrawer>();
+  drawer->SetScene(model.scene);
+  Scene::UpdateAll(0.0f);
+  for (int frame = 0; frame < 3; ++frame) {
+    drawer->Draw(nullptr, scene_);
+    EXPECT_EQ(scene_->frameLights, model.lights) << frame;
+    EXPECT_EQ(scene_->renderList, (std::vector<RenderObject*>{model.meshes[0], model.meshes[1]}))
+        << frame;
+    EndFrameRenderCore(false);
+    EXPECT_TRUE(scene_->frameLights.empty()) << frame;
+    EXPECT_TRUE(scene_->renderList.empty()) << frame;
+  }
+  drawer->Draw(nullptr, scene_);
+  drawer.reset();
+  Scene::UpdateAll(0.0f);
+  EXPECT_TRUE(scene_->frameLights.empty());
+  EXPECT_TRUE(scene_->renderList.empty());
+  scene_->Render(&device_.renderer);
+  EndFrameRenderCore(false);
 }
 
 }  // namespace

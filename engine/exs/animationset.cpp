@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 namespace Exs {
@@ -258,6 +259,8 @@ int AnimationSet::Load(const uint8_t* block, size_t size) {
     data_.GetAnimation(n, &animation);
     const int count = std::max<int>(animation.entryCount, 0);
     auto states = std::make_unique<PartState[]>(static_cast<size_t>(count));
+    // The first state of each part id so far.
+    std::unordered_map<int32_t, int> firstOfId;
     for (int k = 0; k < count; ++k) {
       PartState& state = states[k];
       state.ResetAll();
@@ -271,13 +274,13 @@ int AnimationSet::Load(const uint8_t* block, size_t size) {
       state.id = part.id;
       state.inheritFlags = part.inheritFlags;
       if (part.parentId >= 0) {
-        for (int m = 0; m < k; ++m) {
-          if (states[m].kind == kNoPart || states[m].id != part.parentId) continue;
-          state.parent = &states[m];
-          if (part.explicitFlags == 0) state.inheritFlags = states[m].inheritFlags;
-          break;
+        auto parent = firstOfId.find(part.parentId);
+        if (parent != firstOfId.end()) {
+          state.parent = &states[parent->second];
+          if (part.explicitFlags == 0) state.inheritFlags = state.parent->inheritFlags;
         }
       }
+      if (state.kind != kNoPart) firstOfId.emplace(state.id, k);
       if (state.name) {
         uint32_t reference = 0;
         state.stencilRole = static_cast<int32_t>(GetStencilRole(state.name, &reference));
@@ -484,17 +487,12 @@ void AnimationSet::EvaluatePart(PartState& state, const Entry& entry, int frame)
 void AnimationSet::ComputeDrawRanks(PartState* states, int count) {
   order_.resize(static_cast<size_t>(count));
   for (int k = 0; k < count; ++k) order_[static_cast<size_t>(k)] = k;
-  auto after = [states](int a, int b) {
-    return states[a].priority > states[b].priority ||
-           (states[a].priority == states[b].priority && states[a].id > states[b].id);
-  };
-  for (int p = 0; p + 1 < count; ++p) {
-    for (int j = p + 1; j < count; ++j) {
-      if (after(order_[static_cast<size_t>(p)], order_[static_cast<size_t>(j)])) {
-        std::swap(order_[static_cast<size_t>(p)], order_[static_cast<size_t>(j)]);
-      }
-    }
-  }
+  // Priority, then id; parts equal in both keep their entry order.
+  std::sort(order_.begin(), order_.end(), [states](int a, int b) {
+    if (states[a].priority != states[b].priority) return states[a].priority < states[b].priority;
+    if (states[a].id != states[b].id) return states[a].id < states[b].id;
+    return a < b;
+  });
   for (int k = 0; k < count; ++k) states[order_[static_cast<size_t>(k)]].drawRank = k;
 }
 

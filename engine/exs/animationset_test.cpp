@@ -428,6 +428,20 @@ TEST(ExsAnimationSet, DrawRanksOrderByPriorityThenId) {
   for (int k = 0; k < 4; ++k) EXPECT_EQ(s[k].drawRank, expected[k]) << s[k].name;
 }
 
+// Entries equal in priority and id (one part listed twice) keep their
+// entry order, whatever lies between them.
+TEST(ExsAnimationSet, DrawRanksKeepTheEntryOrderOfEqualParts) {
+  FileDescription f;
+  f.parts = {{"a", 5, -1}, {"b", 9, -1}, {"c", 1, -1}};
+  auto at = [](float priority) { return Track(Attribute::Priority, {FloatKey(0, priority)}); };
+  f.animations = {{kFps, 1, 0, {{0, -1, {at(5)}}, {1, -1, {at(9)}}, {0, -1, {at(5)}}, {2, -1, {at(1)}}}}};
+  Loaded a(f);
+  a.At(0);
+  const PartState* s = a.set.GetPartStates(0);
+  const int expected[] = {1, 3, 2, 0};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(s[k].drawRank, expected[k]) << k;
+}
+
 TEST(ExsAnimationSet, ReparentPartLinksByNameInEveryAnimation) {
   FileDescription f;
   f.parts = {{"body", 0, -1, PartKind::Sprite, 0, 1, kInheritAlpha},

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace Exs {
@@ -150,8 +151,32 @@ int Data::Load(const uint8_t* block, size_t size) {
   for (int p = 0; p < parts; ++p) {
     if (!check.Fits(recordAt(cells + p), kPartSize)) return kDamaged;
   }
+  // Every entry of an animation becomes a part state of its own: the
+  // entries counted over all animations must fit the block as entry
+  // offsets, so animations sharing (or overlapping) one record cannot
+  // make the part states outgrow the block.
+  uint64_t entries = 0;
+  for (int a = 0; a < animations; ++a) {
+    const uint32_t at = recordAt(cells + parts + a);
+    if (!check.Fits(at, kAnimationHead)) return kDamaged;
+    entries += static_cast<uint16_t>(I16(block, at + 4));
+  }
+  if (entries > size / kOffsetSize) return kDamaged;
   for (int a = 0; a < animations; ++a) {
     if (!check.Animation(recordAt(cells + parts + a))) return kDamaged;
+  }
+  // Evaluating an animation walks the tracks of every entry: entries
+  // naming one record of many tracks must not multiply that walk beyond
+  // what the block holds either.
+  for (int a = 0; a < animations; ++a) {
+    const uint32_t at = recordAt(cells + parts + a);
+    const int count = I16(block, at + 4);
+    uint64_t tracks = 0;
+    for (int e = 0; e < count; ++e) {
+      const uint64_t entry = uint64_t{at} + U32(block, at + kAnimationHead + kOffsetSize * e);
+      tracks += static_cast<uint16_t>(I16(block, static_cast<size_t>(entry + 2)));
+    }
+    if (tracks > size / kOffsetSize) return kDamaged;
   }
   data_ = block;
   size_ = size;
@@ -298,24 +323,23 @@ int16_t Data::GetKeyFrame(const Track& track, int index) const {
 Data::Hierarchy Data::ResolveParents(const Animation& animation) const {
   Hierarchy h;
   const int count = animation.entryCount > 0 ? animation.entryCount : 0;
-  std::vector<int16_t> ids(count, 0);
-  std::vector<bool> known(count, false);
   h.parents.assign(count, -1);
   h.inheritFlags.assign(count, 0);
+  // The first entry of each part id so far.
+  std::unordered_map<int16_t, int> firstOfId;
   for (int n = 0; n < count; ++n) {
     Entry entry;
     Part part;
     if (!GetEntry(animation, n, &entry) || !GetPart(entry.partIndex, &part)) continue;
-    ids[n] = part.id;
-    known[n] = true;
     h.inheritFlags[n] = part.inheritFlags;
-    if (part.parentId < 0) continue;
-    for (int m = 0; m < n; ++m) {
-      if (!known[m] || ids[m] != part.parentId) continue;
-      h.parents[n] = m;
-      if (part.explicitFlags == 0) h.inheritFlags[n] = h.inheritFlags[m];
-      break;
+    if (part.parentId >= 0) {
+      auto parent = firstOfId.find(part.parentId);
+      if (parent != firstOfId.end()) {
+        h.parents[n] = parent->second;
+        if (part.explicitFlags == 0) h.inheritFlags[n] = h.inheritFlags[parent->second];
+      }
     }
+    firstOfId.emplace(part.id, n);
   }
   return h;
 }

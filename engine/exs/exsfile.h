@@ -31,7 +31,12 @@
 //
 // Loading checks the whole block once: besides the magic, the version and
 // a non-zero animation count, every offset, count and string must lie
-// inside the block, so the accessors below never read outside it.
+// inside the block, so the accessors below never read outside it; and
+// the entries of all animations together must fit the block as entry
+// offsets (four bytes each), and so must the tracks of each animation's
+// entries counted entry by entry: what a reader builds per entry, and
+// walks per evaluation, stays bounded by the block's size even when
+// animations or entries share one record.
 // Indices between records (cell, region, part and name indices) are still
 // compared with their counts where they are used.
 

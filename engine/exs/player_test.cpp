@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
 #include <vector>
 
 #include "engine/exs/exswriter.h"
@@ -234,6 +236,138 @@ TEST_F(ExsPlayerTest, AnimationsAreChosenByIndexOrIdAndBadDataLeavesAnEmptySet) 
   EXPECT_EQ(player_.GetAnimationSet(), nullptr);
   EXPECT_EQ(player_.GetVariant(), -1);
   EXPECT_EQ(player_.GetAnimationCount(), 0);
+}
+
+void Put16(std::vector<uint8_t>& b, size_t at, int value) {
+  b[at] = static_cast<uint8_t>(value & 0xFF);
+  b[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+}
+void Put32(std::vector<uint8_t>& b, size_t at, size_t value) {
+  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A block of one part and `animations` empty animations, whose record
+// offsets (from byte 28: after the header and the part's offset) the
+// cases point elsewhere.
+constexpr size_t kAnimationOffsets = 28;
+std::vector<uint8_t> Animations(int animations) {
+  FileDescription f;
+  f.parts = {{"part", 0, -1, PartKind::Sprite}};
+  f.animations.assign(static_cast<size_t>(animations), AnimationDescription{kFps, 1, 0, {}});
+  return Encode(f);
+}
+
+// Appends an animation whose `entries` entry offsets all name one entry,
+// whose `tracks` track offsets all name one track without keys; returns
+// the animation's offset.
+size_t AppendShared(std::vector<uint8_t>& b, int entries, int tracks) {
+  const size_t animation = b.size();
+  const size_t entry = animation + 8 + 4 * static_cast<size_t>(entries);
+  const size_t track = entry + 8 + 4 * static_cast<size_t>(tracks);
+  b.resize(track + 4, 0);
+  b[animation + 1] = kFps;
+  Put16(b, animation + 2, 1);
+  Put16(b, animation + 4, entries);
+  for (int e = 0; e < entries; ++e) Put32(b, animation + 8 + 4 * size_t(e), entry - animation);
+  Put16(b, entry + 2, tracks);
+  Put16(b, entry + 4, -1);
+  for (int t = 0; t < tracks; ++t) Put32(b, entry + 8 + 4 * size_t(t), track - entry);
+  b[track] = 1;
+  return animation;
+}
+
+// Structure that changing single bytes does not make: animations sharing
+// one record, animations overlapping in one run of offsets, and entries
+// sharing one record of many tracks. Whatever the offsets share, the part
+// states a block makes, and the tracks one evaluation walks, stay within
+// what the block holds; sharing within that loads.
+TEST(ExsPlayerData, SharedAndOverlappingRecordsStayWithinTheBlock) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> (*block)();
+    int result;
+  } cases[] = {
+      {"four animations share one record of eight entries",
+       [] {
+         std::vector<uint8_t> b = Animations(4);
+         const size_t shared = AppendShared(b, 8, 1);
+         for (size_t a = 0; a < 4; ++a) Put32(b, kAnimationOffsets + 4 * a, shared);
+         return b;
+       },
+       kLoaded},
+      {"sixteen animations share one record of 32,767 entries",
+       [] {
+         std::vector<uint8_t> b = Animations(16);
+         const size_t shared = AppendShared(b, 32767, 0);
+         for (size_t a = 0; a < 16; ++a) Put32(b, kAnimationOffsets + 4 * a, shared);
+         return b;
+       },
+       kDamaged},
+      {"64 animations overlap in one run of 4,096 offsets",
+       [] {
+         // Every word of the run is 4,096: from any word on, it reads as an
+         // animation of 4,096 entries, each inside the run.
+         constexpr size_t kRun = 4096;
+         std::vector<uint8_t> b = Animations(64);
+         const size_t run = b.size();
+         b.resize(run + 4 * (kRun + 2 + 64), 0);
+         for (size_t w = 0; w < kRun + 2 + 64; ++w) Put32(b, run + 4 * w, kRun);
+         for (size_t a = 0; a < 64; ++a) Put32(b, kAnimationOffsets + 4 * a, run + 4 * a);
+         return b;
+       },
+       kDamaged},
+      {"an animation names one entry of 16,384 tracks 16,384 times",
+       [] {
+         std::vector<uint8_t> b = Animations(1);
+         Put32(b, kAnimationOffsets, AppendShared(b, 16384, 16384));
+         return b;
+       },
+       kDamaged},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> block = c.block();
+    Player player;
+    EXPECT_EQ(player.SetData(block.data(), block.size()), c.result) << c.what;
+    if (c.result != kLoaded) continue;
+    player.SetAnimation(0);
+    player.Update(0.0f);
+    EXPECT_EQ(player.GetAnimationSet()->GetPartCount(3), 8) << c.what;
+  }
+}
+
+// One animation of 32,767 parts, each under the one before: parents are
+// found and draw ranks computed without walking the entries once for
+// every entry (which took most of a minute here for each). Odd priorities
+// draw first, each rank by priority, then id.
+TEST(ExsPlayerData, AnimationsOfThousandsOfPartsLoadAndPlayPromptly) {
+  constexpr int kParts = 32767;
+  FileDescription f;
+  AnimationDescription animation{kFps, 1, 0, {}};
+  for (int i = 0; i < kParts; ++i) {
+    f.parts.push_back({"p", static_cast<int16_t>(i), static_cast<int16_t>(i - 1)});
+    animation.entries.push_back(
+        {static_cast<int16_t>(i), -1, {{10, {FloatKey(0, i % 2 == 0 ? 1.0f : 0.0f)}}}});
+  }
+  f.animations = {animation};
+  const std::vector<uint8_t> block = Encode(f);
+  // Generous for a loaded machine; the walks per entry took 40 s each.
+  constexpr auto kBound = std::chrono::seconds(10);
+  Player player;
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(player.SetData(block.data(), block.size()), kLoaded);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kBound) << "load";
+  player.SetAnimation(0);
+  start = std::chrono::steady_clock::now();
+  player.Update(0.0f);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kBound) << "evaluation";
+  const PartState* states = player.GetAnimationSet()->GetPartStates(0);
+  ASSERT_EQ(player.GetAnimationSet()->GetPartCount(0), kParts);
+  EXPECT_EQ(states[0].parent, nullptr);
+  for (int i = 1; i < kParts; ++i) ASSERT_EQ(states[i].parent, &states[i - 1]) << i;
+  constexpr int kOdd = kParts / 2;
+  for (int i = 0; i < kParts; ++i) {
+    ASSERT_EQ(states[i].drawRank, i % 2 == 1 ? (i - 1) / 2 : kOdd + i / 2) << i;
+  }
 }
 
 }  // namespace

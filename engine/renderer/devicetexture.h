@@ -46,8 +46,10 @@ class DeviceTexture {
   virtual void MarkChanged() = 0;
 };
 
-// Owns one device texture (or none).
-class Texture {
+// Owns one device texture (or none). A holder given a plain pointer can
+// take a counted reference of its own (weak_from_this) when counted
+// references (TexturePtr) hold the texture.
+class Texture : public std::enable_shared_from_this<Texture> {
  public:
   Texture() = default;
   explicit Texture(std::unique_ptr<DeviceTexture> device) : device_(std::move(device)) {}

@@ -39,7 +39,29 @@ struct SceneRegistry {
     return *registry;
   }
 
-  static void Destroy(Scene* scene) { delete scene; }
+  // Deletes a scene. Another scene's frame lists may still name its
+  // render objects or lights (a model drawer hands its scene's own to the
+  // scene it is drawn into): they leave those lists first.
+  static void Destroy(Scene* scene) {
+    std::vector<const void*> owned;
+    for (RenderObject* object : scene->renderObjects) owned.push_back(object);
+    for (auto& [key, light] : scene->lights) owned.push_back(light);
+    if (!owned.empty()) {
+      std::sort(owned.begin(), owned.end());
+      auto forget = [&owned](Scene* other) {
+        auto named = [&owned](const void* item) {
+          return std::binary_search(owned.begin(), owned.end(), item);
+        };
+        std::erase_if(other->renderList, named);
+        std::erase_if(other->frameLights, named);
+      };
+      SceneRegistry& r = Get();
+      for (Scene* other : r.live) forget(other);
+      ScopedCriticalSection lock(r.lock);
+      for (Scene* other : r.addQueue) forget(other);
+    }
+    delete scene;
+  }
 };
 
 namespace {
@@ -325,14 +347,19 @@ void Scene::EndFrame() {
   releaseLists[1] = std::move(releaseLists[0]);
   releaseLists[0] = std::move(oldest);
   std::vector<RenderObject*>& doomed = releaseLists[0];
-  if (doomed.empty()) return;
-  // A scene that was not rendered since these were drawn still lists them;
-  // they must not be drawn after their deletion.
+  // The frame's lights are gathered again by every frame that renders.
+  frameLights.clear();
+  // A scene that was not rendered this frame still lists what was drawn
+  // into it. Its own instances stay listed while they live; what another
+  // scene lent it (a model's render objects, listed again by every draw)
+  // and instances deleted now leave the list, so it never names an object
+  // after its deletion nor grows from frame to frame.
   if (!renderList.empty()) {
-    std::vector<RenderObject*> sorted = doomed;
-    std::sort(sorted.begin(), sorted.end());
-    std::erase_if(renderList, [&sorted](RenderObject* object) {
-      return std::binary_search(sorted.begin(), sorted.end(), object);
+    std::vector<RenderObject*> alive = releaseLists[1];
+    alive.insert(alive.end(), releaseLists[2].begin(), releaseLists[2].end());
+    std::sort(alive.begin(), alive.end());
+    std::erase_if(renderList, [&alive](RenderObject* object) {
+      return !std::binary_search(alive.begin(), alive.end(), object);
     });
   }
   for (RenderObject* object : doomed) delete object;

@@ -5,13 +5,17 @@
 // Lifetime: the constructor registers the scene (from any thread) through
 // an add queue; the next Scene::UpdateAll (DrawManager::Update) makes it
 // live. A scene is never deleted directly: Scene::DeleteLater (any thread)
-// queues it, and the next UpdateAll deletes it.
+// queues it, and the next UpdateAll deletes it; its render objects and
+// lights leave every other scene's frame lists then.
 //
 // Per frame: drawers instantiate pooled copies of their templates into the
 // scene (DrawerBase::Draw), which land in the frame render list when
 // drawable and always in slot 0 of the deletion ring; Render sorts and
 // draws the frame render list and empties it; EndFrame turns the ring, so
-// an instance made in frame N is deleted at the end of frame N + 2.
+// an instance made in frame N is deleted at the end of frame N + 2. A model
+// drawer lends its own render objects and lights to the frame lists; of a
+// scene not rendered in a frame, EndFrame keeps only the instances that
+// still live.
 
 #include <map>
 #include <memory>
@@ -82,7 +86,9 @@ class Scene {
   // renderer, sorts the frame render list by the sort mode and draws it
   // (sort mode other than 0 and 1: nothing), then empties both lists.
   void Render(Renderer* renderer);
-  // Turns the deletion ring and deletes the objects that fall out of it.
+  // Turns the deletion ring and deletes the objects that fall out of it;
+  // empties the frame light list and drops from the frame render list
+  // everything but the scene's own instances that still live.
   void EndFrame();
 
   // Empties the animation bound list and binds each animation of the

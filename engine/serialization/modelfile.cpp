@@ -195,6 +195,12 @@ constexpr int kWordLimit = 4;
 constexpr int kClassIdLimit = 2;
 constexpr int kNullClassId = -1;
 constexpr size_t kMaxClassNameLength = 127;
+// Objects inside objects: the classes nest a few levels (drawer, scene,
+// animation, channel, source); tree links do not nest (see ReadNodes).
+constexpr int kMaxNesting = 16;
+// Ancestors a node may have, as in the COLLADA importer: the scene's walks
+// of the tree (world transforms, subtree updates) recurse over its depth.
+constexpr int kMaxNodeDepth = 256;
 constexpr uint32_t kMaxOldSamplers = 8;
 constexpr uint32_t kModelDrawerVersion = 8;
 
@@ -216,6 +222,20 @@ constexpr Cls ClassOf() {
   if constexpr (std::is_same_v<T, AnimationSource>) return kSource;
   if constexpr (std::is_same_v<T, Scene>) return kScene;
   return kClassCount;
+}
+
+bool IsNodeClass(Cls c) {
+  return c == kRenderNode || c == kRenderObject || c == kCamera || c == kLight;
+}
+
+// Whether an object of class `actual` can stand where `declared` is
+// declared: the same class, or a node class where a base of the nodes is.
+bool IsA(Cls actual, Cls declared) {
+  if (actual == declared) return true;
+  if (declared == kTreeNodeBase || declared == kTreeNode || declared == kRenderNode) {
+    return IsNodeClass(actual);
+  }
+  return false;
 }
 
 // The one program every render object read from a file points at until
@@ -243,6 +263,31 @@ struct SceneData {
   float lastKeyTime = 0.0f;
   bool rebind = true;
 };
+
+// One object of the file, under its object id (tracked classes).
+struct Entry {
+  Cls cls = kClassCount;
+  void* raw = nullptr;
+  TreeNodeBase* node = nullptr;  // for nodes and their base parts
+  // Made by the reader for a pointer; members and base parts belong to
+  // their enclosing object and are never named by a pointer.
+  bool created = false;
+};
+
+// A node being read or written: its links come first and may bring new
+// nodes, whose data nests inside them; the rest of its fields follow.
+constexpr int kNodeLinkCount = 5;  // parent, first, last child, next, previous sibling
+struct NodeFrame {
+  TreeNodeBase* node = nullptr;
+  Cls cls = kRenderNode;
+  uint32_t version = 0;      // of the node's class
+  uint32_t nodeVersion = 0;  // of its render node part
+  int link = 0;              // the next link to read or write
+  TreeNodeBase* links[kNodeLinkCount] = {};
+};
+
+template <typename Ar>
+void NodeTail(Ar& ar, const NodeFrame& frame);
 
 // ---------------------------------------------------------------------------
 // Reader.
@@ -282,39 +327,11 @@ class Reader {
 
   template <typename T>
   void Pointer(Cls declared, T*& p) {
-    Register(declared);
-    const int64_t id = in_.Integer(kClassIdLimit);
     p = nullptr;
-    if (id == kNullClassId) return;
-    Cls actual = kClassCount;
-    if (id == static_cast<int64_t>(classes_.size())) {
-      if (!kClasses[declared].polymorphic) ThrowBadArchiveData("class id out of order");
-      const std::string name = in_.String();
-      if (name.size() > kMaxClassNameLength) {
-        throw archive_exception(archive_exception::invalid_class_name);
-      }
-      for (int c = 0; c < kClassCount; ++c) {
-        if (kClasses[c].polymorphic && name == kClasses[c].name && idOf_[c] < 0) {
-          actual = static_cast<Cls>(c);
-        }
-      }
-      if (actual == kClassCount) throw archive_exception(archive_exception::unregistered_class);
-      Register(actual);
-    } else if (id >= 0 && id < static_cast<int64_t>(classes_.size())) {
-      actual = classes_[static_cast<size_t>(id)];
-    } else {
-      throw archive_exception(archive_exception::unregistered_class);
-    }
-    const uint32_t version = Preamble(actual);
-    if (state_[actual].tracked) {
-      const int64_t object = in_.Integer(kWordLimit);
-      if (object >= 0 && object < static_cast<int64_t>(objects_.size())) {
-        p = Cast<T>(objects_[static_cast<size_t>(object)]);
-        return;
-      }
-      if (object != static_cast<int64_t>(objects_.size())) ThrowBadArchiveData("object id");
-    }
-    p = Cast<T>(ReadNew(actual, version));
+    const PointerHead head = ReadPointerHead(declared);
+    if (head.kind == PointerHead::kNull) return;
+    p = Cast<T>(head.kind == PointerHead::kReference ? head.entry
+                                                     : ReadNew(head.actual, head.version));
   }
 
   template <typename T>
@@ -347,18 +364,26 @@ class Reader {
   void BeginPair(Cls c) { Begin(c); }
 
   // Takes a uniquely owned object out of the reader's care.
-  void Adopt(void* raw) {
-    if (!adopted_.insert(raw).second) throw archive_exception(archive_exception::pointer_conflict);
+  void Adopt(void* raw) { AdoptAll({raw}); }
+  // Takes objects out of the reader's care all at once: an object named
+  // twice, or already taken, refuses the file before any is taken, so the
+  // reader still frees every one of them.
+  void AdoptAll(const std::vector<void*>& objects) {
+    std::set<void*> taking;
+    for (void* raw : objects) {
+      if (!taking.insert(raw).second || adopted_.count(raw)) {
+        throw archive_exception(archive_exception::pointer_conflict);
+      }
+    }
+    adopted_.insert(taking.begin(), taking.end());
   }
-  // The stored parent, first child and next sibling of a node; the tree
-  // is linked from them once everything is read (LinkTree).
-  void RememberLinks(TreeNodeBase* node, TreeNodeBase* parent, TreeNodeBase* first,
-                     TreeNodeBase* next) {
-    links_[node] = {parent, first, next};
-  }
-  // Appends every node's children in the order of the stored sibling
-  // chain (a chain that loops or leaves the parent stops), then nodes whose
-  // parent's chain missed them. AddChild refuses cycles.
+
+  // Links the nodes the file created from their stored parent, first child
+  // and next sibling: every node's children in the order of the stored
+  // sibling chain (a chain that loops or leaves the parent stops), then
+  // nodes whose parent's chain missed them. AddChild refuses cycles. A
+  // node with more than kMaxNodeDepth ancestors refuses the file: the
+  // scene's walks of the tree recurse over its depth.
   void LinkTree() {
     std::set<TreeNodeBase*> linked;
     for (auto& [node, link] : links_) {
@@ -374,16 +399,152 @@ class Reader {
     for (auto& [node, link] : links_) {
       if (link.parent && !linked.count(node)) link.parent->AddChild(node);
     }
+    std::map<const TreeNodeBase*, int> depths;
+    std::vector<const TreeNodeBase*> path;
+    for (auto& [node, link] : links_) {
+      path.clear();
+      int depth = 0;
+      for (const TreeNodeBase* n = node; n; n = n->GetParentBase()) {
+        auto known = depths.find(n);
+        if (known != depths.end()) {
+          depth = known->second + 1;
+          break;
+        }
+        path.push_back(n);
+      }
+      for (auto it = path.rbegin(); it != path.rend(); ++it, ++depth) {
+        if (depth > kMaxNodeDepth) ThrowBadArchiveData("node tree too deep");
+        depths.emplace(*it, depth);
+      }
+    }
+  }
+
+  // Reads the node of class `actual` whose object the pointer just
+  // announced, with every node its links bring, one after the other: the
+  // links of a node precede its other fields and may bring a new node
+  // (siblings too), so the data of a long chain nests as deep as the chain
+  // is long, and reading it by recursion would be bounded by the stack.
+  Entry ReadNodes(Cls actual, uint32_t version) {
+    std::vector<NodeFrame> stack;
+    const Entry first = BeginNode(actual, version, stack);
+    while (!stack.empty()) {
+      NodeFrame& top = stack.back();
+      if (top.link < kNodeLinkCount) {
+        const int link = top.link++;
+        const PointerHead head = ReadPointerHead(kTreeNodeBase);
+        if (head.kind == PointerHead::kReference) {
+          top.links[link] = head.entry.node;
+        } else if (head.kind == PointerHead::kNew) {
+          TreeNodeBase* made = BeginNode(head.actual, head.version, stack).node;
+          stack[stack.size() - 2].links[link] = made;
+        }
+        continue;
+      }
+      const NodeFrame done = top;
+      stack.pop_back();
+      links_[done.node] = {done.links[0], done.links[1], done.links[3]};
+      NodeTail(*this, done);
+    }
+    return first;
   }
 
   PortableInput& in_;
 
  private:
-  struct Entry {
-    Cls cls;
-    void* raw;
-    TreeNodeBase* node;
+  // How a pointer names its object.
+  struct PointerHead {
+    enum Kind { kNull, kReference, kNew } kind = kNull;
+    Cls actual = kClassCount;
+    uint32_t version = 0;
+    Entry entry{};  // kReference: the object named
   };
+
+  // Reads a pointer up to its object: the class id (with the class name
+  // and preamble of a class new to the file) and, for a tracked class, the
+  // object id. The class must be the declared one or, for nodes, one
+  // derived from it; a reference must name an earlier object the reader
+  // created itself (never a member or base part, which belong to their
+  // enclosing object) of that class.
+  PointerHead ReadPointerHead(Cls declared) {
+    Register(declared);
+    const int64_t id = in_.Integer(kClassIdLimit);
+    PointerHead head;
+    if (id == kNullClassId) return head;
+    Cls actual = kClassCount;
+    if (id == static_cast<int64_t>(classes_.size())) {
+      if (!kClasses[declared].polymorphic) ThrowBadArchiveData("class id out of order");
+      const std::string name = in_.String();
+      if (name.size() > kMaxClassNameLength) {
+        throw archive_exception(archive_exception::invalid_class_name);
+      }
+      for (int c = 0; c < kClassCount; ++c) {
+        if (kClasses[c].polymorphic && name == kClasses[c].name && idOf_[c] < 0) {
+          actual = static_cast<Cls>(c);
+        }
+      }
+      if (actual == kClassCount) throw archive_exception(archive_exception::unregistered_class);
+      Register(actual);
+    } else if (id >= 0 && id < static_cast<int64_t>(classes_.size())) {
+      actual = classes_[static_cast<size_t>(id)];
+    } else {
+      throw archive_exception(archive_exception::unregistered_class);
+    }
+    if (!IsA(actual, declared)) throw archive_exception(archive_exception::unregistered_cast);
+    head.actual = actual;
+    head.version = Preamble(actual);
+    head.kind = PointerHead::kNew;
+    if (state_[actual].tracked) {
+      const int64_t object = in_.Integer(kWordLimit);
+      if (object >= 0 && object < static_cast<int64_t>(objects_.size())) {
+        const Entry& named = objects_[static_cast<size_t>(object)];
+        if (!named.created || !named.raw) {
+          ThrowBadArchiveData("reference to an object the file did not create");
+        }
+        if (named.cls != actual) throw archive_exception(archive_exception::unregistered_cast);
+        head.kind = PointerHead::kReference;
+        head.entry = named;
+        return head;
+      }
+      if (object != static_cast<int64_t>(objects_.size())) ThrowBadArchiveData("object id");
+    }
+    return head;
+  }
+
+  // The node parts (render node, tree node, tree node base) of a new node
+  // up to its links; the node is recorded first, so its children's parent
+  // links find it.
+  Entry BeginNode(Cls actual, uint32_t version, std::vector<NodeFrame>& stack) {
+    TreeNodeBase* node = nullptr;
+    switch (actual) {
+      case kRenderNode:
+        node = MakeOwned<RenderNode>(actual);
+        break;
+      case kRenderObject:
+        node = MakeOwned<RenderObject>(actual);
+        break;
+      case kCamera:
+        node = MakeOwned<Camera>(actual);
+        break;
+      case kLight:
+        node = MakeOwned<Light>(actual);
+        break;
+      default:
+        throw archive_exception(archive_exception::unregistered_class);
+    }
+    const Entry entry = Made(actual, node, node);
+    NodeFrame frame{node, actual, version, version};
+    if (actual != kRenderNode) frame.nodeVersion = Part(kRenderNode, node);
+    Part(kTreeNode, node);
+    Part(kTreeNodeBase, node);
+    stack.push_back(frame);
+    return entry;
+  }
+  // The preamble and object id of a base part of a node.
+  uint32_t Part(Cls c, TreeNodeBase* node) {
+    const uint32_t version = Begin(c);
+    if (state_[c].tracked) Record(c, node, node, /*fresh=*/true);
+    return version;
+  }
 
   template <typename T>
   static TreeNodeBase* NodeOf(T* value) {
@@ -425,7 +586,14 @@ class Reader {
         ThrowBadArchiveData("member object stored as a reference");
       }
     }
-    objects_.push_back({c, raw, node});
+    objects_.push_back({c, raw, node, /*created=*/false});
+  }
+  // Records an object the reader made for a pointer (under the next
+  // object id when its class is tracked).
+  Entry Made(Cls c, void* raw, TreeNodeBase* node) {
+    const Entry entry{c, raw, node, /*created=*/true};
+    if (state_[c].tracked) objects_.push_back(entry);
+    return entry;
   }
 
   template <typename T>
@@ -452,7 +620,7 @@ class Reader {
   template <typename T>
   T* MakeOwned(Cls c) {
     T* raw = new T;
-    created_.push_back({c, raw, NodeOf(raw)});
+    created_.push_back({c, raw, NodeOf(raw), true});
     return raw;
   }
 
@@ -504,6 +672,7 @@ class Reader {
     TreeNodeBase* next;
   };
   std::map<TreeNodeBase*, Links> links_;
+  int nesting_ = 0;  // objects being read inside one another
 };
 
 // ---------------------------------------------------------------------------
@@ -544,31 +713,31 @@ class Writer {
 
   template <typename T>
   void Pointer(Cls declared, T* const& p) {
-    Register(declared);
-    if (!p) {
-      out_.Integer(kNullClassId);
-      return;
-    }
-    const Cls actual = ActualClass(p);
-    if (idOf_[actual] < 0) {
-      out_.Integer(static_cast<int64_t>(count_));
-      if (kClasses[declared].polymorphic) out_.String(kClasses[actual].name);
-      Register(actual);
-    } else {
-      out_.Integer(idOf_[actual]);
-    }
-    const uint32_t version = Preamble(actual);
-    if (kClasses[actual].tracked) {
-      const std::pair<const void*, Cls> key{Address(p), actual};
-      auto it = known_.find(key);
-      if (it != known_.end()) {
-        out_.Integer(it->second);
-        return;
+    Cls actual = kClassCount;
+    uint32_t version = 0;
+    if (PointerHead(declared, p, &actual, &version)) WriteNew(actual, p, version);
+  }
+
+  // Writes the node `first` (its class and the version stored for it given)
+  // with every node its links bring, without recursion (see ReadNodes).
+  void WriteNodes(TreeNodeBase* first, Cls actual, uint32_t version) {
+    std::vector<NodeFrame> stack;
+    BeginNode(first, actual, version, stack);
+    while (!stack.empty()) {
+      NodeFrame& top = stack.back();
+      if (top.link < kNodeLinkCount) {
+        TreeNodeBase* link = top.links[top.link++];
+        Cls linkClass = kClassCount;
+        uint32_t linkVersion = 0;
+        if (PointerHead(kTreeNodeBase, link, &linkClass, &linkVersion)) {
+          BeginNode(link, linkClass, linkVersion, stack);
+        }
+        continue;
       }
-      out_.Integer(nextObject_);
-      known_[key] = nextObject_++;
+      const NodeFrame done = top;
+      stack.pop_back();
+      NodeTail(*this, done);
     }
-    WriteNew(actual, p, version);
   }
 
   template <typename T>
@@ -630,6 +799,60 @@ class Writer {
   }
   template <typename T>
   void WriteNew(Cls actual, T* p, uint32_t version);
+
+  // Writes a pointer up to its object: the class id (with the class name
+  // and preamble of a class new to the file) and, for a tracked class, the
+  // object id. True when the object's data must follow (a new object).
+  template <typename T>
+  bool PointerHead(Cls declared, T* p, Cls* actualOut, uint32_t* versionOut) {
+    Register(declared);
+    if (!p) {
+      out_.Integer(kNullClassId);
+      return false;
+    }
+    const Cls actual = ActualClass(p);
+    if (idOf_[actual] < 0) {
+      out_.Integer(static_cast<int64_t>(count_));
+      if (kClasses[declared].polymorphic) out_.String(kClasses[actual].name);
+      Register(actual);
+    } else {
+      out_.Integer(idOf_[actual]);
+    }
+    *actualOut = actual;
+    *versionOut = Preamble(actual);
+    if (kClasses[actual].tracked) {
+      const std::pair<const void*, Cls> key{Address(p), actual};
+      auto it = known_.find(key);
+      if (it != known_.end()) {
+        out_.Integer(it->second);
+        return false;
+      }
+      out_.Integer(nextObject_);
+      known_[key] = nextObject_++;
+    }
+    return true;
+  }
+  // The base parts of a node up to its links (see Reader::BeginNode).
+  void BeginNode(TreeNodeBase* node, Cls actual, uint32_t version, std::vector<NodeFrame>& stack) {
+    NodeFrame frame{node, actual, version, version};
+    if (actual != kRenderNode) frame.nodeVersion = Part(kRenderNode, node);
+    Part(kTreeNode, node);
+    Part(kTreeNodeBase, node);
+    frame.links[0] = node->GetParentBase();
+    frame.links[1] = node->GetFirstChildBase();
+    frame.links[2] = node->GetLastChildBase();
+    frame.links[3] = node->GetNextSiblingBase();
+    frame.links[4] = node->GetPreviousSiblingBase();
+    stack.push_back(frame);
+  }
+  uint32_t Part(Cls c, TreeNodeBase* node) {
+    const uint32_t version = Begin(c);
+    if (kClasses[c].tracked) {
+      out_.Integer(nextObject_);
+      known_[{Address(node), c}] = nextObject_++;
+    }
+    return version;
+  }
 
   PortableOutput& out_;
   int idOf_[kClassCount];
@@ -778,8 +1001,11 @@ template <typename Ar>
 void Serialize(Ar& ar, TreeNodeBase& node, uint32_t) {
   TreeNodeBase* links[5] = {node.GetParentBase(), node.GetFirstChildBase(), node.GetLastChildBase(),
                             node.GetNextSiblingBase(), node.GetPreviousSiblingBase()};
+  // Nodes a pointer brings are read and written by ReadNodes and
+  // WriteNodes; this is the base part of a member node (a drawer's
+  // template), which is never part of the model's tree: its links are
+  // read, and whatever they bring is the reader's to free.
   for (TreeNodeBase*& link : links) ar.Pointer(kTreeNodeBase, link);
-  if constexpr (Ar::kLoading) ar.RememberLinks(&node, links[0], links[1], links[3]);
 }
 template <typename Ar>
 void Serialize(Ar& ar, TreeNode<RenderNode>& node, uint32_t) {
@@ -788,6 +1014,11 @@ void Serialize(Ar& ar, TreeNode<RenderNode>& node, uint32_t) {
 template <typename Ar>
 void Serialize(Ar& ar, RenderNode& node, uint32_t version) {
   ar.Object(kTreeNode, static_cast<TreeNode<RenderNode>&>(node));
+  NodeFields(ar, node, version);
+}
+// The fields of a render node after its tree part.
+template <typename Ar>
+void NodeFields(Ar& ar, RenderNode& node, uint32_t version) {
   ar.Object(kVector3, node.position);
   ar.Object(kQuaternion, node.orientation);
   ar.Object(kScale3, node.scale);
@@ -1059,6 +1290,16 @@ void Serialize(Ar& ar, Geometry& g, uint32_t) {
         stride != layout.stride || storedIndices != indexCount) {
       ThrowBadArchiveData("geometry data does not match its counts");
     }
+    // The device reads every attribute of every vertex at the attribute's
+    // offset within the stride: one reaching past the stride (or of a size
+    // the device does not take) would read past the vertex buffer.
+    for (uint32_t i = 0; i < layout.count; ++i) {
+      const VertexAttribute& a = layout.attributes[i];
+      const uint32_t size = GetVertexElementSize(a.type);
+      if (a.count < 1 || a.count > 4 || size == 0 || a.offset + a.count * size > layout.stride) {
+        ThrowBadArchiveData("vertex attribute outside its vertex");
+      }
+    }
     g.keepData = true;  // a model read can be written again
     g.Build(g.primitive, layout, words.data(), vertexCount, indexData, indexCount, indexSize);
   }
@@ -1067,6 +1308,11 @@ void Serialize(Ar& ar, Geometry& g, uint32_t) {
 template <typename Ar>
 void Serialize(Ar& ar, RenderObject& o, uint32_t version) {
   ar.Object(kRenderNode, static_cast<RenderNode&>(o));
+  RenderObjectFields(ar, o, version);
+}
+// The fields of a render object after its render node part.
+template <typename Ar>
+void RenderObjectFields(Ar& ar, RenderObject& o, uint32_t version) {
   ar.Pointer(kGeometry, o.geometry);
   ar.Shared(kSharedGeometry, kGeometry, o.ownedGeometry);
   ar.Object(kMaterial, o.material);
@@ -1107,8 +1353,12 @@ void Serialize(Ar& ar, RenderObject& o, uint32_t version) {
 }
 
 template <typename Ar>
-void Serialize(Ar& ar, Camera& c, uint32_t) {
+void Serialize(Ar& ar, Camera& c, uint32_t version) {
   ar.Object(kRenderNode, static_cast<RenderNode&>(c));
+  CameraFields(ar, c, version);
+}
+template <typename Ar>
+void CameraFields(Ar& ar, Camera& c, uint32_t) {
   ar.I32(c.projection);
   ar.F32(c.farPlane);
   ar.F32(c.nearPlane);
@@ -1123,6 +1373,10 @@ void Serialize(Ar& ar, Camera& c, uint32_t) {
 template <typename Ar>
 void Serialize(Ar& ar, Light& l, uint32_t version) {
   ar.Object(kRenderNode, static_cast<RenderNode&>(l));
+  LightFields(ar, l, version);
+}
+template <typename Ar>
+void LightFields(Ar& ar, Light& l, uint32_t version) {
   ar.I32(l.type);
   ar.Object(kVector3, l.direction);
   ar.Object(kVector3, l.upDirection);
@@ -1142,6 +1396,27 @@ void Serialize(Ar& ar, Light& l, uint32_t version) {
   }
   ar.F32(l.innerConeAngle);
   ar.F32(l.outerConeAngle);
+}
+
+// The fields of a node after its links: its render node fields, then those
+// of its class.
+template <typename Ar>
+void NodeTail(Ar& ar, const NodeFrame& frame) {
+  auto& node = static_cast<RenderNode&>(*frame.node);
+  NodeFields(ar, node, frame.nodeVersion);
+  switch (frame.cls) {
+    case kRenderObject:
+      RenderObjectFields(ar, static_cast<RenderObject&>(node), frame.version);
+      break;
+    case kCamera:
+      CameraFields(ar, static_cast<Camera&>(node), frame.version);
+      break;
+    case kLight:
+      LightFields(ar, static_cast<Light&>(node), frame.version);
+      break;
+    default:
+      break;
+  }
 }
 
 template <typename Ar>
@@ -1258,16 +1533,20 @@ void SceneFields(Ar& ar, SceneData& s) {
 // Builds the scene from what was read; the scene owns its collections
 // from now on.
 Scene* MakeScene(Reader& ar, SceneData& s) {
-  auto adopt = [&](auto* p) {
-    if (p) ar.Adopt(p);
+  // Each object is owned once: one named twice (or the root named again)
+  // refuses the file, before the scene takes any.
+  std::vector<void*> taken;
+  auto take = [&](auto* p) {
+    if (p) taken.push_back(p);
   };
-  adopt(s.root);
-  for (auto& [k, p] : s.nodes) adopt(p);
-  for (RenderObject* p : s.renderObjects) adopt(p);
-  for (auto& [k, p] : s.meshes) adopt(p);
-  for (auto& [k, p] : s.cameras) adopt(p);
-  for (auto& [k, p] : s.lights) adopt(p);
-  for (auto& [k, p] : s.materials) adopt(p);
+  take(s.root);
+  for (auto& [k, p] : s.nodes) take(p);
+  for (RenderObject* p : s.renderObjects) take(p);
+  for (auto& [k, p] : s.meshes) take(p);
+  for (auto& [k, p] : s.cameras) take(p);
+  for (auto& [k, p] : s.lights) take(p);
+  for (auto& [k, p] : s.materials) take(p);
+  ar.AdoptAll(taken);
   // References to objects the scene does not own are dropped (a shared
   // material's values go into the object's own material).
   std::set<const void*> owned;
@@ -1304,112 +1583,68 @@ Scene* MakeScene(Reader& ar, SceneData& s) {
   return scene;
 }
 
-Reader::Entry Reader::ReadNew(Cls actual, uint32_t version) {
-  Entry entry{actual, nullptr, nullptr};
-  auto record = [&](void* raw, TreeNodeBase* node) {
-    entry.raw = raw;
-    entry.node = node;
-    objects_.push_back(entry);
-    return objects_.size() - 1;
-  };
-  // Nodes are recorded before their fields, so links back to them (their
-  // children's parent links) find them.
-  auto node = [&](auto* made) {
-    const size_t index = record(made, made);
+Entry Reader::ReadNew(Cls actual, uint32_t version) {
+  // Only the classes' own structure nests objects (a node's links are
+  // read by ReadNodes without nesting): a file nesting deeper is damaged.
+  if (nesting_ >= kMaxNesting) ThrowBadArchiveData("objects nested too deeply");
+  struct Nested {
+    int& depth;
+    explicit Nested(int& d) : depth(d) { ++depth; }
+    ~Nested() { --depth; }
+  } nested(nesting_);
+  // Objects are recorded before their fields, as their object ids were
+  // given.
+  auto read = [&](auto* made) {
+    const Entry entry = Made(actual, made, nullptr);
     Serialize(*this, *made, version);
-    return objects_[index];
+    return entry;
   };
   switch (actual) {
     case kRenderNode:
-      return node(MakeOwned<RenderNode>(actual));
     case kRenderObject:
-      return node(MakeOwned<RenderObject>(actual));
     case kCamera:
-      return node(MakeOwned<Camera>(actual));
     case kLight:
-      return node(MakeOwned<Light>(actual));
-    case kMaterial: {
-      auto* m = MakeOwned<Material>(actual);
-      record(m, nullptr);
-      Serialize(*this, *m, version);
-      return entry;
-    }
-    case kMesh: {
-      auto* m = MakeOwned<Mesh>(actual);
-      record(m, nullptr);
-      Serialize(*this, *m, version);
-      return entry;
-    }
-    case kChannel: {
-      auto* c = MakeOwned<AnimationChannel>(actual);
-      record(c, nullptr);
-      Serialize(*this, *c, version);
-      return entry;
-    }
-    case kSource: {
-      auto* s = MakeOwned<AnimationSource>(actual);
-      record(s, nullptr);
-      Serialize(*this, *s, version);
-      return entry;
-    }
+      return ReadNodes(actual, version);
+    case kMaterial:
+      return read(MakeOwned<Material>(actual));
+    case kMesh:
+      return read(MakeOwned<Mesh>(actual));
+    case kChannel:
+      return read(MakeOwned<AnimationChannel>(actual));
+    case kSource:
+      return read(MakeOwned<AnimationSource>(actual));
     case kShader:
-      record(PlaceholderShader(), nullptr);
-      return entry;
-    case kGeometry: {
-      auto* g = MakeShared<Geometry>();
-      record(g, nullptr);
-      Serialize(*this, *g, version);
-      return entry;
-    }
+      return Made(actual, PlaceholderShader(), nullptr);
+    case kGeometry:
+      return read(MakeShared<Geometry>());
     case kTexture:
-      record(MakeShared<Texture>(), nullptr);
-      return entry;
-    case kAnimation: {
-      auto* a = MakeShared<Animation>();
-      record(a, nullptr);
-      Serialize(*this, *a, version);
-      return entry;
-    }
-    case kMatrix: {
-      auto* m = MakeShared<math::Matrix4x4>();
-      record(m, nullptr);
-      Serialize(*this, *m, version);
-      return entry;
-    }
-    case kFog: {
-      auto* f = MakeShared<FogParameter>();
-      record(f, nullptr);
-      Serialize(*this, *f, version);
-      return entry;
-    }
-    case kRimLight: {
-      auto* r = MakeShared<RimLightParameter>();
-      record(r, nullptr);
-      Serialize(*this, *r, version);
-      return entry;
-    }
-    case kHemisphere: {
-      auto* h = MakeShared<HemisphereLightParameter>();
-      record(h, nullptr);
-      Serialize(*this, *h, version);
-      return entry;
-    }
-    case kOverglow: {
-      auto* o = MakeShared<OverglowParameter>();
-      record(o, nullptr);
-      Serialize(*this, *o, version);
-      return entry;
-    }
+      return Made(actual, MakeShared<Texture>(), nullptr);
+    case kAnimation:
+      return read(MakeShared<Animation>());
+    case kMatrix:
+      return read(MakeShared<math::Matrix4x4>());
+    case kFog:
+      return read(MakeShared<FogParameter>());
+    case kRimLight:
+      return read(MakeShared<RimLightParameter>());
+    case kHemisphere:
+      return read(MakeShared<HemisphereLightParameter>());
+    case kOverglow:
+      return read(MakeShared<OverglowParameter>());
     case kScene: {
-      const size_t index = record(nullptr, nullptr);
+      // Recorded before its construction data; nothing can name it until
+      // it is made.
+      const size_t index = objects_.size();
+      Entry entry = Made(actual, nullptr, nullptr);
       SceneData data;
       Str(data.name);
       Pointer(kRenderNode, data.root);
       SceneFields(*this, data);
       Scene* scene = MakeScene(*this, data);
-      created_.push_back({kScene, scene, nullptr});
-      objects_[index].raw = scene;
-      return objects_[index];
+      created_.push_back({kScene, scene, nullptr, true});
+      entry.raw = scene;
+      if (state_[kScene].tracked) objects_[index].raw = scene;
+      return entry;
     }
     default:
       throw archive_exception(archive_exception::unregistered_class);
@@ -1419,20 +1654,7 @@ Reader::Entry Reader::ReadNew(Cls actual, uint32_t version) {
 template <typename T>
 void Writer::WriteNew(Cls actual, T* p, uint32_t version) {
   if constexpr (std::is_base_of_v<TreeNodeBase, T>) {
-    switch (actual) {
-      case kRenderObject:
-        Serialize(*this, *dynamic_cast<RenderObject*>(p), version);
-        return;
-      case kCamera:
-        Serialize(*this, *dynamic_cast<Camera*>(p), version);
-        return;
-      case kLight:
-        Serialize(*this, *dynamic_cast<Light*>(p), version);
-        return;
-      default:
-        Serialize(*this, *dynamic_cast<RenderNode*>(p), version);
-        return;
-    }
+    WriteNodes(p, actual, version);
   } else if constexpr (std::is_same_v<T, Scene>) {
     std::string name = p->GetName();
     Str(name);
@@ -1475,9 +1697,10 @@ bool ReadModel(const uint8_t* data, size_t size, ModelDrawer* drawer) {
   // Read into a drawer of our own, so a failure leaves the target as it was.
   ModelDrawer read;
   reader.Object(kModelDrawer, read);
+  // The scene stays the reader's (freed with it) until the file is known
+  // to be whole.
+  Scene* scene = std::exchange(read.modelScene, nullptr);
   reader.LinkTree();
-  Scene* scene = read.modelScene;
-  read.modelScene = nullptr;
   if (!scene) {
     drawer->MarkDirty();
     return false;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "engine/renderer/murmurhash3.h"
 #include "engine/scenegraph/animation.h"
 #include "engine/scenegraph/camera.h"
+#include "engine/scenegraph/geometry.h"
 #include "engine/scenegraph/light.h"
 #include "engine/scenegraph/scene.h"
 #include "engine/scenegraph/testsupport/recordingrenderer.h"
@@ -43,7 +47,7 @@ std::shared_ptr<Animation> Slide(float distance) {
 // cube geometry (positions, 16-bit indices) that share one fog block, one
 // of them with the shared material "paint"; a camera, a light, a texture
 // entry and an animation of the body.
-std::unique_ptr<ModelDrawer> CubeModel() {
+std::unique_ptr<ModelDrawer> CubeModel(const VertexLayout& layout = GetPositionVertexLayout()) {
   auto* scene = new Scene("cube");
   auto* body = new RenderNode;
   scene->nodes.emplace("body", body);
@@ -56,7 +60,7 @@ std::unique_ptr<ModelDrawer> CubeModel() {
                                 3, 2, 6, 3, 6, 7, 1, 5, 6, 1, 6, 2, 0, 3, 7, 0, 7, 4};
   GeometryPtr geometry(new Geometry);
   geometry->keepData = true;
-  geometry->Build(kPrimitiveTriangles, GetPositionVertexLayout(), positions, 8, indices, 36, 2);
+  geometry->Build(kPrimitiveTriangles, layout, positions, 8, indices, 36, 2);
 
   auto* paint = new Material;
   paint->diffuse = {0.25f, 0.5f, 0.75f};
@@ -104,6 +108,64 @@ std::unique_ptr<ModelDrawer> CubeModel() {
   drawer->colorCorrection.enable = true;
   drawer->colorCorrection.hue = 0.5f;
   return drawer;
+}
+
+// A model of `count` named nodes under the root: each under the one before
+// (a chain), or all side by side.
+std::unique_ptr<ModelDrawer> TreeModel(int count, bool chain) {
+  auto* scene = new Scene("tree");
+  RenderNode* parent = scene->GetRoot();
+  for (int i = 0; i < count; ++i) {
+    auto* node = new RenderNode;
+    scene->nodes.emplace("n" + std::to_string(i), node);
+    parent->AddChild(node);
+    if (chain) parent = node;
+  }
+  auto drawer = std::make_unique<ModelDrawer>();
+  drawer->SetScene(scene);
+  return drawer;
+}
+
+// Where the pointer stored after the map key `key` lies in a file: a
+// reference, its class id and object id (each a size byte and that many
+// magnitude bytes).
+struct Span {
+  size_t at = 0;
+  size_t size = 0;
+};
+Span PointerAfterKey(const Bytes& bytes, const std::string& key) {
+  Bytes pattern = {1, static_cast<uint8_t>(key.size())};
+  pattern.insert(pattern.end(), key.begin(), key.end());
+  const auto found = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+  EXPECT_NE(found, bytes.end()) << key;
+  const size_t at = static_cast<size_t>(found - bytes.begin()) + pattern.size();
+  size_t end = at;
+  for (int value = 0; value < 2; ++value) end += 1 + std::abs(static_cast<int8_t>(bytes[end]));
+  return {at, end - at};
+}
+Bytes Part(const Bytes& bytes, Span span) {
+  return Bytes(bytes.begin() + static_cast<long>(span.at),
+               bytes.begin() + static_cast<long>(span.at + span.size));
+}
+Bytes Splice(Bytes bytes, Span span, const Bytes& with) {
+  bytes.erase(bytes.begin() + static_cast<long>(span.at),
+              bytes.begin() + static_cast<long>(span.at + span.size));
+  bytes.insert(bytes.begin() + static_cast<long>(span.at), with.begin(), with.end());
+  return bytes;
+}
+// An object id one past the one a stored reference names (a reference to
+// the render node part of a render object), as the reference's bytes.
+Bytes NextObject(const Bytes& reference) {
+  const size_t idAt = 1 + std::abs(static_cast<int8_t>(reference[0]));
+  Bytes next(reference.begin(), reference.begin() + static_cast<long>(idAt));
+  uint64_t id = 0;
+  for (int b = reference[idAt]; b > 0; --b) id = id << 8 | reference[idAt + static_cast<size_t>(b)];
+  ++id;
+  Bytes magnitude;
+  for (; id != 0; id >>= 8) magnitude.push_back(static_cast<uint8_t>(id & 0xFF));
+  next.push_back(static_cast<uint8_t>(magnitude.size()));
+  next.insert(next.end(), magnitude.begin(), magnitude.end());
+  return next;
 }
 
 class ModelFileTest : public ::testing::Test {
@@ -265,6 +327,163 @@ TEST_F(ModelFileTest, DamagedFilesLeaveTheDrawerAsItWas) {
     } catch (const boost::archive::archive_exception&) {
     }
     Scene::UpdateAll(0.0f);
+  }
+}
+
+// Damage that changing single bytes does not make, through the reader the
+// game uses: references to what the reader did not create (a member of
+// another object, the reader's own drawer template, a base part) or to an
+// object of another class, objects owned twice, node trees too deep, data
+// the device would read outside its buffers and counts beyond the file.
+// Each is refused with the drawer's scene as it was, nothing leaked and
+// nothing freed that the file did not make (the sanitizer watches).
+TEST_F(ModelFileTest, StructuralDamageIsRefused) {
+  auto cube = [](const std::function<void(ModelDrawer&, Scene&)>& hostile,
+                 const std::function<void(ModelDrawer&, Scene&)>& undo) {
+    auto model = CubeModel();
+    hostile(*model, *model->GetScene());
+    Bytes bytes = WriteModel(*model);
+    undo(*model, *model->GetScene());
+    return bytes;
+  };
+  auto layout = [](uint8_t offset, uint32_t stride) {
+    VertexLayout changed = GetPositionVertexLayout();
+    changed.attributes[0].offset = offset;
+    changed.stride = stride;
+    return WriteModel(*CubeModel(changed));
+  };
+  struct Case {
+    const char* what;
+    std::function<Bytes()> file;
+  };
+  const Case cases[] = {
+      {"a node names the drawer's template",
+       [&] {
+         return cube([](ModelDrawer& d, Scene& s) { s.nodes.emplace("a", &d.GetTemplate()); },
+                     [](ModelDrawer&, Scene& s) { s.nodes.erase("a"); });
+       }},
+      {"a material names the material inside a render object",
+       [&] {
+         return cube(
+             [](ModelDrawer&, Scene& s) { s.materials.emplace("a", &s.renderObjects[1]->material); },
+             [](ModelDrawer&, Scene& s) { s.materials.erase("a"); });
+       }},
+      {"a node names the render node part of a render object",
+       [] {
+         const Bytes bytes = WriteModel(*CubeModel());
+         return Splice(bytes, PointerAfterKey(bytes, "body"),
+                       NextObject(Part(bytes, PointerAfterKey(bytes, "front"))));
+       }},
+      {"a camera entry names a light",
+       [] {
+         const Bytes bytes = WriteModel(*CubeModel());
+         return Splice(bytes, PointerAfterKey(bytes, "eye"),
+                       Part(bytes, PointerAfterKey(bytes, "sun")));
+       }},
+      {"a camera entry names a light's object as a camera",
+       [] {
+         const Bytes bytes = WriteModel(*CubeModel());
+         const Bytes eye = Part(bytes, PointerAfterKey(bytes, "eye"));
+         const Bytes sun = Part(bytes, PointerAfterKey(bytes, "sun"));
+         Bytes named(eye.begin(), eye.begin() + 1 + std::abs(static_cast<int8_t>(eye[0])));
+         named.insert(named.end(), sun.begin() + 1 + std::abs(static_cast<int8_t>(sun[0])),
+                      sun.end());
+         return Splice(bytes, PointerAfterKey(bytes, "eye"), named);
+       }},
+      {"the root is named again as a node",
+       [&] {
+         return cube([](ModelDrawer&, Scene& s) { s.nodes.emplace("a", s.GetRoot()); },
+                     [](ModelDrawer&, Scene& s) { s.nodes.erase("a"); });
+       }},
+      {"a light is a named node too",
+       [&] {
+         return cube([](ModelDrawer&, Scene& s) { s.nodes.emplace("a", s.FindLight("sun")); },
+                     [](ModelDrawer&, Scene& s) { s.nodes.erase("a"); });
+       }},
+      {"two animations share a channel",
+       [&] {
+         return cube(
+             [](ModelDrawer&, Scene& s) {
+               auto other = std::make_shared<Animation>();
+               other->channels.emplace_back(s.animationLibrary.at("body")->channels[0].get());
+               s.animationLibrary.emplace("other", other);
+             },
+             [](ModelDrawer&, Scene& s) {
+               (void)s.animationLibrary.at("other")->channels[0].release();
+               s.animationLibrary.erase("other");
+             });
+       }},
+      {"two channels share a source",
+       [&] {
+         return cube(
+             [](ModelDrawer&, Scene& s) {
+               auto other = Slide(1.0f);
+               other->channels[0]->source.reset(
+                   s.animationLibrary.at("body")->channels[0]->source.get());
+               s.animationLibrary.emplace("other", other);
+             },
+             [](ModelDrawer&, Scene& s) {
+               (void)s.animationLibrary.at("other")->channels[0]->source.release();
+               s.animationLibrary.erase("other");
+             });
+       }},
+      {"a chain of 5,000 nodes", [] { return WriteModel(*TreeModel(5000, true)); }},
+      {"a chain one node deeper than 256 ancestors",
+       [] { return WriteModel(*TreeModel(257, true)); }},
+      {"a vertex attribute reaching past the stride", [&] { return layout(4, 12); }},
+      {"a stride of 0 under an attribute", [&] { return layout(0, 0); }},
+      {"a vertex list counting 2^32 - 1 words",
+       [] {
+         const Bytes bytes = WriteModel(*CubeModel());
+         // 24 words, item version 0, then the first word, -1.0f.
+         const Bytes words = {1, 24, 0, 4, 0, 0, 0x80, 0xBF};
+         const auto at = std::search(bytes.begin(), bytes.end(), words.begin(), words.end());
+         EXPECT_NE(at, bytes.end());
+         return Splice(bytes, {static_cast<size_t>(at - bytes.begin()), 2},
+                       {4, 0xFF, 0xFF, 0xFF, 0xFF});
+       }},
+  };
+  ModelDrawer drawer;
+  Scene* kept = new Scene("kept");
+  drawer.SetScene(kept);
+  for (const Case& c : cases) {
+    const Bytes bytes = c.file();
+    Scene::UpdateAll(0.0f);
+    EXPECT_THROW(ReadModel(bytes.data(), bytes.size(), &drawer), boost::archive::archive_exception)
+        << c.what;
+    EXPECT_EQ(drawer.GetScene(), kept) << c.what;
+    Scene::UpdateAll(0.0f);
+  }
+}
+
+// Long sibling lists nest as deep in a file as the list is long, and a
+// chain of nodes up to 256 ancestors deep is within bounds: both load,
+// and come back in their order.
+TEST_F(ModelFileTest, WideTreesAndChainsWithinTheBoundLoad) {
+  struct Case {
+    int count;
+    bool chain;
+  } cases[] = {{5000, false}, {256, true}};
+  for (const Case& c : cases) {
+    const Bytes bytes = WriteModel(*TreeModel(c.count, c.chain));
+    ModelDrawer drawer;
+    ASSERT_TRUE(ReadModel(bytes.data(), bytes.size(), &drawer)) << c.count;
+    Scene* scene = drawer.GetScene();
+    ASSERT_EQ(scene->nodes.size(), static_cast<size_t>(c.count));
+    const RenderNode* expectedParent = scene->GetRoot();
+    const RenderNode* previous = nullptr;
+    for (int i = 0; i < c.count; ++i) {
+      const RenderNode* node = scene->FindNode("n" + std::to_string(i));
+      ASSERT_NE(node, nullptr);
+      ASSERT_EQ(node->GetParent(), expectedParent) << i;
+      if (c.chain) {
+        expectedParent = node;
+      } else {
+        EXPECT_EQ(node->GetPreviousSibling(), previous) << i;
+      }
+      previous = node;
+    }
+    EXPECT_EQ(WriteModel(drawer), bytes);
   }
 }
 

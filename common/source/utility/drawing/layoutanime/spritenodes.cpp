@@ -187,8 +187,12 @@ void LayoutNodeSprite::SetFlipX(bool flip, bool all) {
 }
 
 void LayoutNodeSprite::SetTexture(dav::Texture* texture, float alpha, bool setAlpha) {
-  // A plain pointer stays the caller's: the reference owns nothing.
-  SetTexture(dav::TexturePtr(dav::TexturePtr(), texture), alpha, setAlpha);
+  // A texture that counted references hold (the registry's, the icon
+  // cache's) gets one more, so dropping its dictionary leaves it shown; one
+  // that nothing counts stays the caller's to keep alive.
+  dav::TexturePtr counted = texture != nullptr ? texture->weak_from_this().lock() : nullptr;
+  if (counted == nullptr && texture != nullptr) counted = dav::TexturePtr(dav::TexturePtr(), texture);
+  SetTexture(std::move(counted), alpha, setAlpha);
 }
 
 void LayoutNodeSprite::SetTexture(dav::TexturePtr texture, float alpha, bool setAlpha) {

@@ -16,9 +16,11 @@
 // layout's tag) of the texture registry at its first draw that finds it,
 // and keeps a counted reference to it, so a dictionary the registry evicts
 // does not free a texture that is still shown. Screens swap the texture
-// with the setters; a texture they pass by plain pointer stays theirs
-// (they keep it alive while it is shown), and setting none makes the next
-// draw look the file's texture up again.
+// with the setters; a texture they pass by plain pointer is kept by a
+// counted reference too when counted references hold it (the registry's
+// and the icon cache's textures), else it stays theirs to keep alive while
+// it is shown. Setting none makes the next draw look the file's texture
+// up again.
 //
 // Every class has a data-less form (null layout and item) for the
 // do-nothing nodes of failed lookups: it draws nothing, answers zero
@@ -80,7 +82,8 @@ class LayoutNodeSprite : public LayoutNodeBase, public LayoutNodeClassTypes<Layo
   // The current animation's, or every animation's with `all`.
   void SetFlipX(bool flip, bool all);
 
-  // Shows `texture` (owned by the caller); with setAlpha the node's alpha
+  // Shows `texture`, keeping a counted reference when counted references
+  // hold it (else it stays the caller's); with setAlpha the node's alpha
   // of the current animation becomes `alpha`. Null makes the next draw look
   // the file's texture up again.
   void SetTexture(dav::Texture* texture, float alpha, bool setAlpha);

@@ -394,6 +394,44 @@ TEST_F(SpriteNodesGlTest, ScreensSwapTexturesAndAShownTextureOutlivesItsDictiona
   EXPECT_EQ(Drawing::Texture::GetLiveCount(), live - 2) << "the quad went with the sprite";
 }
 
+// The status, character and profile screens show a picture of their own
+// registry by plain pointer (GetTexture): the sprite keeps it shown when
+// the registry removes the picture's dictionary, or evicts it by its
+// budget, while the sprite still shows it.
+TEST_F(SpriteNodesGlTest, APictureGivenByPlainPointerOutlivesItsDictionary) {
+  AddSprite(root_, "picture", "quad", 10, 10, 0, 0, 8, 8, 32, 32);
+  layout_ = LayoutTest::Parse(message_);
+  LayoutNodeSprite* picture = Node<LayoutNodeSprite>(layout_.get(), "picture");
+  struct Case {
+    const char* what;
+    float budgetMiB;  // 0: none
+  } cases[] = {{"dictionary removed", 0.0f}, {"dictionary evicted by the budget", 0.0001f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayoutAnime::LayoutTexture screenTextures(c.budgetMiB);
+    LayoutSample::ZipWriter zip;
+    zip.Add("portrait", LayoutSample::RawTexture(8, 8, Yellow));
+    const std::string image = zip.Finish();
+    screenTextures.AddTxdData(reinterpret_cast<const uint8_t*>(image.data()), image.size(),
+                              "portrait.txd", true, false, 1, 1.0f);
+    screenTextures.Update(0.0f);
+    const auto [texture, fade] = screenTextures.GetTexture("portrait");
+    ASSERT_NE(texture, nullptr);
+    picture->SetTexture(texture, fade, false);
+    if (c.budgetMiB == 0.0f) {
+      screenTextures.RemoveDictionary("portrait");
+    } else {
+      for (int update = 0; update < 4 && screenTextures.HasDictionary("portrait"); ++update) {
+        screenTextures.Update(1.0f);
+      }
+    }
+    ASSERT_FALSE(screenTextures.HasDictionary("portrait"));
+    Frame([] { EXPECT_TRUE(Near(Pixel(15, 15), 0xFFFF00FF)); });
+    picture->SetTexture(nullptr, 1.0f, false);
+    Frame([] { EXPECT_TRUE(Near(Pixel(15, 15), 0xFF0000FF)) << "the file's texture again"; });
+  }
+}
+
 }  // namespace
 
 namespace {
