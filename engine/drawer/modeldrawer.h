@@ -4,7 +4,8 @@
 // under the drawer's newly drawn render object, so the model follows the
 // drawer's transform; the model's own render objects (not copies) go to
 // the destination scene's draw list and its lights to the frame's light
-// list. The drawer's template is the model's master render state: Update
+// list, for that frame only (Scene::EndFrame; deleting the model takes
+// them out of every list). The drawer's template is the model's master render state: Update
 // pushes its sort key, render state and parameter blocks down to every
 // mesh, decides each mesh's translucency and picks its lighting program.
 

@@ -434,7 +434,8 @@ TEST(ExsAnimationSet, DrawRanksKeepTheEntryOrderOfEqualParts) {
   FileDescription f;
   f.parts = {{"a", 5, -1}, {"b", 9, -1}, {"c", 1, -1}};
   auto at = [](float priority) { return Track(Attribute::Priority, {FloatKey(0, priority)}); };
-  f.animations = {{kFps, 1, 0, {{0, -1, {at(5)}}, {1, -1, {at(9)}}, {0, -1, {at(5)}}, {2, -1, {at(1)}}}}};
+  f.animations = {
+      {kFps, 1, 0, {{0, -1, {at(5)}}, {1, -1, {at(9)}}, {0, -1, {at(5)}}, {2, -1, {at(1)}}}}};
   Loaded a(f);
   a.At(0);
   const PartState* s = a.set.GetPartStates(0);

@@ -243,7 +243,8 @@ void Put16(std::vector<uint8_t>& b, size_t at, int value) {
   b[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
 }
 void Put32(std::vector<uint8_t>& b, size_t at, size_t value) {
-  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 // A block of one part and `animations` empty animations, whose record

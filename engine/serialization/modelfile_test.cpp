@@ -364,9 +364,9 @@ TEST_F(ModelFileTest, StructuralDamageIsRefused) {
        }},
       {"a material names the material inside a render object",
        [&] {
-         return cube(
-             [](ModelDrawer&, Scene& s) { s.materials.emplace("a", &s.renderObjects[1]->material); },
-             [](ModelDrawer&, Scene& s) { s.materials.erase("a"); });
+         return cube([](ModelDrawer&,
+                        Scene& s) { s.materials.emplace("a", &s.renderObjects[1]->material); },
+                     [](ModelDrawer&, Scene& s) { s.materials.erase("a"); });
        }},
       {"a node names the render node part of a render object",
        [] {

@@ -191,7 +191,8 @@ void LayoutNodeSprite::SetTexture(dav::Texture* texture, float alpha, bool setAl
   // cache's) gets one more, so dropping its dictionary leaves it shown; one
   // that nothing counts stays the caller's to keep alive.
   dav::TexturePtr counted = texture != nullptr ? texture->weak_from_this().lock() : nullptr;
-  if (counted == nullptr && texture != nullptr) counted = dav::TexturePtr(dav::TexturePtr(), texture);
+  if (counted == nullptr && texture != nullptr)
+    counted = dav::TexturePtr(dav::TexturePtr(), texture);
   SetTexture(std::move(counted), alpha, setAlpha);
 }
 
