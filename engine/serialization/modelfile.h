@@ -5,7 +5,14 @@
 //
 // Readers throw the archive's exceptions for malformed files (see
 // portablearchive.h); what was read before the failure is freed and the
-// target is left as it was. Old class versions are read as they were
+// target is left as it was. Beyond the byte encoding a file is refused
+// when a pointer names an object of another class than the declared one,
+// or anything but an object the reader made for an earlier pointer (a
+// member or base part belongs to its enclosing object); when one object
+// would have two owners; when a node would have more than 256 ancestors;
+// and when a built geometry's vertex attribute reaches outside its vertex.
+// Node links are read and written without recursion, however long the
+// sibling lists and chains of a file. Old class versions are read as they were
 // stored; writers store the current versions unless told otherwise.
 
 #include <cstddef>
