@@ -18,6 +18,7 @@
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/commonlayout/testsupport/capturelistframe.h"
+#include "common/source/module/commonlayout/testsupport/scrollbarclick.h"
 #include "common/source/module/commonlayout/testsupport/statusfixture.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/campaignlists.h"
@@ -357,7 +358,7 @@ TEST_F(CaptureListTest, TheScrollBarSpansTheVisibleRowsAndScrollsTheWindow) {
   EXPECT_FALSE(Visible("ScrollBar"));
   Step(panel, 0x10);  // the cursor to row 1
   ASSERT_EQ(panel.GetCursorIndex(), 5);
-  bar->OnLowerFrameHold(1);
+  ScrollBarSupport::Click(bar, "LowerBarButton");
   Step(panel);
   EXPECT_EQ(panel.GetGrid().GetTop(), 5);
   EXPECT_EQ(panel.GetCursorIndex(), 25);  // the window's first row
