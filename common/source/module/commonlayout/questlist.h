@@ -242,6 +242,10 @@ class TopQuestList : public QuestListBase {
   void OnRewardShown() override;
 
  private:
+  // Turns to the other tab: its switches, rows and sound.
+  void SwitchTab();
+  // "MainPartSwitch" and "ClearTextSwitch" for the shown tab.
+  void ShowTab() const;
   void BuildExtras(LayoutAnime::LayAniPackage* package);
   void ShowReward(bool masked);
   void StepReward(int step);

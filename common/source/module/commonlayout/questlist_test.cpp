@@ -13,6 +13,7 @@
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/statusimage.h"
+#include "common/source/module/commonlayout/testsupport/scrollbarclick.h"
 #include "common/source/module/commonlayout/tutorialdialog.h"
 #include "common/source/module/database/mapinterface.h"
 #include "common/source/module/database/residentdata.h"
@@ -305,7 +306,7 @@ TEST_F(QuestListTest, TheScrollBarSpansTheRowsAndPullsTheCursorIntoItsPage) {
   Frame(list, 0, Input::kDown);
   ASSERT_EQ(Selected(list), 4);
   for (int i = 0; i < 5; ++i) {
-    bar->OnDownHold(1);
+    ScrollBarSupport::Click(bar, "DownButton");
     Frame(list);
   }
   EXPECT_EQ(list.GetTopRow(), 5);
@@ -314,7 +315,7 @@ TEST_F(QuestListTest, TheScrollBarSpansTheRowsAndPullsTheCursorIntoItsPage) {
   EXPECT_EQ(Selected(list), 14);
   EXPECT_EQ(list.GetTopRow(), 5);
   for (int i = 0; i < 5; ++i) {
-    bar->OnUpHold(1);
+    ScrollBarSupport::Click(bar, "UpButton");
     Frame(list);
   }
   EXPECT_EQ(list.GetTopRow(), 0);
