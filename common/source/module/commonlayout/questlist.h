@@ -136,6 +136,10 @@ class QuestListBase : public BaseTaskHandler {
   void OnTabButton(int32_t id, uint32_t mask);
 
  protected:
+  // Turns to the other tab: its switches, rows and sound.
+  void SwitchTab();
+  // "MainPartSwitch" and "ClearTextSwitch" for the shown tab.
+  void ShowTab() const;
   virtual void OnPreviousReward() {}
   virtual void OnNextReward() {}
   virtual void OnDetailShown() {}
@@ -242,10 +246,6 @@ class TopQuestList : public QuestListBase {
   void OnRewardShown() override;
 
  private:
-  // Turns to the other tab: its switches, rows and sound.
-  void SwitchTab();
-  // "MainPartSwitch" and "ClearTextSwitch" for the shown tab.
-  void ShowTab() const;
   void BuildExtras(LayoutAnime::LayAniPackage* package);
   void ShowReward(bool masked);
   void StepReward(int step);
