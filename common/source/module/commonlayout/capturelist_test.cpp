@@ -345,6 +345,8 @@ TEST_F(CaptureListTest, AClickMovesTheCursorToTheHoveredCellAndDecidesTheCursorC
 }
 
 TEST_F(CaptureListTest, TheScrollBarSpansTheVisibleRowsAndScrollsTheWindow) {
+  // The shared bar's layout, as the common package makes it resident.
+  Register(LayoutSample::kScrollBarLayoutName, LayoutSample::BuildScrollBarPackage());
   auto list = std::make_shared<MemoryList>(58);  // 12 rows, the last one short
   CaptureList panel(100, nullptr, list);
   Open(panel);
