@@ -282,7 +282,7 @@ TEST_F(ImguiBackendTest, CommandsWithoutATextureAreDrawnInTheirVertexColours) {
   auto draw = [] {
     ImDrawList* list = ImGui::GetForegroundDrawList();
     list->PushTextureID(nullptr);
-    list->AddRectFilled(ImVec2(300, 200), ImVec2(360, 240), IM_COL32(255, 0, 0, 255));
+    list->AddRectFilled(ImVec2(200, 120), ImVec2(260, 160), IM_COL32(255, 0, 0, 255));
     list->PopTextureID();
   };
   dav::DrawManager::Update(0.0f);
@@ -298,12 +298,12 @@ TEST_F(ImguiBackendTest, CommandsWithoutATextureAreDrawnInTheirVertexColours) {
   dav::DrawManager::EndFrame();
   Frame(draw);
 
-  const auto inside = Texel2d(330, 220);
+  const auto inside = Texel2d(230, 140);
   EXPECT_GT(inside[0], 200);
   EXPECT_LT(inside[1], 40);
   EXPECT_GT(inside[3], 200);
-  EXPECT_EQ(Texel2d(330, 260)[3], 0) << "below the rectangle";
-  EXPECT_EQ(Texel2d(280, 220)[3], 0) << "left of it";
+  EXPECT_EQ(Texel2d(230, 170)[3], 0) << "below the rectangle";
+  EXPECT_EQ(Texel2d(180, 140)[3], 0) << "left of it";
   Release();
 }
 
