@@ -22,10 +22,12 @@
 # the same name at namespace scope (a constant in an anonymous namespace, a
 # test fixture) cannot share a batch: cmake/unity_groups.py reads the names
 # each source declares and packs the batches so that none collide, keeping
-# sources that define macros on their own. It runs when CMake configures
-# (after a source is added or removed); a name added to an existing source
-# that collides within its batch shows as a redefinition naming both files:
-# rename it or configure again (cmake -S . -B <build>).
+# sources that define macros on their own, and writes each batch as a file
+# that includes its sources by their path from the repository root (no
+# machine path in it, so ccache shares it between work trees). It runs when
+# CMake configures (after a source is added or removed); a name added to an
+# existing source that collides within its batch shows as a redefinition
+# naming both files: rename it or configure again (cmake -S . -B <build>).
 option(TAVIS_UNITY "Compile the sources of each library and test program in batches" ON)
 set(TAVIS_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
 # Sources that compile on their own, outside the batches, with the reason
@@ -50,7 +52,6 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 function(tavis_build_speed TARGET)
   cmake_parse_arguments(ARG "" "" "PCH" ${ARGN})
   if(TAVIS_UNITY)
-    set_target_properties(${TARGET} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
     # A class in one source of a batch may hold a type of another's
     # anonymous namespace: in a batch every source counts as an included
     # file, for which GCC warns about that.
@@ -94,7 +95,7 @@ function(tavis_unity_assign)
   file(WRITE ${list_file} "${lines}")
   execute_process(
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/unity_groups.py
-            ${TAVIS_UNITY_BATCH_SIZE} ${CMAKE_SOURCE_DIR} ${list_file}
+            ${TAVIS_UNITY_BATCH_SIZE} ${CMAKE_SOURCE_DIR} ${list_file} ${CMAKE_BINARY_DIR}/unity
     OUTPUT_VARIABLE groups RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "cmake/unity_groups.py failed")
@@ -106,17 +107,22 @@ function(tavis_unity_assign)
     endif()
     string(REPLACE "\t" ";" fields "${line}")
     list(GET fields 0 target)
-    list(GET fields 1 group)
+    list(GET fields 1 kind)
     list(GET fields 2 f)
-    if(NOT group STREQUAL "alone")
-      set_source_files_properties(${f} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${target}_${group})
+    if(kind STREQUAL "batched")
+      # Still listed (editors and the file's own properties see it), compiled
+      # through its batch.
+      set_source_files_properties(${f} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    elseif(kind STREQUAL "unity")
+      target_sources(${target} PRIVATE ${f})
+      set_property(TARGET ${target} APPEND PROPERTY TAVIS_UNITY_STEPS ${f})
+    else()
+      set_property(TARGET ${target} APPEND PROPERTY TAVIS_UNITY_STEPS ${f})
     endif()
-    set_property(TARGET ${target} APPEND PROPERTY TAVIS_UNITY_STEPS ${group})
   endforeach()
   if(TAVIS_PCH)
     foreach(target IN LISTS targets)
       get_target_property(steps ${target} TAVIS_UNITY_STEPS)
-      list(REMOVE_DUPLICATES steps)
       list(LENGTH steps count)
       if(count GREATER_EQUAL 3)
         get_target_property(extra ${target} TAVIS_PCH_EXTRA)
@@ -233,5 +239,6 @@ function(tavis_library NAME)
     add_executable(${NAME}_bench ${benches})
     target_link_libraries(${NAME}_bench PRIVATE ${NAME} ${ARG_BENCH_DEPS} benchmark::benchmark benchmark::benchmark_main)
     set_target_properties(${NAME}_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    tavis_build_speed(${NAME}_bench PCH <benchmark/benchmark.h>)
   endif()
 endfunction()

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Packs a target's sources into unity batches whose files cannot collide.
 
-    unity_groups.py BATCH_SIZE HEADER_ROOT LIST_FILE
+    unity_groups.py BATCH_SIZE SOURCE_ROOT LIST_FILE OUT_DIR
 
-LIST_FILE holds "TARGET<TAB>SOURCE" lines. Prints "TARGET<TAB>GROUP<TAB>
-SOURCE" for each, where GROUP is a batch number within the target, or
-"alone" for a source that must compile on its own: it defines macros (which
-would reach the sources after it in a batch).
+LIST_FILE holds "TARGET<TAB>SOURCE" lines. Writes each batch of two or more
+sources as OUT_DIR/TARGET/batch_N.cpp (rewritten only when it changes), and
+prints "TARGET<TAB>batched<TAB>SOURCE" for a source compiled through a
+batch, "TARGET<TAB>unity<TAB>FILE" for each batch file and
+"TARGET<TAB>alone<TAB>SOURCE" for a source that compiles on its own: one
+that defines macros (which would reach the sources after it in a batch) or
+that fits no batch.
 
 Sources compiled in one batch share one translation unit, so two of them
 that declare the same name at namespace scope (a constant or helper in an
@@ -257,8 +260,13 @@ def scan(path):
 def pack(size, info):
     """[(group, source)] for one target's [(source, names, qualifiers,
     imported, defines)]."""
-    batches = []  # [members, names, qualifiers, imported]
+    batches = []  # [members, names, qualifiers, imported: name -> namespaces]
     out = []
+
+    def clash(imported, bimp):
+        # A name brought in from two different namespaces is ambiguous.
+        return any(name in bimp and bimp[name] != spaces for name, spaces in imported.items())
+
     for src, own, qualifiers, imported, defines in info:
         if defines:
             out.append(("alone", src))
@@ -267,28 +275,43 @@ def pack(size, info):
             members, bnames, bquals, bimp = b
             if len(members) >= size:
                 continue
-            if own & bnames or own & bquals or qualifiers & bnames or own & bimp or imported & bnames:
+            if (own & bnames or own & bquals or qualifiers & bnames or own & bimp.keys()
+                    or imported.keys() & bnames or clash(imported, bimp)):
                 continue
             members.append(src)
             bnames |= own
             bquals |= qualifiers
-            bimp |= imported
+            for name, spaces in imported.items():
+                bimp.setdefault(name, set()).update(spaces)
             out.append((str(idx), src))
             break
         else:
-            batches.append([[src], set(own), set(qualifiers), set(imported)])
+            batches.append([[src], set(own), set(qualifiers),
+                            {name: set(spaces) for name, spaces in imported.items()}])
             out.append((str(len(batches) - 1), src))
     return out
 
 
+def write_if_changed(path, text):
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
 def main():
     size = max(1, int(sys.argv[1]))
-    header_root = sys.argv[2]
+    source_root = os.path.abspath(sys.argv[2])
     with open(sys.argv[3], encoding="utf-8") as f:
         entries = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+    out_dir = sys.argv[4]
     # The names each namespace declares in the headers, for using-directives.
     by_namespace = {}
-    for dirpath, dirnames, filenames in os.walk(header_root):
+    for dirpath, dirnames, filenames in os.walk(source_root):
         dirnames[:] = sorted(d for d in dirnames if not d.startswith((".", "build")))
         for fn in sorted(filenames):
             if fn.endswith((".h", ".hpp")):
@@ -301,14 +324,40 @@ def main():
     for target, src in entries:
         if src not in scanned:
             names, qualifiers, directives, defines = scan(src)
-            imported = set()
+            imported = {}
             for d in directives:
-                imported |= by_namespace.get(d, set())
+                for name in by_namespace.get(d, set()):
+                    imported.setdefault(name, set()).add(d)
             scanned[src] = (src, set(names), qualifiers, imported, defines)
         targets.setdefault(target, []).append(scanned[src])
     for target, info in targets.items():
+        batches = {}
         for group, src in pack(size, info):
-            print("%s\t%s\t%s" % (target, group, src))
+            if group == "alone":
+                print("%s\talone\t%s" % (target, src))
+            else:
+                batches.setdefault(int(group), []).append(src)
+        folder = os.path.join(out_dir, target)
+        os.makedirs(folder, exist_ok=True)
+        written = set()
+        for number, members in sorted(batches.items()):
+            if len(members) == 1:
+                print("%s\talone\t%s" % (target, members[0]))
+                continue
+            # Included by their path from the repository root (an include
+            # folder of every library): the batch holds no machine path and
+            # caches from any work tree.
+            lines = ["// Generated by cmake/unity_groups.py: one unity batch of %s.\n" % target]
+            for src in members:
+                lines.append('#include "%s"\n' % os.path.relpath(src, source_root))
+                print("%s\tbatched\t%s" % (target, src))
+            name = "batch_%d.cpp" % number
+            write_if_changed(os.path.join(folder, name), "".join(lines))
+            written.add(name)
+            print("%s\tunity\t%s" % (target, os.path.join(folder, name)))
+        for stale in os.listdir(folder):
+            if stale not in written:
+                os.remove(os.path.join(folder, stale))
 
 
 if __name__ == "__main__":
