@@ -106,7 +106,7 @@ def scan(path):
         with open(path, encoding="utf-8", errors="replace") as f:
             text, defines = strip(f.read())
     except OSError:
-        return {}, set(), set(), []  # a missing source fails in the compiler
+        return {}, set(), set(), [], set()  # a missing source fails in the compiler
     tokens = TOKEN.findall(text)
     # Names used as qualifiers ("X::"): a source that declares such a name
     # hides the namespace or class another source means.
@@ -254,40 +254,45 @@ def scan(path):
                 # ends an empty statement.
                 statement = []
         i += 1
-    return names, namespaces | qualifiers, directives, defines
+    idents = {t for t in tokens if t[0].isalpha() or t[0] == "_"}
+    return names, namespaces | qualifiers, directives, defines, idents
 
 
 def pack(size, info):
     """[(group, source)] for one target's [(source, names, qualifiers,
-    imported, defines)]."""
-    batches = []  # [members, names, qualifiers, imported: name -> namespaces]
+    imported, defines, identifiers)]."""
+    batches = []  # [members, names, qualifiers, imported: name -> namespaces, idents]
     out = []
 
-    def clash(imported, bimp):
-        # A name brought in from two different namespaces is ambiguous.
-        return any(name in bimp and bimp[name] != spaces for name, spaces in imported.items())
+    def clash(imported, bimp, idents):
+        # A name that a using-directive of one source brings in, used by
+        # another that brings it in from elsewhere or not at all, is
+        # ambiguous there (or means something else).
+        return any(name in idents and bimp.get(name) != spaces for name, spaces in imported.items())
 
-    for src, own, qualifiers, imported, defines in info:
+    for src, own, qualifiers, imported, defines, idents in info:
         if defines:
             out.append(("alone", src))
             continue
         for idx, b in enumerate(batches):
-            members, bnames, bquals, bimp = b
+            members, bnames, bquals, bimp, bidents = b
             if len(members) >= size:
                 continue
             if (own & bnames or own & bquals or qualifiers & bnames or own & bimp.keys()
-                    or imported.keys() & bnames or clash(imported, bimp)):
+                    or imported.keys() & bnames or clash(imported, bimp, bidents)
+                    or clash(bimp, imported, idents)):
                 continue
             members.append(src)
             bnames |= own
             bquals |= qualifiers
+            bidents |= idents
             for name, spaces in imported.items():
                 bimp.setdefault(name, set()).update(spaces)
             out.append((str(idx), src))
             break
         else:
             batches.append([[src], set(own), set(qualifiers),
-                            {name: set(spaces) for name, spaces in imported.items()}])
+                            {name: set(spaces) for name, spaces in imported.items()}, set(idents)])
             out.append((str(len(batches) - 1), src))
     return out
 
@@ -315,7 +320,7 @@ def main():
         dirnames[:] = sorted(d for d in dirnames if not d.startswith((".", "build")))
         for fn in sorted(filenames):
             if fn.endswith((".h", ".hpp")):
-                names, _, _, _ = scan(os.path.join(dirpath, fn))
+                names = scan(os.path.join(dirpath, fn))[0]
                 for name, ns in names.items():
                     last = ns.split("/")[-1] if ns else ""
                     by_namespace.setdefault(last, set()).add(name)
@@ -323,12 +328,12 @@ def main():
     targets = {}
     for target, src in entries:
         if src not in scanned:
-            names, qualifiers, directives, defines = scan(src)
+            names, qualifiers, directives, defines, idents = scan(src)
             imported = {}
             for d in directives:
                 for name in by_namespace.get(d, set()):
                     imported.setdefault(name, set()).add(d)
-            scanned[src] = (src, set(names), qualifiers, imported, defines)
+            scanned[src] = (src, set(names), qualifiers, imported, defines, idents)
         targets.setdefault(target, []).append(scanned[src])
     for target, info in targets.items():
         batches = {}
