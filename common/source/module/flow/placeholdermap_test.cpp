@@ -126,6 +126,12 @@ TEST_F(PlaceholderMapTest, ShowDetailOpensTheMapsLogWhichTakesTheButtonsUntilItH
   LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(package.data()),
                                             package.size(), Backlog::kPackageName);
   PlaceholderScene scene(Scene::kTacticalMap);
+  // A failed assertion leaves the scene running: its end takes the map
+  // down, so no running map outlives the test.
+  struct EndAtExit {
+    PlaceholderScene& scene;
+    ~EndAtExit() { scene.End(); }
+  } endAtExit{scene};
   scene.Start();
   ASSERT_NE(scene.GetMap(), nullptr);
   EXPECT_EQ(GetRunningMap(), scene.GetMap());
