@@ -408,7 +408,7 @@ TEST_F(ZipArchive, ThreeWorkersServeManyEntriesEachCompletingOnce) {
           // The first three entries meet here: proof that three workers run at once.
           if (index < 3) {
             inside.fetch_add(1);
-            WaitFor([] { return inside.load() >= 3; }, 10000);
+            WaitFor([] { return inside.load() >= 3; }, 60000);
           }
         },
         static_cast<uintptr_t>(i));

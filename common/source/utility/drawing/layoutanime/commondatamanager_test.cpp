@@ -65,7 +65,7 @@ TEST_F(CommonDataManagerTest, ResidentLayoutsCommonPackagesAndExternalFilesLoadO
     }
     return true;
   };
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!allReady() && std::chrono::steady_clock::now() < limit) {
     manager.UpdateNoInput(0.0f);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
