@@ -84,7 +84,7 @@ class TutorialTest : public ::testing::Test {
     LayoutAnime::GetGlobalManager().ResetTextureCache();
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Database::ReleaseResidentData();
     Language::ReleaseAllTables();
     Sound::Finalize();

@@ -110,7 +110,7 @@ class WarRecordsTest : public ::testing::Test {
     BriefingBuffer::GetUserWarRecord().Clear();
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Database::ReleaseResidentData();
     Database::SetPlayTime(0);
     Language::ReleaseAllTables();

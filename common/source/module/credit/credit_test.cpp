@@ -218,7 +218,7 @@ class CreditTest : public dav::testing::DrawManagerWindowTest {
   void TearDown() override {
     roll_.reset();
     endroll_.reset();
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Language::ReleaseAllTables();
     Sound::Specific::GetBgm().StopAll();
     Sound::Update(10.0f);

@@ -163,7 +163,7 @@ class SaveTaskTest : public ::testing::Test {
                               CommonLayout::CommonDialog::kPackageName);
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     client::Shutdown();
     SetSaveContent(nullptr);
     unsetenv("TAVIS_CLIENT_CLOUD");

@@ -94,7 +94,7 @@ class TopMenuSaveTest : public ::testing::Test {
   void TearDown() override {
     task_.reset();
     SetSaveDataServiceFactory(nullptr);
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Database::ReleaseResidentData();
     DecompressionPool::Stop();
     Memory::Manager::Finalize();

@@ -44,7 +44,7 @@ class CommonDataManagerTest : public LayoutTest::PackageTest {
     LayoutAnime::GetGlobalManager().ResetTextureCache();
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Release();
     PackageTest::TearDown();
   }
@@ -277,7 +277,7 @@ class ButtonGlyphTest : public LayoutTest::PackageTest {
     ts::AllowBackgroundPads(false);
     native::client::Shutdown();
     Input::SetKeyBinding(Input::kConfirm, Input::GetDefaultKeyBinding(Input::kConfirm));
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Release();
     screen_.Close();
     PackageTest::TearDown();
@@ -401,7 +401,7 @@ class GlyphScreenTest : public LayoutTest::PackageTest {
   }
   void TearDown() override {
     layout_.reset();
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Release();
     screen_.Close();
     PackageTest::TearDown();
