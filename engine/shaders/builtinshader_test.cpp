@@ -112,7 +112,7 @@ TEST_F(BuiltinShaderTest, FamiliesHaveTheirNamesAndVariantCounts) {
 //
 // Each variant is compiled once, into a program of its own, so the cost is
 // one compile per variant (about a thousand); the families are sliced into
-// cases of about two hundred compiles, which run as processes of their own
+// cases of about a hundred compiles, which run as processes of their own
 // and stay far from the time limit on a loaded machine. Pair i of a family
 // joins vertex variant i x V / P with fragment variant i x F / P (V and F
 // the counts, P the larger of them): every variant of both stages takes
@@ -126,22 +126,29 @@ struct VariantSlice {
 
 const std::vector<VariantSlice>& VariantSlices() {
   static const std::vector<VariantSlice> slices = {
-      {"ScreenAndTextureFamilies",
+      {"ClearLightingScreenAndPlainFamilies",
        {"ClearShader", "FragmentLightingShader", "FullScreenQuadShader", "FullScreenRectShader",
-        "AlphaTextureShader", "IndexedTextureShader", "SimpleShader", "TextureShader"},
+        "SimpleShader", "VertexColorShader", "LineShader", "ImguiShader"},
        0,
        1},
-      {"ColorLineVideoAndUiFamilies",
-       {"VertexColorShader", "LineShader", "Y_UV420P2Shader", "Y_U_V420P3Shader", "SsaShader",
-        "ImguiShader"},
+      {"AlphaIndexedTextureAndSsaFamilies",
+       {"AlphaTextureShader", "IndexedTextureShader", "SsaShader"},
        0,
        1},
-      {"VertexLightingFirstThird", {"VertexLightingShader"}, 0, 3},
-      {"VertexLightingSecondThird", {"VertexLightingShader"}, 1, 3},
-      {"VertexLightingLastThird", {"VertexLightingShader"}, 2, 3},
+      {"TextureFamily", {"TextureShader"}, 0, 1},
+      {"VideoFamilies", {"Y_UV420P2Shader", "Y_U_V420P3Shader"}, 0, 1},
+      {"VertexLightingPart1", {"VertexLightingShader"}, 0, 6},
+      {"VertexLightingPart2", {"VertexLightingShader"}, 1, 6},
+      {"VertexLightingPart3", {"VertexLightingShader"}, 2, 6},
+      {"VertexLightingPart4", {"VertexLightingShader"}, 3, 6},
+      {"VertexLightingPart5", {"VertexLightingShader"}, 4, 6},
+      {"VertexLightingPart6", {"VertexLightingShader"}, 5, 6},
   };
   return slices;
 }
+
+// A slice shows as its name in failure messages.
+void PrintTo(const VariantSlice& slice, std::ostream* out) { *out << slice.name; }
 
 // The slices name every family once and only families that exist.
 TEST(BuiltinShaderSliceTest, TheSlicesCoverEveryFamilyOnce) {
