@@ -112,8 +112,9 @@ TEST_F(BuiltinShaderTest, FamiliesHaveTheirNamesAndVariantCounts) {
 //
 // Each variant is compiled once, into a program of its own, so the cost is
 // one compile per variant (about a thousand); the families are sliced into
-// cases of about a hundred compiles, which run as processes of their own
-// and stay far from the time limit on a loaded machine. Pair i of a family
+// cases of about a hundred compiles (of the larger lighting variants about
+// seventy), which run as processes of their own and stay clear of the time
+// limit on a loaded machine. Pair i of a family
 // joins vertex variant i x V / P with fragment variant i x F / P (V and F
 // the counts, P the larger of them): every variant of both stages takes
 // part, and a slice of the pairs compiles only its own variants.
@@ -137,12 +138,14 @@ const std::vector<VariantSlice>& VariantSlices() {
        1},
       {"TextureFamily", {"TextureShader"}, 0, 1},
       {"VideoFamilies", {"Y_UV420P2Shader", "Y_U_V420P3Shader"}, 0, 1},
-      {"VertexLightingPart1", {"VertexLightingShader"}, 0, 6},
-      {"VertexLightingPart2", {"VertexLightingShader"}, 1, 6},
-      {"VertexLightingPart3", {"VertexLightingShader"}, 2, 6},
-      {"VertexLightingPart4", {"VertexLightingShader"}, 3, 6},
-      {"VertexLightingPart5", {"VertexLightingShader"}, 4, 6},
-      {"VertexLightingPart6", {"VertexLightingShader"}, 5, 6},
+      {"VertexLightingPart1", {"VertexLightingShader"}, 0, 8},
+      {"VertexLightingPart2", {"VertexLightingShader"}, 1, 8},
+      {"VertexLightingPart3", {"VertexLightingShader"}, 2, 8},
+      {"VertexLightingPart4", {"VertexLightingShader"}, 3, 8},
+      {"VertexLightingPart5", {"VertexLightingShader"}, 4, 8},
+      {"VertexLightingPart6", {"VertexLightingShader"}, 5, 8},
+      {"VertexLightingPart7", {"VertexLightingShader"}, 6, 8},
+      {"VertexLightingPart8", {"VertexLightingShader"}, 7, 8},
   };
   return slices;
 }
