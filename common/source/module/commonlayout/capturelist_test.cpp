@@ -143,7 +143,7 @@ class CaptureListTest : public ::testing::Test {
     return {keys[0], keys[1], keys[2]};
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Language::ReleaseAllTables();
     Briefing::ResetConstants();
     SetSharedSortKeys({0, 0, 0});
@@ -420,7 +420,7 @@ TEST_F(CaptureListTest, CancelFadesOutAndFinishesAndAMissingPackageLeavesThePane
   EXPECT_EQ(panel.GetState(), CaptureList::kFinished);
   EXPECT_FLOAT_EQ(panel.GetFadeRate(), 0.0f);
 
-  LayoutAnime::GetGlobalManager().Release();
+  LayoutAnime::GetGlobalManager().ResetTextureCache();
   CaptureList inert(100, nullptr, std::make_shared<MemoryList>(5));
   EXPECT_FALSE(Step(inert));
   EXPECT_FALSE(Step(inert, kDecide));
@@ -823,7 +823,7 @@ class CaptureListOnScreenTest : public LayoutTest::ScreenTest {
     ASSERT_TRUE(manager.IsPackageReady(CaptureList::kPackageName));
   }
   void ReleaseDeviceObjects() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Drawing::TextureCache::Finalize();
     Language::ReleaseAllTables();
     Language::ReleaseFonts();

@@ -91,7 +91,7 @@ class ScrollBarLayoutTest : public ScrollBarTest {
     ASSERT_TRUE(package_->IsReady());
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     ScrollBarTest::TearDown();
   }
   LayoutAnime::LayoutNodeBase* Node(const char* name) {

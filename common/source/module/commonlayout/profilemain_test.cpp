@@ -84,7 +84,7 @@ class ProfileMainTest : public ::testing::Test {
     ProfileMain::SetVoiceLineSource(nullptr);
     ProfileMain::SetVoicePlay(nullptr);
     Database::SetMyCharacterSection(nullptr);
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Sound::Finalize();
     Database::ReleaseResidentData();
     Language::ReleaseAllTables();

@@ -84,7 +84,7 @@ class QuestListTest : public ::testing::Test {
   }
   void TearDown() override {
     QuestListBase::SetSource({});
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Release();
     Language::ReleaseAllTables();
   }

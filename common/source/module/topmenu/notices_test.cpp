@@ -199,7 +199,7 @@ class NoticesTest : public ::testing::Test {
   void TearDown() override {
     task_.reset();
     PendingDirectAcquisitions().clear();
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     DlcList::Release();
     resetBriefingBuffers();
     GameState::SetEnvironment(nullptr);
