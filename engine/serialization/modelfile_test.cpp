@@ -512,6 +512,23 @@ TEST_F(ModelFileTest, AnimationLibrariesReplaceAndRebind) {
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     EXPECT_THROW(ReadAnimationLibrary(bytes.data(), cut), boost::archive::archive_exception);
   }
+
+  // Two names may share one animation; two animations may not share one
+  // channel (it would have two owners).
+  AnimationLibrary shared;
+  shared.emplace("a", Slide(1.0f));
+  shared.emplace("b", shared.at("a"));
+  const Bytes sharing = WriteAnimationLibrary(shared);
+  const AnimationLibrary both = ReadAnimationLibrary(sharing.data(), sharing.size());
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both.at("a"), both.at("b"));
+  auto other = std::make_shared<Animation>();
+  other->channels.emplace_back(shared.at("a")->channels[0].get());
+  shared["b"] = other;
+  const Bytes hostile = WriteAnimationLibrary(shared);
+  (void)other->channels[0].release();
+  EXPECT_THROW(ReadAnimationLibrary(hostile.data(), hostile.size()),
+               boost::archive::archive_exception);
 }
 
 }  // namespace

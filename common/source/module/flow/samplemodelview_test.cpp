@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "common/source/module/flow/testsupport/sampledatafolder.h"
 #include "common/source/system/file/file.h"
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/mwcore/mwcore.h"
@@ -14,6 +17,8 @@
 #include "engine/scenegraph/material.h"
 #include "engine/scenegraph/renderobject.h"
 #include "engine/scenegraph/scene.h"
+#include "engine/serialization/modelfile.h"
+#include "native/testsupport/logcapture.h"
 
 namespace {
 
@@ -71,6 +76,57 @@ TEST(SampleModelViewTest, LoadsTheBundledModelWhenItIsThere) {
   view.Draw();  // no graphics: nothing to draw into
   view.End();
   dav::Scene::UpdateAll(0.0f);
+}
+
+// A damaged or hostile model file in the data folder is reported once and
+// skipped: the view goes on without it and still shows the COLLADA sample.
+TEST(SampleModelViewTest, AHostileModelFileIsReportedOnceAndSkipped) {
+  const std::vector<uint8_t> sample = testsupport::ReadBuiltSample(SampleModelView::kModelPath);
+  const std::vector<uint8_t> document = testsupport::ReadBuiltSample(SampleModelView::kColladaPath);
+  ASSERT_GT(sample.size(), 16u);
+  ASSERT_FALSE(document.empty());
+  // A chain of nodes each under the one before, far deeper than a model
+  // has any use for: reading it by recursion overflowed the stack.
+  std::vector<uint8_t> chain;
+  {
+    dav::ModelDrawer drawer;
+    auto* scene = new dav::Scene("chain");
+    dav::RenderNode* parent = scene->GetRoot();
+    for (int i = 0; i < 5000; ++i) {
+      auto* node = new dav::RenderNode;
+      scene->nodes.emplace("n" + std::to_string(i), node);
+      parent->AddChild(node);
+      parent = node;
+    }
+    drawer.SetScene(scene);
+    chain = dav::WriteModel(drawer);
+  }
+  dav::Scene::UpdateAll(0.0f);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+  } cases[] = {
+      {"cut in half", std::vector<uint8_t>(sample.begin(), sample.begin() + sample.size() / 2)},
+      {"a chain of 5,000 nodes", chain}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::SampleDataFolder folder;
+    folder.Write(SampleModelView::kModelPath, c.file);
+    folder.Write(SampleModelView::kColladaPath, document);
+    SampleModelView view;
+    std::vector<std::string> messages;
+    ASSERT_TRUE(folder.Run([&] {
+      native::testing::LogCapture log;
+      view.Start();
+      messages = log.Messages();
+    }));
+    EXPECT_FALSE(view.HasModel());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(SampleModelView::kModelPath), std::string::npos) << messages[0];
+    EXPECT_NE(view.GetImportedModel(), nullptr) << "what the folder holds still shows";
+    view.End();
+    dav::Scene::UpdateAll(0.0f);
+  }
 }
 
 }  // namespace
