@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -29,6 +30,8 @@
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/buttonclick.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -265,35 +268,105 @@ TEST_F(QuestListTest, TheSortTabOffersTheFourSortsAndOnlyANewChoiceRebuildsTheRo
   EXPECT_EQ(list.GetFlags() & QuestListBase::kAdditionalTab, 0) << "a cancel closes only the tab";
 }
 
-TEST_F(QuestListTest, ThePointerPicksQuestRowsAndTheTabButtons) {
-  TopQuestList list;
-  Show(list);
+// The quest list on a screen, run a frame at a time as the game runs it:
+// the layouts take the frame's pointer record, the list updates with it,
+// and the list draws its layout, where the row buttons, one per drawn row,
+// test the pointer.
+class QuestListOnScreenTest : public QuestListTest {
+ protected:
+  void SetUp() override {
+    if (!screen_.Open()) GTEST_SKIP() << "no graphics device";
+    open_ = true;
+    QuestListTest::SetUp();
+  }
+  // The layouts' textures go before the draw manager.
+  void TearDown() override {
+    if (open_) QuestListTest::TearDown();
+    screen_.Close();
+  }
+
+  // One frame with the pointer at (x, y), these pointer buttons newly down
+  // (and held) and these released.
+  static void PointerFrame(TopQuestList& list, float x, float y, uint32_t pressed = 0,
+                           uint32_t released = 0) {
+    Input::ButtonState buttons{};
+    Input::MouseState mouse{};
+    mouse.x = x;
+    mouse.y = y;
+    mouse.triggered = mouse.held = pressed;
+    mouse.released = released;
+    LayoutAnime::GetGlobalManager().Update(0.05f, mouse);
+    TaskUpdateParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = 0.05f;
+    list.Update(param);
+    LayoutTest::Screen::Frame([&] { list.Draw(); });
+  }
+  // The pointer moves to (x, y), the buttons `mask` go down and up there.
+  static void PointerClick(TopQuestList& list, float x, float y, uint32_t mask) {
+    PointerFrame(list, x, y);
+    PointerFrame(list, x, y, mask);
+    PointerFrame(list, x, y, 0, mask);
+  }
+  // The middle of the row button drawn for window row `row` (the loop's
+  // place, its step times the row, the button's hit rectangle); row -1 is
+  // the place just above the first row, where no row is drawn.
+  static std::pair<float, float> RowPoint(int32_t row) {
+    LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage("questList");
+    LayoutAnime::LayoutNodeLoop* loop = package->GetNodeLoop("questList", "QuestListLoop");
+    const LayoutAnime::Rect hit =
+        package->GetNodeButton("questList", "QuestListButton")->GetHitRect();
+    const LayoutAnime::Vec2 at = loop->GetPosition();
+    const LayoutAnime::Vec2 step = loop->GetItemInterval();
+    return {at.x + step.x * static_cast<float>(row) + (hit.left + hit.right) * 0.5f,
+            at.y + step.y * static_cast<float>(row) + (hit.top + hit.bottom) * 0.5f};
+  }
+
+  LayoutTest::Screen screen_;
+  bool open_ = false;
+};
+
+TEST_F(QuestListOnScreenTest, ThePointerPicksQuestRowsAndTheTabButtons) {
+  auto list = std::make_unique<TopQuestList>();
+  Show(*list);
   // #S1 1 2 3 4 #S2 5 6 7
   struct Case {
     int32_t hovered;
     uint32_t mask;
     uint16_t selected;
+    // The second pointer button is the way back: its release closes the
+    // list, which is opened again on its remembered row.
+    bool closes;
   };
   const Case cases[] = {
-      {3, 1, 3},   // quest 3
-      {5, 1, 3},   // a title row is not picked
-      {6, 2, 3},   // only the first pointer button picks
-      {-1, 1, 3},  // over no row
-      {6, 1, 5},
+      {3, 1, 3, false},   // quest 3
+      {5, 1, 3, false},   // a title row is not picked
+      {6, 2, 3, true},    // only the first pointer button picks
+      {-1, 1, 3, false},  // off the row it was over, over no row
+      {6, 1, 5, false},
   };
   for (const Case& c : cases) {
-    list.SetHoveredRow(c.hovered);
-    list.OnRowReleased(c.mask);
-    EXPECT_EQ(Selected(list), c.selected) << c.hovered << "/" << c.mask;
+    SCOPED_TRACE(testing::Message() << c.hovered << "/" << c.mask);
+    const auto [x, y] = RowPoint(c.hovered);
+    PointerClick(*list, x, y, c.mask);
+    EXPECT_EQ(Selected(*list), c.selected);
+    EXPECT_EQ(list->GetState() != QuestListBase::kList, c.closes);
+    if (list->GetState() == QuestListBase::kList) continue;
+    list->End();
+    list = std::make_unique<TopQuestList>();
+    Show(*list);
+    PointerFrame(*list, x, y);  // drawn under the pointer, which stayed on its row
   }
-  list.OnTabButton(0, 1);
-  EXPECT_NE(list.GetFlags() & QuestListBase::kAdditionalTab, 0);
-  EXPECT_EQ(Selected(list), 8);
-  list.OnTabButton(0, 1);  // already shown
-  EXPECT_NE(list.GetFlags() & QuestListBase::kAdditionalTab, 0);
-  list.OnTabButton(1, 1);
-  EXPECT_EQ(list.GetFlags() & QuestListBase::kAdditionalTab, 0);
-  EXPECT_EQ(list.GetTotal(), 7);
+  LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage("questList");
+  LayoutTest::ClickButton(package, "questList", "DLCButton");
+  EXPECT_NE(list->GetFlags() & QuestListBase::kAdditionalTab, 0);
+  EXPECT_EQ(Selected(*list), 8);
+  LayoutTest::ClickButton(package, "questList", "DLCButton");  // already shown
+  EXPECT_NE(list->GetFlags() & QuestListBase::kAdditionalTab, 0);
+  LayoutTest::ClickButton(package, "questList", "MainPartButton");
+  EXPECT_EQ(list->GetFlags() & QuestListBase::kAdditionalTab, 0);
+  EXPECT_EQ(list->GetTotal(), 7);
 }
 
 TEST_F(QuestListTest, TheScrollBarSpansTheRowsAndPullsTheCursorIntoItsPage) {
@@ -330,7 +403,7 @@ TEST_F(QuestListTest, TheScrollBarSpansTheRowsAndPullsTheCursorIntoItsPage) {
   EXPECT_EQ(Selected(list), 9) << "pulled up to the page's last row";
 
   // A list that fits hides the bar.
-  list.OnTabButton(0, 1);
+  LayoutTest::ClickButton(package, "questList", "DLCButton");
   EXPECT_EQ(bar->GetTotal(), 2) << "a title row and quest 8";
   EXPECT_FALSE(package->GetNodeBase("questList", "ScrollBarExternal")->IsVisible());
 }
