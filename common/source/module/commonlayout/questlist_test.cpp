@@ -350,6 +350,7 @@ TEST_F(QuestListOnScreenTest, ThePointerPicksQuestRowsAndTheTabButtons) {
     SCOPED_TRACE(testing::Message() << c.hovered << "/" << c.mask);
     const auto [x, y] = RowPoint(c.hovered);
     PointerClick(*list, x, y, c.mask);
+    EXPECT_EQ(list->GetHoveredRow(), c.hovered) << "the row under the pointer";
     EXPECT_EQ(Selected(*list), c.selected);
     EXPECT_EQ(list->GetState() != QuestListBase::kList, c.closes);
     if (list->GetState() == QuestListBase::kList) continue;
