@@ -279,9 +279,14 @@ class QuestListOnScreenTest : public QuestListTest {
     open_ = true;
     QuestListTest::SetUp();
   }
-  // The layouts' textures go before the draw manager.
+  // The pointer record goes back to none, as the other tests leave it, and
+  // the layouts' textures go before the draw manager.
   void TearDown() override {
-    if (open_) QuestListTest::TearDown();
+    if (open_) {
+      LayoutAnime::GetGlobalManager().UpdateNoInput(0.0f);
+      LayoutAnime::GetGlobalManager().UpdateNoInput(0.0f);
+      QuestListTest::TearDown();
+    }
     screen_.Close();
   }
 
