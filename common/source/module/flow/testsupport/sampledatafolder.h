@@ -5,8 +5,6 @@
 // in the game. The working directory is restored and the folder removed
 // however the test ends.
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -17,29 +15,14 @@
 #include "common/source/system/file/file.h"
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/mwcore/mwcore.h"
+#include "engine/platform/filesystem/testsupport/tempfolder.h"
 
 namespace testsupport {
 
 class SampleDataFolder {
  public:
-  SampleDataFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavis-data-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~SampleDataFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-  }
-  SampleDataFolder(const SampleDataFolder&) = delete;
-  SampleDataFolder& operator=(const SampleDataFolder&) = delete;
-
   void Write(const std::string& path, const std::vector<uint8_t>& bytes) const {
-    const std::filesystem::path file = path_ / path;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    folder_.WriteFile(path, std::string(bytes.begin(), bytes.end()));
   }
   // False when the middleware does not start (the callback is not run).
   bool Run(const std::function<void()>& within) const {
@@ -47,7 +30,7 @@ class SampleDataFolder {
       std::filesystem::path start = std::filesystem::current_path();
       ~Back() { std::filesystem::current_path(start); }
     } back;
-    std::filesystem::current_path(path_);
+    std::filesystem::current_path(folder_.Path());
     Memory::Manager::Initialize();
     const bool core = MwCore::Initialize();
     if (core) {
@@ -61,7 +44,7 @@ class SampleDataFolder {
   }
 
  private:
-  std::filesystem::path path_;
+  dav::filesystem::test::TempFolder folder_;
 };
 
 // A file of the build's sample data beside the test programs, or nothing.
