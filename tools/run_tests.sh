@@ -116,7 +116,12 @@ run_config() {
     address)
       # The benchmarks are built in the optimized configuration, where their
       # timings mean something.
+      # Line tables only (-g1): the sanitizers' reports name functions,
+      # files and lines from them, and full debug information made the
+      # objects, precompiled headers and test programs three to four times
+      # larger (over 8 GB for this folder alone) and slower to compile.
       cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
         -DTAVIS_SANITIZER=address -DTAVIS_BENCHMARKS=OFF >/dev/null || return
       cmake --build "$root/build/test" -j "$jobs" || return
       (cd "$root/build/test" && { run_ctest "${@:2}" || rerun_failed_with_symbols; }) || return
@@ -151,12 +156,36 @@ run_config() {
   echo "== $name: built and tested in $((SECONDS - start)) s"
 }
 
+# The build folder of each configuration.
+build_folder() {
+  case "$1" in
+    address) echo "$root/build/test" ;;
+    thread) echo "$root/build/tsan" ;;
+    optimized) echo "$root/build/optimized" ;;
+  esac
+}
+
+# Free space where the builds and the compiler cache write, said before the
+# run and after every configuration: a full disk fails the build with the
+# compiler's "No space left on device", which the report then explains.
+report_disk() {
+  df -h "$root" "${CCACHE_DIR:-$HOME/.cache/ccache}" 2>/dev/null | awk '!seen[$0]++' | sed 's/^/== disk: /' || true
+}
+
 status=0
 summary=()
+report_disk
 for config in $configs; do
   start=$SECONDS
   result=0
   run_config "$config" "$@" || result=$?
+  # TAVIS_DROP_BUILDS=1 (CI, on a clean clone) deletes each configuration's
+  # build folder once its tests have run, so that the three never occupy
+  # the disk at once; the compiler cache keeps what they compiled.
+  if [ "${TAVIS_DROP_BUILDS:-0}" = 1 ]; then
+    rm -rf "$(build_folder "$config")"
+  fi
+  report_disk
   if [ "$result" = 0 ]; then
     summary+=("$config passed in $((SECONDS - start)) s")
   elif [ "$result" = "$cut_short" ]; then
