@@ -1612,15 +1612,14 @@ void AddConfigRow(Pb::BaseItem* loop, const std::string& prefix) {
 // The choice buttons of a row: a loop of up to four buttons with a label
 // each, and the mark of the stored choice.
 void AddConfigChoices(Pb::BaseItem* loop, const std::string& prefix) {
-  Pb::BaseItem* choices =
-      AddConfigLoop(loop, (prefix + "ChoiceLoop").c_str(), kConfigChoiceX, 4.0f, 4,
-                    kConfigChoiceStep, 0.0f);
+  Pb::BaseItem* choices = AddConfigLoop(loop, (prefix + "ChoiceLoop").c_str(), kConfigChoiceX, 4.0f,
+                                        4, kConfigChoiceStep, 0.0f);
   AddPlateButton(choices, (prefix + "ChoiceButton").c_str(), 0.0f, 0.0f, kConfigChoiceWidth,
                  kConfigRowHeight - 8.0f);
   Pb::BaseItem* mark = AddItem(choices, Pb::Folder, (prefix + "ChoiceMark").c_str());
-  SetItemRgb(AddRect(mark, (prefix + "ChoiceMarkRect").c_str(), 0.0f, 40.0f, kConfigChoiceWidth,
-                     4.0f),
-             0xFFE040u);
+  SetItemRgb(
+      AddRect(mark, (prefix + "ChoiceMarkRect").c_str(), 0.0f, 40.0f, kConfigChoiceWidth, 4.0f),
+      0xFFE040u);
   AddConfigText(choices, (prefix + "ChoiceText").c_str(), 0.0f, 0.0f, kConfigChoiceWidth, true);
 }
 
@@ -1660,14 +1659,14 @@ Pb::LayoutManager BuildConfigLayout() {
   AddPlateButton(main, "list_cursor_R", 1560.0f, 4.0f, 48.0f, 48.0f);
   Pb::BaseItem* pages = AddSwitch(main, "ListSwitch", 5);
   // Basic: 8 of its 24 rows at a time.
-  Pb::BaseItem* basic = AddConfigLoop(pages->mutable_children(0), "BasicLoop", 0.0f,
-                                      kConfigFirstRowY, 8);
+  Pb::BaseItem* basic =
+      AddConfigLoop(pages->mutable_children(0), "BasicLoop", 0.0f, kConfigFirstRowY, 8);
   AddConfigRow(basic, "Basic");
   AddConfigChoices(basic, "Basic");
   // Controller: the two choice rows, the two search-unit rows and the four
   // shortcut rows.
-  Pb::BaseItem* controller = AddConfigLoop(pages->mutable_children(1), "ControllerLoop", 0.0f,
-                                           kConfigFirstRowY, 2);
+  Pb::BaseItem* controller =
+      AddConfigLoop(pages->mutable_children(1), "ControllerLoop", 0.0f, kConfigFirstRowY, 2);
   AddConfigRow(controller, "Controller");
   AddConfigChoices(controller, "Controller");
   Pb::BaseItem* search = AddConfigLoop(pages->mutable_children(1), "SearchUnitLoop", 0.0f,
@@ -1679,8 +1678,8 @@ Pb::LayoutManager BuildConfigLayout() {
   AddConfigRow(shortcuts, "Shortcut");
   AddConfigArrows(shortcuts, "Shortcut", "ShortcutLeftButton", "ShortcutRightButton");
   // Sound: the three volumes with their gauges and the two music switches.
-  Pb::BaseItem* sound = AddConfigLoop(pages->mutable_children(2), "SoundLoop", 0.0f,
-                                      kConfigFirstRowY, 3);
+  Pb::BaseItem* sound =
+      AddConfigLoop(pages->mutable_children(2), "SoundLoop", 0.0f, kConfigFirstRowY, 3);
   AddConfigRow(sound, "Sound");
   AddPlateButton(sound, "SoundMinusButton", kConfigChoiceX, 4.0f, 48.0f, 48.0f);
   AddPlateButton(sound, "SoundPlusButton", kConfigChoiceX + 464.0f, 4.0f, 48.0f, 48.0f);
@@ -1700,8 +1699,8 @@ Pb::LayoutManager BuildConfigLayout() {
   AddConfigChoices(music, "EditBgm");
   // Display: the brightness row (its slider is "configSlider") and the
   // unit picture as a preview.
-  Pb::BaseItem* display = AddConfigLoop(pages->mutable_children(3), "DisplayLoop", 0.0f,
-                                        kConfigFirstRowY, 1);
+  Pb::BaseItem* display =
+      AddConfigLoop(pages->mutable_children(3), "DisplayLoop", 0.0f, kConfigFirstRowY, 1);
   AddConfigRow(display, "Display");
   MakeSprite(AddItem(pages->mutable_children(3), Pb::Sprite, "UnitTex", 1100.0f, 0.0f),
              kPanelTexture, 0.0f, 0.0f, 200.0f, 200.0f);
@@ -1718,8 +1717,8 @@ Pb::LayoutManager BuildConfigLayout() {
   Pb::BaseItem* camera = AddItem(root, Pb::Folder, "ConfigCamera", kConfigListX, 240.0f);
   AddConfigText(camera, "CameraValue", 0.0f, 0.0f, 200.0f);
   SetItemRgb(AddRect(camera, "CameraGauge", 0.0f, 80.0f, 584.0f, 24.0f), 0x40A0FFu);
-  MakeSprite(AddItem(camera, Pb::Sprite, "CameraSettingSprite", 900.0f, 0.0f), kPanelTexture,
-             0.0f, 0.0f, 32.0f, 32.0f);
+  MakeSprite(AddItem(camera, Pb::Sprite, "CameraSettingSprite", 900.0f, 0.0f), kPanelTexture, 0.0f,
+             0.0f, 32.0f, 32.0f);
   AddPlateButton(camera, "CameraOKButton", 0.0f, 520.0f, 280.0f, 56.0f);
   AddConfigText(camera, "CameraOKText", 0.0f, 524.0f, 280.0f, true);
   Pb::BaseItem* detail = AddItem(root, Pb::Folder, "Detail", kConfigListX, 760.0f);
@@ -1772,16 +1771,15 @@ Pb::LayoutManager BuildConfigKeyboardLayout() {
   // slides those on the cursor row).
   AddConfigText(setting, "ConfigContentsText", 80.0f, 4.0f, kKeyLabelWidth);
   Pb::BaseItem* icons = AddSwitch(setting, "SettingIconSwitch", 3);
-  Pb::BaseItem* pad = AddItem(icons->mutable_children(0), Pb::Controller, "ButtonIcon", 16.0f,
-                              9.0f);
+  Pb::BaseItem* pad =
+      AddItem(icons->mutable_children(0), Pb::Controller, "ButtonIcon", 16.0f, 9.0f);
   pad->mutable_controller_item()->set_button_id(Pb::CONTROLLER_BUTTON_1);
-  Pb::BaseItem* stick = AddItem(icons->mutable_children(1), Pb::Controller, "StickIcon", 16.0f,
-                                9.0f);
+  Pb::BaseItem* stick =
+      AddItem(icons->mutable_children(1), Pb::Controller, "StickIcon", 16.0f, 9.0f);
   stick->mutable_controller_item()->set_button_id(Pb::CONTROLLER_BUTTON_1);
   AddConfigText(icons->mutable_children(2), "KeyboardShortcutText", 80.0f, 4.0f, kKeyLabelWidth);
   // The key cells: key, clear, key, clear.
-  Pb::BaseItem* cells =
-      AddConfigLoop(setting, "ButtonLoop", 720.0f, 0.0f, 4, kKeyCellStep, 0.0f);
+  Pb::BaseItem* cells = AddConfigLoop(setting, "ButtonLoop", 720.0f, 0.0f, 4, kKeyCellStep, 0.0f);
   AddPlateButton(cells, "SettingButton", 0.0f, 4.0f, kKeyCellStep - 16.0f, 48.0f);
   Pb::BaseItem* key = AddItem(cells, Pb::Sprite, "SettingKeyIcon", 8.0f, 9.0f);
   MakeSprite(key, LayoutAnime::kKeyGlyphSheet, 0.0f, 0.0f, LayoutAnime::kGlyphWidth,

@@ -199,8 +199,8 @@ void Config::SetUpLayout() {
   if (information) {
     LayoutAnime::LayoutNodeText* line = package->GetNodeText(kLayout, "InformationText");
     line->SetText(Database::GetMessageText(kInformationText), false);
-    information_ = std::make_unique<CommonLayout::ScrollScriptStringLoop>(line, kInformationSpeed,
-                                                                          false);
+    information_ =
+        std::make_unique<CommonLayout::ScrollScriptStringLoop>(line, kInformationSpeed, false);
     information_->Setup(0.0f);
     information_->Reset();
   }
@@ -210,7 +210,8 @@ void Config::SetUpLayout() {
   }
   package->GetNodeText(kLayout, "ResetText")->SetStringId(kResetText, false);
   package->GetNodeText(kLayout, "CameraOKText")->SetStringId(kOkText, false);
-  scrollBar_ = std::make_unique<CommonLayout::CommonScrollBar>(package->FindSubPackage("scrollBar"));
+  scrollBar_ =
+      std::make_unique<CommonLayout::CommonScrollBar>(package->FindSubPackage("scrollBar"));
   scrollBar_->SetRange(ConfigRows::RowCount(page_) - ConfigRows::FirstRow(page_),
                        ConfigRows::kVisibleRows, kScrollBarLength, kScrollBarThumb, 1.0f);
   SetRootAlpha(0.0f);
@@ -247,7 +248,8 @@ void Config::BindLists(LayoutAnime::LayAniPackage* package) {
       if (list.arrows != nullptr) {
         const std::string arrows = list.arrows;
         const bool here = HasArrows(list.page, row);
-        if (list.page == kPc) package->GetNodeBase(kLayout, "IsResolution")->SetVisible(here, false);
+        if (list.page == kPc)
+          package->GetNodeBase(kLayout, "IsResolution")->SetVisible(here, false);
         if (here) {
           const int32_t value = shown(list.page, row);
           LayoutAnime::LayoutNodeText* text =
@@ -314,20 +316,23 @@ void Config::BindLists(LayoutAnime::LayAniPackage* package) {
     }
     if (list.left != nullptr) {
       for (const auto& [node, step] : {std::pair{list.left, -1}, std::pair{list.right, 1}}) {
-        package->GetNodeButton(kLayout, node)->SetClickCallback(
-            [this, index, &list, step](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
-              if (mask == kFirstPointer)
-                Request(PointerRequest::kStep, list.page, DrawnRow(index), step);
-            });
+        package->GetNodeButton(kLayout, node)
+            ->SetClickCallback(
+                [this, index, &list, step](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+                  if (mask == kFirstPointer)
+                    Request(PointerRequest::kStep, list.page, DrawnRow(index), step);
+                });
       }
     }
     if (list.kind == kVolumes) {
       for (const auto& [node, step] :
            {std::pair{"SoundMinusButton", -1}, std::pair{"SoundPlusButton", 1}}) {
-        package->GetNodeButton(kLayout, node)->SetClickCallback(
-            [this, index, step](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
-              if (mask == kFirstPointer) Request(PointerRequest::kStep, kSound, DrawnRow(index), step);
-            });
+        package->GetNodeButton(kLayout, node)
+            ->SetClickCallback(
+                [this, index, step](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+                  if (mask == kFirstPointer)
+                    Request(PointerRequest::kStep, kSound, DrawnRow(index), step);
+                });
       }
     }
   }
@@ -350,11 +355,10 @@ void Config::BindLists(LayoutAnime::LayAniPackage* package) {
   segment->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) {
     Request(PointerRequest::kHoverRow, kSound, gaugeRow_, 0);
   });
-  segment->SetClickCallback(
-      [this, segments](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
-        if (mask == kFirstPointer)
-          Request(PointerRequest::kVolume, kSound, gaugeRow_, segments->GetCurrentIndex() + 1);
-      });
+  segment->SetClickCallback([this, segments](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+    if (mask == kFirstPointer)
+      Request(PointerRequest::kVolume, kSound, gaugeRow_, segments->GetCurrentIndex() + 1);
+  });
 }
 
 void Config::BindPointer(LayoutAnime::LayAniPackage* package) {
@@ -381,7 +385,8 @@ void Config::BindPointer(LayoutAnime::LayAniPackage* package) {
   }
   LayoutAnime::LayoutNodeButton* ok = package->GetNodeButton(kLayout, "CameraOKButton");
   ok->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
-    if (mask == kFirstPointer) Request(PointerRequest::kCameraOk, kBasic, ConfigRows::kCameraRow, 1);
+    if (mask == kFirstPointer)
+      Request(PointerRequest::kCameraOk, kBasic, ConfigRows::kCameraRow, 1);
   });
   ok->SetAutoState(true);
   // The page tabs: a click switches to the page, hovering highlights it.
@@ -417,8 +422,8 @@ void Config::Redraw() {
   const int32_t percent = ConfigRows::CameraPercent(SystemBuffer::GetConfigParameter());
   package->GetNodeText(kLayout, "CameraValue")->SetText(std::to_string(percent).c_str(), false);
   LayoutAnime::LayoutNodeFillRect* gauge = package->GetNodeFillRect(kLayout, "CameraGauge");
-  gauge->SetSize(static_cast<float>(percent) * kCameraGaugeLength / 100.0f,
-                 gauge->GetSize().height, false);
+  gauge->SetSize(static_cast<float>(percent) * kCameraGaugeLength / 100.0f, gauge->GetSize().height,
+                 false);
   package->GetNodeBase(kLayout, "CameraSettingSprite")->SetScale(cameraScale_, cameraScale_);
 }
 
@@ -468,8 +473,7 @@ void Config::Update(const TaskUpdateParam& param) {
       break;
     case kCameraSlider: {
       Input::ButtonState camera = buttons;
-      const bool rightClick =
-          param.mouse != nullptr && (param.mouse->triggered & kRightClick) != 0;
+      const bool rightClick = param.mouse != nullptr && (param.mouse->triggered & kRightClick) != 0;
       if ((inputFlags_ & kFlagCancel) != 0 || rightClick) camera.triggered |= Input::kCancel;
       for (const PointerRequest& request : requests_)
         if (request.kind == PointerRequest::kCameraOk) camera.triggered |= Input::kConfirm;
@@ -687,7 +691,8 @@ void Config::HandleScrollBar() {
   top_[page_] = top;
   // The cursor stays inside the window the bar moved.
   const int32_t first = ConfigRows::FirstRow(page_);
-  const int32_t last = std::min(first + top + ConfigRows::kVisibleRows, ConfigRows::RowCount(page_));
+  const int32_t last =
+      std::min(first + top + ConfigRows::kVisibleRows, ConfigRows::RowCount(page_));
   const int32_t row = std::clamp(cursor_[page_], first + top, last - 1);
   if (row != cursor_[page_]) {
     PlaceCursor(row);

@@ -134,14 +134,14 @@ class Config : public BaseTaskHandler {
   // What a pointer callback asks for; taken by the next update.
   struct PointerRequest {
     enum Kind : int32_t {
-      kHoverRow,    // the cursor to `row`
-      kChoice,      // show `choice` on `row`, decide when already shown
-      kDecideRow,   // decide `row` when the cursor is on it
-      kStep,        // `choice` is the step (-1 or 1) on `row`
-      kVolume,      // volume row `row` to `choice`
-      kPage,        // to page `choice`
-      kPageStep,    // `choice` is the page step
-      kCameraOk,    // the zoom slider's confirmation
+      kHoverRow,   // the cursor to `row`
+      kChoice,     // show `choice` on `row`, decide when already shown
+      kDecideRow,  // decide `row` when the cursor is on it
+      kStep,       // `choice` is the step (-1 or 1) on `row`
+      kVolume,     // volume row `row` to `choice`
+      kPage,       // to page `choice`
+      kPageStep,   // `choice` is the page step
+      kCameraOk,   // the zoom slider's confirmation
     };
     Kind kind;
     int32_t page;

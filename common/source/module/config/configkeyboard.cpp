@@ -488,7 +488,8 @@ void ConfigKeyboard::SetUpLayout(LayoutAnime::LayAniPackage* package) {
     cursor->SetFollowsHost(false);
     cursor->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
   }
-  scrollBar_ = std::make_unique<CommonLayout::CommonScrollBar>(package->FindSubPackage("scrollBar"));
+  scrollBar_ =
+      std::make_unique<CommonLayout::CommonScrollBar>(package->FindSubPackage("scrollBar"));
   scrollBar_->SetRange(kListRows, visibleRows_, visibleRows_ * kRowPitch - 8.0f, kScrollBarThumb,
                        1.0f);
   package->GetNodeText(kLayout, "SaveText")->SetStringId(kSaveText, false);
@@ -572,8 +573,9 @@ void ConfigKeyboard::BindRows(LayoutAnime::LayAniPackage* package) {
     button->SetClickCallback([this, column](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
       if (mask == kFirstPointer) requests_.push_back({kSaveRow, column});
     });
-    button->SetCursorEnterCallback(
-        [this](LayoutAnime::LayoutNodeButton*) { requests_.push_back({kSaveRow, -1}); });
+    button->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) {
+      requests_.push_back({kSaveRow, -1});
+    });
   }
 }
 

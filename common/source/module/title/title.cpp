@@ -195,9 +195,8 @@ int32_t Title::GetMenuTextId(int row) const {
 
 bool Title::InSubMenuHalf() const {
   return state_ == kSubMenu || state_ == kOptionsFadeOut || state_ == kOptionsReturn ||
-         state_ == kLanguageMenu ||
-         state_ == kLanguageClosing || state_ == kAnalyticsSetting || state_ == kDeleteConfirm ||
-         state_ == kDeleteOpening || state_ == kDeleting ||
+         state_ == kLanguageMenu || state_ == kLanguageClosing || state_ == kAnalyticsSetting ||
+         state_ == kDeleteConfirm || state_ == kDeleteOpening || state_ == kDeleting ||
          (state_ == kSavingSystemData && continuation_ == kSubMenu) ||
          (state_ == kSavingSystemData && continuation_ == kLanguageMenu);
 }

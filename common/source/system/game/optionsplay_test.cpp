@@ -156,10 +156,14 @@ class OptionsPlayTest : public ::testing::Test {
            LayoutSample::kConfigChoiceStep * static_cast<float>(choice) +
            LayoutSample::kConfigChoiceWidth / 2.0f;
   }
-  static float LeftArrowX() { return LayoutSample::kConfigListX + LayoutSample::kConfigChoiceX + 24.0f; }
+  static float LeftArrowX() {
+    return LayoutSample::kConfigListX + LayoutSample::kConfigChoiceX + 24.0f;
+  }
   static float RightArrowX() { return LeftArrowX() + 464.0f; }
   static float NameX() { return LayoutSample::kConfigListX + 100.0f; }
-  static float TabX(int page) { return LayoutSample::kConfigListX + 60.0f + 300.0f * page + 140.0f; }
+  static float TabX(int page) {
+    return LayoutSample::kConfigListX + 60.0f + 300.0f * page + 140.0f;
+  }
   static float TabY() { return LayoutSample::kConfigListY + 28.0f; }
 
   Title::Title* Screen() const {
@@ -255,8 +259,8 @@ TEST_F(OptionsPlayTest, TheKeyboardChangesSavesAndRestoresEveryOption) {
         Key(SDL_SCANCODE_RETURN);
         if (page == ConfigRows::kController && row >= 4) {
           // The shortcut rows open the key page; unchanged, Escape leaves.
-          ASSERT_TRUE(RunUntil(
-              [&] { return options->GetKeyPage().GetState() == ConfigKeyboard::kInput; }));
+          ASSERT_TRUE(
+              RunUntil([&] { return options->GetKeyPage().GetState() == ConfigKeyboard::kInput; }));
           Key(SDL_SCANCODE_ESCAPE);
           ASSERT_TRUE(RunUntil([&] { return options->GetState() == Config::kPageInput; }));
         }
@@ -341,7 +345,8 @@ TEST_F(OptionsPlayTest, TheKeyboardAssignsSavesAndRestoresKeys) {
   ASSERT_TRUE(RunUntil([&] { return DialogWaiting(keys.GetDialog()); }));
   Key(SDL_SCANCODE_RETURN);
   ASSERT_TRUE(RunUntil([&] { return options->GetState() == Config::kPageInput; }));
-  EXPECT_EQ(Input::GetKeyBinding(Input::kAccelerate), Input::GetDefaultKeyBinding(Input::kAccelerate));
+  EXPECT_EQ(Input::GetKeyBinding(Input::kAccelerate),
+            Input::GetDefaultKeyBinding(Input::kAccelerate));
 }
 
 // The options with the mouse alone: tabs, choice buttons, arrows, the
@@ -475,14 +480,12 @@ TEST_F(OptionsPlayTest, TheMouseChangesSavesAndRestoresTheOptionsAndKeys) {
   EXPECT_TRUE(Live().IsEqual(&defaults));
   Click(TabX(1), TabY());
   Click(NameX(), RowY(4));
-  ASSERT_TRUE(RunUntil(
-      [&] { return options->GetKeyPage().GetState() == ConfigKeyboard::kInput; }));
+  ASSERT_TRUE(RunUntil([&] { return options->GetKeyPage().GetState() == ConfigKeyboard::kInput; }));
   ClickButton(Config::kPackageName, layout, "ResetButton");
   ASSERT_TRUE(RunUntil([&] { return DialogWaiting(options->GetKeyPage().GetDialog()); }));
   ClickButton(CommonLayout::CommonDialog::kPackageName, CommonLayout::CommonDialog::kPackageName,
               "Btn1");
-  ASSERT_TRUE(RunUntil(
-      [&] { return options->GetKeyPage().GetState() == ConfigKeyboard::kInput; }));
+  ASSERT_TRUE(RunUntil([&] { return options->GetKeyPage().GetState() == ConfigKeyboard::kInput; }));
   ClickButton(ConfigKeyboard::kPackageName, ConfigKeyboard::kPackageName, "SaveButton");
   ASSERT_TRUE(RunUntil([&] { return options->GetState() == Config::kPageInput; }));
   EXPECT_EQ(Input::GetStickBinding(4), Input::GetDefaultStickBinding(4));
