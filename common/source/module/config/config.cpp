@@ -122,6 +122,14 @@ int32_t ChoiceButtons(int32_t page, int32_t row) {
 
 std::string PathOf(const std::string& prefix, const char* node) { return prefix + node; }
 
+// Hovering moves the cursor only while the pointer moves: a pointer at
+// rest over a row (whose loop enters it again every frame) leaves the
+// keys in charge.
+bool PointerMoved() {
+  const LayoutAnime::PointerInputState& pointer = LayoutAnime::GetPointerInputState();
+  return pointer.current.x != pointer.previous[0] || pointer.current.y != pointer.previous[1];
+}
+
 }  // namespace
 
 Config::Config()
@@ -271,7 +279,7 @@ void Config::BindLists(LayoutAnime::LayAniPackage* package) {
       }
     });
     rowButton->SetCursorEnterCallback([this, index, &list](LayoutAnime::LayoutNodeButton*) {
-      Request(PointerRequest::kHoverRow, list.page, DrawnRow(index), 0);
+      if (PointerMoved()) Request(PointerRequest::kHoverRow, list.page, DrawnRow(index), 0);
     });
     rowButton->SetClickCallback(
         [this, index, &list](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
@@ -353,7 +361,7 @@ void Config::BindLists(LayoutAnime::LayAniPackage* package) {
     enabled->SetVisible(segments->GetCurrentIndex() < volume, false);
   });
   segment->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) {
-    Request(PointerRequest::kHoverRow, kSound, gaugeRow_, 0);
+    if (PointerMoved()) Request(PointerRequest::kHoverRow, kSound, gaugeRow_, 0);
   });
   segment->SetClickCallback([this, segments](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
     if (mask == kFirstPointer)
@@ -600,7 +608,8 @@ bool Config::HandlePointer() {
         request.row >= ConfigRows::RowCount(page_)) {
       continue;
     }
-    handled = true;
+    // Hovering leaves the keys their frame.
+    handled = handled || request.kind != PointerRequest::kHoverRow;
     switch (request.kind) {
       case PointerRequest::kHoverRow:
         if (request.row != cursor_[page_]) {
@@ -645,6 +654,9 @@ bool Config::HandlePointer() {
 void Config::HandlePage(const TaskUpdateParam& param) {
   const Input::ButtonState none{};
   const Input::ButtonState& buttons = param.buttons != nullptr ? *param.buttons : none;
+  // The bar's top was the list's at the start of the frame: what it moved
+  // comes before the buttons move the list themselves.
+  HandleScrollBar();
   if (!HandlePointer()) {
     switch (page_) {
       case kSound:
@@ -659,7 +671,6 @@ void Config::HandlePage(const TaskUpdateParam& param) {
     }
   }
   if (state_ != kPageInput) return;
-  HandleScrollBar();
   if (buttons.IsTriggered(kPageLeft) || buttons.IsTriggered(kPageRight)) {
     const int32_t step = buttons.IsTriggered(kPageLeft) ? -1 : 1;
     PlaySe(kPageSound);

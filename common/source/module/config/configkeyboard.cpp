@@ -53,6 +53,11 @@ constexpr const char* kChangeSound = "sa00130.hqa";
 constexpr const char* kDecideSound = "sa00010.hqa";
 constexpr const char* kCancelSound = "sa00040.hqa";
 
+bool PointerMoved() {
+  const LayoutAnime::PointerInputState& pointer = LayoutAnime::GetPointerInputState();
+  return pointer.current.x != pointer.previous[0] || pointer.current.y != pointer.previous[1];
+}
+
 LayoutAnime::LayAniPackage* Package() {
   LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
   return manager.IsPackageReady(ConfigKeyboard::kPackageName)
@@ -281,6 +286,12 @@ void ConfigKeyboard::HandlePointer() {
   for (const PointerRequest& request : requests_) {
     if (request.row < 0 || request.row >= kRowCount || RowAt(request.row).kind == kHeader) continue;
     if (request.row != cursor_) MoveCursor(request.row);
+    if (request.column < -1) {
+      // Hovering the save row's buttons picks the one under the pointer.
+      column_ = std::min(-1 - request.column, columnCount_ - 1);
+      Refresh();
+      continue;
+    }
     if (request.column < 0) continue;
     if (request.column >= columnCount_) continue;
     column_ = request.column;
@@ -302,8 +313,10 @@ void ConfigKeyboard::HandleScrollBar() {
 }
 
 void ConfigKeyboard::HandleInput(const TaskUpdateParam& param) {
-  HandlePointer();
+  // The bar's top was the list's at the start of the frame: what it moved
+  // comes first.
   HandleScrollBar();
+  HandlePointer();
   const Input::ButtonState none{};
   const Input::ButtonState& buttons = param.buttons != nullptr ? *param.buttons : none;
   const bool rightClick = param.mouse != nullptr && (param.mouse->triggered & kRightClick) != 0;
@@ -544,8 +557,10 @@ void ConfigKeyboard::BindRows(LayoutAnime::LayAniPackage* package) {
       icons->SetSwitchIndex(2, false);
     }
   });
+  // Hovering moves the cursor only while the pointer moves (a row's loop
+  // enters its button again every frame).
   rowButton->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) {
-    requests_.push_back({drawnRow_, -1});
+    if (PointerMoved()) requests_.push_back({drawnRow_, -1});
   });
   cells->SetItemCallback([=, this](LayoutAnime::LayoutNodeFolder*) {
     const int32_t row = drawnRow_;
@@ -573,8 +588,8 @@ void ConfigKeyboard::BindRows(LayoutAnime::LayAniPackage* package) {
     button->SetClickCallback([this, column](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
       if (mask == kFirstPointer) requests_.push_back({kSaveRow, column});
     });
-    button->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) {
-      requests_.push_back({kSaveRow, -1});
+    button->SetCursorEnterCallback([this, column](LayoutAnime::LayoutNodeButton*) {
+      if (PointerMoved()) requests_.push_back({kSaveRow, -1 - column});
     });
   }
 }

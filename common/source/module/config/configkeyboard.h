@@ -170,7 +170,8 @@ class ConfigKeyboard {
   int shortcuts_[Input::kShortcutCount] = {};
   uint8_t inputFlags_ = 0;
   // What the pointer asked for since the last update: a row to move to
-  // (column -1) or a cell to decide.
+  // (column -1; -2 and -3 the save row's save and cancel buttons) or a
+  // cell to decide.
   struct PointerRequest {
     int32_t row;
     int32_t column;
