@@ -267,6 +267,10 @@ TEST_F(OptionsPlayTest, TheKeyboardChangesSavesAndRestoresEveryOption) {
       }
       EXPECT_NE(Live().Get(at), before) << "written";
       if (row + 1 < ConfigRows::RowCount(page)) Key(SDL_SCANCODE_DOWN);
+      // The sample voice is read with a synchronous file read, whose idle
+      // frames take the next key press: Down is pressed again.
+      if (page == ConfigRows::kSound && row == 1 && options->GetCursor() == row)
+        Key(SDL_SCANCODE_DOWN);
     }
     Key(SDL_SCANCODE_E);  // the next page
   }
