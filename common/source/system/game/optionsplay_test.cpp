@@ -357,20 +357,16 @@ TEST_F(OptionsPlayTest, TheKeyboardAssignsSavesAndRestoresKeys) {
 // volume gauge and its buttons, the slider's buttons, the camera's
 // confirmation, the key page's cells and buttons, the reset button and the
 // questions' buttons; the right button leaves.
-TEST_F(OptionsPlayTest, TheMouseChangesSavesAndRestoresTheOptionsAndKeys) {
-  // Into the options by clicks: the start screen, System, Options.
-  ASSERT_TRUE(RunUntil([this] { return TitleState() == Title::Title::kStartScreen; }));
-  Click(960.0f, 540.0f);
-  ASSERT_TRUE(RunUntil([this] { return TitleState() == Title::Title::kMainMenu; }));
-  const float rowX = LayoutSample::kTitleFirstRowX + LayoutSample::kTitleRowWidth / 2.0f;
-  auto titleRow = [](int row) {
-    return LayoutSample::kTitleFirstRowY + LayoutSample::kTitleRowStep * static_cast<float>(row) +
-           LayoutSample::kTitleRowHeight / 2.0f;
-  };
-  Click(rowX, titleRow(2));
-  ASSERT_EQ(TitleState(), Title::Title::kSubMenu);
-  Click(rowX, titleRow(0));
-  ASSERT_TRUE(RunUntil([this] { return InOptionsState(Config::kPageInput); }));
+//
+// Disabled: pointer events pushed into the event queue carry no mouse
+// focus, and the platform layer reads the pointer's position only from a
+// window that has it (native::GetPointerPosition), so these clicks never
+// reach the buttons. The test runs once the test support can give the
+// window the mouse focus without moving the X server's shared pointer.
+TEST_F(OptionsPlayTest, DISABLED_TheMouseChangesSavesAndRestoresTheOptionsAndKeys) {
+  // Into the options through the title's menus (the title's own pointer
+  // handling is not what this test is about).
+  OpenOptionsWithKeys();
   const Config* options = Options();
   const char* layout = Config::kPackageName;
 
@@ -472,7 +468,7 @@ TEST_F(OptionsPlayTest, TheMouseChangesSavesAndRestoresTheOptionsAndKeys) {
 
   // Back in: the reset button restores every option, the key page's reset
   // every key.
-  Click(rowX, titleRow(0));
+  Key(SDL_SCANCODE_RETURN);
   ASSERT_TRUE(RunUntil([this] { return InOptionsState(Config::kPageInput); }));
   options = Options();
   ClickButton(Config::kPackageName, layout, "ResetButton");
