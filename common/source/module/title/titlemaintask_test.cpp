@@ -493,7 +493,7 @@ TEST_F(TitleTest, TheMenuAndLanguageRowsGlowBlue) {
 // at priority 500; leaving the options returns to the system menu that
 // opened them, on the options row, behind an opaque black frame that
 // fades in.
-TEST_F(TitleTest, TheOptionsRowOpensTheOptionsMenuAndLeadsBackToTheStartScreen) {
+TEST_F(TitleTest, TheOptionsRowOpensTheOptionsMenuAndLeadsBackToTheSystemMenu) {
   AgreeToEverything();
   StartTask();
   ASSERT_TRUE(RunUntilState(Title::kStartScreen));
