@@ -1593,11 +1593,14 @@ Pb::BaseItem* AddConfigText(Pb::BaseItem* parent, const char* name, float x, flo
 Pb::BaseItem* AddConfigLoop(Pb::BaseItem* parent, const char* name, float x, float y, int rows,
                             float stepX = 0.0f, float stepY = kConfigRowStep) {
   Pb::BaseItem* loop = AddLoop(parent, name, x, y, stepY);
-  FillRecords(loop->mutable_folder_item()->mutable_loop_item()->mutable_loop_parameter(),
-              [rows, stepX, stepY](Pb::LoopParameter* p, int) {
-                p->set_count(rows);
-                SetVec2(p->mutable_interval(), stepX, stepY);
-              });
+  // One record per animation, as AddLoop made them.
+  for (Pb::LoopParameter& p : *loop->mutable_folder_item()
+                                   ->mutable_loop_item()
+                                   ->mutable_loop_parameter()
+                                   ->mutable_parameters()) {
+    p.set_count(rows);
+    SetVec2(p.mutable_interval(), stepX, stepY);
+  }
   return loop;
 }
 
