@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/config/config.h"
@@ -117,25 +118,69 @@ class OptionsPlayTest : public ::testing::Test {
     ts::PushKey(window_, key, false);
     Frame();
   }
-  // The pointer at a point of the design screen (1920 x 1080).
-  void MoveTo(float x, float y) {
+  // A point of the design screen (1920 x 1080) in the window's pixels.
+  std::pair<int, int> ClientPoint(float x, float y) const {
     float point[2] = {x, y};
     dav::VirtualToClient(*Platform::GetWindow(), point, {1920.0f, 1080.0f});
-    ts::PushMouseMove(window_, static_cast<int>(point[0] + 0.5f), static_cast<int>(point[1] + 0.5f),
-                      1, 1);
+    return {static_cast<int>(point[0] + 0.5f), static_cast<int>(point[1] + 0.5f)};
+  }
+  // The pointer moved to a point of the design screen.
+  void MoveTo(float x, float y) {
+    const auto [cx, cy] = ClientPoint(x, y);
+    ts::PushMouseMove(window_, cx, cy, 1, 1);
     Frame();
     Frame();
   }
+  // The pointer moved onto the point, then a press and a release there.
+  // A frame reads the events the one before pumped: the second frame
+  // reads the move, the third the press, the fourth the release, whose
+  // click callback runs in the layout's draw; the screen takes it in the
+  // fifth. (A move and a press read in one frame lose the click on a
+  // button that a loop draws in several rows: the row the pointer left
+  // clears the press the new row just took.)
   void Click(float x, float y, uint8_t button = SDL_BUTTON_LEFT) {
-    MoveTo(x, y);
-    float point[2] = {x, y};
-    dav::VirtualToClient(*Platform::GetWindow(), point, {1920.0f, 1080.0f});
-    const int cx = static_cast<int>(point[0] + 0.5f), cy = static_cast<int>(point[1] + 0.5f);
+    const auto [cx, cy] = ClientPoint(x, y);
+    ts::PushMouseMove(window_, cx, cy, 1, 1);
+    Frame();
     ts::PushMouseButton(window_, button, true, cx, cy);
     Frame();
     ts::PushMouseButton(window_, button, false, cx, cy);
     Frame();
     Frame();
+    Frame();
+  }
+  // The first button pressed at (x, y), the pointer moved to (toX, y) and
+  // let go there.
+  void Drag(float x, float y, float toX) {
+    MoveTo(x, y);
+    const auto [cx, cy] = ClientPoint(x, y);
+    ts::PushMouseButton(window_, SDL_BUTTON_LEFT, true, cx, cy);
+    Frame();
+    Frame();
+    const auto [tx, ty] = ClientPoint(toX, y);
+    ts::PushMouseMove(window_, tx, ty, tx - cx, 0);
+    Frame();
+    Frame();
+    ts::PushMouseButton(window_, SDL_BUTTON_LEFT, false, tx, ty);
+    Frame();
+    Frame();
+    Frame();
+  }
+  // The wheel turned over a point (negative steps: towards the player);
+  // the second frame reads it.
+  void Wheel(float x, float y, int steps) {
+    const auto [cx, cy] = ClientPoint(x, y);
+    ts::PushMouseMove(window_, cx, cy, 1, 1);
+    ts::PushWheel(window_, steps);
+    Frame();
+    Frame();
+  }
+  // A button's rectangle as it was last drawn (a package of one layout
+  // named after it).
+  static LayoutAnime::Rect ButtonRect(const char* package, const char* node) {
+    LayoutAnime::LayAniPackage* found = LayoutAnime::GetGlobalManager().FindPackage(package);
+    if (found == nullptr) return {};
+    return found->GetNodeButton(package, node)->GetScreenRect();
   }
   // A click in the middle of a button as it was last drawn.
   void ClickButton(const char* package, const char* layout, const char* node) {
@@ -144,6 +189,10 @@ class OptionsPlayTest : public ::testing::Test {
     const LayoutAnime::Rect r = found->GetNodeButton(layout, node)->GetScreenRect();
     ASSERT_LT(r.left, r.right) << node << " was not drawn";
     Click((r.left + r.right) / 2.0f, (r.top + r.bottom) / 2.0f);
+  }
+  void ClickDialogButton(const char* node) {
+    ClickButton(CommonLayout::CommonDialog::kPackageName, CommonLayout::CommonDialog::kPackageName,
+                node);
   }
   // The centre of a list row's parts, from the sample layout's places.
   static float RowY(int visibleRow) {
@@ -165,6 +214,47 @@ class OptionsPlayTest : public ::testing::Test {
     return LayoutSample::kConfigListX + 60.0f + 300.0f * page + 140.0f;
   }
   static float TabY() { return LayoutSample::kConfigListY + 28.0f; }
+  // The volume gauge's segment that sets `volume` (1..10).
+  static float SegmentX(int volume) {
+    return LayoutSample::kConfigListX + LayoutSample::kConfigChoiceX + 56.0f +
+           LayoutSample::kConfigSegmentStep * (static_cast<float>(volume) - 0.5f);
+  }
+  // The title's menu rows.
+  void ClickMenuRow(int row) {
+    Click(LayoutSample::kTitleFirstRowX + LayoutSample::kTitleRowWidth / 2.0f,
+          LayoutSample::kTitleFirstRowY + LayoutSample::kTitleRowStep * static_cast<float>(row) +
+              LayoutSample::kTitleRowHeight / 2.0f);
+  }
+  // The wheel scrolls the options list until `row` of the page shown is in
+  // its window; the row's place there.
+  int ShowRow(int32_t row) {
+    const Config* options = Options();
+    const int32_t page = options->GetPage();
+    for (int turns = 0; turns <= ConfigRows::RowCount(page); ++turns) {
+      const int visible = row - ConfigRows::FirstRow(page) - options->GetTop();
+      if (visible >= 0 && visible < ConfigRows::kVisibleRows) return visible;
+      Wheel(NameX(), RowY(3), visible < 0 ? 1 : -1);
+    }
+    ADD_FAILURE() << "row " << row << " never came into the list's window";
+    return 0;
+  }
+  // A click on a cell of the key page (even columns the keys, odd ones
+  // their clear cells), the list scrolled by the wheel to show its row.
+  void ClickKeyCell(int32_t row, int32_t column) {
+    const ConfigKeyboard& keys = Options()->GetKeyPage();
+    constexpr int32_t kVisible = 10;
+    for (int turns = 0; turns <= ConfigKeyboard::kListRows; ++turns) {
+      const int visible = row - keys.GetTop();
+      if (visible >= 0 && visible < kVisible) {
+        Click(160.0f + 720.0f + LayoutSample::kKeyCellStep * static_cast<float>(column) +
+                  (LayoutSample::kKeyCellStep - 16.0f) / 2.0f,
+              140.0f + 64.0f * static_cast<float>(visible) + 28.0f);
+        return;
+      }
+      Wheel(400.0f, 300.0f, visible < 0 ? 1 : -1);
+    }
+    ADD_FAILURE() << "key row " << row << " never came into the list's window";
+  }
 
   Title::Title* Screen() const {
     return static_cast<Title::Title*>(title_->GetTask(TitleMainTask::kTitleScreenId));
@@ -194,6 +284,17 @@ class OptionsPlayTest : public ::testing::Test {
     Key(SDL_SCANCODE_RETURN);
     ASSERT_EQ(TitleState(), Title::Title::kSubMenu);
     Key(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(RunUntil([this] { return InOptionsState(Config::kPageInput); }));
+  }
+  // With the mouse: a click on the start screen, then System, then
+  // Options.
+  void OpenOptionsWithMouse() {
+    ASSERT_TRUE(RunUntil([this] { return TitleState() == Title::Title::kStartScreen; }));
+    Click(960.0f, 540.0f);
+    ASSERT_TRUE(RunUntil([this] { return TitleState() == Title::Title::kMainMenu; }));
+    ClickMenuRow(2);
+    ASSERT_EQ(TitleState(), Title::Title::kSubMenu);
+    ClickMenuRow(0);
     ASSERT_TRUE(RunUntil([this] { return InOptionsState(Config::kPageInput); }));
   }
   // Leaves the options; a question is answered with `answer` (Return: the
@@ -267,10 +368,6 @@ TEST_F(OptionsPlayTest, TheKeyboardChangesSavesAndRestoresEveryOption) {
       }
       EXPECT_NE(Live().Get(at), before) << "written";
       if (row + 1 < ConfigRows::RowCount(page)) Key(SDL_SCANCODE_DOWN);
-      // The sample voice is read with a synchronous file read, whose idle
-      // frames take the next key press: Down is pressed again.
-      if (page == ConfigRows::kSound && row == 1 && options->GetCursor() == row)
-        Key(SDL_SCANCODE_DOWN);
     }
     Key(SDL_SCANCODE_E);  // the next page
   }
@@ -353,148 +450,200 @@ TEST_F(OptionsPlayTest, TheKeyboardAssignsSavesAndRestoresKeys) {
             Input::GetDefaultKeyBinding(Input::kAccelerate));
 }
 
-// The options with the mouse alone: tabs, choice buttons, arrows, the
-// volume gauge and its buttons, the slider's buttons, the camera's
-// confirmation, the key page's cells and buttons, the reset button and the
-// questions' buttons; the right button leaves.
-//
-// Disabled: pointer events pushed into the event queue carry no mouse
-// focus, and the platform layer reads the pointer's position only from a
-// window that has it (native::GetPointerPosition), so these clicks never
-// reach the buttons. The test runs once the test support can give the
-// window the mouse focus without moving the X server's shared pointer.
-TEST_F(OptionsPlayTest, DISABLED_TheMouseChangesSavesAndRestoresTheOptionsAndKeys) {
-  // Into the options through the title's menus (the title's own pointer
-  // handling is not what this test is about).
-  OpenOptionsWithKeys();
+// Every option changed with the mouse alone: the page tabs, the choice
+// buttons (a first click shows a choice, a second writes it), the arrows
+// and the row names, the volume gauge and its plus and minus buttons, the
+// brightness slider's buttons, the camera slider's drag and its
+// confirmation, the shortcut rows' key page; left with the right button,
+// saved through the question's button; then the reset button restores
+// every option and the return button saves them. The options are reached
+// and left through the title's menus with the mouse.
+TEST_F(OptionsPlayTest, TheMouseChangesSavesAndRestoresEveryOption) {
+  OpenOptionsWithMouse();
+  const ConfigParameter entry = Live();
   const Config* options = Options();
-  const char* layout = Config::kPackageName;
-
-  // Basic row 1 (stored 1): the first choice shown by a click, written by
-  // a second.
-  ASSERT_EQ(Live().Get(1), 1);
-  Click(ChoiceX(0), RowY(1));
-  EXPECT_EQ(options->GetCursor(), 1);
-  EXPECT_EQ(options->GetChoice(), 0);
-  EXPECT_EQ(Live().Get(1), 1) << "shown only";
-  Click(ChoiceX(0), RowY(1));
-  EXPECT_EQ(Live().Get(1), 0);
-  // The wheel scrolls the basic list; row 20's second choice opens the
-  // camera slider, whose plus button and OK set the zoom.
-  for (int i = 0; i < 16 && options->GetTop() < 16; ++i) {
-    MoveTo(NameX(), RowY(3));
-    ts::PushWheel(window_, -1);
-    Frame();
-    Frame();
+  for (int32_t page = 0; page < ConfigRows::kPageCount; ++page) {
+    SCOPED_TRACE(page);
+    if (page > 0) Click(TabX(page), TabY());
+    ASSERT_EQ(options->GetPage(), page);
+    for (int32_t row = ConfigRows::FirstRow(page); row < ConfigRows::RowCount(page); ++row) {
+      SCOPED_TRACE(row);
+      const size_t at = ConfigRows::ByteOf(page, row);
+      const uint8_t before = Live().Get(at);
+      const float y = RowY(ShowRow(row));
+      const int32_t stored = ConfigRows::StoredChoice(Live(), page, row);
+      if (page == ConfigRows::kDisplay) {
+        ClickButton(ConfigSlider::kPackageName, ConfigSlider::kPackageName, "MinusButton");
+        EXPECT_EQ(Live().Get(at), before - 1);
+        ClickButton(ConfigSlider::kPackageName, ConfigSlider::kPackageName, "MinusButton");
+      } else if (page == ConfigRows::kSound && row < 3) {
+        // A gauge segment sets its volume; the last row steps with its
+        // buttons.
+        if (row < 2) {
+          const int32_t volume = stored == 4 ? 6 : 4;
+          Click(SegmentX(volume), y);
+          EXPECT_EQ(Live().Get(at), volume);
+        } else {
+          const bool atTop = stored == ConfigRows::kVolumeMax;
+          Click(atTop ? LeftArrowX() : RightArrowX(), y);
+          EXPECT_EQ(Live().Get(at), atTop ? stored - 1 : stored + 1);
+        }
+      } else if (page == ConfigRows::kBasic && row == ConfigRows::kCameraRow) {
+        // The zoom's second choice opens the slider; its cursor dragged to
+        // the middle of the gauge, then its OK button.
+        ASSERT_EQ(stored, 0) << "the default zoom";
+        Click(ChoiceX(1), y);
+        Click(ChoiceX(1), y);
+        ASSERT_EQ(options->GetState(), Config::kCameraSlider);
+        const LayoutAnime::Rect cursor = ButtonRect(ConfigSlider::kPackageName, "cursol_gauge");
+        Drag((cursor.left + cursor.right) / 2.0f, (cursor.top + cursor.bottom) / 2.0f,
+             options->GetSlider().GetOrigin() + ConfigSlider::kGaugeLength * 0.505f);
+        EXPECT_EQ(options->GetSlider().GetValue(), 50);
+        ClickButton(Config::kPackageName, Config::kPackageName, "CameraOKButton");
+        ASSERT_EQ(options->GetState(), Config::kPageInput);
+        EXPECT_EQ(Live().Get(ConfigParameter::kCamera), 50) << "50 %, without the default mark";
+      } else if ((page == ConfigRows::kController && row >= 2) ||
+                 (page == ConfigRows::kPc && row == ConfigRows::kResolutionRow)) {
+        // The right arrow shows the next value, a click on the name
+        // writes it.
+        Click(RightArrowX(), y);
+        EXPECT_EQ(options->GetChoice(), ConfigRows::StepChoice(page, row, stored, 1));
+        EXPECT_EQ(Live().Get(at), before) << "shown only";
+        Click(NameX(), y);
+        if (page == ConfigRows::kController && row >= 4) {
+          // The shortcut rows open the key page; unchanged, the right
+          // button leaves it.
+          const ConfigKeyboard& keys = options->GetKeyPage();
+          ASSERT_TRUE(RunUntil([&] { return keys.GetState() == ConfigKeyboard::kInput; }));
+          Click(960.0f, 540.0f, SDL_BUTTON_RIGHT);
+          ASSERT_TRUE(RunUntil([&] { return options->GetState() == Config::kPageInput; }));
+        }
+      } else {
+        const int32_t choice = stored == 0 ? 1 : 0;
+        Click(ChoiceX(choice), y);
+        EXPECT_EQ(options->GetCursor(), row);
+        EXPECT_EQ(options->GetChoice(), choice);
+        EXPECT_EQ(Live().Get(at), before) << "shown only";
+        Click(ChoiceX(choice), y);
+      }
+      EXPECT_NE(Live().Get(at), before) << "written";
+    }
   }
-  ASSERT_EQ(options->GetTop(), 16);
-  Click(ChoiceX(1), RowY(4));
-  Click(ChoiceX(1), RowY(4));
-  ASSERT_EQ(options->GetState(), Config::kCameraSlider);
-  ClickButton(ConfigSlider::kPackageName, ConfigSlider::kPackageName, "PlusButton");
-  EXPECT_EQ(options->GetSlider().GetValue(), 36);
-  ClickButton(Config::kPackageName, layout, "CameraOKButton");
-  ASSERT_EQ(options->GetState(), Config::kPageInput);
-  EXPECT_EQ(Live().Get(ConfigParameter::kCamera), 36);
-
-  // Controller: the search-unit row's right arrow and a click on its name.
-  Click(TabX(1), TabY());
-  ASSERT_EQ(options->GetPage(), ConfigRows::kController);
-  const uint8_t search = Live().Get(ConfigParameter::kControllerOffset + 2);
-  Click(RightArrowX(), RowY(2));
-  Click(NameX(), RowY(2));
-  EXPECT_EQ(Live().Get(ConfigParameter::kControllerOffset + 2), (search + 1) % 4);
-
-  // Sound: the gauge's fourth segment, and the minus button.
-  Click(TabX(2), TabY());
-  ASSERT_EQ(options->GetPage(), ConfigRows::kSound);
-  const float segmentX = LayoutSample::kConfigListX + LayoutSample::kConfigChoiceX + 56.0f +
-                         3.5f * LayoutSample::kConfigSegmentStep;
-  Click(segmentX, RowY(1));
-  EXPECT_EQ(Live().Get(ConfigParameter::kVoiceVolume), 4);
-  Click(LeftArrowX(), RowY(0));
-  EXPECT_EQ(Live().Get(ConfigParameter::kMusicVolume),
-            SystemBuffer::ConfigParameter().Get(ConfigParameter::kMusicVolume) - 1);
-
-  // Display: the slider's minus button; PC: the page arrow, the
-  // resolution's left arrow and a click on the row's name.
-  Click(TabX(3), TabY());
-  ASSERT_EQ(options->GetPage(), ConfigRows::kDisplay);
-  const uint8_t level = Live().Get(ConfigParameter::kScreenLevel);
-  ClickButton(ConfigSlider::kPackageName, ConfigSlider::kPackageName, "MinusButton");
-  EXPECT_EQ(Live().Get(ConfigParameter::kScreenLevel), level - 1);
-  ClickButton(Config::kPackageName, layout, "list_cursor_R");
-  ASSERT_EQ(options->GetPage(), ConfigRows::kPc);
-  const uint8_t resolution = Live().Get(ConfigParameter::kResolution);
-  Click(LeftArrowX(), RowY(7));
-  Click(NameX(), RowY(7));
-  EXPECT_EQ(Live().Get(ConfigParameter::kResolution), (resolution + 17) % 18);
-
-  // The key page from the controller's first shortcut row: the second key
-  // of the fifth stick direction cleared by its clear cell (the list
-  // scrolled by the wheel first), saved with the save button.
-  Click(TabX(1), TabY());
-  Click(NameX(), RowY(4));
-  const ConfigKeyboard& keys = options->GetKeyPage();
-  ASSERT_TRUE(RunUntil([&] { return keys.GetState() == ConfigKeyboard::kInput; }));
-  ASSERT_NE(Input::GetStickBinding(4).secondary, 0);
-  for (int i = 0; i < 20 && keys.GetTop() < 3; ++i) {
-    MoveTo(400.0f, 300.0f);
-    ts::PushWheel(window_, -1);
-    Frame();
-    Frame();
-  }
-  ASSERT_EQ(keys.GetTop(), 3);
-  // Row 9 (stick direction 4), column 3: the clear cell of its second key.
-  const int visible = 9 - keys.GetTop();
-  Click(160.0f + 720.0f + 3.5f * LayoutSample::kKeyCellStep - 8.0f,
-        140.0f + 64.0f * static_cast<float>(visible) + 28.0f);
-  EXPECT_EQ(keys.GetStickKeys(4).secondary, 0);
-  ClickButton(ConfigKeyboard::kPackageName, ConfigKeyboard::kPackageName, "SaveButton");
-  ASSERT_TRUE(RunUntil([&] { return options->GetState() == Config::kPageInput; }));
-  EXPECT_EQ(Input::GetStickBinding(4).secondary, 0);
-
-  // Leave with the right button, saving through the question's first
-  // button.
   const ConfigParameter changed = Live();
+  EXPECT_FALSE(changed.IsEqual(&entry));
+
+  // The right button leaves; the question's first button saves.
   Click(960.0f, 540.0f, SDL_BUTTON_RIGHT);
   ASSERT_EQ(options->GetState(), Config::kSaveQuestion);
   ASSERT_TRUE(RunUntil([&] { return DialogWaiting(options->GetDialog()); }));
-  ClickButton(CommonLayout::CommonDialog::kPackageName, CommonLayout::CommonDialog::kPackageName,
-              "Btn1");
+  ClickDialogButton("Btn1");
   ASSERT_TRUE(RunUntil([this] { return TitleState() == Title::Title::kSubMenu; }));
   EXPECT_TRUE(HasSystemData());
   EXPECT_TRUE(Live().IsEqual(&changed));
 
-  // Back in: the reset button restores every option, the key page's reset
-  // every key.
-  Key(SDL_SCANCODE_RETURN);
+  // Back in: the reset button restores every option after the question;
+  // the return button leaves, saving them.
+  ClickMenuRow(0);
   ASSERT_TRUE(RunUntil([this] { return InOptionsState(Config::kPageInput); }));
   options = Options();
-  ClickButton(Config::kPackageName, layout, "ResetButton");
+  ClickButton(Config::kPackageName, Config::kPackageName, "ResetButton");
+  ASSERT_EQ(options->GetState(), Config::kDefaultsQuestion);
   ASSERT_TRUE(RunUntil([&] { return DialogWaiting(options->GetDialog()); }));
-  ClickButton(CommonLayout::CommonDialog::kPackageName, CommonLayout::CommonDialog::kPackageName,
-              "Btn1");
+  ClickDialogButton("Btn1");
   ASSERT_TRUE(RunUntil([&] { return options->GetState() == Config::kPageInput; }));
   const ConfigParameter defaults;
   EXPECT_TRUE(Live().IsEqual(&defaults));
-  Click(TabX(1), TabY());
-  Click(NameX(), RowY(4));
-  ASSERT_TRUE(RunUntil([&] { return options->GetKeyPage().GetState() == ConfigKeyboard::kInput; }));
-  ClickButton(Config::kPackageName, layout, "ResetButton");
-  ASSERT_TRUE(RunUntil([&] { return DialogWaiting(options->GetKeyPage().GetDialog()); }));
-  ClickButton(CommonLayout::CommonDialog::kPackageName, CommonLayout::CommonDialog::kPackageName,
-              "Btn1");
-  ASSERT_TRUE(RunUntil([&] { return options->GetKeyPage().GetState() == ConfigKeyboard::kInput; }));
-  ClickButton(ConfigKeyboard::kPackageName, ConfigKeyboard::kPackageName, "SaveButton");
-  ASSERT_TRUE(RunUntil([&] { return options->GetState() == Config::kPageInput; }));
-  EXPECT_EQ(Input::GetStickBinding(4), Input::GetDefaultStickBinding(4));
-  ClickButton(Config::kPackageName, layout, "return_button");
-  ASSERT_TRUE(RunUntil([&] { return DialogWaiting(Options()->GetDialog()); }));
-  ClickButton(CommonLayout::CommonDialog::kPackageName, CommonLayout::CommonDialog::kPackageName,
-              "Btn1");
+  ClickButton(Config::kPackageName, Config::kPackageName, "return_button");
+  ASSERT_EQ(options->GetState(), Config::kSaveQuestion);
+  ASSERT_TRUE(RunUntil([&] { return DialogWaiting(options->GetDialog()); }));
+  ClickDialogButton("Btn1");
   ASSERT_TRUE(RunUntil([this] { return TitleState() == Title::Title::kSubMenu; }));
   EXPECT_TRUE(Live().IsEqual(&defaults));
+  // The right button goes on back through the title's menus.
+  Click(960.0f, 540.0f, SDL_BUTTON_RIGHT);
+  EXPECT_EQ(TitleState(), Title::Title::kMainMenu);
+}
+
+// The key page with the mouse alone: a picked key cell waits for a key
+// and the right button puts its key back; the clear cells clear keys; a
+// button left without a key keeps the page open with a notice; the reset
+// button restores the default keys; the save button writes and saves the
+// keys, the cancel button asks to save a change.
+TEST_F(OptionsPlayTest, TheMouseClearsSavesAndRestoresKeys) {
+  OpenOptionsWithMouse();
+  const Config* options = Options();
+  const ConfigKeyboard& keys = options->GetKeyPage();
+  const auto openKeys = [&] {
+    Click(TabX(ConfigRows::kController), TabY());
+    ASSERT_EQ(options->GetPage(), ConfigRows::kController);
+    // Pointing at the first shortcut row makes it the cursor row; a click
+    // on its name opens the key page.
+    Click(NameX(), RowY(4));
+    ASSERT_TRUE(RunUntil([&] { return keys.GetState() == ConfigKeyboard::kInput; }));
+  };
+  openKeys();
+
+  // The accelerate button's only key cleared (row 15): saving is refused
+  // with a notice, and the reset button's defaults give it back.
+  const int accelerate = 6;
+  ASSERT_EQ(Input::GetKeyBinding(Input::kAccelerate).secondary, 0);
+  ClickKeyCell(15, 1);
+  EXPECT_EQ(keys.GetButtonKeys(accelerate).primary, 0);
+  ClickButton(ConfigKeyboard::kPackageName, ConfigKeyboard::kPackageName, "SaveButton");
+  ASSERT_EQ(keys.GetState(), ConfigKeyboard::kMissingKey);
+  ASSERT_TRUE(RunUntil([&] { return DialogWaiting(keys.GetDialog()); }));
+  ClickDialogButton("Btn1");
+  ASSERT_TRUE(RunUntil([&] { return keys.GetState() == ConfigKeyboard::kInput; }));
+  ClickButton(Config::kPackageName, Config::kPackageName, "ResetButton");
+  ASSERT_TRUE(RunUntil([&] { return DialogWaiting(keys.GetDialog()); }));
+  ClickDialogButton("Btn1");
+  ASSERT_TRUE(RunUntil([&] { return keys.GetState() == ConfigKeyboard::kInput; }));
+  EXPECT_EQ(keys.GetButtonKeys(accelerate), Input::GetDefaultKeyBinding(Input::kAccelerate));
+
+  // A key cell picked waits for a key; the right button puts its key back.
+  ClickKeyCell(9, 0);
+  ASSERT_EQ(keys.GetState(), ConfigKeyboard::kWaitKey);
+  Click(960.0f, 540.0f, SDL_BUTTON_RIGHT);
+  ASSERT_TRUE(RunUntil([&] { return keys.GetState() == ConfigKeyboard::kInput; }));
+  EXPECT_EQ(keys.GetStickKeys(4), Input::GetDefaultStickBinding(4));
+
+  // The second keys of the right stick's four directions (rows 9..12)
+  // cleared, then saved with the save button.
+  for (int direction = 4; direction < 8; ++direction) {
+    SCOPED_TRACE(direction);
+    ASSERT_NE(keys.GetStickKeys(direction).secondary, 0);
+    ClickKeyCell(5 + direction, 3);
+    EXPECT_EQ(keys.GetStickKeys(direction).secondary, 0);
+    EXPECT_EQ(keys.GetStickKeys(direction).primary,
+              Input::GetDefaultStickBinding(direction).primary);
+  }
+  ClickButton(ConfigKeyboard::kPackageName, ConfigKeyboard::kPackageName, "SaveButton");
+  ASSERT_TRUE(RunUntil([&] { return options->GetState() == Config::kPageInput; }));
+  for (int direction = 4; direction < 8; ++direction)
+    EXPECT_EQ(Input::GetStickBinding(direction).secondary, 0) << direction;
+  EXPECT_TRUE(HasSystemData());
+
+  // Again: the reset button's defaults, kept through the cancel button's
+  // question.
+  openKeys();
+  ClickButton(Config::kPackageName, Config::kPackageName, "ResetButton");
+  ASSERT_TRUE(RunUntil([&] { return DialogWaiting(keys.GetDialog()); }));
+  ClickDialogButton("Btn1");
+  ASSERT_TRUE(RunUntil([&] { return keys.GetState() == ConfigKeyboard::kInput; }));
+  ClickButton(ConfigKeyboard::kPackageName, ConfigKeyboard::kPackageName, "CancelButton");
+  ASSERT_TRUE(RunUntil([&] { return keys.GetState() == ConfigKeyboard::kSaveQuestion; }));
+  ASSERT_TRUE(RunUntil([&] { return DialogWaiting(keys.GetDialog()); }));
+  ClickDialogButton("Btn1");
+  ASSERT_TRUE(RunUntil([&] { return options->GetState() == Config::kPageInput; }));
+  for (int direction = 0; direction < Input::kStickBindingCount; ++direction)
+    EXPECT_EQ(Input::GetStickBinding(direction), Input::GetDefaultStickBinding(direction));
+  for (uint32_t mask : ConfigKeyboard::kButtonMasks)
+    EXPECT_EQ(Input::GetKeyBinding(mask), Input::GetDefaultKeyBinding(mask)) << mask;
+
+  // The options themselves are unchanged: the return button leaves at once.
+  ClickButton(Config::kPackageName, Config::kPackageName, "return_button");
+  EXPECT_EQ(options->GetState(), Config::kFadeOut);
+  ASSERT_TRUE(RunUntil([this] { return TitleState() == Title::Title::kSubMenu; }));
 }
 
 // Every label the options and the key page show is in the sample string
