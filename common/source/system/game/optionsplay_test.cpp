@@ -79,6 +79,7 @@ class OptionsPlayTest : public ::testing::Test {
       title_ = new TitleMainTask;
       return title_;
     });
+    initialized_ = true;
     GameInitialize();
     ASSERT_FALSE(Game::IsQuitFlagSet()) << "start-up failed";
     started_ = true;
@@ -87,10 +88,10 @@ class OptionsPlayTest : public ::testing::Test {
     ts::PushFocus(window_, true);
   }
   void TearDown() override {
-    if (started_) {
-      GameEndLoop();
-      GameFinalize();
-    }
+    // As the game does: the teardown after a pass, the shutdown after any
+    // start-up, also a failed one.
+    if (started_) GameEndLoop();
+    if (initialized_) GameFinalize();
     SetRootTaskFactory(nullptr);
     Live().Reset();
     RestoreDefaultKeys();
@@ -314,6 +315,7 @@ class OptionsPlayTest : public ::testing::Test {
   testsupport::TempDataHome home_;
   dav::filesystem::test::TempFolder folder_;
   char previous_[4096] = {};
+  bool initialized_ = false;
   bool started_ = false;
   TitleMainTask* title_ = nullptr;
   SDL_Window* window_ = nullptr;
