@@ -92,6 +92,9 @@ class OptionsPlayTest : public ::testing::Test {
     // start-up, also a failed one.
     if (started_) GameEndLoop();
     if (initialized_) GameFinalize();
+    // The shutdown released the layout manager's texture cache; the next
+    // test finds it as the program starts with it.
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     SetRootTaskFactory(nullptr);
     Live().Reset();
     RestoreDefaultKeys();
@@ -325,7 +328,7 @@ class OptionsPlayTest : public ::testing::Test {
 // then every option restored to its default and saved again. Backspace
 // always leads back to the system menu.
 TEST_F(OptionsPlayTest, TheKeyboardChangesSavesAndRestoresEveryOption) {
-  OpenOptionsWithKeys();
+  ASSERT_NO_FATAL_FAILURE(OpenOptionsWithKeys());
   const ConfigParameter entry = Live();
   const Config* options = Options();
   // Every option row: Right shows the next value, Return writes it (the
@@ -378,7 +381,7 @@ TEST_F(OptionsPlayTest, TheKeyboardChangesSavesAndRestoresEveryOption) {
   EXPECT_FALSE(changed.IsEqual(&entry));
   EXPECT_EQ(Live().Get(ConfigParameter::kCamera), 40) << "35 + 5, without the default mark";
 
-  LeaveWithKeys(SDL_SCANCODE_RETURN);
+  ASSERT_NO_FATAL_FAILURE(LeaveWithKeys(SDL_SCANCODE_RETURN));
   EXPECT_TRUE(HasSystemData());
   EXPECT_TRUE(Live().IsEqual(&changed));
 
@@ -393,7 +396,7 @@ TEST_F(OptionsPlayTest, TheKeyboardChangesSavesAndRestoresEveryOption) {
   ASSERT_TRUE(RunUntil([this] { return InOptionsState(Config::kPageInput); }));
   const ConfigParameter defaults;
   EXPECT_TRUE(Live().IsEqual(&defaults));
-  LeaveWithKeys(SDL_SCANCODE_RETURN);
+  ASSERT_NO_FATAL_FAILURE(LeaveWithKeys(SDL_SCANCODE_RETURN));
   EXPECT_TRUE(Live().IsEqual(&defaults));
 
   // Leaving without a change asks nothing.
@@ -411,7 +414,7 @@ TEST_F(OptionsPlayTest, TheKeyboardChangesSavesAndRestoresEveryOption) {
 // button, saved into the input module; then the defaults restored and
 // saved.
 TEST_F(OptionsPlayTest, TheKeyboardAssignsSavesAndRestoresKeys) {
-  OpenOptionsWithKeys();
+  ASSERT_NO_FATAL_FAILURE(OpenOptionsWithKeys());
   const Config* options = Options();
   Key(SDL_SCANCODE_E);
   for (int i = 0; i < 4; ++i) Key(SDL_SCANCODE_DOWN);
@@ -461,7 +464,7 @@ TEST_F(OptionsPlayTest, TheKeyboardAssignsSavesAndRestoresKeys) {
 // every option and the return button saves them. The options are reached
 // and left through the title's menus with the mouse.
 TEST_F(OptionsPlayTest, TheMouseChangesSavesAndRestoresEveryOption) {
-  OpenOptionsWithMouse();
+  ASSERT_NO_FATAL_FAILURE(OpenOptionsWithMouse());
   const ConfigParameter entry = Live();
   const Config* options = Options();
   for (int32_t page = 0; page < ConfigRows::kPageCount; ++page) {
@@ -572,7 +575,7 @@ TEST_F(OptionsPlayTest, TheMouseChangesSavesAndRestoresEveryOption) {
 // button restores the default keys; the save button writes and saves the
 // keys, the cancel button asks to save a change.
 TEST_F(OptionsPlayTest, TheMouseClearsSavesAndRestoresKeys) {
-  OpenOptionsWithMouse();
+  ASSERT_NO_FATAL_FAILURE(OpenOptionsWithMouse());
   const Config* options = Options();
   const ConfigKeyboard& keys = options->GetKeyPage();
   const auto openKeys = [&] {
@@ -583,7 +586,7 @@ TEST_F(OptionsPlayTest, TheMouseClearsSavesAndRestoresKeys) {
     Click(NameX(), RowY(4));
     ASSERT_TRUE(RunUntil([&] { return keys.GetState() == ConfigKeyboard::kInput; }));
   };
-  openKeys();
+  ASSERT_NO_FATAL_FAILURE(openKeys());
 
   // The accelerate button's only key cleared (row 15): saving is refused
   // with a notice, and the reset button's defaults give it back.
@@ -627,7 +630,7 @@ TEST_F(OptionsPlayTest, TheMouseClearsSavesAndRestoresKeys) {
 
   // Again: the reset button's defaults, kept through the cancel button's
   // question.
-  openKeys();
+  ASSERT_NO_FATAL_FAILURE(openKeys());
   ClickButton(Config::kPackageName, Config::kPackageName, "ResetButton");
   ASSERT_TRUE(RunUntil([&] { return DialogWaiting(keys.GetDialog()); }));
   ClickDialogButton("Btn1");
