@@ -1576,57 +1576,221 @@ Pb::LayoutManager BuildQuestListLayout() {
 
 // ---- Options menu ----------------------------------------------------------
 
-// One list of the options menu: a loop of `rows` rows 64 apart, each with a
-// plate button, the row's name and its shown choice.
-void AddConfigList(Pb::BaseItem* parent, const char* loopName, const char* prefix, int rows,
-                   float y) {
-  Pb::BaseItem* loop = AddLoop(parent, loopName, 0.0f, y, 64.0f);
-  FillRecords(loop->mutable_folder_item()->mutable_loop_item()->mutable_loop_parameter(),
-              [rows](Pb::LoopParameter* p, int) { p->set_count(rows); });
-  const std::string name(prefix);
-  AddPlateButton(loop, (name + "RowButton").c_str(), 0.0f, 0.0f, 1100.0f, 56.0f);
-  MakeText(AddItem(loop, Pb::Text, (name + "ItemName").c_str(), 20.0f, 4.0f), "",
-           Pb::FACE_MAIN_SMALL);
-  MakeText(AddItem(loop, Pb::Text, (name + "ChoiceText").c_str(), 640.0f, 4.0f), "",
-           Pb::FACE_MAIN_SMALL);
+// A plate button of the options menu whose state plates add nothing to the
+// button's priority (priorities add up along the tree): the labels, marks
+// and glyphs that follow it in the layout are drawn over its plate.
+Pb::BaseItem* AddConfigPlateButton(Pb::BaseItem* parent, const char* name, float x, float y,
+                                   float width, float height) {
+  Pb::BaseItem* button = AddPlateButton(parent, name, x, y, width, height);
+  for (Pb::BaseItem& view : *button->mutable_children()) {
+    for (Pb::BaseParameter& record : *view.mutable_base_parameter()->mutable_parameters())
+      record.mutable_priority()->set_constant(0);
+    for (Pb::BaseItem& plate : *view.mutable_children())
+      for (Pb::BaseParameter& record : *plate.mutable_base_parameter()->mutable_parameters())
+        record.mutable_priority()->set_constant(0);
+  }
+  return button;
+}
+
+// A text of the options menu in a box `width` wide, left-aligned (names
+// and descriptions) or centred; a label too wide for its box keeps its
+// size so that the marquee can slide it.
+Pb::BaseItem* AddConfigText(Pb::BaseItem* parent, const char* name, float x, float y, float width,
+                            bool centred = false) {
+  Pb::BaseItem* text = AddItem(parent, Pb::Text, name, x, y);
+  MakeText(text, "", Pb::FACE_MAIN_SMALL);
+  for (Pb::TextParameter& p : *text->mutable_texture_holder_item()
+                                   ->mutable_text_item()
+                                   ->mutable_text_parameter()
+                                   ->mutable_parameters()) {
+    SetSize(p.mutable_box_size(), width, 48.0f);
+    p.set_align_x(centred ? Pb::ALIGN_HMIDDLE : Pb::ALIGN_LEFT);
+    p.set_fit_x(centred ? Pb::FIT_SHRINK : Pb::FIT_NONE);
+  }
+  return text;
+}
+
+// Words of the layout's own in a box `width` wide: the sign of a button
+// that shows no words (the page arrows, the return and close buttons),
+// centred, or a fixed label.
+void AddConfigWords(Pb::BaseItem* parent, const char* name, float x, float y, float width,
+                    const char* words, bool centred = true) {
+  Pb::BaseItem* text = AddConfigText(parent, name, x, y, width, centred);
+  for (Pb::TextParameter& p : *text->mutable_texture_holder_item()
+                                   ->mutable_text_item()
+                                   ->mutable_text_parameter()
+                                   ->mutable_parameters())
+    p.set_text(words);
+}
+
+// A loop of `rows` rows, kConfigRowStep apart.
+Pb::BaseItem* AddConfigLoop(Pb::BaseItem* parent, const char* name, float x, float y, int rows,
+                            float stepX = 0.0f, float stepY = kConfigRowStep) {
+  Pb::BaseItem* loop = AddLoop(parent, name, x, y, stepY);
+  // One record per animation, as AddLoop made them.
+  for (Pb::LoopParameter& p : *loop->mutable_folder_item()
+                                   ->mutable_loop_item()
+                                   ->mutable_loop_parameter()
+                                   ->mutable_parameters()) {
+    p.set_count(rows);
+    SetVec2(p.mutable_interval(), stepX, stepY);
+  }
+  return loop;
+}
+
+// The row of a list: its plate button under its name (hovering it moves
+// the cursor there, a click decides the cursor row) and the name.
+void AddConfigRow(Pb::BaseItem* loop, const std::string& prefix) {
+  AddConfigPlateButton(loop, (prefix + "RowButton").c_str(), 0.0f, 0.0f, kConfigChoiceX - 20.0f,
+                       kConfigRowHeight);
+  AddConfigText(loop, (prefix + "ItemName").c_str(), 20.0f, 4.0f, kConfigNameWidth);
+}
+
+// The choice buttons of a row: a loop of up to four buttons with a label
+// each, and the mark of the stored choice.
+void AddConfigChoices(Pb::BaseItem* loop, const std::string& prefix) {
+  Pb::BaseItem* choices = AddConfigLoop(loop, (prefix + "ChoiceLoop").c_str(), kConfigChoiceX, 4.0f,
+                                        4, kConfigChoiceStep, 0.0f);
+  AddConfigPlateButton(choices, (prefix + "ChoiceButton").c_str(), 0.0f, 0.0f, kConfigChoiceWidth,
+                       kConfigRowHeight - 8.0f);
+  Pb::BaseItem* mark = AddItem(choices, Pb::Folder, (prefix + "ChoiceMark").c_str());
+  SetItemRgb(
+      AddRect(mark, (prefix + "ChoiceMarkRect").c_str(), 0.0f, 40.0f, kConfigChoiceWidth, 4.0f),
+      0xFFE040u);
+  AddConfigText(choices, (prefix + "ChoiceText").c_str(), 0.0f, 0.0f, kConfigChoiceWidth, true);
+}
+
+// A value with arrows on both sides (`prefix` "SearchUnit", "Shortcut",
+// "Resolution", "Sound"): "<prefix>LeftButton", "<prefix>Text",
+// "<prefix>RightButton", and "IsVisible<prefix>ChoiceMark" while the value
+// shown is not the stored one.
+void AddConfigArrows(Pb::BaseItem* parent, const std::string& prefix, const char* left,
+                     const char* right) {
+  AddConfigPlateButton(parent, left, kConfigChoiceX, 4.0f, 48.0f, 48.0f);
+  AddConfigWords(parent, (prefix + "LeftSign").c_str(), kConfigChoiceX, 4.0f, 48.0f, "<");
+  AddConfigText(parent, (prefix + "Text").c_str(), kConfigChoiceX + 56.0f, 4.0f, 400.0f, true);
+  AddConfigPlateButton(parent, right, kConfigChoiceX + 464.0f, 4.0f, 48.0f, 48.0f);
+  AddConfigWords(parent, (prefix + "RightSign").c_str(), kConfigChoiceX + 464.0f, 4.0f, 48.0f, ">");
+  Pb::BaseItem* mark =
+      AddItem(parent, Pb::Folder, ("IsVisible" + prefix + "ChoiceMark").c_str(), 0.0f, 0.0f);
+  SetItemRgb(AddRect(mark, (prefix + "ChoiceMarkRect").c_str(), kConfigChoiceX + 520.0f, 16.0f,
+                     24.0f, 24.0f),
+             0xFFE040u);
 }
 
 Pb::LayoutManager BuildConfigLayout() {
+  // One still animation: the lists' loops keep every node in place.
+  const AnimationScope still(1, kSampleDuration);
   Pb::LayoutManager manager;
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
   root->mutable_folder_item()->mutable_root_item();
-  SetItemRgb(AddRect(root, "ConfigBG", 0.0f, 0.0f, 1920.0f, 1080.0f), 0x101830u);
-  Pb::BaseItem* main = AddItem(root, Pb::Folder, "ConfigMain", 160.0f, 140.0f);
-  Pb::BaseItem* tabs = AddLoop(main, "CategoryLoop", 0.0f, 0.0f, 0.0f);
-  FillRecords(tabs->mutable_folder_item()->mutable_loop_item()->mutable_loop_parameter(),
-              [](Pb::LoopParameter* p, int) {
-                p->set_count(5);
-                SetVec2(p->mutable_interval(), 300.0f, 0.0f);
-              });
-  AddPlateButton(tabs, "CategoryButton", 0.0f, 0.0f, 280.0f, 56.0f);
-  MakeText(AddItem(tabs, Pb::Text, "CategoryText", 0.0f, 4.0f), "", Pb::FACE_MAIN_SMALL);
+  // A panel over the menu background animation (full screen on the map,
+  // which has no such animation).
+  SetItemRgb(AddRect(root, "ConfigBG", 120.0f, 100.0f, 1680.0f, 900.0f), kConfigBackground);
+  SetItemRgb(AddRect(AddItem(root, Pb::Folder, "IsMap"), "MapBG", 0.0f, 0.0f, 1920.0f, 1080.0f),
+             kConfigBackground);
+  Pb::BaseItem* main = AddItem(root, Pb::Folder, "ConfigMain", kConfigListX, kConfigListY);
+  // The page tabs between the page arrows.
+  Pb::BaseItem* tabs = AddConfigLoop(main, "CategoryLoop", 60.0f, 0.0f, 5, 300.0f, 0.0f);
+  AddConfigPlateButton(tabs, "CategoryButton", 0.0f, 0.0f, 280.0f, 56.0f);
+  AddConfigText(tabs, "CategoryText", 0.0f, 4.0f, 280.0f, true);
+  AddConfigPlateButton(main, "list_cursor_L", 0.0f, 4.0f, 48.0f, 48.0f);
+  AddConfigWords(main, "list_cursor_L_sign", 0.0f, 4.0f, 48.0f, "<");
+  AddConfigPlateButton(main, "list_cursor_R", 1560.0f, 4.0f, 48.0f, 48.0f);
+  AddConfigWords(main, "list_cursor_R_sign", 1560.0f, 4.0f, 48.0f, ">");
   Pb::BaseItem* pages = AddSwitch(main, "ListSwitch", 5);
-  AddConfigList(pages->mutable_children(0), "BasicLoop", "Basic", 8, 100.0f);
-  AddConfigList(pages->mutable_children(1), "ControllerLoop", "Controller", 8, 100.0f);
-  AddConfigList(pages->mutable_children(2), "SoundLoop", "Sound", 3, 100.0f);
-  AddConfigList(pages->mutable_children(2), "EditBgmLoop", "EditBgm", 2, 300.0f);
-  AddConfigList(pages->mutable_children(3), "DisplayLoop", "Display", 1, 100.0f);
-  AddConfigList(pages->mutable_children(4), "PCSettingLoop", "PC", 8, 100.0f);
-  Pb::BaseItem* camera = AddItem(root, Pb::Folder, "ConfigCamera", 160.0f, 240.0f);
-  MakeText(AddItem(camera, Pb::Text, "CameraValue", 0.0f, 0.0f), "", Pb::FACE_MAIN_MEDIUM);
+  // Basic: 8 of its 24 rows at a time.
+  Pb::BaseItem* basic =
+      AddConfigLoop(pages->mutable_children(0), "BasicLoop", 0.0f, kConfigFirstRowY, 8);
+  AddConfigRow(basic, "Basic");
+  AddConfigChoices(basic, "Basic");
+  // Controller: the two choice rows, the two search-unit rows and the four
+  // shortcut rows.
+  Pb::BaseItem* controller =
+      AddConfigLoop(pages->mutable_children(1), "ControllerLoop", 0.0f, kConfigFirstRowY, 2);
+  AddConfigRow(controller, "Controller");
+  AddConfigChoices(controller, "Controller");
+  Pb::BaseItem* search = AddConfigLoop(pages->mutable_children(1), "SearchUnitLoop", 0.0f,
+                                       kConfigFirstRowY + 2 * kConfigRowStep, 2);
+  AddConfigRow(search, "SearchUnit");
+  AddConfigArrows(search, "SearchUnit", "SearchUnitLeftButton", "SearchUnitRightButton");
+  Pb::BaseItem* shortcuts = AddConfigLoop(pages->mutable_children(1), "ShortcutLoop", 0.0f,
+                                          kConfigFirstRowY + 4 * kConfigRowStep, 4);
+  AddConfigRow(shortcuts, "Shortcut");
+  AddConfigArrows(shortcuts, "Shortcut", "ShortcutLeftButton", "ShortcutRightButton");
+  // The menu names neither search-unit row and gives the four shortcut
+  // rows one name: the layout's own words tell them apart (in a folder, so
+  // that they sit as deep as the rows' labels, over the rows' plates).
+  Pb::BaseItem* names = AddItem(pages->mutable_children(1), Pb::Folder, "ControllerRowNames");
+  const char* const searchNames[2] = {"First search button", "Second search button"};
+  for (int row = 0; row < 2; ++row)
+    AddConfigWords(names, ("SearchUnitName" + std::to_string(row)).c_str(), 20.0f,
+                   kConfigFirstRowY + static_cast<float>(2 + row) * kConfigRowStep + 4.0f,
+                   kConfigNameWidth, searchNames[row], false);
+  for (int row = 0; row < 4; ++row)
+    AddConfigWords(names, ("ShortcutNumber" + std::to_string(row)).c_str(),
+                   kConfigNameWidth - 60.0f,
+                   kConfigFirstRowY + static_cast<float>(4 + row) * kConfigRowStep + 4.0f, 48.0f,
+                   std::to_string(row + 1).c_str());
+  // Sound: the three volumes with their gauges and the two music switches.
+  Pb::BaseItem* sound =
+      AddConfigLoop(pages->mutable_children(2), "SoundLoop", 0.0f, kConfigFirstRowY, 3);
+  AddConfigRow(sound, "Sound");
+  AddConfigPlateButton(sound, "SoundMinusButton", kConfigChoiceX, 4.0f, 48.0f, 48.0f);
+  AddConfigWords(sound, "SoundMinusSign", kConfigChoiceX, 4.0f, 48.0f, "-");
+  AddConfigPlateButton(sound, "SoundPlusButton", kConfigChoiceX + 464.0f, 4.0f, 48.0f, 48.0f);
+  AddConfigWords(sound, "SoundPlusSign", kConfigChoiceX + 464.0f, 4.0f, 48.0f, "+");
+  AddConfigText(sound, "SoundText", kConfigChoiceX + 520.0f, 4.0f, 80.0f, true);
+  Pb::BaseItem* volume = AddItem(pages->mutable_children(2), Pb::Folder, "Volume",
+                                 kConfigChoiceX + 56.0f, kConfigFirstRowY + 8.0f);
+  Pb::BaseItem* gauges = AddConfigLoop(volume, "GaugeLoop", 0.0f, 0.0f, 3);
+  Pb::BaseItem* segments =
+      AddConfigLoop(gauges, "VolumeLoop", 0.0f, 0.0f, 10, kConfigSegmentStep, 0.0f);
+  AddConfigPlateButton(segments, "VolumeButton", 0.0f, 0.0f, kConfigSegmentStep - 4.0f, 40.0f);
+  Pb::BaseItem* enabled = AddItem(segments, Pb::Folder, "IsEnable");
+  SetItemRgb(AddRect(enabled, "VolumeSegment", 4.0f, 6.0f, kConfigSegmentStep - 12.0f, 28.0f),
+             kConfigVolumeColour);
+  Pb::BaseItem* music = AddConfigLoop(pages->mutable_children(2), "EditBgmLoop", 0.0f,
+                                      kConfigFirstRowY + 3 * kConfigRowStep, 2);
+  AddConfigRow(music, "EditBgm");
+  AddConfigChoices(music, "EditBgm");
+  // Display: the brightness row (its slider is "configSlider") and the
+  // unit picture as a preview.
+  Pb::BaseItem* display =
+      AddConfigLoop(pages->mutable_children(3), "DisplayLoop", 0.0f, kConfigFirstRowY, 1);
+  AddConfigRow(display, "Display");
+  MakeSprite(AddItem(pages->mutable_children(3), Pb::Sprite, "UnitTex", 1100.0f, kConfigFirstRowY),
+             kPanelTexture, 0.0f, 0.0f, 200.0f, 200.0f);
+  // PC: rows 1..8 (row 0 is a header); the resolution row has arrows.
+  Pb::BaseItem* pc =
+      AddConfigLoop(pages->mutable_children(4), "PCSettingLoop", 0.0f, kConfigFirstRowY, 8);
+  AddConfigRow(pc, "PC");
+  AddConfigChoices(pc, "PC");
+  Pb::BaseItem* resolution = AddItem(pc, Pb::Folder, "IsResolution");
+  AddConfigArrows(resolution, "Resolution", "ResolutionLeftButton", "ResolutionRightButton");
+  // The lists' scroll bar.
+  AddExternal(main, kScrollBarLayoutName, kConfigRowWidth + 24.0f, kConfigFirstRowY);
+  // The camera zoom: value, gauge, preview and the button that confirms.
+  Pb::BaseItem* camera = AddItem(root, Pb::Folder, "ConfigCamera", kConfigListX, 240.0f);
+  AddConfigText(camera, "CameraValue", 0.0f, 0.0f, 200.0f);
   SetItemRgb(AddRect(camera, "CameraGauge", 0.0f, 80.0f, 584.0f, 24.0f), 0x40A0FFu);
-  Pb::BaseItem* preview = AddItem(camera, Pb::Sprite, "CameraSettingSprite", 700.0f, 0.0f);
-  MakeSprite(preview, kPanelTexture, 0.0f, 0.0f, 32.0f, 32.0f);
-  Pb::BaseItem* detail = AddItem(root, Pb::Folder, "Detail", 160.0f, 760.0f);
-  MakeText(AddItem(detail, Pb::Text, "DetailItemName", 0.0f, 0.0f), "", Pb::FACE_MAIN_MEDIUM);
-  MakeText(AddItem(detail, Pb::Text, "DetailText", 0.0f, 60.0f), "", Pb::FACE_MAIN_SMALL);
+  MakeSprite(AddItem(camera, Pb::Sprite, "CameraSettingSprite", 900.0f, 0.0f), kPanelTexture, 0.0f,
+             0.0f, 32.0f, 32.0f);
+  AddConfigPlateButton(camera, "CameraOKButton", 0.0f, 520.0f, 280.0f, 56.0f);
+  AddConfigText(camera, "CameraOKText", 0.0f, 524.0f, 280.0f, true);
+  Pb::BaseItem* detail = AddItem(root, Pb::Folder, "Detail", kConfigListX, 760.0f);
+  AddConfigText(detail, "DetailItemName", 0.0f, 0.0f, 1100.0f);
+  AddConfigText(detail, "DetailText", 0.0f, 60.0f, 1100.0f);
   Pb::BaseItem* reset = AddItem(root, Pb::Folder, "IsVisibleResetButton", 1400.0f, 900.0f);
-  AddPlateButton(reset, "ResetButton", 0.0f, 0.0f, 320.0f, 56.0f);
+  AddConfigPlateButton(reset, "ResetButton", 0.0f, 0.0f, 320.0f, 56.0f);
+  AddConfigText(reset, "ResetText", 0.0f, 4.0f, 320.0f, true);
   Pb::BaseItem* information = AddItem(root, Pb::Folder, "IsVisibleInformation", 0.0f, 1020.0f);
   SetItemRgb(AddRect(information, "InformationBar", 0.0f, 0.0f, 1920.0f, 60.0f), 0x000000u);
-  AddItem(root, Pb::Folder, "IsMap");
-  AddPlateButton(root, "return_button", 1600.0f, 40.0f, 120.0f, 56.0f);
-  AddPlateButton(root, "Xmark_button", 1760.0f, 40.0f, 120.0f, 56.0f);
+  AddConfigText(information, "InformationText", 40.0f, 6.0f, 1840.0f);
+  AddConfigPlateButton(root, "return_button", 1600.0f, 40.0f, 120.0f, 56.0f);
+  AddConfigWords(root, "return_sign", 1600.0f, 44.0f, 120.0f, "\u00AB");
+  AddConfigPlateButton(root, "Xmark_button", 1760.0f, 40.0f, 120.0f, 56.0f);
+  AddConfigWords(root, "Xmark_sign", 1760.0f, 44.0f, 120.0f, "\u00D7");
   return manager;
 }
 
@@ -1636,30 +1800,64 @@ Pb::LayoutManager BuildConfigSliderLayout() {
   root->mutable_folder_item()->mutable_root_item();
   Pb::BaseItem* mark = AddItem(root, Pb::Folder, "IsVisibleChoiseMark");
   SetItemRgb(AddRect(mark, "ChoiceMark", 0.0f, 0.0f, 40.0f, 40.0f), 0xFFC060u);
-  AddPlateButton(root, "MinusButton", 44.0f, 0.0f, 40.0f, 40.0f);
+  AddConfigPlateButton(root, "MinusButton", 44.0f, 0.0f, 40.0f, 40.0f);
+  AddConfigWords(root, "MinusSign", 44.0f, -4.0f, 40.0f, "-");
   SetItemRgb(AddRect(root, "GaugeFrame", 90.0f, 8.0f, 764.0f, 24.0f), 0x303030u);
   SetItemRgb(AddRect(root, "GaugeRect", 90.0f, 8.0f, 764.0f, 24.0f), 0x40A0FFu);
-  AddPlateButton(root, "PlusButton", 860.0f, 0.0f, 40.0f, 40.0f);
+  AddConfigPlateButton(root, "PlusButton", 860.0f, 0.0f, 40.0f, 40.0f);
+  AddConfigWords(root, "PlusSign", 860.0f, -4.0f, 40.0f, "+");
   Pb::BaseItem* cursor = AddItem(root, Pb::Folder, "CursorExternal", 90.0f, 0.0f);
-  SetItemRgb(AddRect(cursor, "cursol_gauge", -6.0f, 0.0f, 12.0f, 40.0f), 0xFFFFFFu);
-  MakeText(AddItem(root, Pb::Text, "ValueText", 920.0f, -4.0f), "", Pb::FACE_MAIN_SMALL);
+  AddConfigPlateButton(cursor, "cursol_gauge", -12.0f, -4.0f, 24.0f, 48.0f);
+  AddConfigText(root, "ValueText", 920.0f, -4.0f, 120.0f);
   return manager;
 }
 
 Pb::LayoutManager BuildConfigKeyboardLayout() {
+  const AnimationScope still(1, kSampleDuration);
   Pb::LayoutManager manager;
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
   root->mutable_folder_item()->mutable_root_item();
-  SetItemRgb(AddRect(root, "KeyboardBG", 120.0f, 100.0f, 1680.0f, 880.0f), 0x182038u);
-  Pb::BaseItem* rows = AddLoop(root, "SettingLoop", 160.0f, 140.0f, 64.0f);
-  FillRecords(rows->mutable_folder_item()->mutable_loop_item()->mutable_loop_parameter(),
-              [](Pb::LoopParameter* p, int) { p->set_count(10); });
-  Pb::BaseItem* mark = AddItem(rows, Pb::Folder, "CursorMark");
-  SetItemRgb(AddRect(mark, "CursorPlate", 0.0f, 0.0f, 1600.0f, 56.0f), 0x406080u);
-  MakeText(AddItem(rows, Pb::Text, "ConfigContentsText", 20.0f, 4.0f), "", Pb::FACE_MAIN_SMALL);
-  MakeText(AddItem(rows, Pb::Text, "KeyText", 900.0f, 4.0f), "", Pb::FACE_MAIN_SMALL);
-  AddPlateButton(root, "SaveButton", 1100.0f, 900.0f, 280.0f, 56.0f);
-  AddPlateButton(root, "CancelButton", 1400.0f, 900.0f, 280.0f, 56.0f);
+  SetItemRgb(AddRect(root, "KeyboardBG", 120.0f, 100.0f, 1680.0f, 960.0f), 0x182038u);
+  Pb::BaseItem* rows = AddConfigLoop(root, "SettingLoop", 160.0f, 140.0f, 10);
+  // Every row: its plate (hovering it moves the cursor there) and a switch
+  // of its kind: 0 and 1 the two headings, 2 a setting.
+  AddConfigPlateButton(rows, "SettingRowButton", 0.0f, 0.0f, 1580.0f, kConfigRowHeight);
+  Pb::BaseItem* kinds = AddSwitch(rows, "SettingSwitch", 3);
+  AddConfigText(kinds->mutable_children(0), "SettingHeaderText", 20.0f, 4.0f, 700.0f);
+  AddConfigText(kinds->mutable_children(1), "ShortcutHeaderText", 20.0f, 4.0f, 700.0f);
+  Pb::BaseItem* setting = kinds->mutable_children(2);
+  Pb::BaseItem* cursor = AddItem(setting, Pb::Folder, "CursorMark");
+  AddExternal(cursor, "cursor_anime", -28.0f, 14.0f);
+  // The label, in a box narrower than the longest labels (the marquee
+  // slides those on the cursor row).
+  AddConfigText(setting, "ConfigContentsText", 80.0f, 4.0f, kKeyLabelWidth);
+  Pb::BaseItem* icons = AddSwitch(setting, "SettingIconSwitch", 3);
+  Pb::BaseItem* pad =
+      AddItem(icons->mutable_children(0), Pb::Controller, "ButtonIcon", 16.0f, 9.0f);
+  pad->mutable_controller_item()->set_button_id(Pb::CONTROLLER_BUTTON_1);
+  Pb::BaseItem* stick =
+      AddItem(icons->mutable_children(1), Pb::Controller, "StickIcon", 16.0f, 9.0f);
+  stick->mutable_controller_item()->set_button_id(Pb::CONTROLLER_BUTTON_1);
+  AddConfigText(icons->mutable_children(2), "KeyboardShortcutText", 80.0f, 4.0f, kKeyLabelWidth);
+  // The key cells: key, clear, key, clear.
+  Pb::BaseItem* cells = AddConfigLoop(setting, "ButtonLoop", 720.0f, 0.0f, 4, kKeyCellStep, 0.0f);
+  AddConfigPlateButton(cells, "SettingButton", 0.0f, 4.0f, kKeyCellStep - 16.0f, 48.0f);
+  Pb::BaseItem* key = AddItem(cells, Pb::Sprite, "SettingKeyIcon", 8.0f, 9.0f);
+  MakeSprite(key, LayoutAnime::kKeyGlyphSheet, 0.0f, 0.0f, LayoutAnime::kGlyphWidth,
+             LayoutAnime::kGlyphHeight);
+  for (Pb::SpriteParameter& p :
+       *key->mutable_texture_holder_item()->mutable_sprite_parameter()->mutable_parameters())
+    SetSize(p.mutable_size(), LayoutAnime::kGlyphWidth, LayoutAnime::kGlyphHeight);
+  Pb::BaseItem* clear = AddItem(cells, Pb::Folder, "IsSettingButton");
+  SetItemRgb(AddRect(clear, "ClearMark", 16.0f, 20.0f, kKeyCellStep - 48.0f, 8.0f), 0xE04040u);
+  AddExternal(root, kScrollBarLayoutName, 1760.0f, 140.0f);
+  Pb::BaseItem* detail = AddItem(root, Pb::Folder, "Detail", 160.0f, 800.0f);
+  AddConfigText(detail, "DetailItemName", 0.0f, 0.0f, 1100.0f);
+  AddConfigText(detail, "DetailText", 0.0f, 60.0f, 1100.0f);
+  AddConfigPlateButton(root, "SaveButton", 1100.0f, 980.0f, 280.0f, 56.0f);
+  AddConfigText(root, "SaveText", 1100.0f, 984.0f, 280.0f, true);
+  AddConfigPlateButton(root, "CancelButton", 1400.0f, 980.0f, 280.0f, 56.0f);
+  AddConfigText(root, "CancelText", 1400.0f, 984.0f, 280.0f, true);
   return manager;
 }
 

@@ -323,18 +323,51 @@ inline constexpr const char* kWarRecordLayoutName = "warRecord";
 inline constexpr const char* kWarRecordPackagePath = "data/layout/common/warRecord.zip";
 std::string BuildWarRecordPackage();
 // The options menu's packages in "data/layout/common/": "config" (folder
-// "ConfigMain" with the tab loop "CategoryLoop" and the switch
-// "ListSwitch" of the page lists "BasicLoop", "ControllerLoop",
-// "SoundLoop" and "EditBgmLoop", "DisplayLoop", "PCSettingLoop", each row
-// a "<page>RowButton", "<page>ItemName" and "<page>ChoiceText"; the folder
-// "ConfigCamera" with "CameraValue", "CameraGauge" and
-// "CameraSettingSprite"; "DetailItemName", "DetailText",
-// "IsVisibleResetButton" with "ResetButton", "IsVisibleInformation", "IsMap",
-// the buttons "return_button" and "Xmark_button"), its slider
-// "configSlider" ("IsVisibleChoiseMark", "MinusButton", "GaugeRect",
-// "PlusButton", "CursorExternal", "ValueText") and the key page
-// "configKeyboard" (loop "SettingLoop" of "CursorMark",
-// "ConfigContentsText" and "KeyText"; "SaveButton", "CancelButton").
+// "ConfigMain" with the page tabs "CategoryLoop" ("CategoryButton",
+// "CategoryText") between the page arrows "list_cursor_L" and
+// "list_cursor_R", the switch "ListSwitch" of the pages and the External
+// "scrollBar"; every list a loop of rows 64 apart, each row a
+// "<list>RowButton" and a "<list>ItemName": "BasicLoop", "ControllerLoop",
+// "EditBgmLoop" and "PCSettingLoop" with the choice buttons
+// "<list>ChoiceLoop" ("<list>ChoiceButton", "<list>ChoiceText",
+// "<list>ChoiceMark"), "SearchUnitLoop", "ShortcutLoop" and the PC row's
+// folder "IsResolution" with arrows ("<kind>LeftButton", "<kind>Text",
+// "<kind>RightButton", "IsVisible<kind>ChoiceMark"), "SoundLoop" with
+// "SoundMinusButton", "SoundPlusButton" and "SoundText" beside the gauge
+// "Volume" ("GaugeLoop" of "VolumeLoop" segments "VolumeButton" and
+// "IsEnable"), "DisplayLoop" and the preview "UnitTex"; the folder
+// "ConfigCamera" with "CameraValue", "CameraGauge", "CameraSettingSprite"
+// and "CameraOKButton"; "DetailItemName", "DetailText",
+// "IsVisibleResetButton" with "ResetButton", "IsVisibleInformation" with
+// "InformationText", "IsMap", the buttons "return_button" and
+// "Xmark_button"), its slider "configSlider" ("IsVisibleChoiseMark",
+// "MinusButton", "GaugeRect", "PlusButton", "CursorExternal" with the
+// button "cursol_gauge", "ValueText") and the key page "configKeyboard"
+// (loop "SettingLoop" of "SettingRowButton" and the switch "SettingSwitch":
+// the headings "SettingHeaderText" and "ShortcutHeaderText", or a setting
+// with "CursorMark" (the External "cursor_anime"), "ConfigContentsText",
+// the switch "SettingIconSwitch" ("ButtonIcon", "StickIcon",
+// "KeyboardShortcutText") and the key cells "ButtonLoop" ("SettingButton",
+// "SettingKeyIcon", "IsSettingButton"); the External "scrollBar",
+// "DetailItemName", "DetailText", "SaveButton", "CancelButton").
+inline constexpr float kConfigListX = 160.0f;
+inline constexpr float kConfigListY = 140.0f;
+// The first row of every list, below the tabs (relative to the lists).
+inline constexpr float kConfigFirstRowY = 100.0f;
+inline constexpr float kConfigRowStep = 64.0f;
+inline constexpr float kConfigRowWidth = 1500.0f;
+inline constexpr float kConfigRowHeight = 56.0f;
+inline constexpr float kConfigNameWidth = 560.0f;
+// The choice buttons (and the arrows) from this far into a row.
+inline constexpr float kConfigChoiceX = 600.0f;
+inline constexpr float kConfigChoiceStep = 220.0f;
+inline constexpr float kConfigChoiceWidth = 200.0f;
+inline constexpr float kConfigSegmentStep = 40.0f;
+inline constexpr uint32_t kConfigVolumeColour = 0x60E060u;
+inline constexpr uint32_t kConfigBackground = 0x101830u;
+// The key page: the label box of a row and the step of its key cells.
+inline constexpr float kKeyLabelWidth = 560.0f;
+inline constexpr float kKeyCellStep = 200.0f;
 inline constexpr const char* kConfigPackageFolder = "data/layout/common/";
 inline constexpr const char* kConfigLayoutName = "config";
 inline constexpr const char* kConfigSliderLayoutName = "configSlider";

@@ -194,9 +194,9 @@ int32_t Title::GetMenuTextId(int row) const {
 }
 
 bool Title::InSubMenuHalf() const {
-  return state_ == kSubMenu || state_ == kOptionsFadeOut || state_ == kLanguageMenu ||
-         state_ == kLanguageClosing || state_ == kAnalyticsSetting || state_ == kDeleteConfirm ||
-         state_ == kDeleteOpening || state_ == kDeleting ||
+  return state_ == kSubMenu || state_ == kOptionsFadeOut || state_ == kOptionsReturn ||
+         state_ == kLanguageMenu || state_ == kLanguageClosing || state_ == kAnalyticsSetting ||
+         state_ == kDeleteConfirm || state_ == kDeleteOpening || state_ == kDeleting ||
          (state_ == kSavingSystemData && continuation_ == kSubMenu) ||
          (state_ == kSavingSystemData && continuation_ == kLanguageMenu);
 }
@@ -387,11 +387,21 @@ void Title::Update(BriefingTask::BriefingTaskParam* param) {
       }
       break;
     case kOptionsReturn:
-      // Back from the options: the start screen again, behind black.
+      // Back from the options: the system menu that opened them, with the
+      // cursor on the options row, fading in from black; the background
+      // movie plays again once it has.
       if (GetTask(TitleConfig::kScreenId) != nullptr) break;
-      ShowStartScreen(false);
-      cursor_ = 0;
-      state_ = kFadeIn;
+      if (!optionsFadingIn_) {
+        Task()->StartFade(true, kScreenFadeSeconds, false);
+        cursor_ = 0;
+        optionsFadingIn_ = true;
+        break;
+      }
+      if (!Task()->IsFadeDone()) break;
+      optionsFadingIn_ = false;
+      StartBackgroundMovie();
+      idleTime_ = 0.0f;
+      state_ = kSubMenu;
       break;
     case kFadeIn:
       // After the opening movie: once its screen has gone.

@@ -190,6 +190,9 @@ class Title final : public TitleTaskHandler {
   std::unique_ptr<BriefingTask::BriefingIPOGroupManager> ipo_;
   int32_t cursor_ = 0;
   bool startScreen_ = true;
+  // Back from the options, the screen waits for its fade-in before the
+  // system menu takes input again.
+  bool optionsFadingIn_ = false;
   float logoTime_ = 0.0f;
   float idleTime_ = 0.0f;
   int32_t titleNumber_ = 0;

@@ -490,9 +490,10 @@ TEST_F(TitleTest, TheMenuAndLanguageRowsGlowBlue) {
 }
 
 // The options row fades the title out and runs the options menu above it
-// at priority 500; leaving the options returns to the start screen
-// behind an opaque black frame that fades in.
-TEST_F(TitleTest, TheOptionsRowOpensTheOptionsMenuAndLeadsBackToTheStartScreen) {
+// at priority 500; leaving the options returns to the system menu that
+// opened them, on the options row, behind an opaque black frame that
+// fades in.
+TEST_F(TitleTest, TheOptionsRowOpensTheOptionsMenuAndLeadsBackToTheSystemMenu) {
   AgreeToEverything();
   StartTask();
   ASSERT_TRUE(RunUntilState(Title::kStartScreen));
@@ -517,10 +518,18 @@ TEST_F(TitleTest, TheOptionsRowOpensTheOptionsMenuAndLeadsBackToTheStartScreen) 
   ASSERT_TRUE(RunUntil([&] { return options() == nullptr; }));
   EXPECT_FALSE(Screen()->IsSuspended());
   EXPECT_GT(task_->GetFadeAlpha(), 0.9f) << "black at once";
-  ASSERT_TRUE(RunUntilState(Title::kStartScreen));
-  EXPECT_TRUE(Screen()->IsStartScreen());
+  EXPECT_EQ(Screen()->GetMenuTextId(0), Title::kMenuOptions) << "the system menu's rows";
+  ASSERT_TRUE(RunUntilState(Title::kSubMenu));
+  EXPECT_FALSE(Screen()->IsStartScreen());
   EXPECT_EQ(Screen()->GetCursor(), 0);
+  EXPECT_EQ(Screen()->GetMenuTextId(0), Title::kMenuOptions);
   EXPECT_FLOAT_EQ(task_->GetFadeAlpha(), 0.0f);
+  // Cancel goes on back through the menus: the main menu, then the start
+  // screen.
+  Frame(Input::kCancel);
+  EXPECT_EQ(State(), Title::kMainMenu);
+  Frame(Input::kCancel);
+  EXPECT_EQ(State(), Title::kStartScreen);
 }
 
 TEST_F(TitleTest, TheResultKindsGiveTheSwitchItsCodes) {
@@ -758,7 +767,7 @@ TEST_F(TitleGlTest, TheOptionsMenuDrawsOverTheTitleAndItsReturnButtonLeavesIt) {
   pointer(0, 0);
   EXPECT_EQ(options()->GetConfig()->GetState(), Config::kFadeOut);
   ASSERT_TRUE(RunUntil([&] { return options() == nullptr; }));
-  ASSERT_TRUE(RunUntilState(Title::kStartScreen));
+  ASSERT_TRUE(RunUntilState(Title::kSubMenu));
 }
 
 TEST_F(TitleGlTest, TheOpeningMoviePlaysFirstAndTheTitleFadesInWithItsMusicWhenItEnds) {
