@@ -1301,6 +1301,8 @@ Pb::BaseItem* AddGlowText(Pb::BaseItem* parent, const char* name, float x, float
 
 // ---- Save/load screen ----------------------------------------------------------
 
+constexpr int32_t kSaveLoadLabelPriority = 10;
+
 // A text of message `id` (0: none; a screen sets it) in a box of `width` x
 // `height` at (x, y), centred in it, or from its left edge.
 Pb::BaseItem* AddMessageText(Pb::BaseItem* parent, const char* name, int32_t id, float x, float y,
@@ -1315,6 +1317,10 @@ Pb::BaseItem* AddMessageText(Pb::BaseItem* parent, const char* name, int32_t id,
     SetSize(p.mutable_box_size(), width, height);
     if (left) p.set_align_x(Pb::ALIGN_LEFT);
   }
+  // Priorities add up along the tree, so a plate nested deeper than its
+  // label would be drawn over it: labels sit well above.
+  for (Pb::BaseParameter& record : *text->mutable_base_parameter()->mutable_parameters())
+    record.mutable_priority()->set_constant(kSaveLoadLabelPriority);
   return text;
 }
 
@@ -1357,8 +1363,9 @@ Pb::LayoutManager BuildSaveLoadMenuLayout() {
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
   root->mutable_folder_item()->mutable_root_item();
   Pb::BaseItem* menu = AddItem(root, Pb::Folder, "IsVisibleMenu", kSaveLoadMenuX, kSaveLoadMenuY);
-  AddShade(menu, "MenuPanel", -40.0f, -120.0f, kSaveLoadRowWidth + 80.0f,
-           6.0f * kSaveLoadRowStep + 120.0f, 0x101830u, 0.85f);
+  // Rows 2 and 3 (map data) sit 48 to the right.
+  AddShade(menu, "MenuPanel", -60.0f, -120.0f, kSaveLoadRowWidth + 168.0f,
+           5.0f * kSaveLoadRowStep + 160.0f, 0x101830u, 0.85f);
   AddMessageText(menu, "MenuHeading", kSaveLoadHeadingTextId, 0.0f, -100.0f, kSaveLoadRowWidth,
                  56.0f, Pb::FACE_MAIN_LARGE);
   Pb::BaseItem* rows = SetLoopCount(AddLoop(menu, "MenuLoop", 0.0f, 0.0f, kSaveLoadRowStep), 4);
@@ -1455,14 +1462,15 @@ Pb::LayoutManager BuildSaveLoadListLayout() {
                  600.0f, 48.0f, Pb::FACE_MAIN_MEDIUM, true);
   Pb::BaseItem* details = AddItem(data, Pb::Folder, "");
   AddMessageText(details, "TimeLabel", kSaveLoadSavedOnTextId, 32.0f, 96.0f, 220.0f, 48.0f,
-                 Pb::FACE_MAIN_SMALL, true);
-  AddMessageText(details, "TimeText", 0, 260.0f, 96.0f, 420.0f, 48.0f, Pb::FACE_MAIN_SMALL, true);
-  AddMessageText(details, "DetailText", 0, 32.0f, 152.0f, 660.0f, 48.0f, Pb::FACE_MAIN_SMALL, true);
-  AddMessageText(details, "TotalTimeLabel", kSaveLoadPlayTimeTextId, 32.0f, 208.0f, 220.0f, 48.0f,
-                 Pb::FACE_MAIN_SMALL, true);
-  AddMessageText(details, "TotalTimeText", 0, 260.0f, 208.0f, 420.0f, 48.0f, Pb::FACE_MAIN_SMALL,
+                 Pb::FACE_MAIN_MEDIUM, true);
+  AddMessageText(details, "TimeText", 0, 260.0f, 96.0f, 420.0f, 48.0f, Pb::FACE_MAIN_MEDIUM, true);
+  AddMessageText(details, "DetailText", 0, 32.0f, 152.0f, 660.0f, 48.0f, Pb::FACE_MAIN_MEDIUM,
                  true);
-  AddMessageText(details, "TotalTurnText", 0, 32.0f, 264.0f, 660.0f, 48.0f, Pb::FACE_MAIN_SMALL,
+  AddMessageText(details, "TotalTimeLabel", kSaveLoadPlayTimeTextId, 32.0f, 208.0f, 220.0f, 48.0f,
+                 Pb::FACE_MAIN_MEDIUM, true);
+  AddMessageText(details, "TotalTimeText", 0, 260.0f, 208.0f, 420.0f, 48.0f, Pb::FACE_MAIN_MEDIUM,
+                 true);
+  AddMessageText(details, "TotalTurnText", 0, 32.0f, 264.0f, 660.0f, 48.0f, Pb::FACE_MAIN_MEDIUM,
                  true);
   Pb::BaseItem* picture = AddSwitch(content, "IsVisibleIcon", 0);
   Pb::BaseItem* shown = AddItem(picture, Pb::Folder, "", 120.0f, 330.0f);

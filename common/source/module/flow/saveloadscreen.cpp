@@ -102,6 +102,15 @@ void SetButtonState(LayoutAnime::LayAniPackage* package, const char* layout, con
     b->SetButtonState(state);
 }
 
+// The row cursor loops its own animation, whatever the screen's layout
+// plays.
+void LoopCursor(LayoutAnime::LayAniPackage* package) {
+  if (LayoutAnime::LayAniPackage* cursor = package->FindSubPackage("cursor_anime")) {
+    cursor->SetFollowsHost(false);
+    cursor->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
+  }
+}
+
 int StepOf(const Input::ButtonState* buttons) {
   if (buttons == nullptr) return 0;
   const bool up = (buttons->repeat & kUp) != 0;
@@ -279,8 +288,7 @@ void SaveLoadList::SetUp(LayoutAnime::LayAniPackage* package) {
       });
     }
   }
-  if (LayoutAnime::LayAniPackage* cursor = package->FindSubPackage("cursor_anime"))
-    cursor->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
+  LoopCursor(package);
   state_ = kClosed;
 }
 
@@ -687,8 +695,7 @@ void SaveLoadLayout::SetUp(LayoutAnime::LayAniPackage* package) {
     marquee_ = std::make_unique<CommonLayout::ScrollScriptStringLoop>(
         package->GetNodeText(layout, "MessageText"), kMarqueeSpeed, false);
   }
-  if (LayoutAnime::LayAniPackage* cursor = package->FindSubPackage("cursor_anime"))
-    cursor->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
+  LoopCursor(package);
   if (LayoutAnime::LayAniPackage* close = package->FindSubPackage("return_button")) {
     if (LayoutAnime::LayoutNodeButton* button = close->GetNodeButton("return_button", "Button")) {
       button->SetAutoState(true);
