@@ -129,7 +129,7 @@ class SaveLoadScreenTest : public ::testing::Test {
     Register(kDialogPackage, LayoutSample::BuildSaveLoadDialogPackage(), false);
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     unsetenv("TAVIS_CLIENT_CLOUD");
     unsetenv("TAVIS_CLIENT_CLOUD_QUOTA");
     client::Shutdown();

@@ -102,7 +102,7 @@ class TitleTest : public ::testing::Test {
     task_.reset();
     unsetenv("TAVIS_CLIENT_CLOUD");
     unsetenv("TAVIS_CLIENT_CLOUD_QUOTA");
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     SaveLoad::TakePendingSaveLoadRequest();
     SaveLoad::SaveIcon::Release();
     SaveLoad::SetSaveContent(nullptr);
