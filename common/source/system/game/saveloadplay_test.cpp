@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/playtime.h"
 #include "common/source/module/flow/roottask.h"
 #include "common/source/module/flow/saveloadscreen.h"
@@ -29,6 +30,7 @@
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "engine/platform/window.h"
 #include "native/client/clientstorage.h"
@@ -254,6 +256,16 @@ TEST_F(SaveLoadPlayTest, ANewPlayerSavesAndLoadsBackWithTheKeysAndWithThePointer
     return TitleShown()->GetDialog() != nullptr &&
            TitleShown()->GetDialog()->GetState() == CommonLayout::CommonDialog::kWaiting;
   }));
+  // The box holds the message itself, in the language played.
+  const std::string said = Database::GetLayStringById(TitleScreen::kNoSaveText);
+  EXPECT_FALSE(said.empty());
+  EXPECT_NE(said, TitleScreen::kNoSaveText);
+  LayoutAnime::LayAniPackage* box =
+      LayoutAnime::GetGlobalManager().FindPackage(CommonLayout::CommonDialog::kPackageName);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(
+      std::string(box->GetNodeText(CommonLayout::CommonDialog::kPackageName, "Message")->GetText()),
+      said);
   Key(SDL_SCANCODE_RETURN);
   ASSERT_TRUE(RunUntil([] { return TitleState() == TitleScreen::kMainMenu; }));
   EXPECT_EQ(TitleShown()->GetSaveLoadScreen(), nullptr);
