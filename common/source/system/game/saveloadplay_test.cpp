@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "common/source/module/flow/roottask.h"
 #include "common/source/module/flow/saveloadscreen.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/module/title/title.h"
 #include "common/source/module/title/titlemaintask.h"
 #include "common/source/module/topmenu/topmenusaveload.h"
@@ -67,6 +69,15 @@ class SaveLoadPlayTest : public ::testing::Test {
     Game::ResetAppFlagsForTest();
     firstBoot_ = RootTask::IsFirstBoot();
     playTime_ = Database::GetPlayTime();
+    // The privacy pages and the analytics question are answered already:
+    // they are not what this test plays (the walk below still answers them
+    // should the boot check ask again).
+    Agreement::SystemParameter& consent = Agreement::GetSystemParameter();
+    consent_ = {consent.IsPrivacyPolicyAgreed(), consent.IsAnalyticsAnswered(),
+                consent.IsAnalyticsConsent()};
+    consent.SetPrivacyPolicyAgreed(true);
+    consent.SetAnalyticsAnswered(true);
+    consent.SetAnalyticsConsent(false);
     initialized_ = true;
     GameInitialize();
     ASSERT_FALSE(Game::IsQuitFlagSet()) << "start-up failed";
@@ -83,6 +94,10 @@ class SaveLoadPlayTest : public ::testing::Test {
     Game::ResetAppFlagsForTest();
     if (firstBoot_) RootTask::ResetFirstBootForTest();
     Database::SetPlayTime(playTime_);
+    Agreement::SystemParameter& consent = Agreement::GetSystemParameter();
+    consent.SetPrivacyPolicyAgreed(consent_[0]);
+    consent.SetAnalyticsAnswered(consent_[1]);
+    consent.SetAnalyticsConsent(consent_[2]);
     Scene::SetSceneResultCode(Scene::kResultDefault);
     EXPECT_EQ(chdir(previous_), 0);
   }
@@ -103,12 +118,12 @@ class SaveLoadPlayTest : public ::testing::Test {
     }
     return true;
   }
-  // Return pressed every 20 frames while `pressable` holds, until `done`.
+  // Return pressed every 10 frames while `pressable` holds, until `done`.
   bool ConfirmUntil(const std::function<bool()>& pressable, const std::function<bool()>& done) {
     int frame = 0;
     return RunUntil([&] {
       if (done()) return true;
-      if (frame++ % 20 == 0 && pressable()) Key(SDL_SCANCODE_RETURN);
+      if (frame++ % 10 == 0 && pressable()) Key(SDL_SCANCODE_RETURN);
       return done();
     });
   }
@@ -224,6 +239,7 @@ class SaveLoadPlayTest : public ::testing::Test {
   bool started_ = false;
   bool firstBoot_ = false;
   uint64_t playTime_ = 0;
+  std::array<bool, 3> consent_ = {};
   SDL_Window* window_ = nullptr;
   uint64_t playTimeSetBackTo_ = 0;
 };
@@ -234,8 +250,7 @@ class SaveLoadPlayTest : public ::testing::Test {
 // the data it replaces).
 TEST_F(SaveLoadPlayTest, ANewPlayerSavesAndLoadsBackWithTheKeysAndWithThePointer) {
   // The first-start message, the studio logo and the auto-save notice,
-  // then the title's start text, the privacy pages and the analytics
-  // question, up to the main menu.
+  // then the title's start text, up to the main menu.
   ASSERT_TRUE(ConfirmUntil([] { return TitleShown() == nullptr; },
                            [] { return TitleState() >= TitleScreen::kStartScreen; }));
   ASSERT_TRUE(ConfirmUntil(
@@ -244,7 +259,8 @@ TEST_F(SaveLoadPlayTest, ANewPlayerSavesAndLoadsBackWithTheKeysAndWithThePointer
         return state == TitleScreen::kStartScreen || state == TitleScreen::kPrivacyPolicy ||
                state == TitleScreen::kAnalyticsQuestion;
       },
-      [] { return TitleState() == TitleScreen::kMainMenu; }));
+      [] { return TitleState() == TitleScreen::kMainMenu; }))
+      << "title state " << TitleState();
 
   // Load without any save: a message, and the menu again once it is read.
   Key(SDL_SCANCODE_DOWN);
