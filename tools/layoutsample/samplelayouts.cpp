@@ -1159,49 +1159,6 @@ std::string BuildTreePackage(
 
 // ---- Command menu, save/load screen and tutorials ---------------------------
 
-// The save/load menu: four rows and the return-to-title row, the capital,
-// the help line and the return button's place.
-std::vector<NodeSpec> SaveLoadMenuNodes() {
-  return {
-      Folder("IsVisibleMenu",
-             {Loop("MenuLoop", 4, {Folder("MenuOffset", {Button("MenuButton"), Text("MenuText")})},
-                   0.0f, 64.0f),
-              Loop("TitleLoop", 1, {Button("TitleButton"), Text("TitleText")}, 0.0f, 64.0f),
-              Loop("TrialLoop", 1, {Button("TrialButton")}, 0.0f, 64.0f)},
-             240.0f, 300.0f),
-      Text("CapitalText", 1400.0f, 120.0f),
-      Folder("IsVisibleInformationMessage", {Text("MessageText")}, 360.0f, 1010.0f),
-      Folder("return"),
-  };
-}
-
-// The slot list: row labels, the eleven rows, the detail panel of the
-// selected slot and the switches the list sets on opening.
-std::vector<NodeSpec> SaveLoadListNodes() {
-  return {
-      Switch("IsMapData", 2),
-      Switch("QuickLoadSwitch", 2),
-      Switch("IsLoadSwitch", 3),
-      Folder("IsVisibleTrialText"),
-      Folder("AnimationListFolder",
-             {Loop("DataTextLoop", 10, {Text("DataListNumText")}, 0.0f, 72.0f),
-              Loop("ListLoop", 11,
-                   {Folder("LoopOffset", {Button("ListButton"), Text("ListTurnText", 0.0f, 24.0f),
-                                          Switch("DataTextSwitch", 3)})},
-                   0.0f, 72.0f)},
-             148.0f, 100.0f),
-      Folder("AnimationContentFolder",
-             {Switch("IsAutoData", 2, {Folder(""), Folder("", {Text("DataNumText")})}),
-              Switch("IsNoData", 2,
-                     {Folder(""), Folder("", {Text("TimeText"), Text("DetailText", 0.0f, 60.0f),
-                                              Text("TotalTimeText", 0.0f, 120.0f),
-                                              Text("TotalTurnText", 0.0f, 180.0f)})}),
-              Switch("IsVisibleIcon", 2, {Folder("", {Sprite("SaveDataIcon", 0.0f, 260.0f)})}),
-              Folder("IsVisibleOK", {Button("OKButton")}, 0.0f, 520.0f)},
-             1052.0f, 100.0f),
-  };
-}
-
 // The tutorial box: the darkening "bg", the fading frame, the box "Dialog"
 // (tall or short frame, with or without a picture) with the paging
 // buttons in "IsVisibleCursor" and the OK button in "OK".
@@ -1243,11 +1200,6 @@ std::vector<NodeSpec> WarRecordNodes() {
       External("return_button", 1600.0f, 40.0f),
       Folder("scrollBar", {}, 1600.0f, 120.0f),
   };
-}
-
-// The overlay while a save or load runs.
-std::vector<NodeSpec> SaveLoadDialogNodes() {
-  return {Switch("IsDataLoad", 2), Text("Text", 760.0f, 500.0f)};
 }
 
 // The pop-up command list: the base plate, the size marker of the frame
@@ -1345,6 +1297,212 @@ Pb::BaseItem* AddGlowText(Pb::BaseItem* parent, const char* name, float x, float
                 p->set_texture_fill(false);
               });
   return text;
+}
+
+// ---- Save/load screen ----------------------------------------------------------
+
+constexpr int32_t kSaveLoadLabelPriority = 10;
+
+// A text of message `id` (0: none; a screen sets it) in a box of `width` x
+// `height` at (x, y), centred in it, or from its left edge.
+Pb::BaseItem* AddMessageText(Pb::BaseItem* parent, const char* name, int32_t id, float x, float y,
+                             float width, float height, Pb::FontSlot font, bool left = false) {
+  Pb::BaseItem* text = AddItem(parent, Pb::Text, name, x, y);
+  MakeText(text, "", font);
+  for (Pb::TextParameter& p : *text->mutable_texture_holder_item()
+                                   ->mutable_text_item()
+                                   ->mutable_text_parameter()
+                                   ->mutable_parameters()) {
+    p.set_text_id(id);
+    SetSize(p.mutable_box_size(), width, height);
+    if (left) p.set_align_x(Pb::ALIGN_LEFT);
+  }
+  // Priorities add up along the tree, so a plate nested deeper than its
+  // label would be drawn over it: labels sit well above.
+  for (Pb::BaseParameter& record : *text->mutable_base_parameter()->mutable_parameters())
+    record.mutable_priority()->set_constant(kSaveLoadLabelPriority);
+  return text;
+}
+
+// A translucent plate of `width` x `height`.
+Pb::BaseItem* AddShade(Pb::BaseItem* parent, const char* name, float x, float y, float width,
+                       float height, uint32_t rgb, float alpha) {
+  Pb::BaseItem* rect = AddRect(parent, name, x, y, width, height);
+  SetItemColor(rect, static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
+               static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
+               static_cast<float>(rgb & 0xFF) / 255.0f, alpha);
+  return rect;
+}
+
+// The view of a button's state (0 normal, 1 disabled, 2 focused, 3
+// focused while disabled, 4 pressed).
+Pb::BaseItem* StateView(Pb::BaseItem* button, int state) { return button->mutable_children(state); }
+
+Pb::BaseItem* SetLoopCount(Pb::BaseItem* loop, int count) {
+  for (Pb::LoopParameter& p : *loop->mutable_folder_item()
+                                   ->mutable_loop_item()
+                                   ->mutable_loop_parameter()
+                                   ->mutable_parameters())
+    p.set_count(count);
+  return loop;
+}
+
+// A shared close or return button (an External whose "Button" is a bare
+// hit area of kSaveLoadBackWidth x kSaveLoadBackHeight) with a labelled
+// plate under it.
+void AddBackButton(Pb::BaseItem* parent, const char* external, float x, float y) {
+  AddShade(parent, (std::string(external) + "_plate").c_str(), x, y, kSaveLoadBackWidth,
+           kSaveLoadBackHeight, kTitleRowNormal, 1.0f);
+  AddMessageText(parent, (std::string(external) + "_label").c_str(), kSaveLoadBackTextId, x, y,
+                 kSaveLoadBackWidth, kSaveLoadBackHeight, Pb::FACE_MAIN_SMALL);
+  AddExternal(parent, external, x, y);
+}
+
+Pb::LayoutManager BuildSaveLoadMenuLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  Pb::BaseItem* menu = AddItem(root, Pb::Folder, "IsVisibleMenu", kSaveLoadMenuX, kSaveLoadMenuY);
+  // Rows 2 and 3 (map data) sit 48 to the right.
+  AddShade(menu, "MenuPanel", -60.0f, -120.0f, kSaveLoadRowWidth + 168.0f,
+           5.0f * kSaveLoadRowStep + 160.0f, 0x101830u, 0.85f);
+  AddMessageText(menu, "MenuHeading", kSaveLoadHeadingTextId, 0.0f, -100.0f, kSaveLoadRowWidth,
+                 56.0f, Pb::FACE_MAIN_LARGE);
+  Pb::BaseItem* rows = SetLoopCount(AddLoop(menu, "MenuLoop", 0.0f, 0.0f, kSaveLoadRowStep), 4);
+  Pb::BaseItem* row = AddItem(rows, Pb::Folder, "MenuOffset");
+  Pb::BaseItem* button =
+      AddPlateButton(row, "MenuButton", 0.0f, 0.0f, kSaveLoadRowWidth, kSaveLoadRowHeight);
+  AddExternal(StateView(button, 2), "cursor_anime", -32.0f, 18.0f);
+  // The row's label: the screen gives each row its message.
+  AddMessageText(row, "MenuText", 0, 0.0f, 8.0f, kSaveLoadRowWidth, 48.0f, Pb::FACE_MAIN_MEDIUM);
+  Pb::BaseItem* title = AddLoop(menu, "TitleLoop", 0.0f, 4.0f * kSaveLoadRowStep, 0.0f);
+  AddPlateButton(title, "TitleButton", 0.0f, 0.0f, kSaveLoadRowWidth, kSaveLoadRowHeight);
+  AddMessageText(title, "TitleText", kSaveLoadTitleTextId, 0.0f, 8.0f, kSaveLoadRowWidth, 48.0f,
+                 Pb::FACE_MAIN_MEDIUM);
+  Pb::BaseItem* trial = AddLoop(menu, "TrialLoop", 0.0f, 5.0f * kSaveLoadRowStep, 0.0f);
+  AddPlateButton(trial, "TrialButton", 0.0f, 0.0f, kSaveLoadRowWidth, kSaveLoadRowHeight);
+
+  AddShade(root, "CapitalPanel", 1300.0f, 100.0f, 560.0f, 72.0f, 0x101830u, 0.85f);
+  AddMessageText(root, "CapitalLabel", kSaveLoadCapitalTextId, 1320.0f, 112.0f, 200.0f, 48.0f,
+                 Pb::FACE_MAIN_MEDIUM, true);
+  AddMessageText(root, "CapitalText", 0, 1520.0f, 112.0f, 320.0f, 48.0f, Pb::FACE_MAIN_MEDIUM);
+
+  Pb::BaseItem* information =
+      AddItem(root, Pb::Folder, "IsVisibleInformationMessage", 0.0f, 1000.0f);
+  AddShade(information, "MessagePanel", 0.0f, 0.0f, 1920.0f, 64.0f, 0x000000u, 0.7f);
+  Pb::BaseItem* message = AddMessageText(information, "MessageText", 0, 120.0f, 8.0f, 1680.0f,
+                                         48.0f, Pb::FACE_MAIN_SMALL, true);
+  // What does not fit runs past the box, for the marquee to scroll.
+  for (Pb::TextParameter& p : *message->mutable_texture_holder_item()
+                                   ->mutable_text_item()
+                                   ->mutable_text_parameter()
+                                   ->mutable_parameters())
+    p.set_fit_x(Pb::FIT_NONE);
+
+  Pb::BaseItem* back = AddItem(root, Pb::Folder, "return");
+  AddBackButton(back, "return_button", kSaveLoadMenuBackX, kSaveLoadMenuBackY);
+  AddExternal(root, "top_00_base", 0.0f, 0.0f);
+  return manager;
+}
+
+Pb::LayoutManager BuildSaveLoadListLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  AddShade(root, "Backdrop", 0.0f, 0.0f, 1920.0f, 1080.0f, 0x080c18u, 0.9f);
+
+  // Heading: what the list is for, which data and what to do.
+  Pb::BaseItem* mode = AddSwitch(root, "IsLoadSwitch", 0);
+  for (int32_t id : {kSaveLoadLoadTextId, kSaveLoadSaveTextId, kSaveLoadLoadTextId})
+    AddMessageText(AddItem(mode, Pb::Folder, ""), "Heading", id, 148.0f, 32.0f, 400.0f, 56.0f,
+                   Pb::FACE_MAIN_LARGE, true);
+  Pb::BaseItem* kind = AddSwitch(root, "IsMapData", 0);
+  for (int32_t id : {kSaveLoadMapDataTextId, kSaveLoadMainDataTextId})
+    AddMessageText(AddItem(kind, Pb::Folder, ""), "DataKind", id, 560.0f, 40.0f, 480.0f, 48.0f,
+                   Pb::FACE_MAIN_MEDIUM, true);
+  Pb::BaseItem* hint = AddSwitch(root, "QuickLoadSwitch", 0);
+  for (int32_t id : {kSaveLoadChooseLoadTextId, kSaveLoadChooseSaveTextId})
+    AddMessageText(AddItem(hint, Pb::Folder, ""), "Hint", id, 148.0f, 96.0f, 1200.0f, 40.0f,
+                   Pb::FACE_MAIN_SMALL, true);
+  AddItem(root, Pb::Folder, "IsVisibleTrialText");
+
+  // The map data rows: the auto data, then data 1 to 10.
+  Pb::BaseItem* list =
+      AddItem(root, Pb::Folder, "AnimationListFolder", kSaveLoadListX, kSaveLoadListY);
+  Pb::BaseItem* rows = SetLoopCount(AddLoop(list, "ListLoop", 0.0f, 0.0f, kSaveLoadListStep), 11);
+  Pb::BaseItem* row = AddItem(rows, Pb::Folder, "LoopOffset");
+  Pb::BaseItem* button =
+      AddPlateButton(row, "ListButton", 0.0f, 0.0f, kSaveLoadListRowWidth, kSaveLoadListRowHeight);
+  AddExternal(StateView(button, 2), "cursor_anime", -28.0f, 16.0f);
+  // A slot with data shows its turn, an empty one says so.
+  Pb::BaseItem* state = AddSwitch(row, "DataTextSwitch", 0);
+  AddMessageText(AddItem(state, Pb::Folder, ""), "ListTurnText", 0, 280.0f, 6.0f, 320.0f, 48.0f,
+                 Pb::FACE_MAIN_SMALL, true);
+  for (int32_t id : {kSaveLoadNoDataTextId, kSaveLoadEmptyTextId})
+    AddMessageText(AddItem(state, Pb::Folder, ""), "StateText", id, 280.0f, 6.0f, 320.0f, 48.0f,
+                   Pb::FACE_MAIN_SMALL, true);
+  AddMessageText(list, "AutoDataText", kSaveLoadAutoDataTextId, 20.0f, 6.0f, 240.0f, 48.0f,
+                 Pb::FACE_MAIN_SMALL, true);
+  Pb::BaseItem* labels =
+      SetLoopCount(AddLoop(list, "DataTextLoop", 20.0f, kSaveLoadListStep, kSaveLoadListStep), 10);
+  AddMessageText(labels, "DataListNumText", 0, 0.0f, 6.0f, 200.0f, 48.0f, Pb::FACE_MAIN_SMALL,
+                 true);
+
+  // The selected slot.
+  Pb::BaseItem* content =
+      AddItem(root, Pb::Folder, "AnimationContentFolder", kSaveLoadContentX, kSaveLoadListY);
+  AddShade(content, "ContentPanel", 0.0f, 0.0f, kSaveLoadContentWidth, 820.0f, 0x182440u, 0.95f);
+  Pb::BaseItem* slot = AddSwitch(content, "IsAutoData", 0);
+  AddMessageText(AddItem(slot, Pb::Folder, ""), "AutoDataName", kSaveLoadAutoDataTextId, 32.0f,
+                 24.0f, 600.0f, 48.0f, Pb::FACE_MAIN_MEDIUM, true);
+  AddMessageText(AddItem(slot, Pb::Folder, ""), "DataNumText", 0, 32.0f, 24.0f, 600.0f, 48.0f,
+                 Pb::FACE_MAIN_MEDIUM, true);
+  Pb::BaseItem* data = AddSwitch(content, "IsNoData", 0);
+  AddMessageText(AddItem(data, Pb::Folder, ""), "NoDataText", kSaveLoadNoDataTextId, 32.0f, 96.0f,
+                 600.0f, 48.0f, Pb::FACE_MAIN_MEDIUM, true);
+  Pb::BaseItem* details = AddItem(data, Pb::Folder, "");
+  AddMessageText(details, "TimeLabel", kSaveLoadSavedOnTextId, 32.0f, 96.0f, 220.0f, 48.0f,
+                 Pb::FACE_MAIN_MEDIUM, true);
+  AddMessageText(details, "TimeText", 0, 260.0f, 96.0f, 420.0f, 48.0f, Pb::FACE_MAIN_MEDIUM, true);
+  AddMessageText(details, "DetailText", 0, 32.0f, 152.0f, 660.0f, 48.0f, Pb::FACE_MAIN_MEDIUM,
+                 true);
+  AddMessageText(details, "TotalTimeLabel", kSaveLoadPlayTimeTextId, 32.0f, 208.0f, 220.0f, 48.0f,
+                 Pb::FACE_MAIN_MEDIUM, true);
+  AddMessageText(details, "TotalTimeText", 0, 260.0f, 208.0f, 420.0f, 48.0f, Pb::FACE_MAIN_MEDIUM,
+                 true);
+  AddMessageText(details, "TotalTurnText", 0, 32.0f, 264.0f, 660.0f, 48.0f, Pb::FACE_MAIN_MEDIUM,
+                 true);
+  Pb::BaseItem* picture = AddSwitch(content, "IsVisibleIcon", 0);
+  Pb::BaseItem* shown = AddItem(picture, Pb::Folder, "", 120.0f, 330.0f);
+  Pb::BaseItem* icon = AddItem(shown, Pb::Sprite, "SaveDataIcon");
+  MakeSprite(icon, kPanelTexture, 0.0f, 0.0f, static_cast<float>(kSaveIconPixelWidth),
+             static_cast<float>(kSaveIconPixelHeight));
+  SetSpriteSize(icon, static_cast<float>(kSaveIconPixelWidth),
+                static_cast<float>(kSaveIconPixelHeight));
+  AddShade(AddItem(picture, Pb::Folder, "", 120.0f, 330.0f), "NoIcon", 0.0f, 0.0f,
+           static_cast<float>(kSaveIconPixelWidth), static_cast<float>(kSaveIconPixelHeight),
+           0x000000u, 0.4f);
+  Pb::BaseItem* ok = AddItem(content, Pb::Folder, "IsVisibleOK", kSaveLoadOkX, kSaveLoadOkY);
+  AddPlateButton(ok, "OKButton", 0.0f, 0.0f, kSaveLoadOkWidth, kSaveLoadOkHeight);
+  AddMessageText(ok, "OKText", kSaveLoadOkTextId, 0.0f, 4.0f, kSaveLoadOkWidth, 48.0f,
+                 Pb::FACE_MAIN_MEDIUM);
+
+  AddBackButton(root, "Xmark_button", kSaveLoadListCloseX, kSaveLoadListCloseY);
+  return manager;
+}
+
+// The overlay while a save or load runs: a band across the screen with
+// the message; the bar's colour tells loading (blue) from saving (orange).
+Pb::LayoutManager BuildSaveLoadDialogLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  AddShade(root, "Band", 0.0f, 440.0f, 1920.0f, 200.0f, 0x000000u, 0.8f);
+  Pb::BaseItem* kind = AddSwitch(root, "IsDataLoad", 0);
+  AddShade(AddItem(kind, Pb::Folder, ""), "LoadBar", 0.0f, 440.0f, 1920.0f, 8.0f, 0x40A0FFu, 1.0f);
+  AddShade(AddItem(kind, Pb::Folder, ""), "SaveBar", 0.0f, 440.0f, 1920.0f, 8.0f, 0xE08020u, 1.0f);
+  AddMessageText(root, "Text", 0, 360.0f, 516.0f, 1200.0f, 48.0f, Pb::FACE_MAIN_MEDIUM);
+  return manager;
 }
 
 Pb::LayoutManager BuildTitleScreenLayout() {
@@ -2481,18 +2639,15 @@ std::string BuildSimpleStatusPackage() {
 }
 
 std::string BuildSaveLoadMenuPackage() {
-  return BuildTreePackage(kSaveLoadMenuLayoutName,
-                          {{kSaveLoadMenuLayoutName, SaveLoadMenuNodes()}});
+  return BuildSinglePackage(kSaveLoadMenuLayoutName, BuildSaveLoadMenuLayout());
 }
 
 std::string BuildSaveLoadListPackage() {
-  return BuildTreePackage(kSaveLoadListLayoutName,
-                          {{kSaveLoadListLayoutName, SaveLoadListNodes()}});
+  return BuildSinglePackage(kSaveLoadListLayoutName, BuildSaveLoadListLayout());
 }
 
 std::string BuildSaveLoadDialogPackage() {
-  return BuildTreePackage(kSaveLoadDialogLayoutName,
-                          {{kSaveLoadDialogLayoutName, SaveLoadDialogNodes()}});
+  return BuildSinglePackage(kSaveLoadDialogLayoutName, BuildSaveLoadDialogLayout());
 }
 
 std::string BuildTutorialDialogPackage() {

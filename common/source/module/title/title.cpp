@@ -336,6 +336,12 @@ void Title::Update(BriefingTask::BriefingTaskParam* param) {
         state_ = continuation_;
       }
       break;
+    case kNoSaveNotice:
+      if (!dialog_ || dialog_->Update(taskParam) != 0) {
+        dialog_.reset();
+        state_ = kMainMenu;
+      }
+      break;
     case kDeleteConfirm: {
       if (!dialog_) {
         state_ = kSubMenu;
@@ -593,12 +599,19 @@ void Title::HandleMainMenu(const Input::ButtonState& buttons, const Input::Mouse
       }
       break;
     case 1:
-      if (quickLoadSlot_ < 0) {
+      // The map saves' list; with none of them the top menu's save, which
+      // "Continue" also loads; with no save at all, the player is told.
+      if (quickLoadSlot_ < 0 && (saveFlags_ & kSlotZeroSave) == 0) {
         PlaySe(kRefusedSound);
+        dialog_ = std::make_unique<CommonLayout::CommonDialog>(
+            kDialogPriority, kNoSaveText, kAnswerFirst, kDecide,
+            CommonLayout::CommonDialog::DefaultPosition,
+            CommonLayout::CommonDialog::DefaultPosition, true, true);
+        state_ = kNoSaveNotice;
         break;
       }
       PlaySe(kDecideSound);
-      OpenLoadScreen(true);
+      OpenLoadScreen(quickLoadSlot_ >= 0);
       break;
     case 2:
       PlaySe(kDecideSound);
