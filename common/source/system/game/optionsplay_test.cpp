@@ -85,6 +85,12 @@ class OptionsPlayTest : public ::testing::Test {
     started_ = true;
     GameBeginLoop();
     window_ = Platform::GetWindowHandle()->GetSdlWindow();
+    // The test programs share one X server, where a window another
+    // program shows takes the real focus, and a window in the background
+    // reads no input. Each input event pushed is preceded by a focus
+    // event, as a player's click or key press finds the window focused
+    // (a real focus-out read between two frames of a click would drop its
+    // press).
     ts::PushFocus(window_, true);
   }
   void TearDown() override {
@@ -117,8 +123,10 @@ class OptionsPlayTest : public ::testing::Test {
   }
   // A key pressed for one frame and released.
   void Key(SDL_Scancode key) {
+    ts::PushFocus(window_, true);
     ts::PushKey(window_, key, true);
     Frame();
+    ts::PushFocus(window_, true);
     ts::PushKey(window_, key, false);
     Frame();
   }
@@ -131,6 +139,7 @@ class OptionsPlayTest : public ::testing::Test {
   // The pointer moved to a point of the design screen.
   void MoveTo(float x, float y) {
     const auto [cx, cy] = ClientPoint(x, y);
+    ts::PushFocus(window_, true);
     ts::PushMouseMove(window_, cx, cy, 1, 1);
     Frame();
     Frame();
@@ -144,10 +153,13 @@ class OptionsPlayTest : public ::testing::Test {
   // clears the press the new row just took.)
   void Click(float x, float y, uint8_t button = SDL_BUTTON_LEFT) {
     const auto [cx, cy] = ClientPoint(x, y);
+    ts::PushFocus(window_, true);
     ts::PushMouseMove(window_, cx, cy, 1, 1);
     Frame();
+    ts::PushFocus(window_, true);
     ts::PushMouseButton(window_, button, true, cx, cy);
     Frame();
+    ts::PushFocus(window_, true);
     ts::PushMouseButton(window_, button, false, cx, cy);
     Frame();
     Frame();
@@ -158,13 +170,16 @@ class OptionsPlayTest : public ::testing::Test {
   void Drag(float x, float y, float toX) {
     MoveTo(x, y);
     const auto [cx, cy] = ClientPoint(x, y);
+    ts::PushFocus(window_, true);
     ts::PushMouseButton(window_, SDL_BUTTON_LEFT, true, cx, cy);
     Frame();
     Frame();
     const auto [tx, ty] = ClientPoint(toX, y);
+    ts::PushFocus(window_, true);
     ts::PushMouseMove(window_, tx, ty, tx - cx, 0);
     Frame();
     Frame();
+    ts::PushFocus(window_, true);
     ts::PushMouseButton(window_, SDL_BUTTON_LEFT, false, tx, ty);
     Frame();
     Frame();
@@ -174,7 +189,9 @@ class OptionsPlayTest : public ::testing::Test {
   // the second frame reads it.
   void Wheel(float x, float y, int steps) {
     const auto [cx, cy] = ClientPoint(x, y);
+    ts::PushFocus(window_, true);
     ts::PushMouseMove(window_, cx, cy, 1, 1);
+    ts::PushFocus(window_, true);
     ts::PushWheel(window_, steps);
     Frame();
     Frame();
@@ -350,9 +367,11 @@ TEST_F(OptionsPlayTest, TheKeyboardChangesSavesAndRestoresEveryOption) {
         if (options->GetChoice() == 0) Key(SDL_SCANCODE_RIGHT);
         Key(SDL_SCANCODE_RETURN);
         ASSERT_EQ(options->GetState(), Config::kCameraSlider);
+        ts::PushFocus(window_, true);
         ts::PushKey(window_, SDL_SCANCODE_C, true);
         Frame();
         Key(SDL_SCANCODE_RIGHT);
+        ts::PushFocus(window_, true);
         ts::PushKey(window_, SDL_SCANCODE_C, false);
         Frame();
         Key(SDL_SCANCODE_RETURN);

@@ -84,6 +84,12 @@ class SaveLoadPlayTest : public ::testing::Test {
     started_ = true;
     GameBeginLoop();
     window_ = Platform::GetWindowHandle()->GetSdlWindow();
+    // The test programs share one X server, where a window another
+    // program shows takes the real focus, and a window in the background
+    // reads no input. Each input event pushed is preceded by a focus
+    // event, as a player's click or key press finds the window focused
+    // (a real focus-out read between two frames of a click would drop its
+    // press).
     ts::PushFocus(window_, true);
   }
   void TearDown() override {
@@ -129,8 +135,10 @@ class SaveLoadPlayTest : public ::testing::Test {
   }
   // A key pressed for one frame and released.
   void Key(SDL_Scancode key) {
+    ts::PushFocus(window_, true);
     ts::PushKey(window_, key, true);
     Frame();
+    ts::PushFocus(window_, true);
     ts::PushKey(window_, key, false);
     Frame();
   }
@@ -143,10 +151,13 @@ class SaveLoadPlayTest : public ::testing::Test {
     dav::VirtualToClient(*Platform::GetWindow(), point, {1920.0f, 1080.0f});
     const int cx = static_cast<int>(point[0] + 0.5f);
     const int cy = static_cast<int>(point[1] + 0.5f);
+    ts::PushFocus(window_, true);
     ts::PushMouseMove(window_, cx, cy, 1, 1);
     Frame();
+    ts::PushFocus(window_, true);
     ts::PushMouseButton(window_, SDL_BUTTON_LEFT, true, cx, cy);
     Frame();
+    ts::PushFocus(window_, true);
     ts::PushMouseButton(window_, SDL_BUTTON_LEFT, false, cx, cy);
     Frame();
     Frame();
