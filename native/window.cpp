@@ -422,6 +422,8 @@ bool PumpEvents() {
   return true;
 }
 
+void DiscardPostedQuit() { ConsumeQuit(); }
+
 void PostQuitMessage() {
   g_quitPosted = true;
   const UserEvents& user = GetUserEvents();

@@ -131,6 +131,11 @@ bool PumpEvents();
 // Posts the quit message that ends the next PumpEvents with false (also
 // when SDL's event queue is not running or is shut down meanwhile).
 void PostQuitMessage();
+// Forgets a posted quit that no pump has reported yet, leaving every other
+// event queued: a program that destroys its own window after its last
+// pump (its shutdown) does not leave the quit that the destroy posted to
+// a program it starts again in the same process.
+void DiscardPostedQuit();
 
 // Raw SDL event listeners, called on the pumping thread for every event
 // taken from the queue. Returns an id for RemoveEventListener.

@@ -177,6 +177,30 @@ TEST_F(NativeWindowTest, QuitStopsThePumpAndLeavesLaterEventsQueued) {
   EXPECT_EQ(seen, (std::vector<int>{1, 2}));
 }
 
+TEST_F(NativeWindowTest, ADiscardedQuitIsNotReportedAndOtherEventsStay) {
+  const uint32_t type = SDL_RegisterEvents(1);
+  std::vector<int> seen;
+  int id = AddEventListener([&](const SDL_Event& e) {
+    if (e.type == type) seen.push_back(e.user.code);
+  });
+  SDL_Event u{};
+  u.type = type;
+  u.user.code = 1;
+  Push(u);
+  // As the window procedure does when the program destroys its window.
+  PostQuitMessage();
+  NativeWindow::Destroy(window_);
+  window_ = nullptr;
+  DiscardPostedQuit();
+  EXPECT_TRUE(PumpEvents());
+  EXPECT_EQ(seen, std::vector<int>{1});
+  // A quit posted later is reported as ever.
+  PostQuitMessage();
+  EXPECT_FALSE(PumpEvents());
+  EXPECT_TRUE(PumpEvents());
+  RemoveEventListener(id);
+}
+
 TEST_F(NativeWindowTest, RaiseRequestFromAnotherThreadIsServedByThePump) {
   std::vector<uint32_t> types;
   int id = AddEventListener([&](const SDL_Event& e) { types.push_back(e.type); });

@@ -1159,49 +1159,6 @@ std::string BuildTreePackage(
 
 // ---- Command menu, save/load screen and tutorials ---------------------------
 
-// The save/load menu: four rows and the return-to-title row, the capital,
-// the help line and the return button's place.
-std::vector<NodeSpec> SaveLoadMenuNodes() {
-  return {
-      Folder("IsVisibleMenu",
-             {Loop("MenuLoop", 4, {Folder("MenuOffset", {Button("MenuButton"), Text("MenuText")})},
-                   0.0f, 64.0f),
-              Loop("TitleLoop", 1, {Button("TitleButton"), Text("TitleText")}, 0.0f, 64.0f),
-              Loop("TrialLoop", 1, {Button("TrialButton")}, 0.0f, 64.0f)},
-             240.0f, 300.0f),
-      Text("CapitalText", 1400.0f, 120.0f),
-      Folder("IsVisibleInformationMessage", {Text("MessageText")}, 360.0f, 1010.0f),
-      Folder("return"),
-  };
-}
-
-// The slot list: row labels, the eleven rows, the detail panel of the
-// selected slot and the switches the list sets on opening.
-std::vector<NodeSpec> SaveLoadListNodes() {
-  return {
-      Switch("IsMapData", 2),
-      Switch("QuickLoadSwitch", 2),
-      Switch("IsLoadSwitch", 3),
-      Folder("IsVisibleTrialText"),
-      Folder("AnimationListFolder",
-             {Loop("DataTextLoop", 10, {Text("DataListNumText")}, 0.0f, 72.0f),
-              Loop("ListLoop", 11,
-                   {Folder("LoopOffset", {Button("ListButton"), Text("ListTurnText", 0.0f, 24.0f),
-                                          Switch("DataTextSwitch", 3)})},
-                   0.0f, 72.0f)},
-             148.0f, 100.0f),
-      Folder("AnimationContentFolder",
-             {Switch("IsAutoData", 2, {Folder(""), Folder("", {Text("DataNumText")})}),
-              Switch("IsNoData", 2,
-                     {Folder(""), Folder("", {Text("TimeText"), Text("DetailText", 0.0f, 60.0f),
-                                              Text("TotalTimeText", 0.0f, 120.0f),
-                                              Text("TotalTurnText", 0.0f, 180.0f)})}),
-              Switch("IsVisibleIcon", 2, {Folder("", {Sprite("SaveDataIcon", 0.0f, 260.0f)})}),
-              Folder("IsVisibleOK", {Button("OKButton")}, 0.0f, 520.0f)},
-             1052.0f, 100.0f),
-  };
-}
-
 // The tutorial box: the darkening "bg", the fading frame, the box "Dialog"
 // (tall or short frame, with or without a picture) with the paging
 // buttons in "IsVisibleCursor" and the OK button in "OK".
@@ -1243,11 +1200,6 @@ std::vector<NodeSpec> WarRecordNodes() {
       External("return_button", 1600.0f, 40.0f),
       Folder("scrollBar", {}, 1600.0f, 120.0f),
   };
-}
-
-// The overlay while a save or load runs.
-std::vector<NodeSpec> SaveLoadDialogNodes() {
-  return {Switch("IsDataLoad", 2), Text("Text", 760.0f, 500.0f)};
 }
 
 // The pop-up command list: the base plate, the size marker of the frame
@@ -1345,6 +1297,212 @@ Pb::BaseItem* AddGlowText(Pb::BaseItem* parent, const char* name, float x, float
                 p->set_texture_fill(false);
               });
   return text;
+}
+
+// ---- Save/load screen ----------------------------------------------------------
+
+constexpr int32_t kSaveLoadLabelPriority = 10;
+
+// A text of message `id` (0: none; a screen sets it) in a box of `width` x
+// `height` at (x, y), centred in it, or from its left edge.
+Pb::BaseItem* AddMessageText(Pb::BaseItem* parent, const char* name, int32_t id, float x, float y,
+                             float width, float height, Pb::FontSlot font, bool left = false) {
+  Pb::BaseItem* text = AddItem(parent, Pb::Text, name, x, y);
+  MakeText(text, "", font);
+  for (Pb::TextParameter& p : *text->mutable_texture_holder_item()
+                                   ->mutable_text_item()
+                                   ->mutable_text_parameter()
+                                   ->mutable_parameters()) {
+    p.set_text_id(id);
+    SetSize(p.mutable_box_size(), width, height);
+    if (left) p.set_align_x(Pb::ALIGN_LEFT);
+  }
+  // Priorities add up along the tree, so a plate nested deeper than its
+  // label would be drawn over it: labels sit well above.
+  for (Pb::BaseParameter& record : *text->mutable_base_parameter()->mutable_parameters())
+    record.mutable_priority()->set_constant(kSaveLoadLabelPriority);
+  return text;
+}
+
+// A translucent plate of `width` x `height`.
+Pb::BaseItem* AddShade(Pb::BaseItem* parent, const char* name, float x, float y, float width,
+                       float height, uint32_t rgb, float alpha) {
+  Pb::BaseItem* rect = AddRect(parent, name, x, y, width, height);
+  SetItemColor(rect, static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
+               static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
+               static_cast<float>(rgb & 0xFF) / 255.0f, alpha);
+  return rect;
+}
+
+// The view of a button's state (0 normal, 1 disabled, 2 focused, 3
+// focused while disabled, 4 pressed).
+Pb::BaseItem* StateView(Pb::BaseItem* button, int state) { return button->mutable_children(state); }
+
+Pb::BaseItem* SetLoopCount(Pb::BaseItem* loop, int count) {
+  for (Pb::LoopParameter& p : *loop->mutable_folder_item()
+                                   ->mutable_loop_item()
+                                   ->mutable_loop_parameter()
+                                   ->mutable_parameters())
+    p.set_count(count);
+  return loop;
+}
+
+// A shared close or return button (an External whose "Button" is a bare
+// hit area of kSaveLoadBackWidth x kSaveLoadBackHeight) with a labelled
+// plate under it.
+void AddBackButton(Pb::BaseItem* parent, const char* external, float x, float y) {
+  AddShade(parent, (std::string(external) + "_plate").c_str(), x, y, kSaveLoadBackWidth,
+           kSaveLoadBackHeight, kTitleRowNormal, 1.0f);
+  AddMessageText(parent, (std::string(external) + "_label").c_str(), kSaveLoadBackTextId, x, y,
+                 kSaveLoadBackWidth, kSaveLoadBackHeight, Pb::FACE_MAIN_SMALL);
+  AddExternal(parent, external, x, y);
+}
+
+Pb::LayoutManager BuildSaveLoadMenuLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  Pb::BaseItem* menu = AddItem(root, Pb::Folder, "IsVisibleMenu", kSaveLoadMenuX, kSaveLoadMenuY);
+  // Rows 2 and 3 (map data) sit 48 to the right.
+  AddShade(menu, "MenuPanel", -60.0f, -120.0f, kSaveLoadRowWidth + 168.0f,
+           5.0f * kSaveLoadRowStep + 160.0f, 0x101830u, 0.85f);
+  AddMessageText(menu, "MenuHeading", kSaveLoadHeadingTextId, 0.0f, -100.0f, kSaveLoadRowWidth,
+                 56.0f, Pb::FACE_MAIN_LARGE);
+  Pb::BaseItem* rows = SetLoopCount(AddLoop(menu, "MenuLoop", 0.0f, 0.0f, kSaveLoadRowStep), 4);
+  Pb::BaseItem* row = AddItem(rows, Pb::Folder, "MenuOffset");
+  Pb::BaseItem* button =
+      AddPlateButton(row, "MenuButton", 0.0f, 0.0f, kSaveLoadRowWidth, kSaveLoadRowHeight);
+  AddExternal(StateView(button, 2), "cursor_anime", -32.0f, 18.0f);
+  // The row's label: the screen gives each row its message.
+  AddMessageText(row, "MenuText", 0, 0.0f, 8.0f, kSaveLoadRowWidth, 48.0f, Pb::FACE_MAIN_MEDIUM);
+  Pb::BaseItem* title = AddLoop(menu, "TitleLoop", 0.0f, 4.0f * kSaveLoadRowStep, 0.0f);
+  AddPlateButton(title, "TitleButton", 0.0f, 0.0f, kSaveLoadRowWidth, kSaveLoadRowHeight);
+  AddMessageText(title, "TitleText", kSaveLoadTitleTextId, 0.0f, 8.0f, kSaveLoadRowWidth, 48.0f,
+                 Pb::FACE_MAIN_MEDIUM);
+  Pb::BaseItem* trial = AddLoop(menu, "TrialLoop", 0.0f, 5.0f * kSaveLoadRowStep, 0.0f);
+  AddPlateButton(trial, "TrialButton", 0.0f, 0.0f, kSaveLoadRowWidth, kSaveLoadRowHeight);
+
+  AddShade(root, "CapitalPanel", 1300.0f, 100.0f, 560.0f, 72.0f, 0x101830u, 0.85f);
+  AddMessageText(root, "CapitalLabel", kSaveLoadCapitalTextId, 1320.0f, 112.0f, 200.0f, 48.0f,
+                 Pb::FACE_MAIN_MEDIUM, true);
+  AddMessageText(root, "CapitalText", 0, 1520.0f, 112.0f, 320.0f, 48.0f, Pb::FACE_MAIN_MEDIUM);
+
+  Pb::BaseItem* information =
+      AddItem(root, Pb::Folder, "IsVisibleInformationMessage", 0.0f, 1000.0f);
+  AddShade(information, "MessagePanel", 0.0f, 0.0f, 1920.0f, 64.0f, 0x000000u, 0.7f);
+  Pb::BaseItem* message = AddMessageText(information, "MessageText", 0, 120.0f, 8.0f, 1680.0f,
+                                         48.0f, Pb::FACE_MAIN_SMALL, true);
+  // What does not fit runs past the box, for the marquee to scroll.
+  for (Pb::TextParameter& p : *message->mutable_texture_holder_item()
+                                   ->mutable_text_item()
+                                   ->mutable_text_parameter()
+                                   ->mutable_parameters())
+    p.set_fit_x(Pb::FIT_NONE);
+
+  Pb::BaseItem* back = AddItem(root, Pb::Folder, "return");
+  AddBackButton(back, "return_button", kSaveLoadMenuBackX, kSaveLoadMenuBackY);
+  AddExternal(root, "top_00_base", 0.0f, 0.0f);
+  return manager;
+}
+
+Pb::LayoutManager BuildSaveLoadListLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  AddShade(root, "Backdrop", 0.0f, 0.0f, 1920.0f, 1080.0f, 0x080c18u, 0.9f);
+
+  // Heading: what the list is for, which data and what to do.
+  Pb::BaseItem* mode = AddSwitch(root, "IsLoadSwitch", 0);
+  for (int32_t id : {kSaveLoadLoadTextId, kSaveLoadSaveTextId, kSaveLoadLoadTextId})
+    AddMessageText(AddItem(mode, Pb::Folder, ""), "Heading", id, 148.0f, 32.0f, 400.0f, 56.0f,
+                   Pb::FACE_MAIN_LARGE, true);
+  Pb::BaseItem* kind = AddSwitch(root, "IsMapData", 0);
+  for (int32_t id : {kSaveLoadMapDataTextId, kSaveLoadMainDataTextId})
+    AddMessageText(AddItem(kind, Pb::Folder, ""), "DataKind", id, 560.0f, 40.0f, 480.0f, 48.0f,
+                   Pb::FACE_MAIN_MEDIUM, true);
+  Pb::BaseItem* hint = AddSwitch(root, "QuickLoadSwitch", 0);
+  for (int32_t id : {kSaveLoadChooseLoadTextId, kSaveLoadChooseSaveTextId})
+    AddMessageText(AddItem(hint, Pb::Folder, ""), "Hint", id, 148.0f, 96.0f, 1200.0f, 40.0f,
+                   Pb::FACE_MAIN_SMALL, true);
+  AddItem(root, Pb::Folder, "IsVisibleTrialText");
+
+  // The map data rows: the auto data, then data 1 to 10.
+  Pb::BaseItem* list =
+      AddItem(root, Pb::Folder, "AnimationListFolder", kSaveLoadListX, kSaveLoadListY);
+  Pb::BaseItem* rows = SetLoopCount(AddLoop(list, "ListLoop", 0.0f, 0.0f, kSaveLoadListStep), 11);
+  Pb::BaseItem* row = AddItem(rows, Pb::Folder, "LoopOffset");
+  Pb::BaseItem* button =
+      AddPlateButton(row, "ListButton", 0.0f, 0.0f, kSaveLoadListRowWidth, kSaveLoadListRowHeight);
+  AddExternal(StateView(button, 2), "cursor_anime", -28.0f, 16.0f);
+  // A slot with data shows its turn, an empty one says so.
+  Pb::BaseItem* state = AddSwitch(row, "DataTextSwitch", 0);
+  AddMessageText(AddItem(state, Pb::Folder, ""), "ListTurnText", 0, 280.0f, 6.0f, 320.0f, 48.0f,
+                 Pb::FACE_MAIN_SMALL, true);
+  for (int32_t id : {kSaveLoadNoDataTextId, kSaveLoadEmptyTextId})
+    AddMessageText(AddItem(state, Pb::Folder, ""), "StateText", id, 280.0f, 6.0f, 320.0f, 48.0f,
+                   Pb::FACE_MAIN_SMALL, true);
+  AddMessageText(list, "AutoDataText", kSaveLoadAutoDataTextId, 20.0f, 6.0f, 240.0f, 48.0f,
+                 Pb::FACE_MAIN_SMALL, true);
+  Pb::BaseItem* labels =
+      SetLoopCount(AddLoop(list, "DataTextLoop", 20.0f, kSaveLoadListStep, kSaveLoadListStep), 10);
+  AddMessageText(labels, "DataListNumText", 0, 0.0f, 6.0f, 200.0f, 48.0f, Pb::FACE_MAIN_SMALL,
+                 true);
+
+  // The selected slot.
+  Pb::BaseItem* content =
+      AddItem(root, Pb::Folder, "AnimationContentFolder", kSaveLoadContentX, kSaveLoadListY);
+  AddShade(content, "ContentPanel", 0.0f, 0.0f, kSaveLoadContentWidth, 820.0f, 0x182440u, 0.95f);
+  Pb::BaseItem* slot = AddSwitch(content, "IsAutoData", 0);
+  AddMessageText(AddItem(slot, Pb::Folder, ""), "AutoDataName", kSaveLoadAutoDataTextId, 32.0f,
+                 24.0f, 600.0f, 48.0f, Pb::FACE_MAIN_MEDIUM, true);
+  AddMessageText(AddItem(slot, Pb::Folder, ""), "DataNumText", 0, 32.0f, 24.0f, 600.0f, 48.0f,
+                 Pb::FACE_MAIN_MEDIUM, true);
+  Pb::BaseItem* data = AddSwitch(content, "IsNoData", 0);
+  AddMessageText(AddItem(data, Pb::Folder, ""), "NoDataText", kSaveLoadNoDataTextId, 32.0f, 96.0f,
+                 600.0f, 48.0f, Pb::FACE_MAIN_MEDIUM, true);
+  Pb::BaseItem* details = AddItem(data, Pb::Folder, "");
+  AddMessageText(details, "TimeLabel", kSaveLoadSavedOnTextId, 32.0f, 96.0f, 220.0f, 48.0f,
+                 Pb::FACE_MAIN_MEDIUM, true);
+  AddMessageText(details, "TimeText", 0, 260.0f, 96.0f, 420.0f, 48.0f, Pb::FACE_MAIN_MEDIUM, true);
+  AddMessageText(details, "DetailText", 0, 32.0f, 152.0f, 660.0f, 48.0f, Pb::FACE_MAIN_MEDIUM,
+                 true);
+  AddMessageText(details, "TotalTimeLabel", kSaveLoadPlayTimeTextId, 32.0f, 208.0f, 220.0f, 48.0f,
+                 Pb::FACE_MAIN_MEDIUM, true);
+  AddMessageText(details, "TotalTimeText", 0, 260.0f, 208.0f, 420.0f, 48.0f, Pb::FACE_MAIN_MEDIUM,
+                 true);
+  AddMessageText(details, "TotalTurnText", 0, 32.0f, 264.0f, 660.0f, 48.0f, Pb::FACE_MAIN_MEDIUM,
+                 true);
+  Pb::BaseItem* picture = AddSwitch(content, "IsVisibleIcon", 0);
+  Pb::BaseItem* shown = AddItem(picture, Pb::Folder, "", 120.0f, 330.0f);
+  Pb::BaseItem* icon = AddItem(shown, Pb::Sprite, "SaveDataIcon");
+  MakeSprite(icon, kPanelTexture, 0.0f, 0.0f, static_cast<float>(kSaveIconPixelWidth),
+             static_cast<float>(kSaveIconPixelHeight));
+  SetSpriteSize(icon, static_cast<float>(kSaveIconPixelWidth),
+                static_cast<float>(kSaveIconPixelHeight));
+  AddShade(AddItem(picture, Pb::Folder, "", 120.0f, 330.0f), "NoIcon", 0.0f, 0.0f,
+           static_cast<float>(kSaveIconPixelWidth), static_cast<float>(kSaveIconPixelHeight),
+           0x000000u, 0.4f);
+  Pb::BaseItem* ok = AddItem(content, Pb::Folder, "IsVisibleOK", kSaveLoadOkX, kSaveLoadOkY);
+  AddPlateButton(ok, "OKButton", 0.0f, 0.0f, kSaveLoadOkWidth, kSaveLoadOkHeight);
+  AddMessageText(ok, "OKText", kSaveLoadOkTextId, 0.0f, 4.0f, kSaveLoadOkWidth, 48.0f,
+                 Pb::FACE_MAIN_MEDIUM);
+
+  AddBackButton(root, "Xmark_button", kSaveLoadListCloseX, kSaveLoadListCloseY);
+  return manager;
+}
+
+// The overlay while a save or load runs: a band across the screen with
+// the message; the bar's colour tells loading (blue) from saving (orange).
+Pb::LayoutManager BuildSaveLoadDialogLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  AddShade(root, "Band", 0.0f, 440.0f, 1920.0f, 200.0f, 0x000000u, 0.8f);
+  Pb::BaseItem* kind = AddSwitch(root, "IsDataLoad", 0);
+  AddShade(AddItem(kind, Pb::Folder, ""), "LoadBar", 0.0f, 440.0f, 1920.0f, 8.0f, 0x40A0FFu, 1.0f);
+  AddShade(AddItem(kind, Pb::Folder, ""), "SaveBar", 0.0f, 440.0f, 1920.0f, 8.0f, 0xE08020u, 1.0f);
+  AddMessageText(root, "Text", 0, 360.0f, 516.0f, 1200.0f, 48.0f, Pb::FACE_MAIN_MEDIUM);
+  return manager;
 }
 
 Pb::LayoutManager BuildTitleScreenLayout() {
@@ -1576,57 +1734,221 @@ Pb::LayoutManager BuildQuestListLayout() {
 
 // ---- Options menu ----------------------------------------------------------
 
-// One list of the options menu: a loop of `rows` rows 64 apart, each with a
-// plate button, the row's name and its shown choice.
-void AddConfigList(Pb::BaseItem* parent, const char* loopName, const char* prefix, int rows,
-                   float y) {
-  Pb::BaseItem* loop = AddLoop(parent, loopName, 0.0f, y, 64.0f);
-  FillRecords(loop->mutable_folder_item()->mutable_loop_item()->mutable_loop_parameter(),
-              [rows](Pb::LoopParameter* p, int) { p->set_count(rows); });
-  const std::string name(prefix);
-  AddPlateButton(loop, (name + "RowButton").c_str(), 0.0f, 0.0f, 1100.0f, 56.0f);
-  MakeText(AddItem(loop, Pb::Text, (name + "ItemName").c_str(), 20.0f, 4.0f), "",
-           Pb::FACE_MAIN_SMALL);
-  MakeText(AddItem(loop, Pb::Text, (name + "ChoiceText").c_str(), 640.0f, 4.0f), "",
-           Pb::FACE_MAIN_SMALL);
+// A plate button of the options menu whose state plates add nothing to the
+// button's priority (priorities add up along the tree): the labels, marks
+// and glyphs that follow it in the layout are drawn over its plate.
+Pb::BaseItem* AddConfigPlateButton(Pb::BaseItem* parent, const char* name, float x, float y,
+                                   float width, float height) {
+  Pb::BaseItem* button = AddPlateButton(parent, name, x, y, width, height);
+  for (Pb::BaseItem& view : *button->mutable_children()) {
+    for (Pb::BaseParameter& record : *view.mutable_base_parameter()->mutable_parameters())
+      record.mutable_priority()->set_constant(0);
+    for (Pb::BaseItem& plate : *view.mutable_children())
+      for (Pb::BaseParameter& record : *plate.mutable_base_parameter()->mutable_parameters())
+        record.mutable_priority()->set_constant(0);
+  }
+  return button;
+}
+
+// A text of the options menu in a box `width` wide, left-aligned (names
+// and descriptions) or centred; a label too wide for its box keeps its
+// size so that the marquee can slide it.
+Pb::BaseItem* AddConfigText(Pb::BaseItem* parent, const char* name, float x, float y, float width,
+                            bool centred = false) {
+  Pb::BaseItem* text = AddItem(parent, Pb::Text, name, x, y);
+  MakeText(text, "", Pb::FACE_MAIN_SMALL);
+  for (Pb::TextParameter& p : *text->mutable_texture_holder_item()
+                                   ->mutable_text_item()
+                                   ->mutable_text_parameter()
+                                   ->mutable_parameters()) {
+    SetSize(p.mutable_box_size(), width, 48.0f);
+    p.set_align_x(centred ? Pb::ALIGN_HMIDDLE : Pb::ALIGN_LEFT);
+    p.set_fit_x(centred ? Pb::FIT_SHRINK : Pb::FIT_NONE);
+  }
+  return text;
+}
+
+// Words of the layout's own in a box `width` wide: the sign of a button
+// that shows no words (the page arrows, the return and close buttons),
+// centred, or a fixed label.
+void AddConfigWords(Pb::BaseItem* parent, const char* name, float x, float y, float width,
+                    const char* words, bool centred = true) {
+  Pb::BaseItem* text = AddConfigText(parent, name, x, y, width, centred);
+  for (Pb::TextParameter& p : *text->mutable_texture_holder_item()
+                                   ->mutable_text_item()
+                                   ->mutable_text_parameter()
+                                   ->mutable_parameters())
+    p.set_text(words);
+}
+
+// A loop of `rows` rows, kConfigRowStep apart.
+Pb::BaseItem* AddConfigLoop(Pb::BaseItem* parent, const char* name, float x, float y, int rows,
+                            float stepX = 0.0f, float stepY = kConfigRowStep) {
+  Pb::BaseItem* loop = AddLoop(parent, name, x, y, stepY);
+  // One record per animation, as AddLoop made them.
+  for (Pb::LoopParameter& p : *loop->mutable_folder_item()
+                                   ->mutable_loop_item()
+                                   ->mutable_loop_parameter()
+                                   ->mutable_parameters()) {
+    p.set_count(rows);
+    SetVec2(p.mutable_interval(), stepX, stepY);
+  }
+  return loop;
+}
+
+// The row of a list: its plate button under its name (hovering it moves
+// the cursor there, a click decides the cursor row) and the name.
+void AddConfigRow(Pb::BaseItem* loop, const std::string& prefix) {
+  AddConfigPlateButton(loop, (prefix + "RowButton").c_str(), 0.0f, 0.0f, kConfigChoiceX - 20.0f,
+                       kConfigRowHeight);
+  AddConfigText(loop, (prefix + "ItemName").c_str(), 20.0f, 4.0f, kConfigNameWidth);
+}
+
+// The choice buttons of a row: a loop of up to four buttons with a label
+// each, and the mark of the stored choice.
+void AddConfigChoices(Pb::BaseItem* loop, const std::string& prefix) {
+  Pb::BaseItem* choices = AddConfigLoop(loop, (prefix + "ChoiceLoop").c_str(), kConfigChoiceX, 4.0f,
+                                        4, kConfigChoiceStep, 0.0f);
+  AddConfigPlateButton(choices, (prefix + "ChoiceButton").c_str(), 0.0f, 0.0f, kConfigChoiceWidth,
+                       kConfigRowHeight - 8.0f);
+  Pb::BaseItem* mark = AddItem(choices, Pb::Folder, (prefix + "ChoiceMark").c_str());
+  SetItemRgb(
+      AddRect(mark, (prefix + "ChoiceMarkRect").c_str(), 0.0f, 40.0f, kConfigChoiceWidth, 4.0f),
+      0xFFE040u);
+  AddConfigText(choices, (prefix + "ChoiceText").c_str(), 0.0f, 0.0f, kConfigChoiceWidth, true);
+}
+
+// A value with arrows on both sides (`prefix` "SearchUnit", "Shortcut",
+// "Resolution", "Sound"): "<prefix>LeftButton", "<prefix>Text",
+// "<prefix>RightButton", and "IsVisible<prefix>ChoiceMark" while the value
+// shown is not the stored one.
+void AddConfigArrows(Pb::BaseItem* parent, const std::string& prefix, const char* left,
+                     const char* right) {
+  AddConfigPlateButton(parent, left, kConfigChoiceX, 4.0f, 48.0f, 48.0f);
+  AddConfigWords(parent, (prefix + "LeftSign").c_str(), kConfigChoiceX, 4.0f, 48.0f, "<");
+  AddConfigText(parent, (prefix + "Text").c_str(), kConfigChoiceX + 56.0f, 4.0f, 400.0f, true);
+  AddConfigPlateButton(parent, right, kConfigChoiceX + 464.0f, 4.0f, 48.0f, 48.0f);
+  AddConfigWords(parent, (prefix + "RightSign").c_str(), kConfigChoiceX + 464.0f, 4.0f, 48.0f, ">");
+  Pb::BaseItem* mark =
+      AddItem(parent, Pb::Folder, ("IsVisible" + prefix + "ChoiceMark").c_str(), 0.0f, 0.0f);
+  SetItemRgb(AddRect(mark, (prefix + "ChoiceMarkRect").c_str(), kConfigChoiceX + 520.0f, 16.0f,
+                     24.0f, 24.0f),
+             0xFFE040u);
 }
 
 Pb::LayoutManager BuildConfigLayout() {
+  // One still animation: the lists' loops keep every node in place.
+  const AnimationScope still(1, kSampleDuration);
   Pb::LayoutManager manager;
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
   root->mutable_folder_item()->mutable_root_item();
-  SetItemRgb(AddRect(root, "ConfigBG", 0.0f, 0.0f, 1920.0f, 1080.0f), 0x101830u);
-  Pb::BaseItem* main = AddItem(root, Pb::Folder, "ConfigMain", 160.0f, 140.0f);
-  Pb::BaseItem* tabs = AddLoop(main, "CategoryLoop", 0.0f, 0.0f, 0.0f);
-  FillRecords(tabs->mutable_folder_item()->mutable_loop_item()->mutable_loop_parameter(),
-              [](Pb::LoopParameter* p, int) {
-                p->set_count(5);
-                SetVec2(p->mutable_interval(), 300.0f, 0.0f);
-              });
-  AddPlateButton(tabs, "CategoryButton", 0.0f, 0.0f, 280.0f, 56.0f);
-  MakeText(AddItem(tabs, Pb::Text, "CategoryText", 0.0f, 4.0f), "", Pb::FACE_MAIN_SMALL);
+  // A panel over the menu background animation (full screen on the map,
+  // which has no such animation).
+  SetItemRgb(AddRect(root, "ConfigBG", 120.0f, 100.0f, 1680.0f, 900.0f), kConfigBackground);
+  SetItemRgb(AddRect(AddItem(root, Pb::Folder, "IsMap"), "MapBG", 0.0f, 0.0f, 1920.0f, 1080.0f),
+             kConfigBackground);
+  Pb::BaseItem* main = AddItem(root, Pb::Folder, "ConfigMain", kConfigListX, kConfigListY);
+  // The page tabs between the page arrows.
+  Pb::BaseItem* tabs = AddConfigLoop(main, "CategoryLoop", 60.0f, 0.0f, 5, 300.0f, 0.0f);
+  AddConfigPlateButton(tabs, "CategoryButton", 0.0f, 0.0f, 280.0f, 56.0f);
+  AddConfigText(tabs, "CategoryText", 0.0f, 4.0f, 280.0f, true);
+  AddConfigPlateButton(main, "list_cursor_L", 0.0f, 4.0f, 48.0f, 48.0f);
+  AddConfigWords(main, "list_cursor_L_sign", 0.0f, 4.0f, 48.0f, "<");
+  AddConfigPlateButton(main, "list_cursor_R", 1560.0f, 4.0f, 48.0f, 48.0f);
+  AddConfigWords(main, "list_cursor_R_sign", 1560.0f, 4.0f, 48.0f, ">");
   Pb::BaseItem* pages = AddSwitch(main, "ListSwitch", 5);
-  AddConfigList(pages->mutable_children(0), "BasicLoop", "Basic", 8, 100.0f);
-  AddConfigList(pages->mutable_children(1), "ControllerLoop", "Controller", 8, 100.0f);
-  AddConfigList(pages->mutable_children(2), "SoundLoop", "Sound", 3, 100.0f);
-  AddConfigList(pages->mutable_children(2), "EditBgmLoop", "EditBgm", 2, 300.0f);
-  AddConfigList(pages->mutable_children(3), "DisplayLoop", "Display", 1, 100.0f);
-  AddConfigList(pages->mutable_children(4), "PCSettingLoop", "PC", 8, 100.0f);
-  Pb::BaseItem* camera = AddItem(root, Pb::Folder, "ConfigCamera", 160.0f, 240.0f);
-  MakeText(AddItem(camera, Pb::Text, "CameraValue", 0.0f, 0.0f), "", Pb::FACE_MAIN_MEDIUM);
+  // Basic: 8 of its 24 rows at a time.
+  Pb::BaseItem* basic =
+      AddConfigLoop(pages->mutable_children(0), "BasicLoop", 0.0f, kConfigFirstRowY, 8);
+  AddConfigRow(basic, "Basic");
+  AddConfigChoices(basic, "Basic");
+  // Controller: the two choice rows, the two search-unit rows and the four
+  // shortcut rows.
+  Pb::BaseItem* controller =
+      AddConfigLoop(pages->mutable_children(1), "ControllerLoop", 0.0f, kConfigFirstRowY, 2);
+  AddConfigRow(controller, "Controller");
+  AddConfigChoices(controller, "Controller");
+  Pb::BaseItem* search = AddConfigLoop(pages->mutable_children(1), "SearchUnitLoop", 0.0f,
+                                       kConfigFirstRowY + 2 * kConfigRowStep, 2);
+  AddConfigRow(search, "SearchUnit");
+  AddConfigArrows(search, "SearchUnit", "SearchUnitLeftButton", "SearchUnitRightButton");
+  Pb::BaseItem* shortcuts = AddConfigLoop(pages->mutable_children(1), "ShortcutLoop", 0.0f,
+                                          kConfigFirstRowY + 4 * kConfigRowStep, 4);
+  AddConfigRow(shortcuts, "Shortcut");
+  AddConfigArrows(shortcuts, "Shortcut", "ShortcutLeftButton", "ShortcutRightButton");
+  // The menu names neither search-unit row and gives the four shortcut
+  // rows one name: the layout's own words tell them apart (in a folder, so
+  // that they sit as deep as the rows' labels, over the rows' plates).
+  Pb::BaseItem* names = AddItem(pages->mutable_children(1), Pb::Folder, "ControllerRowNames");
+  const char* const searchNames[2] = {"First search button", "Second search button"};
+  for (int row = 0; row < 2; ++row)
+    AddConfigWords(names, ("SearchUnitName" + std::to_string(row)).c_str(), 20.0f,
+                   kConfigFirstRowY + static_cast<float>(2 + row) * kConfigRowStep + 4.0f,
+                   kConfigNameWidth, searchNames[row], false);
+  for (int row = 0; row < 4; ++row)
+    AddConfigWords(names, ("ShortcutNumber" + std::to_string(row)).c_str(),
+                   kConfigNameWidth - 60.0f,
+                   kConfigFirstRowY + static_cast<float>(4 + row) * kConfigRowStep + 4.0f, 48.0f,
+                   std::to_string(row + 1).c_str());
+  // Sound: the three volumes with their gauges and the two music switches.
+  Pb::BaseItem* sound =
+      AddConfigLoop(pages->mutable_children(2), "SoundLoop", 0.0f, kConfigFirstRowY, 3);
+  AddConfigRow(sound, "Sound");
+  AddConfigPlateButton(sound, "SoundMinusButton", kConfigChoiceX, 4.0f, 48.0f, 48.0f);
+  AddConfigWords(sound, "SoundMinusSign", kConfigChoiceX, 4.0f, 48.0f, "-");
+  AddConfigPlateButton(sound, "SoundPlusButton", kConfigChoiceX + 464.0f, 4.0f, 48.0f, 48.0f);
+  AddConfigWords(sound, "SoundPlusSign", kConfigChoiceX + 464.0f, 4.0f, 48.0f, "+");
+  AddConfigText(sound, "SoundText", kConfigChoiceX + 520.0f, 4.0f, 80.0f, true);
+  Pb::BaseItem* volume = AddItem(pages->mutable_children(2), Pb::Folder, "Volume",
+                                 kConfigChoiceX + 56.0f, kConfigFirstRowY + 8.0f);
+  Pb::BaseItem* gauges = AddConfigLoop(volume, "GaugeLoop", 0.0f, 0.0f, 3);
+  Pb::BaseItem* segments =
+      AddConfigLoop(gauges, "VolumeLoop", 0.0f, 0.0f, 10, kConfigSegmentStep, 0.0f);
+  AddConfigPlateButton(segments, "VolumeButton", 0.0f, 0.0f, kConfigSegmentStep - 4.0f, 40.0f);
+  Pb::BaseItem* enabled = AddItem(segments, Pb::Folder, "IsEnable");
+  SetItemRgb(AddRect(enabled, "VolumeSegment", 4.0f, 6.0f, kConfigSegmentStep - 12.0f, 28.0f),
+             kConfigVolumeColour);
+  Pb::BaseItem* music = AddConfigLoop(pages->mutable_children(2), "EditBgmLoop", 0.0f,
+                                      kConfigFirstRowY + 3 * kConfigRowStep, 2);
+  AddConfigRow(music, "EditBgm");
+  AddConfigChoices(music, "EditBgm");
+  // Display: the brightness row (its slider is "configSlider") and the
+  // unit picture as a preview.
+  Pb::BaseItem* display =
+      AddConfigLoop(pages->mutable_children(3), "DisplayLoop", 0.0f, kConfigFirstRowY, 1);
+  AddConfigRow(display, "Display");
+  MakeSprite(AddItem(pages->mutable_children(3), Pb::Sprite, "UnitTex", 1100.0f, kConfigFirstRowY),
+             kPanelTexture, 0.0f, 0.0f, 200.0f, 200.0f);
+  // PC: rows 1..8 (row 0 is a header); the resolution row has arrows.
+  Pb::BaseItem* pc =
+      AddConfigLoop(pages->mutable_children(4), "PCSettingLoop", 0.0f, kConfigFirstRowY, 8);
+  AddConfigRow(pc, "PC");
+  AddConfigChoices(pc, "PC");
+  Pb::BaseItem* resolution = AddItem(pc, Pb::Folder, "IsResolution");
+  AddConfigArrows(resolution, "Resolution", "ResolutionLeftButton", "ResolutionRightButton");
+  // The lists' scroll bar.
+  AddExternal(main, kScrollBarLayoutName, kConfigRowWidth + 24.0f, kConfigFirstRowY);
+  // The camera zoom: value, gauge, preview and the button that confirms.
+  Pb::BaseItem* camera = AddItem(root, Pb::Folder, "ConfigCamera", kConfigListX, 240.0f);
+  AddConfigText(camera, "CameraValue", 0.0f, 0.0f, 200.0f);
   SetItemRgb(AddRect(camera, "CameraGauge", 0.0f, 80.0f, 584.0f, 24.0f), 0x40A0FFu);
-  Pb::BaseItem* preview = AddItem(camera, Pb::Sprite, "CameraSettingSprite", 700.0f, 0.0f);
-  MakeSprite(preview, kPanelTexture, 0.0f, 0.0f, 32.0f, 32.0f);
-  Pb::BaseItem* detail = AddItem(root, Pb::Folder, "Detail", 160.0f, 760.0f);
-  MakeText(AddItem(detail, Pb::Text, "DetailItemName", 0.0f, 0.0f), "", Pb::FACE_MAIN_MEDIUM);
-  MakeText(AddItem(detail, Pb::Text, "DetailText", 0.0f, 60.0f), "", Pb::FACE_MAIN_SMALL);
+  MakeSprite(AddItem(camera, Pb::Sprite, "CameraSettingSprite", 900.0f, 0.0f), kPanelTexture, 0.0f,
+             0.0f, 32.0f, 32.0f);
+  AddConfigPlateButton(camera, "CameraOKButton", 0.0f, 520.0f, 280.0f, 56.0f);
+  AddConfigText(camera, "CameraOKText", 0.0f, 524.0f, 280.0f, true);
+  Pb::BaseItem* detail = AddItem(root, Pb::Folder, "Detail", kConfigListX, 760.0f);
+  AddConfigText(detail, "DetailItemName", 0.0f, 0.0f, 1100.0f);
+  AddConfigText(detail, "DetailText", 0.0f, 60.0f, 1100.0f);
   Pb::BaseItem* reset = AddItem(root, Pb::Folder, "IsVisibleResetButton", 1400.0f, 900.0f);
-  AddPlateButton(reset, "ResetButton", 0.0f, 0.0f, 320.0f, 56.0f);
+  AddConfigPlateButton(reset, "ResetButton", 0.0f, 0.0f, 320.0f, 56.0f);
+  AddConfigText(reset, "ResetText", 0.0f, 4.0f, 320.0f, true);
   Pb::BaseItem* information = AddItem(root, Pb::Folder, "IsVisibleInformation", 0.0f, 1020.0f);
   SetItemRgb(AddRect(information, "InformationBar", 0.0f, 0.0f, 1920.0f, 60.0f), 0x000000u);
-  AddItem(root, Pb::Folder, "IsMap");
-  AddPlateButton(root, "return_button", 1600.0f, 40.0f, 120.0f, 56.0f);
-  AddPlateButton(root, "Xmark_button", 1760.0f, 40.0f, 120.0f, 56.0f);
+  AddConfigText(information, "InformationText", 40.0f, 6.0f, 1840.0f);
+  AddConfigPlateButton(root, "return_button", 1600.0f, 40.0f, 120.0f, 56.0f);
+  AddConfigWords(root, "return_sign", 1600.0f, 44.0f, 120.0f, "\u00AB");
+  AddConfigPlateButton(root, "Xmark_button", 1760.0f, 40.0f, 120.0f, 56.0f);
+  AddConfigWords(root, "Xmark_sign", 1760.0f, 44.0f, 120.0f, "\u00D7");
   return manager;
 }
 
@@ -1636,30 +1958,64 @@ Pb::LayoutManager BuildConfigSliderLayout() {
   root->mutable_folder_item()->mutable_root_item();
   Pb::BaseItem* mark = AddItem(root, Pb::Folder, "IsVisibleChoiseMark");
   SetItemRgb(AddRect(mark, "ChoiceMark", 0.0f, 0.0f, 40.0f, 40.0f), 0xFFC060u);
-  AddPlateButton(root, "MinusButton", 44.0f, 0.0f, 40.0f, 40.0f);
+  AddConfigPlateButton(root, "MinusButton", 44.0f, 0.0f, 40.0f, 40.0f);
+  AddConfigWords(root, "MinusSign", 44.0f, -4.0f, 40.0f, "-");
   SetItemRgb(AddRect(root, "GaugeFrame", 90.0f, 8.0f, 764.0f, 24.0f), 0x303030u);
   SetItemRgb(AddRect(root, "GaugeRect", 90.0f, 8.0f, 764.0f, 24.0f), 0x40A0FFu);
-  AddPlateButton(root, "PlusButton", 860.0f, 0.0f, 40.0f, 40.0f);
+  AddConfigPlateButton(root, "PlusButton", 860.0f, 0.0f, 40.0f, 40.0f);
+  AddConfigWords(root, "PlusSign", 860.0f, -4.0f, 40.0f, "+");
   Pb::BaseItem* cursor = AddItem(root, Pb::Folder, "CursorExternal", 90.0f, 0.0f);
-  SetItemRgb(AddRect(cursor, "cursol_gauge", -6.0f, 0.0f, 12.0f, 40.0f), 0xFFFFFFu);
-  MakeText(AddItem(root, Pb::Text, "ValueText", 920.0f, -4.0f), "", Pb::FACE_MAIN_SMALL);
+  AddConfigPlateButton(cursor, "cursol_gauge", -12.0f, -4.0f, 24.0f, 48.0f);
+  AddConfigText(root, "ValueText", 920.0f, -4.0f, 120.0f);
   return manager;
 }
 
 Pb::LayoutManager BuildConfigKeyboardLayout() {
+  const AnimationScope still(1, kSampleDuration);
   Pb::LayoutManager manager;
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
   root->mutable_folder_item()->mutable_root_item();
-  SetItemRgb(AddRect(root, "KeyboardBG", 120.0f, 100.0f, 1680.0f, 880.0f), 0x182038u);
-  Pb::BaseItem* rows = AddLoop(root, "SettingLoop", 160.0f, 140.0f, 64.0f);
-  FillRecords(rows->mutable_folder_item()->mutable_loop_item()->mutable_loop_parameter(),
-              [](Pb::LoopParameter* p, int) { p->set_count(10); });
-  Pb::BaseItem* mark = AddItem(rows, Pb::Folder, "CursorMark");
-  SetItemRgb(AddRect(mark, "CursorPlate", 0.0f, 0.0f, 1600.0f, 56.0f), 0x406080u);
-  MakeText(AddItem(rows, Pb::Text, "ConfigContentsText", 20.0f, 4.0f), "", Pb::FACE_MAIN_SMALL);
-  MakeText(AddItem(rows, Pb::Text, "KeyText", 900.0f, 4.0f), "", Pb::FACE_MAIN_SMALL);
-  AddPlateButton(root, "SaveButton", 1100.0f, 900.0f, 280.0f, 56.0f);
-  AddPlateButton(root, "CancelButton", 1400.0f, 900.0f, 280.0f, 56.0f);
+  SetItemRgb(AddRect(root, "KeyboardBG", 120.0f, 100.0f, 1680.0f, 960.0f), 0x182038u);
+  Pb::BaseItem* rows = AddConfigLoop(root, "SettingLoop", 160.0f, 140.0f, 10);
+  // Every row: its plate (hovering it moves the cursor there) and a switch
+  // of its kind: 0 and 1 the two headings, 2 a setting.
+  AddConfigPlateButton(rows, "SettingRowButton", 0.0f, 0.0f, 1580.0f, kConfigRowHeight);
+  Pb::BaseItem* kinds = AddSwitch(rows, "SettingSwitch", 3);
+  AddConfigText(kinds->mutable_children(0), "SettingHeaderText", 20.0f, 4.0f, 700.0f);
+  AddConfigText(kinds->mutable_children(1), "ShortcutHeaderText", 20.0f, 4.0f, 700.0f);
+  Pb::BaseItem* setting = kinds->mutable_children(2);
+  Pb::BaseItem* cursor = AddItem(setting, Pb::Folder, "CursorMark");
+  AddExternal(cursor, "cursor_anime", -28.0f, 14.0f);
+  // The label, in a box narrower than the longest labels (the marquee
+  // slides those on the cursor row).
+  AddConfigText(setting, "ConfigContentsText", 80.0f, 4.0f, kKeyLabelWidth);
+  Pb::BaseItem* icons = AddSwitch(setting, "SettingIconSwitch", 3);
+  Pb::BaseItem* pad =
+      AddItem(icons->mutable_children(0), Pb::Controller, "ButtonIcon", 16.0f, 9.0f);
+  pad->mutable_controller_item()->set_button_id(Pb::CONTROLLER_BUTTON_1);
+  Pb::BaseItem* stick =
+      AddItem(icons->mutable_children(1), Pb::Controller, "StickIcon", 16.0f, 9.0f);
+  stick->mutable_controller_item()->set_button_id(Pb::CONTROLLER_BUTTON_1);
+  AddConfigText(icons->mutable_children(2), "KeyboardShortcutText", 80.0f, 4.0f, kKeyLabelWidth);
+  // The key cells: key, clear, key, clear.
+  Pb::BaseItem* cells = AddConfigLoop(setting, "ButtonLoop", 720.0f, 0.0f, 4, kKeyCellStep, 0.0f);
+  AddConfigPlateButton(cells, "SettingButton", 0.0f, 4.0f, kKeyCellStep - 16.0f, 48.0f);
+  Pb::BaseItem* key = AddItem(cells, Pb::Sprite, "SettingKeyIcon", 8.0f, 9.0f);
+  MakeSprite(key, LayoutAnime::kKeyGlyphSheet, 0.0f, 0.0f, LayoutAnime::kGlyphWidth,
+             LayoutAnime::kGlyphHeight);
+  for (Pb::SpriteParameter& p :
+       *key->mutable_texture_holder_item()->mutable_sprite_parameter()->mutable_parameters())
+    SetSize(p.mutable_size(), LayoutAnime::kGlyphWidth, LayoutAnime::kGlyphHeight);
+  Pb::BaseItem* clear = AddItem(cells, Pb::Folder, "IsSettingButton");
+  SetItemRgb(AddRect(clear, "ClearMark", 16.0f, 20.0f, kKeyCellStep - 48.0f, 8.0f), 0xE04040u);
+  AddExternal(root, kScrollBarLayoutName, 1760.0f, 140.0f);
+  Pb::BaseItem* detail = AddItem(root, Pb::Folder, "Detail", 160.0f, 800.0f);
+  AddConfigText(detail, "DetailItemName", 0.0f, 0.0f, 1100.0f);
+  AddConfigText(detail, "DetailText", 0.0f, 60.0f, 1100.0f);
+  AddConfigPlateButton(root, "SaveButton", 1100.0f, 980.0f, 280.0f, 56.0f);
+  AddConfigText(root, "SaveText", 1100.0f, 984.0f, 280.0f, true);
+  AddConfigPlateButton(root, "CancelButton", 1400.0f, 980.0f, 280.0f, 56.0f);
+  AddConfigText(root, "CancelText", 1400.0f, 984.0f, 280.0f, true);
   return manager;
 }
 
@@ -2283,18 +2639,15 @@ std::string BuildSimpleStatusPackage() {
 }
 
 std::string BuildSaveLoadMenuPackage() {
-  return BuildTreePackage(kSaveLoadMenuLayoutName,
-                          {{kSaveLoadMenuLayoutName, SaveLoadMenuNodes()}});
+  return BuildSinglePackage(kSaveLoadMenuLayoutName, BuildSaveLoadMenuLayout());
 }
 
 std::string BuildSaveLoadListPackage() {
-  return BuildTreePackage(kSaveLoadListLayoutName,
-                          {{kSaveLoadListLayoutName, SaveLoadListNodes()}});
+  return BuildSinglePackage(kSaveLoadListLayoutName, BuildSaveLoadListLayout());
 }
 
 std::string BuildSaveLoadDialogPackage() {
-  return BuildTreePackage(kSaveLoadDialogLayoutName,
-                          {{kSaveLoadDialogLayoutName, SaveLoadDialogNodes()}});
+  return BuildSinglePackage(kSaveLoadDialogLayoutName, BuildSaveLoadDialogLayout());
 }
 
 std::string BuildTutorialDialogPackage() {

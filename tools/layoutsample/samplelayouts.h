@@ -283,23 +283,76 @@ std::string BuildUnitLevelupEffectPackage();
 inline constexpr const char* kSortTabLayoutName = "Sort";
 std::string BuildSortTabPackage();
 // The save/load screen's packages below "data/layout/common/": the menu
-// "saveLoadMenu" (folder "IsVisibleMenu" with the loops "MenuLoop" of
-// "MenuOffset"/"MenuButton", "TitleLoop" of "TitleButton" and
-// "TrialLoop"; texts "CapitalText" and, in "IsVisibleInformationMessage",
-// "MessageText"; folder "return"), the slot list "saveLoadList" (switches
-// "IsMapData", "QuickLoadSwitch", "IsLoadSwitch"; "AnimationListFolder"
-// with "DataTextLoop" and "ListLoop" rows of "LoopOffset", "ListButton",
-// "ListTurnText" and "DataTextSwitch"; "AnimationContentFolder" with
-// "IsAutoData"/"DataNumText", "IsNoData" with "TimeText", "DetailText",
-// "TotalTimeText" and "TotalTurnText", "IsVisibleIcon"/"SaveDataIcon" and
-// "IsVisibleOK"/"OKButton") and the overlay "saveLoadDialog" (switch
-// "IsDataLoad", text "Text").
+// "saveLoadMenu" (panel "IsVisibleMenu" with its heading and the loops
+// "MenuLoop" of "MenuOffset"/"MenuButton"/"MenuText" (the screen gives each
+// row its label), "TitleLoop" of "TitleButton"/"TitleText" and
+// "TrialLoop"; the plate buttons (kSaveLoadRowWidth x kSaveLoadRowHeight,
+// kSaveLoadRowStep apart from kSaveLoadMenuX/Y) show "cursor_anime" when
+// focused; the capital's label and "CapitalText"; the help line
+// "IsVisibleInformationMessage"/"MessageText"; folder "return" with the
+// External "return_button"), the slot list "saveLoadList" (a backdrop; the
+// switches "IsLoadSwitch" (load, save, trial heading), "IsMapData" (map
+// or top-menu data) and "QuickLoadSwitch" (what to do);
+// "AnimationListFolder" at kSaveLoadListX/Y with "ListLoop" (11 rows
+// kSaveLoadListStep apart of "LoopOffset", the plate button "ListButton",
+// "ListTurnText" and "DataTextSwitch": saved, no data, empty), the auto
+// data's label and "DataTextLoop" (10 rows of "DataListNumText");
+// "AnimationContentFolder" at kSaveLoadContentX with "IsAutoData"
+// (auto data or "DataNumText"), "IsNoData" (no data, or "TimeText",
+// "DetailText", "TotalTimeText" and "TotalTurnText" with their labels),
+// "IsVisibleIcon" ("SaveDataIcon", 480 x 270, or an empty frame) and
+// "IsVisibleOK"/"OKButton"; the External "Xmark_button") and the overlay
+// "saveLoadDialog" (band, switch "IsDataLoad", text "Text"). The shared
+// "return_button" and "Xmark_button" are bare hit areas of
+// kSaveLoadBackWidth x kSaveLoadBackHeight; each gets a labelled plate
+// under it. Labels are message ids of "messagestring" (below).
 inline constexpr const char* kSaveLoadMenuLayoutName = "saveLoadMenu";
 inline constexpr const char* kSaveLoadListLayoutName = "saveLoadList";
 inline constexpr const char* kSaveLoadDialogLayoutName = "saveLoadDialog";
 inline constexpr const char* kSaveLoadMenuPackagePath = "data/layout/common/saveLoadMenu.zip";
 inline constexpr const char* kSaveLoadListPackagePath = "data/layout/common/saveLoadList.zip";
 inline constexpr const char* kSaveLoadDialogPackagePath = "data/layout/common/saveLoadDialog.zip";
+inline constexpr float kSaveLoadMenuX = 240.0f;
+inline constexpr float kSaveLoadMenuY = 300.0f;
+inline constexpr float kSaveLoadRowStep = 84.0f;
+inline constexpr float kSaveLoadRowWidth = 560.0f;
+inline constexpr float kSaveLoadRowHeight = 64.0f;
+inline constexpr float kSaveLoadBackWidth = 120.0f;
+inline constexpr float kSaveLoadBackHeight = 32.0f;
+inline constexpr float kSaveLoadMenuBackX = 1720.0f;
+inline constexpr float kSaveLoadMenuBackY = 940.0f;
+inline constexpr float kSaveLoadListX = 148.0f;
+inline constexpr float kSaveLoadListY = 160.0f;
+inline constexpr float kSaveLoadListStep = 72.0f;
+inline constexpr float kSaveLoadListRowWidth = 620.0f;
+inline constexpr float kSaveLoadListRowHeight = 60.0f;
+inline constexpr float kSaveLoadContentX = 1052.0f;
+inline constexpr float kSaveLoadContentWidth = 720.0f;
+inline constexpr float kSaveLoadOkX = 240.0f;  // in the content panel
+inline constexpr float kSaveLoadOkY = 700.0f;
+inline constexpr float kSaveLoadOkWidth = 240.0f;
+inline constexpr float kSaveLoadOkHeight = 56.0f;
+inline constexpr float kSaveLoadListCloseX = 1740.0f;
+inline constexpr float kSaveLoadListCloseY = 40.0f;
+inline constexpr int kSaveIconPixelWidth = 480;
+inline constexpr int kSaveIconPixelHeight = 270;
+// Labels of the save/load layouts.
+inline constexpr int32_t kSaveLoadHeadingTextId = 103193;     // the menu's heading
+inline constexpr int32_t kSaveLoadTitleTextId = 103184;       // return to title
+inline constexpr int32_t kSaveLoadCapitalTextId = 103185;     // the capital
+inline constexpr int32_t kSaveLoadBackTextId = 103207;        // return / close
+inline constexpr int32_t kSaveLoadLoadTextId = 103186;        // heading: load
+inline constexpr int32_t kSaveLoadSaveTextId = 103187;        // heading: save
+inline constexpr int32_t kSaveLoadMapDataTextId = 103191;     // map data
+inline constexpr int32_t kSaveLoadMainDataTextId = 103192;    // top-menu data
+inline constexpr int32_t kSaveLoadChooseLoadTextId = 103196;  // what to do: load
+inline constexpr int32_t kSaveLoadChooseSaveTextId = 103197;  // what to do: save
+inline constexpr int32_t kSaveLoadNoDataTextId = 103188;      // a slot without data
+inline constexpr int32_t kSaveLoadEmptyTextId = 103190;       // a free slot to save in
+inline constexpr int32_t kSaveLoadAutoDataTextId = 103201;    // the auto data
+inline constexpr int32_t kSaveLoadSavedOnTextId = 103203;     // date of saving
+inline constexpr int32_t kSaveLoadPlayTimeTextId = 103206;    // play time
+inline constexpr int32_t kSaveLoadOkTextId = 103870;          // the OK button
 std::string BuildSaveLoadMenuPackage();
 std::string BuildSaveLoadListPackage();
 std::string BuildSaveLoadDialogPackage();
@@ -323,18 +376,51 @@ inline constexpr const char* kWarRecordLayoutName = "warRecord";
 inline constexpr const char* kWarRecordPackagePath = "data/layout/common/warRecord.zip";
 std::string BuildWarRecordPackage();
 // The options menu's packages in "data/layout/common/": "config" (folder
-// "ConfigMain" with the tab loop "CategoryLoop" and the switch
-// "ListSwitch" of the page lists "BasicLoop", "ControllerLoop",
-// "SoundLoop" and "EditBgmLoop", "DisplayLoop", "PCSettingLoop", each row
-// a "<page>RowButton", "<page>ItemName" and "<page>ChoiceText"; the folder
-// "ConfigCamera" with "CameraValue", "CameraGauge" and
-// "CameraSettingSprite"; "DetailItemName", "DetailText",
-// "IsVisibleResetButton" with "ResetButton", "IsVisibleInformation", "IsMap",
-// the buttons "return_button" and "Xmark_button"), its slider
-// "configSlider" ("IsVisibleChoiseMark", "MinusButton", "GaugeRect",
-// "PlusButton", "CursorExternal", "ValueText") and the key page
-// "configKeyboard" (loop "SettingLoop" of "CursorMark",
-// "ConfigContentsText" and "KeyText"; "SaveButton", "CancelButton").
+// "ConfigMain" with the page tabs "CategoryLoop" ("CategoryButton",
+// "CategoryText") between the page arrows "list_cursor_L" and
+// "list_cursor_R", the switch "ListSwitch" of the pages and the External
+// "scrollBar"; every list a loop of rows 64 apart, each row a
+// "<list>RowButton" and a "<list>ItemName": "BasicLoop", "ControllerLoop",
+// "EditBgmLoop" and "PCSettingLoop" with the choice buttons
+// "<list>ChoiceLoop" ("<list>ChoiceButton", "<list>ChoiceText",
+// "<list>ChoiceMark"), "SearchUnitLoop", "ShortcutLoop" and the PC row's
+// folder "IsResolution" with arrows ("<kind>LeftButton", "<kind>Text",
+// "<kind>RightButton", "IsVisible<kind>ChoiceMark"), "SoundLoop" with
+// "SoundMinusButton", "SoundPlusButton" and "SoundText" beside the gauge
+// "Volume" ("GaugeLoop" of "VolumeLoop" segments "VolumeButton" and
+// "IsEnable"), "DisplayLoop" and the preview "UnitTex"; the folder
+// "ConfigCamera" with "CameraValue", "CameraGauge", "CameraSettingSprite"
+// and "CameraOKButton"; "DetailItemName", "DetailText",
+// "IsVisibleResetButton" with "ResetButton", "IsVisibleInformation" with
+// "InformationText", "IsMap", the buttons "return_button" and
+// "Xmark_button"), its slider "configSlider" ("IsVisibleChoiseMark",
+// "MinusButton", "GaugeRect", "PlusButton", "CursorExternal" with the
+// button "cursol_gauge", "ValueText") and the key page "configKeyboard"
+// (loop "SettingLoop" of "SettingRowButton" and the switch "SettingSwitch":
+// the headings "SettingHeaderText" and "ShortcutHeaderText", or a setting
+// with "CursorMark" (the External "cursor_anime"), "ConfigContentsText",
+// the switch "SettingIconSwitch" ("ButtonIcon", "StickIcon",
+// "KeyboardShortcutText") and the key cells "ButtonLoop" ("SettingButton",
+// "SettingKeyIcon", "IsSettingButton"); the External "scrollBar",
+// "DetailItemName", "DetailText", "SaveButton", "CancelButton").
+inline constexpr float kConfigListX = 160.0f;
+inline constexpr float kConfigListY = 140.0f;
+// The first row of every list, below the tabs (relative to the lists).
+inline constexpr float kConfigFirstRowY = 100.0f;
+inline constexpr float kConfigRowStep = 64.0f;
+inline constexpr float kConfigRowWidth = 1500.0f;
+inline constexpr float kConfigRowHeight = 56.0f;
+inline constexpr float kConfigNameWidth = 560.0f;
+// The choice buttons (and the arrows) from this far into a row.
+inline constexpr float kConfigChoiceX = 600.0f;
+inline constexpr float kConfigChoiceStep = 220.0f;
+inline constexpr float kConfigChoiceWidth = 200.0f;
+inline constexpr float kConfigSegmentStep = 40.0f;
+inline constexpr uint32_t kConfigVolumeColour = 0x60E060u;
+inline constexpr uint32_t kConfigBackground = 0x101830u;
+// The key page: the label box of a row and the step of its key cells.
+inline constexpr float kKeyLabelWidth = 560.0f;
+inline constexpr float kKeyCellStep = 200.0f;
 inline constexpr const char* kConfigPackageFolder = "data/layout/common/";
 inline constexpr const char* kConfigLayoutName = "config";
 inline constexpr const char* kConfigSliderLayoutName = "configSlider";

@@ -1,5 +1,7 @@
 """String tables of the sample data, one set per language folder, written
-from language/strings.json with the table writer in tools/stringtable.py:
+from language/strings.json and the other sources in language/ (each a
+"tables" object of its own; an id given twice is an error) with the table
+writer in tools/stringtable.py:
 data/language/<language folder>/<name>.tbl and the event-movie voice text
 table data/sound/voice/EVM/text/<language folder>/text.tbl."""
 import json
@@ -32,8 +34,20 @@ def write(path, data):
 
 
 def build(out):
-    with open(os.path.join(HERE, "language", "strings.json"), encoding="utf-8") as f:
+    folder = os.path.join(HERE, "language")
+    with open(os.path.join(folder, "strings.json"), encoding="utf-8") as f:
         source = json.load(f)
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".json") or name == "strings.json":
+            continue
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            extra = json.load(f)
+        for table, strings in extra["tables"].items():
+            merged = source["tables"].setdefault(table, {})
+            twice = sorted(set(merged) & set(strings), key=int)
+            if twice:
+                raise ValueError("%s: ids already in the string tables: %s" % (name, twice))
+            merged.update(strings)
     data = os.path.join(out, "data")
     for language in LANGUAGE_FOLDERS:
         for name, strings in source["tables"].items():

@@ -9,6 +9,8 @@ series, stage, unit, warship and character of the sample master data:
   data/images/ms_get/<unit>_get.txd            obtainable unit (stage start)
   data/images/ms_pick_up/<unit>_pu.txd         unit pick-up (flow chart)
   data/images/chara_pick_up/<character>_pu.txd character pick-up (power-ups)
+  data/images/unit_status/G0880U00200_status.txd  the options menu's unit
+                                               picture (display page preview)
 
 The series code is the series letter and four digits ("G1300"); the stage
 code is the stage id's thousands and tens ("001_01" for stage 1010). Each
@@ -81,3 +83,4 @@ def build(out):
         write_one(out, "ms_pick_up", record["id"] + "_pu", 64, 64)
     for record in master["characters"]:
         write_one(out, "chara_pick_up", record["id"] + "_pu", 64, 64)
+    write_one(out, "unit_status", "G0880U00200_status", 128, 128)

@@ -1,6 +1,8 @@
 """The resident sound-effect bank: a PKD container of ".hqa" effects, and
 the battle voice table "data/sound/voice/btl/voice_table.tbl" with the
-voice files of its lines ("data/sound/voice/BTL/<character>/<line>.hqa").
+voice files of its lines ("data/sound/voice/BTL/<character>/<line>.hqa"),
+and the sample voice the options menu plays when the voice volume changes
+("data/sound/voice/EVT/S100_01A_0000.hqa").
 
 The sample bank holds no effects yet, and the voice files hold no audio;
 the audio engine's decoder and the sample sounds come with it.
@@ -70,3 +72,4 @@ def build(out):
     for character, lines in VOICE_LINES.items():
         for code, _, _ in lines:
             write(os.path.join(sound, "BTL", character, code + ".hqa"), b"HQA")
+    write(os.path.join(sound, "EVT", "S100_01A_0000.hqa"), b"HQA")

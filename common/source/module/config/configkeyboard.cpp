@@ -5,13 +5,20 @@
 #include <string>
 
 #include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/commonlayout/commonscrollbar.h"
+#include "common/source/module/commonlayout/scrolltext.h"
+#include "common/source/module/database/messagetext.h"
 #include "common/source/module/flow/savetasks.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/basetaskhandler.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 
 namespace {
@@ -21,11 +28,35 @@ constexpr int8_t kAnswerFirst = 1;
 constexpr int8_t kAnswerSecond = 2;
 constexpr int32_t kDefaultVisibleRows = 10;
 constexpr uint32_t kRightClick = 0x2;
+constexpr uint32_t kFirstPointer = 0x1;
+constexpr uint8_t kFlagDecide = 0x1;
+constexpr uint8_t kFlagCancel = 0x4;
+constexpr float kRowPitch = 64.0f;
+constexpr float kScrollBarThumb = 36.0f;
+// Headings of the button and stick rows (row 0) and of the shortcut rows
+// (row 25), and the name the detail shows for every row.
+constexpr int32_t kButtonsHeading = 102790;
+constexpr int32_t kShortcutsHeading = 102913;
+constexpr int32_t kDetailName = 102913;
+constexpr int32_t kSaveText = 301503;
+constexpr int32_t kCancelText = 301504;
+constexpr int32_t kShortcutLabels[ConfigKeyboard::kShortcutRows] = {
+    103040, 103195, 103194, 103050, 103060, 109384, 100190,
+    103080, 104130, 102827, 102835, 102836, 102866};
+// The stick glyphs follow the pad buttons' kinds.
+constexpr int kFirstStickGlyph = 21;
+// The two label nodes: the button and stick rows', the shortcut rows'.
+constexpr const char* kLabelNodes[2] = {"ConfigContentsText", "KeyboardShortcutText"};
 
 constexpr const char* kCursorSound = "sa00140.hqa";
 constexpr const char* kChangeSound = "sa00130.hqa";
 constexpr const char* kDecideSound = "sa00010.hqa";
 constexpr const char* kCancelSound = "sa00040.hqa";
+
+bool PointerMoved() {
+  const LayoutAnime::PointerInputState& pointer = LayoutAnime::GetPointerInputState();
+  return pointer.current.x != pointer.previous[0] || pointer.current.y != pointer.previous[1];
+}
 
 LayoutAnime::LayAniPackage* Package() {
   LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
@@ -58,6 +89,27 @@ bool ConfigKeyboard::IsReservedKey(int key) {
          std::end(kReservedKeys);
 }
 
+int32_t ConfigKeyboard::LabelId(int32_t row) {
+  const Row r = RowAt(row);
+  if (r.kind == kButtonKey || r.kind == kStickKey) return 109139 + row;
+  if (r.kind == kShortcutKey) return kShortcutLabels[r.index];
+  return 0;
+}
+
+int32_t ConfigKeyboard::DescriptionId(int32_t row) {
+  const Row r = RowAt(row);
+  switch (r.kind) {
+    case kButtonKey:
+      return r.index < 4 ? 109330 + r.index : 109338 + r.index;
+    case kStickKey:
+      return 109334 + r.index;
+    case kShortcutKey:
+      return r.index <= 8 ? 109354 + r.index : 109447 + r.index;
+    default:
+      return 0;
+  }
+}
+
 Input::KeyPair ConfigKeyboard::GetButtonKeys(int index) const {
   return index >= 0 && index < Input::kButtonBindingCount ? buttons_[index] : Input::KeyPair{};
 }
@@ -82,11 +134,16 @@ void ConfigKeyboard::Open(int32_t priority) {
   for (int i = 0; i < Input::kStickBindingCount; ++i) sticks_[i] = Input::GetStickBinding(i);
   for (int i = 0; i < Input::kShortcutCount; ++i) shortcuts_[i] = Input::GetShortcutKey(i + 1);
   inputFlags_ = 0;
+  requests_.clear();
   cursor_ = 0;
   top_ = 0;
   column_ = 0;
   columnCount_ = ColumnsOf(cursor_);
+  if (scrollBar_)
+    scrollBar_->SetRange(kListRows, visibleRows_, visibleRows_ * kRowPitch - 8.0f, kScrollBarThumb,
+                         1.0f);
   state_ = kInput;
+  ResetName();
   Refresh();
 }
 
@@ -109,7 +166,7 @@ bool ConfigKeyboard::IsChanged() const {
 }
 
 void ConfigKeyboard::RequestCancel() {
-  if (state_ == kInput) inputFlags_ |= 0x4;
+  if (state_ == kInput) inputFlags_ |= kFlagCancel;
 }
 
 void ConfigKeyboard::RequestDefaults() {
@@ -176,11 +233,31 @@ int* ConfigKeyboard::FoundKey(const Found& found) {
 
 void ConfigKeyboard::MoveCursor(int32_t row) {
   cursor_ = row;
-  if (cursor_ < top_) top_ = cursor_;
-  if (cursor_ >= top_ + visibleRows_) top_ = cursor_ - visibleRows_ + 1;
+  // The save row lies below the list: the window stays where it is.
+  if (cursor_ < kListRows) {
+    if (cursor_ < top_) top_ = cursor_;
+    if (cursor_ >= top_ + visibleRows_) top_ = cursor_ - visibleRows_ + 1;
+  }
   columnCount_ = ColumnsOf(cursor_);
   column_ = std::min(column_, columnCount_ - 1);
   PlaySe(kCursorSound);
+  ResetName();
+}
+
+void ConfigKeyboard::ResetName() {
+  name_.reset();
+  LayoutAnime::LayAniPackage* package = Package();
+  const Row r = RowAt(cursor_);
+  if (package == nullptr || (r.kind != kButtonKey && r.kind != kStickKey && r.kind != kShortcutKey))
+    return;
+  const int which = r.kind == kShortcutKey ? 1 : 0;
+  LayoutAnime::LayoutNodeText* label = package->GetNodeText(kLayout, kLabelNodes[which]);
+  // The scroller starts from where the label rests, whatever row was drawn
+  // last.
+  label->SetPosition(labelRest_[which][0], labelRest_[which][1], false);
+  name_ = std::make_unique<CommonLayout::ScrollText>(label, static_cast<float>(kNameSpeed), true);
+  name_->SetupWithText(0.0f, Database::GetMessageText(LabelId(cursor_)));
+  name_->Reset();
 }
 
 void ConfigKeyboard::OpenDialog(const char* text, bool question) {
@@ -205,11 +282,45 @@ int8_t ConfigKeyboard::UpdateDialog(const TaskUpdateParam& param) {
   return answer;
 }
 
+void ConfigKeyboard::HandlePointer() {
+  for (const PointerRequest& request : requests_) {
+    if (request.row < 0 || request.row >= kRowCount || RowAt(request.row).kind == kHeader) continue;
+    if (request.row != cursor_) MoveCursor(request.row);
+    if (request.column < -1) {
+      // Hovering the save row's buttons picks the one under the pointer.
+      column_ = std::min(-1 - request.column, columnCount_ - 1);
+      Refresh();
+      continue;
+    }
+    if (request.column < 0) continue;
+    if (request.column >= columnCount_) continue;
+    column_ = request.column;
+    inputFlags_ |= kFlagDecide;
+  }
+  requests_.clear();
+}
+
+void ConfigKeyboard::HandleScrollBar() {
+  if (!scrollBar_) return;
+  const int32_t top = scrollBar_->CheckInput().resultTop;
+  if (top == top_) return;
+  top_ = top;
+  // The cursor comes into the window the bar moved (off the headings).
+  if (cursor_ >= kListRows) return;
+  int32_t row = std::clamp(cursor_, top_, std::min(top_ + visibleRows_, kListRows) - 1);
+  if (RowAt(row).kind == kHeader) row += row + 1 < top_ + visibleRows_ ? 1 : -1;
+  if (row != cursor_) MoveCursor(row);
+}
+
 void ConfigKeyboard::HandleInput(const TaskUpdateParam& param) {
+  // The bar's top was the list's at the start of the frame: what it moved
+  // comes first.
+  HandleScrollBar();
+  HandlePointer();
   const Input::ButtonState none{};
   const Input::ButtonState& buttons = param.buttons != nullptr ? *param.buttons : none;
   const bool rightClick = param.mouse != nullptr && (param.mouse->triggered & kRightClick) != 0;
-  if (buttons.IsTriggered(Input::kCancel) || rightClick || (inputFlags_ & 0x4) != 0) {
+  if (buttons.IsTriggered(Input::kCancel) || rightClick || (inputFlags_ & kFlagCancel) != 0) {
     inputFlags_ = 0;
     PlaySe(kCancelSound);
     if (HasMissingKey()) {
@@ -223,13 +334,13 @@ void ConfigKeyboard::HandleInput(const TaskUpdateParam& param) {
     }
     return;
   }
-  if (buttons.IsTriggered(Input::kConfirm) || (inputFlags_ & 0x3) != 0) {
+  if (buttons.IsTriggered(Input::kConfirm) || (inputFlags_ & kFlagDecide) != 0) {
     inputFlags_ = 0;
     PlaySe(kDecideSound);
     if (cursor_ == kSaveRow) {
       if (column_ == 1) {
         // The cancel button of the save row leaves as cancel does.
-        inputFlags_ |= 0x4;
+        inputFlags_ |= kFlagCancel;
       } else if (HasMissingKey()) {
         OpenDialog("w09372", false);
         state_ = kMissingKey;
@@ -267,17 +378,16 @@ void ConfigKeyboard::HandleInput(const TaskUpdateParam& param) {
 }
 
 void ConfigKeyboard::Update(const TaskUpdateParam& param, int pressedKey) {
+  if (state_ != kSetUp && state_ != kClosed) {
+    if (scrollBar_) scrollBar_->Update(top_, param.deltaTime);
+    if (name_) name_->Update(param.deltaTime);
+  }
+  // Pointer requests count only while the page takes input.
+  if (state_ != kInput) requests_.clear();
   switch (state_) {
     case kSetUp:
       if (LayoutAnime::LayAniPackage* package = Package()) {
-        package->SetLoop(true, kLayout);
-        package->SetVisible(false, kLayout);
-        if (LayoutAnime::LayoutNodeLoop* rows =
-                package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(kLayout, "SettingLoop")) {
-          visibleRows_ = std::max(1, rows->GetLoopCount());
-        } else {
-          visibleRows_ = kDefaultVisibleRows;
-        }
+        SetUpLayout(package);
         state_ = kClosed;
       }
       break;
@@ -377,36 +487,121 @@ void ConfigKeyboard::Update(const TaskUpdateParam& param, int pressedKey) {
     if (LayoutAnime::LayAniPackage* package = Package()) package->SetVisible(false, kLayout);
 }
 
+void ConfigKeyboard::SetUpLayout(LayoutAnime::LayAniPackage* package) {
+  package->SetLoop(true, kLayout);
+  package->SetVisible(false, kLayout);
+  LayoutAnime::LayoutNodeLoop* rows = package->GetNodeLoop(kLayout, "SettingLoop");
+  visibleRows_ = rows->GetLoopCount() > 0 ? rows->GetLoopCount() : kDefaultVisibleRows;
+  for (int which = 0; which < 2; ++which) {
+    const LayoutAnime::Vec2 rest = package->GetNodeText(kLayout, kLabelNodes[which])->GetPosition();
+    labelRest_[which][0] = rest.x;
+    labelRest_[which][1] = rest.y;
+  }
+  if (LayoutAnime::LayAniPackage* cursor = package->FindSubPackage("cursor_anime")) {
+    cursor->SetFollowsHost(false);
+    cursor->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
+  }
+  scrollBar_ =
+      std::make_unique<CommonLayout::CommonScrollBar>(package->FindSubPackage("scrollBar"));
+  scrollBar_->SetRange(kListRows, visibleRows_, visibleRows_ * kRowPitch - 8.0f, kScrollBarThumb,
+                       1.0f);
+  package->GetNodeText(kLayout, "SaveText")->SetStringId(kSaveText, false);
+  package->GetNodeText(kLayout, "CancelText")->SetStringId(kCancelText, false);
+  package->GetNodeText(kLayout, "SettingHeaderText")->SetStringId(kButtonsHeading, false);
+  package->GetNodeText(kLayout, "ShortcutHeaderText")->SetStringId(kShortcutsHeading, false);
+  package->GetNodeText(kLayout, "DetailItemName")->SetStringId(kDetailName, false);
+  BindRows(package);
+}
+
+void ConfigKeyboard::BindRows(LayoutAnime::LayAniPackage* package) {
+  LayoutAnime::LayoutNodeLoop* rows = package->GetNodeLoop(kLayout, "SettingLoop");
+  LayoutAnime::LayoutNodeButton* rowButton = package->GetNodeButton(kLayout, "SettingRowButton");
+  LayoutAnime::LayoutNodeSwitch* kind = package->GetNodeSwitch(kLayout, "SettingSwitch");
+  LayoutAnime::LayoutNodeBase* cursorMark = package->GetNodeBase(kLayout, "CursorMark");
+  LayoutAnime::LayoutNodeSwitch* icons = package->GetNodeSwitch(kLayout, "SettingIconSwitch");
+  LayoutAnime::LayoutNodeController* padIcon = package->GetNodeController(kLayout, "ButtonIcon");
+  LayoutAnime::LayoutNodeController* stickIcon = package->GetNodeController(kLayout, "StickIcon");
+  LayoutAnime::LayoutNodeText* labels[2] = {package->GetNodeText(kLayout, kLabelNodes[0]),
+                                            package->GetNodeText(kLayout, kLabelNodes[1])};
+  LayoutAnime::LayoutNodeLoop* cells = package->GetNodeLoop(kLayout, "ButtonLoop");
+  LayoutAnime::LayoutNodeButton* cellButton = package->GetNodeButton(kLayout, "SettingButton");
+  LayoutAnime::LayoutNodeSprite* keyIcon = package->GetNodeSprite(kLayout, "SettingKeyIcon");
+  LayoutAnime::LayoutNodeBase* clearMark = package->GetNodeBase(kLayout, "IsSettingButton");
+  // The key page shows pad glyphs whatever device is in use.
+  padIcon->forcePadGlyph = 1;
+  stickIcon->forcePadGlyph = 1;
+  rows->SetItemCallback([=, this](LayoutAnime::LayoutNodeFolder*) {
+    const int32_t row = top_ + rows->GetCurrentIndex();
+    drawnRow_ = row;
+    const Row r = RowAt(row);
+    rowButton->SetButtonState(row == cursor_ ? 2 : 0);
+    kind->SetSwitchIndex(row == 0 ? 0 : row == 25 ? 1 : 2, false);
+    cells->SetLoopCount(r.kind == kHeader ? 0 : ColumnsOf(row), false);
+    if (r.kind == kHeader) return;
+    cursorMark->SetVisible(row == cursor_, false);
+    const int which = r.kind == kShortcutKey ? 1 : 0;
+    labels[0]->SetVisible(which == 0, false);
+    labels[which]->SetStringId(LabelId(row), false);
+    // The cursor row's label slides when it does not fit; the others rest.
+    const bool sliding = row == cursor_ && name_ != nullptr;
+    labels[which]->SetPosition(sliding ? name_->GetCurrentX() : labelRest_[which][0],
+                               sliding ? name_->GetCurrentY() : labelRest_[which][1], false);
+    labels[which]->SetAlpha(sliding ? name_->GetCurrentAlpha() : 1.0f, false);
+    if (r.kind == kButtonKey) {
+      icons->SetSwitchIndex(0, false);
+      padIcon->SetButtonMask(kButtonMasks[r.index]);
+    } else if (r.kind == kStickKey) {
+      icons->SetSwitchIndex(1, false);
+      stickIcon->SetButtonId(kFirstStickGlyph + r.index);
+    } else {
+      icons->SetSwitchIndex(2, false);
+    }
+  });
+  // Hovering moves the cursor only while the pointer moves (a row's loop
+  // enters its button again every frame).
+  rowButton->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) {
+    if (PointerMoved()) requests_.push_back({drawnRow_, -1});
+  });
+  cells->SetItemCallback([=, this](LayoutAnime::LayoutNodeFolder*) {
+    const int32_t row = drawnRow_;
+    const int32_t column = cells->GetCurrentIndex();
+    cellButton->SetButtonNumber(row * 10 + column);
+    cellButton->SetButtonState(row == cursor_ && column == column_ ? 2 : 0);
+    const bool keyCell = (column & 1) == 0;
+    clearMark->SetVisible(!keyCell, false);
+    const int* key = keyCell ? CellKey(row, column) : nullptr;
+    keyIcon->SetVisible(key != nullptr && *key != 0, false);
+    if (key != nullptr && *key != 0) {
+      if (const CommonDataManager::TextureEntry* sheet =
+              CommonDataManager::FindCommonTexture(LayoutAnime::kKeyGlyphSheet))
+        keyIcon->SetTexture(sheet->texture.texture, 1.0f, false);
+      CommonDataManager::SetGlyphCellOnNode(keyIcon, *key);
+    }
+  });
+  cellButton->SetClickCallback([this](LayoutAnime::LayoutNodeButton* clicked, unsigned int mask) {
+    if (mask != kFirstPointer) return;
+    const int32_t number = clicked->GetButtonNumber();
+    requests_.push_back({number / 10, number % 10});
+  });
+  for (const auto& [name, column] : {std::pair{"SaveButton", 0}, std::pair{"CancelButton", 1}}) {
+    LayoutAnime::LayoutNodeButton* button = package->GetNodeButton(kLayout, name);
+    button->SetClickCallback([this, column](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (mask == kFirstPointer) requests_.push_back({kSaveRow, column});
+    });
+    button->SetCursorEnterCallback([this, column](LayoutAnime::LayoutNodeButton*) {
+      if (PointerMoved()) requests_.push_back({kSaveRow, -1 - column});
+    });
+  }
+}
+
 void ConfigKeyboard::Refresh() {
   LayoutAnime::LayAniPackage* package = Package();
   if (package == nullptr) return;
-  auto* rows = package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(kLayout, "SettingLoop");
-  if (rows == nullptr) return;
-  rows->SetItemCallback([this, package](LayoutAnime::LayoutNodeFolder* node) {
-    const int32_t row = top_ + node->AsLoop()->GetCurrentIndex();
-    const Row r = RowAt(row);
-    if (auto* label =
-            package->FindNodeOfClass<LayoutAnime::LayoutNodeText>(kLayout, "ConfigContentsText")) {
-      if (r.kind == kButtonKey || r.kind == kStickKey) {
-        label->SetStringId(109139 + row, false);
-      } else if (r.kind == kShortcutKey) {
-        constexpr int32_t kShortcutLabels[kShortcutRows] = {103040, 103195, 103194, 103050, 103060,
-                                                            109384, 100190, 103080, 104130, 102827,
-                                                            102835, 102836, 102866};
-        label->SetStringId(kShortcutLabels[r.index], false);
-      } else {
-        label->SetText("", false);
-      }
-    }
-    if (auto* keys = package->FindNodeOfClass<LayoutAnime::LayoutNodeText>(kLayout, "KeyText")) {
-      std::string shown;
-      if (const int* first = CellKey(row, 0)) shown += std::to_string(*first);
-      if (const int* second = CellKey(row, 2)) shown += " / " + std::to_string(*second);
-      keys->SetText(shown.c_str(), false);
-    }
-    if (LayoutAnime::LayoutNodeBase* mark = package->FindNode(kLayout, "CursorMark"))
-      mark->SetVisible(row == cursor_, false);
-  });
+  package->GetNodeText(kLayout, "DetailText")->SetStringId(DescriptionId(cursor_), false);
+  package->GetNodeButton(kLayout, "SaveButton")
+      ->SetButtonState(cursor_ == kSaveRow && column_ == 0 ? 2 : 0);
+  package->GetNodeButton(kLayout, "CancelButton")
+      ->SetButtonState(cursor_ == kSaveRow && column_ == 1 ? 2 : 0);
 }
 
 void ConfigKeyboard::Draw() {

@@ -12,7 +12,16 @@
 // 13..24 button keys 4..15; 26..38 shortcut keys 0..12 (the fourteenth
 // shortcut has no row); 39 the save and cancel row. Even columns are key
 // cells (column / 2: primary or secondary key), the odd column after one
-// clears it.
+// clears it. The list "SettingLoop" shows rows 0..38 through a window that
+// follows the cursor and the scroll bar; row 39 is the "SaveButton" and
+// "CancelButton" below it. Each row shows its pad button or stick glyph
+// (or the shortcut's name), its label (sliding when too long on the cursor
+// row) and its keys as keyboard glyphs.
+//
+// The pointer: hovering a row moves the cursor there, a click on a cell
+// picks it and decides it (a key cell waits for a key, a clear cell clears
+// the key before it), the save and cancel buttons act as their row, and
+// the right button cancels.
 //
 // States: 0 set-up, 1 closed, 2 input, 3 waiting for a key, 4 key-in-use
 // question, 5 put the cleared key back, 6 swap, 7 restore-defaults
@@ -21,6 +30,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "common/source/system/input/input.h"
 
@@ -28,6 +38,11 @@ struct TaskUpdateParam;
 
 namespace CommonLayout {
 class CommonDialog;
+class CommonScrollBar;
+class ScrollText;
+}  // namespace CommonLayout
+namespace LayoutAnime {
+class LayAniPackage;
 }
 namespace SaveLoad {
 class SystemDataSave;
@@ -48,6 +63,9 @@ class ConfigKeyboard {
   // capture).
   static constexpr int kEscape = 1;
   static constexpr int kReservedKeys[6] = {28, 1, 121, 126, 123, 124};
+  // The rows the list scrolls over (the save row is below it).
+  static constexpr int32_t kListRows = 39;
+  static constexpr int32_t kNameSpeed = 100;
 
   enum State : int32_t {
     kSetUp = 0,
@@ -78,6 +96,11 @@ class ConfigKeyboard {
 
   static Row RowAt(int32_t row);
   static bool IsReservedKey(int key);
+  // The label of a button or stick row and of a shortcut row, and the
+  // description the detail shows for a row (0 for headers and the save
+  // row).
+  static int32_t LabelId(int32_t row);
+  static int32_t DescriptionId(int32_t row);
 
   // Shows the page at `priority` and takes the current assignment from the
   // input module.
@@ -101,6 +124,8 @@ class ConfigKeyboard {
   Input::KeyPair GetStickKeys(int index) const;
   int GetShortcutKey(int index) const;
   CommonLayout::CommonDialog* GetDialog() const { return dialog_.get(); }
+  const CommonLayout::CommonScrollBar* GetScrollBar() const { return scrollBar_.get(); }
+  const CommonLayout::ScrollText* GetNameScroller() const { return name_.get(); }
 
  private:
   struct Found {
@@ -116,6 +141,12 @@ class ConfigKeyboard {
   int32_t ColumnsOf(int32_t row) const;
   void MoveCursor(int32_t row);
   void HandleInput(const TaskUpdateParam& param);
+  void HandlePointer();
+  void HandleScrollBar();
+  void SetUpLayout(LayoutAnime::LayAniPackage* package);
+  void BindRows(LayoutAnime::LayAniPackage* package);
+  // A new marquee for the cursor row's label.
+  void ResetName();
   void OpenDialog(const char* text, bool question);
   // The dialog's answer once it closed (0 while it is open).
   int8_t UpdateDialog(const TaskUpdateParam& param);
@@ -138,4 +169,17 @@ class ConfigKeyboard {
   Input::KeyPair sticks_[Input::kStickBindingCount];
   int shortcuts_[Input::kShortcutCount] = {};
   uint8_t inputFlags_ = 0;
+  // What the pointer asked for since the last update: a row to move to
+  // (column -1; -2 and -3 the save row's save and cancel buttons) or a
+  // cell to decide.
+  struct PointerRequest {
+    int32_t row;
+    int32_t column;
+  };
+  std::vector<PointerRequest> requests_;
+  int32_t drawnRow_ = 0;
+  std::unique_ptr<CommonLayout::CommonScrollBar> scrollBar_;
+  std::unique_ptr<CommonLayout::ScrollText> name_;
+  // Where the two label nodes rest (the marquee moves the cursor row's).
+  float labelRest_[2][2] = {};
 };

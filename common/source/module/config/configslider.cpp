@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
@@ -13,6 +15,7 @@
 namespace {
 
 constexpr const char* kLayout = ConfigSlider::kPackageName;
+constexpr uint32_t kFirstPointer = 0x1;
 
 }  // namespace
 
@@ -27,8 +30,45 @@ LayoutAnime::LayAniPackage* ConfigSlider::Package() const {
   return manager.IsPackageReady(kPackageName) ? manager.FindPackage(kPackageName) : nullptr;
 }
 
-void ConfigSlider::Update() {
-  if (state_ == kIdle && Package() != nullptr) state_ = kClosed;
+bool ConfigSlider::Update() {
+  if (state_ == kIdle) {
+    LayoutAnime::LayAniPackage* package = Package();
+    if (package == nullptr) return false;
+    Bind(package);
+    state_ = kClosed;
+  }
+  const int32_t step = pendingStep_;
+  pendingStep_ = 0;
+  if (state_ != kOpen) {
+    dragging_ = false;
+    return false;
+  }
+  const int32_t before = value_;
+  if (step != 0) Step(step);
+  if (dragging_) {
+    const Input::MouseState& pointer = LayoutAnime::GetPointerInputState().current;
+    if ((pointer.held & kFirstPointer) == 0 || pointer.x == Input::kNoPointer) {
+      dragging_ = false;
+    } else {
+      DragTo(pointer.x);
+    }
+  }
+  return value_ != before;
+}
+
+void ConfigSlider::Bind(LayoutAnime::LayAniPackage* package) {
+  for (const auto& [name, step] : {std::pair{"MinusButton", -1}, std::pair{"PlusButton", 1}}) {
+    LayoutAnime::LayoutNodeButton* button = package->GetNodeButton(kLayout, name);
+    button->SetClickCallback([this, step](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (mask == kFirstPointer) pendingStep_ += step;
+    });
+    button->SetAutoState(true);
+  }
+  LayoutAnime::LayoutNodeButton* cursor = package->GetNodeButton(kLayout, "cursol_gauge");
+  cursor->SetPressCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+    if (mask == kFirstPointer && state_ == kOpen) dragging_ = true;
+  });
+  cursor->SetAutoState(true);
 }
 
 void ConfigSlider::Open(int32_t value, int32_t maximum, int32_t priority, float x, float y,
@@ -52,6 +92,8 @@ void ConfigSlider::Open(int32_t value, int32_t maximum, int32_t priority, float 
 void ConfigSlider::Close() {
   if (LayoutAnime::LayAniPackage* package = Package()) package->SetVisible(false, kLayout);
   state_ = kClosed;
+  dragging_ = false;
+  pendingStep_ = 0;
 }
 
 bool ConfigSlider::Step(int32_t delta) {

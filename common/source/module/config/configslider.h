@@ -5,6 +5,11 @@
 // priority; the value is clamped to 0..maximum and drawn as the gauge's
 // width, the value text and the cursor at the gauge's end.
 //
+// The pointer moves it too: "MinusButton" and "PlusButton" step by one,
+// and pressing the cursor "cursol_gauge" drags it along the gauge until
+// the button is released. Update reports such a change to the owner,
+// which writes the value where it belongs.
+//
 // States: 0 idle (package not ready yet), 1 closed, 2 open.
 
 #include <cstdint>
@@ -39,21 +44,27 @@ class ConfigSlider {
   // value = maximum × (pointer x − gauge origin) / 764, clamped.
   void DragTo(float pointerX);
   void SetAlpha(float alpha);
-  // Marks the slider ready once its package is (state 1).
-  void Update();
+  // Marks the slider ready once its package is (state 1) and binds its
+  // buttons; while open, applies what the pointer asked for since the last
+  // update. True when that changed the value.
+  bool Update();
   void Draw();
 
   int32_t GetState() const { return state_; }
   int32_t GetValue() const { return value_; }
   int32_t GetMaximum() const { return maximum_; }
   float GetOrigin() const { return origin_; }
+  bool IsDragging() const { return dragging_; }
 
  private:
   LayoutAnime::LayAniPackage* Package() const;
+  void Bind(LayoutAnime::LayAniPackage* package);
   void Redraw();
 
   int32_t state_ = kIdle;
   float origin_ = 0.0f;
   int32_t value_ = 0;
   int32_t maximum_ = 100;
+  bool dragging_ = false;
+  int32_t pendingStep_ = 0;
 };

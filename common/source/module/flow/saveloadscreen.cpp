@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commondialog.h"
@@ -17,6 +18,7 @@
 #include "common/source/module/telemetry/kpititleplay.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/language/language.h"
+#include "common/source/system/save/saveicon.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -59,6 +61,8 @@ constexpr int32_t kWarRecordLabel = 104170;
 constexpr int32_t kLoadingText = 200900;
 constexpr int32_t kSavingText = 200890;
 constexpr int32_t kMenuMessages[] = {303820, 303810, 303821, 303811};
+// The rows' labels: load data, save data, load map data, save map data.
+constexpr int32_t kMenuLabels[] = {103180, 103181, 103182, 103183};
 constexpr int32_t kTitleMessage = 303830;
 constexpr float kMarqueeSpeed = 100.0f;
 
@@ -96,6 +100,15 @@ void SetButtonState(LayoutAnime::LayAniPackage* package, const char* layout, con
                     int16_t state) {
   if (LayoutAnime::LayoutNodeButton* b = package->GetNodeButton(layout, node))
     b->SetButtonState(state);
+}
+
+// The row cursor loops its own animation, whatever the screen's layout
+// plays.
+void LoopCursor(LayoutAnime::LayAniPackage* package) {
+  if (LayoutAnime::LayAniPackage* cursor = package->FindSubPackage("cursor_anime")) {
+    cursor->SetFollowsHost(false);
+    cursor->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
+  }
 }
 
 int StepOf(const Input::ButtonState* buttons) {
@@ -208,7 +221,13 @@ SaveLoadList::SaveLoadList() {
 
 SaveLoadList::~SaveLoadList() {
   task_.reset();
+  ReleaseIcon();
   if (softResetTaken_) Game::SetSoftResetEnabled(true);
+}
+
+void SaveLoadList::ReleaseIcon() {
+  if (capturedIcon_) SaveIcon::Release();
+  capturedIcon_ = false;
 }
 
 int SaveLoadList::SlotOfRow(int row) const { return IsMapData() ? row + 1 : 0; }
@@ -259,16 +278,17 @@ void SaveLoadList::SetUp(LayoutAnime::LayAniPackage* package) {
       if (mask == kFirstPointerButton) flags_ |= kDecideRequested;
     });
   }
+  // The close button: the "Button" of the embedded package's layout of the
+  // same name (a lookup names its layout).
   if (LayoutAnime::LayAniPackage* close = package->FindSubPackage("Xmark_button")) {
-    if (LayoutAnime::LayoutNodeButton* button = close->GetNodeButton(nullptr, "Button")) {
+    if (LayoutAnime::LayoutNodeButton* button = close->GetNodeButton("Xmark_button", "Button")) {
       button->SetAutoState(true);
       button->SetReleaseCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
         if (mask == kFirstPointerButton) flags_ |= kCancelRequested;
       });
     }
   }
-  if (LayoutAnime::LayAniPackage* cursor = package->FindSubPackage("cursor_anime"))
-    cursor->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
+  LoopCursor(package);
   state_ = kClosed;
 }
 
@@ -318,6 +338,12 @@ void SaveLoadList::Open(bool mapData, bool loadMode, int32_t priority, bool skip
     if (LayoutAnime::LayoutNodeSprite* icon = package->GetNodeSprite(kListPackage, "SaveDataIcon"))
       icon->SetTexture(dav::TexturePtr(), 1.0f, false);
     SetVisible(package, kListPackage, "IsVisibleOK", !mapData);
+  }
+  // A map save's icon is the screen as it is before the list shows:
+  // captured now, unless the owner captured it at its own save point.
+  if (mapData && !loadMode && !capturedIcon_ && SaveIcon::Find() == nullptr) {
+    SaveIcon::Get()->Capture();
+    capturedIcon_ = true;
   }
   if (skipInformation) {
     state_ = kSkipToTask;
@@ -544,6 +570,7 @@ void SaveLoadList::Update(const TaskUpdateParam& param) {
 
 void SaveLoadList::CloseList() {
   state_ = kClosed;
+  ReleaseIcon();
   if (softResetTaken_) Game::SetSoftResetEnabled(true);
   softResetTaken_ = false;
 }
@@ -621,6 +648,11 @@ void SaveLoadLayout::SetUp(LayoutAnime::LayAniPackage* package) {
       const bool selected = row == cursor_;
       SetButtonState(package, kMenuPackage, "MenuButton",
                      IsRowDisabled(row) ? (selected ? 3 : 1) : (selected ? 2 : 0));
+      // The rows share one label node.
+      if (LayoutAnime::LayoutNodeText* label = package->GetNodeText(kMenuPackage, "MenuText")) {
+        if (row >= 0 && row < static_cast<int>(std::size(kMenuLabels)))
+          label->SetStringId(kMenuLabels[row], false);
+      }
     });
     if (LayoutAnime::LayoutNodeButton* button = package->GetNodeButton(layout, "MenuButton")) {
       button->SetPressCallback([this, rows](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
@@ -635,6 +667,11 @@ void SaveLoadLayout::SetUp(LayoutAnime::LayAniPackage* package) {
     }
   }
   SetVisible(package, layout, "TitleLoop", !mapData_);
+  if (LayoutAnime::LayoutNodeLoop* titleRow = package->GetNodeLoop(layout, "TitleLoop")) {
+    titleRow->SetItemCallback([this, package](LayoutAnime::LayoutNodeFolder*) {
+      SetButtonState(package, kMenuPackage, "TitleButton", cursor_ == kTitleRow ? 2 : 0);
+    });
+  }
   if (LayoutAnime::LayoutNodeButton* title = package->GetNodeButton(layout, "TitleButton")) {
     title->SetButtonState(cursor_ == kTitleRow ? 2 : 0);
     title->SetPressCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
@@ -658,10 +695,9 @@ void SaveLoadLayout::SetUp(LayoutAnime::LayAniPackage* package) {
     marquee_ = std::make_unique<CommonLayout::ScrollScriptStringLoop>(
         package->GetNodeText(layout, "MessageText"), kMarqueeSpeed, false);
   }
-  if (LayoutAnime::LayAniPackage* cursor = package->FindSubPackage("cursor_anime"))
-    cursor->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
+  LoopCursor(package);
   if (LayoutAnime::LayAniPackage* close = package->FindSubPackage("return_button")) {
-    if (LayoutAnime::LayoutNodeButton* button = close->GetNodeButton(nullptr, "Button")) {
+    if (LayoutAnime::LayoutNodeButton* button = close->GetNodeButton("return_button", "Button")) {
       button->SetAutoState(true);
       button->SetReleaseCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
         if (mask == kFirstPointerButton) cancel_ = true;

@@ -111,7 +111,9 @@ class SaveLoadList {
 
   // Shows the list: reads the slot information (or, with skip, goes
   // straight to the task of the selected slot). The soft reset is off
-  // until the list has closed.
+  // until the list has closed. A map-data save list captures the screen
+  // for the icons of its saves (main thread, before the list is drawn)
+  // unless a capture is held already, and drops it when it closes.
   void Open(bool mapData, bool loadMode, int32_t priority, bool skipInformation);
   void Update(const TaskUpdateParam& param);
   void Draw();
@@ -143,6 +145,8 @@ class SaveLoadList {
   void ApplyFade(float alpha);
   // Closed: the soft reset is given back.
   void CloseList();
+  // Drops the save icon this list captured.
+  void ReleaseIcon();
   int SlotOfRow(int row) const;
   bool IsMapData() const { return (flags_ & kMapData) != 0; }
   bool IsLoad() const { return (flags_ & kLoadMode) != 0; }
@@ -154,6 +158,9 @@ class SaveLoadList {
   float elapsed_ = 0.0f;
   int32_t priority_ = 0;
   bool softResetTaken_ = false;
+  // The list captured the screen for its saves' icon (a map-data save list
+  // whose owner had not).
+  bool capturedIcon_ = false;
   std::array<std::string, 10> rowLabels_;
   std::array<std::string, 12> turnLabels_;
   std::array<std::array<uint8_t, 32>, 12> records_{};

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,20 +22,32 @@
 #include "common/source/module/flow/savetasks.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/system/core/appflags.h"
+#include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/language/language.h"
+#include "common/source/system/language/stringtable.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/save/saveicon.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/testsupport/playedeffects.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/drawer/primitivedrawers.h"
+#include "engine/image/pngdecoder.h"
+#include "engine/layer/layer.h"
+#include "engine/platform/clock.h"
+#include "engine/platform/window.h"
+#include "engine/renderer/drawmanager.h"
 #include "native/client/clientstorage.h"
 #include "native/client/platformclient.h"
 #include "native/client/testsupport/tempdatahome.h"
+#include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace SaveLoad {
@@ -76,6 +90,12 @@ std::vector<uint8_t> Record(SaveTime t, int32_t stage, int32_t turn, int32_t war
   return r;
 }
 
+size_t Record32(const std::string& r, size_t at) {
+  size_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(r[at + i]);
+  return v;
+}
+
 class SaveLoadScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,7 +105,6 @@ class SaveLoadScreenTest : public ::testing::Test {
     allocateBriefingBuffers();
     resetBriefingBuffers();
     Game::ResetAppFlagsForTest();
-    SaveIcon::Get()->Capture(nullptr);  // no screen capture: saves go on without an icon
     std::vector<std::pair<std::string, std::string>> sounds;
     for (const char* name : {"sa00010.hqa", "sa00040.hqa", "sa00070.hqa", "sa00140.hqa"})
       sounds.emplace_back(name, std::string("HQA-") + name);
@@ -99,6 +118,10 @@ class SaveLoadScreenTest : public ::testing::Test {
                                             {103189, "Campaign"},
                                             {100922, "-"}}));
     ASSERT_TRUE(Language::LoadTable("messagestring"));
+    // The shared cursor, close and return buttons the layouts embed.
+    for (const char* external : {"cursor_anime", "Xmark_button", "return_button", "top_00_base"})
+      folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                    LayoutSample::BuildExternalPackage(external));
     LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
     layouts.ResetTextureCache();
     Register(CommonLayout::CommonDialog::kPackageName, LayoutSample::BuildDialogPackage(), true);
@@ -107,6 +130,8 @@ class SaveLoadScreenTest : public ::testing::Test {
   }
   void TearDown() override {
     LayoutAnime::GetGlobalManager().ResetTextureCache();
+    unsetenv("TAVIS_CLIENT_CLOUD");
+    unsetenv("TAVIS_CLIENT_CLOUD_QUOTA");
     client::Shutdown();
     SetSaveContent(nullptr);
     TakePendingSaveLoadRequest();
@@ -124,8 +149,11 @@ class SaveLoadScreenTest : public ::testing::Test {
     } else {
       layouts.AddLayout(reinterpret_cast<const uint8_t*>(kept.data()), kept.size(), name);
     }
-    for (int frame = 0; frame < 10 && !layouts.IsPackageReady(name); ++frame)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!layouts.IsPackageReady(name) && std::chrono::steady_clock::now() < deadline) {
       layouts.UpdateNoInput(0.0f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ASSERT_TRUE(layouts.IsPackageReady(name)) << name;
   }
   static void WriteRecord(int slot, const std::vector<uint8_t>& record) {
@@ -138,7 +166,8 @@ class SaveLoadScreenTest : public ::testing::Test {
   }
   // Effects played since the last call.
   static std::vector<std::string> Sounds() { return SoundTest::TakePlayedEffects(); }
-  // One frame with these newly pressed (and repeating) buttons.
+  // One frame with these newly pressed (and repeating) buttons; after it
+  // the main thread's jobs run, as in the game's frame.
   template <typename Screen>
   static void Frame(Screen& screen, uint32_t pressed = 0) {
     LayoutAnime::GetGlobalManager().UpdateNoInput(kFrame);
@@ -152,6 +181,7 @@ class SaveLoadScreenTest : public ::testing::Test {
     param.deltaTime = kFrame;
     screen.Update(param);
     screen.Draw();
+    MainThreadQueue::RunJobs(dav::GetTimeMilliseconds());
   }
   // Frames until the condition holds (a worker runs meanwhile).
   template <typename Screen>
@@ -162,6 +192,20 @@ class SaveLoadScreenTest : public ::testing::Test {
       Frame(screen);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+  }
+  void ClearStorage() {
+    std::error_code ec;
+    fs::remove_all(home_.Path() + "/TAVIS/SaveData", ec);
+    fs::remove_all(client::CloudFolder() + "/SaveData", ec);
+  }
+  // Decide on the list's selected slot and the frames until the list has
+  // closed again, or until its task shows an error dialog.
+  static void DecideAndWait(SaveLoadList& list) {
+    Frame(list, kDecide);
+    RunUntil(list, [&] {
+      return list.GetState() == SaveLoadList::kClosed ||
+             (list.GetTask() != nullptr && list.GetTask()->GetDialog() != nullptr);
+    });
   }
   static void OpenAndWait(SaveLoadList& list, bool mapData, bool load) {
     list.Open(mapData, load, 0, false);
@@ -291,6 +335,69 @@ TEST_F(SaveLoadScreenTest, ASaveOverDataAsksFirstAndALoadLeavesTheSavePending) {
   }
 }
 
+// A campaign saved without stored telemetry, or whose store was lost,
+// loads without an error.
+TEST_F(SaveLoadScreenTest, ALoadWithoutAStoredTelemetryFileLeavesTheSavePendingWithoutAnError) {
+  {
+    SaveLoadList list;
+    OpenAndWait(list, false, false);
+    DecideAndWait(list);
+    ASSERT_TRUE(list.IsLoadSucceeded());
+  }
+  ASSERT_TRUE(fs::remove(client::CloudFolder() + "/SaveData/kpi.dat"));
+  SaveLoadList list;
+  OpenAndWait(list, false, true);
+  DecideAndWait(list);
+  EXPECT_EQ(list.GetState(), SaveLoadList::kClosed) << "an error dialog was shown";
+  EXPECT_TRUE(list.IsLoadSucceeded());
+  EXPECT_TRUE(HasPendingSaveLoadRequest());
+}
+
+// Saves the platform's cloud storage did not take (switched off, or its
+// quota used up) are kept in the local folder; the lists show them and
+// they load.
+TEST_F(SaveLoadScreenTest, SavesKeptInTheLocalFolderAreListedAndLoad) {
+  struct Case {
+    const char* name;
+    const char* variable;
+    const char* value;
+  } cases[] = {
+      {"no cloud storage", "TAVIS_CLIENT_CLOUD", "0"},
+      {"cloud storage full", "TAVIS_CLIENT_CLOUD_QUOTA", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearStorage();
+    setenv(c.variable, c.value, 1);
+    for (bool mapData : {false, true}) {
+      SaveLoadList list;
+      OpenAndWait(list, mapData, false);
+      ASSERT_EQ(list.GetSelectedSlot(), mapData ? 2 : 0);
+      DecideAndWait(list);
+      // Stored, but not in the cloud: the save task says so.
+      ASSERT_NE(list.GetTask(), nullptr);
+      CommonLayout::CommonDialog* error = list.GetTask()->GetDialog();
+      ASSERT_EQ(error->GetText(), "d00930");
+      RunUntil(list, [&] { return error->GetState() == CommonLayout::CommonDialog::kWaiting; });
+      Frame(list, kDecide);
+      RunUntil(list, [&] { return list.GetState() == SaveLoadList::kClosed; });
+    }
+    EXPECT_TRUE(fs::exists(home_.Path() + "/TAVIS/SaveData/header2.dat"));
+    for (bool mapData : {false, true}) {
+      SCOPED_TRACE(mapData);
+      SaveLoadList list;
+      OpenAndWait(list, mapData, true);
+      EXPECT_EQ(list.GetSelectedSlot(), mapData ? 2 : 0) << "the newest save";
+      ASSERT_FALSE(list.IsSlotEmpty(list.GetSelectedSlot()));
+      DecideAndWait(list);
+      EXPECT_EQ(list.GetState(), SaveLoadList::kClosed);
+      EXPECT_TRUE(list.IsLoadSucceeded());
+      EXPECT_TRUE(TakePendingSaveLoadRequest().image != nullptr);
+    }
+    unsetenv(c.variable);
+  }
+}
+
 TEST_F(SaveLoadScreenTest, TheMenuRefusesDisabledRowsAndReturnsToTheTitleAfterAsking) {
   folder_.Write(kMenuPackagePath, LayoutSample::BuildSaveLoadMenuPackage());
   folder_.Write(kListPackagePath, LayoutSample::BuildSaveLoadListPackage());
@@ -308,9 +415,15 @@ TEST_F(SaveLoadScreenTest, TheMenuRefusesDisabledRowsAndReturnsToTheTitleAfterAs
   Frame(menu, kDecide);
   EXPECT_EQ(menu.GetState(), SaveLoadLayout::kWaiting);
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"sa00140.hqa", "sa00070.hqa"}));
+  LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage(kMenuPackage);
+  auto titleState = [&] {
+    return package->GetNodeButton(kMenuPackage, "TitleButton")->GetStateIndex();
+  };
+  EXPECT_EQ(titleState(), 0);
   Frame(menu, kUp);
   Frame(menu, kUp);  // wraps to "return to title"
   ASSERT_EQ(menu.GetCursor(), SaveLoadLayout::kTitleRow);
+  EXPECT_EQ(titleState(), 2) << "the title row shows the cursor";
   Frame(menu, kDecide);
   ASSERT_NE(menu.GetDialog(), nullptr);
   EXPECT_EQ(menu.GetDialog()->GetText(), "d00140");
@@ -359,6 +472,272 @@ TEST_F(SaveLoadScreenTest, TheMenuFadesWithItsBackgroundAndClosesBehindABlackCov
   EXPECT_FLOAT_EQ(peak, 1.0f) << "the cover goes fully black before it clears";
   EXPECT_FLOAT_EQ(menu.GetCoverAlpha(), 0.0f);
   EXPECT_FLOAT_EQ(backgroundAlpha(), 0.0f);
+}
+
+// ---- The sample data -------------------------------------------------------------
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void CollectTextIds(const LayoutAnime::ItemNode& node, std::set<int32_t>* ids) {
+  if (node.item != nullptr && node.item->has_texture_holder_item()) {
+    for (const LayoutAnimakerPb::TextParameter& p :
+         node.item->texture_holder_item().text_item().text_parameter().parameters())
+      if (p.text_id() > 0) ids->insert(p.text_id());
+  }
+  for (const auto& child : node.children) CollectTextIds(*child, ids);
+}
+
+// The data set the build writes beside the program (the tests run in the
+// build's tests/ folder) holds, in every language, every text the screen
+// shows: the labels its layouts name and the messages it fills in.
+TEST(SaveLoadSampleDataTest, EveryLanguageHasEveryTextTheScreenShows) {
+  std::set<int32_t> layoutIds;
+  for (const auto& [path, name] :
+       {std::pair{kMenuPackagePath, kMenuPackage}, std::pair{kListPackagePath, kListPackage},
+        std::pair{kDialogPackagePath, kDialogPackage}}) {
+    const std::string image = ReadFile(std::string("../bin/") + path);
+    ASSERT_FALSE(image.empty()) << path << " was not written by the build";
+    const LayoutAnime::LayoutPackage package =
+        LayoutAnime::ReadLayoutPackage(image.data(), image.size(), name);
+    ASSERT_EQ(package.layouts.size(), 1u) << path;
+    CollectTextIds(*package.layouts[0]->GetRootNode(), &layoutIds);
+  }
+  EXPECT_GE(layoutIds.size(), 15u) << "the layouts label their rows, headings and buttons";
+  std::set<int32_t> ids = layoutIds;
+  ids.insert({
+      103180, 103181, 103182, 103183,          // the menu's rows
+      303820, 303810, 303821, 303811, 303830,  // their help lines
+      103202, 103198, 103199,                  // row and turn labels
+      103204, 103205, 103189, 104170,          // the slot's details
+      200900, 200890,                          // loading, saving
+      200970, 200140,                          // overwrite? return to title?
+      200930, 200940, 200021,                  // the tasks' errors
+      200920,                                  // the title: nothing to load
+  });
+  for (int language = 0; language < 6; ++language) {
+    const std::string path = std::string("../bin/data/language/") +
+                             Language::GetFolderName(language) + "messagestring.tbl";
+    const std::string image = ReadFile(path);
+    Language::StringTable table;
+    ASSERT_TRUE(table.setTable(reinterpret_cast<const uint8_t*>(image.data()), image.size()))
+        << path;
+    for (int32_t id : ids) {
+      const char* text = table.Find(static_cast<uint32_t>(id));
+      EXPECT_TRUE(text != nullptr && *text != '\0') << path << ": " << id;
+    }
+  }
+}
+
+// ---- On a shown window -----------------------------------------------------------
+
+// The screen drawn for real through the draw manager (the 1920 x 1080
+// design shown in a 960 x 540 window): the pointer reaches the layouts'
+// buttons and the screen can be captured.
+class SaveLoadOnScreenTest : public SaveLoadScreenTest {
+ protected:
+  void SetUp() override {
+    SaveLoadScreenTest::SetUp();
+    if (HasFatalFailure()) return;
+    window_ = std::make_unique<dav::Window>(960, 540, "save/load screen");
+    if (window_->GetHandle() == nullptr) GTEST_SKIP() << "no display";
+    window_->Show();
+    if (!dav::DrawManager::Initialize(window_->GetHandle(), {1920.0f, 1080.0f})) {
+      dav::DrawManager::Finalize();
+      GTEST_SKIP() << "no graphics device";
+    }
+    dav::DrawManager::SetWindowSize({960.0f, 540.0f}, 1);
+    open_ = true;
+  }
+  void TearDown() override {
+    // Device objects go before the device.
+    LayoutAnime::GetGlobalManager().Release();
+    SaveIcon::Release();
+    backdrop_.reset();
+    if (open_) dav::DrawManager::Finalize();
+    window_.reset();
+    while (!native::PumpEvents()) {
+    }
+    SaveLoadScreenTest::TearDown();
+  }
+  // One rendered frame: these keys newly pressed, the pointer at (x, y)
+  // with its first button newly pressed or released, the screen's update
+  // and draw (over a full-screen backdrop of kBackdrop), then the main
+  // thread's jobs unless held back.
+  template <typename Screen>
+  void Drawn(Screen& screen, uint32_t keys = 0, float x = Input::kNoPointer,
+             float y = Input::kNoPointer, uint32_t pressed = 0, uint32_t released = 0,
+             bool runJobs = true) {
+    Input::MouseState mouse{};
+    Input::ClearMouseState(mouse);
+    mouse.x = x;
+    mouse.y = y;
+    mouse.triggered = mouse.held = pressed;
+    mouse.released = released;
+    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
+    Input::ButtonState buttons{};
+    buttons.triggered = buttons.repeat = keys;
+    TaskUpdateParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = kFrame;
+    dav::DrawManager::Update(kFrame);
+    screen.Update(param);
+    DrawBackdrop();
+    screen.Draw();
+    dav::DrawManager::Draw();
+    dav::DrawManager::EndFrame();
+    if (runJobs) MainThreadQueue::RunJobs(dav::GetTimeMilliseconds());
+  }
+  template <typename Screen>
+  void DrawnUntil(Screen& screen, const std::function<bool()>& done, bool runJobs = true) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the screen never got there";
+      Drawn(screen, 0, Input::kNoPointer, Input::kNoPointer, 0, 0, runJobs);
+    }
+  }
+  // A click of the first button: the pointer moves there, presses and
+  // lets go.
+  template <typename Screen>
+  void Click(Screen& screen, float x, float y) {
+    Drawn(screen, 0, x, y);
+    Drawn(screen, 0, x, y, 1, 0);
+    Drawn(screen, 0, x, y, 0, 1);
+  }
+  void DrawBackdrop() {
+    dav::Layer* layer = dav::DrawManager::Get2dLayer().layer;
+    if (backdrop_ == nullptr) {
+      backdrop_ = std::make_unique<dav::RectDrawer>();
+      backdrop_->size = {1920.0f, 1080.0f};
+      backdrop_->SetPosition(0.0f, 0.0f);
+      backdrop_->renderObject.priority = -100;
+      for (float(&corner)[4] : backdrop_->cornerColors.colors) {
+        corner[0] = kBackdrop[0] / 255.0f;
+        corner[1] = kBackdrop[1] / 255.0f;
+        corner[2] = kBackdrop[2] / 255.0f;
+        corner[3] = 1.0f;
+      }
+      backdrop_->MarkDirty();
+    }
+    layer->Draw(backdrop_.get());
+  }
+  static LayoutAnime::LayAniPackage* List() {
+    return LayoutAnime::GetGlobalManager().FindPackage(kListPackage);
+  }
+
+  static constexpr int kBackdrop[3] = {200, 40, 80};
+  std::unique_ptr<dav::Window> window_;
+  std::unique_ptr<dav::RectDrawer> backdrop_;
+  bool open_ = false;
+};
+
+// A map save captures the screen as it was before its list showed; the
+// icon is stored beside the save, read back with the slot information and
+// made a texture on the main thread, through its job queue.
+TEST_F(SaveLoadOnScreenTest, AMapSaveKeepsTheScreenAsItsIconAndTheLoadListShowsIt) {
+  {
+    SaveLoadList list;
+    for (int frame = 0; frame < 3; ++frame) Drawn(list);  // the backdrop alone
+    list.Open(true, false, 0, false);
+    DrawnUntil(list, [&] { return list.GetState() == SaveLoadList::kWaiting; });
+    ASSERT_EQ(list.GetSelectedSlot(), 2);
+    Drawn(list, kDecide);
+    DrawnUntil(list, [&] { return list.GetState() == SaveLoadList::kClosed; });
+    EXPECT_TRUE(list.IsLoadSucceeded());
+  }
+  EXPECT_EQ(SaveIcon::Find(), nullptr) << "the list lets its capture go";
+  const std::string folder = client::CloudFolder() + "/SaveData/";
+  const std::string png = ReadFile(folder + "icon2.png");
+  ASSERT_FALSE(png.empty());
+  const std::string header = ReadFile(folder + "header2.dat");
+  ASSERT_EQ(header.size(), 32u);
+  EXPECT_EQ(Record32(header, 24), png.size());
+  dav::DecodedImage image;
+  dav::PngDecoder decoder(png.data(), static_cast<uint32_t>(png.size()));
+  ASSERT_TRUE(decoder.ReadImage(&image, 0));
+  ASSERT_EQ(image.width, static_cast<uint32_t>(LayoutSample::kSaveIconPixelWidth));
+  ASSERT_EQ(image.height, static_cast<uint32_t>(LayoutSample::kSaveIconPixelHeight));
+  for (auto [x, y] : {std::pair{10u, 10u}, std::pair{240u, 135u}, std::pair{470u, 260u}}) {
+    const uint8_t* p = image.pixels.data() + (size_t{y} * image.width + x) * 3;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], kBackdrop[c], 2) << x << "," << y;
+  }
+  // Slot 4 records an icon larger than any icon can be: it is not read.
+  std::string big = header;
+  big[24] = '\xC0', big[25] = '\x1A', big[26] = '\x06', big[27] = 0;  // 400,000 bytes
+  std::ofstream(folder + "header4.dat", std::ios::binary) << big;
+  std::ofstream(folder + "icon4.png", std::ios::binary) << png;
+
+  SaveLoadList list;
+  list.Open(true, true, 0, false);
+  // The worker has read everything; the icon waits for the main thread.
+  DrawnUntil(
+      list, [] { return MainThreadQueue::QueuedCount() == 1; }, false);
+  for (int frame = 0; frame < 5; ++frame)
+    Drawn(list, 0, Input::kNoPointer, Input::kNoPointer, 0, 0, false);
+  EXPECT_EQ(list.GetState(), SaveLoadList::kReadingInformation);
+  DrawnUntil(list, [&] { return list.GetState() == SaveLoadList::kWaiting; });
+  ASSERT_EQ(list.GetSelectedSlot(), 2);
+  auto* sprite = List()->GetNodeSprite(kListPackage, "SaveDataIcon");
+  auto* shown = List()->GetNodeSwitch(kListPackage, "IsVisibleIcon");
+  ASSERT_NE(sprite->GetTexture(), nullptr);
+  ASSERT_NE(sprite->GetTexture()->Get(), nullptr);
+  EXPECT_EQ(sprite->GetTexture()->Get()->GetWidth(), LayoutSample::kSaveIconPixelWidth);
+  EXPECT_EQ(shown->GetSwitchIndex(), 0);
+  Drawn(list, kDown);
+  Drawn(list, kDown);
+  ASSERT_EQ(list.GetSelectedSlot(), 4);
+  EXPECT_FALSE(list.IsSlotEmpty(4));
+  EXPECT_EQ(shown->GetSwitchIndex(), 1) << "no icon";
+}
+
+// Everything with the pointer alone: save into the empty slot, close a
+// list with its close button and the menu with its return button, then
+// load the save.
+TEST_F(SaveLoadOnScreenTest, ThePointerAloneSavesClosesAndLoads) {
+  using namespace LayoutSample;
+  folder_.Write(kMenuPackagePath, BuildSaveLoadMenuPackage());
+  folder_.Write(kListPackagePath, BuildSaveLoadListPackage());
+  folder_.Write(kDialogPackagePath, BuildSaveLoadDialogPackage());
+  LayoutAnime::GetGlobalManager().RemoveLayout(kListPackage, true);
+  LayoutAnime::GetGlobalManager().RemoveLayout(kDialogPackage, true);
+  auto row = [](int r) {
+    return std::pair{kSaveLoadMenuX + kSaveLoadRowWidth / 2.0f,
+                     kSaveLoadMenuY + r * kSaveLoadRowStep + kSaveLoadRowHeight / 2.0f};
+  };
+  const float okX = kSaveLoadContentX + kSaveLoadOkX + kSaveLoadOkWidth / 2.0f;
+  const float okY = kSaveLoadListY + kSaveLoadOkY + kSaveLoadOkHeight / 2.0f;
+  const float closeX = kSaveLoadListCloseX + kSaveLoadBackWidth / 2.0f;
+  const float closeY = kSaveLoadListCloseY + kSaveLoadBackHeight / 2.0f;
+  {
+    SaveLoadLayout menu(false, 0, true);
+    DrawnUntil(menu, [&] { return menu.GetState() == SaveLoadLayout::kWaiting; });
+    Click(menu, row(1).first, row(1).second);  // save data
+    ASSERT_EQ(menu.GetCursor(), 1);
+    DrawnUntil(menu, [&] { return menu.GetList().GetState() == SaveLoadList::kWaiting; });
+    Click(menu, okX, okY);
+    DrawnUntil(menu, [&] { return menu.GetState() == SaveLoadLayout::kWaiting; });
+    EXPECT_TRUE(fs::exists(client::CloudFolder() + "/SaveData/savedata0.dat"));
+    Click(menu, row(0).first, row(0).second);  // load data, then close the list
+    DrawnUntil(menu, [&] { return menu.GetList().GetState() == SaveLoadList::kWaiting; });
+    Click(menu, closeX, closeY);
+    DrawnUntil(menu, [&] { return menu.GetState() == SaveLoadLayout::kWaiting; });
+    EXPECT_FALSE(HasPendingSaveLoadRequest());
+    Click(menu, kSaveLoadMenuBackX + kSaveLoadBackWidth / 2.0f,
+          kSaveLoadMenuBackY + kSaveLoadBackHeight / 2.0f);
+    DrawnUntil(menu, [&] { return menu.GetState() == SaveLoadLayout::kFinished; });
+    EXPECT_FALSE(HasPendingSaveLoadRequest());
+  }
+  SaveLoadLayout menu(false, 0, true);
+  DrawnUntil(menu, [&] { return menu.GetState() == SaveLoadLayout::kWaiting; });
+  Click(menu, row(0).first, row(0).second);
+  DrawnUntil(menu, [&] { return menu.GetList().GetState() == SaveLoadList::kWaiting; });
+  ASSERT_FALSE(menu.GetList().IsSlotEmpty(0));
+  Click(menu, okX, okY);
+  DrawnUntil(menu, [&] { return menu.GetState() == SaveLoadLayout::kFinished; });
+  EXPECT_TRUE(HasPendingSaveLoadRequest());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "common/source/module/flow/savetasks.h"
 
+#include <chrono>
 #include <tuple>
 
 #include "common/source/module/commonlayout/commondialog.h"
@@ -7,6 +8,7 @@
 #include "common/source/module/flow/savedata.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/thread/thread.h"
+#include "native/log.h"
 
 namespace SaveLoad {
 
@@ -56,7 +58,7 @@ void SaveLoadSystem::Update(const TaskUpdateParam& param) {
         state_ = kFinished;
         return;
       }
-      if (!job_->IsFinished()) return;
+      if (!IsJobDone()) return;
       const int code = job_->GetErrorCode();
       const char* text = code != 0 ? GetErrorText(code) : nullptr;
       if (text == nullptr) {
@@ -118,7 +120,20 @@ MainDataSave::MainDataSave(int slot)
 const char* MainDataSave::GetErrorText(int /*code*/) const { return "d00930"; }
 
 LoadInformationHeader::LoadInformationHeader()
-    : SaveLoadSystem(kInformationRead, new InformationHeaderLoad(), true, false) {}
+    : SaveLoadSystem(kInformationRead, new InformationHeaderLoad(), false, false) {}
+
+bool LoadInformationHeader::IsJobDone() const {
+  const auto* job = static_cast<const InformationHeaderLoad*>(GetJob());
+  if (!job->IsFinished()) return false;
+  if (job->AreIconsUploaded()) return true;
+  // The main thread runs the uploads between frames; a loop that runs no
+  // job queue must not keep the owner waiting: it goes on without them.
+  const auto now = std::chrono::steady_clock::now();
+  if (!uploadWaitStart_) uploadWaitStart_ = now;
+  if (now - *uploadWaitStart_ < kUploadWait) return false;
+  native::Log("## SaveLoad::LoadInformationHeader - the icons were never uploaded\n");
+  return true;
+}
 
 const uint8_t* LoadInformationHeader::GetHeader(int slot) const {
   if (!IsFinished()) return nullptr;

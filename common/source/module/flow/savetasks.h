@@ -16,8 +16,10 @@
 // message text of the error code for a main load. The owner draws the
 // task to show its dialogs.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "common/source/system/save/saveloadbasepc.h"
 #include "common/source/system/task/basetaskhandler.h"
@@ -84,6 +86,9 @@ class SaveLoadSystem : public BaseTaskHandler {
   virtual const char* GetErrorText(int code) const;
   // Whether the task waits for the player to answer its error dialog.
   virtual bool WaitsForErrorAnswer() const { return true; }
+  // Whether the job's results are all there (main thread, every frame
+  // while running): by default once the job has reached its final step.
+  virtual bool IsJobDone() const { return job_->IsFinished(); }
 
  private:
   int32_t kind_;
@@ -134,9 +139,14 @@ class MainDataSave final : public SaveLoadSystem {
   const char* GetErrorText(int code) const override;
 };
 
-// Reads the save information records and icons of slots 0 to 11.
+// Reads the save information records and icons of slots 0 to 11. It
+// finishes once the main thread's job queue has made the icons' textures
+// (the frame loop runs it); when the queue has not run them within
+// kUploadWait it finishes without them.
 class LoadInformationHeader final : public SaveLoadSystem {
  public:
+  static constexpr std::chrono::seconds kUploadWait{10};
+
   LoadInformationHeader();
   bool IsSucceeded() const override { return true; }
   // The slot's 32-byte record once finished; null before or for another
@@ -144,7 +154,14 @@ class LoadInformationHeader final : public SaveLoadSystem {
   const uint8_t* GetHeader(int slot) const;
   // True once finished when one of slots 1 to 11 holds a save.
   bool HasManualSave() const;
+  // The slot's icon once finished; null when it has none.
   dav::TexturePtr GetIcon(int slot) const;
+
+ protected:
+  bool IsJobDone() const override;
+
+ private:
+  mutable std::optional<std::chrono::steady_clock::time_point> uploadWaitStart_;
 };
 
 // Deletes the save information records of slots 1 to 11 (0 to 11 with

@@ -39,16 +39,11 @@
 #include "common/source/system/telemetry/kpiwebapi.h"
 #include "common/source/system/telemetry/offlinedatabank.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
-#include "engine/image/pngdecoder.h"
-#include "engine/layer/defaultlayers.h"
-#include "engine/renderer/renderer.h"
-#include "engine/scenegraph/scene.h"
 #include "native/client/clientstorage.h"
 #include "native/client/platformclient.h"
 #include "native/client/testsupport/httpserver.h"
 #include "native/client/testsupport/tempdatahome.h"
 #include "native/testsupport/logcapture.h"
-#include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace SaveLoad {
@@ -295,8 +290,6 @@ TEST_F(SaveTaskTest, ATopMenuSaveReportsTheCapitalFirstAndAMapSaveDoesNot) {
   Kpi::Initialize();
   // Interfaces of the capital, the profile figures and the items held.
   const std::string lines[] = {"KPI_IF 10 ", "KPI_IF 48 ", "KPI_IF 51 "};
-  // No screen capture for the map save: it goes on without an icon.
-  SaveIcon::Get()->Capture(nullptr);
   for (int slot : {0, 3}) {
     SCOPED_TRACE(slot);
     native::testing::LogCapture logged;
@@ -306,6 +299,9 @@ TEST_F(SaveTaskTest, ATopMenuSaveReportsTheCapitalFirstAndAMapSaveDoesNot) {
       ASSERT_TRUE(save.IsSucceeded());
     }
     const std::string text = logged.Text();
+    // Nothing captured the screen before this map save: it has no icon
+    // and waits for none.
+    EXPECT_EQ(text.find("no screen was captured"), std::string::npos) << text;
     size_t from = 0;
     for (const std::string& line : lines) {
       const size_t at = text.find(line, from);
@@ -514,6 +510,13 @@ TEST_F(SaveTaskTest, SavesGoToTheCloudFirstAndToTheLocalFolderWhenItFails) {
     EXPECT_EQ(where("kpi.dat"), c.kpi);
     if (c.system) continue;
 
+    // The slot information shows the save wherever it went.
+    {
+      LoadInformationHeader headers;
+      RunToEnd(headers);
+      EXPECT_EQ(headers.GetHeader(0)[kSlotAbsentByte], 0);
+    }
+
     // The image comes back from wherever it was stored, byte for byte.
     MainDataLoad load(0);
     RunToEnd(load);
@@ -525,6 +528,27 @@ TEST_F(SaveTaskTest, SavesGoToTheCloudFirstAndToTheLocalFolderWhenItFails) {
     const std::vector<uint8_t> expected = MainImage(BootParam::GetPatchRev());
     EXPECT_EQ(std::memcmp(pending.image.get(), expected.data(), expected.size()), 0);
   }
+}
+
+// A save that had to go to the local folder replaces an older copy in the
+// cloud, which loads would otherwise take first.
+TEST_F(SaveTaskTest, ASaveThatFallsBackLocallyIsTheOneThatLoads) {
+  for (uint32_t value : {111u, 222u}) {
+    GameFlags::SetWord(5, value);
+    MainDataSave save(0);
+    RunToEnd(save);
+    ASSERT_EQ(save.GetErrorCode(), value == 111u ? 0 : kErrorCloud);
+    setenv("TAVIS_CLIENT_CLOUD_QUOTA", "0", 1);  // the cloud is full from here on
+  }
+  EXPECT_FALSE(fs::exists(Cloud("SaveData/savedata0.dat")));
+  GameFlags::Clear(false);
+  MainDataLoad load(0);
+  RunToEnd(load);
+  ASSERT_TRUE(load.IsSucceeded());
+  SaveStream stream;
+  stream.Begin(TakePendingSaveLoadRequest().image, kSaveTypeTopMenu);
+  ASSERT_EQ(LoadMainData(stream), kSaveTypeTopMenu);
+  EXPECT_EQ(GameFlags::GetWord(5), 222u);
 }
 
 TEST_F(SaveTaskTest, ASaveCutShortKeepsThePreviousSave) {
@@ -592,9 +616,10 @@ TEST_F(SaveTaskTest, DamagedForeignAndNewerSavesAreRefused) {
        kErrorNewerPatch, false, "## error: this ver. = "},
       {"main from a newer patch, local", false, false, Scrambled(MainImage(rev + 1)), kErrorFile,
        false, "最新のパッチを適用して下さい。"},
-      // Loads; the telemetry store is missing everywhere, which is reported.
-      {"main of this patch", false, false, Scrambled(MainImage(rev)), kErrorFile, true,
-       "kpi.dat をロードします。"},
+      // Loads; a telemetry store missing everywhere is no error: the store
+      // starts empty.
+      {"main of this patch", false, false, Scrambled(MainImage(rev)), 0, true,
+       "kpi.dat; the stored telemetry starts empty"},
       {"system truncated, cloud", true, true, shortSystem, kErrorFile, false,
        "システムデータが壊れています。"},
       {"system truncated, local", true, false, shortSystem, kErrorFile, false,
@@ -627,17 +652,19 @@ TEST_F(SaveTaskTest, DamagedForeignAndNewerSavesAreRefused) {
   }
 }
 
-TEST_F(SaveTaskTest, HeadersAreReadFromTheCloudOnlyAndDeletionRemovesTheSaves) {
-  // No screen capture for these map saves: they go on without an icon.
-  SaveIcon::Get()->Capture(nullptr);
+TEST_F(SaveTaskTest, HeadersAreReadFromTheCloudThenLocallyAndDeletionRemovesTheSaves) {
   for (int slot : {0, 1, 3}) {
     MainDataSave save(slot);
     RunToEnd(save);
     ASSERT_TRUE(save.IsSucceeded()) << slot;
   }
   EXPECT_FALSE(fs::exists(Cloud("SaveData/icon1.png")));
-  // A record that exists only locally is not seen.
+  // A record stored only locally (a save made without cloud storage) is
+  // seen; a cut one is not.
   Spit(Local("SaveData/header5.dat"), Slurp(Cloud("SaveData/header1.dat")));
+  std::vector<uint8_t> cut = Slurp(Cloud("SaveData/header1.dat"));
+  cut.pop_back();
+  Spit(Local("SaveData/header6.dat"), cut);
 
   auto present = [](const LoadInformationHeader& h) {
     std::string slots;
@@ -650,7 +677,7 @@ TEST_F(SaveTaskTest, HeadersAreReadFromTheCloudOnlyAndDeletionRemovesTheSaves) {
   {
     LoadInformationHeader headers;
     RunToEnd(headers);
-    EXPECT_EQ(present(headers), "110100000000");
+    EXPECT_EQ(present(headers), "110101000000");
     EXPECT_TRUE(headers.HasManualSave());
     EXPECT_EQ(headers.GetHeader(12), nullptr);
     const uint8_t* r = headers.GetHeader(3);
@@ -668,6 +695,7 @@ TEST_F(SaveTaskTest, HeadersAreReadFromTheCloudOnlyAndDeletionRemovesTheSaves) {
   for (const char* gone : {"header1.dat", "savedata1.dat", "header3.dat", "savedata3.dat"})
     EXPECT_FALSE(fs::exists(Cloud(std::string("SaveData/") + gone))) << gone;
   EXPECT_FALSE(fs::exists(Local("SaveData/header5.dat")));
+  EXPECT_FALSE(fs::exists(Local("SaveData/header6.dat")));
   EXPECT_TRUE(fs::exists(Cloud("SaveData/header0.dat")));
   EXPECT_TRUE(fs::exists(Cloud("SaveData/savedata0.dat")));
   EXPECT_TRUE(fs::exists(Cloud("SaveData/kpi.dat")));
@@ -785,96 +813,6 @@ TEST(SaveInfoOrderTest, RecordsOrderByDateAndTime) {
   EXPECT_TRUE(IsSaveInfoOlder(nullptr, base.data()));
   EXPECT_FALSE(IsSaveInfoOlder(base.data(), nullptr));
   EXPECT_FALSE(IsSaveInfoOlder(nullptr, nullptr));
-}
-
-// A map save with a real screen capture on a GL device (needs a display,
-// e.g. Xvfb).
-class SaveIconTaskTest : public SaveTaskTest {
- protected:
-  void SetUp() override {
-    SaveTaskTest::SetUp();
-    window_ = native::NativeWindow::Create(64, 48, "save icon test", nullptr, nullptr);
-    ASSERT_NE(window_, nullptr);
-    ASSERT_TRUE(dav::Renderer::Create(window_));
-  }
-  void TearDown() override {
-    SaveIcon::Release();
-    dav::Layer::Destroy(dav::DrawManager::GetScreenLayers().layer);
-    dav::DrawManager::GetScreenLayers().layer = nullptr;
-    dav::Scene::DeleteAll();
-    dav::Renderer::Destroy();
-    if (window_) native::NativeWindow::Destroy(window_);
-    SaveTaskTest::TearDown();
-  }
-  native::NativeWindow* window_ = nullptr;
-};
-
-TEST_F(SaveIconTaskTest, TheCapturedScreenIsStoredAsAPngIconAndReadBack) {
-  // A 960 x 540 screen: every 2 x 2 block shrinks to one icon pixel whose
-  // red and green are its column and row (mod 256).
-  const uint32_t w = 960, h = 540;
-  std::vector<uint8_t> pixels(size_t{w} * h * 4);
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x) {
-      uint8_t* p = pixels.data() + (size_t{y} * w + x) * 4;
-      p[0] = static_cast<uint8_t>(x / 2), p[1] = static_cast<uint8_t>(y / 2), p[2] = 200,
-      p[3] = 255;
-    }
-  // The screen layer at that size, its image put straight into its colour
-  // buffer.
-  dav::DrawManager::BuildScreenLayer({static_cast<float>(w), static_cast<float>(h)});
-  dav::Layer* screen = dav::DrawManager::GetScreenLayers().layer;
-  ASSERT_NE(screen, nullptr);
-  dav::TexturePtr color = screen->view->GetFrameBuffer()->GetColorTexture(0);
-  ASSERT_NE(color, nullptr);
-  ASSERT_EQ(color->Get()->GetWidth(), static_cast<int32_t>(w));
-  color->Get()->UpdateRegion(0, 0, w, h, dav::kPixelFormatRgba8888, pixels.data());
-
-  {
-    // As the map does: the save task first, the capture right after.
-    MainDataSave save(2);
-    SaveIcon::Get()->Capture();
-    RunToEnd(save);
-    EXPECT_TRUE(save.IsSucceeded());
-  }
-  const std::vector<uint8_t> png = Slurp(Cloud("SaveData/icon2.png"));
-  ASSERT_FALSE(png.empty());
-  const std::vector<uint8_t> header = Slurp(Cloud("SaveData/header2.dat"));
-  ASSERT_EQ(header.size(), 32u);
-  EXPECT_EQ(static_cast<size_t>(header[24] | header[25] << 8 | header[26] << 16 | header[27] << 24),
-            png.size());
-
-  dav::DecodedImage image;
-  dav::PngDecoder decoder(png.data(), static_cast<uint32_t>(png.size()));
-  ASSERT_TRUE(decoder.ReadImage(&image, 0));
-  EXPECT_EQ(image.format, dav::kPixelFormatRgb888);
-  ASSERT_EQ(image.width, 480u);
-  ASSERT_EQ(image.height, 270u);
-  for (auto [x, y] :
-       {std::pair<uint32_t, uint32_t>{0, 0}, {479, 0}, {0, 269}, {300, 150}, {479, 269}}) {
-    const uint8_t* p = image.pixels.data() + (size_t{y} * 480 + x) * 3;
-    EXPECT_EQ(p[0], static_cast<uint8_t>(x)) << x << "," << y;
-    EXPECT_EQ(p[1], static_cast<uint8_t>(y)) << x << "," << y;
-    EXPECT_EQ(p[2], 200) << x << "," << y;
-  }
-  SaveIcon::Release();
-
-  // An icon recorded as larger than the read buffer is not read.
-  std::vector<uint8_t> bigHeader = header;
-  bigHeader[24] = 0xC0, bigHeader[25] = 0x1A, bigHeader[26] = 0x06, bigHeader[27] = 0;  // 400,000
-  Spit(Cloud("SaveData/header4.dat"), bigHeader);
-  Spit(Cloud("SaveData/icon4.png"), png);
-
-  LoadInformationHeader headers;
-  RunToEnd(headers);
-  dav::TexturePtr icon = headers.GetIcon(2);
-  ASSERT_NE(icon, nullptr);
-  ASSERT_NE(icon->Get(), nullptr);
-  EXPECT_EQ(icon->Get()->GetWidth(), 480);
-  EXPECT_EQ(icon->Get()->GetHeight(), 270);
-  EXPECT_EQ(headers.GetIcon(4), nullptr);
-  EXPECT_EQ(headers.GetHeader(4)[kSlotAbsentByte], 0);
-  EXPECT_EQ(headers.GetIcon(1), nullptr);
 }
 
 }  // namespace

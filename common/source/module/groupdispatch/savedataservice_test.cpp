@@ -47,7 +47,6 @@ class GroupDispatchSaveTest : public ::testing::Test {
     ASSERT_TRUE(client::Init());
     SaveLoad::InstallSaveContent();
     Game::ResetAppFlagsForTest();
-    SaveLoad::SaveIcon::Get()->Capture(nullptr);  // no screen capture: saves go on without an icon
     ASSERT_TRUE(LayoutSample::WriteGroupDispatchSaveData(folder_.Root()));
     Memory::Manager::Initialize();
     DecompressionPool::Start();

@@ -194,9 +194,9 @@ int32_t Title::GetMenuTextId(int row) const {
 }
 
 bool Title::InSubMenuHalf() const {
-  return state_ == kSubMenu || state_ == kOptionsFadeOut || state_ == kLanguageMenu ||
-         state_ == kLanguageClosing || state_ == kAnalyticsSetting || state_ == kDeleteConfirm ||
-         state_ == kDeleteOpening || state_ == kDeleting ||
+  return state_ == kSubMenu || state_ == kOptionsFadeOut || state_ == kOptionsReturn ||
+         state_ == kLanguageMenu || state_ == kLanguageClosing || state_ == kAnalyticsSetting ||
+         state_ == kDeleteConfirm || state_ == kDeleteOpening || state_ == kDeleting ||
          (state_ == kSavingSystemData && continuation_ == kSubMenu) ||
          (state_ == kSavingSystemData && continuation_ == kLanguageMenu);
 }
@@ -336,6 +336,12 @@ void Title::Update(BriefingTask::BriefingTaskParam* param) {
         state_ = continuation_;
       }
       break;
+    case kNoSaveNotice:
+      if (!dialog_ || dialog_->Update(taskParam) != 0) {
+        dialog_.reset();
+        state_ = kMainMenu;
+      }
+      break;
     case kDeleteConfirm: {
       if (!dialog_) {
         state_ = kSubMenu;
@@ -387,11 +393,21 @@ void Title::Update(BriefingTask::BriefingTaskParam* param) {
       }
       break;
     case kOptionsReturn:
-      // Back from the options: the start screen again, behind black.
+      // Back from the options: the system menu that opened them, with the
+      // cursor on the options row, fading in from black; the background
+      // movie plays again once it has.
       if (GetTask(TitleConfig::kScreenId) != nullptr) break;
-      ShowStartScreen(false);
-      cursor_ = 0;
-      state_ = kFadeIn;
+      if (!optionsFadingIn_) {
+        Task()->StartFade(true, kScreenFadeSeconds, false);
+        cursor_ = 0;
+        optionsFadingIn_ = true;
+        break;
+      }
+      if (!Task()->IsFadeDone()) break;
+      optionsFadingIn_ = false;
+      StartBackgroundMovie();
+      idleTime_ = 0.0f;
+      state_ = kSubMenu;
       break;
     case kFadeIn:
       // After the opening movie: once its screen has gone.
@@ -583,12 +599,19 @@ void Title::HandleMainMenu(const Input::ButtonState& buttons, const Input::Mouse
       }
       break;
     case 1:
-      if (quickLoadSlot_ < 0) {
+      // The map saves' list; with none of them the top menu's save, which
+      // "Continue" also loads; with no save at all, the player is told.
+      if (quickLoadSlot_ < 0 && (saveFlags_ & kSlotZeroSave) == 0) {
         PlaySe(kRefusedSound);
+        dialog_ = std::make_unique<CommonLayout::CommonDialog>(
+            kDialogPriority, kNoSaveText, kAnswerFirst, kDecide,
+            CommonLayout::CommonDialog::DefaultPosition,
+            CommonLayout::CommonDialog::DefaultPosition, true, true);
+        state_ = kNoSaveNotice;
         break;
       }
       PlaySe(kDecideSound);
-      OpenLoadScreen(true);
+      OpenLoadScreen(quickLoadSlot_ >= 0);
       break;
     case 2:
       PlaySe(kDecideSound);

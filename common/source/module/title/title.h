@@ -91,6 +91,8 @@ class Title final : public TitleTaskHandler {
     kLeave,
     kOptionsFadeOut,
     kOptionsReturn,
+    // "Load" chosen with no save to load: a message until answered.
+    kNoSaveNotice,
   };
 
   static constexpr int kMenuLines = 4;
@@ -117,6 +119,8 @@ class Title final : public TitleTaskHandler {
   static constexpr float kMovieStrengthScale = 50.0f;
   static constexpr float kScreenFadeSeconds = 0.5f;
   static constexpr int32_t kDialogPriority = 100000;
+  // The message shown when "Load" finds no save.
+  static constexpr const char* kNoSaveText = "d00920";
   // The glow colour of the menu and language rows.
   static constexpr float kMenuGlow[4] = {0.0f, 0.5f, 1.0f, 1.0f};
 
@@ -190,6 +194,9 @@ class Title final : public TitleTaskHandler {
   std::unique_ptr<BriefingTask::BriefingIPOGroupManager> ipo_;
   int32_t cursor_ = 0;
   bool startScreen_ = true;
+  // Back from the options, the screen waits for its fade-in before the
+  // system menu takes input again.
+  bool optionsFadingIn_ = false;
   float logoTime_ = 0.0f;
   float idleTime_ = 0.0f;
   int32_t titleNumber_ = 0;

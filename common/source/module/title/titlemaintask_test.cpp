@@ -97,11 +97,11 @@ class TitleTest : public ::testing::Test {
     dialogZip_ = LayoutSample::BuildDialogPackage();
     layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(dialogZip_.data()),
                               dialogZip_.size(), CommonLayout::CommonDialog::kPackageName);
-    // No screen to capture: map saves go without an icon.
-    SaveLoad::SaveIcon::Get()->Capture(nullptr);
   }
   void TearDown() override {
     task_.reset();
+    unsetenv("TAVIS_CLIENT_CLOUD");
+    unsetenv("TAVIS_CLIENT_CLOUD_QUOTA");
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     SaveLoad::TakePendingSaveLoadRequest();
     SaveLoad::SaveIcon::Release();
@@ -401,6 +401,81 @@ TEST_F(TitleTest, TheLoadRowOpensTheMapDataListOnTheNewestSaveAndClosingItReturn
   EXPECT_EQ(task.GetEndState(), BaseTaskHandler::kRunning);
 }
 
+// "Load" opens the map saves' list; without map saves it opens the top
+// menu's save; without any save it tells the player so.
+TEST_F(TitleTest, TheLoadRowShowsWhatCanBeLoadedOrSaysThereIsNothing) {
+  AgreeToEverything();
+  {
+    SCOPED_TRACE("no save");
+    StartTask();
+    ASSERT_TRUE(RunUntilState(Title::kStartScreen));
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(RunUntilState(Title::kMainMenu));
+    Frame(Input::kDown);
+    Frame(Input::kConfirm);
+    ASSERT_EQ(State(), Title::kNoSaveNotice);
+    ASSERT_NE(Screen()->GetDialog(), nullptr);
+    EXPECT_EQ(Screen()->GetDialog()->GetText(), Title::kNoSaveText);
+    ASSERT_TRUE(AnswerDialog(Input::kConfirm));
+    ASSERT_TRUE(RunUntilState(Title::kMainMenu));
+    EXPECT_EQ(Screen()->GetSaveLoadScreen(), nullptr);
+    task_.reset();
+  }
+  SCOPED_TRACE("only the top menu's save");
+  WriteSave(0);
+  TitleMainTask& task = StartTask();
+  ASSERT_TRUE(RunUntilState(Title::kStartScreen));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntilState(Title::kMainMenu));
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  ASSERT_EQ(State(), Title::kLoadScreen);
+  SaveLoad::SaveLoadLayout* screen = Screen()->GetSaveLoadScreen();
+  ASSERT_TRUE(
+      RunUntil([&] { return screen->GetList().GetState() == SaveLoad::SaveLoadList::kWaiting; }));
+  EXPECT_EQ(screen->GetList().GetSelectedSlot(), 0);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return task.GetEndState() != BaseTaskHandler::kRunning; }));
+  EXPECT_TRUE(SaveLoad::HasPendingSaveLoadRequest());
+}
+
+// Map saves the cloud storage did not take are in the local folder: the
+// quick load after a soft reset finds them too.
+TEST_F(TitleTest, TheQuickLoadFindsASaveKeptInTheLocalFolder) {
+  AgreeToEverything();
+  struct Case {
+    const char* variable;
+    const char* value;
+  } cases[] = {{"TAVIS_CLIENT_CLOUD", "0"}, {"TAVIS_CLIENT_CLOUD_QUOTA", "0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable);
+    std::error_code ec;
+    fs::remove_all(home_.Path() + "/TAVIS/SaveData", ec);
+    setenv(c.variable, c.value, 1);
+    {
+      SaveLoad::MainDataSave save(3);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      // Kept locally: the task then reports that the cloud storage failed.
+      while (save.GetDialog() == nullptr && std::chrono::steady_clock::now() < deadline) {
+        TaskUpdateParam param;
+        save.Update(param);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ASSERT_NE(save.GetDialog(), nullptr);
+      ASSERT_EQ(save.GetDialog()->GetText(), "d00930");
+    }
+    GameFlags::SetWord(GameFlags::kSoftResetWord, 1);
+    native::testing::LogCapture logged;
+    TitleMainTask& task = StartTask();
+    ASSERT_TRUE(RunUntil([&] { return task.GetEndState() != BaseTaskHandler::kRunning; }));
+    EXPECT_NE(logged.Text().find("クイックロードを開始します。 3"), std::string::npos)
+        << logged.Text();
+    EXPECT_TRUE(SaveLoad::TakePendingSaveLoadRequest().image != nullptr);
+    task_.reset();
+    unsetenv(c.variable);
+  }
+}
+
 TEST_F(TitleTest, TheSystemMenuSwitchesAndSavesTheLanguageAndDeletesEverySave) {
   WriteSave(0);
   WriteSave(3);
@@ -490,9 +565,10 @@ TEST_F(TitleTest, TheMenuAndLanguageRowsGlowBlue) {
 }
 
 // The options row fades the title out and runs the options menu above it
-// at priority 500; leaving the options returns to the start screen
-// behind an opaque black frame that fades in.
-TEST_F(TitleTest, TheOptionsRowOpensTheOptionsMenuAndLeadsBackToTheStartScreen) {
+// at priority 500; leaving the options returns to the system menu that
+// opened them, on the options row, behind an opaque black frame that
+// fades in.
+TEST_F(TitleTest, TheOptionsRowOpensTheOptionsMenuAndLeadsBackToTheSystemMenu) {
   AgreeToEverything();
   StartTask();
   ASSERT_TRUE(RunUntilState(Title::kStartScreen));
@@ -517,10 +593,18 @@ TEST_F(TitleTest, TheOptionsRowOpensTheOptionsMenuAndLeadsBackToTheStartScreen) 
   ASSERT_TRUE(RunUntil([&] { return options() == nullptr; }));
   EXPECT_FALSE(Screen()->IsSuspended());
   EXPECT_GT(task_->GetFadeAlpha(), 0.9f) << "black at once";
-  ASSERT_TRUE(RunUntilState(Title::kStartScreen));
-  EXPECT_TRUE(Screen()->IsStartScreen());
+  EXPECT_EQ(Screen()->GetMenuTextId(0), Title::kMenuOptions) << "the system menu's rows";
+  ASSERT_TRUE(RunUntilState(Title::kSubMenu));
+  EXPECT_FALSE(Screen()->IsStartScreen());
   EXPECT_EQ(Screen()->GetCursor(), 0);
+  EXPECT_EQ(Screen()->GetMenuTextId(0), Title::kMenuOptions);
   EXPECT_FLOAT_EQ(task_->GetFadeAlpha(), 0.0f);
+  // Cancel goes on back through the menus: the main menu, then the start
+  // screen.
+  Frame(Input::kCancel);
+  EXPECT_EQ(State(), Title::kMainMenu);
+  Frame(Input::kCancel);
+  EXPECT_EQ(State(), Title::kStartScreen);
 }
 
 TEST_F(TitleTest, TheResultKindsGiveTheSwitchItsCodes) {
@@ -758,7 +842,7 @@ TEST_F(TitleGlTest, TheOptionsMenuDrawsOverTheTitleAndItsReturnButtonLeavesIt) {
   pointer(0, 0);
   EXPECT_EQ(options()->GetConfig()->GetState(), Config::kFadeOut);
   ASSERT_TRUE(RunUntil([&] { return options() == nullptr; }));
-  ASSERT_TRUE(RunUntilState(Title::kStartScreen));
+  ASSERT_TRUE(RunUntilState(Title::kSubMenu));
 }
 
 TEST_F(TitleGlTest, TheOpeningMoviePlaysFirstAndTheTitleFadesInWithItsMusicWhenItEnds) {

@@ -58,7 +58,6 @@ class TopMenuSaveTest : public ::testing::Test {
     ASSERT_TRUE(client::Init());
     SaveLoad::InstallSaveContent();
     Game::ResetAppFlagsForTest();
-    SaveLoad::SaveIcon::Get()->Capture(nullptr);  // no screen capture: saves go on without an icon
     ASSERT_TRUE(LayoutSample::WriteSampleData(folder_.Root()));
     ASSERT_TRUE(ModelSample::WriteSampleExs(folder_.Root()));
     Memory::Manager::Initialize();

@@ -27,7 +27,9 @@ Input::MouseState& FrameMouse() {
 }  // namespace Game
 
 void WaitFrame() {
-  Input::Update(&Game::FrameButtons(), &Game::FrameMouse(), 1.0f);
+  // The waiting frame's tasks go on reading its records; what the idle
+  // frame reads is handed to the next frame.
+  Input::UpdateIdle(1.0f);
   MwCore::ExecuteServer();
   Platform::KeepAwake();
   Sound::Update(Game::kFrameUnit);

@@ -21,7 +21,9 @@ Input::MouseState& FrameMouse();
 // One idle frame, called in a loop by every synchronous wait on the main
 // thread: input, middleware, window messages, sound, platform callbacks
 // and main-thread jobs go on; sleeps at most to the end of the frame that
-// the last GameUpdate started. Never updates or draws tasks.
+// the last GameUpdate started. Never updates or draws tasks. The input it
+// reads is kept for the next frame (Input::UpdateIdle): the frame records
+// stay those of the waiting frame.
 void WaitFrame();
 
 // The lighter pump used while cancellations wait for work in flight: no

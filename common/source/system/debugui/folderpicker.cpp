@@ -9,6 +9,7 @@
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/core/frameservices.h"
 #include "common/source/system/debugui/imguibackend.h"
+#include "common/source/system/input/input.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/platform/platform_window.h"
 #include "common/source/system/task/basetaskhandler.h"
@@ -184,6 +185,9 @@ std::string PickFolder(const std::string& initialFolder) {
   while (picker.GetResult() == FolderPicker::kRunning) {
     WaitFrame();
     if (Game::IsQuitFlagSet()) break;
+    // The picker's frames are frames of their own: the input the idle
+    // frame kept is theirs.
+    Input::Update(&Game::FrameButtons(), &Game::FrameMouse(), 0.0f);
     const bool graphics = dav::DrawManager::IsInitialized();
     if (graphics) dav::DrawManager::Update(Game::kFrameUnit);
     ImguiBackend::NewFrame(&param);

@@ -584,7 +584,11 @@ std::vector<StepEffect> StartEffects(OrderProbes* p) {
        }},
       {"owner pools", [] { return PoolsCreated(); }},
       {"icon cache", [] { return Drawing::TextureCache::IsInitialized(); }},
-      {"common layouts and texts", [] { return CommonDataManager::GetMessageTable() != nullptr; }},
+      {"layout texture cache, common layouts and texts",
+       [] {
+         return LayoutAnime::GetGlobalManager().GetTextures() != nullptr &&
+                CommonDataManager::GetMessageTable() != nullptr;
+       }},
       {"campaign block and scenes",
        [] {
          return Scene::GetFactory(Scene::kBootCheck) != nullptr &&
@@ -609,7 +613,7 @@ std::vector<StepEffect> StopEffects(OrderProbes* p) {
       {"now-loading overlay", down(26)},
       {"layout manager", [] { return LayoutAnime::GetGlobalManager().GetPackageCount() == 0; }},
       {"mouse cursor", down(25)},
-      {"common layouts", down(23)},
+      {"common layouts", [] { return CommonDataManager::GetMessageTable() == nullptr; }},
       {"icon cache", down(22)},
       {"owner pools", [] { return Military::Buffers::get(0)->blockSize() == 0; }},
       {"downloadable-content list", down(16)},
@@ -755,6 +759,9 @@ TEST(ServiceOrderTest, EveryServiceStartsAndStopsInItsFixedOrder) {
   const uint8_t foundMenuSlot = UserBgm::GetMenuSlots()[0].active;
   UserBgm::GetMenuSlots()[0].active = 0;
   const MersenneTwister foundRandom = GetSharedRandom();
+  // As the shutdown of an earlier run in this process leaves the layout
+  // manager: without its texture cache (RunTracedGame gives it back).
+  LayoutAnime::GetGlobalManager().Release();
 
   native::testing::LogCapture logged;
   auto probes = std::make_unique<OrderProbes>();

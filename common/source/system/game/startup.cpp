@@ -202,7 +202,10 @@ void GameInitialize() {
   Step(ServicePhase::kStart, 22);  // the resident icon dictionary (empty when missing)
   Drawing::TextureCache::Initialize();
 
-  Step(ServicePhase::kStart, 23);  // common layouts and texts
+  Step(ServicePhase::kStart, 23);  // layout texture cache, common layouts and texts
+  // The shutdown of an earlier run in this process released the layout
+  // manager's texture cache; without one no package of this run loads.
+  LayoutAnime::GetGlobalManager().ResetTextureCache();
   CommonDataManager::Initialize();
 
   Step(ServicePhase::kStart, 24);  // campaign block and progress flags

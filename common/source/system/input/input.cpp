@@ -1,6 +1,7 @@
 #include "common/source/system/input/input.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,17 @@ KeyConfig DefaultKeyConfig() {
   return c;
 }
 
+// What idle frames read, kept for the next frame: the bits that are
+// events of one frame (presses, releases, repeats), the pointer's movement
+// and the keys pressed.
+struct Carried {
+  ButtonState pad{};
+  ButtonState keyboard{};
+  MouseState mouse{};
+  bool padActive = false, mouseActive = false, keyboardActive = false;
+  std::array<bool, dav::kKeyCodeCount> keys{};
+};
+
 struct Module {
   DeviceSource source;
   bool initialized = false;
@@ -87,6 +99,10 @@ struct Module {
   ButtonState keyboardRecord{};
   MouseState mouseRecord{};
   bool padActive = false, mouseActive = false, keyboardActive = false;
+  // Filled by idle frames, taken by the next full update.
+  Carried idle;
+  // The keys idle frames saw pressed before this frame began.
+  std::array<bool, dav::kKeyCodeCount> carriedKeys{};
   DeviceGroup group = kGroupPad;
   bool pointerShown = false;  // the last answer to "is the group other than the pad"
   bool padRemembered = false;
@@ -105,6 +121,8 @@ void ResetFrameState(Module& m) {
   ClearButtonState(m.keyboardRecord);
   ClearMouseState(m.mouseRecord);
   m.padActive = m.mouseActive = m.keyboardActive = false;
+  m.idle = Carried{};
+  m.carriedKeys = {};
   m.group = kGroupPad;
   m.pointerShown = false;
   m.padRemembered = false;
@@ -238,6 +256,41 @@ void SwitchGroup(Module& m) {
   }
 }
 
+// The one-frame events of `from` join `into`; a press counts as held in
+// the frame that shows it, as the devices count a press let go within
+// their frame.
+void Carry(ButtonState& into, const ButtonState& from) {
+  into.triggered |= from.triggered;
+  into.released |= from.released;
+  into.repeat |= from.repeat;
+  into.held |= from.triggered;
+}
+
+void Carry(MouseState& into, const MouseState& from) {
+  into.triggered |= from.triggered;
+  into.released |= from.released;
+  into.repeat |= from.repeat;
+  into.held |= from.triggered;
+  into.deltaX += from.deltaX;
+  into.deltaY += from.deltaY;
+  into.wheelDelta += from.wheelDelta;
+}
+
+void PollDevices(Module& m, float frames) {
+  dav::UpdateInputDevices(frames);
+  PollPads(m);
+  PollMouse(m);
+  PollKeyboard(m);
+}
+
+void ShowPointerForGroup(Module& m) {
+  const bool pointer = m.group != kGroupPad;
+  if (pointer != m.pointerShown) {
+    m.pointerShown = pointer;
+    Platform::SetCursorVisible(pointer);
+  }
+}
+
 bool IsButtonMask(uint32_t mask, int* bit) {
   if (mask == 0 || (mask & (mask - 1)) != 0 || mask > 0x8000u) return false;
   int b = 0;
@@ -287,10 +340,17 @@ void Update(ButtonState* buttons, MouseState* mouse, float frames) {
   }
   if (!m.initialized) return;
 
-  dav::UpdateInputDevices(frames);
-  PollPads(m);
-  PollMouse(m);
-  PollKeyboard(m);
+  PollDevices(m, frames);
+  // What idle frames saw since the last update belongs to this frame.
+  Carried& idle = m.idle;
+  Carry(m.padRecord, idle.pad);
+  Carry(m.mouseRecord, idle.mouse);
+  if (m.keyboardEnabled) Carry(m.keyboardRecord, idle.keyboard);
+  m.padActive = m.padActive || idle.padActive;
+  m.mouseActive = m.mouseActive || idle.mouseActive;
+  m.keyboardActive = m.keyboardActive || idle.keyboardActive;
+  m.carriedKeys = idle.keys;
+  idle = Carried{};
   SwitchGroup(m);
 
   switch (m.group) {
@@ -304,11 +364,25 @@ void Update(ButtonState* buttons, MouseState* mouse, float frames) {
       *mouse = m.mouseRecord;
       break;
   }
-  const bool pointer = m.group != kGroupPad;
-  if (pointer != m.pointerShown) {
-    m.pointerShown = pointer;
-    Platform::SetCursorVisible(pointer);
-  }
+  ShowPointerForGroup(m);
+}
+
+void UpdateIdle(float frames) {
+  Module& m = M();
+  if (m.source || !m.initialized) return;
+  PollDevices(m, frames);
+  Carried& idle = m.idle;
+  Carry(idle.pad, m.padRecord);
+  Carry(idle.mouse, m.mouseRecord);
+  Carry(idle.keyboard, m.keyboardRecord);
+  idle.padActive = idle.padActive || m.padActive;
+  idle.mouseActive = idle.mouseActive || m.mouseActive;
+  idle.keyboardActive = idle.keyboardActive || m.keyboardActive;
+  const dav::KeyboardState& keys = dav::GetKeyboardState(0);
+  for (int code = 1; code < dav::kKeyCodeCount; ++code)
+    if (keys.IsTriggered(code)) idle.keys[static_cast<size_t>(code)] = true;
+  SwitchGroup(m);
+  ShowPointerForGroup(m);
 }
 
 // ---- Device groups ---------------------------------------------------------
@@ -393,11 +467,22 @@ bool SetShortcutKey(int number, int key) {
   return true;
 }
 
+namespace {
+
+// Pressed in this frame, or in an idle frame since the last one.
+bool WasPressed(const dav::KeyboardState& keys, int code) {
+  const std::array<bool, dav::kKeyCodeCount>& carried = M().carriedKeys;
+  return keys.IsTriggered(code) ||
+         (code > 0 && code < dav::kKeyCodeCount && carried[static_cast<size_t>(code)]);
+}
+
+}  // namespace
+
 int FindPressedKey() {
   if (!M().initialized) return 0;
   const dav::KeyboardState& keys = dav::GetKeyboardState(0);
   for (int code : BindableKeys()) {
-    if (keys.IsTriggered(code)) return code;
+    if (WasPressed(keys, code)) return code;
   }
   return 0;
 }
@@ -408,7 +493,7 @@ int FindPressedShortcut() {
   const dav::KeyboardState& keys = dav::GetKeyboardState(0);
   for (int i = 0; i < kShortcutCount; ++i) {
     int code = m.config.shortcuts[i];
-    if (code != 0 && keys.IsTriggered(code)) return i + 1;
+    if (code != 0 && WasPressed(keys, code)) return i + 1;
   }
   return 0;
 }

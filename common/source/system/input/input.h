@@ -41,6 +41,15 @@ void SetDeviceSource(DeviceSource source);
 // source fill them, or updates the devices, switches the group and copies
 // the current group's record. Before Initialize the records stay clear.
 void Update(ButtonState* buttons, MouseState* mouse, float frames);
+// The input update of an idle frame (a synchronous wait inside a frame):
+// the devices are read and switched as by Update, so their events are
+// taken and their repeat timers run, but the frame records, which the
+// waiting frame's tasks still read, are left alone. The presses,
+// releases, repeats and pointer movement it reads go to the next Update's
+// records, and the keys pressed to that frame's FindPressedKey and
+// FindPressedShortcut: a press made while the game waits is not lost.
+// Nothing with a device source installed.
+void UpdateIdle(float frames);
 
 // ---- Device groups ---------------------------------------------------------
 
@@ -103,8 +112,8 @@ bool SetStickBinding(int index, KeyPair keys);
 int GetShortcutKey(int number);
 bool SetShortcutKey(int number, int key);
 
-// The first bindable key, in list order, newly pressed this frame; 0 when
-// none.
+// The first bindable key, in list order, newly pressed this frame (or in
+// an idle frame before it); 0 when none.
 int FindPressedKey();
 // The number of the first shortcut key newly pressed this frame; 0 when
 // none (a shortcut without a key never matches).

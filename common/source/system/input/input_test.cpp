@@ -496,6 +496,52 @@ TEST_F(InputTest, KeySearchAndShortcuts) {
   for (int n = 1; n <= kShortcutCount; ++n) SetShortcutKey(n, 0);
 }
 
+// A synchronous wait runs idle frames inside a frame: what they read is
+// the next frame's, so no press made during a wait is lost and none is
+// seen twice.
+TEST_F(InputTest, IdleFramesHandWhatTheyReadToTheNextFrame) {
+  const auto idleFrame = [] {
+    native::PumpEvents();
+    UpdateIdle(1.0f);
+  };
+  // Enter pressed and let go, Space pressed and held, all while waiting.
+  Key(SDL_SCANCODE_RETURN, true);
+  idleFrame();
+  Key(SDL_SCANCODE_RETURN, false);
+  Key(SDL_SCANCODE_SPACE, true);
+  idleFrame();
+  idleFrame();
+  Frame();
+  EXPECT_EQ(GetCurrentGroup(), kGroupKeyboard);
+  EXPECT_TRUE(buttons_.IsTriggered(kConfirm));
+  EXPECT_TRUE(buttons_.IsHeld(kConfirm));
+  EXPECT_EQ(FindPressedKey(), 0x1C) << "Enter, first in the key list";
+  Frame();
+  EXPECT_FALSE(buttons_.IsTriggered(kConfirm)) << "seen once";
+  EXPECT_TRUE(buttons_.IsHeld(kConfirm));
+  EXPECT_EQ(FindPressedKey(), 0);
+  Key(SDL_SCANCODE_SPACE, false);
+  Frame();
+  Frame();
+
+  // A click and a wheel step while waiting.
+  Move(200, 300);
+  ASSERT_TRUE(ts::PushMouseButton(Sdl(), SDL_BUTTON_LEFT, true, 200, 300));
+  idleFrame();
+  ASSERT_TRUE(ts::PushMouseButton(Sdl(), SDL_BUTTON_LEFT, false, 200, 300));
+  ASSERT_TRUE(ts::PushWheel(Sdl(), -1));
+  idleFrame();
+  Frame();
+  EXPECT_EQ(GetCurrentGroup(), kGroupMouse);
+  EXPECT_EQ(mouse_.triggered, 1u);
+  EXPECT_EQ(mouse_.released, 1u);
+  EXPECT_EQ(mouse_.wheelDelta, -1.0f);
+  EXPECT_EQ(mouse_.x, 200.0f);
+  Frame();
+  EXPECT_EQ(mouse_.triggered, 0u);
+  EXPECT_EQ(mouse_.wheelDelta, 0.0f);
+}
+
 TEST_F(InputTest, PadsMergeAndTheRankedPadIsRemembered) {
   if (!padsAvailable_) GTEST_SKIP() << "a real controller is connected";
   Frame();

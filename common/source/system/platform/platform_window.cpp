@@ -71,6 +71,11 @@ void DestroyMainWindow() {
   delete window;
   g_window = nullptr;
   g_imeParked = false;
+  // The destroy posted the quit that ends a frame loop when the window
+  // goes while the game runs. Destroyed by the program, after its loop,
+  // that quit has no reader: it would end the first pump of a start-up
+  // that follows in this process.
+  native::DiscardPostedQuit();
 }
 
 dav::Window* GetWindow() { return g_window; }

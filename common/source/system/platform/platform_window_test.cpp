@@ -94,6 +94,10 @@ TEST_F(MainWindowTest, PositionRoundTripsThroughConfigIni) {
   ASSERT_TRUE(Platform::CreateMainWindow());
   EXPECT_EQ(Platform::GetWindow()->GetLeft(), 321);
   EXPECT_EQ(Platform::GetWindow()->GetTop(), 234);
+  // The program destroyed the first window itself: the second one's pump
+  // is not ended by the quit that destroy posted.
+  Platform::KeepAwake();
+  EXPECT_FALSE(Game::IsQuitFlagSet());
 }
 
 TEST_F(MainWindowTest, ClosingSetsTheQuitFlagAndSavesThePosition) {

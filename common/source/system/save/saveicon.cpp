@@ -105,7 +105,8 @@ bool SaveIcon::Encode(std::chrono::milliseconds timeout) {
     return false;
   }
   std::lock_guard<std::mutex> lock(mutex_);
-  png_.clear();
+  // Every save made from one capture carries the same icon.
+  if (!png_.empty()) return true;
   dav::DeviceTexture* device = texture_ ? texture_->Get() : nullptr;
   if (!device || device->GetWidth() < 1 || device->GetHeight() < 1) return false;
   const uint32_t format = device->GetFormat();

@@ -3,7 +3,8 @@
 // a tactical-map save, shrunk to 480 x 270 and encoded as a PNG by the
 // save job on its worker thread. One process-wide instance exists from the
 // first use until Release; its capture signal is given once, so each
-// instance serves one save.
+// instance holds one capture, which every save made until Release carries
+// (encoded once, by the first).
 
 #include <chrono>
 #include <cstdint>
@@ -45,6 +46,7 @@ class SaveIcon {
   // (at most `timeout`; a save whose screen was never captured then goes
   // on without an icon), reads the captured pixels back, shrinks them to
   // 480 x 270 and encodes them as an RGB PNG. False when there is no icon.
+  // Once encoded, later calls keep that PNG.
   bool Encode(std::chrono::milliseconds timeout);
 
   // Bytes of the encoded PNG (0 before Encode or without an icon).

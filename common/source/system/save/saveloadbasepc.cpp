@@ -4,10 +4,12 @@
 #include <cstring>
 #include <memory>
 
+#include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/save/saveicon.h"
 #include "common/source/system/save/savescramble.h"
 #include "common/source/system/save/savestorage.h"
 #include "common/source/system/thread/thread.h"
+#include "engine/image/imageutil.h"
 #include "engine/image/pngdecoder.h"
 #include "engine/renderer/renderer.h"
 #include "native/client/clientstorage.h"
@@ -85,6 +87,9 @@ SaveLoadBasePC::Stored SaveLoadBasePC::StoreFile(const std::string& name, const 
   native::Log("%s にセーブを行います。\n", path.c_str());
   switch (Storage::WriteWholeFile(path, data, size)) {
     case Storage::WriteResult::kOk:
+      // Reads take the cloud copy first: an older one left there would
+      // hide this file.
+      if (remoteStorage_) remoteStorage_->FileDelete(name.c_str());
       return Stored::kLocal;
     case Storage::WriteResult::kOpenFailed:
       SetError(kErrorFile, kOpenFailed);
@@ -111,6 +116,9 @@ void SaveLoadBasePC::RunPlatformCallbacks() { native::client::RunCallbacks(); }
 // ---- DataSave ------------------------------------------------------------
 
 DataSave::DataSave(int kind, int slot) : SaveLoadBasePC(kind), slot_(slot) {
+  // A map save's icon is the screen captured before the save was made;
+  // without a capture the save has no icon and waits for none.
+  if (kind_ == kKindMapData) icon_ = SaveIcon::Find();
   if (kind_ != kKindMainData) return;
   if (SaveContent* content = GetSaveContent()) reports_ = content->PrepareReportsBeforeMainSave();
 }
@@ -154,9 +162,12 @@ void DataSave::Update(const TaskUpdateParam& /*param*/) {
       return;
     }
     case 2: {
-      std::shared_ptr<SaveIcon> icon = kind_ == kKindMapData ? SaveIcon::Get() : SaveIcon::Find();
-      if (kind_ == kKindMapData) icon->Encode(std::chrono::milliseconds(kIconCaptureWaitMs));
-      const uint32_t iconSize = icon ? icon->GetPngSize() : 0;
+      if (kind_ == kKindMapData) {
+        if (icon_) icon_->Encode(std::chrono::milliseconds(kIconCaptureWaitMs));
+      } else {
+        icon_ = SaveIcon::Find();  // an icon already encoded goes with it
+      }
+      const uint32_t iconSize = icon_ ? icon_->GetPngSize() : 0;
       uint8_t record[kSaveInfoSize] = {};
       if (SaveContent* content = ContentOrReport("DataSave::Update"))
         content->FillSaveInfo(record, iconSize);
@@ -171,8 +182,8 @@ void DataSave::Update(const TaskUpdateParam& /*param*/) {
       return;
     }
     case 4: {
-      if (std::shared_ptr<SaveIcon> icon = SaveIcon::Find()) {
-        const std::vector<uint8_t> png = icon->GetPng();
+      if (icon_) {
+        const std::vector<uint8_t> png = icon_->GetPng();
         if (!png.empty() &&
             StoreFile(FileName("icon%d.png", slot_), png.data(), png.size()) == Stored::kFailed)
           return;
@@ -310,11 +321,19 @@ void DataLoad::Update(const TaskUpdateParam& /*param*/) {
       const size_t capacity = static_cast<size_t>(secondStream_.GetCapacity());
       if (ReadCloud(name, secondStream_.GetBuffer(), capacity, nullptr) == 0) {
         const std::string path = LocalPath(name);
-        native::Log("%s をロードします。\n", path.c_str());
-        size_t read = 0;
-        if (Storage::ReadFile(path, secondStream_.GetBuffer(), capacity, &read) !=
-            Storage::ReadResult::kOk)
-          SetError(kErrorFile, kOpenFailed);
+        if (!Storage::FileExists(path)) {
+          // A save made before any telemetry was stored, or whose store was
+          // deleted, has none: the campaign loaded all the same, and its
+          // store starts empty.
+          native::Log(">> SaveLoad::DataLoad - no %s; the stored telemetry starts empty\n",
+                      path.c_str());
+        } else {
+          native::Log("%s をロードします。\n", path.c_str());
+          size_t read = 0;
+          if (Storage::ReadFile(path, secondStream_.GetBuffer(), capacity, &read) !=
+              Storage::ReadResult::kOk)
+            SetError(kErrorFile, kOpenFailed);
+        }
       }
       if (SaveContent* content = ContentOrReport("DataLoad::Update")) {
         secondStream_.Rewind();
@@ -383,9 +402,7 @@ void DataDelete::Update(const TaskUpdateParam& /*param*/) {
 // ---- InformationHeaderLoad -------------------------------------------------
 
 InformationHeaderLoad::InformationHeaderLoad()
-    : SaveLoadBasePC(kKindMapData), iconBuffer_(kIconBufferSize) {
-  icons_.reserve(kSlotCount);
-}
+    : SaveLoadBasePC(kKindMapData), iconBuffer_(kIconBufferSize) {}
 
 void InformationHeaderLoad::SetError(int code, const char* text) {
   SaveLoadBasePC::SetError(code, text);
@@ -400,12 +417,10 @@ void InformationHeaderLoad::Update(const TaskUpdateParam& /*param*/) {
   switch (GetState()) {
     case 0: {
       iconPhase_ = false;
-      const std::string name = FileName("header%d.dat", slot_);
       uint8_t* record = headers_[slot_];
-      // Only a whole record counts; a cut one leaves the slot empty.
-      const bool read = remoteStorage_ && remoteStorage_->FileExists(name.c_str()) &&
-                        remoteStorage_->FileRead(name.c_str(), record, kSaveInfoSize) ==
-                            static_cast<int32_t>(kSaveInfoSize);
+      // Only a whole record counts; a cut or longer file leaves the slot
+      // empty.
+      const bool read = ReadWhole(FileName("header%d.dat", slot_), record, kSaveInfoSize);
       if (!read) std::memset(record, 0, kSaveInfoSize);
       record[kSlotAbsentByte] = read ? 0 : 1;
       SetState(3);
@@ -413,20 +428,10 @@ void InformationHeaderLoad::Update(const TaskUpdateParam& /*param*/) {
     }
     case 1: {
       iconPhase_ = true;
-      dav::TexturePtr icon;
       const uint32_t size = ReadU32(headers_[slot_] + 24);
-      const std::string name = FileName("icon%d.png", slot_);
-      if (size != 0 && size <= kIconBufferSize && remoteStorage_ &&
-          remoteStorage_->FileExists(name.c_str())) {
-        const int32_t n =
-            remoteStorage_->FileRead(name.c_str(), iconBuffer_.data(), static_cast<int32_t>(size));
-        if (n > 0) {
-          auto texture = std::make_shared<dav::Texture>();
-          dav::PngDecoder decoder(iconBuffer_.data(), static_cast<uint32_t>(n));
-          if (decoder.Decode(texture.get(), 0)) icon = std::move(texture);
-        }
-      }
-      icons_.push_back(std::move(icon));
+      if (size != 0 && size <= kIconBufferSize &&
+          ReadWhole(FileName("icon%d.png", slot_), iconBuffer_.data(), size))
+        UploadIcon(size);
       SetState(3);
       return;
     }
@@ -447,6 +452,51 @@ void InformationHeaderLoad::Update(const TaskUpdateParam& /*param*/) {
   }
 }
 
+bool InformationHeaderLoad::ReadWhole(const std::string& name, uint8_t* buffer, size_t size) {
+  // Cloud first, then the local folder, where saves made without cloud
+  // storage (or with its quota full) are.
+  if (remoteStorage_ && remoteStorage_->FileExists(name.c_str()))
+    return remoteStorage_->GetFileSize(name.c_str()) == static_cast<int32_t>(size) &&
+           remoteStorage_->FileRead(name.c_str(), buffer, static_cast<int32_t>(size)) ==
+               static_cast<int32_t>(size);
+  size_t read = 0;
+  uint64_t fileSize = 0;
+  return Storage::ReadFile(LocalPath(name), buffer, size, &read, &fileSize) ==
+             Storage::ReadResult::kOk &&
+         fileSize == size && read == size;
+}
+
+void InformationHeaderLoad::UploadIcon(uint32_t size) {
+  dav::DecodedImage image;
+  dav::PngDecoder decoder(iconBuffer_.data(), size);
+  if (!decoder.ReadImage(&image, 0)) {
+    native::Log("## SaveLoad::InformationHeaderLoad - the icon of slot %d cannot be decoded\n",
+                slot_);
+    return;
+  }
+  // Device textures are made on the main thread: the decoded pixels go
+  // there through the job queue.
+  auto texture = std::make_shared<dav::Texture>();
+  icons_[static_cast<size_t>(slot_)] = texture;
+  std::lock_guard<std::mutex> lock(uploadMutex_);
+  uploads_.push_back(MainThreadQueue::Post([texture, image = std::move(image)] {
+    bool valid = false;
+    if (!dav::image::CreateAndInstall("SaveLoad::InformationHeaderLoad", texture.get(),
+                                      image.format, image.width, image.height, image.pixels.data(),
+                                      0, 0, 2, &valid) ||
+        !valid)
+      texture->Reset();
+  }));
+}
+
+bool InformationHeaderLoad::AreIconsUploaded() const {
+  if (!IsFinished()) return false;
+  std::lock_guard<std::mutex> lock(uploadMutex_);
+  for (const std::future<void>& upload : uploads_)
+    if (upload.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  return true;
+}
+
 const uint8_t* InformationHeaderLoad::GetHeader(int slot) const {
   return slot >= 0 && slot < kSlotCount ? headers_[slot] : nullptr;
 }
@@ -456,7 +506,9 @@ bool InformationHeaderLoad::IsSlotAbsent(int slot) const {
 }
 
 dav::TexturePtr InformationHeaderLoad::GetIcon(int slot) const {
-  return slot >= 0 && static_cast<size_t>(slot) < icons_.size() ? icons_[slot] : nullptr;
+  if (slot < 0 || slot >= kSlotCount || !AreIconsUploaded()) return nullptr;
+  const dav::TexturePtr& icon = icons_[static_cast<size_t>(slot)];
+  return icon && icon->Get() ? icon : nullptr;
 }
 
 // ---- Worker thread ---------------------------------------------------------

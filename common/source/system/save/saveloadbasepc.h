@@ -19,10 +19,14 @@
 //
 // Error codes are ids of "messagestring" texts an owner may show.
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,6 +45,8 @@ class Thread;
 
 namespace SaveLoad {
 
+class SaveIcon;
+
 // Cloud storage unavailable, or a save had to fall back to the local folder.
 inline constexpr int kErrorCloud = 200930;
 // A file could not be opened, read or written, or its data is damaged.
@@ -57,8 +63,8 @@ inline constexpr int kSlotCount = 12;
 inline constexpr size_t kIconBufferSize = 388800;
 // Byte of a save information record that marks the slot empty when read back.
 inline constexpr size_t kSlotAbsentByte = 29;
-// How long a map save waits for the screen capture before it goes on
-// without an icon.
+// How long a map save waits for a screen capture that was asked for but
+// not made before it goes on without an icon.
 inline constexpr int kIconCaptureWaitMs = 10000;
 
 class SaveLoadBasePC : public BaseTaskHandler {
@@ -136,6 +142,9 @@ class DataSave final : public SaveLoadBasePC {
   // The telemetry reports of a main save, prepared on the thread that
   // created the job.
   std::function<void()> reports_;
+  // The icon written with the save (map saves: the capture made before
+  // the job; others: an icon already encoded, when one is held).
+  std::shared_ptr<SaveIcon> icon_;
 };
 
 // Reads one save: the image (checked, then handed to the game) and the
@@ -176,9 +185,11 @@ class DataDelete final : public SaveLoadBasePC {
   bool all_;
 };
 
-// Reads the information records and icons of slots 0 to 11 from cloud
-// storage only. Final state 4. Icons become device textures, so the
-// worker must hold a renderer context.
+// Reads the information records and icons of slots 0 to 11, each from
+// cloud storage, else from the local folder. Final state 4. The worker
+// decodes the icons; their device textures are made on the main thread
+// through its job queue (mainthreadqueue.h), so the icons are there once
+// AreIconsUploaded answers true.
 class InformationHeaderLoad final : public SaveLoadBasePC {
  public:
   InformationHeaderLoad();
@@ -190,21 +201,33 @@ class InformationHeaderLoad final : public SaveLoadBasePC {
   // for a slot outside 0..11.
   const uint8_t* GetHeader(int slot) const;
   bool IsSlotAbsent(int slot) const;
-  // The slot's icon, null when it has none (or the slot was not read).
+  // Finished, and the main thread has run every icon upload.
+  bool AreIconsUploaded() const;
+  // The slot's icon once uploaded; null when it has none, it could not be
+  // made, or the uploads have not run yet.
   dav::TexturePtr GetIcon(int slot) const;
 
  private:
+  // Reads the whole file into `buffer`: true when it holds exactly `size`
+  // bytes. A file in cloud storage wins over a local one.
+  bool ReadWhole(const std::string& name, uint8_t* buffer, size_t size);
+  // Decodes the current slot's icon (`size` bytes in the read buffer) and
+  // posts its upload.
+  void UploadIcon(uint32_t size);
+
   int slot_ = 0;
   bool iconPhase_ = false;
   uint8_t headers_[kSlotCount][kSaveInfoSize] = {};
-  std::vector<dav::TexturePtr> icons_;
+  std::array<dav::TexturePtr, kSlotCount> icons_;
   std::vector<uint8_t> iconBuffer_;
+  mutable std::mutex uploadMutex_;
+  std::vector<std::future<void>> uploads_;
 };
 
 // Starts a worker thread that steps the job until its final state. With
 // `lockContext` the worker holds the renderer's context lock for the whole
-// run (when a renderer exists), as map saves, header reads and system-data
-// loads need. The job must stay alive until the thread is joined
+// run (when a renderer exists), as map saves (which read the captured
+// screen back) and system-data loads need. The job must stay alive until the thread is joined
 // (Platform::Thread::Join, then Destroy).
 dav::Thread* RunJobThread(SaveLoadBasePC* job, bool lockContext);
 

@@ -1,0 +1,361 @@
+// Saving and loading played as a new player plays them: the whole game (its
+// own start-up, the frame loop over the real scene switcher, shutdown) on a
+// window and on the sample data the build writes, with a fresh save folder,
+// driven only by key and pointer events pushed into the window's queue.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/database/messagetext.h"
+#include "common/source/module/database/playtime.h"
+#include "common/source/module/flow/roottask.h"
+#include "common/source/module/flow/saveloadscreen.h"
+#include "common/source/module/flow/scene.h"
+#include "common/source/module/telemetry/systemparameter.h"
+#include "common/source/module/title/title.h"
+#include "common/source/module/title/titlemaintask.h"
+#include "common/source/module/topmenu/topmenusaveload.h"
+#include "common/source/module/topmenu/topmenutask.h"
+#include "common/source/module/topmenu/topmenutop.h"
+#include "common/source/system/core/appflags.h"
+#include "common/source/system/game/gamemain.h"
+#include "common/source/system/platform/platform_window.h"
+#include "common/source/system/task/taskmanager.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/platform/filesystem/testsupport/tempfolder.h"
+#include "engine/platform/window.h"
+#include "native/client/clientstorage.h"
+#include "native/client/testsupport/tempdatahome.h"
+#include "native/testsupport/inputevents.h"
+#include "native/window.h"
+#include "tools/layoutsample/samplelayouts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ts = native::testsupport;
+using SaveLoad::SaveLoadLayout;
+using SaveLoad::SaveLoadList;
+using TitleScreen = Title::Title;
+
+constexpr int kSaveLoadRow = 7;  // the top menu's save/load command
+constexpr int kLoadRow = 0;      // the save/load menu's rows
+constexpr int kSaveRow = 1;
+// More play time than a loaded machine spends in the frames of one load:
+// a clock that went on instead of going back cannot pass for the saved one.
+constexpr uint64_t kPlayedAfterSave = 3'000'000;  // microseconds
+
+class SaveLoadPlayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path built = fs::absolute("../bin/data");
+    ASSERT_TRUE(fs::exists(fs::path("../bin") / LayoutSample::kSaveLoadMenuPackagePath))
+        << "the build writes the sample data (target sampledata)";
+    fs::copy(built, fs::path(folder_.Path()) / "data", fs::copy_options::recursive);
+    ASSERT_NE(getcwd(previous_, sizeof(previous_)), nullptr);
+    ASSERT_EQ(chdir(folder_.Path().c_str()), 0);
+    Platform::SetWindowSettingsPath(folder_.Path() + "/config.ini");
+    Game::ResetAppFlagsForTest();
+    firstBoot_ = RootTask::IsFirstBoot();
+    playTime_ = Database::GetPlayTime();
+    // The privacy pages and the analytics question are answered already:
+    // they are not what this test plays (the walk below still answers them
+    // should the boot check ask again).
+    Agreement::SystemParameter& consent = Agreement::GetSystemParameter();
+    consent_ = {consent.IsPrivacyPolicyAgreed(), consent.IsAnalyticsAnswered(),
+                consent.IsAnalyticsConsent()};
+    consent.SetPrivacyPolicyAgreed(true);
+    consent.SetAnalyticsAnswered(true);
+    consent.SetAnalyticsConsent(false);
+    initialized_ = true;
+    GameInitialize();
+    ASSERT_FALSE(Game::IsQuitFlagSet()) << "start-up failed";
+    started_ = true;
+    GameBeginLoop();
+    window_ = Platform::GetWindowHandle()->GetSdlWindow();
+    // The test programs share one X server, where a window another
+    // program shows takes the real focus, and a window in the background
+    // reads no input. Each input event pushed is preceded by a focus
+    // event, as a player's click or key press finds the window focused
+    // (a real focus-out read between two frames of a click would drop its
+    // press).
+    ts::PushFocus(window_, true);
+  }
+  void TearDown() override {
+    // As the game does: the teardown after a pass, the shutdown after any
+    // start-up, also a failed one.
+    if (started_) GameEndLoop();
+    if (initialized_) GameFinalize();
+    Game::ResetAppFlagsForTest();
+    if (firstBoot_) RootTask::ResetFirstBootForTest();
+    Database::SetPlayTime(playTime_);
+    Agreement::SystemParameter& consent = Agreement::GetSystemParameter();
+    consent.SetPrivacyPolicyAgreed(consent_[0]);
+    consent.SetAnalyticsAnswered(consent_[1]);
+    consent.SetAnalyticsConsent(consent_[2]);
+    Scene::SetSceneResultCode(Scene::kResultDefault);
+    EXPECT_EQ(chdir(previous_), 0);
+  }
+
+  // One frame of the game loop; a fall of the play-time clock is noted.
+  void Frame() {
+    const uint64_t before = Database::GetPlayTime();
+    ASSERT_FALSE(GameUpdate()) << "the game left its loop";
+    GameDraw();
+    if (Database::GetPlayTime() < before) playTimeSetBackTo_ = Database::GetPlayTime();
+  }
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline || Game::IsQuitFlagSet() || HasFailure())
+        return false;
+      Frame();
+    }
+    return true;
+  }
+  // Return pressed every 10 frames while `pressable` holds, until `done`.
+  bool ConfirmUntil(const std::function<bool()>& pressable, const std::function<bool()>& done) {
+    int frame = 0;
+    return RunUntil([&] {
+      if (done()) return true;
+      if (frame++ % 10 == 0 && pressable()) Key(SDL_SCANCODE_RETURN);
+      return done();
+    });
+  }
+  // A key pressed for one frame and released.
+  void Key(SDL_Scancode key) {
+    ts::PushFocus(window_, true);
+    ts::PushKey(window_, key, true);
+    Frame();
+    ts::PushFocus(window_, true);
+    ts::PushKey(window_, key, false);
+    Frame();
+  }
+  // The pointer moved onto a point of the design screen (1920 x 1080),
+  // then a press and a release there. A frame reads the events the one
+  // before pumped; the button's click runs in the layout's draw and the
+  // screen takes it in its next update.
+  void Click(float x, float y) {
+    float point[2] = {x, y};
+    dav::VirtualToClient(*Platform::GetWindow(), point, {1920.0f, 1080.0f});
+    const int cx = static_cast<int>(point[0] + 0.5f);
+    const int cy = static_cast<int>(point[1] + 0.5f);
+    ts::PushFocus(window_, true);
+    ts::PushMouseMove(window_, cx, cy, 1, 1);
+    Frame();
+    ts::PushFocus(window_, true);
+    ts::PushMouseButton(window_, SDL_BUTTON_LEFT, true, cx, cy);
+    Frame();
+    ts::PushFocus(window_, true);
+    ts::PushMouseButton(window_, SDL_BUTTON_LEFT, false, cx, cy);
+    Frame();
+    Frame();
+    Frame();
+  }
+  // The middle of a button as it was last drawn.
+  void ClickButton(const char* package, const char* node) {
+    LayoutAnime::LayAniPackage* found = LayoutAnime::GetGlobalManager().FindPackage(package);
+    ASSERT_NE(found, nullptr) << package;
+    LayoutAnime::LayoutNodeButton* button = found->GetNodeButton(package, node);
+    ASSERT_NE(button, nullptr) << node;
+    const LayoutAnime::Rect r = button->GetScreenRect();
+    ASSERT_LT(r.left, r.right) << node << " was not drawn";
+    Click((r.left + r.right) / 2.0f, (r.top + r.bottom) / 2.0f);
+  }
+  static std::pair<float, float> TopMenuRow(int row) {
+    using namespace LayoutSample;
+    return {
+        kTopMenuFirstRowX + kTopMenuRowWidth / 2.0f,
+        kTopMenuFirstRowY + kTopMenuRowStep * static_cast<float>(row) + kTopMenuRowHeight / 2.0f};
+  }
+  static std::pair<float, float> SaveLoadRow(int row) {
+    using namespace LayoutSample;
+    return {
+        kSaveLoadMenuX + kSaveLoadRowWidth / 2.0f,
+        kSaveLoadMenuY + kSaveLoadRowStep * static_cast<float>(row) + kSaveLoadRowHeight / 2.0f};
+  }
+  static std::pair<float, float> ListOk() {
+    using namespace LayoutSample;
+    return {kSaveLoadContentX + kSaveLoadOkX + kSaveLoadOkWidth / 2.0f,
+            kSaveLoadListY + kSaveLoadOkY + kSaveLoadOkHeight / 2.0f};
+  }
+
+  // The scene running now, when it is this one.
+  template <typename Task>
+  static Task* SceneTask(Scene::Id scene) {
+    return static_cast<Task*>(TaskManager::Get().FindChild(Scene::GetTaskName(scene)));
+  }
+  static TitleScreen* TitleShown() {
+    auto* title = SceneTask<Title::TitleMainTask>(Scene::kTitle);
+    return title != nullptr
+               ? static_cast<TitleScreen*>(title->GetTask(Title::TitleMainTask::kTitleScreenId))
+               : nullptr;
+  }
+  static int32_t TitleState() { return TitleShown() != nullptr ? TitleShown()->GetState() : -1; }
+  static TopMenu::TopMenuTop* TopMenuShown() {
+    auto* menu = SceneTask<TopMenu::TopMenuTask>(Scene::kTopMenu);
+    return menu != nullptr ? static_cast<TopMenu::TopMenuTop*>(menu->GetTask(TopMenu::kScreenTop))
+                           : nullptr;
+  }
+  static bool TopMenuTakesInput() {
+    return TopMenuShown() != nullptr && TopMenuShown()->GetState() == TopMenu::TopMenuTop::kInput;
+  }
+  static SaveLoadLayout* SaveLoadShown() {
+    auto* menu = SceneTask<TopMenu::TopMenuTask>(Scene::kTopMenu);
+    auto* host =
+        menu != nullptr
+            ? static_cast<TopMenu::TopMenuSaveLoad*>(menu->GetTask(TopMenu::kScreenSaveLoad))
+            : nullptr;
+    return host != nullptr ? host->GetScreen() : nullptr;
+  }
+  static bool MenuWaiting() {
+    return SaveLoadShown() != nullptr && SaveLoadShown()->GetState() == SaveLoadLayout::kWaiting;
+  }
+  static bool ListIn(int32_t state) {
+    return SaveLoadShown() != nullptr && SaveLoadShown()->GetList().GetState() == state;
+  }
+  static fs::path SaveFile() { return native::client::CloudFolder() + "/SaveData/savedata0.dat"; }
+
+  // Plays on until the clock has run kPlayedAfterSave past `saved`.
+  bool PlayOnPast(uint64_t saved) {
+    return RunUntil([&] { return Database::GetPlayTime() >= saved + kPlayedAfterSave; });
+  }
+  // After a load was chosen: the top menu came back with the play time of
+  // the save (taken between `low` and `high`, the clock's readings when the
+  // save was chosen and when it was written).
+  void ExpectLoaded(uint64_t low, uint64_t high) {
+    ASSERT_TRUE(RunUntil([&] { return playTimeSetBackTo_ != 0 && TopMenuTakesInput(); }))
+        << "the load leads back to the top menu with the saved campaign";
+    EXPECT_GE(playTimeSetBackTo_, low);
+    EXPECT_LT(playTimeSetBackTo_, high + kPlayedAfterSave / 2);
+    EXPECT_EQ(SaveLoadShown(), nullptr);
+    playTimeSetBackTo_ = 0;
+  }
+
+  testsupport::TempDataHome home_;
+  dav::filesystem::test::TempFolder folder_;
+  char previous_[4096] = {};
+  bool initialized_ = false;
+  bool started_ = false;
+  bool firstBoot_ = false;
+  uint64_t playTime_ = 0;
+  std::array<bool, 3> consent_ = {};
+  SDL_Window* window_ = nullptr;
+  uint64_t playTimeSetBackTo_ = 0;
+};
+
+// From a first start: Load on a game without saves says so; a new game
+// saves at the top menu and loads that save back, once with the keyboard
+// and once with the pointer (the second save answers the question about
+// the data it replaces).
+TEST_F(SaveLoadPlayTest, ANewPlayerSavesAndLoadsBackWithTheKeysAndWithThePointer) {
+  // The first-start message, the studio logo and the auto-save notice,
+  // then the title's start text, up to the main menu.
+  ASSERT_TRUE(ConfirmUntil([] { return TitleShown() == nullptr; },
+                           [] { return TitleState() >= TitleScreen::kStartScreen; }));
+  ASSERT_TRUE(ConfirmUntil(
+      [] {
+        const int32_t state = TitleState();
+        return state == TitleScreen::kStartScreen || state == TitleScreen::kPrivacyPolicy ||
+               state == TitleScreen::kAnalyticsQuestion;
+      },
+      [] { return TitleState() == TitleScreen::kMainMenu; }))
+      << "title state " << TitleState();
+
+  // Load without any save: a message, and the menu again once it is read.
+  Key(SDL_SCANCODE_DOWN);
+  Key(SDL_SCANCODE_RETURN);
+  ASSERT_EQ(TitleState(), TitleScreen::kNoSaveNotice);
+  ASSERT_NE(TitleShown()->GetDialog(), nullptr);
+  EXPECT_EQ(TitleShown()->GetDialog()->GetText(), TitleScreen::kNoSaveText);
+  ASSERT_TRUE(RunUntil([] {
+    return TitleShown()->GetDialog() != nullptr &&
+           TitleShown()->GetDialog()->GetState() == CommonLayout::CommonDialog::kWaiting;
+  }));
+  // The box holds the message itself, in the language played.
+  const std::string said = Database::GetLayStringById(TitleScreen::kNoSaveText);
+  EXPECT_FALSE(said.empty());
+  EXPECT_NE(said, TitleScreen::kNoSaveText);
+  LayoutAnime::LayAniPackage* box =
+      LayoutAnime::GetGlobalManager().FindPackage(CommonLayout::CommonDialog::kPackageName);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(
+      std::string(box->GetNodeText(CommonLayout::CommonDialog::kPackageName, "Message")->GetText()),
+      said);
+  Key(SDL_SCANCODE_RETURN);
+  ASSERT_TRUE(RunUntil([] { return TitleState() == TitleScreen::kMainMenu; }));
+  EXPECT_EQ(TitleShown()->GetSaveLoadScreen(), nullptr);
+
+  // New game, then the top menu.
+  Key(SDL_SCANCODE_UP);
+  Key(SDL_SCANCODE_RETURN);
+  ASSERT_TRUE(RunUntil(TopMenuTakesInput));
+  EXPECT_FALSE(fs::exists(SaveFile()));
+
+  {
+    SCOPED_TRACE("keyboard");
+    for (int row = 0; row < kSaveLoadRow; ++row) Key(SDL_SCANCODE_DOWN);
+    ASSERT_EQ(TopMenuShown()->GetCursor(), kSaveLoadRow);
+    Key(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(RunUntil(MenuWaiting));
+    ASSERT_EQ(SaveLoadShown()->GetCursor(), kLoadRow);
+    Key(SDL_SCANCODE_DOWN);
+    Key(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(RunUntil([] { return ListIn(SaveLoadList::kWaiting); }));
+    EXPECT_TRUE(SaveLoadShown()->GetList().IsSlotEmpty(0));
+    const uint64_t chosen = Database::GetPlayTime();
+    Key(SDL_SCANCODE_RETURN);  // an empty slot: no question
+    ASSERT_TRUE(RunUntil(MenuWaiting));
+    const uint64_t written = Database::GetPlayTime();
+    ASSERT_TRUE(fs::exists(SaveFile()));
+
+    ASSERT_TRUE(PlayOnPast(written));
+    Key(SDL_SCANCODE_UP);
+    Key(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(RunUntil([] { return ListIn(SaveLoadList::kWaiting); }));
+    EXPECT_FALSE(SaveLoadShown()->GetList().IsSlotEmpty(0));
+    Key(SDL_SCANCODE_RETURN);
+    ExpectLoaded(chosen, written);
+  }
+  {
+    SCOPED_TRACE("pointer");
+    const auto [topX, topY] = TopMenuRow(kSaveLoadRow);
+    Click(topX, topY);
+    ASSERT_TRUE(RunUntil(MenuWaiting));
+    const fs::file_time_type before = fs::last_write_time(SaveFile());
+    Click(SaveLoadRow(kSaveRow).first, SaveLoadRow(kSaveRow).second);
+    ASSERT_TRUE(RunUntil([] { return ListIn(SaveLoadList::kWaiting); }));
+    ASSERT_FALSE(SaveLoadShown()->GetList().IsSlotEmpty(0));
+    Click(ListOk().first, ListOk().second);
+    ASSERT_TRUE(RunUntil([] {
+      const CommonLayout::CommonDialog* question = ListIn(SaveLoadList::kOverwriteQuestion)
+                                                       ? SaveLoadShown()->GetList().GetDialog()
+                                                       : nullptr;
+      return question != nullptr && question->GetState() == CommonLayout::CommonDialog::kWaiting;
+    })) << "saving over data asks first";
+    const uint64_t chosen = Database::GetPlayTime();
+    ClickButton(CommonLayout::CommonDialog::kPackageName, "Btn1");
+    ASSERT_TRUE(RunUntil(MenuWaiting));
+    const uint64_t written = Database::GetPlayTime();
+    EXPECT_NE(fs::last_write_time(SaveFile()), before) << "the save was written again";
+
+    ASSERT_TRUE(PlayOnPast(written));
+    Click(SaveLoadRow(kLoadRow).first, SaveLoadRow(kLoadRow).second);
+    ASSERT_TRUE(RunUntil([] { return ListIn(SaveLoadList::kWaiting); }));
+    Click(ListOk().first, ListOk().second);
+    ExpectLoaded(chosen, written);
+  }
+}
+
+}  // namespace
