@@ -71,8 +71,10 @@ void BeginProcessShutdown();
 bool DisplayLost();
 
 // Tells Xlib not to exit the process when the connection `x11Display`
-// (an Xlib Display*) is lost; called for every display the window layer
-// uses. Nothing when not installed.
+// (an Xlib Display*) is lost, and makes this layer's X error handler the
+// one that runs again (a library may have put its own in front of it);
+// called for every display the window layer uses, once its windows exist.
+// Nothing when not installed.
 void WatchDisplay(void* x11Display);
 
 // Held by a worker thread for the life of its body: an exit() called on
