@@ -332,7 +332,7 @@ TEST_F(FormChangeTest, TheDetailPreviewShowsTheFormOnACopyAndLeavesTheMachineAnd
 }
 
 TEST_F(FormChangeTest, WithoutItsLayoutTheListWaits) {
-  LayoutAnime::GetGlobalManager().Release();
+  LayoutAnime::GetGlobalManager().ResetTextureCache();
   FormChange panel(NewMachine(kUnit), 0.0f, 0.0f, 10, nullptr, 3);
   panel.Refresh();
   for (int frame = 0; frame < 5; ++frame) Step(panel, kDecide);

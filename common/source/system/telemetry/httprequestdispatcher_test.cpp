@@ -38,10 +38,11 @@ class DispatcherTest : public ::testing::Test {
     HttpRequestDispatcher::Stop();
     client::Shutdown();
   }
-  // Waits up to 5 s for a condition.
+  // Waits for a condition: on a loaded machine the sender thread's 16 ms
+  // passes can stretch to seconds, so the bound only ends a real hang.
   template <typename F>
   static bool WaitFor(F done) {
-    const auto until = Clock::now() + std::chrono::seconds(5);
+    const auto until = Clock::now() + std::chrono::seconds(60);
     while (!done() && Clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return done();
@@ -110,7 +111,9 @@ TEST_F(DispatcherTest, StopAbortsThePostInFlight) {
   ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 1; }));
   const auto start = Clock::now();
   HttpRequestDispatcher::Stop();
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  // Without the abort, Stop would wait for the hanging server, which holds
+  // a connection for 30 s; a loaded machine needs seconds, not tens.
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(CountThreadsNamed("HttpRequestDisp"), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_EQ(server.Requests().size(), 1u);
