@@ -254,6 +254,8 @@ void BeginProcessShutdown() { ArmDeadline(); }
 
 bool DisplayLost() { return g_displayLost.load(); }
 
+bool DisplayFailed() { return g_displayLost.load() || g_xErrorReported.load(); }
+
 void WatchDisplay(void* x11Display) {
   if (!g_installed.load() || x11Display == nullptr) return;
   XSetIOErrorExitHandler(static_cast<Display*>(x11Display), ReturnFromIOError, nullptr);

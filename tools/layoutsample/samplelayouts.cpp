@@ -742,8 +742,8 @@ Pb::LayoutManager BuildDialogLayout() {
     const std::string n = std::to_string(number);
     // The message frame's two places along its bottom (a lone button
     // moves to the placeholder's x).
-    Pb::BaseItem* place = AddItem(buttons, Pb::Folder, ("Button" + n).c_str(),
-                                  number == 1 ? 652.0f : 362.0f, 295.0f);
+    Pb::BaseItem* place =
+        AddItem(buttons, Pb::Folder, ("Button" + n).c_str(), number == 1 ? 652.0f : 362.0f, 295.0f);
     Pb::BaseItem* button = AddItem(place, Pb::Button, ("Btn" + n).c_str(), 0.0f, 0.0f);
     Pb::ButtonBaseItem* base = button->mutable_folder_item()->mutable_button_base_item();
     base->set_button_value(number);
@@ -1922,8 +1922,8 @@ Pb::LayoutManager BuildStageStartLayout() {
   AddLabel(root, "Bonus", "", 1000.0f, 260.0f, Pb::FACE_MAIN_MEDIUM);
   // The levels rise upwards (Up raises the level, Down lowers it): level 0
   // in the bottom row, up to four levels above it.
-  Pb::BaseItem* levels =
-      AddLoop(root, "difficulty", 800.0f, 340.0f + 3.0f * kStageStartLevelStep, -kStageStartLevelStep);
+  Pb::BaseItem* levels = AddLoop(root, "difficulty", 800.0f, 340.0f + 3.0f * kStageStartLevelStep,
+                                 -kStageStartLevelStep);
   AddPlateButton(levels, "BtnDifficulty", 0.0f, 0.0f, 360.0f, 56.0f);
   SetTextBox(AddLabel(levels, "DifficultyTxt", "", 0.0f, 0.0f), 360.0f, 56.0f);
   AddExternal(levels, "DiffCursor", kTopMenuCursorOffsetX, (56.0f - kCursorAnimeHeight) / 2.0f)

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/topmenu/stagestart.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/core/assetreport.h"
 #include "common/source/system/game/gamemain.h"
@@ -66,6 +67,9 @@ constexpr int kRowLimitMs = 280000;
 // it stands).
 constexpr int kSettledFrames = 8;
 constexpr int kMostSettleFrames = 600;
+// Frames for a screen's animations to run out before its image is compared
+// (the series select pages and fades in 30 frames).
+constexpr int kMarkFrames = 90;
 // A label's box shows text when this share of its pixels (and at least
 // kLeastTextPixels) differ from the box's commonest colour by more than
 // kTextContrast in a channel.
@@ -78,12 +82,13 @@ constexpr float kOpaque = 0.95f;
 // ---- The table -------------------------------------------------------------
 
 struct Step {
-  enum Kind { kPress, kClick, kAwait } kind = kPress;
+  enum Kind { kPress, kClick, kAwait, kMark } kind = kPress;
   SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
   // kAwait: a label of `node` in `layout` is drawn opaque (with message
   // `textId` when it is not 0); kClick: the pointer clicks that label's
   // middle. `screen` names what the await shows (reports that come after
-  // it are that screen's).
+  // it are that screen's). kMark: the screen image, once its animations
+  // have run out, kept for the row's own check.
   const char* layout = nullptr;
   const char* node = nullptr;
   int textId = 0;
@@ -97,6 +102,7 @@ Step Click(const char* layout, const char* node, int textId = 0) {
 Step Await(const char* screen, const char* layout, const char* node, int textId = 0) {
   return {Step::kAwait, SDL_SCANCODE_UNKNOWN, layout, node, textId, screen};
 }
+Step Mark() { return {Step::kMark}; }
 
 constexpr SDL_Scancode kConfirm = SDL_SCANCODE_RETURN;
 constexpr SDL_Scancode kCancel = SDL_SCANCODE_BACKSPACE;
@@ -126,14 +132,13 @@ const Path kToTitle = {
 // accepted, then the main menu.
 const Path kToPrivacy =
     kToTitle + Path{Press(kConfirm), Await("privacy pages", "agreement_page_dialog", "yes_text")};
-const Path kToAnalytics = kToPrivacy + Path{Press(kConfirm), Await("analytics question",
-                                                                   "agreement_page_dialog",
-                                                                   "heading_text")};
+const Path kToAnalytics =
+    kToPrivacy +
+    Path{Press(kConfirm), Await("analytics question", "agreement_page_dialog", "heading_text")};
 const Path kToMainMenu =
     kToAnalytics + Path{Press(kConfirm), Await("main menu", "Title", "MenuText", 100050)};
-const Path kToSystemMenu =
-    kToMainMenu + Path{Press(kDown), Press(kDown), Press(kConfirm),
-                       Await("system menu", "Title", "MenuText", 100040)};
+const Path kToSystemMenu = kToMainMenu + Path{Press(kDown), Press(kDown), Press(kConfirm),
+                                              Await("system menu", "Title", "MenuText", 100040)};
 const Path kToOptions =
     kToSystemMenu + Path{Press(kConfirm), Await("options", "config", "CategoryText")};
 // New game leads to the top menu.
@@ -153,6 +158,9 @@ const Path kToStageSelect =
 const Path kToStageStart =
     kToStageSelect + Path{Press(kConfirm), Await("stage start", "StageStart", "DifficultyTxt")};
 
+class GameRun;
+struct Image;
+
 struct Screen {
   const char* name;
   Path path;
@@ -161,7 +169,13 @@ struct Screen {
   // Not run on this branch while it is not null: the fault (owned by
   // another branch) that keeps the screen from working.
   const char* disabledBecause = nullptr;
+  // What else the reached screen must show: its labels and image, and the
+  // image the path's Mark kept (empty without one).
+  void (*check)(GameRun& game, const Image& image, const Image& marked) = nullptr;
 };
+
+void LevelsRiseUpwards(GameRun& game, const Image& image, const Image& marked);
+void BannerShowsTheNextSeries(GameRun& game, const Image& image, const Image& marked);
 
 const std::vector<Screen>& Screens() {
   static const std::vector<Screen> screens = {
@@ -180,8 +194,8 @@ const std::vector<Screen>& Screens() {
        {"Title"}},
       {"system menu", kToSystemMenu, {"Title"}},
       {"language menu",
-       kToSystemMenu + Path{Press(kDown), Press(kConfirm),
-                            Await("language menu", "Title", "LanguageText")},
+       kToSystemMenu +
+           Path{Press(kDown), Press(kConfirm), Await("language menu", "Title", "LanguageText")},
        {"Title"}},
       {"analytics option",
        kToSystemMenu + Path{Press(kDown), Press(kDown), Press(kConfirm),
@@ -199,33 +213,41 @@ const std::vector<Screen>& Screens() {
                          Await("key assignment", "configKeyboard", "ConfigContentsText")},
        {"configKeyboard"}},
       {"load list without saves",
-       kToMainMenu + Path{Press(kDown), Press(kConfirm),
-                          Await("load list", "saveLoadList", "Text")},
+       kToMainMenu +
+           Path{Press(kDown), Press(kConfirm), Await("load list", "saveLoadList", "Text")},
        {"saveLoadMenu", "saveLoadList"},
        "the save/load screen is the saves branch's (issue 52): it shows only a number and "
        "load with no saves says nothing"},
       {"top menu", kToTopMenu, {"TopMenu", "TopBG"}},
       {"series select", kToSeriesSelect, {"SituationTour", "SeriesSelectLogo"}},
       {"series select, next series",
-       kToSeriesSelect + Path{Press(kRight), Await("series select", "SituationTour", "SeriesName")},
-       {"SituationTour", "SeriesSelectLogo"}},
+       kToSeriesSelect +
+           Path{Mark(), Press(kRight), Await("series select", "SituationTour", "SeriesName")},
+       {"SituationTour", "SeriesSelectLogo"},
+       nullptr,
+       BannerShowsTheNextSeries},
       {"stage flow chart",
-       kToSeriesSelect + Path{Press(kShowDetail), Await("stage flow chart", "StageFlow", "StageName")},
+       kToSeriesSelect +
+           Path{Press(kShowDetail), Await("stage flow chart", "StageFlow", "StageName")},
        {"StageFlow"}},
       {"stage select", kToStageSelect, {"StageSelect"}},
-      {"stage start", kToStageStart, {"StageStart"}},
+      {"stage start", kToStageStart, {"StageStart"}, nullptr, LevelsRiseUpwards},
       {"dialogue log",
        kToStageStart + Path{Press(kConfirm), Press(kConfirm), Press(kShowDetail),
                             Await("dialogue log", "backlog", "MessageText")},
        {"backlog"}},
-      {"management menu", TopMenuRow(1) + Path{Await("placeholder", "sample_title", "caption")},
+      {"management menu",
+       TopMenuRow(1) + Path{Await("placeholder", "sample_title", "caption")},
        {"sample_title"}},
-      {"group dispatch", TopMenuRow(2) + Path{Await("placeholder", "sample_title", "caption")},
+      {"group dispatch",
+       TopMenuRow(2) + Path{Await("placeholder", "sample_title", "caption")},
        {"sample_title"}},
-      {"quest list", TopMenuRow(3) + Path{Await("quest list", "questList", "DetailText")},
+      {"quest list",
+       TopMenuRow(3) + Path{Await("quest list", "questList", "DetailText")},
        {"questList"}},
       {"staff roll", TopMenuRow(4) + Path{Await("staff roll", "credit", "NameText")}, {"credit"}},
-      {"music editor", TopMenuRow(5) + Path{Await("placeholder", "sample_title", "caption")},
+      {"music editor",
+       TopMenuRow(5) + Path{Await("placeholder", "sample_title", "caption")},
        {"sample_title"}},
       {"options over the top menu",
        TopMenuRow(6) + Path{Await("options", "config", "CategoryText")},
@@ -235,7 +257,8 @@ const std::vector<Screen>& Screens() {
        {"saveLoadMenu", "saveLoadList"},
        "the save/load screen is the saves branch's (issue 52): it shows only a number and "
        "nothing is saved"},
-      {"return to the title question", TopMenuRow(8) + Path{Await("question", "dialog", "Message")},
+      {"return to the title question",
+       TopMenuRow(8) + Path{Await("question", "dialog", "Message")},
        {"dialog"}},
   };
   return screens;
@@ -456,11 +479,11 @@ std::vector<std::string> Signature(const std::vector<DrawnText>& labels,
     previous = std::move(now);
     if (same >= kSettledFrames) return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "\"" << step.screen << "\" never showed " << step.layout
-                                       << "/" << step.node
-                                       << (step.textId != 0 ? " " + std::to_string(step.textId) : "")
-                                       << "; the last frame drew:\n"
-                                       << Describe(game.Labels());
+  return ::testing::AssertionFailure()
+         << "\"" << step.screen << "\" never showed " << step.layout << "/" << step.node
+         << (step.textId != 0 ? " " + std::to_string(step.textId) : "")
+         << "; the last frame drew:\n"
+         << Describe(game.Labels());
 }
 
 // What a label of `layouts` looks like in a frame, for telling a settled
@@ -503,9 +526,9 @@ bool Settle(GameRun& game, const std::vector<const char*>& layouts) {
   const int x1 = std::min(image.width, static_cast<int>(std::ceil(label.right * sx)));
   const int y1 = std::min(image.height, static_cast<int>(std::ceil(label.bottom * sy)));
   if (x1 - x0 < 2 || y1 - y0 < 2) {
-    return ::testing::AssertionFailure() << "its box (" << label.left << ", " << label.top << ")-("
-                                         << label.right << ", " << label.bottom
-                                         << ") is not on the screen";
+    return ::testing::AssertionFailure()
+           << "its box (" << label.left << ", " << label.top << ")-(" << label.right << ", "
+           << label.bottom << ") is not on the screen";
   }
   std::map<uint32_t, int> counts;
   for (int y = y0; y < y1; ++y) {
@@ -516,9 +539,9 @@ bool Settle(GameRun& game, const std::vector<const char*>& layouts) {
     }
   }
   const uint32_t common =
-      std::max_element(counts.begin(), counts.end(),
-                       [](const auto& a, const auto& b) { return a.second < b.second; })
-          ->first;
+      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+      })->first;
   const int back[3] = {static_cast<int>(common >> 16), static_cast<int>((common >> 8) & 0xFF),
                        static_cast<int>(common & 0xFF)};
   int standing = 0;
@@ -537,9 +560,65 @@ bool Settle(GameRun& game, const std::vector<const char*>& layouts) {
   const int needed =
       std::max(kLeastTextPixels, static_cast<int>(kLeastTextShare * static_cast<float>(area)));
   if (standing >= needed) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << standing << " of its " << area
-                                       << " pixels stand out from the box's colour " << std::hex
-                                       << common << std::dec << " (" << needed << " needed)";
+  return ::testing::AssertionFailure()
+         << standing << " of its " << area << " pixels stand out from the box's colour " << std::hex
+         << common << std::dec << " (" << needed << " needed)";
+}
+
+// The mean colour of a design-screen rectangle of the image.
+std::array<double, 3> MeanColour(const Image& image, float left, float top, float right,
+                                 float bottom) {
+  const float sx = static_cast<float>(image.width) / dav::DrawManager::GetScreenSize().width;
+  const float sy = static_cast<float>(image.height) / dav::DrawManager::GetScreenSize().height;
+  std::array<double, 3> sum{};
+  int count = 0;
+  for (int y = static_cast<int>(top * sy); y < static_cast<int>(bottom * sy); ++y) {
+    for (int x = static_cast<int>(left * sx); x < static_cast<int>(right * sx); ++x) {
+      const std::array<int, 3> p = image.At(x, y);
+      for (size_t c = 0; c < 3; ++c) sum[c] += p[c];
+      ++count;
+    }
+  }
+  for (double& c : sum) c /= std::max(1, count);
+  return sum;
+}
+
+// Down lowers the level: the stage start's level rows stack level 0 at the
+// bottom and each higher level above the one before.
+void LevelsRiseUpwards(GameRun& game, const Image&, const Image&) {
+  std::vector<float> tops;
+  for (const int32_t id : TopMenu::TopMenuStageStart::kLevelNames) {
+    for (const DrawnText& t : game.Labels()) {
+      if (t.layout == "StageStart" && t.node == "DifficultyTxt" && t.textId == id) {
+        tops.push_back(t.top);
+        break;
+      }
+    }
+  }
+  ASSERT_GE(tops.size(), 3u) << "the level rows are not drawn; drew:\n" << Describe(game.Labels());
+  for (size_t level = 1; level < tops.size(); ++level)
+    EXPECT_LT(tops[level], tops[level - 1])
+        << "level " << level << " is not above level " << level - 1;
+}
+
+// After Right the banner across the screen (the sample layout's strip from
+// y 160 to 280) shows the next series over its whole width: no quarter of
+// it keeps the picture of the series before.
+void BannerShowsTheNextSeries(GameRun&, const Image& image, const Image& marked) {
+  ASSERT_EQ(marked.width, image.width) << "no image of the series before";
+  constexpr float kQuarter = 480.0f;
+  constexpr double kLeastChange = 8.0;
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    const float left = kQuarter * static_cast<float>(quarter) + 10.0f;
+    const std::array<double, 3> before =
+        MeanColour(marked, left, 170.0f, left + kQuarter - 20.0f, 270.0f);
+    const std::array<double, 3> after =
+        MeanColour(image, left, 170.0f, left + kQuarter - 20.0f, 270.0f);
+    double change = 0.0;
+    for (size_t c = 0; c < 3; ++c) change = std::max(change, std::abs(after[c] - before[c]));
+    EXPECT_GT(change, kLeastChange)
+        << "quarter " << quarter + 1 << " of the banner still shows the series before";
+  }
 }
 
 std::string CamelName(const char* words);
@@ -551,6 +630,7 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
   const size_t index = static_cast<size_t>(std::atoi(row));
   ASSERT_LT(index, Screens().size());
   const Screen& screen = Screens()[index];
+  Image marked;
   GameRun game;
   ASSERT_TRUE(game.Start()) << "the game did not start";
 
@@ -564,14 +644,19 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
         ASSERT_NE(label, nullptr) << "nothing to click: " << step.layout << "/" << step.node
                                   << " is not drawn; the last frame drew:\n"
                                   << Describe(game.Labels());
-        ASSERT_TRUE(game.Click((label->left + label->right) / 2.0f,
-                               (label->top + label->bottom) / 2.0f))
+        ASSERT_TRUE(
+            game.Click((label->left + label->right) / 2.0f, (label->top + label->bottom) / 2.0f))
             << "the game quit or reset";
         break;
       }
       case Step::kAwait:
         ASSERT_TRUE(AwaitLabel(game, step));
         game.SetScreen(step.screen);
+        break;
+      case Step::kMark:
+        for (int frame = 0; frame < kMarkFrames; ++frame)
+          ASSERT_TRUE(game.Frame()) << "the game quit or reset";
+        marked = game.Grab();
         break;
     }
   }
@@ -596,9 +681,8 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
   }
   int checked = 0;
   for (const DrawnText& label : game.Labels()) {
-    if (std::find_if(screen.layouts.begin(), screen.layouts.end(), [&label](const char* l) {
-          return label.layout == l;
-        }) == screen.layouts.end())
+    if (std::find_if(screen.layouts.begin(), screen.layouts.end(),
+                     [&label](const char* l) { return label.layout == l; }) == screen.layouts.end())
       continue;
     if (label.text.empty() || label.alpha < kOpaque || label.stencil) continue;
     ++checked;
@@ -608,6 +692,12 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
   }
   EXPECT_GT(checked, 0) << "screen \"" << screen.name << "\" shows no label of its layouts; drew:\n"
                         << Describe(game.Labels());
+  if (screen.check != nullptr) {
+    // The screen's own animations run out first.
+    for (int frame = 0; frame < kMarkFrames; ++frame)
+      ASSERT_TRUE(game.Frame()) << "the game quit or reset";
+    screen.check(game, game.Grab(), marked);
+  }
 }
 
 void PrintTo(const Screen& screen, std::ostream* out) { *out << screen.name; }

@@ -311,9 +311,10 @@ dav::RenderNode* LayoutNodeEffectText::Draw(NodeRenderContext* context, LayoutTe
     const float x = position.x + pivot.x;
     const float y = position.y + pivot.y;
     const float* b = drawer->bounds;
-    NotifyDrawn({x + (b[0] - drawer->position.x) * scale.x, y + (b[1] - drawer->position.y) * scale.y,
-                 x + (b[2] - drawer->position.x) * scale.x, y + (b[3] - drawer->position.y) * scale.y},
-                parentContext.parent, parentContext);
+    NotifyDrawn(
+        {x + (b[0] - drawer->position.x) * scale.x, y + (b[1] - drawer->position.y) * scale.y,
+         x + (b[2] - drawer->position.x) * scale.x, y + (b[3] - drawer->position.y) * scale.y},
+        parentContext.parent, parentContext);
   }
   return drawn;
 }

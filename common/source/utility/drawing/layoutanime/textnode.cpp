@@ -6,8 +6,8 @@
 #include "common/source/system/core/assetreport.h"
 #include "common/source/system/language/stringtable.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
-#include "common/source/utility/drawing/layoutanime/layoutdata/parameters.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/parameters.h"
 #include "engine/drawer/textdrawer.h"
 #include "native/log.h"
 
@@ -128,7 +128,8 @@ void LayoutNodeText::NotifyDrawn(const dav::math::Rect& local, dav::RenderNode* 
 
 void LayoutNodeText::ReportMissingText(int id) const {
   const LayAniObject* layout = GetLayout();
-  const std::string where = (layout != nullptr ? layout->GetName() : std::string()) + "/" + GetName();
+  const std::string where =
+      (layout != nullptr ? layout->GetName() : std::string()) + "/" + GetName();
   if (AssetReport::Missing(AssetReport::Kind::kTextId, std::to_string(id), where)) {
     native::Log("## LayoutNodeText: message %d of %s is not in the message table\n", id,
                 where.c_str());
