@@ -70,6 +70,10 @@ constexpr int kMostSettleFrames = 600;
 // Frames for a screen's animations to run out before its image is compared
 // (the series select pages and fades in 30 frames).
 constexpr int kMarkFrames = 90;
+// Frames after which a key that left its screen showing is pressed again.
+constexpr int kRepressFrames = 300;
+// The common message box's layout.
+constexpr const char* kMessageBoxLayout = "dialog";
 // A label's box shows text when this share of its pixels (and at least
 // kLeastTextPixels) differ from the box's commonest colour by more than
 // kTextContrast in a channel.
@@ -93,6 +97,11 @@ struct Step {
   const char* node = nullptr;
   int textId = 0;
   const char* screen = nullptr;
+  // kAwait after a press of `key`: the label of the screen the press
+  // leaves; while it still shows and the awaited one does not, the key is
+  // pressed again.
+  const char* stillLayout = nullptr;
+  const char* stillNode = nullptr;
 };
 
 Step Press(SDL_Scancode key) { return {Step::kPress, key}; }
@@ -103,6 +112,12 @@ Step Await(const char* screen, const char* layout, const char* node, int textId 
   return {Step::kAwait, SDL_SCANCODE_UNKNOWN, layout, node, textId, screen};
 }
 Step Mark() { return {Step::kMark}; }
+// After a press of `key` on the screen that shows `stillLayout`/`stillNode`:
+// awaits the next screen's label, pressing again if the press was missed.
+Step AwaitPressed(SDL_Scancode key, const char* stillLayout, const char* stillNode,
+                  const char* screen, const char* layout, const char* node) {
+  return {Step::kAwait, key, layout, node, 0, screen, stillLayout, stillNode};
+}
 
 constexpr SDL_Scancode kConfirm = SDL_SCANCODE_RETURN;
 constexpr SDL_Scancode kCancel = SDL_SCANCODE_BACKSPACE;
@@ -131,7 +146,8 @@ const Path kToTitle = {
 // The first button: the privacy pages, then the analytics question, both
 // accepted, then the main menu.
 const Path kToPrivacy =
-    kToTitle + Path{Press(kConfirm), Await("privacy pages", "agreement_page_dialog", "yes_text")};
+    kToTitle + Path{Press(kConfirm), AwaitPressed(kConfirm, "Title", "StartText", "privacy pages",
+                                                  "agreement_page_dialog", "yes_text")};
 const Path kToAnalytics =
     kToPrivacy +
     Path{Press(kConfirm), Await("analytics question", "agreement_page_dialog", "heading_text")};
@@ -468,14 +484,28 @@ std::vector<std::string> Signature(const std::vector<DrawnText>& labels,
   const auto limit = Clock::now() + kAwaitLimit;
   std::vector<std::string> previous;
   int same = 0;
+  int missed = 0;
   while (Clock::now() < limit) {
     if (!game.Frame()) return ::testing::AssertionFailure() << "the game quit or reset";
     if (FindLabel(game.Labels(), step) == nullptr) {
       same = 0;
+      // A key the screen before missed (it was still opening, or on a
+      // loaded machine its idle time ran out into its attract mode) is
+      // pressed again while that screen still shows.
+      if (step.key != SDL_SCANCODE_UNKNOWN && ++missed >= kRepressFrames &&
+          FindLabel(game.Labels(), Step{Step::kAwait, SDL_SCANCODE_UNKNOWN, step.stillLayout,
+                                        step.stillNode}) != nullptr) {
+        missed = 0;
+        if (!game.Press(step.key)) return ::testing::AssertionFailure() << "the game quit or reset";
+      }
       continue;
     }
     std::vector<std::string> now = Signature(game.Labels(), {step.layout});
-    same = now == previous ? same + 1 : 0;
+    // A message box over the screen (the notice that the system data is
+    // being saved) takes the keys until it goes.
+    const bool boxOver = std::string(step.layout) != kMessageBoxLayout &&
+                         !Signature(game.Labels(), {kMessageBoxLayout}).empty();
+    same = now == previous && !boxOver ? same + 1 : 0;
     previous = std::move(now);
     if (same >= kSettledFrames) return ::testing::AssertionSuccess();
   }
@@ -504,13 +534,21 @@ std::vector<std::string> Signature(const std::vector<DrawnText>& labels,
   return out;
 }
 
+// Frames until the row's labels have stayed the same for kSettledFrames
+// frames with no message box over them (one that the row does not check,
+// such as the notice that the system data is being saved, comes and goes
+// on its own).
 bool Settle(GameRun& game, const std::vector<const char*>& layouts) {
+  const bool checksBoxes = std::find_if(layouts.begin(), layouts.end(), [](const char* l) {
+                             return std::string(l) == kMessageBoxLayout;
+                           }) != layouts.end();
   std::vector<std::string> previous;
   int same = 0;
   for (int frame = 0; frame < kMostSettleFrames && same < kSettledFrames; ++frame) {
     if (!game.Frame()) return false;
     std::vector<std::string> now = Signature(game.Labels(), layouts);
-    same = !now.empty() && now == previous ? same + 1 : 0;
+    const bool boxOver = !checksBoxes && !Signature(game.Labels(), {kMessageBoxLayout}).empty();
+    same = !now.empty() && !boxOver && now == previous ? same + 1 : 0;
     previous = std::move(now);
   }
   return true;
