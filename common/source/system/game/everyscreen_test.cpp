@@ -26,6 +26,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,7 +72,7 @@ constexpr int kMostSettleFrames = 600;
 // (the series select pages and fades in 30 frames).
 constexpr int kMarkFrames = 90;
 // Frames after which a key that left its screen showing is pressed again.
-constexpr int kRepressFrames = 300;
+constexpr int kRepressFrames = 120;
 // The common message box's layout.
 constexpr const char* kMessageBoxLayout = "dialog";
 // A label's box shows text when this share of its pixels (and at least
@@ -700,10 +701,14 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
   }
   ASSERT_TRUE(Settle(game, screen.layouts)) << "the game quit or reset";
 
+  // Each missing item once (a screen asks for it at every frame).
+  std::set<std::string> reported;
   for (const Report& r : game.Reports()) {
-    ADD_FAILURE() << "screen \"" << r.screen << "\" asks for the " << AssetReport::KindName(r.kind)
-                  << " " << r.name << (r.where.empty() ? "" : " (" + r.where + ")")
-                  << ", which the sample data does not hold";
+    std::ostringstream line;
+    line << "screen \"" << r.screen << "\" asks for the " << AssetReport::KindName(r.kind) << " "
+         << r.name << (r.where.empty() ? "" : " (" + r.where + ")")
+         << ", which the sample data does not hold";
+    if (reported.insert(line.str()).second) ADD_FAILURE() << line.str();
   }
 
   const Image image = game.Grab();
