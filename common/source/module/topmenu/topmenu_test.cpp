@@ -572,6 +572,10 @@ TEST_F(TopMenuTest, TheSeriesSelectWaitsForItsTutorialAndShiftsItsMarksAfterTheC
     EXPECT_EQ(series->GetState(), TopMenuSeriesSelect::kTutorial);
     ASSERT_TRUE(RunUntil([&] { return series->GetState() == TopMenuSeriesSelect::kIdle; }));
     EXPECT_EQ(Screen<BriefingTask::BriefingTaskHandler>(kScreenTutorial), nullptr);
+    // The screen takes input once its logo rests, while the tour's
+    // entrance may still slide the marks in: their place is read at rest.
+    ASSERT_TRUE(
+        RunUntil([&] { return !task_->GetPackage()->IsAnimePlaying(TopMenuSeriesSelect::kTour); }));
     LayoutAnime::LayoutNodeLoop* marks =
         task_->GetPackage()->GetNodeLoop(TopMenuSeriesSelect::kTour, "SeriesLoop");
     EXPECT_FLOAT_EQ(marks->GetPosition().x,
