@@ -491,6 +491,29 @@ TEST_F(TopMenuTest, TheRowsSpreadOnEntryAndAStartedStageRunsTheFullCollectionChe
   }
 }
 
+TEST_F(TopMenuTest, UnreadableTextureDictionariesAreSaidOnceAndTheMenuGoesOnWithoutThem) {
+  for (const char* dictionary : {TopMenuTask::kLogoDictionary, TopMenuTask::kSeriesDictionary})
+    ASSERT_TRUE(fs::remove(fs::path(folder_.Root()) / dictionary));
+  native::testing::LogCapture logged;
+  LoadTables(DefaultStages());
+  StartTask();
+  ASSERT_TRUE(RunUntilTopInput());
+  // The series select opens too, its pictures blank.
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* series = Screen<TopMenuSeriesSelect>(kScreenSeriesSelect);
+    return series != nullptr && series->GetState() == TopMenuSeriesSelect::kIdle;
+  }));
+  for (const char* dictionary : {TopMenuTask::kLogoDictionary, TopMenuTask::kSeriesDictionary}) {
+    int said = 0;
+    for (const std::string& line : logged.Messages())
+      if (line.find(dictionary) != std::string::npos &&
+          line.find("DecorateTexture") != std::string::npos)
+        ++said;
+    EXPECT_EQ(said, 1) << dictionary;
+  }
+}
+
 TEST_F(TopMenuTest, WithoutAnOpenedStageTheStageRowIsRefused) {
   // Only a closed second stage: no series to choose from.
   LoadTables({{1020, kG1400}});

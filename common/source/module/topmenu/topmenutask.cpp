@@ -67,8 +67,10 @@ void SetSpriteTexture(LayoutAnime::LayoutNodeSprite* sprite, LayoutAnime::Layout
   if (sprite == nullptr || textures == nullptr) return;
   const auto [texture, alpha] = textures->GetTexture(name.c_str(), dictionary);
   if (texture == nullptr) {
-    // The sprite shows nothing rather than the picture it had before.
-    if (AssetReport::Missing(AssetReport::Kind::kTexture, name, dictionary))
+    // The sprite shows nothing rather than the picture it had before; a
+    // texture is only missing once no dictionary is still loading.
+    if (!textures->IsLoading() &&
+        AssetReport::Missing(AssetReport::Kind::kTexture, name, dictionary))
       native::Log("## TopMenu: texture %s is not in %s\n", name.c_str(),
                   dictionary.empty() ? "any dictionary" : dictionary.c_str());
     sprite->SetTexture(dav::TexturePtr(), 0.0f, false);
