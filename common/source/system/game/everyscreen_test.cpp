@@ -73,8 +73,9 @@ constexpr int kMostSettleFrames = 600;
 constexpr int kMarkFrames = 90;
 // Frames after which a key that left its screen showing is pressed again.
 constexpr int kRepressFrames = 120;
-// The common message box's layout.
-constexpr const char* kMessageBoxLayout = "dialog";
+// The windows that open over a screen and take its keys until they go: the
+// common message box and the tutorial page.
+const std::vector<const char*> kOverLayouts = {"dialog", "tutorialDialog"};
 // A label's box shows text when this share of its pixels (and at least
 // kLeastTextPixels) differ from the box's commonest colour by more than
 // kTextContrast in a channel.
@@ -168,10 +169,18 @@ Path TopMenuRow(int row) {
   path.push_back(Press(kConfirm));
   return path;
 }
+// A first visit of the series select opens its tutorial page over it,
+// which takes the keys: the player reads it and closes it with Confirm.
+const Path kToSeriesTutorial =
+    TopMenuRow(0) + Path{Await("series select tutorial", "tutorialDialog", "DialogText")};
 const Path kToSeriesSelect =
-    TopMenuRow(0) + Path{Await("series select", "SituationTour", "SeriesName")};
+    kToSeriesTutorial +
+    Path{Press(kConfirm), AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "series select",
+                                       "SituationTour", "SeriesName")};
 const Path kToStageSelect =
-    kToSeriesSelect + Path{Press(kConfirm), Await("stage select", "StageSelect", "StageTitle")};
+    kToSeriesSelect +
+    Path{Press(kConfirm), AwaitPressed(kConfirm, "SituationTour", "SeriesName", "stage select",
+                                       "StageSelect", "StageTitle")};
 const Path kToStageStart =
     kToStageSelect + Path{Press(kConfirm), Await("stage start", "StageStart", "DifficultyTxt")};
 
@@ -236,6 +245,7 @@ const std::vector<Screen>& Screens() {
        "the save/load screen is the saves branch's (issue 52): it shows only a number and "
        "load with no saves says nothing"},
       {"top menu", kToTopMenu, {"TopMenu", "TopBG"}},
+      {"series select tutorial", kToSeriesTutorial, {"tutorialDialog"}},
       {"series select", kToSeriesSelect, {"SituationTour", "SeriesSelectLogo"}},
       {"series select, next series",
        kToSeriesSelect +
@@ -477,6 +487,18 @@ std::string Describe(const std::vector<DrawnText>& labels) {
 std::vector<std::string> Signature(const std::vector<DrawnText>& labels,
                                    const std::vector<const char*>& layouts);
 
+// Whether a window that the screen of `layouts` is not itself shows over
+// it (such as the notice that the system data is being saved).
+bool OverTheScreen(GameRun& game, const std::vector<const char*>& layouts) {
+  for (const char* over : kOverLayouts) {
+    if (std::find_if(layouts.begin(), layouts.end(),
+                     [over](const char* l) { return std::string(l) == over; }) != layouts.end())
+      continue;
+    if (!Signature(game.Labels(), {over}).empty()) return true;
+  }
+  return false;
+}
+
 // Frames until the step's label is drawn opaque and its layout's labels
 // have stayed the same for kSettledFrames frames (a screen that shows for
 // a frame while another takes over, or still opening, is not there yet);
@@ -488,7 +510,11 @@ std::vector<std::string> Signature(const std::vector<DrawnText>& labels,
   int missed = 0;
   while (Clock::now() < limit) {
     if (!game.Frame()) return ::testing::AssertionFailure() << "the game quit or reset";
-    if (FindLabel(game.Labels(), step) == nullptr) {
+    const bool shown = FindLabel(game.Labels(), step) != nullptr;
+    // A window over the screen (the notice that the system data is being
+    // saved, a tutorial page) takes the keys until it goes.
+    const bool boxOver = shown && OverTheScreen(game, {step.layout});
+    if (!shown || boxOver) {
       same = 0;
       // A key the screen before missed (it was still opening, or on a
       // loaded machine its idle time ran out into its attract mode) is
@@ -499,13 +525,9 @@ std::vector<std::string> Signature(const std::vector<DrawnText>& labels,
         missed = 0;
         if (!game.Press(step.key)) return ::testing::AssertionFailure() << "the game quit or reset";
       }
-      continue;
+      if (!shown) continue;
     }
     std::vector<std::string> now = Signature(game.Labels(), {step.layout});
-    // A message box over the screen (the notice that the system data is
-    // being saved) takes the keys until it goes.
-    const bool boxOver = std::string(step.layout) != kMessageBoxLayout &&
-                         !Signature(game.Labels(), {kMessageBoxLayout}).empty();
     same = now == previous && !boxOver ? same + 1 : 0;
     previous = std::move(now);
     if (same >= kSettledFrames) return ::testing::AssertionSuccess();
@@ -540,15 +562,12 @@ std::vector<std::string> Signature(const std::vector<DrawnText>& labels,
 // such as the notice that the system data is being saved, comes and goes
 // on its own).
 bool Settle(GameRun& game, const std::vector<const char*>& layouts) {
-  const bool checksBoxes = std::find_if(layouts.begin(), layouts.end(), [](const char* l) {
-                             return std::string(l) == kMessageBoxLayout;
-                           }) != layouts.end();
   std::vector<std::string> previous;
   int same = 0;
   for (int frame = 0; frame < kMostSettleFrames && same < kSettledFrames; ++frame) {
     if (!game.Frame()) return false;
     std::vector<std::string> now = Signature(game.Labels(), layouts);
-    const bool boxOver = !checksBoxes && !Signature(game.Labels(), {kMessageBoxLayout}).empty();
+    const bool boxOver = OverTheScreen(game, layouts);
     same = !now.empty() && !boxOver && now == previous ? same + 1 : 0;
     previous = std::move(now);
   }
