@@ -182,7 +182,9 @@ const Path kToStageSelect =
     Path{Press(kConfirm), AwaitPressed(kConfirm, "SituationTour", "SeriesName", "stage select",
                                        "StageSelect", "StageTitle")};
 const Path kToStageStart =
-    kToStageSelect + Path{Press(kConfirm), Await("stage start", "StageStart", "DifficultyTxt")};
+    kToStageSelect +
+    Path{Press(kConfirm), AwaitPressed(kConfirm, "StageSelect", "StageTitle", "stage start",
+                                       "StageStart", "DifficultyTxt")};
 
 class GameRun;
 struct Image;

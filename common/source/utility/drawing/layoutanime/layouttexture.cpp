@@ -340,8 +340,7 @@ void LayoutTexture::Evict() {
 
 bool LayoutTexture::IsLoading() const {
   for (const auto& [key, dictionary] : dictionaries_)
-    if (dictionary->BlocksReadiness() && !dictionary->IsLoaded() && !dictionary->IsFailed())
-      return true;
+    if (!dictionary->IsLoaded() && !dictionary->IsFailed()) return true;
   return false;
 }
 
