@@ -254,9 +254,17 @@ void BeginProcessShutdown() { ArmDeadline(); }
 
 bool DisplayLost() { return g_displayLost.load(); }
 
+bool DisplayFailed() { return g_displayLost.load() || g_xErrorReported.load(); }
+
 void WatchDisplay(void* x11Display) {
-  if (g_installed.load() && x11Display != nullptr)
-    XSetIOErrorExitHandler(static_cast<Display*>(x11Display), ReturnFromIOError, nullptr);
+  if (!g_installed.load() || x11Display == nullptr) return;
+  XSetIOErrorExitHandler(static_cast<Display*>(x11Display), ReturnFromIOError, nullptr);
+  // The window system's library installs an error handler of its own when
+  // its video starts (after InstallProcessExit): on an error it restores
+  // the display modes it changed by more requests to the server from inside
+  // the failing request, which never returns. Ours takes the place back;
+  // the ordered shutdown restores the modes instead.
+  XSetErrorHandler(OnXError);
 }
 
 ExitWatchScope::ExitWatchScope() { ++t_sentinel.depth; }

@@ -70,9 +70,18 @@ void BeginProcessShutdown();
 // the server's answer to an unmap.
 bool DisplayLost();
 
+// True once the display failed: the connection was lost, or the server
+// reported an error (a window destroyed from outside, as a window manager
+// or `xdotool windowclose` does, fails every later request on it). The
+// game quits then, and draws nothing more: the software driver, drawing
+// into a window that is gone, would not come back.
+bool DisplayFailed();
+
 // Tells Xlib not to exit the process when the connection `x11Display`
-// (an Xlib Display*) is lost; called for every display the window layer
-// uses. Nothing when not installed.
+// (an Xlib Display*) is lost, and makes this layer's X error handler the
+// one that runs again (a library may have put its own in front of it);
+// called for every display the window layer uses, once its windows exist.
+// Nothing when not installed.
 void WatchDisplay(void* x11Display);
 
 // Held by a worker thread for the life of its body: an exit() called on

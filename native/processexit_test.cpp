@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "native/glcontext.h"
 #include "native/testsupport/childprocess.h"
 #include "native/thread.h"
 #include "native/window.h"
@@ -231,15 +232,20 @@ TEST(ProcessExitTest, QuitSignalsRequestTheQuitAndTheDeadlineEndsAStuckShutdown)
   }
 }
 
-// Opens a window, lets a second client of the X server destroy it or
-// drop this program's connection, and goes on pumping like the frame loop
-// until the quit is requested; then closes the window as the shutdown
-// would.
+// Opens a window (in exclusive full screen with TAVIS_TEST_EXCLUSIVE, so
+// that the display mode is one the window system changed), lets a second
+// client of the X server destroy it or drop this program's connection, and
+// goes on pumping like the frame loop until the quit is requested; then
+// closes the window as the shutdown would.
 TEST(ProcessExitTest, DISABLED_DisplayFailureChild) {
   InstallProcessExit([] {}, SettingsFromEnvironment());
   NativeWindow* window = NativeWindow::Create(320, 240, "exit", nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   window->Show();
+  if (std::getenv("TAVIS_TEST_EXCLUSIVE") != nullptr) window->EnterExclusiveFullScreen(320, 240);
+  // Drawn like the game's frames: a GL context whose swaps wait on the
+  // server (none without a graphics device: the window alone still fails).
+  NativeGlContext* context = NativeGlContext::Create(window, nullptr);
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   ASSERT_TRUE(SDL_GetWindowWMInfo(window->GetSdlWindow(), &info));
@@ -258,9 +264,13 @@ TEST(ProcessExitTest, DISABLED_DisplayFailureChild) {
   while (!QuitRequested() && Clock::now() < limit) {
     PumpEvents();
     SDL_SetWindowTitle(window->GetSdlWindow(), "exit");
+    // The frame's buffer swap waits for the server's answer: the error
+    // arrives inside that wait.
+    if (context != nullptr && !DisplayLost()) context->SwapBuffers();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (QuitRequested()) Say("quit requested\n");
+  delete context;
   NativeWindow::Destroy(window);
   Say("window closed\n");
   FinishProcessExit();
@@ -271,16 +281,23 @@ TEST(ProcessExitTest, XErrorsAndALostDisplayRequestTheQuitInsteadOfExiting) {
   struct Case {
     const char* what;
     const char* env;
+    const char* mode;
     const char* message;
   } cases[] = {
-      {"the server destroyed the window", "TAVIS_TEST_DESTROY_WINDOW=1", "## native: X error 3 ("},
-      {"the connection was dropped", "TAVIS_TEST_KILL_CLIENT=1",
+      {"the server destroyed the window", "TAVIS_TEST_DESTROY_WINDOW=1", "TAVIS_TEST_WINDOWED=1",
+       "## native: X error 3 ("},
+      // The window system's own error handler would restore the display
+      // mode from inside the failing request and wait there for ever.
+      {"the server destroyed a window in exclusive full screen", "TAVIS_TEST_DESTROY_WINDOW=1",
+       "TAVIS_TEST_EXCLUSIVE=1", "## native: X error 3 ("},
+      {"the connection was dropped", "TAVIS_TEST_KILL_CLIENT=1", "TAVIS_TEST_WINDOWED=1",
        "## native: the connection to the display was lost; the game quits\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ChildTest child("ProcessExitTest.DISABLED_DisplayFailureChild",
-                    {c.env, "TAVIS_TEST_DEADLINE_MS=" + std::to_string(kUnhurriedDeadlineMs)});
+    ChildTest child(
+        "ProcessExitTest.DISABLED_DisplayFailureChild",
+        {c.env, c.mode, "TAVIS_TEST_DEADLINE_MS=" + std::to_string(kUnhurriedDeadlineMs)});
     ASSERT_TRUE(child.WaitForOutput("display failed\n", kUnhurriedDeadlineMs)) << child.Output();
     const ChildTest::Result r = child.Wait(kUnhurriedDeadlineMs, Clock::now());
     ASSERT_TRUE(r.ended) << child.Output();

@@ -54,9 +54,10 @@ State& S() {
 // The renderer while its window is still open.
 Renderer* LiveRenderer() {
   State& s = S();
-  // A closed window or a lost display connection: the driver can no longer
-  // draw or present, so no frame is opened at all.
-  if (!s.initialized || native::DisplayLost() || SDL_GetWindowFromID(s.windowId) == nullptr) {
+  // A closed window, a window destroyed from outside or a lost display
+  // connection: the driver can no longer draw or present, so no frame is
+  // opened at all.
+  if (!s.initialized || native::DisplayFailed() || SDL_GetWindowFromID(s.windowId) == nullptr) {
     return nullptr;
   }
   return Renderer::GetInstance();

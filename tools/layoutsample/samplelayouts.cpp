@@ -78,15 +78,19 @@ struct AnimationScope {
 };
 
 // The base record of animation `animation`: the whole window, visible,
-// natural size, white. Animation 1 slides the item in from the left over
-// its first 30 frames (the keys are offsets from the position).
+// natural size, white, priority 0. Animation 1 slides the item in from the
+// left over its first 30 frames (the keys are offsets from the position).
+// Priorities add up along the tree, so a priority on every item would draw
+// the deeper of two items on top whatever their order (a button's plate
+// over the label after it); at 0 the order of the items decides, and an
+// item that must come above later ones says so with its own priority.
 void FillBase(Pb::BaseParameter* record, int animation, float x, float y) {
   constexpr float kSlideFrames = 30.0f;
   constexpr float kSlideDistance = -60.0f;
   record->set_start_frame(0);
   record->set_duration(g_duration);
   record->mutable_visible()->set_constant(true);
-  record->mutable_priority()->set_constant(1);
+  record->mutable_priority()->set_constant(0);
   SetVec2(record->mutable_position(), x, y);
   SetVec2(record->mutable_scale(), 1.0f, 1.0f);
   SetVec2(record->mutable_pivot(), 0.0f, 0.0f);
@@ -140,6 +144,12 @@ void SetItemColor(Pb::BaseItem* item, float r, float g, float b, float a) {
   }
 }
 
+void SetItemRgb(Pb::BaseItem* item, uint32_t rgb) {
+  SetItemColor(item, static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
+               static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
+               static_cast<float>(rgb & 0xFF) / 255.0f, 1.0f);
+}
+
 // Sprite data shared by every textured kind: the texture, the texel
 // rectangle and the drawn size.
 void MakeSprite(Pb::BaseItem* item, const char* texture, float u, float v, float width,
@@ -160,6 +170,23 @@ void MakeSprite(Pb::BaseItem* item, const char* texture, float u, float v, float
                 SetVec2(p->mutable_texture_origin(), 0.0f, 0.0f);
                 SetSize(p->mutable_texture_size(), width, height);
               });
+}
+
+// A sprite drawn `width` x `height` from the whole of a 32 x 32 texture.
+void SetSpriteSize(Pb::BaseItem* item, float width, float height) {
+  for (Pb::SpriteParameter& p :
+       *item->mutable_texture_holder_item()->mutable_sprite_parameter()->mutable_parameters()) {
+    SetSize(p.mutable_size(), width, height);
+  }
+}
+
+// The area of a text in every animation.
+void SetTextBox(Pb::BaseItem* item, float width, float height) {
+  for (Pb::TextParameter& p : *item->mutable_texture_holder_item()
+                                   ->mutable_text_item()
+                                   ->mutable_text_parameter()
+                                   ->mutable_parameters())
+    SetSize(p.mutable_box_size(), width, height);
 }
 
 void MakeText(Pb::BaseItem* item, const char* text, Pb::FontSlot font) {
@@ -694,16 +721,29 @@ Pb::LayoutManager BuildDialogLayout() {
   Pb::BaseItem* frames = AddItem(box, Pb::Switch, "BaseSwitch", 0.0f, 0.0f);
   FillRecords(frames->mutable_folder_item()->mutable_switch_item()->mutable_switch_parameter(),
               [](Pb::SwitchParameter* p, int) { p->mutable_index()->set_constant(0); });
-  MakeSprite(AddItem(frames, Pb::Sprite, "MessageFrame", 0.0f, 0.0f), kPanelTexture, 0.0f, 0.0f,
-             1222.0f, 368.0f);
-  MakeSprite(AddItem(frames, Pb::Sprite, "ButtonFrame", 310.0f, 200.0f), kPanelTexture, 0.0f, 0.0f,
-             602.0f, 168.0f);
-  MakeText(AddItem(box, Pb::Text, "Message", 80.0f, 60.0f), "", Pb::FACE_MAIN_MEDIUM);
+  // The message frame is centred on the screen at the box's default place
+  // (349, 356); the button-only frame sits in its lower middle.
+  Pb::BaseItem* messageFrame = AddItem(frames, Pb::Sprite, "MessageFrame", 0.0f, 0.0f);
+  MakeSprite(messageFrame, kPanelTexture, 0.0f, 0.0f, 32.0f, 32.0f);
+  SetSpriteSize(messageFrame, 1222.0f, 368.0f);
+  Pb::BaseItem* buttonFrame = AddItem(frames, Pb::Sprite, "ButtonFrame", 310.0f, 200.0f);
+  MakeSprite(buttonFrame, kPanelTexture, 0.0f, 0.0f, 32.0f, 32.0f);
+  SetSpriteSize(buttonFrame, 602.0f, 168.0f);
+  SetItemRgb(messageFrame, 0x202C48u);
+  SetItemRgb(buttonFrame, 0x202C48u);
+  // The message fills the frame above the buttons, centred; longer lines
+  // shrink to its width.
+  Pb::BaseItem* message = AddItem(box, Pb::Text, "Message", 61.0f, 40.0f);
+  MakeText(message, "", Pb::FACE_MAIN_MEDIUM);
+  SetTextBox(message, 1100.0f, 220.0f);
   Pb::BaseItem* buttons = AddItem(box, Pb::Folder, "Button", 0.0f, 0.0f);
   AddItem(buttons, Pb::Folder, "nullBtn1", 507.0f, 295.0f);
   for (int number = 1; number <= 2; ++number) {
     const std::string n = std::to_string(number);
-    Pb::BaseItem* place = AddItem(buttons, Pb::Folder, ("Button" + n).c_str(), 0.0f, 0.0f);
+    // The message frame's two places along its bottom (a lone button
+    // moves to the placeholder's x).
+    Pb::BaseItem* place =
+        AddItem(buttons, Pb::Folder, ("Button" + n).c_str(), number == 1 ? 652.0f : 362.0f, 295.0f);
     Pb::BaseItem* button = AddItem(place, Pb::Button, ("Btn" + n).c_str(), 0.0f, 0.0f);
     Pb::ButtonBaseItem* base = button->mutable_folder_item()->mutable_button_base_item();
     base->set_button_value(number);
@@ -712,9 +752,11 @@ Pb::LayoutManager BuildDialogLayout() {
       p->mutable_hit_size()->set_width(200.0f);
       p->mutable_hit_size()->set_height(48.0f);
     });
-    AddRect(button, "Plate", 0.0f, 0.0f, 200.0f, 48.0f);
-    MakeText(AddItem(place, Pb::Text, ("Btn" + n + "Text").c_str(), 60.0f, 8.0f), "",
-             Pb::FACE_MAIN_SMALL);
+    SetItemRgb(AddRect(button, "Plate", 0.0f, 0.0f, 200.0f, 48.0f), kTitleRowNormal);
+    // The label centred on the plate, right of the controller glyph.
+    Pb::BaseItem* label = AddItem(place, Pb::Text, ("Btn" + n + "Text").c_str(), 24.0f, 0.0f);
+    MakeText(label, "", Pb::FACE_MAIN_SMALL);
+    SetTextBox(label, 176.0f, 48.0f);
     Pb::BaseItem* glyph = AddItem(place, Pb::Controller, ("CtrlrBtn" + n).c_str(), 8.0f, 4.0f);
     glyph->mutable_controller_item()->set_button_id(Pb::CONTROLLER_BUTTON_1);
   }
@@ -1219,20 +1261,6 @@ std::vector<NodeSpec> CommandNodes() {
                    240.0f, 0.0f)},
            0.0f, 40.0f),
   };
-}
-
-// A sprite drawn `width` x `height` from the whole of a 32 x 32 texture.
-void SetSpriteSize(Pb::BaseItem* item, float width, float height) {
-  for (Pb::SpriteParameter& p :
-       *item->mutable_texture_holder_item()->mutable_sprite_parameter()->mutable_parameters()) {
-    SetSize(p.mutable_size(), width, height);
-  }
-}
-
-void SetItemRgb(Pb::BaseItem* item, uint32_t rgb) {
-  SetItemColor(item, static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
-               static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
-               static_cast<float>(rgb & 0xFF) / 255.0f, 1.0f);
 }
 
 // A push button of `width` x `height` with one plate per state (normal,
@@ -2121,36 +2149,103 @@ Pb::LayoutManager BuildSituationTourLayout() {
   AddIdButton(root, "StageFrowBtn", 12, 1640.0f, 960.0f, 200.0f, 56.0f);
   AddIdButton(root, "BtnArrowL2", 13, 220.0f, 500.0f, 56.0f, 56.0f);
   AddIdButton(root, "BtnArrowR2", 14, 1640.0f, 500.0f, 56.0f, 56.0f);
+  // The pulsing paging arrows over the two arrow buttons.
+  AddExternal(root, "ArrowLExt", 232.0f, 514.0f)
+      ->mutable_file_item()
+      ->set_file_name("list_cursor_L");
+  AddExternal(root, "ArrowRExt", 1652.0f, 514.0f)
+      ->mutable_file_item()
+      ->set_file_name("list_cursor_R");
   AddIdButton(root, "BtnPrevSeries", 21, 40.0f, 400.0f, 160.0f, 56.0f);
   AddIdButton(root, "BtnNextSeries", 22, 1720.0f, 400.0f, 160.0f, 56.0f);
   AddIdButton(root, "return", 0, 40.0f, 960.0f, 160.0f, 56.0f);
   return manager;
 }
 
+// The series select pages through the series with two pictures of each
+// kind: on Right the screen's older picture (the left one, or the banner's
+// second strip) goes and the newer one (the right one, the third strip)
+// comes; on Left the other way round; at rest the left picture (the second
+// strip) shows the series. The sample shows them in one place and lets the
+// animations cross-fade them: 0 and 1 at rest (1 when the screen opens), 2
+// paging right, 3 paging left, 4 leaving for the stage select (all
+// hidden), 5 back from it and 6 a page held down (at rest).
+constexpr int kSeriesSelectAnimations = 7;
+constexpr int kSeriesSelectFrames = 30;
+constexpr float kSeriesFadeFrames = 20.0f;
+
+// The item's opacity in each animation of the series select: `shown` at
+// rest (animations 0, 1, 5, 6), `rightward` and `leftward` as pairs
+// {from, to} of the paging animations, hidden in animation 4.
+void SetSeriesSelectAlphas(Pb::BaseItem* item, float shown, std::pair<float, float> rightward,
+                           std::pair<float, float> leftward) {
+  for (int animation = 0; animation < kSeriesSelectAnimations; ++animation) {
+    Pb::PbTimelineParamFloat* alpha = item->mutable_base_parameter()
+                                          ->mutable_parameters(animation)
+                                          ->mutable_color()
+                                          ->mutable_color_top_left()
+                                          ->mutable_alpha();
+    std::pair<float, float> fade{shown, shown};
+    if (animation == 2) fade = rightward;
+    if (animation == 3) fade = leftward;
+    if (animation == 4) fade = {0.0f, 0.0f};
+    alpha->set_constant(fade.first);
+    if (fade.first == fade.second) continue;
+    alpha->set_animated(true);
+    AddLinearKey(alpha->mutable_timeline(), 0.0f, fade.first,
+                 (fade.second - fade.first) / kSeriesFadeFrames);
+    AddLinearKey(alpha->mutable_timeline(), kSeriesFadeFrames, fade.second, 0.0f);
+  }
+}
+
+// The older and the newer picture of a pair at one place.
+void SetPictureAlphas(Pb::BaseItem* older, Pb::BaseItem* newer) {
+  SetSeriesSelectAlphas(older, 1.0f, {1.0f, 0.0f}, {0.0f, 1.0f});
+  SetSeriesSelectAlphas(newer, 0.0f, {0.0f, 1.0f}, {1.0f, 0.0f});
+}
+
+// The banner across the screen: four strips of which the second shows the
+// series at rest and the third the next one while paging right; the first
+// and the fourth (the series beyond) are not needed when the strips
+// cross-fade. Below it the effect band, whose second strip is always the
+// series shown.
 Pb::LayoutManager BuildSeriesSelectBgLayout() {
+  AnimationScope scope(kSeriesSelectAnimations, kSeriesSelectFrames);
   Pb::BaseItem* root = nullptr;
   Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  Pb::BaseItem* strips[4] = {};
   for (int i = 0; i < 4; ++i) {
     const std::string strip = "BG0" + std::to_string(i + 1);
-    AddPicture(root, strip.c_str(), 480.0f * static_cast<float>(i), 160.0f, 480.0f, 120.0f);
-    AddPicture(root, ("E" + strip).c_str(), 480.0f * static_cast<float>(i), 800.0f, 480.0f, 40.0f);
+    strips[i] = AddPicture(root, strip.c_str(), 0.0f, 160.0f, 1920.0f, 120.0f);
+    Pb::BaseItem* band = AddPicture(root, ("E" + strip).c_str(), 0.0f, 800.0f, 1920.0f, 40.0f);
+    SetSeriesSelectAlphas(band, i == 1 ? 1.0f : 0.0f, {i == 1 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f},
+                          {i == 1 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f});
   }
+  SetPictureAlphas(strips[1], strips[2]);
+  SetSeriesSelectAlphas(strips[0], 0.0f, {0.0f, 0.0f}, {0.0f, 0.0f});
+  SetSeriesSelectAlphas(strips[3], 0.0f, {0.0f, 0.0f}, {0.0f, 0.0f});
   AddIdButton(root, "BtnSeries", 20, 660.0f, 840.0f, 600.0f, 80.0f);
   return manager;
 }
 
+// The series logo (left and right picture in one place), the effect logo
+// behind it, the unit pictures (the paged pair in the middle, the three
+// of the series shown beside it) and the "CLEAR" mark.
 Pb::LayoutManager BuildSeriesSelectLogoLayout() {
+  AnimationScope scope(kSeriesSelectAnimations, kSeriesSelectFrames);
   Pb::BaseItem* root = nullptr;
   Pb::LayoutManager manager = NewTopMenuLayout(&root);
-  AddPicture(root, "SeiresLogoL", 660.0f, 300.0f, 300.0f, 150.0f);
-  AddPicture(root, "SeiresLogoR", 960.0f, 300.0f, 300.0f, 150.0f);
-  AddPicture(root, "EffectLogo", 810.0f, 300.0f, 300.0f, 150.0f);
-  const char* units[] = {"UnitImageL", "UnitImageR", "EUnitImage_a", "EUnitImage_b",
-                         "EUnitImage_c"};
-  float x = 460.0f;
-  for (const char* unit : units) {
-    AddPicture(root, unit, x, 500.0f, 160.0f, 240.0f);
-    x += 200.0f;
+  Pb::BaseItem* effect = AddPicture(root, "EffectLogo", 810.0f, 300.0f, 300.0f, 150.0f);
+  SetSeriesSelectAlphas(effect, 0.0f, {0.0f, 0.0f}, {0.0f, 0.0f});
+  SetPictureAlphas(AddPicture(root, "SeiresLogoL", 810.0f, 300.0f, 300.0f, 150.0f),
+                   AddPicture(root, "SeiresLogoR", 810.0f, 300.0f, 300.0f, 150.0f));
+  SetPictureAlphas(AddPicture(root, "UnitImageL", 880.0f, 500.0f, 160.0f, 240.0f),
+                   AddPicture(root, "UnitImageR", 880.0f, 500.0f, 160.0f, 240.0f));
+  const char* units[] = {"EUnitImage_a", "EUnitImage_b", "EUnitImage_c"};
+  const float places[] = {460.0f, 1300.0f, 1500.0f};
+  for (int i = 0; i < 3; ++i) {
+    SetSeriesSelectAlphas(AddPicture(root, units[i], places[i], 500.0f, 160.0f, 240.0f), 1.0f,
+                          {1.0f, 1.0f}, {1.0f, 1.0f});
   }
   Pb::BaseItem* clear = AddItem(root, Pb::Folder, "CLEAR", 1300.0f, 300.0f);
   AddLabel(clear, "ClearText", "CLEAR", 0.0f, 0.0f, Pb::FACE_MAIN_MEDIUM);
@@ -2181,10 +2276,15 @@ Pb::LayoutManager BuildStageStartLayout() {
   AddLabel(root, "Stage_No", "", 800.0f, 180.0f, Pb::FACE_MAIN_MEDIUM);
   AddLabel(root, "stage_title", "", 1000.0f, 180.0f, Pb::FACE_MAIN_MEDIUM);
   AddLabel(root, "Bonus", "", 1000.0f, 260.0f, Pb::FACE_MAIN_MEDIUM);
-  Pb::BaseItem* levels = AddLoop(root, "difficulty", 800.0f, 340.0f, 64.0f);
+  // The levels rise upwards (Up raises the level, Down lowers it): level 0
+  // in the bottom row, up to four levels above it.
+  Pb::BaseItem* levels = AddLoop(root, "difficulty", 800.0f, 340.0f + 3.0f * kStageStartLevelStep,
+                                 -kStageStartLevelStep);
   AddPlateButton(levels, "BtnDifficulty", 0.0f, 0.0f, 360.0f, 56.0f);
-  AddLabel(levels, "DifficultyTxt", "", 0.0f, 0.0f);
-  AddItem(levels, Pb::Folder, "DiffCursor");
+  SetTextBox(AddLabel(levels, "DifficultyTxt", "", 0.0f, 0.0f), 360.0f, 56.0f);
+  AddExternal(levels, "DiffCursor", kTopMenuCursorOffsetX, (56.0f - kCursorAnimeHeight) / 2.0f)
+      ->mutable_file_item()
+      ->set_file_name("cursor_anime");
   AddItem(levels, Pb::Folder, "DiffAnime");
   Pb::BaseItem* aptitudes = AddLoop(root, "AptitudeLoop", 1240.0f, 340.0f, 48.0f);
   for (Pb::LoopParameter& p : *aptitudes->mutable_folder_item()
@@ -3498,6 +3598,22 @@ Pb::LayoutManager BuildGroupDispatchFeedbackLayout() {
     alpha->set_animated(true);
     AddLinearKey(alpha->mutable_timeline(), 0.0f, 0.0f, 1.0f / kAppearFrames);
     AddLinearKey(alpha->mutable_timeline(), kAppearFrames, 1.0f, 0.0f);
+    // A text's shadow and outline do not take the text's own colour: they
+    // fade in with it, or they would show alone before it.
+    if (item.has_texture_holder_item() && item.texture_holder_item().has_text_item()) {
+      Pb::TextParameter* text = item.mutable_texture_holder_item()
+                                    ->mutable_text_item()
+                                    ->mutable_text_parameter()
+                                    ->mutable_parameters(1);
+      for (Pb::VertexColorParam* effect :
+           {text->mutable_shadow_color(), text->mutable_outline_color()}) {
+        Pb::PbTimelineParamFloat* effectAlpha = effect->mutable_color_top_left()->mutable_alpha();
+        const float full = effectAlpha->constant();
+        effectAlpha->set_animated(true);
+        AddLinearKey(effectAlpha->mutable_timeline(), 0.0f, 0.0f, full / kAppearFrames);
+        AddLinearKey(effectAlpha->mutable_timeline(), kAppearFrames, full, 0.0f);
+      }
+    }
     if (item.name() != "return_text") continue;
     for (Pb::TextParameter& p : *item.mutable_texture_holder_item()
                                      ->mutable_text_item()
@@ -3545,8 +3661,6 @@ bool WriteSampleData(const std::string& outputFolder) {
       !WriteFile(root / kSaveLoadDialogPackagePath, BuildSaveLoadDialogPackage()) ||
       !WriteFile(root / kTopMenuPackagePath, BuildTopMenuPackage()) ||
       !WriteFile(root / kGetInfoPackagePath, BuildGetInformationPackage()) ||
-      !WriteFile(root / "data/topmenu/logo_img.txd", BuildTextureDictionary()) ||
-      !WriteFile(root / "data/topmenu/series_img.txd", BuildTextureDictionary()) ||
       !WriteFile(root / LayoutAnime::kExternalPackageFolder /
                      (std::string(kTitleCursorLayoutName) + kPackageExtension),
                  BuildTitleCursorPackage())) {

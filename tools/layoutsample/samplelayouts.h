@@ -442,6 +442,9 @@ inline constexpr const char* kTopMenuPackageName = "topmenu";
 // The external package of the stage start's unit name pop-up (layout
 // "popupName" with the text "Text"), in the external layout folder.
 inline constexpr const char* kStageStartPopupName = "popupName";
+// The stage start's level rows ("difficulty"), this far apart: level 0 at
+// the bottom, the higher levels above it.
+inline constexpr float kStageStartLevelStep = 64.0f;
 inline constexpr const char* kTopBgAnimePackageName = "TopBGAnime";
 inline constexpr const char* kTopBgAnimeLayoutName = "TopBgAnime";
 inline constexpr float kTopMenuFirstRowX = 120.0f;

@@ -12,6 +12,12 @@ series, stage, unit, warship and character of the sample master data:
   data/images/unit_status/G0880U00200_status.txd  the options menu's unit
                                                picture (display page preview)
 
+and the top menu's two dictionaries of the series select, one texture per
+series in each:
+
+  data/topmenu/series_img.txd   banner strip "top_<series>a_bg"
+  data/topmenu/logo_img.txd     unit pictures "top_<series>a_u", "..b_u", "..c_u"
+
 The series code is the series letter and four digits ("G1300"); the stage
 code is the stage id's thousands and tens ("001_01" for stage 1010). Each
 dictionary holds one raw RGBA texture named like the file without its
@@ -67,13 +73,23 @@ def write_one(out, folder, name, width, height):
                            [(name, entry)])
 
 
+def entry_of(name, width, height):
+    return name, icons.encode_raw_direct(picture(name, width, height), icons.RAW_RGBA)
+
+
 def build(out):
     with open(MASTER, encoding="utf-8") as f:
         master = json.load(f)
+    banners = []
+    units = []
     for series in master["series"]:
         code = series["word"]
         write_one(out, "series_logo_l", code + "_l", 128, 48)
         write_one(out, "series_logo_s", code + "_s", 64, 24)
+        banners.append(entry_of("top_" + code + "a_bg", 240, 60))
+        units += [entry_of("top_" + code + which + "_u", 64, 96) for which in "abc"]
+    icons.write_dictionary(os.path.join(out, "data", "topmenu", "series_img.txd"), banners)
+    icons.write_dictionary(os.path.join(out, "data", "topmenu", "logo_img.txd"), units)
     for stage in master["stages"]:
         code = "st_bg" + stage_code(stage["id"])
         write_one(out, os.path.join("stage_img", "l"), code + "_l", 128, 72)

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/source/system/core/assetreport.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
 #include "engine/drawer/textdrawer.h"
@@ -15,6 +16,9 @@ const char* GetMessageText(int32_t id) {
   const Language::StringTable* messages = Language::FindTable("messagestring");
   if (messages == nullptr) return "";
   const char* text = messages->Find(static_cast<uint32_t>(id));
+  if (text == nullptr && id > 0 &&
+      AssetReport::Missing(AssetReport::Kind::kTextId, std::to_string(id), "messagestring"))
+    native::Log("## Database::GetMessageText - message %d is not in the table\n", id);
   return text != nullptr ? text : "";
 }
 

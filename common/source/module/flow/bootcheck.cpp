@@ -1,5 +1,7 @@
 #include "common/source/module/flow/bootcheck.h"
 
+#include <algorithm>
+
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/flow/configparameter.h"
@@ -69,7 +71,7 @@ void BootCheck::Update(const TaskUpdateParam& param) {
       state_ = kMessageShown;
       return;
     case kMessageShown:
-      dialogTime_ += param.deltaTime;
+      dialogTime_ += std::min(param.deltaTime, kLongestFrameSeconds);
       if (dialog_->Update(param) != 0) {
         state_ = kMessageClosing;
       } else if (dialogTime_ > kDialogSeconds) {

@@ -9,8 +9,10 @@
 // hold the game at this screen. The soft reset is off while it runs.
 //
 // States: 0 start, 10 loading, 11 opening the message, 12 message shown
-// (closed by decide or after 10 s), 13 waiting for it to close, 14 saving,
-// 255 done (the task ends).
+// (closed by decide or after 10 s of frames, a frame counting at most
+// kLongestFrameSeconds: a stalled frame, such as the first draw of new
+// graphics on a slow machine, does not eat the player's reading time), 13
+// waiting for it to close, 14 saving, 255 done (the task ends).
 
 #include <cstdint>
 
@@ -32,6 +34,7 @@ class BootCheck final : public BaseTaskHandler {
   static constexpr int32_t kFailureMessage = 200120;
   static constexpr int32_t kDialogPriority = 1000;
   static constexpr float kDialogSeconds = 10.0f;
+  static constexpr float kLongestFrameSeconds = 0.5f;
   static constexpr int kMaxSaveAttempts = 3;
 
   enum State : int32_t {

@@ -127,8 +127,10 @@ TEST_F(BootCheckTest, WithoutSystemDataThePlayerIsToldAndDefaultsAreWritten) {
       // Wait until the message takes input, then decide.
       ASSERT_TRUE(RunUntil(check, BootCheck::kMessageClosing, Input::kConfirm));
     } else {
-      // 10 s without input close it (the frames are 0.5 s long).
-      for (int frame = 0; frame < 20; ++frame) Frame(check, 0, 0.5f);
+      // 10 s without input close it (the frames are 0.5 s long); a frame
+      // that stalled for seconds counts no more than one of them.
+      Frame(check, 0, 8.0f);
+      for (int frame = 1; frame < 20; ++frame) Frame(check, 0, 0.5f);
       EXPECT_EQ(check.GetState(), BootCheck::kMessageShown);
       Frame(check, 0, 0.5f);
       EXPECT_EQ(check.GetState(), BootCheck::kMessageClosing);

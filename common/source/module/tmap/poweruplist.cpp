@@ -1,5 +1,7 @@
 #include "common/source/module/tmap/poweruplist.h"
 
+#include <filesystem>
+
 #include "common/source/system/file/file.h"
 #include "native/log.h"
 
@@ -97,15 +99,25 @@ bool PowerUpList::Parse(const uint8_t* image, size_t size) {
 
 void PowerUpList::Load(const char* path) {
   switch (state_) {
-    case kNotStarted:
+    case kNotStarted: {
       file_ = std::make_unique<File::Handle>();
       if (!file_->open(path)) {
         state_ = kFailed;
         return;
       }
+      // The list is optional: without its file there are no power-ups,
+      // which is no fault to report.
+      std::error_code error;
+      if (!std::filesystem::is_regular_file(file_->getPath(), error)) {
+        file_.reset();
+        Clear();
+        state_ = kDone;
+        return;
+      }
       file_->read();
       state_ = kReading;
       return;
+    }
     case kReading: {
       if (file_->wait(false)) return;
       const uint8_t* data = file_->getState() == File::Handle::kDone ? file_->getData() : nullptr;

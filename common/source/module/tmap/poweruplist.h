@@ -3,7 +3,8 @@
 // stage and difficulty level the enemy units that get bonuses and the
 // characters whose abilities can be won there. Loaded a step per frame
 // through the file layer (Load until GetState() is kDone); a file that
-// cannot be read or parsed counts as loaded and empty.
+// cannot be read or parsed counts as loaded and empty, and so does a
+// missing file, without a word: the list is optional.
 //
 // File (little-endian): "DLUP" read as the 32-bit magic 0x50554C44, the
 // record count, then the records: stage (4), level (1), spec text (length

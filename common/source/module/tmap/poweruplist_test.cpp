@@ -63,6 +63,7 @@ TEST(PowerUpListTest, LoadsFromItsFileAndAMissingFileCountsAsLoadedAndEmpty) {
                PowerUpFile([](std::string* out) { PutRecord(out, 2010, 2, "C", 0, 5); }, 1));
   for (const bool present : {true, false}) {
     PowerUpList list;
+    native::testing::LogCapture logged;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!list.IsLoaded() && std::chrono::steady_clock::now() < deadline) {
       list.Load(present ? PowerUpList::kPath : "data/tmap/resident/none.dat");
@@ -70,6 +71,8 @@ TEST(PowerUpListTest, LoadsFromItsFileAndAMissingFileCountsAsLoadedAndEmpty) {
     }
     ASSERT_TRUE(list.IsLoaded()) << present;
     EXPECT_EQ(list.GetRecords().size(), present ? 1u : 0u);
+    // An optional file that is not there is no error.
+    EXPECT_EQ(logged.Text(), "") << present;
   }
 }
 

@@ -145,6 +145,10 @@ class NoticesTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(LayoutSample::WriteSampleData(folder_.Root()));
     ASSERT_TRUE(ModelSample::WriteSampleExs(folder_.Root()));
+    // The series select's two dictionaries (the sample data set draws them
+    // per series; any texture serves here).
+    for (const char* dictionary : {TopMenuTask::kLogoDictionary, TopMenuTask::kSeriesDictionary})
+      folder_.Write(dictionary, LayoutSample::BuildTextureDictionary());
     Memory::Manager::Initialize();
     DecompressionPool::Start();
     GameFlags::Clear(false);

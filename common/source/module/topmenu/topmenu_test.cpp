@@ -219,6 +219,10 @@ class TopMenuTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(LayoutSample::WriteSampleData(folder_.Root()));
     ASSERT_TRUE(ModelSample::WriteSampleExs(folder_.Root()));
+    // The series select's two dictionaries (the sample data set draws them
+    // per series; any texture serves here).
+    for (const char* dictionary : {TopMenuTask::kLogoDictionary, TopMenuTask::kSeriesDictionary})
+      folder_.Write(dictionary, LayoutSample::BuildTextureDictionary());
     Memory::Manager::Initialize();
     DecompressionPool::Start();
     GameFlags::Clear(false);
@@ -487,6 +491,29 @@ TEST_F(TopMenuTest, TheRowsSpreadOnEntryAndAStartedStageRunsTheFullCollectionChe
   }
 }
 
+TEST_F(TopMenuTest, UnreadableTextureDictionariesAreSaidOnceAndTheMenuGoesOnWithoutThem) {
+  for (const char* dictionary : {TopMenuTask::kLogoDictionary, TopMenuTask::kSeriesDictionary})
+    ASSERT_TRUE(fs::remove(fs::path(folder_.Root()) / dictionary));
+  native::testing::LogCapture logged;
+  LoadTables(DefaultStages());
+  StartTask();
+  ASSERT_TRUE(RunUntilTopInput());
+  // The series select opens too, its pictures blank.
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* series = Screen<TopMenuSeriesSelect>(kScreenSeriesSelect);
+    return series != nullptr && series->GetState() == TopMenuSeriesSelect::kIdle;
+  }));
+  for (const char* dictionary : {TopMenuTask::kLogoDictionary, TopMenuTask::kSeriesDictionary}) {
+    int said = 0;
+    for (const std::string& line : logged.Messages())
+      if (line.find(dictionary) != std::string::npos &&
+          line.find("DecorateTexture") != std::string::npos)
+        ++said;
+    EXPECT_EQ(said, 1) << dictionary;
+  }
+}
+
 TEST_F(TopMenuTest, WithoutAnOpenedStageTheStageRowIsRefused) {
   // Only a closed second stage: no series to choose from.
   LoadTables({{1020, kG1400}});
@@ -568,6 +595,10 @@ TEST_F(TopMenuTest, TheSeriesSelectWaitsForItsTutorialAndShiftsItsMarksAfterTheC
     EXPECT_EQ(series->GetState(), TopMenuSeriesSelect::kTutorial);
     ASSERT_TRUE(RunUntil([&] { return series->GetState() == TopMenuSeriesSelect::kIdle; }));
     EXPECT_EQ(Screen<BriefingTask::BriefingTaskHandler>(kScreenTutorial), nullptr);
+    // The screen takes input once its logo rests, while the tour's
+    // entrance may still slide the marks in: their place is read at rest.
+    ASSERT_TRUE(
+        RunUntil([&] { return !task_->GetPackage()->IsAnimePlaying(TopMenuSeriesSelect::kTour); }));
     LayoutAnime::LayoutNodeLoop* marks =
         task_->GetPackage()->GetNodeLoop(TopMenuSeriesSelect::kTour, "SeriesLoop");
     EXPECT_FLOAT_EQ(marks->GetPosition().x,

@@ -15,6 +15,7 @@
 #include "common/source/module/groupdispatch/returndisplayer.h"
 #include "common/source/module/tmap/poweruplist.h"
 #include "common/source/module/topmenu/topmenutop.h"
+#include "common/source/system/core/assetreport.h"
 #include "common/source/system/sound/menubgm.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -65,7 +66,17 @@ void SetSpriteTexture(LayoutAnime::LayoutNodeSprite* sprite, LayoutAnime::Layout
                       const std::string& name, const std::string& dictionary) {
   if (sprite == nullptr || textures == nullptr) return;
   const auto [texture, alpha] = textures->GetTexture(name.c_str(), dictionary);
-  if (texture != nullptr) sprite->SetTexture(texture, alpha, true);
+  if (texture == nullptr) {
+    // The sprite shows nothing rather than the picture it had before; a
+    // texture is only missing once no dictionary is still loading.
+    if (!textures->IsLoading() &&
+        AssetReport::Missing(AssetReport::Kind::kTexture, name, dictionary))
+      native::Log("## TopMenu: texture %s is not in %s\n", name.c_str(),
+                  dictionary.empty() ? "any dictionary" : dictionary.c_str());
+    sprite->SetTexture(dav::TexturePtr(), 0.0f, false);
+    return;
+  }
+  sprite->SetTexture(texture, alpha, true);
 }
 
 void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }

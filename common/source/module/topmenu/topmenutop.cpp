@@ -65,7 +65,9 @@ void TopMenuSwitch::Update(BriefingTask::BriefingTaskParam*) {
   switch (state_) {
     case kWaitTextures: {
       LayoutAnime::LayoutTexture* textures = Task()->GetLayoutTexture();
-      if (textures != nullptr && !textures->IsReady()) return;
+      // A dictionary that could not be read (said once by the registry)
+      // does not hold the menu up: it goes on without those pictures.
+      if (textures != nullptr && textures->IsLoading()) return;
       Task()->AddTask(new TopMenuBG, kScreenBG, false, -1);
       Task()->AddTask(new TopMenuEffectBG, kScreenEffectBG, false, -1);
       Task()->AddTask(new TopMenuBase, kScreenBase, false, -1);

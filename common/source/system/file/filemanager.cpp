@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "common/source/system/core/assetreport.h"
 #include "common/source/system/core/frameservices.h"
 #include "common/source/system/file/file.h"
 #include "common/source/system/memory/memory.h"
@@ -100,6 +101,7 @@ void OnLoadEnd(uintptr_t user, MwFsLoaderHn /*loader*/) {
 }
 
 void PrintReadFailure(const Handle* handle) {
+  AssetReport::Missing(AssetReport::Kind::kFile, handle->getPath());
   native::Log("## File::Manager - ファイル読込失敗...\"%s\"\n", handle->getPath());
 }
 

@@ -993,8 +993,9 @@ void Say(const std::string& text) {
 // a few frames it prints "RUNNING" and ends the way TAVIS_TEST_END_WAY
 // names: "exit-main" calls exit(3) inside a task update, "exit-thread"
 // calls exit(4) on a thread of the program's thread layer, "display" has
-// the server drop the program's display connection; with anything else
-// the parent ends it (a signal).
+// the server drop the program's display connection, "destroy" has another
+// client destroy the window in exclusive full screen (the game's default
+// mode); with anything else the parent ends it (a signal).
 TEST(ProcessEndTest, DISABLED_ProgramChild) {
   Game::ResetAppFlagsForTest();
   dav::filesystem::test::TempFolder folder;
@@ -1014,6 +1015,10 @@ TEST(ProcessEndTest, DISABLED_ProgramChild) {
       if (way == "exit-main") std::exit(3);
       if (way == "display")
         native::testing::DropDisplayConnection(Platform::GetWindowHandle()->GetSdlWindow());
+      if (way == "destroy") {
+        Platform::SetDisplayMode(2);
+        native::testing::DestroyWindowFromOutside(Platform::GetWindowHandle()->GetSdlWindow());
+      }
       if (way == "exit-thread") {
         native::ThreadOptions options;
         options.name = "exit test";
@@ -1087,6 +1092,20 @@ TEST(ProcessEndTest, LostDisplayIsAQuitRequestAndTheShutdownRunsInOrder) {
   EXPECT_NE(out.find("## native: the connection to the display was lost; the game quits\n"),
             std::string::npos)
       << out;
+  EXPECT_TRUE(ShutdownRanInOrder(out)) << out;
+  EXPECT_LT(r.elapsedMs, kGoneWithinMs);
+}
+
+// As a window manager or `xdotool windowclose` closes a window: the window
+// is gone under the game, whose next frame fails on it.
+TEST(ProcessEndTest, AWindowDestroyedFromOutsideEndsTheGameInOrderWithinTheDeadline) {
+  ChildTest child("ProcessEndTest.DISABLED_ProgramChild", {"TAVIS_TEST_END_WAY=destroy"});
+  ASSERT_TRUE(child.WaitForOutput("RUNNING\n", kGameChildLimitMs)) << child.Output();
+  const ChildTest::Result r = child.Wait(kGameChildLimitMs, std::chrono::steady_clock::now());
+  ASSERT_TRUE(r.ended) << child.Output();
+  EXPECT_TRUE(r.Exited(0)) << r.status << "\n" << child.Output();
+  const std::string& out = child.Output();
+  EXPECT_NE(out.find("## native: X error "), std::string::npos) << out;
   EXPECT_TRUE(ShutdownRanInOrder(out)) << out;
   EXPECT_LT(r.elapsedMs, kGoneWithinMs);
 }

@@ -304,7 +304,19 @@ dav::RenderNode* LayoutNodeEffectText::Draw(NodeRenderContext* context, LayoutTe
   }
   SetupSprite(&textSprite_, *context, false);
   place(&textSprite_, textTexture.get());
-  return DrawInLayer(&textSprite_, parent);
+  dav::RenderNode* drawn = DrawInLayer(&textSprite_, parent);
+  if (IsObserved()) {
+    // The glyphs sit where the drawer laid them out, moved by the node's
+    // transform (the texture holds them from their top-left corner on).
+    const float x = position.x + pivot.x;
+    const float y = position.y + pivot.y;
+    const float* b = drawer->bounds;
+    NotifyDrawn(
+        {x + (b[0] - drawer->position.x) * scale.x, y + (b[1] - drawer->position.y) * scale.y,
+         x + (b[2] - drawer->position.x) * scale.x, y + (b[3] - drawer->position.y) * scale.y},
+        parentContext.parent, parentContext);
+  }
+  return drawn;
 }
 
 }  // namespace LayoutAnime

@@ -338,6 +338,12 @@ void LayoutTexture::Evict() {
   }
 }
 
+bool LayoutTexture::IsLoading() const {
+  for (const auto& [key, dictionary] : dictionaries_)
+    if (!dictionary->IsLoaded() && !dictionary->IsFailed()) return true;
+  return false;
+}
+
 void LayoutTexture::Update(float dt) {
   if (HasBudget() && usedBytes_ > budget_) Evict();
   ready_ = true;

@@ -193,6 +193,12 @@ class LayoutTexture {
   // loading and drops the shared-texture dictionaries left unused.
   void Update(float dt);
   bool IsReady() const { return ready_; }
+  // Whether a dictionary is still on its way: neither loaded nor failed.
+  // A failed one that blocks readiness keeps the registry from being
+  // ready, but nothing more will come of it, so a caller waits on this
+  // instead; a texture looked for in vain counts as missing only once
+  // this is false.
+  bool IsLoading() const;
 
   bool HasBudget() const { return budget_ >= 0; }
   // -1 without a budget.

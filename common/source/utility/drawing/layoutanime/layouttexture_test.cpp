@@ -218,9 +218,11 @@ TEST_F(LayoutTextureTest, AnUnreadableFileIsReportedOnceAndKeepsBlockingReadines
   LogCapture log;
   LayoutTexture textures(0.0f);
   textures.AddTxdFile("data/ui/none.txd", false, true, 1, 0.0f);
+  EXPECT_TRUE(textures.IsLoading());
   ASSERT_TRUE(UpdateUntil(&textures, [&] { return textures.FindDictionary("none")->IsFailed(); }));
   for (int i = 0; i < 5; ++i) textures.Update(0.1f);
   EXPECT_FALSE(textures.IsReady());
+  EXPECT_FALSE(textures.IsLoading()) << "nothing more comes of it";
   EXPECT_FALSE(textures.FindDictionary("none")->IsLoaded());
   int reports = 0;
   for (const std::string& line : log.Messages()) {

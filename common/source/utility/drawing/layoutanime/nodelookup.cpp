@@ -6,6 +6,7 @@
 // and it lives from its first use to the end of the program, shared by
 // every failed lookup of its class.
 
+#include "common/source/system/core/assetreport.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/effecttextnode.h"
@@ -34,6 +35,8 @@ LayoutNodeFolder* DoNothing<LayoutNodeFolder>() {
 }
 
 void ReportMissing(const char* tag, const char* layout, const char* node) {
+  AssetReport::Missing(AssetReport::Kind::kLayoutNode, node != nullptr ? node : "",
+                       layout != nullptr ? layout : "");
   native::Log("指定のレイアウト・ノードが見つかりません[%s]。Layout:%s Node:%s\n", tag,
               layout != nullptr ? layout : "", node != nullptr ? node : "");
 }

@@ -4,8 +4,10 @@
 #include <iterator>
 #include <vector>
 
+#include "common/source/system/core/assetreport.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
+#include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "engine/layer/view.h"
 
@@ -214,6 +216,10 @@ dav::Texture* LayoutNodeSprite::ResolveTexture(LayoutTexture* textures) {
   if (texture_ != nullptr) return texture_.get();
   if (holder_ == nullptr || holder_->texture_name().empty() || textures == nullptr) return nullptr;
   texture_ = textures->FindTextureRef(holder_->texture_name().c_str(), nullptr, GetLayoutTag());
+  if (texture_ == nullptr) {
+    AssetReport::Missing(AssetReport::Kind::kTexture, holder_->texture_name(),
+                         GetLayout() != nullptr ? GetLayout()->GetName() : std::string());
+  }
   return texture_.get();
 }
 

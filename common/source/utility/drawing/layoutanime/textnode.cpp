@@ -1,11 +1,15 @@
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 
+#include <string>
 #include <utility>
 
+#include "common/source/system/core/assetreport.h"
 #include "common/source/system/language/stringtable.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
+#include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/parameters.h"
 #include "engine/drawer/textdrawer.h"
+#include "native/log.h"
 
 namespace LayoutAnime {
 
@@ -84,7 +88,53 @@ void ApplyEffectColor(const Pb::VertexColorParam& param, float t, const NodeRend
   Assign(corners, Premultiplied(multiplied), drawer);
 }
 
+TextDrawObserver& Observer() {
+  static TextDrawObserver observer;
+  return observer;
+}
+
 }  // namespace
+
+void SetTextDrawObserver(TextDrawObserver observer) { Observer() = std::move(observer); }
+
+bool LayoutNodeText::IsObserved() { return static_cast<bool>(Observer()); }
+
+void LayoutNodeText::NotifyDrawn(const dav::math::Rect& local, dav::RenderNode* parent,
+                                 const NodeRenderContext& context) const {
+  if (!Observer()) return;
+  DrawnText drawn;
+  const LayAniObject* layout = GetLayout();
+  if (layout != nullptr) drawn.layout = layout->GetName();
+  drawn.node = GetName();
+  drawn.text = shownText_;
+  drawn.textId = GetStringId();
+  // The render tree's y axis points up; the design screen's down.
+  float x = 0.0f, y = 0.0f, sx = 1.0f, sy = 1.0f;
+  if (parent != nullptr) {
+    parent->RefreshWorldTransform();
+    x = parent->worldPosition.x;
+    y = -parent->worldPosition.y;
+    sx = parent->worldScale.x;
+    sy = parent->worldScale.y;
+  }
+  drawn.left = x + local.left * sx;
+  drawn.right = x + local.right * sx;
+  drawn.top = y + local.top * sy;
+  drawn.bottom = y + local.bottom * sy;
+  drawn.alpha = (IsSingleColor() ? GetColor().a : GetVertexColor(0).a) * context.corners[0].a;
+  drawn.stencil = context.stencilOn != 0 || GetStencilEnable();
+  Observer()(drawn);
+}
+
+void LayoutNodeText::ReportMissingText(int id) const {
+  const LayAniObject* layout = GetLayout();
+  const std::string where =
+      (layout != nullptr ? layout->GetName() : std::string()) + "/" + GetName();
+  if (AssetReport::Missing(AssetReport::Kind::kTextId, std::to_string(id), where)) {
+    native::Log("## LayoutNodeText: message %d of %s is not in the message table\n", id,
+                where.c_str());
+  }
+}
 
 LayoutNodeText::LayoutNodeText(LayAniObject* layout, Pb::BaseItem* item, int32_t nodeType)
     : LayoutNodeBase(layout, item, nodeType) {
@@ -300,6 +350,8 @@ void LayoutNodeText::UpdateDrawer(NodeRenderContext* context, LayoutTexture*, bo
   // shown.
   const Language::StringTable* table = CommonDataManager::GetMessageTable();
   if (param.text_id() > 0 && table == nullptr) return;
+  if (param.text_id() > 0 && table->FindIndex(static_cast<uint32_t>(param.text_id())) < 0)
+    ReportMissingText(param.text_id());
   const char* text = ResolveText(param, table);
   if (shownText_ != text) shownText_ = text;
   drawer->SetText(shownText_);
@@ -307,8 +359,14 @@ void LayoutNodeText::UpdateDrawer(NodeRenderContext* context, LayoutTexture*, bo
 
 dav::RenderNode* LayoutNodeText::Draw(NodeRenderContext* context, LayoutTexture* textures) {
   if (drawer_ == nullptr) return context->parent;
+  const NodeRenderContext parentContext = *context;
   UpdateDrawer(context, textures, false);
-  return DrawInLayer(drawer_.get(), context->parent);
+  dav::RenderNode* drawn = DrawInLayer(drawer_.get(), context->parent);
+  if (IsObserved()) {
+    NotifyDrawn({drawer_->bounds[0], drawer_->bounds[1], drawer_->bounds[2], drawer_->bounds[3]},
+                parentContext.parent, parentContext);
+  }
+  return drawn;
 }
 
 }  // namespace LayoutAnime

@@ -17,6 +17,7 @@
 // getters 1, the colour getters opaque white, the others zero.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,10 +26,31 @@
 #include "engine/math/size2.h"
 
 namespace dav {
+class RenderNode;
 class TextDrawer;
-}
+}  // namespace dav
 
 namespace LayoutAnime {
+
+// What a text node has put on the screen in a draw: for a watcher that
+// reads the screen back (tests that check that every label can be read).
+struct DrawnText {
+  std::string layout;  // the layout object's name
+  std::string node;    // the node's name
+  std::string text;    // the text shown (empty: nothing to see)
+  int textId = 0;      // its message id (0: a literal text)
+  // The glyphs' rectangle on the design screen (the node's rotation left
+  // out).
+  float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+  // The node's opacity times its containers'.
+  float alpha = 1.0f;
+  // Drawn through a stencil: parts of it may be masked out.
+  bool stencil = false;
+};
+using TextDrawObserver = std::function<void(const DrawnText&)>;
+// Told of every text node's draw (empty: no one; the draw then costs
+// nothing more). Main thread.
+void SetTextDrawObserver(TextDrawObserver observer);
 
 class LayoutNodeText;
 template <>
@@ -104,6 +126,15 @@ class LayoutNodeText : public LayoutNodeBase, public LayoutNodeClassTypes<Layout
  protected:
   // The current animation's text record (the default record without item).
   const LayoutAnimakerPb::TextParameter& CurrentTextParameter() const;
+  // A message id the message table does not hold: reported (and logged
+  // the first time), and shown as the empty text.
+  void ReportMissingText(int id) const;
+  // Tells the text draw observer, if any, of this draw: the glyph
+  // rectangle `local` (in the space of `parent`, the render node the
+  // glyphs hang under) and the context the node was drawn in.
+  void NotifyDrawn(const dav::math::Rect& local, dav::RenderNode* parent,
+                   const NodeRenderContext& context) const;
+  static bool IsObserved();
 
  private:
   LayoutAnimakerPb::TextureHolderItem* holder_ = nullptr;

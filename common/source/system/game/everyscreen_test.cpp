@@ -1,0 +1,809 @@
+// Every screen the game can reach on the sample data, opened through the
+// game's own path: the whole program (start-up, the frame loop over the
+// real task tree, shutdown) on a window, on the sample data set the build
+// writes, driven by key and pointer events into the window's queue. Each
+// row of the table names a screen and the inputs that reach it from a
+// first start; the row fails on anything a screen on the way asks for that
+// the data does not hold (a message id, a layout node, a texture, a file),
+// naming the screen and the item, and on any label of the reached screen
+// whose box shows no text in the screen image the frame composed.
+//
+// A screen built later joins the table with a row: its name, the inputs
+// from the title (or from another row's screen), what shows it is up, and
+// the layouts whose labels must be readable.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/source/module/topmenu/stagestart.h"
+#include "common/source/system/core/appflags.h"
+#include "common/source/system/core/assetreport.h"
+#include "common/source/system/game/gamemain.h"
+#include "common/source/system/platform/platform_window.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/layer/defaultlayers.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/view.h"
+#include "engine/platform/filesystem/testsupport/tempfolder.h"
+#include "engine/platform/window.h"
+#include "engine/renderer/deviceframebuffer.h"
+#include "engine/renderer/devicetexture.h"
+#include "engine/renderer/drawmanager.h"
+#include "native/client/testsupport/tempdatahome.h"
+#include "native/testsupport/childprocess.h"
+#include "native/testsupport/inputevents.h"
+#include "native/window.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using LayoutAnime::DrawnText;
+
+// What a wait allows on a loaded machine under the sanitizers with
+// software rendering (the first frames that draw new graphics compile
+// their shaders); a screen that does not come in this time is hung.
+constexpr auto kAwaitLimit = std::chrono::seconds(90);
+// A whole row: start-up, its path and its checks (the test runner's own
+// limit per test is five minutes).
+constexpr int kRowLimitMs = 280000;
+// Frames the reached screen's labels must stay unchanged to count as
+// settled (its opening animations over), and the most frames waited for
+// that (a screen with a running marquee never settles: it is checked as
+// it stands).
+constexpr int kSettledFrames = 8;
+constexpr int kMostSettleFrames = 600;
+// Frames for a screen's animations to run out before its image is compared
+// (the series select pages and fades in 30 frames).
+constexpr int kMarkFrames = 90;
+// Frames after which a key that left its screen showing is pressed again.
+constexpr int kRepressFrames = 120;
+// The windows that open over a screen and take its keys until they go: the
+// common message box and the tutorial page.
+const std::vector<const char*> kOverLayouts = {"dialog", "tutorialDialog"};
+// A label's box shows text when this share of its pixels (and at least
+// kLeastTextPixels) differ from the box's commonest colour by more than
+// kTextContrast in a channel.
+constexpr float kLeastTextShare = 0.02f;
+constexpr int kLeastTextPixels = 8;
+constexpr int kTextContrast = 60;
+// Labels fainter than this are fading and not checked.
+constexpr float kOpaque = 0.95f;
+
+// ---- The table -------------------------------------------------------------
+
+struct Step {
+  enum Kind { kPress, kClick, kAwait, kMark } kind = kPress;
+  SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
+  // kAwait: a label of `node` in `layout` is drawn opaque (with message
+  // `textId` when it is not 0); kClick: the pointer clicks that label's
+  // middle. `screen` names what the await shows (reports that come after
+  // it are that screen's). kMark: the screen image, once its animations
+  // have run out, kept for the row's own check.
+  const char* layout = nullptr;
+  const char* node = nullptr;
+  int textId = 0;
+  const char* screen = nullptr;
+  // kAwait after a press of `key`: the label of the screen the press
+  // leaves; while it still shows and the awaited one does not, the key is
+  // pressed again.
+  const char* stillLayout = nullptr;
+  const char* stillNode = nullptr;
+};
+
+Step Press(SDL_Scancode key) { return {Step::kPress, key}; }
+Step Click(const char* layout, const char* node, int textId = 0) {
+  return {Step::kClick, SDL_SCANCODE_UNKNOWN, layout, node, textId};
+}
+Step Await(const char* screen, const char* layout, const char* node, int textId = 0) {
+  return {Step::kAwait, SDL_SCANCODE_UNKNOWN, layout, node, textId, screen};
+}
+Step Mark() { return {Step::kMark}; }
+// After a press of `key` on the screen that shows `stillLayout`/`stillNode`:
+// awaits the next screen's label, pressing again if the press was missed.
+Step AwaitPressed(SDL_Scancode key, const char* stillLayout, const char* stillNode,
+                  const char* screen, const char* layout, const char* node) {
+  return {Step::kAwait, key, layout, node, 0, screen, stillLayout, stillNode};
+}
+
+constexpr SDL_Scancode kConfirm = SDL_SCANCODE_RETURN;
+constexpr SDL_Scancode kCancel = SDL_SCANCODE_BACKSPACE;
+constexpr SDL_Scancode kUp = SDL_SCANCODE_UP;
+constexpr SDL_Scancode kDown = SDL_SCANCODE_DOWN;
+constexpr SDL_Scancode kRight = SDL_SCANCODE_RIGHT;
+constexpr SDL_Scancode kShowDetail = SDL_SCANCODE_X;
+constexpr SDL_Scancode kNextPage = SDL_SCANCODE_E;
+
+using Path = std::vector<Step>;
+
+Path operator+(Path a, const Path& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A first start up to the title: the first-start message (its OK), the
+// studio logo, the auto-save notice (Confirm), the title's start text.
+const Path kToTitle = {
+    Await("first-start message", "dialog", "Message"),
+    Press(kConfirm),
+    Await("auto-save notice", "autosaveGuide", "Text"),
+    Press(kConfirm),
+    Await("title", "Title", "StartText"),
+};
+// The first button: the privacy pages, then the analytics question, both
+// accepted, then the main menu.
+const Path kToPrivacy =
+    kToTitle + Path{Press(kConfirm), AwaitPressed(kConfirm, "Title", "StartText", "privacy pages",
+                                                  "agreement_page_dialog", "yes_text")};
+const Path kToAnalytics =
+    kToPrivacy +
+    Path{Press(kConfirm), Await("analytics question", "agreement_page_dialog", "heading_text")};
+const Path kToMainMenu =
+    kToAnalytics + Path{Press(kConfirm), Await("main menu", "Title", "MenuText", 100050)};
+const Path kToSystemMenu = kToMainMenu + Path{Press(kDown), Press(kDown), Press(kConfirm),
+                                              Await("system menu", "Title", "MenuText", 100040)};
+const Path kToOptions =
+    kToSystemMenu + Path{Press(kConfirm), Await("options", "config", "CategoryText")};
+// New game leads to the top menu.
+const Path kToTopMenu =
+    kToMainMenu + Path{Press(kConfirm), Await("top menu", "TopMenu", "command_name", 109118)};
+// The top menu's row `row` (0 the stage row at the top).
+Path TopMenuRow(int row) {
+  Path path = kToTopMenu;
+  for (int i = 0; i < row; ++i) path.push_back(Press(kDown));
+  path.push_back(Press(kConfirm));
+  return path;
+}
+// A first visit of the series select opens its tutorial page over it,
+// which takes the keys: the player reads it and closes it with Confirm.
+const Path kToSeriesTutorial =
+    TopMenuRow(0) + Path{Await("series select tutorial", "tutorialDialog", "DialogText")};
+const Path kToSeriesSelect =
+    kToSeriesTutorial +
+    Path{Press(kConfirm), AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "series select",
+                                       "SituationTour", "SeriesName")};
+const Path kToStageSelect =
+    kToSeriesSelect +
+    Path{Press(kConfirm), AwaitPressed(kConfirm, "SituationTour", "SeriesName", "stage select",
+                                       "StageSelect", "StageTitle")};
+const Path kToStageStart =
+    kToStageSelect +
+    Path{Press(kConfirm), AwaitPressed(kConfirm, "StageSelect", "StageTitle", "stage start",
+                                       "StageStart", "DifficultyTxt")};
+
+class GameRun;
+struct Image;
+
+struct Screen {
+  const char* name;
+  Path path;
+  // The layouts whose labels the reached screen must show readably.
+  std::vector<const char*> layouts;
+  // Not run on this branch while it is not null: the fault (owned by
+  // another branch) that keeps the screen from working.
+  const char* disabledBecause = nullptr;
+  // What else the reached screen must show: its labels and image, and the
+  // image the path's Mark kept (empty without one).
+  void (*check)(GameRun& game, const Image& image, const Image& marked) = nullptr;
+};
+
+void LevelsRiseUpwards(GameRun& game, const Image& image, const Image& marked);
+void BannerShowsTheNextSeries(GameRun& game, const Image& image, const Image& marked);
+
+const std::vector<Screen>& Screens() {
+  static const std::vector<Screen> screens = {
+      {"first-start message", {Await("first-start message", "dialog", "Message")}, {"dialog"}},
+      {"title", kToTitle, {"Title"}},
+      {"privacy pages", kToPrivacy, {"agreement_page_dialog"}},
+      {"analytics question", kToAnalytics, {"agreement_page_dialog"}},
+      {"main menu", kToMainMenu, {"Title"}},
+      {"main menu by pointer",
+       kToTitle + Path{Click("Title", "StartText"),
+                       Await("privacy pages", "agreement_page_dialog", "yes_text"),
+                       Click("agreement_page_dialog", "yes_text"),
+                       Await("analytics question", "agreement_page_dialog", "heading_text"),
+                       Click("agreement_page_dialog", "yes_text"),
+                       Await("main menu", "Title", "MenuText", 100050)},
+       {"Title"}},
+      {"system menu", kToSystemMenu, {"Title"}},
+      {"language menu",
+       kToSystemMenu +
+           Path{Press(kDown), Press(kConfirm), Await("language menu", "Title", "LanguageText")},
+       {"Title"}},
+      {"analytics option",
+       kToSystemMenu + Path{Press(kDown), Press(kDown), Press(kConfirm),
+                            Await("analytics option", "analytics_option", "send_text")},
+       {"analytics_option"}},
+      {"delete all saves question",
+       kToSystemMenu + Path{Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
+                            Await("delete question", "dialog", "Message")},
+       {"dialog"}},
+      {"options", kToOptions, {"config"}},
+      // The controller page (E), its key rows from the fifth on.
+      {"key assignment",
+       kToOptions + Path{Press(kNextPage), Press(kDown), Press(kDown), Press(kDown), Press(kDown),
+                         Press(kConfirm),
+                         Await("key assignment", "configKeyboard", "ConfigContentsText")},
+       {"configKeyboard"}},
+      {"load list without saves",
+       kToMainMenu +
+           Path{Press(kDown), Press(kConfirm), Await("load list", "saveLoadList", "Text")},
+       {"saveLoadMenu", "saveLoadList"},
+       "the save/load screen is the saves branch's (issue 52): it shows only a number and "
+       "load with no saves says nothing"},
+      {"top menu", kToTopMenu, {"TopMenu", "TopBG"}},
+      {"series select tutorial", kToSeriesTutorial, {"tutorialDialog"}},
+      {"series select", kToSeriesSelect, {"SituationTour", "SeriesSelectLogo"}},
+      {"series select, next series",
+       kToSeriesSelect +
+           Path{Mark(), Press(kRight), Await("series select", "SituationTour", "SeriesName")},
+       {"SituationTour", "SeriesSelectLogo"},
+       nullptr,
+       BannerShowsTheNextSeries},
+      {"stage flow chart",
+       kToSeriesSelect +
+           Path{Press(kShowDetail), Await("stage flow chart", "StageFlow", "StageName")},
+       {"StageFlow"}},
+      {"stage select", kToStageSelect, {"StageSelect"}},
+      {"stage start", kToStageStart, {"StageStart"}, nullptr, LevelsRiseUpwards},
+      {"dialogue log",
+       kToStageStart + Path{Press(kConfirm), Press(kConfirm), Press(kShowDetail),
+                            Await("dialogue log", "backlog", "MessageText")},
+       {"backlog"}},
+      {"management menu",
+       TopMenuRow(1) + Path{Await("placeholder", "sample_title", "caption")},
+       {"sample_title"}},
+      {"group dispatch",
+       TopMenuRow(2) + Path{Await("placeholder", "sample_title", "caption")},
+       {"sample_title"}},
+      {"quest list",
+       TopMenuRow(3) + Path{Await("quest list", "questList", "DetailText")},
+       {"questList"}},
+      {"staff roll", TopMenuRow(4) + Path{Await("staff roll", "credit", "NameText")}, {"credit"}},
+      {"music editor",
+       TopMenuRow(5) + Path{Await("placeholder", "sample_title", "caption")},
+       {"sample_title"}},
+      {"options over the top menu",
+       TopMenuRow(6) + Path{Await("options", "config", "CategoryText")},
+       {"config"}},
+      {"save list without saves",
+       TopMenuRow(7) + Path{Await("save list", "saveLoadList", "Text")},
+       {"saveLoadMenu", "saveLoadList"},
+       "the save/load screen is the saves branch's (issue 52): it shows only a number and "
+       "nothing is saved"},
+      {"return to the title question",
+       TopMenuRow(8) + Path{Await("question", "dialog", "Message")},
+       {"dialog"}},
+  };
+  return screens;
+}
+
+// ---- The program -------------------------------------------------------------
+
+struct Report {
+  AssetReport::Kind kind;
+  std::string name;
+  std::string where;
+  std::string screen;
+};
+
+// The screen image of the last frame, design size, rows from the top.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+  std::array<int, 3> At(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+};
+
+// The game as its entry runs it (GameMain's own steps), one frame at a
+// time, on the sample data folder of the build, with saves in a fresh
+// folder.
+// What a row's child process said about its failures (the game's own log
+// lines left out); all of its output when it did not get that far.
+std::string Failures(const std::string& output) {
+  const size_t first = output.find("Failure");
+  if (first == std::string::npos) return output;
+  std::istringstream lines(output.substr(output.rfind('\n', first) + 1));
+  std::string out, line;
+  bool keep = false;
+  while (std::getline(lines, line)) {
+    if (line.find(".cpp:") != std::string::npos) keep = true;
+    if (line.rfind(">>", 0) == 0 || line.rfind("[", 0) == 0 || line.rfind("===", 0) == 0)
+      keep = false;
+    if (keep) out += line + "\n";
+  }
+  return out;
+}
+
+class GameRun {
+ public:
+  GameRun() {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(previous_ / ".." / "bin");
+    Game::ResetAppFlagsForTest();
+    Platform::SetWindowSettingsPath(settings_ / "config.ini");
+    SetErrorBoxHandler([](const char* caption, const char* text) {
+      ADD_FAILURE() << "error box: " << caption << ": " << text;
+    });
+    AssetReport::SetObserver(
+        [this](AssetReport::Kind kind, const std::string& name, const std::string& where) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          reports_.push_back({kind, name, where, screen_});
+        });
+    LayoutAnime::SetTextDrawObserver([this](const DrawnText& text) { frame_.push_back(text); });
+  }
+  ~GameRun() {
+    if (running_) {
+      GameEndLoop();
+      GameFinalize();
+    }
+    // The closed window left its quit message queued: the next game in
+    // this process must not meet it.
+    while (!native::PumpEvents()) {
+    }
+    LayoutAnime::SetTextDrawObserver(nullptr);
+    AssetReport::SetObserver(nullptr);
+    SetErrorBoxHandler(nullptr);
+    Game::ResetAppFlagsForTest();
+    std::filesystem::current_path(previous_);
+  }
+
+  // Start-up and the first pass; false when the game could not start.
+  bool Start() {
+    GameInitialize();
+    if (Game::IsQuitFlagSet() || Platform::GetWindowHandle() == nullptr) {
+      GameFinalize();
+      return false;
+    }
+    GameBeginLoop();
+    running_ = true;
+    window_ = Platform::GetWindowHandle()->GetSdlWindow();
+    native::testsupport::PushFocus(window_, true);
+    return true;
+  }
+
+  // One frame; false when the pass ended (the game quit or reset).
+  bool Frame() {
+    frame_.clear();
+    if (GameUpdate()) return false;
+    GameDraw();
+    last_ = frame_;
+    return true;
+  }
+
+  void SetScreen(const std::string& screen) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    screen_ = screen;
+  }
+  std::vector<Report> Reports() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reports_;
+  }
+
+  // The labels of the last frame.
+  const std::vector<DrawnText>& Labels() const { return last_; }
+
+  // A key pressed for two frames, then released.
+  bool Press(SDL_Scancode key) {
+    native::testsupport::PushKey(window_, key, true);
+    if (!Frame() || !Frame()) return false;
+    native::testsupport::PushKey(window_, key, false);
+    return Frame() && Frame();
+  }
+
+  // The pointer moves to design point (x, y) and clicks there.
+  bool Click(float x, float y) {
+    float point[2] = {x, y};
+    dav::MapVirtualToClient(point, dav::DrawManager::GetWindowSize(),
+                            dav::DrawManager::GetScreenSize(), dav::DrawManager::GetPixelAspect());
+    const int px = static_cast<int>(point[0]);
+    const int py = static_cast<int>(point[1]);
+    native::testsupport::PushMouseMove(window_, px, py, 1, 1);
+    if (!Frame() || !Frame()) return false;
+    native::testsupport::PushMouseButton(window_, SDL_BUTTON_LEFT, true, px, py);
+    if (!Frame() || !Frame()) return false;
+    native::testsupport::PushMouseButton(window_, SDL_BUTTON_LEFT, false, px, py);
+    return Frame() && Frame();
+  }
+
+  // The screen image the last frame composed.
+  Image Grab() const {
+    dav::DrawManager::ComposeScreenImage();
+    Image image;
+    const dav::Layer* screen = dav::DrawManager::GetScreenLayers().layer;
+    if (screen == nullptr || screen->view == nullptr || screen->view->GetFrameBuffer() == nullptr)
+      return image;
+    dav::DeviceTexture* texture = screen->view->GetFrameBuffer()->GetColorTexture(0)->Get();
+    texture->MarkChanged();
+    const uint8_t* pixels = texture->GetPixels();
+    image.width = texture->GetWidth();
+    image.height = texture->GetHeight();
+    const size_t row = texture->GetRowBytes();
+    image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
+    for (int y = 0; y < image.height; ++y) {
+      const uint8_t* from = pixels + row * static_cast<size_t>(y);
+      std::copy(from, from + static_cast<size_t>(image.width) * 4,
+                image.rgba.begin() + static_cast<std::ptrdiff_t>(y) * image.width * 4);
+    }
+    return image;
+  }
+
+ private:
+  dav::filesystem::test::TempFolder settings_;
+  testsupport::TempDataHome saves_;
+  std::filesystem::path previous_;
+  bool running_ = false;
+  SDL_Window* window_ = nullptr;
+  std::vector<DrawnText> frame_;
+  std::vector<DrawnText> last_;
+  std::mutex mutex_;
+  std::vector<Report> reports_;
+  std::string screen_ = "start-up";
+};
+
+bool Matches(const DrawnText& text, const Step& step) {
+  return text.layout == step.layout && text.node == step.node &&
+         (step.textId == 0 || text.textId == step.textId) && text.alpha >= kOpaque;
+}
+
+const DrawnText* FindLabel(const std::vector<DrawnText>& labels, const Step& step) {
+  for (const DrawnText& text : labels)
+    if (Matches(text, step)) return &text;
+  return nullptr;
+}
+
+std::string Describe(const std::vector<DrawnText>& labels) {
+  std::map<std::string, std::vector<std::string>> byLayout;
+  for (const DrawnText& t : labels) {
+    std::ostringstream one;
+    one << t.node << "(" << t.textId << ",\"" << t.text << "\",a=" << t.alpha << ")";
+    byLayout[t.layout].push_back(one.str());
+  }
+  std::ostringstream out;
+  for (const auto& [layout, nodes] : byLayout) {
+    out << "  " << layout << ":";
+    for (const std::string& node : nodes) out << " " << node;
+    out << "\n";
+  }
+  return out.str();
+}
+
+std::vector<std::string> Signature(const std::vector<DrawnText>& labels,
+                                   const std::vector<const char*>& layouts);
+
+// Whether a window that the screen of `layouts` is not itself shows over
+// it (such as the notice that the system data is being saved).
+bool OverTheScreen(GameRun& game, const std::vector<const char*>& layouts) {
+  for (const char* over : kOverLayouts) {
+    if (std::find_if(layouts.begin(), layouts.end(),
+                     [over](const char* l) { return std::string(l) == over; }) != layouts.end())
+      continue;
+    if (!Signature(game.Labels(), {over}).empty()) return true;
+  }
+  return false;
+}
+
+// Frames until the step's label is drawn opaque and its layout's labels
+// have stayed the same for kSettledFrames frames (a screen that shows for
+// a frame while another takes over, or still opening, is not there yet);
+// the failure names what was drawn instead.
+::testing::AssertionResult AwaitLabel(GameRun& game, const Step& step) {
+  const auto limit = Clock::now() + kAwaitLimit;
+  std::vector<std::string> previous;
+  int same = 0;
+  int missed = 0;
+  while (Clock::now() < limit) {
+    if (!game.Frame()) return ::testing::AssertionFailure() << "the game quit or reset";
+    const bool shown = FindLabel(game.Labels(), step) != nullptr;
+    // A window over the screen (the notice that the system data is being
+    // saved, a tutorial page) takes the keys until it goes.
+    const bool boxOver = shown && OverTheScreen(game, {step.layout});
+    if (!shown || boxOver) {
+      same = 0;
+      // A key the screen before missed (it was still opening, or on a
+      // loaded machine its idle time ran out into its attract mode) is
+      // pressed again while that screen still shows.
+      if (step.key != SDL_SCANCODE_UNKNOWN && ++missed >= kRepressFrames &&
+          FindLabel(game.Labels(), Step{Step::kAwait, SDL_SCANCODE_UNKNOWN, step.stillLayout,
+                                        step.stillNode}) != nullptr) {
+        missed = 0;
+        if (!game.Press(step.key)) return ::testing::AssertionFailure() << "the game quit or reset";
+      }
+      if (!shown) continue;
+    }
+    std::vector<std::string> now = Signature(game.Labels(), {step.layout});
+    same = now == previous && !boxOver ? same + 1 : 0;
+    previous = std::move(now);
+    if (same >= kSettledFrames) return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "\"" << step.screen << "\" never showed " << step.layout << "/" << step.node
+         << (step.textId != 0 ? " " + std::to_string(step.textId) : "")
+         << "; the last frame drew:\n"
+         << Describe(game.Labels());
+}
+
+// What a label of `layouts` looks like in a frame, for telling a settled
+// screen from a moving one.
+std::vector<std::string> Signature(const std::vector<DrawnText>& labels,
+                                   const std::vector<const char*>& layouts) {
+  std::vector<std::string> out;
+  for (const DrawnText& t : labels) {
+    if (std::find_if(layouts.begin(), layouts.end(),
+                     [&t](const char* l) { return t.layout == l; }) == layouts.end())
+      continue;
+    std::ostringstream one;
+    one << t.layout << "/" << t.node << "/" << t.text << "/" << std::lround(t.left) << ","
+        << std::lround(t.top) << "," << std::lround(t.right) << "," << std::lround(t.bottom) << "/"
+        << std::lround(t.alpha * 100.0f);
+    out.push_back(one.str());
+  }
+  return out;
+}
+
+// Frames until the row's labels have stayed the same for kSettledFrames
+// frames with no message box over them (one that the row does not check,
+// such as the notice that the system data is being saved, comes and goes
+// on its own).
+bool Settle(GameRun& game, const std::vector<const char*>& layouts) {
+  std::vector<std::string> previous;
+  int same = 0;
+  for (int frame = 0; frame < kMostSettleFrames && same < kSettledFrames; ++frame) {
+    if (!game.Frame()) return false;
+    std::vector<std::string> now = Signature(game.Labels(), layouts);
+    const bool boxOver = OverTheScreen(game, layouts);
+    same = !now.empty() && !boxOver && now == previous ? same + 1 : 0;
+    previous = std::move(now);
+  }
+  return true;
+}
+
+// Whether the label's box in the image holds text: enough pixels that
+// stand out from the box's commonest colour.
+::testing::AssertionResult ShowsText(const Image& image, const DrawnText& label) {
+  const float sx = static_cast<float>(image.width) / dav::DrawManager::GetScreenSize().width;
+  const float sy = static_cast<float>(image.height) / dav::DrawManager::GetScreenSize().height;
+  const int x0 = std::max(0, static_cast<int>(std::floor(label.left * sx)));
+  const int y0 = std::max(0, static_cast<int>(std::floor(label.top * sy)));
+  const int x1 = std::min(image.width, static_cast<int>(std::ceil(label.right * sx)));
+  const int y1 = std::min(image.height, static_cast<int>(std::ceil(label.bottom * sy)));
+  if (x1 - x0 < 2 || y1 - y0 < 2) {
+    return ::testing::AssertionFailure()
+           << "its box (" << label.left << ", " << label.top << ")-(" << label.right << ", "
+           << label.bottom << ") is not on the screen";
+  }
+  std::map<uint32_t, int> counts;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const std::array<int, 3> p = image.At(x, y);
+      ++counts[(static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) |
+               static_cast<uint32_t>(p[2])];
+    }
+  }
+  const uint32_t common =
+      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+      })->first;
+  const int back[3] = {static_cast<int>(common >> 16), static_cast<int>((common >> 8) & 0xFF),
+                       static_cast<int>(common & 0xFF)};
+  int standing = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const std::array<int, 3> p = image.At(x, y);
+      for (int c = 0; c < 3; ++c) {
+        if (std::abs(p[static_cast<size_t>(c)] - back[c]) > kTextContrast) {
+          ++standing;
+          break;
+        }
+      }
+    }
+  }
+  const int area = (x1 - x0) * (y1 - y0);
+  const int needed =
+      std::max(kLeastTextPixels, static_cast<int>(kLeastTextShare * static_cast<float>(area)));
+  if (standing >= needed) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << standing << " of its " << area << " pixels stand out from the box's colour " << std::hex
+         << common << std::dec << " (" << needed << " needed)";
+}
+
+// The mean colour of a design-screen rectangle of the image.
+std::array<double, 3> MeanColour(const Image& image, float left, float top, float right,
+                                 float bottom) {
+  const float sx = static_cast<float>(image.width) / dav::DrawManager::GetScreenSize().width;
+  const float sy = static_cast<float>(image.height) / dav::DrawManager::GetScreenSize().height;
+  std::array<double, 3> sum{};
+  int count = 0;
+  for (int y = static_cast<int>(top * sy); y < static_cast<int>(bottom * sy); ++y) {
+    for (int x = static_cast<int>(left * sx); x < static_cast<int>(right * sx); ++x) {
+      const std::array<int, 3> p = image.At(x, y);
+      for (size_t c = 0; c < 3; ++c) sum[c] += p[c];
+      ++count;
+    }
+  }
+  for (double& c : sum) c /= std::max(1, count);
+  return sum;
+}
+
+// Down lowers the level: the stage start's level rows stack level 0 at the
+// bottom and each higher level above the one before.
+void LevelsRiseUpwards(GameRun& game, const Image&, const Image&) {
+  std::vector<float> tops;
+  for (const int32_t id : TopMenu::TopMenuStageStart::kLevelNames) {
+    for (const DrawnText& t : game.Labels()) {
+      if (t.layout == "StageStart" && t.node == "DifficultyTxt" && t.textId == id) {
+        tops.push_back(t.top);
+        break;
+      }
+    }
+  }
+  ASSERT_GE(tops.size(), 3u) << "the level rows are not drawn; drew:\n" << Describe(game.Labels());
+  for (size_t level = 1; level < tops.size(); ++level)
+    EXPECT_LT(tops[level], tops[level - 1])
+        << "level " << level << " is not above level " << level - 1;
+}
+
+// After Right the banner across the screen (the sample layout's strip from
+// y 160 to 280) shows the next series over its whole width: no quarter of
+// it keeps the picture of the series before.
+void BannerShowsTheNextSeries(GameRun&, const Image& image, const Image& marked) {
+  ASSERT_EQ(marked.width, image.width) << "no image of the series before";
+  constexpr float kQuarter = 480.0f;
+  constexpr double kLeastChange = 8.0;
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    const float left = kQuarter * static_cast<float>(quarter) + 10.0f;
+    const std::array<double, 3> before =
+        MeanColour(marked, left, 170.0f, left + kQuarter - 20.0f, 270.0f);
+    const std::array<double, 3> after =
+        MeanColour(image, left, 170.0f, left + kQuarter - 20.0f, 270.0f);
+    double change = 0.0;
+    for (size_t c = 0; c < 3; ++c) change = std::max(change, std::abs(after[c] - before[c]));
+    EXPECT_GT(change, kLeastChange)
+        << "quarter " << quarter + 1 << " of the banner still shows the series before";
+  }
+}
+
+std::string CamelName(const char* words);
+
+// One row, run by the child process of its test (below).
+TEST(EveryScreenTest, DISABLED_RowChild) {
+  const char* row = std::getenv("TAVIS_SCREEN_ROW");
+  ASSERT_NE(row, nullptr);
+  const size_t index = static_cast<size_t>(std::atoi(row));
+  ASSERT_LT(index, Screens().size());
+  const Screen& screen = Screens()[index];
+  Image marked;
+  GameRun game;
+  ASSERT_TRUE(game.Start()) << "the game did not start";
+
+  for (const Step& step : screen.path) {
+    switch (step.kind) {
+      case Step::kPress:
+        ASSERT_TRUE(game.Press(step.key)) << "the game quit or reset";
+        break;
+      case Step::kClick: {
+        const DrawnText* label = FindLabel(game.Labels(), step);
+        ASSERT_NE(label, nullptr) << "nothing to click: " << step.layout << "/" << step.node
+                                  << " is not drawn; the last frame drew:\n"
+                                  << Describe(game.Labels());
+        ASSERT_TRUE(
+            game.Click((label->left + label->right) / 2.0f, (label->top + label->bottom) / 2.0f))
+            << "the game quit or reset";
+        break;
+      }
+      case Step::kAwait:
+        ASSERT_TRUE(AwaitLabel(game, step));
+        game.SetScreen(step.screen);
+        break;
+      case Step::kMark:
+        for (int frame = 0; frame < kMarkFrames; ++frame)
+          ASSERT_TRUE(game.Frame()) << "the game quit or reset";
+        marked = game.Grab();
+        break;
+    }
+  }
+  ASSERT_TRUE(Settle(game, screen.layouts)) << "the game quit or reset";
+
+  // Each missing item once (a screen asks for it at every frame).
+  std::set<std::string> reported;
+  for (const Report& r : game.Reports()) {
+    std::ostringstream line;
+    line << "screen \"" << r.screen << "\" asks for the " << AssetReport::KindName(r.kind) << " "
+         << r.name << (r.where.empty() ? "" : " (" + r.where + ")")
+         << ", which the sample data does not hold";
+    if (reported.insert(line.str()).second) ADD_FAILURE() << line.str();
+  }
+
+  const Image image = game.Grab();
+  ASSERT_GT(image.width, 0) << "no screen image";
+  // TAVIS_SCREEN_IMAGES=<folder> keeps every reached screen's image there
+  // (a PPM named after the row) to look at.
+  if (const char* folder = std::getenv("TAVIS_SCREEN_IMAGES")) {
+    std::ofstream out(std::filesystem::path(folder) / (CamelName(screen.name) + ".ppm"),
+                      std::ios::binary);
+    out << "P6\n" << image.width << " " << image.height << "\n255\n";
+    for (size_t i = 0; i < image.rgba.size(); i += 4)
+      out.write(reinterpret_cast<const char*>(&image.rgba[i]), 3);
+  }
+  int checked = 0;
+  for (const DrawnText& label : game.Labels()) {
+    if (std::find_if(screen.layouts.begin(), screen.layouts.end(),
+                     [&label](const char* l) { return label.layout == l; }) == screen.layouts.end())
+      continue;
+    if (label.text.empty() || label.alpha < kOpaque || label.stencil) continue;
+    ++checked;
+    EXPECT_TRUE(ShowsText(image, label))
+        << "screen \"" << screen.name << "\": label " << label.layout << "/" << label.node << " \""
+        << label.text << "\" is not readable";
+  }
+  EXPECT_GT(checked, 0) << "screen \"" << screen.name << "\" shows no label of its layouts; drew:\n"
+                        << Describe(game.Labels());
+  if (screen.check != nullptr) {
+    // The screen's own animations run out first.
+    for (int frame = 0; frame < kMarkFrames; ++frame)
+      ASSERT_TRUE(game.Frame()) << "the game quit or reset";
+    screen.check(game, game.Grab(), marked);
+  }
+}
+
+void PrintTo(const Screen& screen, std::ostream* out) { *out << screen.name; }
+
+// "stage start" gives "StageStart".
+std::string CamelName(const char* words) {
+  std::string name;
+  for (const char* c = words; *c != '\0'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) {
+      name += (name.empty() || name.back() == '_') ? static_cast<char>(std::toupper(*c)) : *c;
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
+    }
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  std::erase(name, '_');
+  return name;
+}
+
+std::string RowName(const ::testing::TestParamInfo<Screen>& info) {
+  return CamelName(info.param.name);
+}
+
+// Each row runs in a process of its own: a game starts once per process.
+class EveryScreenTest : public ::testing::TestWithParam<Screen> {};
+
+TEST_P(EveryScreenTest, OpensWithAllItAsksForAndReadableLabels) {
+  const Screen& screen = GetParam();
+  if (screen.disabledBecause != nullptr) GTEST_SKIP() << screen.disabledBecause;
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  const auto row = std::find_if(Screens().begin(), Screens().end(), [&screen](const Screen& s) {
+    return std::string(s.name) == screen.name;
+  });
+  const size_t index = static_cast<size_t>(row - Screens().begin());
+  native::testing::ChildTest child("EveryScreenTest.DISABLED_RowChild",
+                                   {"TAVIS_SCREEN_ROW=" + std::to_string(index)});
+  const native::testing::ChildTest::Result r = child.Wait(kRowLimitMs);
+  ASSERT_TRUE(r.ended) << "screen \"" << screen.name << "\" hung; its output:\n"
+                       << Failures(child.Output());
+  EXPECT_TRUE(r.Exited(0)) << "screen \"" << screen.name << "\":\n" << Failures(child.Output());
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleData, EveryScreenTest, ::testing::ValuesIn(Screens()), RowName);
+
+}  // namespace
