@@ -71,6 +71,9 @@ int ConfigKeyboard::GetShortcutKey(int index) const {
 }
 
 void ConfigKeyboard::Open(int32_t priority) {
+  // Without its layout the page cannot be shown: it stays closed and the
+  // options menu goes back to its page.
+  if (LayoutAnime::GetGlobalManager().IsPackageUnavailable(kPackageName)) return;
   priority_ = priority;
   if (LayoutAnime::LayAniPackage* package = Package()) {
     if (LayoutAnime::LayoutNodeBase* root = package->FindNode(kLayout, "Root"))
@@ -278,6 +281,9 @@ void ConfigKeyboard::Update(const TaskUpdateParam& param, int pressedKey) {
         } else {
           visibleRows_ = kDefaultVisibleRows;
         }
+        state_ = kClosed;
+      } else if (LayoutAnime::GetGlobalManager().IsPackageUnavailable(kPackageName)) {
+        visibleRows_ = kDefaultVisibleRows;
         state_ = kClosed;
       }
       break;

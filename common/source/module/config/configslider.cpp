@@ -28,7 +28,11 @@ LayoutAnime::LayAniPackage* ConfigSlider::Package() const {
 }
 
 void ConfigSlider::Update() {
-  if (state_ == kIdle && Package() != nullptr) state_ = kClosed;
+  // Without its package the slider still keeps and steps its value; it
+  // only draws nothing.
+  if (state_ == kIdle &&
+      (Package() != nullptr || LayoutAnime::GetGlobalManager().IsPackageUnavailable(kPackageName)))
+    state_ = kClosed;
 }
 
 void ConfigSlider::Open(int32_t value, int32_t maximum, int32_t priority, float x, float y,

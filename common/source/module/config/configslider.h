@@ -39,7 +39,8 @@ class ConfigSlider {
   // value = maximum × (pointer x − gauge origin) / 764, clamped.
   void DragTo(float pointerX);
   void SetAlpha(float alpha);
-  // Marks the slider ready once its package is (state 1).
+  // Marks the slider ready once its package is, or once it is known not to
+  // come (state 1; the slider then works without drawing).
   void Update();
   void Draw();
 

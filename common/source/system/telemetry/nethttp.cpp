@@ -1,5 +1,7 @@
 #include "common/source/system/telemetry/nethttp.h"
 
+#include <algorithm>
+
 #include "common/source/system/network/httpimpl.h"
 #include "common/source/system/telemetry/httprequestdispatcher.h"
 #include "common/source/system/telemetry/kpiinterfacetable.h"
@@ -10,6 +12,8 @@ namespace Kpi {
 namespace {
 
 constexpr int32_t kHttpOk = 200;
+static_assert(NetHttp::kMaxReplyBytes == Network::HttpImpl::kMaxReplyBytes,
+              "the telemetry reply cap is the cap of every request");
 
 }  // namespace
 
@@ -48,6 +52,7 @@ const NetMessage* NetHttp::SendPostRequest(const std::string& url, const NetMess
   const Bytes body = PackRequest(message);
   Network::HttpImpl post;
   post.SetReplyLimit(kMaxReplyBytes);
+  post.SetRequestLimit(std::min(timeoutMs, GetSettings().requestLimitMilliseconds));
   if (!post.SendPostRequest(url.c_str(), nullptr, kContentType, body.data(),
                             static_cast<uint32_t>(body.size()), true))
     return nullptr;
