@@ -13,12 +13,135 @@
 # joins the library, which then links the protobuf-lite runtime. Include
 # the header by its path from the repository root, e.g.
 # "common/source/system/kernel/add_content/DlcList.pb.h".
+# Build speed. Every library and test program compiles its sources in
+# batches (a unity build: the standard, library and our own headers are read
+# and their inline code compiled once per batch instead of once per file),
+# over a precompiled header of the heavy standard and library headers.
+#
+# Sources of one batch share a translation unit, so two of them that declare
+# the same name at namespace scope (a constant in an anonymous namespace, a
+# test fixture) cannot share a batch: cmake/unity_groups.py reads the names
+# each source declares and packs the batches so that none collide, keeping
+# sources that define macros on their own, and writes each batch as a file
+# that includes its sources by their path from the repository root (no
+# machine path in it, so ccache shares it between work trees). It runs when
+# CMake configures (after a source is added or removed); a name added to an
+# existing source that collides within its batch shows as a redefinition
+# naming both files: rename it or configure again (cmake -S . -B <build>).
+option(TAVIS_UNITY "Compile the sources of each library and test program in batches" ON)
+set(TAVIS_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+# Sources that compile on their own, outside the batches, with the reason
+# (regular expressions on the full path).
+set(TAVIS_UNITY_SEPARATE
+  # The one generated file that holds the machine's source path: apart, it
+  # keeps every batch of the tests free of it, and so cacheable from any
+  # work tree.
+  "/testsourcedir\\.cpp$"
+  # Shared by every test program (one source, one set of properties).
+  "/tools/testruntime/keeplibrariesmapped\\.cpp$"
+)
+
+# The precompiled header of every library and test program: standard
+# headers that most sources include; test programs add GoogleTest.
+set(TAVIS_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <functional>
+    <map> <memory> <mutex> <optional> <string> <string_view> <utility> <vector>)
+option(TAVIS_PCH "Precompile the heavy standard and library headers" ON)
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+function(tavis_build_speed TARGET)
+  cmake_parse_arguments(ARG "" "" "PCH" ${ARGN})
+  if(TAVIS_UNITY)
+    # A class in one source of a batch may hold a type of another's
+    # anonymous namespace: in a batch every source counts as an included
+    # file, for which GCC warns about that.
+    target_compile_options(${TARGET} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    set_property(GLOBAL APPEND PROPERTY TAVIS_UNITY_TARGETS ${TARGET})
+    # The precompiled header waits for the batches: a target of one or two
+    # batches reads the headers no more often than it would make it.
+    set_property(TARGET ${TARGET} PROPERTY TAVIS_PCH_EXTRA ${ARG_PCH})
+  elseif(TAVIS_PCH)
+    target_precompile_headers(${TARGET} PRIVATE ${TAVIS_PCH_HEADERS} ${ARG_PCH})
+  endif()
+endfunction()
+
+# Packs the sources of every unity target into batches; called once, at the
+# end of the top-level CMakeLists.txt, so that the headers are read once.
+function(tavis_unity_assign)
+  get_property(targets GLOBAL PROPERTY TAVIS_UNITY_TARGETS)
+  set(list_file ${CMAKE_BINARY_DIR}/unity_sources.txt)
+  set(lines "")
+  foreach(target IN LISTS targets)
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(srcs ${target} SOURCES)
+    foreach(f IN LISTS srcs)
+      if(NOT f MATCHES "\\.(cpp|cc)$")
+        continue()
+      endif()
+      if(NOT IS_ABSOLUTE "${f}")
+        set(f "${dir}/${f}")
+      endif()
+      set(separate FALSE)
+      foreach(rx IN LISTS TAVIS_UNITY_SEPARATE)
+        if(f MATCHES "${rx}")
+          set(separate TRUE)
+        endif()
+      endforeach()
+      if(NOT separate)
+        string(APPEND lines "${target}\t${f}\n")
+      endif()
+    endforeach()
+  endforeach()
+  file(WRITE ${list_file} "${lines}")
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/unity_groups.py
+            ${TAVIS_UNITY_BATCH_SIZE} ${CMAKE_SOURCE_DIR} ${list_file} ${CMAKE_BINARY_DIR}/unity
+    OUTPUT_VARIABLE groups RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cmake/unity_groups.py failed")
+  endif()
+  string(REPLACE "\n" ";" groups "${groups}")
+  foreach(line IN LISTS groups)
+    if(line STREQUAL "")
+      continue()
+    endif()
+    string(REPLACE "\t" ";" fields "${line}")
+    list(GET fields 0 target)
+    list(GET fields 1 kind)
+    list(GET fields 2 f)
+    if(kind STREQUAL "batched")
+      # Still listed (editors and the file's own properties see it), compiled
+      # through its batch.
+      set_source_files_properties(${f} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    elseif(kind STREQUAL "unity")
+      target_sources(${target} PRIVATE ${f})
+      set_property(TARGET ${target} APPEND PROPERTY TAVIS_UNITY_STEPS ${f})
+    else()
+      set_property(TARGET ${target} APPEND PROPERTY TAVIS_UNITY_STEPS ${f})
+    endif()
+  endforeach()
+  if(TAVIS_PCH)
+    foreach(target IN LISTS targets)
+      get_target_property(steps ${target} TAVIS_UNITY_STEPS)
+      list(LENGTH steps count)
+      if(count GREATER_EQUAL 3)
+        get_target_property(extra ${target} TAVIS_PCH_EXTRA)
+        if(NOT extra)
+          set(extra "")
+        endif()
+        target_precompile_headers(${target} PRIVATE ${TAVIS_PCH_HEADERS} ${extra})
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
 function(tavis_library NAME)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS;TEST_DEPS;BENCH_DEPS;EXCLUDE" ${ARGN})
   set(srcs)
   set(tests)
   set(benches)
   set(protos)
+  set(proto_srcs)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
@@ -66,15 +189,23 @@ function(tavis_library NAME)
       DEPENDS ${proto} protobuf::protoc
       COMMENT "Generating ${stem}.pb.cc"
       VERBATIM)
-    list(APPEND srcs ${generated_dir}/${stem}.pb.cc ${generated_dir}/${stem}.pb.h)
+    list(APPEND proto_srcs ${generated_dir}/${stem}.pb.cc ${generated_dir}/${stem}.pb.h)
   endforeach()
   if(protos)
-    list(APPEND ARG_DEPS protobuf::libprotobuf-lite)
+    # The generated code is a library of its own that depends on nothing of
+    # ours: protoc then runs at the start of the build, instead of after
+    # every library this one links, which held back every source that
+    # includes a generated header.
+    add_library(${NAME}_proto STATIC ${proto_srcs})
+    target_include_directories(${NAME}_proto PUBLIC ${CMAKE_BINARY_DIR}/generated)
+    target_link_libraries(${NAME}_proto PUBLIC protobuf::libprotobuf-lite)
+    list(APPEND ARG_DEPS ${NAME}_proto)
   endif()
   if(srcs)
     add_library(${NAME} STATIC ${srcs})
     target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${NAME} PUBLIC ${ARG_DEPS})
+    tavis_build_speed(${NAME})
   else()
     add_library(${NAME} INTERFACE)
     target_include_directories(${NAME} INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
@@ -90,6 +221,7 @@ function(tavis_library NAME)
                    ${CMAKE_SOURCE_DIR}/tools/testruntime/keeplibrariesmapped.cpp)
     target_link_libraries(${NAME}_tests PRIVATE ${NAME} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
     set_target_properties(${NAME}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    tavis_build_speed(${NAME}_tests PCH <gtest/gtest.h>)
     if(TAVIS_SANITIZER STREQUAL "address")
       # ctest starts a test program once per test case. A position-dependent
       # program skips the start-up relocation of its (sanitizer-enlarged)
@@ -107,5 +239,6 @@ function(tavis_library NAME)
     add_executable(${NAME}_bench ${benches})
     target_link_libraries(${NAME}_bench PRIVATE ${NAME} ${ARG_BENCH_DEPS} benchmark::benchmark benchmark::benchmark_main)
     set_target_properties(${NAME}_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    tavis_build_speed(${NAME}_bench PCH <benchmark/benchmark.h>)
   endif()
 endfunction()

@@ -37,6 +37,13 @@ constexpr int kChildLimitMs = kDefaultExitDeadlineMs + 15000;
 // a child's shutdown up for seconds, and the watchdog would then end it
 // with its own status.
 constexpr int kUnhurriedDeadlineMs = 60000;
+// The bound on the way out once the exit has begun (exit() called, the X
+// error raised): a few seconds on a loaded machine under the sanitizers,
+// while a shutdown that waits for a deadline or hangs takes tens. The
+// child's own start-up, which a loaded machine can stretch to seconds
+// more, does not count.
+constexpr int kExitWithinMs = kDefaultExitDeadlineMs + 5000;
+constexpr int kDisplayFailureExitWithinMs = 10000;
 
 void Say(const char* text) {
   std::fputs(text, stdout);
@@ -93,9 +100,9 @@ ProcessExitSettings SettingsFromEnvironment() {
   return settings;
 }
 
-// Waits, like a frame loop, until the quit is requested (at most 10 s).
+// Waits, like a frame loop, until the quit is requested (at most 30 s).
 bool RunUntilQuitRequested() {
-  const auto limit = Clock::now() + std::chrono::seconds(10);
+  const auto limit = Clock::now() + std::chrono::seconds(30);
   while (!QuitRequested() && Clock::now() < limit)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return QuitRequested();
@@ -104,6 +111,7 @@ bool RunUntilQuitRequested() {
 TEST(ProcessExitTest, DISABLED_ExitOnTheMainThreadChild) {
   StartWorkers();
   InstallProcessExit(StopWorkers, SettingsFromEnvironment());
+  Say("exiting\n");
   std::exit(3);
 }
 
@@ -111,11 +119,17 @@ TEST(ProcessExitTest, DISABLED_ExitOnAnotherThreadChild) {
   StartWorkers();
   InstallProcessExit(StopWorkers, SettingsFromEnvironment());
   if (std::getenv("TAVIS_TEST_FOREIGN_THREAD") != nullptr) {
-    std::thread([] { std::exit(4); }).detach();
+    std::thread([] {
+      Say("exiting\n");
+      std::exit(4);
+    }).detach();
   } else {
     ThreadOptions options;
     options.name = "exit test";
-    DetachThread(StartThread(options, [] { std::exit(4); }));
+    DetachThread(StartThread(options, [] {
+      Say("exiting\n");
+      std::exit(4);
+    }));
   }
   if (RunUntilQuitRequested()) Say("frame loop left\n");
   // The program's own shutdown, then its end; the exiting thread finishes.
@@ -134,18 +148,25 @@ TEST(ProcessExitTest, DISABLED_QuitSignalChild) {
   FinishProcessExit();
 }
 
+// Waits for the child's "exiting" and then for its end; the elapsed time
+// counts from the exit.
+ChildTest::Result WaitForTheExit(ChildTest& child) {
+  if (!child.WaitForOutput("exiting\n", kChildLimitMs)) return child.Wait(0);
+  return child.Wait(kChildLimitMs, Clock::now());
+}
+
 TEST(ProcessExitTest, ExitOnTheMainThreadRunsTheShutdownBeforeStaticDestructors) {
   ChildTest child("ProcessExitTest.DISABLED_ExitOnTheMainThreadChild");
-  const ChildTest::Result r = child.Wait(kChildLimitMs);
+  const ChildTest::Result r = WaitForTheExit(child);
   ASSERT_TRUE(r.ended) << "hung in exit()\n" << child.Output();
   EXPECT_TRUE(r.Exited(3)) << r.status << "\n" << child.Output();
   EXPECT_NE(child.Output().find("workers stopped\n"), std::string::npos) << child.Output();
-  EXPECT_LT(r.elapsedMs, kDefaultExitDeadlineMs + 5000);
+  EXPECT_LT(r.elapsedMs, kExitWithinMs);
 }
 
 TEST(ProcessExitTest, ExitOnAnotherThreadWaitsForTheMainThreadsShutdown) {
   ChildTest child("ProcessExitTest.DISABLED_ExitOnAnotherThreadChild");
-  const ChildTest::Result r = child.Wait(kChildLimitMs);
+  const ChildTest::Result r = WaitForTheExit(child);
   ASSERT_TRUE(r.ended) << "hung in exit()\n" << child.Output();
   EXPECT_TRUE(r.Exited(4)) << r.status << "\n" << child.Output();
   const std::string& out = child.Output();
@@ -153,17 +174,17 @@ TEST(ProcessExitTest, ExitOnAnotherThreadWaitsForTheMainThreadsShutdown) {
   ASSERT_NE(left, std::string::npos) << out;
   EXPECT_NE(out.find("workers stopped\n", left), std::string::npos) << out;
   EXPECT_EQ(out.find("main went on"), std::string::npos) << out;
-  EXPECT_LT(r.elapsedMs, kDefaultExitDeadlineMs + 5000);
+  EXPECT_LT(r.elapsedMs, kExitWithinMs);
 }
 
 TEST(ProcessExitTest, ExitOnAThreadOfNoThreadLayerEndsAtOnceWithItsStatus) {
   ChildTest child("ProcessExitTest.DISABLED_ExitOnAnotherThreadChild",
                   {"TAVIS_TEST_FOREIGN_THREAD=1"});
-  const ChildTest::Result r = child.Wait(kChildLimitMs);
+  const ChildTest::Result r = WaitForTheExit(child);
   ASSERT_TRUE(r.ended) << "hung in exit()\n" << child.Output();
   EXPECT_TRUE(r.Exited(4)) << r.status << "\n" << child.Output();
   EXPECT_EQ(child.Output().find("main went on"), std::string::npos) << child.Output();
-  EXPECT_LT(r.elapsedMs, kDefaultExitDeadlineMs + 5000);
+  EXPECT_LT(r.elapsedMs, kExitWithinMs);
 }
 
 TEST(ProcessExitTest, QuitSignalsRequestTheQuitAndTheDeadlineEndsAStuckShutdown) {
@@ -232,7 +253,8 @@ TEST(ProcessExitTest, DISABLED_DisplayFailureChild) {
   }
   XSync(other, False);
   XCloseDisplay(other);
-  const auto limit = Clock::now() + std::chrono::seconds(10);
+  Say("display failed\n");
+  const auto limit = Clock::now() + std::chrono::seconds(30);
   while (!QuitRequested() && Clock::now() < limit) {
     PumpEvents();
     SDL_SetWindowTitle(window->GetSdlWindow(), "exit");
@@ -259,9 +281,13 @@ TEST(ProcessExitTest, XErrorsAndALostDisplayRequestTheQuitInsteadOfExiting) {
     SCOPED_TRACE(c.what);
     ChildTest child("ProcessExitTest.DISABLED_DisplayFailureChild",
                     {c.env, "TAVIS_TEST_DEADLINE_MS=" + std::to_string(kUnhurriedDeadlineMs)});
-    const ChildTest::Result r = child.Wait(kUnhurriedDeadlineMs);
+    ASSERT_TRUE(child.WaitForOutput("display failed\n", kUnhurriedDeadlineMs)) << child.Output();
+    const ChildTest::Result r = child.Wait(kUnhurriedDeadlineMs, Clock::now());
     ASSERT_TRUE(r.ended) << child.Output();
     EXPECT_TRUE(r.Exited(0)) << r.status << "\n" << child.Output();
+    // The 60 s deadline keeps a loaded machine from ending the child, so
+    // the time from the failure to the end is bounded here.
+    EXPECT_LT(r.elapsedMs, kDisplayFailureExitWithinMs) << child.Output();
     const std::string& out = child.Output();
     const size_t message = out.find(c.message);
     ASSERT_NE(message, std::string::npos) << out;

@@ -131,7 +131,10 @@ class Layer {
   Vignetting vignetting;
   WindBlur windBlur;
   bool flip = false;
+  // Anti-aliasing, the chain's last pass: FXAA, or SMAA (which wins when
+  // both are set).
   bool fxaa = false;
+  bool smaa = false;
   // Extent of the compositing quad per axis (1: the whole target).
   float screenScale[2] = {1.0f, 1.0f};
 

@@ -220,8 +220,10 @@ Layer* PostEffectChain::CreateOffscreenLayer(float width, float height, bool ste
 }
 
 void PostEffectChain::Setup(Layer* layer, const math::Size2& size) {
-  if (spare_) Layer::Destroy(spare_);
-  spare_ = nullptr;
+  for (Layer** owned : {&spare_, &smaaEdges_, &smaaWeights_}) {
+    if (*owned) Layer::Destroy(*owned);
+    *owned = nullptr;
+  }
   layer_ = layer;
   output_ = layer;
   size_ = size;
@@ -291,8 +293,10 @@ void PostEffectChain::Release() {
   for (std::unique_ptr<FxaaDrawer>& drawer : deferredFxaa_) drawer.reset();
   deferred_ = nullptr;
   queued_ = nullptr;
-  if (spare_) Layer::Destroy(spare_);
-  spare_ = nullptr;
+  for (Layer** owned : {&spare_, &smaaEdges_, &smaaWeights_}) {
+    if (*owned) Layer::Destroy(*owned);
+    *owned = nullptr;
+  }
   DestroyPools();
   layer_ = nullptr;
   output_ = nullptr;
@@ -332,7 +336,7 @@ Layer* PostEffectChain::PrepareTarget() {
       (DrawManager::IsAfterimageEnabled() && l.afterimage.enable) +
       (DrawManager::IsConcentratedBlurEnabled() && l.concentratedBlur.enable) +
       (DrawManager::IsHeatHazeEnabled() && l.heatHaze.enable && !l.heatHaze.drawers.empty()) +
-      l.flip + l.fxaa + l.vignetting.enable + l.windBlur.enable;
+      l.flip + (l.fxaa || l.smaa) + l.vignetting.enable + l.windBlur.enable;
   return count % 2 != 0 ? Spare() : layer_;
 }
 
@@ -365,7 +369,9 @@ void PostEffectChain::Draw(Renderer* renderer) {
     if (l.vignetting.enable) current = VignettingPass(current, renderer);
     if (l.windBlur.enable) current = WindBlurPass(current, renderer);
     if (l.flip) current = MirrorPass(current, renderer);
-    if (l.fxaa && deferAntiAliasing_) {
+    if (l.smaa) {
+      current = SmaaPass(current, renderer);
+    } else if (l.fxaa && deferAntiAliasing_) {
       deferred_ = current;
     } else if (l.fxaa) {
       current = FxaaPass(current, renderer);
@@ -740,6 +746,33 @@ Layer* PostEffectChain::FxaaPass(Layer* current, Renderer* renderer) {
   AimFxaa(fxaa, current, size_);
   Layer* out = Other(current);
   out->Draw(&fxaa);
+  out->Render(renderer);
+  return out;
+}
+
+Layer* PostEffectChain::SmaaPass(Layer* current, Renderer* renderer) {
+  // The edge and weight passes write only where there are edges; their
+  // layers clear to transparent black at every render.
+  if (!smaaEdges_) smaaEdges_ = CreateOffscreenLayer(size_.width, size_.height, false);
+  if (!smaaWeights_) smaaWeights_ = CreateOffscreenLayer(size_.width, size_.height, false);
+  Texture* image = ColorTexture(current, 0);
+  SmaaDrawer edges;
+  edges.pass = SmaaDrawer::kEdgeDetection;
+  Show(edges, image);
+  smaaEdges_->Draw(&edges);
+  smaaEdges_->Render(renderer);
+  SmaaDrawer weights;
+  weights.pass = SmaaDrawer::kBlendingWeights;
+  weights.edges = ColorTexture(smaaEdges_, 0);
+  weights.MarkDirty();
+  smaaWeights_->Draw(&weights);
+  smaaWeights_->Render(renderer);
+  SmaaDrawer blend;
+  blend.pass = SmaaDrawer::kNeighborhoodBlending;
+  Show(blend, image);
+  blend.weights = ColorTexture(smaaWeights_, 0);
+  Layer* out = Other(current);
+  out->Draw(&blend);
   out->Render(renderer);
   return out;
 }

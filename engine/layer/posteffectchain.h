@@ -2,7 +2,9 @@
 // The post-effect chain of a layer: full-screen passes that turn the image
 // the layer rendered into its final image, in this order: overglow trail,
 // glow, motion blur (afterimage), heat haze, Gaussian blur with focus
-// shapes, concentrated blur, vignetting, wind blur, mirror, FXAA. Each
+// shapes, concentrated blur, vignetting, wind blur, mirror, anti-aliasing
+// (FXAA in one pass, or SMAA in three over two full-size layers of its
+// own, made when SMAA first runs). Each
 // pass reads the current image through its colour texture and draws
 // full-screen drawers into another off-screen layer of the chain, which
 // it renders; the next pass reads that one.
@@ -84,7 +86,8 @@ class PostEffectChain {
   // the image it is to be run over.
   Layer* GetOutputLayer() const { return output_; }
 
-  // Anti-aliasing, the last pass, left to the compositor. While on, Draw
+  // FXAA, the last pass, left to the compositor (SMAA always runs as a
+  // pass). While on, Draw
   // runs every pass but that one and records its input; the compositor
   // then either draws it straight into its own target (DrawDeferredInto),
   // saving a full-size target and one composition, or has it run as a
@@ -161,6 +164,9 @@ class PostEffectChain {
   Layer* WindBlurPass(Layer* current, Renderer* renderer);
   Layer* MirrorPass(Layer* current, Renderer* renderer);
   Layer* FxaaPass(Layer* current, Renderer* renderer);
+  // Edges into the first SMAA layer, blending weights into the second,
+  // then the blended image into the other full-size layer.
+  Layer* SmaaPass(Layer* current, Renderer* renderer);
   // Makes `current` the output; an output other than the layer takes
   // over its compositing parameters.
   void SetOutput(Layer* current);
@@ -168,6 +174,8 @@ class PostEffectChain {
   Layer* layer_ = nullptr;
   Layer* output_ = nullptr;
   Layer* spare_ = nullptr;
+  Layer* smaaEdges_ = nullptr;
+  Layer* smaaWeights_ = nullptr;
   math::Size2 size_;
   std::unique_ptr<LayerPool> pools_[kPoolCount];
   std::optional<LayerHandle> overglowTrail_;

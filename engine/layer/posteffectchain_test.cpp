@@ -182,6 +182,7 @@ TEST_F(PostEffectChainTest, EachPassChangesTheImageOnlyWithBothSwitchesOn) {
       {"wind blur", [](Layer& l) { l.windBlur.enable = true; }, nullptr},
       {"mirror", [](Layer& l) { l.flip = true; }, nullptr},
       {"FXAA", [](Layer& l) { l.fxaa = true; }, nullptr},
+      {"SMAA", [](Layer& l) { l.smaa = true; }, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,6 +206,38 @@ TEST_F(PostEffectChainTest, EachPassChangesTheImageOnlyWithBothSwitchesOn) {
                     }),
                     plain),
             0);
+}
+
+// SMAA blends across the triangle's slanted edges and leaves the flat
+// areas as they are; with FXAA also set it runs instead of FXAA.
+TEST_F(PostEffectChainTest, SmaaSoftensEdgesAndKeepsFlatAreas) {
+  SetGlobalSwitches(false);
+  const std::vector<uint8_t> plain = Render([](Layer&) {});
+  const std::vector<uint8_t> smaa = Render([](Layer& l) { l.smaa = true; });
+  ASSERT_EQ(smaa.size(), plain.size());
+  auto at = [](const std::vector<uint8_t>& t, int x, int y, int c) {
+    return t[(static_cast<size_t>(y) * kSize + static_cast<size_t>(x)) * 4 +
+             static_cast<size_t>(c)];
+  };
+  EXPECT_EQ(at(smaa, 20, 30, 0), 255) << "inside the triangle";
+  EXPECT_EQ(at(smaa, 60, 60, 2), 102) << "the ground";
+  EXPECT_EQ(at(smaa, 2, 60, 0), at(plain, 2, 60, 0)) << "far from any edge";
+  // Along the edges some texels take a share of both sides.
+  int blended = 0;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const int red = at(smaa, x, y, 0);
+      if (red != at(plain, x, y, 0) && red > 40 && red < 230) ++blended;
+    }
+  }
+  EXPECT_GT(blended, 10);
+  EXPECT_EQ(Changed(Render([](Layer& l) {
+                      l.smaa = true;
+                      l.fxaa = true;
+                    }),
+                    smaa),
+            0)
+      << "SMAA runs instead of FXAA";
 }
 
 // The target follows the number of passes that will run (the image
@@ -232,6 +265,9 @@ TEST_F(PostEffectChainTest, TargetAndPoolsFollowTheSettings) {
   EXPECT_TRUE(spare->view->GetFrameBuffer()->GetDescription().stencil);
   layer->fxaa = true;
   EXPECT_EQ(chain.PrepareTarget(), layer) << "two passes";
+  layer->smaa = true;
+  EXPECT_EQ(chain.PrepareTarget(), layer) << "SMAA takes FXAA's place";
+  layer->smaa = false;
   layer->heatHaze.enable = true;
   EXPECT_EQ(chain.PrepareTarget(), layer) << "heat haze without drawers";
   HeatHazeSphere sphere;

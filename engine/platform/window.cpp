@@ -174,6 +174,10 @@ void Window::SetFullScreenSize(float width, float height) {
   impl_->fullScreenHeight = height;
 }
 
+math::Size2 Window::GetFullScreenSize() const {
+  return {impl_->fullScreenWidth, impl_->fullScreenHeight};
+}
+
 void Window::SetDisplayMode(int mode) {
   Impl& s = *impl_;
   native::NativeWindow* w = s.handle;

@@ -55,8 +55,10 @@ class Window {
   // Moves the cursor display counter until the cursor is shown (counter
   // 0 or more) or hidden (below 0), at least one step; returns the counter.
   int SetCursorVisible(bool visible);
-  // Resolution asked for by the next switch to exclusive full screen.
+  // Resolution asked for by the next switch to exclusive full screen
+  // (0 x 0 until set).
   void SetFullScreenSize(float width, float height);
+  math::Size2 GetFullScreenSize() const;
   // 0 windowed, 1 full-screen window, 2 exclusive full screen.
   void SetDisplayMode(int mode);
   int GetDisplayMode() const;

@@ -466,7 +466,7 @@ TEST_F(GlRendererTest, ContextLockLendsTwoWorkersAndAThirdThreadWaitsForTheSecon
   EXPECT_EQ(cLocked.wait_for(milliseconds(150)), std::future_status::timeout);
   b.release.set_value();
   tb.join();
-  ASSERT_EQ(cLocked.wait_for(milliseconds(5000)), std::future_status::ready);
+  ASSERT_EQ(cLocked.wait_for(milliseconds(60000)), std::future_status::ready);
   EXPECT_EQ(cLocked.get(), 1u);
   c.release.set_value();
   tc.join();

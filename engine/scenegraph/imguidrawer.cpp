@@ -73,27 +73,53 @@ void ImguiDrawer::Update() {
   }
   if (!replaced) samplers.push_back(textureBinding);
 
-  // A command too small to hold a triangle draws nothing (rather than
-  // drawing the previous command's triangles again).
-  renderObject.ownedGeometry.reset();
-  renderObject.geometry = nullptr;
-  renderObject.shader = nullptr;
+  // A command too small to hold a triangle leaves the geometry and the
+  // program of the command before (the back end does not draw it).
   if (vertexData == nullptr || indexData == nullptr || vertexCount < kMinCount ||
       indexCount < kMinCount) {
     return;
   }
+  // A command whose geometry cannot be built (an index past its vertices)
+  // draws nothing rather than the command before.
+  renderObject.ownedGeometry.reset();
+  renderObject.geometry = nullptr;
+  renderObject.shader = nullptr;
+
+  const DeviceTexture* device =
+      textureBinding.texture != nullptr ? textureBinding.texture->Get() : nullptr;
+  if (device == nullptr) {
+    // Without a texture the triangles are drawn in their vertex colours.
+    // The vertex-colour program reads the vertex-colour layout, so the
+    // command's vertices are converted to it: y turned up as the debug-UI
+    // program turns it, the packed colour opened into straight-alpha
+    // floats.
+    const auto* source = static_cast<const ImguiVertex*>(vertexData);
+    std::vector<VertexColorVertex> vertices(static_cast<size_t>(vertexCount));
+    for (size_t i = 0; i < vertices.size(); ++i) {
+      const ImguiVertex& in = source[i];
+      VertexColorVertex& out = vertices[i];
+      out.x = in.x;
+      out.y = -in.y;
+      out.r = static_cast<float>(in.color & 0xFFu) / 255.0f;
+      out.g = static_cast<float>((in.color >> 8) & 0xFFu) / 255.0f;
+      out.b = static_cast<float>((in.color >> 16) & 0xFFu) / 255.0f;
+      out.a = static_cast<float>((in.color >> 24) & 0xFFu) / 255.0f;
+    }
+    if (!BuildGeometry(kPrimitiveTriangles, GetVertexColorVertexLayout(), vertices.data(),
+                       static_cast<uint32_t>(vertexCount), indexData,
+                       static_cast<uint32_t>(indexCount))) {
+      return;
+    }
+    renderObject.renderState.m_blend_src_factor_rgb = kBlendSourceAlpha;
+    renderObject.shader = GetVertexColorShaderProgram(renderObject);
+    return;
+  }
+
   if (!SetGeometry(Geometry::BuildFromImguiCommand(kPrimitiveTriangles, vertexData,
                                                    static_cast<uint32_t>(vertexCount), indexData,
                                                    static_cast<uint32_t>(indexCount)))) {
     return;
   }
-
-  // The debug UI always draws with a texture (its glyph atlas); the
-  // vertex-colour program reads another vertex format, so a command
-  // without a device texture is not drawn.
-  const DeviceTexture* device =
-      textureBinding.texture != nullptr ? textureBinding.texture->Get() : nullptr;
-  if (device == nullptr) return;
   const bool alpha = device->GetFormat() == kAlphaTextureFormat;
   // The alpha-texture variant writes premultiplied colour; the colour
   // variant writes straight alpha, blended by the source alpha.

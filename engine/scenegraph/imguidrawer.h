@@ -10,8 +10,11 @@
 // mapped by the layer's view): the drawer has no transform, and its colour
 // correction has no effect. Program: the debug-UI program's alpha-texture
 // variant for a LUMINANCE_8 texture (the glyph atlas), its colour-texture
-// variant for any other texture. Nothing is drawn without a device
-// texture, or for a command of two or fewer vertices or indices.
+// variant for any other texture, and the vertex-colour program for a
+// command without a device texture (its vertices converted to the
+// vertex-colour layout). A command of two or fewer vertices or indices
+// builds nothing and keeps the geometry and program of the one before:
+// the caller does not draw such a command.
 
 #include <cstdint>
 
@@ -42,8 +45,9 @@ class ImguiDrawer : public DrawerBase {
 
   // Puts the texture binding into the template's material (in place of the
   // first sampler of its usage), then builds the triangle geometry from
-  // the vertex and index memory and picks the program. The colour
-  // correction of DrawerBase::Update is not applied.
+  // the vertex and index memory and picks the program; a command too small
+  // for a triangle stops after the sampler. The colour correction of
+  // DrawerBase::Update is not applied.
   void Update() override;
 
   // The command's texture (the debug UI's texture identifier is a Texture

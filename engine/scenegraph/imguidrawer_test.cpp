@@ -47,26 +47,33 @@ TEST_F(ImguiDrawerTest, BuildsTheCommandAndPicksTheProgramByTexture) {
   Texture empty;                // no device texture
   std::vector<ImguiVertex> vertices(4);
   const std::vector<uint16_t> indices = {0, 1, 2, 2, 3, 0};
+  ASSERT_NE(GetImguiShaderProgram(0), nullptr);
+  ASSERT_NE(GetImguiShaderProgram(1), nullptr);
+  ImguiDrawer drawer;
+  Shader* vertexColor = GetVertexColorShaderProgram(drawer.GetTemplate());
+  ASSERT_NE(vertexColor, nullptr);
+  // In order: a command too small for a triangle keeps what the one
+  // before built.
   struct Case {
     const char* what;
     Texture* texture;
     int32_t vertexCount, indexCount;
     bool geometry;
+    uint32_t stride;  // of the geometry
     Shader* shader;
     uint8_t sourceFactor;
   } cases[] = {
-      {"glyph atlas: alpha texture, premultiplied", atlas.get(), 4, 6, true,
+      {"glyph atlas: alpha texture, premultiplied", atlas.get(), 4, 6, true, 20,
        GetImguiShaderProgram(1), 1},
-      {"other texture: colour texture, straight alpha", image.get(), 4, 6, true,
+      {"other texture: colour texture, straight alpha", image.get(), 4, 6, true, 20,
        GetImguiShaderProgram(0), 6},
-      {"too few indices", atlas.get(), 4, 2, false, nullptr, 0},
-      {"too few vertices", atlas.get(), 2, 6, false, nullptr, 0},
-      {"no texture", nullptr, 4, 6, true, nullptr, 0},
-      {"no device texture", &empty, 4, 6, true, nullptr, 0},
+      {"too few indices: the command before stays", atlas.get(), 4, 2, true, 20,
+       GetImguiShaderProgram(0), 6},
+      {"no texture: vertex colours, straight alpha", nullptr, 4, 6, true, 28, vertexColor, 6},
+      {"too few vertices: the command before stays", atlas.get(), 2, 6, true, 28, vertexColor, 6},
+      {"no device texture: vertex colours", &empty, 4, 6, true, 28, vertexColor, 6},
+      {"an index past the vertices: nothing", atlas.get(), 3, 6, false, 0, nullptr, 6},
   };
-  ASSERT_NE(GetImguiShaderProgram(0), nullptr);
-  ASSERT_NE(GetImguiShaderProgram(1), nullptr);
-  ImguiDrawer drawer;
   const RenderState& state = drawer.GetTemplate().renderState;
   EXPECT_FALSE(state.m_depth_test_enable);
   EXPECT_FALSE(state.m_depth_mask);
@@ -88,18 +95,16 @@ TEST_F(ImguiDrawerTest, BuildsTheCommandAndPicksTheProgramByTexture) {
     ASSERT_EQ(object.GetMaterial().samplers.size(), 1u);
     EXPECT_EQ(object.GetMaterial().samplers[0].texture, c.texture);
     EXPECT_EQ(object.GetMaterial().samplers[0].minFilter, 1);
-    ASSERT_EQ(object.geometry != nullptr, c.geometry) << "no geometry of an earlier command";
+    ASSERT_EQ(object.geometry != nullptr, c.geometry);
     if (c.geometry) {
-      EXPECT_EQ(object.geometry->vertexCount, c.vertexCount);
-      EXPECT_EQ(object.geometry->indexCount, c.indexCount);
+      EXPECT_EQ(object.geometry->vertexCount, 4u);
+      EXPECT_EQ(object.geometry->indexCount, 6u);
       EXPECT_EQ(object.geometry->indexSize, 2u);
-      EXPECT_EQ(object.geometry->stride, 20u);
+      EXPECT_EQ(object.geometry->stride, c.stride);
       EXPECT_NE(object.geometry->vertexBuffer, nullptr);
     }
     EXPECT_EQ(object.shader, c.shader);
-    if (c.shader != nullptr) {
-      EXPECT_EQ(object.renderState.m_blend_src_factor_rgb, c.sourceFactor);
-    }
+    EXPECT_EQ(object.renderState.m_blend_src_factor_rgb, c.sourceFactor);
   }
   drawer.SetPriority(5000);
   EXPECT_TRUE(drawer.IsDirty());
@@ -135,9 +140,8 @@ TEST_F(ImguiDrawerTest, RepeatedCommandsReuseTheirGeometryAndIgnoreColourCorrect
   EXPECT_EQ(scene->renderList[1]->geometry, built);
 
   drawer.SetIndices(indices.data() + 1, 2);
-  drawer.Draw(nullptr, scene);
-  EXPECT_EQ(drawer.GetTemplate().geometry, nullptr) << "two indices build nothing";
-  EXPECT_EQ(scene->renderList.size(), 2u);
+  drawer.Update();
+  EXPECT_EQ(drawer.GetTemplate().geometry, built) << "two indices build nothing";
   Scene::DeleteLater(scene);
   Scene::UpdateAll(0.0f);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,16 +109,92 @@ TEST_F(BuiltinShaderTest, FamiliesHaveTheirNamesAndVariantCounts) {
 // links, and a pipeline of each with a partner of the other stage is
 // complete (not broken). This is where a GLSL typo in any switch
 // combination shows up.
-TEST_F(BuiltinShaderTest, EveryVariantOfEveryFamilyCompilesAndLinks) {
+//
+// Each variant is compiled once, into a program of its own, so the cost is
+// one compile per variant (about a thousand); the families are sliced into
+// cases of about a hundred compiles (of the larger lighting variants about
+// seventy), which run as processes of their own and stay clear of the time
+// limit on a loaded machine. Pair i of a family
+// joins vertex variant i x V / P with fragment variant i x F / P (V and F
+// the counts, P the larger of them): every variant of both stages takes
+// part, and a slice of the pairs compiles only its own variants.
+struct VariantSlice {
+  const char* name;
+  std::vector<const char*> families;
+  int part;  // of `parts` equal runs of each family's pairs
+  int parts;
+};
+
+const std::vector<VariantSlice>& VariantSlices() {
+  static const std::vector<VariantSlice> slices = {
+      {"ClearLightingScreenAndPlainFamilies",
+       {"ClearShader", "FragmentLightingShader", "FullScreenQuadShader", "FullScreenRectShader",
+        "SimpleShader", "VertexColorShader", "LineShader", "ImguiShader"},
+       0,
+       1},
+      {"AlphaIndexedTextureAndSsaFamilies",
+       {"AlphaTextureShader", "IndexedTextureShader", "SsaShader"},
+       0,
+       1},
+      {"TextureFamily", {"TextureShader"}, 0, 1},
+      {"VideoFamilies", {"Y_UV420P2Shader", "Y_U_V420P3Shader"}, 0, 1},
+      {"VertexLightingPart1", {"VertexLightingShader"}, 0, 8},
+      {"VertexLightingPart2", {"VertexLightingShader"}, 1, 8},
+      {"VertexLightingPart3", {"VertexLightingShader"}, 2, 8},
+      {"VertexLightingPart4", {"VertexLightingShader"}, 3, 8},
+      {"VertexLightingPart5", {"VertexLightingShader"}, 4, 8},
+      {"VertexLightingPart6", {"VertexLightingShader"}, 5, 8},
+      {"VertexLightingPart7", {"VertexLightingShader"}, 6, 8},
+      {"VertexLightingPart8", {"VertexLightingShader"}, 7, 8},
+  };
+  return slices;
+}
+
+// A slice shows as its name in failure messages.
+void PrintTo(const VariantSlice& slice, std::ostream* out) { *out << slice.name; }
+
+// The slices name every family once and only families that exist.
+TEST(BuiltinShaderSliceTest, TheSlicesCoverEveryFamilyOnce) {
+  std::map<std::string, int> parts;
+  for (const VariantSlice& slice : VariantSlices()) {
+    for (const char* family : slice.families) parts[family] += 1;
+  }
+  std::map<std::string, int> expected;
   for (const FamilyCase& c : Families()) {
+    int count = 0;
+    for (const VariantSlice& slice : VariantSlices()) {
+      for (const char* family : slice.families) {
+        if (c.name == std::string(family)) count = slice.parts;
+      }
+    }
+    expected[c.name] = count;
+  }
+  EXPECT_EQ(parts, expected);
+  for (const auto& [name, count] : expected) EXPECT_GT(count, 0) << name;
+}
+
+class BuiltinShaderVariantTest : public testing::GlRendererTest,
+                                 public ::testing::WithParamInterface<VariantSlice> {};
+
+TEST_P(BuiltinShaderVariantTest, EveryVariantOfEveryFamilyCompilesAndLinks) {
+  const VariantSlice& slice = GetParam();
+  for (const FamilyCase& c : Families()) {
+    if (std::none_of(slice.families.begin(), slice.families.end(),
+                     [&c](const char* name) { return c.name == std::string(name); }))
+      continue;
     SCOPED_TRACE(c.name);
     std::unique_ptr<BuiltinShader> family = c.make();
     const uint32_t vertexCount = family->GetVertexCount();
     const uint32_t fragmentCount = family->GetFragmentCount();
     const uint32_t pairs = std::max(vertexCount, fragmentCount);
-    for (uint32_t i = 0; i < pairs; ++i) {
-      const uint32_t v = i % vertexCount;
-      const uint32_t f = i % fragmentCount;
+    const uint32_t begin = pairs * static_cast<uint32_t>(slice.part) / slice.parts;
+    const uint32_t end = pairs * static_cast<uint32_t>(slice.part + 1) / slice.parts;
+    std::set<uint32_t> vertices, fragments;
+    for (uint32_t i = begin; i < end; ++i) {
+      const uint32_t v = i * vertexCount / pairs;
+      const uint32_t f = i * fragmentCount / pairs;
+      vertices.insert(v);
+      fragments.insert(f);
       Shader* shader = family->GetShader(v, f);
       ASSERT_NE(shader, nullptr);
       ASSERT_NE(shader->Get(), nullptr);
@@ -128,13 +205,17 @@ TEST_F(BuiltinShaderTest, EveryVariantOfEveryFamilyCompilesAndLinks) {
       EXPECT_STREQ(shader->vertexSource, family->GetVertexSource(v).c_str());
       EXPECT_STREQ(shader->fragmentSource, family->GetFragmentSource(f).c_str());
     }
-    for (uint32_t v = 0; v < vertexCount; ++v) EXPECT_NE(family->GetVertexProgram(v), nullptr);
-    for (uint32_t f = 0; f < fragmentCount; ++f) {
-      EXPECT_NE(family->GetFragmentProgram(f), nullptr);
-    }
+    // The slice's own variants of each stage are there.
+    for (uint32_t v : vertices) EXPECT_NE(family->GetVertexProgram(v), nullptr) << v;
+    for (uint32_t f : fragments) EXPECT_NE(family->GetFragmentProgram(f), nullptr) << f;
     EXPECT_EQ(gl::GetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Slices, BuiltinShaderVariantTest, ::testing::ValuesIn(VariantSlices()),
+                         [](const ::testing::TestParamInfo<VariantSlice>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(BuiltinShaderTest, SourcesStartWithTheVersionAndTheVariantSwitches) {
   TextureShader family;

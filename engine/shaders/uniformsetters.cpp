@@ -324,8 +324,15 @@ void SetViewportFlipVertical(CgParameter& p, const RenderObject&) {
 void SetOverglowEnable(CgParameter& p, const RenderObject& o) {
   p.SetFloat(Flag(o.GetOverglowParameter().enable));
 }
-void SetSmaaMetrics(CgParameter& p, const RenderObject&) {
-  const math::Size2 size = DrawManager::GetScreenSize();
+void SetSmaaMetrics(CgParameter& p, const RenderObject& o) {
+  // The pass's first image (colour or edges) is of the target's size; the
+  // screen's size stands in without one.
+  math::Size2 size = DrawManager::GetScreenSize();
+  const std::vector<TextureSampler>& samplers = o.GetMaterial().samplers;
+  const DeviceTexture* image =
+      !samplers.empty() && samplers[0].texture != nullptr ? samplers[0].texture->Get() : nullptr;
+  if (image != nullptr && image->GetWidth() > 0 && image->GetHeight() > 0)
+    size = {static_cast<float>(image->GetWidth()), static_cast<float>(image->GetHeight())};
   // No screen yet (zero size): zero rather than infinities.
   const float invWidth = size.width != 0.0f ? 1.0f / size.width : 0.0f;
   const float invHeight = size.height != 0.0f ? 1.0f / size.height : 0.0f;

@@ -53,13 +53,13 @@ class ClientHttpTest : public ::testing::Test {
   }
 
   // Sends and pumps RunCallbacks on this thread until the completion ran
-  // (at most 20 s).
+  // (at most a minute).
   CompletionRecorder SendAndPump(client::HTTPRequestHandle h) {
     CompletionRecorder recorder;
     client::CallHandle call = client::kInvalidCallHandle;
     EXPECT_TRUE(http->SendHTTPRequest(h, &call));
     client::RegisterCallResult(&recorder, call);
-    const auto limit = Clock::now() + std::chrono::seconds(20);
+    const auto limit = Clock::now() + std::chrono::seconds(60);
     while (recorder.runs == 0 && Clock::now() < limit) {
       client::RunCallbacks();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -220,7 +220,7 @@ TEST_F(ClientHttpTest, ReleaseAndShutdownAbortRunningRequestsPromptly) {
     client::CallHandle call = client::kInvalidCallHandle;
     ASSERT_TRUE(http->SendHTTPRequest(h, &call));
     client::RegisterCallResult(&recorder, call);
-    const auto limit = Clock::now() + std::chrono::seconds(10);
+    const auto limit = Clock::now() + std::chrono::seconds(60);
     while (server.Requests().size() < (viaShutdown ? 2u : 1u) && Clock::now() < limit)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const auto start = Clock::now();

@@ -1498,9 +1498,10 @@ Pb::LayoutManager BuildGalleryProfileLayout() {
 // The quest list: the row loop "QuestListLoop" (title switch
 // "IsQuestTitle", "TopicsText", "QuestId", "QuestName", the cursor, clear
 // and new marks), the detail area "Detail" (stage title, condition,
-// reward and its switch), the sort name, the counts, the names switch and
-// the buttons "SortButton", "VisibleQuestNameButton", "MainPartButton",
-// "DLCButton" and, in each row, "QuestListButton"; the External nodes
+// reward and its switch), the sort name, the counts, the names switch, the
+// tab switches "MainPartSwitch" and "ClearTextSwitch" and the buttons
+// "SortButton", "VisibleQuestNameButton", "MainPartButton", "DLCButton"
+// and, in each row, "QuestListButton"; the External nodes
 // "scrollBar" (in "ScrollBarExternal"), "cursor_anime" and "switch_mark";
 // the top menu's logo, reward cut-ins, chips, "return_button" and
 // "top_00_base".
@@ -1533,6 +1534,10 @@ Pb::LayoutManager BuildQuestListLayout() {
   AddPlateButton(root, "VisibleQuestNameButton", 540.0f, 56.0f, 120.0f, 40.0f);
   AddPlateButton(root, "MainPartButton", 1000.0f, 56.0f, 120.0f, 40.0f);
   AddPlateButton(root, "DLCButton", 1140.0f, 56.0f, 120.0f, 40.0f);
+  // The tab's heading and clear-count caption: 0 additional content, 1
+  // the main game.
+  AddSwitch(root, "MainPartSwitch", 2);
+  AddSwitch(root, "ClearTextSwitch", 2);
   // The rows' scroll bar (shown when the rows do not fit), the cursor's
   // animation and the mark of the names toggle.
   Pb::BaseItem* bar = AddItem(root, Pb::Folder, "ScrollBarExternal", 940.0f, 140.0f);

@@ -518,7 +518,11 @@ class MasterData:
                 qetl.id(at + 40, q["target"])
             qetl.put(at + 52, "<I", series_word(q["series"]) if "series" in q else 0)
             qetl.put(at + 92, "<HH", q["id"], q.get("pack", 0))
+            # The quest list's name and reward texts, the condition text,
+            # and the hidden flag (2: masked until cleared).
+            qetl.put(at + 96, "<HH", texts.add(q.get("name", "")), texts.add(q.get("reward_text", "")))
             qetl.put(at + 100, "<HH", texts.add(q["text"]), q.get("value102", 0))
+            qetl.put(at + 104, "<B", q.get("hidden", 0))
 
         guests = sorted(s["guest_units"], key=lambda g: spec_id(g[0]))
         gutl = Blob("GUTL", 0x01000000, version_first=True, size=12)

@@ -94,7 +94,7 @@ TEST_F(MwSvmTest, TimerThreadCallsServerFunctionsSixtyTimesASecond) {
 TEST_F(MwSvmTest, UnregisterWaitsForARunningCallToEnd) {
   ASSERT_EQ(mwSvm_Initialize(MW_SVM_THREAD_MODEL_THREAD, MW_SVM_DRIVE_FREE), 0);
   ASSERT_EQ(mwSvm_RegisterServerFunction(SlowServer, 0), 0);
-  ASSERT_TRUE(WaitFor([] { return g_inside.load(); }, 2000));
+  ASSERT_TRUE(WaitFor([] { return g_inside.load(); }, 60000));
   ASSERT_EQ(mwSvm_RegisterServerFunction(nullptr, 0), 0);
   EXPECT_FALSE(g_inside.load());
   const int after = g_calls.load();
@@ -110,7 +110,7 @@ TEST_F(MwSvmTest, EventDrivenThreadRunsOnlyWhenExecuted) {
   EXPECT_EQ(g_calls.load(), 0);
   for (int i = 1; i <= 3; ++i) {
     mwSvm_ExecuteServer();
-    ASSERT_TRUE(WaitFor([i] { return g_calls.load() >= i; }, 2000)) << i;
+    ASSERT_TRUE(WaitFor([i] { return g_calls.load() >= i; }, 60000)) << i;
   }
   EXPECT_EQ(g_caller.load(), mwServer_GetThreadId(mwSvm_GetServerThread()));
   ASSERT_EQ(mwSvm_RegisterServerFunction(nullptr, 1), 0);  // drives the event itself
@@ -225,7 +225,7 @@ TEST(MwServerTest, RunsAgainWithoutWaitingWhileExecuteAsksAndStopsOnDestroy) {
   EXPECT_EQ(s.executes.load(), 0);  // waiting
   s.pending = 5;
   mwServer_Signal(server);
-  const auto end = Clock::now() + std::chrono::seconds(2);
+  const auto end = Clock::now() + std::chrono::seconds(60);
   while (s.pending.load() > 0 && Clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -857,7 +857,7 @@ TEST_F(BpkTest, AnalyzerObjectsMountAndFindGroupMembers) {
   // Still reading the header: a second start is refused.
   EXPECT_EQ(mwBpkAnalyzer_StartMount(&a, path.c_str(), nullptr), 0);
   EXPECT_TRUE(errors_.Has("E2007030220:Previous mount process is still working."));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (mwBpkAnalyzer_GetState(&a) != MWBPK_STATE_MOUNTED &&
          mwBpkAnalyzer_GetState(&a) != MWBPK_STATE_FAILED &&
          std::chrono::steady_clock::now() < deadline) {

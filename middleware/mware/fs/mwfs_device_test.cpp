@@ -28,7 +28,7 @@ struct Journal {
   }
   bool WaitFor(size_t count) {
     std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(10),
+    return changed.wait_for(lock, std::chrono::seconds(60),
                             [&] { return entries.size() >= count; });
   }
   void OpenGate() {

@@ -41,7 +41,7 @@ class ReadJob {
     if (mwFsIoDevice_Select(path_.c_str(), &device_id_, &io_) != 0) return false;
     mwFsDevice_QueueJob(mwFsIoDevice_Get(device_id_), &job_);
     std::unique_lock<std::mutex> lock(mutex_);
-    return done_cv_.wait_for(lock, std::chrono::seconds(10), [&] { return done_; });
+    return done_cv_.wait_for(lock, std::chrono::seconds(60), [&] { return done_; });
   }
 
   int32_t device_id() const { return device_id_; }

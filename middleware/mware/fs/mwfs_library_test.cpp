@@ -295,7 +295,7 @@ TEST(MwFsLibrary, DeviceThreadsLiveExactlyWhileInitialised) {
     EXPECT_STREQ(mwFsDecodeDevice_Get(0)->name, "MW FS Data Decompression 0");
     // The server manager calls the file-system server function each tick.
     const uint32_t before = mwFs_GetServerTickCount();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (mwFs_GetServerTickCount() < before + 3 && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -429,7 +429,7 @@ TEST(MwFsLibrary, EventDrivenServerRunsOnlyWhenExecuted) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(mwFs_GetServerTickCount(), before);
   EXPECT_EQ(mwFs_ExecuteServer(), 0);  // wakes the server thread
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (mwFs_GetServerTickCount() == before && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

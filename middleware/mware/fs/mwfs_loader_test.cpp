@@ -57,7 +57,7 @@ struct Ends {
   }
   uintptr_t user() { return reinterpret_cast<uintptr_t>(this); }
   bool WaitCalls(int n) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (calls.load() < n && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -239,7 +239,7 @@ class ModuleTest : public ::testing::Test {
     ASSERT_EQ(mwFsBinder_BindBpk(binder_, nullptr, path.c_str(), bpk_work_.data(), size, &id), 0);
     // Without device threads the caller's server calls move the reads on.
     int32_t status = MWFS_BIND_STATUS_ANALYZING;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (status == MWFS_BIND_STATUS_ANALYZING && std::chrono::steady_clock::now() < deadline) {
       mwFs_ExecuteServer();
       mwFsBinder_GetStatus(id, &status);
@@ -471,7 +471,7 @@ TEST_F(ModuleTest, InstallersCopyFilesOutOfArchives) {
     ASSERT_EQ(mwFsInstaller_Create(buffer.data(), 7000, &copier), 0);
     auto wait = [&](MwFsInstallerHn i) {
       int32_t status = MWFS_INSTALLER_STATUS_BUSY;
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (status == MWFS_INSTALLER_STATUS_BUSY && std::chrono::steady_clock::now() < deadline) {
         mwFs_ExecuteServer();
         mwFsInstaller_GetStatus(i, &status);

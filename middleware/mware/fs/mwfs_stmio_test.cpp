@@ -24,9 +24,9 @@ std::string Pattern(size_t size) {
   return s;
 }
 
-// Services the object until its state is wanted (or 5 s pass).
+// Services the object until its state is wanted (or a minute passes).
 bool UpdateUntil(MwFsStmIoObj* object, int32_t wanted) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     mwFsStmIo_Update(object);
     if (object->state == wanted) return true;

@@ -70,7 +70,7 @@ class BacklogTest : public ::testing::Test {
     Backlog::SetVoiceFunctions(nullptr, nullptr);
     Backlog::ClearHeldEntries();
     TMap::GetScriptStringHooks().scriptVariable = nullptr;
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Release();
     Language::ReleaseAllTables();
   }

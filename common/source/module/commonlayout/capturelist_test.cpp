@@ -18,6 +18,7 @@
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/commonlayout/testsupport/capturelistframe.h"
+#include "common/source/module/commonlayout/testsupport/scrollbarclick.h"
 #include "common/source/module/commonlayout/testsupport/statusfixture.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/campaignlists.h"
@@ -142,7 +143,7 @@ class CaptureListTest : public ::testing::Test {
     return {keys[0], keys[1], keys[2]};
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Language::ReleaseAllTables();
     Briefing::ResetConstants();
     SetSharedSortKeys({0, 0, 0});
@@ -344,6 +345,8 @@ TEST_F(CaptureListTest, AClickMovesTheCursorToTheHoveredCellAndDecidesTheCursorC
 }
 
 TEST_F(CaptureListTest, TheScrollBarSpansTheVisibleRowsAndScrollsTheWindow) {
+  // The shared bar's layout, as the common package makes it resident.
+  Register(LayoutSample::kScrollBarLayoutName, LayoutSample::BuildScrollBarPackage());
   auto list = std::make_shared<MemoryList>(58);  // 12 rows, the last one short
   CaptureList panel(100, nullptr, list);
   Open(panel);
@@ -357,7 +360,7 @@ TEST_F(CaptureListTest, TheScrollBarSpansTheVisibleRowsAndScrollsTheWindow) {
   EXPECT_FALSE(Visible("ScrollBar"));
   Step(panel, 0x10);  // the cursor to row 1
   ASSERT_EQ(panel.GetCursorIndex(), 5);
-  bar->OnLowerFrameHold(1);
+  ScrollBarSupport::Click(bar, "LowerBarButton");
   Step(panel);
   EXPECT_EQ(panel.GetGrid().GetTop(), 5);
   EXPECT_EQ(panel.GetCursorIndex(), 25);  // the window's first row
@@ -417,7 +420,7 @@ TEST_F(CaptureListTest, CancelFadesOutAndFinishesAndAMissingPackageLeavesThePane
   EXPECT_EQ(panel.GetState(), CaptureList::kFinished);
   EXPECT_FLOAT_EQ(panel.GetFadeRate(), 0.0f);
 
-  LayoutAnime::GetGlobalManager().Release();
+  LayoutAnime::GetGlobalManager().ResetTextureCache();
   CaptureList inert(100, nullptr, std::make_shared<MemoryList>(5));
   EXPECT_FALSE(Step(inert));
   EXPECT_FALSE(Step(inert, kDecide));
@@ -820,7 +823,7 @@ class CaptureListOnScreenTest : public LayoutTest::ScreenTest {
     ASSERT_TRUE(manager.IsPackageReady(CaptureList::kPackageName));
   }
   void ReleaseDeviceObjects() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Drawing::TextureCache::Finalize();
     Language::ReleaseAllTables();
     Language::ReleaseFonts();

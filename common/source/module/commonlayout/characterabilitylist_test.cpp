@@ -100,7 +100,7 @@ class CharacterAbilityListTest : public GameStateTest::GameStateFixture {
     ASSERT_TRUE(manager.IsPackageReady(CharacterAbilityList::kPackageName));
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Sound::Finalize();
     resetBriefingBuffers();
     Language::ReleaseAllTables();
@@ -293,7 +293,7 @@ TEST_F(CharacterAbilityListTest, APointerClickPicksTheHoveredRowAndCancelClosesT
 }
 
 TEST_F(CharacterAbilityListTest, WithoutItsPackageTheListEndsAtOnce) {
-  LayoutAnime::GetGlobalManager().Release();
+  LayoutAnime::GetGlobalManager().ResetTextureCache();
   CharacterAbilityList list(0, nullptr, 0);
   EXPECT_FALSE(Step(list));
 }

@@ -40,7 +40,7 @@ class CommandMenuTest : public ::testing::Test {
     ASSERT_TRUE(Language::LoadTable("messagestring"));
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Language::ReleaseAllTables();
     Sound::Finalize();
   }

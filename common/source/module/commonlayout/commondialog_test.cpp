@@ -60,7 +60,7 @@ class DialogTest : public ::testing::Test {
     ASSERT_TRUE(Language::LoadTable("messagestring"));
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Language::ReleaseAllTables();
     Sound::Finalize();
   }
@@ -330,7 +330,7 @@ class DialogOnScreenTest : public LayoutTest::ScreenTest {
       manager.UpdateNoInput(0.0f);
   }
   void ReleaseDeviceObjects() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Sound::Finalize();
   }
   // One frame with the pointer at (x, y) and these pointer buttons newly

@@ -30,7 +30,45 @@ constexpr float kTwoPi = 6.28f;
 
 }  // namespace
 
+// One installed callback: the bar's handler, while the bar lives.
+struct CommonScrollBar::Hook {
+  CommonScrollBar* bar;
+  std::weak_ptr<int> alive;
+  void (CommonScrollBar::*handler)(uint32_t);
+  void operator()(LayoutAnime::LayoutNodeButton*, unsigned int mask) const {
+    if (alive.lock() != nullptr) (bar->*handler)(mask);
+  }
+};
+
 CommonScrollBar::CommonScrollBar(LayoutAnime::LayAniPackage* package) : package_(package) {}
+
+CommonScrollBar::CommonScrollBar(const CommonScrollBar& other) { *this = other; }
+
+CommonScrollBar& CommonScrollBar::operator=(const CommonScrollBar& other) {
+  if (this == &other) return *this;
+  dirty = other.dirty;
+  horizontal = other.horizontal;
+  hideWhenAllFits = other.hideWhenAllFits;
+  relayoutEveryFrame = other.relayoutEveryFrame;
+  enabled = other.enabled;
+  x = other.x;
+  y = other.y;
+  priority = other.priority;
+  alpha = other.alpha;
+  state_ = other.state_;
+  total_ = other.total_;
+  visible_ = other.visible_;
+  top_ = other.top_;
+  length_ = other.length_;
+  thumbLength_ = other.thumbLength_;
+  thicknessScale_ = other.thicknessScale_;
+  pulseTimer_ = other.pulseTimer_;
+  package_ = other.package_;
+  // The callbacks installed for this bar until now end here.
+  buttonsBound_ = false;
+  alive_ = std::make_shared<int>(0);
+  return *this;
+}
 
 CommonScrollBar::CommonScrollBar(int32_t priority, float x, float y, int32_t total, int32_t visible,
                                  float length, float minThumb, float thicknessScale,
@@ -142,7 +180,30 @@ LayoutAnime::LayAniPackage* CommonScrollBar::CurrentPackage() const {
                                                                 : kVerticalPackage);
 }
 
-void CommonScrollBar::BindButtons(LayoutAnime::LayAniPackage* /*package*/) { buttonsBound_ = true; }
+bool CommonScrollBar::IsBoundTo(LayoutAnime::LayAniPackage* package) const {
+  if (!buttonsBound_) return false;
+  const auto* up =
+      package->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(package->GetName(), "UpButton");
+  // Without the up arrow there is nothing to tell by: bound once.
+  if (up == nullptr) return true;
+  const Hook* hook = up->GetHoldCallback().target<Hook>();
+  return hook != nullptr && hook->bar == this && hook->alive.lock() == alive_;
+}
+
+void CommonScrollBar::BindButtons(LayoutAnime::LayAniPackage* package) {
+  const char* layout = package->GetName();
+  auto button = [&](const char* name) {
+    LayoutAnime::LayoutNodeButton* node = package->GetNodeButton(layout, name);
+    node->SetAutoState(true);
+    return node;
+  };
+  button("UpButton")->SetHoldCallback(Hook{this, alive_, &CommonScrollBar::OnUpHold});
+  button("DownButton")->SetHoldCallback(Hook{this, alive_, &CommonScrollBar::OnDownHold});
+  button("BarButton")->SetPressCallback(Hook{this, alive_, &CommonScrollBar::OnBarPress});
+  button("FrameButton")->SetHoldCallback(Hook{this, alive_, &CommonScrollBar::OnFrameHold});
+  button("LowerBarButton")->SetHoldCallback(Hook{this, alive_, &CommonScrollBar::OnLowerFrameHold});
+  buttonsBound_ = true;
+}
 
 void CommonScrollBar::Layout(LayoutAnime::LayAniPackage* package) {
   const char* layout = package->GetName();
@@ -215,7 +276,7 @@ void CommonScrollBar::Update(int32_t top, float dt) {
   }
   if (package == nullptr || !package->IsReady()) return;
   const char* layout = package->GetName();
-  if (!buttonsBound_) BindButtons(package);
+  if (!IsBoundTo(package)) BindButtons(package);
   if (dirty || relayoutEveryFrame) Layout(package);
   package->GetNodeBase(layout, "Root")->SetAlpha(GetRootAlpha(), false);
   package->GetNodeBase(layout, "Up")->SetAlpha(GetUpAlpha(), false);

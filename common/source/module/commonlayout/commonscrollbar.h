@@ -13,8 +13,18 @@
 //
 // The owner reads and writes the public fields directly and sets `dirty`
 // after changing the position, priority or flags.
+//
+// The bar installs its callbacks on the layout's "UpButton", "DownButton"
+// (held: one row), "FrameButton", "LowerBarButton" (held: one page) and
+// "BarButton" (pressed: thumb drag); the layout calls them while it draws,
+// and CheckInput applies them. Several bars may take turns on one shared
+// package: a bar whose callbacks are not the ones installed installs them
+// again at its Update. The callbacks do nothing once their bar is gone
+// (or was assigned over), so a package that outlives its bar is safe to
+// draw and click.
 
 #include <cstdint>
+#include <memory>
 
 namespace LayoutAnime {
 class LayAniPackage;
@@ -47,6 +57,10 @@ class CommonScrollBar {
   };
 
   explicit CommonScrollBar(LayoutAnime::LayAniPackage* package = nullptr);
+  // A copy is a bar of its own: it installs its callbacks at its first
+  // Update.
+  CommonScrollBar(const CommonScrollBar& other);
+  CommonScrollBar& operator=(const CommonScrollBar& other);
   CommonScrollBar(int32_t priority, float x, float y, int32_t total, int32_t visible, float length,
                   float minThumb, float thicknessScale,
                   LayoutAnime::LayAniPackage* package = nullptr);
@@ -66,15 +80,9 @@ class CommonScrollBar {
   // package leaves drawing to its owner).
   void Draw();
   static const char* GetLayoutName() { return "scrollBar"; }
-
-  // Button callbacks (pointer mask as the layout hands it; only exactly
-  // the first button counts, and only while enabled).
-  void OnUpHold(uint32_t mask) { Request(kRowUp, mask); }
-  void OnDownHold(uint32_t mask) { Request(kRowDown, mask); }
-  void OnFrameHold(uint32_t mask) { Request(kPageUp, mask); }
-  void OnLowerFrameHold(uint32_t mask) { Request(kPageDown, mask); }
-  // Starts a thumb drag at the pointer's position.
-  void OnBarPress(uint32_t mask);
+  // The package the bar lays out: its own, else the shared one of its
+  // orientation (null while that is not loaded).
+  LayoutAnime::LayAniPackage* GetPackage() const { return CurrentPackage(); }
 
   // Laid-out values (also what the layout receives).
   float GetThumbLength() const { return thumbLength_; }
@@ -103,7 +111,18 @@ class CommonScrollBar {
   float alpha = 1.0f;
 
  private:
+  struct Hook;
+  // Button callbacks (pointer mask as the layout hands it; only exactly
+  // the first button counts, and only while enabled).
+  void OnUpHold(uint32_t mask) { Request(kRowUp, mask); }
+  void OnDownHold(uint32_t mask) { Request(kRowDown, mask); }
+  void OnFrameHold(uint32_t mask) { Request(kPageUp, mask); }
+  void OnLowerFrameHold(uint32_t mask) { Request(kPageDown, mask); }
+  // Starts a thumb drag at the pointer's position.
+  void OnBarPress(uint32_t mask);
   void Request(uint8_t flag, uint32_t mask);
+  // Whether this bar's callbacks are the ones the package has installed.
+  bool IsBoundTo(LayoutAnime::LayAniPackage* package) const;
   float Pulse() const;
   LayoutAnime::LayAniPackage* CurrentPackage() const;
   void BindButtons(LayoutAnime::LayAniPackage* package);
@@ -119,6 +138,8 @@ class CommonScrollBar {
   float thicknessScale_ = 1.0f;
   float pulseTimer_ = 0.0f;
   LayoutAnime::LayAniPackage* package_;
+  // Lives as long as the bar; the installed callbacks hold it weakly.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace CommonLayout

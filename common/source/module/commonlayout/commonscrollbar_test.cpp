@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -11,6 +12,7 @@
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace {
@@ -54,82 +56,22 @@ TEST_F(ScrollBarTest, ThumbLengthFollowsTheShareOfVisibleRows) {
   }
 }
 
-TEST_F(ScrollBarTest, RowPageAndWheelRequestsMoveTheTopWithinTheList) {
+TEST_F(ScrollBarTest, TheWheelStepsARowWithinTheListWhileEnabled) {
   CommonScrollBar bar(0, 0.0f, 0.0f, 20, 5, 80.0f, 0.0f, 1.0f);
   // Wheel up at the top stays at 0; wheel down steps one row.
   Pointer().wheelDelta = 1.0f;
   EXPECT_EQ(bar.CheckInput().resultTop, 0);
   Pointer().wheelDelta = -1.0f;
   EXPECT_EQ(bar.CheckInput().resultTop, 1);
-  Pointer().wheelDelta = 0.0f;
-
-  // A request of a button other than exactly the first is ignored.
-  bar.Update(12, 0.0f);
-  bar.OnLowerFrameHold(2);
-  bar.OnLowerFrameHold(3);
-  EXPECT_EQ(bar.CheckInput().resultTop, 12);
-  // Page down near the end stops at total - visible.
-  bar.OnLowerFrameHold(1);
-  EXPECT_EQ(bar.CheckInput().resultTop, 15);
-  // The request was used up (no repeat pulse): the next check stays.
-  EXPECT_EQ(bar.CheckInput().resultTop, 12);
-
-  // One request is applied per check, rows before pages; a held button
-  // keeps its request while the pointer's repeat pulses it.
-  bar.OnUpHold(1);
-  bar.OnFrameHold(1);
-  Pointer().repeat = 1;
-  EXPECT_EQ(bar.CheckInput().resultTop, 11);
-  EXPECT_EQ(bar.CheckInput().resultTop, 11);
-  Pointer().repeat = 0;
-  EXPECT_EQ(bar.CheckInput().resultTop, 11);  // the row request ends here
-  EXPECT_EQ(bar.CheckInput().resultTop, 7);   // then the page request
-  EXPECT_EQ(bar.CheckInput().resultTop, 12);
-
-  // Disabled: requests and the wheel are ignored.
+  bar.Update(15, 0.0f);
+  EXPECT_EQ(bar.CheckInput().resultTop, 15) << "the last page";
   bar.enabled = false;
-  bar.OnDownHold(1);
-  Pointer().wheelDelta = -1.0f;
-  EXPECT_EQ(bar.CheckInput().resultTop, 12);
+  bar.Update(3, 0.0f);
+  EXPECT_EQ(bar.CheckInput().resultTop, 3) << "disabled: the wheel is ignored";
   bar.enabled = true;
-  Pointer().wheelDelta = 0.0f;
-  EXPECT_EQ(bar.CheckInput().resultTop, 12);
-
   // All rows fit: the result is always 0.
   bar.SetRange(4, 5, 80.0f, 0.0f, 1.0f);
-  bar.OnDownHold(1);
   EXPECT_EQ(bar.CheckInput().resultTop, 0);
-}
-
-TEST_F(ScrollBarTest, DraggingTheThumbByItsTravelCoversTheList) {
-  CommonScrollBar bar(0, 0.0f, 0.0f, 10, 5, 80.0f, 0.0f, 1.0f);  // thumb 18, travel 62
-  Pointer().x = 10.0f;
-  Pointer().y = 100.0f;
-  bar.OnBarPress(1);
-  EXPECT_TRUE(bar.GetState().flags & CommonScrollBar::kDragging);
-  Pointer().y = 100.0f + 62.0f;
-  EXPECT_EQ(bar.CheckInput().resultTop, 5);
-  Pointer().y = 100.0f + 62.0f / 5.0f * 2.0f;
-  EXPECT_EQ(bar.CheckInput().resultTop, 2);
-  Pointer().y = -500.0f;  // far above: clamped
-  EXPECT_EQ(bar.CheckInput().resultTop, 0);
-  // A second press during the drag does not restart it.
-  bar.Update(3, 0.0f);
-  bar.OnBarPress(1);
-  Pointer().y = 100.0f + 62.0f;
-  EXPECT_EQ(bar.CheckInput().resultTop, 5);
-  // Releasing the first button ends the drag where the list is.
-  Pointer().released = 1;
-  EXPECT_EQ(bar.CheckInput().resultTop, 3);
-  EXPECT_FALSE(bar.GetState().flags & CommonScrollBar::kDragging);
-  Pointer().released = 0;
-  EXPECT_EQ(bar.CheckInput().resultTop, 3);
-
-  // A list with nothing to scroll keeps the top where the drag began.
-  CommonScrollBar fits(0, 0.0f, 0.0f, 3, 5, 80.0f, 0.0f, 1.0f);
-  fits.OnBarPress(1);
-  Pointer().y = 400.0f;
-  EXPECT_EQ(fits.CheckInput().resultTop, 0);
 }
 
 class ScrollBarLayoutTest : public ScrollBarTest {
@@ -149,7 +91,7 @@ class ScrollBarLayoutTest : public ScrollBarTest {
     ASSERT_TRUE(package_->IsReady());
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     ScrollBarTest::TearDown();
   }
   LayoutAnime::LayoutNodeBase* Node(const char* name) {
@@ -221,6 +163,153 @@ TEST_F(ScrollBarLayoutTest, TheSharedBarIsLaidOutAlongItsLengthAtTheTopRow) {
   bar.hideWhenAllFits = false;
   bar.Update(0, 0.0f);
   EXPECT_FLOAT_EQ(Alpha("Root"), 0.25f);
+}
+
+// The bar on the screen, clicked and dragged with the pointer through the
+// layout's buttons, as a list screen runs it: the layout manager takes the
+// frame's pointer, the bar follows the list's top row, the list takes the
+// bar's answer, and the bar's layout is drawn (where its buttons see the
+// pointer).
+class ScrollBarClickTest : public LayoutTest::ScreenTest {
+ protected:
+  static constexpr float kFrame = 1.0f / 60.0f;
+  // 20 rows, 5 shown, 200 long at (100, 10): the track is 156 long, the
+  // thumb 39, the thumb's travel 113, a row of drag 161 / 15.
+  static constexpr float kX = 100.0f;
+  static constexpr float kY = 10.0f;
+
+  void SetUp() override {
+    LayoutTest::ScreenTest::SetUp();
+    if (IsSkipped()) return;
+    Input::ClearMouseState(Pointer());
+    LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
+    manager.ResetTextureCache();
+    const std::string zip = LayoutSample::BuildScrollBarPackage();
+    manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
+                              LayoutSample::kScrollBarLayoutName);
+    for (int frame = 0; frame < 100 && !manager.IsPackageReady("scrollBar"); ++frame) {
+      manager.UpdateNoInput(0.0f);
+    }
+    ASSERT_TRUE(manager.IsPackageReady("scrollBar"));
+    bar_ = std::make_unique<CommonScrollBar>(10, kX, kY, 20, 5, 200.0f, 0.0f, 1.0f);
+  }
+  void ReleaseDeviceObjects() override {
+    bar_.reset();
+    LayoutAnime::GetGlobalManager().Release();
+    Input::ClearMouseState(Pointer());
+  }
+
+  // One frame with the pointer at (x, y) and these buttons.
+  void Step(float x, float y, uint32_t pressed = 0, uint32_t held = 0, uint32_t released = 0) {
+    Input::MouseState mouse{};
+    mouse.x = x;
+    mouse.y = y;
+    mouse.triggered = pressed;
+    mouse.held = held | pressed;
+    mouse.released = released;
+    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
+    if (bar_ != nullptr) {
+      bar_->Update(top_, kFrame);
+      top_ = bar_->CheckInput().resultTop;
+    }
+    Frame([this] {
+      if (bar_ != nullptr) {
+        bar_->Draw();
+      } else {
+        LayoutAnime::GetGlobalManager().FindPackage("scrollBar")->Draw();
+      }
+    });
+  }
+  // Moves there, presses, releases, and lets the bar answer.
+  void Click(float x, float y) {
+    Step(x, y);
+    Step(x, y, 1);
+    Step(x, y, 0, 0, 1);
+    Step(x, y);
+  }
+  // The middle of the thumb and the places above and below it on the track.
+  float ThumbY() const { return kY + 24.0f + bar_->GetThumbOffset() + 39.0f / 2.0f; }
+  float AboveThumbY() const { return kY + 22.0f + bar_->GetThumbOffset() / 2.0f; }
+  float BelowThumbY() const { return kY + 24.0f + bar_->GetThumbOffset() + 39.0f + 2.0f; }
+
+  std::unique_ptr<CommonScrollBar> bar_;
+  int32_t top_ = 0;
+};
+
+TEST_F(ScrollBarClickTest, ArrowsTrackAndThumbScrollTheList) {
+  const float x = kX + 8.0f;
+  const float up = kY + 11.0f;
+  const float down = kY + 178.0f + 11.0f;
+  Step(x, up);
+  Click(x, down);
+  EXPECT_EQ(top_, 1) << "a click on the lower arrow: one row";
+  Click(x, down);
+  Click(x, up);
+  EXPECT_EQ(top_, 1);
+
+  // A held arrow steps every frame it stays held.
+  Step(x, down, 1);
+  Step(x, down, 0, 1);
+  Step(x, down, 0, 1);
+  Step(x, down, 0, 0, 1);
+  Step(x, down);
+  EXPECT_EQ(top_, 4);
+
+  // The track below and above the thumb: a page (5 rows) each.
+  Click(x, BelowThumbY());
+  EXPECT_EQ(top_, 9);
+  Click(x, AboveThumbY());
+  EXPECT_EQ(top_, 4);
+
+  // The thumb follows the pointer by its travel; past the end it stops at
+  // the last page, and releasing keeps the list where it is.
+  const float row = (200.0f - 39.0f) / 15.0f;
+  const float grab = ThumbY();
+  Step(x, grab);
+  Step(x, grab, 1);
+  Step(x, grab + 3.0f * row, 0, 1);
+  EXPECT_EQ(top_, 7);
+  Step(x, grab + 2.0f * row, 0, 1);
+  EXPECT_EQ(top_, 6);
+  Step(x, grab + 40.0f * row, 0, 1);
+  EXPECT_EQ(top_, 15);
+  Step(x, grab + 40.0f * row, 0, 0, 1);
+  Step(x, up);
+  EXPECT_EQ(top_, 15);
+  EXPECT_FALSE(bar_->GetState().flags & CommonScrollBar::kDragging);
+  Click(x, down);
+  EXPECT_EQ(top_, 15) << "nothing below the last page";
+
+  // Disabled, the bar takes no clicks.
+  bar_->enabled = false;
+  Click(x, up);
+  EXPECT_EQ(top_, 15);
+  bar_->enabled = true;
+  Click(x, up);
+  EXPECT_EQ(top_, 14);
+}
+
+// A bar assigned over or gone leaves the shared layout to the next bar:
+// the clicks reach the bar that was updated last, and never one that is
+// gone.
+TEST_F(ScrollBarClickTest, TheSharedLayoutServesTheBarThatRunsIt) {
+  const float x = kX + 8.0f;
+  const float down = kY + 178.0f + 11.0f;
+  Step(x, down);
+  *bar_ = CommonScrollBar(10, kX, kY, 30, 5, 200.0f, 0.0f, 1.0f);
+  Click(x, down);
+  EXPECT_EQ(top_, 1);
+  EXPECT_EQ(bar_->GetTotal(), 30);
+
+  CommonScrollBar other(10, kX, kY, 20, 5, 200.0f, 0.0f, 1.0f);
+  other.Update(0, 0.0f);
+  bar_->Update(top_, 0.0f);  // the list's own bar takes the layout back
+  Click(x, down);
+  EXPECT_EQ(top_, 2);
+  EXPECT_EQ(other.CheckInput().resultTop, 0) << "the other bar got nothing";
+
+  bar_.reset();
+  Click(x, down);  // the layout is drawn and clicked without its bar
 }
 
 }  // namespace

@@ -187,8 +187,15 @@ void DetailRightWindow::Setup(bool fill) {
                            "TopHoldAbilityButton", "TopHoldAbilityButton2"})
     tabButton(kChara, name);
   for (const char* name : {"AbilityButton", "SkillButton"}) rowButton(kChara, name);
+  loop(kTroop, "WarshipLoop", &DetailRightWindow::FillWarship);
+  loop(kTroop, "CrewLoopH", &DetailRightWindow::FillCrew);
+  loop(kTroop, "MasterLoop", &DetailRightWindow::FillMaster);
+  loop(kTroop, "TeamLoop", &DetailRightWindow::FillTeam);
+  loop(kTroop, "MemberLoop", &DetailRightWindow::FillMemberRow);
+  loop(kTroop, "MemberChipLoop", &DetailRightWindow::FillMemberChip);
   for (const char* name : {"WarshipButton", "CrewButton", "MasterButton", "MemberButton"}) {
     LayoutNodeButton* button = package->GetNodeButton(kTroop, name);
+    button->SetCursorEnterCallback([this](LayoutNodeButton* b) { OnTroopEnter(b); });
     button->SetReleaseCallback([this](LayoutNodeButton*, unsigned mask) {
       if (IsTroopMode()) RequestDecideOnRelease(mask);
     });
@@ -891,6 +898,171 @@ void DetailRightWindow::BuildTroopLists() {
   }
   for (size_t t = 1; t < 3; ++t)
     troopLists_[t].resize(std::max<size_t>(troopLists_[t].size(), 4), nullptr);
+}
+
+// ---- The troop grid ----------------------------------------------------------
+
+namespace {
+
+// The loop's current repetition, 0 when the layout has no such loop.
+int LoopIndexOf(LayoutAnime::LayAniPackage* package, const char* name) {
+  auto* loop = package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(kTroop, name);
+  return loop != nullptr ? loop->GetCurrentIndex() : 0;
+}
+
+int LoopCountOf(LayoutAnime::LayAniPackage* package, const char* name) {
+  auto* loop = package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(kTroop, name);
+  return loop != nullptr ? loop->GetLoopCount() : 0;
+}
+
+// "MasterSizeSwitch"/"MemberSizeSwitch": 1 for size class 5, 2 for 6.
+int SizeChild(const Military::Member* member) {
+  if (member == nullptr) return 0;
+  const uint8_t size = member->getSizeClass();
+  return size == 5 ? 1 : size == 6 ? 2 : 0;
+}
+
+bool HasHp(const Military::Member* member) {
+  return member != nullptr && member->unit != nullptr && member->unit->GetHp() > 0;
+}
+
+// On the map: crewed, with a unit that has HP and is deployed.
+bool IsDeployedMember(const Military::Member* member) {
+  return HasHp(member) && member->isCrewed() && member->unit->IsDeployed();
+}
+
+}  // namespace
+
+const Military::Member* DetailRightWindow::TeamMember(int slot) const {
+  if (slot < 0 || slot >= 8) return nullptr;
+  const auto& list = troopLists_[static_cast<size_t>(1 + slot / 4)];
+  const size_t index = static_cast<size_t>(slot % 4);
+  return index < list.size() ? list[index] : nullptr;
+}
+
+void DetailRightWindow::ShowMemberChip(const char* name, const Military::Member* member,
+                                       int column) {
+  LayoutAnime::LayAniPackage* package = ReadyPackage(kRoot);
+  if (package == nullptr) return;
+  LayoutAnime::LayoutNodeSprite* chip = package->GetNodeSprite(kTroop, name);
+  Database::SpecId icon;
+  if (member != nullptr) {
+    if (column == 0) {
+      if (!member->isSfs()) icon = member->getMachineSpecId();
+    } else if (column == 1) {
+      if (!member->isSfs()) icon = member->getPilotPictureId();
+    } else if (member->isSfs()) {
+      icon = member->getMachineSpecId();
+    } else if (const Military::Member* partner = member->getSfsPartner(false)) {
+      if (HasHp(partner)) icon = partner->getMachineSpecId();
+    }
+  }
+  chip->SetVisible(!icon.IsNone(), false);
+  if (!icon.IsNone())
+    chip->SetTextureRef(Drawing::TextureCache::Get(Database::formatSpecId(icon)), true);
+}
+
+void DetailRightWindow::FillWarship(LayoutNodeFolder*) {
+  LayoutAnime::LayAniPackage* package = ReadyPackage(kRoot);
+  if (package == nullptr) return;
+  const Military::Member* warship = troopGroup_ != nullptr ? troopGroup_->getWarship() : nullptr;
+  const bool deployed = IsDeployedMember(warship);
+  LayoutAnime::LayoutNodeSprite* chip = package->GetNodeSprite(kTroop, "WarshipChip");
+  chip->SetVisible(deployed, false);
+  if (deployed) {
+    chip->SetTextureRef(
+        Drawing::TextureCache::Get(Database::formatSpecId(warship->getMachineSpecId())), true);
+  }
+  const bool cursor = (flags_ & kCursorShown) != 0;
+  package->GetNodeButton(kTroop, "WarshipButton")
+      ->SetButtonState(cursor && troopSection_ == 0 ? 2 : 0);
+}
+
+void DetailRightWindow::FillCrew(LayoutNodeFolder* loop) {
+  LayoutAnime::LayAniPackage* package = ReadyPackage(kRoot);
+  if (package == nullptr) return;
+  const int slot =
+      LoopIndex(loop) + LoopIndexOf(package, "CrewLoopV") * LoopCountOf(package, "CrewLoopH");
+  const Military::Member* warship = troopGroup_ != nullptr ? troopGroup_->getWarship() : nullptr;
+  const bool deployed = IsDeployedMember(warship);
+  const Military::Character* crew = deployed ? warship->getCharacter(slot) : nullptr;
+  LayoutAnime::LayoutNodeSprite* chip = package->GetNodeSprite(kTroop, "CrewChip");
+  chip->SetVisible(crew != nullptr, false);
+  if (crew != nullptr) {
+    chip->SetTextureRef(Drawing::TextureCache::Get(Database::formatSpecId(crew->getPictureId())),
+                        true);
+  }
+  const bool cursor = (flags_ & kCursorShown) != 0;
+  package->GetNodeButton(kTroop, "CrewButton")
+      ->SetButtonState(cursor && troopSection_ == 1 && sectionCursor_[1] == slot ? 2 : 0);
+}
+
+void DetailRightWindow::FillMaster(LayoutNodeFolder* loop) {
+  LayoutAnime::LayAniPackage* package = ReadyPackage(kRoot);
+  if (package == nullptr) return;
+  const int column = LoopIndex(loop);
+  const Military::Member* master = troopLists_[0].empty() ? nullptr : troopLists_[0][0];
+  ShowMemberChip("MasterChip", master, column);
+  package->GetNodeSwitch(kTroop, "MasterSizeSwitch")->SetSwitchIndex(SizeChild(master), false);
+  const bool cursor = (flags_ & kCursorShown) != 0;
+  package->GetNodeButton(kTroop, "MasterButton")
+      ->SetButtonState(cursor && troopSection_ == 2 && troopColumn_ == column ? 2 : 0);
+}
+
+void DetailRightWindow::FillTeam(LayoutNodeFolder* loop) {
+  LayoutAnime::LayAniPackage* package = ReadyPackage(kRoot);
+  if (package == nullptr) return;
+  const int team = LoopIndex(loop);
+  package->GetNodeSwitch(kTroop, "TeamTextSwitch")
+      ->SetSwitchIndex(team + ((flags_ & kRaidGroup) != 0 ? 2 : 0), false);
+}
+
+void DetailRightWindow::FillMemberRow(LayoutNodeFolder* loop) {
+  LayoutAnime::LayAniPackage* package = ReadyPackage(kRoot);
+  if (package == nullptr) return;
+  const int slot = LoopIndexOf(package, "TeamLoop") * 4 + LoopIndex(loop);
+  package->GetNodeSwitch(kTroop, "MemberSizeSwitch")
+      ->SetSwitchIndex(SizeChild(TeamMember(slot)), false);
+}
+
+void DetailRightWindow::FillMemberChip(LayoutNodeFolder* loop) {
+  LayoutAnime::LayAniPackage* package = ReadyPackage(kRoot);
+  if (package == nullptr) return;
+  const int slot = LoopIndexOf(package, "TeamLoop") * 4 + LoopIndexOf(package, "MemberLoop");
+  const int column = LoopIndex(loop);
+  ShowMemberChip("MemberChip", TeamMember(slot), column);
+  const bool cursor = (flags_ & kCursorShown) != 0;
+  package->GetNodeButton(kTroop, "MemberButton")
+      ->SetButtonState(
+          cursor && troopSection_ == 3 && sectionCursor_[3] == slot && troopColumn_ == column ? 2
+                                                                                              : 0);
+}
+
+void DetailRightWindow::OnTroopEnter(LayoutNodeButton* button) {
+  LayoutAnime::LayAniPackage* package = ReadyPackage(kRoot);
+  if (!IsTroopMode() || package == nullptr || button == nullptr) return;
+  if (host_ != nullptr) host_->SetFocus(true);
+  troopSection_ = std::clamp(button->GetButtonNumber(), 0, 3);
+  if ((flags_ & kRaidGroup) != 0) troopSection_ = 3;
+  ComputeCount();
+  switch (troopSection_) {
+    case 1:
+      sectionCursor_[1] = LoopIndexOf(package, "CrewLoopH") +
+                          LoopIndexOf(package, "CrewLoopV") * LoopCountOf(package, "CrewLoopH");
+      break;
+    case 2:
+      troopColumn_ = LoopIndexOf(package, "MasterLoop");
+      break;
+    case 3:
+      sectionCursor_[3] = LoopIndexOf(package, "TeamLoop") * LoopCountOf(package, "MemberLoop") +
+                          LoopIndexOf(package, "MemberLoop");
+      troopColumn_ = LoopIndexOf(package, "MemberChipLoop");
+      break;
+    default:
+      break;
+  }
+  RefreshTroopCursor();
+  PlaySound("sa00130.hqa");
 }
 
 uint8_t DetailRightWindow::SetTroopMode(bool on) {

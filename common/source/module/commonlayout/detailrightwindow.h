@@ -98,6 +98,20 @@ class DetailRightWindow : public DetailStatus {
   void FillCharacterSkill(LayoutAnime::LayoutNodeFolder* loop);
   void FillDestroyCount(LayoutAnime::LayoutNodeFolder* loop);
   void FillHoldAbility(LayoutAnime::LayoutNodeFolder* loop);
+  // The troop grid's loops.
+  void FillWarship(LayoutAnime::LayoutNodeFolder* loop);
+  void FillCrew(LayoutAnime::LayoutNodeFolder* loop);
+  void FillMaster(LayoutAnime::LayoutNodeFolder* loop);
+  void FillTeam(LayoutAnime::LayoutNodeFolder* loop);
+  void FillMemberRow(LayoutAnime::LayoutNodeFolder* loop);
+  void FillMemberChip(LayoutAnime::LayoutNodeFolder* loop);
+  // The chip of a member's column (0 machine, 1 pilot, 2 SFS), hidden
+  // for no member or nothing to show.
+  void ShowMemberChip(const char* chip, const Military::Member* member, int column);
+  // The team list's member of a team slot (slot / 4 the team), or null.
+  const Military::Member* TeamMember(int slot) const;
+  // The pointer entered a chip of the troop grid (button id: section).
+  void OnTroopEnter(LayoutAnime::LayoutNodeButton* button);
   void OnHeadButton(int id);
   void OnTabEnter(int tab);
   void OnRowEnter(int list, int index);

@@ -10,7 +10,10 @@
 #include "common/source/module/commonlayout/testsupport/statusfixture.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -67,6 +70,7 @@ class DetailWindowTest : public StatusTest::StatusFixture {
 
 constexpr const char* kMachinePage = DetailStatus::kPackage;
 constexpr const char* kCharacterPage = DetailCharacterStatus::kPackage;
+constexpr const char* kTroop = "troopInformation";
 
 TEST_F(DetailWindowTest, StatusIconsFollowTheMachineAndKeepToFourSlots) {
   const struct {
@@ -299,6 +303,92 @@ TEST_F(DetailWindowTest, TheTroopPageOfARaidGroupStartsOnItsMembersAndWrapsInATe
 
 namespace CommonLayout {
 namespace {
+
+// The troop grid of a raid group: every chip is filled by its loops as the
+// package draws them, and the pointer entering a chip moves the cursor
+// there.
+TEST_F(DetailWindowTest, TheTroopGridShowsTheMembersChipsAndFollowsThePointer) {
+  Military::Group* group = Pool(0)->getGroup(0);
+  group->setRaid(true);
+  Military::Member* first = NewMember(StatusTest::kUnit, kPilot);
+  Military::Member* second = NewMember(StatusTest::kUnit, kPilot);
+  ASSERT_TRUE(group->teams[0].setMember(0, first));
+  ASSERT_TRUE(group->teams[0].setMember(1, second));
+  DeployedUnit firstUnit, secondUnit;
+  first->setUnit(&firstUnit);
+  second->setUnit(&secondUnit);
+  screen_ = std::make_unique<StatusBase>();
+  screen_->Open(first->getMachine(), first->getPilot(), nullptr, 10, false, StatusBaseMode::kMap);
+  Input::MouseState mouse{};
+  for (int frame = 0; frame < 60; ++frame) {
+    Input::ButtonState buttons{};
+    screen_->Update(buttons, mouse, kFrame);
+  }
+  DetailRightWindow* right = screen_->GetRightWindow();
+  ASSERT_TRUE(screen_->SetFocus(true));
+  Input::ButtonState toggle{};
+  toggle.triggered = 0x02;
+  screen_->Update(toggle, mouse, kFrame);
+  ASSERT_TRUE(right->IsTroopMode());
+  ASSERT_EQ(right->GetCursor(), 300);
+
+  LayoutAnime::LayAniPackage* package = Package(DetailRightWindow::kPackage);
+  auto loop = [&](const char* name) { return package->GetNodeLoop(kTroop, name); };
+  // The draw reaches the chip of team slot `slot`, column `column`.
+  auto reach = [&](int slot, int column) {
+    loop("TeamLoop")->SetCurrentIndex(slot / 4);
+    loop("TeamLoop")->CallItemCallback();
+    loop("MemberLoop")->SetCurrentIndex(slot % 4);
+    loop("MemberLoop")->CallItemCallback();
+    loop("MemberChipLoop")->SetCurrentIndex(column);
+    loop("MemberChipLoop")->CallItemCallback();
+  };
+  LayoutAnime::LayoutNodeBase* chip = package->GetNodeBase(kTroop, "MemberChip");
+  LayoutAnime::LayoutNodeButton* button = package->GetNodeButton(kTroop, "MemberButton");
+  const struct {
+    int slot, column;
+    bool shown;
+    int buttonState;
+  } cases[] = {
+      {0, 0, true, 2},   // the first member's machine, under the cursor
+      {0, 1, true, 0},   // its pilot
+      {0, 2, false, 0},  // no SFS partner
+      {1, 0, true, 0},   // the second member
+      {2, 0, false, 0},  // an empty slot
+      {5, 1, false, 0},  // the second team holds nobody
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slot * 10 + c.column);
+    reach(c.slot, c.column);
+    EXPECT_EQ(chip->IsVisible(), c.shown);
+    EXPECT_EQ(button->GetStateIndex(), c.buttonState);
+  }
+  reach(4, 0);
+  EXPECT_EQ(package->GetNodeSwitch(kTroop, "TeamTextSwitch")->GetSwitchIndex(), 3)
+      << "the second team of a raid group";
+
+  // The pointer enters the second member's pilot chip.
+  Sounds();
+  reach(1, 1);
+  LayoutAnime::PointerInputState& pointer = LayoutAnime::GetPointerInputState();
+  const LayoutAnime::PointerInputState saved = pointer;
+  const LayoutAnime::Rect r = button->GetLocalHitRect();
+  pointer.current = {};
+  pointer.current.x = (r.left + r.right) / 2.0f;
+  pointer.current.y = (r.top + r.bottom) / 2.0f;
+  pointer.previous[0] = r.right + 100.0f;
+  pointer.previous[1] = r.bottom + 100.0f;
+  button->UpdatePointer(r);
+  pointer = saved;
+  EXPECT_EQ(right->GetCursor(), 311);
+  EXPECT_EQ(Sounds(), Names{"sa00130.hqa"});
+  reach(1, 1);
+  EXPECT_EQ(button->GetStateIndex(), 2) << "the chip under the cursor";
+
+  screen_.reset();
+  first->clearUnit();
+  second->clearUnit();
+}
 
 TEST_F(DetailWindowTest, ListRowsWrapAndDecidingCrossFadesToTheDetailAndBack) {
   Military::Member* member = NewMember(StatusTest::kUnit, kPilot);

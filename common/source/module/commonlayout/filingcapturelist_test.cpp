@@ -252,7 +252,7 @@ class FilingCapturePanelTest : public FilingCaptureListTest {
     RegisterResident(PanelPackages());
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Language::ReleaseAllTables();
     Sound::Finalize();
     FilingCaptureListTest::TearDown();

@@ -35,7 +35,7 @@ class InformationMessageTest : public ::testing::Test {
   void TearDown() override {
     InformationMessage::SetHiddenQuery(nullptr);
     CommonDataManager::Release();
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Language::ReleaseAllTables();
   }
   static LayoutAnime::LayoutNodeText* Text() {

@@ -66,7 +66,7 @@ class MapQuestListTest : public ::testing::Test {
   void TearDown() override {
     MapQuestList::SetMapSource({});
     QuestListBase::SetSource({});
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
   }
   void Frame(MapQuestList& list, uint32_t triggered = 0) {
     Input::ButtonState buttons{};

@@ -96,7 +96,7 @@ TEST(NowLoadingTest, LifeCycleFadesAndReset) {
 
   NowLoading::Destroy();
   EXPECT_EQ(NowLoading::Get(), nullptr);
-  LayoutAnime::GetGlobalManager().Release();
+  LayoutAnime::GetGlobalManager().ResetTextureCache();
 }
 
 }  // namespace

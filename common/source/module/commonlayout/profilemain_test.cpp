@@ -17,6 +17,7 @@
 #include "common/source/module/commonlayout/profileseries.h"
 #include "common/source/module/commonlayout/profileview.h"
 #include "common/source/module/commonlayout/statusbase.h"
+#include "common/source/module/commonlayout/testsupport/scrollbarclick.h"
 #include "common/source/module/database/mycharacterparam.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/voicekey.h"
@@ -83,7 +84,7 @@ class ProfileMainTest : public ::testing::Test {
     ProfileMain::SetVoiceLineSource(nullptr);
     ProfileMain::SetVoicePlay(nullptr);
     Database::SetMyCharacterSection(nullptr);
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Sound::Finalize();
     Database::ReleaseResidentData();
     Language::ReleaseAllTables();
@@ -377,13 +378,13 @@ TEST_F(ProfileMainTest, ALongOwnProfileScrollsToItsLastPageOnly) {
     EXPECT_FALSE(Visible("_ScrollBar"));
     EXPECT_FLOAT_EQ(panel.GetDimAlpha(), 0.0f) << "nothing dims the screens behind";
     for (int i = 0; i < 8; ++i) {
-      bar->OnDownHold(1);
+      ScrollBarSupport::Click(bar, "DownButton");
       Frame(panel);
     }
     EXPECT_EQ(panel.GetScrollLine(), c.lastLine) << c.lines;
     EXPECT_FLOAT_EQ(package_->GetNodeBase(ProfileMain::kLayout, "ProfileText")->GetPosition().y,
                     -24.0f * static_cast<float>(c.lastLine));
-    bar->OnUpHold(1);
+    ScrollBarSupport::Click(bar, "UpButton");
     Frame(panel);
     EXPECT_EQ(panel.GetScrollLine(), std::max(0, c.lastLine - 1)) << c.lines;
   }

@@ -50,7 +50,7 @@ class ProfileViewTest : public ::testing::Test {
     Input::ClearMouseState(mouse_);
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Sound::Finalize();
   }
   // One frame with the given buttons (held includes the newly pressed).

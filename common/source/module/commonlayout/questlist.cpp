@@ -171,9 +171,22 @@ void QuestListBase::OnTabButton(int32_t id, uint32_t mask) {
   if (mask != 1 || state_ != kList || (flags_ & kHasAdditional) == 0) return;
   const bool additional = id == 0;
   if (additional == ((flags_ & kAdditionalTab) != 0)) return;
+  SwitchTab();
+}
+
+void QuestListBase::SwitchTab() {
   flags_ ^= kAdditionalTab;
+  ShowTab();
   RebuildRows(nullptr);
   PlaySound("sa00010.hqa");
+}
+
+void QuestListBase::ShowTab() const {
+  LayoutAnime::LayAniPackage* package = Package();
+  if (package == nullptr) return;
+  const int32_t index = (flags_ & kAdditionalTab) != 0 ? 0 : 1;
+  package->GetNodeSwitch(layout_.c_str(), "MainPartSwitch")->SetSwitchIndex(index, true);
+  package->GetNodeSwitch(layout_.c_str(), "ClearTextSwitch")->SetSwitchIndex(index, true);
 }
 
 void QuestListBase::BindButtons(LayoutAnime::LayAniPackage* package) {
@@ -407,11 +420,7 @@ void QuestListBase::HandleInput(const Input::ButtonState& buttons, const Input::
     return;
   }
   if ((pressed & Input::kSwitch) != 0) {
-    if ((flags_ & kHasAdditional) != 0) {
-      flags_ ^= kAdditionalTab;
-      RebuildRows(nullptr);
-      PlaySound("sa00010.hqa");
-    }
+    if ((flags_ & kHasAdditional) != 0) SwitchTab();
     return;
   }
   const bool stepped = MoveCursor(buttons);
@@ -464,6 +473,7 @@ void QuestListBase::Build(LayoutAnime::LayAniPackage* package) {
                   : (settings_.sort != 0 ? settings_.sort : kSortBySeries);
   if ((flags_ & kStageMode) != 0) flags_ &= static_cast<uint8_t>(~kHasAdditional);
   if (settings_.additionalTab && (flags_ & kHasAdditional) != 0) flags_ |= kAdditionalTab;
+  ShowTab();
   package->GetNodeLoop(layout, "QuestListLoop")
       ->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* l) { FillRow(l); });
   package->GetNodeLoop(layout, "QuestListLoop")->SetLoopCount(visibleRows_, true);
@@ -605,7 +615,10 @@ std::vector<QuestInfo> CollectDatabaseQuests() {
     for (int32_t i = 0; i < record.GetU16BCount(); ++i)
       q.abilityEffects.push_back(record.GetU16B(i));
     q.countValue = static_cast<int8_t>(record.GetItemReward());
+    q.nameText = record.GetNameTextIndex();
+    q.rewardText = record.GetRewardTextIndex();
     q.conditionText = record.GetTextIndex();
+    q.hidden = record.GetHiddenFlag();
     quests.push_back(std::move(q));
   }
   return quests;

@@ -136,6 +136,10 @@ class QuestListBase : public BaseTaskHandler {
   void OnTabButton(int32_t id, uint32_t mask);
 
  protected:
+  // Turns to the other tab: its switches, rows and sound.
+  void SwitchTab();
+  // "MainPartSwitch" and "ClearTextSwitch" for the shown tab.
+  void ShowTab() const;
   virtual void OnPreviousReward() {}
   virtual void OnNextReward() {}
   virtual void OnDetailShown() {}

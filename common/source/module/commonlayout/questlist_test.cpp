@@ -7,12 +7,14 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/source/module/briefing/briefingroom/briefingsorttab.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/statusimage.h"
+#include "common/source/module/commonlayout/testsupport/scrollbarclick.h"
 #include "common/source/module/commonlayout/tutorialdialog.h"
 #include "common/source/module/database/mapinterface.h"
 #include "common/source/module/database/residentdata.h"
@@ -82,7 +84,7 @@ class QuestListTest : public ::testing::Test {
   }
   void TearDown() override {
     QuestListBase::SetSource({});
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Release();
     Language::ReleaseAllTables();
   }
@@ -174,8 +176,15 @@ TEST_F(QuestListTest, TheCursorSkipsTitleRowsAndWrapsOnlyOnAFreshPress) {
   EXPECT_EQ(list.GetSortType(), kSortByStatus);
   EXPECT_EQ(Selected(list), 3) << "the cursor stays on its quest";
   EXPECT_EQ(list.GetCursor(), 7);
+  auto tabSwitches = [] {
+    LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage("questList");
+    return std::make_pair(package->GetNodeSwitch("questList", "MainPartSwitch")->GetSwitchIndex(),
+                          package->GetNodeSwitch("questList", "ClearTextSwitch")->GetSwitchIndex());
+  };
+  EXPECT_EQ(tabSwitches(), std::make_pair(1, 1)) << "the main game's tab";
   Frame(list, Input::kSwitch);
   EXPECT_NE(list.GetFlags() & QuestListBase::kAdditionalTab, 0);
+  EXPECT_EQ(tabSwitches(), std::make_pair(0, 0)) << "the additional content's tab";
   EXPECT_EQ(list.GetTotal(), 1);
   EXPECT_EQ(Selected(list), 8);
   Frame(list, Input::kShowDetail);
@@ -305,7 +314,7 @@ TEST_F(QuestListTest, TheScrollBarSpansTheRowsAndPullsTheCursorIntoItsPage) {
   Frame(list, 0, Input::kDown);
   ASSERT_EQ(Selected(list), 4);
   for (int i = 0; i < 5; ++i) {
-    bar->OnDownHold(1);
+    ScrollBarSupport::Click(bar, "DownButton");
     Frame(list);
   }
   EXPECT_EQ(list.GetTopRow(), 5);
@@ -314,7 +323,7 @@ TEST_F(QuestListTest, TheScrollBarSpansTheRowsAndPullsTheCursorIntoItsPage) {
   EXPECT_EQ(Selected(list), 14);
   EXPECT_EQ(list.GetTopRow(), 5);
   for (int i = 0; i < 5; ++i) {
-    bar->OnUpHold(1);
+    ScrollBarSupport::Click(bar, "UpButton");
     Frame(list);
   }
   EXPECT_EQ(list.GetTopRow(), 0);
@@ -518,7 +527,8 @@ TEST_F(QuestListTest, DatabaseQuestsCarryTheirRewardsAndConditionText) {
       .Id(kRecord + 128, second);
   table.S32(kRecord + 80, 136).S32(kRecord + 84, 1).U16(kRecord + 136, 3760);
   table.U32(kRecord + 52, 1010).U16(kRecord + 92, 7).U16(kRecord + 94, 2);
-  table.U16(kRecord + 100, 12).U8(kRecord + 105, 5);
+  table.U16(kRecord + 96, 10).U16(kRecord + 98, 11).U16(kRecord + 100, 12);
+  table.U8(kRecord + 104, 2).U8(kRecord + 105, 5);
   DatabaseTest::WriteResidentFiles(folder_, {{Database::kQuestList, table.Bytes()}});
   ASSERT_TRUE(Database::loadResidentData());
   const std::vector<QuestInfo> quests = CollectDatabaseQuests();
@@ -533,7 +543,10 @@ TEST_F(QuestListTest, DatabaseQuestsCarryTheirRewardsAndConditionText) {
   EXPECT_EQ(q.characters, (std::vector<Database::SpecId>{first, second}));
   EXPECT_EQ(q.abilityEffects, (std::vector<uint16_t>{3760}));
   EXPECT_EQ(q.countValue, 5);
+  EXPECT_EQ(q.nameText, 10);
+  EXPECT_EQ(q.rewardText, 11);
   EXPECT_EQ(q.conditionText, 12);
+  EXPECT_EQ(q.hidden, 2);
   EXPECT_TRUE(q.HasSeveralRewards());
 }
 

@@ -69,7 +69,7 @@ class RightSubWindowTest : public StatusTest::StatusFixture {
 
 TEST_F(RightSubWindowTest, WithoutItsLayoutNothingOpensOrSteps) {
   Military::Machine* machine = NewMachine(GameStateTest::kUnit);
-  LayoutAnime::GetGlobalManager().Release();  // the package is not there
+  LayoutAnime::GetGlobalManager().ResetTextureCache();  // the package is not there
   RightSubWindow window(100100);
   window.Update(kFrame, false);
   EXPECT_EQ(window.GetState(), RightSubWindow::kNotSet);

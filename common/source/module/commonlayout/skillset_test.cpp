@@ -61,7 +61,7 @@ class SkillSetTest : public GameStateTest::GameStateFixture {
     Sound::LoadSystemBank();
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Release();
     Sound::Finalize();
     Language::ReleaseAllTables();

@@ -113,7 +113,7 @@ TEST_F(StatusBaseTest, ACharacterWithoutAMachineStartsOnItWithTheRightWindowFocu
 }
 
 TEST_F(StatusBaseTest, AMissingLayoutEndsTheScreenAtOnce) {
-  LayoutAnime::GetGlobalManager().Release();  // no resident layouts at all
+  LayoutAnime::GetGlobalManager().ResetTextureCache();  // no resident layouts at all
   Military::Member* member = NewMember(StatusTest::kUnit, kPilot);
   StatusBase& screen = OpenOn(member->getMachine(), member->getPilot(), false);
   Press(screen, 0);

@@ -84,7 +84,7 @@ class TutorialTest : public ::testing::Test {
     LayoutAnime::GetGlobalManager().ResetTextureCache();
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Database::ReleaseResidentData();
     Language::ReleaseAllTables();
     Sound::Finalize();
@@ -122,7 +122,7 @@ class TutorialTest : public ::testing::Test {
   }
   template <typename Panel>
   static void RunUntil(Panel& panel, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "never got there";
       Frame(panel);

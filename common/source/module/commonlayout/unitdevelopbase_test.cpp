@@ -303,7 +303,7 @@ TEST_F(UnitDevelopTest, CancelFadesOutWithoutAChoiceAndAMissingPackageEndsAtOnce
   EXPECT_LT(frames, 60);
   EXPECT_EQ(panel.GetChosenMachine(), nullptr);
 
-  LayoutAnime::GetGlobalManager().Release();
+  LayoutAnime::GetGlobalManager().ResetTextureCache();
   UnitDevelopBase orphan(MachineAt(1), 30, nullptr, 0);
   EXPECT_FALSE(Step(orphan));
   orphan.Draw();

@@ -73,7 +73,7 @@ class UnitGaugeTest : public GameStateTest::GameStateFixture {
   }
   void TearDown() override {
     holder_.reset();
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     GameStateFixture::TearDown();
   }
 

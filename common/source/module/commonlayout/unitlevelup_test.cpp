@@ -116,7 +116,7 @@ class UnitLevelupTest : public GameStateTest::GameStateFixture {
     Register(CommonDialog::kPackageName, LayoutSample::BuildDialogPackage());
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Sound::Finalize();
     resetBriefingBuffers();
     GameStateFixture::TearDown();
@@ -403,7 +403,7 @@ TEST_F(UnitLevelupTest, AfterALevelUpTheLevelsShowAndWithoutPackagesThePanelWait
   EXPECT_EQ(Package()->GetNodeBase(kLayout, "Root")->GetPriority(), 3000);
   panel.Release();
 
-  LayoutAnime::GetGlobalManager().Release();
+  LayoutAnime::GetGlobalManager().ResetTextureCache();
   UnitLevelup waiting(machine_, 4, 0, false);
   for (int frame = 0; frame < 5; ++frame) Step(waiting);
   EXPECT_EQ(waiting.GetState(), UnitLevelup::kWaiting);

@@ -110,7 +110,7 @@ class WarRecordsTest : public ::testing::Test {
     BriefingBuffer::GetUserWarRecord().Clear();
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Database::ReleaseResidentData();
     Database::SetPlayTime(0);
     Language::ReleaseAllTables();
@@ -135,7 +135,7 @@ class WarRecordsTest : public ::testing::Test {
     return running;
   }
   static void RunUntil(WarRecordsPanel& panel, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "never got there";
       Frame(panel);

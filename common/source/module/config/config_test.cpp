@@ -82,7 +82,7 @@ class ConfigTest : public ::testing::Test {
     if (config_) config_->End();
     config_.reset();
     keys_.reset();
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     SaveLoad::SetSaveContent(nullptr);
     client::Shutdown();
     DecompressionPool::Stop();

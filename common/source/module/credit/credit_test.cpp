@@ -218,7 +218,7 @@ class CreditTest : public dav::testing::DrawManagerWindowTest {
   void TearDown() override {
     roll_.reset();
     endroll_.reset();
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Language::ReleaseAllTables();
     Sound::Specific::GetBgm().StopAll();
     Sound::Update(10.0f);
@@ -249,10 +249,10 @@ class CreditTest : public dav::testing::DrawManagerWindowTest {
     dav::DrawManager::DiscardFrame();
   }
   // Frames until `done` while the roll's files load on the file thread: a
-  // frame every millisecond, false after ten seconds (unshown frames are
+  // frame every millisecond, false after a minute (unshown frames are
   // too quick to bound a load by their count).
   bool RunUntilLoaded(BaseTaskHandler& task, const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
       if (std::chrono::steady_clock::now() > limit) return false;
       Frame(task);

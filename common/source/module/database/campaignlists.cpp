@@ -726,6 +726,7 @@ int32_t Add(const Database::SpecId& id, bool direct, const char* line) {
 }
 }  // namespace
 
+int32_t GetCapacity() { return CaptureUsable(); }
 void Clear() {
   if (uint8_t* base = GetSection(kCaptureList); base != nullptr)
     std::memset(base, 0, kCaptureEntry * kCount);

@@ -189,6 +189,8 @@ bool IsAtOwnLimit(uint16_t abilityId);
 // the ability id as second word.
 namespace BBCaptureList {
 inline constexpr int kCount = 200;
+// The entries in use: the system constant Capture_ListMax, at most kCount.
+int32_t GetCapacity();
 void Clear();
 bool IsOptionPart(const Database::SpecId& id);
 bool IsOptionPartAt(int32_t slot);

@@ -427,7 +427,9 @@ TEST_F(CombatTest, GoldenExchangeWithItsAftermath) {
   MersenneTwister replay(4242);
   const bool hit = r->hitRate >= Roll(replay);
   ASSERT_EQ(r->hits, hit ? 1 : 0);
-  if (!hit) GTEST_SKIP() << "the golden seed no longer hits";
+  // The aftermath below is what the golden case is for: a seed that no
+  // longer hits is a fault of the case, not a reason to skip it.
+  ASSERT_TRUE(hit) << "the golden seed no longer hits";
   const bool critical = 10 >= MersenneTwister::NextInt(replay, 1, 100);
   EXPECT_EQ((r->flags & AttackFlag::kCritical) != 0, critical);
   EXPECT_EQ(r->damage, critical ? 4320 : 3600);
@@ -441,12 +443,22 @@ TEST_F(CombatTest, GoldenExchangeWithItsAftermath) {
   EXPECT_EQ(e->mpGain, 0);
   EXPECT_EQ(resolver.GetGetGaugePercent(), critical ? 140 : 120);
   EXPECT_TRUE(e->resultFlags & 0x04);
-  const Database::CalcTable::RewardTotals expected = Database::CalcTable::ComputeDefeatReward(
-      enemy.unit, critical ? 1 : 0, critical ? 1 : 0, resolver.GetGetGaugePercent());
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(resolver.GetRewards().values[i], expected.values[i]) << i;
-  EXPECT_EQ(a->experience,
-            static_cast<int32_t>(Database::CalcTable::ComputeBattleExperience(a, e, 1)));
-  EXPECT_GT(a->experience, 0);
+  // The enemy's strength: machine EN 100 + HP 3,000 / 100 + attack 120 +
+  // defence 100 + mobility 110 = 460, its crew's shot, martial, response
+  // and defence 4 x 100 = 400; (460 + 400) / 9 = 95.6, taken as 95.
+  // Experience: (95 - 80) x 5 = 75 is below the floor, so 100; money:
+  // 2 x 95 - 190 = 0 is below the floor, so 10. Without a critical the
+  // gauge percent 120 gives money 10 x 120 / 100 = 12 and extra experience
+  // 100 x 120 / 100 - 100 = 20. With one (a = b = 1, divisor 10 / 1 = 10):
+  // bonus experience 100 / 10 x 1 = 10, bonus money 10 / 10 = 1, at 140 %
+  // money (10 + 1) x 140 / 100 = 15 and extra experience
+  // (10 + 100) x 140 / 100 - 10 - 100 = 44.
+  const int32_t expected[4] = {100, critical ? 15 : 12, critical ? 10 : 0, critical ? 44 : 20};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(resolver.GetRewards().values[i], expected[i]) << i;
+  // Equal strengths: table 9 at a difference of 0 gives 100 %; the enemy's
+  // machine is worth 40 and its crew 30, one weapon attack on one target:
+  // (40 + 30) x 1.00 / 1 = 70, no battle experience value of its own.
+  EXPECT_EQ(a->experience, 70);
   ExpectDraws(4242, 3);
 }
 
@@ -526,18 +538,16 @@ TEST_F(CombatTest, DrainRecoveryRewardsAndExperience) {
   ASSERT_TRUE(h.GetDefender(0)->IsDestroyed());
   ASSERT_TRUE(h.GetDefender(1)->IsDestroyed());
   EXPECT_EQ(h.GetGetGaugePercent(), 120);
-  Database::CalcTable::RewardTotals expected;
-  expected.add(Database::CalcTable::ComputeDefeatReward(first.unit, 0, 0, 120));
-  expected.add(Database::CalcTable::ComputeDefeatReward(second.unit, 0, 0, 120));
-  for (int i : {0, 2, 3}) expected.values[i] += Database::ScaleByPercent(20, expected.values[i], 1);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(h.GetRewards().values[i], expected.values[i]) << i;
+  // Each enemy (strength 95, see the golden case) at 120 % gives
+  // experience 100, money 12, bonus 0 and extra 20; the two together
+  // 200, 24, 0, 40; the skill's 20 % then adds 40 to 200 and 8 to 40.
+  const int32_t expected[4] = {240, 24, 0, 48};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(h.GetRewards().values[i], expected[i]) << i;
   EXPECT_EQ(h.GetAttackRecord(0)->effectsA.back().GetId(), 2140);
   EXPECT_EQ(h.GetAttackRecord(1)->effectsA.back().GetId(), 2140);
-  // Experience of both defeats, raised once by the skill's 50 %.
-  const BattleParticipant* a = h.GetParticipantAt(0);
-  const int32_t each =
-      static_cast<int32_t>(Database::CalcTable::ComputeBattleExperience(a, h.GetDefender(0), 1));
-  EXPECT_EQ(a->experience, 2 * each + Database::ScaleByPercent(50, 2 * each, 0));
+  // Experience of both defeats, 70 each (see the golden case), raised once
+  // by the skill's 50 %: 140 + 70.
+  EXPECT_EQ(h.GetParticipantAt(0)->experience, 210);
 
   // A map weapon sets the gauge percent to 100 and counts no critical.
   Fighter cannon = Make(kUnit, kCrew, 0);

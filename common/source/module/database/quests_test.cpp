@@ -52,6 +52,10 @@ class QuestsTest : public GameStateTest::GameStateFixture {
     ASSERT_TRUE(Network::StatsAndAchievements::Create());
     allocateBriefingBuffers();
     resetBriefingBuffers();
+    // The war record lives beside the campaign block: a fresh campaign's
+    // record for the test, the one found for whatever runs next.
+    foundWarRecord_ = BriefingBuffer::GetUserWarRecord();
+    BriefingBuffer::GetUserWarRecord().Init(true);
   }
   virtual std::vector<QuestSpec> Quests() const {
     return {{100, 2, {kShip}, {12}, {kUnit}, 3, 0, {}, {}, {}, 0},
@@ -61,12 +65,14 @@ class QuestsTest : public GameStateTest::GameStateFixture {
             {5190, 99, {}, {}, {}, 0, 0, {1010}, {}, {}, 0}};
   }
   void TearDown() override {
+    BriefingBuffer::GetUserWarRecord() = foundWarRecord_;
     resetBriefingBuffers();
     Network::StatsAndAchievements::Release();
     native::client::Shutdown();
     GameStateFixture::TearDown();
   }
   testsupport::TempDataHome home_;
+  BriefingBuffer::UserWarRecord foundWarRecord_;
 };
 
 TEST_F(QuestsTest, AchievedQuestsPayTheirRewardsAndOpenTheirFollowUpForTheNextCheck) {

@@ -222,8 +222,23 @@ TEST_F(SampleDataTest, MasterDataLoadsAndHangsTogether) {
     EXPECT_EQ(static_cast<int32_t>(units.size()), stage.GetUnitCount());
     EXPECT_GT(units.size(), 0u);
   }
-  for (int i = 0; i < Database::GetQuestCount(); ++i)
-    EXPECT_NE(Database::GetQuest(i).GetText(), nullptr);
+  // Every quest has its condition, a name and a reward text of its own
+  // for the quest list; one quest stays masked until it is cleared.
+  for (int i = 0; i < Database::GetQuestCount(); ++i) {
+    const Database::Quest quest = Database::GetQuest(i);
+    SCOPED_TRACE(quest.GetId());
+    EXPECT_NE(quest.GetText(), nullptr);
+    const char* name = Database::GetStageText(quest.GetNameTextIndex());
+    const char* reward = Database::GetStageText(quest.GetRewardTextIndex());
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(reward, nullptr);
+    EXPECT_STRNE(name, "");
+    EXPECT_STRNE(reward, "");
+    EXPECT_STRNE(name, quest.GetText());
+  }
+  EXPECT_STREQ(Database::GetStageText(Database::FindQuest(1).GetNameTextIndex()), "First Light");
+  EXPECT_EQ(Database::FindQuest(3).GetHiddenFlag(), 2);
+  EXPECT_EQ(Database::FindQuest(1).GetHiddenFlag(), 0);
   EXPECT_EQ(Database::FindQuest(2).GetSeries(), Database::parseSeriesCode("G1300", false));
   EXPECT_EQ(Database::FindGuestUnitIndex(Database::ParseSpecId("G1300U00300")), 0);
 

@@ -100,6 +100,12 @@ class Quest : public RecordView {
   uint8_t GetItemReward() const { return U8(105); }
   const char* GetText() const;
   uint16_t GetTextIndex() const { return U16(100); }
+  // The quest list's texts (indices of the stage text table): the quest's
+  // name and its reward; and the hidden flag (2: the texts stay masked
+  // until the quest is cleared).
+  uint16_t GetNameTextIndex() const { return U16(96); }
+  uint16_t GetRewardTextIndex() const { return U16(98); }
+  uint8_t GetHiddenFlag() const { return U8(104); }
   bool HasMultipleChoices() const { return ListCount(60) > 1 || ListCount(84) > 1; }
   bool IsEmptyTarget() const {
     return GetValue102() == 0 && GetValue88() == 0 && GetTarget().IsNone();

@@ -51,7 +51,7 @@ class BootCheckTest : public ::testing::Test {
                               CommonLayout::CommonDialog::kPackageName);
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     client::Shutdown();
     SaveLoad::SetSaveContent(nullptr);
     SaveLoad::Storage::SetWriteFunctionForTest(nullptr);

@@ -94,8 +94,11 @@ void ConfigParameter::Apply() const {
     screen->colorAdjust.enable = true;
     screen->colorAdjust.brightness = kScreenLevelBase + bytes_[kScreenLevel] / kScreenLevelSteps;
   }
-  if (dav::Layer* scene3d = dav::DrawManager::Get3dLayers().defaultLayer)
+  // The 3-D rendering choice: 0 multisampling, 1 FXAA, 2 SMAA, 3 none.
+  if (dav::Layer* scene3d = dav::DrawManager::Get3dLayers().defaultLayer) {
     scene3d->fxaa = bytes_[kRendering] == 1;
+    scene3d->smaa = bytes_[kRendering] == 2;
+  }
   dav::DrawManager::SetMultisampleEnabled(bytes_[kRendering] == 0);
 
   // Bytes 40, 38, 39, 42 and 41 allow blur filter, glow, afterimage,

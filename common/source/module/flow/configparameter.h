@@ -10,7 +10,7 @@
 // device switches (on when 1); 32, 33 and 34 are the music, voice and
 // effect volumes 0..10; 35 switches the music assignments off (non-zero); 37 the screen level
 // 0..100; 38..42 five post-effect switches (an effect is allowed while its byte is 0); 43 the 3-D
-// rendering choice (0 multisampling, 1 FXAA, 2 and 3 neither); 44 the window mode (0 window, 1
+// rendering choice (0 multisampling, 1 FXAA, 2 SMAA, 3 none); 44 the window mode (0 window, 1
 // exclusive full screen, 2 full-screen window); 45 the resolution. The other bytes are read where
 // they apply (the tactical map, the battles, the information line, group dispatch).
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/source/module/database/army.h"
@@ -49,7 +51,7 @@ class PlaceholderMapTest : public ::testing::Test {
     Backlog::ClearHeldEntries();
     GameFlags::Clear(false);
     GameState::releasePools();
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Language::ReleaseAllTables();
   }
   PlaceholderMap* StartMap() {
@@ -126,6 +128,12 @@ TEST_F(PlaceholderMapTest, ShowDetailOpensTheMapsLogWhichTakesTheButtonsUntilItH
   LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(package.data()),
                                             package.size(), Backlog::kPackageName);
   PlaceholderScene scene(Scene::kTacticalMap);
+  // A failed assertion leaves the scene running: its end takes the map
+  // down, so no running map outlives the test.
+  struct EndAtExit {
+    PlaceholderScene& scene;
+    ~EndAtExit() { scene.End(); }
+  } endAtExit{scene};
   scene.Start();
   ASSERT_NE(scene.GetMap(), nullptr);
   EXPECT_EQ(GetRunningMap(), scene.GetMap());
@@ -137,9 +145,15 @@ TEST_F(PlaceholderMapTest, ShowDetailOpensTheMapsLogWhichTakesTheButtonsUntilItH
     LayoutAnime::GetGlobalManager().UpdateNoInput(0.05f);
     scene.Update(TaskUpdateParam{&buttons, &mouse, 0.05f});
   };
-  for (int i = 0; i < 20 && scene.GetMap()->GetBacklog()->GetLog().GetState() != Backlog::kClosed;
-       ++i)
+  // The log is built (closed) once its layout is ready: frames until then,
+  // a minute at most.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (scene.GetMap()->GetBacklog()->GetLog().GetState() != Backlog::kClosed &&
+         std::chrono::steady_clock::now() < until) {
     frame(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(scene.GetMap()->GetBacklog()->GetLog().GetState(), Backlog::kClosed);
   frame(Input::kShowDetail);
   for (int i = 0; i < 10 && !scene.GetMap()->GetBacklog()->GetLog().IsFullyShown(); ++i) frame(0);
   ASSERT_TRUE(scene.GetMap()->IsLogShowing());

@@ -106,7 +106,7 @@ class SaveLoadScreenTest : public ::testing::Test {
     Register(kDialogPackage, LayoutSample::BuildSaveLoadDialogPackage(), false);
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     client::Shutdown();
     SetSaveContent(nullptr);
     TakePendingSaveLoadRequest();

@@ -163,7 +163,7 @@ class SaveTaskTest : public ::testing::Test {
                               CommonLayout::CommonDialog::kPackageName);
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     client::Shutdown();
     SetSaveContent(nullptr);
     unsetenv("TAVIS_CLIENT_CLOUD");
@@ -457,7 +457,7 @@ TEST_F(SaveTaskTest, ALoggedInTopMenuSaveSendsTheCapitalProfilesAndItemsInOrder)
         if (r.path == "/env/sys/kpi") bodies.push_back(r.body);
       return bodies;
     };
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (events().size() < 3 && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const std::vector<std::string> bodies = events();

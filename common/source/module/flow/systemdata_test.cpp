@@ -286,6 +286,7 @@ TEST_F(ApplyOptionsTest, AFreshRecordAppliesItsDefaults) {
   EXPECT_TRUE(Screen()->colorAdjust.enable);
   EXPECT_FLOAT_EQ(Screen()->colorAdjust.brightness, 1.0f);
   EXPECT_TRUE(dav::DrawManager::Get3dLayers().defaultLayer->fxaa);
+  EXPECT_FALSE(dav::DrawManager::Get3dLayers().defaultLayer->smaa);
   EXPECT_TRUE(dav::DrawManager::IsGlowEnabled());
   EXPECT_TRUE(dav::DrawManager::IsHeatHazeEnabled());
   EXPECT_EQ(Platform::GetDisplayMode(), 2);
@@ -334,6 +335,7 @@ TEST_F(ApplyOptionsTest, WindowModesAndSizesFollowTheirBytesAndUnchangedOnesAreL
     }
   }
   EXPECT_FALSE(dav::DrawManager::Get3dLayers().defaultLayer->fxaa);
+  EXPECT_TRUE(dav::DrawManager::Get3dLayers().defaultLayer->smaa) << "choice 2: SMAA";
   EXPECT_FALSE(dav::DrawManager::IsGlowEnabled());
   EXPECT_FALSE(dav::DrawManager::IsHeatHazeEnabled());
   EXPECT_TRUE(dav::DrawManager::IsBlurFilterEnabled());

@@ -68,7 +68,7 @@ class DispatchCaptureListTest : public CaptureListSupport::CampaignFixture {
     RegisterResident(PanelPackages());
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Language::ReleaseAllTables();
     Sound::Finalize();
     CampaignFixture::TearDown();

@@ -34,7 +34,7 @@ class GroupDispatchLayoutNodesTest : public ::testing::Test {
       manager.UpdateNoInput(0.0f);
     ASSERT_TRUE(manager.IsPackageReady(LayoutSample::kWarRecordLayoutName));
   }
-  void TearDown() override { LayoutAnime::GetGlobalManager().Release(); }
+  void TearDown() override { LayoutAnime::GetGlobalManager().ResetTextureCache(); }
   static LayoutAnime::LayoutNodeExternal* External(const char* name) {
     return LayoutAnime::GetGlobalManager()
         .FindPackage(LayoutSample::kWarRecordLayoutName)

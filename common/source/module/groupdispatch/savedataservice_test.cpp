@@ -83,7 +83,7 @@ class GroupDispatchSaveTest : public ::testing::Test {
   // Frames of `step` until `done`; the worker threads get a moment
   // between frames.
   static bool RunUntil(const std::function<void()>& step, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       step();
@@ -365,7 +365,7 @@ class CautionOnScreenTest : public LayoutTest::ScreenTest {
     DecompressionPool::Start();
     started_ = true;
     dialog_ = std::make_unique<GroupDispatchCautionDialog>();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (dialog_->UpdateLoading(kFrame)) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline);
       std::this_thread::sleep_for(std::chrono::microseconds(200));

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "common/source/module/commonlayout/commonscrollbar.h"
+#include "common/source/module/commonlayout/testsupport/scrollbarclick.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "tools/layoutsample/samplelayouts.h"
 
 namespace GroupDispatch {
 namespace {
@@ -29,6 +33,18 @@ Input::MouseState Wheel(float delta) {
 }
 
 TEST(GroupDispatchScrollList, TheWheelAndTheBarScrollTheListAndTheBarFollows) {
+  // The shared bar's layout, for its arrows and frame.
+  LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
+  manager.ResetTextureCache();
+  const std::string zip = LayoutSample::BuildScrollBarPackage();
+  manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
+                            LayoutSample::kScrollBarLayoutName);
+  for (int frame = 0; frame < 100 && !manager.IsPackageReady("scrollBar"); ++frame)
+    manager.UpdateNoInput(0.0f);
+  ASSERT_TRUE(manager.IsPackageReady("scrollBar"));
+  struct Release {
+    ~Release() { LayoutAnime::GetGlobalManager().Release(); }
+  } release;
   CommonLayout::CommonScrollBar bar(0, 0.0f, 0.0f, 20, 5, 200.0f, 12.0f, 1.0f);
   Rows rows;
   const Input::MouseState still = Wheel(0.0f);
@@ -46,11 +62,11 @@ TEST(GroupDispatchScrollList, TheWheelAndTheBarScrollTheListAndTheBarFollows) {
 
   // The bar's arrows (a request the bar drops once the pointer stops
   // repeating) and its frame.
-  bar.OnDownHold(1);
+  ScrollBarSupport::Click(&bar, "DownButton");
   EXPECT_TRUE(ScrollListByInput(&still, &bar, &rows));
   EXPECT_EQ(rows.GetTopIndex(), 6);
   EXPECT_EQ(bar.GetTop(), 6);
-  bar.OnFrameHold(1);
+  ScrollBarSupport::Click(&bar, "FrameButton");
   EXPECT_TRUE(ScrollListByInput(&still, &bar, &rows));
   EXPECT_EQ(rows.GetTopIndex(), 5);
   EXPECT_FALSE(ScrollListByInput(&still, &bar, &rows)) << "the request was used up";

@@ -368,7 +368,7 @@ class KpiOrganizationOnlineTest : public KpiOrganizationTest {
     const size_t before = Bodies().size();
     send();
     SendTitlePlay(1);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::vector<std::string> bodies = Bodies();
     while (std::chrono::steady_clock::now() < until &&
            !(bodies.size() > before && EndsWith(bodies.back(), {BuildTitlePlay(true)}))) {

@@ -33,7 +33,7 @@ class StageTalkBacklogTest : public ::testing::Test {
   }
   void TearDown() override {
     Backlog::ClearHeldEntries();
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Language::ReleaseAllTables();
   }
   static std::vector<int32_t> Tables(const Backlog& log) {

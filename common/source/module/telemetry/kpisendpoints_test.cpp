@@ -73,7 +73,7 @@ class KpiSendPointTest : public ::testing::Test {
     const size_t before = Bodies().size();
     send();
     SendTitlePlay(1);  // the marker
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
       const std::vector<std::string> bodies = Bodies();
       if (bodies.size() > before && EndsWith(bodies.back(), {BuildTitlePlay(true)})) break;

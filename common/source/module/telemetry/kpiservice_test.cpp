@@ -115,7 +115,7 @@ class TelemetryServer {
 
 template <typename F>
 bool WaitFor(F done) {
-  const auto until = Clock::now() + std::chrono::seconds(10);
+  const auto until = Clock::now() + std::chrono::seconds(60);
   while (!done() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   return done();
 }

@@ -44,7 +44,7 @@ class BootLogoTest : public ::testing::Test {
     Scene::SetSceneResultCode(Scene::kResultDefault);
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     DecompressionPool::Stop();
     File::Manager::Stop();
     MwCore::Finalize();

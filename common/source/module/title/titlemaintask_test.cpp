@@ -102,7 +102,7 @@ class TitleTest : public ::testing::Test {
   }
   void TearDown() override {
     task_.reset();
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     SaveLoad::TakePendingSaveLoadRequest();
     SaveLoad::SaveIcon::Release();
     SaveLoad::SetSaveContent(nullptr);

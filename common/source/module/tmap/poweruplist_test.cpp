@@ -63,7 +63,7 @@ TEST(PowerUpListTest, LoadsFromItsFileAndAMissingFileCountsAsLoadedAndEmpty) {
                PowerUpFile([](std::string* out) { PutRecord(out, 2010, 2, "C", 0, 5); }, 1));
   for (const bool present : {true, false}) {
     PowerUpList list;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!list.IsLoaded() && std::chrono::steady_clock::now() < deadline) {
       list.Load(present ? PowerUpList::kPath : "data/tmap/resident/none.dat");
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -71,8 +71,12 @@ void TopMenuGetDirectly::Deliver() {
       PendingDirectAcquisitions().push_back(record.id);
       continue;
     }
-    Briefing::BBCaptureList::AddListDirect(record.id);
-    Briefing::ProfileListUnits::AddList(record.id);
+    // What the list still does not take waits for the next visit.
+    if (Briefing::BBCaptureList::AddListDirect(record.id) >= 0) {
+      Briefing::ProfileListUnits::AddList(record.id);
+    } else if (IsStorableCapture(record.id)) {
+      PendingDirectAcquisitions().push_back(record.id);
+    }
   }
 }
 

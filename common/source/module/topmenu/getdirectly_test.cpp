@@ -54,7 +54,7 @@ class GetDirectlyTest : public CaptureListSupport::CampaignFixture {
   }
   void TearDown() override {
     PendingDirectAcquisitions().clear();
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Language::ReleaseAllTables();
     Sound::Finalize();
     CampaignFixture::TearDown();

@@ -78,6 +78,11 @@ void SetNodeAlpha(Node* node, float alpha) {
 
 }  // namespace
 
+bool IsStorableCapture(const Database::SpecId& id) {
+  return Briefing::BBCaptureList::IsOptionPart(id) ||
+         static_cast<bool>(Database::FindMachineSpec(id));
+}
+
 std::vector<Database::SpecId>& PendingDirectAcquisitions() {
   static std::vector<Database::SpecId> pending;
   return pending;
@@ -85,14 +90,19 @@ std::vector<Database::SpecId>& PendingDirectAcquisitions() {
 
 bool DeliverDirectAcquisitions() {
   std::vector<Database::SpecId>& pending = PendingDirectAcquisitions();
-  const int32_t room = Briefing::BBCaptureList::kCount - Briefing::BBCaptureList::CountByKind(0);
+  const int32_t room =
+      Briefing::BBCaptureList::GetCapacity() - Briefing::BBCaptureList::CountByKind(0);
   if (room < static_cast<int32_t>(pending.size())) return false;
+  std::vector<Database::SpecId> kept;
   for (const Database::SpecId& id : pending) {
-    Briefing::BBCaptureList::AddListDirect(id);
-    Briefing::ProfileListUnits::AddList(id);
+    if (Briefing::BBCaptureList::AddListDirect(id) >= 0) {
+      Briefing::ProfileListUnits::AddList(id);
+    } else if (IsStorableCapture(id)) {
+      kept.push_back(id);
+    }
   }
-  pending.clear();
-  return true;
+  pending = std::move(kept);
+  return pending.empty();
 }
 
 // ---- Taking the pending acquisitions ---------------------------------------------

@@ -36,10 +36,15 @@ namespace TopMenu {
 // machine spec id, or an option part (first word 0, the part id as second
 // word). The notice appends; the top screen delivers and empties.
 std::vector<Database::SpecId>& PendingDirectAcquisitions();
+// True for a capture id the capture list can hold (an option part, or a
+// machine that has a spec): one it did not take waits for room.
+bool IsStorableCapture(const Database::SpecId& id);
 // Hands every pending capture id to the capture list (and its profile)
-// and empties the list, when the capture list has room for all of them;
-// false, with nothing changed, when it has not (the player then chooses
-// what to keep).
+// when the capture list (of its configured capacity) has room for all of
+// them; false, with nothing changed, when it has not (the player then
+// chooses what to keep). An id the list does not take for want of room
+// stays pending (false); one it refuses as invalid is dropped with the
+// list's diagnostic.
 bool DeliverDirectAcquisitions();
 
 class NewGetInfo final : public TopMenuTaskHandler {

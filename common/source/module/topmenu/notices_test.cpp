@@ -199,7 +199,7 @@ class NoticesTest : public ::testing::Test {
   void TearDown() override {
     task_.reset();
     PendingDirectAcquisitions().clear();
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     DlcList::Release();
     resetBriefingBuffers();
     GameState::SetEnvironment(nullptr);
@@ -523,6 +523,59 @@ TEST_F(NoticesTest, DirectDeliveriesAreAnnouncedAndHandedToTheCaptureListByTheTo
   EXPECT_TRUE(PendingDirectAcquisitions().empty());
   EXPECT_EQ(Briefing::BBCaptureList::CountByKind(0), Briefing::BBCaptureList::kCount);
   EXPECT_EQ(Briefing::BBCaptureList::GetEntry(Briefing::BBCaptureList::kCount - 1), kHuge);
+}
+
+// The room is that of the list's configured capacity, not of its storage:
+// with 150 entries in use and one of them free, two deliveries go to the
+// player's choice, and the one kept lands in the last usable entry.
+TEST_F(NoticesTest, DirectDeliveriesWaitForRoomInTheCaptureListsOwnCapacity) {
+  folder_.Write(Briefing::kSystemConstantsPath,
+                ScriptTest::CompileChunk("MS_ListMax = 2 WS_ListMax = 4 SFS_ListMax = 4 "
+                                         "Chara_ListMax = 6 OParts_ListMax = 6 "
+                                         "Capture_ListMax = 150 StartCapital = 500"));
+  ASSERT_TRUE(BriefingConstants());
+  constexpr int32_t kCapacity = 150;
+  ASSERT_EQ(Briefing::BBCaptureList::GetCapacity(), kCapacity);
+  LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
+  for (const char* external : LayoutSample::kCaptureListExternals)
+    folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                  LayoutSample::BuildExternalPackage(external));
+  const std::string listZip = LayoutSample::BuildCaptureListPackage();
+  const std::string commandZip = LayoutSample::BuildCommandPackage("command");
+  manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(listZip.data()), listZip.size(),
+                            CommonLayout::CaptureList::kPackageName);
+  manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(commandZip.data()), commandZip.size(),
+                            "command");
+  while (Briefing::BBCaptureList::CountByKind(0) < kCapacity - 1)
+    ASSERT_GE(Briefing::BBCaptureList::AddListDirect(kUnit), 0);
+  PendingDirectAcquisitions() = {kCarrier, kHuge};
+  StartTask();
+  ASSERT_TRUE(RunUntil([&] {
+    return Top() != nullptr && Top()->GetDialog() != nullptr &&
+           Top()->GetDialog()->GetState() == CommonLayout::CommonDialog::kWaiting;
+  }));
+  Frame(Input::kConfirm);
+  auto* screen = Screen<TopMenuGetDirectly>(TopMenuGetDirectly::kScreenId);
+  ASSERT_TRUE(RunUntil([&] {
+    screen = Screen<TopMenuGetDirectly>(TopMenuGetDirectly::kScreenId);
+    return screen != nullptr && screen->GetPanel() != nullptr &&
+           screen->GetPanel()->GetDialog() != nullptr &&
+           screen->GetPanel()->GetDialog()->GetState() == CommonLayout::CommonDialog::kWaiting;
+  })) << "two deliveries for one free entry go to the player's choice";
+  EXPECT_EQ(Briefing::BBCaptureList::CountByKind(0), kCapacity - 1) << "nothing delivered yet";
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetPanel()->AreButtonsEnabled(); }));
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] {
+    return screen->GetPanel()->GetDialog() != nullptr &&
+           screen->GetPanel()->GetDialog()->GetState() == CommonLayout::CommonDialog::kWaiting;
+  }));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntilTopInput());
+  EXPECT_TRUE(PendingDirectAcquisitions().empty());
+  EXPECT_EQ(Briefing::BBCaptureList::CountByKind(0), kCapacity);
+  EXPECT_EQ(Briefing::BBCaptureList::GetEntry(kCapacity - 1), kHuge);
+  EXPECT_TRUE(Briefing::ProfileListUnits::Get().ContainsMachine(kHuge));
 }
 
 // ---- The completion bonus ---------------------------------------------------------

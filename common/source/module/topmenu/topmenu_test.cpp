@@ -236,7 +236,7 @@ class TopMenuTest : public ::testing::Test {
   void TearDown() override {
     task_.reset();
     GameState::SetEnvironment(nullptr);
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Database::ReleaseResidentData();
     DecompressionPool::Stop();
     Memory::Manager::Finalize();

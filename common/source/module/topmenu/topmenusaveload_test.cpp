@@ -94,7 +94,7 @@ class TopMenuSaveTest : public ::testing::Test {
   void TearDown() override {
     task_.reset();
     SetSaveDataServiceFactory(nullptr);
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Database::ReleaseResidentData();
     DecompressionPool::Stop();
     Memory::Manager::Finalize();
@@ -417,7 +417,7 @@ TEST_F(TopMenuSaveTest, StartingAStageWithAMapSaveAsksFirstAndDeletesTheSaveOnly
     param.buttons = &buttons;
     param.mouse = &mouse;
     param.deltaTime = kFrame;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!mapSave.IsFinished()) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline);
       mapSave.Update(param);
@@ -441,7 +441,7 @@ TEST_F(TopMenuSaveTest, StartingAStageWithAMapSaveAsksFirstAndDeletesTheSaveOnly
     Frame(Input::kConfirm);
     if (!RunUntil([&] { return Screen<TopMenuSaveRemove>(kScreenSaveRemove) != nullptr; }))
       return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (Screen<TopMenuSaveRemove>(kScreenSaveRemove) != nullptr) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       Frame(answer);

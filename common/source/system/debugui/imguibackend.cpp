@@ -379,9 +379,12 @@ void FeedInput(const TaskUpdateParam& param) {
 }
 
 // Draws one command's triangles with its texture; for the font texture,
-// one draw per atlas page the triangles' vertices are on.
+// one draw per atlas page the triangles' vertices are on. A command of
+// fewer than three indices holds no triangle: the drawer would keep the
+// command before's geometry, so it is not drawn.
 void DrawCommand(Record& r, dav::ImguiDrawer& drawer, dav::Layer* layer, const ImDrawCmd& command,
                  const uint16_t* indices, bool paged) {
+  if (command.ElemCount < 3) return;
   auto* texture = static_cast<dav::Texture*>(command.GetTexID());
   if (!paged || texture != r.texture.get()) {
     drawer.SetTexture(texture);

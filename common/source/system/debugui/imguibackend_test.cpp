@@ -273,6 +273,40 @@ TEST_F(ImguiBackendTest, GlyphsOnLaterAtlasPagesAreDrawn) {
   Release();
 }
 
+// A command without a texture (an image of the null texture) is drawn in
+// its vertex colours by the vertex-colour program, where the library put
+// it.
+TEST_F(ImguiBackendTest, CommandsWithoutATextureAreDrawnInTheirVertexColours) {
+  if (!StartGraphics()) GTEST_SKIP() << "no graphics device";
+  Acquire();
+  auto draw = [] {
+    ImDrawList* list = ImGui::GetForegroundDrawList();
+    list->PushTextureID(nullptr);
+    list->AddRectFilled(ImVec2(200, 120), ImVec2(260, 160), IM_COL32(255, 0, 0, 255));
+    list->PopTextureID();
+  };
+  dav::DrawManager::Update(0.0f);
+  NewFrame(&param_);
+  draw();
+  Render();
+  int vertexColoured = 0;
+  for (const dav::RenderObject* object : dav::DrawManager::Get2dLayer().layer->scene->renderList) {
+    if (object->shader == dav::GetVertexColorShaderProgram(*object)) ++vertexColoured;
+  }
+  EXPECT_EQ(vertexColoured, 1);
+  dav::DrawManager::Draw();
+  dav::DrawManager::EndFrame();
+  Frame(draw);
+
+  const auto inside = Texel2d(230, 140);
+  EXPECT_GT(inside[0], 200);
+  EXPECT_LT(inside[1], 40);
+  EXPECT_GT(inside[3], 200);
+  EXPECT_EQ(Texel2d(230, 170)[3], 0) << "below the rectangle";
+  EXPECT_EQ(Texel2d(180, 140)[3], 0) << "left of it";
+  Release();
+}
+
 // The library font is made from the 22-pixel language font's glyph cache.
 TEST_F(ImguiBackendTest, FontIsBuiltFromTheGlyphCache) {
   if (!StartGraphics()) GTEST_SKIP() << "no graphics device";

@@ -100,10 +100,10 @@ class TextureCacheTest : public DrawingTest::GlTest {
     WriteFile(Cache::kDictionaryPath, ZipTest::BuildZip(entries).bytes);
   }
 
-  // Runs updates of 0 seconds until the icon is loaded (or 10 s passed)
+  // Runs updates of 0 seconds until the icon is loaded (or a minute passed)
   // and answers it.
   static Cache::Entry WaitLoaded(const std::string& name) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
       Cache::Entry entry = Cache::Get(name);
       if (entry.loaded || entry.index < 0 || std::chrono::steady_clock::now() > until) return entry;
@@ -285,7 +285,7 @@ TEST_F(TextureCacheTest, EvictsOldestIconsNotAskedFor) {
 
   // Every icon is asked for before each update until all are loaded, so
   // none is evicted meanwhile.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (;;) {
     bool all = true;
     for (int i = 0; i < 60; ++i) all = Cache::Get(name(i)).loaded && all;

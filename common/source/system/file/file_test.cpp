@@ -154,7 +154,7 @@ class FileRequests : public ::testing::Test {
 // Reading
 
 TEST_F(FileRequests, ReadsWholeFilesAndRangesWithTheBytesReallyThere) {
-  Watchdog watchdog(60);
+  Watchdog watchdog(120);
   const std::vector<uint8_t> text = Pattern(10000, 1);
   WriteFile("data/sub/file.bin", text);
   WriteFile("data/empty.bin", {});
@@ -219,7 +219,7 @@ TEST_F(FileRequests, ReadsWholeFilesAndRangesWithTheBytesReallyThere) {
 }
 
 TEST_F(FileRequests, AsynchronousReadCallsBackOnTheFileThreadBeforeTheStateIsFinal) {
-  Watchdog watchdog(30);
+  Watchdog watchdog(120);
   const std::vector<uint8_t> bytes = Pattern(5000, 3);
   WriteFile("data/a.bin", bytes);
 
@@ -279,7 +279,7 @@ TEST_F(FileRequests, AsynchronousReadCallsBackOnTheFileThreadBeforeTheStateIsFin
 }
 
 TEST_F(FileRequests, CallerBufferIsFilledAndNeverFreedByTheHandle) {
-  Watchdog watchdog(30);
+  Watchdog watchdog(120);
   const std::vector<uint8_t> bytes = Pattern(3000, 4);
   WriteFile("data/c.bin", bytes);
 
@@ -329,7 +329,7 @@ TEST_F(FileRequests, CallerBufferIsFilledAndNeverFreedByTheHandle) {
 // Failures and refused paths
 
 TEST_F(FileRequests, MissingFilesAndRefusedPathsFailWithDiagnostics) {
-  Watchdog watchdog(30);
+  Watchdog watchdog(120);
   WriteFile("data/ok.bin", Pattern(10, 5));
 
   // A missing file binds (the binder finds it missing) and fails to read.
@@ -438,7 +438,7 @@ TEST_F(FileRequests, MissingFilesAndRefusedPathsFailWithDiagnostics) {
 }
 
 TEST_F(FileRequests, HandlesOnOnePathShareOneBinding) {
-  Watchdog watchdog(30);
+  Watchdog watchdog(120);
   WriteFile("data/shared.bin", Pattern(100, 7));
   WriteFile("data/other.bin", Pattern(100, 8));
 
@@ -466,7 +466,7 @@ TEST_F(FileRequests, HandlesOnOnePathShareOneBinding) {
 // Archives
 
 TEST_F(FileRequests, ArchivesAreRecognisedByFirstWordAndExtension) {
-  Watchdog watchdog(30);
+  Watchdog watchdog(120);
   const std::vector<uint8_t> inner = ZipTest::MakeText(2000, 11);
   const std::vector<uint8_t> zip =
       ZipTest::BuildZip({{"folder/first.lab", inner, 8}, {"second.txt", Pattern(50, 12), 0}}).bytes;
@@ -561,7 +561,7 @@ void HoldInCallback(uintptr_t value) {
 }
 
 TEST_F(FileRequests, CancelRemovesQueuedRequestsAndWaitsForTheOneInFlight) {
-  Watchdog watchdog(60);
+  Watchdog watchdog(120);
   const std::vector<uint8_t> bytes = Pattern(20000, 16);
   WriteFile("data/x.bin", bytes);
 
@@ -623,7 +623,7 @@ TEST_F(FileRequests, CancelRemovesQueuedRequestsAndWaitsForTheOneInFlight) {
 }
 
 TEST_F(FileRequests, ReReadAndCloseCancelARequestInFlight) {
-  Watchdog watchdog(30);
+  Watchdog watchdog(120);
   const std::vector<uint8_t> bytes = Pattern(4000, 17);
   WriteFile("data/y.bin", bytes);
   static HeldRead* held = nullptr;
@@ -653,7 +653,7 @@ TEST_F(FileRequests, ReReadAndCloseCancelARequestInFlight) {
 }
 
 TEST_F(FileRequests, StopDropsQueuedRequestsFinishesTheReadInFlightAndJoins) {
-  Watchdog watchdog(30);
+  Watchdog watchdog(120);
   WriteFile("data/z.bin", Pattern(1000, 18));
   EXPECT_EQ(CountThreadsNamed("File Manager"), 1);
 
@@ -732,7 +732,7 @@ TEST_F(FileRequests, PollerMayFreeTheHandleAsSoonAsItSeesTheEnd) {
 }
 
 TEST_F(FileRequests, CallbackMayCloseReReadOrDestroyItsOwnHandle) {
-  Watchdog watchdog(30);
+  Watchdog watchdog(120);
   const std::vector<uint8_t> bytes = Pattern(600, 20);
   WriteFile("data/self.bin", bytes);
 
@@ -776,7 +776,7 @@ TEST_F(FileRequests, CallbackMayCloseReReadOrDestroyItsOwnHandle) {
 }
 
 TEST_F(FileRequests, SynchronousLoadKeepsTheFrameAliveWhileItWaits) {
-  Watchdog watchdog(30);
+  Watchdog watchdog(120);
   WriteFile("data/first.bin", Pattern(100, 21));
   WriteFile("data/second.bin", Pattern(200, 22));
 

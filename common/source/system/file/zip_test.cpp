@@ -347,7 +347,7 @@ TEST_F(ZipArchive, CallerBufferIsFilledSurvivesCloseAndUnload) {
 }
 
 TEST_F(ZipArchive, SynchronousWaitRunsIdleFramesThatServeMainThreadJobs) {
-  Watchdog watchdog(30);
+  Watchdog watchdog(120);
   ZipTest::Image image =
       BuildZip({{"a.txt", MakeText(1000, 9), 8}, {"b.txt", MakeText(1000, 10), 8}});
   Zip::Handle zip;
@@ -371,7 +371,7 @@ TEST_F(ZipArchive, SynchronousWaitRunsIdleFramesThatServeMainThreadJobs) {
 }
 
 TEST_F(ZipArchive, ThreeWorkersServeManyEntriesEachCompletingOnce) {
-  Watchdog watchdog(60);
+  Watchdog watchdog(120);
   constexpr int kEntries = 240;
   std::vector<EntryInput> inputs;
   std::vector<std::vector<uint8_t>> contents;
@@ -408,7 +408,7 @@ TEST_F(ZipArchive, ThreeWorkersServeManyEntriesEachCompletingOnce) {
           // The first three entries meet here: proof that three workers run at once.
           if (index < 3) {
             inside.fetch_add(1);
-            WaitFor([] { return inside.load() >= 3; }, 10000);
+            WaitFor([] { return inside.load() >= 3; }, 60000);
           }
         },
         static_cast<uintptr_t>(i));
@@ -470,7 +470,7 @@ TEST(DecompressionPoolLife, StartAndStopCreateAndJoinThreeThreads) {
 // Cancellation
 
 TEST_F(ZipArchive, CancelAllRemovesQueuedEntriesAndWaitsForRunningOnes) {
-  Watchdog watchdog(30);
+  Watchdog watchdog(120);
   constexpr int kEntries = 12;
   std::vector<EntryInput> inputs;
   for (int i = 0; i < kEntries; ++i)
@@ -534,7 +534,7 @@ TEST_F(ZipArchive, CancelAllRemovesQueuedEntriesAndWaitsForRunningOnes) {
 }
 
 TEST_F(ZipArchive, CancelDoesNotDeadlockWithJobsAndCallbacksThatQueue) {
-  Watchdog watchdog(30);
+  Watchdog watchdog(120);
   std::vector<uint8_t> text = MakeText(5000, 12);
   ZipTest::Image image = BuildZip({{"a", text, 8}, {"b", text, 8}, {"c", text, 0}});
   Zip::Handle zip;
@@ -568,7 +568,7 @@ TEST_F(ZipArchive, CancelDoesNotDeadlockWithJobsAndCallbacksThatQueue) {
 }
 
 TEST_F(ZipArchive, HandleDestroyedWhileEntriesAreQueuedAndInFlight) {
-  Watchdog watchdog(60);
+  Watchdog watchdog(120);
   std::vector<EntryInput> inputs;
   for (int i = 0; i < 24; ++i)
     inputs.push_back({"e" + std::to_string(i), MakeText(60000, 300 + i), i % 4 == 0 ? 0 : 8});

@@ -8,42 +8,63 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "common/source/module/commonlayout/nowloading.h"
 #include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/scene.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/core/frameservices.h"
+#include "common/source/system/debugui/ime.h"
+#include "common/source/system/debugui/imguibackend.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/file.h"
+#include "common/source/system/file/testsupport/threadsync.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/job/mainthreadqueue.h"
+#include "common/source/system/kernel/add_content/dlclist.h"
 #include "common/source/system/language/language.h"
+#include "common/source/system/language/testsupport/tablebuilder.h"
+#include "common/source/system/memory/memory.h"
 #include "common/source/system/mouse/mousecursor.h"
 #include "common/source/system/mwcore/mwcore.h"
 #include "common/source/system/network/statsandachievements.h"
+#include "common/source/system/platform/crashhandler.h"
+#include "common/source/system/platform/crashhandler_internal.h"
 #include "common/source/system/platform/platform_window.h"
 #include "common/source/system/platform/processentry.h"
+#include "common/source/system/random/sharedrandom.h"
 #include "common/source/system/script/luastate.h"
+#include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/userbgm.h"
 #include "common/source/system/task/taskmanager.h"
 #include "common/source/system/telemetry/httprequestdispatcher.h"
+#include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "engine/effect/effect.h"
 #include "engine/effect/workerpool.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
+#include "engine/platform/input/inputdevice.h"
+#include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
 #include "middleware/mware/aura/mwaura.h"
@@ -302,6 +323,7 @@ TEST(GameMainTest, SoftResetThenWindowCloseWithRealWindow) {
   std::string out = logged.Text();
   SetRootTaskFactory(nullptr);
   Input::SetDeviceSource(nullptr);
+  LayoutAnime::GetGlobalManager().ResetTextureCache();
 
   EXPECT_EQ(roots, 2);
   // Both passes end with the teardown and its banner.
@@ -353,6 +375,9 @@ std::vector<std::pair<ServicePhase, int>> RunTracedGame(int framesBeforeQuit,
   GameMain();
   SetRootTaskFactory(nullptr);
   SetServiceTrace(nullptr);
+  // The shutdown released the global layout manager; the next test finds
+  // it as the program starts with it.
+  LayoutAnime::GetGlobalManager().ResetTextureCache();
   return steps;
 }
 
@@ -378,31 +403,146 @@ int ThreadsNamed(const std::string& name) {
 
 // What one step brings about, seen from outside the step: a service up
 // after a start-up step, down after a shutdown step, done after a teardown
-// step. Steps that leave nothing to observe in a test run have none: the
-// test has no data folder (no boot parameters, scripts, tables or
-// layouts), some state lives in static storage from the start (campaign
-// block, music tables), and a crash log is open only after a crash.
+// step. The test gives the game what each step needs to show its effect:
+// a data folder with the script library, a resident string table and an
+// icon dictionary; a text-input hook, a music slot and
+// a language that the steps reset; a crash log held open; file requests
+// and decompressions held in flight when the pass ends. The audio check's
+// box has a test of its own (without an audio device).
 struct StepEffect {
   const char* what;
   std::function<bool()> holds;
 };
 
-std::vector<StepEffect> StartEffects() {
+// Sets an environment variable for its lifetime and puts back what it
+// found.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* found = std::getenv(name)) found_ = found;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (found_) {
+      setenv(name_, found_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> found_;
+};
+
+// What the game run of the order test leaves for the steps to act on, and
+// how the steps show what they did.
+struct OrderProbes {
+  const native::testing::LogCapture* log = nullptr;
+  MersenneTwister randomBefore;
+  // Draws of the pass and the teardown, and the count at the teardown's
+  // start.
+  struct DrawCounter : dav::IChildManager {
+    void Update(float) override {}
+    void Draw() override { ++draws; }
+    int draws = 0;
+  } drawCounter;
+  int drawsAtTeardown = -1;
+  // The read end of the pipe whose write end the crash handler holds as
+  // an open crash log.
+  int crashLogReader = -1;
+  // A read the file thread holds in its completion callback, and one
+  // queued behind it; decompressions the three workers hold, and one
+  // queued behind them.
+  TestSync::Gate fileGate;
+  std::atomic<bool> fileHeld{false};
+  File::Handle heldRead, queuedRead;
+  TestSync::Gate zipGate;
+  std::atomic<int> zipHeld{0};
+  std::string zipImage;
+  Zip::Handle zip;
+};
+
+bool CrashLogClosed(const OrderProbes* p) {
+  pollfd reader{p->crashLogReader, POLLIN, 0};
+  return poll(&reader, 1, 0) == 1 && (reader.revents & POLLHUP) != 0;
+}
+
+// A zip archive of stored entries.
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& files) {
+  auto u16 = [](std::string& s, uint32_t v) {
+    s.push_back(static_cast<char>(v & 0xFF));
+    s.push_back(static_cast<char>((v >> 8) & 0xFF));
+  };
+  auto u32 = [&u16](std::string& s, uint32_t v) {
+    u16(s, v & 0xFFFF);
+    u16(s, v >> 16);
+  };
+  std::string out, central;
+  for (const auto& [name, data] : files) {
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    const uint32_t size = static_cast<uint32_t>(data.size());
+    const uint32_t offset = static_cast<uint32_t>(out.size());
+    u32(out, 0x04034B50);
+    for (uint32_t v : {10u, 0u, 0u, 0u, 0u}) u16(out, v);  // version, flags, method, time, date
+    for (uint32_t v : {crc, size, size}) u32(out, v);
+    u16(out, static_cast<uint32_t>(name.size()));
+    u16(out, 0);
+    out += name + data;
+    u32(central, 0x02014B50);
+    for (uint32_t v : {20u, 10u, 0u, 0u, 0u, 0u}) u16(central, v);
+    for (uint32_t v : {crc, size, size}) u32(central, v);
+    for (uint32_t v : {static_cast<uint32_t>(name.size()), 0u, 0u, 0u, 0u}) u16(central, v);
+    u32(central, 0);
+    u32(central, offset);
+    central += name;
+  }
+  const uint32_t centralAt = static_cast<uint32_t>(out.size());
+  const uint32_t count = static_cast<uint32_t>(files.size());
+  out += central;
+  u32(out, 0x06054B50);
+  for (uint32_t v : {0u, 0u, count, count}) u16(out, v);
+  u32(out, static_cast<uint32_t>(central.size()));
+  u32(out, centralAt);
+  u16(out, 0);
+  return out;
+}
+
+// The four owner pools have their blocks.
+bool PoolsCreated() {
+  for (uint8_t i = 0; i < 4; ++i) {
+    if (Military::Buffers::get(i)->blockSize() == 0) return false;
+  }
+  return true;
+}
+
+std::vector<StepEffect> StartEffects(OrderProbes* p) {
   return {
       {"platform client", [] { return native::client::IsInitialized(); }},
       {"platform input interface",
        [] {
          return native::client::Input() != nullptr && native::client::Input()->IsInitialized();
        }},
-      {"memory manager", nullptr},
-      {"boot parameters", nullptr},
+      {"memory manager", [] { return Memory::Manager::IsInitialized(); }},
+      {"boot parameters reported",
+       [p] { return p->log->Contains(">> BootParam::Load() ---------------\n"); }},
       {"window", [] { return Platform::GetWindow() != nullptr; }},
-      {"input devices", nullptr},
+      {"input devices", [] { return dav::GetInputDeviceManager() != nullptr; }},
       {"graphics: the renderer answers",
        [] {
          return dav::DrawManager::IsInitialized() && dav::gl::GetString(GL_VERSION) != nullptr;
        }},
-      {"window size", nullptr},
+      {"window size: the full-screen resolution",
+       [] {
+         const dav::Window* window = Platform::GetWindow();
+         if (window == nullptr) return false;
+         const dav::math::Size2 size = window->GetFullScreenSize();
+         return size.width == static_cast<float>(Platform::GetScreenWidth()) &&
+                size.height == static_cast<float>(Platform::GetScreenHeight());
+       }},
       {"particle effects and their workers",
        [] {
          return dav::effect::IsInitialized() &&
@@ -416,51 +556,67 @@ std::vector<StepEffect> StartEffects() {
       {"file manager thread",
        [] { return File::Manager::IsStarted() && ThreadsNamed(File::Manager::kThreadName) == 1; }},
       {"system sounds", [] { return Sound::GetSystemBank() != nullptr; }},
-      {"audio device check", nullptr},
+      {"audio device check", nullptr},  // AMissingAudioDeviceIsReportedAtItsStep
       {"decompression threads",
        [] {
          return DecompressionPool::IsStarted() &&
                 ThreadsNamed(DecompressionPool::kThreadName) == DecompressionPool::kThreadCount;
        }},
-      {"script library", nullptr},
-      {"downloadable-content list", nullptr},
-      {"random generators", nullptr},
-      {"language", nullptr},
+      {"script library registered", [] { return LuaChunkRegistry::Count() > 0; }},
+      {"downloadable-content list", [] { return DlcList::GetTable() != nullptr; }},
+      {"random generators reseeded",
+       [p] {
+         MersenneTwister now = GetSharedRandom();
+         MersenneTwister before = p->randomBefore;
+         return MersenneTwister::Next(now) != MersenneTwister::Next(before) ||
+                MersenneTwister::Next(now) != MersenneTwister::Next(before);
+       }},
+      {"language: the platform's, with its resident tables",
+       [] {
+         return Language::GetLanguage() == static_cast<Language::Type>(5) &&
+                Language::FindTable("messagestring") != nullptr &&
+                Language::IsResident("messagestring");
+       }},
       {"platform statistics", [] { return Network::StatsAndAchievements::Get() != nullptr; }},
       {"telemetry sender thread",
        [] {
          return HttpRequestDispatcher::IsRunning() &&
                 ThreadsNamed(HttpRequestDispatcher::kThreadName) == 1;
        }},
-      {"resident data", nullptr},
-      {"icon cache", nullptr},
-      {"common layouts", nullptr},
-      {"campaign block", nullptr},
+      {"owner pools", [] { return PoolsCreated(); }},
+      {"icon cache", [] { return Drawing::TextureCache::IsInitialized(); }},
+      {"common layouts and texts", [] { return CommonDataManager::GetMessageTable() != nullptr; }},
+      {"campaign block and scenes",
+       [] {
+         return Scene::GetFactory(Scene::kBootCheck) != nullptr &&
+                Scene::GetFactory(Scene::kTitle) != nullptr;
+       }},
       {"mouse cursor", [] { return MouseCursor::Get().GetCount() > 0; }},
       {"now-loading overlay", [] { return CommonLayout::NowLoading::Get() != nullptr; }},
-      {"text-input hook cleared", nullptr},
-      {"music tables", nullptr},
+      {"text-input hook cleared", [] { return Ime::GetFrameHook() == nullptr; }},
+      {"music tables", [] { return UserBgm::GetMenuSlots()[0].active == 1; }},
   };
 }
 
-std::vector<StepEffect> StopEffects() {
-  std::vector<StepEffect> start = StartEffects();
+std::vector<StepEffect> StopEffects(OrderProbes* p) {
+  std::vector<StepEffect> start = StartEffects(p);
   auto down = [&start](int startStep) {
     std::function<bool()> up = start[static_cast<size_t>(startStep - 1)].holds;
     return [up] { return !up(); };
   };
   return {
-      {"text-input hook", nullptr},
+      {"text entry and its debug-UI context",
+       [] { return !Ime::IsOpen() && !ImguiBackend::IsAlive(); }},
       {"now-loading overlay", down(26)},
       {"layout manager", [] { return LayoutAnime::GetGlobalManager().GetPackageCount() == 0; }},
       {"mouse cursor", down(25)},
-      {"common layouts", nullptr},
-      {"icon cache", nullptr},
-      {"owner pools and resident data", nullptr},
-      {"downloadable-content list", nullptr},
+      {"common layouts", down(23)},
+      {"icon cache", down(22)},
+      {"owner pools", [] { return Military::Buffers::get(0)->blockSize() == 0; }},
+      {"downloadable-content list", down(16)},
       {"platform statistics", down(19)},
       {"telemetry sender thread", down(20)},
-      {"string tables", nullptr},
+      {"string tables", [] { return Language::GetTableCount() == 0; }},
       {"Lua chunk registry", [] { return LuaChunkRegistry::Count() == 0; }},
       {"decompression threads", down(14)},
       {"sound", down(12)},
@@ -469,7 +625,10 @@ std::vector<StepEffect> StopEffects() {
       {"particle effects and their workers", down(9)},
       {"graphics", [] { return !dav::DrawManager::IsInitialized(); }},
       {"window", down(5)},
-      {"memory manager", nullptr},
+      {"memory manager: every block freed",
+       [] {
+         return !Memory::Manager::IsInitialized() && Memory::Manager::GetStats().liveBlocks == 0;
+       }},
       {"platform input interface",
        [] {
          return native::client::Input() == nullptr || !native::client::Input()->IsInitialized();
@@ -493,24 +652,29 @@ const char* kProbePackage = "teardown probe";
 // A zip archive without entries: the end-of-directory record alone.
 const uint8_t kEmptyZip[22] = {0x50, 0x4B, 0x05, 0x06};
 
-std::vector<StepEffect> TeardownEffects(const std::vector<std::string>* log) {
+std::vector<StepEffect> TeardownEffects(const std::vector<std::string>* log, OrderProbes* p) {
   return {
-      {"idle frames", nullptr},
+      {"idle frames",
+       [p] { return p->drawsAtTeardown >= 0 && p->drawCounter.draws - p->drawsAtTeardown == 3; }},
       {"now-loading overlay reset",
        [] {
          const CommonLayout::NowLoading* overlay = CommonLayout::NowLoading::Get();
          return overlay != nullptr && overlay->GetAlpha() == 0.0f;
        }},
-      {"crash log closed", nullptr},
+      {"crash log closed", [p] { return CrashLogClosed(p); }},
       {"every task ended", [log] { return !log->empty() && log->back() == "end"; }},
       {"music stopped", [] { return ChannelsStopping(Sound::ChannelKind::kBgm); }},
       {"sound effects stopped", [] { return ChannelsStopping(Sound::ChannelKind::kSe); }},
       {"voices stopped", [] { return ChannelsStopping(Sound::ChannelKind::kVoice); }},
-      {"file requests cancelled", nullptr},
-      {"queued decompressions cancelled", nullptr},
+      {"file requests cancelled",
+       [p] {
+         return p->queuedRead.getState() == File::Handle::kIdle &&
+                File::Manager::GetQueuedCount() == 0;
+       }},
+      {"queued decompressions cancelled", [p] { return !p->zip.isAnyBusy(false); }},
       {"non-resident layouts dropped",
        [] { return LayoutAnime::GetGlobalManager().FindPackage(kProbePackage) == nullptr; }},
-      {"banner", nullptr},
+      {"banner", [p] { return p->log->Contains(SoftReset::kBanner); }},
   };
 }
 
@@ -547,21 +711,71 @@ class StepChecker {
   std::string failures_;
 };
 
+// A file request the file thread holds in its completion callback until
+// the gate opens (at most a minute, so a missing cancel fails the test
+// instead of hanging it).
+void HoldFileThread(uintptr_t value) {
+  auto* p = reinterpret_cast<OrderProbes*>(value);
+  p->fileHeld = true;
+  p->fileGate.Wait();
+}
+
+void HoldDecompressionWorker(uintptr_t value) {
+  auto* p = reinterpret_cast<OrderProbes*>(value);
+  ++p->zipHeld;
+  p->zipGate.Wait();
+}
+
 TEST(ServiceOrderTest, EveryServiceStartsAndStopsInItsFixedOrder) {
   Game::ResetAppFlagsForTest();
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   dav::filesystem::test::TempFolder folder;
   Platform::SetWindowSettingsPath(folder / "config.ini");
+  // The data the steps read, in a working folder of the test's own.
+  folder.WriteFile("data/resident/libc.luac", ScriptTest::CompileChunk("libc_probe = 1"));
+  folder.WriteFile("data/language/english/messagestring.tbl",
+                   LanguageTest::BuildTable({{1, "probe"}}));
+  folder.WriteFile("data/images/schips.txd", StoredZip({{"sk0001", "icon"}}));
+  folder.WriteFile("data/probe.bin", "probe");
+  int crashLog[2];
+  ASSERT_EQ(pipe2(crashLog, O_CLOEXEC), 0);
+  const std::filesystem::path foundFolder = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  ScopedEnv uiLanguage("TAVIS_UI_LANGUAGE", "english");
+
+  // What the steps reset, set otherwise (and put back afterwards).
+  const Language::Type foundLanguage = Language::GetLanguage();
+  Language::SetCurrentLanguage(static_cast<Language::Type>(0));
+  const Ime::FrameHook foundHook = Ime::GetFrameHook();
+  Ime::SetFrameHook([](const TaskUpdateParam*) {});
+  Scene::Factory foundScenes[Scene::kLast + 1];
+  for (int id = 0; id <= Scene::kLast; ++id) {
+    foundScenes[id] = Scene::GetFactory(id);
+    Scene::SetFactory(id, nullptr);
+  }
+  const uint8_t foundMenuSlot = UserBgm::GetMenuSlots()[0].active;
+  UserBgm::GetMenuSlots()[0].active = 0;
+  const MersenneTwister foundRandom = GetSharedRandom();
+
+  native::testing::LogCapture logged;
+  auto probes = std::make_unique<OrderProbes>();
+  OrderProbes* p = probes.get();
+  p->log = &logged;
+  p->randomBefore = foundRandom;
+  p->crashLogReader = crashLog[0];
+  Platform::detail::HoldCrashLogOpenForTest(crashLog[1]);
+  p->zipImage = StoredZip({{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}});
+
   std::vector<std::string> boxes;
   SetErrorBoxHandler([&boxes](const char* caption, const char* text) {
     boxes.push_back(std::string(caption) + text);
   });
   std::vector<std::string> log;
   StepChecker checker;
-  checker.Set(ServicePhase::kStart, StartEffects());
-  checker.Set(ServicePhase::kStop, StopEffects());
-  checker.Set(ServicePhase::kTeardown, TeardownEffects(&log));
-  auto check = [&checker](ServicePhase phase, int step) {
+  checker.Set(ServicePhase::kStart, StartEffects(p));
+  checker.Set(ServicePhase::kStop, StopEffects(p));
+  checker.Set(ServicePhase::kTeardown, TeardownEffects(&log, p));
+  auto check = [&checker, p](ServicePhase phase, int step) {
     // The last start-up step is seen from the shutdown's first, and the
     // last teardown step from the shutdown's too.
     if (phase == ServicePhase::kStop && step == 1) {
@@ -569,27 +783,103 @@ TEST(ServiceOrderTest, EveryServiceStartsAndStopsInItsFixedOrder) {
       checker.AfterAll(ServicePhase::kTeardown);
     }
     checker.At(phase, step);
+    // What the next step needs, once its beginning has been checked.
+    if (phase == ServicePhase::kTeardown && step == 1) p->drawsAtTeardown = p->drawCounter.draws;
+    // The held file read and decompressions can end once the cancel's pump
+    // runs these main-thread jobs.
+    if (phase == ServicePhase::kTeardown && step == 8)
+      MainThreadQueue::Post([p] { p->fileGate.Open(); });
+    if (phase == ServicePhase::kTeardown && step == 9)
+      MainThreadQueue::Post([p] { p->zipGate.Open(); });
+    if (phase == ServicePhase::kStop && step == 1) {
+      p->heldRead.close();
+      p->queuedRead.close();
+    }
+    if (phase == ServicePhase::kStop && step == 18)
+      dav::DrawManager::RemoveChildManager(&p->drawCounter);
   };
-  // Before the pass ends: music, an effect and a voice play, the overlay
-  // (its package resident) is fading in and a non-resident layout package
-  // is loaded.
-  auto onFrame = [] {
-    if (Sound::Channels()[0].kind != Sound::ChannelKind::kFree) return;
-    for (Sound::ChannelKind kind :
-         {Sound::ChannelKind::kSe, Sound::ChannelKind::kBgm, Sound::ChannelKind::kVoice})
-      Sound::AcquireChannel(kind);
-    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
-    layouts.AddResidentLayout(kEmptyZip, sizeof kEmptyZip, CommonLayout::NowLoading::kPackageName);
-    layouts.AddLayout(kEmptyZip, sizeof kEmptyZip, kProbePackage);
-    CommonLayout::NowLoading::Show();
+  // In the pass: music, an effect and a voice play, the overlay (its
+  // package resident) is fading in, a non-resident layout package is
+  // loaded, text entry is on with a second hold on the debug UI, a block
+  // of the memory manager is live, and the frames are counted. In its last
+  // frame a file read and the decompressions are held and one of each
+  // queued behind them.
+  int frame = 0;
+  auto onFrame = [&frame, p] {
+    if (++frame == 1) {
+      for (Sound::ChannelKind kind :
+           {Sound::ChannelKind::kSe, Sound::ChannelKind::kBgm, Sound::ChannelKind::kVoice})
+        Sound::AcquireChannel(kind);
+      LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+      layouts.AddResidentLayout(kEmptyZip, sizeof kEmptyZip,
+                                CommonLayout::NowLoading::kPackageName);
+      layouts.AddLayout(kEmptyZip, sizeof kEmptyZip, kProbePackage);
+      CommonLayout::NowLoading::Show();
+      Ime::Open();
+      ImguiBackend::Acquire();
+      EXPECT_NE(Memory::Manager::Malloc(64), nullptr);
+      dav::DrawManager::AddChildManager(&p->drawCounter);
+    }
+    if (frame == 3) {
+      ASSERT_TRUE(p->heldRead.open("data/probe.bin"));
+      ASSERT_TRUE(p->queuedRead.open("data/probe.bin"));
+      p->heldRead.setCallback(HoldFileThread, reinterpret_cast<uintptr_t>(p));
+      p->heldRead.read();
+      ASSERT_TRUE(TestSync::WaitFor([p] { return p->fileHeld.load(); }, 60000));
+      p->queuedRead.read();
+      ASSERT_TRUE(p->zip.open(p->zipImage.data(), p->zipImage.size()));
+      for (int i = 0; i < p->zip.getCount(); ++i)
+        p->zip.setCallback(i, HoldDecompressionWorker, reinterpret_cast<uintptr_t>(p));
+      p->zip.load(-1);
+      ASSERT_TRUE(TestSync::WaitFor(
+          [p] { return p->zipHeld.load() == DecompressionPool::kThreadCount; }, 60000));
+    }
   };
-  native::testing::LogCapture logged;
   auto steps = RunTracedGame(3, check, onFrame, &log);
   checker.AfterAll(ServicePhase::kStop);
   SetErrorBoxHandler(nullptr);
+  // Whatever failed, nothing of the run is left held.
+  p->fileGate.Open();
+  p->zipGate.Open();
+  dav::DrawManager::RemoveChildManager(&p->drawCounter);
+  Platform::CloseCrashLog();
+  close(p->crashLogReader);
+  std::filesystem::current_path(foundFolder);
+  Language::SetCurrentLanguage(foundLanguage);
+  Ime::SetFrameHook(foundHook);
+  for (int id = 0; id <= Scene::kLast; ++id) Scene::SetFactory(id, foundScenes[id]);
+  UserBgm::GetMenuSlots()[0].active = foundMenuSlot;
+  GetSharedRandom() = foundRandom;
+
   EXPECT_EQ(steps, Expected(28, 22));
   EXPECT_EQ(checker.Failures(), "");
   EXPECT_TRUE(boxes.empty());  // the dummy audio driver reports a device
+  Game::ResetAppFlagsForTest();
+}
+
+// Without an audio device the start-up reports it in its step, with the
+// box, and goes on.
+TEST(ServiceOrderTest, AMissingAudioDeviceIsReportedAtItsStep) {
+  Game::ResetAppFlagsForTest();
+  dav::filesystem::test::TempFolder folder;
+  Platform::SetWindowSettingsPath(folder / "config.ini");
+  ScopedEnv noAudio("SDL_AUDIODRIVER", "no such driver");
+  ScopedEnv uiLanguage("TAVIS_UI_LANGUAGE", "english");
+  std::vector<std::string> boxes;
+  SetErrorBoxHandler([&boxes](const char* caption, const char* text) {
+    boxes.push_back(std::string(caption) + text);
+  });
+  std::vector<size_t> boxesAtStep(30, 0);
+  native::testing::LogCapture logged;
+  auto steps = RunTracedGame(1, [&boxes, &boxesAtStep](ServicePhase phase, int step) {
+    if (phase == ServicePhase::kStart) boxesAtStep[static_cast<size_t>(step)] = boxes.size();
+  });
+  SetErrorBoxHandler(nullptr);
+  EXPECT_EQ(steps, Expected(28, 22));
+  EXPECT_EQ(boxesAtStep[13], 0u);
+  EXPECT_EQ(boxesAtStep[14], 1u);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Failed to initialize audio device."), std::string::npos) << boxes[0];
   Game::ResetAppFlagsForTest();
 }
 

@@ -256,7 +256,7 @@ TEST_F(LanguageTest, SwitchFromAWorkerRunsOnTheMainThread) {
     returned = true;
   });
   // Until the main thread runs its jobs nothing changes, however long.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (MainThreadQueue::QueuedCount() == 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

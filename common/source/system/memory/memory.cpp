@@ -163,6 +163,8 @@ void Manager::Finalize() {
   delete st.lock.exchange(nullptr, std::memory_order_acq_rel);
 }
 
+bool Manager::IsInitialized() { return GetState().lock.load(std::memory_order_acquire) != nullptr; }
+
 void* Manager::Malloc(size_t size, size_t alignment, uintptr_t, uintptr_t) {
   return Allocate(size, alignment, kSmallThreshold);
 }

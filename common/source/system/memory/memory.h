@@ -62,6 +62,8 @@ class Manager {
   static void Initialize();
   // Frees every live block, newest first, and deletes the critical section.
   static void Finalize();
+  // True between Initialize and Finalize (the operations take the lock).
+  static bool IsInitialized();
 
   // size bytes aligned to max(alignment, 16) (rounded up to a power of
   // two); the tag words are ignored. Size 0 gives one fixed non-null

@@ -206,7 +206,7 @@ TEST_F(HttpImplTest, BlockingSendsOnAnotherThreadDispatchNoCallbacks) {
     done = true;
   });
   // The main thread does not pump meanwhile.
-  const auto limit = Clock::now() + std::chrono::seconds(20);
+  const auto limit = Clock::now() + std::chrono::seconds(60);
   while (!done && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   telemetry.join();
   EXPECT_TRUE(done);
@@ -280,7 +280,7 @@ TEST_F(HttpImplTest, BoundedWaitsAndCancellingEndAStalledRequest) {
     request.WaitForCompletion();
     waited = true;
   });
-  const auto limit = Clock::now() + std::chrono::seconds(10);
+  const auto limit = Clock::now() + std::chrono::seconds(60);
   while (server.Requests().size() < 3 && Clock::now() < limit)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const auto start = Clock::now();

@@ -308,6 +308,11 @@ size_t FormatCrashRecordHeader(char* out, size_t size, const std::tm& localTime,
 
 namespace detail {
 
+void HoldCrashLogOpenForTest(int fd) {
+  const int stale = g_crashLogFd.exchange(fd);
+  if (stale >= 0) close(stale);
+}
+
 std::string PrepareExceptionOutFolder(const std::string& folder) {
   if (folder.empty()) return {};
   struct stat st {};

@@ -29,6 +29,10 @@ namespace detail {
 // creating its last component when missing. Returns `folder`, or "" after
 // printing the matching error line.
 std::string PrepareExceptionOutFolder(const std::string& folder);
+// Hands the handler a descriptor as the crash log it holds open, as a
+// record cut short leaves it (a fault inside the handler itself); an open
+// one is closed first. CloseCrashLog closes it.
+void HoldCrashLogOpenForTest(int fd);
 }  // namespace detail
 
 }  // namespace Platform

@@ -1,5 +1,7 @@
 #include "common/source/system/sound/userbgm.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <optional>
 #include <type_traits>
@@ -257,8 +259,13 @@ bool Serialize(SaveLoad::SaveStream& stream) {
 }
 
 void Clear() {
-  // Every field of the store is zero by default.
-  std::memset(static_cast<void*>(&S()), 0, sizeof(Store));
+  // Every field of the store is zero by default. The store is a private
+  // anonymous mapping: handing its pages back clears it without touching
+  // them, so a cleared store stays untouched (and costs no memory) until
+  // something is written.
+  Store& s = S();
+  if (madvise(static_cast<void*>(&s), sizeof(Store), MADV_DONTNEED) != 0)
+    std::memset(static_cast<void*>(&s), 0, sizeof(Store));
   Registry().clear();
 }
 

@@ -32,9 +32,10 @@ std::vector<uint8_t> WrittenStore() {
   return std::vector<uint8_t>(bytes, bytes + stream.GetUsed());
 }
 
-// The store is made on first use and never cleared here, so most of the
-// user music list stays untouched, as in a program that never had any.
+// A cleared store hands its pages back, so most of the user music list is
+// untouched, as in a program that never had any, whatever ran before.
 TEST(UserBgmStoreTest, WritingTheStoreReadsNoUntouchedPageAndGivesTheSameBytesAsReadingThemAll) {
+  UserBgm::Clear();
   UserBgm::Initialize();
   UserBgm::UserMusicEntry* list = UserBgm::GetUserMusicList();
   std::strcpy(list[2000].path, "album/track.mp3");
@@ -54,6 +55,8 @@ TEST(UserBgmStoreTest, WritingTheStoreReadsNoUntouchedPageAndGivesTheSameBytesAs
   for (size_t i = 0; i < listSize; ++i) sink = sink + bytes[i];
   std::memset(static_cast<void*>(&list[3999]), 0, sizeof(list[3999]));
   EXPECT_EQ(WrittenStore(), written);
+  UserBgm::Clear();
+  EXPECT_EQ(ResidentPages(list, listSize), 0u) << "a cleared store touches no page";
 }
 
 }  // namespace

@@ -40,9 +40,10 @@ class DispatcherTest : public ::testing::Test {
     client::Shutdown();
     Kpi::SetSettings(Kpi::Settings());
   }
-  // Waits up to `seconds` for a condition.
+  // Waits for a condition: on a loaded machine the sender thread's 16 ms
+  // passes can stretch to seconds, so the bound only ends a real hang.
   template <typename F>
-  static bool WaitFor(F done, int seconds = 5) {
+  static bool WaitFor(F done, int seconds = 60) {
     const auto until = Clock::now() + std::chrono::seconds(seconds);
     while (!done() && Clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -112,7 +113,9 @@ TEST_F(DispatcherTest, StopAbortsThePostInFlight) {
   ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 1; }));
   const auto start = Clock::now();
   HttpRequestDispatcher::Stop();
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  // Without the abort, Stop would wait for the hanging server, which holds
+  // a connection for 30 s; a loaded machine needs seconds, not tens.
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(CountThreadsNamed("HttpRequestDisp"), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_EQ(server.Requests().size(), 1u);

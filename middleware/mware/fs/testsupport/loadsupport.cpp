@@ -9,7 +9,7 @@
 namespace mwfstest {
 namespace {
 
-constexpr auto kTimeout = std::chrono::seconds(10);
+constexpr auto kTimeout = std::chrono::seconds(60);
 
 }  // namespace
 

@@ -63,7 +63,7 @@ class TutorialWindowTest : public ::testing::Test {
     Frame();
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Database::ReleaseResidentData();
     Language::ReleaseAllTables();
     Sound::Finalize();

@@ -78,7 +78,7 @@ class BriefingSortTabTest : public ::testing::Test {
     ASSERT_TRUE(manager.IsPackageReady(kLayout));
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Language::ReleaseAllTables();
     Sound::Finalize();
   }
@@ -227,7 +227,7 @@ TEST_F(BriefingSortTabTest, WithoutPackageOrChoosableKeyTheTabClosesWithNothingC
     EXPECT_EQ(recorder_.calls, 1);
     EXPECT_EQ(recorder_.keys[0], 0);
   }
-  LayoutAnime::GetGlobalManager().Release();
+  LayoutAnime::GetGlobalManager().ResetTextureCache();
   native::testing::LogCapture log;
   Recorder recorder;
   BriefingSortTab tab(kEntries, nullptr, 1, 1000, recorder.Result(), recorder.Information());

@@ -92,7 +92,7 @@ class StatusFixture : public GameStateTest::GameStateFixture {
              LayoutSample::BuildRightDetailedStatusPackage());
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Sound::Finalize();
     GameStateFixture::TearDown();
   }

@@ -43,7 +43,7 @@ class MapBacklogTest : public ::testing::Test {
     host_.KillAllChildren();
     Backlog::SetVoiceFunctions(nullptr, nullptr);
     Backlog::ClearHeldEntries();
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     Language::ReleaseAllTables();
   }
   void Frame(uint32_t triggered = 0) {

@@ -28,7 +28,7 @@ class SimpleStatusTest : public GameStateTest::GameStateFixture {
     package_ = manager.FindPackage(SimpleStatus::kLayout);
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     GameStateFixture::TearDown();
   }
   const char* Text(const char* node) const {

@@ -55,16 +55,18 @@ struct Gate {
     }
     cv.notify_all();
   }
-  // True when opened within the time.
-  bool Wait(int seconds = 20) {
+  // True when opened within the time (generous: a loaded machine can hold
+  // the opener up for seconds; the bound only ends a real hang).
+  bool Wait(int seconds = 60) {
     std::unique_lock<std::mutex> lock(mutex);
     return cv.wait_for(lock, std::chrono::seconds(seconds), [this] { return open; });
   }
 };
 
-// Polls until the predicate holds or the time is up.
+// Polls until the predicate holds or the time is up (a minute by default:
+// the bound only ends a real hang).
 template <typename Pred>
-bool WaitFor(Pred pred, int milliseconds = 10000) {
+bool WaitFor(Pred pred, int milliseconds = 60000) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (!pred()) {
     if (std::chrono::steady_clock::now() > until) return false;

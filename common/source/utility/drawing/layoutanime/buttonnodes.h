@@ -167,6 +167,8 @@ class LayoutNodeButton : public LayoutNodeButtonBase,
   void SetReleaseCallback(ButtonCallback callback) { release_ = std::move(callback); }
   void SetWheelCallback(WheelCallback callback) { wheel_ = std::move(callback); }
   void SetCursorLeaveCallback(EnterCallback callback) { leave_ = std::move(callback); }
+  // What is installed (an owner can tell whether its own callback is).
+  const ButtonCallback& GetHoldCallback() const { return hold_; }
 
  private:
   // Writes the state and the item's value, with OnStateChanged on a change

@@ -44,7 +44,7 @@ class CommonDataManagerTest : public LayoutTest::PackageTest {
     LayoutAnime::GetGlobalManager().ResetTextureCache();
   }
   void TearDown() override {
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Release();
     PackageTest::TearDown();
   }
@@ -65,7 +65,7 @@ TEST_F(CommonDataManagerTest, ResidentLayoutsCommonPackagesAndExternalFilesLoadO
     }
     return true;
   };
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!allReady() && std::chrono::steady_clock::now() < limit) {
     manager.UpdateNoInput(0.0f);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -277,7 +277,7 @@ class ButtonGlyphTest : public LayoutTest::PackageTest {
     ts::AllowBackgroundPads(false);
     native::client::Shutdown();
     Input::SetKeyBinding(Input::kConfirm, Input::GetDefaultKeyBinding(Input::kConfirm));
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Release();
     screen_.Close();
     PackageTest::TearDown();
@@ -401,7 +401,7 @@ class GlyphScreenTest : public LayoutTest::PackageTest {
   }
   void TearDown() override {
     layout_.reset();
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Release();
     screen_.Close();
     PackageTest::TearDown();

@@ -31,11 +31,13 @@ class LayAniManager;
 class LayoutLoader;
 class LayoutNodeButton;
 class LayoutNodeController;
+class LayoutNodeEffectText;
 class LayoutNodeFillRect;
 class LayoutNodeHMiddleExtend;
 class LayoutNodeMiddleExtend;
 class LayoutNodeNumber;
 class LayoutNodePolygon;
+class LayoutNodeScript;
 class LayoutNodeSprite;
 class LayoutNodeText;
 class LayoutNodeToggleButton;
@@ -134,6 +136,8 @@ class LayAniPackage {
   LayoutNodeVMiddleExtend* GetNodeVMiddleExtend(const char* layout, const char* node) const;
   LayoutNodeMiddleExtend* GetNodeMiddleExtend(const char* layout, const char* node) const;
   LayoutNodeText* GetNodeText(const char* layout, const char* node) const;
+  LayoutNodeEffectText* GetNodeEffectText(const char* layout, const char* node) const;
+  LayoutNodeScript* GetNodeScript(const char* layout, const char* node) const;
   // The node of that name in that layout (null when either is missing),
   // silently.
   LayoutNodeBase* FindNode(const char* layout, const char* node) const;

@@ -8,7 +8,9 @@
 
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/effecttextnode.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/scriptnode.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/splitnodes.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
@@ -133,6 +135,14 @@ LayoutNodeMiddleExtend* LayAniPackage::GetNodeMiddleExtend(const char* layout,
 
 LayoutNodeText* LayAniPackage::GetNodeText(const char* layout, const char* node) const {
   return Lookup<LayoutNodeText>(this, layout, node, "GetNodeText");
+}
+
+LayoutNodeEffectText* LayAniPackage::GetNodeEffectText(const char* layout, const char* node) const {
+  return Lookup<LayoutNodeEffectText>(this, layout, node, "GetNodeEffectText");
+}
+
+LayoutNodeScript* LayAniPackage::GetNodeScript(const char* layout, const char* node) const {
+  return Lookup<LayoutNodeScript>(this, layout, node, "GetNodeScript");
 }
 
 }  // namespace LayoutAnime

@@ -10,8 +10,10 @@
 
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/effecttextnode.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/nodefactory.h"
+#include "common/source/utility/drawing/layoutanime/scriptnode.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/splitnodes.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
@@ -72,6 +74,8 @@ TEST_F(NodeLookupTest, LookupsAnswerNodesOfTheirClassAndPrintTheirTagOtherwise) 
     return p->GetNodeVMiddleExtend(l, n);
   };
   const Lookup middle = [p](const char* l, const char* n) { return p->GetNodeMiddleExtend(l, n); };
+  const Lookup effect = [p](const char* l, const char* n) { return p->GetNodeEffectText(l, n); };
+  const Lookup script = [p](const char* l, const char* n) { return p->GetNodeScript(l, n); };
   struct Case {
     const Lookup* lookup;
     const char* layout;
@@ -114,6 +118,10 @@ TEST_F(NodeLookupTest, LookupsAnswerNodesOfTheirClassAndPrintTheirTagOtherwise) 
       {&vMiddle, kTitle, "frame", "GetNodeVMiddleExtend"},
       {&middle, kTitle, "frame", nullptr},
       {&middle, kTitle, "bar", "GetNodeMiddleExtend"},
+      {&effect, kTitle, "glow_title", nullptr},
+      {&effect, kTitle, "caption", "GetNodeEffectText"},  // a plain text has no effect
+      {&script, kTitle, "script_text", nullptr},
+      {&script, kTitle, "caption", "GetNodeScript"},
   };
   const size_t layouts = package_->GetLayouts().size();
   for (const Case& c : cases) {

@@ -75,7 +75,7 @@ class TextNodeTest : public LayoutTest::PackageTest {
   }
   void TearDown() override {
     layout_.reset();
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Release();
     Language::UnloadTable("messagestring");
     PackageTest::TearDown();

@@ -45,7 +45,7 @@ class TextScreenTest : public PackageTest {
       dav::FontCache::ClearRegistry();
     }
     screen_.Close();
-    LayoutAnime::GetGlobalManager().Release();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Release();
     PackageTest::TearDown();
   }
