@@ -1,7 +1,5 @@
 #include "common/source/system/telemetry/nethttp.h"
 
-#include <algorithm>
-
 #include "common/source/system/network/httpimpl.h"
 #include "common/source/system/telemetry/httprequestdispatcher.h"
 #include "common/source/system/telemetry/kpiinterfacetable.h"
@@ -52,7 +50,9 @@ const NetMessage* NetHttp::SendPostRequest(const std::string& url, const NetMess
   const Bytes body = PackRequest(message);
   Network::HttpImpl post;
   post.SetReplyLimit(kMaxReplyBytes);
-  post.SetRequestLimit(std::min(timeoutMs, GetSettings().requestLimitMilliseconds));
+  // The wait below ends at timeoutMs and cancels the request; the total
+  // limit bounds the request itself however the caller waits.
+  post.SetRequestLimit(GetSettings().requestLimitMilliseconds);
   if (!post.SendPostRequest(url.c_str(), nullptr, kContentType, body.data(),
                             static_cast<uint32_t>(body.size()), true))
     return nullptr;
