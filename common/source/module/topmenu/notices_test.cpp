@@ -530,9 +530,9 @@ TEST_F(NoticesTest, DirectDeliveriesAreAnnouncedAndHandedToTheCaptureListByTheTo
 // player's choice, and the one kept lands in the last usable entry.
 TEST_F(NoticesTest, DirectDeliveriesWaitForRoomInTheCaptureListsOwnCapacity) {
   folder_.Write(Briefing::kSystemConstantsPath,
-                ScriptTest::CompileChunk("MS_ListMax = 2 WS_ListMax = 4 SFS_ListMax = 4 "
-                                         "Chara_ListMax = 6 OParts_ListMax = 6 "
-                                         "Capture_ListMax = 150 StartCapital = 500"));
+                "MS_ListMax = 2 WS_ListMax = 4 SFS_ListMax = 4 "
+                "Chara_ListMax = 6 OParts_ListMax = 6 "
+                "Capture_ListMax = 150 StartCapital = 500");
   ASSERT_TRUE(BriefingConstants());
   constexpr int32_t kCapacity = 150;
   ASSERT_EQ(Briefing::BBCaptureList::GetCapacity(), kCapacity);

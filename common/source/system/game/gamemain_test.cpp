@@ -732,7 +732,7 @@ TEST(ServiceOrderTest, EveryServiceStartsAndStopsInItsFixedOrder) {
   dav::filesystem::test::TempFolder folder;
   Platform::SetWindowSettingsPath(folder / "config.ini");
   // The data the steps read, in a working folder of the test's own.
-  folder.WriteFile("data/resident/libc.luac", ScriptTest::CompileChunk("libc_probe = 1"));
+  folder.WriteFile("data/resident/libc.luac", "libc_probe = 1");
   folder.WriteFile("data/language/english/messagestring.tbl",
                    LanguageTest::BuildTable({{1, "probe"}}));
   folder.WriteFile("data/images/schips.txd", StoredZip({{"sk0001", "icon"}}));
@@ -910,20 +910,8 @@ TEST(ServiceOrderTest, HostileDataScriptsAndKilledWritesDoNotHoldUpStartUp) {
   Platform::SetWindowSettingsPath(folder / "config.ini");
   folder.WriteFile("data/resident/libc.luac", "libc = {} while true do end");
   folder.WriteFile("data/resident/MapConstant.luac", "GridSize = 1 repeat until false");
-  std::string compiled;
-  {
-    lua_State* L = luaL_newstate();
-    ASSERT_EQ(luaL_loadstring(L, "StartCapital = 1"), LUA_OK);
-    lua_dump(
-        L,
-        [](lua_State*, const void* p, size_t size, void* out) -> int {
-          static_cast<std::string*>(out)->append(static_cast<const char*>(p), size);
-          return 0;
-        },
-        &compiled);
-    lua_close(L);
-  }
-  folder.WriteFile("data/resident/SystemConstants.luac", compiled);
+  folder.WriteFile("data/resident/SystemConstants.luac",
+                   ScriptTest::CompileChunk("StartCapital = 1"));
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
   ASSERT_EQ(chdir(folder.Path().c_str()), 0);
