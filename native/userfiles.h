@@ -15,4 +15,17 @@ std::string UserDataHome();
 // a folder afterwards.
 bool MakeFolders(const std::string& path);
 
+// Files kept for the user are replaced whole: the new bytes go to a
+// temporary file beside the target, made with mkstemp from this template
+// ("<path>.partial-XXXXXX"), which is then renamed over the target. A
+// process killed during such a write leaves its temporary file behind.
+std::string PartialFileTemplate(const std::string& path);
+// True for a file name such a template gives: "<name>.partial-" followed
+// by exactly six letters or digits.
+bool IsPartialFileName(const std::string& name);
+// Removes the temporary files of interrupted replacements in `folder` and
+// its subfolders (at most four levels below it), with one line in the log
+// for each; other files stay. The number removed.
+int RemoveInterruptedWrites(const std::string& folder);
+
 }  // namespace native

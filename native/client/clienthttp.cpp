@@ -32,6 +32,7 @@ struct Request {
   std::string url;
   uint64_t contextValue = 0;
   uint32_t timeoutSeconds = kDefaultHTTPTimeoutSeconds;
+  uint32_t absoluteTimeoutMs = 0;  // none
   uint32_t maxResponseBodySize = kMaxHTTPResponseBodySize;
   std::string userAgentInfo;
   std::string contentType;
@@ -167,6 +168,8 @@ void Perform(const std::shared_ptr<Request>& r) {
     curl->curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout);
     curl->curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl->curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
+    if (r->absoluteTimeoutMs != 0)
+      curl->curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(r->absoluteTimeoutMs));
     curl->curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
                            static_cast<curl_off_t>(r->maxResponseBodySize));
     curl->curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
@@ -280,6 +283,15 @@ bool HTTPInterface::SetHTTPRequestNetworkActivityTimeout(HTTPRequestHandle reque
   std::shared_ptr<Request> r = FindUnsent(request);
   if (!r) return false;
   r->timeoutSeconds = timeoutSeconds == 0 ? kDefaultHTTPTimeoutSeconds : timeoutSeconds;
+  return true;
+}
+
+bool HTTPInterface::SetHTTPRequestAbsoluteTimeoutMS(HTTPRequestHandle request,
+                                                    uint32_t milliseconds) {
+  std::lock_guard<std::mutex> lock(H().mutex);
+  std::shared_ptr<Request> r = FindUnsent(request);
+  if (!r) return false;
+  r->absoluteTimeoutMs = milliseconds;
   return true;
 }
 

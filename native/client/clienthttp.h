@@ -51,6 +51,10 @@ class HTTPInterface {
   // The request fails when connecting, or receiving, stalls for this many
   // seconds (0 keeps the default).
   bool SetHTTPRequestNetworkActivityTimeout(HTTPRequestHandle request, uint32_t timeoutSeconds);
+  // The request fails when it has not completed this many milliseconds
+  // after it was sent, however steadily the answer trickles in (0: no
+  // limit but the network-activity one, the default).
+  bool SetHTTPRequestAbsoluteTimeoutMS(HTTPRequestHandle request, uint32_t milliseconds);
   // The most reply-body bytes this request accepts (0, or more than
   // kMaxHTTPResponseBodySize, keeps that limit).
   bool SetHTTPRequestMaxResponseBodySize(HTTPRequestHandle request, uint32_t maxBytes);

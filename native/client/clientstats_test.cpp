@@ -138,7 +138,7 @@ TEST_F(ClientStatsTest, UnlocksAreStoredReportedThroughRunCallbacksAndSurviveARe
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(home.ClientFolder())) {
     ++files;
-    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+    EXPECT_FALSE(native::IsPartialFileName(entry.path().filename().string())) << entry.path();
   }
   EXPECT_EQ(files, 2);  // the store and the user id
 }

@@ -97,8 +97,8 @@ bool ReplaceWhole(const std::string& path, const uint8_t* data, size_t size) {
   const size_t slash = path.rfind('/');
   const std::string folder = path.substr(0, slash);
   if (!MakeFolders(folder)) return false;
-  std::string temp = path + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
+  std::string temp = PartialFileTemplate(path);
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;

@@ -1,12 +1,15 @@
-"""Compiled Lua chunks of the sample data: param.luac beside the program,
+"""Lua data scripts of the sample data: param.luac beside the program,
 the script library data/resident/libc.luac and the resident constants
 data/resident/SystemConstants.luac and data/resident/MapConstant.luac, the
-new game's starting campaign data/resident/NewGameParam.luac,
-compiled with luac5.2 from the readable sources in scripts/."""
+new game's starting campaign data/resident/NewGameParam.luac.
+
+The game loads scripts as source text only (the Lua virtual machine does
+not verify bytecode), so each file is the readable source from scripts/
+under the name the game reads. When luac5.2 is installed, each source is
+syntax-checked first so that a broken script fails the build."""
 import os
 import shutil
 import subprocess
-import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -20,20 +23,20 @@ CHUNKS = [
 ]
 
 
-def find_compiler():
+def find_checker():
     for name in ("luac5.2", "luac"):
         path = shutil.which(name)
         if path:
             return path
-    sys.exit("luac5.2 is missing (Debian package lua5.2)")
+    return None
 
 
 def build(out):
-    luac = find_compiler()
+    checker = find_checker()
     for source, target in CHUNKS:
+        source_path = os.path.join(HERE, "scripts", source)
+        if checker:
+            subprocess.run([checker, "-p", source_path], check=True)
         target_path = os.path.join(out, target)
         os.makedirs(os.path.dirname(target_path), exist_ok=True)
-        # Run in scripts/ so the chunk names its source "@param.lua", not
-        # a path of the build machine.
-        subprocess.run([luac, "-o", os.path.abspath(target_path), source], cwd=os.path.join(HERE, "scripts"),
-                       check=True)
+        shutil.copyfile(source_path, target_path)

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -38,6 +39,7 @@ enum class ServerAction {
   kHang,                // read the request, never answer
   kClose,               // read the request, close without a byte
   kShortBodyThenClose,  // announce the body's length, send half of it, close
+  kTrickle,             // the reply a few bytes at a time, until sent or the client leaves
 };
 
 struct ServerReply {
@@ -45,6 +47,9 @@ struct ServerReply {
   int status = 200;
   std::string body;
   bool announceLength = true;  // Content-Length header, else the close ends the body
+  // kTrickle: bytes of the body sent at a time, and the pause after each.
+  size_t trickleBytes = 1;
+  std::chrono::milliseconds tricklePause{500};
 };
 
 inline ServerReply Reply(int status, std::string body = {}, bool announceLength = true) {
@@ -59,6 +64,14 @@ inline ServerReply Act(ServerAction action, std::string body = {}) {
   ServerReply r;
   r.action = action;
   r.body = std::move(body);
+  return r;
+}
+
+// A 200 reply whose body comes `bytes` at a time with `pause` after each.
+inline ServerReply Trickle(std::string body, size_t bytes, std::chrono::milliseconds pause) {
+  ServerReply r = Act(ServerAction::kTrickle, std::move(body));
+  r.trickleBytes = bytes > 0 ? bytes : 1;
+  r.tricklePause = pause;
   return r;
 }
 
@@ -99,6 +112,18 @@ class LoopbackHttpServer {
       HandleConnection(fd);
       ::close(fd);
     }
+  }
+
+  // Sends all of `out`; false when the client is gone or time is up.
+  bool SendAll(int fd, const std::string& out, Clock::time_point deadline) {
+    size_t sent = 0;
+    while (sent < out.size()) {
+      if (!WaitFor(fd, POLLOUT, deadline)) return false;
+      ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<size_t>(n);
+    }
+    return true;
   }
 
   // Waits up to 50 ms for the socket; false when the server stops or the
@@ -168,6 +193,23 @@ class LoopbackHttpServer {
           if (::recv(fd, chunk, sizeof(chunk), 0) <= 0) return;
         }
         return;
+      case ServerAction::kTrickle: {
+        const std::string head =
+            "HTTP/1.1 200 Status\r\nConnection: close\r\n"
+            "Content-Type: application/octet-stream\r\nContent-Length: " +
+            std::to_string(reply.body.size()) + "\r\n\r\n";
+        if (!SendAll(fd, head, deadline)) return;
+        for (size_t at = 0; at < reply.body.size(); at += reply.trickleBytes) {
+          if (!SendAll(fd, reply.body.substr(at, reply.trickleBytes), deadline)) return;
+          // A client that gave up closes the connection: stop at once.
+          const auto until = Clock::now() + reply.tricklePause;
+          while (WaitFor(fd, POLLIN, std::min(until, deadline))) {
+            if (::recv(fd, chunk, sizeof(chunk), 0) <= 0) return;
+          }
+          if (stop_ || Clock::now() >= deadline) return;
+        }
+        return;
+      }
       case ServerAction::kReply:
       case ServerAction::kShortBodyThenClose: {
         std::string out = "HTTP/1.1 " + std::to_string(reply.status) +

@@ -1,4 +1,4 @@
--- The tactical map's layout and colour constants, compiled to
+-- The tactical map's layout and colour constants, shipped as
 -- data/resident/MapConstant.luac and read once at start-up. Colours are
 -- 0..255 values: {r, g, b} (alpha 1), {r, g, b, a}, or five numbers for an
 -- area colour. Per-army lists follow the army order PLAYER, GUEST,

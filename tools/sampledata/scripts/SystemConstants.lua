@@ -1,4 +1,4 @@
--- The campaign's numeric constants, compiled to
+-- The campaign's numeric constants, shipped as
 -- data/resident/SystemConstants.luac and read once at start-up. Every
 -- global below is read as a number rounded to the nearest integer; a
 -- missing one reads 0.

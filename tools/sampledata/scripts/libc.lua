@@ -1,4 +1,4 @@
--- The script library, compiled to data/resident/libc.luac. Every script
+-- The script library, shipped as data/resident/libc.luac. Every script
 -- state opened with libraries runs it first; the host then adds
 -- libc.include(path), which runs another chunk of the data folder in the
 -- caller's state so it can define functions and tables for the caller.

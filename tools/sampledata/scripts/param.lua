@@ -1,4 +1,4 @@
--- Boot parameters, compiled to param.luac beside the program and read once
+-- Boot parameters, shipped as param.luac beside the program and read once
 -- at start-up. Only these three globals are read.
 
 -- Language of the data: "JP", "TW", "HK", "CH", "KR" or "EN". Start-up

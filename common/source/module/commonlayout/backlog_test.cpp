@@ -206,9 +206,9 @@ TEST_F(BacklogTest, MissingTablesAndTextsAreReportedAndLeaveTheLineWithoutTextOr
 
 TEST(BacklogColourTest, SpeakerNamesTakeTheMapsArmyColoursWithTheGuestInThePlayersColour) {
   ScriptTest::DataFolder folder;
-  folder.Write(TMap::kMapConstantPath, ScriptTest::CompileChunk(R"(
+  folder.Write(TMap::kMapConstantPath, R"(
     ArmyColor = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {51, 51, 51}, {0, 0, 0}, {0, 255, 255}}
-  )"));
+  )");
   ASSERT_TRUE(LoadMapConstants());
   struct Case {
     uint8_t colour;

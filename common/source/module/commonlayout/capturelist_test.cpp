@@ -122,7 +122,7 @@ class CaptureListTest : public ::testing::Test {
         LanguageTest::BuildTable(
             {{100922, "--"}, {1080, "Release this unit?"}, {107120, "Kind"}, {107072, "Value"}}));
     ASSERT_TRUE(Language::LoadTable("messagestring"));
-    folder_.Write(Briefing::kSystemConstantsPath, ScriptTest::CompileChunk("Capture_ListMax = 20"));
+    folder_.Write(Briefing::kSystemConstantsPath, "Capture_ListMax = 20");
     ASSERT_TRUE(BriefingConstants());
     LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
     manager.ResetTextureCache();
@@ -503,9 +503,9 @@ class CaptureListValueTest : public CaptureListTest {
     ASSERT_TRUE(Database::loadResidentData());
     // The ability bonuses are capped by the correction maximums.
     folder_.Write(Briefing::kSystemConstantsPath,
-                  ScriptTest::CompileChunk("Capture_ListMax = 20 CorrectionATK_Max = 200 "
-                                           "CorrectionDEF_Max = 200 CorrectionEN_Max = 200 "
-                                           "CorrectionAGI_Max = 200 CorrectionHP_Max = 20000"));
+                  "Capture_ListMax = 20 CorrectionATK_Max = 200 "
+                  "CorrectionDEF_Max = 200 CorrectionEN_Max = 200 "
+                  "CorrectionAGI_Max = 200 CorrectionHP_Max = 20000");
     ASSERT_TRUE(BriefingConstants());
   }
   void TearDown() override {

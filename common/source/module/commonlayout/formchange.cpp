@@ -218,6 +218,10 @@ void FormChange::Update(const Input::ButtonState& buttons, const Input::MouseSta
   switch (state_) {
     case kWaiting: {
       LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
+      if (manager.IsPackageUnavailable(kPackageName)) {
+        state_ = kFinished;  // no list to show: it closes, nothing converted
+        break;
+      }
       if (!manager.IsPackageReady(kPackageName)) break;
       package_ = manager.FindPackage(kPackageName);
       Setup();

@@ -19,6 +19,9 @@
 // form in the unit status screen on a copy of the machine, so the machine
 // and its unit stay as they are. Main thread only.
 //
+// Without its layout (the resident package failed or is not there) the
+// list finishes at once and converts nothing.
+//
 // States: 0 waiting for the layout, 1 fading in, 2 input, 3 fading out,
 // 4 detail window open, 5 finished.
 

@@ -163,6 +163,32 @@ TEST_F(FormChangeTest, EachGroupOffersItsFormsAndAListWithoutRowsFinishesAtOnce)
   EXPECT_TRUE(HasUnitConversionA(NewMachine(kUnit)));
 }
 
+// Without its layout (never registered, or failed to load) the list
+// closes at once and converts nothing.
+TEST_F(FormChangeTest, WithoutItsLayoutTheListClosesAtOnce) {
+  const std::string damaged = "PK\x03\x04 cut short";
+  for (bool registered : {false, true}) {
+    SCOPED_TRACE(registered);
+    LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
+    ASSERT_TRUE(manager.RemoveLayout(kLayout, true) || registered);
+    if (registered) {
+      manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size(),
+                                kLayout);
+      for (int frame = 0; frame < 10 && !manager.IsPackageFailed(kLayout); ++frame)
+        manager.UpdateNoInput(0.0f);
+      ASSERT_TRUE(manager.IsPackageFailed(kLayout));
+    }
+    Military::Machine* machine = NewMachine(kUnit);
+    FormChange panel(machine, 0.0f, 0.0f, 10, nullptr, 3);
+    panel.Refresh();
+    ASSERT_EQ(Kinds(panel), (std::vector<int32_t>{16, 2, 3}));
+    Step(panel, kDecide);
+    EXPECT_EQ(panel.GetState(), FormChange::kFinished);
+    panel.Draw();
+    EXPECT_EQ(machine->getSpecId(), kUnit);
+  }
+}
+
 TEST_F(FormChangeTest, TheListIsKeptOnScreenAndTheNameFollowsTheCursor) {
   Line line;
   FormChange panel(NewMachine(kUnit), 1800.0f, 900.0f, 40, &line, 3);
@@ -329,15 +355,6 @@ TEST_F(FormChangeTest, TheDetailPreviewShowsTheFormOnACopyAndLeavesTheMachineAnd
   EXPECT_EQ(unit.hp, 100);
   EXPECT_EQ(line.last, FormChange::kInformationId);
   member->clearUnit();
-}
-
-TEST_F(FormChangeTest, WithoutItsLayoutTheListWaits) {
-  LayoutAnime::GetGlobalManager().ResetTextureCache();
-  FormChange panel(NewMachine(kUnit), 0.0f, 0.0f, 10, nullptr, 3);
-  panel.Refresh();
-  for (int frame = 0; frame < 5; ++frame) Step(panel, kDecide);
-  EXPECT_EQ(panel.GetState(), FormChange::kWaiting);
-  panel.Draw();
 }
 
 }  // namespace

@@ -90,9 +90,9 @@ class UnitLevelupTest : public GameStateTest::GameStateFixture {
     ASSERT_TRUE(Database::loadResidentData());
     ASSERT_TRUE(GameState::initPools());
     folder_.Write(Briefing::kSystemConstantsPath,
-                  ScriptTest::CompileChunk("CorrectionShoot_Max = 15 CorrectionGuard_Max = 100 "
-                                           "CorrectionCommand_Max = 100 CorrectionKf_Max = 100 "
-                                           "MS_ListMax = 8"));
+                  "CorrectionShoot_Max = 15 CorrectionGuard_Max = 100 "
+                  "CorrectionCommand_Max = 100 CorrectionKf_Max = 100 "
+                  "MS_ListMax = 8");
     ASSERT_TRUE(BriefingConstants());
     allocateBriefingBuffers();
     resetBriefingBuffers();

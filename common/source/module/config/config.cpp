@@ -454,6 +454,12 @@ void Config::Update(const TaskUpdateParam& param) {
   switch (state_) {
     case kSetUp:
       keyboard_->Update(param, 0);
+      if (LayoutAnime::GetGlobalManager().IsPackageUnavailable(kPackageName)) {
+        // Nothing to show: the menu closes at once with the options as
+        // they were (the package's failure is in the log).
+        state_ = kFinished;
+        break;
+      }
       if (Package() == nullptr || keyboard_->GetState() == ConfigKeyboard::kSetUp ||
           slider_->GetState() == ConfigSlider::kIdle) {
         break;

@@ -24,7 +24,11 @@
 // bar (and the wheel).
 //
 // The owner creates it, calls SetPriority, Start, then Update and Draw
-// every frame, and calls End and deletes it once its state is 12.
+// every frame, and calls End and deletes it once its state is 12. When the
+// package "config" cannot load, the menu reaches state 12 from its set-up
+// without changing anything; without the slider's or the key page's
+// package it opens all the same (the slider still works, undrawn; the key
+// page does not open).
 
 #include <cstdint>
 #include <memory>

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -202,6 +203,63 @@ TEST_F(ConfigTest, LeavingWithoutAChangeFadesOutAtOnceAndLeavingWithChangesAsks)
   EXPECT_EQ(Live().Get(0), 1);
   FramesUntilFinished();
   EXPECT_FALSE(HasSystemData());
+}
+
+// A package of the menu that is missing or damaged never holds it up: without
+// its own layout the menu closes at once with the options as they were;
+// without the slider's it opens and the slider works undrawn; without the
+// key page's it opens and the key page is skipped.
+TEST_F(ConfigTest, AMissingOrDamagedPackageClosesTheMenuOrIsLeftOut) {
+  struct Case {
+    const char* path;
+    const char* bytes;  // null: the file is removed
+  } cases[] = {
+      {Config::kPackagePath, nullptr},
+      {Config::kPackagePath, "PK\x03\x04 cut short"},
+      {ConfigSlider::kPackagePath, nullptr},
+      {ConfigKeyboard::kPackagePath, "not a zip"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.bytes ? " damaged" : " missing"));
+    const std::string path = folder_ / c.path;
+    const std::string kept = path + ".kept";
+    std::filesystem::rename(path, kept);
+    if (c.bytes != nullptr) std::ofstream(path, std::ios::binary) << c.bytes;
+    Live().Set(ConfigParameter::kMusicVolume, 3);
+    if (config_) config_->End();
+    config_ = std::make_unique<Config>();
+    config_->SetPriority(500);
+    config_->Start();
+    ASSERT_TRUE(RunUntil([this] {
+      return config_->GetState() == Config::kPageInput || config_->GetState() == Config::kFinished;
+    }));
+    if (std::string(c.path) == Config::kPackagePath) {
+      EXPECT_EQ(config_->GetState(), Config::kFinished);
+      EXPECT_EQ(Live().Get(ConfigParameter::kMusicVolume), 3);
+    } else if (std::string(c.path) == ConfigSlider::kPackagePath) {
+      ASSERT_EQ(config_->GetState(), Config::kPageInput);
+      for (int i = 0; i < 3; ++i) Frame(kPageRight);
+      ASSERT_EQ(config_->GetPage(), ConfigRows::kDisplay);
+      EXPECT_EQ(config_->GetSlider().GetState(), ConfigSlider::kOpen);
+      const int32_t level = Live().Get(ConfigParameter::kScreenLevel);
+      Frame(Input::kLeft);
+      EXPECT_EQ(Live().Get(ConfigParameter::kScreenLevel), level - 1);
+    } else {
+      ASSERT_EQ(config_->GetState(), Config::kPageInput);
+      Frame(kPageRight);
+      ASSERT_EQ(config_->GetPage(), ConfigRows::kController);
+      for (int i = 0; i < 4; ++i) Frame(Input::kDown);
+      ASSERT_EQ(config_->GetCursor(), 4);
+      Frame(Input::kConfirm);
+      Frame();
+      EXPECT_EQ(config_->GetState(), Config::kPageInput);
+      EXPECT_EQ(config_->GetKeyPage().GetState(), ConfigKeyboard::kClosed);
+    }
+    config_->End();
+    config_.reset();
+    std::filesystem::remove(path);
+    std::filesystem::rename(kept, path);
+  }
 }
 
 TEST_F(ConfigTest, SavingTheChangesWritesTheSystemData) {

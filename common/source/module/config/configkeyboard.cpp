@@ -123,6 +123,9 @@ int ConfigKeyboard::GetShortcutKey(int index) const {
 }
 
 void ConfigKeyboard::Open(int32_t priority) {
+  // Without its layout the page cannot be shown: it stays closed and the
+  // options menu goes back to its page.
+  if (LayoutAnime::GetGlobalManager().IsPackageUnavailable(kPackageName)) return;
   priority_ = priority;
   if (LayoutAnime::LayAniPackage* package = Package()) {
     if (LayoutAnime::LayoutNodeBase* root = package->FindNode(kLayout, "Root"))
@@ -388,6 +391,9 @@ void ConfigKeyboard::Update(const TaskUpdateParam& param, int pressedKey) {
     case kSetUp:
       if (LayoutAnime::LayAniPackage* package = Package()) {
         SetUpLayout(package);
+        state_ = kClosed;
+      } else if (LayoutAnime::GetGlobalManager().IsPackageUnavailable(kPackageName)) {
+        visibleRows_ = kDefaultVisibleRows;
         state_ = kClosed;
       }
       break;

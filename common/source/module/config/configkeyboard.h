@@ -23,6 +23,8 @@
 // the key before it), the save and cancel buttons act as their row, and
 // the right button cancels.
 //
+// A layout that cannot load ends the set-up too: the page then never opens.
+//
 // States: 0 set-up, 1 closed, 2 input, 3 waiting for a key, 4 key-in-use
 // question, 5 put the cleared key back, 6 swap, 7 restore-defaults
 // question, 8 save-changes question, 9 write and save, 10 saving, 11
@@ -103,7 +105,8 @@ class ConfigKeyboard {
   static int32_t DescriptionId(int32_t row);
 
   // Shows the page at `priority` and takes the current assignment from the
-  // input module.
+  // input module. Without its layout (failed or not there) the page stays
+  // closed.
   void Open(int32_t priority);
   // One frame; `pressedKey` is the key newly pressed this frame (0: none).
   void Update(const TaskUpdateParam& param, int pressedKey);

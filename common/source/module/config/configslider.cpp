@@ -32,9 +32,13 @@ LayoutAnime::LayAniPackage* ConfigSlider::Package() const {
 
 bool ConfigSlider::Update() {
   if (state_ == kIdle) {
-    LayoutAnime::LayAniPackage* package = Package();
-    if (package == nullptr) return false;
-    Bind(package);
+    // Without its package the slider still keeps and steps its value (by
+    // keys); it only draws nothing and takes no pointer.
+    if (LayoutAnime::LayAniPackage* package = Package()) {
+      Bind(package);
+    } else if (!LayoutAnime::GetGlobalManager().IsPackageUnavailable(kPackageName)) {
+      return false;
+    }
     state_ = kClosed;
   }
   const int32_t step = pendingStep_;

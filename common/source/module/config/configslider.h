@@ -45,8 +45,9 @@ class ConfigSlider {
   void DragTo(float pointerX);
   void SetAlpha(float alpha);
   // Marks the slider ready once its package is (state 1) and binds its
-  // buttons; while open, applies what the pointer asked for since the last
-  // update. True when that changed the value.
+  // buttons, or once the package is known not to come (the slider then
+  // works without drawing); while open, applies what the pointer asked for
+  // since the last update. True when that changed the value.
   bool Update();
   void Draw();
 

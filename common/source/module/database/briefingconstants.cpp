@@ -86,13 +86,15 @@ bool BriefingConstants() {
   LuaState lua;
   lua_State* L = lua.Open(true);
   if (L == nullptr) return false;
-  lua.DoBuffer(file.Data(), file.Size(), kSystemConstantsPath);
+  // A chunk that is refused, fails or is stopped by the script budget is
+  // damaged data: its diagnostic is printed and nothing of it is read.
+  if (lua.DoBuffer(file.Data(), file.Size(), kSystemConstantsPath) != LUA_OK) return false;
   for (int i = 0; i < kConstantCount; ++i) {
-    lua_getglobal(L, kConstantNames[i]);
+    PushGlobalRaw(L, kConstantNames[i]);
     g_constants[i] = TopAsInteger(L);
     lua_pop(L, 1);
   }
-  lua_getglobal(L, "CorrectionBloodTypes");
+  PushGlobalRaw(L, "CorrectionBloodTypes");
   if (lua_type(L, -1) == LUA_TTABLE) {
     const int n = static_cast<int>(lua_rawlen(L, -1));
     for (int i = 1; i <= n; ++i) {

@@ -1,6 +1,6 @@
 #pragma once
 // The numeric constants of the campaign, read at start-up from the
-// compiled Lua chunk "data/resident/SystemConstants.luac": the start
+// Lua chunk "data/resident/SystemConstants.luac" (source text): the start
 // capital, the bonus caps of machines, characters and weapons, the
 // recovery caps and the usable sizes of the roster lists. Each is a
 // global of the chunk, read as a number rounded to the nearest integer; a
@@ -63,5 +63,7 @@ void ResetConstants();
 // Reads the constants (start-up). "SFS_ListMax" becomes 0 before the read;
 // when the file cannot be read, prints "[BriefingConstants]
 // ファイル読み込み失敗\n", leaves the other constants as they were and
-// returns false.
+// returns false. A chunk that does not run to its end (refused as
+// precompiled, failing, or stopped by the script budget, luastate.h) is
+// handled the same way after its "## lua_error" line.
 bool BriefingConstants();

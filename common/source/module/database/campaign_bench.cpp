@@ -32,7 +32,6 @@ namespace {
 constexpr int kUnits = 2000;
 constexpr int kQuests = 500;
 
-using RulesBench::Compile;
 using RulesBench::Write;
 
 // 500 open menu quests that stay open: each wants a unit of an id no list
@@ -67,7 +66,7 @@ class World {
     char previous[PATH_MAX];
     if (getcwd(previous, sizeof(previous)) != nullptr) previous_ = previous;
     if (chdir(root_.c_str()) != 0) std::abort();
-    Write(Briefing::kSystemConstantsPath, Compile(RulesTest::kConstants));
+    Write(Briefing::kSystemConstantsPath, RulesTest::kConstants);
     auto tables = RulesTest::Tables();
     tables[Database::kQuestList] = Quests();
     for (const auto& [path, bytes] : DatabaseTest::ResidentFiles(tables)) Write(path, bytes);

@@ -37,9 +37,9 @@ class CampaignListsTest : public GameStateTest::GameStateFixture {
     GameStateFixture::SetUp();
     // Small list maxima, so that the edges of the usable range show.
     folder_.Write(kSystemConstantsPath,
-                  ScriptTest::CompileChunk("MS_ListMax = 8 WS_ListMax = 4 SFS_ListMax = 4 "
-                                           "Chara_ListMax = 6 OParts_ListMax = 6 "
-                                           "Capture_ListMax = 3 StartCapital = 500"));
+                  "MS_ListMax = 8 WS_ListMax = 4 SFS_ListMax = 4 "
+                  "Chara_ListMax = 6 OParts_ListMax = 6 "
+                  "Capture_ListMax = 3 StartCapital = 500");
     ASSERT_TRUE(BriefingConstants());
     allocateBriefingBuffers();
     resetBriefingBuffers();

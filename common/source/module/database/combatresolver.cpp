@@ -219,6 +219,8 @@ void CombatResolver::Unseal(CombatAttackRecord& record) {
 }
 
 void CombatResolver::Resolve(int8_t selection, uint8_t flags) {
+  static uint64_t lastSerial = 0;  // main thread only
+  serial_ = ++lastSerial;
   for (CombatAttackRecord& record : log_) record.Reset();
   log_.clear();
   ResolveSide(sideA_, sideB_, selection, flags, false);

@@ -72,8 +72,14 @@ class CombatResolver {
   CombatResolver& operator=(const CombatResolver&) = delete;
 
   // selection 0: hit rates, rolls and hits only; any other value also the
-  // damage; -1 also the steps after the exchange.
+  // damage; -1 also the steps after the exchange. Each call is a battle
+  // of its own and gets the next battle serial.
   void Resolve(int8_t selection, uint8_t flags);
+  // The serial of the last Resolve: 1 for the first battle of the run,
+  // then counting up, never repeated (0 before this resolver resolved).
+  // Two battles are told apart by it, even when one resolver was built
+  // where the other's storage was.
+  uint64_t GetBattleSerial() const { return serial_; }
 
   BattleParticipant* GetParticipantAt(int i);
   BattleParticipant* GetDefender(int i);
@@ -140,6 +146,7 @@ class CombatResolver {
   std::vector<CombatAttackRecord> log_;
   Database::CalcTable::RewardTotals rewards_;
   int32_t getGaugePercent_ = 0;
+  uint64_t serial_ = 0;
 };
 
 // Participant queries that need no resolver.

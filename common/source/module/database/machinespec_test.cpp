@@ -120,8 +120,7 @@ class MachineTablesTest : public ::testing::Test {
                                             {8, "Beam"},
                                             {9, "Anti-beam"}}));
     ASSERT_TRUE(Language::LoadTable("MachineSpecList"));
-    folder_.Write(Briefing::kSystemConstantsPath,
-                  ScriptTest::CompileChunk("CorrectionATK_Max = 15 CorrectionHP_Max = 400"));
+    folder_.Write(Briefing::kSystemConstantsPath, "CorrectionATK_Max = 15 CorrectionHP_Max = 400");
     ASSERT_TRUE(BriefingConstants());
 
     auto one = [](Database::Table table, size_t size, std::initializer_list<SpecId> ids,

@@ -103,7 +103,11 @@ size_t GetPrefixByteLength(const char* text, size_t maxChars, bool keepNewlines)
     const uint8_t b = static_cast<uint8_t>(*p);
     if (chars >= maxChars) break;
     if (b == '\n') {
-      if (keepNewlines) ++length;
+      // Without keepNewlines the prefix stops here: a line feed it skipped
+      // would still be inside the bytes a caller copies, and the length
+      // would then end inside a later character.
+      if (!keepNewlines) break;
+      ++length;
       ++p;
       continue;
     }

@@ -33,12 +33,13 @@ size_t Utf8CharLength(uint8_t lead);
 // 0xFE/0xFF counts as one.
 size_t CountUtf8Chars(const char* text);
 
-// Byte length of the longest prefix holding at most maxChars characters.
-// Line feeds are not characters; with keepNewlines they add their byte to
-// the length, otherwise nothing. Other control bytes, stray continuation
-// bytes and 0xFE/0xFF count as one-byte characters, so with keepNewlines
-// the length always ends on a character boundary of the text. A character
-// cut short by the end of the text ends the prefix.
+// Byte length of the longest prefix of the text holding at most maxChars
+// characters. Line feeds are not characters; with keepNewlines they belong
+// to the prefix (their byte counts), otherwise the prefix ends before the
+// first line feed. Other control bytes, stray continuation bytes and
+// 0xFE/0xFF count as one-byte characters. The length always ends on a
+// character boundary of the text, so copying that many bytes never cuts a
+// character. A character cut short by the end of the text ends the prefix.
 size_t GetPrefixByteLength(const char* text, size_t maxChars, bool keepNewlines);
 
 // 1 + the number of line feeds (1 for the empty text).

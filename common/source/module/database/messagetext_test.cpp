@@ -44,8 +44,13 @@ TEST(MessageTextTest, CountsAndCutsUtf8Text) {
       {"abcdef", 3, true, 3},
       {"日本語テキスト", 3, true, 9},
       {"日本語", 10, true, 9},
-      {"a\nb\nc", 2, true, 3},   // line feeds are not characters
-      {"a\nb\nc", 2, false, 2},  // and add nothing without keepNewlines
+      {"a\nb\nc", 2, true, 3},  // line feeds are not characters
+      // Without keepNewlines the prefix ends before the first line feed,
+      // never inside the character after it.
+      {"a\nb\nc", 2, false, 1},
+      {"a\n日本", 2, false, 1},
+      {"日\n本", 5, false, 3},
+      {"a\n日本", 2, true, 5},
       {"\x01"
        "日本",
        2, true, 4},                // a control byte is a character of one byte

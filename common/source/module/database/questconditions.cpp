@@ -442,17 +442,16 @@ void OpenNewQuests(std::vector<Quest>* opened) {
   }
 }
 
-// The battle whose kind-22 counts were taken: each battle raises them
-// once, however often the conditions are checked after it.
-const void* g_countedBattle = nullptr;
-int32_t g_countedBattleLog = -1;
+// The serial of the battle whose kind-22 counts were taken (0: none):
+// each battle raises them once, however often the conditions are checked
+// after it.
+uint64_t g_countedBattle = 0;
 
 }  // namespace
 
 void SetMapContext(MapContext* context) {
   g_map = context;
-  g_countedBattle = nullptr;
-  g_countedBattleLog = -1;
+  g_countedBattle = 0;
 }
 
 void SetScriptExecuter(ScriptExecuter* executer) { g_executer = executer; }
@@ -488,8 +487,7 @@ bool checkQuestConditions(std::vector<Quest>* achieved, std::vector<Quest>* open
   }
   const Battle battle = LastBattle();
   // A new battle: its kind-22 counts may be taken.
-  const bool newBattle = battle && (battle.resolver != g_countedBattle ||
-                                    battle.resolver->GetAttackRecordCount() != g_countedBattleLog);
+  const bool newBattle = battle && battle.resolver->GetBattleSerial() != g_countedBattle;
   bool any = false;
   bool counted = false;
   for (int i = 0; i < count; ++i) {
@@ -515,10 +513,7 @@ bool checkQuestConditions(std::vector<Quest>* achieved, std::vector<Quest>* open
     if (achieved != nullptr) achieved->push_back(q);
     any = true;
   }
-  if (battle) {
-    g_countedBattle = battle.resolver;
-    g_countedBattleLog = battle.resolver->GetAttackRecordCount();
-  }
+  if (battle) g_countedBattle = battle.resolver->GetBattleSerial();
   OpenNewQuests(opened);
   return any;
 }

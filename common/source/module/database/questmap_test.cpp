@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/source/module/database/combatresolver.h"
@@ -56,6 +57,12 @@ class QuestMapTest : public RulesFixture {
     RulesFixture::TearDown();
   }
   std::unique_ptr<CombatResolver> Fight() {
+    auto resolver = std::make_unique<CombatResolver>(Stack());
+    resolver->Resolve(1, Combat::ResolveFlag::kNoCritical);
+    return resolver;
+  }
+  // kUnit of army 2 against kUnit of army 3.
+  BattleUnitStack Stack() {
     BattleUnitStack stack;
     for (uint8_t army : {2, 3}) {
       Military::Member* m = NewMember(kUnit, kCrew, army);
@@ -67,9 +74,7 @@ class QuestMapTest : public RulesFixture {
       e.weapon = m->getMachine()->findWeapon(kRifle);
       (army == 2 ? stack.attackers : stack.targets).push_back(e);
     }
-    auto resolver = std::make_unique<CombatResolver>(stack);
-    resolver->Resolve(1, Combat::ResolveFlag::kNoCritical);
-    return resolver;
+    return stack;
   }
   QuestMap map_;
   std::vector<std::unique_ptr<FakeUnit>> units_;
@@ -102,6 +107,26 @@ TEST_F(QuestMapTest, TheKind22CounterRisesOncePerBattle) {
   map_.battle = second.get();
   Quests::checkQuestConditions(nullptr, nullptr);
   EXPECT_EQ(GetFreeBuffer(1), 2);
+}
+
+// Battles are told apart by their serial, not by where their resolver
+// lives: two battles resolved in one storage count twice.
+TEST_F(QuestMapTest, TwoBattlesResolvedInTheSameStorageCountTwice) {
+  using Briefing::QuestStatusBuffer::GetFreeBuffer;
+  std::optional<CombatResolver> storage;
+  const CombatResolver* first = nullptr;
+  for (int battle = 1; battle <= 2; ++battle) {
+    storage.emplace(Stack());
+    if (first == nullptr) first = &*storage;
+    ASSERT_EQ(&*storage, first);
+    storage->Resolve(1, Combat::ResolveFlag::kNoCritical);
+    ASSERT_GE(storage->GetAttackRecordCount(), 1);
+    map_.battle = &*storage;
+    Quests::checkQuestConditions(nullptr, nullptr);
+    Quests::checkQuestConditions(nullptr, nullptr);
+    EXPECT_EQ(GetFreeBuffer(1), battle);
+  }
+  map_.battle = nullptr;
 }
 
 }  // namespace

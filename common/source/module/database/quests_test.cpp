@@ -36,8 +36,7 @@ class QuestsTest : public GameStateTest::GameStateFixture {
  protected:
   void SetUp() override {
     GameStateFixture::SetUp();
-    folder_.Write(kSystemConstantsPath,
-                  ScriptTest::CompileChunk("MS_ListMax = 20 WS_ListMax = 4 Chara_ListMax = 6"));
+    folder_.Write(kSystemConstantsPath, "MS_ListMax = 20 WS_ListMax = 4 Chara_ListMax = 6");
     ASSERT_TRUE(BriefingConstants());
     DatabaseTest::WriteResidentFiles(
         folder_, {{Database::kMachineSpecList, GameStateTest::Machines()},
@@ -222,7 +221,7 @@ TEST_F(QuestsTest, RostersSortStablyWithUsedEntriesFirst) {
   EXPECT_EQ(BBCharaList::GetCharacter(1)->getSpecId(), kPilot);
 
   // Captures by "new": new entries first in either direction.
-  folder_.Write(kSystemConstantsPath, ScriptTest::CompileChunk("Capture_ListMax = 3"));
+  folder_.Write(kSystemConstantsPath, "Capture_ListMax = 3");
   ASSERT_TRUE(BriefingConstants());
   ASSERT_EQ(BBCaptureList::AddList(kUnit), 0);
   ASSERT_EQ(BBCaptureList::AddList(Database::SpecId{0, 77}), 1);

@@ -36,14 +36,14 @@ class ConstantsTest : public ::testing::Test {
   ScriptTest::DataFolder folder_;
 };
 
-TEST_F(ConstantsTest, ReadsTheThirtyKeysFromACompiledChunk) {
+TEST_F(ConstantsTest, ReadsTheThirtyKeysFromTheChunk) {
   std::string source;
   for (int i = 0; i < Briefing::kConstantCount; ++i)
     source += std::string(Briefing::kConstantNames[i]) + " = " + std::to_string(100 + i) + "\n";
   // Rounded to the nearest integer; a text or a missing key reads 0.
   source += "StartCapital = 2500.6\nCorrectionEWAC_Max = 'x'\nAbility_ListMax = nil\n";
   source += "CorrectionBloodTypes = {1, 2.4, 7}\n";
-  folder_.Write(Briefing::kSystemConstantsPath, ScriptTest::CompileChunk(source));
+  folder_.Write(Briefing::kSystemConstantsPath, source);
 
   ASSERT_TRUE(BriefingConstants());
   EXPECT_EQ(Briefing::GetConstant(Briefing::kStartCapital), 2501);
@@ -58,8 +58,7 @@ TEST_F(ConstantsTest, ReadsTheThirtyKeysFromACompiledChunk) {
 }
 
 TEST_F(ConstantsTest, MissingFileKeepsAllButTheCarrierListSize) {
-  folder_.Write(Briefing::kSystemConstantsPath,
-                ScriptTest::CompileChunk("SFS_ListMax = 50 MS_ListMax = 9"));
+  folder_.Write(Briefing::kSystemConstantsPath, "SFS_ListMax = 50 MS_ListMax = 9");
   ASSERT_TRUE(BriefingConstants());
   std::filesystem::remove(folder_.Absolute(Briefing::kSystemConstantsPath));
   native::testing::LogCapture logged;
@@ -68,6 +67,48 @@ TEST_F(ConstantsTest, MissingFileKeepsAllButTheCarrierListSize) {
   EXPECT_NE(out.find("[BriefingConstants] ファイル読み込み失敗\n"), std::string::npos) << out;
   EXPECT_EQ(Briefing::GetConstant(Briefing::kSFS_ListMax), 0);
   EXPECT_EQ(Briefing::GetConstant(Briefing::kMS_ListMax), 9);
+}
+
+// A chunk that is refused, runs away or exhausts its memory is damaged
+// data: one line, the constants read before stay, and the reader answers
+// false (start-up goes on). Reading never runs script code, so a trap on
+// the globals table does not hold the reader up.
+TEST_F(ConstantsTest, RefusedOrRunawayChunksLeaveTheConstantsWithOneLine) {
+  folder_.Write(Briefing::kSystemConstantsPath, "StartCapital = 700 MS_ListMax = 9");
+  ASSERT_TRUE(BriefingConstants());
+  const std::string compiled = ScriptTest::CompileChunk("StartCapital = 1");
+  std::string damaged = compiled;
+  for (size_t i = 20; i < 24; ++i) damaged[i] = static_cast<char>(0xFF);
+  const std::string refused =
+      "## lua_error 3: data/resident/SystemConstants.luac: precompiled chunk refused; scripts are "
+      "read as source text only";
+  const std::string where = "## lua_error 2: [string \"data/resident/SystemConstants.luac\"]:1: ";
+  struct Case {
+    std::string chunk;
+    std::string line;
+  } cases[] = {
+      {compiled, refused},
+      {damaged, refused},
+      {"StartCapital = 1 while true do end",
+       where + "script stopped: it ran past its budget of 10000000 instructions"},
+      {"StartCapital = 1 s = string.rep('x', 2 ^ 30)", "## lua_error 4: not enough memory"},
+      {"StartCapital = 1 setmetatable({}, {__gc = function() while true do end end})",
+       where + "setmetatable: finalizers (__gc) are not allowed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    folder_.Write(Briefing::kSystemConstantsPath, c.chunk);
+    native::testing::LogCapture logged;
+    EXPECT_FALSE(BriefingConstants());
+    EXPECT_EQ(ScriptTest::ErrorLines(logged.Text()), std::vector<std::string>{c.line});
+    EXPECT_EQ(Briefing::GetConstant(Briefing::kStartCapital), 700);
+    EXPECT_EQ(Briefing::GetConstant(Briefing::kMS_ListMax), 9);
+  }
+  folder_.Write(Briefing::kSystemConstantsPath,
+                "StartCapital = 5 setmetatable(_G, {__index = function() while true do end end})");
+  ASSERT_TRUE(BriefingConstants());
+  EXPECT_EQ(Briefing::GetConstant(Briefing::kStartCapital), 5);
+  EXPECT_EQ(Briefing::GetConstant(Briefing::kMS_ListMax), 0);
 }
 
 TEST(TableHeader, VersionRuleAndWordOrder) {

@@ -94,8 +94,8 @@ class RosterSortTest : public GameStateTest::GameStateFixture {
   void SetUp() override {
     GameStateFixture::SetUp();
     folder_.Write(kSystemConstantsPath,
-                  ScriptTest::CompileChunk("OParts_ListMax = 20 Capture_ListMax = 10 "
-                                           "CorrectionHP_Max = 99999"));
+                  "OParts_ListMax = 20 Capture_ListMax = 10 "
+                  "CorrectionHP_Max = 99999");
     ASSERT_TRUE(BriefingConstants());
     DatabaseTest::WriteResidentFiles(folder_, {{Database::kAbilitySpecList, Abilities()},
                                                {Database::kMachineSpecList, Machines()}});

@@ -49,8 +49,7 @@ class SeriesAchievementsTest : public GameStateTest::GameStateFixture {
  protected:
   void SetUp() override {
     GameStateFixture::SetUp();
-    folder_.Write(kSystemConstantsPath,
-                  ScriptTest::CompileChunk("MS_ListMax = 20 WS_ListMax = 4 Chara_ListMax = 6"));
+    folder_.Write(kSystemConstantsPath, "MS_ListMax = 20 WS_ListMax = 4 Chara_ListMax = 6");
     ASSERT_TRUE(BriefingConstants());
     const auto stages = DatabaseTest::CountedTable(
         Database::kStageList, static_cast<int>(std::size(kStages)), 104,

@@ -56,14 +56,14 @@ std::optional<Strings> ReadStrings(lua_State* L, int table) {
 }
 
 std::optional<Strings> GlobalStrings(lua_State* L, const char* name) {
-  lua_getglobal(L, name);
+  PushGlobalRaw(L, name);
   std::optional<Strings> out = ReadStrings(L, -1);
   lua_pop(L, 1);
   return out;
 }
 
 std::optional<Strings> FieldStrings(lua_State* L, int table, const char* name) {
-  lua_getfield(L, table, name);
+  PushFieldRaw(L, table, name);
   std::optional<Strings> out = ReadStrings(L, -1);
   lua_pop(L, 1);
   return out;
@@ -71,7 +71,7 @@ std::optional<Strings> FieldStrings(lua_State* L, int table, const char* name) {
 
 // A field that must be a string; nothing otherwise.
 std::optional<std::string> FieldString(lua_State* L, int table, const char* name) {
-  lua_getfield(L, table, name);
+  PushFieldRaw(L, table, name);
   std::optional<std::string> out;
   if (lua_type(L, -1) == LUA_TSTRING) out = lua_tostring(L, -1);
   lua_pop(L, 1);
@@ -391,7 +391,7 @@ bool NewGameParams::SetNewGameParameter(const uint8_t* chunk, size_t length) {
 
   const char* tables[] = {"Group1", "Group2"};
   for (int g = 0; g < 2; ++g) {
-    lua_getglobal(L, tables[g]);
+    PushGlobalRaw(L, tables[g]);
     if (!lua_istable(L, -1)) {
       lua_pop(L, 1);
       native::Log("[NewGameParams] %s の展開に失敗\n", tables[g]);

@@ -1,6 +1,6 @@
 #pragma once
 // The new-game scene: it empties the campaign and builds the starting one
-// from the compiled Lua chunk "data/resident/NewGameParam.luac" (first
+// from the Lua chunk "data/resident/NewGameParam.luac" (source text: first
 // characters and abilities, the first two groups with warships, crews,
 // teams and carriers, the starting product lists and unit levels), then
 // ends, and the scene switch opens the top menu.
@@ -46,7 +46,7 @@ class NewGameParams {
   // Whether the applied set-up succeeded (false before Apply finished).
   bool IsSucceeded() const { return succeeded_; }
 
-  // Builds the starting campaign from a chunk (source or compiled) on the
+  // Builds the starting campaign from a source-text chunk on the
   // reset campaign; true on success. False for a null chunk, without the
   // player's pool ("[SetNewGameParameter] プレイヤーデータ取得に失敗"),
   // for a chunk that does not load or run, and when no group is free

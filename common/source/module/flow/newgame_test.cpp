@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -88,9 +89,9 @@ class NewGameTest : public GameStateTest::GameStateFixture {
     ASSERT_TRUE(Database::loadResidentData());
     ASSERT_TRUE(GameState::initPools());
     folder_.Write(Briefing::kSystemConstantsPath,
-                  ScriptTest::CompileChunk("MS_ListMax = 20 WS_ListMax = 4 SFS_ListMax = 4 "
-                                           "Chara_ListMax = 10 OParts_ListMax = 6 "
-                                           "Capture_ListMax = 3 StartCapital = 500"));
+                  "MS_ListMax = 20 WS_ListMax = 4 SFS_ListMax = 4 "
+                  "Chara_ListMax = 10 OParts_ListMax = 6 "
+                  "Capture_ListMax = 3 StartCapital = 500");
     ASSERT_TRUE(BriefingConstants());
     allocateBriefingBuffers();
     ResetCampaign();
@@ -134,7 +135,7 @@ class NewGameTest : public GameStateTest::GameStateFixture {
 };
 
 TEST_F(NewGameTest, TheSceneBuildsTheStartingCampaignFromTheParameterScript) {
-  folder_.Write(kParameterPath, ScriptTest::CompileChunk(kScript));
+  folder_.Write(kParameterPath, kScript);
   SaveLoad::SetPendingSaveLoadRequest(SaveLoad::MakeSaveBuffer(4), 4);
   GameFlags::SetWord(7, 0xFFFF);
   InitNewGame scene;
@@ -207,6 +208,10 @@ TEST_F(NewGameTest, AMissingOrMalformedItemIsSkippedWithItsMessage) {
        "[NewGameParams] ProductUnit の展開に失敗\n"},
       {"no group name", "Group1 = { GroupWS = '0', GroupSFS = {'0'} }",
        "[NewGameParams] グループ名の展開に失敗\n"},
+      // Reading the results runs no script code.
+      {"a group whose fields are a trap",
+       "Group1 = setmetatable({}, {__index = function() while true do end end})",
+       "[NewGameParams] グループ名の展開に失敗\n"},
       {"no warship field", "Group1 = { GroupName = 'g', GroupSFS = {'0'} }",
        "[NewGameParams] グループ戦艦の展開に失敗\n"},
       {"a warship without crew",
@@ -250,19 +255,28 @@ TEST_F(NewGameTest, AMissingOrMalformedItemIsSkippedWithItsMessage) {
 TEST_F(NewGameTest, AFailedSetUpEndsTheSceneOnceWithItsDiagnostic) {
   struct Case {
     const char* what;
-    const char* file;  // null: no file
+    std::optional<std::string> file;  // none: no file
     const char* message;
+    size_t luaErrors;  // "## lua_error" lines
   };
   const Case cases[] = {
-      {"no parameter file", nullptr, "[NewGameParams] ファイル読み込み失敗\n"},
+      {"no parameter file", std::nullopt, "[NewGameParams] ファイル読み込み失敗\n", 0},
       {"a chunk that fails while it runs", "CharaList = { 'G1300C00100' } error('broken')",
-       "[NewGameParams] lua展開に失敗\n"},
-      {"bytes that are no chunk", "\x1bLua garbage", "[NewGameParams] lua展開に失敗\n"},
+       "[NewGameParams] lua展開に失敗\n", 1},
+      {"bytes that are no chunk", "\x1bLua garbage", "[NewGameParams] lua展開に失敗\n", 1},
+      {"a precompiled chunk", ScriptTest::CompileChunk("CharaList = { 'G1300C00100' }"),
+       "[NewGameParams] lua展開に失敗\n", 1},
+      {"a chunk that never ends", "CharaList = { 'G1300C00100' } while true do end",
+       "[NewGameParams] lua展開に失敗\n", 1},
+      {"a chunk that would hang its state's close",
+       "CharaList = { 'G1300C00100' } "
+       "setmetatable({}, {__gc = function() while true do end end})",
+       "[NewGameParams] lua展開に失敗\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.file != nullptr) {
-      folder_.Write(kParameterPath, c.file);
+    if (c.file) {
+      folder_.Write(kParameterPath, *c.file);
     } else {
       std::remove((folder_.Root() + "/" + kParameterPath).c_str());
     }
@@ -281,6 +295,7 @@ TEST_F(NewGameTest, AFailedSetUpEndsTheSceneOnceWithItsDiagnostic) {
          at = text.find(c.message, at + 1))
       ++count;
     EXPECT_EQ(count, 1u) << text;
+    EXPECT_EQ(ScriptTest::ErrorLines(text).size(), c.luaErrors) << text;
     // The campaign stays as reset: nothing of the failed chunk was built.
     EXPECT_EQ(CountCharacters(kPilot), 0);
     EXPECT_EQ(Briefing::BBUnitList::GetCount(), 0);

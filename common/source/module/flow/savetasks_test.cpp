@@ -275,6 +275,21 @@ TEST_F(SaveTaskTest, ConsentAndTheOfflineTelemetryStoreSurviveSaveAndLoad) {
   EXPECT_EQ(loaded[0].payload, record.payload);
   store.Clear();
   TakePendingSaveLoadRequest();
+
+  // A store file cut short after its first record that announces three:
+  // only the record the file holds is read, none from the bytes after it.
+  std::vector<uint8_t> cut(kpi.begin(), kpi.begin() + 26 + 36 + 3);
+  cut[6] = 3;
+  Spit(Cloud("SaveData/kpi.dat"), cut);
+  {
+    MainDataLoad load(0);
+    RunToEnd(load);
+    ASSERT_TRUE(load.IsSucceeded());
+  }
+  ASSERT_EQ(store.Count(), 1u);
+  EXPECT_EQ(store.Records()[0].interfaceId, 14);
+  store.Clear();
+  TakePendingSaveLoadRequest();
 }
 
 // A save of the main data without a slot reports the capital, the

@@ -19,9 +19,8 @@ class KpiLevelSendTest : public RulesTest::RulesFixture {
  protected:
   void SetUp() override {
     RulesFixture::SetUp();
-    folder_.Write(
-        Briefing::kSystemConstantsPath,
-        ScriptTest::CompileChunk(std::string(RulesTest::kConstants) + " Chara_ListMax = 800"));
+    folder_.Write(Briefing::kSystemConstantsPath,
+                  std::string(RulesTest::kConstants) + " Chara_ListMax = 800");
     ASSERT_TRUE(BriefingConstants());
   }
 };

@@ -49,9 +49,8 @@ class KpiOrganizationTest : public RulesTest::RulesFixture {
  protected:
   void SetUp() override {
     RulesFixture::SetUp();
-    folder_.Write(
-        Briefing::kSystemConstantsPath,
-        ScriptTest::CompileChunk(std::string(RulesTest::kConstants) + " Chara_ListMax = 800"));
+    folder_.Write(Briefing::kSystemConstantsPath,
+                  std::string(RulesTest::kConstants) + " Chara_ListMax = 800");
     ASSERT_TRUE(BriefingConstants());
     UserBgm::Clear();
   }

@@ -37,13 +37,13 @@ void BootLogo::Start() {
 void BootLogo::SetUp() {
   LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
   const bool japanese = Language::GetLanguage() == Language::kJapanese;
-  studio_ = manager.FindPackage(kStudioName);
+  studio_ = manager.IsPackageReady(kStudioName) ? manager.FindPackage(kStudioName) : nullptr;
   if (studio_ != nullptr) {
     studio_->SetVisible(true, nullptr);
     studio_->SetAnime(japanese ? kJapaneseLogo : kOtherLogo, nullptr, 0.0f, true, false, 1.0f,
                       false);
   }
-  guide_ = manager.FindPackage(kGuideName);
+  guide_ = manager.IsPackageReady(kGuideName) ? manager.FindPackage(kGuideName) : nullptr;
   if (guide_ != nullptr) {
     guide_->SetVisible(false, nullptr);
     guide_->SetAnime(kGuideAnimation, nullptr, 0.0f, false, false, 1.0f, false);
@@ -67,8 +67,13 @@ void BootLogo::Update(const TaskUpdateParam& param) {
   const uint32_t held = param.buttons != nullptr ? param.buttons->held : 0;
   switch (state_) {
     case kWaitPackages: {
+      // A package that cannot load is skipped: without the logo the notice
+      // follows at once, without the notice the title.
       LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
-      if (manager.IsPackageReady(kStudioName) && manager.IsPackageReady(kGuideName)) SetUp();
+      auto settled = [&manager](const char* name) {
+        return manager.IsPackageReady(name) || manager.IsPackageUnavailable(name);
+      };
+      if (settled(kStudioName) && settled(kGuideName)) SetUp();
       break;
     }
     case kLogo: {

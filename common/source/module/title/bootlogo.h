@@ -10,6 +10,9 @@
 // other languages) plays the logo five times faster. The notice goes on
 // decide once it has fully appeared, or 5 s after it began to appear.
 //
+// A package that cannot load is skipped (its loader reports it): without
+// the logo the notice follows at once, without the notice the title.
+//
 // States: 0 waiting for both packages, 10 logo, 100 notice appearing,
 // 101 notice shown, 102 notice disappearing, 103 done, -1 the task ends.
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -160,6 +162,65 @@ TEST_F(BootLogoTest, DecideHastensTheLogoPastItsSkipFrameAndDismissesTheShownNot
     const int shown = RunUntil(logo, BootLogo::kGuideDisappear, Input::kConfirm);
     EXPECT_NEAR(shown, 120, 3);
     EXPECT_TRUE(notice->IsReverse());
+  }
+}
+
+// A logo or notice package that is missing or damaged is skipped with its
+// loader's one line, and the title follows.
+TEST_F(BootLogoTest, AMissingOrDamagedPackageIsSkippedAndTheTitleFollows) {
+  const std::string studio = folder_ / BootLogo::kStudioPath;
+  const std::string guide = folder_ / BootLogo::kGuidePath;
+  const std::filesystem::path keep = folder_ / "kept";
+  std::filesystem::create_directories(keep);
+  std::filesystem::copy_file(studio, keep / "studio.zip");
+  std::filesystem::copy_file(guide, keep / "guide.zip");
+  struct Case {
+    const char* label;
+    const char* studio;  // null: no file, else its bytes
+    const char* guide;
+    bool logoShown;
+    bool noticeShown;
+  };
+  const Case cases[] = {
+      {"no logo", nullptr, "", false, true},
+      {"a damaged logo", "PK\x03\x04 cut short", "", false, true},
+      {"no notice", "", nullptr, true, false},
+      {"neither", nullptr, "not a zip", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove(studio);
+    std::filesystem::remove(guide);
+    auto place = [](const char* bytes, const std::filesystem::path& kept, const std::string& path) {
+      if (bytes == nullptr) return;
+      if (*bytes == '\0') {
+        std::filesystem::copy_file(kept, path);
+      } else {
+        std::ofstream(path, std::ios::binary) << bytes;
+      }
+    };
+    place(c.studio, keep / "studio.zip", studio);
+    place(c.guide, keep / "guide.zip", guide);
+    bool logoSeen = false;
+    bool noticeSeen = false;
+    {
+      BootLogo logo;
+      logo.Start();
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (logo.GetState() != BootLogo::kEnd && std::chrono::steady_clock::now() < deadline) {
+        Frame(logo, Input::kConfirm, Input::kConfirm);
+        logoSeen = logoSeen || logo.GetState() == BootLogo::kLogo;
+        noticeSeen = noticeSeen || logo.GetState() == BootLogo::kGuideShown;
+        if (logo.GetState() == BootLogo::kWaitPackages)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ASSERT_EQ(logo.GetState(), BootLogo::kEnd);
+      Frame(logo);
+      EXPECT_EQ(logo.GetEndState(), BaseTaskHandler::kEndRequested);
+    }
+    EXPECT_EQ(logoSeen, c.logoShown);
+    EXPECT_EQ(noticeSeen, c.noticeShown);
+    EXPECT_EQ(LayoutAnime::GetGlobalManager().GetPackageCount(), 0u);
   }
 }
 

@@ -19,7 +19,7 @@ float TopNumber(lua_State* L) {
 
 // A number global; 0 when missing or not a number.
 float GlobalNumber(lua_State* L, const char* name) {
-  lua_getglobal(L, name);
+  PushGlobalRaw(L, name);
   const float value = TopNumber(L);
   lua_pop(L, 1);
   return value;
@@ -38,7 +38,7 @@ void ReadSequence(lua_State* L, int index, float* out, int count, float scale) {
 
 // An 8-number offset global, read only when it is a table.
 void GlobalOffsets(lua_State* L, const char* name, float* out) {
-  lua_getglobal(L, name);
+  PushGlobalRaw(L, name);
   ReadSequence(L, -1, out, 8, 1.0f);
   lua_pop(L, 1);
 }
@@ -54,7 +54,7 @@ void ReadColor(lua_State* L, float* out, int components, bool rgb) {
 // colour sequence.
 void GlobalColorList(lua_State* L, const char* name, float* out, int count, int components,
                      bool rgb) {
-  lua_getglobal(L, name);
+  PushGlobalRaw(L, name);
   if (lua_type(L, -1) == LUA_TTABLE) {
     for (int i = 0; i < count; ++i) {
       lua_rawgeti(L, -1, i + 1);
@@ -67,7 +67,7 @@ void GlobalColorList(lua_State* L, const char* name, float* out, int count, int 
 
 // A single colour global.
 void GlobalColor(lua_State* L, const char* name, float* out, int components, bool rgb) {
-  lua_getglobal(L, name);
+  PushGlobalRaw(L, name);
   ReadColor(L, out, components, rgb);
   lua_pop(L, 1);
 }
@@ -90,7 +90,9 @@ bool LoadMapConstants() {
   LuaState lua;
   lua_State* L = lua.Open(true);
   if (L == nullptr) return false;
-  lua.DoBuffer(file.Data(), file.Size(), kMapConstantPath);
+  // A chunk that is refused, fails or is stopped by the script budget is
+  // damaged data: its diagnostic is printed and the block keeps its values.
+  if (lua.DoBuffer(file.Data(), file.Size(), kMapConstantPath) != LUA_OK) return false;
   MapConstants& c = Block();
 
   c.gridSize = GlobalNumber(L, "GridSize");
@@ -105,7 +107,7 @@ bool LoadMapConstants() {
   GlobalOffsets(L, "FlyOffset", c.flyOffset);
   c.diveOffset = GlobalNumber(L, "DiveOffset");
   c.cameraPositionY = GlobalNumber(L, "CameraPositionY");
-  lua_getglobal(L, "GoalAreaSpeed");
+  PushGlobalRaw(L, "GoalAreaSpeed");
   if (lua_type(L, -1) == LUA_TNUMBER) {
     const float speed = TopNumber(L);
     c.goalAreaSpeed = speed < 0.1f ? 0.1f : speed;

@@ -1,6 +1,6 @@
 #pragma once
 // The tactical map's layout and colour constants, read once at start-up
-// from the compiled Lua chunk "data/resident/MapConstant.luac" into one
+// from the Lua chunk "data/resident/MapConstant.luac" (source text) into one
 // program-wide block of floats that every map screen reads.
 //
 // Colours are floats 0..1 made from the script's 0..255 values: an RGB
@@ -62,6 +62,9 @@ void ResetMapConstants();
 
 // Reads the constants (start-up, before the master data). Prints
 // "[Constants] ファイル読み込み失敗\n" and returns false when the file
-// cannot be read; the block then keeps its values. A colour key whose
-// global is not a table leaves that colour at zero.
+// cannot be read; the block then keeps its values. A chunk that does not
+// run to its end (refused as precompiled, failing, or stopped by the
+// script budget, luastate.h) returns false after its "## lua_error" line
+// and also keeps them. A colour key whose global is not a table leaves
+// that colour at zero.
 bool LoadMapConstants();

@@ -29,7 +29,7 @@ TEST_F(MapConstantsTest, ReadsNumbersOffsetsAndColours) {
     DiveColorWithWaterMap = {0, 255, 255}
     MasterColor = 7
   )";
-  folder_.Write(TMap::kMapConstantPath, ScriptTest::CompileChunk(source));
+  folder_.Write(TMap::kMapConstantPath, source);
   ASSERT_TRUE(LoadMapConstants());
   const TMap::MapConstants& c = TMap::GetMapConstants();
   EXPECT_FLOAT_EQ(c.gridSize, 32.5f);
@@ -59,6 +59,22 @@ TEST_F(MapConstantsTest, MissingFileReportsAndKeepsTheDefaults) {
   EXPECT_NE(out.find("[Constants] ファイル読み込み失敗\n"), std::string::npos) << out;
   EXPECT_FLOAT_EQ(TMap::GetMapConstants().goalAreaSpeed, 1.0f);
   EXPECT_FLOAT_EQ(TMap::GetMapConstants().gridSize, 0.0f);
+}
+
+TEST_F(MapConstantsTest, RefusedOrRunawayChunksKeepTheBlockWithOneLine) {
+  folder_.Write(TMap::kMapConstantPath, "GridSize = 32");
+  ASSERT_TRUE(LoadMapConstants());
+  const std::string cases[] = {
+      ScriptTest::CompileChunk("GridSize = 64"),
+      "GridSize = 64 while true do end",
+  };
+  for (const std::string& chunk : cases) {
+    folder_.Write(TMap::kMapConstantPath, chunk);
+    native::testing::LogCapture logged;
+    EXPECT_FALSE(LoadMapConstants());
+    EXPECT_EQ(ScriptTest::ErrorLines(logged.Text()).size(), 1u) << logged.Text();
+    EXPECT_FLOAT_EQ(TMap::GetMapConstants().gridSize, 32.0f);
+  }
 }
 
 }  // namespace

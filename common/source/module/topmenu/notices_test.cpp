@@ -166,9 +166,9 @@ class NoticesTest : public ::testing::Test {
                                             {1, "A bonus unit joins."}}));
     ASSERT_TRUE(Language::LoadTable("messagestring"));
     folder_.Write(Briefing::kSystemConstantsPath,
-                  ScriptTest::CompileChunk("MS_ListMax = 2 WS_ListMax = 4 SFS_ListMax = 4 "
-                                           "Chara_ListMax = 6 OParts_ListMax = 6 "
-                                           "Capture_ListMax = 200 StartCapital = 500"));
+                  "MS_ListMax = 2 WS_ListMax = 4 SFS_ListMax = 4 "
+                  "Chara_ListMax = 6 OParts_ListMax = 6 "
+                  "Capture_ListMax = 200 StartCapital = 500");
     ASSERT_TRUE(BriefingConstants());
     DatabaseTest::WriteResidentFiles(
         folder_, {{Database::kMachineSpecList, MachinesWithBonusUnit()},
@@ -534,9 +534,9 @@ TEST_F(NoticesTest, DirectDeliveriesAreAnnouncedAndHandedToTheCaptureListByTheTo
 // player's choice, and the one kept lands in the last usable entry.
 TEST_F(NoticesTest, DirectDeliveriesWaitForRoomInTheCaptureListsOwnCapacity) {
   folder_.Write(Briefing::kSystemConstantsPath,
-                ScriptTest::CompileChunk("MS_ListMax = 2 WS_ListMax = 4 SFS_ListMax = 4 "
-                                         "Chara_ListMax = 6 OParts_ListMax = 6 "
-                                         "Capture_ListMax = 150 StartCapital = 500"));
+                "MS_ListMax = 2 WS_ListMax = 4 SFS_ListMax = 4 "
+                "Chara_ListMax = 6 OParts_ListMax = 6 "
+                "Capture_ListMax = 150 StartCapital = 500");
   ASSERT_TRUE(BriefingConstants());
   constexpr int32_t kCapacity = 150;
   ASSERT_EQ(Briefing::BBCaptureList::GetCapacity(), kCapacity);

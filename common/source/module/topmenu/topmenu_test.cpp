@@ -427,6 +427,28 @@ TEST_F(TopMenuTest, TheTopScreenOpensBehindItsBackdropAndItsRowsLeaveWithTheirCo
   }
 }
 
+// A dictionary of the menu's own registry that is missing or damaged is
+// reported once and does not keep the menu from opening.
+TEST_F(TopMenuTest, AMissingOrDamagedDictionaryDoesNotKeepTheMenuClosed) {
+  LoadTables(DefaultStages());
+  std::filesystem::remove(folder_.Absolute(TopMenuTask::kLogoDictionary));
+  folder_.Write(TopMenuTask::kSeriesDictionary, "not a dictionary");
+  native::testing::LogCapture logged;
+  TopMenuTask& task = StartTask();
+  ASSERT_TRUE(RunUntilTopInput());
+  EXPECT_TRUE(task.GetLayoutTexture()->FindDictionary("logo_img")->IsFailed());
+  EXPECT_TRUE(task.GetLayoutTexture()->FindDictionary("series_img")->IsFailed());
+  // One line each from the registry (the file layer's own read reports
+  // aside).
+  size_t lines = 0;
+  for (const std::string& line : logged.Messages()) {
+    if (line.rfind("## LayoutAnime::DecorateTexture", 0) != 0) continue;
+    if (line.find("logo_img") != std::string::npos || line.find("series_img") != std::string::npos)
+      ++lines;
+  }
+  EXPECT_EQ(lines, 2u) << logged.Text();
+}
+
 TEST_F(TopMenuTest, ReturningToTheTitleAsksFirstAndNoKeepsTheMenu) {
   LoadTables(DefaultStages());
   // The cursor starts on the stored row.

@@ -71,6 +71,7 @@
 #include "middleware/mware/fs/mwfs.h"
 #include "middleware/mware/reel/mwreel.h"
 #include "native/client/platformclient.h"
+#include "native/client/testsupport/tempdatahome.h"
 #include "native/clock.h"
 #include "native/processexit.h"
 #include "native/testsupport/childprocess.h"
@@ -735,7 +736,7 @@ TEST(ServiceOrderTest, EveryServiceStartsAndStopsInItsFixedOrder) {
   dav::filesystem::test::TempFolder folder;
   Platform::SetWindowSettingsPath(folder / "config.ini");
   // The data the steps read, in a working folder of the test's own.
-  folder.WriteFile("data/resident/libc.luac", ScriptTest::CompileChunk("libc_probe = 1"));
+  folder.WriteFile("data/resident/libc.luac", "libc_probe = 1");
   folder.WriteFile("data/language/english/messagestring.tbl",
                    LanguageTest::BuildTable({{1, "probe"}}));
   folder.WriteFile("data/images/schips.txd", StoredZip({{"sk0001", "icon"}}));
@@ -898,6 +899,44 @@ TEST(ServiceOrderTest, FailedStartUpStillRunsTheWholeShutdown) {
   unsetenv("TAVIS_CLIENT_AVAILABLE");
   EXPECT_EQ(out, "SteamAPI_Init() failed\n");
   EXPECT_EQ(steps, Expected(1, 22));
+  Game::ResetAppFlagsForTest();
+}
+
+// Damaged and hostile data scripts cost start-up one line each: a
+// precompiled constants chunk is refused, a script library and a map
+// constants chunk that never end are stopped, and the game starts. The
+// temporary file of a save write that a killed run left is removed.
+TEST(ServiceOrderTest, HostileDataScriptsAndKilledWritesDoNotHoldUpStartUp) {
+  Game::ResetAppFlagsForTest();
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  testsupport::TempDataHome home;
+  const std::string leftover = home.Path() + "/TAVIS/SaveData/kpi.dat.partial-Zx81Qa";
+  std::filesystem::create_directories(home.Path() + "/TAVIS/SaveData");
+  std::ofstream(leftover) << "cut short";
+  dav::filesystem::test::TempFolder folder;
+  Platform::SetWindowSettingsPath(folder / "config.ini");
+  folder.WriteFile("data/resident/libc.luac", "libc = {} while true do end");
+  folder.WriteFile("data/resident/MapConstant.luac", "GridSize = 1 repeat until false");
+  folder.WriteFile("data/resident/SystemConstants.luac",
+                   ScriptTest::CompileChunk("StartCapital = 1"));
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+  ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+  SetErrorBoxHandler([](const char*, const char*) {});
+  native::testing::LogCapture logged;
+  const auto steps = RunTracedGame(3);
+  const std::string out = logged.Text();
+  SetErrorBoxHandler(nullptr);
+  EXPECT_EQ(chdir(previous), 0);
+  EXPECT_EQ(steps, Expected(28, 22));
+  const std::string stopped = "script stopped: it ran past its budget of 10000000 instructions\n";
+  for (const std::string& line :
+       {"## lua_error 2: [string \"libc\"]:1: " + stopped,
+        "## lua_error 2: [string \"data/resident/MapConstant.luac\"]:1: " + stopped,
+        std::string("## lua_error 3: data/resident/SystemConstants.luac: precompiled chunk "
+                    "refused; scripts are read as source text only\n")})
+    EXPECT_NE(out.find(line), std::string::npos) << line;
+  EXPECT_FALSE(std::filesystem::exists(leftover));
   Game::ResetAppFlagsForTest();
 }
 

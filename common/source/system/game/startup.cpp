@@ -43,6 +43,7 @@
 #include "common/source/system/platform/platform_window.h"
 #include "common/source/system/random/crandom.h"
 #include "common/source/system/random/sharedrandom.h"
+#include "common/source/system/save/savestorage.h"
 #include "common/source/system/script/bootparam.h"
 #include "common/source/system/script/luastate.h"
 #include "common/source/system/sound/sound.h"
@@ -57,6 +58,7 @@
 #include "native/client/platformclient.h"
 #include "native/log.h"
 #include "native/processexit.h"
+#include "native/userfiles.h"
 #include "native/window.h"
 
 namespace {
@@ -211,6 +213,9 @@ void GameInitialize() {
   Step(ServicePhase::kStart, 24);  // campaign block and progress flags
   allocateBriefingBuffers();
   GameFlags::Clear(true);
+  // Writes of an earlier run that was killed left temporary files beside
+  // the saves, the offline telemetry store and the cloud folder.
+  native::RemoveInterruptedWrites(SaveLoad::Storage::LocalSaveRoot());
   SaveLoad::InstallSaveContent();
   Scene::SetFactory(Scene::kBootCheck,
                     []() -> BaseTaskHandler* { return new GameFlow::BootCheck; });

@@ -55,7 +55,9 @@ bool HttpImpl::SendPostRequest(const char* url, const char* userAgent, const cha
   client::CallHandle call = client::kInvalidCallHandle;
   if (!http->SetHTTPRequestNetworkActivityTimeout(request, activityTimeout_))
     failure = "SetHTTPRequestNetworkActivityTimeout() failed.\n";
-  else if (replyLimit_ != 0 && !http->SetHTTPRequestMaxResponseBodySize(request, replyLimit_))
+  else if (!http->SetHTTPRequestAbsoluteTimeoutMS(request, requestLimit_))
+    failure = "SetHTTPRequestAbsoluteTimeoutMS() failed.\n";
+  else if (!http->SetHTTPRequestMaxResponseBodySize(request, replyLimit_))
     failure = "SetHTTPRequestMaxResponseBodySize() failed.\n";
   else if (!http->SetHTTPRequestUserAgentInfo(request, userAgent))
     failure = "SetHTTPRequestUserAgentInfo() failed.\n";
@@ -106,14 +108,10 @@ void HttpImpl::OnCompleted(const client::HTTPRequestCompleted& data, bool ioFail
     }
   }
   if (successful && data.statusCode >= 500) {
-    std::vector<uint8_t> text(data.bodySize);
-    if (http && http->GetHTTPResponseBodyData(request_, text.data(), data.bodySize)) {
-      native::Log("Error Response Body\n");
-      native::Log("%.*s\n", static_cast<int>(text.size()),
-                  reinterpret_cast<const char*>(text.data()));
-    } else {
-      native::Log("GetHTTPResponseBodyData() failed.\n");
-    }
+    // The body may echo what the request carried (user ids, session
+    // texts): only its length goes to the log.
+    native::Log("Error Response Body: %lu bytes (redacted)\n",
+                static_cast<unsigned long>(data.bodySize));
   }
   lastStatus_ = successful ? data.statusCode : 0;
   if (http) http->ReleaseHTTPRequest(request_);
@@ -162,8 +160,10 @@ bool HttpImpl::WaitStep() {
 }
 
 void HttpImpl::WaitForCompletion() {
-  while (WaitStep()) {
-  }
+  // The platform ends the request at its limit; the grace covers the
+  // completion's way back, and a platform that does not end it.
+  constexpr uint32_t kGraceMilliseconds = 2000;
+  WaitForCompletion(GetRequestLimit() + kGraceMilliseconds);
 }
 
 bool HttpImpl::WaitForCompletion(uint32_t timeoutMs) {
@@ -198,7 +198,17 @@ void HttpImpl::Cancel() {
 
 void HttpImpl::SetReplyLimit(uint32_t maxBytes) {
   std::lock_guard<std::mutex> lock(mutex_);
-  replyLimit_ = maxBytes;
+  replyLimit_ = maxBytes == 0 || maxBytes > kMaxReplyBytes ? kMaxReplyBytes : maxBytes;
+}
+
+void HttpImpl::SetRequestLimit(uint32_t milliseconds) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  requestLimit_ = milliseconds == 0 ? kDefaultRequestLimit : milliseconds;
+}
+
+uint32_t HttpImpl::GetRequestLimit() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requestLimit_;
 }
 
 void HttpImpl::SetNetworkActivityTimeout(uint32_t seconds) {

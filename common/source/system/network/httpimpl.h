@@ -1,8 +1,14 @@
 #pragma once
 // HTTP POST requests through the platform client, for telemetry. A request
 // object serves one request at a time. The blocking sends return when the
-// platform has answered or given up (every request has a 10-second
-// network-activity time-out).
+// platform has answered or given up: every request has a 10-second
+// network-activity time-out and a total time limit (kDefaultRequestLimit
+// unless set), so a server that answers a few bytes at a time cannot hold
+// a request, or a thread waiting for it, for longer than that. Every reply
+// body is capped (kMaxReplyBytes unless a smaller cap is set); a longer
+// reply fails the request. The body of an error answer (status 500 and
+// above) is never written to the log, only its length: it may echo user
+// ids or session texts.
 //
 // Completions are platform call results. On the main thread (the platform
 // client's callback thread) a blocking send pumps the platform callbacks
@@ -24,6 +30,11 @@ class HttpImpl {
  public:
   // Seconds without network activity after which a request fails.
   static constexpr uint32_t kNetworkActivityTimeoutSeconds = 10;
+  // Milliseconds from the send to the whole answer after which a request
+  // fails.
+  static constexpr uint32_t kDefaultRequestLimit = 20000;
+  // The most reply-body bytes any request accepts.
+  static constexpr uint32_t kMaxReplyBytes = 64 * 1024;
 
   HttpImpl();
   // Abandons a request still in flight.
@@ -39,7 +50,9 @@ class HttpImpl {
   bool SendPostRequest(const char* url, const char* userAgent, const char* contentType,
                        const void* body, uint32_t bodyLength, bool keepReply);
   bool IsInFlight() const;
-  // Blocks until no request is in flight (see the top of this file).
+  // Blocks until no request is in flight (see the top of this file): at
+  // most the request's time limit and a short grace, after which a request
+  // still in flight is cancelled.
   void WaitForCompletion();
   // The same for at most `timeoutMs`; a request still in flight then is
   // cancelled. True when it completed (successfully or not) in time.
@@ -49,8 +62,12 @@ class HttpImpl {
   // send of this object.
   void Cancel();
   // The most reply-body bytes a later send accepts; a longer reply fails
-  // the request. 0 keeps the platform's limit.
+  // the request. 0, or more than kMaxReplyBytes, gives kMaxReplyBytes.
   void SetReplyLimit(uint32_t maxBytes);
+  // The total time limit of a later send in milliseconds; 0 gives
+  // kDefaultRequestLimit.
+  void SetRequestLimit(uint32_t milliseconds);
+  uint32_t GetRequestLimit() const;
   // Seconds without network activity after which a later send fails;
   // kNetworkActivityTimeoutSeconds unless set.
   void SetNetworkActivityTimeout(uint32_t seconds);
@@ -100,7 +117,8 @@ class HttpImpl {
   bool keepReply_ = false;
   bool viaCallbacks_ = false;  // completion bound as a call result
   bool cancelled_ = false;
-  uint32_t replyLimit_ = 0;
+  uint32_t replyLimit_ = kMaxReplyBytes;
+  uint32_t requestLimit_ = kDefaultRequestLimit;
   uint32_t activityTimeout_ = kNetworkActivityTimeoutSeconds;
   int32_t lastStatus_ = 0;
   std::vector<uint8_t> reply_;

@@ -86,9 +86,11 @@ TEST_F(HttpImplTest, RepliesOtherThanOkGiveAnEmptyBody) {
   } cases[] = {
       {"not found", testsupport::Reply(404, "missing"),
        "RequestSuccessful = YES\nresponse code = 404\nContent-Length = 7\n"},
-      {"server error", testsupport::Reply(503, "busy"),
-       "RequestSuccessful = YES\nresponse code = 503\nContent-Length = 4\nError Response "
-       "Body\nbusy\n"},
+      // The body of an error answer may echo what was sent: only its
+      // length is logged.
+      {"server error", testsupport::Reply(503, "user=4711 session=s3cr3t"),
+       "RequestSuccessful = YES\nresponse code = 503\nContent-Length = 24\nError Response Body: "
+       "24 bytes (redacted)\n"},
       {"no reply", testsupport::Act(ServerAction::kClose),
        "RequestSuccessful = NO (due to timeout, internal error or client side network "
        "failure)\nresponse code = "
@@ -103,6 +105,61 @@ TEST_F(HttpImplTest, RepliesOtherThanOkGiveAnEmptyBody) {
         HttpImpl::SendPostRequestForReply(server.Url().c_str(), "agent", kMsgpack, "x", 1, &reply));
     EXPECT_EQ(logged.Text(), c.printed);
     EXPECT_TRUE(reply.empty());
+  }
+}
+
+// A server that answers a few bytes at a time keeps the network active
+// but cannot hold a request past its total limit, on the main thread or
+// any other, whichever wait is used.
+TEST_F(HttpImplTest, EveryRequestEndsAtItsTimeLimitHoweverSlowlyTheAnswerComes) {
+  LoopbackHttpServer server([](const testsupport::SeenRequest&) {
+    return testsupport::Trickle(std::string(400, 'x'), 2, std::chrono::milliseconds(200));
+  });
+  const auto limit = std::chrono::seconds(15);  // the answer itself takes 40 s
+  {
+    HttpImpl::Global()->SetRequestLimit(1000);
+    std::vector<uint8_t> reply{1};
+    const auto start = Clock::now();
+    EXPECT_TRUE(
+        HttpImpl::SendPostRequestForReply(server.Url().c_str(), nullptr, kMsgpack, "x", 1, &reply));
+    EXPECT_LT(Clock::now() - start, limit);
+    EXPECT_TRUE(reply.empty());
+    EXPECT_EQ(HttpImpl::Global()->LastStatusCode(), 0);
+  }
+  std::thread worker([&] {
+    HttpImpl request;
+    EXPECT_EQ(request.GetRequestLimit(), HttpImpl::kDefaultRequestLimit);
+    request.SetRequestLimit(1000);
+    const auto start = Clock::now();
+    ASSERT_TRUE(request.SendPostRequest(server.Url().c_str(), nullptr, kMsgpack, "y", 1, false));
+    request.WaitForCompletion();
+    EXPECT_LT(Clock::now() - start, limit);
+    EXPECT_FALSE(request.IsInFlight());
+    EXPECT_EQ(request.LastStatusCode(), 0);
+  });
+  worker.join();
+}
+
+// Every reply body is capped at 64 KiB, whether it is kept or not.
+TEST_F(HttpImplTest, EveryReplyIsCappedAt64KiB) {
+  struct Case {
+    size_t size;
+    int32_t status;
+  } cases[] = {{HttpImpl::kMaxReplyBytes, 200}, {HttpImpl::kMaxReplyBytes + 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    LoopbackHttpServer server([&](const testsupport::SeenRequest&) {
+      return testsupport::Reply(200, std::string(c.size, 'r'), false);
+    });
+    std::vector<uint8_t> reply;
+    EXPECT_TRUE(
+        HttpImpl::SendPostRequestForReply(server.Url().c_str(), nullptr, kMsgpack, "x", 1, &reply));
+    EXPECT_EQ(reply.size(), c.status == 200 ? c.size : 0u);
+    HttpImpl discarding;
+    discarding.SetReplyLimit(1u << 30);  // asks for more: still the cap
+    ASSERT_TRUE(discarding.SendPostRequest(server.Url().c_str(), nullptr, kMsgpack, "x", 1, false));
+    discarding.WaitForCompletion();
+    EXPECT_EQ(discarding.LastStatusCode(), c.status);
   }
 }
 

@@ -319,7 +319,10 @@ void DataLoad::Update(const TaskUpdateParam& /*param*/) {
     case 2: {
       const std::string name = kindFolder_ + "kpi.dat";
       const size_t capacity = static_cast<size_t>(secondStream_.GetCapacity());
-      if (ReadCloud(name, secondStream_.GetBuffer(), capacity, nullptr) == 0) {
+      // The store is read only as far as the file goes: the bytes after it
+      // are whatever the buffer held, never records.
+      size_t length = ReadCloud(name, secondStream_.GetBuffer(), capacity, nullptr);
+      if (length == 0) {
         const std::string path = LocalPath(name);
         if (!Storage::FileExists(path)) {
           // A save made before any telemetry was stored, or whose store was
@@ -333,11 +336,13 @@ void DataLoad::Update(const TaskUpdateParam& /*param*/) {
           if (Storage::ReadFile(path, secondStream_.GetBuffer(), capacity, &read) !=
               Storage::ReadResult::kOk)
             SetError(kErrorFile, kOpenFailed);
+          length = read;
         }
       }
       if (SaveContent* content = ContentOrReport("DataLoad::Update")) {
         secondStream_.Rewind();
         secondStream_.SetReading(true);
+        secondStream_.SetReadableLength(length);
         content->LoadOfflineData(secondStream_);
       }
       SetSucceeded();

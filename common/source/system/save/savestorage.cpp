@@ -36,8 +36,8 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
 std::string LocalSaveRoot() { return native::UserDataHome() + "/TAVIS/"; }
 
 WriteResult WriteWholeFile(const std::string& path, const void* data, size_t size) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
+  std::string temp = native::PartialFileTemplate(path);
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return WriteResult::kOpenFailed;
   bool ok = WriteAll(fd, static_cast<const uint8_t*>(data), size) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;

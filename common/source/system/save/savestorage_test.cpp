@@ -1,8 +1,11 @@
 #include "common/source/system/save/savestorage.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +81,48 @@ TEST_F(SaveStorageTest, AWriteCutShortLeavesThePreviousFileAndNoLeftovers) {
 
   // A folder that is not there cannot take the temporary file.
   EXPECT_EQ(WriteWholeFile(folder + "/missing/x.dat", first.data(), 1), WriteResult::kOpenFailed);
+}
+
+// Writes half of what it is asked, then the process is killed.
+ssize_t HalfThenKilled(int fd, const void* data, size_t size) {
+  const ssize_t written = ::write(fd, data, size / 2);
+  (void)written;
+  ::raise(SIGKILL);
+  return -1;
+}
+
+// A process killed in the middle of a write leaves its temporary file;
+// the next start removes such files below the save root (the cloud
+// folder's too) and nothing else.
+TEST_F(SaveStorageTest, TemporaryFilesOfKilledWritesAreRemovedAtTheNextStart) {
+  const std::string folder = LocalSaveRoot() + "SaveData";
+  ASSERT_TRUE(MakeFolders(folder));
+  const std::string path = folder + "/kpi.dat";
+  const std::vector<uint8_t> first(100000, 0xA1), second(100000, 0xB2);
+  ASSERT_EQ(WriteWholeFile(path, first.data(), first.size()), WriteResult::kOk);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SetWriteFunctionForTest(&HalfThenKilled);
+    WriteWholeFile(path, second.data(), second.size());
+    ::_exit(0);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(FilesIn(folder), 2u);  // the file and the killed write's
+  const std::string cloud = LocalSaveRoot() + "cloud/SaveData";
+  ASSERT_TRUE(MakeFolders(cloud));
+  for (const char* name : {"kpi.dat.partial-Ab3dE9", "kpi.dat", "notes.partial-12345",
+                           "kpi.dat.partial-Ab3dE9x", "a.partial-ab.cd1"})
+    std::ofstream(cloud + "/" + name) << "x";
+
+  EXPECT_EQ(native::RemoveInterruptedWrites(LocalSaveRoot()), 2);
+  EXPECT_EQ(FilesIn(folder), 1u);
+  EXPECT_EQ(Slurp(path), first);
+  EXPECT_EQ(FilesIn(cloud), 4u);
+  EXPECT_FALSE(std::filesystem::exists(cloud + "/kpi.dat.partial-Ab3dE9"));
+  EXPECT_EQ(native::RemoveInterruptedWrites(LocalSaveRoot() + "none"), 0);
 }
 
 TEST_F(SaveStorageTest, ReadsReportTheFileSizeAndStopAtTheCapacity) {

@@ -25,6 +25,7 @@ void SaveBufferDeleter::operator()(uint8_t* bytes) const {
 
 void SaveStream::Create(int32_t saveType) {
   capacity_ = CapacityOf(saveType);
+  end_ = static_cast<size_t>(capacity_);
   owned_.reset();
   start_ = nullptr;
   owed_ = true;
@@ -47,6 +48,7 @@ void SaveStream::Begin(uint8_t* buffer, int32_t saveType) {
   owed_ = false;
   start_ = buffer;
   capacity_ = CapacityOf(saveType);
+  end_ = static_cast<size_t>(capacity_);
   cursor_ = 0;
   reading_ = true;
   version_ = 0;

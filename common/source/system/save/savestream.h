@@ -10,6 +10,7 @@
 // the cursor stays, and the stream remembers the overflow (HasOverflowed),
 // so a damaged length field can never lead a reader out of the buffer.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -88,7 +89,13 @@ class SaveStream {
   }
   // Bytes used so far (cursor - start).
   size_t GetUsed() const { return cursor_; }
-  size_t GetRemaining() const { return HasBuffer() ? static_cast<size_t>(capacity_) - cursor_ : 0; }
+  // Bytes from the cursor to the end of the image: the capacity, or the
+  // readable length when one is set.
+  size_t GetRemaining() const { return HasBuffer() && end_ > cursor_ ? end_ - cursor_ : 0; }
+  // The image holds only `length` bytes (a file shorter than the
+  // capacity): transfers past them are refused as those past the capacity
+  // are, and GetRemaining counts to them. Create and Begin lift it.
+  void SetReadableLength(size_t length) { end_ = std::min(length, static_cast<size_t>(capacity_)); }
   int32_t GetCapacity() const { return capacity_; }
   // Back to the start of the buffer; the overflow mark is cleared.
   void Rewind() {
@@ -190,6 +197,9 @@ class SaveStream {
   int32_t version_ = 0;
   int32_t saveType_ = kSaveTypeNone;
   int32_t capacity_ = 0;
+  // The end of the image's bytes: the capacity unless a readable length
+  // is set.
+  size_t end_ = 0;
   bool overflowed_ = false;
   // Create's buffer, not made yet.
   mutable bool owed_ = false;

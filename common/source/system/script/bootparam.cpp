@@ -38,21 +38,21 @@ bool ToInt32(double number, int32_t* out) {
 }
 
 void ReadGlobals(lua_State* L, Values& values) {
-  lua_getglobal(L, "Language");
+  PushGlobalRaw(L, "Language");
   if (lua_type(L, -1) == LUA_TSTRING) {
     const int index = FindCode(lua_tostring(L, -1), kLanguageCodes, 0, 6);
     if (index >= 0) values.language = static_cast<uint8_t>(index);
   }
   lua_pop(L, 1);
 
-  lua_getglobal(L, "PatchRev");
+  PushGlobalRaw(L, "PatchRev");
   if (lua_type(L, -1) == LUA_TNUMBER) {
     int32_t revision = 0;
     if (ToInt32(lua_tonumber(L, -1), &revision)) values.PatchRev = revision;
   }
   lua_pop(L, 1);
 
-  lua_getglobal(L, "Pkg");
+  PushGlobalRaw(L, "Pkg");
   if (lua_type(L, -1) == LUA_TSTRING) {
     const int index = FindCode(lua_tostring(L, -1), kPackageCodes, 1, 4);
     if (index >= 0) values.package = index;

@@ -1,6 +1,6 @@
 #pragma once
-// Boot parameters: read once at start-up from "param.luac", a compiled Lua
-// chunk beside the program, run in a bare Lua state. Only the globals
+// Boot parameters: read once at start-up from "param.luac", a Lua chunk
+// (source text) beside the program, run in a bare Lua state. Only the globals
 // "Language", "PatchRev" and "Pkg" are read. The language is replaced later
 // in start-up by the platform's UI language; the package region is only
 // printed; the patch revision is written into saves.

@@ -25,10 +25,9 @@ class BootParamTest : public testing::Test {
   void SetUp() override { BootParam::Reset(); }
   void TearDown() override { BootParam::Reset(); }
 
-  // Compiles the source, writes it as a file and loads it; returns what
-  // was printed.
+  // Writes the chunk as the file and loads it; returns what was printed.
   std::string LoadSource(const std::string& source) {
-    temp_.WriteFile("param.luac", ScriptTest::CompileChunk(source));
+    temp_.WriteFile("param.luac", source);
     native::testing::LogCapture logged;
     BootParam::LoadFrom(temp_ / "param.luac");
     return logged.Text();
@@ -37,7 +36,7 @@ class BootParamTest : public testing::Test {
   dav::filesystem::test::TempFolder temp_;
 };
 
-TEST_F(BootParamTest, ReadsTheThreeGlobalsFromACompiledChunk) {
+TEST_F(BootParamTest, ReadsTheThreeGlobalsFromTheChunk) {
   struct Case {
     const char* source;
     int language;
@@ -52,7 +51,7 @@ TEST_F(BootParamTest, ReadsTheThreeGlobalsFromACompiledChunk) {
   const std::string tw = Report("TW", "1.00", "JP");
   const std::string wrongTypes = Report("JP", "1.00", "UNKNOWN");
   const std::string partial =
-      "## lua_error 2: [string \"fixture\"]:1: attempt to call global 'print' (a nil value)\n" +
+      "## lua_error 2: [string \"noname\"]:1: attempt to call global 'print' (a nil value)\n" +
       Report("HK", "1.00", "UNKNOWN");
   const Case cases[] = {
       {"Language = 'kr'", 4, 0x00010000, 0, kr.c_str()},
@@ -80,6 +79,33 @@ TEST_F(BootParamTest, ReadsTheThreeGlobalsFromACompiledChunk) {
     EXPECT_EQ(v.package, c.package);
     EXPECT_STREQ(v.TitleId, "");
     EXPECT_STREQ(v.ServiceId, "");
+  }
+}
+
+// A precompiled chunk is refused and an endless one stopped, each with one
+// line; start-up goes on with what the chunk set before (the defaults).
+TEST_F(BootParamTest, PrecompiledOrEndlessChunksGiveOneLineAndTheDefaults) {
+  struct Case {
+    std::string chunk;
+    std::string printed;
+    int language;
+  } cases[] = {
+      {ScriptTest::CompileChunk("Language = 'KR'"),
+       "## lua_error 3: noname: precompiled chunk refused; scripts are read as source text "
+       "only\n" +
+           Report("JP", "1.00", "UNKNOWN"),
+       0},
+      {"Language = 'KR' while true do end",
+       "## lua_error 2: [string \"noname\"]:1: script stopped: it ran past its budget of "
+       "10000000 instructions\n" +
+           Report("KR", "1.00", "UNKNOWN"),
+       4},
+  };
+  for (const Case& c : cases) {
+    BootParam::Reset();
+    EXPECT_EQ(LoadSource(c.chunk), c.printed);
+    EXPECT_EQ(BootParam::GetLanguage(), c.language);
+    EXPECT_EQ(BootParam::GetPatchRev(), BootParam::kDefaultPatchRev);
   }
 }
 
@@ -111,12 +137,12 @@ TEST_F(BootParamTest, LoadReadsTheFileBesideTheProgram) {
   {
     std::FILE* f = std::fopen(beside.c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    const std::string chunk = ScriptTest::CompileChunk("Language = 'CH' Pkg = 'EN'");
+    const std::string chunk = "Language = 'CH' Pkg = 'EN'";
     std::fwrite(chunk.data(), 1, chunk.size(), f);
     std::fclose(f);
   }
   // A decoy in the working folder must not be read.
-  temp_.WriteFile(BootParam::kFileName, ScriptTest::CompileChunk("Language = 'KR'"));
+  temp_.WriteFile(BootParam::kFileName, "Language = 'KR'");
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
   ASSERT_EQ(chdir(temp_.Path().c_str()), 0);

@@ -1,5 +1,7 @@
 #include "common/source/system/script/luastate.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -13,6 +15,87 @@ namespace {
 
 constexpr const char* kNoName = "noname";
 
+// The budget is counted in steps of this many instructions.
+constexpr int kHookStep = 1000;
+
+// The limits of a state this host made, reached through its allocator's
+// user pointer (states wrapped with Attach have none).
+struct StateLimits {
+  size_t used = 0;
+  // Runs in progress: an outermost PCall and the calls nested in it.
+  int depth = 0;
+  int64_t remaining = 0;
+  // The budget stopped the current run.
+  bool stopped = false;
+};
+
+void* LimitedAlloc(void* user, void* block, size_t oldSize, size_t newSize) {
+  auto* limits = static_cast<StateLimits*>(user);
+  // Without a block, oldSize tells the kind of object, not a size.
+  const size_t held = block != nullptr ? oldSize : 0;
+  if (newSize == 0) {
+    std::free(block);
+    limits->used -= held;
+    return nullptr;
+  }
+  if (newSize > held && limits->depth > 0 &&
+      newSize - held > LuaState::kMemoryLimit - std::min(limits->used, LuaState::kMemoryLimit)) {
+    return nullptr;  // Lua raises its memory error in the run
+  }
+  void* moved = std::realloc(block, newSize);
+  if (moved != nullptr) limits->used = limits->used - held + newSize;
+  return moved;
+}
+
+int Panic(lua_State* L) {
+  const char* message = lua_tostring(L, -1);
+  native::Log("## lua_panic: %s\n",
+              message != nullptr ? message : "(error object is not a string)");
+  return 0;
+}
+
+StateLimits* LimitsOf(lua_State* L) {
+  void* user = nullptr;
+  return lua_getallocf(L, &user) == LimitedAlloc ? static_cast<StateLimits*>(user) : nullptr;
+}
+
+// Count hook: charges the instructions since the last call (the thread's
+// hook count) to the run's budget.
+void BudgetHook(lua_State* L, lua_Debug*) {
+  StateLimits* limits = LimitsOf(L);
+  if (limits == nullptr || limits->depth == 0) return;
+  limits->remaining -= lua_gethookcount(L);
+  if (limits->remaining > 0) return;
+  limits->stopped = true;
+  // From here every instruction of this thread fails: a pcall inside the
+  // script that caught the error cannot carry on past its next instruction.
+  lua_sethook(L, BudgetHook, LUA_MASKCOUNT, 1);
+  luaL_where(L, 0);
+  lua_pushfstring(L, "script stopped: it ran past its budget of %d instructions",
+                  static_cast<int>(LuaState::kInstructionBudget));
+  lua_concat(L, 2);
+  lua_error(L);
+}
+
+// Precompiled chunks start with the escape byte of Lua's signature.
+bool IsPrecompiled(const char* bytes, size_t size) {
+  return size > 0 && bytes[0] == LUA_SIGNATURE[0];
+}
+
+void PushRefusal(lua_State* L, const char* name) {
+  lua_pushfstring(L, "%s: precompiled chunk refused; scripts are read as source text only", name);
+}
+
+// luaL_loadbufferx for source text only; a precompiled chunk gets the
+// refusal message and LUA_ERRSYNTAX.
+int LoadText(lua_State* L, const char* bytes, size_t size, const char* name, const char* mode) {
+  if (IsPrecompiled(bytes, size)) {
+    PushRefusal(L, name);
+    return LUA_ERRSYNTAX;
+  }
+  return luaL_loadbufferx(L, bytes, size, name, mode);
+}
+
 // Lua C functions must not leave C++ objects with destructors alive when
 // they raise a Lua error (the error unwinds with longjmp), so every helper
 // below finishes its C++ work before anything that can raise.
@@ -24,16 +107,19 @@ int LoadDataChunk(lua_State* L, const char* path, size_t pathLength, const char*
     return LUA_ERRFILE;
   }
   int status;
+  bool precompiled = false;
   {
     Script::DataBuffer buffer;
     if (!Script::ReadDataFile(path, &buffer)) {
       status = LUA_ERRFILE;
     } else {
-      // luaL_loadbufferx is protected: it reports errors by its status.
-      status = luaL_loadbufferx(L, reinterpret_cast<const char*>(buffer.Data()), buffer.Size(),
-                                path, mode);
+      const char* bytes = reinterpret_cast<const char*>(buffer.Data());
+      precompiled = IsPrecompiled(bytes, buffer.Size());
+      // The load is protected: it reports errors by its status.
+      status = precompiled ? LUA_ERRSYNTAX : luaL_loadbufferx(L, bytes, buffer.Size(), path, mode);
     }
   }
+  if (precompiled) PushRefusal(L, path);
   if (status == LUA_ERRFILE) lua_pushfstring(L, "cannot read %s", path);
   return status;
 }
@@ -140,6 +226,50 @@ int LuaLoadText(lua_State* L) {
   return lua_gettop(L) - n;
 }
 
+// setmetatable (table, metatable): the library's (upvalue 1), refusing a
+// metatable with a finalizer.
+int LuaSetmetatable(lua_State* L) {
+  if (lua_type(L, 2) == LUA_TTABLE) {
+    lua_pushliteral(L, "__gc");
+    lua_rawget(L, 2);
+    const bool finalizer = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (finalizer) return luaL_error(L, "setmetatable: finalizers (__gc) are not allowed");
+  }
+  const int n = lua_gettop(L);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, n, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+// The message handler xpcall is given: the script's handler (upvalue 1),
+// except for the budget's stop. Lua runs a message handler from inside
+// the hook that raised the stop, where hooks are off, so a script handler
+// could run for ever there; the stop passes through it untouched.
+int XpcallHandler(lua_State* L) {
+  StateLimits* limits = LimitsOf(L);
+  if (limits != nullptr && limits->stopped) return 1;
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 1);
+  return 1;
+}
+
+// xpcall (f, handler, ...): the library's (upvalue 1) with the handler
+// wrapped by XpcallHandler.
+int LuaXpcall(lua_State* L) {
+  luaL_checkany(L, 2);
+  lua_pushvalue(L, 2);
+  lua_pushcclosure(L, XpcallHandler, 1);
+  lua_replace(L, 2);
+  const int n = lua_gettop(L);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, n, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
 // Opens the script libraries, narrows the base library's file access and
 // sends its print to the log.
 int OpenScriptLibraries(lua_State* L) {
@@ -170,6 +300,12 @@ int OpenScriptLibraries(lua_State* L) {
     lua_setglobal(L, "loadstring");
   }
   lua_setglobal(L, "load");
+  lua_getglobal(L, "setmetatable");
+  lua_pushcclosure(L, LuaSetmetatable, 1);
+  lua_setglobal(L, "setmetatable");
+  lua_getglobal(L, "xpcall");
+  lua_pushcclosure(L, LuaXpcall, 1);
+  lua_setglobal(L, "xpcall");
   return 0;
 }
 
@@ -262,6 +398,22 @@ void RunPreloadedChunks(LuaState& state) {
 
 }  // namespace
 
+void PushGlobalRaw(lua_State* state, const char* name) {
+  lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+  PushFieldRaw(state, -1, name);
+  lua_remove(state, -2);
+}
+
+void PushFieldRaw(lua_State* state, int index, const char* name) {
+  if (lua_type(state, index) != LUA_TTABLE) {
+    lua_pushnil(state);
+    return;
+  }
+  const int table = lua_absindex(state, index);
+  lua_pushstring(state, name);
+  lua_rawget(state, table);
+}
+
 void ReportLuaError(lua_State* state, int status) {
   const char* message = lua_tostring(state, -1);
   native::Log("## lua_error %d: %s\n", status,
@@ -271,9 +423,13 @@ void ReportLuaError(lua_State* state, int status) {
 
 lua_State* LuaState::Open(bool withLibraries) {
   Close();
-  state_ = luaL_newstate();
+  auto limits = std::make_unique<StateLimits>();
+  state_ = lua_newstate(LimitedAlloc, limits.get());
   owns_ = state_ != nullptr;
-  if (state_ == nullptr || !withLibraries) return state_;
+  if (state_ == nullptr) return nullptr;
+  limits.release();  // freed by Close, after the state
+  lua_atpanic(state_, Panic);
+  if (!withLibraries) return state_;
   lua_pushcfunction(state_, OpenScriptLibraries);
   const int status = lua_pcall(state_, 0, 0, 0);
   if (status != LUA_OK) ReportLuaError(state_, status);
@@ -288,15 +444,19 @@ void LuaState::Attach(lua_State* state, bool owns) {
 }
 
 void LuaState::Close() {
-  if (owns_ && state_ != nullptr) lua_close(state_);
+  if (owns_ && state_ != nullptr) {
+    StateLimits* limits = LimitsOf(state_);
+    lua_close(state_);
+    delete limits;
+  }
   state_ = nullptr;
   owns_ = false;
 }
 
 int LuaState::LoadBuffer(const void* bytes, size_t size, const char* name) {
   static const char kEmpty[1] = {0};
-  return luaL_loadbufferx(state_, bytes != nullptr ? static_cast<const char*>(bytes) : kEmpty,
-                          bytes != nullptr ? size : 0, name != nullptr ? name : kNoName, nullptr);
+  return LoadText(state_, bytes != nullptr ? static_cast<const char*>(bytes) : kEmpty,
+                  bytes != nullptr ? size : 0, name != nullptr ? name : kNoName, "t");
 }
 
 int LuaState::LoadFile(const char* path) {
@@ -304,8 +464,29 @@ int LuaState::LoadFile(const char* path) {
 }
 
 int LuaState::PCall(int argumentCount, int resultCount, int messageHandler) {
+  StateLimits* limits = LimitsOf(state_);
+  if (limits == nullptr) {
+    const int status = lua_pcallk(state_, argumentCount, resultCount, messageHandler, 0, nullptr);
+    if (status != LUA_OK) ReportLuaError(state_, status);
+    return status;
+  }
+  const bool outermost = limits->depth == 0;
+  if (outermost) {
+    limits->remaining = kInstructionBudget;
+    limits->stopped = false;
+    lua_sethook(state_, BudgetHook, LUA_MASKCOUNT, kHookStep);
+  }
+  ++limits->depth;
   const int status = lua_pcallk(state_, argumentCount, resultCount, messageHandler, 0, nullptr);
-  if (status != LUA_OK) ReportLuaError(state_, status);
+  --limits->depth;
+  if (outermost) lua_sethook(state_, nullptr, 0, 0);
+  if (status != LUA_OK) {
+    if (outermost || !limits->stopped) {
+      ReportLuaError(state_, status);
+    } else {
+      lua_pop(state_, 1);
+    }
+  }
   return status;
 }
 

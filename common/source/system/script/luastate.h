@@ -5,6 +5,29 @@
 // and every preloaded chunk), load and run chunks, and report script errors
 // as "## lua_error %d: %s\n" (Lua status, message) before swallowing them.
 //
+// Scripts are data, and data may be damaged or hostile, so a script can
+// neither crash nor hang the program:
+// - Chunks are loaded as source text only. The virtual machine does not
+//   verify bytecode, so a precompiled chunk (first byte 0x1B) is refused
+//   by every load (LoadBuffer, LoadFile, dofile, loadfile, load,
+//   libc.include) with the message "<name>: precompiled chunk refused;
+//   scripts are read as source text only" and status LUA_ERRSYNTAX.
+// - A run (an outermost PCall or DoBuffer, with everything it calls,
+//   coroutines included) may execute at most kInstructionBudget virtual
+//   machine instructions. Past that the run fails with
+//   "<where> script stopped: it ran past its budget of %d instructions";
+//   from then on every instruction of that run fails, so no pcall inside
+//   the script can hold on to it.
+// - While a run lasts, the state may hold at most kMemoryLimit bytes; an
+//   allocation past it fails the run with Lua's memory error.
+// - Finalizers are refused: setmetatable raises an error for a metatable
+//   with a "__gc" field, because Lua runs finalizers with debug hooks off,
+//   where the budget could not stop them. For the same reason the message
+//   handler of an xpcall is not called for the budget's stop.
+// - Hosts read what a script left with PushGlobalRaw and PushFieldRaw,
+//   which never run a metamethod, so reading results runs no script code
+//   outside a budgeted run.
+//
 // A state opened with libraries gets the base, table, string, math, bit32
 // and coroutine libraries only: scripts are data and have no business with
 // the process, the file system or the host's internals, so io, os, package
@@ -23,6 +46,7 @@
 #include <lua.hpp>
 
 #include <cstddef>
+#include <cstdint>
 
 class LuaState {
  public:
@@ -43,15 +67,19 @@ class LuaState {
   // Closes the state when owned; then no state, not owned.
   void Close();
 
-  // Loads a chunk (source or precompiled) from memory; the chunk or the
-  // error message is left on the stack. A null name means "noname".
+  // Loads a source-text chunk from memory (a precompiled one is refused,
+  // see above); the chunk or the error message is left on the stack. A
+  // null name means "noname".
   int LoadBuffer(const void* bytes, size_t size, const char* name);
   // Loads a whole data-folder file with its path as the chunk name. A path
   // outside the data folder or a missing file gives LUA_ERRFILE with a
   // message on the stack.
   int LoadFile(const char* path);
-  // lua_pcallk; on error prints "## lua_error %d: %s\n" and pops the
-  // message.
+  // lua_pcallk under the instruction budget (a new run when no other run
+  // of the state is in progress, else part of that run); on error prints
+  // "## lua_error %d: %s\n" and pops the message. A call inside a run
+  // that the budget stopped is not printed: the run's outermost call
+  // prints it once.
   int PCall(int argumentCount, int resultCount, int messageHandler);
   // LoadBuffer, then a protected call with no arguments and all results;
   // a load or run error is printed and popped.
@@ -59,6 +87,11 @@ class LuaState {
 
   lua_State* Get() const { return state_; }
   bool Owns() const { return owns_; }
+
+  // Most virtual machine instructions of one run.
+  static constexpr int32_t kInstructionBudget = 10000000;
+  // Most bytes a state opened here may hold while a run lasts.
+  static constexpr size_t kMemoryLimit = 64u * 1024u * 1024u;
 
  private:
   lua_State* state_ = nullptr;
@@ -68,6 +101,13 @@ class LuaState {
 // Prints "## lua_error %d: %s\n" with the status and the message on top of
 // the stack, and pops the message.
 void ReportLuaError(lua_State* state, int status);
+
+// Pushes the global `name` as the globals table holds it, without running
+// a metamethod (nil when absent).
+void PushGlobalRaw(lua_State* state, const char* name);
+// Pushes field `name` of the table at `index` without running a
+// metamethod; nil when the value there is not a table.
+void PushFieldRaw(lua_State* state, int index, const char* name);
 
 namespace LuaChunkRegistry {
 

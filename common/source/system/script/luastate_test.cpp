@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@ namespace {
 
 using ScriptTest::CompileChunk;
 using ScriptTest::DataFolder;
+using ScriptTest::ErrorLines;
 
 // Runs source text in the state; returns what was printed.
 std::string RunScript(LuaState& state, const std::string& source) {
@@ -165,8 +168,8 @@ TEST_F(LuaStateTest, AttachAndCloseFollowOwnership) {
 TEST_F(LuaStateTest, PreloadedChunksRunInOrderInEveryFullState) {
   static std::vector<std::string> installed;
   installed.clear();
-  const std::string first = CompileChunk("order = 'first'");
-  const std::string second = "order = order .. ',second'";  // source text is a chunk too
+  const std::string first = "order = 'first'";
+  const std::string second = "order = order .. ',second'";
   const int a = LuaChunkRegistry::Add(first.data(), first.size(), "one", [](LuaState& s) {
     installed.push_back(GlobalString(s.Get(), "order"));
   });
@@ -204,7 +207,7 @@ TEST_F(LuaStateTest, PreloadedChunksRunInOrderInEveryFullState) {
 TEST_F(LuaStateTest, FileAccessOfScriptsStaysInsideTheDataFolder) {
   DataFolder folder;
   folder.Write("data/ok.lua", "loaded = (loaded or 0) + 1 return 'ok'");
-  folder.Write("data/sub/bin.luac", CompileChunk("loaded = (loaded or 0) + 10 return 'bin'"));
+  folder.Write("data/sub/bin.luac", "loaded = (loaded or 0) + 10 return 'bin'");
   // Files that exist but lie outside the data folder.
   folder.Write("outside.lua", "loaded = 1000 return 'outside'");
   folder.Write("data2/x.lua", "loaded = 1000 return 'outside'");
@@ -223,7 +226,7 @@ TEST_F(LuaStateTest, FileAccessOfScriptsStaysInsideTheDataFolder) {
   EXPECT_EQ(GlobalString(L, "loaded"), "22");
   // loadfile keeps its mode and environment arguments.
   EXPECT_EQ(RunScript(state,
-                      "f, e = loadfile('data/sub/bin.luac', 't') r4 = tostring(f) .. ' ' .. "
+                      "f, e = loadfile('data/sub/bin.luac', 'b') r4 = tostring(f) .. ' ' .. "
                       "tostring(e ~= nil)"),
             "");
   EXPECT_EQ(GlobalString(L, "r4"), "nil true");
@@ -295,7 +298,7 @@ TEST_F(LuaStateTest, LoadAcceptsSourceTextButNoPrecompiledChunks) {
 
 TEST_F(LuaStateTest, ScriptLibraryProvidesIncludeInsideTheDataFolder) {
   DataFolder folder;
-  folder.Write("data/resident/libc.luac", CompileChunk("libc = { version = 3 }"));
+  folder.Write("data/resident/libc.luac", "libc = { version = 3 }");
   folder.Write("data/inc/defs.lua",
                "function Twice(x) return 2 * x end counter = (counter or 0) + 1");
   folder.Write("data/inc/fails.lua", "counter = counter + 100 error('inside include')");
@@ -336,6 +339,136 @@ TEST_F(LuaStateTest, MissingScriptLibraryStillGivesInclude) {
   state.Open(true);
   EXPECT_EQ(RunScript(state, "libc.include('data/inc.lua') r = tostring(included)"), "");
   EXPECT_EQ(GlobalString(state.Get(), "r"), "true");
+}
+
+TEST_F(LuaStateTest, PrecompiledChunksAreRefusedByEveryLoad) {
+  DataFolder folder;
+  const std::string binary = CompileChunk("ran = true");
+  // A chunk damaged past its signature is refused the same way.
+  std::string damaged = binary;
+  for (size_t i = 20; i < 24 && i < damaged.size(); ++i) damaged[i] = static_cast<char>(0xFF);
+  folder.Write("data/bin.luac", binary);
+  folder.Write("data/damaged.luac", damaged);
+  LoadScriptLibrary();  // no libc file: an empty library with include
+  const std::string refused = ": precompiled chunk refused; scripts are read as source text only";
+
+  struct Case {
+    std::string script;  // run as source text
+    std::string logged;
+  } cases[] = {
+      {"dofile('data/bin.luac')", "## lua_error 2: data/bin.luac" + refused + "\n"},
+      {"f, e = loadfile('data/damaged.luac') assert(f == nil) print(e)",
+       "data/damaged.luac" + refused + "\n"},
+      {"libc.include('data/bin.luac') print('caller goes on')",
+       "## lua_error 3: data/bin.luac" + refused + "\ncaller goes on\n"},
+  };
+  LuaState state;
+  state.Open(true);
+  lua_State* L = state.Get();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(RunScript(state, c.script), c.logged);
+    EXPECT_EQ(GlobalString(L, "ran"), "(nil)");
+    EXPECT_EQ(lua_gettop(L), 0);
+  }
+  // The host's own loads.
+  {
+    native::testing::LogCapture logged;
+    EXPECT_EQ(state.DoBuffer(damaged.data(), damaged.size(), "SystemConstants"), LUA_ERRSYNTAX);
+    EXPECT_EQ(logged.Text(), "## lua_error 3: SystemConstants" + refused + "\n");
+  }
+  EXPECT_EQ(state.LoadFile("data/bin.luac"), LUA_ERRSYNTAX);
+  EXPECT_EQ(GlobalString(L, "ran"), "(nil)");
+  EXPECT_EQ(std::string(lua_tostring(L, -1)), "data/bin.luac" + refused);
+  lua_pop(L, 1);
+  // A preloaded chunk.
+  LuaChunkRegistry::Add(binary.data(), binary.size(), "preloaded", nullptr);
+  native::testing::LogCapture logged;
+  LuaState preloaded;
+  preloaded.Open(true);
+  EXPECT_EQ(logged.Text(), "## lua_error 3: preloaded" + refused + "\n");
+  EXPECT_EQ(GlobalString(preloaded.Get(), "ran"), "(nil)");
+}
+
+TEST_F(LuaStateTest, EveryRunStopsAtItsInstructionBudgetAndMemoryLimit) {
+  DataFolder folder;
+  folder.Write("data/loop.lua", "while true do end");
+  LoadScriptLibrary();
+  const std::string stopped =
+      "## lua_error 2: [string \"test\"]:1: script stopped: it ran past its budget of 10000000 "
+      "instructions";
+  const std::string memory = "## lua_error 4: not enough memory";
+  struct Case {
+    const char* source;
+    std::string line;  // the start of the one line printed
+  } cases[] = {
+      {"while true do end", stopped},
+      {"local function f() return f() end f()", stopped},
+      // The script catches its own stop and tries again.
+      {"while true do pcall(function() while true do end end) end", stopped},
+      {"while true do xpcall(function() while true do end end, function() while true do end end) "
+       "end",
+       stopped},
+      {"while true do coroutine.resume(coroutine.create(function() while true do end end)) end",
+       stopped},
+      {"local co = coroutine.wrap(function() while true do coroutine.yield() end end) "
+       "while true do co() end",
+       "## lua_error 2: [string \"test\"]:1: "},
+      // Inside an included file the run stops once, and the caller with it.
+      {"libc.include('data/loop.lua') after = true", stopped},
+      {"local t = {} while true do t[#t + 1] = string.rep('x', 4000000) .. #t end", memory},
+      {"s = string.rep('x', 2 ^ 30)", memory},
+      // Finalizers would run with the budget's hook off.
+      {"setmetatable({}, {__gc = function() while true do end end})",
+       "## lua_error 2: [string \"test\"]:1: setmetatable: finalizers (__gc) are not allowed"},
+  };
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    LuaState state;
+    state.Open(true);
+    native::testing::LogCapture logged;
+    EXPECT_NE(state.DoBuffer(c.source, std::strlen(c.source), "test"), LUA_OK);
+    const std::vector<std::string> lines = ErrorLines(logged.Text());
+    ASSERT_EQ(lines.size(), 1u) << logged.Text();
+    EXPECT_EQ(lines[0].substr(0, c.line.size()), c.line);
+    EXPECT_EQ(GlobalString(state.Get(), "after"), "(nil)");
+    // The next run has a whole budget and room again.
+    logged.Clear();
+    const char* next = "x = 0 for i = 1, 1000000 do x = x + i end s = string.rep('y', 1000000)";
+    EXPECT_EQ(state.DoBuffer(next, std::strlen(next), "next"), LUA_OK);
+    EXPECT_EQ(logged.Text(), "");
+    EXPECT_EQ(GlobalString(state.Get(), "x"), "500000500000");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now(), limit);
+
+  // The budget is per run: runs that together exceed it each finish.
+  LuaState state;
+  state.Open(true);
+  const char* busy = "local x = 0 for i = 1, 2000000 do x = x + i end";
+  for (int run = 0; run < 4; ++run)
+    EXPECT_EQ(state.DoBuffer(busy, std::strlen(busy), "busy"), LUA_OK);
+}
+
+TEST_F(LuaStateTest, RawReadsOfAScriptsResultsRunNoScriptCode) {
+  LuaState state;
+  state.Open(true);
+  lua_State* L = state.Get();
+  ASSERT_EQ(RunScript(state,
+                      "t = setmetatable({x = 1}, {__index = function() while true do end end}) "
+                      "setmetatable(_G, {__index = function() error('trap') end})"),
+            "");
+  PushGlobalRaw(L, "missing");
+  EXPECT_TRUE(lua_isnil(L, -1));
+  PushGlobalRaw(L, "t");
+  ASSERT_TRUE(lua_istable(L, -1));
+  PushFieldRaw(L, -1, "x");
+  EXPECT_EQ(lua_tointeger(L, -1), 1);
+  PushFieldRaw(L, -2, "y");
+  EXPECT_TRUE(lua_isnil(L, -1));
+  PushFieldRaw(L, -1, "z");  // not a table
+  EXPECT_TRUE(lua_isnil(L, -1));
+  lua_settop(L, 0);
 }
 
 }  // namespace

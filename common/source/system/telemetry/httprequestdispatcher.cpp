@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "common/source/system/network/httpimpl.h"
+#include "common/source/system/telemetry/kpisettings.h"
 #include "common/source/system/thread/thread.h"
 #include "engine/platform/criticalsection.h"
 #include "native/log.h"
@@ -47,7 +48,10 @@ void ThreadMain(void*) {
     }
     if (any) {
       // The lock is never held while posting; the answer is not read. A
-      // Stop before or during the send cancels it.
+      // Stop before or during the send cancels it. The request's total
+      // limit ends a server that answers too slowly, so the later events
+      // are not held up behind it.
+      post.SetRequestLimit(Kpi::GetSettings().requestLimitMilliseconds);
       if (post.SendPostRequest(request.url.c_str(), request.userAgent.c_str(),
                                request.contentType.c_str(), request.body.data(),
                                static_cast<uint32_t>(request.body.size()), false))

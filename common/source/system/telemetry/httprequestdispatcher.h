@@ -5,6 +5,9 @@
 // through the platform HTTP client and discards the answers. At most one
 // request leaves per pass, and passes are at least 16 ms apart.
 //
+// Every post ends within the settings' request limit (kpisettings.h), so a
+// server that answers slowly holds the thread no longer than that.
+//
 // Start-up calls Initialize, shutdown Stop. Requests posted while the
 // dispatcher is not running are dropped, and so are requests beyond the
 // queue's cap (with a line). Stop aborts the post in flight; requests

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/system/telemetry/kpisettings.h"
 #include "native/client/platformclient.h"
 #include "native/client/testsupport/httpserver.h"
 #include "native/testsupport/logcapture.h"
@@ -37,12 +38,13 @@ class DispatcherTest : public ::testing::Test {
   void TearDown() override {
     HttpRequestDispatcher::Stop();
     client::Shutdown();
+    Kpi::SetSettings(Kpi::Settings());
   }
   // Waits for a condition: on a loaded machine the sender thread's 16 ms
   // passes can stretch to seconds, so the bound only ends a real hang.
   template <typename F>
-  static bool WaitFor(F done) {
-    const auto until = Clock::now() + std::chrono::seconds(60);
+  static bool WaitFor(F done, int seconds = 60) {
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
     while (!done() && Clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return done();
@@ -137,6 +139,28 @@ TEST_F(DispatcherTest, TheQueueIsCapped) {
   ASSERT_EQ(lines.size(), extra);
   EXPECT_EQ(lines[0],
             "## HttpRequestDispatcher::Post - the queue is full (256); the request is dropped\n");
+}
+
+// A server that answers a few bytes at a time holds a post only until the
+// request limit; the posts queued behind it go out.
+TEST_F(DispatcherTest, ASlowAnswerHoldsThePostOnlyUntilTheRequestLimit) {
+  Kpi::Settings settings;
+  settings.requestLimitMilliseconds = 1000;
+  Kpi::SetSettings(settings);
+  testsupport::LoopbackHttpServer server([&](const testsupport::SeenRequest& r) {
+    if (r.path == "/slow")
+      return testsupport::Trickle(std::string(400, 'x'), 2, std::chrono::milliseconds(200));
+    return testsupport::Reply(200, "ok");
+  });
+  HttpRequestDispatcher::Initialize();
+  const auto start = Clock::now();
+  HttpRequestDispatcher::Post(server.Url("/slow").c_str(), nullptr, "x", "1", 1);
+  HttpRequestDispatcher::Post(server.Url("/next").c_str(), nullptr, "x", "2", 1);
+  // The slow answer alone would take 40 s.
+  ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 2; }, 20));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(server.Requests()[1].path, "/next");
+  ASSERT_TRUE(WaitFor([] { return HttpRequestDispatcher::QueuedCount() == 0; }));
 }
 
 }  // namespace

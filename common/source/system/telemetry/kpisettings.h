@@ -26,12 +26,16 @@ struct Settings {
   // Longest a waiting telemetry exchange may hold its thread: the whole
   // log-in sequence, or one request on its own.
   static constexpr uint32_t kDefaultSyncBudgetMilliseconds = 10000;
+  // Longest one request may take from its send to the last byte of its
+  // answer, queued (the sender thread) or waited for.
+  static constexpr uint32_t kDefaultRequestLimitMilliseconds = 20000;
 
   std::string baseUrl;
   std::string titleCode = kDefaultTitleCode;
   int32_t platform = kDefaultPlatform;
   bool allowPlainHttp = false;
   uint32_t syncBudgetMilliseconds = kDefaultSyncBudgetMilliseconds;
+  uint32_t requestLimitMilliseconds = kDefaultRequestLimitMilliseconds;
 };
 
 Settings GetSettings();

@@ -10,6 +10,8 @@ namespace Kpi {
 namespace {
 
 constexpr int32_t kHttpOk = 200;
+static_assert(NetHttp::kMaxReplyBytes == Network::HttpImpl::kMaxReplyBytes,
+              "the telemetry reply cap is the cap of every request");
 
 }  // namespace
 
@@ -48,6 +50,9 @@ const NetMessage* NetHttp::SendPostRequest(const std::string& url, const NetMess
   const Bytes body = PackRequest(message);
   Network::HttpImpl post;
   post.SetReplyLimit(kMaxReplyBytes);
+  // The wait below ends at timeoutMs and cancels the request; the total
+  // limit bounds the request itself however the caller waits.
+  post.SetRequestLimit(GetSettings().requestLimitMilliseconds);
   if (!post.SendPostRequest(url.c_str(), nullptr, kContentType, body.data(),
                             static_cast<uint32_t>(body.size()), true))
     return nullptr;

@@ -18,7 +18,8 @@ namespace Kpi {
 
 class NetHttp {
  public:
-  // Longest reply body accepted.
+  // Longest reply body accepted (the cap of every request,
+  // Network::HttpImpl::kMaxReplyBytes).
   static constexpr uint32_t kMaxReplyBytes = 64 * 1024;
 
   NetHttp() = default;

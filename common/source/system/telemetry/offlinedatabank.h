@@ -64,6 +64,10 @@ class OfflineDataBank : public SaveLoad::Serializable {
   // count beyond what the remaining bytes or kMaxStoredRecords allow, or
   // a record whose payload reaches past the stream or beyond the size
   // budget, prints a line and ends the reading; the records before it stay.
+  // The remaining bytes are the file's: the save back end limits the
+  // stream to the length of the file it read (SaveStream::
+  // SetReadableLength), so a short file never yields records made of the
+  // buffer's other bytes.
   void Serialize(SaveLoad::SaveStream& stream) override;
   // Reads a stored form as Serialize does and makes it the whole store.
   void ReplaceFrom(SaveLoad::SaveStream& stream);

@@ -138,6 +138,21 @@ TEST(OfflineDataBankTest, StoredFormRoundTripAndRefusals) {
   ASSERT_EQ(read.size(), 4096u);  // the zero bytes after them read as empty records
   EXPECT_EQ(read[0].interfaceId, 7);
   EXPECT_EQ(read[1].interfaceId, 14);
+
+  // Over a stream limited to the file's length, as the save back end reads
+  // it, the count is checked against the file: only its records are read.
+  in.Begin(image.get(), SaveLoad::kSaveTypeTopMenu);
+  in.SetReading(true);
+  in.SetReadableLength(26 + 36 + 5 + 36);
+  {
+    native::testing::LogCapture logged;
+    Kpi::LoadOfflineData(in);
+    EXPECT_EQ(logged.Text(),
+              "## Kpi::OfflineDataBank::Serialize - record count 2147483647 exceeds what the "
+              "data can hold; reading at most 2\n");
+  }
+  ASSERT_EQ(bank.Count(), 2u);
+  EXPECT_EQ(bank.Records()[1].interfaceId, 14);
   bank.Clear();
 }
 

@@ -26,8 +26,7 @@ class CampaignFixture : public GameStateTest::GameStateFixture {
  protected:
   void SetUp() override {
     GameStateFixture::SetUp();
-    folder_.Write(Briefing::kSystemConstantsPath,
-                  ScriptTest::CompileChunk("Capture_ListMax = 5 StartCapital = 500"));
+    folder_.Write(Briefing::kSystemConstantsPath, "Capture_ListMax = 5 StartCapital = 500");
     ASSERT_TRUE(BriefingConstants());
     allocateBriefingBuffers();
     resetBriefingBuffers();

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <lua.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,21 +59,6 @@ class BenchUnit : public GameState::MapUnit {
   int32_t GetMaxHp() const override { return maxHp; }
 };
 
-inline std::string Compile(const char* source) {
-  lua_State* L = luaL_newstate();
-  std::string out;
-  if (luaL_loadbufferx(L, source, std::strlen(source), "constants", "t") != LUA_OK) std::abort();
-  lua_dump(
-      L,
-      [](lua_State*, const void* p, size_t size, void* user) -> int {
-        static_cast<std::string*>(user)->append(static_cast<const char*>(p), size);
-        return 0;
-      },
-      &out);
-  lua_close(L);
-  return out;
-}
-
 inline void Write(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary)
@@ -90,7 +74,7 @@ class World {
     char previous[PATH_MAX];
     if (getcwd(previous, sizeof(previous)) != nullptr) previous_ = previous;
     if (chdir(root_.c_str()) != 0) std::abort();
-    Write(Briefing::kSystemConstantsPath, Compile(RulesTest::kConstants));
+    Write(Briefing::kSystemConstantsPath, RulesTest::kConstants);
     for (const auto& [path, bytes] : DatabaseTest::ResidentFiles(RulesTest::Tables()))
       Write(path, bytes);
     if (!MwCore::Initialize()) std::abort();

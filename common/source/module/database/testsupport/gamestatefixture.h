@@ -381,8 +381,8 @@ class GameStateFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_.Write(Briefing::kSystemConstantsPath,
-                  ScriptTest::CompileChunk("CorrectionShoot_Max = 15 CorrectionGuard_Max = 100 "
-                                           "CorrectionCommand_Max = 100 CorrectionKf_Max = 100"));
+                  "CorrectionShoot_Max = 15 CorrectionGuard_Max = 100 "
+                  "CorrectionCommand_Max = 100 CorrectionKf_Max = 100");
     ASSERT_TRUE(BriefingConstants());
     DatabaseTest::WriteResidentFiles(folder_, {{Database::kMachineSpecList, Machines()},
                                                {Database::kMachineConversionList, Conversions()},

@@ -22,7 +22,7 @@ using GameStateTest::FakeUnit;
 class RulesFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_.Write(Briefing::kSystemConstantsPath, ScriptTest::CompileChunk(kConstants));
+    folder_.Write(Briefing::kSystemConstantsPath, kConstants);
     ASSERT_TRUE(BriefingConstants());
     DatabaseTest::WriteResidentFiles(folder_, Data());
     ASSERT_TRUE(Database::loadResidentData());

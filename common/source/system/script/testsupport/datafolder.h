@@ -1,7 +1,7 @@
 #pragma once
 // Test support: a temporary working folder with a "data" folder, served by
 // the real file layer (middleware file system and the "File Manager"
-// thread), and Lua chunks compiled in-process.
+// thread), and Lua chunks compiled in-process (which the host refuses).
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "common/source/system/file/file.h"
 #include "common/source/system/mwcore/mwcore.h"
@@ -16,7 +17,8 @@
 
 namespace ScriptTest {
 
-// Compiles Lua source into a binary chunk, as luac does.
+// Compiles Lua source into a binary chunk, as luac does: what the script
+// host refuses to load.
 inline std::string CompileChunk(const std::string& source) {
   lua_State* L = luaL_newstate();
   std::string out;
@@ -33,6 +35,21 @@ inline std::string CompileChunk(const std::string& source) {
   }
   lua_close(L);
   return out;
+}
+
+// The lines of a log that the script host printed for Lua errors
+// ("## lua_error ..."), without their line feeds.
+inline std::vector<std::string> ErrorLines(const std::string& logged) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < logged.size()) {
+    size_t end = logged.find('\n', start);
+    if (end == std::string::npos) end = logged.size();
+    const std::string line = logged.substr(start, end - start);
+    if (line.rfind("## lua_", 0) == 0) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
 }
 
 // Makes a fresh temporary folder the working folder for the lifetime of

@@ -75,6 +75,11 @@ bool LayAniManager::IsPackageFailed(const char* name) const {
   return package != nullptr && package->IsFailed();
 }
 
+bool LayAniManager::IsPackageUnavailable(const char* name) const {
+  const LayAniPackage* package = FindPackage(name);
+  return package == nullptr || package->IsFailed();
+}
+
 // ---- Removing ------------------------------------------------------------------
 
 void LayAniManager::RemovePackageAt(size_t index, const std::string& dictionary) {

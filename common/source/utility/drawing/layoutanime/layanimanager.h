@@ -68,6 +68,11 @@ class LayAniManager {
   // True when the package exists and failed to load (it or one of its
   // external packages); it then never becomes ready.
   bool IsPackageFailed(const char* name) const;
+  // True when the package failed or is not there at all: it will never
+  // become ready, so a screen waiting for it takes its failure path (it
+  // closes, skips the package or shows what it has). The package's
+  // failure has been reported where it happened.
+  bool IsPackageUnavailable(const char* name) const;
 
   // With a name: removes the first package of that name unless it is
   // resident and force is clear, with the dictionary named by the name up

@@ -193,15 +193,17 @@ TEST_F(LayAniManagerTest, PackagesThatCannotLoadFailAndSoDoesTheHostOfABrokenExt
     const char* path;
     const char* name;
     const char* message;
+    size_t lines;  // one for each package that failed
   };
   const Case cases[] = {
       {"data/layout/test/none.zip", "none",
-       "## LayoutLoader: package none: its file cannot be read"},
-      {"data/layout/test/garbage.zip", "garbage", "its archive is damaged before its first entry"},
+       "## LayoutLoader: package none: its file cannot be read", 1},
+      {"data/layout/test/garbage.zip", "garbage", "its archive is damaged before its first entry",
+       1},
       {"data/layout/test/host.zip", "host",
-       "## LayAniPackage: package host: its external package missing could not be loaded"},
+       "## LayAniPackage: package host: its external package missing could not be loaded", 2},
       {"data/layout/test/nested.zip", "nested",
-       "## LayAniPackage: package nested: its external package broken could not be loaded"},
+       "## LayAniPackage: package nested: its external package broken could not be loaded", 3},
   };
   for (const Case& c : cases) {
     native::testing::LogCapture logged;
@@ -210,11 +212,25 @@ TEST_F(LayAniManagerTest, PackagesThatCannotLoadFailAndSoDoesTheHostOfABrokenExt
     EXPECT_TRUE(manager_.IsPackageFailed(c.name)) << c.path;
     EXPECT_FALSE(manager_.IsPackageReady(c.name)) << c.path;
     EXPECT_TRUE(logged.Contains(c.message)) << logged.Text();
+    size_t lines = 0;
+    for (const std::string& line : logged.Messages())
+      if (line.rfind("## Layout", 0) == 0 || line.rfind("## LayAni", 0) == 0) ++lines;
+    EXPECT_EQ(lines, c.lines) << logged.Text();
     // Failed packages are no longer loading and draw nothing.
     EXPECT_FALSE(manager_.UpdateNoInput(kSixtieth));
     manager_.FindPackage(c.name)->Draw();
   }
   EXPECT_FALSE(manager_.GetTextures()->HasDictionary("hostmissing"));
+}
+
+// Packages wait for their manager's texture registry; a dictionary of it
+// that cannot be read must not hold them up.
+TEST_F(LayAniManagerTest, AMissingDictionaryOfTheRegistryDoesNotHoldItsPackagesUp) {
+  manager_.GetTextures()->AddTxdFile("data/ui/none.txd", false, true, 1, 0.0f);
+  manager_.AddLayoutFile(LayoutSample::kSamplePackagePath);
+  ASSERT_TRUE(Settle("sample_ui"));
+  EXPECT_TRUE(manager_.IsPackageReady("sample_ui"));
+  EXPECT_TRUE(manager_.GetTextures()->IsReady());
 }
 
 TEST_F(LayAniManagerTest, UnsafeAndSelfEmbeddingExternalNamesAreRefusedAndTheHostStillLoads) {

@@ -145,7 +145,8 @@ void LayAniPackage::Complete() {
 }
 
 void LayAniPackage::Fail(const char* why) {
-  native::Log("## LayAniPackage: package %s: %s; it will not become ready\n", name_.c_str(), why);
+  if (why != nullptr)
+    native::Log("## LayAniPackage: package %s: %s; it will not become ready\n", name_.c_str(), why);
   ReleaseSubPackages();
   loader_.reset();
   loadState_ = kStateFailed;
@@ -156,7 +157,7 @@ void LayAniPackage::StepLoad(float dt) {
     case kStateLoading:
       if (loader_->Step()) return;
       if (loader_->IsFailed()) {
-        Fail("its archive could not be loaded");
+        Fail(nullptr);  // the loader has reported why
         return;
       }
       if (textures_ != nullptr && !textures_->IsReady()) return;

@@ -12,7 +12,9 @@
 //
 // A package that cannot load (its file cannot be read, its archive has no
 // entries) or one of whose sub-packages cannot load ends failed: it is
-// never ready, IsFailed answers true, and the failure is reported once.
+// never ready, IsFailed answers true, and the failure is reported in one
+// line (the loader's, or for a failed sub-package the host's own line
+// after the sub-package's).
 
 #include <cstddef>
 #include <cstdint>
@@ -173,6 +175,7 @@ class LayAniPackage {
   void ReleaseSubPackages();
   void AttachSubPackages();
   void Complete();
+  // Ends failed; `why` is logged unless null (already reported).
   void Fail(const char* why);
   // Number of hosts above this package.
   int GetDepth() const;

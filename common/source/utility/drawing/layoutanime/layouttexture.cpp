@@ -66,8 +66,18 @@ void DecorateTexture::LoadFile(const char* path) {
 
 void DecorateTexture::LoadImage(const uint8_t* image, size_t size) {
   image_.assign(image, image + size);
+  OpenView(image_.data(), image_.size());
+}
+
+void DecorateTexture::OpenView(const uint8_t* image, size_t size) {
   view_ = std::make_unique<Txd::Handle>();
-  view_->open(image_.data(), image_.size());
+  if (!view_->open(image, size)) {
+    native::Log(
+        "## LayoutAnime::DecorateTexture - the texture dictionary %s is damaged; its %d entries "
+        "before the damage are read\n",
+        name_.c_str(), view_->getCount());
+    failed_ = true;
+  }
   view_->load(-1);
 }
 
@@ -117,9 +127,7 @@ void DecorateTexture::Step(float dt) {
       failed_ = true;
       return;
     }
-    view_ = std::make_unique<Txd::Handle>();
-    view_->open(request_->getData(), request_->getSize());
-    view_->load(-1);
+    OpenView(request_->getData(), request_->getSize());
   }
   ReadEntries();
 }
@@ -356,8 +364,8 @@ void LayoutTexture::Update(float dt) {
       usedBytes_ += dictionary->GetTotalBytes();
     }
     if (dictionary->IsLoaded()) continue;
-    if (dictionary->BlocksReadiness()) ready_ = false;
-    dictionary->Step(dt);
+    if (dictionary->BlocksReadiness() && !dictionary->IsSettled()) ready_ = false;
+    if (!dictionary->IsSettled()) dictionary->Step(dt);
   }
   for (DecorateTexture* dictionary : unusedShared) Remove(dictionary);
 }

@@ -15,7 +15,14 @@
 // Sub-textures are found by name in one named dictionary or in any; a name
 // found in any dictionary is remembered in a name cache (the soft reset
 // empties it). IsReady tells whether every dictionary that blocks readiness
-// had loaded before the last Update; the layout packages wait for it.
+// had settled before the last Update; the layout packages wait for it.
+//
+// A dictionary that cannot be read (a missing or unreadable file) or whose
+// archive is damaged fails, with one line in the log. A dictionary that
+// could not be read at all is settled at once: it never loads, holds no
+// sub-texture and never holds the registry's readiness up, so screens go
+// on and show what the other dictionaries hold. A damaged archive keeps
+// the entries listed before the damage and loads with them.
 //
 // With a byte budget, Update keeps the loaded dictionaries of eviction
 // classes 1, 2 and 4 under it: those not looked up since the previous
@@ -75,7 +82,8 @@ class DecorateTexture {
   // One loading step: the fade rises by 2 a second once the entries are
   // read (loaded at 1.0); the entries become sub-textures once the file is
   // read and its entries inflated. A file that cannot be read is reported
-  // once and leaves the dictionary not loaded.
+  // once and leaves the dictionary failed and never loaded; a damaged
+  // archive is reported once and loads with the entries it lists.
   void Step(float dt);
 
   // The sub-texture of that name (exact compare), marking the dictionary
@@ -91,7 +99,12 @@ class DecorateTexture {
   bool AreEntriesRead() const { return entriesRead_; }
   bool BlocksReadiness() const { return blocksReadiness_; }
   bool IsShared() const { return shared_ != nullptr; }
+  // The file could not be read or its archive is damaged.
   bool IsFailed() const { return failed_; }
+  // Loaded, or failed with nothing left to load: no longer waited for.
+  bool IsSettled() const {
+    return loaded_ || (failed_ && !entriesRead_ && request_ == nullptr && view_ == nullptr);
+  }
   float GetFade() const { return fade_; }
   int GetEvictionClass() const { return evictionClass_; }
   int64_t GetTotalBytes() const { return totalBytes_; }
@@ -102,6 +115,9 @@ class DecorateTexture {
 
  private:
   void ReadEntries();
+  // Opens the archive view over `size` bytes and queues every entry; a
+  // damaged archive is reported once and marks the dictionary failed.
+  void OpenView(const uint8_t* image, size_t size);
 
   std::unique_ptr<File::Handle> request_;
   std::unique_ptr<Txd::Handle> view_;
@@ -194,10 +210,8 @@ class LayoutTexture {
   void Update(float dt);
   bool IsReady() const { return ready_; }
   // Whether a dictionary is still on its way: neither loaded nor failed.
-  // A failed one that blocks readiness keeps the registry from being
-  // ready, but nothing more will come of it, so a caller waits on this
-  // instead; a texture looked for in vain counts as missing only once
-  // this is false.
+  // A texture looked for in vain counts as missing only once this is
+  // false.
   bool IsLoading() const;
 
   bool HasBudget() const { return budget_ >= 0; }

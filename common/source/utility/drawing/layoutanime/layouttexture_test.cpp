@@ -214,21 +214,61 @@ TEST_F(LayoutTextureTest, DictionaryFilesLoadPngDdsAndRawImagesThroughTheFileThr
   }
 }
 
-TEST_F(LayoutTextureTest, AnUnreadableFileIsReportedOnceAndKeepsBlockingReadiness) {
-  LogCapture log;
-  LayoutTexture textures(0.0f);
-  textures.AddTxdFile("data/ui/none.txd", false, true, 1, 0.0f);
-  EXPECT_TRUE(textures.IsLoading());
-  ASSERT_TRUE(UpdateUntil(&textures, [&] { return textures.FindDictionary("none")->IsFailed(); }));
-  for (int i = 0; i < 5; ++i) textures.Update(0.1f);
-  EXPECT_FALSE(textures.IsReady());
-  EXPECT_FALSE(textures.IsLoading()) << "nothing more comes of it";
-  EXPECT_FALSE(textures.FindDictionary("none")->IsLoaded());
-  int reports = 0;
-  for (const std::string& line : log.Messages()) {
-    if (line.find("テクスチャ辞書を読めません") != std::string::npos) ++reports;
+// A dictionary that cannot be read fails with one line and never holds the
+// registry up; a damaged one keeps what it lists before the damage.
+TEST_F(LayoutTextureTest, AMissingOrDamagedDictionaryIsReportedOnceAndHoldsNothingUp) {
+  const std::string whole = Dictionary({{"first", Raw(16, 16)}, {"second", Raw(16, 16)}});
+  // Cut inside the second entry's header: the first is still listed.
+  const size_t second = whole.find("PK\x03\x04", 4);
+  ASSERT_NE(second, std::string::npos);
+  const std::string cut = whole.substr(0, second + 10);
+  WriteFile("data/ui/cut.txd", cut);
+  WriteFile("data/ui/garbage.txd", "this is no dictionary");
+  struct Case {
+    const char* label;
+    std::function<void(LayoutTexture&)> add;
+    const char* key;
+    const char* line;
+    bool loaded;
+    size_t subTextures;
+  };
+  const Case cases[] = {
+      {"a missing file",
+       [](LayoutTexture& t) { t.AddTxdFile("data/ui/none.txd", false, true, 1, 0); }, "none",
+       "テクスチャ辞書を読めません", false, 0},
+      {"a file that is no archive",
+       [](LayoutTexture& t) { t.AddTxdFile("data/ui/garbage.txd", false, true, 1, 0); }, "garbage",
+       "the texture dictionary garbage is damaged", true, 0},
+      {"a file cut short",
+       [](LayoutTexture& t) { t.AddTxdFile("data/ui/cut.txd", true, true, 1, 0); }, "cut",
+       "the texture dictionary cut is damaged", true, 1},
+      {"an image cut short",
+       [&cut](LayoutTexture& t) {
+         t.AddTxdData(Bytes(cut), cut.size(), "cut.txd", false, true, 1, 0);
+       },
+       "cut", "the texture dictionary cut is damaged", true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    LogCapture log;
+    LayoutTexture textures(0.0f);
+    c.add(textures);
+    ASSERT_TRUE(UpdateUntil(&textures, [&] { return textures.IsReady(); }));
+    for (int i = 0; i < 5; ++i) textures.Update(0.1f);
+    EXPECT_FALSE(textures.IsLoading()) << "nothing more comes of it";
+    DecorateTexture* dictionary = textures.FindDictionary(c.key);
+    EXPECT_TRUE(dictionary->IsFailed());
+    EXPECT_EQ(dictionary->IsLoaded(), c.loaded);
+    EXPECT_EQ(dictionary->GetSubTextureCount(), c.subTextures);
+    if (c.subTextures > 0) {
+      EXPECT_EQ(Width(textures.FindTexture("first", nullptr, c.key)), 16);
+    }
+    int reports = 0;
+    for (const std::string& line : log.Messages()) {
+      if (line.find(c.line) != std::string::npos) ++reports;
+    }
+    EXPECT_EQ(reports, 1) << log.Text();
   }
-  EXPECT_EQ(reports, 1);
 }
 
 TEST_F(LayoutTextureTest, NamesAreKeyedByFormAndOnlyDictionaryNamesAreAccepted) {
