@@ -200,10 +200,12 @@ void NativeKeyboardDevice::Update(float frames) {
         break;
     }
   }
-  if (foreground_) {
-    for (int code = 1; code < kKeyCodeCount; ++code) {
-      if (down_[code] || pressed[code]) state_.SetKey(code, true);
-    }
+  // A key pressed while the window had the focus is that frame's press
+  // even when the focus went later in the frame: the player pressed it.
+  // The focus going released every key (no key is held in the
+  // background).
+  for (int code = 1; code < kKeyCodeCount; ++code) {
+    if (down_[code] || pressed[code]) state_.SetKey(code, true);
   }
   state_.UpdateRepeat(frames, repeatDelay, repeatInterval);
 }

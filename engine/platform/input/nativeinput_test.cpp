@@ -90,6 +90,17 @@ TEST_F(NativeInputTest, KeyboardFollowsKeyEventsWhileTheWindowHasFocus) {
   Frame();
   EXPECT_FALSE(keys.IsHeld(0x1E));
   EXPECT_FALSE(keys.IsHeld(0x79));
+
+  // A press taken while the window had the focus is not lost when the
+  // focus goes within the same frame: it shows for that frame, and the
+  // key is let go with the focus.
+  ASSERT_TRUE(ts::PushKey(Sdl(), SDL_SCANCODE_E, true));
+  ASSERT_TRUE(ts::PushFocus(Sdl(), false));
+  Frame();
+  EXPECT_TRUE(keys.IsTriggered(0x12));
+  Frame();
+  EXPECT_TRUE(keys.IsReleased(0x12));
+  EXPECT_FALSE(keys.IsHeld(0x12));
 }
 
 TEST_F(NativeInputTest, StateOutsideTheDeviceCountIsASharedEmptyState) {
