@@ -85,12 +85,15 @@ class OptionsPlayTest : public ::testing::Test {
     started_ = true;
     GameBeginLoop();
     window_ = Platform::GetWindowHandle()->GetSdlWindow();
-    // The test programs share one X server, where a window another
-    // program shows takes the real focus, and a window in the background
-    // reads no input. Each input event pushed is preceded by a focus
-    // event, as a player's click or key press finds the window focused
-    // (a real focus-out read between two frames of a click would drop its
-    // press).
+    // The test programs share one X server: a window another program
+    // shows takes the real focus, SDL then takes a full-screen window out
+    // of its display mode (and puts it back with the focus), and the
+    // programs' display modes change the shared screen. A shown window
+    // would change its size under a click. The window is hidden: it keeps
+    // the size the game gives it, and its display mode changes stay its
+    // own. Each input event pushed is preceded by a focus event, as a
+    // player's click or key press finds the window focused.
+    ts::HideWindow(window_);
     ts::PushFocus(window_, true);
   }
   void TearDown() override {
@@ -341,67 +344,88 @@ class OptionsPlayTest : public ::testing::Test {
   SDL_Window* window_ = nullptr;
 };
 
-// Every row of every page changed with the keyboard alone, saved, and
-// then every option restored to its default and saved again. Backspace
-// always leads back to the system menu.
-TEST_F(OptionsPlayTest, TheKeyboardChangesSavesAndRestoresEveryOption) {
+// The options pages, one play each.
+class OptionsPagePlayTest : public OptionsPlayTest,
+                            public ::testing::WithParamInterface<int32_t> {};
+
+// Every row of a page changed with the keyboard alone (E leads to the
+// page), then saved on the way out. Backspace leads back to the system
+// menu.
+TEST_P(OptionsPagePlayTest, TheKeyboardChangesAndSavesEveryRow) {
+  const int32_t page = GetParam();
   ASSERT_NO_FATAL_FAILURE(OpenOptionsWithKeys());
   const ConfigParameter entry = Live();
   const Config* options = Options();
+  for (int32_t before = 0; before < page; ++before) Key(SDL_SCANCODE_E);
+  ASSERT_EQ(options->GetPage(), page);
   // Every option row: Right shows the next value, Return writes it (the
   // volumes are written as they change; the brightness moves with Left).
-  for (int32_t page = 0; page < ConfigRows::kPageCount; ++page) {
-    SCOPED_TRACE(page);
-    ASSERT_EQ(options->GetPage(), page);
-    for (int32_t row = ConfigRows::FirstRow(page); row < ConfigRows::RowCount(page); ++row) {
-      SCOPED_TRACE(row);
-      ASSERT_EQ(options->GetCursor(), row);
-      const size_t at = ConfigRows::ByteOf(page, row);
-      const uint8_t before = Live().Get(at);
-      if (page == ConfigRows::kDisplay) {
-        Key(SDL_SCANCODE_LEFT);
-      } else if (page == ConfigRows::kSound && row < 3) {
-        Key(before == ConfigRows::kVolumeMax ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT);
-      } else if (page == ConfigRows::kBasic && row == ConfigRows::kCameraRow) {
-        // The zoom: the second choice opens the slider, C held steps by 5.
-        if (options->GetChoice() == 0) Key(SDL_SCANCODE_RIGHT);
-        Key(SDL_SCANCODE_RETURN);
-        ASSERT_EQ(options->GetState(), Config::kCameraSlider);
-        ts::PushFocus(window_, true);
-        ts::PushKey(window_, SDL_SCANCODE_C, true);
-        Frame();
+  for (int32_t row = ConfigRows::FirstRow(page); row < ConfigRows::RowCount(page); ++row) {
+    SCOPED_TRACE(row);
+    ASSERT_EQ(options->GetCursor(), row);
+    const size_t at = ConfigRows::ByteOf(page, row);
+    const uint8_t before = Live().Get(at);
+    if (page == ConfigRows::kDisplay) {
+      Key(SDL_SCANCODE_LEFT);
+    } else if (page == ConfigRows::kSound && row < 3) {
+      Key(before == ConfigRows::kVolumeMax ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT);
+    } else if (page == ConfigRows::kBasic && row == ConfigRows::kCameraRow) {
+      // The zoom: the second choice opens the slider, C held steps by 5.
+      if (options->GetChoice() == 0) Key(SDL_SCANCODE_RIGHT);
+      Key(SDL_SCANCODE_RETURN);
+      ASSERT_EQ(options->GetState(), Config::kCameraSlider);
+      ts::PushFocus(window_, true);
+      ts::PushKey(window_, SDL_SCANCODE_C, true);
+      Frame();
+      Key(SDL_SCANCODE_RIGHT);
+      ts::PushFocus(window_, true);
+      ts::PushKey(window_, SDL_SCANCODE_C, false);
+      Frame();
+      Key(SDL_SCANCODE_RETURN);
+      ASSERT_EQ(options->GetState(), Config::kPageInput);
+    } else {
+      // The choice shown carries over from the row above: one that is
+      // not the stored one.
+      if (options->GetChoice() == ConfigRows::StoredChoice(Live(), page, row))
         Key(SDL_SCANCODE_RIGHT);
-        ts::PushFocus(window_, true);
-        ts::PushKey(window_, SDL_SCANCODE_C, false);
-        Frame();
-        Key(SDL_SCANCODE_RETURN);
-        ASSERT_EQ(options->GetState(), Config::kPageInput);
-      } else {
-        // The choice shown carries over from the row above: one that is
-        // not the stored one.
-        if (options->GetChoice() == ConfigRows::StoredChoice(Live(), page, row))
-          Key(SDL_SCANCODE_RIGHT);
-        Key(SDL_SCANCODE_RETURN);
-        if (page == ConfigRows::kController && row >= 4) {
-          // The shortcut rows open the key page; unchanged, Escape leaves.
-          ASSERT_TRUE(
-              RunUntil([&] { return options->GetKeyPage().GetState() == ConfigKeyboard::kInput; }));
-          Key(SDL_SCANCODE_ESCAPE);
-          ASSERT_TRUE(RunUntil([&] { return options->GetState() == Config::kPageInput; }));
-        }
+      Key(SDL_SCANCODE_RETURN);
+      if (page == ConfigRows::kController && row >= 4) {
+        // The shortcut rows open the key page; unchanged, Escape leaves.
+        ASSERT_TRUE(
+            RunUntil([&] { return options->GetKeyPage().GetState() == ConfigKeyboard::kInput; }));
+        Key(SDL_SCANCODE_ESCAPE);
+        ASSERT_TRUE(RunUntil([&] { return options->GetState() == Config::kPageInput; }));
       }
-      EXPECT_NE(Live().Get(at), before) << "written";
-      if (row + 1 < ConfigRows::RowCount(page)) Key(SDL_SCANCODE_DOWN);
     }
-    Key(SDL_SCANCODE_E);  // the next page
+    EXPECT_NE(Live().Get(at), before) << "written";
+    if (row + 1 < ConfigRows::RowCount(page)) Key(SDL_SCANCODE_DOWN);
   }
-  EXPECT_EQ(options->GetPage(), ConfigRows::kBasic) << "the pages wrap";
+  Key(SDL_SCANCODE_E);
+  EXPECT_EQ(options->GetPage(), (page + 1) % ConfigRows::kPageCount)
+      << "E shows the next page; the pages wrap";
   const ConfigParameter changed = Live();
   EXPECT_FALSE(changed.IsEqual(&entry));
-  EXPECT_EQ(Live().Get(ConfigParameter::kCamera), 40) << "35 + 5, without the default mark";
+  if (page == ConfigRows::kBasic) {
+    EXPECT_EQ(Live().Get(ConfigParameter::kCamera), 40) << "35 + 5, without the default mark";
+  }
 
   ASSERT_NO_FATAL_FAILURE(LeaveWithKeys(SDL_SCANCODE_RETURN));
   EXPECT_TRUE(HasSystemData());
+  EXPECT_TRUE(Live().IsEqual(&changed));
+}
+
+// After a saved change, 4 restores the defaults after the question; they
+// are saved on the way out. Leaving without a change asks nothing, and
+// Backspace goes on back through the menus.
+TEST_F(OptionsPlayTest, TheKeyboardRestoresAndSavesTheDefaults) {
+  ASSERT_NO_FATAL_FAILURE(OpenOptionsWithKeys());
+  // A change saved: the first row's next value.
+  Key(SDL_SCANCODE_RIGHT);
+  Key(SDL_SCANCODE_RETURN);
+  const ConfigParameter changed = Live();
+  const ConfigParameter defaults;
+  ASSERT_FALSE(changed.IsEqual(&defaults));
+  ASSERT_NO_FATAL_FAILURE(LeaveWithKeys(SDL_SCANCODE_RETURN));
   EXPECT_TRUE(Live().IsEqual(&changed));
 
   // Back in: 4 restores the defaults after the question, saved on the way
@@ -413,10 +437,10 @@ TEST_F(OptionsPlayTest, TheKeyboardChangesSavesAndRestoresEveryOption) {
   ASSERT_TRUE(RunUntil([this] { return DialogWaiting(Options()->GetDialog()); }));
   Key(SDL_SCANCODE_RETURN);
   ASSERT_TRUE(RunUntil([this] { return InOptionsState(Config::kPageInput); }));
-  const ConfigParameter defaults;
   EXPECT_TRUE(Live().IsEqual(&defaults));
   ASSERT_NO_FATAL_FAILURE(LeaveWithKeys(SDL_SCANCODE_RETURN));
   EXPECT_TRUE(Live().IsEqual(&defaults));
+  EXPECT_TRUE(HasSystemData());
 
   // Leaving without a change asks nothing.
   Key(SDL_SCANCODE_RETURN);
@@ -474,84 +498,81 @@ TEST_F(OptionsPlayTest, TheKeyboardAssignsSavesAndRestoresKeys) {
             Input::GetDefaultKeyBinding(Input::kAccelerate));
 }
 
-// Every option changed with the mouse alone: the page tabs, the choice
-// buttons (a first click shows a choice, a second writes it), the arrows
-// and the row names, the volume gauge and its plus and minus buttons, the
-// brightness slider's buttons, the camera slider's drag and its
-// confirmation, the shortcut rows' key page; left with the right button,
-// saved through the question's button; then the reset button restores
-// every option and the return button saves them. The options are reached
+// Every option of a page changed with the mouse alone: the page tabs,
+// the choice buttons (a first click shows a choice, a second writes it),
+// the arrows and the row names, the volume gauge and its plus and minus
+// buttons, the brightness slider's buttons, the camera slider's drag and
+// its confirmation, the shortcut rows' key page; left with the right
+// button, saved through the question's button. The options are reached
 // and left through the title's menus with the mouse.
-TEST_F(OptionsPlayTest, TheMouseChangesSavesAndRestoresEveryOption) {
+TEST_P(OptionsPagePlayTest, TheMouseChangesAndSavesEveryRow) {
+  const int32_t page = GetParam();
   ASSERT_NO_FATAL_FAILURE(OpenOptionsWithMouse());
   const ConfigParameter entry = Live();
   const Config* options = Options();
-  for (int32_t page = 0; page < ConfigRows::kPageCount; ++page) {
-    SCOPED_TRACE(page);
-    if (page > 0) Click(TabX(page), TabY());
-    ASSERT_EQ(options->GetPage(), page);
-    for (int32_t row = ConfigRows::FirstRow(page); row < ConfigRows::RowCount(page); ++row) {
-      SCOPED_TRACE(row);
-      const size_t at = ConfigRows::ByteOf(page, row);
-      const uint8_t before = Live().Get(at);
-      const float y = RowY(ShowRow(row));
-      const int32_t stored = ConfigRows::StoredChoice(Live(), page, row);
-      if (page == ConfigRows::kDisplay) {
-        ClickButton(ConfigSlider::kPackageName, ConfigSlider::kPackageName, "MinusButton");
-        EXPECT_EQ(Live().Get(at), before - 1);
-        ClickButton(ConfigSlider::kPackageName, ConfigSlider::kPackageName, "MinusButton");
-      } else if (page == ConfigRows::kSound && row < 3) {
-        // A gauge segment sets its volume; the last row steps with its
-        // buttons.
-        if (row < 2) {
-          const int32_t volume = stored == 4 ? 6 : 4;
-          Click(SegmentX(volume), y);
-          EXPECT_EQ(Live().Get(at), volume);
-        } else {
-          const bool atTop = stored == ConfigRows::kVolumeMax;
-          Click(atTop ? LeftArrowX() : RightArrowX(), y);
-          EXPECT_EQ(Live().Get(at), atTop ? stored - 1 : stored + 1);
-        }
-      } else if (page == ConfigRows::kBasic && row == ConfigRows::kCameraRow) {
-        // The zoom's second choice opens the slider; its cursor dragged to
-        // the middle of the gauge, then its OK button.
-        ASSERT_EQ(stored, 0) << "the default zoom";
-        Click(ChoiceX(1), y);
-        Click(ChoiceX(1), y);
-        ASSERT_EQ(options->GetState(), Config::kCameraSlider);
-        const LayoutAnime::Rect cursor = ButtonRect(ConfigSlider::kPackageName, "cursol_gauge");
-        Drag((cursor.left + cursor.right) / 2.0f, (cursor.top + cursor.bottom) / 2.0f,
-             options->GetSlider().GetOrigin() + ConfigSlider::kGaugeLength * 0.505f);
-        EXPECT_EQ(options->GetSlider().GetValue(), 50);
-        ClickButton(Config::kPackageName, Config::kPackageName, "CameraOKButton");
-        ASSERT_EQ(options->GetState(), Config::kPageInput);
-        EXPECT_EQ(Live().Get(ConfigParameter::kCamera), 50) << "50 %, without the default mark";
-      } else if ((page == ConfigRows::kController && row >= 2) ||
-                 (page == ConfigRows::kPc && row == ConfigRows::kResolutionRow)) {
-        // The right arrow shows the next value, a click on the name
-        // writes it.
-        Click(RightArrowX(), y);
-        EXPECT_EQ(options->GetChoice(), ConfigRows::StepChoice(page, row, stored, 1));
-        EXPECT_EQ(Live().Get(at), before) << "shown only";
-        Click(NameX(), y);
-        if (page == ConfigRows::kController && row >= 4) {
-          // The shortcut rows open the key page; unchanged, the right
-          // button leaves it.
-          const ConfigKeyboard& keys = options->GetKeyPage();
-          ASSERT_TRUE(RunUntil([&] { return keys.GetState() == ConfigKeyboard::kInput; }));
-          Click(960.0f, 540.0f, SDL_BUTTON_RIGHT);
-          ASSERT_TRUE(RunUntil([&] { return options->GetState() == Config::kPageInput; }));
-        }
+  if (page > 0) Click(TabX(page), TabY());
+  ASSERT_EQ(options->GetPage(), page);
+  for (int32_t row = ConfigRows::FirstRow(page); row < ConfigRows::RowCount(page); ++row) {
+    SCOPED_TRACE(row);
+    const size_t at = ConfigRows::ByteOf(page, row);
+    const uint8_t before = Live().Get(at);
+    const float y = RowY(ShowRow(row));
+    const int32_t stored = ConfigRows::StoredChoice(Live(), page, row);
+    if (page == ConfigRows::kDisplay) {
+      ClickButton(ConfigSlider::kPackageName, ConfigSlider::kPackageName, "MinusButton");
+      EXPECT_EQ(Live().Get(at), before - 1);
+      ClickButton(ConfigSlider::kPackageName, ConfigSlider::kPackageName, "MinusButton");
+    } else if (page == ConfigRows::kSound && row < 3) {
+      // A gauge segment sets its volume; the last row steps with its
+      // buttons.
+      if (row < 2) {
+        const int32_t volume = stored == 4 ? 6 : 4;
+        Click(SegmentX(volume), y);
+        EXPECT_EQ(Live().Get(at), volume);
       } else {
-        const int32_t choice = stored == 0 ? 1 : 0;
-        Click(ChoiceX(choice), y);
-        EXPECT_EQ(options->GetCursor(), row);
-        EXPECT_EQ(options->GetChoice(), choice);
-        EXPECT_EQ(Live().Get(at), before) << "shown only";
-        Click(ChoiceX(choice), y);
+        const bool atTop = stored == ConfigRows::kVolumeMax;
+        Click(atTop ? LeftArrowX() : RightArrowX(), y);
+        EXPECT_EQ(Live().Get(at), atTop ? stored - 1 : stored + 1);
       }
-      EXPECT_NE(Live().Get(at), before) << "written";
+    } else if (page == ConfigRows::kBasic && row == ConfigRows::kCameraRow) {
+      // The zoom's second choice opens the slider; its cursor dragged to
+      // the middle of the gauge, then its OK button.
+      ASSERT_EQ(stored, 0) << "the default zoom";
+      Click(ChoiceX(1), y);
+      Click(ChoiceX(1), y);
+      ASSERT_EQ(options->GetState(), Config::kCameraSlider);
+      const LayoutAnime::Rect cursor = ButtonRect(ConfigSlider::kPackageName, "cursol_gauge");
+      Drag((cursor.left + cursor.right) / 2.0f, (cursor.top + cursor.bottom) / 2.0f,
+           options->GetSlider().GetOrigin() + ConfigSlider::kGaugeLength * 0.505f);
+      EXPECT_EQ(options->GetSlider().GetValue(), 50);
+      ClickButton(Config::kPackageName, Config::kPackageName, "CameraOKButton");
+      ASSERT_EQ(options->GetState(), Config::kPageInput);
+      EXPECT_EQ(Live().Get(ConfigParameter::kCamera), 50) << "50 %, without the default mark";
+    } else if ((page == ConfigRows::kController && row >= 2) ||
+               (page == ConfigRows::kPc && row == ConfigRows::kResolutionRow)) {
+      // The right arrow shows the next value, a click on the name
+      // writes it.
+      Click(RightArrowX(), y);
+      EXPECT_EQ(options->GetChoice(), ConfigRows::StepChoice(page, row, stored, 1));
+      EXPECT_EQ(Live().Get(at), before) << "shown only";
+      Click(NameX(), y);
+      if (page == ConfigRows::kController && row >= 4) {
+        // The shortcut rows open the key page; unchanged, the right
+        // button leaves it.
+        const ConfigKeyboard& keys = options->GetKeyPage();
+        ASSERT_TRUE(RunUntil([&] { return keys.GetState() == ConfigKeyboard::kInput; }));
+        Click(960.0f, 540.0f, SDL_BUTTON_RIGHT);
+        ASSERT_TRUE(RunUntil([&] { return options->GetState() == Config::kPageInput; }));
+      }
+    } else {
+      const int32_t choice = stored == 0 ? 1 : 0;
+      Click(ChoiceX(choice), y);
+      EXPECT_EQ(options->GetCursor(), row);
+      EXPECT_EQ(options->GetChoice(), choice);
+      EXPECT_EQ(Live().Get(at), before) << "shown only";
+      Click(ChoiceX(choice), y);
     }
+    EXPECT_NE(Live().Get(at), before) << "written";
   }
   const ConfigParameter changed = Live();
   EXPECT_FALSE(changed.IsEqual(&entry));
@@ -564,6 +585,36 @@ TEST_F(OptionsPlayTest, TheMouseChangesSavesAndRestoresEveryOption) {
   ASSERT_TRUE(RunUntil([this] { return TitleState() == Title::Title::kSubMenu; }));
   EXPECT_TRUE(HasSystemData());
   EXPECT_TRUE(Live().IsEqual(&changed));
+}
+
+std::string PageName(const ::testing::TestParamInfo<int32_t>& info) {
+  static const char* const kNames[ConfigRows::kPageCount] = {"Basic", "Controller", "Sound",
+                                                             "Display", "Pc"};
+  return kNames[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPage, OptionsPagePlayTest,
+                         ::testing::Range<int32_t>(0, ConfigRows::kPageCount), PageName);
+
+// After a saved change, the reset button restores every option after the
+// question; the return button leaves, saving them, and the right button
+// goes on back through the title's menus.
+TEST_F(OptionsPlayTest, TheMouseRestoresAndSavesTheDefaults) {
+  ASSERT_NO_FATAL_FAILURE(OpenOptionsWithMouse());
+  const Config* options = Options();
+  // A change saved: the first row's other choice, shown and written.
+  const int32_t other = ConfigRows::StoredChoice(Live(), ConfigRows::kBasic, 0) == 0 ? 1 : 0;
+  Click(ChoiceX(other), RowY(0));
+  Click(ChoiceX(other), RowY(0));
+  const ConfigParameter changed = Live();
+  const ConfigParameter defaults;
+  ASSERT_FALSE(changed.IsEqual(&defaults));
+  Click(960.0f, 540.0f, SDL_BUTTON_RIGHT);
+  ASSERT_EQ(options->GetState(), Config::kSaveQuestion);
+  ASSERT_TRUE(RunUntil([&] { return DialogWaiting(options->GetDialog()); }));
+  ClickDialogButton("Btn1");
+  ASSERT_TRUE(RunUntil([this] { return TitleState() == Title::Title::kSubMenu; }));
+  EXPECT_TRUE(Live().IsEqual(&changed));
 
   // Back in: the reset button restores every option after the question;
   // the return button leaves, saving them.
@@ -575,7 +626,6 @@ TEST_F(OptionsPlayTest, TheMouseChangesSavesAndRestoresEveryOption) {
   ASSERT_TRUE(RunUntil([&] { return DialogWaiting(options->GetDialog()); }));
   ClickDialogButton("Btn1");
   ASSERT_TRUE(RunUntil([&] { return options->GetState() == Config::kPageInput; }));
-  const ConfigParameter defaults;
   EXPECT_TRUE(Live().IsEqual(&defaults));
   ClickButton(Config::kPackageName, Config::kPackageName, "return_button");
   ASSERT_EQ(options->GetState(), Config::kSaveQuestion);
@@ -583,6 +633,7 @@ TEST_F(OptionsPlayTest, TheMouseChangesSavesAndRestoresEveryOption) {
   ClickDialogButton("Btn1");
   ASSERT_TRUE(RunUntil([this] { return TitleState() == Title::Title::kSubMenu; }));
   EXPECT_TRUE(Live().IsEqual(&defaults));
+  EXPECT_TRUE(HasSystemData());
   // The right button goes on back through the title's menus.
   Click(960.0f, 540.0f, SDL_BUTTON_RIGHT);
   EXPECT_EQ(TitleState(), Title::Title::kMainMenu);

@@ -84,12 +84,15 @@ class SaveLoadPlayTest : public ::testing::Test {
     started_ = true;
     GameBeginLoop();
     window_ = Platform::GetWindowHandle()->GetSdlWindow();
-    // The test programs share one X server, where a window another
-    // program shows takes the real focus, and a window in the background
-    // reads no input. Each input event pushed is preceded by a focus
-    // event, as a player's click or key press finds the window focused
-    // (a real focus-out read between two frames of a click would drop its
-    // press).
+    // The test programs share one X server: a window another program
+    // shows takes the real focus, SDL then takes a full-screen window out
+    // of its display mode (and puts it back with the focus), and the
+    // programs' display modes change the shared screen. A shown window
+    // would change its size under a click. The window is hidden: it keeps
+    // the size the game gives it, and its display mode changes stay its
+    // own. Each input event pushed is preceded by a focus event, as a
+    // player's click or key press finds the window focused.
+    ts::HideWindow(window_);
     ts::PushFocus(window_, true);
   }
   void TearDown() override {
@@ -243,6 +246,28 @@ class SaveLoadPlayTest : public ::testing::Test {
     playTimeSetBackTo_ = 0;
   }
 
+  // From a first start: the first-start message, the studio logo and the
+  // auto-save notice, then the title's start text, up to the main menu.
+  void StartUpToTheMainMenu() {
+    ASSERT_TRUE(ConfirmUntil([] { return TitleShown() == nullptr; },
+                             [] { return TitleState() >= TitleScreen::kStartScreen; }));
+    ASSERT_TRUE(ConfirmUntil(
+        [] {
+          const int32_t state = TitleState();
+          return state == TitleScreen::kStartScreen || state == TitleScreen::kPrivacyPolicy ||
+                 state == TitleScreen::kAnalyticsQuestion;
+        },
+        [] { return TitleState() == TitleScreen::kMainMenu; }))
+        << "title state " << TitleState();
+  }
+  // New game from the main menu, then the top menu; nothing saved yet.
+  void NewGameUpToTheTopMenu() {
+    Key(SDL_SCANCODE_UP);
+    Key(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(RunUntil(TopMenuTakesInput));
+    EXPECT_FALSE(fs::exists(SaveFile()));
+  }
+
   testsupport::TempDataHome home_;
   dav::filesystem::test::TempFolder folder_;
   char previous_[4096] = {};
@@ -256,23 +281,9 @@ class SaveLoadPlayTest : public ::testing::Test {
 };
 
 // From a first start: Load on a game without saves says so; a new game
-// saves at the top menu and loads that save back, once with the keyboard
-// and once with the pointer (the second save answers the question about
-// the data it replaces).
-TEST_F(SaveLoadPlayTest, ANewPlayerSavesAndLoadsBackWithTheKeysAndWithThePointer) {
-  // The first-start message, the studio logo and the auto-save notice,
-  // then the title's start text, up to the main menu.
-  ASSERT_TRUE(ConfirmUntil([] { return TitleShown() == nullptr; },
-                           [] { return TitleState() >= TitleScreen::kStartScreen; }));
-  ASSERT_TRUE(ConfirmUntil(
-      [] {
-        const int32_t state = TitleState();
-        return state == TitleScreen::kStartScreen || state == TitleScreen::kPrivacyPolicy ||
-               state == TitleScreen::kAnalyticsQuestion;
-      },
-      [] { return TitleState() == TitleScreen::kMainMenu; }))
-      << "title state " << TitleState();
-
+// saves at the top menu with the keyboard and loads that save back.
+TEST_F(SaveLoadPlayTest, ANewPlayerSavesAndLoadsBackWithTheKeys) {
+  ASSERT_NO_FATAL_FAILURE(StartUpToTheMainMenu());
   // Load without any save: a message, and the menu again once it is read.
   Key(SDL_SCANCODE_DOWN);
   Key(SDL_SCANCODE_RETURN);
@@ -297,65 +308,69 @@ TEST_F(SaveLoadPlayTest, ANewPlayerSavesAndLoadsBackWithTheKeysAndWithThePointer
   ASSERT_TRUE(RunUntil([] { return TitleState() == TitleScreen::kMainMenu; }));
   EXPECT_EQ(TitleShown()->GetSaveLoadScreen(), nullptr);
 
-  // New game, then the top menu.
+  ASSERT_NO_FATAL_FAILURE(NewGameUpToTheTopMenu());
+  for (int row = 0; row < kSaveLoadRow; ++row) Key(SDL_SCANCODE_DOWN);
+  ASSERT_EQ(TopMenuShown()->GetCursor(), kSaveLoadRow);
+  Key(SDL_SCANCODE_RETURN);
+  ASSERT_TRUE(RunUntil(MenuWaiting));
+  ASSERT_EQ(SaveLoadShown()->GetCursor(), kLoadRow);
+  Key(SDL_SCANCODE_DOWN);
+  Key(SDL_SCANCODE_RETURN);
+  ASSERT_TRUE(RunUntil([] { return ListIn(SaveLoadList::kWaiting); }));
+  EXPECT_TRUE(SaveLoadShown()->GetList().IsSlotEmpty(0));
+  const uint64_t chosen = Database::GetPlayTime();
+  Key(SDL_SCANCODE_RETURN);  // an empty slot: no question
+  ASSERT_TRUE(RunUntil(MenuWaiting));
+  const uint64_t written = Database::GetPlayTime();
+  ASSERT_TRUE(fs::exists(SaveFile()));
+
+  ASSERT_TRUE(PlayOnPast(written));
   Key(SDL_SCANCODE_UP);
   Key(SDL_SCANCODE_RETURN);
-  ASSERT_TRUE(RunUntil(TopMenuTakesInput));
-  EXPECT_FALSE(fs::exists(SaveFile()));
+  ASSERT_TRUE(RunUntil([] { return ListIn(SaveLoadList::kWaiting); }));
+  EXPECT_FALSE(SaveLoadShown()->GetList().IsSlotEmpty(0));
+  Key(SDL_SCANCODE_RETURN);
+  ExpectLoaded(chosen, written);
+}
 
-  {
-    SCOPED_TRACE("keyboard");
-    for (int row = 0; row < kSaveLoadRow; ++row) Key(SDL_SCANCODE_DOWN);
-    ASSERT_EQ(TopMenuShown()->GetCursor(), kSaveLoadRow);
-    Key(SDL_SCANCODE_RETURN);
-    ASSERT_TRUE(RunUntil(MenuWaiting));
-    ASSERT_EQ(SaveLoadShown()->GetCursor(), kLoadRow);
-    Key(SDL_SCANCODE_DOWN);
-    Key(SDL_SCANCODE_RETURN);
-    ASSERT_TRUE(RunUntil([] { return ListIn(SaveLoadList::kWaiting); }));
-    EXPECT_TRUE(SaveLoadShown()->GetList().IsSlotEmpty(0));
-    const uint64_t chosen = Database::GetPlayTime();
-    Key(SDL_SCANCODE_RETURN);  // an empty slot: no question
-    ASSERT_TRUE(RunUntil(MenuWaiting));
-    const uint64_t written = Database::GetPlayTime();
-    ASSERT_TRUE(fs::exists(SaveFile()));
+// From a first start: a new game saves at the top menu with the pointer,
+// saves again over that save (answering the question about the data it
+// replaces) and loads it back.
+TEST_F(SaveLoadPlayTest, ANewPlayerSavesOverASaveAndLoadsBackWithThePointer) {
+  ASSERT_NO_FATAL_FAILURE(StartUpToTheMainMenu());
+  ASSERT_NO_FATAL_FAILURE(NewGameUpToTheTopMenu());
+  const auto [topX, topY] = TopMenuRow(kSaveLoadRow);
+  Click(topX, topY);
+  ASSERT_TRUE(RunUntil(MenuWaiting));
+  // A first save, on the empty slot: no question.
+  Click(SaveLoadRow(kSaveRow).first, SaveLoadRow(kSaveRow).second);
+  ASSERT_TRUE(RunUntil([] { return ListIn(SaveLoadList::kWaiting); }));
+  ASSERT_TRUE(SaveLoadShown()->GetList().IsSlotEmpty(0));
+  Click(ListOk().first, ListOk().second);
+  ASSERT_TRUE(RunUntil(MenuWaiting));
+  ASSERT_TRUE(fs::exists(SaveFile()));
 
-    ASSERT_TRUE(PlayOnPast(written));
-    Key(SDL_SCANCODE_UP);
-    Key(SDL_SCANCODE_RETURN);
-    ASSERT_TRUE(RunUntil([] { return ListIn(SaveLoadList::kWaiting); }));
-    EXPECT_FALSE(SaveLoadShown()->GetList().IsSlotEmpty(0));
-    Key(SDL_SCANCODE_RETURN);
-    ExpectLoaded(chosen, written);
-  }
-  {
-    SCOPED_TRACE("pointer");
-    const auto [topX, topY] = TopMenuRow(kSaveLoadRow);
-    Click(topX, topY);
-    ASSERT_TRUE(RunUntil(MenuWaiting));
-    const fs::file_time_type before = fs::last_write_time(SaveFile());
-    Click(SaveLoadRow(kSaveRow).first, SaveLoadRow(kSaveRow).second);
-    ASSERT_TRUE(RunUntil([] { return ListIn(SaveLoadList::kWaiting); }));
-    ASSERT_FALSE(SaveLoadShown()->GetList().IsSlotEmpty(0));
-    Click(ListOk().first, ListOk().second);
-    ASSERT_TRUE(RunUntil([] {
-      const CommonLayout::CommonDialog* question = ListIn(SaveLoadList::kOverwriteQuestion)
-                                                       ? SaveLoadShown()->GetList().GetDialog()
-                                                       : nullptr;
-      return question != nullptr && question->GetState() == CommonLayout::CommonDialog::kWaiting;
-    })) << "saving over data asks first";
-    const uint64_t chosen = Database::GetPlayTime();
-    ClickButton(CommonLayout::CommonDialog::kPackageName, "Btn1");
-    ASSERT_TRUE(RunUntil(MenuWaiting));
-    const uint64_t written = Database::GetPlayTime();
-    EXPECT_NE(fs::last_write_time(SaveFile()), before) << "the save was written again";
+  const fs::file_time_type before = fs::last_write_time(SaveFile());
+  Click(SaveLoadRow(kSaveRow).first, SaveLoadRow(kSaveRow).second);
+  ASSERT_TRUE(RunUntil([] { return ListIn(SaveLoadList::kWaiting); }));
+  ASSERT_FALSE(SaveLoadShown()->GetList().IsSlotEmpty(0));
+  Click(ListOk().first, ListOk().second);
+  ASSERT_TRUE(RunUntil([] {
+    const CommonLayout::CommonDialog* question =
+        ListIn(SaveLoadList::kOverwriteQuestion) ? SaveLoadShown()->GetList().GetDialog() : nullptr;
+    return question != nullptr && question->GetState() == CommonLayout::CommonDialog::kWaiting;
+  })) << "saving over data asks first";
+  const uint64_t chosen = Database::GetPlayTime();
+  ClickButton(CommonLayout::CommonDialog::kPackageName, "Btn1");
+  ASSERT_TRUE(RunUntil(MenuWaiting));
+  const uint64_t written = Database::GetPlayTime();
+  EXPECT_NE(fs::last_write_time(SaveFile()), before) << "the save was written again";
 
-    ASSERT_TRUE(PlayOnPast(written));
-    Click(SaveLoadRow(kLoadRow).first, SaveLoadRow(kLoadRow).second);
-    ASSERT_TRUE(RunUntil([] { return ListIn(SaveLoadList::kWaiting); }));
-    Click(ListOk().first, ListOk().second);
-    ExpectLoaded(chosen, written);
-  }
+  ASSERT_TRUE(PlayOnPast(written));
+  Click(SaveLoadRow(kLoadRow).first, SaveLoadRow(kLoadRow).second);
+  ASSERT_TRUE(RunUntil([] { return ListIn(SaveLoadList::kWaiting); }));
+  Click(ListOk().first, ListOk().second);
+  ExpectLoaded(chosen, written);
 }
 
 }  // namespace
