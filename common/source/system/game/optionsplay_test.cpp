@@ -86,12 +86,13 @@ class OptionsPlayTest : public ::testing::Test {
     GameBeginLoop();
     window_ = Platform::GetWindowHandle()->GetSdlWindow();
     // The test programs share one X server: a window another program
-    // shows takes the real focus, SDL then takes a full-screen window out
-    // of its display mode (and puts it back with the focus), and the
-    // programs' display modes change the shared screen. A shown window
-    // would change its size under a click. The window is hidden: it keeps
-    // the size the game gives it, and its display mode changes stay its
-    // own. Each input event pushed is preceded by a focus event, as a
+    // shows takes the real focus, and the game's full-screen display
+    // modes (exclusive by default) change the shared screen. A shown
+    // window takes a new display mode's size only when the server gets
+    // round to it, so a click placed for the old size could land
+    // elsewhere. The window is hidden: it has the size the game gives it
+    // at once, its display modes stay its own and no other window covers
+    // it. Each input event pushed is preceded by a focus event, as a
     // player's click or key press finds the window focused.
     ts::HideWindow(window_);
     ts::PushFocus(window_, true);

@@ -85,12 +85,13 @@ class SaveLoadPlayTest : public ::testing::Test {
     GameBeginLoop();
     window_ = Platform::GetWindowHandle()->GetSdlWindow();
     // The test programs share one X server: a window another program
-    // shows takes the real focus, SDL then takes a full-screen window out
-    // of its display mode (and puts it back with the focus), and the
-    // programs' display modes change the shared screen. A shown window
-    // would change its size under a click. The window is hidden: it keeps
-    // the size the game gives it, and its display mode changes stay its
-    // own. Each input event pushed is preceded by a focus event, as a
+    // shows takes the real focus, and the game's full-screen display
+    // modes (exclusive by default) change the shared screen. A shown
+    // window takes a new display mode's size only when the server gets
+    // round to it, so a click placed for the old size could land
+    // elsewhere. The window is hidden: it has the size the game gives it
+    // at once, its display modes stay its own and no other window covers
+    // it. Each input event pushed is preceded by a focus event, as a
     // player's click or key press finds the window focused.
     ts::HideWindow(window_);
     ts::PushFocus(window_, true);
@@ -260,9 +261,10 @@ class SaveLoadPlayTest : public ::testing::Test {
         [] { return TitleState() == TitleScreen::kMainMenu; }))
         << "title state " << TitleState();
   }
-  // New game from the main menu, then the top menu; nothing saved yet.
+  // New game (the main menu's cursor on it), then the top menu; nothing
+  // saved yet.
   void NewGameUpToTheTopMenu() {
-    Key(SDL_SCANCODE_UP);
+    ASSERT_EQ(TitleShown()->GetCursor(), 0) << "on New game";
     Key(SDL_SCANCODE_RETURN);
     ASSERT_TRUE(RunUntil(TopMenuTakesInput));
     EXPECT_FALSE(fs::exists(SaveFile()));
@@ -308,6 +310,8 @@ TEST_F(SaveLoadPlayTest, ANewPlayerSavesAndLoadsBackWithTheKeys) {
   ASSERT_TRUE(RunUntil([] { return TitleState() == TitleScreen::kMainMenu; }));
   EXPECT_EQ(TitleShown()->GetSaveLoadScreen(), nullptr);
 
+  // New game, then the top menu.
+  Key(SDL_SCANCODE_UP);
   ASSERT_NO_FATAL_FAILURE(NewGameUpToTheTopMenu());
   for (int row = 0; row < kSaveLoadRow; ++row) Key(SDL_SCANCODE_DOWN);
   ASSERT_EQ(TopMenuShown()->GetCursor(), kSaveLoadRow);
