@@ -4,7 +4,7 @@
 # Mesa's software OpenGL and SDL's dummy audio driver:
 #
 #   build/test       Debug with AddressSanitizer and UndefinedBehaviorSanitizer:
-#                    every test.
+#                    every test but the every-screen walk.
 #   build/tsan       ThreadSanitizer: the tests of the libraries that run
 #                    threads (OS layer, middleware, system services, telemetry,
 #                    layout engine) and the engine's threaded parts.
@@ -63,6 +63,13 @@ tsan_engine='^(CriticalSection|DavThread|StackTrace|Effect[A-Za-z]*|Collada[A-Za
 # ThreadSanitizer reports every allocation and ends a worker's stack
 # overflow with its own exit status. They run in the other configurations.
 tsan_skip='^CrashLogFile\.'
+
+# The every-screen walk checks what the sample data holds and what the
+# screens draw, which no sanitizer changes; each of its rows starts the
+# whole game, so it runs in the optimized configuration only, where a row
+# takes a fraction of its sanitized time. The play tests, which go through
+# the same screens' code, run under the sanitizers.
+optimized_only='^SampleData/EveryScreenTest\.'
 
 # run_config's answer for a configuration whose build met its deadline.
 cut_short=75
@@ -124,7 +131,8 @@ run_config() {
         -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
         -DTAVIS_SANITIZER=address -DTAVIS_BENCHMARKS=OFF >/dev/null || return
       cmake --build "$root/build/test" -j "$jobs" || return
-      (cd "$root/build/test" && { run_ctest "${@:2}" || rerun_failed_with_symbols; }) || return
+      (cd "$root/build/test" &&
+        { run_ctest -E "$optimized_only" "${@:2}" || rerun_failed_with_symbols; }) || return
       ;;
     thread)
       # -O1: ThreadSanitizer's own advice, and the threaded tests run
