@@ -240,12 +240,11 @@ const std::vector<Screen>& Screens() {
                          Press(kConfirm),
                          Await("key assignment", "configKeyboard", "ConfigContentsText")},
        {"configKeyboard"}},
-      {"load list without saves",
+      // Load with no save says so in a message box (and opens no list).
+      {"load without saves",
        kToMainMenu +
-           Path{Press(kDown), Press(kConfirm), Await("load list", "saveLoadList", "Text")},
-       {"saveLoadMenu", "saveLoadList"},
-       "the save/load screen is the saves branch's (issue 52): it shows only a number and "
-       "load with no saves says nothing"},
+           Path{Press(kDown), Press(kConfirm), Await("no saves message", "dialog", "Message")},
+       {"dialog"}},
       {"top menu", kToTopMenu, {"TopMenu", "TopBG"}},
       {"series select tutorial", kToSeriesTutorial, {"tutorialDialog"}},
       {"series select", kToSeriesSelect, {"SituationTour", "SeriesSelectLogo"}},
@@ -281,11 +280,14 @@ const std::vector<Screen>& Screens() {
       {"options over the top menu",
        TopMenuRow(6) + Path{Await("options", "config", "CategoryText")},
        {"config"}},
+      // The save/load menu, its second row the campaign's save slots.
+      {"save menu",
+       TopMenuRow(7) + Path{Await("save menu", "saveLoadMenu", "MenuText")},
+       {"saveLoadMenu"}},
       {"save list without saves",
-       TopMenuRow(7) + Path{Await("save list", "saveLoadList", "Text")},
-       {"saveLoadMenu", "saveLoadList"},
-       "the save/load screen is the saves branch's (issue 52): it shows only a number and "
-       "nothing is saved"},
+       TopMenuRow(7) + Path{Await("save menu", "saveLoadMenu", "MenuText"), Press(kDown),
+                            Press(kConfirm), Await("save list", "saveLoadList", "DataListNumText")},
+       {"saveLoadList"}},
       {"return to the title question",
        TopMenuRow(8) + Path{Await("question", "dialog", "Message")},
        {"dialog"}},
@@ -683,6 +685,13 @@ void BannerShowsTheNextSeries(GameRun&, const Image& image, const Image& marked)
 
 std::string CamelName(const char* words);
 
+void SaveImage(const Image& image, const std::filesystem::path& file) {
+  std::ofstream out(file, std::ios::binary);
+  out << "P6\n" << image.width << " " << image.height << "\n255\n";
+  for (size_t i = 0; i < image.rgba.size(); i += 4)
+    out.write(reinterpret_cast<const char*>(&image.rgba[i]), 3);
+}
+
 // One row, run by the child process of its test (below).
 TEST(EveryScreenTest, DISABLED_RowChild) {
   const char* row = std::getenv("TAVIS_SCREEN_ROW");
@@ -735,13 +744,12 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
   const Image image = game.Grab();
   ASSERT_GT(image.width, 0) << "no screen image";
   // TAVIS_SCREEN_IMAGES=<folder> keeps every reached screen's image there
-  // (a PPM named after the row) to look at.
+  // (a PPM named after the row, and the image its path marked, if any) to
+  // look at.
   if (const char* folder = std::getenv("TAVIS_SCREEN_IMAGES")) {
-    std::ofstream out(std::filesystem::path(folder) / (CamelName(screen.name) + ".ppm"),
-                      std::ios::binary);
-    out << "P6\n" << image.width << " " << image.height << "\n255\n";
-    for (size_t i = 0; i < image.rgba.size(); i += 4)
-      out.write(reinterpret_cast<const char*>(&image.rgba[i]), 3);
+    SaveImage(image, std::filesystem::path(folder) / (CamelName(screen.name) + ".ppm"));
+    if (marked.width > 0)
+      SaveImage(marked, std::filesystem::path(folder) / (CamelName(screen.name) + "Marked.ppm"));
   }
   int checked = 0;
   for (const DrawnText& label : game.Labels()) {
