@@ -2339,10 +2339,12 @@ Pb::LayoutManager BuildStageFlowLayout() {
   SetItemRgb(AddRect(open->mutable_children(1), "ClosedPlate", 0.0f, 0.0f, 160.0f, 100.0f),
              0x202020u);
   AddPicture(cells, "StageLogo", 4.0f, 4.0f, 152.0f, 92.0f);
-  AddLabel(cells, "StageNum", "", 8.0f, 60.0f);
-  AddLabel(cells, "TextNew", "NEW", 100.0f, 4.0f);
+  // The cell's labels have boxes of their own: the screen sets their texts
+  // cell by cell.
+  SetTextBox(AddLabel(cells, "StageNum", "", 8.0f, 60.0f), 72.0f, 32.0f);
+  SetTextBox(AddLabel(cells, "TextNew", "NEW", 100.0f, 4.0f), 56.0f, 28.0f);
   Pb::BaseItem* clear = AddItem(cells, Pb::Folder, "ClearMark", 90.0f, 60.0f);
-  AddLabel(clear, "ClearText", "CLEAR", 0.0f, 0.0f);
+  SetTextBox(AddLabel(clear, "ClearText", "CLEAR", 0.0f, 0.0f), 64.0f, 32.0f);
   // The cursor's animation at the left inside edge of the cursor cell
   // (shown in that cell only; the gap between the columns is too narrow
   // for it).
@@ -2378,7 +2380,7 @@ Pb::LayoutManager BuildStageFlowLayout() {
                                    ->mutable_parameters())
     SetVec2(p.mutable_interval(), 190.0f, 0.0f);
   SetItemRgb(AddRect(levels, "Clear_rank_base", 0.0f, 0.0f, 180.0f, 40.0f), 0x203050u);
-  AddLabel(levels, "DifficultyTxt", "", 8.0f, 4.0f);
+  SetTextBox(AddLabel(levels, "DifficultyTxt", "", 8.0f, 4.0f), 164.0f, 32.0f);
   AddSwitch(root, "PickUpSwitch", 2);
   Pb::BaseItem* type = AddSwitch(root, "GetTypeSwitch", 2);
   AddLabel(type->mutable_children(0), "TypePowerUp", "Power-ups", 1640.0f, 300.0f);

@@ -71,8 +71,10 @@ constexpr int kMostSettleFrames = 600;
 // Frames for a screen's animations to run out before its image is compared
 // (the series select pages and fades in 30 frames).
 constexpr int kMarkFrames = 90;
-// Frames after which a key that left its screen showing is pressed again.
+// Frames (or, on a machine so loaded that frames come slowly, the time)
+// after which a key that left its screen showing is pressed again.
 constexpr int kRepressFrames = 120;
+constexpr auto kRepressTime = std::chrono::seconds(15);
 // The windows that open over a screen and take its keys until they go: the
 // common message box and the tutorial page.
 const std::vector<const char*> kOverLayouts = {"dialog", "tutorialDialog"};
@@ -88,13 +90,15 @@ constexpr float kOpaque = 0.95f;
 // ---- The table -------------------------------------------------------------
 
 struct Step {
-  enum Kind { kPress, kClick, kAwait, kMark } kind = kPress;
+  enum Kind { kPress, kClick, kAwait, kMark, kGone } kind = kPress;
   SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
   // kAwait: a label of `node` in `layout` is drawn opaque (with message
   // `textId` when it is not 0); kClick: the pointer clicks that label's
   // middle. `screen` names what the await shows (reports that come after
   // it are that screen's). kMark: the screen image, once its animations
-  // have run out, kept for the row's own check.
+  // have run out, kept for the row's own check. kGone: the label of
+  // `node` in `layout` is no longer drawn (the window that showed it has
+  // closed).
   const char* layout = nullptr;
   const char* node = nullptr;
   int textId = 0;
@@ -114,6 +118,9 @@ Step Await(const char* screen, const char* layout, const char* node, int textId 
   return {Step::kAwait, SDL_SCANCODE_UNKNOWN, layout, node, textId, screen};
 }
 Step Mark() { return {Step::kMark}; }
+Step Gone(const char* layout, const char* node) {
+  return {Step::kGone, SDL_SCANCODE_UNKNOWN, layout, node};
+}
 // After a press of `key` on the screen that shows `stillLayout`/`stillNode`:
 // awaits the next screen's label, pressing again if the press was missed.
 Step AwaitPressed(SDL_Scancode key, const char* stillLayout, const char* stillNode,
@@ -260,9 +267,17 @@ const std::vector<Screen>& Screens() {
        {"StageFlow"}},
       {"stage select", kToStageSelect, {"StageSelect"}},
       {"stage start", kToStageStart, {"StageStart"}, nullptr, LevelsRiseUpwards},
+      // The stage's talk placeholder (Confirm ends it), then the map
+      // placeholder, where ShowDetail opens the dialogue log; both
+      // placeholders show the same sample screen, so ShowDetail is pressed
+      // again while it shows without the log.
       {"dialogue log",
-       kToStageStart + Path{Press(kConfirm), Press(kConfirm), Press(kShowDetail),
-                            Await("dialogue log", "backlog", "MessageText")},
+       kToStageStart + Path{Press(kConfirm),
+                            AwaitPressed(kConfirm, "StageStart", "DifficultyTxt",
+                                         "talk placeholder", "sample_title", "caption"),
+                            Press(kConfirm), Press(kShowDetail),
+                            AwaitPressed(kShowDetail, "sample_title", "caption", "dialogue log",
+                                         "backlog", "MessageText")},
        {"backlog"}},
       {"management menu",
        TopMenuRow(1) + Path{Await("placeholder", "sample_title", "caption")},
@@ -271,9 +286,12 @@ const std::vector<Screen>& Screens() {
        TopMenuRow(2) + Path{Await("placeholder", "sample_title", "caption")},
        {"sample_title"}},
       {"quest list",
-       TopMenuRow(3) + Path{Await("quest list", "questList", "DetailText")},
+       TopMenuRow(3) + Path{Await("quest list tutorial", "tutorialDialog", "DialogText"),
+                            Press(kConfirm),
+                            AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "quest list",
+                                         "questList", "SortName")},
        {"questList"}},
-      {"staff roll", TopMenuRow(4) + Path{Await("staff roll", "credit", "NameText")}, {"credit"}},
+      {"staff roll", TopMenuRow(4) + Path{Await("staff roll", "credit", "NameStr")}, {"credit"}},
       {"music editor",
        TopMenuRow(5) + Path{Await("placeholder", "sample_title", "caption")},
        {"sample_title"}},
@@ -286,7 +304,16 @@ const std::vector<Screen>& Screens() {
        {"saveLoadMenu"}},
       {"save list without saves",
        TopMenuRow(7) + Path{Await("save menu", "saveLoadMenu", "MenuText"), Press(kDown),
-                            Press(kConfirm), Await("save list", "saveLoadList", "DataListNumText")},
+                            Press(kConfirm), Await("save list", "saveLoadList", "Heading")},
+       {"saveLoadList"}},
+      // A save into the first slot through the save list, then the load
+      // list, which shows that save.
+      {"load list with a save",
+       TopMenuRow(7) + Path{Await("save menu", "saveLoadMenu", "MenuText"), Press(kDown),
+                            Press(kConfirm), Await("save list", "saveLoadList", "Heading"),
+                            Press(kConfirm), Gone("saveLoadList", "Heading"),
+                            Await("save menu", "saveLoadMenu", "MenuText"), Press(kUp),
+                            Press(kConfirm), Await("load list", "saveLoadList", "TimeText")},
        {"saveLoadList"}},
       {"return to the title question",
        TopMenuRow(8) + Path{Await("question", "dialog", "Message")},
@@ -403,10 +430,13 @@ class GameRun {
   // The labels of the last frame.
   const std::vector<DrawnText>& Labels() const { return last_; }
 
-  // A key pressed for two frames, then released.
+  // A key pressed for one frame, then released. Held longer it may
+  // repeat: the key repeat counts frames by the time they took, and on a
+  // loaded machine one slow frame is past the repeat delay.
   bool Press(SDL_Scancode key) {
+    TakeFocus();
     native::testsupport::PushKey(window_, key, true);
-    if (!Frame() || !Frame()) return false;
+    if (!Frame()) return false;
     native::testsupport::PushKey(window_, key, false);
     return Frame() && Frame();
   }
@@ -418,6 +448,7 @@ class GameRun {
                             dav::DrawManager::GetScreenSize(), dav::DrawManager::GetPixelAspect());
     const int px = static_cast<int>(point[0]);
     const int py = static_cast<int>(point[1]);
+    TakeFocus();
     native::testsupport::PushMouseMove(window_, px, py, 1, 1);
     if (!Frame() || !Frame()) return false;
     native::testsupport::PushMouseButton(window_, SDL_BUTTON_LEFT, true, px, py);
@@ -449,6 +480,12 @@ class GameRun {
   }
 
  private:
+  // The window gets the focus back before each input, as a player's click
+  // into it gives it: the rows run side by side on one display, where the
+  // window of a row starting later takes the focus from the others, and a
+  // window in the background reads no keys.
+  void TakeFocus() { native::testsupport::PushFocus(window_, true); }
+
   dav::filesystem::test::TempFolder settings_;
   testsupport::TempDataHome saves_;
   std::filesystem::path previous_;
@@ -512,6 +549,7 @@ bool OverTheScreen(GameRun& game, const std::vector<const char*>& layouts) {
   std::vector<std::string> previous;
   int same = 0;
   int missed = 0;
+  auto pressed = Clock::now();
   while (Clock::now() < limit) {
     if (!game.Frame()) return ::testing::AssertionFailure() << "the game quit or reset";
     const bool shown = FindLabel(game.Labels(), step) != nullptr;
@@ -523,10 +561,12 @@ bool OverTheScreen(GameRun& game, const std::vector<const char*>& layouts) {
       // A key the screen before missed (it was still opening, or on a
       // loaded machine its idle time ran out into its attract mode) is
       // pressed again while that screen still shows.
-      if (step.key != SDL_SCANCODE_UNKNOWN && ++missed >= kRepressFrames &&
+      if (step.key != SDL_SCANCODE_UNKNOWN &&
+          (++missed >= kRepressFrames || Clock::now() - pressed >= kRepressTime) &&
           FindLabel(game.Labels(), Step{Step::kAwait, SDL_SCANCODE_UNKNOWN, step.stillLayout,
                                         step.stillNode}) != nullptr) {
         missed = 0;
+        pressed = Clock::now();
         if (!game.Press(step.key)) return ::testing::AssertionFailure() << "the game quit or reset";
       }
       if (!shown) continue;
@@ -541,6 +581,19 @@ bool OverTheScreen(GameRun& game, const std::vector<const char*>& layouts) {
          << (step.textId != 0 ? " " + std::to_string(step.textId) : "")
          << "; the last frame drew:\n"
          << Describe(game.Labels());
+}
+
+// Frames until the step's label has not been drawn for kSettledFrames
+// frames.
+::testing::AssertionResult AwaitGone(GameRun& game, const Step& step) {
+  const auto limit = Clock::now() + kAwaitLimit;
+  int gone = 0;
+  while (Clock::now() < limit) {
+    if (!game.Frame()) return ::testing::AssertionFailure() << "the game quit or reset";
+    gone = FindLabel(game.Labels(), step) == nullptr ? gone + 1 : 0;
+    if (gone >= kSettledFrames) return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << step.layout << "/" << step.node << " never went";
 }
 
 // What a label of `layouts` looks like in a frame, for telling a settled
@@ -721,6 +774,9 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
       case Step::kAwait:
         ASSERT_TRUE(AwaitLabel(game, step));
         game.SetScreen(step.screen);
+        break;
+      case Step::kGone:
+        ASSERT_TRUE(AwaitGone(game, step));
         break;
       case Step::kMark:
         for (int frame = 0; frame < kMarkFrames; ++frame)
