@@ -68,6 +68,9 @@ constexpr int kRowLimitMs = 280000;
 // it stands).
 constexpr int kSettledFrames = 8;
 constexpr int kMostSettleFrames = 600;
+// Frames an awaited label must have been drawn, when its screen keeps
+// moving (a staff roll), to count as there.
+constexpr int kMostAwaitSettleFrames = 180;
 // Frames for a screen's animations to run out before its image is compared
 // (the series select pages and fades in 30 frames).
 constexpr int kMarkFrames = 90;
@@ -549,6 +552,7 @@ bool OverTheScreen(GameRun& game, const std::vector<const char*>& layouts) {
   std::vector<std::string> previous;
   int same = 0;
   int missed = 0;
+  int shownFrames = 0;
   auto pressed = Clock::now();
   while (Clock::now() < limit) {
     if (!game.Frame()) return ::testing::AssertionFailure() << "the game quit or reset";
@@ -558,6 +562,7 @@ bool OverTheScreen(GameRun& game, const std::vector<const char*>& layouts) {
     const bool boxOver = shown && OverTheScreen(game, {step.layout});
     if (!shown || boxOver) {
       same = 0;
+      shownFrames = 0;
       // A key the screen before missed (it was still opening, or on a
       // loaded machine its idle time ran out into its attract mode) is
       // pressed again while that screen still shows.
@@ -573,8 +578,10 @@ bool OverTheScreen(GameRun& game, const std::vector<const char*>& layouts) {
     }
     std::vector<std::string> now = Signature(game.Labels(), {step.layout});
     same = now == previous && !boxOver ? same + 1 : 0;
+    ++shownFrames;
     previous = std::move(now);
-    if (same >= kSettledFrames) return ::testing::AssertionSuccess();
+    if (same >= kSettledFrames || shownFrames >= kMostAwaitSettleFrames)
+      return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure()
          << "\"" << step.screen << "\" never showed " << step.layout << "/" << step.node
