@@ -2166,87 +2166,81 @@ Pb::LayoutManager BuildSituationTourLayout() {
 // kind: on Right the screen's older picture (the left one, or the banner's
 // second strip) goes and the newer one (the right one, the third strip)
 // comes; on Left the other way round; at rest the left picture (the second
-// strip) shows the series. The sample shows them in one place and lets the
-// animations cross-fade them: 0 and 1 at rest (1 when the screen opens), 2
-// paging right, 3 paging left, 4 leaving for the stage select (all
-// hidden), 5 back from it and 6 a page held down (at rest).
+// strip) shows the series. The screen sets each picture's texture together
+// with the registry's alpha for it, so the pictures cannot be told apart by
+// their opacity: the sample lays each kind out in a row, a screen width
+// apart, and slides the row. Animations: 0 and 1 at rest (1 when the
+// screen opens), 2 paging right, 3 paging left, 4 leaving for the stage
+// select (all hidden), 5 back from it and 6 a page held down (at rest).
 constexpr int kSeriesSelectAnimations = 7;
 constexpr int kSeriesSelectFrames = 30;
-constexpr float kSeriesFadeFrames = 20.0f;
+constexpr float kSeriesSlideFrames = 20.0f;
+constexpr float kSeriesRowStep = 1920.0f;
 
-// The item's opacity in each animation of the series select: `shown` at
-// rest (animations 0, 1, 5, 6), `rightward` and `leftward` as pairs
-// {from, to} of the paging animations, hidden in animation 4.
-void SetSeriesSelectAlphas(Pb::BaseItem* item, float shown, std::pair<float, float> rightward,
-                           std::pair<float, float> leftward) {
+// The item in each animation of the series select: at its place at rest
+// (animations 0, 1, 5, 6), sliding by `slide` (the row's step, or 0 for an
+// item that stays) from its place to the left while paging right and back
+// while paging left, hidden in animation 4.
+void SetSeriesSelectMoves(Pb::BaseItem* item, float slide) {
   for (int animation = 0; animation < kSeriesSelectAnimations; ++animation) {
-    Pb::PbTimelineParamFloat* alpha = item->mutable_base_parameter()
-                                          ->mutable_parameters(animation)
-                                          ->mutable_color()
-                                          ->mutable_color_top_left()
-                                          ->mutable_alpha();
-    std::pair<float, float> fade{shown, shown};
-    if (animation == 2) fade = rightward;
-    if (animation == 3) fade = leftward;
-    if (animation == 4) fade = {0.0f, 0.0f};
-    alpha->set_constant(fade.first);
-    if (fade.first == fade.second) continue;
-    alpha->set_animated(true);
-    AddLinearKey(alpha->mutable_timeline(), 0.0f, fade.first,
-                 (fade.second - fade.first) / kSeriesFadeFrames);
-    AddLinearKey(alpha->mutable_timeline(), kSeriesFadeFrames, fade.second, 0.0f);
+    Pb::BaseParameter* record = item->mutable_base_parameter()->mutable_parameters(animation);
+    if (animation == 4) record->mutable_visible()->set_constant(false);
+    if ((animation != 2 && animation != 3) || slide == 0.0f) continue;
+    const float from = animation == 2 ? 0.0f : -slide;
+    const float to = animation == 2 ? -slide : 0.0f;
+    Pb::PbTimelineParamVec2F* position = record->mutable_position();
+    position->set_animated(true);
+    position->mutable_timeline()->clear_keys();
+    AddLinearKey(position->mutable_timeline(), 0.0f, from, 0.0f, (to - from) / kSeriesSlideFrames,
+                 0.0f);
+    AddLinearKey(position->mutable_timeline(), kSeriesSlideFrames, to, 0.0f, 0.0f, 0.0f);
   }
 }
 
-// The older and the newer picture of a pair at one place.
-void SetPictureAlphas(Pb::BaseItem* older, Pb::BaseItem* newer) {
-  SetSeriesSelectAlphas(older, 1.0f, {1.0f, 0.0f}, {0.0f, 1.0f});
-  SetSeriesSelectAlphas(newer, 0.0f, {0.0f, 1.0f}, {1.0f, 0.0f});
+// The older (left) and the newer (right) picture of a pair: the newer one
+// waits a row step to the right of the older one's place.
+void AddPicturePair(Pb::BaseItem* root, const char* older, const char* newer, float x, float y,
+                    float width, float height) {
+  SetSeriesSelectMoves(AddPicture(root, older, x, y, width, height), kSeriesRowStep);
+  SetSeriesSelectMoves(AddPicture(root, newer, x + kSeriesRowStep, y, width, height),
+                       kSeriesRowStep);
 }
 
-// The banner across the screen: four strips of which the second shows the
-// series at rest and the third the next one while paging right; the first
-// and the fourth (the series beyond) are not needed when the strips
-// cross-fade. Below it the effect band, whose second strip is always the
-// series shown.
+// The banner across the screen: four strips in a row of which the second
+// shows the series at rest and the third the next one while paging right
+// (the row slides one strip to the left); paging left the row slides back
+// from there, so that the second strip (then the newer series) comes in.
+// Below it the effect band, whose second strip always shows the series
+// shown and stays.
 Pb::LayoutManager BuildSeriesSelectBgLayout() {
   AnimationScope scope(kSeriesSelectAnimations, kSeriesSelectFrames);
   Pb::BaseItem* root = nullptr;
   Pb::LayoutManager manager = NewTopMenuLayout(&root);
-  Pb::BaseItem* strips[4] = {};
   for (int i = 0; i < 4; ++i) {
     const std::string strip = "BG0" + std::to_string(i + 1);
-    strips[i] = AddPicture(root, strip.c_str(), 0.0f, 160.0f, 1920.0f, 120.0f);
-    Pb::BaseItem* band = AddPicture(root, ("E" + strip).c_str(), 0.0f, 800.0f, 1920.0f, 40.0f);
-    SetSeriesSelectAlphas(band, i == 1 ? 1.0f : 0.0f, {i == 1 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f},
-                          {i == 1 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f});
+    const float x = kSeriesRowStep * static_cast<float>(i - 1);
+    SetSeriesSelectMoves(AddPicture(root, strip.c_str(), x, 160.0f, 1920.0f, 120.0f),
+                         kSeriesRowStep);
+    SetSeriesSelectMoves(AddPicture(root, ("E" + strip).c_str(), x, 800.0f, 1920.0f, 40.0f), 0.0f);
   }
-  SetPictureAlphas(strips[1], strips[2]);
-  SetSeriesSelectAlphas(strips[0], 0.0f, {0.0f, 0.0f}, {0.0f, 0.0f});
-  SetSeriesSelectAlphas(strips[3], 0.0f, {0.0f, 0.0f}, {0.0f, 0.0f});
   AddIdButton(root, "BtnSeries", 20, 660.0f, 840.0f, 600.0f, 80.0f);
   return manager;
 }
 
-// The series logo (left and right picture in one place), the effect logo
+// The series logo (left and right picture of a pair), the effect logo
 // behind it, the unit pictures (the paged pair in the middle, the three
 // of the series shown beside it) and the "CLEAR" mark.
 Pb::LayoutManager BuildSeriesSelectLogoLayout() {
   AnimationScope scope(kSeriesSelectAnimations, kSeriesSelectFrames);
   Pb::BaseItem* root = nullptr;
   Pb::LayoutManager manager = NewTopMenuLayout(&root);
-  Pb::BaseItem* effect = AddPicture(root, "EffectLogo", 810.0f, 300.0f, 300.0f, 150.0f);
-  SetSeriesSelectAlphas(effect, 0.0f, {0.0f, 0.0f}, {0.0f, 0.0f});
-  SetPictureAlphas(AddPicture(root, "SeiresLogoL", 810.0f, 300.0f, 300.0f, 150.0f),
-                   AddPicture(root, "SeiresLogoR", 810.0f, 300.0f, 300.0f, 150.0f));
-  SetPictureAlphas(AddPicture(root, "UnitImageL", 880.0f, 500.0f, 160.0f, 240.0f),
-                   AddPicture(root, "UnitImageR", 880.0f, 500.0f, 160.0f, 240.0f));
+  SetSeriesSelectMoves(AddPicture(root, "EffectLogo", 810.0f, 300.0f, 300.0f, 150.0f), 0.0f);
+  AddPicturePair(root, "SeiresLogoL", "SeiresLogoR", 810.0f, 300.0f, 300.0f, 150.0f);
+  AddPicturePair(root, "UnitImageL", "UnitImageR", 880.0f, 500.0f, 160.0f, 240.0f);
   const char* units[] = {"EUnitImage_a", "EUnitImage_b", "EUnitImage_c"};
   const float places[] = {460.0f, 1300.0f, 1500.0f};
-  for (int i = 0; i < 3; ++i) {
-    SetSeriesSelectAlphas(AddPicture(root, units[i], places[i], 500.0f, 160.0f, 240.0f), 1.0f,
-                          {1.0f, 1.0f}, {1.0f, 1.0f});
-  }
+  for (int i = 0; i < 3; ++i)
+    SetSeriesSelectMoves(AddPicture(root, units[i], places[i], 500.0f, 160.0f, 240.0f), 0.0f);
   Pb::BaseItem* clear = AddItem(root, Pb::Folder, "CLEAR", 1300.0f, 300.0f);
   AddLabel(clear, "ClearText", "CLEAR", 0.0f, 0.0f, Pb::FACE_MAIN_MEDIUM);
   return manager;
@@ -2340,18 +2334,29 @@ Pb::LayoutManager BuildStageFlowLayout() {
     SetVec2(p.mutable_interval(), 180.0f, 0.0f);
   AddPicture(columns, "SeriesLogo", 0.0f, 0.0f, 160.0f, 60.0f);
   Pb::BaseItem* cells = AddLoop(columns, "StageLoop", 0.0f, 80.0f, 112.0f);
-  Pb::BaseItem* cursor = AddItem(cells, Pb::Folder, "Cursor", -4.0f, -4.0f);
-  SetItemRgb(AddRect(cursor, "CursorFrame", 0.0f, 0.0f, 168.0f, 108.0f), 0xFFD040u);
   AddPlateButton(cells, "StageBtn", 0.0f, 0.0f, 160.0f, 100.0f);
   Pb::BaseItem* open = AddSwitch(cells, "StageOpenSW", 2);
   SetItemRgb(AddRect(open->mutable_children(1), "ClosedPlate", 0.0f, 0.0f, 160.0f, 100.0f),
              0x202020u);
   AddPicture(cells, "StageLogo", 4.0f, 4.0f, 152.0f, 92.0f);
-  AddLabel(cells, "StageNum", "", 8.0f, 60.0f);
-  AddLabel(cells, "TextNew", "NEW", 100.0f, 4.0f);
+  // The cell's labels have boxes of their own: the screen sets their texts
+  // cell by cell.
+  SetTextBox(AddLabel(cells, "StageNum", "", 8.0f, 60.0f), 72.0f, 32.0f);
+  SetTextBox(AddLabel(cells, "TextNew", "NEW", 100.0f, 4.0f), 56.0f, 28.0f);
   Pb::BaseItem* clear = AddItem(cells, Pb::Folder, "ClearMark", 90.0f, 60.0f);
-  AddLabel(clear, "ClearText", "CLEAR", 0.0f, 0.0f);
+  SetTextBox(AddLabel(clear, "ClearText", "CLEAR", 0.0f, 0.0f), 64.0f, 32.0f);
+  // The cursor's animation at the left inside edge of the cursor cell
+  // (shown in that cell only; the gap between the columns is too narrow
+  // for it).
+  AddExternal(cells, "Cursor", 4.0f, (100.0f - kCursorAnimeHeight) / 2.0f)
+      ->mutable_file_item()
+      ->set_file_name("cursor_anime");
+  // The place of the rows' scroll bar and the bar itself, which the screen
+  // lays out at that place.
   SetItemRgb(AddRect(root, "_ScrollBar", 1000.0f, 220.0f, 12.0f, 770.0f), 0x606060u);
+  AddExternal(root, "ScrollBarExt", 0.0f, 0.0f)
+      ->mutable_file_item()
+      ->set_file_name(kScrollBarLayoutName);
   AddIdButton(root, "BtnSeriesL2", 11, 20.0f, 140.0f, 40.0f, 60.0f);
   AddIdButton(root, "BtnSeriesR2", 12, 1020.0f, 140.0f, 40.0f, 60.0f);
 
@@ -2375,7 +2380,7 @@ Pb::LayoutManager BuildStageFlowLayout() {
                                    ->mutable_parameters())
     SetVec2(p.mutable_interval(), 190.0f, 0.0f);
   SetItemRgb(AddRect(levels, "Clear_rank_base", 0.0f, 0.0f, 180.0f, 40.0f), 0x203050u);
-  AddLabel(levels, "DifficultyTxt", "", 8.0f, 4.0f);
+  SetTextBox(AddLabel(levels, "DifficultyTxt", "", 8.0f, 4.0f), 164.0f, 32.0f);
   AddSwitch(root, "PickUpSwitch", 2);
   Pb::BaseItem* type = AddSwitch(root, "GetTypeSwitch", 2);
   AddLabel(type->mutable_children(0), "TypePowerUp", "Power-ups", 1640.0f, 300.0f);

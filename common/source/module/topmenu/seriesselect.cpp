@@ -506,6 +506,13 @@ void TopMenuSeriesSelect::Update(BriefingTask::BriefingTaskParam* param) {
       break;
     case kPageSlide:
       if (package_->IsAnimePlaying(kLogo)) break;
+      // The slide is over: the logo layout comes back to rest, where it
+      // shows the left picture of each pair, so both pictures of a pair now
+      // show the series paged to (the banner keeps the slide's end, which
+      // shows it already).
+      left_ = right_ = effect_ = current_;
+      SetUnitPicture("UnitImageL", current_, 'a');
+      SetUnitPicture("UnitImageR", current_, 'a');
       package_->SetAnime(5, kLogo, 0.0f, true, false, 1.0f, false);
       state_ = kPageIn;
       break;

@@ -567,7 +567,8 @@ TEST_F(TopMenuTest, SeriesSelectPagesThroughTheSeriesAndCancelReturnsToTheTop) {
   ASSERT_TRUE(RunUntil([&] { return series->GetState() == TopMenuSeriesSelect::kIdle; }));
   EXPECT_EQ(series->GetCurrentKey(), kG1400);
   EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), 51);
-  EXPECT_EQ(series->GetLeftIndex(), 0);
+  // At rest both pictures of a pair show the series paged to.
+  EXPECT_EQ(series->GetLeftIndex(), 1);
   EXPECT_EQ(series->GetRightIndex(), 1);
   Frame(Input::kRight, Input::kAccelerate);
   EXPECT_EQ(series->GetState(), TopMenuSeriesSelect::kIdle);
@@ -1266,8 +1267,9 @@ TEST_F(TopMenuGlTest, TheFlowChartDrawsAColumnPerSeriesWithTheCursorAndTheClosed
   Frame(Input::kDown);
   ASSERT_EQ(flow->GetCursorEntry()->stageId, 1020);
   // Cell (column c, row r) of the sample chart starts at (80 + 180 c,
-  // 220 + 112 r); the cursor frame shows 4 units outside its left edge,
-  // a closed stage is covered by its dark plate.
+  // 220 + 112 r); the cursor's animation swings at its left inside edge
+  // (always over x 12 to 20 of the cell), a closed stage is covered by its
+  // dark plate.
   auto cell = [&](int column, int row, int dx, int dy) {
     return RenderedPixel(80 + 180 * column + dx, 220 + 112 * row + dy);
   };
@@ -1275,10 +1277,11 @@ TEST_F(TopMenuGlTest, TheFlowChartDrawsAColumnPerSeriesWithTheCursorAndTheClosed
   bool lit = false;
   for (int frame = 0; frame < 120 && !lit; ++frame) {
     Frame();
-    lit = IsColour(cell(1, 1, -3, 50), 0xFFD040);
+    lit = IsColour(cell(1, 1, 16, 50), LayoutSample::kCursorAnimeColour);
   }
   EXPECT_TRUE(lit) << "the cursor on 1020";
-  EXPECT_FALSE(IsColour(cell(1, 0, -3, 50), 0xFFD040)) << "no cursor on 1010";
+  EXPECT_FALSE(IsColour(cell(1, 0, 16, 50), LayoutSample::kCursorAnimeColour))
+      << "no cursor on 1010";
   EXPECT_TRUE(IsColour(cell(1, 1, 150, 50), 0x202020)) << "1020 is closed";
   EXPECT_FALSE(IsColour(cell(1, 0, 150, 50), 0x202020)) << "1010 is open";
   EXPECT_FALSE(IsColour(cell(0, 0, 150, 50), 0x202020)) << "2010 is open";

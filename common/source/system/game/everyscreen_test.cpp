@@ -68,11 +68,16 @@ constexpr int kRowLimitMs = 280000;
 // it stands).
 constexpr int kSettledFrames = 8;
 constexpr int kMostSettleFrames = 600;
+// Frames an awaited label must have been drawn, when its screen keeps
+// moving (a staff roll), to count as there.
+constexpr int kMostAwaitSettleFrames = 180;
 // Frames for a screen's animations to run out before its image is compared
 // (the series select pages and fades in 30 frames).
 constexpr int kMarkFrames = 90;
-// Frames after which a key that left its screen showing is pressed again.
+// Frames (or, on a machine so loaded that frames come slowly, the time)
+// after which a key that left its screen showing is pressed again.
 constexpr int kRepressFrames = 120;
+constexpr auto kRepressTime = std::chrono::seconds(15);
 // The windows that open over a screen and take its keys until they go: the
 // common message box and the tutorial page.
 const std::vector<const char*> kOverLayouts = {"dialog", "tutorialDialog"};
@@ -88,13 +93,15 @@ constexpr float kOpaque = 0.95f;
 // ---- The table -------------------------------------------------------------
 
 struct Step {
-  enum Kind { kPress, kClick, kAwait, kMark } kind = kPress;
+  enum Kind { kPress, kClick, kAwait, kMark, kGone } kind = kPress;
   SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
   // kAwait: a label of `node` in `layout` is drawn opaque (with message
   // `textId` when it is not 0); kClick: the pointer clicks that label's
   // middle. `screen` names what the await shows (reports that come after
   // it are that screen's). kMark: the screen image, once its animations
-  // have run out, kept for the row's own check.
+  // have run out, kept for the row's own check. kGone: the label of
+  // `node` in `layout` is no longer drawn (the window that showed it has
+  // closed).
   const char* layout = nullptr;
   const char* node = nullptr;
   int textId = 0;
@@ -114,6 +121,9 @@ Step Await(const char* screen, const char* layout, const char* node, int textId 
   return {Step::kAwait, SDL_SCANCODE_UNKNOWN, layout, node, textId, screen};
 }
 Step Mark() { return {Step::kMark}; }
+Step Gone(const char* layout, const char* node) {
+  return {Step::kGone, SDL_SCANCODE_UNKNOWN, layout, node};
+}
 // After a press of `key` on the screen that shows `stillLayout`/`stillNode`:
 // awaits the next screen's label, pressing again if the press was missed.
 Step AwaitPressed(SDL_Scancode key, const char* stillLayout, const char* stillNode,
@@ -240,12 +250,11 @@ const std::vector<Screen>& Screens() {
                          Press(kConfirm),
                          Await("key assignment", "configKeyboard", "ConfigContentsText")},
        {"configKeyboard"}},
-      {"load list without saves",
+      // Load with no save says so in a message box (and opens no list).
+      {"load without saves",
        kToMainMenu +
-           Path{Press(kDown), Press(kConfirm), Await("load list", "saveLoadList", "Text")},
-       {"saveLoadMenu", "saveLoadList"},
-       "the save/load screen is the saves branch's (issue 52): it shows only a number and "
-       "load with no saves says nothing"},
+           Path{Press(kDown), Press(kConfirm), Await("no saves message", "dialog", "Message")},
+       {"dialog"}},
       {"top menu", kToTopMenu, {"TopMenu", "TopBG"}},
       {"series select tutorial", kToSeriesTutorial, {"tutorialDialog"}},
       {"series select", kToSeriesSelect, {"SituationTour", "SeriesSelectLogo"}},
@@ -261,9 +270,17 @@ const std::vector<Screen>& Screens() {
        {"StageFlow"}},
       {"stage select", kToStageSelect, {"StageSelect"}},
       {"stage start", kToStageStart, {"StageStart"}, nullptr, LevelsRiseUpwards},
+      // The stage's talk placeholder (Confirm ends it), then the map
+      // placeholder, where ShowDetail opens the dialogue log; both
+      // placeholders show the same sample screen, so ShowDetail is pressed
+      // again while it shows without the log.
       {"dialogue log",
-       kToStageStart + Path{Press(kConfirm), Press(kConfirm), Press(kShowDetail),
-                            Await("dialogue log", "backlog", "MessageText")},
+       kToStageStart + Path{Press(kConfirm),
+                            AwaitPressed(kConfirm, "StageStart", "DifficultyTxt",
+                                         "talk placeholder", "sample_title", "caption"),
+                            Press(kConfirm), Press(kShowDetail),
+                            AwaitPressed(kShowDetail, "sample_title", "caption", "dialogue log",
+                                         "backlog", "MessageText")},
        {"backlog"}},
       {"management menu",
        TopMenuRow(1) + Path{Await("placeholder", "sample_title", "caption")},
@@ -272,20 +289,35 @@ const std::vector<Screen>& Screens() {
        TopMenuRow(2) + Path{Await("placeholder", "sample_title", "caption")},
        {"sample_title"}},
       {"quest list",
-       TopMenuRow(3) + Path{Await("quest list", "questList", "DetailText")},
+       TopMenuRow(3) + Path{Await("quest list tutorial", "tutorialDialog", "DialogText"),
+                            Press(kConfirm),
+                            AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "quest list",
+                                         "questList", "SortName")},
        {"questList"}},
-      {"staff roll", TopMenuRow(4) + Path{Await("staff roll", "credit", "NameText")}, {"credit"}},
+      {"staff roll", TopMenuRow(4) + Path{Await("staff roll", "credit", "NameStr")}, {"credit"}},
       {"music editor",
        TopMenuRow(5) + Path{Await("placeholder", "sample_title", "caption")},
        {"sample_title"}},
       {"options over the top menu",
        TopMenuRow(6) + Path{Await("options", "config", "CategoryText")},
        {"config"}},
+      // The save/load menu, its second row the campaign's save slots.
+      {"save menu",
+       TopMenuRow(7) + Path{Await("save menu", "saveLoadMenu", "MenuText")},
+       {"saveLoadMenu"}},
       {"save list without saves",
-       TopMenuRow(7) + Path{Await("save list", "saveLoadList", "Text")},
-       {"saveLoadMenu", "saveLoadList"},
-       "the save/load screen is the saves branch's (issue 52): it shows only a number and "
-       "nothing is saved"},
+       TopMenuRow(7) + Path{Await("save menu", "saveLoadMenu", "MenuText"), Press(kDown),
+                            Press(kConfirm), Await("save list", "saveLoadList", "Heading")},
+       {"saveLoadList"}},
+      // A save into the first slot through the save list, then the load
+      // list, which shows that save.
+      {"load list with a save",
+       TopMenuRow(7) + Path{Await("save menu", "saveLoadMenu", "MenuText"), Press(kDown),
+                            Press(kConfirm), Await("save list", "saveLoadList", "Heading"),
+                            Press(kConfirm), Gone("saveLoadList", "Heading"),
+                            Await("save menu", "saveLoadMenu", "MenuText"), Press(kUp),
+                            Press(kConfirm), Await("load list", "saveLoadList", "TimeText")},
+       {"saveLoadList"}},
       {"return to the title question",
        TopMenuRow(8) + Path{Await("question", "dialog", "Message")},
        {"dialog"}},
@@ -401,10 +433,13 @@ class GameRun {
   // The labels of the last frame.
   const std::vector<DrawnText>& Labels() const { return last_; }
 
-  // A key pressed for two frames, then released.
+  // A key pressed for one frame, then released. Held longer it may
+  // repeat: the key repeat counts frames by the time they took, and on a
+  // loaded machine one slow frame is past the repeat delay.
   bool Press(SDL_Scancode key) {
+    TakeFocus();
     native::testsupport::PushKey(window_, key, true);
-    if (!Frame() || !Frame()) return false;
+    if (!Frame()) return false;
     native::testsupport::PushKey(window_, key, false);
     return Frame() && Frame();
   }
@@ -416,6 +451,7 @@ class GameRun {
                             dav::DrawManager::GetScreenSize(), dav::DrawManager::GetPixelAspect());
     const int px = static_cast<int>(point[0]);
     const int py = static_cast<int>(point[1]);
+    TakeFocus();
     native::testsupport::PushMouseMove(window_, px, py, 1, 1);
     if (!Frame() || !Frame()) return false;
     native::testsupport::PushMouseButton(window_, SDL_BUTTON_LEFT, true, px, py);
@@ -447,6 +483,12 @@ class GameRun {
   }
 
  private:
+  // The window gets the focus back before each input, as a player's click
+  // into it gives it: the rows run side by side on one display, where the
+  // window of a row starting later takes the focus from the others, and a
+  // window in the background reads no keys.
+  void TakeFocus() { native::testsupport::PushFocus(window_, true); }
+
   dav::filesystem::test::TempFolder settings_;
   testsupport::TempDataHome saves_;
   std::filesystem::path previous_;
@@ -510,6 +552,8 @@ bool OverTheScreen(GameRun& game, const std::vector<const char*>& layouts) {
   std::vector<std::string> previous;
   int same = 0;
   int missed = 0;
+  int shownFrames = 0;
+  auto pressed = Clock::now();
   while (Clock::now() < limit) {
     if (!game.Frame()) return ::testing::AssertionFailure() << "the game quit or reset";
     const bool shown = FindLabel(game.Labels(), step) != nullptr;
@@ -518,27 +562,45 @@ bool OverTheScreen(GameRun& game, const std::vector<const char*>& layouts) {
     const bool boxOver = shown && OverTheScreen(game, {step.layout});
     if (!shown || boxOver) {
       same = 0;
+      shownFrames = 0;
       // A key the screen before missed (it was still opening, or on a
       // loaded machine its idle time ran out into its attract mode) is
       // pressed again while that screen still shows.
-      if (step.key != SDL_SCANCODE_UNKNOWN && ++missed >= kRepressFrames &&
+      if (step.key != SDL_SCANCODE_UNKNOWN &&
+          (++missed >= kRepressFrames || Clock::now() - pressed >= kRepressTime) &&
           FindLabel(game.Labels(), Step{Step::kAwait, SDL_SCANCODE_UNKNOWN, step.stillLayout,
                                         step.stillNode}) != nullptr) {
         missed = 0;
+        pressed = Clock::now();
         if (!game.Press(step.key)) return ::testing::AssertionFailure() << "the game quit or reset";
       }
       if (!shown) continue;
     }
     std::vector<std::string> now = Signature(game.Labels(), {step.layout});
     same = now == previous && !boxOver ? same + 1 : 0;
+    ++shownFrames;
     previous = std::move(now);
-    if (same >= kSettledFrames) return ::testing::AssertionSuccess();
+    if (same >= kSettledFrames || shownFrames >= kMostAwaitSettleFrames)
+      return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure()
          << "\"" << step.screen << "\" never showed " << step.layout << "/" << step.node
          << (step.textId != 0 ? " " + std::to_string(step.textId) : "")
          << "; the last frame drew:\n"
          << Describe(game.Labels());
+}
+
+// Frames until the step's label has not been drawn for kSettledFrames
+// frames.
+::testing::AssertionResult AwaitGone(GameRun& game, const Step& step) {
+  const auto limit = Clock::now() + kAwaitLimit;
+  int gone = 0;
+  while (Clock::now() < limit) {
+    if (!game.Frame()) return ::testing::AssertionFailure() << "the game quit or reset";
+    gone = FindLabel(game.Labels(), step) == nullptr ? gone + 1 : 0;
+    if (gone >= kSettledFrames) return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << step.layout << "/" << step.node << " never went";
 }
 
 // What a label of `layouts` looks like in a frame, for telling a settled
@@ -683,6 +745,13 @@ void BannerShowsTheNextSeries(GameRun&, const Image& image, const Image& marked)
 
 std::string CamelName(const char* words);
 
+void SaveImage(const Image& image, const std::filesystem::path& file) {
+  std::ofstream out(file, std::ios::binary);
+  out << "P6\n" << image.width << " " << image.height << "\n255\n";
+  for (size_t i = 0; i < image.rgba.size(); i += 4)
+    out.write(reinterpret_cast<const char*>(&image.rgba[i]), 3);
+}
+
 // One row, run by the child process of its test (below).
 TEST(EveryScreenTest, DISABLED_RowChild) {
   const char* row = std::getenv("TAVIS_SCREEN_ROW");
@@ -713,6 +782,9 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
         ASSERT_TRUE(AwaitLabel(game, step));
         game.SetScreen(step.screen);
         break;
+      case Step::kGone:
+        ASSERT_TRUE(AwaitGone(game, step));
+        break;
       case Step::kMark:
         for (int frame = 0; frame < kMarkFrames; ++frame)
           ASSERT_TRUE(game.Frame()) << "the game quit or reset";
@@ -735,13 +807,12 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
   const Image image = game.Grab();
   ASSERT_GT(image.width, 0) << "no screen image";
   // TAVIS_SCREEN_IMAGES=<folder> keeps every reached screen's image there
-  // (a PPM named after the row) to look at.
+  // (a PPM named after the row, and the image its path marked, if any) to
+  // look at.
   if (const char* folder = std::getenv("TAVIS_SCREEN_IMAGES")) {
-    std::ofstream out(std::filesystem::path(folder) / (CamelName(screen.name) + ".ppm"),
-                      std::ios::binary);
-    out << "P6\n" << image.width << " " << image.height << "\n255\n";
-    for (size_t i = 0; i < image.rgba.size(); i += 4)
-      out.write(reinterpret_cast<const char*>(&image.rgba[i]), 3);
+    SaveImage(image, std::filesystem::path(folder) / (CamelName(screen.name) + ".ppm"));
+    if (marked.width > 0)
+      SaveImage(marked, std::filesystem::path(folder) / (CamelName(screen.name) + "Marked.ppm"));
   }
   int checked = 0;
   for (const DrawnText& label : game.Labels()) {
