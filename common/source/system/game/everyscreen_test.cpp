@@ -210,6 +210,10 @@ struct Screen {
   // What else the reached screen must show: its labels and image, and the
   // image the path's Mark kept (empty without one).
   void (*check)(GameRun& game, const Image& image, const Image& marked) = nullptr;
+  // The screen scrolls its labels through (the staff roll): those wholly
+  // off the screen at the moment checked are not on show and are left
+  // out. Elsewhere a label off the screen fails, as no player can read it.
+  bool scrolls = false;
 };
 
 void LevelsRiseUpwards(GameRun& game, const Image& image, const Image& marked);
@@ -294,7 +298,12 @@ const std::vector<Screen>& Screens() {
                             AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "quest list",
                                          "questList", "SortName")},
        {"questList"}},
-      {"staff roll", TopMenuRow(4) + Path{Await("staff roll", "credit", "NameStr")}, {"credit"}},
+      {"staff roll",
+       TopMenuRow(4) + Path{Await("staff roll", "credit", "NameStr")},
+       {"credit"},
+       nullptr,
+       nullptr,
+       true},
       {"music editor",
        TopMenuRow(5) + Path{Await("placeholder", "sample_title", "caption")},
        {"sample_title"}},
@@ -638,6 +647,12 @@ bool Settle(GameRun& game, const std::vector<const char*>& layouts) {
   return true;
 }
 
+bool WhollyOffScreen(const DrawnText& label) {
+  const auto screen = dav::DrawManager::GetScreenSize();
+  return label.right <= 0.0f || label.bottom <= 0.0f || label.left >= screen.width ||
+         label.top >= screen.height;
+}
+
 // Whether the label's box in the image holds text: enough pixels that
 // stand out from the box's commonest colour.
 ::testing::AssertionResult ShowsText(const Image& image, const DrawnText& label) {
@@ -820,6 +835,7 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
                      [&label](const char* l) { return label.layout == l; }) == screen.layouts.end())
       continue;
     if (label.text.empty() || label.alpha < kOpaque || label.stencil) continue;
+    if (screen.scrolls && WhollyOffScreen(label)) continue;
     ++checked;
     EXPECT_TRUE(ShowsText(image, label))
         << "screen \"" << screen.name << "\": label " << label.layout << "/" << label.node << " \""
