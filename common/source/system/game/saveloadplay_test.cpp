@@ -1,7 +1,8 @@
 // Saving and loading played as a new player plays them: the whole game (its
 // own start-up, the frame loop over the real scene switcher, shutdown) on a
 // window and on the sample data the build writes, with a fresh save folder,
-// driven only by key and pointer events pushed into the window's queue.
+// driven only by key and pointer events pushed into the window's queue or
+// by a virtual game pad.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -49,8 +51,10 @@ using SaveLoad::SaveLoadLayout;
 using SaveLoad::SaveLoadList;
 using TitleScreen = Title::Title;
 
-constexpr int kSaveLoadRow = 7;  // the top menu's save/load command
-constexpr int kLoadRow = 0;      // the save/load menu's rows
+constexpr int kSaveLoadRow = 7;   // the top menu's save/load command
+constexpr int kTitleRow = 8;      // the top menu's return to the title
+constexpr int kTitleLoadRow = 1;  // the title's main menu: Load
+constexpr int kLoadRow = 0;       // the save/load menu's rows
 constexpr int kSaveRow = 1;
 // More play time than a loaded machine spends in the frames of one load:
 // a clock that went on instead of going back cannot pass for the saved one.
@@ -97,6 +101,11 @@ class SaveLoadPlayTest : public ::testing::Test {
     ts::PushFocus(window_, true);
   }
   void TearDown() override {
+    if (pad_ != nullptr) {
+      pad_.reset();
+      SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+      ts::AllowBackgroundPads(false);
+    }
     // As the game does: the teardown after a pass, the shutdown after any
     // start-up, also a failed one.
     if (started_) GameEndLoop();
@@ -128,14 +137,23 @@ class SaveLoadPlayTest : public ::testing::Test {
     }
     return true;
   }
-  // Return pressed every 10 frames while `pressable` holds, until `done`.
+  // Confirm pressed every 10 frames while `pressable` holds, until `done`.
   bool ConfirmUntil(const std::function<bool()>& pressable, const std::function<bool()>& done) {
     int frame = 0;
     return RunUntil([&] {
       if (done()) return true;
-      if (frame++ % 10 == 0 && pressable()) Key(SDL_SCANCODE_RETURN);
+      if (frame++ % 10 == 0 && pressable()) Confirm();
       return done();
     });
+  }
+  // The confirm press of the device played with: Return, or the pad's A
+  // button (the game's Confirm) once a pad is connected.
+  void Confirm() {
+    if (pad_ != nullptr) {
+      PadButton(SDL_CONTROLLER_BUTTON_A);
+    } else {
+      Key(SDL_SCANCODE_RETURN);
+    }
   }
   // A key pressed for one frame and released.
   void Key(SDL_Scancode key) {
@@ -144,6 +162,23 @@ class SaveLoadPlayTest : public ::testing::Test {
     Frame();
     ts::PushFocus(window_, true);
     ts::PushKey(window_, key, false);
+    Frame();
+  }
+  // A game pad the game finds among its controllers. The window never
+  // has the real focus (see SetUp), so the pad reports without it.
+  void ConnectPad() {
+    ts::AllowBackgroundPads(true);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    pad_ = std::make_unique<ts::VirtualPad>(true);
+    ASSERT_TRUE(pad_->ok()) << SDL_GetError();
+  }
+  // A pad button (face, shoulder or d-pad) held for one frame and let go.
+  void PadButton(SDL_GameControllerButton button) {
+    ts::PushFocus(window_, true);
+    pad_->Button(button, true);
+    Frame();
+    ts::PushFocus(window_, true);
+    pad_->Button(button, false);
     Frame();
   }
   // The pointer moved onto a point of the design screen (1920 x 1080),
@@ -248,7 +283,8 @@ class SaveLoadPlayTest : public ::testing::Test {
   }
 
   // From a first start: the first-start message, the studio logo and the
-  // auto-save notice, then the title's start text, up to the main menu.
+  // auto-save notice, then the title's start text, up to the main menu
+  // (also the way from a return to the title).
   void StartUpToTheMainMenu() {
     ASSERT_TRUE(ConfirmUntil([] { return TitleShown() == nullptr; },
                              [] { return TitleState() >= TitleScreen::kStartScreen; }));
@@ -265,7 +301,7 @@ class SaveLoadPlayTest : public ::testing::Test {
   // saved yet.
   void NewGameUpToTheTopMenu() {
     ASSERT_EQ(TitleShown()->GetCursor(), 0) << "on New game";
-    Key(SDL_SCANCODE_RETURN);
+    Confirm();
     ASSERT_TRUE(RunUntil(TopMenuTakesInput));
     EXPECT_FALSE(fs::exists(SaveFile()));
   }
@@ -280,6 +316,7 @@ class SaveLoadPlayTest : public ::testing::Test {
   std::array<bool, 3> consent_ = {};
   SDL_Window* window_ = nullptr;
   uint64_t playTimeSetBackTo_ = 0;
+  std::unique_ptr<ts::VirtualPad> pad_;
 };
 
 // From a first start: Load on a game without saves says so; a new game
@@ -374,6 +411,59 @@ TEST_F(SaveLoadPlayTest, ANewPlayerSavesOverASaveAndLoadsBackWithThePointer) {
   Click(SaveLoadRow(kLoadRow).first, SaveLoadRow(kLoadRow).second);
   ASSERT_TRUE(RunUntil([] { return ListIn(SaveLoadList::kWaiting); }));
   Click(ListOk().first, ListOk().second);
+  ExpectLoaded(chosen, written);
+}
+
+// From a first start with only a game pad: a new game saves at the top
+// menu, returns to the title and loads that save from the title's load
+// list.
+TEST_F(SaveLoadPlayTest, ANewPlayerSavesAndLoadsBackWithThePad) {
+  ASSERT_NO_FATAL_FAILURE(ConnectPad());
+  ASSERT_NO_FATAL_FAILURE(StartUpToTheMainMenu());
+  ASSERT_NO_FATAL_FAILURE(NewGameUpToTheTopMenu());
+  for (int row = 0; row < kSaveLoadRow; ++row) PadButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  ASSERT_EQ(TopMenuShown()->GetCursor(), kSaveLoadRow);
+  PadButton(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(RunUntil(MenuWaiting));
+  ASSERT_EQ(SaveLoadShown()->GetCursor(), kLoadRow);
+  PadButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  PadButton(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(RunUntil([] { return ListIn(SaveLoadList::kWaiting); }));
+  EXPECT_TRUE(SaveLoadShown()->GetList().IsSlotEmpty(0));
+  const uint64_t chosen = Database::GetPlayTime();
+  PadButton(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(RunUntil(MenuWaiting));
+  const uint64_t written = Database::GetPlayTime();
+  ASSERT_TRUE(fs::exists(SaveFile()));
+
+  // Back out of the save/load menu, then the top menu's last row returns
+  // to the title once the question is answered.
+  ASSERT_TRUE(PlayOnPast(written));
+  PadButton(SDL_CONTROLLER_BUTTON_B);
+  ASSERT_TRUE(RunUntil(TopMenuTakesInput));
+  ASSERT_EQ(TopMenuShown()->GetCursor(), kSaveLoadRow);
+  PadButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  ASSERT_EQ(TopMenuShown()->GetCursor(), kTitleRow);
+  PadButton(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(RunUntil([] {
+    return TopMenuShown() != nullptr && TopMenuShown()->GetDialog() != nullptr &&
+           TopMenuShown()->GetDialog()->GetState() == CommonLayout::CommonDialog::kWaiting;
+  })) << "the return to the title asks first";
+  PadButton(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(RunUntil([] { return TitleShown() != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(StartUpToTheMainMenu());
+  EXPECT_EQ(TitleShown()->GetMenuTextId(0), TitleScreen::kMenuLoadSlotZero) << "a save to go on";
+
+  PadButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  ASSERT_EQ(TitleShown()->GetCursor(), kTitleLoadRow);
+  PadButton(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(RunUntil([] {
+    const SaveLoadLayout* screen =
+        TitleShown() != nullptr ? TitleShown()->GetSaveLoadScreen() : nullptr;
+    return screen != nullptr && screen->GetList().GetState() == SaveLoadList::kWaiting;
+  })) << "the title's load list";
+  EXPECT_FALSE(TitleShown()->GetSaveLoadScreen()->GetList().IsSlotEmpty(0));
+  PadButton(SDL_CONTROLLER_BUTTON_A);
   ExpectLoaded(chosen, written);
 }
 
