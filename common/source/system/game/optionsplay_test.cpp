@@ -4,13 +4,10 @@
 // title task as the root task (the options are reached through its system
 // menu), the layout engine drawing the screens and calling their buttons.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/config/config.h"
@@ -19,24 +16,18 @@
 #include "common/source/module/config/configslider.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/flow/configparameter.h"
-#include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/module/title/title.h"
 #include "common/source/module/title/titleconfig.h"
 #include "common/source/module/title/titlemaintask.h"
-#include "common/source/system/core/appflags.h"
 #include "common/source/system/game/gamemain.h"
+#include "common/source/system/game/testsupport/playsession.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/language/language.h"
-#include "common/source/system/platform/platform_window.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
-#include "engine/platform/filesystem/testsupport/tempfolder.h"
-#include "engine/platform/window.h"
 #include "native/client/clientstorage.h"
-#include "native/client/testsupport/tempdatahome.h"
 #include "native/testsupport/inputevents.h"
-#include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace {
@@ -57,115 +48,29 @@ void RestoreDefaultKeys() {
 
 // The game started on a copy of the sample data the build wrote, with the
 // title task as its root.
-class OptionsPlayTest : public ::testing::Test {
+class OptionsPlayTest : public GameTest::PlaySession {
  protected:
   void SetUp() override {
-    const std::filesystem::path built = std::filesystem::absolute("../bin/data");
-    ASSERT_TRUE(std::filesystem::exists(built / "layout/common/config.zip"))
-        << "the build writes the sample data (target sampledata)";
-    std::filesystem::copy(built, std::filesystem::path(folder_.Path()) / "data",
-                          std::filesystem::copy_options::recursive);
-    ASSERT_NE(getcwd(previous_, sizeof(previous_)), nullptr);
-    ASSERT_EQ(chdir(folder_.Path().c_str()), 0);
-    Platform::SetWindowSettingsPath(folder_.Path() + "/config.ini");
-    Game::ResetAppFlagsForTest();
     Live().Reset();
     RestoreDefaultKeys();
-    Agreement::SystemParameter& consent = Agreement::GetSystemParameter();
-    consent.SetPrivacyPolicyAgreed(true);
-    consent.SetAnalyticsAnswered(true);
-    consent.SetAnalyticsConsent(false);
     SetRootTaskFactory([this]() -> BaseTaskHandler* {
       title_ = new TitleMainTask;
       return title_;
     });
-    initialized_ = true;
-    GameInitialize();
-    ASSERT_FALSE(Game::IsQuitFlagSet()) << "start-up failed";
-    started_ = true;
-    GameBeginLoop();
-    window_ = Platform::GetWindowHandle()->GetSdlWindow();
-    // The test programs share one X server: a window another program
-    // shows takes the real focus, and the game's full-screen display
-    // modes (exclusive by default) change the shared screen. A shown
-    // window takes a new display mode's size only when the server gets
-    // round to it, so a click placed for the old size could land
-    // elsewhere. The window is hidden: it has the size the game gives it
-    // at once, its display modes stay its own and no other window covers
-    // it. Each input event pushed is preceded by a focus event, as a
-    // player's click or key press finds the window focused.
-    ts::HideWindow(window_);
-    ts::PushFocus(window_, true);
+    StartGame("data/layout/common/config.zip");
   }
   void TearDown() override {
-    // As the game does: the teardown after a pass, the shutdown after any
-    // start-up, also a failed one.
-    if (started_) GameEndLoop();
-    if (initialized_) GameFinalize();
-    // The shutdown released the layout manager's texture cache; the next
-    // test finds it as the program starts with it.
-    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    PlaySession::TearDown();
     SetRootTaskFactory(nullptr);
     Live().Reset();
     RestoreDefaultKeys();
-    Game::ResetAppFlagsForTest();
-    EXPECT_EQ(chdir(previous_), 0);
   }
 
-  // One frame of the game loop.
-  void Frame() {
-    ASSERT_FALSE(GameUpdate()) << "the game left its loop";
-    GameDraw();
-  }
-  bool RunUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline || Game::IsQuitFlagSet()) return false;
-      Frame();
-    }
-    return true;
-  }
-  // A key pressed for one frame and released.
-  void Key(SDL_Scancode key) {
-    ts::PushFocus(window_, true);
-    ts::PushKey(window_, key, true);
-    Frame();
-    ts::PushFocus(window_, true);
-    ts::PushKey(window_, key, false);
-    Frame();
-  }
-  // A point of the design screen (1920 x 1080) in the window's pixels.
-  std::pair<int, int> ClientPoint(float x, float y) const {
-    float point[2] = {x, y};
-    dav::VirtualToClient(*Platform::GetWindow(), point, {1920.0f, 1080.0f});
-    return {static_cast<int>(point[0] + 0.5f), static_cast<int>(point[1] + 0.5f)};
-  }
   // The pointer moved to a point of the design screen.
   void MoveTo(float x, float y) {
     const auto [cx, cy] = ClientPoint(x, y);
     ts::PushFocus(window_, true);
     ts::PushMouseMove(window_, cx, cy, 1, 1);
-    Frame();
-    Frame();
-  }
-  // The pointer moved onto the point, then a press and a release there.
-  // A frame reads the events the one before pumped: the second frame
-  // reads the move, the third the press, the fourth the release, whose
-  // click callback runs in the layout's draw; the screen takes it in the
-  // fifth. (A move and a press read in one frame lose the click on a
-  // button that a loop draws in several rows: the row the pointer left
-  // clears the press the new row just took.)
-  void Click(float x, float y, uint8_t button = SDL_BUTTON_LEFT) {
-    const auto [cx, cy] = ClientPoint(x, y);
-    ts::PushFocus(window_, true);
-    ts::PushMouseMove(window_, cx, cy, 1, 1);
-    Frame();
-    ts::PushFocus(window_, true);
-    ts::PushMouseButton(window_, button, true, cx, cy);
-    Frame();
-    ts::PushFocus(window_, true);
-    ts::PushMouseButton(window_, button, false, cx, cy);
-    Frame();
     Frame();
     Frame();
   }
@@ -206,18 +111,6 @@ class OptionsPlayTest : public ::testing::Test {
     LayoutAnime::LayAniPackage* found = LayoutAnime::GetGlobalManager().FindPackage(package);
     if (found == nullptr) return {};
     return found->GetNodeButton(package, node)->GetScreenRect();
-  }
-  // A click in the middle of a button as it was last drawn.
-  void ClickButton(const char* package, const char* layout, const char* node) {
-    LayoutAnime::LayAniPackage* found = LayoutAnime::GetGlobalManager().FindPackage(package);
-    ASSERT_NE(found, nullptr) << package;
-    const LayoutAnime::Rect r = found->GetNodeButton(layout, node)->GetScreenRect();
-    ASSERT_LT(r.left, r.right) << node << " was not drawn";
-    Click((r.left + r.right) / 2.0f, (r.top + r.bottom) / 2.0f);
-  }
-  void ClickDialogButton(const char* node) {
-    ClickButton(CommonLayout::CommonDialog::kPackageName, CommonLayout::CommonDialog::kPackageName,
-                node);
   }
   // The centre of a list row's parts, from the sample layout's places.
   static float RowY(int visibleRow) {
@@ -336,13 +229,7 @@ class OptionsPlayTest : public ::testing::Test {
     EXPECT_EQ(Screen()->GetCursor(), 0) << "on the options row";
   }
 
-  testsupport::TempDataHome home_;
-  dav::filesystem::test::TempFolder folder_;
-  char previous_[4096] = {};
-  bool initialized_ = false;
-  bool started_ = false;
   TitleMainTask* title_ = nullptr;
-  SDL_Window* window_ = nullptr;
 };
 
 // The options pages, one play each.

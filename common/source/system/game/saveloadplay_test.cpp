@@ -4,10 +4,7 @@
 // driven only by key and pointer events pushed into the window's queue or
 // by a virtual game pad.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <array>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -21,26 +18,18 @@
 #include "common/source/module/flow/roottask.h"
 #include "common/source/module/flow/saveloadscreen.h"
 #include "common/source/module/flow/scene.h"
-#include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/module/title/title.h"
 #include "common/source/module/title/titlemaintask.h"
 #include "common/source/module/topmenu/topmenusaveload.h"
 #include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/module/topmenu/topmenutop.h"
-#include "common/source/system/core/appflags.h"
-#include "common/source/system/game/gamemain.h"
-#include "common/source/system/platform/platform_window.h"
+#include "common/source/system/game/testsupport/playsession.h"
 #include "common/source/system/task/taskmanager.h"
-#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
-#include "engine/platform/filesystem/testsupport/tempfolder.h"
-#include "engine/platform/window.h"
 #include "native/client/clientstorage.h"
-#include "native/client/testsupport/tempdatahome.h"
 #include "native/testsupport/inputevents.h"
-#include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace {
@@ -60,45 +49,16 @@ constexpr int kSaveRow = 1;
 // a clock that went on instead of going back cannot pass for the saved one.
 constexpr uint64_t kPlayedAfterSave = 3'000'000;  // microseconds
 
-class SaveLoadPlayTest : public ::testing::Test {
+class SaveLoadPlayTest : public GameTest::PlaySession {
  protected:
+  SaveLoadPlayTest() { stopAtFailure_ = true; }
   void SetUp() override {
-    const fs::path built = fs::absolute("../bin/data");
-    ASSERT_TRUE(fs::exists(fs::path("../bin") / LayoutSample::kSaveLoadMenuPackagePath))
-        << "the build writes the sample data (target sampledata)";
-    fs::copy(built, fs::path(folder_.Path()) / "data", fs::copy_options::recursive);
-    ASSERT_NE(getcwd(previous_, sizeof(previous_)), nullptr);
-    ASSERT_EQ(chdir(folder_.Path().c_str()), 0);
-    Platform::SetWindowSettingsPath(folder_.Path() + "/config.ini");
-    Game::ResetAppFlagsForTest();
     firstBoot_ = RootTask::IsFirstBoot();
     playTime_ = Database::GetPlayTime();
-    // The privacy pages and the analytics question are answered already:
-    // they are not what this test plays (the walk below still answers them
-    // should the boot check ask again).
-    Agreement::SystemParameter& consent = Agreement::GetSystemParameter();
-    consent_ = {consent.IsPrivacyPolicyAgreed(), consent.IsAnalyticsAnswered(),
-                consent.IsAnalyticsConsent()};
-    consent.SetPrivacyPolicyAgreed(true);
-    consent.SetAnalyticsAnswered(true);
-    consent.SetAnalyticsConsent(false);
-    initialized_ = true;
-    GameInitialize();
-    ASSERT_FALSE(Game::IsQuitFlagSet()) << "start-up failed";
-    started_ = true;
-    GameBeginLoop();
-    window_ = Platform::GetWindowHandle()->GetSdlWindow();
-    // The test programs share one X server: a window another program
-    // shows takes the real focus, and the game's full-screen display
-    // modes (exclusive by default) change the shared screen. A shown
-    // window takes a new display mode's size only when the server gets
-    // round to it, so a click placed for the old size could land
-    // elsewhere. The window is hidden: it has the size the game gives it
-    // at once, its display modes stay its own and no other window covers
-    // it. Each input event pushed is preceded by a focus event, as a
-    // player's click or key press finds the window focused.
-    ts::HideWindow(window_);
-    ts::PushFocus(window_, true);
+    // The start-up answers the privacy pages and the analytics question
+    // already: they are not what this test plays (the walk below still
+    // answers them should the boot check ask again).
+    StartGame(LayoutSample::kSaveLoadMenuPackagePath);
   }
   void TearDown() override {
     if (pad_ != nullptr) {
@@ -106,36 +66,17 @@ class SaveLoadPlayTest : public ::testing::Test {
       SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
       ts::AllowBackgroundPads(false);
     }
-    // As the game does: the teardown after a pass, the shutdown after any
-    // start-up, also a failed one.
-    if (started_) GameEndLoop();
-    if (initialized_) GameFinalize();
-    Game::ResetAppFlagsForTest();
+    PlaySession::TearDown();
     if (firstBoot_) RootTask::ResetFirstBootForTest();
     Database::SetPlayTime(playTime_);
-    Agreement::SystemParameter& consent = Agreement::GetSystemParameter();
-    consent.SetPrivacyPolicyAgreed(consent_[0]);
-    consent.SetAnalyticsAnswered(consent_[1]);
-    consent.SetAnalyticsConsent(consent_[2]);
     Scene::SetSceneResultCode(Scene::kResultDefault);
-    EXPECT_EQ(chdir(previous_), 0);
   }
 
   // One frame of the game loop; a fall of the play-time clock is noted.
-  void Frame() {
+  void Frame() override {
     const uint64_t before = Database::GetPlayTime();
-    ASSERT_FALSE(GameUpdate()) << "the game left its loop";
-    GameDraw();
+    PlaySession::Frame();
     if (Database::GetPlayTime() < before) playTimeSetBackTo_ = Database::GetPlayTime();
-  }
-  bool RunUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline || Game::IsQuitFlagSet() || HasFailure())
-        return false;
-      Frame();
-    }
-    return true;
   }
   // Confirm pressed every 10 frames while `pressable` holds, until `done`.
   bool ConfirmUntil(const std::function<bool()>& pressable, const std::function<bool()>& done) {
@@ -155,17 +96,9 @@ class SaveLoadPlayTest : public ::testing::Test {
       Key(SDL_SCANCODE_RETURN);
     }
   }
-  // A key pressed for one frame and released.
-  void Key(SDL_Scancode key) {
-    ts::PushFocus(window_, true);
-    ts::PushKey(window_, key, true);
-    Frame();
-    ts::PushFocus(window_, true);
-    ts::PushKey(window_, key, false);
-    Frame();
-  }
   // A game pad the game finds among its controllers. The window never
-  // has the real focus (see SetUp), so the pad reports without it.
+  // has the real focus (see PlaySession::StartGame), so the pad reports
+  // without it.
   void ConnectPad() {
     ts::AllowBackgroundPads(true);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
@@ -180,37 +113,6 @@ class SaveLoadPlayTest : public ::testing::Test {
     ts::PushFocus(window_, true);
     pad_->Button(button, false);
     Frame();
-  }
-  // The pointer moved onto a point of the design screen (1920 x 1080),
-  // then a press and a release there. A frame reads the events the one
-  // before pumped; the button's click runs in the layout's draw and the
-  // screen takes it in its next update.
-  void Click(float x, float y) {
-    float point[2] = {x, y};
-    dav::VirtualToClient(*Platform::GetWindow(), point, {1920.0f, 1080.0f});
-    const int cx = static_cast<int>(point[0] + 0.5f);
-    const int cy = static_cast<int>(point[1] + 0.5f);
-    ts::PushFocus(window_, true);
-    ts::PushMouseMove(window_, cx, cy, 1, 1);
-    Frame();
-    ts::PushFocus(window_, true);
-    ts::PushMouseButton(window_, SDL_BUTTON_LEFT, true, cx, cy);
-    Frame();
-    ts::PushFocus(window_, true);
-    ts::PushMouseButton(window_, SDL_BUTTON_LEFT, false, cx, cy);
-    Frame();
-    Frame();
-    Frame();
-  }
-  // The middle of a button as it was last drawn.
-  void ClickButton(const char* package, const char* node) {
-    LayoutAnime::LayAniPackage* found = LayoutAnime::GetGlobalManager().FindPackage(package);
-    ASSERT_NE(found, nullptr) << package;
-    LayoutAnime::LayoutNodeButton* button = found->GetNodeButton(package, node);
-    ASSERT_NE(button, nullptr) << node;
-    const LayoutAnime::Rect r = button->GetScreenRect();
-    ASSERT_LT(r.left, r.right) << node << " was not drawn";
-    Click((r.left + r.right) / 2.0f, (r.top + r.bottom) / 2.0f);
   }
   static std::pair<float, float> TopMenuRow(int row) {
     using namespace LayoutSample;
@@ -306,15 +208,8 @@ class SaveLoadPlayTest : public ::testing::Test {
     EXPECT_FALSE(fs::exists(SaveFile()));
   }
 
-  testsupport::TempDataHome home_;
-  dav::filesystem::test::TempFolder folder_;
-  char previous_[4096] = {};
-  bool initialized_ = false;
-  bool started_ = false;
   bool firstBoot_ = false;
   uint64_t playTime_ = 0;
-  std::array<bool, 3> consent_ = {};
-  SDL_Window* window_ = nullptr;
   uint64_t playTimeSetBackTo_ = 0;
   std::unique_ptr<ts::VirtualPad> pad_;
 };
@@ -402,7 +297,7 @@ TEST_F(SaveLoadPlayTest, ANewPlayerSavesOverASaveAndLoadsBackWithThePointer) {
     return question != nullptr && question->GetState() == CommonLayout::CommonDialog::kWaiting;
   })) << "saving over data asks first";
   const uint64_t chosen = Database::GetPlayTime();
-  ClickButton(CommonLayout::CommonDialog::kPackageName, "Btn1");
+  ClickDialogButton("Btn1");
   ASSERT_TRUE(RunUntil(MenuWaiting));
   const uint64_t written = Database::GetPlayTime();
   EXPECT_NE(fs::last_write_time(SaveFile()), before) << "the save was written again";

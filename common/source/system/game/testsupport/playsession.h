@@ -1,0 +1,171 @@
+#pragma once
+// The game played in a test as a player plays it: the game's own start-up,
+// frame loop and shutdown on a copy of the sample data the build writes,
+// with a fresh save folder, a real window, and key and pointer events
+// pushed into its event queue. A fixture base for the play tests; what a
+// test sets beyond the start-up (a root task, options, keys, a pad) its
+// own fixture sets before StartGame and restores after TearDown.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <utility>
+
+#include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/telemetry/systemparameter.h"
+#include "common/source/system/core/appflags.h"
+#include "common/source/system/game/gamemain.h"
+#include "common/source/system/platform/platform_window.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "engine/platform/filesystem/testsupport/tempfolder.h"
+#include "engine/platform/window.h"
+#include "native/client/testsupport/tempdatahome.h"
+#include "native/testsupport/inputevents.h"
+#include "native/window.h"
+
+namespace GameTest {
+
+class PlaySession : public ::testing::Test {
+ protected:
+  // The game started on a copy of the sample data the build wrote;
+  // `sampleFile` (a path below the build's bin folder) is a file of it the
+  // test needs. The privacy pages and the analytics question are answered
+  // already (the answers found are restored afterwards).
+  void StartGame(const std::filesystem::path& sampleFile) {
+    Agreement::SystemParameter& consent = Agreement::GetSystemParameter();
+    consent_ = {consent.IsPrivacyPolicyAgreed(), consent.IsAnalyticsAnswered(),
+                consent.IsAnalyticsConsent()};
+    const std::filesystem::path built = std::filesystem::absolute("../bin/data");
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path("../bin") / sampleFile))
+        << "the build writes the sample data (target sampledata)";
+    std::filesystem::copy(built, std::filesystem::path(folder_.Path()) / "data",
+                          std::filesystem::copy_options::recursive);
+    ASSERT_NE(getcwd(previous_, sizeof(previous_)), nullptr);
+    ASSERT_EQ(chdir(folder_.Path().c_str()), 0);
+    Platform::SetWindowSettingsPath(folder_.Path() + "/config.ini");
+    Game::ResetAppFlagsForTest();
+    consent.SetPrivacyPolicyAgreed(true);
+    consent.SetAnalyticsAnswered(true);
+    consent.SetAnalyticsConsent(false);
+    initialized_ = true;
+    GameInitialize();
+    ASSERT_FALSE(Game::IsQuitFlagSet()) << "start-up failed";
+    started_ = true;
+    GameBeginLoop();
+    window_ = Platform::GetWindowHandle()->GetSdlWindow();
+    // The test programs share one X server: a window another program
+    // shows takes the real focus, and the game's full-screen display
+    // modes (exclusive by default) change the shared screen. A shown
+    // window takes a new display mode's size only when the server gets
+    // round to it, so a click placed for the old size could land
+    // elsewhere. The window is hidden: it has the size the game gives it
+    // at once, its display modes stay its own and no other window covers
+    // it. Each input event pushed is preceded by a focus event, as a
+    // player's click or key press finds the window focused.
+    native::testsupport::HideWindow(window_);
+    native::testsupport::PushFocus(window_, true);
+  }
+  void TearDown() override {
+    // As the game does: the teardown after a pass, the shutdown after any
+    // start-up, also a failed one.
+    if (started_) GameEndLoop();
+    if (initialized_) GameFinalize();
+    // The shutdown released the layout manager's texture cache; the next
+    // test finds it as the program starts with it.
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    Game::ResetAppFlagsForTest();
+    Agreement::SystemParameter& consent = Agreement::GetSystemParameter();
+    consent.SetPrivacyPolicyAgreed(consent_[0]);
+    consent.SetAnalyticsAnswered(consent_[1]);
+    consent.SetAnalyticsConsent(consent_[2]);
+    EXPECT_EQ(chdir(previous_), 0);
+  }
+
+  // One frame of the game loop.
+  virtual void Frame() {
+    ASSERT_FALSE(GameUpdate()) << "the game left its loop";
+    GameDraw();
+  }
+  // Frames until `done`; false when the game quit or the wait ran out
+  // (or, with stopAtFailure_, once the test has failed).
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline || Game::IsQuitFlagSet() ||
+          (stopAtFailure_ && HasFailure()))
+        return false;
+      Frame();
+    }
+    return true;
+  }
+  // A key pressed for one frame and released.
+  void Key(SDL_Scancode key) {
+    native::testsupport::PushFocus(window_, true);
+    native::testsupport::PushKey(window_, key, true);
+    Frame();
+    native::testsupport::PushFocus(window_, true);
+    native::testsupport::PushKey(window_, key, false);
+    Frame();
+  }
+  // A point of the design screen (1920 x 1080) in the window's pixels.
+  std::pair<int, int> ClientPoint(float x, float y) const {
+    float point[2] = {x, y};
+    dav::VirtualToClient(*Platform::GetWindow(), point, {1920.0f, 1080.0f});
+    return {static_cast<int>(point[0] + 0.5f), static_cast<int>(point[1] + 0.5f)};
+  }
+  // The pointer moved onto the point, then a press and a release there.
+  // A frame reads the events the one before pumped: the second frame
+  // reads the move, the third the press, the fourth the release, whose
+  // click callback runs in the layout's draw; the screen takes it in the
+  // fifth. (A move and a press read in one frame lose the click on a
+  // button that a loop draws in several rows: the row the pointer left
+  // clears the press the new row just took.)
+  void Click(float x, float y, uint8_t button = SDL_BUTTON_LEFT) {
+    const auto [cx, cy] = ClientPoint(x, y);
+    native::testsupport::PushFocus(window_, true);
+    native::testsupport::PushMouseMove(window_, cx, cy, 1, 1);
+    Frame();
+    native::testsupport::PushFocus(window_, true);
+    native::testsupport::PushMouseButton(window_, button, true, cx, cy);
+    Frame();
+    native::testsupport::PushFocus(window_, true);
+    native::testsupport::PushMouseButton(window_, button, false, cx, cy);
+    Frame();
+    Frame();
+    Frame();
+  }
+  // A click in the middle of a button as it was last drawn.
+  void ClickButton(const char* package, const char* layout, const char* node) {
+    LayoutAnime::LayAniPackage* found = LayoutAnime::GetGlobalManager().FindPackage(package);
+    ASSERT_NE(found, nullptr) << package;
+    LayoutAnime::LayoutNodeButton* button = found->GetNodeButton(layout, node);
+    ASSERT_NE(button, nullptr) << node;
+    const LayoutAnime::Rect r = button->GetScreenRect();
+    ASSERT_LT(r.left, r.right) << node << " was not drawn";
+    Click((r.left + r.right) / 2.0f, (r.top + r.bottom) / 2.0f);
+  }
+  // A button of the common question box.
+  void ClickDialogButton(const char* node) {
+    ClickButton(CommonLayout::CommonDialog::kPackageName, CommonLayout::CommonDialog::kPackageName,
+                node);
+  }
+
+  // Set by a fixture whose waits end at the test's first failure.
+  bool stopAtFailure_ = false;
+  testsupport::TempDataHome home_;
+  dav::filesystem::test::TempFolder folder_;
+  char previous_[4096] = {};
+  bool initialized_ = false;
+  bool started_ = false;
+  std::array<bool, 3> consent_ = {};
+  SDL_Window* window_ = nullptr;
+};
+
+}  // namespace GameTest
