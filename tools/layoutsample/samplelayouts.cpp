@@ -1,10 +1,17 @@
 #include "tools/layoutsample/samplelayouts.h"
 
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
@@ -579,6 +586,15 @@ std::string BuildGlyphSheets() {
 }
 
 std::string RawTexture(int width, int height, uint32_t (*pixel)(int x, int y)) {
+  std::vector<uint32_t> pixels;
+  pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) pixels.push_back(pixel(x, y));
+  }
+  return RawTexture(width, height, pixels);
+}
+
+std::string RawTexture(int width, int height, const std::vector<uint32_t>& pixels) {
   constexpr uint32_t kVersion = 0x00020100;
   constexpr uint8_t kRgba8888 = 1;
   constexpr size_t kHeaderSize = 32;
@@ -592,12 +608,10 @@ std::string RawTexture(int width, int height, uint32_t (*pixel)(int x, int y)) {
   out[14] = static_cast<char>(height & 0xFF);
   out[15] = static_cast<char>(height >> 8);
   for (int i = 0; i < 4; ++i) out[20 + i] = static_cast<char>((dataSize >> (8 * i)) & 0xFF);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const uint32_t rgba = pixel(x, y);  // 0xRRGGBBAA
-      for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<char>((rgba >> shift) & 0xFF));
-    }
+  out.reserve(kHeaderSize + dataSize);
+  for (const uint32_t rgba : pixels) {  // 0xRRGGBBAA
+    for (int shift = 0; shift < 32; shift += 8)
+      out.push_back(static_cast<char>((rgba >> shift) & 0xFF));
   }
   return out;
 }
@@ -3316,22 +3330,6 @@ Pb::LayoutManager BuildAnalyticsOptionLayout() {
   return manager;
 }
 
-// The page being drawn by ConsentPagePixel: its number and its colour.
-int gConsentPageNumber = 1;
-uint32_t gConsentPageColor = 0;
-
-// A coloured page with a light frame and one light bar per page number.
-uint32_t ConsentPagePixel(int x, int y) {
-  constexpr int kFrame = 6;
-  if (x < kFrame || y < kFrame || x >= kConsentPageWidth - kFrame ||
-      y >= kConsentPageHeight - kFrame)
-    return 0xE0E0E0FFu;
-  const int bar = (y - 20) / 16;
-  if (y >= 20 && (y - 20) % 16 < 8 && bar < gConsentPageNumber && x >= 24 && x < 200)
-    return 0xF0F0F0FFu;
-  return gConsentPageColor;
-}
-
 }  // namespace
 
 std::string BuildAgreementPageDialogPackage() {
@@ -3347,6 +3345,259 @@ std::string BuildAnalyticsOptionPackage() {
   return BuildSinglePackage(kAnalyticsOptionLayoutName, BuildAnalyticsOptionLayout());
 }
 
+// ---- Consent page pictures --------------------------------------------------
+
+namespace {
+
+// The documents of the consent pages: the file-name prefix, the folder
+// below data/images/consent/, the number of pages, and by language (the
+// order of ConsentPageColor's languages: Japanese, Traditional Chinese for
+// Taiwan and for Hong Kong, Simplified Chinese, Korean, English) the
+// document's title and a line saying what it is about.
+struct ConsentDocument {
+  const char* prefix;
+  const char* folder;
+  int pages;
+  const char* titles[6];
+  const char* abouts[6];
+};
+
+constexpr ConsentDocument kConsentDocuments[] = {
+    {"PP_",
+     "pp/",
+     kPrivacyPolicyPages,
+     {"プライバシーポリシー", "隱私權政策", "私隱政策", "隐私政策", "개인정보 처리방침",
+      "Privacy policy"},
+     {"個人情報の取り扱いについて説明します。", "本文說明個人資料的處理方式。",
+      "本文說明個人資料的處理方式。", "本文说明个人信息的处理方式。",
+      "개인정보의 처리 방법을 설명합니다.", "It explains how personal data is handled."}},
+    {"QA-MeLo_",
+     "analytics/",
+     kAnalyticsPages,
+     {"プレイデータの送信", "遊玩資料的傳送", "遊玩資料的傳送", "游戏数据的发送",
+      "플레이 데이터 전송", "Analytics"},
+     {"プレイデータを送信してよいかをお尋ねします。", "詢問是否可以傳送遊玩資料。",
+      "詢問是否可以傳送遊玩資料。", "询问是否可以发送游戏数据。",
+      "플레이 데이터를 보내도 되는지 묻습니다.", "It asks whether play data may be sent."}},
+    {"EULA_steam_",
+     "eula/",
+     kLicencePages,
+     {"使用許諾契約", "使用者授權合約", "使用者授權合約", "最终用户许可协议",
+      "최종 사용자 사용권 계약", "Licence agreement"},
+     {"本ソフトウェアの使用条件を定めます。", "規定本軟體的使用條件。", "規定本軟體的使用條件。",
+      "规定本软件的使用条件。", "이 소프트웨어의 사용 조건을 정합니다.",
+      "It sets the terms of use of this software."}},
+};
+
+constexpr const char* kPlaceholderLines[6][2] = {
+    {"これはサンプルデータの仮のページです。", "製品版ではこの文章が差し替えられます。"},
+    {"這是範例資料的暫定頁面。", "正式版會替換這段文字。"},
+    {"這是範例資料的暫定頁面。", "正式版會替換這段文字。"},
+    {"这是示例数据的临时页面。", "正式版会替换这段文字。"},
+    {"샘플 데이터의 임시 페이지입니다.", "정식판에서는 이 글이 교체됩니다."},
+    {"This is a placeholder page of the sample data.", "The released game replaces this text."},
+};
+
+constexpr int kEnglish = 5;
+
+// "<title> — page <page> of <pages>" in the page's language.
+std::string ConsentHeading(const ConsentDocument& document, int language, int page) {
+  const std::string title = document.titles[language];
+  const std::string p = std::to_string(page);
+  const std::string n = std::to_string(document.pages);
+  switch (language) {
+    case 0:
+      return title + " — " + n + "ページ中" + p + "ページ";
+    case 1:
+    case 2:
+      return title + " — 第" + p + "頁，共" + n + "頁";
+    case 3:
+      return title + " — 第" + p + "页，共" + n + "页";
+    case 4:
+      return title + " — " + n + "페이지 중 " + p + "페이지";
+    default:
+      return title + " — page " + p + " of " + n;
+  }
+}
+
+const ConsentDocument* FindConsentDocument(const std::string& name) {
+  for (const ConsentDocument& document : kConsentDocuments) {
+    if (name.rfind(document.prefix, 0) == 0) return &document;
+  }
+  return nullptr;
+}
+
+// A font file found through fontconfig: the face whose family is `family`
+// exactly (a stand-in family would draw other letters), else the first of
+// the known Debian paths that exists.
+struct FontFile {
+  std::string path;
+  int index = 0;
+};
+
+std::optional<FontFile> FindFontFile(const char* pattern, const char* family,
+                                     std::initializer_list<const char*> known) {
+  std::optional<FontFile> found;
+  if (FcConfig* config = FcInitLoadConfigAndFonts()) {
+    if (FcPattern* request = FcNameParse(reinterpret_cast<const FcChar8*>(pattern))) {
+      FcConfigSubstitute(config, request, FcMatchPattern);
+      FcDefaultSubstitute(request);
+      FcResult result = FcResultNoMatch;
+      if (FcPattern* match = FcFontMatch(config, request, &result)) {
+        FcChar8* matchFamily = nullptr;
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &matchFamily) == FcResultMatch &&
+            FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+            std::string(reinterpret_cast<const char*>(matchFamily)) == family) {
+          if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+          found = FontFile{reinterpret_cast<const char*>(file), index};
+        }
+        FcPatternDestroy(match);
+      }
+      FcPatternDestroy(request);
+    }
+    FcConfigDestroy(config);
+  }
+  if (found) return found;
+  for (const char* path : known) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) return FontFile{path, 0};
+  }
+  return std::nullopt;
+}
+
+// The two faces the pages are written in, opened once: DejaVu Sans for
+// English, Noto Sans CJK (its Japanese face holds the Han and Hangul
+// letters of the other languages as well). A face that cannot be found is
+// named once on stderr; pages of its languages cannot be built.
+class PageFonts {
+ public:
+  static PageFonts& Get() {
+    static PageFonts fonts;
+    return fonts;
+  }
+  PageFonts(const PageFonts&) = delete;
+  PageFonts& operator=(const PageFonts&) = delete;
+  ~PageFonts() {
+    for (FT_Face face : {latin_, cjk_}) {
+      if (face != nullptr) FT_Done_Face(face);
+    }
+    if (library_ != nullptr) FT_Done_FreeType(library_);
+  }
+  FT_Face For(int language) const { return language == kEnglish ? latin_ : cjk_; }
+
+ private:
+  PageFonts() {
+    if (FT_Init_FreeType(&library_) != 0) {
+      library_ = nullptr;
+      std::fprintf(stderr, "layoutsample: FreeType does not start\n");
+      return;
+    }
+    latin_ = Open("DejaVu Sans:style=Book", "DejaVu Sans", "fonts-dejavu-core",
+                  {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"});
+    cjk_ = Open("Noto Sans CJK JP:style=Regular", "Noto Sans CJK JP", "fonts-noto-cjk",
+                {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"});
+  }
+  FT_Face Open(const char* pattern, const char* family, const char* package,
+               std::initializer_list<const char*> known) {
+    const std::optional<FontFile> file = FindFontFile(pattern, family, known);
+    FT_Face face = nullptr;
+    if (!file || FT_New_Face(library_, file->path.c_str(), file->index, &face) != 0) {
+      std::fprintf(stderr,
+                   "layoutsample: font '%s' not found or unreadable; install the Debian package "
+                   "'%s' (tools/install-deps.sh does)\n",
+                   family, package);
+      return nullptr;
+    }
+    return face;
+  }
+
+  FT_Library library_ = nullptr;
+  FT_Face latin_ = nullptr;
+  FT_Face cjk_ = nullptr;
+};
+
+// The next code point of UTF-8 text (U+FFFD for a broken sequence).
+char32_t NextCodePoint(const std::string& text, size_t* at) {
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  const uint8_t lead = byte(*at);
+  const size_t extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 4;
+  if (extra == 4 || text.size() - *at <= extra) {
+    ++*at;
+    return 0xFFFD;
+  }
+  char32_t code = extra == 0 ? lead : (lead & (0x3Fu >> extra));
+  for (size_t i = 1; i <= extra; ++i) {
+    if ((byte(*at + i) & 0xC0) != 0x80) {
+      ++*at;
+      return 0xFFFD;
+    }
+    code = (code << 6) | (byte(*at + i) & 0x3Fu);
+  }
+  *at += extra + 1;
+  return code;
+}
+
+// A page picture being drawn, 0xRRGGBBAA pixels row by row.
+struct PageCanvas {
+  std::vector<uint32_t> pixels = std::vector<uint32_t>(kConsentPageWidth * kConsentPageHeight);
+  uint32_t& At(int x, int y) { return pixels[static_cast<size_t>(y * kConsentPageWidth + x)]; }
+};
+
+uint32_t BlendPixel(uint32_t under, uint32_t over, int coverage) {
+  uint32_t out = 0xFFu;
+  for (int shift = 8; shift < 32; shift += 8) {
+    const int a = static_cast<int>((under >> shift) & 0xFF);
+    const int b = static_cast<int>((over >> shift) & 0xFF);
+    out |= static_cast<uint32_t>((a * (255 - coverage) + b * coverage + 127) / 255) << shift;
+  }
+  return out;
+}
+
+constexpr int kPageMargin = 24;
+constexpr uint32_t kPageTextColor = 0xF4F4F4FFu;
+
+// Draws one line of text with its baseline at `baseline` from the left
+// margin; false when a letter is missing from the face or the line runs
+// past the right margin (the page would cut it off).
+bool DrawPageLine(PageCanvas* canvas, FT_Face face, int pixelSize, int baseline,
+                  const std::string& text) {
+  if (face == nullptr || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0)
+    return false;
+  int penX = kPageMargin;
+  for (size_t at = 0; at < text.size();) {
+    const char32_t code = NextCodePoint(text, &at);
+    const FT_UInt glyph = FT_Get_Char_Index(face, code);
+    if (glyph == 0 || FT_Load_Glyph(face, glyph, FT_LOAD_RENDER) != 0) {
+      std::fprintf(stderr, "layoutsample: no letter U+%04X for the consent page line '%s'\n",
+                   static_cast<unsigned>(code), text.c_str());
+      return false;
+    }
+    const FT_GlyphSlot slot = face->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
+    for (unsigned row = 0; row < bitmap.rows; ++row) {
+      for (unsigned column = 0; column < bitmap.width; ++column) {
+        const int x = penX + slot->bitmap_left + static_cast<int>(column);
+        const int y = baseline - slot->bitmap_top + static_cast<int>(row);
+        if (x < 0 || y < 0 || x >= kConsentPageWidth || y >= kConsentPageHeight) continue;
+        const int coverage = bitmap.buffer[static_cast<ptrdiff_t>(row) * bitmap.pitch + column];
+        if (coverage != 0)
+          canvas->At(x, y) = BlendPixel(canvas->At(x, y), kPageTextColor, coverage);
+      }
+    }
+    penX += static_cast<int>(slot->advance.x >> 6);
+  }
+  if (penX > kConsentPageWidth - kPageMargin) {
+    std::fprintf(stderr, "layoutsample: the consent page line '%s' is too wide\n", text.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 uint32_t ConsentPageColor(int language, int page) {
   static constexpr uint32_t kLanguageColors[] = {0x803030FFu, 0x308030FFu, 0x306080FFu,
                                                  0x806030FFu, 0x603080FFu, 0x305070FFu};
@@ -3356,10 +3607,37 @@ uint32_t ConsentPageColor(int language, int page) {
 }
 
 std::string BuildConsentPage(const std::string& name, int language, int page) {
-  gConsentPageNumber = page;
-  gConsentPageColor = ConsentPageColor(language, page);
+  constexpr int kFrame = 6;
+  PageCanvas canvas;
+  const uint32_t color = ConsentPageColor(language, page);
+  for (int y = 0; y < kConsentPageHeight; ++y) {
+    for (int x = 0; x < kConsentPageWidth; ++x) {
+      const bool frame = x < kFrame || y < kFrame || x >= kConsentPageWidth - kFrame ||
+                         y >= kConsentPageHeight - kFrame;
+      canvas.At(x, y) = frame ? kConsentPageFrameColor : color;
+    }
+  }
+  if (const ConsentDocument* document = FindConsentDocument(name)) {
+    const int lang = ((language % 6) + 6) % 6;
+    FT_Face face = PageFonts::Get().For(lang);
+    bool drawn = DrawPageLine(&canvas, face, kConsentHeadingPixels, kConsentHeadingBaseline,
+                              ConsentHeading(*document, lang, page));
+    // A rule under the heading.
+    for (int y = kConsentHeadingBaseline + 12; y < kConsentHeadingBaseline + 14; ++y) {
+      for (int x = kPageMargin; x < kConsentPageWidth - kPageMargin; ++x)
+        canvas.At(x, y) = kConsentPageFrameColor;
+    }
+    const char* body[] = {document->abouts[lang], kPlaceholderLines[lang][0],
+                          kPlaceholderLines[lang][1]};
+    int baseline = kConsentBodyBaseline;
+    for (const char* line : body) {
+      drawn = drawn && DrawPageLine(&canvas, face, kConsentBodyPixels, baseline, line);
+      baseline += kConsentBodyPixels * 2;
+    }
+    if (!drawn) return {};
+  }
   ZipWriter dictionary;
-  dictionary.Add(name, RawTexture(kConsentPageWidth, kConsentPageHeight, ConsentPagePixel));
+  dictionary.Add(name, RawTexture(kConsentPageWidth, kConsentPageHeight, canvas.pixels));
   return dictionary.Finish();
 }
 
@@ -3373,22 +3651,16 @@ bool WriteConsentData(const std::string& outputFolder) {
   }
   static constexpr const char* kLanguageFolders[] = {"",          "tchinese/tw/", "tchinese/hk/",
                                                      "schinese/", "korean/",      "english/"};
-  const struct {
-    const char* folder;
-    const char* prefix;
-    int pages;
-  } kinds[] = {{"pp/", "PP_", kPrivacyPolicyPages},
-               {"analytics/", "QA-MeLo_", kAnalyticsPages},
-               {"eula/", "EULA_steam_", kLicencePages}};
   for (int language = 0; language < 6; ++language) {
-    for (const auto& kind : kinds) {
-      for (int page = 1; page <= kind.pages; ++page) {
+    for (const ConsentDocument& document : kConsentDocuments) {
+      for (int page = 1; page <= document.pages; ++page) {
         char name[32];
-        std::snprintf(name, sizeof(name), "%s%03d", kind.prefix, page);
-        const std::filesystem::path path = root / "data/images/consent" / kind.folder /
+        std::snprintf(name, sizeof(name), "%s%03d", document.prefix, page);
+        const std::filesystem::path path = root / "data/images/consent" / document.folder /
                                            kLanguageFolders[language] /
                                            (std::string(name) + ".txd");
-        if (!WriteFile(path, BuildConsentPage(name, language, page))) return false;
+        const std::string dictionary = BuildConsentPage(name, language, page);
+        if (dictionary.empty() || !WriteFile(path, dictionary)) return false;
       }
     }
   }

@@ -86,6 +86,8 @@ LayoutAnimakerPb::LayoutManager BuildLargeLayout(int folders, int spritesPerFold
 // and the pixels, each 0xRRGGBBAA from `pixel` stored with its bytes
 // reversed.
 std::string RawTexture(int width, int height, uint32_t (*pixel)(int x, int y));
+// The same from `width` x `height` pixels (0xRRGGBBAA) row by row.
+std::string RawTexture(int width, int height, const std::vector<uint32_t>& pixels);
 // The texture dictionary image (a zip of raw textures).
 std::string BuildTextureDictionary();
 // The package image: both layouts (deflated) and the dictionary (stored).
@@ -511,12 +513,18 @@ std::string BuildCommonPackage();
 // "language_text" and "cursor_anime", and "close_button") and
 // "analytics_option.zip" ("heading_text", the page nodes, "send_text",
 // "on_button"/"off_button" with their "_check_mark" and "_cursor_anime",
-// and "close_button"); and the pages of the privacy policy (3) and the
-// analytics question (2) in every language, each page a dictionary
-// "data/images/consent/<pp|analytics>/<language folder>PP_001.txd" (no
+// and "close_button"); and the pages of the privacy policy (3), the
+// analytics question (2) and the licence (2, "EULA_steam_001" ..) in
+// every language, each page a dictionary
+// "data/images/consent/<pp|analytics|eula>/<language folder>PP_001.txd" (no
 // folder for Japanese) with one kConsentPageWidth x kConsentPageHeight
-// picture named like the file: a frame, one bar per page number, and a
-// colour of ConsentPageColor.
+// picture named like the file, drawn 1280 x 720: a frame in
+// kConsentPageFrameColor around a ground of ConsentPageColor, a heading
+// naming the document and the page ("Privacy policy — page 1 of 3", in the
+// page's language), a rule under it, and three lines of placeholder text
+// saying what the document is about. The letters are drawn with FreeType
+// from the system's DejaVu Sans (English) and Noto Sans CJK (the other
+// languages), found through fontconfig.
 inline constexpr const char* kAgreementPageDialogPackagePath =
     "data/layout/agreement/agreement_page_dialog.zip";
 inline constexpr const char* kAgreementPageDialogLayoutName = "agreement_page_dialog";
@@ -526,8 +534,15 @@ inline constexpr const char* kAgreementLanguageSettingLayoutName = "agreement_la
 inline constexpr const char* kAnalyticsOptionPackagePath =
     "data/layout/agreement/analytics_option.zip";
 inline constexpr const char* kAnalyticsOptionLayoutName = "analytics_option";
-inline constexpr int kConsentPageWidth = 256;
-inline constexpr int kConsentPageHeight = 144;
+inline constexpr int kConsentPageWidth = 640;
+inline constexpr int kConsentPageHeight = 360;
+inline constexpr uint32_t kConsentPageFrameColor = 0xE0E0E0FFu;
+// The heading's and the body lines' letter size and the baselines of the
+// heading and of the first body line (each further line 2 sizes lower).
+inline constexpr int kConsentHeadingPixels = 28;
+inline constexpr int kConsentHeadingBaseline = 56;
+inline constexpr int kConsentBodyPixels = 20;
+inline constexpr int kConsentBodyBaseline = 112;
 inline constexpr int kPrivacyPolicyPages = 3;
 inline constexpr int kAnalyticsPages = 2;
 inline constexpr int kLicencePages = 2;
@@ -536,7 +551,9 @@ std::string BuildAgreementLanguageSettingPackage();
 std::string BuildAnalyticsOptionPackage();
 // The background colour (0xRRGGBBAA) of a page of a language (0..5).
 uint32_t ConsentPageColor(int language, int page);
-// One page dictionary: the picture `name` of that language and number.
+// One page dictionary: the picture `name` of that language and number. A
+// name of none of the documents' prefixes gets the frame and ground only.
+// Empty (with a diagnostic on stderr) when a font or a letter is missing.
 std::string BuildConsentPage(const std::string& name, int language, int page);
 // The layouts and pages above, below `outputFolder`.
 bool WriteConsentData(const std::string& outputFolder);

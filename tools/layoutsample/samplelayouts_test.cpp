@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -265,6 +266,116 @@ TEST(SampleLayouts, DamagedPackagesKeepTheirSoundLayouts) {
     EXPECT_TRUE(package.layouts.empty());
     EXPECT_NE(log.Text().find("the package is damaged at offset 0"), std::string::npos);
   }
+}
+
+// The pixels (0xRRGGBBAA) of the one picture of a consent page dictionary.
+std::vector<uint32_t> ConsentPagePixels(const std::string& dictionary, const std::string& name) {
+  std::vector<const uint8_t*> headers;
+  const auto* data = reinterpret_cast<const uint8_t*>(dictionary.data());
+  if (!Zip::ListEntries(data, dictionary.size(), &headers) || headers.size() != 1) return {};
+  const size_t available = dictionary.size() - static_cast<size_t>(headers[0] - data);
+  char entry[Zip::kMaxNameLength + 1];
+  if (Zip::CopyEntryName(headers[0], available, entry, sizeof(entry), true) <= 0 || name != entry)
+    return {};
+  std::vector<uint8_t> bytes(Zip::GetUncompressedSize(headers[0], available));
+  if (Zip::InflateEntry(bytes.data(), headers[0], available) != static_cast<int64_t>(bytes.size()))
+    return {};
+  constexpr size_t kHeader = 32;
+  const int width = bytes[12] | (bytes[13] << 8);
+  const int height = bytes[14] | (bytes[15] << 8);
+  if (width != LayoutSample::kConsentPageWidth || height != LayoutSample::kConsentPageHeight ||
+      bytes.size() != kHeader + static_cast<size_t>(width * height) * 4)
+    return {};
+  std::vector<uint32_t> pixels;
+  for (size_t at = kHeader; at < bytes.size(); at += 4)
+    pixels.push_back(bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
+                     (static_cast<uint32_t>(bytes[at + 3]) << 24));
+  return pixels;
+}
+
+// Which pixels of the rows [top, bottom) are letters: neither the page's
+// ground nor the frame and rule colour.
+std::vector<bool> LetterMask(const std::vector<uint32_t>& pixels, uint32_t ground, int top,
+                             int bottom) {
+  std::vector<bool> mask;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = 0; x < LayoutSample::kConsentPageWidth; ++x) {
+      const uint32_t pixel = pixels[static_cast<size_t>(y * LayoutSample::kConsentPageWidth + x)];
+      mask.push_back(pixel != ground && pixel != LayoutSample::kConsentPageFrameColor);
+    }
+  }
+  return mask;
+}
+
+size_t Count(const std::vector<bool>& mask) {
+  return static_cast<size_t>(std::count(mask.begin(), mask.end(), true));
+}
+
+// A consent page is readable: a heading and three body lines of letters on
+// the page's ground, the heading naming the page (pages of a document
+// differ in it, not in the body), nothing else drawn; a picture of no
+// document is ground and frame only. The build wrote these pages.
+TEST(SampleLayouts, ConsentPagesCarryAHeadingNamingThePageAndBodyLines) {
+  using LayoutSample::kConsentBodyBaseline;
+  using LayoutSample::kConsentBodyPixels;
+  using LayoutSample::kConsentHeadingBaseline;
+  using LayoutSample::kConsentHeadingPixels;
+  const int headingTop = kConsentHeadingBaseline - kConsentHeadingPixels;
+  const int headingBottom = kConsentHeadingBaseline + kConsentHeadingPixels / 3;
+  const int bodyTop = kConsentBodyBaseline - kConsentBodyPixels;
+  const int bodyBottom = kConsentBodyBaseline + 4 * kConsentBodyPixels + kConsentBodyPixels / 3;
+  struct Case {
+    const char* file;  // below data/images/consent/
+    const char* name;
+    int language;
+  };
+  const Case cases[] = {{"pp/PP_001.txd", "PP_001", 0},
+                        {"pp/tchinese/hk/PP_002.txd", "PP_002", 2},
+                        {"analytics/korean/QA-MeLo_001.txd", "QA-MeLo_001", 4},
+                        {"eula/schinese/EULA_steam_002.txd", "EULA_steam_002", 3},
+                        {"pp/english/PP_003.txd", "PP_003", 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int page = c.name[std::string(c.name).size() - 1] - '0';
+    const std::string built = LayoutSample::BuildConsentPage(c.name, c.language, page);
+    EXPECT_TRUE(ReadFile(std::string("../bin/data/images/consent/") + c.file) == built);
+    const std::vector<uint32_t> pixels = ConsentPagePixels(built, c.name);
+    ASSERT_FALSE(pixels.empty());
+    const uint32_t ground = LayoutSample::ConsentPageColor(c.language, page);
+    EXPECT_EQ(pixels[0], LayoutSample::kConsentPageFrameColor);
+    EXPECT_EQ(pixels[static_cast<size_t>(10 * LayoutSample::kConsentPageWidth + 10)], ground);
+    EXPECT_GT(Count(LetterMask(pixels, ground, headingTop, headingBottom)), 400u);
+    for (int line = 0; line < 3; ++line) {
+      const int baseline = kConsentBodyBaseline + 2 * line * kConsentBodyPixels;
+      EXPECT_GT(Count(LetterMask(pixels, ground, baseline - kConsentBodyPixels,
+                                 baseline + kConsentBodyPixels / 3)),
+                200u)
+          << "body line " << line;
+    }
+    EXPECT_EQ(Count(LetterMask(pixels, ground, 0, headingTop)), 0u);
+    EXPECT_EQ(Count(LetterMask(pixels, ground, bodyBottom, LayoutSample::kConsentPageHeight)), 0u);
+
+    // The next or previous page of the same document and language.
+    const int other = page == 1 ? 2 : page - 1;
+    std::string otherName(c.name);
+    otherName.back() = static_cast<char>('0' + other);
+    const std::vector<uint32_t> otherPixels =
+        ConsentPagePixels(LayoutSample::BuildConsentPage(otherName, c.language, other), otherName);
+    ASSERT_FALSE(otherPixels.empty());
+    const uint32_t otherGround = LayoutSample::ConsentPageColor(c.language, other);
+    EXPECT_NE(otherGround, ground);
+    EXPECT_NE(LetterMask(otherPixels, otherGround, headingTop, headingBottom),
+              LetterMask(pixels, ground, headingTop, headingBottom));
+    EXPECT_EQ(LetterMask(otherPixels, otherGround, bodyTop, bodyBottom),
+              LetterMask(pixels, ground, bodyTop, bodyBottom));
+  }
+
+  const std::vector<uint32_t> plain =
+      ConsentPagePixels(LayoutSample::BuildConsentPage("op0012", 0, 2), "op0012");
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(Count(LetterMask(plain, LayoutSample::ConsentPageColor(0, 2), 0,
+                             LayoutSample::kConsentPageHeight)),
+            0u);
 }
 
 }  // namespace
