@@ -65,8 +65,11 @@ constexpr int kRowLimitMs = 280000;
 // Frames the reached screen's labels must stay unchanged to count as
 // settled (its opening animations over), and the most frames waited for
 // that (a screen with a running marquee never settles: it is checked as
-// it stands).
-constexpr int kSettledFrames = 8;
+// it stands). Half a second of game time: a screen may show its labels
+// unchanged while it still takes no keys, such as the title's menu while
+// the system data is saved after the consent pages (its waiting box comes
+// once the save's worker runs, some frames later).
+constexpr int kSettledFrames = 30;
 constexpr int kMostSettleFrames = 600;
 // Frames an awaited label must have been drawn, when its screen keeps
 // moving (a staff roll), to count as there.
