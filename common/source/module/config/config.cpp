@@ -475,12 +475,7 @@ void Config::Update(const TaskUpdateParam& param) {
       break;
     case kPageInput:
       if (page_ == kDisplay && sliderMoved) {
-        PlaySe(kChangeSound);
-        SystemBuffer::GetConfigParameter().Set(ConfigParameter::kScreenLevel,
-                                               static_cast<uint8_t>(slider_->GetValue()));
-        choice_[page_] = slider_->GetValue();
-        ApplyOptions();
-        Redraw();
+        TakeScreenLevel();
         break;
       }
       HandlePage(param);
@@ -844,7 +839,10 @@ void Config::HandleDisplay(const Input::ButtonState& buttons) {
   int32_t step = Step(buttons);
   if (step == 0) return;
   if (buttons.held & kFast) step *= kFastStep;
-  if (!slider_->Step(step)) return;
+  if (slider_->Step(step)) TakeScreenLevel();
+}
+
+void Config::TakeScreenLevel() {
   PlaySe(kChangeSound);
   SystemBuffer::GetConfigParameter().Set(ConfigParameter::kScreenLevel,
                                          static_cast<uint8_t>(slider_->GetValue()));

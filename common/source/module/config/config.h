@@ -164,6 +164,9 @@ class Config : public BaseTaskHandler {
   void HandleRows(const Input::ButtonState& buttons);
   void HandleSound(const Input::ButtonState& buttons);
   void HandleDisplay(const Input::ButtonState& buttons);
+  // The display slider's value, moved by a key or the pointer, becomes the
+  // screen level: sound, stored option, applied and redrawn.
+  void TakeScreenLevel();
   void HandleScrollBar();
   void SwitchPage(int32_t page);
   void MoveCursor(int32_t step);
