@@ -106,12 +106,13 @@ def scan(path):
         with open(path, encoding="utf-8", errors="replace") as f:
             text, defines = strip(f.read())
     except OSError:
-        return {}, set(), set(), [], set()  # a missing source fails in the compiler
+        return {}, set(), set(), [], set(), {}  # a missing source fails in the compiler
     tokens = TOKEN.findall(text)
     # Names used as qualifiers ("X::"): a source that declares such a name
     # hides the namespace or class another source means.
     qualifiers = {tokens[k] for k in range(len(tokens) - 1) if tokens[k + 1] == "::"}
     names = {}  # name -> namespace path
+    aliases = {}  # namespace alias -> (namespace path, the namespace it names)
     namespaces = set()
     directives = set()
     stack = []  # "ns:<path>" or "other"
@@ -197,11 +198,14 @@ def scan(path):
                         parts.append(tokens[j])
                     j += 1
                 if j < n and tokens[j] == "=":
-                    if parts:
-                        names[parts[0]] = "/".join(path_ns)
                     k = j
                     while k < n and tokens[k] != ";":
                         k += 1
+                    if parts:
+                        # A namespace alias may be declared again for the
+                        # same namespace: sources that alias one name to one
+                        # namespace can share a batch.
+                        aliases[parts[0]] = ("/".join(path_ns), "".join(tokens[j + 1:k]))
                     i = k + 1
                     statement = []
                     continue
@@ -255,13 +259,15 @@ def scan(path):
                 statement = []
         i += 1
     idents = {t for t in tokens if t[0].isalpha() or t[0] == "_"}
-    return names, namespaces | qualifiers, directives, defines, idents
+    return names, namespaces | qualifiers, directives, defines, idents, aliases
 
 
 def pack(size, info):
     """[(group, source)] for one target's [(source, names, qualifiers,
-    imported, defines, identifiers)]."""
-    batches = []  # [members, names, qualifiers, imported: name -> namespaces, idents]
+    imported, defines, identifiers, aliases)]."""
+    # [members, names, qualifiers, imported: name -> namespaces, idents,
+    #  aliases: name -> (scope, namespace)]
+    batches = []
     out = []
 
     def clash(imported, bimp, idents):
@@ -270,29 +276,41 @@ def pack(size, info):
         # ambiguous there (or means something else).
         return any(name in idents and bimp.get(name) != spaces for name, spaces in imported.items())
 
-    for src, own, qualifiers, imported, defines, idents in info:
+    def alias_clash(aliases, names, qualifiers, other_aliases):
+        # An alias meets a name declared on the other side, a qualifier
+        # that the other side does not alias the same way, or an alias of
+        # the same name for another namespace.
+        return any(name in names or (name in qualifiers and other_aliases.get(name) != meaning)
+                   or other_aliases.get(name, meaning) != meaning
+                   for name, meaning in aliases.items())
+
+    for src, own, qualifiers, imported, defines, idents, aliases in info:
         if defines:
             out.append(("alone", src))
             continue
         for idx, b in enumerate(batches):
-            members, bnames, bquals, bimp, bidents = b
+            members, bnames, bquals, bimp, bidents, baliases = b
             if len(members) >= size:
                 continue
             if (own & bnames or own & bquals or qualifiers & bnames or own & bimp.keys()
                     or imported.keys() & bnames or clash(imported, bimp, bidents)
-                    or clash(bimp, imported, idents)):
+                    or clash(bimp, imported, idents)
+                    or alias_clash(aliases, bnames, bquals, baliases)
+                    or alias_clash(baliases, own, qualifiers, aliases)):
                 continue
             members.append(src)
             bnames |= own
             bquals |= qualifiers
             bidents |= idents
+            baliases.update(aliases)
             for name, spaces in imported.items():
                 bimp.setdefault(name, set()).update(spaces)
             out.append((str(idx), src))
             break
         else:
             batches.append([[src], set(own), set(qualifiers),
-                            {name: set(spaces) for name, spaces in imported.items()}, set(idents)])
+                            {name: set(spaces) for name, spaces in imported.items()}, set(idents),
+                            dict(aliases)])
             out.append((str(len(batches) - 1), src))
     return out
 
@@ -328,12 +346,12 @@ def main():
     targets = {}
     for target, src in entries:
         if src not in scanned:
-            names, qualifiers, directives, defines, idents = scan(src)
+            names, qualifiers, directives, defines, idents, aliases = scan(src)
             imported = {}
             for d in directives:
                 for name in by_namespace.get(d, set()):
                     imported.setdefault(name, set()).add(d)
-            scanned[src] = (src, set(names), qualifiers, imported, defines, idents)
+            scanned[src] = (src, set(names), qualifiers, imported, defines, idents, aliases)
         targets.setdefault(target, []).append(scanned[src])
     for target, info in targets.items():
         batches = {}
