@@ -5,6 +5,7 @@
 #include "middleware/mware/base/mw_cs.h"
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_event.h"
+#include "middleware/mware/base/mw_heap.h"
 #include "middleware/mware/base/mw_hnmgr.h"
 #include "middleware/mware/base/mw_random.h"
 #include "middleware/mware/base/mw_runtime.h"
