@@ -13,6 +13,7 @@
 #include "middleware/mware/base/mw_random.h"
 #include "middleware/mware/base/mw_runtime.h"
 #include "middleware/mware/base/mw_server.h"
+#include "middleware/mware/base/mw_sj.h"
 #include "middleware/mware/base/mw_thread.h"
 #include "middleware/mware/base/mw_types.h"
 #include "middleware/mware/base/mw_utf.h"
