@@ -304,3 +304,36 @@ TEST(MwRuntimeTest, CheckedCopyAndReads) {
 }
 
 }  // namespace
+
+void RecordStackSize(void* argument) {
+  pthread_attr_t attr;
+  size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    pthread_attr_getstacksize(&attr, &size);
+    pthread_attr_destroy(&attr);
+  }
+  *static_cast<size_t*>(argument) = size;
+}
+
+TEST(MwThreadTest, StackSizeComesFromTheSetting) {
+  struct Case {
+    size_t setting;
+    size_t at_least;
+  };
+  const Case cases[] = {{0, MW_THREAD_STACK_SIZE},
+                        {2 * 1024 * 1024, 2 * 1024 * 1024},
+                        {1, static_cast<size_t>(PTHREAD_STACK_MIN)}};
+  for (const Case& c : cases) {
+    mwThread_SetStackSize(c.setting);
+    size_t seen = 0;
+    alignas(8) unsigned char memory[MW_THREAD_WORK_SIZE];
+    MwThread* t = mwThread_Create(memory, sizeof memory, RecordStackSize, &seen, "stack", nullptr);
+    ASSERT_NE(t, nullptr);
+    mwThread_Destroy(t);
+    EXPECT_GE(seen, c.at_least) << "setting " << c.setting;
+  }
+  mwThread_SetStackSize(1);
+  EXPECT_EQ(mwThread_GetStackSize(), static_cast<size_t>(PTHREAD_STACK_MIN));
+  mwThread_SetStackSize(0);
+  EXPECT_EQ(mwThread_GetStackSize(), MW_THREAD_STACK_SIZE);
+}

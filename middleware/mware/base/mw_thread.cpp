@@ -5,9 +5,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "middleware/mware/base/mw_atomic.h"
 #include "middleware/mware/base/mw_error.h"
@@ -17,6 +20,18 @@
 namespace {
 
 int32_t g_com_flag = 0;
+std::atomic<size_t> g_stack_size{MW_THREAD_STACK_SIZE};
+
+// The start handshake of every thread: the new thread says it runs, the
+// creator says the settings are applied. Both wait on the condition.
+std::mutex& StartMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::condition_variable& StartCondition() {
+  static std::condition_variable condition;
+  return condition;
+}
 
 // The process affinity as a mask of the first 64 CPUs (all bits when it
 // cannot be read).
@@ -51,9 +66,13 @@ void* ThreadStart(void* arg) {
   // There is no COM on Linux; the flag only travels in the record.
   MwThreadEntry entry = t->entry;
   void* argument = t->argument;
-  mwAtomic_Store(&t->started, 1);
-  // The entry runs only after the creator has applied the settings.
-  while (mwAtomic_Load(&t->released) == 0) sched_yield();
+  {
+    std::unique_lock<std::mutex> lock(StartMutex());
+    mwAtomic_Store(&t->started, 1);
+    StartCondition().notify_all();
+    // The entry runs only after the creator has applied the settings.
+    StartCondition().wait(lock, [t] { return mwAtomic_Load(&t->released) != 0; });
+  }
   // An exit() inside the entry waits for the program's ordered shutdown.
   native::ExitWatchScope watch;
   entry(argument);
@@ -66,6 +85,16 @@ uint32_t mwThread_GetCurrentThreadId() { return static_cast<uint32_t>(syscall(SY
 
 void mwThread_Sleep(uint32_t milliseconds) {
   native::SleepMicroseconds(uint64_t{milliseconds} * 1000);
+}
+
+void mwThread_SetStackSize(size_t bytes) {
+  g_stack_size.store(bytes != 0 ? bytes : MW_THREAD_STACK_SIZE);
+}
+
+size_t mwThread_GetStackSize() {
+  const size_t bytes = g_stack_size.load();
+  const auto minimum = static_cast<size_t>(PTHREAD_STACK_MIN);
+  return bytes < minimum ? minimum : bytes;
 }
 
 void mwThread_SetComInitialize(int32_t flag) { mwAtomic_Store(&g_com_flag, flag); }
@@ -95,9 +124,7 @@ MwThread* mwThread_Create(void* memory, size_t size, MwThreadEntry entry, void* 
 
   pthread_attr_t attr;
   bool ok = pthread_attr_init(&attr) == 0;
-  size_t stack = MW_THREAD_STACK_SIZE < static_cast<size_t>(PTHREAD_STACK_MIN)
-                     ? PTHREAD_STACK_MIN
-                     : MW_THREAD_STACK_SIZE;
+  const size_t stack = mwThread_GetStackSize();
   ok = ok && pthread_attr_setstacksize(&attr, stack) == 0;
   ok = ok && pthread_create(&t->handle, &attr, ThreadStart, t) == 0;
   pthread_attr_destroy(&attr);
@@ -108,12 +135,19 @@ MwThread* mwThread_Create(void* memory, size_t size, MwThreadEntry entry, void* 
   }
   t->has_handle = 1;
   // Wait until the thread has recorded its id and runs.
-  while (mwAtomic_Load(&t->started) == 0) mwThread_Sleep(1);
+  {
+    std::unique_lock<std::mutex> lock(StartMutex());
+    StartCondition().wait(lock, [t] { return mwAtomic_Load(&t->started) != 0; });
+  }
   if (settings != nullptr) {
     mwThread_SetPriority(t, settings->priority);
     if (settings->affinity_mask != 0) mwThread_SetAffinityMask(t, settings->affinity_mask);
   }
-  mwAtomic_Store(&t->released, 1);
+  {
+    std::lock_guard<std::mutex> lock(StartMutex());
+    mwAtomic_Store(&t->released, 1);
+  }
+  StartCondition().notify_all();
   return t;
 }
 

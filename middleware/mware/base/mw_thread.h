@@ -7,8 +7,9 @@
 // normal priority and the record keeps its previous priority.
 //
 // Stack: the middleware's threads reserve 16 KiB on 32-bit Windows; with
-// 64-bit pointers and glibc's frame sizes that is far too small, so every
-// thread made here reserves MW_THREAD_STACK_SIZE (256 KiB).
+// 64-bit pointers, glibc's frame sizes and sanitizer builds that is far too
+// small, so every thread made here reserves the stack size setting
+// (mwThread_SetStackSize, MW_THREAD_STACK_SIZE = 256 KiB by default).
 #include <pthread.h>
 
 #include "middleware/mware/base/mw_types.h"
@@ -41,9 +42,10 @@ struct MwThread {
 
 inline constexpr size_t MW_THREAD_WORK_SIZE = mwAlignUp(sizeof(MwThread) + 7, 8);
 
-// Starts entry(argument) on a new thread (stack MW_THREAD_STACK_SIZE), applies
-// settings when given (before entry runs), waits until the thread has started and returns the
-// record; null after "E2008073001:Failed to create thread.".
+// Starts entry(argument) on a new thread (stack: the setting), applies
+// settings when given (before entry runs), waits until the thread has
+// started and returns the record; null after
+// "E2008073001:Failed to create thread.".
 MwThread* mwThread_Create(void* memory, size_t size, MwThreadEntry entry, void* argument,
                           const char* name, const MwThreadSettings* settings);
 // Waits for the thread to end (without limit) and clears the record.
@@ -58,6 +60,10 @@ uint64_t mwThread_GetAffinityMask(const MwThread* thread);
 // System id of the calling thread (never 0).
 uint32_t mwThread_GetCurrentThreadId();
 void mwThread_Sleep(uint32_t milliseconds);
+// Stack size of threads created afterwards (0 restores the default; sizes
+// below the system's minimum use the minimum).
+void mwThread_SetStackSize(size_t bytes);
+size_t mwThread_GetStackSize();
 // The COM flag given to threads created afterwards (kept in the record only).
 void mwThread_SetComInitialize(int32_t flag);
 int32_t mwThread_GetComInitialize();

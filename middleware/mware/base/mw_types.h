@@ -37,6 +37,9 @@ void mwBase_RecordVersion(const char* banner);
 int32_t mwBase_GetVersionCount();
 const char* mwBase_GetVersion(int32_t index);
 
+// Records the MW Timer's banner (called once by the timer's start).
+void mwTimer_RecordVersion();
+
 // Banner texts of the base modules.
 extern const char* const MW_BASE_VERSION_BANNER;
 extern const char* const MW_ERROR_VERSION_BANNER;
@@ -44,3 +47,4 @@ extern const char* const MW_THREAD_VERSION_BANNER;
 extern const char* const MW_CS_VERSION_BANNER;
 extern const char* const MW_HNMGR_VERSION_BANNER;
 extern const char* const MW_UTF_VERSION_BANNER;
+extern const char* const MW_TIMER_VERSION_BANNER;

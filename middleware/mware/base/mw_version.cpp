@@ -14,6 +14,8 @@ const char* const MW_HNMGR_VERSION_BANNER =
     "\nMW Handle Manager/PCx86 Ver.1.01.00 Build:Feb 26 2019 16:48:13\n";
 const char* const MW_UTF_VERSION_BANNER =
     "\nMW UTF Retriever/PCx86 Ver.1.00.02 Build:Feb 26 2019 16:48:13\n";
+const char* const MW_TIMER_VERSION_BANNER =
+    "\nMW Timer/PCx86 Ver.0.50.05 Build:Feb 26 2019 16:48:13\n";
 
 namespace {
 
@@ -54,3 +56,5 @@ const char* mwBase_GetVersion(int32_t index) {
   if (index < 0 || index >= r.count) return nullptr;
   return r.banners[index];
 }
+
+void mwTimer_RecordVersion() { mwBase_RecordVersion(MW_TIMER_VERSION_BANNER); }
