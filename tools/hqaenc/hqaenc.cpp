@@ -24,7 +24,8 @@ class BitWriter {
   explicit BitWriter(std::vector<uint8_t>* bytes) : bytes_(bytes) {}
   void put(uint32_t value, int count) {
     for (int i = count - 1; i >= 0; --i) {
-      if ((value >> i) & 1) (*bytes_)[static_cast<size_t>(position_ >> 3)] |= 0x80 >> (position_ & 7);
+      if ((value >> i) & 1)
+        (*bytes_)[static_cast<size_t>(position_ >> 3)] |= 0x80 >> (position_ & 7);
       ++position_;
     }
   }
@@ -207,7 +208,9 @@ bool Encode(const std::vector<std::vector<float>>& input, const Options& o,
   for (int c = 0; c < channels; ++c) {
     auto sample = [&](int64_t n) -> float {
       n -= kDelay;
-      return n >= 0 && n < static_cast<int64_t>(frames) ? input[static_cast<size_t>(c)][static_cast<size_t>(n)] : 0.0f;
+      return n >= 0 && n < static_cast<int64_t>(frames)
+                 ? input[static_cast<size_t>(c)][static_cast<size_t>(n)]
+                 : 0.0f;
     };
     Channel& k = ch[static_cast<size_t>(c)];
     k.lines.resize(static_cast<size_t>(subframes));
@@ -316,7 +319,8 @@ bool Encode(const std::vector<std::vector<float>>& input, const Options& o,
   std::vector<uint8_t> resolution(static_cast<size_t>(channels) * kLines);
   for (int64_t b = 0; b < blocks; ++b) {
     auto line = [&](int c, int sf, int i) {
-      return ch[static_cast<size_t>(c)].lines[static_cast<size_t>(b * kSubframes + sf)][static_cast<size_t>(i)];
+      return ch[static_cast<size_t>(c)]
+          .lines[static_cast<size_t>(b * kSubframes + sf)][static_cast<size_t>(i)];
     };
     int side_bits = 32;
     for (int c = 0; c < channels; ++c) {
@@ -418,13 +422,15 @@ bool Encode(const std::vector<std::vector<float>>& input, const Options& o,
       for (int c = 0; c < channels; ++c) {
         for (int i = 0; i < ch[static_cast<size_t>(c)].coded; ++i) {
           const int r = resolution[static_cast<size_t>(c * kLines + i)];
-          const Code code = Encoded(values[static_cast<size_t>((c * kSubframes + sf) * kLines + i)], r);
+          const Code code =
+              Encoded(values[static_cast<size_t>((c * kSubframes + sf) * kLines + i)], r);
           w.put(code.bits, code.length);
         }
       }
     }
     if (!encipher.empty())
-      for (int i = 0; i < block_size - 2; ++i) block[static_cast<size_t>(i)] = encipher[block[static_cast<size_t>(i)]];
+      for (int i = 0; i < block_size - 2; ++i)
+        block[static_cast<size_t>(i)] = encipher[block[static_cast<size_t>(i)]];
     const uint16_t crc = Crc16(0, block.data(), static_cast<size_t>(block_size - 2));
     block[static_cast<size_t>(block_size - 2)] = static_cast<uint8_t>(crc >> 8);
     block[static_cast<size_t>(block_size - 1)] = static_cast<uint8_t>(crc);

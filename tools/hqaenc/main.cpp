@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
     }
   }
   if (files.size() != 2 || channels < 1 || channels > 16) {
-    std::fprintf(stderr, "usage: %s [--rate R] [--channels C] [--block-size B] <input|-> <output>\n",
+    std::fprintf(stderr,
+                 "usage: %s [--rate R] [--channels C] [--block-size B] <input|-> <output>\n",
                  argv[0]);
     return 2;
   }
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> pcm;
   uint8_t buffer[65536];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) pcm.insert(pcm.end(), buffer, buffer + n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+    pcm.insert(pcm.end(), buffer, buffer + n);
   if (in != stdin) std::fclose(in);
   const size_t frames = pcm.size() / (2 * static_cast<size_t>(channels));
   std::vector<std::vector<float>> planar(static_cast<size_t>(channels), std::vector<float>(frames));
@@ -61,7 +63,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::FILE* f = std::fopen(files[1], "wb");
-  if (f == nullptr || std::fwrite(out.data(), 1, out.size(), f) != out.size() || std::fclose(f) != 0) {
+  if (f == nullptr || std::fwrite(out.data(), 1, out.size(), f) != out.size() ||
+      std::fclose(f) != 0) {
     std::fprintf(stderr, "cannot write %s\n", files[1]);
     return 1;
   }

@@ -43,18 +43,16 @@ const uint8_t kMwHqaResolutionTable[57] = {
 namespace {
 
 constexpr float kWindowHead[64] = {
-    0.00069053378f, 0.00197623484f, 0.00367386453f, 0.00572424009f, 0.00809670333f,
-    0.0107731819f,  0.0137425177f,  0.016997857f,   0.0205352642f,  0.0243529025f,
-    0.0284505188f,  0.0328290947f,  0.0374906212f,  0.0424378961f,  0.0476744287f,
-    0.0532043017f,  0.0590321124f,  0.0651628822f,  0.0716020092f,  0.0783552229f,
-    0.0854284912f,  0.0928280205f,  0.100560151f,   0.10863135f,    0.117048122f,
-    0.125816986f,   0.13494435f,    0.144436508f,   0.154299513f,   0.164539129f,
-    0.175160721f,   0.186169162f,   0.19756873f,    0.209362969f,   0.221554622f,
-    0.234145418f,   0.247135997f,   0.260525763f,   0.274312705f,   0.288493186f,
-    0.303061932f,   0.318011731f,   0.333333343f,   0.349015296f,   0.365043819f,
-    0.381402701f,   0.398073107f,   0.415033519f,   0.432259798f,   0.449725032f,
-    0.467399567f,   0.485251158f,   0.503244936f,   0.521343827f,   0.539508522f,
-    0.557697773f,   0.575868905f,   0.593978047f,   0.611980557f,   0.629831433f,
+    0.00069053378f, 0.00197623484f, 0.00367386453f, 0.00572424009f, 0.00809670333f, 0.0107731819f,
+    0.0137425177f,  0.016997857f,   0.0205352642f,  0.0243529025f,  0.0284505188f,  0.0328290947f,
+    0.0374906212f,  0.0424378961f,  0.0476744287f,  0.0532043017f,  0.0590321124f,  0.0651628822f,
+    0.0716020092f,  0.0783552229f,  0.0854284912f,  0.0928280205f,  0.100560151f,   0.10863135f,
+    0.117048122f,   0.125816986f,   0.13494435f,    0.144436508f,   0.154299513f,   0.164539129f,
+    0.175160721f,   0.186169162f,   0.19756873f,    0.209362969f,   0.221554622f,   0.234145418f,
+    0.247135997f,   0.260525763f,   0.274312705f,   0.288493186f,   0.303061932f,   0.318011731f,
+    0.333333343f,   0.349015296f,   0.365043819f,   0.381402701f,   0.398073107f,   0.415033519f,
+    0.432259798f,   0.449725032f,   0.467399567f,   0.485251158f,   0.503244936f,   0.521343827f,
+    0.539508522f,   0.557697773f,   0.575868905f,   0.593978047f,   0.611980557f,   0.629831433f,
     0.647486031f,   0.664900243f,   0.682031155f,   0.698837578f,
 };
 
@@ -71,12 +69,14 @@ MwHqaTables BuildTables() {
   for (int r = 1; r < 8; ++r) t.step[r] = static_cast<float>(2.0 / (2 * r + 1));
   for (int r = 8; r < 16; ++r) t.step[r] = static_cast<float>(2.0 / ((1 << (r - 3)) - 1));
   for (int d = -63; d <= 63; ++d)
-    t.high_ratio[d + 63] = (d == -63 || d == 63) ? 0.0f : static_cast<float>(std::exp2(d * 53.0 / 128.0));
+    t.high_ratio[d + 63] =
+        (d == -63 || d == 63) ? 0.0f : static_cast<float>(std::exp2(d * 53.0 / 128.0));
   for (int i = 0; i < 15; ++i) t.intensity_ratio[i] = static_cast<float>(2.0 - i / 7.0);
   t.intensity_ratio[15] = 0.0f;
   for (int b = 0; b < 256; ++b) {
     uint16_t c = static_cast<uint16_t>(b << 8);
-    for (int k = 0; k < 8; ++k) c = static_cast<uint16_t>((c & 0x8000) ? (c << 1) ^ 0x8005 : c << 1);
+    for (int k = 0; k < 8; ++k)
+      c = static_cast<uint16_t>((c & 0x8000) ? (c << 1) ^ 0x8005 : c << 1);
     t.crc[b] = c;
   }
   const double pi = 3.14159265358979323846;
@@ -365,7 +365,8 @@ Parse ParseHeader(const uint8_t* d, int64_t length, Header* h) {
   // channel; high bands copy lines downwards from the last coded band, so
   // there may not be more of them than coded bands.
   const int32_t coded = h->base + h->stereo;
-  if (h->total > MW_HQA_LINES || coded > h->total) return Parse::kBad;
+  if (h->total > MW_HQA_LINES || h->base > h->total || h->stereo < 0 || coded > h->total)
+    return Parse::kBad;
   if (h->bands_per_group > 0 && h->total - coded > coded) return Parse::kBad;
   h->block_count = static_cast<int32_t>(blocks);
   h->loop_start_block = static_cast<int32_t>(loop_start);
@@ -666,7 +667,8 @@ int32_t mwHqaDec_Create(int32_t channels, int32_t spectrum_only, void* work, int
   }
   if (at > end) return MW_HQA_ERR_LAYOUT;
   const int64_t buffer = (end - at) - kBlockSlack;
-  if (buffer < kBlockBytesPerChannel * channels + kBlockBytesFixed) return MW_HQA_ERR_WORK_TOO_SMALL;
+  if (buffer < kBlockBytesPerChannel * channels + kBlockBytesFixed)
+    return MW_HQA_ERR_WORK_TOO_SMALL;
   d->max_channels = channels;
   d->spectrum_only = spectrum_only ? 1 : 0;
   d->block = at;
@@ -700,8 +702,8 @@ int32_t mwHqaDec_DecodeHeader(MwHqaDecoder* decoder, const void* piece1, int64_t
   SetOut(consumed, 0);
   if (decoder == nullptr || !ValidPieces(piece1, length1, piece2, length2))
     return MW_HQA_ERR_ARGUMENT;
-  const Pieces in{static_cast<const uint8_t*>(piece1), length1,
-                  static_cast<const uint8_t*>(piece2), length2};
+  const Pieces in{static_cast<const uint8_t*>(piece1), length1, static_cast<const uint8_t*>(piece2),
+                  length2};
   if (in.size() == 0) return MW_HQA_ERR_MORE_DATA;
   auto not_at_header = [&] {
     SetOut(consumed, DistanceToNext(in, [](uint8_t b) { return (b & 0x7F) == 'H'; }));
@@ -766,8 +768,8 @@ int32_t mwHqaDec_FeedBlock(MwHqaDecoder* decoder, const void* piece1, int64_t le
   if (decoder == nullptr || !ValidPieces(piece1, length1, piece2, length2))
     return MW_HQA_ERR_ARGUMENT;
   if (decoder->header_size == 0) return MW_HQA_ERR_NO_HEADER;
-  const Pieces in{static_cast<const uint8_t*>(piece1), length1,
-                  static_cast<const uint8_t*>(piece2), length2};
+  const Pieces in{static_cast<const uint8_t*>(piece1), length1, static_cast<const uint8_t*>(piece2),
+                  length2};
   if (in.size() == 0) return MW_HQA_ERR_MORE_DATA;
   int32_t result = MW_HQA_ERR_NOT_AT_START;
   if (in.at(0) == 0xFF) {

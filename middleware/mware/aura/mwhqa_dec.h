@@ -67,9 +67,9 @@ struct MwHqaChannelState {
   float gains[MW_HQA_LINES];
   uint8_t scales[MW_HQA_LINES];  // coded bands, then the high-band group scales
   uint8_t resolutions[MW_HQA_LINES];
-  uint8_t intensity[8];              // per subframe, stereo secondary channels
-  MwHqaSynthesisState* synthesis;    // null in spectrum-only decoders
-  int32_t type;                      // MW_HQA_CHANNEL_*
+  uint8_t intensity[8];            // per subframe, stereo secondary channels
+  MwHqaSynthesisState* synthesis;  // null in spectrum-only decoders
+  int32_t type;                    // MW_HQA_CHANNEL_*
   int32_t coded_bands;
 };
 
@@ -105,8 +105,7 @@ int32_t mwHqaDec_FeedBlock(MwHqaDecoder* decoder, const void* piece1, int64_t le
 // One output step: up to 128 samples into every channel's buffer (skipped
 // samples are decoded silently, a block gives eight steps).
 int32_t mwHqaDec_DecodeSamples(MwHqaDecoder* decoder, float* const* buffers,
-                               int32_t channel_capacity, int32_t sample_capacity,
-                               int32_t* samples);
+                               int32_t channel_capacity, int32_t sample_capacity, int32_t* samples);
 // The same step without output: the spectra stay in the channel states.
 int32_t mwHqaDec_DecodeSpectra(MwHqaDecoder* decoder, int32_t* samples);
 
