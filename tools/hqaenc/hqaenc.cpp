@@ -98,7 +98,11 @@ void Put32(std::vector<uint8_t>& v, uint32_t x) {
   Put16(v, x >> 16);
   Put16(v, x & 0xFFFF);
 }
-void PutTag(std::vector<uint8_t>& v, const char* tag) { v.insert(v.end(), tag, tag + 4); }
+// Byte by byte: GCC 12 at -O2 misreads a four-byte range insert as an
+// overflow (-Wstringop-overflow).
+void PutTag(std::vector<uint8_t>& v, const char* tag) {
+  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(tag[i]));
+}
 
 // Bits of one channel's scale factors with the given width (-1: cannot).
 int ScaleBits(const uint8_t* s, int n, int width) {

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "middleware/mware/aura/mwaura.h"
@@ -726,6 +732,123 @@ TEST(HqaDecLibraryTest, DecodersAreMadeOnlyWhileTheLibraryIsStarted) {
   EXPECT_EQ(mwHqaDec_Create(1, 0, work.data(), int32_t(work.size()), &d),
             MW_HQA_ERR_NOT_INITIALIZED);
   EXPECT_EQ(mwHqaDec_Finalize(), MW_HQA_ERR_NOT_INITIALIZED);
+}
+
+// ---- The sample data's sounds ------------------------------------------------
+
+Bytes ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t Le32(const Bytes& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+         uint32_t(b[at + 3]) << 24;
+}
+
+// The named blobs of a PKD package image: a 20-byte header (magic, version,
+// count), 12-byte entries (offset, size, name offset from byte 20), names.
+// Empty when the image does not hold together.
+std::vector<std::pair<std::string, Bytes>> PkdEntries(const Bytes& image) {
+  std::vector<std::pair<std::string, Bytes>> entries;
+  if (image.size() < 20 || Le32(image, 0) != 0x504B4420) return {};
+  const size_t count = Le32(image, 8);
+  if (count > (image.size() - 20) / 12) return {};
+  for (size_t i = 0; i < count; ++i) {
+    const size_t entry = 20 + 12 * i;
+    const size_t offset = Le32(image, entry), size = Le32(image, entry + 4);
+    const size_t name = 20 + size_t(Le32(image, entry + 8));
+    if (offset > image.size() || size > image.size() - offset || name >= image.size()) return {};
+    const auto end = std::find(image.begin() + std::ptrdiff_t(name), image.end(), uint8_t{0});
+    if (end == image.end()) return {};
+    entries.emplace_back(std::string(image.begin() + std::ptrdiff_t(name), end),
+                         Bytes(image.begin() + std::ptrdiff_t(offset),
+                               image.begin() + std::ptrdiff_t(offset + size)));
+  }
+  return entries;
+}
+
+// Every HQA sound the build wrote into the sample data (loose voice files and
+// the effects inside the sound banks) decodes from its header to the last
+// sample of its range, block by block without a refused block, and carries
+// sound: finite samples, not silent, not clipping far past full scale.
+TEST_F(HqaDecTest, SampleDataSoundsDecodeWholeAndAreNotSilent) {
+  const std::filesystem::path root = "../bin/data/sound";
+  ASSERT_TRUE(std::filesystem::is_directory(root)) << "the build writes the sample data";
+  std::vector<std::pair<std::string, Bytes>> sounds;
+  size_t banked = 0;
+  for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = file.path().string();
+    if (file.path().extension() == ".hqa") sounds.emplace_back(name, ReadFile(file.path()));
+    if (file.path().extension() == ".pkd") {
+      const auto entries = PkdEntries(ReadFile(file.path()));
+      EXPECT_FALSE(entries.empty()) << name << ": an empty or damaged bank";
+      for (const auto& [entry, bytes] : entries) sounds.emplace_back(name + ":" + entry, bytes);
+      banked += entries.size();
+    }
+  }
+  EXPECT_GE(banked, 1u) << "the effect bank holds sounds";
+  EXPECT_GE(sounds.size() - banked, 1u) << "voice files are in the sample data";
+
+  for (const auto& [name, stream] : sounds) {
+    SCOPED_TRACE(name);
+    MwHqaDecoder* d = Make(MW_HQA_MAX_CHANNELS);
+    int64_t consumed = 0;
+    ASSERT_EQ(
+        mwHqaDec_DecodeHeader(d, stream.data(), int64_t(stream.size()), nullptr, 0, &consumed),
+        MW_HQA_OK);
+    int32_t channels = 0, blocks = 0, leading = 0, trailing = 0, block_size = 0;
+    ASSERT_EQ(mwHqaDec_GetNumChannels(d, &channels), MW_HQA_OK);
+    ASSERT_EQ(mwHqaDec_GetBlockInfo(d, &blocks, &leading, &trailing), MW_HQA_OK);
+    ASSERT_EQ(mwHqaDec_GetBlockSize(d, &block_size), MW_HQA_OK);
+    ASSERT_GT(blocks, 0);
+    EXPECT_EQ(int64_t(stream.size()), consumed + int64_t(blocks) * block_size)
+        << "the file ends with its last block";
+    const int64_t length = int64_t(blocks) * MW_HQA_SAMPLES_PER_BLOCK - leading - trailing;
+    ASSERT_GT(length, 0);
+    ASSERT_EQ(mwHqaDec_SetRange(d, leading, length), MW_HQA_OK);
+
+    std::vector<std::vector<float>> buf(size_t(channels), std::vector<float>(128));
+    std::vector<float*> ptr;
+    for (auto& b : buf) ptr.push_back(b.data());
+    size_t at = size_t(consumed);
+    int64_t decoded = 0;
+    double energy = 0, peak = 0;
+    bool finite = true;
+    // Eight steps a block (the skipped leading samples give steps without
+    // output), one feed a block: a decoder that stops advancing fails here.
+    int32_t steps = 0;
+    for (int32_t flag = 0; mwHqaDec_IsRangeEnd(d, &flag) == MW_HQA_OK && flag == 0;) {
+      ASSERT_LE(++steps, blocks * 9) << "the range does not end";
+      ASSERT_EQ(mwHqaDec_NeedsBlock(d, &flag), MW_HQA_OK);
+      if (flag != 0) {
+        ASSERT_LT(at, stream.size()) << "ran out of blocks at sample " << decoded;
+        ASSERT_EQ(mwHqaDec_FeedBlock(d, stream.data() + at, int64_t(stream.size() - at), nullptr, 0,
+                                     &consumed),
+                  MW_HQA_OK)
+            << "block at byte " << at;
+        at += size_t(consumed);
+        continue;
+      }
+      int32_t n = 0;
+      ASSERT_EQ(mwHqaDec_DecodeSamples(d, ptr.data(), channels, 128, &n), MW_HQA_OK);
+      for (const auto& b : buf) {
+        for (int32_t i = 0; i < n; ++i) {
+          finite = finite && std::isfinite(b[size_t(i)]);
+          energy += double(b[size_t(i)]) * b[size_t(i)];
+          peak = std::max(peak, double(std::fabs(b[size_t(i)])));
+        }
+      }
+      decoded += n;
+    }
+    EXPECT_EQ(decoded, length);
+    EXPECT_EQ(at, stream.size());
+    EXPECT_TRUE(finite);
+    const double rms = std::sqrt(energy / double(std::max<int64_t>(1, decoded * channels)));
+    EXPECT_GT(rms, 0.01) << "silent";
+    EXPECT_GT(peak, 0.1);
+    EXPECT_LT(peak, 1.5);
+  }
 }
 
 }  // namespace
