@@ -4,11 +4,16 @@ voice files of its lines ("data/sound/voice/BTL/<character>/<line>.hqa"),
 and the sample voice the options menu plays when the voice volume changes
 ("data/sound/voice/EVT/S100_01A_0000.hqa").
 
-The sample bank holds no effects yet, and the voice files hold no audio;
-the audio engine's decoder and the sample sounds come with it.
+The sounds are synthesised here and encoded by the HQA encoder
+(tools/hqaenc, its program's path in TAVIS_HQAENC): the menu effects of the
+bank (decide, cancel, refused, cursor) are short tone blips, the voice lines
+voiced sweeps with a few formant-like harmonics, all mono 48 kHz.
 """
+import math
 import os
+import random
 import struct
+import subprocess
 
 import pkd
 
@@ -64,12 +69,74 @@ def write(path, data):
         f.write(data)
 
 
+RATE = 48000
+
+# Menu effects of the resident bank: (name, seconds, start Hz, end Hz).
+EFFECTS = [
+    ("sa00010.hqa", 0.12, 880.0, 1320.0),  # decide
+    ("sa00040.hqa", 0.12, 660.0, 440.0),  # cancel
+    ("sa00070.hqa", 0.20, 220.0, 200.0),  # refused
+    ("sa00140.hqa", 0.05, 1760.0, 1760.0),  # cursor
+]
+
+
+def blip(seconds, start, end):
+    n = int(seconds * RATE)
+    out = []
+    phase = 0.0
+    for i in range(n):
+        t = i / n
+        phase += 2 * math.pi * (start + (end - start) * t) / RATE
+        envelope = min(1.0, i / 96.0) * (1.0 - t) ** 2
+        out.append(0.5 * envelope * (math.sin(phase) + 0.3 * math.sin(2 * phase)))
+    return out
+
+
+def voice(seconds, seed):
+    """A voiced sweep: a pitch contour with vibrato, harmonics shaped by two
+    moving formants, a syllable envelope and a little breath noise."""
+    rnd = random.Random(seed)
+    n = int(seconds * RATE)
+    base = rnd.uniform(110.0, 220.0)
+    syllables = rnd.randint(3, 6)
+    out = []
+    phase = 0.0
+    for i in range(n):
+        t = i / RATE
+        f0 = base * (1.0 + 0.15 * math.sin(math.pi * i / n) + 0.01 * math.sin(2 * math.pi * 5.5 * t))
+        phase += 2 * math.pi * f0 / RATE
+        f1 = 500.0 + 300.0 * math.sin(2 * math.pi * 1.3 * t + seed)
+        f2 = 1500.0 + 600.0 * math.sin(2 * math.pi * 0.9 * t)
+        v = 0.0
+        for h in range(1, 13):
+            f = h * f0
+            gain = math.exp(-((f - f1) / 250.0) ** 2) + 0.5 * math.exp(-((f - f2) / 400.0) ** 2)
+            v += gain * math.sin(h * phase) / h
+        syllable = abs(math.sin(math.pi * syllables * i / n)) ** 0.5
+        edge = min(1.0, i / 480.0, (n - i) / 480.0)
+        out.append(edge * syllable * (0.45 * v + 0.01 * rnd.uniform(-1.0, 1.0)))
+    return out
+
+
+def encode(samples):
+    """The HQA file of mono samples (-1..1) at RATE."""
+    encoder = os.environ.get("TAVIS_HQAENC")
+    if not encoder:
+        raise SystemExit("sounds.py: TAVIS_HQAENC must name the HQA encoder (hqaenc_tool)")
+    pcm = struct.pack("<%dh" % len(samples), *(max(-32768, min(32767, int(v * 32767))) for v in samples))
+    done = subprocess.run([encoder, "--rate", str(RATE), "--channels", "1", "-", "/dev/stdout"],
+                          input=pcm, stdout=subprocess.PIPE, check=True)
+    return done.stdout
+
+
 def build(out):
     path = os.path.join(out, "data", "sound", "se", "system.pkd")
-    pkd.write_pkd(path, [])
+    pkd.write_pkd(path, [(name, encode(blip(s, a, b))) for name, s, a, b in EFFECTS])
     sound = os.path.join(out, "data", "sound", "voice")
     write(os.path.join(sound, "btl", "voice_table.tbl"), voice_table())
+    seed = 0
     for character, lines in VOICE_LINES.items():
-        for code, _, _ in lines:
-            write(os.path.join(sound, "BTL", character, code + ".hqa"), b"HQA")
-    write(os.path.join(sound, "EVT", "S100_01A_0000.hqa"), b"HQA")
+        for code, length, _ in lines:
+            seed += 1
+            write(os.path.join(sound, "BTL", character, code + ".hqa"), encode(voice(length, seed)))
+    write(os.path.join(sound, "EVT", "S100_01A_0000.hqa"), encode(voice(1.2, 100)))

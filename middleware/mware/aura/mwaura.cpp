@@ -1,5 +1,7 @@
 #include "middleware/mware/aura/mwaura.h"
 
+#include <array>
+#include <atomic>
 #include <cstring>
 
 #include "middleware/mware/base/mw_error.h"
@@ -210,4 +212,32 @@ int32_t mwAura_CalculateBitRate(int32_t channels, int32_t sampling_rate, int32_t
     return MW_RESULT_NG;
   }
   return static_cast<int32_t>(bits);
+}
+
+namespace {
+// Stored byte i deciphers to i * 97 mod 255: a permutation of 1..254 that
+// keeps 0 and 255 (and so the block sync).
+constexpr std::array<uint8_t, 256> BuiltinCipherTable() {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 255; ++i) t[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 97 % 255);
+  t[255] = 255;
+  return t;
+}
+constexpr std::array<uint8_t, 256> kBuiltinCipherTable = BuiltinCipherTable();
+std::atomic<const uint8_t*> g_cipher_table{nullptr};
+}  // namespace
+
+const uint8_t* const MW_AURA_BUILTIN_HQA_CIPHER_TABLE = kBuiltinCipherTable.data();
+
+int32_t mwAura_SetDefaultHqaCipherTable(const uint8_t* table, int32_t size) {
+  if (table != nullptr && (size != 256 || table[0] != 0 || table[255] != 255))
+    return MW_RESULT_INVALID_PARAMETER;
+  g_cipher_table.store(table);
+  return MW_RESULT_OK;
+}
+
+void mwAura_DefaultHqaCipherTable(const uint8_t** table, int32_t* size) {
+  const uint8_t* current = g_cipher_table.load();
+  if (table != nullptr) *table = current != nullptr ? current : MW_AURA_BUILTIN_HQA_CIPHER_TABLE;
+  if (size != nullptr) *size = 256;
 }

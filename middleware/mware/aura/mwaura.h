@@ -61,3 +61,15 @@ int32_t mwAuraSbuf_GetCount();
 // with Q1 = 12,10,8,6,4 and Q2 = 9,8,7,6,4. Invalid input reports
 // "E2010092930" and gives -1.
 int32_t mwAura_CalculateBitRate(int32_t channels, int32_t sampling_rate, int32_t quality);
+
+// The library-wide default HQA cipher table: the substitution table the HQA
+// codec gives its decoders when no key record is given (it applies only to
+// streams whose header declares a cipher). It is a setting: the built-in
+// table is the default, mwAura_SetDefaultHqaCipherTable replaces it with a
+// caller's table (256 bytes, first 0 and last 255; not copied, so it must
+// outlive its use) and null restores the built-in one. -2 for a table the
+// decoder would refuse.
+extern const uint8_t* const MW_AURA_BUILTIN_HQA_CIPHER_TABLE;  // 256 bytes
+int32_t mwAura_SetDefaultHqaCipherTable(const uint8_t* table, int32_t size);
+// The current default table and its size.
+void mwAura_DefaultHqaCipherTable(const uint8_t** table, int32_t* size);

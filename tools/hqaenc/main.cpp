@@ -1,0 +1,72 @@
+// Encodes 16-bit little-endian interleaved PCM into an HQA file:
+//   hqaenc_tool [--rate R] [--channels C] [--block-size B] <input|-> <output>
+// ("-" reads the PCM from standard input). The sample-data generator pipes
+// its synthesised sounds through it.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/hqaenc/hqaenc.h"
+
+int main(int argc, char** argv) {
+  HqaEnc::Options options;
+  int channels = 1;
+  std::vector<const char*> files;
+  for (int i = 1; i < argc; ++i) {
+    auto value = [&](const char* name) -> int {
+      if (std::strcmp(argv[i], name) != 0 || i + 1 >= argc) return -1;
+      return std::atoi(argv[++i]);
+    };
+    int v;
+    if ((v = value("--rate")) >= 0) {
+      options.rate = v;
+    } else if ((v = value("--channels")) >= 0) {
+      channels = v;
+    } else if ((v = value("--block-size")) >= 0) {
+      options.block_size = v;
+    } else {
+      files.push_back(argv[i]);
+    }
+  }
+  if (files.size() != 2 || channels < 1 || channels > 16) {
+    std::fprintf(stderr,
+                 "usage: %s [--rate R] [--channels C] [--block-size B] <input|-> <output>\n",
+                 argv[0]);
+    return 2;
+  }
+  std::FILE* in = std::strcmp(files[0], "-") == 0 ? stdin : std::fopen(files[0], "rb");
+  if (in == nullptr) {
+    std::fprintf(stderr, "cannot read %s\n", files[0]);
+    return 1;
+  }
+  std::vector<uint8_t> pcm;
+  uint8_t buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+    pcm.insert(pcm.end(), buffer, buffer + n);
+  if (in != stdin) std::fclose(in);
+  const size_t frames = pcm.size() / (2 * static_cast<size_t>(channels));
+  std::vector<std::vector<float>> planar(static_cast<size_t>(channels), std::vector<float>(frames));
+  for (size_t f = 0; f < frames; ++f) {
+    for (int c = 0; c < channels; ++c) {
+      const size_t at = (f * static_cast<size_t>(channels) + static_cast<size_t>(c)) * 2;
+      const int16_t s = static_cast<int16_t>(pcm[at] | pcm[at + 1] << 8);
+      planar[static_cast<size_t>(c)][f] = s / 32768.0f;
+    }
+  }
+  std::vector<uint8_t> out;
+  std::string error;
+  if (!HqaEnc::Encode(planar, options, &out, &error)) {
+    std::fprintf(stderr, "cannot encode %s: %s\n", files[0], error.c_str());
+    return 1;
+  }
+  std::FILE* f = std::fopen(files[1], "wb");
+  if (f == nullptr || std::fwrite(out.data(), 1, out.size(), f) != out.size() ||
+      std::fclose(f) != 0) {
+    std::fprintf(stderr, "cannot write %s\n", files[1]);
+    return 1;
+  }
+  return 0;
+}
