@@ -751,13 +751,15 @@ void LevelsRiseUpwards(GameRun& game, const Image&, const Image&) {
 
 // The top menu's help line along the bottom of the screen shows the help
 // of the row under the cursor (the first row's, message 300040 of the
-// sample strings). The line scrolls its text and draws it only inside the
-// line's area (through the stencil, which the general label check leaves
-// out), so the pixels are looked at over that area: the sample layout's
-// text box, 1200 wide from the text's left edge.
+// sample strings). The line scrolls its text (doubled, so that it runs
+// on without a gap) and draws it only inside the line's area, through
+// the stencil, which the general label check leaves out; so the pixels
+// are looked at where the drawn text and the line's area (the sample
+// layout's text box, x 360 to 1560) meet, which always holds one whole
+// turn of the text.
 void ShowsTheHelpLine(GameRun& game, const Image&, const Image&) {
   constexpr const char* kFirstRowHelp = "Choose a series and a stage to play.";
-  constexpr float kLineWidth = 1200.0f;
+  constexpr float kLineLeft = 360.0f, kLineRight = 1560.0f;
   std::optional<DrawnText> line;
   for (int frame = 0; frame < kMostSettleFrames && !line; ++frame) {
     for (const DrawnText& t : game.Labels()) {
@@ -765,11 +767,14 @@ void ShowsTheHelpLine(GameRun& game, const Image&, const Image&) {
           t.alpha >= kOpaque && t.text.rfind(kFirstRowHelp, 0) == 0)
         line = t;
     }
-    if (!line) ASSERT_TRUE(game.Frame()) << "the game quit or reset";
+    if (!line) {
+      ASSERT_TRUE(game.Frame()) << "the game quit or reset";
+    }
   }
   ASSERT_TRUE(line) << "the help line does not show \"" << kFirstRowHelp << "\"; drew:\n"
                     << Describe(game.Labels());
-  line->right = std::min(line->right, line->left + kLineWidth);
+  line->left = std::max(line->left, kLineLeft);
+  line->right = std::min(line->right, kLineRight);
   EXPECT_TRUE(ShowsText(game.Grab(), *line)) << "the help line is not readable";
 }
 
