@@ -38,6 +38,9 @@
 #include "common/source/system/core/assetreport.h"
 #include "common/source/system/game/gamemain.h"
 #include "common/source/system/platform/platform_window.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
@@ -559,6 +562,15 @@ bool OverTheScreen(GameRun& game, const std::vector<const char*>& layouts) {
                      [over](const char* l) { return std::string(l) == over; }) != layouts.end())
       continue;
     if (!Signature(game.Labels(), {over}).empty()) return true;
+    // A tutorial page takes the keys while its box has a width, also
+    // while it closes with its texts already faded out (a screen that
+    // keeps the page's package leaves the box at zero width).
+    if (std::string(over) == "tutorialDialog") {
+      LayoutAnime::LayAniPackage* page = LayoutAnime::GetGlobalManager().FindPackage(over);
+      LayoutAnime::LayoutNodeBase* box =
+          page != nullptr ? page->GetNodeBase(over, "Dialog") : nullptr;
+      if (box != nullptr && box->IsVisible() && box->GetScale().x > 0.0f) return true;
+    }
   }
   return false;
 }
