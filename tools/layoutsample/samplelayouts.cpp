@@ -779,10 +779,22 @@ Pb::LayoutManager BuildDialogLayout() {
 
 // The information line: a text along the bottom of the screen, in a box
 // 1200 wide (a plain text: the layout engine draws no script strings).
+// The owner draws the text only where the stencil holds 199, so that the
+// scrolling text stays inside its line: the dark bar behind it writes 199
+// over the line's area.
 Pb::LayoutManager BuildInformationMessageLayout() {
+  constexpr uint32_t kLineStencil = 199;
   Pb::LayoutManager manager;
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
   root->mutable_folder_item()->mutable_root_item();
+  Pb::BaseItem* bar = AddRect(root, "MessageBar", 340.0f, 1006.0f, 1240.0f, 56.0f);
+  SetItemColor(bar, 0.0f, 0.0f, 0.0f, 0.55f);
+  for (Pb::BaseParameter& record : *bar->mutable_base_parameter()->mutable_parameters()) {
+    record.set_stencil_enabled(true);
+    record.set_stencil_func(Pb::STENCIL_ALWAYS);
+    record.set_stencil_op(Pb::STENCIL_OP_REPLACE);
+    record.set_stencil_ref(kLineStencil);
+  }
   Pb::BaseItem* text = AddItem(root, Pb::Text, "MessageText", 360.0f, 1010.0f);
   MakeText(text, "", Pb::FACE_MAIN_SMALL);
   for (Pb::TextParameter& p : *text->mutable_texture_holder_item()
@@ -796,15 +808,19 @@ Pb::LayoutManager BuildInformationMessageLayout() {
   return manager;
 }
 
-// The studio logo: the logo sprite and the studio's name; its two
-// animations (Japanese and the other languages) run once.
+// The studio logo: the logo sprite and the studio's name under it, the
+// two centred on the 1920 x 1080 screen; its two animations (Japanese and
+// the other languages) run once.
 Pb::LayoutManager BuildStudioLogoLayout() {
   Pb::LayoutManager manager;
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
   root->mutable_folder_item()->mutable_root_item();
-  MakeSprite(AddItem(root, Pb::Sprite, "studio_logo", 896.0f, 440.0f), kLogoTexture, 0.0f, 0.0f,
-             128.0f, 128.0f);
-  MakeText(AddItem(root, Pb::Text, "studio_name", 760.0f, 600.0f), "TAVIS", Pb::FACE_MAIN_MEDIUM);
+  // The whole 32 x 32 logo texture drawn 256 x 256: (1920 - 256) / 2 =
+  // 832; the name's box (400 wide) centred below: (1920 - 400) / 2 = 760.
+  Pb::BaseItem* logo = AddItem(root, Pb::Sprite, "studio_logo", 832.0f, 392.0f);
+  MakeSprite(logo, kLogoTexture, 0.0f, 0.0f, 32.0f, 32.0f);
+  SetSpriteSize(logo, 256.0f, 256.0f);
+  MakeText(AddItem(root, Pb::Text, "studio_name", 760.0f, 664.0f), "TAVIS", Pb::FACE_MAIN_MEDIUM);
   // Long enough (5.5 s) for the skip frames of both languages.
   for (Pb::BaseParameter& record : *root->mutable_base_parameter()->mutable_parameters())
     record.set_duration(kStudioLogoFrames);
@@ -817,9 +833,13 @@ Pb::LayoutManager BuildAutosaveGuideLayout() {
   Pb::LayoutManager manager;
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
   root->mutable_folder_item()->mutable_root_item();
-  MakeText(AddItem(root, Pb::Text, "Text", 600.0f, 520.0f),
+  // The notice's box spans the middle of the screen, 1400 wide, centred
+  // on it: (1920 - 1400) / 2 = 260, (1080 - 48) / 2 = 516.
+  Pb::BaseItem* text = AddItem(root, Pb::Text, "Text", 260.0f, 516.0f);
+  MakeText(text,
            "This game saves automatically. Do not turn the power off while the icon is shown.",
            Pb::FACE_MAIN_SMALL);
+  SetTextBox(text, 1400.0f, 48.0f);
   Pb::BaseItem* icon = AddItem(root, Pb::External, kAutoSaveIconLayoutName, 1780.0f, 960.0f);
   icon->mutable_file_item()->set_file_name(kAutoSaveIconLayoutName);
   icon->mutable_file_item()->mutable_external_item()->set_anime_index(0);
@@ -1215,26 +1235,6 @@ std::string BuildTreePackage(
 
 // ---- Command menu, save/load screen and tutorials ---------------------------
 
-// The tutorial box: the darkening "bg", the fading frame, the box "Dialog"
-// (tall or short frame, with or without a picture) with the paging
-// buttons in "IsVisibleCursor" and the OK button in "OK".
-std::vector<NodeSpec> TutorialDialogNodes() {
-  return {
-      Rect("bg", 1920),
-      Folder("FadeFolder"),
-      Folder("Dialog",
-             {Switch("DialogSwitch", 2),
-              Switch("IsVisibleImage", 2,
-                     {Folder("", {Switch("ImageSwitch", 4), Text("HeaderTextWithImage"),
-                                  Text("DialogTextWithImage", 0.0f, 151.0f)}),
-                      Folder("", {Text("HeaderText"), Text("DialogText", 0.0f, 151.0f)})}),
-              Folder("IsVisibleCursor",
-                     {Button("L1Button"), Folder("", {Button("R1Button")}, 1000.0f)}),
-              Folder("OK", {Button("OKButton")}, 500.0f, 529.0f)},
-             360.0f, 200.0f),
-  };
-}
-
 // The tutorial list: the backdrop, 17 rows of number and title, and the
 // scroll bar's place.
 std::vector<NodeSpec> TutorialListNodes() {
@@ -1339,6 +1339,102 @@ Pb::BaseItem* AddGlowText(Pb::BaseItem* parent, const char* name, float x, float
                 p->set_texture_fill(false);
               });
   return text;
+}
+
+// A text of the tutorial box: `width` x `height`, shrunk on both axes when
+// longer, aligned left (body) or centred (header, labels).
+Pb::BaseItem* AddBoxText(Pb::BaseItem* parent, const char* name, float x, float y, float width,
+                         float height, bool left, Pb::FontSlot font, const char* text = "") {
+  Pb::BaseItem* item = AddItem(parent, Pb::Text, name, x, y);
+  MakeText(item, text, font);
+  for (Pb::TextParameter& p : *item->mutable_texture_holder_item()
+                                   ->mutable_text_item()
+                                   ->mutable_text_parameter()
+                                   ->mutable_parameters()) {
+    p.set_fit_y(Pb::FIT_SHRINK);
+    if (left) p.set_align_x(Pb::ALIGN_LEFT);
+    SetSize(p.mutable_box_size(), width, height);
+  }
+  return item;
+}
+
+// The tutorial box, centred on the 1920 x 1080 screen above the darkening
+// "bg". "Dialog" (pivot at the box's centre, so that the opening and
+// closing scale it about the middle) holds the frame switch "DialogSwitch"
+// (0 the tall box 1200 x 680, 1 the short one, 66 lower at the top and 58
+// higher at the bottom), the paging buttons "L1Button" / "R1Button" in
+// "IsVisibleCursor" beside the box, and the fading contents in
+// "FadeFolder": the switch "IsVisibleImage" (0 the picture "ImageSwitch"
+// with "HeaderTextWithImage" and the text column "DialogTextWithImage"
+// beside it; 1 "HeaderText" and "DialogText") and the OK button "OKButton"
+// with its label and the decide glyph in "OK". The screen sets the y of
+// "OK", "DialogText" and the header for the tall (529, 151, 85) and short
+// (471, 133, 151) box; their parents here offset them so that the header
+// sits at the top of either box, the text below it and the button at the
+// bottom.
+Pb::LayoutManager BuildTutorialDialogLayout() {
+  constexpr float kWidth = 1200.0f, kHeight = 680.0f;
+  constexpr float kShortTop = 66.0f, kShortBottom = 58.0f;
+  constexpr float kHeaderOffset = -50.0f, kTextOffset = 22.0f, kButtonOffset = 40.0f;
+  constexpr uint32_t kBorder = 0x8898C8u, kInside = 0x202C48u;
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  SetItemColor(AddRect(root, "bg", 0.0f, 0.0f, 1920.0f, 1080.0f), 0.0f, 0.0f, 0.0f, 1.0f);
+  Pb::BaseItem* dialog =
+      AddItem(root, Pb::Folder, "Dialog", (1920.0f - kWidth) / 2.0f, (1080.0f - kHeight) / 2.0f);
+  for (Pb::BaseParameter& record : *dialog->mutable_base_parameter()->mutable_parameters())
+    SetVec2(record.mutable_pivot(), kWidth / 2.0f, kHeight / 2.0f);
+  Pb::BaseItem* frames = AddSwitch(dialog, "DialogSwitch", 2);
+  for (int i = 0; i < 2; ++i) {
+    Pb::BaseItem* frame = frames->mutable_children(i);
+    const float top = i == 0 ? 0.0f : kShortTop;
+    const float height = i == 0 ? kHeight : kHeight - kShortTop - kShortBottom;
+    SetItemRgb(AddRect(frame, "Border", 0.0f, top, kWidth, height), kBorder);
+    SetItemRgb(AddRect(frame, "Inside", 4.0f, top + 4.0f, kWidth - 8.0f, height - 8.0f), kInside);
+    // The rule under the header.
+    SetItemRgb(AddRect(frame, "Rule", 40.0f, top + 92.0f, kWidth - 80.0f, 2.0f), kBorder);
+  }
+  Pb::BaseItem* cursor = AddItem(dialog, Pb::Folder, "IsVisibleCursor");
+  const struct {
+    const char* button;
+    const char* label;
+    float x;
+  } pagers[] = {{"L1Button", "<", -100.0f}, {"R1Button", ">", kWidth + 28.0f}};
+  for (const auto& pager : pagers) {
+    AddPlateButton(cursor, pager.button, pager.x, 304.0f, 72.0f, 72.0f);
+    AddBoxText(cursor, (std::string(pager.button) + "Label").c_str(), pager.x, 304.0f, 72.0f, 72.0f,
+               false, Pb::FACE_MAIN_MEDIUM, pager.label);
+  }
+  Pb::BaseItem* fade = AddItem(dialog, Pb::Folder, "FadeFolder");
+  Pb::BaseItem* forms = AddSwitch(fade, "IsVisibleImage", 2);
+  Pb::BaseItem* withImage = forms->mutable_children(0);
+  AddBoxText(AddItem(withImage, Pb::Folder, "HeaderPlace", 0.0f, kHeaderOffset),
+             "HeaderTextWithImage", 50.0f, 85.0f, kWidth - 100.0f, 48.0f, false,
+             Pb::FACE_MAIN_MEDIUM);
+  Pb::BaseItem* pictures =
+      AddSwitch(AddItem(withImage, Pb::Folder, "PicturePlace", 60.0f, 130.0f), "ImageSwitch", 4);
+  const uint32_t pictureTints[] = {0x80C0FFu, 0xFFA060u, 0x90E090u, 0xE0A0E0u};
+  for (int i = 0; i < 4; ++i) {
+    Pb::BaseItem* picture =
+        AddItem(pictures->mutable_children(i), Pb::Sprite, ("Picture" + std::to_string(i)).c_str());
+    MakeSprite(picture, kLogoTexture, 0.0f, 0.0f, 32.0f, 32.0f);
+    SetSpriteSize(picture, 480.0f, 300.0f);
+    SetItemRgb(picture, pictureTints[i]);
+  }
+  AddBoxText(withImage, "DialogTextWithImage", 580.0f, 130.0f, 560.0f, 300.0f, true,
+             Pb::FACE_MAIN_SMALL);
+  Pb::BaseItem* plain = forms->mutable_children(1);
+  AddBoxText(AddItem(plain, Pb::Folder, "HeaderPlace", 0.0f, kHeaderOffset), "HeaderText", 50.0f,
+             85.0f, kWidth - 100.0f, 48.0f, false, Pb::FACE_MAIN_MEDIUM);
+  AddBoxText(AddItem(plain, Pb::Folder, "TextPlace", 0.0f, kTextOffset), "DialogText", 80.0f,
+             151.0f, kWidth - 160.0f, 300.0f, true, Pb::FACE_MAIN_SMALL);
+  Pb::BaseItem* ok = AddItem(fade, Pb::Folder, "OK", (kWidth - 200.0f) / 2.0f, 529.0f);
+  AddPlateButton(ok, "OKButton", 0.0f, kButtonOffset, 200.0f, 56.0f);
+  Pb::BaseItem* glyph = AddItem(ok, Pb::Controller, "OKGlyph", 12.0f, kButtonOffset + 8.0f);
+  glyph->mutable_controller_item()->set_button_id(Pb::CONTROLLER_BUTTON_1);
+  AddBoxText(ok, "OKLabel", 48.0f, kButtonOffset, 140.0f, 56.0f, false, Pb::FACE_MAIN_SMALL, "OK");
+  return manager;
 }
 
 // ---- Save/load screen ----------------------------------------------------------
@@ -2770,8 +2866,7 @@ std::string BuildSaveLoadDialogPackage() {
 }
 
 std::string BuildTutorialDialogPackage() {
-  return BuildTreePackage(kTutorialDialogLayoutName,
-                          {{kTutorialDialogLayoutName, TutorialDialogNodes()}});
+  return BuildSinglePackage(kTutorialDialogLayoutName, BuildTutorialDialogLayout());
 }
 
 std::string BuildTutorialListPackage() {

@@ -78,6 +78,7 @@ void InformationMessage::Update(float dt) {
         package->GetNodeText(kLayout, "MessageText"), kScrollSpeed, false);
     state_ = 1;
   }
+  ShowPendingText();
   if (scroller_) scroller_->Update(dt);
   alpha_ = visible_ ? std::min(1.0f, alpha_ + dt / kFadeSeconds)
                     : std::max(0.0f, alpha_ - dt / kFadeSeconds);
@@ -100,16 +101,25 @@ void InformationMessage::SetMessageId(int32_t id) {
   if (id == kKeep) return;
   if (id == kClear) {
     messageId_ = kClear;
+    textPending_ = false;
     SetText("");
     visible_ = true;
     return;
   }
-  const Language::StringTable* table = CommonDataManager::GetMessageTable();
-  if (id > 0 && id != messageId_ && table != nullptr) {
+  if (id > 0 && id != messageId_) {
     messageId_ = id;
-    SetText(table->Find(static_cast<uint32_t>(kMessageBase + id)));
+    textPending_ = true;
   }
+  ShowPendingText();
   visible_ = true;
+}
+
+void InformationMessage::ShowPendingText() {
+  if (!textPending_ || state_ == 0) return;
+  const Language::StringTable* table = CommonDataManager::GetMessageTable();
+  if (table == nullptr) return;
+  textPending_ = false;
+  SetText(table->Find(static_cast<uint32_t>(kMessageBase + messageId_)));
 }
 
 void InformationMessage::SetText(const char* text) {

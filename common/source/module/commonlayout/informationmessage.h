@@ -68,8 +68,11 @@ class InformationMessage {
   void Draw();
   // kHide fades the line out (the text stays); kKeep does nothing;
   // kClear empties the text and shows the line; a positive number other
-  // than the one shown puts its text in (when the message table is
-  // loaded) and shows the line; any other value only shows it.
+  // than the one shown puts its text in and shows the line; any other
+  // value only shows it. A number given before the package is ready or
+  // the message table is loaded is kept, and its text goes in as soon as
+  // both are there (Update looks every frame), so a screen that names its
+  // first line early does not lose it.
   virtual void SetMessageId(int32_t id);
   // Puts the text into the line and restarts its scroll; a null text
   // shows "ID: h" and the message number in five digits. Nothing before
@@ -86,10 +89,15 @@ class InformationMessage {
 
  private:
   LayoutAnime::LayAniPackage* Package() const;
+  // Puts the text of messageId_ in once the package is ready and the
+  // table loaded; until then the text stays pending.
+  void ShowPendingText();
 
   int32_t state_ = 0;
   int32_t priority_ = kDefaultPriority;
   int32_t messageId_ = 0;
+  // Whether messageId_'s text still has to go into the line.
+  bool textPending_ = false;
   bool visible_ = true;
   float alpha_ = 0.0f;
   std::unique_ptr<ScrollScriptStringLoop> scroller_;

@@ -64,14 +64,18 @@ class InformationMessageTest : public ::testing::Test {
 TEST_F(InformationMessageTest, MessageNumbersGiveTheTableTextsAndAMissingOneShowsItsNumber) {
   InformationMessage line;
   EXPECT_EQ(line.GetPriority(), InformationMessage::kDefaultPriority);
-  // Before the package is ready the number is kept but no text is set,
-  // and asking for the same number again sets none either.
+  // A number given before the package is ready is kept, and its text goes
+  // in as soon as the line is live (a screen names its first line while
+  // it starts, often before the package is ready); asking for the same
+  // number again leaves it.
   line.SetMessageId(20);
   EXPECT_EQ(line.GetMessageId(), 20);
+  EXPECT_EQ(Shown(), "");
   MakeLive(line);
   ASSERT_NE(line.GetScroller(), nullptr);
+  EXPECT_TRUE(StartsWith(Shown(), "Choose a unit.")) << Shown();
   line.SetMessageId(20);
-  EXPECT_EQ(Shown(), "");
+  EXPECT_TRUE(StartsWith(Shown(), "Choose a unit.")) << Shown();
 
   line.SetMessageId(21);
   EXPECT_TRUE(StartsWith(Shown(), "Back.")) << Shown();

@@ -26,16 +26,21 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/topmenu/stagestart.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/core/assetreport.h"
 #include "common/source/system/game/gamemain.h"
 #include "common/source/system/platform/platform_window.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
@@ -220,6 +225,8 @@ struct Screen {
 };
 
 void LevelsRiseUpwards(GameRun& game, const Image& image, const Image& marked);
+void ShowsTheHelpLine(GameRun& game, const Image& image, const Image& marked);
+void TutorialReadsAsABox(GameRun& game, const Image& image, const Image& marked);
 void BannerShowsTheNextSeries(GameRun& game, const Image& image, const Image& marked);
 
 const std::vector<Screen>& Screens() {
@@ -262,8 +269,12 @@ const std::vector<Screen>& Screens() {
        kToMainMenu +
            Path{Press(kDown), Press(kConfirm), Await("no saves message", "dialog", "Message")},
        {"dialog"}},
-      {"top menu", kToTopMenu, {"TopMenu", "TopBG"}},
-      {"series select tutorial", kToSeriesTutorial, {"tutorialDialog"}},
+      {"top menu", kToTopMenu, {"TopMenu", "TopBG"}, nullptr, ShowsTheHelpLine},
+      {"series select tutorial",
+       kToSeriesTutorial,
+       {"tutorialDialog"},
+       nullptr,
+       TutorialReadsAsABox},
       {"series select", kToSeriesSelect, {"SituationTour", "SeriesSelectLogo"}},
       {"series select, next series",
        kToSeriesSelect +
@@ -551,6 +562,15 @@ bool OverTheScreen(GameRun& game, const std::vector<const char*>& layouts) {
                      [over](const char* l) { return std::string(l) == over; }) != layouts.end())
       continue;
     if (!Signature(game.Labels(), {over}).empty()) return true;
+    // A tutorial page takes the keys while its box has a width, also
+    // while it closes with its texts already faded out (a screen that
+    // keeps the page's package leaves the box at zero width).
+    if (std::string(over) == "tutorialDialog") {
+      LayoutAnime::LayAniPackage* page = LayoutAnime::GetGlobalManager().FindPackage(over);
+      LayoutAnime::LayoutNodeBase* box =
+          page != nullptr ? page->GetNodeBase(over, "Dialog") : nullptr;
+      if (box != nullptr && box->IsVisible() && box->GetScale().x > 0.0f) return true;
+    }
   }
   return false;
 }
@@ -739,6 +759,61 @@ void LevelsRiseUpwards(GameRun& game, const Image&, const Image&) {
   for (size_t level = 1; level < tops.size(); ++level)
     EXPECT_LT(tops[level], tops[level - 1])
         << "level " << level << " is not above level " << level - 1;
+}
+
+// The top menu's help line along the bottom of the screen shows the help
+// of the row under the cursor (the first row's, message 300040 of the
+// sample strings). The line scrolls its text (doubled, so that it runs
+// on without a gap) and draws it only inside the line's area, through
+// the stencil, which the general label check leaves out; so the pixels
+// are looked at where the drawn text and the line's area (the sample
+// layout's text box, x 360 to 1560) meet, which always holds one whole
+// turn of the text.
+void ShowsTheHelpLine(GameRun& game, const Image&, const Image&) {
+  constexpr const char* kFirstRowHelp = "Choose a series and a stage to play.";
+  constexpr float kLineLeft = 360.0f, kLineRight = 1560.0f;
+  std::optional<DrawnText> line;
+  for (int frame = 0; frame < kMostSettleFrames && !line; ++frame) {
+    for (const DrawnText& t : game.Labels()) {
+      if (t.layout == CommonLayout::InformationMessage::kPackageName && t.node == "MessageText" &&
+          t.alpha >= kOpaque && t.text.rfind(kFirstRowHelp, 0) == 0)
+        line = t;
+    }
+    if (!line) {
+      ASSERT_TRUE(game.Frame()) << "the game quit or reset";
+    }
+  }
+  ASSERT_TRUE(line) << "the help line does not show \"" << kFirstRowHelp << "\"; drew:\n"
+                    << Describe(game.Labels());
+  line->left = std::max(line->left, kLineLeft);
+  line->right = std::min(line->right, kLineRight);
+  EXPECT_TRUE(ShowsText(game.Grab(), *line)) << "the help line is not readable";
+}
+
+// The tutorial page reads as a box in the middle of the screen: its
+// header, text and OK label lie inside the sample layout's tall box
+// (1200 x 680, centred; the short box lies within it), the header above
+// the text, the OK button's label below it, and the box is drawn: its
+// inside differs from the darkened screen around it.
+void TutorialReadsAsABox(GameRun& game, const Image& image, const Image&) {
+  constexpr float kLeft = 360.0f, kTop = 200.0f, kRight = 1560.0f, kBottom = 880.0f;
+  std::map<std::string, DrawnText> shown;
+  for (const DrawnText& t : game.Labels()) {
+    if (t.layout != "tutorialDialog" || t.text.empty()) continue;
+    shown[t.node] = t;
+    EXPECT_TRUE(t.left >= kLeft && t.right <= kRight && t.top >= kTop && t.bottom <= kBottom)
+        << t.node << " \"" << t.text << "\" lies at (" << t.left << ", " << t.top << ")-("
+        << t.right << ", " << t.bottom << "), outside the box";
+  }
+  for (const char* node : {"HeaderText", "DialogText", "OKLabel"})
+    ASSERT_EQ(shown.count(node), 1u) << node << " is not drawn; drew:\n" << Describe(game.Labels());
+  EXPECT_LE(shown["HeaderText"].bottom, shown["DialogText"].top) << "the header runs into the text";
+  EXPECT_LE(shown["DialogText"].bottom, shown["OKLabel"].top) << "the text runs into the button";
+  const std::array<double, 3> inside = MeanColour(image, 400.0f, 300.0f, 440.0f, 340.0f);
+  const std::array<double, 3> around = MeanColour(image, 40.0f, 500.0f, 80.0f, 540.0f);
+  double difference = 0.0;
+  for (size_t c = 0; c < 3; ++c) difference = std::max(difference, std::abs(inside[c] - around[c]));
+  EXPECT_GT(difference, 8.0) << "the box is not told apart from the screen around it";
 }
 
 // After Right the banner across the screen (the sample layout's strip from
