@@ -99,6 +99,10 @@ constexpr float kOpaque = 0.95f;
 // A button's box is read this many pixels in from its edges: a plate
 // placed at a fraction of a pixel blends with what lies beside it there.
 constexpr int kButtonEdge = 1;
+// How far a label on a button may reach past the button's box (its
+// outline and shadow); a label reaching further is beside the button, or
+// partly under its plate, and does not tell what the button does.
+constexpr float kLabelOverhang = 4.0f;
 
 // ---- The table -------------------------------------------------------------
 
@@ -729,16 +733,16 @@ bool WhollyOffScreen(float left, float top, float right, float bottom) {
 }
 
 // Whether a player can tell what the button does: a label that shows text
-// has the middle of its box on the button, or the button's box shows a
-// sign (anything that stands out from its plate, as a label's text does).
+// lies on the button, or the button's box shows a sign (anything that
+// stands out from its plate, as a label's text does).
 // A plain plate, the same colour over its whole box, tells nothing.
 ::testing::AssertionResult ShowsWhatItDoes(const Image& image, const DrawnButton& button,
                                            const std::vector<DrawnText>& labels) {
   for (const DrawnText& label : labels) {
     if (label.text.empty() || label.alpha < kOpaque) continue;
-    const float x = (label.left + label.right) / 2.0f;
-    const float y = (label.top + label.bottom) / 2.0f;
-    if (x < button.left || x > button.right || y < button.top || y > button.bottom) continue;
+    if (label.left < button.left - kLabelOverhang || label.right > button.right + kLabelOverhang ||
+        label.top < button.top - kLabelOverhang || label.bottom > button.bottom + kLabelOverhang)
+      continue;
     if (ShowsText(image, label)) return ::testing::AssertionSuccess();
   }
   ::testing::AssertionResult sign =
