@@ -217,6 +217,18 @@ void MakeText(Pb::BaseItem* item, const char* text, Pb::FontSlot font) {
               });
 }
 
+// A button's label or sign: `text` centred in the `width` x `height` box
+// at (x, y) of `parent`, the place of the button's plate. Added after the
+// button, it is drawn over the plate.
+Pb::BaseItem* AddButtonSign(Pb::BaseItem* parent, const char* name, const char* text, float x,
+                            float y, float width, float height,
+                            Pb::FontSlot font = Pb::FACE_MAIN_SMALL) {
+  Pb::BaseItem* sign = AddItem(parent, Pb::Text, name, x, y);
+  MakeText(sign, text, font);
+  SetTextBox(sign, width, height);
+  return sign;
+}
+
 void AddFolderFamily(Pb::BaseItem* root) {
   Pb::BaseItem* panel = AddItem(root, Pb::Folder, "panel", 40.0f, 40.0f);
   panel->mutable_folder_item()->set_folder_label("main panel");
@@ -1664,6 +1676,8 @@ Pb::LayoutManager BuildTitleScreenLayout() {
   AddGlowText(rows, "MenuText", 0.0f, 4.0f, Pb::FACE_MAIN_MEDIUM);
   AddSwitch(menu, "MenuLineCount", 5);
   AddPlateButton(menu, "CloseButton", kTitleRowWidth + 24.0f, 0.0f, 48.0f, 48.0f);
+  AddButtonSign(menu, "CloseSign", "\u00D7", kTitleRowWidth + 24.0f, 0.0f, 48.0f, 48.0f,
+                Pb::FACE_MAIN_MEDIUM);
 
   Pb::BaseItem* languages = AddItem(root, Pb::Folder, "LANGUAGE_MENU", 1320.0f, 360.0f);
   Pb::BaseItem* languageRows = AddLoop(languages, "LanguageLoop", 0.0f, 0.0f, 56.0f);
@@ -1671,6 +1685,8 @@ Pb::LayoutManager BuildTitleScreenLayout() {
   AddGlowText(languageRows, "LanguageText", 0.0f, 0.0f, Pb::FACE_MAIN_SMALL);
   AddSwitch(languages, "LanguageBaseSwitch", 2);
   AddPlateButton(languages, "LanguageCloseButton", 340.0f, -60.0f, 48.0f, 48.0f);
+  AddButtonSign(languages, "LanguageCloseSign", "\u00D7", 340.0f, -60.0f, 48.0f, 48.0f,
+                Pb::FACE_MAIN_MEDIUM);
   AddExternal(languages, kScrollBarLayoutName, 340.0f, 0.0f);
 
   MakeText(AddItem(root, Pb::Text, "TrialText", 40.0f, 1000.0f), "Trial", Pb::FACE_MAIN_SMALL);
@@ -1826,10 +1842,21 @@ Pb::LayoutManager BuildQuestListLayout() {
   MakeText(AddItem(detail, Pb::Text, "ConditionText", 0.0f, 80.0f), "", Pb::FACE_MAIN_SMALL);
   MakeText(AddItem(detail, Pb::Text, "RewardText", 0.0f, 200.0f), "", Pb::FACE_MAIN_SMALL);
   AddSwitch(detail, "RewardSwitch", 10);
-  AddPlateButton(root, "SortButton", 400.0f, 56.0f, 120.0f, 40.0f);
-  AddPlateButton(root, "VisibleQuestNameButton", 540.0f, 56.0f, 120.0f, 40.0f);
-  AddPlateButton(root, "MainPartButton", 1000.0f, 56.0f, 120.0f, 40.0f);
-  AddPlateButton(root, "DLCButton", 1140.0f, 56.0f, 120.0f, 40.0f);
+  // The sort order, the names toggle and the two tabs (the main game,
+  // the additional content).
+  const struct {
+    const char* button;
+    const char* sign;
+    const char* text;
+    float x;
+  } tops[] = {{"SortButton", "SortSign", "Sort", 400.0f},
+              {"VisibleQuestNameButton", "VisibleQuestNameSign", "Names", 540.0f},
+              {"MainPartButton", "MainPartSign", "Main", 1000.0f},
+              {"DLCButton", "DLCSign", "Extra", 1140.0f}};
+  for (const auto& top : tops) {
+    AddPlateButton(root, top.button, top.x, 56.0f, 120.0f, 40.0f);
+    AddButtonSign(root, top.sign, top.text, top.x, 56.0f, 120.0f, 40.0f);
+  }
   // The tab's heading and clear-count caption: 0 additional content, 1
   // the main game.
   AddSwitch(root, "MainPartSwitch", 2);
@@ -1884,6 +1911,31 @@ Pb::BaseItem* AddConfigPlateButton(Pb::BaseItem* parent, const char* name, float
     for (Pb::BaseItem& plate : *view.mutable_children())
       for (Pb::BaseParameter& record : *plate.mutable_base_parameter()->mutable_parameters())
         record.mutable_priority()->set_constant(0);
+  }
+  return button;
+}
+
+// A key cell of the key assignment: a plate button whose plates are framed
+// slots (the state's colour inside a light frame), so that a cell with no
+// key (its glyph hidden) reads as an empty slot to put a key in.
+constexpr float kKeySlotFrame = 3.0f;
+constexpr uint32_t kKeySlotFrameColor = 0x8090B8u;
+Pb::BaseItem* AddKeySlotButton(Pb::BaseItem* parent, const char* name, float x, float y,
+                               float width, float height) {
+  Pb::BaseItem* button = AddConfigPlateButton(parent, name, x, y, width, height);
+  for (Pb::BaseItem& view : *button->mutable_children()) {
+    Pb::BaseItem* plate = view.mutable_children(0);
+    Pb::BaseItem* inside = view.add_children();
+    *inside = *plate;
+    inside->set_name(plate->name() + "_inside");
+    for (Pb::BaseParameter& record : *inside->mutable_base_parameter()->mutable_parameters())
+      SetVec2(record.mutable_position(), kKeySlotFrame, kKeySlotFrame);
+    for (Pb::FillRectParameter& p : *inside->mutable_primitive_item()
+                                         ->mutable_fill_rect_item()
+                                         ->mutable_fill_rect_parameter()
+                                         ->mutable_parameters())
+      SetSize(p.mutable_size(), width - 2.0f * kKeySlotFrame, height - 2.0f * kKeySlotFrame);
+    SetItemRgb(plate, kKeySlotFrameColor);
   }
   return button;
 }
@@ -2137,7 +2189,7 @@ Pb::LayoutManager BuildConfigKeyboardLayout() {
   AddConfigText(icons->mutable_children(2), "KeyboardShortcutText", 80.0f, 4.0f, kKeyLabelWidth);
   // The key cells: key, clear, key, clear.
   Pb::BaseItem* cells = AddConfigLoop(setting, "ButtonLoop", 720.0f, 0.0f, 4, kKeyCellStep, 0.0f);
-  AddConfigPlateButton(cells, "SettingButton", 0.0f, 4.0f, kKeyCellStep - 16.0f, 48.0f);
+  AddKeySlotButton(cells, "SettingButton", 0.0f, 4.0f, kKeyCellStep - 16.0f, 48.0f);
   Pb::BaseItem* key = AddItem(cells, Pb::Sprite, "SettingKeyIcon", 8.0f, 9.0f);
   MakeSprite(key, LayoutAnime::kKeyGlyphSheet, 0.0f, 0.0f, LayoutAnime::kGlyphWidth,
              LayoutAnime::kGlyphHeight);
@@ -2248,6 +2300,7 @@ Pb::LayoutManager BuildSituationTourLayout() {
   AddLabel(root, "SeriesName", "", 760.0f, 120.0f, Pb::FACE_MAIN_MEDIUM);
   Pb::BaseItem* profile = AddItem(root, Pb::Folder, "ProfileFolder", 1400.0f, 960.0f);
   AddIdButton(profile, "ProfileBtn", 11, 0.0f, 0.0f, 200.0f, 56.0f);
+  AddButtonSign(profile, "ProfileSign", "Profile", 0.0f, 0.0f, 200.0f, 56.0f);
   Pb::BaseItem* marks = AddItem(root, Pb::Folder, "SeriesLoopFolder", 760.0f, 1000.0f);
   Pb::BaseItem* series = AddLoop(marks, "SeriesLoop", 0.0f, 0.0f, 0.0f);
   for (Pb::LoopParameter& p : *series->mutable_folder_item()
@@ -2255,10 +2308,16 @@ Pb::LayoutManager BuildSituationTourLayout() {
                                    ->mutable_loop_parameter()
                                    ->mutable_parameters())
     SetVec2(p.mutable_interval(), 48.0f, 0.0f);
+  // One mark per series, the shown one focused.
   AddPlateButton(series, "SeriesBtn", 0.0f, 0.0f, 40.0f, 24.0f);
+  AddButtonSign(series, "SeriesSign", "\u25CF", 0.0f, 0.0f, 40.0f, 24.0f);
   AddIdButton(root, "StageFrowBtn", 12, 1640.0f, 960.0f, 200.0f, 56.0f);
+  AddButtonSign(root, "StageFrowSign", "Stage flow", 1640.0f, 960.0f, 200.0f, 56.0f);
+  // The series before and after.
   AddIdButton(root, "BtnArrowL2", 13, 220.0f, 500.0f, 56.0f, 56.0f);
+  AddButtonSign(root, "ArrowL2Sign", "\u25C0", 220.0f, 500.0f, 56.0f, 56.0f, Pb::FACE_MAIN_MEDIUM);
   AddIdButton(root, "BtnArrowR2", 14, 1640.0f, 500.0f, 56.0f, 56.0f);
+  AddButtonSign(root, "ArrowR2Sign", "\u25B6", 1640.0f, 500.0f, 56.0f, 56.0f, Pb::FACE_MAIN_MEDIUM);
   // The pulsing paging arrows over the two arrow buttons.
   AddExternal(root, "ArrowLExt", 232.0f, 514.0f)
       ->mutable_file_item()
@@ -2266,9 +2325,13 @@ Pb::LayoutManager BuildSituationTourLayout() {
   AddExternal(root, "ArrowRExt", 1652.0f, 514.0f)
       ->mutable_file_item()
       ->set_file_name("list_cursor_R");
+  // The stage select's buttons for the series before and after.
   AddIdButton(root, "BtnPrevSeries", 21, 40.0f, 400.0f, 160.0f, 56.0f);
+  AddButtonSign(root, "PrevSeriesSign", "Prev series", 40.0f, 400.0f, 160.0f, 56.0f);
   AddIdButton(root, "BtnNextSeries", 22, 1720.0f, 400.0f, 160.0f, 56.0f);
+  AddButtonSign(root, "NextSeriesSign", "Next series", 1720.0f, 400.0f, 160.0f, 56.0f);
   AddIdButton(root, "return", 0, 40.0f, 960.0f, 160.0f, 56.0f);
+  AddButtonSign(root, "ReturnSign", "Back", 40.0f, 960.0f, 160.0f, 56.0f);
   return manager;
 }
 
@@ -2333,7 +2396,12 @@ Pb::LayoutManager BuildSeriesSelectBgLayout() {
                          kSeriesRowStep);
     SetSeriesSelectMoves(AddPicture(root, ("E" + strip).c_str(), x, 800.0f, 1920.0f, 40.0f), 0.0f);
   }
-  AddIdButton(root, "BtnSeries", 20, 660.0f, 840.0f, 600.0f, 80.0f);
+  // The button that opens the shown series' stage select, gone with the
+  // banner while that shows.
+  SetSeriesSelectMoves(AddIdButton(root, "BtnSeries", 20, 660.0f, 840.0f, 600.0f, 80.0f), 0.0f);
+  SetSeriesSelectMoves(AddButtonSign(root, "SeriesSign", "Choose this series", 660.0f, 840.0f,
+                                     600.0f, 80.0f, Pb::FACE_MAIN_MEDIUM),
+                       0.0f);
   return manager;
 }
 
@@ -2363,10 +2431,16 @@ Pb::LayoutManager BuildStageSelectLayout() {
   AddLabel(root, "Stage_No", "", 560.0f, 640.0f, Pb::FACE_MAIN_MEDIUM);
   AddLabel(root, "StageTitle", "", 760.0f, 640.0f, Pb::FACE_MAIN_MEDIUM);
   AddIdButton(root, "BtnStage", 1, 660.0f, 720.0f, 600.0f, 64.0f);
+  AddButtonSign(root, "StageSign", "Choose this stage", 660.0f, 720.0f, 600.0f, 64.0f,
+                Pb::FACE_MAIN_MEDIUM);
+  // The stages before and after (the screen shows each arrow while there
+  // is a stage that way).
   Pb::BaseItem* up = AddItem(root, Pb::Folder, "UpArrow", 930.0f, 200.0f);
   AddIdButton(up, "BtnArrowUp", 2, 0.0f, 0.0f, 60.0f, 40.0f);
+  AddButtonSign(up, "ArrowUpSign", "\u25B2", 0.0f, 0.0f, 60.0f, 40.0f);
   Pb::BaseItem* down = AddItem(root, Pb::Folder, "DownArrow", 930.0f, 800.0f);
   AddIdButton(down, "BtnArrowDown", 3, 0.0f, 0.0f, 60.0f, 40.0f);
+  AddButtonSign(down, "ArrowDownSign", "\u25BC", 0.0f, 0.0f, 60.0f, 40.0f);
   Pb::BaseItem* clear = AddItem(root, Pb::Folder, "CLEAR", 1280.0f, 640.0f);
   AddLabel(clear, "ClearText", "CLEAR", 0.0f, 0.0f, Pb::FACE_MAIN_MEDIUM);
   return manager;
@@ -2423,10 +2497,14 @@ Pb::LayoutManager BuildStageStartLayout() {
   popup->mutable_file_item()->set_file_name(kStageStartPopupName);
   Pb::BaseItem* left = AddItem(root, Pb::Folder, "UnitLArrow", 760.0f, 600.0f);
   AddIdButton(left, "BtnGetL1", 11, 0.0f, 0.0f, 36.0f, 36.0f);
+  AddButtonSign(left, "GetL1Sign", "\u25C0", 0.0f, 0.0f, 36.0f, 36.0f);
   Pb::BaseItem* right = AddItem(root, Pb::Folder, "UnitRArrow", 1420.0f, 600.0f);
   AddIdButton(right, "BtnGetR1", 12, 0.0f, 0.0f, 36.0f, 36.0f);
+  AddButtonSign(right, "GetR1Sign", "\u25B6", 0.0f, 0.0f, 36.0f, 36.0f);
   AddIdButton(root, "BtnAbilityLArrow", 13, 240.0f, 520.0f, 36.0f, 36.0f);
+  AddButtonSign(root, "AbilityLArrowSign", "\u25C0", 240.0f, 520.0f, 36.0f, 36.0f);
   AddIdButton(root, "BtnAbilityRArrow", 14, 780.0f, 520.0f, 36.0f, 36.0f);
+  AddButtonSign(root, "AbilityRArrowSign", "\u25B6", 780.0f, 520.0f, 36.0f, 36.0f);
   return manager;
 }
 
@@ -2468,7 +2546,9 @@ Pb::LayoutManager BuildStageFlowLayout() {
       ->mutable_file_item()
       ->set_file_name(kScrollBarLayoutName);
   AddIdButton(root, "BtnSeriesL2", 11, 20.0f, 140.0f, 40.0f, 60.0f);
+  AddButtonSign(root, "SeriesL2Sign", "\u25C0", 20.0f, 140.0f, 40.0f, 60.0f);
   AddIdButton(root, "BtnSeriesR2", 12, 1020.0f, 140.0f, 40.0f, 60.0f);
+  AddButtonSign(root, "SeriesR2Sign", "\u25B6", 1020.0f, 140.0f, 40.0f, 60.0f);
 
   SetItemRgb(AddRect(root, "DetailBase", 1080.0f, 120.0f, 780.0f, 900.0f), 0x182848u);
   AddLabel(root, "StageName", "", 1100.0f, 130.0f, Pb::FACE_MAIN_MEDIUM);
@@ -2492,14 +2572,20 @@ Pb::LayoutManager BuildStageFlowLayout() {
   SetItemRgb(AddRect(levels, "Clear_rank_base", 0.0f, 0.0f, 180.0f, 40.0f), 0x203050u);
   SetTextBox(AddLabel(levels, "DifficultyTxt", "", 8.0f, 4.0f), 164.0f, 32.0f);
   AddSwitch(root, "PickUpSwitch", 2);
-  Pb::BaseItem* type = AddSwitch(root, "GetTypeSwitch", 2);
-  AddLabel(type->mutable_children(0), "TypePowerUp", "Power-ups", 1640.0f, 300.0f);
-  AddLabel(type->mutable_children(1), "TypeUnits", "Units", 1640.0f, 300.0f);
+  // The button that switches the list below between power-ups and units,
+  // its label (what the list shows) over its plate.
   AddIdButton(root, "BtnGetType", 15, 1620.0f, 296.0f, 220.0f, 48.0f);
+  Pb::BaseItem* type = AddSwitch(root, "GetTypeSwitch", 2);
+  SetTextBox(AddLabel(type->mutable_children(0), "TypePowerUp", "Power-ups", 1620.0f, 296.0f),
+             220.0f, 48.0f);
+  SetTextBox(AddLabel(type->mutable_children(1), "TypeUnits", "Units", 1620.0f, 296.0f), 220.0f,
+             48.0f);
   Pb::BaseItem* left = AddItem(root, Pb::Folder, "L1", 1090.0f, 360.0f);
   AddIdButton(left, "BtnL1", 13, 0.0f, 0.0f, 36.0f, 36.0f);
+  AddButtonSign(left, "L1Sign", "\u25C0", 0.0f, 0.0f, 36.0f, 36.0f);
   Pb::BaseItem* right = AddItem(root, Pb::Folder, "R1", 1820.0f, 360.0f);
   AddIdButton(right, "BtnR1", 14, 0.0f, 0.0f, 36.0f, 36.0f);
+  AddButtonSign(right, "R1Sign", "\u25B6", 0.0f, 0.0f, 36.0f, 36.0f);
 
   Pb::BaseItem* unitList = AddItem(root, Pb::Folder, "Get_unit_list", 1140.0f, 360.0f);
   AddPicture(unitList, "UnitImage", 0.0f, 0.0f, 320.0f, 200.0f);
@@ -2538,6 +2624,7 @@ Pb::LayoutManager BuildStageFlowLayout() {
   AddLabel(special, "AbilitySPName", "", 200.0f, 0.0f);
 
   AddIdButton(root, "return", 0, 40.0f, 1020.0f, 160.0f, 48.0f);
+  AddButtonSign(root, "ReturnSign", "Back", 40.0f, 1020.0f, 160.0f, 48.0f);
   return manager;
 }
 
@@ -3357,8 +3444,11 @@ void AddConsentPages(Pb::BaseItem* root, float imageY) {
   SetSpriteSize(image, 1280.0f, 720.0f);
   Pb::BaseItem* page = AddItem(root, Pb::Folder, "page", 1620.0f, imageY + 300.0f);
   MakeText(AddItem(page, Pb::Text, "page_num", -80.0f, 56.0f), "", Pb::FACE_MAIN_SMALL);
+  // The page before above the counter, the page after below it.
   AddPlateButton(root, "minus_button", 1620.0f, imageY + 300.0f, 64.0f, 48.0f);
+  AddButtonSign(root, "minus_sign", "\u25B2", 1620.0f, imageY + 300.0f, 64.0f, 48.0f);
   AddPlateButton(root, "plus_button", 1620.0f, imageY + 412.0f, 64.0f, 48.0f);
+  AddButtonSign(root, "plus_sign", "\u25BC", 1620.0f, imageY + 412.0f, 64.0f, 48.0f);
 }
 
 Pb::BaseItem* InitScreenRoot(Pb::LayoutManager* manager) {
@@ -3397,6 +3487,7 @@ Pb::LayoutManager BuildAgreementLanguageSettingLayout() {
   Pb::BaseItem* cursor = AddItem(rows, Pb::Folder, "cursor_anime", -48.0f, 12.0f);
   MakeSprite(AddItem(cursor, Pb::Sprite, "cursor_mark"), kLogoTexture, 0.0f, 0.0f, 16.0f, 16.0f);
   AddPlateButton(root, "close_button", 1160.0f, 170.0f, 48.0f, 48.0f);
+  AddButtonSign(root, "close_sign", "\u00D7", 1160.0f, 170.0f, 48.0f, 48.0f, Pb::FACE_MAIN_MEDIUM);
   return manager;
 }
 
@@ -3422,6 +3513,7 @@ Pb::LayoutManager BuildAnalyticsOptionLayout() {
   AddChoice(root, "on", "ON", 560.0f, 930.0f);
   AddChoice(root, "off", "OFF", 1040.0f, 930.0f);
   AddPlateButton(root, "close_button", 1800.0f, 24.0f, 64.0f, 64.0f);
+  AddButtonSign(root, "close_sign", "\u00D7", 1800.0f, 24.0f, 64.0f, 64.0f, Pb::FACE_MAIN_MEDIUM);
   return manager;
 }
 

@@ -5,12 +5,14 @@
 // row of the table names a screen and the inputs that reach it from a
 // first start; the row fails on anything a screen on the way asks for that
 // the data does not hold (a message id, a layout node, a texture, a file),
-// naming the screen and the item, and on any label of the reached screen
-// whose box shows no text in the screen image the frame composed.
+// naming the screen and the item, on any label of the reached screen
+// whose box shows no text in the screen image the frame composed, and on
+// any button of the reached screen that shows nothing but its plate.
 //
 // A screen built later joins the table with a row: its name, the inputs
 // from the title (or from another row's screen), what shows it is up, and
-// the layouts whose labels must be readable.
+// the layouts whose labels must be readable and whose buttons must show
+// what they do.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -38,6 +40,7 @@
 #include "common/source/system/core/assetreport.h"
 #include "common/source/system/game/gamemain.h"
 #include "common/source/system/platform/platform_window.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
@@ -58,6 +61,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using LayoutAnime::DrawnButton;
 using LayoutAnime::DrawnText;
 
 // What a wait allows on a loaded machine under the sanitizers with
@@ -95,8 +99,15 @@ const std::vector<const char*> kOverLayouts = {"dialog", "tutorialDialog"};
 constexpr float kLeastTextShare = 0.02f;
 constexpr int kLeastTextPixels = 8;
 constexpr int kTextContrast = 60;
-// Labels fainter than this are fading and not checked.
+// Labels and buttons fainter than this are fading and not checked.
 constexpr float kOpaque = 0.95f;
+// A button's box is read this many pixels in from its edges: a plate
+// placed at a fraction of a pixel blends with what lies beside it there.
+constexpr int kButtonEdge = 1;
+// How far a label on a button may reach past the button's box (its
+// outline and shadow); a label reaching further is beside the button, or
+// partly under its plate, and does not tell what the button does.
+constexpr float kLabelOverhang = 4.0f;
 
 // ---- The table -------------------------------------------------------------
 
@@ -210,7 +221,8 @@ struct Image;
 struct Screen {
   const char* name;
   Path path;
-  // The layouts whose labels the reached screen must show readably.
+  // The layouts whose labels the reached screen must show readably and
+  // whose buttons must each show a label or a sign.
   std::vector<const char*> layouts;
   // Not run on this branch while it is not null: the fault (owned by
   // another branch) that keeps the screen from working.
@@ -275,18 +287,20 @@ const std::vector<Screen>& Screens() {
        {"tutorialDialog"},
        nullptr,
        TutorialReadsAsABox},
-      {"series select", kToSeriesSelect, {"SituationTour", "SeriesSelectLogo"}},
+      {"series select", kToSeriesSelect, {"SituationTour", "SeriesSelectLogo", "SeriesSelectBG"}},
       {"series select, next series",
        kToSeriesSelect +
            Path{Mark(), Press(kRight), Await("series select", "SituationTour", "SeriesName")},
-       {"SituationTour", "SeriesSelectLogo"},
+       {"SituationTour", "SeriesSelectLogo", "SeriesSelectBG"},
        nullptr,
        BannerShowsTheNextSeries},
       {"stage flow chart",
        kToSeriesSelect +
            Path{Press(kShowDetail), Await("stage flow chart", "StageFlow", "StageName")},
        {"StageFlow"}},
-      {"stage select", kToStageSelect, {"StageSelect"}},
+      // The series select's buttons stay, for the series before and after
+      // and the stage flow.
+      {"stage select", kToStageSelect, {"StageSelect", "SituationTour", "SeriesSelectBG"}},
       {"stage start", kToStageStart, {"StageStart"}, nullptr, LevelsRiseUpwards},
       // The stage's talk placeholder (Confirm ends it), then the map
       // placeholder, where ShowDetail opens the dialogue log; both
@@ -404,6 +418,8 @@ class GameRun {
           reports_.push_back({kind, name, where, screen_});
         });
     LayoutAnime::SetTextDrawObserver([this](const DrawnText& text) { frame_.push_back(text); });
+    LayoutAnime::SetButtonDrawObserver(
+        [this](const DrawnButton& button) { buttonFrame_.push_back(button); });
   }
   ~GameRun() {
     if (running_) {
@@ -414,6 +430,7 @@ class GameRun {
     // this process must not meet it.
     while (!native::PumpEvents()) {
     }
+    LayoutAnime::SetButtonDrawObserver(nullptr);
     LayoutAnime::SetTextDrawObserver(nullptr);
     AssetReport::SetObserver(nullptr);
     SetErrorBoxHandler(nullptr);
@@ -438,9 +455,11 @@ class GameRun {
   // One frame; false when the pass ended (the game quit or reset).
   bool Frame() {
     frame_.clear();
+    buttonFrame_.clear();
     if (GameUpdate()) return false;
     GameDraw();
     last_ = frame_;
+    lastButtons_ = buttonFrame_;
     return true;
   }
 
@@ -453,8 +472,9 @@ class GameRun {
     return reports_;
   }
 
-  // The labels of the last frame.
+  // The labels and the buttons of the last frame.
   const std::vector<DrawnText>& Labels() const { return last_; }
+  const std::vector<DrawnButton>& Buttons() const { return lastButtons_; }
 
   // A key pressed for one frame, then released. Held longer it may
   // repeat: the key repeat counts frames by the time they took, and on a
@@ -519,6 +539,8 @@ class GameRun {
   SDL_Window* window_ = nullptr;
   std::vector<DrawnText> frame_;
   std::vector<DrawnText> last_;
+  std::vector<DrawnButton> buttonFrame_;
+  std::vector<DrawnButton> lastButtons_;
   std::mutex mutex_;
   std::vector<Report> reports_;
   std::string screen_ = "start-up";
@@ -670,25 +692,25 @@ bool Settle(GameRun& game, const std::vector<const char*>& layouts) {
   return true;
 }
 
-bool WhollyOffScreen(const DrawnText& label) {
+bool WhollyOffScreen(float left, float top, float right, float bottom) {
   const auto screen = dav::DrawManager::GetScreenSize();
-  return label.right <= 0.0f || label.bottom <= 0.0f || label.left >= screen.width ||
-         label.top >= screen.height;
+  return right <= 0.0f || bottom <= 0.0f || left >= screen.width || top >= screen.height;
 }
 
-// Whether the label's box in the image holds text: enough pixels that
-// stand out from the box's commonest colour.
-::testing::AssertionResult ShowsText(const Image& image, const DrawnText& label) {
+// Whether a design-screen box of the image (less `inset` pixels at each
+// edge) holds a drawing: enough pixels that stand out from the box's
+// commonest colour.
+::testing::AssertionResult StandsOut(const Image& image, float left, float top, float right,
+                                     float bottom, int inset = 0) {
   const float sx = static_cast<float>(image.width) / dav::DrawManager::GetScreenSize().width;
   const float sy = static_cast<float>(image.height) / dav::DrawManager::GetScreenSize().height;
-  const int x0 = std::max(0, static_cast<int>(std::floor(label.left * sx)));
-  const int y0 = std::max(0, static_cast<int>(std::floor(label.top * sy)));
-  const int x1 = std::min(image.width, static_cast<int>(std::ceil(label.right * sx)));
-  const int y1 = std::min(image.height, static_cast<int>(std::ceil(label.bottom * sy)));
+  const int x0 = std::max(0, static_cast<int>(std::floor(left * sx)) + inset);
+  const int y0 = std::max(0, static_cast<int>(std::floor(top * sy)) + inset);
+  const int x1 = std::min(image.width, static_cast<int>(std::ceil(right * sx)) - inset);
+  const int y1 = std::min(image.height, static_cast<int>(std::ceil(bottom * sy)) - inset);
   if (x1 - x0 < 2 || y1 - y0 < 2) {
-    return ::testing::AssertionFailure()
-           << "its box (" << label.left << ", " << label.top << ")-(" << label.right << ", "
-           << label.bottom << ") is not on the screen";
+    return ::testing::AssertionFailure() << "its box (" << left << ", " << top << ")-(" << right
+                                         << ", " << bottom << ") is not on the screen";
   }
   std::map<uint32_t, int> counts;
   for (int y = y0; y < y1; ++y) {
@@ -723,6 +745,30 @@ bool WhollyOffScreen(const DrawnText& label) {
   return ::testing::AssertionFailure()
          << standing << " of its " << area << " pixels stand out from the box's colour " << std::hex
          << common << std::dec << " (" << needed << " needed)";
+}
+
+// Whether the label's box in the image holds text.
+::testing::AssertionResult ShowsText(const Image& image, const DrawnText& label) {
+  return StandsOut(image, label.left, label.top, label.right, label.bottom);
+}
+
+// Whether a player can tell what the button does: a label that shows text
+// lies on the button, or the button's box shows a sign (anything that
+// stands out from its plate, as a label's text does).
+// A plain plate, the same colour over its whole box, tells nothing.
+::testing::AssertionResult ShowsWhatItDoes(const Image& image, const DrawnButton& button,
+                                           const std::vector<DrawnText>& labels) {
+  for (const DrawnText& label : labels) {
+    if (label.text.empty() || label.alpha < kOpaque) continue;
+    if (label.left < button.left - kLabelOverhang || label.right > button.right + kLabelOverhang ||
+        label.top < button.top - kLabelOverhang || label.bottom > button.bottom + kLabelOverhang)
+      continue;
+    if (ShowsText(image, label)) return ::testing::AssertionSuccess();
+  }
+  ::testing::AssertionResult sign =
+      StandsOut(image, button.left, button.top, button.right, button.bottom, kButtonEdge);
+  if (sign) return sign;
+  return ::testing::AssertionFailure() << "no label on it, and " << sign.message();
 }
 
 // The mean colour of a design-screen rectangle of the image.
@@ -913,7 +959,8 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
                      [&label](const char* l) { return label.layout == l; }) == screen.layouts.end())
       continue;
     if (label.text.empty() || label.alpha < kOpaque || label.stencil) continue;
-    if (screen.scrolls && WhollyOffScreen(label)) continue;
+    if (screen.scrolls && WhollyOffScreen(label.left, label.top, label.right, label.bottom))
+      continue;
     ++checked;
     EXPECT_TRUE(ShowsText(image, label))
         << "screen \"" << screen.name << "\": label " << label.layout << "/" << label.node << " \""
@@ -921,6 +968,21 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
   }
   EXPECT_GT(checked, 0) << "screen \"" << screen.name << "\" shows no label of its layouts; drew:\n"
                         << Describe(game.Labels());
+  // Bare hit areas (no look of their own) lie over something else that
+  // shows what they do.
+  for (const DrawnButton& button : game.Buttons()) {
+    if (std::find_if(screen.layouts.begin(), screen.layouts.end(), [&button](const char* l) {
+          return button.layout == l;
+        }) == screen.layouts.end())
+      continue;
+    if (!button.look || button.alpha < kOpaque) continue;
+    if (screen.scrolls && WhollyOffScreen(button.left, button.top, button.right, button.bottom))
+      continue;
+    EXPECT_TRUE(ShowsWhatItDoes(image, button, game.Labels()))
+        << "screen \"" << screen.name << "\": button " << button.layout << "/" << button.node
+        << " at (" << button.left << ", " << button.top << ")-(" << button.right << ", "
+        << button.bottom << ") shows only its plate";
+  }
   if (screen.check != nullptr) {
     // The screen's own animations run out first.
     for (int frame = 0; frame < kMarkFrames; ++frame)

@@ -1,5 +1,8 @@
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "engine/scenegraph/rendernode.h"
@@ -22,7 +25,14 @@ Pb::ButtonBaseItem* ButtonItemOf(Pb::BaseItem* item) {
   return item != nullptr ? item->mutable_folder_item()->mutable_button_base_item() : nullptr;
 }
 
+ButtonDrawObserver& Observer() {
+  static ButtonDrawObserver observer;
+  return observer;
+}
+
 }  // namespace
+
+void SetButtonDrawObserver(ButtonDrawObserver observer) { Observer() = std::move(observer); }
 
 // ---- Base ----------------------------------------------------------------------
 
@@ -132,7 +142,28 @@ dav::RenderNode* LayoutNodeButtonBase::Draw(NodeRenderContext* context, LayoutTe
   if (!transparent) UpdatePointer(screenRect_);
   const LayAniObject* layout = GetLayout();
   drawnWithInput_ = layout != nullptr && layout->IsInputEnabled() && !transparent ? 1 : 0;
+  if (Observer()) NotifyDrawn(*context);
   return DrawInLayer(&drawer_, context->parent);
+}
+
+void LayoutNodeButtonBase::NotifyDrawn(const NodeRenderContext& context) const {
+  DrawnButton drawn;
+  const LayAniObject* layout = GetLayout();
+  if (layout != nullptr) drawn.layout = layout->GetName();
+  drawn.node = GetName();
+  drawn.left = screenRect_.left;
+  drawn.top = screenRect_.top;
+  drawn.right = screenRect_.right;
+  drawn.bottom = screenRect_.bottom;
+  drawn.alpha = context.corners[0].a;
+  for (const Color4& corner : context.corners) drawn.alpha = std::min(drawn.alpha, corner.a);
+  const int child = GetDrawnChild();
+  if (child >= 0) {
+    const LayoutNodeBase* look = GetChildren()[static_cast<size_t>(child)];
+    drawn.look = !IsContainerNodeType(look->GetNodeType()) ||
+                 look->GetNodeType() == kNodeExternal || !look->GetChildren().empty();
+  }
+  Observer()(drawn);
 }
 
 // ---- Push button -----------------------------------------------------------------

@@ -25,11 +25,31 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/parameters.h"
 
 namespace LayoutAnime {
+
+// What a button has put on the screen in a draw: for a watcher that reads
+// the screen back (tests that check that every button shows what it does).
+struct DrawnButton {
+  std::string layout;  // the layout object's name
+  std::string node;    // the node's name
+  // Its rectangle on the design screen (the one the pointer is tested
+  // against).
+  float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+  // The lowest of its corner opacities times its containers'.
+  float alpha = 1.0f;
+  // It has a look: the child of its state is there and is not an empty
+  // folder (a bare hit area over other nodes has none).
+  bool look = false;
+};
+using ButtonDrawObserver = std::function<void(const DrawnButton&)>;
+// Told of every button's draw (empty: no one; the draw then costs nothing
+// more). Main thread.
+void SetButtonDrawObserver(ButtonDrawObserver observer);
 
 class LayoutNodeButtonBase;
 template <>
@@ -94,6 +114,9 @@ class LayoutNodeButtonBase : public LayoutNodeFolder,
 
  protected:
   LayoutNodeButtonBase(LayAniObject* layout, LayoutAnimakerPb::BaseItem* item, int32_t nodeType);
+  // Tells the button draw observer, if any, of this draw in `context`
+  // (the corners multiplied).
+  void NotifyDrawn(const NodeRenderContext& context) const;
 
   // What UpdatePointer reads of the frame's pointer record.
   struct PointerFrame {

@@ -257,6 +257,35 @@ TEST_F(ButtonNodesTest, TheParentsTranslationAndScalePlaceTheRectangleButNotTheB
   EXPECT_EQ(recorder_.Take(), (Events{"ok enter"}));
 }
 
+// The observer hears of each drawn button with its layout, its rectangle
+// on the screen, its opacity with its containers' and whether its state
+// shows a look; hidden buttons are not drawn, and without an observer
+// nothing is called.
+TEST_F(ButtonNodesTest, TheDrawObserverHearsOfEachDrawnButtonAndItsLook) {
+  SetVec2(Base(panel_)->mutable_scale(), 2.0f, 2.0f);
+  LayoutTest::SetSingleColor(Base(panel_), 1.0f, 1.0f, 1.0f, 0.5f);
+  Add(panel_->mutable_children(0)->mutable_children(0), Pb::FillRect, "ok_plate");
+  Base(panel_->mutable_children(1))->mutable_visible()->set_constant(false);
+  Build();
+  std::vector<LayoutAnime::DrawnButton> drawn;
+  LayoutAnime::SetButtonDrawObserver(
+      [&drawn](const LayoutAnime::DrawnButton& button) { drawn.push_back(button); });
+  Step();
+  LayoutAnime::SetButtonDrawObserver(nullptr);
+  Step();
+  ASSERT_EQ(drawn.size(), 2u) << "\"other\" is hidden; the second frame has no observer";
+  EXPECT_EQ(drawn[0].layout, layout_->GetName());
+  EXPECT_EQ(drawn[0].node, "ok");
+  EXPECT_FLOAT_EQ(drawn[0].left, 100.0f);
+  EXPECT_FLOAT_EQ(drawn[0].top, 100.0f);
+  EXPECT_FLOAT_EQ(drawn[0].right, 300.0f);
+  EXPECT_FLOAT_EQ(drawn[0].bottom, 200.0f);
+  EXPECT_FLOAT_EQ(drawn[0].alpha, 0.5f);
+  EXPECT_TRUE(drawn[0].look) << "its normal state holds a plate";
+  EXPECT_EQ(drawn[1].node, "sound");
+  EXPECT_FALSE(drawn[1].look) << "its states are empty folders";
+}
+
 TEST_F(ButtonNodesTest, AButtonThatIsNotDrawnWithInputNeitherReactsNorKeepsFocus) {
   Build();
   ok_->SetAutoState(true);
