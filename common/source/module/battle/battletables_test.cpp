@@ -613,9 +613,11 @@ TEST(BattleTablesTest, TheSampleDataTablesLoadCleanlyAndAnswer) {
   const std::string command = "cd '" + folder.Root() +
                               "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
                               native::testing::SourceDir() +
-                              "/tools/sampledata'); import sounds, battletables; "
-                              "sounds.build('.'); battletables.build('.')\"";
+                              "/tools/sampledata'); import battletables; "
+                              "battletables.build('.')\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_TRUE(native::testing::CopyBuiltSampleData(folder.Root(), "sound"))
+      << "the build writes the sample data (target sampledata)";
   Language::SetCurrentLanguage(Language::kKorean);
   {
     native::testing::LogCapture log;

@@ -51,9 +51,11 @@ class ProfileMainTest : public ::testing::Test {
     const std::string command = "cd '" + folder_.Root() +
                                 "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
                                 native::testing::SourceDir() +
-                                "/tools/sampledata'); import languages, masterdata, sounds; "
-                                "languages.build('.'); masterdata.build('.'); sounds.build('.')\"";
+                                "/tools/sampledata'); import languages, masterdata; "
+                                "languages.build('.'); masterdata.build('.')\"";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(native::testing::CopyBuiltSampleData(folder_.Root(), "sound"))
+        << "the build writes the sample data (target sampledata)";
     for (const char* name : {"MachineSpecList", "SpecProfileList", "MiscData", "messagestring"})
       ASSERT_TRUE(Language::LoadTable(name)) << name;
     ASSERT_TRUE(Database::loadResidentData());
