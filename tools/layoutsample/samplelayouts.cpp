@@ -1830,11 +1830,16 @@ Pb::LayoutManager BuildQuestListLayout() {
   AddSwitch(root, "IsVisibleQuestName", 2);
   Pb::BaseItem* rows = AddLoop(root, "QuestListLoop", 120.0f, 140.0f, 64.0f);
   AddPlateButton(rows, "QuestListButton", 0.0f, 0.0f, 800.0f, 56.0f);
-  AddSwitch(rows, "IsQuestTitle", 2);
-  MakeText(AddItem(rows, Pb::Text, "TopicsText", 0.0f, 8.0f), "", Pb::FACE_MAIN_MEDIUM);
+  // A row is a quest (choice 0: its number and name) or a topic's title
+  // (choice 1): the texts of the other kind stay hidden.
+  Pb::BaseItem* kinds = AddSwitch(rows, "IsQuestTitle", 2);
+  MakeText(AddItem(kinds->mutable_children(1), Pb::Text, "TopicsText", 0.0f, 8.0f), "",
+           Pb::FACE_MAIN_MEDIUM);
   SetItemRgb(AddRect(rows, "IsSelectedQuest", -24.0f, 16.0f, 16.0f, 24.0f), 0xFFC060u);
-  MakeText(AddItem(rows, Pb::Text, "QuestId", 0.0f, 8.0f), "", Pb::FACE_MAIN_MEDIUM);
-  MakeText(AddItem(rows, Pb::Text, "QuestName", 140.0f, 8.0f), "", Pb::FACE_MAIN_MEDIUM);
+  MakeText(AddItem(kinds->mutable_children(0), Pb::Text, "QuestId", 0.0f, 8.0f), "",
+           Pb::FACE_MAIN_MEDIUM);
+  MakeText(AddItem(kinds->mutable_children(0), Pb::Text, "QuestName", 140.0f, 8.0f), "",
+           Pb::FACE_MAIN_MEDIUM);
   SetItemRgb(AddRect(rows, "IsVisibleClear", 760.0f, 16.0f, 24.0f, 24.0f), 0x60FF60u);
   SetItemRgb(AddRect(rows, "IsVisibleNew", 800.0f, 16.0f, 24.0f, 24.0f), 0xFF6060u);
   Pb::BaseItem* detail = AddItem(root, Pb::Folder, "Detail", 1000.0f, 140.0f);
