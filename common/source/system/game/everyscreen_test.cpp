@@ -969,16 +969,33 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
   EXPECT_GT(checked, 0) << "screen \"" << screen.name << "\" shows no label of its layouts; drew:\n"
                         << Describe(game.Labels());
   // Bare hit areas (no look of their own) lie over something else that
-  // shows what they do.
-  for (const DrawnButton& button : game.Buttons()) {
-    if (std::find_if(screen.layouts.begin(), screen.layouts.end(), [&button](const char* l) {
-          return button.layout == l;
-        }) == screen.layouts.end())
-      continue;
-    if (!button.look || button.alpha < kOpaque) continue;
-    if (screen.scrolls && WhollyOffScreen(button.left, button.top, button.right, button.bottom))
-      continue;
-    EXPECT_TRUE(ShowsWhatItDoes(image, button, game.Labels()))
+  // shows what they do. A button's picture may come from a texture still
+  // loading on the file thread once its labels have settled: a button
+  // that shows only its plate is looked at again over more frames before
+  // it counts as bare.
+  const auto bareButtons = [&screen](GameRun& run, const Image& shot) {
+    std::vector<DrawnButton> bare;
+    for (const DrawnButton& button : run.Buttons()) {
+      if (std::find_if(screen.layouts.begin(), screen.layouts.end(), [&button](const char* l) {
+            return button.layout == l;
+          }) == screen.layouts.end())
+        continue;
+      if (!button.look || button.alpha < kOpaque) continue;
+      if (screen.scrolls && WhollyOffScreen(button.left, button.top, button.right, button.bottom))
+        continue;
+      if (!ShowsWhatItDoes(shot, button, run.Labels())) bare.push_back(button);
+    }
+    return bare;
+  };
+  std::vector<DrawnButton> bare = bareButtons(game, image);
+  Image last = image;
+  for (int frame = 0; !bare.empty() && frame < kMarkFrames; ++frame) {
+    ASSERT_TRUE(game.Frame()) << "the game quit or reset";
+    last = game.Grab();
+    bare = bareButtons(game, last);
+  }
+  for (const DrawnButton& button : bare) {
+    EXPECT_TRUE(ShowsWhatItDoes(last, button, game.Labels()))
         << "screen \"" << screen.name << "\": button " << button.layout << "/" << button.node
         << " at (" << button.left << ", " << button.top << ")-(" << button.right << ", "
         << button.bottom << ") shows only its plate";
