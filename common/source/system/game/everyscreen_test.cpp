@@ -884,6 +884,12 @@ void BannerShowsTheNextSeries(GameRun&, const Image& image, const Image& marked)
 
 std::string CamelName(const char* words);
 
+// Whether the row checks what `layout` draws.
+bool ChecksLayout(const Screen& screen, const std::string& layout) {
+  return std::find_if(screen.layouts.begin(), screen.layouts.end(),
+                      [&layout](const char* l) { return layout == l; }) != screen.layouts.end();
+}
+
 void SaveImage(const Image& image, const std::filesystem::path& file) {
   std::ofstream out(file, std::ios::binary);
   out << "P6\n" << image.width << " " << image.height << "\n255\n";
@@ -955,9 +961,7 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
   }
   int checked = 0;
   for (const DrawnText& label : game.Labels()) {
-    if (std::find_if(screen.layouts.begin(), screen.layouts.end(),
-                     [&label](const char* l) { return label.layout == l; }) == screen.layouts.end())
-      continue;
+    if (!ChecksLayout(screen, label.layout)) continue;
     if (label.text.empty() || label.alpha < kOpaque || label.stencil) continue;
     if (screen.scrolls && WhollyOffScreen(label.left, label.top, label.right, label.bottom))
       continue;
@@ -976,10 +980,7 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
   const auto bareButtons = [&screen](GameRun& run, const Image& shot) {
     std::vector<DrawnButton> bare;
     for (const DrawnButton& button : run.Buttons()) {
-      if (std::find_if(screen.layouts.begin(), screen.layouts.end(), [&button](const char* l) {
-            return button.layout == l;
-          }) == screen.layouts.end())
-        continue;
+      if (!ChecksLayout(screen, button.layout)) continue;
       if (!button.look || button.alpha < kOpaque) continue;
       if (screen.scrolls && WhollyOffScreen(button.left, button.top, button.right, button.bottom))
         continue;
