@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "middleware/mware/base/mw_heap.h"
+#include "middleware/mware/base/mw_heapobject.h"
 #include "middleware/mware/base/mw_random.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 
@@ -242,6 +243,45 @@ TEST_F(MwHeapTest, OverheadsCoverEveryBlockInEitherKind) {
       }
     }
   }
+}
+
+class CountedObject : public MwHeapObject {
+ public:
+  explicit CountedObject(int* live) : live_(live) { ++*live_; }
+  ~CountedObject() override { --*live_; }
+
+ private:
+  int* live_;
+};
+class LargerObject : public CountedObject {
+ public:
+  using CountedObject::CountedObject;
+  uint8_t payload[200] = {};
+};
+
+// Deleting through the base finds the heap behind the most-derived object;
+// a full heap gives null without constructing.
+TEST_F(MwHeapTest, HeapObjectsAreFreedThroughTheirBaseWithTheirOwnSize) {
+  MwHeap* heap = MakeHeap(mwHeapObject_CalculateWorkSize(sizeof(CountedObject)) +
+                          mwHeapObject_CalculateWorkSize(sizeof(LargerObject)) + kBlockHead);
+  const size_t empty = mwHeap_GetUsedSize(heap);
+  int live = 0;
+  CountedObject* small = new (&heap->interface, "MwSmall") CountedObject(&live);
+  CountedObject* large = new (&heap->interface, "MwLarge") LargerObject(&live);
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(large, nullptr);
+  EXPECT_EQ(live, 2);
+  EXPECT_STREQ(heap->first->tag, "MwSmall");
+  EXPECT_STREQ(heap->first->next->tag, "MwLarge");
+  EXPECT_EQ(new (&heap->interface, "MwMore") LargerObject(&live), nullptr);
+  EXPECT_EQ(new (nullptr, "MwNone") CountedObject(&live), nullptr);
+  EXPECT_EQ(live, 2);
+  mwtest::ErrorCapture capture;
+  delete large;
+  delete small;
+  EXPECT_EQ(live, 0);
+  EXPECT_TRUE(capture.Messages().empty()) << capture.Dump();
+  EXPECT_EQ(mwHeap_GetUsedSize(heap), empty);
 }
 
 // Random front and back traffic: payloads never overlap (each keeps its

@@ -93,3 +93,17 @@ uint64_t mwRt_ReadUint64LE(const void* p) {
   const uint8_t* b = static_cast<const uint8_t*>(p);
   return uint64_t{mwRt_ReadUint32LE(b)} | (uint64_t{mwRt_ReadUint32LE(b + 4)} << 32);
 }
+
+void mwCrw_ClearMemory(void* buffer, size_t size) {
+  if (buffer != nullptr) memset(buffer, 0, size);
+}
+
+void mwCrw_MemSet(void* buffer, int32_t value, size_t size) {
+  if (buffer != nullptr) memset(buffer, value & 0xFF, size);
+}
+
+void* mwCrw_MemCpy(void* destination, size_t destination_size, const void* source, size_t size) {
+  if (destination == nullptr || source == nullptr) return destination;
+  memmove(destination, source, size < destination_size ? size : destination_size);
+  return destination;
+}

@@ -29,3 +29,12 @@ uint64_t mwRt_ReadUint64BE(const void* p);
 uint16_t mwRt_ReadUint16LE(const void* p);
 uint32_t mwRt_ReadUint32LE(const void* p);
 uint64_t mwRt_ReadUint64LE(const void* p);
+
+// Memory helpers of the MW base.
+// Fills size bytes with zero.
+void mwCrw_ClearMemory(void* buffer, size_t size);
+// Fills size bytes with the low byte of value.
+void mwCrw_MemSet(void* buffer, int32_t value, size_t size);
+// Copies min(size, destination_size) bytes (the regions may overlap) and
+// answers destination; a null destination or source copies nothing.
+void* mwCrw_MemCpy(void* destination, size_t destination_size, const void* source, size_t size);

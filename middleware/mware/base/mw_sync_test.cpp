@@ -303,6 +303,28 @@ TEST(MwRuntimeTest, CheckedCopyAndReads) {
   EXPECT_EQ(mwRt_ReadUint64LE(bytes + 1), 0x0807060504030201ull);
 }
 
+TEST(MwRuntimeTest, MemoryHelpersStayInsideTheDestination) {
+  uint8_t buffer[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  mwCrw_MemSet(buffer + 1, 0x1AB, 3);  // the low byte
+  EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 8),
+            (std::vector<uint8_t>{1, 0xAB, 0xAB, 0xAB, 5, 6, 7, 8}));
+  mwCrw_ClearMemory(buffer + 6, 2);
+  EXPECT_EQ(buffer[5], 6);
+  EXPECT_EQ(buffer[6], 0);
+  EXPECT_EQ(buffer[7], 0);
+  // The destination size limits the copy; overlapping regions copy whole.
+  const uint8_t source[6] = {9, 9, 9, 9, 9, 9};
+  uint8_t guarded[6] = {0, 0, 0, 0, 0x55, 0x55};
+  EXPECT_EQ(mwCrw_MemCpy(guarded, 4, source, sizeof source), guarded);
+  EXPECT_EQ(std::vector<uint8_t>(guarded, guarded + 6),
+            (std::vector<uint8_t>{9, 9, 9, 9, 0x55, 0x55}));
+  uint8_t run[6] = {1, 2, 3, 4, 5, 6};
+  mwCrw_MemCpy(run + 2, 4, run, 4);
+  EXPECT_EQ(std::vector<uint8_t>(run, run + 6), (std::vector<uint8_t>{1, 2, 1, 2, 3, 4}));
+  EXPECT_EQ(mwCrw_MemCpy(run, 6, nullptr, 6), run);
+  EXPECT_EQ(mwCrw_MemCpy(nullptr, 6, run, 6), nullptr);
+}
+
 }  // namespace
 
 void RecordStackSize(void* argument) {
