@@ -27,6 +27,7 @@ void ServerThreadMain(void* arg) {
   }
   if (p.end != nullptr) p.end(p.hook_value);
   mwAtomic_Store(&server->stopped, 1);
+  mwEvent_Signal(server->stopped_event);
 }
 
 }  // namespace
@@ -45,9 +46,16 @@ MwServer* mwServer_Create(void* memory, size_t size, const MwServerParams* param
   }
   server->params = *params;
   server->params.settings = nullptr;  // not kept: the caller's record need not outlive the call
+  server->stopped_event =
+      mwEvent_Create(server->stopped_event_work, sizeof server->stopped_event_work);
+  if (server->stopped_event == nullptr) {
+    memset(server, 0, sizeof(MwServer));
+    return nullptr;
+  }
   server->thread = mwThread_Create(&server->thread_record, sizeof server->thread_record,
                                    ServerThreadMain, server, params->name, params->settings);
   if (server->thread == nullptr) {
+    mwEvent_Destroy(server->stopped_event);
     memset(server, 0, sizeof(MwServer));
     return nullptr;
   }
@@ -56,13 +64,16 @@ MwServer* mwServer_Create(void* memory, size_t size, const MwServerParams* param
 
 void mwServer_Destroy(MwServer* server) {
   if (server == nullptr || server->thread == nullptr) return;
-  for (;;) {
-    mwAtomic_Store(&server->stop, 1);
+  mwAtomic_Store(&server->stop, 1);
+  // The thread's wait function may swallow a wake given just before it
+  // waits, so the wake is repeated until the loop has ended; the end itself
+  // is waited for on the stopped event, not in sleeps.
+  while (mwAtomic_Load(&server->stopped) == 0) {
     mwServer_Signal(server);
-    if (mwAtomic_Load(&server->stopped) != 0) break;
-    mwThread_Sleep(10);
+    mwEvent_WaitTimeout(server->stopped_event, 10);
   }
   mwThread_Destroy(server->thread);
+  mwEvent_Destroy(server->stopped_event);
   memset(server, 0, sizeof(MwServer));
 }
 
@@ -107,6 +118,9 @@ struct SvmState {
   MwServer* server = nullptr;
   alignas(8) unsigned char event_memory[MW_EVENT_WORK_SIZE];
   MwEvent* event = nullptr;
+  // Signalled by a run that takes slot changes over.
+  alignas(8) unsigned char taken_memory[MW_EVENT_WORK_SIZE];
+  MwEvent* taken = nullptr;
   // Frequency and tick clock (the timer wait runs on the server thread only;
   // the frequency is changed under cs).
   float frequency = kDefaultFrequency;
@@ -181,6 +195,10 @@ void SvmTeardown(SvmState& s) {
     mwEvent_Destroy(s.event);
     s.event = nullptr;
   }
+  if (s.taken != nullptr) {
+    mwEvent_Destroy(s.taken);
+    s.taken = nullptr;
+  }
   if (s.cs != nullptr) {
     mwCs_Destroy(s.cs);
     s.cs = nullptr;
@@ -226,7 +244,8 @@ int32_t mwSvm_Initialize(int32_t thread_model, int32_t drive_type) {
   s.no_sleep_turns = 0;
   s.cs = mwCs_Create(s.cs_memory, sizeof s.cs_memory);
   s.run_cs = mwCs_Create(s.run_cs_memory, sizeof s.run_cs_memory);
-  if (s.cs == nullptr || s.run_cs == nullptr) {
+  s.taken = mwEvent_Create(s.taken_memory, sizeof s.taken_memory);
+  if (s.cs == nullptr || s.run_cs == nullptr || s.taken == nullptr) {
     SvmTeardown(s);
     return MW_RESULT_NG;
   }
@@ -314,7 +333,9 @@ int32_t mwSvm_RegisterServerFunction(MwSvmServerFunc function, int32_t slot) {
       MwCsLock lock(s.cs);
       if (s.changed == 0) break;
     }
-    mwThread_Sleep(10);
+    // Woken by the run that takes the change over; the bound only makes a
+    // second waiter, whose wake another took, look again.
+    mwEvent_WaitTimeout(s.taken, 10);
   }
   return MW_RESULT_OK;
 }
@@ -338,6 +359,7 @@ void mwSvm_ExecuteFunctions() {
     if (s.changed != 0) {
       for (int i = 0; i < MW_SVM_NUM_SLOTS; ++i) s.active[i] = s.pending[i];
       s.changed = 0;
+      mwEvent_Signal(s.taken);
     }
   }
   ++t_run_depth;

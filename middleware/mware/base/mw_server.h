@@ -45,6 +45,8 @@ struct MwServer {
   int32_t stop;     // stop flag (atomic)
   int32_t stopped;  // set by the thread when its loop has ended (atomic)
   uint32_t thread_id;
+  MwEvent* stopped_event;  // signalled with stopped
+  uint8_t stopped_event_work[MW_EVENT_WORK_SIZE];
 };
 
 inline constexpr size_t MW_SERVER_WORK_SIZE = mwAlignUp(sizeof(MwServer) + 7, 8);
