@@ -12,6 +12,7 @@
 #include "middleware/mware/base/mw_hnmgr.h"
 #include "middleware/mware/base/mw_thread.h"
 #include "middleware/mware/fs/mwfs_path.h"
+#include "middleware/mware/fs/mwfs_wait.h"
 #include "middleware/mware/fs/mwfs_writer.h"
 
 struct MwFsInstallerObj {
@@ -28,10 +29,12 @@ struct MwFsInstallerObj {
   int32_t phase;           // the copy's phase (under busy)
   int32_t stop_requested;  // atomic
   int32_t busy;            // taken around a step
+  int32_t waiting;         // threads waiting for busy (atomic)
   int32_t path_capacity;
   uint8_t own_buffer;
   uint8_t failed;
   uint8_t stopped;
+  uint8_t stop_sent;  // the loader and writer were asked to stop
 };
 static_assert(sizeof(MwFsInstallerObj) <= MWFS_INSTALLER_FIXED_SIZE_MODE2,
               "an installer fits its pool element");
@@ -39,7 +42,9 @@ static_assert(sizeof(MwFsInstallerObj) <= MWFS_INSTALLER_FIXED_SIZE_MODE2,
 namespace {
 
 constexpr int32_t kWorkerPriority = 1;
-constexpr uint32_t kIdleSleepMs = 10;
+// The worker is woken by every change of a loader, writer or installer
+// state; the slice only bounds a sleep that no change ends.
+constexpr uint32_t kWorkerSliceMs = 100;
 
 // Phases of a copy.
 enum : int32_t {
@@ -72,7 +77,10 @@ int64_t Load64(const int64_t* p) { return __atomic_load_n(p, __ATOMIC_SEQ_CST); 
 void Store64(int64_t* p, int64_t v) { __atomic_store_n(p, v, __ATOMIC_SEQ_CST); }
 
 int32_t Status(const MwFsInstallerObj* i) { return mwAtomic_Load(&i->status); }
-void SetStatus(MwFsInstallerObj* i, int32_t status) { mwAtomic_Store(&i->status, status); }
+// A status that changes wakes the threads waiting on the file system.
+void SetStatus(MwFsInstallerObj* i, int32_t status) {
+  if (mwAtomic_Exchange(&i->status, status) != status) mwFsWait_Changed();
+}
 
 int64_t ElementSize(int32_t max_path, int32_t mode) {
   return RoundUp8(max_path) +
@@ -111,9 +119,13 @@ void Finish(MwFsInstallerObj* i, bool failed) {
 bool StepLocked(MwFsInstallerObj* i) {
   if (i->phase == kIdle) return false;
   if (mwAtomic_Load(&i->stop_requested) != 0 && i->phase < kFinish) {
-    // Wind the loader and writer down, then close the files.
-    mwFsLoader_Stop(i->loader);
-    mwFsWriter_Stop(i->writer);
+    // Wind the loader and writer down (asked once: each call wakes the
+    // waiters, this worker included), then close the files.
+    if (!i->stop_sent) {
+      mwFsLoader_Stop(i->loader);
+      mwFsWriter_Stop(i->writer);
+      i->stop_sent = 1;
+    }
     if (LoaderStatus(i->loader) == MWFS_LOADER_STATUS_LOADING ||
         WriterStatus(i->writer) == MWFS_WRITER_STATUS_WRITING) {
       return true;
@@ -213,11 +225,35 @@ bool StepLocked(MwFsInstallerObj* i) {
   }
 }
 
+// One step under the busy word. A step that moves the copy to another phase
+// wakes the waiters (the worker runs the next step at once); freeing the
+// word of an idle installer wakes a copy or destroy waiting for it.
+bool StepUnderBusy(MwFsInstallerObj* i) {
+  const int32_t phase = i->phase;
+  const bool more = StepLocked(i);
+  if (i->phase != phase) mwFsWait_Changed();
+  return more;
+}
+
+// A step by the worker or a status poll, under the module lock (which a
+// destroy takes before freeing the installer).
 bool Step(MwFsInstallerObj* i) {
   if (!mwAtomic_TryLock(&i->busy)) return true;
-  const bool more = StepLocked(i);
+  const bool more = StepUnderBusy(i);
   mwAtomic_Unlock(&i->busy);
+  if (Status(i) != MWFS_INSTALLER_STATUS_BUSY && mwAtomic_Load(&i->waiting) != 0)
+    mwFsWait_Changed();
   return more;
+}
+
+// Waits until holds() (true) or the wait limit passes, counted as a waiter
+// for the busy word.
+template <class Holds>
+bool WaitFor(MwFsInstallerObj* i, bool drive_server, Holds holds) {
+  mwAtomic_FetchAdd(&i->waiting, 1);
+  const bool held = mwFsWait_Until(mwFsWait_GetLimit(), drive_server, holds);
+  mwAtomic_FetchSub(&i->waiting, 1);
+  return held;
 }
 
 void StepEach(void* value, void* element) {
@@ -235,7 +271,14 @@ bool StepAll() {
 void Worker(void*) {
   while (mwAtomic_Load(&g_module.stop) == 0) {
     mwEvent_Wait(g_module.wake);
-    while (mwAtomic_Load(&g_module.stop) == 0 && StepAll()) mwThread_Sleep(1);
+    // Between steps the worker sleeps until a loader, writer or installer
+    // changes (the count is read first, so a change during the steps ends
+    // the sleep at once).
+    for (;;) {
+      const uint64_t seen = mwFsWait_Generation();
+      if (mwAtomic_Load(&g_module.stop) != 0 || !StepAll()) break;
+      mwFsWait_ForChange(seen, kWorkerSliceMs);
+    }
   }
 }
 
@@ -243,18 +286,25 @@ void Wake() {
   if (g_module.wake != nullptr) mwEvent_Signal(g_module.wake);
 }
 
-void DestroyInstaller(MwFsInstallerObj* i) {
+// Stops a running copy, steps it until it is idle (here or on the worker
+// thread), then frees the installer. 0 when destroyed; -4 when the copy did
+// not wind down within the wait limit: the installer is then kept.
+int32_t DestroyInstaller(MwFsInstallerObj* i) {
   mwAtomic_Store(&i->stop_requested, 1);
   Wake();
-  // Steps until idle, here or on the worker thread.
-  while (Status(i) == MWFS_INSTALLER_STATUS_BUSY) {
-    if (Step(i)) {
-      // Devices without threads move only when the server runs.
-      mwFs_ExecuteServer();
-      mwThread_Sleep(kIdleSleepMs);
+  // Devices without threads move only when the server runs.
+  const bool idle = WaitFor(i, true, [i] {
+    if (Status(i) == MWFS_INSTALLER_STATUS_BUSY && mwAtomic_TryLock(&i->busy)) {
+      StepUnderBusy(i);
+      mwAtomic_Unlock(&i->busy);
     }
+    return Status(i) != MWFS_INSTALLER_STATUS_BUSY && mwAtomic_Load(&i->busy) == 0;
+  });
+  if (!idle) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2026121421:The installer did not become idle in time; it is not destroyed.");
+    return MW_RESULT_BUSY;
   }
-  while (mwAtomic_Load(&i->busy) != 0) mwThread_Sleep(1);
   MwCsLock lock(g_module.cs);
   if (i->loader != nullptr) mwFsLoader_Destroy(i->loader);
   if (i->writer != nullptr) mwFsWriter_Destroy(i->writer);
@@ -262,6 +312,7 @@ void DestroyInstaller(MwFsInstallerObj* i) {
   MwHnMgr* pool = i->pool;
   memset(static_cast<void*>(i), 0, sizeof *i);
   mwHnMgr_Free(pool, i);
+  return MW_RESULT_OK;
 }
 
 void DestroyEach(void*, void* element) {
@@ -272,6 +323,7 @@ void StopWorker() {
   if (g_module.thread != nullptr) {
     mwAtomic_Store(&g_module.stop, 1);
     mwEvent_Signal(g_module.wake);
+    mwFsWait_Changed();  // a worker sleeping between steps
     mwThread_Destroy(g_module.thread);
     g_module.thread = nullptr;
   }
@@ -472,8 +524,7 @@ int32_t mwFsInstaller_Destroy(MwFsInstallerHn installer) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008091154", MW_RESULT_INVALID_PARAMETER);
     return MW_RESULT_INVALID_PARAMETER;
   }
-  DestroyInstaller(i);
-  return MW_RESULT_OK;
+  return DestroyInstaller(i);
 }
 
 int32_t mwFsInstaller_Copy(MwFsInstallerHn installer, MwFsBinderHn binder, const char* source,
@@ -488,7 +539,10 @@ int32_t mwFsInstaller_Copy(MwFsInstallerHn installer, MwFsBinderHn binder, const
     return MW_RESULT_NG;
   }
   // The worker may be looking at this idle installer for a moment.
-  while (!mwAtomic_TryLock(&i->busy)) mwThread_Sleep(1);
+  if (!WaitFor(i, false, [i] { return mwAtomic_TryLock(&i->busy) != 0; })) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2026121422:The installer stayed locked by its worker.");
+    return MW_RESULT_BUSY;
+  }
   int32_t result = MW_RESULT_OK;
   if (!mwFsPath_Copy(i->destination, static_cast<size_t>(i->path_capacity), destination)) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR,
@@ -507,6 +561,7 @@ int32_t mwFsInstaller_Copy(MwFsInstallerHn installer, MwFsBinderHn binder, const
     i->chunk = 0;
     i->failed = 0;
     i->stopped = 0;
+    i->stop_sent = 0;
     mwAtomic_Store(&i->stop_requested, 0);
     i->phase = kOpen;
     SetStatus(i, MWFS_INSTALLER_STATUS_BUSY);

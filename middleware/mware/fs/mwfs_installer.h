@@ -49,8 +49,8 @@ int32_t mwFsInstaller_Initialize(int32_t count, int32_t max_path, int32_t thread
 // Stops the worker thread and frees the rest. Before initialisation:
 // "E2008091251:MwFsInstaller is not initialized." (-1).
 int32_t mwFsInstaller_Finalize();
-// Stops every installer, runs its steps until it is idle (10 ms sleeps) and
-// destroys it.
+// Stops every installer, runs its steps until it is idle (waking on each
+// change of its loader and writer) and destroys it.
 void mwFsInstaller_DestroyAll();
 int32_t mwFsInstaller_IsInitialized();
 int32_t mwFsInstaller_GetUsedCount();
@@ -69,12 +69,15 @@ extern const MwFsModule MWFS_INSTALLER_MODULE;
 // writer or buffer left: E2024121450 (-1).
 int32_t mwFsInstaller_Create(void* buffer, int64_t buffer_size, MwFsInstallerHn* out);
 // Stops a running copy (waiting until it is idle) and destroys the
-// installer. Null or unknown: E2008091154 (-2).
+// installer. Null or unknown: E2008091154 (-2). A copy that does not wind
+// down within the wait limit (mwfs_wait.h): "E2026121421:The installer did
+// not become idle in time; it is not destroyed." (-4), the installer stays.
 int32_t mwFsInstaller_Destroy(MwFsInstallerHn installer);
 // Starts copying source (looked up in binder, may be null) to destination
 // (created, or emptied when it exists). Busy: E2024121451 (-1); null
 // arguments: E2024121452 (-2); a destination longer than max_path:
-// E2008092451 (-1); the source cannot be registered: -1.
+// E2008092451 (-1); the source cannot be registered: -1; the worker holding
+// the installer beyond the wait limit: E2026121422 (-4).
 int32_t mwFsInstaller_Copy(MwFsInstallerHn installer, MwFsBinderHn binder, const char* source,
                            const char* destination);
 // The status (thread modes 1 and 2: after running a step).

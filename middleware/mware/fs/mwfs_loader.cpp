@@ -4,8 +4,6 @@
 // (mwfs_loader_register.cpp, mwfs_loader_load.cpp, mwfs_loader_job.cpp).
 #include "middleware/mware/fs/mwfs_loader.h"
 
-#include <sched.h>
-
 #include <climits>
 #include <cstring>
 #include <initializer_list>
@@ -22,8 +20,6 @@ using namespace mwfs_loader_internal;
 namespace {
 
 constexpr int32_t kMinimumPathLength = 28;
-constexpr uint32_t kDestroySleepMs = 10;
-constexpr int kDestroyYieldTurns = 1000;
 
 struct LoaderModule {
   bool initialized = false;
@@ -59,7 +55,7 @@ MwFsLoaderObj* Lookup(MwFsLoaderHn handle) {
 }
 
 int32_t Unlocked(MwFsLoaderObj* l, int32_t result) {
-  mwAtomic_Unlock(&l->api_lock);
+  UnlockApi(l);
   return result;
 }
 
@@ -116,24 +112,26 @@ int32_t CreateIn(bool internal, MwFsLoaderHn* out) {
   return MW_RESULT_OK;
 }
 
-void DestroyLoader(MwFsLoaderObj* l) {
-  while (!mwAtomic_TryLock(&l->api_lock)) mwThread_Sleep(1);
-  while (Status(l) == MWFS_LOADER_STATUS_LOADING) {
+// Stops a running load, waits until the device has wound it down and left
+// its step (the load-end callback included), then frees the loader. 0 when
+// destroyed; -4 when the loader did not become free within the wait limit
+// (a device thread stuck in another job, a callback that does not return):
+// the loader is then kept, as its job may still run.
+int32_t DestroyLoader(MwFsLoaderObj* l) {
+  const uint32_t limit = mwFsWait_GetLimit();
+  bool free = mwFsWait_Until(limit, false, [l] { return mwAtomic_TryLock(&l->api_lock) != 0; });
+  if (free) {
     StopLocked(l);
-    mwFs_ExecuteServer();
-    mwThread_Sleep(kDestroySleepMs);
+    // Devices without threads move only when the server runs.
+    free = mwFsWait_Until(limit, true, [l] {
+      return Status(l) != MWFS_LOADER_STATUS_LOADING && mwAtomic_Load(&l->step_lock) == 0;
+    });
+    if (!free) UnlockApi(l);
   }
-  // A step that has ended the load still holds the step lock while it
-  // calls the load-end callback, so an owner woken by that callback
-  // usually finds it held for a few more microseconds: it is given those
-  // by yielding, and only a step that goes on longer is waited for in
-  // 10 ms sleeps (a file loaded per 10 ms otherwise).
-  for (int turn = 0; mwAtomic_Load(&l->step_lock) != 0; ++turn) {
-    if (turn < kDestroyYieldTurns) {
-      sched_yield();
-    } else {
-      mwThread_Sleep(kDestroySleepMs);
-    }
+  if (!free) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2026121401:The loader did not become free in time; it is not destroyed.");
+    return MW_RESULT_BUSY;
   }
   // A file the loader opened and kept is closed, whatever the close-after
   // setting: nothing could close it once the handle is gone.
@@ -142,6 +140,7 @@ void DestroyLoader(MwFsLoaderObj* l) {
   MwHnMgr* pool = l->pool;
   memset(static_cast<void*>(l), 0, sizeof *l);
   mwHnMgr_Free(pool, l);
+  return MW_RESULT_OK;
 }
 
 void DestroyEach(void*, void* element) { DestroyLoader(static_cast<MwFsLoaderObj*>(element)); }
@@ -287,8 +286,7 @@ int32_t mwFsLoader_Destroy(MwFsLoaderHn loader) {
                  "E2024121301:mwFsLoader_Destroy can not be called from the load-end callback.");
     return MW_RESULT_BUSY;
   }
-  DestroyLoader(l);
-  return MW_RESULT_OK;
+  return DestroyLoader(l);
 }
 
 // ---- State -------------------------------------------------------------------------

@@ -49,7 +49,11 @@ int32_t mwFsLoader_Create(MwFsLoaderHn* out);
 int32_t mwFsLoader_CreateForBinder(MwFsLoaderHn* out);
 // Stops a running load and waits for it, closes a file the loader still
 // holds open, and returns the handle to its pool. Not initialised:
-// E2012060501 (-6); null or unknown: E2008071727 (-2).
+// E2012060501 (-6); null or unknown: E2008071727 (-2). The wait ends as
+// soon as the device has left the load (its load-end callback included); a
+// load that does not wind down within the wait limit (mwfs_wait.h), as when
+// the device thread is stuck in another job: "E2026121401:The loader did not
+// become free in time; it is not destroyed." (-4), and the handle stays.
 int32_t mwFsLoader_Destroy(MwFsLoaderHn loader);
 
 // ---- Loads -------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "middleware/mware/fs/mwfs_device.h"
 #include "middleware/mware/fs/mwfs_loader.h"
 #include "middleware/mware/fs/mwfs_loader_core.h"
+#include "middleware/mware/fs/mwfs_wait.h"
 
 // One loader handle. The block of the pool holds this record followed by two
 // path buffers: the requested path as given, and the path in use (the
@@ -62,7 +63,16 @@ inline uintptr_t Value(int32_t v) { return static_cast<uintptr_t>(static_cast<in
 inline uintptr_t Value(const char* s) { return reinterpret_cast<uintptr_t>(s); }
 
 inline int32_t Status(const MwFsLoaderObj* l) { return mwAtomic_Load(&l->status); }
-inline void SetStatus(MwFsLoaderObj* l, int32_t status) { mwAtomic_Store(&l->status, status); }
+// A status that changes wakes the threads waiting on the file system.
+inline void SetStatus(MwFsLoaderObj* l, int32_t status) {
+  if (mwAtomic_Exchange(&l->status, status) != status) mwFsWait_Changed();
+}
+// Frees the API lock and wakes a destroy waiting for it. The loader is not
+// touched once the lock is free (a destroy may take it over at once).
+inline void UnlockApi(MwFsLoaderObj* l) {
+  mwAtomic_Unlock(&l->api_lock);
+  mwFsWait_Changed();
+}
 
 // ---- Handles (mwfs_loader.cpp) ----
 
@@ -82,7 +92,10 @@ void ForgetRegistration(MwFsLoaderObj* l);
 // the device thread; what the callback reads (status, sizes, the file) must
 // not change under it. Calls that start or register wait for that step to
 // finish, unless they come from the callback itself.
-void WaitStepDrained(MwFsLoaderObj* l);
+// The wait ends when the step lock is freed (woken by the step) or while a
+// load runs (the call refuses it anyway); after the wait limit it reports
+// E2026121402 and returns 0, and the caller gives up with -4.
+int32_t WaitStepDrained(MwFsLoaderObj* l);
 // Resolves a file into the loader's registration. Under the API lock.
 // path or file_id (>= 0) names the file; desc, when given, is a description
 // already found; given is a handle the caller holds open.

@@ -60,7 +60,10 @@ int32_t JobStep(void* user) {
   MwFsLoaderObj* l = static_cast<MwFsLoaderObj*>(user);
   if (Status(l) != MWFS_LOADER_STATUS_LOADING) return MWFS_JOB_DONE;
   if (!mwAtomic_TryLock(&l->step_lock)) {
-    mwThread_Sleep(1);
+    // The device that handed the job over is still leaving its step: the
+    // job is tried again once it has (woken by its unlock) or a slice later.
+    mwFsWait_Until(MWFS_WAIT_SERVER_SLICE_MS, false,
+                   [l] { return mwAtomic_Load(&l->step_lock) == 0; });
     return MWFS_JOB_AGAIN;
   }
   mwAtomic_Store(&l->step_thread, static_cast<int32_t>(mwThread_GetCurrentThreadId()));
@@ -104,6 +107,7 @@ int32_t JobStep(void* user) {
     mwFsDevice_QueueJob(move_to, &l->job);
     mwAtomic_Store(&l->step_thread, 0);
     mwAtomic_Unlock(&l->step_lock);
+    mwFsWait_Changed();
     return MWFS_JOB_DONE;
   }
   if (ended < 0) {
@@ -126,6 +130,8 @@ int32_t JobStep(void* user) {
   mwAtomic_Store(&l->step_thread, 0);
   mwAtomic_Unlock(&l->step_lock);
   // The loader may be destroyed from here on: nothing touches it any more.
+  // A destroy or a new load waiting for this step is woken.
+  mwFsWait_Changed();
   return MWFS_JOB_DONE;
 }
 

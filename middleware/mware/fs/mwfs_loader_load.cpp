@@ -38,7 +38,7 @@ int32_t StartLoad(MwFsLoaderObj* l, int64_t offset, int64_t size, void* buffer,
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2009051110:Can not load over 2GB size at a time.");
     return MW_RESULT_INVALID_PARAMETER;
   }
-  WaitStepDrained(l);
+  if (!WaitStepDrained(l)) return MW_RESULT_BUSY;
   if (!mwAtomic_TryLock(&l->api_lock)) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008071788", MW_RESULT_BUSY);
     return MW_RESULT_BUSY;
@@ -46,7 +46,7 @@ int32_t StartLoad(MwFsLoaderObj* l, int64_t offset, int64_t size, void* buffer,
   const MwFsLoadEndCallback callback = l->callback;
   const uintptr_t user = l->callback_user;
   auto refuse = [&](int32_t result) {
-    mwAtomic_Unlock(&l->api_lock);
+    UnlockApi(l);
     return result;
   };
   if (Status(l) == MWFS_LOADER_STATUS_LOADING) return refuse(RefuseSecondLoad());
@@ -124,7 +124,7 @@ int32_t StartLoad(MwFsLoaderObj* l, int64_t offset, int64_t size, void* buffer,
   }
   MwFsDevice* const device = l->read_device;
   const int32_t status = Status(l);
-  mwAtomic_Unlock(&l->api_lock);
+  UnlockApi(l);
   if (status == MWFS_LOADER_STATUS_LOADING) {
     mwFsDevice_QueueJob(device, &l->job);
   } else {
@@ -140,14 +140,14 @@ int32_t StartLoad(MwFsLoaderObj* l, int64_t offset, int64_t size, void* buffer,
 static int32_t RegisterAndLoad(MwFsLoaderObj* l, MwFsBinderHn binder, const char* path,
                                MwFsIoHandle file, int64_t offset, int64_t size, void* buffer,
                                int64_t buffer_size) {
-  WaitStepDrained(l);
+  if (!WaitStepDrained(l)) return MW_RESULT_BUSY;
   if (!mwAtomic_TryLock(&l->api_lock)) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008071787", MW_RESULT_BUSY);
     return MW_RESULT_BUSY;
   }
   if (Status(l) == MWFS_LOADER_STATUS_LOADING) return Unlocked(l, RefuseSecondLoad());
   const int32_t result = Register(l, binder, path, -1, nullptr, file);
-  mwAtomic_Unlock(&l->api_lock);
+  UnlockApi(l);
   if (result != MW_RESULT_OK) return result;
   return StartLoad(l, offset, size, buffer, buffer_size);
 }

@@ -107,10 +107,16 @@ void ForgetRegistration(MwFsLoaderObj* l) {
 // the device thread; what the callback reads (status, sizes, the file) must
 // not change under it. Calls that start or register wait for that step to
 // finish, unless they come from the callback itself.
-void WaitStepDrained(MwFsLoaderObj* l) {
+int32_t WaitStepDrained(MwFsLoaderObj* l) {
   const int32_t self = static_cast<int32_t>(mwThread_GetCurrentThreadId());
-  while (mwAtomic_Load(&l->step_lock) != 0 && mwAtomic_Load(&l->step_thread) != self)
-    mwThread_Sleep(1);
+  const bool drained = mwFsWait_Until(mwFsWait_GetLimit(), false, [l, self] {
+    return mwAtomic_Load(&l->step_lock) == 0 || mwAtomic_Load(&l->step_thread) == self ||
+           Status(l) == MWFS_LOADER_STATUS_LOADING;
+  });
+  if (!drained) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2026121402:The load-end callback did not return in time.");
+  }
+  return drained ? 1 : 0;
 }
 
 // Resolves a file into the loader's registration. Under the API lock.
@@ -256,7 +262,7 @@ int32_t mwFsLoader_RegisterFile(MwFsLoaderHn loader, MwFsBinderHn binder, const 
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2009012901", MW_RESULT_INVALID_PARAMETER);
     return MW_RESULT_INVALID_PARAMETER;
   }
-  WaitStepDrained(l);
+  if (!WaitStepDrained(l)) return MW_RESULT_BUSY;
   if (!mwAtomic_TryLock(&l->api_lock)) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008071787", MW_RESULT_BUSY);
     return MW_RESULT_BUSY;
@@ -270,7 +276,7 @@ int32_t mwFsLoader_RegisterFileById(MwFsLoaderHn loader, MwFsBinderHn binder, in
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2009012902", MW_RESULT_INVALID_PARAMETER);
     return MW_RESULT_INVALID_PARAMETER;
   }
-  WaitStepDrained(l);
+  if (!WaitStepDrained(l)) return MW_RESULT_BUSY;
   if (!mwAtomic_TryLock(&l->api_lock)) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008071787", MW_RESULT_BUSY);
     return MW_RESULT_BUSY;
@@ -285,7 +291,7 @@ int32_t mwFsLoader_RegisterDescription(MwFsLoaderHn loader, MwFsBinderHn binder,
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2009012901", MW_RESULT_INVALID_PARAMETER);
     return MW_RESULT_INVALID_PARAMETER;
   }
-  WaitStepDrained(l);
+  if (!WaitStepDrained(l)) return MW_RESULT_BUSY;
   if (!mwAtomic_TryLock(&l->api_lock)) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2008071787", MW_RESULT_BUSY);
     return MW_RESULT_BUSY;
@@ -299,7 +305,7 @@ int32_t mwFsLoader_ClearFile(MwFsLoaderHn loader) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2009012903", MW_RESULT_INVALID_PARAMETER);
     return MW_RESULT_INVALID_PARAMETER;
   }
-  WaitStepDrained(l);
+  if (!WaitStepDrained(l)) return MW_RESULT_BUSY;
   if (!mwAtomic_TryLock(&l->api_lock)) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2017092610", MW_RESULT_BUSY);
     return MW_RESULT_BUSY;

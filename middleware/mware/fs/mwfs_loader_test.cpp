@@ -447,6 +447,81 @@ TEST_F(LoaderTest, StopAndDestroyWindALoadDown) {
   }
 }
 
+// Destroy and a new load wait on the loader's step with real threads: they
+// end as soon as the step has left, and give up with a report at the wait
+// limit when the other side never lets go.
+TEST_F(LoaderTest, DestroyWaitsForTheStepAndGivesUpAtTheLimit) {
+  const std::string path = dir_.Write("small.bin", Pattern(5000));
+  std::vector<uint8_t> buffer(5000);
+  {
+    SCOPED_TRACE("the load-end callback holds the step");
+    struct Held {
+      std::atomic<bool> inside{false};
+      std::atomic<bool> release{false};
+      static void Callback(uintptr_t user, MwFsLoaderHn) {
+        auto* h = reinterpret_cast<Held*>(user);
+        h->inside = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!h->release.load() && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }
+    } held;
+    MwFsLoaderHn l = nullptr;
+    ASSERT_EQ(mwFsLoader_Create(&l), 0);
+    mwFsLoader_SetLoadEndCallback(l, Held::Callback, reinterpret_cast<uintptr_t>(&held));
+    ASSERT_EQ(mwFsLoader_Load(l, nullptr, path.c_str(), 0, 5000, buffer.data(), 5000), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!held.inside.load() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(held.inside.load());
+    {
+      // A new load waits for the callback, up to the limit.
+      mwfstest::WaitLimit limit(200);
+      errors_.Clear();
+      EXPECT_EQ(mwFsLoader_Load(l, nullptr, path.c_str(), 0, 5000, buffer.data(), 5000), -4);
+      EXPECT_EQ(errors_.Count("E2026121402"), 1) << errors_.Dump();
+    }
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> result{-100};
+    std::thread destroyer([&] {
+      result = mwFsLoader_Destroy(l);
+      done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done.load());  // the callback still runs
+    held.release = true;
+    destroyer.join();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(mwFsLoader_GetUsedCount(0), 0);
+  }
+  {
+    SCOPED_TRACE("the device thread is stuck in another job");
+    MwFsLoaderHn l = nullptr;
+    ASSERT_EQ(mwFsLoader_Create(&l), 0);
+    DeviceBlocker stuck(mwFsIoDevice_Get(MWFS_DEVICE_FILE_ACCESS));
+    ASSERT_EQ(mwFsLoader_Load(l, nullptr, path.c_str(), 0, 5000, buffer.data(), 5000), 0);
+    {
+      mwfstest::WaitLimit limit(300);
+      errors_.Clear();
+      EXPECT_EQ(mwFsLoader_Destroy(l), -4);
+      EXPECT_EQ(errors_.Count("E2026121401"), 1) << errors_.Dump();
+    }
+    // The loader stays, stopping; it is destroyed once the device is free,
+    // the release coming from another thread during the wait.
+    EXPECT_EQ(StatusOf(l), MWFS_LOADER_STATUS_LOADING);
+    std::thread release([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      stuck.Release();
+    });
+    EXPECT_EQ(mwFsLoader_Destroy(l), 0);
+    release.join();
+    EXPECT_EQ(mwFsLoader_GetUsedCount(0), 0);
+    EXPECT_EQ(mwFsIo_GetUsedRecordCount(), 0);
+  }
+}
+
 TEST_F(LoaderTest, BadParametersAndRefusalsGiveTheirResultCodes) {
   const std::string path = dir_.Write("p.bin", Pattern(100));
   Loader l;

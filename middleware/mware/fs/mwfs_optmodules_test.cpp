@@ -538,3 +538,104 @@ TEST_F(ModuleTest, InstallersCopyFilesOutOfArchives) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs call on another thread and releases the blocker 50 ms into it, so
+// that the call has to wait on the device and be woken; the call's result.
+int32_t ReleasedDuring(DeviceBlocker& blocker, const std::function<int32_t()>& call) {
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    blocker.Release();
+  });
+  const int32_t result = call();
+  release.join();
+  return result;
+}
+
+// Destroys of writers and installers wait on their device and give up with
+// a report at the wait limit when the device never frees; copies contend
+// with status polls for the installer's lock word.
+TEST_F(ModuleTest, WriterAndInstallerWaitsEndOnTheChangeOrAtTheLimit) {
+  const std::string a = Pattern(5000, 7);
+  {
+    SCOPED_TRACE("writer");
+    MwFsWriterHn w = nullptr;
+    ASSERT_EQ(mwFsWriter_Create(&w), 0);
+    const std::string path = dir_.path() + "/held.bin";
+    DeviceBlocker stuck(mwFsIoDevice_Get(MWFS_DEVICE_FILE_ACCESS));
+    ASSERT_EQ(mwFsWriter_Write(w, path.c_str(), 0, a.data(), 5000), 0);
+    {
+      mwfstest::WaitLimit limit(300);
+      errors_.Clear();
+      EXPECT_EQ(mwFsWriter_Destroy(w), -4);
+      EXPECT_EQ(errors_.Count("E2026121411"), 1) << errors_.Dump();
+    }
+    int32_t status = -1;
+    ASSERT_EQ(mwFsWriter_GetStatus(w, &status), 0);  // kept
+    EXPECT_EQ(status, MWFS_WRITER_STATUS_WRITING);
+    EXPECT_EQ(ReleasedDuring(stuck, [&] { return mwFsWriter_Destroy(w); }), 0);
+    EXPECT_EQ(mwFsWriter_GetUsedCount(), 0);
+    EXPECT_EQ(mwFsIo_GetUsedRecordCount(), 0);
+    EXPECT_FALSE(Exists(path));  // stopped before it opened the file
+  }
+  for (int32_t model : {MWFS_THREAD_MODEL_MULTI, MWFS_THREAD_MODEL_USER_SINGLE}) {
+    SCOPED_TRACE(model);
+    Start(1, model);
+    const std::string big = Pattern(200000, 8);
+    BindArchive({{"big.bin", big}});
+    std::vector<uint8_t> buffer(4000);
+    MwFsInstallerHn copier = nullptr;
+    ASSERT_EQ(mwFsInstaller_Create(buffer.data(), 4000, &copier), 0);
+    // Copies started while another thread keeps polling the status (which
+    // steps the copy without a worker, and takes the lock word meanwhile).
+    std::atomic<bool> polling{true};
+    std::thread poller([&] {
+      while (polling.load()) {
+        int32_t s = 0;
+        mwFsInstaller_GetStatus(copier, &s);
+        mwFs_ExecuteServer();
+        std::this_thread::yield();
+      }
+    });
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      const std::string destination = dir_.path() + "/copy" + std::to_string(round) + ".bin";
+      ASSERT_EQ(mwFsInstaller_Copy(copier, binder_, "big.bin", destination.c_str()), 0);
+      int32_t status = MWFS_INSTALLER_STATUS_BUSY;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (status == MWFS_INSTALLER_STATUS_BUSY && std::chrono::steady_clock::now() < deadline) {
+        mwFsInstaller_GetStatus(copier, &status);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      ASSERT_EQ(status, MWFS_INSTALLER_STATUS_COMPLETE) << errors_.Dump();
+      EXPECT_EQ(ReadFile(destination), big);
+    }
+    polling = false;
+    poller.join();
+    if (model == MWFS_THREAD_MODEL_MULTI) {
+      // A copy behind a device that never frees: the destroy gives up, and
+      // succeeds once the device is released during the wait.
+      DeviceBlocker stuck(mwFsIoDevice_Get(MWFS_DEVICE_FILE_ACCESS));
+      ASSERT_EQ(mwFsInstaller_Copy(copier, binder_, "big.bin", (dir_.path() + "/held.bin").c_str()),
+                0);
+      {
+        mwfstest::WaitLimit limit(300);
+        errors_.Clear();
+        EXPECT_EQ(mwFsInstaller_Destroy(copier), -4);
+        EXPECT_EQ(errors_.Count("E2026121421"), 1) << errors_.Dump();
+      }
+      EXPECT_EQ(mwFsInstaller_GetUsedCount(), 1);
+      EXPECT_EQ(ReleasedDuring(stuck, [&] { return mwFsInstaller_Destroy(copier); }), 0);
+    } else {
+      // Without device threads the destroy itself drives the copy down.
+      ASSERT_EQ(mwFsInstaller_Copy(copier, binder_, "big.bin", (dir_.path() + "/late.bin").c_str()),
+                0);
+      EXPECT_EQ(mwFsInstaller_Destroy(copier), 0);
+    }
+    EXPECT_EQ(mwFsInstaller_GetUsedCount(), 0);
+    EXPECT_EQ(mwFsIo_GetUsedRecordCount(), 1);  // only the archive stays open
+  }
+}
+
+}  // namespace

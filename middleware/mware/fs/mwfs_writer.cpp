@@ -11,6 +11,7 @@
 #include "middleware/mware/fs/mwfs_device.h"
 #include "middleware/mware/fs/mwfs_io.h"
 #include "middleware/mware/fs/mwfs_path.h"
+#include "middleware/mware/fs/mwfs_wait.h"
 
 // One writer: this record, then its path buffer.
 struct MwFsWriterObj {
@@ -41,7 +42,6 @@ namespace {
 
 constexpr int32_t kMinimumPathLength = 28;
 constexpr int32_t kStopPriority = 0x7FFFFFFF;
-constexpr uint32_t kDestroySleepMs = 10;
 
 // Job states.
 enum : int32_t {
@@ -67,7 +67,28 @@ int64_t ElementSize(int32_t path_length) {
 }
 
 int32_t Status(const MwFsWriterObj* w) { return mwAtomic_Load(&w->status); }
-void SetStatus(MwFsWriterObj* w, int32_t status) { mwAtomic_Store(&w->status, status); }
+// A status that changes wakes the threads waiting on the file system.
+void SetStatus(MwFsWriterObj* w, int32_t status) {
+  if (mwAtomic_Exchange(&w->status, status) != status) mwFsWait_Changed();
+}
+
+// Frees the API lock and wakes a destroy waiting for it; the writer is not
+// touched once the lock is free.
+void UnlockApi(MwFsWriterObj* w) {
+  mwAtomic_Unlock(&w->api_lock);
+  mwFsWait_Changed();
+}
+
+// Waits until the step of a job that has ended has left (woken by End);
+// after the wait limit: E2026121412, 0.
+int32_t WaitStepLeft(MwFsWriterObj* w) {
+  if (mwFsWait_Until(mwFsWait_GetLimit(), false,
+                     [w] { return mwAtomic_Load(&w->step_lock) == 0; })) {
+    return 1;
+  }
+  mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2026121412:The last write did not leave its device in time.");
+  return 0;
+}
 
 MwFsWriterObj* Lookup(MwFsWriterHn handle) {
   if (handle == nullptr || !g_module.initialized || g_module.pool == nullptr) return nullptr;
@@ -91,6 +112,9 @@ int32_t End(MwFsWriterObj* w, int32_t status) {
   if (status != MWFS_WRITER_STATUS_COMPLETE || w->close_after) CloseFile(w);
   SetStatus(w, status);
   mwAtomic_Unlock(&w->step_lock);
+  // A destroy or a new write waiting for the step is woken; the writer is not
+  // touched any more.
+  mwFsWait_Changed();
   return MWFS_JOB_DONE;
 }
 
@@ -103,7 +127,9 @@ int32_t JobStep(void* user) {
   MwFsWriterObj* w = static_cast<MwFsWriterObj*>(user);
   if (Status(w) != MWFS_WRITER_STATUS_WRITING) return MWFS_JOB_DONE;
   if (!mwAtomic_TryLock(&w->step_lock)) {
-    mwThread_Sleep(1);
+    // Tried again once the step holding the lock has left, or a slice later.
+    mwFsWait_Until(MWFS_WAIT_SERVER_SLICE_MS, false,
+                   [w] { return mwAtomic_Load(&w->step_lock) == 0; });
     return MWFS_JOB_AGAIN;
   }
   const MwFsIoInterface* io = w->io;
@@ -177,24 +203,37 @@ void StopLocked(MwFsWriterObj* w) {
   }
 }
 
-void DestroyWriter(MwFsWriterObj* w) {
-  while (!mwAtomic_TryLock(&w->api_lock)) mwThread_Sleep(1);
-  while (Status(w) == MWFS_WRITER_STATUS_WRITING) {
+// Stops a running write, waits until the device has wound it down and left
+// its step, closes the file and frees the writer. 0 when destroyed; -4 when
+// the writer did not become free within the wait limit (a device thread
+// stuck in another job): the writer is then kept, as its job may still run.
+int32_t DestroyWriter(MwFsWriterObj* w) {
+  const uint32_t limit = mwFsWait_GetLimit();
+  bool free = mwFsWait_Until(limit, false, [w] { return mwAtomic_TryLock(&w->api_lock) != 0; });
+  if (free) {
     StopLocked(w);
-    mwFs_ExecuteServer();
-    mwThread_Sleep(kDestroySleepMs);
+    // Devices without threads move only when the server runs.
+    free = mwFsWait_Until(limit, true, [w] {
+      return Status(w) != MWFS_WRITER_STATUS_WRITING && mwAtomic_Load(&w->step_lock) == 0;
+    });
+    if (!free) UnlockApi(w);
   }
-  while (mwAtomic_Load(&w->step_lock) != 0) mwThread_Sleep(1);
+  if (!free) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2026121411:The writer did not become free in time; it is not destroyed.");
+    return MW_RESULT_BUSY;
+  }
   CloseFile(w);
   MwHnMgr* pool = w->pool;
   memset(static_cast<void*>(w), 0, sizeof *w);
   mwHnMgr_Free(pool, w);
+  return MW_RESULT_OK;
 }
 
 void DestroyEach(void*, void* element) { DestroyWriter(static_cast<MwFsWriterObj*>(element)); }
 
 int32_t Unlocked(MwFsWriterObj* w, int32_t result) {
-  mwAtomic_Unlock(&w->api_lock);
+  UnlockApi(w);
   return result;
 }
 
@@ -318,8 +357,7 @@ int32_t mwFsWriter_Create(MwFsWriterHn* out) {
 int32_t mwFsWriter_Destroy(MwFsWriterHn writer) {
   MwFsWriterObj* w = Lookup(writer);
   if (w == nullptr) return Invalid("E2024121404");
-  DestroyWriter(w);
-  return MW_RESULT_OK;
+  return DestroyWriter(w);
 }
 
 int32_t mwFsWriter_Write(MwFsWriterHn writer, const char* path, int64_t offset, const void* buffer,
@@ -343,7 +381,7 @@ int32_t mwFsWriter_Write(MwFsWriterHn writer, const char* path, int64_t offset, 
     return Unlocked(w, MW_RESULT_NG);
   }
   // A job that has just ended may still be leaving its step.
-  while (mwAtomic_Load(&w->step_lock) != 0) mwThread_Sleep(1);
+  if (!WaitStepLeft(w)) return Unlocked(w, MW_RESULT_BUSY);
   int32_t device_id = -1;
   const MwFsIoInterface* io = nullptr;
   if (mwFsIoDevice_Select(path, &device_id, &io) != MW_RESULT_OK || io == nullptr) {
@@ -372,7 +410,7 @@ int32_t mwFsWriter_Write(MwFsWriterHn writer, const char* path, int64_t offset, 
   mwFsJob_Init(&w->job, JobStep, w, 0);
   SetStatus(w, MWFS_WRITER_STATUS_WRITING);
   MwFsDevice* device = w->device;
-  mwAtomic_Unlock(&w->api_lock);
+  UnlockApi(w);
   mwFsDevice_QueueJob(device, &w->job);
   return MW_RESULT_OK;
 }
@@ -442,7 +480,7 @@ int32_t mwFsWriter_CloseFile(MwFsWriterHn writer) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2024121418:Can not close the file while writing.");
     return Unlocked(w, MW_RESULT_NG);
   }
-  while (mwAtomic_Load(&w->step_lock) != 0) mwThread_Sleep(1);
+  if (!WaitStepLeft(w)) return Unlocked(w, MW_RESULT_BUSY);
   CloseFile(w);
   return Unlocked(w, MW_RESULT_OK);
 }

@@ -55,7 +55,9 @@ extern const MwFsModule MWFS_WRITER_MODULE;
 int32_t mwFsWriter_Create(MwFsWriterHn* out);
 // Stops a running write and waits for it, closes the file (whatever the
 // close-after-write setting) and returns the handle. Unknown handle:
-// E2024121404 (-2).
+// E2024121404 (-2). A write that does not wind down within the wait limit
+// (mwfs_wait.h): "E2026121411:The writer did not become free in time; it is
+// not destroyed." (-4), and the handle stays.
 int32_t mwFsWriter_Destroy(MwFsWriterHn writer);
 
 // Starts writing size bytes of buffer at offset of the file at path. The
@@ -64,7 +66,8 @@ int32_t mwFsWriter_Destroy(MwFsWriterHn writer);
 // Null writer or path, a negative offset or size, or a null buffer with a
 // nonzero size: E2024121405 (-2); sizes of 2 GiB or more: E2024121406 (-2);
 // a write still running: E2024121407 (-1); no device for the path:
-// E2024121408 (-1).
+// E2024121408 (-1). The step of the previous write still on its device
+// after the wait limit: E2026121412 (-4) (also for mwFsWriter_CloseFile).
 int32_t mwFsWriter_Write(MwFsWriterHn writer, const char* path, int64_t offset, const void* buffer,
                          int64_t size);
 // The same on the file of the writer's last write (none yet: E2024121417, -2).

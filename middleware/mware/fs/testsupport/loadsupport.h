@@ -7,6 +7,7 @@
 
 #include "middleware/mware/fs/mwfs.h"
 #include "middleware/mware/fs/mwfs_device.h"
+#include "middleware/mware/fs/mwfs_wait.h"
 
 namespace mwfstest {
 
@@ -27,6 +28,18 @@ int32_t WaitBinding(uint32_t bind_id);
 // Waits for a loader's status to leave 1 (without helping it); the status,
 // or -1 after a time-out.
 int32_t WaitLoader(void* loader);
+
+// The limit of the file system's waits while it is alive.
+class WaitLimit {
+ public:
+  explicit WaitLimit(uint32_t milliseconds) : previous_(mwFsWait_SetLimit(milliseconds)) {}
+  ~WaitLimit() { mwFsWait_SetLimit(previous_); }
+  WaitLimit(const WaitLimit&) = delete;
+  WaitLimit& operator=(const WaitLimit&) = delete;
+
+ private:
+  uint32_t previous_;
+};
 
 // Keeps a device busy: a job that stays the device's current job until
 // Release, so loaders queued behind it wait.
