@@ -619,6 +619,7 @@ TEST_F(ModuleTest, WriterAndInstallerWaitsEndOnTheChangeOrAtTheLimit) {
       DeviceBlocker stuck(mwFsIoDevice_Get(MWFS_DEVICE_FILE_ACCESS));
       ASSERT_EQ(mwFsInstaller_Copy(copier, binder_, "big.bin", (dir_.path() + "/held.bin").c_str()),
                 0);
+      ASSERT_TRUE(stuck.WaitQueuedBehind());  // the copy's first read waits on the device
       {
         mwfstest::WaitLimit limit(300);
         errors_.Clear();

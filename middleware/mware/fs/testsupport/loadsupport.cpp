@@ -59,7 +59,7 @@ int32_t WaitLoader(void* loader) {
   return -1;
 }
 
-DeviceBlocker::DeviceBlocker(MwFsDevice* device) {
+DeviceBlocker::DeviceBlocker(MwFsDevice* device) : device_(device) {
   mwFsJob_Init(&job_, Step, this, 0);
   mwFsDevice_QueueJob(device, &job_);
   const auto deadline = std::chrono::steady_clock::now() + kTimeout;
@@ -77,6 +77,19 @@ DeviceBlocker::~DeviceBlocker() {
 }
 
 void DeviceBlocker::Release() { released_.store(true); }
+
+bool DeviceBlocker::WaitQueuedBehind() const {
+  // The blocker is the device's current job or running: never in the list.
+  const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      MwCsLock lock(device_->cs);
+      if (device_->head != nullptr) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
 
 int32_t DeviceBlocker::Step(void* user) {
   auto* self = static_cast<DeviceBlocker*>(user);

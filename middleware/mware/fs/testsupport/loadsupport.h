@@ -51,9 +51,12 @@ class DeviceBlocker {
   DeviceBlocker& operator=(const DeviceBlocker&) = delete;
   void Release();
   bool running() const { return running_.load(); }
+  // Waits until a job is queued behind the blocker (bounded); true then.
+  bool WaitQueuedBehind() const;
 
  private:
   static int32_t Step(void* user);
+  MwFsDevice* device_;
   MwFsJob job_{};
   std::atomic<bool> released_{false};
   std::atomic<bool> running_{false};
