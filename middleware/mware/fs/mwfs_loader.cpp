@@ -119,16 +119,16 @@ int32_t CreateIn(bool internal, MwFsLoaderHn* out) {
 // the loader is then kept, as its job may still run.
 int32_t DestroyLoader(MwFsLoaderObj* l) {
   const uint32_t limit = mwFsWait_GetLimit();
-  bool free = mwFsWait_Until(limit, false, [l] { return mwAtomic_TryLock(&l->api_lock) != 0; });
-  if (free) {
+  bool ready = mwFsWait_Until(limit, false, [l] { return mwAtomic_TryLock(&l->api_lock) != 0; });
+  if (ready) {
     StopLocked(l);
     // Devices without threads move only when the server runs.
-    free = mwFsWait_Until(limit, true, [l] {
+    ready = mwFsWait_Until(limit, true, [l] {
       return Status(l) != MWFS_LOADER_STATUS_LOADING && mwAtomic_Load(&l->step_lock) == 0;
     });
-    if (!free) UnlockApi(l);
+    if (!ready) UnlockApi(l);
   }
-  if (!free) {
+  if (!ready) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR,
                  "E2026121401:The loader did not become free in time; it is not destroyed.");
     return MW_RESULT_BUSY;

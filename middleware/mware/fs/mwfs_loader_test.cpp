@@ -497,6 +497,28 @@ TEST_F(LoaderTest, DestroyWaitsForTheStepAndGivesUpAtTheLimit) {
     EXPECT_EQ(mwFsLoader_GetUsedCount(0), 0);
   }
   {
+    SCOPED_TRACE("destroyed in the middle of reading");
+    const std::string data = Pattern(4 << 20);
+    const std::string big = dir_.Write("big.bin", data);
+    std::vector<uint8_t> whole(data.size());
+    ReadUnit unit(16 * 1024);
+    MwFsLoaderHn l = nullptr;
+    ASSERT_EQ(mwFsLoader_Create(&l), 0);
+    ASSERT_EQ(mwFsLoader_Load(l, nullptr, big.c_str(), 0, static_cast<int64_t>(data.size()),
+                              whole.data(), static_cast<int64_t>(data.size())),
+              0);
+    int32_t progress = 0;
+    while (mwFsLoader_GetProgress(l, &progress) == 0 && progress == 0 &&
+           StatusOf(l) == MWFS_LOADER_STATUS_LOADING) {
+      std::this_thread::yield();
+    }
+    errors_.Clear();
+    EXPECT_EQ(mwFsLoader_Destroy(l), 0);
+    EXPECT_FALSE(errors_.Has("E2026121401")) << errors_.Dump();
+    EXPECT_EQ(mwFsLoader_GetUsedCount(0), 0);
+    EXPECT_EQ(mwFsIo_GetUsedRecordCount(), 0);
+  }
+  {
     SCOPED_TRACE("the device thread is stuck in another job");
     MwFsLoaderHn l = nullptr;
     ASSERT_EQ(mwFsLoader_Create(&l), 0);

@@ -209,16 +209,16 @@ void StopLocked(MwFsWriterObj* w) {
 // stuck in another job): the writer is then kept, as its job may still run.
 int32_t DestroyWriter(MwFsWriterObj* w) {
   const uint32_t limit = mwFsWait_GetLimit();
-  bool free = mwFsWait_Until(limit, false, [w] { return mwAtomic_TryLock(&w->api_lock) != 0; });
-  if (free) {
+  bool ready = mwFsWait_Until(limit, false, [w] { return mwAtomic_TryLock(&w->api_lock) != 0; });
+  if (ready) {
     StopLocked(w);
     // Devices without threads move only when the server runs.
-    free = mwFsWait_Until(limit, true, [w] {
+    ready = mwFsWait_Until(limit, true, [w] {
       return Status(w) != MWFS_WRITER_STATUS_WRITING && mwAtomic_Load(&w->step_lock) == 0;
     });
-    if (!free) UnlockApi(w);
+    if (!ready) UnlockApi(w);
   }
-  if (!free) {
+  if (!ready) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR,
                  "E2026121411:The writer did not become free in time; it is not destroyed.");
     return MW_RESULT_BUSY;
