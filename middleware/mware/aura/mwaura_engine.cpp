@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "middleware/mware/aura/mwaura_internal.h"
+#include "middleware/mware/aura/mwcodec.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ const MwCodecInterface* mwAura_GetCodec(int32_t format) {
 void mwAura_StartServices() {
   MwAuraLockGuard guard;
   S().passes.store(0);
+  mwCodec_RegisterEngineCodecs();
 }
 
 void mwAura_StopServices() {
