@@ -49,11 +49,14 @@ int32_t HqaVersion(const char** text) {
 int32_t HqaAnalyzeHeader(const void* data, int32_t size, int32_t, int32_t, MwCodecInfo* info,
                          int32_t* needed) {
   const uint8_t* d = static_cast<const uint8_t*>(data);
-  if (d == nullptr || info == nullptr || size < 64) return -2;
+  // 64 bytes, or the whole header when it is shorter (a header given on its
+  // own); the fixed fields run to byte 32.
+  if (d == nullptr || info == nullptr || size < 32) return -2;
+  const int32_t header_size = static_cast<int32_t>(Be16(d + 6));
+  if (size < std::min(64, header_size)) return -2;
   if (!Tag(d, "HQA\0") || !Tag(d + 8, "fmt\0")) return -2;
   const bool comp = Tag(d + 24, "comp");
   if (!comp && !Tag(d + 24, "dec\0")) return -2;
-  const int32_t header_size = static_cast<int32_t>(Be16(d + 6));
   // Chunks are read only inside both the data given and the header.
   const int32_t end = std::min(size, header_size);
   std::memset(info, 0, sizeof *info);

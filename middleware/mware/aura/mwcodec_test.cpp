@@ -330,11 +330,15 @@ TEST(CodecTest, HqaDamagedHeaderIsReported) {
                            128, &consumed, &produced),
             -2);
   EXPECT_TRUE(errors.Has("E2009100101"));
-  // Too little for the analysis, or not HQA at all.
+  // Less than the header (or than 64 bytes of a longer one), or not HQA at
+  // all.
   MwCodecInfo info{};
   int32_t needed = 77;
-  EXPECT_EQ(mwCodec_AnalyzeHeader(hqa, s.data(), 63, 0, 0, &info, &needed), -2);
+  const int32_t header_size = s[6] << 8 | s[7];
+  EXPECT_EQ(mwCodec_AnalyzeHeader(hqa, s.data(), header_size - 1, 0, 0, &info, &needed), -2);
   EXPECT_EQ(needed, 77);
+  EXPECT_EQ(mwCodec_AnalyzeHeader(hqa, s.data(), header_size, 0, 0, &info, &needed), 0);
+  EXPECT_EQ(needed, header_size);
   s[0] = 'X';
   EXPECT_EQ(mwCodec_AnalyzeHeader(hqa, s.data(), 64, 0, 0, &info, &needed), -2);
   mwCodec_Destroy(codec);
