@@ -117,7 +117,7 @@ void Report(benchmark::State& state) {
 void BM_HqaMx_spectral(benchmark::State& state) {
   mwHqaMixer_Initialize();
   const int32_t size = mwHqaMixer_CalculateWorkSize(kVoices, kInputs, kOutputs);
-  std::vector<uint8_t> work(size_t(size));
+  std::vector<uint8_t> work(static_cast<size_t>(size));
   MwHqaMixer* mixer = nullptr;
   mwHqaMixer_Create(kVoices, kInputs, kOutputs, work.data(), size, &mixer);
   std::vector<Voice> voices;
