@@ -83,11 +83,13 @@ int32_t KindInitialize(float server_frequency, const void* config, void* work, i
 }
 
 int32_t KindVoiceWorkSize(const void*) {
+  MwAuraLockGuard lock;
   if (!g_kind.initialized) return -1;
   return mwHqaDec_CalculateWorkSize(g_kind.config.max_input_channels, 1);
 }
 
 void* KindCreateVoice(const void*, void* work, int32_t work_size) {
+  MwAuraLockGuard lock;
   if (!g_kind.initialized) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2010042011:Need to initialize HQA-MX.");
     return nullptr;
@@ -101,6 +103,7 @@ void* KindCreateVoice(const void*, void* work, int32_t work_size) {
 // A voice leaves every mixer slot it holds before its decoder goes.
 void KindDestroyVoice(void* voice) {
   if (voice == nullptr) return;
+  MwAuraLockGuard lock;
   for (int32_t m = 0; m < g_kind.num_mixers; ++m)
     for (int32_t s = 0; s < mwHqaMixer_GetMaxVoices(g_kind.mixers[m]); ++s)
       if (mwHqaMixer_GetVoice(g_kind.mixers[m], s) == voice)

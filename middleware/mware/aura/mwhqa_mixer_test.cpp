@@ -141,13 +141,14 @@ TEST_F(HqaMixerTest, VoicesMixThroughTheirSendLevels) {
     const char* what;
     float a[4], b[2];
     float gain_a;
+    bool exact;  // only unscaled lines: the decoder's own bits
   };
   const std::vector<Case> cases = {
-      {"unity passes the decoder's own output", {1, 0, 0, 1}, {0, 0}, 1},
-      {"levels above 1 mix as unity", {2, 0, 0, 7}, {0, 0}, 1},
-      {"levels of 2^-24 and less add nothing", {1e-8f, 0, 0, 5.9e-8f}, {1, 0}, 1},
-      {"levels and gain scale", {0.5f, 0.25f, 0, 0.75f}, {0.3f, 0.6f}, 0.5f},
-      {"gain above 1 lifts a level to unity only", {0.25f, 0, 0, 0.8f}, {0, 0}, 4},
+      {"unity passes the decoder's own output", {1, 0, 0, 1}, {0, 0}, 1, true},
+      {"levels above 1 mix as unity", {2, 0, 0, 7}, {0, 0}, 1, true},
+      {"levels of 2^-24 and less add nothing", {1e-8f, 0, 0, 5.9e-8f}, {1, 0}, 1, true},
+      {"levels and gain scale", {0.5f, 0.25f, 0, 0.75f}, {0.3f, 0.6f}, 0.5f, false},
+      {"gain above 1 lifts a level to unity only", {0.25f, 0, 0, 0.8f}, {0, 0}, 4, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -174,8 +175,8 @@ TEST_F(HqaMixerTest, VoicesMixThroughTheirSendLevels) {
         expected[n] = factor(c.a[out], c.gain_a) * ref_a[0][n] +
                       factor(c.a[2 + out], c.gain_a) * ref_a[1][n] +
                       factor(c.b[out], 1) * ref_b[0][n];
-      if (std::string(c.what).rfind("unity", 0) == 0 || c.a[0] == 2) {
-        EXPECT_EQ(mixed[size_t(out)], expected) << out;  // unscaled lines: the same bits
+      if (c.exact) {
+        EXPECT_EQ(mixed[size_t(out)], expected) << out;
       } else {
         EXPECT_LT(MaxError(mixed[size_t(out)], expected), 2e-6) << out;
       }
