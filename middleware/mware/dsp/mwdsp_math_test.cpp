@@ -114,7 +114,7 @@ TEST(MwDspMathTest, PresetSlotsOneToSixtyThreeKeepTheirRecords) {
   EXPECT_EQ(mwMxr_GetGlobalOption(), 0u);
 }
 
-TEST(MwDspVectorTest, TailFormsTouchExactlyNAndVectorFormsWholeGroups) {
+TEST(MwDspVectorTest, TailFormsTouchExactlyNAndScaleWholeGroups) {
   constexpr int kSize = 48;
   std::vector<float> in(kSize);
   for (int i = 0; i < kSize; ++i) in[i] = static_cast<float>(i + 1);
@@ -138,11 +138,6 @@ TEST(MwDspVectorTest, TailFormsTouchExactlyNAndVectorFormsWholeGroups) {
        [](float, float) { return 0.0f; }},
       {"scale in groups", [](float* o, const float* i, int32_t n) { mwDsp_Scale(o, i, n, 3.0f); },
        17, 32, [](float, float i) { return i * 3.0f; }},
-      {"vector add", [](float* o, const float* i, int32_t n) { mwMxr_VectorAdd(o, i, n); }, 17, 32,
-       [](float o, float i) { return o + i; }},
-      {"vector muladd",
-       [](float* o, const float* i, int32_t n) { mwMxr_VectorMulAdd(o, i, n, 0.25f); }, 17, 32,
-       [](float o, float i) { return o + i * 0.25f; }},
   };
   for (const Case& c : cases) {
     std::vector<float> out(kSize, 10.0f);
@@ -154,23 +149,16 @@ TEST(MwDspVectorTest, TailFormsTouchExactlyNAndVectorFormsWholeGroups) {
   }
 }
 
-TEST(MwDspVectorTest, RampsGrowLinearlyOverN) {
+TEST(MwDspVectorTest, ScaleRampGrowsLinearlyOverN) {
   constexpr int kN = 8;
   std::vector<float> ones(16, 1.0f);
   std::vector<float> out(16, 0.0f);
   mwDsp_ScaleRamp(out.data(), ones.data(), kN, 0.0f, 1.0f);
   for (int i = 0; i < kN; ++i) EXPECT_FLOAT_EQ(out[i], i / 8.0f);
   EXPECT_EQ(out[kN], 0.0f);
-  std::vector<float> mix(16, 1.0f);
-  mwMxr_RampMulAdd(mix.data(), ones.data(), kN, 1.0f, 0.0f);
-  for (int i = 0; i < kN; ++i) EXPECT_FLOAT_EQ(mix[i], 1.0f + (1.0f - i / 8.0f));
-  EXPECT_EQ(mix[kN], 1.0f);
-  std::vector<float> vec(16, 0.0f);
-  mwMxr_VectorRampMulAdd(vec.data(), ones.data(), 16, 0.0f, 2.0f);
-  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(vec[i], i / 8.0f);
 }
 
-TEST(MwDspVectorTest, SumDifferenceWorksInPlaceAndLevelsReadTheBlock) {
+TEST(MwDspVectorTest, SumDifferenceWorksInPlace) {
   float a[3] = {1.0f, 2.0f, -4.0f};
   float b[3] = {3.0f, 2.0f, 1.0f};
   mwDsp_SumDifference(a, b, a, b, 3);
@@ -183,9 +171,6 @@ TEST(MwDspVectorTest, SumDifferenceWorksInPlaceAndLevelsReadTheBlock) {
   EXPECT_EQ(b[0], 3.0f);
   EXPECT_EQ(a[2], -4.0f);
   EXPECT_EQ(b[2], 1.0f);
-  EXPECT_EQ(mwMxr_BlockPeak(3, a), 4.0f);
-  EXPECT_EQ(mwMxr_BlockSumSquares(3, a), 1.0f + 4.0f + 16.0f);
-  EXPECT_EQ(mwMxr_BlockPeak(0, a), 0.0f);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 //
 // The vector forms work on whole groups of 16 floats: they round n up to a
 // multiple of 16, so their buffers must hold whole groups. The tail forms
-// process exactly n floats and finish what the vector forms leave.
+// process exactly n floats and finish what the vector forms leave. The
+// renderer's mixing helpers (mwMxr_VectorAdd and the like) are in
+// aura/mwaura_engine.h.
 #include "middleware/mware/base/mw_types.h"
 
 inline constexpr int32_t MW_DSP_VECTOR_GROUP = 16;
@@ -28,17 +30,3 @@ void mwDsp_ScaleRamp(float* out, const float* in, int32_t n, float g0, float g1)
 void mwDsp_SumDifference(float* out0, float* out1, const float* a, const float* b, int32_t n);
 // out0 = (a + b) / 2, out1 = (a - b) / 2.
 void mwDsp_HalfSumDifference(float* out0, float* out1, const float* a, const float* b, int32_t n);
-
-// The renderer's mixing helpers.
-// destination += source over n rounded up to a multiple of 16.
-void mwMxr_VectorAdd(float* destination, const float* source, int32_t n);
-// destination += source * gain over n rounded up to a multiple of 16.
-void mwMxr_VectorMulAdd(float* destination, const float* source, int32_t n, float gain);
-// destination[i] += source[i] * (g0 + i * (g1 - g0) / n), exactly n samples.
-void mwMxr_RampMulAdd(float* destination, const float* source, int32_t n, float g0, float g1);
-// The same over n rounded up to a multiple of 16, the ramp spanning n.
-void mwMxr_VectorRampMulAdd(float* destination, const float* source, int32_t n, float g0, float g1);
-// Largest |x| of the block (0 for none).
-float mwMxr_BlockPeak(int32_t n, const float* block);
-// Sum of x^2 over the block.
-float mwMxr_BlockSumSquares(int32_t n, const float* block);

@@ -2,7 +2,7 @@
 // The record header and operations table shared by the software renderer's
 // effects (filters, level meter). The renderer writes an effect's parameters
 // straight into the array the header points at and then calls update.
-#include "middleware/mware/base/mw_types.h"
+#include "middleware/mware/aura/mwaura_engine.h"
 
 // Configuration handed to an effect: the sampling rate is the second field.
 struct MwMxrEffectConfig {
@@ -30,6 +30,3 @@ struct MwMxrEffectHeader {
   int32_t num_parameters;
   float* parameters;
 };
-
-inline constexpr int32_t MW_MXR_MAX_CHANNELS = 8;
-inline constexpr int32_t MW_MXR_BLOCK_SAMPLES = 256;
