@@ -8,8 +8,6 @@
 // aura/mwaura_engine.h.
 #include "middleware/mware/base/mw_types.h"
 
-inline constexpr int32_t MW_DSP_VECTOR_GROUP = 16;
-
 // out = in (n floats; the buffers may overlap).
 void mwDsp_CopyFloats(float* out, const float* in, int32_t n);
 void mwDsp_CopyTail(float* out, const float* in, int32_t n);
