@@ -199,6 +199,7 @@ void SvmTimerWait(void*) {
 }
 
 void SvmTeardown(SvmState& s) {
+  mwTimer_Finalize();
   if (s.server != nullptr) {
     mwServer_Destroy(s.server);
     s.server = nullptr;
@@ -248,6 +249,7 @@ int32_t mwSvm_Initialize(int32_t thread_model, int32_t drive_type) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2024100111", MW_RESULT_INVALID_PARAMETER);
     return MW_RESULT_INVALID_PARAMETER;
   }
+  mwTimer_Initialize();  // the clock the timer-driven server paces by
   mwServer_InitPacing(&s.pacing, s.period_ms);
   s.restart_pacing = 0;
   s.cs = mwCs_Create(s.cs_memory, sizeof s.cs_memory);

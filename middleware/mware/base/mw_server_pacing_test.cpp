@@ -75,3 +75,15 @@ TEST_F(MwServerPacingTest, NoSleepIsLongerThanOneSecond) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MwServerClockTest, ServerManagerUsesTheClockWhileInitialised) {
+  const int32_t users = mwTimer_GetUserCount();
+  ASSERT_EQ(mwSvm_Initialize(2, MW_SVM_DRIVE_TIMER), 0);
+  EXPECT_EQ(mwTimer_GetUserCount(), users + 1);
+  mwSvm_Finalize();
+  EXPECT_EQ(mwTimer_GetUserCount(), users);
+}
+
+}  // namespace
