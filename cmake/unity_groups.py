@@ -14,7 +14,8 @@ that fits no batch.
 Sources compiled in one batch share one translation unit, so two of them
 that declare the same name at namespace scope (a constant or helper in an
 anonymous namespace, a static function, a test fixture) do not compile
-together. Each source's namespace-scope names are read with a small
+together; a name brought in by the same using-declaration (or namespace
+alias) in the same namespace may repeat. Each source's namespace-scope names are read with a small
 tokenizer (comments, strings and preprocessor lines removed); a using-
 directive counts as declaring every name the headers below HEADER_ROOT
 declare in that namespace. The reading errs towards seeing a collision:
@@ -98,21 +99,25 @@ def strip(text):
 
 
 def scan(path):
-    """(names, qualifiers, directives, defines) of one file: the unqualified
-    names it declares at namespace scope, the namespaces it opens and the
-    names it uses as qualifiers, the namespaces it brings in with
-    using-directives, its macros."""
+    """(names, qualifiers, directives, defines, identifiers, aliases,
+    using_at) of one file: the unqualified names it declares at namespace
+    scope, the namespaces it opens and the names it uses as qualifiers, the
+    namespaces it brings in with using-directives, its macros, every
+    identifier it uses, its namespace aliases and using-declarations with
+    what they name, and the namespace of each using-declaration."""
     try:
         with open(path, encoding="utf-8", errors="replace") as f:
             text, defines = strip(f.read())
     except OSError:
-        return {}, set(), set(), [], set(), {}  # a missing source fails in the compiler
+        return {}, set(), set(), [], set(), {}, {}  # a missing source fails in the compiler
     tokens = TOKEN.findall(text)
     # Names used as qualifiers ("X::"): a source that declares such a name
     # hides the namespace or class another source means.
     qualifiers = {tokens[k] for k in range(len(tokens) - 1) if tokens[k + 1] == "::"}
     names = {}  # name -> namespace path
-    aliases = {}  # namespace alias -> (namespace path, the namespace it names)
+    # namespace alias or using-declaration -> (namespace path, what it names)
+    aliases = {}
+    using_at = {}  # using-declared name -> namespace path
     namespaces = set()
     directives = set()
     stack = []  # "ns:<path>" or "other"
@@ -144,10 +149,14 @@ def scan(path):
             elif len(toks) > 2 and toks[2] == "=":
                 names[toks[1]] = "/".join(path_ns)
             elif len(toks) > 1:
-                # using-declaration: the last name of the qualified name.
+                # using-declaration: the last name of the qualified name. It
+                # may be declared again for the same entity, in any
+                # namespace, so sources that bring one name in from one
+                # place can share a batch (as with namespace aliases).
                 last = [t for t in toks if re.match(r"\w", t)]
                 if last:
-                    names[last[-1]] = "/".join(path_ns)
+                    aliases[last[-1]] = ("", "using " + "".join(toks[1:]))
+                    using_at[last[-1]] = "/".join(path_ns)
             return
         if toks[0] == "typedef":
             last = [t for t in toks if re.match(r"[A-Za-z_]", t)]
@@ -180,7 +189,8 @@ def scan(path):
                 end = t
                 break
             prevprev, prev = prev, t
-        if prev and re.match(r"[A-Za-z_]\w*$", prev) and prev not in KEYWORDS and prevprev != "::":
+        if (prev and re.match(r"[A-Za-z_]\w*$", prev) and prev not in KEYWORDS
+                and prevprev not in ("::", "~")):  # not X::f or X::~X
             if end == "(" and re.match(r"^[A-Z][A-Z0-9_]+$", prev):
                 return  # TEST_F(...), INSTANTIATE_TEST_SUITE_P(...): macros
             names[prev] = "/".join(path_ns)
@@ -259,7 +269,7 @@ def scan(path):
                 statement = []
         i += 1
     idents = {t for t in tokens if t[0].isalpha() or t[0] == "_"}
-    return names, namespaces | qualifiers, directives, defines, idents, aliases
+    return names, namespaces | qualifiers, directives, defines, idents, aliases, using_at
 
 
 def pack(size, info):
@@ -293,7 +303,8 @@ def pack(size, info):
             if len(members) >= size:
                 continue
             if (own & bnames or own & bquals or qualifiers & bnames or own & bimp.keys()
-                    or imported.keys() & bnames or clash(imported, bimp, bidents)
+                    or imported.keys() & bnames or aliases.keys() & bimp.keys()
+                    or imported.keys() & baliases.keys() or clash(imported, bimp, bidents)
                     or clash(bimp, imported, idents)
                     or alias_clash(aliases, bnames, bquals, baliases)
                     or alias_clash(baliases, own, qualifiers, aliases)):
@@ -338,7 +349,9 @@ def main():
         dirnames[:] = sorted(d for d in dirnames if not d.startswith((".", "build")))
         for fn in sorted(filenames):
             if fn.endswith((".h", ".hpp")):
-                names = scan(os.path.join(dirpath, fn))[0]
+                found = scan(os.path.join(dirpath, fn))
+                names = dict(found[0])
+                names.update(found[6])
                 for name, ns in names.items():
                     last = ns.split("/")[-1] if ns else ""
                     by_namespace.setdefault(last, set()).add(name)
@@ -346,7 +359,7 @@ def main():
     targets = {}
     for target, src in entries:
         if src not in scanned:
-            names, qualifiers, directives, defines, idents, aliases = scan(src)
+            names, qualifiers, directives, defines, idents, aliases, _ = scan(src)
             imported = {}
             for d in directives:
                 for name in by_namespace.get(d, set()):

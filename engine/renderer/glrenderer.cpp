@@ -55,10 +55,18 @@ bool GlRenderer::Initialize() {
     return false;
   }
   gl::GenQueries(2, timerQueries_);
+  // A window without a stencil buffer has no such attachment, and asking its
+  // size would leave GL_INVALID_OPERATION pending for whoever checks next: ask
+  // whether it is there first.
+  GLint stencilType = GL_NONE;
   GLint stencilBits = 0;
   gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
   gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL,
-                                          GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencilBits);
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &stencilType);
+  if (stencilType != GL_NONE) {
+    gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL,
+                                            GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencilBits);
+  }
   windowStencil_ = stencilBits > 0;
   return true;
 }

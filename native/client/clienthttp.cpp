@@ -154,9 +154,13 @@ void Perform(const std::shared_ptr<Request>& r) {
   long status = 0;
 
   if (easy && multi) {
-    const std::string agent = r->userAgentInfo.empty()
-                                  ? std::string(kHTTPUserAgent)
-                                  : std::string(kHTTPUserAgent) + " " + r->userAgentInfo;
+    // Appended in place: GCC 12 at -O1 reports a bounds fault in the
+    // inlined move of a temporary that "std::string(a) + b + c" makes.
+    std::string agent = kHTTPUserAgent;
+    if (!r->userAgentInfo.empty()) {
+      agent += ' ';
+      agent += r->userAgentInfo;
+    }
     const long timeout = static_cast<long>(r->timeoutSeconds);
     curl->curl_easy_setopt(easy, CURLOPT_URL, r->url.c_str());
     curl->curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");

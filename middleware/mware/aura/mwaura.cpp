@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "middleware/mware/aura/mwaura_internal.h"
 #include "middleware/mware/base/mw_error.h"
 
 namespace {
@@ -118,12 +119,14 @@ int32_t mwAura_Initialize(const MwAuraConfig* config, void* work, int32_t work_s
   a.work = work;
   a.ownsWork = owns;
   a.initialized = true;
+  mwAura_StartServices();
   return MW_RESULT_OK;
 }
 
 int32_t mwAura_Finalize() {
   AuraState& a = A();
   if (!a.initialized) return MW_RESULT_NOT_INITIALIZED;
+  mwAura_StopServices();
   for (int32_t i = 0; i < MW_AURA_MAX_SBUF_MANAGERS; ++i)
     if (a.sbuf[i].used) mwAuraSbuf_Destroy(i);
   if (a.ownsWork) mwAllocator_Free(&a.allocator, a.work);
@@ -132,6 +135,8 @@ int32_t mwAura_Finalize() {
   a.initialized = false;
   return MW_RESULT_OK;
 }
+
+MwAllocator* mwAura_UserAllocator() { return &A().allocator; }
 
 int32_t mwAura_IsInitialized() { return A().initialized ? 1 : 0; }
 

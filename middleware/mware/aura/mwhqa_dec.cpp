@@ -158,12 +158,6 @@ int32_t mwHqa_Resolution(int32_t noise_level, int32_t boundary, int32_t band, in
 // ---------------------------------------------------------------------------
 // Decoder
 
-struct MwHqaSynthesisState {
-  float overlap[MW_HQA_LINES];
-  float scratch[MW_HQA_LINES];
-  float output[MW_HQA_LINES];
-};
-
 struct MwHqaDecoder {
   int32_t max_channels;
   int32_t spectrum_only;
@@ -540,14 +534,13 @@ void Intensity(MwHqaDecoder* d, int32_t subframe) {
   }
 }
 
-// Inverse transform, window and overlap of one channel; out receives 128
-// samples.
-void Synthesise(MwHqaChannelState* ch, float* out) {
+}  // namespace
+
+void mwHqa_Synthesise(float* spectrum, MwHqaSynthesisState* state, float* out) {
   const float* w = mwHqa_Tables().window;
-  MwHqaSynthesisState* s = ch->synthesis;
-  float* D = ch->spectrum;  // scratch: overwritten by the transform
+  float* D = spectrum;  // scratch: overwritten by the transform
   mwHqa_Dct4(D);
-  float* O = s->overlap;
+  float* O = state->overlap;
   for (int i = 0; i < 64; ++i) {
     out[i] = w[i] * D[64 + i] + O[i];
     out[64 + i] = w[64 + i] * D[127 - i] - O[64 + i];
@@ -557,6 +550,8 @@ void Synthesise(MwHqaChannelState* ch, float* out) {
     O[64 + i] = w[63 - i] * D[i];
   }
 }
+
+namespace {
 
 enum class Output { kNone, kPrime, kBuffers };
 
@@ -575,7 +570,8 @@ void DecodeSubframe(MwHqaDecoder* d, Output mode, float* const* buffers) {
   if (mode != Output::kNone && !d->spectrum_only) {
     for (int32_t c = 0; c < d->channels; ++c) {
       MwHqaChannelState* ch = d->channel[c];
-      Synthesise(ch, mode == Output::kBuffers ? buffers[c] : ch->synthesis->output);
+      mwHqa_Synthesise(ch->spectrum, ch->synthesis,
+                       mode == Output::kBuffers ? buffers[c] : ch->synthesis->output);
     }
   }
   if (d->status >= 10) d->status = 11;

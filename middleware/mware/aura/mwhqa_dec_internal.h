@@ -36,6 +36,19 @@ uint16_t mwHqa_Crc16(uint16_t crc, const uint8_t* data, size_t length);
 // inverse.
 void mwHqa_Dct4(float* values);
 
+// The overlap state of one channel's synthesis.
+struct MwHqaSynthesisState {
+  float overlap[128];
+  float scratch[128];
+  float output[128];  // where skipped samples are synthesised to
+};
+
+// One subframe's synthesis: the inverse transform of the 128 lines of
+// spectrum (overwritten), windowed and overlapped with the state; out
+// receives 128 samples. The decoder runs it per channel, the HQA-MX mixer
+// per output channel of its summed spectra.
+void mwHqa_Synthesise(float* spectrum, MwHqaSynthesisState* state, float* out);
+
 // Resolution of a coded band from its scale factor, the block's noise level
 // and evaluation boundary.
 int32_t mwHqa_Resolution(int32_t noise_level, int32_t boundary, int32_t band, int32_t scale);

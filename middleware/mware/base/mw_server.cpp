@@ -6,15 +6,19 @@
 
 #include "middleware/mware/base/mw_atomic.h"
 #include "middleware/mware/base/mw_error.h"
-#include "native/clock.h"
+#include "middleware/mware/base/mw_timer.h"
 
 // ---- Server thread objects --------------------------------------------
 
 namespace {
 
-void ServerThreadMain(void* arg) {
-  MwServer* server = static_cast<MwServer*>(arg);
+void ServerThreadMain(void* arg) { mwThreadLoop_Main(static_cast<MwServer*>(arg)); }
+
+}  // namespace
+
+void mwThreadLoop_Main(MwServer* server) {
   __atomic_store_n(&server->thread_id, mwThread_GetCurrentThreadId(), __ATOMIC_SEQ_CST);
+  mwAtomic_Store(&server->started, 1);
   const MwServerParams& p = server->params;
   if (p.start != nullptr) p.start(p.hook_value);
   int32_t again = 0;
@@ -29,8 +33,6 @@ void ServerThreadMain(void* arg) {
   mwAtomic_Store(&server->stopped, 1);
   mwEvent_Signal(server->stopped_event);
 }
-
-}  // namespace
 
 MwServer* mwServer_Create(void* memory, size_t size, const MwServerParams* params) {
   if (memory == nullptr || params == nullptr || params->execute == nullptr) {
@@ -94,6 +96,57 @@ int32_t mwServer_SetPriority(MwServer* server, int32_t priority) {
   return mwThread_SetPriority(server->thread, priority);
 }
 
+// ---- Pacing of a timer-driven server ---------------------------------
+
+namespace {
+
+constexpr int32_t kMaxOverrunsInARow = 5;
+constexpr float kLongestSleepMs = 1000.0f;
+
+uint32_t PacingClockMs() { return static_cast<uint32_t>(mwTimer_GetMilliseconds()); }
+
+}  // namespace
+
+void mwServer_InitPacing(MwServerPacing* pacing, float interval_ms) {
+  pacing->interval_ms = interval_ms;
+  pacing->last_wake_ms = PacingClockMs();
+  pacing->carried_ms = 0.0f;
+  pacing->overruns = 0;
+}
+
+void mwServer_SleepCallback(void* value) {
+  MwServerPacing* pacing = static_cast<MwServerPacing*>(value);
+  const uint32_t now = PacingClockMs();
+  const uint32_t elapsed = static_cast<uint32_t>(mwTimer_Elapsed(pacing->last_wake_ms, now));
+  float d = pacing->interval_ms - static_cast<float>(elapsed) - pacing->carried_ms;
+  if (d <= 0.0f) {
+    if (pacing->overruns < kMaxOverrunsInARow) {
+      ++pacing->overruns;
+      d = 0.0f;
+    } else {
+      d = pacing->interval_ms;
+      pacing->overruns = 0;
+    }
+  } else {
+    pacing->overruns = 0;
+  }
+  const uint32_t ms = static_cast<uint32_t>(std::fmin(d, kLongestSleepMs) + 0.5f);
+  if (pacing->sleep != nullptr) {
+    pacing->sleep(ms);
+  } else {
+    mwThread_Sleep(ms);
+  }
+  const uint32_t after = PacingClockMs();
+  pacing->last_wake_ms = after;
+  pacing->carried_ms = static_cast<float>(static_cast<uint32_t>(mwTimer_Elapsed(now, after))) -
+                       static_cast<float>(ms);
+}
+
+int32_t mwServer_ExecuteCallback(void*) {
+  mwSvm_ExecuteFunctions();
+  return 0;
+}
+
 // ---- Server manager --------------------------------------------------
 
 namespace {
@@ -121,14 +174,14 @@ struct SvmState {
   // Signalled by a run that takes slot changes over.
   alignas(8) unsigned char taken_memory[MW_EVENT_WORK_SIZE];
   MwEvent* taken = nullptr;
-  // Frequency and tick clock (the timer wait runs on the server thread only;
-  // the frequency is changed under cs).
+  // Frequency (changed under cs) and pacing. The pacing belongs to the
+  // server thread once it runs; a new frequency reaches it through
+  // restart_pacing, under cs.
   float frequency = kDefaultFrequency;
-  double period_ms = 1000.0 / kDefaultFrequency;
+  float period_ms = 1000.0f / kDefaultFrequency;
   int32_t frequency_set = 0;
-  double last_wake_ms = 0.0;
-  double overshoot_ms = 0.0;
-  int32_t no_sleep_turns = 0;
+  int32_t restart_pacing = 0;
+  MwServerPacing pacing{};
   int32_t priority_setting = 2;
   uint64_t affinity_setting = 0;
 };
@@ -142,51 +195,25 @@ SvmState& Svm() {
 // itself or another must not wait for its own run).
 thread_local int t_run_depth = 0;
 
-double ClockMs() { return static_cast<double>(native::MonotonicMicroseconds()) / 1000.0; }
-
-int32_t SvmExecute(void*) {
-  mwSvm_ExecuteFunctions();
-  return 0;
-}
-
 void SvmEventWait(void* value) { mwEvent_Wait(static_cast<MwEvent*>(value)); }
 void SvmEventWake(void* value) { mwEvent_Signal(static_cast<MwEvent*>(value)); }
 
-// Sleeps until the next tick: the time left of the period after the time
-// since the previous wake and the previous sleep's overshoot. Up to five
-// turns in a row run at once when nothing is left; the sixth sleeps a whole
-// period. The tick clock is read and written under cs, as setting the
-// frequency restarts it from another thread; the sleep itself holds nothing.
+// Wait function of the timer-driven thread: takes over a new frequency, then
+// paces. The sleep itself holds no lock.
 void SvmTimerWait(void*) {
   SvmState& s = Svm();
-  double ask;
   {
     MwCsLock lock(s.cs);
-    const double now = ClockMs();
-    const double remaining = s.period_ms - (now - s.last_wake_ms) - s.overshoot_ms;
-    if (remaining < 0.5) {
-      if (++s.no_sleep_turns <= 5) {
-        s.last_wake_ms = now;
-        s.overshoot_ms = 0.0;
-        return;
-      }
-      ask = s.period_ms;
-    } else {
-      ask = remaining;
+    if (s.restart_pacing != 0) {
+      mwServer_InitPacing(&s.pacing, s.period_ms);
+      s.restart_pacing = 0;
     }
-    s.no_sleep_turns = 0;
   }
-  if (ask > 1000.0) ask = 1000.0;
-  const uint32_t ms = static_cast<uint32_t>(std::lround(ask));
-  const double before = ClockMs();
-  mwThread_Sleep(ms);
-  const double after = ClockMs();
-  MwCsLock lock(s.cs);
-  s.overshoot_ms = (after - before) - ms;
-  s.last_wake_ms = after;
+  mwServer_SleepCallback(&s.pacing);
 }
 
 void SvmTeardown(SvmState& s) {
+  mwTimer_Finalize();
   if (s.server != nullptr) {
     mwServer_Destroy(s.server);
     s.server = nullptr;
@@ -211,8 +238,9 @@ void SvmTeardown(SvmState& s) {
   s.changed = 0;
   s.thread_model = -1;
   s.frequency = kDefaultFrequency;
-  s.period_ms = 1000.0 / kDefaultFrequency;
+  s.period_ms = 1000.0f / kDefaultFrequency;
   s.frequency_set = 0;
+  s.restart_pacing = 0;
 }
 
 }  // namespace
@@ -239,9 +267,9 @@ int32_t mwSvm_Initialize(int32_t thread_model, int32_t drive_type) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2024100111", MW_RESULT_INVALID_PARAMETER);
     return MW_RESULT_INVALID_PARAMETER;
   }
-  s.last_wake_ms = ClockMs();
-  s.overshoot_ms = 0.0;
-  s.no_sleep_turns = 0;
+  mwTimer_Initialize();  // the clock the timer-driven server paces by
+  mwServer_InitPacing(&s.pacing, s.period_ms);
+  s.restart_pacing = 0;
   s.cs = mwCs_Create(s.cs_memory, sizeof s.cs_memory);
   s.run_cs = mwCs_Create(s.run_cs_memory, sizeof s.run_cs_memory);
   s.taken = mwEvent_Create(s.taken_memory, sizeof s.taken_memory);
@@ -255,7 +283,7 @@ int32_t mwSvm_Initialize(int32_t thread_model, int32_t drive_type) {
   s.drive_type = drive_type;
   if (thread_model == MW_SVM_THREAD_MODEL_THREAD) {
     MwServerParams params{};
-    params.execute = SvmExecute;
+    params.execute = mwServer_ExecuteCallback;
     params.name = "MW Server Manager";
     if (drive_type == MW_SVM_DRIVE_EVENT) {
       s.event = mwEvent_Create(s.event_memory, sizeof s.event_memory);
@@ -382,10 +410,9 @@ int32_t mwSvm_SetServerFrequency(float frequency) {
     return MW_RESULT_NG;
   }
   s.frequency = frequency;
-  s.period_ms = 1000.0 / frequency;
+  s.period_ms = 1000.0f / frequency;
   s.frequency_set = 1;
-  s.last_wake_ms = ClockMs();
-  s.overshoot_ms = 0.0;
+  s.restart_pacing = 1;
   return MW_RESULT_OK;
 }
 

@@ -42,14 +42,22 @@ struct MwServer {
   MwThread thread_record;  // the thread lives here
   MwThread* thread;
   MwServerParams params;
-  int32_t stop;     // stop flag (atomic)
-  int32_t stopped;  // set by the thread when its loop has ended (atomic)
-  uint32_t thread_id;
+  int32_t stop;        // stop flag (atomic)
+  int32_t stopped;     // set by the thread when its loop has ended (atomic)
+  uint32_t thread_id;  // (atomic)
+  int32_t started;     // set by the thread before its start hook (atomic)
   MwEvent* stopped_event;  // signalled with stopped
   uint8_t stopped_event_work[MW_EVENT_WORK_SIZE];
 };
 
 inline constexpr size_t MW_SERVER_WORK_SIZE = mwAlignUp(sizeof(MwServer) + 7, 8);
+
+// The body of every server thread: records the thread id, sets started, runs
+// the start hook; then, until the stop flag is raised, runs the wait function
+// (skipped while the previous execute call returned nonzero), leaves when the
+// stop flag was raised meanwhile, and runs the execute function; finally runs
+// the end hook and sets stopped.
+void mwThreadLoop_Main(MwServer* server);
 
 // Makes the object in memory (aligned up to 8) and starts its thread; null on
 // failure (reported).
@@ -61,6 +69,32 @@ void mwServer_Destroy(MwServer* server);
 void mwServer_Signal(MwServer* server);
 uint32_t mwServer_GetThreadId(const MwServer* server);
 int32_t mwServer_SetPriority(MwServer* server, int32_t priority);
+
+// ---- Pacing of a timer-driven server ---------------------------------
+
+// State of the wait between the runs of a timer-driven server, read against
+// the middleware millisecond clock (mw_timer.h).
+struct MwServerPacing {
+  float interval_ms;      // time from one wake-up to the next
+  uint32_t last_wake_ms;  // low 32 bits of the clock at the last wake-up
+  float carried_ms;       // how much the last sleep overslept (may be negative)
+  int32_t overruns;       // turns in a row that found the interval used up
+  // Sleeps the given milliseconds; null: mwThread_Sleep. Tests install one
+  // that advances their clock.
+  void (*sleep)(uint32_t milliseconds);
+};
+
+// Starts pacing at the given interval from the clock now.
+void mwServer_InitPacing(MwServerPacing* pacing, float interval_ms);
+// Wait function of a timer-driven server (value: its MwServerPacing). Sleeps
+// what is left of the interval after the time since the last wake-up and the
+// last oversleep, at most 1000 ms. When nothing is left, up to five turns in
+// a row run at once; the sixth sleeps a whole interval, so that a server that
+// cannot keep up still yields the processor.
+void mwServer_SleepCallback(void* pacing);
+// Execute function of the server manager's thread: one run of the server
+// functions; returns 0.
+int32_t mwServer_ExecuteCallback(void* unused);
 
 // ---- Server manager --------------------------------------------------
 

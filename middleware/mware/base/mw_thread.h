@@ -67,3 +67,6 @@ size_t mwThread_GetStackSize();
 // The COM flag given to threads created afterwards (kept in the record only).
 void mwThread_SetComInitialize(int32_t flag);
 int32_t mwThread_GetComInitialize();
+// The audio engine's name for the same creation flag (it raises it around the
+// creation of its delegate thread).
+inline void mwThread_SetCreateFlag(int32_t value) { mwThread_SetComInitialize(value); }

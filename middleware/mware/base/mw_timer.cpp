@@ -7,101 +7,84 @@
 
 namespace {
 
-constexpr uint64_t kSystemFrequency = 1000000000u;
+constexpr uint64_t kSystemFrequency = 1000000000ull;  // nanoseconds
 
-uint64_t SystemTicks(void*) {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * kSystemFrequency + static_cast<uint64_t>(now.tv_nsec);
+uint64_t SystemCounter(void*) {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * kSystemFrequency + static_cast<uint64_t>(ts.tv_nsec);
 }
+
+// The source is swapped as one record under a lock, so a reader never pairs
+// one source's counter with another's frequency.
+struct TimerSource {
+  MwTimerCounterFunc counter = SystemCounter;
+  void* user = nullptr;
+  uint64_t frequency = kSystemFrequency;
+};
 
 struct TimerState {
   std::mutex mutex;
-  MwTimerCounterFunc counter = SystemTicks;
-  uint64_t frequency = kSystemFrequency;
-  void* user = nullptr;
-  int32_t users = 0;
-  uint64_t captured_frequency = 0;  // while users > 0
+  TimerSource source;
+  int32_t users = 0;  // atomic
 };
 
-TimerState& State() {
+TimerState& Timer() {
   static TimerState state;
   return state;
 }
 
-}  // namespace
-
-void mwTimer_SetClock(MwTimerCounterFunc counter, uint64_t frequency, void* user) {
-  TimerState& s = State();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (counter == nullptr || frequency == 0) {
-    s.counter = SystemTicks;
-    s.frequency = kSystemFrequency;
-    s.user = nullptr;
-    return;
-  }
-  s.counter = counter;
-  s.frequency = frequency;
-  s.user = user;
+TimerSource CurrentSource() {
+  TimerState& t = Timer();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  return t.source;
 }
 
+}  // namespace
+
 void mwTimer_Initialize() {
-  TimerState& s = State();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.users++ > 0) return;
-  mwTimer_RecordVersion();
-  s.captured_frequency = s.frequency;
+  if (mwTimer_CountUser(&Timer().users) == 1) mwTimer_RecordVersion();
 }
 
 void mwTimer_Finalize() {
-  TimerState& s = State();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.users > 0 && --s.users == 0) s.captured_frequency = 0;
+  TimerState& t = Timer();
+  int32_t users = mwAtomic_Load(&t.users);
+  while (users > 0 && !__atomic_compare_exchange_n(&t.users, &users, users - 1, false,
+                                                   __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
+  }
 }
 
-int32_t mwTimer_GetUserCount() {
-  TimerState& s = State();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.users;
+int32_t mwTimer_GetUserCount() { return mwAtomic_Load(&Timer().users); }
+
+uint64_t mwTimer_GetMilliseconds() {
+  const TimerSource s = CurrentSource();
+  const uint64_t counter = s.counter(s.user);
+  return counter / s.frequency * 1000 + counter % s.frequency * 1000 / s.frequency;
+}
+
+uint64_t mwTimer_Elapsed(uint64_t earlier, uint64_t later) {
+  return mwTimer_Difference64(later, earlier);
 }
 
 uint64_t mwTimer_GetCounter() {
-  TimerState& s = State();
-  MwTimerCounterFunc counter;
-  void* user;
-  {
-    std::lock_guard<std::mutex> lock(s.mutex);
-    counter = s.counter;
-    user = s.user;
-  }
-  return counter(user);
+  const TimerSource s = CurrentSource();
+  return s.counter(s.user);
 }
 
-uint64_t mwTimer_GetFrequency() {
-  TimerState& s = State();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.frequency;
+uint64_t mwTimer_GetFrequency() { return CurrentSource().frequency; }
+
+uint64_t mwTimer_Difference64(uint64_t minuend, uint64_t subtrahend) {
+  return minuend - subtrahend;
 }
-
-uint64_t mwTimer_GetMilliseconds() {
-  TimerState& s = State();
-  MwTimerCounterFunc counter;
-  void* user;
-  uint64_t frequency;
-  {
-    std::lock_guard<std::mutex> lock(s.mutex);
-    counter = s.counter;
-    user = s.user;
-    frequency = s.captured_frequency != 0 ? s.captured_frequency : s.frequency;
-  }
-  const uint64_t ticks = counter(user);
-  // Whole seconds and the rest apart, so that ticks * 1000 cannot overflow.
-  const unsigned __int128 rest = static_cast<unsigned __int128>(ticks % frequency) * 1000;
-  return ticks / frequency * 1000 + static_cast<uint64_t>(rest / frequency);
-}
-
-uint32_t mwTimer_Elapsed(uint32_t earlier, uint32_t later) { return later - earlier; }
-
-uint64_t mwTimer_Difference64(uint64_t earlier, uint64_t later) { return later - earlier; }
 
 int32_t mwTimer_CountUser(int32_t* counter) { return mwAtomic_FetchAdd(counter, 1) + 1; }
+
+void mwTimer_SetCounterSource(MwTimerCounterFunc counter, void* user, uint64_t frequency) {
+  TimerState& t = Timer();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  if (counter == nullptr || frequency == 0) {
+    t.source = TimerSource{};
+  } else {
+    t.source = TimerSource{counter, user, frequency};
+  }
+}

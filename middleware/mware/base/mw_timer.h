@@ -1,34 +1,35 @@
 #pragma once
-// MW Timer: the middleware's millisecond clock over a monotonic counter.
+// The middleware's millisecond clock.
 //
-// The counter is the system's monotonic clock in nanoseconds (frequency
-// 1,000,000,000) unless a program or test installs its own source of ticks
-// with mwTimer_SetClock. The first user (mwTimer_Initialize, use-counted)
-// records the timer's version text and captures the frequency;
-// mwTimer_GetMilliseconds converts with the captured frequency while the
-// timer is started and with the source's own otherwise.
+// The clock reads a monotonic counter and its frequency (counts per second).
+// By default the counter is the system's monotonic clock in nanoseconds; a
+// test may install its own counter source (mwTimer_SetCounterSource) to drive
+// code that paces itself by this clock, and must restore the default
+// afterwards.
 #include "middleware/mware/base/mw_types.h"
 
-// A source of monotonic ticks.
 using MwTimerCounterFunc = uint64_t (*)(void* user);
 
-// Installs a tick source of the given frequency (ticks per second, above 0);
-// a null function or a frequency of 0 restores the system clock. Takes
-// effect for the next mwTimer_Initialize that is the first user.
-void mwTimer_SetClock(MwTimerCounterFunc counter, uint64_t frequency, void* user);
-
+// One user more; the first records the timer's version banner.
 void mwTimer_Initialize();
-void mwTimer_Finalize();  // one user less (none: nothing)
+// One user less (never below 0).
+void mwTimer_Finalize();
 int32_t mwTimer_GetUserCount();
 
-// The tick count and frequency of the current source.
-uint64_t mwTimer_GetCounter();
-uint64_t mwTimer_GetFrequency();
-// counter * 1000 / frequency, without overflow for any counter.
+// counter * 1000 / frequency, computed without overflowing for any counter.
 uint64_t mwTimer_GetMilliseconds();
-// later - earlier on 32-bit clock values (a wrap between them is counted).
-uint32_t mwTimer_Elapsed(uint32_t earlier, uint32_t later);
-// later - earlier, 64-bit with borrow.
-uint64_t mwTimer_Difference64(uint64_t earlier, uint64_t later);
-// Adds one to a user counter and answers the new count.
+// later - earlier, modulo 2^64 (a later reading past a wrap still gives the
+// distance between the two).
+uint64_t mwTimer_Elapsed(uint64_t earlier, uint64_t later);
+
+// Raw helpers.
+uint64_t mwTimer_GetCounter();
+uint64_t mwTimer_GetFrequency();  // never 0
+uint64_t mwTimer_Difference64(uint64_t minuend, uint64_t subtrahend);
+// Adds one to *counter (atomically) and returns the new count.
 int32_t mwTimer_CountUser(int32_t* counter);
+
+// Installs a counter source with its frequency (counts per second, above 0);
+// a null function restores the system clock. Not for use while other threads
+// read the clock through a source that is being removed.
+void mwTimer_SetCounterSource(MwTimerCounterFunc counter, void* user, uint64_t frequency);

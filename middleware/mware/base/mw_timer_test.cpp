@@ -2,69 +2,73 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdint>
-#include <thread>
+#include <cstring>
 
 namespace {
 
-struct FakeTicks {
-  static uint64_t Read(void* user) { return static_cast<FakeTicks*>(user)->now; }
-  uint64_t now = 0;
+// Installs a counter the test sets, and restores the system clock.
+class FakeCounter {
+ public:
+  explicit FakeCounter(uint64_t frequency) { mwTimer_SetCounterSource(Read, this, frequency); }
+  ~FakeCounter() { mwTimer_SetCounterSource(nullptr, nullptr, 0); }
+  uint64_t value = 0;
+
+ private:
+  static uint64_t Read(void* self) { return static_cast<FakeCounter*>(self)->value; }
 };
 
-bool VersionRecorded(const char* banner) {
-  for (int32_t i = 0; i < mwBase_GetVersionCount(); ++i) {
-    if (mwBase_GetVersion(i) == banner) return true;
-  }
-  return false;
-}
-
-TEST(MwTimerTest, MillisecondsComeFromTheTicksAndTheFrequencyOfTheFirstStart) {
-  FakeTicks ticks;
-  mwTimer_SetClock(FakeTicks::Read, 3000, &ticks);  // 3 ticks a millisecond
-  mwTimer_Initialize();
-  mwTimer_Initialize();
-  EXPECT_EQ(mwTimer_GetUserCount(), 2);
-  EXPECT_TRUE(VersionRecorded(MW_TIMER_VERSION_BANNER));
+TEST(MwTimerTest, MillisecondsScaleTheCounterWithoutOverflow) {
   struct Case {
-    uint64_t ticks, milliseconds;
+    uint64_t frequency;
+    uint64_t counter;
+    uint64_t want_ms;
   };
   const Case cases[] = {
-      {0, 0},       {2, 0},
-      {3, 1},       {2999, 999},
-      {3000, 1000}, {UINT64_MAX, UINT64_MAX / 3000 * 1000 + UINT64_MAX % 3000 * 1000 / 3000}};
+      {1000, 12345, 12345},
+      {3, 10, 3333},                                   // 10/3 s
+      {10000000, 25000000, 2500},                      // a 10 MHz counter
+      {1000000000, UINT64_MAX, UINT64_MAX / 1000000},  // counter * 1000 would overflow
+      {3579545, 3579545ull * 86400 * 365, 86400000ull * 365},
+  };
   for (const Case& c : cases) {
-    ticks.now = c.ticks;
-    EXPECT_EQ(mwTimer_GetCounter(), c.ticks);
-    EXPECT_EQ(mwTimer_GetMilliseconds(), c.milliseconds) << c.ticks;
+    FakeCounter fake(c.frequency);
+    fake.value = c.counter;
+    EXPECT_EQ(mwTimer_GetMilliseconds(), c.want_ms) << c.frequency << " " << c.counter;
+    EXPECT_EQ(mwTimer_GetFrequency(), c.frequency);
+    EXPECT_EQ(mwTimer_GetCounter(), c.counter);
   }
-  // A source changed while started keeps the frequency taken at the start.
-  mwTimer_SetClock(FakeTicks::Read, 1000, &ticks);
-  ticks.now = 3000;
-  EXPECT_EQ(mwTimer_GetMilliseconds(), 1000u);
-  mwTimer_Finalize();
-  mwTimer_Finalize();
-  mwTimer_Finalize();  // one end too many changes nothing
-  EXPECT_EQ(mwTimer_GetUserCount(), 0);
-  EXPECT_EQ(mwTimer_GetMilliseconds(), 3000u);
-  mwTimer_SetClock(nullptr, 0, nullptr);
-  EXPECT_EQ(mwTimer_GetFrequency(), 1000000000u);
+  EXPECT_EQ(mwTimer_GetFrequency(), 1000000000u);  // restored
+  EXPECT_EQ(mwTimer_Elapsed(100, 250), 150u);
+  EXPECT_EQ(mwTimer_Elapsed(UINT64_MAX - 4, 5), 10u);  // across a wrap
+  EXPECT_EQ(mwTimer_Difference64(0x100000000ull, 1), 0xFFFFFFFFull);
 }
 
-TEST(MwTimerTest, TheSystemClockIsMonotonicAndDifferencesWrap) {
+TEST(MwTimerTest, SystemClockNeverRunsBackward) {
+  uint64_t previous = mwTimer_GetMilliseconds();
+  for (int i = 0; i < 1000; ++i) {
+    const uint64_t now = mwTimer_GetMilliseconds();
+    EXPECT_GE(now, previous);
+    previous = now;
+  }
+}
+
+TEST(MwTimerTest, FirstUserRecordsTheBannerOnce) {
+  const int32_t before_users = mwTimer_GetUserCount();
+  auto banner_count = [] {
+    int n = 0;
+    for (int32_t i = 0; i < mwBase_GetVersionCount(); ++i)
+      if (strcmp(mwBase_GetVersion(i), MW_TIMER_VERSION_BANNER) == 0) ++n;
+    return n;
+  };
   mwTimer_Initialize();
-  const uint64_t before = mwTimer_GetMilliseconds();
-  const uint64_t counter = mwTimer_GetCounter();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_GE(mwTimer_GetCounter(), counter);
-  EXPECT_GE(mwTimer_GetMilliseconds() - before, 20u);
+  mwTimer_Initialize();
+  EXPECT_EQ(mwTimer_GetUserCount(), before_users + 2);
+  EXPECT_EQ(banner_count(), 1);
   mwTimer_Finalize();
-  EXPECT_EQ(mwTimer_Elapsed(0xFFFFFFF0u, 0x10u), 0x20u);
-  EXPECT_EQ(mwTimer_Difference64(5, 3), UINT64_MAX - 1);
-  int32_t users = 0;
-  EXPECT_EQ(mwTimer_CountUser(&users), 1);
-  EXPECT_EQ(mwTimer_CountUser(&users), 2);
+  mwTimer_Finalize();
+  EXPECT_EQ(mwTimer_GetUserCount(), before_users);
+  int32_t counter = 4;
+  EXPECT_EQ(mwTimer_CountUser(&counter), 5);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "middleware/mware/base/mw_error.h"
+#include "middleware/mware/base/mw_heap.h"
 #include "middleware/mware/base/mw_runtime.h"
 
 namespace {
@@ -393,6 +394,58 @@ MwUtfTable* mwUtf_Create(const MwUtfAllocator* allocator, const void* data, size
   }
   mwBase_RecordVersion(MW_UTF_VERSION_BANNER);
   return t;
+}
+
+int32_t mwUtf_PeekNumColumns(const void* data, size_t length) {
+  if (data == nullptr || length <= 25) return 0;
+  return mwRt_ReadUint16BE(static_cast<const uint8_t*>(data) + 24);
+}
+
+void* mwUtf_HeapAllocate(MwHeapInterface* heap, size_t size, const char* tag, size_t alignment,
+                         int32_t kind) {
+  if (kind < 0 || kind > 3) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E08092651B", MW_RESULT_NO_MEMORY);
+    kind = 0;
+  }
+  if (size > static_cast<size_t>(INT64_MAX)) return nullptr;
+  return mwHeap_AllocateByKind(heap, static_cast<int64_t>(size), tag, alignment, kind);
+}
+
+void mwUtf_HeapFree(MwHeapInterface* heap, void* memory) { mwHeap_Free(heap, memory); }
+
+namespace {
+
+// The table keeps only the allocator's two functions and user word, so the
+// kind is carried by the choice of function.
+template <int32_t kKind>
+void* HeapAllocateKind(void* heap, size_t size, size_t alignment, const char* tag) {
+  return mwUtf_HeapAllocate(static_cast<MwHeapInterface*>(heap), size, tag, alignment, kKind);
+}
+
+void HeapFreeBlock(void* heap, void* memory) {
+  mwUtf_HeapFree(static_cast<MwHeapInterface*>(heap), memory);
+}
+
+}  // namespace
+
+MwUtfTable* mwUtf_CreateWithHeap(MwHeapInterface* heap, const void* data, size_t length) {
+  return mwUtf_CreateWithHeapKind(heap, MW_HEAP_KIND_FRONT, data, length);
+}
+
+MwUtfTable* mwUtf_CreateWithHeapKind(MwHeapInterface* heap, int32_t kind, const void* data,
+                                     size_t length) {
+  static constexpr void* (*kAllocate[4])(void*, size_t, size_t, const char*) = {
+      HeapAllocateKind<0>, HeapAllocateKind<1>, HeapAllocateKind<2>, HeapAllocateKind<3>};
+  if (kind < 0 || kind > 3) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E08092650B", MW_RESULT_NO_MEMORY);
+    kind = 0;
+  }
+  if (heap == nullptr) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E06100303", MW_RESULT_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const MwUtfAllocator allocator{kAllocate[kind], HeapFreeBlock, heap};
+  return mwUtf_Create(&allocator, data, length);
 }
 
 size_t mwUtf_GetAllocationSize(int32_t column_count) {

@@ -75,6 +75,7 @@ struct MwUtfAllocator {
 };
 
 struct MwUtfTable;  // opaque
+struct MwHeapInterface;
 
 // Opens the table in data[0..length). The data is read in place and must
 // outlive the table. No allocator: E06100303 with -2. Wrong signature:
@@ -89,6 +90,24 @@ void mwUtf_Destroy(MwUtfTable* table);
 // Both are requested with 16-byte alignment. Users that size a work area in
 // advance (the BPK analyzer) use this.
 size_t mwUtf_GetAllocationSize(int32_t column_count);
+
+// The column count a table's bytes declare (offset 24), 0 when the length
+// is 25 bytes or less. Only a size hint: nothing else is checked.
+int32_t mwUtf_PeekNumColumns(const void* data, size_t length);
+
+// Tables of the movie engine, built in a MW Heap. The allocation kind picks
+// where the two blocks are carved: 1 front, 2 back; 3 passes through and 0
+// stands for any other value ("E08092650B" with -3 first), and the heap
+// refuses both ("E08032601H:Invalid allocation type."), so such a table is
+// never built. mwUtf_CreateWithHeap uses kind 1. Destroy with mwUtf_Destroy.
+MwUtfTable* mwUtf_CreateWithHeap(MwHeapInterface* heap, const void* data, size_t length);
+MwUtfTable* mwUtf_CreateWithHeapKind(MwHeapInterface* heap, int32_t kind, const void* data,
+                                     size_t length);
+// The heap binding behind them: kinds 0..3 go to the heap unchanged, others
+// report "E08092651B" with -3 and become 0.
+void* mwUtf_HeapAllocate(MwHeapInterface* heap, size_t size, const char* tag, size_t alignment,
+                         int32_t kind);
+void mwUtf_HeapFree(MwHeapInterface* heap, void* memory);
 
 const char* mwUtf_GetTableName(const MwUtfTable* table);
 int32_t mwUtf_GetColumnCount(const MwUtfTable* table);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "middleware/mware/base/mw_heap.h"
 #include "middleware/mware/base/mw_utf.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 #include "middleware/mware/base/testsupport/utfwriter.h"
@@ -387,6 +388,62 @@ std::vector<uint8_t> SampleTable(UtfLayout* layout) {
   w.AddRow({UtfCell::Int(1), UtfCell::Str("one"), UtfCell::U64(10), UtfCell::Data({1, 2, 3})});
   w.AddRow({UtfCell::Int(2), UtfCell::Str("two"), UtfCell::U64(20), UtfCell::Data({4, 5, 6, 7})});
   return w.Build(layout);
+}
+
+TEST(MwUtfTest, MovieTablesAreBuiltInAMwHeapByKind) {
+  mwtest::ErrorCapture capture;
+  mwHeap_Initialize();
+  std::vector<uint8_t> memory(16384);
+  MwHeap* heap = mwHeap_Create(memory.data(), memory.size());
+  ASSERT_NE(heap, nullptr);
+  const size_t empty = mwHeap_GetUsedSize(heap);
+  ExactBytes data(SampleTable(nullptr));
+  const uint8_t* middle = memory.data() + memory.size() / 2;
+  struct Case {
+    int32_t kind;  // -1: mwUtf_CreateWithHeap
+    bool builds, at_front;
+    std::vector<std::string> reports;
+  };
+  const std::vector<Case> cases = {
+      {-1, true, true, {}},
+      {1, true, true, {}},
+      {2, true, false, {}},
+      {0, false, false, {"E08032601H:Invalid allocation type."}},
+      {3, false, false, {"E08032601H:Invalid allocation type."}},
+      {7,
+       false,
+       false,
+       {"E08092650B:Failed to allocate memory.", "E08032601H:Invalid allocation type."}},
+  };
+  for (const Case& c : cases) {
+    capture.Clear();
+    MwUtfTable* t = c.kind < 0 ? mwUtf_CreateWithHeap(&heap->interface, data.bytes.get(), data.size)
+                               : mwUtf_CreateWithHeapKind(&heap->interface, c.kind,
+                                                          data.bytes.get(), data.size);
+    EXPECT_EQ(capture.Messages(), c.reports) << c.kind;
+    ASSERT_EQ(t != nullptr, c.builds) << c.kind;
+    if (t != nullptr) {
+      EXPECT_EQ(reinterpret_cast<const uint8_t*>(t) < middle, c.at_front) << c.kind;
+      EXPECT_STREQ(mwUtf_GetStringByName(t, 1, "Name"), "two");
+      EXPECT_EQ(mwUtf_GetUint64ByName(t, 1, "Size"), 20u);
+      EXPECT_GT(mwHeap_GetUsedSize(heap), empty);
+      mwUtf_Destroy(t);
+    }
+    EXPECT_EQ(mwHeap_GetUsedSize(heap), empty) << c.kind;
+  }
+  capture.Clear();
+  EXPECT_EQ(mwUtf_HeapAllocate(&heap->interface, 16, "x", 8, -1), nullptr);
+  EXPECT_EQ(capture.Messages(), (std::vector<std::string>{"E08092651B:Failed to allocate memory.",
+                                                          "E08032601H:Invalid allocation type."}));
+  mwHeap_Finalize();
+}
+
+TEST(MwUtfTest, PeekNumColumnsNeedsTheCountField) {
+  ExactBytes data(SampleTable(nullptr));
+  EXPECT_EQ(mwUtf_PeekNumColumns(data.bytes.get(), data.size), 5);
+  EXPECT_EQ(mwUtf_PeekNumColumns(data.bytes.get(), 26), 5);
+  EXPECT_EQ(mwUtf_PeekNumColumns(data.bytes.get(), 25), 0);
+  EXPECT_EQ(mwUtf_PeekNumColumns(nullptr, 100), 0);
 }
 
 TEST(MwUtfTest, SignatureAndDeclaredSizeAreChecked) {

@@ -8,13 +8,13 @@
 namespace CommonLayout {
 namespace {
 
-constexpr uint32_t kUp = 0x4;
-constexpr uint32_t kRight = 0x8;
-constexpr uint32_t kDown = 0x10;
-constexpr uint32_t kLeft = 0x20;
-constexpr uint32_t kAccelerate = 0x200;
-constexpr uint32_t kLeft1 = 0x400;
-constexpr uint32_t kRight1 = 0x800;
+using Input::kAccelerate;
+using Input::kDown;
+using Input::kLeft;
+using Input::kLeft1;
+using Input::kRight;
+using Input::kRight1;
+using Input::kUp;
 constexpr const char* kMoveSound = "sa00080.hqa";
 constexpr float kScreenHeight = 1080.0f;
 constexpr float kBottomMargin = 100.0f;

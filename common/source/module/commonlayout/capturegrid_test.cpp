@@ -8,12 +8,12 @@
 namespace CommonLayout {
 namespace {
 
-constexpr uint32_t kUp = 0x4;
-constexpr uint32_t kRight = 0x8;
-constexpr uint32_t kDown = 0x10;
-constexpr uint32_t kLeft = 0x20;
-constexpr uint32_t kLeft1 = 0x400;
-constexpr uint32_t kRight1 = 0x800;
+using Input::kDown;
+using Input::kLeft;
+using Input::kLeft1;
+using Input::kRight;
+using Input::kRight1;
+using Input::kUp;
 
 Input::ButtonState Press(uint32_t mask) {
   Input::ButtonState b{};

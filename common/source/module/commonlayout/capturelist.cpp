@@ -23,6 +23,7 @@
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/records.h"
 #include "common/source/system/drawing/texturecache.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -40,12 +41,12 @@ namespace CommonLayout {
 namespace {
 
 constexpr int kLinearCurve = 0;
-constexpr uint32_t kDecide = 0x80;
-constexpr uint32_t kCancel = 0x100;
+using Input::kCancel;
+using Input::kConfirm;
 constexpr uint32_t kNameToggle = 0x4000;
 constexpr uint32_t kDetails = 0x40;
 constexpr uint32_t kSort = 0x1;
-constexpr uint32_t kSecondPointer = 0x2;
+using Input::kSecondPointer;
 constexpr int kInformationId = 4770;
 constexpr float kScreenBottom = 1080.0f;
 // The cell texts: names and values, each in the cursor cell's (_T) and the
@@ -681,7 +682,7 @@ bool CaptureList::HandleInput(const Input::ButtonState* buttons, const Input::Mo
 
 bool CaptureList::OnPadInput(const Input::ButtonState* buttons) {
   if (buttons == nullptr) return false;
-  if (buttons->IsTriggered(kDecide)) {
+  if (buttons->IsTriggered(kConfirm)) {
     ResetHighlights();
     Decide();
     return true;
@@ -766,7 +767,7 @@ bool CaptureList::OpenCommandMenu() {
 void CaptureList::RunCommandMenu(const TaskUpdateParam* param) {
   const Input::ButtonState* buttons = param != nullptr ? param->buttons : nullptr;
   const Input::MouseState* mouse = param != nullptr ? param->mouse : nullptr;
-  if (menu_->decided || (buttons != nullptr && buttons->IsTriggered(kDecide))) {
+  if (menu_->decided || (buttons != nullptr && buttons->IsTriggered(kConfirm))) {
     state_ = kFadingIn;
     OnCommandDecided();
     PlaySound("sa00010.hqa");

@@ -51,9 +51,9 @@
 namespace CommonLayout {
 namespace {
 
-constexpr uint32_t kDecide = 0x80;
-constexpr uint32_t kCancel = 0x100;
-constexpr uint32_t kRight = 0x8;
+using Input::kCancel;
+using Input::kConfirm;
+using Input::kRight;
 constexpr uint32_t kJumpForward = 0x800;
 constexpr const char* kList = CaptureList::kListLayout;
 
@@ -182,10 +182,10 @@ class CaptureListTest : public ::testing::Test {
   // The release path up to the question: decide opens the menu, decide
   // again picks "release".
   static void AskRelease(CaptureList& panel) {
-    Step(panel, kDecide);
+    Step(panel, kConfirm);
     ASSERT_EQ(panel.GetState(), CaptureList::kCommandMenu);
     ASSERT_NE(panel.GetCommandMenu(), nullptr);
-    Step(panel, kDecide);
+    Step(panel, kConfirm);
     ASSERT_EQ(panel.GetState(), CaptureList::kDialog);
     ASSERT_NE(panel.GetDialog(), nullptr);
     EXPECT_EQ(panel.GetDialog()->GetText(), CaptureList::kReleaseQuestion);
@@ -239,7 +239,7 @@ TEST_F(CaptureListTest, ReleasingAsksFirstAndOnlyTheFirstAnswerRemovesTheEntry) 
     uint32_t answer;
     bool kept;
   };
-  const Case cases[] = {{"yes", kDecide, false}, {"no", kCancel, true}};
+  const Case cases[] = {{"yes", kConfirm, false}, {"no", kCancel, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto list = std::make_shared<MemoryList>(10);
@@ -271,7 +271,7 @@ TEST_F(CaptureListTest, TheCommandMenuOpensBesideTheCursorCellAndClosesOnCancel)
   list->SetSpecId(4, kPart, false);
   CaptureList panel(100, nullptr, list);
   Open(panel);
-  Step(panel, kDecide);
+  Step(panel, kConfirm);
   ASSERT_NE(panel.GetCommandMenu(), nullptr);
   EXPECT_EQ(panel.GetCommandMenu()->GetCommand(0), CaptureList::kReleaseCommand);
   EXPECT_EQ(panel.GetCommandMenu()->GetTextId(0), CaptureList::kReleaseTextId);
@@ -287,7 +287,7 @@ TEST_F(CaptureListTest, TheCommandMenuOpensBesideTheCursorCellAndClosesOnCancel)
   // The second pointer button closes an open menu as well.
   Step(panel, kJumpForward);  // to the part in the last column
   ASSERT_EQ(panel.GetCursorIndex(), 4);
-  Step(panel, kDecide);
+  Step(panel, kConfirm);
   ASSERT_NE(panel.GetCommandMenu(), nullptr);
   EXPECT_EQ(panel.GetCommandMenu()->GetEntryCount(), 1u);  // no details for a part
   Step(panel, 0, 0x2);
@@ -374,7 +374,7 @@ TEST_F(CaptureListTest, AnEmptyListOpensNoMenuAndDoesNotJump) {
     Open(panel);
     EXPECT_EQ(Text(kList, "PossessionNum"), "\u3000\u3000０");
     EXPECT_EQ(Text(CaptureList::kDetailLayout, "TargetName"), "--");
-    for (uint32_t pad : {kJumpForward, kDecide}) {
+    for (uint32_t pad : {kJumpForward, uint32_t{kConfirm}}) {
       Step(panel, pad);
       EXPECT_EQ(panel.GetCursorIndex(), 0);
       EXPECT_EQ(panel.GetState(), CaptureList::kInput);
@@ -392,7 +392,7 @@ TEST_F(CaptureListTest, APlacePastTheSourcesSizeBehavesAsEmpty) {
   ASSERT_EQ(panel.GetCursorIndex(), 6);
   Step(panel, kRight);  // index 7: outside the source
   ASSERT_EQ(panel.GetCursorIndex(), 7);
-  Step(panel, kDecide);
+  Step(panel, kConfirm);
   EXPECT_EQ(panel.GetCommandMenu(), nullptr);
   EXPECT_EQ(panel.GetState(), CaptureList::kInput);
   EXPECT_EQ(Text(CaptureList::kDetailLayout, "TargetName"), "--");
@@ -423,7 +423,7 @@ TEST_F(CaptureListTest, CancelFadesOutAndFinishesAndAMissingPackageLeavesThePane
   LayoutAnime::GetGlobalManager().ResetTextureCache();
   CaptureList inert(100, nullptr, std::make_shared<MemoryList>(5));
   EXPECT_FALSE(Step(inert));
-  EXPECT_FALSE(Step(inert, kDecide));
+  EXPECT_FALSE(Step(inert, kConfirm));
   EXPECT_EQ(inert.GetCommandMenu(), nullptr);
 }
 
@@ -444,7 +444,7 @@ TEST_F(CaptureListTest, TheSortTabChoosesTheKeyKeepsItForEveryListAndSortsTheSou
   Step(panel);  // the tab builds on the key in use
   EXPECT_EQ(panel.GetSortTab()->GetCursor(), 2);
   Step(panel, 0x10);  // down to 107072
-  Step(panel, kDecide);
+  Step(panel, kConfirm);
   EXPECT_EQ(SharedSortKeys(), (std::array<int32_t, 3>{107072, 0, 0}));
   EXPECT_EQ(list->sorts, std::vector<std::vector<uint32_t>>({{107072}}));
   EXPECT_EQ(Text(kList, "Text_1"), "Value");
@@ -725,7 +725,7 @@ TEST_F(CaptureListTest, DialogsInformationIdsAndTheDeleteFlag) {
   EXPECT_FALSE(Visible("delete_container"));
   panel.SetDeleteFlag(true);
   EXPECT_TRUE(Visible("delete_container"));
-  Step(panel, kDecide);
+  Step(panel, kConfirm);
   ASSERT_NE(panel.GetCommandMenu(), nullptr);
   EXPECT_EQ(panel.GetInformationId(), CaptureList::kReleaseTextId);
   Step(panel, kCancel);
@@ -738,7 +738,7 @@ TEST_F(CaptureListTest, DialogsInformationIdsAndTheDeleteFlag) {
     Step(panel);
   Step(panel, kCancel);  // one button: only decide answers
   EXPECT_NE(panel.GetDialog(), nullptr);
-  Step(panel, kDecide);
+  Step(panel, kConfirm);
   for (int frame = 0; frame < 30 && panel.GetState() != CaptureList::kInput; ++frame) Step(panel);
   EXPECT_EQ(panel.GetDialog(), nullptr);
   EXPECT_TRUE(list->Exists(0)) << "no confirm action runs";

@@ -9,6 +9,7 @@
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/messagetext.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -29,14 +30,14 @@ using LayoutAnime::LayoutNodeSwitch;
 using LayoutAnime::LayoutNodeText;
 
 constexpr int kLinearCurve = 0;
-constexpr uint32_t kDecide = 0x80;
-constexpr uint32_t kCancel = 0x100;
-constexpr uint32_t kUp = 0x4;
-constexpr uint32_t kDown = 0x10;
-constexpr uint32_t kAccelerate = 0x200;
+using Input::kAccelerate;
+using Input::kCancel;
+using Input::kConfirm;
+using Input::kDown;
+using Input::kUp;
 constexpr uint32_t kPreviousStocked = 0x400;
 constexpr uint32_t kNextStocked = 0x800;
-constexpr uint32_t kSecondPointer = 0x2;
+using Input::kSecondPointer;
 constexpr float kTextureBudgetMiB = 200.0f;
 constexpr float kMarqueeSpeed = 100.0f;
 constexpr float kListAnimeStart = 0.0833f;
@@ -284,7 +285,7 @@ bool CharacterAbilityList::MoveRows(const Input::ButtonState& buttons) {
 
 void CharacterAbilityList::HandleInput(const Input::ButtonState* buttons,
                                        const Input::MouseState* mouse) {
-  if (buttons != nullptr && buttons->IsTriggered(kDecide)) return;
+  if (buttons != nullptr && buttons->IsTriggered(kConfirm)) return;
   if ((buttons != nullptr && buttons->IsTriggered(kCancel)) ||
       (mouse != nullptr && (mouse->triggered & kSecondPointer) != 0)) {
     OnReturnButton(ReturnButton(), 1);

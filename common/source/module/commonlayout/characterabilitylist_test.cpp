@@ -27,9 +27,9 @@ namespace {
 using Names = std::vector<std::string>;
 namespace Stock = Briefing::BBAbilityStockList;
 
-constexpr uint32_t kCancel = 0x100;
-constexpr uint32_t kUp = 0x4;
-constexpr uint32_t kDown = 0x10;
+using Input::kCancel;
+using Input::kDown;
+using Input::kUp;
 constexpr uint32_t kPreviousStocked = 0x400;
 constexpr uint32_t kNextStocked = 0x800;
 constexpr const char* kLayout = CharacterAbilityList::kLayoutName;

@@ -6,6 +6,7 @@
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/database/messagetext.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -48,9 +49,9 @@ constexpr CommandRow kCommands[CommandMenu::kCommandCount] = {
     {104118, 4731}, {102231, -1},   {102310, -1},   {107041, 3570}, {107040, 3580}, {107042, 3590},
 };
 
-constexpr uint32_t kUp = 0x4;
-constexpr uint32_t kDown = 0x10;
-constexpr uint32_t kFirstPointerButton = 0x1;
+using Input::kDown;
+using Input::kFirstPointer;
+using Input::kUp;
 // Added below the rows to the base's height.
 constexpr float kBaseMargin = 10.0f;
 
@@ -218,13 +219,13 @@ void CommandMenu::Build(LayoutAnime::LayAniPackage* package) {
       OnFocus(loop != nullptr ? loop->GetCurrentIndex() : 0);
     });
     button->SetReleaseCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
-      if (mask == kFirstPointerButton) decided = true;
+      if (mask == kFirstPointer) decided = true;
     });
   }
   if (LayoutAnime::LayAniPackage* close = package->FindSubPackage("Xmark_button")) {
     if (LayoutAnime::LayoutNodeButton* button = close->GetNodeButton(nullptr, "Button")) {
       button->SetReleaseCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
-        if (mask == kFirstPointerButton) closeRequested = true;
+        if (mask == kFirstPointer) closeRequested = true;
       });
       button->SetAutoState(true);
     }

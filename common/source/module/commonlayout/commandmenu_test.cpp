@@ -22,8 +22,8 @@
 namespace CommonLayout {
 namespace {
 
-constexpr uint32_t kUp = 0x4;
-constexpr uint32_t kDown = 0x10;
+using Input::kDown;
+using Input::kUp;
 constexpr const char* kLayout = "command";
 
 // The menu on the sample package "command", with the cursor sound as a real

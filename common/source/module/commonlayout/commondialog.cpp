@@ -5,6 +5,7 @@
 
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/database/messagetext.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -26,7 +27,7 @@ constexpr int32_t kLinearCurve = 0;
 constexpr float kFadeEndTime = 1.0f;
 constexpr uint32_t kDecideCancelMask = 0x180;
 constexpr uint32_t kBothPointerButtons = 0x3;
-constexpr uint32_t kFirstPointerButton = 0x1;
+using Input::kFirstPointer;
 constexpr int kFirstButtonId = 1;
 constexpr int kSecondButtonId = 2;
 // A dialog given its own position for an empty text moves its button-only
@@ -216,7 +217,7 @@ void CommonDialog::BindButtonNodes() {
     if (button == nullptr) continue;
     button->SetAutoState(true);
     button->SetClickCallback([this](LayoutAnime::LayoutNodeButton* clicked, unsigned int mask) {
-      if (mask == kFirstPointerButton && state_ == kWaiting) OnButton(clicked->GetButtonNumber());
+      if (mask == kFirstPointer && state_ == kWaiting) OnButton(clicked->GetButtonNumber());
     });
     button->SetHitTestEnabled(false);
     buttonNodes_.push_back(button);

@@ -14,6 +14,7 @@
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/testsupport/playedeffects.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -27,10 +28,10 @@
 namespace CommonLayout {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 constexpr float kDefault = CommonDialog::DefaultPosition;
-constexpr uint32_t kDecide = 0x80;
-constexpr uint32_t kCancel = 0x100;
+using Input::kCancel;
+using Input::kConfirm;
 
 // The dialog on the resident sample package "dialog", with the decide and
 // cancel sounds as real effects of the resident bank.
@@ -119,7 +120,7 @@ TEST_F(DialogTest, TheBoxPlacesItselfAndShowsTheButtonsItHas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CommonDialog dialog(1000, c.text, false, {kDecide, c.value1}, {kCancel, c.value2}, c.x, c.y,
+    CommonDialog dialog(1000, c.text, false, {kConfirm, c.value1}, {kCancel, c.value2}, c.x, c.y,
                         true, false);
     EXPECT_EQ(Step(dialog), 0);
     ASSERT_EQ(dialog.GetState(), CommonDialog::kFadingIn);
@@ -136,10 +137,10 @@ TEST_F(DialogTest, TheBoxPlacesItselfAndShowsTheButtonsItHas) {
   }
   // A lone first button sits at the placeholder's x; two buttons at their
   // fixed places.
-  CommonDialog one(100, "Saved.", 1, kDecide, kDefault, kDefault, false, false);
+  CommonDialog one(100, "Saved.", 1, kConfirm, kDefault, kDefault, false, false);
   Step(one);
   EXPECT_FLOAT_EQ(Node("Button1")->GetPosition().x, Node("nullBtn1")->GetPosition().x);
-  CommonDialog two(100, "Sure?", 1, kDecide, 2, kCancel, kDefault, kDefault, false, false);
+  CommonDialog two(100, "Sure?", 1, kConfirm, 2, kCancel, kDefault, kDefault, false, false);
   Step(two);
   EXPECT_FLOAT_EQ(Node("Button1")->GetPosition().x, 652.0f);
   EXPECT_FLOAT_EQ(Node("Button2")->GetPosition().x, 362.0f);
@@ -154,7 +155,7 @@ TEST_F(DialogTest, TheMessageAndTheButtonLabelsComeFromTheMessageTable) {
     return package_->GetNodeController("dialog", node)->GetButtonId();
   };
   {
-    CommonDialog dialog(100, "d00971", 1, kDecide, 2, kCancel, kDefault, kDefault, true, true);
+    CommonDialog dialog(100, "d00971", 1, kConfirm, 2, kCancel, kDefault, kDefault, true, true);
     Step(dialog);
     EXPECT_EQ(text("Message"), "Delete all save data?");
     EXPECT_EQ(text("Btn1Text"), "OK");
@@ -166,7 +167,7 @@ TEST_F(DialogTest, TheMessageAndTheButtonLabelsComeFromTheMessageTable) {
   {
     // A literal text is shown as it is, even one that looks almost like an
     // id.
-    CommonDialog dialog(100, "d0097", 1, kDecide, kDefault, kDefault, true, true);
+    CommonDialog dialog(100, "d0097", 1, kConfirm, kDefault, kDefault, true, true);
     Step(dialog);
     EXPECT_EQ(text("Message"), "d0097");
   }
@@ -175,18 +176,18 @@ TEST_F(DialogTest, TheMessageAndTheButtonLabelsComeFromTheMessageTable) {
 TEST_F(DialogTest, PadButtonsAnswerWithTheirValuesAndSounds) {
   {
     // One button: cancel does nothing, decide answers 1.
-    CommonDialog dialog(100, "Saved.", 1, kDecide, kDefault, kDefault, true, true);
+    CommonDialog dialog(100, "Saved.", 1, kConfirm, kDefault, kDefault, true, true);
     Open(dialog);
     Sounds();
     Step(dialog, kCancel);
     EXPECT_EQ(dialog.GetState(), CommonDialog::kWaiting);
-    Step(dialog, kDecide);
+    Step(dialog, kConfirm);
     EXPECT_EQ(Answer(dialog), 1);
     EXPECT_EQ(Sounds(), Names{CommonDialog::kDecideSound});
   }
-  for (const auto& [pad, result, sound] : {std::tuple{kDecide, 1, CommonDialog::kDecideSound},
+  for (const auto& [pad, result, sound] : {std::tuple{kConfirm, 1, CommonDialog::kDecideSound},
                                            std::tuple{kCancel, 2, CommonDialog::kCancelSound}}) {
-    CommonDialog dialog(100, "Sure?", 1, kDecide, 2, kCancel, kDefault, kDefault, true, true);
+    CommonDialog dialog(100, "Sure?", 1, kConfirm, 2, kCancel, kDefault, kDefault, true, true);
     Open(dialog);
     Sounds();
     Step(dialog, pad);
@@ -216,7 +217,7 @@ TEST_F(DialogTest, AButtonlessDialogClosesOnAnyInputOrOnlyWhenItsOwnerSaysSo) {
   {
     CommonDialog dialog(100, false, "d00130", kDefault, kDefault, true, true);
     Open(dialog);
-    Step(dialog, kDecide | kCancel, 0x3);
+    Step(dialog, kConfirm | kCancel, 0x3);
     for (int frame = 0; frame < 30; ++frame) EXPECT_EQ(Step(dialog), 0);
     Sounds();
     dialog.ForceInput(0);
@@ -235,22 +236,22 @@ TEST_F(DialogTest, InputCountsOnlyWhileOpenAndTheFadeTimesTheAnswer) {
   {
     // The fade groups show the value of the clock before each step, so
     // every value appears one frame late.
-    CommonDialog dialog(100, "Sure?", 1, kDecide, 2, kCancel, kDefault, kDefault, true, true);
+    CommonDialog dialog(100, "Sure?", 1, kConfirm, 2, kCancel, kDefault, kDefault, true, true);
     EXPECT_EQ(dialog.GetFadeRate(), 0.0f);
-    Step(dialog, kDecide, 0, 0.0f);  // builds the layout
-    Step(dialog, kDecide, 0, 0.1f);  // fading in: ignored
-    Step(dialog, kDecide, 0, 0.1f);
+    Step(dialog, kConfirm, 0, 0.0f);  // builds the layout
+    Step(dialog, kConfirm, 0, 0.1f);  // fading in: ignored
+    Step(dialog, kConfirm, 0, 0.1f);
     EXPECT_FLOAT_EQ(dialog.GetFadeRate(), 0.5f);
     EXPECT_FLOAT_EQ(Node("Root")->GetColor().a, 0.5f);
     EXPECT_EQ(dialog.GetState(), CommonDialog::kFadingIn);
-    dialog.ForceInput(kDecide);  // not yet waiting: ignored
+    dialog.ForceInput(kConfirm);  // not yet waiting: ignored
     Step(dialog, 0, 0, 0.1f);
     EXPECT_EQ(dialog.GetState(), CommonDialog::kWaiting);
     EXPECT_FLOAT_EQ(Node("Root")->GetColor().a, 1.0f);
-    dialog.ForceInput(kCancel);      // answers as the pad would
-    Step(dialog, kDecide, 0, 0.1f);  // closing: ignored
+    dialog.ForceInput(kCancel);       // answers as the pad would
+    Step(dialog, kConfirm, 0, 0.1f);  // closing: ignored
     EXPECT_EQ(dialog.GetState(), CommonDialog::kFadingOut);
-    EXPECT_EQ(Step(dialog, kDecide, 0, 0.1f), 0);
+    EXPECT_EQ(Step(dialog, kConfirm, 0, 0.1f), 0);
     EXPECT_EQ(Step(dialog, 0, 0, 0.1f), 0);
     EXPECT_FLOAT_EQ(dialog.GetFadeRate(), 0.5f);
     EXPECT_FLOAT_EQ(Node("Root")->GetColor().a, 0.5f);
@@ -261,9 +262,9 @@ TEST_F(DialogTest, InputCountsOnlyWhileOpenAndTheFadeTimesTheAnswer) {
   {
     // Without fading: input from the frame after the build, and the result
     // two frames after the answer.
-    CommonDialog dialog(100, "Sure?", 1, kDecide, 2, kCancel, kDefault, kDefault, true, false);
-    EXPECT_EQ(Step(dialog, kDecide), 0);
-    EXPECT_EQ(Step(dialog, kDecide), 0);
+    CommonDialog dialog(100, "Sure?", 1, kConfirm, 2, kCancel, kDefault, kDefault, true, false);
+    EXPECT_EQ(Step(dialog, kConfirm), 0);
+    EXPECT_EQ(Step(dialog, kConfirm), 0);
     EXPECT_EQ(dialog.GetState(), CommonDialog::kCloseRequested);
     EXPECT_EQ(Step(dialog), 0);
     EXPECT_EQ(Step(dialog), 1);
@@ -278,7 +279,7 @@ TEST_F(DialogTest, ADialogWaitsForItsPackageAndLeavesTheResidentOneLoaded) {
   {
     // No package at all: it would never come, so the dialog is dismissed.
     native::testing::LogCapture logged;
-    CommonDialog dialog(100, "Sure?", 1, kDecide, 2, kCancel, kDefault, kDefault, true, true);
+    CommonDialog dialog(100, "Sure?", 1, kConfirm, 2, kCancel, kDefault, kDefault, true, true);
     EXPECT_EQ(Answer(dialog), 2);
     dialog.Draw();  // nothing attached: nothing to draw
     EXPECT_NE(logged.Text().find("**** error:レイアウトパッケージ \"dialog\" がありません。"),
@@ -288,9 +289,9 @@ TEST_F(DialogTest, ADialogWaitsForItsPackageAndLeavesTheResidentOneLoaded) {
   manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
                             CommonDialog::kPackageName);
   {
-    CommonDialog dialog(100, "Sure?", 1, kDecide, 2, kCancel, kDefault, kDefault, true, true);
+    CommonDialog dialog(100, "Sure?", 1, kConfirm, 2, kCancel, kDefault, kDefault, true, true);
     // Added but not loaded yet: the dialog waits.
-    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(Step(dialog, kDecide), 0);
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(Step(dialog, kConfirm), 0);
     EXPECT_EQ(dialog.GetState(), CommonDialog::kWaitPackage);
     for (int frame = 0; frame < 10 && !manager.IsPackageReady(CommonDialog::kPackageName); ++frame)
       manager.UpdateNoInput(0.0f);
@@ -367,7 +368,7 @@ class DialogOnScreenTest : public LayoutTest::ScreenTest {
 TEST_F(DialogOnScreenTest, AClickOnTheSecondButtonAnswersItUnlessButtonsAreOff) {
   // The box at (0, 0): "Btn2" covers (362, 295) to (562, 343).
   {
-    CommonDialog dialog(100, "Sure?", 1, kDecide, 2, kCancel, 0.0f, 0.0f, false, false);
+    CommonDialog dialog(100, "Sure?", 1, kConfirm, 2, kCancel, 0.0f, 0.0f, false, false);
     for (int frame = 0; frame < 3; ++frame) Frame(dialog);
     ASSERT_EQ(dialog.GetState(), CommonDialog::kWaiting);
     dialog.SetButtonsEnabled(false);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -15,7 +16,7 @@ namespace {
 
 constexpr const char* kVerticalPackage = "scrollBar";
 constexpr const char* kHorizontalPackage = "horizontalScrollBar";
-constexpr uint32_t kFirstPointerButton = 0x1;
+using Input::kFirstPointer;
 // One arrow's length: the lower arrow sits this far before the end, the
 // thumb's folder this far (plus the track's 2-unit inset) after the start.
 constexpr float kArrowLength = 22.0f;
@@ -97,11 +98,11 @@ void CommonScrollBar::SetRange(int32_t total, int32_t visible, float length, flo
 }
 
 void CommonScrollBar::Request(uint8_t flag, uint32_t mask) {
-  if (mask == kFirstPointerButton && enabled) state_.flags |= flag;
+  if (mask == kFirstPointer && enabled) state_.flags |= flag;
 }
 
 void CommonScrollBar::OnBarPress(uint32_t mask) {
-  if (mask != kFirstPointerButton || !enabled || (state_.flags & kDragging)) return;
+  if (mask != kFirstPointer || !enabled || (state_.flags & kDragging)) return;
   const Input::MouseState& pointer = LayoutAnime::GetPointerInputState().current;
   state_.dragStartPointer[0] = pointer.x;
   state_.dragStartPointer[1] = pointer.y;
@@ -116,7 +117,7 @@ const CommonScrollBar::State& CommonScrollBar::CheckInput() {
   if (enabled) {
     const Input::MouseState& pointer = LayoutAnime::GetPointerInputState().current;
     if (state_.flags & kDragging) {
-      if (pointer.released & kFirstPointerButton) {
+      if (pointer.released & kFirstPointer) {
         state_.flags &= static_cast<uint8_t>(~kDragging);
       } else {
         // Pixels per row along the thumb's travel; a bar without travel or
@@ -143,7 +144,7 @@ const CommonScrollBar::State& CommonScrollBar::CheckInput() {
       if (!(state_.flags & step.flag)) continue;
       top += step.delta;
       // A held button keeps stepping on the pointer's repeat pulses only.
-      if (!(pointer.repeat & kFirstPointerButton)) state_.flags &= static_cast<uint8_t>(~step.flag);
+      if (!(pointer.repeat & kFirstPointer)) state_.flags &= static_cast<uint8_t>(~step.flag);
       stepped = true;
       break;
     }

@@ -10,6 +10,7 @@
 #include "common/source/module/commonlayout/testsupport/statusfixture.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -25,7 +26,7 @@ using GameStateTest::FakeUnit;
 using GameStateTest::kPilot;
 using StatusTest::Names;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 constexpr const char* kNoValue = "－－";
 
 class DetailWindowTest : public StatusTest::StatusFixture {

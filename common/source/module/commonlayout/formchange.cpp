@@ -7,6 +7,7 @@
 #include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/database/mapinterface.h"
 #include "common/source/system/drawing/texturecache.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -22,12 +23,12 @@ namespace {
 
 constexpr const char* kLayout = FormChange::kPackageName;
 constexpr const char* kConvertSound = "sb10240.hqa";
-constexpr uint32_t kUp = 0x4;
-constexpr uint32_t kDown = 0x10;
+using Input::kDown;
+using Input::kUp;
 constexpr uint32_t kDetailKey = 0x40;
-constexpr uint32_t kDecide = 0x80;
-constexpr uint32_t kCancel = 0x100;
-constexpr uint32_t kSecondPointer = 0x2;
+using Input::kCancel;
+using Input::kConfirm;
+using Input::kSecondPointer;
 constexpr float kScreenWidth = 1920.0f;
 constexpr float kScreenHeight = 1080.0f;
 constexpr float kMarqueeSpeed = 100.0f;
@@ -256,7 +257,7 @@ void FormChange::HandleInput(const Input::ButtonState& buttons, const Input::Mou
   const bool hasTarget = cursor_ < count && rows_[static_cast<size_t>(cursor_)].target;
   if (step != 0 && count > 0) {
     MoveCursor((cursor_ + step + count) % count);
-  } else if ((buttons.triggered & kDecide) != 0 || decideClick_) {
+  } else if ((buttons.triggered & kConfirm) != 0 || decideClick_) {
     if (hasTarget) ApplyConversion(cursor_, true);
     decideClick_ = false;
     state_ = kFadingOut;

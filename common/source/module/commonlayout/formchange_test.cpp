@@ -15,6 +15,7 @@
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/commonlayout/testsupport/statusfixture.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
@@ -33,12 +34,12 @@ using StatusTest::kUnit;
 using StatusTest::kUnitLeader;
 using StatusTest::Names;
 
-constexpr float kFrame = 1.0f / 60.0f;
-constexpr uint32_t kUp = 0x4;
-constexpr uint32_t kDown = 0x10;
+using Input::kDown;
+using Input::kUp;
+using TaskTest::kFrame;
 constexpr uint32_t kDetailKey = 0x40;
-constexpr uint32_t kDecide = 0x80;
-constexpr uint32_t kCancel = 0x100;
+using Input::kCancel;
+using Input::kConfirm;
 constexpr const char* kLayout = FormChange::kPackageName;
 
 // An information line that keeps the last message id it was given.
@@ -182,7 +183,7 @@ TEST_F(FormChangeTest, WithoutItsLayoutTheListClosesAtOnce) {
     FormChange panel(machine, 0.0f, 0.0f, 10, nullptr, 3);
     panel.Refresh();
     ASSERT_EQ(Kinds(panel), (std::vector<int32_t>{16, 2, 3}));
-    Step(panel, kDecide);
+    Step(panel, kConfirm);
     EXPECT_EQ(panel.GetState(), FormChange::kFinished);
     panel.Draw();
     EXPECT_EQ(machine->getSpecId(), kUnit);
@@ -231,7 +232,7 @@ TEST_F(FormChangeTest, DecideConvertsTheMachineAndCancelLeavesItAlone) {
   Open(decided);
   Sounds();
   Step(decided, kDown);  // kind 2
-  Step(decided, kDecide);
+  Step(decided, kConfirm);
   EXPECT_EQ(machine->getSpecId(), kLarge);
   EXPECT_EQ(decided.GetState(), FormChange::kFadingOut);
   Finish(decided);
@@ -291,7 +292,7 @@ TEST_F(FormChangeTest, OnTheMapTheUnitChangesFormAndIsRefilledButNotByTheChainSt
   FormChange panel(member->getMachine(), 0.0f, 0.0f, 10, nullptr, FormChange::kAlternatives);
   panel.Refresh();
   Open(panel);
-  Step(panel, kDecide);
+  Step(panel, kConfirm);
   EXPECT_EQ(unit.formChanges, std::vector<uint8_t>{2});
   EXPECT_EQ(member->getMachine()->getSpecId(), kLarge);
   EXPECT_EQ(unit.hp, 5000);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/source/module/commonlayout/testsupport/statusfixture.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 
 namespace CommonLayout {
@@ -16,7 +17,7 @@ namespace {
 using GameStateTest::FakeUnit;
 using StatusTest::Names;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 constexpr const char* kStep = RightSubWindow::kStepSound;
 
 // Weapon and skill records as the master data holds them: weapon number

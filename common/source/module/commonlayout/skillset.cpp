@@ -9,6 +9,7 @@
 #include "common/source/module/database/mapinterface.h"
 #include "common/source/module/tmap/listcursor.h"
 #include "common/source/system/drawing/texturecache.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
@@ -32,12 +33,12 @@ using LayoutAnime::LayoutNodeLoop;
 using LayoutAnime::LayoutNodeSprite;
 using LayoutAnime::LayoutNodeText;
 
-constexpr uint32_t kUp = 0x4;
-constexpr uint32_t kDown = 0x10;
+using Input::kDown;
+using Input::kUp;
 constexpr uint32_t kInformation = 0x40;
-constexpr uint32_t kDecide = 0x80;
-constexpr uint32_t kCancel = 0x100;
-constexpr uint32_t kSecondPointer = 0x2;
+using Input::kCancel;
+using Input::kConfirm;
+using Input::kSecondPointer;
 constexpr float kMarqueeSpeed = 100.0f;
 constexpr float kMarqueeMargin = 30.0f;
 constexpr float kSlideDistance = 880.0f;
@@ -422,7 +423,7 @@ void SkillSet::UpdateRowsInput(const Input::ButtonState& buttons, const Input::M
     mode_ = kClosing;
     return;
   }
-  if (buttons.IsTriggered(kDecide) || (requests_ & kClickRequest) != 0) {
+  if (buttons.IsTriggered(kConfirm) || (requests_ & kClickRequest) != 0) {
     requests_ &= static_cast<uint8_t>(~kClickRequest);
     const bool exists = rowCursor_ >= 0 && rowCursor_ < static_cast<int>(rows_.size());
     if (exists && rows_[static_cast<size_t>(rowCursor_)].usable) {
@@ -499,7 +500,7 @@ void SkillSet::UpdateCandidatesInput(const Input::ButtonState& buttons,
     mode_ = kChoosingRow;
     return;
   }
-  if (buttons.IsTriggered(kDecide) || (requests_ & kClickRequest) != 0) {
+  if (buttons.IsTriggered(kConfirm) || (requests_ & kClickRequest) != 0) {
     requests_ &= static_cast<uint8_t>(~kClickRequest);
     const bool inside =
         candidateCursor_ >= 0 && candidateCursor_ < static_cast<int>(candidates_.size());

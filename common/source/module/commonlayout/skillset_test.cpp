@@ -29,9 +29,9 @@ using GameStateTest::kSmallShip;
 using GameStateTest::kUnit;
 using Names = std::vector<std::string>;
 
-constexpr uint32_t kDown = 0x10;
-constexpr uint32_t kDecide = 0x80;
-constexpr uint32_t kCancel = 0x100;
+using Input::kCancel;
+using Input::kConfirm;
+using Input::kDown;
 // The fixture's learned skills: slot 0 from level 1, slot 1 from level 10.
 constexpr uint16_t kFirstSkill = 2100;
 constexpr uint16_t kSecondSkill = 2200;
@@ -140,7 +140,7 @@ TEST_F(SkillSetTest, AGroupMasterListsItselfAndTheTeamPilotsAndChangesItsSetSkil
   EXPECT_FALSE(Package()->FindLayout(SkillSet::kRaidLayout)->IsVisible());
 
   // Decide opens the master's learned skills with the set one marked.
-  ASSERT_TRUE(Step(panel, kDecide));
+  ASSERT_TRUE(Step(panel, kConfirm));
   EXPECT_EQ(panel.GetMode(), SkillSet::kChoosingCandidate);
   EXPECT_EQ(panel.GetCandidates().size(), 2u);
   EXPECT_EQ(panel.GetSetIndex(), 0);
@@ -152,12 +152,12 @@ TEST_F(SkillSetTest, AGroupMasterListsItselfAndTheTeamPilotsAndChangesItsSetSkil
   EXPECT_TRUE(Package()->FindLayout(SkillSet::kChangeLayout)->IsVisible());
 
   // The skill already set is refused; another one becomes the set skill.
-  ASSERT_TRUE(Step(panel, kDecide));
+  ASSERT_TRUE(Step(panel, kConfirm));
   EXPECT_EQ(SoundTest::TakePlayedEffects(), Names{"sa00070.hqa"});
   EXPECT_TRUE(decided.empty());
   ASSERT_TRUE(Step(panel, kDown));
   EXPECT_EQ(panel.GetCandidateCursor(), 1);
-  ASSERT_TRUE(Step(panel, kDecide));
+  ASSERT_TRUE(Step(panel, kConfirm));
   EXPECT_EQ(SoundTest::TakePlayedEffects(), (Names{"sa00140.hqa", "sa00030.hqa"}));
   EXPECT_EQ(master->selectedSkill, 1);
   EXPECT_EQ(panel.GetSetIndex(), 1);
@@ -245,7 +245,7 @@ TEST_F(SkillSetTest, OnTheMapARowNeedsAPlacedUnitAndATargetAndADecideHandsItsSki
   panel.DrawRowItem(1);
   EXPECT_TRUE(Visible(SkillSet::kTeamLayout, "SLDisabledFill"));
   EXPECT_EQ(Package()->GetNodeButton(SkillSet::kTeamLayout, "SLItemBg")->GetStateIndex(), 3);
-  ASSERT_TRUE(Step(panel, kDecide));
+  ASSERT_TRUE(Step(panel, kConfirm));
   EXPECT_EQ(SoundTest::TakePlayedEffects(), (Names{"sa00140.hqa", "sa00070.hqa"}));
   EXPECT_EQ(panel.GetMode(), SkillSet::kChoosingRow);
   panel.DrawRowItem(0);
@@ -254,7 +254,7 @@ TEST_F(SkillSetTest, OnTheMapARowNeedsAPlacedUnitAndATargetAndADecideHandsItsSki
   // The usable row goes to the owner and the panel closes; Reopen brings
   // it back.
   ASSERT_TRUE(Step(panel, kDown));
-  ASSERT_TRUE(Step(panel, kDecide));
+  ASSERT_TRUE(Step(panel, kConfirm));
   EXPECT_EQ(handed.holder, master);
   EXPECT_EQ(handed.getEffectCode(), kFirstSkill);
   EXPECT_EQ(panel.GetMode(), SkillSet::kClosing);

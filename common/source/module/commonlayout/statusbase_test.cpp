@@ -7,6 +7,7 @@
 #include "common/source/module/commonlayout/detailcharacterstatus.h"
 #include "common/source/module/commonlayout/detailrightwindow.h"
 #include "common/source/module/commonlayout/testsupport/statusfixture.h"
+#include "common/source/system/task/testsupport/frametime.h"
 
 namespace CommonLayout {
 namespace {
@@ -16,11 +17,11 @@ using GameStateTest::FakeUnit;
 using GameStateTest::kPilot;
 using StatusTest::Names;
 
-constexpr float kFrame = 1.0f / 60.0f;
-constexpr uint32_t kRight = 0x08;
-constexpr uint32_t kLeft = 0x20;
-constexpr uint32_t kDecide = 0x80;
-constexpr uint32_t kCancel = 0x100;
+using Input::kCancel;
+using Input::kConfirm;
+using Input::kLeft;
+using Input::kRight;
+using TaskTest::kFrame;
 constexpr uint32_t kDevelopKey = 0x40;
 
 // A map unit that keeps a machine spec for development and records
@@ -125,7 +126,7 @@ TEST_F(StatusBaseTest, DecidingWalksToThePilotAndBackWithoutGrowingTheHistory) {
   Military::Machine* machine = member->getMachine();
   StatusBase& screen = OpenOn(machine, member->getPilot(), false);
   Settle(screen);
-  Press(screen, kDecide);  // the pilot chip under the cursor
+  Press(screen, kConfirm);  // the pilot chip under the cursor
   EXPECT_EQ(screen.GetState(), StatusBase::kClosingWindows);
   ASSERT_EQ(screen.GetHistory().size(), 2u);
   EXPECT_EQ(screen.GetHistory()[1].GetCharacter(), member->getPilot());
@@ -134,7 +135,7 @@ TEST_F(StatusBaseTest, DecidingWalksToThePilotAndBackWithoutGrowingTheHistory) {
   EXPECT_EQ(screen.GetCharacterWindow()->GetCharacter(), member->getPilot());
   EXPECT_EQ(screen.GetActiveWindow(), screen.GetCharacterWindow());
 
-  Press(screen, kDecide);  // the machine chip: the record one step back
+  Press(screen, kConfirm);  // the machine chip: the record one step back
   ASSERT_EQ(screen.GetHistory().size(), 1u);
   EXPECT_EQ(screen.GetHistory()[0].GetMachine(), machine);
   Settle(screen);
@@ -176,7 +177,7 @@ TEST_F(StatusBaseTest, LeftAndRightMoveTheFocusBetweenTheMachineAndTheRightWindo
   ASSERT_TRUE(screen.SetFocus(true));
   Press(screen, 0, 0x10);  // down to the option parts tab
   EXPECT_EQ(screen.GetRightWindow()->GetTab(), DetailRightWindow::kOptionParts);
-  Press(screen, kDecide);  // into its three rows
+  Press(screen, kConfirm);  // into its three rows
   ASSERT_TRUE(screen.GetRightWindow()->HasListFocus());
   EXPECT_FALSE(screen.SetFocus(false));
   EXPECT_EQ(screen.GetRightWindow()->GetInformationId(), 4050);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -13,7 +14,7 @@
 namespace CommonLayout {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 
 // ---- The menu background animation -----------------------------------------------
 

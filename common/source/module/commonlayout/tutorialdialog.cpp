@@ -8,6 +8,7 @@
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/database/misctables.h"
 #include "common/source/module/database/tutorialflags.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -20,15 +21,15 @@
 namespace CommonLayout {
 namespace {
 
-constexpr uint32_t kUp = 0x04;
-constexpr uint32_t kDown = 0x10;
-constexpr uint32_t kDecide = 0x80;
-constexpr uint32_t kCancel = 0x100;
-constexpr uint32_t kAccelerate = 0x200;
-constexpr uint32_t kLeft1 = 0x400;
-constexpr uint32_t kRight1 = 0x800;
-constexpr uint32_t kFirstPointerButton = 0x1;
-constexpr uint32_t kSecondPointerButton = 0x2;
+using Input::kAccelerate;
+using Input::kCancel;
+using Input::kConfirm;
+using Input::kDown;
+using Input::kFirstPointer;
+using Input::kLeft1;
+using Input::kRight1;
+using Input::kSecondPointer;
+using Input::kUp;
 
 constexpr const char* kDecideSound = "sa00010.hqa";
 constexpr const char* kCancelSound = "sa00040.hqa";
@@ -118,7 +119,7 @@ void TutorialDialog::SetUp(LayoutAnime::LayAniPackage* package) {
     if (LayoutAnime::LayoutNodeButton* button = package->GetNodeButton(layout, pager.name)) {
       const int step = pager.step;
       button->SetClickCallback([this, step](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
-        if (mask != kFirstPointerButton || state_ != kShown || pages_.empty()) return;
+        if (mask != kFirstPointer || state_ != kShown || pages_.empty()) return;
         StepPage(step);
         PlaySe(kCursorSound);
       });
@@ -126,7 +127,7 @@ void TutorialDialog::SetUp(LayoutAnime::LayAniPackage* package) {
   }
   if (LayoutAnime::LayoutNodeButton* ok = package->GetNodeButton(layout, "OKButton")) {
     ok->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
-      if (mask == kFirstPointerButton) okClicked_ = true;
+      if (mask == kFirstPointer) okClicked_ = true;
     });
   }
   if (pages_.size() == 1) {
@@ -257,9 +258,8 @@ void TutorialDialog::Update(const TaskUpdateParam& param) {
       const int before = page_;
       if (steps != 0) StepPage(steps);
       if (page_ != before) break;
-      const bool decide = param.buttons != nullptr && (param.buttons->triggered & kDecide);
-      const bool rightClick =
-          param.mouse != nullptr && (param.mouse->triggered & kSecondPointerButton);
+      const bool decide = param.buttons != nullptr && (param.buttons->triggered & kConfirm);
+      const bool rightClick = param.mouse != nullptr && (param.mouse->triggered & kSecondPointer);
       if (decide || rightClick || okClicked_) {
         okClicked_ = false;
         if (listPanel_ == nullptr && ShowNext()) {
@@ -373,7 +373,7 @@ void TutorialListPanel::SetUp(LayoutAnime::LayAniPackage* package) {
       button->SetCursorEnterCallback(
           [this, loop](LayoutAnime::LayoutNodeButton*) { hoveredRow_ = loop->GetCurrentIndex(); });
       button->SetClickCallback([this, loop](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
-        if (mask != kFirstPointerButton || state_ != kWaiting) return;
+        if (mask != kFirstPointer || state_ != kWaiting) return;
         cursor_ = loop->GetCurrentIndex();
         decideRequested_ = true;
       });
@@ -384,7 +384,7 @@ void TutorialListPanel::SetUp(LayoutAnime::LayAniPackage* package) {
   if (LayoutAnime::LayAniPackage* back = package->FindSubPackage("return_button")) {
     if (LayoutAnime::LayoutNodeButton* button = back->GetNodeButton(nullptr, "Button")) {
       button->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
-        if (mask == kFirstPointerButton) cancelRequested_ = true;
+        if (mask == kFirstPointer) cancelRequested_ = true;
       });
     }
   }
@@ -447,11 +447,10 @@ void TutorialListPanel::Update(const TaskUpdateParam& param) {
         PlaySe(kCursorSound);
       }
       const bool decide =
-          (buttons != nullptr && (buttons->triggered & kDecide)) || decideRequested_;
-      const bool cancel =
-          (buttons != nullptr && (buttons->triggered & kCancel)) ||
-          (param.mouse != nullptr && (param.mouse->triggered & kSecondPointerButton)) ||
-          cancelRequested_;
+          (buttons != nullptr && (buttons->triggered & kConfirm)) || decideRequested_;
+      const bool cancel = (buttons != nullptr && (buttons->triggered & kCancel)) ||
+                          (param.mouse != nullptr && (param.mouse->triggered & kSecondPointer)) ||
+                          cancelRequested_;
       decideRequested_ = false;
       cancelRequested_ = false;
       if (decide && !entries_.empty()) {

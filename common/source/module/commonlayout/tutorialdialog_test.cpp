@@ -20,6 +20,7 @@
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/system/task/basetaskhandler.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
@@ -29,11 +30,11 @@
 namespace CommonLayout {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-constexpr uint32_t kDecide = 0x80;
-constexpr uint32_t kCancel = 0x100;
-constexpr uint32_t kDown = 0x10;
-constexpr uint32_t kRight1 = 0x800;
+using Input::kCancel;
+using Input::kConfirm;
+using Input::kDown;
+using Input::kRight1;
+using TaskTest::kFrame;
 
 struct TutorialRow {
   int32_t id;
@@ -152,13 +153,13 @@ TEST_F(TutorialTest, AChainedTutorialOpenedAloneShowsItsFollowerBeforeClosing) {
   EXPECT_EQ(DialogText("HeaderTextWithImage"), "Chain one");
   EXPECT_EQ(DialogText("DialogTextWithImage"), "first");
 
-  Frame(dialog, kDecide);
+  Frame(dialog, kConfirm);
   EXPECT_EQ(dialog.GetState(), TutorialDialog::kShown);
   EXPECT_EQ(dialog.GetPages(), (std::vector<int32_t>{600228}));
   EXPECT_TRUE(Tutorials::IsSeen(600228));
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"sa00010.hqa"}));
 
-  Frame(dialog, kDecide);  // no follower: the box closes
+  Frame(dialog, kConfirm);  // no follower: the box closes
   EXPECT_EQ(dialog.GetState(), TutorialDialog::kClosing);
   RunUntil(dialog, [&] { return dialog.GetState() == TutorialDialog::kFinished; });
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"sa00040.hqa"}));
@@ -211,7 +212,7 @@ TEST_F(TutorialTest, TheListShowsAvailableTutorialsAndPagingMovesItsCursor) {
 
   Frame(list, kDown);
   EXPECT_EQ(list.GetCursor(), 1);
-  Frame(list, kDecide);
+  Frame(list, kConfirm);
   ASSERT_EQ(list.GetState(), TutorialListPanel::kDialogShown);
   TutorialDialog* dialog = list.GetDialog();
   EXPECT_EQ(dialog->GetPage(), 1);
@@ -224,7 +225,7 @@ TEST_F(TutorialTest, TheListShowsAvailableTutorialsAndPagingMovesItsCursor) {
   Frame(list, kRight1);  // wraps to the first page
   EXPECT_EQ(dialog->GetPage(), 0);
   EXPECT_EQ(list.GetCursor(), 0);
-  Frame(list, kDecide);  // with a list, decide closes instead of chaining
+  Frame(list, kConfirm);  // with a list, decide closes instead of chaining
   RunUntil(list, [&] { return list.GetState() == TutorialListPanel::kWaiting; });
   EXPECT_EQ(dialog->GetState(), TutorialDialog::kIdle);
   Frame(list, kCancel);

@@ -12,6 +12,7 @@
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/messagetext.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -30,12 +31,12 @@ namespace {
 using LayoutAnime::Color4;
 
 constexpr int kLinearCurve = 0;
-constexpr uint32_t kRight = 0x8;
-constexpr uint32_t kLeft = 0x20;
+using Input::kLeft;
+using Input::kRight;
 constexpr uint32_t kDetailKey = 0x40;
-constexpr uint32_t kDecide = 0x80;
-constexpr uint32_t kCancel = 0x100;
-constexpr uint32_t kSecondPointer = 0x2;
+using Input::kCancel;
+using Input::kConfirm;
+using Input::kSecondPointer;
 constexpr int kItemButton = 0;
 constexpr int kProfileButton = 1;
 constexpr float kMarqueeSpeed = 100.0f;
@@ -528,7 +529,7 @@ void UnitDevelopBase::HandleInput(const Input::ButtonState& buttons,
       RefreshTarget(true);
       PlaySound("sa00080.hqa");
     }
-  } else if ((buttons.triggered & kDecide) != 0) {
+  } else if ((buttons.triggered & kConfirm) != 0) {
     Decide();
   } else if ((buttons.triggered & kDetailKey) != 0) {
     OnProfileRequest();

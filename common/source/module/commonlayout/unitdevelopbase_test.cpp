@@ -19,6 +19,7 @@
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
@@ -35,11 +36,11 @@ using StatusTest::kLarge;
 using StatusTest::kUnit;
 using StatusTest::Names;
 
-constexpr float kFrame = 1.0f / 60.0f;
-constexpr uint32_t kRight = 0x8;
-constexpr uint32_t kLeft = 0x20;
+using Input::kLeft;
+using Input::kRight;
+using TaskTest::kFrame;
 constexpr uint32_t kDetailKey = 0x40;
-constexpr uint32_t kCancel = 0x100;
+using Input::kCancel;
 constexpr const char* kLayout = UnitDevelopBase::kLayout;
 
 // kUnit leads to kLarge (level 1), kHuge (level 10) and kCarrier (level

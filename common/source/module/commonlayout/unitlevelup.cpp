@@ -14,6 +14,7 @@
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/tmap/listcursor.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -38,17 +39,17 @@ using LayoutAnime::LayoutNodeText;
 
 constexpr const char* kLayout = UnitLevelup::kPackageName;
 constexpr const char* kEffectLayout = UnitLevelup::kEffectPackageName;
-constexpr uint32_t kUp = 0x4;
-constexpr uint32_t kRight = 0x8;
-constexpr uint32_t kDown = 0x10;
-constexpr uint32_t kLeft = 0x20;
-constexpr uint32_t kConfirm = 0x80;
-constexpr uint32_t kCancel = 0x100;
-constexpr uint32_t kAccelerate = 0x200;
-constexpr uint32_t kLeft1 = 0x400;
-constexpr uint32_t kRight1 = 0x800;
-constexpr uint32_t kReset = 0x8000;
-constexpr uint32_t kSecondPointer = 0x2;
+using Input::kAccelerate;
+using Input::kCancel;
+using Input::kConfirm;
+using Input::kDown;
+using Input::kLeft;
+using Input::kLeft1;
+using Input::kReset;
+using Input::kRight;
+using Input::kRight1;
+using Input::kSecondPointer;
+using Input::kUp;
 constexpr float kFadeSeconds = 0.3f;
 constexpr float kHoldSeconds = 5.0f;
 constexpr float kBackgroundAlpha = 0.275f;

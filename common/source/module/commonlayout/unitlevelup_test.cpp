@@ -27,14 +27,14 @@ namespace {
 using GameStateTest::kUnit;
 using Names = std::vector<std::string>;
 
-constexpr uint32_t kRight = 0x8;
-constexpr uint32_t kDown = 0x10;
-constexpr uint32_t kLeft = 0x20;
-constexpr uint32_t kConfirm = 0x80;
-constexpr uint32_t kCancel = 0x100;
-constexpr uint32_t kAccelerate = 0x200;
-constexpr uint32_t kRight1 = 0x800;
-constexpr uint32_t kReset = 0x8000;
+using Input::kAccelerate;
+using Input::kCancel;
+using Input::kConfirm;
+using Input::kDown;
+using Input::kLeft;
+using Input::kReset;
+using Input::kRight;
+using Input::kRight1;
 constexpr int kAttack = 2;
 constexpr const char* kLayout = UnitLevelup::kPackageName;
 

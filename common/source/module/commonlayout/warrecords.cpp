@@ -13,6 +13,7 @@
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/warrecord.h"
 #include "common/source/system/input/inputstate.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -28,11 +29,11 @@ namespace {
 constexpr const char* kLayout = WarRecordsPanel::kPackageName;
 constexpr const char* kCursorSound = "sa00140.hqa";
 constexpr const char* kCancelSound = "sa00040.hqa";
-constexpr uint32_t kUp = 0x4;
-constexpr uint32_t kDown = 0x10;
-constexpr uint32_t kCancel = 0x100;
-constexpr uint32_t kFirstPointerButton = 1;
-constexpr uint32_t kSecondPointerButton = 2;
+using Input::kCancel;
+using Input::kDown;
+using Input::kFirstPointer;
+using Input::kSecondPointer;
+using Input::kUp;
 constexpr int32_t kNeverListed = 24;
 constexpr int32_t kFourthDifficultyClears = 7;
 constexpr int kCompletionWord = 0;
@@ -273,7 +274,7 @@ void WarRecordsPanel::SetUp(LayoutAnime::LayAniPackage* package) {
   if (LayoutAnime::LayAniPackage* back = package->FindSubPackage("return_button")) {
     if (LayoutAnime::LayoutNodeButton* button = back->GetNodeButton(nullptr, "Button")) {
       button->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
-        if (mask == kFirstPointerButton) closeRequested_ = true;
+        if (mask == kFirstPointer) closeRequested_ = true;
       });
     }
   }
@@ -304,7 +305,7 @@ void WarRecordsPanel::Browse(const TaskUpdateParam& param) {
     return;
   }
   const bool secondPointer =
-      param.mouse != nullptr && (param.mouse->triggered & kSecondPointerButton) != 0;
+      param.mouse != nullptr && (param.mouse->triggered & kSecondPointer) != 0;
   if ((pressed & kCancel) != 0 || secondPointer || closeRequested_) {
     closeRequested_ = false;
     PlaySe(kCancelSound);

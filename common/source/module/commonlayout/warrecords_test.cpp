@@ -26,6 +26,7 @@
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/system/task/basetaskhandler.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
@@ -35,10 +36,10 @@
 namespace CommonLayout {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-constexpr uint32_t kUp = 0x4;
-constexpr uint32_t kDown = 0x10;
-constexpr uint32_t kCancel = 0x100;
+using Input::kCancel;
+using Input::kDown;
+using Input::kUp;
+using TaskTest::kFrame;
 
 TEST(WarRecordTextTest, OnlyNumberConversionsTakeValuesAndTheTextStaysShort) {
   struct Case {

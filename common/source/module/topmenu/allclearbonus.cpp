@@ -9,14 +9,15 @@
 #include "common/source/module/database/tutorialflags.h"
 #include "common/source/module/flow/flowids.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 
 namespace TopMenu {
 namespace {
 
-constexpr uint32_t kDecide = 0x80;
-constexpr uint32_t kFirstPointer = 1;
+using Input::kConfirm;
+using Input::kFirstPointer;
 constexpr int8_t kOk = 1;
 // Source kind of an acquisition granted by a stage clear or this bonus.
 constexpr int32_t kSourceBonus = 1;
@@ -49,7 +50,7 @@ void TopAllClearBonus::Start() {
 
 void TopAllClearBonus::ShowDialog(const char* message, int32_t next) {
   dialog_ = std::make_unique<CommonLayout::CommonDialog>(
-      kDialogPriority, message, kOk, kDecide, CommonLayout::CommonDialog::DefaultPosition,
+      kDialogPriority, message, kOk, kConfirm, CommonLayout::CommonDialog::DefaultPosition,
       CommonLayout::CommonDialog::DefaultPosition, true, true);
   next_ = next;
   state_ = kWait;
@@ -108,7 +109,7 @@ void TopAllClearBonus::Update(BriefingTask::BriefingTaskParam* param) {
       return;
     case kWaitDecide: {
       if (package_->IsAnimePlaying(kRevealLayout)) return;
-      const bool decide = (param->buttons.triggered & kDecide) != 0 ||
+      const bool decide = (param->buttons.triggered & kConfirm) != 0 ||
                           (param->mouse.triggered & kFirstPointer) != 0;
       if (decide) Grant();
       return;

@@ -14,9 +14,11 @@
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/topmenu/screens_internal.h"
 #include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/input/inputstate.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/kernel/add_content/dlclist.h"
 #include "common/source/system/sound/userbgm.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -30,16 +32,16 @@
 namespace TopMenu {
 namespace {
 
-constexpr uint32_t kUp = 0x4;
-constexpr uint32_t kDown = 0x10;
+using Input::kDown;
+using Input::kUp;
 constexpr uint32_t kIconButton = 0x40;
-constexpr uint32_t kDecide = 0x80;
-constexpr uint32_t kCancel = 0x100;
-constexpr uint32_t kFirstPointer = 1;
-constexpr uint32_t kSecondPointer = 2;
-constexpr const char* kCursorSound = "sa00140.hqa";
-constexpr const char* kDecideSound = "sa00010.hqa";
-constexpr const char* kCancelSound = "sa00040.hqa";
+using Input::kCancel;
+using Input::kConfirm;
+using Input::kFirstPointer;
+using Input::kSecondPointer;
+using Screens::kCancelSound;
+using Screens::kCursorSound;
+using Screens::kDecideSound;
 constexpr int32_t kQuestSource = 2;
 // A content pack whose rewards go straight into the capture list.
 constexpr uint32_t kDirectDelivery = 2;
@@ -48,7 +50,7 @@ constexpr float kConditionFadeSeconds = 0.2f;
 constexpr float kHeadingSeconds = 2.16f;
 constexpr int32_t kItemAmountMessage = 103222;
 constexpr int32_t kQuestStageMessage = 106850;
-constexpr float kMarqueeSpeed = 100.0f;
+using Screens::kMarqueeSpeed;
 
 // The quest of a quest reward, none for other sources.
 Database::Quest QuestOf(int32_t sourceKind, int32_t sourceValue) {
@@ -513,7 +515,7 @@ void NewGetInfo::HandleInput(const BriefingTask::BriefingTaskParam& param) {
     return;
   }
   const int position = PagePosition();
-  if ((param.buttons.triggered & kDecide) != 0 || (input_ & kOkClicked) != 0) {
+  if ((param.buttons.triggered & kConfirm) != 0 || (input_ & kOkClicked) != 0) {
     input_ &= static_cast<uint8_t>(~kOkClicked);
     PlaySe(kDecideSound);
     if (position + 1 >= static_cast<int>(pageList_.size())) {

@@ -52,6 +52,7 @@
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/testsupport/playedeffects.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -76,7 +77,7 @@ using GameStateTest::kPilot;
 using GameStateTest::kShip;
 using GameStateTest::kUnit;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 const SpecId kBonusUnit = GameFlow::kCompletionBonusUnit;
 // Quests: 500 grants two rewards, 501 one; 502 grants two from content
 // pack 5, which is delivered straight into the capture list.

@@ -3,6 +3,7 @@
 #include "common/source/module/database/misctables.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/topmenu/topmenutask.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/movie/movieplayer.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -19,8 +20,8 @@
 namespace Profile {
 namespace {
 
-constexpr uint32_t kFirstPointer = 0x1;
-constexpr uint32_t kSecondPointer = 0x2;
+using Input::kFirstPointer;
+using Input::kSecondPointer;
 constexpr float kCoverInSeconds = 2.0f;
 constexpr float kCoverOutSeconds = 1.0f;
 constexpr float kSoundDownSeconds = 1.5f;

@@ -8,11 +8,13 @@
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/topmenu/screens_internal.h"
 #include "common/source/module/topmenu/stageflow.h"
 #include "common/source/module/topmenu/stageselect.h"
 #include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/module/topmenu/topmenumovie.h"
 #include "common/source/module/topmenu/topmenutop.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/menubgm.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -25,23 +27,23 @@
 namespace TopMenu {
 namespace {
 
-constexpr const char* kDecideSound = "sa00010.hqa";
-constexpr const char* kCancelSound = "sa00040.hqa";
-constexpr const char* kPageSound = "sa00130.hqa";
-constexpr const char* kRefusedSound = "sa00070.hqa";
+using Screens::kCancelSound;
+using Screens::kDecideSound;
+using Screens::kPageSound;
+using Screens::kRefusedSound;
 constexpr uint32_t kPreviousMask = 0x1020;  // Left | Left2
 constexpr uint32_t kNextMask = 0x2008;      // Right | Right2
-constexpr uint32_t kAccelerate = 0x200;
-constexpr uint32_t kConfirm = 0x80;
-constexpr uint32_t kShowDetail = 0x40;
-constexpr uint32_t kCallFunction = 0x1;
-constexpr uint32_t kCancel = 0x100;
-constexpr uint32_t kSecondPointer = 0x2;
-constexpr unsigned kFirstPointer = 1;
-constexpr int32_t kFadeGroup = 0;
-constexpr int kAnyLevel = 4;
+using Input::kAccelerate;
+using Input::kCallFunction;
+using Input::kCancel;
+using Input::kConfirm;
+using Input::kFirstPointer;
+using Input::kSecondPointer;
+using Input::kShowDetail;
+using Screens::kAnyLevel;
+using Screens::kFadeGroup;
 constexpr int kLastSeriesWord = 33;
-constexpr int kTopMenuMusic = 4;
+using Screens::kTopMenuMusic;
 
 BriefingTask::BriefingTaskHandler* MakeTutorialWindow(int32_t tutorial, uint32_t layout) {
   return new BriefingCommon::TutorialWindow(tutorial, layout);

@@ -16,10 +16,12 @@
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/flowids.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/topmenu/screens_internal.h"
 #include "common/source/module/topmenu/stagestart.h"
 #include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/module/topmenu/topmenutop.h"
 #include "common/source/system/drawing/texturecache.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -33,27 +35,27 @@
 namespace TopMenu {
 namespace {
 
-constexpr const char* kDecideSound = "sa00010.hqa";
-constexpr const char* kCancelSound = "sa00040.hqa";
-constexpr const char* kRefusedSound = "sa00070.hqa";
-constexpr const char* kPageSound = "sa00130.hqa";
+using Screens::kCancelSound;
+using Screens::kDecideSound;
+using Screens::kPageSound;
+using Screens::kRefusedSound;
 constexpr const char* kRowSound = "sa00140.hqa";
 constexpr const char* kTypeSound = "sa00150.hqa";
-constexpr uint32_t kUp = 0x4;
-constexpr uint32_t kDown = 0x10;
+using Input::kDown;
+using Input::kUp;
 constexpr uint32_t kPreviousColumn = 0x1020;  // Left | Left2
 constexpr uint32_t kNextColumn = 0x2008;      // Right | Right2
-constexpr uint32_t kConfirm = 0x80;
-constexpr uint32_t kCancel = 0x100;
-constexpr uint32_t kLeft1 = 0x400;
-constexpr uint32_t kRight1 = 0x800;
-constexpr uint32_t kSwitch = 0x4000;
-constexpr uint32_t kSecondPointer = 0x2;
-constexpr unsigned kFirstPointer = 1;
-constexpr int32_t kFadeGroup = 0;
-constexpr int kAnyLevel = 4;
-constexpr int kAllClearBonusWord = 80;
-constexpr float kMarqueeSpeed = 100.0f;
+using Input::kCancel;
+using Input::kConfirm;
+using Input::kFirstPointer;
+using Input::kLeft1;
+using Input::kRight1;
+using Input::kSecondPointer;
+using Input::kSwitch;
+using Screens::kAllClearBonusWord;
+using Screens::kAnyLevel;
+using Screens::kFadeGroup;
+using Screens::kMarqueeSpeed;
 constexpr const char* kLayout = TopMenuStageFlow::kLayoutName;
 
 const char* const kPageButtons[] = {"BtnSeriesL2", "BtnSeriesR2", "BtnL1", "BtnR1", "BtnGetType"};

@@ -7,11 +7,13 @@
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/database/statusrecords.h"
+#include "common/source/module/topmenu/screens_internal.h"
 #include "common/source/module/topmenu/seriesselect.h"
 #include "common/source/module/topmenu/stageflow.h"
 #include "common/source/module/topmenu/stagestart.h"
 #include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/module/topmenu/topmenutop.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
@@ -22,24 +24,24 @@
 namespace TopMenu {
 namespace {
 
-constexpr const char* kDecideSound = "sa00010.hqa";
-constexpr const char* kCancelSound = "sa00040.hqa";
-constexpr const char* kPageSound = "sa00130.hqa";
-constexpr const char* kCursorSound = "sa00140.hqa";
+using Screens::kCancelSound;
+using Screens::kCursorSound;
+using Screens::kDecideSound;
+using Screens::kPageSound;
 constexpr const char* kTour = TopMenuSeriesSelect::kTour;
 constexpr const char* kLogo = TopMenuSeriesSelect::kLogo;
-constexpr uint32_t kUp = 0x4;
-constexpr uint32_t kDown = 0x10;
-constexpr uint32_t kLeft2 = 0x1000;
-constexpr uint32_t kRight2 = 0x2000;
-constexpr uint32_t kAccelerate = 0x200;
-constexpr uint32_t kConfirm = 0x80;
-constexpr uint32_t kShowDetail = 0x40;
-constexpr uint32_t kCancel = 0x100;
-constexpr uint32_t kSecondPointer = 0x2;
-constexpr unsigned kFirstPointer = 1;
-constexpr int32_t kFadeGroup = 0;
-constexpr int kAnyLevel = 4;
+using Input::kAccelerate;
+using Input::kCancel;
+using Input::kConfirm;
+using Input::kDown;
+using Input::kFirstPointer;
+using Input::kLeft2;
+using Input::kRight2;
+using Input::kSecondPointer;
+using Input::kShowDetail;
+using Input::kUp;
+using Screens::kAnyLevel;
+using Screens::kFadeGroup;
 // The shown stage changes in the middle of the slide.
 constexpr int kSlideSwapFrames = 6;
 

@@ -12,9 +12,11 @@
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/flowids.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/topmenu/screens_internal.h"
 #include "common/source/module/topmenu/seriesselect.h"
 #include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/module/topmenu/topmenusaveload.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -27,26 +29,27 @@
 namespace TopMenu {
 namespace {
 
-constexpr const char* kDecideSound = "sa00010.hqa";
+using Screens::kDecideSound;
 constexpr const char* kStartSound = "sa00020.hqa";
-constexpr const char* kCancelSound = "sa00040.hqa";
-constexpr const char* kPageSound = "sa00130.hqa";
-constexpr const char* kCursorSound = "sa00140.hqa";
-constexpr uint32_t kStart = 0x2;
-constexpr uint32_t kUp = 0x4;
-constexpr uint32_t kRight = 0x8;
-constexpr uint32_t kDown = 0x10;
-constexpr uint32_t kLeft = 0x20;
+using Input::kDown;
+using Input::kLeft;
+using Input::kRight;
+using Input::kStart;
+using Input::kUp;
+using Screens::kCancelSound;
+using Screens::kCursorSound;
+using Screens::kPageSound;
 constexpr uint32_t kConfirmMask = 0x80;
-constexpr uint32_t kCancel = 0x100;
-constexpr uint32_t kLeft1 = 0x400;
-constexpr uint32_t kRight1 = 0x800;
-constexpr uint32_t kSecondPointer = 0x2;
-constexpr unsigned kFirstPointer = 1;
-constexpr int kAnyLevel = 4;
+using Input::kCancel;
+using Input::kFirstPointer;
+using Input::kLeft1;
+using Input::kRight1;
+using Input::kSecondPointer;
+using Screens::kAnyLevel;
 
-const char* const kPageButtons[] = {"BtnGetL1", "BtnGetR1", "BtnAbilityLArrow", "BtnAbilityRArrow"};
-constexpr float kMarqueeSpeed = 100.0f;
+const char* const kPagingButtons[] = {"BtnGetL1", "BtnGetR1", "BtnAbilityLArrow",
+                                      "BtnAbilityRArrow"};
+using Screens::kMarqueeSpeed;
 constexpr const char* kPopupPackage = "popupName";
 
 TopMenuStageStart::ConfirmationFactory g_confirmation;
@@ -145,7 +148,7 @@ void TopMenuStageStart::BindLayout() {
                    [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
                      if (mask == kFirstPointer) Back();
                    });
-  for (const char* name : kPageButtons) {
+  for (const char* name : kPagingButtons) {
     if (auto* button = package_->GetNodeButton(kLayoutName, name)) {
       button->SetAutoState(true);
       button->SetClickCallback([this](LayoutAnime::LayoutNodeButton* b, unsigned int mask) {
@@ -533,7 +536,7 @@ void TopMenuStageStart::SetLevel(int level) {
 
 void TopMenuStageStart::SetButtonsEnabled(bool on) {
   if (returnButton_ != nullptr) returnButton_->SetHitTestEnabled(on);
-  for (const char* name : kPageButtons)
+  for (const char* name : kPagingButtons)
     if (auto* button = package_->GetNodeButton(kLayoutName, name)) button->SetHitTestEnabled(on);
   for (const char* name : kOtherButtons)
     if (auto* button = package_->GetNodeButton(kLayoutName, name)) button->SetHitTestEnabled(on);

@@ -60,6 +60,7 @@
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/testsupport/playedeffects.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -80,7 +81,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 const uint32_t kG1300 = Database::parseSeriesCode("G1300", false);
 const uint32_t kG1400 = Database::parseSeriesCode("G1400", false);
 

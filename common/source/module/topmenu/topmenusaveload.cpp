@@ -10,6 +10,7 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/flow/trialdataload.h"
 #include "common/source/module/groupdispatch/savedataservice.h"
+#include "common/source/module/topmenu/screens_internal.h"
 #include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/module/topmenu/topmenutop.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -19,7 +20,7 @@ namespace {
 
 constexpr int32_t kHideHelpLine = -3;
 constexpr int32_t kOptionsPriority = 2500;
-constexpr int kTopMenuMusic = 4;
+using Screens::kTopMenuMusic;
 
 SaveDataServiceFactory& Factory() {
   static SaveDataServiceFactory factory;

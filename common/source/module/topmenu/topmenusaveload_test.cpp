@@ -33,6 +33,7 @@
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/save/saveicon.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "native/client/clientstorage.h"
 #include "native/client/platformclient.h"
@@ -46,7 +47,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace client = native::client;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 constexpr int kRowOptions = 6;
 constexpr int kRowSaveLoad = 7;
 

@@ -14,6 +14,7 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/groupdispatch/returndisplayer.h"
 #include "common/source/module/tmap/poweruplist.h"
+#include "common/source/module/topmenu/screens_internal.h"
 #include "common/source/module/topmenu/topmenutop.h"
 #include "common/source/system/core/assetreport.h"
 #include "common/source/system/sound/menubgm.h"
@@ -37,7 +38,7 @@ namespace {
 constexpr int32_t kMusicSlots[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 9, 11, 12, 13};
 constexpr int32_t kNoSeriesMusicSlot = 13;
 // Level argument of the stage-clear queries: any level.
-constexpr int kAnyLevel = 4;
+using Screens::kAnyLevel;
 // Music of group dispatch and of the gallery.
 constexpr int kGroupDispatchMusic = 6;
 constexpr int kGalleryMusic = 8;

@@ -12,9 +12,11 @@
 #include "common/source/module/topmenu/allclearbonus.h"
 #include "common/source/module/topmenu/getdirectly.h"
 #include "common/source/module/topmenu/newgetinfo.h"
+#include "common/source/module/topmenu/screens_internal.h"
 #include "common/source/module/topmenu/seriesselect.h"
 #include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/module/topmenu/topprofannounce.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/network/achievementrules.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -26,18 +28,18 @@
 namespace TopMenu {
 namespace {
 
-constexpr const char* kDecideSound = "sa00010.hqa";
-constexpr const char* kCursorSound = "sa00140.hqa";
-constexpr const char* kRefusedSound = "sa00070.hqa";
-constexpr uint32_t kUp = 0x4;
-constexpr uint32_t kDown = 0x10;
-constexpr uint32_t kConfirm = 0x80;
-constexpr uint32_t kCancel = 0x100;
-constexpr unsigned kFirstPointer = 1;
+using Input::kCancel;
+using Input::kConfirm;
+using Input::kDown;
+using Input::kFirstPointer;
+using Input::kUp;
+using Screens::kCursorSound;
+using Screens::kDecideSound;
+using Screens::kRefusedSound;
 constexpr int32_t kSpacingGroup = 0;
 constexpr int32_t kListGroup = 1;
 constexpr int32_t kDialogPriority = 2000;
-constexpr int kAllClearBonusWord = 80;
+using Screens::kAllClearBonusWord;
 // Scene kinds of rows 1..5.
 constexpr int32_t kRowKinds[] = {TopMenuTask::kNextBriefingRoom, TopMenuTask::kNextGroupDispatch,
                                  TopMenuTask::kNextQuestList, TopMenuTask::kNextGallery,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source/utility/drawing/layoutanime/testsupport/findnode.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/layoutbuilder.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
@@ -23,6 +24,8 @@ using LayoutAnime::LayoutNodeLine;
 using LayoutAnime::LayoutNodePolygon;
 using LayoutTest::Add;
 using LayoutTest::Base;
+using LayoutTest::Corner;
+using LayoutTest::Node;
 using LayoutTest::SetCornerColors;
 using LayoutTest::SetSingleColor;
 using LayoutTest::SetSize;
@@ -41,21 +44,9 @@ Pb::BaseItem* AddRect(Pb::BaseItem* parent, const char* name, float x, float y, 
   return rect;
 }
 
-template <typename T>
-T* Node(LayAniObject* layout, const char* name) {
-  T* node = LayoutAnime::AsNodeOfClass<T>(layout->FindNode(name));
-  EXPECT_NE(node, nullptr) << name;
-  return node;
-}
-
 // (r a, g a, b a, a) of r, g, b, a.
 std::array<float, 4> Premultiplied(float r, float g, float b, float a) {
   return {r * a, g * a, b * a, a};
-}
-
-std::array<float, 4> Corner(const dav::RectDrawer& drawer, int corner) {
-  const float* c = drawer.cornerColors.colors[corner];
-  return {c[0], c[1], c[2], c[3]};
 }
 
 TEST(FillRectNode, CornerColoursAreTheNodesTimesWhatItsContainersPassDown) {

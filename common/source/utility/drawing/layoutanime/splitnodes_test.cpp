@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/findnode.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/layoutbuilder.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/packagefixture.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
@@ -22,6 +23,7 @@ using LayoutAnime::NodeRenderContext;
 using LayoutTest::Add;
 using LayoutTest::Base;
 using LayoutTest::Near;
+using LayoutTest::Node;
 using LayoutTest::SetSize;
 using LayoutTest::SetVec2;
 
@@ -58,13 +60,6 @@ void AddCuts(google::protobuf::RepeatedPtrField<Pb::SplitSet>* sets,
 
 Pb::NumberParameter* AddNumber(Pb::BaseItem* item) {
   return SpriteItem(item)->mutable_number_item()->mutable_number_parameter()->add_parameters();
-}
-
-template <typename T>
-T* Node(LayAniObject* layout, const char* name) {
-  T* node = LayoutAnime::AsNodeOfClass<T>(layout->FindNode(name));
-  EXPECT_NE(node, nullptr) << name;
-  return node;
 }
 
 // ---- What the nodes hand their drawers ---------------------------------------------

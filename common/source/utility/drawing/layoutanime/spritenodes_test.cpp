@@ -9,6 +9,7 @@
 
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/findnode.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/layoutbuilder.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/packagefixture.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
@@ -27,7 +28,9 @@ using LayoutAnime::LayoutNodeSprite;
 using LayoutAnime::NodeRenderContext;
 using LayoutTest::Add;
 using LayoutTest::Base;
+using LayoutTest::Corner;
 using LayoutTest::Near;
+using LayoutTest::Node;
 using LayoutTest::SetSize;
 using LayoutTest::SetVec2;
 
@@ -45,18 +48,6 @@ Pb::BaseItem* AddSprite(Pb::BaseItem* parent, const char* name, const char* text
   SetSize(p->mutable_texture_size(), tw, th);
   SetSize(p->mutable_size(), w, h);
   return sprite;
-}
-
-template <typename T>
-T* Node(LayAniObject* layout, const char* name) {
-  T* node = LayoutAnime::AsNodeOfClass<T>(layout->FindNode(name));
-  EXPECT_NE(node, nullptr) << name;
-  return node;
-}
-
-std::array<float, 4> Corner(const dav::Sprite& drawer, int corner) {
-  const float* c = drawer.cornerColors.colors[corner];
-  return {c[0], c[1], c[2], c[3]};
 }
 
 // ---- Parameters and setters ----------------------------------------------------

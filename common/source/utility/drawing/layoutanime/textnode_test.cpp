@@ -13,6 +13,7 @@
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/findnode.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/layoutbuilder.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/packagefixture.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
@@ -29,6 +30,8 @@ using LayoutAnime::LayoutNodeText;
 using LayoutAnime::NodeRenderContext;
 using LayoutTest::Add;
 using LayoutTest::Base;
+using LayoutTest::Corner;
+using LayoutTest::Node;
 using LayoutTest::SetSize;
 using LayoutTest::SetVec2;
 
@@ -42,22 +45,11 @@ Pb::TextParameter* Text(Pb::BaseItem* item, int animation = 0) {
   return list->mutable_parameters(animation);
 }
 
-LayoutNodeText* Node(LayAniObject* layout, const char* name) {
-  auto* node = LayoutAnime::AsNodeOfClass<LayoutNodeText>(layout->FindNode(name));
-  EXPECT_NE(node, nullptr) << name;
-  return node;
-}
-
 // The text a draw hands to the drawer.
 std::string Shown(LayoutNodeText* node) {
   NodeRenderContext context;
   node->UpdateDrawer(&context, nullptr, false);
   return static_cast<const LayoutNodeText*>(node)->GetDrawer()->text;
-}
-
-std::array<float, 4> Corner(const dav::CornerColors& colors, int corner) {
-  const float* c = colors.colors[corner];
-  return {c[0], c[1], c[2], c[3]};
 }
 
 // The sample data folder, with the "messagestring" table (12 "決定", 13
@@ -95,7 +87,7 @@ TEST_F(TextNodeTest, AMessageIdWinsOverTheLiteralTextUntilItIsCleared) {
   Text(unknown)->set_text_id(99);
   Text(unknown)->set_text("kept");
   layout_ = LayoutTest::Parse(message_);
-  LayoutNodeText* text = Node(layout_.get(), "label");
+  LayoutNodeText* text = Node<LayoutNodeText>(layout_.get(), "label");
 
   EXPECT_EQ(Shown(text), "決定");
   text->SetText("Start", false);
@@ -124,7 +116,7 @@ TEST_F(TextNodeTest, AMessageIdWinsOverTheLiteralTextUntilItIsCleared) {
   EXPECT_EQ(Shown(text), "");
 
   // An id the table does not hold shows nothing; the literal stays.
-  LayoutNodeText* missing = Node(layout_.get(), "unknown");
+  LayoutNodeText* missing = Node<LayoutNodeText>(layout_.get(), "unknown");
   EXPECT_EQ(Shown(missing), "");
   EXPECT_STREQ(missing->GetText(), "kept");
 
@@ -165,7 +157,7 @@ TEST_F(TextNodeTest, TheDrawerGetsAreaSpacingFitsAlignmentsColoursShadowAndOutli
   LayoutTest::SetColor(p->mutable_outline_color()->mutable_color_top_left(), 1, 0, 0, 1);
   LayoutTest::SetColor(p->mutable_outline_color()->mutable_color_top_right(), 0, 1, 0, 1);
   layout_ = LayoutTest::Parse(message_);
-  LayoutNodeText* text = Node(layout_.get(), "caption");
+  LayoutNodeText* text = Node<LayoutNodeText>(layout_.get(), "caption");
 
   NodeRenderContext context;
   context.corners[0] = {1.0f, 1.0f, 1.0f, 0.5f};
@@ -324,7 +316,7 @@ TEST_F(TextNodeGlTest, TextsAreLaidOutOnScreenWithTheirLinesFitsAndAlignment) {
   centred->set_align_y(Pb::ALIGN_VMIDDLE);
   layout_ = LayoutTest::Parse(message_);
   for (const char* hidden : {"lf", "crlf", "one", "long", "shrink", "stretch", "centred"}) {
-    Node(layout_.get(), hidden)->SetVisible(false, true);
+    Node<LayoutNodeText>(layout_.get(), hidden)->SetVisible(false, true);
   }
 
   Frames([] {
@@ -341,12 +333,14 @@ TEST_F(TextNodeGlTest, TextsAreLaidOutOnScreenWithTheirLinesFitsAndAlignment) {
     EXPECT_TRUE(LayoutTest::Near(LayoutTest::Screen::Pixel(300, 20), 0, 0, 127)) << "beside them";
   });
 
-  auto bounds = [this](const char* name) { return Node(layout_.get(), name)->GetTextBounds(); };
+  auto bounds = [this](const char* name) {
+    return Node<LayoutNodeText>(layout_.get(), name)->GetTextBounds();
+  };
   auto height = [](const dav::math::Rect& r) { return r.bottom - r.top; };
   auto width = [](const dav::math::Rect& r) { return r.right - r.left; };
   NodeRenderContext context;
   for (const char* name : {"lf", "crlf", "one", "long", "shrink", "stretch", "centred"}) {
-    Node(layout_.get(), name)->UpdateDrawer(&context, nullptr, false);
+    Node<LayoutNodeText>(layout_.get(), name)->UpdateDrawer(&context, nullptr, false);
   }
   EXPECT_GT(height(bounds("lf")), 1.5f * height(bounds("one"))) << "two lines";
   EXPECT_FLOAT_EQ(height(bounds("crlf")), height(bounds("lf"))) << "CR LF is one break";

@@ -1,0 +1,86 @@
+// Encodes 16-bit little-endian interleaved PCM into an APX file:
+//   apxenc_tool [--rate R] [--channels C] [--version 3|4]
+//               [--loop START END] [--key START MULTIPLIER INCREMENT]
+//               [--key-set-b] <input|-> <output>
+// ("-" reads the PCM from standard input).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/apxenc/apxenc.h"
+
+int main(int argc, char** argv) {
+  ApxEnc::Options options;
+  int channels = 1;
+  std::vector<const char*> files;
+  bool ok = true;
+  for (int i = 1; i < argc; ++i) {
+    auto is = [&](const char* name, int values) {
+      if (std::strcmp(argv[i], name) != 0) return false;
+      if (i + values >= argc) ok = false;
+      return true;
+    };
+    if (is("--rate", 1)) {
+      options.rate = std::atoi(argv[++i]);
+    } else if (is("--channels", 1)) {
+      channels = std::atoi(argv[++i]);
+    } else if (is("--version", 1)) {
+      options.version = std::atoi(argv[++i]);
+    } else if (is("--loop", 2)) {
+      options.loop = true;
+      options.loop_start = std::atoll(argv[++i]);
+      options.loop_end = std::atoll(argv[++i]);
+    } else if (is("--key", 3)) {
+      options.key_start = static_cast<int16_t>(std::atoi(argv[++i]));
+      options.key_multiplier = static_cast<int16_t>(std::atoi(argv[++i]));
+      options.key_increment = static_cast<int16_t>(std::atoi(argv[++i]));
+    } else if (is("--key-set-b", 0)) {
+      options.key_set_b = true;
+    } else {
+      files.push_back(argv[i]);
+    }
+    if (!ok) break;
+  }
+  if (!ok || files.size() != 2 || channels < 1 || channels > 8) {
+    std::fprintf(stderr,
+                 "usage: %s [--rate R] [--channels C] [--version 3|4] [--loop START END]\n"
+                 "          [--key START MULTIPLIER INCREMENT] [--key-set-b] <input|-> <output>\n",
+                 argv[0]);
+    return 2;
+  }
+  std::FILE* in = std::strcmp(files[0], "-") == 0 ? stdin : std::fopen(files[0], "rb");
+  if (in == nullptr) {
+    std::fprintf(stderr, "cannot read %s\n", files[0]);
+    return 1;
+  }
+  std::vector<uint8_t> pcm;
+  uint8_t buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+    pcm.insert(pcm.end(), buffer, buffer + n);
+  if (in != stdin) std::fclose(in);
+  const size_t frames = pcm.size() / (2 * static_cast<size_t>(channels));
+  std::vector<std::vector<float>> planar(static_cast<size_t>(channels), std::vector<float>(frames));
+  for (size_t f = 0; f < frames; ++f) {
+    for (int c = 0; c < channels; ++c) {
+      const size_t at = (f * static_cast<size_t>(channels) + static_cast<size_t>(c)) * 2;
+      const int16_t s = static_cast<int16_t>(pcm[at] | pcm[at + 1] << 8);
+      planar[static_cast<size_t>(c)][f] = s / 32768.0f;
+    }
+  }
+  std::vector<uint8_t> out;
+  std::string error;
+  if (!ApxEnc::Encode(planar, options, &out, &error)) {
+    std::fprintf(stderr, "cannot encode %s: %s\n", files[0], error.c_str());
+    return 1;
+  }
+  std::FILE* f = std::fopen(files[1], "wb");
+  if (f == nullptr || std::fwrite(out.data(), 1, out.size(), f) != out.size() ||
+      std::fclose(f) != 0) {
+    std::fprintf(stderr, "cannot write %s\n", files[1]);
+    return 1;
+  }
+  return 0;
+}
