@@ -237,6 +237,10 @@ struct Screen {
   // Numbered buttons the screen shows without taking the pointer on
   // purpose, each with its reason where the row is listed.
   std::vector<const char*> inert = {};
+  // The layouts of a screen under the reached one that shows through it
+  // (the title's menu under the consent pages): their buttons on show
+  // must show a label or a sign too.
+  std::vector<const char*> under = {};
 };
 
 void LevelsRiseUpwards(GameRun& game, const Image& image, const Image& marked);
@@ -249,15 +253,36 @@ const std::vector<Screen>& Screens() {
   static const std::vector<Screen> screens = {
       {"first-start message", {Await("first-start message", "dialog", "Message")}, {"dialog"}},
       {"title", kToTitle, {"Title"}},
-      {"privacy pages", kToPrivacy, {"agreement_page_dialog"}},
+      // The consent pages show over the title, whose menu must not show
+      // there as bare bars.
+      {"privacy pages",
+       kToPrivacy,
+       {"agreement_page_dialog"},
+       nullptr,
+       nullptr,
+       false,
+       {},
+       {"Title"}},
       // ShowDetail on the privacy pages opens the language picker.
       {"language setting",
        kToPrivacy +
            Path{Press(kShowDetail),
                 AwaitPressed(kShowDetail, "agreement_page_dialog", "yes_text", "language setting",
                              "agreement_language_setting", "setting_language_text")},
-       {"agreement_language_setting"}},
-      {"analytics question", kToAnalytics, {"agreement_page_dialog"}},
+       {"agreement_language_setting"},
+       nullptr,
+       nullptr,
+       false,
+       {},
+       {"Title"}},
+      {"analytics question",
+       kToAnalytics,
+       {"agreement_page_dialog"},
+       nullptr,
+       nullptr,
+       false,
+       {},
+       {"Title"}},
       {"main menu", kToMainMenu, {"Title"}},
       {"main menu by pointer",
        kToTitle + Path{Click("Title", "StartText"),
@@ -1083,17 +1108,19 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
   const auto bareButtons = [&screen](GameRun& run, const Image& shot) {
     std::vector<DrawnButton> bare;
     // Every button on show counts, also one of a screen under the
-    // reached one (a bar of a menu under a window over it); that one,
-    // darkened by the window, needs an opaque label on it (its pixels may
-    // be dimmed) or a sign.
+    // reached one that shows through it (a bar of a menu under a window
+    // over it); that one, darkened or hidden by the window, needs an
+    // opaque label on it, whatever its pixels show.
     for (const DrawnButton& button : run.Buttons()) {
       if (!button.look || button.alpha < kOpaque) continue;
       if (screen.scrolls && WhollyOffScreen(button.left, button.top, button.right, button.bottom))
         continue;
       if (!ChecksLayout(screen, button.layout)) {
-        if (!Labelled(button, run.Labels()) &&
-            !StandsOut(shot, button.left, button.top, button.right, button.bottom, kButtonEdge))
-          bare.push_back(button);
+        if (std::find_if(screen.under.begin(), screen.under.end(), [&button](const char* l) {
+              return button.layout == l;
+            }) == screen.under.end())
+          continue;
+        if (!Labelled(button, run.Labels())) bare.push_back(button);
         continue;
       }
       if (!ShowsWhatItDoes(shot, button, run.Labels())) bare.push_back(button);
@@ -1108,7 +1135,8 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
     bare = bareButtons(game, last);
   }
   for (const DrawnButton& button : bare) {
-    EXPECT_TRUE(ShowsWhatItDoes(last, button, game.Labels()))
+    EXPECT_TRUE(ChecksLayout(screen, button.layout) ? ShowsWhatItDoes(last, button, game.Labels())
+                                                    : Labelled(button, game.Labels()))
         << "screen \"" << screen.name << "\": button " << button.layout << "/" << button.node
         << " at (" << button.left << ", " << button.top << ")-(" << button.right << ", "
         << button.bottom << ") shows only its plate";
