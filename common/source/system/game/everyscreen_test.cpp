@@ -752,8 +752,12 @@ bool OnTheScreen(float left, float top, float right, float bottom) {
          bottom <= static_cast<float>(screen.height) + 1.0f;
 }
 
-// Whether the label was drawn in the same place in the frame before.
+// Whether the label was drawn in the same place in the frame before. A
+// text wider than the screen can only be shown running through it (a
+// ticker, which may rest at its start for a while): it counts as moving.
 bool StandsStill(const DrawnText& label, const std::vector<DrawnText>& before) {
+  if (label.right - label.left > static_cast<float>(dav::DrawManager::GetScreenSize().width))
+    return false;
   for (const DrawnText& t : before)
     if (t.layout == label.layout && t.node == label.node && t.text == label.text &&
         t.left == label.left && t.top == label.top)
@@ -1089,7 +1093,9 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
           << label.top << ")-(" << label.right << ", " << label.bottom << ")";
     }
     for (const DrawnButton& button : game.Buttons()) {
-      if (!button.look || button.alpha < kOpaque || OnButton(label, button)) continue;
+      if (!ChecksLayout(screen, button.layout) || !button.look || button.alpha < kOpaque ||
+          OnButton(label, button))
+        continue;
       EXPECT_FALSE(Covers(button, label))
           << "screen \"" << screen.name << "\": button " << button.layout << "/" << button.node
           << " at (" << button.left << ", " << button.top << ")-(" << button.right << ", "
