@@ -1824,9 +1824,17 @@ Pb::LayoutManager BuildQuestListLayout() {
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
   root->mutable_folder_item()->mutable_root_item();
   SetItemRgb(AddRect(root, "Backdrop", 0.0f, 0.0f, 1920.0f, 1080.0f), 0x102030u);
-  MakeText(AddItem(root, Pb::Text, "SortName", 120.0f, 60.0f), "", Pb::FACE_MAIN_MEDIUM);
-  MakeText(AddItem(root, Pb::Text, "ClearNum", 700.0f, 60.0f), "", Pb::FACE_MAIN_MEDIUM);
-  MakeText(AddItem(root, Pb::Text, "TotalNum", 800.0f, 60.0f), "", Pb::FACE_MAIN_MEDIUM);
+  // The sort name and the two counts in boxes of their own, clear of the
+  // buttons along the top (Sort from x 400, the tabs from x 1000).
+  Pb::BaseItem* sortName = AddItem(root, Pb::Text, "SortName", 120.0f, 60.0f);
+  MakeText(sortName, "", Pb::FACE_MAIN_MEDIUM);
+  SetTextBox(sortName, 260.0f, 40.0f);
+  Pb::BaseItem* clearNum = AddItem(root, Pb::Text, "ClearNum", 700.0f, 60.0f);
+  MakeText(clearNum, "", Pb::FACE_MAIN_MEDIUM);
+  SetTextBox(clearNum, 130.0f, 40.0f);
+  Pb::BaseItem* totalNum = AddItem(root, Pb::Text, "TotalNum", 850.0f, 60.0f);
+  MakeText(totalNum, "", Pb::FACE_MAIN_MEDIUM);
+  SetTextBox(totalNum, 130.0f, 40.0f);
   AddSwitch(root, "IsVisibleQuestName", 2);
   Pb::BaseItem* rows = AddLoop(root, "QuestListLoop", 120.0f, 140.0f, 64.0f);
   AddPlateButton(rows, "QuestListButton", 0.0f, 0.0f, 800.0f, 56.0f);
@@ -1878,11 +1886,16 @@ Pb::LayoutManager BuildQuestListLayout() {
   Pb::BaseItem* title = AddSwitch(root, "TitleSwitch", 2);
   MakeSprite(AddItem(title->mutable_children(0), Pb::Sprite, "seriesLogo", 1000.0f, 520.0f),
              kPanelTexture, 0.0f, 0.0f, 256.0f, 128.0f);
-  AddSwitch(root, "CharacterCutSwitch", 10);
+  // The reward's cut-in by kind: choice 0 the unit's picture, choice 1 the
+  // character's (each over its faded copy); the other choices (reward
+  // chips, the masked reward) show none, so a cut-in of the other kind,
+  // or one without its picture, is never drawn.
+  Pb::BaseItem* cutSwitch = AddSwitch(root, "CharacterCutSwitch", 10);
   const char* cuts[] = {"UnitCutBg", "UnitCut", "CharacterCutBg", "CharacterCut"};
   for (int i = 0; i < 4; ++i)
-    MakeSprite(AddItem(root, Pb::Sprite, cuts[i], 1300.0f + 8.0f * (i % 2), 520.0f), kPanelTexture,
-               0.0f, 0.0f, 480.0f, 360.0f);
+    MakeSprite(AddItem(cutSwitch->mutable_children(i / 2), Pb::Sprite, cuts[i],
+                       1300.0f + 8.0f * (i % 2), 520.0f),
+               kPanelTexture, 0.0f, 0.0f, 480.0f, 360.0f);
   AddItem(root, Pb::Folder, "CharacterLine", 1300.0f, 880.0f);
   Pb::BaseItem* chips = AddItem(root, Pb::Folder, "CharacterChipOffset", 1000.0f, 920.0f);
   Pb::BaseItem* l1 = AddItem(chips, Pb::Folder, "L1", 232.0f, 0.0f);
@@ -2297,7 +2310,36 @@ Pb::LayoutManager BuildTopMenuCommandLayout() {
   return manager;
 }
 
+// The series select and the stage select share "SituationTour", each
+// with buttons of its own: the series select's arrows to the series
+// before and after (animations 0 and 1, and the start of animation 2,
+// which leaves for the stage select and plays backwards on the way back)
+// and the stage select's buttons to the series before and after (from
+// the second frame of animation 2 on, and in animation 3, which plays
+// when the stage start opens over the stage select). A button shows only
+// on the screen that listens to it. Visibility is keyed in animations 2
+// and 3, so that a screen showing its items in every animation (the
+// series select's pulsing arrows) cannot bring them back there.
+constexpr int kSituationTourAnimations = 4;
+void ShowOnSeriesSide(Pb::BaseItem* item, bool seriesSide) {
+  for (int animation = 0; animation < kSituationTourAnimations; ++animation) {
+    Pb::PbTimelineParamBool* visible =
+        item->mutable_base_parameter()->mutable_parameters(animation)->mutable_visible();
+    visible->set_constant(animation < 2 ? seriesSide : !seriesSide);
+    if (animation < 2) continue;
+    visible->set_animated(true);
+    Pb::PbParameterBool* first = visible->mutable_timeline()->add_keys();
+    first->set_time(0.0f);
+    first->set_value(animation == 2 ? seriesSide : !seriesSide);
+    if (animation == 3) continue;
+    Pb::PbParameterBool* then = visible->mutable_timeline()->add_keys();
+    then->set_time(1.0f);
+    then->set_value(!seriesSide);
+  }
+}
+
 Pb::LayoutManager BuildSituationTourLayout() {
+  const AnimationScope scope(kSituationTourAnimations, kSampleDuration);
   Pb::BaseItem* root = nullptr;
   Pb::LayoutManager manager = NewTopMenuLayout(&root);
   AddPicture(root, "PrevSeries", 40.0f, 480.0f, 160.0f, 80.0f);
@@ -2306,6 +2348,8 @@ Pb::LayoutManager BuildSituationTourLayout() {
   Pb::BaseItem* profile = AddItem(root, Pb::Folder, "ProfileFolder", 1400.0f, 960.0f);
   AddIdButton(profile, "ProfileBtn", 11, 0.0f, 0.0f, 200.0f, 56.0f);
   AddButtonSign(profile, "ProfileSign", "Profile", 0.0f, 0.0f, 200.0f, 56.0f);
+  // One mark per series (the shown one focused) that picks a series by
+  // pointer: the series select's own.
   Pb::BaseItem* marks = AddItem(root, Pb::Folder, "SeriesLoopFolder", 760.0f, 1000.0f);
   Pb::BaseItem* series = AddLoop(marks, "SeriesLoop", 0.0f, 0.0f, 0.0f);
   for (Pb::LoopParameter& p : *series->mutable_folder_item()
@@ -2319,22 +2363,26 @@ Pb::LayoutManager BuildSituationTourLayout() {
   AddIdButton(root, "StageFrowBtn", 12, 1640.0f, 960.0f, 200.0f, 56.0f);
   AddButtonSign(root, "StageFrowSign", "Stage flow", 1640.0f, 960.0f, 200.0f, 56.0f);
   // The series before and after.
-  AddIdButton(root, "BtnArrowL2", 13, 220.0f, 500.0f, 56.0f, 56.0f);
-  AddButtonSign(root, "ArrowL2Sign", "\u25C0", 220.0f, 500.0f, 56.0f, 56.0f, Pb::FACE_MAIN_MEDIUM);
-  AddIdButton(root, "BtnArrowR2", 14, 1640.0f, 500.0f, 56.0f, 56.0f);
-  AddButtonSign(root, "ArrowR2Sign", "\u25B6", 1640.0f, 500.0f, 56.0f, 56.0f, Pb::FACE_MAIN_MEDIUM);
-  // The pulsing paging arrows over the two arrow buttons.
-  AddExternal(root, "ArrowLExt", 232.0f, 514.0f)
-      ->mutable_file_item()
-      ->set_file_name("list_cursor_L");
-  AddExternal(root, "ArrowRExt", 1652.0f, 514.0f)
-      ->mutable_file_item()
-      ->set_file_name("list_cursor_R");
+  Pb::BaseItem* seriesSide[] = {AddIdButton(root, "BtnArrowL2", 13, 220.0f, 500.0f, 56.0f, 56.0f),
+                                AddButtonSign(root, "ArrowL2Sign", "\u25C0", 220.0f, 500.0f, 56.0f,
+                                              56.0f, Pb::FACE_MAIN_MEDIUM),
+                                AddIdButton(root, "BtnArrowR2", 14, 1640.0f, 500.0f, 56.0f, 56.0f),
+                                AddButtonSign(root, "ArrowR2Sign", "\u25B6", 1640.0f, 500.0f, 56.0f,
+                                              56.0f, Pb::FACE_MAIN_MEDIUM),
+                                // The pulsing paging arrows over the two arrow buttons.
+                                AddExternal(root, "ArrowLExt", 232.0f, 514.0f),
+                                AddExternal(root, "ArrowRExt", 1652.0f, 514.0f)};
+  seriesSide[4]->mutable_file_item()->set_file_name("list_cursor_L");
+  seriesSide[5]->mutable_file_item()->set_file_name("list_cursor_R");
   // The stage select's buttons for the series before and after.
-  AddIdButton(root, "BtnPrevSeries", 21, 40.0f, 400.0f, 160.0f, 56.0f);
-  AddButtonSign(root, "PrevSeriesSign", "Prev series", 40.0f, 400.0f, 160.0f, 56.0f);
-  AddIdButton(root, "BtnNextSeries", 22, 1720.0f, 400.0f, 160.0f, 56.0f);
-  AddButtonSign(root, "NextSeriesSign", "Next series", 1720.0f, 400.0f, 160.0f, 56.0f);
+  Pb::BaseItem* stageSide[] = {
+      AddIdButton(root, "BtnPrevSeries", 21, 40.0f, 400.0f, 160.0f, 56.0f),
+      AddButtonSign(root, "PrevSeriesSign", "Prev series", 40.0f, 400.0f, 160.0f, 56.0f),
+      AddIdButton(root, "BtnNextSeries", 22, 1720.0f, 400.0f, 160.0f, 56.0f),
+      AddButtonSign(root, "NextSeriesSign", "Next series", 1720.0f, 400.0f, 160.0f, 56.0f)};
+  for (Pb::BaseItem* item : seriesSide) ShowOnSeriesSide(item, true);
+  ShowOnSeriesSide(marks, true);
+  for (Pb::BaseItem* item : stageSide) ShowOnSeriesSide(item, false);
   AddIdButton(root, "return", 0, 40.0f, 960.0f, 160.0f, 56.0f);
   AddButtonSign(root, "ReturnSign", "Back", 40.0f, 960.0f, 160.0f, 56.0f);
   return manager;
@@ -2508,8 +2556,8 @@ Pb::LayoutManager BuildStageStartLayout() {
   AddButtonSign(right, "GetR1Sign", "\u25B6", 0.0f, 0.0f, 36.0f, 36.0f);
   AddIdButton(root, "BtnAbilityLArrow", 13, 240.0f, 520.0f, 36.0f, 36.0f);
   AddButtonSign(root, "AbilityLArrowSign", "\u25C0", 240.0f, 520.0f, 36.0f, 36.0f);
-  AddIdButton(root, "BtnAbilityRArrow", 14, 780.0f, 520.0f, 36.0f, 36.0f);
-  AddButtonSign(root, "AbilityRArrowSign", "\u25B6", 780.0f, 520.0f, 36.0f, 36.0f);
+  AddIdButton(root, "BtnAbilityRArrow", 14, 756.0f, 520.0f, 36.0f, 36.0f);
+  AddButtonSign(root, "AbilityRArrowSign", "\u25B6", 756.0f, 520.0f, 36.0f, 36.0f);
   return manager;
 }
 
@@ -2566,8 +2614,10 @@ Pb::LayoutManager BuildStageFlowLayout() {
     SetVec2(p.mutable_interval(), 150.0f, 0.0f);
   }
   Pb::BaseItem* aptitude = AddSwitch(aptitudes, "AptiSwitch", 2);
-  AddLabel(aptitude->mutable_children(0), "AptiOn", "", 0.0f, 0.0f);
-  AddLabel(aptitude->mutable_children(1), "AptiOff", "", 0.0f, 0.0f);
+  // Each aptitude's name in a box of its own within its step, so that the
+  // fifth ends inside the detail panel.
+  SetTextBox(AddLabel(aptitude->mutable_children(0), "AptiOn", "", 0.0f, 0.0f), 140.0f, 32.0f);
+  SetTextBox(AddLabel(aptitude->mutable_children(1), "AptiOff", "", 0.0f, 0.0f), 140.0f, 32.0f);
   Pb::BaseItem* levels = AddLoop(root, "ClearLoop", 1100.0f, 240.0f, 0.0f);
   for (Pb::LoopParameter& p : *levels->mutable_folder_item()
                                    ->mutable_loop_item()

@@ -434,11 +434,20 @@ void QuestListBase::FillRow(LayoutAnime::LayoutNodeFolder* folder) {
   auto* loop = static_cast<LayoutAnime::LayoutNodeLoop*>(folder);
   const int32_t index = top_ + loop->GetCurrentIndex();
   LayoutAnime::LayAniPackage* package = Package();
-  if (package == nullptr || index < 0 || index >= static_cast<int32_t>(rows_.size())) return;
+  if (package == nullptr) return;
+  // The loop repeats the same nodes for every row: a row past the end of
+  // the list hides them (else it shows the last row again), a filled row
+  // shows them once more.
+  const bool filled = index >= 0 && index < static_cast<int32_t>(rows_.size());
+  for (LayoutAnime::LayoutNodeBase* child : loop->GetChildren()) child->SetVisible(filled, true);
+  if (!filled) return;
   const QuestRow& row = rows_[static_cast<size_t>(index)];
   const char* layout = layout_.c_str();
   package->GetNodeSwitch(layout, "IsQuestTitle")->SetSwitchIndex(row.title ? 1 : 0, true);
   if (row.title) {
+    // A topic's title has no quest: no cursor, clear or new mark.
+    for (const char* mark : {"IsSelectedQuest", "IsVisibleClear", "IsVisibleNew"})
+      package->GetNodeBase(layout, mark)->SetVisible(false, true);
     package->GetNodeText(layout, "TopicsText")->SetTextString(row.text, true);
     bool placed = false;
     for (int i = 0; i < 2; ++i) {

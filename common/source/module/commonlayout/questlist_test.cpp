@@ -364,6 +364,12 @@ TEST_F(QuestListOnScreenTest, ThePointerPicksQuestRowsAndTheTabButtons) {
     Show(*list);
     PointerFrame(*list, x, y);  // drawn under the pointer, which stayed on its row
   }
+  // The window has room for ten rows and the list holds nine: no row is
+  // drawn past its end, so none is there to hover or pick.
+  const auto [pastX, pastY] = RowPoint(9);
+  PointerClick(*list, pastX, pastY, 1);
+  EXPECT_EQ(list->GetHoveredRow(), -1) << "a row past the end of the list is drawn";
+  EXPECT_EQ(Selected(*list), 5);
   LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage("questList");
   LayoutTest::ClickButton(package, "questList", "DLCButton");
   EXPECT_NE(list->GetFlags() & QuestListBase::kAdditionalTab, 0);

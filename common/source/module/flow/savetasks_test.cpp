@@ -203,6 +203,14 @@ TEST_F(SaveTaskTest, SystemDataIsStoredScrambledInTheCloudAndLoadsBack) {
   EXPECT_FALSE(fs::exists(Local("System")));
 
   Input::SetKeyBinding(Input::kConfirm, Input::GetDefaultKeyBinding(Input::kConfirm));
+  // The system data's "kpi.dat" holds no telemetry store (zeros): loading
+  // the system data leaves the store in memory as it is.
+  Kpi::OfflineDataBank& store = Kpi::GetOfflineDataBank();
+  store.Clear();
+  Kpi::OfflineRecord record;
+  record.interfaceId = 14;
+  record.payload = {1, 2, 3};
+  store.Add(record);
   {
     SystemDataLoad load;
     EXPECT_FALSE(Game::IsSoftResetEnabled());
@@ -211,6 +219,8 @@ TEST_F(SaveTaskTest, SystemDataIsStoredScrambledInTheCloudAndLoadsBack) {
     EXPECT_EQ(load.GetErrorCode(), 0);
   }
   EXPECT_EQ(Input::GetKeyBinding(Input::kConfirm), (Input::KeyPair{0x1E, 0x39}));
+  EXPECT_EQ(store.Count(), 1u) << "the system data's load emptied the telemetry store";
+  store.Clear();
 }
 
 // The consent answers travel as the system data's last block; the offline

@@ -300,6 +300,7 @@ void Title::Update(BriefingTask::BriefingTaskParam* param) {
       }
       break;
     case kMenuOpening:
+      package_->GetNodeBase(kLayout, "MAIN_MENU")->SetVisible(true, false);
       if (ipo_->IsEnd(kMainMenuGroup)) state_ = kMainMenu;
       break;
     case kMainMenu:
@@ -521,10 +522,13 @@ void Title::HandleStartScreen(const Input::ButtonState& buttons, const Input::Mo
     ipo_->StartIPO(kMovieGroup, 0.0f, false);
     ipo_->StartIPO(kEffectGroup, 0.0f, false);
   }
-  package_->GetNodeBase(kLayout, "MAIN_MENU")->SetVisible(true, false);
   PlaySe(kStartSound);
   startScreen_ = false;
+  // The menu's bars show once the menu opens: under a consent page they
+  // would show without their texts (the menu has no rows yet to offer).
   const Agreement::SystemParameter& consent = Agreement::GetSystemParameter();
+  package_->GetNodeBase(kLayout, "MAIN_MENU")
+      ->SetVisible(!consent.IsPrivacyPolicyPending() && consent.IsAnalyticsAnswered(), false);
   if (consent.IsPrivacyPolicyPending()) {
     OpenConsentPage(std::make_unique<Agreement::PpDialog>());
     state_ = kPrivacyPolicy;

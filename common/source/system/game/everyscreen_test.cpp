@@ -234,19 +234,55 @@ struct Screen {
   // off the screen at the moment checked are not on show and are left
   // out. Elsewhere a label off the screen fails, as no player can read it.
   bool scrolls = false;
+  // Numbered buttons the screen shows without taking the pointer on
+  // purpose, each with its reason where the row is listed.
+  std::vector<const char*> inert = {};
+  // The layouts of a screen under the reached one that shows through it
+  // (the title's menu under the consent pages): their buttons on show
+  // must show a label or a sign too.
+  std::vector<const char*> under = {};
 };
 
 void LevelsRiseUpwards(GameRun& game, const Image& image, const Image& marked);
 void ShowsTheHelpLine(GameRun& game, const Image& image, const Image& marked);
 void TutorialReadsAsABox(GameRun& game, const Image& image, const Image& marked);
 void BannerShowsTheNextSeries(GameRun& game, const Image& image, const Image& marked);
+void ListsEachRowOnce(GameRun& game, const Image& image, const Image& marked);
 
 const std::vector<Screen>& Screens() {
   static const std::vector<Screen> screens = {
       {"first-start message", {Await("first-start message", "dialog", "Message")}, {"dialog"}},
       {"title", kToTitle, {"Title"}},
-      {"privacy pages", kToPrivacy, {"agreement_page_dialog"}},
-      {"analytics question", kToAnalytics, {"agreement_page_dialog"}},
+      // The consent pages show over the title, whose menu must not show
+      // there as bare bars.
+      {"privacy pages",
+       kToPrivacy,
+       {"agreement_page_dialog"},
+       nullptr,
+       nullptr,
+       false,
+       {},
+       {"Title"}},
+      // ShowDetail on the privacy pages opens the language picker.
+      {"language setting",
+       kToPrivacy +
+           Path{Press(kShowDetail),
+                AwaitPressed(kShowDetail, "agreement_page_dialog", "yes_text", "language setting",
+                             "agreement_language_setting", "setting_language_text")},
+       {"agreement_language_setting"},
+       nullptr,
+       nullptr,
+       false,
+       {},
+       {"Title"}},
+      {"analytics question",
+       kToAnalytics,
+       {"agreement_page_dialog"},
+       nullptr,
+       nullptr,
+       false,
+       {},
+       {"Title"}},
       {"main menu", kToMainMenu, {"Title"}},
       {"main menu by pointer",
        kToTitle + Path{Click("Title", "StartText"),
@@ -294,10 +330,16 @@ const std::vector<Screen>& Screens() {
        {"SituationTour", "SeriesSelectLogo", "SeriesSelectBG"},
        nullptr,
        BannerShowsTheNextSeries},
+      // The unit rows of a stage not yet cleared show its units locked:
+      // they take the pointer once the stage is cleared.
       {"stage flow chart",
        kToSeriesSelect +
            Path{Press(kShowDetail), Await("stage flow chart", "StageFlow", "StageName")},
-       {"StageFlow"}},
+       {"StageFlow"},
+       nullptr,
+       nullptr,
+       false,
+       {"GetUnitBtn"}},
       // The series select's buttons stay, for the series before and after
       // and the stage flow.
       {"stage select", kToStageSelect, {"StageSelect", "SituationTour", "SeriesSelectBG"}},
@@ -325,7 +367,9 @@ const std::vector<Screen>& Screens() {
                             Press(kConfirm),
                             AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "quest list",
                                          "questList", "SortName")},
-       {"questList"}},
+       {"questList"},
+       nullptr,
+       ListsEachRowOnce},
       {"staff roll",
        TopMenuRow(4) + Path{Await("staff roll", "credit", "NameStr")},
        {"credit"},
@@ -458,6 +502,7 @@ class GameRun {
     buttonFrame_.clear();
     if (GameUpdate()) return false;
     GameDraw();
+    before_ = std::move(last_);
     last_ = frame_;
     lastButtons_ = buttonFrame_;
     return true;
@@ -474,6 +519,8 @@ class GameRun {
 
   // The labels and the buttons of the last frame.
   const std::vector<DrawnText>& Labels() const { return last_; }
+  // The labels of the frame before.
+  const std::vector<DrawnText>& LabelsBefore() const { return before_; }
   const std::vector<DrawnButton>& Buttons() const { return lastButtons_; }
 
   // A key pressed for one frame, then released. Held longer it may
@@ -539,6 +586,7 @@ class GameRun {
   SDL_Window* window_ = nullptr;
   std::vector<DrawnText> frame_;
   std::vector<DrawnText> last_;
+  std::vector<DrawnText> before_;
   std::vector<DrawnButton> buttonFrame_;
   std::vector<DrawnButton> lastButtons_;
   std::mutex mutex_;
@@ -697,6 +745,41 @@ bool WhollyOffScreen(float left, float top, float right, float bottom) {
   return right <= 0.0f || bottom <= 0.0f || left >= screen.width || top >= screen.height;
 }
 
+// Whether a box lies within the screen (to a pixel's rounding).
+bool OnTheScreen(float left, float top, float right, float bottom) {
+  const auto screen = dav::DrawManager::GetScreenSize();
+  return left >= -1.0f && top >= -1.0f && right <= static_cast<float>(screen.width) + 1.0f &&
+         bottom <= static_cast<float>(screen.height) + 1.0f;
+}
+
+// Whether the label was drawn in the same place in the frame before. A
+// text wider than the screen can only be shown running through it (a
+// ticker, which may rest at its start for a while): it counts as moving.
+bool StandsStill(const DrawnText& label, const std::vector<DrawnText>& before) {
+  if (label.right - label.left > static_cast<float>(dav::DrawManager::GetScreenSize().width))
+    return false;
+  for (const DrawnText& t : before)
+    if (t.layout == label.layout && t.node == label.node && t.text == label.text &&
+        t.left == label.left && t.top == label.top)
+      return true;
+  return false;
+}
+
+// Whether the label lies on the button (it tells what the button does).
+bool OnButton(const DrawnText& label, const DrawnButton& button) {
+  return label.left >= button.left - kLabelOverhang &&
+         label.right <= button.right + kLabelOverhang && label.top >= button.top - kLabelOverhang &&
+         label.bottom <= button.bottom + kLabelOverhang;
+}
+
+// Whether the button's box takes more than a sliver (kLabelOverhang) of
+// the label's box in both directions: the two run into each other.
+bool Covers(const DrawnButton& button, const DrawnText& label) {
+  const float width = std::min(button.right, label.right) - std::max(button.left, label.left);
+  const float height = std::min(button.bottom, label.bottom) - std::max(button.top, label.top);
+  return width > kLabelOverhang && height > kLabelOverhang;
+}
+
 // Whether a design-screen box of the image (less `inset` pixels at each
 // edge) holds a drawing: enough pixels that stand out from the box's
 // commonest colour.
@@ -760,15 +843,25 @@ bool WhollyOffScreen(float left, float top, float right, float bottom) {
                                            const std::vector<DrawnText>& labels) {
   for (const DrawnText& label : labels) {
     if (label.text.empty() || label.alpha < kOpaque) continue;
-    if (label.left < button.left - kLabelOverhang || label.right > button.right + kLabelOverhang ||
-        label.top < button.top - kLabelOverhang || label.bottom > button.bottom + kLabelOverhang)
-      continue;
+    if (!OnButton(label, button)) continue;
     if (ShowsText(image, label)) return ::testing::AssertionSuccess();
   }
   ::testing::AssertionResult sign =
       StandsOut(image, button.left, button.top, button.right, button.bottom, kButtonEdge);
   if (sign) return sign;
   return ::testing::AssertionFailure() << "no label on it, and " << sign.message();
+}
+
+// Whether an opaque label with text lies on the button.
+::testing::AssertionResult Labelled(const DrawnButton& button,
+                                    const std::vector<DrawnText>& labels) {
+  std::ostringstream faint;
+  for (const DrawnText& label : labels) {
+    if (label.text.empty() || !OnButton(label, button)) continue;
+    if (label.alpha >= kOpaque) return ::testing::AssertionSuccess();
+    faint << " " << label.node << " \"" << label.text << "\" at opacity " << label.alpha << ";";
+  }
+  return ::testing::AssertionFailure() << "no opaque label on it;" << faint.str();
 }
 
 // The mean colour of a design-screen rectangle of the image.
@@ -882,6 +975,28 @@ void BannerShowsTheNextSeries(GameRun&, const Image& image, const Image& marked)
   }
 }
 
+// The quest list shows each of its rows once and nothing past its end:
+// every row drawn (a button of the row loop) shows a quest's number or a
+// topic's title, and no two rows show the same quest number or title (a
+// row past the end left as it was would show the last row's again; names
+// may repeat, as "？？？" for quests not yet known).
+void ListsEachRowOnce(GameRun& game, const Image&, const Image&) {
+  int buttons = 0;
+  for (const DrawnButton& button : game.Buttons())
+    if (button.layout == "questList" && button.node == "QuestListButton") ++buttons;
+  std::set<std::string> shown;
+  int rows = 0;
+  for (const DrawnText& t : game.Labels()) {
+    if (t.layout != "questList" || (t.node != "QuestId" && t.node != "TopicsText")) continue;
+    ++rows;
+    EXPECT_TRUE(shown.insert(t.node + "/" + t.text).second)
+        << "two rows show " << t.node << " \"" << t.text << "\"; drew:\n"
+        << Describe(game.Labels());
+  }
+  EXPECT_GT(rows, 0) << "no row is drawn";
+  EXPECT_EQ(buttons, rows) << "rows past the end of the list are drawn";
+}
+
 std::string CamelName(const char* words);
 
 // Whether the row checks what `layout` draws.
@@ -969,6 +1084,25 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
     EXPECT_TRUE(ShowsText(image, label))
         << "screen \"" << screen.name << "\": label " << label.layout << "/" << label.node << " \""
         << label.text << "\" is not readable";
+    // A label that stands still can never be read whole off the screen
+    // (one that moves, such as a ticker along a help line, runs through).
+    if (!screen.scrolls && StandsStill(label, game.LabelsBefore())) {
+      EXPECT_TRUE(OnTheScreen(label.left, label.top, label.right, label.bottom))
+          << "screen \"" << screen.name << "\": label " << label.layout << "/" << label.node
+          << " \"" << label.text << "\" runs off the screen: its box is (" << label.left << ", "
+          << label.top << ")-(" << label.right << ", " << label.bottom << ")";
+    }
+    for (const DrawnButton& button : game.Buttons()) {
+      if (!ChecksLayout(screen, button.layout) || !button.look || button.alpha < kOpaque ||
+          OnButton(label, button))
+        continue;
+      EXPECT_FALSE(Covers(button, label))
+          << "screen \"" << screen.name << "\": button " << button.layout << "/" << button.node
+          << " at (" << button.left << ", " << button.top << ")-(" << button.right << ", "
+          << button.bottom << ") covers label " << label.layout << "/" << label.node << " \""
+          << label.text << "\" at (" << label.left << ", " << label.top << ")-(" << label.right
+          << ", " << label.bottom << ")";
+    }
   }
   EXPECT_GT(checked, 0) << "screen \"" << screen.name << "\" shows no label of its layouts; drew:\n"
                         << Describe(game.Labels());
@@ -979,11 +1113,22 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
   // it counts as bare.
   const auto bareButtons = [&screen](GameRun& run, const Image& shot) {
     std::vector<DrawnButton> bare;
+    // Every button on show counts, also one of a screen under the
+    // reached one that shows through it (a bar of a menu under a window
+    // over it); that one, darkened or hidden by the window, needs an
+    // opaque label on it, whatever its pixels show.
     for (const DrawnButton& button : run.Buttons()) {
-      if (!ChecksLayout(screen, button.layout)) continue;
       if (!button.look || button.alpha < kOpaque) continue;
       if (screen.scrolls && WhollyOffScreen(button.left, button.top, button.right, button.bottom))
         continue;
+      if (!ChecksLayout(screen, button.layout)) {
+        if (std::find_if(screen.under.begin(), screen.under.end(), [&button](const char* l) {
+              return button.layout == l;
+            }) == screen.under.end())
+          continue;
+        if (!Labelled(button, run.Labels())) bare.push_back(button);
+        continue;
+      }
       if (!ShowsWhatItDoes(shot, button, run.Labels())) bare.push_back(button);
     }
     return bare;
@@ -996,10 +1141,27 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
     bare = bareButtons(game, last);
   }
   for (const DrawnButton& button : bare) {
-    EXPECT_TRUE(ShowsWhatItDoes(last, button, game.Labels()))
+    EXPECT_TRUE(ChecksLayout(screen, button.layout) ? ShowsWhatItDoes(last, button, game.Labels())
+                                                    : Labelled(button, game.Labels()))
         << "screen \"" << screen.name << "\": button " << button.layout << "/" << button.node
         << " at (" << button.left << ", " << button.top << ")-(" << button.right << ", "
         << button.bottom << ") shows only its plate";
+  }
+  // A button on show that the layout numbers for its screen's callbacks
+  // does something: a click on it reaches the screen. (Unnumbered plates
+  // may only show a state, such as the row under the cursor.)
+  for (const DrawnButton& button : game.Buttons()) {
+    if (!ChecksLayout(screen, button.layout) || !button.look || button.alpha < kOpaque ||
+        button.number == 0 ||
+        std::find_if(screen.inert.begin(), screen.inert.end(),
+                     [&button](const char* n) { return button.node == n; }) != screen.inert.end())
+      continue;
+    if (screen.scrolls && WhollyOffScreen(button.left, button.top, button.right, button.bottom))
+      continue;
+    EXPECT_TRUE(button.acts) << "screen \"" << screen.name << "\": button " << button.layout << "/"
+                             << button.node << " at (" << button.left << ", " << button.top << ")-("
+                             << button.right << ", " << button.bottom
+                             << ") is on show, but a click on it reaches no one";
   }
   if (screen.check != nullptr) {
     // The screen's own animations run out first.

@@ -317,6 +317,14 @@ void DataLoad::Update(const TaskUpdateParam& /*param*/) {
       return;
     }
     case 2: {
+      // The telemetry store travels with the main saves only: the system
+      // data's own "kpi.dat" (written from an empty second stream, all
+      // zeros) holds no store, and reading it would empty the one in
+      // memory and report a damaged header on every start.
+      if (kind_ == kKindSystemData) {
+        SetState(3);
+        return;
+      }
       const std::string name = kindFolder_ + "kpi.dat";
       const size_t capacity = static_cast<size_t>(secondStream_.GetCapacity());
       // The store is read only as far as the file goes: the bytes after it

@@ -151,6 +151,8 @@ void LayoutNodeButtonBase::NotifyDrawn(const NodeRenderContext& context) const {
   const LayAniObject* layout = GetLayout();
   if (layout != nullptr) drawn.layout = layout->GetName();
   drawn.node = GetName();
+  drawn.acts = drawnWithInput_ != 0 && hitTest_ != 0 && HasPointerCallback();
+  drawn.number = GetButtonNumber();
   drawn.left = screenRect_.left;
   drawn.top = screenRect_.top;
   drawn.right = screenRect_.right;

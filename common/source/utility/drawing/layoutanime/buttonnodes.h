@@ -45,6 +45,13 @@ struct DrawnButton {
   // It has a look: the child of its state is there and is not an empty
   // folder (a bare hit area over other nodes has none).
   bool look = false;
+  // A click on it reaches someone: a press, hold, click or release
+  // callback is set, and it takes the pointer now (its layout's input and
+  // its hit test are on).
+  bool acts = false;
+  // The number the layout data gives it (0 for none): the one a screen's
+  // callbacks tell its buttons apart by.
+  int number = 0;
 };
 using ButtonDrawObserver = std::function<void(const DrawnButton&)>;
 // Told of every button's draw (empty: no one; the draw then costs nothing
@@ -108,6 +115,8 @@ class LayoutNodeButtonBase : public LayoutNodeFolder,
 
   // The state shown (the child drawn); 0 without item.
   virtual int GetStateIndex() const = 0;
+  // A press, hold, click or release callback is set.
+  virtual bool HasPointerCallback() const = 0;
   bool IsPointerInside() const { return inside_ != 0; }
   bool IsHovered() const { return hovered_ != 0; }
   bool IsPressedOn() const { return pressedOn_ != 0; }
@@ -192,6 +201,7 @@ class LayoutNodeButton : public LayoutNodeButtonBase,
   void SetCursorLeaveCallback(EnterCallback callback) { leave_ = std::move(callback); }
   // What is installed (an owner can tell whether its own callback is).
   const ButtonCallback& GetHoldCallback() const { return hold_; }
+  bool HasPointerCallback() const override { return press_ || hold_ || click_ || release_; }
 
  private:
   // Writes the state and the item's value, with OnStateChanged on a change
@@ -260,6 +270,7 @@ class LayoutNodeToggleButton : public LayoutNodeButtonBase,
   void SetReleaseCallback(ButtonCallback callback) { release_ = std::move(callback); }
   void SetWheelCallback(WheelCallback callback) { wheel_ = std::move(callback); }
   void SetCursorLeaveCallback(EnterCallback callback) { leave_ = std::move(callback); }
+  bool HasPointerCallback() const override { return press_ || hold_ || click_ || release_; }
 
  private:
   // The state of this on/off value, enablement and focus.

@@ -259,14 +259,15 @@ TEST_F(ButtonNodesTest, TheParentsTranslationAndScalePlaceTheRectangleButNotTheB
 
 // The observer hears of each drawn button with its layout, its rectangle
 // on the screen, its opacity with its containers' and whether its state
-// shows a look; hidden buttons are not drawn, and without an observer
-// nothing is called.
+// shows a look and whether a click on it reaches anyone; hidden buttons
+// are not drawn, and without an observer nothing is called.
 TEST_F(ButtonNodesTest, TheDrawObserverHearsOfEachDrawnButtonAndItsLook) {
   SetVec2(Base(panel_)->mutable_scale(), 2.0f, 2.0f);
   LayoutTest::SetSingleColor(Base(panel_), 1.0f, 1.0f, 1.0f, 0.5f);
   Add(panel_->mutable_children(0)->mutable_children(0), Pb::FillRect, "ok_plate");
   Base(panel_->mutable_children(1))->mutable_visible()->set_constant(false);
   Build();
+  sound_->SetHitTestEnabled(false);
   std::vector<LayoutAnime::DrawnButton> drawn;
   LayoutAnime::SetButtonDrawObserver(
       [&drawn](const LayoutAnime::DrawnButton& button) { drawn.push_back(button); });
@@ -282,8 +283,24 @@ TEST_F(ButtonNodesTest, TheDrawObserverHearsOfEachDrawnButtonAndItsLook) {
   EXPECT_FLOAT_EQ(drawn[0].bottom, 200.0f);
   EXPECT_FLOAT_EQ(drawn[0].alpha, 0.5f);
   EXPECT_TRUE(drawn[0].look) << "its normal state holds a plate";
+  EXPECT_TRUE(drawn[0].acts) << "its callbacks are set and it takes the pointer";
   EXPECT_EQ(drawn[1].node, "sound");
   EXPECT_FALSE(drawn[1].look) << "its states are empty folders";
+  EXPECT_FALSE(drawn[1].acts) << "its hit test is off";
+
+  // With its callbacks gone a button takes the pointer for no one.
+  ok_->SetPressCallback(nullptr);
+  ok_->SetHoldCallback(nullptr);
+  ok_->SetClickCallback(nullptr);
+  ok_->SetReleaseCallback(nullptr);
+  LayoutAnime::SetButtonDrawObserver(
+      [&drawn](const LayoutAnime::DrawnButton& button) { drawn.push_back(button); });
+  drawn.clear();
+  Step();
+  LayoutAnime::SetButtonDrawObserver(nullptr);
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn[0].node, "ok");
+  EXPECT_FALSE(drawn[0].acts) << "no callback is set";
 }
 
 TEST_F(ButtonNodesTest, AButtonThatIsNotDrawnWithInputNeitherReactsNorKeepsFocus) {
