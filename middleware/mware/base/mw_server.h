@@ -42,10 +42,10 @@ struct MwServer {
   MwThread thread_record;  // the thread lives here
   MwThread* thread;
   MwServerParams params;
-  int32_t stop;        // stop flag (atomic)
-  int32_t stopped;     // set by the thread when its loop has ended (atomic)
-  uint32_t thread_id;  // (atomic)
-  int32_t started;     // set by the thread before its start hook (atomic)
+  int32_t stop;            // stop flag (atomic)
+  int32_t stopped;         // set by the thread when its loop has ended (atomic)
+  uint32_t thread_id;      // (atomic)
+  int32_t started;         // set by the thread before its start hook (atomic)
   MwEvent* stopped_event;  // signalled with stopped
   uint8_t stopped_event_work[MW_EVENT_WORK_SIZE];
 };
