@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/apxenc/apxenc.h"
+#include "tools/encodertool/pcmfile.h"
 
 int main(int argc, char** argv) {
   ApxEnc::Options options;
@@ -50,25 +51,10 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  std::FILE* in = std::strcmp(files[0], "-") == 0 ? stdin : std::fopen(files[0], "rb");
-  if (in == nullptr) {
+  std::vector<std::vector<float>> planar;
+  if (!EncoderTool::ReadPcm16(files[0], channels, &planar)) {
     std::fprintf(stderr, "cannot read %s\n", files[0]);
     return 1;
-  }
-  std::vector<uint8_t> pcm;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-    pcm.insert(pcm.end(), buffer, buffer + n);
-  if (in != stdin) std::fclose(in);
-  const size_t frames = pcm.size() / (2 * static_cast<size_t>(channels));
-  std::vector<std::vector<float>> planar(static_cast<size_t>(channels), std::vector<float>(frames));
-  for (size_t f = 0; f < frames; ++f) {
-    for (int c = 0; c < channels; ++c) {
-      const size_t at = (f * static_cast<size_t>(channels) + static_cast<size_t>(c)) * 2;
-      const int16_t s = static_cast<int16_t>(pcm[at] | pcm[at + 1] << 8);
-      planar[static_cast<size_t>(c)][f] = s / 32768.0f;
-    }
   }
   std::vector<uint8_t> out;
   std::string error;
@@ -76,9 +62,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot encode %s: %s\n", files[0], error.c_str());
     return 1;
   }
-  std::FILE* f = std::fopen(files[1], "wb");
-  if (f == nullptr || std::fwrite(out.data(), 1, out.size(), f) != out.size() ||
-      std::fclose(f) != 0) {
+  if (!EncoderTool::WriteBytes(files[1], out)) {
     std::fprintf(stderr, "cannot write %s\n", files[1]);
     return 1;
   }

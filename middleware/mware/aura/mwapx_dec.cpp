@@ -60,6 +60,24 @@ int32_t NextScale(ApxDecoder* decoder, const uint8_t* block) {
   return scale;
 }
 
+// Runs `decode(channel, step, block, scale)` over the blocks of `steps`
+// frames (one block per channel each) and answers how many whole frames
+// were decoded: it stops before the frame whose block ends the stream.
+template <typename DecodeBlock>
+int32_t DecodeFrames(ApxDecoder* decoder, int32_t steps, const uint8_t* data, int32_t channels,
+                     DecodeBlock&& decode) {
+  for (int32_t done = 0; done < steps; ++done) {
+    for (int32_t c = 0; c < channels; ++c) {
+      const uint8_t* block =
+          data + (static_cast<int64_t>(done) * channels + c) * MW_APX_BLOCK_BYTES;
+      const int32_t scale = NextScale(decoder, block);
+      if (scale < 0) return done;
+      decode(c, done, block, scale);
+    }
+  }
+  return steps;
+}
+
 }  // namespace
 
 const char* mwApx_GetVersionString() { return kVersion; }
@@ -238,31 +256,21 @@ int32_t mwApxDec_DecodeInt16(ApxDecoder* decoder, int32_t wanted, const uint8_t*
     return 0;
   const int32_t steps = StepCount(decoder, wanted, length, capacity);
   const int32_t c1 = decoder->coefficient1, c2 = decoder->coefficient2;
-  int32_t done = 0;
-  for (; done < steps; ++done) {
-    bool ended = false;
-    for (int32_t c = 0; c < channels && !ended; ++c) {
-      const uint8_t* block =
-          data + (static_cast<int64_t>(done) * channels + c) * MW_APX_BLOCK_BYTES;
-      const int32_t scale = NextScale(decoder, block);
-      if (scale < 0) {
-        ended = true;
-        break;
-      }
-      int32_t p1 = decoder->history1[c], p2 = decoder->history2[c];
-      int16_t* out = outputs[c] + static_cast<int64_t>(done) * MW_APX_SAMPLES_PER_BLOCK;
-      for (int32_t k = 0; k < 32; ++k) {
-        const int32_t n = Nibble(block[2 + k / 2], k % 2 == 0);
-        const int32_t s = Clamp16(n * scale + ((c1 * p1 + c2 * p2) >> 12));
-        out[k] = static_cast<int16_t>(s);
-        p2 = p1;
-        p1 = s;
-      }
-      decoder->history1[c] = static_cast<int16_t>(p1);
-      decoder->history2[c] = static_cast<int16_t>(p2);
-    }
-    if (ended) break;
-  }
+  const int32_t done = DecodeFrames(
+      decoder, steps, data, channels,
+      [&](int32_t c, int32_t step, const uint8_t* block, int32_t scale) {
+        int32_t p1 = decoder->history1[c], p2 = decoder->history2[c];
+        int16_t* out = outputs[c] + static_cast<int64_t>(step) * MW_APX_SAMPLES_PER_BLOCK;
+        for (int32_t k = 0; k < 32; ++k) {
+          const int32_t n = Nibble(block[2 + k / 2], k % 2 == 0);
+          const int32_t s = Clamp16(n * scale + ((c1 * p1 + c2 * p2) >> 12));
+          out[k] = static_cast<int16_t>(s);
+          p2 = p1;
+          p1 = s;
+        }
+        decoder->history1[c] = static_cast<int16_t>(p1);
+        decoder->history2[c] = static_cast<int16_t>(p2);
+      });
   if (consumed != nullptr) *consumed = static_cast<int64_t>(done) * channels * MW_APX_BLOCK_BYTES;
   return done * MW_APX_SAMPLES_PER_BLOCK;
 }
@@ -281,33 +289,23 @@ int32_t mwApxDec_DecodeFloat(ApxDecoder* decoder, int32_t wanted, const uint8_t*
   const int32_t steps = StepCount(decoder, wanted, length, capacity);
   const float c1 = static_cast<float>(decoder->coefficient1) / 4096.0f;
   const float c2 = static_cast<float>(decoder->coefficient2) / 4096.0f;
-  int32_t done = 0;
-  for (; done < steps; ++done) {
-    bool ended = false;
-    for (int32_t c = 0; c < channels && !ended; ++c) {
-      const uint8_t* block =
-          data + (static_cast<int64_t>(done) * channels + c) * MW_APX_BLOCK_BYTES;
-      const int32_t scale = NextScale(decoder, block);
-      if (scale < 0) {
-        ended = true;
-        break;
-      }
-      const float step = static_cast<float>(scale) / 32768.0f;
-      float p1 = decoder->history_f1[c], p2 = decoder->history_f2[c];
-      float* out = outputs[c] + static_cast<int64_t>(done) * MW_APX_SAMPLES_PER_BLOCK;
-      for (int32_t k = 0; k < 32; ++k) {
-        const float n = static_cast<float>(Nibble(block[2 + k / 2], k % 2 == 0));
-        const float s = n * step + c1 * p1 + c2 * p2;
-        out[k] = s;
-        p2 = p1;
-        p1 = s;
-      }
-      // The small offset keeps a decaying history out of denormal range.
-      decoder->history_f1[c] = p1 + 1.9074068e-6f;
-      decoder->history_f2[c] = p2 + 1.9074068e-6f;
-    }
-    if (ended) break;
-  }
+  const int32_t done = DecodeFrames(
+      decoder, steps, data, channels,
+      [&](int32_t c, int32_t frame, const uint8_t* block, int32_t scale) {
+        const float step = static_cast<float>(scale) / 32768.0f;
+        float p1 = decoder->history_f1[c], p2 = decoder->history_f2[c];
+        float* out = outputs[c] + static_cast<int64_t>(frame) * MW_APX_SAMPLES_PER_BLOCK;
+        for (int32_t k = 0; k < 32; ++k) {
+          const float n = static_cast<float>(Nibble(block[2 + k / 2], k % 2 == 0));
+          const float s = n * step + c1 * p1 + c2 * p2;
+          out[k] = s;
+          p2 = p1;
+          p1 = s;
+        }
+        // The small offset keeps a decaying history out of denormal range.
+        decoder->history_f1[c] = p1 + 1.9074068e-6f;
+        decoder->history_f2[c] = p2 + 1.9074068e-6f;
+      });
   if (consumed != nullptr) *consumed = static_cast<int64_t>(done) * channels * MW_APX_BLOCK_BYTES;
   return done * MW_APX_SAMPLES_PER_BLOCK;
 }

@@ -5,32 +5,11 @@
 #include <cmath>
 #include <vector>
 
+#include "middleware/mware/aura/testsupport/signals.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 #include "tools/apxenc/apxenc.h"
 
 namespace {
-
-// A two-tone signal per channel (each channel its own pitch), 0.5 peak.
-std::vector<std::vector<float>> Tones(int32_t channels, int32_t length, int32_t rate) {
-  std::vector<std::vector<float>> out(static_cast<size_t>(channels));
-  for (int32_t c = 0; c < channels; ++c)
-    for (int32_t i = 0; i < length; ++i) {
-      const double t = static_cast<double>(i) / rate;
-      out[static_cast<size_t>(c)].push_back(
-          static_cast<float>(0.3 * std::sin(2 * M_PI * (220.0 + 110.0 * c) * t) +
-                             0.2 * std::sin(2 * M_PI * 1750.0 * t)));
-    }
-  return out;
-}
-
-double SnrDb(const std::vector<float>& source, const float* decoded, size_t n) {
-  double signal = 0, noise = 0;
-  for (size_t i = 0; i < n; ++i) {
-    signal += static_cast<double>(source[i]) * source[i];
-    noise += (static_cast<double>(source[i]) - decoded[i]) * (source[i] - decoded[i]);
-  }
-  return 10.0 * std::log10(signal / std::max(noise, 1e-20));
-}
 
 ApxDecoder DecoderFor(const ApxHeaderInfo& h) {
   ApxDecoder d;
@@ -75,7 +54,7 @@ TEST(ApxDecTest, HeaderFieldsOfEncodedStreams) {
     o.volume = c.volume;
     std::vector<uint8_t> s;
     std::string error;
-    ASSERT_TRUE(ApxEnc::Encode(Tones(c.channels, 320, 48000), o, &s, &error)) << error;
+    ASSERT_TRUE(ApxEnc::Encode(mwtest::TwoTones(c.channels, 320, 48000), o, &s, &error)) << error;
     ApxHeaderInfo h;
     const int32_t size = mwApx_DecodeHeader(s.data(), static_cast<int64_t>(s.size()), &h);
     SCOPED_TRACE(testing::Message() << "v" << c.version << " " << c.channels << "ch");
@@ -103,7 +82,7 @@ TEST(ApxDecTest, DamagedAndHostileHeaders) {
   o.volume = -10;
   std::vector<uint8_t> good;
   std::string error;
-  ASSERT_TRUE(ApxEnc::Encode(Tones(8, 64, 48000), o, &good, &error)) << error;
+  ASSERT_TRUE(ApxEnc::Encode(mwtest::TwoTones(8, 64, 48000), o, &good, &error)) << error;
   const int32_t size = ApxEnc::HeaderSize(good);
   ApxHeaderInfo h;
   // Every prefix: no read past it, a header only once it is whole, and the
@@ -204,7 +183,7 @@ TEST(ApxDecTest, RoundTripsAgainstTheSource) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << "v" << c.version << " " << c.channels << "ch key " << c.key_start);
-    const auto source = Tones(c.channels, 4800, 48000);
+    const auto source = mwtest::TwoTones(c.channels, 4800, 48000);
     ApxEnc::Options o;
     o.version = c.version;
     o.key_start = c.key_start;
@@ -232,8 +211,8 @@ TEST(ApxDecTest, RoundTripsAgainstTheSource) {
       ASSERT_EQ(n, 4800);
       EXPECT_EQ(used, 150 * 18 * c.channels);
       for (int32_t ch = 0; ch < c.channels; ++ch) {
-        const double snr =
-            SnrDb(source[static_cast<size_t>(ch)], out[static_cast<size_t>(ch)].data(), 4800);
+        const double snr = mwtest::SnrDb(source[static_cast<size_t>(ch)],
+                                         out[static_cast<size_t>(ch)].data(), 4800);
         if (right_key)
           EXPECT_GT(snr, 20.0) << "channel " << ch;
         else

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "middleware/mware/aura/testsupport/fakeaura.h"
+#include "middleware/mware/aura/testsupport/signals.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 #include "tools/apxenc/apxenc.h"
 #include "tools/hqaenc/hqaenc.h"
@@ -14,30 +15,6 @@
 namespace {
 
 using Planar = std::vector<std::vector<float>>;
-
-Planar Tones(int32_t channels, int32_t length, int32_t rate) {
-  Planar out(static_cast<size_t>(channels));
-  for (int32_t c = 0; c < channels; ++c)
-    for (int32_t i = 0; i < length; ++i) {
-      const double t = static_cast<double>(i) / rate;
-      out[static_cast<size_t>(c)].push_back(
-          static_cast<float>(0.3 * std::sin(2 * M_PI * (220.0 + 110.0 * c) * t) +
-                             0.2 * std::sin(2 * M_PI * 1750.0 * t)));
-    }
-  return out;
-}
-
-// SNR of decoded[from, from + n) against source[at, at + n).
-double SnrDb(const std::vector<float>& source, size_t at, const std::vector<float>& decoded,
-             size_t from, size_t n) {
-  double signal = 0, noise = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const double s = source[at + i], d = decoded[from + i];
-    signal += s * s;
-    noise += (s - d) * (s - d);
-  }
-  return 10.0 * std::log10(signal / std::max(noise, 1e-20));
-}
 
 // Drives an instance as the engine's voice does: the stream sits in a ring
 // of `ring` bytes, so a call gets up to two pieces; after the header call
@@ -196,7 +173,8 @@ TEST(CodecTest, HqaThroughThePlugIn) {
   mwtest::FakeAuraEngine engine;
   const MwCodecInterface* hqa = mwAura_GetCodec(MW_AURA_FORMAT_HQA);
   ASSERT_NE(hqa, nullptr);
-  const Planar source = Tones(2, 8 * 1024 - 128, 48000);  // eight blocks with the lead-in
+  const Planar source =
+      mwtest::TwoTones(2, 8 * 1024 - 128, 48000);  // eight blocks with the lead-in
   HqaEnc::Options looped;
   looped.loop = true;
   looped.loop_start_block = 2;
@@ -249,8 +227,8 @@ TEST(CodecTest, HqaThroughThePlugIn) {
     const int64_t first = c.expect_count > 0 ? c.expect_count : loop_end - from;
     ASSERT_GE(static_cast<int64_t>(out[0].size()), first);
     for (int32_t ch = 0; ch < 2; ++ch)
-      EXPECT_GT(SnrDb(source[static_cast<size_t>(ch)], static_cast<size_t>(from),
-                      out[static_cast<size_t>(ch)], 0, static_cast<size_t>(first)),
+      EXPECT_GT(mwtest::SnrDb(source[static_cast<size_t>(ch)], static_cast<size_t>(from),
+                              out[static_cast<size_t>(ch)], 0, static_cast<size_t>(first)),
                 20.0);
     if (c.ignore_loop) {
       EXPECT_EQ(static_cast<int64_t>(out[0].size()), first);
@@ -261,10 +239,10 @@ TEST(CodecTest, HqaThroughThePlugIn) {
       const int64_t len = loop_end - loop_start;
       ASSERT_EQ(static_cast<int64_t>(out[0].size()), first + 2 * len);
       for (int64_t pass = 0; pass < 2; ++pass)
-        EXPECT_GT(
-            SnrDb(source[0], static_cast<size_t>(loop_start + 256), out[0],
-                  static_cast<size_t>(first + pass * len + 256), static_cast<size_t>(len - 256)),
-            20.0);
+        EXPECT_GT(mwtest::SnrDb(source[0], static_cast<size_t>(loop_start + 256), out[0],
+                                static_cast<size_t>(first + pass * len + 256),
+                                static_cast<size_t>(len - 256)),
+                  20.0);
     }
     mwCodec_Destroy(codec);
   }
@@ -273,7 +251,8 @@ TEST(CodecTest, HqaThroughThePlugIn) {
 TEST(CodecTest, HqaSecondStreamAndKeys) {
   mwtest::FakeAuraEngine engine;
   const MwCodecInterface* hqa = mwAura_GetCodec(MW_AURA_FORMAT_HQA);
-  const Planar a = Tones(1, 2048 - 128, 48000), b = Tones(1, 1024 - 128, 32000);
+  const Planar a = mwtest::TwoTones(1, 2048 - 128, 48000),
+               b = mwtest::TwoTones(1, 1024 - 128, 32000);
   // A stream ciphered with a table of the test's own: i -> i * 7 mod 255.
   MwCodecKey key{};
   for (int i = 0; i < 255; ++i) key.hqa_table[i] = static_cast<uint8_t>(i * 7 % 255);
@@ -306,10 +285,11 @@ TEST(CodecTest, HqaSecondStreamAndKeys) {
     if (c.decodes) {
       // Both streams, one after the other.
       ASSERT_EQ(out[0].size(), a[0].size() + b[0].size());
-      EXPECT_GT(SnrDb(a[0], 0, out[0], 0, a[0].size()), 20.0);
-      EXPECT_GT(SnrDb(b[0], 0, out[0], a[0].size(), b[0].size()), 20.0);
+      EXPECT_GT(mwtest::SnrDb(a[0], 0, out[0], 0, a[0].size()), 20.0);
+      EXPECT_GT(mwtest::SnrDb(b[0], 0, out[0], a[0].size(), b[0].size()), 20.0);
     } else {
-      EXPECT_LT(out[0].size() >= a[0].size() ? SnrDb(a[0], 0, out[0], 0, a[0].size()) : 0.0, 10.0);
+      EXPECT_LT(out[0].size() >= a[0].size() ? mwtest::SnrDb(a[0], 0, out[0], 0, a[0].size()) : 0.0,
+                10.0);
     }
     mwCodec_Destroy(codec);
   }
@@ -318,7 +298,7 @@ TEST(CodecTest, HqaSecondStreamAndKeys) {
 TEST(CodecTest, HqaDamagedHeaderIsReported) {
   mwtest::FakeAuraEngine engine;
   const MwCodecInterface* hqa = mwAura_GetCodec(MW_AURA_FORMAT_HQA);
-  std::vector<uint8_t> s = EncodeHqa(Tones(1, 1024, 48000), HqaEnc::Options{});
+  std::vector<uint8_t> s = EncodeHqa(mwtest::TwoTones(1, 1024, 48000), HqaEnc::Options{});
   s[12] ^= 0x40;  // the CRC no longer holds
   std::vector<uint8_t> work;
   MwCodec* codec = Make(hqa, 1, &work);
@@ -380,7 +360,7 @@ TEST(CodecTest, ApxThroughThePlugIn) {
     MwAuraApxKey a{}, b{};
     mwAura_DefaultApxKeys(&a, &b);
     const MwAuraApxKey key = c.key == 1 ? a : c.key == 2 ? b : c.key == 3 ? mine_a : MwAuraApxKey{};
-    const Planar source = Tones(c.channels, length, 48000);
+    const Planar source = mwtest::TwoTones(c.channels, length, 48000);
     ApxEnc::Options o;
     o.version = c.version;
     o.loop = c.loop;
@@ -430,15 +410,15 @@ TEST(CodecTest, ApxThroughThePlugIn) {
     // A seek starts from silent histories: allow the predictor a frame.
     const int64_t settle = c.start > 0 ? 64 : 0;
     for (int32_t ch = 0; ch < c.channels; ++ch) {
-      EXPECT_GT(SnrDb(source[static_cast<size_t>(ch)], static_cast<size_t>(from + settle),
-                      out[static_cast<size_t>(ch)], static_cast<size_t>(settle),
-                      static_cast<size_t>(first - settle)),
+      EXPECT_GT(mwtest::SnrDb(source[static_cast<size_t>(ch)], static_cast<size_t>(from + settle),
+                              out[static_cast<size_t>(ch)], static_cast<size_t>(settle),
+                              static_cast<size_t>(first - settle)),
                 18.0)
           << "channel " << ch;
       if (c.loop) {
-        EXPECT_GT(SnrDb(source[static_cast<size_t>(ch)], static_cast<size_t>(o.loop_start),
-                        out[static_cast<size_t>(ch)], static_cast<size_t>(first),
-                        static_cast<size_t>(o.loop_end - o.loop_start)),
+        EXPECT_GT(mwtest::SnrDb(source[static_cast<size_t>(ch)], static_cast<size_t>(o.loop_start),
+                                out[static_cast<size_t>(ch)], static_cast<size_t>(first),
+                                static_cast<size_t>(o.loop_end - o.loop_start)),
                   18.0)
             << "second pass, channel " << ch;
       }
@@ -453,7 +433,7 @@ TEST(CodecTest, ApxHostileStreamsEndCleanly) {
   o.loop = true;
   o.loop_start = 64;
   o.loop_end = 640;
-  const std::vector<uint8_t> good = EncodeApx(Tones(2, 640, 48000), o);
+  const std::vector<uint8_t> good = EncodeApx(mwtest::TwoTones(2, 640, 48000), o);
   // Refused headers: more channels than the instance has buffers for, none,
   // nine.
   for (uint8_t channels : {3, 0, 9}) {

@@ -50,8 +50,7 @@ void mwEvent_Wait(MwEvent* event) {
   pthread_mutex_unlock(&event->mutex);
 }
 
-int32_t mwEvent_WaitTimeout(MwEvent* event, uint32_t milliseconds) {
-  if (event == nullptr || !event->valid) return 0;
+timespec mwEvent_DeadlineAfter(uint32_t milliseconds) {
   timespec deadline;
   clock_gettime(CLOCK_MONOTONIC, &deadline);
   deadline.tv_sec += milliseconds / 1000;
@@ -60,6 +59,12 @@ int32_t mwEvent_WaitTimeout(MwEvent* event, uint32_t milliseconds) {
     deadline.tv_sec += 1;
     deadline.tv_nsec -= 1000000000L;
   }
+  return deadline;
+}
+
+int32_t mwEvent_WaitTimeout(MwEvent* event, uint32_t milliseconds) {
+  if (event == nullptr || !event->valid) return 0;
+  const timespec deadline = mwEvent_DeadlineAfter(milliseconds);
   pthread_mutex_lock(&event->mutex);
   while (!event->signaled) {
     if (pthread_cond_timedwait(&event->cond, &event->mutex, &deadline) == ETIMEDOUT) break;

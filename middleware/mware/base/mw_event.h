@@ -2,6 +2,7 @@
 // Event objects (manual-reset events) in caller memory, signalled by one
 // thread and waited on by one.
 #include <pthread.h>
+#include <time.h>
 
 #include "middleware/mware/base/mw_types.h"
 
@@ -24,5 +25,9 @@ void mwEvent_Signal(MwEvent* event);
 void mwEvent_Wait(MwEvent* event);
 // Like mwEvent_Wait with a limit; 1 when the event was set, 0 on time-out.
 int32_t mwEvent_WaitTimeout(MwEvent* event, uint32_t milliseconds);
+
+// The moment `milliseconds` from now on the monotonic clock, the deadline
+// of a timed wait on a condition variable that uses that clock.
+timespec mwEvent_DeadlineAfter(uint32_t milliseconds);
 // Destroys the event and clears the record.
 void mwEvent_Destroy(MwEvent* event);

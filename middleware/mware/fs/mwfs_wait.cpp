@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "middleware/mware/base/mw_event.h"
+
 namespace {
 
 std::atomic<uint32_t> g_limit{MWFS_WAIT_DEFAULT_LIMIT_MS};
@@ -61,14 +63,7 @@ uint64_t mwFsWait_Now() {
 
 void mwFsWait_ForChange(uint64_t seen, uint32_t milliseconds) {
   Condition& c = Shared();
-  timespec deadline;
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline.tv_sec += milliseconds / 1000;
-  deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
-  if (deadline.tv_nsec >= 1000000000L) {
-    deadline.tv_sec += 1;
-    deadline.tv_nsec -= 1000000000L;
-  }
+  const timespec deadline = mwEvent_DeadlineAfter(milliseconds);
   g_sleepers.fetch_add(1);
   pthread_mutex_lock(&c.mutex);
   while (g_generation.load() == seen) {

@@ -40,6 +40,24 @@ bool InputEnded(const MovieAudioIo* io) {
   return io->input_end == 1 && mwSj_GetDataSize(io->input, 1) == 0;
 }
 
+// Takes the next data chunk for a decoder in `*status`: false, holding
+// nothing, when the decoder neither wants a header nor decodes, when the
+// input has ended (the status then becomes ended), or when the next chunk
+// carries no data (it is given back).
+bool TakeDataChunk(const MovieAudioIo* io, int32_t* status, Taken* t) {
+  if (*status != MW_MV_AUDIO_HEADER_WANTED && *status != MW_MV_AUDIO_DECODING) return false;
+  if (InputEnded(io)) {
+    *status = MW_MV_AUDIO_ENDED;
+    return false;
+  }
+  if (!TakeInput(io->input, t)) return false;
+  if (t->head.payload_type != MW_UMF_PAYLOAD_DATA) {
+    Release(io->input, t);
+    return false;
+  }
+  return true;
+}
+
 // Takes `need` bytes of free space from every output; on any shortfall all
 // of it is given back and the input chunk returns to its line.
 bool TakeOutputs(MovieAudioIo* io, int32_t channels, uint32_t need, Taken* input, SjChunk* out) {
@@ -192,18 +210,9 @@ void AapxData(Aapx* a, Taken* t) {
 
 void AapxExecute(void* instance) {
   Aapx* a = static_cast<Aapx*>(instance);
-  if (a->status != MW_MV_AUDIO_HEADER_WANTED && a->status != MW_MV_AUDIO_DECODING) return;
   MovieAudioIo* io = a->io;
-  if (InputEnded(io)) {
-    a->status = MW_MV_AUDIO_ENDED;
-    return;
-  }
   Taken t;
-  if (!TakeInput(io->input, &t)) return;
-  if (t.head.payload_type != MW_UMF_PAYLOAD_DATA) {
-    Release(io->input, &t);
-    return;
-  }
+  if (!TakeDataChunk(io, &a->status, &t)) return;
   if (a->status == MW_MV_AUDIO_HEADER_WANTED) {
     mwApx_DecodeHeaderAnyLength(t.payload, t.length, &a->info);
     AapxSetUp(a);
@@ -338,18 +347,9 @@ void ApluginData(Aplugin* p, Taken* t) {
 
 void ApluginExecute(void* instance) {
   Aplugin* p = static_cast<Aplugin*>(instance);
-  if (p->status != MW_MV_AUDIO_HEADER_WANTED && p->status != MW_MV_AUDIO_DECODING) return;
   MovieAudioIo* io = p->io;
-  if (InputEnded(io)) {
-    p->status = MW_MV_AUDIO_ENDED;
-    return;
-  }
   Taken t;
-  if (!TakeInput(io->input, &t)) return;
-  if (t.head.payload_type != MW_UMF_PAYLOAD_DATA) {
-    Release(io->input, &t);
-    return;
-  }
+  if (!TakeDataChunk(io, &p->status, &t)) return;
   if (p->status == MW_MV_AUDIO_HEADER_WANTED) {
     FeedHeader(p, t.payload, t.length);
     Release(io->input, &t);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "middleware/mware/aura/mwapx_dec.h"
+#include "middleware/mware/aura/testsupport/signals.h"
 #include "middleware/mware/reel/mwumf.h"
 #include "tools/apxenc/apxenc.h"
 #include "tools/hqaenc/hqaenc.h"
@@ -15,25 +16,6 @@ namespace {
 
 using Planar = std::vector<std::vector<float>>;
 using Bytes = std::vector<uint8_t>;
-
-Planar Tones(int32_t channels, int32_t length) {
-  Planar out(static_cast<size_t>(channels));
-  for (int32_t c = 0; c < channels; ++c)
-    for (int32_t i = 0; i < length; ++i)
-      out[static_cast<size_t>(c)].push_back(
-          static_cast<float>(0.3 * std::sin(2 * M_PI * (220.0 + 110.0 * c) * i / 48000.0) +
-                             0.2 * std::sin(2 * M_PI * 1750.0 * i / 48000.0)));
-  return out;
-}
-
-double SnrDb(const std::vector<float>& source, const std::vector<float>& decoded, size_t n) {
-  double signal = 0, noise = 0;
-  for (size_t i = 0; i < n; ++i) {
-    signal += static_cast<double>(source[i]) * source[i];
-    noise += (static_cast<double>(source[i]) - decoded[i]) * (source[i] - decoded[i]);
-  }
-  return 10.0 * std::log10(signal / std::max(noise, 1e-20));
-}
 
 // A UMF chunk of an audio track carrying payload.
 Bytes Chunk(const uint8_t* payload, size_t length, uint8_t type = MW_UMF_PAYLOAD_DATA) {
@@ -129,7 +111,7 @@ TEST(MovieAudioCodecTest, AapxDecodesATrackAndStopsAtItsTotal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.channels << "ch float " << c.float_output);
     const int32_t length = 1000;  // the last step decodes 1024 samples
-    const Planar source = Tones(c.channels, length);
+    const Planar source = mwtest::TwoTones(c.channels, length);
     Bytes s;
     std::string error;
     ASSERT_TRUE(ApxEnc::Encode(source, ApxEnc::Options{}, &s, &error)) << error;
@@ -159,8 +141,8 @@ TEST(MovieAudioCodecTest, AapxDecodesATrackAndStopsAtItsTotal) {
     EXPECT_EQ(g_callbacks, static_cast<int>(data_chunks));
     for (int32_t ch = 0; ch < c.channels; ++ch) {
       ASSERT_EQ(track.pcm()[static_cast<size_t>(ch)].size(), static_cast<size_t>(length));
-      EXPECT_GT(SnrDb(source[static_cast<size_t>(ch)], track.pcm()[static_cast<size_t>(ch)],
-                      static_cast<size_t>(length)),
+      EXPECT_GT(mwtest::SnrDb(source[static_cast<size_t>(ch)], track.pcm()[static_cast<size_t>(ch)],
+                              static_cast<size_t>(length)),
                 20.0);
     }
     aapx->destroy(codec);
@@ -168,7 +150,7 @@ TEST(MovieAudioCodecTest, AapxDecodesATrackAndStopsAtItsTotal) {
 }
 
 TEST(MovieAudioCodecTest, AapxHoldsAChunkBackWithoutRoomAndRefusesBadHeaders) {
-  const Planar source = Tones(2, 64);
+  const Planar source = mwtest::TwoTones(2, 64);
   Bytes s;
   std::string error;
   ASSERT_TRUE(ApxEnc::Encode(source, ApxEnc::Options{}, &s, &error)) << error;
@@ -215,7 +197,7 @@ TEST(MovieAudioCodecTest, AapxHoldsAChunkBackWithoutRoomAndRefusesBadHeaders) {
 }
 
 TEST(MovieAudioCodecTest, AapxFormatFromTheOwner) {
-  const Planar source = Tones(2, 320);
+  const Planar source = mwtest::TwoTones(2, 320);
   Bytes s;
   std::string error;
   ASSERT_TRUE(ApxEnc::Encode(source, ApxEnc::Options{}, &s, &error)) << error;
@@ -234,13 +216,13 @@ TEST(MovieAudioCodecTest, AapxFormatFromTheOwner) {
   EXPECT_EQ(aapx->set_format(codec, &record), 1);
   track.Run(aapx, codec, 4);
   ASSERT_EQ(track.pcm()[1].size(), 300u);
-  EXPECT_GT(SnrDb(source[1], track.pcm()[1], 300), 20.0);
+  EXPECT_GT(mwtest::SnrDb(source[1], track.pcm()[1], 300), 20.0);
   aapx->destroy(codec);
 }
 
 TEST(MovieAudioCodecTest, ApluginDecodesHqaThroughThePlugIn) {
   const int32_t length = 4 * 1024 - 128;
-  const Planar source = Tones(2, length);
+  const Planar source = mwtest::TwoTones(2, length);
   Bytes s;
   std::string error;
   ASSERT_TRUE(HqaEnc::Encode(source, HqaEnc::Options{}, &s, &error)) << error;
@@ -261,7 +243,7 @@ TEST(MovieAudioCodecTest, ApluginDecodesHqaThroughThePlugIn) {
     EXPECT_EQ(plugin->get_status(codec), MW_MV_AUDIO_ENDED);
     for (size_t ch = 0; ch < 2; ++ch) {
       ASSERT_EQ(track.pcm()[ch].size(), static_cast<size_t>(length));
-      EXPECT_GT(SnrDb(source[ch], track.pcm()[ch], static_cast<size_t>(length)), 20.0);
+      EXPECT_GT(mwtest::SnrDb(source[ch], track.pcm()[ch], static_cast<size_t>(length)), 20.0);
     }
     // The owner's header bytes: a good one plays, a damaged one is an
     // error.
