@@ -547,20 +547,23 @@ TEST_F(QuestListTest, TheTopListPreviewsTheSelectedQuestsRewards) {
     bool chips;
     bool cutIn;
     int title;
+    bool pictured = true;
   };
-  // #S1 1 2 3 4 #S2 5
+  // #S1 1 2 3 4 #S2 5 6
   const Case cases[] = {
-      {1, 0, 1, false, true, 0},   // one unit: its cut-in, no chips
-      {2, 1, 3, true, true, 0},    // three characters: chips
-      {3, 8, 1, false, false, 0},  // a masked quest with a unit
-      {4, 5, 2, true, false, 0},   // several items and a count value: kinds 1 and 2
-      {5, 6, 1, false, false, 1},  // a count value; a series without logo
+      {1, 0, 1, false, true, 0},          // one unit: its cut-in, no chips
+      {2, 1, 3, true, true, 0},           // three characters: chips
+      {3, 8, 1, false, false, 0},         // a masked quest with a unit
+      {4, 5, 2, true, false, 0},          // several items and a count value: kinds 1 and 2
+      {5, 6, 1, false, false, 1},         // a count value; a series without logo
+      {6, 6, 0, false, false, 1, false},  // no reward: no cut-in is drawn
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quest);
     while (Selected(list) != c.quest) Frame(list, Input::kDown);
     Frame(list);
     EXPECT_EQ(cut(), c.cut);
+    EXPECT_EQ(package->GetNodeBase("questList", "CharacterCutSwitch")->IsVisible(), c.pictured);
     EXPECT_EQ(list.GetRewardCount(), c.count);
     EXPECT_EQ(list.AreChipsShown(), c.chips);
     EXPECT_EQ(package->GetNodeBase("questList", "CharacterChipOffset")->IsVisible(), c.chips);

@@ -176,6 +176,12 @@ void TopQuestList::OnRewardShown() {
   }
   if (package == nullptr) return;
   const char* layout = kLayoutName;
+  // A quest without a reward to picture shows no cut-in at all, rather than
+  // the last quest's picture or the switch's first choice.
+  const bool pictured = quest != nullptr && (quest->HasSeveralRewards() || !quest->items.empty() ||
+                                             quest->countValue != 0 || !quest->units.empty() ||
+                                             !quest->characters.empty());
+  package->GetNodeBase(layout, "CharacterCutSwitch")->SetVisible(pictured, true);
   package->GetNodeBase(layout, "CharacterChipOffset")->SetVisible(chipsShown_, true);
   package->GetNodeLoop(layout, "CharacterChipLoop")
       ->SetLoopCount(chipsShown_ ? rewardCount_ : 0, true);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -320,9 +321,10 @@ TEST_F(TextureTest, UnreadableImagesFail) {
     SCOPED_TRACE(c.name);
     Drawing::Texture texture;
     std::string out;
-    // Some bytes must exist for a non-null pointer even for the empty image.
-    std::vector<uint8_t> storage = c.image;
-    storage.reserve(1);
+    // Some bytes must exist for a non-null pointer even for the empty image:
+    // one spare byte past the image.
+    std::vector<uint8_t> storage(c.image.size() + 1);
+    std::copy(c.image.begin(), c.image.end(), storage.begin());
     native::testing::LogCapture logged;
     const bool ok = texture.Create(storage.data(), c.image.size());
     out = logged.Text();
