@@ -28,7 +28,12 @@ CommonLayout::QuestListBase::Source MakeQuestListSource() {
   source.quests = [] { return CommonLayout::CollectDatabaseQuests(); };
   CommonLayout::QuestListTexts& t = source.texts;
   t.status = [](uint16_t id) { return Briefing::QuestStatusBuffer::GetStatus(id); };
-  t.isNew = [](uint16_t id) { return Briefing::QuestStatusBuffer::IsNew(id) != 0; };
+  // A quest the status buffer does not hold yet has never been opened, so it
+  // is not new; the buffer would log asking about it as an error.
+  t.isNew = [](uint16_t id) {
+    return Briefing::QuestStatusBuffer::GetStatus(id) != 0 &&
+           Briefing::QuestStatusBuffer::IsNew(id) != 0;
+  };
   t.isSeries = IsSeriesWord;
   t.seriesName = [](uint32_t word, std::string* name) {
     const Database::Series series = Database::FindSeries(word);

@@ -4,9 +4,11 @@
 
 #include <memory>
 
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/roottask.h"
 #include "common/source/module/flow/scene.h"
+#include "native/testsupport/logcapture.h"
 
 namespace GameFlow {
 namespace {
@@ -42,6 +44,15 @@ TEST(QuestListScene, TheSceneRunsTheTopQuestListAndItsSettingsLiveInTheProgressW
   GameFlags::Clear(true);
   Scene::SetFactory(Scene::kQuestList, nullptr);
   CommonLayout::QuestListBase::SetSource({});
+}
+
+// A quest the status buffer does not hold (one still hidden from the
+// player) is not new, and asking about it is no error.
+TEST(QuestListScene, AQuestNotInTheStatusBufferIsNotNewAndAskingLogsNothing) {
+  const CommonLayout::QuestListBase::Source source = MakeQuestListSource();
+  native::testing::LogCapture logged;
+  EXPECT_FALSE(source.texts.isNew(3));
+  EXPECT_EQ(logged.Text(), "");
 }
 
 }  // namespace
