@@ -51,20 +51,8 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  std::vector<std::vector<float>> planar;
-  if (!EncoderTool::ReadPcm16(files[0], channels, &planar)) {
-    std::fprintf(stderr, "cannot read %s\n", files[0]);
-    return 1;
-  }
-  std::vector<uint8_t> out;
-  std::string error;
-  if (!ApxEnc::Encode(planar, options, &out, &error)) {
-    std::fprintf(stderr, "cannot encode %s: %s\n", files[0], error.c_str());
-    return 1;
-  }
-  if (!EncoderTool::WriteBytes(files[1], out)) {
-    std::fprintf(stderr, "cannot write %s\n", files[1]);
-    return 1;
-  }
-  return 0;
+  return EncoderTool::EncodeFile(
+      files[0], files[1], channels,
+      [&](const std::vector<std::vector<float>>& planar, std::vector<uint8_t>* out,
+          std::string* error) { return ApxEnc::Encode(planar, options, out, error); });
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace EncoderTool {
@@ -39,6 +40,30 @@ inline bool WriteBytes(const char* path, const std::vector<uint8_t>& bytes) {
   if (f == nullptr) return false;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return std::fclose(f) == 0 && written;
+}
+
+// The whole run of an encoder tool: reads `input` as PCM of `channels`
+// channels, encodes it with `encode(planar, &bytes, &error)` and writes the
+// bytes to `output`. Answers the tool's exit status (0, or 1 with a message
+// on standard error).
+template <typename Encode>
+int EncodeFile(const char* input, const char* output, int channels, Encode&& encode) {
+  std::vector<std::vector<float>> planar;
+  if (!ReadPcm16(input, channels, &planar)) {
+    std::fprintf(stderr, "cannot read %s\n", input);
+    return 1;
+  }
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!encode(planar, &bytes, &error)) {
+    std::fprintf(stderr, "cannot encode %s: %s\n", input, error.c_str());
+    return 1;
+  }
+  if (!WriteBytes(output, bytes)) {
+    std::fprintf(stderr, "cannot write %s\n", output);
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace EncoderTool
