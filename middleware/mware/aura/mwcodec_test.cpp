@@ -460,7 +460,7 @@ TEST(CodecTest, ApxHostileStreamsEndCleanly) {
       bad[seed % bad.size()] = static_cast<uint8_t>(seed >> 24);
     }
     seed = seed * 1664525u + 1013904223u;
-    bad.resize(bad.size() - seed % 64);
+    bad.erase(bad.end() - static_cast<std::ptrdiff_t>(seed % 64), bad.end());
     std::vector<uint8_t> work;
     MwCodec* codec = Make(apx, 2, &work);
     MwCodecInfo info{};
