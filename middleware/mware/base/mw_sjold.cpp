@@ -119,6 +119,43 @@ void RaiseParameterError(Obj* obj) {
   if (obj->error_callback != nullptr) obj->error_callback(obj->error_user, SJ_ERR_PARAMETER);
 }
 
+// The operations both kinds of joint carry out alike, for a kind `Obj`, its
+// lock rule and the ids it reports a bad handle with.
+template <typename Obj, const OpIds& kIds>
+void SjDestroyOp(SjObj* sj) {
+  OldSjLockScope scope(true);
+  Obj* obj = CheckHandle<Obj>(sj, kIds);
+  if (obj == nullptr) return;
+  // The table stays, so a stale handle is reported instead of calling
+  // through a cleared one.
+  const SjInterface* operations = obj->sj.operations;
+  memset(static_cast<void*>(obj), 0, sizeof *obj);
+  obj->sj.operations = operations;
+}
+
+template <typename Obj, bool (*Locks)(SjObj*), const OpIds& kIds>
+const uint8_t* SjGetUuidOp(SjObj* sj) {
+  OldSjLockScope scope(Locks(sj));
+  Obj* obj = CheckHandle<Obj>(sj, kIds);
+  return obj != nullptr ? obj->uuid : nullptr;
+}
+
+template <typename Obj, bool (*Locks)(SjObj*), void (*ResetState)(Obj*), const OpIds& kIds>
+void SjResetOp(SjObj* sj) {
+  OldSjLockScope scope(Locks(sj));
+  Obj* obj = CheckHandle<Obj>(sj, kIds);
+  if (obj != nullptr) ResetState(obj);
+}
+
+template <typename Obj, bool (*Locks)(SjObj*), const OpIds& kIds>
+void SjSetErrorCallbackOp(SjObj* sj, SjErrorCallback callback, void* user) {
+  OldSjLockScope scope(Locks(sj));
+  Obj* obj = CheckHandle<Obj>(sj, kIds);
+  if (obj == nullptr) return;
+  obj->error_callback = callback;
+  obj->error_user = user;
+}
+
 bool EmptyChunk(const SjOldChunk* c) { return c->data == nullptr || c->size <= 0; }
 void EmptyOut(SjOldChunk* c) {
   if (c != nullptr) *c = SjOldChunk{nullptr, 0};
@@ -189,27 +226,6 @@ void RbfResetState(SjRbfObj* r) {
   r->free_position = 0;
   r->data_position = 0;
   memset(r->counters, 0, sizeof r->counters);
-}
-
-void RbfDestroy(SjObj* sj) {
-  OldSjLockScope scope(true);
-  SjRbfObj* r = CheckHandle<SjRbfObj>(sj, kRbfDestroy);
-  if (r == nullptr) return;
-  const SjInterface* operations = r->sj.operations;
-  memset(r, 0, sizeof *r);
-  r->sj.operations = operations;
-}
-
-const uint8_t* RbfGetUuid(SjObj* sj) {
-  OldSjLockScope scope(RbfLocks(sj));
-  SjRbfObj* r = CheckHandle<SjRbfObj>(sj, kRbfGetUuid);
-  return r != nullptr ? r->uuid : nullptr;
-}
-
-void RbfReset(SjObj* sj) {
-  OldSjLockScope scope(RbfLocks(sj));
-  SjRbfObj* r = CheckHandle<SjRbfObj>(sj, kRbfReset);
-  if (r != nullptr) RbfResetState(r);
 }
 
 void RbfGetChunk(SjObj* sj, int32_t line, int32_t wanted, SjOldChunk* out) {
@@ -336,24 +352,16 @@ int32_t RbfCanGetChunk(SjObj* sj, int32_t line, int32_t wanted, int32_t* out) {
   return size == wanted ? 1 : 0;
 }
 
-void RbfSetErrorCallback(SjObj* sj, SjErrorCallback callback, void* user) {
-  OldSjLockScope scope(RbfLocks(sj));
-  SjRbfObj* r = CheckHandle<SjRbfObj>(sj, kRbfSetErrorCallback);
-  if (r == nullptr) return;
-  r->error_callback = callback;
-  r->error_user = user;
-}
-
 const SjInterface kRbfInterface = {{nullptr, nullptr, nullptr},
-                                   RbfDestroy,
-                                   RbfGetUuid,
-                                   RbfReset,
+                                   SjDestroyOp<SjRbfObj, kRbfDestroy>,
+                                   SjGetUuidOp<SjRbfObj, RbfLocks, kRbfGetUuid>,
+                                   SjResetOp<SjRbfObj, RbfLocks, RbfResetState, kRbfReset>,
                                    RbfGetChunk,
                                    RbfUngetChunk,
                                    RbfPutChunk,
                                    RbfGetDataSize,
                                    RbfCanGetChunk,
-                                   RbfSetErrorCallback};
+                                   SjSetErrorCallbackOp<SjRbfObj, RbfLocks, kRbfSetErrorCallback>};
 
 // ---- SJMEM ----
 
@@ -374,27 +382,6 @@ bool MemLocks(SjObj* sj) {
 void MemResetState(SjMemObj* m) {
   m->remaining = m->total_size;
   m->read_offset = 0;
-}
-
-void MemDestroy(SjObj* sj) {
-  OldSjLockScope scope(true);
-  SjMemObj* m = CheckHandle<SjMemObj>(sj, kMemDestroy);
-  if (m == nullptr) return;
-  const SjInterface* operations = m->sj.operations;
-  memset(m, 0, sizeof *m);
-  m->sj.operations = operations;
-}
-
-const uint8_t* MemGetUuid(SjObj* sj) {
-  OldSjLockScope scope(MemLocks(sj));
-  SjMemObj* m = CheckHandle<SjMemObj>(sj, kMemGetUuid);
-  return m != nullptr ? m->uuid : nullptr;
-}
-
-void MemReset(SjObj* sj) {
-  OldSjLockScope scope(MemLocks(sj));
-  SjMemObj* m = CheckHandle<SjMemObj>(sj, kMemReset);
-  if (m != nullptr) MemResetState(m);
 }
 
 void MemGetChunk(SjObj* sj, int32_t line, int32_t wanted, SjOldChunk* out) {
@@ -471,24 +458,16 @@ int32_t MemCanGetChunk(SjObj* sj, int32_t line, int32_t wanted, int32_t* out) {
   return wanted == 0 ? 1 : 0;
 }
 
-void MemSetErrorCallback(SjObj* sj, SjErrorCallback callback, void* user) {
-  OldSjLockScope scope(MemLocks(sj));
-  SjMemObj* m = CheckHandle<SjMemObj>(sj, kMemSetErrorCallback);
-  if (m == nullptr) return;
-  m->error_callback = callback;
-  m->error_user = user;
-}
-
 const SjInterface kMemInterface = {{nullptr, nullptr, nullptr},
-                                   MemDestroy,
-                                   MemGetUuid,
-                                   MemReset,
+                                   SjDestroyOp<SjMemObj, kMemDestroy>,
+                                   SjGetUuidOp<SjMemObj, MemLocks, kMemGetUuid>,
+                                   SjResetOp<SjMemObj, MemLocks, MemResetState, kMemReset>,
                                    MemGetChunk,
                                    MemUngetChunk,
                                    MemPutChunk,
                                    MemGetDataSize,
                                    MemCanGetChunk,
-                                   MemSetErrorCallback};
+                                   SjSetErrorCallbackOp<SjMemObj, MemLocks, kMemSetErrorCallback>};
 
 }  // namespace
 
