@@ -180,7 +180,9 @@ int64_t FreeBlock(MwHeap* heap, void* memory) {
   }
   uint8_t* p = Bytes(memory);
   MwHeapBlock* b = nullptr;
-  if (p >= Bytes(heap) && p < Bytes(heap) + heap->total_size) {
+  // An empty back block at the very end has its payload at the heap's end,
+  // so the end itself is still inside.
+  if (p >= Bytes(heap) && p <= Bytes(heap) + heap->total_size) {
     // Only the payload of a block in use is accepted: a foreign pointer or a
     // second free changes nothing.
     for (MwHeapBlock* it = heap->first; it != nullptr; it = it->next) {

@@ -7,6 +7,7 @@
 #include "middleware/mware/base/mw_heap.h"
 #include "middleware/mware/base/mw_heapobject.h"
 #include "middleware/mware/base/mw_random.h"
+#include "middleware/mware/base/mw_types.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 
 namespace {
@@ -16,10 +17,15 @@ class MwHeapTest : public ::testing::Test {
   void SetUp() override { mwHeap_Initialize(); }
   void TearDown() override { mwHeap_Finalize(); }
 
-  // A heap over memory_ whose free region holds exactly region bytes.
-  MwHeap* MakeHeap(size_t region) {
-    memory_.assign(mwHeap_CalculateHeapOverhead() - 7 + region, 0);  // an aligned start
-    MwHeap* heap = mwHeap_Create(memory_.data(), memory_.size());
+  // A heap over memory_ whose free region holds exactly region bytes. The
+  // heap starts start_offset bytes (a multiple of 8) past a 64-byte boundary,
+  // so placement of aligned blocks does not hang on where malloc put memory_.
+  MwHeap* MakeHeap(size_t region, size_t start_offset = 0) {
+    constexpr size_t kBoundary = 64;
+    const size_t size = mwHeap_CalculateHeapOverhead() - 7 + region;
+    memory_.assign(size + 2 * kBoundary, 0);  // room to reach a boundary, then the offset
+    auto* start = static_cast<uint8_t*>(mwAlignPtr(memory_.data(), kBoundary)) + start_offset;
+    MwHeap* heap = mwHeap_Create(start, size);
     EXPECT_NE(heap, nullptr);
     if (heap != nullptr) {
       EXPECT_EQ(RegionSize(heap), region) << "memory start not 8-aligned";
@@ -37,6 +43,8 @@ class MwHeapTest : public ::testing::Test {
     for (MwHeapBlock* b = heap->first; b != nullptr; b = b->next) ++n;
     return n;
   }
+
+  void RunMixedTraffic(size_t start_offset);
 
   std::vector<uint8_t> memory_;
 };
@@ -141,6 +149,14 @@ TEST_F(MwHeapTest, BackBlocksComeFromTheEndAndMergeWhenFreed) {
   EXPECT_EQ(mwHeap_Free(a, f), 64);
   EXPECT_EQ(BlockCount(heap), 1);
   EXPECT_EQ(RegionSize(heap), 4096u);
+  EXPECT_EQ(mwHeap_GetUsedSize(heap), initial);
+  // An empty back block has its payload at the heap's end and is still freed.
+  mwtest::ErrorCapture capture;
+  auto* empty = static_cast<uint8_t*>(mwHeap_AllocateBack(a, 0, "E", 8));
+  EXPECT_EQ(empty, end);
+  EXPECT_EQ(mwHeap_Free(a, empty), 0);
+  EXPECT_TRUE(capture.Messages().empty()) << capture.Dump();
+  EXPECT_EQ(BlockCount(heap), 1);
   EXPECT_EQ(mwHeap_GetUsedSize(heap), initial);
 }
 
@@ -287,7 +303,15 @@ TEST_F(MwHeapTest, HeapObjectsAreFreedThroughTheirBaseWithTheirOwnSize) {
 // Random front and back traffic: payloads never overlap (each keeps its
 // fill), and freeing everything leaves one region.
 TEST_F(MwHeapTest, MixedTrafficKeepsPayloadsIntactAndReturnsToOneRegion) {
-  MwHeap* heap = MakeHeap(64 * 1024);
+  for (size_t offset = 0; offset < 64; offset += 8) {
+    SCOPED_TRACE(offset);
+    RunMixedTraffic(offset);
+    if (HasFatalFailure()) return;
+  }
+}
+
+void MwHeapTest::RunMixedTraffic(size_t start_offset) {
+  MwHeap* heap = MakeHeap(64 * 1024, start_offset);
   MwHeapInterface* a = &heap->interface;
   const size_t initial = mwHeap_GetUsedSize(heap);
   alignas(8) uint8_t rng_work[MW_RANDOM_WORK_SIZE];
@@ -298,6 +322,8 @@ TEST_F(MwHeapTest, MixedTrafficKeepsPayloadsIntactAndReturnsToOneRegion) {
     uint8_t fill;
   };
   std::vector<Live> live;
+  // Empty blocks free with result 0 too, so a refused free shows only here.
+  mwtest::ErrorCapture capture;
   for (int step = 0; step < 3000; ++step) {
     if (live.empty() || mwRandom_Next(rng) % 3 != 0) {
       const size_t size = mwRandom_Next(rng) % 700;
@@ -322,6 +348,7 @@ TEST_F(MwHeapTest, MixedTrafficKeepsPayloadsIntactAndReturnsToOneRegion) {
     for (size_t k = 0; k < l.size; ++k) ASSERT_EQ(l.p[k], l.fill);
     ASSERT_EQ(mwHeap_Free(a, l.p), static_cast<int64_t>(l.size));
   }
+  EXPECT_TRUE(capture.Messages().empty()) << capture.Dump();
   EXPECT_EQ(mwHeap_GetUsedSize(heap), initial);
   EXPECT_EQ(BlockCount(heap), 1);
   EXPECT_EQ(RegionSize(heap), 64u * 1024);
