@@ -370,6 +370,17 @@ const std::vector<Screen>& Screens() {
        {"questList"},
        nullptr,
        ListsEachRowOnce},
+      // The cursor passes every quest of the sample data, so that each
+      // quest's reward preview (a unit's or a character's picture) is asked
+      // for.
+      {"quest rewards",
+       TopMenuRow(3) + Path{Await("quest list tutorial", "tutorialDialog", "DialogText"),
+                            Press(kConfirm),
+                            AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "quest list",
+                                         "questList", "SortName"),
+                            Press(kDown), Press(kDown), Press(kDown), Press(kDown), Press(kDown),
+                            Press(kDown), Press(kDown)},
+       {"questList"}},
       {"staff roll",
        TopMenuRow(4) + Path{Await("staff roll", "credit", "NameStr")},
        {"credit"},
