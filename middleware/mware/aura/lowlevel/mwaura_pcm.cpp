@@ -23,7 +23,7 @@ int64_t ResamplerOutputs(int64_t p, int64_t n, int64_t s) {
 // input of the previous block, y[j] = x[j - 1]. Every position in
 // [0, n x 4096) then has both of its neighbours in hand.
 template <int32_t kChannels>
-void ResampleChannels(MwAuraResampler* r, int32_t channels, const float* const* inputs, int32_t n,
+void ResampleChannels(MwAuraResampler* r, int32_t channels, const float* const* inputs,
                       float* const* outputs, int64_t written) {
   const int32_t count = kChannels > 0 ? kChannels : channels;
   for (int32_t c = 0; c < count; ++c) {
@@ -153,11 +153,11 @@ int32_t mwAuraResampler_Process(MwAuraResampler* resampler, const float* const* 
   const int64_t made = ResamplerOutputs(resampler->position, n, resampler->step);
   const int64_t written = std::min<int64_t>(made, capacity);
   if (channels == 1)
-    ResampleChannels<1>(resampler, channels, inputs, n, outputs, written);
+    ResampleChannels<1>(resampler, channels, inputs, outputs, written);
   else if (channels == 2)
-    ResampleChannels<2>(resampler, channels, inputs, n, outputs, written);
+    ResampleChannels<2>(resampler, channels, inputs, outputs, written);
   else
-    ResampleChannels<0>(resampler, channels, inputs, n, outputs, written);
+    ResampleChannels<0>(resampler, channels, inputs, outputs, written);
   resampler->position += made * resampler->step - static_cast<int64_t>(n) * kResamplerOne;
   ResamplerKeepHistory(resampler, inputs, n);
   return static_cast<int32_t>(written);
