@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "middleware/mware/aura/lowlevel/mwaura_block.h"
+#include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_list.h"
 #include "middleware/mware/aura/mwaura_engine.h"
 #include "middleware/mware/base/mw_error.h"
@@ -385,6 +386,7 @@ int32_t mwAuraVoice_Initialize(const MwAuraVoiceLibraryConfig* config, void* wor
   if (layer.voices == nullptr) return MW_RESULT_NO_MEMORY;
   layer.initialized = true;
   layer.slot1_initialized = false;
+  mwAura_SetServerStage(MW_AURA_STAGE_VOICES, mwAuraVoice_ExecuteServer);
   if (layer.default_output != nullptr) {
     layer.slots[0] = layer.default_output;
     const MwAuraVoiceOutputConfig output_config{config->server_frequency, config->output_setting};
@@ -402,6 +404,7 @@ void mwAuraVoice_Finalize() {
   MwAuraLockGuard guard;
   VoiceLayer& layer = VoiceLayerState();
   if (!layer.initialized) return;
+  mwAura_SetServerStage(MW_AURA_STAGE_VOICES, nullptr);
   if (layer.slot1_initialized) {
     // Voices of slot 1 go before their output does.
     mwAuraPtrList_Destroy(layer.voices, DestroyListedVoice, nullptr);

@@ -213,16 +213,18 @@ struct MwAuraVoiceLibraryConfig {
 // Work for the voice list (voice_count + 4 entries) and the default
 // output's work; -1 for a bad configuration (or an output refusing it).
 int32_t mwAuraVoice_CalculateLibraryWorkSize(const MwAuraVoiceLibraryConfig* config);
-// Creates the voice list and, when a default output is set, puts it in slot
-// 1 and initialises it with (server frequency, output setting) in the rest
-// of the work. MW_RESULT_OK, or a negative code (reported) when the
+// Creates the voice list, installs the voice server step as the low-level
+// server pass's voice stage (mwaura_lib.h) and, when a default output is
+// set, puts it in slot 1 and initialises it with (server frequency, output
+// setting) in the rest of the work. MW_RESULT_OK, or a negative code (reported) when the
 // configuration or work is bad or the layer is already initialised. A
 // default output that fails with no pseudo output to fall back to leaves
 // slot 1 empty and the layer running.
 int32_t mwAuraVoice_Initialize(const MwAuraVoiceLibraryConfig* config, void* work,
                                int32_t work_size);
-// Finalises slot 1 when it was initialised here, destroys every voice left
-// and the list. Slots registered by other libraries stay as they are.
+// Removes the voice stage, finalises slot 1 when it was initialised here,
+// destroys every voice left and the list. Slots registered by other
+// libraries stay as they are.
 void mwAuraVoice_Finalize();
 int32_t mwAuraVoice_IsInitialized();
 // Voices in the list.
@@ -335,7 +337,8 @@ const MwAuraVoiceOutputInterface* mwAuraVoice_GetOutput(const MwAuraVoice* voice
 void* mwAuraVoice_GetOutputVoice(const MwAuraVoice* voice);
 void* mwAuraVoice_GetUser(const MwAuraVoice* voice);
 
-// One voice server step: operation 3 of every registered output (slots 1 to
-// 12), the state machine of every voice, operation 4 of every registered
-// output (slots 12 down to 1). Runs under the library lock.
+// One voice server step (the server pass's voice stage): operation 3 of
+// every registered output (slots 1 to 12), the state machine of every
+// voice, operation 4 of every registered output (slots 12 down to 1). Runs
+// under the library lock.
 void mwAuraVoice_ExecuteServer();
