@@ -7,6 +7,7 @@
 #include "middleware/mware/aura/lowlevel/mwaura_block.h"
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_list.h"
+#include "middleware/mware/aura/lowlevel/mwaura_pseudo_output.h"
 #include "middleware/mware/aura/mwaura_engine.h"
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_workarea.h"
@@ -56,7 +57,7 @@ const char* const kVoiceOutputNotReady =
 struct VoiceLayer {
   const MwAuraVoiceOutputInterface* slots[MW_AURA_VOICE_OUTPUT_SLOTS] = {};
   const MwAuraVoiceOutputInterface* default_output = nullptr;
-  const MwAuraVoiceOutputInterface* pseudo_output = nullptr;
+  const MwAuraVoiceOutputInterface* pseudo_output = mwAuraPseudoOutput_GetInterface();
   MwAuraPtrList* voices = nullptr;
   bool initialized = false;
   bool slot1_initialized = false;

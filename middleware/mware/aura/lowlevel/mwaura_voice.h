@@ -184,7 +184,8 @@ int32_t mwAuraVoiceOutput_IsRegistered(int32_t slot);
 
 // The default output's interface, put in slot 1 by mwAuraVoice_Initialize
 // (null: none). The pseudo output is the device-less stand-in slot 1 falls
-// back to when the default output fails to initialise (null: no fallback).
+// back to when the default output fails to initialise; it is the pseudo
+// output of mwaura_pseudo_output.h unless set otherwise (null: no fallback).
 void mwAuraVoiceOutput_SetDefault(const MwAuraVoiceOutputInterface* output);
 const MwAuraVoiceOutputInterface* mwAuraVoiceOutput_GetDefault();
 void mwAuraVoiceOutput_SetPseudo(const MwAuraVoiceOutputInterface* output);

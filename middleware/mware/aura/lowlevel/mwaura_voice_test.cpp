@@ -9,6 +9,7 @@
 #include "middleware/mware/aura/lowlevel/mwaura_block.h"
 #include "middleware/mware/aura/lowlevel/mwaura_decoder.h"
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
+#include "middleware/mware/aura/lowlevel/mwaura_pseudo_output.h"
 #include "middleware/mware/aura/testsupport/capturevoice.h"
 #include "middleware/mware/aura/testsupport/fakeaura.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
@@ -22,15 +23,15 @@ constexpr float kM6 = 0.5011872f;
 constexpr float kM9 = 0.35481337f;
 
 // Declared behind the outputs and work of a test (so it runs first), leaves
-// the voice layer's globals as it found them: no slots, no default or pseudo
-// output, the layer finalised.
+// the voice layer's globals as it found them: no slots, no default output,
+// the built-in pseudo output, the layer finalised.
 struct VoiceGlobalsGuard {
   ~VoiceGlobalsGuard() {
     mwAuraVoice_Finalize();
     for (int32_t s = 1; s <= MW_AURA_VOICE_OUTPUT_SLOTS; ++s)
       mwAuraVoiceOutput_Register(s, nullptr);
     mwAuraVoiceOutput_SetDefault(nullptr);
-    mwAuraVoiceOutput_SetPseudo(nullptr);
+    mwAuraVoiceOutput_SetPseudo(mwAuraPseudoOutput_GetInterface());
   }
 };
 
