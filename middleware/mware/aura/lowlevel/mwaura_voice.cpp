@@ -507,10 +507,9 @@ MwAuraVoice* mwAuraVoice_Create(int32_t slot, const MwAuraVoiceConfig* config, v
   ResetVoiceLevelRecords(voice->requested_levels, channels);
   ResetVoiceLevelRecords(voice->applied_levels, channels);
   voice->instance = voice->output->create_voice(config, area.current, rest);
-  if (voice->instance == nullptr) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2009010503:Failed to create voice.");
-    return nullptr;
-  }
+  // An output that refuses reports its own reason; the player reports the
+  // failed creation.
+  if (voice->instance == nullptr) return nullptr;
   if (mwAuraPtrList_Append(layer.voices, voice) != MW_RESULT_OK) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR,
                  "E2009062503:Failed to register auravoice. (Increase max_virtual_voices of "

@@ -269,8 +269,10 @@ int32_t mwAuraVoice_EffectiveSlot(int32_t slot, const MwAuraVoiceConfig* config)
 int32_t mwAuraVoice_CalculateWorkSize(int32_t slot, const MwAuraVoiceConfig* config);
 // Lays out a voice in work (aligned to 8) and creates its output voice in
 // the rest; registers it in the voice list. Null on failure: empty slot
-// "E2010030311:..." (the text of E2010030310), too small a work area, the
-// output refusing, or a full list ("E2014062604:Registration of node item
+// "E2010030311:..." (the text of E2010030310), too small a work area
+// ("E2017061904" with code -3), the output refusing (reported by the
+// output, nothing more here), not initialised ("E2010092712:..."), or a
+// full list ("E2014062604:Registration of node item
 // failed. (Increase max_virtual_voices of MwAuraExConfig.)" followed by
 // "E2009062503:Failed to register auravoice. (Increase max_virtual_voices
 // of MwAuraExConfig.)"; the output voice is destroyed again).

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "middleware/mware/aura/lowlevel/mwaura_block.h"
@@ -719,6 +721,45 @@ TEST(AuraVoiceTest, RawPcmDecodedByTheServerPassReachesTheCaptureOutput) {
   mwAuraVoice_Finalize();
   mwAuraDecoder_Destroy(decoder);
   mwAuraCodecSlots_DetachAll(&codecs, 0);
+}
+
+// Players change their voices from their own threads while the server pass
+// steps them: every setter takes the library lock, so the matrix the output
+// gets is always one that some sequence of whole setter calls produced.
+TEST(AuraVoiceTest, SettersFromAnotherThreadMeetTheServerStepUnderTheLock) {
+  mwtest::CaptureVoiceOutput stereo(1);
+  std::vector<uint8_t> layer_work, voice_work;
+  VoiceGlobalsGuard globals;
+  ASSERT_EQ(StartLayer(stereo, layer_work), MW_RESULT_OK);
+  MwAuraVoice* voice = MakeVoice(1, VoiceConfig(1), voice_work);
+  ASSERT_NE(voice, nullptr);
+  ASSERT_EQ(mwAuraVoice_SetFormat(voice, 1, 48000, nullptr), MW_RESULT_OK);
+  BlockSource source(1, 4, 32);
+  mwAuraVoice_SetSource(voice, source.queues());
+  const std::vector<std::vector<float>> ones(1, std::vector<float>(32, 1.0f));
+  mwAuraVoice_RequestStart(voice);
+  std::atomic<bool> done{false};
+  std::thread player([&] {
+    for (int32_t i = 0; i < 2000; ++i) {
+      mwAuraVoice_SetPan(voice, 0, (i % 2) != 0 ? 1.0f : -1.0f);
+      mwAuraVoice_SetVolume(voice, (i % 2) != 0 ? 0.5f : 0.25f);
+      mwAuraVoice_SetFrequencyRatio(voice, (i % 2) != 0 ? 2.0f : 1.0f);
+    }
+    done = true;
+  });
+  // Bounded: the thread needs a few milliseconds; a hang fails here.
+  for (int32_t step = 0; step < 1000000 && (!done || step < 3); ++step) {
+    source.Deliver(ones, 0, 32);
+    mwAuraVoice_ExecuteServer();
+  }
+  player.join();
+  mwAuraVoice_ExecuteServer();
+  const mwtest::CapturedVoice& out = stereo.voice(0);
+  // The last calls were pan 1, volume 0.5, ratio 2.
+  EXPECT_NEAR(out.matrix[0][0], 0.0f, 1e-6);
+  EXPECT_NEAR(out.matrix[0][1], 0.5f, 1e-6);
+  EXPECT_EQ(out.frequencies.back(), 96000.0f);
+  mwAuraVoice_Destroy(voice);
 }
 
 }  // namespace mwaura_voice_test
