@@ -205,6 +205,37 @@ bool AllInputTaken(const MwAuraPlayer* p) {
   return p->loading == nullptr && mwAuraBlockQueue_GetCount(&p->input, 0) == MW_AURA_PLAYER_PACKETS;
 }
 
+// The decoder holds input it can make nothing of (a cut stream's partial
+// last block): two steps without consuming a byte or producing a sample
+// while it had room to decode. Checked once per server pass (the decoder steps once a pass).
+bool InputStalled(MwAuraPlayer* p) {
+  const int64_t pass = mwAura_GetServerPassCount();
+  if (pass == p->stall_pass) return false;
+  p->stall_pass = pass;
+  // Input bytes and output samples together: one input block may give
+  // several steps of output.
+  const int64_t total =
+      mwAuraDecoder_GetTotalConsumed(p->decoder) + mwAuraDecoder_GetTotalSamples(p->decoder);
+  if (mwAuraBlockQueue_GetCount(&p->input, MW_AURA_DECODER_QUEUE_READY) == 0 ||
+      p->loading != nullptr || mwAuraDecoder_IsOutputFull(p->decoder) != 0 ||
+      total != p->stall_consumed) {
+    p->stall_consumed = total;
+    p->stall_steps = 0;
+    return false;
+  }
+  return ++p->stall_steps >= 2;
+}
+
+// Drops what remains on the data line.
+void DropInput(MwAuraPlayer* p) {
+  while (MwAuraBlock* b = mwAuraBlockQueue_Take(&p->input, MW_AURA_DECODER_QUEUE_READY)) {
+    mwAuraBlock_Reset(b, 0);
+    b->flags = 0;
+    mwAuraBlockQueue_Append(&p->input, 0, b);
+  }
+  p->stall_steps = 0;
+}
+
 void TellFileOpen(MwAuraPlayer* p, int64_t offset, int64_t size) {
   if (p->current.kind == MW_AURA_PLAYER_SOURCE_FILE && p->latched.file_open != nullptr)
     p->latched.file_open(p->latched.file_open_owner, p->current.binder, p->current.path, offset,
@@ -698,8 +729,12 @@ void Feed(MwAuraPlayer* p) {
       continue;
     }
     if (c.end_queued != 0) return;
-    // The data request waits until the decoder has taken all the input.
-    if (!AllInputTaken(p)) return;
+    // The data request waits until the decoder has taken all the input, or
+    // can take no more of it.
+    if (!AllInputTaken(p)) {
+      if (!InputStalled(p)) return;
+      DropInput(p);
+    }
     const int32_t answer = RequestData(p);
     if (answer == 2) return;
     if (answer == 1) {

@@ -89,6 +89,9 @@ struct MwAuraPlayer {
   int32_t has_next;
   MwAuraPlayerSource previous;
   MwAuraPlayerCursor cursor;
+  int64_t stall_consumed;  // decoder input total at the last stall check
+  int32_t stall_steps;
+  int64_t stall_pass;    // server pass of the last stall check
   int32_t probe_loaded;  // bytes of the current file's header probe (packet 0), -1 none
 
   MwCodecInfo info;
