@@ -605,6 +605,7 @@ uint32_t Prepare(MwAuraPlayer* p, uint32_t state) {
     if (info.format == MW_AURA_FORMAT_HQA) restart = block_offset;
   }
   p->start_sample = start;
+  p->restart_offset = restart;
 
   // Decoder and voice.
   mwAuraDecoder_SetActive(p->decoder, 0);
@@ -832,8 +833,9 @@ uint32_t Step(MwAuraPlayer* p, uint32_t state) {
     case MW_AURA_PLAYER_STATE_PREPARE_CHAIN:
       return Prepare(p, state);
     case MW_AURA_PLAYER_STATE_RESTART:
-      if (p->cursor.jump_to >= 0)
-        TellFileOpen(p, p->cursor.jump_to, p->cursor.end - p->cursor.jump_to);
+      // The input goes on at the start block (the header came first).
+      if (p->restart_offset >= 0)
+        TellFileOpen(p, p->restart_offset, p->cursor.end - p->restart_offset);
       return MW_AURA_PLAYER_STATE_WAIT_RESTART;
     case MW_AURA_PLAYER_STATE_WAIT_RESTART:
       Feed(p);

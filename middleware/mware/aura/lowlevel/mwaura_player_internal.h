@@ -112,6 +112,7 @@ struct MwAuraPlayer {
 
   std::atomic<uint32_t> start_ms;
   int64_t start_sample;
+  int64_t restart_offset;  // byte the input restarts at after the header, -1 none
   std::atomic<float> volume;
   std::atomic<float> ratio_requested;
   std::atomic<int32_t> ratio_dirty;

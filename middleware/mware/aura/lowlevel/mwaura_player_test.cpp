@@ -367,6 +367,70 @@ TEST_F(AuraPlayerTest, HeaderLoopAndStartBeyondCutDataAreCheckedAgainstTheData) 
   EXPECT_TRUE(errors.Has("E2026121402")) << errors.Dump();
 }
 
+// ---- Files ---------------------------------------------------------------------
+
+struct FileOpen {
+  int64_t offset;
+  int64_t size;
+};
+
+void OnFileOpen(void* owner, MwFsBinderObj*, const char*, int64_t offset, int64_t size) {
+  static_cast<std::vector<FileOpen>*>(owner)->push_back({offset, size});
+}
+
+TEST_F(AuraPlayerTest, StreamsAFileInBlocksWithTheSamplesOfAStraightDecode) {
+  // About 100 KB: the streamer reads it in several 32 KiB blocks.
+  HqaEnc::Options options;
+  options.block_size = 1120;
+  const Planar pcm = mwtest::TwoTones(2, 90000);
+  const Bytes data = EncodeHqa(pcm, options);
+  ASSERT_GT(data.size(), 3u * 32768u);
+  const Planar want = DecodeDirect(MW_AURA_FORMAT_HQA, data, 2);
+  const std::string path = testing::TempDir() + "mwaura_player_stream.hqa";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
+  std::fclose(f);
+
+  struct Case {
+    int64_t start_ms;
+    int64_t start_sample;  // 1000 ms: sample 48000, block 46 starts at 47104
+  };
+  for (const Case c : {Case{0, 0}, Case{1000, 47104}}) {
+    SCOPED_TRACE(c.start_ms);
+    MwAuraPlayer* p = Make(2, 1);
+    std::vector<FileOpen> opens;
+    mwAuraPlayer_SetFileOpenCallback(p, OnFileOpen, &opens);
+    mwAuraPlayer_SetFile(p, nullptr, path.c_str());
+    mwAuraPlayer_SetStartPosition(p, c.start_ms);
+    mwAuraPlayer_Start(p);
+    ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+    const int64_t played = 90000 - c.start_sample;
+    EXPECT_EQ(Out(p).played(), played);
+    ExpectSamples(want, static_cast<size_t>(c.start_sample), Out(p), static_cast<size_t>(played));
+    ASSERT_FALSE(opens.empty());
+    EXPECT_EQ(opens[0].offset, 0);  // the header first, the whole file
+    EXPECT_EQ(opens[0].size, -1);
+    if (c.start_ms > 0) {
+      ASSERT_EQ(opens.size(), 2u);  // then the input restarts at the start block
+      EXPECT_EQ(opens[1].offset + opens[1].size, static_cast<int64_t>(data.size()));
+    }
+    Drop(p);
+  }
+  std::remove(path.c_str());
+
+  // A file that is not there: the streaming error, an error status, and a
+  // stop leaves it.
+  mwtest::ErrorCapture errors;
+  MwAuraPlayer* p = Make(2, 1);
+  mwAuraPlayer_SetFile(p, nullptr, path.c_str());
+  mwAuraPlayer_Start(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_ERROR));
+  EXPECT_TRUE(errors.Has("W2010120920")) << errors.Dump();
+  mwAuraPlayer_Stop(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_STOP));
+}
+
 // ---- Chaining ------------------------------------------------------------------
 
 TEST_F(AuraPlayerTest, DataRequestThatSetsTheSameDataChainsWithoutAGap) {
