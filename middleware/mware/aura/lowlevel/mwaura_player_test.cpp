@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -163,14 +164,20 @@ class AuraPlayerTest : public ::testing::Test {
     ++passes_;
   }
 
-  // Steps the server until the player's status is `status`; false after a
-  // bound far above any playback here.
+  // Steps the server until the player's status is `status`. Memory sources
+  // need far fewer than max_passes; file reads run on the file system's
+  // thread, so past max_passes the passes go on 1 ms apart up to a time
+  // bound that only a hang reaches.
   bool RunUntilStatus(MwAuraPlayer* p, int32_t status, int32_t max_passes = 4000) {
-    for (int32_t i = 0; i < max_passes; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int32_t i = 0;; ++i) {
       if (mwAuraPlayer_GetStatus(p) == status) return true;
+      if (i >= max_passes) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
       Pass();
     }
-    return mwAuraPlayer_GetStatus(p) == status;
   }
 
   // Destroys a player before the end of the test (its callbacks may point
@@ -417,12 +424,32 @@ TEST_F(AuraPlayerTest, StreamsAFileInBlocksWithTheSamplesOfAStraightDecode) {
     }
     Drop(p);
   }
+  // A looping file: the loop region is read from the file again.
+  options.loop = true;
+  options.loop_start_block = 10;
+  options.loop_end_block = 59;  // 50 blocks of 1024 samples
+  const Bytes looped = EncodeHqa(pcm, options);
+  f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(looped.data(), 1, looped.size(), f), looped.size());
+  std::fclose(f);
+  MwAuraPlayer* p = Make(2, 1);
+  std::vector<FileOpen> opens;
+  mwAuraPlayer_SetFileOpenCallback(p, OnFileOpen, &opens);
+  mwAuraPlayer_LimitLoopCount(p, 1);
+  mwAuraPlayer_SetFile(p, nullptr, path.c_str());
+  mwAuraPlayer_Start(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+  EXPECT_EQ(Out(p).played(), 60 * 1024 - 128 + 50 * 1024);
+  ASSERT_EQ(opens.size(), 2u);
+  EXPECT_EQ(opens[1].size, 50 * 1120);  // the loop's blocks
+  Drop(p);
   std::remove(path.c_str());
 
   // A file that is not there: the streaming error, an error status, and a
   // stop leaves it.
   mwtest::ErrorCapture errors;
-  MwAuraPlayer* p = Make(2, 1);
+  p = Make(2, 1);
   mwAuraPlayer_SetFile(p, nullptr, path.c_str());
   mwAuraPlayer_Start(p);
   ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_ERROR));
