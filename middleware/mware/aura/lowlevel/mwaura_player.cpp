@@ -187,6 +187,24 @@ void StopLoader(MwAuraPlayer* p) {
   p->loading = nullptr;
 }
 
+// The loader is taken from the file system's pool only while a file plays,
+// so players that never stream, or no longer do, hold none.
+bool EnsureLoader(MwAuraPlayer* p) {
+  if (p->loader != nullptr) return true;
+  if (mwFsLoader_Create(&p->loader) != 0 || p->loader == nullptr) {
+    p->loader = nullptr;
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2009011933:Failed to create streamer.");
+    return false;
+  }
+  return true;
+}
+
+void ReleaseLoader(MwAuraPlayer* p) {
+  StopLoader(p);
+  if (p->loader != nullptr) mwFsLoader_Destroy(p->loader);
+  p->loader = nullptr;
+}
+
 // Every packet back to the pool line, packet 0 first.
 void FlushPackets(MwAuraPlayer* p) {
   StopLoader(p);
@@ -406,6 +424,10 @@ const uint8_t* HeaderBytes(MwAuraPlayer* p, int64_t* size, bool* failed) {
     return p->current.data;
   }
   if (p->probe_loaded < 0) {
+    if (!EnsureLoader(p)) {
+      *failed = true;
+      return nullptr;
+    }
     if (p->loading == nullptr) {
       MwAuraBlock* b = mwAuraBlockQueue_Take(&p->input, 0);
       p->file_size = -1;
@@ -473,7 +495,7 @@ uint32_t Prepare(MwAuraPlayer* p, uint32_t state) {
     mwAuraVoice_RequestStop(p->voice);
     if (mwAuraVoice_GetState(p->voice) != MW_AURA_VOICE_STATE_STOPPED) return state;
   }
-  if (p->current.kind == MW_AURA_PLAYER_SOURCE_FILE && p->loader == nullptr) {
+  if (p->current.kind == MW_AURA_PLAYER_SOURCE_FILE && p->streaming == 0) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR,
                  "E2009031603:Player without streaming flag can not play files.");
     EnterError(p);
@@ -755,6 +777,7 @@ bool CarryOutStop(MwAuraPlayer* p) {
   mwAuraDecoder_SetActive(p->decoder, 0);
   StopLoader(p);
   if (mwAuraVoice_GetState(p->voice) != MW_AURA_VOICE_STATE_STOPPED) return false;
+  ReleaseLoader(p);
   FlushPackets(p);
   mwAuraDecoder_Reset(p->decoder);
   p->current.kind = MW_AURA_PLAYER_SOURCE_NONE;
@@ -773,7 +796,7 @@ void Arm(MwAuraPlayer* p, bool chained) {
   FlushPackets(p);
   mwAuraDecoder_SetActive(p->decoder, 0);
   mwAuraDecoder_Reset(p->decoder);
-  if (p->loader != nullptr) mwFsLoader_ClearFile(p->loader);
+  ReleaseLoader(p);
   p->stop_request.store(0);
   p->loop_exit.store(0);
   if (!chained) {
@@ -795,7 +818,11 @@ uint32_t StepPlaying(MwAuraPlayer* p, uint32_t state) {
     EnterError(p);
     return MW_AURA_PLAYER_STATE_ERROR;
   }
-  mwAuraVoice_SetPause(p->voice, p->pause.load());
+  const int32_t pause = p->pause.load();
+  if (pause != p->voice_paused) {
+    p->voice_paused = pause;
+    mwAuraVoice_SetPause(p->voice, pause);
+  }
   if (p->ratio_dirty.exchange(0) != 0) ApplyRatio(p, kRatioWarningWhilePlaying);
   if (voice == MW_AURA_VOICE_STATE_STOPPED) {
     if (p->loading != nullptr) {
@@ -820,8 +847,7 @@ uint32_t StepDataEnd(MwAuraPlayer* p) {
     Arm(p, true);
     return MW_AURA_PLAYER_STATE_PREPARE_CHAIN;
   }
-  StopLoader(p);
-  if (p->loader != nullptr) mwFsLoader_ClearFile(p->loader);
+  ReleaseLoader(p);
   p->current.kind = MW_AURA_PLAYER_SOURCE_NONE;
   p->chained = 0;
   return MW_AURA_PLAYER_STATE_PLAYEND;
@@ -859,7 +885,8 @@ uint32_t Step(MwAuraPlayer* p, uint32_t state) {
       Feed(p);
       if (p->state.load() == MW_AURA_PLAYER_STATE_ERROR) return MW_AURA_PLAYER_STATE_ERROR;
       if (p->voice_started == 0) {
-        mwAuraVoice_SetPause(p->voice, p->pause.load());
+        p->voice_paused = p->pause.load();
+        mwAuraVoice_SetPause(p->voice, p->voice_paused);
         mwAuraVoice_RequestStart(p->voice);
         p->voice_started = 1;
       }
@@ -871,7 +898,8 @@ uint32_t Step(MwAuraPlayer* p, uint32_t state) {
       return voice == MW_AURA_VOICE_STATE_STOPPED ? state : MW_AURA_PLAYER_STATE_START_VOICE;
     }
     case MW_AURA_PLAYER_STATE_START_VOICE:
-      mwAuraVoice_SetPause(p->voice, p->pause.load());
+      p->voice_paused = p->pause.load();
+      mwAuraVoice_SetPause(p->voice, p->voice_paused);
       p->chained = 0;
       return MW_AURA_PLAYER_STATE_PLAYING;
     case MW_AURA_PLAYER_STATE_PLAYING:
@@ -916,9 +944,7 @@ void DecoderFilter(void* user, int32_t format, int32_t channels, int32_t samples
 // ---- Creation and destruction -----------------------------------------------------
 
 void Release(MwAuraPlayer* p) {
-  StopLoader(p);
-  if (p->loader != nullptr) mwFsLoader_Destroy(p->loader);
-  p->loader = nullptr;
+  ReleaseLoader(p);
   if (p->voice != nullptr) {
     mwAuraVoice_SetSource(p->voice, nullptr);
     mwAuraVoice_Destroy(p->voice);
@@ -1027,11 +1053,6 @@ MwAuraPlayer* Create(const PlayerSetup& s, void* work, int32_t work_size) {
       p->stream_buffers[i] = at;
       at += MW_AURA_PLAYER_STREAM_BLOCK;
     }
-    if (mwFsLoader_Create(&p->loader) != 0 || p->loader == nullptr) {
-      p->loader = nullptr;
-      mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2009011933:Failed to create streamer.");
-      ok = false;
-    }
   }
   if (ok) {
     mwAura_SetPlayerPasses(FirstPass, SecondPass);
@@ -1110,7 +1131,7 @@ void SetSource(MwAuraPlayer* p, const ApiCall& call, const MwAuraPlayerSource& s
 void StopNow(MwAuraPlayer* p) {
   mwAuraVoice_RequestStop(p->voice);
   mwAuraDecoder_SetActive(p->decoder, 0);
-  StopLoader(p);
+  ReleaseLoader(p);
   FlushPackets(p);
   mwAuraDecoder_Reset(p->decoder);
   p->stop_request.store(0);

@@ -412,6 +412,7 @@ TEST_F(AuraPlayerTest, StreamsAFileInBlocksWithTheSamplesOfAStraightDecode) {
     mwAuraPlayer_SetStartPosition(p, c.start_ms);
     mwAuraPlayer_Start(p);
     ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+    EXPECT_EQ(p->loader, nullptr);  // the file system's loader went back at the end
     const int64_t played = 90000 - c.start_sample;
     EXPECT_EQ(Out(p).played(), played);
     ExpectSamples(want, static_cast<size_t>(c.start_sample), Out(p), static_cast<size_t>(played));
@@ -603,7 +604,7 @@ TEST_F(AuraPlayerTest, RefusalsAndErrorsReportTheirMessageAndStatus) {
   EXPECT_TRUE(errors.Has("E2009010515:Invalid parameter.")) << errors.Dump();
 }
 
-TEST_F(AuraPlayerTest, SetDataWhilePlayingIsRefusedAndPlaybackGoesOn) {
+TEST_F(AuraPlayerTest, SetDataWhilePlayingIsRefusedAndPlaybackGoesOnThroughAPause) {
   const Bytes data = EncodeHqa(mwtest::TwoTones(1, 9000));
   MwAuraPlayer* p = Make();
   mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
@@ -613,6 +614,14 @@ TEST_F(AuraPlayerTest, SetDataWhilePlayingIsRefusedAndPlaybackGoesOn) {
   mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
   mwAuraPlayer_Start(p);
   EXPECT_TRUE(errors.Has("E2009010611")) << errors.Dump();
+  // The pause reaches the voice at the next step and is taken back.
+  mwAuraPlayer_Pause(p, 1);
+  Pass();
+  EXPECT_EQ(mwAuraPlayer_IsPaused(p), 1);
+  EXPECT_TRUE(Out(p).paused);
+  mwAuraPlayer_Pause(p, 0);
+  Pass();
+  EXPECT_FALSE(Out(p).paused);
   ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
   EXPECT_EQ(Out(p).played(), 9000);
 }
