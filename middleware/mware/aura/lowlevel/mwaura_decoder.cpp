@@ -11,7 +11,6 @@
 #include "middleware/mware/base/mw_workarea.h"
 
 struct MwAuraDecoder {
-  void* owner;
   MwCodec* codec;
   uint8_t channels;          // the stream's, set with the codec
   uint8_t max_channels;      // what the blocks were laid out for
