@@ -22,6 +22,7 @@
 #include "middleware/mware/aura/testsupport/fakeaura.h"
 #include "middleware/mware/aura/testsupport/signals.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
+#include "middleware/mware/fs/mwfs.h"
 #include "tools/apxenc/apxenc.h"
 #include "tools/hqaenc/hqaenc.h"
 
@@ -159,8 +160,11 @@ class AuraPlayerTest : public ::testing::Test {
     return *o;
   }
 
+  // One server pass. The test engine's file system has no device threads:
+  // the test steps its devices as well, as the server manager would.
   void Pass() {
     ASSERT_TRUE(engine_->RunServerPasses(1));
+    mwFs_ExecuteServer();
     ++passes_;
   }
 
