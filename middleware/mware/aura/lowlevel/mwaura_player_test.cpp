@@ -345,6 +345,20 @@ TEST_F(AuraPlayerTest, LoopsPlayTheRegionAsOftenAsAllowedThenTheDataEnds) {
   mwAuraPlayer_ExitLoop(p);
   ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
   EXPECT_EQ((Out(p).played() - loop_end) % loop_length, 0);
+
+  // The whole data again, endlessly, without a gap or a callback.
+  MwAuraPlayer* q = Make();
+  Observer& o = Observe(q);
+  mwAuraPlayer_LimitLoopCount(q, MW_AURA_PLAYER_LOOP_WHOLE);
+  mwAuraPlayer_SetData(q, data.data(), static_cast<int32_t>(data.size()));
+  mwAuraPlayer_Start(q);
+  while (Out(q).played() < 3 * (24 * 1024 - 128)) Pass();
+  EXPECT_EQ(mwAuraPlayer_GetStatus(q), MW_AURA_PLAYER_STATUS_PLAYING);
+  EXPECT_EQ(Out(q).start_calls, 1);
+  EXPECT_EQ(o.requests, 0);
+  mwAuraPlayer_Stop(q);
+  ASSERT_TRUE(RunUntilStatus(q, MW_AURA_PLAYER_STATUS_STOP));
+  EXPECT_EQ(o.statuses, (std::vector<int32_t>{1, 2, 0}));
 }
 
 TEST_F(AuraPlayerTest, HeaderLoopAndStartBeyondCutDataAreCheckedAgainstTheData) {
