@@ -710,9 +710,10 @@ bool ChainSeamlessly(MwAuraPlayer* p) {
   return true;
 }
 
-// The callback's answer: 1 a source continues the stream, 2 deferred, 0
-// nothing follows.
-int32_t RequestData(MwAuraPlayer* p) {
+// The callback's answer: 1 a source continues the running stream, 2
+// deferred, 0 nothing continues it (a source it set then waits in `next`
+// for a new start). Once the voice has finished, nothing continues it.
+int32_t RequestData(MwAuraPlayer* p, bool running) {
   if (p->loop_count.load() == MW_AURA_PLAYER_LOOP_WHOLE) {
     p->next = p->current;
     p->has_next = 1;
@@ -723,7 +724,7 @@ int32_t RequestData(MwAuraPlayer* p) {
     p->latched.data_request(p->latched.data_request_owner, p);
     p->in_callback.store(0);
   }
-  if (p->has_next != 0) return ChainSeamlessly(p) ? 1 : 0;
+  if (p->has_next != 0) return running && ChainSeamlessly(p) ? 1 : 0;
   return p->defer_request.load() != 0 ? 2 : 0;
 }
 
@@ -758,7 +759,7 @@ void Feed(MwAuraPlayer* p) {
       if (!InputStalled(p)) return;
       DropInput(p);
     }
-    const int32_t answer = RequestData(p);
+    const int32_t answer = RequestData(p, true);
     if (answer == 2) return;
     if (answer == 1) {
       if (p->current.kind == MW_AURA_PLAYER_SOURCE_FILE) TellFileOpen(p, 0, -1);
@@ -838,7 +839,7 @@ uint32_t StepPlaying(MwAuraPlayer* p, uint32_t state) {
 
 uint32_t StepDataEnd(MwAuraPlayer* p) {
   if (p->has_next == 0 && p->defer_request.load() != 0) {
-    const int32_t answer = RequestData(p);
+    const int32_t answer = RequestData(p, false);
     if (answer == 2) return MW_AURA_PLAYER_STATE_DATA_END;
   }
   if (p->has_next != 0) {
