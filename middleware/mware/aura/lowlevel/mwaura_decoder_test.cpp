@@ -185,6 +185,11 @@ TEST(DecoderTest, SizeRulesQuotaAndSourceFormat) {
   bad.max_channels = 9;
   EXPECT_EQ(mwAuraDecoder_CalculateWorkSize(&bad), -1);
   EXPECT_EQ(mwAuraDecoder_CalculateWorkSize(nullptr), -1);
+  bad = kStereo48k;
+  bad.max_sampling_rate = 2000000000;  // a PCM area of gigabytes
+  bad.buffering_factor = 4;
+  bad.max_channels = 8;
+  EXPECT_EQ(mwAuraDecoder_CalculateWorkSize(&bad), -1);
 
   mwtest::FakeAuraEngine engine;
   ASSERT_TRUE(engine.ok());

@@ -298,6 +298,11 @@ void mwAuraVoice_RequestStop(MwAuraVoice* voice);
 // voice in the error state. MW_RESULT_OK, or MW_RESULT_NG when refused.
 int32_t mwAuraVoice_SetFormat(MwAuraVoice* voice, int32_t channels, int32_t sampling_rate,
                               const void* format);
+// The setters below record requests; the voice's next server step applies
+// what changed, in one operation each: pause (15), the level matrix (19:
+// per input channel of the data, volume x master volume x channel level x
+// each speaker gain, folded to the output's layout) and the frequency (18:
+// base frequency x ratio). GetVolume gives the requested volume.
 void mwAuraVoice_SetMasterVolume(MwAuraVoice* voice, float volume);
 void mwAuraVoice_SetVolume(MwAuraVoice* voice, float volume);
 float mwAuraVoice_GetVolume(const MwAuraVoice* voice);
