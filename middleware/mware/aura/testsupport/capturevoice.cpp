@@ -44,7 +44,9 @@ int32_t CaptureSetFormat(void* v, int32_t channels, int32_t rate, const void*) {
   return AsCapture(v)->owner->OpSetFormat(v, channels, rate);
 }
 void CaptureStart(void* v) {
+  // A start begins new data: a voice used again plays until its new end.
   CapturedOf(v).started = true;
+  CapturedOf(v).end_of_data = false;
   ++CapturedOf(v).start_calls;
 }
 void CaptureStop(void* v) {
