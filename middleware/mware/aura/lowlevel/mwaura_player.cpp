@@ -82,6 +82,20 @@ MwAuraDecoderConfig DecoderConfig(const PlayerSetup& s) {
   return c;
 }
 
+// The channel, rate and renderer limits of either kind of player.
+bool LimitsSupported(const PlayerSetup& s) {
+  if (s.max_channels < 1 || s.max_channels > MW_CODEC_MAX_CHANNELS) {
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2010121310:[max_channels=%d] is not supported.",
+                       static_cast<uintptr_t>(static_cast<uint32_t>(s.max_channels)));
+    return false;
+  }
+  if (s.max_rate < 1 || s.max_rate > kMaxRate || s.renderer < 0 || s.renderer > 15) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2010121311", MW_RESULT_INVALID_PARAMETER);
+    return false;
+  }
+  return true;
+}
+
 bool SetupStandard(const MwAuraPlayerConfig* config, PlayerSetup* s) {
   *s = PlayerSetup{};
   s->max_channels = config != nullptr ? config->max_channels : kDefaultMaxChannels;
@@ -89,15 +103,7 @@ bool SetupStandard(const MwAuraPlayerConfig* config, PlayerSetup* s) {
   s->streaming = config != nullptr ? config->streaming_flag : 1;
   s->renderer = config != nullptr ? config->sound_renderer_type : kDefaultRenderer;
   s->reserved = config != nullptr ? config->reserved : 0;
-  if (s->max_channels < 1 || s->max_channels > MW_CODEC_MAX_CHANNELS) {
-    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2010121310:[max_channels=%d] is not supported.",
-                       static_cast<uintptr_t>(static_cast<uint32_t>(s->max_channels)));
-    return false;
-  }
-  if (s->max_rate < 1 || s->max_rate > kMaxRate || s->renderer < 0 || s->renderer > 15) {
-    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2010121311", MW_RESULT_INVALID_PARAMETER);
-    return false;
-  }
+  if (!LimitsSupported(*s)) return false;
   mwHqaCodec_GetInterface(&s->codecs[0]);
   mwApxCodec_GetInterface(&s->codecs[1]);
   return true;
@@ -111,15 +117,7 @@ bool SetupRaw(const MwAuraRawPcmPlayerConfig* config, PlayerSetup* s) {
   s->max_rate = config != nullptr ? config->sampling_rate : kDefaultMaxRate;
   s->renderer = config != nullptr ? config->sound_renderer_type : kDefaultRenderer;
   s->reserved = config != nullptr ? config->reserved : 0;
-  if (s->max_channels < 1 || s->max_channels > MW_CODEC_MAX_CHANNELS) {
-    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2010121310:[max_channels=%d] is not supported.",
-                       static_cast<uintptr_t>(static_cast<uint32_t>(s->max_channels)));
-    return false;
-  }
-  if (s->max_rate < 1 || s->max_rate > kMaxRate || s->renderer < 0 || s->renderer > 15) {
-    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2010121311", MW_RESULT_INVALID_PARAMETER);
-    return false;
-  }
+  if (!LimitsSupported(*s)) return false;
   mwRawPcmCodec_GetInterface(&s->codecs[0]);
   return true;
 }
