@@ -86,8 +86,10 @@ int32_t mwAuraLib_Initialize(const MwAuraLibConfig* config, int32_t server_threa
 // finalized after Reel library." when the movie library is still up and goes
 // on; unregisters the server pass; destroys every remaining player through
 // the player destroyer (under the lock); lets go of the server manager; frees
-// its work; finalises the file system when it started it. Hooks, stages and
-// the player passes are cleared. MW_RESULT_NOT_INITIALIZED when not up.
+// its work; finalises the file system when it started it. The pass hooks are
+// cleared; the stages, player passes and player destroyer (module settings)
+// stay. While finalisation destroys the players, passes do nothing, so the
+// destroyer must not wait for a pass. MW_RESULT_NOT_INITIALIZED when not up.
 int32_t mwAuraLib_Finalize();
 int32_t mwAuraLib_IsInitialized();
 // The version line once initialised, else null.

@@ -29,8 +29,8 @@ MwAuraPtrList* mwAuraPtrList_Create(int32_t capacity, MwWorkArea* area);
 // the list. The function may not change the list.
 void mwAuraPtrList_Destroy(MwAuraPtrList* list, MwAuraPtrListFunc function, void* user);
 // Calls function with user data on each item, first to last. The function
-// may remove the item it is given (or any other) from the list: every item
-// still in the list after it is visited exactly once.
+// may remove the item it is given from the list (the walk goes on with the
+// next item); it may not remove others or append.
 void mwAuraPtrList_ForEach(MwAuraPtrList* list, MwAuraPtrListFunc function, void* user);
 // Appends an item. MW_RESULT_OK; when the list is full, reports
 // "E2014062604:Registration of node item failed. (Increase
