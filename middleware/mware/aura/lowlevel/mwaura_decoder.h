@@ -17,11 +17,10 @@
 // its two player passes, under the library lock. Nothing is allocated while
 // decoding: every block and the PCM area are carved from the work area at
 // creation.
+#include "middleware/mware/aura/lowlevel/mwaura_block.h"
 #include "middleware/mware/aura/mwcodec.h"
 #include "middleware/mware/base/mw_types.h"
 
-struct MwAuraBlock;
-struct MwAuraBlockQueue;
 struct MwAuraDecoder;
 
 inline constexpr int32_t MW_AURA_DECODER_BLOCKS = 4;
@@ -63,13 +62,15 @@ MwAuraDecoder* mwAuraDecoder_Create(const MwAuraDecoderConfig* config, void* wor
 // caller's memory (the queues must no longer hold them). Null does nothing.
 void mwAuraDecoder_Destroy(MwAuraDecoder* decoder);
 
-// The decode server: a list of decoders sized when the first user starts it
-// (reference counted; later starts keep the first capacity), removed when the
-// last user stops it. The low-level library starts it with its maximum number
-// of players (max_virtual_voices). 0, or -1 for a capacity below 1.
-int32_t mwAuraDecoder_StartServer(int32_t capacity);
-void mwAuraDecoder_StopServer();
+// The decode server: the list of registered decoders, created with the first
+// decoder and removed with the last (reference counted). Its capacity is the
+// low-level library's maximum number of players (mwAura_GetMaxPlayers, the
+// virtual-voice count) when the first decoder is created, or
+// MW_AURA_DEFAULT_VIRTUAL_VOICES while the library is not initialised. While
+// it exists its step is the library's MW_AURA_STAGE_DECODERS stage, so the
+// server pass runs it between the two player passes.
 int32_t mwAuraDecoder_IsServerRunning();
+int32_t mwAuraDecoder_GetServerCapacity();  // 0 while no decoder exists
 // One decode server step (the caller holds the library lock): every
 // registered decoder with an input queue, active and not in error runs
 // decode passes, 4 once it has delivered four blocks, else its quota byte
@@ -92,14 +93,20 @@ int32_t mwAuraDecoder_SetSourceFormat(MwAuraDecoder* decoder, int32_t server_fre
 void mwAuraDecoder_SetQuota(MwAuraDecoder* decoder, int32_t n);
 void mwAuraDecoder_GetQuota(const MwAuraDecoder* decoder, uint8_t quota[4]);
 
-// The codec instance that decodes and the channel count it writes (1..8, at
-// most the configured maximum; a larger count is clamped).
-void mwAuraDecoder_SetCodec(MwAuraDecoder* decoder, MwCodec* codec, int32_t channels);
-// Input: filled blocks are taken from queue MW_AURA_DECODER_QUEUE_READY of
-// this set and handed back to their home queue once consumed. Null: the
-// decoder has no input and is skipped by the server.
+// The codec instance that decodes and the channel count it writes (the
+// stream's). 0; -1 (nothing set) for a channel count outside 1 .. the
+// configured maximum, since the codec writes one buffer per stream channel.
+int32_t mwAuraDecoder_SetCodec(MwAuraDecoder* decoder, MwCodec* codec, int32_t channels);
+// Input: filled blocks (data[0], remaining bytes) are taken from queue
+// MW_AURA_DECODER_QUEUE_READY of this set, a partly used one is put back at
+// its head, a used one is handed back to its home (mwAuraBlock_HandBack).
+// The source marks its last block with MW_AURA_BLOCK_FLAG_END; when the codec
+// can use nothing more of input that has ended, the rest is dropped and the
+// decoder finishes. Null: the decoder has no input and is skipped by the
+// server.
 void mwAuraDecoder_SetInputQueue(MwAuraDecoder* decoder, MwAuraBlockQueue* queue);
-// Output: the four blocks are put into the set's free queue (their home).
+// Output: the four blocks get the set's free queue as their home and are
+// appended to it (blocks still held elsewhere are left alone).
 void mwAuraDecoder_SetOutputQueue(MwAuraDecoder* decoder, MwAuraBlockQueue* queue);
 
 // Filters, called with (user, 1, channels, samples, channel pointers): the
