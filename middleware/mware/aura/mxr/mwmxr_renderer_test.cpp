@@ -376,4 +376,66 @@ TEST_F(MxrRendererTest, EndedVoiceStaysSilentForTheOutputLatencyBeforeItStops) {
   EXPECT_EQ(mwAuraVoice_GetStatus(v), MW_AURA_VOICE_STATUS_PLAY_END);
 }
 
+TEST_F(MxrRendererTest, VoiceFeaturesDelayAndFilterTheBlock) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  constexpr size_t kLength = 9600;
+  std::vector<float> mix = SineWave(187.5, 0.25, kLength, kRackRate);
+  const std::vector<float> high = SineWave(12000.0, 0.25, kLength, kRackRate);
+  for (size_t i = 0; i < kLength; ++i) mix[i] += high[i];
+  MxrBlockSource& source = Source(2, 12, 1024);
+  source.DeliverAll({mix, mix});
+  MwAuraVoice* v = Voice(2, kRackRate, &source);
+  ASSERT_NE(v, nullptr);
+  mwAuraVoice_SetFeatureParameter(v, MXR_FEATURE_PRE_DELAY, 0, 10.0f);
+  mwAuraVoice_EnableFeature(v, MXR_FEATURE_FILTER_A, 1);
+  mwAuraVoice_SetFeatureParameter(v, MXR_FEATURE_FILTER_A, 0, 1000.0f);  // low-pass cut-off
+  mwAuraVoice_SetFeatureParameter(v, MXR_FEATURE_FILTER_A, 1, 0.7071f);
+  mwAuraVoice_ApplyFeatureParameters(v, MXR_FEATURE_FILTER_A);
+  mwAuraVoice_RequestStart(v);
+  Steps(14);
+  // 10 ms of pre-delay (480 samples at the rack's rate), then the filtered
+  // data: the low tone whole, the high one gone.
+  const size_t at = kPrime + 864;
+  for (size_t i = 0; i < 480; ++i) ASSERT_LE(std::fabs(Device(0)[at + i]), 2 * kGuard) << i;
+  EXPECT_GT(std::fabs(Device(0)[at + 480 + 40]), 1e-3f);
+  const float* body = Device(1).data() + at + 480 + 1536;
+  EXPECT_NEAR(GoertzelLevel(body, 6144, 187.5, kRackRate), 0.25, 0.01);
+  EXPECT_LT(GoertzelLevel(body, 6144, 12000.0, kRackRate), 0.0025);
+  // Reset features: the filter is off again for the next start.
+  mwAuraVoice_ResetFeatures(v);
+  EXPECT_EQ(mxrVoice_GetFlags(mwAuraVoice_GetOutputVoice(v)) & MXR_VOICE_FILTER_A_ON, 0u);
+}
+
+TEST_F(MxrRendererTest, PauseFadesOutAndResumesWhereItStopped) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  constexpr size_t kLength = 20000;
+  std::vector<float> ramp(kLength);
+  for (size_t i = 0; i < kLength; ++i) ramp[i] = static_cast<float>(i) / kLength;
+  MxrBlockSource& source = Source(2, 24, 1024);
+  source.DeliverAll({ramp, ramp});
+  MwAuraVoice* v = Voice(2, kRackRate, &source);
+  ASSERT_NE(v, nullptr);
+  mwAuraVoice_RequestStart(v);
+  Steps(3);
+  mwAuraVoice_SetPause(v, 1);
+  Steps(3);
+  const size_t paused_at = Device(0).size();
+  Steps(2);
+  for (size_t i = paused_at - 864; i < Device(0).size(); ++i) ASSERT_EQ(Device(0)[i], 0.0f) << i;
+  // Silence began at the block after the one whose gain ramped to 0.
+  const size_t at = kPrime + 864;
+  size_t silent = at + 2;
+  while (silent + 1 < paused_at && (Device(0)[silent] != 0.0f || Device(0)[silent + 1] != 0.0f))
+    ++silent;
+  ASSERT_LT(silent, paused_at);
+  const size_t consumed = silent - at;
+  const size_t resumed = Device(0).size();
+  mwAuraVoice_SetPause(v, 0);
+  Steps(2);
+  // The data goes on from the first sample not mixed before the pause (the
+  // first block fades in again).
+  for (size_t i = 256; i < 1000; ++i)
+    ASSERT_NEAR(Device(0)[resumed + i], ramp[consumed + i], 2 * kGuard) << i;
+}
+
 }  // namespace
