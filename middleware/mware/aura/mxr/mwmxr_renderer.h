@@ -60,7 +60,10 @@ enum : int32_t {
   MXR_FEATURE_SPATIAL = 29,
 };
 
-// The renderer's output interface (38 operations).
+// The renderer's output interface (38 operations). Its set_format takes as
+// format record a 32-bit rack id (null: rack 0); an id that names no rack
+// plays on rack 0 (warned once per run). Its voice configuration's
+// output_word is the stream flag (non-zero: warn when destroyed playing).
 const MwAuraVoiceOutputInterface* mwAuraMxr_GetInterface();
 // Registers the interface in output slot 2 and initialises it with config
 // in work (mwAuraVoiceOutput_CalculateWorkSize(2, config) bytes, see
