@@ -335,7 +335,6 @@ struct alignas(16) MxrVoice {
   float latency_ms;
   int32_t rack_id;
   int32_t stream;
-  bool rendered_since_stop;  // a block has ramped the gain since the stop request
   void* spatializer;
   float spatial[8];  // parameters 20 .. 27
   int32_t carry;     // converted samples held over from the last step
@@ -507,7 +506,6 @@ int32_t RenderVoice(MwMxrVoiceLink* link, const MwMxrStep* step) {
   if ((v->flags & MXR_VOICE_PAUSED) != 0) gain = 0.0f;
   mwMxrBusSend_SetVolume(&v->sends, gain);
   mwMxrBusSend_Process(&v->sends, step->buses, step->num_buses, channels, n, out);
-  if ((v->flags & MXR_VOICE_STOP_REQUESTED) != 0) v->rendered_since_stop = true;
   return keep();
 }
 
@@ -622,7 +620,6 @@ void VoiceStart(void* voice) {
     v->flags = (v->flags & ~MXR_VOICE_JUST_ATTACHED) | MXR_VOICE_PLAYING;
     v->delivered = 0;
     v->pre_delay_done = 0;
-    v->rendered_since_stop = false;
     v->tail_samples = v->latency_ms > 0.0f && v->source_rate > 0
                           ? static_cast<int64_t>(v->latency_ms * v->source_rate * 0.001f)
                           : 0;
@@ -645,7 +642,6 @@ void VoiceStop(void* voice) {
     StopNow(v);
     return;
   }
-  if ((v->flags & MXR_VOICE_STOP_REQUESTED) == 0) v->rendered_since_stop = false;
   v->flags |= MXR_VOICE_STOP_REQUESTED;
   if ((v->flags & MXR_VOICE_ENVELOPE_ON) != 0) mwDspEnvelope_Release(&v->envelope);
 }
@@ -658,10 +654,9 @@ int32_t VoiceUpdate(void* voice) {
     const bool envelope_off = (v->flags & MXR_VOICE_ENVELOPE_ON) == 0;
     const bool paused = (v->flags & MXR_VOICE_PAUSED) != 0;
     const bool released = mwDspEnvelope_GetState(&v->envelope) > MW_DSP_ENVELOPE_RELEASE;
-    // Without an envelope the stop waits for one block whose gain ramps to
-    // 0, so that it never clicks.
-    if (paused || (envelope_off && v->rendered_since_stop) || (!envelope_off && released))
-      StopNow(v);
+    // The voice layer updates a voice before it passes on a stop request,
+    // so a block whose gain ramps to 0 is always mixed in between.
+    if (paused || envelope_off || released) StopNow(v);
   }
   return 1;
 }

@@ -341,12 +341,15 @@ TEST_F(MxrRendererTest, MissingRackFallsBackToRackZeroWarningOncePerRun) {
   MwAuraVoice* vb = Voice(1, kRackRate, &b, &rack);
   ASSERT_NE(va, nullptr);
   ASSERT_NE(vb, nullptr);
-  // The warning flag lives for the program's run: an earlier test of this
-  // process may have used it up.
-  EXPECT_LE(errors.Count("W2014052601:Specified rack ID (= 5) was not found. Output rack is "
+  // The warning is given once in the program's run, and this is the only
+  // test that names a missing rack: once for its first run in the process
+  // (the second voice adds none), never again.
+  static bool first_in_process = true;
+  EXPECT_EQ(errors.Count("W2014052601:Specified rack ID (= 5) was not found. Output rack is "
                          "changed to the rack 0."),
-            1)
+            first_in_process ? 1 : 0)
       << errors.Dump();
+  first_in_process = false;
   mwAuraVoice_RequestStart(va);
   mwAuraVoice_RequestStart(vb);
   Steps(3);
