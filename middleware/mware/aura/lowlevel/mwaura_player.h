@@ -48,7 +48,7 @@ struct MwAuraRawPcmPlayerConfig {
   int32_t reserved;
 };
 
-// The voice specification word the configuration packs into: sampling rate
+// The voice format word the configuration packs into: sampling rate
 // in bits 0..19, renderer type in bits 20..23, channels in bits 24..29,
 // streaming flag in bit 30.
 uint32_t mwAuraPlayer_PackConfig(const MwAuraPlayerConfig* config);
