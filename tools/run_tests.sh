@@ -180,13 +180,36 @@ report_disk() {
   df -h "$root" "${CCACHE_DIR:-$HOME/.cache/ccache}" 2>/dev/null | awk '!seen[$0]++' | sed 's/^/== disk: /' || true
 }
 
+# What failed in a configuration's output: the tests ctest names, the
+# build's failed steps and compiler errors, the assertions and sanitizer
+# reports. Said again after the summary, so that the end of a long log
+# (all a CI report may keep) tells what went wrong.
+failure_digest() {
+  local log="$1"
+  sed -n '/The following tests FAILED:/,/^Errors while running/p' "$log" | head -n 40
+  grep -E '^FAILED: |error: |\[  FAILED  \]|Failure$|^(==[0-9]+==)?(ERROR|WARNING): [A-Za-z]+Sanitizer|runtime error:|\*\*\*Timeout' \
+    "$log" | awk '!seen[$0]++' | head -n 60
+}
+
+logs="$(mktemp -d)"
+trap 'rm -rf "$logs"' EXIT
 status=0
 summary=()
+digests=()
 report_disk
 for config in $configs; do
   start=$SECONDS
-  result=0
-  run_config "$config" "$@" || result=$?
+  # The configuration's output goes to the terminal and to its log; its
+  # own status is kept beside the log (a pipeline answers tee's).
+  (
+    result=0
+    run_config "$config" "$@" 2>&1 || result=$?
+    echo "$result" >"$logs/$config.status"
+  ) | tee "$logs/$config.log"
+  result="$(cat "$logs/$config.status" 2>/dev/null || echo 1)"
+  if [ "$result" != 0 ] && [ "$result" != "$cut_short" ]; then
+    digests+=("$config")
+  fi
   # TAVIS_DROP_BUILDS=1 (CI, on a clean clone) deletes each configuration's
   # build folder once its tests have run, so that the three never occupy
   # the disk at once; the compiler cache keeps what they compiled.
@@ -202,6 +225,10 @@ for config in $configs; do
     summary+=("$config FAILED after $((SECONDS - start)) s")
     status=1
   fi
+done
+for config in "${digests[@]}"; do
+  echo "== what failed in $config:"
+  failure_digest "$logs/$config.log" | sed 's/^/   /'
 done
 printf '== %s\n' "${summary[@]}"
 exit "$status"
