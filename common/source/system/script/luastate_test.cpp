@@ -422,9 +422,12 @@ TEST_F(LuaStateTest, EveryRunStopsAtItsInstructionBudgetAndMemoryLimit) {
       {"setmetatable({}, {__gc = function() while true do end end})",
        "## lua_error 2: [string \"test\"]:1: setmetatable: finalizers (__gc) are not allowed"},
   };
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // A run the budget does not stop never ends; one that stops takes a
+  // second or so, several under ThreadSanitizer on a loaded machine.
+  constexpr auto kStopWithin = std::chrono::seconds(60);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
+    const auto limit = std::chrono::steady_clock::now() + kStopWithin;
     LuaState state;
     state.Open(true);
     native::testing::LogCapture logged;
@@ -439,8 +442,8 @@ TEST_F(LuaStateTest, EveryRunStopsAtItsInstructionBudgetAndMemoryLimit) {
     EXPECT_EQ(state.DoBuffer(next, std::strlen(next), "next"), LUA_OK);
     EXPECT_EQ(logged.Text(), "");
     EXPECT_EQ(GlobalString(state.Get(), "x"), "500000500000");
+    EXPECT_LT(std::chrono::steady_clock::now(), limit);
   }
-  EXPECT_LT(std::chrono::steady_clock::now(), limit);
 
   // The budget is per run: runs that together exceed it each finish.
   LuaState state;
