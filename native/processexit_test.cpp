@@ -144,7 +144,11 @@ TEST(ProcessExitTest, DISABLED_QuitSignalChild) {
   Say("ready\n");
   if (RunUntilQuitRequested()) Say("quit requested\n");
   if (std::getenv("TAVIS_TEST_STUCK") != nullptr) {
-    for (;;) pause();  // a shutdown step that never returns
+    // A shutdown step that never returns. It sleeps in short turns rather
+    // than in pause(): ThreadSanitizer may hold a signal that arrives between
+    // two library calls until the thread's next one, and a thread parked
+    // in pause() then never took it (seen once on a loaded machine).
+    for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   FinishProcessExit();
 }
