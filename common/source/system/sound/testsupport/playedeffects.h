@@ -12,8 +12,9 @@ namespace SoundTest {
 
 inline std::vector<std::string> TakePlayedEffects() {
   std::vector<std::string> names;
-  for (const Sound::Channel& ch : Sound::Channels())
-    if (ch.kind == Sound::ChannelKind::kSe) names.emplace_back(ch.name);
+  for (int i = 0; i < Sound::kChannelCount; ++i)
+    if (Sound::Owners()[i].kind == Sound::ChannelKind::kSe && !Sound::Channels()[i].IsStopping())
+      names.emplace_back(Sound::Owners()[i].name);
   Sound::Specific::GetSe().StopAll();
   // Long enough for every stop fade to end and free its channel.
   Sound::Update(1.0f);
