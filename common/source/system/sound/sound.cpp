@@ -215,7 +215,8 @@ void OnUserMusicDataRequest(void* channel, MwAuraPlayer* player) {
   }
   const UserMusicReader::Block block = reader->GetNextBlock();
   if (block.size != 0 && block.size <= static_cast<size_t>(INT32_MAX)) {
-    mwAuraPlayer_SetData(player, block.data, static_cast<int32_t>(block.size));
+    mwAuraPlayer_SetData(player, ch->KeepPcm(block.data, block.size),
+                         static_cast<int32_t>(block.size));
   } else if (reader->GetState() == UserMusicReader::kRunning) {
     mwAuraPlayer_DeferCallback(player);
   } else if (reader->GetState() == UserMusicReader::kEndOfFile && ch->loop.load() &&
@@ -288,6 +289,13 @@ void Channel::ApplyVolume() {
   lastVolume = v;
 }
 
+const uint8_t* Channel::KeepPcm(const uint8_t* data, size_t size) {
+  std::vector<uint8_t>& buffer = pcm_[pcmNext_];
+  pcmNext_ ^= 1;
+  buffer.assign(data, data + size);
+  return buffer.data();
+}
+
 void Channel::SetLevelCallbacks(bool on, std::atomic<float>* level) {
   if (player == nullptr) return;
   mwAuraPlayer_SetFilterCallback(player, on ? OnLevelFilter : nullptr, level);
@@ -302,6 +310,7 @@ namespace {
 // decoded block starts it. False when the file gave nothing to play.
 bool StartUserMusic(Channel& ch) {
   UserMusicReader::Block block;
+  const uint8_t* data = nullptr;
   int channels = 0, rate = 0;
   UserMusicReader::State state = UserMusicReader::kError;
   {
@@ -312,11 +321,12 @@ bool StartUserMusic(Channel& ch) {
     channels = reader->GetChannelCount();
     rate = reader->GetSampleRate();
     state = reader->GetState();
+    if (block.size != 0 && block.size <= static_cast<size_t>(INT32_MAX))
+      data = ch.KeepPcm(block.data, block.size);
   }
-  if (block.size == 0 || block.size > static_cast<size_t>(INT32_MAX))
-    return state == UserMusicReader::kRunning;
+  if (data == nullptr) return state == UserMusicReader::kRunning;
   mwAuraPlayer_SetRawPcmFormat(ch.player, 0, channels, rate);
-  mwAuraPlayer_SetData(ch.player, block.data, static_cast<int32_t>(block.size));
+  mwAuraPlayer_SetData(ch.player, data, static_cast<int32_t>(block.size));
   mwAuraPlayer_Start(ch.player);
   if (ch.pause) mwAuraPlayer_Pause(ch.player, 1);
   return true;
