@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/mwaura_internal.h"
 #include "middleware/mware/base/mw_error.h"
 
@@ -59,6 +60,25 @@ bool ValidSbuf(const MwAuraSbufConfig* config) {
          config->num_securement_buffers <= 64;
 }
 
+// The low-level library's configuration: the record's thread model, server
+// frequency and version word, and one player per virtual voice.
+MwAuraLibConfig LibConfigFor(const MwAuraConfig& config) {
+  MwAuraLibConfig lib{};
+  mwAuraLib_SetDefaultConfig(&lib);
+  lib.thread_model = static_cast<int32_t>(config.words[MW_AURA_CONFIG_THREAD_MODEL]);
+  lib.server_frequency = mwAura_WordFloat(config.words[MW_AURA_CONFIG_SERVER_FREQUENCY]);
+  lib.version = config.words[MW_AURA_CONFIG_VERSION_1];
+  lib.max_players = static_cast<int32_t>(config.words[MW_AURA_CONFIG_VIRTUAL_VOICES]);
+  return lib;
+}
+
+// The engine's own records, ahead of the low-level library's work.
+int32_t EngineWorkSize(const MwAuraConfig& config) {
+  const int32_t voices = static_cast<int32_t>(config.words[MW_AURA_CONFIG_VIRTUAL_VOICES]);
+  return static_cast<int32_t>(
+      mwAlignUp(sizeof(MwAuraConfig) + static_cast<size_t>(voices) * sizeof(VoiceRecord), 8));
+}
+
 }  // namespace
 
 uint32_t mwAura_FloatWord(float value) {
@@ -84,9 +104,10 @@ int32_t mwAura_CalculateWorkSize(const MwAuraConfig* config) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2024121201:Invalid audio engine configuration.");
     return MW_RESULT_NG;
   }
-  const int32_t voices = static_cast<int32_t>(config->words[MW_AURA_CONFIG_VIRTUAL_VOICES]);
-  return static_cast<int32_t>(sizeof(MwAuraConfig) +
-                              static_cast<size_t>(voices) * sizeof(VoiceRecord));
+  const MwAuraLibConfig lib = LibConfigFor(*config);
+  const int32_t lib_size = mwAuraLib_CalculateWorkSize(&lib);
+  if (lib_size < 0) return MW_RESULT_NG;
+  return EngineWorkSize(*config) + lib_size;
 }
 
 int32_t mwAura_Initialize(const MwAuraConfig* config, void* work, int32_t work_size) {
@@ -115,6 +136,16 @@ int32_t mwAura_Initialize(const MwAuraConfig* config, void* work, int32_t work_s
     return MW_RESULT_INVALID_PARAMETER;
   }
   std::memset(work, 0, static_cast<size_t>(need));
+  // The low-level library comes up first, in the rest of the work; the
+  // engine drives its passes (no server function of its own).
+  const MwAuraLibConfig lib = LibConfigFor(*config);
+  const int32_t own = EngineWorkSize(*config);
+  const int32_t result =
+      mwAuraLib_Initialize(&lib, 0, static_cast<uint8_t*>(work) + own, need - own);
+  if (result != MW_RESULT_OK) {
+    if (owns) mwAllocator_Free(&a.allocator, work);
+    return result;
+  }
   a.config = *config;
   a.work = work;
   a.ownsWork = owns;
@@ -129,6 +160,7 @@ int32_t mwAura_Finalize() {
   mwAura_StopServices();
   for (int32_t i = 0; i < MW_AURA_MAX_SBUF_MANAGERS; ++i)
     if (a.sbuf[i].used) mwAuraSbuf_Destroy(i);
+  mwAuraLib_Finalize();
   if (a.ownsWork) mwAllocator_Free(&a.allocator, a.work);
   a.work = nullptr;
   a.ownsWork = false;

@@ -15,6 +15,7 @@ struct MwAuraConfig {
 
 // Word indices with a meaning the engine relies on.
 enum MwAuraConfigWord : int {
+  MW_AURA_CONFIG_THREAD_MODEL = 0,
   MW_AURA_CONFIG_SERVER_FREQUENCY = 1,  // float, Hz
   MW_AURA_CONFIG_VIRTUAL_VOICES = 4,
   MW_AURA_CONFIG_VERSION_1 = 21,
@@ -23,6 +24,16 @@ enum MwAuraConfigWord : int {
 inline constexpr uint32_t MW_AURA_VERSION_1 = 0x02190000;
 inline constexpr uint32_t MW_AURA_VERSION_2 = 0x02142700;
 inline constexpr int32_t MW_AURA_MAX_VIRTUAL_VOICES = 1024;
+
+// The virtual-voice count (word 4) is also the capacity of the low-level
+// player list: every sound channel holds one player and every movie playing
+// adds one for each audio track it plays. The default covers the game's
+// channels plus four movie voices (an event or opening movie crossing the
+// title's looping background, each with a sub-audio track).
+inline constexpr int32_t MW_AURA_GAME_SOUND_CHANNELS = 34;
+inline constexpr int32_t MW_AURA_MOVIE_VOICES = 4;
+inline constexpr int32_t MW_AURA_DEFAULT_VIRTUAL_VOICES =
+    MW_AURA_GAME_SOUND_CHANNELS + MW_AURA_MOVIE_VOICES;
 
 uint32_t mwAura_FloatWord(float value);
 float mwAura_WordFloat(uint32_t word);

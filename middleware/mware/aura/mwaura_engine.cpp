@@ -39,28 +39,20 @@ int32_t RoundUpToGroup(int32_t n) {
 void mwAura_Lock() { S().lock.lock(); }
 void mwAura_Unlock() { S().lock.unlock(); }
 
-float mwAura_GetServerFrequency() {
-  const MwAuraConfig* config = mwAura_GetConfig();
-  if (config == nullptr) return 0.0f;
-  return mwAura_WordFloat(config->words[MW_AURA_CONFIG_SERVER_FREQUENCY]);
-}
-
 void mwAura_SetServerCallback(MwAuraServerCallback callback, void* user) {
   MwAuraLockGuard guard;
   S().callback = callback;
   S().callback_user = callback != nullptr ? user : nullptr;
 }
 
-int32_t mwAura_ExecuteMain() {
+void mwAura_RunEngineServices() {
   MwAuraLockGuard guard;
-  if (mwAura_IsInitialized() == 0) return MW_RESULT_NOT_INITIALIZED;
   Services& s = S();
   for (int32_t kind = 0; kind < MW_AURA_VOICE_POOL_KINDS; ++kind)
     if (s.kind_initialized[kind] && s.kinds[kind]->execute_server != nullptr)
       s.kinds[kind]->execute_server();
   if (s.callback != nullptr) s.callback(s.callback_user);
   s.passes.fetch_add(1);
-  return MW_RESULT_OK;
 }
 
 int64_t mwAura_GetServerPassCount() { return S().passes.load(); }

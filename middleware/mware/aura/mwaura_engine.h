@@ -32,8 +32,9 @@ class MwAuraLockGuard {
 
 using MwAuraServerCallback = void (*)(void* user);
 
-// The engine's server frequency in passes per second (the configuration's
-// word), 0 while the engine is not initialised.
+// The server frequency in passes per second of the low-level library
+// (lowlevel/mwaura_lib.h; the engine's configuration word), 0 while it is
+// not initialised.
 float mwAura_GetServerFrequency();
 
 // Installs, under the library lock, a function called on every server
@@ -41,10 +42,13 @@ float mwAura_GetServerFrequency();
 // engine removes it too.
 void mwAura_SetServerCallback(MwAuraServerCallback callback, void* user);
 
-// One server pass under the library lock: each initialised voice-pool kind's
-// server step in kind order, then the server callback. MW_RESULT_OK, or
-// MW_RESULT_NOT_INITIALIZED (nothing runs) while the engine is not
-// initialised.
+// One full server pass of the low-level library (lowlevel/mwaura_lib.h has
+// the order): the pass hooks outside the library lock; under it the module
+// stages and player passes, then each initialised voice-pool kind's server
+// step in kind order, then the server callback. MW_RESULT_OK;
+// MW_RESULT_NOT_INITIALIZED (nothing runs) while the low-level library is
+// not initialised; MW_RESULT_BUSY (nothing runs) when called from inside a
+// pass on the same thread.
 int32_t mwAura_ExecuteMain();
 
 // Server passes run since the engine was initialised.

@@ -9,3 +9,7 @@ MwAllocator* mwAura_UserAllocator();
 // before it goes down (finalises voice-pool kinds, drops the callback).
 void mwAura_StartServices();
 void mwAura_StopServices();
+// The engine's part of every server pass, run by the low-level library's
+// pass after its voice step: the initialised voice-pool kinds' steps, the
+// server callback, the pass count.
+void mwAura_RunEngineServices();

@@ -40,14 +40,15 @@ MwFsConfig FsConfig() {
 MwAuraConfig AuraConfig() {
   const uint32_t f60 = mwAura_FloatWord(60.0f);
   const uint32_t words[MW_AURA_CONFIG_WORDS] = {
-      0,          f60,        1,  0,                                      // 0-3
-      34,         1024,       0,  1,                                      // 4-7: virtual voices
-      8,                                                                  // 8
-      0,          0,          0,  0,     0,     0, 4,     0, 0, 0, 0, 0,  // 9-20
-      0x02190000, 0x02142700,                                             // 21-22: versions
-      f60,        8,          6,  48000, 1,                               // 23-27
-      0,          8,          0,                                          // 28-30
-      f60,        1,          16, 1,     24000, 6, 24000, 2,              // 31-38
+      0, f60, 1, 0,  // 0-3
+      // 4-7: virtual voices (one per sound channel plus the movie voices)
+      static_cast<uint32_t>(MW_AURA_DEFAULT_VIRTUAL_VOICES), 1024, 0, 1,
+      8,                                   // 8
+      0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0,  // 9-20
+      0x02190000, 0x02142700,              // 21-22: versions
+      f60, 8, 6, 48000, 1,                 // 23-27
+      0, 8, 0,                             // 28-30
+      f60, 1, 16, 1, 24000, 6, 24000, 2,   // 31-38
   };
   MwAuraConfig c{};
   for (int i = 0; i < MW_AURA_CONFIG_WORDS; ++i) c.words[i] = words[i];

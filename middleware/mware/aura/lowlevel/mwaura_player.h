@@ -173,7 +173,7 @@ void mwAuraPlayer_SetFrequencyRatio(MwAuraPlayer* player, float ratio);
 void mwAuraPlayer_LimitLoopCount(MwAuraPlayer* player, int32_t count);
 // Leaves the loop: the data plays on to its end.
 void mwAuraPlayer_ExitLoop(MwAuraPlayer* player);
-// Send level of output channel ch (0 .. 7) of the player's voice.
+// Level of channel ch (0 .. 7) of the data (scales its speaker gains).
 void mwAuraPlayer_SetSendLevel(MwAuraPlayer* player, int32_t ch, float level);
 // Volume 1, ratio 1, start position 0, loop setting -1, send levels by the
 // channel-count rule.

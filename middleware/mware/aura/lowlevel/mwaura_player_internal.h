@@ -1,0 +1,136 @@
+#pragma once
+// The low-level player's record. Private to the player module and its tests.
+#include <atomic>
+
+#include "middleware/mware/aura/lowlevel/mwaura_block.h"
+#include "middleware/mware/aura/lowlevel/mwaura_decoder.h"
+#include "middleware/mware/aura/lowlevel/mwaura_player.h"
+#include "middleware/mware/aura/lowlevel/mwaura_voice.h"
+#include "middleware/mware/aura/mwcodec.h"
+#include "middleware/mware/fs/mwfs_loader.h"
+
+// Internal states: public status in the high 16 bits, step in the low 16.
+enum : uint32_t {
+  MW_AURA_PLAYER_STATE_NONE = 0x00000,
+  MW_AURA_PLAYER_STATE_PREPARE = 0x10001,
+  MW_AURA_PLAYER_STATE_RESTART = 0x10002,
+  MW_AURA_PLAYER_STATE_WAIT_RESTART = 0x10003,
+  MW_AURA_PLAYER_STATE_PREFETCH = 0x10004,
+  MW_AURA_PLAYER_STATE_WAIT_VOICE = 0x10005,
+  MW_AURA_PLAYER_STATE_START_VOICE = 0x20006,
+  MW_AURA_PLAYER_STATE_PLAYING = 0x20007,
+  MW_AURA_PLAYER_STATE_DATA_END = 0x20008,
+  MW_AURA_PLAYER_STATE_PLAYEND = 0x30009,
+  MW_AURA_PLAYER_STATE_PREPARE_CHAIN = 0x2000a,
+  MW_AURA_PLAYER_STATE_ERROR = 0x4000b,
+};
+
+inline constexpr int32_t MW_AURA_PLAYER_PACKETS = 2;
+inline constexpr int32_t MW_AURA_PLAYER_STREAM_BLOCK = 32 * 1024;
+inline constexpr int32_t MW_AURA_PLAYER_PATH_MAX = 256;
+
+// Play flags.
+inline constexpr int32_t MW_AURA_PLAYER_PLAY_LOOP = 1;
+inline constexpr int32_t MW_AURA_PLAYER_PLAY_START_OFFSET = 2;
+
+// A source as set by the API.
+struct MwAuraPlayerSource {
+  int32_t kind;  // 0 none, 1 memory, 2 file
+  const uint8_t* data;
+  int64_t size;
+  MwFsBinderObj* binder;
+  char path[MW_AURA_PLAYER_PATH_MAX];
+};
+enum : int32_t {
+  MW_AURA_PLAYER_SOURCE_NONE = 0,
+  MW_AURA_PLAYER_SOURCE_MEMORY = 1,
+  MW_AURA_PLAYER_SOURCE_FILE = 2,
+};
+
+// What remains to be queued of the current source: bytes [offset, end);
+// when jump_to >= 0 the bytes up to jump_at are queued first and the input
+// then continues at jump_to (the header before a start offset).
+struct MwAuraPlayerCursor {
+  int64_t offset;
+  int64_t end;
+  int64_t jump_at;
+  int64_t jump_to;
+  int32_t end_queued;  // the end-of-data packet of this source is queued
+};
+
+struct MwAuraPlayer {
+  std::atomic<int32_t> busy;
+  std::atomic<int32_t> in_callback;
+  int32_t raw_pcm;  // raw-PCM player
+  uint32_t key;     // packed configuration
+  int32_t max_channels;
+  int32_t max_sampling_rate;
+  int32_t streaming;
+  int32_t renderer;
+  int32_t reserved;
+  // Raw-PCM format (raw-PCM players).
+  int32_t pcm_format;
+  int32_t pcm_channels;
+  int32_t pcm_rate;
+
+  MwAuraCodecSlots codecs;
+  MwAuraDecoder* decoder;
+  MwAuraVoice* voice;
+  MwAuraBlock packets[MW_AURA_PLAYER_PACKETS];
+  uint8_t* stream_buffers[MW_AURA_PLAYER_PACKETS];  // streaming players only
+  MwAuraBlockQueue input;   // 0 pool line, 1 data line (the decoder's input)
+  MwAuraBlockQueue output;  // the decoder's output, the voice's source
+  MwFsLoaderHn loader;      // streaming players only
+  MwAuraBlock* loading;     // packet being filled by the loader
+  int64_t file_size;        // -1 until known
+
+  MwAuraPlayerSource current;
+  MwAuraPlayerSource next;  // set inside the data-request callback
+  int32_t has_next;
+  MwAuraPlayerSource previous;
+  MwAuraPlayerCursor cursor;
+  int64_t stall_consumed;  // decoder input total at the last stall check
+  int32_t stall_steps;
+  int64_t stall_pass;    // server pass of the last stall check
+  int32_t probe_loaded;  // bytes of the current file's header probe (packet 0), -1 none
+
+  MwCodecInfo info;
+  std::atomic<int32_t> info_valid;
+  int32_t codec_slot;  // slot decoding the current data, -1 none
+
+  std::atomic<uint32_t> state;
+  std::atomic<int32_t> last_status;
+  std::atomic<int32_t> pause;
+  std::atomic<int32_t> stop_request;
+  std::atomic<int32_t> defer_request;
+  std::atomic<int32_t> loop_exit;
+  int32_t chained;  // preparing chained data: the public status stays 2
+  int32_t play_flags;
+  std::atomic<int32_t> loop_count;
+  int32_t loops_left;  // -1 without limit
+  int32_t voice_started;
+
+  std::atomic<uint32_t> start_ms;
+  int64_t start_sample;
+  int64_t restart_offset;  // byte the input restarts at after the header, -1 none
+  std::atomic<float> volume;
+  std::atomic<float> ratio_requested;
+  std::atomic<int32_t> ratio_dirty;
+  float ratio;
+
+  // Registered (set by the API) and latched (taken at each start) callbacks.
+  struct Callbacks {
+    MwAuraPlayerDataRequestCallback data_request;
+    void* data_request_owner;
+    MwAuraPlayerStatusChangeCallback status_change;
+    void* status_change_owner;
+    MwAuraPlayerFilterCallback filter;
+    void* filter_owner;
+    MwAuraPlayerFileOpenCallback file_open;
+    void* file_open_owner;
+  };
+  Callbacks registered;
+  Callbacks latched;
+
+  void* owned_work;  // freed at destruction when the library allocated it
+};

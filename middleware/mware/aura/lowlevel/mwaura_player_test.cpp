@@ -1,0 +1,707 @@
+#include "middleware/mware/aura/lowlevel/mwaura_player.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "middleware/mware/aura/lowlevel/mwaura_lib.h"
+#include "middleware/mware/aura/lowlevel/mwaura_player_internal.h"
+#include "middleware/mware/aura/lowlevel/mwaura_voice.h"
+#include "middleware/mware/aura/mwcodec.h"
+#include "middleware/mware/aura/testsupport/capturevoice.h"
+#include "middleware/mware/aura/testsupport/fakeaura.h"
+#include "middleware/mware/aura/testsupport/signals.h"
+#include "middleware/mware/base/testsupport/errorcapture.h"
+#include "tools/apxenc/apxenc.h"
+#include "tools/hqaenc/hqaenc.h"
+
+namespace {
+
+using Planar = std::vector<std::vector<float>>;
+using Bytes = std::vector<uint8_t>;
+
+constexpr int32_t kRate = 48000;
+// Renderer type 1 plays through output slot 1, where the capture sits.
+constexpr int32_t kCaptureRenderer = 1;
+
+Bytes EncodeHqa(const Planar& pcm, const HqaEnc::Options& options = {}) {
+  Bytes out;
+  std::string error;
+  EXPECT_TRUE(HqaEnc::Encode(pcm, options, &out, &error)) << error;
+  return out;
+}
+
+Bytes EncodeApx(const Planar& pcm, const ApxEnc::Options& options = {}) {
+  Bytes out;
+  std::string error;
+  EXPECT_TRUE(ApxEnc::Encode(pcm, options, &out, &error)) << error;
+  return out;
+}
+
+// The stream decoded straight through its codec, without its loop: what a
+// player must hand its voice for a plain playback.
+Planar DecodeDirect(int32_t format, const Bytes& stream, int32_t channels) {
+  const MwCodecInterface* codec = nullptr;
+  if (format == MW_AURA_FORMAT_HQA)
+    mwHqaCodec_GetInterface(&codec);
+  else
+    mwApxCodec_GetInterface(&codec);
+  MwCodecConfig config{0x00020002, channels, kRate};
+  int32_t size = 0;
+  EXPECT_EQ(mwCodec_CalculateWorkSize(codec, &config, &size), 0);
+  std::vector<uint8_t> work(static_cast<size_t>(size));
+  MwCodec* instance = nullptr;
+  EXPECT_EQ(mwCodec_Create(codec, &config, work.data(), size, &instance), 0);
+  mwCodec_SetIgnoreLoop(instance);
+  Planar out(static_cast<size_t>(channels));
+  std::vector<std::vector<float>> block(static_cast<size_t>(channels), std::vector<float>(1024));
+  std::vector<float*> ptrs;
+  for (auto& b : block) ptrs.push_back(b.data());
+  size_t pos = 0;
+  for (int32_t idle = 0; idle < 3;) {
+    int32_t consumed = 0, produced = 0;
+    const int32_t left = static_cast<int32_t>(stream.size() - pos);
+    if (mwCodec_Decode(instance, stream.data() + pos, left, nullptr, 0, ptrs.data(), 1024,
+                       &consumed, &produced) != 0)
+      break;
+    pos += static_cast<size_t>(consumed);
+    for (int32_t c = 0; c < channels; ++c)
+      out[static_cast<size_t>(c)].insert(out[static_cast<size_t>(c)].end(),
+                                         block[static_cast<size_t>(c)].begin(),
+                                         block[static_cast<size_t>(c)].begin() + produced);
+    idle = consumed == 0 && produced == 0 ? idle + 1 : 0;
+  }
+  mwCodec_Destroy(instance);
+  return out;
+}
+
+// What the test's callbacks saw.
+struct Observer {
+  std::vector<int32_t> statuses;  // each status-change report
+  int32_t requests = 0;           // data requests
+  int32_t request_pass = -1;      // server pass of the last data request
+  int64_t filtered = 0;           // samples seen by the filter
+  int32_t empty_filter_calls = 0;
+  // What the data-request callback does, by request number (0 based).
+  std::function<void(MwAuraPlayer*, int32_t)> on_request;
+  const int64_t* pass_counter = nullptr;
+};
+
+void OnStatus(void* owner, MwAuraPlayer* player) {
+  static_cast<Observer*>(owner)->statuses.push_back(mwAuraPlayer_GetStatus(player));
+}
+
+void OnRequest(void* owner, MwAuraPlayer* player) {
+  Observer* o = static_cast<Observer*>(owner);
+  const int32_t n = o->requests++;
+  if (o->pass_counter != nullptr) o->request_pass = static_cast<int32_t>(*o->pass_counter);
+  if (o->on_request) o->on_request(player, n);
+}
+
+void OnFilter(void* owner, int32_t, int32_t, int32_t samples, float* const*) {
+  Observer* o = static_cast<Observer*>(owner);
+  if (samples <= 0) ++o->empty_filter_calls;
+  o->filtered += samples;
+}
+
+class AuraPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine_ = std::make_unique<mwtest::FakeAuraEngine>(60.0f, 8);
+    ASSERT_TRUE(engine_->ok());
+    ASSERT_NE(mwAuraLib_IsInitialized(), 0);
+    mwAuraVoiceOutput_SetDefault(capture_.Interface());
+    const MwAuraVoiceLibraryConfig config{60, 8, 0};
+    const int32_t size = mwAuraVoice_CalculateLibraryWorkSize(&config);
+    ASSERT_GT(size, 0);
+    voice_work_.assign(static_cast<size_t>(size), 0);
+    ASSERT_EQ(mwAuraVoice_Initialize(&config, voice_work_.data(), size), MW_RESULT_OK);
+    mwAura_SetServerStage(MW_AURA_STAGE_VOICES, mwAuraVoice_ExecuteServer);
+  }
+
+  void TearDown() override {
+    for (MwAuraPlayer* p : players_) mwAuraPlayer_Destroy(p);
+    players_.clear();
+    mwAura_SetServerStage(MW_AURA_STAGE_VOICES, nullptr);
+    mwAuraVoice_Finalize();
+    for (int32_t s = 1; s <= MW_AURA_VOICE_OUTPUT_SLOTS; ++s)
+      mwAuraVoiceOutput_Register(s, nullptr);
+    mwAuraVoiceOutput_SetDefault(nullptr);
+    engine_.reset();
+  }
+
+  MwAuraPlayer* Make(int32_t max_channels = 2, int32_t streaming = 0) {
+    const MwAuraPlayerConfig config{max_channels, kRate, streaming, kCaptureRenderer, 0};
+    MwAuraPlayer* p = mwAuraPlayer_CreateStandardPlayer(&config, nullptr, 0);
+    EXPECT_NE(p, nullptr);
+    if (p != nullptr) players_.push_back(p);
+    return p;
+  }
+
+  // Records the player's callbacks in an observer that lives as long as the
+  // test's players.
+  Observer& Observe(MwAuraPlayer* p) {
+    Observer* o = &observers_.emplace_back();
+    o->pass_counter = &passes_;
+    mwAuraPlayer_SetStatusChangeCallback(p, OnStatus, o);
+    mwAuraPlayer_SetDataRequestCallback(p, OnRequest, o);
+    mwAuraPlayer_SetFilterCallback(p, OnFilter, o);
+    return *o;
+  }
+
+  void Pass() {
+    ASSERT_TRUE(engine_->RunServerPasses(1));
+    ++passes_;
+  }
+
+  // Steps the server until the player's status is `status`. Memory sources
+  // need far fewer than max_passes; file reads run on the file system's
+  // thread, so past max_passes the passes go on 1 ms apart up to a time
+  // bound that only a hang reaches.
+  bool RunUntilStatus(MwAuraPlayer* p, int32_t status, int32_t max_passes = 4000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int32_t i = 0;; ++i) {
+      if (mwAuraPlayer_GetStatus(p) == status) return true;
+      if (i >= max_passes) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      Pass();
+    }
+  }
+
+  // Destroys a player before the end of the test (its callbacks may point
+  // at the test's locals).
+  void Drop(MwAuraPlayer* p) {
+    players_.erase(std::find(players_.begin(), players_.end(), p));
+    mwAuraPlayer_Destroy(p);
+  }
+
+  // What the player's voice handed the capture.
+  mwtest::CapturedVoice& Out(MwAuraPlayer* p) {
+    return *capture_.Find(mwAuraVoice_GetOutputVoice(p->voice));
+  }
+
+  std::unique_ptr<mwtest::FakeAuraEngine> engine_;
+  mwtest::CaptureVoiceOutput capture_{1};
+  std::vector<uint8_t> voice_work_;
+  std::deque<Observer> observers_;
+  std::vector<MwAuraPlayer*> players_;
+  int64_t passes_ = 0;
+};
+
+void ExpectSamples(const Planar& want, size_t from, const mwtest::CapturedVoice& got,
+                   size_t count) {
+  ASSERT_EQ(got.input.size(), want.size());
+  for (size_t c = 0; c < want.size(); ++c) {
+    ASSERT_GE(got.input[c].size(), count);
+    ASSERT_GE(want[c].size(), from + count);
+    for (size_t i = 0; i < count; ++i)
+      ASSERT_EQ(got.input[c][i], want[c][from + i]) << "channel " << c << " sample " << i;
+  }
+}
+
+// ---- Playback ----------------------------------------------------------------
+
+TEST_F(AuraPlayerTest, PlaysHqaAndApxThroughStatusesWithTheCodecsExactSamples) {
+  struct Case {
+    const char* name;
+    int32_t format;
+    int32_t channels;
+  };
+  const Case cases[] = {
+      {"hqa mono", MW_AURA_FORMAT_HQA, 1},
+      {"hqa stereo", MW_AURA_FORMAT_HQA, 2},
+      {"apx stereo", MW_AURA_FORMAT_APX, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Planar pcm = mwtest::TwoTones(c.channels, 12000);
+    const Bytes data = c.format == MW_AURA_FORMAT_HQA ? EncodeHqa(pcm) : EncodeApx(pcm);
+    const Planar want = DecodeDirect(c.format, data, c.channels);
+    MwAuraPlayer* p = Make();
+    Observer& o = Observe(p);
+    MwAuraPlayerFormatInfo info{};
+    EXPECT_EQ(mwAuraPlayer_GetFormatInfo(p, &info), 0);  // no header read yet
+    mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
+    mwAuraPlayer_Start(p);
+    EXPECT_EQ(mwAuraPlayer_GetStatus(p), MW_AURA_PLAYER_STATUS_PREP);
+    ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+    EXPECT_EQ(o.statuses, (std::vector<int32_t>{1, 2, 3}));
+    ASSERT_EQ(mwAuraPlayer_GetFormatInfo(p, &info), 1);
+    EXPECT_EQ(info.format, c.format);
+    EXPECT_EQ(info.channels, c.channels);
+    EXPECT_EQ(info.sampling_rate, kRate);
+    EXPECT_EQ(info.total_samples, 12000);
+    const mwtest::CapturedVoice& out = Out(p);
+    EXPECT_EQ(out.played(), 12000);
+    ExpectSamples(want, 0, out, 12000);
+    int32_t rate = 0;
+    EXPECT_EQ(mwAuraPlayer_GetNumPlayedSamples(p, &rate), 12000);
+    EXPECT_EQ(rate, kRate);
+    // Every filter call carried samples, and together all of them.
+    EXPECT_EQ(o.empty_filter_calls, 0);
+    EXPECT_EQ(o.filtered, 12000);
+    EXPECT_EQ(o.requests, 1);  // asked once for more, got nothing
+    mwAuraPlayer_Stop(p);
+    EXPECT_EQ(mwAuraPlayer_GetStatus(p), MW_AURA_PLAYER_STATUS_STOP);
+    EXPECT_EQ(mwAuraPlayer_GetNumPlayedSamples(p, &rate), 0);
+    EXPECT_EQ(rate, -1);
+    Drop(p);
+  }
+}
+
+TEST_F(AuraPlayerTest, StartAfterPlayEndPlaysThePreviousDataAgain) {
+  const Bytes data = EncodeHqa(mwtest::TwoTones(1, 6000));
+  MwAuraPlayer* p = Make();
+  mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
+  mwAuraPlayer_Start(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+  EXPECT_EQ(Out(p).played(), 6000);
+  mwAuraPlayer_Start(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+  EXPECT_EQ(Out(p).start_calls, 2);
+  EXPECT_EQ(Out(p).played(), 6000);  // counted from the new start
+}
+
+TEST_F(AuraPlayerTest, StartPositionBeginsAtAWholeCodecBlock) {
+  // 1500 ms at 48000 Hz is sample 72000: HQA blocks of 1024 start it at
+  // 71680, APX blocks of 32 at 72000.
+  const Planar pcm = mwtest::TwoTones(1, 80000);
+  struct Case {
+    int32_t format;
+    int64_t start;
+  };
+  for (const Case c : {Case{MW_AURA_FORMAT_HQA, 71680}, Case{MW_AURA_FORMAT_APX, 72000}}) {
+    SCOPED_TRACE(c.format);
+    const Bytes data = c.format == MW_AURA_FORMAT_HQA ? EncodeHqa(pcm) : EncodeApx(pcm);
+    MwAuraPlayer* p = Make();
+    mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
+    mwAuraPlayer_SetStartPosition(p, 1500);
+    mwAuraPlayer_Start(p);
+    ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+    EXPECT_EQ(Out(p).played(), 80000 - c.start);
+    int32_t rate = 0;
+    EXPECT_EQ(mwAuraPlayer_GetNumPlayedSamples(p, &rate), 80000);
+    if (c.format == MW_AURA_FORMAT_HQA) {
+      // The HQA decoder starts cleanly at a block: the same samples as a
+      // straight decode from there on.
+      const Planar want = DecodeDirect(c.format, data, 1);
+      ExpectSamples(want, static_cast<size_t>(c.start), Out(p), 4096);
+    }
+  }
+}
+
+TEST_F(AuraPlayerTest, LoopsPlayTheRegionAsOftenAsAllowedThenTheDataEnds) {
+  // 24 blocks of 1024 samples; the loop is blocks 4..15 (12288 samples).
+  const Planar pcm = mwtest::TwoTones(1, 24 * 1024 - 128);
+  HqaEnc::Options options;
+  options.loop = true;
+  options.loop_start_block = 4;
+  options.loop_end_block = 15;
+  const Bytes data = EncodeHqa(pcm, options);
+  struct Case {
+    int32_t setting;
+    int64_t played;
+  };
+  const int64_t loop_end = 16 * 1024 - 128, loop_length = 12 * 1024;
+  const Case cases[] = {
+      {2, loop_end + 2 * loop_length},  // two more passes of the region
+      {0, 24 * 1024 - 128},             // no loop: the whole data
+      {MW_AURA_PLAYER_LOOP_OFF, 24 * 1024 - 128},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    MwAuraPlayer* p = Make();
+    Observer& o = Observe(p);
+    mwAuraPlayer_LimitLoopCount(p, c.setting);
+    mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
+    mwAuraPlayer_Start(p);
+    ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+    EXPECT_EQ(o.statuses, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(Out(p).played(), c.played);
+    Drop(p);
+  }
+  // Endless loop until ExitLoop: the region ends the playback.
+  MwAuraPlayer* p = Make();
+  mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
+  mwAuraPlayer_Start(p);
+  while (Out(p).played() < 5 * loop_length) Pass();
+  EXPECT_EQ(mwAuraPlayer_GetStatus(p), MW_AURA_PLAYER_STATUS_PLAYING);
+  mwAuraPlayer_ExitLoop(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+  EXPECT_EQ((Out(p).played() - loop_end) % loop_length, 0);
+}
+
+TEST_F(AuraPlayerTest, HeaderLoopAndStartBeyondCutDataAreCheckedAgainstTheData) {
+  // A looping stream cut before its loop end: looping is switched off and
+  // the data that is there plays; nothing is read past the buffer.
+  HqaEnc::Options options;
+  options.loop = true;
+  options.loop_start_block = 2;
+  options.loop_end_block = 20;
+  Bytes data = EncodeHqa(mwtest::TwoTones(1, 24 * 1024 - 128), options);
+  const size_t cut = data.size() / 2;
+  auto heap = std::make_unique<uint8_t[]>(cut);  // exact size: ASan sees any overrun
+  std::memcpy(heap.get(), data.data(), cut);
+  mwtest::ErrorCapture errors;
+  MwAuraPlayer* p = Make();
+  mwAuraPlayer_SetData(p, heap.get(), static_cast<int32_t>(cut));
+  mwAuraPlayer_Start(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND)) << errors.Dump();
+  EXPECT_TRUE(errors.Has("W2026121401")) << errors.Dump();
+  EXPECT_GT(Out(p).played(), 0);
+  EXPECT_LT(Out(p).played(), 12 * 1024);
+
+  // A start position inside the header's length but past the cut data.
+  errors.Clear();
+  mwAuraPlayer_Stop(p);
+  mwAuraPlayer_LimitLoopCount(p, MW_AURA_PLAYER_LOOP_OFF);
+  mwAuraPlayer_SetData(p, heap.get(), static_cast<int32_t>(cut));
+  mwAuraPlayer_SetStartPosition(p, 400);  // sample 19200
+  mwAuraPlayer_Start(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_ERROR));
+  EXPECT_TRUE(errors.Has("E2026121402")) << errors.Dump();
+}
+
+// ---- Files ---------------------------------------------------------------------
+
+struct FileOpen {
+  int64_t offset;
+  int64_t size;
+};
+
+void OnFileOpen(void* owner, MwFsBinderObj*, const char*, int64_t offset, int64_t size) {
+  static_cast<std::vector<FileOpen>*>(owner)->push_back({offset, size});
+}
+
+TEST_F(AuraPlayerTest, StreamsAFileInBlocksWithTheSamplesOfAStraightDecode) {
+  // About 100 KB: the streamer reads it in several 32 KiB blocks.
+  HqaEnc::Options options;
+  options.block_size = 1120;
+  const Planar pcm = mwtest::TwoTones(2, 90000);
+  const Bytes data = EncodeHqa(pcm, options);
+  ASSERT_GT(data.size(), 3u * 32768u);
+  const Planar want = DecodeDirect(MW_AURA_FORMAT_HQA, data, 2);
+  const std::string path = testing::TempDir() + "mwaura_player_stream.hqa";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
+  std::fclose(f);
+
+  struct Case {
+    int64_t start_ms;
+    int64_t start_sample;  // 1000 ms: sample 48000, block 46 starts at 47104
+  };
+  for (const Case c : {Case{0, 0}, Case{1000, 47104}}) {
+    SCOPED_TRACE(c.start_ms);
+    MwAuraPlayer* p = Make(2, 1);
+    std::vector<FileOpen> opens;
+    mwAuraPlayer_SetFileOpenCallback(p, OnFileOpen, &opens);
+    mwAuraPlayer_SetFile(p, nullptr, path.c_str());
+    mwAuraPlayer_SetStartPosition(p, c.start_ms);
+    mwAuraPlayer_Start(p);
+    ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+    const int64_t played = 90000 - c.start_sample;
+    EXPECT_EQ(Out(p).played(), played);
+    ExpectSamples(want, static_cast<size_t>(c.start_sample), Out(p), static_cast<size_t>(played));
+    ASSERT_FALSE(opens.empty());
+    EXPECT_EQ(opens[0].offset, 0);  // the header first, the whole file
+    EXPECT_EQ(opens[0].size, -1);
+    if (c.start_ms > 0) {
+      ASSERT_EQ(opens.size(), 2u);  // then the input restarts at the start block
+      EXPECT_EQ(opens[1].offset + opens[1].size, static_cast<int64_t>(data.size()));
+    }
+    Drop(p);
+  }
+  // A looping file: the loop region is read from the file again.
+  options.loop = true;
+  options.loop_start_block = 10;
+  options.loop_end_block = 59;  // 50 blocks of 1024 samples
+  const Bytes looped = EncodeHqa(pcm, options);
+  f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(looped.data(), 1, looped.size(), f), looped.size());
+  std::fclose(f);
+  MwAuraPlayer* p = Make(2, 1);
+  std::vector<FileOpen> opens;
+  mwAuraPlayer_SetFileOpenCallback(p, OnFileOpen, &opens);
+  mwAuraPlayer_LimitLoopCount(p, 1);
+  mwAuraPlayer_SetFile(p, nullptr, path.c_str());
+  mwAuraPlayer_Start(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+  EXPECT_EQ(Out(p).played(), 60 * 1024 - 128 + 50 * 1024);
+  ASSERT_EQ(opens.size(), 2u);
+  EXPECT_EQ(opens[1].size, 50 * 1120);  // the loop's blocks
+  Drop(p);
+  std::remove(path.c_str());
+
+  // A file that is not there: the streaming error, an error status, and a
+  // stop leaves it.
+  mwtest::ErrorCapture errors;
+  p = Make(2, 1);
+  mwAuraPlayer_SetFile(p, nullptr, path.c_str());
+  mwAuraPlayer_Start(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_ERROR));
+  EXPECT_TRUE(errors.Has("W2010120920")) << errors.Dump();
+  mwAuraPlayer_Stop(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_STOP));
+}
+
+// ---- Chaining ------------------------------------------------------------------
+
+TEST_F(AuraPlayerTest, DataRequestThatSetsTheSameDataChainsWithoutAGap) {
+  const Planar pcm = mwtest::TwoTones(2, 9000);
+  const Bytes data = EncodeHqa(pcm);
+  const Planar once = DecodeDirect(MW_AURA_FORMAT_HQA, data, 2);
+  MwAuraPlayer* p = Make();
+  Observer& o = Observe(p);
+  o.on_request = [](MwAuraPlayer* player, int32_t n) {
+    if (n < 2) mwAuraPlayer_SetPreviousDataAgain(player);
+  };
+  mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
+  mwAuraPlayer_Start(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+  EXPECT_EQ(o.statuses, (std::vector<int32_t>{1, 2, 3}));  // 2 throughout the chain
+  EXPECT_EQ(o.requests, 3);
+  const mwtest::CapturedVoice& out = Out(p);
+  ASSERT_EQ(out.played(), 3 * 9000);
+  EXPECT_EQ(out.start_calls, 1);  // one voice start: no gap between the copies
+  for (size_t c = 0; c < 2; ++c)
+    for (size_t i = 0; i < 3 * 9000; ++i)
+      ASSERT_EQ(out.input[c][i], once[c][i % 9000]) << "channel " << c << " sample " << i;
+}
+
+TEST_F(AuraPlayerTest, DeferredRequestIsAskedAgainOnTheNextTickWhileStillPlaying) {
+  const Bytes data = EncodeHqa(mwtest::TwoTones(1, 9000));
+  const Bytes second = EncodeApx(mwtest::TwoTones(1, 3000));  // another codec: a re-armed chain
+  MwAuraPlayer* p = Make();
+  Observer& o = Observe(p);
+  std::vector<int32_t> request_passes;
+  o.on_request = [&](MwAuraPlayer* player, int32_t n) {
+    request_passes.push_back(o.request_pass);
+    EXPECT_EQ(mwAuraPlayer_GetStatus(player), MW_AURA_PLAYER_STATUS_PLAYING);
+    if (n == 0) mwAuraPlayer_DeferCallback(player);
+    if (n == 1) mwAuraPlayer_SetData(player, second.data(), static_cast<int32_t>(second.size()));
+  };
+  mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
+  mwAuraPlayer_Start(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+  ASSERT_GE(request_passes.size(), 2u);
+  EXPECT_EQ(request_passes[1], request_passes[0] + 1);
+  EXPECT_EQ(o.statuses, (std::vector<int32_t>{1, 2, 3}));
+  // The APX data cannot continue the HQA stream: the voice starts again
+  // for it (and counts from there).
+  EXPECT_EQ(Out(p).start_calls, 2);
+  EXPECT_EQ(Out(p).played(), 3000);
+}
+
+TEST_F(AuraPlayerTest, RawPcmPlayerChainsBlocksFromItsCallback) {
+  const MwAuraRawPcmPlayerConfig config{0, 2, kRate, kCaptureRenderer, 0};
+  MwAuraPlayer* p = mwAuraPlayer_CreateRawPcmPlayer(&config, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  // Three blocks of 16-bit stereo frames: (i, -i) for frame i.
+  std::vector<std::vector<int16_t>> blocks(3);
+  int16_t v = 0;
+  for (auto& b : blocks)
+    for (int32_t f = 0; f < 1500; ++f, ++v) {
+      b.push_back(v);
+      b.push_back(static_cast<int16_t>(-v));
+    }
+  Observer& o = Observe(p);
+  o.on_request = [&](MwAuraPlayer* player, int32_t n) {
+    if (n < 2)
+      mwAuraPlayer_SetData(player, blocks[static_cast<size_t>(n + 1)].data(),
+                           static_cast<int32_t>(blocks[0].size() * sizeof(int16_t)));
+  };
+  mwAuraPlayer_SetData(p, blocks[0].data(), static_cast<int32_t>(blocks[0].size() * 2));
+  mwAuraPlayer_Start(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+  const mwtest::CapturedVoice& out = Out(p);
+  ASSERT_EQ(out.played(), 4500);
+  EXPECT_EQ(out.start_calls, 1);
+  for (int32_t i = 0; i < 4500; ++i) {
+    ASSERT_EQ(out.input[0][static_cast<size_t>(i)], static_cast<float>(i) / 32768.0f);
+    ASSERT_EQ(out.input[1][static_cast<size_t>(i)], static_cast<float>(-i) / 32768.0f);
+  }
+}
+
+// ---- Refusals and errors -----------------------------------------------------------
+
+TEST_F(AuraPlayerTest, RefusalsAndErrorsReportTheirMessageAndStatus) {
+  const Bytes stereo = EncodeHqa(mwtest::TwoTones(2, 4000));
+  const Bytes six = EncodeHqa(mwtest::TwoTones(6, 2048));
+  const Bytes garbage(4000, 0x5A);
+  struct Case {
+    const char* id;
+    void (*run)(MwAuraPlayer*, const Bytes&, const Bytes&, const Bytes&);
+    int32_t status;  // after the run and a few passes
+  };
+  const Case cases[] = {
+      {"E2009031801",
+       [](MwAuraPlayer* p, const Bytes&, const Bytes&, const Bytes&) { mwAuraPlayer_Start(p); },
+       MW_AURA_PLAYER_STATUS_ERROR},
+      {"E2009031603",
+       [](MwAuraPlayer* p, const Bytes&, const Bytes&, const Bytes&) {
+         mwAuraPlayer_SetFile(p, nullptr, "sound/bgm.hqa");
+       },
+       MW_AURA_PLAYER_STATUS_ERROR},
+      {"E2010020422",
+       [](MwAuraPlayer* p, const Bytes&, const Bytes& six, const Bytes&) {
+         mwAuraPlayer_SetData(p, six.data(), static_cast<int32_t>(six.size()));
+         mwAuraPlayer_Start(p);
+       },
+       MW_AURA_PLAYER_STATUS_ERROR},
+      {"E2009010901",
+       [](MwAuraPlayer* p, const Bytes&, const Bytes&, const Bytes& garbage) {
+         mwAuraPlayer_SetData(p, garbage.data(), static_cast<int32_t>(garbage.size()));
+         mwAuraPlayer_Start(p);
+       },
+       MW_AURA_PLAYER_STATUS_ERROR},
+      {"E2014012150",
+       [](MwAuraPlayer* p, const Bytes& stereo, const Bytes&, const Bytes&) {
+         mwAuraPlayer_SetData(p, stereo.data(), 0);
+       },
+       MW_AURA_PLAYER_STATUS_STOP},
+      {"E2009030312",
+       [](MwAuraPlayer* p, const Bytes&, const Bytes&, const Bytes&) {
+         mwAuraPlayer_DeferCallback(p);
+       },
+       MW_AURA_PLAYER_STATUS_STOP},
+      {"E2010011901",
+       [](MwAuraPlayer* p, const Bytes&, const Bytes&, const Bytes&) {
+         mwAuraPlayer_SetStartPosition(p, -1);
+       },
+       MW_AURA_PLAYER_STATUS_STOP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    mwtest::ErrorCapture errors;
+    MwAuraPlayer* p = Make();
+    c.run(p, stereo, six, garbage);
+    for (int32_t i = 0; i < 5; ++i) Pass();
+    EXPECT_EQ(errors.Count(c.id), 1) << errors.Dump();
+    EXPECT_EQ(mwAuraPlayer_GetStatus(p), c.status);
+    // Every error is left by a stop.
+    mwAuraPlayer_Stop(p);
+    ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_STOP, 50));
+    Drop(p);
+  }
+  mwtest::ErrorCapture errors;
+  EXPECT_EQ(mwAuraPlayer_GetStatus(nullptr), MW_AURA_PLAYER_STATUS_ERROR);
+  EXPECT_TRUE(errors.Has("E2009010515:Invalid parameter.")) << errors.Dump();
+}
+
+TEST_F(AuraPlayerTest, SetDataWhilePlayingIsRefusedAndPlaybackGoesOn) {
+  const Bytes data = EncodeHqa(mwtest::TwoTones(1, 9000));
+  MwAuraPlayer* p = Make();
+  mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
+  mwAuraPlayer_Start(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYING));
+  mwtest::ErrorCapture errors;
+  mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
+  mwAuraPlayer_Start(p);
+  EXPECT_TRUE(errors.Has("E2009010611")) << errors.Dump();
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+  EXPECT_EQ(Out(p).played(), 9000);
+}
+
+TEST_F(AuraPlayerTest, OverlappingCallOnABusyPlayerIsRefusedNotWaitedFor) {
+  // The status-change callback runs inside mwAuraPlayer_Start, while the
+  // player is marked busy: a second call on it must be refused.
+  const Bytes data = EncodeHqa(mwtest::TwoTones(1, 3000));
+  MwAuraPlayer* p = Make();
+  mwAuraPlayer_SetStatusChangeCallback(
+      p,
+      [](void*, MwAuraPlayer* player) {
+        if (mwAuraPlayer_GetStatus(player) == MW_AURA_PLAYER_STATUS_PREP) mwAuraPlayer_Stop(player);
+      },
+      nullptr);
+  mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
+  mwtest::ErrorCapture errors;
+  mwAuraPlayer_Start(p);
+  EXPECT_TRUE(errors.Has("E2009031702:Thread-unsafe function has been executed in parallel."))
+      << errors.Dump();
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));  // the stop had no effect
+}
+
+TEST_F(AuraPlayerTest, DestroyingAPlayingPlayerStopsItFirst) {
+  const Bytes data = EncodeHqa(mwtest::TwoTones(2, 30000));
+  MwAuraPlayer* p = Make();
+  const int32_t players = mwAura_GetPlayerCount();
+  mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
+  mwAuraPlayer_Start(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYING));
+  mwtest::CapturedVoice& out = Out(p);
+  players_.clear();
+  mwAuraPlayer_Destroy(p);
+  EXPECT_EQ(mwAura_GetPlayerCount(), players - 1);
+  EXPECT_GE(out.stop_calls, 1);
+  EXPECT_TRUE(out.destroyed);
+  EXPECT_LT(out.played(), 30000);
+}
+
+TEST_F(AuraPlayerTest, ConfigurationLimitsAndWorkSizes) {
+  mwtest::ErrorCapture errors;
+  const MwAuraPlayerConfig nine{9, kRate, 0, kCaptureRenderer, 0};
+  EXPECT_EQ(mwAuraPlayer_CalculateWorkSizeForStandardPlayer(&nine), -1);
+  EXPECT_TRUE(errors.Has("E2010121310:[max_channels=9] is not supported.")) << errors.Dump();
+  const MwAuraPlayerConfig bad_type{2, kRate, 0, 0, 0};  // output slot 0 does not exist
+  EXPECT_EQ(mwAuraPlayer_CreateStandardPlayer(&bad_type, nullptr, 0), nullptr);
+  EXPECT_TRUE(errors.Has("E2013050702")) << errors.Dump();
+  EXPECT_EQ(mwAuraPlayer_PackConfig(nullptr), (2u << 24) | (1u << 30) | (2u << 20) | 48000u);
+
+  // A caller's work area: too small is refused, the exact size works.
+  const MwAuraPlayerConfig config{2, kRate, 0, kCaptureRenderer, 0};
+  const int32_t size = mwAuraPlayer_CalculateWorkSizeForStandardPlayer(&config);
+  ASSERT_GT(size, 0);
+  std::vector<uint8_t> work(static_cast<size_t>(size) + 1);
+  EXPECT_EQ(mwAuraPlayer_CreateStandardPlayer(&config, work.data() + 1, size - 1), nullptr);
+  EXPECT_TRUE(errors.Has("E2009011912")) << errors.Dump();
+  MwAuraPlayer* p = mwAuraPlayer_CreateStandardPlayer(&config, work.data() + 1, size);
+  ASSERT_NE(p, nullptr);
+  const Bytes data = EncodeHqa(mwtest::TwoTones(2, 3000));
+  mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
+  mwAuraPlayer_Start(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+  mwAuraPlayer_Destroy(p);
+}
+
+// Calls from a game thread while the server steps: the shared fields are
+// atomic or under the library lock (the thread-sanitizer build checks it).
+TEST_F(AuraPlayerTest, GameThreadCallsRaceTheServerSafely) {
+  const Bytes data = EncodeHqa(mwtest::TwoTones(2, 40000));
+  MwAuraPlayer* p = Make();
+  mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
+  mwAuraPlayer_Start(p);
+  std::atomic<bool> done{false};
+  std::thread game([&] {
+    for (int32_t i = 0; !done.load(); ++i) {
+      mwAuraPlayer_SetVolume(p, (i % 10) / 10.0f);
+      mwAuraPlayer_Pause(p, 0);
+      mwAuraPlayer_SetFrequencyRatio(p, 1.0f);
+      (void)mwAuraPlayer_GetStatus(p);
+      int32_t rate = 0;
+      (void)mwAuraPlayer_GetNumPlayedSamples(p, &rate);
+      std::this_thread::yield();
+    }
+  });
+  const bool ended = RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND);
+  done.store(true);
+  game.join();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(Out(p).played(), 40000);
+}
+
+}  // namespace
