@@ -613,7 +613,9 @@ int Base::FindChannel(int codec, bool streaming) {
   int best = -1;
   for (int i = 0; i < kChannelCount; ++i) {
     if (RowCodec(i) != codec || RowStreams(i) != streaming) continue;
-    if (Channels()[i].IsIdle()) return i;
+    // A channel still finishing a stop is not free: a new sound there would
+    // wait behind the old fade-out.
+    if (Channels()[i].IsIdle() && !Channels()[i].IsStopping()) return i;
     const ChannelOwner& owner = Owners()[i];
     if (owner.kind != kind || owner.priority > params_.priority) continue;
     if (best < 0) {

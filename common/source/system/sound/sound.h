@@ -287,7 +287,8 @@ class Base {
   // case) among the channels of that codec and source; -1 with a message
   // for another extension, a path too long for a channel, or no channel.
   int AllocateChannel(const char* path, bool streaming);
-  // The first idle channel of the codec and source; else the busy channel
+  // The first idle channel of the codec and source that is not finishing a
+  // stop; else the busy channel
   // of this kind with the lowest priority not above this player's (the
   // oldest among equals); -1 with "## Specific - 空きチャンネル無し".
   int FindChannel(int codec, bool streaming);

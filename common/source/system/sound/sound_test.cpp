@@ -15,6 +15,7 @@
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sebank.h"
 #include "common/source/system/sound/sound_internal.h"
+#include "common/source/system/sound/testsupport/enginevoices.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "middleware/mware/aura/lowlevel/mwaura_player.h"
 #include "middleware/mware/aura/mwaura_engine.h"
@@ -51,6 +52,8 @@ class SoundPoolTest : public ::testing::Test {
     bank_->Add("test.pkd");
     ASSERT_FALSE(bank_->IsLoading(true));
     Sound::CreateChannelPlayers();
+    ASSERT_TRUE(mwAura_IsInitialized());
+    ASSERT_TRUE(mwAuraVoice_IsInitialized());
     for (const Sound::Channel& ch : Sound::Channels()) ASSERT_NE(ch.player, nullptr);
     for (Specific::Base* p : Players()) p->SetVolume(1.0f);
   }
@@ -90,6 +93,7 @@ class SoundPoolTest : public ::testing::Test {
   }
 
   ScriptTest::DataFolder folder_;  // the middleware, the audio engine and the file layer
+  SoundTest::EngineVoices voices_;
   std::string tone_;
   Sound::SeBank* bank_ = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sebank.h"
 #include "common/source/system/sound/sound.h"
+#include "common/source/system/sound/testsupport/enginevoices.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/userbgm.h"
 #include "middleware/mware/aura/mwaura_engine.h"
@@ -29,6 +30,7 @@ class SoundServicesTest : public ::testing::Test {
     Sound::SetDucking(Sound::kDuckingNone, 0.0f, 0.0f);
   }
   ScriptTest::DataFolder folder_;
+  SoundTest::EngineVoices voices_;
 };
 
 TEST_F(SoundServicesTest, SystemBankFeedsTheEffectHooks) {
@@ -107,6 +109,7 @@ TEST_F(SoundServicesTest, BankRulesAndDeferredRelease) {
   folder_.Write("data/sound/se/system/sa00010.hqa", kClick);
   folder_.Write("data/sound/se/battle/bt001.hqa", kCancel);
   folder_.Write("data/sound/se/extra.pkd", SoundTest::BuildPkd({{"pk00001.hqa", "P"}}));
+  Sound::CreateChannelPlayers();
   Sound::SeBank* bank = Sound::SeBankList::Create();
   // An 11-character name comes from the "system" folder, others from
   // "battle".

@@ -7,6 +7,7 @@
 
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
+#include "common/source/system/sound/testsupport/enginevoices.h"
 #include "common/source/system/sound/testsupport/mp3builder.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "middleware/mware/aura/mwaura_engine.h"
@@ -102,6 +103,7 @@ TEST_F(UserMusicReaderTest, ADamagedFileSkipsWhatIsNotAWholeFrameAndEndsAtItsEnd
 // channel goes idle, or with the loop flag starts over from the beginning.
 TEST(UserMusicChannelTest, UserMusicPlaysToTheEndOfItsFileOrLoops) {
   ScriptTest::DataFolder folder;
+  SoundTest::EngineVoices voices;
   folder.Write("song.mp3", SoundTest::SilentMpegAudio(kFrames, true));
   const std::string path = folder.Absolute("song.mp3");
   Sound::CreateChannelPlayers();
@@ -113,27 +115,32 @@ TEST(UserMusicChannelTest, UserMusicPlaysToTheEndOfItsFileOrLoops) {
     ASSERT_GE(channel, Sound::kFirstUserMusicChannel);
     Sound::Channel& ch = Sound::Channels()[channel];
     ASSERT_NE(ch.player, nullptr);
-    // 0.522 s of music: at most a second or so of frames (bounded well
-    // beyond) until it ends, unless it loops.
+    // What the channel's player hands its voice (the players were created
+    // in channel order, one voice each).
+    ASSERT_EQ(voices.Capture().voice_count(), Sound::kChannelCount);
+    const mwtest::CapturedVoice& out = voices.Capture().voice(channel);
+    const size_t before = out.input.empty() ? 0 : out.input[0].size();
+    const size_t fileSamples = size_t{kFrames} * SoundTest::kMp3FrameSamples;
+    // 600 frames are 10 s: far beyond the 0.522 s of the file.
     int frames = 0;
     for (; frames < 600 && !ch.IsIdle(); ++frames) {
       mwAura_ExecuteMain();
       Sound::Update(1.0f / 60.0f);
-      if (frames == 10) {
-        EXPECT_EQ(ch.startedState, 2) << "playing from the first decoded block";
-      }
     }
+    ASSERT_FALSE(out.input.empty());
+    const size_t played = out.input[0].size() - before;
     if (loop) {
       EXPECT_EQ(frames, 600) << "a looping channel plays on";
       EXPECT_TRUE(Sound::Specific::Bgm::IsChannelPlaying(channel));
+      EXPECT_GT(played, 5 * fileSamples) << "the file again and again";
       bgm.StopAll();
       for (int i = 0; i < 600 && !ch.IsIdle(); ++i) {
         mwAura_ExecuteMain();
         Sound::Update(1.0f / 60.0f);
       }
     } else {
-      EXPECT_GE(frames, 30) << "the whole file played";
       EXPECT_LT(frames, 600);
+      EXPECT_EQ(played, fileSamples) << "the whole file, once";
     }
     EXPECT_TRUE(ch.IsIdle());
     Sound::Update(0.0f);
