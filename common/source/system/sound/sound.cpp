@@ -904,20 +904,27 @@ void Voice::UpdateSlots() {
       s.channel = -1;
 }
 
-Bgm& GetBgm() {
-  static Bgm bgm;
-  return bgm;
+namespace {
+
+// The three players come into being together, music, effect, voice, as at
+// start-up: each construction resets the pool's owner records and ducking,
+// so none may be constructed later on its own.
+struct PlayerSet {
+  Bgm bgm;
+  Se se;
+  Voice voice;
+};
+
+PlayerSet& Players() {
+  static PlayerSet players;
+  return players;
 }
 
-Se& GetSe() {
-  static Se se;
-  return se;
-}
+}  // namespace
 
-Voice& GetVoice() {
-  static Voice voice;
-  return voice;
-}
+Bgm& GetBgm() { return Players().bgm; }
+Se& GetSe() { return Players().se; }
+Voice& GetVoice() { return Players().voice; }
 
 }  // namespace Specific
 
