@@ -13,6 +13,7 @@
 #include "common/source/system/sound/sebank.h"
 #include "common/source/system/sound/sound_internal.h"
 #include "middleware/mware/aura/lowlevel/mwaura_player.h"
+#include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/aura/mwaura.h"
 #include "native/audiodevice.h"
 #include "native/log.h"
@@ -45,10 +46,13 @@ BattleVoiceServices& BattleServices() {
 int RowCodec(int channel) { return channel >= kFirstUserMusicChannel ? kCodecMp3 : kCodecHqa; }
 bool RowStreams(int channel) { return channel >= kFirstStreamChannel; }
 
-// A null player reports an error without asking the engine, so a channel
-// whose player could not be created drops its requests quietly.
+// A channel whose player could not be made (no voice output) plays
+// silently: what it starts plays until it is stopped, so the game goes on
+// as with players that have no output.
 int PlayerStatus(const Channel& ch) {
-  return ch.player != nullptr ? mwAuraPlayer_GetStatus(ch.player) : MW_AURA_PLAYER_STATUS_ERROR;
+  if (ch.player == nullptr)
+    return ch.silentPlaying ? MW_AURA_PLAYER_STATUS_PLAYING : MW_AURA_PLAYER_STATUS_STOP;
+  return mwAuraPlayer_GetStatus(ch.player);
 }
 
 bool PreparingOrPlaying(int status) {
@@ -93,6 +97,7 @@ void ResetChannels() {
     ch.startKind = Channel::kStartNone;
     ch.startedState = ch.stopState = 0;
     ch.pause = false;
+    ch.silentPlaying = false;
     {
       std::lock_guard<std::mutex> lock(ch.ReaderLock());
       ch.Reader().reset();
@@ -168,6 +173,12 @@ std::array<ChannelOwner, kChannelCount>& Owners() {
 
 void CreateChannelPlayers() {
   if (!mwAura_IsInitialized()) return;
+  // Renderer type 2 plays through the MXR's voice slot; without it no player
+  // can be made, which one line says instead of 34 failed creations.
+  if (mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_MXR) == nullptr) {
+    native::Log("## Sound - MXR 未初期化のためプレーヤーを作成できません\n");
+    return;
+  }
   int32_t workSize = 0;
   for (int i = 0; i < kChannelCount; ++i) {
     Channel& ch = Channels()[i];
@@ -358,7 +369,7 @@ void UpdateChannel(Channel& ch, float dt) {
   if (ch.startedState == 1) {
     if (PreparingOrPlaying(status)) {
       ch.startedState = 2;
-    } else if (ch.codec == kCodecMp3 && ch.Reader() != nullptr) {
+    } else if (ch.codec == kCodecMp3 && ch.Reader() != nullptr && ch.player != nullptr) {
       if (!StartUserMusic(ch)) {
         native::Log("## Specific::Bgm - MP3 ファイルを再生できません \"%s\"\n", ch.path);
         ch.startedState = 0;
@@ -373,7 +384,8 @@ void UpdateChannel(Channel& ch, float dt) {
   if (ch.stopState == 1) {
     if (status == MW_AURA_PLAYER_STATUS_PLAYEND) ch.fade.JumpToTarget();
     if (ch.fade.active) return;
-    mwAuraPlayer_Stop(ch.player);
+    if (ch.player != nullptr) mwAuraPlayer_Stop(ch.player);
+    ch.silentPlaying = false;
     ch.stopState = 2;
   }
   if (ch.stopState == 2) {
@@ -382,7 +394,9 @@ void UpdateChannel(Channel& ch, float dt) {
   }
   // 6. Start request.
   if (ch.startKind == Channel::kStartNone) return;
-  if (ch.codec == kCodecMp3) {
+  if (ch.player == nullptr) {
+    ch.silentPlaying = true;
+  } else if (ch.codec == kCodecMp3) {
     std::unique_ptr<UserMusicReader> reader = UserMusicReader::Open(ch.path);
     if (reader == nullptr) {
       native::Log("## Specific::Bgm - MP3 ファイルを再生できません \"%s\"\n", ch.path);

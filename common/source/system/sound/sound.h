@@ -105,6 +105,9 @@ class Channel {
   // 0 none, 1 stop requested (fading out), 2 player stop issued.
   uint8_t stopState = 0;
   bool pause = false;
+  // Without a player (none could be made): the started sound plays silently
+  // until it is stopped.
+  bool silentPlaying = false;
 
   // Idle: nothing pending and nothing started.
   bool IsIdle() const { return startKind == kStartNone && startedState == 0; }
@@ -165,9 +168,10 @@ std::array<ChannelOwner, kChannelCount>& Owners();
 
 // Creates one low-level player per channel (HQA standard players on
 // 0..31, streaming from 24 on; raw-PCM players on 32..33), prints the sum
-// of their work sizes and installs the data-request callbacks. Players of
-// an engine that is not initialised stay null (one diagnostic); such a
-// channel drops every request at its next step.
+// of their work sizes and installs the data-request callbacks. Without an
+// initialised engine, or without the MXR voice output the players render
+// through (one diagnostic), the players stay null; such a channel drops
+// every request at its next step.
 void CreateChannelPlayers();
 // Destroys every channel's player.
 void DestroyChannelPlayers();
