@@ -461,8 +461,13 @@ TEST_F(CreditTest, TheMusicListPlaysEachTrackForItsTimePausesAndFollowsATrackTha
   Sound::Specific::GetBgm().StopAll();
   music.Update(kFrame);
   EXPECT_FALSE(music.IsFinished());  // still fading
+  // The fade ends within the second; the channel step that sees its
+  // player stopped frees the channel's owner a step later.
   Sound::Update(1.0f);
-  music.Update(kFrame);
+  for (int i = 0; i < 3 && !music.IsFinished(); ++i) {
+    Sound::Update(kFrame);
+    music.Update(kFrame);
+  }
   EXPECT_TRUE(music.IsFinished());
   music.End();
 
