@@ -2288,10 +2288,32 @@ Pb::LayoutManager BuildTopBgLayout() {
   return manager;
 }
 
+// The top menu's frame behind its command rows. The stage screens play
+// its animations on their way: 3 (to the series select) and 8 (straight
+// to the stage select) take it away, and played backwards bring it back
+// for the top menu; 4 to 7 run between stage screens, none of which shows
+// it.
+constexpr int kMenuBaseAnimations = 9;
 Pb::LayoutManager BuildMenuBaseLayout() {
+  const AnimationScope scope(kMenuBaseAnimations, kSampleDuration);
   Pb::BaseItem* root = nullptr;
   Pb::LayoutManager manager = NewTopMenuLayout(&root);
-  SetItemRgb(AddRect(root, "Frame", 80.0f, 160.0f, 560.0f, 760.0f), 0x182848u);
+  Pb::BaseItem* frame = AddRect(root, "Frame", 80.0f, 160.0f, 560.0f, 760.0f);
+  SetItemRgb(frame, 0x182848u);
+  for (int animation = 3; animation < kMenuBaseAnimations; ++animation) {
+    Pb::PbTimelineParamBool* visible =
+        frame->mutable_base_parameter()->mutable_parameters(animation)->mutable_visible();
+    const bool leaves = animation == 3 || animation == 8;
+    visible->set_constant(false);
+    if (!leaves) continue;
+    visible->set_animated(true);
+    Pb::PbParameterBool* first = visible->mutable_timeline()->add_keys();
+    first->set_time(0.0f);
+    first->set_value(true);
+    Pb::PbParameterBool* then = visible->mutable_timeline()->add_keys();
+    then->set_time(1.0f);
+    then->set_value(false);
+  }
   return manager;
 }
 
@@ -2626,7 +2648,9 @@ Pb::LayoutManager BuildStageFlowLayout() {
     SetVec2(p.mutable_interval(), 190.0f, 0.0f);
   SetItemRgb(AddRect(levels, "Clear_rank_base", 0.0f, 0.0f, 180.0f, 40.0f), 0x203050u);
   SetTextBox(AddLabel(levels, "DifficultyTxt", "", 8.0f, 4.0f), 164.0f, 32.0f);
-  AddSwitch(root, "PickUpSwitch", 2);
+  // The detail's two views: choice 0 the power-ups of the stage's
+  // characters, choice 1 the units it gives.
+  Pb::BaseItem* views = AddSwitch(root, "PickUpSwitch", 2);
   // The button that switches the list below between power-ups and units,
   // its label (what the list shows) over its plate.
   AddIdButton(root, "BtnGetType", 15, 1620.0f, 296.0f, 220.0f, 48.0f);
@@ -2642,7 +2666,8 @@ Pb::LayoutManager BuildStageFlowLayout() {
   AddIdButton(right, "BtnR1", 14, 0.0f, 0.0f, 36.0f, 36.0f);
   AddButtonSign(right, "R1Sign", "\u25B6", 0.0f, 0.0f, 36.0f, 36.0f);
 
-  Pb::BaseItem* unitList = AddItem(root, Pb::Folder, "Get_unit_list", 1140.0f, 360.0f);
+  Pb::BaseItem* unitList =
+      AddItem(views->mutable_children(1), Pb::Folder, "Get_unit_list", 1140.0f, 360.0f);
   AddPicture(unitList, "UnitImage", 0.0f, 0.0f, 320.0f, 200.0f);
   AddLabel(unitList, "UnitName", "", 0.0f, 210.0f, Pb::FACE_MAIN_MEDIUM);
   Pb::BaseItem* units = AddLoop(unitList, "GetUnitLoop", 0.0f, 260.0f, 44.0f);
@@ -2656,7 +2681,8 @@ Pb::LayoutManager BuildStageFlowLayout() {
   SetItemRgb(AddRect(gauge, "GetGaugeSize", 0.0f, 0.0f, 160.0f, 12.0f), 0x303030u);
   SetItemRgb(AddRect(gauge, "GetGauge", 0.0f, 0.0f, 160.0f, 12.0f), 0x40C040u);
 
-  Pb::BaseItem* characters = AddItem(root, Pb::Folder, "pic_up_chara", 1140.0f, 360.0f);
+  Pb::BaseItem* characters =
+      AddItem(views->mutable_children(0), Pb::Folder, "pic_up_chara", 1140.0f, 360.0f);
   AddPicture(characters, "CharaImage", 0.0f, 0.0f, 200.0f, 200.0f);
   AddLabel(characters, "CharaName", "", 220.0f, 0.0f, Pb::FACE_MAIN_MEDIUM);
   Pb::BaseItem* holders = AddLoop(characters, "AbilityHolderLoop", 0.0f, 220.0f, 0.0f);

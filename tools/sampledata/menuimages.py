@@ -9,8 +9,10 @@ series, stage, unit, warship and character of the sample master data:
   data/images/ms_get/<unit>_get.txd            obtainable unit (stage start)
   data/images/ms_pick_up/<unit>_pu.txd         unit pick-up (flow chart)
   data/images/chara_pick_up/<character>_pu.txd character pick-up (power-ups)
-  data/images/unit_status/G0880U00200_status.txd  the options menu's unit
-                                               picture (display page preview)
+  data/images/unit_status/<unit>_status.txd    unit status picture (quest
+                                               reward cut-in; G0880U00200 is
+                                               the options menu's preview)
+  data/images/chara_status/<character>_status.txd  character status picture
 
 and the top menu's two dictionaries of the series select, one texture per
 series in each:
@@ -97,6 +99,8 @@ def build(out):
     for record in master["units"] + master["warships"]:
         write_one(out, "ms_get", record["id"] + "_get", 64, 32)
         write_one(out, "ms_pick_up", record["id"] + "_pu", 64, 64)
+        write_one(out, "unit_status", record["id"] + "_status", 128, 96)
     for record in master["characters"]:
         write_one(out, "chara_pick_up", record["id"] + "_pu", 64, 64)
+        write_one(out, "chara_status", record["id"] + "_status", 128, 96)
     write_one(out, "unit_status", "G0880U00200_status", 128, 128)

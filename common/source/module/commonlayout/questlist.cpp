@@ -569,6 +569,11 @@ void QuestListBase::Update(const TaskUpdateParam& param) {
       break;
   }
   if (package == nullptr) return;
+  // A row button drops its hover without a leave while the list takes no
+  // pointer input (under the tutorial or the sort tab): the row is then no
+  // longer shown as the pointer's.
+  LayoutAnime::LayoutNodeButton* row = package->GetNodeButton(layout, "QuestListButton");
+  if (row != nullptr && !row->IsHovered()) hovered_ = -1;
   if (scrollBar_ != nullptr && (state_ == kFadingIn || state_ == kList || state_ == kFadingOut)) {
     scrollBar_->Update(top_, param.deltaTime);
   }

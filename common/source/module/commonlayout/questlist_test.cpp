@@ -381,6 +381,24 @@ TEST_F(QuestListOnScreenTest, ThePointerPicksQuestRowsAndTheTabButtons) {
   EXPECT_EQ(list->GetTotal(), 7);
 }
 
+TEST_F(QuestListOnScreenTest, ARowHoveredBeforeTheListLostItsPointerInputIsNoLongerShownAsHovered) {
+  auto list = std::make_unique<TopQuestList>();
+  Show(*list);
+  const auto [x, y] = RowPoint(3);
+  PointerFrame(*list, x, y);
+  ASSERT_EQ(list->GetHoveredRow(), 3);
+  // The pointer leaves while the list's input is off (as under its
+  // tutorial), which drops the button's hover without a leave.
+  LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage("questList");
+  package->SetInputEnable(false, true, "questList");
+  PointerFrame(*list, 1500.0f, 900.0f);
+  PointerFrame(*list, 1500.0f, 900.0f);
+  package->SetInputEnable(true, true, "questList");
+  PointerFrame(*list, 1500.0f, 900.0f);
+  PointerFrame(*list, 1500.0f, 900.0f);
+  EXPECT_EQ(list->GetHoveredRow(), -1);
+}
+
 TEST_F(QuestListTest, TheScrollBarSpansTheRowsAndPullsTheCursorIntoItsPage) {
   questCount_ = 14;  // #S1 1 2 3 4 #S2 5 6 7 9 10 11 12 13 14
   TopQuestList list;

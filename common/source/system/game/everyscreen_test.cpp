@@ -362,11 +362,16 @@ const std::vector<Screen>& Screens() {
       {"group dispatch",
        TopMenuRow(2) + Path{Await("placeholder", "sample_title", "caption")},
        {"sample_title"}},
+      // The cursor passes every quest of the sample data, so that each
+      // quest's reward preview (a unit's or a character's picture) is asked
+      // for.
       {"quest list",
        TopMenuRow(3) + Path{Await("quest list tutorial", "tutorialDialog", "DialogText"),
                             Press(kConfirm),
                             AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "quest list",
-                                         "questList", "SortName")},
+                                         "questList", "SortName"),
+                            Press(kDown), Press(kDown), Press(kDown), Press(kDown), Press(kDown),
+                            Press(kDown), Press(kDown)},
        {"questList"},
        nullptr,
        ListsEachRowOnce},

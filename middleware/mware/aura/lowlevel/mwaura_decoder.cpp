@@ -11,7 +11,6 @@
 #include "middleware/mware/base/mw_workarea.h"
 
 struct MwAuraDecoder {
-  void* owner;
   MwCodec* codec;
   uint8_t channels;          // the stream's, set with the codec
   uint8_t max_channels;      // what the blocks were laid out for
@@ -90,12 +89,12 @@ void DecoderServerRelease() {
   g_decoder_server.storage = nullptr;
 }
 
-int32_t DecoderPcmBytes(const MwAuraDecoderConfig* config) {
+int64_t DecoderPcmBytes(const MwAuraDecoderConfig* config) {
   if (config->buffering_factor <= 0) return 0;
-  return config->max_channels *
+  return int64_t{config->max_channels} *
          mwAuraDecoder_CalculatePcmSamples(config->server_frequency, config->max_channels,
                                            config->max_sampling_rate, config->buffering_factor) *
-         static_cast<int32_t>(sizeof(float));
+         static_cast<int64_t>(sizeof(float));
 }
 
 bool DecoderConfigValid(const MwAuraDecoderConfig* config) {
@@ -140,13 +139,16 @@ int32_t mwAuraDecoder_CalculatePcmSamples(int32_t server_frequency, int32_t chan
   const int64_t all = 8LL * buffering_factor * sampling_rate * channels / server_frequency;
   const int64_t n = all / channels / 4;
   const int64_t rounded = (n + 511) / 512 * 512;
-  return static_cast<int32_t>(std::min<int64_t>(rounded, 1 << 24));
+  return static_cast<int32_t>(std::min<int64_t>(rounded, int64_t{1} << 30));
 }
 
 int32_t mwAuraDecoder_CalculateWorkSize(const MwAuraDecoderConfig* config) {
   if (!DecoderConfigValid(config)) return -1;
   if (config->buffering_factor <= 0) return static_cast<int32_t>(sizeof(MwAuraDecoder)) + 8;
-  return static_cast<int32_t>(sizeof(MwAuraDecoder)) + 8 + DecoderPcmBytes(config);
+  // A PCM area past what a work size can express is a configuration no
+  // player can have.
+  const int64_t size = static_cast<int64_t>(sizeof(MwAuraDecoder)) + 8 + DecoderPcmBytes(config);
+  return size <= 0x7FFFFFFF ? static_cast<int32_t>(size) : -1;
 }
 
 MwAuraDecoder* mwAuraDecoder_Create(const MwAuraDecoderConfig* config, void* work, int32_t size) {

@@ -12,6 +12,10 @@
 // gives a block back by appending it to its home queue (0). An output block
 // with flag MW_AURA_BLOCK_FLAG_END is the last of the stream.
 //
+// The setters below change what the server pass reads: call them under the
+// library lock (mwAura_Lock) or while the decoder is inactive; SetActive and
+// Reset take the lock themselves.
+//
 // The decoders of all players are stepped by one decode server
 // (mwAuraDecoder_ExecuteServer) that the low-level server pass calls between
 // its two player passes, under the library lock. Nothing is allocated while

@@ -38,7 +38,7 @@ extern const char* const MW_AURA_LIB_VERSION_LINE;
 inline constexpr uint32_t MW_AURA_LIB_VERSION = MW_AURA_VERSION_1;  // 0x02190000
 inline constexpr float MW_AURA_LIB_MIN_SERVER_FREQUENCY = 14.0f;
 
-// The library's configuration: six 32-bit values.
+// The library's configuration: six values (two of them pointers).
 struct MwAuraLibConfig {
   // 0: the server manager's thread, paced by its timer; 3: the caller drives
   // the server manager, event paced; any other: the caller drives it.

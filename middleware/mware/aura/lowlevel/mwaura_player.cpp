@@ -82,6 +82,20 @@ MwAuraDecoderConfig DecoderConfig(const PlayerSetup& s) {
   return c;
 }
 
+// The channel, rate and renderer limits of either kind of player.
+bool LimitsSupported(const PlayerSetup& s) {
+  if (s.max_channels < 1 || s.max_channels > MW_CODEC_MAX_CHANNELS) {
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2010121310:[max_channels=%d] is not supported.",
+                       static_cast<uintptr_t>(static_cast<uint32_t>(s.max_channels)));
+    return false;
+  }
+  if (s.max_rate < 1 || s.max_rate > kMaxRate || s.renderer < 0 || s.renderer > 15) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2010121311", MW_RESULT_INVALID_PARAMETER);
+    return false;
+  }
+  return true;
+}
+
 bool SetupStandard(const MwAuraPlayerConfig* config, PlayerSetup* s) {
   *s = PlayerSetup{};
   s->max_channels = config != nullptr ? config->max_channels : kDefaultMaxChannels;
@@ -89,15 +103,7 @@ bool SetupStandard(const MwAuraPlayerConfig* config, PlayerSetup* s) {
   s->streaming = config != nullptr ? config->streaming_flag : 1;
   s->renderer = config != nullptr ? config->sound_renderer_type : kDefaultRenderer;
   s->reserved = config != nullptr ? config->reserved : 0;
-  if (s->max_channels < 1 || s->max_channels > MW_CODEC_MAX_CHANNELS) {
-    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2010121310:[max_channels=%d] is not supported.",
-                       static_cast<uintptr_t>(static_cast<uint32_t>(s->max_channels)));
-    return false;
-  }
-  if (s->max_rate < 1 || s->max_rate > kMaxRate || s->renderer < 0 || s->renderer > 15) {
-    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2010121311", MW_RESULT_INVALID_PARAMETER);
-    return false;
-  }
+  if (!LimitsSupported(*s)) return false;
   mwHqaCodec_GetInterface(&s->codecs[0]);
   mwApxCodec_GetInterface(&s->codecs[1]);
   return true;
@@ -111,15 +117,7 @@ bool SetupRaw(const MwAuraRawPcmPlayerConfig* config, PlayerSetup* s) {
   s->max_rate = config != nullptr ? config->sampling_rate : kDefaultMaxRate;
   s->renderer = config != nullptr ? config->sound_renderer_type : kDefaultRenderer;
   s->reserved = config != nullptr ? config->reserved : 0;
-  if (s->max_channels < 1 || s->max_channels > MW_CODEC_MAX_CHANNELS) {
-    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2010121310:[max_channels=%d] is not supported.",
-                       static_cast<uintptr_t>(static_cast<uint32_t>(s->max_channels)));
-    return false;
-  }
-  if (s->max_rate < 1 || s->max_rate > kMaxRate || s->renderer < 0 || s->renderer > 15) {
-    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2010121311", MW_RESULT_INVALID_PARAMETER);
-    return false;
-  }
+  if (!LimitsSupported(*s)) return false;
   mwRawPcmCodec_GetInterface(&s->codecs[0]);
   return true;
 }
@@ -185,6 +183,24 @@ void StopLoader(MwAuraPlayer* p) {
   mwFsLoader_WaitLoad(p->loader, &status);
   mwAuraBlockQueue_Append(&p->input, 0, p->loading);
   p->loading = nullptr;
+}
+
+// The loader is taken from the file system's pool only while a file plays,
+// so players that never stream, or no longer do, hold none.
+bool EnsureLoader(MwAuraPlayer* p) {
+  if (p->loader != nullptr) return true;
+  if (mwFsLoader_Create(&p->loader) != 0 || p->loader == nullptr) {
+    p->loader = nullptr;
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2009011933:Failed to create streamer.");
+    return false;
+  }
+  return true;
+}
+
+void ReleaseLoader(MwAuraPlayer* p) {
+  StopLoader(p);
+  if (p->loader != nullptr) mwFsLoader_Destroy(p->loader);
+  p->loader = nullptr;
 }
 
 // Every packet back to the pool line, packet 0 first.
@@ -406,6 +422,10 @@ const uint8_t* HeaderBytes(MwAuraPlayer* p, int64_t* size, bool* failed) {
     return p->current.data;
   }
   if (p->probe_loaded < 0) {
+    if (!EnsureLoader(p)) {
+      *failed = true;
+      return nullptr;
+    }
     if (p->loading == nullptr) {
       MwAuraBlock* b = mwAuraBlockQueue_Take(&p->input, 0);
       p->file_size = -1;
@@ -473,7 +493,7 @@ uint32_t Prepare(MwAuraPlayer* p, uint32_t state) {
     mwAuraVoice_RequestStop(p->voice);
     if (mwAuraVoice_GetState(p->voice) != MW_AURA_VOICE_STATE_STOPPED) return state;
   }
-  if (p->current.kind == MW_AURA_PLAYER_SOURCE_FILE && p->loader == nullptr) {
+  if (p->current.kind == MW_AURA_PLAYER_SOURCE_FILE && p->streaming == 0) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR,
                  "E2009031603:Player without streaming flag can not play files.");
     EnterError(p);
@@ -688,9 +708,10 @@ bool ChainSeamlessly(MwAuraPlayer* p) {
   return true;
 }
 
-// The callback's answer: 1 a source continues the stream, 2 deferred, 0
-// nothing follows.
-int32_t RequestData(MwAuraPlayer* p) {
+// The callback's answer: 1 a source continues the running stream, 2
+// deferred, 0 nothing continues it (a source it set then waits in `next`
+// for a new start). Once the voice has finished, nothing continues it.
+int32_t RequestData(MwAuraPlayer* p, bool running) {
   if (p->loop_count.load() == MW_AURA_PLAYER_LOOP_WHOLE) {
     p->next = p->current;
     p->has_next = 1;
@@ -701,7 +722,7 @@ int32_t RequestData(MwAuraPlayer* p) {
     p->latched.data_request(p->latched.data_request_owner, p);
     p->in_callback.store(0);
   }
-  if (p->has_next != 0) return ChainSeamlessly(p) ? 1 : 0;
+  if (p->has_next != 0) return running && ChainSeamlessly(p) ? 1 : 0;
   return p->defer_request.load() != 0 ? 2 : 0;
 }
 
@@ -736,7 +757,7 @@ void Feed(MwAuraPlayer* p) {
       if (!InputStalled(p)) return;
       DropInput(p);
     }
-    const int32_t answer = RequestData(p);
+    const int32_t answer = RequestData(p, true);
     if (answer == 2) return;
     if (answer == 1) {
       if (p->current.kind == MW_AURA_PLAYER_SOURCE_FILE) TellFileOpen(p, 0, -1);
@@ -755,6 +776,7 @@ bool CarryOutStop(MwAuraPlayer* p) {
   mwAuraDecoder_SetActive(p->decoder, 0);
   StopLoader(p);
   if (mwAuraVoice_GetState(p->voice) != MW_AURA_VOICE_STATE_STOPPED) return false;
+  ReleaseLoader(p);
   FlushPackets(p);
   mwAuraDecoder_Reset(p->decoder);
   p->current.kind = MW_AURA_PLAYER_SOURCE_NONE;
@@ -773,7 +795,7 @@ void Arm(MwAuraPlayer* p, bool chained) {
   FlushPackets(p);
   mwAuraDecoder_SetActive(p->decoder, 0);
   mwAuraDecoder_Reset(p->decoder);
-  if (p->loader != nullptr) mwFsLoader_ClearFile(p->loader);
+  ReleaseLoader(p);
   p->stop_request.store(0);
   p->loop_exit.store(0);
   if (!chained) {
@@ -795,7 +817,11 @@ uint32_t StepPlaying(MwAuraPlayer* p, uint32_t state) {
     EnterError(p);
     return MW_AURA_PLAYER_STATE_ERROR;
   }
-  mwAuraVoice_SetPause(p->voice, p->pause.load());
+  const int32_t pause = p->pause.load();
+  if (pause != p->voice_paused) {
+    p->voice_paused = pause;
+    mwAuraVoice_SetPause(p->voice, pause);
+  }
   if (p->ratio_dirty.exchange(0) != 0) ApplyRatio(p, kRatioWarningWhilePlaying);
   if (voice == MW_AURA_VOICE_STATE_STOPPED) {
     if (p->loading != nullptr) {
@@ -811,7 +837,7 @@ uint32_t StepPlaying(MwAuraPlayer* p, uint32_t state) {
 
 uint32_t StepDataEnd(MwAuraPlayer* p) {
   if (p->has_next == 0 && p->defer_request.load() != 0) {
-    const int32_t answer = RequestData(p);
+    const int32_t answer = RequestData(p, false);
     if (answer == 2) return MW_AURA_PLAYER_STATE_DATA_END;
   }
   if (p->has_next != 0) {
@@ -820,8 +846,7 @@ uint32_t StepDataEnd(MwAuraPlayer* p) {
     Arm(p, true);
     return MW_AURA_PLAYER_STATE_PREPARE_CHAIN;
   }
-  StopLoader(p);
-  if (p->loader != nullptr) mwFsLoader_ClearFile(p->loader);
+  ReleaseLoader(p);
   p->current.kind = MW_AURA_PLAYER_SOURCE_NONE;
   p->chained = 0;
   return MW_AURA_PLAYER_STATE_PLAYEND;
@@ -859,7 +884,8 @@ uint32_t Step(MwAuraPlayer* p, uint32_t state) {
       Feed(p);
       if (p->state.load() == MW_AURA_PLAYER_STATE_ERROR) return MW_AURA_PLAYER_STATE_ERROR;
       if (p->voice_started == 0) {
-        mwAuraVoice_SetPause(p->voice, p->pause.load());
+        p->voice_paused = p->pause.load();
+        mwAuraVoice_SetPause(p->voice, p->voice_paused);
         mwAuraVoice_RequestStart(p->voice);
         p->voice_started = 1;
       }
@@ -871,7 +897,8 @@ uint32_t Step(MwAuraPlayer* p, uint32_t state) {
       return voice == MW_AURA_VOICE_STATE_STOPPED ? state : MW_AURA_PLAYER_STATE_START_VOICE;
     }
     case MW_AURA_PLAYER_STATE_START_VOICE:
-      mwAuraVoice_SetPause(p->voice, p->pause.load());
+      p->voice_paused = p->pause.load();
+      mwAuraVoice_SetPause(p->voice, p->voice_paused);
       p->chained = 0;
       return MW_AURA_PLAYER_STATE_PLAYING;
     case MW_AURA_PLAYER_STATE_PLAYING:
@@ -916,9 +943,7 @@ void DecoderFilter(void* user, int32_t format, int32_t channels, int32_t samples
 // ---- Creation and destruction -----------------------------------------------------
 
 void Release(MwAuraPlayer* p) {
-  StopLoader(p);
-  if (p->loader != nullptr) mwFsLoader_Destroy(p->loader);
-  p->loader = nullptr;
+  ReleaseLoader(p);
   if (p->voice != nullptr) {
     mwAuraVoice_SetSource(p->voice, nullptr);
     mwAuraVoice_Destroy(p->voice);
@@ -1027,11 +1052,6 @@ MwAuraPlayer* Create(const PlayerSetup& s, void* work, int32_t work_size) {
       p->stream_buffers[i] = at;
       at += MW_AURA_PLAYER_STREAM_BLOCK;
     }
-    if (mwFsLoader_Create(&p->loader) != 0 || p->loader == nullptr) {
-      p->loader = nullptr;
-      mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2009011933:Failed to create streamer.");
-      ok = false;
-    }
   }
   if (ok) {
     mwAura_SetPlayerPasses(FirstPass, SecondPass);
@@ -1110,7 +1130,7 @@ void SetSource(MwAuraPlayer* p, const ApiCall& call, const MwAuraPlayerSource& s
 void StopNow(MwAuraPlayer* p) {
   mwAuraVoice_RequestStop(p->voice);
   mwAuraDecoder_SetActive(p->decoder, 0);
-  StopLoader(p);
+  ReleaseLoader(p);
   FlushPackets(p);
   mwAuraDecoder_Reset(p->decoder);
   p->stop_request.store(0);

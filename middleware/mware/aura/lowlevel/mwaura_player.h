@@ -134,7 +134,11 @@ void mwAuraPlayer_SetData(MwAuraPlayer* player, const void* buffer, int32_t size
 // File source through a binder (null: the default file system). Needs the
 // streaming flag ("E2009031603:Player without streaming flag can not play
 // files." and error status otherwise); refused while busy like SetData
-// ("E2009010610:...").
+// ("E2009010610:..."). The path (shorter than 256 bytes) is copied. The file
+// is read through a loader of the file system's pool, held only while the
+// file plays: a missing file or a read failure gives "W2010120920:Streaming
+// playback error." and the error status, an empty pool also
+// "E2009011933:Failed to create streamer.".
 void mwAuraPlayer_SetFile(MwAuraPlayer* player, MwFsBinderObj* binder, const char* path);
 // The previous source again from its start: inside the callback, or while
 // stopped or ended; otherwise "E2009010612:...".

@@ -80,7 +80,7 @@ struct MwAuraPlayer {
   uint8_t* stream_buffers[MW_AURA_PLAYER_PACKETS];  // streaming players only
   MwAuraBlockQueue input;   // 0 pool line, 1 data line (the decoder's input)
   MwAuraBlockQueue output;  // the decoder's output, the voice's source
-  MwFsLoaderHn loader;      // streaming players only
+  MwFsLoaderHn loader;      // while a file plays (from the file system's pool)
   MwAuraBlock* loading;     // packet being filled by the loader
   int64_t file_size;        // -1 until known
 
@@ -109,6 +109,7 @@ struct MwAuraPlayer {
   std::atomic<int32_t> loop_count;
   int32_t loops_left;  // -1 without limit
   int32_t voice_started;
+  int32_t voice_paused;  // the pause last given to the voice
 
   std::atomic<uint32_t> start_ms;
   int64_t start_sample;

@@ -22,6 +22,7 @@
 #include "middleware/mware/aura/testsupport/fakeaura.h"
 #include "middleware/mware/aura/testsupport/signals.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
+#include "middleware/mware/fs/mwfs.h"
 #include "tools/apxenc/apxenc.h"
 #include "tools/hqaenc/hqaenc.h"
 
@@ -159,8 +160,11 @@ class AuraPlayerTest : public ::testing::Test {
     return *o;
   }
 
+  // One server pass. The test engine's file system has no device threads:
+  // the test steps its devices as well, as the server manager would.
   void Pass() {
     ASSERT_TRUE(engine_->RunServerPasses(1));
+    mwFs_ExecuteServer();
     ++passes_;
   }
 
@@ -341,6 +345,20 @@ TEST_F(AuraPlayerTest, LoopsPlayTheRegionAsOftenAsAllowedThenTheDataEnds) {
   mwAuraPlayer_ExitLoop(p);
   ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
   EXPECT_EQ((Out(p).played() - loop_end) % loop_length, 0);
+
+  // The whole data again, endlessly, without a gap or a callback.
+  MwAuraPlayer* q = Make();
+  Observer& o = Observe(q);
+  mwAuraPlayer_LimitLoopCount(q, MW_AURA_PLAYER_LOOP_WHOLE);
+  mwAuraPlayer_SetData(q, data.data(), static_cast<int32_t>(data.size()));
+  mwAuraPlayer_Start(q);
+  while (Out(q).played() < 3 * (24 * 1024 - 128)) Pass();
+  EXPECT_EQ(mwAuraPlayer_GetStatus(q), MW_AURA_PLAYER_STATUS_PLAYING);
+  EXPECT_EQ(Out(q).start_calls, 1);
+  EXPECT_EQ(o.requests, 0);
+  mwAuraPlayer_Stop(q);
+  ASSERT_TRUE(RunUntilStatus(q, MW_AURA_PLAYER_STATUS_STOP));
+  EXPECT_EQ(o.statuses, (std::vector<int32_t>{1, 2, 0}));
 }
 
 TEST_F(AuraPlayerTest, HeaderLoopAndStartBeyondCutDataAreCheckedAgainstTheData) {
@@ -412,6 +430,7 @@ TEST_F(AuraPlayerTest, StreamsAFileInBlocksWithTheSamplesOfAStraightDecode) {
     mwAuraPlayer_SetStartPosition(p, c.start_ms);
     mwAuraPlayer_Start(p);
     ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+    EXPECT_EQ(p->loader, nullptr);  // the file system's loader went back at the end
     const int64_t played = 90000 - c.start_sample;
     EXPECT_EQ(Out(p).played(), played);
     ExpectSamples(want, static_cast<size_t>(c.start_sample), Out(p), static_cast<size_t>(played));
@@ -603,7 +622,7 @@ TEST_F(AuraPlayerTest, RefusalsAndErrorsReportTheirMessageAndStatus) {
   EXPECT_TRUE(errors.Has("E2009010515:Invalid parameter.")) << errors.Dump();
 }
 
-TEST_F(AuraPlayerTest, SetDataWhilePlayingIsRefusedAndPlaybackGoesOn) {
+TEST_F(AuraPlayerTest, SetDataWhilePlayingIsRefusedAndPlaybackGoesOnThroughAPause) {
   const Bytes data = EncodeHqa(mwtest::TwoTones(1, 9000));
   MwAuraPlayer* p = Make();
   mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
@@ -613,6 +632,14 @@ TEST_F(AuraPlayerTest, SetDataWhilePlayingIsRefusedAndPlaybackGoesOn) {
   mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
   mwAuraPlayer_Start(p);
   EXPECT_TRUE(errors.Has("E2009010611")) << errors.Dump();
+  // The pause reaches the voice at the next step and is taken back.
+  mwAuraPlayer_Pause(p, 1);
+  Pass();
+  EXPECT_EQ(mwAuraPlayer_IsPaused(p), 1);
+  EXPECT_TRUE(Out(p).paused);
+  mwAuraPlayer_Pause(p, 0);
+  Pass();
+  EXPECT_FALSE(Out(p).paused);
   ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
   EXPECT_EQ(Out(p).played(), 9000);
 }

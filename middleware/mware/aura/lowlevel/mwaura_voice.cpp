@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "middleware/mware/aura/lowlevel/mwaura_block.h"
+#include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_list.h"
+#include "middleware/mware/aura/lowlevel/mwaura_pseudo_output.h"
 #include "middleware/mware/aura/mwaura_engine.h"
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_workarea.h"
@@ -55,7 +57,7 @@ const char* const kVoiceOutputNotReady =
 struct VoiceLayer {
   const MwAuraVoiceOutputInterface* slots[MW_AURA_VOICE_OUTPUT_SLOTS] = {};
   const MwAuraVoiceOutputInterface* default_output = nullptr;
-  const MwAuraVoiceOutputInterface* pseudo_output = nullptr;
+  const MwAuraVoiceOutputInterface* pseudo_output = mwAuraPseudoOutput_GetInterface();
   MwAuraPtrList* voices = nullptr;
   bool initialized = false;
   bool slot1_initialized = false;
@@ -385,6 +387,7 @@ int32_t mwAuraVoice_Initialize(const MwAuraVoiceLibraryConfig* config, void* wor
   if (layer.voices == nullptr) return MW_RESULT_NO_MEMORY;
   layer.initialized = true;
   layer.slot1_initialized = false;
+  mwAura_SetServerStage(MW_AURA_STAGE_VOICES, mwAuraVoice_ExecuteServer);
   if (layer.default_output != nullptr) {
     layer.slots[0] = layer.default_output;
     const MwAuraVoiceOutputConfig output_config{config->server_frequency, config->output_setting};
@@ -402,6 +405,7 @@ void mwAuraVoice_Finalize() {
   MwAuraLockGuard guard;
   VoiceLayer& layer = VoiceLayerState();
   if (!layer.initialized) return;
+  mwAura_SetServerStage(MW_AURA_STAGE_VOICES, nullptr);
   if (layer.slot1_initialized) {
     // Voices of slot 1 go before their output does.
     mwAuraPtrList_Destroy(layer.voices, DestroyListedVoice, nullptr);
@@ -503,10 +507,9 @@ MwAuraVoice* mwAuraVoice_Create(int32_t slot, const MwAuraVoiceConfig* config, v
   ResetVoiceLevelRecords(voice->requested_levels, channels);
   ResetVoiceLevelRecords(voice->applied_levels, channels);
   voice->instance = voice->output->create_voice(config, area.current, rest);
-  if (voice->instance == nullptr) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2009010503:Failed to create voice.");
-    return nullptr;
-  }
+  // An output that refuses reports its own reason; the player reports the
+  // failed creation.
+  if (voice->instance == nullptr) return nullptr;
   if (mwAuraPtrList_Append(layer.voices, voice) != MW_RESULT_OK) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR,
                  "E2009062503:Failed to register auravoice. (Increase max_virtual_voices of "

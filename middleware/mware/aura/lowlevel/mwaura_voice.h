@@ -184,7 +184,8 @@ int32_t mwAuraVoiceOutput_IsRegistered(int32_t slot);
 
 // The default output's interface, put in slot 1 by mwAuraVoice_Initialize
 // (null: none). The pseudo output is the device-less stand-in slot 1 falls
-// back to when the default output fails to initialise (null: no fallback).
+// back to when the default output fails to initialise; it is the pseudo
+// output of mwaura_pseudo_output.h unless set otherwise (null: no fallback).
 void mwAuraVoiceOutput_SetDefault(const MwAuraVoiceOutputInterface* output);
 const MwAuraVoiceOutputInterface* mwAuraVoiceOutput_GetDefault();
 void mwAuraVoiceOutput_SetPseudo(const MwAuraVoiceOutputInterface* output);
@@ -213,16 +214,18 @@ struct MwAuraVoiceLibraryConfig {
 // Work for the voice list (voice_count + 4 entries) and the default
 // output's work; -1 for a bad configuration (or an output refusing it).
 int32_t mwAuraVoice_CalculateLibraryWorkSize(const MwAuraVoiceLibraryConfig* config);
-// Creates the voice list and, when a default output is set, puts it in slot
-// 1 and initialises it with (server frequency, output setting) in the rest
-// of the work. MW_RESULT_OK, or a negative code (reported) when the
+// Creates the voice list, installs the voice server step as the low-level
+// server pass's voice stage (mwaura_lib.h) and, when a default output is
+// set, puts it in slot 1 and initialises it with (server frequency, output
+// setting) in the rest of the work. MW_RESULT_OK, or a negative code (reported) when the
 // configuration or work is bad or the layer is already initialised. A
 // default output that fails with no pseudo output to fall back to leaves
 // slot 1 empty and the layer running.
 int32_t mwAuraVoice_Initialize(const MwAuraVoiceLibraryConfig* config, void* work,
                                int32_t work_size);
-// Finalises slot 1 when it was initialised here, destroys every voice left
-// and the list. Slots registered by other libraries stay as they are.
+// Removes the voice stage, finalises slot 1 when it was initialised here,
+// destroys every voice left and the list. Slots registered by other
+// libraries stay as they are.
 void mwAuraVoice_Finalize();
 int32_t mwAuraVoice_IsInitialized();
 // Voices in the list.
@@ -266,8 +269,10 @@ int32_t mwAuraVoice_EffectiveSlot(int32_t slot, const MwAuraVoiceConfig* config)
 int32_t mwAuraVoice_CalculateWorkSize(int32_t slot, const MwAuraVoiceConfig* config);
 // Lays out a voice in work (aligned to 8) and creates its output voice in
 // the rest; registers it in the voice list. Null on failure: empty slot
-// "E2010030311:..." (the text of E2010030310), too small a work area, the
-// output refusing, or a full list ("E2014062604:Registration of node item
+// "E2010030311:..." (the text of E2010030310), too small a work area
+// ("E2017061904" with code -3), the output refusing (reported by the
+// output, nothing more here), not initialised ("E2010092712:..."), or a
+// full list ("E2014062604:Registration of node item
 // failed. (Increase max_virtual_voices of MwAuraExConfig.)" followed by
 // "E2009062503:Failed to register auravoice. (Increase max_virtual_voices
 // of MwAuraExConfig.)"; the output voice is destroyed again).
@@ -293,6 +298,11 @@ void mwAuraVoice_RequestStop(MwAuraVoice* voice);
 // voice in the error state. MW_RESULT_OK, or MW_RESULT_NG when refused.
 int32_t mwAuraVoice_SetFormat(MwAuraVoice* voice, int32_t channels, int32_t sampling_rate,
                               const void* format);
+// The setters below record requests; the voice's next server step applies
+// what changed, in one operation each: pause (15), the level matrix (19:
+// per input channel of the data, volume x master volume x channel level x
+// each speaker gain, folded to the output's layout) and the frequency (18:
+// base frequency x ratio). GetVolume gives the requested volume.
 void mwAuraVoice_SetMasterVolume(MwAuraVoice* voice, float volume);
 void mwAuraVoice_SetVolume(MwAuraVoice* voice, float volume);
 float mwAuraVoice_GetVolume(const MwAuraVoice* voice);
@@ -335,7 +345,8 @@ const MwAuraVoiceOutputInterface* mwAuraVoice_GetOutput(const MwAuraVoice* voice
 void* mwAuraVoice_GetOutputVoice(const MwAuraVoice* voice);
 void* mwAuraVoice_GetUser(const MwAuraVoice* voice);
 
-// One voice server step: operation 3 of every registered output (slots 1 to
-// 12), the state machine of every voice, operation 4 of every registered
-// output (slots 12 down to 1). Runs under the library lock.
+// One voice server step (the server pass's voice stage): operation 3 of
+// every registered output (slots 1 to 12), the state machine of every
+// voice, operation 4 of every registered output (slots 12 down to 1). Runs
+// under the library lock.
 void mwAuraVoice_ExecuteServer();

@@ -2,30 +2,38 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "middleware/mware/aura/lowlevel/mwaura_block.h"
+#include "middleware/mware/aura/lowlevel/mwaura_decoder.h"
+#include "middleware/mware/aura/lowlevel/mwaura_lib.h"
+#include "middleware/mware/aura/lowlevel/mwaura_pseudo_output.h"
 #include "middleware/mware/aura/testsupport/capturevoice.h"
+#include "middleware/mware/aura/testsupport/fakeaura.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 
-namespace {
+namespace mwaura_voice_test {
+
+static_assert(MW_AURA_VOICE_BLOCK_END == MW_AURA_BLOCK_FLAG_END, "voices end where decoders do");
 
 constexpr float kM3 = 0.70794576f;
 constexpr float kM6 = 0.5011872f;
 constexpr float kM9 = 0.35481337f;
 
 // Declared behind the outputs and work of a test (so it runs first), leaves
-// the voice layer's globals as it found them: no slots, no default or pseudo
-// output, the layer finalised.
+// the voice layer's globals as it found them: no slots, no default output,
+// the built-in pseudo output, the layer finalised.
 struct VoiceGlobalsGuard {
   ~VoiceGlobalsGuard() {
     mwAuraVoice_Finalize();
     for (int32_t s = 1; s <= MW_AURA_VOICE_OUTPUT_SLOTS; ++s)
       mwAuraVoiceOutput_Register(s, nullptr);
     mwAuraVoiceOutput_SetDefault(nullptr);
-    mwAuraVoiceOutput_SetPseudo(nullptr);
+    mwAuraVoiceOutput_SetPseudo(mwAuraPseudoOutput_GetInterface());
   }
 };
 
@@ -619,4 +627,139 @@ TEST(AuraVoiceTest, ServerStepRunsOutputsAroundTheVoicesAndForwardsFeatures) {
   mwAuraVoice_Destroy(voice);
 }
 
-}  // namespace
+TEST(AuraVoiceTest, RawPcmDecodedByTheServerPassReachesTheCaptureOutput) {
+  mwtest::FakeAuraEngine engine;
+  ASSERT_TRUE(engine.ok());
+  mwtest::CaptureVoiceOutput stereo(1);
+  // Mono 16-bit PCM, handed to the decoder in input blocks of 1000 bytes.
+  constexpr int32_t kRate = 32000, kSamples = 6400;
+  const std::vector<float> tone = Tone(800.0, 0.5, kSamples, kRate);
+  std::vector<uint8_t> pcm;
+  for (float v : tone) {
+    const auto q = static_cast<int16_t>(std::lround(v * 32767.0f));
+    pcm.push_back(static_cast<uint8_t>(q & 0xFF));
+    pcm.push_back(static_cast<uint8_t>((q >> 8) & 0xFF));
+  }
+  MwAuraBlockQueue input;
+  mwAuraBlockQueue_Init(&input);
+  MwAuraBlock input_blocks[2];
+  for (MwAuraBlock& b : input_blocks) {
+    mwAuraBlock_Init(&b, 1);
+    mwAuraBlock_SetHome(&b, &input, 0);
+    mwAuraBlockQueue_Append(&input, 0, &b);
+  }
+  size_t fed = 0;
+  auto feed = [&] {
+    while (fed < pcm.size()) {
+      MwAuraBlock* b = mwAuraBlockQueue_Take(&input, 0);
+      if (b == nullptr) return;
+      const size_t n = std::min<size_t>(1000, pcm.size() - fed);
+      b->flags = fed + n == pcm.size() ? MW_AURA_BLOCK_FLAG_END : 0;
+      mwAuraBlock_SetPointer(b, 0, pcm.data() + fed);
+      mwAuraBlock_Reset(b, static_cast<int32_t>(n));
+      mwAuraBlockQueue_Append(&input, MW_AURA_DECODER_QUEUE_READY, b);
+      fed += n;
+    }
+  };
+
+  const MwCodecInterface* raw = nullptr;
+  mwRawPcmCodec_GetInterface(&raw);
+  MwAuraCodecSlots codecs{};
+  std::vector<uint8_t> codec_work(static_cast<size_t>(mwAuraCodec_CalculateWorkSize(raw, 1)));
+  ASSERT_EQ(mwAuraCodecSlots_Attach(&codecs, 0, raw, 1, codec_work.data(),
+                                    static_cast<int32_t>(codec_work.size())),
+            1);
+  MwCodec* codec = mwAuraCodecSlots_Instance(&codecs, 0);
+  mwRawPcmCodec_SetFormat(codec->handle, 0, 1, kRate);
+  const MwAuraDecoderConfig decoder_config{60, 1, 48000, 1, 0};
+  std::vector<uint8_t> decoder_work(
+      static_cast<size_t>(mwAuraDecoder_CalculateWorkSize(&decoder_config)));
+  MwAuraDecoder* decoder = mwAuraDecoder_Create(&decoder_config, decoder_work.data(),
+                                                static_cast<int32_t>(decoder_work.size()));
+  ASSERT_NE(decoder, nullptr);
+  MwAuraBlockQueue output;
+  mwAuraBlockQueue_Init(&output);
+  ASSERT_EQ(mwAuraDecoder_SetCodec(decoder, codec, 1), 0);
+  mwAuraDecoder_SetInputQueue(decoder, &input);
+  mwAuraDecoder_SetOutputQueue(decoder, &output);
+  mwAuraDecoder_SetSourceFormat(decoder, 60, 1, kRate, 1.25f);
+  mwAuraDecoder_SetActive(decoder, 1);
+
+  std::vector<uint8_t> layer_work, voice_work;
+  VoiceGlobalsGuard globals;
+  ASSERT_EQ(StartLayer(stereo, layer_work), MW_RESULT_OK);
+  MwAuraVoice* voice = MakeVoice(1, VoiceConfig(1), voice_work);
+  ASSERT_NE(voice, nullptr);
+  mwAuraVoice_SetSource(voice, &output);
+  ASSERT_EQ(mwAuraVoice_SetFormat(voice, 1, kRate, nullptr), MW_RESULT_OK);
+  mwAuraVoice_SetPan(voice, 0, 0.5f);
+  mwAuraVoice_SetFrequencyRatio(voice, 1.25f);
+  mwAuraVoice_RequestStart(voice);
+  for (int32_t pass = 0;
+       pass < 2000 && mwAuraVoice_GetState(voice) != MW_AURA_VOICE_STATE_DATA_ENDED; ++pass) {
+    feed();
+    ASSERT_TRUE(engine.RunServerPasses(1));
+  }
+  ASSERT_EQ(mwAuraVoice_GetStatus(voice), MW_AURA_VOICE_STATUS_PLAY_END);
+
+  const mwtest::CapturedVoice& out = stereo.voice(0);
+  ASSERT_EQ(out.input.size(), 1u);
+  ASSERT_EQ(out.input[0].size(), static_cast<size_t>(kSamples));
+  const float left = std::sin(0.5f * 0.7853982f), right = std::sin(1.5f * 0.7853982f);
+  for (size_t i = 0; i < tone.size(); ++i) {
+    const float decoded = static_cast<float>(std::lround(tone[i] * 32767.0f)) / 32768.0f;
+    ASSERT_EQ(out.input[0][i], decoded) << i;
+    ASSERT_EQ(out.output[0][i], decoded * left) << i;
+    ASSERT_EQ(out.output[1][i], decoded * right) << i;
+  }
+  EXPECT_NEAR(ToneLevel(out.output[0], 800.0, kRate), 0.5 * left, 1e-3);
+  EXPECT_NEAR(ToneLevel(out.output[1], 800.0, kRate), 0.5 * right, 1e-3);
+  EXPECT_EQ(out.frequencies, std::vector<float>{40000.0f});
+  EXPECT_EQ(mwAuraBlockQueue_GetCount(&output, MW_AURA_DECODER_QUEUE_FREE), 4);
+
+  mwAuraVoice_Destroy(voice);
+  mwAuraVoice_Finalize();
+  mwAuraDecoder_Destroy(decoder);
+  mwAuraCodecSlots_DetachAll(&codecs, 0);
+}
+
+// Players change their voices from their own threads while the server pass
+// steps them: every setter takes the library lock, so the matrix the output
+// gets is always one that some sequence of whole setter calls produced.
+TEST(AuraVoiceTest, SettersFromAnotherThreadMeetTheServerStepUnderTheLock) {
+  mwtest::CaptureVoiceOutput stereo(1);
+  std::vector<uint8_t> layer_work, voice_work;
+  VoiceGlobalsGuard globals;
+  ASSERT_EQ(StartLayer(stereo, layer_work), MW_RESULT_OK);
+  MwAuraVoice* voice = MakeVoice(1, VoiceConfig(1), voice_work);
+  ASSERT_NE(voice, nullptr);
+  ASSERT_EQ(mwAuraVoice_SetFormat(voice, 1, 48000, nullptr), MW_RESULT_OK);
+  BlockSource source(1, 4, 32);
+  mwAuraVoice_SetSource(voice, source.queues());
+  const std::vector<std::vector<float>> ones(1, std::vector<float>(32, 1.0f));
+  mwAuraVoice_RequestStart(voice);
+  std::atomic<bool> done{false};
+  std::thread player([&] {
+    for (int32_t i = 0; i < 2000; ++i) {
+      mwAuraVoice_SetPan(voice, 0, (i % 2) != 0 ? 1.0f : -1.0f);
+      mwAuraVoice_SetVolume(voice, (i % 2) != 0 ? 0.5f : 0.25f);
+      mwAuraVoice_SetFrequencyRatio(voice, (i % 2) != 0 ? 2.0f : 1.0f);
+    }
+    done = true;
+  });
+  // Bounded: the thread needs a few milliseconds; a hang fails here.
+  for (int32_t step = 0; step < 1000000 && (!done || step < 3); ++step) {
+    source.Deliver(ones, 0, 32);
+    mwAuraVoice_ExecuteServer();
+  }
+  player.join();
+  mwAuraVoice_ExecuteServer();
+  const mwtest::CapturedVoice& out = stereo.voice(0);
+  // The last calls were pan 1, volume 0.5, ratio 2.
+  EXPECT_NEAR(out.matrix[0][0], 0.0f, 1e-6);
+  EXPECT_NEAR(out.matrix[0][1], 0.5f, 1e-6);
+  EXPECT_EQ(out.frequencies.back(), 96000.0f);
+  mwAuraVoice_Destroy(voice);
+}
+
+}  // namespace mwaura_voice_test

@@ -42,6 +42,9 @@ FakeAuraEngine::FakeAuraEngine(float server_frequency, int32_t virtual_voices) {
   g_allowed.store(-1);
   mwAura_SetUserAllocator(CountingAllocate, CountingFree, nullptr);
   MwAuraConfig config{};
+  // Thread model 1: the low-level library starts no server-manager thread
+  // (nor file-system device threads); the test runs every pass.
+  config.words[MW_AURA_CONFIG_THREAD_MODEL] = 1;
   config.words[MW_AURA_CONFIG_SERVER_FREQUENCY] = mwAura_FloatWord(server_frequency);
   config.words[MW_AURA_CONFIG_VIRTUAL_VOICES] = static_cast<uint32_t>(virtual_voices);
   config.words[MW_AURA_CONFIG_VERSION_1] = MW_AURA_VERSION_1;

@@ -87,6 +87,13 @@ void LayoutNodeButtonBase::SetHitRect(float x0, float y0, float x1, float y1) {
   });
 }
 
+bool LayoutNodeButtonBase::LeftFrom(const Rect& r, const PointerFrame& p, bool wasExcluded) const {
+  if (inside_ == 0) return false;
+  if (p.changed || (Inside(r, p.previousX, p.previousY) && !wasExcluded)) return true;
+  return r.left == insideRect_.left && r.top == insideRect_.top && r.right == insideRect_.right &&
+         r.bottom == insideRect_.bottom;
+}
+
 void LayoutNodeButtonBase::ClearHover() {
   inside_ = 0;
   if (hovered_ != 0) {
@@ -272,9 +279,10 @@ void LayoutNodeButton::UpdatePointer(const Rect& r) {
       Call(release_, p.released);
     }
     inside_ = 1;
+    insideRect_ = r;
     return;
   }
-  if (inside_ != 0 && (p.changed || (Inside(r, p.previousX, p.previousY) && !wasExcluded))) {
+  if (LeftFrom(r, p, wasExcluded)) {
     inside_ = 0;
     if (autoState_ != 0) SetButtonState(enabled_ != 0 ? kNormal : kDisabled);
     if (stateItem_ != nullptr && leave_) {
@@ -417,9 +425,10 @@ void LayoutNodeToggleButton::UpdatePointer(const Rect& r) {
       Call(release_, p.released);
     }
     inside_ = 1;
+    insideRect_ = r;
     return;
   }
-  if (inside_ != 0 && (p.changed || Inside(r, p.previousX, p.previousY))) {
+  if (LeftFrom(r, p, false)) {
     inside_ = 0;
     if (autoState_ != 0) SetToggleState(StateFor(enabled_ != 0, false));
     if (stateItem_ != nullptr && leave_) {

@@ -144,12 +144,21 @@ class LayoutNodeButtonBase : public LayoutNodeFolder,
   // False when the button takes no pointer input now (no layout, the
   // layout's input off, hit test off).
   bool ReadPointer(PointerFrame* frame) const;
+  // Whether a pointer that is not inside r now has left the button drawn
+  // at r: the layout's input changed, the pointer was inside r in the last
+  // frame, or the button last held the pointer at r (the pointer moved out
+  // in a frame that did not draw it).
+  bool LeftFrom(const Rect& r, const PointerFrame& p, bool wasExcluded) const;
 
   LayoutAnimakerPb::ButtonBaseItem* buttonItem_ = nullptr;
   uint8_t enabled_ = 1;
   uint8_t autoState_ = 0;
   uint8_t hitTest_ = 1;
   uint8_t inside_ = 0;
+  // Where the pointer was last found inside. One button node is drawn once
+  // per repetition of a loop, so the rectangle tells the repetition that
+  // holds the pointer from the others.
+  Rect insideRect_;
   uint8_t drawnWithInput_ = 0;
   uint32_t acceptMask_ = kFirstPointerButton;
   uint8_t hovered_ = 0;

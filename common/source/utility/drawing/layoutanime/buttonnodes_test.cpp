@@ -339,6 +339,25 @@ TEST_F(ButtonNodesTest, AButtonThatIsNotDrawnWithInputNeitherReactsNorKeepsFocus
   EXPECT_EQ(recorder_.Take(), Events{});
 }
 
+TEST_F(ButtonNodesTest, APointerThatLeftWhileTheButtonWasNotDrawnLeavesAtItsNextDraw) {
+  Build();
+  ok_->SetAutoState(true);
+  Move(150, 120);
+  Step();
+  EXPECT_EQ(recorder_.Take(), (Events{"ok enter"}));
+  // A frame in which the screen does not draw the layout: the pointer's
+  // previous place is outside by the time the button is drawn again.
+  Move(400, 300);
+  Input::ButtonState buttons;
+  Input::MouseState mouse;
+  Input::Update(&buttons, &mouse, 1.0f);
+  manager_.Update(kFrameTime, mouse);
+  Step();
+  EXPECT_EQ(recorder_.Take(), (Events{"ok leave"}));
+  EXPECT_EQ(ok_->GetStateIndex(), 0);
+  EXPECT_FALSE(ok_->IsHovered());
+}
+
 TEST_F(ButtonNodesTest, TheWheelReachesAButtonThatAcceptsNoPointerButton) {
   Build();
   ok_->SetAcceptMask(0);

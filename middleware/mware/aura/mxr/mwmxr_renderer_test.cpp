@@ -1,0 +1,444 @@
+#include "middleware/mware/aura/mxr/mwmxr_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "middleware/mware/aura/lowlevel/mwaura_block.h"
+#include "middleware/mware/aura/testsupport/capturevoice.h"
+#include "middleware/mware/base/testsupport/errorcapture.h"
+
+namespace {
+
+constexpr int32_t kRackRate = 48000;
+constexpr int32_t kPrime = 256;  // the silent packet a rack primes its output voice with
+constexpr float kGuard = 1.0f / 1048576.0f;
+
+// Decoded float blocks as a decoder's output side offers them: queue 0
+// free, queue 1 ready.
+class MxrBlockSource {
+ public:
+  MxrBlockSource(int32_t channels, int32_t blocks, int32_t samples)
+      : channels_(channels), samples_(samples) {
+    mwAuraBlockQueue_Init(&queues_);
+    planes_.assign(static_cast<size_t>(blocks * channels * samples), 0.0f);
+    blocks_.resize(static_cast<size_t>(blocks));
+    for (MwAuraBlock& b : blocks_) {
+      mwAuraBlock_Init(&b, channels);
+      mwAuraBlock_SetHome(&b, &queues_, 0);
+      mwAuraBlockQueue_Append(&queues_, 0, &b);
+    }
+  }
+  MwAuraBlockQueue* queues() { return &queues_; }
+  int32_t free_blocks() const { return mwAuraBlockQueue_GetCount(&queues_, 0); }
+  // Delivers the whole signal in blocks; the last one marked as the end.
+  void DeliverAll(const std::vector<std::vector<float>>& signal) {
+    const size_t length = signal[0].size();
+    for (size_t from = 0; from < length; from += static_cast<size_t>(samples_)) {
+      MwAuraBlock* block = mwAuraBlockQueue_Take(&queues_, 0);
+      ASSERT_NE(block, nullptr);
+      const auto index = static_cast<size_t>(block - blocks_.data());
+      const int32_t count =
+          static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(samples_), length - from));
+      for (int32_t c = 0; c < channels_; ++c) {
+        float* plane = &planes_[(index * static_cast<size_t>(channels_) + static_cast<size_t>(c)) *
+                                static_cast<size_t>(samples_)];
+        for (int32_t i = 0; i < count; ++i) plane[i] = signal[c][from + static_cast<size_t>(i)];
+        mwAuraBlock_SetPointer(block, c, plane);
+      }
+      mwAuraBlock_Reset(block, count * static_cast<int32_t>(sizeof(float)));
+      block->flags = from + static_cast<size_t>(samples_) >= length ? MW_AURA_VOICE_BLOCK_END : 0;
+      ASSERT_EQ(mwAuraBlockQueue_Append(&queues_, 1, block), MW_RESULT_OK);
+    }
+  }
+
+ private:
+  int32_t channels_;
+  int32_t samples_;
+  MwAuraBlockQueue queues_{};
+  std::vector<MwAuraBlock> blocks_;
+  std::vector<float> planes_;
+};
+
+std::vector<float> SineWave(double hz, double amplitude, size_t length, int32_t rate) {
+  std::vector<float> out(length);
+  for (size_t i = 0; i < length; ++i)
+    out[i] =
+        static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / rate));
+  return out;
+}
+
+double GoertzelLevel(const float* x, size_t n, double hz, int32_t rate) {
+  const double w = 2.0 * M_PI * hz / rate;
+  const double k = 2.0 * std::cos(w);
+  double s1 = 0.0, s2 = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const double s0 = x[i] + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return 2.0 * std::sqrt(std::max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / static_cast<double>(n);
+}
+
+// The voice layer with a capture as the device output (slot 1) and the MXR
+// renderer in slot 2 with one stereo 48 kHz rack; leaves every global as it
+// found it.
+class MxrRendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override { table_ = *capture_.Interface(); }
+  void Start(int32_t buffered_samples = 0) {
+    buffered_ = buffered_samples;
+    if (buffered_ > 0) {
+      table_.buffered_samples = [](void*) { return g_buffered_for_test; };
+      g_buffered_for_test = buffered_;
+    }
+    mwAuraVoiceOutput_SetDefault(&table_);
+    const MwAuraVoiceLibraryConfig layer{60, 8, 0};
+    layer_work_.assign(static_cast<size_t>(mwAuraVoice_CalculateLibraryWorkSize(&layer)), 0);
+    ASSERT_EQ(mwAuraVoice_Initialize(&layer, layer_work_.data(),
+                                     static_cast<int32_t>(layer_work_.size())),
+              MW_RESULT_OK);
+    const MxrRendererConfig config = Config();
+    const int32_t size = mwAuraMxr_CalculateWorkSize(&config);
+    ASSERT_GT(size, 0);
+    mxr_work_.assign(static_cast<size_t>(size), 0);
+    ASSERT_EQ(mwAuraMxr_Initialize(&config, mxr_work_.data(), size), 1);
+    ASSERT_EQ(capture_.voice_count(), 1);
+  }
+  void TearDown() override {
+    for (MwAuraVoice* v : voices_) mwAuraVoice_Destroy(v);
+    mwAuraMxr_Finalize();
+    mwAuraVoice_Finalize();
+    for (int32_t s = 1; s <= MW_AURA_VOICE_OUTPUT_SLOTS; ++s)
+      mwAuraVoiceOutput_Register(s, nullptr);
+    mwAuraVoiceOutput_SetDefault(nullptr);
+    g_buffered_for_test = 0;
+  }
+  static MxrRendererConfig Config() {
+    return MxrRendererConfig{2, 0, 0, MxrRackConfig{60.0f, 8, 2, kRackRate, 1, 0, 0}};
+  }
+  MwAuraVoice* Voice(int32_t channels, int32_t rate, MxrBlockSource* source,
+                     const int32_t* rack = nullptr) {
+    const MwAuraVoiceConfig config{60, channels, rate, 0, 0, nullptr};
+    const int32_t size = mwAuraVoice_CalculateWorkSize(MW_AURA_VOICE_OUTPUT_MXR, &config);
+    if (size < 0) return nullptr;
+    voice_work_.emplace_back(static_cast<size_t>(size));
+    MwAuraVoice* v =
+        mwAuraVoice_Create(MW_AURA_VOICE_OUTPUT_MXR, &config, voice_work_.back().data(), size);
+    if (v == nullptr) return nullptr;
+    voices_.push_back(v);
+    mwAuraVoice_SetSource(v, source->queues());
+    mwAuraVoice_SetDefaultLevels(v, channels);
+    if (mwAuraVoice_SetFormat(v, channels, rate, rack) != MW_RESULT_OK) return nullptr;
+    return v;
+  }
+  MxrBlockSource& Source(int32_t channels, int32_t blocks, int32_t samples) {
+    return sources_.emplace_back(channels, blocks, samples);
+  }
+  void Steps(int32_t n) {
+    for (int32_t i = 0; i < n; ++i) mwAuraVoice_ExecuteServer();
+  }
+  // What the rack handed to the device, per channel.
+  const std::vector<float>& Device(int32_t channel) { return capture_.voice(0).input[channel]; }
+
+  static int32_t g_buffered_for_test;
+  mwtest::CaptureVoiceOutput capture_;
+  MwAuraVoiceOutputInterface table_{};
+  int32_t buffered_ = 0;
+  std::vector<uint8_t> layer_work_;
+  std::vector<uint8_t> mxr_work_;
+  std::vector<std::vector<uint8_t>> voice_work_;
+  std::vector<MwAuraVoice*> voices_;
+  std::deque<MxrBlockSource> sources_;  // outlive the voices that hold their blocks
+};
+int32_t MxrRendererTest::g_buffered_for_test = 0;
+
+TEST_F(MxrRendererTest, BadConfigurationsAreRefusedWithTheirTexts) {
+  mwAuraVoiceOutput_SetDefault(capture_.Interface());
+  const MwAuraVoiceLibraryConfig layer{60, 8, 0};
+  layer_work_.assign(static_cast<size_t>(mwAuraVoice_CalculateLibraryWorkSize(&layer)), 0);
+  ASSERT_EQ(
+      mwAuraVoice_Initialize(&layer, layer_work_.data(), static_cast<int32_t>(layer_work_.size())),
+      MW_RESULT_OK);
+  mwtest::ErrorCapture errors;
+  MxrRendererConfig c = Config();
+  c.rack0.output_channels = 0;
+  EXPECT_EQ(mwAuraMxr_CalculateWorkSize(&c), -1);
+  EXPECT_TRUE(errors.Has("E2016052601:mwAura MXR initialize config:output_channels is invalid."));
+  c = Config();
+  c.rack0.output_sampling_rate = 0;
+  EXPECT_EQ(mwAuraMxr_CalculateWorkSize(&c), -1);
+  EXPECT_TRUE(
+      errors.Has("E2016052602:mwAura MXR initialize config:output_sampling_rate is invalid."));
+  // A voice before the renderer is initialised.
+  const MwAuraVoiceConfig voice{60, 2, 48000, 0, 0, nullptr};
+  std::vector<uint8_t> work(4096);
+  EXPECT_EQ(mwAuraMxr_GetInterface()->create_voice(&voice, work.data(), 4096), nullptr);
+  EXPECT_TRUE(errors.Has("E10033103NC:The MXR is not Initialized.")) << errors.Dump();
+  // Too little work: nothing is made and slot 2 stays empty.
+  c = Config();
+  std::vector<uint8_t> small(static_cast<size_t>(mwAuraMxr_CalculateWorkSize(&c)) - 1);
+  EXPECT_EQ(mwAuraMxr_Initialize(&c, small.data(), static_cast<int32_t>(small.size())), 0);
+  EXPECT_TRUE(errors.Has("E16061401NC:Failed to create MXR.")) << errors.Dump();
+  EXPECT_EQ(mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_MXR), nullptr);
+  EXPECT_EQ(mxrRack_GetMixer(0), nullptr);
+}
+
+TEST_F(MxrRendererTest, StereoVoiceReachesTheDeviceSampleForSample) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_EQ(capture_.voice(0).format_channels, 2);
+  EXPECT_EQ(capture_.voice(0).sampling_rate, kRackRate);
+  constexpr size_t kLength = 4000;
+  const std::vector<std::vector<float>> signal{SineWave(1000.0, 0.5, kLength, kRackRate),
+                                               SineWave(3000.0, 0.25, kLength, kRackRate)};
+  MxrBlockSource& source = Source(2, 8, 1024);
+  source.DeliverAll(signal);
+  MwAuraVoice* v = Voice(2, kRackRate, &source);
+  ASSERT_NE(v, nullptr);
+  mwAuraVoice_RequestStart(v);
+  Steps(10);
+  // 864 samples a server step (48000 / 60 x 1.05 rounded up to 32) after the
+  // priming packet; the voice starts with the second step's rendering.
+  ASSERT_EQ(mxrRack_GetHandedSamples(0), 10 * 864);
+  ASSERT_GE(Device(0).size(), kPrime + 864 + kLength);
+  const size_t at = kPrime + 864;
+  for (size_t i = 0; i < kLength; ++i) {
+    ASSERT_NEAR(Device(0)[at + i], signal[0][i], 2 * kGuard) << i;
+    ASSERT_NEAR(Device(1)[at + i], signal[1][i], 2 * kGuard) << i;
+  }
+  for (size_t i = 0; i < at; ++i) ASSERT_EQ(Device(0)[i], 0.0f) << i;
+  // The data ended: the voice stopped, left the mixer and gave its blocks back.
+  EXPECT_EQ(mwAuraVoice_GetStatus(v), MW_AURA_VOICE_STATUS_PLAY_END);
+  EXPECT_EQ(mwMxr_GetNumVoices(mxrRack_GetMixer(0)), 0);
+  EXPECT_EQ(source.free_blocks(), 8);
+}
+
+TEST_F(MxrRendererTest, SourceAt44100IsConvertedAndCountedInSourceSamples) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  constexpr size_t kLength = 44100;  // one second
+  MxrBlockSource& source = Source(1, 48, 1024);
+  source.DeliverAll({SineWave(750.0, 0.5, kLength, 44100)});
+  MwAuraVoice* v = Voice(1, 44100, &source);
+  ASSERT_NE(v, nullptr);
+  mwAuraVoice_RequestStart(v);
+  Steps(30);
+  int64_t played = 0;
+  int32_t rate = 0;
+  mwAuraVoice_GetPlayedSamples(v, &played, &rate);
+  EXPECT_EQ(rate, 44100);
+  EXPECT_GT(played, 44100 / 3);
+  EXPECT_LT(played, 44100);
+  Steps(45);
+  // Mono is placed centre: 0.5 x sin(pi/4) on both sides, still at 750 Hz,
+  // and one second of source becomes one second at 48 kHz.
+  const std::vector<float>& left = Device(0);
+  size_t first = 0, last = 0;
+  for (size_t i = 0; i < left.size(); ++i)
+    if (std::fabs(left[i]) > 1e-4f) {
+      if (first == 0) first = i;
+      last = i;
+    }
+  EXPECT_NEAR(static_cast<double>(last - first), 48000.0, 8.0);
+  const double expected = 0.5 * std::sin(M_PI / 4);
+  EXPECT_NEAR(GoertzelLevel(left.data() + first + 4800, 38400, 750.0, kRackRate), expected, 0.005);
+  EXPECT_NEAR(GoertzelLevel(Device(1).data() + first + 4800, 38400, 750.0, kRackRate), expected,
+              0.005);
+  EXPECT_LT(GoertzelLevel(left.data() + first + 4800, 38400, 1500.0, kRackRate), 0.002);
+  mwAuraVoice_GetPlayedSamples(v, &played, &rate);
+  EXPECT_EQ(played, 0);  // stopped: the count starts again
+  EXPECT_EQ(mwAuraVoice_GetStatus(v), MW_AURA_VOICE_STATUS_PLAY_END);
+}
+
+TEST_F(MxrRendererTest, StopWithoutEnvelopeRampsToSilenceInOneBlockThenStops) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  constexpr size_t kLength = 48000;
+  MxrBlockSource& source = Source(2, 48, 1024);
+  source.DeliverAll({std::vector<float>(kLength, 0.5f), std::vector<float>(kLength, 0.5f)});
+  MwAuraVoice* v = Voice(2, kRackRate, &source);
+  ASSERT_NE(v, nullptr);
+  mwAuraVoice_RequestStart(v);
+  Steps(4);
+  const size_t before = Device(0).size();
+  mwAuraVoice_RequestStop(v);
+  Steps(1);
+  // The step after the request ramps the gain from 1 to 0 across its first
+  // block (256 samples) and is silent after it.
+  ASSERT_GE(Device(0).size(), before + 864);
+  for (size_t i = 2; i < 256; ++i)
+    ASSERT_NEAR(Device(0)[before + i], 0.5 * (1.0 - static_cast<double>(i) / 256.0), 1e-6) << i;
+  for (size_t i = 256; i < 864; ++i) ASSERT_EQ(Device(1)[before + i], 0.0f) << i;
+  EXPECT_NE(mwAuraVoice_GetStatus(v), MW_AURA_VOICE_STATUS_STOP);
+  Steps(1);
+  EXPECT_EQ(mwAuraVoice_GetStatus(v), MW_AURA_VOICE_STATUS_STOP);
+  EXPECT_EQ(mwMxr_GetNumVoices(mxrRack_GetMixer(0)), 0);
+}
+
+TEST_F(MxrRendererTest, EnvelopeAttackRisesLinearlyAcrossBlocks) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  constexpr size_t kLength = 4800;
+  MxrBlockSource& source = Source(1, 8, 1024);
+  source.DeliverAll({std::vector<float>(kLength, 1.0f)});
+  MwAuraVoice* v = Voice(1, kRackRate, &source);
+  ASSERT_NE(v, nullptr);
+  mwAuraVoice_EnableFeature(v, MXR_FEATURE_ENVELOPE, 1);
+  mwAuraVoice_SetFeatureParameter(v, MXR_FEATURE_ENVELOPE, 0, 10.0f);  // attack 10 ms
+  mwAuraVoice_RequestStart(v);
+  Steps(4);
+  // The gain ramps linearly across each 256-sample block to the envelope's
+  // level at the block's end: 480 samples of attack give i / 480 over the
+  // first block, then a line from 256 / 480 up to the sustain level 1 at
+  // the second block's end. Mono is placed centre.
+  const double g = std::sin(M_PI / 4);
+  const size_t at = kPrime + 864;
+  for (size_t i = 2; i < 1200; ++i) {
+    const double x = static_cast<double>(i);
+    const double level = i < 256   ? x / 480.0
+                         : i < 512 ? 256.0 / 480.0 + (x - 256.0) / 256.0 * (1.0 - 256.0 / 480.0)
+                                   : 1.0;
+    ASSERT_NEAR(Device(0)[at + i], g * level, 1e-5) << i;
+  }
+}
+
+TEST_F(MxrRendererTest, VoiceSendsReachTheMasterThroughOtherBuses) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  MwMxrHn mixer = mxrRack_GetMixer(0);
+  ASSERT_NE(mixer, nullptr);
+  MwMxrBus* reverb = mwMxr_GetBus(mixer, 3);
+  mwMxr_Lock(mixer);
+  mwMxrBus_SetSend(reverb, 0, MW_MXR_SEND_STANDARD, 0.5f);
+  mwMxrBus_CommitOutput(reverb);
+  mwMxr_UpdateBusOrder(mixer);
+  mwMxr_Unlock(mixer);
+  constexpr size_t kLength = 3000;
+  MxrBlockSource& source = Source(2, 8, 1024);
+  source.DeliverAll({std::vector<float>(kLength, 0.5f), std::vector<float>(kLength, 0.25f)});
+  MwAuraVoice* v = Voice(2, kRackRate, &source);
+  ASSERT_NE(v, nullptr);
+  mwAuraVoice_ClearSends(v);
+  EXPECT_EQ(mwAuraVoice_SetSend(v, 3, MW_MXR_SEND_CUSTOM, 1.0f), 0);
+  EXPECT_EQ(mwAuraVoice_SetSend(v, 0, MW_MXR_SEND_CUSTOM, 0.25f), 1);
+  mwAuraVoice_RequestStart(v);
+  Steps(6);
+  const size_t at = kPrime + 864;
+  for (size_t i = 2; i < kLength; ++i) {
+    ASSERT_NEAR(Device(0)[at + i], 0.5 * (0.5 + 0.25), 4 * kGuard) << i;
+    ASSERT_NEAR(Device(1)[at + i], 0.25 * (0.5 + 0.25), 4 * kGuard) << i;
+  }
+}
+
+TEST_F(MxrRendererTest, MissingRackFallsBackToRackZeroWarningOncePerRun) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  mwtest::ErrorCapture errors;
+  const int32_t rack = 5;
+  MxrBlockSource& a = Source(1, 2, 256);
+  MxrBlockSource& b = Source(1, 2, 256);
+  a.DeliverAll({std::vector<float>(256, 0.5f)});
+  b.DeliverAll({std::vector<float>(256, 0.25f)});
+  MwAuraVoice* va = Voice(1, kRackRate, &a, &rack);
+  MwAuraVoice* vb = Voice(1, kRackRate, &b, &rack);
+  ASSERT_NE(va, nullptr);
+  ASSERT_NE(vb, nullptr);
+  // The warning is given once in the program's run, and this is the only
+  // test that names a missing rack: once for its first run in the process
+  // (the second voice adds none), never again.
+  static bool first_in_process = true;
+  EXPECT_EQ(errors.Count("W2014052601:Specified rack ID (= 5) was not found. Output rack is "
+                         "changed to the rack 0."),
+            first_in_process ? 1 : 0)
+      << errors.Dump();
+  first_in_process = false;
+  mwAuraVoice_RequestStart(va);
+  mwAuraVoice_RequestStart(vb);
+  Steps(3);
+  const double g = std::sin(M_PI / 4);
+  EXPECT_NEAR(Device(0)[kPrime + 864 + 100], g * 0.75, 1e-6);
+  errors.Clear();
+  EXPECT_EQ(mxrRack_GetMixer(5), nullptr);
+  EXPECT_TRUE(errors.Has("E2012062215:Invalid Rack ID has been set.")) << errors.Dump();
+}
+
+TEST_F(MxrRendererTest, EndedVoiceStaysSilentForTheOutputLatencyBeforeItStops) {
+  ASSERT_NO_FATAL_FAILURE(Start(960));  // 20 ms buffered in the device
+  MxrBlockSource& source = Source(1, 2, 512);
+  source.DeliverAll({std::vector<float>(512, 0.5f)});
+  MwAuraVoice* v = Voice(1, kRackRate, &source);
+  ASSERT_NE(v, nullptr);
+  mwAuraVoice_RequestStart(v);
+  Steps(2);  // start, then 864 rendered: the data (512) and 352 of the 960 of tail
+  EXPECT_EQ(mwAuraVoice_GetStatus(v), MW_AURA_VOICE_STATUS_PLAYING);
+  int64_t played = -1;
+  int32_t rate = 0;
+  mwAuraVoice_GetPlayedSamples(v, &played, &rate);
+  EXPECT_EQ(played, 0);  // 512 delivered, 960 still in the device
+  Steps(1);
+  EXPECT_EQ(mwAuraVoice_GetStatus(v), MW_AURA_VOICE_STATUS_PLAYING);
+  Steps(1);
+  EXPECT_EQ(mwAuraVoice_GetStatus(v), MW_AURA_VOICE_STATUS_PLAY_END);
+}
+
+TEST_F(MxrRendererTest, VoiceFeaturesDelayAndFilterTheBlock) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  constexpr size_t kLength = 9600;
+  std::vector<float> mix = SineWave(187.5, 0.25, kLength, kRackRate);
+  const std::vector<float> high = SineWave(12000.0, 0.25, kLength, kRackRate);
+  for (size_t i = 0; i < kLength; ++i) mix[i] += high[i];
+  MxrBlockSource& source = Source(2, 12, 1024);
+  source.DeliverAll({mix, mix});
+  MwAuraVoice* v = Voice(2, kRackRate, &source);
+  ASSERT_NE(v, nullptr);
+  mwAuraVoice_SetFeatureParameter(v, MXR_FEATURE_PRE_DELAY, 0, 10.0f);
+  mwAuraVoice_EnableFeature(v, MXR_FEATURE_FILTER_A, 1);
+  mwAuraVoice_SetFeatureParameter(v, MXR_FEATURE_FILTER_A, 0, 1000.0f);  // low-pass cut-off
+  mwAuraVoice_SetFeatureParameter(v, MXR_FEATURE_FILTER_A, 1, 0.7071f);
+  mwAuraVoice_ApplyFeatureParameters(v, MXR_FEATURE_FILTER_A);
+  mwAuraVoice_RequestStart(v);
+  Steps(14);
+  // 10 ms of pre-delay (480 samples at the rack's rate), then the filtered
+  // data: the low tone whole, the high one gone.
+  const size_t at = kPrime + 864;
+  for (size_t i = 0; i < 480; ++i) ASSERT_LE(std::fabs(Device(0)[at + i]), 2 * kGuard) << i;
+  EXPECT_GT(std::fabs(Device(0)[at + 480 + 40]), 1e-3f);
+  const float* body = Device(1).data() + at + 480 + 1536;
+  EXPECT_NEAR(GoertzelLevel(body, 6144, 187.5, kRackRate), 0.25, 0.01);
+  EXPECT_LT(GoertzelLevel(body, 6144, 12000.0, kRackRate), 0.0025);
+  // Reset features: the filter is off again for the next start.
+  mwAuraVoice_ResetFeatures(v);
+  EXPECT_EQ(mxrVoice_GetFlags(mwAuraVoice_GetOutputVoice(v)) & MXR_VOICE_FILTER_A_ON, 0u);
+}
+
+TEST_F(MxrRendererTest, PauseFadesOutAndResumesWhereItStopped) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  constexpr size_t kLength = 20000;
+  std::vector<float> ramp(kLength);
+  for (size_t i = 0; i < kLength; ++i) ramp[i] = static_cast<float>(i) / kLength;
+  MxrBlockSource& source = Source(2, 24, 1024);
+  source.DeliverAll({ramp, ramp});
+  MwAuraVoice* v = Voice(2, kRackRate, &source);
+  ASSERT_NE(v, nullptr);
+  mwAuraVoice_RequestStart(v);
+  Steps(3);
+  mwAuraVoice_SetPause(v, 1);
+  Steps(3);
+  const size_t paused_at = Device(0).size();
+  Steps(2);
+  for (size_t i = paused_at - 864; i < Device(0).size(); ++i) ASSERT_EQ(Device(0)[i], 0.0f) << i;
+  // Silence began at the block after the one whose gain ramped to 0.
+  const size_t at = kPrime + 864;
+  size_t silent = at + 2;
+  while (silent + 1 < paused_at && (Device(0)[silent] != 0.0f || Device(0)[silent + 1] != 0.0f))
+    ++silent;
+  ASSERT_LT(silent, paused_at);
+  const size_t consumed = silent - at;
+  const size_t resumed = Device(0).size();
+  mwAuraVoice_SetPause(v, 0);
+  Steps(2);
+  // The data goes on from the first sample not mixed before the pause (the
+  // first block fades in again).
+  for (size_t i = 256; i < 1000; ++i)
+    ASSERT_NEAR(Device(0)[resumed + i], ramp[consumed + i], 2 * kGuard) << i;
+}
+
+}  // namespace
