@@ -16,8 +16,17 @@ inline std::vector<std::string> TakePlayedEffects() {
     if (Sound::Owners()[i].kind == Sound::ChannelKind::kSe && !Sound::Channels()[i].IsStopping())
       names.emplace_back(Sound::Owners()[i].name);
   Sound::Specific::GetSe().StopAll();
-  // Long enough for every stop fade to end and free its channel.
-  Sound::Update(1.0f);
+  // A step long enough for every stop fade to end; a channel's owner is
+  // freed a step after its player stopped, so a few steps until no effect
+  // channel is owned any more.
+  constexpr int kFreeingSteps = 4;
+  for (int step = 0; step < kFreeingSteps; ++step) {
+    Sound::Update(1.0f);
+    bool owned = false;
+    for (const Sound::ChannelOwner& owner : Sound::Owners())
+      owned = owned || owner.kind == Sound::ChannelKind::kSe;
+    if (!owned) break;
+  }
   return names;
 }
 
