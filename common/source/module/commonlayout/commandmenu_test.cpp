@@ -59,8 +59,10 @@ class CommandMenuTest : public ::testing::Test {
   // Cursor sounds played since the last call.
   static int CursorSounds() {
     int played = 0;
-    for (const Sound::Channel& ch : Sound::Channels())
-      if (ch.kind == Sound::ChannelKind::kSe && std::string(ch.name) == CommandMenu::kCursorSound)
+    for (int i = 0; i < Sound::kChannelCount; ++i)
+      if (Sound::Owners()[i].kind == Sound::ChannelKind::kSe &&
+          !Sound::Channels()[i].IsStopping() &&
+          std::string(Sound::Owners()[i].name) == CommandMenu::kCursorSound)
         ++played;
     Sound::Specific::GetSe().StopAll();
     Sound::Update(1.0f);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -438,8 +439,10 @@ TEST_F(ProfileMainTest, VoiceLinesComeFromTheBattleVoiceTableAndPlayOnTheVoicePl
     Frame(*panel, Input::kShowDetail);
     const std::string line = MersenneTwister::NextInt(expected, 0, 1) == 0 ? "A0001" : "A0002";
     std::vector<std::string> voices;
-    for (const Sound::Channel& ch : Sound::Channels())
-      if (ch.kind == Sound::ChannelKind::kVoice && !ch.stopping) voices.emplace_back(ch.name);
+    for (int i = 0; i < Sound::kChannelCount; ++i)
+      if (Sound::Owners()[i].kind == Sound::ChannelKind::kVoice &&
+          !Sound::Channels()[i].IsStopping())
+        voices.emplace_back(std::filesystem::path(Sound::Channels()[i].path).filename().string());
     EXPECT_EQ(voices, std::vector<std::string>({line + ".hqa"})) << "the earlier voice stops";
   }
   // A second panel finds the table loaded; only the first one releases it.

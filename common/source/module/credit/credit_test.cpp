@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -289,7 +290,8 @@ class CreditTest : public dav::testing::DrawManagerWindowTest {
   static bool MusicPlaying(const char* file) {
     for (int i = Sound::kFirstStreamChannel; i <= Sound::kLastStreamChannel; ++i) {
       const Sound::Channel& ch = Sound::Channels()[i];
-      if (ch.kind == Sound::ChannelKind::kBgm && !ch.stopping && std::string(ch.name) == file)
+      if (Sound::Owners()[i].kind == Sound::ChannelKind::kBgm && !ch.IsStopping() &&
+          std::filesystem::path(ch.path).filename() == file)
         return true;
     }
     return false;
@@ -459,8 +461,13 @@ TEST_F(CreditTest, TheMusicListPlaysEachTrackForItsTimePausesAndFollowsATrackTha
   Sound::Specific::GetBgm().StopAll();
   music.Update(kFrame);
   EXPECT_FALSE(music.IsFinished());  // still fading
+  // The fade ends within the second; the channel step that sees its
+  // player stopped frees the channel's owner a step later.
   Sound::Update(1.0f);
-  music.Update(kFrame);
+  for (int i = 0; i < 3 && !music.IsFinished(); ++i) {
+    Sound::Update(kFrame);
+    music.Update(kFrame);
+  }
   EXPECT_TRUE(music.IsFinished());
   music.End();
 

@@ -49,7 +49,7 @@ float PositiveNumber(const char* text) {
 
 bool AnyMusicChannel() {
   for (int i = Sound::kFirstStreamChannel; i <= Sound::kLastStreamChannel; ++i)
-    if (Sound::Channels()[i].kind == Sound::ChannelKind::kBgm) return true;
+    if (Sound::Owners()[i].kind == Sound::ChannelKind::kBgm) return true;
   return false;
 }
 

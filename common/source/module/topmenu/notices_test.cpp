@@ -641,9 +641,9 @@ TEST_F(NoticesTest, TheCompletionBonusIsGrantedOnceAndThenAnnounced) {
     int jingleFrame = -1;
     ASSERT_TRUE(RunUntil([&] {
       if (jingleFrame < 0 && Sound::Specific::GetBgm().CurrentTrack() == -1) {
-        for (const Sound::Channel& ch : Sound::Channels())
-          if (ch.kind == Sound::ChannelKind::kBgm &&
-              std::string(ch.name) ==
+        for (int i = 0; i < Sound::kChannelCount; ++i)
+          if (Sound::Owners()[i].kind == Sound::ChannelKind::kBgm &&
+              std::filesystem::path(Sound::Channels()[i].path).filename().string() ==
                   std::filesystem::path(TopAllClearBonus::kJingle).filename().string())
             jingleFrame = package->GetPlayedFrames(TopAllClearBonus::kRevealLayout);
       }

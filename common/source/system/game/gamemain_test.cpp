@@ -644,10 +644,10 @@ std::vector<StepEffect> StopEffects(OrderProbes* p) {
 // Every channel of the kind is fading out (and at least one was taken).
 bool ChannelsStopping(Sound::ChannelKind kind) {
   int seen = 0;
-  for (const Sound::Channel& c : Sound::Channels()) {
-    if (c.kind != kind) continue;
+  for (int i = 0; i < Sound::kChannelCount; ++i) {
+    if (Sound::Owners()[i].kind != kind) continue;
     ++seen;
-    if (!c.stopping) return false;
+    if (!Sound::Channels()[i].IsStopping()) return false;
   }
   return seen > 0;
 }
@@ -814,9 +814,9 @@ TEST(ServiceOrderTest, EveryServiceStartsAndStopsInItsFixedOrder) {
   int frame = 0;
   auto onFrame = [&frame, p] {
     if (++frame == 1) {
-      for (Sound::ChannelKind kind :
-           {Sound::ChannelKind::kSe, Sound::ChannelKind::kBgm, Sound::ChannelKind::kVoice})
-        Sound::AcquireChannel(kind);
+      EXPECT_GE(Sound::Specific::GetSe().PlayFile("data/sound/se/probe.hqa"), 0);
+      EXPECT_GE(Sound::Specific::GetBgm().Play(1), 0);
+      EXPECT_GE(Sound::Specific::GetVoice().PlayFile("data/sound/voice/probe.hqa"), 0);
       LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
       layouts.AddResidentLayout(kEmptyZip, sizeof kEmptyZip,
                                 CommonLayout::NowLoading::kPackageName);

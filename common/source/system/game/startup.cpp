@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "common/source/module/battle/voicetable.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/nowloading.h"
 #include "common/source/module/credit/endrolltask.h"
@@ -62,6 +63,18 @@
 #include "native/window.h"
 
 namespace {
+
+// What the voice player asks of the battle core: the battle tables' loaded
+// flag and the voice table's used marks. The battle HUD is not part of the
+// program yet, so no subtitle is shown.
+Sound::BattleVoiceServices BattleVoiceServices() {
+  Sound::BattleVoiceServices services;
+  services.areBattleTablesLoaded = Btl::AreBattleTablesLoaded;
+  services.checkAndMarkUsed = [](int army, const char* specId, const char* voiceCode) {
+    return Btl::GetVoiceTable().MarkUsed(army, specId, voiceCode);
+  };
+  return services;
+}
 
 ServiceTrace& Trace() {
   static ServiceTrace trace;
@@ -162,6 +175,7 @@ void GameInitialize() {
 
   Step(ServicePhase::kStart, 12);  // the resident sound-effect bank and ducking defaults
   Sound::LoadSystemBank();
+  Sound::SetBattleVoiceServices(BattleVoiceServices());
 
   Step(ServicePhase::kStart, 13);  // audio device check; the game goes on without sound
   if (!Sound::IsAudioAvailable())
@@ -279,6 +293,7 @@ void GameFinalize() {
   DecompressionPool::Stop();
   Step(ServicePhase::kStop, 14);  // sound
   Sound::Finalize();
+  Sound::SetBattleVoiceServices({});
   Step(ServicePhase::kStop, 15);  // the "File Manager" thread
   File::Manager::Stop();
   Step(ServicePhase::kStop, 16);  // middleware

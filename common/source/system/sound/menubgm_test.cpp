@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "common/source/system/sound/sound.h"
@@ -105,13 +106,13 @@ TEST_F(MenuBgmTest, EverySlotKindPlaysItsAssignmentAndUnplayableOnesTheDefault) 
         continue;
       }
       EXPECT_EQ(bgm.CurrentTrack(), c.wantTrack);
-      EXPECT_STREQ(ch.name, c.wantName);
-      EXPECT_FLOAT_EQ(ch.startMilliseconds, c.wantStart);
+      EXPECT_EQ(std::filesystem::path(ch.path).filename().string(), c.wantName);
+      EXPECT_FLOAT_EQ(ch.startPosition, c.wantStart);
       if (c.kind == UserBgm::kUserTrack) {
         EXPECT_GE(channel, Sound::kFirstUserMusicChannel);
         EXPECT_EQ(std::string(ch.path), root_.Path() + "/Album/song.mp3");
         EXPECT_FLOAT_EQ(ch.playVolume, 0.7f);
-        EXPECT_TRUE(ch.loop);
+        EXPECT_TRUE(ch.loop.load());
       } else {
         EXPECT_LE(channel, Sound::kLastStreamChannel);
       }
@@ -146,29 +147,29 @@ TEST_F(MenuBgmTest, ForcedCrossfadeHoldsForOnePlayOnly) {
   const int second = UserBgm::PlaySlotCrossfade(&slot);
   ASSERT_GE(second, 0);
   const auto& ch = Sound::Channels();
-  EXPECT_TRUE(ch[first].stopping);
-  EXPECT_FLOAT_EQ(ch[first].fadeSeconds, 1.5f);
-  EXPECT_FLOAT_EQ(ch[second].fadeInSeconds, 1.5f);
+  EXPECT_TRUE(ch[first].IsStopping());
+  EXPECT_FLOAT_EQ(ch[first].fadeOutTime, 1.5f);
+  EXPECT_FLOAT_EQ(ch[second].fadeInTime, 1.5f);
   EXPECT_FALSE(bgm.IsCrossfade()) << "the setting is put back";
 
   // Without forcing: the old music fades with the player's own 0.5 s and
   // the new one starts at once.
   slot.source = 12u << 2;
   const int third = UserBgm::PlaySlot(&slot, false);
-  EXPECT_FLOAT_EQ(ch[second].fadeSeconds, 0.5f);
-  EXPECT_FLOAT_EQ(ch[third].fadeInSeconds, 0.0f);
+  EXPECT_FLOAT_EQ(ch[second].fadeOutTime, 0.5f);
+  EXPECT_FLOAT_EQ(ch[third].fadeInTime, 0.0f);
 
   // The editor's previews force it too; a refused file leaves the setting.
   const int user = UserBgm::PlayUserTrackCrossfade(2);
   ASSERT_GE(user, Sound::kFirstUserMusicChannel);
-  EXPECT_FLOAT_EQ(ch[user].fadeInSeconds, 1.5f);
-  EXPECT_FLOAT_EQ(ch[user].startMilliseconds, 0.0f);
+  EXPECT_FLOAT_EQ(ch[user].fadeInTime, 1.5f);
+  EXPECT_FLOAT_EQ(ch[user].startPosition, 0.0f);
   EXPECT_EQ(UserBgm::PlayUserTrackCrossfade(4), -1);
   EXPECT_FALSE(bgm.IsCrossfade());
   const int preview = UserBgm::PlayMyCharaTrack(40, true);
-  EXPECT_FLOAT_EQ(ch[preview].startMilliseconds, 12500.0f);
-  EXPECT_FLOAT_EQ(ch[preview].fadeInSeconds, 1.5f);
-  EXPECT_FLOAT_EQ(ch[UserBgm::PlayMyCharaTrack(41, false)].startMilliseconds, 0.0f);
+  EXPECT_FLOAT_EQ(ch[preview].startPosition, 12500.0f);
+  EXPECT_FLOAT_EQ(ch[preview].fadeInTime, 1.5f);
+  EXPECT_FLOAT_EQ(ch[UserBgm::PlayMyCharaTrack(41, false)].startPosition, 0.0f);
 
   slot.active = 0;
   EXPECT_EQ(UserBgm::PlaySlot(&slot, true), -1);

@@ -3,19 +3,29 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cctype>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "common/source/system/file/file.h"
+#include "common/source/system/mwcore/mwcore.h"
 #include "common/source/system/sound/sebank.h"
+#include "common/source/system/sound/sound_internal.h"
+#include "middleware/mware/aura/lowlevel/mwaura_player.h"
+#include "middleware/mware/aura/lowlevel/mwaura_voice.h"
+#include "middleware/mware/aura/mwaura.h"
 #include "native/audiodevice.h"
 #include "native/log.h"
 
 namespace Sound {
 namespace {
 
+constexpr const char* kSoundRoot = "data/sound/";
+constexpr float kDuplicateAttenuation = 0.6f;
+
 std::atomic<bool> g_windowInactive{false};
+bool g_levelMetering = false;
 
 DuckingSettings& Ducking() {
   static DuckingSettings ducking;
@@ -27,101 +37,504 @@ SeBank*& SystemBank() {
   return bank;
 }
 
-// A channel's bank loses the use the channel gave it.
-void DropBank(Channel& ch) {
-  if (ch.bank == nullptr) return;
-  if (ch.bank->useCount > 0) --ch.bank->useCount;
-  ch.bank = nullptr;
+BattleVoiceServices& BattleServices() {
+  static BattleVoiceServices services;
+  return services;
 }
 
-bool ValidChannel(int channel) { return channel >= 0 && channel < kChannelCount; }
+// The table row of a channel: its codec and whether it streams files.
+int RowCodec(int channel) { return channel >= kFirstUserMusicChannel ? kCodecMp3 : kCodecHqa; }
+bool RowStreams(int channel) { return channel >= kFirstStreamChannel; }
 
-}  // namespace
-
-std::array<Channel, kChannelCount>& Channels() {
-  static std::array<Channel, kChannelCount> channels;
-  return channels;
+// A channel whose player could not be made (no voice output) plays
+// silently: what it starts plays until it is stopped, so the game goes on
+// as with players that have no output.
+int PlayerStatus(const Channel& ch) {
+  if (ch.player == nullptr)
+    return ch.silentPlaying ? MW_AURA_PLAYER_STATUS_PLAYING : MW_AURA_PLAYER_STATUS_STOP;
+  return mwAuraPlayer_GetStatus(ch.player);
 }
 
-int AcquireChannel(ChannelKind kind) {
-  auto& channels = Channels();
-  for (int i = 0; i < kChannelCount; ++i) {
-    if (channels[i].kind == ChannelKind::kFree) {
-      channels[i] = Channel{};
-      channels[i].kind = kind;
-      return i;
-    }
-  }
+bool PreparingOrPlaying(int status) {
+  return status == MW_AURA_PLAYER_STATUS_PREP || status == MW_AURA_PLAYER_STATUS_PLAYING;
+}
+
+// The owner record's bank loses the use the channel gave it.
+void DropBank(ChannelOwner& owner) {
+  if (owner.bank == nullptr) return;
+  if (owner.bank->useCount > 0) --owner.bank->useCount;
+  owner.bank = nullptr;
+}
+
+void CopyBounded(char* destination, size_t capacity, const char* source) {
+  std::snprintf(destination, capacity, "%s", source != nullptr ? source : "");
+}
+
+int CodecOfPath(const char* path) {
+  const size_t n = std::strlen(path);
+  if (n < 4) return -1;
+  const char* ext = path + n - 4;
+  if (strcasecmp(ext, ".hqa") == 0) return kCodecHqa;
+  if (strcasecmp(ext, ".at9") == 0) return kCodecAt9;
+  if (strcasecmp(ext, ".mp3") == 0) return kCodecMp3;
   return -1;
 }
 
+// Every channel back to its initial state (the player handles stay).
+void ResetChannels() {
+  for (int i = 0; i < kChannelCount; ++i) {
+    Channel& ch = Channels()[i];
+    ch.ducking = nullptr;
+    ch.fade = Fade{};
+    ch.path[0] = '\0';
+    ch.memoryData = nullptr;
+    ch.memorySize = 0;
+    ch.volume = ch.playVolume = 0.0f;
+    ch.lastVolume = -1.0f;
+    ch.fadeInTime = ch.fadeOutTime = 0.0f;
+    ch.loop.store(false);
+    ch.startPosition = 0.0f;
+    ch.startKind = Channel::kStartNone;
+    ch.startedState = ch.stopState = 0;
+    ch.pause = false;
+    ch.silentPlaying = false;
+    {
+      std::lock_guard<std::mutex> lock(ch.ReaderLock());
+      ch.Reader().reset();
+    }
+    ChannelOwner& owner = Owners()[i];
+    DropBank(owner);
+  }
+}
+
+void ResetOwners() {
+  for (ChannelOwner& owner : Owners()) {
+    owner.kind = ChannelKind::kNone;
+    owner.priority = 0;
+    owner.sequence = 0;
+    owner.tag = 0;
+    owner.token = nullptr;
+    owner.bank = nullptr;
+    owner.name[0] = '\0';
+    owner.level.store(0.0f);
+  }
+  DuckingSettings& d = Ducking();
+  d.kind = kDuckingNone;
+  d.time = 0.0f;
+  d.level = 0.0f;
+  d.active = false;
+}
+
+}  // namespace
+
+// ---- Fade -------------------------------------------------------------------
+
+void Fade::Step(float dt) {
+  if (!active) return;
+  elapsed += dt;
+  if (elapsed >= duration) {
+    current = target;
+    active = false;
+  } else {
+    current = start + (target - start) * (elapsed / duration);
+  }
+}
+
+void Fade::JumpToTarget() {
+  current = target;
+  active = false;
+}
+
+void Fade::StartTo(float to, float length) {
+  start = current;
+  target = to;
+  elapsed = 0.0f;
+  duration = length;
+  active = true;
+}
+
+// ---- Pool -------------------------------------------------------------------
+
+std::array<Channel, kChannelCount>& Channels() {
+  static std::array<Channel, kChannelCount> channels;
+  // Each channel's codec comes from its table row, players or not.
+  static const bool rowsSet = [] {
+    for (int i = 0; i < kChannelCount; ++i) channels[i].codec = RowCodec(i);
+    return true;
+  }();
+  (void)rowsSet;
+  return channels;
+}
+
+std::array<ChannelOwner, kChannelCount>& Owners() {
+  static std::array<ChannelOwner, kChannelCount> owners;
+  return owners;
+}
+
+void CreateChannelPlayers() {
+  if (!mwAura_IsInitialized()) return;
+  // Renderer type 2 plays through the MXR's voice slot; without it no player
+  // can be made, which one line says instead of 34 failed creations.
+  if (mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_MXR) == nullptr) {
+    native::Log("## Sound - MXR 未初期化のためプレーヤーを作成できません\n");
+    return;
+  }
+  int32_t workSize = 0;
+  for (int i = 0; i < kChannelCount; ++i) {
+    Channel& ch = Channels()[i];
+    ch.codec = RowCodec(i);
+    if (ch.codec == kCodecMp3) {
+      const MwAuraRawPcmPlayerConfig config{0, 2, 48000, 2, 0};
+      workSize += std::max(0, mwAuraPlayer_CalculateWorkSizeForRawPcmPlayer(&config));
+      if (ch.player == nullptr) ch.player = mwAuraPlayer_CreateRawPcmPlayer(&config, nullptr, 0);
+      if (ch.player != nullptr)
+        mwAuraPlayer_SetDataRequestCallback(ch.player, OnUserMusicDataRequest, &ch);
+    } else {
+      const MwAuraPlayerConfig config{2, 48000, RowStreams(i) ? 1 : 0, 2, 0};
+      workSize += std::max(0, mwAuraPlayer_CalculateWorkSizeForStandardPlayer(&config));
+      if (ch.player == nullptr) ch.player = mwAuraPlayer_CreateStandardPlayer(&config, nullptr, 0);
+      if (ch.player != nullptr)
+        mwAuraPlayer_SetDataRequestCallback(ch.player, OnChannelDataRequest, &ch);
+    }
+  }
+  native::Log(">> auraplayer work size=%d\n", workSize);
+}
+
+void DestroyChannelPlayers() {
+  for (Channel& ch : Channels()) {
+    // Once the engine is finalised its players are gone with it.
+    if (ch.player != nullptr && mwAura_IsInitialized()) mwAuraPlayer_Destroy(ch.player);
+    ch.player = nullptr;
+  }
+}
+
+// ---- Callbacks (server pass) ------------------------------------------------
+
+void OnChannelDataRequest(void* channel, MwAuraPlayer* player) {
+  const Channel* ch = static_cast<const Channel*>(channel);
+  if (ch != nullptr && ch->loop.load()) mwAuraPlayer_SetPreviousDataAgain(player);
+}
+
+void OnUserMusicDataRequest(void* channel, MwAuraPlayer* player) {
+  Channel* ch = static_cast<Channel*>(channel);
+  if (ch == nullptr) return;
+  std::lock_guard<std::mutex> lock(ch->ReaderLock());
+  UserMusicReader* reader = ch->Reader().get();
+  if (reader == nullptr || reader->GetState() == UserMusicReader::kError) return;
+  if (reader->GetState() == UserMusicReader::kEndOfFile) {
+    if (!ch->loop.load() || !reader->Rewind()) return;
+  }
+  const UserMusicReader::Block block = reader->GetNextBlock();
+  if (block.size != 0 && block.size <= static_cast<size_t>(INT32_MAX)) {
+    mwAuraPlayer_SetData(player, ch->KeepPcm(block.data, block.size),
+                         static_cast<int32_t>(block.size));
+  } else if (reader->GetState() == UserMusicReader::kRunning) {
+    mwAuraPlayer_DeferCallback(player);
+  } else if (reader->GetState() == UserMusicReader::kEndOfFile && ch->loop.load() &&
+             reader->Rewind()) {
+    // The end was reached by this block's read: start over at once.
+    mwAuraPlayer_DeferCallback(player);
+  }
+}
+
+void OnLevelFilter(void* level, int32_t /*format*/, int32_t channels, int32_t samples,
+                   float* const* data) {
+  // An empty block keeps the level: it never divides by zero.
+  if (level == nullptr || channels <= 0 || samples <= 0 || data == nullptr || data[0] == nullptr)
+    return;
+  double sum = 0.0;
+  for (int32_t i = 0; i < samples; ++i) sum += std::fabs(data[0][i]);
+  static_cast<std::atomic<float>*>(level)->store(static_cast<float>(sum / samples));
+}
+
+void OnLevelStatus(void* level, MwAuraPlayer* player) {
+  if (level == nullptr) return;
+  const int32_t status = mwAuraPlayer_GetStatus(player);
+  if (status == MW_AURA_PLAYER_STATUS_STOP || status == MW_AURA_PLAYER_STATUS_PLAYEND)
+    static_cast<std::atomic<float>*>(level)->store(0.0f);
+}
+
+// ---- Channel operations -----------------------------------------------------
+
+void Channel::SetMemory(const uint8_t* data, int size) {
+  RequestStop();
+  memoryData = data;
+  memorySize = size;
+  startKind = kStartMemory;
+}
+
+void Channel::SetPath(const char* newPath) {
+  RequestStop();
+  CopyBounded(path, sizeof(path), newPath);
+  startKind = codec == kCodecMp3 ? kStartMemory : kStartBinderFile;
+}
+
+void Channel::RequestStop() {
+  if (startKind == kStartNone && startedState == 0) return;
+  if (stopState != 0) {
+    fade.JumpToTarget();
+  } else {
+    fade.StartTo(0.0f, fadeOutTime);
+  }
+  stopState = 1;
+  startKind = kStartNone;
+}
+
+void Channel::SetPause(bool on) {
+  pause = on;
+  if (player != nullptr) mwAuraPlayer_Pause(player, on ? 1 : 0);
+}
+
+bool Channel::IsPaused() const {
+  return !IsIdle() && pause && stopState == 0 && PreparingOrPlaying(PlayerStatus(*this));
+}
+
+void Channel::ApplyVolume() {
+  float v = 0.0f;
+  if (!g_windowInactive.load()) {
+    v = playVolume * volume * fade.current;
+    if (ducking != nullptr) v *= ducking->current;
+  }
+  if (v == lastVolume) return;
+  if (player != nullptr) mwAuraPlayer_SetVolume(player, v);
+  lastVolume = v;
+}
+
+const uint8_t* Channel::KeepPcm(const uint8_t* data, size_t size) {
+  std::vector<uint8_t>& buffer = pcm_[pcmNext_];
+  pcmNext_ ^= 1;
+  buffer.assign(data, data + size);
+  return buffer.data();
+}
+
+void Channel::SetLevelCallbacks(bool on, std::atomic<float>* level) {
+  if (player == nullptr) return;
+  mwAuraPlayer_SetFilterCallback(player, on ? OnLevelFilter : nullptr, level);
+  mwAuraPlayer_SetStatusChangeCallback(player, on ? OnLevelStatus : nullptr, level);
+}
+
+// ---- Frame update -----------------------------------------------------------
+
 namespace {
 
-// Takes the decoded blocks that `seconds` of playback use; false when the
-// music has ended (or cannot be decoded) and the channel is done.
-bool StreamUserMusic(Channel& ch, float seconds) {
-  UserMusicReader& reader = *ch.reader;
-  ch.samplesOwed += static_cast<double>(seconds) * reader.GetSampleRate();
-  bool rewound = false;
-  while (ch.samplesOwed > 0.0) {
-    const UserMusicReader::Block block = reader.GetNextBlock();
-    if (block.size != 0) {
-      const size_t frameBytes = 2u * static_cast<size_t>(reader.GetChannelCount());
-      ch.samplesOwed -= static_cast<double>(block.size / frameBytes);
-      rewound = false;
-      continue;
-    }
-    // End of the file: a looping channel goes on from the beginning (a
-    // file with nothing to decode ends all the same).
-    if (reader.GetState() != UserMusicReader::kEndOfFile || !ch.loop || rewound || !reader.Rewind())
-      return false;
-    rewound = true;
+// Started state 1 of a user-music channel whose player is idle: the first
+// decoded block starts it. False when the file gave nothing to play.
+bool StartUserMusic(Channel& ch) {
+  UserMusicReader::Block block;
+  const uint8_t* data = nullptr;
+  int channels = 0, rate = 0;
+  UserMusicReader::State state = UserMusicReader::kError;
+  {
+    std::lock_guard<std::mutex> lock(ch.ReaderLock());
+    UserMusicReader* reader = ch.Reader().get();
+    if (reader == nullptr) return false;
+    block = reader->GetNextBlock();
+    channels = reader->GetChannelCount();
+    rate = reader->GetSampleRate();
+    state = reader->GetState();
+    if (block.size != 0 && block.size <= static_cast<size_t>(INT32_MAX))
+      data = ch.KeepPcm(block.data, block.size);
   }
+  if (data == nullptr) return state == UserMusicReader::kRunning;
+  mwAuraPlayer_SetRawPcmFormat(ch.player, 0, channels, rate);
+  mwAuraPlayer_SetData(ch.player, data, static_cast<int32_t>(block.size));
+  mwAuraPlayer_Start(ch.player);
+  if (ch.pause) mwAuraPlayer_Pause(ch.player, 1);
   return true;
 }
 
 }  // namespace
 
-void Update(float seconds) {
-  for (Channel& ch : Channels()) {
-    if (ch.kind == ChannelKind::kFree) continue;
-    if (ch.reader != nullptr && !ch.stopping && !StreamUserMusic(ch, seconds)) {
-      DropBank(ch);
-      ch = Channel{};
+void UpdateChannel(Channel& ch, float dt) {
+  const int status = PlayerStatus(ch);
+  // 1. A player error returns the channel to idle at once.
+  if (status == MW_AURA_PLAYER_STATUS_ERROR) {
+    ch.startKind = Channel::kStartNone;
+    ch.startedState = 0;
+    ch.stopState = 0;
+    ch.pause = false;
+    if (ch.player != nullptr) {
+      mwAuraPlayer_Stop(ch.player);
+      mwAuraPlayer_Pause(ch.player, 0);
+      mwAuraPlayer_SetVolume(ch.player, 0.0f);
+    }
+    ch.fade.JumpToTarget();
+    ch.lastVolume = -1.0f;
+    return;
+  }
+  // 2, 3. Fade and volume.
+  ch.fade.Step(dt);
+  ch.ApplyVolume();
+  // 4. Started state.
+  if (ch.startedState == 1) {
+    if (PreparingOrPlaying(status)) {
+      ch.startedState = 2;
+    } else if (ch.codec == kCodecMp3 && ch.Reader() != nullptr && ch.player != nullptr) {
+      if (!StartUserMusic(ch)) {
+        native::Log("## Specific::Bgm - MP3 ファイルを再生できません \"%s\"\n", ch.path);
+        ch.startedState = 0;
+      }
+    } else {
+      ch.startedState = 0;
+    }
+  } else if (ch.startedState == 2 && !PreparingOrPlaying(status)) {
+    ch.startedState = 0;
+  }
+  // 5. Stop state: the fade-out runs first, then the player stops.
+  if (ch.stopState == 1) {
+    if (status == MW_AURA_PLAYER_STATUS_PLAYEND) ch.fade.JumpToTarget();
+    if (ch.fade.active) return;
+    if (ch.player != nullptr) mwAuraPlayer_Stop(ch.player);
+    ch.silentPlaying = false;
+    ch.stopState = 2;
+  }
+  if (ch.stopState == 2) {
+    if (PreparingOrPlaying(PlayerStatus(ch))) return;
+    ch.stopState = 0;
+  }
+  // 6. Start request.
+  if (ch.startKind == Channel::kStartNone) return;
+  if (ch.player == nullptr) {
+    ch.silentPlaying = true;
+  } else if (ch.codec == kCodecMp3) {
+    std::unique_ptr<UserMusicReader> reader = UserMusicReader::Open(ch.path);
+    if (reader == nullptr) {
+      native::Log("## Specific::Bgm - MP3 ファイルを再生できません \"%s\"\n", ch.path);
+      ch.RequestStop();
+      return;
+    }
+    std::unique_ptr<UserMusicReader> old;
+    {
+      std::lock_guard<std::mutex> lock(ch.ReaderLock());
+      old = std::move(ch.Reader());
+      ch.Reader() = std::move(reader);
+    }
+  } else {
+    switch (ch.startKind) {
+      case Channel::kStartMemory:
+        mwAuraPlayer_SetData(ch.player, ch.memoryData, ch.memorySize);
+        break;
+      case Channel::kStartBinderFile:
+        mwAuraPlayer_SetFile(ch.player, MwCore::Fs::GetBinder(), ch.path);
+        break;
+      default:
+        mwAuraPlayer_SetFile(ch.player, nullptr, ch.path);
+        break;
+    }
+    mwAuraPlayer_SetStartPosition(ch.player, static_cast<int64_t>(ch.startPosition));
+    mwAuraPlayer_Start(ch.player);
+    // Arming the player clears its pause: a channel started paused stays so.
+    if (ch.pause) mwAuraPlayer_Pause(ch.player, 1);
+  }
+  // 7. After a start.
+  ch.startKind = Channel::kStartNone;
+  ch.startedState = 1;
+  if (ch.fadeInTime > 0.0f) {
+    ch.fade.current = 0.0f;
+    ch.fade.start = 0.0f;
+    ch.fade.target = 1.0f;
+    ch.fade.elapsed = 0.0f;
+    ch.fade.duration = ch.fadeInTime;
+    ch.fade.active = true;
+  } else {
+    ch.fade.current = 1.0f;
+  }
+  ch.ApplyVolume();
+}
+
+void UpdateChannels(float dt) {
+  for (Channel& ch : Channels()) UpdateChannel(ch, dt);
+  Ducking().fade.Step(dt);
+}
+
+void StartDuckingFade(float target, float duration) { Ducking().fade.StartTo(target, duration); }
+
+void AttachDucking(int channel) {
+  if (IsValidChannel(channel)) Channels()[channel].ducking = &Ducking().fade;
+}
+
+void DetachDucking(int channel) {
+  if (IsValidChannel(channel)) Channels()[channel].ducking = nullptr;
+}
+
+void UpdateDucking() {
+  DuckingSettings& d = Ducking();
+  bool active = false;
+  for (int i = 0; i < kChannelCount; ++i) {
+    ChannelOwner& owner = Owners()[i];
+    if (!Channels()[i].IsIdle()) {
+      if (static_cast<int>(owner.kind) == d.kind) active = true;
       continue;
     }
-    if (!ch.stopping) continue;
-    ch.fadeRemaining -= seconds;
-    if (ch.fadeRemaining <= 0.0f) {
-      DropBank(ch);
-      ch = Channel{};
-    } else {
-      ch.volume = ch.fadeSeconds > 0.0f ? ch.fadeRemaining / ch.fadeSeconds : 0.0f;
-    }
+    owner.kind = ChannelKind::kNone;
+    DropBank(owner);
   }
+  if (d.kind != kDuckingNone) {
+    if (!d.active && active) StartDuckingFade(d.level, d.time);
+    if (d.active && !active) StartDuckingFade(1.0f, d.time);
+  }
+  d.active = active;
+}
+
+void Update(float dt) {
+  UpdateChannels(dt);
+  UpdateDucking();
+  Specific::GetBgm().UpdateCurrent();
+  Specific::GetVoice().UpdateSlots();
   SeBankList::Update();
 }
+
+// ---- Settings ---------------------------------------------------------------
 
 void SetWindowInactive(bool inactive) { g_windowInactive.store(inactive); }
 bool IsWindowInactive() { return g_windowInactive.load(); }
 
 void SetDucking(int kind, float time, float level) {
+  SetDuckingKind(kind == kDuckingVoice || kind == kDuckingSe ? kind : kDuckingNone);
   DuckingSettings& d = Ducking();
-  d.kind = (kind == kDuckingVoice || kind == kDuckingSe) ? kind : kDuckingNone;
   if (time >= 0.0f) d.time = time;
   if (level >= 0.0f) d.level = level;
 }
 
+void SetDuckingKind(int kind) {
+  DuckingSettings& d = Ducking();
+  if (kind == d.kind) return;
+  d.kind = kind;
+  for (int i = 0; i < kChannelCount; ++i) {
+    if (kind == kDuckingNone || kind == static_cast<int>(Owners()[i].kind))
+      DetachDucking(i);
+    else
+      AttachDucking(i);
+  }
+  StartDuckingFade(1.0f, 0.0f);
+}
+
 const DuckingSettings& GetDucking() { return Ducking(); }
 
+void SetBgmCrossfade(bool on, float time) { Specific::GetBgm().SetCrossfade(on, time); }
+
+void SetLevelMetering(bool on) {
+  if (on == g_levelMetering) return;
+  for (int i = kFirstStreamChannel; i <= kLastUserMusicChannel; ++i)
+    Channels()[i].SetLevelCallbacks(on, &Owners()[i].level);
+  g_levelMetering = on;
+}
+
+bool IsLevelMetering() { return g_levelMetering; }
+
+bool IsPauseRequested(int channel) { return IsValidChannel(channel) && Channels()[channel].pause; }
+
 void LoadSystemBank() {
+  CreateChannelPlayers();
   if (SystemBank() == nullptr) {
     SystemBank() = SeBankList::Create();
     SystemBank()->Add("system.pkd");
   }
   SystemBank()->IsLoading(true);
-  Specific::GetBgm().SetCrossfade(true, 1.0f);
-  SetDucking(kDuckingVoice, 0.5f, 0.4f);
+  SetBgmCrossfade(true, 1.0f);
+  SetDuckingKind(kDuckingVoice);
+  Ducking().time = 0.5f;
+  Ducking().level = 0.4f;
 }
 
 SeBank* GetSystemBank() { return SystemBank(); }
@@ -129,26 +542,64 @@ SeBank* GetSystemBank() { return SystemBank(); }
 bool IsAudioAvailable() { return native::HasAudioOutputDevice(); }
 
 void Finalize() {
-  for (Channel& ch : Channels()) ch = Channel{};
-  Specific::GetBgm().SetCurrentTrack(-1);
+  DestroyChannelPlayers();
+  ResetChannels();
+  for (ChannelOwner& owner : Owners()) owner.kind = ChannelKind::kNone;
+  Ducking().active = false;
+  Ducking().fade = Fade{};
+  SetLevelMetering(false);
+  Specific::GetBgm().StopAll();
+  Specific::GetVoice().ClearSlots();
   if (SystemBank() != nullptr) SeBankList::Release(SystemBank());
   SystemBank() = nullptr;
   SeBankList::Clear();
 }
 
-namespace Specific {
+void SetBattleVoiceServices(const BattleVoiceServices& services) { BattleServices() = services; }
 
-void Base::StopAll() {
-  for (int i = 0; i < kChannelCount; ++i) Stop(i);
+namespace {
+
+bool AllDigits(const char* text, int n) {
+  for (int i = 0; i < n; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  return true;
 }
 
-void Base::Stop(int channel) {
-  if (!ValidChannel(channel)) return;
-  Channel& ch = Channels()[channel];
-  if (ch.kind != kind_ || ch.stopping) return;
-  ch.stopping = true;
-  ch.fadeSeconds = EffectiveFade();
-  ch.fadeRemaining = ch.fadeSeconds;
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+bool IsSpecIdText(const char* text) {
+  if (text == nullptr || std::strlen(text) != 11 || !IsAsciiLetter(text[0])) return false;
+  const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(text[5])));
+  return AllDigits(text + 1, 4) && (kind == 'U' || kind == 'W' || kind == 'C' || kind == 'N') &&
+         AllDigits(text + 6, 5);
+}
+
+bool IsVoiceCodeText(const char* text) {
+  return text != nullptr && std::strlen(text) == 5 && IsAsciiLetter(text[0]) &&
+         AllDigits(text + 1, 4);
+}
+
+// ---- Players ----------------------------------------------------------------
+
+namespace Specific {
+
+Base::Base() {
+  // Each player's construction starts the pool's bookkeeping afresh.
+  ResetOwners();
+}
+
+float Base::DefaultFadeTime() const {
+  switch (GetKind()) {
+    case ChannelKind::kBgm:
+      return 0.5f;
+    case ChannelKind::kVoice:
+    case ChannelKind::kSe:
+      return 0.3f;
+    default:
+      return 0.0f;
+  }
 }
 
 void Base::PopParams() {
@@ -157,135 +608,182 @@ void Base::PopParams() {
   stack_.pop_back();
 }
 
-void Base::SetChannelVolume(int channel, float volume) {
-  if (ValidChannel(channel)) Channels()[channel].playVolume = volume;
+int Base::AllocateChannel(const char* path, bool streaming) {
+  const int codec = path != nullptr ? CodecOfPath(path) : -1;
+  if (codec < 0) {
+    native::Log("## Specific - 非対応ファイル \"%s\"\n", path != nullptr ? path : "");
+    return -1;
+  }
+  // A channel keeps 255 characters: a longer path would name another file.
+  if (std::strlen(path) >= sizeof(Channel::path)) {
+    native::Log("## Specific - パスが長すぎます \"%.64s...\"\n", path);
+    return -1;
+  }
+  return FindChannel(codec, streaming);
+}
+
+int Base::FindChannel(int codec, bool streaming) {
+  const ChannelKind kind = GetKind();
+  int best = -1;
+  for (int i = 0; i < kChannelCount; ++i) {
+    if (RowCodec(i) != codec || RowStreams(i) != streaming) continue;
+    // A channel still finishing a stop is not free: a new sound there would
+    // wait behind the old fade-out.
+    if (Channels()[i].IsIdle() && !Channels()[i].IsStopping()) return i;
+    const ChannelOwner& owner = Owners()[i];
+    if (owner.kind != kind || owner.priority > params_.priority) continue;
+    if (best < 0) {
+      best = i;
+      continue;
+    }
+    const ChannelOwner& b = Owners()[best];
+    if (owner.priority < b.priority ||
+        (owner.priority == b.priority && owner.sequence < b.sequence))
+      best = i;
+  }
+  if (best < 0) native::Log("## Specific - 空きチャンネル無し\n");
+  return best;
+}
+
+void Base::PrepareChannel(int channel) {
+  if (!IsValidChannel(channel)) return;
+  Channel& ch = Channels()[channel];
+  ChannelOwner& owner = Owners()[channel];
+  const ChannelKind kind = GetKind();
+  ch.volume = volume_ * volumeScale_;
+  owner.kind = kind;
+  owner.priority = params_.priority;
+  owner.sequence = sequence_++;
+  owner.tag = params_.ownerTag;
+  owner.token = params_.ownerToken;
+  owner.name[0] = '\0';
+  owner.level.store(0.0f);
+  ch.playVolume = params_.playVolume;
+  ch.loop.store(params_.loop);
+  ch.SetPause(params_.pause);
+  ch.fadeInTime = 0.0f;
+  ch.startPosition = 0.0f;
+  ch.fadeOutTime = EffectiveFadeTime();
+  const int duckingKind = GetDucking().kind;
+  if (duckingKind == kDuckingNone || duckingKind == static_cast<int>(kind))
+    DetachDucking(channel);
+  else
+    AttachDucking(channel);
+}
+
+int Base::PlayFile(const char* path) {
+  const int channel = AllocateChannel(path, true);
+  if (channel < 0) return -1;
+  PrepareChannel(channel);
+  Channels()[channel].SetPath(path);
+  return channel;
+}
+
+void Base::ApplyFadeTime(int channel) const {
+  if (IsValidChannel(channel)) Channels()[channel].fadeOutTime = EffectiveFadeTime();
+}
+
+void Base::Stop(int channel) {
+  if (!IsValidChannel(channel) || Owners()[channel].kind != GetKind()) return;
+  ApplyFadeTime(channel);
+  Channels()[channel].RequestStop();
+}
+
+void Base::StopAll() {
+  for (int i = 0; i < kChannelCount; ++i) Base::Stop(i);
 }
 
 void Base::SetVolume(float volume) {
   volume_ = std::clamp(volume, 0.0f, 1.0f);
-  for (Channel& ch : Channels())
-    if (ch.kind == kind_) ch.playerVolume = volume_;
+  for (int i = 0; i < kChannelCount; ++i)
+    if (Owners()[i].kind == GetKind()) Channels()[i].volume = volume_ * volumeScale_;
 }
 
-void Base::PrepareChannel(int channel) {
-  Channel& ch = Channels()[channel];
-  SeBank* bank = ch.bank;  // the bank reference outlives the restamp
-  ch = Channel{};
-  ch.kind = kind_;
-  ch.bank = bank;
-  ch.playVolume = params_.playVolume;
-  ch.playerVolume = volume_;
-  ch.loop = params_.loop;
-  ch.ownerTag = params_.ownerTag;
-  ch.ownerToken = params_.ownerToken;
+void Base::SetVolumeScale(float scale) {
+  volumeScale_ = scale;
+  for (int i = 0; i < kChannelCount; ++i)
+    if (Owners()[i].kind == GetKind()) Channels()[i].volume = volume_ * volumeScale_;
+}
+
+void Base::SetChannelVolume(int channel, float volume) {
+  if (IsValidChannel(channel)) Channels()[channel].playVolume = volume;
+}
+
+void Base::SetPause(int channel, bool on) {
+  if (IsValidChannel(channel)) Channels()[channel].SetPause(on);
+}
+
+bool Base::IsPlaying(int channel) const {
+  return IsValidChannel(channel) && !Channels()[channel].IsIdle();
+}
+
+bool Base::IsPaused(int channel) const {
+  return IsValidChannel(channel) && Channels()[channel].IsPaused();
+}
+
+// Music.
+
+void Bgm::Forget() {
+  currentPath_[0] = '\0';
+  currentNumber_ = -1;
+  currentChannel_ = -1;
 }
 
 int Bgm::PlayFrom(int number, float startMilliseconds) {
-  char path[64];
-  std::snprintf(path, sizeof(path), "data/sound/bgm/RO2ROV%03d.hqa", number);
-  return PlayOn(path, number, startMilliseconds, kFirstStreamChannel, kLastStreamChannel);
-}
-
-int Bgm::FindPlaying(const char* path) const {
-  if (restart_) return -1;
-  for (int i = kFirstStreamChannel; i <= kLastUserMusicChannel; ++i) {
-    const Channel& ch = Channels()[i];
-    if (ch.kind == ChannelKind::kBgm && !ch.stopping && strcasecmp(ch.path, path) == 0) return i;
-  }
-  return -1;
-}
-
-int Bgm::PlayOn(const char* path, int number, float startMilliseconds, int first, int last) {
-  const int playing = FindPlaying(path);
-  if (playing >= 0) {
-    currentTrack_ = number;
-    return playing;
-  }
-  // Crossfading, the old music fades out over the crossfade time while
-  // the new one fades in over the same time.
-  if (crossfade_) {
-    PushParams();
-    GetParams().fadeTime = crossfadeTime_;
-  }
-  Base::StopAll();
-  if (crossfade_) PopParams();
-  currentTrack_ = -1;
-  for (int i = first; i <= last; ++i) {
-    if (Channels()[i].kind != ChannelKind::kFree) continue;
-    PrepareChannel(i);
-    Channel& ch = Channels()[i];
-    const char* slash = std::strrchr(path, '/');
-    std::snprintf(ch.name, sizeof(ch.name), "%s", slash != nullptr ? slash + 1 : path);
-    std::snprintf(ch.path, sizeof(ch.path), "%s", path);
-    ch.startMilliseconds = startMilliseconds;
-    ch.fadeInSeconds = crossfade_ ? crossfadeTime_ : 0.0f;
-    currentTrack_ = number;
-    return i;
-  }
-  native::Log("## Specific - 空きチャンネル無し\n");
-  return -1;
-}
-
-namespace {
-
-enum class Codec { kHqa, kAt9, kMp3, kOther };
-
-Codec CodecOf(const char* path) {
-  const size_t n = std::strlen(path);
-  if (n < 4) return Codec::kOther;
-  const char* ext = path + n - 4;
-  if (strcasecmp(ext, ".hqa") == 0) return Codec::kHqa;
-  if (strcasecmp(ext, ".at9") == 0) return Codec::kAt9;
-  if (strcasecmp(ext, ".mp3") == 0) return Codec::kMp3;
-  return Codec::kOther;
-}
-
-}  // namespace
-
-int Bgm::PlayPath(const char* path, float startMilliseconds) {
-  if (path == nullptr || path[0] == '\0') return -1;
-  const Codec codec = CodecOf(path);
-  if (codec == Codec::kOther) {
-    native::Log("## Specific - 非対応ファイル \"%s\"\n", path);
-    return -1;
-  }
-  if (std::strlen(path) >= sizeof(Channel::path)) {
-    native::Log("## Specific - パスが長すぎます \"%s\"\n", path);
-    return -1;
-  }
-  int first = kFirstStreamChannel, last = kLastStreamChannel;
-  if (codec == Codec::kAt9) {
-    first = 0;  // no channel plays this codec
-    last = -1;
-  }
-  std::unique_ptr<UserMusicReader> reader;
-  if (codec == Codec::kMp3) {
-    first = kFirstUserMusicChannel;
-    last = kLastUserMusicChannel;
-    startMilliseconds = 0.0f;
-    if (FindPlaying(path) < 0) {
-      reader = UserMusicReader::Open(path);
-      if (reader == nullptr) {
-        native::Log("## Specific::Bgm - MP3 ファイルを再生できません \"%s\"\n", path);
-        return -1;
-      }
-    }
-  }
-  const int channel = PlayOn(path, -1, startMilliseconds, first, last);
-  if (channel >= 0 && reader != nullptr) Channels()[channel].reader = std::move(reader);
-  currentTrack_ = -1;
+  char path[256];
+  std::snprintf(path, sizeof(path), "%sbgm/%s%03d%s", kSoundRoot, "RO2ROV", number, ".hqa");
+  const int channel = PlayPath(path, startMilliseconds);
+  if (channel >= 0) currentNumber_ = number;
   return channel;
 }
 
-bool Bgm::IsChannelPlaying(int channel) {
-  if (channel < kFirstStreamChannel || channel > kLastUserMusicChannel) return false;
-  const Channel& ch = Channels()[channel];
-  return ch.kind == ChannelKind::kBgm && !ch.stopping;
+int Bgm::PlayPath(const char* path, float startMilliseconds) {
+  if (path == nullptr || path[0] == '\0') return -1;
+  // The player's own files are tried before anything changes, so that a
+  // menu can fall back to its default music when one cannot be played.
+  if (CodecOfPath(path) == kCodecMp3 && UserMusicReader::Open(path) == nullptr) {
+    native::Log("## Specific::Bgm - MP3 ファイルを再生できません \"%s\"\n", path);
+    return -1;
+  }
+  bool crossfading = false;
+  if (IsValidChannel(currentChannel_) && Owners()[currentChannel_].kind == ChannelKind::kBgm) {
+    if (!restart_ && strcasecmp(currentPath_, path) == 0) return currentChannel_;
+    Channel& current = Channels()[currentChannel_];
+    if (crossfade_) {
+      current.fadeOutTime = crossfadeTime_;
+      crossfading = true;
+    }
+    current.RequestStop();
+    Forget();
+  }
+  const int channel = AllocateChannel(path, true);
+  if (channel < 0) return channel;
+  PrepareChannel(channel);
+  Channel& ch = Channels()[channel];
+  if (crossfading) ch.fadeInTime = crossfadeTime_;
+  // The user-music channels always start at the beginning of the file.
+  ch.startPosition = ch.codec == kCodecMp3 ? 0.0f : startMilliseconds;
+  ch.SetPath(path);
+  CopyBounded(currentPath_, sizeof(currentPath_), path);
+  currentNumber_ = -1;
+  currentChannel_ = channel;
+  return channel;
+}
+
+void Bgm::Stop(int channel) {
+  Base::Stop(channel);
+  Forget();
 }
 
 void Bgm::StopAll() {
   Base::StopAll();
-  currentTrack_ = -1;
+  Forget();
+}
+
+void Bgm::UpdateCurrent() {
+  if (currentChannel_ < 0) return;
+  if (!IsValidChannel(currentChannel_) || Owners()[currentChannel_].kind != ChannelKind::kBgm)
+    Forget();
 }
 
 void Bgm::SetCrossfade(bool on, float seconds) {
@@ -293,7 +791,16 @@ void Bgm::SetCrossfade(bool on, float seconds) {
   if (seconds >= 0.0f) crossfadeTime_ = seconds;
 }
 
+bool Bgm::IsChannelPlaying(int channel) {
+  if (!IsValidChannel(channel)) return false;
+  const Channel& ch = Channels()[channel];
+  return Owners()[channel].kind == ChannelKind::kBgm && !ch.IsIdle() && !ch.IsStopping();
+}
+
+// Sound effects.
+
 int Se::Play(const char* name, SeBank* bank) {
+  if (name == nullptr) return -1;
   const uint8_t* data = nullptr;
   uint32_t size = 0;
   if (bank != nullptr) {
@@ -302,76 +809,140 @@ int Se::Play(const char* name, SeBank* bank) {
     bank = SeBankList::Find(name, &data, &size);
     if (bank == nullptr) return -1;
   }
-  int channel = -1;
-  for (int i = kFirstMemoryChannel; i <= kLastMemoryChannel; ++i) {
-    if (Channels()[i].kind == ChannelKind::kFree) {
-      channel = i;
-      break;
-    }
-  }
-  if (channel < 0) {
-    native::Log("## Specific - 空きチャンネル無し\n");
-    return -1;
-  }
+  if (size > static_cast<uint32_t>(INT32_MAX)) return -1;
+  const int channel = FindChannel(kCodecHqa, false);
+  if (channel < 0) return channel;
   PrepareChannel(channel);
-  Channel& ch = Channels()[channel];
-  std::snprintf(ch.name, sizeof(ch.name), "%s", name);
-  ch.memoryData = data;
-  ch.memorySize = size;
+  RegisterName(channel, name);
+  Channels()[channel].SetMemory(data, static_cast<int>(size));
   if (SeBankList::Contains(bank)) {
-    DropBank(ch);
+    ChannelOwner& owner = Owners()[channel];
+    DropBank(owner);
     ++bank->useCount;
-    ch.bank = bank;
+    owner.bank = bank;
   }
   return channel;
 }
 
-Bgm& GetBgm() {
-  static Bgm bgm;
-  return bgm;
+void Se::RegisterName(int channel, const char* name) {
+  if (!IsValidChannel(channel) || name == nullptr) return;
+  ChannelOwner& owner = Owners()[channel];
+  CopyBounded(owner.name, sizeof(owner.name), name);
+  if (!GetParams().attenuateDuplicates) return;
+  for (int i = 0; i < kChannelCount; ++i) {
+    if (i == channel || Owners()[i].kind != GetKind()) continue;
+    if (strcasecmp(Owners()[i].name, owner.name) == 0)
+      Channels()[i].playVolume *= kDuplicateAttenuation;
+  }
 }
 
-Se& GetSe() {
-  static Se se;
-  return se;
-}
-
-int Voice::PlayFile(const char* path) {
-  if (path == nullptr) return -1;
-  // The first bytes tell whether the file is there to be streamed.
-  uint8_t head[4];
-  uint32_t got = 0;
-  if (File::LoadFileSync(path, 0, sizeof(head), head, &got) == nullptr || got == 0) {
-    native::Log("## Specific::Voice - ファイルが読めません : %s\n", path);
-    return -1;
-  }
-  int channel = -1;
-  for (int i = kFirstStreamChannel; i <= kLastStreamChannel && channel < 0; ++i)
-    if (Channels()[i].kind == ChannelKind::kFree) channel = i;
-  if (channel < 0) {
-    native::Log("## Specific - 空きチャンネル無し\n");
-    return -1;
-  }
-  PrepareChannel(channel);
-  const char* slash = std::strrchr(path, '/');
-  std::snprintf(Channels()[channel].name, sizeof(Channels()[channel].name), "%s",
-                slash != nullptr ? slash + 1 : path);
-  return channel;
-}
+// Voices.
 
 int Voice::PlayBattleVoice(const char* character, const char* line) {
-  if (character == nullptr || line == nullptr) return -1;
+  if (!IsSpecIdText(character) || !IsVoiceCodeText(line)) {
+    native::Log("## Specific::Voice - 不正な音声名 \"%.16s\" \"%.16s\"\n",
+                character != nullptr ? character : "", line != nullptr ? line : "");
+    return -1;
+  }
   char path[256];
-  std::snprintf(path, sizeof(path), "data/sound/%svoice/BTL/%s/%s.hqa", "", character, line);
+  const int n =
+      std::snprintf(path, sizeof(path), "%svoice/BTL/%s/%s.hqa", kSoundRoot, character, line);
+  if (n < 0 || n >= static_cast<int>(sizeof(path))) return -1;
   return PlayFile(path);
 }
 
-Voice& GetVoice() {
-  static Voice voice;
-  return voice;
+int Voice::PlayBattleVoiceWithText(const void* textData, const char* character, const char* line) {
+  const BattleVoiceServices& services = BattleServices();
+  if (IsSpecIdText(character) && IsVoiceCodeText(line) && services.isUiReady != nullptr &&
+      services.isUiReady() && services.showVoiceText != nullptr)
+    services.showVoiceText(textData, character, line);
+  return PlayBattleVoice(character, line);
 }
 
+int Voice::playForBattle(int army, int slot, const char* character, const void* textData,
+                         const char* line, bool refuseUsed, bool refuseSameCharacter,
+                         bool exclusive) {
+  const char* c = character != nullptr ? character : "";
+  const char* l = line != nullptr ? line : "";
+  if (slot < 1 || slot > kSlotCount) {
+    native::Log(">> Sound::Voice::playForBattle(army:%d, %.16s, %.16s) - 不正なチャンネル\n", army,
+                c, l);
+    return -1;
+  }
+  if (refuseSameCharacter) {
+    for (const Slot& s : slots_) {
+      if (s.channel >= 0 && s.army == army && std::strcmp(s.character, c) == 0) {
+        native::Log(">> Sound::Voice::playForBattle(army:%d, %.16s, %.16s) - 同キャラ発音中\n",
+                    army, c, l);
+        return -1;
+      }
+    }
+  }
+  Slot& target = slots_[slot - 1];
+  if (exclusive && target.channel >= 0) {
+    native::Log(">> Sound::Voice::playForBattle(army:%d, %.16s, %.16s) - 重複音声\n", army, c, l);
+    return -1;
+  }
+  const BattleVoiceServices& services = BattleServices();
+  if (services.areBattleTablesLoaded != nullptr && services.areBattleTablesLoaded() &&
+      services.checkAndMarkUsed != nullptr && IsSpecIdText(character) && IsVoiceCodeText(line)) {
+    const bool used = services.checkAndMarkUsed(army, character, line);
+    if (used && refuseUsed) {
+      native::Log(">> Sound::Voice::playForBattle(army:%d, %.16s, %.16s) - 音声使用済\n", army, c,
+                  l);
+      return -1;
+    }
+  }
+  target.channel = PlayBattleVoiceWithText(textData, character, line);
+  if (target.channel >= 0) {
+    target.army = army;
+    CopyBounded(target.character, sizeof(target.character), character);
+  }
+  return target.channel;
+}
+
+bool Voice::HasActiveSlot() const {
+  for (const Slot& s : slots_)
+    if (s.channel >= 0) return true;
+  return false;
+}
+
+void Voice::ClearSlots() {
+  for (Slot& s : slots_) s.channel = -1;
+}
+
+void Voice::UpdateSlots() {
+  for (Slot& s : slots_)
+    if (s.channel >= 0 &&
+        (!IsValidChannel(s.channel) || Owners()[s.channel].kind != ChannelKind::kVoice))
+      s.channel = -1;
+}
+
+namespace {
+
+// The three players come into being together, music, effect, voice, as at
+// start-up: each construction resets the pool's owner records and ducking,
+// so none may be constructed later on its own.
+struct PlayerSet {
+  Bgm bgm;
+  Se se;
+  Voice voice;
+};
+
+PlayerSet& Players() {
+  static PlayerSet players;
+  return players;
+}
+
+}  // namespace
+
+Bgm& GetBgm() { return Players().bgm; }
+Se& GetSe() { return Players().se; }
+Voice& GetVoice() { return Players().voice; }
+
 }  // namespace Specific
+
+// ---- Particle-effect hooks --------------------------------------------------
 
 int EffectHookPlaySe(const char* baseName, float volume, uint8_t loop, const void* owner) {
   if (baseName == nullptr) return -1;
@@ -391,12 +962,12 @@ int EffectHookPlaySe(const char* baseName, float volume, uint8_t loop, const voi
 }
 
 void EffectHookSetSeVolume(int channel, float volume, const void* owner) {
-  if (!ValidChannel(channel) || Channels()[channel].ownerToken != owner) return;
+  if (!IsValidChannel(channel) || Owners()[channel].token != owner) return;
   Specific::GetSe().SetChannelVolume(channel, volume);
 }
 
 void EffectHookStopSe(int channel, float fadeSeconds, const void* owner) {
-  if (!ValidChannel(channel) || Channels()[channel].ownerToken != owner) return;
+  if (!IsValidChannel(channel) || Owners()[channel].token != owner) return;
   Specific::Se& se = Specific::GetSe();
   if (fadeSeconds < 0.0f) {
     se.Stop(channel);

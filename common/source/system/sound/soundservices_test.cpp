@@ -12,8 +12,10 @@
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sebank.h"
 #include "common/source/system/sound/sound.h"
+#include "common/source/system/sound/testsupport/enginevoices.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/userbgm.h"
+#include "middleware/mware/aura/mwaura_engine.h"
 #include "native/testsupport/logcapture.h"
 
 namespace {
@@ -28,6 +30,7 @@ class SoundServicesTest : public ::testing::Test {
     Sound::SetDucking(Sound::kDuckingNone, 0.0f, 0.0f);
   }
   ScriptTest::DataFolder folder_;
+  SoundTest::EngineVoices voices_;
 };
 
 TEST_F(SoundServicesTest, SystemBankFeedsTheEffectHooks) {
@@ -49,13 +52,13 @@ TEST_F(SoundServicesTest, SystemBankFeedsTheEffectHooks) {
   ASSERT_GE(a, 0);
   const Sound::Channel& ca = Sound::Channels()[a];
   EXPECT_LE(a, Sound::kLastMemoryChannel);
-  EXPECT_EQ(ca.kind, Sound::ChannelKind::kSe);
-  ASSERT_EQ(ca.memorySize, kClick.size());
+  EXPECT_EQ(Sound::Owners()[a].kind, Sound::ChannelKind::kSe);
+  ASSERT_EQ(static_cast<size_t>(ca.memorySize), kClick.size());
   EXPECT_EQ(std::memcmp(ca.memoryData, kClick.data(), kClick.size()), 0);
   EXPECT_FLOAT_EQ(ca.playVolume, 0.5f);
-  EXPECT_TRUE(ca.loop);
-  EXPECT_EQ(ca.ownerToken, &effect);
-  EXPECT_STREQ(ca.name, "SA00010.hqa");
+  EXPECT_TRUE(ca.loop.load());
+  EXPECT_EQ(Sound::Owners()[a].token, &effect);
+  EXPECT_STREQ(Sound::Owners()[a].name, "SA00010.hqa");
   EXPECT_EQ(bank->useCount, 1);
   // The player's own parameters are untouched by the hook.
   EXPECT_FLOAT_EQ(Sound::Specific::GetSe().GetParams().playVolume, 1.0f);
@@ -66,6 +69,7 @@ TEST_F(SoundServicesTest, SystemBankFeedsTheEffectHooks) {
   EXPECT_NE(a, b);
   EXPECT_EQ(Sound::EffectHookPlaySe("sa99999", 1.0f, 0, &effect), -1);
   EXPECT_EQ(bank->useCount, 2);
+  Sound::Update(0.0f);  // both start
 
   // Volume and stop act only for the owner that holds the channel.
   Sound::EffectHookSetSeVolume(a, 0.1f, &other);
@@ -73,15 +77,19 @@ TEST_F(SoundServicesTest, SystemBankFeedsTheEffectHooks) {
   Sound::EffectHookSetSeVolume(a, 0.25f, &effect);
   EXPECT_FLOAT_EQ(ca.playVolume, 0.25f);
   Sound::EffectHookStopSe(a, -1.0f, &other);
-  EXPECT_FALSE(ca.stopping);
+  EXPECT_FALSE(ca.IsStopping());
   Sound::EffectHookStopSe(a, -1.0f, &effect);  // the player's 0.3 s
   Sound::EffectHookStopSe(b, 1.0f, &effect);
-  EXPECT_FLOAT_EQ(ca.fadeSeconds, 0.3f);
-  EXPECT_FLOAT_EQ(Sound::Channels()[b].fadeSeconds, 1.0f);
+  EXPECT_FLOAT_EQ(ca.fadeOutTime, 0.3f);
+  EXPECT_FLOAT_EQ(Sound::Channels()[b].fadeOutTime, 1.0f);
   Sound::Update(0.5f);
-  EXPECT_EQ(ca.kind, Sound::ChannelKind::kFree);
-  EXPECT_EQ(bank->useCount, 1);
-  Sound::Update(0.6f);
+  EXPECT_EQ(bank->useCount, 2) << "a bank stays in use until its channels are idle";
+  // The server carries the stops out.
+  for (int i = 0; i < 600 && !(ca.IsIdle() && Sound::Channels()[b].IsIdle()); ++i) {
+    mwAura_ExecuteMain();
+    Sound::Update(0.1f);
+  }
+  EXPECT_EQ(Sound::Owners()[a].kind, Sound::ChannelKind::kNone);
   EXPECT_EQ(bank->useCount, 0);
 }
 
@@ -101,6 +109,7 @@ TEST_F(SoundServicesTest, BankRulesAndDeferredRelease) {
   folder_.Write("data/sound/se/system/sa00010.hqa", kClick);
   folder_.Write("data/sound/se/battle/bt001.hqa", kCancel);
   folder_.Write("data/sound/se/extra.pkd", SoundTest::BuildPkd({{"pk00001.hqa", "P"}}));
+  Sound::CreateChannelPlayers();
   Sound::SeBank* bank = Sound::SeBankList::Create();
   // An 11-character name comes from the "system" folder, others from
   // "battle".
@@ -130,9 +139,13 @@ TEST_F(SoundServicesTest, BankRulesAndDeferredRelease) {
   ASSERT_EQ(Sound::SeBankList::Count(), 1u);
   EXPECT_EQ(bank->GetEntryCount(), 3u);
   Sound::Specific::GetSe().Stop(channel);
-  Sound::Update(1.0f);
+  for (int i = 0; i < 600 && !Sound::Channels()[channel].IsIdle(); ++i) {
+    mwAura_ExecuteMain();
+    Sound::Update(0.1f);
+  }
+  Sound::Update(0.0f);
   EXPECT_EQ(Sound::SeBankList::Count(), 0u);
-  EXPECT_EQ(Sound::Channels()[channel].bank, nullptr);
+  EXPECT_EQ(Sound::Owners()[channel].bank, nullptr);
 }
 
 TEST(SoundAudioDevice, ReportsTheOutputDevice) {

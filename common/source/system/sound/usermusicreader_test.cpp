@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <string>
 
+#include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
+#include "common/source/system/sound/testsupport/enginevoices.h"
 #include "common/source/system/sound/testsupport/mp3builder.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
+#include "middleware/mware/aura/mwaura_engine.h"
 
 namespace {
 
@@ -95,33 +98,56 @@ TEST_F(UserMusicReaderTest, ADamagedFileSkipsWhatIsNotAWholeFrameAndEndsAtItsEnd
   }
 }
 
-TEST_F(UserMusicReaderTest, UserMusicPlaysToTheEndOfItsFileOrLoops) {
-  folder_.WriteFile("song.mp3", SoundTest::SilentMpegAudio(kFrames, true));
-  const std::string path = folder_ / "song.mp3";
+// A user-music channel on the engine's raw-PCM player, the server stepped
+// once per frame (a pass plays 1/60 s): the file plays to its end and the
+// channel goes idle, or with the loop flag starts over from the beginning.
+TEST(UserMusicChannelTest, UserMusicPlaysToTheEndOfItsFileOrLoops) {
+  ScriptTest::DataFolder folder;
+  SoundTest::EngineVoices voices;
+  folder.Write("song.mp3", SoundTest::SilentMpegAudio(kFrames, true));
+  const std::string path = folder.Absolute("song.mp3");
+  Sound::CreateChannelPlayers();
   Sound::Specific::Bgm& bgm = Sound::Specific::GetBgm();
   for (const bool loop : {false, true}) {
     SCOPED_TRACE(loop);
-    Sound::Finalize();
     bgm.GetParams().loop = loop;
     const int channel = bgm.PlayPath(path.c_str(), 0.0f);
     ASSERT_GE(channel, Sound::kFirstUserMusicChannel);
-    const Sound::Channel& ch = Sound::Channels()[channel];
-    ASSERT_NE(ch.reader, nullptr);
-    Sound::Update(0.25f);
-    Sound::Update(0.25f);
-    EXPECT_TRUE(Sound::Specific::Bgm::IsChannelPlaying(channel)) << "0.5 s of 0.522 s played";
-    Sound::Update(0.05f);
-    EXPECT_EQ(Sound::Specific::Bgm::IsChannelPlaying(channel), loop);
-    if (loop) {
-      // Far past the end, again and again.
-      for (int i = 0; i < 5; ++i) Sound::Update(0.4f);
-      EXPECT_TRUE(Sound::Specific::Bgm::IsChannelPlaying(channel));
-    } else {
-      EXPECT_EQ(ch.kind, Sound::ChannelKind::kFree);
-      EXPECT_EQ(ch.reader, nullptr);
+    Sound::Channel& ch = Sound::Channels()[channel];
+    ASSERT_NE(ch.player, nullptr);
+    // What the channel's player hands its voice (the players were created
+    // in channel order, one voice each).
+    ASSERT_EQ(voices.Capture().voice_count(), Sound::kChannelCount);
+    const mwtest::CapturedVoice& out = voices.Capture().voice(channel);
+    const size_t before = out.input.empty() ? 0 : out.input[0].size();
+    const size_t fileSamples = size_t{kFrames} * SoundTest::kMp3FrameSamples;
+    // 600 frames are 10 s: far beyond the 0.522 s of the file.
+    int frames = 0;
+    for (; frames < 600 && !ch.IsIdle(); ++frames) {
+      mwAura_ExecuteMain();
+      Sound::Update(1.0f / 60.0f);
     }
+    ASSERT_FALSE(out.input.empty());
+    const size_t played = out.input[0].size() - before;
+    if (loop) {
+      EXPECT_EQ(frames, 600) << "a looping channel plays on";
+      EXPECT_TRUE(Sound::Specific::Bgm::IsChannelPlaying(channel));
+      EXPECT_GT(played, 5 * fileSamples) << "the file again and again";
+      bgm.StopAll();
+      for (int i = 0; i < 600 && !ch.IsIdle(); ++i) {
+        mwAura_ExecuteMain();
+        Sound::Update(1.0f / 60.0f);
+      }
+    } else {
+      EXPECT_LT(frames, 600);
+      EXPECT_EQ(played, fileSamples) << "the whole file, once";
+    }
+    EXPECT_TRUE(ch.IsIdle());
+    Sound::Update(0.0f);
+    EXPECT_EQ(Sound::Owners()[channel].kind, Sound::ChannelKind::kNone);
   }
   bgm.GetParams().loop = false;
+  Sound::Finalize();
 }
 
 }  // namespace

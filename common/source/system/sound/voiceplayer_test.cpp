@@ -17,8 +17,7 @@ class VoicePlayerTest : public ::testing::Test {
   ScriptTest::DataFolder folder_;
 };
 
-TEST_F(VoicePlayerTest, AVoiceFileStreamsOnAStreamChannelNamedByTheFile) {
-  folder_.Write("data/sound/voice/BTL/G1300C00100/A0001.hqa", "HQA-voice");
+TEST_F(VoicePlayerTest, AVoiceFileStreamsOnAStreamChannelStampedAsAVoice) {
   Sound::Specific::Voice& voice = Sound::Specific::GetVoice();
   voice.GetParams().playVolume = 0.75f;
   const int channel = voice.PlayBattleVoice("G1300C00100", "A0001");
@@ -26,36 +25,39 @@ TEST_F(VoicePlayerTest, AVoiceFileStreamsOnAStreamChannelNamedByTheFile) {
   ASSERT_GE(channel, Sound::kFirstStreamChannel);
   ASSERT_LE(channel, Sound::kLastStreamChannel);
   const Sound::Channel& ch = Sound::Channels()[channel];
-  EXPECT_EQ(ch.kind, Sound::ChannelKind::kVoice);
-  EXPECT_STREQ(ch.name, "A0001.hqa");
+  EXPECT_EQ(Sound::Owners()[channel].kind, Sound::ChannelKind::kVoice);
+  EXPECT_STREQ(ch.path, "data/sound/voice/BTL/G1300C00100/A0001.hqa");
+  EXPECT_EQ(ch.startKind, Sound::Channel::kStartBinderFile);
   EXPECT_FLOAT_EQ(ch.playVolume, 0.75f);
+  EXPECT_FLOAT_EQ(ch.fadeOutTime, 0.3f);
   // A second voice takes another channel; StopAll stops both.
   const int second = voice.PlayFile("data/sound/voice/BTL/G1300C00100/A0001.hqa");
   ASSERT_GE(second, 0);
   EXPECT_NE(second, channel);
   voice.StopAll();
-  EXPECT_TRUE(Sound::Channels()[channel].stopping);
-  EXPECT_TRUE(Sound::Channels()[second].stopping);
+  EXPECT_TRUE(Sound::Channels()[channel].IsIdle()) << "a start still pending is cancelled";
+  EXPECT_TRUE(Sound::Channels()[second].IsIdle());
 }
 
-TEST_F(VoicePlayerTest, AMissingFileOrNoFreeStreamChannelPlaysNothing) {
+TEST_F(VoicePlayerTest, WithEveryStreamChannelBusyTheOldestVoiceGivesWay) {
   native::testing::LogCapture log;
   Sound::Specific::Voice& voice = Sound::Specific::GetVoice();
-  EXPECT_EQ(voice.PlayBattleVoice("G1300C00100", "A0009"), -1);
-  EXPECT_EQ(voice.PlayFile(nullptr), -1);
-  ASSERT_FALSE(log.Messages().empty());
-  EXPECT_EQ(
-      log.Messages().back(),
-      "## Specific::Voice - ファイルが読めません : data/sound/voice/BTL/G1300C00100/A0009.hqa\n");
-  for (const Sound::Channel& ch : Sound::Channels()) EXPECT_EQ(ch.kind, Sound::ChannelKind::kFree);
-
-  folder_.Write("data/sound/voice/a.hqa", "HQA");
+  voice.GetParams().priority = 5;
+  std::vector<int> channels;
   for (int i = Sound::kFirstStreamChannel; i <= Sound::kLastStreamChannel; ++i)
-    ASSERT_GE(voice.PlayFile("data/sound/voice/a.hqa"), 0);
-  EXPECT_EQ(voice.PlayFile("data/sound/voice/a.hqa"), -1);
+    channels.push_back(voice.PlayFile("data/sound/voice/a.hqa"));
+  EXPECT_EQ(channels.front(), Sound::kFirstStreamChannel);
+  EXPECT_EQ(channels.back(), Sound::kLastStreamChannel);
+  // A voice of a lower priority cannot take them.
+  voice.GetParams().priority = 0;
+  EXPECT_EQ(voice.PlayFile("data/sound/voice/d.hqa"), -1);
   EXPECT_EQ(log.Messages().back(), "## Specific - 空きチャンネル無し\n");
+  voice.GetParams().priority = 5;
+  EXPECT_EQ(voice.PlayFile("data/sound/voice/b.hqa"), Sound::kFirstStreamChannel);
+  EXPECT_EQ(voice.PlayFile("data/sound/voice/c.hqa"), Sound::kFirstStreamChannel + 1);
+  voice.GetParams().priority = 0;
   for (int i = 0; i < Sound::kFirstStreamChannel; ++i)
-    EXPECT_EQ(Sound::Channels()[i].kind, Sound::ChannelKind::kFree) << "memory channel " << i;
+    EXPECT_TRUE(Sound::Channels()[i].IsIdle()) << "memory channel " << i;
 }
 
 }  // namespace

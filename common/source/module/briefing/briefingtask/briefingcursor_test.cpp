@@ -36,8 +36,11 @@ class CursorTest : public ::testing::Test {
   // freed again).
   int Sounds() {
     int n = 0;
-    for (const Sound::Channel& ch : Sound::Channels())
-      if (ch.kind == Sound::ChannelKind::kSe && std::string(ch.name) == kCursorSound) ++n;
+    for (int i = 0; i < Sound::kChannelCount; ++i)
+      if (Sound::Owners()[i].kind == Sound::ChannelKind::kSe &&
+          !Sound::Channels()[i].IsStopping() &&
+          std::string(Sound::Owners()[i].name) == kCursorSound)
+        ++n;
     Sound::Specific::GetSe().StopAll();
     Sound::Update(1.0f);
     return n;
@@ -141,12 +144,12 @@ TEST_F(CursorTest, MusicCallsUseTheirFadeOnceAndKeepThePlayersParameters) {
   EXPECT_EQ(bgm.GetParams().option, 0);
   int channel = -1;
   for (int i = 0; i < Sound::kChannelCount; ++i)
-    if (Sound::Channels()[i].kind == Sound::ChannelKind::kBgm) channel = i;
+    if (Sound::Owners()[i].kind == Sound::ChannelKind::kBgm) channel = i;
   ASSERT_GE(channel, 0);
   StopBgm(3.0f);
   EXPECT_EQ(GetPlayingBgmNo(), -1);
-  EXPECT_TRUE(Sound::Channels()[channel].stopping);
-  EXPECT_FLOAT_EQ(Sound::Channels()[channel].fadeSeconds, 3.0f);
+  EXPECT_TRUE(Sound::Channels()[channel].IsStopping());
+  EXPECT_FLOAT_EQ(Sound::Channels()[channel].fadeOutTime, 3.0f);
   EXPECT_FLOAT_EQ(bgm.GetParams().fadeTime, 0.25f);
   bgm.GetParams().fadeTime = -1.0f;
 }

@@ -150,10 +150,10 @@ TEST_F(MapBacklogTest, WithoutInstalledFunctionsASpeechReplaysOnTheVoicePlayer) 
   log.GetLog().Activate();
   const int channel = log.GetLog().GetVoiceChannel();
   ASSERT_GE(channel, 0);
-  EXPECT_EQ(Sound::Channels()[channel].kind, Sound::ChannelKind::kVoice);
-  EXPECT_STREQ(Sound::Channels()[channel].name, "v0010.hqa");
+  EXPECT_EQ(Sound::Owners()[channel].kind, Sound::ChannelKind::kVoice);
+  EXPECT_STREQ(Sound::Channels()[channel].path, "data/sound/voice/EVT/v0010.hqa");
   log.StopVoice();
-  EXPECT_TRUE(Sound::Channels()[channel].stopping);
+  EXPECT_TRUE(Sound::Channels()[channel].IsStopping());
   EXPECT_EQ(log.GetLog().GetVoiceChannel(), -1);
   Sound::Finalize();
 }

@@ -12,11 +12,21 @@ namespace SoundTest {
 
 inline std::vector<std::string> TakePlayedEffects() {
   std::vector<std::string> names;
-  for (const Sound::Channel& ch : Sound::Channels())
-    if (ch.kind == Sound::ChannelKind::kSe) names.emplace_back(ch.name);
+  for (int i = 0; i < Sound::kChannelCount; ++i)
+    if (Sound::Owners()[i].kind == Sound::ChannelKind::kSe && !Sound::Channels()[i].IsStopping())
+      names.emplace_back(Sound::Owners()[i].name);
   Sound::Specific::GetSe().StopAll();
-  // Long enough for every stop fade to end and free its channel.
-  Sound::Update(1.0f);
+  // A step long enough for every stop fade to end; a channel's owner is
+  // freed a step after its player stopped, so a few steps until no effect
+  // channel is owned any more.
+  constexpr int kFreeingSteps = 4;
+  for (int step = 0; step < kFreeingSteps; ++step) {
+    Sound::Update(1.0f);
+    bool owned = false;
+    for (const Sound::ChannelOwner& owner : Sound::Owners())
+      owned = owned || owner.kind == Sound::ChannelKind::kSe;
+    if (!owned) break;
+  }
   return names;
 }
 

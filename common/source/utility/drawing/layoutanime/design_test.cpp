@@ -121,9 +121,10 @@ class DesignTest : public LayoutTest::PackageTest {
   // The effects played since the last call.
   static std::vector<std::string> Played() {
     std::vector<std::string> names;
-    for (const Sound::Channel& channel : Sound::Channels()) {
-      if (channel.kind == Sound::ChannelKind::kSe && !channel.stopping) {
-        names.emplace_back(channel.name);
+    for (int i = 0; i < Sound::kChannelCount; ++i) {
+      if (Sound::Owners()[i].kind == Sound::ChannelKind::kSe &&
+          !Sound::Channels()[i].IsStopping()) {
+        names.emplace_back(Sound::Owners()[i].name);
       }
     }
     Sound::Specific::GetSe().StopAll();
