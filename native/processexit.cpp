@@ -1,6 +1,9 @@
 #include "native/processexit.h"
 
+// clang-format off
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
+// clang-format on
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
@@ -255,6 +258,17 @@ void BeginProcessShutdown() { ArmDeadline(); }
 bool DisplayLost() { return g_displayLost.load(); }
 
 bool DisplayFailed() { return g_displayLost.load() || g_xErrorReported.load(); }
+
+bool CheckDisplayFailed(SDL_Window* window) {
+  if (DisplayFailed()) return true;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  // A read finds the end of a dropped connection and runs the I/O error
+  // handler, which marks the display lost.
+  if (window != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+    XPending(info.info.x11.display);
+  return DisplayFailed();
+}
 
 void WatchDisplay(void* x11Display) {
   if (!g_installed.load() || x11Display == nullptr) return;

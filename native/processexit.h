@@ -32,6 +32,8 @@
 
 #include <functional>
 
+struct SDL_Window;
+
 namespace native {
 
 // How long the ordered shutdown may take once the quit is requested.
@@ -76,6 +78,16 @@ bool DisplayLost();
 // game quits then, and draws nothing more: the software driver, drawing
 // into a window that is gone, would not come back.
 bool DisplayFailed();
+
+// DisplayFailed() after reading what the display connection of `window`
+// (a live window) holds, without a round trip: a connection the server has
+// dropped since the last read is found lost here, before a frame's first
+// driver call meets it. The software driver asks the window's size over
+// that connection and, when the answer fails, goes on with an undefined
+// size: it then clears gigabytes for the window, which took a loaded
+// machine past the shutdown deadline. Main thread (the connection's
+// reader).
+bool CheckDisplayFailed(SDL_Window* window);
 
 // Tells Xlib not to exit the process when the connection `x11Display`
 // (an Xlib Display*) is lost, and makes this layer's X error handler the

@@ -57,9 +57,9 @@ Renderer* LiveRenderer() {
   // A closed window, a window destroyed from outside or a lost display
   // connection: the driver can no longer draw or present, so no frame is
   // opened at all.
-  if (!s.initialized || native::DisplayFailed() || SDL_GetWindowFromID(s.windowId) == nullptr) {
-    return nullptr;
-  }
+  if (!s.initialized) return nullptr;
+  SDL_Window* window = SDL_GetWindowFromID(s.windowId);
+  if (window == nullptr || native::CheckDisplayFailed(window)) return nullptr;
   return Renderer::GetInstance();
 }
 
