@@ -7,6 +7,7 @@
 #include "middleware/mware/aura/lowlevel/mwaura_block.h"
 #include "middleware/mware/aura/lowlevel/mwaura_pcm.h"
 #include "middleware/mware/base/mw_error.h"
+#include "middleware/mware/dsp/mwdsp_ambisonic.h"
 #include "middleware/mware/dsp/mwdsp_envelope.h"
 #include "middleware/mware/dsp/mwdsp_vector.h"
 #include "middleware/mware/dsp/mwmxr_filter.h"
@@ -230,6 +231,33 @@ struct MxrRenderer {
 
 MxrRenderer g_mxr_renderer;
 
+// ---- Ambisonic decoder ----------------------------------------------------------
+//
+// Prepared when the configuration asks for it, so that an ambisonic rack
+// could decode into its speakers; no rack is made ambisonic, so the decoder
+// is only set up and torn down with the renderer.
+
+constexpr int32_t kAmbisonicOrder = 1;
+constexpr int32_t kAmbisonicSamples = 256;
+MwAmbisonicDecoder* g_mxr_ambisonic_decoder = nullptr;
+
+int32_t AmbisonicWorkSize(const MxrRendererConfig* c) {
+  if (c->ambisonic == 0) return 0;
+  return mwAmbisonicDecoder_CalculateWorkSize(kAmbisonicOrder, kAmbisonicSamples);
+}
+
+// work: the bytes after rack 0's work, AmbisonicWorkSize(c) of them.
+void InitializeAmbisonic(const MxrRendererConfig* c, uint8_t* work) {
+  if (c->ambisonic == 0) return;
+  g_mxr_ambisonic_decoder =
+      mwAmbisonicDecoder_Initialize(kAmbisonicOrder, kAmbisonicSamples, work, AmbisonicWorkSize(c));
+}
+
+void FinalizeAmbisonic() {
+  mwAmbisonicDecoder_Finalize(g_mxr_ambisonic_decoder);
+  g_mxr_ambisonic_decoder = nullptr;
+}
+
 MxrRack* RackOf(int32_t id) {
   if (!g_mxr_renderer.initialized || id < 0 || id >= g_mxr_renderer.num_racks) return nullptr;
   return g_mxr_renderer.racks[id];
@@ -255,7 +283,7 @@ int32_t RendererWorkSize(const void* config) {
   if (rack < 0) return -1;
   const int32_t tables = static_cast<int32_t>(
       mwAlignUp(static_cast<size_t>(c->num_racks) * (sizeof(MxrRack*) + sizeof(int32_t)), 16));
-  return 15 + tables + rack;
+  return 15 + tables + rack + AmbisonicWorkSize(c);
 }
 
 int32_t RendererInitialize(const void* config, void* work, int32_t work_size) {
@@ -287,6 +315,7 @@ int32_t RendererInitialize(const void* config, void* work, int32_t work_size) {
     return 0;
   }
   r.initialized = true;
+  InitializeAmbisonic(c, rack_work + RackWorkSize(c->rack0));
   return 1;
 }
 
@@ -294,6 +323,7 @@ void RendererFinalize() {
   MxrRenderer& r = g_mxr_renderer;
   if (!r.initialized) return;
   for (int32_t i = 0; i < r.num_racks; ++i) DestroyRack(r.racks[i]);
+  FinalizeAmbisonic();
   r = MxrRenderer{false, 0, 0, 0, -1, nullptr, nullptr, r.fallback_warned};
 }
 
@@ -330,14 +360,18 @@ struct alignas(16) MxrVoice {
   MwDspEnvelope envelope;
   MwMxrFilterEffect* filter_a;
   MwMxrFilterEffect* filter_b;
-  void* insert_effect;
-  int64_t tail_samples;  // source samples of silence still owed after the data
+  MxrInsertEffect insert;  // instance null: none
+  int64_t tail_samples;    // source samples of silence still owed after the data
   float latency_ms;
   int32_t rack_id;
   int32_t stream;
-  void* spatializer;
+  MxrSpatializer* spatializer;
+  int32_t spatial_mode;
+  int32_t spatial_active;
   float spatial[8];  // parameters 20 .. 27
-  int32_t carry;     // converted samples held over from the last step
+  MxrVoiceFilterCallback user_filter;
+  void* user_filter_data;
+  int32_t carry;  // converted samples held over from the last step
   float carry_samples[MW_MXR_MAX_CHANNELS][kCarrySamples];
   alignas(16) uint8_t filter_a_work[MW_MXR_FILTER_WORK_SIZE];
   alignas(16) uint8_t filter_b_work[MW_MXR_FILTER_WORK_SIZE];
@@ -441,6 +475,106 @@ int32_t ReadSource(MxrVoice* v, float* const* out, int32_t at, int32_t n) {
   return at;
 }
 
+// ---- Insert effect, user filter and spatialiser of a voice ----------------------
+
+constexpr float kDegreesToRadians = 0.017453289f;
+// Samples an insert effect may ask for: the step buffers hold 512, and the
+// reading may run kCarrySamples over its request.
+constexpr int32_t kMaxInsertRequest = MW_MXR_STEP_BUFFER_SAMPLES - 2 * kCarrySamples;
+
+bool InsertSet(const MxrVoice* v) {
+  return v->insert.instance != nullptr && v->insert.operations != nullptr;
+}
+bool InsertActive(const MxrVoice* v) {
+  return InsertSet(v) && (v->flags & MXR_VOICE_INSERT_ON) != 0;
+}
+
+// Samples to read, at the rack's rate, for n output samples.
+int32_t InsertRequest(const MxrVoice* v, int32_t n) {
+  if (!InsertActive(v) || v->insert.operations->samples_needed == nullptr) return n;
+  return std::clamp(v->insert.operations->samples_needed(v->insert.instance, n), 0,
+                    kMaxInsertRequest);
+}
+
+// The effect turns the request read into the block of n samples of
+// *channels channels the rest of the voice works on.
+void RunInsert(MxrVoice* v, float* const* out, int32_t* channels, int32_t request, int32_t n) {
+  if (!InsertActive(v) || v->insert.operations->process == nullptr) return;
+  int32_t made_channels = *channels;
+  int32_t made = request;
+  v->insert.operations->process(v->insert.instance, &made_channels, &made, out);
+  made_channels = std::clamp(made_channels, 1, MW_MXR_MAX_CHANNELS);
+  made = std::clamp(made, 0, n);
+  for (int32_t c = 0; c < made_channels; ++c) mwDsp_ZeroFloats(out[c] + made, n - made);
+  *channels = made_channels;
+}
+
+// The callback sees the volume the block starts at and the one it ramps to.
+void RunUserFilter(MxrVoice* v, float* const* out, int32_t channels, int32_t n, float target) {
+  if (v->user_filter == nullptr) return;
+  v->user_filter(v->user_filter_data, channels, n, out, v->sends.volume, target);
+}
+
+bool SpatializerActive(const MxrVoice* v) {
+  return v->spatializer != nullptr && v->spatial_active != 0;
+}
+const MxrSpatializerInterface* SpatializerOperations(const MxrVoice* v) {
+  return v->spatializer != nullptr ? v->spatializer->operations : nullptr;
+}
+
+// Ambisonic rotation of a first-order block, then the spatialiser, which
+// leaves two channels.
+void RunSpatial(MxrVoice* v, float* const* out, int32_t* channels, int32_t n) {
+  if (v->spatial_mode == MXR_SPATIAL_MODE_AMBISONIC && *channels == MW_AMBISONIC_CHANNELS)
+    mwAmbisonicDecoder_Rotate(out, n, v->spatial[MXR_SPATIAL_ROTATION_YAW - 20] * kDegreesToRadians,
+                              v->spatial[MXR_SPATIAL_ROTATION_PITCH - 20] * kDegreesToRadians,
+                              v->spatial[MXR_SPATIAL_ROTATION_ROLL - 20] * kDegreesToRadians);
+  const MxrSpatializerInterface* ops = SpatializerOperations(v);
+  if (SpatializerActive(v) && ops != nullptr && ops->process != nullptr) {
+    ops->process(v->spatializer, *channels, n, out);
+    *channels = 2;
+  }
+}
+
+float SpatialGain(const MxrVoice* v) {
+  if (!SpatializerActive(v)) return 1.0f;
+  const float b = v->spatial[MXR_SPATIAL_GAIN_B - 20];
+  if (v->spatial_mode == MXR_SPATIAL_MODE_AMBISONIC) return b;
+  if (v->spatial_mode == MXR_SPATIAL_MODE_OBJECT) return b * v->spatial[MXR_SPATIAL_GAIN_A - 20];
+  return 1.0f;
+}
+
+void UpdateSpatialPosition(MxrVoice* v) {
+  const MxrSpatializerInterface* ops = SpatializerOperations(v);
+  if (v->spatial_mode != MXR_SPATIAL_MODE_OBJECT || !SpatializerActive(v) || ops == nullptr ||
+      ops->set_position == nullptr)
+    return;
+  const float azimuth = v->spatial[MXR_SPATIAL_AZIMUTH - 20] * kDegreesToRadians;
+  const float elevation = v->spatial[MXR_SPATIAL_ELEVATION - 20] * kDegreesToRadians;
+  const float distance = v->spatial[MXR_SPATIAL_DISTANCE - 20];
+  ops->set_position(v->spatializer, std::sin(azimuth) * std::cos(elevation) * distance,
+                    std::sin(elevation) * distance,
+                    std::cos(azimuth) * std::cos(elevation) * distance);
+}
+
+// At attach: the spatialiser is active only at the rack's rate, the insert
+// effect learns the block's format, and the ambisonic rotation mode ends.
+void AttachSpatialAndInsert(MxrVoice* v, MwMxrHn mixer) {
+  const int32_t rate = mwMxr_GetSamplingRate(mixer);
+  if (v->spatializer != nullptr) {
+    v->spatial_active = v->spatializer->sampling_rate == rate ? 1 : 0;
+    if (v->spatial_active == 0)
+      mwErr_NotifyFormat2(MW_ERR_LEVEL_WARNING,
+                          "W2017020800:Mismatch between MXR output sampling rate and spatializer "
+                          "output sampling rate. (MXR output sampling rate is %d, but spatializer "
+                          "output sampling rate is %d)",
+                          RendererValue(rate), RendererValue(v->spatializer->sampling_rate));
+  }
+  if (InsertSet(v) && v->insert.operations->set_format != nullptr)
+    v->insert.operations->set_format(v->insert.instance, v->source_channels, rate);
+  if (v->spatial_mode != MXR_SPATIAL_MODE_OBJECT) v->spatial_mode = MXR_SPATIAL_MODE_NONE;
+}
+
 int32_t RenderVoice(MwMxrVoiceLink* link, const MwMxrStep* step) {
   MxrVoice* v = static_cast<MxrVoiceLink*>(link)->voice;
   const auto keep = [v] {
@@ -448,24 +582,28 @@ int32_t RenderVoice(MwMxrVoiceLink* link, const MwMxrStep* step) {
   };
   if ((v->flags & MXR_VOICE_PLAYING) == 0 || (v->flags & MXR_VOICE_PAUSED) != 0) return keep();
   const int32_t n = step->samples;
-  const int32_t channels = v->source_channels;
+  const int32_t request = InsertRequest(v, n);
+  int32_t channels = v->source_channels;
   float* const* out = step->step_buffers;
   int32_t filled = 0;
   // Pre-delay: zeros first, counted as delivered.
   if (v->pre_delay_ms > 0.0f && v->source_rate > 0) {
     const int64_t total =
         static_cast<int64_t>(static_cast<double>(v->output_rate) * v->pre_delay_ms * 0.001);
-    const int64_t zeros = std::min<int64_t>(n, std::max<int64_t>(0, total - v->pre_delay_done));
+    const int64_t zeros =
+        std::min<int64_t>(request, std::max<int64_t>(0, total - v->pre_delay_done));
     for (int32_t c = 0; c < channels; ++c) mwDsp_ZeroFloats(out[c], static_cast<int32_t>(zeros));
     v->pre_delay_done += zeros;
     v->delivered += zeros * v->source_rate / std::max(1, v->output_rate);
     filled = static_cast<int32_t>(zeros);
   }
   const int32_t before = filled;
-  filled = ReadSource(v, out, filled, n);
+  filled = ReadSource(v, out, filled, request);
   const bool read_any = filled > before;
-  if ((v->flags & MXR_VOICE_END_OF_DATA) == 0) {
-    if (filled < n) {
+  if (request == 0) {
+    // The insert effect needs no input this step.
+  } else if ((v->flags & MXR_VOICE_END_OF_DATA) == 0) {
+    if (filled < request) {
       v->flags |= MXR_VOICE_SHORT_BLOCK;
     } else if ((v->flags & MXR_VOICE_SHORT_BLOCK) != 0) {
       mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2015080610:Voice buffer underrun.");
@@ -479,11 +617,12 @@ int32_t RenderVoice(MwMxrVoiceLink* link, const MwMxrStep* step) {
     // Silence for the output's latency, so that the voice reports stopped
     // only when its last samples have been heard.
     const int64_t tail_out = v->tail_samples * v->output_rate / std::max(1, v->source_rate) + 1;
-    const int64_t zeros = std::min<int64_t>(n, tail_out);
+    const int64_t zeros = std::min<int64_t>(request, tail_out);
     v->tail_samples -= std::max<int64_t>(1, zeros * v->source_rate / std::max(1, v->output_rate));
     if (v->tail_samples < 0) v->tail_samples = 0;
   }
-  for (int32_t c = 0; c < channels; ++c) mwDsp_ZeroFloats(out[c] + filled, n - filled);
+  for (int32_t c = 0; c < channels; ++c) mwDsp_ZeroFloats(out[c] + filled, request - filled);
+  RunInsert(v, out, &channels, request, n);
   float level = 1.0f;
   if ((v->flags & MXR_VOICE_ENVELOPE_ON) != 0) {
     mwDspEnvelope_Advance(&v->envelope, n);
@@ -496,14 +635,19 @@ int32_t RenderVoice(MwMxrVoiceLink* link, const MwMxrStep* step) {
   samples = n;
   if ((v->flags & MXR_VOICE_FILTER_B_ON) != 0)
     mwMxrFilterEffect_Process(v->filter_b, channels, n, out, &produced_channels, &samples, out);
+  // The gain this block ramps to; a pending pause request already counts,
+  // so that the user filter is told the volume the block will really get.
+  float gain = (v->flags & MXR_VOICE_ENVELOPE_ON) != 0      ? level
+               : (v->flags & MXR_VOICE_STOP_REQUESTED) != 0 ? 0.0f
+                                                            : 1.0f;
+  if ((v->flags & (MXR_VOICE_PAUSED | MXR_VOICE_PAUSE_REQUESTED)) != 0) gain = 0.0f;
+  gain *= SpatialGain(v);
+  RunUserFilter(v, out, channels, n, gain);
+  RunSpatial(v, out, &channels, n);
   if ((v->flags & MXR_VOICE_PAUSE_REQUESTED) != 0) {
     v->flags &= ~MXR_VOICE_PAUSE_REQUESTED;
     v->flags |= MXR_VOICE_PAUSED;
   }
-  float gain = (v->flags & MXR_VOICE_ENVELOPE_ON) != 0      ? level
-               : (v->flags & MXR_VOICE_STOP_REQUESTED) != 0 ? 0.0f
-                                                            : 1.0f;
-  if ((v->flags & MXR_VOICE_PAUSED) != 0) gain = 0.0f;
   mwMxrBusSend_SetVolume(&v->sends, gain);
   mwMxrBusSend_Process(&v->sends, step->buses, step->num_buses, channels, n, out);
   return keep();
@@ -562,6 +706,8 @@ void VoiceDestroy(void* voice) {
   ReturnPackets(v);
   mwMxrFilterEffect_Destroy(v->filter_a);
   mwMxrFilterEffect_Destroy(v->filter_b);
+  const MxrSpatializerInterface* spatial = SpatializerOperations(v);
+  if (spatial != nullptr && spatial->release != nullptr) spatial->release(v->spatializer);
   memset(static_cast<void*>(v), 0, sizeof(MxrVoice));
 }
 
@@ -601,6 +747,7 @@ int32_t VoiceSetFormat(void* voice, int32_t channels, int32_t rate, const void* 
   RetuneVoice(v);
   v->flags = MXR_VOICE_JUST_ATTACHED | (v->flags & (MXR_VOICE_ENVELOPE_ON | MXR_VOICE_FILTER_A_ON |
                                                     MXR_VOICE_FILTER_B_ON | MXR_VOICE_INSERT_ON));
+  AttachSpatialAndInsert(v, mixer);
   v->rack_id = id;
   mwMxr_AttachVoice(mixer, &v->link);
   return 1;
@@ -658,6 +805,7 @@ int32_t VoiceUpdate(void* voice) {
     // so a block whose gain ramps to 0 is always mixed in between.
     if (paused || envelope_off || released) StopNow(v);
   }
+  UpdateSpatialPosition(v);
   return 1;
 }
 
@@ -692,6 +840,8 @@ void VoiceFrequency(void* voice, float frequency) {
 
 void VoiceMatrix(void* voice, int32_t in, int32_t out, const float* const* gains) {
   MxrVoice* v = AsVoice(voice);
+  // A spatialiser places the source itself: its channels pass one to one.
+  if (SpatializerActive(v) || v->spatial_mode == MXR_SPATIAL_MODE_AMBISONIC) gains = nullptr;
   float table[MW_MXR_MAX_CHANNELS * MW_MXR_MAX_CHANNELS];
   for (int32_t i = 0; i < MW_MXR_MAX_CHANNELS; ++i)
     for (int32_t j = 0; j < MW_MXR_MAX_CHANNELS; ++j)
@@ -735,6 +885,10 @@ void VoiceParameter(void* voice, int32_t kind, int32_t index, float value) {
         mwDspEnvelope_SetParameter(&v->envelope, MW_DSP_ENVELOPE_DELAY_TIME, v->pre_delay_ms);
       }
       break;
+    case MXR_FEATURE_INSERT:
+      if (InsertSet(v) && v->insert.operations->set_parameter != nullptr)
+        v->insert.operations->set_parameter(v->insert.instance, index, value);
+      break;
     case MXR_FEATURE_SPATIAL:
       if (index >= 20 && index <= 27) v->spatial[index - 20] = value;
       break;
@@ -749,6 +903,8 @@ void VoiceResetFeatures(void* voice) {
   mwMxrBiquadEffect_Update(v->filter_a);
   mwMxrBandPassEffect_Update(v->filter_b);
   mwDspEnvelope_SetDefaults(&v->envelope);
+  if (InsertSet(v) && v->insert.operations->reset != nullptr)
+    v->insert.operations->reset(v->insert.instance);
   v->flags &= ~(MXR_VOICE_ENVELOPE_ON | MXR_VOICE_FILTER_A_ON | MXR_VOICE_FILTER_B_ON |
                 MXR_VOICE_INSERT_ON);
   v->pre_delay_ms = 0.0f;
@@ -758,6 +914,9 @@ void VoiceApply(void* voice, int32_t kind) {
   MxrVoice* v = AsVoice(voice);
   if (kind == MXR_FEATURE_FILTER_A) mwMxrBiquadEffect_Update(v->filter_a);
   if (kind == MXR_FEATURE_FILTER_B) mwMxrBandPassEffect_Update(v->filter_b);
+  if (kind == MXR_FEATURE_INSERT && InsertSet(v) &&
+      v->insert.operations->apply_parameters != nullptr)
+    v->insert.operations->apply_parameters(v->insert.instance);
 }
 
 int32_t VoiceSetSend(void* voice, int32_t bus, int32_t type, float level) {
@@ -769,7 +928,11 @@ void* VoiceOutputVoice(void*) {
   MxrRack* rack = RackOf(0);
   return rack != nullptr ? rack->output_voice : nullptr;
 }
-void VoiceSetInsert(void* voice, void* effect) { AsVoice(voice)->insert_effect = effect; }
+// Operation 31: effect is a MxrInsertEffect (copied), or null for none.
+void VoiceSetInsert(void* voice, void* effect) {
+  AsVoice(voice)->insert =
+      effect != nullptr ? *static_cast<const MxrInsertEffect*>(effect) : MxrInsertEffect{};
+}
 
 int32_t VoiceLayout(void* voice) {
   int32_t channels = 0;
@@ -793,7 +956,28 @@ int32_t VoiceLayout(void* voice) {
 }
 
 int32_t VoiceBuffered(void*) { return 0; }
-void VoiceSetSpatializer(void* voice, void* object) { AsVoice(voice)->spatializer = object; }
+// Operation 36: object is a MxrSpatializer, or null for none.
+void VoiceSetSpatializer(void* voice, void* object) {
+  MxrVoice* v = AsVoice(voice);
+  v->spatializer = static_cast<MxrSpatializer*>(object);
+  if (v->spatializer == nullptr) {
+    v->spatial_mode = MXR_SPATIAL_MODE_NONE;
+    v->spatial_active = 0;
+    return;
+  }
+  switch (v->spatializer->kind) {
+    case MXR_SPATIALIZER_KIND_AMBISONIC:
+      v->spatial_mode = MXR_SPATIAL_MODE_AMBISONIC;
+      v->spatial_active = 1;
+      break;
+    case MXR_SPATIALIZER_KIND_OBJECT:
+      v->spatial_mode = MXR_SPATIAL_MODE_OBJECT;
+      break;
+    default:
+      v->spatial_mode = MXR_SPATIAL_MODE_NONE;
+      break;
+  }
+}
 void* VoiceGetSpatializer(void* voice) { return AsVoice(voice)->spatializer; }
 
 const MwAuraVoiceOutputInterface kMxrInterface = {
@@ -852,3 +1036,22 @@ int64_t mxrRack_GetHandedSamples(int32_t rack_id) {
 uint32_t mxrVoice_GetFlags(const void* voice) {
   return voice != nullptr ? static_cast<const MxrVoice*>(voice)->flags : 0;
 }
+
+int32_t mxrVoice_GetSpatialMode(const void* voice) {
+  return voice != nullptr ? static_cast<const MxrVoice*>(voice)->spatial_mode : 0;
+}
+
+int32_t mxrVoice_IsSpatializerActive(const void* voice) {
+  return voice != nullptr ? static_cast<const MxrVoice*>(voice)->spatial_active : 0;
+}
+
+void mxrVoice_SetFilterCallback(void* voice, MxrVoiceFilterCallback callback, void* user) {
+  if (voice == nullptr) return;
+  MxrVoice* v = static_cast<MxrVoice*>(voice);
+  v->user_filter = callback;
+  v->user_filter_data = callback != nullptr ? user : nullptr;
+}
+
+MwAmbisonicDecoder* mxrRenderer_GetAmbisonicDecoder() { return g_mxr_ambisonic_decoder; }
+
+int32_t mxrRenderer_GetAmbisonicRackId() { return g_mxr_renderer.ambisonic_rack; }

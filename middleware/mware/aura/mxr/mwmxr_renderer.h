@@ -6,10 +6,11 @@
 //
 // Source voices of this output (MXR voices) take decoded float blocks from
 // the voice layer; each mixing step their rack's mixer renders them:
-// pre-delay, conversion to the rack's rate, envelope, two filters, then the
-// voice's own send table mixes the block into buses with its gain ramped
-// across the block. The renderer's server step (operation 4 of the output,
-// run at the end of every voice server step) renders every rack.
+// pre-delay, conversion to the rack's rate, an optional insert effect,
+// envelope, two filters, an optional user filter, the ambisonic rotation and
+// an optional spatialiser; then the voice's own send table mixes the block
+// into buses with its gain ramped across the block. The renderer's server step (operation 4 of the
+// output, run at the end of every voice server step) renders every rack.
 //
 // Threads: every operation runs under the engine's library lock (the voice
 // layer takes it); the mixer's own lock covers its bus processing.
@@ -31,7 +32,8 @@ struct MxrRackConfig {
 struct MxrRendererConfig {
   int32_t num_racks;
   int32_t reserved;
-  int32_t ambisonic;  // accepted; no ambisonic rack is made
+  int32_t ambisonic;  // non-zero: the first-order ambisonic decoder is made
+                      // (no rack is ambisonic: the rack id stays -1)
   MxrRackConfig rack0;
 };
 
@@ -60,6 +62,84 @@ enum : int32_t {
   MXR_FEATURE_SPATIAL = 29,
 };
 
+// Spatial parameters of feature kind 29 (operation 23). Angles in degrees.
+enum : int32_t {
+  MXR_SPATIAL_AZIMUTH = 20,
+  MXR_SPATIAL_ELEVATION = 21,
+  MXR_SPATIAL_ROTATION_YAW = 22,  // ambisonic rotation (see mwdsp_ambisonic.h)
+  MXR_SPATIAL_ROTATION_PITCH = 23,
+  MXR_SPATIAL_ROTATION_ROLL = 24,
+  MXR_SPATIAL_DISTANCE = 25,
+  MXR_SPATIAL_GAIN_A = 26,  // spatialiser mode only
+  MXR_SPATIAL_GAIN_B = 27,  // spatialiser and ambisonic rotation modes
+};
+
+// ---- Insert effect ---------------------------------------------------------
+
+// An effect a voice runs on its block after conversion to the rack's rate
+// and before the envelope (operation 31 sets it, feature kind 18 switches it
+// on and takes its parameters). The renderer only calls the operations; the
+// effect's state is its own.
+struct MxrInsertEffectInterface {
+  // Input samples (at the rack's rate) the effect needs to produce
+  // `samples` output samples.
+  int32_t (*samples_needed)(void* instance, int32_t samples);
+  // The voice was attached: the block has `channels` channels at
+  // `sampling_rate` from now on.
+  void (*set_format)(void* instance, int32_t channels, int32_t sampling_rate);
+  // Processes `samples` samples of `channels` channels in place. buffers
+  // are eight planes of MW_MXR_STEP_BUFFER_SAMPLES floats; the effect may
+  // leave a different channel count (1 .. 8) and sample count in *channels
+  // and *samples (the renderer mixes at most the requested output samples
+  // and pads a short result with silence).
+  void (*process)(void* instance, int32_t* channels, int32_t* samples, float* const* buffers);
+  void (*set_parameter)(void* instance, int32_t index, float value);
+  void (*apply_parameters)(void* instance);
+  void (*reset)(void* instance);
+};
+
+// The object operation 31 takes (copied; null removes the effect).
+struct MxrInsertEffect {
+  void* instance;
+  const MxrInsertEffectInterface* operations;
+};
+
+// ---- Spatialiser -------------------------------------------------------------
+
+enum : int32_t {
+  MXR_SPATIALIZER_KIND_OBJECT = 1,     // positions a source (mode 1)
+  MXR_SPATIALIZER_KIND_AMBISONIC = 2,  // renders a rotated ambisonic block (mode 2)
+};
+
+struct MxrSpatializerInterface {
+  // Mode 1, every update of an active voice: the source position from the
+  // voice's azimuth, elevation and distance, x = sin(az) cos(el) d,
+  // y = sin(el) d, z = cos(az) cos(el) d (z ahead, y up).
+  void (*set_position)(void* object, float x, float y, float z);
+  // Renders `channels` planes of `samples` samples in place into two
+  // channels (planes 0 and 1); every input plane may be read before the
+  // first output is written.
+  void (*process)(void* object, int32_t channels, int32_t samples, float* const* buffers);
+  // The voice that used the object is destroyed.
+  void (*release)(void* object);
+};
+
+// The object operation 36 takes (kept by pointer; it must outlive its use).
+// Its first word selects the mode; the rate must equal the rack's for the
+// spatialiser to be active.
+struct MxrSpatializer {
+  int32_t kind;
+  int32_t sampling_rate;
+  const MxrSpatializerInterface* operations;
+};
+
+// Spatialiser modes of a voice.
+enum : int32_t {
+  MXR_SPATIAL_MODE_NONE = 0,
+  MXR_SPATIAL_MODE_OBJECT = 1,
+  MXR_SPATIAL_MODE_AMBISONIC = 2,
+};
+
 // The renderer's output interface (38 operations). Its set_format takes as
 // format record a 32-bit rack id (null: rack 0); an id that names no rack
 // plays on rack 0 (warned once per run). Its voice configuration's
@@ -83,3 +163,22 @@ int64_t mxrRack_GetHandedSamples(int32_t rack_id);
 // The state flags of an MXR voice instance (the output voice of a voice of
 // slot 2), 0 for null.
 uint32_t mxrVoice_GetFlags(const void* voice);
+// Spatialiser mode and active flag of an MXR voice instance.
+int32_t mxrVoice_GetSpatialMode(const void* voice);
+int32_t mxrVoice_IsSpatializerActive(const void* voice);
+
+// The user filter of an MXR voice instance: called each step after the
+// voice's filters with the block (channels planes of samples, changeable in
+// place), the volume the block's gain starts at and the volume it ramps to
+// (0 for a block that fades out on a stop or pause).
+// Null removes it. Runs on the server thread inside the rack's rendering.
+using MxrVoiceFilterCallback = void (*)(void* user, int32_t channels, int32_t samples,
+                                        float* const* buffers, float current_volume,
+                                        float target_volume);
+void mxrVoice_SetFilterCallback(void* voice, MxrVoiceFilterCallback callback, void* user);
+
+// The ambisonic decoder made for a renderer configured with the ambisonic
+// flag (null otherwise), and the ambisonic rack id (always -1).
+struct MwAmbisonicDecoder;
+MwAmbisonicDecoder* mxrRenderer_GetAmbisonicDecoder();
+int32_t mxrRenderer_GetAmbisonicRackId();

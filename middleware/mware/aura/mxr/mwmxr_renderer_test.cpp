@@ -10,6 +10,7 @@
 #include "middleware/mware/aura/lowlevel/mwaura_block.h"
 #include "middleware/mware/aura/testsupport/capturevoice.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
+#include "middleware/mware/dsp/mwdsp_ambisonic.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ class MxrRendererTest : public ::testing::Test {
     ASSERT_EQ(capture_.voice_count(), 1);
   }
   void TearDown() override {
-    for (MwAuraVoice* v : voices_) mwAuraVoice_Destroy(v);
+    DestroyVoices();
     mwAuraMxr_Finalize();
     mwAuraVoice_Finalize();
     for (int32_t s = 1; s <= MW_AURA_VOICE_OUTPUT_SLOTS; ++s)
@@ -117,8 +118,18 @@ class MxrRendererTest : public ::testing::Test {
     mwAuraVoiceOutput_SetDefault(nullptr);
     g_buffered_for_test = 0;
   }
-  static MxrRendererConfig Config() {
-    return MxrRendererConfig{2, 0, 0, MxrRackConfig{60.0f, 8, 2, kRackRate, 1, 0, 0}};
+  void DestroyVoices() {
+    for (MwAuraVoice* v : voices_) mwAuraVoice_Destroy(v);
+    voices_.clear();
+  }
+  // Destroys the voices when it leaves its scope: declared after an object
+  // the voices use, so that the object outlives them.
+  struct VoicesGuard {
+    MxrRendererTest* test;
+    ~VoicesGuard() { test->DestroyVoices(); }
+  };
+  MxrRendererConfig Config() const {
+    return MxrRendererConfig{2, 0, ambisonic_, MxrRackConfig{60.0f, 8, 2, kRackRate, 1, 0, 0}};
   }
   MwAuraVoice* Voice(int32_t channels, int32_t rate, MxrBlockSource* source,
                      const int32_t* rack = nullptr) {
@@ -148,6 +159,7 @@ class MxrRendererTest : public ::testing::Test {
   mwtest::CaptureVoiceOutput capture_;
   MwAuraVoiceOutputInterface table_{};
   int32_t buffered_ = 0;
+  int32_t ambisonic_ = 0;
   std::vector<uint8_t> layer_work_;
   std::vector<uint8_t> mxr_work_;
   std::vector<std::vector<uint8_t>> voice_work_;
@@ -439,6 +451,383 @@ TEST_F(MxrRendererTest, PauseFadesOutAndResumesWhereItStopped) {
   // first block fades in again).
   for (size_t i = 256; i < 1000; ++i)
     ASSERT_NEAR(Device(0)[resumed + i], ramp[consumed + i], 2 * kGuard) << i;
+}
+
+// ---- Insert effect, spatialiser, user filter, ambisonics ---------------------
+
+// An insert effect for the tests: scales by its gain, may stretch time by 2
+// (it needs half the output and repeats every input sample) and may make a
+// second channel, the first one negated.
+struct TestInsert {
+  float gain = 1.0f;
+  bool half_speed = false;
+  bool to_stereo = false;
+  int32_t format_channels = 0;
+  int32_t format_rate = 0;
+  float parameters[4] = {};
+  int32_t applied = 0;
+  int32_t resets = 0;
+
+  static TestInsert* Of(void* p) { return static_cast<TestInsert*>(p); }
+  static int32_t Needed(void* p, int32_t samples) {
+    return Of(p)->half_speed ? samples / 2 : samples;
+  }
+  static void Format(void* p, int32_t channels, int32_t rate) {
+    Of(p)->format_channels = channels;
+    Of(p)->format_rate = rate;
+  }
+  static void Process(void* p, int32_t* channels, int32_t* samples, float* const* b) {
+    TestInsert* t = Of(p);
+    if (t->half_speed) {
+      for (int32_t c = 0; c < *channels; ++c)
+        for (int32_t i = 2 * *samples - 1; i >= 0; --i) b[c][i] = b[c][i / 2];
+      *samples *= 2;
+    }
+    for (int32_t c = 0; c < *channels; ++c)
+      for (int32_t i = 0; i < *samples; ++i) b[c][i] *= t->gain;
+    if (t->to_stereo) {
+      for (int32_t i = 0; i < *samples; ++i) b[1][i] = -b[0][i];
+      *channels = 2;
+    }
+  }
+  static void SetParameter(void* p, int32_t index, float value) {
+    if (index >= 0 && index < 4) Of(p)->parameters[index] = value;
+  }
+  static void Apply(void* p) { ++Of(p)->applied; }
+  static void Reset(void* p) { ++Of(p)->resets; }
+};
+constexpr MxrInsertEffectInterface kTestInsertOperations{
+    TestInsert::Needed,       TestInsert::Format, TestInsert::Process,
+    TestInsert::SetParameter, TestInsert::Apply,  TestInsert::Reset};
+
+struct InsertCase {
+  const char* name;
+  bool enabled;
+  float gain;
+  bool half_speed;
+  bool to_stereo;
+};
+
+class MxrInsertTest : public MxrRendererTest, public ::testing::WithParamInterface<InsertCase> {};
+
+TEST_P(MxrInsertTest, EffectReshapesTheBlockOfTheVoice) {
+  const InsertCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  constexpr size_t kLength = 8192;
+  std::vector<float> ramp(kLength);
+  for (size_t i = 0; i < kLength; ++i) ramp[i] = 0.25f + 0.5f * static_cast<float>(i) / kLength;
+  MxrBlockSource& source = Source(1, 8, 1024);
+  source.DeliverAll({ramp});
+  MwAuraVoice* v = Voice(1, kRackRate, &source);
+  ASSERT_NE(v, nullptr);
+  TestInsert effect;
+  effect.gain = c.gain;
+  effect.half_speed = c.half_speed;
+  effect.to_stereo = c.to_stereo;
+  MxrInsertEffect object{&effect, &kTestInsertOperations};
+  mwAuraVoice_GetOutput(v)->set_insert_effect(mwAuraVoice_GetOutputVoice(v), &object);
+  // Attaching again tells the effect the block's format.
+  ASSERT_EQ(mwAuraVoice_SetFormat(v, 1, kRackRate, nullptr), MW_RESULT_OK);
+  EXPECT_EQ(effect.format_channels, 1);
+  EXPECT_EQ(effect.format_rate, kRackRate);
+  mwAuraVoice_EnableFeature(v, MXR_FEATURE_INSERT, c.enabled ? 1 : 0);
+  mwAuraVoice_SetFeatureParameter(v, MXR_FEATURE_INSERT, 2, 0.75f);
+  mwAuraVoice_ApplyFeatureParameters(v, MXR_FEATURE_INSERT);
+  EXPECT_EQ(effect.parameters[2], 0.75f);
+  EXPECT_EQ(effect.applied, 1);
+  mwAuraVoice_RequestStart(v);
+  Steps(4);
+  // Mono is placed centre; a second channel made by the effect goes to the
+  // right one to one.
+  const double g = std::sin(M_PI / 4);
+  const size_t at = kPrime + 864;
+  ASSERT_GE(Device(0).size(), at + 2000);
+  for (size_t i = 2; i < 2000; ++i) {
+    const double x = c.enabled ? c.gain * ramp[c.half_speed ? i / 2 : i] : ramp[i];
+    ASSERT_NEAR(Device(0)[at + i], g * x, 4 * kGuard) << i;
+    ASSERT_NEAR(Device(1)[at + i], c.enabled && c.to_stereo ? g * x - x : g * x, 4 * kGuard) << i;
+  }
+  mwAuraVoice_ResetFeatures(v);
+  EXPECT_EQ(effect.resets, 1);
+  EXPECT_EQ(mxrVoice_GetFlags(mwAuraVoice_GetOutputVoice(v)) & MXR_VOICE_INSERT_ON, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MxrInsertTest,
+    ::testing::Values(InsertCase{"HalvesTheGain", true, 0.5f, false, false},
+                      InsertCase{"MakesASecondChannel", true, 0.5f, false, true},
+                      InsertCase{"NeedsHalfTheInput", true, 1.0f, true, false},
+                      InsertCase{"SwitchedOffDoesNothing", false, 0.5f, true, true}),
+    [](const ::testing::TestParamInfo<InsertCase>& info) { return std::string(info.param.name); });
+
+// A spatialiser for the tests. Its process records the block it is given
+// (the last sample of the first four channels) and renders channels `left` and
+// `right` of it into the two output channels.
+struct TestSpatializer {
+  TestSpatializer(int32_t kind, int32_t rate, int32_t left_channel = 0, int32_t right_channel = 0)
+      : object{kind, rate, &kOperations}, left(left_channel), right(right_channel) {}
+  static const MxrSpatializerInterface kOperations;
+
+  MxrSpatializer object;  // first: the renderer hands back this address
+  int32_t left;
+  int32_t right;
+  float x = 0, y = 0, z = 0;
+  int32_t positions = 0;
+  int32_t releases = 0;
+  int32_t channels_seen = 0;
+  float seen[4] = {};
+
+  static TestSpatializer* Of(void* p) { return reinterpret_cast<TestSpatializer*>(p); }
+  static void Position(void* p, float x, float y, float z) {
+    TestSpatializer* t = Of(p);
+    t->x = x;
+    t->y = y;
+    t->z = z;
+    ++t->positions;
+  }
+  static void Process(void* p, int32_t channels, int32_t samples, float* const* b) {
+    TestSpatializer* t = Of(p);
+    t->channels_seen = channels;
+    for (int32_t c = 0; c < std::min(channels, 4); ++c) t->seen[c] = b[c][samples - 1];
+    for (int32_t i = 0; i < samples; ++i) {
+      const float l = b[t->left][i];
+      const float r = b[t->right][i];
+      b[0][i] = l;
+      b[1][i] = r;
+    }
+  }
+  static void Release(void* p) { ++Of(p)->releases; }
+};
+const MxrSpatializerInterface TestSpatializer::kOperations{
+    TestSpatializer::Position, TestSpatializer::Process, TestSpatializer::Release};
+
+TEST_F(MxrRendererTest, SpatializerModeAndActiveFlagFollowTheObjectAndTheRackRate) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  MxrBlockSource& source = Source(1, 2, 256);
+  MwAuraVoice* v = Voice(1, kRackRate, &source);
+  ASSERT_NE(v, nullptr);
+  const MwAuraVoiceOutputInterface* mxr = mwAuraVoice_GetOutput(v);
+  void* instance = mwAuraVoice_GetOutputVoice(v);
+  struct Case {
+    const char* name;
+    int32_t kind;
+    int32_t rate;
+    bool attach_after;  // attach the voice again after setting the object
+    int32_t mode;
+    int32_t active;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"object at the rack's rate", 1, kRackRate, true, 1, 1, false},
+      {"object at another rate", 1, 44100, true, 1, 0, true},
+      {"object set after the attach", 1, kRackRate, false, 1, 0, false},
+      {"ambisonic object", 2, 44100, false, 2, 1, false},
+      {"ambisonic mode ends at the attach", 2, kRackRate, true, 0, 1, false},
+      {"ambisonic object at another rate, attached", 2, 44100, true, 0, 0, true},
+      {"unknown kind", 5, kRackRate, false, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mxr->set_spatializer(instance, nullptr);
+    TestSpatializer spatializer(c.kind, c.rate);
+    mwtest::ErrorCapture errors;
+    mxr->set_spatializer(instance, &spatializer.object);
+    if (c.attach_after) {
+      EXPECT_EQ(mwAuraVoice_SetFormat(v, 1, kRackRate, nullptr), MW_RESULT_OK);
+    }
+    EXPECT_EQ(mxrVoice_GetSpatialMode(instance), c.mode);
+    EXPECT_EQ(mxrVoice_IsSpatializerActive(instance), c.active);
+    EXPECT_EQ(mxr->get_spatializer(instance), &spatializer.object);
+    EXPECT_EQ(errors.Has("W2017020800:Mismatch between MXR output sampling rate and spatializer "
+                         "output sampling rate. (MXR output sampling rate is 48000, but "
+                         "spatializer output sampling rate is 44100)"),
+              c.warned)
+        << errors.Dump();
+    mxr->set_spatializer(instance, nullptr);
+    EXPECT_EQ(mxrVoice_GetSpatialMode(instance), 0);
+    EXPECT_EQ(mxrVoice_IsSpatializerActive(instance), 0);
+    EXPECT_EQ(mxr->get_spatializer(instance), nullptr);
+  }
+  // Destroying the voice releases the object it uses.
+  TestSpatializer spatializer(MXR_SPATIALIZER_KIND_OBJECT, kRackRate);
+  const VoicesGuard guard{this};
+  mxr->set_spatializer(instance, &spatializer.object);
+  DestroyVoices();
+  EXPECT_EQ(spatializer.releases, 1);
+}
+
+TEST_F(MxrRendererTest, SpatializerGetsThePositionAndRendersTwoChannelsAtItsGains) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  constexpr size_t kLength = 48000;
+  MxrBlockSource& source = Source(1, 48, 1024);
+  source.DeliverAll({std::vector<float>(kLength, 0.5f)});
+  MwAuraVoice* v = Voice(1, kRackRate, &source);
+  ASSERT_NE(v, nullptr);
+  void* instance = mwAuraVoice_GetOutputVoice(v);
+  TestSpatializer spatializer(MXR_SPATIALIZER_KIND_OBJECT, kRackRate);
+  const VoicesGuard guard{this};
+  mwAuraVoice_GetOutput(v)->set_spatializer(instance, &spatializer.object);
+  ASSERT_EQ(mwAuraVoice_SetFormat(v, 1, kRackRate, nullptr), MW_RESULT_OK);
+  ASSERT_EQ(mxrVoice_IsSpatializerActive(instance), 1);
+  mwAuraVoice_SetFeatureParameter(v, MXR_FEATURE_SPATIAL, MXR_SPATIAL_GAIN_A, 0.5f);
+  mwAuraVoice_SetFeatureParameter(v, MXR_FEATURE_SPATIAL, MXR_SPATIAL_GAIN_B, 0.8f);
+  mwAuraVoice_RequestStart(v);
+  Steps(3);
+  // The spatialiser's two channels reach the device one to one (no centre
+  // placement) at gain 0.5 x 0.8 after the first block's ramp.
+  EXPECT_EQ(spatializer.channels_seen, 1);
+  const size_t at = kPrime + 864;
+  ASSERT_GE(Device(0).size(), at + 1200);
+  for (size_t i = 256; i < 1200; ++i) {
+    ASSERT_NEAR(Device(0)[at + i], 0.4 * 0.5, 4 * kGuard) << i;
+    ASSERT_NEAR(Device(1)[at + i], 0.4 * 0.5, 4 * kGuard) << i;
+  }
+  struct Case {
+    float azimuth, elevation, distance;
+    double x, y, z;
+  };
+  const Case cases[] = {
+      {0, 0, 1, 0, 0, 1},
+      {90, 0, 2, 2, 0, 0},
+      {-90, 0, 1, -1, 0, 0},
+      {180, 0, 1, 0, 0, -1},
+      {0, 90, 3, 0, 3, 0},
+      {45, 30, 2, std::sqrt(0.5) * std::sqrt(0.75) * 2, 1, std::sqrt(0.5) * std::sqrt(0.75) * 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.azimuth << " " << c.elevation << " " << c.distance);
+    mwAuraVoice_SetFeatureParameter(v, MXR_FEATURE_SPATIAL, MXR_SPATIAL_AZIMUTH, c.azimuth);
+    mwAuraVoice_SetFeatureParameter(v, MXR_FEATURE_SPATIAL, MXR_SPATIAL_ELEVATION, c.elevation);
+    mwAuraVoice_SetFeatureParameter(v, MXR_FEATURE_SPATIAL, MXR_SPATIAL_DISTANCE, c.distance);
+    const int32_t before = spatializer.positions;
+    Steps(1);
+    EXPECT_EQ(spatializer.positions, before + 1);
+    EXPECT_NEAR(spatializer.x, c.x, 1e-5);
+    EXPECT_NEAR(spatializer.y, c.y, 1e-5);
+    EXPECT_NEAR(spatializer.z, c.z, 1e-5);
+  }
+}
+
+TEST_F(MxrRendererTest, AmbisonicVoiceIsRotatedBeforeTheSpatializer) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  constexpr size_t kLength = 4800;
+  MxrBlockSource& source = Source(4, 8, 1024);
+  // W, X, Y, Z of a source in front.
+  source.DeliverAll({std::vector<float>(kLength, 0.1f), std::vector<float>(kLength, 0.5f),
+                     std::vector<float>(kLength, 0.0f), std::vector<float>(kLength, 0.0f)});
+  MwAuraVoice* v = Voice(4, kRackRate, &source);
+  ASSERT_NE(v, nullptr);
+  void* instance = mwAuraVoice_GetOutputVoice(v);
+  // Set after the attach, which would end the rotation mode; renders X to
+  // the left and Y to the right.
+  TestSpatializer spatializer(MXR_SPATIALIZER_KIND_AMBISONIC, kRackRate, 1, 2);
+  const VoicesGuard guard{this};
+  mwAuraVoice_GetOutput(v)->set_spatializer(instance, &spatializer.object);
+  ASSERT_EQ(mxrVoice_GetSpatialMode(instance), MXR_SPATIAL_MODE_AMBISONIC);
+  mwAuraVoice_SetFeatureParameter(v, MXR_FEATURE_SPATIAL, MXR_SPATIAL_ROTATION_YAW, 90.0f);
+  mwAuraVoice_SetFeatureParameter(v, MXR_FEATURE_SPATIAL, MXR_SPATIAL_GAIN_A, 0.5f);  // not used
+  mwAuraVoice_SetFeatureParameter(v, MXR_FEATURE_SPATIAL, MXR_SPATIAL_GAIN_B, 0.8f);
+  mwAuraVoice_RequestStart(v);
+  Steps(3);
+  // A quarter turn to the left: X moved into Y.
+  EXPECT_EQ(spatializer.channels_seen, 4);
+  EXPECT_NEAR(spatializer.seen[0], 0.1f, 1e-6);
+  EXPECT_NEAR(spatializer.seen[1], 0.0f, 1e-6);
+  EXPECT_NEAR(spatializer.seen[2], 0.5f, 1e-6);
+  EXPECT_NEAR(spatializer.seen[3], 0.0f, 1e-6);
+  const size_t at = kPrime + 864;
+  ASSERT_GE(Device(0).size(), at + 1200);
+  for (size_t i = 256; i < 1200; ++i) {
+    ASSERT_NEAR(Device(0)[at + i], 0.0, 4 * kGuard) << i;
+    ASSERT_NEAR(Device(1)[at + i], 0.8 * 0.5, 4 * kGuard) << i;
+  }
+}
+
+struct FilterCall {
+  int32_t channels;
+  int32_t samples;
+  float first;
+  float current;
+  float target;
+};
+
+void RecordAndChange(void* user, int32_t channels, int32_t samples, float* const* buffers,
+                     float current, float target) {
+  static_cast<std::vector<FilterCall>*>(user)->push_back(
+      {channels, samples, buffers[0][10], current, target});
+  for (int32_t i = 0; i < samples; ++i) buffers[0][i] *= -2.0f;
+}
+
+TEST_F(MxrRendererTest, UserFilterSeesTheBlockAndItsVolumesAndMayChangeIt) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  constexpr size_t kLength = 48000;
+  MxrBlockSource& source = Source(2, 48, 1024);
+  source.DeliverAll({std::vector<float>(kLength, 0.5f), std::vector<float>(kLength, 0.25f)});
+  MwAuraVoice* v = Voice(2, kRackRate, &source);
+  ASSERT_NE(v, nullptr);
+  std::vector<FilterCall> calls;
+  mxrVoice_SetFilterCallback(mwAuraVoice_GetOutputVoice(v), RecordAndChange, &calls);
+  mwAuraVoice_RequestStart(v);
+  Steps(3);
+  ASSERT_FALSE(calls.empty());
+  for (const FilterCall& c : calls) {
+    EXPECT_EQ(c.channels, 2);
+    EXPECT_TRUE(c.samples == 256 || c.samples == 96) << c.samples;
+    EXPECT_NEAR(c.first, 0.5f, 1e-6);
+    EXPECT_EQ(c.current, 1.0f);
+    EXPECT_EQ(c.target, 1.0f);
+  }
+  const size_t at = kPrime + 864;
+  EXPECT_NEAR(Device(0)[at + 300], -1.0, 4 * kGuard);
+  EXPECT_NEAR(Device(1)[at + 300], 0.25, 4 * kGuard);
+  // Removed: the data passes unchanged.
+  mxrVoice_SetFilterCallback(mwAuraVoice_GetOutputVoice(v), nullptr, nullptr);
+  calls.clear();
+  Steps(1);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_NEAR(Device(0).back(), 0.5, 4 * kGuard);
+  // The block that fades out on the stop is announced as one.
+  mxrVoice_SetFilterCallback(mwAuraVoice_GetOutputVoice(v), RecordAndChange, &calls);
+  mwAuraVoice_RequestStop(v);
+  Steps(1);
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[0].current, 1.0f);
+  EXPECT_EQ(calls[0].target, 0.0f);
+  EXPECT_EQ(calls[1].current, 0.0f);
+  EXPECT_EQ(calls[1].target, 0.0f);
+}
+
+TEST_F(MxrRendererTest, AmbisonicFlagPreparesTheDecoderAndNoAmbisonicRack) {
+  ambisonic_ = 1;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  MwAmbisonicDecoder* decoder = mxrRenderer_GetAmbisonicDecoder();
+  ASSERT_NE(decoder, nullptr);
+  EXPECT_EQ(decoder->order, 1);
+  EXPECT_EQ(decoder->max_samples, 256);
+  EXPECT_EQ(mxrRenderer_GetAmbisonicRackId(), -1);
+  // The decoder's work comes on top of the renderer's.
+  MxrRendererConfig plain = Config();
+  plain.ambisonic = 0;
+  const MxrRendererConfig flagged = Config();
+  EXPECT_EQ(mwAuraMxr_CalculateWorkSize(&flagged) - mwAuraMxr_CalculateWorkSize(&plain),
+            mwAmbisonicDecoder_CalculateWorkSize(1, 256));
+  // It decodes within the renderer's work.
+  std::vector<float> planes(4 * 256, 0.0f);
+  float* p[4] = {&planes[0], &planes[256], &planes[512], &planes[768]};
+  for (int32_t i = 0; i < 256; ++i) {
+    p[0][i] = static_cast<float>(0.5 / std::sqrt(2.0));
+    p[2][i] = 0.5f;  // from the left
+  }
+  EXPECT_EQ(mwAmbisonicDecoder_Decode(decoder, p, 256, 2, p), 0);
+  EXPECT_NEAR(p[0][255], 0.5, 1e-6);
+  EXPECT_NEAR(p[1][255], 0.0, 1e-6);
+  mwAuraMxr_Finalize();
+  EXPECT_EQ(mxrRenderer_GetAmbisonicDecoder(), nullptr);
+  // Without the flag there is none.
+  ASSERT_EQ(mwAuraMxr_Initialize(&plain, mxr_work_.data(), static_cast<int32_t>(mxr_work_.size())),
+            1);
+  EXPECT_EQ(mxrRenderer_GetAmbisonicDecoder(), nullptr);
+  EXPECT_EQ(mxrRenderer_GetAmbisonicRackId(), -1);
 }
 
 }  // namespace
