@@ -82,7 +82,7 @@ enum : int32_t {
 // effect's state is its own.
 struct MxrInsertEffectInterface {
   // Input samples (at the rack's rate) the effect needs to produce
-  // `samples` output samples.
+  // `samples` output samples; the renderer reads at most 480.
   int32_t (*samples_needed)(void* instance, int32_t samples);
   // The voice was attached: the block has `channels` channels at
   // `sampling_rate` from now on.
@@ -124,9 +124,12 @@ struct MxrSpatializerInterface {
   void (*release)(void* object);
 };
 
-// The object operation 36 takes (kept by pointer; it must outlive its use).
-// Its first word selects the mode; the rate must equal the rack's for the
-// spatialiser to be active.
+// The object operation 36 takes (kept by pointer; it must outlive the
+// voice, whose destruction calls release). Its first word selects the mode:
+// an ambisonic object is active at once and rotates a four-channel block by
+// parameters 22 to 24, but attaching the voice (operation 8) ends the
+// rotation mode, so it is set after the attach; at every attach the object
+// is active only when its rate equals the rack's (warned otherwise).
 struct MxrSpatializer {
   int32_t kind;
   int32_t sampling_rate;
