@@ -560,6 +560,45 @@ INSTANTIATE_TEST_SUITE_P(
                       InsertCase{"SwitchedOffDoesNothing", false, 0.5f, true, true}),
     [](const ::testing::TestParamInfo<InsertCase>& info) { return std::string(info.param.name); });
 
+// An effect that claims far more than the step can hold: it is read at most
+// 480 samples a block, and its claimed counts are clamped (nothing usable
+// made: silence).
+struct GreedyInsert {
+  static int32_t Needed(void*, int32_t) { return 1 << 20; }
+  static void Process(void*, int32_t* channels, int32_t* samples, float* const*) {
+    *channels = 99;
+    *samples = -5;
+  }
+};
+constexpr MxrInsertEffectInterface kGreedyInsertOperations{
+    GreedyInsert::Needed, nullptr, GreedyInsert::Process, nullptr, nullptr, nullptr};
+
+TEST_F(MxrRendererTest, InsertEffectClaimsAreBounded) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  MxrBlockSource& source = Source(1, 8, 1024);
+  source.DeliverAll({std::vector<float>(8192, 0.5f)});
+  MwAuraVoice* v = Voice(1, kRackRate, &source);
+  ASSERT_NE(v, nullptr);
+  int32_t effect = 0;
+  MxrInsertEffect object{&effect, &kGreedyInsertOperations};
+  mwAuraVoice_GetOutput(v)->set_insert_effect(mwAuraVoice_GetOutputVoice(v), &object);
+  mwAuraVoice_EnableFeature(v, MXR_FEATURE_INSERT, 1);
+  // Operations the effect lacks are not called.
+  mwAuraVoice_SetFeatureParameter(v, MXR_FEATURE_INSERT, 0, 1.0f);
+  mwAuraVoice_ApplyFeatureParameters(v, MXR_FEATURE_INSERT);
+  mwAuraVoice_RequestStart(v);
+  Steps(3);
+  // The step that starts the voice has only the first source block (1024
+  // samples) to read; the next one reads 480 for each of its four blocks
+  // (three of 256 and one of 96 samples).
+  int64_t played = 0;
+  int32_t rate = 0;
+  mwAuraVoice_GetPlayedSamples(v, &played, &rate);
+  EXPECT_EQ(played, 1024 + 4 * 480);
+  for (size_t i = 0; i < Device(0).size(); ++i) ASSERT_LE(std::fabs(Device(0)[i]), 4 * kGuard) << i;
+  mwAuraVoice_ResetFeatures(v);
+}
+
 // A spatialiser for the tests. Its process records the block it is given
 // (the last sample of the first four channels) and renders channels `left` and
 // `right` of it into the two output channels.
