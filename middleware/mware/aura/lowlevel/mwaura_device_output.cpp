@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,7 +129,11 @@ DeviceOutputState& DeviceState() {
   return state;
 }
 
-void DeviceReport(int32_t level, const std::string& text) { mwErr_Notify(level, text.c_str()); }
+// Reports a message whose "%s" takes text from outside (a device name, the
+// audio layer's reason), which must never be read as a format itself.
+void DeviceReport(int32_t level, const char* format, const std::string& text) {
+  mwErr_NotifyFormat(level, format, reinterpret_cast<uintptr_t>(text.c_str()));
+}
 
 int32_t DeviceVoiceWorkSize() {
   return static_cast<int32_t>(sizeof(MwAuraDeviceVoice)) + 16 +
@@ -181,9 +186,8 @@ void DeviceOpen(MwAuraDeviceVoice* v, const MwAuraDeviceOutputSettings& settings
     name = settings.device_ids[v->device_index];
     if (!native::HasAudioOutputDeviceNamed(name)) {
       DeviceReport(MW_ERR_LEVEL_WARNING,
-                   std::string("W2017112799:Specified device not found. Default Device is used "
-                               "instead. (") +
-                       name + ")");
+                   "W2017112799:Specified device not found. Default Device is used instead. (%s)",
+                   name);
       name = nullptr;
       v->on_default = 1;
     }
@@ -196,12 +200,10 @@ void DeviceOpen(MwAuraDeviceVoice* v, const MwAuraDeviceOutputSettings& settings
   std::string error;
   native::AudioStreamId stream = native::OpenAudioStream(name, wanted, &got, &error);
   if (stream != 0 && DeviceLayoutOfChannels(got.channels) < 0) {
-    char text[160];
-    std::snprintf(text, sizeof(text),
-                  "E2017060633:Unsupported number of channels (%d).Please configure audio device "
-                  "to mono, stereo, 5.1ch, or 7.1ch.",
-                  got.channels);
-    DeviceReport(MW_ERR_LEVEL_ERROR, text);
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR,
+                       "E2017060633:Unsupported number of channels (%d).Please configure audio "
+                       "device to mono, stereo, 5.1ch, or 7.1ch.",
+                       static_cast<uintptr_t>(got.channels));
     native::CloseAudioStream(stream);
     wanted.channels = 2;  // the device converts from stereo
     stream = native::OpenAudioStream(name, wanted, &got, &error);
@@ -209,8 +211,8 @@ void DeviceOpen(MwAuraDeviceVoice* v, const MwAuraDeviceOutputSettings& settings
   if (stream == 0) {
     DeviceReport(MW_ERR_LEVEL_WARNING,
                  "W2017060605:Audio device not found. Aura library operates without sound "
-                 "output. (" +
-                     error + ") ");
+                 "output. (%s) ",
+                 error);
     return;
   }
   v->stream = stream;
@@ -343,7 +345,7 @@ int32_t DeviceRenderPiece(MwAuraDeviceVoice* v, MwAuraBlock* block, int32_t n, i
     std::string error;
     if (!native::QueueAudioStream(v->stream, v->interleaved, static_cast<uint32_t>(bytes),
                                   &error)) {
-      DeviceReport(MW_ERR_LEVEL_ERROR, "E2017060616:Failed to get buffer. (" + error + ").");
+      DeviceReport(MW_ERR_LEVEL_ERROR, "E2017060616:Failed to get buffer. (%s).", error);
       v->no_device = 1;  // swallow until the devices are reopened
     }
   }
@@ -389,7 +391,7 @@ int32_t DeviceInitialize(const void* config, void*, int32_t) {
   std::string error;
   if (!native::StartAudio(&error)) {
     DeviceReport(MW_ERR_LEVEL_ERROR,
-                 "E2017060724:Failed to create instance of DeviceEnumerator. (" + error + ") ");
+                 "E2017060724:Failed to create instance of DeviceEnumerator. (%s) ", error);
     mwErr_Notify(MW_ERR_LEVEL_WARNING,
                  "W2017060601:WASAPI is not available. Aura library operates without sound "
                  "output.");
@@ -692,8 +694,9 @@ int32_t DeviceParseNumber(const std::string& text) {
 }
 
 void DeviceWarnSetting(const char* key, const std::string& value) {
-  DeviceReport(MW_ERR_LEVEL_WARNING, std::string("W2017060640:Audio setting ") + key + "=" + value +
-                                         " is not valid and is ignored.");
+  mwErr_NotifyFormat2(MW_ERR_LEVEL_WARNING,
+                      "W2017060640:Audio setting %s=%s is not valid and is ignored.",
+                      reinterpret_cast<uintptr_t>(key), reinterpret_cast<uintptr_t>(value.c_str()));
 }
 
 }  // namespace
