@@ -230,9 +230,14 @@ int32_t DeviceBlockFrames(const MwAuraBlock* block) {
   return block->remaining / static_cast<int32_t>(sizeof(float));
 }
 
-// Device frames the queue may still take: four server periods at most.
+// Device frames the queue holds at most: four server periods.
+int32_t DeviceQueueLimit(const MwAuraDeviceVoice* v) {
+  return v->device_rate * kDeviceQueuedPeriods / std::max(v->server_frequency, 1);
+}
+
+// Device frames the queue may still take.
 int32_t DeviceRoom(const MwAuraDeviceVoice* v) {
-  const int32_t limit = v->device_rate * kDeviceQueuedPeriods / std::max(v->server_frequency, 1);
+  const int32_t limit = DeviceQueueLimit(v);
   const int32_t queued =
       static_cast<int32_t>(native::AudioStreamQueuedBytes(v->stream) /
                            static_cast<uint32_t>(std::max(DeviceFrameBytes(v), 1)));
@@ -294,7 +299,14 @@ int32_t DeviceRenderPiece(MwAuraDeviceVoice* v, MwAuraBlock* block, int32_t n, i
       const int32_t out = mwAuraResampler_GetOutputCount(v->resampler, n);
       n = std::max(1, std::min(n - 1, n * cap / out));
     }
-    if (mwAuraResampler_GetOutputCount(v->resampler, n) > cap) return 0;
+    if (mwAuraResampler_GetOutputCount(v->resampler, n) > cap) {
+      const int32_t most = std::min(DeviceQueueLimit(v), kDeviceScratchFrames);
+      if (mwAuraResampler_GetOutputCount(v->resampler, 1) <= most) return 0;  // room will come
+      // One input makes more than the queue can ever take (a rate of a few
+      // Hz): its outputs past the room are dropped, the ratio holds, and the
+      // voice plays on instead of stalling.
+      n = 1;
+    }
   } else {
     n = std::min(n, cap);
   }
@@ -303,7 +315,7 @@ int32_t DeviceRenderPiece(MwAuraDeviceVoice* v, MwAuraBlock* block, int32_t n, i
   std::copy(v->planes, v->planes + kDevicePlanes, p);
   int32_t frames = n;
   if (converting) {
-    frames = mwAuraResampler_Process(v->resampler, inputs, n, p, kDeviceScratchFrames);
+    frames = mwAuraResampler_Process(v->resampler, inputs, n, p, cap);
   } else {
     for (int32_t c = 0; c < source_planes; ++c)
       std::memcpy(p[c], inputs[c], static_cast<size_t>(n) * sizeof(float));

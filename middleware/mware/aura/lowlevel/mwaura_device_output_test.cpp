@@ -505,6 +505,21 @@ TEST_F(AuraDeviceOutputTest, HoldsFourPacketsAtMostAndHandsThemBackOnStop) {
   out_->stop(voice);
   for (size_t i = 0; i < taken; ++i) EXPECT_TRUE(packets[i].home_again()) << i;
   EXPECT_EQ(out_->buffered_samples(voice), 0);
+
+  // At 1 Hz one source frame is more than the device queue ever takes: the
+  // excess is dropped and the voice plays on rather than stalling.
+  out_->set_frequency(voice, 1.0f);
+  out_->start(voice);
+  Packet slow(signal, 0, 4);
+  EXPECT_EQ(out_->put_block(voice, &slow.block), nullptr);
+  WaitFor(
+      [&] {
+        out_->update(voice);
+        return slow.home_again();
+      },
+      20.0);
+  EXPECT_TRUE(slow.home_again());
+  out_->stop(voice);
   out_->destroy_voice(voice);
   out_->finalize();
 }
