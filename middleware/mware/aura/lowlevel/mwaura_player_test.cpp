@@ -1013,10 +1013,23 @@ TEST_F(AuraPlayerTest, GameThreadCallsRaceTheServerSafely) {
       std::this_thread::yield();
     }
   });
+  // A thread that only reads the status (no other call orders it with the
+  // server): once playing, the chain never shows it preparing.
+  bool prep_after_playing = false;
+  std::thread poller([&] {
+    bool playing = false;
+    while (!done.load()) {
+      const int32_t status = mwAuraPlayer_GetStatus(p);
+      playing = playing || status == MW_AURA_PLAYER_STATUS_PLAYING;
+      prep_after_playing = prep_after_playing || (playing && status == MW_AURA_PLAYER_STATUS_PREP);
+    }
+  });
   const bool ended = RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND);
   done.store(true);
   game.join();
+  poller.join();
   ASSERT_TRUE(ended);
+  EXPECT_FALSE(prep_after_playing);
   EXPECT_EQ(Out(p).played(), 40000);  // the last chained data, from its own voice start
   EXPECT_EQ(Out(p).start_calls, 5);
   EXPECT_EQ(o.statuses, (std::vector<int32_t>{1, 2, 3}));
