@@ -631,6 +631,7 @@ TEST_F(AuraPlayerTest, FileRegionPlaysOnlyItsBytesAndCountsOffsetsFromItsStart) 
   const Case cases[] = {
       {"exact region", prefix, size, 0, 0},
       {"to the end of the file", prefix, -1, 0, 0},
+      {"past the end of the file", prefix, size + suffix + 40000, 0, 0},
       {"start position", prefix, size, 1000, 47104},
   };
   for (const Case& c : cases) {
