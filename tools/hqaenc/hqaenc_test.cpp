@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -55,6 +56,78 @@ TEST(HqaEncLoopTest, SourcePositionsComeBackFromTheCodec) {
     // The loop's bytes are whole blocks of the file.
     EXPECT_EQ((info.loop_end_byte - info.header_size) % info.block_size, 0);
     EXPECT_LE(info.loop_end_byte, static_cast<int32_t>(out.size()));
+  }
+}
+
+// Decodes `want` samples of channel 0 through the codec as the engine's
+// voice feeds it: block by block, going back to the loop start byte each
+// time a call has stopped at the loop end byte.
+std::vector<float> PlayLooped(const std::vector<uint8_t>& s, const MwCodecInfo& info,
+                              int64_t want) {
+  const MwCodecInterface* hqa = nullptr;
+  mwHqaCodec_GetInterface(&hqa);
+  MwCodecConfig config{0, info.channels, info.sampling_rate};
+  int32_t size = 0;
+  EXPECT_EQ(mwCodec_CalculateWorkSize(hqa, &config, &size), 0);
+  std::vector<uint8_t> work(static_cast<size_t>(size));
+  MwCodec* codec = nullptr;
+  EXPECT_EQ(mwCodec_Create(hqa, &config, work.data(), size, &codec), 0);
+  std::vector<float> out;
+  if (codec == nullptr) return out;
+  std::vector<std::vector<float>> block(static_cast<size_t>(info.channels),
+                                        std::vector<float>(1024));
+  std::vector<float*> buffers;
+  for (auto& b : block) buffers.push_back(b.data());
+  int64_t pos = 0;
+  for (int idle = 0; static_cast<int64_t>(out.size()) < want && idle < 3;) {
+    int32_t consumed = 0, produced = 0;
+    if (mwCodec_Decode(codec, s.data() + pos, static_cast<int32_t>(info.loop_end_byte - pos),
+                       nullptr, 0, buffers.data(), 1024, &consumed, &produced) != 0)
+      break;
+    pos += consumed;
+    out.insert(out.end(), block[0].begin(), block[0].begin() + produced);
+    if (pos == info.loop_end_byte && consumed == 0 && produced == 0) pos = info.loop_start_byte;
+    idle = consumed == 0 && produced == 0 ? idle + 1 : 0;
+  }
+  mwCodec_Destroy(codec);
+  return out;
+}
+
+// A loop over the whole source (its start inside the first block, after
+// the lead-in) plays the source again and again.
+TEST(HqaEncLoopTest, AWholeSourceLoopPlaysItAgain) {
+  const int64_t frames = 5000;
+  std::vector<std::vector<float>> source(1, std::vector<float>(frames));
+  for (int64_t i = 0; i < frames; ++i)  // a rising pitch: each position sounds different
+    source[0][static_cast<size_t>(i)] =
+        0.3f * std::sin(6.2831853f * (200.0f + 0.1f * static_cast<float>(i)) *
+                        static_cast<float>(i) / 48000.0f);
+  HqaEnc::Options options;
+  ASSERT_TRUE(HqaEnc::SetLoop(&options, 0, frames, frames));
+  std::vector<uint8_t> s;
+  std::string error;
+  ASSERT_TRUE(HqaEnc::Encode(source, options, &s, &error)) << error;
+  const MwCodecInterface* hqa = nullptr;
+  ASSERT_EQ(mwHqaCodec_GetInterface(&hqa), 0);
+  MwCodecInfo info{};
+  int32_t needed = 0;
+  ASSERT_EQ(
+      mwCodec_AnalyzeHeader(hqa, s.data(), static_cast<int32_t>(s.size()), 0, 0, &info, &needed),
+      0);
+  const std::vector<float> out = PlayLooped(s, info, 3 * frames);
+  ASSERT_EQ(static_cast<int64_t>(out.size()), 3 * frames) << "every pass is the whole source";
+  // Each pass follows the source; the transform's overlap blends the
+  // first 256 samples of a repeat with the end before it.
+  for (int64_t pass = 0; pass < 3; ++pass) {
+    SCOPED_TRACE(pass);
+    double signal = 0, noise = 0;
+    for (int64_t i = pass == 0 ? 0 : 256; i < frames; ++i) {
+      const double want = source[0][static_cast<size_t>(i)];
+      const double got = out[static_cast<size_t>(pass * frames + i)];
+      signal += want * want;
+      noise += (got - want) * (got - want);
+    }
+    EXPECT_GT(10 * std::log10(signal / std::max(noise, 1e-12)), 15.0);
   }
 }
 
