@@ -158,6 +158,20 @@ std::vector<uint8_t> WrapHeader(uint16_t version, const std::vector<uint8_t>& ch
   return h;
 }
 
+bool SetLoop(Options* options, int64_t start, int64_t end, int64_t frames) {
+  if (options == nullptr || start < 0 || end <= start || end > frames) return false;
+  // Stream positions: the source starts after the lead-in.
+  const int64_t first = kDelay + start, after = kDelay + end;
+  const int64_t last_block = (after - 1) / kBlockSamples;
+  if (last_block > 0x7FFFFFFF) return false;
+  options->loop = true;
+  options->loop_start_block = static_cast<int32_t>(first / kBlockSamples);
+  options->loop_start_offset = static_cast<int32_t>(first % kBlockSamples);
+  options->loop_end_block = static_cast<int32_t>(last_block);
+  options->loop_end_padding = static_cast<int32_t>((last_block + 1) * kBlockSamples - after);
+  return true;
+}
+
 bool Encode(const std::vector<std::vector<float>>& input, const Options& o,
             std::vector<uint8_t>* out, std::string* error) {
   auto fail = [&](const char* why) {
@@ -205,6 +219,12 @@ bool Encode(const std::vector<std::vector<float>>& input, const Options& o,
   const int64_t blocks = (padded + kBlockSamples - 1) / kBlockSamples;
   const int64_t subframes = blocks * kSubframes;
   if (blocks > 0x7FFFFFFF) return fail("too long");
+  // The decoder refuses a header whose loop leaves the blocks.
+  if (o.loop && (o.loop_start_block < 0 || o.loop_end_block < o.loop_start_block ||
+                 o.loop_end_block >= blocks || o.loop_start_offset < 0 ||
+                 o.loop_start_offset >= kBlockSamples || o.loop_end_padding < 0 ||
+                 o.loop_end_padding >= kBlockSamples))
+    return fail("loop outside the blocks");
 
   // Analysis: D_t's upper half from subframe t, its lower half from t + 1,
   // so that the decoder's window and overlap give the samples back.

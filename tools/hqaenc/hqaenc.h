@@ -32,7 +32,9 @@ struct Options {
   int32_t stereo_base = 0;
   // Writes a "dec" chunk instead of "comp" (no high bands then).
   bool dec_chunk = false;
-  // Header extras.
+  // Header extras. The loop fields count in the encoded stream (blocks of
+  // 1,024 samples after the lead-in); SetLoop sets them from positions in
+  // the source. The loop must lie inside the stream's blocks.
   bool loop = false;
   int32_t loop_start_block = 0, loop_end_block = 0, loop_start_offset = 0, loop_end_padding = 0;
   float volume = 1.0f;  // "rva" chunk when not 1
@@ -44,6 +46,11 @@ struct Options {
   int32_t cipher_type = 0;
   std::vector<uint8_t> cipher_table;
 };
+
+// Loops the source samples [start, end): the loop fields for a source of
+// `frames` samples per channel. False (options unchanged) unless
+// 0 <= start < end <= frames.
+bool SetLoop(Options* options, int64_t start, int64_t end, int64_t frames);
 
 // Encodes planar channels (1..16, equal lengths, samples about -1..1).
 // Returns false with a reason in error for options or input it cannot

@@ -14,6 +14,7 @@ import languages
 import masterdata
 import menuimages
 import models
+import music
 import scripts
 import sounds
 import titlemusic
@@ -32,6 +33,7 @@ def main():
     dlclist.build(out)
     cursor.build(out)
     sounds.build(out)
+    music.build(out)
     analytics.build(out)
     models.build(out)
     credits.build(out)

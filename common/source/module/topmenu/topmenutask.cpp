@@ -39,9 +39,6 @@ constexpr int32_t kMusicSlots[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 9, 11, 12, 13}
 constexpr int32_t kNoSeriesMusicSlot = 13;
 // Level argument of the stage-clear queries: any level.
 using Screens::kAnyLevel;
-// Music of group dispatch and of the gallery.
-constexpr int kGroupDispatchMusic = 6;
-constexpr int kGalleryMusic = 8;
 constexpr int kManagementMenuSlot = 0;
 constexpr int kGroupDispatchWord = 49;
 

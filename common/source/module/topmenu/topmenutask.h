@@ -134,6 +134,9 @@ class TopMenuTask final : public BriefingTask::BriefingTaskManager {
   static constexpr int32_t kFadePriority = 10000;
   static constexpr float kTextureBudgetMiB = 500.0f;
   static constexpr int32_t kReturnDisplayerPriority = 2000;
+  // Music of group dispatch and of the gallery, played on the way there.
+  static constexpr int kGroupDispatchMusic = 6;
+  static constexpr int kGalleryMusic = 8;
 
   // SetNextScene kinds.
   enum NextKind : int32_t {
