@@ -109,7 +109,7 @@ void OnError(const char* message, uintptr_t value1, uintptr_t value2, void* /*ex
   native::Log("## MWCORE error: %s\n", mwErr_GetMessage(message, value1, value2));
 }
 
-bool Initialize() {
+bool Initialize(AudioEngine /*engine*/) {
   mwErr_SetCallback(OnError);
   if (!InitializeFs()) return false;
   if (!Bind()) return false;

@@ -16,7 +16,7 @@ namespace {
 TEST(MwCoreTest, StartsEveryLibraryInOrderStepsAndFinalisesAgain) {
   Memory::Manager::Initialize();
   native::testing::LogCapture logged;
-  ASSERT_TRUE(MwCore::Initialize());
+  ASSERT_TRUE(MwCore::Initialize(MwCore::AudioEngine::kLibraryOnly));
   std::string out = logged.Text();
 
   size_t aura = out.find(">> aura_ex work size=");
