@@ -67,7 +67,11 @@
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
+#include "middleware/mware/aura/auraex/mwauraex.h"
+#include "middleware/mware/aura/lowlevel/mwaura_lib.h"
+#include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/aura/mwaura.h"
+#include "middleware/mware/base/mw_server.h"
 #include "middleware/mware/fs/mwfs.h"
 #include "middleware/mware/reel/mwreel.h"
 #include "native/client/platformclient.h"
@@ -548,14 +552,27 @@ std::vector<StepEffect> StartEffects(OrderProbes* p) {
          return dav::effect::IsInitialized() &&
                 ThreadsNamed("3D effect worker") == dav::effect::WorkerPool::kThreadCount;
        }},
-      {"middleware",
+      {"middleware with the whole audio engine",
        [] {
+         // The layer with its server entry, the racks, the mixers and an
+         // output in slot 1 (the dummy driver's device).
          return mwFs_IsInitialized() && mwAura_IsInitialized() && mwReel_IsInitialized() &&
-                MwCore::Fs::GetBinder() != nullptr;
+                MwCore::Fs::GetBinder() != nullptr &&
+                mwAuraEx_GetInitializationMode() == MW_AURAEX_MODE_PLATFORM &&
+                mwSvm_IsServerFunctionRegistered(3) == 1 &&
+                mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_DEFAULT) != nullptr &&
+                mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_MXR) != nullptr &&
+                mwAuraHqaMx_GetNumMixers() == 1;
        }},
       {"file manager thread",
        [] { return File::Manager::IsStarted() && ThreadsNamed(File::Manager::kThreadName) == 1; }},
-      {"system sounds", [] { return Sound::GetSystemBank() != nullptr; }},
+      {"system sounds and a player on every channel",
+       [] {
+         if (Sound::GetSystemBank() == nullptr) return false;
+         for (const Sound::Channel& ch : Sound::Channels())
+           if (ch.player == nullptr || mwAura_IsPlayerRegistered(ch.player) == 0) return false;
+         return mwAura_GetPlayerCount() == Sound::kChannelCount;
+       }},
       {"audio device check", nullptr},  // AMissingAudioDeviceIsReportedAtItsStep
       {"decompression threads",
        [] {
@@ -623,9 +640,15 @@ std::vector<StepEffect> StopEffects(OrderProbes* p) {
       {"string tables", [] { return Language::GetTableCount() == 0; }},
       {"Lua chunk registry", [] { return LuaChunkRegistry::Count() == 0; }},
       {"decompression threads", down(14)},
-      {"sound", down(12)},
+      {"sound", [] { return Sound::GetSystemBank() == nullptr && mwAura_GetPlayerCount() == 0; }},
       {"file manager thread", down(11)},
-      {"middleware", down(10)},
+      {"middleware",
+       [] {
+         return !mwFs_IsInitialized() && !mwAura_IsInitialized() && !mwReel_IsInitialized() &&
+                mwAuraEx_GetInitializationMode() == 0 && mwSvm_IsInitialized() == 0 &&
+                mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_MXR) == nullptr &&
+                mwAuraVoiceOutput_GetDefault() == nullptr;
+       }},
       {"particle effects and their workers", down(9)},
       {"graphics", [] { return !dav::DrawManager::IsInitialized(); }},
       {"window", down(5)},
