@@ -83,6 +83,7 @@
 #include "native/testsupport/logcapture.h"
 #include "native/thread.h"
 #include "native/window.h"
+#include "tools/hqaenc/hqaenc.h"
 
 // Xlib last: its macros clash with GoogleTest's names.
 // clang-format off
@@ -753,6 +754,19 @@ void HoldDecompressionWorker(uintptr_t value) {
   p->zipGate.Wait();
 }
 
+// Ten seconds of a quiet mono tone at 24 kHz, HQA encoded.
+std::string LongToneHqa() {
+  std::vector<std::vector<float>> channel(1, std::vector<float>(240000));
+  for (size_t i = 0; i < channel[0].size(); ++i)
+    channel[0][i] = static_cast<float>(0.1 * std::sin(2.0 * M_PI * 440.0 * i / 24000.0));
+  HqaEnc::Options options;
+  options.rate = 24000;
+  std::vector<uint8_t> out;
+  std::string error;
+  EXPECT_TRUE(HqaEnc::Encode(channel, options, &out, &error)) << error;
+  return std::string(out.begin(), out.end());
+}
+
 TEST(ServiceOrderTest, EveryServiceStartsAndStopsInItsFixedOrder) {
   Game::ResetAppFlagsForTest();
   setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -764,6 +778,12 @@ TEST(ServiceOrderTest, EveryServiceStartsAndStopsInItsFixedOrder) {
                    LanguageTest::BuildTable({{1, "probe"}}));
   folder.WriteFile("data/images/schips.txd", StoredZip({{"sk0001", "icon"}}));
   folder.WriteFile("data/probe.bin", "probe");
+  // Sounds the whole engine decodes and plays for longer than the run, so
+  // their channels are still busy when the teardown stops them.
+  const std::string tone = LongToneHqa();
+  folder.WriteFile("data/sound/bgm/RO2ROV001.hqa", tone);
+  folder.WriteFile("data/sound/se/probe.hqa", tone);
+  folder.WriteFile("data/sound/voice/probe.hqa", tone);
   int crashLog[2];
   ASSERT_EQ(pipe2(crashLog, O_CLOEXEC), 0);
   const std::filesystem::path foundFolder = std::filesystem::current_path();
