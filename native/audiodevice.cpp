@@ -1,13 +1,13 @@
 #include "native/audiodevice.h"
 
-#include <SDL.h>
+#include "native/audiooutput.h"
 
 namespace native {
 
 bool HasAudioOutputDevice() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  const bool available = SDL_GetNumAudioDevices(0) > 0;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (!StartAudio(nullptr)) return false;
+  const bool available = CountAudioOutputDevices() > 0;
+  StopAudio();
   return available;
 }
 

@@ -4,7 +4,7 @@
 namespace native {
 
 // True when the system offers at least one audio output device. Starts
-// SDL's audio subsystem for the question and stops it again.
+// the audio layer (audiooutput.h) for the question and stops it again.
 bool HasAudioOutputDevice();
 
 }  // namespace native

@@ -70,7 +70,7 @@ class World {
     auto tables = RulesTest::Tables();
     tables[Database::kQuestList] = Quests();
     for (const auto& [path, bytes] : DatabaseTest::ResidentFiles(tables)) Write(path, bytes);
-    if (!MwCore::Initialize()) std::abort();
+    if (!MwCore::Initialize(MwCore::AudioEngine::kLibraryOnly)) std::abort();
     File::Manager::Start();
     if (!BriefingConstants() || !Database::loadResidentData()) std::abort();
     Army::initTable();

@@ -109,7 +109,7 @@ class LoadedTables {
     if (getcwd(previous, sizeof(previous)) != nullptr) previous_ = previous;
     if (chdir(root_.c_str()) != 0) std::abort();
     WriteTables();
-    if (!MwCore::Initialize()) std::abort();
+    if (!MwCore::Initialize(MwCore::AudioEngine::kLibraryOnly)) std::abort();
     File::Manager::Start();
     if (!Database::loadResidentData()) std::abort();
   }

@@ -37,7 +37,7 @@ TEST(SampleModelViewTest, LoadsTheBundledModelWhenItIsThere) {
   // Beside the program, with the file layer running as in the game.
   std::filesystem::current_path(start / ".." / "bin");
   Memory::Manager::Initialize();
-  ASSERT_TRUE(MwCore::Initialize());
+  ASSERT_TRUE(MwCore::Initialize(MwCore::AudioEngine::kLibraryOnly));
   File::Manager::Start();
   SampleModelView view;
   view.Start();

@@ -64,7 +64,7 @@ class TextureCacheTest : public DrawingTest::GlTest {
     DrawingTest::GlTest::SetUpTestSuite();
     Memory::Manager::Initialize();
     native::testing::LogCapture logged;
-    const bool started = MwCore::Initialize();
+    const bool started = MwCore::Initialize(MwCore::AudioEngine::kLibraryOnly);
     ASSERT_TRUE(started);
   }
   static void TearDownTestSuite() {

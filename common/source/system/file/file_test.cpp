@@ -122,7 +122,7 @@ class FileRequests : public ::testing::Test {
   static void SetUpTestSuite() {
     Memory::Manager::Initialize();
     native::testing::LogCapture logged;
-    const bool started = MwCore::Initialize();
+    const bool started = MwCore::Initialize(MwCore::AudioEngine::kLibraryOnly);
     ASSERT_TRUE(started);
   }
   static void TearDownTestSuite() {

@@ -67,7 +67,11 @@
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
+#include "middleware/mware/aura/auraex/mwauraex.h"
+#include "middleware/mware/aura/lowlevel/mwaura_lib.h"
+#include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/aura/mwaura.h"
+#include "middleware/mware/base/mw_server.h"
 #include "middleware/mware/fs/mwfs.h"
 #include "middleware/mware/reel/mwreel.h"
 #include "native/client/platformclient.h"
@@ -79,6 +83,7 @@
 #include "native/testsupport/logcapture.h"
 #include "native/thread.h"
 #include "native/window.h"
+#include "tools/hqaenc/hqaenc.h"
 
 // Xlib last: its macros clash with GoogleTest's names.
 // clang-format off
@@ -548,14 +553,27 @@ std::vector<StepEffect> StartEffects(OrderProbes* p) {
          return dav::effect::IsInitialized() &&
                 ThreadsNamed("3D effect worker") == dav::effect::WorkerPool::kThreadCount;
        }},
-      {"middleware",
+      {"middleware with the whole audio engine",
        [] {
+         // The layer with its server entry, the racks, the mixers and an
+         // output in slot 1 (the dummy driver's device).
          return mwFs_IsInitialized() && mwAura_IsInitialized() && mwReel_IsInitialized() &&
-                MwCore::Fs::GetBinder() != nullptr;
+                MwCore::Fs::GetBinder() != nullptr &&
+                mwAuraEx_GetInitializationMode() == MW_AURAEX_MODE_PLATFORM &&
+                mwSvm_IsServerFunctionRegistered(3) == 1 &&
+                mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_DEFAULT) != nullptr &&
+                mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_MXR) != nullptr &&
+                mwAuraHqaMx_GetNumMixers() == 1;
        }},
       {"file manager thread",
        [] { return File::Manager::IsStarted() && ThreadsNamed(File::Manager::kThreadName) == 1; }},
-      {"system sounds", [] { return Sound::GetSystemBank() != nullptr; }},
+      {"system sounds and a player on every channel",
+       [] {
+         if (Sound::GetSystemBank() == nullptr) return false;
+         for (const Sound::Channel& ch : Sound::Channels())
+           if (ch.player == nullptr || mwAura_IsPlayerRegistered(ch.player) == 0) return false;
+         return mwAura_GetPlayerCount() == Sound::kChannelCount;
+       }},
       {"audio device check", nullptr},  // AMissingAudioDeviceIsReportedAtItsStep
       {"decompression threads",
        [] {
@@ -623,9 +641,15 @@ std::vector<StepEffect> StopEffects(OrderProbes* p) {
       {"string tables", [] { return Language::GetTableCount() == 0; }},
       {"Lua chunk registry", [] { return LuaChunkRegistry::Count() == 0; }},
       {"decompression threads", down(14)},
-      {"sound", down(12)},
+      {"sound", [] { return Sound::GetSystemBank() == nullptr && mwAura_GetPlayerCount() == 0; }},
       {"file manager thread", down(11)},
-      {"middleware", down(10)},
+      {"middleware",
+       [] {
+         return !mwFs_IsInitialized() && !mwAura_IsInitialized() && !mwReel_IsInitialized() &&
+                mwAuraEx_GetInitializationMode() == 0 && mwSvm_IsInitialized() == 0 &&
+                mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_MXR) == nullptr &&
+                mwAuraVoiceOutput_GetDefault() == nullptr;
+       }},
       {"particle effects and their workers", down(9)},
       {"graphics", [] { return !dav::DrawManager::IsInitialized(); }},
       {"window", down(5)},
@@ -730,6 +754,19 @@ void HoldDecompressionWorker(uintptr_t value) {
   p->zipGate.Wait();
 }
 
+// Ten seconds of a quiet mono tone at 24 kHz, HQA encoded.
+std::string LongToneHqa() {
+  std::vector<std::vector<float>> channel(1, std::vector<float>(240000));
+  for (size_t i = 0; i < channel[0].size(); ++i)
+    channel[0][i] = static_cast<float>(0.1 * std::sin(2.0 * M_PI * 440.0 * i / 24000.0));
+  HqaEnc::Options options;
+  options.rate = 24000;
+  std::vector<uint8_t> out;
+  std::string error;
+  EXPECT_TRUE(HqaEnc::Encode(channel, options, &out, &error)) << error;
+  return std::string(out.begin(), out.end());
+}
+
 TEST(ServiceOrderTest, EveryServiceStartsAndStopsInItsFixedOrder) {
   Game::ResetAppFlagsForTest();
   setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -741,6 +778,12 @@ TEST(ServiceOrderTest, EveryServiceStartsAndStopsInItsFixedOrder) {
                    LanguageTest::BuildTable({{1, "probe"}}));
   folder.WriteFile("data/images/schips.txd", StoredZip({{"sk0001", "icon"}}));
   folder.WriteFile("data/probe.bin", "probe");
+  // Sounds the whole engine decodes and plays for longer than the run, so
+  // their channels are still busy when the teardown stops them.
+  const std::string tone = LongToneHqa();
+  folder.WriteFile("data/sound/bgm/RO2ROV001.hqa", tone);
+  folder.WriteFile("data/sound/se/probe.hqa", tone);
+  folder.WriteFile("data/sound/voice/probe.hqa", tone);
   int crashLog[2];
   ASSERT_EQ(pipe2(crashLog, O_CLOEXEC), 0);
   const std::filesystem::path foundFolder = std::filesystem::current_path();

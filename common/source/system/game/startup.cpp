@@ -165,7 +165,7 @@ void GameInitialize() {
                           Sound::EffectHookStopSe, nullptr);
 
   Step(ServicePhase::kStart, 10);  // middleware; without a file system nothing can be read
-  if (!MwCore::Initialize()) {
+  if (!MwCore::Initialize(MwCore::AudioEngine::kFull)) {
     Game::SetQuitFlag();
     return;
   }

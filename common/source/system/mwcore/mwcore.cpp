@@ -1,6 +1,9 @@
 #include "common/source/system/mwcore/mwcore.h"
 
 #include "common/source/system/memory/memory.h"
+#include "common/source/system/platform/platform_window.h"
+#include "middleware/mware/aura/auraex/mwauraex.h"
+#include "middleware/mware/aura/lowlevel/mwaura_device_output.h"
 #include "middleware/mware/aura/mwaura.h"
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_server.h"
@@ -13,6 +16,7 @@ namespace {
 
 MwFsBinderHn g_binder = nullptr;
 int g_streamingId = -1;
+bool g_auraEx = false;
 
 // The allocator pair every library gets: plain heap memory from the
 // program's allocation entry.
@@ -55,6 +59,28 @@ MwAuraConfig AuraConfig() {
   return c;
 }
 
+// The game's audio engine: the server thread at 60 Hz running the full step
+// on every call; one virtual voice per sound channel plus the movie voices;
+// the MXR racks as defaults (their master in the default output); one
+// HQA-MX mixer for up to 16 voices of one channel at 24000 Hz.
+MwAuraExPlatformConfig AuraExConfig() {
+  MwAuraExPlatformConfig c{};
+  mwAuraEx_SetDefaultPlatformConfig(&c);
+  c.aura_ex.max_virtual_voices = MW_AURA_DEFAULT_VIRTUAL_VOICES;
+  c.aura_ex.max_parameter_blocks = 1024;
+  c.aura_ex.max_voice_limit_groups = 0;
+  c.aura_ex.max_categories = 1;
+  c.aura_ex.max_aisacs = 8;
+  c.aura_ex.categories_per_playback = 0;
+  c.aura_ex.max_sequences = 0;
+  c.aura_ex.max_tracks = 0;
+  c.aura_ex.max_track_items = 0;
+  c.aura_ex.max_pitch = 0.0f;
+  c.aura_ex.max_faders = 4;
+  c.hqa_mx = MwAuraHqaMxConfig{60.0f, 1, 16, 1, 24000, 6, 24000, 2};
+  return c;
+}
+
 MwAuraSbufConfig StreamingConfig() {
   // The fastest stream: 2 channels at 48000 Hz, quality 4 (384,000 bit/s).
   return MwAuraSbufConfig{0, 8, mwAura_CalculateBitRate(2, 48000, 4), 0, 0, 4};
@@ -86,11 +112,25 @@ bool Bind() {
   return true;
 }
 
-void InitializeAura() {
+void InitializeAura(AudioEngine engine) {
   mwAura_SetUserAllocator(Allocate, Release, nullptr);
-  const MwAuraConfig config = AuraConfig();
-  native::Log(">> aura_ex work size=%d\n", mwAura_CalculateWorkSize(&config));
-  mwAura_Initialize(&config, nullptr, 0);
+  if (engine == AudioEngine::kFull) {
+    // The whole engine, playing on the device the "[Audio]" section of the
+    // window settings names; without an audio device it runs on the pseudo
+    // output, so the game goes on (silently) with its timing.
+    MwAuraDeviceOutputSettings settings{};
+    mwAuraDeviceOutput_DefaultSettings(&settings);
+    mwAuraDeviceOutput_ReadSettings(Platform::GetWindowSettingsPath().c_str(), &settings);
+    mwAuraDeviceOutput_Install(&settings);
+    const MwAuraExPlatformConfig config = AuraExConfig();
+    native::Log(">> aura_ex work size=%d\n", mwAuraEx_CalculateWorkSize(&config));
+    g_auraEx = mwAuraEx_Initialize(&config, nullptr, 0) == 1;
+    if (!g_auraEx) mwAuraVoiceOutput_SetDefault(nullptr);
+  } else {
+    const MwAuraConfig config = AuraConfig();
+    native::Log(">> aura_ex work size=%d\n", mwAura_CalculateWorkSize(&config));
+    mwAura_Initialize(&config, nullptr, 0);
+  }
   const MwAuraSbufConfig streaming = StreamingConfig();
   g_streamingId = mwAuraSbuf_Create(&streaming, nullptr, 0);
   native::Log(">> sbuf work size=%d\n", mwAuraSbuf_CalculateWorkSize(&streaming));
@@ -109,11 +149,11 @@ void OnError(const char* message, uintptr_t value1, uintptr_t value2, void* /*ex
   native::Log("## MWCORE error: %s\n", mwErr_GetMessage(message, value1, value2));
 }
 
-bool Initialize() {
+bool Initialize(AudioEngine engine) {
   mwErr_SetCallback(OnError);
   if (!InitializeFs()) return false;
   if (!Bind()) return false;
-  InitializeAura();
+  InitializeAura(engine);
   InitializeReel();
   return true;
 }
@@ -133,6 +173,13 @@ void Finalize() {
     mwAuraSbuf_Destroy(g_streamingId);
     g_streamingId = -1;
   }
+  // The AuraEx layer takes down the racks, the mixers, the voices and the
+  // library it brought up.
+  if (g_auraEx) {
+    mwAuraEx_Finalize();
+    mwAuraVoiceOutput_SetDefault(nullptr);
+  }
+  g_auraEx = false;
   if (mwAura_IsInitialized()) mwAura_Finalize();
   mwAura_SetUserAllocator(nullptr, nullptr, nullptr);
 

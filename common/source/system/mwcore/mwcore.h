@@ -9,15 +9,28 @@
 
 namespace MwCore {
 
+// How much of the audio engine start-up brings up.
+enum class AudioEngine {
+  // The game's start-up: the audio library, the device output in
+  // voice-output slot 1 (the pseudo output when no device opens), the
+  // AuraEx layer with its voices, the MXR racks and the HQA-MX mixers, and
+  // the server thread playing.
+  kFull,
+  // The audio library only (streaming buffers, no AuraEx layer, no device):
+  // what tests that read data files but play nothing need.
+  kLibraryOnly,
+};
+
 // Error callback, file system, binder, audio engine, movie library, in
 // that order. Returns false when the file system or the binder could not
 // be created (start-up then ends in an orderly way).
-bool Initialize();
+bool Initialize(AudioEngine engine);
 // Per frame, per idle frame and per light pump: wakes the middleware's
 // server, then synchronises and steps every movie player.
 void ExecuteServer();
-// Movie library, audio engine, binder, file system, in that order. Safe
-// when nothing was started.
+// Movie library, audio engine (for kFull: AuraEx layer, device output,
+// audio library), binder, file system, in that order. Safe when nothing was
+// started.
 void Finalize();
 
 // The middleware's error callback: prints "## MWCORE error: %s\n".

@@ -2,21 +2,41 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/source/system/memory/memory.h"
+#include "common/source/system/platform/platform_window.h"
+#include "engine/platform/filesystem/testsupport/tempfolder.h"
+#include "middleware/mware/aura/auraex/mwauraex.h"
+#include "middleware/mware/aura/lowlevel/mwaura_device_output.h"
+#include "middleware/mware/aura/lowlevel/mwaura_lib.h"
+#include "middleware/mware/aura/lowlevel/mwaura_player.h"
+#include "middleware/mware/aura/lowlevel/mwaura_pseudo_output.h"
+#include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/aura/mwaura.h"
+#include "middleware/mware/aura/mxr/mwmxr_renderer.h"
+#include "middleware/mware/aura/testsupport/signals.h"
 #include "middleware/mware/base/mw_error.h"
+#include "middleware/mware/base/mw_server.h"
 #include "middleware/mware/fs/mwfs.h"
 #include "middleware/mware/reel/mwreel.h"
 #include "native/testsupport/logcapture.h"
+#include "tools/hqaenc/hqaenc.h"
 
 namespace {
 
 TEST(MwCoreTest, StartsEveryLibraryInOrderStepsAndFinalisesAgain) {
   Memory::Manager::Initialize();
   native::testing::LogCapture logged;
-  ASSERT_TRUE(MwCore::Initialize());
+  ASSERT_TRUE(MwCore::Initialize(MwCore::AudioEngine::kLibraryOnly));
   std::string out = logged.Text();
 
   size_t aura = out.find(">> aura_ex work size=");
@@ -52,6 +72,180 @@ TEST(MwCoreTest, StartsEveryLibraryInOrderStepsAndFinalisesAgain) {
   // Shutdown after a failed or absent start-up does nothing harmful.
   MwCore::Finalize();
   MwCore::ExecuteServer();
+  Memory::Manager::Finalize();
+}
+
+}  // namespace
+
+namespace {
+
+// Sets an environment variable for the lifetime of the object and puts the
+// old value (or its absence) back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The game's start-up with the whole audio engine in a temporary folder
+// whose "config.ini" holds the given "[Audio]" section; everything is taken
+// down and put back however the test ends.
+class WholeEngine {
+ public:
+  explicit WholeEngine(const std::string& audio_section) {
+    previous_settings_ = Platform::GetWindowSettingsPath();
+    folder_.WriteFile("config.ini", audio_section);
+    Platform::SetWindowSettingsPath(folder_ / "config.ini");
+    Memory::Manager::Initialize();
+    started_ = MwCore::Initialize(MwCore::AudioEngine::kFull);
+  }
+  ~WholeEngine() {
+    if (player_ != nullptr) mwAuraPlayer_Destroy(player_);
+    MwCore::Finalize();
+    Memory::Manager::Finalize();
+    Platform::SetWindowSettingsPath(previous_settings_);
+  }
+  WholeEngine(const WholeEngine&) = delete;
+  WholeEngine& operator=(const WholeEngine&) = delete;
+
+  bool started() const { return started_; }
+  const dav::filesystem::test::TempFolder& folder() const { return folder_; }
+
+  // Plays an HQA image on a player made as the game's sound channels make
+  // theirs (stereo at most, 48 kHz, MXR voices) and waits, bounded, until
+  // it has played to its end. The server thread does all the stepping.
+  int32_t PlayToEnd(const std::vector<uint8_t>& hqa) {
+    const MwAuraPlayerConfig config{2, 48000, 0, 2, 0};
+    player_ = mwAuraPlayer_CreateStandardPlayer(&config, nullptr, 0);
+    if (player_ == nullptr) return -1;
+    mwAuraPlayer_SetData(player_, hqa.data(), static_cast<int32_t>(hqa.size()));
+    mwAuraPlayer_Start(player_);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int32_t status = mwAuraPlayer_GetStatus(player_);
+    while (std::chrono::steady_clock::now() < until) {
+      status = mwAuraPlayer_GetStatus(player_);
+      if (status == MW_AURA_PLAYER_STATUS_PLAYEND || status == MW_AURA_PLAYER_STATUS_ERROR) break;
+      MwCore::ExecuteServer();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status;
+  }
+
+ private:
+  dav::filesystem::test::TempFolder folder_;
+  std::string previous_settings_;
+  bool started_ = false;
+  MwAuraPlayer* player_ = nullptr;
+};
+
+// A mono tone of the given length at 48 kHz, HQA encoded.
+std::vector<uint8_t> ToneHqa(double hz, double amplitude, double seconds) {
+  const size_t n = static_cast<size_t>(seconds * 48000.0);
+  std::vector<std::vector<float>> channel(1, std::vector<float>(n));
+  for (size_t i = 0; i < n; ++i)
+    channel[0][i] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * i / 48000.0));
+  std::vector<uint8_t> out;
+  std::string error;
+  HqaEnc::Options options;
+  EXPECT_TRUE(HqaEnc::Encode(channel, options, &out, &error)) << error;
+  return out;
+}
+
+TEST(MwCoreTest, MusicPlaysThroughTheWholeEngineToTheDevice) {
+  dav::filesystem::test::TempFolder out;
+  const std::string file = out / "device.raw";
+  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnv disk("SDL_DISKAUDIOFILE", file);
+  native::testing::LogCapture logged;
+  {
+    WholeEngine engine("[Audio]\nchannels=2\nrate=48000\nsample=float\n");
+    ASSERT_TRUE(engine.started());
+    // The layer is up with its server thread, the racks and the mixers, and
+    // the device output holds slot 1.
+    EXPECT_EQ(mwAuraEx_GetInitializationMode(), MW_AURAEX_MODE_PLATFORM);
+    EXPECT_NE(mwSvm_GetServerThread(), nullptr);
+    EXPECT_EQ(mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_DEFAULT),
+              mwAuraDeviceOutput_GetInterface());
+    EXPECT_EQ(mwAuraDeviceOutput_IsAudioAvailable(), 1);
+    EXPECT_EQ(mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_MXR), mwAuraMxr_GetInterface());
+    EXPECT_EQ(mwAuraHqaMx_GetNumMixers(), 1);
+    EXPECT_EQ(mwAura_GetMaxPlayers(), MW_AURA_DEFAULT_VIRTUAL_VOICES);
+    EXPECT_GE(MwCore::Aura::GetStreamingManagerId(), 0);
+    EXPECT_EQ(engine.PlayToEnd(ToneHqa(1000.0, 0.5, 1.0)), MW_AURA_PLAYER_STATUS_PLAYEND);
+    // What the device still holds reaches the file.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  EXPECT_EQ(mwAuraEx_GetInitializationMode(), 0);
+  EXPECT_EQ(mwAura_IsInitialized(), 0);
+  EXPECT_EQ(mwAuraVoiceOutput_GetDefault(), nullptr);
+  // Interleaved stereo floats at 48 kHz: the tone is in the file at about
+  // its level in both channels (a mono voice plays on both front speakers,
+  // each at -3 dB).
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t frames = bytes.size() / 8;
+  ASSERT_GE(frames, 48000u) << logged.Text();
+  std::vector<float> left(frames), right(frames);
+  for (size_t i = 0; i < frames; ++i) {
+    std::memcpy(&left[i], &bytes[i * 8], 4);
+    std::memcpy(&right[i], &bytes[i * 8 + 4], 4);
+  }
+  double best_left = 0.0, best_right = 0.0;
+  for (size_t at = 0; at + 4800 <= frames; at += 2400) {
+    best_left = std::max(best_left, mwtest::GoertzelLevel(left, at, 4800, 1000.0, 48000.0));
+    best_right = std::max(best_right, mwtest::GoertzelLevel(right, at, 4800, 1000.0, 48000.0));
+  }
+  EXPECT_NEAR(best_left, 0.5 * M_SQRT1_2, 0.05) << logged.Text();
+  EXPECT_NEAR(best_right, 0.5 * M_SQRT1_2, 0.05);
+}
+
+TEST(MwCoreTest, WithoutAudioDeviceTheEngineRunsOnThePseudoOutput) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+  native::testing::LogCapture logged;
+  {
+    WholeEngine engine("");
+    ASSERT_TRUE(engine.started());
+    EXPECT_EQ(mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_DEFAULT),
+              mwAuraPseudoOutput_GetInterface());
+    EXPECT_NE(logged.Text().find("W2017060601:WASAPI is not available. Aura library operates "
+                                 "without sound output."),
+              std::string::npos)
+        << logged.Text();
+    // The server thread steps the engine and music plays to its end at the
+    // pace of real time, with nothing to hear.
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_EQ(engine.PlayToEnd(ToneHqa(440.0, 0.5, 0.5)), MW_AURA_PLAYER_STATUS_PLAYEND)
+        << logged.Text();
+    EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(400));
+    EXPECT_GT(mwAuraEx_GetFullStepCount(), 20);
+  }
+  EXPECT_EQ(mwAuraEx_GetInitializationMode(), 0);
+  EXPECT_EQ(mwAuraVoiceOutput_GetDefault(), nullptr);
+}
+
+// The tests' own start-up keeps to the audio library: no layer, no voices.
+TEST(MwCoreTest, TheLibraryOnlyStartUpBringsUpNoVoices) {
+  Memory::Manager::Initialize();
+  ASSERT_TRUE(MwCore::Initialize(MwCore::AudioEngine::kLibraryOnly));
+  EXPECT_EQ(mwAura_IsInitialized(), 1);
+  EXPECT_EQ(mwAuraEx_IsInitialized(), 0);
+  EXPECT_EQ(mwAuraVoice_IsInitialized(), 0);
+  EXPECT_EQ(mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_MXR), nullptr);
+  MwCore::Finalize();
   Memory::Manager::Finalize();
 }
 

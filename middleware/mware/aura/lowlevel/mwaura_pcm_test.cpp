@@ -6,23 +6,10 @@
 #include <limits>
 #include <vector>
 
+#include "middleware/mware/aura/testsupport/signals.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 
 namespace mwaura_pcm_test {
-
-// Level (peak amplitude) of the tone at `cycles_per_sample` in x.
-double ToneLevel(const std::vector<float>& x, size_t from, size_t n, double cycles_per_sample) {
-  const double w = 2.0 * M_PI * cycles_per_sample;
-  const double coeff = 2.0 * std::cos(w);
-  double s1 = 0, s2 = 0;
-  for (size_t i = from; i < from + n; ++i) {
-    const double s0 = x[i] + coeff * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
-  return 2.0 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(n);
-}
 
 std::vector<float> Tone(double frequency, int32_t rate, int32_t n, double amplitude, double phase) {
   std::vector<float> out(static_cast<size_t>(n));
@@ -88,8 +75,8 @@ TEST(ResamplerTest, RatioStepAndToneLevel) {
     // (a frequency off by a tenth of the window's bin already loses the 2 %).
     const double cycles = c.tone / c.in * c.step / 4096.0;
     const size_t window = std::min<size_t>(out[0].size() - 16, 16000);
-    EXPECT_NEAR(ToneLevel(out[0], 16, window, cycles), 0.5, 0.01);
-    EXPECT_NEAR(ToneLevel(out[1], 16, window, cycles), 0.25, 0.005);
+    EXPECT_NEAR(mwtest::GoertzelLevel(out[0], 16, window, cycles, 1.0), 0.5, 0.01);
+    EXPECT_NEAR(mwtest::GoertzelLevel(out[1], 16, window, cycles, 1.0), 0.25, 0.005);
   }
 }
 

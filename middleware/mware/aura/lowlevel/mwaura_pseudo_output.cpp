@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 #include "middleware/mware/aura/lowlevel/mwaura_block.h"
 #include "middleware/mware/base/mw_error.h"
@@ -45,19 +46,29 @@ int32_t PseudoFrameBytes(const MwAuraPseudoVoice* v) {
   return std::max(v->channels, 1) * static_cast<int32_t>(sizeof(float));
 }
 
-void PseudoComputeRing(MwAuraPseudoVoice* v) {
+int32_t PseudoQueuedBytes(const MwAuraPseudoVoice* v);
+
+// Sizes the ring for the voice's channels, rate and frequency. The samples
+// the ring held stay queued as far as the new ring holds them (a rate change
+// in mid-play must not throw away what real time has not played yet); those
+// that no longer fit count as played. A new channel count starts empty.
+void PseudoComputeRing(MwAuraPseudoVoice* v, bool keep_queued) {
   if (v == nullptr) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2010120814", MW_RESULT_INVALID_PARAMETER);
     return;
   }
+  const int64_t queued = keep_queued ? PseudoQueuedBytes(v) : 0;
   const int64_t frequency = std::max(v->server_frequency, 1);
   const int64_t bytes = static_cast<int64_t>(std::max(v->sampling_rate, 0)) *
                         std::max(v->channels, 1) * 8 / frequency;
   // Whole frames, at least one, so a packet always fits in the end.
   const int64_t frame = PseudoFrameBytes(v);
   v->ring_size = static_cast<int32_t>(std::max(bytes / frame, int64_t{1}) * frame);
-  v->read = v->write = 0;
-  v->has_data = 0;
+  const int64_t kept = std::min<int64_t>(queued, v->ring_size);
+  v->played += (queued - kept) / frame;
+  v->read = 0;
+  v->write = static_cast<int32_t>(kept % v->ring_size);
+  v->has_data = kept > 0 ? 1 : 0;
 }
 
 int32_t PseudoQueuedBytes(const MwAuraPseudoVoice* v) {
@@ -83,12 +94,17 @@ void PseudoAdvance(MwAuraPseudoVoice* v) {
   if (v->started == 0 || v->paused != 0) return;
   const uint64_t now = mwTimer_GetCounter();
   const uint64_t frequency = mwTimer_GetFrequency();
-  const uint64_t scaled =
-      mwTimer_Elapsed(v->last_counter, now) * static_cast<uint64_t>(std::max(v->sampling_rate, 0)) +
-      v->counter_remainder;
-  const uint64_t n = scaled / frequency;
+  // elapsed x rate / frequency in two parts, so that a long gap (hours of a
+  // nanosecond counter at a high rate) cannot overflow the product.
+  const uint64_t elapsed = mwTimer_Elapsed(v->last_counter, now);
+  const uint64_t rate = static_cast<uint64_t>(std::max(v->sampling_rate, 0));
+  const uint64_t whole = elapsed / frequency;
+  const uint64_t part = (elapsed % frequency) * rate + v->counter_remainder;
+  const uint64_t n = whole > static_cast<uint64_t>(INT32_MAX)
+                         ? static_cast<uint64_t>(INT32_MAX) * rate
+                         : whole * rate + part / frequency;
   v->last_counter = now;
-  v->counter_remainder = scaled % frequency;
+  v->counter_remainder = part % frequency;
   if (n == 0) return;
   const int32_t frame = PseudoFrameBytes(v);
   const int64_t queued = PseudoQueuedBytes(v) / frame;
@@ -109,7 +125,6 @@ void PseudoFinalize() {
   g_pseudo_voices.store(-1);
   if (g_pseudo_references.load() > 0) g_pseudo_references.fetch_sub(1);
 }
-void PseudoNothing() {}
 int32_t PseudoVoiceWorkSize(const MwAuraVoiceConfig*) { return kPseudoVoiceWorkSize; }
 
 void* PseudoCreate(const MwAuraVoiceConfig* config, void* work, int32_t work_size) {
@@ -126,7 +141,7 @@ void* PseudoCreate(const MwAuraVoiceConfig* config, void* work, int32_t work_siz
   v->channels = kPseudoDefaultChannels;
   v->sampling_rate = kPseudoDefaultRate;
   v->server_frequency = config != nullptr ? config->server_frequency : 60;
-  PseudoComputeRing(v);
+  PseudoComputeRing(v, false);
   v->last_counter = mwTimer_GetCounter();
   g_pseudo_voices.fetch_add(1);
   return v;
@@ -141,7 +156,7 @@ int32_t PseudoSetFormat(void* voice, int32_t channels, int32_t, const void*) {
   if (v == nullptr) return 0;
   v->channels = std::clamp(channels, 1, MW_AURA_VOICE_MAX_CHANNELS);
   v->played = 0;
-  PseudoComputeRing(v);
+  PseudoComputeRing(v, false);
   return 1;
 }
 
@@ -241,46 +256,48 @@ void PseudoPlayed(void* voice, int64_t* samples, int32_t* rate) {
 void PseudoSetFrequency(void* voice, float frequency) {
   auto* v = static_cast<MwAuraPseudoVoice*>(voice);
   if (v == nullptr) return;
+  // Not a number, or out of range, is refused (a cast would be undefined).
+  if (!(frequency >= 1.0f && frequency <= 384000.0f)) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2017060632:Specified sampling rate is not available.");
+    return;
+  }
+  PseudoAdvance(v);
   v->sampling_rate = static_cast<int32_t>(frequency + 0.5f);
-  PseudoComputeRing(v);
+  PseudoComputeRing(v, true);
 }
 
-void PseudoMatrix(void*, int32_t, int32_t, const float* const*) {}
-void PseudoVoiceNothing(void*) {}
-void PseudoEnable(void*, int32_t, int32_t) {}
-void PseudoParameter(void*, int32_t, int32_t, float) {}
-void PseudoApply(void*, int32_t) {}
-int32_t PseudoSend(void*, int32_t, int32_t, float) { return -1; }
-int32_t PseudoZero(void*) { return 0; }
-void* PseudoNull(void*) { return nullptr; }
-void PseudoSetObject(void*, void*) {}
 int32_t PseudoLayout(void*) { return 5; }
 
-const MwAuraVoiceOutputInterface kPseudoOutput = {
-    PseudoWorkSize,     PseudoInitialize,
-    PseudoFinalize,     PseudoNothing,
-    PseudoNothing,      PseudoVoiceWorkSize,
-    PseudoCreate,       PseudoDestroy,
-    PseudoSetFormat,    PseudoStart,
-    PseudoStop,         PseudoEndOfData,
-    PseudoUpdate,       PseudoPutFirst,
-    PseudoPut,          PseudoPause,
-    PseudoIsActive,     PseudoPlayed,
-    PseudoSetFrequency, PseudoMatrix,
-    PseudoVoiceNothing, PseudoVoiceNothing,
-    PseudoEnable,       PseudoParameter,
-    PseudoVoiceNothing, PseudoApply,
-    PseudoSend,         PseudoVoiceNothing,
-    PseudoZero,         PseudoVoiceNothing,
-    PseudoNull,         PseudoSetObject,
-    PseudoVoiceNothing, PseudoVoiceNothing,
-    PseudoLayout,       PseudoZero,
-    PseudoSetObject,    mwAuraVoiceOutput_NoSpatializer,
-};
+const MwAuraVoiceOutputInterface& PseudoTable() {
+  static const MwAuraVoiceOutputInterface table = [] {
+    MwAuraVoiceOutputInterface t{};
+    t.calculate_work_size = PseudoWorkSize;
+    t.initialize = PseudoInitialize;
+    t.finalize = PseudoFinalize;
+    t.calculate_voice_work_size = PseudoVoiceWorkSize;
+    t.create_voice = PseudoCreate;
+    t.destroy_voice = PseudoDestroy;
+    t.set_format = PseudoSetFormat;
+    t.start = PseudoStart;
+    t.stop = PseudoStop;
+    t.end_of_data = PseudoEndOfData;
+    t.update = PseudoUpdate;
+    t.put_first_block = PseudoPutFirst;
+    t.put_block = PseudoPut;
+    t.pause = PseudoPause;
+    t.is_active = PseudoIsActive;
+    t.get_played_samples = PseudoPlayed;
+    t.set_frequency = PseudoSetFrequency;
+    t.speaker_layout = PseudoLayout;
+    mwAuraVoiceOutput_FillNoOperations(&t);
+    return t;
+  }();
+  return table;
+}
 
 }  // namespace
 
-const MwAuraVoiceOutputInterface* mwAuraPseudoOutput_GetInterface() { return &kPseudoOutput; }
+const MwAuraVoiceOutputInterface* mwAuraPseudoOutput_GetInterface() { return &PseudoTable(); }
 int32_t mwAuraPseudoOutput_GetVoiceCount() { return g_pseudo_voices.load(); }
 int32_t mwAuraPseudoOutput_GetReferenceCount() { return g_pseudo_references.load(); }
 int32_t mwAuraPseudoOutput_GetRingSize(const void* voice) {

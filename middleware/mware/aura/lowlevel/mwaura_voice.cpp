@@ -273,6 +273,41 @@ void* mwAuraVoiceOutput_NoSpatializer(void* /*voice*/) {
   return nullptr;
 }
 
+namespace {
+int32_t OutputNoOpOutputWork(const void*) { return 0; }
+void OutputNoOpOutputStep() {}
+void OutputNoOpVoiceStep(void*) {}
+void OutputNoOpLevelMatrix(void*, int32_t, int32_t, const float* const*) {}
+void OutputNoOpFeature(void*, int32_t, int32_t) {}
+void OutputNoOpFeatureParameter(void*, int32_t, int32_t, float) {}
+void OutputNoOpFeatureKind(void*, int32_t) {}
+int32_t OutputNoOpSend(void*, int32_t, int32_t, float) { return -1; }
+int32_t OutputNoOpCount(void*) { return 0; }
+void* OutputNoOpVoice(void*) { return nullptr; }
+void OutputNoOpObject(void*, void*) {}
+}  // namespace
+
+void mwAuraVoiceOutput_FillNoOperations(MwAuraVoiceOutputInterface* table) {
+  MwAuraVoiceOutputInterface& t = *table;
+  if (t.calculate_work_size == nullptr) t.calculate_work_size = OutputNoOpOutputWork;
+  if (t.begin_server == nullptr) t.begin_server = OutputNoOpOutputStep;
+  if (t.end_server == nullptr) t.end_server = OutputNoOpOutputStep;
+  if (t.set_level_matrix == nullptr) t.set_level_matrix = OutputNoOpLevelMatrix;
+  for (void (**step)(void*) : {&t.reserved20, &t.reserved21, &t.reset_features, &t.clear_sends,
+                               &t.reserved29, &t.reserved32, &t.reserved33})
+    if (*step == nullptr) *step = OutputNoOpVoiceStep;
+  if (t.enable_feature == nullptr) t.enable_feature = OutputNoOpFeature;
+  if (t.set_feature_parameter == nullptr) t.set_feature_parameter = OutputNoOpFeatureParameter;
+  if (t.apply_feature_parameters == nullptr) t.apply_feature_parameters = OutputNoOpFeatureKind;
+  if (t.set_send == nullptr) t.set_send = OutputNoOpSend;
+  if (t.count_sends == nullptr) t.count_sends = OutputNoOpCount;
+  if (t.buffered_samples == nullptr) t.buffered_samples = OutputNoOpCount;
+  if (t.output_voice == nullptr) t.output_voice = OutputNoOpVoice;
+  if (t.set_insert_effect == nullptr) t.set_insert_effect = OutputNoOpObject;
+  if (t.set_spatializer == nullptr) t.set_spatializer = OutputNoOpObject;
+  if (t.get_spatializer == nullptr) t.get_spatializer = mwAuraVoiceOutput_NoSpatializer;
+}
+
 int32_t mwAuraVoiceOutput_Register(int32_t slot, const MwAuraVoiceOutputInterface* output) {
   if (!ValidVoiceSlot(slot)) return MW_RESULT_INVALID_PARAMETER;
   MwAuraLockGuard guard;

@@ -172,6 +172,14 @@ static_assert(sizeof(MwAuraVoiceOutputInterface) ==
 // voice." and returns null.
 void* mwAuraVoiceOutput_NoSpatializer(void* voice);
 
+// Gives every unset operation of a device-like output (one without buses,
+// features or effects) its do-nothing form: the output work size, the
+// server steps, the level matrix, the reserved slots, the features, sends
+// (set_send -1, count_sends 0), buffered samples 0, output voice null, the
+// insert effect and spatializer setters, and spatializer support
+// mwAuraVoiceOutput_NoSpatializer. Operations already set are kept.
+void mwAuraVoiceOutput_FillNoOperations(MwAuraVoiceOutputInterface* table);
+
 // Puts an interface in a slot (1 .. 12; null empties it). -2 for a bad slot.
 int32_t mwAuraVoiceOutput_Register(int32_t slot, const MwAuraVoiceOutputInterface* output);
 // The interface of a slot, or null (no report).

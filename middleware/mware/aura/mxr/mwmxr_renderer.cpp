@@ -237,7 +237,7 @@ MxrRack* RackOf(int32_t id) {
 
 int32_t RendererWorkSize(const void* config) {
   const auto* c = static_cast<const MxrRendererConfig*>(config);
-  if (c == nullptr || c->num_racks <= 0 || c->num_racks > 64) {
+  if (c == nullptr || c->num_racks <= 0 || c->num_racks > MXR_MAX_RACKS) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2016052600", -2);
     return -1;
   }
@@ -589,6 +589,11 @@ int32_t VoiceSetFormat(void* voice, int32_t channels, int32_t rate, const void* 
   ReturnPackets(v);
   v->output_channels = mwMxr_GetNumOutputChannels(mixer);
   v->source_channels = std::clamp(channels, 1, v->max_channels);
+  // The converter runs over the data's channels, not the voice's maximum:
+  // ReadSource hands it one input per data channel (mono data on a stereo
+  // voice, what the game plays, has one). Its work holds histories for the
+  // maximum, so any count up to it fits.
+  v->resampler->channels = v->source_channels;
   v->output_rate = mwMxr_GetSamplingRate(mixer);
   if (rate > 0) v->source_rate = rate;
   v->delivered = 0;

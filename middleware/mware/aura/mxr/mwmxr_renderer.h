@@ -27,6 +27,10 @@ struct MxrRackConfig {
   int32_t output_id;  // handed to the output voice
 };
 
+// Racks a renderer holds at most: 127 configured racks plus the ambisonic
+// one.
+inline constexpr int32_t MXR_MAX_RACKS = 128;
+
 // The renderer's configuration (operations 0 and 1 of its output).
 struct MxrRendererConfig {
   int32_t num_racks;

@@ -442,3 +442,41 @@ TEST_F(MxrRendererTest, PauseFadesOutAndResumesWhereItStopped) {
 }
 
 }  // namespace
+
+// What every game channel plays: mono data on a voice made for two channels,
+// at a rate the rack converts from. The converter must run over the one
+// data channel (a second input would be a pointer the block never set).
+using MxrRendererMonoTest = MxrRendererTest;
+
+TEST_F(MxrRendererMonoTest, MonoDataOnAStereoVoiceIsConvertedAndPlayed) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  constexpr int32_t kRate = 24000;
+  constexpr size_t kLength = 6000;
+  const std::vector<std::vector<float>> signal{SineWave(1000.0, 0.5, kLength, kRate)};
+  MxrBlockSource& source = Source(1, 8, 1024);
+  source.DeliverAll(signal);
+  const MwAuraVoiceConfig config{60, 2, 48000, 0, 0, nullptr};
+  const int32_t size = mwAuraVoice_CalculateWorkSize(MW_AURA_VOICE_OUTPUT_MXR, &config);
+  ASSERT_GT(size, 0);
+  voice_work_.emplace_back(static_cast<size_t>(size));
+  MwAuraVoice* v =
+      mwAuraVoice_Create(MW_AURA_VOICE_OUTPUT_MXR, &config, voice_work_.back().data(), size);
+  ASSERT_NE(v, nullptr);
+  voices_.push_back(v);
+  mwAuraVoice_SetSource(v, source.queues());
+  mwAuraVoice_SetDefaultLevels(v, 1);
+  ASSERT_EQ(mwAuraVoice_SetFormat(v, 1, kRate, nullptr), MW_RESULT_OK);
+  mwAuraVoice_RequestStart(v);
+  Steps(20);
+  EXPECT_EQ(mwAuraVoice_GetStatus(v), MW_AURA_VOICE_STATUS_PLAY_END);
+  // Twice the samples at the rack's rate; the tone is there at its level and
+  // nothing else is (a stray input would add noise or garbage).
+  const size_t at = kPrime + 864;
+  const size_t n = 2 * kLength - 64;
+  ASSERT_GE(Device(0).size(), at + n);
+  double peak = 0.0;
+  for (size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(double{Device(0)[at + i]}));
+  const double level = GoertzelLevel(Device(0).data() + at + 32, 9600, 1000.0, kRackRate);
+  EXPECT_GT(level, 0.2) << "peak " << peak;
+  EXPECT_LE(peak, 0.51);
+}

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "middleware/mware/aura/testsupport/signals.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 
 namespace {
@@ -59,20 +60,6 @@ std::vector<float> Tone(size_t n, double hz, double rate, float amplitude) {
     out[i] =
         amplitude * static_cast<float>(std::sin(2 * M_PI * hz * static_cast<double>(i) / rate));
   return out;
-}
-
-// Amplitude of the hz component of x (Goertzel).
-double ToneLevel(const std::vector<float>& x, size_t from, size_t n, double hz, double rate) {
-  const double w = 2 * M_PI * hz / rate;
-  const double coeff = 2 * std::cos(w);
-  double s1 = 0, s2 = 0;
-  for (size_t i = from; i < from + n; ++i) {
-    const double s0 = x[i] + coeff * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
-  return 2 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(n);
 }
 
 class MixerTest : public ::testing::Test {
@@ -416,11 +403,11 @@ TEST_F(MixerTest, LowPassOnMasterFiltersTheMixUnlessBypassed) {
   lp->operations->apply_parameters(lp->handle);
   std::vector<std::vector<float>> out;
   Run(12, 256, &out);
-  EXPECT_NEAR(ToneLevel(out[1], 1536, 1536, 187.5, 48000.0), 0.25, 0.01);
-  EXPECT_LT(ToneLevel(out[1], 1536, 1536, 12000.0, 48000.0), 0.25 * 0.01);
+  EXPECT_NEAR(mwtest::GoertzelLevel(out[1], 1536, 1536, 187.5, 48000.0), 0.25, 0.01);
+  EXPECT_LT(mwtest::GoertzelLevel(out[1], 1536, 1536, 12000.0, 48000.0), 0.25 * 0.01);
   master->bypass[0] = 1;
   Run(12, 256, &out);
-  EXPECT_NEAR(ToneLevel(out[1], 3072 + 1536, 1536, 12000.0, 48000.0), 0.25, 0.01);
+  EXPECT_NEAR(mwtest::GoertzelLevel(out[1], 3072 + 1536, 1536, 12000.0, 48000.0), 0.25, 0.01);
   mwMxrBus_DetachDsps(master);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Test signals for the audio codecs and how close a decode comes to them.
+// Test signals for the audio engine, how close a decode comes to them, and
+// the level of one tone in a signal.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -44,6 +45,25 @@ inline double SnrDb(const std::vector<float>& source, const float* decoded, size
 }
 inline double SnrDb(const std::vector<float>& source, const std::vector<float>& decoded, size_t n) {
   return SnrDb(source.data(), decoded.data(), n);
+}
+
+// Peak amplitude of the `hz` component of x[0, n) sampled at `rate`
+// (Goertzel). Exact for a tone of whole periods in the window; other tones
+// leak into it by about 1 / (periods in the window).
+inline double GoertzelLevel(const float* x, size_t n, double hz, double rate) {
+  const double w = 2.0 * M_PI * hz / rate;
+  const double k = 2.0 * std::cos(w);
+  double s1 = 0.0, s2 = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const double s0 = x[i] + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return 2.0 * std::sqrt(std::max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / static_cast<double>(n);
+}
+inline double GoertzelLevel(const std::vector<float>& x, size_t from, size_t n, double hz,
+                            double rate) {
+  return GoertzelLevel(x.data() + from, n, hz, rate);
 }
 
 }  // namespace mwtest

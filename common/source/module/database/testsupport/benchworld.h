@@ -77,7 +77,7 @@ class World {
     Write(Briefing::kSystemConstantsPath, RulesTest::kConstants);
     for (const auto& [path, bytes] : DatabaseTest::ResidentFiles(RulesTest::Tables()))
       Write(path, bytes);
-    if (!MwCore::Initialize()) std::abort();
+    if (!MwCore::Initialize(MwCore::AudioEngine::kLibraryOnly)) std::abort();
     File::Manager::Start();
     if (!BriefingConstants() || !Database::loadResidentData()) std::abort();
     Army::initTable();

@@ -32,7 +32,7 @@ class SampleDataFolder {
     } back;
     std::filesystem::current_path(folder_.Path());
     Memory::Manager::Initialize();
-    const bool core = MwCore::Initialize();
+    const bool core = MwCore::Initialize(MwCore::AudioEngine::kLibraryOnly);
     if (core) {
       File::Manager::Start();
       within();

@@ -54,15 +54,16 @@ inline std::vector<std::string> ErrorLines(const std::string& logged) {
 
 // Makes a fresh temporary folder the working folder for the lifetime of
 // the object, with the file layer running over it; data paths ("data/...")
-// then name files below Root().
+// then name files below Root(). The audio library alone runs unless a
+// test asks for the whole engine (device output, voices, server thread).
 class DataFolder {
  public:
-  DataFolder() {
+  explicit DataFolder(MwCore::AudioEngine engine = MwCore::AudioEngine::kLibraryOnly) {
     char previous[PATH_MAX];
     if (getcwd(previous, sizeof(previous)) != nullptr) previous_ = previous;
     if (chdir(temp_.Path().c_str()) != 0) ADD_FAILURE() << "chdir failed";
     temp_.MakeFolder("data");
-    started_ = MwCore::Initialize();
+    started_ = MwCore::Initialize(engine);
     if (!started_) ADD_FAILURE() << "middleware did not start";
     File::Manager::Start();
   }

@@ -33,7 +33,7 @@ class PackageTest : public ::testing::Test {
     ASSERT_NE(getcwd(previous_, sizeof(previous_)), nullptr);
     ASSERT_EQ(chdir(folder_.Path().c_str()), 0);
     Memory::Manager::Initialize();
-    ASSERT_TRUE(MwCore::Initialize());
+    ASSERT_TRUE(MwCore::Initialize(MwCore::AudioEngine::kLibraryOnly));
     File::Manager::Start();
     DecompressionPool::Start();
   }
