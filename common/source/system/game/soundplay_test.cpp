@@ -4,8 +4,11 @@
 // battle's effect bank and an event-movie voice line with its caption.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/voicemodule.h"
 #include "engine/effect/effect.h"
+#include "middleware/mware/aura/lowlevel/mwaura_player.h"
 
 namespace {
 
@@ -84,11 +88,24 @@ class SoundPlayTest : public GameTest::PlaySession {
         return i;
     return -1;
   }
-  // The channel plays the bytes the package on disk holds for the name and
-  // was handed to its player.
+  // A key pressed and released as Key does; the effect `name` is checked
+  // right after the frame that played it, while it still plays.
+  void KeyPlaying(SDL_Scancode key, const char* name) {
+    int channel = -1;
+    for (const bool down : {true, false}) {
+      native::testsupport::PushFocus(window_, true);
+      native::testsupport::PushKey(window_, key, down);
+      Frame();
+      if (channel < 0 && (channel = EffectChannel(name)) >= 0)
+        ExpectPlaysFromPackage(channel, "system.pkd", name);
+    }
+    EXPECT_GE(channel, 0) << name << " was played";
+  }
+  // The channel was given the bytes the package on disk holds for the
+  // name, and its player plays them: the next sound step starts it, and
+  // the engine's server decodes it (played samples) or plays it to its end.
   void ExpectPlaysFromPackage(int channel, const char* package, const char* name) {
     ASSERT_GE(channel, 0) << name;
-    Frame();
     const std::string path = std::string("data/sound/se/") + package;
     Script::DataBuffer image;
     ASSERT_TRUE(Script::ReadDataFile(path.c_str(), &image));
@@ -98,7 +115,36 @@ class SoundPlayTest : public GameTest::PlaySession {
     const Sound::Channel& ch = Sound::Channels()[channel];
     ASSERT_EQ(static_cast<uint32_t>(ch.memorySize), size) << name;
     EXPECT_EQ(std::memcmp(ch.memoryData, bytes, size), 0) << name;
-    EXPECT_NE(ch.startedState, 0) << name << " was started";
+    EXPECT_TRUE(PlaysThrough(channel)) << name;
+  }
+  // Starts what the channel holds when that is still pending (an idle
+  // frame's sound step) and waits on the engine's server: true once the
+  // player has played samples or played the data to its end, false on a
+  // player error, on no player or when neither happens within a generous
+  // bound. With toTheEnd, waits for the end and gives the seconds it took
+  // in *seconds.
+  static bool PlaysThrough(int channel, bool toTheEnd = false, double* seconds = nullptr) {
+    // A channel the frame already started is not stepped again: the step
+    // would stop a player that has just played a short effect to its end.
+    if (Sound::Channels()[channel].startedState == 0) Sound::Update(0.0f);
+    MwAuraPlayer* player = Sound::Channels()[channel].player;
+    if (player == nullptr) return false;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const int32_t status = mwAuraPlayer_GetStatus(player);
+      int32_t rate = 0;
+      const bool played = mwAuraPlayer_GetNumPlayedSamples(player, &rate) > 0;
+      if (status == MW_AURA_PLAYER_STATUS_ERROR) return false;
+      if (status == MW_AURA_PLAYER_STATUS_PLAYEND || (played && !toTheEnd)) {
+        if (seconds != nullptr)
+          *seconds =
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
   }
 
   TitleMainTask* title_ = nullptr;
@@ -112,11 +158,9 @@ TEST_F(SoundPlayTest, TheSampleSoundsPlayThroughTheGamesSoundLayer) {
 
   // The title's effects, by key.
   ASSERT_TRUE(RunUntil([this] { return TitleState() == Title::Title::kStartScreen; }));
-  Key(SDL_SCANCODE_RETURN);
-  ExpectPlaysFromPackage(EffectChannel("sa00020.hqa"), "system.pkd", "sa00020.hqa");
+  KeyPlaying(SDL_SCANCODE_RETURN, "sa00020.hqa");
   ASSERT_TRUE(RunUntil([this] { return TitleState() == Title::Title::kMainMenu; }));
-  Key(SDL_SCANCODE_DOWN);
-  ExpectPlaysFromPackage(EffectChannel("sa00140.hqa"), "system.pkd", "sa00140.hqa");
+  KeyPlaying(SDL_SCANCODE_DOWN, "sa00140.hqa");
 
   // A particle effect's sound, through the effect system's hooks.
   int effect = 0;
@@ -135,8 +179,9 @@ TEST_F(SoundPlayTest, TheSampleSoundsPlayThroughTheGamesSoundLayer) {
   ASSERT_TRUE(battle->Add("battle.pkd"));
   EXPECT_FALSE(battle->IsLoading(true));
   for (const char* name : kBattleEffects) {
-    ExpectPlaysFromPackage(Sound::Specific::GetSe().Play(name, nullptr), "battle.pkd", name);
-    EXPECT_GT(battle->useCount, 0);
+    const int channel = Sound::Specific::GetSe().Play(name, nullptr);
+    EXPECT_GT(battle->useCount, 0) << name;
+    ExpectPlaysFromPackage(channel, "battle.pkd", name);
   }
   Sound::SeBankList::Release(battle);
   Sound::Specific::GetSe().StopAll();
@@ -158,14 +203,16 @@ TEST_F(SoundPlayTest, TheSampleSoundsPlayThroughTheGamesSoundLayer) {
                "data/sound/voice/EVM/T0001C00001/T0001C00001_B001.hqa");
   EXPECT_EQ(voices.GetSpeaker(), "T0001C00001");
   EXPECT_FALSE(voices.GetText().empty());
-  // The 1.4 s line runs out on its own and the caption goes with it.
+  // The 1.4 s line plays to its end; then the caption goes.
+  double seconds = 0.0;
+  EXPECT_TRUE(PlaysThrough(spoken, true, &seconds));
+  EXPECT_GT(seconds, 1.0) << "the engine plays the line in real time";
   int frame = 3;
   ASSERT_TRUE(RunUntil([&] {
     voices.Update(frame++);
     return voices.GetChannel() < 0;
   }));
   EXPECT_TRUE(voices.GetText().empty());
-  EXPECT_GT(frame, 60) << "the line played for its length";
 }
 
 }  // namespace
