@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -79,6 +82,18 @@ class VoiceModuleTest : public ::testing::Test {
     mwAura_ExecuteMain();
     Sound::Update(1.0f / 60.0f);
   }
+  // Passes until done, each after a short sleep (a voice streams from its
+  // file, read by the file system's own thread); false after a generous
+  // bound.
+  static bool PassUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      Pass();
+    }
+    return true;
+  }
   // Samples the channel's player handed its voice so far.
   int64_t Played(int channel) { return voices_.Capture().voice(channel).played(); }
 
@@ -111,8 +126,8 @@ TEST_F(VoiceModuleTest, TheLatestDueKeyFramePlaysOnceWithItsText) {
   EXPECT_EQ(module_.paths.size(), 1u);
   Frame(16);
   EXPECT_EQ(module_.paths.size(), 1u) << "a key frame plays once";
-  for (int pass = 0; pass < 100 && Played(first) == 0; ++pass) Pass();
-  EXPECT_GT(Played(first), 0) << "the voice file decodes into its voice";
+  EXPECT_TRUE(PassUntil([&] { return Played(first) > 0; }))
+      << "the voice file decodes into its voice";
 
   Frame(30);
   const int second = module_.GetChannel();
@@ -151,8 +166,12 @@ TEST_F(VoiceModuleTest, TheCurrentVoiceFollowsItsChannel) {
   const int channel = module_.GetChannel();
   ASSERT_GE(channel, 0);
   int frame = 2;
-  for (; frame < 600 && !Sound::Channels()[channel].IsIdle(); ++frame) Frame(frame);
-  ASSERT_TRUE(Sound::Channels()[channel].IsIdle()) << "the 0.2 s voice ends";
+  ASSERT_TRUE(PassUntil([&] {
+    if (Sound::Channels()[channel].IsIdle()) return true;
+    module_.Update(frame++);
+    return false;
+  })) << "the 0.2 s voice ends";
+  EXPECT_EQ(module_.GetChannel(), channel) << "kept while it plays";
   EXPECT_GT(Played(channel), 9000) << "the whole 0.2 s";
   Frame(frame++);
   EXPECT_EQ(module_.GetChannel(), -1);
