@@ -19,6 +19,7 @@
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/enginevoices.h"
+#include "middleware/mware/aura/lowlevel/mwaura_player.h"
 #include "middleware/mware/aura/mwaura_engine.h"
 #include "native/testsupport/logcapture.h"
 #include "tools/hqaenc/hqaenc.h"
@@ -127,7 +128,10 @@ TEST_F(VoiceModuleTest, TheLatestDueKeyFramePlaysOnceWithItsText) {
   Frame(16);
   EXPECT_EQ(module_.paths.size(), 1u) << "a key frame plays once";
   EXPECT_TRUE(PassUntil([&] { return Played(first) > 0; }))
-      << "the voice file decodes into its voice";
+      << "the voice file decodes into its voice; status "
+      << mwAuraPlayer_GetStatus(Sound::Channels()[first].player) << " started "
+      << int(Sound::Channels()[first].startedState) << " voices "
+      << voices_.Capture().voice_count();
 
   Frame(30);
   const int second = module_.GetChannel();
@@ -170,7 +174,9 @@ TEST_F(VoiceModuleTest, TheCurrentVoiceFollowsItsChannel) {
     if (Sound::Channels()[channel].IsIdle()) return true;
     module_.Update(frame++);
     return false;
-  })) << "the 0.2 s voice ends";
+  })) << "the 0.2 s voice ends; status "
+      << mwAuraPlayer_GetStatus(Sound::Channels()[channel].player) << " started "
+      << int(Sound::Channels()[channel].startedState) << " played " << Played(channel);
   EXPECT_EQ(module_.GetChannel(), channel) << "kept while it plays";
   EXPECT_GT(Played(channel), 9000) << "the whole 0.2 s";
   Frame(frame++);
