@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,7 +129,11 @@ DeviceOutputState& DeviceState() {
   return state;
 }
 
-void DeviceReport(int32_t level, const std::string& text) { mwErr_Notify(level, text.c_str()); }
+// Reports a message whose "%s" takes text from outside (a device name, the
+// audio layer's reason), which must never be read as a format itself.
+void DeviceReport(int32_t level, const char* format, const std::string& text) {
+  mwErr_NotifyFormat(level, format, reinterpret_cast<uintptr_t>(text.c_str()));
+}
 
 int32_t DeviceVoiceWorkSize() {
   return static_cast<int32_t>(sizeof(MwAuraDeviceVoice)) + 16 +
@@ -181,9 +186,8 @@ void DeviceOpen(MwAuraDeviceVoice* v, const MwAuraDeviceOutputSettings& settings
     name = settings.device_ids[v->device_index];
     if (!native::HasAudioOutputDeviceNamed(name)) {
       DeviceReport(MW_ERR_LEVEL_WARNING,
-                   std::string("W2017112799:Specified device not found. Default Device is used "
-                               "instead. (") +
-                       name + ")");
+                   "W2017112799:Specified device not found. Default Device is used instead. (%s)",
+                   name);
       name = nullptr;
       v->on_default = 1;
     }
@@ -196,12 +200,10 @@ void DeviceOpen(MwAuraDeviceVoice* v, const MwAuraDeviceOutputSettings& settings
   std::string error;
   native::AudioStreamId stream = native::OpenAudioStream(name, wanted, &got, &error);
   if (stream != 0 && DeviceLayoutOfChannels(got.channels) < 0) {
-    char text[160];
-    std::snprintf(text, sizeof(text),
-                  "E2017060633:Unsupported number of channels (%d).Please configure audio device "
-                  "to mono, stereo, 5.1ch, or 7.1ch.",
-                  got.channels);
-    DeviceReport(MW_ERR_LEVEL_ERROR, text);
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR,
+                       "E2017060633:Unsupported number of channels (%d).Please configure audio "
+                       "device to mono, stereo, 5.1ch, or 7.1ch.",
+                       static_cast<uintptr_t>(got.channels));
     native::CloseAudioStream(stream);
     wanted.channels = 2;  // the device converts from stereo
     stream = native::OpenAudioStream(name, wanted, &got, &error);
@@ -209,8 +211,8 @@ void DeviceOpen(MwAuraDeviceVoice* v, const MwAuraDeviceOutputSettings& settings
   if (stream == 0) {
     DeviceReport(MW_ERR_LEVEL_WARNING,
                  "W2017060605:Audio device not found. Aura library operates without sound "
-                 "output. (" +
-                     error + ") ");
+                 "output. (%s) ",
+                 error);
     return;
   }
   v->stream = stream;
@@ -228,9 +230,14 @@ int32_t DeviceBlockFrames(const MwAuraBlock* block) {
   return block->remaining / static_cast<int32_t>(sizeof(float));
 }
 
-// Device frames the queue may still take: four server periods at most.
+// Device frames the queue holds at most: four server periods.
+int32_t DeviceQueueLimit(const MwAuraDeviceVoice* v) {
+  return v->device_rate * kDeviceQueuedPeriods / std::max(v->server_frequency, 1);
+}
+
+// Device frames the queue may still take.
 int32_t DeviceRoom(const MwAuraDeviceVoice* v) {
-  const int32_t limit = v->device_rate * kDeviceQueuedPeriods / std::max(v->server_frequency, 1);
+  const int32_t limit = DeviceQueueLimit(v);
   const int32_t queued =
       static_cast<int32_t>(native::AudioStreamQueuedBytes(v->stream) /
                            static_cast<uint32_t>(std::max(DeviceFrameBytes(v), 1)));
@@ -292,7 +299,14 @@ int32_t DeviceRenderPiece(MwAuraDeviceVoice* v, MwAuraBlock* block, int32_t n, i
       const int32_t out = mwAuraResampler_GetOutputCount(v->resampler, n);
       n = std::max(1, std::min(n - 1, n * cap / out));
     }
-    if (mwAuraResampler_GetOutputCount(v->resampler, n) > cap) return 0;
+    if (mwAuraResampler_GetOutputCount(v->resampler, n) > cap) {
+      const int32_t most = std::min(DeviceQueueLimit(v), kDeviceScratchFrames);
+      if (mwAuraResampler_GetOutputCount(v->resampler, 1) <= most) return 0;  // room will come
+      // One input makes more than the queue can ever take (a rate of a few
+      // Hz): its outputs past the room are dropped, the ratio holds, and the
+      // voice plays on instead of stalling.
+      n = 1;
+    }
   } else {
     n = std::min(n, cap);
   }
@@ -301,7 +315,7 @@ int32_t DeviceRenderPiece(MwAuraDeviceVoice* v, MwAuraBlock* block, int32_t n, i
   std::copy(v->planes, v->planes + kDevicePlanes, p);
   int32_t frames = n;
   if (converting) {
-    frames = mwAuraResampler_Process(v->resampler, inputs, n, p, kDeviceScratchFrames);
+    frames = mwAuraResampler_Process(v->resampler, inputs, n, p, cap);
   } else {
     for (int32_t c = 0; c < source_planes; ++c)
       std::memcpy(p[c], inputs[c], static_cast<size_t>(n) * sizeof(float));
@@ -343,7 +357,7 @@ int32_t DeviceRenderPiece(MwAuraDeviceVoice* v, MwAuraBlock* block, int32_t n, i
     std::string error;
     if (!native::QueueAudioStream(v->stream, v->interleaved, static_cast<uint32_t>(bytes),
                                   &error)) {
-      DeviceReport(MW_ERR_LEVEL_ERROR, "E2017060616:Failed to get buffer. (" + error + ").");
+      DeviceReport(MW_ERR_LEVEL_ERROR, "E2017060616:Failed to get buffer. (%s).", error);
       v->no_device = 1;  // swallow until the devices are reopened
     }
   }
@@ -389,7 +403,7 @@ int32_t DeviceInitialize(const void* config, void*, int32_t) {
   std::string error;
   if (!native::StartAudio(&error)) {
     DeviceReport(MW_ERR_LEVEL_ERROR,
-                 "E2017060724:Failed to create instance of DeviceEnumerator. (" + error + ") ");
+                 "E2017060724:Failed to create instance of DeviceEnumerator. (%s) ", error);
     mwErr_Notify(MW_ERR_LEVEL_WARNING,
                  "W2017060601:WASAPI is not available. Aura library operates without sound "
                  "output.");
@@ -692,8 +706,9 @@ int32_t DeviceParseNumber(const std::string& text) {
 }
 
 void DeviceWarnSetting(const char* key, const std::string& value) {
-  DeviceReport(MW_ERR_LEVEL_WARNING, std::string("W2017060640:Audio setting ") + key + "=" + value +
-                                         " is not valid and is ignored.");
+  mwErr_NotifyFormat2(MW_ERR_LEVEL_WARNING,
+                      "W2017060640:Audio setting %s=%s is not valid and is ignored.",
+                      reinterpret_cast<uintptr_t>(key), reinterpret_cast<uintptr_t>(value.c_str()));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "middleware/mware/aura/lowlevel/mwaura_player.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -252,18 +253,31 @@ void DropInput(MwAuraPlayer* p) {
   p->stall_steps = 0;
 }
 
+// Tells the file-open callback about a read of [offset, offset + size) of
+// the current file's data (offset counted from the region's start; size -1:
+// to the end of the file); the callback gets the file's own offset.
 void TellFileOpen(MwAuraPlayer* p, int64_t offset, int64_t size) {
   if (p->current.kind == MW_AURA_PLAYER_SOURCE_FILE && p->latched.file_open != nullptr)
-    p->latched.file_open(p->latched.file_open_owner, p->current.binder, p->current.path, offset,
-                         size);
+    p->latched.file_open(p->latched.file_open_owner, p->current.binder, p->current.path,
+                         p->current.offset + offset, size);
 }
 
-// Starts reading [offset, offset + size) of the current file into a packet.
+// The bytes of the current file's data: its region, cut at the end of the
+// file once the file's size is known (fallback until then).
+int64_t FileDataSize(const MwAuraPlayer* p, int64_t fallback) {
+  const int64_t region = p->current.size;
+  if (p->file_size < 0) return region >= 0 ? region : fallback;
+  const int64_t rest = std::max<int64_t>(p->file_size - p->current.offset, 0);
+  return region >= 0 ? std::min(region, rest) : rest;
+}
+
+// Starts reading [offset, offset + size) of the current file's data into a
+// packet.
 bool StartLoad(MwAuraPlayer* p, MwAuraBlock* packet, int64_t offset, int32_t size) {
   const int32_t index = packet == &p->packets[0] ? 0 : 1;
   mwFsLoader_SetCloseFileAfterLoad(p->loader, 0);
-  if (mwFsLoader_Load(p->loader, p->current.binder, p->current.path, offset, size,
-                      p->stream_buffers[index], MW_AURA_PLAYER_STREAM_BLOCK) != 0)
+  if (mwFsLoader_Load(p->loader, p->current.binder, p->current.path, p->current.offset + offset,
+                      size, p->stream_buffers[index], MW_AURA_PLAYER_STREAM_BLOCK) != 0)
     return false;
   p->loading = packet;
   return true;
@@ -429,8 +443,11 @@ const uint8_t* HeaderBytes(MwAuraPlayer* p, int64_t* size, bool* failed) {
     if (p->loading == nullptr) {
       MwAuraBlock* b = mwAuraBlockQueue_Take(&p->input, 0);
       p->file_size = -1;
-      TellFileOpen(p, 0, -1);
-      if (b == nullptr || !StartLoad(p, b, 0, MW_AURA_PLAYER_STREAM_BLOCK)) {
+      TellFileOpen(p, 0, p->current.size);
+      const int64_t probe = p->current.size >= 0
+                                ? std::min<int64_t>(p->current.size, MW_AURA_PLAYER_STREAM_BLOCK)
+                                : MW_AURA_PLAYER_STREAM_BLOCK;
+      if (b == nullptr || !StartLoad(p, b, 0, static_cast<int32_t>(probe))) {
         if (b != nullptr) mwAuraBlockQueue_Append(&p->input, 0, b);
         *failed = true;
         return nullptr;
@@ -460,7 +477,9 @@ bool PollProbe(MwAuraPlayer* p, bool* failed) {
   return true;
 }
 
-void ApplyRatio(MwAuraPlayer* p, const char* warning) {
+// Takes the requested frequency ratio for the data being played, capped at
+// the player's maximum rate, into p->ratio.
+void TakeRatio(MwAuraPlayer* p, const char* warning) {
   float ratio = p->ratio_requested.load();
   if (!(ratio > 0.0f)) ratio = 1.0f;
   const int32_t rate = p->info.sampling_rate;
@@ -472,7 +491,43 @@ void ApplyRatio(MwAuraPlayer* p, const char* warning) {
     ratio = static_cast<float>(p->max_sampling_rate) / static_cast<float>(rate);
   }
   p->ratio = ratio;
-  mwAuraVoice_SetFrequencyRatio(p->voice, ratio);
+}
+
+void ApplyRatio(MwAuraPlayer* p, const char* warning) {
+  TakeRatio(p, warning);
+  mwAuraVoice_SetFrequencyRatio(p->voice, p->ratio);
+}
+
+// The samples a player has played of its data (its start sample included)
+// and the data's rate; false while it plays nothing. Under the library lock.
+bool PlayedPosition(MwAuraPlayer* p, int64_t* samples, int32_t* rate) {
+  const int32_t status = PublicStatus(p);
+  if ((status != MW_AURA_PLAYER_STATUS_PLAYING && status != MW_AURA_PLAYER_STATUS_PLAYEND) ||
+      p->info_valid.load() == 0)
+    return false;
+  int64_t played = 0;
+  int32_t voice_rate = 0;
+  mwAuraVoice_GetPlayedSamples(p->voice, &played, &voice_rate);
+  *samples = played + p->start_sample;
+  *rate = p->info.sampling_rate;
+  return true;
+}
+
+// Where a start synchronised to the lead begins, in samples of this data at
+// `rate` played at p->ratio: the lead's played samples taken to this rate
+// and scaled by the two frequency ratios, so both are where they would be
+// had they started together. Exact to the sample: rounding it to a codec
+// block would put the two out of step.
+int64_t SyncStartSample(MwAuraPlayer* p, int32_t rate) {
+  int64_t played = 0;
+  int32_t lead_rate = 0;
+  if (!PlayedPosition(p->sync, &played, &lead_rate) || played <= 0 || lead_rate <= 0) return 0;
+  const float lead_ratio = p->sync->ratio > 0.0f ? p->sync->ratio : 1.0f;
+  // Same ratios: whole numbers only (played x rate stays far below 2^63).
+  if (lead_ratio == p->ratio) return played * rate / lead_rate;
+  const double start = static_cast<double>(played) * rate * static_cast<double>(p->ratio) /
+                       (static_cast<double>(lead_rate) * static_cast<double>(lead_ratio));
+  return static_cast<int64_t>(std::floor(start));
 }
 
 constexpr const char* kRatioWarningAtStart =
@@ -510,7 +565,15 @@ uint32_t Prepare(MwAuraPlayer* p, uint32_t state) {
   }
   if (data == nullptr) return state;  // the probe read is running
   const bool file = p->current.kind == MW_AURA_PLAYER_SOURCE_FILE;
-  const int64_t data_size = file ? (p->file_size >= 0 ? p->file_size : size) : p->current.size;
+  if (file && p->file_size >= 0 && p->current.offset >= p->file_size) {
+    mwErr_NotifyFormat2(
+        MW_ERR_LEVEL_ERROR, "E09012006B:Specified offset is invalid.(path:%s, offset:%lld)",
+        reinterpret_cast<uintptr_t>(p->current.path), static_cast<uintptr_t>(p->current.offset));
+    mwAuraBlockQueue_Append(&p->input, 0, &p->packets[0]);
+    EnterError(p);
+    return MW_AURA_PLAYER_STATE_ERROR;
+  }
+  const int64_t data_size = file ? FileDataSize(p, size) : p->current.size;
   if (size <= 0) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR,
                  "E2009010902:Input audio data buffer is invalid. SCB and SWB might not be same "
@@ -584,24 +647,34 @@ uint32_t Prepare(MwAuraPlayer* p, uint32_t state) {
   p->info = info;
   p->info_valid.store(1);
 
-  // Start position: whole blocks, folded into the loop, inside the data.
+  // The frequency ratio first: a synchronised start depends on it.
+  p->ratio_dirty.store(0);
+  TakeRatio(p, kRatioWarningAtStart);
+
+  // Start position: whole blocks (a synchronised start: the exact sample),
+  // folded into the loop, inside the data. Chained data starts at its
+  // beginning.
   MwCodec* codec = p->codecs.slot[p->codec_slot].instance;
   int64_t start = 0;
   int64_t restart = -1;
-  const int64_t ms = p->chained != 0 ? 0 : p->start_ms.load();
-  if (ms > 0) {
+  const bool synced = p->chained == 0 && p->sync != nullptr;
+  if (synced) {
+    start = SyncStartSample(p, info.sampling_rate);
+  } else if (p->chained == 0) {
+    start = static_cast<int64_t>(info.sampling_rate) * p->start_ms.load() / 1000;
+  }
+  if (start > 0) {
     if (info.samples_per_block <= 0 || info.block_size <= 0) {
       mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2010012801:Specified audio format is not seekable.");
       if (file) mwAuraBlockQueue_Append(&p->input, 0, &p->packets[0]);
       EnterError(p);
       return MW_AURA_PLAYER_STATE_ERROR;
     }
-    start = static_cast<int64_t>(info.sampling_rate) * ms / 1000;
-    start = start / info.samples_per_block * info.samples_per_block;
+    if (!synced) start = start / info.samples_per_block * info.samples_per_block;
     if (looping && start >= info.loop_end_sample) {
       const int64_t length = info.loop_end_sample - info.loop_start_sample;
       start = info.loop_start_sample + (start - info.loop_start_sample) % length;
-      start = start / info.samples_per_block * info.samples_per_block;
+      if (!synced) start = start / info.samples_per_block * info.samples_per_block;
     }
     const int64_t block_offset =
         info.header_size + start / info.samples_per_block * static_cast<int64_t>(info.block_size);
@@ -636,8 +709,7 @@ uint32_t Prepare(MwAuraPlayer* p, uint32_t state) {
     mwRawPcmCodec_SetFormat(codec->handle, p->pcm_format == 0 ? 0 : 1, p->pcm_channels,
                             p->pcm_rate);
   mwAuraDecoder_SetCodec(p->decoder, codec, info.channels);
-  p->ratio_dirty.store(0);
-  ApplyRatio(p, kRatioWarningAtStart);
+  mwAuraVoice_SetFrequencyRatio(p->voice, p->ratio);
   mwAuraDecoder_SetSourceFormat(p->decoder, static_cast<int32_t>(mwAura_GetServerFrequency()),
                                 info.channels, info.sampling_rate, p->ratio);
   if (mwAuraVoice_SetFormat(p->voice, info.channels, info.sampling_rate, nullptr) != MW_RESULT_OK) {
@@ -760,7 +832,7 @@ void Feed(MwAuraPlayer* p) {
     const int32_t answer = RequestData(p, true);
     if (answer == 2) return;
     if (answer == 1) {
-      if (p->current.kind == MW_AURA_PLAYER_SOURCE_FILE) TellFileOpen(p, 0, -1);
+      if (p->current.kind == MW_AURA_PLAYER_SOURCE_FILE) TellFileOpen(p, 0, p->current.size);
       continue;
     }
     QueueEndPacket(p);
@@ -961,13 +1033,23 @@ void Release(MwAuraPlayer* p) {
   if (owned != nullptr) mwAura_Free(owned);
 }
 
-// Destruction when the library goes down: no waiting, the player is
-// stopped hard.
-void DestroyFromLibrary(void* player) {
+// Clears a destroyed lead from a player that names it.
+void ForgetLead(void* lead, void* player) {
   MwAuraPlayer* p = static_cast<MwAuraPlayer*>(player);
+  if (p->sync == lead) p->sync = nullptr;
+}
+
+// Unregisters a player and releases it; no player names it afterwards.
+// Under the library lock.
+void Unregister(MwAuraPlayer* p) {
   mwAura_UnregisterPlayer(p);
+  mwAura_ForEachPlayer(ForgetLead, p);
   Release(p);
 }
+
+// Destruction when the library goes down: no waiting, the player is
+// stopped hard.
+void DestroyFromLibrary(void* player) { Unregister(static_cast<MwAuraPlayer*>(player)); }
 
 MwAuraPlayer* Create(const PlayerSetup& s, void* work, int32_t work_size) {
   if (mwAuraLib_IsInitialized() == 0) {
@@ -1109,21 +1191,50 @@ class ApiCall {
 };
 
 // Sets a source; `name` is the refusal text's function for a busy player.
-void SetSource(MwAuraPlayer* p, const ApiCall& call, const MwAuraPlayerSource& source,
+// False when it was refused.
+bool SetSource(MwAuraPlayer* p, const ApiCall& call, const MwAuraPlayerSource& source,
                const char* refusal) {
   if (call.in_callback()) {
     p->next = source;
     p->has_next = 1;
-    return;
+    return true;
   }
   if (IsActiveStatus(PublicStatus(p))) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, refusal);
-    return;
+    return false;
   }
   p->current = source;
   p->play_flags = 0;
   p->has_next = 0;
   p->defer_request.store(0);
+  return true;
+}
+
+// A file, or a region of one (size -1: to its end), as the source.
+void SetFileSource(MwAuraPlayer* p, const ApiCall& call, MwFsBinderObj* binder, const char* path,
+                   int64_t offset, int64_t size) {
+  if (path == nullptr || path[0] == '\0' || std::strlen(path) >= MW_AURA_PLAYER_PATH_MAX) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2009010613", MW_RESULT_INVALID_PARAMETER);
+    return;
+  }
+  if (p->streaming == 0) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2009031603:Player without streaming flag can not play files.");
+    if (!call.in_callback()) {
+      p->current.kind = MW_AURA_PLAYER_SOURCE_NONE;
+      p->state.store(MW_AURA_PLAYER_STATE_ERROR);
+      ReportStatus(p);
+    }
+    return;
+  }
+  MwAuraPlayerSource s{};
+  s.kind = MW_AURA_PLAYER_SOURCE_FILE;
+  s.binder = binder;
+  s.offset = offset;
+  s.size = size;
+  std::memcpy(s.path, path, std::strlen(path) + 1);
+  SetSource(p, call, s,
+            "E2009010610:SetFile function has been called though previous request remains.");
 }
 
 // Stops a player that is not active at once.
@@ -1215,8 +1326,7 @@ void mwAuraPlayer_Destroy(MwAuraPlayer* player) {
     mwThread_Sleep(10);
   }
   MwAuraLockGuard lock;
-  mwAura_UnregisterPlayer(player);
-  Release(player);
+  Unregister(player);
 }
 
 void mwAuraPlayer_SetData(MwAuraPlayer* player, const void* buffer, int32_t size) {
@@ -1237,26 +1347,61 @@ void mwAuraPlayer_SetData(MwAuraPlayer* player, const void* buffer, int32_t size
 void mwAuraPlayer_SetFile(MwAuraPlayer* player, MwFsBinderObj* binder, const char* path) {
   ApiCall call(player, "E2009010602");
   if (!call.ok()) return;
-  if (path == nullptr || path[0] == '\0' || std::strlen(path) >= MW_AURA_PLAYER_PATH_MAX) {
-    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2009010613", MW_RESULT_INVALID_PARAMETER);
+  SetFileSource(player, call, binder, path, 0, -1);
+}
+
+void mwAuraPlayer_SetFileRange(MwAuraPlayer* player, MwFsBinderObj* binder, const char* path,
+                               int64_t offset, int64_t size) {
+  ApiCall call(player, "E2026121405");
+  if (!call.ok()) return;
+  if (offset < 0 || size == 0 || size < -1) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121405", MW_RESULT_INVALID_PARAMETER);
     return;
   }
-  if (player->streaming == 0) {
+  SetFileSource(player, call, binder, path, offset, size);
+}
+
+void mwAuraPlayer_SetWaveId(MwAuraPlayer* player, MwAuraSwbHn bank, int32_t id) {
+  ApiCall call(player, "E2011100403");
+  if (!call.ok()) return;
+  if (bank == nullptr) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2011100403", MW_RESULT_INVALID_PARAMETER);
+    return;
+  }
+  if (!call.in_callback()) {
+    MwAuraPlayerSource none{};
+    if (!SetSource(player, call, none,
+                   "E2011100402:SetWaveId function has been called though previous request "
+                   "remains."))
+      return;
+  }
+  // The lookup of the id in the bank (memory, a region of the bank's file,
+  // or a content of its archive) belongs to the wave-bank module, which is
+  // not built: no id resolves.
+  (void)id;
+  mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2011100401:Failed to set wave ID.");
+}
+
+void mwAuraPlayer_SetStreamingCacheId(MwAuraPlayer* player, MwAuraStreamingCache* cache) {
+  ApiCall call(player, "E2011070701");
+  if (!call.ok()) return;
+  if (IsActiveStatus(PublicStatus(player))) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR,
-                 "E2009031603:Player without streaming flag can not play files.");
-    if (!call.in_callback()) {
-      player->current.kind = MW_AURA_PLAYER_SOURCE_NONE;
-      player->state.store(MW_AURA_PLAYER_STATE_ERROR);
-      ReportStatus(player);
-    }
+                 "E2011070703:SetStreamingCacheId function cannot be called while playing or "
+                 "preparing.");
     return;
   }
-  MwAuraPlayerSource s{};
-  s.kind = MW_AURA_PLAYER_SOURCE_FILE;
-  s.binder = binder;
-  std::memcpy(s.path, path, std::strlen(path) + 1);
-  SetSource(player, call, s,
-            "E2009010610:SetFile function has been called though previous request remains.");
+  player->cache = cache;
+}
+
+void mwAuraPlayer_SetSynchronizationPlayer(MwAuraPlayer* player, MwAuraPlayer* lead) {
+  ApiCall call(player, "E2026121404");
+  if (!call.ok()) return;
+  if (lead == player || (lead != nullptr && mwAura_IsPlayerRegistered(lead) == 0)) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121403", MW_RESULT_INVALID_PARAMETER);
+    return;
+  }
+  player->sync = lead;
 }
 
 void mwAuraPlayer_SetPreviousDataAgain(MwAuraPlayer* player) {
@@ -1453,6 +1598,8 @@ int32_t mwAuraPlayer_GetStatus(MwAuraPlayer* player) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2009010515", MW_RESULT_INVALID_PARAMETER);
     return MW_AURA_PLAYER_STATUS_ERROR;
   }
+  // The state word and the chaining mark change together inside a step.
+  MwAuraLockGuard lock;
   return PublicStatus(player);
 }
 
@@ -1463,14 +1610,9 @@ int64_t mwAuraPlayer_GetNumPlayedSamples(MwAuraPlayer* player, int32_t* sampling
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2009010516", MW_RESULT_INVALID_PARAMETER);
   } else {
     MwAuraLockGuard lock;
-    const int32_t status = PublicStatus(player);
-    if ((status == MW_AURA_PLAYER_STATUS_PLAYING || status == MW_AURA_PLAYER_STATUS_PLAYEND) &&
-        player->info_valid.load() != 0) {
-      int64_t played = 0;
-      int32_t voice_rate = 0;
-      mwAuraVoice_GetPlayedSamples(player->voice, &played, &voice_rate);
-      samples = played + player->start_sample;
-      rate = player->info.sampling_rate;
+    if (!PlayedPosition(player, &samples, &rate)) {
+      samples = 0;
+      rate = -1;
     }
   }
   if (sampling_rate != nullptr) *sampling_rate = rate;

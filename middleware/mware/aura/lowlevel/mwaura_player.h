@@ -14,10 +14,11 @@
 // library lock), and the callbacks run there. Every API call that changes a
 // player marks it busy for its duration: a second call that overlaps is
 // refused with code -4 ("Thread-unsafe function has been executed in
-// parallel.") instead of waiting. GetStatus, Pause, IsPaused, SetVolume,
+// parallel.") instead of waiting. Pause, IsPaused, SetVolume,
 // SetFrequencyRatio and SetStartPosition write or read single atomic fields
-// and never take the busy mark. Fields the server step and the API share are
-// atomic or written under the library lock.
+// and never take the busy mark; GetStatus takes neither the mark nor a
+// wait on it, only the library lock. Fields the server step and the API
+// share are atomic or written under the library lock.
 //
 // Failures are reported through the error module (mw_error.h) as "E..."/
 // "W..." messages; argument errors carry the text of a result code: a null
@@ -27,6 +28,11 @@
 
 struct MwAuraPlayer;
 struct MwFsBinderObj;
+// A wave bank (SWB) and a streaming cache: modules of their own; the player
+// only keeps the handles it is given.
+struct MwAuraSwbObj;
+using MwAuraSwbHn = MwAuraSwbObj*;
+struct MwAuraStreamingCache;
 
 // ---- Configuration ---------------------------------------------------------
 
@@ -140,6 +146,30 @@ void mwAuraPlayer_SetData(MwAuraPlayer* player, const void* buffer, int32_t size
 // playback error." and the error status, an empty pool also
 // "E2009011933:Failed to create streamer.".
 void mwAuraPlayer_SetFile(MwAuraPlayer* player, MwFsBinderObj* binder, const char* path);
+// A region of a file as the source: size bytes from offset (size -1: to the
+// end of the file), e.g. one content of a wave bank's file. Played, checked
+// and refused as SetFile (the same messages); the data's offsets (loop and
+// start blocks) count from the region's start, and the file-open callback is
+// told the file's offsets. A negative offset or a size of 0 or below -1:
+// "E2026121405" (-2). A region starting at or past the end of the file:
+// "E09012006B:Specified offset is invalid.(path:%s, offset:%lld)" and the
+// error status; a region reaching past the end is cut at it.
+void mwAuraPlayer_SetFileRange(MwAuraPlayer* player, MwFsBinderObj* binder, const char* path,
+                               int64_t offset, int64_t size);
+// The content id of a wave bank as the source. Refused like SetData while
+// preparing, playing or in error ("E2011100402:SetWaveId function has been
+// called though previous request remains."); a null player or bank:
+// "E2011100403" (-2). Otherwise the source, the play flags and the defer
+// request are cleared first. The wave-bank lookup is not built yet: every id
+// reports "E2011100401:Failed to set wave ID." and the source stays unset
+// (inside the data-request callback nothing is queued).
+void mwAuraPlayer_SetWaveId(MwAuraPlayer* player, MwAuraSwbHn bank, int32_t id);
+// The streaming cache the player's file reads may use (null: none).
+// Refused while preparing, playing or in error with "E2011070703:
+// SetStreamingCacheId function cannot be called while playing or
+// preparing.". The streaming cache is not built yet: the handle is stored
+// and files are always read from the file.
+void mwAuraPlayer_SetStreamingCacheId(MwAuraPlayer* player, MwAuraStreamingCache* cache);
 // The previous source again from its start: inside the callback, or while
 // stopped or ended; otherwise "E2009010612:...".
 void mwAuraPlayer_SetPreviousDataAgain(MwAuraPlayer* player);
@@ -167,6 +197,17 @@ int32_t mwAuraPlayer_IsPaused(MwAuraPlayer* player);
 // Negative: "E2010011901" (-2). Values of 0xFFFFFFFF or more are kept as
 // 0xFFFFFFFF.
 void mwAuraPlayer_SetStartPosition(MwAuraPlayer* player, int64_t start_ms);
+// The lead player whose position the next starts take (null: none): a
+// start then begins where the lead is, to the sample (not rounded to a
+// codec block), as if both had started together: the lead's played samples
+// (0 while it plays nothing) x (this data's rate / the lead's data rate) x
+// (this player's frequency ratio / the lead's), rounded down. It replaces
+// the start position, and is folded into the loop region or refused past
+// the data's end like one. Chained data starts at its beginning. A player
+// naming itself or a player that is not registered: "E2026121403" (-2) and
+// nothing changes; a null player: "E2026121404" (-2). A destroyed lead is
+// forgotten by every player that names it.
+void mwAuraPlayer_SetSynchronizationPlayer(MwAuraPlayer* player, MwAuraPlayer* lead);
 // Linear gain; negative values count as 0.
 void mwAuraPlayer_SetVolume(MwAuraPlayer* player, float volume);
 float mwAuraPlayer_GetVolume(MwAuraPlayer* player);
@@ -201,6 +242,7 @@ void mwAuraPlayer_DeferCallback(MwAuraPlayer* player);
 // ---- Queries ---------------------------------------------------------------
 
 // MW_AURA_PLAYER_STATUS_*; a null player reports "E2009010515" (-2) and 4.
+// Takes the library lock (the status is read while no server step runs).
 int32_t mwAuraPlayer_GetStatus(MwAuraPlayer* player);
 // Samples played since the start (including the start position) and the
 // data's sampling rate; 0 and -1 when nothing plays.

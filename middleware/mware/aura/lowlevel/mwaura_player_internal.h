@@ -37,7 +37,9 @@ inline constexpr int32_t MW_AURA_PLAYER_PLAY_START_OFFSET = 2;
 struct MwAuraPlayerSource {
   int32_t kind;  // 0 none, 1 memory, 2 file
   const uint8_t* data;
+  // Memory: the bytes. File: the region's bytes, -1 to the end of the file.
   int64_t size;
+  int64_t offset;  // file: where the region starts in the file
   MwFsBinderObj* binder;
   char path[MW_AURA_PLAYER_PATH_MAX];
 };
@@ -47,7 +49,8 @@ enum : int32_t {
   MW_AURA_PLAYER_SOURCE_FILE = 2,
 };
 
-// What remains to be queued of the current source: bytes [offset, end);
+// What remains to be queued of the current source: bytes [offset, end),
+// counted from the start of the data (for a file, of its region);
 // when jump_to >= 0 the bytes up to jump_at are queued first and the input
 // then continues at jump_to (the header before a start offset).
 struct MwAuraPlayerCursor {
@@ -82,7 +85,7 @@ struct MwAuraPlayer {
   MwAuraBlockQueue output;  // the decoder's output, the voice's source
   MwFsLoaderHn loader;      // while a file plays (from the file system's pool)
   MwAuraBlock* loading;     // packet being filled by the loader
-  int64_t file_size;        // -1 until known
+  int64_t file_size;        // the whole file's bytes, -1 until known
 
   MwAuraPlayerSource current;
   MwAuraPlayerSource next;  // set inside the data-request callback
@@ -117,7 +120,14 @@ struct MwAuraPlayer {
   std::atomic<float> volume;
   std::atomic<float> ratio_requested;
   std::atomic<int32_t> ratio_dirty;
-  float ratio;
+  float ratio;  // in force for the data being played
+
+  // The lead whose played position a new start takes, or null. Written and
+  // read under the library lock; a destroyed lead is cleared from every
+  // player that names it.
+  MwAuraPlayer* sync;
+  // Stored for the streaming cache (not read yet: nothing builds a cache).
+  MwAuraStreamingCache* cache;
 
   // Registered (set by the API) and latched (taken at each start) callbacks.
   struct Callbacks {

@@ -141,8 +141,8 @@ class AuraPlayerTest : public ::testing::Test {
     engine_.reset();
   }
 
-  MwAuraPlayer* Make(int32_t max_channels = 2, int32_t streaming = 0) {
-    const MwAuraPlayerConfig config{max_channels, kRate, streaming, kCaptureRenderer, 0};
+  MwAuraPlayer* Make(int32_t max_channels = 2, int32_t streaming = 0, int32_t max_rate = kRate) {
+    const MwAuraPlayerConfig config{max_channels, max_rate, streaming, kCaptureRenderer, 0};
     MwAuraPlayer* p = mwAuraPlayer_CreateStandardPlayer(&config, nullptr, 0);
     EXPECT_NE(p, nullptr);
     if (p != nullptr) players_.push_back(p);
@@ -304,6 +304,128 @@ TEST_F(AuraPlayerTest, StartPositionBeginsAtAWholeCodecBlock) {
       ExpectSamples(want, static_cast<size_t>(c.start), Out(p), 4096);
     }
   }
+}
+
+// ---- Synchronised starts ---------------------------------------------------------
+
+TEST_F(AuraPlayerTest, SynchronisedStartBeginsAtTheLeadsExactSample) {
+  // The follower starts where it would be had both started together: the
+  // lead's played samples x (rate / lead rate) x (ratio / lead ratio),
+  // rounded down; never rounded to a codec block.
+  struct Case {
+    const char* name;
+    int32_t lead_rate;
+    float lead_ratio;
+    int32_t format;  // the follower's
+    int32_t rate;
+    float ratio;
+    int64_t num, den;  // start = lead's played x num / den
+  };
+  const Case cases[] = {
+      {"equal", 48000, 1.0f, MW_AURA_FORMAT_HQA, 48000, 1.0f, 1, 1},
+      {"half rate", 48000, 1.0f, MW_AURA_FORMAT_HQA, 24000, 1.0f, 1, 2},
+      {"double rate", 24000, 1.0f, MW_AURA_FORMAT_HQA, 48000, 1.0f, 2, 1},
+      {"faster lead", 48000, 2.0f, MW_AURA_FORMAT_HQA, 48000, 1.0f, 1, 2},
+      {"rates and ratios", 32000, 0.5f, MW_AURA_FORMAT_HQA, 48000, 1.5f, 9, 2},
+      {"apx follower", 48000, 1.0f, MW_AURA_FORMAT_APX, 44100, 0.75f, 11025, 16000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HqaEnc::Options lead_options;
+    lead_options.rate = c.lead_rate;
+    const Bytes lead_data = EncodeHqa(mwtest::TwoTones(1, 60000), lead_options);
+    const Planar pcm = mwtest::TwoTones(2, 80000);
+    Bytes data;
+    if (c.format == MW_AURA_FORMAT_HQA) {
+      HqaEnc::Options options;
+      options.rate = c.rate;
+      data = EncodeHqa(pcm, options);
+    } else {
+      ApxEnc::Options options;
+      options.rate = c.rate;
+      data = EncodeApx(pcm, options);
+    }
+    MwAuraPlayer* lead = Make(2, 0, 96000);
+    mwAuraPlayer_SetFrequencyRatio(lead, c.lead_ratio);
+    mwAuraPlayer_SetData(lead, lead_data.data(), static_cast<int32_t>(lead_data.size()));
+    mwAuraPlayer_Start(lead);
+    // Play the lead on until the start falls inside a codec block.
+    const int64_t block = c.format == MW_AURA_FORMAT_HQA ? 1024 : 32;
+    int64_t played = 0, start = 0;
+    for (int32_t i = 0; i < 200 && (played < 3000 || start % block == 0); ++i) {
+      Pass();
+      int32_t lead_rate = 0;
+      played = mwAuraPlayer_GetNumPlayedSamples(lead, &lead_rate);
+      start = played * c.num / c.den;
+    }
+    ASSERT_NE(start % block, 0) << "played " << played;
+    ASSERT_EQ(mwAuraPlayer_GetStatus(lead), MW_AURA_PLAYER_STATUS_PLAYING);
+
+    // The follower prepares in the next pass, before the voices take more
+    // of the lead's samples.
+    MwAuraPlayer* p = Make(2, 0, 96000);
+    mwAuraPlayer_SetFrequencyRatio(p, c.ratio);
+    mwAuraPlayer_SetStartPosition(p, 500);  // replaced by the lead's position
+    mwAuraPlayer_SetSynchronizationPlayer(p, lead);
+    mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
+    mwAuraPlayer_Start(p);
+    ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+    EXPECT_EQ(Out(p).played(), 80000 - start);
+    int32_t rate = 0;
+    EXPECT_EQ(mwAuraPlayer_GetNumPlayedSamples(p, &rate), 80000);
+    EXPECT_EQ(rate, c.rate);
+    if (c.format == MW_AURA_FORMAT_HQA) {
+      // From a block's middle the HQA decoder gives the straight decode's
+      // samples (APX starts its histories afresh after a seek).
+      ExpectSamples(DecodeDirect(c.format, data, 2), static_cast<size_t>(start), Out(p), 3000);
+    }
+    Drop(p);
+    Drop(lead);
+  }
+}
+
+TEST_F(AuraPlayerTest, SynchronisationRefusalsAndALeadThatPlaysNothingOrIsDestroyed) {
+  MwAuraPlayer* lead = Make();
+  MwAuraPlayer* p = Make();
+  int32_t not_a_player = 0;
+  struct Case {
+    const char* message;
+    MwAuraPlayer* player;
+    MwAuraPlayer* lead;
+  };
+  const Case cases[] = {
+      {"E2026121403:Invalid parameter.", p, p},
+      {"E2026121403:Invalid parameter.", p, reinterpret_cast<MwAuraPlayer*>(&not_a_player)},
+      {"E2026121404:Invalid parameter.", nullptr, lead},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    mwtest::ErrorCapture errors;
+    mwAuraPlayer_SetSynchronizationPlayer(c.player, c.lead);
+    EXPECT_EQ(errors.Count(c.message), 1) << errors.Dump();
+  }
+
+  // A lead that plays nothing is at position 0; the follower's own start
+  // position does not apply.
+  const Bytes data = EncodeHqa(mwtest::TwoTones(2, 30000));
+  mwAuraPlayer_SetSynchronizationPlayer(p, lead);
+  mwAuraPlayer_SetStartPosition(p, 200);
+  mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
+  mwAuraPlayer_Start(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+  EXPECT_EQ(Out(p).played(), 30000);
+
+  // A lead destroyed while it plays is forgotten: the next start follows
+  // the start position again (and reads nothing of the gone lead).
+  mwAuraPlayer_SetData(lead, data.data(), static_cast<int32_t>(data.size()));
+  mwAuraPlayer_Start(lead);
+  ASSERT_TRUE(RunUntilStatus(lead, MW_AURA_PLAYER_STATUS_PLAYING));
+  for (int32_t i = 0; i < 10; ++i) Pass();
+  Drop(lead);
+  mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
+  mwAuraPlayer_Start(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+  EXPECT_EQ(Out(p).played(), 30000 - 9216);  // 200 ms: sample 9600, in the block from 9216
 }
 
 TEST_F(AuraPlayerTest, LoopsPlayTheRegionAsOftenAsAllowedThenTheDataEnds) {
@@ -477,6 +599,86 @@ TEST_F(AuraPlayerTest, StreamsAFileInBlocksWithTheSamplesOfAStraightDecode) {
   ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_STOP));
 }
 
+TEST_F(AuraPlayerTest, FileRegionPlaysOnlyItsBytesAndCountsOffsetsFromItsStart) {
+  // The data lies between a prefix and a suffix of filler bytes, as a
+  // content inside a bank's file does.
+  HqaEnc::Options options;
+  options.block_size = 1120;
+  const Bytes data = EncodeHqa(mwtest::TwoTones(2, 90000), options);
+  const Planar want = DecodeDirect(MW_AURA_FORMAT_HQA, data, 2);
+  const int64_t prefix = 3000, suffix = 5000;
+  Bytes file(static_cast<size_t>(prefix), 0x5A);
+  file.insert(file.end(), data.begin(), data.end());
+  file.insert(file.end(), static_cast<size_t>(suffix), 0xA5);
+  const std::string path = testing::TempDir() + "mwaura_player_region.bin";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), f), file.size());
+  std::fclose(f);
+  const int64_t size = static_cast<int64_t>(data.size());
+  const MwCodecInterface* hqa = nullptr;
+  mwHqaCodec_GetInterface(&hqa);
+  MwCodecInfo info{};
+  int32_t needed = 0;
+  ASSERT_EQ(
+      mwCodec_AnalyzeHeader(hqa, data.data(), static_cast<int32_t>(size), 0, 0, &info, &needed), 0);
+
+  struct Case {
+    const char* name;
+    int64_t offset, size, start_ms;
+    int64_t start_sample;  // 1000 ms: block 46 starts at 47104
+  };
+  const Case cases[] = {
+      {"exact region", prefix, size, 0, 0},
+      {"to the end of the file", prefix, -1, 0, 0},
+      {"past the end of the file", prefix, size + suffix + 40000, 0, 0},
+      {"start position", prefix, size, 1000, 47104},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MwAuraPlayer* p = Make(2, 1);
+    std::vector<FileOpen> opens;
+    mwAuraPlayer_SetFileOpenCallback(p, OnFileOpen, &opens);
+    mwAuraPlayer_SetFileRange(p, nullptr, path.c_str(), c.offset, c.size);
+    mwAuraPlayer_SetStartPosition(p, c.start_ms);
+    mwAuraPlayer_Start(p);
+    ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+    const int64_t played = 90000 - c.start_sample;
+    EXPECT_EQ(Out(p).played(), played);
+    ExpectSamples(want, static_cast<size_t>(c.start_sample), Out(p), static_cast<size_t>(played));
+    ASSERT_FALSE(opens.empty());
+    EXPECT_EQ(opens[0].offset, c.offset);  // the file's own offsets
+    EXPECT_EQ(opens[0].size, c.size);
+    if (c.start_ms > 0) {
+      ASSERT_EQ(opens.size(), 2u);  // the reads restart at the start block, up to the region's end
+      EXPECT_EQ(opens[1].offset, prefix + info.header_size + c.start_sample / 1024 * 1120);
+      EXPECT_EQ(opens[1].offset + opens[1].size, prefix + size);
+    }
+    Drop(p);
+  }
+
+  // A region that starts at the end of the file, and bad arguments.
+  struct Refusal {
+    int64_t offset, size;
+    const char* id;
+    int32_t status;
+  };
+  const int64_t end = static_cast<int64_t>(file.size());
+  for (const Refusal r : {Refusal{end, -1, "E09012006B", MW_AURA_PLAYER_STATUS_ERROR},
+                          Refusal{-1, size, "E2026121405", MW_AURA_PLAYER_STATUS_ERROR},
+                          Refusal{prefix, 0, "E2026121405", MW_AURA_PLAYER_STATUS_ERROR}}) {
+    SCOPED_TRACE(r.offset);
+    mwtest::ErrorCapture errors;
+    MwAuraPlayer* p = Make(2, 1);
+    mwAuraPlayer_SetFileRange(p, nullptr, path.c_str(), r.offset, r.size);
+    mwAuraPlayer_Start(p);  // a refused region leaves no source
+    ASSERT_TRUE(RunUntilStatus(p, r.status));
+    EXPECT_EQ(errors.Count(r.id), 1) << errors.Dump();
+    Drop(p);
+  }
+  std::remove(path.c_str());
+}
+
 // ---- Chaining ------------------------------------------------------------------
 
 TEST_F(AuraPlayerTest, DataRequestThatSetsTheSameDataChainsWithoutAGap) {
@@ -622,6 +824,86 @@ TEST_F(AuraPlayerTest, RefusalsAndErrorsReportTheirMessageAndStatus) {
   EXPECT_TRUE(errors.Has("E2009010515:Invalid parameter.")) << errors.Dump();
 }
 
+TEST_F(AuraPlayerTest, WaveIdAndStreamingCacheSettingsFollowThePlayersState) {
+  const Bytes data = EncodeHqa(mwtest::TwoTones(1, 9000));
+  int32_t bank_storage = 0;  // a bank handle; no lookup reads it yet
+  const MwAuraSwbHn bank = reinterpret_cast<MwAuraSwbHn>(&bank_storage);
+  int32_t cache_storage = 0;
+  MwAuraStreamingCache* cache = reinterpret_cast<MwAuraStreamingCache*>(&cache_storage);
+  struct Case {
+    const char* name;
+    bool playing;  // called while the player plays
+    void (*call)(MwAuraPlayer*, MwAuraSwbHn, MwAuraStreamingCache*);
+    const char* message;
+    int32_t after_start;  // status of a later start (while stopped); -1 no start
+  };
+  const Case cases[] = {
+      // The id does not resolve: the source set before is gone.
+      {"wave id while stopped", false,
+       [](MwAuraPlayer* p, MwAuraSwbHn b, MwAuraStreamingCache*) {
+         mwAuraPlayer_SetWaveId(p, b, 7);
+       },
+       "E2011100401:Failed to set wave ID.", MW_AURA_PLAYER_STATUS_ERROR},
+      {"wave id while playing", true,
+       [](MwAuraPlayer* p, MwAuraSwbHn b, MwAuraStreamingCache*) {
+         mwAuraPlayer_SetWaveId(p, b, 7);
+       },
+       "E2011100402:SetWaveId function has been called though previous request remains.", -1},
+      {"null bank", false,
+       [](MwAuraPlayer* p, MwAuraSwbHn, MwAuraStreamingCache*) {
+         mwAuraPlayer_SetWaveId(p, nullptr, 7);
+       },
+       "E2011100403:Invalid parameter.", MW_AURA_PLAYER_STATUS_PLAYEND},
+      {"cache while playing", true,
+       [](MwAuraPlayer* p, MwAuraSwbHn, MwAuraStreamingCache* c) {
+         mwAuraPlayer_SetStreamingCacheId(p, c);
+       },
+       "E2011070703:SetStreamingCacheId function cannot be called while playing or preparing.", -1},
+      {"cache while stopped", false,
+       [](MwAuraPlayer* p, MwAuraSwbHn, MwAuraStreamingCache* c) {
+         mwAuraPlayer_SetStreamingCacheId(p, c);
+       },
+       nullptr, MW_AURA_PLAYER_STATUS_PLAYEND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MwAuraPlayer* p = Make();
+    mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
+    if (c.playing) {
+      mwAuraPlayer_Start(p);
+      ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYING));
+    }
+    mwtest::ErrorCapture errors;
+    c.call(p, bank, cache);
+    if (c.message != nullptr) {
+      EXPECT_EQ(errors.Count(c.message), 1) << errors.Dump();
+    } else {
+      EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+    }
+    if (c.playing) {  // refused: the playback goes on to its end
+      ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+      EXPECT_EQ(Out(p).played(), 9000);
+    } else {
+      mwAuraPlayer_Start(p);
+      ASSERT_TRUE(RunUntilStatus(p, c.after_start));
+    }
+    Drop(p);
+  }
+
+  // Inside the data-request callback a wave id that does not resolve
+  // queues nothing: the data ends.
+  mwtest::ErrorCapture errors;
+  MwAuraPlayer* p = Make();
+  Observer& o = Observe(p);
+  o.on_request = [bank](MwAuraPlayer* player, int32_t) { mwAuraPlayer_SetWaveId(player, bank, 3); };
+  mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
+  mwAuraPlayer_Start(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+  EXPECT_EQ(Out(p).played(), 9000);
+  EXPECT_GE(errors.Count("E2011100401:Failed to set wave ID."), 1) << errors.Dump();
+  EXPECT_EQ(o.statuses, (std::vector<int32_t>{1, 2, 3}));
+}
+
 TEST_F(AuraPlayerTest, SetDataWhilePlayingIsRefusedAndPlaybackGoesOnThroughAPause) {
   const Bytes data = EncodeHqa(mwtest::TwoTones(1, 9000));
   MwAuraPlayer* p = Make();
@@ -707,9 +989,17 @@ TEST_F(AuraPlayerTest, ConfigurationLimitsAndWorkSizes) {
 
 // Calls from a game thread while the server steps: the shared fields are
 // atomic or under the library lock (the thread-sanitizer build checks it).
+// The data requests switch codecs, so the steps re-arm the player for
+// chained data while the game thread reads its status.
 TEST_F(AuraPlayerTest, GameThreadCallsRaceTheServerSafely) {
   const Bytes data = EncodeHqa(mwtest::TwoTones(2, 40000));
+  const Bytes other = EncodeApx(mwtest::TwoTones(2, 4000));
   MwAuraPlayer* p = Make();
+  Observer& o = Observe(p);
+  o.on_request = [&](MwAuraPlayer* player, int32_t n) {
+    const Bytes& next = n % 2 == 0 ? other : data;
+    if (n < 4) mwAuraPlayer_SetData(player, next.data(), static_cast<int32_t>(next.size()));
+  };
   mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
   mwAuraPlayer_Start(p);
   std::atomic<bool> done{false};
@@ -724,11 +1014,26 @@ TEST_F(AuraPlayerTest, GameThreadCallsRaceTheServerSafely) {
       std::this_thread::yield();
     }
   });
+  // A thread that only reads the status (no other call orders it with the
+  // server): once playing, the chain never shows it preparing.
+  bool prep_after_playing = false;
+  std::thread poller([&] {
+    bool playing = false;
+    while (!done.load()) {
+      const int32_t status = mwAuraPlayer_GetStatus(p);
+      playing = playing || status == MW_AURA_PLAYER_STATUS_PLAYING;
+      prep_after_playing = prep_after_playing || (playing && status == MW_AURA_PLAYER_STATUS_PREP);
+    }
+  });
   const bool ended = RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND);
   done.store(true);
   game.join();
+  poller.join();
   ASSERT_TRUE(ended);
-  EXPECT_EQ(Out(p).played(), 40000);
+  EXPECT_FALSE(prep_after_playing);
+  EXPECT_EQ(Out(p).played(), 40000);  // the last chained data, from its own voice start
+  EXPECT_EQ(Out(p).start_calls, 5);
+  EXPECT_EQ(o.statuses, (std::vector<int32_t>{1, 2, 3}));
 }
 
 }  // namespace

@@ -8,8 +8,11 @@
 // Each output voice keeps a ring of two server periods of 32-bit samples
 // (rate x channels x 8 / server frequency bytes) that only counts: a packet
 // is taken as far as the ring has room, the rest is refused until time has
-// freed more. Voices are created for 8 channels at 48000 Hz until a format
-// or frequency says otherwise; the speaker layout is 5 (eight channels) and
+// freed more. A new playback frequency resizes the ring and keeps what it
+// holds (what no longer fits counts as played); a frequency that is not a
+// number or lies outside 1 .. 384000 Hz is refused with
+// "E2017060632:Specified sampling rate is not available.". Voices are created for 8 channels at
+// 48000 Hz until a format or frequency says otherwise; the speaker layout is 5 (eight channels) and
 // level matrices are ignored. Played samples never run ahead of the data
 // written: a starved voice stands still.
 #include "middleware/mware/aura/lowlevel/mwaura_voice.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,12 @@
 
 namespace mwaura_pseudo_output_test {
 
-// The middleware clock, one count a sample at 48 kHz, moved by the test.
+// The middleware clock, by default one count a sample at 48 kHz, moved by
+// the test.
 struct ManualClock {
-  ManualClock() { mwTimer_SetCounterSource(Read, this, 48000); }
+  explicit ManualClock(uint64_t frequency = 48000) {
+    mwTimer_SetCounterSource(Read, this, frequency);
+  }
   ~ManualClock() { mwTimer_SetCounterSource(nullptr, nullptr, 0); }
   static uint64_t Read(void* self) { return static_cast<ManualClock*>(self)->now; }
   uint64_t now = 1000;
@@ -142,6 +146,56 @@ TEST(AuraPseudoOutputTest, StopCountsEverythingWrittenAndNullsAreReported) {
                          "E2010120833", "E2010120808", "E2010120809", "E2010120810"})
     expected.push_back(std::string(id) + ":Invalid parameter.");
   EXPECT_EQ(errors.Messages(), expected);
+}
+
+// A pitch change resizes the ring without dropping what it holds (a voice
+// whose pitch moved every step used to lose two periods a step); a rate that
+// is not a number or out of range is refused; a gap of days on a
+// nanosecond clock plays out everything instead of overflowing to nothing.
+TEST(AuraPseudoOutputTest, RateChangesKeepTheQueueAndBadRatesAndLongGapsAreSafe) {
+  ManualClock clock(1000000000);
+  const MwAuraVoiceOutputInterface* out = mwAuraPseudoOutput_GetInterface();
+  const MwAuraVoiceConfig config{60, 2, 48000, 0, 0, nullptr};
+  std::vector<uint8_t> work(static_cast<size_t>(out->calculate_voice_work_size(&config)));
+  void* voice = out->create_voice(&config, work.data(), static_cast<int32_t>(work.size()));
+  ASSERT_NE(voice, nullptr);
+  ASSERT_EQ(out->set_format(voice, 2, 48000, nullptr), 1);
+  out->set_frequency(voice, 48000.0f);
+  out->start(voice);
+  Packet first(2, 1000), second(2, 3000);
+  EXPECT_EQ(out->put_first_block(voice, &first.block), nullptr);
+
+  out->set_frequency(voice, 96000.0f);
+  EXPECT_EQ(mwAuraPseudoOutput_GetRingSize(voice), 25600) << "3200 samples";
+  EXPECT_EQ(out->put_block(voice, &second.block), &second.block);
+  EXPECT_EQ(second.block.remaining, 800 * 4) << "the 1000 samples held still count";
+
+  mwtest::ErrorCapture errors;
+  out->set_frequency(voice, std::nanf(""));
+  out->set_frequency(voice, 1e12f);
+  out->set_frequency(voice, -48000.0f);
+  EXPECT_EQ(errors.Count("E2017060632:Specified sampling rate is not available."), 3)
+      << errors.Dump();
+  EXPECT_EQ(mwAuraPseudoOutput_GetRingSize(voice), 25600);
+
+  // Shrinking to 800 samples keeps 800 queued; the 2400 that no longer fit
+  // count as played.
+  out->set_frequency(voice, 24000.0f);
+  int64_t played = 0;
+  int32_t rate = 0;
+  out->get_played_samples(voice, &played, &rate);
+  EXPECT_EQ(played, 2400);
+  EXPECT_EQ(out->put_block(voice, &second.block), &second.block);
+  EXPECT_EQ(second.block.remaining, 800 * 4) << "full";
+
+  // 2^64 / 24000 counts, rounded up: counts x rate wraps to almost 0.
+  clock.now += 768614336404565ull;
+  out->update(voice);
+  out->get_played_samples(voice, &played, &rate);
+  EXPECT_EQ(played, 3200) << "everything written has played";
+  EXPECT_EQ(rate, 24000);
+  out->stop(voice);
+  out->destroy_voice(voice);
 }
 
 // A default output that cannot open its device leaves the voices playing,
