@@ -101,6 +101,7 @@ class VoiceModuleTest : public ::testing::Test {
   ScriptTest::DataFolder folder_;
   SoundTest::EngineVoices voices_;
   MovieVoices module_;
+  int32_t rate_ = 0;
 };
 
 TEST_F(VoiceModuleTest, TheLatestDueKeyFramePlaysOnceWithItsText) {
@@ -130,8 +131,9 @@ TEST_F(VoiceModuleTest, TheLatestDueKeyFramePlaysOnceWithItsText) {
   EXPECT_TRUE(PassUntil([&] { return Played(first) > 0; }))
       << "the voice file decodes into its voice; status "
       << mwAuraPlayer_GetStatus(Sound::Channels()[first].player) << " started "
-      << int(Sound::Channels()[first].startedState) << " voices "
-      << voices_.Capture().voice_count();
+      << int(Sound::Channels()[first].startedState) << " voices " << voices_.Capture().voice_count()
+      << " player played "
+      << mwAuraPlayer_GetNumPlayedSamples(Sound::Channels()[first].player, &rate_);
 
   Frame(30);
   const int second = module_.GetChannel();
