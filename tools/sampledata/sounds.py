@@ -1,8 +1,12 @@
-"""The resident sound-effect bank: a PKD container of ".hqa" effects, and
-the battle voice table "data/sound/voice/btl/voice_table.tbl" with the
-voice files of its lines ("data/sound/voice/BTL/<character>/<line>.hqa"),
-and the sample voice the options menu plays when the voice volume changes
-("data/sound/voice/EVT/S100_01A_0000.hqa").
+"""The sound-effect banks: the resident "data/sound/se/system.pkd" with
+every effect the screens play, and "data/sound/se/battle.pkd" with the
+effects of the battle's display; the battle voice table
+"data/sound/voice/btl/voice_table.tbl" with the voice files of its lines
+("data/sound/voice/BTL/<character>/<line>.hqa"); the sample voice the
+options menu plays when the voice volume changes
+("data/sound/voice/EVT/S100_01A_0000.hqa"); and the event-movie voice
+lines ("data/sound/voice/EVM/<character>/<voice id>.hqa", their captions
+in the voice text tables written by languages.py).
 
 The sounds are synthesised here and encoded by the HQA encoder
 (tools/hqaenc, its program's path in TAVIS_HQAENC): the menu effects of the
@@ -71,13 +75,39 @@ def write(path, data):
 
 RATE = 48000
 
-# Menu effects of the resident bank: (name, seconds, start Hz, end Hz).
+# Effects of the resident bank, every name the screens play:
+# (name, seconds, start Hz, end Hz).
 EFFECTS = [
     ("sa00010.hqa", 0.12, 880.0, 1320.0),  # decide
+    ("sa00020.hqa", 0.10, 990.0, 1480.0),
+    ("sa00030.hqa", 0.15, 740.0, 990.0),
     ("sa00040.hqa", 0.12, 660.0, 440.0),  # cancel
+    ("sa00050.hqa", 0.18, 520.0, 780.0),
+    ("sa00060.hqa", 0.18, 780.0, 520.0),
     ("sa00070.hqa", 0.20, 220.0, 200.0),  # refused
+    ("sa00080.hqa", 0.06, 1320.0, 1180.0),
+    ("sa00100.hqa", 0.14, 600.0, 900.0),
+    ("sa00110.hqa", 0.10, 1040.0, 1040.0),
+    ("sa00130.hqa", 0.08, 1500.0, 1250.0),
     ("sa00140.hqa", 0.05, 1760.0, 1760.0),  # cursor
+    ("sa00150.hqa", 0.09, 1180.0, 1400.0),
+    ("sa00180.hqa", 0.22, 440.0, 660.0),
+    ("sa00200.hqa", 0.25, 330.0, 990.0),
+    ("sa00260.hqa", 0.20, 880.0, 660.0),
+    ("sb10240.hqa", 0.35, 180.0, 720.0),  # form change
+    ("sf91250.hqa", 0.45, 520.0, 1560.0),  # reveal
 ]
+
+# Effects of the battle's bank.
+BATTLE_EFFECTS = [
+    ("sb10130.hqa", 0.10, 1400.0, 1900.0),  # lock-on
+    ("sb10180.hqa", 0.40, 160.0, 80.0),  # critical hit
+    ("sd42735.hqa", 0.30, 600.0, 300.0),
+]
+
+# Event-movie voice lines: (voice id, seconds); the id's first 11
+# characters name the speaker's folder.
+MOVIE_VOICES = [("T0001C00001_B001", 1.4)]
 
 
 def blip(seconds, start, end):
@@ -130,8 +160,9 @@ def encode(samples):
 
 
 def build(out):
-    path = os.path.join(out, "data", "sound", "se", "system.pkd")
-    pkd.write_pkd(path, [(name, encode(blip(s, a, b))) for name, s, a, b in EFFECTS])
+    se = os.path.join(out, "data", "sound", "se")
+    for package, effects in (("system.pkd", EFFECTS), ("battle.pkd", BATTLE_EFFECTS)):
+        pkd.write_pkd(os.path.join(se, package), [(name, encode(blip(s, a, b))) for name, s, a, b in effects])
     sound = os.path.join(out, "data", "sound", "voice")
     write(os.path.join(sound, "btl", "voice_table.tbl"), voice_table())
     seed = 0
@@ -140,3 +171,5 @@ def build(out):
             seed += 1
             write(os.path.join(sound, "BTL", character, code + ".hqa"), encode(voice(length, seed)))
     write(os.path.join(sound, "EVT", "S100_01A_0000.hqa"), encode(voice(1.2, 100)))
+    for seed, (voice_id, length) in enumerate(MOVIE_VOICES, 200):
+        write(os.path.join(sound, "EVM", voice_id[:11], voice_id + ".hqa"), encode(voice(length, seed)))

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/source/system/file/pkd.h"
+#include "native/log.h"
 
 namespace Sound {
 namespace {
@@ -29,8 +30,20 @@ std::vector<ListEntry>& List() {
 
 }  // namespace
 
+bool IsValidEffectName(const char* name) {
+  if (name == nullptr) return false;
+  const size_t length = strnlen(name, SeBank::kNameCapacity);
+  if (length >= SeBank::kNameCapacity) return false;
+  return std::strpbrk(name, "/\\") == nullptr && std::strstr(name, "..") == nullptr;
+}
+
 bool SeBank::Add(const char* name) {
-  if (name == nullptr || std::strlen(name) < 5) return false;
+  if (name == nullptr) return false;
+  if (!IsValidEffectName(name)) {
+    native::Log("## SeBank - 不正なファイル名 \"%.64s\"\n", name);
+    return false;
+  }
+  if (std::strlen(name) < 5) return false;
   const bool package = EndsWithPkd(name);
   if (!package) {
     for (const auto& entry : entries_) {
@@ -130,7 +143,14 @@ void Release(SeBank* bank) {
   }
 }
 
-void Clear() { List().clear(); }
+void Clear() {
+  // Emptied first: a bank closed below may run the frame services (a read
+  // in flight is waited for), and their list step must find no bank that
+  // is half destroyed.
+  std::vector<ListEntry> banks;
+  banks.swap(List());
+  banks.clear();
+}
 
 SeBank* Find(const char* name, const uint8_t** data, uint32_t* size) {
   for (ListEntry& entry : List()) {
@@ -154,6 +174,13 @@ bool ContainsPackage(const char* name) {
 }
 
 size_t Count() { return List().size(); }
+
+bool IsAnyLoading() {
+  for (const ListEntry& entry : List()) {
+    if (entry.bank->IsLoading(false)) return true;
+  }
+  return false;
+}
 
 void Update() {
   auto& list = List();

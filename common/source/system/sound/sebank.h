@@ -8,6 +8,10 @@
 //
 // A bank whose release was requested is freed by the list's per-frame
 // step once no channel uses it and nothing is loading.
+//
+// Effect names come from scripts and effect data and end up in a path, so
+// a name with a folder separator ('/' or '\\') or "..", or one too long
+// for an entry (32 characters or more), is refused.
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +21,10 @@
 #include "common/source/system/file/file.h"
 
 namespace Sound {
+
+// Whether a name may name an effect file: not null, at most 31
+// characters, no '/', '\\' or "..".
+bool IsValidEffectName(const char* name);
 
 class SeBank {
  public:
@@ -28,8 +36,9 @@ class SeBank {
   SeBank& operator=(const SeBank&) = delete;
 
   // Queues the read of a package or a single effect file. False for a
-  // name shorter than 5 characters, and for a single file that the bank
-  // already holds (as a file, or inside its loaded package).
+  // name shorter than 5 characters, an invalid name (with a message), and
+  // for a single file that the bank already holds (as a file, or inside
+  // its loaded package).
   bool Add(const char* name);
   // The data and size of an effect by name (case-insensitive). Searches
   // the single files up to the first package, then that package only.
@@ -68,13 +77,17 @@ SeBank* Create();
 // Requests the release of a bank of the list; it is deleted by Update
 // once the release has completed.
 void Release(SeBank* bank);
-// Closes and deletes every bank (shutdown).
+// Closes and deletes every bank (shutdown). The list is empty before the
+// first bank is closed: closing a handle still loading runs the frame
+// services, whose sound step walks the list.
 void Clear();
 // The first bank of the list that finds the effect.
 SeBank* Find(const char* name, const uint8_t** data, uint32_t* size);
 bool Contains(const SeBank* bank);
 bool ContainsPackage(const char* name);
 size_t Count();
+// Whether an entry of any bank is still loading.
+bool IsAnyLoading();
 // Per frame, from Sound::Update: each bank's release step, then the
 // deletion of banks whose release has completed.
 void Update();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/source/system/core/assetreport.h"
 #include "common/source/system/mwcore/mwcore.h"
 #include "common/source/system/sound/sebank.h"
 #include "common/source/system/sound/sound_internal.h"
@@ -803,12 +804,16 @@ int Se::Play(const char* name, SeBank* bank) {
   if (name == nullptr) return -1;
   const uint8_t* data = nullptr;
   uint32_t size = 0;
-  if (bank != nullptr) {
-    if (!bank->Find(name, &data, &size)) return -1;
-  } else {
-    bank = SeBankList::Find(name, &data, &size);
-    if (bank == nullptr) return -1;
+  SeBank* found = bank != nullptr ? (bank->Find(name, &data, &size) ? bank : nullptr)
+                                  : SeBankList::Find(name, &data, &size);
+  if (found == nullptr) {
+    // Absent from banks that have finished loading: the data lacks an
+    // effect the game names (a lookup during a load just fails).
+    const bool loading = bank != nullptr ? bank->IsLoading(false) : SeBankList::IsAnyLoading();
+    if (!loading) AssetReport::Missing(AssetReport::Kind::kFile, name, "sound-effect banks");
+    return -1;
   }
+  bank = found;
   if (size > static_cast<uint32_t>(INT32_MAX)) return -1;
   const int channel = FindChannel(kCodecHqa, false);
   if (channel < 0) return channel;
@@ -954,9 +959,11 @@ int EffectHookPlaySe(const char* baseName, float volume, uint8_t loop, const voi
   p.pause = false;
   p.ownerTag = 0;
   p.ownerToken = owner;
+  // At most 7 characters of the effect data's name: bounded, and refused
+  // when it could reach outside the effect folders.
   char name[16];
   std::snprintf(name, sizeof(name), "%.7s.hqa", baseName);
-  const int channel = se.Play(name, nullptr);
+  const int channel = IsValidEffectName(name) ? se.Play(name, nullptr) : -1;
   se.PopParams();
   return channel;
 }

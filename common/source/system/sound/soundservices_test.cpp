@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/source/system/core/assetreport.h"
+#include "common/source/system/file/file.h"
+#include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sebank.h"
 #include "common/source/system/sound/sound.h"
@@ -146,6 +152,90 @@ TEST_F(SoundServicesTest, BankRulesAndDeferredRelease) {
   Sound::Update(0.0f);
   EXPECT_EQ(Sound::SeBankList::Count(), 0u);
   EXPECT_EQ(Sound::Owners()[channel].bank, nullptr);
+}
+
+// Names come from scripts and effect data and become paths: separators,
+// ".." and names an entry cannot hold are refused with a message.
+TEST_F(SoundServicesTest, NamesThatCouldLeaveTheEffectFoldersAreRefused) {
+  folder_.Write("data/sound/se/battle/bt00000000000000000000001.hqa", kClick);
+  Sound::SeBank* bank = Sound::SeBankList::Create();
+  const std::string longest(27, 'b');
+  for (const std::string& name :
+       {std::string("../system.pkd"), std::string("se/system.pkd"), std::string("..\\x.hqa"),
+        std::string("sa/00010.hqa"), std::string("a..b.hqa"), longest + "x.hqa"}) {
+    SCOPED_TRACE(name);
+    native::testing::LogCapture logged;
+    EXPECT_FALSE(bank->Add(name.c_str()));
+    ASSERT_EQ(logged.Messages().size(), 1u);
+    EXPECT_EQ(logged.Messages()[0], "## SeBank - 不正なファイル名 \"" + name + "\"\n");
+  }
+  EXPECT_EQ(bank->GetEntryCount(), 0u);
+  // 31 characters still fit an entry, and the effect is found by its name.
+  const std::string fits = "bt00000000000000000000001.hqa";
+  ASSERT_EQ(fits.size(), 29u);
+  EXPECT_TRUE(bank->Add(fits.c_str()));
+  EXPECT_TRUE(bank->Add((longest + ".hqa").c_str()));
+  bank->IsLoading(true);
+  EXPECT_TRUE(bank->Find(fits.c_str(), nullptr, nullptr));
+  const uint8_t* data = nullptr;
+  uint32_t size = 0;
+  EXPECT_TRUE(bank->Find(fits.c_str(), &data, &size));
+  EXPECT_EQ(size, kClick.size());
+
+  // The particle effects' hook builds its name from at most 7 characters
+  // of the effect data and refuses the same forms.
+  folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", kClick}}));
+  Sound::LoadSystemBank();
+  int effect = 0;
+  for (const char* base : {"../sa00", "sa/0001", "..", "a\\b"})
+    EXPECT_EQ(Sound::EffectHookPlaySe(base, 1.0f, 0, &effect), -1) << base;
+  EXPECT_GE(Sound::EffectHookPlaySe("sa00010", 1.0f, 0, &effect), 0);
+}
+
+// An effect the game names that no loaded bank holds is reported as
+// missing data; while a bank loads a lookup just fails.
+TEST_F(SoundServicesTest, AnEffectNoLoadedBankHoldsIsReported) {
+  std::vector<std::string> missing;
+  AssetReport::SetObserver(
+      [&](AssetReport::Kind kind, const std::string& name, const std::string&) {
+        if (kind == AssetReport::Kind::kFile) missing.push_back(name);
+      });
+  folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", kClick}}));
+  Sound::LoadSystemBank();
+  EXPECT_GE(Sound::Specific::GetSe().Play("sa00010.hqa", nullptr), 0);
+  EXPECT_EQ(Sound::Specific::GetSe().Play("sz00099.hqa", nullptr), -1);
+  EXPECT_EQ(Sound::Specific::GetSe().Play("sz00098.hqa", Sound::GetSystemBank()), -1);
+  AssetReport::SetObserver(nullptr);
+  EXPECT_EQ(missing, (std::vector<std::string>{"sz00099.hqa", "sz00098.hqa"}));
+}
+
+// Closing a bank whose read is in flight waits for the read and runs the
+// frame services meanwhile, whose sound step walks the bank list: at
+// shutdown that walk must meet no bank already deleted.
+TEST_F(SoundServicesTest, ClearingTheListWhileAReadIsInFlightIsSafe) {
+  folder_.Write("data/sound/se/system/sa00010.hqa", kClick);
+  folder_.Write("data/sound/se/large.pkd", std::string(size_t{48} << 20, 'x'));
+  bool servicesRan = false;
+  // The read must still be in flight when the list is cleared; a round
+  // where the file thread was quicker is tried again.
+  for (int round = 0; round < 20 && !servicesRan; ++round) {
+    Sound::SeBank* loaded = Sound::SeBankList::Create();
+    ASSERT_TRUE(loaded->Add("sa00010.hqa"));
+    loaded->IsLoading(true);
+    Sound::SeBank* large = Sound::SeBankList::Create();
+    ASSERT_TRUE(large->Add("large.pkd"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (File::Manager::GetQueuedCount() > 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    auto ran = std::make_shared<bool>(false);
+    MainThreadQueue::Post([ran] { *ran = true; });
+    Sound::SeBankList::Clear();
+    EXPECT_EQ(Sound::SeBankList::Count(), 0u);
+    servicesRan = *ran;
+    while (MainThreadQueue::RunOne()) {
+    }
+  }
+  EXPECT_TRUE(servicesRan) << "no round cleared the list during a read";
 }
 
 TEST(SoundAudioDevice, ReportsTheOutputDevice) {
