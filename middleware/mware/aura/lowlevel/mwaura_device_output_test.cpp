@@ -18,6 +18,7 @@
 #include "middleware/mware/aura/lowlevel/mwaura_block.h"
 #include "middleware/mware/aura/lowlevel/mwaura_pseudo_output.h"
 #include "middleware/mware/aura/mxr/mwmxr_renderer.h"
+#include "middleware/mware/aura/testsupport/homedpacket.h"
 #include "middleware/mware/aura/testsupport/signals.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 
@@ -76,25 +77,7 @@ MwAuraDeviceOutputSettings Settings(int32_t channels, int32_t rate, int32_t samp
   return s;
 }
 
-// A packet of planes at home in its own queue.
-struct Packet {
-  Packet(const std::vector<std::vector<float>>& signal, size_t from, int32_t samples)
-      : planes(signal.size()) {
-    mwAuraBlockQueue_Init(&home);
-    mwAuraBlock_Init(&block, static_cast<int32_t>(signal.size()));
-    for (size_t c = 0; c < signal.size(); ++c) {
-      planes[c].assign(signal[c].begin() + static_cast<std::ptrdiff_t>(from),
-                       signal[c].begin() + static_cast<std::ptrdiff_t>(from) + samples);
-      mwAuraBlock_SetPointer(&block, static_cast<int32_t>(c), planes[c].data());
-    }
-    mwAuraBlock_Reset(&block, samples * 4);
-    mwAuraBlock_SetHome(&block, &home, 0);
-  }
-  bool home_again() const { return mwAuraBlockQueue_GetCount(&home, 0) == 1; }
-  std::vector<std::vector<float>> planes;
-  MwAuraBlockQueue home;
-  MwAuraBlock block;
-};
+using Packet = mwtest::HomedPacket;
 
 std::vector<std::vector<float>> Tones(int32_t channels, int32_t rate, double seconds) {
   std::vector<std::vector<float>> out(static_cast<size_t>(channels));

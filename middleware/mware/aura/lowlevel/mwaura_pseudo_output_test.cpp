@@ -8,6 +8,7 @@
 
 #include "middleware/mware/aura/lowlevel/mwaura_block.h"
 #include "middleware/mware/aura/testsupport/capturevoice.h"
+#include "middleware/mware/aura/testsupport/homedpacket.h"
 #include "middleware/mware/base/mw_timer.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 
@@ -24,22 +25,7 @@ struct ManualClock {
   uint64_t now = 1000;
 };
 
-// A packet of `samples` per channel over its own planes, at home in queue 0.
-struct Packet {
-  Packet(int32_t channels, int32_t samples)
-      : planes(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(samples))) {
-    mwAuraBlockQueue_Init(&home);
-    mwAuraBlock_Init(&block, channels);
-    for (int32_t c = 0; c < channels; ++c)
-      mwAuraBlock_SetPointer(&block, c, planes[static_cast<size_t>(c)].data());
-    mwAuraBlock_Reset(&block, samples * 4);
-    mwAuraBlock_SetHome(&block, &home, 0);
-  }
-  bool home_again() const { return mwAuraBlockQueue_GetCount(&home, 0) == 1; }
-  std::vector<std::vector<float>> planes;
-  MwAuraBlockQueue home;
-  MwAuraBlock block;
-};
+using Packet = mwtest::HomedPacket;
 
 TEST(AuraPseudoOutputTest, TakesPacketsAtThePaceOfTheClockAndDropsThem) {
   ManualClock clock;

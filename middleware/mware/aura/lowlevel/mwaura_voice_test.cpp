@@ -14,6 +14,7 @@
 #include "middleware/mware/aura/lowlevel/mwaura_pseudo_output.h"
 #include "middleware/mware/aura/testsupport/capturevoice.h"
 #include "middleware/mware/aura/testsupport/fakeaura.h"
+#include "middleware/mware/aura/testsupport/signals.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 
 namespace mwaura_voice_test {
@@ -106,16 +107,7 @@ std::vector<float> Tone(double frequency, double amplitude, int32_t length, int3
 
 // Amplitude of the tone of `frequency` in x (Goertzel over whole periods).
 double ToneLevel(const std::vector<float>& x, double frequency, int32_t rate) {
-  const double w = 2.0 * M_PI * frequency / rate;
-  const double k = 2.0 * std::cos(w);
-  double s1 = 0.0, s2 = 0.0;
-  for (float v : x) {
-    const double s0 = v + k * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
-  return 2.0 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(x.size());
+  return mwtest::GoertzelLevel(x.data(), x.size(), frequency, rate);
 }
 
 MwAuraVoiceConfig VoiceConfig(int32_t channels, int32_t kind = 0) {

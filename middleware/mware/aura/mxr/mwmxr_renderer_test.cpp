@@ -9,6 +9,7 @@
 
 #include "middleware/mware/aura/lowlevel/mwaura_block.h"
 #include "middleware/mware/aura/testsupport/capturevoice.h"
+#include "middleware/mware/aura/testsupport/signals.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 #include "middleware/mware/dsp/mwdsp_ambisonic.h"
 
@@ -72,17 +73,7 @@ std::vector<float> SineWave(double hz, double amplitude, size_t length, int32_t 
   return out;
 }
 
-double GoertzelLevel(const float* x, size_t n, double hz, int32_t rate) {
-  const double w = 2.0 * M_PI * hz / rate;
-  const double k = 2.0 * std::cos(w);
-  double s1 = 0.0, s2 = 0.0;
-  for (size_t i = 0; i < n; ++i) {
-    const double s0 = x[i] + k * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return 2.0 * std::sqrt(std::max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / static_cast<double>(n);
-}
+using mwtest::GoertzelLevel;
 
 // The voice layer with a capture as the device output (slot 1) and the MXR
 // renderer in slot 2 with one stereo 48 kHz rack; leaves every global as it
