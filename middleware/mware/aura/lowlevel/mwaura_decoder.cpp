@@ -33,6 +33,7 @@ struct MwAuraDecoder {
   int64_t total_skipped;
   int64_t total_consumed;
   int64_t total_produced;
+  int64_t server_steps;  // decode server steps that ran the decoder; never reset
   MwAuraDecoderFilter step_filter;
   void* step_user;
   MwAuraDecoderFilter chunk_filter;
@@ -213,6 +214,7 @@ void mwAuraDecoder_ExecuteServer() {
   for (int32_t i = 0; i < mwAuraPtrList_GetCount(list); ++i) {
     auto* d = static_cast<MwAuraDecoder*>(mwAuraPtrList_GetItem(list, i));
     if (d->input == nullptr || !d->active || d->error) continue;
+    ++d->server_steps;
     const int32_t passes =
         d->delivered >= MW_AURA_DECODER_BLOCKS ? MW_AURA_DECODER_BLOCKS : d->quota[d->delivered];
     for (int32_t p = 0; p < passes; ++p)
@@ -467,6 +469,10 @@ int64_t mwAuraDecoder_GetTotalSamples(const MwAuraDecoder* decoder) {
 }
 int64_t mwAuraDecoder_GetTotalConsumed(const MwAuraDecoder* decoder) {
   return decoder != nullptr ? decoder->total_consumed : 0;
+}
+int64_t mwAuraDecoder_GetServerSteps(const MwAuraDecoder* decoder) {
+  MwAuraLockGuard lock;
+  return decoder != nullptr ? decoder->server_steps : 0;
 }
 int64_t mwAuraDecoder_GetTotalSkipped(const MwAuraDecoder* decoder) {
   return decoder != nullptr ? decoder->total_skipped : 0;

@@ -147,6 +147,11 @@ int32_t mwAuraDecoder_GetDeliveredBlocks(const MwAuraDecoder* decoder);
 int64_t mwAuraDecoder_GetTotalSamples(const MwAuraDecoder* decoder);   // produced, after skipping
 int64_t mwAuraDecoder_GetTotalConsumed(const MwAuraDecoder* decoder);  // input bytes
 int64_t mwAuraDecoder_GetTotalSkipped(const MwAuraDecoder* decoder);
+// Decode server steps that ran the decoder (active, with an input queue,
+// not in error) since its creation; a reset keeps the count. A caller that
+// judges the decoder's progress compares it across its own looks: without a
+// step in between the decoder had no chance to take anything.
+int64_t mwAuraDecoder_GetServerSteps(const MwAuraDecoder* decoder);
 
 // ---- Codec slots of a player -------------------------------------------------
 //

@@ -223,12 +223,16 @@ bool AllInputTaken(const MwAuraPlayer* p) {
 }
 
 // The decoder holds input it can make nothing of (a cut stream's partial
-// last block): two steps without consuming a byte or producing a sample
-// while it had room to decode. Checked once per server pass (the decoder steps once a pass).
+// last block): two of its own steps without consuming a byte or producing a
+// sample while it had room to decode. Only a look after a decoder step tells
+// anything: the player may look twice with no step in between (input queued
+// in the second player pass is looked at again in the next pass's first
+// player pass, before the decode server has run), and input the decoder was
+// never offered must not count as held.
 bool InputStalled(MwAuraPlayer* p) {
-  const int64_t pass = mwAura_GetServerPassCount();
-  if (pass == p->stall_pass) return false;
-  p->stall_pass = pass;
+  const int64_t steps = mwAuraDecoder_GetServerSteps(p->decoder);
+  if (steps == p->stall_decoder_steps) return false;
+  p->stall_decoder_steps = steps;
   // Input bytes and output samples together: one input block may give
   // several steps of output.
   const int64_t total =
@@ -241,6 +245,13 @@ bool InputStalled(MwAuraPlayer* p) {
     return false;
   }
   return ++p->stall_steps >= 2;
+}
+
+// A new data line: the decoder's progress is judged from its next step on.
+void RestartStallWatch(MwAuraPlayer* p) {
+  p->stall_decoder_steps = mwAuraDecoder_GetServerSteps(p->decoder);
+  p->stall_consumed = -1;
+  p->stall_steps = 0;
 }
 
 // Drops what remains on the data line.
@@ -720,6 +731,7 @@ uint32_t Prepare(MwAuraPlayer* p, uint32_t state) {
   mwAuraVoice_SetDefaultLevels(p->voice, info.channels);
   mwAuraVoice_SetVolume(p->voice, p->volume.load());
   mwAuraDecoder_SetActive(p->decoder, 1);
+  RestartStallWatch(p);
   p->voice_started = 0;
 
   // Input: the header first; with a start block the input then jumps.

@@ -94,8 +94,8 @@ struct MwAuraPlayer {
   MwAuraPlayerCursor cursor;
   int64_t stall_consumed;  // decoder input total at the last stall check
   int32_t stall_steps;
-  int64_t stall_pass;    // server pass of the last stall check
-  int32_t probe_loaded;  // bytes of the current file's header probe (packet 0), -1 none
+  int64_t stall_decoder_steps;  // the decoder's server steps at the last stall check
+  int32_t probe_loaded;         // bytes of the current file's header probe (packet 0), -1 none
 
   MwCodecInfo info;
   std::atomic<int32_t> info_valid;

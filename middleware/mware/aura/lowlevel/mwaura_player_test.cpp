@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "middleware/mware/aura/lowlevel/mwaura_decoder.h"
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_player_internal.h"
 #include "middleware/mware/aura/lowlevel/mwaura_voice.h"
@@ -276,6 +277,23 @@ TEST_F(AuraPlayerTest, StartAfterPlayEndPlaysThePreviousDataAgain) {
   ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
   EXPECT_EQ(Out(p).start_calls, 2);
   EXPECT_EQ(Out(p).played(), 6000);  // counted from the new start
+}
+
+// Input is judged held by the decoder only over the decoder's own steps:
+// passes in which the decode server did not run it (a file's first bytes
+// arriving after the decoders' turn in a pass looks the same to the player)
+// leave the data in place, and all of it plays once the decoder steps.
+TEST_F(AuraPlayerTest, InputTheDecoderHasNotSteppedOnIsNotDroppedAsStalled) {
+  const Bytes data = EncodeHqa(mwtest::TwoTones(1, 6000));
+  MwAuraPlayer* p = Make();
+  mwAuraPlayer_SetData(p, data.data(), static_cast<int32_t>(data.size()));
+  mwAuraPlayer_Start(p);
+  mwAura_SetServerStage(MW_AURA_STAGE_DECODERS, nullptr);
+  for (int32_t i = 0; i < 6; ++i) Pass();
+  mwAura_SetServerStage(MW_AURA_STAGE_DECODERS, mwAuraDecoder_ExecuteServer);
+  EXPECT_EQ(mwAuraPlayer_GetStatus(p), MW_AURA_PLAYER_STATUS_PREP);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+  EXPECT_EQ(Out(p).played(), 6000);
 }
 
 TEST_F(AuraPlayerTest, StartPositionBeginsAtAWholeCodecBlock) {

@@ -426,6 +426,45 @@ TEST(AuraVoiceTest, StopsErrorsAndEmptyEndBlocksEndTheVoice) {
   mwAuraVoice_Destroy(voice);
 }
 
+// Data whose first block already carries the end (an empty end marker, or
+// data that fits one block) gives the output its end before its start: the
+// voice still ends, and the same voice plays its next data to that data's end.
+TEST(AuraVoiceTest, DataThatEndsInItsFirstBlockEndsTheVoice) {
+  mwtest::CaptureVoiceOutput stereo(1);
+  std::vector<uint8_t> layer_work;
+  VoiceGlobalsGuard globals;
+  ASSERT_EQ(StartLayer(stereo, layer_work), MW_RESULT_OK);
+  const std::vector<std::vector<float>> tone(2, Tone(440.0, 0.5, 200, 48000));
+  std::vector<uint8_t> work;
+  MwAuraVoice* voice = MakeVoice(1, VoiceConfig(2), work);
+  ASSERT_NE(voice, nullptr);
+  mwtest::CapturedVoice* out = stereo.Find(mwAuraVoice_GetOutputVoice(voice));
+  BlockSource source(2, 2, 200);
+  mwAuraVoice_SetSource(voice, source.queues());
+  ASSERT_EQ(mwAuraVoice_SetFormat(voice, 2, 48000, nullptr), MW_RESULT_OK);
+  for (const int32_t samples : {0, 200, 0}) {
+    SCOPED_TRACE(samples);
+    ASSERT_TRUE(source.Deliver(tone, 0, samples, MW_AURA_VOICE_BLOCK_END));
+    mwAuraVoice_RequestStart(voice);
+    for (int32_t step = 0; step < 4; ++step) mwAuraVoice_ExecuteServer();
+    EXPECT_EQ(mwAuraVoice_GetState(voice), MW_AURA_VOICE_STATE_DATA_ENDED);
+    EXPECT_EQ(source.free_blocks(), 2);
+    mwAuraVoice_RequestStop(voice);
+    ASSERT_EQ(mwAuraVoice_GetState(voice), MW_AURA_VOICE_STATE_STOPPED);
+  }
+  // Data of two blocks on the same voice plays on after its first block.
+  ASSERT_TRUE(source.Deliver(tone, 0, 200));
+  mwAuraVoice_RequestStart(voice);
+  for (int32_t step = 0; step < 4; ++step) mwAuraVoice_ExecuteServer();
+  EXPECT_EQ(mwAuraVoice_GetState(voice), MW_AURA_VOICE_STATE_PLAYING);
+  ASSERT_TRUE(source.Deliver(tone, 0, 200, MW_AURA_VOICE_BLOCK_END));
+  for (int32_t step = 0; step < 2; ++step) mwAuraVoice_ExecuteServer();
+  EXPECT_EQ(mwAuraVoice_GetState(voice), MW_AURA_VOICE_STATE_DATA_ENDED);
+  EXPECT_EQ(out->played(), 600);
+  mwAuraVoice_RequestStop(voice);
+  mwAuraVoice_Destroy(voice);
+}
+
 TEST(AuraVoiceTest, SlotsReportWhatIsMissingAndKindFourUsesHqaMx) {
   mwtest::ErrorCapture errors;
   mwtest::CaptureVoiceOutput device(1), hqa(5);

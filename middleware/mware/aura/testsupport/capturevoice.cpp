@@ -44,9 +44,10 @@ int32_t CaptureSetFormat(void* v, int32_t channels, int32_t rate, const void*) {
   return AsCapture(v)->owner->OpSetFormat(v, channels, rate);
 }
 void CaptureStart(void* v) {
-  // A start begins new data: a voice used again plays until its new end.
+  // The voice layer may give the end of the data before the start (data
+  // that fits one block, or an empty end marker): the start keeps it. New
+  // data begins with its first block instead (see OpPut).
   CapturedOf(v).started = true;
-  CapturedOf(v).end_of_data = false;
   ++CapturedOf(v).start_calls;
 }
 void CaptureStop(void* v) {
@@ -225,6 +226,9 @@ int32_t CaptureVoiceOutput::OpSetFormat(void* instance, int32_t channels, int32_
 
 MwAuraBlock* CaptureVoiceOutput::OpPut(void* instance, MwAuraBlock* block, bool first) {
   CapturedVoice& v = CapturedOf(instance);
+  // A first block begins new data (taken now or later): a voice used again
+  // plays until its new end.
+  if (first) v.end_of_data = false;
   if (v.blocks_per_step >= 0 && v.taken_this_step >= v.blocks_per_step) return block;
   ++v.taken_this_step;
   ++v.blocks;
