@@ -233,7 +233,14 @@ function(tavis_library NAME)
       DISCOVERY_TIMEOUT 60
       # A hung test fails after five minutes instead of holding the run
       # until ctest's default of 25.
-      PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" LABELS ${NAME} TIMEOUT 300)
+      PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy"
+                 ENVIRONMENT_MODIFICATION "TAVIS_SAMPLE_LAYOUTS=set:${CMAKE_BINARY_DIR}/testdata/layouts"
+                 LABELS ${NAME} TIMEOUT 300)
+    # Tests that build on the sample layouts copy the set the build wrote
+    # for them (tools/CMakeLists.txt).
+    if("layoutsample" IN_LIST ARG_TEST_DEPS)
+      add_dependencies(${NAME}_tests sampledata_test_layouts)
+    endif()
   endif()
   if(TAVIS_BENCHMARKS AND benches)
     add_executable(${NAME}_bench ${benches})

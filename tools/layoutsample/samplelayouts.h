@@ -571,6 +571,13 @@ bool WriteGroupDispatchSaveData(const std::string& outputFolder);
 // Writes every package below `outputFolder`; false when one cannot be
 // written.
 bool WriteSampleData(const std::string& outputFolder);
+// The same set below `outputFolder` for a test: a copy of the one the build
+// wrote for the test programs (the folder named by the environment
+// variable below, which the test runner sets), or written afresh where
+// there is none. Writing it costs seconds under the sanitizers, a copy a
+// fraction of that.
+inline constexpr const char* kBuiltSampleDataVariable = "TAVIS_SAMPLE_LAYOUTS";
+bool PutSampleData(const std::string& outputFolder);
 
 // The staff roll: package "credit" ("data/layout/common/credit.zip") with
 // the layout "credit" (the background "BgSprite" in the alpha folder

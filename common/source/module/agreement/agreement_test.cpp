@@ -189,11 +189,14 @@ class ConsentScreenTest : public LayoutTest::PackageTest {
   static dav::Texture* Image(Design::ComponentBase& screen) {
     return PackageOf(screen)->GetNodeSprite(screen.GetLayoutName(), "consent_image")->GetTexture();
   }
+  // The dialog counts pages by their files and shows only the first, so
+  // every page file holds the first page's image: drawing a hundred pages
+  // was most of a test's time under the sanitizers.
   static void WritePages(const std::string& folder, const std::vector<int>& pages) {
-    for (int page : pages) {
-      const std::string name = AgreementPageDialogBase::PageName(kKindPrivacyPolicy, page);
-      WriteFile(folder + name + ".txd", LayoutSample::BuildConsentPage(name, 0, page));
-    }
+    const std::string first = AgreementPageDialogBase::PageName(kKindPrivacyPolicy, 1);
+    const std::string image = LayoutSample::BuildConsentPage(first, 0, 1);
+    for (int page : pages)
+      WriteFile(folder + AgreementPageDialogBase::PageName(kKindPrivacyPolicy, page) + ".txd", image);
   }
 
   native::NativeWindow* window_ = nullptr;

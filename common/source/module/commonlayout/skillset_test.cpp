@@ -49,7 +49,7 @@ class SkillSetTest : public GameStateTest::GameStateFixture {
         "data/language/japanese/messagestring.tbl",
         LanguageTest::BuildTable({{100163, "Raid"}, {100164, "Crew"}, {100165, "Group"}}));
     ASSERT_TRUE(Language::LoadTable("messagestring"));
-    ASSERT_TRUE(LayoutSample::WriteSampleData(folder_.Root()));
+    ASSERT_TRUE(LayoutSample::PutSampleData(folder_.Root()));
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     ASSERT_TRUE(CommonDataManager::Initialize());
     ASSERT_NE(CommonDataManager::FindCommonZipData("skillSelection.zip"), nullptr);

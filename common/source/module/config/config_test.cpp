@@ -57,7 +57,7 @@ void RestoreDefaultKeys() {
 class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(LayoutSample::WriteSampleData(folder_.Path()));
+    ASSERT_TRUE(LayoutSample::PutSampleData(folder_.Path()));
     ASSERT_NE(getcwd(previous_, sizeof(previous_)), nullptr);
     ASSERT_EQ(chdir(folder_.Path().c_str()), 0);
     Memory::Manager::Initialize();

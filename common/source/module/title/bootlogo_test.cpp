@@ -33,7 +33,7 @@ constexpr float kFrame = 1.0f / 59.94f;
 class BootLogoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(LayoutSample::WriteSampleData(folder_.Path()));
+    ASSERT_TRUE(LayoutSample::PutSampleData(folder_.Path()));
     ASSERT_NE(getcwd(previous_, sizeof(previous_)), nullptr);
     ASSERT_EQ(chdir(folder_.Path().c_str()), 0);
     Memory::Manager::Initialize();

@@ -76,7 +76,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 class TitleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(LayoutSample::WriteSampleData(folder_.Path()));
+    ASSERT_TRUE(LayoutSample::PutSampleData(folder_.Path()));
     ASSERT_NE(getcwd(previous_, sizeof(previous_)), nullptr);
     ASSERT_EQ(chdir(folder_.Path().c_str()), 0);
     Memory::Manager::Initialize();

@@ -144,7 +144,7 @@ std::string TutorialTable() {
 class NoticesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(LayoutSample::WriteSampleData(folder_.Root()));
+    ASSERT_TRUE(LayoutSample::PutSampleData(folder_.Root()));
     ASSERT_TRUE(ModelSample::WriteSampleExs(folder_.Root()));
     // The series select's two dictionaries (the sample data set draws them
     // per series; any texture serves here).

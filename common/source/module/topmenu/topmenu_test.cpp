@@ -218,7 +218,7 @@ std::vector<StageRow> DefaultStages() {
 class TopMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(LayoutSample::WriteSampleData(folder_.Root()));
+    ASSERT_TRUE(LayoutSample::PutSampleData(folder_.Root()));
     ASSERT_TRUE(ModelSample::WriteSampleExs(folder_.Root()));
     // The series select's two dictionaries (the sample data set draws them
     // per series; any texture serves here).

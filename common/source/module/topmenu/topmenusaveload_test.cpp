@@ -59,7 +59,7 @@ class TopMenuSaveTest : public ::testing::Test {
     ASSERT_TRUE(client::Init());
     SaveLoad::InstallSaveContent();
     Game::ResetAppFlagsForTest();
-    ASSERT_TRUE(LayoutSample::WriteSampleData(folder_.Root()));
+    ASSERT_TRUE(LayoutSample::PutSampleData(folder_.Root()));
     ASSERT_TRUE(ModelSample::WriteSampleExs(folder_.Root()));
     // The series select's two dictionaries (the sample data set draws them
     // per series; any texture serves here).

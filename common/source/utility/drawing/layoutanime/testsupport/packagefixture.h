@@ -29,7 +29,7 @@ class PackageTest : public ::testing::Test {
   static constexpr float kSixtieth = 1.0f / 60.0f;
 
   void SetUp() override {
-    ASSERT_TRUE(LayoutSample::WriteSampleData(folder_.Path()));
+    ASSERT_TRUE(LayoutSample::PutSampleData(folder_.Path()));
     ASSERT_NE(getcwd(previous_, sizeof(previous_)), nullptr);
     ASSERT_EQ(chdir(folder_.Path().c_str()), 0);
     Memory::Manager::Initialize();
