@@ -196,7 +196,8 @@ class ConsentScreenTest : public LayoutTest::PackageTest {
     const std::string first = AgreementPageDialogBase::PageName(kKindPrivacyPolicy, 1);
     const std::string image = LayoutSample::BuildConsentPage(first, 0, 1);
     for (int page : pages)
-      WriteFile(folder + AgreementPageDialogBase::PageName(kKindPrivacyPolicy, page) + ".txd", image);
+      WriteFile(folder + AgreementPageDialogBase::PageName(kKindPrivacyPolicy, page) + ".txd",
+                image);
   }
 
   native::NativeWindow* window_ = nullptr;
