@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -264,6 +265,58 @@ TEST(UserMusicChannelTest, UserMusicPlaysToTheEndOfItsFileOrLoops) {
     EXPECT_TRUE(ch.IsIdle());
     Sound::Update(0.0f);
     EXPECT_EQ(Sound::Owners()[channel].kind, Sound::ChannelKind::kNone);
+  }
+  bgm.GetParams().loop = false;
+  Sound::Finalize();
+}
+
+// The server on a thread of its own, as in the game, asks the user-music
+// channels for blocks while the main thread starts one file after the
+// other on them: every start replaces the channel's reader (and ends the
+// old one's decode thread) while data requests may be under way. The
+// last file then plays its tone.
+TEST(UserMusicChannelTest, ReadersAreReplacedWhileTheServerThreadRequestsBlocks) {
+  ScriptTest::DataFolder folder;
+  SoundTest::EngineVoices voices;
+  folder.Write("a.mp3", SoundTest::ToneMp3(440.0, 1.0, 2));
+  folder.Write("b.mp3", SoundTest::ToneMp3(1000.0, 1.0, 1));
+  const std::string paths[] = {folder.Absolute("a.mp3"), folder.Absolute("b.mp3")};
+  Sound::CreateChannelPlayers();
+  Sound::Specific::Bgm& bgm = Sound::Specific::GetBgm();
+  bgm.GetParams().loop = true;
+  std::atomic<bool> stop{false};
+  std::thread server([&stop] {
+    while (!stop.load()) {
+      mwAura_ExecuteMain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  int channel = -1;
+  for (int i = 0; i < 24; ++i) {
+    channel = bgm.PlayPath(paths[i % 2].c_str(), 0.0f);
+    ASSERT_GE(channel, Sound::kFirstUserMusicChannel);
+    for (int k = 0; k <= i % 4; ++k) {
+      Sound::Update(1.0f / 60.0f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+  }
+  // The last file (b) plays on.
+  for (int k = 0; k < 60; ++k) {
+    Sound::Update(1.0f / 60.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  stop.store(true);
+  server.join();
+  EXPECT_TRUE(Sound::Specific::Bgm::IsChannelPlaying(channel));
+  const mwtest::CapturedVoice& out = voices.Capture().voice(channel);
+  ASSERT_FALSE(out.input.empty());
+  const std::vector<float>& x = out.input[0];
+  ASSERT_GE(x.size(), 4410u);
+  EXPECT_GT(mwtest::GoertzelLevel(x, x.size() - 4410, 4410, 1000.0, 44100.0), 0.3);
+  bgm.StopAll();
+  for (int i = 0; i < 600 && Sound::Specific::Bgm::IsChannelPlaying(channel); ++i) {
+    mwAura_ExecuteMain();
+    Sound::Update(1.0f / 60.0f);
   }
   bgm.GetParams().loop = false;
   Sound::Finalize();
