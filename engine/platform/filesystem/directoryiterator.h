@@ -16,7 +16,7 @@
 namespace dav::filesystem {
 
 struct DirectoryEntry {
-  std::string name;  // the entry's name only, without the folder (UTF-8)
+  std::string name;          // the entry's name only, without the folder (UTF-8)
   bool isDirectory = false;  // a link to a folder counts as a folder
   bool isLink = false;       // the entry itself is a symbolic link
 };

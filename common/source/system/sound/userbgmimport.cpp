@@ -162,8 +162,8 @@ void Import(const char* folder) {
     if (f.index >= 0) listed.emplace(EntryPath(list[f.index]), f.index);
   for (MusicSlot* slot : GetSlotRegistry()) {
     if (slot->active != 0 || slot->Kind() != kUserTrack) continue;
-    const auto found = listed.find(
-        std::string_view(slot->rememberedPath, strnlen(slot->rememberedPath, 1024)));
+    const auto found =
+        listed.find(std::string_view(slot->rememberedPath, strnlen(slot->rememberedPath, 1024)));
     if (found == listed.end()) continue;
     list[found->second].volume = slot->rememberedVolume;
     slot->SetNumber(static_cast<uint32_t>(found->second));

@@ -334,8 +334,7 @@ TEST_F(UserBgmImportTest, BattleStageAndCharacterMusicPlayTheirAssignments) {
   UserBgm::FindCharacterRecord(kImportCharA)->slots[5].active = 0;
   ASSERT_GE(UserBgm::PlayCharacterMusicById(kImportCharA, 5, false), 0);
   EXPECT_EQ(bgm.CurrentTrack(), 21) << "inactive: the spec's default";
-  EXPECT_EQ(UserBgm::PlayCharacterMusicById(reinterpret_cast<const uint8_t*>("nobody!!"), 0,
-                                            false),
+  EXPECT_EQ(UserBgm::PlayCharacterMusicById(reinterpret_cast<const uint8_t*>("nobody!!"), 0, false),
             -1);
 }
 

@@ -127,8 +127,7 @@ int SetCurrentAfter(MusicSlot* slot, int channel) {
 
 }  // namespace
 
-int PlayOwnCharacterMusic(int ownIndex, int situation, bool forceCrossfade,
-                          int32_t defaultTrack) {
+int PlayOwnCharacterMusic(int ownIndex, int situation, bool forceCrossfade, int32_t defaultTrack) {
   if (!IsSituation(situation)) return -1;
   if (!IsOwnIndex(ownIndex)) return -1;
   const MusicSlot& slot = GetCharacterRecords()[ownIndex].slots[situation];

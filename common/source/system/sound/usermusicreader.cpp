@@ -137,10 +137,9 @@ int UserMusicReader::Shared::ConvertFrame(std::vector<uint8_t>* block) {
       if (kept < 0) return kept;
     }
     Ff().swr_free(&resampler);
-    int result = Ff().swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16,
-                                          out.sampleRate, &f.ch_layout,
-                                          static_cast<AVSampleFormat>(f.format), f.sample_rate,
-                                          0, nullptr);
+    int result = Ff().swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, out.sampleRate,
+                                          &f.ch_layout, static_cast<AVSampleFormat>(f.format),
+                                          f.sample_rate, 0, nullptr);
     if (result >= 0) result = Ff().swr_init(resampler);
     if (result < 0) return result;
     inFormat = f.format;
@@ -156,8 +155,7 @@ int UserMusicReader::Shared::ConvertFrame(std::vector<uint8_t>* block) {
   block->resize(used + static_cast<size_t>(room) * frameBytes);
   uint8_t* dst[] = {block->data() + used};
   const int samples = Ff().swr_convert(resampler, dst, static_cast<int>(room),
-                                       const_cast<const uint8_t**>(f.extended_data),
-                                       f.nb_samples);
+                                       const_cast<const uint8_t**>(f.extended_data), f.nb_samples);
   block->resize(used + (samples > 0 ? static_cast<size_t>(samples) * frameBytes : 0));
   return samples < 0 ? samples : 0;
 }
@@ -242,9 +240,8 @@ void UserMusicReader::Shared::Run() {
   pthread_setname_np(pthread_self(), "UserMusicDecode");
   std::unique_lock<std::mutex> lock(mutex);
   for (;;) {
-    wake.wait(lock, [this] {
-      return stop || seek || (outstanding > 0 && status.load() != kFailed);
-    });
+    wake.wait(lock,
+              [this] { return stop || seek || (outstanding > 0 && status.load() != kFailed); });
     if (stop) break;
     if (seek) {
       seek = false;

@@ -156,8 +156,7 @@ TEST_F(UserMusicReaderTest, AnEncodedToneDecodesToTheToneAndAgainAfterARewind) {
       const std::vector<float> x = ChannelSamples(first, channels, c);
       ASSERT_GE(x.size(), 30000u);
       // 441 samples are 10 whole periods of 1 kHz.
-      EXPECT_NEAR(mwtest::GoertzelLevel(x, 20000, 4410, 1000.0, 44100.0), 16000.0 / 32768.0,
-                  0.05);
+      EXPECT_NEAR(mwtest::GoertzelLevel(x, 20000, 4410, 1000.0, 44100.0), 16000.0 / 32768.0, 0.05);
       EXPECT_LT(mwtest::GoertzelLevel(x, 20000, 4410, 3000.0, 44100.0), 0.01);
     }
     ASSERT_TRUE(reader->Rewind());

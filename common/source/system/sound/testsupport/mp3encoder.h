@@ -44,8 +44,8 @@ inline std::string ToneMp3(double hz, double seconds, int channels) {
     for (int ch = 0; ok && ch < channels; ++ch) {
       auto* s = reinterpret_cast<int16_t*>(frame->data[ch]);
       for (int i = 0; i < frame->nb_samples; ++i)
-        s[i] = static_cast<int16_t>(16000.0 * std::sin(2.0 * M_PI * hz *
-                                                        static_cast<double>(at + i) / kRate));
+        s[i] = static_cast<int16_t>(
+            16000.0 * std::sin(2.0 * M_PI * hz * static_cast<double>(at + i) / kRate));
     }
     ok = ok && avcodec_send_frame(c, frame) >= 0;
     av_frame_unref(frame);
