@@ -4,7 +4,7 @@
 //   filesystem - a plain recursive std::filesystem walk that collects the
 //                relative paths of the ".mp3" files (the baseline: the
 //                folder reading alone);
-//   import     - UserBgm::Import from a cleared store: the same walk
+//   import     - UserBgm::Import into an emptied list: the same walk
 //                through the engine's directory listing (sorted, links
 //                not followed), the merge with the list and the relink
 //                of the assignments.
@@ -81,10 +81,14 @@ BENCHMARK(BM_Import_filesystem)->Unit(benchmark::kMillisecond);
 
 void BM_Import_import(benchmark::State& state) {
   const std::string root = Folder().Path().string();
+  UserBgm::Clear();
+  UserBgm::Initialize();
   for (auto _ : state) {
+    // Emptied the way the player does it: the store's pages stay in
+    // memory, as in a running game (a cleared store would measure the
+    // system making its pages).
     state.PauseTiming();
-    UserBgm::Clear();
-    UserBgm::Initialize();
+    UserBgm::RemoveAll();
     state.ResumeTiming();
     UserBgm::Import(root.c_str());
   }
