@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -196,6 +197,27 @@ TEST_F(UserBgmImportTest, TheWalkEntersNoLinkedFolderAndStopsAtItsDepth) {
   for (int i = 0; i < UserBgm::kUserMusicCount; ++i)
     last = last || std::strstr(UserBgm::GetUserMusicList()[i].path, "/last.mp3") != nullptr;
   EXPECT_TRUE(last);
+}
+
+// More files than the list holds: the walk below the folders stops at
+// 4,000 files; what finds no empty entry is not listed, and another
+// import keeps the list as it is.
+TEST_F(UserBgmImportTest, AtMostTheListsCapacityIsTaken) {
+  for (int i = 0; i < UserBgm::kUserMusicCount + 5; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "Big/%04d.mp3", i);
+    folder_.WriteFile(name, "x");  // the import lists names, it reads no file
+  }
+  folder_.WriteFile("direct.mp3", "x");
+  UserBgm::Import(folder_.Path().c_str());
+  EXPECT_EQ(Listed(), UserBgm::kUserMusicCount);
+  EXPECT_GE(Find("Big/3999.mp3"), 0);
+  EXPECT_EQ(Find("Big/4000.mp3"), -1);
+  EXPECT_EQ(Find("direct.mp3"), -1) << "no empty entry left";
+  const int last = Find("Big/3999.mp3");
+  UserBgm::Import(folder_.Path().c_str());
+  EXPECT_EQ(Listed(), UserBgm::kUserMusicCount);
+  EXPECT_EQ(Find("Big/3999.mp3"), last);
 }
 
 // The section read from a save: user-track numbers outside the list go
