@@ -22,13 +22,18 @@ class DirectoryIterator::Impl {
       const std::string name = e->d_name;
       if (name == "." || name == "..") continue;
       bool isDir = e->d_type == DT_DIR;
-      if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+      bool isLink = e->d_type == DT_LNK;
+      if (e->d_type == DT_UNKNOWN) {
+        struct stat st;
+        isLink = ::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+      }
+      if (e->d_type == DT_UNKNOWN || isLink) {
         // A link counts as what it points to, so a linked folder is listed
         // as a folder.
         struct stat st;
         isDir = ::fstatat(dirFd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
       }
-      entries_.push_back({name, isDir});
+      entries_.push_back({name, isDir, isLink});
     }
     ::closedir(dir);
     std::sort(entries_.begin(), entries_.end(),

@@ -16,8 +16,9 @@
 namespace dav::filesystem {
 
 struct DirectoryEntry {
-  std::string name;  // the entry's name only, without the folder (UTF-8)
-  bool isDirectory = false;
+  std::string name;          // the entry's name only, without the folder (UTF-8)
+  bool isDirectory = false;  // a link to a folder counts as a folder
+  bool isLink = false;       // the entry itself is a symbolic link
 };
 
 class DirectoryIterator {

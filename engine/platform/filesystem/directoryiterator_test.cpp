@@ -40,6 +40,15 @@ TEST(DirectoryIteratorTest, ListsFilesAndFoldersInNameOrder) {
   for (const DirectoryEntry& e : DirectoryIterator(dir / "music/album"))
     ranged.emplace_back(e.name, e.isDirectory);
   EXPECT_EQ(ranged, (Listing{{"inner.hqa", false}}));
+
+  // Links say so, whatever they point to (a walker that must not loop
+  // leaves linked folders aside).
+  ASSERT_EQ(::symlink((dir / "music/b.hqa").c_str(), (dir / "music/linkfile").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "music/none").c_str(), (dir / "music/dangling").c_str()), 0);
+  std::vector<std::string> links;
+  for (const DirectoryEntry& e : DirectoryIterator(dir / "music"))
+    if (e.isLink) links.push_back(e.name + (e.isDirectory ? "/" : ""));
+  EXPECT_EQ(links, (std::vector<std::string>{"dangling", "link/", "linkfile"}));
 }
 
 TEST(DirectoryIteratorTest, EmptyMissingAndFileFoldersEndAtOnce) {

@@ -89,6 +89,7 @@ void ConfigParameter::Apply() const {
   Sound::Specific::GetVoice().SetVolume(bytes_[kVoiceVolume] / kVolumeSteps);
   Sound::Specific::GetSe().SetVolume(bytes_[kSeVolume] / kVolumeSteps);
   UserBgm::SetCustomMusicOn(bytes_[kCustomMusicOff] == 0);
+  UserBgm::SetCrossfadeOn(bytes_[kCrossfadeOff] == 0);
 
   if (dav::Layer* screen = dav::DrawManager::GetScreenLayers().layer) {
     screen->colorAdjust.enable = true;

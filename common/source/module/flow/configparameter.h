@@ -36,6 +36,8 @@ class ConfigParameter : public SaveLoad::Serializable {
   static constexpr size_t kSeVolume = 34;
   // Non-zero: the music assignments are off and every default plays.
   static constexpr size_t kCustomMusicOff = 35;
+  // Non-zero: battle music assignments start without a crossfade.
+  static constexpr size_t kCrossfadeOff = 36;
   static constexpr size_t kScreenLevel = 37;
   static constexpr size_t kPostEffectFirst = 38;
   static constexpr size_t kRendering = 43;

@@ -67,7 +67,7 @@ Scene::Id RootTask::ServePendingLoad() {
     next = Scene::kTacticalMap;
   }
   // A loaded campaign may lack music assignments its characters need.
-  UserBgm::AddMissingEntries();
+  UserBgm::Refresh();
   stream.Free();
   return next;
 }

@@ -134,7 +134,7 @@ int32_t SaveSystemData(SaveStream& stream) {
   WriteNoticeSets(stream);
   SystemBuffer::GetConfigParameter().Write(stream);
   stream.SerializeKeyConfig();
-  UserBgm::Serialize(stream);
+  UserBgm::SaveSection(stream);
   Agreement::GetSystemParameter().Write(stream);
   PrintTotal(stream, true);
   return kSaveTypeSystem;
@@ -166,7 +166,7 @@ int32_t LoadSystemData(SaveStream& stream) {
   ReadNoticeSets(stream);
   SystemBuffer::GetConfigParameter().Serialize(stream);
   stream.LoadKeyConfig();
-  UserBgm::Serialize(stream);
+  UserBgm::LoadSection(stream);
   Agreement::GetSystemParameter().Serialize(stream);
   PrintTotal(stream, false);
   return type;

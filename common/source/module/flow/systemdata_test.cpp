@@ -21,9 +21,12 @@
 #include "common/source/system/platform/platform_window.h"
 #include "common/source/system/save/savecontent.h"
 #include "common/source/system/sound/sound.h"
+#include "common/source/system/sound/testsupport/mp3builder.h"
 #include "common/source/system/sound/userbgm.h"
+#include "common/source/system/sound/userbgmimport.h"
 #include "common/source/system/sound/userbgmplay.h"
 #include "engine/layer/defaultlayers.h"
+#include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "engine/platform/input/inputdevice.h"
 #include "engine/renderer/drawmanager.h"
 #include "native/client/platformclient.h"
@@ -208,6 +211,35 @@ TEST_F(SystemDataTest, OptionBytesOutOfRangeFallBackToTheirDefaults) {
               c.stored != c.loaded);
     image[kSystemDataOptionsOffset + c.byte] = 0;
   }
+}
+
+// The player's music library and an assignment to one of its files go
+// through the system data and come back byte for byte; the assignment
+// plays the file after the load.
+TEST_F(SystemDataTest, ImportedMusicAndItsAssignmentsComeBackFromTheImage) {
+  dav::filesystem::test::TempFolder music;
+  music.WriteFile("Album/song.mp3", SoundTest::SilentMpegAudio(4, true));
+  music.WriteFile("Album/Live/encore.mp3", SoundTest::SilentMpegAudio(4, false));
+  UserBgm::Initialize();
+  UserBgm::Import(music.Path().c_str());
+  UserBgm::UserMusicEntry* list = UserBgm::GetUserMusicList();
+  ASSERT_STREQ(list[1].path, "Album/song.mp3");
+  list[1].volume = 0.6f;
+  UserBgm::GetMenuSlots()[4].source = 1 * 4 + UserBgm::kUserTrack;
+  const std::vector<uint8_t> image = Save();
+
+  ForgetSettings();
+  UserBgm::Initialize();
+  ASSERT_EQ(Load(image), kSaveTypeSystem);
+  EXPECT_EQ(Save(), image);
+  EXPECT_STREQ(list[0].path, "Album/Live/encore.mp3");
+  EXPECT_STREQ(list[0].album, "Album");
+  EXPECT_EQ(std::string(UserBgm::GetMusicRoot()), music.Path() + "/");
+  const int channel = UserBgm::PlayMenuMusic(4);
+  ASSERT_GE(channel, Sound::kFirstUserMusicChannel);
+  EXPECT_EQ(std::string(Sound::Channels()[channel].path), music.Path() + "/Album/song.mp3");
+  EXPECT_FLOAT_EQ(Sound::Channels()[channel].playVolume, 0.6f);
+  Sound::Finalize();
 }
 
 TEST_F(SystemDataTest, TheStoredLanguageIsSwitchedOnTheMainThreadAfterTheLoad) {

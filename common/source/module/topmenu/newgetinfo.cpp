@@ -229,7 +229,7 @@ NewGetInfo::~NewGetInfo() = default;
 void NewGetInfo::Start() {
   LayoutAnime::GetGlobalManager().AddLayoutFile(kPackagePath, 1, nullptr, true);
   Quests::TakeDispatchQuestBaseline();
-  UserBgm::AddMissingEntries();
+  UserBgm::Refresh();
 }
 
 void NewGetInfo::SetHelpCode(int32_t code) const {

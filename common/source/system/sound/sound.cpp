@@ -99,10 +99,12 @@ void ResetChannels() {
     ch.startedState = ch.stopState = 0;
     ch.pause = false;
     ch.silentPlaying = false;
+    std::unique_ptr<UserMusicReader> reader;
     {
       std::lock_guard<std::mutex> lock(ch.ReaderLock());
-      ch.Reader().reset();
+      reader = std::move(ch.Reader());
     }
+    reader.reset();  // its decode thread ends outside the lock
     ChannelOwner& owner = Owners()[i];
     DropBank(owner);
   }
@@ -219,21 +221,27 @@ void OnChannelDataRequest(void* channel, MwAuraPlayer* player) {
 void OnUserMusicDataRequest(void* channel, MwAuraPlayer* player) {
   Channel* ch = static_cast<Channel*>(channel);
   if (ch == nullptr) return;
+  // The reader is replaced only under this lock, and the old one destroyed
+  // after it: it never goes away while this pass uses it.
   std::lock_guard<std::mutex> lock(ch->ReaderLock());
   UserMusicReader* reader = ch->Reader().get();
-  if (reader == nullptr || reader->GetState() == UserMusicReader::kError) return;
-  if (reader->GetState() == UserMusicReader::kEndOfFile) {
-    if (!ch->loop.load() || !reader->Rewind()) return;
+  if (reader == nullptr) return;
+  const UserMusicReader::State state = reader->GetState();
+  if (state == UserMusicReader::kError) return;
+  if (state == UserMusicReader::kEndOfFile) {
+    if (!ch->loop.load()) return;  // the player plays out what it has
+    // Every block of the file was taken: start over. The rewind puts the
+    // reader back to priming, so the end is not seen again until the file
+    // has played through once more.
+    if (!reader->Rewind()) return;
+    reader->Prime();
   }
+  // The block stays valid until two further blocks have been taken: the
+  // player has played it by then.
   const UserMusicReader::Block block = reader->GetNextBlock();
   if (block.size != 0 && block.size <= static_cast<size_t>(INT32_MAX)) {
-    mwAuraPlayer_SetData(player, ch->KeepPcm(block.data, block.size),
-                         static_cast<int32_t>(block.size));
-  } else if (reader->GetState() == UserMusicReader::kRunning) {
-    mwAuraPlayer_DeferCallback(player);
-  } else if (reader->GetState() == UserMusicReader::kEndOfFile && ch->loop.load() &&
-             reader->Rewind()) {
-    // The end was reached by this block's read: start over at once.
+    mwAuraPlayer_SetData(player, block.data, static_cast<int32_t>(block.size));
+  } else if (reader->GetState() != UserMusicReader::kError) {
     mwAuraPlayer_DeferCallback(player);
   }
 }
@@ -301,13 +309,6 @@ void Channel::ApplyVolume() {
   lastVolume = v;
 }
 
-const uint8_t* Channel::KeepPcm(const uint8_t* data, size_t size) {
-  std::vector<uint8_t>& buffer = pcm_[pcmNext_];
-  pcmNext_ ^= 1;
-  buffer.assign(data, data + size);
-  return buffer.data();
-}
-
 void Channel::SetLevelCallbacks(bool on, std::atomic<float>* level) {
   if (player == nullptr) return;
   mwAuraPlayer_SetFilterCallback(player, on ? OnLevelFilter : nullptr, level);
@@ -322,23 +323,20 @@ namespace {
 // decoded block starts it. False when the file gave nothing to play.
 bool StartUserMusic(Channel& ch) {
   UserMusicReader::Block block;
-  const uint8_t* data = nullptr;
-  int channels = 0, rate = 0;
+  UserMusicReader::Format format;
   UserMusicReader::State state = UserMusicReader::kError;
   {
     std::lock_guard<std::mutex> lock(ch.ReaderLock());
     UserMusicReader* reader = ch.Reader().get();
     if (reader == nullptr) return false;
     block = reader->GetNextBlock();
-    channels = reader->GetChannelCount();
-    rate = reader->GetSampleRate();
+    format = reader->GetFormat();
     state = reader->GetState();
-    if (block.size != 0 && block.size <= static_cast<size_t>(INT32_MAX))
-      data = ch.KeepPcm(block.data, block.size);
   }
-  if (data == nullptr) return state == UserMusicReader::kRunning;
-  mwAuraPlayer_SetRawPcmFormat(ch.player, 0, channels, rate);
-  mwAuraPlayer_SetData(ch.player, data, static_cast<int32_t>(block.size));
+  if (block.size == 0 || block.size > static_cast<size_t>(INT32_MAX))
+    return state == UserMusicReader::kRunning;  // still decoding the first blocks
+  mwAuraPlayer_SetRawPcmFormat(ch.player, 0, format.channels, format.sampleRate);
+  mwAuraPlayer_SetData(ch.player, block.data, static_cast<int32_t>(block.size));
   mwAuraPlayer_Start(ch.player);
   if (ch.pause) mwAuraPlayer_Pause(ch.player, 1);
   return true;
@@ -409,7 +407,11 @@ void UpdateChannel(Channel& ch, float dt) {
       std::lock_guard<std::mutex> lock(ch.ReaderLock());
       old = std::move(ch.Reader());
       ch.Reader() = std::move(reader);
+      ch.Reader()->Prime();
     }
+    // The old reader (and its decode thread) ends here, outside the lock:
+    // a data request of the server waits for nothing of it.
+    old.reset();
   } else {
     switch (ch.startKind) {
       case Channel::kStartMemory:

@@ -137,16 +137,10 @@ class Channel {
   // the server's data requests.
   std::unique_ptr<UserMusicReader>& Reader() { return reader_; }
   std::mutex& ReaderLock() { return readerLock_; }
-  // Under ReaderLock(): a copy of a decoded block that stays valid while
-  // the player plays it and the next one is queued (the reader reuses its
-  // buffer at every block; the channel alternates two of its own).
-  const uint8_t* KeepPcm(const uint8_t* data, size_t size);
 
  private:
   std::unique_ptr<UserMusicReader> reader_;
   std::mutex readerLock_;
-  std::vector<uint8_t> pcm_[2];
-  int pcmNext_ = 0;
 };
 
 // Who owns a channel (a parallel array to the channels).

@@ -302,7 +302,7 @@ TEST(UserBgmTables, InitializeBuildsTheDefaults) {
 TEST(UserBgmTables, MissingEntriesAreAddedAfterALoad) {
   Catalogue catalogue;
   UserBgm::Clear();
-  UserBgm::AddMissingEntries();  // no master data: nothing
+  UserBgm::Refresh();  // no master data: nothing
   EXPECT_EQ(UserBgm::GetMyCharaTracks()[0].track, 0);
 
   UserBgm::SetMasterData(&catalogue);
@@ -320,7 +320,7 @@ TEST(UserBgmTables, MissingEntriesAreAddedAfterALoad) {
   tracks[0].track = 555;
   tracks[1].track = 301;
 
-  UserBgm::AddMissingEntries();
+  UserBgm::Refresh();
   EXPECT_EQ(tracks[0].track, 555);
   EXPECT_EQ(tracks[1].track, 301);
   EXPECT_EQ(tracks[2].track, 302);
@@ -334,7 +334,7 @@ TEST(UserBgmTables, MissingEntriesAreAddedAfterALoad) {
   // A second call finds nothing missing.
   const std::vector<uint8_t> before(reinterpret_cast<const uint8_t*>(records),
                                     reinterpret_cast<const uint8_t*>(records + 40));
-  UserBgm::AddMissingEntries();
+  UserBgm::Refresh();
   EXPECT_EQ(std::memcmp(before.data(), records, before.size()), 0);
   EXPECT_EQ(tracks[3].track, 0);
   UserBgm::SetMasterData(nullptr);

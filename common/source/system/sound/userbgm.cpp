@@ -2,10 +2,12 @@
 
 #include <sys/mman.h>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <type_traits>
 
+#include "engine/platform/filesystem/path.h"
 #include "native/untouchedpages.h"
 
 namespace UserBgm {
@@ -43,7 +45,46 @@ const MasterData*& Source() {
   return source;
 }
 
+MusicSlot*& Current() {
+  static MusicSlot* current = nullptr;
+  return current;
+}
+
+constexpr uint8_t kNoSpecId[8] = {};
+
+bool IsFreeRecord(const CharacterMusicRecord& record) {
+  return std::memcmp(record.specId, kNoSpecId, 8) == 0;
+}
+
+void FillRecord(CharacterMusicRecord& record, const MusicCharacter& c) {
+  std::memcpy(record.specId, c.specId, 8);
+  for (MusicSlot& slot : record.slots) {
+    slot.source = static_cast<uint32_t>(c.defaultTrack) << 2;
+    slot.active = 1;
+  }
+}
+
+// Every slot of the store in registry order, whether or not the registry
+// is built yet (the system data may be read before Initialize).
+template <typename F>
+void ForEachSlot(F&& f) {
+  Store& s = S();
+  for (CharacterMusicRecord& record : s.characters)
+    for (MusicSlot& slot : record.slots) f(slot);
+  for (MusicSlot& slot : s.menuSlots) f(slot);
+  for (MusicSlot& slot : s.sceneSlots) f(slot);
+}
+
 }  // namespace
+
+bool MasterData::CharacterDefaultTrack(const uint8_t specId[8], int32_t* track) const {
+  for (const MusicCharacter& c : MusicCharacters()) {
+    if (std::memcmp(c.specId, specId, 8) != 0) continue;
+    *track = c.defaultTrack;
+    return true;
+  }
+  return false;
+}
 
 void SetMasterData(const MasterData* source) { Source() = source; }
 const MasterData* GetMasterData() { return Source(); }
@@ -66,12 +107,7 @@ void Initialize() {
     int r = kOwnCharacterRecords;
     for (const MusicCharacter& c : source->MusicCharacters()) {
       if (r >= kCharacterRecordCount) break;
-      CharacterMusicRecord& record = s.characters[r++];
-      std::memcpy(record.specId, c.specId, 8);
-      for (MusicSlot& slot : record.slots) {
-        slot.source = static_cast<uint32_t>(c.defaultTrack) << 2;
-        slot.active = 1;
-      }
+      FillRecord(s.characters[r++], c);
     }
   }
   ResetSceneAndMenuSlots();
@@ -86,7 +122,7 @@ void Initialize() {
   for (MusicSlot& slot : s.sceneSlots) registry.push_back(&slot);
 }
 
-void AddMissingEntries() {
+void AddNewMyCharaTracks() {
   const MasterData* source = Source();
   if (!source) return;
   Store& s = S();
@@ -100,19 +136,73 @@ void AddMissingEntries() {
     s.myCharaTracks[n].track = track;
     s.myCharaTracks[n].fromStartPosition = 0;
   }
-  static constexpr uint8_t kNone[8] = {};
+}
+
+void AddNewCharacters() {
+  const MasterData* source = Source();
+  if (!source) return;
+  Store& s = S();
   for (const MusicCharacter& c : source->MusicCharacters()) {
-    if (std::memcmp(c.specId, kNone, 8) == 0 || FindCharacterRecord(c.specId)) continue;
+    if (std::memcmp(c.specId, kNoSpecId, 8) == 0 || FindCharacterRecord(c.specId)) continue;
     int r = kOwnCharacterRecords;
-    while (r < kCharacterRecordCount && std::memcmp(s.characters[r].specId, kNone, 8) != 0) ++r;
+    while (r < kCharacterRecordCount && !IsFreeRecord(s.characters[r])) ++r;
     if (r == kCharacterRecordCount) break;  // no free record left
-    CharacterMusicRecord& record = s.characters[r];
-    std::memcpy(record.specId, c.specId, 8);
-    for (MusicSlot& slot : record.slots) {
-      slot.source = static_cast<uint32_t>(c.defaultTrack) << 2;
-      slot.active = 1;
-    }
+    FillRecord(s.characters[r], c);
   }
+}
+
+void Refresh() {
+  AddNewMyCharaTracks();
+  AddNewCharacters();
+}
+
+void ResetAll() {
+  Store& s = S();
+  ForEachSlot([](MusicSlot& slot) {
+    slot.source &= ~3u;
+    slot.active = 1;
+    std::memset(slot.rememberedPath, 0, sizeof(slot.rememberedPath));
+    slot.rememberedVolume = 0.0f;
+  });
+  for (int r = 0; r < kOwnCharacterRecords; ++r)
+    for (MusicSlot& slot : s.characters[r].slots) slot.source = 0;
+  const MasterData* source = Source();
+  for (int r = kOwnCharacterRecords; source != nullptr && r < kCharacterRecordCount; ++r) {
+    CharacterMusicRecord& record = s.characters[r];
+    int32_t track = 0;
+    if (IsFreeRecord(record) || !source->CharacterDefaultTrack(record.specId, &track)) break;
+    for (MusicSlot& slot : record.slots) slot.source = static_cast<uint32_t>(track) << 2;
+  }
+  ResetSceneAndMenuSlots();
+}
+
+void FillCharacterDefaults() {
+  const MasterData* source = Source();
+  if (source == nullptr) return;
+  Store& s = S();
+  for (int r = kOwnCharacterRecords; r < kCharacterRecordCount; ++r) {
+    CharacterMusicRecord& record = s.characters[r];
+    int32_t track = 0;
+    if (IsFreeRecord(record) || !source->CharacterDefaultTrack(record.specId, &track)) break;
+    for (MusicSlot& slot : record.slots)
+      if (slot.Kind() == kGameTrack) slot.source = static_cast<uint32_t>(track) << 2;
+  }
+}
+
+void CheckMissingFiles() {
+  Store& s = S();
+  ForEachSlot([&s](MusicSlot& slot) {
+    if (slot.active == 0 || slot.Kind() != kUserTrack || slot.Number() >= kUserMusicCount) return;
+    const UserMusicEntry& entry = s.userMusic[slot.Number()];
+    char path[1024];
+    const int n = std::snprintf(path, sizeof(path), "%s%s", s.musicRoot, entry.path);
+    // A path that does not fit cannot be played either.
+    if (n >= 0 && static_cast<size_t>(n) < sizeof(path) && dav::filesystem::PathExists(path))
+      return;
+    std::memcpy(slot.rememberedPath, entry.path, sizeof(slot.rememberedPath));
+    slot.rememberedVolume = entry.volume;
+    slot.active = 0;
+  });
 }
 
 void ResetSceneAndMenuSlots() {
@@ -151,6 +241,17 @@ CharacterMusicRecord* FindCharacterRecord(const uint8_t specId[8]) {
 }
 
 const std::vector<MusicSlot*>& GetSlotRegistry() { return Registry(); }
+
+MusicSlot* GetCurrentSlot() { return Current(); }
+void SetCurrentSlot(MusicSlot* slot) { Current() = slot; }
+
+const char* GetSlotFileName(const MusicSlot* slot) {
+  if (slot == nullptr) return "";
+  const char* name = slot->rememberedPath;
+  for (const char* p = slot->rememberedPath; *p != '\0'; ++p)
+    if (*p == '/' || *p == '\\') name = p + 1;
+  return name;
+}
 
 char* GetMusicRoot() { return S().musicRoot; }
 
@@ -258,6 +359,42 @@ bool Serialize(SaveLoad::SaveStream& stream) {
   return true;
 }
 
+bool SaveSection(SaveLoad::SaveStream& stream) {
+  stream.SetReading(false);
+  return Serialize(stream);
+}
+
+bool LoadSection(SaveLoad::SaveStream& stream) {
+  stream.SetReading(true);
+  if (!Serialize(stream)) return false;
+  // A user-track slot is an index into the list: one outside it (a
+  // damaged or foreign save) plays its default instead of indexing past
+  // the list.
+  Store& s = S();
+  for (int i = 0; i < kMenuSlotCount; ++i) {
+    MusicSlot& slot = s.menuSlots[i];
+    if (slot.Kind() == kUserTrack && slot.Number() >= kUserMusicCount)
+      slot = MusicSlot{static_cast<uint32_t>(kMenuDefaults[i]) << 2, 1};
+  }
+  for (int k = 0; k < kSceneSlotCount; ++k) {
+    MusicSlot& slot = s.sceneSlots[k];
+    if (slot.Kind() == kUserTrack && slot.Number() >= kUserMusicCount)
+      slot = MusicSlot{static_cast<uint32_t>(kSceneDefaults[k]) << 2, 1};
+  }
+  for (CharacterMusicRecord& record : s.characters) {
+    for (MusicSlot& slot : record.slots) {
+      // Kind 0 with number 0: the character's default (filled below for
+      // the other characters' records).
+      if (slot.Kind() == kUserTrack && slot.Number() >= kUserMusicCount) slot = MusicSlot{0, 1};
+    }
+  }
+  Current() = nullptr;
+  FillCharacterDefaults();
+  CheckMissingFiles();
+  Refresh();
+  return true;
+}
+
 void Clear() {
   // Every field of the store is zero by default. The store is a private
   // anonymous mapping: handing its pages back clears it without touching
@@ -267,6 +404,7 @@ void Clear() {
   if (madvise(static_cast<void*>(&s), sizeof(Store), MADV_DONTNEED) != 0)
     std::memset(static_cast<void*>(&s), 0, sizeof(Store));
   Registry().clear();
+  Current() = nullptr;
 }
 
 }  // namespace UserBgm

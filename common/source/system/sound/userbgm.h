@@ -97,6 +97,9 @@ class MasterData {
     (void)seconds;
     return false;
   }
+  // The default track of the character with that spec id; false when no
+  // character has the id. By default: the music characters' list.
+  virtual bool CharacterDefaultTrack(const uint8_t specId[8], int32_t* track) const;
 };
 // Installs the master-data source (not owned; null: none).
 void SetMasterData(const MasterData* source);
@@ -107,13 +110,22 @@ const MasterData* GetMasterData();
 // default track, menu and scene slots at their defaults, the registry.
 // Without master data only the parts that need none are built.
 void Initialize();
-// After a main save has been applied, and when new acquisitions are
-// announced: adds to the own-character parts tracks every qualifying track
-// of the master data that is not listed yet (while fewer than 100 are
-// listed), and gives every music character of the master data that has no
-// record the first free record (from record 25 on) with its default
-// track in all six slots, active. Nothing without master data.
-void AddMissingEntries();
+// Adds to the own-character parts tracks every qualifying track of the
+// master data that is not listed yet (while fewer than 100 are listed).
+void AddNewMyCharaTracks();
+// Gives every music character of the master data that has no record the
+// first free record (from record 25 on) with its default track in all six
+// slots, active; a character finds none when all are taken.
+void AddNewCharacters();
+// Both, after a main save has been applied and when new acquisitions are
+// announced. Nothing without master data.
+void Refresh();
+// The music editor's reset: no slot refers to a user track or keeps a
+// remembered file any more, every slot is active, own characters play
+// their defaults, the other characters' records (up to the first record
+// whose id no longer names a character) their default tracks, menu and
+// scene slots theirs. The user music list and the music root stay.
+void ResetAll();
 // Menu slot i and scene slot k back to their default numbers, active.
 void ResetSceneAndMenuSlots();
 
@@ -129,12 +141,35 @@ int32_t GetSceneDefault(int kind);
 CharacterMusicRecord* FindCharacterRecord(const uint8_t specId[8]);
 // Every slot of the store, in registry order; empty before Initialize.
 const std::vector<MusicSlot*>& GetSlotRegistry();
+// The slot last played for a map battle or stage (null when none).
+MusicSlot* GetCurrentSlot();
+void SetCurrentSlot(MusicSlot* slot);
+// The file name of a slot's remembered path: what follows its last '/'
+// or '\\', or the whole path (for showing a file that is missing).
+const char* GetSlotFileName(const MusicSlot* slot);
+
+// After-load steps. Character records from 25 on (up to the first free
+// record or one whose id names no character): slots of kind 0 take the
+// character's default number.
+void FillCharacterDefaults();
+// Every active user-track slot whose file (music root + its entry's path)
+// is gone becomes inactive, remembering the entry's path and volume; the
+// entry stays in the list.
+void CheckMissingFiles();
 
 // Clears the whole store and the registry (tests and a new start).
 void Clear();
 
-// The tables' place in the system data: 11,178,908 bytes moved in the
-// stream's direction, field by field (little-endian): the 100
+// The tables' place in the system data. LoadSection reads them and makes
+// what was read safe to use (a user-track slot naming an entry outside
+// the list goes back to its default, active), then runs the after-load
+// steps (FillCharacterDefaults, CheckMissingFiles, Refresh); SaveSection
+// writes them. Both false when the stream lacks the room (the read then
+// skips the rest of the stream and changes nothing).
+bool LoadSection(SaveLoad::SaveStream& stream);
+bool SaveSection(SaveLoad::SaveStream& stream);
+// 11,178,908 bytes moved in the stream's direction, field by field
+// (little-endian): the 100
 // own-character parts tracks (800 bytes), the 4,000 entries of the user
 // music list (6,176,000), the 800 character records (4,979,200), the 13
 // menu slots (13,468), the 8 scene slots (8,288), the music folder (1,024)

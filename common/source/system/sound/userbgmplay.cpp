@@ -10,6 +10,7 @@ namespace UserBgm {
 namespace {
 
 bool g_customMusicOn = true;
+bool g_crossfadeOn = true;
 
 // Forces the music player's crossfade on for one play and puts the
 // previous setting back afterwards, whatever the play gave.
@@ -57,6 +58,8 @@ int PlayDefault(int32_t number) { return number < 0 ? -1 : Sound::Specific::GetB
 
 void SetCustomMusicOn(bool on) { g_customMusicOn = on; }
 bool IsCustomMusicOn() { return g_customMusicOn; }
+void SetCrossfadeOn(bool on) { g_crossfadeOn = on; }
+bool IsCrossfadeOn() { return g_crossfadeOn; }
 
 int PlayUserTrack(int index) {
   if (index < 0 || index >= kUserMusicCount) return -1;
@@ -103,6 +106,66 @@ int PlaySlotCrossfade(const MusicSlot* slot) { return PlaySlot(slot, true); }
 int PlayMyCharaTrack(int32_t track, bool fromStartPosition) {
   CrossfadeGuard guard(true);
   return Sound::Specific::GetBgm().PlayFrom(track, MyCharaStart(track, fromStartPosition));
+}
+
+namespace {
+
+bool IsSituation(int situation) { return situation >= 0 && situation < kSituationCount; }
+bool IsOwnIndex(int ownIndex) { return ownIndex >= 0 && ownIndex < kOwnCharacterRecords; }
+
+int PlayDefaultWith(int32_t number, bool forceCrossfade) {
+  CrossfadeGuard guard(forceCrossfade);
+  return PlayDefault(number);
+}
+
+// Ends a map play: the slot becomes the current one when its play
+// started, else there is none.
+int SetCurrentAfter(MusicSlot* slot, int channel) {
+  SetCurrentSlot(channel >= 0 ? slot : nullptr);
+  return channel;
+}
+
+}  // namespace
+
+int PlayOwnCharacterMusic(int ownIndex, int situation, bool forceCrossfade, int32_t defaultTrack) {
+  if (!IsSituation(situation)) return -1;
+  if (!IsOwnIndex(ownIndex)) return -1;
+  const MusicSlot& slot = GetCharacterRecords()[ownIndex].slots[situation];
+  if (slot.Kind() != kGameTrack && slot.active != 0) return PlaySlot(&slot, forceCrossfade);
+  return PlayDefaultWith(defaultTrack, forceCrossfade);
+}
+
+int PlayCharacterMusicById(const uint8_t specId[8], int situation, bool forceCrossfade) {
+  if (specId == nullptr || !IsSituation(situation)) return -1;
+  const CharacterMusicRecord* record = FindCharacterRecord(specId);
+  if (record == nullptr) return -1;
+  // A copy: the play must not depend on the store staying as it is.
+  const MusicSlot slot = record->slots[situation];
+  if (slot.active != 0) return PlaySlot(&slot, forceCrossfade);
+  const MasterData* source = GetMasterData();
+  int32_t track = 0;
+  if (source == nullptr || !source->CharacterDefaultTrack(specId, &track)) return -1;
+  return PlayDefaultWith(track, forceCrossfade);
+}
+
+int PlayBattleMusic(int ownIndex, const uint8_t specId[8], int situation) {
+  MusicSlot* slot = nullptr;
+  if (g_customMusicOn && IsSituation(situation)) {
+    CharacterMusicRecord* record = IsOwnIndex(ownIndex) ? &GetCharacterRecords()[ownIndex]
+                                   : ownIndex < 0       ? FindCharacterRecord(specId)
+                                                        : nullptr;
+    if (record != nullptr) slot = &record->slots[situation];
+  }
+  if (slot == nullptr || slot->Kind() == kGameTrack || slot->active == 0)
+    return SetCurrentAfter(nullptr, -1);
+  return SetCurrentAfter(slot, PlaySlot(slot, g_crossfadeOn));
+}
+
+int PlayStageMusic(int kind) {
+  MusicSlot* slot = g_customMusicOn ? GetSceneSlot(kind) : nullptr;
+  if (slot == nullptr || slot->Kind() == kGameTrack || slot->active == 0)
+    return SetCurrentAfter(nullptr, -1);
+  return SetCurrentAfter(slot, PlaySlot(slot, false));
 }
 
 // The menus play their default when the assignment cannot be played (its

@@ -14,6 +14,11 @@ namespace UserBgm {
 // ignored and the defaults play. On until the options say otherwise.
 void SetCustomMusicOn(bool on);
 bool IsCustomMusicOn();
+// The options' crossfade switch for battle music: on, an assignment
+// played for a battle crossfades from the music before it. On until the
+// options say otherwise.
+void SetCrossfadeOn(bool on);
+bool IsCrossfadeOn();
 
 // Entry `index` of the user music list, from the music folder, looping,
 // at the entry's play volume. The channel, or -1 for an empty entry or an
@@ -34,6 +39,27 @@ int PlaySlotCrossfade(const MusicSlot* slot);
 // entry's start position when `fromStartPosition` is set and the entry
 // has one; crossfade forced.
 int PlayMyCharaTrack(int32_t track, bool fromStartPosition);
+
+// Character music, situation 0..5. An own character (index 0..24 of the
+// player's own characters) plays its record's slot when it is active and
+// not of kind 0, else `defaultTrack` (crossfade forced with
+// `forceCrossfade`); -1 for an index outside 0..24. Other characters play
+// by spec id: the record's active slot whatever its kind, else the
+// character's default from the master data; -1 when the id has no record
+// or no character. Both -1 for a situation outside 0..5.
+int PlayOwnCharacterMusic(int ownIndex, int situation, bool forceCrossfade, int32_t defaultTrack);
+int PlayCharacterMusicById(const uint8_t specId[8], int situation, bool forceCrossfade);
+
+// Map battle music: with custom music on, the slot of the character's
+// record (own index 0..24, else the record of its spec id) for the
+// situation plays when it is active and not of kind 0, crossfading when
+// the options' crossfade is on; a play that started makes it the current
+// slot and gives its channel. Otherwise the current slot becomes null and
+// -1 tells the caller to play its own default.
+int PlayBattleMusic(int ownIndex, const uint8_t specId[8], int situation);
+// Map stage music of scene kind 0..7: the same with the scene slot, never
+// forcing the crossfade.
+int PlayStageMusic(int kind);
 
 // Scene music of kind 0..7: with custom music on, an active slot plays
 // whatever its kind; otherwise (or for an inactive slot) the scene's

@@ -3,7 +3,10 @@
 //             libavcodec decodes them into its own (planar float) frames,
 //             nothing converted (the baseline);
 //   reader  - Sound::UserMusicReader from Open to the end of the file: the
-//             same decoding plus the conversion to 16-bit interleaved blocks.
+//             same decoding plus the conversion to 16-bit interleaved blocks,
+//             on the reader's decode thread, two blocks ahead of the
+//             consumer (this thread, which takes each block as soon as it
+//             is there: the hand-over between the threads is measured too).
 // The file is made of silent frames (44,100 Hz stereo, 10 s), so both sides
 // spend less time in the decoder than on music and the reader's own share
 // shows clearly. Bytes processed are 16-bit interleaved output bytes.
@@ -19,6 +22,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "common/source/system/sound/testsupport/mp3builder.h"
 #include "common/source/system/sound/usermusicreader.h"
@@ -105,9 +109,12 @@ void BM_Decode_reader(benchmark::State& state) {
       break;
     }
     size_t bytes = 0;
-    for (Sound::UserMusicReader::Block b = reader->GetNextBlock(); b.size != 0;
-         b = reader->GetNextBlock())
+    reader->Prime();
+    while (reader->GetState() == Sound::UserMusicReader::kRunning) {
+      const Sound::UserMusicReader::Block b = reader->GetNextBlock();
+      if (b.size == 0) std::this_thread::yield();
       bytes += b.size;
+    }
     if (bytes != static_cast<size_t>(kOutputBytes)) {
       state.SkipWithError("short decode");
       break;

@@ -1,0 +1,23 @@
+#pragma once
+// The music of a character through the player's music assignments
+// (common/source/system/sound/userbgmplay.h): a character record of the
+// game state is turned into its own-character index, its spec id and its
+// default track. Main thread only.
+
+namespace Military {
+struct Character;
+}
+
+namespace Database {
+
+// The character's music for situation 0..5: an own character's assigned
+// slot (not of kind 0, active) or its default track; any other character
+// its record's active slot or its spec's default. The music player's
+// channel, or -1 when nothing was played.
+int PlayCharacterMusic(const Military::Character* character, int situation, bool forceCrossfade);
+// Map battle music: the character's assignment for the situation when
+// custom music is on and the slot is active and not of kind 0 (it becomes
+// the current slot); otherwise -1, and the caller plays its own default.
+int PlayBattleMusic(const Military::Character* character, int situation);
+
+}  // namespace Database
