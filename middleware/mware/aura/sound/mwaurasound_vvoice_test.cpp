@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "middleware/mware/aura/lowlevel/mwaura_lib.h"
+#include "middleware/mware/aura/mwaura.h"
 #include "middleware/mware/aura/testsupport/soundrig.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 
@@ -311,6 +314,54 @@ TEST_F(VirtualVoiceTest, ThreeDWithoutSourceOrListenerIsSilent) {
   EXPECT_EQ(mwAuraSoundElement_GetVoice(e), nullptr);
   EXPECT_EQ(errors.Count("E2015012302"), 1) << errors.Dump();
   EXPECT_NE(errors.Dump().find("PlaybackId:0x00010001"), std::string::npos);
+}
+
+// Parameter blocks and the sound layer come up as AuraEx modules, sized
+// from the AuraEx configuration, and the server step clears the change
+// flags of every parameter set.
+TEST(SoundLayerModuleTest, ComesUpWithTheAuraExCore) {
+  mwAura_SetUserAllocator([](void*, size_t size) { return std::malloc(size); },
+                          [](void*, void* block) { std::free(block); }, nullptr);
+  ASSERT_EQ(mwAuraEx_SetModule(MW_AURAEX_MODULE_PARAMETER_BLOCKS,
+                               mwAuraExParameter_GetModuleOperations()),
+            0);
+  ASSERT_EQ(mwAuraEx_SetModule(MW_AURAEX_MODULE_SOUND_LAYER, mwAuraSound_GetModuleOperations()), 0);
+  ASSERT_EQ(mwAuraEx_SetServerStage(MW_AURAEX_STAGE_CLEAR_PARAMETER_MARKS,
+                                    mwAuraExParameter_ClearMarksStage),
+            0);
+  MwAuraExConfig c{};
+  mwAuraEx_SetDefaultConfig(&c);
+  c.thread_model = 1;
+  c.max_parameter_blocks = 40;
+  c.max_virtual_voices = 12;
+  c.max_voice_limit_groups = 3;
+  c.max_pitch = 2400.0f;
+  {
+    mwtest::ErrorCapture errors;
+    ASSERT_EQ(mwAuraEx_InitializeCore(&c, nullptr, 0), 1) << errors.Dump();
+  }
+  EXPECT_GE(mwAuraExParameter_GetNumBlocks(), 40);
+  EXPECT_EQ(mwAuraSound_IsInitialized(), 1);
+  EXPECT_FLOAT_EQ(mwAuraSound_GetMaxFrequencyRatio(), 4.0f);
+  EXPECT_NE(mwAuraSound_GetVoiceLimitGroup(2), nullptr);
+
+  std::vector<uint8_t> work(static_cast<size_t>(mwAuraExParameterSet_CalculateWorkSize(0, 0)));
+  MwAuraExParameterSetHn s =
+      mwAuraExParameterSet_Create(0, 0, 0, work.data(), static_cast<int64_t>(work.size()));
+  mwAuraExParameter_Set(s, MW_AURAEX_PARAM_VOLUME, 0.5f);
+  EXPECT_EQ(mwAuraExParameterSet_GetChangeFlags(s), 1);
+  mwAuraEx_ExecuteServer();
+  EXPECT_EQ(mwAuraExParameterSet_GetChangeFlags(s), 0);
+  mwAuraExParameterSet_Destroy(s);
+
+  mwAuraEx_FinalizeCore();
+  EXPECT_EQ(mwAuraSound_IsInitialized(), 0);
+  EXPECT_EQ(mwAuraExParameter_GetNumBlocks(), 0);
+  mwAuraEx_SetServerStage(MW_AURAEX_STAGE_CLEAR_PARAMETER_MARKS, nullptr);
+  mwAuraEx_SetModule(MW_AURAEX_MODULE_SOUND_LAYER, nullptr);
+  mwAuraEx_SetModule(MW_AURAEX_MODULE_PARAMETER_BLOCKS, nullptr);
+  mwAura_SetUserAllocator(nullptr, nullptr, nullptr);
+  EXPECT_EQ(mwAuraLib_IsInitialized(), 0);
 }
 
 }  // namespace
