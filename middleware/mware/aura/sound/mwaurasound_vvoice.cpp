@@ -165,6 +165,8 @@ void SoundPrepare(MwAuraSoundVirtualVoice* v) {
   v->volume = mwAuraExParameter_GetVolume(s, nullptr) *
               mwAuraExParameter_GetFloat(s, MW_AURAEX_PARAM_FADE_VOLUME, 1.0f, nullptr) * track;
   v->audibility = v->volume;
+  // The start-time limit (ms) shares the sound's time-limit value.
+  v->start_time_limit = mwAuraExParameter_GetInt(s, MW_AURAEX_PARAM_TIME_LIMIT, -1);
   const int32_t mode = mwAuraExParameter_GetInt(s, MW_AURAEX_PARAM_SILENCE_MODE, 0);
   v->silence_mode = static_cast<uint8_t>(mode >= 0 && mode <= 3 ? mode : 0);
 }
@@ -520,6 +522,9 @@ const char* mwAuraSound_GetVersionLine() { return g_sound.version; }
 
 void mwAuraSound_SetSwbOperations(const MwAuraSoundSwbOperations* operations) {
   g_sound_swb = operations;
+}
+int32_t mwAuraSound_IsSwbInMemory(MwAuraSwbHn swb) {
+  return g_sound_swb != nullptr && g_sound_swb->is_memory(swb) == 1 ? 1 : 0;
 }
 void mwAuraSound_SetPlayerPoolOperations(const MwAuraSoundPlayerPoolOperations* operations) {
   g_sound_player_pools = operations;

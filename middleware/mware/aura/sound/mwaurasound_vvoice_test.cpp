@@ -214,6 +214,15 @@ TEST_F(VirtualVoiceTest, RetryingSoundStartsWhereItWouldBe) {
   EXPECT_EQ(mwAuraSoundElement_Execute(waiting, MW_AURA_SOUND_REQUEST_RESUME, 0, 0, 250, 0, &error),
             0);
   EXPECT_EQ(mwAuraSoundElement_GetVoice(waiting), nullptr);
+  // A sound whose start-time limit has passed gives up (6).
+  MwAuraExParameterSetHn limited = Params(0);
+  mwAuraExParameter_Set(limited, MW_AURAEX_PARAM_TIME_LIMIT, 100.0f);
+  MwAuraSoundElementHn late = Create(Wave(), limited, 1);
+  ASSERT_NE(late, nullptr);
+  EXPECT_EQ(mwAuraSoundElement_Execute(late, MW_AURA_SOUND_REQUEST_RESUME, 0, 0, 50, 0, &error), 0);
+  EXPECT_EQ(mwAuraSoundElement_Execute(late, MW_AURA_SOUND_REQUEST_RESUME, 0, 0, 250, 0, &error),
+            6);
+  Release(late);
   Release(holder);
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(rig_->Pass());
   int64_t elapsed = 500;
