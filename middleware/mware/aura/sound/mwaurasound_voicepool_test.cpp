@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int32_t kHqaApx = MW_AURA_FORMAT_BIT_HQA | MW_AURA_FORMAT_BIT_APX;
+constexpr int32_t kPoolHqaApx = MW_AURA_FORMAT_BIT_HQA | MW_AURA_FORMAT_BIT_APX;
 
 // Who lost which voice, in order.
 struct PoolLoss {
@@ -75,7 +75,7 @@ TEST_F(VoicePoolTest, RegistryAsksTheLeastCapablePoolFirst) {
       {"mono 24k", 1, 24000, 0, MW_AURA_FORMAT_BIT_HQA},
       {"mono 48k", 1, 48000, 0, MW_AURA_FORMAT_BIT_HQA},
       {"stereo 48k hqa", 2, 48000, 0, MW_AURA_FORMAT_BIT_HQA},
-      {"stereo 48k generic", 2, 48000, 0, kHqaApx},
+      {"stereo 48k generic", 2, 48000, 0, kPoolHqaApx},
       {"stream mono", 1, 48000, 1, MW_AURA_FORMAT_BIT_HQA},
       {"stream stereo", 2, 48000, 1, MW_AURA_FORMAT_BIT_HQA},
   };
@@ -110,7 +110,7 @@ TEST_F(VoicePoolTest, SearchFailuresWarnWithTheHighestMismatch) {
     EXPECT_EQ(errors.Count("W2010072217"), 1) << errors.Dump();  // empty registry
   }
   rig_->MakePool(1, 7, MW_AURA_FORMAT_BIT_HQA, 2, 48000, 0);
-  rig_->MakePool(1, 9, kHqaApx | MW_AURA_FORMAT_BIT_RAW_PCM, 8, 96000, 1);
+  rig_->MakePool(1, 9, kPoolHqaApx | MW_AURA_FORMAT_BIT_RAW_PCM, 8, 96000, 1);
   struct Case {
     const char* name;
     int32_t identifier;

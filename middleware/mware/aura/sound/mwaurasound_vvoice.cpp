@@ -614,9 +614,8 @@ void mwAuraSound_Finalize() {
   for (int32_t i = 0; i < g_sound.count; ++i) SoundReleaseVoice(&g_sound.records[i], 12);
   mwAuraExParameterSet_Destroy(g_sound.scratch);
   if (g_sound.registry_held) mwAuraSoundVoicePool_FinalizeRegistry();
-  // The records' voices belong to pools that outlive this library only if
-  // the caller keeps them; forget them without touching the pools.
-  g_sound.elements_taken = 0;
+  // Elements still taken are reported; the layer's work goes away all the
+  // same, so the element pool is dropped afterwards.
   mwAuraSoundElement_Finalize();
   if (g_sound_player_pools != nullptr) g_sound_player_pools->finalize();
   const bool lib = g_sound.started_library;

@@ -132,6 +132,24 @@ TEST_F(VirtualVoiceTest, LibrarySettingsAndRefusals) {
   EXPECT_EQ(mwAuraSound_GetNumVirtualVoicesInUse(), 0);
 }
 
+TEST_F(VirtualVoiceTest, FinalisingWithElementsTakenIsReported) {
+  rig_->MakePool(1, kVvPool, MW_AURA_FORMAT_BIT_HQA);
+  MwAuraSoundElementHn e = Create(Wave(), Params());
+  ASSERT_NE(e, nullptr);
+  elements_.clear();  // left taken on purpose
+  mwtest::ErrorCapture errors;
+  uint8_t spare[256];
+  EXPECT_EQ(mwAuraSoundElement_Initialize(1, spare, sizeof spare), 0);
+  mwAuraSound_Finalize();
+  EXPECT_EQ(errors.Count("E2009121461"), 1) << errors.Dump();
+  EXPECT_EQ(errors.Count("E2010031604"), 1) << errors.Dump();
+  EXPECT_EQ(mwAuraSound_IsInitialized(), 0);
+  // The pool no longer names the dropped record, and the layer comes up again.
+  EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(mwAuraSoundVoicePool_GetFirst()), 0);
+  const MwAuraSoundConfig config{8, 4, 1200.0f, nullptr, 4};
+  EXPECT_EQ(mwAuraSound_Initialize(&config, work_.data(), static_cast<int64_t>(work_.size())), 1);
+}
+
 TEST_F(VirtualVoiceTest, LimitGroupCompetition) {
   rig_->MakePool(4, kVvPool, MW_AURA_FORMAT_BIT_HQA);
   struct Step {
