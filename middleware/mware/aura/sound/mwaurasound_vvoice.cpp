@@ -276,6 +276,7 @@ void SoundApply(MwAuraSoundVirtualVoice* v, int32_t pause, bool force) {
   if (force || filter_changed != 0) {
     mwAuraVoice_SetFeatureParameter(voice, 2, 0, low);
     mwAuraVoice_SetFeatureParameter(voice, 2, 1, high);
+    mwAuraVoice_ApplyFeatureParameters(voice, 2);
     mwAuraVoice_EnableFeature(voice, 2, band);
   }
   int32_t type = 0;
@@ -283,19 +284,26 @@ void SoundApply(MwAuraSoundVirtualVoice* v, int32_t pause, bool force) {
   float a = 1.0f;
   float b = 1.0f;
   if (mwAuraExParameter_GetBiquad(s, force ? 1 : 0, &type, &frequency, &a, &b) == 1) {
+    // The voice's filter A takes cut-off, Q and gain by index; its section
+    // kind is the voice's own (operation 23 has no index for it), so the
+    // mapped type only switches the filter on or off.
     const int32_t kind = type >= 2 && type <= 6 ? type - 1 : 0;
-    mwAuraVoice_SetFeatureParameter(voice, 1, 0, static_cast<float>(kind));
-    mwAuraVoice_SetFeatureParameter(voice, 1, 1, frequency);
-    mwAuraVoice_SetFeatureParameter(voice, 1, 2, a);
-    mwAuraVoice_SetFeatureParameter(voice, 1, 3, b);
+    mwAuraVoice_SetFeatureParameter(voice, 1, 0, frequency);
+    mwAuraVoice_SetFeatureParameter(voice, 1, 1, a);
+    mwAuraVoice_SetFeatureParameter(voice, 1, 2, b);
+    mwAuraVoice_ApplyFeatureParameters(voice, 1);
     mwAuraVoice_EnableFeature(voice, 1, kind != 0 ? 1 : 0);
   }
   // The insert effect's eight values (feature kind 18).
+  bool insert = false;
   for (int32_t i = 0; i < 8; ++i) {
     uint8_t c = 0;
     const float x = mwAuraExParameter_GetFloat(s, MW_AURAEX_PARAM_INSERT_EFFECT + i, -1.0e30f, &c);
-    if (x != -1.0e30f && (force || c != 0)) mwAuraVoice_SetFeatureParameter(voice, 18, i, x);
+    if (x == -1.0e30f || (!force && c == 0)) continue;
+    mwAuraVoice_SetFeatureParameter(voice, 18, i, x);
+    insert = true;
   }
+  if (insert) mwAuraVoice_ApplyFeatureParameters(voice, 18);
 }
 
 // Hands the source to the player. False when it cannot play it (reported).

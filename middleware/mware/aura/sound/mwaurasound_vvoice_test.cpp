@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -216,6 +217,53 @@ TEST_F(VirtualVoiceTest, PlaysThroughItsRealVoiceToTheEnd) {
   EXPECT_FLOAT_EQ(out.frequencies.back(), 96000.0f);  // one octave up, within the maximum
   int32_t error = 0;
   EXPECT_EQ(mwAuraSoundElement_Execute(e, 99, 0, 0, 0, 0, &error), 7);  // ended before the request
+}
+
+TEST_F(VirtualVoiceTest, ParametersReachTheVoice) {
+  rig_->MakePool(1, kVvPool, MW_AURA_FORMAT_BIT_HQA);
+  tone_ = mwtest::SoundRig::Tone(2, 48000);
+  static int32_t offset;
+  offset = 3;
+  mwAuraSound_SetBusMap([](int32_t, int32_t bus) { return bus + offset; });
+  MwAuraExParameterSetHn params = Params(0, 0.5f);
+  mwAuraExParameter_Set(params, MW_AURAEX_PARAM_FADE_VOLUME, 0.5f);
+  mwAuraExParameter_Set(params, MW_AURAEX_PARAM_BUS_SEND + 1, 0.25f);
+  mwAuraExParameter_Set(params, MW_AURAEX_PARAM_BANDPASS_LOW, 0.5f);
+  mwAuraExParameter_Set(params, MW_AURAEX_PARAM_BIQUAD_TYPE, 3.0f);
+  mwAuraExParameter_Set(params, MW_AURAEX_PARAM_INSERT_EFFECT + 1, 0.75f);
+  MwAuraSoundElementHn e = Create(Wave(), params);
+  ASSERT_NE(e, nullptr);
+  int64_t elapsed = 0;
+  int32_t request = MW_AURA_SOUND_REQUEST_PREPARE;
+  for (int i = 0; i < 100 && request <= MW_AURA_SOUND_REQUEST_RESUME; ++i) {
+    int32_t error = 0;
+    const int32_t r = mwAuraSoundElement_Execute(e, request, 0, 0, elapsed, 0, &error);
+    ASSERT_LE(r, 1);
+    if (r == 0) ++request;
+    ASSERT_TRUE(rig_->Pass());
+  }
+  const mwtest::CapturedVoice& out = rig_->capture().voice(0);
+  using Call = mwtest::CapturedVoice::Call;
+  auto has = [&out](int32_t op, int32_t a, int32_t b, float value) {
+    for (const Call& c : out.calls) {
+      if (c.operation == op && c.a == a && c.b == b && std::fabs(c.value - value) < 0.1f)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(has(26, 1 + 3, 0, 0.25f));  // bus send 1 through the bus map
+  EXPECT_TRUE(has(23, 29, 27, 0.25f));    // volume x fade as spatial parameter 27
+  EXPECT_TRUE(has(23, 2, 0, 758.95f));    // band-pass low edge in Hz
+  EXPECT_TRUE(has(22, 2, 1, 0.0f));       // band-pass on
+  EXPECT_TRUE(has(22, 1, 1, 0.0f));       // biquad type 3 switches filter A on
+  EXPECT_TRUE(has(23, 18, 1, 0.75f));     // insert effect value 1
+  EXPECT_TRUE(has(25, 18, 0, 0.0f));
+  EXPECT_FLOAT_EQ(mwAuraPlayer_GetVolume(mwAuraSoundElement_GetVoice(e)), 0.25f);
+  // A new bus map is applied to the sounding voice.
+  offset = 5;
+  mwAuraSound_RefreshBusSends();
+  EXPECT_TRUE(has(26, 1 + 5, 0, 0.25f));
+  mwAuraSound_SetBusMap(nullptr);
 }
 
 TEST_F(VirtualVoiceTest, RetryingSoundStartsWhereItWouldBe) {
