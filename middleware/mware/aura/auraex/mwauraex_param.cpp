@@ -725,6 +725,14 @@ int32_t mwAuraExParameterSet_Copy(MwAuraExParameterSetHn d, MwAuraExParameterSet
 
 // ---- Values -------------------------------------------------------------------------
 
+int32_t mwAuraExParameter_Locate(MwAuraExParameterSetHn s, int32_t id, uint32_t** word,
+                                 uint8_t** changed) {
+  const ParamCell c = s != nullptr ? ParamLocateCell(s, id, true) : ParamCell{};
+  if (word != nullptr) *word = c.word;
+  if (changed != nullptr) *changed = c.changed;
+  return c.word != nullptr ? 1 : 0;
+}
+
 int32_t mwAuraExParameter_Set(MwAuraExParameterSetHn s, int32_t id, float value) {
   if (s == nullptr) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2013102304", MW_RESULT_INVALID_PARAMETER);

@@ -131,6 +131,11 @@ int32_t mwAuraExParameterSet_Copy(MwAuraExParameterSetHn destination,
 // The number of pool blocks the set holds.
 int32_t mwAuraExParameterSet_GetNumBlocks(MwAuraExParameterSetHn set);
 
+// The storage of a group, matrix or in-set id: its 32-bit word and change
+// byte, taking the group's block on first use. 1, or 0 (both null) for ids
+// stored elsewhere or unsupported, or when the pool ran dry (reported).
+int32_t mwAuraExParameter_Locate(MwAuraExParameterSetHn set, int32_t id, uint32_t** word,
+                                 uint8_t** changed);
 // Writes a value. Ids 102..109 set the level of a bus send, 110..117 its
 // second value; AISAC control ids are kept in the control array. Writing a
 // different value sets the value's and the set's change flag. Unsupported

@@ -132,6 +132,12 @@ TEST_F(ParamSetTest, FreshReadsStoreTheDefaultInALazyBlock) {
   // The send matrix and the in-set words.
   ASSERT_EQ(mwAuraExParameter_Set(s, 15 + 2 * 8 + 1, 0.5f), 1);
   EXPECT_EQ(mwAuraExParameterSet_GetNumBlocks(s), 2);
+  uint32_t* word = nullptr;
+  uint8_t* changed = nullptr;
+  ASSERT_EQ(mwAuraExParameter_Locate(s, 93, &word, &changed), 1);  // a word of the set itself
+  EXPECT_EQ(*word, MW_AURAEX_PARAMETER_UNSET);
+  EXPECT_EQ(mwAuraExParameter_Locate(s, 105, &word, &changed), 0);  // bus sends live elsewhere
+  EXPECT_EQ(word, nullptr);
   ASSERT_EQ(mwAuraExParameter_Set(s, 143, 2.5f), 1);
   EXPECT_EQ(mwAuraExParameterSet_GetNumBlocks(s), 2);
   EXPECT_FLOAT_EQ(Get(s, 143), 3.0f);
