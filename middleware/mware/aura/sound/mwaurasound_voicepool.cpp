@@ -1,5 +1,6 @@
 #include "middleware/mware/aura/sound/mwaurasound_voicepool.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -509,4 +510,78 @@ int32_t mwAuraSoundVoiceEntry_GetPriority(const MwAuraSoundVoiceEntry* e) {
 }
 void mwAuraSoundVoiceEntry_SetPriority(MwAuraSoundVoiceEntry* e, int32_t priority) {
   if (e != nullptr) e->priority = priority;
+}
+
+// ---- Raw-PCM pools ------------------------------------------------------------------
+
+namespace {
+MwAuraRawPcmPlayerConfig PoolRawPlayerConfig(const MwAuraSoundRawPcmPoolConfig* c) {
+  return MwAuraRawPcmPlayerConfig{c->pcm_format, c->channels, c->sampling_rate,
+                                  c->sound_renderer_type, 0};
+}
+int64_t PoolAlign8(int64_t v) { return (v + 7) & ~int64_t{7}; }
+}  // namespace
+
+void mwAuraSoundVoicePool_SetDefaultRawPcmConfig(MwAuraSoundRawPcmPoolConfig* config) {
+  if (config != nullptr) *config = MwAuraSoundRawPcmPoolConfig{0, 8, 2, 48000, 0, 2};
+}
+
+int32_t mwAuraSoundVoicePool_CalculateRawPcmWorkSize(const MwAuraSoundRawPcmPoolConfig* config) {
+  if (config == nullptr) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2013062841", MW_RESULT_INVALID_PARAMETER);
+    return -1;
+  }
+  const MwAuraSoundVoicePoolConfig pool{config->num_voices};
+  const int32_t pool_size = mwAuraSoundVoicePool_CalculateWorkSize(&pool);
+  if (pool_size < 0) return -1;
+  const MwAuraRawPcmPlayerConfig player = PoolRawPlayerConfig(config);
+  const int32_t voice = mwAuraPlayer_CalculateWorkSizeForRawPcmPlayer(&player);
+  if (voice < 0) return -1;
+  const int32_t n = config->num_voices < kPoolMaxVoices ? config->num_voices : kPoolMaxVoices;
+  const int64_t total = PoolAlign8(pool_size) + static_cast<int64_t>(n) * PoolAlign8(voice);
+  return total > INT32_MAX ? -1 : static_cast<int32_t>(total);
+}
+
+MwAuraSoundVoicePoolHn mwAuraSoundVoicePool_CreateRawPcm(const MwAuraSoundRawPcmPoolConfig* config,
+                                                         void* work, int32_t size) {
+  const int32_t need = mwAuraSoundVoicePool_CalculateRawPcmWorkSize(config);
+  if (need < 0) return nullptr;
+  if (work == nullptr || size < need) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2013062840", MW_RESULT_NO_MEMORY);
+    return nullptr;
+  }
+  const MwAuraSoundVoicePoolConfig pool_config{config->num_voices};
+  const int32_t pool_size = mwAuraSoundVoicePool_CalculateWorkSize(&pool_config);
+  MwAuraSoundVoicePoolHn pool = mwAuraSoundVoicePool_Create(&pool_config, work, pool_size);
+  if (pool == nullptr) return nullptr;
+  const MwAuraRawPcmPlayerConfig player = PoolRawPlayerConfig(config);
+  const int32_t voice_size = mwAuraPlayer_CalculateWorkSizeForRawPcmPlayer(&player);
+  auto* p = static_cast<uint8_t*>(work) + PoolAlign8(pool_size);
+  for (int32_t i = 0; i < pool->num_voices; ++i, p += PoolAlign8(voice_size)) {
+    MwAuraPlayer* voice = mwAuraPlayer_CreateRawPcmPlayer(&player, p, voice_size);
+    if (voice == nullptr) {
+      mwAuraSoundVoicePool_FreeVoices(pool);
+      return nullptr;
+    }
+    mwAuraSoundVoicePool_AddVoice(pool, voice);
+  }
+  mwAuraSoundVoicePool_SetIdentity(
+      pool, config->identifier, MW_AURA_FORMAT_BIT_RAW_PCM,
+      mwAuraSoundSpec_Pack(config->sampling_rate, config->sound_renderer_type, config->channels,
+                           0));
+  mwAuraSoundVoicePool_Register(pool);
+  return pool;
+}
+
+void mwAuraSoundVoicePool_DestroyRawPcm(MwAuraSoundVoicePoolHn pool) {
+  if (pool == nullptr) return;
+  mwAuraSoundVoicePool_Unregister(pool);
+  mwAuraEx_Lock();
+  for (int32_t i = 0; i < pool->num_voices; ++i) {
+    if (pool->entries[i].owner != nullptr) mwAuraSoundVoicePool_Release(&pool->entries[i], 12);
+  }
+  mwAuraEx_Unlock();
+  // Destroying a player waits for its stop through server passes, which the
+  // AuraEx lock must not block.
+  mwAuraSoundVoicePool_FreeVoices(pool);
 }

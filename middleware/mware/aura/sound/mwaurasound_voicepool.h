@@ -127,3 +127,27 @@ MwAuraSoundVoicePoolHn mwAuraSoundVoiceEntry_GetPool(const MwAuraSoundVoiceEntry
 void* mwAuraSoundVoiceEntry_GetOwner(const MwAuraSoundVoiceEntry* entry);
 int32_t mwAuraSoundVoiceEntry_GetPriority(const MwAuraSoundVoiceEntry* entry);
 void mwAuraSoundVoiceEntry_SetPriority(MwAuraSoundVoiceEntry* entry, int32_t priority);
+
+// ---- Raw-PCM pools ------------------------------------------------------------------
+// A pool of raw-PCM players in one work area, given its identity (format
+// bit 64) and registered: what the movie engine plays movie sound through.
+
+struct MwAuraSoundRawPcmPoolConfig {
+  int32_t identifier;
+  int32_t num_voices;
+  int32_t channels;
+  int32_t sampling_rate;
+  int32_t pcm_format;  // 0: 16-bit integers, other: 32-bit floats
+  int32_t sound_renderer_type;
+};
+// Identifier 0, 8 voices, 2 channels, 48000 Hz, 16-bit, renderer 2.
+void mwAuraSoundVoicePool_SetDefaultRawPcmConfig(MwAuraSoundRawPcmPoolConfig* config);
+// Pool work plus every player's work; -1 for a refused configuration.
+int32_t mwAuraSoundVoicePool_CalculateRawPcmWorkSize(const MwAuraSoundRawPcmPoolConfig* config);
+// The registered pool, or null: "E2013062840" (-3) for a work area below the
+// work size; the pool's and the players' own refusals otherwise (whatever
+// was made is destroyed again).
+MwAuraSoundVoicePoolHn mwAuraSoundVoicePool_CreateRawPcm(const MwAuraSoundRawPcmPoolConfig* config,
+                                                         void* work, int32_t size);
+// Unregisters the pool, releases its owners and destroys its players.
+void mwAuraSoundVoicePool_DestroyRawPcm(MwAuraSoundVoicePoolHn pool);

@@ -266,6 +266,47 @@ TEST_F(VirtualVoiceTest, ParametersReachTheVoice) {
   mwAuraSound_SetBusMap(nullptr);
 }
 
+TEST_F(VirtualVoiceTest, RawPcmPoolPlaysPcmThroughAnElement) {
+  MwAuraSoundRawPcmPoolConfig c{};
+  mwAuraSoundVoicePool_SetDefaultRawPcmConfig(&c);
+  EXPECT_EQ(c.num_voices, 8);
+  c.identifier = kVvPool;
+  c.num_voices = 2;
+  c.pcm_format = 1;
+  c.sound_renderer_type = mwtest::SoundRig::kRenderer;
+  const int32_t size = mwAuraSoundVoicePool_CalculateRawPcmWorkSize(&c);
+  ASSERT_GT(size, 0);
+  std::vector<uint8_t> work(static_cast<size_t>(size));
+  {
+    mwtest::ErrorCapture errors;
+    EXPECT_EQ(mwAuraSoundVoicePool_CreateRawPcm(&c, work.data(), size - 1), nullptr);
+    EXPECT_EQ(errors.Count("E2013062840"), 1) << errors.Dump();
+  }
+  MwAuraSoundVoicePoolHn pool = mwAuraSoundVoicePool_CreateRawPcm(&c, work.data(), size);
+  ASSERT_NE(pool, nullptr);
+  EXPECT_EQ(mwAuraSoundVoicePool_GetFirst(), pool);
+  EXPECT_NE(mwAuraSoundVoicePool_GetVoice(pool, 1), nullptr);
+
+  std::vector<float> pcm(2 * 4800);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<float>(i % 200) / 400.0f - 0.25f;
+  MwAuraSoundWaveform w = Wave();
+  w.format = MW_AURA_FORMAT_BIT_RAW_PCM;
+  w.source.memory.data = pcm.data();
+  w.source.memory.size = static_cast<int32_t>(pcm.size() * sizeof(float));
+  MwAuraSoundElementHn e = Create(w, Params());
+  ASSERT_NE(e, nullptr);
+  int64_t elapsed = 0;
+  EXPECT_EQ(Drive(e, 7, 2000, &elapsed), 7);
+  const mwtest::CapturedVoice& out = rig_->capture().voice(0);
+  ASSERT_EQ(out.input.size(), 2u);
+  ASSERT_GE(out.input[1].size(), 4800u);
+  for (size_t i = 0; i < 4800; ++i) ASSERT_EQ(out.input[1][i], pcm[2 * i + 1]) << i;
+  Release(e);
+  mwAuraSoundVoicePool_DestroyRawPcm(pool);
+  EXPECT_EQ(mwAuraSoundVoicePool_GetFirst(), nullptr);
+  EXPECT_EQ(mwAuraSoundVoicePool_GetVoice(pool, 0), nullptr);
+}
+
 TEST_F(VirtualVoiceTest, RetryingSoundStartsWhereItWouldBe) {
   rig_->MakePool(1, kVvPool, MW_AURA_FORMAT_BIT_HQA);
   tone_ = mwtest::SoundRig::Tone(2, 48000);
