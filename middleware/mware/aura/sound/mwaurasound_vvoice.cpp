@@ -428,6 +428,8 @@ int32_t SoundExecuteVoiced(MwAuraSoundElement* el, MwAuraSoundVirtualVoice* v, i
   }
   switch (request) {
     case MW_AURA_SOUND_REQUEST_PREPARE:
+      // A voice that ended for an earlier owner is as good as stopped.
+      if (v->started == 0 && status == MW_AURA_PLAYER_STATUS_PLAYEND) return 0;
       return status != MW_AURA_PLAYER_STATUS_STOP ? 1 : 0;
     case MW_AURA_SOUND_REQUEST_START:
     case MW_AURA_SOUND_REQUEST_RESUME:
