@@ -40,9 +40,9 @@ enum : int32_t {
   MW_AURAEX_PARAM_BIQUAD_VALUE1 = 83,
   MW_AURAEX_PARAM_BIQUAD_VALUE2 = 84,
   MW_AURAEX_PARAM_3D_VOLUME = 96,
-  MW_AURAEX_PARAM_PAN_TYPE = 98,  // 2: 3-D positioning
-  MW_AURAEX_PARAM_BUS_SEND = 102,  // 102..109: level of bus send 0..7
-  MW_AURAEX_PARAM_BUS_SEND_B = 110,  // 110..117: second value of bus send 0..7
+  MW_AURAEX_PARAM_PAN_TYPE = 98,      // 2: 3-D positioning
+  MW_AURAEX_PARAM_BUS_SEND = 102,     // 102..109: level of bus send 0..7
+  MW_AURAEX_PARAM_BUS_SEND_B = 110,   // 110..117: second value of bus send 0..7
   MW_AURAEX_PARAM_START_DELAY = 142,  // ms
   MW_AURAEX_PARAM_START_OFFSET = 143,
   MW_AURAEX_PARAM_FADE_VOLUME = 144,

@@ -136,9 +136,9 @@ void mwAuraSound_SetPlayerPoolOperations(const MwAuraSoundPlayerPoolOperations* 
 struct MwAuraSoundConfig {
   int32_t max_virtual_voices;
   int32_t max_voice_limit_groups;
-  float max_pitch;                 // cents
-  const MwAuraLibConfig* aura;     // for the Aura library when it is not up yet
-  int32_t num_parameters;          // AISAC controls of the scratch parameter set
+  float max_pitch;              // cents
+  const MwAuraLibConfig* aura;  // for the Aura library when it is not up yet
+  int32_t num_parameters;       // AISAC controls of the scratch parameter set
 };
 int64_t mwAuraSound_CalculateWorkSize(const MwAuraSoundConfig* config);
 // 1 on success, 0 on failure (reported).
@@ -204,9 +204,9 @@ void mwAuraSoundElement_Release(MwAuraSoundElementHn element, int32_t reason);
 void mwAuraSoundElement_RequestStop(MwAuraSoundElementHn element, int32_t reason);
 // One server request; see the result codes above. elapsed_ms: the sound's
 // play time; *error is raised when the voice reported an error.
-int32_t mwAuraSoundElement_Execute(MwAuraSoundElementHn element, int32_t request,
-                                   int32_t stop_flag, int32_t pause, int64_t elapsed_ms,
-                                   int32_t unused, int32_t* error);
+int32_t mwAuraSoundElement_Execute(MwAuraSoundElementHn element, int32_t request, int32_t stop_flag,
+                                   int32_t pause, int64_t elapsed_ms, int32_t unused,
+                                   int32_t* error);
 
 // Accessors.
 MwAuraPlayer* mwAuraSoundElement_GetVoice(MwAuraSoundElementHn element);
