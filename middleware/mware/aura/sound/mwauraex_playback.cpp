@@ -48,8 +48,8 @@ MwAuraExPlaybackConfig PbNormalize(const MwAuraExPlaybackConfig* config) {
 }
 
 int64_t PbParameterWorkSize(const MwAuraExPlaybackConfig& c) {
-  const int64_t size = mwAuraExParameterSet_CalculateWorkSize(c.num_parameters,
-                                                              c.categories_per_playback);
+  const int64_t size =
+      mwAuraExParameterSet_CalculateWorkSize(c.num_parameters, c.categories_per_playback);
   return size < 0 ? -1 : PbAlign8(size);
 }
 
@@ -73,7 +73,7 @@ bool PbLayout(const MwAuraExPlaybackConfig& c, PbPoolLayout* l) {
 // ---- Category counts -----------------------------------------------------------
 
 void PbAdjustCategories(MwAuraExPlaybackInfo* info, int32_t linked, int32_t playing,
-                      int32_t active) {
+                        int32_t active) {
   if (PbHooks().adjust_category == nullptr) return;
   for (int32_t i = 0; i < g_pb_pool.categories; ++i) {
     const uint16_t c = info->categories[i];
@@ -108,7 +108,8 @@ void PbReleaseHooks(MwAuraExPlaybackInfo* info) {
 
 void PbCallStopCallback(MwAuraExPlaybackInfo* info) {
   if (info->stop_callback == nullptr || info->callback_suppress != 0) return;
-  if (PbHooks().stop_callbacks_enabled == nullptr || PbHooks().stop_callbacks_enabled(info->player) == 0)
+  if (PbHooks().stop_callbacks_enabled == nullptr ||
+      PbHooks().stop_callbacks_enabled(info->player) == 0)
     return;
   info->stop_callback(info->stop_user, mwAuraExPlaybackInfo_GetId(info));
 }
@@ -153,7 +154,7 @@ void PbAppendChild(MwAuraExPlaybackInfo* parent, MwAuraExPlaybackInfo* child) {
 }
 
 void PbUnlinkChild(MwAuraExPlaybackInfo* parent, MwAuraExPlaybackInfo* prev,
-                 MwAuraExPlaybackInfo* child) {
+                   MwAuraExPlaybackInfo* child) {
   if (prev != nullptr) {
     prev->sibling = child->sibling;
   } else {
@@ -219,7 +220,7 @@ int32_t PbModuleInitialize(const MwAuraExConfig* c, void* work, int64_t size) {
   return mwAuraExPlaybackInfo_Initialize(&p, work, size);
 }
 const MwAuraExModuleOperations kPbModule{PbModuleWorkSize, PbModuleInitialize,
-                                       mwAuraExPlaybackInfo_Finalize};
+                                         mwAuraExPlaybackInfo_Finalize};
 
 }  // namespace
 
@@ -293,10 +294,9 @@ MwAuraExPlaybackInfo* mwAuraExPlaybackInfo_Create(MwAuraExPlayer* player) {
   MwAuraExPlaybackInfo* info = PbTakeRecord();
   if (info == nullptr) return nullptr;
   info->player = player;
-  info->parameters =
-      mwAuraExParameterSet_Create(g_pb_pool.parameters, g_pb_pool.categories,
-                                  MW_AURAEX_PARAMETER_SET_KIND_PLAYBACK, info->parameter_work,
-                                  info->parameter_work_size);
+  info->parameters = mwAuraExParameterSet_Create(g_pb_pool.parameters, g_pb_pool.categories,
+                                                 MW_AURAEX_PARAMETER_SET_KIND_PLAYBACK,
+                                                 info->parameter_work, info->parameter_work_size);
   if (player != nullptr && info->parameters != nullptr) {
     if (PbHooks().copy_player_parameters != nullptr)
       PbHooks().copy_player_parameters(player, info->parameters);
@@ -304,8 +304,7 @@ MwAuraExPlaybackInfo* mwAuraExPlaybackInfo_Create(MwAuraExPlayer* player) {
       info->source_list = PbHooks().acquire_source_list(info->parameters);
       if (info->source_list != nullptr && PbHooks().source_list_size != nullptr &&
           PbHooks().source_list_size(info->source_list) == 0)
-        mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING,
-                           "W2017031501:This source_list (0x%08x) is empty.",
+        mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING, "W2017031501:This source_list (0x%08x) is empty.",
                            reinterpret_cast<uintptr_t>(info->source_list));
     }
   }
@@ -397,7 +396,7 @@ void mwAuraExPlaybackInfo_Stop(MwAuraExPlaybackInfo* info, int32_t use_beat_sync
   mwAuraExPlaybackInfo_ReleaseCueLimits(info);
   if (PbHooks().remove_beat_jobs != nullptr)
     PbHooks().remove_beat_jobs(info, (1u << kPbBeatJobStart) | (1u << kPbBeatJobTransition),
-                             kPbReasonJobTarget);
+                               kPbReasonJobTarget);
 }
 
 void mwAuraExPlaybackInfo_StopWithoutRelease(MwAuraExPlaybackInfo* info, int32_t reason) {
@@ -505,7 +504,8 @@ void mwAuraExPlaybackInfo_ChangePause(MwAuraExPlaybackInfo* info, int32_t immedi
       active = 1;
       info->active_counted = 1;
     }
-    if (linked != 0 || playing != 0 || active != 0) PbAdjustCategories(info, linked, playing, active);
+    if (linked != 0 || playing != 0 || active != 0)
+      PbAdjustCategories(info, linked, playing, active);
     return;
   }
   // Leaving a plain pause counts the info as active again.
@@ -605,12 +605,13 @@ void mwAuraExPlaybackInfo_SetParameter(MwAuraExPlaybackInfo* info, int32_t id, f
 
 void mwAuraExPlaybackInfo_RefreshParameters(MwAuraExPlaybackInfo* info, MwAuraExPlayer* player) {
   if (info == nullptr || info->parameters == nullptr || player == nullptr) return;
-  const uint32_t fade = mwAuraExParameter_GetStoredBits(info->parameters, MW_AURAEX_PARAM_FADE_VOLUME);
+  const uint32_t fade =
+      mwAuraExParameter_GetStoredBits(info->parameters, MW_AURAEX_PARAM_FADE_VOLUME);
   float fade_value = 0.0f;
   if (fade != MW_AURAEX_PARAMETER_UNSET)
     mwAuraExParameter_Get(info->parameters, MW_AURAEX_PARAM_FADE_VOLUME, &fade_value);
-  const uint32_t offset = mwAuraExParameter_GetStoredBits(info->parameters,
-                                                          MW_AURAEX_PARAM_START_OFFSET);
+  const uint32_t offset =
+      mwAuraExParameter_GetStoredBits(info->parameters, MW_AURAEX_PARAM_START_OFFSET);
   float offset_value = 0.0f;
   if (offset != MW_AURAEX_PARAMETER_UNSET)
     mwAuraExParameter_Get(info->parameters, MW_AURAEX_PARAM_START_OFFSET, &offset_value);
@@ -750,9 +751,9 @@ void mwAuraExPlaybackInfo_CollectByCue(MwAuraExPlaybackInfo* info, MwAuraExPlayb
   const char* name = nullptr;
   int32_t index = -1;
   if (PbHooks().cue_of != nullptr && PbHooks().cue_of(info, &name, &index) != 0) {
-    const bool match = cue_sheet_name == nullptr ||
-                       (name != nullptr && std::strcmp(name, cue_sheet_name) == 0 &&
-                        index == cue_index);
+    const bool match =
+        cue_sheet_name == nullptr ||
+        (name != nullptr && std::strcmp(name, cue_sheet_name) == 0 && index == cue_index);
     if (match) mwAuraExPlaybackInfo_LinkCue(info, list);
   }
   for (MwAuraExPlaybackInfo* c = info->child_head; c != nullptr; c = c->sibling)

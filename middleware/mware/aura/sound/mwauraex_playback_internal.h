@@ -11,12 +11,12 @@ union MwAuraExPlaybackSource {
 
 struct MwAuraExPlaybackInfo {
   MwAuraExPlaybackInfo* free_next;
-  uint8_t kind;                 // 1: takes no part in cue limits
-  uint8_t state[2];             // kept by the player block; 2: ask it before resuming
-  uint8_t cue_limit_state;      // 0 none, 1 registered, 2 dropped during a pause
+  uint8_t kind;             // 1: takes no part in cue limits
+  uint8_t state[2];         // kept by the player block; 2: ask it before resuming
+  uint8_t cue_limit_state;  // 0 none, 1 registered, 2 dropped during a pause
   int32_t cue_priority;
-  void* release_hooks[2];       // released through the player block
-  uint16_t* categories;         // categories_per_playback entries, 0xFFFF empty
+  void* release_hooks[2];  // released through the player block
+  uint16_t* categories;    // categories_per_playback entries, 0xFFFF empty
   MwAuraExPlaybackInfo* parent;
   MwAuraExPlaybackInfo* sibling;  // next in the parent's child list
   uint16_t serial;                // odd while in use

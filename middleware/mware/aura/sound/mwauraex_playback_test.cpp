@@ -221,12 +221,14 @@ TEST_F(PlaybackInfoTest, ImmediateStopReleasesSoundsOfTheWholeTree) {
 TEST_F(PlaybackInfoTest, PoolsRunDryWithWarningsAndFinalizeReportsLeftovers) {
   mwtest::ErrorCapture errors;
   std::vector<MwAuraExPlaybackInfo*> infos;
-  for (int32_t i = 0; i < kMaxVirtualVoices; ++i) infos.push_back(mwAuraExPlaybackInfo_Create(nullptr));
+  for (int32_t i = 0; i < kMaxVirtualVoices; ++i)
+    infos.push_back(mwAuraExPlaybackInfo_Create(nullptr));
   EXPECT_EQ(mwAuraExPlaybackInfo_Create(nullptr), nullptr);
   EXPECT_EQ(mwAuraExPlaybackInfo_CreateChild(infos[0]), nullptr);
   EXPECT_EQ(errors.Count("W2010030305"), 2) << errors.Dump();
   std::vector<MwAuraExPlaybackSound*> sounds;
-  for (int32_t i = 0; i < kMaxVirtualVoices; ++i) sounds.push_back(mwAuraExPlaybackSound_Allocate());
+  for (int32_t i = 0; i < kMaxVirtualVoices; ++i)
+    sounds.push_back(mwAuraExPlaybackSound_Allocate());
   EXPECT_EQ(mwAuraExPlaybackSound_Allocate(), nullptr);
   EXPECT_TRUE(errors.Has("W2010030315")) << errors.Dump();
   for (MwAuraExPlaybackSound* s : sounds) mwAuraExPlaybackSound_Free(s);

@@ -317,7 +317,8 @@ int32_t SpUpdateSound(MwAuraSoundPlayer* p, SpSound* s, int64_t t_us) {
   if (!s->server_seen || now_ms - s->last_server_ms >= 1) {
     const bool paused = s->pause != 0;
     if (s->state == 4) {
-      if (paused && s->previous_pause == 0) s->accumulated_ms += s->last_server_ms - s->run_start_ms;
+      if (paused && s->previous_pause == 0)
+        s->accumulated_ms += s->last_server_ms - s->run_start_ms;
       if (paused) s->run_start_ms = now_ms;
     } else {
       // Before the run starts the play time stays at the start offset.
@@ -415,7 +416,8 @@ void SpPoolFinalize() {
   mwAuraSoundPlayer_FinalizeSlotPool();
 }
 
-const MwAuraSoundPlayerPoolOperations kSpPoolOperations{SpPoolWorkSize, SpPoolInitialize, SpPoolFinalize};
+const MwAuraSoundPlayerPoolOperations kSpPoolOperations{SpPoolWorkSize, SpPoolInitialize,
+                                                        SpPoolFinalize};
 
 uint8_t* SpAlignTo8(void* p) {
   const uintptr_t v = reinterpret_cast<uintptr_t>(p);

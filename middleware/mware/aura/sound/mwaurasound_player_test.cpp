@@ -130,10 +130,10 @@ TEST_F(SoundPlayerTest, SlotKindsSetTheStreamingBitAndSettersIgnoreBadIndexes) {
     int32_t kind;
     bool streaming;
   };
-  for (const Case& c : {Case{MW_AURA_SOUND_SOURCE_MEMORY, false}, Case{MW_AURA_SOUND_SOURCE_FILE, true},
-                        Case{MW_AURA_SOUND_SOURCE_CONTENT, true},
-                        Case{MW_AURA_SOUND_SOURCE_SAMPLES, false},
-                        Case{MW_AURA_SOUND_SOURCE_RAW_PCM_FLOAT, false}}) {
+  for (const Case& c :
+       {Case{MW_AURA_SOUND_SOURCE_MEMORY, false}, Case{MW_AURA_SOUND_SOURCE_FILE, true},
+        Case{MW_AURA_SOUND_SOURCE_CONTENT, true}, Case{MW_AURA_SOUND_SOURCE_SAMPLES, false},
+        Case{MW_AURA_SOUND_SOURCE_RAW_PCM_FLOAT, false}}) {
     MwAuraSoundSourceArgs args{};
     args.file.path = kPath;
     const int32_t slot = mwAuraSoundPlayer_AddSlot(p, c.kind, &args);
