@@ -304,7 +304,7 @@ MwAuraExPlaybackInfo* mwAuraExPlaybackInfo_Create(MwAuraExPlayer* player) {
       info->source_list = PbHooks().acquire_source_list(info->parameters);
       if (info->source_list != nullptr && PbHooks().source_list_size != nullptr &&
           PbHooks().source_list_size(info->source_list) == 0)
-        mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING, "W2017031501:This source_list (0x%08x) is empty.",
+        mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING, "W2017031501:This source_list (%p) is empty.",
                            reinterpret_cast<uintptr_t>(info->source_list));
     }
   }

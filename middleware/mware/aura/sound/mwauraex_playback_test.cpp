@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "middleware/mware/aura/sound/mwauraex_playback_internal.h"
@@ -240,6 +242,64 @@ TEST_F(PlaybackInfoTest, PoolsRunDryWithWarningsAndFinalizeReportsLeftovers) {
   EXPECT_TRUE(errors.Has("E2010031612")) << errors.Dump();
   EXPECT_EQ(mwAuraExPlaybackInfo_IsInitialized(), 0);
   EXPECT_EQ(mwAuraExPlaybackInfo_FromId(mwAuraExPlaybackInfo_GetId(infos[0])), nullptr);
+}
+
+TEST_F(PlaybackInfoTest, ApiThreadDrivesPlaybacksWhileTheServerRuns) {
+  PlayerBox box;
+  MakePlayer(&box);
+  MwAuraSoundPlayer* p = box.player;
+  mwAuraEx_Lock();
+  mwAuraSoundPlayer_JoinServerList(p);
+  mwAuraEx_Unlock();
+  std::atomic<bool> run{true};
+  std::thread server([&] {
+    while (run.load()) {
+      mwAuraEx_ExecuteServer();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  const std::vector<int16_t> pcm = Pcm(400);
+  int32_t played = 0;
+  for (int32_t round = 0; round < 12; ++round) {
+    mwAuraEx_Lock();
+    MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_Create(nullptr);
+    ASSERT_NE(info, nullptr);
+    const MwAuraExPlaybackId id = mwAuraExPlaybackInfo_GetId(info);
+    const int32_t sound = StartSound(p, info, pcm);
+    mwAuraEx_Unlock();
+    ASSERT_GE(sound, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    mwAuraEx_Lock();
+    mwAuraExPlaybackInfo_PauseSounds(mwAuraExPlaybackInfo_FromId(id), round % 2);
+    if (mwAuraSoundPlayer_GetSoundStatusById(sound) == MW_AURA_SOUND_STATUS_PLAYING) ++played;
+    if (round % 3 == 0) {
+      mwAuraExPlaybackInfo_StopWithoutRelease(mwAuraExPlaybackInfo_FromId(id), 3);
+    } else {
+      mwAuraExPlaybackInfo_Stop(mwAuraExPlaybackInfo_FromId(id), 0, 2);
+    }
+    mwAuraEx_Unlock();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < end) {
+      mwAuraEx_Lock();
+      ended = mwAuraExPlaybackInfo_Update(mwAuraExPlaybackInfo_FromId(id)) == 0;
+      if (ended) mwAuraExPlaybackInfo_Destroy(mwAuraExPlaybackInfo_FromId(id));
+      mwAuraEx_Unlock();
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(ended) << "round " << round;
+    mwAuraEx_Lock();
+    EXPECT_EQ(mwAuraExPlaybackInfo_FromId(id), nullptr);
+    mwAuraEx_Unlock();
+  }
+  run.store(false);
+  server.join();
+  EXPECT_GT(played, 0);
+  mwAuraEx_Lock();
+  EXPECT_EQ(mwAuraSoundPlayer_GetNumSounds(p), 0);
+  mwAuraSoundPlayer_LeaveServerList(p);
+  mwAuraEx_Unlock();
+  EXPECT_EQ(mwAuraExPlaybackInfo_GetNumFree(), kMaxVirtualVoices);
 }
 
 }  // namespace
