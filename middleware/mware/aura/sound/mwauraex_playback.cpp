@@ -384,9 +384,11 @@ void mwAuraExPlaybackInfo_Stop(MwAuraExPlaybackInfo* info, int32_t use_beat_sync
     int32_t stopped = 0;
     if (info->sequence != nullptr && PbHooks().stop_sequence != nullptr)
       stopped = PbHooks().stop_sequence(info->sequence, reason);
+    // The sounds stop with the reason; the voices decide from it whether
+    // their release phase plays out.
     if (stopped == 0) {
       for (MwAuraExPlaybackSound* s = info->sounds; s != nullptr; s = s->next)
-        mwAuraSoundPlayer_RequestStopSound(s->sound_id, reason);
+        mwAuraSoundPlayer_StopSoundById(s->sound_id, reason);
     }
     for (MwAuraExPlaybackInfo* c = info->child_head; c != nullptr; c = c->sibling)
       mwAuraExPlaybackInfo_Stop(c, use_beat_sync, reason);

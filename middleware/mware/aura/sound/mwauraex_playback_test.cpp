@@ -56,10 +56,12 @@ class PlaybackInfoTest : public mwtest::SoundTestbed {
     MwAuraExPlaybackSound* node = mwAuraExPlaybackSound_Allocate();
     EXPECT_NE(node, nullptr);
     mwAuraSoundPlayer_SetOwnerPlayback(player, info, mwAuraExPlaybackInfo_GetId(info));
+    mwtest::ErrorCapture errors;
     AddPcmSlot(player, pcm);
     node->sound_id =
         mwAuraSoundPlayer_CreateSound(player, mwAuraExPlaybackInfo_GetParameterSet(info), 1, 0);
     mwAuraSoundPlayer_ReturnAllSlots(player);
+    EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
     mwAuraExPlaybackInfo_AddSound(info, node);
     return node->sound_id;
   }
@@ -121,10 +123,12 @@ TEST_F(PlaybackInfoTest, TreeSharesTheRootSetAndReleasesCountsOnce) {
   ASSERT_EQ(mwAuraExParameter_Get(set, MW_AURAEX_PARAM_VOLUME, &volume), 1);
   EXPECT_FLOAT_EQ(volume, 0.5f);
 
-  // A stop releases the playing counts; destroying the tree then drops the
-  // linked counts, and nothing twice.
+  // A stop of the root releases the playing counts of the whole tree;
+  // destroying it then drops the linked counts, and nothing twice.
   mwAuraExPlaybackInfo_Stop(root, 0, 2);
-  EXPECT_EQ(PlaybackCounts::playing[3], 2);
+  EXPECT_EQ(PlaybackCounts::playing[3], 0);
+  EXPECT_EQ(PlaybackCounts::active[3], 0);
+  EXPECT_EQ(PlaybackCounts::linked[3], 2);
   mwAuraExPlaybackInfo_Destroy(root);
   EXPECT_EQ(PlaybackCounts::linked[3], 0);
   EXPECT_EQ(PlaybackCounts::playing[3], 0);
@@ -180,12 +184,12 @@ TEST_F(PlaybackInfoTest, PlaybackIsPausedAndStoppedThroughItsId) {
   ASSERT_TRUE(StepUntil([&] { return mwAuraSoundPlayer_GetSoundTime(sound) > paused_at; }));
 
   // A stop with beat sync asked for, on an info without beat sync, stops
-  // at once: the sound ends at the next step and the sweep frees its node.
+  // at once: the sound ends and the sweep frees its node.
   mwAuraExPlaybackInfo_Stop(mwAuraExPlaybackInfo_FromId(id), 1, 2);
   EXPECT_EQ(PlaybackCounts::beat_jobs, 0);
   ASSERT_EQ(PlaybackCounts::stopped_ids.size(), 1u);
   EXPECT_EQ(PlaybackCounts::stopped_ids[0], id);
-  Step();
+  EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(pool_), 0);
   EXPECT_EQ(mwAuraSoundPlayer_GetSoundStatusById(sound), MW_AURA_SOUND_STATUS_PLAYEND);
   EXPECT_EQ(mwAuraExPlaybackInfo_Update(info), 0);
   EXPECT_EQ(mwAuraExPlaybackInfo_GetNumSounds(info), 0);

@@ -23,10 +23,12 @@ class SoundPlayerTest : public mwtest::SoundTestbed {
   int32_t StartSound(MwAuraSoundPlayer* player, MwAuraExPlaybackInfo* info,
                      const std::vector<int16_t>& pcm) {
     mwAuraSoundPlayer_SetOwnerPlayback(player, info, mwAuraExPlaybackInfo_GetId(info));
+    mwtest::ErrorCapture errors;
     AddPcmSlot(player, pcm);
     const int32_t id =
         mwAuraSoundPlayer_CreateSound(player, mwAuraExPlaybackInfo_GetParameterSet(info), 1, 0);
     mwAuraSoundPlayer_ReturnAllSlots(player);
+    EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
     return id;
   }
 };
@@ -252,32 +254,38 @@ TEST_F(SoundPlayerTest, StopsReleaseTheSoundAndItsVoice) {
   MwAuraExPlaybackInfo* info = NewPlayback();
   const std::vector<int16_t> pcm = Pcm(3000);
   mwAuraSoundPlayer_JoinServerList(p);
-  // A stop request ends the sound at the next server step; a stop ends it
-  // at once.
-  for (const bool immediate : {false, true}) {
+  // Through the player and through the id alone; another player's stop
+  // does not reach the sound.
+  PlayerBox other;
+  MakePlayer(&other);
+  for (const bool by_id : {false, true}) {
     const int32_t id = StartSound(p, info, pcm);
     ASSERT_GE(id, 0);
     ASSERT_TRUE(StepUntil([&] { return mwAuraSoundPlayer_GetSoundStatus(p, id) == 2; }));
     EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(pool_), 1);
-    if (immediate) {
-      mwAuraSoundPlayer_StopSound(p, id, 2);
-      EXPECT_EQ(mwAuraSoundPlayer_GetNumSounds(p), 0);
+    mwAuraSoundPlayer_StopSound(other.player, id, 2);
+    EXPECT_EQ(mwAuraSoundPlayer_GetNumSounds(p), 1);
+    if (by_id) {
+      mwAuraSoundPlayer_StopSoundById(id, 3);
     } else {
-      mwAuraSoundPlayer_RequestStopSound(id, 2);
-      EXPECT_EQ(mwAuraSoundPlayer_GetNumSounds(p), 1);
-      Step();
-      EXPECT_EQ(mwAuraSoundPlayer_GetNumSounds(p), 0);
+      mwAuraSoundPlayer_StopSound(p, id, 2);
     }
+    EXPECT_EQ(mwAuraSoundPlayer_GetNumSounds(p), 0);
     EXPECT_EQ(mwAuraSoundPlayer_GetSoundTime(id), -1);
     EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(pool_), 0);
   }
-  // Request-stop-all ends every sound and clears the started flag.
-  ASSERT_GE(StartSound(p, info, pcm), 0);
-  ASSERT_GE(StartSound(p, info, pcm), 0);
+  // Stop requests mark the elements; the sounds end with their data and
+  // the started flag is cleared.
+  const std::vector<int16_t> short_pcm = Pcm(60);
+  const int32_t a = StartSound(p, info, short_pcm);
+  const int32_t b = StartSound(p, info, short_pcm);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
   EXPECT_EQ(mwAuraSoundPlayer_GetNumSounds(p), 2);
   mwAuraSoundPlayer_RequestStopAll(p, 2);
-  ASSERT_TRUE(StepUntil([&] { return mwAuraSoundPlayer_GetNumSounds(p) == 0; }, 2.0));
+  ASSERT_TRUE(StepUntil([&] { return mwAuraSoundPlayer_GetNumSounds(p) == 0; }));
   EXPECT_EQ(mwAuraSoundPlayer_GetStatus(p), MW_AURA_SOUND_STATUS_STOP);
+  EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(pool_), 0);
   mwAuraSoundPlayer_LeaveServerList(p);
   mwAuraExPlaybackInfo_Destroy(info);
 }

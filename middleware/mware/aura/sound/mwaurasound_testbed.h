@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -18,17 +19,20 @@
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_player.h"
 #include "middleware/mware/aura/lowlevel/mwaura_voice.h"
+#include "middleware/mware/aura/mwaura.h"
 #include "middleware/mware/aura/sound/mwauraex_playback.h"
 #include "middleware/mware/aura/sound/mwaurasound_player.h"
 #include "middleware/mware/aura/sound/mwaurasound_voicepool.h"
 #include "middleware/mware/aura/sound/mwaurasound_vvoice.h"
 #include "middleware/mware/base/mw_timer.h"
+#include "middleware/mware/base/testsupport/errorcapture.h"
 
 namespace mwtest {
 
 class SoundTestbed : public ::testing::Test {
  protected:
-  static constexpr int32_t kPoolId = 0x10000001;
+  // The first identifier the movie engine hands out (a float holds it exactly).
+  static constexpr int32_t kPoolId = 0x10000000;
   static constexpr int32_t kRate = 48000;
   static constexpr int32_t kVoices = 3;
   static constexpr int32_t kMaxVirtualVoices = 6;
@@ -40,8 +44,13 @@ class SoundTestbed : public ::testing::Test {
                                  1000000);
   }
 
+  static void* Allocate(void*, size_t size) { return std::malloc(size); }
+  static void Release(void*, void* block) { std::free(block); }
+
   void SetUp() override {
     shift_us.store(0);
+    ErrorCapture setup_errors;
+    mwAura_SetUserAllocator(Allocate, Release, nullptr);
     mwAuraExClock_SetCounter(Counter, nullptr, mwTimer_GetFrequency());
     mwAuraEx_SetModule(MW_AURAEX_MODULE_PARAMETER_BLOCKS, mwAuraExParameter_GetModuleOperations());
     mwAuraEx_SetModule(MW_AURAEX_MODULE_SOUND_LAYER, mwAuraSound_GetModuleOperations());
@@ -66,14 +75,15 @@ class SoundTestbed : public ::testing::Test {
     pool_ = mwAuraSoundVoicePool_Create(&pc, pool_work_.data(),
                                         static_cast<int32_t>(pool_work_.size()));
     ASSERT_NE(pool_, nullptr);
-    const MwAuraRawPcmPlayerConfig vc{0, 2, kRate, 0, 0};
+    const MwAuraRawPcmPlayerConfig vc{0, 2, kRate, MW_AURA_VOICE_OUTPUT_DEFAULT, 0};
     for (int32_t i = 0; i < kVoices; ++i) {
       MwAuraPlayer* voice = mwAuraPlayer_CreateRawPcmPlayer(&vc, nullptr, 0);
-      ASSERT_NE(voice, nullptr);
+      ASSERT_NE(voice, nullptr) << setup_errors.Dump();
       ASSERT_NE(mwAuraSoundVoicePool_AddVoice(pool_, voice), 0);
     }
-    mwAuraSoundVoicePool_SetIdentity(pool_, kPoolId, MW_AURA_FORMAT_BIT_RAW_PCM,
-                                     mwAuraSoundSpec_Pack(kRate, 0, 2, 0));
+    mwAuraSoundVoicePool_SetIdentity(
+        pool_, kPoolId, MW_AURA_FORMAT_BIT_RAW_PCM,
+        mwAuraSoundSpec_Pack(kRate, MW_AURA_VOICE_OUTPUT_DEFAULT, 2, 0));
     mwAuraSoundVoicePool_Register(pool_);
   }
 
@@ -90,6 +100,7 @@ class SoundTestbed : public ::testing::Test {
     for (int32_t s = 0; s < MW_AURAEX_STAGE_COUNT; ++s) mwAuraEx_SetServerStage(s, nullptr);
     mwAuraSound_SetPlayerPoolOperations(nullptr);
     mwAuraExClock_SetCounter(nullptr, nullptr, 0);
+    mwAura_SetUserAllocator(nullptr, nullptr, nullptr);
     EXPECT_EQ(mwAuraEx_IsInitialized(), 0);
     EXPECT_EQ(mwAura_IsInitialized(), 0);
   }
