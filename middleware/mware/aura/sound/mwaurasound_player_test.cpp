@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 
@@ -80,6 +81,44 @@ TEST_F(SoundPlayerTest, SoundRunsThroughItsStatesToTheEndAndItsIdGoesStale) {
   EXPECT_EQ(mwAuraSoundPlayer_GetSoundStatus(fresh.player, id), MW_AURA_SOUND_STATUS_STOP);
   mwAuraSoundPlayer_Destroy(p, 2);
   EXPECT_EQ(mwAuraSoundPlayer_GetServerList(p), -1);
+  mwAuraExPlaybackInfo_Destroy(info);
+}
+
+// The feeder of a sound's first voice: hands over one further block.
+struct SoundFeeder {
+  const std::vector<int16_t>* next = nullptr;
+  std::atomic<int32_t> calls{0};
+  static void OnData(void* user, MwAuraPlayer* voice) {
+    auto* f = static_cast<SoundFeeder*>(user);
+    if (f->calls.fetch_add(1) == 0)
+      mwAuraPlayer_SetData(voice, f->next->data(),
+                           static_cast<int32_t>(f->next->size() * sizeof(int16_t)));
+  }
+};
+
+TEST_F(SoundPlayerTest, FirstVoiceAsksTheTrampolineForMoreData) {
+  PlayerBox box;
+  MakePlayer(&box);
+  MwAuraSoundPlayer* p = box.player;
+  MwAuraExPlaybackInfo* info = NewPlayback();
+  const std::vector<int16_t> first = Pcm(100);
+  const std::vector<int16_t> second = Pcm(250);
+  SoundFeeder feeder;
+  feeder.next = &second;
+  mwAuraSoundPlayer_SetDataRequestTrampoline(p, SoundFeeder::OnData, &feeder);
+  const int32_t id = StartSound(p, info, first);
+  ASSERT_GE(id, 0);
+  mwAuraSoundPlayer_JoinServerList(p);
+  int64_t last_time = 0;
+  ASSERT_TRUE(StepUntil([&] {
+    const int64_t t = mwAuraSoundPlayer_GetSoundTime(id);
+    if (t >= 0) last_time = t;
+    return t < 0;
+  }));
+  EXPECT_GE(feeder.calls.load(), 1);
+  // Both blocks played: the sound ran well past the first one.
+  EXPECT_GE(last_time, 280);
+  mwAuraSoundPlayer_LeaveServerList(p);
   mwAuraExPlaybackInfo_Destroy(info);
 }
 
