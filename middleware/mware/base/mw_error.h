@@ -12,7 +12,8 @@
 
 // The user callback: (message or format, value 1, value 2, extra). Turn the
 // three first arguments into text with mwErr_GetMessage. extra is null for
-// every report made by the middleware.
+// the middleware's reports, except where a report names an object it cannot
+// print (the voice pools' search warnings carry the pool there).
 using MwErrCallback = void (*)(const char* message, uintptr_t value1, uintptr_t value2,
                                void* extra);
 

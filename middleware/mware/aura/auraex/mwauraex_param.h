@@ -43,6 +43,7 @@ enum : int32_t {
   MW_AURAEX_PARAM_PAN_TYPE = 98,      // 2: 3-D positioning
   MW_AURAEX_PARAM_BUS_SEND = 102,     // 102..109: level of bus send 0..7
   MW_AURAEX_PARAM_BUS_SEND_B = 110,   // 110..117: second value of bus send 0..7
+  MW_AURAEX_PARAM_TIME_LIMIT = 118,   // ms; the first value set stays
   MW_AURAEX_PARAM_START_DELAY = 142,  // ms
   MW_AURAEX_PARAM_START_OFFSET = 143,
   MW_AURAEX_PARAM_FADE_VOLUME = 144,

@@ -1615,6 +1615,15 @@ int32_t mwAuraPlayer_GetStatus(MwAuraPlayer* player) {
   return PublicStatus(player);
 }
 
+int32_t mwAuraPlayer_GetStateStatus(const MwAuraPlayer* player) {
+  if (player == nullptr) return MW_AURA_PLAYER_STATUS_ERROR;
+  return static_cast<int32_t>(player->state.load() >> 16);
+}
+
+MwAuraVoice* mwAuraPlayer_GetVoice(MwAuraPlayer* player) {
+  return player != nullptr ? player->voice : nullptr;
+}
+
 int64_t mwAuraPlayer_GetNumPlayedSamples(MwAuraPlayer* player, int32_t* sampling_rate) {
   int32_t rate = -1;
   int64_t samples = 0;

@@ -244,6 +244,15 @@ void mwAuraPlayer_DeferCallback(MwAuraPlayer* player);
 // MW_AURA_PLAYER_STATUS_*; a null player reports "E2009010515" (-2) and 4.
 // Takes the library lock (the status is read while no server step runs).
 int32_t mwAuraPlayer_GetStatus(MwAuraPlayer* player);
+// The public status read from the player's state word alone (its high
+// half), without the library lock: for callers that hold a lock the server
+// takes after the library lock (the AuraEx lock) and only need to know
+// whether a voice is stopped, ended or busy. Chained data being prepared
+// reads as preparing. A null player gives 4.
+int32_t mwAuraPlayer_GetStateStatus(const MwAuraPlayer* player);
+// The voice the player plays through (feature parameters, sends), or null.
+struct MwAuraVoice;
+MwAuraVoice* mwAuraPlayer_GetVoice(MwAuraPlayer* player);
 // Samples played since the start (including the start position) and the
 // data's sampling rate; 0 and -1 when nothing plays.
 int64_t mwAuraPlayer_GetNumPlayedSamples(MwAuraPlayer* player, int32_t* sampling_rate);

@@ -86,6 +86,8 @@ struct MwAuraSoundSwbOperations {
   const void* (*waveform_data)(MwAuraSwbHn swb, int32_t id, int32_t* size);
 };
 void mwAuraSound_SetSwbOperations(const MwAuraSoundSwbOperations* operations);
+// 1 when the bank is a memory image; 0 otherwise, or with no operations.
+int32_t mwAuraSound_IsSwbInMemory(MwAuraSwbHn swb);
 
 // What a playback hands over for one waveform (the sound player's slot).
 struct MwAuraSoundWaveform {
