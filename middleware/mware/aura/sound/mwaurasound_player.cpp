@@ -8,9 +8,6 @@
 #include "middleware/mware/base/mw_cs.h"
 #include "middleware/mware/base/mw_error.h"
 
-// Provided by the sound layer (wave banks held in memory).
-int32_t mwAuraSound_IsSwbInMemory(MwAuraSwbHn swb);
-
 namespace {
 
 constexpr int32_t kSpNoStopReason = MW_AURA_SOUND_NO_REASON;
@@ -93,9 +90,6 @@ struct MwAuraSoundPlayer {
   void* filter_user;
   MwAuraExRngHn rng;
 };
-
-// Provided by the sound layer (wave banks held in memory).
-int32_t mwAuraSound_IsSwbInMemory(MwAuraSwbHn swb);
 
 namespace {
 
@@ -636,9 +630,6 @@ int32_t mwAuraSoundPlayer_AddSlot(MwAuraSoundPlayer* player, int32_t kind,
   return SpSlotIndex(slot);
 }
 
-// Provided by the sound layer (wave banks held in memory).
-int32_t mwAuraSound_IsSwbInMemory(MwAuraSwbHn swb);
-
 namespace {
 // The slot's waveform when the index names a slot.
 MwAuraSoundWaveform* SpSlotWaveform(int32_t index) {
@@ -777,9 +768,6 @@ int32_t mwAuraSoundPlayer_CreateSound(MwAuraSoundPlayer* player, MwAuraExParamet
   player->last_sound_id = SpSoundId(s);
   return player->last_sound_id;
 }
-
-// Provided by the sound layer (wave banks held in memory).
-int32_t mwAuraSound_IsSwbInMemory(MwAuraSwbHn swb);
 
 namespace {
 int32_t SpStatusOf(const SpSound* s) {
