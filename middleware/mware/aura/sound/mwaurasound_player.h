@@ -25,7 +25,7 @@ struct MwAuraExPlaybackInfo;
 
 // Parameters read from a sound's set when they are set there.
 inline constexpr int32_t MW_AURA_SOUND_PARAM_START_OFFSET = MW_AURAEX_PARAM_START_OFFSET;  // ms
-inline constexpr int32_t MW_AURA_SOUND_PARAM_TIME_LIMIT = 118;                             // ms
+inline constexpr int32_t MW_AURA_SOUND_PARAM_TIME_LIMIT = MW_AURAEX_PARAM_TIME_LIMIT;      // ms
 
 // Sound and sound-player status.
 enum : int32_t {

@@ -198,6 +198,31 @@ TEST_F(SoundPlayerTest, SlotKindsSetTheStreamingBitAndSettersIgnoreBadIndexes) {
   mwAuraSoundPlayer_ReturnAllSlots(p);
 }
 
+TEST_F(SoundPlayerTest, StartOffsetCountsInThePlayTimeAndAVoiceErrorMarksThePlayer) {
+  PlayerBox box;
+  MakePlayer(&box);
+  MwAuraSoundPlayer* p = box.player;
+  MwAuraExPlaybackInfo* info = NewPlayback();
+  mwAuraExPlaybackInfo_SetParameter(info, MW_AURA_SOUND_PARAM_START_OFFSET, 500.0f);
+  const std::vector<int16_t> pcm = Pcm(3000);
+  const int32_t id = StartSound(p, info, pcm);
+  ASSERT_GE(id, 0);
+  EXPECT_EQ(mwAuraSoundPlayer_GetSoundTime(id), 500);
+  // Raw PCM cannot start from an offset: the voice fails, the element
+  // reports it and the sound goes.
+  mwtest::ErrorCapture errors;
+  mwAuraSoundPlayer_JoinServerList(p);
+  ASSERT_TRUE(StepUntil([&] { return mwAuraSoundPlayer_GetNumSounds(p) == 0; }));
+  EXPECT_TRUE(errors.Has("E2010012801")) << errors.Dump();
+  EXPECT_EQ(mwAuraSoundPlayer_HasError(p), 1);
+  EXPECT_EQ(mwAuraSoundPlayer_GetStatus(p), MW_AURA_SOUND_STATUS_ERROR);
+  mwAuraSoundPlayer_ClearError(p);
+  EXPECT_EQ(mwAuraSoundPlayer_GetStatus(p), MW_AURA_SOUND_STATUS_PLAYEND);
+  EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(pool_), 0);
+  mwAuraSoundPlayer_LeaveServerList(p);
+  mwAuraExPlaybackInfo_Destroy(info);
+}
+
 TEST_F(SoundPlayerTest, PausedSoundKeepsItsPlayTime) {
   PlayerBox box;
   MakePlayer(&box);
