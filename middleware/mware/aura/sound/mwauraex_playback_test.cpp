@@ -5,6 +5,7 @@
 #include <atomic>
 #include <map>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "middleware/mware/aura/sound/mwauraex_playback_internal.h"
@@ -17,13 +18,34 @@ namespace {
 struct PlaybackCounts {
   static inline std::map<uint16_t, int32_t> linked, playing, active;
   static inline int32_t beat_jobs = 0;
+  static inline int32_t last_job_kind = 0;
+  static inline int32_t fades = 0;
+  static inline uint32_t removed_kinds = 0;
+  static inline int32_t removed_reason = 0;
   static inline std::vector<int32_t> stopped_ids;
   static void Adjust(uint16_t c, int32_t l, int32_t p, int32_t a) {
     linked[c] += l;
     playing[c] += p;
     active[c] += a;
   }
-  static void QueueBeatJob(MwAuraExPlaybackInfo*, int32_t, int32_t) { ++beat_jobs; }
+  static void QueueBeatJob(MwAuraExPlaybackInfo*, int32_t kind, int32_t) {
+    ++beat_jobs;
+    last_job_kind = kind;
+  }
+  static void FadeOut(void*, MwAuraExPlaybackInfo*) { ++fades; }
+  static void RemoveBeatJobs(MwAuraExPlaybackInfo*, uint32_t kinds, int32_t reason) {
+    removed_kinds = kinds;
+    removed_reason = reason;
+  }
+  // Cue names kept beside the infos, as the cue layer would.
+  static inline std::map<const MwAuraExPlaybackInfo*, std::pair<const char*, int32_t>> cues;
+  static int32_t CueOf(const MwAuraExPlaybackInfo* info, const char** name, int32_t* index) {
+    const auto it = cues.find(info);
+    if (it == cues.end()) return 0;
+    *name = it->second.first;
+    *index = it->second.second;
+    return 1;
+  }
   static int32_t CallbacksOn(MwAuraExPlayer*) { return 1; }
   static void OnStop(void*, MwAuraExPlaybackId id) { stopped_ids.push_back(id); }
   static void Clear() {
@@ -31,6 +53,11 @@ struct PlaybackCounts {
     playing.clear();
     active.clear();
     beat_jobs = 0;
+    last_job_kind = 0;
+    fades = 0;
+    removed_kinds = 0;
+    removed_reason = 0;
+    cues.clear();
     stopped_ids.clear();
   }
 };
@@ -43,6 +70,9 @@ class PlaybackInfoTest : public mwtest::SoundTestbed {
     hooks_.adjust_category = PlaybackCounts::Adjust;
     hooks_.queue_beat_job = PlaybackCounts::QueueBeatJob;
     hooks_.stop_callbacks_enabled = PlaybackCounts::CallbacksOn;
+    hooks_.fade_out = PlaybackCounts::FadeOut;
+    hooks_.remove_beat_jobs = PlaybackCounts::RemoveBeatJobs;
+    hooks_.cue_of = PlaybackCounts::CueOf;
     mwAuraExPlaybackInfo_SetHooks(&hooks_);
   }
   void TearDown() override {
@@ -222,6 +252,73 @@ TEST_F(PlaybackInfoTest, ImmediateStopReleasesSoundsOfTheWholeTree) {
   mwAuraExPlaybackInfo_Destroy(root);
   EXPECT_EQ(mwAuraExPlaybackInfo_GetNumFree(), kMaxVirtualVoices);
   mwAuraSoundPlayer_LeaveServerList(p);
+}
+
+TEST_F(PlaybackInfoTest, StopGoesThroughTheFaderOrTheNextBeatWhenTheInfoHasThem) {
+  PlayerBox box;
+  MakePlayer(&box);
+  MwAuraSoundPlayer* p = box.player;
+  const std::vector<int16_t> pcm = Pcm(3000);
+  int dummy_state = 0;
+  MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_Create(nullptr);
+  mwAuraExPlaybackInfo_AddCategory(info, 2);
+  mwAuraExPlaybackInfo_CountCategories(info);
+  ASSERT_GE(StartSound(p, info, pcm), 0);
+
+  // With beat sync: one stop job for the next beat, nothing released yet.
+  info->beat_sync = &dummy_state;
+  mwAuraExPlaybackInfo_Stop(info, 1, 2);
+  EXPECT_EQ(PlaybackCounts::beat_jobs, 1);
+  EXPECT_EQ(PlaybackCounts::last_job_kind, 2);
+  EXPECT_EQ(mwAuraSoundPlayer_GetNumSounds(p), 1);
+  EXPECT_EQ(PlaybackCounts::playing[2], 1);
+  info->beat_sync = nullptr;
+
+  // With a fader: it fades the info out; the sounds play on under it, the
+  // counts are released and pending start and transition jobs removed.
+  info->fader = &dummy_state;
+  mwAuraExPlaybackInfo_Stop(info, 1, 2);
+  EXPECT_EQ(PlaybackCounts::fades, 1);
+  EXPECT_EQ(mwAuraSoundPlayer_GetNumSounds(p), 1);
+  EXPECT_EQ(PlaybackCounts::playing[2], 0);
+  EXPECT_EQ(PlaybackCounts::removed_kinds, (1u << 1) | (1u << 7));
+  EXPECT_EQ(PlaybackCounts::removed_reason, 41);
+  info->fader = nullptr;
+
+  // Neither: the sounds stop now.
+  mwAuraExPlaybackInfo_Stop(info, 1, 2);
+  EXPECT_EQ(mwAuraSoundPlayer_GetNumSounds(p), 0);
+  EXPECT_EQ(PlaybackCounts::beat_jobs, 1);
+  mwAuraExPlaybackInfo_Destroy(info);
+  EXPECT_EQ(PlaybackCounts::linked[2], 0);
+}
+
+TEST_F(PlaybackInfoTest, CollectByCueMovesTheMatchingInfosOfATree) {
+  MwAuraExPlaybackInfo* root = mwAuraExPlaybackInfo_Create(nullptr);
+  MwAuraExPlaybackInfo* a = mwAuraExPlaybackInfo_CreateChild(root);
+  MwAuraExPlaybackInfo* b = mwAuraExPlaybackInfo_CreateChild(root);
+  MwAuraExPlaybackInfo* c = mwAuraExPlaybackInfo_CreateChild(a);
+  PlaybackCounts::cues[a] = {"bgm", 3};
+  PlaybackCounts::cues[b] = {"bgm", 4};
+  PlaybackCounts::cues[c] = {"bgm", 3};
+  MwAuraExPlaybackList playing{};
+  for (MwAuraExPlaybackInfo* i : {a, b, c}) mwAuraExPlaybackInfo_LinkCue(i, &playing);
+  MwAuraExPlaybackList found{};
+  mwAuraExPlaybackInfo_CollectByCue(root, &found, "bgm", 3);
+  EXPECT_EQ(found.count, 2);
+  EXPECT_EQ(found.head, a);
+  EXPECT_EQ(found.tail, c);
+  EXPECT_EQ(playing.count, 1);
+  EXPECT_EQ(playing.head, b);
+  MwAuraExPlaybackList all{};
+  mwAuraExPlaybackInfo_CollectByCue(root, &all, nullptr, 0);
+  EXPECT_EQ(all.count, 3);
+  EXPECT_EQ(found.count, 0);
+  EXPECT_EQ(playing.count, 0);
+  // Destroying unlinks each info from the list that holds it.
+  mwAuraExPlaybackInfo_Destroy(root);
+  EXPECT_EQ(all.count, 0);
+  EXPECT_EQ(all.head, nullptr);
 }
 
 TEST_F(PlaybackInfoTest, PoolsRunDryWithWarningsAndFinalizeReportsLeftovers) {
