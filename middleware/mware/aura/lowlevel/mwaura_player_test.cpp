@@ -17,6 +17,7 @@
 #include "middleware/mware/aura/lowlevel/mwaura_decoder.h"
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_player_internal.h"
+#include "middleware/mware/aura/lowlevel/mwaura_sbuf.h"
 #include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/aura/mwcodec.h"
 #include "middleware/mware/aura/testsupport/capturevoice.h"
@@ -129,11 +130,15 @@ class AuraPlayerTest : public ::testing::Test {
     voice_work_.assign(static_cast<size_t>(size), 0);
     ASSERT_EQ(mwAuraVoice_Initialize(&config, voice_work_.data(), size), MW_RESULT_OK);
     mwAura_SetServerStage(MW_AURA_STAGE_VOICES, mwAuraVoice_ExecuteServer);
+    // Files stream through the streaming buffers, as in the game.
+    sbuf_ = mwAuraSbuf_Create(nullptr, nullptr, 0);
+    ASSERT_GE(sbuf_, 0);
   }
 
   void TearDown() override {
     for (MwAuraPlayer* p : players_) mwAuraPlayer_Destroy(p);
     players_.clear();
+    if (sbuf_ >= 0) mwAuraSbuf_Destroy(sbuf_);
     mwAura_SetServerStage(MW_AURA_STAGE_VOICES, nullptr);
     mwAuraVoice_Finalize();
     for (int32_t s = 1; s <= MW_AURA_VOICE_OUTPUT_SLOTS; ++s)
@@ -198,6 +203,7 @@ class AuraPlayerTest : public ::testing::Test {
   }
 
   std::unique_ptr<mwtest::FakeAuraEngine> engine_;
+  int32_t sbuf_ = -1;
   mwtest::CaptureVoiceOutput capture_{1};
   std::vector<uint8_t> voice_work_;
   std::deque<Observer> observers_;
@@ -570,7 +576,7 @@ TEST_F(AuraPlayerTest, StreamsAFileInBlocksWithTheSamplesOfAStraightDecode) {
     mwAuraPlayer_SetStartPosition(p, c.start_ms);
     mwAuraPlayer_Start(p);
     ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
-    EXPECT_EQ(p->loader, nullptr);  // the file system's loader went back at the end
+    EXPECT_EQ(p->streamer, nullptr);  // the streamer and its loader went back at the end
     const int64_t played = 90000 - c.start_sample;
     EXPECT_EQ(Out(p).played(), played);
     ExpectSamples(want, static_cast<size_t>(c.start_sample), Out(p), static_cast<size_t>(played));
