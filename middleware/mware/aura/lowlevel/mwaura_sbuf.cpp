@@ -170,15 +170,16 @@ void Redistribute(MwAuraSbufManager* m) {
   if (n == 0) return;
   const SbufParams& p = m->params;
   const int64_t spare = p.total - static_cast<int64_t>(n) * p.securement;
-  const double seconds = m->average > 0.0 && spare > 0
-                             ? static_cast<double>(spare) * MW_AURA_SBUF_SECTOR_SIZE * 8.0 /
-                                   m->average / n
-                             : 0.0;
+  // The playing time x beyond the securement that every stream gets is
+  // spare x 32768 x 8 / average / n seconds, so a stream of rate r wants
+  // x x r / 8 / 32768 = spare x r / (average x n) sectors more. Rounded
+  // down, the wanted sectors never add up to more than the pool.
   for (int32_t i = 0; i < n; ++i) {
     MwAuraSbufStream* s = m->registered[i];
     int64_t extra = 0;
-    if (m->average > 0.0)
-      extra = static_cast<int64_t>(std::floor(seconds * s->rate / 8.0 / MW_AURA_SBUF_SECTOR_SIZE));
+    if (m->average > 0.0 && spare > 0)
+      extra = static_cast<int64_t>(
+          std::floor(static_cast<double>(spare) * s->rate / (m->average * n) + 1e-9));
     else if (spare > 0)
       extra = spare / n;
     const int64_t wanted = p.securement + extra;
