@@ -14,7 +14,9 @@
 // once the data buffered ahead has fallen below the device's buffering time,
 // the end-of-file callback may set the next stretch (of the same file or
 // another), which is read on without a gap in the blocks: that is how loops
-// and chained files play seamlessly. Reads of a streaming cache's complete
+// and chained files play seamlessly. A streamer whose rate was never given
+// (the default rate) does not ask: it holds on after its stretch until it
+// is stopped, or until a rate is given. Reads of a streaming cache's complete
 // entry need no file reads at all.
 //
 // Threads: every operation takes the streamer's lock. Execute runs the
