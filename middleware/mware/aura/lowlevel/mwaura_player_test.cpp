@@ -623,6 +623,81 @@ TEST_F(AuraPlayerTest, StreamsAFileInBlocksWithTheSamplesOfAStraightDecode) {
   ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_STOP));
 }
 
+// A file's loop streams through the standard streamer and its S-BUF
+// sectors: every pass of the region follows the last without a gap, so the
+// voice gets exactly the samples the same bytes give from memory, in one
+// start. The game's music (data/sound/bgm) plays this way.
+TEST_F(AuraPlayerTest, LoopedFileStreamsTheSamplesOfTheSameDataInMemory) {
+  HqaEnc::Options options;
+  options.block_size = 1120;
+  options.loop = true;
+  options.loop_start_block = 10;
+  options.loop_end_block = 59;
+  const Bytes looped = EncodeHqa(mwtest::TwoTones(2, 90000), options);
+  const std::string path = testing::TempDir() + "mwaura_player_loop.hqa";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(looped.data(), 1, looped.size(), f), looped.size());
+  std::fclose(f);
+  Bytes bgm;
+  const std::string bgm_path = "../bin/data/sound/bgm/RO2ROV001.hqa";
+  {
+    std::FILE* g = std::fopen(bgm_path.c_str(), "rb");
+    ASSERT_NE(g, nullptr) << "the build writes the sample data";
+    int c = 0;
+    while ((c = std::fgetc(g)) != EOF) bgm.push_back(static_cast<uint8_t>(c));
+    std::fclose(g);
+  }
+
+  struct Case {
+    const char* name;
+    std::string path;
+    const Bytes* data;
+    int32_t loops;     // loop setting
+    int64_t samples;   // compared (the playback is stopped there when it loops on)
+  };
+  const int64_t loop_end = 60 * 1024 - 128, loop_length = 50 * 1024;
+  const Case cases[] = {
+      {"three more passes", path, &looped, 3, loop_end + 3 * loop_length},
+      {"endless loop", path, &looped, MW_AURA_PLAYER_LOOP_DATA, loop_end + 6 * loop_length},
+      {"game music", bgm_path, &bgm, MW_AURA_PLAYER_LOOP_DATA, 5 * kRate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mwtest::ErrorCapture errors;
+    Planar heard[2];
+    for (int from_file = 0; from_file < 2; ++from_file) {
+      MwAuraPlayer* p = Make(2, 1);
+      std::vector<FileOpen> opens;
+      mwAuraPlayer_SetFileOpenCallback(p, OnFileOpen, &opens);
+      mwAuraPlayer_LimitLoopCount(p, c.loops);
+      if (from_file != 0)
+        mwAuraPlayer_SetFile(p, nullptr, c.path.c_str());
+      else
+        mwAuraPlayer_SetData(p, c.data->data(), static_cast<int32_t>(c.data->size()));
+      mwAuraPlayer_Start(p);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (Out(p).played() < c.samples &&
+             mwAuraPlayer_GetStatus(p) != MW_AURA_PLAYER_STATUS_PLAYEND &&
+             std::chrono::steady_clock::now() < deadline) {
+        Pass();
+        if (from_file != 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      ASSERT_GE(Out(p).played(), c.samples);
+      EXPECT_EQ(Out(p).start_calls, 1);  // one start: no pass waited for its data
+      heard[from_file] = Out(p).input;
+      for (auto& ch : heard[from_file]) ch.resize(static_cast<size_t>(c.samples));
+      if (from_file != 0 && c.loops > 0) {
+        EXPECT_EQ(opens.size(), 1u + static_cast<size_t>(c.loops));  // the header, then each pass
+      }
+      Drop(p);
+    }
+    EXPECT_TRUE(heard[0] == heard[1]);
+    EXPECT_FALSE(errors.Has("W2010120920")) << errors.Dump();
+  }
+  std::remove(path.c_str());
+}
+
 TEST_F(AuraPlayerTest, FileRegionPlaysOnlyItsBytesAndCountsOffsetsFromItsStart) {
   // The data lies between a prefix and a suffix of filler bytes, as a
   // content inside a bank's file does.
