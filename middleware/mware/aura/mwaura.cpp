@@ -140,8 +140,9 @@ int32_t mwAura_Finalize() {
   AuraState& a = A();
   if (!a.initialized) return MW_RESULT_NOT_INITIALIZED;
   mwAura_StopServices();
-  mwAuraSbuf_DestroyAll();
   mwAuraLib_Finalize();
+  // After the players: their streams have left the managers.
+  mwAuraSbuf_DestroyAll();
   if (a.ownsWork) mwAllocator_Free(&a.allocator, a.work);
   a.work = nullptr;
   a.ownsWork = false;

@@ -65,7 +65,8 @@ const MwAuraConfig* mwAura_GetConfig();
 // S-BUF managers (lowlevel/mwaura_sbuf.h): work size (-1 and a report for a
 // configuration it refuses, or above 2 GB: "E2010060104:S-BUF buffer size
 // over 2GByte. ..."), create (an id 0..3, or -1; needs the engine), destroy
-// ("E2024121208" for an id that is not in use).
+// ("E2024121208" for an id that is not in use; "E2024121209" and -1 while
+// streams still use it: mwAura_Finalize destroys it after the players).
 int32_t mwAuraSbuf_CalculateWorkSize(const MwAuraSbufConfig* config);
 int32_t mwAuraSbuf_Create(const MwAuraSbufConfig* config, void* work, int32_t work_size);
 int32_t mwAuraSbuf_Destroy(int32_t id);

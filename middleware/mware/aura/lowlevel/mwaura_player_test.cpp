@@ -698,6 +698,70 @@ TEST_F(AuraPlayerTest, LoopedFileStreamsTheSamplesOfTheSameDataInMemory) {
   std::remove(path.c_str());
 }
 
+// A streamer interface that counts what it makes and destroys, and
+// otherwise is the standard streamer.
+std::atomic<int32_t> g_counting_creates{0};
+std::atomic<int32_t> g_counting_destroys{0};
+MwAuraStreamerInterface CountingStreamerInterface() {
+  MwAuraStreamerInterface t = *mwAuraStdStreamer_GetInterface();
+  t.create = [](const MwAuraStreamerConfig* c, void* w, int32_t n) -> void* {
+    ++g_counting_creates;
+    return mwAuraStdStreamer_GetInterface()->create(c, w, n);
+  };
+  t.destroy = [](void* streamer) {
+    ++g_counting_destroys;
+    mwAuraStdStreamer_GetInterface()->destroy(streamer);
+  };
+  return t;
+}
+
+// Replacing the streamer interface while a file plays leaves the playing
+// streamer with the interface it was made with (it is stopped and destroyed
+// through that one, never by the new one); the next file uses the new one.
+TEST_F(AuraPlayerTest, ReplacedStreamerInterfaceReachesOnlyTheNextFile) {
+  HqaEnc::Options options;
+  options.block_size = 1120;
+  const Planar pcm = mwtest::TwoTones(2, 90000);
+  const Bytes data = EncodeHqa(pcm, options);
+  const Planar want = DecodeDirect(MW_AURA_FORMAT_HQA, data, 2);
+  const std::string path = testing::TempDir() + "mwaura_player_replace.hqa";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
+  std::fclose(f);
+  g_counting_creates = 0;
+  g_counting_destroys = 0;
+  const MwAuraStreamerInterface counting = CountingStreamerInterface();
+
+  MwAuraPlayer* p = Make(2, 1);
+  mwAuraPlayer_SetFile(p, nullptr, path.c_str());
+  mwAuraPlayer_Start(p);
+  while (Out(p).played() < 20000) Pass();
+  ASSERT_NE(p->streamer, nullptr);
+  EXPECT_EQ(p->stream_if, mwAuraStdStreamer_GetInterface());
+  mwAuraStreamer_SetInterface(&counting);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+  EXPECT_EQ(Out(p).played(), 90000);
+  ExpectSamples(want, 0, Out(p), 90000);
+  EXPECT_EQ(g_counting_creates.load(), 0);
+  EXPECT_EQ(g_counting_destroys.load(), 0);
+
+  // The next file, stopped while it streams.
+  mwAuraPlayer_SetFile(p, nullptr, path.c_str());
+  mwAuraPlayer_Start(p);
+  for (int i = 0; i < 20 || (p->streamer == nullptr && i < 4000); ++i) Pass();
+  EXPECT_EQ(p->stream_if, &counting);
+  mwAuraPlayer_Stop(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_STOP));
+  EXPECT_EQ(g_counting_creates.load(), 1);
+  EXPECT_EQ(g_counting_destroys.load(), 1);
+  EXPECT_EQ(p->streamer, nullptr);
+  mwAuraStreamer_SetInterface(nullptr);
+  EXPECT_EQ(mwAuraStreamer_GetInterface(), mwAuraStdStreamer_GetInterface());
+  EXPECT_EQ(mwAuraSbuf_GetFreeSectors(sbuf_), mwAuraSbuf_GetTotalSectors(sbuf_));
+  std::remove(path.c_str());
+}
+
 TEST_F(AuraPlayerTest, FileRegionPlaysOnlyItsBytesAndCountsOffsetsFromItsStart) {
   // The data lies between a prefix and a suffix of filler bytes, as a
   // content inside a bank's file does.

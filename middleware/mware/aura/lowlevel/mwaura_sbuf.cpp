@@ -365,6 +365,18 @@ int32_t mwAuraSbuf_Destroy(int32_t id) {
     std::lock_guard<std::mutex> hold(t.lock);
     m = SbufManagerOf(id);
     if (m != nullptr) {
+      int32_t streams = 0;
+      {
+        MwCsLock lock(m->cs);
+        streams = m->count;
+      }
+      if (streams > 0) {
+        // Their blocks are this manager's sectors: it goes when they leave
+        // (the engine's finalisation destroys what is left after the players).
+        mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2024121209:S-BUF is still used by %d streams.",
+                           SbufValue(streams));
+        return MW_RESULT_NG;
+      }
       t.managers[id] = nullptr;
       last = true;
       for (MwAuraSbufManager* other : t.managers) last = last && other == nullptr;

@@ -59,7 +59,7 @@ int32_t mwAuraSbuf_GetStreamCount(int32_t id);
 // budget of the sectors it holds. The library's server pass steps the first
 // existing manager (installed as the pass's S-BUF stage while one exists).
 void mwAuraSbuf_ExecuteServer(int32_t id);
-// Destroys every manager (the engine's finalisation).
+// Destroys every manager (the engine's finalisation, after its players).
 void mwAuraSbuf_DestroyAll();
 
 // Bit rates in bits per second. APX: channels x rate x 288 / 64; both must be

@@ -168,6 +168,8 @@ TEST_F(AuraSbufTest, GameManagerSharesItsSectorsAndRefusesANinthStream) {
     EXPECT_EQ(s->held.size(), 4u);
   }
   mwtest::ErrorCapture errors;
+  EXPECT_EQ(mwAuraSbuf_Destroy(id_), MW_RESULT_NG);  // its sectors are in use
+  EXPECT_EQ(errors.Count("E2024121209"), 1);
   SbufTestStream* ninth = Register(384000.0f);
   EXPECT_EQ(ninth->entry, nullptr);
   EXPECT_EQ(errors.Count("E09022032B"), 1) << errors.Dump();
