@@ -43,9 +43,9 @@ float mwAura_WordFloat(uint32_t word);
 struct MwAuraSbufConfig {
   int32_t identifier;
   int32_t max_streams;
-  int32_t max_bit_rate;        // bits per second, all streams together
-  int32_t max_movie_streams;   // streams kept for movies (fewer than max_streams)
-  int32_t max_movie_bit_rate;  // their bits per second (below max_bit_rate)
+  int32_t max_bit_rate;            // bits per second, all streams together
+  int32_t max_movie_streams;       // streams kept for movies (fewer than max_streams)
+  int32_t max_movie_bit_rate;      // their bits per second (below max_bit_rate)
   int32_t num_securement_buffers;  // sectors a stream keeps at least (2 or more)
 };
 inline constexpr int32_t MW_AURA_MAX_SBUF_MANAGERS = 4;

@@ -1,12 +1,11 @@
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 
-#include "middleware/mware/aura/lowlevel/mwaura_stmsched.h"
-
 #include <atomic>
 #include <cstring>
 #include <mutex>
 
 #include "middleware/mware/aura/lowlevel/mwaura_list.h"
+#include "middleware/mware/aura/lowlevel/mwaura_stmsched.h"
 #include "middleware/mware/aura/mwaura_internal.h"
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_server.h"

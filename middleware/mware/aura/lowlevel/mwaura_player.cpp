@@ -291,8 +291,7 @@ bool InputStalled(MwAuraPlayer* p) {
   const int64_t total =
       mwAuraDecoder_GetTotalConsumed(p->decoder) + mwAuraDecoder_GetTotalSamples(p->decoder);
   if (mwAuraBlockQueue_GetCount(&p->input, MW_AURA_DECODER_QUEUE_READY) == 0 ||
-      mwAuraDecoder_IsOutputFull(p->decoder) != 0 ||
-      total != p->stall_consumed) {
+      mwAuraDecoder_IsOutputFull(p->decoder) != 0 || total != p->stall_consumed) {
     p->stall_consumed = total;
     p->stall_steps = 0;
     return false;
@@ -411,8 +410,8 @@ void OnStretchRead(void* user, void* streamer) {
   const int64_t start = r.offset;
   const int64_t length = CursorLimit(r) - r.offset;
   AdvanceCursor(&r, length);
-  const MwAuraStreamerFile file{p->current.binder, p->current.path, p->current.offset + start,
-                                length, -1, 0};
+  const MwAuraStreamerFile file{
+      p->current.binder, p->current.path, p->current.offset + start, length, -1, 0};
   p->stream_if->set_file(streamer, &file);
   if (start != p->read_end) TellFileOpen(p, start, length);
   p->read_end = start + length;
@@ -488,8 +487,8 @@ const uint8_t* HeaderBytes(MwAuraPlayer* p, int64_t* size, bool* failed) {
     const int64_t probe = p->current.size >= 0
                               ? std::min<int64_t>(p->current.size, MW_AURA_PLAYER_PROBE)
                               : MW_AURA_PLAYER_PROBE;
-    const MwAuraStreamerFile file{p->current.binder, p->current.path, p->current.offset, probe,
-                                  -1, 0};
+    const MwAuraStreamerFile file{
+        p->current.binder, p->current.path, p->current.offset, probe, -1, 0};
     p->stream_if->set_default_bit_rate(p->streamer);
     p->stream_if->set_file(p->streamer, &file);
     p->stream_if->start(p->streamer);
@@ -703,7 +702,7 @@ uint32_t Prepare(MwAuraPlayer* p, uint32_t state) {
   if (start > 0) {
     if (info.samples_per_block <= 0 || info.block_size <= 0) {
       mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2010012801:Specified audio format is not seekable.");
-        EnterError(p);
+      EnterError(p);
       return MW_AURA_PLAYER_STATE_ERROR;
     }
     if (!synced) start = start / info.samples_per_block * info.samples_per_block;
@@ -717,14 +716,14 @@ uint32_t Prepare(MwAuraPlayer* p, uint32_t state) {
     if (block_offset > UINT32_MAX) {
       mwErr_Notify(MW_ERR_LEVEL_ERROR,
                    "E2010011910:Seek offset greater than 32bit is not supported.");
-        EnterError(p);
+      EnterError(p);
       return MW_AURA_PLAYER_STATE_ERROR;
     }
     const int64_t limit = looping ? info.loop_end_byte : data_size;
     if (start >= info.total_samples || block_offset >= limit) {
       mwErr_Notify(MW_ERR_LEVEL_ERROR,
                    "E2026121402:The start position lies beyond the end of the audio data.");
-        EnterError(p);
+      EnterError(p);
       return MW_AURA_PLAYER_STATE_ERROR;
     }
     // The HQA codec is fed from the start block on after its header; the

@@ -653,8 +653,8 @@ TEST_F(AuraPlayerTest, LoopedFileStreamsTheSamplesOfTheSameDataInMemory) {
     const char* name;
     std::string path;
     const Bytes* data;
-    int32_t loops;     // loop setting
-    int64_t samples;   // compared (the playback is stopped there when it loops on)
+    int32_t loops;    // loop setting
+    int64_t samples;  // compared (the playback is stopped there when it loops on)
   };
   const int64_t loop_end = 60 * 1024 - 128, loop_length = 50 * 1024;
   const Case cases[] = {

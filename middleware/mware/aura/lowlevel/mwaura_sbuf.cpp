@@ -45,7 +45,7 @@ struct MwAuraSbufManager {
   uint8_t cs_work[MW_CS_WORK_SIZE];
   uint8_t** free_sectors;  // a stack of free sector buffers
   int32_t free_count;
-  MwAuraSbufStream* records;     // params.max_streams stream records
+  MwAuraSbufStream* records;      // params.max_streams stream records
   MwAuraSbufStream** registered;  // registered streams in registration order
   int32_t count;
   double average;  // mean bit rate of the registered streams
@@ -207,7 +207,8 @@ bool Serve(MwAuraSbufManager* m) {
   for (int32_t i = 0; i < m->count; ++i) {
     MwAuraSbufStream* d = m->registered[i];
     if (d->list != kSbufDeficit) continue;
-    while (d->held < d->wanted && m->free_count > 0) GiveSector(d, m->free_sectors[--m->free_count]);
+    while (d->held < d->wanted && m->free_count > 0)
+      GiveSector(d, m->free_sectors[--m->free_count]);
     for (int32_t j = 0; j < m->count && d->held < d->wanted; ++j) {
       MwAuraSbufStream* s = m->registered[j];
       if (s->list != kSbufSurplus) continue;
@@ -436,8 +437,8 @@ MwAuraSbufStream* mwAuraSbuf_RegisterStream(int32_t id, const MwAuraSbufStreamOp
     return nullptr;
   }
   const int32_t n = m->count;
-  *s = MwAuraSbufStream{m,           ops, user, bit_rate > 0.0f ? bit_rate : 0.0f, 0, 0, kSbufDeficit,
-                        1,           max_sectors > 0 ? max_sectors : 0};
+  *s = MwAuraSbufStream{m, ops,          user, bit_rate > 0.0f ? bit_rate : 0.0f, 0,
+                        0, kSbufDeficit, 1,    max_sectors > 0 ? max_sectors : 0};
   m->average = (n * m->average + s->rate) / (n + 1);
   m->registered[m->count++] = s;
   if (n == 0) {

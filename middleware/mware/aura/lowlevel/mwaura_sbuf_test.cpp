@@ -36,7 +36,9 @@ uint8_t* SbufTestTakeFree(void* user) {
   return nullptr;
 }
 
-void SbufTestGrant(void* user, int32_t budget) { static_cast<SbufTestStream*>(user)->budget = budget; }
+void SbufTestGrant(void* user, int32_t budget) {
+  static_cast<SbufTestStream*>(user)->budget = budget;
+}
 
 const MwAuraSbufStreamOps kSbufTestOps = {SbufTestAdd, SbufTestTakeFree, SbufTestGrant};
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
-#include <cstdio>
 
 #include "middleware/mware/aura/lowlevel/mwaura_sbuf.h"
 #include "middleware/mware/aura/lowlevel/mwaura_stmsched.h"
@@ -435,9 +435,8 @@ bool OpenStretch(MwAuraStdStreamer* s) {
   }
   s->size = s->size < 0 ? rest : std::min(s->size, rest);
   if (s->cache != nullptr && s->entry == nullptr) {
-    MwAuraStreamingCacheEntry* e =
-        mwAuraStreamingCache_Find(s->cache, s->binder, s->has_path != 0 ? s->path : nullptr,
-                                  s->file_id, s->offset, s->size);
+    MwAuraStreamingCacheEntry* e = mwAuraStreamingCache_Find(
+        s->cache, s->binder, s->has_path != 0 ? s->path : nullptr, s->file_id, s->offset, s->size);
     if (e != nullptr) {
       s->replay = 1;
     } else {
@@ -564,8 +563,7 @@ void HandleNextFile(MwAuraStdStreamer* s) {
     {
       std::lock_guard<std::mutex> hold(s->leaf);
       s->granted = 1;
-      s->reads_left =
-          std::max<int32_t>(1, mwAuraBlockQueue_GetCount(&s->lines, kLineFree));
+      s->reads_left = std::max<int32_t>(1, mwAuraBlockQueue_GetCount(&s->lines, kLineFree));
     }
     s->state = kStmStarting;
     return;
@@ -643,7 +641,8 @@ void CloseAndWait(MwAuraStdStreamer* s) {
   while (s->io->state != MWFS_STMIO_CLOSED && std::chrono::steady_clock::now() < deadline) {
     mwFsStmIo_Update(s->io);
     if (s->io->state == MWFS_STMIO_FAILED) mwFsStmIo_Close(s->io);
-    if (s->io->state != MWFS_STMIO_CLOSED) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (s->io->state != MWFS_STMIO_CLOSED)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
@@ -769,8 +768,9 @@ void mwAuraStdStreamer_SetFile(MwAuraStdStreamer* s, const MwAuraStreamerFile* f
   }
   if (file->path != nullptr && file->file_id >= 0) return;
   if (s->state == kStmNextFile && s->entry != nullptr) {
-    const bool same = file->path != nullptr ? s->has_path != 0 && std::strcmp(file->path, s->entry->path) == 0
-                                            : s->has_path == 0 && file->file_id == s->entry->file_id;
+    const bool same = file->path != nullptr
+                          ? s->has_path != 0 && std::strcmp(file->path, s->entry->path) == 0
+                          : s->has_path == 0 && file->file_id == s->entry->file_id;
     if (!same) {
       mwErr_Notify(MW_ERR_LEVEL_ERROR,
                    "E11071101B:seamless playback is not allowed on using streaming cache.");
@@ -1008,10 +1008,9 @@ void mwAuraStreamingCache_Destroy(MwAuraStreamingCache* c) {
   if (c != nullptr) c->~MwAuraStreamingCache();
 }
 
-MwAuraStreamingCacheEntry* mwAuraStreamingCache_Find(MwAuraStreamingCache* c,
-                                                     MwFsBinderObj* binder, const char* path,
-                                                     int32_t file_id, int64_t offset,
-                                                     int64_t size) {
+MwAuraStreamingCacheEntry* mwAuraStreamingCache_Find(MwAuraStreamingCache* c, MwFsBinderObj* binder,
+                                                     const char* path, int32_t file_id,
+                                                     int64_t offset, int64_t size) {
   if (c == nullptr) return nullptr;
   std::lock_guard<std::mutex> hold(c->lock);
   MwAuraStreamingCacheEntry* found = nullptr;

@@ -37,7 +37,7 @@ struct MwAuraStreamingCacheEntry;
 inline constexpr int32_t MW_AURA_STREAMER_BLOCK_SIZE = 0x8000;
 inline constexpr int32_t MW_AURA_STREAMER_QUEUE_FREE = 0;
 inline constexpr int32_t MW_AURA_STREAMER_QUEUE_READY = 1;
-inline constexpr int32_t MW_AURA_STREAMER_RECORDS = 4;    // block records handed out at most
+inline constexpr int32_t MW_AURA_STREAMER_RECORDS = 4;      // block records handed out at most
 inline constexpr int32_t MW_AURA_STREAMER_MAX_BLOCKS = 64;  // sectors a stream can hold
 inline constexpr int32_t MW_AURA_STREAMER_PATH_MAX = 256;
 inline constexpr float MW_AURA_STREAMER_DEFAULT_BIT_RATE = 432000.0f;
@@ -166,11 +166,9 @@ void mwAuraStreamingCache_Destroy(MwAuraStreamingCache* cache);
 // when a size is given).
 MwAuraStreamingCacheEntry* mwAuraStreamingCache_Find(MwAuraStreamingCache* cache,
                                                      MwFsBinderObj* binder, const char* path,
-                                                     int32_t file_id, int64_t offset,
-                                                     int64_t size);
+                                                     int32_t file_id, int64_t offset, int64_t size);
 // A new entry of size bytes rounded up to 32 KiB (oldest unused entries are
 // released to make room), or null.
-MwAuraStreamingCacheEntry* mwAuraStreamingCache_Allocate(MwAuraStreamingCache* cache,
-                                                         int64_t size);
+MwAuraStreamingCacheEntry* mwAuraStreamingCache_Allocate(MwAuraStreamingCache* cache, int64_t size);
 int32_t mwAuraStreamingCache_GetEntryCount(MwAuraStreamingCache* cache);
 int64_t mwAuraStreamingCache_GetFreeBytes(MwAuraStreamingCache* cache);

@@ -223,7 +223,7 @@ TEST_F(AuraStreamerTest, StretchesOfRealFilesArriveExactlyInBlocks) {
     EXPECT_EQ(s->got, StmSlice(data, c.from, c.to));
     for (int32_t tag : s->tags) EXPECT_EQ(tag, 77);
     EXPECT_LE(mwAuraStdStreamer_GetBlockCount(s->streamer), 32);
-    EXPECT_EQ(s->eof_calls, 1);  // asked once for a next stretch
+    EXPECT_EQ(s->eof_calls, 1);                      // asked once for a next stretch
     EXPECT_EQ(mwAuraSbuf_GetStreamCount(sbuf_), 0);  // the sectors went back at the end
     EXPECT_EQ(mwAuraSbuf_GetFreeSectors(sbuf_), 32);
   }
@@ -364,12 +364,13 @@ TEST_F(AuraStreamerTest, StreamingCacheReplaysAStretchWithoutFileReads) {
     int64_t cache_bytes;
     bool replays;
   };
-  for (const Case c : {Case{"large enough", 4 * 32768, true}, Case{"too small", 2 * 32768, false}}) {
+  for (const Case c :
+       {Case{"large enough", 4 * 32768, true}, Case{"too small", 2 * 32768, false}}) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> work(
         static_cast<size_t>(mwAuraStreamingCache_CalculateWorkSize(4, c.cache_bytes)));
-    MwAuraStreamingCache* cache =
-        mwAuraStreamingCache_Create(4, c.cache_bytes, work.data(), static_cast<int32_t>(work.size()));
+    MwAuraStreamingCache* cache = mwAuraStreamingCache_Create(4, c.cache_bytes, work.data(),
+                                                              static_cast<int32_t>(work.size()));
     ASSERT_NE(cache, nullptr);
     int64_t reads[2] = {};
     for (int pass = 0; pass < 2; ++pass) {
@@ -394,7 +395,8 @@ TEST_F(AuraStreamerTest, StreamingCacheReplaysAStretchWithoutFileReads) {
 }
 
 TEST(AuraStreamingCache, EntriesFillTheRingAndTheOldestUnusedMakeRoom) {
-  std::vector<uint8_t> work(static_cast<size_t>(mwAuraStreamingCache_CalculateWorkSize(8, 4 * 32768)));
+  std::vector<uint8_t> work(
+      static_cast<size_t>(mwAuraStreamingCache_CalculateWorkSize(8, 4 * 32768)));
   MwAuraStreamingCache* cache =
       mwAuraStreamingCache_Create(8, 4 * 32768, work.data(), static_cast<int32_t>(work.size()));
   ASSERT_NE(cache, nullptr);
@@ -405,11 +407,11 @@ TEST(AuraStreamingCache, EntriesFillTheRingAndTheOldestUnusedMakeRoom) {
     int64_t free_after;
   };
   const Step steps[] = {
-      {40000, 1, 2 * 32768},      // two units
-      {32768, 2, 32768},          // one unit
-      {1, 3, 0},                  // one unit: full
-      {2 * 32768, 3, 0},          // the oldest goes to make room at the start of the ring
-      {3 * 32768, 1, 32768},      // everything older goes
+      {40000, 1, 2 * 32768},  // two units
+      {32768, 2, 32768},      // one unit
+      {1, 3, 0},              // one unit: full
+      {2 * 32768, 3, 0},      // the oldest goes to make room at the start of the ring
+      {3 * 32768, 1, 32768},  // everything older goes
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.size);
