@@ -14,6 +14,7 @@
 #include "middleware/mware/aura/lowlevel/mwaura_stmsched.h"
 #include "middleware/mware/base/mw_cs.h"
 #include "middleware/mware/base/mw_error.h"
+#include "middleware/mware/fs/mwfs_loader.h"
 #include "middleware/mware/fs/mwfs_stmio.h"
 
 namespace {
@@ -641,8 +642,10 @@ void CloseAndWait(MwAuraStdStreamer* s) {
   while (s->io->state != MWFS_STMIO_CLOSED && std::chrono::steady_clock::now() < deadline) {
     mwFsStmIo_Update(s->io);
     if (s->io->state == MWFS_STMIO_FAILED) mwFsStmIo_Close(s->io);
-    if (s->io->state != MWFS_STMIO_CLOSED)
+    if (s->io->state != MWFS_STMIO_CLOSED) {
+      mwFsLoader_ExecuteServer();  // a file system without device threads needs the steps
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 }
 

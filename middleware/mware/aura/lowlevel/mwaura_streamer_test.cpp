@@ -296,6 +296,30 @@ TEST_F(AuraStreamerTest, StartingTwiceOrReplacingTheFileWhileReadingIsRefused) {
   EXPECT_EQ(s->got, data);
 }
 
+// Destroying a streamer in the middle of its reads closes the file first
+// and gives everything back.
+TEST_F(AuraStreamerTest, DestroyingAReadingStreamerClosesItsFileAndGivesItAllBack) {
+  const StmBytes data = StmPattern(300000, 19);
+  const std::string path = dir_ + "destroy.bin";
+  StmWrite(path, data);
+  StmConsumer* s = Make();
+  mwtest::ErrorCapture errors;
+  {
+    std::lock_guard<std::mutex> hold(g_stm_mutex);
+    s->hold = true;
+    const MwAuraStreamerFile file{nullptr, path.c_str(), 0, -1, -1, 0};
+    mwAuraStdStreamer_SetFile(s->streamer, &file);
+    mwAuraStdStreamer_SetBitRate(s->streamer, 384000.0f);
+    mwAuraStdStreamer_Start(s->streamer);
+  }
+  ASSERT_TRUE(WaitFor([&] { return !s->got.empty(); }));
+  Drop(s);
+  EXPECT_EQ(errors.Count("W2010052701"), 1) << errors.Dump();
+  EXPECT_EQ(mwAuraSbuf_GetStreamCount(sbuf_), 0);
+  EXPECT_EQ(mwAuraSbuf_GetFreeSectors(sbuf_), 32);
+  EXPECT_EQ(mwAuraStmScheduler_GetStreamCount(0), 0);
+}
+
 // A loop as the players make it: the end-of-file callback sets the loop
 // region again. Each pass starts afresh (its reads and the grant in hand),
 // so the region is read exactly once per pass, with no byte missing, and the
