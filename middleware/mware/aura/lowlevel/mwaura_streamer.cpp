@@ -14,6 +14,8 @@
 #include "middleware/mware/aura/lowlevel/mwaura_stmsched.h"
 #include "middleware/mware/base/mw_cs.h"
 #include "middleware/mware/base/mw_error.h"
+#include "middleware/mware/fs/mwfs_bpk.h"
+#include "middleware/mware/fs/mwfs_cheap.h"
 #include "middleware/mware/fs/mwfs_loader.h"
 #include "middleware/mware/fs/mwfs_stmio.h"
 
@@ -1106,4 +1108,17 @@ int64_t mwAuraStreamingCache_GetFreeBytes(MwAuraStreamingCache* c) {
   int64_t used = 0;
   for (int32_t i = 0; i < c->max_entries; ++i) used += c->entries[i].allocated;
   return c->size - used;
+}
+
+int32_t mwAuraBpkHeader_Read(MwBpkHeader* header, const void* bytes) {
+  if (header == nullptr || bytes == nullptr) return -1;
+  // The header chunk is at most 2048 bytes: its tables fit in a few times that.
+  alignas(16) uint8_t arena[16 * 1024];
+  MwCheap* heap = CHeapCreate(arena, sizeof arena);
+  if (heap == nullptr) return -1;
+  MwBpkAllocator allocator{};
+  mwBpkAnalyzer_MakeHeapAllocator(heap, &allocator);
+  int32_t files = 0;
+  if (mwBpkAnalyzer_ReadHeader(&files, header, bytes, 2048, &allocator, nullptr) != 1) return -1;
+  return files;
 }

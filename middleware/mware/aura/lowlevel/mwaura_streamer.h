@@ -30,6 +30,7 @@
 #include "middleware/mware/aura/lowlevel/mwaura_block.h"
 
 struct MwFsBinderObj;
+struct MwBpkHeader;
 struct MwAuraStdStreamer;
 struct MwAuraStreamingCache;
 struct MwAuraStreamingCacheEntry;
@@ -172,3 +173,10 @@ MwAuraStreamingCacheEntry* mwAuraStreamingCache_Find(MwAuraStreamingCache* cache
 MwAuraStreamingCacheEntry* mwAuraStreamingCache_Allocate(MwAuraStreamingCache* cache, int64_t size);
 int32_t mwAuraStreamingCache_GetEntryCount(MwAuraStreamingCache* cache);
 int64_t mwAuraStreamingCache_GetFreeBytes(MwAuraStreamingCache* cache);
+
+// ---- BPK headers ----------------------------------------------------------------
+
+// Reads the header of a packed archive (its first 2048 bytes) into header,
+// through the file system's BPK header reader with a small arena of its own:
+// the number of contents, or -1 when the bytes hold no readable header.
+int32_t mwAuraBpkHeader_Read(MwBpkHeader* header, const void* bytes);

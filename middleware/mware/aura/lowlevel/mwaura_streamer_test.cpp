@@ -17,6 +17,8 @@
 #include "middleware/mware/aura/mwaura_engine.h"
 #include "middleware/mware/base/mw_server.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
+#include "middleware/mware/fs/mwfs_bpk.h"
+#include "middleware/mware/fs/testsupport/bpkwriter.h"
 
 namespace {
 
@@ -446,6 +448,26 @@ TEST(AuraStreamingCache, EntriesFillTheRingAndTheOldestUnusedMakeRoom) {
   // An entry is found only once it holds its whole stretch.
   EXPECT_EQ(mwAuraStreamingCache_Find(cache, nullptr, "x", -1, 0, 10), nullptr);
   mwAuraStreamingCache_Destroy(cache);
+}
+
+TEST(AuraBpkHeader, AnArchivesHeaderGivesItsContentCount) {
+  mwfstest::BpkWriter writer;
+  for (int i = 0; i < 5; ++i) {
+    mwfstest::BpkFile file;
+    file.name = "se" + std::to_string(i) + ".hqa";
+    file.stored = StmPattern(100 + static_cast<size_t>(i), static_cast<uint32_t>(i));
+    file.id = i;
+    writer.Add(file);
+  }
+  std::vector<uint8_t> bpk = writer.Build();
+  bpk.resize(std::max<size_t>(bpk.size(), 2048));
+  MwBpkHeader header{};
+  EXPECT_EQ(mwAuraBpkHeader_Read(&header, bpk.data()), 5);
+  EXPECT_GT(header.toc_size, 0u);
+  // Bytes that are no archive, and no bytes.
+  const StmBytes noise = StmPattern(2048, 23);
+  EXPECT_EQ(mwAuraBpkHeader_Read(&header, noise.data()), -1);
+  EXPECT_EQ(mwAuraBpkHeader_Read(&header, nullptr), -1);
 }
 
 }  // namespace
