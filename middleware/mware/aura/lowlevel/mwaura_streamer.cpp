@@ -239,6 +239,21 @@ bool NothingOut(const MwAuraStdStreamer* s) {
          mwAuraBlockQueue_GetCount(&s->handed_line, 0) == 0;
 }
 
+// A stream whose rate is known reads no further ahead than the device's
+// buffering time once it holds more than its securement blocks, so that the
+// sectors beyond stay free for the S-BUF manager to give to other streams
+// at once (a stream starting beside a long one need not wait for it to play
+// a block).
+bool ReadAheadFull(const MwAuraStdStreamer* s) {
+  if (s->rate_given == 0 || !(s->bit_rate > 0.0f) || s->replay != 0) return false;
+  const int32_t blocks = mwAuraBlockQueue_GetCount(&s->lines, kLineFilled) +
+                         mwAuraBlockQueue_GetCount(&s->lines, kLineFilledBefore) +
+                         mwAuraBlockQueue_GetCount(&s->handed_line, 0);
+  const int32_t least = s->sbuf != nullptr ? mwAuraSbuf_GetSecurement(s->sbuf) : 2;
+  return blocks > least && static_cast<double>(Buffered(s)) * 8.0 / s->bit_rate >=
+                               mwAuraStmScheduler_GetBufferingTime(kStmDevice);
+}
+
 // ---- Recycling and supply ----------------------------------------------------------
 
 // Records the consumer gave back free the oldest handed-out blocks; then the
@@ -390,7 +405,7 @@ void CompleteRead(MwAuraStdStreamer* s) {
     more = s->reads_left > 0;
     if (!more) s->granted = 0;
   }
-  if (more && got == s->request && !AllRead(s)) {
+  if (more && got == s->request && !AllRead(s) && !ReadAheadFull(s)) {
     if (!IssueRead(s)) Fail(s);
     return;
   }
@@ -516,7 +531,7 @@ void HandleWaitBlock(MwAuraStdStreamer* s) {
     std::lock_guard<std::mutex> hold(s->leaf);
     go = s->granted != 0 && s->reads_left > 0;
   }
-  if (go && !IssueRead(s)) Fail(s);
+  if (go && !ReadAheadFull(s) && !IssueRead(s)) Fail(s);
 }
 
 void HandleAllRead(MwAuraStdStreamer* s) {

@@ -322,6 +322,47 @@ TEST_F(AuraStreamerTest, DestroyingAReadingStreamerClosesItsFileAndGivesItAllBac
   EXPECT_EQ(mwAuraStmScheduler_GetStreamCount(0), 0);
 }
 
+// A long stream whose player is slow (it holds its blocks) reads only its
+// buffering time ahead, so a second stream starting beside it gets its half
+// of the sectors at once and plays through while the first still waits.
+TEST_F(AuraStreamerTest, ASecondStreamGetsItsSectorsWhileTheFirstHoldsItsBlocks) {
+  const StmBytes long_data = StmPattern(1500000, 29);
+  const StmBytes short_data = StmPattern(200000, 31);
+  const std::string long_path = dir_ + "bgm.bin";
+  const std::string short_path = dir_ + "voice.bin";
+  StmWrite(long_path, long_data);
+  StmWrite(short_path, short_data);
+  StmConsumer* a = Make();
+  {
+    std::lock_guard<std::mutex> hold(g_stm_mutex);
+    a->hold = true;
+    const MwAuraStreamerFile file{nullptr, long_path.c_str(), 0, -1, -1, 0};
+    mwAuraStdStreamer_SetFile(a->streamer, &file);
+    mwAuraStdStreamer_SetBitRate(a->streamer, 384000.0f);
+    mwAuraStdStreamer_Start(a->streamer);
+  }
+  // Four blocks handed out (and used), four more read: 2.7 s ahead at
+  // 384 kbit/s.
+  ASSERT_TRUE(WaitFor([&] {
+    return a->got.size() == 4 * 32768u &&
+           mwAuraStdStreamer_GetBufferedBytes(a->streamer) == 4 * 32768;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  {
+    std::lock_guard<std::mutex> hold(g_stm_mutex);
+    EXPECT_EQ(mwAuraStdStreamer_GetBufferedBytes(a->streamer), 4 * 32768);  // no further
+    EXPECT_EQ(mwAuraSbuf_GetFreeSectors(sbuf_), 0);  // the first stream holds them all
+  }
+  StmConsumer* b = Make();
+  const MwAuraStreamerFile file{nullptr, short_path.c_str(), 0, -1, -1, 0};
+  ASSERT_EQ(Run(b, file), MW_AURA_STREAMER_STATUS_END);
+  std::lock_guard<std::mutex> hold(g_stm_mutex);
+  EXPECT_EQ(b->got, short_data);
+  EXPECT_EQ(a->got.size(), 4 * 32768u);                         // the first is still held
+  EXPECT_EQ(mwAuraStdStreamer_GetBlockCount(a->streamer), 32);  // the sectors came back to it
+  a->hold = false;
+}
+
 // A loop as the players make it: the end-of-file callback sets the loop
 // region again. Each pass starts afresh (its reads and the grant in hand),
 // so the region is read exactly once per pass, with no byte missing, and the
