@@ -5,17 +5,11 @@
 #include <cstring>
 
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
+#include "middleware/mware/aura/lowlevel/mwaura_sbuf.h"
 #include "middleware/mware/aura/mwaura_internal.h"
 #include "middleware/mware/base/mw_error.h"
 
 namespace {
-
-struct SbufManager {
-  bool used = false;
-  MwAuraSbufConfig config{};
-  void* work = nullptr;
-  bool ownsWork = false;
-};
 
 struct AuraState {
   MwAllocator allocator{};
@@ -23,7 +17,6 @@ struct AuraState {
   MwAuraConfig config{};
   void* work = nullptr;
   bool ownsWork = false;
-  SbufManager sbuf[MW_AURA_MAX_SBUF_MANAGERS];
 };
 
 AuraState& A() {
@@ -31,7 +24,7 @@ AuraState& A() {
   return state;
 }
 
-// Per-voice and per-stream bookkeeping the engine keeps in its work
+// Per-voice bookkeeping the engine keeps in its work
 // buffer.
 struct VoiceRecord {
   uint32_t state;
@@ -40,11 +33,6 @@ struct VoiceRecord {
   float volume;
   float pitch;
 };
-struct StreamRecord {
-  void* buffer;
-  uint32_t readPosition;
-  uint32_t writePosition;
-};
 
 bool ValidConfig(const MwAuraConfig* config) {
   if (config == nullptr) return false;
@@ -52,12 +40,6 @@ bool ValidConfig(const MwAuraConfig* config) {
   const float frequency = mwAura_WordFloat(config->words[MW_AURA_CONFIG_SERVER_FREQUENCY]);
   return voices > 0 && voices <= MW_AURA_MAX_VIRTUAL_VOICES && frequency > 0.0f &&
          frequency <= 1000.0f;
-}
-
-bool ValidSbuf(const MwAuraSbufConfig* config) {
-  return config != nullptr && config->max_streams > 0 && config->max_streams <= 256 &&
-         config->max_bit_rate > 0 && config->num_securement_buffers >= 0 &&
-         config->num_securement_buffers <= 64;
 }
 
 // The low-level library's configuration: the record's thread model, server
@@ -158,9 +140,9 @@ int32_t mwAura_Finalize() {
   AuraState& a = A();
   if (!a.initialized) return MW_RESULT_NOT_INITIALIZED;
   mwAura_StopServices();
-  for (int32_t i = 0; i < MW_AURA_MAX_SBUF_MANAGERS; ++i)
-    if (a.sbuf[i].used) mwAuraSbuf_Destroy(i);
   mwAuraLib_Finalize();
+  // After the players: their streams have left the managers.
+  mwAuraSbuf_DestroyAll();
   if (a.ownsWork) mwAllocator_Free(&a.allocator, a.work);
   a.work = nullptr;
   a.ownsWork = false;
@@ -173,66 +155,6 @@ MwAllocator* mwAura_UserAllocator() { return &A().allocator; }
 int32_t mwAura_IsInitialized() { return A().initialized ? 1 : 0; }
 
 const MwAuraConfig* mwAura_GetConfig() { return A().initialized ? &A().config : nullptr; }
-
-int32_t mwAuraSbuf_CalculateWorkSize(const MwAuraSbufConfig* config) {
-  if (!ValidSbuf(config)) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2024121205:Invalid streaming buffer configuration.");
-    return MW_RESULT_NG;
-  }
-  // One second of the fastest stream per securement buffer, plus the
-  // stream records.
-  const int64_t bytesPerSecond = config->max_bit_rate / 8;
-  const int64_t size =
-      static_cast<int64_t>(config->max_streams) * static_cast<int64_t>(sizeof(StreamRecord)) +
-      static_cast<int64_t>(config->num_securement_buffers) * bytesPerSecond;
-  return size > 0x7FFFFFFF ? MW_RESULT_NG : static_cast<int32_t>(size);
-}
-
-int32_t mwAuraSbuf_Create(const MwAuraSbufConfig* config, void* work, int32_t work_size) {
-  AuraState& a = A();
-  if (!a.initialized) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2024121206:The audio engine is not initialized.");
-    return MW_RESULT_NG;
-  }
-  const int32_t need = mwAuraSbuf_CalculateWorkSize(config);
-  if (need < 0) return MW_RESULT_NG;
-  int32_t id = -1;
-  for (int32_t i = 0; i < MW_AURA_MAX_SBUF_MANAGERS && id < 0; ++i)
-    if (!a.sbuf[i].used) id = i;
-  if (id < 0) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2024121207:No free streaming buffer manager.");
-    return MW_RESULT_NG;
-  }
-  bool owns = false;
-  if (work == nullptr) {
-    work = mwAllocator_Allocate(&a.allocator, need);
-    if (work == nullptr) return MW_RESULT_NG;
-    owns = true;
-  } else if (work_size < need) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2024121204:Work size is too small.");
-    return MW_RESULT_NG;
-  }
-  a.sbuf[id] = SbufManager{true, *config, work, owns};
-  return id;
-}
-
-int32_t mwAuraSbuf_Destroy(int32_t id) {
-  AuraState& a = A();
-  if (id < 0 || id >= MW_AURA_MAX_SBUF_MANAGERS || !a.sbuf[id].used) {
-    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2024121208:Invalid streaming buffer id (%d).",
-                       static_cast<uintptr_t>(id));
-    return MW_RESULT_INVALID_PARAMETER;
-  }
-  if (a.sbuf[id].ownsWork) mwAllocator_Free(&a.allocator, a.sbuf[id].work);
-  a.sbuf[id] = SbufManager{};
-  return MW_RESULT_OK;
-}
-
-int32_t mwAuraSbuf_GetCount() {
-  int32_t n = 0;
-  for (const SbufManager& m : A().sbuf) n += m.used ? 1 : 0;
-  return n;
-}
 
 int32_t mwAura_CalculateBitRate(int32_t channels, int32_t sampling_rate, int32_t quality) {
   static const int64_t kQ1[5] = {12, 10, 8, 6, 4};

@@ -38,14 +38,15 @@ inline constexpr int32_t MW_AURA_DEFAULT_VIRTUAL_VOICES =
 uint32_t mwAura_FloatWord(float value);
 float mwAura_WordFloat(uint32_t word);
 
-// The S-BUF streaming configuration: six words.
+// The S-BUF streaming configuration: six words. A null configuration means
+// {0, 8, 3456000 (two APX streams of 2 channels at 48000 Hz, times 8), 0, 0, 4}.
 struct MwAuraSbufConfig {
   int32_t identifier;
   int32_t max_streams;
-  int32_t max_bit_rate;  // bits per second
-  int32_t reserved1;
-  int32_t reserved2;
-  int32_t num_securement_buffers;
+  int32_t max_bit_rate;            // bits per second, all streams together
+  int32_t max_movie_streams;       // streams kept for movies (fewer than max_streams)
+  int32_t max_movie_bit_rate;      // their bits per second (below max_bit_rate)
+  int32_t num_securement_buffers;  // sectors a stream keeps at least (2 or more)
 };
 inline constexpr int32_t MW_AURA_MAX_SBUF_MANAGERS = 4;
 
@@ -61,7 +62,11 @@ int32_t mwAura_Finalize();
 int32_t mwAura_IsInitialized();
 const MwAuraConfig* mwAura_GetConfig();
 
-// S-BUF managers: work size, create (returns an id >= 0, or -1), destroy.
+// S-BUF managers (lowlevel/mwaura_sbuf.h): work size (-1 and a report for a
+// configuration it refuses, or above 2 GB: "E2010060104:S-BUF buffer size
+// over 2GByte. ..."), create (an id 0..3, or -1; needs the engine), destroy
+// ("E2024121208" for an id that is not in use; "E2024121209" and -1 while
+// streams still use it: mwAura_Finalize destroys it after the players).
 int32_t mwAuraSbuf_CalculateWorkSize(const MwAuraSbufConfig* config);
 int32_t mwAuraSbuf_Create(const MwAuraSbufConfig* config, void* work, int32_t work_size);
 int32_t mwAuraSbuf_Destroy(int32_t id);

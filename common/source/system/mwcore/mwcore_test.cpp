@@ -20,6 +20,7 @@
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_player.h"
 #include "middleware/mware/aura/lowlevel/mwaura_pseudo_output.h"
+#include "middleware/mware/aura/lowlevel/mwaura_sbuf.h"
 #include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/aura/mwaura.h"
 #include "middleware/mware/aura/mxr/mwmxr_renderer.h"
@@ -123,6 +124,31 @@ class WholeEngine {
   WholeEngine& operator=(const WholeEngine&) = delete;
 
   bool started() const { return started_; }
+
+  // Plays a file as the game's music channels do (a streaming player, the
+  // data's own loop limited to `loops` more passes), bounded like
+  // PlayToEnd; *streams is the most streams the game's S-BUF manager held
+  // meanwhile.
+  int32_t PlayFileToEnd(const std::string& path, int32_t loops, int32_t* streams) {
+    const MwAuraPlayerConfig config{2, 48000, 1, 2, 0};
+    player_ = mwAuraPlayer_CreateStandardPlayer(&config, nullptr, 0);
+    if (player_ == nullptr) return -1;
+    mwAuraPlayer_LimitLoopCount(player_, loops);
+    mwAuraPlayer_SetFile(player_, nullptr, path.c_str());
+    mwAuraPlayer_Start(player_);
+    *streams = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int32_t status = mwAuraPlayer_GetStatus(player_);
+    while (std::chrono::steady_clock::now() < until) {
+      status = mwAuraPlayer_GetStatus(player_);
+      if (status == MW_AURA_PLAYER_STATUS_PLAYEND || status == MW_AURA_PLAYER_STATUS_ERROR) break;
+      *streams =
+          std::max(*streams, mwAuraSbuf_GetStreamCount(MwCore::Aura::GetStreamingManagerId()));
+      MwCore::ExecuteServer();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status;
+  }
   const dav::filesystem::test::TempFolder& folder() const { return folder_; }
 
   // Plays an HQA image on a player made as the game's sound channels make
@@ -211,6 +237,66 @@ TEST(MwCoreTest, MusicPlaysThroughTheWholeEngineToTheDevice) {
   }
   EXPECT_NEAR(best_left, 0.5 * M_SQRT1_2, 0.05) << logged.Text();
   EXPECT_NEAR(best_right, 0.5 * M_SQRT1_2, 0.05);
+}
+
+// The game's music path: a looping HQA file streams from disk through the
+// standard streamer in the sectors of the S-BUF manager the start-up made,
+// on the engine's server thread and the file system's device thread, and
+// every pass of its loop reaches the device without a silent gap.
+TEST(MwCoreTest, StreamedMusicLoopsThroughTheGamesStreamingBuffersToTheDevice) {
+  dav::filesystem::test::TempFolder out;
+  const std::string file = out / "device.raw";
+  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnv disk("SDL_DISKAUDIOFILE", file);
+  native::testing::LogCapture logged;
+  // A 1 kHz tone of 24 blocks; blocks 2..19 loop, four more times: about
+  // (20 + 4 x 18) x 1024 samples, 1.96 s.
+  const size_t n = 24 * 1024;
+  std::vector<std::vector<float>> pcm(2, std::vector<float>(n));
+  for (size_t i = 0; i < n; ++i)
+    pcm[0][i] = pcm[1][i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 1000.0 * i / 48000.0));
+  HqaEnc::Options options;
+  options.loop = true;
+  options.loop_start_block = 2;
+  options.loop_end_block = 19;
+  std::vector<uint8_t> hqa;
+  std::string error;
+  ASSERT_TRUE(HqaEnc::Encode(pcm, options, &hqa, &error)) << error;
+  const std::string music = out / "bgm.hqa";
+  {
+    std::ofstream f(music, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(hqa.data()), static_cast<std::streamsize>(hqa.size()));
+  }
+  int32_t streams = 0;
+  {
+    WholeEngine engine("[Audio]\nchannels=2\nrate=48000\nsample=float\n");
+    ASSERT_TRUE(engine.started());
+    ASSERT_EQ(mwAuraSbuf_GetTotalSectors(MwCore::Aura::GetStreamingManagerId()), 32);  // 8 x 4
+    EXPECT_EQ(engine.PlayFileToEnd(music, 4, &streams), MW_AURA_PLAYER_STATUS_PLAYEND)
+        << logged.Text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  EXPECT_EQ(streams, 1);
+  // No streaming failure on the way (the file, the S-BUF manager, the reads).
+  for (const char* id : {"W2010120920", "E2009062502", "E2009011933", "W2015112003"})
+    EXPECT_EQ(logged.Text().find(id), std::string::npos) << logged.Text();
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t frames = bytes.size() / 8;
+  std::vector<float> left(frames);
+  for (size_t i = 0; i < frames; ++i) std::memcpy(&left[i], &bytes[i * 8], 4);
+  // The tone's 50 ms windows: from the first that holds it, every one up to
+  // the end of the last pass does.
+  const size_t window = 2400;
+  size_t first = frames, loud = 0;
+  for (size_t at = 0; at + window <= frames; at += window) {
+    const bool tone = mwtest::GoertzelLevel(left, at, window, 1000.0, 48000.0) > 0.2;
+    if (tone && first == frames) first = at;
+    if (first != frames && tone) ++loud;
+    if (first != frames && !tone) break;
+  }
+  const size_t expected = (20 + 4 * 18) * 1024 / window;  // 39 whole windows
+  EXPECT_GE(loud, expected - 2) << "a gap after " << loud << " windows";
 }
 
 TEST(MwCoreTest, WithoutAudioDeviceTheEngineRunsOnThePseudoOutput) {

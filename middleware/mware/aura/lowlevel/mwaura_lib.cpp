@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "middleware/mware/aura/lowlevel/mwaura_list.h"
+#include "middleware/mware/aura/lowlevel/mwaura_stmsched.h"
 #include "middleware/mware/aura/mwaura_internal.h"
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_server.h"
@@ -47,6 +48,10 @@ struct LibState {
   bool svm = false;
   bool server_registered = false;
   bool timer = false;
+  // The stream I/O scheduler's device records, while this library holds a
+  // reference to it.
+  bool stm = false;
+  alignas(8) uint8_t stm_work[sizeof(MwAuraStmDeviceRecord) * MW_AURA_STM_DEVICES + 8] = {};
   // Under the library lock.
   MwAuraPtrList* players = nullptr;
   int32_t pass_state = MW_AURA_PASS_IDLE;
@@ -201,6 +206,15 @@ void Teardown(LibState& l) {
     }
     ClearPassSettings(l);
   }
+  if (l.stm) {
+    {
+      MwAuraLockGuard guard;
+      if (l.stages[MW_AURA_STAGE_STREAM_IO] == mwAuraStmScheduler_ExecuteServer)
+        l.stages[MW_AURA_STAGE_STREAM_IO] = nullptr;
+    }
+    mwAuraStmScheduler_Shutdown();
+    l.stm = false;
+  }
   if (l.svm) {
     mwSvm_Finalize();
     l.svm = false;
@@ -304,6 +318,17 @@ int32_t Build(LibState& l, const MwAuraLibConfig& config, int32_t server_thread,
     MwAuraLockGuard guard;
     l.players = players;
     l.pass_state = MW_AURA_PASS_IDLE;
+  }
+  // The streamers' bandwidth book; its update is the pass's stream I/O stage.
+  if (mwAuraStmScheduler_Startup(l.stm_work, static_cast<int32_t>(sizeof l.stm_work)) !=
+      MW_RESULT_OK)
+    return MW_RESULT_NG;
+  l.stm = true;
+  {
+    // A stage a module (or a test) installed stays.
+    MwAuraLockGuard guard;
+    if (l.stages[MW_AURA_STAGE_STREAM_IO] == nullptr)
+      l.stages[MW_AURA_STAGE_STREAM_IO] = mwAuraStmScheduler_ExecuteServer;
   }
   if (server_thread != 0) {
     if (mwSvm_RegisterServerFunction(ServerEntry, kAuraServerSlot) != MW_RESULT_OK)

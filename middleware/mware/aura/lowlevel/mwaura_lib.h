@@ -22,6 +22,10 @@
 //      voice-pool kinds' steps and the server callback (mwaura_engine.h);
 //   3. the hooks set since the last pass become live;
 //   4. after the lock is released, the after-pass hook.
+// Initialisation also starts the stream I/O scheduler (mwaura_stmsched.h,
+// reference counted) and makes its update the MW_AURA_STAGE_STREAM_IO stage
+// unless a stage is installed there already; the first S-BUF manager
+// (mwaura_sbuf.h) installs the MW_AURA_STAGE_SBUF stage while one exists.
 // The split pass (First/SecondHalf) runs the same work in two calls: the
 // first ends after the second player pass, the second runs the rest.
 // mwAura_GetServerFrequency (mwaura_engine.h) gives the library's frequency.

@@ -3,6 +3,7 @@
 #include "middleware/mware/aura/lowlevel/mwaura_player.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -12,6 +13,7 @@
 #include "middleware/mware/aura/mwaura_engine.h"
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_thread.h"
+#include "middleware/mware/fs/mwfs_loader.h"
 
 namespace {
 
@@ -144,8 +146,9 @@ bool Layout(const PlayerSetup& s, PlayerLayout* l) {
     if (l->codec[i] < 0) return false;
     total += Align8(l->codec[i]) + 8;
   }
-  l->stream = s.streaming != 0 ? MW_AURA_PLAYER_PACKETS * MW_AURA_PLAYER_STREAM_BLOCK : 0;
-  total += l->stream;
+  l->stream = s.streaming != 0 ? mwAuraStreamer_GetInterface()->work_size(nullptr) : 0;
+  if (l->stream < 0) return false;
+  total += Align8(l->stream) + 8;
   if (total > INT32_MAX) return false;
   l->total = static_cast<int32_t>(total);
   return true;
@@ -176,40 +179,20 @@ bool ReportStatus(MwAuraPlayer* p) {
 
 // ---- Packets and the streamer ------------------------------------------------
 
-// Waits out a running load (the loader winds it down on its own thread).
-void StopLoader(MwAuraPlayer* p) {
-  if (p->loader == nullptr || p->loading == nullptr) return;
-  mwFsLoader_Stop(p->loader);
-  int32_t status = 0;
-  mwFsLoader_WaitLoad(p->loader, &status);
-  mwAuraBlockQueue_Append(&p->input, 0, p->loading);
-  p->loading = nullptr;
-}
+// How long a stop waits for the streamer to wind down its read.
+constexpr auto kStreamerStopWait = std::chrono::seconds(10);
 
-// The loader is taken from the file system's pool only while a file plays,
-// so players that never stream, or no longer do, hold none.
-bool EnsureLoader(MwAuraPlayer* p) {
-  if (p->loader != nullptr) return true;
-  if (mwFsLoader_Create(&p->loader) != 0 || p->loader == nullptr) {
-    p->loader = nullptr;
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2009011933:Failed to create streamer.");
-    return false;
-  }
-  return true;
-}
-
-void ReleaseLoader(MwAuraPlayer* p) {
-  StopLoader(p);
-  if (p->loader != nullptr) mwFsLoader_Destroy(p->loader);
-  p->loader = nullptr;
-}
-
-// Every packet back to the pool line, packet 0 first.
-void FlushPackets(MwAuraPlayer* p) {
-  StopLoader(p);
+// Every block on the player's lines goes back: the streamer's records to
+// the streamer, the player's packets to the pool line (packet 0 first).
+void ReturnInput(MwAuraPlayer* p) {
   for (int32_t q = 0; q < MW_AURA_BLOCK_QUEUES; ++q)
-    while (mwAuraBlockQueue_Take(&p->input, q) != nullptr) {
+    while (MwAuraBlock* b = mwAuraBlockQueue_Take(&p->input, q)) {
+      if (b->home == &p->stream_queue) mwAuraBlock_HandBack(b);
     }
+  while (MwAuraBlock* b = mwAuraBlockQueue_Take(&p->stream_queue, MW_AURA_STREAMER_QUEUE_READY))
+    mwAuraBlock_HandBack(b);
+  if (p->probe != nullptr) mwAuraBlock_HandBack(p->probe);
+  p->probe = nullptr;
   for (int32_t i = 0; i < MW_AURA_PLAYER_PACKETS; ++i) {
     MwAuraBlock* b = &p->packets[i];
     b->flags = 0;
@@ -218,8 +201,78 @@ void FlushPackets(MwAuraPlayer* p) {
   }
 }
 
+// Stops the streamer, waits (bounded) until it has closed its file, and
+// destroys it through the interface it was made with. Runs in the player's
+// step or its destruction, so nothing else uses the streamer meanwhile.
+void ReleaseStreamer(MwAuraPlayer* p) {
+  // The streamer's records go back first: its sectors go with it.
+  for (int32_t q = 0; q < MW_AURA_BLOCK_QUEUES; ++q) {
+    const int32_t n = mwAuraBlockQueue_GetCount(&p->input, q);
+    for (int32_t i = 0; i < n; ++i) {
+      MwAuraBlock* b = mwAuraBlockQueue_Take(&p->input, q);
+      if (b->home == &p->stream_queue)
+        mwAuraBlock_HandBack(b);
+      else
+        mwAuraBlockQueue_Append(&p->input, q, b);
+    }
+  }
+  while (MwAuraBlock* b = mwAuraBlockQueue_Take(&p->stream_queue, MW_AURA_STREAMER_QUEUE_READY))
+    mwAuraBlock_HandBack(b);
+  if (p->probe != nullptr) mwAuraBlock_HandBack(p->probe);
+  p->probe = nullptr;
+  if (p->probe_loaded == -2) p->probe_loaded = -1;
+  if (p->streamer == nullptr) return;
+  const MwAuraStreamerInterface* t = p->stream_if;
+  t->stop(p->streamer);
+  const auto deadline = std::chrono::steady_clock::now() + kStreamerStopWait;
+  for (;;) {
+    t->execute(p->streamer);
+    const int32_t status = t->status(p->streamer);
+    if (status != MW_AURA_STREAMER_STATUS_WORKING) break;
+    if (std::chrono::steady_clock::now() > deadline) break;  // destroy forces the close
+    mwFsLoader_ExecuteServer();
+    mwThread_Sleep(1);
+  }
+  t->destroy(p->streamer);
+  p->streamer = nullptr;
+  p->stream_if = nullptr;
+  p->read_armed = 0;
+}
+
+void FlushPackets(MwAuraPlayer* p) {
+  ReleaseStreamer(p);
+  ReturnInput(p);
+}
+
+void OnStretchRead(void* user, void* streamer);
+
+// A streamer for the file about to play; false after "E2009011933:Failed to
+// create streamer." (the file system's loader pool is empty).
+bool EnsureStreamer(MwAuraPlayer* p) {
+  if (p->streamer != nullptr) return true;
+  const MwAuraStreamerInterface* t = mwAuraStreamer_GetInterface();
+  if (t->work_size(nullptr) <= p->stream_work_size)
+    p->streamer = t->create(nullptr, p->stream_work, p->stream_work_size);
+  if (p->streamer == nullptr) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2009011933:Failed to create streamer.");
+    return false;
+  }
+  p->stream_if = t;
+  mwAuraBlockQueue_Init(&p->stream_queue);
+  t->attach_queue(p->streamer, &p->stream_queue);
+  t->set_eof_callback(p->streamer, OnStretchRead, p);
+  t->set_cache(p->streamer, p->cache);
+  return true;
+}
+
+bool StreamerWorking(const MwAuraPlayer* p) {
+  return p->streamer != nullptr &&
+         p->stream_if->status(p->streamer) == MW_AURA_STREAMER_STATUS_WORKING;
+}
+
 bool AllInputTaken(const MwAuraPlayer* p) {
-  return p->loading == nullptr && mwAuraBlockQueue_GetCount(&p->input, 0) == MW_AURA_PLAYER_PACKETS;
+  return mwAuraBlockQueue_GetCount(&p->input, 0) == MW_AURA_PLAYER_PACKETS &&
+         mwAuraBlockQueue_GetCount(&p->input, MW_AURA_DECODER_QUEUE_READY) == 0;
 }
 
 // The decoder holds input it can make nothing of (a cut stream's partial
@@ -238,8 +291,7 @@ bool InputStalled(MwAuraPlayer* p) {
   const int64_t total =
       mwAuraDecoder_GetTotalConsumed(p->decoder) + mwAuraDecoder_GetTotalSamples(p->decoder);
   if (mwAuraBlockQueue_GetCount(&p->input, MW_AURA_DECODER_QUEUE_READY) == 0 ||
-      p->loading != nullptr || mwAuraDecoder_IsOutputFull(p->decoder) != 0 ||
-      total != p->stall_consumed) {
+      mwAuraDecoder_IsOutputFull(p->decoder) != 0 || total != p->stall_consumed) {
     p->stall_consumed = total;
     p->stall_steps = 0;
     return false;
@@ -257,6 +309,10 @@ void RestartStallWatch(MwAuraPlayer* p) {
 // Drops what remains on the data line.
 void DropInput(MwAuraPlayer* p) {
   while (MwAuraBlock* b = mwAuraBlockQueue_Take(&p->input, MW_AURA_DECODER_QUEUE_READY)) {
+    if (b->home == &p->stream_queue) {
+      mwAuraBlock_HandBack(b);
+      continue;
+    }
     mwAuraBlock_Reset(b, 0);
     b->flags = 0;
     mwAuraBlockQueue_Append(&p->input, 0, b);
@@ -280,34 +336,6 @@ int64_t FileDataSize(const MwAuraPlayer* p, int64_t fallback) {
   if (p->file_size < 0) return region >= 0 ? region : fallback;
   const int64_t rest = std::max<int64_t>(p->file_size - p->current.offset, 0);
   return region >= 0 ? std::min(region, rest) : rest;
-}
-
-// Starts reading [offset, offset + size) of the current file's data into a
-// packet.
-bool StartLoad(MwAuraPlayer* p, MwAuraBlock* packet, int64_t offset, int32_t size) {
-  const int32_t index = packet == &p->packets[0] ? 0 : 1;
-  mwFsLoader_SetCloseFileAfterLoad(p->loader, 0);
-  if (mwFsLoader_Load(p->loader, p->current.binder, p->current.path, p->current.offset + offset,
-                      size, p->stream_buffers[index], MW_AURA_PLAYER_STREAM_BLOCK) != 0)
-    return false;
-  p->loading = packet;
-  return true;
-}
-
-// Polls the running load: 1 complete (bytes in *loaded), 0 still running,
-// -1 failed.
-int32_t PollLoad(MwAuraPlayer* p, int32_t* loaded) {
-  int32_t status = MWFS_LOADER_STATUS_ERROR;
-  mwFsLoader_GetStatus(p->loader, &status);
-  if (status == MWFS_LOADER_STATUS_LOADING) return 0;
-  if (status != MWFS_LOADER_STATUS_COMPLETE) return -1;
-  *loaded = 0;
-  mwFsLoader_GetLoadedSize(p->loader, loaded);
-  if (p->file_size < 0) {
-    int64_t size = -1;
-    if (mwFsLoader_GetFileSize(p->loader, &size) == 0) p->file_size = size;
-  }
-  return 1;
 }
 
 void QueueEndPacket(MwAuraPlayer* p) {
@@ -345,52 +373,48 @@ bool QueueMemory(MwAuraPlayer* p) {
   return true;
 }
 
-// Services the file reads: a finished load joins the data line and the
-// next read starts. False after a read failure (the player is in error).
-bool StepStreamer(MwAuraPlayer* p) {
-  if (p->loader == nullptr) return true;
-  if (p->loading != nullptr) {
-    int32_t loaded = 0;
-    const int32_t r = PollLoad(p, &loaded);
-    if (r == 0) return true;
-    MwAuraBlock* b = p->loading;
-    p->loading = nullptr;
-    if (r < 0) {
-      mwAuraBlockQueue_Append(&p->input, 0, b);
-      mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2010120920:Streaming playback error.");
-      EnterError(p);
-      return false;
-    }
-    if (loaded <= 0) {
-      // The file is shorter than its header says: the data ends here.
-      mwAuraBlockQueue_Append(&p->input, 0, b);
-      p->cursor.offset = p->cursor.end;
-      p->cursor.jump_to = -1;
-    } else {
-      const int32_t index = b == &p->packets[0] ? 0 : 1;
-      mwAuraBlock_SetPointer(b, 0, p->stream_buffers[index]);
-      mwAuraBlock_Reset(b, loaded);
-      b->flags = 0;
-      mwAuraBlockQueue_Append(&p->input, MW_AURA_DECODER_QUEUE_READY, b);
-      AdvanceCursor(&p->cursor, loaded);
-    }
-  }
-  return true;
-}
-
-bool StartNextRead(MwAuraPlayer* p) {
-  if (p->loading != nullptr) return true;
-  MwAuraBlock* b = mwAuraBlockQueue_Take(&p->input, 0);
-  if (b == nullptr) return true;
-  const int64_t n =
-      std::min<int64_t>(CursorLimit(p->cursor) - p->cursor.offset, MW_AURA_PLAYER_STREAM_BLOCK);
-  if (!StartLoad(p, b, p->cursor.offset, static_cast<int32_t>(n))) {
-    mwAuraBlockQueue_Append(&p->input, 0, b);
+// The streamer's step: its ready records join the data line. False after
+// a read failure (the player is in error).
+bool PumpStream(MwAuraPlayer* p) {
+  if (p->streamer == nullptr) return true;
+  p->stream_if->execute(p->streamer);
+  if (p->stream_if->status(p->streamer) == MW_AURA_STREAMER_STATUS_ERROR) {
     mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2010120920:Streaming playback error.");
     EnterError(p);
     return false;
   }
+  if (p->probe_loaded == -2) return true;  // the header's record waits for the header
+  while (MwAuraBlock* b = mwAuraBlockQueue_Take(&p->stream_queue, MW_AURA_STREAMER_QUEUE_READY))
+    mwAuraBlockQueue_Append(&p->input, MW_AURA_DECODER_QUEUE_READY, b);
   return true;
+}
+
+// The streamer has read its stretch: the next one follows the data, its
+// loop region as often as the loop setting allows, and nothing after the
+// data's end (the data request then decides). A stretch that does not
+// continue the last one (the jump to a start block, a loop) is told to the
+// file-open callback.
+void OnStretchRead(void* user, void* streamer) {
+  MwAuraPlayer* p = static_cast<MwAuraPlayer*>(user);
+  if (p->read_armed == 0 || p->current.kind != MW_AURA_PLAYER_SOURCE_FILE) return;
+  MwAuraPlayerCursor& r = p->read;
+  if (r.offset >= CursorLimit(r)) {
+    if ((p->play_flags & MW_AURA_PLAYER_PLAY_LOOP) == 0 || p->loops_left == 0 ||
+        p->loop_exit.load() != 0)
+      return;
+    if (p->loops_left > 0) --p->loops_left;
+    r.offset = p->info.loop_start_byte;
+    r.end = p->info.loop_end_byte;
+    r.jump_to = -1;
+  }
+  const int64_t start = r.offset;
+  const int64_t length = CursorLimit(r) - r.offset;
+  AdvanceCursor(&r, length);
+  const MwAuraStreamerFile file{
+      p->current.binder, p->current.path, p->current.offset + start, length, -1, 0};
+  p->stream_if->set_file(streamer, &file);
+  if (start != p->read_end) TellFileOpen(p, start, length);
+  p->read_end = start + length;
 }
 
 // ---- Header and preparation ----------------------------------------------------
@@ -432,60 +456,68 @@ bool LoopRegionValid(const MwCodecInfo& info, int64_t data_size) {
 bool EnterError(MwAuraPlayer* p) {
   mwAuraVoice_RequestStop(p->voice);
   mwAuraDecoder_SetActive(p->decoder, 0);
-  StopLoader(p);
+  ReleaseStreamer(p);
   p->state.store(MW_AURA_PLAYER_STATE_ERROR);
   p->chained = 0;
   return true;
 }
 
-// The data of the current source for the header: memory, or the file's
-// probe read into packet 0. Null while the probe is still running.
+// The data of the current source for the header: memory, or the first
+// record of the file's stretch. Null while the header's read is running.
 const uint8_t* HeaderBytes(MwAuraPlayer* p, int64_t* size, bool* failed) {
   *failed = false;
   if (p->current.kind == MW_AURA_PLAYER_SOURCE_MEMORY) {
     *size = p->current.size;
     return p->current.data;
   }
-  if (p->probe_loaded < 0) {
-    if (!EnsureLoader(p)) {
+  if (p->probe_loaded == -1) {
+    if (!EnsureStreamer(p)) {
       *failed = true;
       return nullptr;
     }
-    if (p->loading == nullptr) {
-      MwAuraBlock* b = mwAuraBlockQueue_Take(&p->input, 0);
-      p->file_size = -1;
-      TellFileOpen(p, 0, p->current.size);
-      const int64_t probe = p->current.size >= 0
-                                ? std::min<int64_t>(p->current.size, MW_AURA_PLAYER_STREAM_BLOCK)
-                                : MW_AURA_PLAYER_STREAM_BLOCK;
-      if (b == nullptr || !StartLoad(p, b, 0, static_cast<int32_t>(probe))) {
-        if (b != nullptr) mwAuraBlockQueue_Append(&p->input, 0, b);
-        *failed = true;
-        return nullptr;
-      }
-      p->probe_loaded = -2;  // running
+    // A streamer left stopping by an earlier error winds down first.
+    if (p->stream_if->status(p->streamer) != MW_AURA_STREAMER_STATUS_STOP) {
+      p->stream_if->stop(p->streamer);
+      p->stream_if->execute(p->streamer);
+      if (p->stream_if->status(p->streamer) != MW_AURA_STREAMER_STATUS_STOP) return nullptr;
     }
-    return nullptr;
+    p->file_size = -1;
+    p->read_armed = 0;
+    TellFileOpen(p, 0, p->current.size);
+    const int64_t probe = p->current.size >= 0
+                              ? std::min<int64_t>(p->current.size, MW_AURA_PLAYER_PROBE)
+                              : MW_AURA_PLAYER_PROBE;
+    const MwAuraStreamerFile file{
+        p->current.binder, p->current.path, p->current.offset, probe, -1, 0};
+    p->stream_if->set_default_bit_rate(p->streamer);
+    p->stream_if->set_file(p->streamer, &file);
+    p->stream_if->start(p->streamer);
+    p->probe_loaded = -2;
+  }
+  if (p->probe_loaded == -2) {
+    if (!PumpStream(p)) {
+      *failed = true;
+      return nullptr;
+    }
+    MwAuraBlock* b = mwAuraBlockQueue_Take(&p->stream_queue, MW_AURA_STREAMER_QUEUE_READY);
+    if (b == nullptr) return nullptr;
+    p->probe = b;
+    p->probe_loaded = b->remaining;
+    p->file_size = p->stream_if->file_size(p->streamer);
   }
   *size = p->probe_loaded;
-  return p->stream_buffers[0];
+  return p->probe != nullptr ? p->probe->data[0] : nullptr;
 }
 
-bool PollProbe(MwAuraPlayer* p, bool* failed) {
-  *failed = false;
-  if (p->probe_loaded != -2) return true;
-  int32_t loaded = 0;
-  const int32_t r = PollLoad(p, &loaded);
-  if (r == 0) return false;
-  // The probe packet stays out of the lines until the header is read.
-  p->loading = nullptr;
-  if (r < 0) {
-    *failed = true;
-    mwAuraBlockQueue_Append(&p->input, 0, &p->packets[0]);
-    return false;
-  }
-  p->probe_loaded = std::max(loaded, 0);
-  return true;
+// The bit rate the streamer shares its buffers by: the data's bytes per
+// second of sound.
+float DataBitRate(const MwCodecInfo& info, int64_t data_size) {
+  if (info.samples_per_block > 0 && info.block_size > 0 && info.sampling_rate > 0)
+    return static_cast<float>(8.0 * info.block_size * info.sampling_rate / info.samples_per_block);
+  if (info.total_samples > 0 && info.sampling_rate > 0)
+    return static_cast<float>(8.0 * static_cast<double>(data_size) * info.sampling_rate /
+                              static_cast<double>(info.total_samples));
+  return MW_AURA_STREAMER_DEFAULT_BIT_RATE;
 }
 
 // Takes the requested frequency ratio for the data being played, capped at
@@ -566,30 +598,25 @@ uint32_t Prepare(MwAuraPlayer* p, uint32_t state) {
     return MW_AURA_PLAYER_STATE_ERROR;
   }
   bool failed = false;
-  if (!PollProbe(p, &failed) && !failed) return state;
   int64_t size = 0;
-  const uint8_t* data = failed ? nullptr : HeaderBytes(p, &size, &failed);
+  const uint8_t* data = HeaderBytes(p, &size, &failed);
   if (failed) {
-    mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2010120920:Streaming playback error.");
+    if (p->state.load() != MW_AURA_PLAYER_STATE_ERROR)
+      mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2010120920:Streaming playback error.");
     EnterError(p);
     return MW_AURA_PLAYER_STATE_ERROR;
   }
   if (data == nullptr) return state;  // the probe read is running
   const bool file = p->current.kind == MW_AURA_PLAYER_SOURCE_FILE;
-  if (file && p->file_size >= 0 && p->current.offset >= p->file_size) {
-    mwErr_NotifyFormat2(
-        MW_ERR_LEVEL_ERROR, "E09012006B:Specified offset is invalid.(path:%s, offset:%lld)",
-        reinterpret_cast<uintptr_t>(p->current.path), static_cast<uintptr_t>(p->current.offset));
-    mwAuraBlockQueue_Append(&p->input, 0, &p->packets[0]);
-    EnterError(p);
-    return MW_AURA_PLAYER_STATE_ERROR;
-  }
-  const int64_t data_size = file ? FileDataSize(p, size) : p->current.size;
+  // A header read cut short: the data ends inside it.
+  const int64_t asked = p->current.size >= 0
+                            ? std::min<int64_t>(p->current.size, MW_AURA_PLAYER_PROBE)
+                            : MW_AURA_PLAYER_PROBE;
+  const int64_t data_size = !file ? p->current.size : size < asked ? size : FileDataSize(p, size);
   if (size <= 0) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR,
                  "E2009010902:Input audio data buffer is invalid. SCB and SWB might not be same "
                  "version.");
-    if (file) mwAuraBlockQueue_Append(&p->input, 0, &p->packets[0]);
     EnterError(p);
     return MW_AURA_PLAYER_STATE_ERROR;
   }
@@ -612,7 +639,6 @@ uint32_t Prepare(MwAuraPlayer* p, uint32_t state) {
         "Size = %d Byte, Address is stored in the last parameter.)",
         First4(data, size),
         static_cast<uintptr_t>(static_cast<uint32_t>(std::min<int64_t>(data_size, INT32_MAX))));
-    if (file) mwAuraBlockQueue_Append(&p->input, 0, &p->packets[0]);
     EnterError(p);
     return MW_AURA_PLAYER_STATE_ERROR;
   }
@@ -626,7 +652,6 @@ uint32_t Prepare(MwAuraPlayer* p, uint32_t state) {
                          "E2010020421:The sampling rate of audio data is greater than the "
                          "player's capacity. (The sampling rate of audio data is %d Hz)",
                          static_cast<uintptr_t>(info.sampling_rate));
-    if (file) mwAuraBlockQueue_Append(&p->input, 0, &p->packets[0]);
     EnterError(p);
     return MW_AURA_PLAYER_STATE_ERROR;
   }
@@ -677,7 +702,6 @@ uint32_t Prepare(MwAuraPlayer* p, uint32_t state) {
   if (start > 0) {
     if (info.samples_per_block <= 0 || info.block_size <= 0) {
       mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2010012801:Specified audio format is not seekable.");
-      if (file) mwAuraBlockQueue_Append(&p->input, 0, &p->packets[0]);
       EnterError(p);
       return MW_AURA_PLAYER_STATE_ERROR;
     }
@@ -692,7 +716,6 @@ uint32_t Prepare(MwAuraPlayer* p, uint32_t state) {
     if (block_offset > UINT32_MAX) {
       mwErr_Notify(MW_ERR_LEVEL_ERROR,
                    "E2010011910:Seek offset greater than 32bit is not supported.");
-      if (file) mwAuraBlockQueue_Append(&p->input, 0, &p->packets[0]);
       EnterError(p);
       return MW_AURA_PLAYER_STATE_ERROR;
     }
@@ -700,7 +723,6 @@ uint32_t Prepare(MwAuraPlayer* p, uint32_t state) {
     if (start >= info.total_samples || block_offset >= limit) {
       mwErr_Notify(MW_ERR_LEVEL_ERROR,
                    "E2026121402:The start position lies beyond the end of the audio data.");
-      if (file) mwAuraBlockQueue_Append(&p->input, 0, &p->packets[0]);
       EnterError(p);
       return MW_AURA_PLAYER_STATE_ERROR;
     }
@@ -724,7 +746,6 @@ uint32_t Prepare(MwAuraPlayer* p, uint32_t state) {
   mwAuraDecoder_SetSourceFormat(p->decoder, static_cast<int32_t>(mwAura_GetServerFrequency()),
                                 info.channels, info.sampling_rate, p->ratio);
   if (mwAuraVoice_SetFormat(p->voice, info.channels, info.sampling_rate, nullptr) != MW_RESULT_OK) {
-    if (file) mwAuraBlockQueue_Append(&p->input, 0, &p->packets[0]);
     EnterError(p);
     return MW_AURA_PLAYER_STATE_ERROR;
   }
@@ -742,15 +763,23 @@ uint32_t Prepare(MwAuraPlayer* p, uint32_t state) {
   c.jump_to = restart;
   c.jump_at = restart >= 0 ? info.header_size : 0;
   if (file) {
-    // The probe already holds the first bytes.
-    MwAuraBlock* b = &p->packets[0];
+    // The header's record already holds the first bytes; the streamer reads
+    // on from where they end, at the data's rate.
+    MwAuraBlock* b = p->probe;
+    p->probe = nullptr;
     const int64_t n = std::min<int64_t>(p->probe_loaded, CursorLimit(c));
-    mwAuraBlock_SetPointer(b, 0, p->stream_buffers[0]);
-    mwAuraBlock_Reset(b, static_cast<int32_t>(n));
-    b->flags = 0;
-    mwAuraBlockQueue_Append(&p->input, MW_AURA_DECODER_QUEUE_READY, b);
+    if (n > 0) {
+      mwAuraBlock_Reset(b, static_cast<int32_t>(n));
+      mwAuraBlockQueue_Append(&p->input, MW_AURA_DECODER_QUEUE_READY, b);
+    } else {
+      mwAuraBlock_HandBack(b);
+    }
     AdvanceCursor(&c, n);
+    p->read = c;
+    p->read_end = p->probe_loaded;
+    p->read_armed = 1;
     p->probe_loaded = -1;
+    p->stream_if->set_bit_rate(p->streamer, DataBitRate(info, data_size));
   }
   p->play_flags =
       (looping ? MW_AURA_PLAYER_PLAY_LOOP : 0) | (start > 0 ? MW_AURA_PLAYER_PLAY_START_OFFSET : 0);
@@ -814,25 +843,32 @@ int32_t RequestData(MwAuraPlayer* p, bool running) {
 // loop region, then what the data-request callback gives; the end-of-data
 // packet once nothing follows.
 void Feed(MwAuraPlayer* p) {
-  if (!StepStreamer(p)) return;
   MwAuraPlayerCursor& c = p->cursor;
   for (int32_t guard = 0; guard < 8; ++guard) {
-    if (c.offset < CursorLimit(c)) {
-      if (p->current.kind == MW_AURA_PLAYER_SOURCE_FILE) {
-        StartNextRead(p);
+    if (p->current.kind == MW_AURA_PLAYER_SOURCE_FILE) {
+      // The streamer reads the data and its loops (OnStretchRead).
+      if (!PumpStream(p)) return;
+      if (StreamerWorking(p)) {
+        // A cut stream's last record can hold the decoder: it would never
+        // come back to the streamer.
+        if (p->stream_if->all_read(p->streamer) != 0 && InputStalled(p)) DropInput(p);
         return;
       }
-      if (!QueueMemory(p)) return;
-      continue;
-    }
-    if ((p->play_flags & MW_AURA_PLAYER_PLAY_LOOP) != 0 && p->loops_left != 0 &&
-        p->loop_exit.load() == 0) {
-      if (p->loops_left > 0) --p->loops_left;
-      c.offset = p->info.loop_start_byte;
-      c.end = p->info.loop_end_byte;
-      c.jump_to = -1;
-      TellFileOpen(p, c.offset, c.end - c.offset);
-      continue;
+      // Read and taken to the last byte: the loader goes back to the pool.
+      if (p->streamer != nullptr) ReleaseStreamer(p);
+    } else {
+      if (c.offset < CursorLimit(c)) {
+        if (!QueueMemory(p)) return;
+        continue;
+      }
+      if ((p->play_flags & MW_AURA_PLAYER_PLAY_LOOP) != 0 && p->loops_left != 0 &&
+          p->loop_exit.load() == 0) {
+        if (p->loops_left > 0) --p->loops_left;
+        c.offset = p->info.loop_start_byte;
+        c.end = p->info.loop_end_byte;
+        c.jump_to = -1;
+        continue;
+      }
     }
     if (c.end_queued != 0) return;
     // The data request waits until the decoder has taken all the input, or
@@ -843,10 +879,7 @@ void Feed(MwAuraPlayer* p) {
     }
     const int32_t answer = RequestData(p, true);
     if (answer == 2) return;
-    if (answer == 1) {
-      if (p->current.kind == MW_AURA_PLAYER_SOURCE_FILE) TellFileOpen(p, 0, p->current.size);
-      continue;
-    }
+    if (answer == 1) continue;
     QueueEndPacket(p);
     return;
   }
@@ -858,9 +891,7 @@ void Feed(MwAuraPlayer* p) {
 bool CarryOutStop(MwAuraPlayer* p) {
   mwAuraVoice_RequestStop(p->voice);
   mwAuraDecoder_SetActive(p->decoder, 0);
-  StopLoader(p);
   if (mwAuraVoice_GetState(p->voice) != MW_AURA_VOICE_STATE_STOPPED) return false;
-  ReleaseLoader(p);
   FlushPackets(p);
   mwAuraDecoder_Reset(p->decoder);
   p->current.kind = MW_AURA_PLAYER_SOURCE_NONE;
@@ -879,7 +910,6 @@ void Arm(MwAuraPlayer* p, bool chained) {
   FlushPackets(p);
   mwAuraDecoder_SetActive(p->decoder, 0);
   mwAuraDecoder_Reset(p->decoder);
-  ReleaseLoader(p);
   p->stop_request.store(0);
   p->loop_exit.store(0);
   if (!chained) {
@@ -908,7 +938,7 @@ uint32_t StepPlaying(MwAuraPlayer* p, uint32_t state) {
   }
   if (p->ratio_dirty.exchange(0) != 0) ApplyRatio(p, kRatioWarningWhilePlaying);
   if (voice == MW_AURA_VOICE_STATE_STOPPED) {
-    if (p->loading != nullptr) {
+    if (StreamerWorking(p)) {
       mwErr_Notify(MW_ERR_LEVEL_ERROR,
                    "E2011092003:Though the streamer is still active, voice has stopped.");
     }
@@ -930,7 +960,7 @@ uint32_t StepDataEnd(MwAuraPlayer* p) {
     Arm(p, true);
     return MW_AURA_PLAYER_STATE_PREPARE_CHAIN;
   }
-  ReleaseLoader(p);
+  ReleaseStreamer(p);
   p->current.kind = MW_AURA_PLAYER_SOURCE_NONE;
   p->chained = 0;
   return MW_AURA_PLAYER_STATE_PLAYEND;
@@ -942,9 +972,8 @@ uint32_t Step(MwAuraPlayer* p, uint32_t state) {
     case MW_AURA_PLAYER_STATE_PREPARE_CHAIN:
       return Prepare(p, state);
     case MW_AURA_PLAYER_STATE_RESTART:
-      // The input goes on at the start block (the header came first).
-      if (p->restart_offset >= 0)
-        TellFileOpen(p, p->restart_offset, p->cursor.end - p->restart_offset);
+      // The input goes on at the start block (the header came first); a
+      // file's streamer tells the file-open callback when it reads there.
       return MW_AURA_PLAYER_STATE_WAIT_RESTART;
     case MW_AURA_PLAYER_STATE_WAIT_RESTART:
       Feed(p);
@@ -1027,7 +1056,7 @@ void DecoderFilter(void* user, int32_t format, int32_t channels, int32_t samples
 // ---- Creation and destruction -----------------------------------------------------
 
 void Release(MwAuraPlayer* p) {
-  ReleaseLoader(p);
+  ReleaseStreamer(p);
   if (p->voice != nullptr) {
     mwAuraVoice_SetSource(p->voice, nullptr);
     mwAuraVoice_Destroy(p->voice);
@@ -1142,10 +1171,8 @@ MwAuraPlayer* Create(const PlayerSetup& s, void* work, int32_t work_size) {
                                  Align8(l.codec[i]) + 8) == 1;
   }
   if (ok && s.streaming != 0) {
-    for (int32_t i = 0; i < MW_AURA_PLAYER_PACKETS; ++i) {
-      p->stream_buffers[i] = at;
-      at += MW_AURA_PLAYER_STREAM_BLOCK;
-    }
+    p->stream_work_size = l.stream;
+    p->stream_work = carve(l.stream);
   }
   if (ok) {
     mwAura_SetPlayerPasses(FirstPass, SecondPass);
@@ -1253,7 +1280,6 @@ void SetFileSource(MwAuraPlayer* p, const ApiCall& call, MwFsBinderObj* binder, 
 void StopNow(MwAuraPlayer* p) {
   mwAuraVoice_RequestStop(p->voice);
   mwAuraDecoder_SetActive(p->decoder, 0);
-  ReleaseLoader(p);
   FlushPackets(p);
   mwAuraDecoder_Reset(p->decoder);
   p->stop_request.store(0);

@@ -141,10 +141,15 @@ void mwAuraPlayer_SetData(MwAuraPlayer* player, const void* buffer, int32_t size
 // streaming flag ("E2009031603:Player without streaming flag can not play
 // files." and error status otherwise); refused while busy like SetData
 // ("E2009010610:..."). The path (shorter than 256 bytes) is copied. The file
-// is read through a loader of the file system's pool, held only while the
-// file plays: a missing file or a read failure gives "W2010120920:Streaming
-// playback error." and the error status, an empty pool also
-// "E2009011933:Failed to create streamer.".
+// is read by a streamer (mwaura_streamer.h: the current streamer interface,
+// the standard streamer by default) made only while the file plays, in
+// blocks of the first S-BUF manager's sectors: the header first, then the
+// data from where it ends, each loop pass and the jump to a start block as
+// stretches of their own. A missing file, a region starting at or past the
+// end of the file, a read failure or a missing S-BUF manager give the
+// streamer's diagnostic, "W2010120920:Streaming playback error." and the
+// error status; a file the pool has no loader for also "E2009011933:Failed
+// to create streamer.".
 void mwAuraPlayer_SetFile(MwAuraPlayer* player, MwFsBinderObj* binder, const char* path);
 // A region of a file as the source: size bytes from offset (size -1: to the
 // end of the file), e.g. one content of a wave bank's file. Played, checked
@@ -167,8 +172,8 @@ void mwAuraPlayer_SetWaveId(MwAuraPlayer* player, MwAuraSwbHn bank, int32_t id);
 // The streaming cache the player's file reads may use (null: none).
 // Refused while preparing, playing or in error with "E2011070703:
 // SetStreamingCacheId function cannot be called while playing or
-// preparing.". The streaming cache is not built yet: the handle is stored
-// and files are always read from the file.
+// preparing.". The next file's streamer uses it: a stretch the cache holds
+// whole is played from memory, another is kept in it as it is read.
 void mwAuraPlayer_SetStreamingCacheId(MwAuraPlayer* player, MwAuraStreamingCache* cache);
 // The previous source again from its start: inside the callback, or while
 // stopped or ended; otherwise "E2009010612:...".

@@ -5,9 +5,9 @@
 #include "middleware/mware/aura/lowlevel/mwaura_block.h"
 #include "middleware/mware/aura/lowlevel/mwaura_decoder.h"
 #include "middleware/mware/aura/lowlevel/mwaura_player.h"
+#include "middleware/mware/aura/lowlevel/mwaura_streamer.h"
 #include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/aura/mwcodec.h"
-#include "middleware/mware/fs/mwfs_loader.h"
 
 // Internal states: public status in the high 16 bits, step in the low 16.
 enum : uint32_t {
@@ -27,6 +27,9 @@ enum : uint32_t {
 
 inline constexpr int32_t MW_AURA_PLAYER_PACKETS = 2;
 inline constexpr int32_t MW_AURA_PLAYER_STREAM_BLOCK = 32 * 1024;
+// The header read of a file: one block less the largest alignment skip, so
+// that it arrives in one block.
+inline constexpr int32_t MW_AURA_PLAYER_PROBE = 30 * 1024;
 inline constexpr int32_t MW_AURA_PLAYER_PATH_MAX = 256;
 
 // Play flags.
@@ -80,12 +83,25 @@ struct MwAuraPlayer {
   MwAuraDecoder* decoder;
   MwAuraVoice* voice;
   MwAuraBlock packets[MW_AURA_PLAYER_PACKETS];
-  uint8_t* stream_buffers[MW_AURA_PLAYER_PACKETS];  // streaming players only
   MwAuraBlockQueue input;   // 0 pool line, 1 data line (the decoder's input)
   MwAuraBlockQueue output;  // the decoder's output, the voice's source
-  MwFsLoaderHn loader;      // while a file plays (from the file system's pool)
-  MwAuraBlock* loading;     // packet being filled by the loader
-  int64_t file_size;        // the whole file's bytes, -1 until known
+  // The streamer reading the current file: made in stream_work with the
+  // interface current when the file started (and destroyed through that
+  // one) while a file plays, so that only a playing file holds a loader of
+  // the file system's pool. Its block records come and go on stream_queue
+  // (MW_AURA_STREAMER_QUEUE_*); the ready ones join the data line.
+  const MwAuraStreamerInterface* stream_if;
+  void* streamer;
+  uint8_t* stream_work;
+  int32_t stream_work_size;
+  MwAuraBlockQueue stream_queue;
+  MwAuraBlock* probe;  // the record with the file's first bytes, until the header is read
+  int64_t file_size;   // the whole file's bytes, -1 until known
+  // What the streamer reads after its current stretch (offsets of the
+  // data), and where that stretch ends.
+  MwAuraPlayerCursor read;
+  int64_t read_end;
+  int32_t read_armed;  // the header is read: the next stretches follow the data
 
   MwAuraPlayerSource current;
   MwAuraPlayerSource next;  // set inside the data-request callback
@@ -95,7 +111,7 @@ struct MwAuraPlayer {
   int64_t stall_consumed;  // decoder input total at the last stall check
   int32_t stall_steps;
   int64_t stall_decoder_steps;  // the decoder's server steps at the last stall check
-  int32_t probe_loaded;         // bytes of the current file's header probe (packet 0), -1 none
+  int32_t probe_loaded;         // bytes of the current file's header probe, -1 none, -2 reading
 
   MwCodecInfo info;
   std::atomic<int32_t> info_valid;
@@ -126,7 +142,7 @@ struct MwAuraPlayer {
   // read under the library lock; a destroyed lead is cleared from every
   // player that names it.
   MwAuraPlayer* sync;
-  // Stored for the streaming cache (not read yet: nothing builds a cache).
+  // The streaming cache the file reads use (null: none).
   MwAuraStreamingCache* cache;
 
   // Registered (set by the API) and latched (taken at each start) callbacks.

@@ -17,6 +17,7 @@
 #include "middleware/mware/aura/lowlevel/mwaura_decoder.h"
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_player_internal.h"
+#include "middleware/mware/aura/lowlevel/mwaura_sbuf.h"
 #include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/aura/mwcodec.h"
 #include "middleware/mware/aura/testsupport/capturevoice.h"
@@ -129,11 +130,15 @@ class AuraPlayerTest : public ::testing::Test {
     voice_work_.assign(static_cast<size_t>(size), 0);
     ASSERT_EQ(mwAuraVoice_Initialize(&config, voice_work_.data(), size), MW_RESULT_OK);
     mwAura_SetServerStage(MW_AURA_STAGE_VOICES, mwAuraVoice_ExecuteServer);
+    // Files stream through the streaming buffers, as in the game.
+    sbuf_ = mwAuraSbuf_Create(nullptr, nullptr, 0);
+    ASSERT_GE(sbuf_, 0);
   }
 
   void TearDown() override {
     for (MwAuraPlayer* p : players_) mwAuraPlayer_Destroy(p);
     players_.clear();
+    if (sbuf_ >= 0) mwAuraSbuf_Destroy(sbuf_);
     mwAura_SetServerStage(MW_AURA_STAGE_VOICES, nullptr);
     mwAuraVoice_Finalize();
     for (int32_t s = 1; s <= MW_AURA_VOICE_OUTPUT_SLOTS; ++s)
@@ -198,6 +203,7 @@ class AuraPlayerTest : public ::testing::Test {
   }
 
   std::unique_ptr<mwtest::FakeAuraEngine> engine_;
+  int32_t sbuf_ = -1;
   mwtest::CaptureVoiceOutput capture_{1};
   std::vector<uint8_t> voice_work_;
   std::deque<Observer> observers_;
@@ -570,7 +576,7 @@ TEST_F(AuraPlayerTest, StreamsAFileInBlocksWithTheSamplesOfAStraightDecode) {
     mwAuraPlayer_SetStartPosition(p, c.start_ms);
     mwAuraPlayer_Start(p);
     ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
-    EXPECT_EQ(p->loader, nullptr);  // the file system's loader went back at the end
+    EXPECT_EQ(p->streamer, nullptr);  // the streamer and its loader went back at the end
     const int64_t played = 90000 - c.start_sample;
     EXPECT_EQ(Out(p).played(), played);
     ExpectSamples(want, static_cast<size_t>(c.start_sample), Out(p), static_cast<size_t>(played));
@@ -615,6 +621,145 @@ TEST_F(AuraPlayerTest, StreamsAFileInBlocksWithTheSamplesOfAStraightDecode) {
   EXPECT_TRUE(errors.Has("W2010120920")) << errors.Dump();
   mwAuraPlayer_Stop(p);
   ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_STOP));
+}
+
+// A file's loop streams through the standard streamer and its S-BUF
+// sectors: every pass of the region follows the last without a gap, so the
+// voice gets exactly the samples the same bytes give from memory, in one
+// start. The game's music (data/sound/bgm) plays this way.
+TEST_F(AuraPlayerTest, LoopedFileStreamsTheSamplesOfTheSameDataInMemory) {
+  HqaEnc::Options options;
+  options.block_size = 1120;
+  options.loop = true;
+  options.loop_start_block = 10;
+  options.loop_end_block = 59;
+  const Bytes looped = EncodeHqa(mwtest::TwoTones(2, 90000), options);
+  const std::string path = testing::TempDir() + "mwaura_player_loop.hqa";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(looped.data(), 1, looped.size(), f), looped.size());
+  std::fclose(f);
+  Bytes bgm;
+  const std::string bgm_path = "../bin/data/sound/bgm/RO2ROV001.hqa";
+  {
+    std::FILE* g = std::fopen(bgm_path.c_str(), "rb");
+    ASSERT_NE(g, nullptr) << "the build writes the sample data";
+    int c = 0;
+    while ((c = std::fgetc(g)) != EOF) bgm.push_back(static_cast<uint8_t>(c));
+    std::fclose(g);
+  }
+
+  struct Case {
+    const char* name;
+    std::string path;
+    const Bytes* data;
+    int32_t loops;    // loop setting
+    int64_t samples;  // compared (the playback is stopped there when it loops on)
+  };
+  const int64_t loop_end = 60 * 1024 - 128, loop_length = 50 * 1024;
+  const Case cases[] = {
+      {"three more passes", path, &looped, 3, loop_end + 3 * loop_length},
+      {"endless loop", path, &looped, MW_AURA_PLAYER_LOOP_DATA, loop_end + 6 * loop_length},
+      {"game music", bgm_path, &bgm, MW_AURA_PLAYER_LOOP_DATA, 5 * kRate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mwtest::ErrorCapture errors;
+    Planar heard[2];
+    for (int from_file = 0; from_file < 2; ++from_file) {
+      MwAuraPlayer* p = Make(2, 1);
+      std::vector<FileOpen> opens;
+      mwAuraPlayer_SetFileOpenCallback(p, OnFileOpen, &opens);
+      mwAuraPlayer_LimitLoopCount(p, c.loops);
+      if (from_file != 0)
+        mwAuraPlayer_SetFile(p, nullptr, c.path.c_str());
+      else
+        mwAuraPlayer_SetData(p, c.data->data(), static_cast<int32_t>(c.data->size()));
+      mwAuraPlayer_Start(p);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (Out(p).played() < c.samples &&
+             mwAuraPlayer_GetStatus(p) != MW_AURA_PLAYER_STATUS_PLAYEND &&
+             std::chrono::steady_clock::now() < deadline) {
+        Pass();
+        if (from_file != 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      ASSERT_GE(Out(p).played(), c.samples);
+      EXPECT_EQ(Out(p).start_calls, 1);  // one start: no pass waited for its data
+      heard[from_file] = Out(p).input;
+      for (auto& ch : heard[from_file]) ch.resize(static_cast<size_t>(c.samples));
+      if (from_file != 0 && c.loops > 0) {
+        EXPECT_EQ(opens.size(), 1u + static_cast<size_t>(c.loops));  // the header, then each pass
+      }
+      Drop(p);
+    }
+    EXPECT_TRUE(heard[0] == heard[1]);
+    EXPECT_FALSE(errors.Has("W2010120920")) << errors.Dump();
+  }
+  std::remove(path.c_str());
+}
+
+// A streamer interface that counts what it makes and destroys, and
+// otherwise is the standard streamer.
+std::atomic<int32_t> g_counting_creates{0};
+std::atomic<int32_t> g_counting_destroys{0};
+MwAuraStreamerInterface CountingStreamerInterface() {
+  MwAuraStreamerInterface t = *mwAuraStdStreamer_GetInterface();
+  t.create = [](const MwAuraStreamerConfig* c, void* w, int32_t n) -> void* {
+    ++g_counting_creates;
+    return mwAuraStdStreamer_GetInterface()->create(c, w, n);
+  };
+  t.destroy = [](void* streamer) {
+    ++g_counting_destroys;
+    mwAuraStdStreamer_GetInterface()->destroy(streamer);
+  };
+  return t;
+}
+
+// Replacing the streamer interface while a file plays leaves the playing
+// streamer with the interface it was made with (it is stopped and destroyed
+// through that one, never by the new one); the next file uses the new one.
+TEST_F(AuraPlayerTest, ReplacedStreamerInterfaceReachesOnlyTheNextFile) {
+  HqaEnc::Options options;
+  options.block_size = 1120;
+  const Planar pcm = mwtest::TwoTones(2, 90000);
+  const Bytes data = EncodeHqa(pcm, options);
+  const Planar want = DecodeDirect(MW_AURA_FORMAT_HQA, data, 2);
+  const std::string path = testing::TempDir() + "mwaura_player_replace.hqa";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
+  std::fclose(f);
+  g_counting_creates = 0;
+  g_counting_destroys = 0;
+  const MwAuraStreamerInterface counting = CountingStreamerInterface();
+
+  MwAuraPlayer* p = Make(2, 1);
+  mwAuraPlayer_SetFile(p, nullptr, path.c_str());
+  mwAuraPlayer_Start(p);
+  while (Out(p).played() < 20000) Pass();
+  ASSERT_NE(p->streamer, nullptr);
+  EXPECT_EQ(p->stream_if, mwAuraStdStreamer_GetInterface());
+  mwAuraStreamer_SetInterface(&counting);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+  EXPECT_EQ(Out(p).played(), 90000);
+  ExpectSamples(want, 0, Out(p), 90000);
+  EXPECT_EQ(g_counting_creates.load(), 0);
+  EXPECT_EQ(g_counting_destroys.load(), 0);
+
+  // The next file, stopped while it streams.
+  mwAuraPlayer_SetFile(p, nullptr, path.c_str());
+  mwAuraPlayer_Start(p);
+  for (int i = 0; i < 20 || (p->streamer == nullptr && i < 4000); ++i) Pass();
+  EXPECT_EQ(p->stream_if, &counting);
+  mwAuraPlayer_Stop(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_STOP));
+  EXPECT_EQ(g_counting_creates.load(), 1);
+  EXPECT_EQ(g_counting_destroys.load(), 1);
+  EXPECT_EQ(p->streamer, nullptr);
+  mwAuraStreamer_SetInterface(nullptr);
+  EXPECT_EQ(mwAuraStreamer_GetInterface(), mwAuraStdStreamer_GetInterface());
+  EXPECT_EQ(mwAuraSbuf_GetFreeSectors(sbuf_), mwAuraSbuf_GetTotalSectors(sbuf_));
+  std::remove(path.c_str());
 }
 
 TEST_F(AuraPlayerTest, FileRegionPlaysOnlyItsBytesAndCountsOffsetsFromItsStart) {
