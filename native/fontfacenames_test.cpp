@@ -1,4 +1,5 @@
 #include "native/fontfacenames.h"
+#include "native/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,8 @@ class FontBytes {
 
 TEST(FontFaceNamesTest, EditedNameAndStyleTablesGiveWhatFreeTypeGives) {
   constexpr uint16_t kMac = 1, kWindows = 3;
-  const std::string path = ::testing::TempDir() + "fontfacenames-edited.ttf";
+  const native::testsupport::TempFolder temp;
+  const std::string path = temp / "fontfacenames-edited.ttf";
   const struct {
     const char* what;
     std::function<void(FontBytes&)> edit;

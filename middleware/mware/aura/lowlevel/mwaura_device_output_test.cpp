@@ -1,4 +1,5 @@
 #include "middleware/mware/aura/lowlevel/mwaura_device_output.h"
+#include "native/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -51,22 +52,7 @@ class EnvVar {
   std::optional<std::string> old_;
 };
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "mwaura_device_XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using native::testsupport::TempFolder;
 
 MwAuraDeviceOutputSettings Settings(int32_t channels, int32_t rate, int32_t sample) {
   MwAuraDeviceOutputSettings s;
@@ -228,7 +214,7 @@ TEST_F(AuraDeviceOutputTest, RendersTonesThroughTheDiskDriverIntoEveryDeviceForm
   EnvVar driver("SDL_AUDIODRIVER", "disk");
   for (const FormatCase& fc : cases) {
     SCOPED_TRACE(fc.name);
-    const std::string file = temp_.File(std::string("case") + std::to_string(&fc - cases.data()));
+    const std::string file = temp_ / ("case" + std::to_string(&fc - cases.data()));
     EnvVar disk_file("SDL_DISKAUDIOFILE", file);
     const MwAuraDeviceOutputSettings settings =
         Settings(fc.device_channels, fc.device_rate, fc.sample);
@@ -319,7 +305,7 @@ class BlockSource {
 // the device output of slot 1, stepped by the voice server.
 TEST_F(AuraDeviceOutputTest, MxrRackMixReachesTheDeviceFile) {
   EnvVar driver("SDL_AUDIODRIVER", "disk");
-  const std::string file = temp_.File("rack");
+  const std::string file = temp_ / "rack";
   EnvVar disk_file("SDL_DISKAUDIOFILE", file);
   const MwAuraDeviceOutputSettings settings = Settings(2, 48000, MW_AURA_DEVICE_SAMPLE_S16);
   mwAuraDeviceOutput_Install(&settings);
@@ -377,7 +363,7 @@ TEST_F(AuraDeviceOutputTest, MxrRackMixReachesTheDeviceFile) {
 // playing voice plays on, now in the new device format and file.
 TEST_F(AuraDeviceOutputTest, SettingsChangeReopensTheDeviceAndThePlayingVoicePlaysOn) {
   EnvVar driver("SDL_AUDIODRIVER", "disk");
-  EnvVar disk_file("SDL_DISKAUDIOFILE", temp_.File("before"));
+  EnvVar disk_file("SDL_DISKAUDIOFILE", temp_ / "before");
   const MwAuraDeviceOutputSettings before = Settings(2, 48000, MW_AURA_DEVICE_SAMPLE_FLOAT);
   mwAuraDeviceOutput_SetSettings(&before);
   int32_t changes = 0;
@@ -403,7 +389,7 @@ TEST_F(AuraDeviceOutputTest, SettingsChangeReopensTheDeviceAndThePlayingVoicePla
     if (i == 42) {  // 0.9 s given
       // Half-way: device 0 is named (absent: the default device serves) and
       // the format becomes 5.1 at 44.1 kHz, written to another file.
-      EnvVar later_file("SDL_DISKAUDIOFILE", temp_.File("after"));
+      EnvVar later_file("SDL_DISKAUDIOFILE", temp_ / "after");
       MwAuraDeviceOutputSettings after = Settings(6, 44100, MW_AURA_DEVICE_SAMPLE_S16);
       std::strcpy(after.device_ids[0], "No Such Device");
       mwAuraDeviceOutput_SetSettings(&after);
@@ -437,11 +423,11 @@ TEST_F(AuraDeviceOutputTest, SettingsChangeReopensTheDeviceAndThePlayingVoicePla
   out_->finalize();
 
   const std::vector<std::vector<double>> first = MeasureLevels(
-      ReadDeviceFile(temp_.File("before"), 2, MW_AURA_DEVICE_SAMPLE_FLOAT), 48000, 2, 0, ToneHz(0));
+      ReadDeviceFile(temp_ / "before", 2, MW_AURA_DEVICE_SAMPLE_FLOAT), 48000, 2, 0, ToneHz(0));
   EXPECT_NEAR(first[0][0], kAmplitude, 0.006);
   EXPECT_NEAR(first[1][1], kAmplitude, 0.006);
   const std::vector<std::vector<float>> later =
-      ReadDeviceFile(temp_.File("after"), 6, MW_AURA_DEVICE_SAMPLE_S16);
+      ReadDeviceFile(temp_ / "after", 6, MW_AURA_DEVICE_SAMPLE_S16);
   ASSERT_GT(later[0].size(), 44100u / 4);
   const std::vector<std::vector<double>> second = MeasureLevels(later, 44100, 2, 0, ToneHz(0));
   EXPECT_NEAR(second[0][0], kAmplitude, 0.006);
@@ -530,7 +516,7 @@ TEST_F(AuraDeviceOutputTest, FallsBackToThePseudoOutputWhenAudioCannotStart) {
   }
   {
     EnvVar driver("SDL_AUDIODRIVER", "disk");
-    EnvVar disk_file("SDL_DISKAUDIOFILE", temp_.File("missing/folder/file"));
+    EnvVar disk_file("SDL_DISKAUDIOFILE", temp_ / "missing/folder/file");
     mwtest::ErrorCapture errors;
     const MwAuraVoiceOutputConfig output_config{60, 0};
     ASSERT_EQ(out_->initialize(&output_config, nullptr, 0), 1);
@@ -554,7 +540,7 @@ TEST_F(AuraDeviceOutputTest, FallsBackToThePseudoOutputWhenAudioCannotStart) {
 }
 
 TEST_F(AuraDeviceOutputTest, ReadsTheAudioSectionOfTheSettingsFile) {
-  const std::string path = temp_.File("config.ini");
+  const std::string path = temp_ / "config.ini";
   MwAuraDeviceOutputSettings s;
   EXPECT_EQ(mwAuraDeviceOutput_ReadSettings(path.c_str(), &s), 0) << "no file: the defaults";
   EXPECT_EQ(s.channels, 0);

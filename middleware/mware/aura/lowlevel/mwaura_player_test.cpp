@@ -1,4 +1,5 @@
 #include "middleware/mware/aura/lowlevel/mwaura_player.h"
+#include "native/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -557,7 +558,8 @@ TEST_F(AuraPlayerTest, StreamsAFileInBlocksWithTheSamplesOfAStraightDecode) {
   const Bytes data = EncodeHqa(pcm, options);
   ASSERT_GT(data.size(), 3u * 32768u);
   const Planar want = DecodeDirect(MW_AURA_FORMAT_HQA, data, 2);
-  const std::string path = testing::TempDir() + "mwaura_player_stream.hqa";
+  native::testsupport::TempFolder temp;
+  const std::string path = temp / "mwaura_player_stream.hqa";
   std::FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
@@ -634,7 +636,8 @@ TEST_F(AuraPlayerTest, LoopedFileStreamsTheSamplesOfTheSameDataInMemory) {
   options.loop_start_block = 10;
   options.loop_end_block = 59;
   const Bytes looped = EncodeHqa(mwtest::TwoTones(2, 90000), options);
-  const std::string path = testing::TempDir() + "mwaura_player_loop.hqa";
+  native::testsupport::TempFolder temp;
+  const std::string path = temp / "mwaura_player_loop.hqa";
   std::FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(std::fwrite(looped.data(), 1, looped.size(), f), looped.size());
@@ -724,7 +727,8 @@ TEST_F(AuraPlayerTest, ReplacedStreamerInterfaceReachesOnlyTheNextFile) {
   const Planar pcm = mwtest::TwoTones(2, 90000);
   const Bytes data = EncodeHqa(pcm, options);
   const Planar want = DecodeDirect(MW_AURA_FORMAT_HQA, data, 2);
-  const std::string path = testing::TempDir() + "mwaura_player_replace.hqa";
+  native::testsupport::TempFolder temp;
+  const std::string path = temp / "mwaura_player_replace.hqa";
   std::FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
@@ -773,7 +777,8 @@ TEST_F(AuraPlayerTest, FileRegionPlaysOnlyItsBytesAndCountsOffsetsFromItsStart) 
   Bytes file(static_cast<size_t>(prefix), 0x5A);
   file.insert(file.end(), data.begin(), data.end());
   file.insert(file.end(), static_cast<size_t>(suffix), 0xA5);
-  const std::string path = testing::TempDir() + "mwaura_player_region.bin";
+  native::testsupport::TempFolder temp;
+  const std::string path = temp / "mwaura_player_region.bin";
   std::FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), f), file.size());

@@ -1,4 +1,5 @@
 #include "middleware/mware/aura/lowlevel/mwaura_streamer.h"
+#include "native/testsupport/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -112,8 +113,7 @@ class AuraStreamerTest : public ::testing::Test {
     ASSERT_EQ(mwAura_Initialize(&config, engine_work_.data(), size), MW_RESULT_OK);
     ASSERT_EQ(mwSvm_RegisterServerFunction(StmServer, 3), MW_RESULT_OK);
     CreateSbuf(MwAuraSbufConfig{0, 8, 384000, 0, 0, 4});
-    dir_ = testing::TempDir() + "mwaura_streamer_test/";
-    std::filesystem::create_directories(dir_);
+    dir_ = temp_.Path() + "/";
   }
 
   void TearDown() override {
@@ -126,7 +126,6 @@ class AuraStreamerTest : public ::testing::Test {
     if (sbuf_ >= 0) mwAuraSbuf_Destroy(sbuf_);
     EXPECT_EQ(mwAuraStmScheduler_GetStreamCount(0), 0);
     mwAura_Finalize();
-    std::filesystem::remove_all(dir_);
   }
 
   void CreateSbuf(const MwAuraSbufConfig& config) {
@@ -193,6 +192,7 @@ class AuraStreamerTest : public ::testing::Test {
     return status;
   }
 
+  native::testsupport::TempFolder temp_;
   std::string dir_;
   std::vector<uint8_t> engine_work_;
   std::vector<uint8_t> sbuf_work_;
