@@ -14,6 +14,7 @@
 #include "middleware/mware/aura/mwaura_delegate.h"
 #include "middleware/mware/aura/mxr/mwmxr_renderer.h"
 #include "middleware/mware/aura/sound/mwauraex_playback.h"
+#include "middleware/mware/aura/sound/mwaurasound_fader.h"
 #include "middleware/mware/aura/sound/mwaurasound_player.h"
 #include "middleware/mware/aura/sound/mwaurasound_vvoice.h"
 #include "middleware/mware/base/mw_cs.h"
@@ -723,6 +724,7 @@ void mwAuraEx_InstallStandardModules() {
   const std::pair<int32_t, const MwAuraExModuleOperations*> modules[] = {
       {MW_AURAEX_MODULE_PARAMETER_BLOCKS, mwAuraExParameter_GetModuleOperations()},
       {MW_AURAEX_MODULE_SOUND_LAYER, mwAuraSound_GetModuleOperations()},
+      {MW_AURAEX_MODULE_FADERS, mwAuraExFader_GetModuleOperations()},
       {MW_AURAEX_MODULE_PLAYBACK_INFOS, mwAuraExPlaybackInfo_GetModule()},
       {MW_AURAEX_MODULE_PLAYERS, mwAuraExPlayer_GetModuleOperations()},
   };
@@ -731,6 +733,7 @@ void mwAuraEx_InstallStandardModules() {
     if (mwAuraEx_SetModule(module, operations) == MW_RESULT_OK) g_standard.modules[module] = true;
   }
   const std::pair<int32_t, MwAuraExStageFunc> stages[] = {
+      {MW_AURAEX_STAGE_FADERS, mwAuraFader_ServerStage},
       {MW_AURAEX_STAGE_SOUND_PLAYER_LIST, mwAuraSoundPlayer_ServerStage},
       {MW_AURAEX_STAGE_CLEAR_PARAMETER_MARKS, mwAuraExParameter_ClearMarksStage},
       {MW_AURAEX_STAGE_PLAYER_STEP, mwAuraExPlayer_ServerStage},
@@ -747,6 +750,7 @@ void mwAuraEx_InstallStandardModules() {
   if (!g_standard.hooks) {
     g_standard.table = MwAuraExPlaybackHooks{};
     mwAuraExPlayer_FillPlaybackHooks(&g_standard.table);
+    mwAuraExFader_FillPlaybackHooks(&g_standard.table);
     // Further layers (faders, beat sync, categories) fill their entries here.
     mwAuraExPlaybackInfo_SetHooks(&g_standard.table);
     g_standard.hooks = true;

@@ -434,7 +434,10 @@ bool PlComputeLayout(const MwAuraExPlayerConfig& c, PlLayout* l) {
 
 void PlStepActive(MwAuraExPlayer* p) {
   const int32_t status = p->status.load();
-  if (status == MW_AURAEX_PLAYER_STATUS_STOP || status == MW_AURAEX_PLAYER_STATUS_PLAYEND) return;
+  // A stopped player still steps the playbacks its fader fades out.
+  if ((status == MW_AURAEX_PLAYER_STATUS_STOP || status == MW_AURAEX_PLAYER_STATUS_PLAYEND) &&
+      p->pb_count == 0)
+    return;
   // 1. The time follows the last playback.
   if (p->update_time != 0 && p->last_id != MW_AURAEX_PLAYBACK_ID_NONE && p->pb_count > 0) {
     const MwAuraExPlaybackInfo* last = mwAuraExPlaybackInfo_FromId(p->last_id);
@@ -1047,7 +1050,8 @@ void mwAuraExPlayer_ExecuteServer() {
     for (MwAuraExPlayer* p = g_pl.stopped_head; p != nullptr;) {
       MwAuraExPlayer* next = p->next;
       const int32_t s = p->status.load();
-      if (s == MW_AURAEX_PLAYER_STATUS_PREP || s == MW_AURAEX_PLAYER_STATUS_PLAYING) {
+      if (s == MW_AURAEX_PLAYER_STATUS_PREP || s == MW_AURAEX_PLAYER_STATUS_PLAYING ||
+          p->pb_count > 0) {
         PlListRemove(p);
         PlListInsert(p, 1);
         mwAuraSoundPlayer_JoinServerList(p->sound_player);
@@ -1061,7 +1065,9 @@ void mwAuraExPlayer_ExecuteServer() {
     for (MwAuraExPlayer* p = g_pl.active_head; p != nullptr;) {
       MwAuraExPlayer* next = p->next;
       const int32_t s = p->status.load();
-      if (s == MW_AURAEX_PLAYER_STATUS_STOP || s == MW_AURAEX_PLAYER_STATUS_PLAYEND) {
+      // Playbacks still fading out keep the player (and its sounds) served.
+      if ((s == MW_AURAEX_PLAYER_STATUS_STOP || s == MW_AURAEX_PLAYER_STATUS_PLAYEND) &&
+          p->pb_count == 0) {
         PlListRemove(p);
         PlListInsert(p, 0);
         mwAuraSoundPlayer_LeaveServerList(p->sound_player);
