@@ -114,6 +114,7 @@ class FaderTest : public mwtest::SoundTestbed {
 
   MwAuraExPlaybackHooks hooks_{};
   std::vector<MwAuraExPlayerHn> players_;
+  std::vector<uint8_t> pool_work_faders_;  // outlives the core
 };
 
 // ---- Engine ----------------------------------------------------------------------
@@ -328,6 +329,28 @@ TEST_F(FaderTest, EngineAndPlayerFaderRefuseBadCalls) {
   mwAuraExPlaybackInfo_Destroy(info);  // the fader goes back with its info
   EXPECT_EQ(mwAuraExFader_GetNumFree(), free_faders);
   EXPECT_EQ(mwAuraExPlayer_GetFader(p), nullptr);
+
+  // A dry pool is a warning and no fader; finalising with faders in use is
+  // reported and still returns them all.
+  std::vector<MwAuraExFader*> taken;
+  while (MwAuraExFader* f2 = mwAuraExFader_Allocate()) taken.push_back(f2);
+  EXPECT_EQ(static_cast<int32_t>(taken.size()), free_faders);
+  EXPECT_EQ(errors.Count("W2013121605:Can not allocate fader. (Increase max_faders of "
+                         "MwAuraExConfig.)"),
+            1);
+  mwAuraExFader_Free(taken.back());
+  taken.pop_back();
+  const int32_t engines = mwAuraFader_GetNumFaders();
+  mwAuraExFader_FinalizePool();
+  EXPECT_EQ(errors.Count("E2013121605:Library gets finalized though Fader is still used."), 1);
+  EXPECT_EQ(mwAuraFader_GetNumFaders(), engines - free_faders);
+  // A pool in the test's own work for the rest of the run.
+  pool_work_faders_.assign(static_cast<size_t>(mwAuraExFader_CalculatePoolWorkSize(2)), 0);
+  ASSERT_EQ(mwAuraExFader_CreatePool(2, pool_work_faders_.data(),
+                                     static_cast<int64_t>(pool_work_faders_.size())),
+            1);
+  EXPECT_EQ(mwAuraExFader_GetNumFree(), 2);
+  EXPECT_EQ(mwAuraFader_GetNumFaders(), engines - free_faders + 2);
   mwAuraEx_Unlock();
 }
 
