@@ -140,6 +140,7 @@ struct PlModule {
   int32_t active_count = 0;
   bool in_server = false;
   int32_t (*fader_starting)(void* fader) = nullptr;
+  void (*fader_release)(MwAuraExPlayerHn player, void* fader) = nullptr;
   std::mutex request_lock;
   PlRequestEntry* requests = nullptr;
   int32_t request_capacity = 0;
@@ -513,6 +514,12 @@ void PlStopLocked(MwAuraExPlayer* p, int32_t reason) {
 
 // Destroys a player whose lists membership the caller handles.
 void PlDestroyLocked(MwAuraExPlayer* p) {
+  // The fader goes first: what plays is then cut, not faded.
+  if (p->fader != nullptr && g_pl.fader_release != nullptr) g_pl.fader_release(p, p->fader);
+  p->fader = nullptr;
+  p->fader_start = nullptr;
+  p->fader_stop = nullptr;
+  p->fader_user = nullptr;
   const int32_t status = p->status.load();
   if (status != MW_AURAEX_PLAYER_STATUS_STOP && status != MW_AURAEX_PLAYER_STATUS_PLAYEND)
     PlStopLocked(p, kPlReasonDestroy);
@@ -629,6 +636,10 @@ int32_t mwAuraExPlayer_GetNumActive() {
 
 void mwAuraExPlayer_SetFaderStartingQuery(int32_t (*query)(void* fader)) {
   g_pl.fader_starting = query;
+}
+
+void mwAuraExPlayer_SetFaderReleaseHandler(void (*handler)(MwAuraExPlayerHn player, void* fader)) {
+  g_pl.fader_release = handler;
 }
 
 // ---- Players ---------------------------------------------------------------------------------

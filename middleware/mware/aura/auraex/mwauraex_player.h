@@ -134,6 +134,9 @@ void* mwAuraExPlayer_GetFader(MwAuraExPlayerHn player);
 // 1 while a fader still waits for its incoming playback (the player then
 // reports prep); installed by the fader module.
 void mwAuraExPlayer_SetFaderStartingQuery(int32_t (*query)(void* fader));
+// Called by mwAuraExPlayer_Destroy with the player's fader before anything
+// else (the fader lets go of the player); installed by the fader module.
+void mwAuraExPlayer_SetFaderReleaseHandler(void (*handler)(MwAuraExPlayerHn player, void* fader));
 
 // ---- Playback control by id (all take the AuraEx lock) ----------------------------
 

@@ -452,6 +452,20 @@ int32_t ExFaderStartingQuery(void* fader) {
   return mwAuraExFader_IsNotStarting(static_cast<MwAuraExFader*>(fader));
 }
 
+// A player being destroyed lets go of its fader: an application fader,
+// which the player owns since Attach, is destroyed with it; a pool fader
+// stays with the info it belongs to.
+void ExFaderOnPlayerDestroyed(MwAuraExPlayerHn, void* fader) {
+  auto* f = static_cast<MwAuraExFader*>(fader);
+  if (f->attached_by_data != 0) {
+    mwAuraFader_Stop(f->engine);
+    f->player = nullptr;
+    return;
+  }
+  f->player = nullptr;  // the player clears its own hooks
+  mwAuraExFader_Destroy(f);
+}
+
 // The fader of a player, with the player operations' reports.
 // The caller holds the lock.
 MwAuraExFader* ExFaderOfPlayer(MwAuraExPlayerHn player) {
@@ -639,6 +653,7 @@ void mwAuraExFader_Attach(MwAuraExFader* f, MwAuraExPlayerHn player) {
     return;
   }
   mwAuraExPlayer_SetFaderStartingQuery(ExFaderStartingQuery);
+  mwAuraExPlayer_SetFaderReleaseHandler(ExFaderOnPlayerDestroyed);
   f->player = player;
   mwAuraExPlayer_SetFaderHooks(player, f, ExFaderOnStart, ExFaderOnStop, f);
 }

@@ -126,7 +126,9 @@ int32_t mwAuraExFader_CalculateWorkSize();
 MwAuraExFader* mwAuraExFader_Create(void* memory, int32_t size);
 void mwAuraExFader_Destroy(MwAuraExFader* fader);
 // Installs the fader's start and stop hooks on the player: each start
-// cross-fades, each stop fades out. The player must have no fader yet.
+// cross-fades, each stop fades out. The player must have no fader yet
+// ("E2010092803"). From here on the player owns an application fader:
+// Detach, or the player's destruction, destroys it.
 void mwAuraExFader_Attach(MwAuraExFader* fader, MwAuraExPlayerHn player);
 // Stops the player's playbacks (reason 62), clears its hooks and destroys
 // the fader. Only a fader the application attached can be detached.

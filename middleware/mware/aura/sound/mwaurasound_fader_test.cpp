@@ -551,4 +551,22 @@ TEST_F(PlayerFaderTest, StartDuringACrossFadeCutsTheOldAndFadesTheNewcomerOutFro
   mwAuraExFader_Detach(p);
 }
 
+TEST_F(PlayerFaderTest, DestroyingThePlayerMidFadeCutsEverythingAndTakesItsFaderAlong) {
+  const FdWatch w{0, 400, 400, 0, 100, 1.0f};
+  constexpr int32_t kFrame = 40;
+  MwAuraExPlayerHn p = FadingPlayer(w);
+  ASSERT_NE(p, nullptr);
+  const int32_t engines = mwAuraFader_GetNumFaders();
+  mwAuraExPlayer_Start(p);
+  ASSERT_TRUE(FrameUntil(kFrame, [&] { return mwAuraExFader_IsFading(FaderOf(p)) == 0; }));
+  mwAuraExPlayer_Start(p);
+  ASSERT_TRUE(UntilFadeBegins(p, kFrame));
+  Frame(kFrame);
+  EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(pool_), 2);
+  mwAuraExPlayer_Destroy(p);
+  players_.clear();
+  EXPECT_EQ(mwAuraFader_GetNumFaders(), engines - 1);  // the application fader went too
+  ASSERT_TRUE(FrameUntil(kFrame, [&] { return mwAuraSoundVoicePool_GetNumOwned(pool_) == 0; }));
+}
+
 }  // namespace
