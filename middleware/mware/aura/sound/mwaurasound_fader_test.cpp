@@ -485,9 +485,11 @@ TEST_F(PlayerFaderTest, StopFadesTheCurrentPlaybackOutFromTheLevelItReached) {
     FdWatch w;          // out_from_volume: the level at the stop
     int32_t frames_in;  // frames of the fade-in before the stop
     int32_t frame_ms;
+    bool by_id;  // the playback is stopped by its id, not through the player
   } cases[] = {
-      {"after a full fade-in", {0, 200, 300, 0, 200, 1.0f}, 20, 20},
-      {"halfway through the fade-in", {3, 400, 500, 0, 0, 0.5f}, 5, 40},
+      {"after a full fade-in", {0, 200, 300, 0, 200, 1.0f}, 20, 20, false},
+      {"halfway through the fade-in", {3, 400, 500, 0, 0, 0.5f}, 5, 40, false},
+      {"stopped by its id", {1, 100, 400, 0, 100, 1.0f}, 10, 20, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -502,7 +504,11 @@ TEST_F(PlayerFaderTest, StopFadesTheCurrentPlaybackOutFromTheLevelItReached) {
                 1e-6f);
     mwAuraEx_Unlock();
 
-    mwAuraExPlayer_Stop(p, 2);
+    if (k.by_id) {
+      mwAuraExPlayback_Stop(a);
+    } else {
+      mwAuraExPlayer_Stop(p, 2);
+    }
     mwAuraEx_Lock();
     EXPECT_EQ(mwAuraExFader_GetFadeOutPlayback(FaderOf(p)), a);
     EXPECT_EQ(mwAuraExFader_GetFadeInPlayback(FaderOf(p)), MW_AURAEX_PLAYBACK_ID_NONE);
@@ -516,7 +522,8 @@ TEST_F(PlayerFaderTest, StopFadesTheCurrentPlaybackOutFromTheLevelItReached) {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(
         FrameUntil(k.frame_ms, [&] { return mwAuraSoundVoicePool_GetNumOwned(pool_) == 0; }));
-    EXPECT_EQ(mwAuraExPlayer_GetStatus(p), MW_AURAEX_PLAYER_STATUS_STOP);
+    EXPECT_EQ(mwAuraExPlayer_GetStatus(p),
+              k.by_id ? MW_AURAEX_PLAYER_STATUS_PLAYEND : MW_AURAEX_PLAYER_STATUS_STOP);
     mwAuraExFader_Detach(p);
   }
 }
