@@ -156,6 +156,8 @@ MwReelSoundResource* mwReelSound_CreateSharedResource(int32_t flag) {
 
 void mwReelSound_DestroySharedResource(MwReelSoundResource* resource) {
   if (resource == nullptr) return;
+  // Outputs still linked go first: their pools and buffers are theirs.
+  while (resource->head != nullptr) mwReelSoundOutput_Destroy(resource->head);
   if (resource->player != nullptr) mwAuraExPlayer_Destroy(resource->player);
   if (resource->lock != nullptr) mwCs_Destroy(resource->lock);
   resource->~MwReelSoundResource();
@@ -349,10 +351,11 @@ void mwReelSoundOutput_Pause(MwReelSoundOutput* o, int32_t on) {
 void mwReelSoundOutput_GetTime(MwReelSoundOutput* o, int64_t* time, int64_t* unit) {
   int64_t t = 0;
   if (o != nullptr && o->id != MW_AURAEX_PLAYBACK_ID_NONE) {
-    // Once the playback is gone its last time stays: the movie's clock must
-    // not jump back to 0 at the end of the audio.
+    // The movie's clock never runs back: not when the audio-synced time is
+    // corrected by the next server step, nor to -1 when the playback is gone
+    // at the end of the audio.
     const int64_t now = mwAuraExPlayback_GetTimeSyncedWithAudio(o->id);
-    if (now >= 0) o->last_time = now;
+    o->last_time = std::max(o->last_time, now);
     t = o->last_time;
   }
   if (time != nullptr) *time = t;
@@ -381,9 +384,9 @@ void mwReelSoundOutput_SetSpeed(MwReelSoundOutput* o, int32_t numerator, int32_t
   o->speed_den = denominator;
   o->speed_dirty = true;
   if (o->id != MW_AURAEX_PLAYBACK_ID_NONE)
-    mwAuraExPlayback_SetPitch(o->id, static_cast<float>(1200.0 * std::log2(
-                                                                     static_cast<double>(numerator) /
-                                                                     static_cast<double>(denominator))));
+    mwAuraExPlayback_SetPitch(
+        o->id, static_cast<float>(1200.0 * std::log2(static_cast<double>(numerator) /
+                                                     static_cast<double>(denominator))));
 }
 
 void mwReelSoundOutput_SetPan(MwReelSoundOutput* o, int32_t channel, float pan) {

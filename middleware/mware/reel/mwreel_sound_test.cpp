@@ -123,7 +123,12 @@ TEST_F(ReelSoundTest, MainAndSubAudioPlayThroughTheirOwnPoolsFedOnRequest) {
   mwReelSoundOutput_SetPan(main_out, 1, -0.5f);
   EXPECT_EQ(mwReelSoundOutput_GetPan(main_out, 1), -0.5f);
 
+  // The movie reads its clock every frame; it never runs back.
+  int64_t clock = 0;
   ASSERT_TRUE(StepUntil([&] {
+    const int64_t t = TimeMs(main_out);
+    EXPECT_GE(t, clock);
+    clock = t;
     return mwReelSoundOutput_GetStatus(main_out) == 0 && mwReelSoundOutput_GetStatus(sub_out) == 0;
   })) << errors.Dump();
   // Everything the sources gave was played, in order, in the right planes.
