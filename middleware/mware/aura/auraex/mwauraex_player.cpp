@@ -280,14 +280,8 @@ void PlBlockDefaultBusSend(PlBlock* b) { PlBlockSetBusSend(b, 0, 1.0f); }
 // 2^24), as a float otherwise.
 void PlSetInSet(MwAuraExParameterSetHn set, int32_t id, uint32_t bits) {
   if (PlIsIntegerId(id)) {
-    // The float write marks the set changed; the word is then made exact.
-    mwAuraExParameter_Set(set, id, static_cast<float>(static_cast<int32_t>(bits)));
-    uint32_t* word = nullptr;
-    uint8_t* changed = nullptr;
-    if (mwAuraExParameter_Locate(set, id, &word, &changed) == 1 && *word != bits) {
-      *word = bits;
-      *changed = 1;
-    }
+    if (bits != MW_AURAEX_PARAMETER_UNSET)
+      mwAuraExParameter_SetInt(set, id, static_cast<int32_t>(bits));
     return;
   }
   float value = 0.0f;

@@ -197,12 +197,14 @@ TEST_F(AuraExPlayerTest, PlaybackParametersAreSetAndReadBackById) {
 }
 
 TEST_F(AuraExPlayerTest, VoicePoolIdentifierReachesThePlaybackExactly) {
-  // Above 2^24 a float would lose the low bit; no pool has this id, so the
-  // playback starts without a voice.
-  const std::vector<int16_t> pcm = Pcm(200);
+  // Above 2^24 a float would lose the low bit and name the neighbour.
+  mwAuraEx_Lock();
+  mwAuraSoundVoicePool_SetIdentity(pool_, kPoolId + 1, MW_AURA_FORMAT_BIT_RAW_PCM,
+                                   mwAuraSoundSpec_Pack(kRate, MW_AURA_VOICE_OUTPUT_DEFAULT, 2, 0));
+  mwAuraEx_Unlock();
+  const std::vector<int16_t> pcm = Pcm(3000);
   MwAuraExPlayerHn p = MoviePlayer(pcm);
   mwAuraExPlayer_SetVoicePoolIdentifier(p, kPoolId + 1);
-  mwtest::ErrorCapture errors;
   const MwAuraExPlaybackId id = mwAuraExPlayer_Start(p);
   ASSERT_GE(id, 0);
   mwAuraEx_Lock();
@@ -211,6 +213,8 @@ TEST_F(AuraExPlayerTest, VoicePoolIdentifierReachesThePlaybackExactly) {
   EXPECT_EQ(mwAuraExParameter_GetStoredBits(set, MW_AURAEX_PARAM_VOICE_POOL),
             static_cast<uint32_t>(kPoolId + 1));
   mwAuraEx_Unlock();
+  ASSERT_TRUE(StepUntil([&] { return mwAuraExPlayback_GetStatus(id) == 2; }));
+  EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(pool_), 1);
   mwAuraExPlayer_Stop(p, 0);
   mwAuraExPlayer_Destroy(p);
 }
