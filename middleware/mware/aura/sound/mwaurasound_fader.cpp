@@ -696,7 +696,14 @@ void mwAuraExFader_SetFadeOutEndDelay(MwAuraExPlayerHn player, int32_t ms) {
 }
 void mwAuraExFader_SetCurve(MwAuraExPlayerHn player, int32_t curve) {
   const ExFaderLockGuard lock;
-  if (MwAuraExFader* f = ExFaderOfPlayer(player)) f->curve = curve;
+  MwAuraExFader* f = ExFaderOfPlayer(player);
+  if (f == nullptr) return;
+  // An unknown curve would be reported again on every frame of a fade.
+  if (curve < 0 || curve > 4) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2010092809", MW_RESULT_INVALID_PARAMETER);
+    return;
+  }
+  f->curve = curve;
 }
 
 void mwAuraExFader_CrossFadeTo(MwAuraExFader* f, MwAuraExPlaybackId id) {

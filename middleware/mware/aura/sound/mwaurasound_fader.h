@@ -139,7 +139,8 @@ void mwAuraExFader_SetFadeOutTime(MwAuraExPlayerHn player, int32_t ms);
 void mwAuraExFader_SetFadeInTime(MwAuraExPlayerHn player, int32_t ms);
 void mwAuraExFader_SetFadeInStartOffset(MwAuraExPlayerHn player, int32_t ms);
 void mwAuraExFader_SetFadeOutEndDelay(MwAuraExPlayerHn player, int32_t ms);
-// Curve of the fade volume: 0 linear, 1 x^2, 2 (2-x)x, 3 (3-2x)x^2, 4 S.
+// Curve of the fade volume: 0 linear, 1 x^2, 2 (2-x)x, 3 (3-2x)x^2, 4 S;
+// another value is refused ("E2010092809", -2).
 void mwAuraExFader_SetCurve(MwAuraExPlayerHn player, int32_t curve);
 // The start hook: the previous fade-in playback fades out, id fades in
 // (a fade still running is cut first: its fade-out playback stops at once).

@@ -311,6 +311,17 @@ TEST_F(FaderTest, EngineAndPlayerFaderRefuseBadCalls) {
   EXPECT_EQ(errors.Count("E2010092804:Invalid parameter."), 1);
   EXPECT_EQ(errors.Count("E2010092808:No fader is attached."), 1);
   EXPECT_EQ(errors.Count("E2010092802:Invalid parameter."), 1);
+  mwAuraEx_Lock();
+  MwAuraExFader* own = mwAuraExFader_Create(nullptr, 0);
+  ASSERT_NE(own, nullptr);
+  mwAuraExFader_Attach(own, p);
+  mwAuraExFader_Attach(own, p);  // a second fader would replace the first
+  mwAuraExFader_SetCurve(p, 5);
+  mwAuraEx_Unlock();
+  EXPECT_EQ(errors.Count("E2010092803:A fader is already attached."), 1);
+  EXPECT_EQ(errors.Count("E2010092809:Invalid parameter."), 1);
+  mwAuraExFader_Detach(p);
+  EXPECT_EQ(mwAuraExPlayer_GetFader(p), nullptr);
 
   // Pool faders belong to their info and cannot be detached by the caller.
   mwAuraEx_Lock();
