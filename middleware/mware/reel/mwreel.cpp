@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "middleware/mware/base/mw_error.h"
+#include "middleware/mware/reel/mwreel_sound.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ int32_t mwReel_Initialize(const MwReelConfig* config, void* work, int32_t work_s
   r.work = work;
   r.ownsWork = owns;
   r.decoders = static_cast<DecoderRecord*>(work);
+  mwReelSound_InitializeLayer();
   r.initialized = true;
   return MW_RESULT_OK;
 }

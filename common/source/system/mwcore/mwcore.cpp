@@ -122,6 +122,9 @@ void InitializeAura(AudioEngine engine) {
     mwAuraDeviceOutput_DefaultSettings(&settings);
     mwAuraDeviceOutput_ReadSettings(Platform::GetWindowSettingsPath().c_str(), &settings);
     mwAuraDeviceOutput_Install(&settings);
+    // Parameter sets, the sound layer, playback infos and AuraEx players
+    // (the movie sound plays through them), sized with the rest of the layer.
+    mwAuraEx_InstallStandardModules();
     const MwAuraExPlatformConfig config = AuraExConfig();
     native::Log(">> aura_ex work size=%d\n", mwAuraEx_CalculateWorkSize(&config));
     g_auraEx = mwAuraEx_Initialize(&config, nullptr, 0) == 1;
@@ -179,6 +182,7 @@ void Finalize() {
     mwAuraEx_Finalize();
     mwAuraVoiceOutput_SetDefault(nullptr);
   }
+  mwAuraEx_RemoveStandardModules();
   g_auraEx = false;
   if (mwAura_IsInitialized()) mwAura_Finalize();
   mwAura_SetUserAllocator(nullptr, nullptr, nullptr);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +18,8 @@
 #include "common/source/system/platform/platform_window.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "middleware/mware/aura/auraex/mwauraex.h"
+#include "middleware/mware/aura/auraex/mwauraex_param.h"
+#include "middleware/mware/aura/auraex/mwauraex_player.h"
 #include "middleware/mware/aura/lowlevel/mwaura_device_output.h"
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_player.h"
@@ -24,11 +28,14 @@
 #include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/aura/mwaura.h"
 #include "middleware/mware/aura/mxr/mwmxr_renderer.h"
+#include "middleware/mware/aura/sound/mwauraex_playback.h"
+#include "middleware/mware/aura/sound/mwaurasound_vvoice.h"
 #include "middleware/mware/aura/testsupport/signals.h"
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_server.h"
 #include "middleware/mware/fs/mwfs.h"
 #include "middleware/mware/reel/mwreel.h"
+#include "middleware/mware/reel/mwreel_sound.h"
 #include "native/testsupport/logcapture.h"
 #include "tools/hqaenc/hqaenc.h"
 
@@ -321,6 +328,66 @@ TEST(MwCoreTest, WithoutAudioDeviceTheEngineRunsOnThePseudoOutput) {
   }
   EXPECT_EQ(mwAuraEx_GetInitializationMode(), 0);
   EXPECT_EQ(mwAuraVoiceOutput_GetDefault(), nullptr);
+}
+
+// A movie's audio: decoded stereo floats, a rising ramp, run dry after
+// `total` samples.
+struct MwCoreMovieSource {
+  int32_t total = 0;
+  std::atomic<int32_t> given{0};
+  static int32_t OnPcm(void* user, int32_t channels, float* const* data, int32_t samples) {
+    auto* s = static_cast<MwCoreMovieSource*>(user);
+    const int32_t start = s->given.load();
+    const int32_t n = std::min(samples, s->total - start);
+    for (int32_t c = 0; c < channels; ++c)
+      for (int32_t i = 0; i < n; ++i)
+        data[c][i] = 0.25f * static_cast<float>((start + i) % 100) / 100;
+    s->given.store(start + n);
+    return n;
+  }
+};
+
+// The game's start-up brings up the AuraEx players with their modules, and
+// a movie's audio plays through them (an AuraEx player over a raw-PCM voice
+// pool on MXR voices) to its end; shutdown takes them down again.
+TEST(MwCoreTest, MovieAudioPlaysThroughAuraExPlayersOfTheGamesStartUp) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+  native::testing::LogCapture logged;
+  {
+    WholeEngine engine("");
+    ASSERT_TRUE(engine.started());
+    EXPECT_EQ(mwAuraExPlayer_IsModuleInitialized(), 1);
+    EXPECT_EQ(mwAuraExPlaybackInfo_IsInitialized(), 1);
+    EXPECT_EQ(mwAuraSound_IsInitialized(), 1);
+    EXPECT_GT(mwAuraExParameter_GetNumBlocks(), 0);
+
+    MwReelSoundResource* resource = mwReelSound_CreateSharedResource(1);
+    ASSERT_NE(resource, nullptr);
+    MwReelSoundOutput* output = mwReelSound_CreateOutput(resource);
+    ASSERT_GT(mwReelSoundOutput_CalculateWorkSize(output, 2, 48000), 0);
+    ASSERT_EQ(mwReelSoundOutput_Create(output, 2, 48000), 1);
+    MwCoreMovieSource source;
+    source.total = 48000 / 2;
+    mwReelSoundOutput_SetFloatCallback(output, MwCoreMovieSource::OnPcm, &source);
+    mwReelSoundOutput_Start(output);
+    EXPECT_EQ(mwReelSoundOutput_GetStatus(output), 1) << logged.Text();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int64_t time = 0;
+    int64_t unit = 0;
+    while (mwReelSoundOutput_GetStatus(output) == 1 && std::chrono::steady_clock::now() < until) {
+      mwReelSoundOutput_GetTime(output, &time, &unit);
+      MwCore::ExecuteServer();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(mwReelSoundOutput_GetStatus(output), 0) << logged.Text();
+    EXPECT_EQ(source.given.load(), source.total);
+    EXPECT_GE(time, 400);
+    mwReelSound_DestroySharedResource(resource);
+  }
+  EXPECT_EQ(mwAuraExPlayer_IsModuleInitialized(), 0);
+  EXPECT_EQ(mwAuraExPlaybackInfo_IsInitialized(), 0);
+  EXPECT_EQ(mwAuraSound_IsInitialized(), 0);
+  EXPECT_EQ(mwAuraExParameter_GetNumBlocks(), 0);
 }
 
 // The tests' own start-up keeps to the audio library: no layer, no voices.

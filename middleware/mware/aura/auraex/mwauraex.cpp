@@ -4,12 +4,19 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
+#include "middleware/mware/aura/auraex/mwauraex_param.h"
+#include "middleware/mware/aura/auraex/mwauraex_player.h"
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_pseudo_output.h"
 #include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/aura/mwaura_delegate.h"
 #include "middleware/mware/aura/mxr/mwmxr_renderer.h"
+#include "middleware/mware/aura/sound/mwauraex_playback.h"
+#include "middleware/mware/aura/sound/mwaurasound_fader.h"
+#include "middleware/mware/aura/sound/mwaurasound_player.h"
+#include "middleware/mware/aura/sound/mwaurasound_vvoice.h"
 #include "middleware/mware/base/mw_cs.h"
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_server.h"
@@ -699,6 +706,77 @@ int32_t mwAuraEx_SetServerStage(int32_t stage, MwAuraExStageFunc function) {
   return MW_RESULT_OK;
 }
 
+namespace {
+
+// What mwAuraEx_InstallStandardModules put in, to take out exactly that.
+struct StandardInstall {
+  bool modules[MW_AURAEX_MODULE_COUNT]{};
+  bool stages[MW_AURAEX_STAGE_COUNT]{};
+  bool pools = false;
+  bool hooks = false;
+  MwAuraExPlaybackHooks table{};
+};
+StandardInstall g_standard;
+
+}  // namespace
+
+void mwAuraEx_InstallStandardModules() {
+  const std::pair<int32_t, const MwAuraExModuleOperations*> modules[] = {
+      {MW_AURAEX_MODULE_PARAMETER_BLOCKS, mwAuraExParameter_GetModuleOperations()},
+      {MW_AURAEX_MODULE_SOUND_LAYER, mwAuraSound_GetModuleOperations()},
+      {MW_AURAEX_MODULE_FADERS, mwAuraExFader_GetModuleOperations()},
+      {MW_AURAEX_MODULE_PLAYBACK_INFOS, mwAuraExPlaybackInfo_GetModule()},
+      {MW_AURAEX_MODULE_PLAYERS, mwAuraExPlayer_GetModuleOperations()},
+  };
+  for (const auto& [module, operations] : modules) {
+    if (g_modules[module].load() != nullptr) continue;
+    if (mwAuraEx_SetModule(module, operations) == MW_RESULT_OK) g_standard.modules[module] = true;
+  }
+  const std::pair<int32_t, MwAuraExStageFunc> stages[] = {
+      {MW_AURAEX_STAGE_FADERS, mwAuraFader_ServerStage},
+      {MW_AURAEX_STAGE_SOUND_PLAYER_LIST, mwAuraSoundPlayer_ServerStage},
+      {MW_AURAEX_STAGE_CLEAR_PARAMETER_MARKS, mwAuraExParameter_ClearMarksStage},
+      {MW_AURAEX_STAGE_PLAYER_STEP, mwAuraExPlayer_ServerStage},
+  };
+  for (const auto& [stage, function] : stages) {
+    if (g_stages[stage].load() != nullptr) continue;
+    mwAuraEx_SetServerStage(stage, function);
+    g_standard.stages[stage] = true;
+  }
+  if (!g_standard.pools) {
+    mwAuraSound_SetPlayerPoolOperations(mwAuraSoundPlayer_GetPoolOperations());
+    g_standard.pools = true;
+  }
+  if (!g_standard.hooks) {
+    g_standard.table = MwAuraExPlaybackHooks{};
+    mwAuraExPlayer_FillPlaybackHooks(&g_standard.table);
+    mwAuraExFader_FillPlaybackHooks(&g_standard.table);
+    // Further layers (faders, beat sync, categories) fill their entries here.
+    mwAuraExPlaybackInfo_SetHooks(&g_standard.table);
+    g_standard.hooks = true;
+  }
+}
+
+void mwAuraEx_RemoveStandardModules() {
+  for (int32_t m = 0; m < MW_AURAEX_MODULE_COUNT; ++m) {
+    if (g_standard.modules[m] && mwAuraEx_SetModule(m, nullptr) == MW_RESULT_OK)
+      g_standard.modules[m] = false;
+  }
+  for (int32_t s = 0; s < MW_AURAEX_STAGE_COUNT; ++s) {
+    if (!g_standard.stages[s]) continue;
+    mwAuraEx_SetServerStage(s, nullptr);
+    g_standard.stages[s] = false;
+  }
+  if (g_standard.pools) {
+    mwAuraSound_SetPlayerPoolOperations(nullptr);
+    g_standard.pools = false;
+  }
+  if (g_standard.hooks) {
+    mwAuraExPlaybackInfo_SetHooks(nullptr);
+    g_standard.hooks = false;
+  }
+}
+
 int32_t mwAuraEx_NormalizeConfig(const MwAuraExConfig* config, MwAuraExConfig* normalized) {
   MwAuraExConfig c{};
   if (config != nullptr)
@@ -933,6 +1011,14 @@ int64_t mwAuraEx_GetFullStepCount() { return C().full_steps.load(); }
 
 int64_t mwAuraExClock_GetTime() { return C().clock.time_us; }
 int64_t mwAuraExClock_GetLargestStep() { return C().clock.largest_step; }
+
+int64_t mwAuraExClock_GetTimeSinceUpdate() {
+  const Clock& clock = C().clock;
+  if (clock.frequency == 0) return 0;
+  const uint64_t delta = ReadCounter(clock) - clock.last_counter;
+  if (delta > (uint64_t{1} << 62) / 1000000u) return INT64_MAX / 2;
+  return static_cast<int64_t>(delta * 1000000u / clock.frequency);
+}
 
 void mwAuraExClock_Update() {
   Clock& clock = C().clock;

@@ -140,6 +140,16 @@ struct MwAuraExModuleOperations {
 // module, -4 while the layer is initialised.
 int32_t mwAuraEx_SetModule(int32_t module, const MwAuraExModuleOperations* operations);
 
+// The modules this build provides, installed for the production start-up
+// (before sizing and initialising the layer): parameter blocks, the sound
+// layer with the sound player's slot and sound pools, the playback infos
+// and the AuraEx players; the server stages of the sound-player lists, the
+// parameter change marks and the player step; and the playback hooks of
+// the player block. Only empty entries are filled. Removing takes out what
+// installing put in (after the layer was finalised).
+void mwAuraEx_InstallStandardModules();
+void mwAuraEx_RemoveStandardModules();
+
 // ---- Server stages ----------------------------------------------------------------
 
 // Run by mwAuraEx_ExecuteServer in this order; "locked" stages under the
@@ -225,6 +235,9 @@ int64_t mwAuraEx_GetFullStepCount();
 int64_t mwAuraExClock_GetTime();
 int64_t mwAuraExClock_GetLargestStep();
 void mwAuraExClock_Update();
+// Microseconds of the raw counter since the last mwAuraExClock_Update
+// (under the AuraEx lock, like the update).
+int64_t mwAuraExClock_GetTimeSinceUpdate();
 // The raw counter the clock reads (null: the middleware timer's).
 using MwAuraExCounterFunc = uint64_t (*)(void* user);
 void mwAuraExClock_SetCounter(MwAuraExCounterFunc counter, void* user, uint64_t frequency);

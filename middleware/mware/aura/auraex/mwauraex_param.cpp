@@ -368,12 +368,21 @@ bool ParamPeek(MwAuraExParameterSet* s, int32_t id, float* value, uint8_t* chang
   return true;
 }
 
+// Combines two set integer words by the rule of id. Every integer id either
+// takes the contribution or keeps the first value (118..121), so the words
+// are combined as they are: a float would lose the low bits of identifiers
+// above 2^24 (voice-pool identifiers 0x10000000, 0x10000001, ...).
+uint32_t ParamCombineIntWord(int32_t id, uint32_t mine, uint32_t theirs) {
+  return id >= 118 && id <= 121 ? mine : theirs;
+}
+
 // Combines one group value of the parent into the set's (the merge rules).
 uint32_t ParamMergeWord(int32_t id, int32_t group, uint32_t mine, uint32_t theirs,
                         int32_t parent_kind) {
   if (theirs == MW_AURAEX_PARAMETER_UNSET) return mine;
   if (mine == MW_AURAEX_PARAMETER_UNSET) return theirs;
   if (id == 146 || id == 175) return static_cast<int32_t>(theirs) == 1 ? 1u : mine;
+  if (ParamKindOf(id) == kKindInt) return ParamCombineIntWord(id, mine, theirs);
   if (group == kPgEffect)
     return parent_kind == MW_AURAEX_PARAMETER_SET_KIND_PLAYBACK ? theirs : mine;
   const float r = mwAuraExParameter_Combine(id, ParamDecode(id, mine), ParamDecode(id, theirs));
@@ -801,7 +810,24 @@ uint32_t mwAuraExParameter_GetStoredBits(MwAuraExParameterSetHn s, int32_t id) {
   return c.word != nullptr ? *c.word : MW_AURAEX_PARAMETER_UNSET;
 }
 
+int32_t mwAuraExParameter_SetInt(MwAuraExParameterSetHn s, int32_t id, int32_t value) {
+  if (s == nullptr || static_cast<uint32_t>(value) == MW_AURAEX_PARAMETER_UNSET) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121561", MW_RESULT_INVALID_PARAMETER);
+    return 0;
+  }
+  if (ParamKindOf(id) != kKindInt) return mwAuraExParameter_Set(s, id, static_cast<float>(value));
+  const ParamCell c = ParamLocateCell(s, id, true);
+  if (c.word == nullptr) return 0;
+  ParamWrite(s, c, static_cast<uint32_t>(value));
+  return 1;
+}
+
 int32_t mwAuraExParameter_GetInt(MwAuraExParameterSetHn s, int32_t id, int32_t fallback) {
+  if (s != nullptr && ParamKindOf(id) == kKindInt) {
+    const ParamCell c = ParamLocateCell(s, id, false);
+    if (c.word == nullptr || *c.word == MW_AURAEX_PARAMETER_UNSET) return fallback;
+    return static_cast<int32_t>(*c.word);
+  }
   float v = 0.0f;
   if (!ParamPeek(s, id, &v, nullptr)) return fallback;
   return ParamToInt(v);
@@ -820,6 +846,8 @@ void mwAuraExParameter_Add(MwAuraExParameterSetHn s, int32_t id, float x) {
   if (*c.word == MW_AURAEX_PARAMETER_UNSET) {
     if (id >= 9 && id <= 12) return;
     *c.word = ParamEncode(id, x);
+  } else if (ParamKindOf(id) == kKindInt) {
+    *c.word = ParamCombineIntWord(id, *c.word, ParamEncode(id, x));
   } else {
     *c.word = ParamEncode(id, mwAuraExParameter_Combine(id, ParamDecode(id, *c.word), x));
   }

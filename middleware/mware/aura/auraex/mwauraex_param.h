@@ -148,7 +148,14 @@ int32_t mwAuraExParameter_Get(MwAuraExParameterSetHn set, int32_t id, float* val
 // The raw word as stored (MW_AURAEX_PARAMETER_UNSET when unset; no default
 // is stored).
 uint32_t mwAuraExParameter_GetStoredBits(MwAuraExParameterSetHn set, int32_t id);
-// An integer id's value (rounded for float ids); fallback when unset.
+// Writes an integer exactly: the integer ids keep the int32 word as given
+// (float writes round to float precision first, which loses the low bits of
+// values above 2^24, such as voice-pool identifiers); other ids take the
+// value as a float, as mwAuraExParameter_Set. The unset word 0x7FFFFFFF and
+// a null set are refused ("E2026121561", -2). 1 when stored, else 0.
+int32_t mwAuraExParameter_SetInt(MwAuraExParameterSetHn set, int32_t id, int32_t value);
+// An integer id's value, exact as stored (rounded for float ids); fallback
+// when unset.
 int32_t mwAuraExParameter_GetInt(MwAuraExParameterSetHn set, int32_t id, int32_t fallback);
 // Adds a contribution: an unset value takes x (ids 9..12 stay unset), a set
 // value combines by the rule. The change flags are set.

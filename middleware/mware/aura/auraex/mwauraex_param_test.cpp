@@ -375,3 +375,60 @@ TEST_F(ParamSetTest, CreationRefusals) {
 }
 
 }  // namespace
+
+namespace {
+
+// Integer ids keep every bit through writes, merges, contributions and
+// copies; a float write of the same values would lose the low bits above
+// 2^24 (the movie engine's voice-pool identifiers start at 0x10000000).
+TEST_F(ParamSetTest, IntegerIdsStayExactThroughWritesMergesAndCopies) {
+  struct Case {
+    int32_t id;
+    int32_t upper;     // written on the upper set
+    int32_t own;       // written on the lower set
+    int32_t expected;  // merged upper then own
+  } cases[] = {
+      {179, 0x10000001, 0x10000003, 0x10000003},  // the later set replaces
+      {179, 0x11111111, 0x7FFFFFFE, 0x7FFFFFFE}, {145, -0x10000001, 0x10000005, 0x10000005},
+      {118, 0x10000007, 0x10000009, 0x10000007},  // the first value set stays
+      {95, 0x01000001, 0x01000003, 0x01000003},   // stored in the set record
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.id);
+    MwAuraExParameterSetHn upper = NewSet();
+    MwAuraExParameterSetHn own = NewSet(MW_AURAEX_PARAMETER_SET_KIND_PLAYBACK);
+    ASSERT_EQ(mwAuraExParameter_SetInt(upper, k.id, k.upper), 1);
+    ASSERT_EQ(mwAuraExParameter_SetInt(own, k.id, k.own), 1);
+    EXPECT_EQ(mwAuraExParameter_GetInt(upper, k.id, 0), k.upper);
+    EXPECT_EQ(mwAuraExParameter_GetStoredBits(own, k.id), static_cast<uint32_t>(k.own));
+    EXPECT_EQ(mwAuraExParameter_IsChanged(own, k.id), 1);
+
+    MwAuraExParameterSetHn merged = NewSet();
+    mwAuraExParameter_Merge(merged, upper);
+    EXPECT_EQ(mwAuraExParameter_GetInt(merged, k.id, 0), k.upper);  // taken over unset
+    mwAuraExParameter_Merge(merged, own);
+    EXPECT_EQ(mwAuraExParameter_GetInt(merged, k.id, 0), k.expected);
+
+    MwAuraExParameterSetHn copy = NewSet();
+    ASSERT_EQ(mwAuraExParameterSet_Copy(copy, merged), 1);
+    EXPECT_EQ(mwAuraExParameter_GetInt(copy, k.id, 0), k.expected);
+    // A contribution onto a set value follows the rule without losing bits.
+    mwAuraExParameter_Add(copy, k.id, 3.0f);
+    EXPECT_EQ(mwAuraExParameter_GetInt(copy, k.id, 0), k.id == 118 ? k.expected : 3);
+  }
+  // The float path still rounds to float precision first (so two pools
+  // would read alike), which is why identifiers take the integer path.
+  MwAuraExParameterSetHn s = NewSet();
+  ASSERT_EQ(mwAuraExParameter_Set(s, MW_AURAEX_PARAM_VOICE_POOL, 0x10000001), 1);
+  EXPECT_EQ(mwAuraExParameter_GetInt(s, MW_AURAEX_PARAM_VOICE_POOL, 0), 0x10000000);
+  // Float ids take SetInt as a float; the unset word and a null set are refused.
+  ASSERT_EQ(mwAuraExParameter_SetInt(s, MW_AURAEX_PARAM_VOLUME, 2), 1);
+  EXPECT_EQ(Get(s, MW_AURAEX_PARAM_VOLUME), 2.0f);
+  mwtest::ErrorCapture errors;
+  EXPECT_EQ(mwAuraExParameter_SetInt(s, MW_AURAEX_PARAM_VOICE_POOL, 0x7FFFFFFF), 0);
+  EXPECT_EQ(mwAuraExParameter_GetInt(s, MW_AURAEX_PARAM_VOICE_POOL, 0), 0x10000000);
+  EXPECT_EQ(mwAuraExParameter_SetInt(nullptr, MW_AURAEX_PARAM_VOICE_POOL, 1), 0);
+  EXPECT_EQ(errors.Count("E2026121561:Invalid parameter."), 2) << errors.Dump();
+}
+
+}  // namespace

@@ -605,6 +605,11 @@ void mwAuraExPlaybackInfo_SetParameter(MwAuraExPlaybackInfo* info, int32_t id, f
     mwAuraExParameter_Set(info->parameters, id, value);
 }
 
+void mwAuraExPlaybackInfo_SetParameterInt(MwAuraExPlaybackInfo* info, int32_t id, int32_t value) {
+  if (info != nullptr && info->parameters != nullptr)
+    mwAuraExParameter_SetInt(info->parameters, id, value);
+}
+
 void mwAuraExPlaybackInfo_RefreshParameters(MwAuraExPlaybackInfo* info, MwAuraExPlayer* player) {
   if (info == nullptr || info->parameters == nullptr || player == nullptr) return;
   const uint32_t fade =

@@ -123,6 +123,8 @@ int32_t mwAuraExPlaybackInfo_GetDepth(const MwAuraExPlaybackInfo* info);
 MwAuraExParameterSet* mwAuraExPlaybackInfo_GetParameterSet(const MwAuraExPlaybackInfo* info);
 
 void mwAuraExPlaybackInfo_SetParameter(MwAuraExPlaybackInfo* info, int32_t id, float value);
+// The exact integer form (identifiers such as the voice pool's, 179).
+void mwAuraExPlaybackInfo_SetParameterInt(MwAuraExPlaybackInfo* info, int32_t id, int32_t value);
 // Copies the player's parameters again, keeping the fader volume (144).
 void mwAuraExPlaybackInfo_RefreshParameters(MwAuraExPlaybackInfo* info, MwAuraExPlayer* player);
 

@@ -51,4 +51,6 @@ struct MwAuraExPlaybackInfo {
   int32_t source_kind;
   MwAuraExPlaybackSource source;
   int64_t source_size;
+  // Next playback in the owning AuraEx player's list.
+  MwAuraExPlaybackInfo* player_next;
 };

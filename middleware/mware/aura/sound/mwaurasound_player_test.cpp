@@ -380,3 +380,58 @@ TEST_F(SoundPlayerTest, PlayersSpreadOverTheFourServerLists) {
 }
 
 }  // namespace
+
+namespace {
+
+// The movie engine's pool identifiers (0x10000000, 0x10000001, ...) lie
+// above 2^24: each playback must reach the pool it names, not its
+// neighbour.
+TEST_F(SoundPlayerTest, NeighbouringLargePoolIdentifiersReachTheirOwnPools) {
+  constexpr int32_t kNextPoolId = kPoolId + 1;
+  MwAuraSoundRawPcmPoolConfig pc{};
+  mwAuraSoundVoicePool_SetDefaultRawPcmConfig(&pc);
+  pc.identifier = kNextPoolId;
+  pc.num_voices = 1;
+  pc.sampling_rate = kRate;
+  pc.sound_renderer_type = MW_AURA_VOICE_OUTPUT_DEFAULT;
+  std::vector<uint8_t> work(static_cast<size_t>(mwAuraSoundVoicePool_CalculateRawPcmWorkSize(&pc)));
+  MwAuraSoundVoicePoolHn next_pool =
+      mwAuraSoundVoicePool_CreateRawPcm(&pc, work.data(), static_cast<int32_t>(work.size()));
+  ASSERT_NE(next_pool, nullptr);
+
+  PlayerBox box;
+  MakePlayer(&box);
+  MwAuraSoundPlayer* p = box.player;
+  const std::vector<int16_t> pcm = Pcm(400);
+  mwtest::ErrorCapture errors;
+  int32_t sounds[2] = {};
+  MwAuraExPlaybackInfo* infos[2] = {};
+  const int32_t ids[2] = {kNextPoolId, kPoolId};
+  for (int32_t i = 0; i < 2; ++i) {
+    infos[i] = mwAuraExPlaybackInfo_Create(nullptr);
+    ASSERT_NE(infos[i], nullptr);
+    mwAuraExPlaybackInfo_SetParameterInt(infos[i], MW_AURAEX_PARAM_VOICE_POOL, ids[i]);
+    sounds[i] = StartSound(p, infos[i], pcm);
+    ASSERT_GE(sounds[i], 0);
+  }
+  mwAuraSoundPlayer_JoinServerList(p);
+  ASSERT_TRUE(StepUntil([&] {
+    return mwAuraSoundPlayer_GetSoundStatus(p, sounds[0]) == MW_AURA_SOUND_STATUS_PLAYING &&
+           mwAuraSoundPlayer_GetSoundStatus(p, sounds[1]) == MW_AURA_SOUND_STATUS_PLAYING;
+  })) << errors.Dump();
+  mwAuraEx_Lock();
+  EXPECT_EQ(mwAuraSoundPlayer_GetFirstVoice(sounds[0]),
+            mwAuraSoundVoicePool_GetVoice(next_pool, 0));
+  EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(next_pool), 1);
+  EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(pool_), 1);
+  mwAuraEx_Unlock();
+  EXPECT_FALSE(errors.Has("W2010072211")) << errors.Dump();
+
+  mwAuraSoundPlayer_Destroy(p, 2);
+  for (MwAuraExPlaybackInfo* info : infos) mwAuraExPlaybackInfo_Destroy(info);
+  mwAuraEx_Lock();
+  mwAuraSoundVoicePool_DestroyRawPcm(next_pool);
+  mwAuraEx_Unlock();
+}
+
+}  // namespace
