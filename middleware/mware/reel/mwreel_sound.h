@@ -21,7 +21,9 @@ struct MwReelSoundResource;
 struct MwReelSoundOutput;
 
 // (user, channels, one float array per channel, samples wanted per channel)
-// -> samples written per channel.
+// -> samples written per channel. Called on the audio server thread (and on
+// the thread that starts the output), under the resource lock: it may only
+// read its own decoded data, never call the audio engine.
 using MwReelSoundPcmCallback = int32_t (*)(void* user, int32_t channels, float* const* data,
                                            int32_t samples);
 

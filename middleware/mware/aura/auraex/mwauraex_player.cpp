@@ -131,7 +131,8 @@ struct PlRequestEntry {
 };
 
 struct PlModule {
-  int32_t refs = 0;
+  // Read by player calls on any thread.
+  std::atomic<int32_t> refs{0};
   alignas(8) uint8_t lock_work[MW_CS_WORK_SIZE]{};
   MwCs* lock = nullptr;  // the player lists
   MwAuraExPlayer* stopped_head = nullptr;
@@ -139,8 +140,8 @@ struct PlModule {
   int32_t stopped_count = 0;
   int32_t active_count = 0;
   bool in_server = false;
-  int32_t (*fader_starting)(void* fader) = nullptr;
-  void (*fader_release)(MwAuraExPlayerHn player, void* fader) = nullptr;
+  std::atomic<int32_t (*)(void* fader)> fader_starting{nullptr};
+  std::atomic<void (*)(MwAuraExPlayerHn player, void* fader)> fader_release{nullptr};
   std::mutex request_lock;
   PlRequestEntry* requests = nullptr;
   int32_t request_capacity = 0;
@@ -509,7 +510,8 @@ void PlStopLocked(MwAuraExPlayer* p, int32_t reason) {
 // Destroys a player whose lists membership the caller handles.
 void PlDestroyLocked(MwAuraExPlayer* p) {
   // The fader goes first: what plays is then cut, not faded.
-  if (p->fader != nullptr && g_pl.fader_release != nullptr) g_pl.fader_release(p, p->fader);
+  void (*release)(MwAuraExPlayerHn, void*) = g_pl.fader_release.load();
+  if (p->fader != nullptr && release != nullptr) release(p, p->fader);
   p->fader = nullptr;
   p->fader_start = nullptr;
   p->fader_stop = nullptr;
@@ -574,10 +576,10 @@ struct PlExLock {
 // ---- Module ----------------------------------------------------------------------------------
 
 int32_t mwAuraExPlayer_InitializeModule() {
-  if (g_pl.refs++ == 0) {
+  if (g_pl.refs.fetch_add(1) == 0) {
     g_pl.lock = mwCs_Create(g_pl.lock_work, sizeof(g_pl.lock_work));
     if (g_pl.lock == nullptr) {
-      g_pl.refs = 0;
+      g_pl.refs.store(0);
       return 0;
     }
     g_pl.stopped_head = g_pl.active_head = nullptr;
@@ -587,8 +589,8 @@ int32_t mwAuraExPlayer_InitializeModule() {
 }
 
 void mwAuraExPlayer_FinalizeModule() {
-  if (g_pl.refs <= 0) return;
-  if (--g_pl.refs > 0) return;
+  if (g_pl.refs.load() <= 0) return;
+  if (g_pl.refs.fetch_sub(1) - 1 > 0) return;
   PlExLock ex;
   for (MwAuraExPlayer** head : {&g_pl.active_head, &g_pl.stopped_head}) {
     while (MwAuraExPlayer* p = *head) {
@@ -603,7 +605,7 @@ void mwAuraExPlayer_FinalizeModule() {
   g_pl.lock = nullptr;
 }
 
-int32_t mwAuraExPlayer_IsModuleInitialized() { return g_pl.refs > 0 ? 1 : 0; }
+int32_t mwAuraExPlayer_IsModuleInitialized() { return g_pl.refs.load() > 0 ? 1 : 0; }
 
 const MwAuraExModuleOperations* mwAuraExPlayer_GetModuleOperations() { return &kPlModuleOps; }
 
@@ -629,11 +631,11 @@ int32_t mwAuraExPlayer_GetNumActive() {
 }
 
 void mwAuraExPlayer_SetFaderStartingQuery(int32_t (*query)(void* fader)) {
-  g_pl.fader_starting = query;
+  g_pl.fader_starting.store(query);
 }
 
 void mwAuraExPlayer_SetFaderReleaseHandler(void (*handler)(MwAuraExPlayerHn player, void* fader)) {
-  g_pl.fader_release = handler;
+  g_pl.fader_release.store(handler);
 }
 
 // ---- Players ---------------------------------------------------------------------------------
@@ -647,7 +649,7 @@ int32_t mwAuraExPlayer_CalculateWorkSize(const MwAuraExPlayerConfig* config) {
 
 MwAuraExPlayerHn mwAuraExPlayer_Create(const MwAuraExPlayerConfig* config, void* work,
                                        int32_t size) {
-  if (g_pl.refs <= 0) {
+  if (g_pl.refs.load() <= 0) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2012020821", MW_RESULT_NOT_INITIALIZED);
     return nullptr;
   }
@@ -733,7 +735,7 @@ MwAuraExPlayerHn mwAuraExPlayer_Create(const MwAuraExPlayerConfig* config, void*
 }
 
 void mwAuraExPlayer_Destroy(MwAuraExPlayerHn player) {
-  if (g_pl.refs <= 0) {
+  if (g_pl.refs.load() <= 0) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2012020822", MW_RESULT_NOT_INITIALIZED);
     return;
   }
@@ -994,9 +996,10 @@ int32_t mwAuraExPlayer_GetStatus(MwAuraExPlayerHn player) {
     return MW_AURAEX_PLAYER_STATUS_ERROR;
   }
   const int32_t status = player->status.load();
-  if (status == MW_AURAEX_PLAYER_STATUS_PLAYING && g_pl.fader_starting != nullptr) {
+  int32_t (*starting)(void*) = g_pl.fader_starting.load();
+  if (status == MW_AURAEX_PLAYER_STATUS_PLAYING && starting != nullptr) {
     PlExLock ex;
-    if (player->fader != nullptr && g_pl.fader_starting(player->fader) != 0)
+    if (player->fader != nullptr && starting(player->fader) != 0)
       return MW_AURAEX_PLAYER_STATUS_PREP;
   }
   return status;
@@ -1039,14 +1042,14 @@ void mwAuraExPlayer_ResetScfSettings(MwAuraExPlayerHn player) {
 }
 
 void mwAuraExPlayer_StopAll(int32_t reason) {
-  if (g_pl.refs <= 0) return;
+  if (g_pl.refs.load() <= 0) return;
   PlExLock ex;
   for (MwAuraExPlayer* head : {g_pl.active_head, g_pl.stopped_head})
     for (MwAuraExPlayer* p = head; p != nullptr; p = p->next) PlStopLocked(p, reason);
 }
 
 void mwAuraExPlayer_ExecuteServer() {
-  if (g_pl.refs <= 0) return;
+  if (g_pl.refs.load() <= 0) return;
   PlExLock ex;
   if (g_pl.in_server) return;
   g_pl.in_server = true;

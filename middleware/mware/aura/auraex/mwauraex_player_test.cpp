@@ -393,14 +393,37 @@ TEST_F(AuraExPlayerTest, ParameterBlockFeedsNewPlaybacksAndKeepsItsLimits) {
   mwAuraExPlayer_Destroy(p);
 }
 
-TEST_F(AuraExPlayerTest, StartWithoutAFreePlaybackRunsTheServerAndFails) {
+TEST_F(AuraExPlayerTest, StartWithoutAFreePlaybackRunsThePlayerStepFirst) {
+  // Every record but one taken; the player's own playback ends, but no
+  // player step retires it.
   std::vector<MwAuraExPlaybackInfo*> taken;
   mwAuraEx_Lock();
-  while (MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_Create(nullptr)) taken.push_back(info);
+  for (int32_t i = 1; i < kMaxVirtualVoices; ++i)
+    taken.push_back(mwAuraExPlaybackInfo_Create(nullptr));
   mwAuraEx_Unlock();
-  ASSERT_EQ(static_cast<int32_t>(taken.size()), kMaxVirtualVoices);
   const std::vector<int16_t> pcm = Pcm(100);
   MwAuraExPlayerHn p = MoviePlayer(pcm);
+  const MwAuraExPlaybackId ended = mwAuraExPlayer_Start(p);
+  ASSERT_GE(ended, 0);
+  ASSERT_TRUE(StepUntil([&] { return mwAuraExPlayback_GetStatus(ended) == 2; }));
+  mwAuraEx_SetServerStage(MW_AURAEX_STAGE_PLAYER_STEP, nullptr);
+  ASSERT_TRUE(StepUntil([&] { return mwAuraExPlayback_GetStatus(ended) == 3; }));
+  mwAuraEx_SetServerStage(MW_AURAEX_STAGE_PLAYER_STEP, mwAuraExPlayer_ServerStage);
+  EXPECT_EQ(mwAuraExPlaybackInfo_GetNumFree(), 0);
+
+  // The start runs the step on this thread, which frees the ended record.
+  {
+    mwtest::ErrorCapture errors;
+    const MwAuraExPlaybackId next = mwAuraExPlayer_Start(p);
+    EXPECT_GE(next, 0);
+    EXPECT_EQ(mwAuraExPlaybackInfo_FromId(ended), nullptr);
+    EXPECT_TRUE(errors.Has("W2013051610")) << errors.Dump();
+  }
+  // With every record in use by others the start fails.
+  mwAuraExPlayer_Stop(p, 0);
+  mwAuraEx_Lock();
+  taken.push_back(mwAuraExPlaybackInfo_Create(nullptr));
+  mwAuraEx_Unlock();
   {
     mwtest::ErrorCapture errors;
     EXPECT_EQ(mwAuraExPlayer_Start(p), -1);
@@ -409,7 +432,6 @@ TEST_F(AuraExPlayerTest, StartWithoutAFreePlaybackRunsTheServerAndFails) {
   mwAuraEx_Lock();
   for (MwAuraExPlaybackInfo* info : taken) mwAuraExPlaybackInfo_Destroy(info);
   mwAuraEx_Unlock();
-  EXPECT_GE(mwAuraExPlayer_Start(p), 0);
   mwAuraExPlayer_Destroy(p);
 }
 
