@@ -22,9 +22,8 @@ TEST(AuraMathTest, FadeCurves) {
     int32_t type;
     float x;
     float plain;
-  } const cases[] = {{0, 0.3f, 0.3f},          {1, 0.5f, 0.25f}, {2, 0.5f, 0.75f},
-                     {3, 0.5f, 0.5f},          {3, 0.25f, 0.15625f}, {4, 0.25f, 0.375f},
-                     {4, 0.75f, 0.625f}};
+  } const cases[] = {{0, 0.3f, 0.3f},      {1, 0.5f, 0.25f},   {2, 0.5f, 0.75f},  {3, 0.5f, 0.5f},
+                     {3, 0.25f, 0.15625f}, {4, 0.25f, 0.375f}, {4, 0.75f, 0.625f}};
   for (const auto& c : cases) {
     EXPECT_FLOAT_EQ(mwMath_FadeCurve(c.type, c.x), c.plain) << c.type << " " << c.x;
   }
@@ -54,8 +53,8 @@ TEST(AuraMathTest, OutOfRangeArgumentsAreReportedAndClamped) {
   EXPECT_FLOAT_EQ(mwMath_FadeCurve(9, 0.3f), 0.3f);
   EXPECT_FLOAT_EQ(mwMath_FadeCurveEx(1, -1.0f, 1.0f), 0.0f);
   EXPECT_FLOAT_EQ(mwMath_FadeCurveEx(1, 2.0f, 1.0f), 1.0f);
-  EXPECT_FLOAT_EQ(mwMath_FadeCurveEx(1, 0.5f, -1.0f), 0.5f);   // strength 0: linear
-  EXPECT_FLOAT_EQ(mwMath_FadeCurveEx(1, 0.5f, 3.0f), 0.0625f); // strength 2
+  EXPECT_FLOAT_EQ(mwMath_FadeCurveEx(1, 0.5f, -1.0f), 0.5f);    // strength 0: linear
+  EXPECT_FLOAT_EQ(mwMath_FadeCurveEx(1, 0.5f, 3.0f), 0.0625f);  // strength 2
   EXPECT_FLOAT_EQ(mwMath_FadeCurveEx(7, 0.4f, 1.0f), 0.4f);
   for (const char* id : {"E2015122167", "E2015122168", "E2015122166", "E2014010967", "E2014010968",
                          "E2014010977", "E2014010978", "E2014010966"}) {

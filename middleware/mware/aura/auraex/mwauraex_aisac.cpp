@@ -110,10 +110,10 @@ int32_t mwAuraExAisac_ControlReferenceToId(uint16_t r) {
 
 int32_t mwAuraExAisac_GraphTypeToParameter(int32_t type) {
   static constexpr int16_t kMap[53] = {
-      -1,  0,   3,   80,  79,  82,  83,  102, 103, 104, 105, 106, 107, 108,
-      109, 5,   7,   6,   9,   10,  1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007,
-      1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 143, 142, 84,  11,  12,  123,
-      131, 158, 167, 168, 169, 170, 171, 172, 173, 174, 101};
+      -1,   0,    3,    80,   79,   82,   83,   102,  103,  104,  105,  106,  107,  108,
+      109,  5,    7,    6,    9,    10,   1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007,
+      1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 143,  142,  84,   11,   12,   123,
+      131,  158,  167,  168,  169,  170,  171,  172,  173,  174,  101};
   if (type < 0 || type > 52 || kMap[type] < 0) return MW_AURAEX_PARAMETER_NONE;
   return kMap[type];
 }
@@ -222,7 +222,8 @@ void mwAuraExAisac_ApplyRandomized(MwAuraExParameterSetHn target, MwAuraExParame
       if (range == 0.0f) continue;
       float x = 0.0f;
       if (!AisacGetValue(c, g_aisac_tables->control_id(table, index), &x, 0)) continue;
-      AisacApplyOne(target, table, index, mwAuraExParameter_RandomSpread(rng, x, range, 0.0f, 1.0f));
+      AisacApplyOne(target, table, index,
+                    mwAuraExParameter_RandomSpread(rng, x, range, 0.0f, 1.0f));
     }
   }
 }
@@ -235,8 +236,8 @@ void BusSendWrite(MwAuraExBusSendRecord* b, int32_t set_level, int32_t multiply,
                   int32_t set_offset, float offset) {
   if (set_level != 0) {
     // A multiply needs a level to multiply; without one the level is taken.
-    b->level = multiply != 0 && (b->flags & MW_AURAEX_BUS_SEND_LEVEL_SET) != 0 ? b->level * level
-                                                                              : level;
+    b->level =
+        multiply != 0 && (b->flags & MW_AURAEX_BUS_SEND_LEVEL_SET) != 0 ? b->level * level : level;
     b->flags |= MW_AURAEX_BUS_SEND_LEVEL_SET;
     b->changed |= MW_AURAEX_BUS_SEND_LEVEL_SET;
   }
@@ -314,9 +315,7 @@ int32_t mwAuraExBusSend_Merge(MwAuraExParameterSetHn s, MwAuraExParameterSetHn p
   while (overflow == nullptr && (i < s->bus_send_count || j < parent->bus_send_count)) {
     const bool mine = i < s->bus_send_count;
     const bool theirs = j < parent->bus_send_count;
-    const char* step = mine && theirs ? "E2014080431"
-                       : mine         ? "E2014080432"
-                                      : "E2014080433";
+    const char* step = mine && theirs ? "E2014080431" : mine ? "E2014080432" : "E2014080433";
     if (n >= MW_AURAEX_MAX_BUS_SENDS) {
       overflow = step;
       break;
@@ -333,8 +332,9 @@ int32_t mwAuraExBusSend_Merge(MwAuraExParameterSetHn s, MwAuraExParameterSetHn p
   s->bus_send_count = n;
   if (overflow != nullptr) {
     char text[96];
-    std::snprintf(text, sizeof(text), "%s:Failed to add BusSend. The maximum size of BusSend is %d.",
-                  overflow, MW_AURAEX_MAX_BUS_SENDS);
+    std::snprintf(text, sizeof(text),
+                  "%s:Failed to add BusSend. The maximum size of BusSend is %d.", overflow,
+                  MW_AURAEX_MAX_BUS_SENDS);
     mwErr_Notify(MW_ERR_LEVEL_ERROR, text);
     return 0;
   }
@@ -373,7 +373,8 @@ int32_t mwAuraExBusSend_IsChanged(MwAuraExParameterSetHn s) {
 
 int32_t mwAuraExCategory_SetSlot(MwAuraExParameterSetHn s, int32_t group, int32_t index) {
   if (s == nullptr || group < 0 || group > 0xFFFF) return 0;
-  const uint32_t entry = (static_cast<uint32_t>(group) << 16) | (static_cast<uint32_t>(index) & 0xFFFFu);
+  const uint32_t entry =
+      (static_cast<uint32_t>(group) << 16) | (static_cast<uint32_t>(index) & 0xFFFFu);
   for (uint32_t& slot : s->categories) {
     if (slot == MW_AURAEX_CATEGORY_FREE || (slot >> 16) != static_cast<uint32_t>(group)) continue;
     const uint32_t now = (index & 0xFFFF) == 0xFFFF ? MW_AURAEX_CATEGORY_FREE : entry;
@@ -404,8 +405,8 @@ int32_t mwAuraExCategory_Matches(MwAuraExParameterSetHn s, uint32_t id, int32_t 
 int32_t mwAuraExCategory_SetGroup(uint32_t* list, int32_t capacity, int32_t* count, int32_t index,
                                   int32_t group, int32_t mode) {
   if (list == nullptr || count == nullptr || *count < 0 || *count > capacity) return 0;
-  const uint32_t entry = (static_cast<uint32_t>(index & 0xFFFF) << 16) |
-                         static_cast<uint32_t>(group & 0xFFFF);
+  const uint32_t entry =
+      (static_cast<uint32_t>(index & 0xFFFF) << 16) | static_cast<uint32_t>(group & 0xFFFF);
   for (int32_t i = 0; i < *count; ++i) {
     if ((list[i] & 0xFFFFu) != (entry & 0xFFFFu)) continue;
     if (list[i] == entry) return 1;

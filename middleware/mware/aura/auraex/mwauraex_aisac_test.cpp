@@ -31,7 +31,9 @@ const AisacTestAisac& AisacOf(const void* t, int32_t i) {
 const MwAuraExAisacTableOperations kAisacTestOps = {
     [](const void* t, int32_t i) { return AisacOf(t, i).control; },
     [](const void* t, int32_t i) { return static_cast<int32_t>(AisacOf(t, i).graphs.size()); },
-    [](const void* t, int32_t i, int32_t g) { return AisacOf(t, i).graphs[static_cast<size_t>(g)].type; },
+    [](const void* t, int32_t i, int32_t g) {
+      return AisacOf(t, i).graphs[static_cast<size_t>(g)].type;
+    },
     [](const void* t, int32_t i) { return AisacOf(t, i).random_range; },
     [](const void* t, int32_t i, int32_t g, float x, float* out) {
       const AisacTestGraph& graph = AisacOf(t, i).graphs[static_cast<size_t>(g)];
@@ -80,9 +82,8 @@ TEST_F(AisacTest, ControlIdsAndGraphTypes) {
   struct {
     int32_t type;
     int32_t id;
-  } const cases[] = {{1, 0},    {2, 3},    {7, 102},   {14, 109},  {15, 5},   {19, 10},
-                     {20, 1000}, {35, 1015}, {36, 143}, {43, 158},  {44, 167}, {51, 174},
-                     {52, 101}};
+  } const cases[] = {{1, 0},     {2, 3},    {7, 102},  {14, 109}, {15, 5},   {19, 10}, {20, 1000},
+                     {35, 1015}, {36, 143}, {43, 158}, {44, 167}, {51, 174}, {52, 101}};
   for (const auto& c : cases) {
     EXPECT_EQ(mwAuraExAisac_GraphTypeToParameter(c.type), c.id) << c.type;
     EXPECT_EQ(mwAuraExAisac_ParameterToGraphType(c.id), c.type) << c.id;
@@ -187,8 +188,8 @@ TEST_F(AisacTest, RandomisedAisacsSpreadTheControlValue) {
   const MwAuraExRandomSource* random = mwAuraEx_GetBuiltinRandomSource();
   std::vector<uint8_t> rng_work(static_cast<size_t>(random->calculate_work_size()) * 2);
   MwAuraExRngHn rng = random->create(rng_work.data(), random->calculate_work_size());
-  MwAuraExRngHn twin =
-      random->create(rng_work.data() + random->calculate_work_size(), random->calculate_work_size());
+  MwAuraExRngHn twin = random->create(rng_work.data() + random->calculate_work_size(),
+                                      random->calculate_work_size());
   for (uint32_t seed : {1u, 7u, 12345u}) {
     random->set_seed(rng, seed);
     random->set_seed(twin, seed);
@@ -224,7 +225,8 @@ TEST_F(AisacTest, BusSendsStaySortedAndMerge) {
   mwAuraExBusSend_Set(s, 5, 1, 1, 0.5f, 0, 0.0f);  // multiply
   ASSERT_EQ(mwAuraExBusSend_Find(s, 5, &b), 1);
   EXPECT_FLOAT_EQ(b.level, 0.25f);
-  for (int32_t bus : {0, 2, 4, 6, 7}) ASSERT_EQ(mwAuraExBusSend_Set(s, bus, 1, 0, 1.0f, 0, 0.0f), 1);
+  for (int32_t bus : {0, 2, 4, 6, 7})
+    ASSERT_EQ(mwAuraExBusSend_Set(s, bus, 1, 0, 1.0f, 0, 0.0f), 1);
   {
     mwtest::ErrorCapture errors;
     EXPECT_EQ(mwAuraExBusSend_Set(s, 8, 1, 0, 1.0f, 0, 0.0f), 0);

@@ -115,7 +115,8 @@ TEST_F(TweenTest, AnEmptyBlockPoolRefusesTheRecordButSetsTheStartValue) {
   UsePool(1);
   MwAuraExParameterSetHn s = NewSet();
   mwtest::ErrorCapture errors;
-  EXPECT_EQ(Linear(s, MW_AURAEX_PARAM_VOLUME, 0, 0.25f, 1.0f, 100), 0u);  // the value's block took the only one
+  EXPECT_EQ(Linear(s, MW_AURAEX_PARAM_VOLUME, 0, 0.25f, 1.0f, 100),
+            0u);  // the value's block took the only one
   EXPECT_EQ(errors.Count("E2013102377"), 1) << errors.Dump();
   EXPECT_FLOAT_EQ(Value(s, MW_AURAEX_PARAM_VOLUME), 0.25f);
   EXPECT_EQ(mwAuraExTweenRecord_GetCount(), 0);

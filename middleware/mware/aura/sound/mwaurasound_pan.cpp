@@ -57,10 +57,13 @@ constexpr PanRing kPanRingB = {4,
                                 {kPanL, kPanL, 1},
                                 {kPanR, kPanR, 1},
                                 {kPanRs, kPanR, kPanMinus3dB}}};
-constexpr PanRing kPanRingC = {
-    5,
-    false,
-    {{kPanLs, kPanLs, 1}, {kPanL, kPanL, 1}, {kPanC, kPanC, 1}, {kPanR, kPanR, 1}, {kPanRs, kPanRs, 1}}};
+constexpr PanRing kPanRingC = {5,
+                               false,
+                               {{kPanLs, kPanLs, 1},
+                                {kPanL, kPanL, 1},
+                                {kPanC, kPanC, 1},
+                                {kPanR, kPanR, 1},
+                                {kPanRs, kPanRs, 1}}};
 constexpr PanRing kPanRingD = {6,
                                true,
                                {{kPanLb, kPanLb, 1},
@@ -148,13 +151,10 @@ int32_t PanInputSpeaker(int32_t inputs, int32_t channel) {
 int32_t PanFeedInput(int32_t inputs, int32_t speaker) {
   static constexpr int8_t kFeed[9][8] = {
       {-1, -1, -1, -1, -1, -1, -1, -1},  // 0
-      {0, 0, 0, 0, 0, 0, 0, 0},
-      {0, 1, -1, -1, 0, 1, 0, 1},
+      {0, 0, 0, 0, 0, 0, 0, 0},         {0, 1, -1, -1, 0, 1, 0, 1},
       {-1, -1, -1, -1, -1, -1, -1, -1},  // 3
-      {0, 1, -1, -1, 2, 3, -1, -1},
-      {0, 1, 2, -1, 3, 4, -1, -1},
-      {0, 1, 2, 3, 4, 5, -1, -1},
-      {-1, -1, -1, -1, -1, -1, -1, -1},  // 7
+      {0, 1, -1, -1, 2, 3, -1, -1},     {0, 1, 2, -1, 3, 4, -1, -1},
+      {0, 1, 2, 3, 4, 5, -1, -1},       {-1, -1, -1, -1, -1, -1, -1, -1},  // 7
       {0, 1, 2, 3, 4, 5, 6, 7},
   };
   if (inputs < 0 || inputs > 8 || speaker < 0 || speaker >= 8) return -1;
@@ -340,7 +340,8 @@ void mwAuraPan_AnglePan(MwAuraSendMatrix* m, const MwAuraPanBlock* p) {
         const int32_t s = PanInputSpeaker(inputs, i);
         if (s < 0) continue;
         const float x = PanWrap1(angles[s] * spread + p->angle + (behind ? 180.0f : 0.0f));
-        for (int32_t k = 0; k < n; ++k) add(i, k, PanRingGain(ring, angles, k, x) * d + (1.0f - d) * even);
+        for (int32_t k = 0; k < n; ++k)
+          add(i, k, PanRingGain(ring, angles, k, x) * d + (1.0f - d) * even);
       }
       break;
     case 2:
@@ -348,7 +349,8 @@ void mwAuraPan_AnglePan(MwAuraSendMatrix* m, const MwAuraPanBlock* p) {
         const int32_t s = PanInputSpeaker(inputs, i);
         if (s < 0) continue;
         const float x = PanWrap2(PanWrap2(angles[s] - p->angle) * spread + p->angle);
-        for (int32_t k = 0; k < n; ++k) add(i, k, PanRingGain(ring, angles, k, x) * d + (1.0f - d) * even);
+        for (int32_t k = 0; k < n; ++k)
+          add(i, k, PanRingGain(ring, angles, k, x) * d + (1.0f - d) * even);
       }
       break;
     case 3: {
@@ -399,7 +401,8 @@ void mwAuraPan_AnglePan(MwAuraSendMatrix* m, const MwAuraPanBlock* p) {
       for (int32_t k = 0; k < n; ++k) {
         const int32_t column = ring.e[k].column;
         if (column < 0) continue;
-        add(PanFeedInput(inputs, column), k, PanRingGain(ring, angles, k, x) * d + (1.0f - d) * even);
+        add(PanFeedInput(inputs, column), k,
+            PanRingGain(ring, angles, k, x) * d + (1.0f - d) * even);
       }
       break;
     }
@@ -482,8 +485,8 @@ bool PanFillFromSet(MwAuraExParameterSetHn set, MwAuraPanBlock* p) {
   p->lfe_level = PanStored(set, MW_AURAEX_PARAM_PAN_LFE, 0.0f);
   p->additional_centre_level = PanStored(set, MW_AURAEX_PARAM_PAN_ADDITIONAL_CENTRE, 0.0f);
   p->additional_lfe_level = PanStored(set, MW_AURAEX_PARAM_PAN_ADDITIONAL_LFE, 0.0f);
-  p->speaker_type = static_cast<uint32_t>(PanStoredInt(
-      set, MW_AURAEX_PARAM_PAN_SPEAKER_TYPE, static_cast<int32_t>(g_pan.default_type)));
+  p->speaker_type = static_cast<uint32_t>(PanStoredInt(set, MW_AURAEX_PARAM_PAN_SPEAKER_TYPE,
+                                                       static_cast<int32_t>(g_pan.default_type)));
   p->mode = PanStoredInt(set, MW_AURAEX_PARAM_PAN_MODE, 0);
   p->spread = PanStored(set, MW_AURAEX_PARAM_PAN_SPREAD, 1.0f);
   return mwAuraExParameterSet_HasGroup(set, MW_AURAEX_PARAM_PAN_ANGLE) != 0;

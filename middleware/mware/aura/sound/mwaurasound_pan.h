@@ -32,8 +32,8 @@ struct MwAuraPanBlock {
 };
 
 struct MwAuraSendMatrix {
-  int32_t inputs;   // 1 .. 8
-  int32_t outputs;  // 1 .. 8 (the voices use 8)
+  int32_t inputs;                                             // 1 .. 8
+  int32_t outputs;                                            // 1 .. 8 (the voices use 8)
   float levels[MW_AURA_PAN_SPEAKERS * MW_AURA_PAN_SPEAKERS];  // [input * 8 + speaker]
 };
 

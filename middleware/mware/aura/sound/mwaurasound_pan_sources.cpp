@@ -38,9 +38,7 @@ SourceRegistry& Registry() {
   return r;
 }
 
-uintptr_t SourceId(const void* p) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
-}
+uintptr_t SourceId(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
 template <typename T>
 T* SourceCarve(void* work, int32_t size) {

@@ -71,14 +71,22 @@ TEST_F(PanTest, AnglePanningOverTheSpeakerRings) {
       {"mono between R and Rs", 1, 8, Pan(75), {{0, R, h}, {0, Rs, h}}},
       {"mono behind", 1, 8, Pan(180), {{0, Ls, h}, {0, Rs, h}}},
       {"negative interior distance turns it behind", 1, 8, Pan(0, -1), {{0, Ls, h}, {0, Rs, h}}},
-      {"no directivity spreads evenly", 1, 8, Pan(63, 0), {{0, L, .5f}, {0, R, .5f}, {0, Ls, .5f}, {0, Rs, .5f}}},
+      {"no directivity spreads evenly",
+       1,
+       8,
+       Pan(63, 0),
+       {{0, L, .5f}, {0, R, .5f}, {0, Ls, .5f}, {0, Rs, .5f}}},
       {"half directivity",
        1,
        8,
        Pan(-30, 0.5f),
        {{0, L, 0.5f + 0.25f}, {0, R, .25f}, {0, Ls, .25f}, {0, Rs, .25f}}},
       {"stereo keeps its sides", 2, 8, Pan(0), {{0, L, 1}, {1, R, 1}}},
-      {"stereo spread 0 sits at the pan angle", 2, 8, Pan(0, 1, 0, 0), {{0, L, h}, {0, R, h}, {1, L, h}, {1, R, h}}},
+      {"stereo spread 0 sits at the pan angle",
+       2,
+       8,
+       Pan(0, 1, 0, 0),
+       {{0, L, h}, {0, R, h}, {1, L, h}, {1, R, h}}},
       // Ring B (quad folded to stereo at -3 dB) for 2 outputs: input L at 60
       // falls between R (30) and Rs (120, folded into R).
       {"stereo turned 90 on a stereo output",
@@ -92,7 +100,14 @@ TEST_F(PanTest, AnglePanningOverTheSpeakerRings) {
        8,
        8,
        Pan(0),
-       {{0, L, 1}, {1, R, 1}, {4, Ls, 1}, {5, Rs, 1}, {6, Ls, m3}, {7, Rs, m3}, {2, C, 1}, {3, LFE, 1}}},
+       {{0, L, 1},
+        {1, R, 1},
+        {4, Ls, 1},
+        {5, Rs, 1},
+        {6, Ls, m3},
+        {7, Rs, m3},
+        {2, C, 1},
+        {3, LFE, 1}}},
       // Ring D (six, speaker type 2) on 8 outputs: Lb at -150, Ls -110.
       {"type 2 mono between Ls and Lb", 1, 8, Pan(-130, 1, 0, 1, 2), {{0, Ls, h}, {0, Lb, h}}},
       // Ring C (five with centre, speaker type 1).
@@ -137,7 +152,13 @@ TEST_F(PanTest, CentreAndLfeSends) {
     std::vector<PanCell> extra;  // on top of the plain angle panning at 0
   };
   const std::vector<SendCase> cases = {
-      {"stereo on stereo folds the centre", 2, 2, 1, 0, 0, 0,
+      {"stereo on stereo folds the centre",
+       2,
+       2,
+       1,
+       0,
+       0,
+       0,
        {{0, L, m6}, {0, R, m6}, {1, L, m6}, {1, R, m6}}},
       {"mono on stereo", 1, 2, 0.5f, 1, 0, 0, {{0, L, .5f * m3}, {0, R, .5f * m3}}},
       {"mono on 8", 1, 8, 0.5f, 0.25f, 0, 0, {{0, C, .5f}, {0, LFE, .25f}}},
@@ -145,9 +166,21 @@ TEST_F(PanTest, CentreAndLfeSends) {
       {"additional levels add to mono", 1, 8, 0.5f, 0, 0.25f, 0.5f, {{0, C, .75f}, {0, LFE, .5f}}},
       // Inputs with their own centre take only the additional levels.
       {"7.1 additional LFE",
-       8, 8, 1, 1, 0, 0.5f,
-       {{2, C, 1}, {3, LFE, 1}, {0, LFE, .5f * m3}, {1, LFE, .5f * m3}, {2, LFE, .5f * m3},
-        {4, LFE, .5f * m6}, {5, LFE, .5f * m6}, {6, LFE, .5f * m9}, {7, LFE, .5f * m9}}},
+       8,
+       8,
+       1,
+       1,
+       0,
+       0.5f,
+       {{2, C, 1},
+        {3, LFE, 1},
+        {0, LFE, .5f * m3},
+        {1, LFE, .5f * m3},
+        {2, LFE, .5f * m3},
+        {4, LFE, .5f * m6},
+        {5, LFE, .5f * m6},
+        {6, LFE, .5f * m9},
+        {7, LFE, .5f * m9}}},
   };
   for (const SendCase& c : cases) {
     MwAuraPanBlock p = Pan(0);
@@ -163,7 +196,8 @@ TEST_F(PanTest, CentreAndLfeSends) {
     for (int32_t i = 0; i < 64; ++i) {
       // 7.1's straight centre and LFE inputs are part of the plain matrix too.
       bool listed = false;
-      for (const PanCell& e : c.extra) listed = listed || (e.input * 8 + e.speaker == i && e.value == 1.0f);
+      for (const PanCell& e : c.extra)
+        listed = listed || (e.input * 8 + e.speaker == i && e.value == 1.0f);
       if (!listed) want.push_back({i / 8, i % 8, plain.levels[i]});
     }
     ExpectMatrix(m, want, c.name);
@@ -209,8 +243,8 @@ TEST_F(PanTest, PositioningReadsThePanValuesOfTheSet) {
   std::vector<uint8_t> pool(static_cast<size_t>(mwAuraExParameter_CalculatePoolWorkSize(32)));
   mwAuraExParameter_InitializePool(pool.data(), static_cast<int64_t>(pool.size()));
   std::vector<uint8_t> work(static_cast<size_t>(mwAuraExParameterSet_CalculateWorkSize(2, 0)));
-  MwAuraExParameterSetHn set = mwAuraExParameterSet_Create(2, 0, 6, work.data(),
-                                                           static_cast<int64_t>(work.size()));
+  MwAuraExParameterSetHn set =
+      mwAuraExParameterSet_Create(2, 0, 6, work.data(), static_cast<int64_t>(work.size()));
   ASSERT_NE(set, nullptr);
   MwAuraSoundPositioning pos{};
   // No pan values: nothing to send, the voice keeps its routing.

@@ -7,9 +7,9 @@
 #include "middleware/mware/aura/auraex/mwauraex_aisac.h"
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_voice.h"
+#include "middleware/mware/aura/sound/mwaurasound_pan.h"
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_types.h"
-#include "middleware/mware/aura/sound/mwaurasound_pan.h"
 
 const char* const MW_AURA_SOUND_VERSION_LINE =
     "\nMW Aura Sound/PCx86 Ver.1.61.00 Build:Feb 26 2019 16:49:05\n";
