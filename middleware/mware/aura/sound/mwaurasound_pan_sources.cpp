@@ -297,6 +297,10 @@ void mwAuraEx3dSource_ResetUpdateFlags() {
   for (MwAuraExExtSourceList* l = r.lists; l != nullptr; l = l->all_next) l->updated = 0;
 }
 
+void mwAuraEx3dSource_ClearMarksStage(const MwAuraExStageArgs*) {
+  mwAuraEx3dSource_ResetUpdateFlags();
+}
+
 int32_t mwAuraEx3dSource_GetCount() {
   std::lock_guard<std::recursive_mutex> guard(Registry().lock);
   return Registry().num_sources;

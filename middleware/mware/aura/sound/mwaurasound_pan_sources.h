@@ -55,6 +55,8 @@ void mwAuraEx3dSource_MarkUpdated(MwAuraExExtSourceHn source);
 int32_t mwAuraEx3dSource_IsUpdated(MwAuraExExtSourceHn source);
 int32_t mwAuraEx3dSourceList_IsUpdated(MwAuraExExtSourceListHn list);
 void mwAuraEx3dSource_ResetUpdateFlags();
+// The same as the server stage MW_AURAEX_STAGE_CLEAR_3D_MARKS.
+void mwAuraEx3dSource_ClearMarksStage(const MwAuraExStageArgs* args);
 // Registered sources and lists.
 int32_t mwAuraEx3dSource_GetCount();
 int32_t mwAuraEx3dSourceList_GetCount();
