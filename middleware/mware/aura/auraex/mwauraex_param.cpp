@@ -1,5 +1,9 @@
 #include "middleware/mware/aura/auraex/mwauraex_param.h"
 
+#include "middleware/mware/aura/auraex/mwauraex_aisac.h"
+#include "middleware/mware/aura/auraex/mwauraex_param_internal.h"
+#include "middleware/mware/aura/auraex/mwauraex_tween.h"
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -33,10 +37,13 @@ constexpr int32_t kParamBlockValues = 13;  // the largest layout (3-D)
 constexpr int32_t kParamGroupValues[kPgCount] = {9, 12, 6, 13, 9, 11, 8, 8, 8, 8, 4};
 constexpr int32_t kParamInSetWords = 4;  // ids 143, 93, 94, 95
 constexpr int32_t kParamInSetIds[kParamInSetWords] = {143, 93, 94, 95};
-constexpr int32_t kParamBusSends = 8;
-constexpr int32_t kParamTweens = 8;
-constexpr int32_t kParamCategories = 8;
-constexpr uint32_t kParamFreeCategory = 0xFFFFFFFFu;
+constexpr int32_t kParamTweens = MW_AURAEX_MAX_TWEENS;
+constexpr int32_t kParamCategories = MW_AURAEX_CATEGORY_SLOTS;
+constexpr uint32_t kParamFreeCategory = MW_AURAEX_CATEGORY_FREE;
+static_assert(kParamBlockValues == MW_AURAEX_PARAMETER_BLOCK_WORDS);
+static_assert(kPgCount == MW_AURAEX_PARAMETER_GROUPS);
+static_assert(kParamMatrixBlocks == MW_AURAEX_PARAMETER_MATRIX_BLOCKS);
+static_assert(kParamInSetWords == MW_AURAEX_PARAMETER_IN_SET_WORDS);
 constexpr int32_t kParamMaxId = 180;
 
 // The ids of each group in slot order (-1: a slot no id writes).
@@ -167,57 +174,6 @@ ParamPool g_param_pool;
 
 }  // namespace
 
-struct MwAuraExParameterBlock {
-  MwAuraExParameterBlock* link;
-  uint32_t values[kParamBlockValues];
-  uint8_t changed[kParamBlockValues];
-};
-
-namespace {
-
-struct ParamBusSend {
-  int16_t bus;  // -1: free
-  uint32_t level;
-  uint32_t second;
-  uint8_t changed;
-};
-
-}  // namespace
-
-struct MwAuraExParameterSet {
-  MwAuraExParameterSet* prev;
-  MwAuraExParameterSet* next;
-  int32_t kind;
-  uint8_t changed;           // values changed
-  uint8_t changed_controls;  // controls or categories changed
-  MwAuraExParameterSet* chain_next;
-  MwAuraExParameterSet* upper;
-  MwAuraExParameterSet* owner;
-  MwAuraExParameterSet* tweens[kParamTweens];
-  int32_t tween_count;
-  MwAuraEx3dSource* source;
-  MwAuraEx3dListener* listener;
-  MwAuraExParameterBlock* blocks[kPgCount];
-  MwAuraExParameterBlock* matrix[kParamMatrixBlocks];
-  uint8_t matrix_used;
-  uint32_t words[kParamInSetWords];
-  uint8_t word_changed[kParamInSetWords];
-  float scale;
-  float volume_factor;
-  uint32_t categories[kParamCategories];
-  ParamBusSend bus_sends[kParamBusSends];
-  // Arrays after the record.
-  int32_t num_controls;
-  int32_t num_category_groups;
-  int32_t control_count;
-  const void** aisac_tables;
-  float* control_values;
-  uint32_t* category_groups;
-  uint16_t* control_ids;
-  uint16_t* attached_indexes;
-  uint8_t* control_changed;
-};
-
 namespace {
 
 // The circular list of all sets (head null: empty).
@@ -299,24 +255,6 @@ ParamCell ParamLocateCell(MwAuraExParameterSet* s, int32_t id, bool allocate) {
   }
 }
 
-ParamBusSend* ParamFindBusSend(MwAuraExParameterSet* s, int32_t bus, bool add) {
-  for (ParamBusSend& b : s->bus_sends) {
-    if (b.bus == bus) return &b;
-  }
-  if (!add) return nullptr;
-  for (ParamBusSend& b : s->bus_sends) {
-    if (b.bus < 0) {
-      b.bus = static_cast<int16_t>(bus);
-      b.level =
-          std::bit_cast<uint32_t>(mwAuraExParameter_GetDefault(MW_AURAEX_PARAM_BUS_SEND + bus));
-      b.second = std::bit_cast<uint32_t>(0.0f);
-      b.changed = 0;
-      return &b;
-    }
-  }
-  return nullptr;
-}
-
 int32_t ParamFindControl(const MwAuraExParameterSet* s, int32_t id) {
   for (int32_t i = 0; i < s->control_count; ++i) {
     if (s->control_ids[i] == static_cast<uint16_t>(id)) return i;
@@ -348,10 +286,16 @@ void ParamWrite(MwAuraExParameterSet* s, const ParamCell& c, uint32_t word) {
 bool ParamPeek(MwAuraExParameterSet* s, int32_t id, float* value, uint8_t* changed) {
   if (s == nullptr) return false;
   if (id >= 102 && id <= 117) {
-    const ParamBusSend* b = ParamFindBusSend(s, (id - 102) % 8, false);
-    if (b == nullptr) return false;
-    *value = std::bit_cast<float>(id < 110 ? b->level : b->second);
-    if (changed != nullptr) *changed |= b->changed;
+    MwAuraExBusSend b{};
+    if (mwAuraExBusSend_Find(s, (id - 102) % 8, &b) == 0) return false;
+    const int32_t flag = id < 110 ? MW_AURAEX_BUS_SEND_LEVEL_SET : MW_AURAEX_BUS_SEND_OFFSET_SET;
+    if ((b.flags & flag) == 0) return false;
+    *value = id < 110 ? b.level : b.offset;
+    if (changed != nullptr) {
+      for (int32_t i = 0; i < s->bus_send_count; ++i) {
+        if (s->bus_sends[i].bus == b.bus) *changed |= (s->bus_sends[i].changed & flag) != 0;
+      }
+    }
     return true;
   }
   if (ParamIsAisac(id)) {
@@ -645,6 +589,7 @@ void mwAuraExParameterSet_Destroy(MwAuraExParameterSetHn set) {
 
 void mwAuraExParameterSet_Reset(MwAuraExParameterSetHn s) {
   if (s == nullptr) return;
+  mwAuraExTweenRecord_Clear(s);
   ParamFreeBlocks(s);
   s->changed = s->changed_controls = 0;
   s->chain_next = nullptr;
@@ -659,8 +604,11 @@ void mwAuraExParameterSet_Reset(MwAuraExParameterSetHn s) {
   s->scale = 1.0f;
   s->volume_factor = 1.0f;
   for (uint32_t& c : s->categories) c = kParamFreeCategory;
-  for (ParamBusSend& b : s->bus_sends) b = ParamBusSend{-1, 0, 0, 0};
+  for (MwAuraExBusSendRecord& b : s->bus_sends) b = MwAuraExBusSendRecord{-1, 0, 0, 0.0f, 0.0f};
+  s->bus_send_count = 0;
   s->control_count = 0;
+  s->attached_count = 0;
+  s->category_group_count = 0;
   for (int32_t i = 0; i < s->num_controls; ++i) {
     s->aisac_tables[i] = nullptr;
     s->control_values[i] = 0.0f;
@@ -717,17 +665,23 @@ int32_t mwAuraExParameterSet_Copy(MwAuraExParameterSetHn d, MwAuraExParameterSet
   d->listener = src->listener;
   std::memcpy(d->categories, src->categories, sizeof(d->categories));
   std::memcpy(d->bus_sends, src->bus_sends, sizeof(d->bus_sends));
+  d->bus_send_count = src->bus_send_count;
   const int32_t c = d->num_controls < src->control_count ? d->num_controls : src->control_count;
   d->control_count = c;
   for (int32_t i = 0; i < c; ++i) {
-    d->aisac_tables[i] = src->aisac_tables[i];
     d->control_values[i] = src->control_values[i];
     d->control_ids[i] = src->control_ids[i];
-    d->attached_indexes[i] = src->attached_indexes[i];
     d->control_changed[i] = src->control_changed[i];
   }
-  const int32_t g = d->num_category_groups < src->num_category_groups ? d->num_category_groups
-                                                                      : src->num_category_groups;
+  const int32_t a = d->num_controls < src->attached_count ? d->num_controls : src->attached_count;
+  d->attached_count = a;
+  for (int32_t i = 0; i < a; ++i) {
+    d->aisac_tables[i] = src->aisac_tables[i];
+    d->attached_indexes[i] = src->attached_indexes[i];
+  }
+  const int32_t g = d->num_category_groups < src->category_group_count ? d->num_category_groups
+                                                                       : src->category_group_count;
+  d->category_group_count = g;
   for (int32_t i = 0; i < g; ++i) d->category_groups[i] = src->category_groups[i];
   return ok;
 }
@@ -747,37 +701,19 @@ int32_t mwAuraExParameter_Set(MwAuraExParameterSetHn s, int32_t id, float value)
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2013102304", MW_RESULT_INVALID_PARAMETER);
     return 0;
   }
-  if (ParamIsAisac(id)) {
-    int32_t i = ParamFindControl(s, id);
-    if (i < 0) {
-      if (s->control_count >= s->num_controls) return 0;
-      i = s->control_count++;
-      s->control_ids[i] = static_cast<uint16_t>(id);
-      s->control_values[i] = value;
-      s->control_changed[i] = 1;
-      s->changed_controls = 1;
-      return 1;
-    }
-    if (std::bit_cast<uint32_t>(s->control_values[i]) != std::bit_cast<uint32_t>(value)) {
-      s->control_values[i] = value;
-      s->control_changed[i] = 1;
-      s->changed_controls = 1;
-    }
-    return 1;
-  }
+  if (ParamIsAisac(id)) return mwAuraExAisacControl_Set(s, id, value, 1) >= 0 ? 1 : 0;
   if (id < 0 || id > kParamMaxId) return 0;
   const ParamLocation& at = kParamMap.at[id];
   if (at.place == kPlaceIgnored) return 1;
   if (at.place == kPlaceBusSend) {
-    ParamBusSend* b = ParamFindBusSend(s, at.group, true);
-    if (b == nullptr) return 0;
-    uint32_t& word = at.slot == 0 ? b->level : b->second;
-    if (word != std::bit_cast<uint32_t>(value)) {
-      word = std::bit_cast<uint32_t>(value);
-      b->changed = 1;
-      s->changed = 1;
+    MwAuraExBusSend b{};
+    const bool level = at.slot == 0;
+    const int32_t flag = level ? MW_AURAEX_BUS_SEND_LEVEL_SET : MW_AURAEX_BUS_SEND_OFFSET_SET;
+    if (mwAuraExBusSend_Find(s, at.group, &b) != 0 && (b.flags & flag) != 0 &&
+        std::bit_cast<uint32_t>(level ? b.level : b.offset) == std::bit_cast<uint32_t>(value)) {
+      return 1;
     }
-    return 1;
+    return mwAuraExBusSend_Set(s, at.group, level ? 1 : 0, 0, value, level ? 0 : 1, value);
   }
   const ParamCell c = ParamLocateCell(s, id, true);
   if (c.word == nullptr) return 0;
@@ -791,7 +727,13 @@ int32_t mwAuraExParameter_Get(MwAuraExParameterSetHn s, int32_t id, float* value
     return 0;
   }
   if (ParamPeek(s, id, value, nullptr)) return 1;
-  if (ParamIsAisac(id) || (id >= 102 && id <= 117)) {
+  if (ParamIsAisac(id)) {
+    // A control read before it was set is added with the default 0.
+    *value = 0.0f;
+    const int32_t i = mwAuraExAisacControl_Set(s, id, 0.0f, 1);
+    return i >= 0 ? 1 : 0;
+  }
+  if (id >= 102 && id <= 117) {
     *value = mwAuraExParameter_GetDefault(id);
     return 1;
   }
@@ -855,6 +797,22 @@ void mwAuraExParameter_Add(MwAuraExParameterSetHn s, int32_t id, float x) {
   s->changed = 1;
 }
 
+int32_t mwAuraExParameterSet_HasGroup(MwAuraExParameterSetHn s, int32_t id) {
+  if (s == nullptr || id < 0 || id > kParamMaxId) return 0;
+  const ParamLocation& at = kParamMap.at[id];
+  if (at.place == kPlaceGroup) return s->blocks[at.group] != nullptr ? 1 : 0;
+  if (at.place == kPlaceMatrix) return s->matrix[at.group] != nullptr ? 1 : 0;
+  return 0;
+}
+
+int32_t mwAuraExParameterSet_GetMatrixRow(MwAuraExParameterSetHn s, int32_t row, float values[8]) {
+  if (s == nullptr || row < 0 || row >= kParamMatrixBlocks || s->matrix[row] == nullptr) return 0;
+  for (int32_t i = 0; i < 8; ++i) values[i] = std::bit_cast<float>(s->matrix[row]->values[i]);
+  return 1;
+}
+
+MwAuraExParameterSet* mwAuraExParameterSet_GetFirst() { return g_param_sets; }
+
 int32_t mwAuraExParameter_IsChanged(MwAuraExParameterSetHn s, int32_t id) {
   float v = 0.0f;
   uint8_t changed = 0;
@@ -879,7 +837,7 @@ void mwAuraExParameterSet_ClearChangeFlags(MwAuraExParameterSetHn s) {
     if (b != nullptr) std::memset(b->changed, 0, sizeof(b->changed));
   }
   std::memset(s->word_changed, 0, sizeof(s->word_changed));
-  for (ParamBusSend& b : s->bus_sends) b.changed = 0;
+  for (MwAuraExBusSendRecord& b : s->bus_sends) b.changed = 0;
   for (int32_t i = 0; i < s->control_count; ++i) s->control_changed[i] = 0;
 }
 
@@ -964,20 +922,6 @@ void mwAuraExParameterSet_SetUpper(MwAuraExParameterSetHn s, MwAuraExParameterSe
 }
 void mwAuraExParameterSet_SetOwner(MwAuraExParameterSetHn s, MwAuraExParameterSetHn owner) {
   if (s != nullptr) s->owner = owner;
-}
-int32_t mwAuraExParameterSet_AddTweenSet(MwAuraExParameterSetHn s, MwAuraExParameterSetHn tween) {
-  if (s == nullptr || tween == nullptr || s->tween_count >= kParamTweens) return 0;
-  s->tweens[s->tween_count++] = tween;
-  return 1;
-}
-void mwAuraExParameterSet_RemoveTweenSet(MwAuraExParameterSetHn s, MwAuraExParameterSetHn tween) {
-  if (s == nullptr) return;
-  for (int32_t i = 0; i < s->tween_count; ++i) {
-    if (s->tweens[i] != tween) continue;
-    for (int32_t j = i + 1; j < s->tween_count; ++j) s->tweens[j - 1] = s->tweens[j];
-    s->tweens[--s->tween_count] = nullptr;
-    return;
-  }
 }
 void mwAuraExParameterSet_Set3d(MwAuraExParameterSetHn s, MwAuraEx3dSource* source,
                                 MwAuraEx3dListener* listener) {
@@ -1108,33 +1052,12 @@ void mwAuraExParameter_Merge(MwAuraExParameterSetHn s, MwAuraExParameterSetHn pa
   s->scale *= parent->scale;
   s->changed |= parent->changed;
   s->changed_controls |= parent->changed_controls;
-  // Bus sends: levels multiply and second values add per bus.
-  for (const ParamBusSend& pb : parent->bus_sends) {
-    if (pb.bus < 0) continue;
-    ParamBusSend* b = ParamFindBusSend(s, pb.bus, false);
-    if (b == nullptr) {
-      b = ParamFindBusSend(s, pb.bus, true);
-      if (b == nullptr) continue;
-      *b = pb;
-      continue;
-    }
-    b->level =
-        std::bit_cast<uint32_t>(std::bit_cast<float>(b->level) * std::bit_cast<float>(pb.level));
-    b->second =
-        std::bit_cast<uint32_t>(std::bit_cast<float>(b->second) + std::bit_cast<float>(pb.second));
-    b->changed |= pb.changed;
-  }
-  // AISAC control values: taken over where the set has none.
+  // AISAC control values: a later set of the chain overrides.
   for (int32_t i = 0; i < parent->control_count; ++i) {
-    if (ParamFindControl(s, parent->control_ids[i]) >= 0) continue;
-    if (s->control_count >= s->num_controls) break;
-    const int32_t k = s->control_count++;
-    s->control_ids[k] = parent->control_ids[i];
-    s->control_values[k] = parent->control_values[i];
-    s->control_changed[k] = parent->control_changed[i];
-    s->aisac_tables[k] = parent->aisac_tables[i];
-    s->attached_indexes[k] = parent->attached_indexes[i];
+    mwAuraExAisacControl_Set(s, parent->control_ids[i], parent->control_values[i], 1);
   }
+  mwAuraExBusSend_Merge(s, parent);
+  mwAuraExAisac_ApplyAll(s, parent);
 }
 
 int32_t mwAuraExParameterSet_MergeChain(MwAuraExParameterSetHn destination,

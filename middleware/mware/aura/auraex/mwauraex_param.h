@@ -29,9 +29,15 @@ enum : int32_t {
   MW_AURAEX_PARAM_VOLUME = 0,
   MW_AURAEX_PARAM_CHANNEL0_SEND = 1,
   MW_AURAEX_PARAM_CHANNEL1_SEND = 2,
-  MW_AURAEX_PARAM_PITCH = 3,         // cents
-  MW_AURAEX_PARAM_PITCH2 = 4,        // cents
-  MW_AURAEX_PARAM_PAN_ANGLE = 5,     // degrees
+  MW_AURAEX_PARAM_PITCH = 3,      // cents
+  MW_AURAEX_PARAM_PITCH2 = 4,     // cents
+  MW_AURAEX_PARAM_PAN_ANGLE = 5,  // degrees
+  MW_AURAEX_PARAM_PAN_INTERIOR_DISTANCE = 6,
+  MW_AURAEX_PARAM_PAN_LEVEL = 7,
+  MW_AURAEX_PARAM_PAN_CENTRE = 11,
+  MW_AURAEX_PARAM_PAN_LFE = 12,
+  MW_AURAEX_PARAM_PAN_ADDITIONAL_CENTRE = 13,
+  MW_AURAEX_PARAM_PAN_ADDITIONAL_LFE = 14,
   MW_AURAEX_PARAM_SEND_MATRIX = 15,  // 15 + input channel x 8 + output speaker, up to 78
   MW_AURAEX_PARAM_BANDPASS_LOW = 79,
   MW_AURAEX_PARAM_BANDPASS_HIGH = 80,
@@ -40,7 +46,10 @@ enum : int32_t {
   MW_AURAEX_PARAM_BIQUAD_VALUE1 = 83,
   MW_AURAEX_PARAM_BIQUAD_VALUE2 = 84,
   MW_AURAEX_PARAM_3D_VOLUME = 96,
-  MW_AURAEX_PARAM_PAN_TYPE = 98,      // 2: 3-D positioning
+  MW_AURAEX_PARAM_PAN_TYPE = 98,  // 2: 3-D positioning
+  MW_AURAEX_PARAM_PAN_SPEAKER_TYPE = 99,
+  MW_AURAEX_PARAM_PAN_MODE = 100,
+  MW_AURAEX_PARAM_PAN_SPREAD = 101,
   MW_AURAEX_PARAM_BUS_SEND = 102,     // 102..109: level of bus send 0..7
   MW_AURAEX_PARAM_BUS_SEND_B = 110,   // 110..117: second value of bus send 0..7
   MW_AURAEX_PARAM_TIME_LIMIT = 118,   // ms; the first value set stays
@@ -160,6 +169,13 @@ int32_t mwAuraExParameter_GetInt(MwAuraExParameterSetHn set, int32_t id, int32_t
 // Adds a contribution: an unset value takes x (ids 9..12 stay unset), a set
 // value combines by the rule. The change flags are set.
 void mwAuraExParameter_Add(MwAuraExParameterSetHn set, int32_t id, float x);
+// 1 when the block of the group holding id has been taken (a value of
+// the group was written or read).
+int32_t mwAuraExParameterSet_HasGroup(MwAuraExParameterSetHn set, int32_t id);
+// Row `row` (input channel 0..7) of the explicit send matrix (ids 15..78):
+// 1 and the eight stored values (the unset word where unset) when the row
+// has been written, else 0.
+int32_t mwAuraExParameterSet_GetMatrixRow(MwAuraExParameterSetHn set, int32_t row, float values[8]);
 // 1 when the value's change flag is set.
 int32_t mwAuraExParameter_IsChanged(MwAuraExParameterSetHn set, int32_t id);
 // The set's two change flags: bit 0 values, bit 1 controls or categories.
@@ -194,9 +210,7 @@ int32_t mwAuraExParameter_GetBiquad(MwAuraExParameterSetHn set, int32_t force, i
 void mwAuraExParameterSet_SetUpper(MwAuraExParameterSetHn set, MwAuraExParameterSetHn upper);
 // The set carrying the playback's own settings (used when set's kind is not 6).
 void mwAuraExParameterSet_SetOwner(MwAuraExParameterSetHn set, MwAuraExParameterSetHn owner);
-// Up to eight tween sets that follow the own-settings set in a chain.
-int32_t mwAuraExParameterSet_AddTweenSet(MwAuraExParameterSetHn set, MwAuraExParameterSetHn tween);
-void mwAuraExParameterSet_RemoveTweenSet(MwAuraExParameterSetHn set, MwAuraExParameterSetHn tween);
+// (Tween sets that follow the own-settings set: mwAuraExTween_Attach.)
 void mwAuraExParameterSet_Set3d(MwAuraExParameterSetHn set, MwAuraEx3dSource* source,
                                 MwAuraEx3dListener* listener);
 MwAuraEx3dSource* mwAuraExParameterSet_Get3dSource(MwAuraExParameterSetHn set);

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "middleware/mware/aura/auraex/mwauraex_aisac.h"
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_voice.h"
+#include "middleware/mware/aura/sound/mwaurasound_pan.h"
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_types.h"
 
@@ -44,8 +46,9 @@ struct MwAuraSoundVirtualVoice {
   MwAuraExPlaybackInfo* playback_info;
   uint32_t playback_id;
   struct {
-    int16_t bus;
+    int16_t bus;  // the mapped bus, -1: no send in this slot
     float level;
+    int16_t source_bus;  // the bus number of the parameters
   } bus_sends[8];
   int32_t voice_control;
   uint8_t raw_pcm_loop;
@@ -53,6 +56,11 @@ struct MwAuraSoundVirtualVoice {
   uint16_t serial;
   uint32_t age;  // the allocation serial
   float volume;
+  // Pan settings and send matrix of the last parameter preparation, and
+  // the matrix the real voice was last given (valid when matrix_sent).
+  MwAuraSoundPositioning positioning;
+  uint8_t matrix_sent;
+  float sent_matrix[MW_AURA_PAN_SPEAKERS * MW_AURA_PAN_SPEAKERS];
 };
 
 struct MwAuraSoundElement {
@@ -169,6 +177,32 @@ void SoundPrepare(MwAuraSoundVirtualVoice* v) {
   v->start_time_limit = mwAuraExParameter_GetInt(s, MW_AURAEX_PARAM_TIME_LIMIT, -1);
   const int32_t mode = mwAuraExParameter_GetInt(s, MW_AURAEX_PARAM_SILENCE_MODE, 0);
   v->silence_mode = static_cast<uint8_t>(mode >= 0 && mode <= 3 ? mode : 0);
+  mwAuraSound_PreparePositioning(s, v->channel_count, &v->positioning);
+}
+
+// Hands the send matrix to the real voice, one row of eight speaker gains
+// per input channel, when it differs from what the voice was last given.
+// The player places its data by the channel count once it has read the
+// data's header, so rows sent before the voice plays would be overwritten:
+// they wait until it plays.
+void SoundSendMatrix(MwAuraSoundVirtualVoice* v, MwAuraPlayer* player, MwAuraVoice* voice,
+                     bool force) {
+  const MwAuraSoundPositioning& p = v->positioning;
+  if (p.matrix_set == 0) return;  // nothing set: the voice keeps its routing
+  if (mwAuraPlayer_GetStateStatus(player) != MW_AURA_PLAYER_STATUS_PLAYING) return;
+  const size_t bytes = sizeof(v->sent_matrix);
+  if (!force && v->matrix_sent != 0 && std::memcmp(v->sent_matrix, p.matrix.levels, bytes) == 0)
+    return;
+  // The spatial values of the voice (feature kind 29): summed level and pan
+  // angle; elevation, orientation and distance stay 0 without 3-D.
+  mwAuraVoice_SetFeatureParameter(voice, 29, 26, p.levels[0]);
+  mwAuraVoice_SetFeatureParameter(voice, 29, 20, p.pan_on != 0 ? p.pan.angle : 0.0f);
+  for (int32_t c = 0; c < p.matrix.inputs; ++c) {
+    mwAuraVoice_SetLevels(voice, c, MW_AURA_PAN_SPEAKERS,
+                          &p.matrix.levels[c * MW_AURA_PAN_SPEAKERS]);
+  }
+  std::memcpy(v->sent_matrix, p.matrix.levels, bytes);
+  v->matrix_sent = 1;
 }
 
 void SoundReadPriority(MwAuraSoundVirtualVoice* v) {
@@ -255,17 +289,22 @@ void SoundApply(MwAuraSoundVirtualVoice* v, int32_t pause, bool force) {
     mwAuraSoundVoiceEntry_SetPriority(v->entry, v->priority);
   }
   if (voice == nullptr) return;
+  SoundSendMatrix(v, player, voice, force);
   // Bus sends, through the bus map.
-  for (int32_t i = 0; i < 8; ++i) {
-    float level = 0.0f;
-    uint8_t send_changed = 0;
-    const float unset = -1.0f;
-    level = mwAuraExParameter_GetFloat(s, MW_AURAEX_PARAM_BUS_SEND + i, unset, &send_changed);
-    if (level == unset) continue;
-    if (!force && send_changed == 0 && v->bus_sends[i].bus >= 0) continue;
-    const int32_t bus = g_sound_bus_map != nullptr ? g_sound_bus_map(v->bus_map_index, i) : i;
+  const bool sends_changed = mwAuraExBusSend_IsChanged(s) != 0;
+  const int32_t num_sends = mwAuraExBusSend_GetCount(s);
+  for (int32_t i = 0; i < num_sends && i < 8; ++i) {
+    MwAuraExBusSend send{};
+    mwAuraExBusSend_GetAt(s, i, &send);
+    if (!force && !sends_changed && v->bus_sends[i].bus >= 0) continue;
+    const float level = (send.flags & MW_AURAEX_BUS_SEND_LEVEL_SET) != 0
+                            ? send.level
+                            : mwAuraExParameter_GetDefault(MW_AURAEX_PARAM_BUS_SEND + send.bus);
+    const int32_t bus =
+        g_sound_bus_map != nullptr ? g_sound_bus_map(v->bus_map_index, send.bus) : send.bus;
     v->bus_sends[i].bus = static_cast<int16_t>(bus);
     v->bus_sends[i].level = level;
+    v->bus_sends[i].source_bus = static_cast<int16_t>(send.bus);
     if (bus >= 0) mwAuraVoice_SetSend(voice, bus, 0, level);
   }
   // Band-pass (feature kind 2) and biquad (kind 1) filters.
@@ -391,7 +430,8 @@ bool SoundStart(MwAuraSoundVirtualVoice* v, int64_t elapsed_ms) {
     mwAuraVoice_ClearSends(voice);
   }
   v->scf = 0;  // no SCF is registered in this build
-  for (auto& b : v->bus_sends) b = {-1, 0.0f};
+  v->matrix_sent = 0;
+  for (auto& b : v->bus_sends) b = {-1, 0.0f, -1};
   SoundPrepare(v);
   MwAuraExParameterSetHn s = v->parameters;
   int64_t start_ms = mwAuraExParameter_GetInt(s, MW_AURAEX_PARAM_START_OFFSET, 0);
@@ -614,6 +654,7 @@ int32_t mwAuraSound_Initialize(const MwAuraSoundConfig* config, void* work, int6
   g_sound.initialized = true;
   g_sound.max_ratio = 1.0f;
   mwAuraSound_SetMaxPitch(config->max_pitch);
+  mwAuraPan_ResetSpeakerAngles();
   return 1;
 }
 
@@ -694,7 +735,9 @@ void mwAuraSound_RefreshBusSends() {
     mwAuraVoice_ClearSends(voice);
     for (int32_t s = 0; s < 8; ++s) {
       if (v->bus_sends[s].bus < 0) continue;
-      const int32_t bus = g_sound_bus_map != nullptr ? g_sound_bus_map(v->bus_map_index, s) : s;
+      const int32_t source = v->bus_sends[s].source_bus;
+      const int32_t bus =
+          g_sound_bus_map != nullptr ? g_sound_bus_map(v->bus_map_index, source) : source;
       v->bus_sends[s].bus = static_cast<int16_t>(bus);
       if (bus >= 0) mwAuraVoice_SetSend(voice, bus, 0, v->bus_sends[s].level);
     }
@@ -817,7 +860,7 @@ MwAuraSoundElementHn mwAuraSoundElement_Create(const MwAuraSoundOwner* owner,
   v->priority = 0;
   v->start_time_limit = -1;
   v->loop_value = -1;
-  for (auto& b : v->bus_sends) b = {-1, 0.0f};
+  for (auto& b : v->bus_sends) b = {-1, 0.0f, -1};
   v->age = g_sound.serial++;
 
   SoundPrepare(v);

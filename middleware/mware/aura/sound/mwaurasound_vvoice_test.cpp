@@ -266,6 +266,60 @@ TEST_F(VirtualVoiceTest, ParametersReachTheVoice) {
   mwAuraSound_SetBusMap(nullptr);
 }
 
+// The pan settings of the parameters reach the real voice as its speaker
+// gains (the capture output plays 7.1, so nothing is folded).
+TEST_F(VirtualVoiceTest, PanSettingsReachTheVoiceAsItsMatrix) {
+  rig_->capture().set_speaker_layout(5);
+  rig_->MakePool(1, kVvPool, MW_AURA_FORMAT_BIT_HQA);
+  tone_ = mwtest::SoundRig::Tone(2, 48000);
+  MwAuraExParameterSetHn params = Params();
+  MwAuraSoundElementHn e = Create(Wave(), params);
+  ASSERT_NE(e, nullptr);
+  int64_t elapsed = 0;
+  int32_t request = MW_AURA_SOUND_REQUEST_PREPARE;
+  auto run = [&](int32_t passes) {
+    for (int32_t i = 0; i < passes; ++i) {
+      int32_t error = 0;
+      const int32_t r = mwAuraSoundElement_Execute(e, request, 0, 0, elapsed, 0, &error);
+      ASSERT_LE(r, 1);
+      if (r == 0 && request < MW_AURA_SOUND_REQUEST_UPDATE) ++request;
+      ASSERT_TRUE(rig_->Pass());
+      elapsed += 16;
+    }
+  };
+  run(12);
+  ASSERT_EQ(request, MW_AURA_SOUND_REQUEST_UPDATE);
+  ASSERT_EQ(mwAuraPlayer_GetStateStatus(mwAuraSoundElement_GetVoice(e)),
+            MW_AURA_PLAYER_STATUS_PLAYING);
+  const mwtest::CapturedVoice& out = rig_->capture().voice(0);
+  auto gains = [&out](int32_t input) {
+    return std::vector<float>(out.matrix[input], out.matrix[input] + 8);
+  };
+  auto near = [](const std::vector<float>& got, const std::vector<float>& want) {
+    for (size_t i = 0; i < 8; ++i) {
+      if (std::fabs(got[i] - want[i]) > 2e-4f) return false;
+    }
+    return true;
+  };
+  // Without pan settings the voice keeps its own placement: left and right.
+  EXPECT_TRUE(near(gains(0), {1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(near(gains(1), {0, 1, 0, 0, 0, 0, 0, 0}));
+  // Turned 90 degrees right: input L (at -30) lands at 60, between R (30)
+  // and Rs (120); input R lands on Rs.
+  const double rad = 3.14159265358979 / 180.0;
+  mwAuraExParameter_Set(params, MW_AURAEX_PARAM_PAN_ANGLE, 90.0f);
+  run(2);
+  EXPECT_TRUE(near(gains(0), {0, static_cast<float>(std::cos(30 * rad)), 0, 0, 0, 0.5f, 0, 0}));
+  EXPECT_TRUE(near(gains(1), {0, 0, 0, 0, 0, 1, 0, 0}));
+  // Turned left, at half level: R (at 30) lands at -60, between Ls (-120) and L.
+  mwAuraExParameter_Set(params, MW_AURAEX_PARAM_PAN_ANGLE, -90.0f);
+  mwAuraExParameter_Set(params, MW_AURAEX_PARAM_PAN_LEVEL, 0.5f);
+  run(2);
+  EXPECT_TRUE(near(gains(0), {0, 0, 0, 0, 0.5f, 0, 0, 0}));
+  EXPECT_TRUE(near(gains(1), {static_cast<float>(0.5 * std::sin(60 * rad)), 0, 0, 0,
+                              static_cast<float>(0.5 * std::cos(60 * rad)), 0, 0, 0}));
+}
+
 TEST_F(VirtualVoiceTest, RawPcmPoolPlaysPcmThroughAnElement) {
   MwAuraSoundRawPcmPoolConfig c{};
   mwAuraSoundVoicePool_SetDefaultRawPcmConfig(&c);
