@@ -8,6 +8,7 @@
 
 #include "middleware/mware/aura/auraex/mwauraex_param.h"
 #include "middleware/mware/aura/auraex/mwauraex_player.h"
+#include "middleware/mware/aura/auraex/mwauraex_tween.h"
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_pseudo_output.h"
 #include "middleware/mware/aura/lowlevel/mwaura_voice.h"
@@ -15,6 +16,7 @@
 #include "middleware/mware/aura/mxr/mwmxr_renderer.h"
 #include "middleware/mware/aura/sound/mwauraex_playback.h"
 #include "middleware/mware/aura/sound/mwaurasound_fader.h"
+#include "middleware/mware/aura/sound/mwaurasound_pan_sources.h"
 #include "middleware/mware/aura/sound/mwaurasound_player.h"
 #include "middleware/mware/aura/sound/mwaurasound_vvoice.h"
 #include "middleware/mware/base/mw_cs.h"
@@ -726,6 +728,7 @@ void mwAuraEx_InstallStandardModules() {
       {MW_AURAEX_MODULE_SOUND_LAYER, mwAuraSound_GetModuleOperations()},
       {MW_AURAEX_MODULE_FADERS, mwAuraExFader_GetModuleOperations()},
       {MW_AURAEX_MODULE_PLAYBACK_INFOS, mwAuraExPlaybackInfo_GetModule()},
+      {MW_AURAEX_MODULE_SOURCES_3D, mwAuraEx3dSource_GetModuleOperations()},
       {MW_AURAEX_MODULE_PLAYERS, mwAuraExPlayer_GetModuleOperations()},
   };
   for (const auto& [module, operations] : modules) {
@@ -733,8 +736,10 @@ void mwAuraEx_InstallStandardModules() {
     if (mwAuraEx_SetModule(module, operations) == MW_RESULT_OK) g_standard.modules[module] = true;
   }
   const std::pair<int32_t, MwAuraExStageFunc> stages[] = {
+      {MW_AURAEX_STAGE_TWEENS, mwAuraExTween_ServerStage},
       {MW_AURAEX_STAGE_FADERS, mwAuraFader_ServerStage},
       {MW_AURAEX_STAGE_SOUND_PLAYER_LIST, mwAuraSoundPlayer_ServerStage},
+      {MW_AURAEX_STAGE_CLEAR_3D_MARKS, mwAuraEx3dSource_ClearMarksStage},
       {MW_AURAEX_STAGE_CLEAR_PARAMETER_MARKS, mwAuraExParameter_ClearMarksStage},
       {MW_AURAEX_STAGE_PLAYER_STEP, mwAuraExPlayer_ServerStage},
   };
@@ -751,7 +756,7 @@ void mwAuraEx_InstallStandardModules() {
     g_standard.table = MwAuraExPlaybackHooks{};
     mwAuraExPlayer_FillPlaybackHooks(&g_standard.table);
     mwAuraExFader_FillPlaybackHooks(&g_standard.table);
-    // Further layers (faders, beat sync, categories) fill their entries here.
+    // Further layers (beat sync, categories) fill their entries here.
     mwAuraExPlaybackInfo_SetHooks(&g_standard.table);
     g_standard.hooks = true;
   }

@@ -137,6 +137,19 @@ class AuraStreamerTest : public ::testing::Test {
     ASSERT_GE(sbuf_, 0);
   }
 
+  // A consumer that holds its blocks (so the stream cannot finish), started
+  // on the whole of `path` at `rate` bits per second.
+  StmConsumer* StartHolding(const std::string& path, float rate) {
+    StmConsumer* s = Make();
+    std::lock_guard<std::mutex> hold(g_stm_mutex);
+    s->hold = true;
+    const MwAuraStreamerFile file{nullptr, path.c_str(), 0, -1, -1, 0};
+    mwAuraStdStreamer_SetFile(s->streamer, &file);
+    mwAuraStdStreamer_SetBitRate(s->streamer, rate);
+    mwAuraStdStreamer_Start(s->streamer);
+    return s;
+  }
+
   StmConsumer* Make() {
     consumers_.emplace_back(std::make_unique<StmConsumer>());
     StmConsumer* c = consumers_.back().get();
@@ -304,16 +317,8 @@ TEST_F(AuraStreamerTest, DestroyingAReadingStreamerClosesItsFileAndGivesItAllBac
   const StmBytes data = StmPattern(300000, 19);
   const std::string path = dir_ + "destroy.bin";
   StmWrite(path, data);
-  StmConsumer* s = Make();
   mwtest::ErrorCapture errors;
-  {
-    std::lock_guard<std::mutex> hold(g_stm_mutex);
-    s->hold = true;
-    const MwAuraStreamerFile file{nullptr, path.c_str(), 0, -1, -1, 0};
-    mwAuraStdStreamer_SetFile(s->streamer, &file);
-    mwAuraStdStreamer_SetBitRate(s->streamer, 384000.0f);
-    mwAuraStdStreamer_Start(s->streamer);
-  }
+  StmConsumer* s = StartHolding(path, 384000.0f);
   ASSERT_TRUE(WaitFor([&] { return !s->got.empty(); }));
   Drop(s);
   EXPECT_EQ(errors.Count("W2010052701"), 1) << errors.Dump();
@@ -396,16 +401,8 @@ TEST_F(AuraStreamerTest, FileTruncatedWhileStreamingEndsTheStream) {
   const StmBytes data = StmPattern(200000, 13);
   const std::string path = dir_ + "cut.bin";
   StmWrite(path, data);
-  StmConsumer* s = Make();
   mwtest::ErrorCapture errors;
-  {
-    std::lock_guard<std::mutex> hold(g_stm_mutex);
-    s->hold = true;
-    const MwAuraStreamerFile file{nullptr, path.c_str(), 0, -1, -1, 0};
-    mwAuraStdStreamer_SetFile(s->streamer, &file);
-    mwAuraStdStreamer_SetBitRate(s->streamer, 8000.0f);
-    mwAuraStdStreamer_Start(s->streamer);
-  }
+  StmConsumer* s = StartHolding(path, 8000.0f);
   ASSERT_TRUE(WaitFor([&] { return s->got.size() == 65536; }));
   std::filesystem::resize_file(path, 70000);
   {
