@@ -448,8 +448,12 @@ class MasterData:
             mchc.put(at, "<HHBB", i, texts.add(name), group, 0)
             at += 6
         parts_at = at
-        for key, name in p["parts"]:
-            mchc.put(at + 12, "<hHH", key, 0, texts.add(name))
+        # A part entry is also a music track (its key the track number):
+        # the start time of its highlight and its flags.
+        part_flags = {"settings": 1, "unlisted": 2}
+        for part in p["parts"]:
+            mchc.put(at + 8, "<fhHHB", part.get("start", 0.0), part["key"], 0, texts.add(part["name"]),
+                     sum(part_flags[f] for f in part.get("flags", [])))
             mchc.grow(at + 20)
             at += 20
         mchc.put(8, "<iiiiiiii", len(p["first"]), len(p["second"]), len(p["names"]), len(p["parts"]), 0,

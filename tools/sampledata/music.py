@@ -5,8 +5,9 @@ the all-clear bonus, "data/sound/jingle/QZ2JIN023.hqa".
 The numbers come from two places: the ones the game's code plays by
 default (the menus' and scenes' own music), listed here, and the ones the
 sample tables name, read from their generators (the title music list, the
-staff roll's music list, the stages' and characters' music in the master
-data), so that a number added to a table gets its music.
+staff roll's music list, the stages' and characters' music and the listed
+own-character parts' tracks in the master data), so that a number added to
+a table gets its music.
 
 The music is synthesised: a few short arpeggio pieces, stereo 48 kHz (the
 music players' format), one per role, shared by the numbers of that role,
@@ -194,9 +195,13 @@ def table_music():
         if not (name.startswith("RO2ROV") and name.endswith(".hqa")):
             raise SystemExit("music.py: staff roll track %s is not a music number" % path)
         (rolled if play > 0 else ending).append(int(name[6:9]))
+    # The own-character parts' tracks that the music editor lists (from the
+    # start or from their start time) can be assigned to battles.
+    parts = [part["key"] for part in master["my_chara_parts"]["parts"]
+             if "unlisted" not in part.get("flags", [])]
     # The characters' music plays in battle, as the stages' does.
     return [("title", title, True), ("roll", rolled, True), ("roll end", ending, False),
-            ("stage", stages + characters, True)]
+            ("stage", stages + characters + parts, True)]
 
 
 def music_numbers():

@@ -7,6 +7,9 @@
 namespace Military {
 struct Character;
 }
+namespace UserBgm {
+class MasterData;
+}
 
 namespace Database {
 
@@ -19,5 +22,13 @@ int PlayCharacterMusic(const Military::Character* character, int situation, bool
 // custom music is on and the slot is active and not of kind 0 (it becomes
 // the current slot); otherwise -1, and the caller plays its own default.
 int PlayBattleMusic(const Military::Character* character, int situation);
+
+// What the music assignments read of the master data, from the tables as
+// they are loaded at each call (nothing while they are not): the tracks
+// of the own-character parts entries with settings that are listed, with
+// their start times, and the characters whose flag byte has bit 0 set,
+// with their spec's music number. The start-up installs it
+// (UserBgm::SetMasterData) once the resident tables are loaded.
+const UserBgm::MasterData& GetMusicMasterData();
 
 }  // namespace Database

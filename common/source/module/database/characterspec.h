@@ -22,8 +22,11 @@
 // 'MCHC': 8 count of 16-byte entries from 40, 12 count of 16-byte entries
 // at the offset in 28, 16 count of 6-byte name entries (uint16, uint16
 // text index, flags with the group in bit 0, 1 byte) at the offset in 32,
-// 20 and 24 the counts of the two runs of 20-byte part entries (int16 key
-// at 12, content pack at 14, text index at 16) at the offset in 36.
+// 20 and 24 the counts of the two runs of 20-byte part entries at the
+// offset in 36. A part entry is also a music track: float start time in
+// seconds at 8 (where the track's highlight begins), int16 key at 12 (the
+// track number), content pack at 14, text index at 16, flags at 18 (bit
+// 0: a track with its own start-position settings, bit 1: not listed).
 
 #include <cstdint>
 
@@ -125,9 +128,18 @@ class MyCharaPart : public RecordView {
  public:
   using RecordView::RecordView;
   static constexpr size_t kSize = 20;
+  static constexpr uint8_t kSettingsTrack = 1;  // flag bit 0
+  static constexpr uint8_t kNotListed = 2;      // flag bit 1
+  float GetStartSeconds() const { return F32(8); }
   int16_t GetKey() const { return S16(12); }
   uint16_t GetContentPack() const { return U16(14); }
   const char* GetName() const;
+  uint8_t GetFlags() const { return U8(18); }
+  // A track of the music assignments' own-character parts list: one with
+  // settings that is listed.
+  bool IsSettingsTrack() const {
+    return (GetFlags() & (kSettingsTrack | kNotListed)) == kSettingsTrack;
+  }
 };
 
 CharacterSpec FindCharacterSpec(const SpecId& id);  // characters, then generics

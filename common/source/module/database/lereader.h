@@ -3,6 +3,7 @@
 // inside their packages and are used in place, so every field is read
 // byte by byte at its offset instead of through a struct image.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,6 +20,8 @@ inline uint32_t ReadU32(const uint8_t* p, size_t at) {
          static_cast<uint32_t>(p[at + 2]) << 16 | static_cast<uint32_t>(p[at + 3]) << 24;
 }
 inline int32_t ReadS32(const uint8_t* p, size_t at) { return static_cast<int32_t>(ReadU32(p, at)); }
+// An IEEE-754 single.
+inline float ReadF32(const uint8_t* p, size_t at) { return std::bit_cast<float>(ReadU32(p, at)); }
 
 // Three-way comparison of two keys in their natural order (no subtraction,
 // so extreme keys cannot overflow).

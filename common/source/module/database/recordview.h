@@ -29,6 +29,7 @@ class RecordView {
   int16_t S16(size_t at) const { return r_ ? ReadS16(r_, at) : 0; }
   uint32_t U32(size_t at) const { return r_ ? ReadU32(r_, at) : 0; }
   int32_t S32(size_t at) const { return r_ ? ReadS32(r_, at) : 0; }
+  float F32(size_t at) const { return r_ ? ReadF32(r_, at) : 0.0f; }
   SpecId Id(size_t at) const { return r_ ? ReadSpecId(r_, at) : SpecId{}; }
 
   const uint8_t* r_ = nullptr;

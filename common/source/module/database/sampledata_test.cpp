@@ -13,6 +13,7 @@
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/calctable.h"
 #include "common/source/module/database/campaignrecords.h"
+#include "common/source/module/database/charactermusic.h"
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/messagetext.h"
@@ -28,6 +29,7 @@
 #include "common/source/system/script/datafile.h"
 #include "common/source/system/script/luastate.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/sound/userbgm.h"
 #include "native/testsupport/logcapture.h"
 #include "native/testsupport/sourcedir.h"
 
@@ -211,6 +213,16 @@ TEST_F(SampleDataTest, MasterDataLoadsAndHangsTogether) {
   EXPECT_NE(Database::GetRandomMyCharaName(0), nullptr);
   EXPECT_NE(Database::GetRandomMyCharaName(1), nullptr);
   EXPECT_NE(Database::GetMyCharaPartsEntry(0).GetName(), nullptr);
+  // The music assignments find parts tracks, each with a start time, and
+  // characters with music of their own.
+  const UserBgm::MasterData& music = Database::GetMusicMasterData();
+  EXPECT_FALSE(music.MyCharaTracks().empty());
+  for (const int32_t track : music.MyCharaTracks()) {
+    float seconds = 0.0f;
+    EXPECT_TRUE(music.MyCharaStartSeconds(track, &seconds) && seconds > 0.0f) << track;
+  }
+  for (const UserBgm::MusicCharacter& c : music.MusicCharacters()) EXPECT_GT(c.defaultTrack, 0);
+  EXPECT_FALSE(music.MusicCharacters().empty());
 
   ASSERT_GE(Database::GetStageCount(), 3);
   for (int i = 0; i < Database::GetStageCount(); ++i) {

@@ -601,7 +601,8 @@ std::vector<StepEffect> StartEffects(OrderProbes* p) {
          return HttpRequestDispatcher::IsRunning() &&
                 ThreadsNamed(HttpRequestDispatcher::kThreadName) == 1;
        }},
-      {"owner pools", [] { return PoolsCreated(); }},
+      {"master data for the music tables, owner pools",
+       [] { return UserBgm::GetMasterData() != nullptr && PoolsCreated(); }},
       {"icon cache", [] { return Drawing::TextureCache::IsInitialized(); }},
       {"layout texture cache, common layouts and texts",
        [] {
@@ -634,7 +635,10 @@ std::vector<StepEffect> StopEffects(OrderProbes* p) {
       {"mouse cursor", down(25)},
       {"common layouts", [] { return CommonDataManager::GetMessageTable() == nullptr; }},
       {"icon cache", down(22)},
-      {"owner pools", [] { return Military::Buffers::get(0)->blockSize() == 0; }},
+      {"owner pools and the music tables' master data",
+       [] {
+         return Military::Buffers::get(0)->blockSize() == 0 && UserBgm::GetMasterData() == nullptr;
+       }},
       {"downloadable-content list", down(16)},
       {"platform statistics", down(19)},
       {"telemetry sender thread", down(20)},

@@ -1,12 +1,13 @@
 // The sample data's music, against what the game plays: every music number
-// the title, the menus, the scenes, the stages, the characters and the
-// staff roll ask for (the code's defaults and the numbers the sample
-// tables hold, read by the game's own readers), looked up by the music
-// player as in the game, names a file the build wrote, and so does the
-// all-clear jingle. Each file is music the engine's codec takes (stereo
-// 48 kHz HQA) and loops or ends as its caller needs: the screens keep their
-// music until they change it, the staff roll waits for a track without a
-// play time to end, and a jingle plays once.
+// the title, the menus, the scenes, the stages, the characters, the
+// own-character parts tracks and the staff roll ask for (the code's
+// defaults and the numbers the sample tables hold, read by the game's own
+// readers), looked up by the music player as in the game, names a file
+// the build wrote, and so does the all-clear jingle. Each file is music
+// the engine's codec takes (stereo 48 kHz HQA) and loops or ends as its
+// caller needs: the screens keep their music until they change it, the
+// staff roll waits for a track without a play time to end, and a jingle
+// plays once.
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,13 @@ class SampleMusicTest : public testing::Test {
       const Database::CharacterSpec spec = Database::GetCharacterSpec(i);
       add(spec.GetMusicNo(), "character " + std::to_string(i));
       add(spec.GetSecondMusicNo(), "character " + std::to_string(i));
+    }
+    // The own-character parts' tracks the music editor lists.
+    EXPECT_GT(Database::GetMyCharaPartsCount(), 0);
+    for (int32_t i = 0; i < Database::GetMyCharaPartsCount(); ++i) {
+      const Database::MyCharaPart part = Database::GetMyCharaPartsEntry(i);
+      if ((part.GetFlags() & Database::MyCharaPart::kNotListed) == 0)
+        add(part.GetKey(), "own-character parts track " + std::to_string(i));
     }
     return played;
   }

@@ -11,6 +11,7 @@
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/charactermusic.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/mycharacterparam.h"
 #include "common/source/module/database/residentdata.h"
@@ -210,6 +211,10 @@ void GameInitialize() {
   LoadMapConstants();
   BriefingConstants();
   Database::loadResidentData();
+  // The music assignments read the character and own-character parts
+  // tables from here on (the system data's music section and the tables'
+  // build below).
+  UserBgm::SetMasterData(&Database::GetMusicMasterData());
   Army::initTable();
   Army::setColorTables(TMap::GetMapConstants().armyColor, TMap::GetMapConstants().masterColor);
   GameState::SetEnvironment(&GameFlow::GetCampaignEnvironment());
@@ -278,6 +283,7 @@ void GameFinalize() {
   Drawing::TextureCache::Finalize();
   Step(ServicePhase::kStop, 7);  // owner pools, then the resident master data
   GameState::releasePools();
+  UserBgm::SetMasterData(nullptr);
   Database::ReleaseResidentData();
   Step(ServicePhase::kStop, 8);  // the downloadable-content list
   DlcList::Release();

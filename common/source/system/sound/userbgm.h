@@ -90,8 +90,8 @@ class MasterData {
   virtual std::vector<int32_t> MyCharaTracks() const = 0;
   // The characters with the music flag, in character-spec table order.
   virtual std::vector<MusicCharacter> MusicCharacters() const = 0;
-  // The start time (seconds) of the qualifying own-character parts entry
-  // whose key is `track`; false when there is none.
+  // The start time (seconds) of the own-character parts entry whose key is
+  // `track`; false when there is none.
   virtual bool MyCharaStartSeconds(int32_t track, float* seconds) const {
     (void)track;
     (void)seconds;
