@@ -486,7 +486,12 @@ TEST(AuraExStandardModulesTest, PlatformStartUpBringsThePlayerLayerUpAndDown) {
   mwAuraEx_SetDefaultPlatformConfig(&config);
   config.aura_ex.thread_model = 1;
   config.aura_ex.output_kind = 1;
-  ASSERT_EQ(mwAuraEx_Initialize(&config, nullptr, 0), 1);
+  {
+    mwtest::ErrorCapture errors;
+    ASSERT_EQ(mwAuraEx_Initialize(&config, nullptr, 0), 1);
+    // The sound layer stands on the library the start-up brought up.
+    EXPECT_EQ(errors.Count("W2010062701"), 0) << errors.Dump();
+  }
   EXPECT_GT(mwAuraExParameter_GetNumBlocks(), 0);
   EXPECT_EQ(mwAuraSound_IsInitialized(), 1);
   EXPECT_EQ(mwAuraExPlaybackInfo_IsInitialized(), 1);

@@ -520,10 +520,18 @@ int64_t SoundModuleWorkSize(const MwAuraExConfig* c) {
                            static_cast<int32_t>(c->max_aisacs & 0xFF)};
   return mwAuraSound_CalculateWorkSize(&config);
 }
+// Set while the AuraEx start-up initialises this layer: it has brought the
+// low-level library up as the layer's ground itself (and warned there if the
+// library was up before), so the layer does not warn a second time.
+bool g_sound_on_auraex_ground = false;
+
 int32_t SoundModuleInitialize(const MwAuraExConfig* c, void* work, int64_t size) {
   MwAuraSoundConfig config{c->max_virtual_voices, c->max_voice_limit_groups, c->max_pitch, nullptr,
                            static_cast<int32_t>(c->max_aisacs & 0xFF)};
-  return mwAuraSound_Initialize(&config, work, size);
+  g_sound_on_auraex_ground = true;
+  const int32_t result = mwAuraSound_Initialize(&config, work, size);
+  g_sound_on_auraex_ground = false;
+  return result;
 }
 constexpr MwAuraExModuleOperations kSoundModule = {SoundModuleWorkSize, SoundModuleInitialize,
                                                    mwAuraSound_Finalize};
@@ -610,7 +618,8 @@ int32_t mwAuraSound_Initialize(const MwAuraSoundConfig* config, void* work, int6
   g_sound.version = MW_AURA_SOUND_VERSION_LINE;
   auto* p = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(work) + 7) & ~uintptr_t{7});
   if (mwAuraLib_IsInitialized() != 0) {
-    mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2010062701:Aura library has already been initialized.");
+    if (!g_sound_on_auraex_ground)
+      mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2010062701:Aura library has already been initialized.");
   } else if (config->aura != nullptr) {
     if (mwAuraLib_Initialize(config->aura, 0, p, static_cast<int32_t>(l.lib)) != MW_RESULT_OK)
       return 0;
