@@ -106,7 +106,7 @@ void mwAuraSoundPlayer_SetSlotVoiceLimitType(int32_t slot, int32_t type);
 void mwAuraSoundPlayer_SetSlotExtraByte(int32_t slot, int32_t value);
 void mwAuraSoundPlayer_SetSlotVoiceControl(int32_t slot, float value);
 void mwAuraSoundPlayer_SetSlotParameters(int32_t slot, MwAuraExParameterSetHn parameters);
-// The voice specification of a slot (0 for an index out of range).
+// The voice word of a slot (0 for an index out of range).
 uint32_t mwAuraSoundPlayer_GetSlotSpec(int32_t slot);
 // Hands every pending slot back to the pool.
 void mwAuraSoundPlayer_ReturnAllSlots(MwAuraSoundPlayer* player);

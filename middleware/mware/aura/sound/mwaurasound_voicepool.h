@@ -18,7 +18,7 @@ struct MwAuraSoundVoicePool;
 struct MwAuraSoundVoiceEntry;
 using MwAuraSoundVoicePoolHn = MwAuraSoundVoicePool*;
 
-// Capability word (and the voice specification of a sound): sampling rate
+// Capability word (and the voice word of a sound): sampling rate
 // bits 0-19, sound renderer bits 20-23, channels bits 24-29, streaming bit 30.
 uint32_t mwAuraSoundSpec_Pack(int32_t sampling_rate, int32_t renderer, int32_t channels,
                               int32_t streaming);
