@@ -179,8 +179,11 @@ bool ReportStatus(MwAuraPlayer* p) {
 
 // ---- Packets and the streamer ------------------------------------------------
 
-// How long a stop waits for the streamer to wind down its read.
-constexpr auto kStreamerStopWait = std::chrono::seconds(10);
+// How long a stop waits for the streamer to wind down its read. A read in
+// flight ends well within it; past it the destruction forces the file shut,
+// and the wait stays well inside the game's exit deadline, since a player's
+// destruction at shutdown runs it under the engine's lock.
+constexpr auto kStreamerStopWait = std::chrono::seconds(1);
 
 // Every block on the player's lines goes back: the streamer's records to
 // the streamer, the player's packets to the pool line (packet 0 first).

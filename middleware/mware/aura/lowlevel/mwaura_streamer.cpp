@@ -258,7 +258,9 @@ bool ReadAheadFull(const MwAuraStdStreamer* s) {
 
 // Records the consumer gave back free the oldest handed-out blocks; then the
 // consumer is kept supplied with at least 100 ms of data and the securement
-// number of blocks.
+// number of blocks. A stopping stream supplies nothing: its consumer has
+// given everything back and waits for the stop, which waits in turn for
+// every record to come home, so a record handed out now would never return.
 void RecycleAndSupply(MwAuraStdStreamer* s) {
   if (s->consumer == nullptr) return;
   const int32_t out = RecordsOut(s);
@@ -266,6 +268,7 @@ void RecycleAndSupply(MwAuraStdStreamer* s) {
     MwAuraBlock* b = mwAuraBlockQueue_Take(&s->handed_line, 0);
     FreeBlock(s, b);
   }
+  if (s->state == kStmStopRequested || s->state == kStmStopping) return;
   const int64_t least_bytes = static_cast<int64_t>(s->bit_rate * 0.0125f);
   const int32_t least_blocks = s->sbuf != nullptr ? mwAuraSbuf_GetSecurement(s->sbuf) : 2;
   for (;;) {

@@ -34,6 +34,9 @@ struct StmConsumer {
   StmBytes got;
   std::vector<int32_t> tags;
   bool hold = false;
+  // A player that stops its stream hands every block back first and then
+  // only waits: it takes nothing more from the ready queue.
+  bool stopping = false;
   std::vector<MwAuraBlock*> held;
   // The stretches the end-of-file callback sets, one per call.
   std::vector<MwAuraStreamerFile> next;
@@ -60,6 +63,7 @@ void StmServer() {
   std::lock_guard<std::mutex> hold(g_stm_mutex);
   for (StmConsumer* c : g_stm_consumers) {
     mwAuraStdStreamer_Execute(c->streamer);
+    if (c->stopping) continue;
     while (MwAuraBlock* b = mwAuraBlockQueue_Take(&c->queue, MW_AURA_STREAMER_QUEUE_READY)) {
       c->got.insert(c->got.end(), b->data[0], b->data[0] + b->remaining);
       c->tags.push_back(b->tag);
@@ -325,6 +329,35 @@ TEST_F(AuraStreamerTest, DestroyingAReadingStreamerClosesItsFileAndGivesItAllBac
   EXPECT_EQ(mwAuraSbuf_GetStreamCount(sbuf_), 0);
   EXPECT_EQ(mwAuraSbuf_GetFreeSectors(sbuf_), 32);
   EXPECT_EQ(mwAuraStmScheduler_GetStreamCount(0), 0);
+}
+
+// A stop arriving while filled blocks wait for free records: the records
+// the player gives back at its stop must not carry new blocks out again, or
+// the stop would wait for them forever (the game's shutdown hung on this).
+TEST_F(AuraStreamerTest, AStopWithFilledBlocksWaitingEndsOnceThePlayerHasGivenBack) {
+  const StmBytes data = StmPattern(600000, 23);
+  const std::string path = dir_ + "stop.bin";
+  StmWrite(path, data);
+  StmConsumer* s = StartHolding(path, 384000.0f);
+  // Every record out and more read behind them.
+  ASSERT_TRUE(WaitFor([&] {
+    return s->held.size() == MW_AURA_STREAMER_RECORDS &&
+           mwAuraStdStreamer_GetBufferedBytes(s->streamer) > 0;
+  }));
+  {
+    std::lock_guard<std::mutex> hold(g_stm_mutex);
+    s->stopping = true;
+    for (MwAuraBlock* b : s->held) mwAuraBlock_HandBack(b);
+    s->held.clear();
+    mwAuraStdStreamer_Stop(s->streamer);
+  }
+  EXPECT_TRUE(WaitFor([&] {
+    return mwAuraStdStreamer_GetStatus(s->streamer) == MW_AURA_STREAMER_STATUS_STOP;
+  }));
+  std::lock_guard<std::mutex> hold(g_stm_mutex);
+  EXPECT_EQ(mwAuraBlockQueue_GetCount(&s->queue, MW_AURA_STREAMER_QUEUE_READY), 0);
+  EXPECT_EQ(mwAuraSbuf_GetStreamCount(sbuf_), 0);
+  EXPECT_EQ(mwAuraSbuf_GetFreeSectors(sbuf_), 32);
 }
 
 // A long stream whose player is slow (it holds its blocks) reads only its
