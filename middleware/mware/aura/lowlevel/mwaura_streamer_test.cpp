@@ -351,9 +351,8 @@ TEST_F(AuraStreamerTest, AStopWithFilledBlocksWaitingEndsOnceThePlayerHasGivenBa
     s->held.clear();
     mwAuraStdStreamer_Stop(s->streamer);
   }
-  EXPECT_TRUE(WaitFor([&] {
-    return mwAuraStdStreamer_GetStatus(s->streamer) == MW_AURA_STREAMER_STATUS_STOP;
-  }));
+  EXPECT_TRUE(WaitFor(
+      [&] { return mwAuraStdStreamer_GetStatus(s->streamer) == MW_AURA_STREAMER_STATUS_STOP; }));
   std::lock_guard<std::mutex> hold(g_stm_mutex);
   EXPECT_EQ(mwAuraBlockQueue_GetCount(&s->queue, MW_AURA_STREAMER_QUEUE_READY), 0);
   EXPECT_EQ(mwAuraSbuf_GetStreamCount(sbuf_), 0);
