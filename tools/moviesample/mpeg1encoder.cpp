@@ -35,7 +35,8 @@ void Check(int result, const char* what) {
 void Paint(AVFrame* f, int index) {
   for (int y = 0; y < f->height; ++y) {
     uint8_t* row = f->data[0] + static_cast<ptrdiff_t>(y) * f->linesize[0];
-    for (int x = 0; x < f->width; ++x) row[x] = static_cast<uint8_t>(16 + (x + y + 4 * index) % 200);
+    for (int x = 0; x < f->width; ++x)
+      row[x] = static_cast<uint8_t>(16 + (x + y + 4 * index) % 200);
   }
   const int side = f->height / 4;
   const int left = (index * 5) % (f->width - side);

@@ -126,15 +126,15 @@ Bytes MuxMovie(const Movie& movie) {
   }
   for (size_t t = 0; t < movie.audio.size(); ++t) {
     const AudioTrack& a = movie.audio[t];
-    Bytes table = OneRowTable(
-        "MwMovieAudioHeader",
-        {{"sampling_rate", a.samplingRate},
-         {"num_channels", a.numChannels},
-         {"total_samples", static_cast<uint32_t>(a.chunks.size()) * a.samplesPerChunk},
-         {"audio_codec", a.codec},
-         {"metadata_count", 0},
-         {"metadata_size", 0},
-         {"ixsize", audioIxSize[t]}});
+    Bytes table =
+        OneRowTable("MwMovieAudioHeader",
+                    {{"sampling_rate", a.samplingRate},
+                     {"num_channels", a.numChannels},
+                     {"total_samples", static_cast<uint32_t>(a.chunks.size()) * a.samplesPerChunk},
+                     {"audio_codec", a.codec},
+                     {"metadata_count", 0},
+                     {"metadata_size", 0},
+                     {"ixsize", audioIxSize[t]}});
     headers.push_back(MakeChunk({kSignatureAudio, a.channel, kHeader}, table));
   }
 
@@ -146,10 +146,9 @@ Bytes MuxMovie(const Movie& movie) {
 
   // The directory: row 0 the file, then a row per stream. Its file size is
   // known once everything else is, and its own size does not depend on it.
-  const uint32_t maxChunk =
-      std::max(videoIxSize, audioIxSize.empty()
-                                ? 0u
-                                : *std::max_element(audioIxSize.begin(), audioIxSize.end()));
+  const uint32_t maxChunk = std::max(
+      videoIxSize,
+      audioIxSize.empty() ? 0u : *std::max_element(audioIxSize.begin(), audioIxSize.end()));
   auto directory = [&](uint32_t fileSize) {
     UtfWriter w("MwMovieDirectory");
     w.AddColumn("fmtver", kU32, UtfStorage::kConstant, UtfCell::Int(0x00010000));

@@ -480,15 +480,13 @@ MwSj* mwSjUni_CreateWithConfig(MwHeapInterface* heap, int32_t merge, int32_t nod
 }
 
 uint32_t mwSjRbf_GetCapacity(MwSj* sj) {
-  if (sj == nullptr ||
-      (sj->operations != &kRbfOperations && sj->operations != &kRbfHeapOperations))
+  if (sj == nullptr || (sj->operations != &kRbfOperations && sj->operations != &kRbfHeapOperations))
     return 0;
   return Rbf(sj)->buffer_size;
 }
 
 int32_t mwSjUni_GetNumFreeNodes(MwSj* sj) {
-  if (sj == nullptr ||
-      (sj->operations != &kUniOperations && sj->operations != &kUniHeapOperations))
+  if (sj == nullptr || (sj->operations != &kUniOperations && sj->operations != &kUniHeapOperations))
     return 0;
   MwSjUni* u = Uni(sj);
   Guard guard(u->cs);

@@ -47,9 +47,8 @@ bool MvPictureOk(uint32_t width, uint32_t height, uint32_t n, uint32_t d, uint32
                  int32_t max_picture, uint32_t metadata_count, uint32_t metadata_size,
                  uint32_t avbps) {
   return width != 0 && height != 0 && width <= MW_MV_MAX_PICTURE_SIDE &&
-         height <= MW_MV_MAX_PICTURE_SIDE && n != 0 && d != 0 &&
-         n <= MW_MV_MAX_FRAME_RATE_TERM && d <= MW_MV_MAX_FRAME_RATE_TERM &&
-         ixsize <= MW_MV_MAX_CHUNK_SIZE &&
+         height <= MW_MV_MAX_PICTURE_SIDE && n != 0 && d != 0 && n <= MW_MV_MAX_FRAME_RATE_TERM &&
+         d <= MW_MV_MAX_FRAME_RATE_TERM && ixsize <= MW_MV_MAX_CHUNK_SIZE &&
          (max_picture == -1 ||
           (max_picture >= 0 && static_cast<uint32_t>(max_picture) <= MW_MV_MAX_CHUNK_SIZE)) &&
          metadata_count <= MW_MV_MAX_METADATA_COUNT && metadata_size <= MW_MV_MAX_METADATA_SIZE &&
@@ -181,8 +180,8 @@ int32_t mwMvHdr_AnalyzeAlpha(MwHeapInterface* heap, const void* table, size_t le
   return 1;
 }
 
-int32_t mwMvHdr_AnalyzeAudio(MwHeapInterface* heap, int32_t track, const void* table,
-                             size_t length, MwMvMovieHeader* header) {
+int32_t mwMvHdr_AnalyzeAudio(MwHeapInterface* heap, int32_t track, const void* table, size_t length,
+                             MwMvMovieHeader* header) {
   if (header == nullptr || track < 0 || track >= MW_MV_MAX_AUDIO_TRACKS) return 0;
   MvTable t(heap, table, length);
   if (!t.ok()) return MvRefuse("E2026121521M:Invalid audio stream header.");
@@ -196,7 +195,8 @@ int32_t mwMvHdr_AnalyzeAudio(MwHeapInterface* heap, int32_t track, const void* t
   a.metadata_size = t.U32("metadata_size");
   a.max_chunk_size = t.U32("ixsize");
   if (a.num_channels > MW_MV_MAX_AUDIO_CHANNELS ||
-      (a.num_channels != 0 && (a.sampling_rate == 0 || a.sampling_rate > MW_MV_MAX_SAMPLING_RATE)) ||
+      (a.num_channels != 0 &&
+       (a.sampling_rate == 0 || a.sampling_rate > MW_MV_MAX_SAMPLING_RATE)) ||
       a.max_chunk_size > MW_MV_MAX_CHUNK_SIZE || a.metadata_count > MW_MV_MAX_METADATA_COUNT ||
       a.metadata_size > MW_MV_MAX_METADATA_SIZE)
     return MvRefuse("E2026121521M:Invalid audio stream header.");
@@ -237,8 +237,7 @@ int32_t mwMvHdr_AnalyzeCue(MwHeapInterface* heap, const void* table, size_t leng
   if (c.metadata_size > MW_MV_MAX_METADATA_SIZE || c.metadata_count > MW_MV_MAX_METADATA_COUNT ||
       c.total_points > MW_MV_MAX_METADATA_SIZE || ixsize > MW_MV_MAX_CHUNK_SIZE)
     return MvRefuse("E2026121525M:Invalid cue stream header.");
-  c.valid = c.metadata_count == 1 && c.metadata_size != 0 && c.total_points != 0 &&
-                    c.time_unit != 0
+  c.valid = c.metadata_count == 1 && c.metadata_size != 0 && c.total_points != 0 && c.time_unit != 0
                 ? 1
                 : 0;
   header->cue = c;
@@ -406,9 +405,9 @@ void mwMvHdr_MakeMovieInfo(const MwMvMovieHeader* header, const MwMvInfoSettings
     const MwMvAudioHeader& a = header->audio[i];
     if (a.num_channels == 0) continue;
     if (first_track < 0) first_track = i;
-    info->audio[i] = MwMvAudioInfo{a.sampling_rate, a.num_channels, a.total_samples,
-                                   s.output_buffer_samples, a.codec,
-                                   static_cast<uint8_t>(a.ambisonics)};
+    info->audio[i] =
+        MwMvAudioInfo{a.sampling_rate,         a.num_channels, a.total_samples,
+                      s.output_buffer_samples, a.codec,        static_cast<uint8_t>(a.ambisonics)};
     if (a.codec == MW_MV_HQA_CODEC && a.metadata_count == 0) info->metadata_needed = 0;
   }
   info->num_audio = header->num_audio;

@@ -188,8 +188,8 @@ int32_t mwMvHdr_AnalyzeVideo(MwHeapInterface* heap, const void* table, size_t le
                              MwMvMovieHeader* header);
 int32_t mwMvHdr_AnalyzeAlpha(MwHeapInterface* heap, const void* table, size_t length,
                              MwMvMovieHeader* header);
-int32_t mwMvHdr_AnalyzeAudio(MwHeapInterface* heap, int32_t track, const void* table,
-                             size_t length, MwMvMovieHeader* header);
+int32_t mwMvHdr_AnalyzeAudio(MwHeapInterface* heap, int32_t track, const void* table, size_t length,
+                             MwMvMovieHeader* header);
 int32_t mwMvHdr_AnalyzeSubtitle(MwHeapInterface* heap, const void* table, size_t length,
                                 MwMvMovieHeader* header);
 int32_t mwMvHdr_AnalyzeCue(MwHeapInterface* heap, const void* table, size_t length,

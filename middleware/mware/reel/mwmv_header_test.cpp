@@ -52,9 +52,8 @@ Bytes HeaderTable(const std::vector<std::pair<std::string, uint32_t>>& columns) 
 }
 
 std::vector<std::pair<std::string, uint32_t>> VideoColumns() {
-  return {{"width", 320},     {"height", 240},     {"framerate_n", 30000},
-          {"framerate_d", 1001}, {"total_frames", 90}, {"mpeg_codec", 1},
-          {"ixsize", 5000}};
+  return {{"width", 320},       {"height", 240},   {"framerate_n", 30000}, {"framerate_d", 1001},
+          {"total_frames", 90}, {"mpeg_codec", 1}, {"ixsize", 5000}};
 }
 
 std::vector<std::pair<std::string, uint32_t>> With(
@@ -108,10 +107,14 @@ TEST(MovieHeaderTest, HeadersWithValuesPastTheirCapsAreRefused) {
   struct Case {
     const char* column;
     uint32_t value;
-  } video_cases[] = {{"framerate_n", 0},          {"framerate_d", 0},
-                     {"width", 0},                {"height", 4097},
-                     {"ixsize", 65u << 20},       {"max_picture_size", 0x7FFFFFFF},
-                     {"metadata_size", 1u << 30}, {"framerate_d", 2000000}};
+  } video_cases[] = {{"framerate_n", 0},
+                     {"framerate_d", 0},
+                     {"width", 0},
+                     {"height", 4097},
+                     {"ixsize", 65u << 20},
+                     {"max_picture_size", 0x7FFFFFFF},
+                     {"metadata_size", 1u << 30},
+                     {"framerate_d", 2000000}};
   for (const Case& c : video_cases) {
     mwtest::ErrorCapture errors;
     MwMvMovieHeader h{};
@@ -325,7 +328,8 @@ TEST(MovieHeaderTest, TheSampleMovieSplitsIntoStreamsAndDescribesThem) {
       EXPECT_EQ(head.signature, FourCc("@SFV"));
       EXPECT_LE(whole.size(), h.max_chunk_size);
       int64_t n = 0;
-      const uint8_t* payload = mwUmf_GetPayload(whole.data(), static_cast<int64_t>(whole.size()), &n);
+      const uint8_t* payload =
+          mwUmf_GetPayload(whole.data(), static_cast<int64_t>(whole.size()), &n);
       if (head.payload_type == MW_UMF_PAYLOAD_DATA) {
         ASSERT_NE(payload, nullptr);
         pictures.emplace_back(payload, payload + n);

@@ -164,8 +164,8 @@ void UmfDmxRoute(MwUmfDmx* d, int32_t count) {
     uint32_t head_size = a.size < MW_UMF_HEAD_SIZE ? a.size : MW_UMF_HEAD_SIZE;
     memcpy(head, a.data, head_size);
     if (have_b && head_size < MW_UMF_HEAD_SIZE) {
-      const uint32_t more = MW_UMF_HEAD_SIZE - head_size < b.size ? MW_UMF_HEAD_SIZE - head_size
-                                                                  : b.size;
+      const uint32_t more =
+          MW_UMF_HEAD_SIZE - head_size < b.size ? MW_UMF_HEAD_SIZE - head_size : b.size;
       memcpy(head + head_size, b.data, more);
       head_size += more;
     }
