@@ -306,15 +306,12 @@ int32_t mwMvHdr_ExecuteAnalysis(MwHeapInterface* heap, MwSj* header_sj,
     SjChunk first;
     mwSj_GetChunk(header_sj, 1, MW_SJ_ALL, &first);
     if (first.data == nullptr || first.size == 0) return 0;
-    if (first.size < MW_UMF_HEAD_SIZE) {
-      mwSj_UngetChunk(header_sj, 1, &first);
-      return 0;
-    }
     uint32_t signature = 0, chunk_size = 0;
     mwUmf_ReadSignatureAndSize(first.data, first.size, &signature, &chunk_size);
-    const uint64_t whole = uint64_t{chunk_size} + 8;
+    const bool head_known = first.size >= 16;
+    uint64_t whole = uint64_t{chunk_size} + 8;
     int32_t result = 0;
-    if (first.size >= whole) {
+    if (head_known && first.size >= whole) {
       result = mwMvHdr_AnalyzeChunk(heap, first.data, first.size, analysis);
       if (result < 0) {
         mwSj_UngetChunk(header_sj, 1, &first);
@@ -329,6 +326,15 @@ int32_t mwMvHdr_ExecuteAnalysis(MwHeapInterface* heap, MwSj* header_sj,
     if (second.data == nullptr || second.size == 0) {
       mwSj_UngetChunk(header_sj, 1, &first);
       return 0;
+    }
+    if (!head_known) {
+      // The head itself was split: its size is read across both pieces.
+      uint8_t head[16] = {};
+      const uint32_t from_second = 16 - first.size < second.size ? 16 - first.size : second.size;
+      memcpy(head, first.data, first.size);
+      memcpy(head + first.size, second.data, from_second);
+      mwUmf_ReadSignatureAndSize(head, first.size + from_second, &signature, &chunk_size);
+      whole = uint64_t{chunk_size} + 8;
     }
     if (whole > MW_MV_MAX_HEADER_CHUNK || uint64_t{first.size} + second.size != whole) {
       mwSj_UngetChunk(header_sj, 1, &second);

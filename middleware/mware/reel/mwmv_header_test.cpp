@@ -239,6 +239,49 @@ TEST(MovieHeaderTest, AnalysisRefusesAFileThatDoesNotOpenWithItsDirectory) {
   EXPECT_EQ(errors.Count("E05063020M"), 1);
 }
 
+// Chunks split at the ring's end reach the analysis as two pieces, even
+// inside the head; each is read whole and every piece is kept on line 2.
+TEST(MovieHeaderTest, AnalysisJoinsChunksThatArriveInTwoPieces) {
+  HeaderHeap heap;
+  mwtest::ErrorCapture errors;
+  MovieSample::Movie movie;
+  movie.video.width = 64;
+  movie.video.height = 48;
+  movie.video.pictures = {Bytes(10, 1)};
+  const Bytes file = MovieSample::MuxMovie(movie);
+  // The header section: directory, video header, section end.
+  std::vector<Bytes> chunks;
+  for (size_t at = 0; chunks.size() < 3;) {
+    uint32_t signature = 0, size = 0;
+    mwUmf_ReadSignatureAndSize(file.data() + at, 16, &signature, &size);
+    chunks.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(at),
+                        file.begin() + static_cast<std::ptrdiff_t>(at + size + 8));
+    at += size + 8;
+  }
+  // Each piece in a buffer of its own, as the two ends of a ring are apart.
+  std::vector<Bytes> pieces = {chunks[0], Bytes(chunks[1].begin(), chunks[1].begin() + 6),
+                               Bytes(chunks[1].begin() + 6, chunks[1].end()),
+                               Bytes(chunks[2].begin(), chunks[2].begin() + 20),
+                               Bytes(chunks[2].begin() + 20, chunks[2].end())};
+  MwSj* header_sj = mwSjUni_Create(heap.get(), 0, 16);
+  ASSERT_NE(header_sj, nullptr);
+  MwMvHeaderAnalysis a;
+  mwMvHdr_ResetAnalysis(&a);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    SjChunk c{pieces[i].data(), static_cast<uint32_t>(pieces[i].size())};
+    mwSj_PutChunk(header_sj, 1, &c);
+    // A chunk whose second piece has not come yet waits.
+    EXPECT_EQ(mwMvHdr_ExecuteAnalysis(heap.get(), header_sj, &a), i + 1 == pieces.size() ? 1 : 0)
+        << i;
+  }
+  EXPECT_EQ(a.header.video.width, 64u);
+  EXPECT_EQ(a.header.video.framerate_n, 30000u);
+  EXPECT_EQ(mwSj_GetDataSize(header_sj, 2), chunks[0].size() + chunks[1].size() + chunks[2].size());
+  EXPECT_EQ(mwSj_GetDataSize(header_sj, 1), 0u);
+  EXPECT_FALSE(errors.Has("E")) << errors.Dump();
+  mwSj_Destroy(header_sj);
+}
+
 // Feeds bytes into an input ring as far as it takes them.
 size_t FeedRing(MwSj* ring, const Bytes& file, size_t at) {
   SjChunk space;
