@@ -51,12 +51,12 @@ Bytes HeaderTable(const std::vector<std::pair<std::string, uint32_t>>& columns) 
   return w.Build();
 }
 
-std::vector<std::pair<std::string, uint32_t>> VideoColumns() {
+std::vector<std::pair<std::string, uint32_t>> HeaderVideoColumns() {
   return {{"width", 320},       {"height", 240},   {"framerate_n", 30000}, {"framerate_d", 1001},
           {"total_frames", 90}, {"mpeg_codec", 1}, {"ixsize", 5000}};
 }
 
-std::vector<std::pair<std::string, uint32_t>> With(
+std::vector<std::pair<std::string, uint32_t>> HeaderWith(
     std::vector<std::pair<std::string, uint32_t>> columns, const std::string& name,
     uint32_t value) {
   for (auto& c : columns)
@@ -71,7 +71,7 @@ std::vector<std::pair<std::string, uint32_t>> With(
 TEST(MovieHeaderTest, VideoAndAlphaHeadersTakeTheirDefaultsAndFlags) {
   HeaderHeap heap;
   MwMvMovieHeader h{};
-  Bytes t = HeaderTable(With(VideoColumns(), "color_space", 2));
+  Bytes t = HeaderTable(HeaderWith(HeaderVideoColumns(), "color_space", 2));
   ASSERT_EQ(mwMvHdr_AnalyzeVideo(heap.get(), t.data(), t.size(), &h), 1);
   EXPECT_EQ(h.video.disp_width, 320u);
   EXPECT_EQ(h.video.disp_height, 240u);
@@ -80,21 +80,22 @@ TEST(MovieHeaderTest, VideoAndAlphaHeadersTakeTheirDefaultsAndFlags) {
   EXPECT_EQ(h.video.max_picture_size, -1);
   EXPECT_EQ(h.video.color_space, 1u);
   EXPECT_EQ(h.max_chunk_size, 5000u);
-  t = HeaderTable(With(With(With(VideoColumns(), "color_space", 1), "pre_padding", 0),
-                       "max_picture_size", 4000));
+  t = HeaderTable(
+      HeaderWith(HeaderWith(HeaderWith(HeaderVideoColumns(), "color_space", 1), "pre_padding", 0),
+                 "max_picture_size", 4000));
   ASSERT_EQ(mwMvHdr_AnalyzeVideo(heap.get(), t.data(), t.size(), &h), 1);
   EXPECT_EQ(h.video.color_space, 0u);
   EXPECT_EQ(h.video.pre_padding, 0u);
   EXPECT_EQ(h.video.max_picture_size, 4000);
   // A column in the first position counts as absent for a default.
-  auto first = VideoColumns();
+  auto first = HeaderVideoColumns();
   first.insert(first.begin(), {"pre_padding", 8});
   t = HeaderTable(first);
   ASSERT_EQ(mwMvHdr_AnalyzeVideo(heap.get(), t.data(), t.size(), &h), 1);
   EXPECT_EQ(h.video.pre_padding, 64u);
 
   mwtest::ErrorCapture errors;
-  t = HeaderTable(With(With(VideoColumns(), "color_space", 1), "alpha_type", 9));
+  t = HeaderTable(HeaderWith(HeaderWith(HeaderVideoColumns(), "color_space", 1), "alpha_type", 9));
   ASSERT_EQ(mwMvHdr_AnalyzeAlpha(heap.get(), t.data(), t.size(), &h), 1);
   EXPECT_EQ(h.alpha.color_space, 1u);
   EXPECT_EQ(h.alpha.alpha_type, 9u);
@@ -118,7 +119,7 @@ TEST(MovieHeaderTest, HeadersWithValuesPastTheirCapsAreRefused) {
   for (const Case& c : video_cases) {
     mwtest::ErrorCapture errors;
     MwMvMovieHeader h{};
-    const Bytes t = HeaderTable(With(VideoColumns(), c.column, c.value));
+    const Bytes t = HeaderTable(HeaderWith(HeaderVideoColumns(), c.column, c.value));
     EXPECT_EQ(mwMvHdr_AnalyzeVideo(heap.get(), t.data(), t.size(), &h), 0) << c.column;
     EXPECT_EQ(mwMvHdr_AnalyzeAlpha(heap.get(), t.data(), t.size(), &h), 0) << c.column;
     EXPECT_EQ(errors.Count("E2026121520M") + errors.Count("E2026121522M"), 2) << c.column;
@@ -138,7 +139,7 @@ TEST(MovieHeaderTest, HeadersWithValuesPastTheirCapsAreRefused) {
   for (const AudioCase& c : audio_cases) {
     mwtest::ErrorCapture errors;
     MwMvMovieHeader h{};
-    const Bytes t = HeaderTable(With(audio, c.column, c.value));
+    const Bytes t = HeaderTable(HeaderWith(audio, c.column, c.value));
     EXPECT_EQ(mwMvHdr_AnalyzeAudio(heap.get(), 3, t.data(), t.size(), &h), c.result)
         << c.column << " " << c.value;
     EXPECT_EQ(h.audio[3].num_channels, c.result == 1 ? 8u : 0u) << c.column;
@@ -147,7 +148,7 @@ TEST(MovieHeaderTest, HeadersWithValuesPastTheirCapsAreRefused) {
   // A table that cannot be read is refused too.
   mwtest::ErrorCapture errors;
   MwMvMovieHeader h{};
-  Bytes t = HeaderTable(VideoColumns());
+  Bytes t = HeaderTable(HeaderVideoColumns());
   t[0] = 'X';
   EXPECT_EQ(mwMvHdr_AnalyzeVideo(heap.get(), t.data(), t.size(), &h), 0);
   EXPECT_TRUE(errors.Has("E2026121520M"));
@@ -230,7 +231,7 @@ TEST(MovieHeaderTest, AnalysisRefusesAFileThatDoesNotOpenWithItsDirectory) {
   MwMvHeaderAnalysis a;
   mwMvHdr_ResetAnalysis(&a);
   const Bytes video = MovieSample::MakeChunk({FourCc("@SFV"), 0, MovieSample::kHeader},
-                                             HeaderTable(VideoColumns()));
+                                             HeaderTable(HeaderVideoColumns()));
   EXPECT_EQ(mwMvHdr_AnalyzeChunk(heap.get(), video.data(), video.size(), &a), -1);
   EXPECT_EQ(a.error, 1);
   EXPECT_EQ(errors.Count("E05063020M"), 1);
@@ -283,7 +284,7 @@ TEST(MovieHeaderTest, AnalysisJoinsChunksThatArriveInTwoPieces) {
 }
 
 // Feeds bytes into an input ring as far as it takes them.
-size_t FeedRing(MwSj* ring, const Bytes& file, size_t at) {
+size_t HeaderFeedRing(MwSj* ring, const Bytes& file, size_t at) {
   SjChunk space;
   mwSj_GetFreeChunk(ring, &space);
   const size_t n = std::min(static_cast<size_t>(space.size), file.size() - at);
@@ -314,7 +315,7 @@ TEST(MovieHeaderTest, TheSampleMovieSplitsIntoStreamsAndDescribesThem) {
   size_t fed = 0;
   int32_t result = 0;
   for (int step = 0; step < 100 && result == 0; ++step) {
-    fed = FeedRing(ring, file, fed);
+    fed = HeaderFeedRing(ring, file, fed);
     mwUmfDmx_ExecuteMain(dmx);
     result = mwMvHdr_ExecuteAnalysis(heap.get(), header_sj, &a);
   }
@@ -348,7 +349,7 @@ TEST(MovieHeaderTest, TheSampleMovieSplitsIntoStreamsAndDescribesThem) {
   int section_ends = 0;
   std::vector<SjChunk> held;
   for (int step = 0; step < 1000 && mwUmfDmx_GetStatus(dmx) != MW_UMF_DMX_END; ++step) {
-    fed = FeedRing(ring, file, fed);
+    fed = HeaderFeedRing(ring, file, fed);
     if (fed == file.size()) mwUmfDmx_SetTermFlag(dmx);
     mwUmfDmx_ExecuteMain(dmx);
     for (;;) {
