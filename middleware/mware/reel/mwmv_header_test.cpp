@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -402,6 +403,68 @@ TEST(MovieHeaderTest, TheSampleMovieSplitsIntoStreamsAndDescribesThem) {
   mwSj_Destroy(video_sj);
   mwSj_Destroy(header_sj);
   mwSj_Destroy(ring);
+}
+
+// Damaged movies: bytes of the sample movie changed at random are read
+// through the demultiplexer and the header analysis; each run ends (refused,
+// analysed, or waiting for data that will not come) within its steps, with
+// no read outside the data.
+TEST(MovieHeaderTest, DamagedMoviesAreRefusedOrReadWithoutLeavingTheirBytes) {
+  std::ifstream in(std::string("../bin/") + MovieSample::kSampleEventMovie, std::ios::binary);
+  ASSERT_TRUE(in);
+  const Bytes original{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::mt19937 random(67);
+  int refused = 0, analysed = 0;
+  for (int run = 0; run < 150; ++run) {
+    Bytes file = original;
+    const int changes = 1 + run % 4;
+    for (int i = 0; i < changes; ++i) {
+      // Mostly in the header section, where the tables are.
+      const size_t span = run % 3 == 0 ? file.size() : std::min<size_t>(file.size(), 1100);
+      file[random() % span] = static_cast<uint8_t>(random());
+    }
+    HeaderHeap heap;
+    mwtest::ErrorCapture errors;
+    MwSj* ring = mwSjRbf_Create(heap.get(), 1024, 32, 8, "movie");
+    MwSj* header_sj = mwSjUni_Create(heap.get(), 0, 64);
+    std::vector<uint8_t> work(static_cast<size_t>(mwUmfDmx_CalculateWorkSize(1)));
+    MwUmfDmx* dmx = mwUmfDmx_Create(1, work.data(), static_cast<int32_t>(work.size()));
+    ASSERT_TRUE(ring && header_sj && dmx);
+    mwUmfDmx_SetInputSj(dmx, ring);
+    mwUmfDmx_SetOutputSj(dmx, 0, header_sj, 0, -1);
+    mwUmfDmx_Start(dmx);
+    MwMvHeaderAnalysis a;
+    mwMvHdr_ResetAnalysis(&a);
+    size_t fed = 0;
+    int32_t result = 0;
+    for (int step = 0; step < 50 && result == 0; ++step) {
+      fed = HeaderFeedRing(ring, file, fed);
+      mwUmfDmx_ExecuteMain(dmx);
+      result = mwMvHdr_ExecuteAnalysis(heap.get(), header_sj, &a);
+      // Analysed chunks are given back so the ring keeps moving.
+      for (;;) {
+        SjChunk c;
+        mwSj_GetChunk(header_sj, 2, MW_SJ_ALL, &c);
+        if (c.size == 0) break;
+        mwSj_PutChunk(header_sj, 0, &c);
+      }
+    }
+    if (result < 0) ++refused;
+    if (result == 1) {
+      ++analysed;
+      // What was analysed is within the caps.
+      EXPECT_LE(a.header.max_chunk_size, MW_MV_MAX_CHUNK_SIZE);
+      if (a.header.video.width != 0) {
+        EXPECT_NE(a.header.video.framerate_d, 0u);
+      }
+    }
+    mwUmfDmx_Destroy(dmx);
+    mwSj_Destroy(header_sj);
+    mwSj_Destroy(ring);
+  }
+  // Both outcomes occur: the damage reaches the checks.
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(analysed, 0);
 }
 
 }  // namespace
