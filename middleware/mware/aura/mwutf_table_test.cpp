@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "middleware/mware/base/testsupport/errorcapture.h"
-#include "middleware/mware/base/testsupport/utfwriter.h"
+#include "tools/utfwriter/utfwriter.h"
 
 namespace {
 

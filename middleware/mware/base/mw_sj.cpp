@@ -67,11 +67,14 @@ void RbfGetChunk(MwSj* sj, int32_t line, uint32_t wanted, SjChunk* out) {
 }
 
 // Offset of a chunk inside the buffer, or -1 when it does not lie there.
-int64_t OffsetOf(const MwSjRbf* r, const SjChunk* c) {
+// With mirror_start a chunk may also begin in the area past the end: a piece
+// split off a chunk that ran into it (given back or freed by its bytes, its
+// place is the same as the start's).
+int64_t OffsetOf(const MwSjRbf* r, const SjChunk* c, bool mirror_start = false) {
   if (c->data < r->buffer) return -1;
   const uint64_t offset = static_cast<uint64_t>(c->data - r->buffer);
   const uint64_t limit = uint64_t{r->buffer_size} + r->extra_size;
-  if (offset >= r->buffer_size || offset + c->size > limit) return -1;
+  if ((!mirror_start && offset >= r->buffer_size) || offset + c->size > limit) return -1;
   return static_cast<int64_t>(offset);
 }
 
@@ -87,7 +90,7 @@ void RbfUngetChunk(MwSj* sj, int32_t line, SjChunk* chunk) {
   uint32_t& position = line == 0 ? r->free_position : r->data_position;
   const uint32_t candidate =
       static_cast<uint32_t>((uint64_t{position} + r->buffer_size - chunk->size) % r->buffer_size);
-  const int64_t offset = OffsetOf(r, chunk);
+  const int64_t offset = OffsetOf(r, chunk, true);
   // Only the tail of what was taken last from this line goes back.
   if (offset < 0 || static_cast<uint64_t>(offset) % r->buffer_size != candidate) return;
   if (uint64_t{amount} + chunk->size > r->buffer_size) return;
@@ -103,7 +106,7 @@ void RbfPutChunk(MwSj* sj, int32_t line, SjChunk* chunk) {
     return;
   }
   if (Empty(chunk)) return;
-  const int64_t offset = OffsetOf(r, chunk);
+  const int64_t offset = OffsetOf(r, chunk, line == 0);
   if (offset < 0) return;  // not this joint's memory
   if (line == 1) {
     // Mirror copies, outside the lock: the area past the end repeats the
@@ -476,8 +479,15 @@ MwSj* mwSjUni_CreateWithConfig(MwHeapInterface* heap, int32_t merge, int32_t nod
   return sj;
 }
 
+uint32_t mwSjRbf_GetCapacity(MwSj* sj) {
+  if (sj == nullptr || (sj->operations != &kRbfOperations && sj->operations != &kRbfHeapOperations))
+    return 0;
+  return Rbf(sj)->buffer_size;
+}
+
 int32_t mwSjUni_GetNumFreeNodes(MwSj* sj) {
-  if (sj == nullptr) return 0;
+  if (sj == nullptr || (sj->operations != &kUniOperations && sj->operations != &kUniHeapOperations))
+    return 0;
   MwSjUni* u = Uni(sj);
   Guard guard(u->cs);
   int32_t count = 0;

@@ -100,6 +100,10 @@ MwSj* mwSjRbf_Create(MwHeapInterface* heap, uint32_t buffer_size, uint32_t extra
                      uint32_t alignment, const char* tag);
 MwSj* mwSjRbf_CreateWithConfig(MwHeapInterface* heap, uint32_t buffer_size, uint32_t extra_size,
                                uint32_t alignment, const char* tag, const MwSjAllocConfig* alloc);
+// The most data the ring can ever hold (its buffer size); 0 when sj is not
+// a ring buffer. A reader that waits for a run of bytes longer than this
+// would wait forever.
+uint32_t mwSjRbf_GetCapacity(MwSj* sj);
 
 // Chunk list: four lines (0 to 3) of preallocated nodes. With merge 1 a
 // put chunk that continues the line's last chunk grows it, and GetChunk
@@ -132,7 +136,7 @@ size_t mwSjUni_CalculateWorkSize(int32_t merge, int32_t nodes, const MwSjAllocCo
 MwSj* mwSjUni_Create(MwHeapInterface* heap, int32_t merge, int32_t nodes);
 MwSj* mwSjUni_CreateWithConfig(MwHeapInterface* heap, int32_t merge, int32_t nodes,
                                const MwSjAllocConfig* alloc);
-// Nodes on the free list.
+// Nodes on the free list; 0 when sj is not a chunk list.
 int32_t mwSjUni_GetNumFreeNodes(MwSj* sj);
 
 extern const char* const MW_SJ_VERSION_BANNER;

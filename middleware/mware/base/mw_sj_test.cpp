@@ -61,6 +61,31 @@ TEST(MwSjRbfTest, DataPutAcrossTheEndIsMirroredAndReadInOnePiece) {
   for (uint32_t i = 80; i < 88; ++i) ASSERT_EQ(data.data[i], 0xEE) << i;
 }
 
+// A piece split off data that ran into the mirrored area begins past the
+// end: it is given back to its line, and freed, like any other piece.
+TEST(MwSjRbfTest, PiecesThatBeginPastTheEndGoBackAndAreFreed) {
+  RbfFixture f(1024, 64);
+  ASSERT_NE(f.sj, nullptr);
+  Advance(f.sj, 1000);
+  SjChunk space;
+  mwSj_GetChunk(f.sj, 0, 80, &space);
+  mwSj_PutChunk(f.sj, 1, &space);
+  SjChunk data, first, rest;
+  mwSj_GetChunk(f.sj, 1, MW_SJ_ALL, &data);
+  ASSERT_EQ(data.size, 80u);
+  mwSj_SplitChunk(&data, 30, &first, &rest);
+  ASSERT_EQ(rest.data, f.rbf()->buffer + 1030);
+  mwSj_UngetChunk(f.sj, 1, &rest);
+  EXPECT_EQ(mwSj_GetDataSize(f.sj, 1), 50u);
+  SjChunk again;
+  mwSj_GetChunk(f.sj, 1, MW_SJ_ALL, &again);
+  EXPECT_EQ(again.data, f.rbf()->buffer + 6);
+  EXPECT_EQ(again.size, 50u);
+  mwSj_PutChunk(f.sj, 0, &first);
+  mwSj_PutChunk(f.sj, 0, &rest);
+  EXPECT_EQ(mwSj_GetDataSize(f.sj, 0), 1024u);
+}
+
 TEST(MwSjRbfTest, OnlyTheTailOfTheLastTakeGoesBack) {
   RbfFixture f(256, 16);
   SjChunk whole;

@@ -12,7 +12,7 @@
 #include "middleware/mware/base/mw_heap.h"
 #include "middleware/mware/base/mw_utf.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
-#include "middleware/mware/base/testsupport/utfwriter.h"
+#include "tools/utfwriter/utfwriter.h"
 
 namespace {
 

@@ -42,3 +42,31 @@ const uint8_t* mwUmf_GetPayload(const void* data, int64_t length, int64_t* paylo
   if (payload_length != nullptr) *payload_length = n;
   return d + 8 + offset;
 }
+
+namespace {
+
+uint32_t UmfBe32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+}  // namespace
+
+void mwUmf_ReadSignatureAndSize(const void* data, int64_t length, uint32_t* signature,
+                                uint32_t* chunk_size) {
+  const bool ok = data != nullptr && length >= 16;
+  const uint8_t* d = static_cast<const uint8_t*>(data);
+  if (signature != nullptr) *signature = ok ? UmfBe32(d) : 0;
+  if (chunk_size != nullptr) *chunk_size = ok ? UmfBe32(d + 4) : 0;
+}
+
+void mwUmf_ReadHeaderOffset(const void* data, int64_t length, uint8_t* header_offset) {
+  if (header_offset == nullptr) return;
+  *header_offset = data != nullptr && length >= 16 ? static_cast<const uint8_t*>(data)[9] : 0;
+}
+
+void mwUmf_ReadPaddingSize(const void* data, int64_t length, uint16_t* padding_size) {
+  if (padding_size == nullptr) return;
+  const uint8_t* d = static_cast<const uint8_t*>(data);
+  *padding_size = d != nullptr && length >= 16 ? static_cast<uint16_t>(d[10] << 8 | d[11]) : 0;
+}

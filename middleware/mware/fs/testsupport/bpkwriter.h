@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "middleware/mware/base/testsupport/utfwriter.h"
+#include "tools/utfwriter/utfwriter.h"
 
 namespace mwfstest {
 

@@ -1,4 +1,4 @@
-#include "middleware/mware/base/testsupport/utfwriter.h"
+#include "tools/utfwriter/utfwriter.h"
 
 #include <cstring>
 #include <map>

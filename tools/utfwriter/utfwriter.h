@@ -1,5 +1,5 @@
 #pragma once
-// Builds @UTF tables byte by byte for tests (big-endian, as the reader
+// Builds @UTF tables byte by byte (big-endian, as the reader
 // expects). Columns are declared with their storage; rows give one cell per
 // per-row column, in column order. Build() also reports where each part
 // landed so tests can corrupt a table on purpose.

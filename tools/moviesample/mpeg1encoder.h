@@ -1,0 +1,31 @@
+#pragma once
+// MPEG-1 video pictures for sample movies, encoded by FFmpeg's libavcodec
+// from a synthetic moving picture: one whole coded picture per entry, in
+// decoding order, the first opening with the sequence header.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace MovieSample {
+
+struct Mpeg1Options {
+  int width = 96;  // multiples of 16 keep every macroblock whole
+  int height = 64;
+  int frames = 12;
+  int frameRateN = 30000;  // an MPEG-1 frame rate
+  int frameRateD = 1001;
+  int gopSize = 6;
+  int bFrames = 0;
+  int64_t bitRate = 400000;
+};
+
+struct Mpeg1Pictures {
+  std::vector<std::vector<uint8_t>> pictures;  // in decoding order
+  std::vector<uint32_t> frameTimes;            // presentation frame of each
+};
+
+// Encodes; throws std::runtime_error with FFmpeg's reason when the encoder is
+// missing or refuses the options.
+Mpeg1Pictures EncodeMpeg1(const Mpeg1Options& options);
+
+}  // namespace MovieSample

@@ -1,0 +1,14 @@
+#pragma once
+// The sample data set's movies.
+#include <string>
+
+namespace MovieSample {
+
+// The event movie every movie test and the game's sample data use, below
+// the data root.
+inline constexpr const char* kSampleEventMovie = "data/movie/event/EVBTL001.umv";
+
+// Writes every sample movie below root (the folder that holds data/).
+void WriteSampleMovies(const std::string& root);
+
+}  // namespace MovieSample

@@ -1,0 +1,189 @@
+#include "tools/moviesample/umfmux.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "tools/utfwriter/utfwriter.h"
+
+namespace MovieSample {
+namespace {
+
+using mwtest::UtfCell;
+using mwtest::UtfStorage;
+using mwtest::UtfWriter;
+
+constexpr uint8_t kU32 = 4;
+constexpr uint8_t kString = 10;
+
+void PutBE(Bytes& b, size_t at, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * (bytes - 1 - i)));
+}
+
+// A one-row table of unsigned 32-bit columns.
+Bytes OneRowTable(const std::string& name,
+                  const std::vector<std::pair<std::string, uint32_t>>& values) {
+  UtfWriter w(name);
+  std::vector<UtfCell> row;
+  for (const auto& [column, value] : values) {
+    w.AddColumn(column, kU32, UtfStorage::kPerRow);
+    row.push_back(UtfCell::Int(value));
+  }
+  w.AddRow(std::move(row));
+  return w.Build();
+}
+
+struct Timed {
+  uint64_t order;  // time in microseconds, for interleaving
+  Bytes chunk;
+};
+
+}  // namespace
+
+Bytes MakeChunk(const ChunkHead& head, const Bytes& payload) {
+  if (head.headerOffset < 24) throw std::invalid_argument("a chunk head takes 32 bytes");
+  const uint64_t size = uint64_t{head.headerOffset} + payload.size() + head.padding;
+  if (size > 0x7FFFFFF7u) throw std::invalid_argument("chunk too large");
+  Bytes b(8 + size, 0);
+  PutBE(b, 0, head.signature, 4);
+  PutBE(b, 4, size, 4);
+  b[9] = head.headerOffset;
+  PutBE(b, 10, head.padding, 2);
+  b[12] = head.channel;
+  b[15] = head.payloadType & 3;
+  PutBE(b, 16, head.time, 4);
+  PutBE(b, 20, head.ticksPerSecond, 4);
+  std::copy(payload.begin(), payload.end(), b.begin() + 8 + head.headerOffset);
+  return b;
+}
+
+Bytes MuxMovie(const Movie& movie) {
+  const VideoStream& v = movie.video;
+  const bool hasVideo = v.width != 0;
+  if (hasVideo && (v.frameRateN == 0 || v.frameRateD == 0))
+    throw std::invalid_argument("a video stream needs a frame rate");
+  if (hasVideo && !v.frameTimes.empty() && v.frameTimes.size() != v.pictures.size())
+    throw std::invalid_argument("one time per picture");
+
+  // The data chunks first: their sizes go into the header tables.
+  std::vector<Timed> data;
+  uint32_t videoIxSize = 0, videoMaxPicture = 0;
+  uint64_t videoBytes = 0;
+  constexpr uint32_t kSignatureVideo = FourCc("@SFV");
+  constexpr uint32_t kSignatureAudio = FourCc("@SFA");
+  if (hasVideo) {
+    for (size_t i = 0; i < v.pictures.size(); ++i) {
+      const uint32_t frame = v.frameTimes.empty() ? static_cast<uint32_t>(i) : v.frameTimes[i];
+      ChunkHead h{kSignatureVideo, 0, kData, frame * v.frameRateD, v.frameRateN};
+      Bytes c = MakeChunk(h, v.pictures[i]);
+      videoIxSize = std::max(videoIxSize, static_cast<uint32_t>(c.size()));
+      videoMaxPicture = std::max(videoMaxPicture, static_cast<uint32_t>(v.pictures[i].size()));
+      videoBytes += c.size();
+      // Decoding order is kept: a picture is ordered by its position.
+      data.push_back({uint64_t{i} * 1000000 * v.frameRateD / v.frameRateN, std::move(c)});
+    }
+  }
+  std::vector<uint32_t> audioIxSize(movie.audio.size(), 0);
+  for (size_t t = 0; t < movie.audio.size(); ++t) {
+    const AudioTrack& a = movie.audio[t];
+    for (size_t i = 0; i < a.chunks.size(); ++i) {
+      const uint32_t sample = static_cast<uint32_t>(i) * a.samplesPerChunk;
+      ChunkHead h{kSignatureAudio, a.channel, kData, sample, a.samplingRate};
+      Bytes c = MakeChunk(h, a.chunks[i]);
+      audioIxSize[t] = std::max(audioIxSize[t], static_cast<uint32_t>(c.size()));
+      data.push_back({uint64_t{sample} * 1000000 / a.samplingRate, std::move(c)});
+    }
+  }
+  std::stable_sort(data.begin(), data.end(),
+                   [](const Timed& a, const Timed& b) { return a.order < b.order; });
+
+  const double seconds =
+      hasVideo && !v.pictures.empty() ? double(v.pictures.size()) * v.frameRateD / v.frameRateN : 1;
+  const uint32_t videoBps = static_cast<uint32_t>(double(videoBytes) * 8 / seconds);
+
+  // The stream headers.
+  std::vector<Bytes> headers;
+  if (hasVideo) {
+    Bytes table = OneRowTable("MwMovieVideoHeader",
+                              {{"width", v.width},
+                               {"height", v.height},
+                               {"disp_width", v.width},
+                               {"disp_height", v.height},
+                               {"mat_width", v.width},
+                               {"mat_height", v.height},
+                               {"scrn_width", v.width},
+                               {"framerate_n", v.frameRateN},
+                               {"framerate_d", v.frameRateD},
+                               {"total_frames", static_cast<uint32_t>(v.pictures.size())},
+                               {"mpeg_codec", v.codec},
+                               {"mpeg_dcprec", 0},
+                               {"ixsize", videoIxSize},
+                               {"pre_padding", 0},
+                               {"metadata_count", 0},
+                               {"metadata_size", 0},
+                               {"color_space", 0},
+                               {"max_picture_size", videoMaxPicture}});
+    headers.push_back(MakeChunk({kSignatureVideo, 0, kHeader}, table));
+  }
+  for (size_t t = 0; t < movie.audio.size(); ++t) {
+    const AudioTrack& a = movie.audio[t];
+    Bytes table =
+        OneRowTable("MwMovieAudioHeader",
+                    {{"sampling_rate", a.samplingRate},
+                     {"num_channels", a.numChannels},
+                     {"total_samples", static_cast<uint32_t>(a.chunks.size()) * a.samplesPerChunk},
+                     {"audio_codec", a.codec},
+                     {"metadata_count", 0},
+                     {"metadata_size", 0},
+                     {"ixsize", audioIxSize[t]}});
+    headers.push_back(MakeChunk({kSignatureAudio, a.channel, kHeader}, table));
+  }
+
+  // The stream ends, after each stream's last data chunk.
+  std::vector<Bytes> ends;
+  if (hasVideo) ends.push_back(MakeChunk({kSignatureVideo, 0, kSectionEnd}, {}));
+  for (const AudioTrack& a : movie.audio)
+    ends.push_back(MakeChunk({kSignatureAudio, a.channel, kSectionEnd}, {}));
+
+  // The directory: row 0 the file, then a row per stream. Its file size is
+  // known once everything else is, and its own size does not depend on it.
+  const uint32_t maxChunk = std::max(
+      videoIxSize,
+      audioIxSize.empty() ? 0u : *std::max_element(audioIxSize.begin(), audioIxSize.end()));
+  auto directory = [&](uint32_t fileSize) {
+    UtfWriter w("MwMovieDirectory");
+    w.AddColumn("fmtver", kU32, UtfStorage::kConstant, UtfCell::Int(0x00010000));
+    w.AddColumn("toolsinf", kString, UtfStorage::kConstant, UtfCell::Str(movie.tool));
+    w.AddColumn("stmid", kU32, UtfStorage::kPerRow);
+    w.AddColumn("chno", kU32, UtfStorage::kPerRow);
+    w.AddColumn("avbps", kU32, UtfStorage::kPerRow);
+    w.AddColumn("minbuf", kU32, UtfStorage::kPerRow);
+    w.AddColumn("filesize", kU32, UtfStorage::kPerRow);
+    const uint32_t totalBps = static_cast<uint32_t>(double(fileSize) * 8 / seconds);
+    w.AddRow({UtfCell::Int(FourCc("MWID")), UtfCell::Int(0), UtfCell::Int(totalBps),
+              UtfCell::Int(2 * maxChunk), UtfCell::Int(fileSize)});
+    if (hasVideo)
+      w.AddRow({UtfCell::Int(kSignatureVideo), UtfCell::Int(0), UtfCell::Int(videoBps),
+                UtfCell::Int(videoIxSize), UtfCell::Int(0)});
+    for (size_t t = 0; t < movie.audio.size(); ++t)
+      w.AddRow({UtfCell::Int(kSignatureAudio), UtfCell::Int(movie.audio[t].channel),
+                UtfCell::Int(0), UtfCell::Int(audioIxSize[t]), UtfCell::Int(0)});
+    return MakeChunk({FourCc("MWID"), 0, kHeader}, w.Build());
+  };
+  const Bytes sectionEnd = MakeChunk({FourCc("MWID"), 0, kSectionEnd}, {});
+
+  size_t rest = sectionEnd.size();
+  for (const Bytes& h : headers) rest += h.size();
+  for (const Timed& t : data) rest += t.chunk.size();
+  for (const Bytes& e : ends) rest += e.size();
+  const size_t dirSize = directory(0).size();
+  if (dirSize + rest > 0xFFFFFFFFu) throw std::invalid_argument("movie too large");
+  Bytes file = directory(static_cast<uint32_t>(dirSize + rest));
+  auto append = [&file](const Bytes& b) { file.insert(file.end(), b.begin(), b.end()); };
+  for (const Bytes& h : headers) append(h);
+  append(sectionEnd);
+  for (const Timed& t : data) append(t.chunk);
+  for (const Bytes& e : ends) append(e);
+  return file;
+}
+
+}  // namespace MovieSample

@@ -1,0 +1,69 @@
+#pragma once
+// Writes UMF movie files: chunks, the header section ('MWID' directory,
+// one header table per stream, section end), the streams' data chunks
+// interleaved by time, and a section end closing each stream.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace MovieSample {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t FourCc(const char (&s)[5]) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(s[0])) << 24 |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[3]));
+}
+
+enum PayloadType : uint8_t { kData = 0, kHeader = 1, kSectionEnd = 2, kMetadata = 3 };
+
+// The head of one chunk. The payload starts at 8 + header_offset (24 puts
+// it right after the 32-byte head); padding bytes of filler follow it.
+struct ChunkHead {
+  uint32_t signature = 0;
+  uint8_t channel = 0;
+  uint8_t payloadType = kData;
+  uint32_t time = 0;
+  uint32_t ticksPerSecond = 0;
+  uint8_t headerOffset = 24;
+  uint16_t padding = 0;
+};
+
+// One whole chunk: head, payload, filler (zeros).
+Bytes MakeChunk(const ChunkHead& head, const Bytes& payload);
+
+// A video stream: one whole picture per data chunk, in decoding order, with
+// the presentation time of each in frames.
+struct VideoStream {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t frameRateN = 30000;  // frames per second = n / d
+  uint32_t frameRateD = 1001;
+  uint32_t codec = 1;
+  std::vector<Bytes> pictures;
+  std::vector<uint32_t> frameTimes;  // empty: 0, 1, 2, ...
+};
+
+// An audio track: its header values and data chunks (any bytes), each
+// holding samplesPerChunk samples.
+struct AudioTrack {
+  uint8_t channel = 0;  // the track number
+  uint32_t samplingRate = 48000;
+  uint32_t numChannels = 2;
+  uint32_t codec = 2;
+  uint32_t samplesPerChunk = 1024;
+  std::vector<Bytes> chunks;
+};
+
+struct Movie {
+  VideoStream video;  // width 0: no video stream
+  std::vector<AudioTrack> audio;
+  std::string tool = "moviesample";
+};
+
+// The movie as UMF bytes.
+Bytes MuxMovie(const Movie& movie);
+
+}  // namespace MovieSample
