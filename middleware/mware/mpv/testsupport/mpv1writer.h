@@ -1,0 +1,51 @@
+#pragma once
+// Test support: writes MPEG-1 video syntax bit by bit, for what an encoder
+// does not emit (D pictures, vendor keywords, cut-off and hostile headers).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mpvtest {
+
+class Mpv1Writer {
+ public:
+  // Appends the low count bits of value, most significant first.
+  void Bits(uint32_t value, int count);
+  // Pads with 0 bits to the next byte.
+  void Align();
+  // 00 00 01 code, after padding to a byte.
+  void StartCode(uint8_t code);
+  void Bytes(const std::string& text);
+
+  struct Sequence {
+    uint32_t width = 320;
+    uint32_t height = 240;
+    uint32_t aspect = 1;
+    uint32_t rate = 3;
+    uint32_t bit_rate = 0x3FFFF;
+    uint32_t vbv = 20;
+    uint32_t constrained = 0;
+    const uint8_t* intra = nullptr;  // 64 values in zig-zag order, or null
+    const uint8_t* non_intra = nullptr;
+  };
+  void SequenceHeader(const Sequence& s);
+  void Gop(uint32_t hours, uint32_t minutes, uint32_t seconds, uint32_t pictures, uint32_t drop = 0,
+           uint32_t closed = 1, uint32_t broken = 0);
+  // Picture header; forward and backward f_codes are written for P and B.
+  void Picture(uint32_t temporal, uint32_t type, uint32_t f_forward = 1, uint32_t f_backward = 1,
+               const std::vector<uint8_t>& extra = {});
+  void UserData(const std::string& text);
+  // A first slice with no real content, so that the header loop stops.
+  void SliceStart(uint8_t row = 1);
+
+  const std::vector<uint8_t>& data() const { return data_; }
+
+ private:
+  std::vector<uint8_t> data_;
+  int used_ = 8;  // bits used in the last byte
+};
+
+// The "IDCPREC" keyword with its number 16 bytes after the keyword.
+std::string IntraDcPrecisionKeyword(int value);
+
+}  // namespace mpvtest
