@@ -139,6 +139,12 @@ int32_t MPV_Init(int32_t count, void* work) {
 
 void MPV_Finish() {
   MpvLibrary& lib = g_mpv_library;
+  // The caller may release the work area now: nothing may point into it.
+  mwMpv_UnrelocateCodeTables();
+  lib.count = 0;
+  lib.contexts = nullptr;
+  lib.shared = nullptr;
+  lib.clip = nullptr;
   if (lib.sjmem_started != 0) {
     SJMEM_Finalize();
     lib.sjmem_started = 0;
@@ -220,9 +226,7 @@ void MPV_SetUsrSj(MPV_HANDLE handle, int32_t kind, SjObj* sj, MpvUserDataFunc fu
   handle->user_data[kind] = {sj, function, user};
 }
 
-int32_t MPV_GetPicAtr(MPV_HANDLE handle, MPV_PICATR* attributes) {
-  if (!mpv_InUse(handle) || attributes == nullptr)
-    return mpv_SetErr(nullptr, MPV_ERR_PICATR_HANDLE);
+void mpv_ReportedPicAtr(const MpvContext* handle, MPV_PICATR* attributes) {
   *attributes = handle->attributes;
   if (handle->conditions[MPV_COND_REDUCED] != 0) {
     attributes->width = (attributes->width + 7) / 8;
@@ -230,5 +234,29 @@ int32_t MPV_GetPicAtr(MPV_HANDLE handle, MPV_PICATR* attributes) {
     attributes->mb_width = (attributes->width + 15) / 16;
     attributes->mb_height = (attributes->height + 15) / 16;
   }
+}
+
+int32_t MPV_GetPicAtr(MPV_HANDLE handle, MPV_PICATR* attributes) {
+  if (!mpv_InUse(handle) || attributes == nullptr)
+    return mpv_SetErr(nullptr, MPV_ERR_PICATR_HANDLE);
+  mpv_ReportedPicAtr(handle, attributes);
   return 0;
+}
+
+int32_t MPV_DecodeFrm(MPV_HANDLE handle, SjObj* sj, MPV_DECFRM* frame) {
+  if (!mpv_InUse(handle)) return mpv_SetErr(nullptr, MPV_ERR_DECFRM_HANDLE);
+  if (frame == nullptr || sj == nullptr || !mpv_CheckPlanes(frame->output))
+    return mpv_SetErr(handle, MPV_ERR_PLANES);
+  if (handle->stream_kind == kMpvStreamMpeg2) return -1;
+  const int32_t detected = handle->errors_detected;
+  const int32_t passed = handle->errors_passed;
+  handle->frame = *frame;
+  handle->frame.slices = 0;
+  // A stopped handle decodes nothing until it is set up again.
+  const int32_t result = handle->stop != 0 ? 0 : mpv_DecodePicture(handle, sj);
+  if (frame->attributes != nullptr) mpv_ReportedPicAtr(handle, frame->attributes);
+  frame->errors_detected = handle->errors_detected - detected;
+  frame->errors_passed = handle->errors_passed - passed;
+  frame->slices = handle->frame.slices;
+  return result;
 }

@@ -151,6 +151,13 @@ struct MpvBlock {
 // code was found.
 int32_t MPV_DecodePicAtr(MPV_HANDLE handle, const MpvBlock* block, int32_t* consumed);
 int32_t MPV_DecodePicAtrSj(MPV_HANDLE handle, SjObj* sj);
+// Decodes the picture data that follows the headers decoded last into the
+// frame record's output planes (Y, Cb and Cr addresses non-zero, distinct
+// and 128-aligned; pitches 1..16384 in multiples of 128). Writes the
+// attributes into the record's buffer and the call's error counts and slice
+// count into the record. -1 for an MPEG-2 stream; 0 without decoding after
+// MPV_Stop.
+int32_t MPV_DecodeFrm(MPV_HANDLE handle, SjObj* sj, MPV_DECFRM* frame);
 // Copies the attributes; with the reduced condition the sizes are those of
 // the one-eighth-size pictures.
 int32_t MPV_GetPicAtr(MPV_HANDLE handle, MPV_PICATR* attributes);

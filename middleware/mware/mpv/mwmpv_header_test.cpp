@@ -282,6 +282,23 @@ TEST_F(MpvHeaderTest, NoFurtherStartCodeFollowsTheErrorCondition) {
   EXPECT_EQ(DecodeHeaderBlock(h_, {0, 0, 1}), MPV_ERR_NO_DELIM_STOP) << "fewer than 4 bytes";
 }
 
+TEST_F(MpvHeaderTest, APendingMacroblockErrorIsCountedAtTheNextSeek) {
+  Mpv1Writer w;
+  w.Picture(0, 1);
+  w.SliceStart();
+  h_->pending_mb_error = 1;
+  ASSERT_EQ(DecodeHeaderBlock(h_, w.data()), 0);
+  EXPECT_EQ(h_->errors_detected, 1);
+  EXPECT_EQ(h_->errors_passed, 1);
+  EXPECT_EQ(h_->pending_mb_error, 0);
+  MPV_SetCond(h_, MPV_COND_ERROR_CONTINUE, 0);
+  h_->pending_mb_error = 1;
+  EXPECT_EQ(DecodeHeaderBlock(h_, w.data()), MPV_ERR_NO_DELIM_STOP);
+  EXPECT_EQ(h_->errors_detected, 2);
+  EXPECT_EQ(h_->errors_passed, 1);
+  EXPECT_EQ(h_->pending_mb_error_count, 2);
+}
+
 TEST_F(MpvHeaderTest, DamagedOrUnusableHeadersAreRefusedWithoutChange) {
   struct Case {
     const char* name;

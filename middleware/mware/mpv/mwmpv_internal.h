@@ -124,6 +124,13 @@ bool mpv_InUse(const MpvContext* handle);
 // different addresses; pitches 1..16384 and multiples of 128.
 bool mpv_CheckPlanes(const MPV_PLANES& planes);
 
+// The reported copy of the attributes: the one-eighth sizes under the
+// reduced condition.
+void mpv_ReportedPicAtr(const MpvContext* handle, MPV_PICATR* out);
+// Decodes the slices of the current picture from sj into handle->frame's
+// output planes; the picture layer. Returns 0 or a negative code.
+int32_t mpv_DecodePicture(MpvContext* handle, SjObj* sj);
+
 // ---- Stream headers ----
 // The class table kept by the library and the same table built by rule.
 extern const uint8_t kMpvStartCodeClass[256];

@@ -29,6 +29,10 @@ TEST(MpvLibrary, InitUsesTheWorkAreaFromItsFirst128ByteBoundary) {
   EXPECT_LE(reinterpret_cast<const uint8_t*>(mwMpv_CodeTables()->dct_first) + 512,
             base + count * kMpvContextBytes + kMpvSharedBytes);
   MPV_Finish();
+  // Nothing points into the work area once the library has finished.
+  const auto* tables = reinterpret_cast<const uint8_t*>(mwMpv_CodeTables()->dct_first);
+  EXPECT_FALSE(tables >= memory.data() && tables < memory.data() + memory.size());
+  EXPECT_EQ(MPV_Create(), nullptr);
 }
 
 TEST(MpvLibrary, InitRefusesAPartialGroupOrNoWork) {
@@ -183,6 +187,91 @@ TEST(MpvHandles, OutputPlaneRules) {
   }
   // A pitch of 16512 does not fit the 16-bit field's accepted range either.
   EXPECT_FALSE(mpv_CheckPlanes({0x2000, 0x3000, 0x1000, 128, static_cast<int16_t>(16512)}));
+}
+
+// A frame record whose output planes lie in buffer (aligned to 128).
+MPV_DECFRM MpvTestFrame(std::vector<uint8_t>& buffer, MPV_PICATR* attributes) {
+  buffer.assign(4 * 4096 + 128, 0);
+  const uintptr_t base = mwAlignUp(reinterpret_cast<uintptr_t>(buffer.data()), 128);
+  MPV_DECFRM frame{};
+  frame.output = {base + 2048, base + 3072, base, 128, 128};
+  frame.attributes = attributes;
+  return frame;
+}
+
+TEST(MpvDecodeFrame, RefusesBadHandlesAndPlanesBeforeDecoding) {
+  MpvLibraryScope lib;
+  MPV_HANDLE h = MPV_Create();
+  ErrorLog handle_log, library_log;
+  MPV_EntryErrFunc(h, ErrorLog::Record, &handle_log);
+  MPV_EntryErrFunc(nullptr, ErrorLog::Record, &library_log);
+  std::vector<uint8_t> buffer;
+  MPV_PICATR attributes;
+  std::memset(&attributes, 0x5A, sizeof(attributes));
+  const std::vector<uint8_t> stream = {0, 0, 1, 1, 0x40, 0x80};
+  SjObj* sj = SJMEM_Create(const_cast<uint8_t*>(stream.data()), 6);
+  ASSERT_NE(sj, nullptr);
+  MPV_DECFRM frame = MpvTestFrame(buffer, &attributes);
+  frame.errors_detected = 77;
+  frame.output.cb = frame.output.y;
+  EXPECT_EQ(MPV_DecodeFrm(h, sj, &frame), MPV_ERR_PLANES);
+  frame.output.cb = frame.output.y + 2048;
+  frame.output.luma_pitch = 0;
+  EXPECT_EQ(MPV_DecodeFrm(h, sj, &frame), MPV_ERR_PLANES);
+  EXPECT_EQ(MPV_DecodeFrm(h, sj, nullptr), MPV_ERR_PLANES);
+  EXPECT_EQ(handle_log.codes.size(), 3u);
+  EXPECT_EQ(SJ_GetDataSize(sj, 1), 6) << "nothing read";
+  EXPECT_EQ(frame.errors_detected, 77) << "record untouched";
+  EXPECT_EQ(attributes.width, 0x5A5A5A5A);
+  EXPECT_EQ(MPV_DecodeFrm(nullptr, sj, &frame), MPV_ERR_DECFRM_HANDLE);
+  EXPECT_EQ(library_log.codes, std::vector<int32_t>{MPV_ERR_DECFRM_HANDLE});
+  SJ_Destroy(sj);
+}
+
+TEST(MpvDecodeFrame, AStoppedHandleReportsTheAttributesAndDecodesNothing) {
+  MpvLibraryScope lib;
+  MPV_HANDLE h = MPV_Create();
+  ErrorLog log;
+  MPV_EntryErrFunc(h, ErrorLog::Record, &log);
+  mpvtest::Mpv1Writer w;
+  w.SequenceHeader({});
+  w.Picture(0, 1);
+  w.SliceStart();
+  SjObj* sj =
+      SJMEM_Create(const_cast<uint8_t*>(w.data().data()), static_cast<int32_t>(w.data().size()));
+  ASSERT_EQ(MPV_DecodePicAtrSj(h, sj), 0);
+  const int32_t left = SJ_GetDataSize(sj, 1);
+  MPV_Stop(h);
+  MPV_SetCond(h, MPV_COND_REDUCED, 1);
+  std::vector<uint8_t> buffer;
+  MPV_PICATR attributes{};
+  MPV_DECFRM frame = MpvTestFrame(buffer, &attributes);
+  frame.slices = 9;
+  EXPECT_EQ(MPV_DecodeFrm(h, sj, &frame), 0);
+  EXPECT_EQ(SJ_GetDataSize(sj, 1), left);
+  EXPECT_EQ(frame.slices, 0);
+  EXPECT_EQ(frame.errors_detected, 0);
+  EXPECT_EQ(attributes.width, 40) << "reduced sizes, as MPV_GetPicAtr reports them";
+  EXPECT_EQ(attributes.picture_coding_type, 1);
+  EXPECT_TRUE(log.codes.empty());
+  SJ_Destroy(sj);
+}
+
+TEST(MpvDecodeFrame, Mpeg2StreamsAreRefused) {
+  MpvLibraryScope lib;
+  MPV_HANDLE h = MPV_Create();
+  mpvtest::Mpv1Writer w;
+  w.SequenceHeader({});
+  w.StartCode(0xB5);
+  w.Bits(0, 32);
+  const MpvBlock block{w.data().data(), static_cast<int32_t>(w.data().size())};
+  int32_t consumed = 0;
+  ASSERT_EQ(MPV_DecodePicAtr(h, &block, &consumed), -1);
+  std::vector<uint8_t> buffer;
+  MPV_DECFRM frame = MpvTestFrame(buffer, nullptr);
+  SjObj* sj = SJMEM_Create(const_cast<uint8_t*>(w.data().data()), block.length);
+  EXPECT_EQ(MPV_DecodeFrm(h, sj, &frame), -1);
+  SJ_Destroy(sj);
 }
 
 TEST(MpvSearchDelim, FindsStartCodesOfTheMaskedClasses) {

@@ -418,6 +418,29 @@ void mwMpv_BuildCodeTables(void* area) {
   VlcBuildDctTables(s);
 
   MpvTables& d = g_vlc_directory;
+  mwMpv_UnrelocateCodeTables();
+  for (int i = 0; i < 64; ++i) {
+    d.zigzag[i] = kVlcZigzag[i];
+    d.zigzag_float[i] = static_cast<uint8_t>(mwMpv_FloatPosition(kVlcZigzag[i]));
+    d.default_intra[i] = kVlcDefaultIntra[i];
+    d.default_intra_float[mwMpv_FloatPosition(i)] = kVlcDefaultIntra[i];
+  }
+  std::memcpy(d.masks, kVlcMasks, sizeof(kVlcMasks));
+  for (uint32_t v = 0; v < 32; ++v) {
+    uint8_t zeros = 5;
+    for (int bit = 4; bit >= 0; --bit)
+      if ((v >> bit) & 1u) {
+        zeros = static_cast<uint8_t>(4 - bit);
+        break;
+      }
+    d.leading_zeros[v] = zeros;
+  }
+  if (area != nullptr) mwMpv_RelocateCodeTables(area);
+}
+
+void mwMpv_UnrelocateCodeTables() {
+  VlcStorage& s = g_vlc_storage;
+  MpvTables& d = g_vlc_directory;
   d.mba_p_long = s.mba_p_long;
   d.mba_p_short = s.mba_p_short;
   d.mba_b_long = s.mba_b_long;
@@ -437,23 +460,6 @@ void mwMpv_BuildCodeTables(void* area) {
   const uint16_t* second[5] = {s.dct_second[0], s.dct_second[1], s.dct_second[2], s.dct_second[3],
                                s.dct_second[4]};
   VlcPointDirectory(d, s.dct_second6, second);
-  for (int i = 0; i < 64; ++i) {
-    d.zigzag[i] = kVlcZigzag[i];
-    d.zigzag_float[i] = static_cast<uint8_t>(mwMpv_FloatPosition(kVlcZigzag[i]));
-    d.default_intra[i] = kVlcDefaultIntra[i];
-    d.default_intra_float[mwMpv_FloatPosition(i)] = kVlcDefaultIntra[i];
-  }
-  std::memcpy(d.masks, kVlcMasks, sizeof(kVlcMasks));
-  for (uint32_t v = 0; v < 32; ++v) {
-    uint8_t zeros = 5;
-    for (int bit = 4; bit >= 0; --bit)
-      if ((v >> bit) & 1u) {
-        zeros = static_cast<uint8_t>(4 - bit);
-        break;
-      }
-    d.leading_zeros[v] = zeros;
-  }
-  if (area != nullptr) mwMpv_RelocateCodeTables(area);
 }
 
 void mwMpv_RelocateCodeTables(void* area) {

@@ -75,3 +75,6 @@ const MpvTables* mwMpv_CodeTables();
 // area of kMpvRelocatedCodeBytes, also relocates the most used tables there.
 void mwMpv_BuildCodeTables(void* area);
 void mwMpv_RelocateCodeTables(void* area);
+// Points the directory back at the library storage (before an area with
+// relocated tables goes away).
+void mwMpv_UnrelocateCodeTables();

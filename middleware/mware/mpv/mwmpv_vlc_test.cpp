@@ -252,8 +252,10 @@ TEST_F(MpvVlcTest, RelocationCopiesTheHotTablesIntoTheArea) {
   EXPECT_EQ(t_->dct_first[4], escape);
   EXPECT_EQ(t_->mbtype_p[0], p_type);
   EXPECT_EQ(t_->second_level[1].lowered, reinterpret_cast<uintptr_t>(t_->dct_second[1]) - 32);
-  // Leave the directory on library storage for the tests that follow.
-  mwMpv_BuildCodeTables(nullptr);
+  mwMpv_UnrelocateCodeTables();
+  EXPECT_EQ(t_->dct_first[4], escape);
+  EXPECT_FALSE(t_->dct_first >= reinterpret_cast<const uint32_t*>(base) &&
+               t_->dct_first < reinterpret_cast<const uint32_t*>(base + area.size()));
 }
 
 }  // namespace
