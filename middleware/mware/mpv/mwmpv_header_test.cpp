@@ -6,14 +6,14 @@
 
 #include "middleware/mware/mpv/mwmpv.h"
 #include "middleware/mware/mpv/mwmpv_internal.h"
-#include "middleware/mware/mpv/testsupport/mpv1encode.h"
-#include "middleware/mware/mpv/testsupport/mpv1writer.h"
 #include "middleware/mware/mpv/testsupport/mpvlibrary.h"
+#include "tools/mpv1enc/mpv1encode.h"
+#include "tools/mpv1enc/mpv1writer.h"
 
 namespace {
 
+using Mpv1Enc::Mpv1Writer;
 using mpvtest::ErrorLog;
-using mpvtest::Mpv1Writer;
 using mpvtest::MpvLibraryScope;
 
 int32_t DecodeHeaderBlock(MPV_HANDLE h, const std::vector<uint8_t>& bytes,
@@ -141,10 +141,10 @@ TEST_F(MpvHeaderTest, VendorKeywordsAfterASequenceHeader) {
     int32_t precision;
   };
   const Case cases[] = {
-      {mpvtest::IntraDcPrecisionKeyword(0), false, 0},
-      {mpvtest::IntraDcPrecisionKeyword(1), false, 3},
+      {Mpv1Enc::IntraDcPrecisionKeyword(0), false, 0},
+      {Mpv1Enc::IntraDcPrecisionKeyword(1), false, 3},
       {"xxIDCPREC         7", false, 3},  // found at any position
-      {mpvtest::IntraDcPrecisionKeyword(1), true, 0},
+      {Mpv1Enc::IntraDcPrecisionKeyword(1), true, 0},
       {"IDCPREC", false, 0},  // number cut off by the block end
   };
   for (const Case& c : cases) {
@@ -161,7 +161,7 @@ TEST_F(MpvHeaderTest, VendorKeywordsAfterASequenceHeader) {
   // A sequence header without the keyword clears the precision again.
   Mpv1Writer again;
   again.SequenceHeader({});
-  again.UserData(mpvtest::IntraDcPrecisionKeyword(1));
+  again.UserData(Mpv1Enc::IntraDcPrecisionKeyword(1));
   again.SequenceHeader({});
   again.SliceStart();
   ASSERT_EQ(DecodeHeaderBlock(h_, again.data()), 0);
@@ -360,13 +360,13 @@ TEST_F(MpvHeaderTest, DamagedOrUnusableHeadersAreRefusedWithoutChange) {
 }
 
 TEST_F(MpvHeaderTest, ReadsTheHeadersOfAnFfmpegStream) {
-  mpvtest::Mpv1EncodeSettings settings;
+  Mpv1Enc::Mpv1EncodeSettings settings;
   settings.width = 80;
   settings.height = 48;
   settings.frames = 10;
   settings.gop_size = 5;
   settings.max_b_frames = 2;
-  const mpvtest::Mpv1Stream stream = mpvtest::EncodeMpeg1(settings);
+  const Mpv1Enc::Mpv1Stream stream = Mpv1Enc::EncodeMpeg1(settings);
   ASSERT_FALSE(stream.bytes.empty());
   const auto headers = mpvtest::DecodeAllHeaders(h_, stream.bytes);
   ASSERT_EQ(headers.pictures.size(), stream.coding_types.size());

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "middleware/mware/mpv/mwmpv_internal.h"
-#include "middleware/mware/mpv/testsupport/mpv1writer.h"
 #include "middleware/mware/mpv/testsupport/mpvlibrary.h"
+#include "tools/mpv1enc/mpv1writer.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ TEST(MpvHandles, ConditionsPerHandleAndForAll) {
 TEST(MpvHandles, ReducedConditionScalesTheReportedSizes) {
   MpvLibraryScope lib;
   MPV_HANDLE h = MPV_Create();
-  mpvtest::Mpv1Writer w;
+  Mpv1Enc::Mpv1Writer w;
   w.SequenceHeader({});
   w.Picture(0, 1);
   w.SliceStart();
@@ -233,7 +233,7 @@ TEST(MpvDecodeFrame, AStoppedHandleReportsTheAttributesAndDecodesNothing) {
   MPV_HANDLE h = MPV_Create();
   ErrorLog log;
   MPV_EntryErrFunc(h, ErrorLog::Record, &log);
-  mpvtest::Mpv1Writer w;
+  Mpv1Enc::Mpv1Writer w;
   w.SequenceHeader({});
   w.Picture(0, 1);
   w.SliceStart();
@@ -260,7 +260,7 @@ TEST(MpvDecodeFrame, AStoppedHandleReportsTheAttributesAndDecodesNothing) {
 TEST(MpvDecodeFrame, Mpeg2StreamsAreRefused) {
   MpvLibraryScope lib;
   MPV_HANDLE h = MPV_Create();
-  mpvtest::Mpv1Writer w;
+  Mpv1Enc::Mpv1Writer w;
   w.SequenceHeader({});
   w.StartCode(0xB5);
   w.Bits(0, 32);

@@ -1,9 +1,9 @@
 #pragma once
-// Test support: MPEG-1 video elementary streams made by FFmpeg's encoder.
+// MPEG-1 video elementary streams made by FFmpeg's encoder, for tests.
 #include <cstdint>
 #include <vector>
 
-namespace mpvtest {
+namespace Mpv1Enc {
 
 struct Mpv1EncodeSettings {
   int width = 64;
@@ -22,4 +22,4 @@ struct Mpv1Stream {
 // Encodes frames of a moving gradient; empty bytes when the encoder fails.
 Mpv1Stream EncodeMpeg1(const Mpv1EncodeSettings& settings);
 
-}  // namespace mpvtest
+}  // namespace Mpv1Enc

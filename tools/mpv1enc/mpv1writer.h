@@ -1,11 +1,12 @@
 #pragma once
-// Test support: writes MPEG-1 video syntax bit by bit, for what an encoder
-// does not emit (D pictures, vendor keywords, cut-off and hostile headers).
+// Writes MPEG-1 video syntax bit by bit, for test streams with what an
+// encoder does not emit: D pictures, macroblock stuffing and escapes,
+// coefficient escapes, the vendor keywords, cut-off and hostile headers.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace mpvtest {
+namespace Mpv1Enc {
 
 class Mpv1Writer {
  public:
@@ -37,6 +38,12 @@ class Mpv1Writer {
   void UserData(const std::string& text);
   // A first slice with no real content, so that the header loop stops.
   void SliceStart(uint8_t row = 1);
+  // macroblock_address_increment (1 or more): stuffing codes first, then
+  // one escape per 33, then the code of the rest.
+  void AddressIncrement(uint32_t increment, int stuffing = 0);
+  // A coefficient in escape form: escape code, 6-bit run, and the level in
+  // 8 bits (-127..127) or 16 bits (-255..-128 and 128..255).
+  void DctEscape(uint32_t run, int32_t level);
 
   const std::vector<uint8_t>& data() const { return data_; }
 
@@ -48,4 +55,4 @@ class Mpv1Writer {
 // The "IDCPREC" keyword with its number 16 bytes after the keyword.
 std::string IntraDcPrecisionKeyword(int value);
 
-}  // namespace mpvtest
+}  // namespace Mpv1Enc

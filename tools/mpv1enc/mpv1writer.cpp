@@ -1,6 +1,6 @@
-#include "middleware/mware/mpv/testsupport/mpv1writer.h"
+#include "tools/mpv1enc/mpv1writer.h"
 
-namespace mpvtest {
+namespace Mpv1Enc {
 
 void Mpv1Writer::Bits(uint32_t value, int count) {
   for (int i = count - 1; i >= 0; --i) {
@@ -91,6 +91,35 @@ void Mpv1Writer::SliceStart(uint8_t row) {
   Align();
 }
 
+void Mpv1Writer::AddressIncrement(uint32_t increment, int stuffing) {
+  // Codes of increments 1..33 as (bits, length).
+  static constexpr uint16_t kCodes[34][2] = {
+      {0, 0},   {1, 1},   {3, 3},   {2, 3},   {3, 4},   {2, 4},   {3, 5},   {2, 5},   {7, 7},
+      {6, 7},   {11, 8},  {10, 8},  {9, 8},   {8, 8},   {7, 8},   {6, 8},   {23, 10}, {22, 10},
+      {21, 10}, {20, 10}, {19, 10}, {18, 10}, {35, 11}, {34, 11}, {33, 11}, {32, 11}, {31, 11},
+      {30, 11}, {29, 11}, {28, 11}, {27, 11}, {26, 11}, {25, 11}, {24, 11}};
+  for (int i = 0; i < stuffing; ++i) Bits(0x00F, 11);
+  while (increment > 33) {
+    Bits(0x008, 11);
+    increment -= 33;
+  }
+  if (increment >= 1) Bits(kCodes[increment][0], kCodes[increment][1]);
+}
+
+void Mpv1Writer::DctEscape(uint32_t run, int32_t level) {
+  Bits(1, 6);
+  Bits(run, 6);
+  if (level >= -127 && level <= 127) {
+    Bits(static_cast<uint32_t>(level) & 0xFFu, 8);
+  } else if (level < 0) {
+    Bits(0x80, 8);
+    Bits(static_cast<uint32_t>(level + 256), 8);
+  } else {
+    Bits(0x00, 8);
+    Bits(static_cast<uint32_t>(level), 8);
+  }
+}
+
 std::string IntraDcPrecisionKeyword(int value) {
   std::string text = "IDCPREC";
   text.append(9, ' ');
@@ -98,4 +127,4 @@ std::string IntraDcPrecisionKeyword(int value) {
   return text;
 }
 
-}  // namespace mpvtest
+}  // namespace Mpv1Enc

@@ -1,11 +1,11 @@
-#include "middleware/mware/mpv/testsupport/mpv1encode.h"
+#include "tools/mpv1enc/mpv1encode.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 }
 
-namespace mpvtest {
+namespace Mpv1Enc {
 namespace {
 
 // Coding type of a packet from the encoder's quality statistics.
@@ -86,4 +86,4 @@ Mpv1Stream EncodeMpeg1(const Mpv1EncodeSettings& settings) {
   return out;
 }
 
-}  // namespace mpvtest
+}  // namespace Mpv1Enc
