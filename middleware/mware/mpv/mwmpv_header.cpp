@@ -331,7 +331,11 @@ void MpvUserData(MpvContext* ctx, SjObj* sj, const SjOldChunk& bytes) {
 
 }  // namespace
 
-uint32_t mpv_NextDelim(SjObj* sj) {
+namespace {
+
+// Discards bytes up to the next start code of non-zero class; its code
+// byte + 256, or 0 when none is left.
+uint32_t MpvNextDelimCode(SjObj* sj) {
   for (;;) {
     SjOldChunk chunk{};
     SJ_GetChunk(sj, 1, SJ_SIZE_ALL, &chunk);
@@ -350,12 +354,22 @@ uint32_t mpv_NextDelim(SjObj* sj) {
       before.size = static_cast<int32_t>(found - chunk.data);
       rest = {chunk.data + before.size, chunk.size - before.size};
     }
+    const uint32_t code = found != nullptr ? found[3] + 256u : 0u;
     SJ_PutChunk(sj, 0, &before);
     SJ_UngetChunk(sj, 1, &rest);
-    if (found != nullptr) return mpv_Classify(found);
+    if (found != nullptr) return code;
     if (SJ_GetDataSize(sj, 1) <= 3) return 0;
   }
 }
+
+}  // namespace
+
+uint32_t mpv_NextDelim(SjObj* sj) {
+  const uint32_t code = MpvNextDelimCode(sj);
+  return code == 0 ? 0 : kMpvStartCodeClass[code - 256];
+}
+
+uint32_t mpv_NextDelimCode(SjObj* sj) { return MpvNextDelimCode(sj); }
 
 int32_t mpv_Seek(MpvContext* ctx, uint32_t mask, SjObj* sj) {
   if (ctx->pending_mb_error != 0) {

@@ -282,6 +282,23 @@ TEST_F(MpvHeaderTest, NoFurtherStartCodeFollowsTheErrorCondition) {
   EXPECT_EQ(DecodeHeaderBlock(h_, {0, 0, 1}), MPV_ERR_NO_DELIM_STOP) << "fewer than 4 bytes";
 }
 
+TEST_F(MpvHeaderTest, NextDelimiterDropsTheBytesInFrontOfIt) {
+  // 00 00 01 B4 is ordinary data; a start code split by the 3-byte tail of
+  // a search is still found.
+  std::vector<uint8_t> bytes = {7, 0, 0, 1, 0xB4, 9, 9, 0, 0, 1, 0x2A, 5};
+  SjObj* sj = SJMEM_Create(bytes.data(), static_cast<int32_t>(bytes.size()));
+  EXPECT_EQ(mpv_NextDelimCode(sj), 0x2Au + 256u);
+  EXPECT_EQ(SJ_GetDataSize(sj, 1), 5);
+  EXPECT_EQ(mpv_NextDelim(sj), static_cast<uint32_t>(MPV_CLASS_SLICE));
+  EXPECT_EQ(SJ_GetDataSize(sj, 1), 5) << "positioned at the start code, not past it";
+  SJ_Destroy(sj);
+  std::vector<uint8_t> none = {1, 2, 3, 0, 0, 1};
+  sj = SJMEM_Create(none.data(), static_cast<int32_t>(none.size()));
+  EXPECT_EQ(mpv_NextDelim(sj), 0u);
+  EXPECT_EQ(SJ_GetDataSize(sj, 1), 3) << "the last three bytes are kept";
+  SJ_Destroy(sj);
+}
+
 TEST_F(MpvHeaderTest, APendingMacroblockErrorIsCountedAtTheNextSeek) {
   Mpv1Writer w;
   w.Picture(0, 1);

@@ -140,6 +140,8 @@ uint32_t mpv_Classify(const uint8_t* data);
 // Discards bytes up to the next start code of non-zero class and returns
 // its class; 0 when none is left (fewer than 4 bytes remain).
 uint32_t mpv_NextDelim(SjObj* sj);
+// The same, answering the code byte + 256 (0 when none is left).
+uint32_t mpv_NextDelimCode(SjObj* sj);
 // 0 when positioned at a start code whose class is in mask, else -2 / -3.
 int32_t mpv_Seek(MpvContext* handle, uint32_t mask, SjObj* sj);
 // Writes the creation values of the attribute record.
