@@ -31,6 +31,9 @@ struct MpvBlockContext {
 // Full transform of one block; every output is rounded to nearest (ties to
 // even) and saturated to 16 bits.
 void mwMpv_IdctBlock(const float coefficients[64], int16_t residual[64], float scratch[64]);
+// The same transform one lane at a time (the form used where the vector
+// instructions are missing); both give the same bits.
+void mwMpv_IdctBlockScalar(const float coefficients[64], int16_t residual[64], float scratch[64]);
 // Transforms every block (pattern -1) or the blocks of the context's
 // pattern; a DC-only block is filled with its rounded DC.
 void mwMpv_IdctMacroblockAll(MpvBlockContext* context);

@@ -129,6 +129,28 @@ TEST(MpvIdct, MeetsTheStandardAccuracyBounds) {
   }
 }
 
+TEST(MpvIdct, VectorAndScalarFormsGiveTheSameBits) {
+  uint32_t seed = 7;
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int32_t>(seed >> 8);
+  };
+  alignas(16) float input[64];
+  alignas(16) float scratch[64];
+  int16_t vector_out[64], scalar_out[64];
+  for (int b = 0; b < 2000; ++b) {
+    // Mostly realistic blocks, some far beyond the 16-bit range.
+    const float scale = b % 10 == 0 ? 5000.0f : 3.0f;
+    for (float& c : input)
+      c = next() % 4 == 0 ? static_cast<float>(next() % 20001 - 10000) / 10000.0f * scale * 100.0f
+                          : 0.0f;
+    input[0] = static_cast<float>(next() % 4096) / 8.0f - 256.0f;
+    mwMpv_IdctBlock(input, vector_out, scratch);
+    mwMpv_IdctBlockScalar(input, scalar_out, scratch);
+    ASSERT_EQ(std::memcmp(vector_out, scalar_out, sizeof(vector_out)), 0) << b;
+  }
+}
+
 TEST(MpvIdct, ZeroAndSingleCoefficientBlocks) {
   alignas(16) float input[64] = {};
   alignas(16) float scratch[64];
@@ -163,6 +185,11 @@ TEST(MpvIdct, RoundingAndSaturation) {
   input[0] = 3e9f;  // beyond 32 bits too
   mwMpv_IdctBlock(input, out, scratch);
   for (int16_t v : out) EXPECT_EQ(v, 32767);
+  mwMpv_IdctBlockScalar(input, out, scratch);
+  for (int16_t v : out) EXPECT_EQ(v, 32767);
+  input[0] = 2.5f;
+  mwMpv_IdctBlockScalar(input, out, scratch);
+  for (int16_t v : out) EXPECT_EQ(v, 2);
 }
 
 struct IdctMacroblockRig {
