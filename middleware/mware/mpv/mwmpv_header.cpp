@@ -314,7 +314,10 @@ void MpvCopyToJoint(SjObj* out, const uint8_t* block, int32_t length) {
 
 void MpvUserData(MpvContext* ctx, SjObj* sj, const SjOldChunk& bytes) {
   const uint8_t* next = MPV_SearchDelim(bytes.data + 4, bytes.size - 4, kMpvAllClasses);
-  const int32_t length = next != nullptr ? static_cast<int32_t>(next - bytes.data) : bytes.size - 3;
+  // Without a following start code the last three bytes may begin one; the
+  // block always holds its own start code.
+  int32_t length = next != nullptr ? static_cast<int32_t>(next - bytes.data) : bytes.size - 3;
+  if (length < 4) length = 4;
   if (ctx->last_header == kMpvHeaderSequence) MpvScanKeywords(ctx, bytes.data, length);
   MpvUserDataTarget& target = ctx->user_data[ctx->last_header];
   if (target.sj != nullptr) {

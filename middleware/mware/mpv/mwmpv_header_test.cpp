@@ -197,6 +197,18 @@ TEST_F(MpvHeaderTest, PictureUserDataIsCutToTheBuffer) {
   EXPECT_EQ(buffer[3], 0xB2);
   EXPECT_EQ(buffer[63], 'u');
 
+  // User data running to the end of the bytes: the last three may begin a
+  // start code and are left out; a bare start code is 4 bytes.
+  for (const std::string& text : {std::string("abcdefgh"), std::string()}) {
+    Mpv1Writer open_ended;
+    open_ended.Picture(1, 1);
+    open_ended.UserData(text);
+    // No start code follows: the loop ends with its missing-data result.
+    EXPECT_EQ(DecodeHeaderBlock(h_, open_ended.data()), MPV_ERR_NO_DELIM_CONTINUE);
+    MPV_GetPicUsr(h_, nullptr, &length);
+    EXPECT_EQ(length, text.empty() ? 4 : 4 + 5) << text;
+  }
+
   Mpv1Writer plain;
   plain.Picture(1, 1);
   plain.SliceStart();
