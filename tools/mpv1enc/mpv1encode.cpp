@@ -49,8 +49,8 @@ Mpv1Stream EncodeMpeg1(const Mpv1EncodeSettings& settings) {
   if (ok) {
     context->width = settings.width;
     context->height = settings.height;
-    context->time_base = AVRational{1, settings.fps};
-    context->framerate = AVRational{settings.fps, 1};
+    context->time_base = AVRational{settings.fps_base, settings.fps};
+    context->framerate = AVRational{settings.fps, settings.fps_base};
     context->pix_fmt = AV_PIX_FMT_YUV420P;
     context->gop_size = settings.gop_size;
     context->max_b_frames = settings.max_b_frames;

@@ -9,7 +9,8 @@ struct Mpv1EncodeSettings {
   int width = 64;
   int height = 48;
   int frames = 9;
-  int fps = 25;
+  int fps = 25;  // frame rate fps / fps_base
+  int fps_base = 1;
   int gop_size = 6;
   int max_b_frames = 2;
 };

@@ -426,6 +426,37 @@ TEST_F(MpvHeaderTest, ReadsTheHeadersOfAnFfmpegStream) {
   EXPECT_TRUE(log_.codes.empty());
 }
 
+TEST_F(MpvHeaderTest, FrameRateCodesAndSizesOfFfmpegStreams) {
+  struct Case {
+    int fps, fps_base, width, height;
+    int32_t code, mb_width, mb_height;
+  };
+  const Case cases[] = {
+      {24, 1, 72, 40, 2, 5, 3}, {25, 1, 32, 32, 3, 2, 2}, {30000, 1001, 48, 16, 4, 3, 1},
+      {30, 1, 16, 48, 5, 1, 3}, {50, 1, 64, 48, 6, 4, 3}, {60, 1, 176, 144, 8, 11, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fps << "/" << c.fps_base);
+    Mpv1Enc::Mpv1EncodeSettings settings;
+    settings.fps = c.fps;
+    settings.fps_base = c.fps_base;
+    settings.width = c.width;
+    settings.height = c.height;
+    settings.frames = 2;
+    const Mpv1Enc::Mpv1Stream stream = Mpv1Enc::EncodeMpeg1(settings);
+    ASSERT_FALSE(stream.bytes.empty());
+    MPV_Destroy(h_);
+    h_ = MPV_Create();
+    const auto headers = mpvtest::DecodeAllHeaders(h_, stream.bytes);
+    ASSERT_EQ(headers.pictures.size(), 2u);
+    EXPECT_EQ(headers.pictures[0].picture_rate, c.code);
+    EXPECT_EQ(headers.pictures[1].width, c.width);
+    EXPECT_EQ(headers.pictures[1].height, c.height);
+    EXPECT_EQ(headers.pictures[1].mb_width, c.mb_width);
+    EXPECT_EQ(headers.pictures[1].mb_height, c.mb_height);
+  }
+}
+
 TEST_F(MpvHeaderTest, HeadersReadFromARingBufferJoint) {
   // The headers read from a ring buffer joint whose data lies in the
   // mirrored area past the buffer's end.
