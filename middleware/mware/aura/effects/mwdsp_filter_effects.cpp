@@ -53,7 +53,7 @@ void FilterSetCoefficients(FilterSection* f, const float a[3], const float b[3])
 }
 
 void FilterApplyBiquad(FilterSection* f) {
-  const auto kind = static_cast<int32_t>(f->parameters[0]);
+  const auto kind = mwDspEffect_ParameterToInt(f->parameters[0]);
   const float frequency = f->parameters[1];
   const float q = mwDsp_Clamp(f->parameters[2], 0.0f, 10.0f);
   const float gain = mwDsp_Clamp(f->parameters[3], 0.0f, 5.0f);
@@ -322,7 +322,7 @@ void FilterEqApply(void* instance) {
   auto* eq = static_cast<FilterEq*>(instance);
   for (int32_t b = 0; b < eq->num_bands; ++b) {
     const float* p = eq->parameters + 4 * b;
-    const auto kind = static_cast<int32_t>(p[0]);
+    const auto kind = mwDspEffect_ParameterToInt(p[0]);
     if (kind < 0 || kind > 2) continue;  // this band's filter stays
     FilterSection* band = &eq->bands[b];
     band->parameters[0] = static_cast<float>(kFilterLowShelf + kind);

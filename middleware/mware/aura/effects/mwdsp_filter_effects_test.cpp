@@ -95,8 +95,12 @@ TEST(DspFilterEffectTest, BiquadMagnitudeFollowsTheCookbookSections) {
 TEST(DspFilterEffectTest, BiquadKeepsItsFilterForAnUnknownKindAndClampsTheFrequency) {
   mwtest::EffectRig rig("MWARE/Biquad", 2);
   rig.Set({{0, 1.0f}, {1, 2000.0f}, {2, 0.7071f}});
-  rig.Set({{0, 6.0f}, {1, 100.0f}});  // kind 6: the 2 kHz high-pass stays
-  EXPECT_NEAR(FxMeasuredGain(rig, 500.0), FxCookbookMagnitude(1, 2000.0, 0.7071, 0, 500.0), 2e-3);
+  // Kind 6, and kinds no integer can hold: the 2 kHz high-pass stays.
+  for (float kind : {6.0f, 1e20f, -1e20f, std::nanf("")}) {
+    rig.Set({{0, kind}, {1, 100.0f}});
+    EXPECT_NEAR(FxMeasuredGain(rig, 500.0), FxCookbookMagnitude(1, 2000.0, 0.7071, 0, 500.0), 2e-3)
+        << kind;
+  }
 
   // 30 kHz at 48 kHz is designed at 23900 Hz.
   mwtest::EffectRig high("MWARE/Biquad", 2);

@@ -189,7 +189,7 @@ void DynCompressorApply(void* instance) {
   g.release = DynTimeSamples(g.rate, p[3], 50000.0f);
   g.output_gain = mwDsp_Clamp(p[4], kDynMinOutputGain, kDynMaxOutputGain);
   g.link = mwDsp_Clamp(p[5], 0.0f, 1.0f);
-  const auto type = static_cast<int32_t>(p[6]);
+  const auto type = mwDspEffect_ParameterToInt(p[6]);
   const float frequency = mwDsp_Clamp(p[7], 24.0f, 24000.0f);
   const float q = mwDsp_Clamp(p[8], 0.0f, 10.0f);
   float a[3];
@@ -374,7 +374,7 @@ void DynLimiterApply(void* instance) {
   g.release = DynTimeSamples(g.rate, p[2], 50000.0f);
   g.output_gain = mwDsp_Clamp(p[3], kDynMinOutputGain, kDynMaxOutputGain);
   g.link = mwDsp_Clamp(p[4], 0.0f, 1.0f);
-  d->mode = static_cast<int32_t>(p[5]);
+  d->mode = mwDspEffect_ParameterToInt(p[5]);
 }
 
 void* DynLimiterCreate(const DspEffectConfig* config, void* work, int32_t work_size) {
