@@ -18,17 +18,17 @@
 
 namespace {
 
-constexpr int32_t kBenchChannels = 6;
-constexpr int32_t kBenchBlock = 256;
-constexpr int32_t kBenchRate = 48000;
+constexpr int32_t kDspFxBenchChannels = 6;
+constexpr int32_t kDspFxBenchBlock = 256;
+constexpr int32_t kDspFxBenchRate = 48000;
 
-struct BenchEffectCase {
+struct DspFxBenchCase {
   const char* name;
   float settings[4];
   std::vector<std::pair<int32_t, float>> parameters;
 };
 
-const BenchEffectCase kBenchCases[] = {
+const DspFxBenchCase kDspFxBenchCases[] = {
     {"MWARE/Biquad", {0, 0, 0, 0}, {{0, 0.0f}, {1, 2000.0f}, {2, 0.7071f}}},
     {"MWARE/Bandpass", {0, 0, 0, 0}, {{0, 500.0f}, {1, 4000.0f}}},
     {"MWARE/3BandsEQ",
@@ -68,20 +68,25 @@ const BenchEffectCase kBenchCases[] = {
       {14, -90.0f}}},
 };
 
-std::vector<std::vector<float>> BenchSignal() {
-  std::vector<std::vector<float>> in(kBenchChannels, std::vector<float>(kBenchBlock));
-  for (int32_t c = 0; c < kBenchChannels; ++c)
-    for (int32_t i = 0; i < kBenchBlock; ++i)
+std::vector<std::vector<float>> DspFxBenchSignal() {
+  std::vector<std::vector<float>> in(kDspFxBenchChannels, std::vector<float>(kDspFxBenchBlock));
+  for (int32_t c = 0; c < kDspFxBenchChannels; ++c)
+    for (int32_t i = 0; i < kDspFxBenchBlock; ++i)
       in[static_cast<size_t>(c)][static_cast<size_t>(i)] =
           0.5f * std::sin(0.05f * static_cast<float>(i) * static_cast<float>(c + 1));
   return in;
 }
 
-void BM_DspEffect(benchmark::State& state, const BenchEffectCase* c) {
+void BM_DspEffect(benchmark::State& state, const DspFxBenchCase* c) {
   int32_t words[4];
   memcpy(words, c->settings, sizeof words);
-  const DspEffectConfig config{kBenchChannels, kBenchChannels, kBenchRate, kBenchBlock, 0,
-                               words,          c->name};
+  const DspEffectConfig config{kDspFxBenchChannels,
+                               kDspFxBenchChannels,
+                               kDspFxBenchRate,
+                               kDspFxBenchBlock,
+                               0,
+                               words,
+                               c->name};
   const int32_t size = mwDspRegistry_CalculateWorkSize(c->name, &config);
   if (size <= 0) {
     state.SkipWithError("effect not registered");
@@ -99,27 +104,28 @@ void BM_DspEffect(benchmark::State& state, const BenchEffectCase* c) {
     }
   }
   mwDsp_ApplyParameters(&instance);
-  const std::vector<std::vector<float>> in = BenchSignal();
-  std::vector<std::vector<float>> out(8, std::vector<float>(kBenchBlock));
+  const std::vector<std::vector<float>> in = DspFxBenchSignal();
+  std::vector<std::vector<float>> out(8, std::vector<float>(kDspFxBenchBlock));
   const float* inputs[8] = {};
   float* outputs[8] = {};
   for (int32_t ch = 0; ch < 8; ++ch) {
-    inputs[ch] = in[static_cast<size_t>(ch % kBenchChannels)].data();
+    inputs[ch] = in[static_cast<size_t>(ch % kDspFxBenchChannels)].data();
     outputs[ch] = out[static_cast<size_t>(ch)].data();
   }
   int32_t silent = 0;
   for (auto _ : state) {
-    mwDsp_Process(&instance, inputs, outputs, kBenchBlock, 0, &silent);
+    mwDsp_Process(&instance, inputs, outputs, kDspFxBenchBlock, 0, &silent);
     benchmark::DoNotOptimize(out[0].data());
     benchmark::ClobberMemory();
   }
-  state.counters["realtime"] = benchmark::Counter(static_cast<double>(kBenchBlock) / kBenchRate,
-                                                  benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["realtime"] =
+      benchmark::Counter(static_cast<double>(kDspFxBenchBlock) / kDspFxBenchRate,
+                         benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_DspPlainBiquad(benchmark::State& state) {
   // Low-pass at 2 kHz, Q 0.7071 (the cookbook section, normalised).
-  const double w = 2 * M_PI * 2000.0 / kBenchRate;
+  const double w = 2 * M_PI * 2000.0 / kDspFxBenchRate;
   const double alpha = std::sin(w) / (2 * 0.7071);
   const double a0 = 1 + alpha;
   const float b0 = static_cast<float>((1 - std::cos(w)) / 2 / a0);
@@ -127,15 +133,15 @@ void BM_DspPlainBiquad(benchmark::State& state) {
   const float b2 = b0;
   const float a1 = static_cast<float>(-2 * std::cos(w) / a0);
   const float a2 = static_cast<float>((1 - alpha) / a0);
-  const std::vector<std::vector<float>> in = BenchSignal();
-  std::vector<std::vector<float>> out(kBenchChannels, std::vector<float>(kBenchBlock));
-  float history[kBenchChannels][4] = {};
+  const std::vector<std::vector<float>> in = DspFxBenchSignal();
+  std::vector<std::vector<float>> out(kDspFxBenchChannels, std::vector<float>(kDspFxBenchBlock));
+  float history[kDspFxBenchChannels][4] = {};
   for (auto _ : state) {
-    for (int32_t c = 0; c < kBenchChannels; ++c) {
+    for (int32_t c = 0; c < kDspFxBenchChannels; ++c) {
       float* h = history[c];
       const float* x = in[static_cast<size_t>(c)].data();
       float* y = out[static_cast<size_t>(c)].data();
-      for (int32_t i = 0; i < kBenchBlock; ++i) {
+      for (int32_t i = 0; i < kDspFxBenchBlock; ++i) {
         const float v = b0 * x[i] + b1 * h[0] + b2 * h[1] - a1 * h[2] - a2 * h[3];
         h[1] = h[0];
         h[0] = x[i];
@@ -147,12 +153,13 @@ void BM_DspPlainBiquad(benchmark::State& state) {
     benchmark::DoNotOptimize(out[0].data());
     benchmark::ClobberMemory();
   }
-  state.counters["realtime"] = benchmark::Counter(static_cast<double>(kBenchBlock) / kBenchRate,
-                                                  benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["realtime"] =
+      benchmark::Counter(static_cast<double>(kDspFxBenchBlock) / kDspFxBenchRate,
+                         benchmark::Counter::kIsIterationInvariantRate);
 }
 
-const int kBenchRegistered = [] {
-  for (const BenchEffectCase& c : kBenchCases)
+const int kDspFxBenchRegistered = [] {
+  for (const DspFxBenchCase& c : kDspFxBenchCases)
     benchmark::RegisterBenchmark((std::string("BM_DspEffect/") + c.name).c_str(), BM_DspEffect, &c)
         ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("BM_DspPlainBiquad", BM_DspPlainBiquad)
