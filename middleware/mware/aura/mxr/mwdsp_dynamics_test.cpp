@@ -92,6 +92,16 @@ TEST(DspDynamicsTest, CompressorAtRatioOneIsTransparentAndAttackRampsTheGain) {
   EXPECT_NEAR(out[0][0], 0.9f * gain, 1e-5f);
   // Silent input relaxes the gain and reports silence.
   EXPECT_EQ(slow.Process({}, 256, &out), 1);
+
+  // Release 20 ms = 960 samples: from the compressed gain g a quiet block
+  // (target 1) moves to g + 256/960 (1 - g).
+  mwtest::EffectRig release("MWARE/Compressor", 1);
+  release.Set({{0, 0.5f}, {1, 2.0f}, {3, 20.0f}});
+  release.Process({DynConstant(0.9f)}, 256, &out);  // attack 0: g at once
+  release.Process({DynConstant(0.1f)}, 256, &out);
+  const float released = target + (256.0f / 960.0f) * (1.0f - target);
+  EXPECT_NEAR(out[0][0], 0.1f * target, 1e-6f);
+  EXPECT_NEAR(out[0][255], 0.1f * (target + (255.0f / 256.0f) * (released - target)), 1e-6f);
 }
 
 TEST(DspDynamicsTest, ChannelLinkPullsGainsTowardTheSmallest) {
@@ -126,6 +136,22 @@ TEST(DspDynamicsTest, CompressorSideChainFilterCompressesOnlyItsBand) {
     error = std::max(error, std::fabs(static_cast<double>(out[0][i]) - low[i]));
   EXPECT_LT(error, 0.01);
   EXPECT_GT(error, 0.0);  // the filtered part did see a gain below 1
+
+  // A tone far above the corner is (almost) all filtered part: its level
+  // comes out near the gain of its level, 0.5/sqrt(2) RMS against
+  // threshold 0.1 at ratio 100 (the filter's phase aside).
+  mwtest::EffectRig high("MWARE/Compressor", 1);
+  high.Set({{0, 0.1f}, {1, 100.0f}, {6, 2.0f}, {7, 1000.0f}, {8, 0.7071f}});
+  std::vector<float> tone(256);
+  for (size_t i = 0; i < tone.size(); ++i)
+    tone[i] = 0.5f * std::sin(2.0f * 3.14159265f * static_cast<float>(i) / 4.0f + 0.5f);
+  high.Process({tone}, 256, &out);
+  high.Process({tone}, 256, &out);  // past the filter's start
+  const float rms = 0.5f / std::sqrt(2.0f);
+  const float gain = ((rms - 0.1f) / 100.0f + 0.1f) / rms;
+  float peak = 0.0f;
+  for (float x : out[0]) peak = std::max(peak, std::fabs(x));
+  EXPECT_NEAR(peak, 0.5f * gain, 0.5f * gain * 0.1f);
 }
 
 TEST(DspDynamicsTest, LimiterHoldsTheCeilingInBothLevelModes) {
