@@ -256,9 +256,7 @@ TEST(HeadphoneVirtualSurroundTest, ReportsSilenceAfterItsTailAndRestartsClean) {
 }
 
 TEST(HeadphoneVirtualSurroundTest, RendersAFiveOneBusToHeadphones) {
-  bool registered = false;
-  if (mwDspRegistry_Find("MWARE/HeadphoneVirtualSurround") == nullptr)
-    registered = mwDspRegistry_Register(Hpvs()) == 0;
+  EXPECT_EQ(mwDspRegistry_Find("MWARE/HeadphoneVirtualSurround"), Hpvs());
   // Only the left surround sounds: the left ear hears it first and louder;
   // bus channels past the two outputs are cleared.
   Channels signal(6, std::vector<float>(1024, 0.0f));
@@ -280,7 +278,6 @@ TEST(HeadphoneVirtualSurroundTest, RendersAFiveOneBusToHeadphones) {
       }
     }
   }
-  if (registered) mwDspRegistry_Finalize();
 }
 
 }  // namespace

@@ -16,12 +16,6 @@ using mwtest::EffectRig;
 
 std::vector<float> SimpleFxConstant(size_t n, float v) { return std::vector<float>(n, v); }
 
-// The registry lists the built-ins once the effect library registers them;
-// until then a test registers the interface itself. True when it did.
-bool SimpleFxEnsureRegistered(const DspInterface* ops) {
-  return mwDspRegistry_Find(ops->get_name()) == nullptr && mwDspRegistry_Register(ops) == 0;
-}
-
 TEST(SimpleEffectsTest, WorkSizeAndCreateRefuseBadConfigurationsAndShortWork) {
   const DspInterface* effects[] = {mwDspEffect_Distortion(), mwDspEffect_BitCrusher(),
                                    mwDspEffect_Matrix(), mwDspEffect_Surrounder()};
@@ -285,10 +279,11 @@ TEST(SimpleEffectsTest, SurrounderDelaysTheSurroundsAndPlaysOutItsLine) {
 }
 
 TEST(SimpleEffectsTest, EffectsRunOnAMixerBus) {
-  bool registered = false;
-  for (const DspInterface* ops : {mwDspEffect_Distortion(), mwDspEffect_BitCrusher(),
-                                  mwDspEffect_Matrix(), mwDspEffect_Surrounder()})
-    registered |= SimpleFxEnsureRegistered(ops);
+  // The registry lists them among the built-ins, at their positions.
+  EXPECT_EQ(mwDspRegistry_Find("MWARE/Distortion"), mwDspEffect_Distortion());
+  EXPECT_EQ(mwDspRegistry_Find("MWARE/BitCrusher"), mwDspEffect_BitCrusher());
+  EXPECT_EQ(mwDspRegistry_Find("MWARE/Matrix"), mwDspEffect_Matrix());
+  EXPECT_EQ(mwDspRegistry_Find("MWARE/Surrounder"), mwDspEffect_Surrounder());
   std::vector<float> ramp(1024);
   for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = -1.0f + 2.0f * static_cast<float>(i) / 1024;
   const std::vector<float> quarter = SimpleFxConstant(1024, 0.25f);
@@ -311,11 +306,11 @@ TEST(SimpleEffectsTest, EffectsRunOnAMixerBus) {
     ASSERT_NE(d, nullptr);
     ASSERT_NE(b, nullptr);
     const float values_d[] = {12.0f, 0.0f, 1.0f, 1.0f};
-    for (int32_t i = 0; i < 4; ++i) d->operations->set_parameter(d->handle, i, values_d[i]);
-    d->operations->apply_parameters(d->handle);
+    for (int32_t i = 0; i < 4; ++i) mwDsp_SetParameter(d, i, values_d[i]);
+    mwDsp_ApplyParameters(d);
     const float values_b[] = {0.0f, 3.0f, 1.0f, 0.0f, 1.0f, 0.0f};
-    for (int32_t i = 0; i < 6; ++i) b->operations->set_parameter(b->handle, i, values_b[i]);
-    b->operations->apply_parameters(b->handle);
+    for (int32_t i = 0; i < 6; ++i) mwDsp_SetParameter(b, i, values_b[i]);
+    mwDsp_ApplyParameters(b);
     const Channels out = bus.Run(2);
     const float g = std::pow(10.0f, 12.0f / 20.0f), c = std::pow(10.0f, -12.0f / 40.0f);
     compare(out[0], [&](size_t i) {
@@ -329,11 +324,11 @@ TEST(SimpleEffectsTest, EffectsRunOnAMixerBus) {
     mwtest::EffectBusRig bus(2, {"MWARE/Matrix"}, {ramp, quarter});
     ASSERT_TRUE(bus.attached());
     DspInstance* m = bus.Find("MWARE/Matrix");
-    m->operations->set_parameter(m->handle, 0, 0.0f);
-    m->operations->set_parameter(m->handle, 1, 0.5f);
-    m->operations->set_parameter(m->handle, 8, 1.0f);
-    m->operations->set_parameter(m->handle, 9, 0.0f);
-    m->operations->apply_parameters(m->handle);
+    mwDsp_SetParameter(m, 0, 0.0f);
+    mwDsp_SetParameter(m, 1, 0.5f);
+    mwDsp_SetParameter(m, 8, 1.0f);
+    mwDsp_SetParameter(m, 9, 0.0f);
+    mwDsp_ApplyParameters(m);
     const Channels out = bus.Run(2);
     compare(out[0], [&](size_t) { return 0.25f; });
     compare(out[1], [&](size_t i) { return 0.5f * ramp[i]; });
@@ -343,16 +338,15 @@ TEST(SimpleEffectsTest, EffectsRunOnAMixerBus) {
     mwtest::EffectBusRig bus(6, {"MWARE/Surrounder"}, {ramp, quarter});
     ASSERT_TRUE(bus.attached());
     DspInstance* s = bus.Find("MWARE/Surrounder");
-    s->operations->set_parameter(s->handle, MW_FX_SURROUNDER_MODE, 1.0f);
-    s->operations->set_parameter(s->handle, MW_FX_SURROUNDER_GAIN, 0.5f);
-    s->operations->apply_parameters(s->handle);
+    mwDsp_SetParameter(s, MW_FX_SURROUNDER_MODE, 1.0f);
+    mwDsp_SetParameter(s, MW_FX_SURROUNDER_GAIN, 0.5f);
+    mwDsp_ApplyParameters(s);
     const Channels out = bus.Run(6);
     compare(out[0], [&](size_t i) { return ramp[i]; });
     compare(out[2], [&](size_t) { return 0.0f; });
     compare(out[4], [&](size_t) { return 0.125f; });
     compare(out[5], [&](size_t i) { return 0.5f * ramp[i]; });
   }
-  if (registered) mwDspRegistry_Finalize();  // back to the built-ins alone
 }
 
 }  // namespace
