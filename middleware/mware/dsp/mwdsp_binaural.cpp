@@ -91,7 +91,8 @@ MwDspBinaural* mwDspBinaural_Init(void* work, int32_t work_size, int32_t layout,
     ch.far_gain = static_cast<float>(sine < 1e-6 ? kCentreDirect : 1.0 - 0.45 * sine);
     const double cutoff = std::min(18000.0 - 16800.0 * sine, 0.45 * rate);
     ch.shadow = sine < 1e-6 ? 1.0f : OnePoleCoefficient(cutoff, rate);
-    if (std::fabs(azimuths[c]) > 90.0) ch.rear = OnePoleCoefficient(std::min(7000.0, 0.45 * rate), rate);
+    if (std::fabs(azimuths[c]) > 90.0)
+      ch.rear = OnePoleCoefficient(std::min(7000.0, 0.45 * rate), rate);
   }
   return core;
 }

@@ -112,8 +112,8 @@ void HpvsDestroy(void* instance) {
 
 void HpvsReset(void* instance) { static_cast<FxHpvs*>(instance)->enabled = 1; }
 
-void HpvsProcess(void* instance, const float* const* inputs, float* const* outputs,
-                 int32_t samples, int32_t silent_input, int32_t* silent_output) {
+void HpvsProcess(void* instance, const float* const* inputs, float* const* outputs, int32_t samples,
+                 int32_t silent_input, int32_t* silent_output) {
   auto* h = static_cast<FxHpvs*>(instance);
   if (h->enabled == 0 || h->core == nullptr) {
     *silent_output = 1;
@@ -185,9 +185,9 @@ void HpvsChannels(void* instance, int32_t* in, int32_t* out) {
   *out = 2;
 }
 
-const DspInterface kHpvsInterface = {HpvsName,         HpvsWorkSize,     HpvsCreate, HpvsDestroy,
-                                     HpvsReset,        HpvsProcess,      HpvsSetParameter,
-                                     HpvsGetParameter, HpvsApply,        HpvsChannels};
+const DspInterface kHpvsInterface = {HpvsName,  HpvsWorkSize, HpvsCreate,       HpvsDestroy,
+                                     HpvsReset, HpvsProcess,  HpvsSetParameter, HpvsGetParameter,
+                                     HpvsApply, HpvsChannels};
 
 }  // namespace
 

@@ -66,8 +66,8 @@ class BinauralCoreTest : public ::testing::Test {
 
 TEST_F(BinauralCoreTest, SideSpeakersReachTheFarEarLaterQuieterAndMirrored) {
   EXPECT_EQ(Make(6, 0, 1.0f) != nullptr, true);
-  EXPECT_EQ(mwDspBinaural_Init(work_.data(), static_cast<int32_t>(work_.size()) - 1, 6, 48000.0f,
-                               0, 1.0f),
+  EXPECT_EQ(mwDspBinaural_Init(work_.data(), static_cast<int32_t>(work_.size()) - 1, 6, 48000.0f, 0,
+                               1.0f),
             nullptr);
   EXPECT_EQ(mwDspBinaural_Init(work_.data(), static_cast<int32_t>(work_.size()), 6, 0.0f, 0, 1.0f),
             nullptr);
@@ -77,12 +77,11 @@ TEST_F(BinauralCoreTest, SideSpeakersReachTheFarEarLaterQuieterAndMirrored) {
     int32_t min_delay, max_delay;  // the far ear's lag in samples
   };
   const Case cases[] = {
-      {6, 0, 0, 8, 16},   // L at -30: about 0.26 ms
-      {6, 1, 1, 8, 16},   // R
-      {6, 4, 0, 22, 30},  // Ls at -110: lateral 70 degrees
-      {6, 5, 1, 22, 30},
-      {8, 6, 0, 29, 34},  // side left at -90: the longest lag
-      {8, 5, 1, 8, 16},   // back right at 150: lateral 30 degrees
+      {6, 0, 0, 8, 16},                      // L at -30: about 0.26 ms
+      {6, 1, 1, 8, 16},                      // R
+      {6, 4, 0, 22, 30},                     // Ls at -110: lateral 70 degrees
+      {6, 5, 1, 22, 30}, {8, 6, 0, 29, 34},  // side left at -90: the longest lag
+      {8, 5, 1, 8, 16},                      // back right at 150: lateral 30 degrees
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "layout " << c.layout << " channel " << c.channel);
@@ -125,8 +124,7 @@ TEST_F(BinauralCoreTest, CentreAndLowFrequencyReachBothEarsAlike) {
       {0, 1.0f, 2, 0.70710678f},  // the centre as a speaker straight ahead
       {1, 1.0f, 2, 0.70710678f},  // the centre fed straight
       {0, 1.0f, 3, 0.5f},         // LFE at half its level
-      {0, 0.0f, 3, 0.0f},
-      {0, 3.0f, 3, 1.5f},
+      {0, 0.0f, 3, 0.0f},        {0, 3.0f, 3, 1.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.centre_mode << " channel " << c.channel);
@@ -203,8 +201,8 @@ TEST(HeadphoneVirtualSurroundTest, GainsAreGivenInDecibelsAndInputGainSkipsTheSu
     double ratio;  // output level with +6.0206 dB input gain over the level without
   };
   const Case cases[] = {
-      {0, 0, 2.0}, {0, 1, 2.0}, {0, 2, 2.0}, {0, 4, 1.0}, {0, 5, 1.0},
-      {1, 0, 2.0}, {1, 2, 1.0},  // centre mode 1: the centre keeps its level
+      {0, 0, 2.0}, {0, 1, 2.0}, {0, 2, 2.0}, {0, 4, 1.0},
+      {0, 5, 1.0}, {1, 0, 2.0}, {1, 2, 1.0},  // centre mode 1: the centre keeps its level
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.centre_mode << " channel " << c.channel);
@@ -245,8 +243,8 @@ TEST(HeadphoneVirtualSurroundTest, ReportsSilenceAfterItsTailAndRestartsClean) {
   int32_t silent_blocks = 0;
   // 512 samples of silence still play out (the last block of the tone
   // arrives 128 later); then silence is reported at once.
-  const Channels tail = rig.Run(Channels(6, std::vector<float>(1024, 0.0f)), 128, 2, true,
-                                &silent_blocks);
+  const Channels tail =
+      rig.Run(Channels(6, std::vector<float>(1024, 0.0f)), 128, 2, true, &silent_blocks);
   EXPECT_GT(HpvsEnergy(tail[0]), 0.0);
   EXPECT_EQ(silent_blocks, 4);
   // The next sound starts from a cleared core: nothing of the tone's end.

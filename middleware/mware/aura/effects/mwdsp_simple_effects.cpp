@@ -139,9 +139,9 @@ void DistortionChannels(void* instance, int32_t* in, int32_t* out) {
 }
 
 const DspInterface kDistortionInterface = {
-    DistortionName,         DistortionWorkSize,     DistortionCreate, SimpleFxNothing,
-    SimpleFxNothing,        DistortionProcess,      DistortionSetParameter,
-    DistortionGetParameter, DistortionApply,        DistortionChannels};
+    DistortionName,  DistortionWorkSize, DistortionCreate,       SimpleFxNothing,
+    SimpleFxNothing, DistortionProcess,  DistortionSetParameter, DistortionGetParameter,
+    DistortionApply, DistortionChannels};
 
 // ---- BitCrusher ------------------------------------------------------------
 
@@ -178,12 +178,14 @@ void BitCrusherApply(void* instance) {
   b->hold = SimpleFxWhole(b->parameters[MW_FX_BITCRUSHER_HOLD], 1, 100);
   b->dry = SimpleFxClamp(b->parameters[MW_FX_BITCRUSHER_DRY], 0.0f, 1.0f);
   b->wet = SimpleFxClamp(b->parameters[MW_FX_BITCRUSHER_WET], 0.0f, 1.0f);
-  b->output = SimpleFxDbToGain(SimpleFxClamp(b->parameters[MW_FX_BITCRUSHER_OUTPUT], -96.0f, 48.0f));
+  b->output =
+      SimpleFxDbToGain(SimpleFxClamp(b->parameters[MW_FX_BITCRUSHER_OUTPUT], -96.0f, 48.0f));
 }
 
 void BitCrusherReset(void* instance) {
   auto* b = static_cast<FxBitCrusher*>(instance);
-  memset(static_cast<void*>(b->state), 0, sizeof(CrusherChannel) * static_cast<size_t>(b->channels));
+  memset(static_cast<void*>(b->state), 0,
+         sizeof(CrusherChannel) * static_cast<size_t>(b->channels));
 }
 
 void* BitCrusherCreate(const DspEffectConfig* config, void* work, int32_t work_size) {
@@ -246,9 +248,9 @@ void BitCrusherChannels(void* instance, int32_t* in, int32_t* out) {
 }
 
 const DspInterface kBitCrusherInterface = {
-    BitCrusherName,         BitCrusherWorkSize, BitCrusherCreate, SimpleFxNothing,
-    BitCrusherReset,        BitCrusherProcess,  BitCrusherSetParameter,
-    BitCrusherGetParameter, BitCrusherApply,    BitCrusherChannels};
+    BitCrusherName,  BitCrusherWorkSize, BitCrusherCreate,       SimpleFxNothing,
+    BitCrusherReset, BitCrusherProcess,  BitCrusherSetParameter, BitCrusherGetParameter,
+    BitCrusherApply, BitCrusherChannels};
 
 // ---- Matrix ----------------------------------------------------------------
 
@@ -280,8 +282,7 @@ void* MatrixCreate(const DspEffectConfig* config, void* work, int32_t work_size)
   m->output_channels = SimpleFxChannels(config->output_channels);
   m->rate = static_cast<float>(config->sampling_rate);
   m->max_samples = config->max_samples_per_call;
-  for (int32_t i = 0; i < MW_FX_MATRIX_SIZE; ++i)
-    m->parameters[i * MW_FX_MATRIX_SIZE + i] = 1.0f;
+  for (int32_t i = 0; i < MW_FX_MATRIX_SIZE; ++i) m->parameters[i * MW_FX_MATRIX_SIZE + i] = 1.0f;
   MatrixApply(m);
   return m;
 }
@@ -324,8 +325,8 @@ void MatrixChannels(void* instance, int32_t* in, int32_t* out) {
 }
 
 const DspInterface kMatrixInterface = {
-    MatrixName,         MatrixWorkSize, MatrixCreate,       SimpleFxNothing, SimpleFxNothing,
-    MatrixProcess,      MatrixSetParameter, MatrixGetParameter, MatrixApply,  MatrixChannels};
+    MatrixName,    MatrixWorkSize,     MatrixCreate,       SimpleFxNothing, SimpleFxNothing,
+    MatrixProcess, MatrixSetParameter, MatrixGetParameter, MatrixApply,     MatrixChannels};
 
 // ---- Surrounder ------------------------------------------------------------
 
@@ -357,8 +358,8 @@ const char* SurrounderName() { return "MWARE/Surrounder"; }
 int32_t SurrounderLongest(const DspEffectConfig* config) {
   const double ms =
       SimpleFxClamp(mwDspEffect_SettingFloat(config, 0, 0.0f), 0.0f, kSurrounderLongestMs);
-  return static_cast<int32_t>(std::clamp(static_cast<double>(config->sampling_rate), 0.0, 384000.0) *
-                              ms * 0.001);
+  return static_cast<int32_t>(
+      std::clamp(static_cast<double>(config->sampling_rate), 0.0, 384000.0) * ms * 0.001);
 }
 
 int32_t SurrounderWorkSize(const DspEffectConfig* config) {
@@ -448,8 +449,7 @@ void SurrounderProcess(void* instance, const float* const* inputs, float* const*
   float* ls = outputs[kSurrounderLeftSurround];
   float* rs = outputs[kSurrounderRightSurround];
   if (s->delay == 0) {
-    if (silent_input == 0)
-      SurrounderMix(s, inputs[0], inputs[right_channel], ls, rs, samples);
+    if (silent_input == 0) SurrounderMix(s, inputs[0], inputs[right_channel], ls, rs, samples);
     return;
   }
   alignas(16) float left[kSurrounderPiece];
@@ -487,9 +487,9 @@ void SurrounderChannels(void*, int32_t* in, int32_t* out) {
 }
 
 const DspInterface kSurrounderInterface = {
-    SurrounderName,         SurrounderWorkSize, SurrounderCreate, SimpleFxNothing,
-    SurrounderReset,        SurrounderProcess,  SurrounderSetParameter,
-    SurrounderGetParameter, SurrounderApply,    SurrounderChannels};
+    SurrounderName,  SurrounderWorkSize, SurrounderCreate,       SimpleFxNothing,
+    SurrounderReset, SurrounderProcess,  SurrounderSetParameter, SurrounderGetParameter,
+    SurrounderApply, SurrounderChannels};
 
 }  // namespace
 

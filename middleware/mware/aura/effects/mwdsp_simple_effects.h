@@ -59,8 +59,7 @@ enum : int32_t {
   MW_FX_SURROUNDER_NUM_PARAMETERS = 3,
 };
 enum : int32_t {
-  MW_FX_SURROUNDER_STRAIGHT = 0,  // 4 += L g, 5 += R g
-  MW_FX_SURROUNDER_CROSSED = 1,   // 4 += R g, 5 += L g
+  MW_FX_SURROUNDER_STRAIGHT = 0,    // 4 += L g, 5 += R g
+  MW_FX_SURROUNDER_CROSSED = 1,     // 4 += R g, 5 += L g
   MW_FX_SURROUNDER_DIFFERENCE = 2,  // 4 += (L - R) g, 5 += (R - L) g
 };
-

@@ -56,14 +56,14 @@ TEST(SimpleEffectsTest, DistortionFollowsItsCurve) {
   };
   // y = (clamp(x g, -c, c) wet + x dry) out; g = 10^(drive/20), c = 10^(-drive/40).
   const Case cases[] = {
-      {48.0f, 0.0f, 1.0f, 1.0f, 0.5f, 0.0630957f},     // clipped at 10^(-48/40)
+      {48.0f, 0.0f, 1.0f, 1.0f, 0.5f, 0.0630957f},  // clipped at 10^(-48/40)
       {48.0f, 0.0f, 1.0f, 1.0f, -0.5f, -0.0630957f},
       {48.0f, 0.0f, 1.0f, 1.0f, 0.0001f, 0.0251189f},  // 251.19 times, below the clip
       {0.0f, 0.5f, 0.5f, 1.0f, 0.5f, 0.5f},
-      {0.0f, 0.0f, 1.0f, 2.0f, 3.0f, 2.0f},            // clip 1, output gain 2
-      {0.0f, 1.0f, 0.0f, 1.0f, 3.0f, 3.0f},            // dry only: not clipped
-      {100.0f, 5.0f, 1.0f, 1.0f, 0.5f, 0.5630957f},    // drive 48 and dry 1 at most
-      {NAN, 0.0f, 1.0f, 1.0f, 2.0f, 1.0f},             // not a number: drive 0
+      {0.0f, 0.0f, 1.0f, 2.0f, 3.0f, 2.0f},          // clip 1, output gain 2
+      {0.0f, 1.0f, 0.0f, 1.0f, 3.0f, 3.0f},          // dry only: not clipped
+      {100.0f, 5.0f, 1.0f, 1.0f, 0.5f, 0.5630957f},  // drive 48 and dry 1 at most
+      {NAN, 0.0f, 1.0f, 1.0f, 2.0f, 1.0f},           // not a number: drive 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "drive " << c.drive << " x " << c.x);
@@ -95,10 +95,15 @@ TEST(SimpleEffectsTest, BitCrusherQuantisesTheHeldMean) {
   };
   // Drive 0 dB (clip at 1), dry 0, wet 1, output 0 dB.
   const Case cases[] = {
-      // m = 4: 1.2 rounds to 1, 1.5 away from zero to 2.
-      {2, 1, {0.3f, -0.3f, 0.375f, -0.375f, 0.1f}, {0.25f, -0.25f, 0.5f, -0.5f, 0.0f}},
+      // m = 4: 1.2 rounds to 1; halves (1.5, 2.5) away from zero.
+      {2,
+       1,
+       {0.3f, -0.3f, 0.375f, -0.375f, 0.1f, 0.625f, -0.625f},
+       {0.25f, -0.25f, 0.5f, -0.5f, 0.0f, 0.75f, -0.75f}},
       // The mean of four samples appears at the fourth, held until the next.
-      {3, 4, {0.1f, 0.2f, 0.3f, 0.4f, 0.9f, 0.9f, 0.9f, 0.9f},
+      {3,
+       4,
+       {0.1f, 0.2f, 0.3f, 0.4f, 0.9f, 0.9f, 0.9f, 0.9f},
        {0.0f, 0.0f, 0.0f, 0.25f, 0.25f, 0.25f, 0.25f, 0.875f}},
       // Clipped at 1 before holding; bits above 24 count as 24.
       {30, 1, {2.0f, 0.123456f}, {1.0f, 0.123456f}},
@@ -189,7 +194,7 @@ TEST(SimpleEffectsTest, MatrixClampsOnStoringAndMixesInputsIntoOutputs) {
 struct SurrounderCase {
   float mode;
   float gain;
-  float left_surround;   // for L = 0.5, R = 0.25
+  float left_surround;  // for L = 0.5, R = 0.25
   float right_surround;
 };
 

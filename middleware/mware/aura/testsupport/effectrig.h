@@ -68,8 +68,7 @@ class EffectRig {
         continue;
       }
       for (size_t c = 0; c < static_cast<size_t>(out_channels); ++c)
-        std::copy(out_block[c].begin(), out_block[c].end(),
-                  out[c].begin() + static_cast<long>(at));
+        std::copy(out_block[c].begin(), out_block[c].end(), out[c].begin() + static_cast<long>(at));
     }
     return out;
   }
