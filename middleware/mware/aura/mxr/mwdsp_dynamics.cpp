@@ -74,6 +74,7 @@ struct alignas(16) DynGainState {
   MwDspBlockLevel stats[MW_MXR_MAX_CHANNELS];
   float gain[MW_MXR_MAX_CHANNELS];
   float previous[MW_MXR_MAX_CHANNELS];
+  int32_t jumped[MW_MXR_MAX_CHANNELS];  // this piece's gain step took no time
   float threshold;
   float slope;
   int32_t attack;
@@ -110,14 +111,19 @@ void DynComputeGain(DynGainState* g, int32_t c, float x, int32_t n) {
     const float f = static_cast<float>(n) / static_cast<float>(time);
     g->gain[c] = (1.0f - f) * g->gain[c] + f * target;
   }
+  g->jumped[c] = time == 0 ? 1 : 0;
   if (time == 0) g->previous[c] = g->gain[c];
 }
 
 void DynLinkGains(DynGainState* g) {
   if (g->link == 0.0f || g->channels == 0) return;
   const float m = *std::min_element(g->gain, g->gain + g->channels);
-  for (int32_t c = 0; c < g->channels; ++c)
+  for (int32_t c = 0; c < g->channels; ++c) {
     if (g->gain[c] > m) g->gain[c] = (1.0f - g->link) * g->gain[c] + g->link * m;
+    // A gain that jumped stays unramped after linking too; ramping from the
+    // unlinked value would pull the gain back toward it at every piece.
+    if (g->jumped[c] != 0) g->previous[c] = g->gain[c];
+  }
 }
 
 void DynResetGains(DynGainState* g) {
