@@ -6,15 +6,15 @@
 #include <cstring>
 #include <vector>
 
-#include "middleware/mware/aura/testsupport/effectrig.h"
+#include "middleware/mware/aura/testsupport/configured_effect.h"
+#include "middleware/mware/aura/testsupport/effect_rig.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 #include "middleware/mware/dsp/mwdsp_binaural.h"
 
 namespace {
 
 using mwtest::Channels;
-using mwtest::EffectConfig;
-using mwtest::EffectRig;
+using EffectRig = mwtest::ConfiguredEffect;
 
 const DspInterface* Hpvs() { return mwDspEffect_HeadphoneVirtualSurround(); }
 
@@ -141,11 +141,11 @@ TEST_F(BinauralCoreTest, CentreAndLowFrequencyReachBothEarsAlike) {
 
 TEST(HeadphoneVirtualSurroundTest, RefusesOtherRatesMonoOutputAndShortWork) {
   mwtest::ErrorCapture errors;
-  const DspEffectConfig at44 = EffectConfig(6, 2, 44100);
+  const DspEffectConfig at44 = mwtest::ConfiguredEffectConfig(6, 2, 44100);
   EXPECT_EQ(Hpvs()->calculate_work_size(&at44), -1);
   EXPECT_TRUE(errors.Has("E2018072699:Virtual Surround Effect is usable only at 48 kHz output."))
       << errors.Dump();
-  const DspEffectConfig mono = EffectConfig(6, 1);
+  const DspEffectConfig mono = mwtest::ConfiguredEffectConfig(6, 1);
   EXPECT_EQ(Hpvs()->calculate_work_size(&mono), -1);
   EXPECT_TRUE(errors.Has("E2018072698:Virtual Surround Effect requires stereo output."))
       << errors.Dump();
@@ -155,20 +155,21 @@ TEST(HeadphoneVirtualSurroundTest, RefusesOtherRatesMonoOutputAndShortWork) {
   EXPECT_TRUE(errors.Has("E2018072699")) << errors.Dump();
   EXPECT_EQ(Hpvs()->create(nullptr, work.data(), 1 << 16), nullptr);
   EXPECT_TRUE(errors.Has("E2018072602:Invalid parameter.")) << errors.Dump();
-  const DspEffectConfig good = EffectConfig(6, 2);
+  const DspEffectConfig good = mwtest::ConfiguredEffectConfig(6, 2);
   const int32_t size = Hpvs()->calculate_work_size(&good);
   ASSERT_GT(size, 0);
   EXPECT_EQ(Hpvs()->create(&good, work.data(), size - 1), nullptr);
   EXPECT_EQ(Hpvs()->create(&good, nullptr, size), nullptr);
   EXPECT_EQ(errors.Count("E2018072603:Failed to allocate memory."), 2) << errors.Dump();
   // 7.1 input takes the 8-channel layout; more than eight inputs count as 8.
-  const DspEffectConfig eight = EffectConfig(8, 2), ten = EffectConfig(10, 2);
+  const DspEffectConfig eight = mwtest::ConfiguredEffectConfig(8, 2),
+                        ten = mwtest::ConfiguredEffectConfig(10, 2);
   EXPECT_GT(Hpvs()->calculate_work_size(&eight), size + 2 * 128 * 4);
   EXPECT_EQ(Hpvs()->calculate_work_size(&ten), Hpvs()->calculate_work_size(&eight));
 }
 
 TEST(HeadphoneVirtualSurroundTest, LagsOneCoreBlockAndNeedsAResetToRun) {
-  const DspEffectConfig config = EffectConfig(6, 2);
+  const DspEffectConfig config = mwtest::ConfiguredEffectConfig(6, 2);
   std::vector<uint8_t> work(static_cast<size_t>(Hpvs()->calculate_work_size(&config)));
   void* h = Hpvs()->create(&config, work.data(), static_cast<int32_t>(work.size()));
   ASSERT_NE(h, nullptr);
@@ -208,7 +209,7 @@ TEST(HeadphoneVirtualSurroundTest, GainsAreGivenInDecibelsAndInputGainSkipsTheSu
     SCOPED_TRACE(testing::Message() << "mode " << c.centre_mode << " channel " << c.channel);
     int32_t settings[4] = {};
     memcpy(&settings[0], &c.centre_mode, sizeof(float));
-    const DspEffectConfig config = EffectConfig(6, 2, 48000, settings, 1);
+    const DspEffectConfig config = mwtest::ConfiguredEffectConfig(6, 2, 48000, settings, 1);
     const Channels impulse = HpvsImpulse(6, c.channel, 5, 512);
     EffectRig plain(Hpvs(), config), stored(Hpvs(), config), louder(Hpvs(), config);
     stored.Set(MW_FX_HPVS_INPUT_GAIN, 6.0206f);  // not applied: no change
@@ -224,7 +225,7 @@ TEST(HeadphoneVirtualSurroundTest, GainsAreGivenInDecibelsAndInputGainSkipsTheSu
     EXPECT_NEAR((HpvsEnergy(d[0]) + HpvsEnergy(d[1])) / base, c.ratio * c.ratio, 1e-3);
   }
   // The output gain scales both ears; out-of-range indexes are ignored.
-  EffectRig rig(Hpvs(), EffectConfig(2, 2));
+  EffectRig rig(Hpvs(), mwtest::ConfiguredEffectConfig(2, 2));
   EXPECT_NEAR(rig.Get(MW_FX_HPVS_OUTPUT_GAIN), 0.0f, 1e-6);
   rig.Set(MW_FX_HPVS_OUTPUT_GAIN, -6.0206f);
   rig.Set(MW_FX_HPVS_OUTPUT_GAIN, NAN);  // ignored
@@ -236,7 +237,7 @@ TEST(HeadphoneVirtualSurroundTest, GainsAreGivenInDecibelsAndInputGainSkipsTheSu
 }
 
 TEST(HeadphoneVirtualSurroundTest, ReportsSilenceAfterItsTailAndRestartsClean) {
-  EffectRig rig(Hpvs(), EffectConfig(6, 2));
+  EffectRig rig(Hpvs(), mwtest::ConfiguredEffectConfig(6, 2));
   Channels tone(6, std::vector<float>(256, 0.0f));
   for (size_t i = 0; i < 256; ++i) tone[0][i] = std::sin(0.2f * static_cast<float>(i));
   rig.Run(tone, 256, 2);
@@ -260,9 +261,11 @@ TEST(HeadphoneVirtualSurroundTest, RendersAFiveOneBusToHeadphones) {
   Channels signal(6, std::vector<float>(1024, 0.0f));
   for (size_t i = 0; i < 1024; ++i) signal[4][i] = 0.5f * std::sin(0.05f * static_cast<float>(i));
   {
-    mwtest::EffectBusRig bus(6, {"MWARE/HeadphoneVirtualSurround"}, signal);
-    ASSERT_TRUE(bus.attached());
-    const Channels out = bus.Run(6);
+    mwtest::EffectBusRig bus(6);
+    ASSERT_TRUE(bus.Attach(1, {{"MWARE/HeadphoneVirtualSurround", {}}}));
+    bus.Feed(1, signal);
+    Channels out;
+    bus.Run(4, 256, &out);
     EXPECT_GT(HpvsEnergy(out[0]), 1.5 * HpvsEnergy(out[1]));
     EXPECT_GT(HpvsEnergy(out[1]), 0.0);
     // Apart from the mixer's denormal guard on the first two samples of a

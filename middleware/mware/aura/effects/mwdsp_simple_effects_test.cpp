@@ -6,13 +6,13 @@
 #include <cstring>
 #include <vector>
 
-#include "middleware/mware/aura/testsupport/effectrig.h"
+#include "middleware/mware/aura/testsupport/configured_effect.h"
+#include "middleware/mware/aura/testsupport/effect_rig.h"
 
 namespace {
 
 using mwtest::Channels;
-using mwtest::EffectConfig;
-using mwtest::EffectRig;
+using EffectRig = mwtest::ConfiguredEffect;
 
 std::vector<float> SimpleFxConstant(size_t n, float v) { return std::vector<float>(n, v); }
 
@@ -23,13 +23,13 @@ TEST(SimpleEffectsTest, WorkSizeAndCreateRefuseBadConfigurationsAndShortWork) {
     SCOPED_TRACE(ops->get_name());
     EXPECT_EQ(ops->calculate_work_size(nullptr), -1);
     for (int32_t zero = 0; zero < 4; ++zero) {
-      DspEffectConfig c = EffectConfig(2, 2);
+      DspEffectConfig c = mwtest::ConfiguredEffectConfig(2, 2);
       int32_t* fields[] = {&c.input_channels, &c.output_channels, &c.sampling_rate,
                            &c.max_samples_per_call};
       *fields[zero] = 0;
       EXPECT_EQ(ops->calculate_work_size(&c), -1) << "count " << zero;
     }
-    const DspEffectConfig c = EffectConfig(2, 2);
+    const DspEffectConfig c = mwtest::ConfiguredEffectConfig(2, 2);
     const int32_t size = ops->calculate_work_size(&c);
     ASSERT_GT(size, 0);
     std::vector<uint8_t> work(static_cast<size_t>(size));
@@ -45,7 +45,8 @@ TEST(SimpleEffectsTest, WorkSizeAndCreateRefuseBadConfigurationsAndShortWork) {
     EXPECT_EQ(ops->get_parameter(h, -1), 0.0f);
   }
   // The bit crusher holds three values per output channel.
-  const DspEffectConfig two = EffectConfig(2, 2), eight = EffectConfig(2, 8);
+  const DspEffectConfig two = mwtest::ConfiguredEffectConfig(2, 2),
+                        eight = mwtest::ConfiguredEffectConfig(2, 8);
   EXPECT_GT(mwDspEffect_BitCrusher()->calculate_work_size(&eight),
             mwDspEffect_BitCrusher()->calculate_work_size(&two));
 }
@@ -67,7 +68,7 @@ TEST(SimpleEffectsTest, DistortionFollowsItsCurve) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "drive " << c.drive << " x " << c.x);
-    EffectRig rig(mwDspEffect_Distortion(), EffectConfig(2, 2));
+    EffectRig rig(mwDspEffect_Distortion(), mwtest::ConfiguredEffectConfig(2, 2));
     ASSERT_NE(rig.handle(), nullptr);
     rig.Set(MW_FX_DISTORTION_DRIVE, c.drive);
     rig.Set(MW_FX_DISTORTION_DRY, c.dry);
@@ -80,7 +81,7 @@ TEST(SimpleEffectsTest, DistortionFollowsItsCurve) {
   }
   // Defaults: drive 0.5 dB, dry and wet 0.71, output 0.5; stored values do
   // nothing until applied.
-  EffectRig rig(mwDspEffect_Distortion(), EffectConfig(1, 1));
+  EffectRig rig(mwDspEffect_Distortion(), mwtest::ConfiguredEffectConfig(1, 1));
   EXPECT_FLOAT_EQ(rig.Get(MW_FX_DISTORTION_DRIVE), 0.5f);
   rig.Set(MW_FX_DISTORTION_OUTPUT, 0.0f);
   const Channels out = rig.Run({SimpleFxConstant(4, 0.2f)}, 4, 1);
@@ -111,7 +112,7 @@ TEST(SimpleEffectsTest, BitCrusherQuantisesTheHeldMean) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "bits " << c.bits << " hold " << c.hold);
-    EffectRig rig(mwDspEffect_BitCrusher(), EffectConfig(1, 1));
+    EffectRig rig(mwDspEffect_BitCrusher(), mwtest::ConfiguredEffectConfig(1, 1));
     rig.Set(MW_FX_BITCRUSHER_DRIVE, 0.0f);
     rig.Set(MW_FX_BITCRUSHER_BITS, c.bits);
     rig.Set(MW_FX_BITCRUSHER_HOLD, c.hold);
@@ -126,7 +127,7 @@ TEST(SimpleEffectsTest, BitCrusherQuantisesTheHeldMean) {
 }
 
 TEST(SimpleEffectsTest, BitCrusherAtFullResolutionIsNearlyTransparentAndKeepsItsHoldOverSilence) {
-  EffectRig rig(mwDspEffect_BitCrusher(), EffectConfig(2, 2));
+  EffectRig rig(mwDspEffect_BitCrusher(), mwtest::ConfiguredEffectConfig(2, 2));
   rig.Set(MW_FX_BITCRUSHER_DRIVE, 0.0f);
   rig.Set(MW_FX_BITCRUSHER_BITS, 24.0f);
   rig.Set(MW_FX_BITCRUSHER_HOLD, 1.0f);
@@ -155,7 +156,7 @@ TEST(SimpleEffectsTest, BitCrusherAtFullResolutionIsNearlyTransparentAndKeepsIts
 }
 
 TEST(SimpleEffectsTest, MatrixClampsOnStoringAndMixesInputsIntoOutputs) {
-  EffectRig rig(mwDspEffect_Matrix(), EffectConfig(3, 2));
+  EffectRig rig(mwDspEffect_Matrix(), mwtest::ConfiguredEffectConfig(3, 2));
   EXPECT_EQ(rig.Get(0), 1.0f);
   EXPECT_EQ(rig.Get(9), 1.0f);
   EXPECT_EQ(rig.Get(1), 0.0f);
@@ -208,7 +209,7 @@ TEST(SimpleEffectsTest, SurrounderMakesSurroundsFromTheStereoInput) {
   };
   for (const SurrounderCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode);
-    EffectRig rig(mwDspEffect_Surrounder(), EffectConfig(2, 6));
+    EffectRig rig(mwDspEffect_Surrounder(), mwtest::ConfiguredEffectConfig(2, 6));
     rig.Set(MW_FX_SURROUNDER_MODE, c.mode);
     rig.Set(MW_FX_SURROUNDER_GAIN, c.gain);
     rig.Apply();
@@ -221,7 +222,7 @@ TEST(SimpleEffectsTest, SurrounderMakesSurroundsFromTheStereoInput) {
     EXPECT_FLOAT_EQ(out[5][63], c.right_surround);
   }
   // Difference mode with identical sides: silent surrounds.
-  EffectRig rig(mwDspEffect_Surrounder(), EffectConfig(2, 6));
+  EffectRig rig(mwDspEffect_Surrounder(), mwtest::ConfiguredEffectConfig(2, 6));
   rig.Set(MW_FX_SURROUNDER_MODE, 2.0f);
   rig.Apply();
   std::vector<float> tone(300);
@@ -239,8 +240,8 @@ TEST(SimpleEffectsTest, SurrounderDelaysTheSurroundsAndPlaysOutItsLine) {
   const float longest_ms = 10.0f;
   int32_t settings[4] = {};
   memcpy(&settings[0], &longest_ms, sizeof longest_ms);
-  const DspEffectConfig config = EffectConfig(2, 6, 48000, settings, 1);
-  const DspEffectConfig bare = EffectConfig(2, 6);
+  const DspEffectConfig config = mwtest::ConfiguredEffectConfig(2, 6, 48000, settings, 1);
+  const DspEffectConfig bare = mwtest::ConfiguredEffectConfig(2, 6);
   EXPECT_GE(mwDspEffect_Surrounder()->calculate_work_size(&config),
             mwDspEffect_Surrounder()->calculate_work_size(&bare) + 2 * 480 * 4);
   EffectRig rig(mwDspEffect_Surrounder(), config);
@@ -292,8 +293,8 @@ TEST(SimpleEffectsTest, EffectsRunOnAMixerBus) {
   std::vector<float> ramp(1024);
   for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = -1.0f + 2.0f * static_cast<float>(i) / 1024;
   const std::vector<float> quarter = SimpleFxConstant(1024, 0.25f);
-  // The voice's send adds +-2^-20 to the first two samples of every step:
-  // those are left out of the comparisons.
+  // Every send adds +-2^-20 to the first two samples of a step: those are
+  // left out of the comparisons.
   auto compare = [](const std::vector<float>& got, auto expected) {
     for (size_t i = 0; i < got.size(); ++i) {
       if (i % 256 >= 2) {
@@ -304,10 +305,11 @@ TEST(SimpleEffectsTest, EffectsRunOnAMixerBus) {
   {
     // Distortion then BitCrusher: drive 12 dB clips the ramp at 10^(-12/40),
     // then 3 bits with hold 1 quantise it.
-    mwtest::EffectBusRig bus(2, {"MWARE/Distortion", "MWARE/BitCrusher"}, {ramp, quarter});
-    ASSERT_TRUE(bus.attached());
-    DspInstance* d = bus.Find("MWARE/Distortion");
-    DspInstance* b = bus.Find("MWARE/BitCrusher");
+    mwtest::EffectBusRig bus(2);
+    ASSERT_TRUE(bus.Attach(1, {{"MWARE/Distortion", {}}, {"MWARE/BitCrusher", {}}}));
+    bus.Feed(1, {ramp, quarter});
+    DspInstance* d = bus.Find(1, "MWARE/Distortion");
+    DspInstance* b = bus.Find(1, "MWARE/BitCrusher");
     ASSERT_NE(d, nullptr);
     ASSERT_NE(b, nullptr);
     const float values_d[] = {12.0f, 0.0f, 1.0f, 1.0f};
@@ -316,7 +318,8 @@ TEST(SimpleEffectsTest, EffectsRunOnAMixerBus) {
     const float values_b[] = {0.0f, 3.0f, 1.0f, 0.0f, 1.0f, 0.0f};
     for (int32_t i = 0; i < 6; ++i) mwDsp_SetParameter(b, i, values_b[i]);
     mwDsp_ApplyParameters(b);
-    const Channels out = bus.Run(2);
+    Channels out;
+    bus.Run(4, 256, &out);
     const float g = std::pow(10.0f, 12.0f / 20.0f), c = std::pow(10.0f, -12.0f / 40.0f);
     compare(out[0], [&](size_t i) {
       const float clipped = std::fmin(std::fmax(ramp[i] * g, -c), c);
@@ -326,27 +329,31 @@ TEST(SimpleEffectsTest, EffectsRunOnAMixerBus) {
   }
   {
     // Matrix on a stereo bus: the sides swapped, the left at half.
-    mwtest::EffectBusRig bus(2, {"MWARE/Matrix"}, {ramp, quarter});
-    ASSERT_TRUE(bus.attached());
-    DspInstance* m = bus.Find("MWARE/Matrix");
+    mwtest::EffectBusRig bus(2);
+    ASSERT_TRUE(bus.Attach(1, {{"MWARE/Matrix", {}}}));
+    bus.Feed(1, {ramp, quarter});
+    DspInstance* m = bus.Find(1, "MWARE/Matrix");
     mwDsp_SetParameter(m, 0, 0.0f);
     mwDsp_SetParameter(m, 1, 0.5f);
     mwDsp_SetParameter(m, 8, 1.0f);
     mwDsp_SetParameter(m, 9, 0.0f);
     mwDsp_ApplyParameters(m);
-    const Channels out = bus.Run(2);
+    Channels out;
+    bus.Run(4, 256, &out);
     compare(out[0], [&](size_t) { return 0.25f; });
     compare(out[1], [&](size_t i) { return 0.5f * ramp[i]; });
   }
   {
     // Surrounder on a 5.1 bus, crossed at gain 0.5 without delay.
-    mwtest::EffectBusRig bus(6, {"MWARE/Surrounder"}, {ramp, quarter});
-    ASSERT_TRUE(bus.attached());
-    DspInstance* s = bus.Find("MWARE/Surrounder");
+    mwtest::EffectBusRig bus(6);
+    ASSERT_TRUE(bus.Attach(1, {{"MWARE/Surrounder", {}}}));
+    bus.Feed(1, {ramp, quarter});
+    DspInstance* s = bus.Find(1, "MWARE/Surrounder");
     mwDsp_SetParameter(s, MW_FX_SURROUNDER_MODE, 1.0f);
     mwDsp_SetParameter(s, MW_FX_SURROUNDER_GAIN, 0.5f);
     mwDsp_ApplyParameters(s);
-    const Channels out = bus.Run(6);
+    Channels out;
+    bus.Run(4, 256, &out);
     compare(out[0], [&](size_t i) { return ramp[i]; });
     compare(out[2], [&](size_t) { return 0.0f; });
     compare(out[4], [&](size_t) { return 0.125f; });
