@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int32_t kBenchChannels = 6;
-constexpr int32_t kBenchBlock = 256;
+constexpr int32_t kSimpleFxBenchChannels = 6;
+constexpr int32_t kSimpleFxBenchBlock = 256;
 
 struct SimpleFxBenchBuffers {
   std::vector<std::vector<float>> in, out;
@@ -31,9 +31,9 @@ struct SimpleFxBenchBuffers {
   float* out_ptrs[8];
   SimpleFxBenchBuffers() : in(8), out(8) {
     for (size_t c = 0; c < 8; ++c) {
-      in[c].resize(kBenchBlock);
-      out[c].assign(kBenchBlock, 0.0f);
-      for (size_t i = 0; i < kBenchBlock; ++i)
+      in[c].resize(kSimpleFxBenchBlock);
+      out[c].assign(kSimpleFxBenchBlock, 0.0f);
+      for (size_t i = 0; i < kSimpleFxBenchBlock; ++i)
         in[c][i] = 0.5f * std::sin(0.013f * static_cast<float>(i * (c + 1)));
       in_ptrs[c] = in[c].data();
       out_ptrs[c] = out[c].data();
@@ -41,8 +41,8 @@ struct SimpleFxBenchBuffers {
   }
 };
 
-void RunEffect(benchmark::State& state, const DspInterface* ops, DspEffectConfig config,
-               void (*setup)(const DspInterface*, void*)) {
+void SimpleFxRunEffect(benchmark::State& state, const DspInterface* ops, DspEffectConfig config,
+                       void (*setup)(const DspInterface*, void*)) {
   std::vector<uint8_t> work(static_cast<size_t>(ops->calculate_work_size(&config)));
   void* h = ops->create(&config, work.data(), static_cast<int32_t>(work.size()));
   if (h == nullptr) {
@@ -55,48 +55,50 @@ void RunEffect(benchmark::State& state, const DspInterface* ops, DspEffectConfig
   SimpleFxBenchBuffers b;
   for (auto _ : state) {
     int32_t silent = 0;
-    ops->process(h, b.in_ptrs, b.out_ptrs, kBenchBlock, 0, &silent);
+    ops->process(h, b.in_ptrs, b.out_ptrs, kSimpleFxBenchBlock, 0, &silent);
     benchmark::DoNotOptimize(b.out[0].data());
     benchmark::ClobberMemory();
   }
   ops->destroy(h);
 }
 
-DspEffectConfig BenchConfig(int32_t in, int32_t out, const int32_t* settings = nullptr,
-                            int32_t count = 0) {
-  return DspEffectConfig{in, out, 48000, kBenchBlock, count, settings, nullptr};
+DspEffectConfig SimpleFxBenchConfig(int32_t in, int32_t out, const int32_t* settings = nullptr,
+                                    int32_t count = 0) {
+  return DspEffectConfig{in, out, 48000, kSimpleFxBenchBlock, count, settings, nullptr};
 }
 
 void BM_SimpleFx_Distortion(benchmark::State& state) {
-  RunEffect(state, mwDspEffect_Distortion(), BenchConfig(6, 6),
-            [](const DspInterface* ops, void* h) { ops->set_parameter(h, 0, 24.0f); });
+  SimpleFxRunEffect(state, mwDspEffect_Distortion(), SimpleFxBenchConfig(6, 6),
+                    [](const DspInterface* ops, void* h) { ops->set_parameter(h, 0, 24.0f); });
 }
 
 void BM_SimpleFx_BitCrusher(benchmark::State& state) {
-  RunEffect(state, mwDspEffect_BitCrusher(), BenchConfig(6, 6), nullptr);
+  SimpleFxRunEffect(state, mwDspEffect_BitCrusher(), SimpleFxBenchConfig(6, 6), nullptr);
 }
 
 void BM_SimpleFx_Matrix(benchmark::State& state) {
-  RunEffect(state, mwDspEffect_Matrix(), BenchConfig(6, 6), [](const DspInterface* ops, void* h) {
-    for (int32_t i = 0; i < 6; ++i)
-      for (int32_t j = 0; j < 6; ++j) ops->set_parameter(h, i * 8 + j, 0.1f + 0.02f * (i + j));
-  });
+  SimpleFxRunEffect(state, mwDspEffect_Matrix(), SimpleFxBenchConfig(6, 6),
+                    [](const DspInterface* ops, void* h) {
+                      for (int32_t i = 0; i < 6; ++i)
+                        for (int32_t j = 0; j < 6; ++j)
+                          ops->set_parameter(h, i * 8 + j, 0.1f + 0.02f * (i + j));
+                    });
 }
 
 void BM_SimpleFx_Surrounder(benchmark::State& state) {
   static const float kLongest = 20.0f;
   static int32_t settings[4];
   memcpy(&settings[0], &kLongest, sizeof kLongest);
-  RunEffect(state, mwDspEffect_Surrounder(), BenchConfig(2, 6, settings, 1),
-            [](const DspInterface* ops, void* h) {
-              ops->set_parameter(h, MW_FX_SURROUNDER_MODE, 2.0f);
-              ops->set_parameter(h, MW_FX_SURROUNDER_DELAY, 10.0f);
-            });
+  SimpleFxRunEffect(state, mwDspEffect_Surrounder(), SimpleFxBenchConfig(2, 6, settings, 1),
+                    [](const DspInterface* ops, void* h) {
+                      ops->set_parameter(h, MW_FX_SURROUNDER_MODE, 2.0f);
+                      ops->set_parameter(h, MW_FX_SURROUNDER_DELAY, 10.0f);
+                    });
 }
 
 void BM_SimpleFx_HeadphoneVirtualSurround(benchmark::State& state) {
-  RunEffect(state, mwDspEffect_HeadphoneVirtualSurround(), BenchConfig(6, 2),
-            [](const DspInterface* ops, void* h) { ops->set_parameter(h, 1, 3.0f); });
+  SimpleFxRunEffect(state, mwDspEffect_HeadphoneVirtualSurround(), SimpleFxBenchConfig(6, 2),
+                    [](const DspInterface* ops, void* h) { ops->set_parameter(h, 1, 3.0f); });
 }
 
 void BM_SimpleFx_PlainDistortion(benchmark::State& state) {
@@ -104,8 +106,8 @@ void BM_SimpleFx_PlainDistortion(benchmark::State& state) {
   const float g = std::pow(10.0f, 24.0f / 20.0f), c = std::pow(10.0f, -24.0f / 40.0f);
   const float dry = 0.71f, wet = 0.71f, out_gain = 0.5f;
   for (auto _ : state) {
-    for (int32_t ch = 0; ch < kBenchChannels; ++ch)
-      for (int32_t i = 0; i < kBenchBlock; ++i) {
+    for (int32_t ch = 0; ch < kSimpleFxBenchChannels; ++ch)
+      for (int32_t i = 0; i < kSimpleFxBenchBlock; ++i) {
         const float x = b.in_ptrs[ch][i];
         b.out_ptrs[ch][i] = (std::clamp(x * g, -c, c) * wet + x * dry) * out_gain;
       }
@@ -120,10 +122,10 @@ void BM_SimpleFx_PlainMatrix(benchmark::State& state) {
   for (int32_t i = 0; i < 6; ++i)
     for (int32_t j = 0; j < 6; ++j) m[i][j] = 0.1f + 0.02f * static_cast<float>(i + j);
   for (auto _ : state) {
-    for (int32_t s = 0; s < kBenchBlock; ++s)
-      for (int32_t j = 0; j < kBenchChannels; ++j) {
+    for (int32_t s = 0; s < kSimpleFxBenchBlock; ++s)
+      for (int32_t j = 0; j < kSimpleFxBenchChannels; ++j) {
         float sum = 0.0f;
-        for (int32_t i = 0; i < kBenchChannels; ++i) sum += b.in_ptrs[i][s] * m[i][j];
+        for (int32_t i = 0; i < kSimpleFxBenchChannels; ++i) sum += b.in_ptrs[i][s] * m[i][j];
         b.out_ptrs[j][s] = sum;
       }
     benchmark::DoNotOptimize(b.out[0].data());
