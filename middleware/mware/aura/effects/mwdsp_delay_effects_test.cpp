@@ -32,12 +32,12 @@ TEST(DspDelayEffectTest, DelayIsClampedToItsRangeAndTheLineMaximum) {
     float ms;
     size_t want;  // samples at 48 kHz
   };
-  const Case cases[] = {{0, 50, 2400},  {0, 0.5f, 48},    {0, 2000, 48000},
-                        {200, 500, 9600}, {200, 10, 480}};
+  const Case cases[] = {
+      {0, 50, 2400}, {0, 0.5f, 48}, {0, 2000, 48000}, {200, 500, 9600}, {200, 10, 480}};
   for (const Case& c : cases) {
-    mwtest::EffectRig rig("MWARE/Delay", 2, 48000,
-                          c.max_ms > 0 ? mwtest::EffectSettings({c.max_ms})
-                                       : std::vector<int32_t>{});
+    mwtest::EffectRig rig(
+        "MWARE/Delay", 2, 48000,
+        c.max_ms > 0 ? mwtest::EffectSettings({c.max_ms}) : std::vector<int32_t>{});
     ASSERT_TRUE(rig.ok());
     rig.Set({{0, c.ms}});
     const std::vector<float> in = DlyImpulse(256 * 200, 1.0f, kDlySettled);
@@ -152,7 +152,13 @@ TEST(DspDelayEffectTest, MultiTapLimitsFeedbackDelaysAndNeedsTwoChannels) {
   // Three taps at 100 ms with feedback 0.5 each share 0.9: the line's
   // echoes fall by 0.9 per round. Only tap 0 is heard.
   mwtest::EffectRig rig("MWARE/MultiTapDelay", 2, 48000, settings, 6);
-  rig.Set({{0, 100.0f}, {1, 1.0f}, {2, -30.0f}, {3, 0.5f}, {4, 100.0f}, {7, 0.5f}, {8, 100.0f},
+  rig.Set({{0, 100.0f},
+           {1, 1.0f},
+           {2, -30.0f},
+           {3, 0.5f},
+           {4, 100.0f},
+           {7, 0.5f},
+           {8, 100.0f},
            {11, 0.5f}});
   const std::vector<float> in = DlyImpulse(256 * 60);
   const auto peaks = DlyPeaks(rig.Stream({in, in}, 256, 0));
@@ -183,8 +189,7 @@ TEST(DspDelayEffectTest, MultiTapLimitsFeedbackDelaysAndNeedsTwoChannels) {
 
 TEST(DspDelayEffectTest, DelayAndEchoRunOnABus) {
   mwtest::EffectBusRig rig(2);
-  rig.Feed(1, {DlyImpulse(256 * 10, 0.5f, kDlySettled),
-               DlyImpulse(256 * 10, 0.5f, kDlySettled)});
+  rig.Feed(1, {DlyImpulse(256 * 10, 0.5f, kDlySettled), DlyImpulse(256 * 10, 0.5f, kDlySettled)});
   ASSERT_TRUE(rig.Attach(1, {{"MWARE/Delay", mwtest::EffectSettings({100.0f})},
                              {"MWARE/Echo", mwtest::EffectSettings({100.0f})}}));
   DspInstance* delay = rig.Find(1, "MWARE/Delay");

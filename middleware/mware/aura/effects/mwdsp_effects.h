@@ -53,8 +53,7 @@ inline bool mwDspEffect_IsConfigValid(const DspEffectConfig* config) {
 
 // Word `word` (0..3) of the configuration's settings block read as a float,
 // or fallback when the block is missing.
-inline float mwDspEffect_SettingFloat(const DspEffectConfig* config, int32_t word,
-                                      float fallback) {
+inline float mwDspEffect_SettingFloat(const DspEffectConfig* config, int32_t word, float fallback) {
   if (config == nullptr || config->settings == nullptr || word < 0 || word > 3) return fallback;
   float value;
   memcpy(&value, &config->settings[word], sizeof value);

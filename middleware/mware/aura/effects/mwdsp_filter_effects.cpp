@@ -196,7 +196,9 @@ float FilterGetParameter(void* instance, int32_t index) {
   return index >= 0 && index < f->num_parameters ? f->parameters[index] : 0.0f;
 }
 
-void FilterApplyBiquadOp(void* instance) { FilterApplyBiquad(static_cast<FilterSection*>(instance)); }
+void FilterApplyBiquadOp(void* instance) {
+  FilterApplyBiquad(static_cast<FilterSection*>(instance));
+}
 void FilterApplyBandpassOp(void* instance) {
   FilterApplyBandpass(static_cast<FilterSection*>(instance));
 }
@@ -211,12 +213,12 @@ const char* FilterBiquadName() { return "MWARE/Biquad"; }
 const char* FilterBandpassName() { return "MWARE/Bandpass"; }
 
 const DspInterface kFilterBiquadInterface = {
-    FilterBiquadName,   FilterWorkSize,     FilterCreateBiquad, FilterDestroy,
-    FilterReset,        FilterProcess,      FilterSetParameter, FilterGetParameter,
+    FilterBiquadName,    FilterWorkSize,   FilterCreateBiquad, FilterDestroy,
+    FilterReset,         FilterProcess,    FilterSetParameter, FilterGetParameter,
     FilterApplyBiquadOp, FilterGetChannels};
 const DspInterface kFilterBandpassInterface = {
-    FilterBandpassName,    FilterWorkSize,     FilterCreateBandpass, FilterDestroy,
-    FilterReset,           FilterProcess,      FilterSetParameter,   FilterGetParameter,
+    FilterBandpassName,    FilterWorkSize,   FilterCreateBandpass, FilterDestroy,
+    FilterReset,           FilterProcess,    FilterSetParameter,   FilterGetParameter,
     FilterApplyBandpassOp, FilterGetChannels};
 
 // ---- Equalisers ----------------------------------------------------------------
@@ -341,12 +343,12 @@ const char* FilterEq3Name() { return "MWARE/3BandsEQ"; }
 const char* FilterEq32Name() { return "MWARE/32BandsEQ"; }
 
 const DspInterface kFilterEq3Interface = {
-    FilterEq3Name, FilterEq3WorkSize,    FilterEq3Create,      FilterDestroy,
-    FilterEqReset, FilterEqProcess,      FilterEqSetParameter, FilterEqGetParameter,
+    FilterEq3Name, FilterEq3WorkSize,  FilterEq3Create,      FilterDestroy,
+    FilterEqReset, FilterEqProcess,    FilterEqSetParameter, FilterEqGetParameter,
     FilterEqApply, FilterEqGetChannels};
 const DspInterface kFilterEq32Interface = {
-    FilterEq32Name, FilterEq32WorkSize,   FilterEq32Create,     FilterDestroy,
-    FilterEqReset,  FilterEqProcess,      FilterEqSetParameter, FilterEqGetParameter,
+    FilterEq32Name, FilterEq32WorkSize, FilterEq32Create,     FilterDestroy,
+    FilterEqReset,  FilterEqProcess,    FilterEqSetParameter, FilterEqGetParameter,
     FilterEqApply,  FilterEqGetChannels};
 
 }  // namespace

@@ -15,8 +15,8 @@ constexpr double kFxRate = 48000.0;
 std::vector<float> FxTone(size_t n, double hz, float amplitude) {
   std::vector<float> out(n);
   for (size_t i = 0; i < n; ++i)
-    out[i] = amplitude *
-             static_cast<float>(std::sin(2 * M_PI * hz * static_cast<double>(i) / kFxRate));
+    out[i] =
+        amplitude * static_cast<float>(std::sin(2 * M_PI * hz * static_cast<double>(i) / kFxRate));
   return out;
 }
 
@@ -75,7 +75,7 @@ TEST(DspFilterEffectTest, BiquadMagnitudeFollowsTheCookbookSections) {
     double q;
     double gain;
   };
-  const Case cases[] = {{0, 0.7071, 0}, {1, 0.7071, 0}, {2, 2.0, 0},
+  const Case cases[] = {{0, 0.7071, 0}, {1, 0.7071, 0},    {2, 2.0, 0},
                         {3, 0.7071, 4}, {4, 0.7071, 0.25}, {5, 1.5, 3}};
   for (const Case& c : cases) {
     mwtest::EffectRig rig("MWARE/Biquad", 2);
@@ -160,11 +160,17 @@ TEST(DspFilterEffectTest, EqualiserBandsRunInSeriesWithFourParametersEach) {
   const std::vector<float> tone = FxTone(2048, 3000.0, 0.5f);
   const std::vector<float> through = eq.Stream({tone, tone}, 256);
   for (size_t i = 0; i < tone.size(); ++i) ASSERT_NEAR(through[i], tone[i], 1e-5f);
-  eq.Set({{0, 0.0f}, {1, 500.0f}, {2, 0.7071f}, {3, 4.0f}, {8, 2.0f}, {9, 3000.0f}, {10, 2.0f},
+  eq.Set({{0, 0.0f},
+          {1, 500.0f},
+          {2, 0.7071f},
+          {3, 4.0f},
+          {8, 2.0f},
+          {9, 3000.0f},
+          {10, 2.0f},
           {11, 0.5f}});
   for (double f : {200.0, 3000.0}) {
-    const double want = FxCookbookMagnitude(3, 500.0, 0.7071, 4.0, f) *
-                        FxCookbookMagnitude(5, 3000.0, 2.0, 0.5, f);
+    const double want =
+        FxCookbookMagnitude(3, 500.0, 0.7071, 4.0, f) * FxCookbookMagnitude(5, 3000.0, 2.0, 0.5, f);
     EXPECT_NEAR(FxMeasuredGain(eq, f), want, 0.01 * want) << f;
   }
 }
@@ -173,7 +179,7 @@ TEST(DspFilterEffectTest, EqualiserBandCountComesFromTheSettingsBlock) {
   mwtest::EffectRig five("MWARE/3BandsEQ", 2, 48000, mwtest::EffectSettings({5.0f}));
   ASSERT_TRUE(five.ok());
   EXPECT_EQ(five.Get(19), 0.0f);  // band 4: gain default 0
-  EXPECT_EQ(five.Get(16), 3.0f);         // band 4 exists
+  EXPECT_EQ(five.Get(16), 3.0f);  // band 4 exists
   EXPECT_EQ(five.Get(20), 0.0f);
   // No bands: the input is copied and even silence is not reported.
   mwtest::EffectRig none("MWARE/32BandsEQ", 2, 48000, mwtest::EffectSettings({0.0f}));

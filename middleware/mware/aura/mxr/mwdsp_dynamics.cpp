@@ -223,9 +223,8 @@ void* DynCompressorCreate(const DspEffectConfig* config, void* work, int32_t wor
   auto* d = static_cast<DynCompressor*>(mwAlignPtr(work, 16));
   memset(static_cast<void*>(d), 0, sizeof *d);
   DynInitGainState(&d->g, config);
-  const float defaults[kDynCompressorParameters] = {1.0f, 1.0f, 0.0f, 0.0f,
-                                                    1.0f, 1.0f, 0.0f, d->g.rate * 0.5f,
-                                                    1.0f};
+  const float defaults[kDynCompressorParameters] = {
+      1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, d->g.rate * 0.5f, 1.0f};
   memcpy(d->parameters, defaults, sizeof defaults);
   DynCompressorApply(d);
   DynResetGains(&d->g);
@@ -348,10 +347,9 @@ void DynNothing(void*) {}
 const char* DynCompressorName() { return "MWARE/Compressor"; }
 
 const DspInterface kDynCompressorInterface = {
-    DynCompressorName,  DynCompressorWorkSize,     DynCompressorCreate,
-    DynNothing,         DynCompressorReset,        DynCompressorProcess,
-    DynCompressorSetParameter, DynCompressorGetParameter, DynCompressorApply,
-    DynCompressorChannels};
+    DynCompressorName,  DynCompressorWorkSize, DynCompressorCreate,       DynNothing,
+    DynCompressorReset, DynCompressorProcess,  DynCompressorSetParameter, DynCompressorGetParameter,
+    DynCompressorApply, DynCompressorChannels};
 
 // ---- Limiter --------------------------------------------------------------------------
 
@@ -439,9 +437,9 @@ void DynLimiterChannels(void* instance, int32_t* input_channels, int32_t* output
 const char* DynLimiterName() { return "MWARE/Limiter"; }
 
 const DspInterface kDynLimiterInterface = {
-    DynLimiterName,         DynLimiterWorkSize,     DynLimiterCreate, DynNothing,
-    DynLimiterReset,        DynLimiterProcess,      DynLimiterSetParameter,
-    DynLimiterGetParameter, DynLimiterApply,        DynLimiterChannels};
+    DynLimiterName,  DynLimiterWorkSize, DynLimiterCreate,       DynNothing,
+    DynLimiterReset, DynLimiterProcess,  DynLimiterSetParameter, DynLimiterGetParameter,
+    DynLimiterApply, DynLimiterChannels};
 
 // ---- AmplitudeAnalyzer ------------------------------------------------------------------
 
@@ -518,9 +516,9 @@ void DynAnalyzerChannels(void* instance, int32_t* input_channels, int32_t* outpu
 const char* DynAnalyzerName() { return "MWARE/AmplitudeAnalyzer"; }
 
 const DspInterface kDynAnalyzerInterface = {
-    DynAnalyzerName,         DynAnalyzerWorkSize, DynAnalyzerCreate, DynNothing,
-    DynAnalyzerReset,        DynAnalyzerProcess,  DynAnalyzerSetParameter,
-    DynAnalyzerGetParameter, DynAnalyzerApply,    DynAnalyzerChannels};
+    DynAnalyzerName,  DynAnalyzerWorkSize, DynAnalyzerCreate,       DynNothing,
+    DynAnalyzerReset, DynAnalyzerProcess,  DynAnalyzerSetParameter, DynAnalyzerGetParameter,
+    DynAnalyzerApply, DynAnalyzerChannels};
 
 }  // namespace
 

@@ -52,10 +52,10 @@ TEST(DspDynamicsTest, CompressorFollowsItsStaticCurve) {
     float threshold, ratio, output_gain, level, want;
   };
   const Case cases[] = {
-      {0.5f, 2.0f, 1.0f, 0.9f, 0.7f},     {0.5f, 4.0f, 1.0f, 1.0f, 0.625f},
-      {0.5f, 2.0f, 1.0f, 0.3f, 0.3f},     {0.5f, 2.0f, 2.0f, 0.9f, 1.4f},
-      {0.25f, 1.0f, 1.0f, 0.8f, 0.8f},    {0.0f, 8.0f, 1.0f, 0.8f, 0.8f},  // threshold 0: off
-      {2.0f, 2.0f, 1.0f, 1.2f, 1.1f},     // the threshold is applied as 1
+      {0.5f, 2.0f, 1.0f, 0.9f, 0.7f},  {0.5f, 4.0f, 1.0f, 1.0f, 0.625f},
+      {0.5f, 2.0f, 1.0f, 0.3f, 0.3f},  {0.5f, 2.0f, 2.0f, 0.9f, 1.4f},
+      {0.25f, 1.0f, 1.0f, 0.8f, 0.8f}, {0.0f, 8.0f, 1.0f, 0.8f, 0.8f},  // threshold 0: off
+      {2.0f, 2.0f, 1.0f, 1.2f, 1.1f},  // the threshold is applied as 1
   };
   for (const Case& c : cases) {
     mwtest::EffectRig rig("MWARE/Compressor", 2);
@@ -158,8 +158,8 @@ TEST(DspDynamicsTest, AnalyzerPublishesItsBusLevelsForACompressorOnAnotherBus) {
   const std::vector<float> key0(1024, 0.9f);
   const std::vector<float> key1(1024, 0.6f);
   const std::vector<float> quiet(1024, 0.2f);
-  rig.Feed(1, {key0, key1});      // the key signal
-  rig.Feed(2, {quiet, quiet});    // quiet on its own
+  rig.Feed(1, {key0, key1});    // the key signal
+  rig.Feed(2, {quiet, quiet});  // quiet on its own
   std::vector<int32_t> side = mwtest::EffectSettings({0.0f, 1.0f});
   ASSERT_TRUE(rig.Attach(1, {{"MWARE/AmplitudeAnalyzer", {}}}));
   ASSERT_TRUE(rig.Attach(2, {{"MWARE/Compressor", side}}));

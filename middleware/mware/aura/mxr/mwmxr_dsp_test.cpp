@@ -12,14 +12,27 @@
 
 namespace {
 
-const char* const kRegistryTestNames[MW_DSP_NUM_BUILTINS] = {
-    "MWARE/Biquad",     "MWARE/Bandpass",   "MWARE/Delay",
-    "MWARE/Echo",       "MWARE/PitchShifter", "MWARE/Reverb",
-    "MWARE/Chorus",     "MWARE/Flanger",    "MWARE/Distortion",
-    "MWARE/Compressor", "MWARE/3BandsEQ",   "MWARE/32BandsEQ",
-    "MWARE/AmplitudeAnalyzer", "MWARE/Surrounder", "MWARE/I3DL2Reverb",
-    "MWARE/MultiTapDelay", "MWARE/Limiter",  "MWARE/Matrix",
-    "MWARE/BitCrusher", "MWARE/Phaser",     "MWARE/HeadphoneVirtualSurround"};
+const char* const kRegistryTestNames[MW_DSP_NUM_BUILTINS] = {"MWARE/Biquad",
+                                                             "MWARE/Bandpass",
+                                                             "MWARE/Delay",
+                                                             "MWARE/Echo",
+                                                             "MWARE/PitchShifter",
+                                                             "MWARE/Reverb",
+                                                             "MWARE/Chorus",
+                                                             "MWARE/Flanger",
+                                                             "MWARE/Distortion",
+                                                             "MWARE/Compressor",
+                                                             "MWARE/3BandsEQ",
+                                                             "MWARE/32BandsEQ",
+                                                             "MWARE/AmplitudeAnalyzer",
+                                                             "MWARE/Surrounder",
+                                                             "MWARE/I3DL2Reverb",
+                                                             "MWARE/MultiTapDelay",
+                                                             "MWARE/Limiter",
+                                                             "MWARE/Matrix",
+                                                             "MWARE/BitCrusher",
+                                                             "MWARE/Phaser",
+                                                             "MWARE/HeadphoneVirtualSurround"};
 
 TEST(DspRegistryTest, FindsBuiltinsByExactNameOnly) {
   mwDspRegistry_RegisterBuiltins();
@@ -27,9 +40,9 @@ TEST(DspRegistryTest, FindsBuiltinsByExactNameOnly) {
   // Every effect of this library that is built is found under its own name,
   // and its getter gives the same interface.
   const DspInterface* (*const getters[])() = {
-      mwDspEffect_Biquad,     mwDspEffect_Bandpass,     mwDspEffect_Delay,
-      mwDspEffect_Echo,       mwDspEffect_Compressor,   mwDspEffect_3BandsEq,
-      mwDspEffect_32BandsEq,  mwDspEffect_AmplitudeAnalyzer, mwDspEffect_MultiTapDelay,
+      mwDspEffect_Biquad,    mwDspEffect_Bandpass,          mwDspEffect_Delay,
+      mwDspEffect_Echo,      mwDspEffect_Compressor,        mwDspEffect_3BandsEq,
+      mwDspEffect_32BandsEq, mwDspEffect_AmplitudeAnalyzer, mwDspEffect_MultiTapDelay,
       mwDspEffect_Limiter};
   for (auto getter : getters) {
     const DspInterface* operations = getter();
@@ -67,8 +80,9 @@ TEST(DspRegistryTest, NamedCreationReportsUnknownNamesAndFailingEffects) {
                                                   static_cast<int32_t>(work.size()));
   EXPECT_EQ(none.operations, nullptr);
   EXPECT_EQ(none.handle, nullptr);
-  EXPECT_TRUE(errors.Has("E2017020200:Specified DSP(name:MWARE/ParagraphicEQ) was not found in "
-                         "registered DSP interfaces."))
+  EXPECT_TRUE(
+      errors.Has("E2017020200:Specified DSP(name:MWARE/ParagraphicEQ) was not found in "
+                 "registered DSP interfaces."))
       << errors.Dump();
 
   config.sampling_rate = 0;
@@ -84,8 +98,7 @@ TEST(DspRegistryTest, NamedCreationReportsUnknownNamesAndFailingEffects) {
       mwDspRegistry_CreateInstance("MWARE/Biquad", &config, work.data(), size - 1);
   EXPECT_NE(short_work.operations, nullptr);
   EXPECT_EQ(short_work.handle, nullptr);
-  EXPECT_TRUE(errors.Has("E2017041923:Failed to create DSP (name:MWARE/Biquad)."))
-      << errors.Dump();
+  EXPECT_TRUE(errors.Has("E2017041923:Failed to create DSP (name:MWARE/Biquad).")) << errors.Dump();
   DspInstance made = mwDspRegistry_CreateInstance("MWARE/Biquad", &config, work.data(), size);
   EXPECT_NE(made.handle, nullptr);
   EXPECT_EQ(made.name, nullptr);
@@ -105,10 +118,12 @@ TEST(DspRegistryTest, CheckedCallsRefuseMissingPointersWithTheirCodes) {
     void (*call)(DspInstance*, float* const*, int32_t*, int32_t*, int32_t*, DspEffectConfig*);
   };
   const Case cases[] = {
-      {"E2017041801", [](DspInstance*, float* const*, int32_t*, int32_t*, int32_t*,
-                         DspEffectConfig* c) { EXPECT_EQ(mwDsp_CalculateWorkSize(nullptr, c), -1); }},
-      {"E2017041922", [](DspInstance*, float* const*, int32_t*, int32_t*, int32_t*,
-                         DspEffectConfig* c) {
+      {"E2017041801",
+       [](DspInstance*, float* const*, int32_t*, int32_t*, int32_t*, DspEffectConfig* c) {
+         EXPECT_EQ(mwDsp_CalculateWorkSize(nullptr, c), -1);
+       }},
+      {"E2017041922",
+       [](DspInstance*, float* const*, int32_t*, int32_t*, int32_t*, DspEffectConfig* c) {
          uint8_t w[64];
          EXPECT_EQ(mwDsp_Create(mwDspEffect_Biquad(), c, w, -1), nullptr);
        }},

@@ -26,13 +26,8 @@ class EffectRig {
   EffectRig(const char* name, int32_t channels, int32_t rate = 48000,
             std::vector<int32_t> settings = {}, int32_t out_channels = 0)
       : settings_(std::move(settings)) {
-    config_ = DspEffectConfig{channels,
-                              out_channels > 0 ? out_channels : channels,
-                              rate,
-                              256,
-                              0,
-                              settings_.empty() ? nullptr : settings_.data(),
-                              name};
+    config_ = DspEffectConfig{channels, out_channels > 0 ? out_channels : channels,     rate, 256,
+                              0,        settings_.empty() ? nullptr : settings_.data(), name};
     const int32_t size = mwDspRegistry_CalculateWorkSize(name, &config_);
     if (size <= 0) return;
     work_.assign(static_cast<size_t>(size), 0);
@@ -54,7 +49,8 @@ class EffectRig {
     std::vector<std::vector<float>> inputs(MW_MXR_MAX_CHANNELS,
                                            std::vector<float>(static_cast<size_t>(n), 0.0f));
     for (size_t c = 0; c < in.size(); ++c)
-      for (int32_t i = 0; i < n; ++i) inputs[c][static_cast<size_t>(i)] = in[c][static_cast<size_t>(i)];
+      for (int32_t i = 0; i < n; ++i)
+        inputs[c][static_cast<size_t>(i)] = in[c][static_cast<size_t>(i)];
     out->assign(MW_MXR_MAX_CHANNELS, std::vector<float>(static_cast<size_t>(n), 0.0f));
     const float* ip[MW_MXR_MAX_CHANNELS];
     float* op[MW_MXR_MAX_CHANNELS];
@@ -158,13 +154,10 @@ class EffectBusRig {
       s.names[i] = name;
       s.bypass[i] = 0;
       const int32_t channels = mwMxr_GetNumOutputChannels(mixer_);
-      s.configs[i] = DspEffectConfig{channels,
-                                     channels,
-                                     mwMxr_GetSamplingRate(mixer_),
-                                     256,
-                                     0,
-                                     held.back().empty() ? nullptr : held.back().data(),
-                                     name};
+      s.configs[i] =
+          DspEffectConfig{channels, channels, mwMxr_GetSamplingRate(mixer_),
+                          256,      0,        held.back().empty() ? nullptr : held.back().data(),
+                          name};
       ++i;
     }
     s.num_effects = i;
