@@ -236,6 +236,27 @@ TEST(HeadphoneVirtualSurroundTest, GainsAreGivenInDecibelsAndInputGainSkipsTheSu
   EXPECT_NEAR(out[0][128], 0.5f, 1e-4);  // the near ear of L, halved
 }
 
+TEST(HeadphoneVirtualSurroundTest, SettingsReachTheCoreOnlyAsFarAsTheirCountSays) {
+  // Value 1 (the LFE level) is read only when the count is at least 2.
+  struct Case {
+    int32_t count;
+    float lfe_out;  // each ear's share of a constant 1 on the LFE channel
+  };
+  const Case cases[] = {{0, 0.5f}, {1, 0.5f}, {2, 0.0f}};
+  int32_t settings[4] = {};
+  const float values[2] = {1.0f, 0.0f};  // centre straight, LFE off
+  memcpy(settings, values, sizeof values);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "count " << c.count);
+    EffectRig rig(Hpvs(), mwtest::ConfiguredEffectConfig(6, 2, 48000, settings, c.count));
+    Channels lfe(6, std::vector<float>(256, 0.0f));
+    lfe[3].assign(256, 1.0f);
+    const Channels out = rig.Run(lfe, 256, 2);
+    EXPECT_NEAR(out[0][200], c.lfe_out, 1e-6);
+    EXPECT_EQ(out[1][200], out[0][200]);
+  }
+}
+
 TEST(HeadphoneVirtualSurroundTest, ReportsSilenceAfterItsTailAndRestartsClean) {
   EffectRig rig(Hpvs(), mwtest::ConfiguredEffectConfig(6, 2));
   Channels tone(6, std::vector<float>(256, 0.0f));
