@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "middleware/mware/aura/auraex/mwauraex_3d.h"
 #include "middleware/mware/aura/auraex/mwauraex_param.h"
 #include "middleware/mware/aura/auraex/mwauraex_player.h"
 #include "middleware/mware/aura/auraex/mwauraex_tween.h"
@@ -725,6 +726,7 @@ StandardInstall g_standard;
 void mwAuraEx_InstallStandardModules() {
   const std::pair<int32_t, const MwAuraExModuleOperations*> modules[] = {
       {MW_AURAEX_MODULE_PARAMETER_BLOCKS, mwAuraExParameter_GetModuleOperations()},
+      {MW_AURAEX_MODULE_POSITIONING_3D, mwAuraEx3d_GetModuleOperations()},
       {MW_AURAEX_MODULE_SOUND_LAYER, mwAuraSound_GetModuleOperations()},
       {MW_AURAEX_MODULE_FADERS, mwAuraExFader_GetModuleOperations()},
       {MW_AURAEX_MODULE_PLAYBACK_INFOS, mwAuraExPlaybackInfo_GetModule()},
