@@ -8,6 +8,7 @@
 #include "middleware/mware/aura/mwaura.h"
 #include "middleware/mware/aura/sound/mwaurasound_vvoice.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
+#include "middleware/mware/fs/testsupport/fslibrary.h"
 #include "tools/scfwriter/scfwriter.h"
 
 namespace {
@@ -107,9 +108,12 @@ TEST(ScfImageTest, DamagedImagesAreRefusedWithoutReadingOutside) {
 class ScfRegistrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    InstallAllocator();
+    mwAuraEx_InstallStandardModules();
+  }
+  static void InstallAllocator() {
     mwAura_SetUserAllocator([](void*, size_t size) { return std::malloc(size); },
                             [](void*, void* block) { std::free(block); }, nullptr);
-    mwAuraEx_InstallStandardModules();
   }
   void TearDown() override {
     if (mwAuraEx_GetInitializationMode() != 0) mwAuraEx_Finalize();
@@ -247,10 +251,80 @@ TEST_F(ScfRegistrationTest, RefusedImagesLeaveNoScfRegistered) {
   EXPECT_TRUE(errors.Has("E2017111752")) << errors.Dump();
 }
 
-TEST_F(ScfRegistrationTest, AFileThatCannotBeFoundIsNamedInTheReport) {
+// The test project padded with a table of its own to exactly `bytes` bytes.
+std::string ScfTestFileOf(size_t bytes) {
+  scfwriter::Scf project = ScfTestProject();
+  project.extra_tables.push_back({"Padding", {}});
+  for (int round = 0; round < 8; ++round) {
+    const std::vector<uint8_t> image = scfwriter::Write(project);
+    if (image.size() == bytes) return std::string(image.begin(), image.end());
+    std::vector<uint8_t>& pad = project.extra_tables.back().second;
+    pad.resize(pad.size() + bytes - image.size());
+  }
+  ADD_FAILURE() << "cannot pad the image to " << bytes << " bytes";
+  return {};
+}
+
+TEST_F(ScfRegistrationTest, AnScfFileIsSizedReadAndRegisteredAtStartUp) {
+  mwfstest::FsLibrary fs;
+  ASSERT_EQ(fs.result(), 0);
+  mwfstest::TempFolder folder;
+  const std::string path = folder.Write("project.scf", ScfTestFileOf(5000));
+  const std::string junk = folder.Write("junk.scf", std::string(3000, 'x'));
+
+  // 5000 bytes: 6144 rounded up to sectors, 2048 to align, then the area.
+  EXPECT_EQ(mwAuraExScf_CalculateWorkSizeForFile(nullptr, path.c_str()),
+            8192 + mwAuraExScf_CalculateAreaSize(3, 2, 2));
+  {
+    mwtest::ErrorCapture errors;
+    EXPECT_EQ(mwAuraExScf_CalculateWorkSizeForFile(nullptr, junk.c_str()), 0);
+    EXPECT_TRUE(errors.Has("E2018011005")) << errors.Dump();
+    EXPECT_EQ(mwAuraExScf_CalculateWorkSizeForFile(nullptr, nullptr), -1);
+    EXPECT_TRUE(errors.Has("E2010052671:Can not open SCF file. (path = NULL)")) << errors.Dump();
+  }
+  {
+    // Without a user allocator the configured capacities stand for the counts.
+    mwAura_SetUserAllocator(nullptr, nullptr, nullptr);
+    const int32_t c = mwAuraEx_GetMaxCategories();
+    EXPECT_EQ(mwAuraExScf_CalculateWorkSizeForFile(nullptr, path.c_str()),
+              8192 + mwAuraExScf_CalculateAreaSize(c, mwAuraEx_GetCategoriesPerPlayback(), c));
+    InstallAllocator();
+  }
+
+  MwAuraExScfInfo by_path{1, 0, reinterpret_cast<uintptr_t>(path.c_str())};
+  MwAuraExPlatformConfig c = Config();
+  c.aura_ex.thread_model = 0;  // the server manager's mode of the file system's threads
+  c.aura_ex.scf_info = &by_path;
+  {
+    mwtest::ErrorCapture errors;
+    ASSERT_EQ(mwAuraEx_Initialize(&c, nullptr, 0), 1) << errors.Dump();
+  }
+  EXPECT_EQ(mwAuraExScf_IsRegistered(), 1);
+  int64_t size = 0;
+  EXPECT_NE(mwAuraExScf_GetImage(&size), nullptr);
+  EXPECT_EQ(size, 5000);
+  MwAuraExScfCategoryInfo cat{};
+  EXPECT_EQ(mwAuraExScf_GetCategoryInfoByName("bgm", &cat), 1);
+  EXPECT_FLOAT_EQ(cat.volume, 0.5f);
+  EXPECT_EQ(mwAuraSound_GetVoiceLimitGroup(1)->limit, 8);
+  mwAuraEx_Finalize();
+  EXPECT_EQ(mwAuraExScf_IsRegistered(), 0);
+  EXPECT_EQ(mwAuraExScf_GetState(), 0);
+
+  // A content id names the file "ID=<id>".
+  MwAuraExScfInfo by_id{2, 0, 12};
+  c.aura_ex.scf_info = &by_id;
   mwtest::ErrorCapture errors;
-  EXPECT_EQ(mwAuraExScf_CalculateWorkSizeForFile(nullptr, nullptr), -1);
-  EXPECT_TRUE(errors.Has("E2010052671:Can not open SCF file. (path = NULL)")) << errors.Dump();
+  EXPECT_EQ(mwAuraEx_Initialize(&c, nullptr, 0), 0);
+  EXPECT_TRUE(errors.Has("E2010052671:Can not open SCF file. (path = ID=12)")) << errors.Dump();
+  EXPECT_EQ(mwAuraExScf_IsRegistered(), 0);
+}
+
+TEST_F(ScfRegistrationTest, AFileNeedsTheFileSystem) {
+  MwAuraExScfInfo by_path{1, 0, reinterpret_cast<uintptr_t>("project.scf")};
+  mwtest::ErrorCapture errors;
+  EXPECT_EQ(mwAuraExScf_Locate(&by_path, nullptr, nullptr), 0);
+  EXPECT_TRUE(errors.Has("E2016030454")) << errors.Dump();
 }
 
 }  // namespace
