@@ -33,8 +33,8 @@ std::vector<uint8_t> ScfWriterAisacNames(const std::vector<AisacControlName>& na
 
 std::vector<uint8_t> ScfWriterLimits(const Limits& l) {
   UtfWriter w("Limits");
-  const char* const ints[] = {"MaxVirtualVoices", "MaxParameterBlocks", "MaxSequences",
-                              "MaxTracks", "MaxTrackItems"};
+  const char* const ints[] = {"MaxVirtualVoices", "MaxParameterBlocks", "MaxSequences", "MaxTracks",
+                              "MaxTrackItems"};
   for (const char* name : ints) w.AddColumn(name, MW_UTF_TYPE_SINT32, UtfStorage::kPerRow);
   w.AddColumn("MaxPitch", MW_UTF_TYPE_FLOAT, UtfStorage::kPerRow);
   w.AddColumn("MaxFaders", MW_UTF_TYPE_SINT32, UtfStorage::kPerRow);
@@ -98,7 +98,8 @@ std::vector<uint8_t> Write(const Scf& scf) {
     column("VoiceLimitGroupList", MW_UTF_TYPE_DATA,
            UtfCell::Data(ScfWriterVoiceLimits(*scf.voice_limit_groups)));
   }
-  if (scf.limits) column("LimitsTable", MW_UTF_TYPE_DATA, UtfCell::Data(ScfWriterLimits(*scf.limits)));
+  if (scf.limits)
+    column("LimitsTable", MW_UTF_TYPE_DATA, UtfCell::Data(ScfWriterLimits(*scf.limits)));
   column("DspBusSettingTable", MW_UTF_TYPE_DATA,
          UtfCell::Data(ScfWriterBusSettings(scf.dsp_bus_settings)));
   column("GameVariableTable", MW_UTF_TYPE_DATA,
@@ -114,7 +115,8 @@ std::vector<uint8_t> Write(const Scf& scf) {
 bool WriteFile(const Scf& scf, const std::string& path) {
   const std::vector<uint8_t> bytes = Write(scf);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }
 

@@ -159,12 +159,13 @@ MwAuraEx3dParameters Pos3dBuildRecord(MwAuraExParameterSetHn set, const MwAuraEx
   Pos3dTakeControl(set, 95, &p.cone_control);
 
   const MwAuraEx3dParameters& o = s.own;
-  float* const floats[] = {&p.volume,        &p.cone_inside,       &p.cone_outside,
-                           &p.cone_outside_volume, &p.min_distance, &p.max_distance,
-                           &p.source_radius, &p.interior_distance, &p.doppler_factor};
-  const float own_floats[] = {o.volume,        o.cone_inside,       o.cone_outside,
-                              o.cone_outside_volume, o.min_distance, o.max_distance,
-                              o.source_radius, o.interior_distance, o.doppler_factor};
+  float* const floats[] = {
+      &p.volume,        &p.cone_inside,  &p.cone_outside,  &p.cone_outside_volume,
+      &p.min_distance,  &p.max_distance, &p.source_radius, &p.interior_distance,
+      &p.doppler_factor};
+  const float own_floats[] = {
+      o.volume,       o.cone_inside,   o.cone_outside,      o.cone_outside_volume, o.min_distance,
+      o.max_distance, o.source_radius, o.interior_distance, o.doppler_factor};
   for (int32_t i = 0; i <= MW_AURAEX_3D_DOPPLER_FACTOR; ++i) {
     if (Pos3dOwnSet(s, i)) *floats[i] = own_floats[i];
   }
@@ -393,11 +394,16 @@ void Pos3dFillPanWords(MwAuraExParameterSetHn set, MwAuraEx3dPanOutput* o, uint3
     float* out;
   };
   const FloatWord floats[] = {
-      {5, 0.0f, &o->angle},           {6, 1.0f, &o->interior_distance},
-      {7, 1.0f, &o->level},           {9, 0.0f, &o->value9},
-      {10, 0.0f, &o->value10},        {11, 0.0f, &o->centre_level},
-      {12, 0.0f, &o->lfe_level},      {13, 0.0f, &o->additional_centre_level},
-      {14, 0.0f, &o->additional_lfe_level}, {101, 1.0f, &o->spread},
+      {5, 0.0f, &o->angle},
+      {6, 1.0f, &o->interior_distance},
+      {7, 1.0f, &o->level},
+      {9, 0.0f, &o->value9},
+      {10, 0.0f, &o->value10},
+      {11, 0.0f, &o->centre_level},
+      {12, 0.0f, &o->lfe_level},
+      {13, 0.0f, &o->additional_centre_level},
+      {14, 0.0f, &o->additional_lfe_level},
+      {101, 1.0f, &o->spread},
   };
   const int32_t float_bits[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 11};
   uint32_t bits = 0;
@@ -406,8 +412,8 @@ void Pos3dFillPanWords(MwAuraExParameterSetHn set, MwAuraEx3dPanOutput* o, uint3
     Pos3dTakeFloat(set, floats[i].id, floats[i].out);
     if (mwAuraExParameter_IsChanged(set, floats[i].id) != 0) bits |= 1u << float_bits[i];
   }
-  o->speaker_type = mwAuraExParameter_GetInt(
-      set, 99, static_cast<int32_t>(mwAuraExParameter_GetDefault(99)));
+  o->speaker_type =
+      mwAuraExParameter_GetInt(set, 99, static_cast<int32_t>(mwAuraExParameter_GetDefault(99)));
   o->mode = mwAuraExParameter_GetInt(set, 100, 0);
   if (mwAuraExParameter_IsChanged(set, 99) != 0) bits |= 1u << 9;
   if (mwAuraExParameter_IsChanged(set, 100) != 0) bits |= 1u << 10;

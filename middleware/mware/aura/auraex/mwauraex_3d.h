@@ -62,9 +62,9 @@ enum : int32_t {
 
 struct MwAuraEx3dListener {
   MwAuraEx3dVector position;
-  MwAuraEx3dVector focus;     // the focus point
-  float distance_focus;       // 0: distances from the position, 1: from the focus point
-  float direction_focus;      // the same for directions
+  MwAuraEx3dVector focus;  // the focus point
+  float distance_focus;    // 0: distances from the position, 1: from the focus point
+  float direction_focus;   // the same for directions
   MwAuraEx3dVector front;
   MwAuraEx3dVector top;
   MwAuraEx3dVector velocity;  // units per second
@@ -90,17 +90,17 @@ void mwAuraEx3dListener_Reset(MwAuraEx3dListener* listener);
 void mwAuraEx3dSource_Reset(MwAuraEx3dSource* source);
 
 struct MwAuraEx3dResult {
-  float gain;               // distance gain x cone gain x volume
-  float interior_level;     // 0..1
-  float azimuth;            // degrees
-  float cone_angle;         // degrees between the source front and the direction to the listener
-  float elevation;          // degrees, -90..90
-  float orientation[3];     // the source's orientation in the listener frame, degrees
-  float scaled_distance;    // distance x the source's distance scale
-  float doppler_ratio;      // frequency ratio
+  float gain;                 // distance gain x cone gain x volume
+  float interior_level;       // 0..1
+  float azimuth;              // degrees
+  float cone_angle;           // degrees between the source front and the direction to the listener
+  float elevation;            // degrees, -90..90
+  float orientation[3];       // the source's orientation in the listener frame, degrees
+  float scaled_distance;      // distance x the source's distance scale
+  float doppler_ratio;        // frequency ratio
   float normalized_distance;  // 0..1 between the attenuation distances
-  int32_t lowpass;          // 0 .. -255 with the source's low-pass flag
-  float distance_cone_gain;  // gain without the volume
+  int32_t lowpass;            // 0 .. -255 with the source's low-pass flag
+  float distance_cone_gain;   // gain without the volume
 };
 
 // The default record and the positioning globals (handedness 0). A null

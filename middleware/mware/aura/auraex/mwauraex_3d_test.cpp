@@ -77,9 +77,10 @@ TEST_F(Positioning3dTest, DistanceCurveBetweenTheAttenuationDistances) {
     float normalized;
     float gain;
   } const cases[] = {
-      {5.0f, 2, 1, 0.0f, 1.0f},     {20.0f, 2, 1, 0.5f, 0.0659880f}, {30.0f, 2, 1, 1.0f, 0.0f},
-      {40.0f, 2, 1, 1.0f, 0.0f},    {20.0f, 3, 1, 0.5f, 1.0f},       {40.0f, 3, 1, 1.0f, 1.0f},
-      {20.0f, 2, 0, 0.5f, 1.0f},    {15.0f, 2, 1, 0.25f, std::exp(-2.0f * 2.7182817f * 0.25f)},
+      {5.0f, 2, 1, 0.0f, 1.0f},  {20.0f, 2, 1, 0.5f, 0.0659880f},
+      {30.0f, 2, 1, 1.0f, 0.0f}, {40.0f, 2, 1, 1.0f, 0.0f},
+      {20.0f, 3, 1, 0.5f, 1.0f}, {40.0f, 3, 1, 1.0f, 1.0f},
+      {20.0f, 2, 0, 0.5f, 1.0f}, {15.0f, 2, 1, 0.25f, std::exp(-2.0f * 2.7182817f * 0.25f)},
   };
   for (const auto& c : cases) {
     source_.position = {0.0f, 0.0f, c.z};
@@ -136,9 +137,9 @@ TEST_F(Positioning3dTest, DirectionElevationHandednessAndOrientation) {
     MwAuraEx3dVector at;
     float azimuth;
     float elevation;
-  } const cases[] = {{{0, 0, 5}, 0.0f, 0.0f},   {{5, 0, 0}, 90.0f, 0.0f},
+  } const cases[] = {{{0, 0, 5}, 0.0f, 0.0f},    {{5, 0, 0}, 90.0f, 0.0f},
                      {{-5, 0, 0}, -90.0f, 0.0f}, {{0, 0, -5}, 180.0f, 0.0f},
-                     {{0, 5, 0}, 0.0f, 90.0f},  {{5, 5, 0}, 90.0f, 45.0f}};
+                     {{0, 5, 0}, 0.0f, 90.0f},   {{5, 5, 0}, 90.0f, 45.0f}};
   for (const auto& c : cases) {
     source_.position = c.at;
     const MwAuraEx3dResult r = Calc();

@@ -80,8 +80,8 @@ int32_t ScfVoiceLimitList(const MwUtfTable* top, int32_t* count, const uint8_t**
   const uint8_t* ptr = nullptr;
   int32_t size = 0;
   if (mwUtf_GetDataByName(top, 0, "VoiceLimitGroupList", &ptr, &size) != 1 || size < 4) return 0;
-  const uint32_t n = (uint32_t{ptr[0]} << 24) | (uint32_t{ptr[1]} << 16) |
-                     (uint32_t{ptr[2]} << 8) | uint32_t{ptr[3]};
+  const uint32_t n = (uint32_t{ptr[0]} << 24) | (uint32_t{ptr[1]} << 16) | (uint32_t{ptr[2]} << 8) |
+                     uint32_t{ptr[3]};
   if (n > static_cast<uint32_t>((size - 4) / 4)) return 0;
   *count = static_cast<int32_t>(n);
   *limits = ptr + 4;

@@ -38,7 +38,7 @@ inline constexpr const char* MW_AURAEX_SCF_IDENTIFIER = "SCF High/  Ver.1.20.01"
 
 // Where an SCF comes from (MwAuraExConfig::scf_info).
 struct MwAuraExScfInfo {
-  int32_t kind;     // 3: in memory; 2: binder and content id; other: binder and path
+  int32_t kind;      // 3: in memory; 2: binder and content id; other: binder and path
   uintptr_t value1;  // address (kind 3) or binder
   uintptr_t value2;  // size (kind 3), content id (kind 2) or path (const char*)
 };

@@ -68,9 +68,9 @@ TEST(ScfImageTest, CountsAndLimitsAreReadFromTheImage) {
   old.version = 0x01080000;
   const std::vector<uint8_t> old_image = scfwriter::Write(old);
   MwAuraExScfInformation oi{};
-  ASSERT_EQ(mwAuraExScf_ReadInformation(old_image.data(), static_cast<int64_t>(old_image.size()),
-                                        &oi),
-            1);
+  ASSERT_EQ(
+      mwAuraExScf_ReadInformation(old_image.data(), static_cast<int64_t>(old_image.size()), &oi),
+      1);
   EXPECT_EQ(oi.largest_bus_count, 8);
   EXPECT_EQ(oi.game_variables, 8);
   EXPECT_EQ(mwAuraExScf_GetScfInfoWorkSize(image.data(), static_cast<int64_t>(image.size())),
@@ -196,8 +196,7 @@ TEST_F(ScfRegistrationTest, RefusedImagesLeaveNoScfRegistered) {
       {"no voice limit list", [](scfwriter::Scf& s) { s.voice_limit_groups.reset(); }, true,
        "E2010030613"},
       {"too many voice limit groups", [](scfwriter::Scf&) {}, true, "E2010022701"},
-      {"no area",
-       [](scfwriter::Scf& s) { s.voice_limit_groups = std::vector<int32_t>{1}; }, false,
+      {"no area", [](scfwriter::Scf& s) { s.voice_limit_groups = std::vector<int32_t>{1}; }, false,
        "E2011112851"},
       {"categories per playback over the configuration",
        [](scfwriter::Scf& s) { s.categories_per_playback = 9; }, true, "E2012112101"},
