@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "middleware/mware/aura/auraex/mwauraex_player.h"
 #include "middleware/mware/aura/mwaura.h"
@@ -412,7 +413,12 @@ int64_t mwAuraExScf_ReadFileSync(MwFsBinderHn binder, const char* path, void* bu
   }
   int64_t loaded = -1;
   mwFsLoader_GetLoadedSize64(loader, &loaded);
-  if (status == MWFS_LOADER_STATUS_LOADING) mwFsLoader_Stop(loader);
+  if (status == MWFS_LOADER_STATUS_LOADING) {
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR,
+                       "E2026121570:The SCF file was not read in time. (path = %s)",
+                       reinterpret_cast<uintptr_t>(path != nullptr ? path : "NULL"));
+    mwFsLoader_Stop(loader);
+  }
   mwFsLoader_Destroy(loader);
   return status == MWFS_LOADER_STATUS_COMPLETE ? loaded : -1;
 }
@@ -504,10 +510,10 @@ bool ScfApply(const MwUtfTable* top) {
           "E2010022701:Too many groups. (Increase max_voice_limit_groups of MwAuraExConfig.)");
       return false;
     }
-    int32_t values[256];
-    const int32_t n = std::min(count, 256);
-    for (int32_t i = 0; i < n; ++i) values[i] = ScfReadLimit(limits, i);
-    if (mwAuraSound_IsInitialized() != 0) mwAuraSound_SetVoiceLimitGroups(n, values);
+    // At most the configured group count, which was checked above.
+    std::vector<int32_t> values(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) values[static_cast<size_t>(i)] = ScfReadLimit(limits, i);
+    if (mwAuraSound_IsInitialized() != 0) mwAuraSound_SetVoiceLimitGroups(count, values.data());
   }
   if (!s.area_initialized || s.area == nullptr) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR,
