@@ -15,7 +15,11 @@ constexpr float kPos3dDegrees = 57.295776f;
 // An inside half-angle at least this large (just below pi) is no cone.
 constexpr float kPos3dNoCone = 3.1415923f;
 
+void Pos3dFillDefaults(MwAuraEx3dParameters* p);
+
+// The defaults hold from the start, before any initialisation.
 struct Pos3dGlobals {
+  Pos3dGlobals() { Pos3dFillDefaults(&defaults); }
   MwAuraEx3dParameters defaults{};
   std::atomic<int32_t> handedness{0};
 };
