@@ -623,7 +623,11 @@ int32_t mwAuraExScf_RegisterLoaded() {
 void mwAuraExScf_Unregister() {
   ScfState& s = Scf();
   if (!s.image_set) return;
-  if (mwAuraEx_IsInitialized() != 0) mwAuraExPlayer_StopAll(0);
+  if (mwAuraEx_IsInitialized() != 0) {
+    mwAuraExPlayer_StopAll(0);
+    // The players' AISAC controls, categories and selectors named the SCF's.
+    mwAuraExPlayer_ResetScfSettingsAll();
+  }
   {
     ScfLock lock;
     if (mwAuraSound_IsInitialized() != 0) mwAuraSound_SetVoiceLimitGroups(0, nullptr);
