@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "middleware/mware/aura/auraex/mwauraex_aisac.h"
+#include "middleware/mware/aura/mwaura.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 
 namespace {
@@ -330,6 +332,23 @@ TEST_F(Positioning3dTest, AnAisacOnTheDistanceControlReplacesTheCurve) {
   EXPECT_EQ(Control(set, 1004), 1.0f);
   mwAuraExParameterSet_Set3d(set, nullptr, nullptr);
   mwAuraExAisac_SetTableOperations(nullptr);
+}
+
+TEST(Positioning3dModuleTest, TheStartUpTakesTheConfiguredHandedness) {
+  mwAura_SetUserAllocator([](void*, size_t size) { return std::malloc(size); },
+                          [](void*, void* block) { std::free(block); }, nullptr);
+  mwAuraEx_InstallStandardModules();
+  MwAuraExPlatformConfig config{};
+  mwAuraEx_SetDefaultPlatformConfig(&config);
+  config.aura_ex.thread_model = 1;
+  config.aura_ex.output_kind = 1;
+  config.aura_ex.coordinate_handedness = 1;
+  ASSERT_EQ(mwAuraEx_Initialize(&config, nullptr, 0), 1);
+  EXPECT_EQ(mwAuraEx3d_GetHandedness(), 1);
+  mwAuraEx_Finalize();
+  EXPECT_EQ(mwAuraEx3d_GetHandedness(), 0);
+  mwAuraEx_RemoveStandardModules();
+  mwAura_SetUserAllocator(nullptr, nullptr, nullptr);
 }
 
 }  // namespace
