@@ -6,8 +6,10 @@
 #include <mutex>
 #include <utility>
 
+#include "middleware/mware/aura/auraex/mwauraex_3d.h"
 #include "middleware/mware/aura/auraex/mwauraex_param.h"
 #include "middleware/mware/aura/auraex/mwauraex_player.h"
+#include "middleware/mware/aura/auraex/mwauraex_scf.h"
 #include "middleware/mware/aura/auraex/mwauraex_tween.h"
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_pseudo_output.h"
@@ -320,6 +322,9 @@ void UnregisterServer() {
 void TearDownCore() {
   Core& k = C();
   UnregisterServer();
+  // Before the modules go: unregistering stops the players and clears the
+  // voice limit groups.
+  mwAuraExScf_ShutDown();
   k.initialized.store(0);
   if (k.svm) mwSvm_Finalize();
   k.svm = false;
@@ -481,6 +486,7 @@ int32_t InitializeCore(const MwAuraExConfig* config, void* work, int32_t size,
   }
   mwAuraEx_SetSeed(k.seed);
   k.max_categories.store(c.max_categories);
+  if (c.scf_info != nullptr && mwAuraExScf_StartUp() != 1) return fail();
   if (register_server) RegisterServer();
   return 1;
 }
@@ -725,6 +731,7 @@ StandardInstall g_standard;
 void mwAuraEx_InstallStandardModules() {
   const std::pair<int32_t, const MwAuraExModuleOperations*> modules[] = {
       {MW_AURAEX_MODULE_PARAMETER_BLOCKS, mwAuraExParameter_GetModuleOperations()},
+      {MW_AURAEX_MODULE_POSITIONING_3D, mwAuraEx3d_GetModuleOperations()},
       {MW_AURAEX_MODULE_SOUND_LAYER, mwAuraSound_GetModuleOperations()},
       {MW_AURAEX_MODULE_FADERS, mwAuraExFader_GetModuleOperations()},
       {MW_AURAEX_MODULE_PLAYBACK_INFOS, mwAuraExPlaybackInfo_GetModule()},
@@ -793,11 +800,10 @@ int32_t mwAuraEx_NormalizeConfig(const MwAuraExConfig* config, MwAuraExConfig* n
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2010021519", MW_RESULT_INVALID_PARAMETER);
     return -1;
   }
-  if (c.scf_info != nullptr) {
-    // SCF registration is not part of this build.
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2016030453:Function not implemented.");
+  // The SCF's requirements raise the configuration before anything is sized.
+  if (c.scf_info != nullptr &&
+      mwAuraExScf_PrepareForConfig(static_cast<const MwAuraExScfInfo*>(c.scf_info), &c) != 1)
     return -1;
-  }
   CoreLayout l{};
   if (!Layout(c, &l)) return -1;
   if (normalized != nullptr) *normalized = c;
@@ -1060,6 +1066,7 @@ void mwAuraExClock_SetUserClock(MwAuraExUserClockFunc clock, void* user) {
 int32_t mwAuraEx_GetCategoriesPerPlayback() { return C().categories_per_playback.load(); }
 int32_t mwAuraEx_GetNumAisacs() { return C().aisacs.load(); }
 float mwAuraEx_GetServerFrequency() { return C().frequency.load(); }
+int32_t mwAuraEx_GetMaxCategories() { return C().max_categories.load(); }
 int32_t mwAuraEx_GetCoordinateHandedness() { return C().handedness.load(); }
 
 MwAuraExRngHn mwAuraEx_GetRng() {

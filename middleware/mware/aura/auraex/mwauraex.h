@@ -248,6 +248,7 @@ void mwAuraExClock_SetUserClock(MwAuraExUserClockFunc clock, void* user);
 // ---- Accessors (plain reads, no lock) --------------------------------------------
 
 int32_t mwAuraEx_GetCategoriesPerPlayback();  // 4 before the first initialisation
+int32_t mwAuraEx_GetMaxCategories();          // 16 before the first initialisation
 int32_t mwAuraEx_GetNumAisacs();              // 8 before the first initialisation
 float mwAuraEx_GetServerFrequency();          // 60.0 before the first initialisation
 int32_t mwAuraEx_GetCoordinateHandedness();

@@ -1041,6 +1041,13 @@ void mwAuraExPlayer_ResetScfSettings(MwAuraExPlayerHn player) {
   PlBlockDefaultBusSend(&b);
 }
 
+void mwAuraExPlayer_ResetScfSettingsAll() {
+  if (g_pl.refs.load() <= 0) return;
+  PlExLock ex;
+  for (MwAuraExPlayer* head : {g_pl.active_head, g_pl.stopped_head})
+    for (MwAuraExPlayer* p = head; p != nullptr; p = p->next) mwAuraExPlayer_ResetScfSettings(p);
+}
+
 void mwAuraExPlayer_StopAll(int32_t reason) {
   if (g_pl.refs.load() <= 0) return;
   PlExLock ex;

@@ -117,6 +117,8 @@ int32_t mwAuraExPlayer_GetTime(MwAuraExPlayerHn player);
 int32_t mwAuraExPlayer_GetNumPlaybacks(MwAuraExPlayerHn player);
 void mwAuraExPlayer_UpdateAll(MwAuraExPlayerHn player);
 void mwAuraExPlayer_ResetScfSettings(MwAuraExPlayerHn player);
+// The same for every player of both lists (an SCF was unregistered).
+void mwAuraExPlayer_ResetScfSettingsAll();
 // Every player of both lists.
 void mwAuraExPlayer_StopAll(int32_t reason);
 void mwAuraExPlayer_ExecuteServer();

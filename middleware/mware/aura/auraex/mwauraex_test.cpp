@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "middleware/mware/aura/auraex/mwauraex_scf.h"
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/aura/mxr/mwmxr_renderer.h"
@@ -134,7 +135,9 @@ TEST_F(AuraExTest, BadConfigurationsAreRefusedWithTheirMessages) {
     void (*change)(MwAuraExPlatformConfig*);
     const char* message;  // the first report
   };
-  static int scf = 0;
+  // An SCF image that is no SCF.
+  static const uint8_t kNoScf[16] = {'S', 'C', 'F'};
+  static MwAuraExScfInfo scf{3, reinterpret_cast<uintptr_t>(kNoScf), sizeof(kNoScf)};
   const Case cases[] = {
       {"56 AISACs", [](MwAuraExPlatformConfig* c) { c->aura_ex.max_aisacs = 56; },
        "E2018061401:The maximum number of AISACs which you specified is too large. You can "
@@ -147,7 +150,7 @@ TEST_F(AuraExTest, BadConfigurationsAreRefusedWithTheirMessages) {
       {"too many voices", [](MwAuraExPlatformConfig* c) { c->aura_ex.max_virtual_voices = 0x8000; },
        "E2010021519:Invalid parameter."},
       {"SCF", [](MwAuraExPlatformConfig* c) { c->aura_ex.scf_info = &scf; },
-       "E2016030453:Function not implemented."},
+       "E2018011005:Failed to get scf info."},
       {"MXR frequency", [](MwAuraExPlatformConfig* c) { c->mxr.server_frequency = 30.0f; },
        "E2010061030:Invalid MXR server frequency. Set same frequency as AuraEx library's."},
       {"racks with ambisonics",

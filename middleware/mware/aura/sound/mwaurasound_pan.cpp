@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "middleware/mware/aura/auraex/mwauraex_3d.h"
 #include "middleware/mware/aura/mwaura_math.h"
 
 namespace {
@@ -502,13 +503,35 @@ int32_t mwAuraSound_PreparePositioning(MwAuraExParameterSetHn set, int32_t chann
   *out = MwAuraSoundPositioning{};
   out->matrix.inputs = channels < 1 ? 1 : (channels > 8 ? 8 : channels);
   out->matrix.outputs = MW_AURA_PAN_SPEAKERS;
-  // Without a 3-D source there is one pass with the set's own pan values.
-  // Pan type 0 pans by them; the 3-D pan types (1, and 2 with a source and
-  // listener) take their pan from a positioning result, which a set without
-  // both never has, so they leave the pan off.
+  // Pan type 0 pans by the set's own pan values; the 3-D pan types (1, and
+  // 2 with a source and listener) take their pan from the positioning of
+  // the set's source seen from its listener, and leave the pan off without
+  // both.
   const int32_t pan_type = PanStoredInt(set, MW_AURAEX_PARAM_PAN_TYPE, 0);
   bool pan_on = false;
   if (pan_type == 0) pan_on = PanFillFromSet(set, &out->pan);
+  if ((pan_type == 1 || pan_type == 2) && mwAuraExParameterSet_Get3dSource(set) != nullptr &&
+      mwAuraExParameterSet_Get3dListener(set) != nullptr) {
+    MwAuraEx3dPositioning positioning{};
+    MwAuraEx3dPanOutput p{};
+    if (mwAuraEx3d_ApplyToPlayback(set, &positioning) == 1 &&
+        mwAuraEx3d_FillPanParameters(set, &positioning, &p) == 1 && p.valid == 1) {
+      // The centre and LFE levels arrive with their additional parts added;
+      // the matrix takes them apart (multichannel sources use only those).
+      out->pan = MwAuraPanBlock{p.angle,
+                                p.interior_distance,
+                                p.level,
+                                p.centre_level - p.additional_centre_level,
+                                p.lfe_level - p.additional_lfe_level,
+                                p.additional_centre_level,
+                                p.additional_lfe_level,
+                                static_cast<uint32_t>(p.speaker_type),
+                                p.mode,
+                                p.spread};
+      out->three_d = 1;
+      pan_on = true;
+    }
+  }
   float rows[MW_AURA_PAN_SPEAKERS][MW_AURA_PAN_SPEAKERS];
   const float* row_pointers[MW_AURA_PAN_SPEAKERS] = {};
   for (int32_t r = 0; r < MW_AURA_PAN_SPEAKERS; ++r) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "middleware/mware/aura/auraex/mwauraex_3d.h"
+
 namespace {
 
 constexpr double kPanTestPi = 3.14159265358979323846;
@@ -264,6 +266,23 @@ TEST_F(PanTest, PositioningReadsThePanValuesOfTheSet) {
   mwAuraExParameter_Set(set, MW_AURAEX_PARAM_PAN_TYPE, 1.0f);
   ASSERT_EQ(mwAuraSound_PreparePositioning(set, 1, &pos), 1);
   EXPECT_EQ(pos.matrix_set, 0);
+  // With them, the source 10 units away at 30 degrees to the right pans to
+  // the right speaker at the gain of its distance (attenuation 0 .. 100).
+  MwAuraEx3dSource source{};
+  MwAuraEx3dListener listener{};
+  mwAuraEx3dSource_Reset(&source);
+  mwAuraEx3dListener_Reset(&listener);
+  source.position = {5.0f, 0.0f, 8.660254f};
+  mwAuraExParameterSet_Set3d(set, &source, &listener);
+  mwAuraExParameter_Set(set, 89, 100.0f);
+  ASSERT_EQ(mwAuraSound_PreparePositioning(set, 1, &pos), 1);
+  const float gain = std::exp(-2.0f * 2.7182817f * 0.1f);
+  EXPECT_EQ(pos.three_d, 1);
+  EXPECT_NEAR(pos.pan.angle, 30.0f, 1e-3f);
+  EXPECT_NEAR(pos.levels[0], gain, 1e-4f);
+  EXPECT_NEAR(pos.matrix.levels[R], gain, 1e-3f);
+  EXPECT_NEAR(pos.matrix.levels[L], 0.0f, 1e-3f);
+  mwAuraExParameterSet_Set3d(set, nullptr, nullptr);
   // Explicit matrix values (id 15 + input x 8 + speaker) win.
   mwAuraExParameter_Set(set, MW_AURAEX_PARAM_PAN_TYPE, 0.0f);
   mwAuraExParameter_Set(set, MW_AURAEX_PARAM_SEND_MATRIX + 1 * 8 + C, 0.75f);

@@ -725,6 +725,10 @@ void mwAuraSound_SetMaxPitch(float cents) {
 float mwAuraSound_GetMaxFrequencyRatio() { return g_sound.max_ratio; }
 int32_t mwAuraSound_GetNumVirtualVoicesInUse() { return g_sound.in_use; }
 
+int32_t mwAuraSound_GetNumVoiceLimitGroups() {
+  return g_sound.initialized ? g_sound.num_groups : 0;
+}
+
 void mwAuraSound_StopVoicesOfSwb(MwAuraSwbHn swb, int32_t reason) {
   for (int32_t i = 0; i < g_sound.count; ++i) {
     MwAuraSoundVirtualVoice* v = &g_sound.records[i];

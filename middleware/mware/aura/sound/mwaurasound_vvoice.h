@@ -153,6 +153,8 @@ const MwAuraExModuleOperations* mwAuraSound_GetModuleOperations();
 void mwAuraSound_SetVoiceLimitGroups(int32_t count, const int32_t* limits);
 // Group i of the global table, or null ("E2010022740:Invalid group number.").
 const MwAuraSoundVoiceLimitGroup* mwAuraSound_GetVoiceLimitGroup(int32_t index);
+// The capacity of the global group table (0 while the layer is down).
+int32_t mwAuraSound_GetNumVoiceLimitGroups();
 void mwAuraSound_SetMaxPitch(float cents);
 float mwAuraSound_GetMaxFrequencyRatio();
 int32_t mwAuraSound_GetNumVirtualVoicesInUse();

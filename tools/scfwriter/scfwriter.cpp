@@ -1,0 +1,123 @@
+#include "tools/scfwriter/scfwriter.h"
+
+#include <fstream>
+
+#include "middleware/mware/base/mw_utf.h"
+#include "tools/utfwriter/utfwriter.h"
+
+namespace scfwriter {
+
+namespace {
+
+using mwtest::UtfCell;
+using mwtest::UtfStorage;
+using mwtest::UtfWriter;
+
+std::vector<uint8_t> ScfWriterCategories(const std::vector<Category>& categories) {
+  UtfWriter w("Category");
+  w.AddColumn("Name", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
+  w.AddColumn("GroupIndex", MW_UTF_TYPE_SINT16, UtfStorage::kPerRow);
+  w.AddColumn("Volume", MW_UTF_TYPE_FLOAT, UtfStorage::kPerRow);
+  for (const Category& c : categories)
+    w.AddRow({UtfCell::Str(c.name), UtfCell::Int(c.group), UtfCell::F32(c.volume)});
+  return w.Build();
+}
+
+std::vector<uint8_t> ScfWriterAisacNames(const std::vector<AisacControlName>& names) {
+  UtfWriter w("AisacControlName");
+  w.AddColumn("Name", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
+  w.AddColumn("Id", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+  for (const AisacControlName& n : names) w.AddRow({UtfCell::Str(n.name), UtfCell::Int(n.id)});
+  return w.Build();
+}
+
+std::vector<uint8_t> ScfWriterLimits(const Limits& l) {
+  UtfWriter w("Limits");
+  const char* const ints[] = {"MaxVirtualVoices", "MaxParameterBlocks", "MaxSequences", "MaxTracks",
+                              "MaxTrackItems"};
+  for (const char* name : ints) w.AddColumn(name, MW_UTF_TYPE_SINT32, UtfStorage::kPerRow);
+  w.AddColumn("MaxPitch", MW_UTF_TYPE_FLOAT, UtfStorage::kPerRow);
+  w.AddColumn("MaxFaders", MW_UTF_TYPE_SINT32, UtfStorage::kPerRow);
+  w.AddColumn("DefaultDspBusSetting", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
+  w.AddRow({UtfCell::Int(l.virtual_voices), UtfCell::Int(l.parameter_blocks),
+            UtfCell::Int(l.sequences), UtfCell::Int(l.tracks), UtfCell::Int(l.track_items),
+            UtfCell::F32(l.max_pitch), UtfCell::Int(l.faders),
+            UtfCell::Str(l.default_dsp_bus_setting)});
+  return w.Build();
+}
+
+std::vector<uint8_t> ScfWriterBusSettings(const std::vector<DspBusSetting>& settings) {
+  UtfWriter w("DspBusSetting");
+  w.AddColumn("Name", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
+  w.AddColumn("NumBuses", MW_UTF_TYPE_SINT32, UtfStorage::kPerRow);
+  for (const DspBusSetting& s : settings)
+    w.AddRow({UtfCell::Str(s.name), UtfCell::Int(s.num_buses)});
+  return w.Build();
+}
+
+// Big-endian count, then one limit per group.
+std::vector<uint8_t> ScfWriterVoiceLimits(const std::vector<int32_t>& limits) {
+  std::vector<uint8_t> out;
+  auto put = [&out](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+  };
+  put(static_cast<uint32_t>(limits.size()));
+  for (int32_t l : limits) put(static_cast<uint32_t>(l));
+  return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteNameTable(const std::string& table_name,
+                                    const std::vector<std::string>& names) {
+  UtfWriter w(table_name);
+  w.AddColumn("Name", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
+  for (const std::string& n : names) w.AddRow({UtfCell::Str(n)});
+  return w.Build();
+}
+
+std::vector<uint8_t> Write(const Scf& scf) {
+  UtfWriter w("Scf");
+  std::vector<UtfCell> row;
+  auto column = [&](const char* name, uint8_t type, UtfCell cell) {
+    w.AddColumn(name, type, UtfStorage::kPerRow);
+    row.push_back(std::move(cell));
+  };
+  column("FileIdentifier", MW_UTF_TYPE_STRING, UtfCell::Str(scf.identifier));
+  column("Version", MW_UTF_TYPE_UINT32, UtfCell::Int(scf.version));
+  column("Target", MW_UTF_TYPE_UINT32, UtfCell::Int(scf.target));
+  column("ToolVersion", MW_UTF_TYPE_UINT32, UtfCell::Int(scf.tool_version));
+  column("Flags", MW_UTF_TYPE_UINT32, UtfCell::Int(scf.flags));
+  column("CategoriesPerPlayback", MW_UTF_TYPE_UINT32, UtfCell::Int(scf.categories_per_playback));
+  column("CategoryTable", MW_UTF_TYPE_DATA, UtfCell::Data(ScfWriterCategories(scf.categories)));
+  column("CategoryGroupTable", MW_UTF_TYPE_DATA,
+         UtfCell::Data(WriteNameTable("CategoryGroup", scf.category_groups)));
+  column("AisacControlNameTable", MW_UTF_TYPE_DATA,
+         UtfCell::Data(ScfWriterAisacNames(scf.aisac_control_names)));
+  if (scf.voice_limit_groups) {
+    column("VoiceLimitGroupList", MW_UTF_TYPE_DATA,
+           UtfCell::Data(ScfWriterVoiceLimits(*scf.voice_limit_groups)));
+  }
+  if (scf.limits)
+    column("LimitsTable", MW_UTF_TYPE_DATA, UtfCell::Data(ScfWriterLimits(*scf.limits)));
+  column("DspBusSettingTable", MW_UTF_TYPE_DATA,
+         UtfCell::Data(ScfWriterBusSettings(scf.dsp_bus_settings)));
+  column("GameVariableTable", MW_UTF_TYPE_DATA,
+         UtfCell::Data(WriteNameTable("GameVariable", scf.game_variables)));
+  column("DspBusNameTable", MW_UTF_TYPE_DATA,
+         UtfCell::Data(WriteNameTable("DspBusName", scf.dsp_bus_names)));
+  for (const auto& [name, table] : scf.extra_tables)
+    column(name.c_str(), MW_UTF_TYPE_DATA, UtfCell::Data(table));
+  w.AddRow(std::move(row));
+  return w.Build();
+}
+
+bool WriteFile(const Scf& scf, const std::string& path) {
+  const std::vector<uint8_t> bytes = Write(scf);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace scfwriter
