@@ -86,7 +86,19 @@ MwAuraLibConfig TestConfig(int32_t players = MW_AURA_GAME_SOUND_CHANNELS) {
 
 class AuraLibTest : public ::testing::Test {
  protected:
+  static void ClearModuleHooks() {
+    for (int32_t stage = 0; stage < MW_AURA_STAGE_COUNT; ++stage)
+      mwAura_SetServerStage(stage, nullptr);
+    mwAura_SetPlayerPasses(nullptr, nullptr);
+    mwAura_SetPlayerDestroyer(nullptr);
+    mwAura_SetServerCallback(nullptr, nullptr);
+  }
+
   void SetUp() override {
+    // The modules' hooks outlive a library (tests of the player leave the
+    // player's destroyer installed); these tests register stand-ins that
+    // no module may treat as its own.
+    ClearModuleHooks();
     g_lib_live.store(0);
     g_lib_allowed.store(-1);
     LibTakeCalls();
@@ -94,11 +106,7 @@ class AuraLibTest : public ::testing::Test {
   }
   void TearDown() override {
     if (mwAuraLib_IsInitialized() != 0) mwAuraLib_Finalize();
-    for (int32_t stage = 0; stage < MW_AURA_STAGE_COUNT; ++stage)
-      mwAura_SetServerStage(stage, nullptr);
-    mwAura_SetPlayerPasses(nullptr, nullptr);
-    mwAura_SetPlayerDestroyer(nullptr);
-    mwAura_SetServerCallback(nullptr, nullptr);
+    ClearModuleHooks();
     EXPECT_EQ(g_lib_live.load(), 0) << "library memory left";
     EXPECT_EQ(mwFs_IsInitialized(), 0);
     EXPECT_EQ(mwSvm_IsInitialized(), 0);
