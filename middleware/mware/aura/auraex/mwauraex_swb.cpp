@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_streamer.h"
 #include "middleware/mware/aura/lowlevel/mwaura_swbtoc.h"
 #include "middleware/mware/aura/mwaura_engine.h"
@@ -16,6 +17,10 @@
 #include "middleware/mware/fs/mwfs_loader.h"
 
 namespace {
+
+// Polls of a release between reports of the players that still use the
+// bank (10 ms each: about 30 s).
+constexpr int64_t kSwbReleaseReportPolls = 3000;
 
 // A packed archive's header area, read whole before the archive is bound.
 constexpr int32_t kSwbBpkHeaderBytes = MWBPK_HEADER_AREA_SIZE;
@@ -667,14 +672,47 @@ int32_t mwAuraSwb_GetIoError(MwAuraSwbHn bank) {
   return bank->ops->io_error(bank);
 }
 
+const char* mwAuraSwb_GetFile(MwAuraSwbHn bank, MwFsBinderObj** binder) {
+  if (binder != nullptr) *binder = nullptr;
+  if (SwbKind(bank) != MW_AURA_SWB_KIND_FILE) return nullptr;
+  if (binder != nullptr) *binder = bank->binder;
+  return bank->path;
+}
+
+namespace {
+
+struct SwbUsage {
+  MwAuraSwbHn bank;
+  bool in_use;
+  bool stop;  // report and stop each player that uses the bank
+};
+
+void SwbCheckPlayer(void* user, void* player) {
+  SwbUsage* u = static_cast<SwbUsage*>(user);
+  MwAuraPlayer* p = static_cast<MwAuraPlayer*>(player);
+  if (mwAuraPlayer_IsPlayingFromWaveBank(p, u->bank) == 0) return;
+  u->in_use = true;
+  if (!u->stop) return;
+  mwErr_NotifyFormat2(
+      MW_ERR_LEVEL_ERROR, "E2011080599: Can not stop voice. (aura_player = 0x%08X, status = %d)",
+      reinterpret_cast<uintptr_t>(p), static_cast<uintptr_t>(mwAuraPlayer_GetStateStatus(p)));
+  mwAuraPlayer_Stop(p);
+}
+
+bool SwbInUse(MwAuraSwbHn bank, bool stop) {
+  SwbUsage usage{bank, false, stop};
+  mwAura_ForEachPlayer(SwbCheckPlayer, &usage);
+  return usage.in_use;
+}
+
+}  // namespace
+
 int32_t mwAuraSwb_IsReadyToRelease(MwAuraSwbHn bank) {
   if (bank == nullptr) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2010092401", MW_RESULT_INVALID_PARAMETER);
     return 1;
   }
-  // Low-level players take no content of a bank yet (mwAuraPlayer_SetWaveId
-  // resolves nothing), so no player can hold one.
-  return 1;
+  return SwbInUse(bank, false) ? 0 : 1;
 }
 
 int32_t mwAuraSwb_Release(MwAuraSwbHn bank) {
@@ -682,7 +720,7 @@ int32_t mwAuraSwb_Release(MwAuraSwbHn bank) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2011051801", MW_RESULT_INVALID_PARAMETER);
     return MW_RESULT_INVALID_PARAMETER;
   }
-  while (mwAuraSwb_IsReadyToRelease(bank) == 0) {
+  for (int64_t polls = 1; SwbInUse(bank, polls % kSwbReleaseReportPolls == 0); ++polls) {
     mwAura_ExecuteMain();
     mwThread_Sleep(10);
   }

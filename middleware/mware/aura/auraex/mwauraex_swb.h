@@ -99,16 +99,23 @@ int32_t mwAuraSwb_GetIdByIndex(MwAuraSwbHn bank, int32_t index);
 // The binder a BPK-bound bank's contents are read through (and its bind
 // id); null for other banks.
 MwFsBinderObj* mwAuraSwb_GetBinder(MwAuraSwbHn bank, uint32_t* bind_id);
+// A file bank's path and the binder it is read through (both forms of file
+// bank: an archive's entries are byte ranges of the archive's file); null
+// for other banks.
+const char* mwAuraSwb_GetFile(MwAuraSwbHn bank, MwFsBinderObj** binder);
 // 1 when a file bank's contents are played by id through its binder (a
 // BPK-bound bank), 0 when they are byte ranges of its file; -1 otherwise.
 int32_t mwAuraSwb_IsPlayedById(MwAuraSwbHn bank);
 // The last file-system error of a file bank. Null "E2013040804" (-2), a
 // memory bank "E2013040805:SWB type mismatch.": -1.
 int32_t mwAuraSwb_GetIoError(MwAuraSwbHn bank);
-// True when no low-level player plays from the bank. Null: "E2010092401"
-// (-2) and true.
+// True when no low-level player is preparing or playing from the bank
+// (walked under the library lock). Null: "E2010092401" (-2) and true.
 int32_t mwAuraSwb_IsReadyToRelease(MwAuraSwbHn bank);
-// Waits until the bank is ready to release, then releases it (buffers,
-// loaders, bindings, and the record when it was allocated). Null:
-// "E2011051801" (-2) and -2.
+// Waits until no low-level player uses the bank, running the low-level
+// server once and sleeping 10 ms between polls; every 3000th poll (about
+// 30 s) each player still using it is reported ("E2011080599: Can not stop
+// voice. ...") and asked to stop. Then releases the bank (buffers, loaders,
+// bindings, and the record when it was allocated). Null: "E2011051801"
+// (-2) and -2.
 int32_t mwAuraSwb_Release(MwAuraSwbHn bank);
