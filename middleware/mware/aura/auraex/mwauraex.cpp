@@ -8,6 +8,7 @@
 
 #include "middleware/mware/aura/auraex/mwauraex_param.h"
 #include "middleware/mware/aura/auraex/mwauraex_player.h"
+#include "middleware/mware/aura/auraex/mwauraex_swb.h"
 #include "middleware/mware/aura/auraex/mwauraex_tween.h"
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_pseudo_output.h"
@@ -716,6 +717,7 @@ struct StandardInstall {
   bool stages[MW_AURAEX_STAGE_COUNT]{};
   bool pools = false;
   bool hooks = false;
+  bool wave_banks = false;
   MwAuraExPlaybackHooks table{};
 };
 StandardInstall g_standard;
@@ -760,6 +762,10 @@ void mwAuraEx_InstallStandardModules() {
     mwAuraExPlaybackInfo_SetHooks(&g_standard.table);
     g_standard.hooks = true;
   }
+  if (!g_standard.wave_banks) {
+    mwAuraSound_SetSwbOperations(mwAuraSwb_GetSoundOperations());
+    g_standard.wave_banks = true;
+  }
 }
 
 void mwAuraEx_RemoveStandardModules() {
@@ -779,6 +785,10 @@ void mwAuraEx_RemoveStandardModules() {
   if (g_standard.hooks) {
     mwAuraExPlaybackInfo_SetHooks(nullptr);
     g_standard.hooks = false;
+  }
+  if (g_standard.wave_banks) {
+    mwAuraSound_SetSwbOperations(nullptr);
+    g_standard.wave_banks = false;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "middleware/mware/aura/lowlevel/mwaura_swbtoc.h"
 #include "middleware/mware/aura/mwaura_engine.h"
 #include "middleware/mware/aura/mwaura_internal.h"
+#include "middleware/mware/aura/sound/mwaurasound_vvoice.h"
 #include "middleware/mware/base/mw_allocator.h"
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_thread.h"
@@ -726,3 +727,31 @@ int32_t mwAuraSwb_Release(MwAuraSwbHn bank) {
   }
   return bank->ops->release(bank);
 }
+
+namespace {
+
+int32_t SwbSoundIsMemory(MwAuraSwbHn bank) {
+  switch (SwbKind(bank)) {
+    case MW_AURA_SWB_KIND_MEMORY:
+      return 1;
+    case MW_AURA_SWB_KIND_FILE:
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+const void* SwbSoundWaveformData(MwAuraSwbHn bank, int32_t id, int32_t* size) {
+  if (size != nullptr) *size = 0;
+  const void* data = nullptr;
+  int64_t bytes = 0;
+  if (mwAuraSwb_GetWaveData(bank, id, &data, &bytes) == 0 || bytes > INT32_MAX) return nullptr;
+  if (size != nullptr) *size = static_cast<int32_t>(bytes);
+  return data;
+}
+
+const MwAuraSoundSwbOperations kSwbSoundOperations = {SwbSoundIsMemory, SwbSoundWaveformData};
+
+}  // namespace
+
+const MwAuraSoundSwbOperations* mwAuraSwb_GetSoundOperations() { return &kSwbSoundOperations; }

@@ -28,6 +28,7 @@
 #include "middleware/mware/aura/lowlevel/mwaura_player.h"
 
 struct MwFsBinderObj;
+struct MwAuraSoundSwbOperations;
 
 // Load status (mwAuraSwb_LoadToc).
 enum : int32_t {
@@ -119,3 +120,9 @@ int32_t mwAuraSwb_IsReadyToRelease(MwAuraSwbHn bank);
 // bindings, and the record when it was allocated). Null: "E2011051801"
 // (-2) and -2.
 int32_t mwAuraSwb_Release(MwAuraSwbHn bank);
+
+// The sound layer's view of the banks (mwAuraSound_SetSwbOperations):
+// whether a bank is a memory image (1), a file bank (0) or no bank (-1),
+// and a memory bank's content bytes (null when it has none or they exceed
+// 2 GiB). Installed with the standard AuraEx modules.
+const MwAuraSoundSwbOperations* mwAuraSwb_GetSoundOperations();

@@ -9,8 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "middleware/mware/aura/auraex/mwauraex.h"
 #include "middleware/mware/aura/lowlevel/mwaura_swbtoc.h"
 #include "middleware/mware/aura/mwaura.h"
+#include "middleware/mware/aura/sound/mwaurasound_vvoice.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 #include "middleware/mware/fs/mwfs_binder.h"
 #include "middleware/mware/fs/mwfs_bpk.h"
@@ -260,6 +262,27 @@ TEST(SwbMemoryBank, OversizedAndDamagedImagesHoldNothing) {
   EXPECT_TRUE(errors.Has("E2010092401:Invalid parameter."));
   EXPECT_EQ(mwAuraSwb_GetKind(nullptr), MW_AURA_SWB_KIND_NONE);
   EXPECT_EQ(g_swb_live, 0);
+}
+
+TEST(SwbMemoryBank, TheSoundLayerSeesMemoryBanksThroughTheStandardInstall) {
+  SwbAllocatorScope heap;
+  const auto contents = SwbContents();
+  const SwbBytes bank = SwbWriter::Build(contents);
+  MwAuraSwbHn b = mwAuraSwb_CreateMemoryBank(bank.data(), static_cast<int64_t>(bank.size()), 0);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(mwAuraSound_IsSwbInMemory(b), 0);  // nothing installed yet
+  mwAuraEx_InstallStandardModules();
+  EXPECT_EQ(mwAuraSound_IsSwbInMemory(b), 1);
+  const MwAuraSoundSwbOperations* ops = mwAuraSwb_GetSoundOperations();
+  EXPECT_EQ(ops->is_memory(nullptr), -1);
+  int32_t size = 0;
+  const void* data = ops->waveform_data(b, 9, &size);
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(
+      SwbSameContent(static_cast<const uint8_t*>(data), size, SwbContentOf(contents, 9), 32));
+  mwAuraEx_RemoveStandardModules();
+  EXPECT_EQ(mwAuraSound_IsSwbInMemory(b), 0);
+  mwAuraSwb_Release(b);
 }
 
 // File banks: the file system brought up for the test, a folder of bank
