@@ -8,6 +8,7 @@
 
 #include "middleware/mware/aura/auraex/mwauraex_param.h"
 #include "middleware/mware/aura/auraex/mwauraex_player.h"
+#include "middleware/mware/aura/auraex/mwauraex_scb.h"
 #include "middleware/mware/aura/auraex/mwauraex_swb.h"
 #include "middleware/mware/aura/auraex/mwauraex_tween.h"
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
@@ -732,6 +733,7 @@ void mwAuraEx_InstallStandardModules() {
       {MW_AURAEX_MODULE_PLAYBACK_INFOS, mwAuraExPlaybackInfo_GetModule()},
       {MW_AURAEX_MODULE_SOURCES_3D, mwAuraEx3dSource_GetModuleOperations()},
       {MW_AURAEX_MODULE_PLAYERS, mwAuraExPlayer_GetModuleOperations()},
+      {MW_AURAEX_MODULE_CUE_SHEETS, mwAuraExScb_GetModuleOperations()},
   };
   for (const auto& [module, operations] : modules) {
     if (g_modules[module].load() != nullptr) continue;
@@ -744,6 +746,7 @@ void mwAuraEx_InstallStandardModules() {
       {MW_AURAEX_STAGE_CLEAR_3D_MARKS, mwAuraEx3dSource_ClearMarksStage},
       {MW_AURAEX_STAGE_CLEAR_PARAMETER_MARKS, mwAuraExParameter_ClearMarksStage},
       {MW_AURAEX_STAGE_PLAYER_STEP, mwAuraExPlayer_ServerStage},
+      {MW_AURAEX_STAGE_CUE_SHEET_RELEASE, mwAuraExScb_ServerStage},
   };
   for (const auto& [stage, function] : stages) {
     if (g_stages[stage].load() != nullptr) continue;
