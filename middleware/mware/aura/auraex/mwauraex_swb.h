@@ -21,6 +21,13 @@
 // table before its size has been checked. Banks of more than 65,535
 // contents are refused: content indices are 16-bit.
 //
+// Threads. A bank is loaded and released by one thread at a time; once its
+// table is complete the lookups only read it (a BPK-bound bank asks its
+// binding's status) and may run from any thread, as the low-level players
+// and the sound layer do. A release waits for the players through the
+// low-level server, so it must not run inside a server pass or a player
+// callback.
+//
 // Failures are reported through the error module and never thrown; the
 // call then returns 0, -1 or null as listed.
 #include <cstdint>
