@@ -1115,8 +1115,17 @@ TEST_F(AuraPlayerTest, WaveBankContentsPlayFromTheImageAndFromTheBanksFile) {
     EXPECT_EQ(errors.Count("E2011100401:Failed to set wave ID."), 1) << errors.Dump();
     Drop(p);
   }
-  EXPECT_EQ(mwAuraSwb_Release(memory), 0);
   EXPECT_EQ(mwAuraSwb_Release(file), 0);
+
+  // Releasing a bank a player is playing from waits, running the server,
+  // until the player has played the content to its end.
+  MwAuraPlayer* p = Make();
+  mwAuraPlayer_SetWaveId(p, memory, 5);
+  mwAuraPlayer_Start(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYING));
+  EXPECT_EQ(mwAuraSwb_Release(memory), 0);
+  EXPECT_EQ(mwAuraPlayer_GetStatus(p), MW_AURA_PLAYER_STATUS_PLAYEND);
+  EXPECT_EQ(Out(p).played(), 9000);
 }
 
 TEST_F(AuraPlayerTest, SetDataWhilePlayingIsRefusedAndPlaybackGoesOnThroughAPause) {
