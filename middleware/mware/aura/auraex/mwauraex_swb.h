@@ -75,9 +75,9 @@ MwAuraSwbHn mwAuraSwb_CreateFileBank(void* work, int32_t work_size, MwFsBinderOb
                                      const char* path, int32_t may_grow, int32_t header_read);
 // A memory-image bank over image[0..size). The record is allocated through
 // the engine's user allocator; with owns_image the image (allocated the
-// same way) is freed with the bank. A damaged table: "E2011041901:Illegal
-// SWB file." and null. A table claiming more than 65,535 contents makes a
-// bank that reports its count as over the limit and holds nothing.
+// same way) is freed with the bank (a refused image stays the caller's). A damaged table:
+// "E2011041901:Illegal SWB file." and null. A table claiming more than 65,535 contents makes a bank
+// that reports its count as over the limit and holds nothing.
 MwAuraSwbHn mwAuraSwb_CreateMemoryBank(const void* image, int64_t size, int32_t owns_image);
 
 // ---- Banks -----------------------------------------------------------------------
