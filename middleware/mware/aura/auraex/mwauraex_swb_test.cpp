@@ -264,6 +264,44 @@ TEST(SwbMemoryBank, OversizedAndDamagedImagesHoldNothing) {
   EXPECT_EQ(g_swb_live, 0);
 }
 
+TEST(SwbMemoryBank, DamagedImagesNeverLeadOutsideThemselves) {
+  // Banks with bytes of their header and tables overwritten at random: each
+  // is refused, or every content it gives lies inside the image.
+  SwbAllocatorScope heap;
+  mwtest::ErrorCapture errors;
+  SwbWriter::Layout layout;
+  const SwbBytes good = SwbWriter::Build(SwbContents(), {}, &layout);
+  uint32_t x = 12345;
+  int accepted = 0;
+  for (int round = 0; round < 3000; ++round) {
+    SwbBytes b = good;
+    for (int k = 0; k < 3; ++k) {
+      x = x * 1664525u + 1013904223u;
+      const size_t at = (x >> 8) % layout.table_end;
+      b[at] = static_cast<uint8_t>(x >> 24);
+    }
+    x = x * 1664525u + 1013904223u;
+    const int64_t size = static_cast<int64_t>(b.size()) - static_cast<int64_t>((x >> 16) % 3);
+    MwAuraSwbHn bank = mwAuraSwb_CreateMemoryBank(b.data(), size, 0);
+    if (bank == nullptr) continue;
+    ++accepted;
+    const int32_t count = mwAuraSwb_GetNumContents(bank);
+    ASSERT_LE(count, 4);
+    for (int32_t id = 0; id < 0x10000; id += (id < 64 ? 1 : 257)) {
+      const void* data = nullptr;
+      int64_t bytes = 0;
+      if (mwAuraSwb_GetWaveData(bank, id, &data, &bytes) == 0) continue;
+      const uint8_t* p = static_cast<const uint8_t*>(data);
+      ASSERT_GE(p, b.data());
+      ASSERT_GE(bytes, 0);
+      ASSERT_LE(p + bytes, b.data() + size);
+    }
+    mwAuraSwb_Release(bank);
+  }
+  EXPECT_GT(accepted, 0);  // some damage leaves a usable table
+  EXPECT_EQ(g_swb_live, 0);
+}
+
 TEST(SwbMemoryBank, TheSoundLayerSeesMemoryBanksThroughTheStandardInstall) {
   SwbAllocatorScope heap;
   const auto contents = SwbContents();
