@@ -107,12 +107,12 @@ MwAuraExScbHn mwAuraExScb_Register(const MwAuraExScbDescription* d) {
   if (d == nullptr || d->name == nullptr || d->name[0] == '\0' ||
       std::strlen(d->name) >= MW_AURAEX_SCB_NAME_MAX || d->num_stream_banks < 0 ||
       (d->num_stream_banks > 0 && d->stream_banks == nullptr)) {
-    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121511", MW_RESULT_INVALID_PARAMETER);
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121590", MW_RESULT_INVALID_PARAMETER);
     return nullptr;
   }
   MwAuraExScbObj* sheet = new (std::nothrow) MwAuraExScbObj;
   if (sheet == nullptr) {
-    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121512", MW_RESULT_NO_MEMORY);
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121591", MW_RESULT_NO_MEMORY);
     return nullptr;
   }
   std::memcpy(sheet->name, d->name, std::strlen(d->name) + 1);
@@ -127,7 +127,7 @@ MwAuraExScbHn mwAuraExScb_Register(const MwAuraExScbDescription* d) {
   std::lock_guard<std::mutex> hold(l.lock);
   if (!l.up) {
     delete sheet;
-    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121511", MW_RESULT_NOT_INITIALIZED);
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121590", MW_RESULT_NOT_INITIALIZED);
     return nullptr;
   }
   (l.tail != nullptr ? l.tail->next : l.head) = sheet;
@@ -208,7 +208,7 @@ int32_t mwAuraExScb_Release(MwAuraExScbHn sheet) {
   {
     std::lock_guard<std::mutex> hold(Scb().lock);
     if (!ScbUnlinkLocked(Scb(), sheet)) {
-      mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121510", MW_RESULT_INVALID_PARAMETER);
+      mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121589", MW_RESULT_INVALID_PARAMETER);
       return MW_RESULT_INVALID_PARAMETER;
     }
   }
@@ -233,7 +233,7 @@ int32_t mwAuraExScb_RequestAsyncRelease(MwAuraExScbHn sheet, MwAuraExScbReleased
                                         void* user) {
   std::lock_guard<std::mutex> hold(Scb().lock);
   if (sheet == nullptr || !ScbInList(Scb(), sheet)) {
-    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121513", MW_RESULT_INVALID_PARAMETER);
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121592", MW_RESULT_INVALID_PARAMETER);
     return MW_RESULT_INVALID_PARAMETER;
   }
   sheet->async_requested = true;

@@ -61,7 +61,7 @@ MwAuraSwbHn mwAuraExScb_GetStreamWaveBank(MwAuraExScbHn sheet, int32_t i);
 // Unlinks and releases a sheet: its wave banks (each once no player uses
 // it; the memory bank first, a borrowed first stream bank only
 // forgotten), its tables and its record. Null: "E2010053120" (-2) and -2; a
-// sheet that is not in the list: "E2026121510" (-2) and -2.
+// sheet that is not in the list: "E2026121589" (-2) and -2.
 int32_t mwAuraExScb_Release(MwAuraExScbHn sheet);
 // Releases every sheet, head first.
 void mwAuraExScb_ReleaseAll();

@@ -183,11 +183,11 @@ TEST_F(CueSheetListTest, RegistrationNeedsTheModuleAndAUsableName) {
   d.name = long_name.c_str();
   EXPECT_EQ(mwAuraExScb_Register(&d), nullptr);
   EXPECT_EQ(mwAuraExScb_Register(nullptr), nullptr);
-  EXPECT_EQ(errors_.Count("E2026121511:Invalid parameter."), 3);
+  EXPECT_EQ(errors_.Count("E2026121590:Invalid parameter."), 3);
   mwAuraExScb_GetModuleOperations()->finalize();
   d.name = "late";
   EXPECT_EQ(mwAuraExScb_Register(&d), nullptr);
-  EXPECT_TRUE(errors_.Has("E2026121511:Initialize the library before calling this function."));
+  EXPECT_TRUE(errors_.Has("E2026121590:Initialize the library before calling this function."));
   ASSERT_EQ(mwAuraExScb_GetModuleOperations()->initialize(nullptr, nullptr, 0), 1);
   (void)t;
 }

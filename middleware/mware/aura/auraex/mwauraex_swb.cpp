@@ -190,7 +190,7 @@ void SwbFileStepLoading(MwAuraSwbHn b) {
     if (!b->may_grow || loaded < b->read_size) {
       if (!b->may_grow)
         mwErr_Notify(MW_ERR_LEVEL_ERROR,
-                     "E2026121504:The SWB table of contents exceeds the header buffer.");
+                     "E2026121583:The SWB table of contents exceeds the header buffer.");
       else
         mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2011041901:Illegal SWB file.");
       SwbCloseLoader(b);
@@ -305,7 +305,7 @@ void SwbBpkParseHeader(MwAuraSwbHn b) {
     b->bind_work = b->work_rest;
   } else {
     mwErr_Notify(MW_ERR_LEVEL_ERROR,
-                 "E2026121505:Insufficient work size for the SWB's packed archive.");
+                 "E2026121584:Insufficient work size for the SWB's packed archive.");
   }
   if (b->bind_work == nullptr) {
     SwbBpkFail(b);
@@ -447,7 +447,7 @@ int32_t SwbMemoryInfo(MwAuraSwbHn b, int32_t id, const void** data, int64_t* siz
   int64_t offset = -1;
   if (b->image == nullptr || index < 0 ||
       mwAuraSwbToc_GetContent(&b->toc, index, &offset, size) == 0) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2026121503:Specified ID is out of range.");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2026121582:Specified ID is out of range.");
     return 0;
   }
   *data = b->image + offset;
@@ -485,7 +485,7 @@ MwAuraSwbHn mwAuraSwb_CreateFileBank(void* work, int32_t work_size, MwFsBinderOb
                                      const char* path, int32_t may_grow, int32_t header_read) {
   if (path == nullptr || path[0] == '\0' || std::strlen(path) >= MW_AURA_SWB_PATH_MAX ||
       header_read < 0 || (work == nullptr && work_size != 0) || work_size < 0) {
-    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121506", MW_RESULT_INVALID_PARAMETER);
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121585", MW_RESULT_INVALID_PARAMETER);
     return nullptr;
   }
   if (header_read == 0) header_read = MW_AURA_SWB_DEFAULT_HEADER_READ;
@@ -502,7 +502,7 @@ MwAuraSwbHn mwAuraSwb_CreateFileBank(void* work, int32_t work_size, MwFsBinderOb
     const int64_t used = static_cast<int64_t>(start - reinterpret_cast<uintptr_t>(work)) +
                          static_cast<int64_t>(sizeof(MwAuraSwbObj));
     if (used > work_size || (may_grow == 0 && work_size - used < header_read)) {
-      mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121507", MW_RESULT_NO_MEMORY);
+      mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121586", MW_RESULT_NO_MEMORY);
       return nullptr;
     }
     b = new (reinterpret_cast<void*>(start)) MwAuraSwbObj;
@@ -529,7 +529,7 @@ MwAuraSwbHn mwAuraSwb_CreateFileBank(void* work, int32_t work_size, MwFsBinderOb
 
 MwAuraSwbHn mwAuraSwb_CreateMemoryBank(const void* image, int64_t size, int32_t owns_image) {
   if (image == nullptr || size < 0) {
-    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121508", MW_RESULT_INVALID_PARAMETER);
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121587", MW_RESULT_INVALID_PARAMETER);
     return nullptr;
   }
   MwAuraSwbToc toc{};
@@ -562,7 +562,7 @@ int32_t mwAuraSwb_GetKind(MwAuraSwbHn bank) { return SwbKind(bank); }
 
 int32_t mwAuraSwb_LoadToc(MwAuraSwbHn bank) {
   if (bank == nullptr) {
-    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121509", MW_RESULT_INVALID_PARAMETER);
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121588", MW_RESULT_INVALID_PARAMETER);
     return MW_AURA_SWB_STATUS_ERROR;
   }
   return bank->ops->load_toc(bank);
@@ -619,11 +619,11 @@ int32_t mwAuraSwb_GetWaveData(MwAuraSwbHn bank, int32_t id, const void** data, i
   *data = nullptr;
   *size = 0;
   if (bank == nullptr) {
-    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121501", MW_RESULT_INVALID_PARAMETER);
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121580", MW_RESULT_INVALID_PARAMETER);
     return 0;
   }
   if (SwbKind(bank) != MW_AURA_SWB_KIND_MEMORY) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2026121502:SWB type mismatch.");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2026121581:SWB type mismatch.");
     return 0;
   }
   if (bank->ops->memory_info(bank, id, data, size) == 0) {

@@ -96,8 +96,8 @@ int32_t mwAuraSwb_GetAlignment(MwAuraSwbHn bank);
 // is out of range." (a BPK-bound bank: "E2010012701:...").
 int32_t mwAuraSwb_GetWaveFileInfo(MwAuraSwbHn bank, int32_t id, int64_t* offset, int64_t* size);
 // A memory bank's content: its address in the image and size; 1 found, else
-// 0 with null and 0. Null bank "E2026121501" (-2); a file bank
-// "E2026121502:SWB type mismatch."; an unknown id "E2026121503:Specified ID
+// 0 with null and 0. Null bank "E2026121580" (-2); a file bank
+// "E2026121581:SWB type mismatch."; an unknown id "E2026121582:Specified ID
 // is out of range.".
 int32_t mwAuraSwb_GetWaveData(MwAuraSwbHn bank, int32_t id, const void** data, int64_t* size);
 // The id of content index of a file bank. Null "E2015051501" (-2) and 0;

@@ -217,7 +217,7 @@ TEST(SwbMemoryBank, ContentsAreAddressesInsideTheImage) {
   EXPECT_EQ(mwAuraSwb_GetWaveData(b, 8, &data, &size), 0);
   EXPECT_EQ(data, nullptr);
   EXPECT_EQ(size, 0);
-  EXPECT_TRUE(errors.Has("E2026121503:Specified ID is out of range."));
+  EXPECT_TRUE(errors.Has("E2026121582:Specified ID is out of range."));
   // File-bank lookups refuse a memory bank.
   int64_t offset = 0;
   EXPECT_EQ(mwAuraSwb_GetWaveFileInfo(b, 7, &offset, &size), 0);
@@ -394,7 +394,7 @@ TEST_F(SwbFileBankTest, ContentsAreByteRangesOfTheFile) {
     EXPECT_EQ(mwAuraSwb_GetIdByIndex(b, 4), -1);
     EXPECT_TRUE(errors_.Has("E2015051503:Specified index is out of range."));
     EXPECT_EQ(mwAuraSwb_GetWaveData(b, 7, nullptr, nullptr), 0);
-    EXPECT_TRUE(errors_.Has("E2026121502:SWB type mismatch."));
+    EXPECT_TRUE(errors_.Has("E2026121581:SWB type mismatch."));
     EXPECT_EQ(mwAuraSwb_Release(b), 0);
     errors_.Clear();
   }
@@ -422,7 +422,7 @@ TEST_F(SwbFileBankTest, BadFilesEndInTheErrorStatusWithTheirDiagnostic) {
       {"count beyond the limit", huge, 1, "E2011041901:Illegal SWB file."},
       {"file cut inside its contents", truncated, 1, "E2011041901:Illegal SWB file."},
       {"table larger than a fixed header buffer", bank, 0,
-       "E2026121504:The SWB table of contents exceeds the header buffer."},
+       "E2026121583:The SWB table of contents exceeds the header buffer."},
   };
   std::vector<uint8_t> work(static_cast<size_t>(mwAuraSwb_CalculateWorkSizeForFile(16, 0)));
   for (const Case& c : cases) {
@@ -450,7 +450,7 @@ TEST_F(SwbFileBankTest, BadFilesEndInTheErrorStatusWithTheirDiagnostic) {
   EXPECT_EQ(mwAuraSwb_CreateFileBank(nullptr, 0, nullptr, "", 1, 0), nullptr);
   EXPECT_EQ(mwAuraSwb_CreateFileBank(nullptr, 0, nullptr, std::string(300, 'a').c_str(), 1, 0),
             nullptr);
-  EXPECT_TRUE(errors_.Has("E2026121506:Invalid parameter."));
+  EXPECT_TRUE(errors_.Has("E2026121585:Invalid parameter."));
 }
 
 TEST_F(SwbFileBankTest, APackedArchiveBecomesABankOfItsEntries) {
