@@ -505,6 +505,36 @@ TEST_F(SwbFileBankTest, APackedArchiveBecomesABankOfItsEntries) {
   }
 }
 
+TEST_F(SwbFileBankTest, ABankInsideAnArchiveIsReadThroughTheCallersBinder) {
+  const auto contents = SwbContents();
+  const SwbBytes bank = SwbWriter::Build(contents);
+  mwfstest::BpkWriter writer;
+  mwfstest::BpkFile f;
+  f.directory = "sound";
+  f.name = "bank.swb";
+  f.stored = bank;
+  f.id = 1;
+  writer.Add(f);
+  const std::string archive = Write("data.bpk", writer.Build());
+  MwFsBinderHn binder = nullptr;
+  ASSERT_EQ(mwFsBinder_Create(&binder), 0);
+  uint32_t bind_id = 0;
+  ASSERT_EQ(mwFsBinder_BindBpk(binder, nullptr, archive.c_str(), nullptr, 0, &bind_id), 0);
+  ASSERT_EQ(mwfstest::WaitBinding(bind_id), MWFS_BIND_STATUS_COMPLETE) << errors_.Dump();
+  MwAuraSwbHn b = mwAuraSwb_CreateFileBank(nullptr, 0, binder, "sound/bank.swb", 1, 16);
+  ASSERT_NE(b, nullptr) << errors_.Dump();
+  ASSERT_EQ(Load(b), MW_AURA_SWB_STATUS_COMPLETE) << errors_.Dump();
+  EXPECT_EQ(mwAuraSwb_GetNumContents(b), 4);
+  MwFsBinderObj* file_binder = nullptr;
+  EXPECT_STREQ(mwAuraSwb_GetFile(b, &file_binder), "sound/bank.swb");
+  EXPECT_EQ(file_binder, binder);
+  int64_t offset = 0, size = 0;
+  ASSERT_EQ(mwAuraSwb_GetWaveFileInfo(b, 9, &offset, &size), 1);
+  EXPECT_TRUE(SwbSameContent(bank.data() + offset, size, SwbContentOf(contents, 9), 32));
+  EXPECT_EQ(mwAuraSwb_Release(b), 0);
+  mwFsBinder_Destroy(binder);
+}
+
 TEST_F(SwbFileBankTest, AnArchiveWithoutContentsIsRefused) {
   const SwbBytes empty_archive = mwfstest::BpkWriter().Build();
   const std::string path = Write("empty.bpk", empty_archive);
