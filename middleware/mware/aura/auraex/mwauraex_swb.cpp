@@ -15,6 +15,7 @@
 #include "middleware/mware/base/mw_types.h"
 #include "middleware/mware/fs/mwfs_binder.h"
 #include "middleware/mware/fs/mwfs_bpk.h"
+#include "middleware/mware/fs/mwfs_io.h"
 #include "middleware/mware/fs/mwfs_loader.h"
 
 namespace {
@@ -466,6 +467,40 @@ const MwAuraSwbOps kSwbMemoryOps = {SwbMemoryKind,        SwbZero, SwbMemoryRele
                                     SwbMemoryNumContents, nullptr, nullptr,          SwbMemoryInfo,
                                     SwbMemoryIdByIndex,   nullptr, SwbTocAlignment};
 
+// ---- BPK image bank ------------------------------------------------------------------
+// A packed archive held in memory: bound as a memory file, its entries are
+// addresses inside the image.
+
+int32_t SwbBpkImageRelease(MwAuraSwbHn b) {
+  SwbBpkUnbind(b);
+  if (b->image != nullptr) mwFsMem_UnregisterBlock(b->image);
+  if (b->owns_image) SwbFree(const_cast<uint8_t*>(b->image));
+  b->image = nullptr;
+  SwbFreeRecord(b);
+  return 0;
+}
+
+int32_t SwbBpkImageCount(MwAuraSwbHn b) { return b->bpk_count; }
+
+int32_t SwbBpkImageInfo(MwAuraSwbHn b, int32_t id, const void** data, int64_t* size) {
+  MwFsBinderFileInfo info{};
+  int32_t found = 0;
+  if (b->bpk_binder != nullptr && id >= 0 && id <= 0xFFFF)
+    mwFsBinder_FindById(b->bpk_binder, id, &info, &found);
+  if (found == 0 || info.offset < 0 || info.stored_size < 0 ||
+      info.offset + info.stored_size > b->image_size) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2026121582:Specified ID is out of range.");
+    return 0;
+  }
+  *data = b->image + info.offset;
+  *size = info.stored_size;
+  return 1;
+}
+
+const MwAuraSwbOps kSwbBpkImageOps = {
+    SwbMemoryKind, SwbOne,          SwbBpkImageRelease, SwbComplete, SwbBpkImageCount, nullptr,
+    nullptr,       SwbBpkImageInfo, SwbBpkIdByIndex,    nullptr,     SwbZero};
+
 int32_t SwbKind(MwAuraSwbHn bank) {
   return bank == nullptr || bank->ops == nullptr ? MW_AURA_SWB_KIND_NONE : bank->ops->kind(bank);
 }
@@ -553,6 +588,52 @@ MwAuraSwbHn mwAuraSwb_CreateMemoryBank(const void* image, int64_t size, int32_t 
   b->toc = toc;
   b->over_count = over;
   if (over) b->claimed_count = mwAuraSwbToc_GetHeaderCount(image);
+  return b;
+}
+
+MwAuraSwbHn mwAuraSwb_CreateBpkImageBank(const void* image, int64_t size, int32_t owns_image) {
+  if (image == nullptr || size < kSwbBpkHeaderBytes) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121593", MW_RESULT_INVALID_PARAMETER);
+    return nullptr;
+  }
+  MwBpkHeader header{};
+  const int32_t count = mwAuraBpkHeader_Read(&header, image);
+  if (count <= 0 || count > MW_AURA_SWB_MAX_CONTENTS) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2011041901:Illegal SWB file.");
+    return nullptr;
+  }
+  void* memory = SwbAllocate(static_cast<int64_t>(sizeof(MwAuraSwbObj)));
+  if (memory == nullptr) return nullptr;
+  MwAuraSwbHn b = new (memory) MwAuraSwbObj;
+  b->record_allocated = true;
+  b->ops = &kSwbBpkImageOps;
+  b->bpk_count = count;
+  if (mwFsMem_RegisterBlock(image, static_cast<size_t>(size)) != MW_RESULT_OK ||
+      mwFsMem_MakePath(b->path, sizeof b->path, image, static_cast<uint64_t>(size)) < 0) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121594", MW_RESULT_NG);
+    SwbFreeRecord(b);
+    return nullptr;
+  }
+  b->image = static_cast<const uint8_t*>(image);
+  b->image_size = size;
+  // The archive is bound at once: the bank's table is complete when it is
+  // made. The binding reads from memory; its wait is bounded all the same.
+  int32_t status = MWFS_BIND_STATUS_ERROR;
+  if (mwFsBinder_Create(&b->bpk_binder) == MW_RESULT_OK &&
+      mwFsBinder_BindBpk(b->bpk_binder, nullptr, b->path, nullptr, 0, &b->bpk_id) == MW_RESULT_OK) {
+    for (int32_t polls = 0; polls < 10000; ++polls) {
+      mwFsBinder_GetStatus(b->bpk_id, &status);
+      if (status != MWFS_BIND_STATUS_ANALYZING) break;
+      mwThread_Sleep(1);
+    }
+  }
+  if (status != MWFS_BIND_STATUS_COMPLETE) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2011041901:Illegal SWB file.");
+    b->owns_image = false;  // a refused image stays the caller's
+    SwbBpkImageRelease(b);
+    return nullptr;
+  }
+  b->owns_image = owns_image != 0;
   return b;
 }
 

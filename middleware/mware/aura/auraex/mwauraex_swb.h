@@ -79,6 +79,13 @@ MwAuraSwbHn mwAuraSwb_CreateFileBank(void* work, int32_t work_size, MwFsBinderOb
 // "E2011041901:Illegal SWB file." and null. A table claiming more than 65,535 contents makes a bank
 // that reports its count as over the limit and holds nothing.
 MwAuraSwbHn mwAuraSwb_CreateMemoryBank(const void* image, int64_t size, int32_t owns_image);
+// A packed archive ("BPK ") held in memory as a memory bank: its entries,
+// found by id, are addresses inside the image. The archive is bound (as a
+// memory file of the file system, which must be initialised) before the
+// call returns. A header that is no archive, an archive without contents or
+// with more than 65,535, or one that cannot be bound: "E2011041901:Illegal
+// SWB file." and null (the image stays the caller's).
+MwAuraSwbHn mwAuraSwb_CreateBpkImageBank(const void* image, int64_t size, int32_t owns_image);
 
 // ---- Banks -----------------------------------------------------------------------
 

@@ -535,6 +535,50 @@ TEST_F(SwbFileBankTest, ABankInsideAnArchiveIsReadThroughTheCallersBinder) {
   mwFsBinder_Destroy(binder);
 }
 
+TEST_F(SwbFileBankTest, AnArchiveInMemoryIsAMemoryBankOfItsEntries) {
+  mwfstest::BpkOptions o;
+  o.id_only = true;
+  mwfstest::BpkWriter writer(o);
+  const auto contents = SwbContents();
+  for (const SwbWriter::Content& c : contents) {
+    if (c.bytes.empty()) continue;
+    mwfstest::BpkFile f;
+    f.id = c.id;
+    f.stored = c.bytes;
+    writer.Add(f);
+  }
+  const SwbBytes archive = writer.Build();
+  void* image = SwbTestAlloc(nullptr, archive.size());
+  std::memcpy(image, archive.data(), archive.size());
+  MwAuraSwbHn b = mwAuraSwb_CreateBpkImageBank(image, static_cast<int64_t>(archive.size()), 1);
+  ASSERT_NE(b, nullptr) << errors_.Dump();
+  EXPECT_EQ(mwAuraSwb_GetKind(b), MW_AURA_SWB_KIND_MEMORY);
+  EXPECT_EQ(mwAuraSwb_LoadToc(b), MW_AURA_SWB_STATUS_COMPLETE);
+  EXPECT_EQ(mwAuraSwb_GetNumContents(b), 3);
+  for (int32_t id : {2, 7, 9}) {
+    const void* data = nullptr;
+    int64_t size = 0;
+    ASSERT_EQ(mwAuraSwb_GetWaveData(b, id, &data, &size), 1);
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    EXPECT_EQ(SwbBytes(p, p + size), SwbContentOf(contents, id));
+  }
+  EXPECT_EQ(mwAuraSwb_GetWaveData(b, 40, nullptr, nullptr), 0);
+  EXPECT_TRUE(errors_.Has("E2026121582:Specified ID is out of range."));
+  EXPECT_EQ(mwAuraSwb_Release(b), 0);  // the owned image goes with it
+
+  // Bytes that are no archive, and an archive without contents.
+  const SwbBytes noise = SwbPattern(4096, 8);
+  errors_.Clear();
+  EXPECT_EQ(mwAuraSwb_CreateBpkImageBank(noise.data(), 4096, 0), nullptr);
+  EXPECT_TRUE(errors_.Has("E2011041901:Illegal SWB file."));
+  SwbBytes empty = mwfstest::BpkWriter().Build();
+  empty.resize(std::max<size_t>(empty.size(), 2048));
+  errors_.Clear();
+  EXPECT_EQ(mwAuraSwb_CreateBpkImageBank(empty.data(), static_cast<int64_t>(empty.size()), 0),
+            nullptr);
+  EXPECT_TRUE(errors_.Has("E2011041901:Illegal SWB file."));
+}
+
 TEST_F(SwbFileBankTest, AnArchiveWithoutContentsIsRefused) {
   const SwbBytes empty_archive = mwfstest::BpkWriter().Build();
   const std::string path = Write("empty.bpk", empty_archive);
