@@ -9,7 +9,9 @@
 #include "middleware/mware/aura/auraex/mwauraex_3d.h"
 #include "middleware/mware/aura/auraex/mwauraex_param.h"
 #include "middleware/mware/aura/auraex/mwauraex_player.h"
+#include "middleware/mware/aura/auraex/mwauraex_scb.h"
 #include "middleware/mware/aura/auraex/mwauraex_scf.h"
+#include "middleware/mware/aura/auraex/mwauraex_swb.h"
 #include "middleware/mware/aura/auraex/mwauraex_tween.h"
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_pseudo_output.h"
@@ -722,6 +724,7 @@ struct StandardInstall {
   bool stages[MW_AURAEX_STAGE_COUNT]{};
   bool pools = false;
   bool hooks = false;
+  bool wave_banks = false;
   MwAuraExPlaybackHooks table{};
 };
 StandardInstall g_standard;
@@ -737,6 +740,7 @@ void mwAuraEx_InstallStandardModules() {
       {MW_AURAEX_MODULE_PLAYBACK_INFOS, mwAuraExPlaybackInfo_GetModule()},
       {MW_AURAEX_MODULE_SOURCES_3D, mwAuraEx3dSource_GetModuleOperations()},
       {MW_AURAEX_MODULE_PLAYERS, mwAuraExPlayer_GetModuleOperations()},
+      {MW_AURAEX_MODULE_CUE_SHEETS, mwAuraExScb_GetModuleOperations()},
   };
   for (const auto& [module, operations] : modules) {
     if (g_modules[module].load() != nullptr) continue;
@@ -749,6 +753,7 @@ void mwAuraEx_InstallStandardModules() {
       {MW_AURAEX_STAGE_CLEAR_3D_MARKS, mwAuraEx3dSource_ClearMarksStage},
       {MW_AURAEX_STAGE_CLEAR_PARAMETER_MARKS, mwAuraExParameter_ClearMarksStage},
       {MW_AURAEX_STAGE_PLAYER_STEP, mwAuraExPlayer_ServerStage},
+      {MW_AURAEX_STAGE_CUE_SHEET_RELEASE, mwAuraExScb_ServerStage},
   };
   for (const auto& [stage, function] : stages) {
     if (g_stages[stage].load() != nullptr) continue;
@@ -766,6 +771,10 @@ void mwAuraEx_InstallStandardModules() {
     // Further layers (beat sync, categories) fill their entries here.
     mwAuraExPlaybackInfo_SetHooks(&g_standard.table);
     g_standard.hooks = true;
+  }
+  if (!g_standard.wave_banks) {
+    mwAuraSound_SetSwbOperations(mwAuraSwb_GetSoundOperations());
+    g_standard.wave_banks = true;
   }
 }
 
@@ -786,6 +795,10 @@ void mwAuraEx_RemoveStandardModules() {
   if (g_standard.hooks) {
     mwAuraExPlaybackInfo_SetHooks(nullptr);
     g_standard.hooks = false;
+  }
+  if (g_standard.wave_banks) {
+    mwAuraSound_SetSwbOperations(nullptr);
+    g_standard.wave_banks = false;
   }
 }
 

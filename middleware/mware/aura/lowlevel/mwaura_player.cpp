@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "middleware/mware/aura/auraex/mwauraex_swb.h"
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_player_internal.h"
 #include "middleware/mware/aura/mwaura_engine.h"
@@ -1254,7 +1255,7 @@ bool SetSource(MwAuraPlayer* p, const ApiCall& call, const MwAuraPlayerSource& s
 
 // A file, or a region of one (size -1: to its end), as the source.
 void SetFileSource(MwAuraPlayer* p, const ApiCall& call, MwFsBinderObj* binder, const char* path,
-                   int64_t offset, int64_t size) {
+                   int64_t offset, int64_t size, MwAuraSwbHn bank = nullptr) {
   if (path == nullptr || path[0] == '\0' || std::strlen(path) >= MW_AURA_PLAYER_PATH_MAX) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2009010613", MW_RESULT_INVALID_PARAMETER);
     return;
@@ -1274,6 +1275,7 @@ void SetFileSource(MwAuraPlayer* p, const ApiCall& call, MwFsBinderObj* binder, 
   s.binder = binder;
   s.offset = offset;
   s.size = size;
+  s.bank = bank;
   std::memcpy(s.path, path, std::strlen(path) + 1);
   SetSource(p, call, s,
             "E2009010610:SetFile function has been called though previous request remains.");
@@ -1416,11 +1418,43 @@ void mwAuraPlayer_SetWaveId(MwAuraPlayer* player, MwAuraSwbHn bank, int32_t id) 
                    "remains."))
       return;
   }
-  // The lookup of the id in the bank (memory, a region of the bank's file,
-  // or a content of its archive) belongs to the wave-bank module, which is
-  // not built: no id resolves.
-  (void)id;
-  mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2011100401:Failed to set wave ID.");
+  // A memory bank's content plays as memory data, a file bank's as the
+  // byte range of the bank's file (a packed archive's entries lie in it
+  // too).
+  MwAuraPlayerSource s{};
+  s.bank = bank;
+  bool resolved = false;
+  const int32_t kind = mwAuraSwb_GetKind(bank);
+  if (kind == MW_AURA_SWB_KIND_MEMORY) {
+    const void* data = nullptr;
+    int64_t size = 0;
+    if (mwAuraSwb_GetWaveData(bank, id, &data, &size) == 1 && size > 0 && size <= INT32_MAX) {
+      s.kind = MW_AURA_PLAYER_SOURCE_MEMORY;
+      s.data = static_cast<const uint8_t*>(data);
+      s.size = size;
+      resolved = SetSource(player, call, s,
+                           "E2011100402:SetWaveId function has been called "
+                           "though previous request remains.");
+    }
+  } else if (kind == MW_AURA_SWB_KIND_FILE) {
+    int64_t offset = -1;
+    int64_t size = 0;
+    MwFsBinderObj* binder = nullptr;
+    const char* path = mwAuraSwb_GetFile(bank, &binder);
+    if (path != nullptr && mwAuraSwb_GetWaveFileInfo(bank, id, &offset, &size) == 1 && size > 0) {
+      SetFileSource(player, call, binder, path, offset, size, bank);
+      return;
+    }
+  }
+  if (!resolved) mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2011100401:Failed to set wave ID.");
+}
+
+int32_t mwAuraPlayer_IsPlayingFromWaveBank(const MwAuraPlayer* player, MwAuraSwbHn bank) {
+  if (player == nullptr || bank == nullptr) return 0;
+  const int32_t status = mwAuraPlayer_GetStateStatus(player);
+  if (status != MW_AURA_PLAYER_STATUS_PREP && status != MW_AURA_PLAYER_STATUS_PLAYING) return 0;
+  return (player->current.bank == bank || (player->has_next != 0 && player->next.bank == bank)) ? 1
+                                                                                                : 0;
 }
 
 void mwAuraPlayer_SetStreamingCacheId(MwAuraPlayer* player, MwAuraStreamingCache* cache) {

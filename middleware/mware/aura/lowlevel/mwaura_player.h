@@ -161,14 +161,23 @@ void mwAuraPlayer_SetFile(MwAuraPlayer* player, MwFsBinderObj* binder, const cha
 // error status; a region reaching past the end is cut at it.
 void mwAuraPlayer_SetFileRange(MwAuraPlayer* player, MwFsBinderObj* binder, const char* path,
                                int64_t offset, int64_t size);
-// The content id of a wave bank as the source. Refused like SetData while
-// preparing, playing or in error ("E2011100402:SetWaveId function has been
-// called though previous request remains."); a null player or bank:
-// "E2011100403" (-2). Otherwise the source, the play flags and the defer
-// request are cleared first. The wave-bank lookup is not built yet: every id
-// reports "E2011100401:Failed to set wave ID." and the source stays unset
-// (inside the data-request callback nothing is queued).
+// The content id of a wave bank (auraex/mwauraex_swb.h) as the source.
+// Refused like SetData while preparing, playing or in error ("E2011100402:
+// SetWaveId function has been called though previous request remains.");
+// a null player or bank: "E2011100403" (-2). Otherwise the source, the play
+// flags and the defer request are cleared first. A memory bank's content
+// plays as memory data (SetData); a file bank's as the byte range of the
+// bank's file (SetFileRange, with its needs and messages), which is also
+// where a packed archive's entries lie. An id the bank does not hold (or a
+// bank whose table is not loaded) reports the bank's message and
+// "E2011100401:Failed to set wave ID.", and the source stays unset (inside
+// the data-request callback nothing is queued).
 void mwAuraPlayer_SetWaveId(MwAuraPlayer* player, MwAuraSwbHn bank, int32_t id);
+// 1 when the player is preparing or playing a content of bank (or has one
+// queued as its next data), else 0. Reads the player without its busy mark:
+// call it under the library lock (mwAura_ForEachPlayer) so that no server
+// step changes the source meanwhile.
+int32_t mwAuraPlayer_IsPlayingFromWaveBank(const MwAuraPlayer* player, MwAuraSwbHn bank);
 // The streaming cache the player's file reads may use (null: none).
 // Refused while preparing, playing or in error with "E2011070703:
 // SetStreamingCacheId function cannot be called while playing or

@@ -45,6 +45,7 @@ struct MwAuraPlayerSource {
   int64_t offset;  // file: where the region starts in the file
   MwFsBinderObj* binder;
   char path[MW_AURA_PLAYER_PATH_MAX];
+  MwAuraSwbHn bank;  // the wave bank the source is a content of, or null
 };
 enum : int32_t {
   MW_AURA_PLAYER_SOURCE_NONE = 0,

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "middleware/mware/aura/auraex/mwauraex_swb.h"
 #include "middleware/mware/aura/lowlevel/mwaura_decoder.h"
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_player_internal.h"
@@ -28,6 +29,7 @@
 #include "middleware/mware/fs/mwfs.h"
 #include "tools/apxenc/apxenc.h"
 #include "tools/hqaenc/hqaenc.h"
+#include "tools/swbwriter/swbwriter.h"
 
 namespace {
 
@@ -994,8 +996,15 @@ TEST_F(AuraPlayerTest, RefusalsAndErrorsReportTheirMessageAndStatus) {
 
 TEST_F(AuraPlayerTest, WaveIdAndStreamingCacheSettingsFollowThePlayersState) {
   const Bytes data = EncodeHqa(mwtest::TwoTones(1, 9000));
-  int32_t bank_storage = 0;  // a bank handle; no lookup reads it yet
-  const MwAuraSwbHn bank = reinterpret_cast<MwAuraSwbHn>(&bank_storage);
+  // A bank that holds no content 7 or 3.
+  const Bytes bank_image = SwbWriter::Build({{1, Bytes(64, 1)}});
+  const MwAuraSwbHn bank =
+      mwAuraSwb_CreateMemoryBank(bank_image.data(), static_cast<int64_t>(bank_image.size()), 0);
+  ASSERT_NE(bank, nullptr);
+  struct BankRelease {
+    MwAuraSwbHn bank;
+    ~BankRelease() { mwAuraSwb_Release(bank); }
+  } bank_release{bank};
   int32_t cache_storage = 0;
   MwAuraStreamingCache* cache = reinterpret_cast<MwAuraStreamingCache*>(&cache_storage);
   struct Case {
@@ -1070,6 +1079,53 @@ TEST_F(AuraPlayerTest, WaveIdAndStreamingCacheSettingsFollowThePlayersState) {
   EXPECT_EQ(Out(p).played(), 9000);
   EXPECT_GE(errors.Count("E2011100401:Failed to set wave ID."), 1) << errors.Dump();
   EXPECT_EQ(o.statuses, (std::vector<int32_t>{1, 2, 3}));
+}
+
+TEST_F(AuraPlayerTest, WaveBankContentsPlayFromTheImageAndFromTheBanksFile) {
+  const Bytes data = EncodeHqa(mwtest::TwoTones(1, 9000));
+  // The sound is the bank's last content, so no padding follows it.
+  const Bytes image = SwbWriter::Build({{2, Bytes(100, 0x77)}, {5, data}});
+  native::testsupport::TempFolder temp;
+  const std::string path = temp / "mwaura_player_bank.swb";
+  ASSERT_TRUE(SwbWriter::WriteFile(path, image));
+  MwAuraSwbHn memory =
+      mwAuraSwb_CreateMemoryBank(image.data(), static_cast<int64_t>(image.size()), 0);
+  ASSERT_NE(memory, nullptr);
+  MwAuraSwbHn file = mwAuraSwb_CreateFileBank(nullptr, 0, nullptr, path.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  for (int32_t i = 0; i < 20000 && mwAuraSwb_LoadToc(file) == MW_AURA_SWB_STATUS_LOADING; ++i) {
+    Pass();
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  ASSERT_EQ(mwAuraSwb_LoadToc(file), MW_AURA_SWB_STATUS_COMPLETE);
+  for (MwAuraSwbHn bank : {memory, file}) {
+    SCOPED_TRACE(bank == memory ? "memory" : "file");
+    mwtest::ErrorCapture errors;
+    MwAuraPlayer* p = Make(2, bank == file ? 1 : 0);
+    mwAuraPlayer_SetWaveId(p, bank, 5);
+    mwAuraPlayer_Start(p);
+    ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYING));
+    EXPECT_EQ(mwAuraSwb_IsReadyToRelease(bank), 0);
+    ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYEND));
+    EXPECT_EQ(Out(p).played(), 9000);
+    EXPECT_EQ(mwAuraSwb_IsReadyToRelease(bank), 1);
+    EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+    // The filler content is no sound; an id the bank lacks sets nothing.
+    mwAuraPlayer_SetWaveId(p, bank, 6);
+    EXPECT_EQ(errors.Count("E2011100401:Failed to set wave ID."), 1) << errors.Dump();
+    Drop(p);
+  }
+  EXPECT_EQ(mwAuraSwb_Release(file), 0);
+
+  // Releasing a bank a player is playing from waits, running the server,
+  // until the player has played the content to its end.
+  MwAuraPlayer* p = Make();
+  mwAuraPlayer_SetWaveId(p, memory, 5);
+  mwAuraPlayer_Start(p);
+  ASSERT_TRUE(RunUntilStatus(p, MW_AURA_PLAYER_STATUS_PLAYING));
+  EXPECT_EQ(mwAuraSwb_Release(memory), 0);
+  EXPECT_EQ(mwAuraPlayer_GetStatus(p), MW_AURA_PLAYER_STATUS_PLAYEND);
+  EXPECT_EQ(Out(p).played(), 9000);
 }
 
 TEST_F(AuraPlayerTest, SetDataWhilePlayingIsRefusedAndPlaybackGoesOnThroughAPause) {
