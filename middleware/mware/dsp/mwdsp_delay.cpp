@@ -184,7 +184,10 @@ void mwDspFadeDelay_Init(MwDspFadeDelay* fade, int32_t channels, int32_t max_del
   mwDspDelay_Init(&fade->line, channels, max_delay, buffer);
   fade->requested = fade->target = fade->line.delay;
   fade->fade_position = fade->fade_length = MW_DSP_FADE_LENGTH;
+  fade->feedback = 0.0f;
 }
+
+void mwDspFadeDelay_SetFeedback(MwDspFadeDelay* fade, float g) { fade->feedback = g; }
 
 void mwDspFadeDelay_Reset(MwDspFadeDelay* fade) {
   mwDspDelay_SetDelay(&fade->line, fade->target);
@@ -227,18 +230,31 @@ void mwDspFadeDelay_Process(MwDspFadeDelay* fade, int32_t channels, int32_t n,
       const float* in = inputs[c] + done;
       float* out = outputs[c] + done;
       const float* old_tap = spans.read[c];
+      const float g = fade->feedback;
       if (!fading) {
-        for (int32_t i = 0; i < m; ++i) {
-          w[i] = in[i];
-          out[i] = old_tap[i];
+        if (g == 0.0f) {
+          for (int32_t i = 0; i < m; ++i) {
+            w[i] = in[i];
+            out[i] = old_tap[i];
+          }
+        } else {
+          // The tap is read before the write: with a delay shorter than the
+          // span it is the sample written delay samples earlier.
+          for (int32_t i = 0; i < m; ++i) {
+            const float d = old_tap[i];
+            w[i] = in[i] + g * d;
+            out[i] = d;
+          }
         }
         continue;
       }
       const float* new_tap = taps.read[c];
       float a = static_cast<float>(fade->fade_position) * step;
       for (int32_t i = 0; i < m; ++i) {
-        w[i] = in[i];
-        out[i] = new_tap[i] * a + old_tap[i] * (1.0f - a);
+        if (g == 0.0f) w[i] = in[i];  // first: a tap of delay 0 reads the input
+        const float d = new_tap[i] * a + old_tap[i] * (1.0f - a);
+        if (g != 0.0f) w[i] = in[i] + g * d;
+        out[i] = d;
         a += step;
       }
     }

@@ -49,6 +49,7 @@ struct MwDspFadeDelay {
   int32_t target;
   int32_t fade_position;
   int32_t fade_length;
+  float feedback;  // share of the delayed signal written back into the line
 };
 
 // Floats the buffer of a line needs.
@@ -92,6 +93,8 @@ void mwDspFadeDelay_Init(MwDspFadeDelay* fade, int32_t channels, int32_t max_del
 void mwDspFadeDelay_Reset(MwDspFadeDelay* fade);
 // Requests a delay of min(d, maximum): the next fade moves to it.
 void mwDspFadeDelay_SetDelay(MwDspFadeDelay* fade, int32_t delay);
+// Feedback g (0 after init): the line then receives input + g x output.
+void mwDspFadeDelay_SetFeedback(MwDspFadeDelay* fade, float g);
 // Channels beyond the given count get silence written into the line.
 void mwDspFadeDelay_Process(MwDspFadeDelay* fade, int32_t channels, int32_t n,
                             const float* const* inputs, float* const* outputs);

@@ -37,6 +37,7 @@
 //   outputs may be the same buffers only where an effect says so.
 #include <cstring>
 
+#include "middleware/mware/aura/mwaura_engine.h"
 #include "middleware/mware/aura/mxr/mwmxr_dsp.h"
 
 // Histories below this magnitude count as silence for the filter effects.
