@@ -59,8 +59,7 @@ TEST(MwDspFftTest, ForwardMatchesTheDefiningSumAndInverseRestoresTheSignal) {
 }
 
 TEST(MwDspFftTest, SizesThatAreNoPowerOfTwoOrTooSmallAndShortWorkAreRefused) {
-  for (int32_t n : {0, -8, 1, 2, 3, 1000, 2047})
-    EXPECT_EQ(mwDspFft_WorkBytes(n), -1) << n;
+  for (int32_t n : {0, -8, 1, 2, 3, 1000, 2047}) EXPECT_EQ(mwDspFft_WorkBytes(n), -1) << n;
   MwDspFft fft{};
   std::vector<uint8_t> work(static_cast<size_t>(mwDspFft_WorkBytes(64)));
   EXPECT_EQ(mwDspFft_Init(&fft, 1000, work.data(), static_cast<int32_t>(work.size())), -1);

@@ -16,8 +16,7 @@ inline float mwDspKit_Clamp(float v, float lo, float hi) {
 
 // v limited to [lo, hi] (NaN gives lo), then truncated.
 inline int32_t mwDspKit_ToInt(float v, int32_t lo, int32_t hi) {
-  return static_cast<int32_t>(
-      mwDspKit_Clamp(v, static_cast<float>(lo), static_cast<float>(hi)));
+  return static_cast<int32_t>(mwDspKit_Clamp(v, static_cast<float>(lo), static_cast<float>(hi)));
 }
 
 // Lays blocks out one after another, each aligned to 16. With a null base it

@@ -28,9 +28,9 @@ constexpr float kI3TapGain[2][kI3Taps] = {{-0.83216f, 0.75346f, -0.6367f, -0.876
 constexpr float kI3LateMs[kI3Late] = {60.0f, 71.934502f, 86.754501f, 95.945f};
 constexpr float kI3DecayFactor[kI3Late] = {0.952852f, 0.870722f, 0.973384f, 0.855513f};
 constexpr float kI3AllpassMs[kI3Late] = {7.8f, 1.31f, 6.53f, 3.75f};
-constexpr float kI3Defaults[kI3Parameters] = {-1000.0f, -100.0f, 1.49f, 0.83f, -2602.0f, 0.007f,
-                                              200.0f,   0.011f,  100.0f, 100.0f, 5000.0f, 0.0f,
-                                              0.0f,     -10000.0f, 0.0f, 0.0f,  -10000.0f};
+constexpr float kI3Defaults[kI3Parameters] = {-1000.0f, -100.0f,   1.49f,  0.83f,  -2602.0f, 0.007f,
+                                              200.0f,   0.011f,    100.0f, 100.0f, 5000.0f,  0.0f,
+                                              0.0f,     -10000.0f, 0.0f,   0.0f,   -10000.0f};
 
 struct alignas(16) I3Instance {
   float parameters[kI3Parameters];
@@ -98,7 +98,8 @@ I3Instance* I3Layout(const DspEffectConfig* c, void* work, MwDspKitCarver* carve
   }
   float* taps[2][kI3Taps];
   for (int32_t s = 0; s < 2; ++s)
-    for (int32_t i = 0; i < kI3Taps; ++i) taps[s][i] = line(1, I3Samples(rate, kI3TapMs[s][i] * 0.001f));
+    for (int32_t i = 0; i < kI3Taps; ++i)
+      taps[s][i] = line(1, I3Samples(rate, kI3TapMs[s][i] * 0.001f));
   float* late[kI3Late];
   int32_t late_max[kI3Late];
   for (int32_t i = 0; i < kI3Late; ++i) {
@@ -172,7 +173,8 @@ void I3Apply(void* instance) {
   mwDspBiquad_Normalize(&r->shelf, a, b);
   mwDspDelay_SetDelay(&r->reflections, I3Samples(r->rate, reflections_delay));
   mwDspDelay_SetDelay(&r->reverb, I3Samples(r->rate, reverb_delay));
-  for (MwDspAllpass& ap : r->allpass) mwDspAllpass_Setup(&ap, ap.line.max_delay, diffusion * 0.0081f);
+  for (MwDspAllpass& ap : r->allpass)
+    mwDspAllpass_Setup(&ap, ap.line.max_delay, diffusion * 0.0081f);
   for (int32_t s = 0; s < 2; ++s)
     for (int32_t i = 0; i < kI3Taps; ++i)
       r->tap_gain[s][i] = kI3TapGain[s][i] * (i < 2 ? density * 0.01f : 1.0f);
@@ -305,10 +307,8 @@ void I3Output(I3Instance* r, float* const* out, int32_t at, int32_t n) {
     for (int32_t k = 0; k < n; ++k) o[k] = sample(k) * level;
   };
   // A mono bus gets the left side (nothing else would be written there).
-  if (channels >= 1)
-    write(0, r->front_out, [&](int32_t k) { return a[k] * rg + el[k] * eg; });
-  if (channels >= 2)
-    write(1, r->front_out, [&](int32_t k) { return b[k] * rg + er[k] * eg; });
+  if (channels >= 1) write(0, r->front_out, [&](int32_t k) { return a[k] * rg + el[k] * eg; });
+  if (channels >= 2) write(1, r->front_out, [&](int32_t k) { return b[k] * rg + er[k] * eg; });
   if (channels >= 3)
     write(2, r->centre_out, [&](int32_t k) { return (a[k] + b[k]) * rg + (el[k] + er[k]) * eg; });
   if (channels >= 4) mwDsp_ZeroFloats(out[3] + at, n);

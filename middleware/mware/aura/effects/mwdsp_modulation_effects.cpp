@@ -77,7 +77,8 @@ SweepInstance* SweepLayout(const SweepKind* kind, const DspEffectConfig* c, void
   const int32_t length = std::max(
       SweepRoundUp8(static_cast<double>(c->sampling_rate) * SweepLineMs(kind, c) * 0.001), 8);
   float* lines[MW_MXR_MAX_CHANNELS] = {};
-  for (int32_t ch = 0; ch < channels; ++ch) lines[ch] = carver->TakeFloats(static_cast<size_t>(length));
+  for (int32_t ch = 0; ch < channels; ++ch)
+    lines[ch] = carver->TakeFloats(static_cast<size_t>(length));
   if (work == nullptr) return nullptr;
   *s = SweepInstance{};
   s->kind = kind;
@@ -104,10 +105,9 @@ void SweepApply(void* instance) {
   auto* s = static_cast<SweepInstance*>(instance);
   const float* p = s->parameters;
   const float depth_ms = mwDspKit_Clamp(p[1], 0.0f, 1.0f) * 20.0f * s->kind->depth_scale;
-  s->used_length = std::min(
-      SweepRoundUp8(static_cast<double>(s->rate) *
-                    mwDspKit_Clamp(p[0] - depth_ms, 0.1f, 100.0f) * 0.001),
-      s->line_length);
+  s->used_length = std::min(SweepRoundUp8(static_cast<double>(s->rate) *
+                                          mwDspKit_Clamp(p[0] - depth_ms, 0.1f, 100.0f) * 0.001),
+                            s->line_length);
   s->increment = mwDspKit_Clamp(p[2], 0.01f, 100.0f) * kModTwoPi / s->rate;
   // The sweep stays behind the write position: at most half the base delay.
   s->depth = s->rate * depth_ms * 0.001f;
@@ -367,7 +367,8 @@ void PhaserProcess(void* instance, const float* const* in, float* const* out, in
       mwDsp_CopyFloats(c->history, c->history + len, kPhaserPiece - len);
       mwDsp_CopyFloats(c->history + kPhaserPiece - len, s, len);
       float* y = out[ch] + at;
-      for (int32_t i = 0; i < len; ++i) y[i] = (x != nullptr ? x[i] : 0.0f) * p->dry + s[i] * p->wet;
+      for (int32_t i = 0; i < len; ++i)
+        y[i] = (x != nullptr ? x[i] : 0.0f) * p->dry + s[i] * p->wet;
     }
   }
 }

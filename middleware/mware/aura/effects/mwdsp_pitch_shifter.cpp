@@ -51,9 +51,9 @@ struct alignas(16) PsInstance {
   MwDspKitTail tail;
   MwDspFft fft;
   float* window;
-  float* frame;     // n
-  float* spectrum;  // n
-  float* cepstrum;  // n
+  float* frame;      // n
+  float* spectrum;   // n
+  float* cepstrum;   // n
   float* magnitude;  // n / 2, then the shifted magnitudes
   float* frequency;  // n / 2 true frequencies (radians per hop)
   float* shifted_magnitude;
@@ -102,8 +102,8 @@ PsInstance* PsLayout(const DspEffectConfig* c, void* work, MwDspKitCarver* carve
   float* shifted_frequency = carver->TakeFloats(un / 2);
   float* envelope = carver->TakeFloats(un / 2 + 1);
   const int32_t channels = PsChannels(c);
-  auto* state = static_cast<PsChannel*>(
-      carver->Take(sizeof(PsChannel) * static_cast<size_t>(channels)));
+  auto* state =
+      static_cast<PsChannel*>(carver->Take(sizeof(PsChannel) * static_cast<size_t>(channels)));
   if (work == nullptr) return nullptr;
   *p = PsInstance{};
   p->n = n;
@@ -378,8 +378,8 @@ void PsGetChannels(void* instance, int32_t* inputs, int32_t* outputs) {
 
 const char* PsName() { return "MWARE/PitchShifter"; }
 
-const DspInterface kPsInterface = {PsName,  PsWorkSize, PsCreate,       PsDestroy,
-                                   PsReset, PsProcess,  PsSetParameter, PsGetParameter,
+const DspInterface kPsInterface = {PsName,  PsWorkSize,   PsCreate,       PsDestroy,
+                                   PsReset, PsProcess,    PsSetParameter, PsGetParameter,
                                    PsApply, PsGetChannels};
 
 }  // namespace

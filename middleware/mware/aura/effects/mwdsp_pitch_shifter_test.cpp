@@ -118,10 +118,8 @@ TEST(MwDspPitchShifterTest, RatiosAndCutoffAreLimitedAsApplied) {
     float same_as;
   };
   const Case cases[] = {
-      {0, 8.0f, 4.0f},
-      {0, 0.1f, 0.25f},
-      {1, 9.0f, 4.0f},
-      {3, 30000.0f, 459.375f},  // above half the rate: the default cut-off
+      {0, 8.0f, 4.0f},      {0, 0.1f, 0.25f},
+      {1, 9.0f, 4.0f},      {3, 30000.0f, 459.375f},  // above half the rate: the default cut-off
       {3, -5.0f, 459.375f},
   };
   const std::vector<float> tone = PsTone(8192, 1000.0, 0.4f);
@@ -145,9 +143,8 @@ TEST(MwDspPitchShifterTest, WindowsThatAreNoPowerOfTwoOrLargerThanTheRingAreRefu
     bool usable;
   };
   const Case cases[] = {
-      {1024.0f, 4.0f, true}, {2048.0f, 8.0f, true}, {1000.0f, 4.0f, false},
-      {0.0f, 4.0f, false},   {4096.0f, 4.0f, false}, {1024.0f, 0.0f, false},
-      {256.0f, 512.0f, false},
+      {1024.0f, 4.0f, true},  {2048.0f, 8.0f, true},  {1000.0f, 4.0f, false},  {0.0f, 4.0f, false},
+      {4096.0f, 4.0f, false}, {1024.0f, 0.0f, false}, {256.0f, 512.0f, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.size << " / " << c.frames);
@@ -159,8 +156,8 @@ TEST(MwDspPitchShifterTest, WindowsThatAreNoPowerOfTwoOrLargerThanTheRingAreRefu
     const int32_t size = mwDspRegistry_CalculateWorkSize("MWARE/PitchShifter", &config);
     EXPECT_EQ(size > 0, c.usable);
     std::vector<uint8_t> work(1 << 20);
-    const DspInstance made = mwDspRegistry_CreateInstance("MWARE/PitchShifter", &config,
-                                                          work.data(), 1 << 20);
+    const DspInstance made =
+        mwDspRegistry_CreateInstance("MWARE/PitchShifter", &config, work.data(), 1 << 20);
     EXPECT_EQ(made.handle != nullptr, c.usable);
     mwtest::EffectBus bus("MWARE/PitchShifter", 2, kPsTestRate, settings);
     EXPECT_EQ(bus.Effect() != nullptr, c.usable);

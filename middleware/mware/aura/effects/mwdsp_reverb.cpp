@@ -23,16 +23,14 @@ constexpr float kRvbAllpassLineMs = 20.0f;
 constexpr float kRvbAllpassGain = 0.61f;
 constexpr float kRvbGuard = 1.0f / 1048576.0f;  // 2^-20 against denormals
 constexpr float kRvbAllpassMs[kRvbAllpasses] = {7.8f, 1.31f, 6.53f, 9.52f, 3.75f};
-constexpr float kRvbLengthFactor[kRvbCombs] = {1.024107f, 0.644142f, 0.70035f,
-                                               0.783537f, 0.91394f,  1.165751f,
-                                               1.397327f, 1.278166f, 1.09268f};
-constexpr float kRvbBandFactor[kRvbCombs] = {0.752852f, 1.026616f, 0.855513f,
-                                             1.368821f, 0.992395f, 1.129278f,
-                                             0.923954f, 0.787072f, 1.163498f};
-constexpr float kRvbLeftGain[kRvbCombs] = {1.6f,   -1.3f, 1.0f,      -0.769231f, 0.625f,
-                                           1.4f,   0.714286f, 1.8f, 0.555556f};
-constexpr float kRvbRightGain[kRvbCombs] = {0.625f, 0.769231f, 1.0f,      1.3f,    1.6f,
-                                            0.714286f, 1.4f,   0.555556f, 1.8f};
+constexpr float kRvbLengthFactor[kRvbCombs] = {1.024107f, 0.644142f, 0.70035f,  0.783537f, 0.91394f,
+                                               1.165751f, 1.397327f, 1.278166f, 1.09268f};
+constexpr float kRvbBandFactor[kRvbCombs] = {0.752852f, 1.026616f, 0.855513f, 1.368821f, 0.992395f,
+                                             1.129278f, 0.923954f, 0.787072f, 1.163498f};
+constexpr float kRvbLeftGain[kRvbCombs] = {1.6f, -1.3f,     1.0f, -0.769231f, 0.625f,
+                                           1.4f, 0.714286f, 1.8f, 0.555556f};
+constexpr float kRvbRightGain[kRvbCombs] = {0.625f,    0.769231f, 1.0f,      1.3f, 1.6f,
+                                            0.714286f, 1.4f,      0.555556f, 1.8f};
 
 enum RvbMode : int32_t { kRvbAllToSix = 0, kRvbStereo = 1, kRvbSurround = 2, kRvbCentre = 3 };
 
@@ -79,8 +77,8 @@ RvbInstance* RvbLayout(const DspEffectConfig* c, void* work, MwDspKitCarver* car
   const auto rate = static_cast<float>(c->sampling_rate);
   auto* r = static_cast<RvbInstance*>(carver->Take(sizeof(RvbInstance)));
   const int32_t predelay = std::max(RvbSamples(rate, RvbMaxPredelayMs(c)), 16);
-  float* predelay_buffer = carver->TakeFloats(
-      static_cast<size_t>(mwDspDelay_BufferFloats(1, predelay)));
+  float* predelay_buffer =
+      carver->TakeFloats(static_cast<size_t>(mwDspDelay_BufferFloats(1, predelay)));
   const int32_t allpass = std::max(RvbSamples(rate, kRvbAllpassLineMs), 16);
   float* allpass_buffers[kRvbAllpasses];
   for (float*& b : allpass_buffers)
@@ -108,8 +106,9 @@ RvbInstance* RvbLayout(const DspEffectConfig* c, void* work, MwDspKitCarver* car
 }
 
 bool RvbConfigUsable(const DspEffectConfig* c) {
-  return mwDspEffect_IsConfigValid(c) && c->sampling_rate > 0 && c->input_channels > 0 &&
-         c->output_channels > 0 && c->max_samples_per_call > 0;
+  // The rate bounds the comb-length search, which walks every length.
+  return mwDspEffect_IsConfigValid(c) && c->sampling_rate > 0 && c->sampling_rate <= 768000 &&
+         c->input_channels > 0 && c->output_channels > 0 && c->max_samples_per_call > 0;
 }
 
 int32_t RvbWorkSize(const DspEffectConfig* c) {
@@ -142,7 +141,7 @@ void RvbApply(void* instance) {
     const float feedback =
         time_ms > 0.0f
             ? static_cast<float>(std::pow(0.001, static_cast<double>(length) / r->rate * 1000.0 /
-                                                    static_cast<double>(time_ms)))
+                                                     static_cast<double>(time_ms)))
             : 0.0f;
     mwDspEcho_Setup(&r->comb[i], length, feedback, r->rate, kRvbBandFactor[i] * low,
                     kRvbBandFactor[i] * high);
@@ -200,9 +199,7 @@ void RvbReset(void* instance) {
 // are missing).
 void RvbMixInput(const RvbInstance* r, const float* const* in, int32_t at, int32_t n, float* m) {
   mwDsp_ZeroFloats(m, n);
-  auto add = [&](int32_t channel) {
-    mwDsp_MulAddTail(m, in[channel] + at, n, kRvbInputGain);
-  };
+  auto add = [&](int32_t channel) { mwDsp_MulAddTail(m, in[channel] + at, n, kRvbInputGain); };
   switch (r->mode) {
     case kRvbStereo:
       if (r->input_channels >= 2) add(0), add(1);
@@ -290,8 +287,9 @@ void RvbSetParameter(void* instance, int32_t index, float value) {
 }
 
 float RvbGetParameter(void* instance, int32_t index) {
-  return index >= 0 && index < kRvbParameters ? static_cast<RvbInstance*>(instance)->parameters[index]
-                                              : 0.0f;
+  return index >= 0 && index < kRvbParameters
+             ? static_cast<RvbInstance*>(instance)->parameters[index]
+             : 0.0f;
 }
 
 void RvbChannels(void* instance, int32_t* inputs, int32_t* outputs) {
@@ -302,9 +300,9 @@ void RvbChannels(void* instance, int32_t* inputs, int32_t* outputs) {
 
 const char* RvbName() { return "MWARE/Reverb"; }
 
-const DspInterface kRvbInterface = {RvbName,    RvbWorkSize,     RvbCreate,       RvbDestroy,
-                                    RvbReset,   RvbProcess,      RvbSetParameter, RvbGetParameter,
-                                    RvbApply,   RvbChannels};
+const DspInterface kRvbInterface = {RvbName,  RvbWorkSize, RvbCreate,       RvbDestroy,
+                                    RvbReset, RvbProcess,  RvbSetParameter, RvbGetParameter,
+                                    RvbApply, RvbChannels};
 
 }  // namespace
 

@@ -39,9 +39,9 @@ TEST(MwDspReverbTest, CombLengthsRiseToTheNextNumberWithoutOddDivisors) {
   const Case cases[] = {{1000, 1009}, {1024, 1024}, {1471, 1471}, {9, 11}, {2, 2}};
   for (const Case& c : cases) EXPECT_EQ(mwDspReverb_PrimeLength(c.n), c.want) << c.n;
   // Comb 0 at room size 10: 1.024107 x 10 x 2.9940119 ms at 48 kHz.
-  EXPECT_EQ(mwDspReverb_PrimeLength(static_cast<int32_t>(48000.0 * 1.024107 * 10 * 2.9940119 *
-                                                         0.001)),
-            1471);
+  EXPECT_EQ(
+      mwDspReverb_PrimeLength(static_cast<int32_t>(48000.0 * 1.024107 * 10 * 2.9940119 * 0.001)),
+      1471);
 }
 
 // Energy decay curve by Schroeder's backward integration; the reverb time
@@ -75,16 +75,16 @@ TEST(MwDspReverbTest, ModesReadAndWriteTheirChannels) {
   struct Case {
     int32_t mode;
     int32_t bus_channels;
-    std::vector<int32_t> fed;      // channels carrying the impulse
+    std::vector<int32_t> fed;       // channels carrying the impulse
     std::vector<int32_t> sounding;  // output channels with reverb
   };
   const Case cases[] = {
-      {0, 6, {3}, {0, 1, 4, 5}},     // every input; front pair and the inverted rear pair
-      {1, 6, {0, 1}, {0, 1}},        // stereo in and out
-      {1, 1, {0}, {}},               // stereo mode on a mono bus: silence
-      {2, 6, {4, 5}, {4, 5}},        // surround pair only
-      {2, 6, {0, 1, 2, 3}, {}},      // ... which ignores the front channels
-      {3, 6, {2}, {2}},              // centre
+      {0, 6, {3}, {0, 1, 4, 5}},  // every input; front pair and the inverted rear pair
+      {1, 6, {0, 1}, {0, 1}},     // stereo in and out
+      {1, 1, {0}, {}},            // stereo mode on a mono bus: silence
+      {2, 6, {4, 5}, {4, 5}},     // surround pair only
+      {2, 6, {0, 1, 2, 3}, {}},   // ... which ignores the front channels
+      {3, 6, {2}, {2}},           // centre
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " on " << c.bus_channels);

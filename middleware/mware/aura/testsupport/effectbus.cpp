@@ -44,8 +44,8 @@ EffectBus::EffectBus(const char* effect, int32_t channels, int32_t rate, const f
   s.plugin_types[0] = 1;
   s.names[0] = effect;
   s.bypass[0] = 0;
-  s.configs[0] = DspEffectConfig{channels, channels, rate, 256, 0,
-                                 settings != nullptr ? settings_ : nullptr, effect};
+  s.configs[0] = DspEffectConfig{
+      channels, channels, rate, 256, 0, settings != nullptr ? settings_ : nullptr, effect};
   const int32_t work = mwMxrBus_CalculateDspWorkSize(&s);
   if (work <= 0) return;
   effect_work_.assign(static_cast<size_t>(work), 0);
