@@ -1,8 +1,7 @@
 // Speed of the reverb, pitch and modulation effects: one iteration is one
-// mixing step of 256 samples on a six-channel bus at 48 kHz (the counter
-// "us_block" is microseconds of processor time per block; a 60 Hz server
-// needs 3.1 blocks per tick), each effect with its default parameters
-// changed only where noted:
+// mixing step of 256 samples on a six-channel bus at 48 kHz (times in
+// microseconds per block; a block lasts 5333 us of sound), each effect with
+// its default parameters changed only where noted:
 //   BM_Effect/Reverb         - "MWARE/Reverb", mode 0, room 10, 3 s;
 //   BM_Effect/I3DL2Reverb    - "MWARE/I3DL2Reverb", the generic preset;
 //   BM_Effect/PitchShifter   - "MWARE/PitchShifter", 1024-point window, 4
@@ -71,9 +70,6 @@ void BM_Effect(benchmark::State& state, const BenchEffect& e) {
     fx->process(instance, ip, op, kBenchBlock, 0, &silent);
     benchmark::DoNotOptimize(out[0][0]);
   }
-  state.counters["us_block"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   fx->destroy(instance);
 }
 
@@ -90,7 +86,8 @@ const BenchEffect kBenchEffects[] = {
 const bool kBenchRegistered = [] {
   for (const BenchEffect& e : kBenchEffects)
     benchmark::RegisterBenchmark((std::string("BM_Effect/") + e.label).c_str(),
-                                 [&e](benchmark::State& s) { BM_Effect(s, e); });
+                                 [&e](benchmark::State& s) { BM_Effect(s, e); })
+        ->Unit(benchmark::kMicrosecond);
   return true;
 }();
 
@@ -116,7 +113,7 @@ void BM_Fft_engine(benchmark::State& state) {
     benchmark::DoNotOptimize(x[0]);
   }
 }
-BENCHMARK(BM_Fft_engine)->Name("BM_Fft/engine");
+BENCHMARK(BM_Fft_engine)->Name("BM_Fft/engine")->Unit(benchmark::kMicrosecond);
 
 void BM_Fft_ffmpeg(benchmark::State& state) {
   AVTXContext* forward = nullptr;
@@ -146,6 +143,6 @@ void BM_Fft_ffmpeg(benchmark::State& state) {
   av_tx_uninit(&forward);
   av_tx_uninit(&inverse);
 }
-BENCHMARK(BM_Fft_ffmpeg)->Name("BM_Fft/ffmpeg");
+BENCHMARK(BM_Fft_ffmpeg)->Name("BM_Fft/ffmpeg")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
