@@ -51,7 +51,7 @@ float DelayTailFactor(float g) {
 int32_t DelayTailSamples(float factor, int32_t delay) {
   const float samples = factor * static_cast<float>(delay);
   return samples < static_cast<float>(kDelayLongestTail) ? static_cast<int32_t>(samples)
-                                                        : kDelayLongestTail;
+                                                         : kDelayLongestTail;
 }
 
 // The tail protocol shared by the three effects.
@@ -103,14 +103,14 @@ int32_t DelayLineChannels(const DspEffectConfig* config) {
 
 int32_t DelayWorkSize(const DspEffectConfig* config) {
   if (!mwDspEffect_IsConfigValid(config)) return -1;
-  const int64_t floats = mwDspDelay_BufferFloats(DelayLineChannels(config), DelayMaxSamples(config));
+  const int64_t floats =
+      mwDspDelay_BufferFloats(DelayLineChannels(config), DelayMaxSamples(config));
   return static_cast<int32_t>(15 + kDelayEffectBytes + floats * 4);
 }
 
 void DelayApply(void* instance) {
   auto* d = static_cast<DelayEffect*>(instance);
-  const int32_t samples =
-      DelayParameterSamples(d->rate, d->parameters[0], d->fade.line.max_delay);
+  const int32_t samples = DelayParameterSamples(d->rate, d->parameters[0], d->fade.line.max_delay);
   mwDspFadeDelay_SetDelay(&d->fade, samples);
   float factor = 1.0f;
   if (d->echo != 0) {
@@ -152,7 +152,9 @@ void* DelayCreateEcho(const DspEffectConfig* config, void* work, int32_t work_si
 
 void DelayNothing(void*) {}
 
-void DelayReset(void* instance) { mwDspFadeDelay_Reset(&static_cast<DelayEffect*>(instance)->fade); }
+void DelayReset(void* instance) {
+  mwDspFadeDelay_Reset(&static_cast<DelayEffect*>(instance)->fade);
+}
 
 void DelayProcess(void* instance, const float* const* inputs, float* const* outputs,
                   int32_t samples, int32_t silent_input, int32_t* silent_output) {
@@ -196,14 +198,12 @@ void DelayChannels(void* instance, int32_t* input_channels, int32_t* output_chan
 const char* DelayName() { return "MWARE/Delay"; }
 const char* DelayEchoName() { return "MWARE/Echo"; }
 
-const DspInterface kDelayInterface = {DelayName,         DelayWorkSize,     DelayCreate,
-                                      DelayNothing,      DelayReset,        DelayProcess,
-                                      DelaySetParameter, DelayGetParameter, DelayApply,
-                                      DelayChannels};
-const DspInterface kDelayEchoInterface = {DelayEchoName,     DelayWorkSize,     DelayCreateEcho,
-                                          DelayNothing,      DelayReset,        DelayProcess,
-                                          DelaySetParameter, DelayGetParameter, DelayApply,
-                                          DelayChannels};
+const DspInterface kDelayInterface = {
+    DelayName,    DelayWorkSize,     DelayCreate,       DelayNothing, DelayReset,
+    DelayProcess, DelaySetParameter, DelayGetParameter, DelayApply,   DelayChannels};
+const DspInterface kDelayEchoInterface = {
+    DelayEchoName, DelayWorkSize,     DelayCreateEcho,   DelayNothing, DelayReset,
+    DelayProcess,  DelaySetParameter, DelayGetParameter, DelayApply,   DelayChannels};
 
 // ---- MultiTapDelay ----------------------------------------------------------------
 
@@ -304,8 +304,7 @@ void DelayMultiTapReset(void* instance) {
 }
 
 // n samples of the line at delay samples behind the write position.
-void DelayReadTap(const MwDspDelayLine* line, int32_t delay, int32_t n, float* left,
-                  float* right) {
+void DelayReadTap(const MwDspDelayLine* line, int32_t delay, int32_t n, float* left, float* right) {
   for (int32_t done = 0; done < n;) {
     MwDspDelaySpans spans;
     mwDspDelay_GetSpansAt(line, delay - done, n - done, &spans);
@@ -400,10 +399,9 @@ void DelayMultiTapChannels(void* instance, int32_t* input_channels, int32_t* out
 const char* DelayMultiTapName() { return "MWARE/MultiTapDelay"; }
 
 const DspInterface kDelayMultiTapInterface = {
-    DelayMultiTapName,         DelayMultiTapWorkSize,     DelayMultiTapCreate,
-    DelayNothing,              DelayMultiTapReset,        DelayMultiTapProcess,
-    DelayMultiTapSetParameter, DelayMultiTapGetParameter, DelayMultiTapApply,
-    DelayMultiTapChannels};
+    DelayMultiTapName,  DelayMultiTapWorkSize, DelayMultiTapCreate,       DelayNothing,
+    DelayMultiTapReset, DelayMultiTapProcess,  DelayMultiTapSetParameter, DelayMultiTapGetParameter,
+    DelayMultiTapApply, DelayMultiTapChannels};
 
 }  // namespace
 

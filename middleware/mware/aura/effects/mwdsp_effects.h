@@ -51,10 +51,17 @@ inline bool mwDspEffect_IsConfigValid(const DspEffectConfig* config) {
          config->sampling_rate != 0 && config->max_samples_per_call != 0;
 }
 
+// A float parameter converted to an integer (toward zero) the way every
+// effect does it; NaN and values beyond +-2^30 give -1 (no valid choice),
+// where a plain conversion would be undefined.
+inline int32_t mwDspEffect_ParameterToInt(float value) {
+  if (!(value > -1073741824.0f && value < 1073741824.0f)) return -1;
+  return static_cast<int32_t>(value);
+}
+
 // Word `word` (0..3) of the configuration's settings block read as a float,
 // or fallback when the block is missing.
-inline float mwDspEffect_SettingFloat(const DspEffectConfig* config, int32_t word,
-                                      float fallback) {
+inline float mwDspEffect_SettingFloat(const DspEffectConfig* config, int32_t word, float fallback) {
   if (config == nullptr || config->settings == nullptr || word < 0 || word > 3) return fallback;
   float value;
   memcpy(&value, &config->settings[word], sizeof value);

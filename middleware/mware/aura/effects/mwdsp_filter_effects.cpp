@@ -53,7 +53,7 @@ void FilterSetCoefficients(FilterSection* f, const float a[3], const float b[3])
 }
 
 void FilterApplyBiquad(FilterSection* f) {
-  const auto kind = static_cast<int32_t>(f->parameters[0]);
+  const auto kind = mwDspEffect_ParameterToInt(f->parameters[0]);
   const float frequency = f->parameters[1];
   const float q = mwDsp_Clamp(f->parameters[2], 0.0f, 10.0f);
   const float gain = mwDsp_Clamp(f->parameters[3], 0.0f, 5.0f);
@@ -196,7 +196,9 @@ float FilterGetParameter(void* instance, int32_t index) {
   return index >= 0 && index < f->num_parameters ? f->parameters[index] : 0.0f;
 }
 
-void FilterApplyBiquadOp(void* instance) { FilterApplyBiquad(static_cast<FilterSection*>(instance)); }
+void FilterApplyBiquadOp(void* instance) {
+  FilterApplyBiquad(static_cast<FilterSection*>(instance));
+}
 void FilterApplyBandpassOp(void* instance) {
   FilterApplyBandpass(static_cast<FilterSection*>(instance));
 }
@@ -211,12 +213,12 @@ const char* FilterBiquadName() { return "MWARE/Biquad"; }
 const char* FilterBandpassName() { return "MWARE/Bandpass"; }
 
 const DspInterface kFilterBiquadInterface = {
-    FilterBiquadName,   FilterWorkSize,     FilterCreateBiquad, FilterDestroy,
-    FilterReset,        FilterProcess,      FilterSetParameter, FilterGetParameter,
+    FilterBiquadName,    FilterWorkSize,   FilterCreateBiquad, FilterDestroy,
+    FilterReset,         FilterProcess,    FilterSetParameter, FilterGetParameter,
     FilterApplyBiquadOp, FilterGetChannels};
 const DspInterface kFilterBandpassInterface = {
-    FilterBandpassName,    FilterWorkSize,     FilterCreateBandpass, FilterDestroy,
-    FilterReset,           FilterProcess,      FilterSetParameter,   FilterGetParameter,
+    FilterBandpassName,    FilterWorkSize,   FilterCreateBandpass, FilterDestroy,
+    FilterReset,           FilterProcess,    FilterSetParameter,   FilterGetParameter,
     FilterApplyBandpassOp, FilterGetChannels};
 
 // ---- Equalisers ----------------------------------------------------------------
@@ -320,7 +322,7 @@ void FilterEqApply(void* instance) {
   auto* eq = static_cast<FilterEq*>(instance);
   for (int32_t b = 0; b < eq->num_bands; ++b) {
     const float* p = eq->parameters + 4 * b;
-    const auto kind = static_cast<int32_t>(p[0]);
+    const auto kind = mwDspEffect_ParameterToInt(p[0]);
     if (kind < 0 || kind > 2) continue;  // this band's filter stays
     FilterSection* band = &eq->bands[b];
     band->parameters[0] = static_cast<float>(kFilterLowShelf + kind);
@@ -341,12 +343,12 @@ const char* FilterEq3Name() { return "MWARE/3BandsEQ"; }
 const char* FilterEq32Name() { return "MWARE/32BandsEQ"; }
 
 const DspInterface kFilterEq3Interface = {
-    FilterEq3Name, FilterEq3WorkSize,    FilterEq3Create,      FilterDestroy,
-    FilterEqReset, FilterEqProcess,      FilterEqSetParameter, FilterEqGetParameter,
+    FilterEq3Name, FilterEq3WorkSize,  FilterEq3Create,      FilterDestroy,
+    FilterEqReset, FilterEqProcess,    FilterEqSetParameter, FilterEqGetParameter,
     FilterEqApply, FilterEqGetChannels};
 const DspInterface kFilterEq32Interface = {
-    FilterEq32Name, FilterEq32WorkSize,   FilterEq32Create,     FilterDestroy,
-    FilterEqReset,  FilterEqProcess,      FilterEqSetParameter, FilterEqGetParameter,
+    FilterEq32Name, FilterEq32WorkSize, FilterEq32Create,     FilterDestroy,
+    FilterEqReset,  FilterEqProcess,    FilterEqSetParameter, FilterEqGetParameter,
     FilterEqApply,  FilterEqGetChannels};
 
 }  // namespace

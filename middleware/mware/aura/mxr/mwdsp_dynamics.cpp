@@ -74,6 +74,7 @@ struct alignas(16) DynGainState {
   MwDspBlockLevel stats[MW_MXR_MAX_CHANNELS];
   float gain[MW_MXR_MAX_CHANNELS];
   float previous[MW_MXR_MAX_CHANNELS];
+  int32_t jumped[MW_MXR_MAX_CHANNELS];  // this piece's gain step took no time
   float threshold;
   float slope;
   int32_t attack;
@@ -110,14 +111,19 @@ void DynComputeGain(DynGainState* g, int32_t c, float x, int32_t n) {
     const float f = static_cast<float>(n) / static_cast<float>(time);
     g->gain[c] = (1.0f - f) * g->gain[c] + f * target;
   }
+  g->jumped[c] = time == 0 ? 1 : 0;
   if (time == 0) g->previous[c] = g->gain[c];
 }
 
 void DynLinkGains(DynGainState* g) {
   if (g->link == 0.0f || g->channels == 0) return;
   const float m = *std::min_element(g->gain, g->gain + g->channels);
-  for (int32_t c = 0; c < g->channels; ++c)
+  for (int32_t c = 0; c < g->channels; ++c) {
     if (g->gain[c] > m) g->gain[c] = (1.0f - g->link) * g->gain[c] + g->link * m;
+    // A gain that jumped stays unramped after linking too; ramping from the
+    // unlinked value would pull the gain back toward it at every piece.
+    if (g->jumped[c] != 0) g->previous[c] = g->gain[c];
+  }
 }
 
 void DynResetGains(DynGainState* g) {
@@ -183,7 +189,7 @@ void DynCompressorApply(void* instance) {
   g.release = DynTimeSamples(g.rate, p[3], 50000.0f);
   g.output_gain = mwDsp_Clamp(p[4], kDynMinOutputGain, kDynMaxOutputGain);
   g.link = mwDsp_Clamp(p[5], 0.0f, 1.0f);
-  const auto type = static_cast<int32_t>(p[6]);
+  const auto type = mwDspEffect_ParameterToInt(p[6]);
   const float frequency = mwDsp_Clamp(p[7], 24.0f, 24000.0f);
   const float q = mwDsp_Clamp(p[8], 0.0f, 10.0f);
   float a[3];
@@ -217,9 +223,8 @@ void* DynCompressorCreate(const DspEffectConfig* config, void* work, int32_t wor
   auto* d = static_cast<DynCompressor*>(mwAlignPtr(work, 16));
   memset(static_cast<void*>(d), 0, sizeof *d);
   DynInitGainState(&d->g, config);
-  const float defaults[kDynCompressorParameters] = {1.0f, 1.0f, 0.0f, 0.0f,
-                                                    1.0f, 1.0f, 0.0f, d->g.rate * 0.5f,
-                                                    1.0f};
+  const float defaults[kDynCompressorParameters] = {
+      1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, d->g.rate * 0.5f, 1.0f};
   memcpy(d->parameters, defaults, sizeof defaults);
   DynCompressorApply(d);
   DynResetGains(&d->g);
@@ -342,10 +347,9 @@ void DynNothing(void*) {}
 const char* DynCompressorName() { return "MWARE/Compressor"; }
 
 const DspInterface kDynCompressorInterface = {
-    DynCompressorName,  DynCompressorWorkSize,     DynCompressorCreate,
-    DynNothing,         DynCompressorReset,        DynCompressorProcess,
-    DynCompressorSetParameter, DynCompressorGetParameter, DynCompressorApply,
-    DynCompressorChannels};
+    DynCompressorName,  DynCompressorWorkSize, DynCompressorCreate,       DynNothing,
+    DynCompressorReset, DynCompressorProcess,  DynCompressorSetParameter, DynCompressorGetParameter,
+    DynCompressorApply, DynCompressorChannels};
 
 // ---- Limiter --------------------------------------------------------------------------
 
@@ -370,7 +374,7 @@ void DynLimiterApply(void* instance) {
   g.release = DynTimeSamples(g.rate, p[2], 50000.0f);
   g.output_gain = mwDsp_Clamp(p[3], kDynMinOutputGain, kDynMaxOutputGain);
   g.link = mwDsp_Clamp(p[4], 0.0f, 1.0f);
-  d->mode = static_cast<int32_t>(p[5]);
+  d->mode = mwDspEffect_ParameterToInt(p[5]);
 }
 
 void* DynLimiterCreate(const DspEffectConfig* config, void* work, int32_t work_size) {
@@ -433,9 +437,9 @@ void DynLimiterChannels(void* instance, int32_t* input_channels, int32_t* output
 const char* DynLimiterName() { return "MWARE/Limiter"; }
 
 const DspInterface kDynLimiterInterface = {
-    DynLimiterName,         DynLimiterWorkSize,     DynLimiterCreate, DynNothing,
-    DynLimiterReset,        DynLimiterProcess,      DynLimiterSetParameter,
-    DynLimiterGetParameter, DynLimiterApply,        DynLimiterChannels};
+    DynLimiterName,  DynLimiterWorkSize, DynLimiterCreate,       DynNothing,
+    DynLimiterReset, DynLimiterProcess,  DynLimiterSetParameter, DynLimiterGetParameter,
+    DynLimiterApply, DynLimiterChannels};
 
 // ---- AmplitudeAnalyzer ------------------------------------------------------------------
 
@@ -512,9 +516,9 @@ void DynAnalyzerChannels(void* instance, int32_t* input_channels, int32_t* outpu
 const char* DynAnalyzerName() { return "MWARE/AmplitudeAnalyzer"; }
 
 const DspInterface kDynAnalyzerInterface = {
-    DynAnalyzerName,         DynAnalyzerWorkSize, DynAnalyzerCreate, DynNothing,
-    DynAnalyzerReset,        DynAnalyzerProcess,  DynAnalyzerSetParameter,
-    DynAnalyzerGetParameter, DynAnalyzerApply,    DynAnalyzerChannels};
+    DynAnalyzerName,  DynAnalyzerWorkSize, DynAnalyzerCreate,       DynNothing,
+    DynAnalyzerReset, DynAnalyzerProcess,  DynAnalyzerSetParameter, DynAnalyzerGetParameter,
+    DynAnalyzerApply, DynAnalyzerChannels};
 
 }  // namespace
 

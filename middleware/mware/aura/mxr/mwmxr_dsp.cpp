@@ -31,14 +31,27 @@ const DspInterface* FindLocked(const DspRegistry& r, const char* name) {
 
 using DspGetter = const DspInterface* (*)();
 // Registration order = index of a built-in effect.
-constexpr DspGetter kDspBuiltins[MW_DSP_NUM_BUILTINS] = {
-    mwDspEffect_Biquad,          mwDspEffect_Bandpass,       mwDspEffect_Delay,
-    mwDspEffect_Echo,            mwDspEffect_PitchShifter,   mwDspEffect_Reverb,
-    mwDspEffect_Chorus,          mwDspEffect_Flanger,        mwDspEffect_Distortion,
-    mwDspEffect_Compressor,      mwDspEffect_3BandsEq,       mwDspEffect_32BandsEq,
-    mwDspEffect_AmplitudeAnalyzer, mwDspEffect_Surrounder,   mwDspEffect_I3dl2Reverb,
-    mwDspEffect_MultiTapDelay,   mwDspEffect_Limiter,        mwDspEffect_Matrix,
-    mwDspEffect_BitCrusher,      mwDspEffect_Phaser,         mwDspEffect_HeadphoneVirtualSurround};
+constexpr DspGetter kDspBuiltins[MW_DSP_NUM_BUILTINS] = {mwDspEffect_Biquad,
+                                                         mwDspEffect_Bandpass,
+                                                         mwDspEffect_Delay,
+                                                         mwDspEffect_Echo,
+                                                         mwDspEffect_PitchShifter,
+                                                         mwDspEffect_Reverb,
+                                                         mwDspEffect_Chorus,
+                                                         mwDspEffect_Flanger,
+                                                         mwDspEffect_Distortion,
+                                                         mwDspEffect_Compressor,
+                                                         mwDspEffect_3BandsEq,
+                                                         mwDspEffect_32BandsEq,
+                                                         mwDspEffect_AmplitudeAnalyzer,
+                                                         mwDspEffect_Surrounder,
+                                                         mwDspEffect_I3dl2Reverb,
+                                                         mwDspEffect_MultiTapDelay,
+                                                         mwDspEffect_Limiter,
+                                                         mwDspEffect_Matrix,
+                                                         mwDspEffect_BitCrusher,
+                                                         mwDspEffect_Phaser,
+                                                         mwDspEffect_HeadphoneVirtualSurround};
 
 const char* g_dsp_version = "";
 
@@ -53,9 +66,7 @@ void RegisterBuiltinsLocked(DspRegistry& r) {
   r.registered = true;
 }
 
-void ReportDspParameterError(const char* code) {
-  mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, code, -2);
-}
+void ReportDspParameterError(const char* code) { mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, code, -2); }
 
 bool DspInstanceUsable(const DspInstance* instance) {
   return instance != nullptr && instance->operations != nullptr && instance->handle != nullptr;
@@ -134,7 +145,8 @@ int32_t mwDsp_CalculateWorkSize(const DspInterface* operations, const DspEffectC
   }
   const int32_t size = operations->calculate_work_size(config);
   if (size < 0) {
-    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2017041802:Failed to caluculate DSP(name:%s) work size.",
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR,
+                       "E2017041802:Failed to caluculate DSP(name:%s) work size.",
                        reinterpret_cast<uintptr_t>(operations->get_name()));
     return -1;
   }
