@@ -14,9 +14,11 @@ inline float mwDspKit_Clamp(float v, float lo, float hi) {
   return v > hi ? hi : v;
 }
 
-// v limited to [lo, hi] (NaN gives lo), then truncated.
+// v converted as every effect converts parameters (NaN and huge values
+// count as -1), then limited to [lo, hi].
 inline int32_t mwDspKit_ToInt(float v, int32_t lo, int32_t hi) {
-  return static_cast<int32_t>(mwDspKit_Clamp(v, static_cast<float>(lo), static_cast<float>(hi)));
+  const int32_t n = mwDspEffect_ParameterToInt(v);
+  return n < lo ? lo : (n > hi ? hi : n);
 }
 
 // Lays blocks out one after another, each aligned to 16. With a null base it

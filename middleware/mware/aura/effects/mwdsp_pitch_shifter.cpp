@@ -64,10 +64,20 @@ struct alignas(16) PsInstance {
   float out[MW_MXR_MAX_CHANNELS][kPsPiece];
 };
 
+constexpr int32_t kPsPlainWindow = 1024;
+constexpr int32_t kPsPlainFrames = 4;
+
 // Window size and frames per window from the settings block; 0 when the
 // block gives no usable pair (no power of two from the smallest transform
-// up to the ring, or a frame count outside 1 .. window).
+// up to the ring, or a frame count outside 1 .. window). Without a block
+// (a setting whose values could not be read) the window is 1024 samples
+// with 4 frames.
 void PsFraming(const DspEffectConfig* c, int32_t* n, int32_t* v) {
+  if (c->settings == nullptr) {
+    *n = kPsPlainWindow;
+    *v = kPsPlainFrames;
+    return;
+  }
   *n = mwDspKit_ToInt(mwDspEffect_SettingFloat(c, 1, 0.0f), 0, kPsRing + 1);
   *v = mwDspKit_ToInt(mwDspEffect_SettingFloat(c, 2, 0.0f), 0, kPsRing + 1);
   if (mwDspFft_WorkBytes(*n) < 0 || *n > kPsRing || *v < 1 || *v > *n) *n = *v = 0;

@@ -162,10 +162,11 @@ TEST(MwDspPitchShifterTest, WindowsThatAreNoPowerOfTwoOrLargerThanTheRingAreRefu
     mwtest::EffectBus bus("MWARE/PitchShifter", 2, kPsTestRate, settings);
     EXPECT_EQ(bus.Effect() != nullptr, c.usable);
   }
-  // No settings block: no window either.
-  mwtest::ErrorCapture errors;
-  mwtest::EffectBus bare("MWARE/PitchShifter", 2, kPsTestRate);
-  EXPECT_EQ(bare.Effect(), nullptr);
+  // No settings block (its values could not be read): a 1024-point window.
+  mwtest::EffectBus bare("MWARE/PitchShifter", 1, kPsTestRate);
+  ASSERT_NE(bare.Effect(), nullptr);
+  const std::vector<float> tone = PsTone(4096, 750.0, 0.5f);
+  EXPECT_GT(mwtest::SnrDb(tone, 0, bare.Run({tone}, 4096)[0], 1024, 2048), 70.0);
 }
 
 TEST(MwDspPitchShifterTest, FallsSilentAfterItsTailAndRestartsClean) {
