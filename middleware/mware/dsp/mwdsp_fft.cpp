@@ -12,11 +12,22 @@ bool FftSizeIsUsable(int32_t n) { return n >= MW_DSP_FFT_MIN_SIZE && (n & (n - 1
 // bit-reversed order. sign -1: forward; +1: inverse (unscaled).
 void FftComplexPass(const MwDspFft* fft, float* z, int32_t m, float sign) {
   const float* tw = fft->twiddles;
-  for (int32_t half = 1, stride = m / 2; half < m; half *= 2, stride /= 2) {
-    for (int32_t start = 0; start < m; start += 2 * half) {
-      for (int32_t j = 0; j < half; ++j) {
-        const float wr = tw[2 * j * stride];
-        const float wi = sign < 0 ? tw[2 * j * stride + 1] : -tw[2 * j * stride + 1];
+  // The first stage: twiddle 1.
+  for (int32_t start = 0; start < m; start += 2) {
+    float* a = z + 2 * start;
+    const float br = a[2];
+    const float bi = a[3];
+    a[2] = a[0] - br;
+    a[3] = a[1] - bi;
+    a[0] += br;
+    a[1] += bi;
+  }
+  for (int32_t half = 2, stride = m / 4; half < m; half *= 2, stride /= 2) {
+    // Each twiddle once per stage, for every group it serves.
+    for (int32_t j = 0; j < half; ++j) {
+      const float wr = tw[2 * j * stride];
+      const float wi = sign < 0 ? tw[2 * j * stride + 1] : -tw[2 * j * stride + 1];
+      for (int32_t start = 0; start < m; start += 2 * half) {
         float* a = z + 2 * (start + j);
         float* b = a + 2 * half;
         const float br = b[0] * wr - b[1] * wi;
