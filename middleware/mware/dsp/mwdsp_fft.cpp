@@ -116,8 +116,7 @@ void mwDspFft_Forward(const MwDspFft* fft, const float* in, float* out) {
     const float ei = 0.5f * (a[1] - b[1]);
     const float or_ = 0.5f * (a[1] + b[1]);
     const float oi = -0.5f * (a[0] - b[0]);
-    // X[k] = even + W^k odd; X[m-k] = conj(even) - conj(W^k) conj(odd)... as
-    // conj(X[m-k]) = even - W^k odd.
+    // X[k] = even + W^k odd and conj(X[m-k]) = even - W^k odd.
     const float tr = wr * or_ - wi * oi;
     const float ti = wr * oi + wi * or_;
     a[0] = er + tr;
