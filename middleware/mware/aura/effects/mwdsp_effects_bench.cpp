@@ -1,6 +1,7 @@
 // Bus effect speed: one 256-sample block of 6 channels at 48 kHz per
 // iteration (the reported time per iteration is the time per block), for
-// each level, filter, equaliser and delay effect, created by name from the
+// each level, filter, equaliser, delay, reverb, pitch and modulation
+// effect, created by name from the
 // registry with parameters that make it work (compressing, filtering,
 // echoing), input not silent. The counter "realtime" is seconds of audio
 // processed per second of processor time.
@@ -66,6 +67,12 @@ const DspFxBenchCase kDspFxBenchCases[] = {
       {12, 400.0f},
       {13, 0.4f},
       {14, -90.0f}}},
+    {"MWARE/Reverb", {100, 20, 0, 0}, {}},                 // mode 0, room 10, 3 s
+    {"MWARE/I3DL2Reverb", {0, 0, 0, 0}, {}},               // the generic preset
+    {"MWARE/PitchShifter", {0, 1024, 4, 0}, {{0, 1.5f}}},  // mid/side
+    {"MWARE/Chorus", {50, 0, 0, 0}, {}},
+    {"MWARE/Flanger", {0, 0, 0, 0}, {}},
+    {"MWARE/Phaser", {0, 0, 0, 0}, {}},
 };
 
 std::vector<std::vector<float>> DspFxBenchSignal() {

@@ -2,6 +2,7 @@
 // Test rigs for bus effects: one effect created by name from the registry
 // and driven block by block, and a mixer whose bus 1 carries a test signal
 // through a chain of effects into the master bus.
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -101,6 +102,7 @@ class EffectBusRig {
     MwMxrBusSend sends{};
     std::vector<std::vector<float>> signal;
     size_t position = 0;
+    bool stop_at_end = false;  // leaves the mixer after its last sample
   };
 
   explicit EffectBusRig(uint32_t channels, int32_t buses = 4, int32_t rate = 48000) {
@@ -121,10 +123,12 @@ class EffectBusRig {
   MwMxrBus* bus(int32_t number) { return mwMxr_GetBus(mixer_, number); }
 
   // Feeds signal (one vector per channel) into bus `number`, which sends
-  // to the master at level 1.
-  void Feed(int32_t number, std::vector<std::vector<float>> signal) {
+  // to the master at level 1. With stop_at_end the source leaves after its
+  // signal, so that the bus then gets silent input.
+  void Feed(int32_t number, std::vector<std::vector<float>> signal, bool stop_at_end = false) {
     auto source = std::make_unique<Source>();
     source->signal = std::move(signal);
+    source->stop_at_end = stop_at_end;
     mwMxrBusSend_Init(&source->sends);
     mwMxrBusSend_Set(&source->sends, number, MW_MXR_SEND_CUSTOM, 1.0f);
     mwMxrBusSend_Commit(&source->sends);
@@ -172,8 +176,9 @@ class EffectBusRig {
   }
 
   // Steps of n samples; appends each output channel; returns the last
-  // step's result (0: the master was silent).
+  // step's result (0: the master was silent). Each step's result is kept.
   int32_t Run(int32_t steps, int32_t n, std::vector<std::vector<float>>* out) {
+    step_results_.clear();
     const int32_t channels = mwMxr_GetNumOutputChannels(mixer_);
     out->resize(static_cast<size_t>(channels));
     int32_t got = 0;
@@ -183,6 +188,7 @@ class EffectBusRig {
       std::vector<float*> pointers;
       for (auto& b : block) pointers.push_back(b.data());
       got = mwMxr_Execute(mixer_, channels, n, pointers.data());
+      step_results_.push_back(got);
       for (int32_t c = 0; c < channels; ++c)
         (*out)[static_cast<size_t>(c)].insert((*out)[static_cast<size_t>(c)].end(),
                                               block[static_cast<size_t>(c)].begin(),
@@ -190,6 +196,8 @@ class EffectBusRig {
     }
     return got;
   }
+  // The result of each step of the last Run.
+  const std::vector<int32_t>& StepResults() const { return step_results_; }
 
  private:
   static int32_t Render(MwMxrVoiceLink* l, const MwMxrStep* step) {
@@ -204,7 +212,9 @@ class EffectBusRig {
     v->position += static_cast<size_t>(step->samples);
     mwMxrBusSend_Process(&v->sends, step->buses, step->num_buses, channels, step->samples,
                          step->step_buffers);
-    return 1;
+    size_t length = 0;
+    for (const auto& s : v->signal) length = std::max(length, s.size());
+    return v->stop_at_end && v->position >= length ? 0 : 1;
   }
 
   std::vector<uint8_t> work_;
@@ -212,6 +222,7 @@ class EffectBusRig {
   std::vector<std::unique_ptr<Source>> sources_;
   std::vector<std::vector<std::vector<int32_t>>> settings_;
   std::vector<std::vector<uint8_t>> dsp_work_;
+  std::vector<int32_t> step_results_;
 };
 
 }  // namespace mwtest
