@@ -449,6 +449,15 @@ int32_t mwAuraHqaMxVoice_Step(MwAuraHqaMxVoice* v) {
     v->played_samples += std::max<int64_t>(total - v->mixer_last, 0);
   v->mixer_last = total;
   if (v->state != MW_AURA_HQA_MX_VOICE_RUNNING || v->error) return 0;
+  // The stream's range (its end, or its loop's end) has been played: the
+  // rest of the data is not needed.
+  int32_t range_end = 0;
+  mwHqaDec_IsRangeEnd(v->decoder, &range_end);
+  if (v->header_done && range_end) {
+    HqaMxReturnBlocks(v);
+    v->state = MW_AURA_HQA_MX_VOICE_ENDED;
+    return 0;
+  }
   int32_t needs = 0;
   mwHqaDec_NeedsBlock(v->decoder, &needs);
   if (!needs) return 1;

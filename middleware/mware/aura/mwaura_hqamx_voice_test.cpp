@@ -55,8 +55,9 @@ class HqaMxRig {
   }
 
   // Prepares, feeds the whole stream as one block and starts the voice.
-  bool Play(MwAuraHqaMxVoice* v, const std::vector<uint8_t>& stream, MwAuraHqaMxKey key = {}) {
-    MwAuraHqaMxStartInfo info{0, 0, key};
+  bool Play(MwAuraHqaMxVoice* v, const std::vector<uint8_t>& stream, MwAuraHqaMxKey key = {},
+            int64_t start = 0) {
+    MwAuraHqaMxStartInfo info{0, start, key};
     if (mwAuraHqaMxVoice_Prepare(v, 1, &info) != 1) return false;
     const float gains[2] = {0.0f, 1.0f};
     const float* rows[1] = {gains};
@@ -154,6 +155,28 @@ TEST(AuraHqaMxVoiceTest, StreamDecodesThroughItsMixerIntoTheOutputVoiceAndEnds) 
   ASSERT_TRUE(rig.engine().RunServerPasses(5));
   ASSERT_GT(right.size(), before + 9 * 128);
   for (size_t n = before + 9 * 128; n < right.size(); ++n) ASSERT_EQ(right[n], 0.0f);
+  EXPECT_TRUE(capture.Messages().empty()) << capture.Dump();
+}
+
+TEST(AuraHqaMxVoiceTest, StartPositionSkipsWholeFramesAndTheRestInsideOne) {
+  mwtest::ErrorCapture capture;
+  const int32_t length = 12000;
+  const std::vector<uint8_t> stream = Stream({Tones({1000.0}, 24000, length)}, 24000);
+  for (const int64_t start : {int64_t{0}, int64_t{5000}, int64_t{11000}, int64_t{50000}}) {
+    SCOPED_TRACE(start);
+    HqaMxRig rig(1, 24000);
+    MwAuraHqaMxVoice* v = rig.NewVoice();
+    ASSERT_TRUE(rig.Play(v, stream, {}, start));
+    ASSERT_TRUE(rig.engine().RunServerPasses(60));
+    EXPECT_EQ(mwAuraHqaMxVoice_GetState(v), MW_AURA_HQA_MX_VOICE_ENDED);
+    int64_t played = 0;
+    mwAuraHqaMxVoice_GetPlayedSamples(v, &played, nullptr);
+    const int64_t expected = std::max<int64_t>(length - start, 0);
+    // Played samples count whole mixed blocks once the first block is in.
+    EXPECT_LE(played, expected + 1024);
+    EXPECT_GE(played, expected - 1024);
+    EXPECT_EQ(rig.HandedBack(), 1);
+  }
   EXPECT_TRUE(capture.Messages().empty()) << capture.Dump();
 }
 
