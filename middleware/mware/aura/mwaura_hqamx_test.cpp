@@ -6,11 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "middleware/mware/aura/mwaura_hqamx_voice.h"
+#include "middleware/mware/aura/testsupport/capturevoice.h"
 #include "middleware/mware/aura/testsupport/fakeaura.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 #include "tools/hqaenc/hqaenc.h"
 
 namespace {
+
+// The mixers' output (the MXR slot) for the tests: a capture output.
+class HqaMxCaptureSlot {
+ public:
+  HqaMxCaptureSlot() { mwAuraVoiceOutput_Register(MW_AURA_VOICE_OUTPUT_MXR, output_.Interface()); }
+  ~HqaMxCaptureSlot() { mwAuraVoiceOutput_Register(MW_AURA_VOICE_OUTPUT_MXR, nullptr); }
+  mwtest::CaptureVoiceOutput& output() { return output_; }
+
+ private:
+  mwtest::CaptureVoiceOutput output_;
+};
 
 MwAuraHqaMxConfig Defaults() {
   MwAuraHqaMxConfig c;
@@ -20,6 +33,7 @@ MwAuraHqaMxConfig Defaults() {
 
 TEST(AuraHqaMxTest, StartsMixersInTheWorkAreaAndEndsThem) {
   mwtest::ErrorCapture capture;
+  HqaMxCaptureSlot slot;
   mwtest::FakeAuraEngine engine(60.0f);
   ASSERT_TRUE(engine.ok());
   MwAuraHqaMxConfig c = Defaults();
@@ -40,7 +54,13 @@ TEST(AuraHqaMxTest, StartsMixersInTheWorkAreaAndEndsThem) {
     EXPECT_EQ(mwHqaMixer_GetMaxVoices(mixer), 16);
     const uint8_t* p = reinterpret_cast<const uint8_t*>(mixer);
     EXPECT_TRUE(p >= work.data() && p < work.data() + work.size());
+    // Each mixer plays through an output voice of its own, started.
+    mwtest::CapturedVoice* out = slot.output().Find(mwAuraHqaMx_GetOutputVoice(m));
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(out->started);
+    EXPECT_EQ(out->format_channels, 4);
   }
+  EXPECT_EQ(slot.output().voice_count(), 3);
   EXPECT_TRUE(engine.RunServerPasses(2));
   EXPECT_EQ(mwAuraHqaMx_Initialize(&c, work.data(), size), MW_RESULT_NG);
   EXPECT_EQ(mwAuraHqaMx_Finalize(), MW_RESULT_OK);
@@ -84,12 +104,19 @@ TEST(AuraHqaMxTest, ConfigurationsAndStatesAreChecked) {
        MW_RESULT_INVALID_PARAMETER,
        "E2011013101:Too many mixers. (num_mixers needs to be 8 or less.)"},
       {"nine outputs", with([](auto& c) { c.output_channels = 9; }), true, 60.0f, 0,
-       MW_RESULT_INVALID_PARAMETER, "E2010021561:Invalid parameter."},
+       MW_RESULT_INVALID_PARAMETER,
+       "E2010020550:The number of output channels need to be 8 and below."},
+      {"nine inputs", with([](auto& c) { c.max_input_channels = 9; }), true, 60.0f, 0,
+       MW_RESULT_INVALID_PARAMETER,
+       "E2012032391:The number of input channels need to be 8 and below."},
+      {"no mixers counts as one", with([](auto& c) { c.num_mixers = 0; }), true, 60.0f, 0,
+       MW_RESULT_OK, ""},
       {"no input channels", with([](auto& c) { c.max_input_channels = 0; }), true, 60.0f, 0,
        MW_RESULT_INVALID_PARAMETER, "E2010021561:Invalid parameter."},
       {"short work", Defaults(), true, 60.0f, 1, MW_RESULT_NO_MEMORY,
        "E2011042803:Failed to create HQA mixer."},
   };
+  HqaMxCaptureSlot slot;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     mwtest::ErrorCapture capture;
@@ -120,7 +147,7 @@ TEST(AuraHqaMxTest, ConfigurationsAndStatesAreChecked) {
   EXPECT_EQ(mwAuraHqaMx_CalculateWorkSize(&any), 8);
 }
 
-TEST(AuraHqaMxTest, VoicesAreSpectrumDecodersThatLeaveTheirMixerWhenDestroyed) {
+TEST(AuraHqaMxTest, VoicesAreHqaMxDecodersThatLeaveTheirMixerWhenDestroyed) {
   mwtest::ErrorCapture capture;
   const MwAuraVoicePoolOperations* ops = mwAuraHqaMx_GetVoicePoolOperations();
   std::vector<uint8_t> voice_work(1 << 14);
@@ -128,52 +155,22 @@ TEST(AuraHqaMxTest, VoicesAreSpectrumDecodersThatLeaveTheirMixerWhenDestroyed) {
   EXPECT_EQ(capture.Messages(), std::vector<std::string>{"E2010042011:Need to initialize HQA-MX."});
 
   mwtest::FakeAuraEngine engine(60.0f);
+  HqaMxCaptureSlot slot;
   MwAuraHqaMxConfig c = Defaults();
   c.max_input_channels = 1;
   c.output_channels = 2;
   std::vector<uint8_t> work(static_cast<size_t>(mwAuraHqaMx_CalculateWorkSize(&c)));
   ASSERT_EQ(mwAuraHqaMx_Initialize(&c, work.data(), int32_t(work.size())), MW_RESULT_OK);
   const int32_t voice_size = ops->calculate_voice_work_size(nullptr);
-  ASSERT_EQ(voice_size, mwHqaDec_CalculateWorkSize(1, 1));
+  ASSERT_GE(voice_size, mwHqaDec_CalculateWorkSize(1, 1));
   auto* voice =
-      static_cast<MwHqaDecoder*>(ops->create_voice(nullptr, voice_work.data(), voice_size));
+      static_cast<MwAuraHqaMxVoice*>(ops->create_voice(nullptr, voice_work.data(), voice_size));
   ASSERT_NE(voice, nullptr);
-
-  std::vector<float> tone(4096);
-  for (size_t n = 0; n < tone.size(); ++n) tone[n] = float(0.4 * std::sin(0.05 * double(n)));
-  std::vector<uint8_t> stream;
-  std::string error;
-  ASSERT_TRUE(HqaEnc::Encode({tone}, {}, &stream, &error)) << error;
-  int64_t consumed = 0, at = 0;
-  ASSERT_EQ(
-      mwHqaDec_DecodeHeader(voice, stream.data(), int64_t(stream.size()), nullptr, 0, &consumed),
-      MW_HQA_OK);
-  at = consumed;
-  ASSERT_EQ(mwHqaDec_FeedBlock(voice, stream.data() + at, int64_t(stream.size()) - at, nullptr, 0,
-                               &consumed),
-            MW_HQA_OK);
-
+  const MwAuraHqaMxStartInfo info{0, 0, {}};
+  ASSERT_EQ(mwAuraHqaMxVoice_Prepare(voice, 1, &info), 1);
+  const int32_t index = mwAuraHqaMxVoice_GetSlot(voice);
   MwHqaMixer* mixer = mwAuraHqaMx_GetMixer(0);
-  int32_t index = -1;
-  {
-    MwAuraLockGuard lock;
-    ASSERT_EQ(mwHqaMixer_AttachVoice(mixer, voice, &index), MW_HQA_OK);
-    ASSERT_EQ(mwHqaMixer_SetSendLevel(mixer, index, 0, 1, 0.5f), MW_HQA_OK);
-  }
-  std::vector<float> out(256);
-  float* outputs[2] = {out.data(), out.data() + 128};
-  double energy = 0;
-  for (int block = 0; block < 3; ++block) {
-    int32_t samples = 0;
-    ASSERT_EQ(mwHqaMixer_Decode(mixer, outputs, 2, 128, &samples), MW_HQA_OK);
-    EXPECT_EQ(samples, 128);
-    for (int n = 0; n < 128; ++n) {
-      EXPECT_EQ(out[size_t(n)], 0.0f);  // nothing is sent to output 0
-      energy += double(out[size_t(128 + n)]) * out[size_t(128 + n)];
-    }
-  }
-  EXPECT_GT(energy, 1.0);
-
+  EXPECT_NE(mwHqaMixer_GetVoice(mixer, index), nullptr);
   ops->destroy_voice(voice);
   EXPECT_EQ(mwHqaMixer_GetVoice(mixer, index), nullptr);
   EXPECT_EQ(mwAuraHqaMx_Finalize(), MW_RESULT_OK);

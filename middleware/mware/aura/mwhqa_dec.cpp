@@ -161,6 +161,9 @@ int32_t mwHqa_Resolution(int32_t noise_level, int32_t boundary, int32_t band, in
 struct MwHqaDecoder {
   int32_t max_channels;
   int32_t spectrum_only;
+  // The format of the last header refused as unsupported (0 when none).
+  int32_t refused_channels;
+  int32_t refused_rate;
   int32_t channels;
   // Header.
   int32_t rate;
@@ -716,9 +719,14 @@ int32_t mwHqaDec_DecodeHeader(MwHqaDecoder* decoder, const void* piece1, int64_t
     return gathered < decoder->block_capacity ? MW_HQA_ERR_MORE_DATA : MW_HQA_ERR_UNSUPPORTED;
   }
   if (parsed == Parse::kBad) return not_at_header();
+  decoder->refused_channels = 0;
+  decoder->refused_rate = 0;
   if (h.channels > decoder->max_channels || h.block_size > decoder->block_capacity ||
-      h.min_resolution != 1 || h.max_resolution != 15)
+      h.min_resolution != 1 || h.max_resolution != 15) {
+    decoder->refused_channels = h.channels;
+    decoder->refused_rate = h.rate;
     return MW_HQA_ERR_UNSUPPORTED;
+  }
 
   MwHqaDecoder* d = decoder;
   d->channels = h.channels;
@@ -885,6 +893,15 @@ int32_t mwHqaDec_GetLoopInfo(const MwHqaDecoder* decoder, int32_t* loop_start_bl
   SetOut(loop_start_offset, decoder->loop_start_offset);
   SetOut(loop_end_block, decoder->loop_end_block);
   SetOut(loop_end_padding, decoder->loop_end_padding);
+  return MW_HQA_OK;
+}
+
+int32_t mwHqaDec_GetRefusedFormat(const MwHqaDecoder* decoder, int32_t* channels, int32_t* rate) {
+  SetOut(channels, 0);
+  SetOut(rate, 0);
+  if (decoder == nullptr) return MW_HQA_ERR_ARGUMENT;
+  SetOut(channels, decoder->refused_channels);
+  SetOut(rate, decoder->refused_rate);
   return MW_HQA_OK;
 }
 

@@ -126,6 +126,9 @@ int32_t mwHqaDec_GetLoopInfo(const MwHqaDecoder* decoder, int32_t* loop_start_bl
                              int32_t* loop_start_offset, int32_t* loop_end_block,
                              int32_t* loop_end_padding);
 int32_t mwHqaDec_GetNumChannels(const MwHqaDecoder* decoder, int32_t* channels);
+// Channels and rate of the last header DecodeHeader refused with 11 (both
+// 0 when the last header was not refused), so that a caller can say why.
+int32_t mwHqaDec_GetRefusedFormat(const MwHqaDecoder* decoder, int32_t* channels, int32_t* rate);
 int32_t mwHqaDec_GetSamplingRate(const MwHqaDecoder* decoder, int32_t* rate);
 // The header's volume ("rva" chunk, 1.0 without one) and cipher type.
 int32_t mwHqaDec_GetVolume(const MwHqaDecoder* decoder, float* volume);

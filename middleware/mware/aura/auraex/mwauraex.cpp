@@ -543,13 +543,20 @@ int32_t RendererWorkSize(const MxrRendererConfig& r) {
   return size;
 }
 
+// The output the HQA-MX mixers play through, known before it is brought up
+// so that their work is sized the same before and after.
+const MwAuraVoiceOutputInterface* HqaMxOutput(const MwAuraExPlatformConfig& config) {
+  return config.hqa_mx.sound_renderer_type == 1 ? mwAuraVoiceOutput_GetDefault()
+                                                : mwAuraMxr_GetInterface();
+}
+
 int64_t PlatformWorkSize(const MwAuraExPlatformConfig& config, int32_t* core_size) {
   MwAuraExConfig normalized{};
   const int32_t core = mwAuraEx_NormalizeConfig(&config.aura_ex, &normalized);
   if (core < 0) return -1;
   const int32_t mxr = mwAuraExMxr_CalculateWorkSize(&config.mxr);
   if (mxr < 0) return -1;
-  const int32_t hqa = mwAuraHqaMx_CalculateWorkSize(&config.hqa_mx);
+  const int32_t hqa = mwAuraHqaMx_CalculateWorkSizeForOutput(&config.hqa_mx, HqaMxOutput(config));
   if (hqa < 0) return -1;
   if (core_size != nullptr) *core_size = core;
   const int64_t total = Piece(core) + Piece(mxr) + Piece(hqa) + 16;
@@ -600,7 +607,7 @@ bool PlatformBody(const MwAuraExPlatformConfig& config, void* work, int32_t size
   if (mxr < 0 || mwAuraExMxr_Initialize(&c.mxr, cursor, mxr) != 1) return false;
   p.mxr = true;
   cursor += Piece(mxr);
-  const int32_t hqa = mwAuraHqaMx_CalculateWorkSize(&c.hqa_mx);
+  const int32_t hqa = mwAuraHqaMx_CalculateWorkSizeForOutput(&c.hqa_mx, HqaMxOutput(c));
   if (hqa < 0 || mwAuraHqaMx_Initialize(&c.hqa_mx, cursor, hqa) != MW_RESULT_OK) return false;
   p.hqa_mx = true;
   // Last: from here on the server thread runs the whole layer.
