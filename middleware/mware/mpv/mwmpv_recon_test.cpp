@@ -432,3 +432,74 @@ TEST_F(MpvReconTest, PatternsMissingReferencesAndOtherPitches) {
 }
 
 }  // namespace
+
+namespace {
+
+// The per-picture selection: decoders by coefficient kind and DC
+// precision, stream code 8 keeping the earlier decoders, and the
+// one-sample transforms of the reduced mode.
+TEST_F(MpvReconTest, PictureSelectionFollowsTheHandleConfiguration) {
+  RecPicture out;
+  const MpvBlockDecoderSet* floats = mwMpv_BlockDecoderSet(kMpvPathFloat);
+  const MpvBlockDecoderSet* ints = mwMpv_BlockDecoderSet(kMpvPathInteger);
+  struct Case {
+    int32_t kind;
+    int32_t precision;
+    int32_t stream_code;
+    MpvBlockDecodeFunc intra;
+    MpvBlockDecodeFunc non_intra;
+    bool extended_tables;
+  };
+  const Case cases[] = {
+      {0, 0, 0, floats->intra, floats->non_intra, false},
+      {1, 3, 0, floats->intra_dc11, floats->non_intra, true},
+      {2, 0, 0, ints->intra, ints->non_intra, false},
+      {2, 3, 0, ints->intra_dc11, ints->non_intra, true},
+      // Stream code 8: the decoders of the previous picture stay.
+      {0, 0, 8, ints->intra_dc11, ints->non_intra, true},
+  };
+  for (const Case& c : cases) {
+    h_->conditions[MPV_COND_IDCT_KIND] = c.kind;
+    h_->intra_dc_precision = c.precision;
+    h_->stream_code[0] = c.stream_code;
+    StartPicture(&out, nullptr, nullptr);
+    EXPECT_EQ(h_->mb.intra_decoder, c.intra) << c.kind << "/" << c.precision;
+    EXPECT_EQ(h_->mb.non_intra_decoder, c.non_intra) << c.kind << "/" << c.precision;
+    EXPECT_EQ(h_->mb.dc_luma_table,
+              c.extended_tables ? h_->tables->dc_luma_ext : h_->tables->dc_luma);
+    EXPECT_EQ(h_->mb.dc_chroma_table,
+              c.extended_tables ? h_->tables->dc_chroma_ext : h_->tables->dc_chroma);
+    EXPECT_EQ(h_->mb.decode_intra,
+              c.kind == 2 ? mwMpv_DecodeIntraBlocks : mwMpv_DecodeIntraBlocksFloat);
+  }
+  h_->stream_code[0] = 0;
+  h_->intra_dc_precision = 0;
+
+  // Reduced mode: an intra macroblock leaves one sample per residual block,
+  // the DC / 8 rounded half away from zero.
+  for (const int32_t kind : {0, 2}) {
+    h_->conditions[MPV_COND_IDCT_KIND] = kind;
+    h_->conditions[MPV_COND_REDUCED] = 1;
+    StartPicture(&out, nullptr, nullptr);
+    At(0, 0);
+    h_->mb.dc_pred[0] = h_->mb.dc_pred[1] = h_->mb.dc_pred[2] = 1024;
+    for (auto& block : h_->mb.residual)
+      for (int16_t& r : block) r = 77;
+    Mpv1Writer w;
+    for (int32_t b = 0; b < 6; ++b) {
+      RecWriteDc(w, b >= 4, b == 0 ? -1 : 0);  // Y0: 1016, then 1016 / 8 = 127
+      RecWriteText(w, "10");
+    }
+    w.Align();
+    Load(w);
+    h_->mb.decode_intra(h_);
+    EXPECT_EQ(h_->mb.residual[0][0], 127) << kind;
+    EXPECT_EQ(h_->mb.residual[1][0], 127) << kind;
+    EXPECT_EQ(h_->mb.residual[4][0], 128) << kind;
+    EXPECT_EQ(h_->mb.residual[0][1], 77) << kind << ": one sample only";
+  }
+  h_->conditions[MPV_COND_REDUCED] = 0;
+  h_->conditions[MPV_COND_IDCT_KIND] = 0;
+}
+
+}  // namespace
