@@ -6,6 +6,7 @@
 
 #include "middleware/mware/mpv/mwmpv.h"
 #include "middleware/mware/mpv/mwmpv_idct.h"
+#include "middleware/mware/mpv/mwmpv_recon.h"
 #include "middleware/mware/mpv/mwmpv_vlc.h"
 
 inline constexpr int32_t kMpvContextBytes = 8192;  // one context's share of the work area
@@ -90,6 +91,8 @@ struct MpvContext {
   // Shared tables.
   const MpvTables* tables;
   const uint8_t* clip;  // clip[v] for v in -384..639
+  // Macroblock layer and reconstruction.
+  MpvMacroblockState mb;
 };
 static_assert(sizeof(MpvContext) <= kMpvContextBytes);
 
