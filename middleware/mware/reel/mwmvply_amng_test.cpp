@@ -1,0 +1,498 @@
+#include "middleware/mware/reel/mwmvply_amng.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "middleware/mware/aura/testsupport/signals.h"
+#include "middleware/mware/base/testsupport/errorcapture.h"
+#include "middleware/mware/reel/mwmv_header.h"
+#include "middleware/mware/reel/mwmvply_amng_internal.h"
+#include "middleware/mware/reel/mwumf.h"
+#include "tools/apxenc/apxenc.h"
+#include "tools/hqaenc/hqaenc.h"
+#include "tools/moviesample/umfmux.h"
+
+namespace {
+
+using Planar = std::vector<std::vector<float>>;
+using Bytes = std::vector<uint8_t>;
+
+class AmngHeap {
+ public:
+  explicit AmngHeap(size_t size) : memory_(size) {
+    mwHeap_Initialize();
+    heap_ = mwHeap_Create(memory_.data(), memory_.size());
+  }
+  ~AmngHeap() { mwHeap_Finalize(); }
+  MwHeapInterface* get() { return &heap_->interface; }
+  size_t Used() const { return mwHeap_GetUsedSize(heap_); }
+
+ private:
+  std::vector<uint8_t> memory_;
+  MwHeap* heap_;
+};
+
+// An APX track: the stream header in the first chunk, then 1,024 samples a
+// chunk (the stream's closing block is left out).
+MovieSample::AudioTrack AmngApxTrack(const Planar& source, uint8_t channel) {
+  Bytes s;
+  std::string error;
+  EXPECT_TRUE(ApxEnc::Encode(source, ApxEnc::Options{}, &s, &error)) << error;
+  const size_t header = static_cast<size_t>(ApxEnc::HeaderSize(s));
+  MovieSample::AudioTrack t;
+  t.channel = channel;
+  t.numChannels = static_cast<uint32_t>(source.size());
+  t.codec = 2;
+  t.totalSamples = static_cast<uint32_t>(source[0].size());
+  t.chunks.emplace_back(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(header));
+  t.chunkSamples.push_back(0);
+  const size_t step = 18 * 32 * source.size();
+  for (size_t at = header; at < s.size() - 18; at += step) {
+    const size_t n = std::min(step, s.size() - 18 - at);
+    t.chunks.emplace_back(s.begin() + static_cast<std::ptrdiff_t>(at),
+                          s.begin() + static_cast<std::ptrdiff_t>(at + n));
+    t.chunkSamples.push_back(static_cast<uint32_t>((t.chunks.size() - 2) * 1024));
+  }
+  return t;
+}
+
+size_t AmngFeed(MwSj* ring, const Bytes& file, size_t at) {
+  SjChunk space;
+  mwSj_GetFreeChunk(ring, &space);
+  const size_t n = std::min(static_cast<size_t>(space.size), file.size() - at);
+  if (n > 0) std::memcpy(space.data, file.data() + at, n);
+  mwSj_CommitWrite(ring, &space, static_cast<uint32_t>(n));
+  return at + n;
+}
+
+// A UMF chunk of an audio track.
+Bytes AmngChunk(uint8_t channel, uint8_t type, const Bytes& payload, uint32_t time = 0,
+                uint32_t ticks = 48000) {
+  MovieSample::ChunkHead h{mwUmf_Signature("@SFA"), channel, type, time, ticks};
+  return MovieSample::MakeChunk(h, payload);
+}
+
+// A manager fed by hand: chunks go straight onto its input joint.
+class AmngBench {
+ public:
+  AmngBench() : heap_(8 << 20) {
+    host_.info = &info_;
+    host_.status = MW_MV_PLY_STATUS_PLAYING;
+  }
+  ~AmngBench() { mwMvPlyAmng_Destroy(manager_, heap_.get()); }
+  MwMvPlyAudioHost* host() { return &host_; }
+  MwMvMovieInfo* info() { return &info_; }
+  MwMvPlyAmng* Create() {
+    manager_ = mwMvPlyAmng_Create(&host_, heap_.get(), &info_);
+    return manager_;
+  }
+  void Track(int32_t t, uint32_t rate, uint32_t channels, uint32_t codec) {
+    info_.num_audio = std::max<uint32_t>(info_.num_audio, static_cast<uint32_t>(t + 1));
+    info_.audio[t] = MwMvAudioInfo{rate, channels, 100000, 16384, codec, 0};
+  }
+  int32_t Attach(int32_t t, int32_t k) {
+    return mwMvPlyAmng_AttachTrack(manager_, &host_, heap_.get(), t, k);
+  }
+  // Puts a chunk on line 1 of the input (kept alive by the bench).
+  void Put(Bytes chunk) { Put(std::move(chunk), 0, 0); }
+  void Put(Bytes chunk, size_t from, size_t to) {
+    chunks_.push_back(std::move(chunk));
+    Bytes& c = chunks_.back();
+    if (to == 0) to = c.size();
+    SjChunk sj{c.data() + from, static_cast<uint32_t>(to - from)};
+    mwSj_PutChunk(manager_->input, 1, &sj);
+  }
+  MwMvPlyAdec* decoder(int32_t k) { return manager_->decoders[k]; }
+  MwMvPlyAmng* manager() { return manager_; }
+  MwSj* input() { return manager_->input; }
+
+ private:
+  AmngHeap heap_;
+  MwMvMovieInfo info_{};
+  MwMvPlyAudioHost host_{};
+  MwMvPlyAmng* manager_ = nullptr;
+  std::vector<Bytes> chunks_;
+};
+
+// An HQA stream and its header size.
+Bytes AmngHqa(int32_t channels, int32_t length, int32_t rate, size_t* header) {
+  Bytes s;
+  std::string error;
+  HqaEnc::Options o;
+  o.rate = rate;
+  EXPECT_TRUE(HqaEnc::Encode(mwtest::TwoTones(channels, length, rate), o, &s, &error)) << error;
+  *header = static_cast<size_t>(s[6] << 8 | s[7]);
+  return s;
+}
+
+// A movie with an HQA stereo track and an APX mono track goes through the
+// demultiplexer into the manager: after the header analysis the routing
+// step decodes both into their PCM rings, which are drained a little at a
+// time (so that full rings hold the codecs and the input back), until every
+// track has ended with all of its samples.
+TEST(MovieAudioManagerTest, AMovieDecodesIntoPerChannelRings) {
+  const int32_t hqa_length = 20000, apx_length = 12000;
+  const Planar hqa_source = mwtest::TwoTones(2, hqa_length);
+  const Planar apx_source = mwtest::TwoTones(1, apx_length);
+  MovieSample::Movie movie;
+  movie.audio.resize(2);
+  std::string error;
+  ASSERT_TRUE(MovieSample::MakeHqaTrack(hqa_source, 48000, 0, &movie.audio[0], &error)) << error;
+  movie.audio[1] = AmngApxTrack(apx_source, 1);
+  const Bytes file = MovieSample::MuxMovie(movie);
+
+  struct Case {
+    const char* what;
+    int32_t float_rings;
+    bool float_call;
+  } cases[] = {{"float rings", 1, true}, {"16-bit rings", 0, false}, {"16-bit as float", 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mwtest::ErrorCapture errors;
+    AmngHeap heap(8 << 20);
+    MwSj* ring = mwSjRbf_Create(heap.get(), 8192, 4096, 8, "movie");
+    MwSj* header_sj = mwSjUni_Create(heap.get(), 0, 64);
+    std::vector<uint8_t> work(static_cast<size_t>(mwUmfDmx_CalculateWorkSize(8)));
+    MwUmfDmx* dmx = mwUmfDmx_Create(8, work.data(), static_cast<int32_t>(work.size()));
+    ASSERT_TRUE(ring && header_sj && dmx);
+    mwUmfDmx_SetInputSj(dmx, ring);
+    mwUmfDmx_SetOutputSj(dmx, 0, header_sj, 0, -1);
+    mwUmfDmx_Start(dmx);
+    MwMvHeaderAnalysis analysis;
+    mwMvHdr_ResetAnalysis(&analysis);
+    size_t fed = 0;
+    int32_t analysed = 0;
+    for (int step = 0; step < 100 && analysed == 0; ++step) {
+      fed = AmngFeed(ring, file, fed);
+      mwUmfDmx_ExecuteMain(dmx);
+      analysed = mwMvHdr_ExecuteAnalysis(heap.get(), header_sj, &analysis);
+    }
+    ASSERT_EQ(analysed, 1) << errors.Dump();
+    MwMvMovieInfo info;
+    mwMvHdr_MakeMovieInfo(&analysis.header, nullptr, &info);
+    ASSERT_EQ(info.num_audio, 2u);
+    EXPECT_EQ(info.audio[0].codec, MW_MV_HQA_CODEC);
+    EXPECT_EQ(info.audio[0].total_samples, static_cast<uint32_t>(hqa_length));
+
+    // Playback: the file again from its start.
+    mwSj_Reset(header_sj);
+    mwUmfDmx_ReturnUnprocessedData(dmx);
+    mwUmfDmx_Stop(dmx);
+    mwUmfDmx_SetDiscardMode(dmx, 1);
+    MwMvPlyAudioHost host{};
+    host.info = &info;
+    host.float_output = c.float_rings;
+    host.dmx = dmx;
+    host.status = 3;  // preparing
+    MwMvPlyAmng* m = mwMvPlyAmng_Create(&host, heap.get(), &info);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(mwMvPlyAmng_AttachTrack(m, &host, heap.get(), 0, 0), 1);
+    ASSERT_EQ(mwMvPlyAmng_AttachTrack(m, &host, heap.get(), 1, 1), 1);
+    mwMvPlyAmng_Start(m, &host);
+    EXPECT_EQ(host.num_dmx_outputs, 1);
+    mwUmfDmx_Start(dmx);
+    EXPECT_EQ(mwMvPlyAmng_IsReady(m, &host), 0);
+
+    Planar pcm(3);
+    bool was_ready = false, ended = false;
+    for (int step = 0; step < 20000 && !ended; ++step) {
+      fed = AmngFeed(ring, file, fed);
+      if (fed == file.size()) mwUmfDmx_SetTermFlag(dmx);
+      mwUmfDmx_ExecuteMain(dmx);
+      if (mwUmfDmx_GetStatus(dmx) >= MW_UMF_DMX_INPUT_END && host.input_ended == 0) {
+        host.input_ended = 1;
+        mwMvPlyAmng_TermSupply(m);
+      }
+      mwMvPlyAmng_Execute(m, &host);
+      if (host.status != MW_MV_PLY_STATUS_PLAYING && mwMvPlyAmng_IsReady(m, &host) == 1) {
+        was_ready = host.input_ended == 0;
+        host.status = MW_MV_PLY_STATUS_PLAYING;
+      }
+      for (int32_t k = 0; k < 2; ++k) {
+        const int32_t channels = k == 0 ? 2 : 1;
+        float f[2][700];
+        int16_t s[2][700];
+        float* fp[2] = {f[0], f[1]};
+        int16_t* sp[2] = {s[0], s[1]};
+        MwMvPlyAudioResult result{};
+        const int32_t n = c.float_call
+                              ? mwMvPlyAmng_GetSamplesFloat(m, k, &host, channels, fp, 700, &result)
+                              : mwMvPlyAmng_GetSamples16(m, k, &host, channels, sp, 700, &result);
+        if (n == 0) continue;
+        EXPECT_EQ(result.samples, n);
+        EXPECT_EQ(result.channels, channels);
+        EXPECT_EQ(result.sampling_rate, 48000);
+        for (int32_t ch = 0; ch < channels; ++ch)
+          for (int32_t i = 0; i < n; ++i)
+            pcm[static_cast<size_t>(k * 2 + ch)].push_back(c.float_call ? f[ch][i]
+                                                                        : s[ch][i] / 32768.0f);
+      }
+      ended = mwMvPlyAmng_IsAllEnded(m) == 1 && mwUmfDmx_GetStatus(dmx) == MW_UMF_DMX_END;
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(was_ready);
+    EXPECT_EQ(mwMvPlyAmng_IsTrackEnded(m, 0), 1);
+    EXPECT_EQ(mwMvPlyAmng_IsTrackEnded(m, 2), 1);  // no decoder there
+    ASSERT_EQ(pcm[0].size(), static_cast<size_t>(hqa_length));
+    ASSERT_EQ(pcm[1].size(), static_cast<size_t>(hqa_length));
+    ASSERT_EQ(pcm[2].size(), static_cast<size_t>(apx_length));
+    EXPECT_GT(mwtest::SnrDb(hqa_source[0], pcm[0], hqa_length), 20.0);
+    EXPECT_GT(mwtest::SnrDb(hqa_source[1], pcm[1], hqa_length), 20.0);
+    EXPECT_GT(mwtest::SnrDb(apx_source[0], pcm[2], apx_length), 20.0);
+    EXPECT_EQ(mwSj_GetDataSize(ring, 0), 8192u);  // every chunk went back
+    EXPECT_FALSE(errors.Has("E")) << errors.Dump();
+    mwMvPlyAmng_Destroy(m, heap.get());
+    mwUmfDmx_Destroy(dmx);
+    mwSj_Destroy(header_sj);
+    mwSj_Destroy(ring);
+  }
+}
+
+TEST(MovieAudioManagerTest, TracksAttachOnlyWithChannelsAndSamplesNeedThemToo) {
+  AmngBench bench;
+  mwtest::ErrorCapture errors;
+  bench.Track(0, 48000, 2, 2);
+  bench.Track(1, 48000, 0, 2);
+  ASSERT_NE(bench.Create(), nullptr);
+  EXPECT_EQ(bench.Attach(1, 0), 0);   // no channels: nothing, no report
+  EXPECT_EQ(bench.Attach(40, 0), 0);  // no such track
+  EXPECT_EQ(bench.Attach(0, 3), 0);   // no such output
+  EXPECT_EQ(errors.Messages().size(), 0u) << errors.Dump();
+  ASSERT_EQ(bench.Attach(0, 0), 1);
+  ASSERT_EQ(bench.Attach(0, 0), 1);  // again: the first decoder is replaced
+
+  // Three channels of a stereo track: reported with the count, no samples.
+  MwMvPlyAmng* m = bench.manager();
+  EXPECT_EQ(mwMvPlyAmng_GetNumSamples(m, 0, bench.host(), 3), 0);
+  EXPECT_TRUE(errors.Has("E05063038M")) << errors.Dump();
+  EXPECT_EQ(bench.host()->error, 1);
+  float f[3][8];
+  float* fp[3] = {f[0], f[1], f[2]};
+  EXPECT_EQ(mwMvPlyAmng_GetSamplesFloat(m, 0, bench.host(), 3, fp, 8, nullptr), 0);
+  EXPECT_TRUE(errors.Has("E05063028M")) << errors.Dump();
+}
+
+// 44,100 Hz 16-bit stereo is ready with eight 1/60-second periods of PCM
+// on the first channel: 735 x 2 x 8 = 11,760 bytes, or with less once the
+// input has ended; samples are handed out only while ready or playing.
+TEST(MovieAudioManagerTest, ReadyWithEightPeriodsOfPcm) {
+  AmngBench bench;
+  bench.Track(0, 44100, 2, MW_MV_HQA_CODEC);
+  MwMvPlyAmng* m = bench.Create();
+  ASSERT_EQ(bench.Attach(0, 0), 1);
+  EXPECT_EQ(mwMvPlyAmng_IsReady(m, bench.host()), 0);  // stopped
+  mwMvPlyAmng_Start(m, bench.host());
+  EXPECT_EQ(mwMvPlyAmng_IsReady(m, bench.host()), 0);  // no stream header yet
+  size_t header = 0;
+  const Bytes s = AmngHqa(2, 1000, 44100, &header);
+  MovieAudioStreamRecord record{44100, 2, 1000, 0, s.data(), static_cast<int32_t>(header)};
+  ASSERT_EQ(mwAdec_SetFormat(bench.decoder(0)->adec, &record), 1);
+  MwSj* out = bench.decoder(0)->outputs[0];
+  auto write = [out](uint32_t n) {
+    SjChunk c;
+    mwSj_GetChunk(out, 0, n, &c);
+    ASSERT_EQ(c.size, n);
+    mwSj_PutChunk(out, 1, &c);
+  };
+  write(11758);
+  EXPECT_EQ(mwMvPlyAmng_IsReady(m, bench.host()), 0);
+  bench.host()->input_ended = 1;
+  EXPECT_EQ(mwMvPlyAmng_IsReady(m, bench.host()), 1);
+  bench.host()->input_ended = 0;
+  write(2);
+  EXPECT_EQ(mwMvPlyAmng_IsReady(m, bench.host()), 1);
+  EXPECT_EQ(mwMvPlyAmng_HasData(m, 0), 1);
+  // The second channel holds nothing: no samples for two channels.
+  EXPECT_EQ(mwMvPlyAmng_GetNumSamples(m, 0, bench.host(), 1), 11760 / 2);
+  EXPECT_EQ(mwMvPlyAmng_GetNumSamples(m, 0, bench.host(), 2), 0);
+  bench.host()->stop_requested = 1;
+  EXPECT_EQ(mwMvPlyAmng_GetNumSamples(m, 0, bench.host(), 1), 0);
+}
+
+// With a seek target of frame 300 at 29.97 frames per second, audio chunks
+// stamped before 10.01 s are dropped until one at or after it arrives;
+// the codec starts from the format the player gives it.
+TEST(MovieAudioManagerTest, ASeekTargetDropsEarlierChunks) {
+  AmngBench bench;
+  bench.Track(0, 48000, 1, 2);
+  bench.info()->video.framerate = 29970;
+  bench.host()->seek_frame = 300;
+  MwMvPlyAmng* m = bench.Create();
+  ASSERT_EQ(bench.Attach(0, 0), 1);
+  std::vector<uint32_t> times;
+  mwMvPlyAmng_SetDecoderCallback(
+      m,
+      [](const SjChunk* c, void* user) {
+        UmfChunkHeader h;
+        mwUmf_GetChunkHeader(c->data, c->size, &h);
+        static_cast<std::vector<uint32_t>*>(user)->push_back(h.time);
+      },
+      &times, 0);
+  mwMvPlyAmng_Start(m, bench.host());
+  EXPECT_EQ(mwAdec_GetStatus(bench.decoder(0)->adec), MW_MV_AUDIO_DECODING);
+  const Bytes block(18 * 4, 0x11);
+  for (uint32_t t : {470000u, 480000u, 480480u, 480500u, 481000u, 460000u})
+    bench.Put(AmngChunk(0, MW_UMF_PAYLOAD_DATA, block, t));
+  for (int i = 0; i < 5; ++i) mwMvPlyAmng_Execute(m, bench.host());
+  EXPECT_EQ(times, (std::vector<uint32_t>{480500u, 481000u, 460000u}));
+  EXPECT_EQ(bench.host()->audio_at_seek, 1);
+  EXPECT_EQ(mwSj_GetDataSize(bench.input(), 1), 0u);
+}
+
+// A section end restarts the codec (a new stream header is expected) only
+// when its decoder has seen data since the last one.
+TEST(MovieAudioManagerTest, ASectionEndRestartsOnlyDecodersThatSawData) {
+  AmngBench bench;
+  bench.Track(0, 48000, 2, MW_MV_HQA_CODEC);
+  MwMvPlyAmng* m = bench.Create();
+  ASSERT_EQ(bench.Attach(0, 0), 1);
+  mwMvPlyAmng_Start(m, bench.host());
+  size_t header = 0;
+  const Bytes s = AmngHqa(2, 2000, 48000, &header);
+  MwAdec* adec = bench.decoder(0)->adec;
+  bench.Put(AmngChunk(0, MW_UMF_PAYLOAD_DATA, Bytes(s.begin(), s.begin() + header)));
+  mwMvPlyAmng_Execute(m, bench.host());
+  EXPECT_EQ(mwAdec_GetStatus(adec), MW_MV_AUDIO_DECODING);
+  EXPECT_EQ(mwMvPlyAmng_HasData(m, 0), 1);
+  bench.Put(AmngChunk(1, MW_UMF_PAYLOAD_SECTION_END, {}));  // another track's
+  mwMvPlyAmng_Execute(m, bench.host());
+  EXPECT_EQ(mwAdec_GetStatus(adec), MW_MV_AUDIO_DECODING);
+  bench.Put(AmngChunk(0, MW_UMF_PAYLOAD_SECTION_END, {}));
+  mwMvPlyAmng_Execute(m, bench.host());
+  EXPECT_EQ(mwAdec_GetStatus(adec), MW_MV_AUDIO_HEADER_WANTED);
+  // A header given by the player is no data: a second section end leaves
+  // the codec decoding.
+  MovieAudioStreamRecord record{48000, 2, 2000, 0, s.data(), static_cast<int32_t>(header)};
+  ASSERT_EQ(mwAdec_SetFormat(adec, &record), 1);
+  bench.Put(AmngChunk(0, MW_UMF_PAYLOAD_SECTION_END, {}));
+  mwMvPlyAmng_Execute(m, bench.host());
+  EXPECT_EQ(mwAdec_GetStatus(adec), MW_MV_AUDIO_DECODING);
+}
+
+// Damaged and unroutable chunks are released at once: short ones, ones
+// whose sizes lie, a chunk split in two pieces, chunks of tracks nobody
+// decodes, metadata, and the chunks of a decoder in error (which would
+// otherwise hold up every other track). Header chunks wait while the
+// header callback asks for it.
+TEST(MovieAudioManagerTest, DamagedAndUnroutableChunksAreReleased) {
+  AmngBench bench;
+  mwtest::ErrorCapture errors;
+  bench.Track(0, 48000, 2, MW_MV_HQA_CODEC);
+  bench.Track(1, 48000, 1, 2);
+  MwMvPlyAmng* m = bench.Create();
+  ASSERT_EQ(bench.Attach(0, 0), 1);
+  ASSERT_EQ(bench.Attach(1, 1), 1);
+  mwMvPlyAmng_Start(m, bench.host());
+  const Bytes junk(40, 0x5A);
+  bench.Put(AmngChunk(0, MW_UMF_PAYLOAD_DATA, junk), 0, 20);  // shorter than a head
+  Bytes lying = AmngChunk(1, MW_UMF_PAYLOAD_DATA, junk);
+  lying[4] = 0x40;  // size far past the chunk
+  bench.Put(lying);
+  const Bytes whole = AmngChunk(1, MW_UMF_PAYLOAD_DATA, Bytes(18 * 8, 0));
+  bench.Put(whole, 0, 100);  // split at the ring's end: two pieces
+  bench.Put(whole, 100, whole.size());
+  bench.Put(AmngChunk(7, MW_UMF_PAYLOAD_DATA, junk));
+  bench.Put(AmngChunk(1, MW_UMF_PAYLOAD_METADATA, junk));
+  bench.Put(AmngChunk(0, MW_UMF_PAYLOAD_DATA, junk));  // not an HQA header: error
+  for (int i = 0; i < 3; ++i) bench.Put(AmngChunk(0, MW_UMF_PAYLOAD_DATA, junk));
+  for (int i = 0; i < 10; ++i) mwMvPlyAmng_Execute(m, bench.host());
+  EXPECT_EQ(mwAdec_GetStatus(bench.decoder(0)->adec), MW_MV_AUDIO_ERROR);
+  EXPECT_EQ(mwSj_GetDataSize(bench.input(), 1), 0u);
+  EXPECT_EQ(errors.Count("E2026121520M"), 2) << errors.Dump();
+  EXPECT_EQ(bench.host()->error, 0);
+
+  int32_t calls = 0, answer = 0;
+  struct Seen {
+    int32_t* calls;
+    int32_t* answer;
+  } seen{&calls, &answer};
+  mwMvPlyAmng_SetHeaderCallback(
+      m,
+      [](void* user, const uint8_t*, uint32_t) {
+        auto* s = static_cast<Seen*>(user);
+        ++*s->calls;
+        return *s->answer;
+      },
+      &seen);
+  bench.Put(AmngChunk(1, MW_UMF_PAYLOAD_HEADER, junk));
+  bench.Put(AmngChunk(1, MW_UMF_PAYLOAD_SECTION_END, {}));
+  mwMvPlyAmng_Execute(m, bench.host());
+  EXPECT_EQ(calls, 1);
+  EXPECT_GT(mwSj_GetDataSize(bench.input(), 1), 0u);  // the header waits, and what follows
+  answer = 1;
+  mwMvPlyAmng_Execute(m, bench.host());
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(mwSj_GetDataSize(bench.input(), 1), 0u);
+  // Every piece was given back on the free line, none kept.
+  int32_t released = 0;
+  for (SjChunk c{}; mwSj_GetChunk(bench.input(), 0, MW_SJ_ALL, &c), c.size > 0;) ++released;
+  EXPECT_EQ(released, 12);
+}
+
+// The work sizes are enough for the manager and a track; a heap short of
+// them fails with the manager's reports and keeps nothing.
+TEST(MovieAudioManagerTest, WorkSizesSufficeAndShortHeapsLeaveNothing) {
+  MwMvMovieInfo info{};
+  info.num_audio = 1;
+  info.audio[0] = MwMvAudioInfo{48000, 2, 1000, 4096, MW_MV_HQA_CODEC, 0};
+  MwMvPlyAudioHost host{};
+  host.info = &info;
+  host.float_output = 1;
+  const int32_t manager_size = mwMvPlyAmng_CalculateWorkSize(&info);
+  const int32_t track_size = mwMvPlyAmng_CalculateTrackWorkSize(&host, &info.audio[0]);
+  ASSERT_GT(manager_size, 0);
+  ASSERT_GT(track_size, 2 * 4096 * 4);
+  const size_t full = mwHeap_CalculateHeapOverhead() + static_cast<size_t>(manager_size) +
+                      static_cast<size_t>(track_size);
+  int32_t refused_managers = 0, refused_tracks = 0;
+  for (size_t cut : {size_t{0}, size_t{20000}, size_t{40000}, static_cast<size_t>(track_size) - 64,
+                     static_cast<size_t>(track_size + manager_size / 2)}) {
+    SCOPED_TRACE(cut);
+    mwtest::ErrorCapture errors;
+    AmngHeap heap(full - cut);
+    const size_t empty = heap.Used();
+    host.error = 0;
+    MwMvPlyAmng* m = mwMvPlyAmng_Create(&host, heap.get(), &info);
+    if (m == nullptr) {
+      EXPECT_TRUE(errors.Has("E07090701M") || errors.Has("E05063016M")) << errors.Dump();
+      EXPECT_EQ(host.error, 1);
+      ++refused_managers;
+    } else {
+      const int32_t attached = mwMvPlyAmng_AttachTrack(m, &host, heap.get(), 0, 0);
+      if (cut == 0) {
+        EXPECT_EQ(attached, 1);
+      }
+      if (attached == 0) {
+        ++refused_tracks;
+        EXPECT_TRUE(errors.Has("E07090702M") || errors.Has("E05063014M") ||
+                    errors.Has("E05063018M"))
+            << errors.Dump();
+        EXPECT_EQ(m->decoders[0], nullptr);
+        EXPECT_EQ(m->num_decoders, 0);
+      }
+      mwMvPlyAmng_Destroy(m, heap.get());
+    }
+    EXPECT_EQ(heap.Used(), empty);
+  }
+  EXPECT_EQ(refused_managers, 1);
+  EXPECT_GE(refused_tracks, 2);
+  // The front end: channels outside 1..8 make no codec.
+  AmngHeap heap(1 << 20);
+  for (int32_t channels : {0, 9}) {
+    const MovieAudioCodecConfig params{MW_ADEC_KIND_HQA, 48000, channels, 1, nullptr};
+    EXPECT_EQ(mwAdec_CalculateWorkSize(&params), 0);
+    EXPECT_EQ(mwAdec_Create(heap.get(), &params), nullptr);
+  }
+  mwAdec_Initialize();
+  bool recorded = false;
+  for (int32_t i = 0; i < mwBase_GetVersionCount(); ++i)
+    recorded = recorded ||
+               std::string(mwBase_GetVersion(i)).find("mwAdec/PCx86 Ver.2.02") != std::string::npos;
+  EXPECT_TRUE(recorded);
+}
+
+}  // namespace
