@@ -16,8 +16,11 @@
 // pieces is released without decoding, with one report.
 //
 // Threads: the routing step, start, stop and attaching run on the player's
-// step; the PCM calls run on the sound output's thread. The joints lock
-// themselves; the manager keeps no lock of its own.
+// step; the PCM calls run on the sound output's thread (never while tracks
+// are attached or detached). The joints lock themselves; the manager keeps
+// no lock of its own.
+#include <atomic>
+
 #include "middleware/mware/reel/mwmvaudio_codec.h"
 
 struct MwMvMovieInfo;
@@ -36,16 +39,18 @@ enum : int32_t {
   MW_MV_PLY_STATUS_PLAYING = 5,
 };
 
-// What the manager knows of its player.
+// What the manager knows of its player. The sample calls read the status
+// and the stop request and may set the error flag on the sound output's
+// thread: those three are atomic. The rest belongs to the player's step.
 struct MwMvPlyAudioHost {
-  int32_t error;              // set with every report against the player
-  int32_t status;             // core player status
-  int32_t stop_requested;     // no samples are handed out once set
-  int32_t input_ended;        // the player's input has ended
-  int32_t float_output;       // PCM rings hold 32-bit floats (1) or 16-bit integers (0)
-  int32_t seek_frame;         // seek target frame; 0 or less: none
-  int32_t audio_at_seek;      // audio has arrived at the seek target
-  const MwMvMovieInfo* info;  // the movie information (tracks, video frame rate)
+  std::atomic<int32_t> error;           // set with every report against the player
+  std::atomic<int32_t> status;          // core player status
+  std::atomic<int32_t> stop_requested;  // no samples are handed out once set
+  int32_t input_ended;                  // the player's input has ended
+  int32_t float_output;                 // PCM rings hold 32-bit floats (1) or 16-bit integers (0)
+  int32_t seek_frame;                   // seek target frame; 0 or less: none
+  int32_t audio_at_seek;                // audio has arrived at the seek target
+  const MwMvMovieInfo* info;            // the movie information (tracks, video frame rate)
   // HQA stream headers from the movie's metadata, per track (for starting
   // at a seek target).
   const uint8_t* hqa_headers[MW_MV_PLY_HQA_HEADERS];

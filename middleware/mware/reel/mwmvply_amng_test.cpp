@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "middleware/mware/aura/testsupport/signals.h"
@@ -129,22 +131,152 @@ Bytes AmngHqa(int32_t channels, int32_t length, int32_t rate, size_t* header) {
   return s;
 }
 
-// A movie with an HQA stereo track and an APX mono track goes through the
-// demultiplexer into the manager: after the header analysis the routing
-// step decodes both into their PCM rings, which are drained a little at a
-// time (so that full rings hold the codecs and the input back), until every
-// track has ended with all of its samples.
-TEST(MovieAudioManagerTest, AMovieDecodesIntoPerChannelRings) {
-  const int32_t hqa_length = 20000, apx_length = 12000;
-  const Planar hqa_source = mwtest::TwoTones(2, hqa_length);
-  const Planar apx_source = mwtest::TwoTones(1, apx_length);
-  MovieSample::Movie movie;
-  movie.audio.resize(2);
-  std::string error;
-  ASSERT_TRUE(MovieSample::MakeHqaTrack(hqa_source, 48000, 0, &movie.audio[0], &error)) << error;
-  movie.audio[1] = AmngApxTrack(apx_source, 1);
-  const Bytes file = MovieSample::MuxMovie(movie);
+// A movie with an HQA stereo track (0) and an APX mono track (1).
+struct AmngMovie {
+  static constexpr int32_t kHqaLength = 20000, kApxLength = 12000;
+  Planar hqa = mwtest::TwoTones(2, kHqaLength);
+  Planar apx = mwtest::TwoTones(1, kApxLength);
+  Bytes file;
+  AmngMovie() {
+    MovieSample::Movie movie;
+    movie.audio.resize(2);
+    std::string error;
+    EXPECT_TRUE(MovieSample::MakeHqaTrack(hqa, 48000, 0, &movie.audio[0], &error)) << error;
+    movie.audio[1] = AmngApxTrack(apx, 1);
+    file = MovieSample::MuxMovie(movie);
+  }
+  // The decoded channels (HQA left, right, APX) against their sources.
+  void Check(const Planar& pcm) const {
+    ASSERT_EQ(pcm[0].size(), static_cast<size_t>(kHqaLength));
+    ASSERT_EQ(pcm[1].size(), static_cast<size_t>(kHqaLength));
+    ASSERT_EQ(pcm[2].size(), static_cast<size_t>(kApxLength));
+    EXPECT_GT(mwtest::SnrDb(hqa[0], pcm[0], kHqaLength), 20.0);
+    EXPECT_GT(mwtest::SnrDb(hqa[1], pcm[1], kHqaLength), 20.0);
+    EXPECT_GT(mwtest::SnrDb(apx[0], pcm[2], kApxLength), 20.0);
+  }
+};
 
+// What the core player does around the manager: the movie through an input
+// ring and the demultiplexer, the header analysis, then playback with the
+// manager's input registered and both tracks attached.
+class AmngPipeline {
+ public:
+  explicit AmngPipeline(const Bytes& file, int32_t float_rings) : file_(file), heap_(8 << 20) {
+    ring_ = mwSjRbf_Create(heap_.get(), 8192, 4096, 8, "movie");
+    header_sj_ = mwSjUni_Create(heap_.get(), 0, 64);
+    work_.resize(static_cast<size_t>(mwUmfDmx_CalculateWorkSize(8)));
+    dmx_ = mwUmfDmx_Create(8, work_.data(), static_cast<int32_t>(work_.size()));
+    host_.float_output = float_rings;
+    host_.dmx = dmx_;
+    host_.info = &info_;
+    host_.status = 3;  // preparing
+  }
+  ~AmngPipeline() {
+    mwMvPlyAmng_Destroy(manager_, heap_.get());
+    mwUmfDmx_Destroy(dmx_);
+    mwSj_Destroy(header_sj_);
+    mwSj_Destroy(ring_);
+  }
+  // The header section into the movie information; false when it fails.
+  bool AnalyseHeader() {
+    if (ring_ == nullptr || header_sj_ == nullptr || dmx_ == nullptr) return false;
+    mwUmfDmx_SetInputSj(dmx_, ring_);
+    mwUmfDmx_SetOutputSj(dmx_, 0, header_sj_, 0, -1);
+    mwUmfDmx_Start(dmx_);
+    MwMvHeaderAnalysis analysis;
+    mwMvHdr_ResetAnalysis(&analysis);
+    int32_t analysed = 0;
+    for (int step = 0; step < 100 && analysed == 0; ++step) {
+      Feed();
+      mwUmfDmx_ExecuteMain(dmx_);
+      analysed = mwMvHdr_ExecuteAnalysis(heap_.get(), header_sj_, &analysis);
+    }
+    mwMvHdr_MakeMovieInfo(&analysis.header, nullptr, &info_);
+    return analysed == 1;
+  }
+  // The file again from its start, into the manager.
+  MwMvPlyAmng* StartPlayback() {
+    mwSj_Reset(header_sj_);
+    mwUmfDmx_ReturnUnprocessedData(dmx_);
+    mwUmfDmx_Stop(dmx_);
+    mwUmfDmx_SetDiscardMode(dmx_, 1);
+    manager_ = mwMvPlyAmng_Create(&host_, heap_.get(), &info_);
+    if (manager_ == nullptr || mwMvPlyAmng_AttachTrack(manager_, &host_, heap_.get(), 0, 0) != 1 ||
+        mwMvPlyAmng_AttachTrack(manager_, &host_, heap_.get(), 1, 1) != 1)
+      return nullptr;
+    mwMvPlyAmng_Start(manager_, &host_);
+    mwUmfDmx_Start(dmx_);
+    return manager_;
+  }
+  // One step of the player: input, demultiplexing, the end of supply,
+  // routing. True once every track has ended and every chunk is back.
+  bool Step() {
+    Feed();
+    if (fed_ == file_.size()) mwUmfDmx_SetTermFlag(dmx_);
+    mwUmfDmx_ExecuteMain(dmx_);
+    if (mwUmfDmx_GetStatus(dmx_) >= MW_UMF_DMX_INPUT_END && host_.input_ended == 0) {
+      host_.input_ended = 1;
+      mwMvPlyAmng_TermSupply(manager_);
+    }
+    mwMvPlyAmng_Execute(manager_, &host_);
+    return mwMvPlyAmng_IsAllEnded(manager_) == 1 && mwUmfDmx_GetStatus(dmx_) == MW_UMF_DMX_END;
+  }
+  // Takes what the manager holds (at most `most` samples a channel per
+  // output) onto pcm (HQA left, right, APX); false when a result record
+  // was wrong.
+  bool Pull(Planar* pcm, int32_t most, bool float_call) {
+    bool ok = true;
+    for (int32_t k = 0; k < 2; ++k) {
+      const int32_t channels = k == 0 ? 2 : 1;
+      std::vector<float> f[2];
+      std::vector<int16_t> s[2];
+      float* fp[2];
+      int16_t* sp[2];
+      for (int32_t c = 0; c < 2; ++c) {
+        f[c].resize(static_cast<size_t>(most));
+        s[c].resize(static_cast<size_t>(most));
+        fp[c] = f[c].data();
+        sp[c] = s[c].data();
+      }
+      MwMvPlyAudioResult result{};
+      const int32_t n =
+          float_call ? mwMvPlyAmng_GetSamplesFloat(manager_, k, &host_, channels, fp, most, &result)
+                     : mwMvPlyAmng_GetSamples16(manager_, k, &host_, channels, sp, most, &result);
+      if (n == 0) continue;
+      ok =
+          ok && result.samples == n && result.channels == channels && result.sampling_rate == 48000;
+      for (int32_t c = 0; c < channels; ++c)
+        for (int32_t i = 0; i < n; ++i)
+          (*pcm)[static_cast<size_t>(k * 2 + c)].push_back(
+              float_call ? f[c][static_cast<size_t>(i)] : s[c][static_cast<size_t>(i)] / 32768.0f);
+    }
+    return ok;
+  }
+  MwMvPlyAudioHost* host() { return &host_; }
+  const MwMvMovieInfo& info() const { return info_; }
+  uint32_t FreeInput() { return mwSj_GetDataSize(ring_, 0); }
+
+ private:
+  void Feed() { fed_ = AmngFeed(ring_, file_, fed_); }
+
+  const Bytes& file_;
+  AmngHeap heap_;
+  MwSj* ring_ = nullptr;
+  MwSj* header_sj_ = nullptr;
+  std::vector<uint8_t> work_;
+  MwUmfDmx* dmx_ = nullptr;
+  MwMvMovieInfo info_{};
+  MwMvPlyAudioHost host_{};
+  MwMvPlyAmng* manager_ = nullptr;
+  size_t fed_ = 0;
+};
+
+// The movie's header analysis describes both tracks; in playback the
+// routing step decodes them into their PCM rings, which are drained a
+// little at a time (so that full rings hold the codecs and the input back),
+// until every track has ended with all of its samples.
+TEST(MovieAudioManagerTest, AMovieDecodesIntoPerChannelRings) {
+  const AmngMovie movie;
   struct Case {
     const char* what;
     int32_t float_rings;
@@ -153,103 +285,68 @@ TEST(MovieAudioManagerTest, AMovieDecodesIntoPerChannelRings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     mwtest::ErrorCapture errors;
-    AmngHeap heap(8 << 20);
-    MwSj* ring = mwSjRbf_Create(heap.get(), 8192, 4096, 8, "movie");
-    MwSj* header_sj = mwSjUni_Create(heap.get(), 0, 64);
-    std::vector<uint8_t> work(static_cast<size_t>(mwUmfDmx_CalculateWorkSize(8)));
-    MwUmfDmx* dmx = mwUmfDmx_Create(8, work.data(), static_cast<int32_t>(work.size()));
-    ASSERT_TRUE(ring && header_sj && dmx);
-    mwUmfDmx_SetInputSj(dmx, ring);
-    mwUmfDmx_SetOutputSj(dmx, 0, header_sj, 0, -1);
-    mwUmfDmx_Start(dmx);
-    MwMvHeaderAnalysis analysis;
-    mwMvHdr_ResetAnalysis(&analysis);
-    size_t fed = 0;
-    int32_t analysed = 0;
-    for (int step = 0; step < 100 && analysed == 0; ++step) {
-      fed = AmngFeed(ring, file, fed);
-      mwUmfDmx_ExecuteMain(dmx);
-      analysed = mwMvHdr_ExecuteAnalysis(heap.get(), header_sj, &analysis);
-    }
-    ASSERT_EQ(analysed, 1) << errors.Dump();
-    MwMvMovieInfo info;
-    mwMvHdr_MakeMovieInfo(&analysis.header, nullptr, &info);
-    ASSERT_EQ(info.num_audio, 2u);
-    EXPECT_EQ(info.audio[0].codec, MW_MV_HQA_CODEC);
-    EXPECT_EQ(info.audio[0].total_samples, static_cast<uint32_t>(hqa_length));
-
-    // Playback: the file again from its start.
-    mwSj_Reset(header_sj);
-    mwUmfDmx_ReturnUnprocessedData(dmx);
-    mwUmfDmx_Stop(dmx);
-    mwUmfDmx_SetDiscardMode(dmx, 1);
-    MwMvPlyAudioHost host{};
-    host.info = &info;
-    host.float_output = c.float_rings;
-    host.dmx = dmx;
-    host.status = 3;  // preparing
-    MwMvPlyAmng* m = mwMvPlyAmng_Create(&host, heap.get(), &info);
-    ASSERT_NE(m, nullptr);
-    ASSERT_EQ(mwMvPlyAmng_AttachTrack(m, &host, heap.get(), 0, 0), 1);
-    ASSERT_EQ(mwMvPlyAmng_AttachTrack(m, &host, heap.get(), 1, 1), 1);
-    mwMvPlyAmng_Start(m, &host);
-    EXPECT_EQ(host.num_dmx_outputs, 1);
-    mwUmfDmx_Start(dmx);
-    EXPECT_EQ(mwMvPlyAmng_IsReady(m, &host), 0);
-
+    AmngPipeline pipeline(movie.file, c.float_rings);
+    ASSERT_TRUE(pipeline.AnalyseHeader()) << errors.Dump();
+    ASSERT_EQ(pipeline.info().num_audio, 2u);
+    EXPECT_EQ(pipeline.info().audio[0].codec, MW_MV_HQA_CODEC);
+    EXPECT_EQ(pipeline.info().audio[0].total_samples, static_cast<uint32_t>(AmngMovie::kHqaLength));
+    MwMvPlyAmng* m = pipeline.StartPlayback();
+    ASSERT_NE(m, nullptr) << errors.Dump();
+    MwMvPlyAudioHost* host = pipeline.host();
+    EXPECT_EQ(host->num_dmx_outputs, 1);
+    EXPECT_EQ(mwMvPlyAmng_IsReady(m, host), 0);
     Planar pcm(3);
     bool was_ready = false, ended = false;
     for (int step = 0; step < 20000 && !ended; ++step) {
-      fed = AmngFeed(ring, file, fed);
-      if (fed == file.size()) mwUmfDmx_SetTermFlag(dmx);
-      mwUmfDmx_ExecuteMain(dmx);
-      if (mwUmfDmx_GetStatus(dmx) >= MW_UMF_DMX_INPUT_END && host.input_ended == 0) {
-        host.input_ended = 1;
-        mwMvPlyAmng_TermSupply(m);
+      ended = pipeline.Step();
+      if (host->status != MW_MV_PLY_STATUS_PLAYING && mwMvPlyAmng_IsReady(m, host) == 1) {
+        was_ready = host->input_ended == 0;
+        host->status = MW_MV_PLY_STATUS_PLAYING;
       }
-      mwMvPlyAmng_Execute(m, &host);
-      if (host.status != MW_MV_PLY_STATUS_PLAYING && mwMvPlyAmng_IsReady(m, &host) == 1) {
-        was_ready = host.input_ended == 0;
-        host.status = MW_MV_PLY_STATUS_PLAYING;
-      }
-      for (int32_t k = 0; k < 2; ++k) {
-        const int32_t channels = k == 0 ? 2 : 1;
-        float f[2][700];
-        int16_t s[2][700];
-        float* fp[2] = {f[0], f[1]};
-        int16_t* sp[2] = {s[0], s[1]};
-        MwMvPlyAudioResult result{};
-        const int32_t n = c.float_call
-                              ? mwMvPlyAmng_GetSamplesFloat(m, k, &host, channels, fp, 700, &result)
-                              : mwMvPlyAmng_GetSamples16(m, k, &host, channels, sp, 700, &result);
-        if (n == 0) continue;
-        EXPECT_EQ(result.samples, n);
-        EXPECT_EQ(result.channels, channels);
-        EXPECT_EQ(result.sampling_rate, 48000);
-        for (int32_t ch = 0; ch < channels; ++ch)
-          for (int32_t i = 0; i < n; ++i)
-            pcm[static_cast<size_t>(k * 2 + ch)].push_back(c.float_call ? f[ch][i]
-                                                                        : s[ch][i] / 32768.0f);
-      }
-      ended = mwMvPlyAmng_IsAllEnded(m) == 1 && mwUmfDmx_GetStatus(dmx) == MW_UMF_DMX_END;
+      ASSERT_TRUE(pipeline.Pull(&pcm, 700, c.float_call));
     }
     EXPECT_TRUE(ended);
     EXPECT_TRUE(was_ready);
     EXPECT_EQ(mwMvPlyAmng_IsTrackEnded(m, 0), 1);
     EXPECT_EQ(mwMvPlyAmng_IsTrackEnded(m, 2), 1);  // no decoder there
-    ASSERT_EQ(pcm[0].size(), static_cast<size_t>(hqa_length));
-    ASSERT_EQ(pcm[1].size(), static_cast<size_t>(hqa_length));
-    ASSERT_EQ(pcm[2].size(), static_cast<size_t>(apx_length));
-    EXPECT_GT(mwtest::SnrDb(hqa_source[0], pcm[0], hqa_length), 20.0);
-    EXPECT_GT(mwtest::SnrDb(hqa_source[1], pcm[1], hqa_length), 20.0);
-    EXPECT_GT(mwtest::SnrDb(apx_source[0], pcm[2], apx_length), 20.0);
-    EXPECT_EQ(mwSj_GetDataSize(ring, 0), 8192u);  // every chunk went back
+    movie.Check(pcm);
+    EXPECT_EQ(pipeline.FreeInput(), 8192u);  // every chunk went back
     EXPECT_FALSE(errors.Has("E")) << errors.Dump();
-    mwMvPlyAmng_Destroy(m, heap.get());
-    mwUmfDmx_Destroy(dmx);
-    mwSj_Destroy(header_sj);
-    mwSj_Destroy(ring);
   }
+}
+
+// The player's step and the sound output's pulls on two threads: every
+// sample arrives once and in order.
+TEST(MovieAudioManagerTest, PcmIsTakenOnAnotherThreadWhileTheMovieDecodes) {
+  const AmngMovie movie;
+  mwtest::ErrorCapture errors;
+  AmngPipeline pipeline(movie.file, 1);
+  ASSERT_TRUE(pipeline.AnalyseHeader()) << errors.Dump();
+  ASSERT_NE(pipeline.StartPlayback(), nullptr) << errors.Dump();
+  pipeline.host()->status = MW_MV_PLY_STATUS_PLAYING;
+  std::atomic<bool> ended{false};
+  Planar pcm(3);
+  bool pulled_ok = true;
+  std::thread sound([&] {
+    // Bounded: the player's thread ends within its own bound.
+    for (;;) {
+      const bool last = ended.load();
+      pulled_ok = pipeline.Pull(&pcm, 512, true) && pulled_ok;
+      if (last) break;
+      std::this_thread::yield();
+    }
+  });
+  bool done = false;
+  for (int step = 0; step < 200000 && !done; ++step) {
+    done = pipeline.Step();
+    if (!done) std::this_thread::yield();
+  }
+  ended = true;
+  sound.join();
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(pulled_ok);
+  movie.Check(pcm);
+  EXPECT_FALSE(errors.Has("E")) << errors.Dump();
 }
 
 TEST(MovieAudioManagerTest, TracksAttachOnlyWithChannelsAndSamplesNeedThemToo) {
