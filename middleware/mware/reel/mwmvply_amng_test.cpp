@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -228,13 +229,13 @@ class AmngPipeline {
     bool ok = true;
     for (int32_t k = 0; k < 2; ++k) {
       const int32_t channels = k == 0 ? 2 : 1;
-      std::vector<float> f[2];
-      std::vector<int16_t> s[2];
+      std::vector<float>* f = float_;
+      std::vector<int16_t>* s = int16_;
       float* fp[2];
       int16_t* sp[2];
       for (int32_t c = 0; c < 2; ++c) {
-        f[c].resize(static_cast<size_t>(most));
-        s[c].resize(static_cast<size_t>(most));
+        if (f[c].size() < static_cast<size_t>(most)) f[c].resize(static_cast<size_t>(most));
+        if (s[c].size() < static_cast<size_t>(most)) s[c].resize(static_cast<size_t>(most));
         fp[c] = f[c].data();
         sp[c] = s[c].data();
       }
@@ -269,6 +270,8 @@ class AmngPipeline {
   MwMvPlyAudioHost host_{};
   MwMvPlyAmng* manager_ = nullptr;
   size_t fed_ = 0;
+  std::vector<float> float_[2];  // the sample calls' channel buffers
+  std::vector<int16_t> int16_[2];
 };
 
 // The movie's header analysis describes both tracks; in playback the
@@ -347,6 +350,41 @@ TEST(MovieAudioManagerTest, PcmIsTakenOnAnotherThreadWhileTheMovieDecodes) {
   EXPECT_TRUE(pulled_ok);
   movie.Check(pcm);
   EXPECT_FALSE(errors.Has("E")) << errors.Dump();
+}
+
+// Damaged movies: bytes of the two-track movie changed at random go
+// through the header analysis and playback; each run ends within its steps
+// (refused, decoded, or waiting for data that will not come), reading no
+// byte outside the movie and the rings.
+TEST(MovieAudioManagerTest, DamagedMoviesEndWithinTheirSteps) {
+  const AmngMovie movie;
+  std::mt19937 random(69);
+  int played = 0, ended = 0;
+  for (int run = 0; run < 12; ++run) {
+    SCOPED_TRACE(run);
+    Bytes file = movie.file;
+    std::uniform_int_distribution<size_t> at(0, file.size() - 1);
+    std::uniform_int_distribution<int> value(0, 255);
+    for (int k = 0; k < 1 + run % 6; ++k) file[at(random)] = static_cast<uint8_t>(value(random));
+    mwtest::ErrorCapture errors;
+    AmngPipeline pipeline(file, run % 2);
+    if (!pipeline.AnalyseHeader() || pipeline.StartPlayback() == nullptr) continue;
+    pipeline.host()->status = MW_MV_PLY_STATUS_PLAYING;
+    ++played;
+    Planar pcm(3);
+    bool done = false;
+    for (int step = 0; step < 2000 && !done; ++step) {
+      done = pipeline.Step();
+      pipeline.Pull(&pcm, 4096, run % 3 == 0);
+    }
+    ended += done ? 1 : 0;
+    // Whatever the codecs made of the damaged chunks, no more samples than
+    // the movie's bytes can carry.
+    for (const std::vector<float>& channel : pcm) EXPECT_LE(channel.size(), 2 * file.size());
+  }
+  // Most damage leaves a playable movie that still ends.
+  EXPECT_GE(played, 8);
+  EXPECT_GE(ended, 6);
 }
 
 TEST(MovieAudioManagerTest, TracksAttachOnlyWithChannelsAndSamplesNeedThemToo) {

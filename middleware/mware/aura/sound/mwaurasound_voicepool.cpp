@@ -542,8 +542,10 @@ int32_t mwAuraSoundVoicePool_CalculateRawPcmWorkSize(const MwAuraSoundRawPcmPool
 
 MwAuraSoundVoicePoolHn mwAuraSoundVoicePool_CreateRawPcm(const MwAuraSoundRawPcmPoolConfig* config,
                                                          void* work, int32_t size) {
+  const MwAuraSoundRawPcmPoolConfig defaults = PoolDefaultRawConfig();
+  if (config == nullptr) config = &defaults;
   const int32_t need = mwAuraSoundVoicePool_CalculateRawPcmWorkSize(config);
-  if (need < 0 || config == nullptr) return nullptr;
+  if (need < 0) return nullptr;
   if (work == nullptr || size < need) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2010031222", MW_RESULT_NO_MEMORY);
     return nullptr;

@@ -148,7 +148,8 @@ void mwAuraSoundVoicePool_SetDefaultRawPcmConfig(MwAuraSoundRawPcmPoolConfig* co
 // Pool work plus every player's work (null: the default configuration); -1
 // for a configuration the pool or the players refuse.
 int32_t mwAuraSoundVoicePool_CalculateRawPcmWorkSize(const MwAuraSoundRawPcmPoolConfig* config);
-// Builds an unregistered pool in work, or null: "E2010031222" (-3) for a
+// Builds an unregistered pool in work (null configuration: the default),
+// or null: "E2010031222" (-3) for a
 // work area below the work size; the pool's and the players' own refusals
 // otherwise (whatever was made is destroyed again, nothing is reported
 // here).
