@@ -32,16 +32,28 @@ void AmngFail(MwMvPlyAudioHost* host, const char* text) {
 }
 
 // PCM ring of one channel: B x L bytes, with an extra area for the codec's
-// writes that run past the end (never above the ring's size).
+// writes that run past the end. A codec writes one chunk's PCM in one run:
+// the ring must hold a whole chunk's samples, and the extra area must take
+// them wherever the write position stands, or the codec would wait for
+// room that never comes. The most samples one chunk can carry follow from
+// the track's largest chunk (an APX block is 18 bytes a channel for 32
+// samples; the HQA plug-in writes at most 1,024 samples a chunk).
 struct AmngRingSize {
   uint32_t buffer;
   uint32_t extra;
 };
-bool AmngRing(int32_t bytes_per_sample, uint32_t samples, AmngRingSize* size) {
-  if (samples == 0 || samples > kAmngMaxOutputSamples) return false;
+bool AmngRing(int32_t bytes_per_sample, const MwMvAudioInfo& track, AmngRingSize* size) {
+  if (track.output_buffer_samples == 0 || track.num_channels == 0) return false;
+  const uint64_t chunk =
+      track.codec == MW_MV_HQA_CODEC
+          ? 1024u
+          : (uint64_t{track.max_chunk_size} / (18u * track.num_channels) + 1u) * 32u;
+  const uint64_t samples = std::max<uint64_t>(track.output_buffer_samples, chunk);
+  if (samples > kAmngMaxOutputSamples) return false;
+  const uint64_t extra = std::min<uint64_t>(samples, std::max<uint64_t>(kAmngExtraSamples, chunk));
   const uint32_t b = static_cast<uint32_t>(bytes_per_sample);
-  size->buffer = b * samples;
-  size->extra = b * std::min(samples, kAmngExtraSamples);
+  size->buffer = b * static_cast<uint32_t>(samples);
+  size->extra = b * static_cast<uint32_t>(extra);
   return true;
 }
 
@@ -79,14 +91,21 @@ void AmngDropDamaged(MwSj* input, SjChunk* chunk) {
 
 // Routes one data chunk (already given back to the front of line 1): 1
 // when the step ends, 2 when it goes on.
-int32_t AmngRoute(MwMvPlyAmng* m, SjChunk* chunk, uint8_t channel, int32_t* counters) {
+int32_t AmngRoute(MwMvPlyAmng* m, SjChunk* chunk, uint8_t channel, int64_t payload,
+                  int32_t* counters) {
   for (int32_t k = 0; k < MW_MV_PLY_AUDIO_OUTPUTS; ++k) {
     MwMvPlyAdec* d = m->decoders[k];
     if (d == nullptr || d->track != channel) continue;
     d->data_seen = 1;
+    // An APX chunk larger than the track's header promised would never find
+    // room in the rings.
+    const bool too_large =
+        d->apx != 0 && payload / (18 * d->channels) * 32 > static_cast<int64_t>(d->chunk_samples);
+    if (too_large)
+      mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2026121521M:Audio chunk larger than the output buffer.");
     // A decoder in error takes nothing more: its chunks are released so
     // that they do not hold up the other tracks and the input.
-    if (mwAdec_GetStatus(d->adec) == MW_MV_AUDIO_ERROR) {
+    if (too_large || mwAdec_GetStatus(d->adec) == MW_MV_AUDIO_ERROR) {
       mwSj_PutChunk(m->input, 0, chunk);
     } else {
       mwSj_UngetChunk(m->input, 1, chunk);
@@ -212,7 +231,7 @@ int32_t mwMvPlyAmng_CalculateTrackWorkSize(const MwMvPlyAudioHost* host,
     return 0;
   const int32_t b = AmngBytesPerSample(host);
   AmngRingSize ring{};
-  if (!AmngRing(b, track->output_buffer_samples, &ring)) return 0;
+  if (!AmngRing(b, *track, &ring)) return 0;
   const int32_t channels = static_cast<int32_t>(track->num_channels);
   const MovieAudioCodecConfig params{track->codec == MW_MV_HQA_CODEC ? MW_ADEC_KIND_HQA : 0,
                                      static_cast<int32_t>(track->sampling_rate), channels,
@@ -280,8 +299,6 @@ int32_t mwMvPlyAmng_AttachTrack(MwMvPlyAmng* manager, MwMvPlyAudioHost* host, Mw
   d->heap = heap;
   d->channels = static_cast<int32_t>(info->num_channels);
   d->sampling_rate = static_cast<int32_t>(std::min<uint32_t>(info->sampling_rate, INT32_MAX));
-  d->output_samples =
-      static_cast<int32_t>(std::min(info->output_buffer_samples, kAmngMaxOutputSamples));
   const MovieAudioCodecConfig params{info->codec == MW_MV_HQA_CODEC ? MW_ADEC_KIND_HQA : 0,
                                      d->sampling_rate, d->channels,
                                      manager->bytes_per_sample == 4 ? 1 : 0, nullptr};
@@ -293,7 +310,11 @@ int32_t mwMvPlyAmng_AttachTrack(MwMvPlyAmng* manager, MwMvPlyAudioHost* host, Mw
   }
   d->input = manager->input;
   AmngRingSize ring{};
-  const bool sized = AmngRing(manager->bytes_per_sample, info->output_buffer_samples, &ring);
+  const bool sized = AmngRing(manager->bytes_per_sample, *info, &ring);
+  d->output_samples =
+      static_cast<int32_t>(ring.buffer / static_cast<uint32_t>(manager->bytes_per_sample));
+  d->chunk_samples = ring.extra / static_cast<uint32_t>(manager->bytes_per_sample);
+  d->apx = info->codec != MW_MV_HQA_CODEC ? 1 : 0;
   for (int32_t c = 0; c < d->channels; ++c) {
     d->outputs[c] =
         sized ? mwSjRbf_Create(heap, ring.buffer, ring.extra, 4, "MwMvPly: AoutBuf") : nullptr;
@@ -385,7 +406,7 @@ void mwMvPlyAmng_Execute(MwMvPlyAmng* manager, MwMvPlyAudioHost* host) {
         }
         host->audio_at_seek = 1;
       }
-      if (AmngRoute(manager, &chunk, head.channel, counters) == 1) return;
+      if (AmngRoute(manager, &chunk, head.channel, length, counters) == 1) return;
     } else if (head.payload_type == MW_UMF_PAYLOAD_SECTION_END) {
       for (MwMvPlyAdec* d : manager->decoders) {
         if (d == nullptr || d->track != head.channel || d->data_seen == 0) continue;

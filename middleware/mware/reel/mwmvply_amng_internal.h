@@ -10,6 +10,8 @@ struct MwMvPlyAdec {
   int32_t channels;
   int32_t sampling_rate;
   int32_t output_samples;  // PCM ring length in samples per channel
+  uint32_t chunk_samples;  // the most samples one chunk may write (the rings' extra area)
+  int32_t apx;             // the track is APX (else HQA)
   MwSj* input;             // the manager's input joint
   MwSj* outputs[MW_ADEC_MAX_CHANNELS];
   uint32_t output_sizes[MW_ADEC_MAX_CHANNELS];

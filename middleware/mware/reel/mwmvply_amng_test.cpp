@@ -39,9 +39,9 @@ class AmngHeap {
   MwHeap* heap_;
 };
 
-// An APX track: the stream header in the first chunk, then 1,024 samples a
-// chunk (the stream's closing block is left out).
-MovieSample::AudioTrack AmngApxTrack(const Planar& source, uint8_t channel) {
+// An APX track: the stream header in the first chunk, then `blocks` blocks
+// of 32 samples a chunk (the stream's closing block is left out).
+MovieSample::AudioTrack AmngApxTrack(const Planar& source, uint8_t channel, size_t blocks) {
   Bytes s;
   std::string error;
   EXPECT_TRUE(ApxEnc::Encode(source, ApxEnc::Options{}, &s, &error)) << error;
@@ -53,12 +53,12 @@ MovieSample::AudioTrack AmngApxTrack(const Planar& source, uint8_t channel) {
   t.totalSamples = static_cast<uint32_t>(source[0].size());
   t.chunks.emplace_back(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(header));
   t.chunkSamples.push_back(0);
-  const size_t step = 18 * 32 * source.size();
+  const size_t step = 18 * blocks * source.size();
   for (size_t at = header; at < s.size() - 18; at += step) {
     const size_t n = std::min(step, s.size() - 18 - at);
     t.chunks.emplace_back(s.begin() + static_cast<std::ptrdiff_t>(at),
                           s.begin() + static_cast<std::ptrdiff_t>(at + n));
-    t.chunkSamples.push_back(static_cast<uint32_t>((t.chunks.size() - 2) * 1024));
+    t.chunkSamples.push_back(static_cast<uint32_t>((t.chunks.size() - 2) * 32 * blocks));
   }
   return t;
 }
@@ -95,7 +95,7 @@ class AmngBench {
   }
   void Track(int32_t t, uint32_t rate, uint32_t channels, uint32_t codec) {
     info_.num_audio = std::max<uint32_t>(info_.num_audio, static_cast<uint32_t>(t + 1));
-    info_.audio[t] = MwMvAudioInfo{rate, channels, 100000, 16384, codec, 0};
+    info_.audio[t] = MwMvAudioInfo{rate, channels, 100000, 16384, codec, 0, 4096};
   }
   int32_t Attach(int32_t t, int32_t k) {
     return mwMvPlyAmng_AttachTrack(manager_, &host_, heap_.get(), t, k);
@@ -132,28 +132,31 @@ Bytes AmngHqa(int32_t channels, int32_t length, int32_t rate, size_t* header) {
   return s;
 }
 
-// A movie with an HQA stereo track (0) and an APX mono track (1).
+// A movie with an HQA stereo track (0) and an APX mono track (1) of
+// `apx_blocks` APX blocks a chunk.
 struct AmngMovie {
-  static constexpr int32_t kHqaLength = 20000, kApxLength = 12000;
+  static constexpr int32_t kHqaLength = 20000;
+  const int32_t apx_length;
   Planar hqa = mwtest::TwoTones(2, kHqaLength);
-  Planar apx = mwtest::TwoTones(1, kApxLength);
+  Planar apx;
   Bytes file;
-  AmngMovie() {
+  explicit AmngMovie(int32_t apx_samples = 12000, size_t apx_blocks = 32)
+      : apx_length(apx_samples), apx(mwtest::TwoTones(1, apx_samples)) {
     MovieSample::Movie movie;
     movie.audio.resize(2);
     std::string error;
     EXPECT_TRUE(MovieSample::MakeHqaTrack(hqa, 48000, 0, &movie.audio[0], &error)) << error;
-    movie.audio[1] = AmngApxTrack(apx, 1);
+    movie.audio[1] = AmngApxTrack(apx, 1, apx_blocks);
     file = MovieSample::MuxMovie(movie);
   }
   // The decoded channels (HQA left, right, APX) against their sources.
   void Check(const Planar& pcm) const {
     ASSERT_EQ(pcm[0].size(), static_cast<size_t>(kHqaLength));
     ASSERT_EQ(pcm[1].size(), static_cast<size_t>(kHqaLength));
-    ASSERT_EQ(pcm[2].size(), static_cast<size_t>(kApxLength));
+    ASSERT_EQ(pcm[2].size(), static_cast<size_t>(apx_length));
     EXPECT_GT(mwtest::SnrDb(hqa[0], pcm[0], kHqaLength), 20.0);
     EXPECT_GT(mwtest::SnrDb(hqa[1], pcm[1], kHqaLength), 20.0);
-    EXPECT_GT(mwtest::SnrDb(apx[0], pcm[2], kApxLength), 20.0);
+    EXPECT_GT(mwtest::SnrDb(apx[0], pcm[2], apx_length), 20.0);
   }
 };
 
@@ -352,6 +355,27 @@ TEST(MovieAudioManagerTest, PcmIsTakenOnAnotherThreadWhileTheMovieDecodes) {
   EXPECT_FALSE(errors.Has("E")) << errors.Dump();
 }
 
+// APX chunks that decode to more samples than the rings' usual extra area
+// (3,008 samples a chunk here) still find room wherever the ring's write
+// position stands: the movie plays to its end.
+TEST(MovieAudioManagerTest, LargeApxChunksFindRoomInTheRings) {
+  const AmngMovie movie(120000, 94);
+  mwtest::ErrorCapture errors;
+  AmngPipeline pipeline(movie.file, 1);
+  ASSERT_TRUE(pipeline.AnalyseHeader()) << errors.Dump();
+  ASSERT_NE(pipeline.StartPlayback(), nullptr) << errors.Dump();
+  pipeline.host()->status = MW_MV_PLY_STATUS_PLAYING;
+  Planar pcm(3);
+  bool done = false;
+  for (int step = 0; step < 20000 && !done; ++step) {
+    done = pipeline.Step();
+    ASSERT_TRUE(pipeline.Pull(&pcm, 700, true));
+  }
+  EXPECT_TRUE(done);
+  movie.Check(pcm);
+  EXPECT_FALSE(errors.Has("E")) << errors.Dump();
+}
+
 // Damaged movies: bytes of the two-track movie changed at random go
 // through the header analysis and playback; each run ends within its steps
 // (refused, decoded, or waiting for data that will not come), reading no
@@ -510,7 +534,8 @@ TEST(MovieAudioManagerTest, ASectionEndRestartsOnlyDecodersThatSawData) {
 
 // Damaged and unroutable chunks are released at once: short ones, ones
 // whose sizes lie, a chunk split in two pieces, chunks of tracks nobody
-// decodes, metadata, and the chunks of a decoder in error (which would
+// decodes, an APX chunk larger than its track allows, metadata, and the
+// chunks of a decoder in error (which would
 // otherwise hold up every other track). Header chunks wait while the
 // header callback asks for it.
 TEST(MovieAudioManagerTest, DamagedAndUnroutableChunksAreReleased) {
@@ -531,6 +556,8 @@ TEST(MovieAudioManagerTest, DamagedAndUnroutableChunksAreReleased) {
   bench.Put(whole, 0, 100);  // split at the ring's end: two pieces
   bench.Put(whole, 100, whole.size());
   bench.Put(AmngChunk(7, MW_UMF_PAYLOAD_DATA, junk));
+  // More APX samples than the track's largest chunk (4,096 bytes) can carry.
+  bench.Put(AmngChunk(1, MW_UMF_PAYLOAD_DATA, Bytes(18 * 300, 0)));
   bench.Put(AmngChunk(1, MW_UMF_PAYLOAD_METADATA, junk));
   bench.Put(AmngChunk(0, MW_UMF_PAYLOAD_DATA, junk));  // not an HQA header: error
   for (int i = 0; i < 3; ++i) bench.Put(AmngChunk(0, MW_UMF_PAYLOAD_DATA, junk));
@@ -538,6 +565,7 @@ TEST(MovieAudioManagerTest, DamagedAndUnroutableChunksAreReleased) {
   EXPECT_EQ(mwAdec_GetStatus(bench.decoder(0)->adec), MW_MV_AUDIO_ERROR);
   EXPECT_EQ(mwSj_GetDataSize(bench.input(), 1), 0u);
   EXPECT_EQ(errors.Count("E2026121520M"), 2) << errors.Dump();
+  EXPECT_EQ(errors.Count("E2026121521M"), 1) << errors.Dump();
   EXPECT_EQ(bench.host()->error, 0);
 
   int32_t calls = 0, answer = 0;
@@ -565,7 +593,7 @@ TEST(MovieAudioManagerTest, DamagedAndUnroutableChunksAreReleased) {
   // Every piece was given back on the free line, none kept.
   int32_t released = 0;
   for (SjChunk c{}; mwSj_GetChunk(bench.input(), 0, MW_SJ_ALL, &c), c.size > 0;) ++released;
-  EXPECT_EQ(released, 12);
+  EXPECT_EQ(released, 13);
 }
 
 // The work sizes are enough for the manager and a track; a heap short of
@@ -573,7 +601,7 @@ TEST(MovieAudioManagerTest, DamagedAndUnroutableChunksAreReleased) {
 TEST(MovieAudioManagerTest, WorkSizesSufficeAndShortHeapsLeaveNothing) {
   MwMvMovieInfo info{};
   info.num_audio = 1;
-  info.audio[0] = MwMvAudioInfo{48000, 2, 1000, 4096, MW_MV_HQA_CODEC, 0};
+  info.audio[0] = MwMvAudioInfo{48000, 2, 1000, 4096, MW_MV_HQA_CODEC, 0, 4096};
   MwMvPlyAudioHost host{};
   host.info = &info;
   host.float_output = 1;
