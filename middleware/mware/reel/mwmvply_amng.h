@@ -13,7 +13,11 @@
 //
 // Chunks must arrive whole: the player's input ring needs an extra area of
 // at least the movie's largest chunk. A chunk that arrives damaged or in two
-// pieces is released without decoding, with one report.
+// pieces, or an APX chunk larger than its track's largest chunk, is released
+// without decoding, with one report; so are the chunks of a decoder in
+// error. Each PCM ring holds at least a whole chunk's samples and takes them
+// in one run wherever its write position stands (sized from the track's
+// largest chunk), so a codec never waits for room that cannot come.
 //
 // Threads: the routing step, start, stop and attaching run on the player's
 // step; the PCM calls run on the sound output's thread (never while tracks
