@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "tools/hqaenc/hqaenc.h"
 #include "tools/utfwriter/utfwriter.h"
 
 namespace MovieSample {
@@ -86,7 +87,10 @@ Bytes MuxMovie(const Movie& movie) {
   for (size_t t = 0; t < movie.audio.size(); ++t) {
     const AudioTrack& a = movie.audio[t];
     for (size_t i = 0; i < a.chunks.size(); ++i) {
-      const uint32_t sample = static_cast<uint32_t>(i) * a.samplesPerChunk;
+      if (!a.chunkSamples.empty() && a.chunkSamples.size() != a.chunks.size())
+        throw std::invalid_argument("one sample time per audio chunk");
+      const uint32_t sample =
+          a.chunkSamples.empty() ? static_cast<uint32_t>(i) * a.samplesPerChunk : a.chunkSamples[i];
       ChunkHead h{kSignatureAudio, a.channel, kData, sample, a.samplingRate};
       Bytes c = MakeChunk(h, a.chunks[i]);
       audioIxSize[t] = std::max(audioIxSize[t], static_cast<uint32_t>(c.size()));
@@ -126,15 +130,17 @@ Bytes MuxMovie(const Movie& movie) {
   }
   for (size_t t = 0; t < movie.audio.size(); ++t) {
     const AudioTrack& a = movie.audio[t];
-    Bytes table =
-        OneRowTable("MwMovieAudioHeader",
-                    {{"sampling_rate", a.samplingRate},
-                     {"num_channels", a.numChannels},
-                     {"total_samples", static_cast<uint32_t>(a.chunks.size()) * a.samplesPerChunk},
-                     {"audio_codec", a.codec},
-                     {"metadata_count", 0},
-                     {"metadata_size", 0},
-                     {"ixsize", audioIxSize[t]}});
+    Bytes table = OneRowTable(
+        "MwMovieAudioHeader",
+        {{"sampling_rate", a.samplingRate},
+         {"num_channels", a.numChannels},
+         {"total_samples", a.totalSamples != 0
+                               ? a.totalSamples
+                               : static_cast<uint32_t>(a.chunks.size()) * a.samplesPerChunk},
+         {"audio_codec", a.codec},
+         {"metadata_count", 0},
+         {"metadata_size", 0},
+         {"ixsize", audioIxSize[t]}});
     headers.push_back(MakeChunk({kSignatureAudio, a.channel, kHeader}, table));
   }
 
@@ -184,6 +190,44 @@ Bytes MuxMovie(const Movie& movie) {
   for (const Timed& t : data) append(t.chunk);
   for (const Bytes& e : ends) append(e);
   return file;
+}
+
+bool MakeHqaTrack(const std::vector<std::vector<float>>& samples, uint32_t samplingRate,
+                  uint8_t channel, AudioTrack* track, std::string* error) {
+  constexpr uint32_t kBlockSamples = 1024;
+  if (samples.empty() || samples.size() > 8 || samples[0].empty()) {
+    *error = "an HQA track takes 1 to 8 channels of samples";
+    return false;
+  }
+  Bytes stream;
+  HqaEnc::Options options;
+  options.rate = static_cast<int32_t>(samplingRate);
+  if (!HqaEnc::Encode(samples, options, &stream, error)) return false;
+  // The header's size is its bytes 6-7; the blocks follow, all of one size.
+  const size_t header = stream.size() >= 8 ? size_t{stream[6]} << 8 | stream[7] : 0;
+  const size_t length = samples[0].size();
+  const size_t blocks = (length + 128 + kBlockSamples - 1) / kBlockSamples;
+  if (header == 0 || header > stream.size() || (stream.size() - header) % blocks != 0) {
+    *error = "the encoder's stream does not split into blocks";
+    return false;
+  }
+  const size_t blockBytes = (stream.size() - header) / blocks;
+  AudioTrack t;
+  t.channel = channel;
+  t.samplingRate = samplingRate;
+  t.numChannels = static_cast<uint32_t>(samples.size());
+  t.codec = 4;
+  t.samplesPerChunk = kBlockSamples;
+  t.totalSamples = static_cast<uint32_t>(length);
+  t.chunks.emplace_back(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(header));
+  t.chunkSamples.push_back(0);
+  for (size_t b = 0; b < blocks; ++b) {
+    const auto at = stream.begin() + static_cast<std::ptrdiff_t>(header + b * blockBytes);
+    t.chunks.emplace_back(at, at + static_cast<std::ptrdiff_t>(blockBytes));
+    t.chunkSamples.push_back(static_cast<uint32_t>(b * kBlockSamples));
+  }
+  *track = std::move(t);
+  return true;
 }
 
 }  // namespace MovieSample

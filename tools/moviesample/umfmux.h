@@ -55,7 +55,18 @@ struct AudioTrack {
   uint32_t codec = 2;
   uint32_t samplesPerChunk = 1024;
   std::vector<Bytes> chunks;
+  // The sample time of each chunk (empty: chunk i at i x samplesPerChunk),
+  // and the track's length (0: chunks x samplesPerChunk).
+  std::vector<uint32_t> chunkSamples;
+  uint32_t totalSamples = 0;
 };
+
+// An HQA track (codec 4) of planar samples (1..8 channels of equal length,
+// about -1..1) encoded by the HQA encoder: the stream header in the first
+// data chunk, then one block of 1,024 samples per chunk. False with a reason
+// in error for input the encoder refuses.
+bool MakeHqaTrack(const std::vector<std::vector<float>>& samples, uint32_t samplingRate,
+                  uint8_t channel, AudioTrack* track, std::string* error);
 
 struct Movie {
   VideoStream video;  // width 0: no video stream

@@ -413,7 +413,8 @@ void mwMvHdr_MakeMovieInfo(const MwMvMovieHeader* header, const MwMvInfoSettings
     if (first_track < 0) first_track = i;
     info->audio[i] =
         MwMvAudioInfo{a.sampling_rate,         a.num_channels, a.total_samples,
-                      s.output_buffer_samples, a.codec,        static_cast<uint8_t>(a.ambisonics)};
+                      s.output_buffer_samples, a.codec,        static_cast<uint8_t>(a.ambisonics),
+                      a.max_chunk_size};
     if (a.codec == MW_MV_HQA_CODEC && a.metadata_count == 0) info->metadata_needed = 0;
   }
   info->num_audio = header->num_audio;

@@ -125,6 +125,7 @@ struct MwMvAudioInfo {
   uint32_t output_buffer_samples;
   uint32_t codec;
   uint8_t ambisonics;
+  uint32_t max_chunk_size;  // the track's largest chunk ("ixsize"); 0: not given
 };
 
 struct MwMvMovieInfo {

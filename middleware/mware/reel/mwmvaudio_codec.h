@@ -22,12 +22,13 @@ enum : int32_t {
   MW_MV_AUDIO_ERROR = 4,
 };
 
-// Shared between a codec instance and its owner.
+// Shared between a codec instance and its owner (the audio decoder front
+// end, mwadec.h, embeds it and hands the codec a pointer to it).
 struct MovieAudioIo {
-  int32_t unused;
-  MwSj* input;        // chunk list of UMF chunks of one track
-  MwSj** outputs;     // one ring buffer per channel
-  int32_t input_end;  // 1 once no more input will come
+  MwHeapInterface* heap;  // the owner's heap
+  MwSj* input;            // chunk list of UMF chunks (of one track, or shared by several)
+  MwSj** outputs;         // one ring buffer per channel
+  int32_t input_end;      // 1 once no more input will come
   // Called by MwAapx with each data chunk before it is decoded.
   void (*chunk_callback)(const SjChunk* chunk, void* user);
   void* user;

@@ -218,13 +218,14 @@ int32_t mwReelSoundOutput_CalculateWorkSize(MwReelSoundOutput* o, int32_t channe
   MwAuraSoundRawPcmPoolConfig& pc = o->pool_config;
   mwAuraSoundVoicePool_SetDefaultRawPcmConfig(&pc);
   pc.num_voices = 1;
-  pc.pcm_format = 1;
-  pc.channels = channels;
-  pc.sampling_rate = RsMaxRate(o, rate);
-  pc.sound_renderer_type = o->renderer;
+  pc.player.pcm_format = 1;
+  pc.player.channels = channels;
+  pc.player.sampling_rate = RsMaxRate(o, rate);
+  pc.player.sound_renderer_type = o->renderer;
   o->pool_work_size = mwAuraSoundVoicePool_CalculateRawPcmWorkSize(&pc);
   if (o->pool_work_size < 0) return -1;
-  const auto ticks = static_cast<uint32_t>(static_cast<float>(pc.sampling_rate) / 60.0f * 2.0f);
+  const auto ticks =
+      static_cast<uint32_t>(static_cast<float>(pc.player.sampling_rate) / 60.0f * 2.0f);
   const int32_t d = static_cast<int32_t>((ticks * static_cast<uint32_t>(channels) / 2 + 7) & ~7u);
   o->chunk = d / channels;
   o->pcm_floats = 2 * d;
@@ -241,7 +242,7 @@ int32_t mwReelSoundOutput_Create(MwReelSoundOutput* o, int32_t channels, int32_t
   o->pool_config.identifier = id;
   o->pool_work = mwAura_Allocate(o->pool_work_size);
   if (o->pool_work != nullptr)
-    o->pool = mwAuraSoundVoicePool_CreateRawPcm(&o->pool_config, o->pool_work, o->pool_work_size);
+    o->pool = mwAuraSoundVoicePool_AllocateRawPcm(&o->pool_config, o->pool_work, o->pool_work_size);
   const auto pcm_bytes = static_cast<int64_t>(o->pcm_floats) * 4;
   for (float*& b : o->pcm) b = static_cast<float*>(mwAura_Allocate(pcm_bytes));
   o->planes = static_cast<float*>(mwAura_Allocate(pcm_bytes / 2));

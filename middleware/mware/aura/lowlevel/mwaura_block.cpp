@@ -6,13 +6,14 @@ namespace {
 
 bool ValidQueueIndex(int32_t i) { return i >= 0 && i < MW_AURA_BLOCK_QUEUES; }
 
-// Moves every channel pointer back over the bytes consumed so far.
-void GiveBackConsumed(MwAuraBlock* block) {
+// Moves every channel pointer back over the bytes consumed so far; true
+// when there were any.
+bool Rewind(MwAuraBlock* block) {
   const int32_t consumed = block->capacity - block->remaining;
-  if (consumed > 0)
-    for (int32_t i = 0; i < block->num_pointers; ++i)
-      if (block->data[i] != nullptr) block->data[i] -= consumed;
-  block->remaining = block->capacity;
+  if (consumed <= 0) return false;
+  for (int32_t i = 0; i < block->num_pointers; ++i)
+    if (block->data[i] != nullptr) block->data[i] -= consumed;
+  return true;
 }
 
 bool Appendable(const MwAuraBlock* block) {
@@ -29,13 +30,15 @@ void mwAuraBlock_Init(MwAuraBlock* block, int32_t channels) {
 
 void mwAuraBlock_SetPointer(MwAuraBlock* block, int32_t i, void* data) {
   if (block == nullptr || i < 0 || i >= block->num_pointers) return;
-  GiveBackConsumed(block);
+  // The old bytes are spent: the block holds nothing until it is given a
+  // size again.
+  if (Rewind(block)) block->capacity = block->remaining = 0;
   block->data[i] = static_cast<uint8_t*>(data);
 }
 
 void mwAuraBlock_Reset(MwAuraBlock* block, int32_t size) {
   if (block == nullptr) return;
-  GiveBackConsumed(block);
+  Rewind(block);
   block->capacity = size > 0 ? size : 0;
   block->remaining = block->capacity;
 }
@@ -132,4 +135,128 @@ int32_t mwAuraBlockQueue_PutBack(MwAuraBlockQueue* queue, MwAuraBlock* block) {
   ++q.count;
   q.bytes += block->remaining;
   return MW_RESULT_OK;
+}
+
+// ---- Buffer blocks and block lists -------------------------------------------
+
+namespace {
+
+bool ValidListIndex(int32_t k) { return k >= 0 && k < MW_AURA_BLOCK_LISTS; }
+
+int64_t* ListTotal(MwAuraBlockLists* lists, int32_t k) {
+  return k >= 2 && k <= 4 ? &lists->totals[k - 2] : nullptr;
+}
+
+int64_t Unread(const MwAuraBufferBlock* block) {
+  return static_cast<int64_t>(block->fill) - block->read;
+}
+
+MwAuraBufferBlock* Unlink(MwAuraBlockLists* lists, int32_t k, MwAuraBlockLink* link) {
+  MwAuraBlockLists::List& l = lists->lists[k];
+  if (link->previous != nullptr) {
+    link->previous->next = link->next;
+  } else {
+    l.first = link->next;
+  }
+  if (link->next != nullptr) {
+    link->next->previous = link->previous;
+  } else {
+    l.last = link->previous;
+  }
+  link->next = nullptr;
+  link->previous = nullptr;
+  link->list = -1;
+  --l.count;
+  if (int64_t* total = ListTotal(lists, k)) {
+    *total -= Unread(link->owner);
+    if (*total < 0) *total = 0;
+  }
+  return link->owner;
+}
+
+}  // namespace
+
+void mwAuraBufferBlock_Init(MwAuraBufferBlock* block, void* data, int32_t capacity) {
+  if (block == nullptr) return;
+  block->data = static_cast<uint8_t*>(data);
+  block->capacity = capacity > 0 ? capacity : 0;
+  block->fill = 0;
+  block->read = 0;
+  block->tag = 0;
+  block->link = MwAuraBlockLink{block, nullptr, nullptr, -1};
+}
+
+MwAuraBlockLink* mwAuraBufferBlock_GetLink(MwAuraBufferBlock* block) {
+  return block != nullptr ? &block->link : nullptr;
+}
+
+void mwAuraBufferBlock_SetFill(MwAuraBufferBlock* block, int32_t fill) {
+  if (block != nullptr) block->fill = fill;
+}
+
+void mwAuraBufferBlock_SetTag(MwAuraBufferBlock* block, int32_t tag) {
+  if (block != nullptr) block->tag = tag;
+}
+
+void mwAuraBlockLists_Clear(MwAuraBlockLists* lists) {
+  if (lists != nullptr) std::memset(static_cast<void*>(lists), 0, sizeof(*lists));
+}
+
+int32_t mwAuraBlockLists_Push(MwAuraBlockLists* lists, MwAuraBufferBlock* block, int32_t k) {
+  if (lists == nullptr || block == nullptr || !ValidListIndex(k) || block->link.list != -1)
+    return 0;
+  MwAuraBlockLists::List& l = lists->lists[k];
+  MwAuraBlockLink* link = &block->link;
+  link->owner = block;
+  link->next = nullptr;
+  link->previous = l.last;
+  if (l.last != nullptr) {
+    l.last->next = link;
+  } else {
+    l.first = link;
+  }
+  l.last = link;
+  link->list = k;
+  ++l.count;
+  if (int64_t* total = ListTotal(lists, k)) *total += Unread(block);
+  return 1;
+}
+
+MwAuraBufferBlock* mwAuraBlockLists_PopHead(MwAuraBlockLists* lists, int32_t k) {
+  if (lists == nullptr || !ValidListIndex(k) || lists->lists[k].first == nullptr) return nullptr;
+  return Unlink(lists, k, lists->lists[k].first);
+}
+
+MwAuraBufferBlock* mwAuraBlockLists_PopTail(MwAuraBlockLists* lists, int32_t k) {
+  if (lists == nullptr || !ValidListIndex(k) || lists->lists[k].last == nullptr) return nullptr;
+  return Unlink(lists, k, lists->lists[k].last);
+}
+
+int64_t mwAuraBlockLists_GetTotal(const MwAuraBlockLists* lists, int32_t k) {
+  return lists != nullptr && k >= 2 && k <= 4 ? lists->totals[k - 2] : 0;
+}
+
+int64_t mwAuraBlockLists_GetTotalAll(const MwAuraBlockLists* lists) {
+  return lists != nullptr ? lists->totals[0] + lists->totals[1] + lists->totals[2] : 0;
+}
+
+int32_t mwAuraBlockLists_GetCount(const MwAuraBlockLists* lists, int32_t k) {
+  return lists != nullptr && ValidListIndex(k) ? lists->lists[k].count : 0;
+}
+
+MwAuraBufferBlock* mwAuraBlockLists_GetHead(const MwAuraBlockLists* lists, int32_t k) {
+  if (lists == nullptr || !ValidListIndex(k) || lists->lists[k].first == nullptr) return nullptr;
+  return lists->lists[k].first->owner;
+}
+
+int32_t mwAuraBlockLists_GetHeadFill(const MwAuraBlockLists* lists, int32_t k) {
+  const MwAuraBufferBlock* head = mwAuraBlockLists_GetHead(lists, k);
+  return head != nullptr ? head->fill : 0;
+}
+
+void mwAuraBlockLists_ReturnAll(MwAuraBlockLists* lists) {
+  if (lists == nullptr) return;
+  for (int32_t k = 4; k >= 1; --k)
+    while (MwAuraBufferBlock* b = mwAuraBlockLists_PopHead(lists, k))
+      mwAuraBlockLists_Push(lists, b, 0);
 }

@@ -44,9 +44,10 @@ struct MwAuraBlock {
 // more channels) channel pointers: channels <= 1 gives 1, 2 gives 2, more
 // gives 8. No home, no queue.
 void mwAuraBlock_Init(MwAuraBlock* block, int32_t channels);
-// Sets channel pointer i (0 .. num_pointers-1; others are ignored). Bytes
-// already consumed are first given back to every pointer (remaining becomes
-// the capacity again), so all pointers stay at the same offset.
+// Sets channel pointer i (0 .. num_pointers-1; others are ignored). When
+// bytes were consumed, every pointer first moves back over them (so all
+// pointers stay at the same offset) and capacity and remaining become 0:
+// the block holds nothing until mwAuraBlock_Reset gives it a size.
 void mwAuraBlock_SetPointer(MwAuraBlock* block, int32_t i, void* data);
 // Gives the consumed bytes back to every pointer, then sets capacity and
 // remaining both to size (negative counts as 0).
@@ -103,3 +104,73 @@ int32_t mwAuraBlockQueue_Append(MwAuraBlockQueue* queue, int32_t i, MwAuraBlock*
 // (the queue it was last appended to), its remaining size added to the
 // byte total; no notification. Refused like Append.
 int32_t mwAuraBlockQueue_PutBack(MwAuraBlockQueue* queue, MwAuraBlock* block);
+
+// ---- Buffer blocks and block lists -------------------------------------------
+//
+// A buffer block describes one buffer (data, capacity) with the bytes
+// filled so far (fill end) and the bytes already used (read position). The
+// block lists keep buffer blocks in five doubly linked lists (0 to 4), each
+// with a first and last link and a count; lists 2 to 4 also keep a running
+// total of the unread bytes (fill end - read position) of their blocks, as
+// counted when each block was pushed and taken again (so fill and read
+// change only while a block is off the lists). A streaming reader keeps its
+// free, reading and filled buffers this way.
+//
+// Nothing here locks: the owner serialises its use.
+
+inline constexpr int32_t MW_AURA_BLOCK_LISTS = 5;
+
+struct MwAuraBufferBlock;
+
+struct MwAuraBlockLink {
+  MwAuraBufferBlock* owner;  // the block the link belongs to
+  MwAuraBlockLink* next;
+  MwAuraBlockLink* previous;
+  int32_t list;  // the list the block is on; -1 on none
+};
+
+struct MwAuraBufferBlock {
+  uint8_t* data;
+  int32_t capacity;
+  int32_t fill;  // end of the filled bytes
+  int32_t read;  // bytes already used
+  int32_t tag;
+  MwAuraBlockLink link;
+};
+
+struct MwAuraBlockLists {
+  struct List {
+    MwAuraBlockLink* first;
+    MwAuraBlockLink* last;
+    int32_t count;
+  } lists[MW_AURA_BLOCK_LISTS];
+  int64_t totals[3];  // unread bytes of lists 2, 3 and 4
+};
+
+// A block over data (capacity bytes): nothing filled or read, on no list.
+void mwAuraBufferBlock_Init(MwAuraBufferBlock* block, void* data, int32_t capacity);
+MwAuraBlockLink* mwAuraBufferBlock_GetLink(MwAuraBufferBlock* block);
+void mwAuraBufferBlock_SetFill(MwAuraBufferBlock* block, int32_t fill);
+void mwAuraBufferBlock_SetTag(MwAuraBufferBlock* block, int32_t tag);
+
+// Every list empty, every total 0.
+void mwAuraBlockLists_Clear(MwAuraBlockLists* lists);
+// Appends the block at the tail of list k; lists 2 to 4 add its unread
+// bytes to their total. 1, or 0 (nothing done) for k outside 0..4, a null
+// block or a block already on a list.
+int32_t mwAuraBlockLists_Push(MwAuraBlockLists* lists, MwAuraBufferBlock* block, int32_t k);
+// Takes the first or the last block of list k (null when it is empty or k
+// is outside 0..4); lists 2 to 4 take its unread bytes off their total.
+MwAuraBufferBlock* mwAuraBlockLists_PopHead(MwAuraBlockLists* lists, int32_t k);
+MwAuraBufferBlock* mwAuraBlockLists_PopTail(MwAuraBlockLists* lists, int32_t k);
+// Total of list 2, 3 or 4 (0 for other k), and of the three together.
+int64_t mwAuraBlockLists_GetTotal(const MwAuraBlockLists* lists, int32_t k);
+int64_t mwAuraBlockLists_GetTotalAll(const MwAuraBlockLists* lists);
+// Count, first block (or null) and the first block's fill end (or 0) of
+// list k; 0 or null for k outside 0..4.
+int32_t mwAuraBlockLists_GetCount(const MwAuraBlockLists* lists, int32_t k);
+MwAuraBufferBlock* mwAuraBlockLists_GetHead(const MwAuraBlockLists* lists, int32_t k);
+int32_t mwAuraBlockLists_GetHeadFill(const MwAuraBlockLists* lists, int32_t k);
+// Moves every block of lists 4, 3, 2 and then 1, head first, to the tail of
+// list 0 (whose blocks count in no total).
+void mwAuraBlockLists_ReturnAll(MwAuraBlockLists* lists);

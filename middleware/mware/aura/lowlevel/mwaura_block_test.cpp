@@ -46,10 +46,22 @@ TEST(AuraBlockTest, ConsumedBytesAreGivenBackBeforeAPointerChangesOrAReset) {
   EXPECT_EQ(block.data[0], left + 48);
   EXPECT_EQ(mwAuraBlock_GetConsumed(&block), 48);
 
-  // Changing one pointer rewinds both, so the channels stay aligned.
+  // Changing one pointer rewinds both, so the channels stay aligned; the
+  // spent bytes are gone.
   mwAuraBlock_SetPointer(&block, 1, other);
   EXPECT_EQ(block.data[0], left);
   EXPECT_EQ(block.data[1], other);
+  EXPECT_EQ(block.capacity, 0);
+  EXPECT_EQ(block.remaining, 0);
+  // Size 100 with 40 remaining: the pointers go back by 60 before the new
+  // one is set; nothing consumed leaves the size alone.
+  mwAuraBlock_Reset(&block, 100);
+  mwAuraBlock_Consume(&block, 60);
+  mwAuraBlock_SetPointer(&block, 1, right);
+  EXPECT_EQ(block.data[0], left);
+  EXPECT_EQ(block.data[1], right);
+  mwAuraBlock_Reset(&block, 48);
+  mwAuraBlock_SetPointer(&block, 1, other);
   EXPECT_EQ(block.remaining, 48);
 
   mwAuraBlock_Consume(&block, 16);
@@ -106,6 +118,11 @@ TEST(AuraBlockQueueTest, QueuesKeepOrderCountsAndBytesAndNotifyEveryAppend) {
   // The emptied queue takes blocks again at its tail.
   ASSERT_EQ(mwAuraBlockQueue_Append(&queue, 2, &blocks[1]), MW_RESULT_OK);
   EXPECT_EQ(mwAuraBlockQueue_Peek(&queue, 2), &blocks[1]);
+  EXPECT_EQ(mwAuraBlockQueue_GetBytes(&queue, 2), 30);
+  EXPECT_EQ(mwAuraBlockQueue_Take(&queue, 2), &blocks[1]);
+  EXPECT_EQ(mwAuraBlockQueue_Peek(&queue, 2), nullptr);
+  EXPECT_EQ(queue.queues[2].head, nullptr);
+  EXPECT_EQ(queue.queues[2].tail, nullptr);
 }
 
 TEST(AuraBlockQueueTest, BadIndicesAndBlocksAlreadyQueuedAreRefused) {
@@ -147,6 +164,69 @@ TEST(AuraBlockQueueTest, HandingBackAppendsToTheHomeQueue) {
   EXPECT_EQ(mwAuraBlockQueue_GetCount(&free_blocks, 3), 1);
   EXPECT_EQ(mwAuraBlockQueue_GetCount(&user, 1), 0);
   EXPECT_EQ(block.queue_index, 3);
+}
+
+// Buffer blocks on five lists: order at both ends, counts, the unread
+// totals of lists 2 to 4, refusals, and everything returned to list 0.
+TEST(AuraBlockListsTest, ListsKeepOrderCountsAndUnreadTotals) {
+  uint8_t memory[5][64];
+  MwAuraBufferBlock blocks[5];
+  for (int i = 0; i < 5; ++i) {
+    mwAuraBufferBlock_Init(&blocks[i], memory[i], 64);
+    mwAuraBufferBlock_SetFill(&blocks[i], 10 * (i + 1));
+    mwAuraBufferBlock_SetTag(&blocks[i], i);
+    EXPECT_EQ(mwAuraBufferBlock_GetLink(&blocks[i])->owner, &blocks[i]);
+  }
+  blocks[1].read = 5;  // 15 unread
+  MwAuraBlockLists lists;
+  mwAuraBlockLists_Clear(&lists);
+  ASSERT_EQ(mwAuraBlockLists_Push(&lists, &blocks[0], 0), 1);
+  ASSERT_EQ(mwAuraBlockLists_Push(&lists, &blocks[1], 2), 1);
+  ASSERT_EQ(mwAuraBlockLists_Push(&lists, &blocks[2], 2), 1);
+  ASSERT_EQ(mwAuraBlockLists_Push(&lists, &blocks[3], 4), 1);
+  ASSERT_EQ(mwAuraBlockLists_Push(&lists, &blocks[4], 1), 1);
+  EXPECT_EQ(mwAuraBlockLists_GetTotal(&lists, 2), 15 + 30);
+  EXPECT_EQ(mwAuraBlockLists_GetTotal(&lists, 4), 40);
+  EXPECT_EQ(mwAuraBlockLists_GetTotal(&lists, 0), 0);  // list 0 and 1 keep none
+  EXPECT_EQ(mwAuraBlockLists_GetTotal(&lists, 1), 0);
+  EXPECT_EQ(mwAuraBlockLists_GetTotalAll(&lists), 85);
+  EXPECT_EQ(mwAuraBlockLists_GetCount(&lists, 2), 2);
+  EXPECT_EQ(mwAuraBlockLists_GetHead(&lists, 2), &blocks[1]);
+  EXPECT_EQ(mwAuraBlockLists_GetHeadFill(&lists, 2), 20);
+
+  // Refusals: a block already on a list, lists outside 0..4.
+  EXPECT_EQ(mwAuraBlockLists_Push(&lists, &blocks[1], 3), 0);
+  for (int32_t bad : {-1, 5}) {
+    EXPECT_EQ(mwAuraBlockLists_Push(&lists, &blocks[0], bad), 0);
+    EXPECT_EQ(mwAuraBlockLists_PopHead(&lists, bad), nullptr);
+    EXPECT_EQ(mwAuraBlockLists_PopTail(&lists, bad), nullptr);
+    EXPECT_EQ(mwAuraBlockLists_GetCount(&lists, bad), 0);
+    EXPECT_EQ(mwAuraBlockLists_GetHead(&lists, bad), nullptr);
+    EXPECT_EQ(mwAuraBlockLists_GetHeadFill(&lists, bad), 0);
+  }
+  EXPECT_EQ(mwAuraBlockLists_GetCount(&lists, 3), 0);
+
+  // The tail, then the only one left: both ends empty, pushed again it
+  // counts again.
+  EXPECT_EQ(mwAuraBlockLists_PopTail(&lists, 2), &blocks[2]);
+  EXPECT_EQ(mwAuraBlockLists_GetTotal(&lists, 2), 15);
+  EXPECT_EQ(mwAuraBlockLists_PopHead(&lists, 2), &blocks[1]);
+  EXPECT_EQ(mwAuraBlockLists_GetTotal(&lists, 2), 0);
+  EXPECT_EQ(lists.lists[2].first, nullptr);
+  EXPECT_EQ(lists.lists[2].last, nullptr);
+  EXPECT_EQ(mwAuraBlockLists_PopHead(&lists, 2), nullptr);
+  ASSERT_EQ(mwAuraBlockLists_Push(&lists, &blocks[1], 3), 1);
+  ASSERT_EQ(mwAuraBlockLists_Push(&lists, &blocks[2], 3), 1);
+  EXPECT_EQ(mwAuraBlockLists_GetTotal(&lists, 3), 45);
+
+  // Everything back on list 0: lists 4, 3, 2, 1 in that order, head first.
+  mwAuraBlockLists_ReturnAll(&lists);
+  for (int32_t k = 1; k <= 4; ++k) EXPECT_EQ(mwAuraBlockLists_GetCount(&lists, k), 0) << k;
+  EXPECT_EQ(mwAuraBlockLists_GetTotalAll(&lists), 0);
+  const MwAuraBufferBlock* order[] = {&blocks[0], &blocks[3], &blocks[1], &blocks[2], &blocks[4]};
+  ASSERT_EQ(mwAuraBlockLists_GetCount(&lists, 0), 5);
+  for (const MwAuraBufferBlock* b : order) EXPECT_EQ(mwAuraBlockLists_PopHead(&lists, 0), b);
+  EXPECT_EQ(mwAuraBlockLists_GetCount(&lists, 0), 0);
 }
 
 }  // namespace

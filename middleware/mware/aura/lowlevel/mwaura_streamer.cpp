@@ -37,13 +37,15 @@ enum StreamerState : int32_t {
   kStmError = 11,
 };
 
-// Lines of the blocks: free, being read, filled, filled before the end of
-// the previous stretch (handed out first), handed to the consumer.
+// Lists of the blocks: free, being read, filled, filled before the end of
+// the previous stretch (handed out first), handed to the consumer (oldest
+// first). The last three keep the unread bytes of their blocks.
 enum StreamerLine : int32_t {
   kLineFree = 0,
   kLineReading = 1,
   kLineFilled = 2,
   kLineFilledBefore = 3,
+  kLineHanded = 4,
 };
 
 constexpr int32_t kStmDevice = 0;
@@ -118,10 +120,10 @@ struct MwAuraStdStreamer {
   MwAuraSbufStream* sbuf;
   int64_t reads;
   int64_t file_size;
-  // Blocks: one per sector held, each remembering its sector.
-  MwAuraBlockQueue lines;
-  MwAuraBlockQueue handed_line;  // queue 0: handed to the consumer, oldest first
-  MwAuraBlock blocks[MW_AURA_STREAMER_MAX_BLOCKS];
+  // Blocks: one per sector held, each over its sector (filled bytes from
+  // its read position to its fill end).
+  MwAuraBlockLists lines;
+  MwAuraBufferBlock blocks[MW_AURA_STREAMER_MAX_BLOCKS];
   uint8_t* sectors[MW_AURA_STREAMER_MAX_BLOCKS];
   int32_t block_used[MW_AURA_STREAMER_MAX_BLOCKS];
   std::atomic<int32_t> block_count;
@@ -129,22 +131,28 @@ struct MwAuraStdStreamer {
 
 namespace {
 
-int32_t BlockIndex(const MwAuraStdStreamer* s, const MwAuraBlock* b) {
+int32_t BlockIndex(const MwAuraStdStreamer* s, const MwAuraBufferBlock* b) {
   return static_cast<int32_t>(b - s->blocks);
 }
 
-// A block back to the free line, pointing at its sector again.
-void FreeBlock(MwAuraStdStreamer* s, MwAuraBlock* b) {
-  mwAuraBlock_SetPointer(b, 0, s->sectors[BlockIndex(s, b)]);
-  mwAuraBlock_Reset(b, MW_AURA_STREAMER_BLOCK_SIZE);
-  b->flags = 0;
+int32_t Unread(const MwAuraBufferBlock* b) { return b->fill - b->read; }
+uint8_t* ReadPosition(MwAuraBufferBlock* b) { return b->data + b->read; }
+
+// A block back to the free list, empty.
+void FreeBlock(MwAuraStdStreamer* s, MwAuraBufferBlock* b) {
+  b->fill = 0;
+  b->read = 0;
   std::lock_guard<std::mutex> hold(s->leaf);
-  mwAuraBlockQueue_Append(&s->lines, kLineFree, b);
+  mwAuraBlockLists_Push(&s->lines, b, kLineFree);
 }
 
-MwAuraBlock* TakeFreeBlock(MwAuraStdStreamer* s) {
+MwAuraBufferBlock* TakeFreeBlock(MwAuraStdStreamer* s) {
   std::lock_guard<std::mutex> hold(s->leaf);
-  return mwAuraBlockQueue_Take(&s->lines, kLineFree);
+  return mwAuraBlockLists_PopHead(&s->lines, kLineFree);
+}
+
+int32_t Count(const MwAuraStdStreamer* s, int32_t line) {
+  return mwAuraBlockLists_GetCount(&s->lines, line);
 }
 
 // ---- S-BUF side (under the manager's lock; the leaf lock only) -----------------
@@ -156,11 +164,9 @@ void SbufAddSector(void* user, uint8_t* sector) {
     if (s->block_used[i] != 0) continue;
     s->block_used[i] = 1;
     s->sectors[i] = sector;
-    MwAuraBlock* b = &s->blocks[i];
-    mwAuraBlock_Init(b, 1);
-    mwAuraBlock_SetPointer(b, 0, sector);
-    mwAuraBlock_Reset(b, MW_AURA_STREAMER_BLOCK_SIZE);
-    mwAuraBlockQueue_Append(&s->lines, kLineFree, b);
+    MwAuraBufferBlock* b = &s->blocks[i];
+    mwAuraBufferBlock_Init(b, sector, MW_AURA_STREAMER_BLOCK_SIZE);
+    mwAuraBlockLists_Push(&s->lines, b, kLineFree);
     s->block_count.fetch_add(1);
     return;
   }
@@ -169,7 +175,7 @@ void SbufAddSector(void* user, uint8_t* sector) {
 uint8_t* SbufTakeFreeSector(void* user) {
   MwAuraStdStreamer* s = static_cast<MwAuraStdStreamer*>(user);
   std::lock_guard<std::mutex> hold(s->leaf);
-  MwAuraBlock* b = mwAuraBlockQueue_Take(&s->lines, kLineFree);
+  MwAuraBufferBlock* b = mwAuraBlockLists_PopHead(&s->lines, kLineFree);
   if (b == nullptr) return nullptr;
   const int32_t i = BlockIndex(s, b);
   s->block_used[i] = 0;
@@ -184,7 +190,7 @@ void SbufGrant(void* user, int32_t budget) {
     s->granted = 1;
     return;
   }
-  if (mwAuraBlockQueue_GetCount(&s->lines, kLineFree) == 0 || budget <= 0) return;
+  if (Count(s, kLineFree) == 0 || budget <= 0) return;
   s->granted = 1;
   s->budget = budget;
   s->reads_left = static_cast<int32_t>((static_cast<int64_t>(budget) + 32767) / 32768);
@@ -211,7 +217,7 @@ void ReleaseEntry(MwAuraStdStreamer* s) {
 // ---- Queries -------------------------------------------------------------------
 
 bool AllRead(const MwAuraStdStreamer* s) {
-  return s->size >= 0 && s->handed + mwAuraBlockQueue_GetBytes(&s->lines, kLineFilled) >= s->size;
+  return s->size >= 0 && s->handed + mwAuraBlockLists_GetTotal(&s->lines, kLineFilled) >= s->size;
 }
 
 int32_t RecordsOut(const MwAuraStdStreamer* s) {
@@ -228,15 +234,14 @@ int64_t UnreadHanded(const MwAuraStdStreamer* s) {
 }
 
 int64_t Buffered(const MwAuraStdStreamer* s) {
-  return mwAuraBlockQueue_GetBytes(&s->lines, kLineFilled) +
-         mwAuraBlockQueue_GetBytes(&s->lines, kLineFilledBefore) +
+  return mwAuraBlockLists_GetTotal(&s->lines, kLineFilled) +
+         mwAuraBlockLists_GetTotal(&s->lines, kLineFilledBefore) +
          (s->consumer != nullptr ? UnreadHanded(s) : 0);
 }
 
 bool NothingOut(const MwAuraStdStreamer* s) {
-  return mwAuraBlockQueue_GetCount(&s->lines, kLineFilled) == 0 &&
-         mwAuraBlockQueue_GetCount(&s->lines, kLineFilledBefore) == 0 &&
-         mwAuraBlockQueue_GetCount(&s->handed_line, 0) == 0;
+  return Count(s, kLineFilled) == 0 && Count(s, kLineFilledBefore) == 0 &&
+         Count(s, kLineHanded) == 0;
 }
 
 // A stream whose rate is known reads no further ahead than the device's
@@ -246,9 +251,8 @@ bool NothingOut(const MwAuraStdStreamer* s) {
 // a block).
 bool ReadAheadFull(const MwAuraStdStreamer* s) {
   if (s->rate_given == 0 || !(s->bit_rate > 0.0f) || s->replay != 0) return false;
-  const int32_t blocks = mwAuraBlockQueue_GetCount(&s->lines, kLineFilled) +
-                         mwAuraBlockQueue_GetCount(&s->lines, kLineFilledBefore) +
-                         mwAuraBlockQueue_GetCount(&s->handed_line, 0);
+  const int32_t blocks =
+      Count(s, kLineFilled) + Count(s, kLineFilledBefore) + Count(s, kLineHanded);
   const int32_t least = s->sbuf != nullptr ? mwAuraSbuf_GetSecurement(s->sbuf) : 2;
   return blocks > least && static_cast<double>(Buffered(s)) * 8.0 / s->bit_rate >=
                                mwAuraStmScheduler_GetBufferingTime(kStmDevice);
@@ -264,29 +268,27 @@ bool ReadAheadFull(const MwAuraStdStreamer* s) {
 void RecycleAndSupply(MwAuraStdStreamer* s) {
   if (s->consumer == nullptr) return;
   const int32_t out = RecordsOut(s);
-  while (mwAuraBlockQueue_GetCount(&s->handed_line, 0) > out) {
-    MwAuraBlock* b = mwAuraBlockQueue_Take(&s->handed_line, 0);
-    FreeBlock(s, b);
-  }
+  while (Count(s, kLineHanded) > out)
+    FreeBlock(s, mwAuraBlockLists_PopHead(&s->lines, kLineHanded));
   if (s->state == kStmStopRequested || s->state == kStmStopping) return;
   const int64_t least_bytes = static_cast<int64_t>(s->bit_rate * 0.0125f);
   const int32_t least_blocks = s->sbuf != nullptr ? mwAuraSbuf_GetSecurement(s->sbuf) : 2;
   for (;;) {
-    const int32_t handed = mwAuraBlockQueue_GetCount(&s->handed_line, 0);
+    const int32_t handed = Count(s, kLineHanded);
     if (handed >= least_blocks && UnreadHanded(s) >= least_bytes) return;
     int32_t line = kLineFilledBefore;
-    if (mwAuraBlockQueue_GetCount(&s->lines, line) == 0) line = kLineFilled;
-    if (mwAuraBlockQueue_GetCount(&s->lines, line) == 0) return;
+    if (Count(s, line) == 0) line = kLineFilled;
+    if (Count(s, line) == 0) return;
     MwAuraBlock* record = mwAuraBlockQueue_Take(s->consumer, MW_AURA_STREAMER_QUEUE_FREE);
     if (record == nullptr) return;  // every record is out: the consumer has enough
-    MwAuraBlock* b = mwAuraBlockQueue_Take(&s->lines, line);
-    mwAuraBlock_SetPointer(record, 0, b->data[0]);
-    mwAuraBlock_Reset(record, b->remaining);
+    MwAuraBufferBlock* b = mwAuraBlockLists_PopHead(&s->lines, line);
+    mwAuraBlock_SetPointer(record, 0, ReadPosition(b));
+    mwAuraBlock_Reset(record, Unread(b));
     record->tag = b->tag;
     record->flags = 0;
     mwAuraBlockQueue_Append(s->consumer, MW_AURA_STREAMER_QUEUE_READY, record);
-    if (line == kLineFilled) s->handed += b->remaining;
-    mwAuraBlockQueue_Append(&s->handed_line, 0, b);
+    if (line == kLineFilled) s->handed += Unread(b);
+    mwAuraBlockLists_Push(&s->lines, b, kLineHanded);
   }
 }
 
@@ -296,9 +298,8 @@ void LeaveAll(MwAuraStdStreamer* s);
 
 // Back to a clean stream: blocks free, counts cleared.
 void ResetStream(MwAuraStdStreamer* s) {
-  for (int32_t line : {kLineReading, kLineFilled, kLineFilledBefore})
-    while (MwAuraBlock* b = mwAuraBlockQueue_Take(&s->lines, line)) FreeBlock(s, b);
-  while (MwAuraBlock* b = mwAuraBlockQueue_Take(&s->handed_line, 0)) FreeBlock(s, b);
+  for (int32_t line : {kLineReading, kLineFilled, kLineFilledBefore, kLineHanded})
+    while (MwAuraBufferBlock* b = mwAuraBlockLists_PopHead(&s->lines, line)) FreeBlock(s, b);
   s->handed = 0;
   s->skip = 0;
   s->request = 0;
@@ -311,21 +312,21 @@ void ResetStream(MwAuraStdStreamer* s) {
 // Issues the next read into a free block (state 2), or waits for one
 // (state 3). False after a failure (the stream is failing).
 bool IssueRead(MwAuraStdStreamer* s) {
-  MwAuraBlock* b = TakeFreeBlock(s);
+  MwAuraBufferBlock* b = TakeFreeBlock(s);
   if (b == nullptr) {
     s->state = kStmWaitBlock;
     return true;
   }
-  const int64_t position = s->handed + mwAuraBlockQueue_GetBytes(&s->lines, kLineFilled);
+  const int64_t position = s->handed + mwAuraBlockLists_GetTotal(&s->lines, kLineFilled);
   if (s->replay != 0) {
     // The cache entry holds the stretch: the read is a copy.
     const int64_t n = std::min<int64_t>(s->size - position, MW_AURA_STREAMER_BLOCK_SIZE);
-    std::memcpy(b->data[0], s->entry->data + (s->offset - s->entry->offset) + position,
+    std::memcpy(b->data, s->entry->data + (s->offset - s->entry->offset) + position,
                 static_cast<size_t>(n));
     s->skip = 0;
     s->request = n;
     s->read_done = 1;
-    mwAuraBlockQueue_Append(&s->lines, kLineReading, b);
+    mwAuraBlockLists_Push(&s->lines, b, kLineReading);
     s->state = kStmReading;
     return true;
   }
@@ -347,12 +348,12 @@ bool IssueRead(MwAuraStdStreamer* s) {
   }
   s->skip = wanted - aligned;
   s->request = length;
-  mwAuraBlockQueue_Append(&s->lines, kLineReading, b);
+  mwAuraBlockLists_Push(&s->lines, b, kLineReading);
   s->state = kStmReading;
   ++s->reads;
-  if (mwFsStmIo_Read(s->io, aligned, length, b->data[0], MW_AURA_STREAMER_BLOCK_SIZE, 2) !=
+  if (mwFsStmIo_Read(s->io, aligned, length, b->data, MW_AURA_STREAMER_BLOCK_SIZE, 2) !=
       MW_RESULT_OK) {
-    FreeBlock(s, mwAuraBlockQueue_Take(&s->lines, kLineReading));
+    FreeBlock(s, mwAuraBlockLists_PopHead(&s->lines, kLineReading));
     return false;
   }
   return true;
@@ -371,7 +372,7 @@ void Fail(MwAuraStdStreamer* s) {
 void CompleteRead(MwAuraStdStreamer* s) {
   const int64_t got = s->replay != 0 ? s->request : mwFsStmIo_GetLoadedSize(s->io);
   s->read_done = 0;
-  MwAuraBlock* b = mwAuraBlockQueue_Take(&s->lines, kLineReading);
+  MwAuraBufferBlock* b = mwAuraBlockLists_PopHead(&s->lines, kLineReading);
   if (b == nullptr) return;
   if (got < 0) {
     FreeBlock(s, b);
@@ -387,18 +388,20 @@ void CompleteRead(MwAuraStdStreamer* s) {
   if (bytes <= 0) {
     // The file is shorter than it was: the stretch ends here.
     FreeBlock(s, b);
-    s->size = s->handed + mwAuraBlockQueue_GetBytes(&s->lines, kLineFilled);
+    s->size = s->handed + mwAuraBlockLists_GetTotal(&s->lines, kLineFilled);
     s->state = kStmWaitBlock;
     return;
   }
-  const int64_t position = s->handed + mwAuraBlockQueue_GetBytes(&s->lines, kLineFilled);
-  mwAuraBlock_SetPointer(b, 0, s->sectors[BlockIndex(s, b)] + s->skip);
-  mwAuraBlock_Reset(b, static_cast<int32_t>(bytes));
+  const int64_t position = s->handed + mwAuraBlockLists_GetTotal(&s->lines, kLineFilled);
+  // The read began at the unit boundary before the wanted byte: the bytes
+  // before it are skipped.
+  b->read = static_cast<int32_t>(s->skip);
+  b->fill = static_cast<int32_t>(s->skip + bytes);
   b->tag = s->tag;
-  mwAuraBlockQueue_Append(&s->lines, kLineFilled, b);
+  mwAuraBlockLists_Push(&s->lines, b, kLineFilled);
   if (got < s->request) s->size = position + bytes;  // cut short: the file ends here
   if (s->entry != nullptr && s->replay == 0) {
-    std::memcpy(s->entry->data + position, b->data[0], static_cast<size_t>(bytes));
+    std::memcpy(s->entry->data + position, ReadPosition(b), static_cast<size_t>(bytes));
     s->entry->filled = std::max(s->entry->filled, position + bytes);
   }
   bool more = false;
@@ -544,16 +547,15 @@ void HandleAllRead(MwAuraStdStreamer* s) {
   }
   if (s->rate_given == 0 || !(s->bit_rate > 0.0f)) return;  // stays until stopped
   const double seconds = static_cast<double>(Buffered(s)) * 8.0 / s->bit_rate;
-  const int32_t blocks = mwAuraBlockQueue_GetCount(&s->lines, kLineFilled) +
-                         mwAuraBlockQueue_GetCount(&s->lines, kLineFilledBefore) +
-                         mwAuraBlockQueue_GetCount(&s->handed_line, 0);
+  const int32_t blocks =
+      Count(s, kLineFilled) + Count(s, kLineFilledBefore) + Count(s, kLineHanded);
   if (seconds >= mwAuraStmScheduler_GetBufferingTime(kStmDevice) && blocks > 1) {
     std::lock_guard<std::mutex> hold(s->leaf);
     s->granted = 0;
     return;
   }
-  while (MwAuraBlock* b = mwAuraBlockQueue_Take(&s->lines, kLineFilled))
-    mwAuraBlockQueue_Append(&s->lines, kLineFilledBefore, b);
+  while (MwAuraBufferBlock* b = mwAuraBlockLists_PopHead(&s->lines, kLineFilled))
+    mwAuraBlockLists_Push(&s->lines, b, kLineFilledBefore);
   s->state = kStmClosing;
 }
 
@@ -584,7 +586,7 @@ void HandleNextFile(MwAuraStdStreamer* s) {
     {
       std::lock_guard<std::mutex> hold(s->leaf);
       s->granted = 1;
-      s->reads_left = std::max<int32_t>(1, mwAuraBlockQueue_GetCount(&s->lines, kLineFree));
+      s->reads_left = std::max<int32_t>(1, Count(s, kLineFree));
     }
     s->state = kStmStarting;
     return;
@@ -611,7 +613,7 @@ void HandleStopping(MwAuraStdStreamer* s) {
   if (s->io->state == MWFS_STMIO_FAILED) mwFsStmIo_Close(s->io);
   if (s->io->state != MWFS_STMIO_CLOSED) return;
   // Blocks the consumer still holds come back before the sectors go.
-  while (MwAuraBlock* b = mwAuraBlockQueue_Take(&s->lines, kLineReading)) FreeBlock(s, b);
+  while (MwAuraBufferBlock* b = mwAuraBlockLists_PopHead(&s->lines, kLineReading)) FreeBlock(s, b);
   if (s->consumer != nullptr && RecordsOut(s) > 0) return;
   ResetStream(s);
   LeaveAll(s);
@@ -747,8 +749,7 @@ MwAuraStdStreamer* mwAuraStdStreamer_Create(const MwAuraStreamerConfig* config, 
   s->file_size = -1;
   s->file_id = -1;
   s->bit_rate = MW_AURA_STREAMER_DEFAULT_BIT_RATE;
-  mwAuraBlockQueue_Init(&s->lines);
-  mwAuraBlockQueue_Init(&s->handed_line);
+  mwAuraBlockLists_Clear(&s->lines);
   for (MwAuraBlock& r : s->records) mwAuraBlock_Init(&r, 1);
   return s;
 }
@@ -761,7 +762,8 @@ void mwAuraStdStreamer_Destroy(MwAuraStdStreamer* s) {
       mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2010052701:Forced Stream I/O closing.");
       CloseAndWait(s);
     }
-    while (MwAuraBlock* b = mwAuraBlockQueue_Take(&s->lines, kLineReading)) FreeBlock(s, b);
+    while (MwAuraBufferBlock* b = mwAuraBlockLists_PopHead(&s->lines, kLineReading))
+      FreeBlock(s, b);
     ResetStream(s);
     LeaveAll(s);
   }

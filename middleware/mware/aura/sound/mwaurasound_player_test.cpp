@@ -392,11 +392,11 @@ TEST_F(SoundPlayerTest, NeighbouringLargePoolIdentifiersReachTheirOwnPools) {
   mwAuraSoundVoicePool_SetDefaultRawPcmConfig(&pc);
   pc.identifier = kNextPoolId;
   pc.num_voices = 1;
-  pc.sampling_rate = kRate;
-  pc.sound_renderer_type = MW_AURA_VOICE_OUTPUT_DEFAULT;
+  pc.player.sampling_rate = kRate;
+  pc.player.sound_renderer_type = MW_AURA_VOICE_OUTPUT_DEFAULT;
   std::vector<uint8_t> work(static_cast<size_t>(mwAuraSoundVoicePool_CalculateRawPcmWorkSize(&pc)));
   MwAuraSoundVoicePoolHn next_pool =
-      mwAuraSoundVoicePool_CreateRawPcm(&pc, work.data(), static_cast<int32_t>(work.size()));
+      mwAuraSoundVoicePool_AllocateRawPcm(&pc, work.data(), static_cast<int32_t>(work.size()));
   ASSERT_NE(next_pool, nullptr);
 
   PlayerBox box;

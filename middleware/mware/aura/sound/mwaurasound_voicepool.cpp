@@ -6,6 +6,7 @@
 
 #include "middleware/mware/aura/auraex/mwauraex.h"
 #include "middleware/mware/aura/lowlevel/mwaura_player.h"
+#include "middleware/mware/aura/mwaura_engine.h"
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_types.h"
 
@@ -29,7 +30,7 @@ struct MwAuraSoundVoicePool {
   int32_t identifier;
   int32_t format_mask;
   uint32_t capability;
-  void* own_block;                   // never set: pools live in the caller's work
+  void* own_block;                   // work the pool allocated itself (raw-PCM pools)
   MwAuraSoundVoiceEntry entries[1];  // num_voices entries
 };
 
@@ -515,27 +516,24 @@ void mwAuraSoundVoiceEntry_SetPriority(MwAuraSoundVoiceEntry* e, int32_t priorit
 // ---- Raw-PCM pools ------------------------------------------------------------------
 
 namespace {
-MwAuraRawPcmPlayerConfig PoolRawPlayerConfig(const MwAuraSoundRawPcmPoolConfig* c) {
-  return MwAuraRawPcmPlayerConfig{c->pcm_format, c->channels, c->sampling_rate,
-                                  c->sound_renderer_type, 0};
-}
 int64_t PoolAlign8(int64_t v) { return (v + 7) & ~int64_t{7}; }
+
+MwAuraSoundRawPcmPoolConfig PoolDefaultRawConfig() {
+  return MwAuraSoundRawPcmPoolConfig{0, 8, MwAuraRawPcmPlayerConfig{0, 2, 48000, 2, 0}};
+}
 }  // namespace
 
 void mwAuraSoundVoicePool_SetDefaultRawPcmConfig(MwAuraSoundRawPcmPoolConfig* config) {
-  if (config != nullptr) *config = MwAuraSoundRawPcmPoolConfig{0, 8, 2, 48000, 0, 2};
+  if (config != nullptr) *config = PoolDefaultRawConfig();
 }
 
 int32_t mwAuraSoundVoicePool_CalculateRawPcmWorkSize(const MwAuraSoundRawPcmPoolConfig* config) {
-  if (config == nullptr) {
-    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2013062841", MW_RESULT_INVALID_PARAMETER);
-    return -1;
-  }
+  const MwAuraSoundRawPcmPoolConfig defaults = PoolDefaultRawConfig();
+  if (config == nullptr) config = &defaults;
   const MwAuraSoundVoicePoolConfig pool{config->num_voices};
   const int32_t pool_size = mwAuraSoundVoicePool_CalculateWorkSize(&pool);
   if (pool_size < 0) return -1;
-  const MwAuraRawPcmPlayerConfig player = PoolRawPlayerConfig(config);
-  const int32_t voice = mwAuraPlayer_CalculateWorkSizeForRawPcmPlayer(&player);
+  const int32_t voice = mwAuraPlayer_CalculateWorkSizeForRawPcmPlayer(&config->player);
   if (voice < 0) return -1;
   const int32_t n = config->num_voices < kPoolMaxVoices ? config->num_voices : kPoolMaxVoices;
   const int64_t total = PoolAlign8(pool_size) + static_cast<int64_t>(n) * PoolAlign8(voice);
@@ -544,31 +542,58 @@ int32_t mwAuraSoundVoicePool_CalculateRawPcmWorkSize(const MwAuraSoundRawPcmPool
 
 MwAuraSoundVoicePoolHn mwAuraSoundVoicePool_CreateRawPcm(const MwAuraSoundRawPcmPoolConfig* config,
                                                          void* work, int32_t size) {
+  const MwAuraSoundRawPcmPoolConfig defaults = PoolDefaultRawConfig();
+  if (config == nullptr) config = &defaults;
   const int32_t need = mwAuraSoundVoicePool_CalculateRawPcmWorkSize(config);
   if (need < 0) return nullptr;
   if (work == nullptr || size < need) {
-    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2013062840", MW_RESULT_NO_MEMORY);
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2010031222", MW_RESULT_NO_MEMORY);
     return nullptr;
   }
   const MwAuraSoundVoicePoolConfig pool_config{config->num_voices};
   const int32_t pool_size = mwAuraSoundVoicePool_CalculateWorkSize(&pool_config);
   MwAuraSoundVoicePoolHn pool = mwAuraSoundVoicePool_Create(&pool_config, work, pool_size);
   if (pool == nullptr) return nullptr;
-  const MwAuraRawPcmPlayerConfig player = PoolRawPlayerConfig(config);
-  const int32_t voice_size = mwAuraPlayer_CalculateWorkSizeForRawPcmPlayer(&player);
+  const int32_t voice_size = mwAuraPlayer_CalculateWorkSizeForRawPcmPlayer(&config->player);
   auto* p = static_cast<uint8_t*>(work) + PoolAlign8(pool_size);
   for (int32_t i = 0; i < pool->num_voices; ++i, p += PoolAlign8(voice_size)) {
-    MwAuraPlayer* voice = mwAuraPlayer_CreateRawPcmPlayer(&player, p, voice_size);
+    MwAuraPlayer* voice = mwAuraPlayer_CreateRawPcmPlayer(&config->player, p, voice_size);
     if (voice == nullptr) {
       mwAuraSoundVoicePool_FreeVoices(pool);
       return nullptr;
     }
     mwAuraSoundVoicePool_AddVoice(pool, voice);
   }
+  const MwAuraRawPcmPlayerConfig& player = config->player;
   mwAuraSoundVoicePool_SetIdentity(
       pool, config->identifier, MW_AURA_FORMAT_BIT_RAW_PCM,
-      mwAuraSoundSpec_Pack(config->sampling_rate, config->sound_renderer_type, config->channels,
-                           0));
+      mwAuraSoundSpec_Pack(player.sampling_rate, player.sound_renderer_type, player.channels, 0));
+  return pool;
+}
+
+MwAuraSoundVoicePoolHn mwAuraSoundVoicePool_AllocateRawPcm(
+    const MwAuraSoundRawPcmPoolConfig* config, void* work, int32_t size) {
+  const MwAuraSoundRawPcmPoolConfig defaults = PoolDefaultRawConfig();
+  if (config == nullptr) config = &defaults;
+  const int32_t need = mwAuraSoundVoicePool_CalculateRawPcmWorkSize(config);
+  if (need < 0) return nullptr;
+  void* block = nullptr;
+  if (work == nullptr && size == 0) {
+    block = mwAura_Allocate(need);
+    work = block;
+    size = block != nullptr ? need : 0;
+  }
+  if (work == nullptr || size < need) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2013062840", MW_RESULT_NO_MEMORY);
+    mwAura_Free(block);
+    return nullptr;
+  }
+  MwAuraSoundVoicePoolHn pool = mwAuraSoundVoicePool_CreateRawPcm(config, work, size);
+  if (pool == nullptr) {
+    mwAura_Free(block);
+    return nullptr;
+  }
+  pool->own_block = block;
   mwAuraSoundVoicePool_Register(pool);
   return pool;
 }
@@ -584,4 +609,8 @@ void mwAuraSoundVoicePool_DestroyRawPcm(MwAuraSoundVoicePoolHn pool) {
   // Destroying a player waits for its stop through server passes, which the
   // AuraEx lock must not block.
   mwAuraSoundVoicePool_FreeVoices(pool);
+  // The pool lives in that block: nothing of it is read afterwards.
+  void* block = pool->own_block;
+  pool->own_block = nullptr;
+  mwAura_Free(block);
 }

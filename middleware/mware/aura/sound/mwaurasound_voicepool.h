@@ -13,6 +13,8 @@
 // Threads: everything runs under the AuraEx lock, taken by the callers.
 #include <cstdint>
 
+#include "middleware/mware/aura/lowlevel/mwaura_player.h"
+
 struct MwAuraPlayer;
 struct MwAuraSoundVoicePool;
 struct MwAuraSoundVoiceEntry;
@@ -131,23 +133,35 @@ void mwAuraSoundVoiceEntry_SetPriority(MwAuraSoundVoiceEntry* entry, int32_t pri
 // ---- Raw-PCM pools ------------------------------------------------------------------
 // A pool of raw-PCM players in one work area, given its identity (format
 // bit 64) and registered: what the movie engine plays movie sound through.
+// The work area holds the pool first, then one player after the other.
 
 struct MwAuraSoundRawPcmPoolConfig {
-  int32_t identifier;
+  int32_t identifier;  // sounds select the pool by it
   int32_t num_voices;
-  int32_t channels;
-  int32_t sampling_rate;
-  int32_t pcm_format;  // 0: 16-bit integers, other: 32-bit floats
-  int32_t sound_renderer_type;
+  // Each player's configuration: sample format word (0: 16-bit integers,
+  // other: 32-bit floats), channels, sampling rate, sound renderer type and
+  // a last word handed to the player unchanged.
+  MwAuraRawPcmPlayerConfig player;
 };
-// Identifier 0, 8 voices, 2 channels, 48000 Hz, 16-bit, renderer 2.
+// Identifier 0, 8 voices, players 0, 2, 48000, 2, 0.
 void mwAuraSoundVoicePool_SetDefaultRawPcmConfig(MwAuraSoundRawPcmPoolConfig* config);
-// Pool work plus every player's work; -1 for a refused configuration.
+// Pool work plus every player's work (null: the default configuration); -1
+// for a configuration the pool or the players refuse.
 int32_t mwAuraSoundVoicePool_CalculateRawPcmWorkSize(const MwAuraSoundRawPcmPoolConfig* config);
-// The registered pool, or null: "E2013062840" (-3) for a work area below the
-// work size; the pool's and the players' own refusals otherwise (whatever
-// was made is destroyed again).
+// Builds an unregistered pool in work (null configuration: the default),
+// or null: "E2010031222" (-3) for a
+// work area below the work size; the pool's and the players' own refusals
+// otherwise (whatever was made is destroyed again, nothing is reported
+// here).
 MwAuraSoundVoicePoolHn mwAuraSoundVoicePool_CreateRawPcm(const MwAuraSoundRawPcmPoolConfig* config,
                                                          void* work, int32_t size);
-// Unregisters the pool, releases its owners and destroys its players.
+// The public entry: builds the pool (null configuration: the default) and
+// registers it under the AuraEx lock. With no work and a size of 0 the work
+// comes from the engine's allocator and goes back when the pool is
+// destroyed. Null after "E2013062840" (-3) for a missing or short work area
+// (or a failed allocation), or when building fails.
+MwAuraSoundVoicePoolHn mwAuraSoundVoicePool_AllocateRawPcm(
+    const MwAuraSoundRawPcmPoolConfig* config, void* work, int32_t size);
+// Unregisters the pool, releases its owners, destroys its players and frees
+// work the pool allocated itself.
 void mwAuraSoundVoicePool_DestroyRawPcm(MwAuraSoundVoicePoolHn pool);

@@ -7,7 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "middleware/mware/aura/auraex/mwauraex.h"
+#include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_player.h"
+#include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/aura/testsupport/soundrig.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 
@@ -308,6 +311,76 @@ TEST_F(VoicePoolTest, FreeVoicesThatStillPlayAreTakenLast) {
   EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(pool), 0);
   for (int i = 0; i < 5 && mwAuraSoundVoicePool_IsIdle(pool) == 0; ++i) ASSERT_TRUE(rig_->Pass());
   EXPECT_EQ(mwAuraSoundVoicePool_IsIdle(pool), 1);
+}
+
+// Raw-PCM pools for movie sound: sized for their voices, built in one work
+// area (given, or allocated from the engine and freed with the pool), and
+// registered only once every player was made.
+TEST_F(VoicePoolTest, RawPcmPoolsAreSizedBuiltAndRegistered) {
+  // The default players play through renderer 2: give it an output.
+  mwAuraVoiceOutput_Register(2, rig_->capture().Interface());
+  const int64_t align = 8;
+  auto up = [align](int64_t v) { return (v + align - 1) / align * align; };
+  const MwAuraSoundVoicePoolConfig eight{8};
+  const MwAuraRawPcmPlayerConfig stereo{0, 2, 48000, 2, 0};
+  EXPECT_EQ(mwAuraSoundVoicePool_CalculateRawPcmWorkSize(nullptr),
+            up(mwAuraSoundVoicePool_CalculateWorkSize(&eight)) +
+                8 * up(mwAuraPlayer_CalculateWorkSizeForRawPcmPlayer(&stereo)));
+
+  MwAuraSoundRawPcmPoolConfig c{};
+  mwAuraSoundVoicePool_SetDefaultRawPcmConfig(&c);
+  c.identifier = 0x10000000;
+  c.num_voices = 3;
+  c.player = MwAuraRawPcmPlayerConfig{1, 2, 48000, mwtest::SoundRig::kRenderer, 0};
+  const int32_t size = mwAuraSoundVoicePool_CalculateRawPcmWorkSize(&c);
+  ASSERT_GT(size, 0);
+  std::vector<uint8_t> work(static_cast<size_t>(size));
+  {
+    mwtest::ErrorCapture errors;
+    EXPECT_EQ(mwAuraSoundVoicePool_AllocateRawPcm(&c, nullptr, size), nullptr);
+    EXPECT_EQ(mwAuraSoundVoicePool_CreateRawPcm(&c, work.data(), size - 1), nullptr);
+    EXPECT_EQ(errors.Count("E2013062840"), 1) << errors.Dump();
+    EXPECT_EQ(errors.Count("E2010031222"), 1) << errors.Dump();
+    EXPECT_EQ(mwAuraSoundVoicePool_GetFirst(), nullptr);
+  }
+
+  // From the engine's allocator: registered with its identity, the block
+  // freed again with the pool.
+  const int32_t live = rig_->engine().LiveAllocations();
+  const int32_t players = mwAura_GetPlayerCount();
+  MwAuraSoundVoicePoolHn pool = mwAuraSoundVoicePool_AllocateRawPcm(&c, nullptr, 0);
+  ASSERT_NE(pool, nullptr);
+  EXPECT_EQ(rig_->engine().LiveAllocations(), live + 1);
+  EXPECT_EQ(mwAuraSoundVoicePool_GetFirst(), pool);
+  EXPECT_EQ(mwAuraSoundVoicePool_GetNumVoices(pool), 3);
+  EXPECT_EQ(mwAura_GetPlayerCount(), players + 3);
+  MwAuraSoundVoiceRequest r = Request(1, 0, 1, 0, c.identifier);
+  r.format_bit = MW_AURA_FORMAT_BIT_RAW_PCM;
+  r.spec = mwAuraSoundSpec_Pack(48000, mwtest::SoundRig::kRenderer, 2, 0);
+  mwAuraEx_Lock();
+  MwAuraSoundVoiceEntry* entry = mwAuraSoundVoicePool_Acquire(&r);
+  mwAuraEx_Unlock();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(mwAuraSoundVoiceEntry_GetPool(entry), pool);
+  mwAuraSoundVoicePool_DestroyRawPcm(pool);
+  EXPECT_EQ(log_.lost.size(), 1u);  // the owner was told
+  EXPECT_EQ(rig_->engine().LiveAllocations(), live);
+  EXPECT_EQ(mwAuraSoundVoicePool_GetFirst(), nullptr);
+  EXPECT_EQ(mwAura_GetPlayerCount(), players);
+
+  // Room for two more players only: the third fails, the two made are
+  // destroyed, nothing is registered and the block goes back.
+  while (mwAura_GetPlayerCount() < 16 - 2) ASSERT_NE(rig_->MakePlayer(), nullptr);
+  const int32_t full = mwAura_GetPlayerCount();
+  const int32_t live_full = rig_->engine().LiveAllocations();
+  {
+    mwtest::ErrorCapture errors;
+    EXPECT_EQ(mwAuraSoundVoicePool_AllocateRawPcm(&c, nullptr, 0), nullptr);
+    EXPECT_TRUE(errors.Has("E2014062604")) << errors.Dump();
+  }
+  EXPECT_EQ(mwAura_GetPlayerCount(), full);
+  EXPECT_EQ(mwAuraSoundVoicePool_GetFirst(), nullptr);
+  EXPECT_EQ(rig_->engine().LiveAllocations(), live_full);
 }
 
 }  // namespace

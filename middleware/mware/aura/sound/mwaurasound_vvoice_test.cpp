@@ -326,17 +326,17 @@ TEST_F(VirtualVoiceTest, RawPcmPoolPlaysPcmThroughAnElement) {
   EXPECT_EQ(c.num_voices, 8);
   c.identifier = kVvPool;
   c.num_voices = 2;
-  c.pcm_format = 1;
-  c.sound_renderer_type = mwtest::SoundRig::kRenderer;
+  c.player.pcm_format = 1;
+  c.player.sound_renderer_type = mwtest::SoundRig::kRenderer;
   const int32_t size = mwAuraSoundVoicePool_CalculateRawPcmWorkSize(&c);
   ASSERT_GT(size, 0);
   std::vector<uint8_t> work(static_cast<size_t>(size));
   {
     mwtest::ErrorCapture errors;
-    EXPECT_EQ(mwAuraSoundVoicePool_CreateRawPcm(&c, work.data(), size - 1), nullptr);
+    EXPECT_EQ(mwAuraSoundVoicePool_AllocateRawPcm(&c, work.data(), size - 1), nullptr);
     EXPECT_EQ(errors.Count("E2013062840"), 1) << errors.Dump();
   }
-  MwAuraSoundVoicePoolHn pool = mwAuraSoundVoicePool_CreateRawPcm(&c, work.data(), size);
+  MwAuraSoundVoicePoolHn pool = mwAuraSoundVoicePool_AllocateRawPcm(&c, work.data(), size);
   ASSERT_NE(pool, nullptr);
   EXPECT_EQ(mwAuraSoundVoicePool_GetFirst(), pool);
   EXPECT_NE(mwAuraSoundVoicePool_GetVoice(pool, 1), nullptr);

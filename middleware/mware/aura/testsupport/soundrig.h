@@ -34,6 +34,7 @@ class SoundRig {
   // One server pass; false when it failed.
   bool Pass();
   CaptureVoiceOutput& capture() { return capture_; }
+  FakeAuraEngine& engine() { return *engine_; }
   // An HQA stream of a tone, `samples` long.
   static std::vector<uint8_t> Tone(int32_t channels, int32_t samples);
 
