@@ -19,7 +19,8 @@ class MemReaderTest : public ::testing::Test {
     used_at_start_ = mwHeap_GetUsedSize(heap_);
     reader_ = mwMvEasyFileReaderMem_Create(&heap_->interface);
     ASSERT_NE(reader_, nullptr);
-    EXPECT_LE(mwHeap_GetUsedSize(heap_) - used_at_start_, mwMvEasyFileReaderMem_CalculateWorkSize());
+    EXPECT_LE(mwHeap_GetUsedSize(heap_) - used_at_start_,
+              mwMvEasyFileReaderMem_CalculateWorkSize());
     for (size_t i = 0; i < block_.size(); ++i) block_[i] = static_cast<uint8_t>(i * 7 + 3);
   }
   void TearDown() override {

@@ -20,7 +20,7 @@ struct MwReelDecodeThread {
 
 namespace {
 
-constexpr int32_t kDecodeThreadPriority = -1;       // below normal
+constexpr int32_t kDecodeThreadPriority = -1;  // below normal
 constexpr uint32_t kDecodePassSleepMs = 1;
 
 struct DecodeState {
@@ -255,9 +255,10 @@ MwReelDecodeThread* mwReel_CreateDecodeThread(const MwThreadSettings* settings, 
     mwWorkArea_Init(work, work_size, &area);
     std::memset(work, 0, work_size);
   }
-  auto* record = work != nullptr ? static_cast<MwReelDecodeThread*>(
-                                       mwWorkArea_Alloc(&area, sizeof(MwReelDecodeThread), 8))
-                                 : nullptr;
+  auto* record =
+      work != nullptr
+          ? static_cast<MwReelDecodeThread*>(mwWorkArea_Alloc(&area, sizeof(MwReelDecodeThread), 8))
+          : nullptr;
   void* thread_work = record != nullptr ? mwWorkArea_Alloc(&area, MW_THREAD_WORK_SIZE, 8) : nullptr;
   if (record == nullptr || thread_work == nullptr) {
     mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2010112505M", MW_RESULT_NO_MEMORY);

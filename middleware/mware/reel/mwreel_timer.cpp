@@ -67,8 +67,8 @@ void MwReelSystemTimer::GetTime(int64_t* time, int64_t* unit) {
   }
   if (manual_) {
     // The step-times-ticks product wraps at 64 bits before it is scaled.
-    const auto steps = static_cast<int64_t>(static_cast<uint64_t>(manual_step_) *
-                                            static_cast<uint64_t>(ticks_));
+    const auto steps =
+        static_cast<int64_t>(static_cast<uint64_t>(manual_step_) * static_cast<uint64_t>(ticks_));
     *time = Scale(steps);
     *unit = manual_unit_;
     return;
