@@ -46,13 +46,60 @@ int32_t MwReelFileReader::HasRequests() {
   return count_ > 0 ? 1 : 0;
 }
 
-void MwReelFileReader::Queue(const Request& request, int32_t* status) {
-  // A finished load is stopped so that the request's load can start (and so
-  // that polling the new request does not read the old load's result).
+int32_t* MwReelFileReader::StatusOf(int32_t kind) {
+  if (kind == kOpen) return &open_status_;
+  if (kind == kRead) return &read_status_;
+  return &close_status_;
+}
+
+// The load in flight has ended (loader status 2 or 3): its request takes
+// the result, and its status shows it when it is the latest of its kind.
+int32_t MwReelFileReader::Collect(int32_t loader_status) {
+  const int32_t kind = in_flight_kind_;
+  in_flight_kind_ = -1;
+  int32_t result = loader_status == MWFS_LOADER_STATUS_COMPLETE ? MWMV_FILE_STATUS_COMPLETE
+                                                                : MWMV_FILE_STATUS_ERROR;
+  if (result == MWMV_FILE_STATUS_COMPLETE && kind == kOpen) {
+    MwCsLock lock(loader_lock_);
+    int64_t size = -1;
+    if (mwFsLoader_GetFileSize(loader_, &size) != MW_RESULT_OK || size < 0) {
+      result = MWMV_FILE_STATUS_ERROR;
+    } else {
+      file_size_ = size;
+    }
+  } else if (result == MWMV_FILE_STATUS_COMPLETE && kind == kRead) {
+    int64_t loaded = 0;
+    if (mwFsLoader_GetLoadedSize64(loader_, &loaded) != MW_RESULT_OK || loaded < 0) {
+      result = MWMV_FILE_STATUS_ERROR;
+    } else {
+      last_read_ = loaded;
+      position_ += loaded;
+      total_read_ += loaded;
+    }
+  }
+  if (in_flight_ticket_ == latest_[kind]) mwAtomic_Store(StatusOf(kind), result);
+  MwCsLock lock(queue_lock_);
+  SetExecution(count_ > 0 ? 2 : 0);
+  return result;
+}
+
+// True when a new load may start: nothing runs, an ended load has been
+// collected and the loader is back at rest.
+bool MwReelFileReader::FreeLoader() {
   const int32_t loader_status = LoaderStatusOf(loader_);
+  if (loader_status == MWFS_LOADER_STATUS_LOADING) return false;
   if (loader_status == MWFS_LOADER_STATUS_COMPLETE || loader_status == MWFS_LOADER_STATUS_ERROR) {
+    if (in_flight_kind_ >= 0) Collect(loader_status);
     mwFsLoader_Stop(loader_);
   }
+  return true;
+}
+
+void MwReelFileReader::Queue(Request request) {
+  int32_t* status = StatusOf(request.kind);
+  // A finished load is collected and the loader stopped now, so that polling
+  // the new request does not read the old load's result.
+  FreeLoader();
   MwCsLock lock(queue_lock_);
   // Records are taken in order and freed in order: with all of them queued
   // the next one still holds a request, which is never overwritten.
@@ -60,40 +107,53 @@ void MwReelFileReader::Queue(const Request& request, int32_t* status) {
     mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR,
                        "E2026121510M:Too many file requests are queued. (at most %d)",
                        MWREEL_FILE_READER_MAX_REQUESTS);
+    // The refused request is the latest of its kind: its status stays 3
+    // whatever the queued ones give.
+    latest_[request.kind] = next_ticket_++;
+    if (next_ticket_ == 0) next_ticket_ = 1;
     mwAtomic_Store(status, MWMV_FILE_STATUS_ERROR);
     return;
   }
+  request.ticket = next_ticket_++;
+  if (next_ticket_ == 0) next_ticket_ = 1;
+  latest_[request.kind] = request.ticket;
   mwAtomic_Store(status, MWMV_FILE_STATUS_BUSY);
   SetExecution(2);
   requests_[(head_ + count_) % MWREEL_FILE_READER_MAX_REQUESTS] = request;
   ++count_;
 }
 
-void MwReelFileReader::Open(const char* path) {
-  Queue(Request{kOpen, path, nullptr, 0}, &open_status_);
-}
+void MwReelFileReader::Open(const char* path) { Queue(Request{kOpen, path, nullptr, 0, 0}); }
 
-void MwReelFileReader::Close() { Queue(Request{kClose, nullptr, nullptr, 0}, &close_status_); }
+void MwReelFileReader::Close() { Queue(Request{kClose, nullptr, nullptr, 0, 0}); }
 
 void MwReelFileReader::Read(void* buffer, int64_t size) {
-  Queue(Request{kRead, nullptr, buffer, size}, &read_status_);
+  Queue(Request{kRead, nullptr, buffer, size, 0});
 }
 
 void MwReelFileReader::Perform(const Request& request, int64_t limit) {
+  const bool latest = request.ticket == latest_[request.kind];
+  int32_t* status = StatusOf(request.kind);
+  auto started = [&](int32_t result) {
+    if (result == MW_RESULT_OK) {
+      in_flight_kind_ = request.kind;
+      in_flight_ticket_ = request.ticket;
+    } else if (latest) {
+      mwAtomic_Store(status, MWMV_FILE_STATUS_ERROR);
+    }
+  };
   switch (request.kind) {
     case kOpen: {
       path_ = request.path;
       mwFsLoader_ClearFile(loader_);
       mwFsLoader_SetCloseFileAfterLoad(loader_, 0);
       if (path_ == nullptr || mwFsLoader_RegisterFile(loader_, binder_, path_) != MW_RESULT_OK) {
-        mwAtomic_Store(&open_status_, MWMV_FILE_STATUS_ERROR);
+        started(MW_RESULT_NG);
         return;
       }
       // A load of nothing that keeps the file opens it.
       MwCsLock lock(loader_lock_);
-      if (mwFsLoader_LoadRegisteredFile(loader_, 0, 0, nullptr, 0) != MW_RESULT_OK) {
-        mwAtomic_Store(&open_status_, MWMV_FILE_STATUS_ERROR);
-      }
+      started(mwFsLoader_LoadRegisteredFile(loader_, 0, 0, nullptr, 0));
       return;
     }
     case kRead: {
@@ -101,29 +161,26 @@ void MwReelFileReader::Perform(const Request& request, int64_t limit) {
       if (size < 0) size = 0;
       if (size == 0) {
         last_read_ = 0;
-        mwAtomic_Store(&read_status_, MWMV_FILE_STATUS_COMPLETE);
+        if (latest) mwAtomic_Store(status, MWMV_FILE_STATUS_COMPLETE);
         SetExecution(0);
         return;
       }
-      if (mwFsLoader_LoadRegisteredFile(loader_, position_, size, request.buffer, size) !=
-          MW_RESULT_OK) {
-        mwAtomic_Store(&read_status_, MWMV_FILE_STATUS_ERROR);
-      }
+      started(mwFsLoader_LoadRegisteredFile(loader_, position_, size, request.buffer, size));
       return;
     }
     default: {
       // A load of nothing without keeping the file closes it.
       mwFsLoader_SetCloseFileAfterLoad(loader_, 1);
       MwCsLock lock(loader_lock_);
-      if (mwFsLoader_LoadRegisteredFile(loader_, 0, 0, nullptr, 0) != MW_RESULT_OK) {
-        mwAtomic_Store(&close_status_, MWMV_FILE_STATUS_ERROR);
-      }
+      started(mwFsLoader_LoadRegisteredFile(loader_, 0, 0, nullptr, 0));
       return;
     }
   }
 }
 
 int32_t MwReelFileReader::Execute(int64_t limit) {
+  // An ended load is collected here as well as by a poll.
+  FreeLoader();
   int32_t queued = 0;
   {
     MwCsLock lock(queue_lock_);
@@ -131,6 +188,7 @@ int32_t MwReelFileReader::Execute(int64_t limit) {
   }
   int32_t performed = 0;
   for (int32_t i = 0; i < queued; ++i) {
+    if (!FreeLoader()) break;
     Request request{};
     {
       MwCsLock lock(queue_lock_);
@@ -146,44 +204,24 @@ int32_t MwReelFileReader::Execute(int64_t limit) {
   return performed;
 }
 
-int32_t MwReelFileReader::Poll(int32_t* status, int32_t kind) {
+int32_t MwReelFileReader::Poll(int32_t kind) {
+  int32_t* status = StatusOf(kind);
   const int32_t current = mwAtomic_Load(status);
   if (current != MWMV_FILE_STATUS_BUSY) return current;
+  // Queued and not started yet, or an earlier request of another kind is
+  // still loading.
+  if (in_flight_kind_ < 0) return MWMV_FILE_STATUS_BUSY;
   const int32_t loader_status = LoaderStatusOf(loader_);
   if (loader_status == MWFS_LOADER_STATUS_STOP || loader_status == MWFS_LOADER_STATUS_LOADING) {
     return MWMV_FILE_STATUS_BUSY;
   }
-  if (loader_status != MWFS_LOADER_STATUS_COMPLETE) {
-    mwAtomic_Store(status, MWMV_FILE_STATUS_ERROR);
-    return MWMV_FILE_STATUS_ERROR;
-  }
-  int32_t result = MWMV_FILE_STATUS_COMPLETE;
-  if (kind == kOpen) {
-    MwCsLock lock(loader_lock_);
-    int64_t size = -1;
-    if (mwFsLoader_GetFileSize(loader_, &size) != MW_RESULT_OK || size < 0) {
-      result = MWMV_FILE_STATUS_ERROR;
-    } else {
-      file_size_ = size;
-    }
-  } else if (kind == kRead) {
-    int64_t loaded = 0;
-    if (mwFsLoader_GetLoadedSize64(loader_, &loaded) != MW_RESULT_OK || loaded < 0) {
-      result = MWMV_FILE_STATUS_ERROR;
-    } else {
-      last_read_ = loaded;
-      position_ += loaded;
-      total_read_ += loaded;
-    }
-  }
-  mwAtomic_Store(status, result);
-  SetExecution(0);
-  return result;
+  Collect(loader_status == MWFS_LOADER_STATUS_COMPLETE ? loader_status : MWFS_LOADER_STATUS_ERROR);
+  return mwAtomic_Load(status);
 }
 
-int32_t MwReelFileReader::GetOpenStatus() { return Poll(&open_status_, kOpen); }
-int32_t MwReelFileReader::GetCloseStatus() { return Poll(&close_status_, kClose); }
-int32_t MwReelFileReader::GetReadStatus() { return Poll(&read_status_, kRead); }
+int32_t MwReelFileReader::GetOpenStatus() { return Poll(kOpen); }
+int32_t MwReelFileReader::GetCloseStatus() { return Poll(kClose); }
+int32_t MwReelFileReader::GetReadStatus() { return Poll(kRead); }
 
 int64_t MwReelFileReader::Seek(int64_t offset, int32_t origin) {
   int64_t base = file_size_;

@@ -5,9 +5,11 @@
 // MWREEL_FILE_READER_MAX_REQUESTS outstanding; a request beyond that fails
 // with status 3 and a report) and polls their statuses from its step;
 // mwReelFileReader_Execute, called from the player's reading step, starts
-// the queued requests on the loader, which reads on the file system's I/O
-// thread. A request is complete when its status, polled, reads 2; a loader
-// error reads 3 (the loader and the file system report the cause).
+// the queued requests on the loader in order, which reads on the file
+// system's I/O thread (a request waits in the queue while the loader still
+// runs the previous one). A request is complete when its status, polled,
+// reads 2; a loader error reads 3 (the loader and the file system report
+// the cause).
 //
 // A reader serves one thread: the player's requests, executions and polls
 // (its queue and its loader calls are locked all the same).
@@ -48,17 +50,21 @@ class MwReelFileReader final : public MwMvFileReaderInterface, public MwHeapObje
   int64_t GetTotalRead() const { return total_read_; }
 
  private:
-  enum Kind : int32_t { kOpen = 0, kRead = 1, kClose = 2 };
+  enum Kind : int32_t { kOpen = 0, kRead = 1, kClose = 2, kKinds = 3 };
   struct Request {
     int32_t kind;
     const char* path;
     void* buffer;
     int64_t size;
+    uint32_t ticket;
   };
 
-  void Queue(const Request& request, int32_t* status);
+  void Queue(Request request);
   void Perform(const Request& request, int64_t limit);
-  int32_t Poll(int32_t* status, int32_t kind);
+  bool FreeLoader();
+  int32_t Collect(int32_t loader_status);
+  int32_t Poll(int32_t kind);
+  int32_t* StatusOf(int32_t kind);
   void SetExecution(int32_t value);
 
   const char* path_ = nullptr;
@@ -77,6 +83,13 @@ class MwReelFileReader final : public MwMvFileReaderInterface, public MwHeapObje
   int32_t count_ = 0;  // queued records
   MwCs* loader_lock_ = nullptr;
   int32_t execution_ = 0;  // 2 queued, 1 performing, 0 idle (atomic)
+  // Every request gets a ticket; a status reports a completion only for the
+  // latest request of its kind, and the load in flight is collected before
+  // the next one starts (so no completion is lost or given to another).
+  uint32_t next_ticket_ = 1;
+  uint32_t latest_[kKinds]{};
+  int32_t in_flight_kind_ = -1;
+  uint32_t in_flight_ticket_ = 0;
   alignas(8) uint8_t queue_lock_work_[MW_CS_WORK_SIZE]{};
   alignas(8) uint8_t loader_lock_work_[MW_CS_WORK_SIZE]{};
 };

@@ -167,16 +167,47 @@ TEST_F(FileReaderTest, MissingFilesAndBadRequestsFailTheirRequest) {
   ASSERT_EQ(OpenFile(path), MWMV_FILE_STATUS_COMPLETE) << errors_.Dump();
   EXPECT_EQ(reader_->GetFileSize(), 64);
 
-  // A ninth outstanding request is refused (the eight queued ones stay).
-  std::vector<char> buffer(8, 0);
-  for (int i = 0; i < MWREEL_FILE_READER_MAX_REQUESTS; ++i) reader_->Read(buffer.data(), 8);
-  reader_->Read(nullptr, 8);
-  EXPECT_EQ(reader_->GetReadStatus(), MWMV_FILE_STATUS_ERROR);
+  // Eight requests queued at once run in order, each once the loader is
+  // free; a ninth outstanding one is refused.
+  std::vector<char> buffer(64, 0);
+  for (int i = 0; i < MWREEL_FILE_READER_MAX_REQUESTS; ++i) reader_->Read(buffer.data() + i * 8, 8);
+  reader_->Read(buffer.data(), 8);
   EXPECT_EQ(errors_.Count("E2026121510M"), 1) << errors_.Dump();
-  EXPECT_EQ(mwReelFileReader_HasRequests(reader_), 1);
-  // Destroying a reader drops what is still queued.
-  reader_->Destroy();
-  reader_ = nullptr;
+  errors_.Clear();
+  const auto deadline = std::chrono::steady_clock::now() + kReaderPollLimit;
+  while (mwReelFileReader_IsExecuting(reader_) != 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    mwReelFileReader_Execute(reader_, 4096);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // The status reports the latest request of its kind, the refused one.
+  EXPECT_EQ(reader_->GetReadStatus(), MWMV_FILE_STATUS_ERROR);
+  EXPECT_EQ(std::string(buffer.data(), 64), Pattern(64, 3));
+  EXPECT_EQ(reader_->GetTotalRead(), 64);
+  EXPECT_TRUE(errors_.Messages().empty()) << errors_.Dump();
+}
+
+TEST_F(FileReaderTest, RequestsQueuedTogetherCompleteInOrder) {
+  const std::string data = Pattern(5000, 4);
+  path_ = dir_.Write("together.bin", data);
+  std::vector<char> first(3000);
+  std::vector<char> second(3000);
+  reader_->Open(path_.c_str());
+  reader_->Read(first.data(), 3000);
+  reader_->Read(second.data(), 3000);
+  reader_->Close();
+  EXPECT_EQ(StepUntilDone(reader_, 1 << 20, [this] { return reader_->GetCloseStatus(); }),
+            MWMV_FILE_STATUS_COMPLETE)
+      << errors_.Dump();
+  EXPECT_EQ(reader_->GetOpenStatus(), MWMV_FILE_STATUS_COMPLETE);
+  EXPECT_EQ(reader_->GetFileSize(), 5000);
+  // The status of a kind reports its latest request: the second read.
+  EXPECT_EQ(reader_->GetReadStatus(), MWMV_FILE_STATUS_COMPLETE);
+  EXPECT_EQ(reader_->GetReadSize(), 2000);
+  EXPECT_EQ(std::string(first.data(), 3000), data.substr(0, 3000));
+  EXPECT_EQ(std::string(second.data(), 2000), data.substr(3000));
+  EXPECT_EQ(mwReelFileReader_IsExecuting(reader_), 0);
+  EXPECT_TRUE(errors_.Messages().empty()) << errors_.Dump();
 }
 
 TEST_F(FileReaderTest, BinderSelectsTheFile) {
