@@ -162,7 +162,8 @@ void MwReelFileReader::Perform(const Request& request, int64_t limit) {
       if (size == 0) {
         last_read_ = 0;
         if (latest) mwAtomic_Store(status, MWMV_FILE_STATUS_COMPLETE);
-        SetExecution(0);
+        MwCsLock lock(queue_lock_);
+        SetExecution(count_ > 0 ? 2 : 0);
         return;
       }
       started(mwFsLoader_LoadRegisteredFile(loader_, position_, size, request.buffer, size));

@@ -159,13 +159,20 @@ TEST_F(FileReaderTest, AZeroSizeReadCompletesInItsExecution) {
 
 TEST_F(FileReaderTest, MissingFilesAndBadRequestsFailTheirRequest) {
   EXPECT_EQ(OpenFile(dir_.path() + "/absent.umv"), MWMV_FILE_STATUS_ERROR);
-  EXPECT_FALSE(errors_.Messages().empty());
+  EXPECT_EQ(errors_.Count("W2007060101:Can not open file."), 1) << errors_.Dump();
+  EXPECT_EQ(errors_.Messages().size(), 1u) << errors_.Dump();
   EXPECT_EQ(reader_->GetFileSize(), -1);
   // The reader recovers: the next open of a present file works.
   errors_.Clear();
   const std::string path = dir_.Write("present.bin", Pattern(64, 3));
   ASSERT_EQ(OpenFile(path), MWMV_FILE_STATUS_COMPLETE) << errors_.Dump();
   EXPECT_EQ(reader_->GetFileSize(), 64);
+  // Reading past the end gives nothing.
+  char past[8];
+  reader_->Seek(100, MWMV_SEEK_END);
+  EXPECT_EQ(ReadInto(past, 8, 8), MWMV_FILE_STATUS_COMPLETE) << errors_.Dump();
+  EXPECT_EQ(reader_->GetReadSize(), 0);
+  reader_->Seek(0, MWMV_SEEK_SET);
 
   // Eight requests queued at once run in order, each once the loader is
   // free; a ninth outstanding one is refused.
