@@ -86,11 +86,15 @@ void* HpvsCreate(const DspEffectConfig* config, void* work, int32_t work_size) {
   h->num_inputs = HpvsInputs(config);
   h->layout = HpvsLayout(h->num_inputs);
   uint8_t* cursor = reinterpret_cast<uint8_t*>(h) + kHpvsRecordBytes;
-  // The core's options: A (centre not spatialised) and B (low-frequency
-  // channel kept), each the setting converted to an integer.
+  // The core's options: A (centre not spatialised), the first setting
+  // converted to an integer, and B (low-frequency channel kept), set by a
+  // second setting that is not zero.
   MwDspHpSurroundConfig core_config = {h->layout, static_cast<float>(config->sampling_rate), 0, 0};
   if (config->reserved >= 1) core_config.centre_direct = HpvsSettingOption(config, 0);
-  if (config->reserved >= 2) core_config.keep_lfe = HpvsSettingOption(config, 1);
+  if (config->reserved >= 2) {
+    const float keep = mwDspEffect_SettingFloat(config, 1, 0.0f);
+    core_config.keep_lfe = !std::isnan(keep) && keep != 0.0f ? 1 : 0;
+  }
   h->core = mwDspHpSurround_Create(&core_config, cursor, HpvsCoreBytes(h->layout));
   if (h->core == nullptr) return nullptr;
   cursor += HpvsCoreBytes(h->layout);

@@ -9,9 +9,9 @@
 // Usable only at 48000 Hz with at least two output channels; otherwise the
 // work size is -1 (reported). Settings block (reserved = the number of
 // values): value 0, as an integer, is the core's option A (non-zero: the
-// centre reaches both ears unspatialised); value 1, as an integer, its
-// option B (non-zero: the low-frequency channel is mixed into the bass
-// path; otherwise it is not heard).
+// centre reaches both ears unspatialised); value 1 its option B (not
+// zero: the low-frequency channel is mixed into the bass path; otherwise it
+// is not heard).
 //
 // The output lags the input by one core block of 128 samples (the core's
 // common bass and centre path by one more). The effect

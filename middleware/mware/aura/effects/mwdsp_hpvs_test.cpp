@@ -153,10 +153,11 @@ TEST(HeadphoneVirtualSurroundTest, SettingsReachTheCoreOnlyAsFarAsTheirCountSays
   };
   const float k = 0.70710677f;
   const Case cases[] = {
-      {{1, 1}, 0, k + k * k},      // A and B unread: centre spatialised and folded down
-      {{1, 1}, 1, k},              // A: centre direct only; LFE not heard
-      {{1, 1}, 2, k + k * k},      // A and B: centre direct, LFE through the fold-down
-      {{0, 1}, 2, k + 2 * k * k},  // B: centre and LFE folded down
+      {{1, 1}, 0, k + k * k},            // A and B unread: centre spatialised and folded down
+      {{1, 1}, 1, k},                    // A: centre direct only; LFE not heard
+      {{1, 1}, 2, k + k * k},            // A and B: centre direct, LFE through the fold-down
+      {{0, 1}, 2, k + 2 * k * k},        // B: centre and LFE folded down
+      {{0.5f, 0.5f}, 2, k + 2 * k * k},  // A is the integer 0, B is set
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
