@@ -280,10 +280,11 @@ inline bool ReadToken(BitStream& in, Token* token) {
 }
 
 // A copy stays inside the output: it ends no lower than the output's start
-// and reads only bytes already written above it.
+// and reads only bytes already written above it. (A floor above o, as the
+// unchecked path's can be near the start of a bare output, fails.)
 inline bool CopyFits(const Token& t, const uint8_t* o, const uint8_t* out_begin,
                      const uint8_t* out_end) {
-  return t.count <= static_cast<uint64_t>(o - out_begin) &&
+  return o >= out_begin && t.count <= static_cast<uint64_t>(o - out_begin) &&
          t.step <= static_cast<uint64_t>(out_end - o);
 }
 
@@ -314,13 +315,20 @@ __attribute__((noinline, cold)) uint8_t* WriteCloseToReader(BitStream* in, Token
 // lies kCopyRoom or more above this reader's position (and so also above
 // the format reader's), where copies may also overwrite the room below
 // them. The reader only moves down, so that stays true as it goes on;
-// below free, tokens go through WriteCloseToReader.
-template <bool kInPlace>
+// below free, tokens go through WriteCloseToReader. kRoomBelow: the
+// kCopyRoom bytes below out_begin may be overwritten (the stored prefix's
+// place); without it free stays kCopyRoom above out_begin, and copies below
+// it are written exactly.
+template <bool kInPlace, bool kRoomBelow>
 bool DecodeBody(const uint8_t* stream_begin, const uint8_t* stream_end, uint8_t* const out_begin,
                 uint8_t* const out_end) {
   BitStream in(stream_begin, stream_end);
+  uint8_t* const room_floor =
+      kRoomBelow
+          ? out_begin
+          : out_begin + std::min<ptrdiff_t>(static_cast<ptrdiff_t>(kCopyRoom), out_end - out_begin);
   auto freeFloor = [&] {
-    return kInPlace ? std::max(out_begin, const_cast<uint8_t*>(in.Pos()) + kCopyRoom) : out_begin;
+    return kInPlace ? std::max(room_floor, const_cast<uint8_t*>(in.Pos()) + kCopyRoom) : room_floor;
   };
   uint8_t* o = out_end;
   uint8_t* free = freeFloor();
@@ -343,7 +351,14 @@ bool DecodeBody(const uint8_t* stream_begin, const uint8_t* stream_end, uint8_t*
       continue;
     }
     if (!CopyFits(t, o, free, out_end)) {
-      if (!kInPlace) return false;
+      if (!kInPlace) {
+        // Close to the output's start without room below it.
+        if (kRoomBelow || !CopyFits(t, o, out_begin, out_end)) return false;
+        uint8_t* const low = o - t.count;
+        CopyDownExact(o, low, t.step);
+        o = low;
+        continue;
+      }
       BitStream reader = in;
       o = WriteCloseToReader(&reader, t, o, out_begin, out_end);
       in = reader;
@@ -389,9 +404,40 @@ int64_t mwLzp_Decode(uint8_t* save, const void* source, int64_t length, void* de
   uint8_t* const out_end = d + decoded;
   // Input and output in one buffer: a write must land on consumed input.
   const bool overlap = Addr(s) < Addr(out_end) && Addr(d) < Addr(s + length);
-  const bool expanded = overlap ? DecodeBody<true>(stream_begin, stream_end, out_begin, out_end)
-                                : DecodeBody<false>(stream_begin, stream_end, out_begin, out_end);
+  // The stored prefix's place below the body is room for the copies.
+  const bool expanded = overlap
+                            ? DecodeBody<true, true>(stream_begin, stream_end, out_begin, out_end)
+                            : DecodeBody<false, true>(stream_begin, stream_end, out_begin, out_end);
   if (!expanded) return 0;
   memcpy(d, save, MW_LZP_PREFIX_SIZE);
   return decoded;
+}
+
+int64_t mwLzp_Decompress(void* /*context*/, const void* source, int64_t source_length, void* output,
+                         int64_t output_length) {
+  if (source_length < 0 || output_length < 0 || (output_length > 0 && output == nullptr) ||
+      (source_length > 0 && source == nullptr))
+    return 0;
+  if (output_length == 0) return 0;
+  const uint8_t* const s = static_cast<const uint8_t*>(source);
+  uint8_t* const out_begin = static_cast<uint8_t*>(output);
+  uint8_t* const out_end = out_begin + output_length;
+  const uint8_t* const stream_end = s + source_length;
+  const bool overlap = Addr(s) < Addr(out_end) && Addr(out_begin) < Addr(stream_end);
+  // Nothing below the output may be written.
+  const bool expanded = overlap ? DecodeBody<true, false>(s, stream_end, out_begin, out_end)
+                                : DecodeBody<false, false>(s, stream_end, out_begin, out_end);
+  return expanded ? output_length : 0;
+}
+
+int32_t mwLzp_GetDecompressedSize(const void* block, int64_t length, int64_t* size) {
+  // The field ends at byte 12: a shorter block does not hold it.
+  if (block == nullptr || length < kBodySizeOffset + 4) {
+    if (size != nullptr) *size = -1;
+    return -1;
+  }
+  const int64_t value =
+      static_cast<int64_t>(mwRt_ReadUint32LE(static_cast<const uint8_t*>(block) + kBodySizeOffset));
+  if (size != nullptr) *size = value;
+  return 0;
 }

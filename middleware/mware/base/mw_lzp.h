@@ -48,3 +48,22 @@ int64_t mwLzp_GetDecodedSize(const void* data, int64_t length);
 // destination's contents are undefined after a failure.
 int64_t mwLzp_Decode(uint8_t* save, const void* source, int64_t length, void* destination,
                      int64_t capacity);
+
+// The decompressor under the archive readers, on a bare body: expands the
+// compressed stream source[0..source_length), read from its last byte
+// towards its first, into output[0..output_length), filled completely from
+// its end. The archive readers pass the data without its stored 256-byte
+// tail (header included: a well-formed stream never reaches it) and the
+// output after its first 256 bytes. Returns output_length (0 for an empty
+// output), or 0 on failure: a null buffer or negative length, a stream
+// that runs out before the output is full (nothing before source is read),
+// a copy from outside the output written so far or past its start, or, with
+// input and output in one buffer, a write onto input not yet read. The
+// output is incomplete after a failure. The context is not used.
+int64_t mwLzp_Decompress(void* context, const void* source, int64_t source_length, void* output,
+                         int64_t output_length);
+
+// Sets *size to the 32-bit little-endian body size at offset 8 and returns
+// 0 when the block holds those bytes (length at least 12); otherwise sets
+// *size (when not null) to -1 and returns -1. The signature is not checked.
+int32_t mwLzp_GetDecompressedSize(const void* block, int64_t length, int64_t* size);

@@ -230,6 +230,187 @@ TEST(MwLzp, CompressedDataRoundTripsOutOfPlaceAndInPlace) {
 }
 
 // ---------------------------------------------------------------------------
+// The bare decompressor: a body into an output of exactly its size
+
+// Runs mwLzp_Decompress on exact-size copies of the stream and the output,
+// so that AddressSanitizer sees any access outside either; the output, or
+// "<fail>".
+std::string DecompressBare(const std::vector<uint8_t>& stream, size_t output_length) {
+  std::vector<uint8_t> source(stream);
+  std::vector<uint8_t> out(output_length, 0xEE);
+  const int64_t n = mwLzp_Decompress(
+      nullptr, source.empty() ? nullptr : source.data(), static_cast<int64_t>(source.size()),
+      out.empty() ? nullptr : out.data(), static_cast<int64_t>(out.size()));
+  if (n == 0) return "<fail>";
+  EXPECT_EQ(n, static_cast<int64_t>(output_length));
+  return std::string(out.begin(), out.end());
+}
+
+TEST(MwLzp, BareBodiesFillExactlyTheirOutput) {
+  std::string abc_312 = "abc";
+  while (abc_312.size() < 312) abc_312 += abc_312[abc_312.size() - 3];
+  // A short-distance copy that ends at the output's start: the output ends
+  // in "abc", so 100 bytes of it begin "cabc".
+  std::string abc_100;
+  for (int i = 0; i < 34; ++i) abc_100 += "abc";
+  abc_100 = abc_100.substr(2);
+  struct Case {
+    const char* name;
+    void (*tokens)(LzpackStream&);
+    size_t output;
+    std::string want;  // "<fail>" when refused
+  };
+  const Case cases[] = {
+      {"one literal", [](LzpackStream& s) { s.Literal('q'); }, 1, "q"},
+      // Distance field 0 copies from 3 above: length 9 after three
+      // literals repeats them three times.
+      {"distance 0",
+       [](LzpackStream& s) {
+         s.Literal('z');
+         s.Literal('y');
+         s.Literal('x');
+         s.Copy(0, 6);
+       },
+       12, "xyzxyzxyzxyz"},
+      // Length fields 3, 7, 31 and 255, 10: 3 + 306 = 309 bytes.
+      {"long length",
+       [](LzpackStream& s) {
+         s.Literal('c');
+         s.Literal('b');
+         s.Literal('a');
+         s.Bits(1, 1);
+         s.Bits(0, 13);
+         s.Bits(3, 2);
+         s.Bits(7, 3);
+         s.Bits(31, 5);
+         s.Bits(255, 8);
+         s.Bits(10, 8);
+       },
+       312, abc_312},
+      {"copies down to the start",
+       [](LzpackStream& s) {
+         s.Literal('c');
+         s.Literal('b');
+         s.Literal('a');
+         s.Copy(0, 94);
+       },
+       100, abc_100},
+      {"far copies down to the start",
+       [](LzpackStream& s) {
+         for (int i = 0; i < 40; ++i) s.Literal(static_cast<uint8_t>('A' + i));
+         s.Copy(37, 37);  // 40 bytes from 40 above
+       },
+       80, ""},
+      {"empty output", [](LzpackStream& s) { s.Literal('q'); }, 0, "<fail>"},
+      // Reading stops at the source's start.
+      {"stream runs out", [](LzpackStream& s) { s.Literal('q'); }, 2, "<fail>"},
+      {"no stream", [](LzpackStream&) {}, 1, "<fail>"},
+      // Copies stay inside the output written so far.
+      {"copy from above the output", [](LzpackStream& s) { s.Copy(0, 0); }, 10, "<fail>"},
+      {"copy past the start",
+       [](LzpackStream& s) {
+         s.Literal('c');
+         s.Literal('b');
+         s.Literal('a');
+         s.Copy(0, 5);
+       },
+       5, "<fail>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LzpackStream s;
+    c.tokens(s);
+    std::string want = c.want;
+    if (want.empty())  // the forty letters twice
+      for (int k = 0; k < 2; ++k)
+        for (int i = 39; i >= 0; --i) want += static_cast<char>('A' + i);
+    EXPECT_EQ(DecompressBare(s.Stored(), c.output), want);
+  }
+  // As the archive readers call it: the data without its stored tail, the
+  // output after its first 256 bytes.
+  const std::string text = Text(5000);
+  const std::vector<uint8_t> packed = LzpackCompress(text);
+  std::vector<uint8_t> body(packed.begin(), packed.end() - 256);
+  EXPECT_EQ(DecompressBare(body, text.size() - 256), text.substr(256));
+  // Bad arguments.
+  uint8_t out[4];
+  EXPECT_EQ(mwLzp_Decompress(nullptr, nullptr, 5, out, 4), 0);
+  EXPECT_EQ(mwLzp_Decompress(nullptr, body.data(), -1, out, 4), 0);
+  EXPECT_EQ(mwLzp_Decompress(nullptr, body.data(), 5, nullptr, 4), 0);
+}
+
+TEST(MwLzp, BareDecompressionInPlaceAndOfHostileBytesStaysInItsBuffers) {
+  // In place as the archive readers do it: compressed data at the buffer's
+  // front, the body's output after its first 256 bytes.
+  for (const bool compresses : {true, false}) {
+    SCOPED_TRACE(compresses);
+    const std::string data = compresses ? Text(20000) : Noise(6000);
+    const std::vector<uint8_t> packed = LzpackCompress(data);
+    std::vector<uint8_t> buffer(std::max(packed.size(), data.size()));
+    memcpy(buffer.data(), packed.data(), packed.size());
+    const int64_t body = static_cast<int64_t>(data.size()) - 256;
+    const int64_t n =
+        mwLzp_Decompress(nullptr, buffer.data(), static_cast<int64_t>(packed.size()) - 256,
+                         buffer.data() + 256, body);
+    if (compresses) {
+      ASSERT_EQ(n, body);
+      EXPECT_EQ(std::string(buffer.begin() + 256, buffer.begin() + 256 + body), data.substr(256));
+    } else {
+      EXPECT_EQ(n, 0);  // the output would overwrite input not yet read
+    }
+  }
+  // Random bytes, out of place and in place, at many lengths: any result is
+  // 0 or the full output, and nothing outside the buffers is touched.
+  uint32_t x = 23121;
+  auto next = [&x] {
+    x = x * 1664525u + 1013904223u;
+    return x >> 8;
+  };
+  int decoded = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::vector<uint8_t> source(1 + next() % 48);
+    for (uint8_t& b : source) b = static_cast<uint8_t>(next());
+    // Mostly literals and short copies decode further.
+    if (trial % 2 == 0)
+      for (uint8_t& b : source) b &= 0x7F;
+    // Outputs the source could fill, and longer ones.
+    const size_t length = 1 + next() % (trial % 4 < 2 ? source.size() : 200);
+    std::vector<uint8_t> out(length);
+    const int64_t n = mwLzp_Decompress(nullptr, source.data(), static_cast<int64_t>(source.size()),
+                                       out.data(), static_cast<int64_t>(length));
+    ASSERT_TRUE(n == 0 || n == static_cast<int64_t>(length)) << trial;
+    decoded += n > 0 ? 1 : 0;
+    std::vector<uint8_t> one(source.size() + length);
+    memcpy(one.data(), source.data(), source.size());
+    const int64_t m = mwLzp_Decompress(nullptr, one.data(), static_cast<int64_t>(source.size()),
+                                       one.data(), static_cast<int64_t>(one.size()));
+    ASSERT_TRUE(m == 0 || m == static_cast<int64_t>(one.size())) << trial;
+  }
+  EXPECT_GT(decoded, 100);  // not all refused at once
+}
+
+TEST(MwLzp, DecompressedSizeNeedsTheWholeField) {
+  std::vector<uint8_t> full(16, 0);
+  memcpy(full.data(), "MWLZPACK", 8);
+  full[8] = 0x78;
+  full[9] = 0x56;
+  full[10] = 0x34;
+  full[11] = 0x92;
+  for (int64_t length = 0; length <= 13; ++length) {
+    SCOPED_TRACE(length);
+    std::vector<uint8_t> exact(full.begin(), full.begin() + length);  // ASan sees reads past it
+    int64_t size = 7;
+    const int32_t r = mwLzp_GetDecompressedSize(exact.data(), length, &size);
+    EXPECT_EQ(r, length >= 12 ? 0 : -1);
+    EXPECT_EQ(size, length >= 12 ? int64_t{0x92345678} : -1);
+  }
+  int64_t size = 7;
+  EXPECT_EQ(mwLzp_GetDecompressedSize(nullptr, 16, &size), -1);
+  EXPECT_EQ(size, -1);
+  EXPECT_EQ(mwLzp_GetDecompressedSize(full.data(), 16, nullptr), 0);
+}
+
+// ---------------------------------------------------------------------------
 // The decoder against the plain reference decoder
 
 uint32_t NextRandom(uint32_t& state) {

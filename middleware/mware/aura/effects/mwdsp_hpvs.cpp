@@ -5,19 +5,19 @@
 #include <cstring>
 
 #include "middleware/mware/base/mw_error.h"
-#include "middleware/mware/dsp/mwdsp_binaural.h"
+#include "middleware/mware/dsp/mwdsp_hpsurround.h"
 #include "middleware/mware/dsp/mwdsp_math.h"
 #include "middleware/mware/dsp/mwdsp_vector.h"
 
 namespace {
 
-constexpr int32_t kHpvsBlock = MW_DSP_BINAURAL_BLOCK;
+constexpr int32_t kHpvsBlock = MW_DSP_HPSURROUND_BLOCK;
 constexpr int32_t kHpvsRate = 48000;
 constexpr int32_t kHpvsTail = 512;
 constexpr int32_t kHpvsMaxInputs = 8;
 
 struct alignas(16) FxHpvs {
-  MwDspBinaural* core;
+  MwDspHpSurround* core;
   float* inputs[kHpvsMaxInputs];
   alignas(16) float outputs[2][kHpvsBlock];
   int32_t num_inputs;
@@ -37,7 +37,13 @@ int32_t HpvsInputs(const DspEffectConfig* config) {
 }
 int32_t HpvsLayout(int32_t inputs) { return inputs <= 6 ? 6 : 8; }
 int32_t HpvsCoreBytes(int32_t layout) {
-  return static_cast<int32_t>(mwAlignUp(static_cast<size_t>(mwDspBinaural_WorkSize(layout)), 16));
+  return static_cast<int32_t>(
+      mwAlignUp(static_cast<size_t>(mwDspHpSurround_CalculateWorkSize(layout)), 16));
+}
+
+int32_t HpvsSettingOption(const DspEffectConfig* config, int32_t index) {
+  const float value = mwDspEffect_SettingFloat(config, index, 0.0f);
+  return std::isnan(value) ? 0 : static_cast<int32_t>(std::clamp(value, -1e6f, 1e6f));
 }
 
 const char* HpvsName() { return "MWARE/HeadphoneVirtualSurround"; }
@@ -80,15 +86,16 @@ void* HpvsCreate(const DspEffectConfig* config, void* work, int32_t work_size) {
   h->num_inputs = HpvsInputs(config);
   h->layout = HpvsLayout(h->num_inputs);
   uint8_t* cursor = reinterpret_cast<uint8_t*>(h) + kHpvsRecordBytes;
-  int32_t centre_mode = 0;
-  float lfe = MW_DSP_BINAURAL_DEFAULT_LFE;
-  if (config->reserved >= 1) {
-    const float mode = mwDspEffect_SettingFloat(config, 0, 0.0f);
-    centre_mode = std::isnan(mode) ? 0 : static_cast<int32_t>(std::clamp(mode, -1e6f, 1e6f));
+  // The core's options: A (centre not spatialised), the first setting
+  // converted to an integer, and B (low-frequency channel kept), set by a
+  // second setting that is not zero.
+  MwDspHpSurroundConfig core_config = {h->layout, static_cast<float>(config->sampling_rate), 0, 0};
+  if (config->reserved >= 1) core_config.centre_direct = HpvsSettingOption(config, 0);
+  if (config->reserved >= 2) {
+    const float keep = mwDspEffect_SettingFloat(config, 1, 0.0f);
+    core_config.keep_lfe = !std::isnan(keep) && keep != 0.0f ? 1 : 0;
   }
-  if (config->reserved >= 2) lfe = mwDspEffect_SettingFloat(config, 1, lfe);
-  h->core = mwDspBinaural_Init(cursor, HpvsCoreBytes(h->layout), h->layout,
-                               static_cast<float>(config->sampling_rate), centre_mode, lfe);
+  h->core = mwDspHpSurround_Create(&core_config, cursor, HpvsCoreBytes(h->layout));
   if (h->core == nullptr) return nullptr;
   cursor += HpvsCoreBytes(h->layout);
   for (int32_t c = 0; c < h->num_inputs; ++c) {
@@ -96,7 +103,7 @@ void* HpvsCreate(const DspEffectConfig* config, void* work, int32_t work_size) {
     cursor += kHpvsBlock * sizeof(float);
   }
   HpvsClear(h);
-  h->centre_gain = centre_mode == 0 ? 1 : 0;
+  h->centre_gain = core_config.centre_direct == 0 ? 1 : 0;
   h->output_gain_stored = h->output_gain = 1.0f;
   h->input_gain_stored = h->input_gain = 1.0f;
   h->tail = kHpvsTail;
@@ -105,8 +112,7 @@ void* HpvsCreate(const DspEffectConfig* config, void* work, int32_t work_size) {
 
 void HpvsDestroy(void* instance) {
   auto* h = static_cast<FxHpvs*>(instance);
-  mwDspBinaural_Finalize(h->core);
-  h->core = nullptr;
+  h->core = nullptr;  // the core lives in the work: nothing to free
   h->enabled = 0;
 }
 
@@ -125,7 +131,7 @@ void HpvsProcess(void* instance, const float* const* inputs, float* const* outpu
     *silent_output = 1;
     return;
   } else {
-    mwDspBinaural_Reset(h->core);
+    mwDspHpSurround_Reset(h->core);
     HpvsClear(h);
     h->tail = 0;
   }
@@ -148,7 +154,8 @@ void HpvsProcess(void* instance, const float* const* inputs, float* const* outpu
     h->position += n;
     done += n;
     if (h->position == kHpvsBlock) {
-      mwDspBinaural_Process(h->core, h->inputs, h->num_inputs, h->outputs[0], h->outputs[1]);
+      float* core_out[2] = {h->outputs[0], h->outputs[1]};
+      mwDspHpSurround_Process(h->core, h->inputs, h->num_inputs, core_out);
       h->position = 0;
     }
   }

@@ -9,7 +9,6 @@
 #include "middleware/mware/aura/testsupport/configured_effect.h"
 #include "middleware/mware/aura/testsupport/effect_rig.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
-#include "middleware/mware/dsp/mwdsp_binaural.h"
 
 namespace {
 
@@ -26,9 +25,11 @@ Channels HpvsImpulse(int32_t n, int32_t channel, size_t at, size_t length) {
   return c;
 }
 
-size_t HpvsFirstNonZero(const std::vector<float>& x) {
+// The first sample above the threshold (the core's transforms leave
+// rounding noise far below 1e-4 around a sound).
+size_t HpvsFirstNonZero(const std::vector<float>& x, float threshold = 0.0f) {
   for (size_t i = 0; i < x.size(); ++i)
-    if (x[i] != 0.0f) return i;
+    if (std::fabs(x[i]) > threshold) return i;
   return x.size();
 }
 
@@ -36,105 +37,6 @@ double HpvsEnergy(const std::vector<float>& x) {
   double e = 0;
   for (float v : x) e += static_cast<double>(v) * v;
   return e;
-}
-
-// ---- The binaural core ---------------------------------------------------------
-
-class BinauralCoreTest : public ::testing::Test {
- protected:
-  MwDspBinaural* Make(int32_t layout, int32_t centre_mode = 0,
-                      float lfe = MW_DSP_BINAURAL_DEFAULT_LFE) {
-    work_.assign(static_cast<size_t>(mwDspBinaural_WorkSize(layout)), 0);
-    return mwDspBinaural_Init(work_.data(), static_cast<int32_t>(work_.size()), layout, 48000.0f,
-                              centre_mode, lfe);
-  }
-  // Renders blocks of 128 of in (layout channels); returns left and right.
-  Channels Render(MwDspBinaural* core, const Channels& in) {
-    Channels out(2);
-    for (size_t at = 0; at < in[0].size(); at += MW_DSP_BINAURAL_BLOCK) {
-      const float* ptrs[8];
-      for (size_t c = 0; c < in.size(); ++c) ptrs[c] = in[c].data() + at;
-      float l[MW_DSP_BINAURAL_BLOCK], r[MW_DSP_BINAURAL_BLOCK];
-      mwDspBinaural_Process(core, ptrs, static_cast<int32_t>(in.size()), l, r);
-      out[0].insert(out[0].end(), l, l + MW_DSP_BINAURAL_BLOCK);
-      out[1].insert(out[1].end(), r, r + MW_DSP_BINAURAL_BLOCK);
-    }
-    return out;
-  }
-  std::vector<uint8_t> work_;
-};
-
-TEST_F(BinauralCoreTest, SideSpeakersReachTheFarEarLaterQuieterAndMirrored) {
-  EXPECT_EQ(Make(6, 0, 1.0f) != nullptr, true);
-  EXPECT_EQ(mwDspBinaural_Init(work_.data(), static_cast<int32_t>(work_.size()) - 1, 6, 48000.0f, 0,
-                               1.0f),
-            nullptr);
-  EXPECT_EQ(mwDspBinaural_Init(work_.data(), static_cast<int32_t>(work_.size()), 6, 0.0f, 0, 1.0f),
-            nullptr);
-  EXPECT_GT(mwDspBinaural_WorkSize(8), mwDspBinaural_WorkSize(6));
-  struct Case {
-    int32_t layout, channel, near;
-    int32_t min_delay, max_delay;  // the far ear's lag in samples
-  };
-  const Case cases[] = {
-      {6, 0, 0, 8, 16},                      // L at -30: about 0.26 ms
-      {6, 1, 1, 8, 16},                      // R
-      {6, 4, 0, 22, 30},                     // Ls at -110: lateral 70 degrees
-      {6, 5, 1, 22, 30}, {8, 6, 0, 29, 34},  // side left at -90: the longest lag
-      {8, 5, 1, 8, 16},                      // back right at 150: lateral 30 degrees
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "layout " << c.layout << " channel " << c.channel);
-    MwDspBinaural* core = Make(c.layout);
-    ASSERT_NE(core, nullptr);
-    EXPECT_EQ(mwDspBinaural_GetLayout(core), c.layout);
-    // The impulse near the end of a block: its far-ear copy crosses into the
-    // next block through the history.
-    const Channels out = Render(core, HpvsImpulse(c.layout, c.channel, 120, 512));
-    const std::vector<float>& near = out[static_cast<size_t>(c.near)];
-    const std::vector<float>& far = out[static_cast<size_t>(1 - c.near)];
-    const int32_t delay = mwDspBinaural_GetDelay(core, c.channel);
-    EXPECT_GE(delay, c.min_delay);
-    EXPECT_LE(delay, c.max_delay);
-    EXPECT_EQ(HpvsFirstNonZero(near), 120u);
-    EXPECT_EQ(HpvsFirstNonZero(far), 120u + static_cast<size_t>(delay));
-    EXPECT_LT(HpvsEnergy(far), HpvsEnergy(near) * 0.8);
-    EXPECT_GT(HpvsEnergy(far), 0.0);
-  }
-  // Mirror image: the left speaker's left ear equals the right speaker's
-  // right ear.
-  MwDspBinaural* core = Make(6);
-  const Channels left = Render(core, HpvsImpulse(6, 0, 3, 256));
-  mwDspBinaural_Reset(core);
-  const Channels right = Render(core, HpvsImpulse(6, 1, 3, 256));
-  for (size_t i = 0; i < 256; ++i) {
-    ASSERT_EQ(left[0][i], right[1][i]) << i;
-    ASSERT_EQ(left[1][i], right[0][i]) << i;
-  }
-}
-
-TEST_F(BinauralCoreTest, CentreAndLowFrequencyReachBothEarsAlike) {
-  struct Case {
-    int32_t centre_mode;
-    float lfe;
-    int32_t channel;
-    float level;  // what each ear gets of a constant 1
-  };
-  const Case cases[] = {
-      {0, 1.0f, 2, 0.70710678f},  // the centre as a speaker straight ahead
-      {1, 1.0f, 2, 0.70710678f},  // the centre fed straight
-      {0, 1.0f, 3, 0.5f},         // LFE at half its level
-      {0, 0.0f, 3, 0.0f},        {0, 3.0f, 3, 1.5f},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.centre_mode << " channel " << c.channel);
-    MwDspBinaural* core = Make(6, c.centre_mode, c.lfe);
-    Channels in(6, std::vector<float>(256, 0.0f));
-    in[static_cast<size_t>(c.channel)].assign(256, 1.0f);
-    const Channels out = Render(core, in);
-    EXPECT_NEAR(out[0][200], c.level, 1e-6);
-    EXPECT_EQ(out[0][200], out[1][200]);
-  }
 }
 
 // ---- The effect -------------------------------------------------------------------
@@ -191,7 +93,7 @@ TEST(HeadphoneVirtualSurroundTest, LagsOneCoreBlockAndNeedsAResetToRun) {
   EffectRig rig(Hpvs(), config);
   const Channels result = rig.Run(HpvsImpulse(6, 2, 0, 400), 100, 2);
   EXPECT_EQ(HpvsFirstNonZero(result[0]), 128u);
-  EXPECT_NEAR(result[0][128], 0.70710678f, 1e-6);
+  EXPECT_NEAR(result[0][128], 0.70710678f, 1e-5);
   EXPECT_EQ(result[1][128], result[0][128]);
 }
 
@@ -237,23 +139,38 @@ TEST(HeadphoneVirtualSurroundTest, GainsAreGivenInDecibelsAndInputGainSkipsTheSu
 }
 
 TEST(HeadphoneVirtualSurroundTest, SettingsReachTheCoreOnlyAsFarAsTheirCountSays) {
-  // Value 1 (the LFE level) is read only when the count is at least 2.
+  // A constant 1 on the centre and on the LFE channel, heard once the
+  // 200 Hz low-pass of the common path has settled (its gain at 0 Hz is 1).
+  // Option A (value 0) sends the centre to both ears at 0.70710677 instead
+  // of spatialising it (0.5 + 0.5 on the straight-ahead response, doubled)
+  // and adding it to the fold-down; option B (value 1) mixes the LFE
+  // channel into the fold-down, at 0.70710677 there and again on the way
+  // out.
   struct Case {
+    float values[2];
     int32_t count;
-    float lfe_out;  // each ear's share of a constant 1 on the LFE channel
+    float ear;
   };
-  const Case cases[] = {{0, 0.5f}, {1, 0.5f}, {2, 0.0f}};
-  int32_t settings[4] = {};
-  const float values[2] = {1.0f, 0.0f};  // centre straight, LFE off
-  memcpy(settings, values, sizeof values);
+  const float k = 0.70710677f;
+  const Case cases[] = {
+      {{1, 1}, 0, k + k * k},            // A and B unread: centre spatialised and folded down
+      {{1, 1}, 1, k},                    // A: centre direct only; LFE not heard
+      {{1, 1}, 2, k + k * k},            // A and B: centre direct, LFE through the fold-down
+      {{0, 1}, 2, k + 2 * k * k},        // B: centre and LFE folded down
+      {{0.5f, 0.5f}, 2, k + 2 * k * k},  // A is the integer 0, B is set
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "count " << c.count);
+    SCOPED_TRACE(testing::Message()
+                 << "values " << c.values[0] << " " << c.values[1] << " count " << c.count);
+    int32_t settings[4] = {};
+    memcpy(settings, c.values, sizeof c.values);
     EffectRig rig(Hpvs(), mwtest::ConfiguredEffectConfig(6, 2, 48000, settings, c.count));
-    Channels lfe(6, std::vector<float>(256, 0.0f));
-    lfe[3].assign(256, 1.0f);
-    const Channels out = rig.Run(lfe, 256, 2);
-    EXPECT_NEAR(out[0][200], c.lfe_out, 1e-6);
-    EXPECT_EQ(out[1][200], out[0][200]);
+    Channels in(6, std::vector<float>(4096, 0.0f));
+    in[2].assign(4096, 1.0f);
+    in[3].assign(4096, 1.0f);
+    const Channels out = rig.Run(in, 256, 2);
+    EXPECT_NEAR(out[0][4000], c.ear, 1e-3);
+    EXPECT_EQ(out[1][4000], out[0][4000]);
   }
 }
 
@@ -272,7 +189,7 @@ TEST(HeadphoneVirtualSurroundTest, ReportsSilenceAfterItsTailAndRestartsClean) {
   // The next sound starts from a cleared core: nothing of the tone's end.
   const Channels click = HpvsImpulse(6, 2, 200, 512);
   const Channels out = rig.Run(click, 256, 2);
-  EXPECT_EQ(HpvsFirstNonZero(out[0]), 128u + 200u);
+  EXPECT_EQ(HpvsFirstNonZero(out[0], 1e-4f), 128u + 200u);
 }
 
 TEST(HeadphoneVirtualSurroundTest, RendersAFiveOneBusToHeadphones) {

@@ -237,26 +237,20 @@ MxrRenderer g_mxr_renderer;
 // could decode into its speakers; no rack is made ambisonic, so the decoder
 // is only set up and torn down with the renderer.
 
-constexpr int32_t kAmbisonicOrder = 1;
-constexpr int32_t kAmbisonicSamples = 256;
-MwAmbisonicDecoder* g_mxr_ambisonic_decoder = nullptr;
+constexpr MwAmbisonicsConfig kAmbisonicConfig = {1, 256};
 
 int32_t AmbisonicWorkSize(const MxrRendererConfig* c) {
   if (c->ambisonic == 0) return 0;
-  return mwAmbisonicDecoder_CalculateWorkSize(kAmbisonicOrder, kAmbisonicSamples);
+  return mwAmbisonics_CalculateWorkSize(&kAmbisonicConfig);
 }
 
 // work: the bytes after rack 0's work, AmbisonicWorkSize(c) of them.
 void InitializeAmbisonic(const MxrRendererConfig* c, uint8_t* work) {
   if (c->ambisonic == 0) return;
-  g_mxr_ambisonic_decoder =
-      mwAmbisonicDecoder_Initialize(kAmbisonicOrder, kAmbisonicSamples, work, AmbisonicWorkSize(c));
+  mwAmbisonics_Initialize(&kAmbisonicConfig, work);
 }
 
-void FinalizeAmbisonic() {
-  mwAmbisonicDecoder_Finalize(g_mxr_ambisonic_decoder);
-  g_mxr_ambisonic_decoder = nullptr;
-}
+void FinalizeAmbisonic() { mwAmbisonics_Finalize(); }
 
 MxrRack* RackOf(int32_t id) {
   if (!g_mxr_renderer.initialized || id < 0 || id >= g_mxr_renderer.num_racks) return nullptr;
@@ -526,9 +520,9 @@ const MxrSpatializerInterface* SpatializerOperations(const MxrVoice* v) {
 // leaves two channels.
 void RunSpatial(MxrVoice* v, float* const* out, int32_t* channels, int32_t n) {
   if (v->spatial_mode == MXR_SPATIAL_MODE_AMBISONIC && *channels == MW_AMBISONIC_CHANNELS)
-    mwAmbisonicDecoder_Rotate(out, n, v->spatial[MXR_SPATIAL_ROTATION_YAW - 20] * kDegreesToRadians,
-                              v->spatial[MXR_SPATIAL_ROTATION_PITCH - 20] * kDegreesToRadians,
-                              v->spatial[MXR_SPATIAL_ROTATION_ROLL - 20] * kDegreesToRadians);
+    mwAmbisonics_RotateDegrees(1, v->spatial[MXR_SPATIAL_ROTATION_YAW - 20],
+                               v->spatial[MXR_SPATIAL_ROTATION_PITCH - 20],
+                               v->spatial[MXR_SPATIAL_ROTATION_ROLL - 20], n, out, out);
   const MxrSpatializerInterface* ops = SpatializerOperations(v);
   if (SpatializerActive(v) && ops != nullptr && ops->process != nullptr) {
     ops->process(v->spatializer, *channels, n, out);
@@ -1056,7 +1050,5 @@ void mxrVoice_SetFilterCallback(void* voice, MxrVoiceFilterCallback callback, vo
   v->user_filter = callback;
   v->user_filter_data = callback != nullptr ? user : nullptr;
 }
-
-MwAmbisonicDecoder* mxrRenderer_GetAmbisonicDecoder() { return g_mxr_ambisonic_decoder; }
 
 int32_t mxrRenderer_GetAmbisonicRackId() { return g_mxr_renderer.ambisonic_rack; }

@@ -70,7 +70,7 @@ enum : int32_t {
 enum : int32_t {
   MXR_SPATIAL_AZIMUTH = 20,
   MXR_SPATIAL_ELEVATION = 21,
-  MXR_SPATIAL_ROTATION_YAW = 22,  // ambisonic rotation (see mwdsp_ambisonic.h)
+  MXR_SPATIAL_ROTATION_YAW = 22,  // ambisonic rotation alpha, beta, gamma (mwdsp_ambisonic.h)
   MXR_SPATIAL_ROTATION_PITCH = 23,
   MXR_SPATIAL_ROTATION_ROLL = 24,
   MXR_SPATIAL_DISTANCE = 25,
@@ -184,8 +184,6 @@ using MxrVoiceFilterCallback = void (*)(void* user, int32_t channels, int32_t sa
                                         float target_volume);
 void mxrVoice_SetFilterCallback(void* voice, MxrVoiceFilterCallback callback, void* user);
 
-// The ambisonic decoder made for a renderer configured with the ambisonic
-// flag (null otherwise), and the ambisonic rack id (always -1).
-struct MwAmbisonicDecoder;
-MwAmbisonicDecoder* mxrRenderer_GetAmbisonicDecoder();
+// The ambisonic rack id (always -1). A renderer configured with the
+// ambisonic flag sets up the ambisonic scratch (mwAmbisonics_IsInitialized).
 int32_t mxrRenderer_GetAmbisonicRackId();

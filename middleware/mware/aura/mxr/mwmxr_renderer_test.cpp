@@ -759,17 +759,18 @@ TEST_F(MxrRendererTest, AmbisonicVoiceIsRotatedBeforeTheSpatializer) {
   mwAuraVoice_SetFeatureParameter(v, MXR_FEATURE_SPATIAL, MXR_SPATIAL_GAIN_B, 0.8f);
   mwAuraVoice_RequestStart(v);
   Steps(3);
-  // A quarter turn to the left: X moved into Y.
+  // A quarter turn of the horizontal plane: X moved into -Y (to the right),
+  // up to the fast cosine's 2.5e-5 at 90 degrees.
   EXPECT_EQ(spatializer.channels_seen, 4);
   EXPECT_NEAR(spatializer.seen[0], 0.1f, 1e-6);
-  EXPECT_NEAR(spatializer.seen[1], 0.0f, 1e-6);
-  EXPECT_NEAR(spatializer.seen[2], 0.5f, 1e-6);
+  EXPECT_NEAR(spatializer.seen[1], 0.0f, 2e-5);
+  EXPECT_NEAR(spatializer.seen[2], -0.5f, 1e-5);
   EXPECT_NEAR(spatializer.seen[3], 0.0f, 1e-6);
   const size_t at = kPrime + 864;
   ASSERT_GE(Device(0).size(), at + 1200);
   for (size_t i = 256; i < 1200; ++i) {
-    ASSERT_NEAR(Device(0)[at + i], 0.0, 4 * kGuard) << i;
-    ASSERT_NEAR(Device(1)[at + i], 0.8 * 0.5, 4 * kGuard) << i;
+    ASSERT_NEAR(Device(0)[at + i], 0.0, 4 * kGuard + 2e-5) << i;
+    ASSERT_NEAR(Device(1)[at + i], -0.8 * 0.5, 4 * kGuard + 1e-5) << i;
   }
 }
 
@@ -830,33 +831,31 @@ TEST_F(MxrRendererTest, UserFilterSeesTheBlockAndItsVolumesAndMayChangeIt) {
 TEST_F(MxrRendererTest, AmbisonicFlagPreparesTheDecoderAndNoAmbisonicRack) {
   ambisonic_ = 1;
   ASSERT_NO_FATAL_FAILURE(Start());
-  MwAmbisonicDecoder* decoder = mxrRenderer_GetAmbisonicDecoder();
-  ASSERT_NE(decoder, nullptr);
-  EXPECT_EQ(decoder->order, 1);
-  EXPECT_EQ(decoder->max_samples, 256);
+  EXPECT_EQ(mwAmbisonics_IsInitialized(), 1);
   EXPECT_EQ(mxrRenderer_GetAmbisonicRackId(), -1);
-  // The decoder's work comes on top of the renderer's.
+  // The scratch for order 1 and 256 frames comes on top of the renderer's work.
   MxrRendererConfig plain = Config();
   plain.ambisonic = 0;
   const MxrRendererConfig flagged = Config();
+  const MwAmbisonicsConfig scratch = {1, 256};
   EXPECT_EQ(mwAuraMxr_CalculateWorkSize(&flagged) - mwAuraMxr_CalculateWorkSize(&plain),
-            mwAmbisonicDecoder_CalculateWorkSize(1, 256));
-  // It decodes within the renderer's work.
+            mwAmbisonics_CalculateWorkSize(&scratch));
+  // It decodes through the scratch in the renderer's work.
   std::vector<float> planes(4 * 256, 0.0f);
   float* p[4] = {&planes[0], &planes[256], &planes[512], &planes[768]};
   for (int32_t i = 0; i < 256; ++i) {
     p[0][i] = static_cast<float>(0.5 / std::sqrt(2.0));
     p[2][i] = 0.5f;  // from the left
   }
-  EXPECT_EQ(mwAmbisonicDecoder_Decode(decoder, p, 256, 2, p), 0);
+  EXPECT_EQ(mwAmbisonics_Decode(256, p, 2, p), 0);
   EXPECT_NEAR(p[0][255], 0.5, 1e-6);
   EXPECT_NEAR(p[1][255], 0.0, 1e-6);
   mwAuraMxr_Finalize();
-  EXPECT_EQ(mxrRenderer_GetAmbisonicDecoder(), nullptr);
+  EXPECT_EQ(mwAmbisonics_IsInitialized(), 0);
   // Without the flag there is none.
   ASSERT_EQ(mwAuraMxr_Initialize(&plain, mxr_work_.data(), static_cast<int32_t>(mxr_work_.size())),
             1);
-  EXPECT_EQ(mxrRenderer_GetAmbisonicDecoder(), nullptr);
+  EXPECT_EQ(mwAmbisonics_IsInitialized(), 0);
   EXPECT_EQ(mxrRenderer_GetAmbisonicRackId(), -1);
 }
 
