@@ -16,6 +16,7 @@
 #include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/aura/mwaura_delegate.h"
 #include "middleware/mware/aura/mxr/mwmxr_renderer.h"
+#include "middleware/mware/aura/sound/mwauraex_category.h"
 #include "middleware/mware/aura/sound/mwauraex_playback.h"
 #include "middleware/mware/aura/sound/mwaurasound_fader.h"
 #include "middleware/mware/aura/sound/mwaurasound_pan_sources.h"
@@ -744,6 +745,7 @@ void mwAuraEx_InstallStandardModules() {
   }
   const std::pair<int32_t, MwAuraExStageFunc> stages[] = {
       {MW_AURAEX_STAGE_TWEENS, mwAuraExTween_ServerStage},
+      {MW_AURAEX_STAGE_CATEGORIES, mwAuraExCategory_ServerStage},
       {MW_AURAEX_STAGE_FADERS, mwAuraFader_ServerStage},
       {MW_AURAEX_STAGE_SOUND_PLAYER_LIST, mwAuraSoundPlayer_ServerStage},
       {MW_AURAEX_STAGE_CLEAR_3D_MARKS, mwAuraEx3dSource_ClearMarksStage},
@@ -763,7 +765,8 @@ void mwAuraEx_InstallStandardModules() {
     g_standard.table = MwAuraExPlaybackHooks{};
     mwAuraExPlayer_FillPlaybackHooks(&g_standard.table);
     mwAuraExFader_FillPlaybackHooks(&g_standard.table);
-    // Further layers (beat sync, categories) fill their entries here.
+    mwAuraExCategory_FillPlaybackHooks(&g_standard.table);
+    // Further layers (beat sync, ...) fill their entries here.
     mwAuraExPlaybackInfo_SetHooks(&g_standard.table);
     g_standard.hooks = true;
   }
