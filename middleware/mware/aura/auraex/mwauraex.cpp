@@ -1005,6 +1005,9 @@ void mwAuraEx_ExecuteServer() {
   mwAuraEx_Unlock();
   mwAura_ExecuteServerSecondHalf();
   RunStage(MW_AURAEX_STAGE_CUE_SHEET_RELEASE, args);
+  // Steps run directly (not through the server entry) count too: the
+  // tweens start on the next one.
+  k.first_step = false;
 }
 
 void mwAuraEx_ServerEntry() {

@@ -1125,8 +1125,7 @@ void mwAuraExPlayer_SetCategoryByName(MwAuraExPlayerHn player, const char* name)
   PlExLock ex;
   const int32_t index = mwAuraExScf_GetCategoryIndexByName(name);
   if (index < 0) {
-    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR,
-                       "E2010110202:Specified category name '%s' is not found.",
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2010110202:Specified category name '%s' is not found.",
                        reinterpret_cast<uintptr_t>(name != nullptr ? name : "NULL"));
     return;
   }

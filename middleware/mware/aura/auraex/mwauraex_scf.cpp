@@ -27,7 +27,6 @@ constexpr int32_t kScfReadPolls = 6000;
 
 // ---- The SCF area ----------------------------------------------------------------------
 
-
 struct ScfState {
   const void* address = nullptr;
   int64_t size = 0;

@@ -101,9 +101,7 @@ CatModule g_cat;
 
 constexpr int64_t CatAlign(int64_t v) { return (v + 15) / 16 * 16; }
 
-int64_t CatSetBytes() {
-  return CatAlign(mwAuraExParameterSet_CalculateWorkSize(kCatControls, 0));
-}
+int64_t CatSetBytes() { return CatAlign(mwAuraExParameterSet_CalculateWorkSize(kCatControls, 0)); }
 
 CatCategory* CatGet(int32_t index) {
   if (!g_cat.initialized || index < 0 || index >= g_cat.count) return nullptr;
@@ -174,6 +172,9 @@ MwAuraExParameterSet* CatActionSet(CatAction* a) {
 
 void CatTween(MwAuraExParameterSet* set, int32_t id, float target, int32_t ms, int32_t curve,
               float strength) {
+  // A tween starts from the current value: an unset level counts as full.
+  if (mwAuraExParameter_GetStoredBits(set, id) == MW_AURAEX_PARAMETER_UNSET)
+    mwAuraExParameter_Set(set, id, 1.0f);
   const MwAuraExTweenCurve c{curve, strength, 0, 0};
   mwAuraExTween_StartByTime(set, id, target, ms, &c);
 }
@@ -234,7 +235,9 @@ void CatFindCandidate(MwAuraExPlaybackInfo* info, void* user) {
     s->best = info;
 }
 
-int32_t CatRegisterHook(MwAuraExPlaybackInfo* info) { return mwAuraExCategory_RegisterCueLimits(info); }
+int32_t CatRegisterHook(MwAuraExPlaybackInfo* info) {
+  return mwAuraExCategory_RegisterCueLimits(info);
+}
 void CatReleaseHook(MwAuraExPlaybackInfo* info) { mwAuraExCategory_ReleaseCueLimits(info); }
 
 void CatAdjustHook(uint16_t category, int32_t linked, int32_t playing, int32_t active) {
@@ -282,7 +285,8 @@ int32_t mwAuraExCategory_Initialize(int32_t groups, int32_t categories, int32_t 
     at += CatAlign(bytes);
     return piece;
   };
-  g_cat.categories = reinterpret_cast<CatCategory*>(take(categories * int64_t{sizeof(CatCategory)}));
+  g_cat.categories =
+      reinterpret_cast<CatCategory*>(take(categories * int64_t{sizeof(CatCategory)}));
   g_cat.groups = reinterpret_cast<CatGroup*>(take(groups * int64_t{sizeof(CatGroup)}));
   g_cat.actions = reinterpret_cast<CatAction*>(take(categories * int64_t{sizeof(CatAction)}));
   g_cat.keys = reinterpret_cast<CatKey*>(take(2 * categories * int64_t{sizeof(CatKey)}));
@@ -352,6 +356,7 @@ int32_t mwAuraExCategory_BuildTable() {
     c.set = mwAuraExParameterSet_Create(kCatControls, 0, 0, c.set_work, g_cat.set_bytes);
     if (c.set != nullptr) {
       mwAuraExParameter_Set(c.set, MW_AURAEX_PARAM_VOLUME, row.volume);
+      mwAuraExParameter_Set(c.set, MW_AURAEX_PARAM_FADE_VOLUME, 1.0f);
       mwAuraExParameter_SetInt(c.set, MW_AURAEX_PARAM_CATEGORY_FADE, 0);
     }
     c.trigger_us = row.last_trigger_us;
@@ -363,7 +368,8 @@ int32_t mwAuraExCategory_BuildTable() {
     c.fade_state = MW_AURAEX_CATEGORY_IDLE;
   }
   // The actions, each attached to its source category.
-  uint8_t* action_sets = g_cat.set_area + static_cast<int64_t>(g_cat.category_capacity) * g_cat.set_bytes;
+  uint8_t* action_sets =
+      g_cat.set_area + static_cast<int64_t>(g_cat.category_capacity) * g_cat.set_bytes;
   for (int32_t i = 0; i < actions; ++i) {
     MwAuraExScfCategoryActionRow row{};
     if (mwAuraExScf_GetCategoryAction(i, &row) != 1) continue;
@@ -556,7 +562,10 @@ int32_t mwAuraExCategory_CheckRetrigger(const uint16_t* categories, int32_t coun
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2017122171:SCF is not registered.");
     return 0;
   }
-  const uint64_t now = static_cast<uint64_t>(std::max<int64_t>(mwAuraExClock_GetTime(), 0));
+  // The clock of the last server step plus what passed since; never 0,
+  // which marks a category that never started.
+  const uint64_t now = static_cast<uint64_t>(
+      std::max<int64_t>(mwAuraExClock_GetTime() + mwAuraExClock_GetTimeSinceUpdate(), 1));
   for (int32_t i = 0; categories != nullptr && i < count; ++i) {
     const CatCategory* c = CatGet(categories[i]);
     if (c == nullptr || c->retrigger_ms == 0 || c->trigger_us == 0) continue;
@@ -613,8 +622,8 @@ void mwAuraExCategory_UpdateActions(int32_t index, int32_t frame_ms) {
       }
     }
     if (a->state == 0 && a->set != nullptr) CatDropActionSet(a);
-    if (a->state == 3 && (a->set == nullptr || mwAuraExTweenRecord_GetState(
-                                                    a->set, a->parameter) == MW_AURAEX_TWEEN_NONE))
+    if (a->state == 3 && (a->set == nullptr || mwAuraExTweenRecord_GetState(a->set, a->parameter) ==
+                                                   MW_AURAEX_TWEEN_NONE))
       a->state = 0;
   }
 }
@@ -629,7 +638,8 @@ int32_t mwAuraExCategory_GetActionState(int32_t action) {
 void mwAuraExCategory_SetVolume(int32_t index, float volume) {
   CatLock lock;
   CatCategory* c = CatGetReported(index);
-  if (c != nullptr && c->set != nullptr) mwAuraExParameter_Set(c->set, MW_AURAEX_PARAM_VOLUME, volume);
+  if (c != nullptr && c->set != nullptr)
+    mwAuraExParameter_Set(c->set, MW_AURAEX_PARAM_VOLUME, volume);
 }
 
 void mwAuraExCategory_Mute(int32_t index, int32_t on) {
@@ -684,8 +694,8 @@ void mwAuraExCategory_ServerStage(const MwAuraExStageArgs* args) {
   for (int32_t i = 0; i < g_cat.count; ++i) {
     CatCategory& c = g_cat.categories[i];
     const bool ended =
-        c.set != nullptr && mwAuraExTweenRecord_GetState(c.set, MW_AURAEX_PARAM_FADE_VOLUME) ==
-                                MW_AURAEX_TWEEN_NONE;
+        c.set != nullptr &&
+        mwAuraExTweenRecord_GetState(c.set, MW_AURAEX_PARAM_FADE_VOLUME) == MW_AURAEX_TWEEN_NONE;
     if (c.fade_state == MW_AURAEX_CATEGORY_FADING && ended) {
       c.fade_state = MW_AURAEX_CATEGORY_IDLE;
       mwAuraExParameter_SetInt(c.set, MW_AURAEX_PARAM_CATEGORY_FADE, 1);

@@ -40,7 +40,9 @@ struct TsTable {
     t = mwUtf_Create(&kTsAllocator, data, static_cast<size_t>(size));
     rows = t != nullptr ? std::max(mwUtf_GetRowCount(t), 0) : 0;
   }
-  int32_t Column(const char* name) const { return t != nullptr ? mwUtf_GetColumnIndex(t, name) : -1; }
+  int32_t Column(const char* name) const {
+    return t != nullptr ? mwUtf_GetColumnIndex(t, name) : -1;
+  }
   bool Value(int32_t row, const char* name, MwUtfValue* v) const {
     const int32_t c = Column(name);
     return c >= 0 && row >= 0 && row < rows && mwUtf_GetValue(t, row, c, v) == MW_RESULT_OK &&
@@ -51,15 +53,24 @@ struct TsTable {
     MwUtfValue v{};
     if (!Value(row, name, &v)) return fallback;
     switch (v.type) {
-      case MW_UTF_TYPE_UINT8: return v.u8;
-      case MW_UTF_TYPE_SINT8: return v.s8;
-      case MW_UTF_TYPE_UINT16: return v.u16;
-      case MW_UTF_TYPE_SINT16: return v.s16;
-      case MW_UTF_TYPE_UINT32: return v.u32;
-      case MW_UTF_TYPE_SINT32: return v.s32;
-      case MW_UTF_TYPE_UINT64: return static_cast<int64_t>(v.u64);
-      case MW_UTF_TYPE_SINT64: return v.s64;
-      default: return fallback;
+      case MW_UTF_TYPE_UINT8:
+        return v.u8;
+      case MW_UTF_TYPE_SINT8:
+        return v.s8;
+      case MW_UTF_TYPE_UINT16:
+        return v.u16;
+      case MW_UTF_TYPE_SINT16:
+        return v.s16;
+      case MW_UTF_TYPE_UINT32:
+        return v.u32;
+      case MW_UTF_TYPE_SINT32:
+        return v.s32;
+      case MW_UTF_TYPE_UINT64:
+        return static_cast<int64_t>(v.u64);
+      case MW_UTF_TYPE_SINT64:
+        return v.s64;
+      default:
+        return fallback;
     }
   }
   float Float(int32_t row, const char* name, float fallback) const {
@@ -315,7 +326,8 @@ int32_t mwAuraExScf_Attach(const void* data, int64_t size) {
 
 void mwAuraExScf_Detach() {
   TsState& s = Ts();
-  if (s.use > 0) mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2010012605:This config binary is still used.");
+  if (s.use > 0)
+    mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2010012605:This config binary is still used.");
   s.tables.Close();
   s.attached = false;
   s.use = 0;
@@ -407,9 +419,7 @@ int32_t mwAuraExScf_CheckCategoryLimits(int32_t* max_categories, int32_t* max_gr
   return 1;
 }
 
-int32_t mwAuraExScf_GetNumCategoryActions() {
-  return Ts().attached ? Ts().tables.actions.rows : 0;
-}
+int32_t mwAuraExScf_GetNumCategoryActions() { return Ts().attached ? Ts().tables.actions.rows : 0; }
 
 int32_t mwAuraExScf_GetCategoryAction(int32_t index, MwAuraExScfCategoryActionRow* out) {
   if (out == nullptr || !TsReady("E2017122205")) return 0;
@@ -422,7 +432,8 @@ int32_t mwAuraExScf_GetCategoryAction(int32_t index, MwAuraExScfCategoryActionRo
   out->target = u16("Target", 0xFFFF);
   out->parameter = u16("Parameter", 0xFFFF);
   out->value = t.Float(index, "Value", 1.0f);
-  out->start_ms = static_cast<int32_t>(std::clamp<int64_t>(t.Int(index, "StartTime", 0), 0, 0xFFFF));
+  out->start_ms =
+      static_cast<int32_t>(std::clamp<int64_t>(t.Int(index, "StartTime", 0), 0, 0xFFFF));
   out->end_ms = static_cast<int32_t>(std::clamp<int64_t>(t.Int(index, "EndTime", 0), 0, 0xFFFF));
   out->start_curve = static_cast<uint8_t>(t.Int(index, "StartCurve", 0));
   out->end_curve = static_cast<uint8_t>(t.Int(index, "EndCurve", 0));
@@ -593,14 +604,16 @@ int32_t mwAuraExScf_GetIndexByName(const char* name) {
 
 // ---- DSP -----------------------------------------------------------------------------------
 
-int32_t mwAuraExScf_GetNumDspSettings() { return Ts().attached ? Ts().tables.bus_settings.rows : 0; }
+int32_t mwAuraExScf_GetNumDspSettings() {
+  return Ts().attached ? Ts().tables.bus_settings.rows : 0;
+}
 int32_t mwAuraExScf_GetNumDspFx() { return Ts().attached ? Ts().tables.fx.rows : 0; }
 
 int32_t mwAuraExScf_GetDspFxTypeByName(const char* name) {
   static const char* const kNames[18] = {
-      "MWARE/Reverb",     "MWARE/Echo",        "MWARE/Biquad",      "MWARE/Bandpass",
-      "MWARE/Compressor", "MWARE/Delay",       "MWARE/PitchShifter", "MWARE/3BandsEQ",
-      "MWARE/Chorus",     "MWARE/Flanger",     "MWARE/Distortion",  "MWARE/AmplitudeAnalyzer",
+      "MWARE/Reverb",     "MWARE/Echo",        "MWARE/Biquad",        "MWARE/Bandpass",
+      "MWARE/Compressor", "MWARE/Delay",       "MWARE/PitchShifter",  "MWARE/3BandsEQ",
+      "MWARE/Chorus",     "MWARE/Flanger",     "MWARE/Distortion",    "MWARE/AmplitudeAnalyzer",
       "MWARE/Surrounder", "MWARE/I3DL2Reverb", "MWARE/MultiTapDelay", "MWARE/Limiter",
       "MWARE/Matrix",     "MWARE/32BandsEQ"};
   for (int32_t i = 0; name != nullptr && i < 18; ++i)
@@ -634,10 +647,22 @@ struct TsPlainLayout {
 const TsPlainLayout kTsPlain[] = {
     {6, "Delay DSP", 2, 1, 1, 2, {-1, 0}, 0},
     {11, "Distortion DSP", 4, 4, 0, 0, {0, 1, 2, 3}, 1ull << 3},
-    {14, "I3DL2 Reverb DSP", 17, 17, 0, 0,
-     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 0},
-    {15, "Multi-Tap Delay DSP", 17, 16, 1, 17,
-     {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 0},
+    {14,
+     "I3DL2 Reverb DSP",
+     17,
+     17,
+     0,
+     0,
+     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+     0},
+    {15,
+     "Multi-Tap Delay DSP",
+     17,
+     16,
+     1,
+     17,
+     {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+     0},
 };
 
 }  // namespace

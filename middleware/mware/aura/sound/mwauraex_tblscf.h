@@ -70,7 +70,7 @@ uint32_t mwAuraExScf_GetVersion();
 
 struct MwAuraExScfCategoryRow {
   uint32_t id;
-  int32_t group;  // -1: none
+  int32_t group;     // -1: none
   const char* name;  // "" when none
   float volume;
   int32_t cue_limit;  // -1: none
@@ -171,5 +171,4 @@ int32_t mwAuraExScf_GetDspFxTypeByName(const char* name);
 // shorter than its type. An effect never writes beyond the capacities
 // given: an effect whose lists are longer than the capacity is refused.
 int32_t mwAuraExScf_GetDspFxParameters(int32_t index, float* settings, int32_t* settings_count,
-                                       float* parameters, int32_t* parameter_count,
-                                       uint8_t* extra);
+                                       float* parameters, int32_t* parameter_count, uint8_t* extra);
