@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "middleware/mware/aura/auraex/mwauraex_param.h"
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_utf.h"
 
@@ -631,39 +632,309 @@ void TsWarnCapacity(const char* what) {
                      reinterpret_cast<uintptr_t>(what));
 }
 
-// A packed record of the older effect types that are laid out as plain
-// words: where each word goes (P index, or S index as -1 - i), with dB words.
-struct TsPlainLayout {
+// Packed records of the older effect types: each field is read from its
+// byte position (big-endian) into a parameter (target >= 0) or a settings
+// value (target -1 - i), converted by its kind, for the versions it names.
+enum TsFieldKind : uint8_t {
+  kTsWord,    // a float word as stored
+  kTsByte,    // one byte as a number
+  kTsDb,      // a float word of decibels: 10^(v / 20)
+  kTsCutoff,  // a normalised float word to Hz
+  kTsCents,   // a float word of cents: 2^(v / 1200)
+  kTsU32,     // an unsigned 32-bit word as a number
+  kTsS32,     // a signed 32-bit word as a number
+  kTsConst,   // no bytes: the constant
+  kTsWindow,  // one byte indexing 128, 256, 512, 1024, 2048
+  kTsFrames,  // one byte indexing 1, 2, 4, 8
+};
+struct TsField {
+  int16_t at;
+  uint8_t kind;
+  int8_t target;
+  float constant;
+  uint32_t from;   // the field exists from this version
+  uint32_t below;  // and before this one (0: no end)
+};
+struct TsPacked {
   int32_t type;
-  const char* what;
-  int32_t words;
-  int32_t parameters;
-  int32_t settings;
-  int32_t size_words;  // 0: the parameter count
-  int8_t target[68];   // >= 0: parameter; < 0: settings value -1 - target
-  uint64_t db_mask;    // words converted from dB
+  const char* warning;  // capacity below need_p / need_s
+  int32_t need_p;
+  int32_t need_s;
+  int32_t write_p;
+  int32_t write_s;
+  int32_t size_words;  // 0: the written parameter count
+  int32_t size_words_later;
+  uint32_t later;  // version from which size_words_later applies
+  int32_t count;
+  TsField fields[18];
 };
 
-const TsPlainLayout kTsPlain[] = {
-    {6, "Delay DSP", 2, 1, 1, 2, {-1, 0}, 0},
-    {11, "Distortion DSP", 4, 4, 0, 0, {0, 1, 2, 3}, 1ull << 3},
-    {14,
-     "I3DL2 Reverb DSP",
-     17,
-     17,
+constexpr int8_t TsS(int i) { return static_cast<int8_t>(-1 - i); }
+
+// Echo, the equalisers and the multi-word tables are read apart.
+const TsPacked kTsPacked[] = {
+    {1,
+     "W2017020710:Specified DSP parameter buffer size is not enough (in Reverb DSP).",
+     5,
+     3,
+     5,
+     3,
+     7,
+     8,
+     0x880000,
+     8,
+     {{0, kTsWord, 4, 0, 0, 0},
+      {4, kTsWord, 3, 0, 0, 0},
+      {8, kTsWord, TsS(0), 0, 0, 0},
+      {12, kTsWord, TsS(1), 0, 0, 0},
+      {16, kTsWord, 2, 0, 0, 0},
+      {20, kTsWord, 0, 0, 0, 0},
+      {24, kTsWord, 1, 0, 0, 0},
+      {28, kTsByte, TsS(2), 0, 0x880000, 0}}},
+    {3,
+     "W2017020711:Specified DSP parameter buffer size is not enough (in Biquad Filter DSP).",
+     4,
+     0,
+     4,
      0,
      0,
-     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
-     0},
-    {15,
-     "Multi-Tap Delay DSP",
-     17,
-     16,
+     0,
+     0,
+     4,
+     {{0, kTsByte, 0, 0, 0, 0},
+      {1, kTsCutoff, 1, 0, 0, 0},
+      {5, kTsWord, 2, 0, 0, 0},
+      {9, kTsWord, 3, 0, 0, 0}}},
+    {4,
+     "W2017020712:Specified DSP parameter buffer size is not enough (in Bandpass Filter DSP).",
+     2,
+     0,
+     2,
+     0,
+     0,
+     0,
+     0,
+     2,
+     {{0, kTsCutoff, 1, 0, 0, 0}, {4, kTsCutoff, 0, 0, 0, 0}}},
+    {5,
+     "W2017020713:Specified DSP parameter buffer size is not enough (in Compressor DSP).",
+     9,
+     2,
+     9,
+     2,
+     10,
+     10,
+     0,
+     12,
+     {{0, kTsDb, 0, 0, 0, 0},
+      {4, kTsWord, 1, 0, 0, 0},
+      {8, kTsWord, 2, 0, 0, 0},
+      {12, kTsWord, 3, 0, 0, 0},
+      {16, kTsDb, 4, 0, 0, 0},
+      {20, kTsWord, 5, 0, 0, 0},
+      {0, kTsConst, TsS(0), 256.0f, 0, 0},
+      {24, kTsU32, TsS(1), 0, 0x420000, 0},
+      {0, kTsConst, TsS(1), 0.0f, 0, 0x420000},
+      {28, kTsU32, 6, 0, 0x1130000, 0},
+      {32, kTsWord, 7, 0, 0x1130000, 0},
+      {36, kTsWord, 8, 0, 0x1130000, 0}}},
+    {6,
+     "W2017020714:Specified DSP parameter buffer size is not enough (in Delay DSP).",
      1,
-     17,
-     {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+     1,
+     1,
+     1,
+     2,
+     2,
+     0,
+     2,
+     {{0, kTsWord, TsS(0), 0, 0, 0}, {4, kTsWord, 0, 0, 0, 0}}},
+    {7,
+     "W2017031645:Specified DSP parameter buffer size is not enough (in PitchShifter DSP).",
+     4,
+     3,
+     4,
+     3,
+     5,
+     5,
+     0,
+     7,
+     {{0, kTsCents, 1, 0, 0, 0},
+      {4, kTsCents, 0, 0, 0, 0},
+      {8, kTsByte, TsS(0), 0, 0, 0},
+      {8, kTsByte, 2, 0, 0, 0},
+      {9, kTsWindow, TsS(1), 0, 0, 0},
+      {10, kTsFrames, TsS(2), 0, 0, 0},
+      {0, kTsConst, 3, 0.0f, 0, 0}}},
+    {9,
+     "W2017020716:Specified DSP parameter buffer size is not enough (in Chorus DSP).",
+     8,
+     1,
+     8,
+     1,
+     9,
+     9,
+     0,
+     9,
+     {{0, kTsWord, TsS(0), 0, 0, 0},
+      {4, kTsWord, 0, 0, 0, 0},
+      {8, kTsWord, 2, 0, 0, 0},
+      {12, kTsWord, 1, 0, 0, 0},
+      {16, kTsWord, 3, 0, 0, 0},
+      {20, kTsWord, 4, 0, 0, 0},
+      {24, kTsWord, 5, 0, 0, 0},
+      {28, kTsWord, 6, 0, 0, 0},
+      {32, kTsWord, 7, 0, 0, 0}}},
+    {10,
+     "W2017020717:Specified DSP parameter buffer size is not enough (in Flanger DSP).",
+     6,
+     1,
+     6,
+     1,
+     0,
+     0,
+     0,
+     7,
+     {{0, kTsWord, 0, 0, 0, 0},
+      {4, kTsWord, 2, 0, 0, 0},
+      {8, kTsWord, 1, 0, 0, 0},
+      {12, kTsWord, 3, 0, 0, 0},
+      {16, kTsWord, 4, 0, 0, 0},
+      {20, kTsWord, 5, 0, 0, 0},
+      {0, kTsConst, TsS(0), 0.0f, 0, 0}}},
+    {11,
+     "W2017031646:Specified DSP parameter buffer size is not enough (in Distortion DSP).",
+     4,
+     0,
+     4,
+     0,
+     0,
+     0,
+     0,
+     4,
+     {{0, kTsWord, 0, 0, 0, 0},
+      {4, kTsWord, 1, 0, 0, 0},
+      {8, kTsWord, 2, 0, 0, 0},
+      {12, kTsDb, 3, 0, 0, 0}}},
+    // Its one byte is not read; only the settings value is written.
+    {12,
+     "W2026121583:Specified DSP parameter buffer size is not enough (in AmplitudeAnalyzer DSP).",
+     0,
+     1,
+     0,
+     1,
+     0,
+     0,
+     0,
+     1,
+     {{0, kTsConst, TsS(0), 256.0f, 0, 0}}},
+    {13,
+     "W2017020718:Specified DSP parameter buffer size is not enough (in Surrounder DSP).",
+     3,
+     1,
+     3,
+     1,
+     0,
+     4,
+     0x1010000,
+     5,
+     {{0, kTsWord, 1, 0, 0, 0},
+      {4, kTsDb, 2, 0, 0, 0},
+      {8, kTsByte, 0, 0, 0, 0},
+      {0, kTsConst, TsS(0), 100.0f, 0, 0x1010000},
+      {9, kTsWord, TsS(0), 0, 0x1010000, 0}}},
+    {16,
+     "W2017031648:Specified DSP parameter buffer size is not enough (in Limiter DSP).",
+     6,
+     2,
+     6,
+     2,
+     7,
+     7,
+     0,
+     8,
+     {{0, kTsByte, 5, 0, 0, 0},
+      {1, kTsDb, 0, 0, 0, 0},
+      {5, kTsWord, 1, 0, 0, 0},
+      {9, kTsWord, 2, 0, 0, 0},
+      {13, kTsDb, 3, 0, 0, 0},
+      {17, kTsWord, 4, 0, 0, 0},
+      {21, kTsS32, TsS(1), 0, 0, 0},
+      {0, kTsConst, TsS(0), 256.0f, 0, 0}}},
+};
+
+// Runs of plain words: type, warning, parameters, settings values (the
+// settings come first in the record), size in words (0: none).
+struct TsRun {
+  int32_t type;
+  const char* warning;
+  int32_t parameters;
+  int32_t settings;
+  int32_t size_words;
+};
+const TsRun kTsRuns[] = {
+    {14, "W2017020719:Specified DSP parameter buffer size is not enough (in I3DL2 Reverb DSP).", 17,
+     0, 0},
+    {15, "W2017020720:Specified DSP parameter buffer size is not enough (in Multi-Tap Delay DSP).",
+     16, 1, 17},
+    {17, "W2017020721:Specified DSP parameter buffer size is not enough (in Matrix DSP).", 64, 0,
      0},
 };
+
+int32_t TsFieldBytes(uint8_t kind) {
+  switch (kind) {
+    case kTsConst:
+      return 0;
+    case kTsByte:
+    case kTsWindow:
+    case kTsFrames:
+      return 1;
+    default:
+      return 4;
+  }
+}
+
+// False when a table index is out of range.
+bool TsFieldValue(const uint8_t* p, const TsField& f, float* out) {
+  static const float kWindows[5] = {128.0f, 256.0f, 512.0f, 1024.0f, 2048.0f};
+  static const float kFrames[4] = {1.0f, 2.0f, 4.0f, 8.0f};
+  switch (f.kind) {
+    case kTsWord:
+      *out = TsBeFloat(p);
+      return true;
+    case kTsByte:
+      *out = static_cast<float>(p[0]);
+      return true;
+    case kTsDb:
+      *out = TsDb(TsBeFloat(p));
+      return true;
+    case kTsCutoff:
+      *out = mwAuraExParameter_NormalizedToCutoff(TsBeFloat(p));
+      return true;
+    case kTsCents:
+      *out = std::pow(2.0f, TsBeFloat(p) / 1200.0f);
+      return true;
+    case kTsU32:
+      *out = static_cast<float>(TsBe32(p));
+      return true;
+    case kTsS32:
+      *out = static_cast<float>(static_cast<int32_t>(TsBe32(p)));
+      return true;
+    case kTsConst:
+      *out = f.constant;
+      return true;
+    case kTsWindow:
+      if (p[0] >= 5) return false;
+      *out = kWindows[p[0]];
+      return true;
+    case kTsFrames:
+      if (p[0] >= 4) return false;
+      *out = kFrames[p[0]];
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -735,11 +1006,14 @@ int32_t mwAuraExScf_GetDspFxParameters(int32_t index, float* settings, int32_t* 
   if (!t.Data(index, "Record", &rec, &bytes)) bytes = 0;
   if (type == 8 || type == 18) {
     // Band count, then 13 bytes per band; four parameters per band.
-    const char* what = type == 8 ? "3Bands-EQ DSP" : "32Bands-EQ DSP";
+    const char* warning =
+        type == 8
+            ? "W2017020715:Specified DSP parameter buffer size is not enough (in 3Bands-EQ DSP)."
+            : "W2017031647:Specified DSP parameter buffer size is not enough (in 32Bands-EQ DSP).";
     if (bytes < 1) return -1;
     const int32_t n = rec[0];
     if (settings_cap < 1 || parameter_cap < 4 * n) {
-      TsWarnCapacity(what);
+      mwErr_Notify(MW_ERR_LEVEL_WARNING, warning);
       return -1;
     }
     if (bytes < 1 + 13 * n) return -1;
@@ -757,7 +1031,8 @@ int32_t mwAuraExScf_GetDspFxParameters(int32_t index, float* settings, int32_t* 
     // Echo: delay and feedback; newer images lead with the delay range.
     const bool newer = s.version >= 0x600000;
     if (parameter_cap < 2 || settings_cap < 1) {
-      TsWarnCapacity("Echo DSP");
+      mwErr_Notify(MW_ERR_LEVEL_WARNING,
+                   "W2017031644:Specified DSP parameter buffer size is not enough (in Echo DSP).");
       return -1;
     }
     if (bytes < (newer ? 12 : 8)) return -1;
@@ -772,30 +1047,53 @@ int32_t mwAuraExScf_GetDspFxParameters(int32_t index, float* settings, int32_t* 
     }
     return finish(2, 1, newer ? 3 : 0);
   }
-  for (const TsPlainLayout& l : kTsPlain) {
-    if (l.type != type) continue;
-    if (parameter_cap < l.parameters || settings_cap < l.settings) {
-      TsWarnCapacity(l.what);
+  for (const TsRun& r : kTsRuns) {
+    if (r.type != type) continue;
+    if (parameter_cap < r.parameters || settings_cap < r.settings) {
+      mwErr_Notify(MW_ERR_LEVEL_WARNING, r.warning);
       return -1;
     }
-    if (bytes < 4 * l.words) return -1;
-    for (int32_t i = 0; i < l.settings; ++i) settings[i] = 0.0f;
-    for (int32_t i = 0; i < l.parameters; ++i) parameters[i] = 0.0f;
-    for (int32_t w = 0; w < l.words; ++w) {
-      float v = TsBeFloat(rec + 4 * w);
-      if ((l.db_mask >> w) & 1) v = TsDb(v);
-      if (l.target[w] >= 0)
-        parameters[l.target[w]] = v;
-      else
-        settings[-1 - l.target[w]] = v;
-    }
-    return finish(l.parameters, l.settings, l.size_words);
+    if (bytes < 4 * (r.settings + r.parameters)) return -1;
+    for (int32_t i = 0; i < r.settings; ++i) settings[i] = TsBeFloat(rec + 4 * i);
+    for (int32_t i = 0; i < r.parameters; ++i)
+      parameters[i] = TsBeFloat(rec + 4 * (r.settings + i));
+    return finish(r.parameters, r.settings, r.size_words);
   }
-  // The other packed layouts are not read by this build.
-  if (type >= 1 && type <= 18) {
-    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR,
-                       "E2026121582:The packed parameters of DSP FX type %d are not supported.",
-                       static_cast<uintptr_t>(type));
+  for (const TsPacked& l : kTsPacked) {
+    if (l.type != type) continue;
+    if (parameter_cap < l.need_p || settings_cap < l.need_s) {
+      mwErr_Notify(MW_ERR_LEVEL_WARNING, l.warning);
+      return -1;
+    }
+    // The record must hold every field of its version.
+    int32_t need = 0;
+    for (int32_t i = 0; i < l.count; ++i) {
+      const TsField& f = l.fields[i];
+      if (s.version < f.from || (f.below != 0 && s.version >= f.below)) continue;
+      need = std::max(need, f.at + TsFieldBytes(f.kind));
+    }
+    if (bytes < need) return -1;
+    float values[18] = {};
+    for (int32_t i = 0; i < l.count; ++i) {
+      const TsField& f = l.fields[i];
+      if (s.version < f.from || (f.below != 0 && s.version >= f.below)) {
+        values[i] = 0.0f;
+        continue;
+      }
+      if (!TsFieldValue(rec + f.at, f, &values[i])) return -1;
+    }
+    for (int32_t i = 0; i < l.write_s; ++i) settings[i] = 0.0f;
+    for (int32_t i = 0; i < l.write_p; ++i) parameters[i] = 0.0f;
+    for (int32_t i = 0; i < l.count; ++i) {
+      const TsField& f = l.fields[i];
+      if (s.version < f.from || (f.below != 0 && s.version >= f.below)) continue;
+      if (f.target >= 0)
+        parameters[f.target] = values[i];
+      else
+        settings[-1 - f.target] = values[i];
+    }
+    const int32_t size = l.later != 0 && s.version >= l.later ? l.size_words_later : l.size_words;
+    return finish(l.write_p, l.write_s, size);
   }
   return -1;
 }

@@ -209,6 +209,16 @@ TEST(ScfTableTest, EffectParametersNeverExceedTheCallersRoom) {
   std::vector<uint8_t> short_eq = eq;
   short_eq.resize(20);  // says three bands, holds one
   const std::vector<uint8_t> echo = scfwriter::BigEndianFloats({500.0f, 120.0f, 0.4f});
+  auto be = [](std::vector<float> words) { return scfwriter::BigEndianFloats(words); };
+  // Compressor: threshold -6 dB, four words, ratio 0 dB, a word, release
+  // count 1000 (unsigned), then the three later words.
+  std::vector<uint8_t> compressor = be({-6.0f, 2.0f, 3.0f, 4.0f, 0.0f, 6.0f});
+  for (uint8_t b : {0, 0, 3, 232, 0, 0, 0, 7}) compressor.push_back(b);
+  const std::vector<uint8_t> tail = be({8.0f, 9.0f});
+  compressor.insert(compressor.end(), tail.begin(), tail.end());
+  // Pitch shifter: +1200 and -1200 cents, mode 2, window 3 (1024), frames 9 (none such).
+  std::vector<uint8_t> pitch = be({1200.0f, -1200.0f});
+  for (uint8_t b : {2, 3, 9}) pitch.push_back(b);
   project.dsp_fx = {
       {"MWARE/Reverb", 255, 0, 9, {1.0f, 2.0f}, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f}, {}},
       {"MWARE/3BandsEQ", 8, 0, 0, {}, {}, eq},
@@ -217,6 +227,8 @@ TEST(ScfTableTest, EffectParametersNeverExceedTheCallersRoom) {
       {"MWARE/Delay", 255, 1, 0, {1.0f}, {1.0f}, {}},
       {"MWARE/Matrix", 255, 0, 0, {}, std::vector<float>(300, 1.0f), {}},
       {"MWARE/Surrounder", 255, 0, 0, {1.0f}, {1.0f, 2.0f, 3.0f}, {}},
+      {"", 5, 0, 0, {}, {}, compressor},
+      {"", 7, 0, 0, {}, {}, pitch},
   };
   TblScfAttached scf(project);
   ASSERT_EQ(scf.result, 1);
@@ -279,11 +291,27 @@ TEST(ScfTableTest, EffectParametersNeverExceedTheCallersRoom) {
   EXPECT_FLOAT_EQ(sur.p[0], 3.0f);
   EXPECT_FLOAT_EQ(sur.p[1], 1.0f);
   EXPECT_FLOAT_EQ(sur.p[2], 2.0f);
-  EXPECT_EQ(call(7, 4, 4).result, -1);  // no such effect
+  Call comp = call(7, 2, 9);
+  EXPECT_EQ(comp.result, 40);
+  EXPECT_NEAR(comp.p[0], 0.501187f, 1e-5f);  // -6 dB
+  EXPECT_FLOAT_EQ(comp.p[4], 1.0f);          // 0 dB
+  EXPECT_FLOAT_EQ(comp.s[0], 256.0f);
+  EXPECT_FLOAT_EQ(comp.s[1], 1000.0f);
+  EXPECT_FLOAT_EQ(comp.p[6], 7.0f);
+  EXPECT_FLOAT_EQ(comp.p[8], 9.0f);
+  errors.Clear();
+  EXPECT_EQ(call(7, 2, 8).result, -1);
+  EXPECT_TRUE(errors.Has("W2017020713")) << errors.Dump();
+  // A table index outside its table makes the record unreadable.
+  EXPECT_EQ(call(8, 3, 4).result, -1);
+  EXPECT_EQ(call(9, 4, 4).result, -1);  // no such effect
 }
 
 TEST(ScfTableTest, DamagedTablesAreRefusedOrStayInsideThemselves) {
-  const std::vector<uint8_t> image = scfwriter::Write(TblScfProject());
+  scfwriter::Scf project = TblScfProject();
+  project.dsp_fx = {{"MWARE/Chorus", 255, 0, 0, {1.0f}, {1.0f, 2.0f}, {}},
+                    {"", 8, 0, 0, {}, {}, {2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}};
+  const std::vector<uint8_t> image = scfwriter::Write(project);
   mwtest::ErrorCapture errors;
   auto exercise = [](std::vector<uint8_t>& bytes) {
     if (mwAuraExScf_Attach(bytes.data(), static_cast<int64_t>(bytes.size())) != 1) return;
@@ -313,6 +341,13 @@ TEST(ScfTableTest, DamagedTablesAreRefusedOrStayInsideThemselves) {
     MwAuraExScfCategoryActionRow action{};
     for (int32_t i = 0; i < mwAuraExScf_GetNumCategoryActions(); ++i)
       mwAuraExScf_GetCategoryAction(i, &action);
+    for (int32_t i = 0; i < mwAuraExScf_GetNumDspFx(); ++i) {
+      float settings[256];
+      float parameters[256];
+      int32_t sc = 256;
+      int32_t pc = 256;
+      mwAuraExScf_GetDspFxParameters(i, settings, &sc, parameters, &pc, nullptr);
+    }
     mwAuraExScf_Detach();
   };
   for (size_t n = 0; n < image.size(); n += 5) {
