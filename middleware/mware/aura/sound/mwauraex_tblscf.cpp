@@ -1097,3 +1097,43 @@ int32_t mwAuraExScf_GetDspFxParameters(int32_t index, float* settings, int32_t* 
   }
   return -1;
 }
+
+int32_t mwAuraExScf_RemapDspFxId(int32_t id) {
+  static const int32_t kNew[19] = {0,  5,  4,  2,  1,  9,  3,  6,  7, 10,
+                                   11, 12, 13, 14, 15, 16, 17, 18, 19};
+  if (id == 255) return 255;
+  if (id >= 1 && id <= 18) return kNew[id];
+  mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2013040301:Invalid DSP FX ID (id=%d)",
+                     static_cast<uintptr_t>(static_cast<uint32_t>(id)));
+  return 0;
+}
+
+int32_t mwAuraExScf_GetDspFxType(int32_t index, int32_t* type, int32_t* by_name) {
+  if (!TsReady("E2017122219")) return 0;
+  const TsTables& s = Ts().tables;
+  if (index < 0 || index >= s.fx.rows) return 0;
+  const bool named = s.version >= 0x1160000;
+  if (type != nullptr) {
+    *type = named ? mwAuraExScf_GetDspFxTypeByName(s.fx.Str(index, "Name"))
+                  : static_cast<int32_t>(s.fx.Int(index, "Type", 255));
+  }
+  if (by_name != nullptr) *by_name = named ? 1 : 0;
+  return 1;
+}
+
+int32_t mwAuraExScf_CopyDspFxParameters(int32_t index, void* buffer, int32_t length,
+                                        uint8_t* extra) {
+  if (!TsReady("E2017122217")) return 0;
+  if (buffer == nullptr || length < 0) return -1;
+  std::memset(buffer, 0, static_cast<size_t>(length));
+  float settings[256];
+  float parameters[256];
+  int32_t sc = 256;
+  int32_t pc = 256;
+  const int32_t result =
+      mwAuraExScf_GetDspFxParameters(index, settings, &sc, parameters, &pc, extra);
+  if (result < 0) return result;
+  const int32_t bytes = std::min(pc * 4, length);
+  std::memcpy(buffer, parameters, static_cast<size_t>(bytes));
+  return result;
+}

@@ -163,6 +163,13 @@ int32_t mwAuraExScf_GetNumDspFx();
 // Effect type from its name ("MWARE/Reverb" 1 ... "MWARE/32BandsEQ" 18,
 // other names 255).
 int32_t mwAuraExScf_GetDspFxTypeByName(const char* name);
+// The new id of an old effect id (1->5, 2->4, 3->2, 4->1, 5->9, 6->3, 7->6,
+// 8->7, 9..18 -> +1, 255 stays); 0 with "E2013040301:Invalid DSP FX ID
+// (id=%d)" for any other.
+int32_t mwAuraExScf_RemapDspFxId(int32_t id);
+// 1 with the effect's type (by name from 0x1160000, else its stored id)
+// and whether that type came from the name; 0 when there is no such effect.
+int32_t mwAuraExScf_GetDspFxType(int32_t index, int32_t* type, int32_t* by_name);
 // The settings values and parameters of an effect. *settings_count and
 // *parameter_count carry the capacities in and the counts written out.
 // Returns the bytes of the effect's parameter words, or -1: no SCF
@@ -172,3 +179,8 @@ int32_t mwAuraExScf_GetDspFxTypeByName(const char* name);
 // given: an effect whose lists are longer than the capacity is refused.
 int32_t mwAuraExScf_GetDspFxParameters(int32_t index, float* settings, int32_t* settings_count,
                                        float* parameters, int32_t* parameter_count, uint8_t* extra);
+// The effect's parameters into buffer (cleared for length bytes first), at
+// most length bytes of them: the GetDspFxParameters result, or 0 without an
+// SCF ("E2017122217").
+int32_t mwAuraExScf_CopyDspFxParameters(int32_t index, void* buffer, int32_t length,
+                                        uint8_t* extra);

@@ -305,6 +305,21 @@ TEST(ScfTableTest, EffectParametersNeverExceedTheCallersRoom) {
   // A table index outside its table makes the record unreadable.
   EXPECT_EQ(call(8, 3, 4).result, -1);
   EXPECT_EQ(call(9, 4, 4).result, -1);  // no such effect
+
+  // A copy holds what fits of the parameters, the rest of the buffer cleared.
+  float copy[4] = {kGuard, kGuard, kGuard, kGuard};
+  EXPECT_EQ(mwAuraExScf_CopyDspFxParameters(0, copy, 12, nullptr), 20);
+  EXPECT_FLOAT_EQ(copy[2], 0.3f);
+  EXPECT_EQ(copy[3], kGuard);
+  int32_t type = 0;
+  int32_t by_name = 0;
+  ASSERT_EQ(mwAuraExScf_GetDspFxType(1, &type, &by_name), 1);
+  EXPECT_EQ(type, 8);
+  EXPECT_EQ(by_name, 1);
+  EXPECT_EQ(mwAuraExScf_RemapDspFxId(3), 2);
+  EXPECT_EQ(mwAuraExScf_RemapDspFxId(18), 19);
+  EXPECT_EQ(mwAuraExScf_RemapDspFxId(40), 0);
+  EXPECT_TRUE(errors.Has("E2013040301"));
 }
 
 TEST(ScfTableTest, DamagedTablesAreRefusedOrStayInsideThemselves) {
