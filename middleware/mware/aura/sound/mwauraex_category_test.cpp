@@ -280,4 +280,35 @@ TEST_F(CategoryTest, ActionsFollowTheWatchedCountAndKeysAgeOut) {
   mwAuraEx_Unlock();
 }
 
+TEST_F(CategoryTest, DamagedImagesRegisterWhollyOrNotAtAll) {
+  const std::vector<uint8_t> image = scfwriter::Write(CategoryProject(0));
+  mwtest::ErrorCapture errors;
+  for (size_t at = 0; at < image.size(); at += 3) {
+    std::vector<uint8_t> bad = image;
+    bad[at] ^= 0xA5;
+    MwAuraExScfRequirements r{};
+    if (mwAuraExScf_ReadRequirements(bad.data(), static_cast<int64_t>(bad.size()), &r) != 1)
+      continue;
+    ASSERT_EQ(mwAuraExScf_InitializeArea(&r, nullptr, 0), 1);
+    if (mwAuraExScf_Register(bad.data(), static_cast<int64_t>(bad.size())) == 1) {
+      const int32_t n = mwAuraExCategory_GetNumCategories();
+      EXPECT_LE(n, r.information.categories);
+      mwAuraEx_Lock();
+      for (int32_t c = 0; c < n; ++c) {
+        mwAuraExCategory_CountUp(c, 1, 1);
+        mwAuraExCategory_UpdateActions(c, 1000);
+        mwAuraExCategory_CountDown(c, 1, 1);
+        mwAuraExCategory_UpdateActions(c, 1000);
+      }
+      mwAuraEx_Unlock();
+      Step();
+      mwAuraExScf_Unregister();
+    } else {
+      EXPECT_EQ(mwAuraExScf_IsRegistered(), 0);
+      EXPECT_EQ(mwAuraExCategory_GetNumCategories(), 0);
+      mwAuraExScf_FinalizeArea();
+    }
+  }
+}
+
 }  // namespace
