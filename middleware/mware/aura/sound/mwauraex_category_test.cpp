@@ -107,6 +107,12 @@ TEST_F(CategoryTest, VolumeMuteAndFadesOfACategoryReachItsPlaybacks) {
   EXPECT_EQ(counted.playing, 1);
   EXPECT_EQ(counted.active, 1);
   EXPECT_EQ(Counts(kCatSe).playing, 0);
+  // A paused playback still plays for its category, but is not active.
+  mwAuraExPlayback_Pause(id, 1);
+  EXPECT_EQ(Counts(kCatBgm).playing, 1);
+  EXPECT_EQ(Counts(kCatBgm).active, 0);
+  mwAuraExPlayback_Pause(id, 0);
+  EXPECT_EQ(Counts(kCatBgm).active, 1);
 
   mwAuraExCategory_Mute(kCatBgm, 1);
   ASSERT_TRUE(StepUntil([&] { return VoiceVolume() == 0.0f; }));
