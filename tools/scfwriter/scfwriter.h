@@ -18,6 +18,46 @@ struct Category {
   std::string name;
   int16_t group = -1;  // index into the category groups, -1: none
   float volume = 1.0f;
+  int64_t id = -1;         // -1: the row index
+  int32_t cue_limit = -1;  // -1: none
+  uint8_t cue_limit_type = 0;
+  uint16_t retrigger_interval_ms = 0;
+  uint16_t fade_in_ms = 0;
+  uint16_t fade_out_ms = 0;
+  uint64_t last_trigger_us = 0;
+};
+
+struct CategoryAction {
+  uint16_t category = 0;
+  uint16_t target = 0;
+  uint16_t parameter = 0xFFFF;  // 0xFFFF: a key action
+  float value = 1.0f;
+  int32_t start_ms = 0;
+  int32_t end_ms = 0;
+  uint8_t start_curve = 0;
+  uint8_t end_curve = 0;
+  uint16_t key_on_start = 0xFFFF;
+  uint16_t key_on_end = 0xFFFF;
+  uint8_t mode = 0;
+  uint8_t count_selector = 1;  // 1: the playing count
+  int32_t hold_ms = 0;
+};
+
+struct Selector {
+  std::string name;
+  std::vector<std::string> labels;
+};
+
+// A DSP effect: by name with its two lists (type 255), or an older type
+// with its packed record.
+struct DspFx {
+  std::string name;
+  uint8_t type = 255;
+  uint8_t renderer = 0;
+  uint8_t extra = 0;
+  std::vector<float> settings;
+  std::vector<float> parameters;
+  std::vector<uint8_t> record;
 };
 
 struct Limits {
@@ -56,7 +96,12 @@ struct Scf {
   std::optional<Limits> limits = Limits{};
   std::vector<DspBusSetting> dsp_bus_settings;
   std::vector<std::string> game_variables;
+  std::vector<float> game_variable_values;  // by row; missing rows 0
   std::vector<std::string> dsp_bus_names;
+  std::vector<CategoryAction> category_actions;
+  std::vector<Selector> selectors;
+  std::vector<std::string> voice_limit_group_names;
+  std::vector<DspFx> dsp_fx;
   // Further nested tables: (column name, "@UTF" block).
   std::vector<std::pair<std::string, std::vector<uint8_t>>> extra_tables;
 };
@@ -66,6 +111,8 @@ std::vector<uint8_t> Write(const Scf& scf);
 // A table of one string column "Name", one row per name.
 std::vector<uint8_t> WriteNameTable(const std::string& table_name,
                                     const std::vector<std::string>& names);
+// Big-endian 32-bit floats, as the DSP lists are stored.
+std::vector<uint8_t> BigEndianFloats(const std::vector<float>& values);
 // Writes the image to a file; false when the file cannot be written.
 bool WriteFile(const Scf& scf, const std::string& path);
 

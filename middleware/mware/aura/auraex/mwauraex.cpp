@@ -18,6 +18,7 @@
 #include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/aura/mwaura_delegate.h"
 #include "middleware/mware/aura/mxr/mwmxr_renderer.h"
+#include "middleware/mware/aura/sound/mwauraex_category.h"
 #include "middleware/mware/aura/sound/mwauraex_playback.h"
 #include "middleware/mware/aura/sound/mwaurasound_fader.h"
 #include "middleware/mware/aura/sound/mwaurasound_pan_sources.h"
@@ -755,6 +756,7 @@ void mwAuraEx_InstallStandardModules() {
   }
   const std::pair<int32_t, MwAuraExStageFunc> stages[] = {
       {MW_AURAEX_STAGE_TWEENS, mwAuraExTween_ServerStage},
+      {MW_AURAEX_STAGE_CATEGORIES, mwAuraExCategory_ServerStage},
       {MW_AURAEX_STAGE_FADERS, mwAuraFader_ServerStage},
       {MW_AURAEX_STAGE_SOUND_PLAYER_LIST, mwAuraSoundPlayer_ServerStage},
       {MW_AURAEX_STAGE_CLEAR_3D_MARKS, mwAuraEx3dSource_ClearMarksStage},
@@ -775,7 +777,8 @@ void mwAuraEx_InstallStandardModules() {
     g_standard.table = MwAuraExPlaybackHooks{};
     mwAuraExPlayer_FillPlaybackHooks(&g_standard.table);
     mwAuraExFader_FillPlaybackHooks(&g_standard.table);
-    // Further layers (beat sync, categories) fill their entries here.
+    mwAuraExCategory_FillPlaybackHooks(&g_standard.table);
+    // Further layers (beat sync, ...) fill their entries here.
     mwAuraExPlaybackInfo_SetHooks(&g_standard.table);
     g_standard.hooks = true;
   }
@@ -1022,6 +1025,9 @@ void mwAuraEx_ExecuteServer() {
   mwAuraEx_Unlock();
   mwAura_ExecuteServerSecondHalf();
   RunStage(MW_AURAEX_STAGE_CUE_SHEET_RELEASE, args);
+  // Steps run directly (not through the server entry) count too: the
+  // tweens start on the next one.
+  k.first_step = false;
 }
 
 void mwAuraEx_ServerEntry() {

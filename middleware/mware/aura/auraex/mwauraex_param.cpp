@@ -1031,6 +1031,51 @@ void mwAuraExParameterSet_BuildChain(MwAuraExParameterSetHn set, MwAuraExParamet
   }
 }
 
+namespace {
+
+float ParamStoredFloat(MwAuraExParameterSetHn s, int32_t id, float neutral) {
+  const uint32_t bits = mwAuraExParameter_GetStoredBits(s, id);
+  if (bits == MW_AURAEX_PARAMETER_UNSET) return neutral;
+  float v;
+  std::memcpy(&v, &bits, sizeof(v));
+  return v;
+}
+
+float ParamOwnCategoryLevel(MwAuraExParameterSetHn s) {
+  float level = ParamStoredFloat(s, MW_AURAEX_PARAM_VOLUME, 1.0f) * s->scale *
+                ParamStoredFloat(s, MW_AURAEX_PARAM_FADE_VOLUME, 1.0f);
+  const uint32_t fade = mwAuraExParameter_GetStoredBits(s, MW_AURAEX_PARAM_CATEGORY_FADE);
+  if (fade != MW_AURAEX_PARAMETER_UNSET && static_cast<int32_t>(fade) == 1) level = 0.0f;
+  return level;
+}
+
+}  // namespace
+
+float mwAuraExParameterSet_GetCategoryLevel(MwAuraExParameterSetHn set) {
+  if (set == nullptr || g_param_category_resolver == nullptr) return 1.0f;
+  float level = 1.0f;
+  uint32_t seen[MW_AURAEX_PARAMETER_CHAIN_MAX];
+  int32_t num_seen = 0;
+  int32_t depth = 0;
+  for (MwAuraExParameterSet* s = set; s != nullptr && depth < MW_AURAEX_PARAMETER_CHAIN_MAX;
+       s = s->upper, ++depth) {
+    for (uint32_t e : s->categories) {
+      if (e == kParamFreeCategory) continue;
+      bool done = false;
+      for (int32_t k = 0; k < num_seen; ++k) done = done || seen[k] == e;
+      if (done || num_seen >= MW_AURAEX_PARAMETER_CHAIN_MAX) continue;
+      seen[num_seen++] = e;
+      int32_t up = 0;
+      for (MwAuraExParameterSet* c = g_param_category_resolver(e);
+           c != nullptr && up < MW_AURAEX_PARAMETER_CHAIN_MAX; c = c->upper, ++up) {
+        level *= ParamOwnCategoryLevel(c);
+        for (int32_t t = 0; t < c->tween_count; ++t) level *= ParamOwnCategoryLevel(c->tweens[t]);
+      }
+    }
+  }
+  return level;
+}
+
 void mwAuraExParameter_Merge(MwAuraExParameterSetHn s, MwAuraExParameterSetHn parent) {
   if (s == nullptr || parent == nullptr || s == parent) return;
   for (int32_t g = 0; g < kPgCount; ++g) {

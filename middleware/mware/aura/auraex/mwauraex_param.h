@@ -226,6 +226,12 @@ int32_t mwAuraExParameterSet_SetCategory(MwAuraExParameterSetHn set, int32_t slo
 uint32_t mwAuraExParameterSet_GetCategory(MwAuraExParameterSetHn set, int32_t slot);
 using MwAuraExCategoryResolver = MwAuraExParameterSetHn (*)(uint32_t entry);
 void mwAuraExParameterSet_SetCategoryResolver(MwAuraExCategoryResolver resolver);
+// The level the set's categories give a sound: the product, over every
+// category the set or its upper sets name (resolved, with the category's
+// upper sets and attached tween sets), of its volume (0) and fade volume
+// (144), and 0 while its fade flag (146) is 1. 1.0 without categories.
+// Reads stored values only (nothing is allocated).
+float mwAuraExParameterSet_GetCategoryLevel(MwAuraExParameterSetHn set);
 
 // ---- Chains -----------------------------------------------------------------------
 

@@ -8,9 +8,12 @@
 #include <mutex>
 #include <new>
 
+#include "middleware/mware/aura/auraex/mwauraex_aisac.h"
 #include "middleware/mware/aura/auraex/mwauraex_param.h"
 #include "middleware/mware/aura/mwaura_engine.h"
+#include "middleware/mware/aura/sound/mwauraex_category.h"
 #include "middleware/mware/aura/sound/mwauraex_playback_internal.h"
+#include "middleware/mware/aura/sound/mwauraex_tblscf.h"
 #include "middleware/mware/aura/sound/mwaurasound_player.h"
 #include "middleware/mware/base/mw_cs.h"
 #include "middleware/mware/base/mw_error.h"
@@ -507,6 +510,44 @@ void PlStopLocked(MwAuraExPlayer* p, int32_t reason) {
   p->status.store(MW_AURAEX_PLAYER_STATUS_STOP);
 }
 
+// The player's categories join a new playback: recorded in the info and
+// named in its parameter set (whose volume the categories then scale), the
+// re-trigger intervals and cue limits consulted, the counts taken. False
+// when the start is refused.
+bool PlJoinCategories(MwAuraExPlayer* p, MwAuraExPlaybackInfo* info, MwAuraExParameterSetHn set) {
+  const PlBlock& b = p->block;
+  if (b.category_count == 0) return true;
+  for (int32_t i = 0; i < b.category_count; ++i) {
+    mwAuraExPlaybackInfo_AddCategory(info, b.categories[i]);
+    const uint32_t entry = mwAuraExCategory_GetSlotEntry(b.categories[i]);
+    if (entry != 0xFFFFFFFFu)
+      mwAuraExCategory_SetSlot(set, static_cast<int32_t>(entry >> 16), b.categories[i]);
+  }
+  if (mwAuraExCategory_CheckRetrigger(b.categories, b.category_count) != 0) return false;
+  info->cue_priority = mwAuraExParameter_GetInt(set, MW_AURAEX_PARAM_PRIORITY, 0);
+  if (mwAuraExPlaybackInfo_RegisterCueLimits(info) == 0) return false;
+  mwAuraExPlaybackInfo_CountCategories(info);
+  return true;
+}
+
+// A category of the SCF on the player (under the AuraEx lock).
+void PlAddCategory(MwAuraExPlayer* p, int32_t index) {
+  PlBlock& b = p->block;
+  const int32_t group = mwAuraExCategory_GetGroup(index);
+  for (int32_t i = 0; i < b.category_count; ++i) {
+    if (b.categories[i] == index) return;
+    if (group >= 0 && mwAuraExCategory_GetGroup(b.categories[i]) == group) {
+      mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2013100922:The same category group is already set.");
+      return;
+    }
+  }
+  if (b.category_count >= kPlMaxCategories) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2010110205:Too many categories are set on the player.");
+    return;
+  }
+  b.categories[b.category_count++] = static_cast<uint16_t>(index);
+}
+
 // Destroys a player whose lists membership the caller handles.
 void PlDestroyLocked(MwAuraExPlayer* p) {
   // The fader goes first: what plays is then cut, not faded.
@@ -913,6 +954,10 @@ MwAuraExPlaybackId mwAuraExPlayer_Start(MwAuraExPlayerHn player) {
   const MwAuraExPlaybackId id = mwAuraExPlaybackInfo_GetId(info);
   info->pause_flags = 0;
   MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(info);
+  if (!PlJoinCategories(p, info, set)) {
+    PlReleasePlayback(info);
+    return MW_AURAEX_PLAYBACK_ID_NONE;
+  }
   if (p->callback != nullptr) {
     PlRegisterRequest(id, p->callback, p->callback_user);
     mwAuraSoundPlayer_SetDataRequestTrampoline(
@@ -1053,6 +1098,93 @@ void mwAuraExPlayer_StopAll(int32_t reason) {
   PlExLock ex;
   for (MwAuraExPlayer* head : {g_pl.active_head, g_pl.stopped_head})
     for (MwAuraExPlayer* p = head; p != nullptr; p = p->next) PlStopLocked(p, reason);
+}
+
+void mwAuraExPlayer_SetCategoryById(MwAuraExPlayerHn player, uint32_t id) {
+  if (mwAuraExScf_IsAttached() == 0 || mwAuraExCategory_GetNumCategories() == 0) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2017111607:Category control needs SCF registration.");
+    return;
+  }
+  if (player == nullptr) return PlNotifyNull("E2010110200");
+  PlExLock ex;
+  const int32_t index = mwAuraExScf_GetCategoryIndexById(id);
+  if (index < 0) {
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2010110201:Specified category id '%d' is not found.",
+                       static_cast<uintptr_t>(id));
+    return;
+  }
+  PlAddCategory(player, index);
+}
+
+void mwAuraExPlayer_SetCategoryByName(MwAuraExPlayerHn player, const char* name) {
+  if (mwAuraExScf_IsAttached() == 0 || mwAuraExCategory_GetNumCategories() == 0) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2017111608:Category control needs SCF registration.");
+    return;
+  }
+  if (player == nullptr) return PlNotifyNull("E2010110203");
+  PlExLock ex;
+  const int32_t index = mwAuraExScf_GetCategoryIndexByName(name);
+  if (index < 0) {
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2010110202:Specified category name '%s' is not found.",
+                       reinterpret_cast<uintptr_t>(name != nullptr ? name : "NULL"));
+    return;
+  }
+  PlAddCategory(player, index);
+}
+
+void mwAuraExPlayer_UnsetCategory(MwAuraExPlayerHn player) {
+  if (player == nullptr) return PlNotifyNull("E2010110204");
+  PlExLock ex;
+  player->block.category_count = 0;
+  std::fill(std::begin(player->block.categories), std::end(player->block.categories),
+            uint16_t{0xFFFF});
+}
+
+int32_t mwAuraExPlayer_GetNumCategories(MwAuraExPlayerHn player) {
+  if (mwAuraExScf_IsAttached() == 0) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2017111609:Category control needs SCF registration.");
+    return 0;
+  }
+  if (player == nullptr) {
+    PlNotifyNull("E2012092402");
+    return 0;
+  }
+  PlExLock ex;
+  return player->block.category_count;
+}
+
+void mwAuraExPlayer_RefreshCategoriesAll() {
+  if (g_pl.refs.load() <= 0) return;
+  PlExLock ex;
+  const int32_t count = mwAuraExCategory_GetNumCategories();
+  for (MwAuraExPlayer* head : {g_pl.active_head, g_pl.stopped_head}) {
+    for (MwAuraExPlayer* p = head; p != nullptr; p = p->next) {
+      PlBlock& b = p->block;
+      int32_t kept = 0;
+      for (int32_t i = 0; i < b.category_count; ++i)
+        if (b.categories[i] < count) b.categories[kept++] = b.categories[i];
+      for (int32_t i = kept; i < kPlMaxCategories; ++i) b.categories[i] = 0xFFFF;
+      b.category_count = kept;
+    }
+  }
+}
+
+void mwAuraExPlayer_StopCategory(int32_t category, int32_t reason) {
+  if (g_pl.refs.load() <= 0 || category < 0 || category >= 0xFFFF) return;
+  PlExLock ex;
+  const int32_t slots = mwAuraEx_GetCategoriesPerPlayback();
+  for (MwAuraExPlayer* head : {g_pl.active_head, g_pl.stopped_head}) {
+    for (MwAuraExPlayer* p = head; p != nullptr; p = p->next) {
+      for (MwAuraExPlaybackInfo* info = p->pb_head; info != nullptr; info = info->player_next) {
+        if (info->playing_count_state != 1 || info->stopping != 0) continue;
+        for (int32_t i = 0; i < slots; ++i) {
+          if (info->categories[i] != static_cast<uint16_t>(category)) continue;
+          mwAuraExPlaybackInfo_Stop(info, 0, reason);
+          break;
+        }
+      }
+    }
+  }
 }
 
 void mwAuraExPlayer_ExecuteServer() {

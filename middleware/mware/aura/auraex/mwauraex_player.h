@@ -121,6 +121,25 @@ void mwAuraExPlayer_ResetScfSettings(MwAuraExPlayerHn player);
 void mwAuraExPlayer_ResetScfSettingsAll();
 // Every player of both lists.
 void mwAuraExPlayer_StopAll(int32_t reason);
+
+// ---- Categories (need a registered SCF) ---------------------------------------------
+// A player's categories are joined by every playback it starts afterwards.
+// Adds the category of an SCF id: "E2017111607:Category control needs SCF
+// registration." without SCF, "E2010110201:Specified category id '%d' is not
+// found." for an unknown id; a category of a group the player already has is
+// not added ("E2013100922:The same category group is already set." when it
+// is a different one). At most 16.
+void mwAuraExPlayer_SetCategoryById(MwAuraExPlayerHn player, uint32_t id);
+// The same by the category's name ("E2010110202:Specified category name
+// '%s' is not found.").
+void mwAuraExPlayer_SetCategoryByName(MwAuraExPlayerHn player, const char* name);
+void mwAuraExPlayer_UnsetCategory(MwAuraExPlayerHn player);
+int32_t mwAuraExPlayer_GetNumCategories(MwAuraExPlayerHn player);
+// After an SCF registration: every player keeps only the categories the new
+// table has.
+void mwAuraExPlayer_RefreshCategoriesAll();
+// Stops every playback counted in the category at its start.
+void mwAuraExPlayer_StopCategory(int32_t category, int32_t reason);
 void mwAuraExPlayer_ExecuteServer();
 
 // Faders hook in here: a start hook (called once per start, after which the

@@ -19,7 +19,11 @@
 //   DefaultDspBusSetting string), DspBusSettingTable (Name, NumBuses),
 //   GameVariableTable (Name), DspBusNameTable (Name),
 // each nested block itself an "@UTF" table. A missing table counts as empty
-// (a missing voice-limit-group list makes registration fail).
+// (a missing voice-limit-group list makes registration fail). The further
+// tables the engine looks things up in (category actions, cue limits,
+// selectors, game variable values, DSP effects) and the format versions that
+// provide each table are described with the table reader,
+// sound/mwauraex_tblscf.h, which registration attaches the image to.
 //
 // Threads: registration and unregistration take the AuraEx lock around the
 // changes to the sound and category layers; file reads poll on the calling

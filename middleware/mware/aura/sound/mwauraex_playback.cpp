@@ -766,3 +766,12 @@ void mwAuraExPlaybackInfo_CollectByCue(MwAuraExPlaybackInfo* info, MwAuraExPlayb
   for (MwAuraExPlaybackInfo* c = info->child_head; c != nullptr; c = c->sibling)
     mwAuraExPlaybackInfo_CollectByCue(c, list, cue_sheet_name, cue_index);
 }
+
+void mwAuraExPlaybackInfo_ForEachInUse(void (*fn)(MwAuraExPlaybackInfo* info, void* user),
+                                       void* user) {
+  if (fn == nullptr || !g_pb_pool.initialized) return;
+  for (int32_t i = 0; i < g_pb_pool.count; ++i) {
+    MwAuraExPlaybackInfo* info = &g_pb_pool.infos[i];
+    if ((info->serial & 1) != 0) fn(info, user);
+  }
+}

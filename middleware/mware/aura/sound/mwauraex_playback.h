@@ -158,6 +158,10 @@ void mwAuraExPlaybackInfo_CollectByCue(MwAuraExPlaybackInfo* info, MwAuraExPlayb
 // Links an info into a per-cue list (out of the one it is in).
 void mwAuraExPlaybackInfo_LinkCue(MwAuraExPlaybackInfo* info, MwAuraExPlaybackList* list);
 void mwAuraExPlaybackInfo_UnlinkCue(MwAuraExPlaybackInfo* info);
+// Calls fn for every record in use (the category cue limits look for their
+// registered playbacks this way).
+void mwAuraExPlaybackInfo_ForEachInUse(void (*fn)(MwAuraExPlaybackInfo* info, void* user),
+                                       void* user);
 
 // ---- Collaborators --------------------------------------------------------------------
 // The player block, categories, cue limits, beat sync, faders, sequences and

@@ -53,4 +53,6 @@ struct MwAuraExPlaybackInfo {
   int64_t source_size;
   // Next playback in the owning AuraEx player's list.
   MwAuraExPlaybackInfo* player_next;
+  // Order of the cue-limit registration (earlier registrations are replaced first).
+  uint32_t cue_limit_order;
 };

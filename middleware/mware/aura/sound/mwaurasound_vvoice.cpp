@@ -170,8 +170,10 @@ void SoundPrepare(MwAuraSoundVirtualVoice* v) {
   float track = mwAuraExParameter_GetFloat(s, MW_AURAEX_PARAM_TRACK_FACTOR, -1.0f, nullptr);
   if (track < 0.0f)
     track = mwAuraExParameter_GetInt(s, MW_AURAEX_PARAM_TRACK_MUTE, 0) != 0 ? 0.0f : 1.0f;
+  // The categories of the playback (volume, fades, mute) scale it too.
   v->volume = mwAuraExParameter_GetVolume(s, nullptr) *
-              mwAuraExParameter_GetFloat(s, MW_AURAEX_PARAM_FADE_VOLUME, 1.0f, nullptr) * track;
+              mwAuraExParameter_GetFloat(s, MW_AURAEX_PARAM_FADE_VOLUME, 1.0f, nullptr) * track *
+              mwAuraExParameterSet_GetCategoryLevel(s);
   v->audibility = v->volume;
   // The start-time limit (ms) shares the sound's time-limit value.
   v->start_time_limit = mwAuraExParameter_GetInt(s, MW_AURAEX_PARAM_TIME_LIMIT, -1);

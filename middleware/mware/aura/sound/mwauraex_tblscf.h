@@ -1,0 +1,186 @@
+#pragma once
+// The SCF table reader. The registered SCF (an "@UTF" table named "Scf",
+// see mwauraex_scf.h for the columns registration reads) carries further
+// nested tables that the rest of the engine looks things up in by id, index
+// or name. Attaching checks the format version, opens the tables that the
+// version provides (a table the version does not provide, or that is
+// missing, counts as empty) and keeps them open until detaching; lookups
+// never allocate.
+//
+// Version gates of the tables:
+//   all            CategoryTable, CategoryGroupTable, AisacControlNameTable,
+//                  VoiceLimitGroupList, VoiceLimitGroupNameTable,
+//                  DspBusSettingTable and DspFxTable (the DSP tables only
+//                  when the target is 0 or 6)
+//   0x00060000     CategoryActionTable
+//   0x00070000     the cue-limit columns of CategoryTable
+//   0x00840000     GameVariableTable
+//   0x01050000     SelectorTable, SelectorLabelTable
+//   0x01090001     DspBusNameTable (older images: "BUS0".."BUS7", "MasterOut")
+//
+// Columns (per row; a missing column reads as its default):
+//   CategoryTable: Name, GroupIndex (sint16, -1 none), Volume (float, 1.0),
+//     Id (uint32, the row index), CueLimit (sint32, -1 none), CueLimitType
+//     (uint8), RetriggerInterval (uint16 ms), FadeInTime, FadeOutTime (uint16
+//     ms), LastTrigger (uint64 microseconds; copied, the copy is written)
+//   CategoryActionTable: Category, Target (uint16), Parameter (uint16,
+//     0xFFFF: a key action), Value (float), StartTime, EndTime (sint32 ms),
+//     StartCurve, EndCurve (uint8), KeyOnStart, KeyOnEnd (uint16, 0xFFFF
+//     none), Mode (uint8), CountSelector (uint8, 1 playing), HoldTime (sint32)
+//   GameVariableTable: Name, Id (uint32, the row index), Value (float)
+//   SelectorTable: Name, LabelCount, FirstLabel (uint16);
+//     SelectorLabelTable: Name
+//   VoiceLimitGroupNameTable: Name (row = group index)
+//   DspFxTable: Name, Type (uint8, old ids), Renderer (uint8), Extra (uint8),
+//     Settings, Parameters (data: big-endian 32-bit floats), Record (data:
+//     the packed record of old types)
+//
+// Threads: attach and detach run inside SCF registration (under the AuraEx
+// lock); lookups read tables that do not change while attached.
+#include <cstdint>
+
+#include "middleware/mware/aura/auraex/mwauraex_scf.h"
+
+inline constexpr uint32_t MW_AURAEX_SCF_ACTIONS_VERSION = 0x00060000;
+inline constexpr uint32_t MW_AURAEX_SCF_CUE_LIMIT_VERSION = 0x00070000;
+inline constexpr uint32_t MW_AURAEX_SCF_GAME_VARIABLE_VERSION = 0x00840000;
+inline constexpr uint32_t MW_AURAEX_SCF_SELECTOR_VERSION = 0x01050000;
+inline constexpr uint16_t MW_AURAEX_SCF_NOT_FOUND = 0xFFFF;
+
+// ---- Attaching ---------------------------------------------------------------------
+
+// 1, or 0 with the reason reported ("E2015042302" for null data or size,
+// "E2010012602:SCF File is already set.", "E2010031601:SCF file is made by
+// older format.", "E2012112101:..." when the library is up and the image's
+// categories per playback exceed the configuration, "E2010012613:..." when
+// the image is no SCF). A target other than 0 or 6 warns "W2010071401" and
+// leaves the DSP tables empty.
+int32_t mwAuraExScf_Attach(const void* data, int64_t size);
+// Warns "W2010012605:This config binary is still used." while in use;
+// closes every table either way.
+void mwAuraExScf_Detach();
+int32_t mwAuraExScf_IsAttached();
+// Use count of the attached tables (delta +1 / -1).
+void mwAuraExScf_ChangeUse(int32_t delta);
+// The counts of the attached image (0 and cleared when none).
+int32_t mwAuraExScf_GetInfo(MwAuraExScfInformation* out);
+uint32_t mwAuraExScf_GetVersion();
+
+// ---- Categories ----------------------------------------------------------------------
+
+struct MwAuraExScfCategoryRow {
+  uint32_t id;
+  int32_t group;     // -1: none
+  const char* name;  // "" when none
+  float volume;
+  int32_t cue_limit;  // -1: none
+  uint8_t cue_limit_type;
+  uint16_t retrigger_interval_ms;
+  uint16_t fade_in_ms;
+  uint16_t fade_out_ms;
+  uint64_t last_trigger_us;
+};
+int32_t mwAuraExScf_GetNumCategories();
+int32_t mwAuraExScf_GetNumCategoryGroups();
+// Index, or -1 ("E2013013001:Specified category id '%d' is not found.").
+int32_t mwAuraExScf_GetCategoryIndexById(uint32_t id);
+// Index, or -1 (no report: callers decide).
+int32_t mwAuraExScf_GetCategoryIndexByName(const char* name);
+// 1 and the row, else 0.
+int32_t mwAuraExScf_GetCategoryInfo(int32_t index, MwAuraExScfCategoryRow* out);
+// The configured maximum of categories and of groups must hold the SCF's:
+// 1 with both replaced by the SCF's counts, or 0 with "E2010051300" /
+// "E2010051302".
+int32_t mwAuraExScf_CheckCategoryLimits(int32_t* max_categories, int32_t* max_groups);
+
+struct MwAuraExScfCategoryActionRow {
+  uint16_t category;
+  uint16_t target;
+  uint16_t parameter;  // 0xFFFF: a key action
+  float value;
+  int32_t start_ms;
+  int32_t end_ms;
+  uint8_t start_curve;
+  uint8_t end_curve;
+  uint16_t key_on_start;  // 0xFFFF: none
+  uint16_t key_on_end;
+  uint8_t mode;            // 1: the release waits for the start tween
+  uint8_t count_selector;  // 1: the playing count, 0: the active count
+  int32_t hold_ms;
+};
+int32_t mwAuraExScf_GetNumCategoryActions();
+int32_t mwAuraExScf_GetCategoryAction(int32_t index, MwAuraExScfCategoryActionRow* out);
+
+// ---- Buses -----------------------------------------------------------------------------
+
+// Bus index, or 0xFFFF when the name is unknown.
+uint16_t mwAuraExScf_GetBusIndexByName(const char* name);
+// 1, or 0 with "E2014080522:Specified bus '%s' is not found.".
+int32_t mwAuraExScf_ExistsBus(const char* name);
+// "MasterOut", else "BUS0".
+uint16_t mwAuraExScf_GetMasterBusIndex();
+// Buses with a name (8 for images without a bus table).
+int32_t mwAuraExScf_GetNumBuses();
+
+// ---- Game variables, selectors, voice limit groups, AISAC names ------------------------
+
+int32_t mwAuraExScf_GetNumGameVariables();
+// 1 with the value, or 0 with "E2012091300:Not exist game-variable 'ID:%d'".
+int32_t mwAuraExScf_GetGameVariableById(uint32_t id, float* value);
+// 1 with the value, or 0 with "E2012091301:Not exist game-variable 'Name:%s'".
+int32_t mwAuraExScf_GetGameVariableByName(const char* name, float* value);
+
+struct MwAuraExScfSelector {
+  int32_t index;
+  const char* name;
+  int32_t label_count;  // bounded by the label table
+  int32_t first_label;
+};
+// 1, or 0 with "E2013081350:Specified selector '%s' is not found.".
+int32_t mwAuraExScf_GetSelectorByName(const char* name, MwAuraExScfSelector* out);
+// 1 with the label's value (its index in the selector) and name, else 0.
+int32_t mwAuraExScf_GetSelectorLabel(int32_t selector, int32_t label, int32_t* value,
+                                     const char** name);
+// 1 when both are found; the selector index stays set when only the label
+// is missing. Warnings "W2013080942" / "W2013080943"; -1 for what is not
+// found.
+int32_t mwAuraExScf_FindSelectorLabel(const char* selector, const char* label,
+                                      int32_t* selector_index, int32_t* label_index);
+
+// Index, or -1 ("E2013013002:Specified voice limit group name '%s' is not found.").
+int32_t mwAuraExScf_GetVoiceLimitGroupIndex(const char* name);
+// 1 with the count and the limits (decoded once into the reader's own copy),
+// or 0 when the image has no list.
+int32_t mwAuraExScf_GetVoiceLimitList(int32_t* count, const int32_t** limits);
+// AISAC control id of a control name, or -1.
+int32_t mwAuraExScf_GetIndexByName(const char* name);
+
+// ---- DSP -----------------------------------------------------------------------------
+
+// DSP bus settings (0 when the target does not match).
+int32_t mwAuraExScf_GetNumDspSettings();
+int32_t mwAuraExScf_GetNumDspFx();
+// Effect type from its name ("MWARE/Reverb" 1 ... "MWARE/32BandsEQ" 18,
+// other names 255).
+int32_t mwAuraExScf_GetDspFxTypeByName(const char* name);
+// The new id of an old effect id (1->5, 2->4, 3->2, 4->1, 5->9, 6->3, 7->6,
+// 8->7, 9..18 -> +1, 255 stays); 0 with "E2013040301:Invalid DSP FX ID
+// (id=%d)" for any other.
+int32_t mwAuraExScf_RemapDspFxId(int32_t id);
+// 1 with the effect's type (by name from 0x1160000, else its stored id)
+// and whether that type came from the name; 0 when there is no such effect.
+int32_t mwAuraExScf_GetDspFxType(int32_t index, int32_t* type, int32_t* by_name);
+// The settings values and parameters of an effect. *settings_count and
+// *parameter_count carry the capacities in and the counts written out.
+// Returns the bytes of the effect's parameter words, or -1: no SCF
+// ("E2017122218"), no such effect, a renderer other than 0 ("E2017021604"),
+// a capacity below what the effect needs (the type's warning), or a record
+// shorter than its type. An effect never writes beyond the capacities
+// given: an effect whose lists are longer than the capacity is refused.
+int32_t mwAuraExScf_GetDspFxParameters(int32_t index, float* settings, int32_t* settings_count,
+                                       float* parameters, int32_t* parameter_count, uint8_t* extra);
+// The effect's parameters into buffer (cleared for length bytes first), at
+// most length bytes of them: the GetDspFxParameters result, or 0 without an
+// SCF ("E2017122217").
+int32_t mwAuraExScf_CopyDspFxParameters(int32_t index, void* buffer, int32_t length,
+                                        uint8_t* extra);

@@ -1,0 +1,380 @@
+#include "middleware/mware/aura/sound/mwauraex_tblscf.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "middleware/mware/base/testsupport/errorcapture.h"
+#include "tools/scfwriter/scfwriter.h"
+
+namespace {
+
+scfwriter::Scf TblScfProject() {
+  scfwriter::Scf scf;
+  scf.categories = {
+      {"bgm", 0, 0.5f, 100, 2, 1, 0, 10, 20, 7}, {"se", 1, 0.8f}, {"voice", -1, 0.3f, 300}};
+  scf.category_groups = {"music", "effects"};
+  scf.aisac_control_names = {{"distance", 4}, {"speed", 9}};
+  scf.voice_limit_groups = std::vector<int32_t>{4, 8};
+  scf.voice_limit_group_names = {"steps", "shots"};
+  scf.dsp_bus_settings = {{"bus_default", 4}};
+  scf.game_variables = {"", "level", "weather"};
+  scf.game_variable_values = {0.0f, 3.0f, 0.25f};
+  scf.dsp_bus_names = {"MasterOut", "reverb", "echo"};
+  scf.selectors = {{"ground", {"grass", "stone"}}, {"size", {"small", "large", "huge"}}};
+  scf.category_actions = {{0, 1, 0, 0.2f}};
+  return scf;
+}
+
+// Attaches an image for one test and detaches it again.
+struct TblScfAttached {
+  std::vector<uint8_t> image;
+  int32_t result;
+  explicit TblScfAttached(const scfwriter::Scf& scf)
+      : image(scfwriter::Write(scf)),
+        result(mwAuraExScf_Attach(image.data(), static_cast<int64_t>(image.size()))) {}
+  ~TblScfAttached() { mwAuraExScf_Detach(); }
+};
+
+TEST(ScfTableTest, CategoriesVariablesSelectorsAndGroupsAreLookedUp) {
+  TblScfAttached scf(TblScfProject());
+  ASSERT_EQ(scf.result, 1);
+  mwtest::ErrorCapture errors;
+  EXPECT_EQ(mwAuraExScf_GetNumCategories(), 3);
+  EXPECT_EQ(mwAuraExScf_GetCategoryIndexById(100), 0);
+  EXPECT_EQ(mwAuraExScf_GetCategoryIndexById(1), 1);  // no id given: the row index
+  EXPECT_EQ(mwAuraExScf_GetCategoryIndexById(300), 2);
+  EXPECT_EQ(mwAuraExScf_GetCategoryIndexByName("voice"), 2);
+  EXPECT_EQ(mwAuraExScf_GetCategoryIndexByName("none"), -1);
+  EXPECT_EQ(mwAuraExScf_GetCategoryIndexById(5), -1);
+  EXPECT_TRUE(errors.Has("E2013013001")) << errors.Dump();
+  MwAuraExScfCategoryRow row{};
+  ASSERT_EQ(mwAuraExScf_GetCategoryInfo(0, &row), 1);
+  EXPECT_EQ(row.id, 100u);
+  EXPECT_EQ(row.group, 0);
+  EXPECT_STREQ(row.name, "bgm");
+  EXPECT_FLOAT_EQ(row.volume, 0.5f);
+  EXPECT_EQ(row.cue_limit, 2);
+  EXPECT_EQ(row.cue_limit_type, 1);
+  EXPECT_EQ(row.fade_in_ms, 10);
+  EXPECT_EQ(row.fade_out_ms, 20);
+  EXPECT_EQ(row.last_trigger_us, 7u);
+  ASSERT_EQ(mwAuraExScf_GetCategoryInfo(2, &row), 1);
+  EXPECT_EQ(row.group, -1);
+  EXPECT_EQ(row.cue_limit, -1);
+  EXPECT_EQ(mwAuraExScf_GetCategoryInfo(3, &row), 0);
+
+  int32_t max_categories = 2;
+  int32_t max_groups = 8;
+  EXPECT_EQ(mwAuraExScf_CheckCategoryLimits(&max_categories, &max_groups), 0);
+  EXPECT_TRUE(errors.Has("E2010051300"));
+  max_categories = 16;
+  max_groups = 1;
+  EXPECT_EQ(mwAuraExScf_CheckCategoryLimits(&max_categories, &max_groups), 0);
+  EXPECT_TRUE(errors.Has("E2010051302"));
+  max_groups = 16;
+  ASSERT_EQ(mwAuraExScf_CheckCategoryLimits(&max_categories, &max_groups), 1);
+  EXPECT_EQ(max_categories, 3);
+  EXPECT_EQ(max_groups, 2);
+
+  float v = 0.0f;
+  ASSERT_EQ(mwAuraExScf_GetGameVariableByName("weather", &v), 1);
+  EXPECT_FLOAT_EQ(v, 0.25f);
+  ASSERT_EQ(mwAuraExScf_GetGameVariableById(1, &v), 1);
+  EXPECT_FLOAT_EQ(v, 3.0f);
+  EXPECT_EQ(mwAuraExScf_GetGameVariableById(9, &v), 0);
+  EXPECT_EQ(mwAuraExScf_GetGameVariableByName("", &v), 0);  // the empty first name is no variable
+  EXPECT_TRUE(errors.Has("E2012091300"));
+  EXPECT_TRUE(errors.Has("E2012091301"));
+
+  MwAuraExScfSelector sel{};
+  ASSERT_EQ(mwAuraExScf_GetSelectorByName("size", &sel), 1);
+  EXPECT_EQ(sel.index, 1);
+  EXPECT_EQ(sel.label_count, 3);
+  int32_t label_value = -1;
+  const char* label_name = nullptr;
+  ASSERT_EQ(mwAuraExScf_GetSelectorLabel(1, 2, &label_value, &label_name), 1);
+  EXPECT_EQ(label_value, 2);
+  EXPECT_STREQ(label_name, "huge");
+  EXPECT_EQ(mwAuraExScf_GetSelectorLabel(0, 2, &label_value, &label_name), 0);
+  int32_t si = 0;
+  int32_t li = 0;
+  EXPECT_EQ(mwAuraExScf_FindSelectorLabel("ground", "stone", &si, &li), 1);
+  EXPECT_EQ(si, 0);
+  EXPECT_EQ(li, 1);
+  errors.Clear();
+  // A missing label warns once and keeps the selector found.
+  EXPECT_EQ(mwAuraExScf_FindSelectorLabel("ground", "huge", &si, &li), 0);
+  EXPECT_EQ(si, 0);
+  EXPECT_EQ(li, -1);
+  EXPECT_EQ(errors.Count("W2013080943"), 1) << errors.Dump();
+  EXPECT_EQ(mwAuraExScf_FindSelectorLabel("colour", "red", &si, &li), 0);
+  EXPECT_EQ(si, -1);
+  EXPECT_TRUE(errors.Has("W2013080942"));
+
+  EXPECT_EQ(mwAuraExScf_GetVoiceLimitGroupIndex("shots"), 1);
+  EXPECT_EQ(mwAuraExScf_GetVoiceLimitGroupIndex("none"), -1);
+  EXPECT_TRUE(errors.Has("E2013013002"));
+  int32_t count = 0;
+  const int32_t* limits = nullptr;
+  ASSERT_EQ(mwAuraExScf_GetVoiceLimitList(&count, &limits), 1);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(limits[1], 8);
+  EXPECT_EQ(mwAuraExScf_GetIndexByName("speed"), 9);
+  EXPECT_EQ(mwAuraExScf_GetIndexByName("none"), -1);
+
+  EXPECT_EQ(mwAuraExScf_GetBusIndexByName("echo"), 2);
+  EXPECT_EQ(mwAuraExScf_GetMasterBusIndex(), 0);
+  EXPECT_EQ(mwAuraExScf_GetBusIndexByName("BUS1"), MW_AURAEX_SCF_NOT_FOUND);
+  EXPECT_EQ(mwAuraExScf_GetNumBuses(), 3);
+  EXPECT_EQ(mwAuraExScf_ExistsBus("BUS1"), 0);
+  EXPECT_TRUE(errors.Has("E2014080522"));
+  EXPECT_EQ(mwAuraExScf_GetNumCategoryActions(), 1);
+  EXPECT_EQ(mwAuraExScf_GetNumDspSettings(), 1);
+}
+
+TEST(ScfTableTest, VersionAndTargetDecideWhichTablesExist) {
+  mwtest::ErrorCapture errors;
+  {
+    scfwriter::Scf old = TblScfProject();
+    old.version = 0x00045FFF;
+    TblScfAttached scf(old);
+    EXPECT_EQ(scf.result, 0);
+    EXPECT_TRUE(errors.Has("E2010031601")) << errors.Dump();
+    EXPECT_EQ(mwAuraExScf_IsAttached(), 0);
+  }
+  {
+    // The oldest accepted format: categories, groups and voice limits only;
+    // the buses are the fixed names.
+    scfwriter::Scf old = TblScfProject();
+    old.version = 0x00046000;
+    TblScfAttached scf(old);
+    ASSERT_EQ(scf.result, 1) << errors.Dump();
+    EXPECT_EQ(mwAuraExScf_GetNumCategories(), 3);
+    EXPECT_EQ(mwAuraExScf_GetNumCategoryActions(), 0);
+    EXPECT_EQ(mwAuraExScf_GetNumGameVariables(), 0);
+    MwAuraExScfCategoryRow row{};
+    ASSERT_EQ(mwAuraExScf_GetCategoryInfo(0, &row), 1);
+    EXPECT_EQ(row.cue_limit, -1);  // no cue-limit columns yet
+    MwAuraExScfSelector sel{};
+    EXPECT_EQ(mwAuraExScf_GetSelectorByName("size", &sel), 0);
+    EXPECT_EQ(mwAuraExScf_GetBusIndexByName("MasterOut"), 0);
+    EXPECT_EQ(mwAuraExScf_GetBusIndexByName("BUS0"), 0);
+    EXPECT_EQ(mwAuraExScf_GetBusIndexByName("BUS7"), 7);
+    EXPECT_EQ(mwAuraExScf_GetBusIndexByName("BUS8"), MW_AURAEX_SCF_NOT_FOUND);
+    EXPECT_EQ(mwAuraExScf_GetBusIndexByName("echo"), MW_AURAEX_SCF_NOT_FOUND);
+    EXPECT_EQ(mwAuraExScf_GetNumBuses(), 8);
+  }
+  {
+    scfwriter::Scf other = TblScfProject();
+    other.target = 3;
+    other.dsp_fx = {{"MWARE/Delay", 255, 0, 0, {1.0f}, {2.0f}, {}}};
+    errors.Clear();
+    TblScfAttached scf(other);
+    ASSERT_EQ(scf.result, 1);
+    EXPECT_TRUE(errors.Has("W2010071401")) << errors.Dump();
+    EXPECT_EQ(mwAuraExScf_GetNumCategories(), 3);
+    float v = 0.0f;
+    EXPECT_EQ(mwAuraExScf_GetGameVariableByName("level", &v), 1);
+    EXPECT_EQ(mwAuraExScf_GetNumDspSettings(), 0);
+    EXPECT_EQ(mwAuraExScf_GetNumDspFx(), 0);
+  }
+  // Without an SCF: the fixed bus names and the not-registered reports.
+  errors.Clear();
+  EXPECT_EQ(mwAuraExScf_GetBusIndexByName("MasterOut"), 0);
+  EXPECT_EQ(mwAuraExScf_GetBusIndexByName("BUS3"), 3);
+  EXPECT_EQ(mwAuraExScf_GetCategoryIndexById(0), -1);
+  EXPECT_TRUE(errors.Has("E2017122201")) << errors.Dump();
+  float v = 0.0f;
+  EXPECT_EQ(mwAuraExScf_GetGameVariableById(0, &v), 0);
+  EXPECT_TRUE(errors.Has("E2017122210"));
+  EXPECT_EQ(mwAuraExScf_Attach(nullptr, 0), 0);
+  EXPECT_TRUE(errors.Has("E2015042302"));
+}
+
+TEST(ScfTableTest, EffectParametersNeverExceedTheCallersRoom) {
+  scfwriter::Scf project = TblScfProject();
+  project.version = 0x01170000;  // Surrounder parameters stored in their older order
+  // Three bands: kind, frequency, quality, gain in dB (0 dB: 1.0).
+  std::vector<uint8_t> eq = {3};
+  for (int k = 0; k < 3; ++k) {
+    eq.push_back(static_cast<uint8_t>(k + 1));
+    for (float f : {100.0f * (k + 1), 0.7f, 0.0f}) {
+      const std::vector<uint8_t> b = scfwriter::BigEndianFloats({f});
+      eq.insert(eq.end(), b.begin(), b.end());
+    }
+  }
+  std::vector<uint8_t> short_eq = eq;
+  short_eq.resize(20);  // says three bands, holds one
+  const std::vector<uint8_t> echo = scfwriter::BigEndianFloats({500.0f, 120.0f, 0.4f});
+  auto be = [](std::vector<float> words) { return scfwriter::BigEndianFloats(words); };
+  // Compressor: threshold -6 dB, four words, ratio 0 dB, a word, release
+  // count 1000 (unsigned), then the three later words.
+  std::vector<uint8_t> compressor = be({-6.0f, 2.0f, 3.0f, 4.0f, 0.0f, 6.0f});
+  for (uint8_t b : {0, 0, 3, 232, 0, 0, 0, 7}) compressor.push_back(b);
+  const std::vector<uint8_t> tail = be({8.0f, 9.0f});
+  compressor.insert(compressor.end(), tail.begin(), tail.end());
+  // Pitch shifter: +1200 and -1200 cents, mode 2, window 3 (1024), frames 9 (none such).
+  std::vector<uint8_t> pitch = be({1200.0f, -1200.0f});
+  for (uint8_t b : {2, 3, 9}) pitch.push_back(b);
+  project.dsp_fx = {
+      {"MWARE/Reverb", 255, 0, 9, {1.0f, 2.0f}, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f}, {}},
+      {"MWARE/3BandsEQ", 8, 0, 0, {}, {}, eq},
+      {"MWARE/3BandsEQ", 8, 0, 0, {}, {}, short_eq},
+      {"MWARE/Echo", 2, 0, 4, {}, {}, echo},
+      {"MWARE/Delay", 255, 1, 0, {1.0f}, {1.0f}, {}},
+      {"MWARE/Matrix", 255, 0, 0, {}, std::vector<float>(300, 1.0f), {}},
+      {"MWARE/Surrounder", 255, 0, 0, {1.0f}, {1.0f, 2.0f, 3.0f}, {}},
+      {"", 5, 0, 0, {}, {}, compressor},
+      {"", 7, 0, 0, {}, {}, pitch},
+  };
+  TblScfAttached scf(project);
+  ASSERT_EQ(scf.result, 1);
+  mwtest::ErrorCapture errors;
+  constexpr float kGuard = -99.0f;
+  struct Call {
+    int32_t result;
+    int32_t settings;
+    int32_t parameters;
+    std::vector<float> s;
+    std::vector<float> p;
+    uint8_t extra;
+  };
+  // Room of `sc` and `pc` values inside larger buffers: what lies past the
+  // room must keep its guard.
+  auto call = [&](int32_t index, int32_t sc, int32_t pc) {
+    Call c{0,
+           sc,
+           pc,
+           std::vector<float>(static_cast<size_t>(sc) + 8, kGuard),
+           std::vector<float>(static_cast<size_t>(pc) + 8, kGuard),
+           0};
+    c.result = mwAuraExScf_GetDspFxParameters(index, c.s.data(), &c.settings, c.p.data(),
+                                              &c.parameters, &c.extra);
+    for (size_t i = static_cast<size_t>(sc); i < c.s.size(); ++i) EXPECT_EQ(c.s[i], kGuard);
+    for (size_t i = static_cast<size_t>(pc); i < c.p.size(); ++i) EXPECT_EQ(c.p[i], kGuard);
+    return c;
+  };
+  Call reverb = call(0, 4, 8);
+  EXPECT_EQ(reverb.result, 20);
+  EXPECT_EQ(reverb.settings, 2);
+  EXPECT_EQ(reverb.parameters, 5);
+  EXPECT_FLOAT_EQ(reverb.p[4], 0.5f);
+  EXPECT_FLOAT_EQ(reverb.s[1], 2.0f);
+  EXPECT_EQ(reverb.extra, 9);
+  EXPECT_EQ(call(0, 4, 4).result, -1);  // five parameters do not fit four
+  EXPECT_EQ(call(0, 1, 8).result, -1);
+
+  Call bands = call(1, 1, 12);
+  EXPECT_EQ(bands.result, 48);
+  EXPECT_FLOAT_EQ(bands.s[0], 3.0f);
+  EXPECT_FLOAT_EQ(bands.p[8], 3.0f);     // third band's kind
+  EXPECT_FLOAT_EQ(bands.p[9], 300.0f);   // its frequency
+  EXPECT_FLOAT_EQ(bands.p[11], 1.0f);    // 0 dB
+  EXPECT_EQ(call(1, 1, 11).result, -1);  // four values per band
+  EXPECT_EQ(call(2, 1, 12).result, -1);  // the record ends inside the bands
+
+  Call e = call(3, 1, 2);
+  EXPECT_EQ(e.result, 12);
+  EXPECT_FLOAT_EQ(e.s[0], 500.0f);
+  EXPECT_FLOAT_EQ(e.p[1], 0.4f);
+  EXPECT_EQ(e.extra, 4);
+
+  errors.Clear();
+  EXPECT_EQ(call(4, 4, 4).result, -1);
+  EXPECT_TRUE(errors.Has("E2017021604")) << errors.Dump();
+  EXPECT_EQ(call(5, 0, 256).result, -1);  // more than 256 values is no effect
+  Call sur = call(6, 1, 3);
+  EXPECT_EQ(sur.result, 12);
+  EXPECT_FLOAT_EQ(sur.p[0], 3.0f);
+  EXPECT_FLOAT_EQ(sur.p[1], 1.0f);
+  EXPECT_FLOAT_EQ(sur.p[2], 2.0f);
+  Call comp = call(7, 2, 9);
+  EXPECT_EQ(comp.result, 40);
+  EXPECT_NEAR(comp.p[0], 0.501187f, 1e-5f);  // -6 dB
+  EXPECT_FLOAT_EQ(comp.p[4], 1.0f);          // 0 dB
+  EXPECT_FLOAT_EQ(comp.s[0], 256.0f);
+  EXPECT_FLOAT_EQ(comp.s[1], 1000.0f);
+  EXPECT_FLOAT_EQ(comp.p[6], 7.0f);
+  EXPECT_FLOAT_EQ(comp.p[8], 9.0f);
+  errors.Clear();
+  EXPECT_EQ(call(7, 2, 8).result, -1);
+  EXPECT_TRUE(errors.Has("W2017020713")) << errors.Dump();
+  // A table index outside its table makes the record unreadable.
+  EXPECT_EQ(call(8, 3, 4).result, -1);
+  EXPECT_EQ(call(9, 4, 4).result, -1);  // no such effect
+
+  // A copy holds what fits of the parameters, the rest of the buffer cleared.
+  float copy[4] = {kGuard, kGuard, kGuard, kGuard};
+  EXPECT_EQ(mwAuraExScf_CopyDspFxParameters(0, copy, 12, nullptr), 20);
+  EXPECT_FLOAT_EQ(copy[2], 0.3f);
+  EXPECT_EQ(copy[3], kGuard);
+  int32_t type = 0;
+  int32_t by_name = 0;
+  ASSERT_EQ(mwAuraExScf_GetDspFxType(1, &type, &by_name), 1);
+  EXPECT_EQ(type, 8);
+  EXPECT_EQ(by_name, 1);
+  EXPECT_EQ(mwAuraExScf_RemapDspFxId(3), 2);
+  EXPECT_EQ(mwAuraExScf_RemapDspFxId(18), 19);
+  EXPECT_EQ(mwAuraExScf_RemapDspFxId(40), 0);
+  EXPECT_TRUE(errors.Has("E2013040301"));
+}
+
+TEST(ScfTableTest, DamagedTablesAreRefusedOrStayInsideThemselves) {
+  scfwriter::Scf project = TblScfProject();
+  project.dsp_fx = {{"MWARE/Chorus", 255, 0, 0, {1.0f}, {1.0f, 2.0f}, {}},
+                    {"", 8, 0, 0, {}, {}, {2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}};
+  const std::vector<uint8_t> image = scfwriter::Write(project);
+  mwtest::ErrorCapture errors;
+  auto exercise = [](std::vector<uint8_t>& bytes) {
+    if (mwAuraExScf_Attach(bytes.data(), static_cast<int64_t>(bytes.size())) != 1) return;
+    const int32_t n = mwAuraExScf_GetNumCategories();
+    EXPECT_LE(n, static_cast<int32_t>(bytes.size()));
+    MwAuraExScfCategoryRow row{};
+    for (int32_t i = 0; i < n; ++i) mwAuraExScf_GetCategoryInfo(i, &row);
+    MwAuraExScfSelector sel{};
+    if (mwAuraExScf_GetSelectorByName("size", &sel) == 1) {
+      for (int32_t l = 0; l < sel.label_count; ++l) {
+        const char* name = nullptr;
+        ASSERT_EQ(mwAuraExScf_GetSelectorLabel(sel.index, l, nullptr, &name), 1);
+        ASSERT_NE(name, nullptr);
+      }
+    }
+    int32_t si = 0;
+    int32_t li = 0;
+    mwAuraExScf_FindSelectorLabel("ground", "stone", &si, &li);
+    int32_t count = 0;
+    const int32_t* limits = nullptr;
+    if (mwAuraExScf_GetVoiceLimitList(&count, &limits) == 1) {
+      EXPECT_LE(count, static_cast<int32_t>(bytes.size()) / 4);
+    }
+    float v = 0.0f;
+    mwAuraExScf_GetGameVariableByName("level", &v);
+    mwAuraExScf_GetBusIndexByName("echo");
+    MwAuraExScfCategoryActionRow action{};
+    for (int32_t i = 0; i < mwAuraExScf_GetNumCategoryActions(); ++i)
+      mwAuraExScf_GetCategoryAction(i, &action);
+    for (int32_t i = 0; i < mwAuraExScf_GetNumDspFx(); ++i) {
+      float settings[256];
+      float parameters[256];
+      int32_t sc = 256;
+      int32_t pc = 256;
+      mwAuraExScf_GetDspFxParameters(i, settings, &sc, parameters, &pc, nullptr);
+    }
+    mwAuraExScf_Detach();
+  };
+  for (size_t n = 0; n < image.size(); n += 5) {
+    std::vector<uint8_t> cut(image.begin(), image.begin() + static_cast<ptrdiff_t>(n));
+    exercise(cut);
+  }
+  for (size_t at = 0; at < image.size(); ++at) {
+    std::vector<uint8_t> bad = image;
+    bad[at] ^= 0x5A;
+    exercise(bad);
+  }
+  EXPECT_EQ(mwAuraExScf_IsAttached(), 0);
+}
+
+}  // namespace
