@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "common/source/game/gamemain.h"
 #include "common/source/module/battle/voicetable.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/nowloading.h"
@@ -33,7 +34,6 @@
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/file.h"
 #include "common/source/system/file/zip.h"
-#include "common/source/system/game/gamemain.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/kernel/add_content/dlclist.h"
 #include "common/source/system/language/language.h"
