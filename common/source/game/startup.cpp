@@ -26,6 +26,7 @@
 #include "common/source/module/flow/savedata.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/title/titlemaintask.h"
+#include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/system/core/appflags.h"
@@ -243,6 +244,7 @@ void GameInitialize() {
   GameFlow::RegisterQuestListScene();
   TopMenu::RegisterScenes();
   Credit::RegisterScenes();
+  TMap::RootTask::RegisterScene();
 
   Step(ServicePhase::kStart, 25);  // the game's mouse cursor
   MouseCursor::Get().Load();
