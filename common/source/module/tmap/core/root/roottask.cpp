@@ -122,6 +122,30 @@ void RootTask::End() {
   Kpi::SendGameModeEnd(0);
 }
 
+void RootTask::AddStageExperience(int32_t n) {
+  const auto sum =
+      static_cast<int32_t>(static_cast<uint32_t>(experienceTotal_) + static_cast<uint32_t>(n));
+  experienceTotal_ = sum >= 0 ? sum : (n <= 0 ? 0 : INT32_MAX);
+}
+
+int32_t RootTask::GetExperienceBonus(int32_t rank, bool half) const {
+  static constexpr double kShares[] = {0.2, 0.1, 0.05};
+  if (rank < 1 || rank > 3) return 0;
+  const double bonus = experienceTotal_ * kShares[rank - 1] * (half ? 0.5 : 1.0);
+  return static_cast<int32_t>(bonus);
+}
+
+void RootTask::CountUse(uint16_t key, bool second) {
+  uint16_t& count = useCounts_[second ? 1 : 0][key];
+  ++count;
+}
+
+uint16_t RootTask::GetUseCount(uint16_t key, bool second) const {
+  const auto& counts = useCounts_[second ? 1 : 0];
+  const auto it = counts.find(key);
+  return it != counts.end() ? it->second : 0;
+}
+
 void RootTask::EndScene(ExitKind kind) {
   exitKind_ = kind;
   RequestEnd();

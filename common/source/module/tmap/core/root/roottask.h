@@ -13,6 +13,7 @@
 // switch goes on through the map.
 
 #include <cstdint>
+#include <map>
 
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/system/task/basetaskhandler.h"
@@ -62,6 +63,17 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   // task is running.
   void RestartStage();
   int32_t GetExitKind() const { return exitKind_; }
+
+  // Experience gained by pilots in this stage's battles; a total that
+  // leaves the 32-bit range becomes 0 (n <= 0) or 2,147,483,647.
+  void AddStageExperience(int32_t n);
+  int32_t GetStageExperience() const { return experienceTotal_; }
+  // A share of the total for ranks 1..3 (a fifth, a tenth, a twentieth;
+  // half of it when `half`), truncated; 0 for other ranks.
+  int32_t GetExperienceBonus(int32_t rank, bool half) const;
+  // Counts one use of `key` in the first or the second counter.
+  void CountUse(uint16_t key, bool second);
+  uint16_t GetUseCount(uint16_t key, bool second) const;
   GameFlow::PlaceholderMap* GetPlaceholderMap() const { return placeholder_; }
 
  private:
@@ -69,6 +81,7 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   bool restartPending_ = false;
   uint8_t phase_ = 0;
   int32_t experienceTotal_ = 0;
+  std::map<uint16_t, uint16_t> useCounts_[2];
   GameFlow::PlaceholderMap* placeholder_ = nullptr;
   Input::ButtonState buttons_{};
   Input::MouseState mouse_{};

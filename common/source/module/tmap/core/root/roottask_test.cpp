@@ -194,5 +194,40 @@ TEST_F(MapSceneTest, ARetryStartsTheMapAgainInPlaceAfterTheFramesPass) {
   EXPECT_EQ(map->GetFocusTask(), map->FindTask(TaskType::kStage));
 }
 
+TEST(MapRootCounters, StageExperienceSaturatesAndItsBonusFollowsTheRank) {
+  const struct {
+    int32_t start;
+    int32_t add;
+    int32_t total;
+  } adds[] = {
+      {1000, 500, 1500},  {INT32_MAX - 1, 5, INT32_MAX}, {10, -20, 0}, {INT32_MAX, 1, INT32_MAX},
+      {-0, INT32_MIN, 0},
+  };
+  for (const auto& c : adds) {
+    RootTask root;
+    root.AddStageExperience(c.start);
+    root.AddStageExperience(c.add);
+    EXPECT_EQ(root.GetStageExperience(), c.total) << c.start << " + " << c.add;
+  }
+  RootTask root;
+  root.AddStageExperience(1000);
+  const struct {
+    int32_t rank;
+    bool half;
+    int32_t bonus;
+  } bonuses[] = {{1, false, 200}, {2, true, 50}, {3, false, 50},
+                 {3, true, 25},   {0, false, 0}, {4, false, 0}};
+  for (const auto& c : bonuses) {
+    EXPECT_EQ(root.GetExperienceBonus(c.rank, c.half), c.bonus)
+        << "rank " << c.rank << " half " << c.half;
+  }
+  root.CountUse(7, false);
+  root.CountUse(7, false);
+  root.CountUse(7, true);
+  EXPECT_EQ(root.GetUseCount(7, false), 2);
+  EXPECT_EQ(root.GetUseCount(7, true), 1);
+  EXPECT_EQ(root.GetUseCount(8, false), 0);
+}
+
 }  // namespace
 }  // namespace TMap
