@@ -10,10 +10,10 @@
 #   - native/ (the OS layer) includes nothing of engine/, middleware/ or common/;
 #   - engine/ and middleware/ include nothing of common/, nor of each other
 #     (neither library links the other);
-#   - common/source/system/ (its game/ folder aside, which drives everything)
-#     includes nothing of common/source/utility/, common/source/module/ or
-#     common/source/system/game/; common/source/utility/ nothing of the
-#     modules or of game/; the modules nothing of game/;
+#   - common/source/system/ includes nothing of common/source/utility/,
+#     common/source/module/ or common/source/game/ (start-up and the frame
+#     loop, the top, which may include every layer); common/source/utility/
+#     nothing of the modules or of game/; the modules nothing of game/;
 #   - our own headers are named from the repository root: a "../" in an
 #     include would slip past the rules above;
 #   - SDL headers (<SDL.h>, <SDL_*.h>, <SDL2/...>) are included only inside
@@ -92,18 +92,16 @@ printf '%s\n' "$includes" |
       } else if (under(file, "middleware/")) {
         if (under(path, "common/") || under(path, "engine/"))
           fail(file, line, "middleware/ includes nothing of common/ or engine/", target)
-      } else if (under(file, "common/source/system/game/")) {
-        # The top: start-up and the frame loop drive every library.
       } else if (under(file, "common/source/system/")) {
         if (under(path, "common/source/utility/") || under(path, "common/source/module/") ||
-            under(path, "common/source/system/game/"))
+            under(path, "common/source/game/"))
           fail(file, line, "common/source/system/ includes nothing of the layout engine, the modules or game/", target)
       } else if (under(file, "common/source/utility/")) {
-        if (under(path, "common/source/module/") || under(path, "common/source/system/game/"))
+        if (under(path, "common/source/module/") || under(path, "common/source/game/"))
           fail(file, line, "common/source/utility/ includes nothing of the modules or game/", target)
       } else if (under(file, "common/source/module/")) {
-        if (under(path, "common/source/system/game/"))
-          fail(file, line, "the modules include nothing of common/source/system/game/", target)
+        if (under(path, "common/source/game/"))
+          fail(file, line, "the modules include nothing of common/source/game/", target)
       }
     }
     END {

@@ -20,7 +20,7 @@ make_tree() {
   local t="$1"
   rm -rf "$t"
   mkdir -p "$t"/native "$t"/engine/math "$t"/middleware/mware/fs "$t"/common/source/system/core \
-    "$t"/common/source/system/game "$t"/common/source/utility/drawing/layoutanime \
+    "$t"/common/source/game "$t"/common/source/utility/drawing/layoutanime \
     "$t"/common/source/module/flow
   printf '#include <SDL.h>\n#include <SDL_keyboard.h>\n#include <cstdint>\n' >"$t"/native/window.h
   printf '#include "native/window.h"\n' >"$t"/engine/math/vector.h
@@ -32,7 +32,7 @@ make_tree() {
   printf '#include "common/source/utility/drawing/layoutanime/layout.h"\n' \
     >"$t"/common/source/module/flow/flow.cpp
   printf '#include "common/source/module/flow/flow.h"\n#include "native/window.h"\n' \
-    >"$t"/common/source/system/game/startup.cpp
+    >"$t"/common/source/game/startup.cpp
   mkdir -p "$t"/tools/layoutsample
   printf '#include "common/source/utility/drawing/layoutanime/layout.h"\n' \
     >"$t"/tools/layoutsample/main.cpp
@@ -59,15 +59,16 @@ cases=(
   'middleware/mware/fs/bad.cpp|#include "engine/math/vector.h"|middleware/ includes nothing'
   'middleware/mware/fs/bad.h|#include <common/source/system/core/app.h>|middleware/ includes nothing'
   'common/source/system/core/bad.cpp|#include "common/source/module/flow/flow.h"|common/source/system/ includes nothing'
-  'common/source/system/core/bad.cpp|#include "common/source/system/game/startup.h"|common/source/system/ includes nothing'
+  'common/source/system/core/bad.cpp|#include "common/source/game/startup.h"|common/source/system/ includes nothing'
   'common/source/system/core/bad.cpp|#include "common/source/utility/drawing/layoutanime/layout.h"|common/source/system/ includes nothing'
   'common/source/utility/drawing/layoutanime/bad.cpp|#include "common/source/module/flow/flow.h"|common/source/utility/ includes nothing'
-  'common/source/module/flow/bad_test.cpp|#include "common/source/system/game/startup.h"|the modules include nothing'
+  'common/source/module/flow/bad_test.cpp|#include "common/source/game/startup.h"|the modules include nothing'
+  'common/source/utility/drawing/layoutanime/bad.cpp|#include "common/source/game/startup.h"|common/source/utility/ includes nothing'
   'engine/math/bad.cpp|#include "../../common/source/system/core/app.h"|name our headers from the repository root'
   'common/source/system/core/bad.cpp|#include <SDL.h>|SDL is included only inside native/'
   'engine/math/bad_test.cpp|#include <SDL_keyboard.h>|SDL is included only inside native/'
   'middleware/mware/fs/bad.h|#include <SDL2/SDL_audio.h>|SDL is included only inside native/'
-  'common/source/system/game/bad.cpp|#include "SDL.h"|SDL is included only inside native/'
+  'common/source/game/bad.cpp|#include "SDL.h"|SDL is included only inside native/'
   'tools/layoutsample/bad.cpp|#include <SDL.h>|SDL is included only inside native/'
 )
 for c in "${cases[@]}"; do

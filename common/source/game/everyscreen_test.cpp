@@ -34,11 +34,11 @@
 #include <string>
 #include <vector>
 
+#include "common/source/game/gamemain.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/topmenu/stagestart.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/core/assetreport.h"
-#include "common/source/system/game/gamemain.h"
 #include "common/source/system/platform/platform_window.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "common/source/game/gamemain.h"
 #include "common/source/module/battle/voicetable.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/nowloading.h"
@@ -25,6 +26,7 @@
 #include "common/source/module/flow/savedata.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/title/titlemaintask.h"
+#include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/system/core/appflags.h"
@@ -33,7 +35,6 @@
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/file.h"
 #include "common/source/system/file/zip.h"
-#include "common/source/system/game/gamemain.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/kernel/add_content/dlclist.h"
 #include "common/source/system/language/language.h"
@@ -243,6 +244,7 @@ void GameInitialize() {
   GameFlow::RegisterQuestListScene();
   TopMenu::RegisterScenes();
   Credit::RegisterScenes();
+  TMap::RootTask::RegisterScene();
 
   Step(ServicePhase::kStart, 25);  // the game's mouse cursor
   MouseCursor::Get().Load();

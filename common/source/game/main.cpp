@@ -1,6 +1,6 @@
 // Program entry: one instance at a time runs the game.
 
-#include "common/source/system/game/gamemain.h"
+#include "common/source/game/gamemain.h"
 #include "common/source/system/platform/processentry.h"
 #include "native/window.h"
 

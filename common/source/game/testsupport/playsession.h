@@ -16,10 +16,10 @@
 #include <functional>
 #include <utility>
 
+#include "common/source/game/gamemain.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/system/core/appflags.h"
-#include "common/source/system/game/gamemain.h"
 #include "common/source/system/platform/platform_window.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/source/game/testsupport/playsession.h"
 #include "common/source/module/database/voicekey.h"
 #include "common/source/module/title/title.h"
 #include "common/source/module/title/titlemaintask.h"
 #include "common/source/system/file/pkd.h"
-#include "common/source/system/game/testsupport/playsession.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/voicetext.h"
 #include "common/source/system/script/datafile.h"

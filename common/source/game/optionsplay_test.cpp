@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/source/game/gamemain.h"
+#include "common/source/game/testsupport/playsession.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/config/config.h"
 #include "common/source/module/config/configkeyboard.h"
@@ -19,8 +21,6 @@
 #include "common/source/module/title/title.h"
 #include "common/source/module/title/titleconfig.h"
 #include "common/source/module/title/titlemaintask.h"
-#include "common/source/system/game/gamemain.h"
-#include "common/source/system/game/testsupport/playsession.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/language/language.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"

@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/game/testsupport/playsession.h"
 #include "common/source/module/database/charactermusic.h"
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/flow/savedata.h"
-#include "common/source/system/game/testsupport/playsession.h"
 #include "common/source/system/save/savestream.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/userbgm.h"

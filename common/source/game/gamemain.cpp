@@ -1,4 +1,4 @@
-#include "common/source/system/game/gamemain.h"
+#include "common/source/game/gamemain.h"
 
 #include "common/source/module/commonlayout/nowloading.h"
 #include "common/source/module/database/playtime.h"

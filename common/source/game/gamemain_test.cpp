@@ -1,4 +1,4 @@
-#include "common/source/system/game/gamemain.h"
+#include "common/source/game/gamemain.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "common/source/game/testsupport/playsession.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/playtime.h"
@@ -23,7 +24,6 @@
 #include "common/source/module/topmenu/topmenusaveload.h"
 #include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/module/topmenu/topmenutop.h"
-#include "common/source/system/game/testsupport/playsession.h"
 #include "common/source/system/task/taskmanager.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"

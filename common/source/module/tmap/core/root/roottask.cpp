@@ -1,0 +1,159 @@
+#include "common/source/module/tmap/core/root/roottask.h"
+
+#include "common/source/module/flow/layoutsamplescreen.h"
+#include "common/source/module/flow/placeholdermap.h"
+#include "common/source/module/flow/sampleexsview.h"
+#include "common/source/module/flow/samplemodelview.h"
+#include "common/source/module/flow/scene.h"
+#include "common/source/module/telemetry/kpisendpoints.h"
+#include "native/log.h"
+
+namespace TMap {
+
+namespace {
+
+// The stage's stand-in until the stage and its start-up task exist: it
+// holds the focus like the map's first input state and ends the scene the
+// ways the stage clear and the game over do.
+class StandInStage final : public Task {
+ public:
+  explicit StandInStage(RootTask* root) : Task(TaskType::kStage, true), root_(root) {}
+
+  void Initialize(const TaskParam& param) override {
+    (void)param;
+    native::Log(
+        ">> [TMap::RootTask] stage not built yet; Confirm clears it, Cancel ends at the title\n");
+  }
+  void Update(const TaskParam& param) override {
+    if (param.buttons->IsTriggered(Input::kConfirm)) {
+      Scene::SetSceneResultCode(Scene::kResultDefault);
+      root_->EndScene(RootTask::kExitStageClear);
+    } else if (param.buttons->IsTriggered(Input::kCancel)) {
+      Scene::SetSceneResultCode(Scene::kResultTitle);
+      root_->EndScene(RootTask::kExitGameOverTitle);
+    }
+  }
+
+ private:
+  RootTask* root_;
+};
+
+}  // namespace
+
+RootTask::RootTask() {
+  Input::ClearButtonState(buttons_);
+  Input::ClearMouseState(mouse_);
+  SetFlags(kFlagCameraFollow);
+}
+
+RootTask::~RootTask() {
+  DestroyTasks();
+  if (GetRoot() == this) SetRoot(nullptr);
+}
+
+void RootTask::RegisterScene() {
+  Scene::SetFactory(Scene::kTacticalMap, []() -> BaseTaskHandler* { return new RootTask; });
+}
+
+void RootTask::Start() {
+  const bool fresh = exitKind_ != kExitRetry;
+  phase_ = 0;
+  experienceTotal_ = 0;
+  if (fresh) {
+    SetRoot(this);
+    // The placeholder's log and map save, and the sample views, until the
+    // map's own windows draw.
+    AddChild(TaskCreateInfo(new SampleModelView, "SampleModelView"), 0);
+    AddChild(TaskCreateInfo(new LayoutSampleScreen, LayoutSampleScreen::kTaskName), 0);
+    AddChild(TaskCreateInfo(new SampleExsView, "SampleExsView"), 0);
+    auto* map = new GameFlow::PlaceholderMap;
+    if (AddChild(TaskCreateInfo(map, GameFlow::PlaceholderMap::kTaskName), 0)) placeholder_ = map;
+  }
+  Kpi::SendGameModeStart(0);
+  AddTask(new StandInStage(this), Task::kPriorityLast);
+  exitKind_ = kExitNone;
+  SetFlags(kFlagConfirmSkips);
+}
+
+void RootTask::Update(const TaskUpdateParam& param) {
+  // The placeholder's log takes the buttons while it shows, also in the
+  // frame it closes.
+  const bool logShown = placeholder_ != nullptr && placeholder_->IsLogShowing();
+  UpdateChildren(param);
+  MergeNewTasks();
+  if (param.buttons != nullptr) {
+    buttons_ = *param.buttons;
+  } else {
+    Input::ClearButtonState(buttons_);
+  }
+  if (param.mouse != nullptr) {
+    mouse_ = *param.mouse;
+  } else {
+    Input::ClearMouseState(mouse_);
+  }
+  if (logShown || (placeholder_ != nullptr && placeholder_->IsLogShowing())) {
+    Input::ClearButtonState(buttons_);
+    Input::ClearMouseState(mouse_);
+  }
+  TaskParam frame;
+  frame.buttons = &buttons_;
+  frame.mouse = &mouse_;
+  frame.deltaTime = param.deltaTime;
+  RunPass(frame);
+  if (restartPending_) {
+    restartPending_ = false;
+    const Task* resources = FindTask(TaskType::kResourceManager);
+    const Task* resident = FindTask(TaskType::kResidentLayout);
+    DestroyTasks({resources, resident});
+    Start();
+  }
+}
+
+void RootTask::Draw() {
+  DrawChildren();
+  DrawTasks(0);
+}
+
+void RootTask::End() {
+  KillAllChildren();
+  placeholder_ = nullptr;
+  DestroyTasks();
+  if (GetRoot() == this) SetRoot(nullptr);
+  Kpi::SendGameModeEnd(0);
+}
+
+void RootTask::AddStageExperience(int32_t n) {
+  const auto sum =
+      static_cast<int32_t>(static_cast<uint32_t>(experienceTotal_) + static_cast<uint32_t>(n));
+  experienceTotal_ = sum >= 0 ? sum : (n <= 0 ? 0 : INT32_MAX);
+}
+
+int32_t RootTask::GetExperienceBonus(int32_t rank, bool half) const {
+  static constexpr double kShares[] = {0.2, 0.1, 0.05};
+  if (rank < 1 || rank > 3) return 0;
+  const double bonus = experienceTotal_ * kShares[rank - 1] * (half ? 0.5 : 1.0);
+  return static_cast<int32_t>(bonus);
+}
+
+void RootTask::CountUse(uint16_t key, bool second) {
+  uint16_t& count = useCounts_[second ? 1 : 0][key];
+  ++count;
+}
+
+uint16_t RootTask::GetUseCount(uint16_t key, bool second) const {
+  const auto& counts = useCounts_[second ? 1 : 0];
+  const auto it = counts.find(key);
+  return it != counts.end() ? it->second : 0;
+}
+
+void RootTask::EndScene(ExitKind kind) {
+  exitKind_ = kind;
+  RequestEnd();
+}
+
+void RootTask::RestartStage() {
+  exitKind_ = kExitRetry;
+  restartPending_ = true;
+}
+
+}  // namespace TMap

@@ -1,0 +1,90 @@
+#pragma once
+// The tactical map mode: the scene task the scene switch creates for scene
+// 8 ("TMap::RootTask"). It is the only map object the program's task tree
+// knows; it keeps every map task in its own lists (TMap::TaskRegistry),
+// chooses the input focus, runs, draws and reaps them each frame, and ends
+// the scene with an exit kind. While it runs it is the map's registry
+// (TMap::GetRoot). Main thread only.
+//
+// The stage, its start-up task and the map's windows are not part of the
+// program yet: until they are, the root starts a stand-in stage task
+// (Confirm clears the stage, Cancel gives up to the title) and the
+// placeholder's log and map save (GameFlow::PlaceholderMap), so the scene
+// switch goes on through the map.
+
+#include <cstdint>
+#include <map>
+
+#include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/system/task/basetaskhandler.h"
+
+namespace GameFlow {
+class PlaceholderMap;
+}
+
+namespace TMap {
+
+class RootTask final : public BaseTaskHandler, public TaskRegistry {
+ public:
+  static constexpr const char* kTaskName = "TMap::RootTask";
+
+  // Exit kinds; the start reads the kind as its mode (0 fresh, 2 restart).
+  enum ExitKind : int32_t {
+    kExitNone = 0,
+    kExitStageClear = 1,
+    kExitRetry = 2,
+    kExitGameOverTitle = 3,
+    kExitGameOverMenu = 4,
+    kExitLoaded = 5,
+  };
+  // Root flag bits beyond the registry's.
+  static constexpr uint16_t kFlagCameraFollow = 0x0010;
+  static constexpr uint16_t kFlagConfirmSkips = 0x0020;
+
+  RootTask();
+  ~RootTask() override;
+
+  // Registers the factory of scene 8 with the scene switch.
+  static void RegisterScene();
+
+  void Start() override;
+  // The program's children first, then the map's tasks by state.
+  void Update(const TaskUpdateParam& param) override;
+  void Draw() override;
+  // The scene ends: every map task is terminated and deleted, the root is
+  // uninstalled and the end of the mode reported.
+  void End() override;
+
+  // Ends the scene with the exit kind (the task tree removes it next frame).
+  void EndScene(ExitKind kind);
+  // Retry in place: every map task but the kept services goes, and the
+  // map starts again (the scene does not end). Asked from inside a map
+  // task's Update, so it is carried out after the frame's pass, when no
+  // task is running.
+  void RestartStage();
+  int32_t GetExitKind() const { return exitKind_; }
+
+  // Experience gained by pilots in this stage's battles; a total that
+  // leaves the 32-bit range becomes 0 (n <= 0) or 2,147,483,647.
+  void AddStageExperience(int32_t n);
+  int32_t GetStageExperience() const { return experienceTotal_; }
+  // A share of the total for ranks 1..3 (a fifth, a tenth, a twentieth;
+  // half of it when `half`), truncated; 0 for other ranks.
+  int32_t GetExperienceBonus(int32_t rank, bool half) const;
+  // Counts one use of `key` in the first or the second counter.
+  void CountUse(uint16_t key, bool second);
+  uint16_t GetUseCount(uint16_t key, bool second) const;
+  GameFlow::PlaceholderMap* GetPlaceholderMap() const { return placeholder_; }
+
+ private:
+  int32_t exitKind_ = kExitNone;
+  bool restartPending_ = false;
+  uint8_t phase_ = 0;
+  int32_t experienceTotal_ = 0;
+  std::map<uint16_t, uint16_t> useCounts_[2];
+  GameFlow::PlaceholderMap* placeholder_ = nullptr;
+  Input::ButtonState buttons_{};
+  Input::MouseState mouse_{};
+};
+
+}  // namespace TMap

@@ -1,0 +1,233 @@
+#include "common/source/module/tmap/core/root/roottask.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/pendingsaveload.h"
+#include "common/source/module/flow/roottask.h"
+#include "common/source/module/flow/runningmap.h"
+#include "common/source/module/flow/scene.h"
+#include "common/source/module/telemetry/kpiservice.h"
+#include "common/source/module/telemetry/systemparameter.h"
+#include "common/source/system/core/appflags.h"
+#include "common/source/system/input/inputstate.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/task/testsupport/hosttask.h"
+#include "common/source/system/telemetry/kpisettings.h"
+#include "common/source/system/telemetry/offlinedatabank.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+
+namespace TMap {
+namespace {
+
+std::vector<std::string>& RootJournal() {
+  static std::vector<std::string> journal;
+  return journal;
+}
+
+// A map task that notes what its runner did with it.
+class RootProbeTask final : public Task {
+ public:
+  RootProbeTask(std::string name, uint16_t id, bool input)
+      : Task(id, input), name_(std::move(name)) {}
+  ~RootProbeTask() override { RootJournal().push_back(name_ + ":deleted"); }
+  void Update(const TaskParam& param) override {
+    RootJournal().push_back(name_ + (param.buttons->triggered != 0 ? ":update+input" : ":update"));
+  }
+  void Draw(const TaskParam&) override { RootJournal().push_back(name_ + ":draw"); }
+  void Terminate(const TaskParam& param) override {
+    Task::Terminate(param);
+    RootJournal().push_back(name_ + ":terminate");
+  }
+
+ private:
+  std::string name_;
+};
+
+// The program's scene switch (the game flow's root task) under a host, with
+// the map's scene registered as start-up registers it and every other
+// scene a placeholder that Confirm leads on.
+class MapSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RootJournal().clear();
+    for (int i = Scene::kFirst; i <= Scene::kLast; ++i) Scene::SetFactory(i, nullptr);
+    RootTask::RegisterScene();
+    Kpi::Settings settings;
+    settings.baseUrl = "https://telemetry.invalid/000000/api/";
+    Kpi::SetSettings(settings);
+    Agreement::GetSystemParameter().SetAnalyticsConsent(true);
+    Kpi::Initialize();
+    Kpi::GetOfflineDataBank().Clear();
+    Army::initTable();
+    ASSERT_TRUE(GameState::initPools());
+    GameFlags::Clear(false);
+    Restart();
+  }
+  void TearDown() override {
+    host_.End();
+    EXPECT_EQ(GetRoot(), nullptr) << "the map's end uninstalls its registry";
+    EXPECT_FALSE(GameFlow::IsMapRunning());
+    for (int i = Scene::kFirst; i <= Scene::kLast; ++i) Scene::SetFactory(i, nullptr);
+    Kpi::SetSettings(Kpi::Settings{});
+    Kpi::ResetServiceState();
+    Kpi::GetOfflineDataBank().Clear();
+    Agreement::GetSystemParameter().Reset();
+    SaveLoad::TakePendingSaveLoadRequest();
+    GameFlags::Clear(false);
+    GameState::releasePools();
+    Game::ResetAppFlagsForTest();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    Language::ReleaseAllTables();
+    RootJournal().clear();
+  }
+  // A new pass of the frame loop: a fresh scene switch.
+  void Restart() {
+    host_.End();
+    ::RootTask::ResetFirstBootForTest();
+    Game::ResetAppFlagsForTest();
+    host_.AddChild(TaskCreateInfo(new ::RootTask, "RootTask"), 1);
+  }
+  void Frame(uint32_t triggered) {
+    Input::ButtonState buttons{};
+    buttons.triggered = buttons.held = buttons.repeat = triggered;
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    host_.Update(TaskUpdateParam{&buttons, &mouse, 0.016f});
+  }
+  RootTask* Map() const { return dynamic_cast<RootTask*>(host_.GetFirstChild()); }
+  // Confirm through boot check, logo, title, top menu and opening talk.
+  RootTask* WalkToMap() {
+    for (int i = 0; i < 12 && Map() == nullptr; ++i) {
+      Frame(Input::kConfirm);
+      Frame(0);
+    }
+    return Map();
+  }
+
+  TaskTest::HostTask host_;
+};
+
+TEST_F(MapSceneTest, TheMapRunsItsTasksUnderTheSceneSwitchAndEndsWithAnExitKind) {
+  const struct {
+    uint32_t key;
+    int32_t exitKind;
+    const char* next;
+  } cases[] = {
+      {Input::kConfirm, RootTask::kExitStageClear, "TopMenu::TopMenuTask"},
+      {Input::kCancel, RootTask::kExitGameOverTitle, "Title::TitleMainTask"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.next);
+    Restart();
+    RootJournal().clear();
+    RootTask* map = WalkToMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_STREQ(map->GetName(), "TMap::RootTask");
+    EXPECT_EQ(GetRoot(), map);
+    EXPECT_TRUE(GameFlow::IsMapRunning()) << "the placeholder's map save runs with the map";
+    Task* stage = map->FindTask(TaskType::kStage);
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(map->GetFocusTask(), stage);
+
+    // A newer input task takes the focus and the buttons; the stage waits.
+    map->AddTask(new RootProbeTask("window", 200, true), Task::kPriorityLast);
+    map->AddTask(new RootProbeTask("effect", 201, false), -5);
+    Frame(c.key);
+    EXPECT_EQ(map->GetFocusTask(), map->FindTask(200));
+    EXPECT_EQ(map->GetEndState(), BaseTaskHandler::kRunning);
+    map->SuspendTask(201);
+    Frame(0);
+    host_.Draw();
+    map->ResumeTask(201);
+    Frame(0);
+    EXPECT_EQ(RootJournal(),
+              (std::vector<std::string>{"window:update+input", "effect:update", "window:update",
+                                        "window:draw", "window:update", "effect:update"}));
+
+    // Once the window ends the focus is the stage's again, whose key ends
+    // the scene.
+    map->EndTask(200);
+    RootJournal().clear();
+    Frame(0);
+    EXPECT_EQ(map->GetFocusTask(), stage);
+    EXPECT_EQ(RootJournal(),
+              (std::vector<std::string>{"window:terminate", "effect:update", "window:deleted"}))
+        << "reaped in the walk, deleted after it";
+    Frame(c.key);
+    EXPECT_EQ(map->GetExitKind(), c.exitKind);
+    EXPECT_EQ(map->GetEndState(), BaseTaskHandler::kEndRequested);
+    RootJournal().clear();
+    Frame(0);
+    ASSERT_NE(host_.GetFirstChild(), nullptr);
+    EXPECT_STREQ(host_.GetFirstChild()->GetName(), c.next);
+    EXPECT_EQ(GetRoot(), nullptr);
+    EXPECT_EQ(RootJournal(), (std::vector<std::string>{"effect:terminate", "effect:deleted"}));
+  }
+}
+
+TEST_F(MapSceneTest, ARetryStartsTheMapAgainInPlaceAfterTheFramesPass) {
+  RootTask* map = WalkToMap();
+  ASSERT_NE(map, nullptr);
+  Task* firstStage = map->FindTask(TaskType::kStage);
+  ASSERT_NE(firstStage, nullptr);
+  auto* unit = new RootProbeTask("unit", 210, false);
+  map->AddTask(unit, 10);
+  Frame(0);
+  RootJournal().clear();
+  map->RestartStage();
+  EXPECT_TRUE(map->IsTaskAlive(unit)) << "nothing goes before the pass ends";
+  Frame(0);
+  EXPECT_EQ(RootJournal(),
+            (std::vector<std::string>{"unit:update", "unit:terminate", "unit:deleted"}));
+  EXPECT_EQ(host_.GetFirstChild(), map) << "the scene does not end";
+  EXPECT_EQ(map->GetExitKind(), RootTask::kExitNone);
+  EXPECT_EQ(map->FindTask(210), nullptr);
+  ASSERT_NE(map->FindTask(TaskType::kStage), nullptr) << "a new stage starts";
+  EXPECT_EQ(GetRoot(), map);
+  Frame(0);
+  EXPECT_EQ(map->GetFocusTask(), map->FindTask(TaskType::kStage));
+}
+
+TEST(MapRootCounters, StageExperienceSaturatesAndItsBonusFollowsTheRank) {
+  const struct {
+    int32_t start;
+    int32_t add;
+    int32_t total;
+  } adds[] = {
+      {1000, 500, 1500},  {INT32_MAX - 1, 5, INT32_MAX}, {10, -20, 0}, {INT32_MAX, 1, INT32_MAX},
+      {-0, INT32_MIN, 0},
+  };
+  for (const auto& c : adds) {
+    RootTask root;
+    root.AddStageExperience(c.start);
+    root.AddStageExperience(c.add);
+    EXPECT_EQ(root.GetStageExperience(), c.total) << c.start << " + " << c.add;
+  }
+  RootTask root;
+  root.AddStageExperience(1000);
+  const struct {
+    int32_t rank;
+    bool half;
+    int32_t bonus;
+  } bonuses[] = {{1, false, 200}, {2, true, 50}, {3, false, 50},
+                 {3, true, 25},   {0, false, 0}, {4, false, 0}};
+  for (const auto& c : bonuses) {
+    EXPECT_EQ(root.GetExperienceBonus(c.rank, c.half), c.bonus)
+        << "rank " << c.rank << " half " << c.half;
+  }
+  root.CountUse(7, false);
+  root.CountUse(7, false);
+  root.CountUse(7, true);
+  EXPECT_EQ(root.GetUseCount(7, false), 2);
+  EXPECT_EQ(root.GetUseCount(7, true), 1);
+  EXPECT_EQ(root.GetUseCount(8, false), 0);
+}
+
+}  // namespace
+}  // namespace TMap

@@ -1,0 +1,226 @@
+#pragma once
+// The map's own tasks. Everything that runs on the tactical map is a
+// TMap::Task held in the flat lists of a TMap::TaskRegistry (the map's root
+// task is one), not a node of the program's task tree. Tasks never delete
+// themselves and never hold each other: they call End, the registry reaps
+// and deletes them, and other tasks find them each frame by their 16-bit
+// type id. Main thread only.
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "common/source/module/tmap/timingmanager.h"
+#include "common/source/system/input/inputstate.h"
+
+namespace TMap {
+
+// Type ids the map looks tasks up by (two classes sharing an id are
+// interchangeable for every look-up).
+namespace TaskType {
+inline constexpr uint16_t kBattleControl = 5;
+inline constexpr uint16_t kCameraZoom = 10;
+inline constexpr uint16_t kEventScriptExecuter = 34;
+inline constexpr uint16_t kMoviePlayer = 66;
+inline constexpr uint16_t kPlayBattleAnimation = 73;
+inline constexpr uint16_t kResourceManager = 80;
+inline constexpr uint16_t kStage = 103;
+inline constexpr uint16_t kStatusPanel = 107;
+inline constexpr uint16_t kPlayerSallyOperation = 123;
+inline constexpr uint16_t kBacklog = 141;
+inline constexpr uint16_t kResidentLayout = 148;
+inline constexpr uint16_t kNone = 0xFFFF;  // never asked for
+}  // namespace TaskType
+
+// The argument of Initialize, Update, Draw and Terminate. Outside Draw the
+// pointers are never null: a task without the frame's input gets a cleared
+// record kept by its runner. For Draw both are null and the time is 0.
+struct TaskParam {
+  static constexpr uint8_t kFlagCovered = 1u << 1;        // the event fade covers the map
+  static constexpr uint8_t kFlagSkipRequested = 1u << 2;  // the player asked to skip
+
+  const Input::ButtonState* buttons = nullptr;
+  const Input::MouseState* mouse = nullptr;
+  float deltaTime = 0.0f;
+  uint8_t flags = 0;
+};
+
+class Task {
+ public:
+  // Flag bits.
+  static constexpr uint8_t kFlagInputEnabled = 1u << 0;
+  static constexpr uint8_t kFlagFocus = 1u << 1;        // set and cleared by the registry only
+  static constexpr uint8_t kFlagAlwaysInput = 1u << 2;  // the frame's input without the focus
+  // States.
+  static constexpr uint8_t kNew = 0;
+  static constexpr uint8_t kInitializing = 1;
+  static constexpr uint8_t kResumed = 2;
+  static constexpr uint8_t kRunning = 3;
+  static constexpr uint8_t kSuspended = 4;
+  static constexpr uint8_t kEnded = 5;
+  // The priority that places a task after every task already added.
+  static constexpr int32_t kPriorityLast = INT32_MIN;
+
+  // Told when the watched task ends and when it is reaped; not owned.
+  class EventListener {
+   public:
+    virtual ~EventListener() = default;
+    // From the task's End; true detaches the listener from the task.
+    virtual bool OnTaskEnd(Task* task) = 0;
+    // When the runner reaps the task, before its Terminate.
+    virtual void OnTaskRemoved(Task* task) = 0;
+  };
+
+  // A task without an id (its creator may store one right after).
+  Task() = default;
+  Task(uint16_t typeId, bool inputEnabled)
+      : flags_(inputEnabled ? kFlagInputEnabled : 0), typeId_(typeId) {}
+  virtual ~Task() = default;
+  Task(const Task&) = delete;
+  Task& operator=(const Task&) = delete;
+
+  // Once, on the first frame the task runs.
+  virtual void Initialize(const TaskParam& param) { (void)param; }
+  // Every frame while running.
+  virtual void Update(const TaskParam& param) = 0;
+  // Every frame while running (state 3 only).
+  virtual void Draw(const TaskParam& param) { (void)param; }
+  // Once, when the ended task is reaped, before its deletion. Overrides
+  // call the base first.
+  virtual void Terminate(const TaskParam& param);
+  // Nothing when suspended or ended; otherwise suspends and asks the root
+  // to choose the focus again.
+  virtual void Suspend();
+  // A suspended task becomes resumed; other states stay.
+  virtual void Resume();
+  // Nothing when ended. Otherwise tells the listener (detaching it when it
+  // answers true), asks the root to choose the focus again when the task is
+  // alive in it, and ends the task; its runner reaps it on its next pass.
+  virtual void End();
+  // The focused task's help line: id -1 none, -2 keep, -3 hide; a hide
+  // count above 0 shows no line. The base leaves both unchanged.
+  virtual void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
+    (void)messageId;
+    (void)hideCount;
+  }
+
+  void SetInputEnabled(bool enabled);
+  // Stores the priority and asks the root to re-sort and re-choose.
+  void SetPriority(int32_t priority);
+  void SetTypeId(uint16_t id) { typeId_ = id; }
+  void SetAlwaysInput(bool on);
+  void SetEventListener(EventListener* listener) { listener_ = listener; }
+
+  uint8_t GetFlags() const { return flags_; }
+  bool IsInputEnabled() const { return (flags_ & kFlagInputEnabled) != 0; }
+  bool HasFocus() const { return (flags_ & kFlagFocus) != 0; }
+  uint16_t GetTypeId() const { return typeId_; }
+  uint8_t GetState() const { return state_; }
+  EventListener* GetEventListener() const { return listener_; }
+  int32_t GetPriority() const { return priority_; }
+
+ private:
+  friend class TaskRegistry;
+
+  uint8_t flags_ = 0;
+  uint16_t typeId_ = TaskType::kNone;
+  uint8_t state_ = kNew;
+  EventListener* listener_ = nullptr;
+  int32_t priority_ = 0;
+};
+
+// The lists a map task runs in, the focus, the look-ups by type id and
+// the per-frame pass. The map's root task is one; while it runs it is
+// installed as the map's registry (GetRoot), which the tasks reach.
+class TaskRegistry {
+ public:
+  // Registry flag bits.
+  static constexpr uint16_t kFlagChooseFocus = 0x0001;
+  static constexpr uint16_t kFlagSort = 0x0002;
+
+  TaskRegistry();
+  virtual ~TaskRegistry();
+  TaskRegistry(const TaskRegistry&) = delete;
+  TaskRegistry& operator=(const TaskRegistry&) = delete;
+
+  // Null and tasks already alive are ignored; otherwise the task takes the
+  // priority and waits in the new list until the next merge. The registry
+  // owns it from then on.
+  void AddTask(Task* task, int32_t priority);
+  // In the new or the live list and not ended.
+  bool IsTaskAlive(const Task* task) const;
+  // The first task with the id that has not ended, live list first.
+  Task* FindTask(uint16_t id) const;
+  bool ExistsAnyTask(std::initializer_list<uint16_t> ids) const;
+  void EndTask(uint16_t id);
+  void SuspendTask(uint16_t id);
+  void ResumeTask(uint16_t id);
+  void EndTasks(std::initializer_list<uint16_t> ids);
+  void SuspendTasks(std::initializer_list<uint16_t> ids);
+  void ResumeTasks(std::initializer_list<uint16_t> ids);
+  // The first live task holding the focus, or null.
+  Task* GetFocusTask() const;
+  // With a task: it alone is updated (it takes the focus when input
+  // enabled) until it is reaped or cleared. Null clears it.
+  void SetExclusiveTask(Task* task);
+  Task* GetExclusiveTask() const { return modal_; }
+  // While set only this task is drawn; cleared when it is reaped.
+  void SetFullScreenTask(Task* task) { fullScreen_ = task; }
+  Task* GetFullScreenTask() const { return fullScreen_; }
+  // The priority of the last live task whose priority is not INT32_MIN + 1;
+  // 1000 when none.
+  int32_t GetLastPriority() const;
+
+  // Moves new tasks into the live list (resolving kPriorityLast), re-sorts
+  // it by descending priority (stable) and re-chooses the focus: the
+  // input-enabled task nearest the end of the list, resumed when suspended.
+  void MergeNewTasks();
+  // One pass over the live list (or the exclusive task alone): initialises,
+  // updates and reaps by state, deletes the reaped tasks and advances the
+  // timing manager. `input` is the frame's input, given to the focused
+  // task and to those that take it always; the others get a blank record.
+  void RunPass(const TaskParam& input);
+  // Draws the full-screen task alone when set, else every running task in
+  // list order.
+  void DrawTasks(uint8_t flags);
+  // Terminates and deletes every task of both lists except those kept (the
+  // kept ones stay where they are).
+  void DestroyTasks(std::initializer_list<const Task*> keep = {});
+
+  uint16_t GetFlags() const { return flags_; }
+  void SetFlags(uint16_t bits) { flags_ |= bits; }
+  void ClearFlags(uint16_t bits) { flags_ = static_cast<uint16_t>(flags_ & ~bits); }
+  const std::vector<Task*>& GetLiveTasks() const { return live_; }
+  const std::vector<Task*>& GetNewTasks() const { return new_; }
+  TimingManager& GetTimingManager() { return timing_; }
+
+ private:
+  class NoTimingOwner : public TimingManager::Listener {
+   public:
+    void OnTiming(TimingParameter* timing) override { (void)timing; }
+  };
+
+  const TaskParam& Blank(const TaskParam& like);
+  // Reaps an ended task of the list being walked; false when it was not
+  // there.
+  void Reap(Task* task, std::vector<Task*>& walked);
+
+  std::vector<Task*> live_;
+  std::vector<Task*> new_;
+  std::vector<Task*> reaped_;
+  Task* modal_ = nullptr;
+  Task* fullScreen_ = nullptr;
+  uint16_t flags_ = 0;
+  Input::ButtonState blankButtons_{};
+  Input::MouseState blankMouse_{};
+  TaskParam blank_{};
+  NoTimingOwner timingOwner_;
+  TimingManager timing_{&timingOwner_};
+};
+
+// The running map's registry; null outside the map. Every map class
+// tolerates null.
+TaskRegistry* GetRoot();
+void SetRoot(TaskRegistry* root);
+
+}  // namespace TMap

@@ -1,0 +1,250 @@
+#include "common/source/module/tmap/core/task/maptask.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace TMap {
+namespace {
+
+// What the recording tasks saw, in order: "<name>:<event>".
+std::vector<std::string>& MapTaskJournal() {
+  static std::vector<std::string> journal;
+  return journal;
+}
+
+class RecordingMapTask : public Task {
+ public:
+  RecordingMapTask(std::string name, uint16_t id, bool input)
+      : Task(id, input), name_(std::move(name)) {}
+  ~RecordingMapTask() override { MapTaskJournal().push_back(name_ + ":deleted"); }
+
+  void Initialize(const TaskParam&) override {
+    MapTaskJournal().push_back(name_ + ":init");
+    if (endInInitialize) End();
+  }
+  void Update(const TaskParam& param) override {
+    MapTaskJournal().push_back(name_ +
+                               (param.buttons->triggered != 0 ? ":update+input" : ":update"));
+    if (endInUpdate) End();
+  }
+  void Draw(const TaskParam& param) override {
+    EXPECT_EQ(param.buttons, nullptr);
+    MapTaskJournal().push_back(name_ + ":draw");
+  }
+  void Terminate(const TaskParam& param) override {
+    Task::Terminate(param);
+    ASSERT_NE(param.buttons, nullptr);
+    EXPECT_EQ(param.buttons->triggered, 0u) << "terminate gets the blank input";
+    MapTaskJournal().push_back(name_ + ":terminate");
+  }
+
+  bool endInInitialize = false;
+  bool endInUpdate = false;
+
+ private:
+  std::string name_;
+};
+
+class RecordingMapListener : public Task::EventListener {
+ public:
+  explicit RecordingMapListener(bool detach) : detach_(detach) {}
+  bool OnTaskEnd(Task* task) override {
+    MapTaskJournal().push_back("listener:end " + std::to_string(task->GetTypeId()));
+    return detach_;
+  }
+  void OnTaskRemoved(Task* task) override {
+    MapTaskJournal().push_back("listener:removed " + std::to_string(task->GetTypeId()));
+  }
+
+ private:
+  bool detach_;
+};
+
+class MapTaskRegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MapTaskJournal().clear();
+    SetRoot(&registry_);
+    Input::ClearButtonState(buttons_);
+    Input::ClearMouseState(mouse_);
+  }
+  void TearDown() override {
+    registry_.DestroyTasks();
+    SetRoot(nullptr);
+    MapTaskJournal().clear();
+  }
+  RecordingMapTask* Add(const char* name, uint16_t id, bool input, int32_t priority) {
+    auto* task = new RecordingMapTask(name, id, input);
+    registry_.AddTask(task, priority);
+    return task;
+  }
+  // One frame as the root runs it: merge, then one pass.
+  void Frame(uint32_t triggered = 0) {
+    buttons_.triggered = triggered;
+    registry_.MergeNewTasks();
+    registry_.RunPass(TaskParam{&buttons_, &mouse_, 0.016f, 0});
+  }
+  std::vector<int32_t> LivePriorities() const {
+    std::vector<int32_t> out;
+    for (const Task* task : registry_.GetLiveTasks()) out.push_back(task->GetPriority());
+    return out;
+  }
+
+  TaskRegistry registry_;
+  Input::ButtonState buttons_{};
+  Input::MouseState mouse_{};
+};
+
+TEST_F(MapTaskRegistryTest, MergingPlacesLastTasksAfterTheLastNonNegativePriority) {
+  const struct {
+    const char* what;
+    std::vector<int32_t> live;
+    std::vector<int32_t> added;
+    std::vector<int32_t> expected;
+  } cases[] = {
+      {"empty live list", {}, {Task::kPriorityLast, Task::kPriorityLast}, {1000, 999}},
+      {"last non-negative 10",
+       {50, 10, -100},
+       {Task::kPriorityLast, Task::kPriorityLast},
+       {50, 10, 9, 8, -100}},
+      {"base 0 stays 0", {0}, {Task::kPriorityLast, Task::kPriorityLast}, {0, 0, 0}},
+      {"only negative live", {-5}, {Task::kPriorityLast}, {1000, -5}},
+      {"explicit priorities sort", {10}, {20, -3}, {20, 10, -3}},
+  };
+  for (const auto& c : cases) {
+    registry_.DestroyTasks();
+    for (int32_t p : c.live) Add("live", 1, false, p);
+    Frame();
+    for (int32_t p : c.added) Add("new", 2, false, p);
+    Frame();
+    EXPECT_EQ(LivePriorities(), c.expected) << c.what;
+  }
+}
+
+TEST_F(MapTaskRegistryTest, FocusGoesToTheLastInputTaskAndComesBackWhenItEnds) {
+  RecordingMapTask* first = Add("first", 1, true, Task::kPriorityLast);
+  Add("quiet", 2, false, Task::kPriorityLast);
+  Frame(1);
+  EXPECT_EQ(registry_.GetFocusTask(), first);
+  RecordingMapTask* second = Add("second", 3, true, Task::kPriorityLast);
+  RecordingMapTask* always = Add("always", 4, false, -10);
+  always->SetAlwaysInput(true);
+  MapTaskJournal().clear();
+  Frame(1);
+  EXPECT_EQ(registry_.GetFocusTask(), second);
+  EXPECT_FALSE(first->HasFocus());
+  // Bit 2 gives the input only together with bit 0.
+  EXPECT_EQ(MapTaskJournal(),
+            (std::vector<std::string>{"first:update", "quiet:update", "second:init",
+                                      "second:update+input", "always:init", "always:update"}));
+  always->SetInputEnabled(true);  // now the last input task in the list: it takes the focus
+  Frame(1);
+  EXPECT_EQ(registry_.GetFocusTask(), always);
+  always->End();
+  second->Suspend();
+  MapTaskJournal().clear();
+  Frame(1);
+  // The focus passes over the ended task to the suspended one, which resumes.
+  EXPECT_EQ(registry_.GetFocusTask(), second);
+  EXPECT_EQ(MapTaskJournal(),
+            (std::vector<std::string>{"first:update", "quiet:update", "second:update+input",
+                                      "always:terminate", "always:deleted"}));
+}
+
+TEST_F(MapTaskRegistryTest, LookupsFindTheFirstLiveTaskOfAnIdAndSkipEndedOnes) {
+  RecordingMapTask* low = Add("low", 7, false, 5);
+  RecordingMapTask* high = Add("high", 7, false, 50);
+  Frame();
+  RecordingMapTask* pending = Add("pending", 8, false, 500);
+  EXPECT_EQ(registry_.FindTask(7), high) << "earlier in the live list";
+  EXPECT_EQ(registry_.FindTask(8), pending) << "the new list when no live task has the id";
+  EXPECT_EQ(registry_.FindTask(9), nullptr);
+  EXPECT_TRUE(registry_.ExistsAnyTask({9, 8}));
+  EXPECT_FALSE(registry_.ExistsAnyTask({9, 10}));
+  registry_.EndTask(7);
+  EXPECT_EQ(registry_.FindTask(7), low);
+  EXPECT_FALSE(registry_.IsTaskAlive(high));
+  registry_.SuspendTasks({7, 8});
+  EXPECT_EQ(low->GetState(), Task::kSuspended);
+  EXPECT_EQ(pending->GetState(), Task::kSuspended);
+  registry_.ResumeTask(7);
+  EXPECT_EQ(low->GetState(), Task::kResumed);
+  registry_.AddTask(low, 1);  // already alive: ignored
+  registry_.AddTask(nullptr, 1);
+  EXPECT_EQ(registry_.GetNewTasks().size(), 1u);
+}
+
+TEST_F(MapTaskRegistryTest, StatesDecideWhatRunsAndEndedTasksAreReapedListenerFirst) {
+  RecordingMapListener keeps(false);
+  RecordingMapListener detaches(true);
+  RecordingMapTask* quitter = Add("quitter", 21, false, 30);
+  quitter->endInInitialize = true;
+  quitter->SetEventListener(&keeps);
+  RecordingMapTask* worker = Add("worker", 22, false, 20);
+  worker->SetEventListener(&detaches);
+  RecordingMapTask* sleeper = Add("sleeper", 23, false, 10);
+  Frame();
+  registry_.DrawTasks(0);
+  // A task that ends in Initialize is reaped at once, before any update;
+  // a listener that answers false stays and hears of the removal.
+  EXPECT_EQ(MapTaskJournal(),
+            (std::vector<std::string>{"quitter:init", "listener:end 21", "listener:removed 21",
+                                      "quitter:terminate", "worker:init", "worker:update",
+                                      "sleeper:init", "sleeper:update", "quitter:deleted",
+                                      "worker:draw", "sleeper:draw"}));
+  sleeper->Suspend();
+  sleeper->Suspend();
+  worker->endInUpdate = true;
+  MapTaskJournal().clear();
+  Frame();
+  registry_.DrawTasks(0);
+  worker->End();  // already ended: the listener is not told again
+  EXPECT_EQ(MapTaskJournal(), (std::vector<std::string>{"worker:update", "listener:end 22"}));
+  MapTaskJournal().clear();
+  Frame();
+  // The detached listener hears nothing of the removal.
+  EXPECT_EQ(MapTaskJournal(), (std::vector<std::string>{"worker:terminate", "worker:deleted"}));
+  sleeper->Resume();
+  sleeper->Resume();
+  EXPECT_EQ(sleeper->GetState(), Task::kResumed);
+  MapTaskJournal().clear();
+  Frame();
+  EXPECT_EQ(sleeper->GetState(), Task::kRunning);
+  sleeper->Resume();
+  EXPECT_EQ(sleeper->GetState(), Task::kRunning) << "resume leaves a running task alone";
+  sleeper->End();
+  sleeper->Suspend();
+  EXPECT_EQ(sleeper->GetState(), Task::kEnded) << "suspend leaves an ended task ended";
+}
+
+TEST_F(MapTaskRegistryTest, AnExclusiveTaskRunsAloneWhileAFullScreenTaskDrawsAlone) {
+  RecordingMapTask* back = Add("back", 31, true, 20);
+  RecordingMapTask* modal = Add("modal", 32, true, 10);
+  Frame();
+  registry_.SetExclusiveTask(back);
+  MapTaskJournal().clear();
+  Frame(1);
+  registry_.DrawTasks(0);
+  EXPECT_EQ(MapTaskJournal(),
+            (std::vector<std::string>{"back:update+input", "back:draw", "modal:draw"}));
+  registry_.SetFullScreenTask(modal);
+  back->End();
+  MapTaskJournal().clear();
+  Frame(1);
+  registry_.DrawTasks(0);
+  // Reaping the exclusive task clears it; the focus is chosen again.
+  EXPECT_EQ(registry_.GetExclusiveTask(), nullptr);
+  EXPECT_EQ(MapTaskJournal(),
+            (std::vector<std::string>{"back:terminate", "back:deleted", "modal:draw"}));
+  Frame(1);
+  EXPECT_EQ(registry_.GetFocusTask(), modal);
+  modal->End();
+  Frame();
+  EXPECT_EQ(registry_.GetFullScreenTask(), nullptr);
+  EXPECT_TRUE(registry_.GetLiveTasks().empty());
+}
+
+}  // namespace
+}  // namespace TMap
