@@ -98,8 +98,6 @@ void MpvSelectRoutines(MpvContext* ctx) {
 
 // Start of a picture for the macroblock layer.
 void MpvBeginPicture(MpvContext* ctx) {
-  mwMpv_SelectReconstruction(ctx);
-  mwMpv_SelectBlockDecoders(ctx);
   mwMpv_SetCurrentPicture(ctx);
   ctx->mb.mb_width = ctx->attributes.mb_width;
   ctx->mb.mb_height = ctx->attributes.mb_height;
