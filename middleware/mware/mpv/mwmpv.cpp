@@ -41,6 +41,8 @@ void MpvSetupHandle(MpvContext* ctx) {
   ctx->scan = ctx->tables->zigzag_float;
   std::memcpy(ctx->intra_matrix, ctx->tables->default_intra_float, 64);
   std::memset(ctx->non_intra_matrix, 16, 64);
+  mwMpv_SelectReconstruction(ctx);
+  mwMpv_SelectBlockDecoders(ctx);
   ctx->state = kMpvStateInUse;
 }
 
@@ -129,6 +131,9 @@ int32_t MPV_Init(int32_t count, void* work) {
 
   mwMpv_BuildCodeTables(lib.shared->relocated_codes);
   mwMpv_BuildIdctTables(lib.shared->idct_factors);
+  mwMpv_SetupBlockDecoders(lib.shared);
+  mwMpv_InitPixelRoutines();
+  mwMpv_SetupReconstruction(lib.shared);
   MpvBuildClipTable(lib.shared->clip_table);
   lib.clip = lib.shared->clip_table + 384;
   if (lib.sjmem_started == 0) {

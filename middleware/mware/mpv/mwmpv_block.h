@@ -47,6 +47,9 @@ struct MpvBlockDecoderSet {
   MpvBlockDecodeFunc intra_dc11;
   MpvBlockDecodeFunc non_intra;
 };
+// Builds the 8-bit step table of the coefficient loop from the first-level
+// code table; at library start, before any block is decoded.
+void mwMpv_BuildBlockSteps(const uint32_t* dct_first);
 // Set 1: floating-point kind; set 2: integer kind.
 const MpvBlockDecoderSet* mwMpv_BlockDecoderSet(int32_t kind);
 

@@ -62,8 +62,9 @@ struct MpvMacroblockState {
   const float* coef_factor;  // floating-point kind: factors by block position
   MpvMacroblockFunc decode_intra;
   MpvMacroblockFunc decode_coded;
-  void (*transform_intra)(MpvMacroblockState* mb);
+  void (*transform_intra)(MpvMacroblockState* mb);  // floating-point path
   void (*transform_coded)(MpvMacroblockState* mb);
+  void (*transform_block)(const int16_t* coefs, int16_t* residual, int32_t result);  // integer
 
   MpvBlockDecoder block;
   int32_t results[6];
@@ -97,5 +98,7 @@ int32_t mwMpv_SetupReconstruction(void* shared);
 // Per handle, when its configuration is applied; and per picture.
 void mwMpv_SelectReconstruction(MpvContext* handle);
 void mwMpv_SelectBlockDecoders(MpvContext* handle);
-// Per picture, before its slices: the destination planes and picture size.
+// Per picture, before its slices: applies the two selections above, takes
+// the destination planes from the frame record and the picture size in
+// macroblocks from the attributes.
 void mwMpv_SetCurrentPicture(MpvContext* handle);
