@@ -41,12 +41,14 @@ bool Mpv1RunFfmpeg(const std::vector<uint8_t>& stream, int threads, Keep keep) {
   };
   const uint8_t* data = stream.data();
   int left = static_cast<int>(stream.size());
-  // The parser holds back the last picture until it is flushed with no data.
-  while (ok) {
+  // The parser holds back the last picture until it is called without data.
+  bool flushed = false;
+  while (ok && !flushed) {
+    flushed = left == 0;
     uint8_t* out = nullptr;
     int out_size = 0;
-    const int used = av_parser_parse2(parser, context, &out, &out_size, data, left, AV_NOPTS_VALUE,
-                                      AV_NOPTS_VALUE, 0);
+    const int used = av_parser_parse2(parser, context, &out, &out_size, left > 0 ? data : nullptr,
+                                      left, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
     if (used < 0) {
       ok = false;
       break;
@@ -58,7 +60,6 @@ bool Mpv1RunFfmpeg(const std::vector<uint8_t>& stream, int threads, Keep keep) {
       packet->size = out_size;
       ok = avcodec_send_packet(context, packet) == 0 && drain();
     }
-    if (left == 0 && out_size == 0) break;
   }
   if (ok) ok = avcodec_send_packet(context, nullptr) == 0 && drain();
   av_packet_free(&packet);

@@ -272,6 +272,39 @@ void MpvRunLoop(void* user) {
   }
 }
 
+// Address of the first macroblock of the slice whose start code is at data:
+// its row from the start code, its column from the first address
+// increment. A slice may begin inside a row, and the slice before it may
+// fill that row up to there. A damaged increment gives the row's start.
+int64_t MpvSliceFirstAddress(const uint8_t* data, int32_t size, int32_t mb_width,
+                             const MpvTables* t) {
+  const int64_t row_start = static_cast<int64_t>(data[3] - 1) * mb_width;
+  MpvBitStream bs;
+  mwMpvBits_Init(&bs, data + 4, static_cast<size_t>(size - 4), 0);
+  mwMpvBits_Take(&bs, 5);  // quantiser_scale
+  while (!mwMpvBits_Overrun(&bs) && mwMpvBits_Read(&bs, 1) != 0) mwMpvBits_Take(&bs, 8);
+  int64_t increment = 0;
+  while (!mwMpvBits_Overrun(&bs)) {
+    const uint32_t peek = mwMpvBits_Peek(&bs, 11);
+    const uint16_t e = peek > 127 ? t->mba_p_short[peek >> 6] : t->mba_p_long[peek];
+    const uint32_t value = mwMpv_MbaValue(e);
+    if (value == kMpvMbaInvalid) break;
+    // Stuffing and escape codes are 11 bits long.
+    if (value == kMpvMbaStuffing) {
+      mwMpvBits_Take(&bs, 11);
+      continue;
+    }
+    if (value == kMpvMbaEscape) {
+      mwMpvBits_Take(&bs, 11);
+      increment += 33;
+      if (increment > int64_t{1} << 24) break;
+      continue;
+    }
+    return row_start - 1 + increment + value;
+  }
+  return row_start;
+}
+
 struct MpvParallelResult {
   int32_t handled;
   int32_t errors_detected;
@@ -283,7 +316,7 @@ struct MpvParallelResult {
 // number of bytes the picture's slices take, or -1 when the picture data
 // goes on beyond the chunk (the calling thread then decodes it).
 int32_t MpvScanRuns(MpvParallel* par, const SjOldChunk& chunk, bool more, int32_t mb_width,
-                    int32_t last_mb, MpvParallelResult* out) {
+                    int32_t last_mb, const MpvTables* tables, MpvParallelResult* out) {
   par->runs_found = 0;
   int32_t position = 0;
   int32_t previous = 0;
@@ -319,13 +352,11 @@ int32_t MpvScanRuns(MpvParallel* par, const SjOldChunk& chunk, bool more, int32_
     out->slices += 1;
     position = offset + 4;
   }
-  // Each run ends before the row of the next one.
-  for (int32_t i = 0; i < par->runs_found; ++i) {
-    if (i + 1 < par->runs_found) {
-      const int32_t next_row = chunk.data[par->runs[i + 1].offset + 3] - 1;
-      const int64_t limit = static_cast<int64_t>(next_row) * mb_width - 1;
-      par->runs[i].limit = static_cast<int32_t>(limit < last_mb ? limit : last_mb);
-    }
+  // Each run ends before the first macroblock of the next one.
+  for (int32_t i = 0; i + 1 < par->runs_found; ++i) {
+    const int32_t next = par->runs[i + 1].offset;
+    const int64_t limit = MpvSliceFirstAddress(chunk.data + next, end - next, mb_width, tables) - 1;
+    par->runs[i].limit = static_cast<int32_t>(limit < last_mb ? limit : last_mb);
   }
   return end;
 }
@@ -352,7 +383,7 @@ void MpvDecodeParallel(MpvContext* ctx, SjObj* sj, MpvParallelResult* out) {
   SJ_GetChunk(sj, 1, SJ_SIZE_ALL, &chunk);
   const bool more = SJ_GetDataSize(sj, 1) > 0;
   MpvParallelResult scan{1, 0, 0, 0};
-  const int32_t end = MpvScanRuns(par, chunk, more, ctx->mb.mb_width, ctx->last_mb, &scan);
+  const int32_t end = MpvScanRuns(par, chunk, more, ctx->mb.mb_width, ctx->last_mb, ctx->tables, &scan);
   if (end < 0) {
     SJ_UngetChunk(sj, 1, &chunk);
     return;

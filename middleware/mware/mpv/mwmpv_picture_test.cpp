@@ -38,10 +38,11 @@ TEST(MpvPicture, WholeStreamsMatchFfmpegsDecoder) {
     int32_t idct_kind;
   };
   const Case cases[] = {
-      {{64, 48, 9, 25, 1, 6, 2}, 0},
-      {{72, 40, 8, 25, 1, 4, 1}, 0},      // width and height not whole macroblocks
-      {{176, 144, 14, 25, 1, 12, 2}, 0},  // a longer group: P chains and B pairs
-      {{160, 96, 7, 25, 1, 7, 0}, 0},     // I and P only
+      {{64, 48, 9, 25, 1, 6, 2, 0}, 0},     // one slice per picture
+      {{72, 40, 8, 25, 1, 4, 1, 0}, 0},     // width and height not whole macroblocks
+      {{176, 144, 14, 25, 1, 12, 2, 60}, 0},  // many slices, some beginning inside a row
+      {{160, 96, 7, 25, 1, 7, 0, 200}, 0},  // I and P only
+      {{64, 48, 9, 25, 1, 6, 2, 0}, 2},     // the integer transform
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.settings.width) + "x" + std::to_string(c.settings.height));
@@ -52,16 +53,15 @@ TEST(MpvPicture, WholeStreamsMatchFfmpegsDecoder) {
     mpvtest::StreamDecoder decoder(0, c.idct_kind);
     const std::vector<mpvtest::DecodedPicture> pictures = decoder.Decode(stream.bytes);
     ASSERT_EQ(pictures.size(), reference.size());
-    const int32_t rows = (c.settings.height + 15) / 16;
     for (size_t i = 0; i < pictures.size(); ++i) {
       SCOPED_TRACE("picture " + std::to_string(i));
       const mpvtest::DecodedPicture& p = pictures[i];
       EXPECT_EQ(p.result, 0);
       EXPECT_EQ(p.errors_detected, 0);
-      EXPECT_GE(p.slices, rows);
-      EXPECT_GE(PicturePsnr(p.y, reference[i].y), 45.0);
-      EXPECT_GE(PicturePsnr(p.cb, reference[i].cb), 45.0);
-      EXPECT_GE(PicturePsnr(p.cr, reference[i].cr), 45.0);
+      EXPECT_GE(p.slices, 1);
+      EXPECT_GE(PicturePsnr(p.y, reference[i].y), 50.0);
+      EXPECT_GE(PicturePsnr(p.cb, reference[i].cb), 50.0);
+      EXPECT_GE(PicturePsnr(p.cr, reference[i].cr), 50.0);
     }
   }
 }
@@ -69,7 +69,7 @@ TEST(MpvPicture, WholeStreamsMatchFfmpegsDecoder) {
 // Runs of macroblock rows go to up to seven workers plus the calling
 // thread; every split gives the same bits as the calling thread alone.
 TEST(MpvPicture, WorkerThreadsGiveBitIdenticalPictures) {
-  const Mpv1Enc::Mpv1Stream stream = Mpv1Enc::EncodeMpeg1({320, 240, 10, 25, 1, 5, 2});
+  const Mpv1Enc::Mpv1Stream stream = Mpv1Enc::EncodeMpeg1({320, 240, 10, 25, 1, 5, 2, 150});
   ASSERT_FALSE(stream.bytes.empty());
   mpvtest::StreamDecoder alone(0);
   const std::vector<mpvtest::DecodedPicture> expected = alone.Decode(stream.bytes);
@@ -83,7 +83,8 @@ TEST(MpvPicture, WorkerThreadsGiveBitIdenticalPictures) {
       EXPECT_EQ(pictures[i].y, expected[i].y) << "picture " << i;
       EXPECT_EQ(pictures[i].cb, expected[i].cb) << "picture " << i;
       EXPECT_EQ(pictures[i].cr, expected[i].cr) << "picture " << i;
-      EXPECT_EQ(pictures[i].slices, 15);
+      EXPECT_EQ(pictures[i].slices, expected[i].slices);
+      EXPECT_GE(pictures[i].slices, 4);
       EXPECT_EQ(pictures[i].errors_detected, 0);
     }
   }
