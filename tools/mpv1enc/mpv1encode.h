@@ -16,6 +16,7 @@ struct Mpv1EncodeSettings {
   // Bytes after which the encoder begins a new slice (0: one slice per
   // picture, FFmpeg's default for MPEG-1).
   int slice_bytes = 0;
+  int bit_rate = 400000;
 };
 
 struct Mpv1Stream {

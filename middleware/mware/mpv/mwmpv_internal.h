@@ -139,6 +139,10 @@ void mpv_StartSliceWorkers();
 void mpv_EndSliceWorkers();
 void mpv_AttachParallel(MpvContext* handle);
 void mpv_ReleaseParallel(MpvContext* handle);
+// Processor index of each of the seven workers for a CPU mask (decoding
+// condition 13): the set bits in order, to at most processors - 1 workers;
+// 32 or more leaves a worker out.
+void mpv_AssignWorkerCpus(uint32_t mask, int32_t processors, int32_t cpu_index[7]);
 // No further run of the handle's picture is handed out.
 void mpv_StopParallel(MpvContext* handle);
 // Macroblocks met by routines the handles do not run (library-wide).

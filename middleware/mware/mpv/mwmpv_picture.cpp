@@ -183,18 +183,7 @@ int32_t MpvProcessorCount() {
 void MpvApplyCpuMask(MpvParallel* par, int32_t mask) {
   if (mask == par->applied_mask) return;
   par->applied_mask = mask;
-  const int32_t n = g_mpv_framework.processors;
-  int32_t position = 0;
-  int32_t assigned = 0;
-  for (int32_t w = 0; w < kMpvWorkerCount; ++w) {
-    while (position < 32 && (assigned >= n - 1 || ((static_cast<uint32_t>(mask) >> position) & 1u) == 0))
-      ++position;
-    par->cpu_index[w] = position;
-    if (position < 32) {
-      ++assigned;
-      ++position;
-    }
-  }
+  mpv_AssignWorkerCpus(static_cast<uint32_t>(mask), g_mpv_framework.processors, par->cpu_index);
 }
 
 // A worker copy: the main context in slot i of its group, its pointers
@@ -441,6 +430,20 @@ void MpvDecodeParallel(MpvContext* ctx, SjObj* sj, MpvParallelResult* out) {
 }
 
 }  // namespace
+
+void mpv_AssignWorkerCpus(uint32_t mask, int32_t processors, int32_t cpu_index[7]) {
+  int32_t position = 0;
+  int32_t assigned = 0;
+  for (int32_t w = 0; w < kMpvWorkerCount; ++w) {
+    while (position < 32 && (assigned >= processors - 1 || ((mask >> position) & 1u) == 0))
+      ++position;
+    cpu_index[w] = position;
+    if (position < 32) {
+      ++assigned;
+      ++position;
+    }
+  }
+}
 
 void mpv_StartSliceWorkers() {
   MpvFramework& fw = g_mpv_framework;

@@ -12,8 +12,9 @@ namespace {
 constexpr int kBenchFrames = 12;
 
 const std::vector<uint8_t>& Bench1080pStream() {
+  // 8 Mbit/s, about one slice per macroblock row as movie encoders write.
   static const std::vector<uint8_t> stream =
-      Mpv1Enc::EncodeMpeg1({1920, 1080, kBenchFrames, 25, 1, 12, 2}).bytes;
+      Mpv1Enc::EncodeMpeg1({1920, 1080, kBenchFrames, 25, 1, 12, 2, 600, 8000000}).bytes;
   return stream;
 }
 

@@ -74,8 +74,13 @@ TEST(MpvPicture, WorkerThreadsGiveBitIdenticalPictures) {
   mpvtest::StreamDecoder alone(0);
   const std::vector<mpvtest::DecodedPicture> expected = alone.Decode(stream.bytes);
   ASSERT_EQ(expected.size(), 10u);
+  // The worker parameters (set before the library starts) move the workers
+  // between processors without changing a bit.
+  const uint64_t masks[9] = {1, 2, 1, 2, 1, 2, 1, 0x5a5a5a5a, 0x5a5a5a5a};
+  const int32_t priorities[9] = {0x5a5a5a5a, 0, 0x5a5a5a5a, 0, 0x5a5a5a5a, 0, 0, 0, 0};
   for (int32_t mask : {0xFF, 0x2, -1}) {
     SCOPED_TRACE(mask);
+    ASSERT_EQ(MPV_SetWorkerParams(mask == -1 ? 9 : 0, masks, priorities), 0);
     mpvtest::StreamDecoder threaded(mask);
     const std::vector<mpvtest::DecodedPicture> pictures = threaded.Decode(stream.bytes);
     ASSERT_EQ(pictures.size(), expected.size());
@@ -88,6 +93,7 @@ TEST(MpvPicture, WorkerThreadsGiveBitIdenticalPictures) {
       EXPECT_EQ(pictures[i].errors_detected, 0);
     }
   }
+  MPV_SetWorkerParams(0, nullptr, nullptr);
 }
 
 // ---- Hand-written intra and D pictures ----
@@ -157,21 +163,22 @@ TEST(MpvSlice, IntraAndDPicturesPlaceMacroblocksByTheirIncrements) {
     uint32_t height;
     uint32_t type;
     std::vector<std::pair<int32_t, uint8_t>> expected;  // macroblock address, luminance
+    int32_t errors;
     void (*write)(Mpv1Writer& w);
   };
   const Case cases[] = {
-      {"first increment 5 decodes only that macroblock", 48, 1, {{0, 0}, {3, 0}, {4, 150}, {5, 150}},
+      {"first increment 5 decodes only that macroblock", 48, 1, {{0, 0}, {3, 0}, {4, 150}, {5, 150}}, 1,
        [](Mpv1Writer& w) {
          PicWriteSliceHeader(w, 1);
          PicWriteIntraMacroblock(w, 5, 22, false);
          PicWriteIntraMacroblock(w, 1, 0, false);
        }},
-      {"an escape and increment 3 advance by 36", 160, 1, {{34, 0}, {35, 200}, {36, 0}},
+      {"an escape and increment 3 advance by 36", 160, 1, {{34, 0}, {35, 200}, {36, 0}}, 1,
        [](Mpv1Writer& w) {
          PicWriteSliceHeader(w, 1);
          PicWriteIntraMacroblock(w, 36, 72, false);
        }},
-      {"stuffing and a second slice of the same row", 48, 1, {{0, 100}, {1, 0}, {2, 140}},
+      {"stuffing and a second slice of the same row", 48, 1, {{0, 100}, {1, 0}, {2, 140}}, 1,
        [](Mpv1Writer& w) {
          PicWriteSliceHeader(w, 1);
          w.AddressIncrement(1, 3);
@@ -183,7 +190,7 @@ TEST(MpvSlice, IntraAndDPicturesPlaceMacroblocksByTheirIncrements) {
          PicWriteSliceHeader(w, 1);
          PicWriteIntraMacroblock(w, 3, 12, false);
        }},
-      {"a D picture ends its slice at a 0 end bit", 48, 4, {{0, 60}, {1, 90}, {2, 0}, {4, 128}},
+      {"a D picture ends its slice at a 0 end bit", 48, 4, {{0, 60}, {1, 90}, {2, 0}, {4, 128}}, 1,
        [](Mpv1Writer& w) {
          PicWriteSliceHeader(w, 1);
          PicWriteIntraMacroblock(w, 1, -68, true);
@@ -191,6 +198,13 @@ TEST(MpvSlice, IntraAndDPicturesPlaceMacroblocksByTheirIncrements) {
          PicWriteIntraMacroblock(w, 1, 30, true);
          PicWriteSliceHeader(w, 2);
          PicWriteIntraMacroblock(w, 1, 0, true);
+       }},
+      {"a slice going back up the picture ends it", 48, 1, {{4, 138}, {7, 138}, {0, 0}, {8, 0}}, 2,
+       [](Mpv1Writer& w) {
+         PicWriteSliceHeader(w, 2);
+         for (int i = 0; i < 4; ++i) PicWriteIntraMacroblock(w, 1, i == 0 ? 10 : 0, false);
+         PicWriteSliceHeader(w, 1);
+         PicWriteIntraMacroblock(w, 1, 10, false);
        }},
   };
   for (const Case& c : cases) {
@@ -206,7 +220,7 @@ TEST(MpvSlice, IntraAndDPicturesPlaceMacroblocksByTheirIncrements) {
     for (const auto& [address, luma] : c.expected)
       EXPECT_EQ(PicLumaAt(pictures[0], address), luma) << "macroblock " << address;
     // None of these pictures is complete.
-    EXPECT_GE(pictures[0].errors_detected, 1);
+    EXPECT_EQ(pictures[0].errors_detected, c.errors);
   }
 }
 
@@ -236,6 +250,26 @@ TEST(MpvSlice, CorruptIncrementStopsTheRunAtTheNextRunsStart) {
     EXPECT_EQ(PicLumaAt(pictures[0], 1), 0);
     for (int32_t a = 4; a < 8; ++a) EXPECT_EQ(PicLumaAt(pictures[0], a), 108) << a;
     for (int32_t a = 8; a < 12; ++a) EXPECT_EQ(PicLumaAt(pictures[0], a), 148) << a;
+  }
+}
+
+TEST(MpvPicture, WorkersTakeTheProcessorsOfTheMaskInOrder) {
+  struct Case {
+    uint32_t mask;
+    int32_t processors;
+    int32_t expected[7];
+  };
+  const Case cases[] = {
+      {0b1010, 4, {1, 3, 32, 32, 32, 32, 32}},
+      {0xFF, 8, {0, 1, 2, 3, 4, 5, 6}},
+      {0xFFFFFFFF, 2, {0, 32, 32, 32, 32, 32, 32}},
+      {0x80000001, 16, {0, 31, 32, 32, 32, 32, 32}},
+      {0, 8, {32, 32, 32, 32, 32, 32, 32}},
+  };
+  for (const Case& c : cases) {
+    int32_t cpus[7];
+    mpv_AssignWorkerCpus(c.mask, c.processors, cpus);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(cpus[i], c.expected[i]) << c.mask << " worker " << i;
   }
 }
 

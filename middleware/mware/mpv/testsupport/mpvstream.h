@@ -152,6 +152,7 @@ class StreamDecoder {
         CropPlane(s.cr(), s.chroma_pitch(), (a.width + 1) / 2, (a.height + 1) / 2, picture.cr);
       }
       out.push_back(std::move(picture));
+      SkipToNextPicture(sj);
       if (reference) {
         older = newer;
         newer = target;
@@ -165,6 +166,21 @@ class StreamDecoder {
   }
 
  private:
+  // What the picture left unread (slices after a damaged one) is not part
+  // of the next picture: the movie engine hands the decoder whole pictures.
+  static void SkipToNextPicture(SjObj* sj) {
+    SjOldChunk chunk{};
+    SJ_GetChunk(sj, 1, SJ_SIZE_ALL, &chunk);
+    const uint8_t* next = MPV_SearchDelim(
+        chunk.data, chunk.size,
+        MPV_CLASS_PICTURE | MPV_CLASS_GOP | MPV_CLASS_SEQUENCE | MPV_CLASS_SEQUENCE_END);
+    const int32_t skip = next != nullptr ? static_cast<int32_t>(next - chunk.data) : chunk.size;
+    SjOldChunk used{chunk.data, skip};
+    SjOldChunk rest{skip < chunk.size ? chunk.data + skip : nullptr, chunk.size - skip};
+    SJ_PutChunk(sj, 0, &used);
+    SJ_UngetChunk(sj, 1, &rest);
+  }
+
   MpvLibraryScope library_;
   MPV_HANDLE handle_ = nullptr;
   std::vector<std::unique_ptr<PlaneSet>> sets_;
