@@ -372,7 +372,8 @@ void MpvDecodeParallel(MpvContext* ctx, SjObj* sj, MpvParallelResult* out) {
   SJ_GetChunk(sj, 1, SJ_SIZE_ALL, &chunk);
   const bool more = SJ_GetDataSize(sj, 1) > 0;
   MpvParallelResult scan{1, 0, 0, 0};
-  const int32_t end = MpvScanRuns(par, chunk, more, ctx->mb.mb_width, ctx->last_mb, ctx->tables, &scan);
+  const int32_t end =
+      MpvScanRuns(par, chunk, more, ctx->mb.mb_width, ctx->last_mb, ctx->tables, &scan);
   if (end < 0) {
     SJ_UngetChunk(sj, 1, &chunk);
     return;
@@ -418,7 +419,8 @@ void MpvDecodeParallel(MpvContext* ctx, SjObj* sj, MpvParallelResult* out) {
     int32_t c = -1;
     for (int32_t i = 0; i < par->runs_found; ++i) {
       const MpvRun& run = par->runs[i];
-      if (run.first_decoded >= 0 && c + 1 < run.first_decoded) MpvConcealRange(ctx, c, run.first_decoded);
+      if (run.first_decoded >= 0 && c + 1 < run.first_decoded)
+        MpvConcealRange(ctx, c, run.first_decoded);
       if (run.last_decoded > c) c = run.last_decoded;
     }
     if (c < ctx->last_mb) MpvConcealRange(ctx, c, ctx->last_mb + 1);

@@ -28,15 +28,18 @@ void BM_MpvDecode1080p(benchmark::State& state) {
     pictures += static_cast<int64_t>(decoded.size());
     benchmark::DoNotOptimize(decoded.data());
   }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MpvDecode1080p)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FfmpegDecode1080p(benchmark::State& state) {
   const std::vector<uint8_t>& stream = Bench1080pStream();
   int64_t pictures = 0;
-  for (auto _ : state) pictures += Mpv1Enc::CountMpeg1WithFfmpeg(stream, static_cast<int>(state.range(0)));
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
+  for (auto _ : state)
+    pictures += Mpv1Enc::CountMpeg1WithFfmpeg(stream, static_cast<int>(state.range(0)));
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FfmpegDecode1080p)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 

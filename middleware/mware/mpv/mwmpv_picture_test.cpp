@@ -38,11 +38,11 @@ TEST(MpvPicture, WholeStreamsMatchFfmpegsDecoder) {
     int32_t idct_kind;
   };
   const Case cases[] = {
-      {{64, 48, 9, 25, 1, 6, 2, 0}, 0},     // one slice per picture
-      {{72, 40, 8, 25, 1, 4, 1, 0}, 0},     // width and height not whole macroblocks
+      {{64, 48, 9, 25, 1, 6, 2, 0}, 0},       // one slice per picture
+      {{72, 40, 8, 25, 1, 4, 1, 0}, 0},       // width and height not whole macroblocks
       {{176, 144, 14, 25, 1, 12, 2, 60}, 0},  // many slices, some beginning inside a row
-      {{160, 96, 7, 25, 1, 7, 0, 200}, 0},  // I and P only
-      {{64, 48, 9, 25, 1, 6, 2, 0}, 2},     // the integer transform
+      {{160, 96, 7, 25, 1, 7, 0, 200}, 0},    // I and P only
+      {{64, 48, 9, 25, 1, 6, 2, 0}, 2},       // the integer transform
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.settings.width) + "x" + std::to_string(c.settings.height));
@@ -99,8 +99,8 @@ TEST(MpvPicture, WorkerThreadsGiveBitIdenticalPictures) {
 // ---- Hand-written intra and D pictures ----
 
 // DC size codes (bits, length) of sizes 0..8, luminance.
-constexpr uint32_t kPicLumaDcCodes[9][2] = {{4, 3},  {0, 2},   {1, 2},    {5, 3},    {6, 3},
-                                            {14, 4}, {30, 5},  {62, 6},   {126, 7}};
+constexpr uint32_t kPicLumaDcCodes[9][2] = {{4, 3},  {0, 2},  {1, 2},  {5, 3},  {6, 3},
+                                            {14, 4}, {30, 5}, {62, 6}, {126, 7}};
 
 // One block's DC differential d (luminance or chrominance with d = 0).
 void PicWriteDc(Mpv1Writer& w, int32_t d, bool luma) {
@@ -154,7 +154,8 @@ std::vector<uint8_t> PicStreamEnd(Mpv1Writer& w) {
 // are flat).
 uint8_t PicLumaAt(const mpvtest::DecodedPicture& p, int32_t a) {
   const int32_t mb_width = (p.width + 15) / 16;
-  return p.y[static_cast<size_t>(a / mb_width) * 16 * p.width + static_cast<size_t>(a % mb_width) * 16];
+  return p
+      .y[static_cast<size_t>(a / mb_width) * 16 * p.width + static_cast<size_t>(a % mb_width) * 16];
 }
 
 TEST(MpvSlice, IntraAndDPicturesPlaceMacroblocksByTheirIncrements) {
@@ -167,18 +168,30 @@ TEST(MpvSlice, IntraAndDPicturesPlaceMacroblocksByTheirIncrements) {
     void (*write)(Mpv1Writer& w);
   };
   const Case cases[] = {
-      {"first increment 5 decodes only that macroblock", 48, 1, {{0, 0}, {3, 0}, {4, 150}, {5, 150}}, 1,
+      {"first increment 5 decodes only that macroblock",
+       48,
+       1,
+       {{0, 0}, {3, 0}, {4, 150}, {5, 150}},
+       1,
        [](Mpv1Writer& w) {
          PicWriteSliceHeader(w, 1);
          PicWriteIntraMacroblock(w, 5, 22, false);
          PicWriteIntraMacroblock(w, 1, 0, false);
        }},
-      {"an escape and increment 3 advance by 36", 160, 1, {{34, 0}, {35, 200}, {36, 0}}, 1,
+      {"an escape and increment 3 advance by 36",
+       160,
+       1,
+       {{34, 0}, {35, 200}, {36, 0}},
+       1,
        [](Mpv1Writer& w) {
          PicWriteSliceHeader(w, 1);
          PicWriteIntraMacroblock(w, 36, 72, false);
        }},
-      {"stuffing and a second slice of the same row", 48, 1, {{0, 100}, {1, 0}, {2, 140}}, 1,
+      {"stuffing and a second slice of the same row",
+       48,
+       1,
+       {{0, 100}, {1, 0}, {2, 140}},
+       1,
        [](Mpv1Writer& w) {
          PicWriteSliceHeader(w, 1);
          w.AddressIncrement(1, 3);
@@ -190,7 +203,11 @@ TEST(MpvSlice, IntraAndDPicturesPlaceMacroblocksByTheirIncrements) {
          PicWriteSliceHeader(w, 1);
          PicWriteIntraMacroblock(w, 3, 12, false);
        }},
-      {"a D picture ends its slice at a 0 end bit", 48, 4, {{0, 60}, {1, 90}, {2, 0}, {4, 128}}, 1,
+      {"a D picture ends its slice at a 0 end bit",
+       48,
+       4,
+       {{0, 60}, {1, 90}, {2, 0}, {4, 128}},
+       1,
        [](Mpv1Writer& w) {
          PicWriteSliceHeader(w, 1);
          PicWriteIntraMacroblock(w, 1, -68, true);
@@ -199,7 +216,11 @@ TEST(MpvSlice, IntraAndDPicturesPlaceMacroblocksByTheirIncrements) {
          PicWriteSliceHeader(w, 2);
          PicWriteIntraMacroblock(w, 1, 0, true);
        }},
-      {"a slice going back up the picture ends it", 48, 1, {{4, 138}, {7, 138}, {0, 0}, {8, 0}}, 2,
+      {"a slice going back up the picture ends it",
+       48,
+       1,
+       {{4, 138}, {7, 138}, {0, 0}, {8, 0}},
+       2,
        [](Mpv1Writer& w) {
          PicWriteSliceHeader(w, 2);
          for (int i = 0; i < 4; ++i) PicWriteIntraMacroblock(w, 1, i == 0 ? 10 : 0, false);
@@ -260,10 +281,8 @@ TEST(MpvPicture, WorkersTakeTheProcessorsOfTheMaskInOrder) {
     int32_t expected[7];
   };
   const Case cases[] = {
-      {0b1010, 4, {1, 3, 32, 32, 32, 32, 32}},
-      {0xFF, 8, {0, 1, 2, 3, 4, 5, 6}},
-      {0xFFFFFFFF, 2, {0, 32, 32, 32, 32, 32, 32}},
-      {0x80000001, 16, {0, 31, 32, 32, 32, 32, 32}},
+      {0b1010, 4, {1, 3, 32, 32, 32, 32, 32}},      {0xFF, 8, {0, 1, 2, 3, 4, 5, 6}},
+      {0xFFFFFFFF, 2, {0, 32, 32, 32, 32, 32, 32}}, {0x80000001, 16, {0, 31, 32, 32, 32, 32, 32}},
       {0, 8, {32, 32, 32, 32, 32, 32, 32}},
   };
   for (const Case& c : cases) {

@@ -291,7 +291,7 @@ uint32_t mwMpv_DecodeSliceD(MpvContext* handle, SjObj* sj) {
 int32_t mwMpv_DecodeMotionVector(MpvContext* handle, const MpvMotionCode* code, int32_t* vector,
                                  int32_t* predictor) {
   return MpvSliceMotionComponent(&handle->mb.bits, handle->tables, *code, vector, predictor) ? 0
-                                                                                              : -1;
+                                                                                             : -1;
 }
 
 void mwMpv_SkipMacroblocksP(MpvContext* handle, int32_t count) {

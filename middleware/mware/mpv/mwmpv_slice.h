@@ -31,16 +31,16 @@ struct MpvHandlerSet {
 struct MpvSliceState {
   MpvSliceFunc picture_routine;  // the slice loop of the picture's coding type
   MpvHandlerSet handlers;
-  int32_t address_limit;     // a macroblock beyond it ends the slice
-  int32_t bit_offset;        // of the first macroblock bit within its byte
-  int32_t mb_errors;         // bad block codes met in the current slice
-  int32_t first_decoded;     // of the current slice or run; -1 when none
+  int32_t address_limit;  // a macroblock beyond it ends the slice
+  int32_t bit_offset;     // of the first macroblock bit within its byte
+  int32_t mb_errors;      // bad block codes met in the current slice
+  int32_t first_decoded;  // of the current slice or run; -1 when none
   int32_t last_decoded;
-  int32_t first_seen;        // of the picture, for gap concealment
+  int32_t first_seen;  // of the picture, for gap concealment
   int32_t last_seen;
   int32_t concealed_picture_count;
-  int32_t slice_condition;   // decoding condition 16, copied per slice
-  int32_t bad_type_count;    // macroblocks of a type the handle does not decode
+  int32_t slice_condition;  // decoding condition 16, copied per slice
+  int32_t bad_type_count;   // macroblocks of a type the handle does not decode
 };
 
 // Slice loops: decode the macroblocks of one slice after its header and

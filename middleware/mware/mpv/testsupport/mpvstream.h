@@ -104,7 +104,8 @@ class StreamDecoder {
   std::vector<DecodedPicture> Decode(const std::vector<uint8_t>& stream, bool keep = true) {
     std::vector<DecodedPicture> out;
     if (handle_ == nullptr) return out;
-    SjObj* sj = SJMEM_Create(const_cast<uint8_t*>(stream.data()), static_cast<int32_t>(stream.size()));
+    SjObj* sj =
+        SJMEM_Create(const_cast<uint8_t*>(stream.data()), static_cast<int32_t>(stream.size()));
     if (sj == nullptr) return out;
     int older = -1;
     int newer = -1;
@@ -119,7 +120,8 @@ class StreamDecoder {
       MPV_GetPicAtr(handle_, &a);
       if (sets_.empty() || width_ != a.width || height_ != a.height) {
         sets_.clear();
-        for (int i = 0; i < 3; ++i) sets_.emplace_back(std::make_unique<PlaneSet>(a.width, a.height));
+        for (int i = 0; i < 3; ++i)
+          sets_.emplace_back(std::make_unique<PlaneSet>(a.width, a.height));
         width_ = a.width;
         height_ = a.height;
         older = newer = -1;
