@@ -410,10 +410,10 @@ void MpvDecodeParallel(MpvContext* ctx, SjObj* sj, MpvParallelResult* out) {
     if (requests[w] > 0) DLG_Execute(fw.workers[w].worker, requests[w]);
 
   // The scanned picture data is used up.
-  SjOldChunk used{chunk.data, end};
-  SjOldChunk rest{end < chunk.size ? chunk.data + end : nullptr, chunk.size - end};
+  SJ_UngetChunk(sj, 1, &chunk);
+  SjOldChunk used{};
+  SJ_GetChunk(sj, 1, end, &used);
   SJ_PutChunk(sj, 0, &used);
-  SJ_UngetChunk(sj, 1, &rest);
 
   if (!stopped) {
     int32_t c = -1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "middleware/mware/mpv/mwmpv.h"
@@ -94,6 +95,52 @@ TEST(MpvPicture, WorkerThreadsGiveBitIdenticalPictures) {
     }
   }
   MPV_SetWorkerParams(0, nullptr, nullptr);
+}
+
+// Picture data that wraps around the end of a ring buffer joint: the slice
+// layer takes the data again from the joint between macroblocks when little
+// is left of its chunk, and the pictures come out as from one memory block.
+TEST(MpvPicture, PicturesWrappingAroundARingBuffer) {
+  const Mpv1Enc::Mpv1Stream stream = Mpv1Enc::EncodeMpeg1({320, 240, 6, 25, 1, 6, 2, 400});
+  ASSERT_FALSE(stream.bytes.empty());
+  mpvtest::StreamDecoder memory(0);
+  const std::vector<mpvtest::DecodedPicture> expected = memory.Decode(stream.bytes);
+  ASSERT_EQ(expected.size(), 6u);
+  for (int32_t mask : {0, 0xFF}) {
+    SCOPED_TRACE(mask);
+    mpvtest::StreamDecoder ring_decoder(mask);
+    SJRBF_Initialize();
+    std::vector<uint8_t> work(SJRBF_WORK_SIZE);
+    const auto size = static_cast<int32_t>(stream.bytes.size() + 64);
+    constexpr int32_t kExtra = 2100;
+    std::vector<uint8_t> ring(static_cast<size_t>(size + kExtra));
+    SjObj* sj = SJRBF_Create(work.data(), static_cast<int32_t>(work.size()));
+    ASSERT_NE(sj, nullptr);
+    SJRBF_SetBuffer(sj, ring.data(), size, kExtra);
+    // Start the stream in the middle of the ring.
+    SjOldChunk c{};
+    SJ_GetChunk(sj, 0, size / 2, &c);
+    SJ_PutChunk(sj, 1, &c);
+    SJ_GetChunk(sj, 1, size / 2, &c);
+    SJ_PutChunk(sj, 0, &c);
+    size_t written = 0;
+    while (written < stream.bytes.size()) {
+      SJ_GetChunk(sj, 0, static_cast<int32_t>(stream.bytes.size() - written), &c);
+      ASSERT_GT(c.size, 0);
+      std::memcpy(c.data, stream.bytes.data() + written, static_cast<size_t>(c.size));
+      written += static_cast<size_t>(c.size);
+      SJ_PutChunk(sj, 1, &c);
+    }
+    const std::vector<mpvtest::DecodedPicture> pictures = ring_decoder.Decode(sj);
+    SJ_Destroy(sj);
+    SJRBF_Finalize();
+    ASSERT_EQ(pictures.size(), expected.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+      EXPECT_EQ(pictures[i].y, expected[i].y) << "picture " << i;
+      EXPECT_EQ(pictures[i].cb, expected[i].cb) << "picture " << i;
+      EXPECT_EQ(pictures[i].errors_detected, 0) << "picture " << i;
+    }
+  }
 }
 
 // ---- Hand-written intra and D pictures ----
