@@ -143,6 +143,43 @@ TEST(MpvPicture, PicturesWrappingAroundARingBuffer) {
   }
 }
 
+// Damaged slice data (bytes overwritten at random after the headers) never
+// makes a thread read or write outside its chunk or its picture, and every
+// picture comes back.
+TEST(MpvPicture, DamagedSliceDataStaysInsideThePicture) {
+  const Mpv1Enc::Mpv1Stream stream = Mpv1Enc::EncodeMpeg1({160, 96, 8, 25, 1, 8, 2, 120});
+  ASSERT_FALSE(stream.bytes.empty());
+  mpvtest::StreamDecoder clean(0);
+  const size_t count = clean.Decode(stream.bytes).size();
+  ASSERT_EQ(count, 8u);
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  int damaged_pictures = 0;
+  for (int round = 0; round < 12; ++round) {
+    std::vector<uint8_t> bytes = stream.bytes;
+    // Keep start codes and headers: damage only bytes that are no part of
+    // a start code, from byte 64 on.
+    for (int i = 0; i < 40; ++i) {
+      const size_t at = 64 + next() % (bytes.size() - 64);
+      if (bytes[at] <= 1 || (at >= 2 && bytes[at - 1] == 0 && bytes[at - 2] == 0)) continue;
+      bytes[at] = static_cast<uint8_t>(next() | 2u);
+    }
+    for (int32_t mask : {0, 0xFF}) {
+      mpvtest::StreamDecoder decoder(mask);
+      const std::vector<mpvtest::DecodedPicture> pictures = decoder.Decode(bytes);
+      EXPECT_EQ(pictures.size(), count) << "round " << round;
+      for (const mpvtest::DecodedPicture& p : pictures) {
+        EXPECT_EQ(p.result, 0);
+        if (p.errors_detected != 0) ++damaged_pictures;
+      }
+    }
+  }
+  EXPECT_GT(damaged_pictures, 0);
+}
+
 // ---- Hand-written intra and D pictures ----
 
 // DC size codes (bits, length) of sizes 0..8, luminance.
