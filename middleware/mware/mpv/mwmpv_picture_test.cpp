@@ -3,9 +3,11 @@
 // written streams cover what the encoder never emits.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "middleware/mware/mpv/mwmpv.h"
 #include "middleware/mware/mpv/mwmpv_internal.h"
@@ -178,6 +180,32 @@ TEST(MpvPicture, DamagedSliceDataStaysInsideThePicture) {
     }
   }
   EXPECT_GT(damaged_pictures, 0);
+}
+
+// MPV_Stop from another thread while the workers decode (wherever the stop
+// lands): every decode call returns, and no thread touches the picture
+// after the stop has been seen.
+TEST(MpvPicture, StopFromAnotherThreadWhileWorkersDecode) {
+  const Mpv1Enc::Mpv1Stream stream = Mpv1Enc::EncodeMpeg1({640, 480, 6, 25, 1, 6, 2, 300});
+  ASSERT_FALSE(stream.bytes.empty());
+  mpvtest::StreamDecoder decoder(0xFF);
+  std::atomic<bool> started{false};
+  std::thread stopper([&] {
+    while (!started.load()) std::this_thread::yield();
+    MPV_Stop(decoder.handle());
+  });
+  started.store(true);
+  const std::vector<mpvtest::DecodedPicture> pictures = decoder.Decode(stream.bytes);
+  stopper.join();
+  ASSERT_EQ(pictures.size(), 6u);
+  for (const mpvtest::DecodedPicture& p : pictures) EXPECT_EQ(p.result, 0);
+  // The stop holds until the handle is set up again: no slice is decoded.
+  const std::vector<mpvtest::DecodedPicture> again = decoder.Decode(stream.bytes);
+  ASSERT_EQ(again.size(), 6u);
+  for (const mpvtest::DecodedPicture& p : again) {
+    EXPECT_EQ(p.result, 0);
+    EXPECT_EQ(p.slices, 0);
+  }
 }
 
 // ---- Hand-written intra and D pictures ----
