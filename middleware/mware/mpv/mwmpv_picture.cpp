@@ -523,7 +523,10 @@ int32_t mpv_BadMacroblockTypeCount() { return g_mpv_bad_type_count.load(); }
 
 int32_t mpv_DecodePicture(MpvContext* ctx, SjObj* sj) {
   MpvBeginPicture(ctx);
-  if (ctx->slice.picture_routine == nullptr) return 0;
+  // No picture type yet, or a picture header without a sequence header
+  // (no picture size): nothing to decode.
+  if (ctx->slice.picture_routine == nullptr || ctx->mb.mb_width <= 0 || ctx->mb.mb_height <= 0)
+    return 0;
   if (ctx->parallel != nullptr) {
     MpvParallelResult r;
     MpvDecodeParallel(ctx, sj, &r);

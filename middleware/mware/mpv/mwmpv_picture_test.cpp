@@ -357,6 +357,32 @@ TEST(MpvSlice, IntraAndDPicturesPlaceMacroblocksByTheirIncrements) {
   }
 }
 
+// A picture header and slices without a sequence header before them: no
+// picture size is known, so nothing is decoded and the call returns.
+TEST(MpvSlice, APictureWithoutSequenceHeaderDecodesNothing) {
+  Mpv1Writer w;
+  w.Picture(0, 1);
+  PicWriteSliceHeader(w, 1);
+  PicWriteIntraMacroblock(w, 1, 10, false);
+  PicWriteIntraMacroblock(w, 1, 10, false);
+  const std::vector<uint8_t> stream = PicStreamEnd(w);
+  mpvtest::MpvLibraryScope library(8);
+  MPV_HANDLE handle = MPV_Create();
+  ASSERT_NE(handle, nullptr);
+  SjObj* sj =
+      SJMEM_Create(const_cast<uint8_t*>(stream.data()), static_cast<int32_t>(stream.size()));
+  ASSERT_NE(sj, nullptr);
+  EXPECT_EQ(MPV_DecodePicAtrSj(handle, sj), 0);
+  mpvtest::PlaneSet planes(32, 32);
+  MPV_DECFRM frame{};
+  frame.output = planes.planes();
+  EXPECT_EQ(MPV_DecodeFrm(handle, sj, &frame), 0);
+  EXPECT_EQ(frame.slices, 0);
+  EXPECT_EQ(planes.y()[0], 0);
+  SJ_Destroy(sj);
+  MPV_Destroy(handle);
+}
+
 // A damaged increment in the slice of row 1 points into row 2: the run of
 // row 1 stops there, so no two threads write one macroblock, and row 2
 // holds what its own slice decodes.
