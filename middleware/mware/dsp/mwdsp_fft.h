@@ -7,6 +7,13 @@
 // (real), then out[2k], out[2k+1] = the real and imaginary parts of X[k]
 // for k = 1 .. n/2 - 1, with X[k] = sum of x[j] e^(-2 pi i j k / n).
 // mwDspFft_Inverse undoes mwDspFft_Forward exactly (it divides by n).
+//
+// This is the precise transform (exact twiddle tables, round trips within
+// about 4e-7): the pitch shifter's windows need it. The headphone
+// surround's complex transform (mwdsp_cfft.h) builds its twiddles from the
+// fast sine and cosine, as that core's results are defined by; routing
+// this transform through it loses two orders of magnitude of precision, so
+// the two stay apart.
 #include "middleware/mware/base/mw_types.h"
 
 inline constexpr int32_t MW_DSP_FFT_MIN_SIZE = 4;
