@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/opt.h>
 }
 
 namespace Mpv1Enc {
@@ -54,8 +55,10 @@ Mpv1Stream EncodeMpeg1(const Mpv1EncodeSettings& settings) {
     context->pix_fmt = AV_PIX_FMT_YUV420P;
     context->gop_size = settings.gop_size;
     context->max_b_frames = settings.max_b_frames;
-    context->bit_rate = 400000;
+    context->bit_rate = settings.bit_rate;
     context->thread_count = 1;
+    if (settings.slice_bytes > 0)
+      av_opt_set_int(context, "ps", settings.slice_bytes, AV_OPT_SEARCH_CHILDREN);
     ok = avcodec_open2(context, codec, nullptr) == 0;
   }
   if (ok) {

@@ -13,6 +13,10 @@ struct Mpv1EncodeSettings {
   int fps_base = 1;
   int gop_size = 6;
   int max_b_frames = 2;
+  // Bytes after which the encoder begins a new slice (0: one slice per
+  // picture, FFmpeg's default for MPEG-1).
+  int slice_bytes = 0;
+  int bit_rate = 400000;
 };
 
 struct Mpv1Stream {

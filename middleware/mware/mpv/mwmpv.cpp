@@ -1,5 +1,6 @@
 #include "middleware/mware/mpv/mwmpv.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -10,6 +11,7 @@ namespace {
 const char* const kMpvVersionText = "\nMW MPV/PCx86 Ver.2.109 Build:Feb 22 2019 16:14:58\n";
 
 MpvLibrary g_mpv_library;
+int32_t g_mpv_workers_started = 0;  // the slice workers belong to the started library
 
 // The version number of a version text ("...Ver.<number> Build...").
 bool MpvVersionMatches(const char* text) {
@@ -39,6 +41,8 @@ void MpvSetupHandle(MpvContext* ctx) {
   ctx->scan = ctx->tables->zigzag_float;
   std::memcpy(ctx->intra_matrix, ctx->tables->default_intra_float, 64);
   std::memset(ctx->non_intra_matrix, 16, 64);
+  mwMpv_SelectReconstruction(ctx);
+  mwMpv_SelectBlockDecoders(ctx);
   ctx->state = kMpvStateInUse;
 }
 
@@ -127,6 +131,9 @@ int32_t MPV_Init(int32_t count, void* work) {
 
   mwMpv_BuildCodeTables(lib.shared->relocated_codes);
   mwMpv_BuildIdctTables(lib.shared->idct_factors);
+  mwMpv_SetupBlockDecoders(lib.shared);
+  mwMpv_InitPixelRoutines();
+  mwMpv_SetupReconstruction(lib.shared);
   MpvBuildClipTable(lib.shared->clip_table);
   lib.clip = lib.shared->clip_table + 384;
   if (lib.sjmem_started == 0) {
@@ -134,6 +141,10 @@ int32_t MPV_Init(int32_t count, void* work) {
     lib.sjmem_started = 1;
   }
   for (int32_t g = 0; g < count / kMpvGroupSize; ++g) MpvGroupHead(g)->state = kMpvStateFree;
+  if (g_mpv_workers_started == 0) {
+    mpv_StartSliceWorkers();
+    g_mpv_workers_started = 1;
+  }
   return 0;
 }
 
@@ -141,6 +152,10 @@ void MPV_Finish() {
   MpvLibrary& lib = g_mpv_library;
   // The caller may release the work area now: nothing may point into it.
   mwMpv_UnrelocateCodeTables();
+  if (g_mpv_workers_started != 0) {
+    mpv_EndSliceWorkers();
+    g_mpv_workers_started = 0;
+  }
   lib.count = 0;
   lib.contexts = nullptr;
   lib.shared = nullptr;
@@ -158,6 +173,7 @@ MPV_HANDLE MPV_Create() {
     MpvContext* ctx = MpvGroupHead(g);
     if (ctx->state != kMpvStateFree) continue;
     MpvSetupHandle(ctx);
+    mpv_AttachParallel(ctx);
     return ctx;
   }
   return nullptr;
@@ -165,7 +181,7 @@ MPV_HANDLE MPV_Create() {
 
 int32_t MPV_Destroy(MPV_HANDLE handle) {
   if (!mpv_InUse(handle)) return mpv_SetErr(nullptr, MPV_ERR_DESTROY_HANDLE);
-  handle->parallel = nullptr;
+  mpv_ReleaseParallel(handle);
   handle->state = kMpvStateFree;
   return 0;
 }
@@ -204,7 +220,8 @@ void MPV_Stop(MPV_HANDLE handle) {
     mpv_SetErr(nullptr, MPV_ERR_STOP_HANDLE);
     return;
   }
-  handle->stop = 1;
+  std::atomic_ref<int32_t>(handle->stop).store(1);
+  mpv_StopParallel(handle);
 }
 
 void MPV_SetPicUsrBuf(MPV_HANDLE handle, uint8_t* buffer, int32_t size) {
@@ -253,7 +270,8 @@ int32_t MPV_DecodeFrm(MPV_HANDLE handle, SjObj* sj, MPV_DECFRM* frame) {
   handle->frame = *frame;
   handle->frame.slices = 0;
   // A stopped handle decodes nothing until it is set up again.
-  const int32_t result = handle->stop != 0 ? 0 : mpv_DecodePicture(handle, sj);
+  const bool stopped = std::atomic_ref<int32_t>(handle->stop).load() != 0;
+  const int32_t result = stopped ? 0 : mpv_DecodePicture(handle, sj);
   if (frame->attributes != nullptr) mpv_ReportedPicAtr(handle, frame->attributes);
   frame->errors_detected = handle->errors_detected - detected;
   frame->errors_passed = handle->errors_passed - passed;

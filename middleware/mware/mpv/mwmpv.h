@@ -115,6 +115,10 @@ size_t MPV_CalcWorkSize(int32_t count);
 // hold MPV_CalcWorkSize(count) bytes.
 int32_t MPV_Init(int32_t count, void* work);
 void MPV_Finish();
+// Affinity masks and priorities of the first count (at most 7) slice
+// workers, applied at every picture decoded in parallel; 0x5a5a5a5a in a
+// field keeps the worker's default. Call before MPV_Init.
+int32_t MPV_SetWorkerParams(int32_t count, const uint64_t* masks, const int32_t* priorities);
 
 // The first free handle, set up with the default conditions; null when
 // every group is in use (not reported).

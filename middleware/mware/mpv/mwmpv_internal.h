@@ -6,6 +6,8 @@
 
 #include "middleware/mware/mpv/mwmpv.h"
 #include "middleware/mware/mpv/mwmpv_idct.h"
+#include "middleware/mware/mpv/mwmpv_recon.h"
+#include "middleware/mware/mpv/mwmpv_slice.h"
 #include "middleware/mware/mpv/mwmpv_vlc.h"
 
 inline constexpr int32_t kMpvContextBytes = 8192;  // one context's share of the work area
@@ -90,6 +92,10 @@ struct MpvContext {
   // Shared tables.
   const MpvTables* tables;
   const uint8_t* clip;  // clip[v] for v in -384..639
+  // Macroblock layer and reconstruction.
+  MpvMacroblockState mb;
+  // Slice layer.
+  MpvSliceState slice;
 };
 static_assert(sizeof(MpvContext) <= kMpvContextBytes);
 
@@ -127,6 +133,20 @@ bool mpv_CheckPlanes(const MPV_PLANES& planes);
 // The reported copy of the attributes: the one-eighth sizes under the
 // reduced condition.
 void mpv_ReportedPicAtr(const MpvContext* handle, MPV_PICATR* out);
+// The slice-parallel framework: started with the library (use-counted),
+// a pool context per handle on machines with two or more processors.
+void mpv_StartSliceWorkers();
+void mpv_EndSliceWorkers();
+void mpv_AttachParallel(MpvContext* handle);
+void mpv_ReleaseParallel(MpvContext* handle);
+// Processor index of each of the seven workers for a CPU mask (decoding
+// condition 13): the set bits in order, to at most processors - 1 workers;
+// 32 or more leaves a worker out.
+void mpv_AssignWorkerCpus(uint32_t mask, int32_t processors, int32_t cpu_index[7]);
+// No further run of the handle's picture is handed out.
+void mpv_StopParallel(MpvContext* handle);
+// Macroblocks met by routines the handles do not run (library-wide).
+int32_t mpv_BadMacroblockTypeCount();
 // Decodes the slices of the current picture from sj into handle->frame's
 // output planes; the picture layer. Returns 0 or a negative code.
 int32_t mpv_DecodePicture(MpvContext* handle, SjObj* sj);

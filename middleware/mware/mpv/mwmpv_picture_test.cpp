@@ -1,0 +1,336 @@
+// Picture, slice and macroblock layers of the MPV decoder on whole streams:
+// FFmpeg's encoder makes them and FFmpeg's decoder is the reference; hand
+// written streams cover what the encoder never emits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "middleware/mware/mpv/mwmpv.h"
+#include "middleware/mware/mpv/mwmpv_internal.h"
+#include "middleware/mware/mpv/testsupport/mpvstream.h"
+#include "tools/mpv1enc/mpv1decode.h"
+#include "tools/mpv1enc/mpv1encode.h"
+#include "tools/mpv1enc/mpv1writer.h"
+
+namespace {
+
+using Mpv1Enc::Mpv1Writer;
+
+double PicturePsnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size() || a.empty()) return 0.0;
+  double sum = 0.0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const double d = static_cast<double>(a[i]) - static_cast<double>(b[i]);
+    sum += d * d;
+  }
+  if (sum == 0.0) return 99.0;
+  return 10.0 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / sum);
+}
+
+// Whole FFmpeg streams: I, P and B pictures with skipped macroblocks,
+// motion vectors in both directions and coded block patterns. The reference
+// is FFmpeg's decoder; the transforms differ (floating point here, integer
+// there), so the pictures are compared by PSNR.
+TEST(MpvPicture, WholeStreamsMatchFfmpegsDecoder) {
+  struct Case {
+    Mpv1Enc::Mpv1EncodeSettings settings;
+    int32_t idct_kind;
+  };
+  const Case cases[] = {
+      {{64, 48, 9, 25, 1, 6, 2, 0}, 0},       // one slice per picture
+      {{72, 40, 8, 25, 1, 4, 1, 0}, 0},       // width and height not whole macroblocks
+      {{176, 144, 14, 25, 1, 12, 2, 60}, 0},  // many slices, some beginning inside a row
+      {{160, 96, 7, 25, 1, 7, 0, 200}, 0},    // I and P only
+      {{64, 48, 9, 25, 1, 6, 2, 0}, 2},       // the integer transform
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.settings.width) + "x" + std::to_string(c.settings.height));
+    const Mpv1Enc::Mpv1Stream stream = Mpv1Enc::EncodeMpeg1(c.settings);
+    ASSERT_FALSE(stream.bytes.empty());
+    const std::vector<Mpv1Enc::Mpv1Frame> reference = Mpv1Enc::DecodeMpeg1WithFfmpeg(stream.bytes);
+    ASSERT_EQ(reference.size(), static_cast<size_t>(c.settings.frames));
+    mpvtest::StreamDecoder decoder(0, c.idct_kind);
+    const std::vector<mpvtest::DecodedPicture> pictures = decoder.Decode(stream.bytes);
+    ASSERT_EQ(pictures.size(), reference.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+      SCOPED_TRACE("picture " + std::to_string(i));
+      const mpvtest::DecodedPicture& p = pictures[i];
+      EXPECT_EQ(p.result, 0);
+      EXPECT_EQ(p.errors_detected, 0);
+      EXPECT_GE(p.slices, 1);
+      EXPECT_GE(PicturePsnr(p.y, reference[i].y), 50.0);
+      EXPECT_GE(PicturePsnr(p.cb, reference[i].cb), 50.0);
+      EXPECT_GE(PicturePsnr(p.cr, reference[i].cr), 50.0);
+    }
+  }
+}
+
+// Runs of macroblock rows go to up to seven workers plus the calling
+// thread; every split gives the same bits as the calling thread alone.
+TEST(MpvPicture, WorkerThreadsGiveBitIdenticalPictures) {
+  const Mpv1Enc::Mpv1Stream stream = Mpv1Enc::EncodeMpeg1({320, 240, 10, 25, 1, 5, 2, 150});
+  ASSERT_FALSE(stream.bytes.empty());
+  mpvtest::StreamDecoder alone(0);
+  const std::vector<mpvtest::DecodedPicture> expected = alone.Decode(stream.bytes);
+  ASSERT_EQ(expected.size(), 10u);
+  // The worker parameters (set before the library starts) move the workers
+  // between processors without changing a bit.
+  const uint64_t masks[9] = {1, 2, 1, 2, 1, 2, 1, 0x5a5a5a5a, 0x5a5a5a5a};
+  const int32_t priorities[9] = {0x5a5a5a5a, 0, 0x5a5a5a5a, 0, 0x5a5a5a5a, 0, 0, 0, 0};
+  for (int32_t mask : {0xFF, 0x2, -1}) {
+    SCOPED_TRACE(mask);
+    ASSERT_EQ(MPV_SetWorkerParams(mask == -1 ? 9 : 0, masks, priorities), 0);
+    mpvtest::StreamDecoder threaded(mask);
+    const std::vector<mpvtest::DecodedPicture> pictures = threaded.Decode(stream.bytes);
+    ASSERT_EQ(pictures.size(), expected.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+      EXPECT_EQ(pictures[i].y, expected[i].y) << "picture " << i;
+      EXPECT_EQ(pictures[i].cb, expected[i].cb) << "picture " << i;
+      EXPECT_EQ(pictures[i].cr, expected[i].cr) << "picture " << i;
+      EXPECT_EQ(pictures[i].slices, expected[i].slices);
+      EXPECT_GE(pictures[i].slices, 4);
+      EXPECT_EQ(pictures[i].errors_detected, 0);
+    }
+  }
+  MPV_SetWorkerParams(0, nullptr, nullptr);
+}
+
+// ---- Hand-written intra and D pictures ----
+
+// DC size codes (bits, length) of sizes 0..8, luminance.
+constexpr uint32_t kPicLumaDcCodes[9][2] = {{4, 3},  {0, 2},  {1, 2},  {5, 3},  {6, 3},
+                                            {14, 4}, {30, 5}, {62, 6}, {126, 7}};
+
+// One block's DC differential d (luminance or chrominance with d = 0).
+void PicWriteDc(Mpv1Writer& w, int32_t d, bool luma) {
+  if (!luma) {
+    w.Bits(0, 2);  // chrominance size 0
+    return;
+  }
+  int32_t size = 0;
+  while ((1 << size) <= std::abs(d)) ++size;
+  w.Bits(kPicLumaDcCodes[size][0], static_cast<int>(kPicLumaDcCodes[size][1]));
+  if (size > 0) w.Bits(static_cast<uint32_t>(d > 0 ? d : d + (1 << size) - 1), size);
+}
+
+// An intra macroblock whose six blocks hold their DC only: luminance moves
+// by d from the predictor, chrominance stays. D pictures have no end of
+// block codes but an end bit after the macroblock.
+void PicWriteIntraMacroblock(Mpv1Writer& w, uint32_t increment, int32_t d, bool d_picture,
+                             uint32_t end_bit = 1) {
+  w.AddressIncrement(increment);
+  w.Bits(1, 1);  // intra
+  for (int b = 0; b < 6; ++b) {
+    PicWriteDc(w, b == 0 ? d : 0, b < 4);
+    if (!d_picture) w.Bits(2, 2);  // end of block
+  }
+  if (d_picture) w.Bits(end_bit, 1);
+}
+
+void PicWriteSliceHeader(Mpv1Writer& w, uint8_t row) {
+  w.StartCode(row);
+  w.Bits(8, 5);  // quantiser_scale
+  w.Bits(0, 1);
+}
+
+Mpv1Writer PicStreamStart(uint32_t width, uint32_t height, uint32_t type) {
+  Mpv1Writer w;
+  Mpv1Writer::Sequence s;
+  s.width = width;
+  s.height = height;
+  w.SequenceHeader(s);
+  w.Gop(0, 0, 0, 0);
+  w.Picture(0, type);
+  return w;
+}
+
+std::vector<uint8_t> PicStreamEnd(Mpv1Writer& w) {
+  w.StartCode(0xB7);
+  return w.data();
+}
+
+// Luminance of macroblock address a (its first pixel; DC-only macroblocks
+// are flat).
+uint8_t PicLumaAt(const mpvtest::DecodedPicture& p, int32_t a) {
+  const int32_t mb_width = (p.width + 15) / 16;
+  return p
+      .y[static_cast<size_t>(a / mb_width) * 16 * p.width + static_cast<size_t>(a % mb_width) * 16];
+}
+
+TEST(MpvSlice, IntraAndDPicturesPlaceMacroblocksByTheirIncrements) {
+  struct Case {
+    const char* name;
+    uint32_t height;
+    uint32_t type;
+    std::vector<std::pair<int32_t, uint8_t>> expected;  // macroblock address, luminance
+    int32_t errors;
+    void (*write)(Mpv1Writer& w);
+  };
+  const Case cases[] = {
+      {"first increment 5 decodes only that macroblock",
+       48,
+       1,
+       {{0, 0}, {3, 0}, {4, 150}, {5, 150}},
+       1,
+       [](Mpv1Writer& w) {
+         PicWriteSliceHeader(w, 1);
+         PicWriteIntraMacroblock(w, 5, 22, false);
+         PicWriteIntraMacroblock(w, 1, 0, false);
+       }},
+      {"an escape and increment 3 advance by 36",
+       160,
+       1,
+       {{34, 0}, {35, 200}, {36, 0}},
+       1,
+       [](Mpv1Writer& w) {
+         PicWriteSliceHeader(w, 1);
+         PicWriteIntraMacroblock(w, 36, 72, false);
+       }},
+      {"stuffing and a second slice of the same row",
+       48,
+       1,
+       {{0, 100}, {1, 0}, {2, 140}},
+       1,
+       [](Mpv1Writer& w) {
+         PicWriteSliceHeader(w, 1);
+         w.AddressIncrement(1, 3);
+         w.Bits(1, 1);
+         for (int b = 0; b < 6; ++b) {
+           PicWriteDc(w, b == 0 ? -28 : 0, b < 4);
+           w.Bits(2, 2);
+         }
+         PicWriteSliceHeader(w, 1);
+         PicWriteIntraMacroblock(w, 3, 12, false);
+       }},
+      {"a D picture ends its slice at a 0 end bit",
+       48,
+       4,
+       {{0, 60}, {1, 90}, {2, 0}, {4, 128}},
+       1,
+       [](Mpv1Writer& w) {
+         PicWriteSliceHeader(w, 1);
+         PicWriteIntraMacroblock(w, 1, -68, true);
+         PicWriteIntraMacroblock(w, 1, 30, true, 0);
+         PicWriteIntraMacroblock(w, 1, 30, true);
+         PicWriteSliceHeader(w, 2);
+         PicWriteIntraMacroblock(w, 1, 0, true);
+       }},
+      {"a slice going back up the picture ends it",
+       48,
+       1,
+       {{4, 138}, {7, 138}, {0, 0}, {8, 0}},
+       2,
+       [](Mpv1Writer& w) {
+         PicWriteSliceHeader(w, 2);
+         for (int i = 0; i < 4; ++i) PicWriteIntraMacroblock(w, 1, i == 0 ? 10 : 0, false);
+         PicWriteSliceHeader(w, 1);
+         PicWriteIntraMacroblock(w, 1, 10, false);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mpv1Writer w = PicStreamStart(64, c.height, c.type);
+    c.write(w);
+    const std::vector<uint8_t> stream = PicStreamEnd(w);
+    mpvtest::StreamDecoder decoder(0);
+    const std::vector<mpvtest::DecodedPicture> pictures = decoder.Decode(stream);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].result, 0);
+    EXPECT_EQ(pictures[0].coding_type, static_cast<int32_t>(c.type));
+    for (const auto& [address, luma] : c.expected)
+      EXPECT_EQ(PicLumaAt(pictures[0], address), luma) << "macroblock " << address;
+    // None of these pictures is complete.
+    EXPECT_EQ(pictures[0].errors_detected, c.errors);
+  }
+}
+
+// A damaged increment in the slice of row 1 points into row 2: the run of
+// row 1 stops there, so no two threads write one macroblock, and row 2
+// holds what its own slice decodes.
+TEST(MpvSlice, CorruptIncrementStopsTheRunAtTheNextRunsStart) {
+  Mpv1Writer w = PicStreamStart(64, 48, 1);
+  PicWriteSliceHeader(w, 1);
+  PicWriteIntraMacroblock(w, 1, 40, false);
+  PicWriteIntraMacroblock(w, 6, 40, false);  // address 6: row 2
+  for (uint8_t row = 2; row <= 3; ++row) {
+    PicWriteSliceHeader(w, row);
+    for (int i = 0; i < 4; ++i) PicWriteIntraMacroblock(w, 1, i == 0 ? -100 + 40 * row : 0, false);
+  }
+  const std::vector<uint8_t> stream = PicStreamEnd(w);
+  mpvtest::StreamDecoder alone(0);
+  const std::vector<mpvtest::DecodedPicture> expected = alone.Decode(stream);
+  ASSERT_EQ(expected.size(), 1u);
+  for (int32_t a = 4; a < 8; ++a) EXPECT_EQ(PicLumaAt(expected[0], a), 108) << a;
+  for (int32_t mask : {0xFF, -1}) {
+    mpvtest::StreamDecoder threaded(mask);
+    const std::vector<mpvtest::DecodedPicture> pictures = threaded.Decode(stream);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].y, expected[0].y);
+    EXPECT_EQ(PicLumaAt(pictures[0], 0), 168);
+    EXPECT_EQ(PicLumaAt(pictures[0], 1), 0);
+    for (int32_t a = 4; a < 8; ++a) EXPECT_EQ(PicLumaAt(pictures[0], a), 108) << a;
+    for (int32_t a = 8; a < 12; ++a) EXPECT_EQ(PicLumaAt(pictures[0], a), 148) << a;
+  }
+}
+
+TEST(MpvPicture, WorkersTakeTheProcessorsOfTheMaskInOrder) {
+  struct Case {
+    uint32_t mask;
+    int32_t processors;
+    int32_t expected[7];
+  };
+  const Case cases[] = {
+      {0b1010, 4, {1, 3, 32, 32, 32, 32, 32}},      {0xFF, 8, {0, 1, 2, 3, 4, 5, 6}},
+      {0xFFFFFFFF, 2, {0, 32, 32, 32, 32, 32, 32}}, {0x80000001, 16, {0, 31, 32, 32, 32, 32, 32}},
+      {0, 8, {32, 32, 32, 32, 32, 32, 32}},
+  };
+  for (const Case& c : cases) {
+    int32_t cpus[7];
+    mpv_AssignWorkerCpus(c.mask, c.processors, cpus);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(cpus[i], c.expected[i]) << c.mask << " worker " << i;
+  }
+}
+
+// Motion-vector components: the standard's reconstruction with wrapping,
+// full-pel doubling and the invalid code.
+TEST(MpvSlice, MotionVectorComponents) {
+  struct Case {
+    const char* name;
+    uint32_t full_pel, f_code;
+    uint32_t bits, length;  // the code at the reader
+    int32_t predictor;
+    int32_t result, vector, new_predictor;
+  };
+  const Case cases[] = {
+      // motion code 2 (001, sign 0), r = 35: delta 100 from 1000 wraps.
+      {"f_code 7 wraps into 11 bits", 0, 7, (0x2u << 6) | 35u, 10, 1000, 0, -948, -948},
+      {"r_size 0: the code is the delta", 0, 1, 0x2u, 5, 4, 0, 7, 7},  // 0001 0: +3
+      {"negative code", 0, 1, 0x3u, 4, 4, 0, 2, 2},                    // 001 1: -2
+      {"code 0 keeps the predictor", 0, 3, 0x1u, 1, -9, 0, -9, -9},
+      {"full pel doubles the vector only", 1, 1, 0x2u, 5, 2, 0, 10, 5},  // 0001 0: +3
+      {"invalid code", 0, 1, 0x0u, 11, 5, -1, 99, 5},
+  };
+  mpvtest::MpvLibraryScope library(8);
+  MPV_HANDLE handle = MPV_Create();
+  ASSERT_NE(handle, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mpv1Writer w;
+    w.Bits(c.bits, static_cast<int>(c.length));
+    w.Bits(0xFFFF, 16);
+    const std::vector<uint8_t> data = w.data();
+    mwMpvBits_Init(&handle->mb.bits, data.data(), data.size(), 0);
+    const int32_t f = static_cast<int32_t>(c.f_code);
+    const MpvMotionCode code{static_cast<int32_t>(c.full_pel), f - 1, 28 - f, 1 << (f - 1)};
+    int32_t vector = 99;
+    int32_t predictor = c.predictor;
+    EXPECT_EQ(mwMpv_DecodeMotionVector(handle, &code, &vector, &predictor), c.result);
+    EXPECT_EQ(vector, c.vector);
+    EXPECT_EQ(predictor, c.new_predictor);
+    EXPECT_EQ(mwMpvBits_Consumed(&handle->mb.bits), c.result == 0 ? c.length : 0u);
+  }
+  MPV_Destroy(handle);
+}
+
+}  // namespace
