@@ -43,8 +43,8 @@ MwVdec* VdecCreate(const MwVdecInterface* table, MwHeapInterface* heap,
   return vdec;
 }
 
-int32_t VdecWorkSize(const MwVdecInterface* table, const MwVdecCreateConfig* config,
-                     int32_t* size, int32_t* second_size, int32_t own) {
+int32_t VdecWorkSize(const MwVdecInterface* table, const MwVdecCreateConfig* config, int32_t* size,
+                     int32_t* second_size, int32_t own) {
   if (table == nullptr || table->calculate_work_size == nullptr) return 0;
   const int32_t codec = table->calculate_work_size(config, size, second_size);
   const int32_t total = codec + own;
@@ -73,9 +73,8 @@ int32_t mwVdec_CalculateWorkSize(const MwVdecInterface* table, const MwVdecCreat
   return VdecWorkSize(table, config, size, second_size, kVdecHandleWork);
 }
 
-int32_t mwAlphaDec_CalculateWorkSize(const MwVdecInterface* table,
-                                     const MwVdecCreateConfig* config, int32_t* size,
-                                     int32_t* second_size) {
+int32_t mwAlphaDec_CalculateWorkSize(const MwVdecInterface* table, const MwVdecCreateConfig* config,
+                                     int32_t* size, int32_t* second_size) {
   return VdecWorkSize(table, config, size, second_size, kAlphaDecHandleWork);
 }
 
@@ -98,9 +97,9 @@ void mwVdec_Destroy(MwVdec* vdec) {
 }
 
 // Forwarding: a null handle or an empty slot does nothing and answers 0.
-#define MW_VDEC_FORWARD(slot, fallback, ...)                                         \
-  ((vdec != nullptr && vdec->table != nullptr && vdec->table->slot != nullptr)       \
-       ? vdec->table->slot(vdec->instance __VA_OPT__(, ) __VA_ARGS__)                \
+#define MW_VDEC_FORWARD(slot, fallback, ...)                                   \
+  ((vdec != nullptr && vdec->table != nullptr && vdec->table->slot != nullptr) \
+       ? vdec->table->slot(vdec->instance __VA_OPT__(, ) __VA_ARGS__)          \
        : fallback)
 
 MwSj* mwVdec_GetInputSj(MwVdec* vdec) { return MW_VDEC_FORWARD(get_input_sj, nullptr); }
@@ -281,9 +280,9 @@ int32_t mwMvPly_CopyFrameToBuffers(const MwVdecCopyContext* player, MwReelTextur
   if (with_alpha) {
     const int64_t aw = std::max(player->alpha_width, 0);
     const int64_t ah = std::max(player->alpha_height, 0);
-    alpha_plane = MwVdecPlane{reinterpret_cast<uintptr_t>(buffers->alpha.address),
-                              static_cast<int32_t>(aw), static_cast<int32_t>(ah),
-                              static_cast<int32_t>(buffers->alpha.pitch)};
+    alpha_plane =
+        MwVdecPlane{reinterpret_cast<uintptr_t>(buffers->alpha.address), static_cast<int32_t>(aw),
+                    static_cast<int32_t>(ah), static_cast<int32_t>(buffers->alpha.pitch)};
     if (int64_t{buffers->alpha.size} < aw * ah || int64_t{buffers->alpha.pitch} < aw ||
         (ah > 0 && int64_t{buffers->alpha.pitch} * (ah - 1) + aw > buffers->alpha.size)) {
       mwErr_Notify(MW_ERR_LEVEL_ERROR, "E09012804M:Yuv buffers is too small.");

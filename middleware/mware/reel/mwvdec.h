@@ -85,8 +85,8 @@ inline constexpr int32_t MW_VDEC_FIRST_GENERIC_SLOT = 20;
 inline constexpr int32_t MW_VDEC_NUM_SLOTS = 33;
 
 struct MwVdecInterface {
-  int32_t (*initialize)();                                                   // 0
-  void (*finalize)();                                                        // 1
+  int32_t (*initialize)();  // 0
+  void (*finalize)();       // 1
   int32_t (*calculate_work_size)(const MwVdecCreateConfig* config, int32_t* size,
                                  int32_t* second_size);                      // 2
   void* (*create)(MwHeapInterface* heap, const MwVdecCreateConfig* config);  // 3
@@ -102,14 +102,14 @@ struct MwVdecInterface {
   int32_t (*get_num_pictures_queued)(void* instance);                        // 13
   int32_t (*get_num_frames_ready)(void* instance);                           // 14
   // (MwVdecFrameInfo*, or MwVdecAlphaFrameInfo* for an alpha table)
-  uintptr_t (*get_frame_info)(void* instance, void* info);                   // 15
+  uintptr_t (*get_frame_info)(void* instance, void* info);  // 15
   int32_t (*copy_alpha_plane)(void* instance, const MwVdecPlane* destination,
-                              const MwVdecCopySource* source);               // 16
+                              const MwVdecCopySource* source);  // 16
   int32_t (*copy_frame)(void* instance, const MwVdecPlane* destination /* Y, Cb, Cr */,
-                        const MwVdecCopySource* source);                     // 17
-  uintptr_t (*get_frame_pointer)(void* instance, void* info);                // 18
-  void (*release_frame_pointer)(void* instance, const void* info);           // 19
-  MwVdecSlotFunc slots[MW_VDEC_NUM_SLOTS - MW_VDEC_FIRST_GENERIC_SLOT];     // 20 to 32
+                        const MwVdecCopySource* source);                 // 17
+  uintptr_t (*get_frame_pointer)(void* instance, void* info);            // 18
+  void (*release_frame_pointer)(void* instance, const void* info);       // 19
+  MwVdecSlotFunc slots[MW_VDEC_NUM_SLOTS - MW_VDEC_FIRST_GENERIC_SLOT];  // 20 to 32
 };
 
 struct MwVdec;  // a front-end handle
@@ -123,9 +123,8 @@ void mwVdec_Finalize(const MwVdecInterface* table);
 // 30 for alpha); second_size as the codec gives it.
 int32_t mwVdec_CalculateWorkSize(const MwVdecInterface* table, const MwVdecCreateConfig* config,
                                  int32_t* size, int32_t* second_size);
-int32_t mwAlphaDec_CalculateWorkSize(const MwVdecInterface* table,
-                                     const MwVdecCreateConfig* config, int32_t* size,
-                                     int32_t* second_size);
+int32_t mwAlphaDec_CalculateWorkSize(const MwVdecInterface* table, const MwVdecCreateConfig* config,
+                                     int32_t* size, int32_t* second_size);
 // A handle around a new codec instance; null for a table without a create
 // slot, a codec that refuses (it reports its own cause) or a heap that is
 // full ("E2011030701M" / "E2011030702M" with "Failed to allocate memory.").

@@ -319,10 +319,10 @@ void VmpvFillPlanes(MwVdecFrameInfo* info) {
   const MwVmpvLayout l = VmpvLayout(info->width, info->height);
   info->num_planes = 3;
   info->planes[0] = MwVdecPlane{info->buffer, info->width, info->height, l.luma_pitch};
-  info->planes[1] = MwVdecPlane{info->buffer + l.cb_offset, info->width / 2, info->height / 2,
-                                l.chroma_pitch};
-  info->planes[2] = MwVdecPlane{info->buffer + l.cr_offset, info->width / 2, info->height / 2,
-                                l.chroma_pitch};
+  info->planes[1] =
+      MwVdecPlane{info->buffer + l.cb_offset, info->width / 2, info->height / 2, l.chroma_pitch};
+  info->planes[2] =
+      MwVdecPlane{info->buffer + l.cr_offset, info->width / 2, info->height / 2, l.chroma_pitch};
 }
 
 uintptr_t VmpvPeekOrTake(MwVmpv* h, MwVdecFrameInfo* info, bool take) {
@@ -480,19 +480,23 @@ SjObj* VmpvOpenJoint(MwVmpv* h, const VmpvPayload& p, uint32_t start) {
     return SJMEM_Create(const_cast<uint8_t*>(p.first) + start,
                         static_cast<int32_t>(p.first_size - start));
   }
-  // The rest continues at the ring's start; the view reads through the
-  // ring's extra area, which mirrors the ring's first bytes.
-  if (h->view == nullptr || p.rest != h->ring || p.first < h->ring ||
-      p.first + p.first_size != h->ring + h->ring_size || p.rest_size > h->ring_size)
+  // The first piece runs to the end of the ring's extra area, which
+  // mirrors the ring's first bytes; the rest continues after them. The
+  // view reads the picture in place across the end.
+  if (h->view == nullptr || p.rest != h->ring + h->extra_size || p.first < h->ring ||
+      p.first + p.first_size != h->ring + h->ring_size + h->extra_size ||
+      p.rest_size > h->ring_size)
     return nullptr;
   auto* r = reinterpret_cast<SjRbfObj*>(h->view);
-  const auto data_position = static_cast<int32_t>(p.first + start - h->ring);
-  const auto data_amount = static_cast<int32_t>(p.first_size - start + p.rest_size);
-  if (data_amount > static_cast<int32_t>(h->ring_size)) return nullptr;
+  const auto data_position = static_cast<int32_t>((p.first + start - h->ring) % h->ring_size);
+  const uint64_t amount = uint64_t{p.first_size} - start + p.rest_size;
+  if (amount > h->ring_size) return nullptr;
+  const auto data_amount = static_cast<int32_t>(amount);
   SJ_Reset(h->view);
   r->data_position = data_position;
   r->data_amount = data_amount;
-  r->free_position = static_cast<int32_t>(p.rest_size);
+  r->free_position = static_cast<int32_t>(
+      (uint64_t{static_cast<uint32_t>(data_position)} + amount) % h->ring_size);
   r->free_amount = static_cast<int32_t>(h->ring_size) - data_amount;
   return h->view;
 }
@@ -692,8 +696,7 @@ int32_t VmpvDecodeOnePicture(MwVmpv* h) {
     info.buffer = h->decfrm.output.y;
     info.width = w;
     info.height = ht;
-    info.framerate =
-        rd == 0 ? 1 : static_cast<int32_t>(uint64_t{rn} * 1000u / rd);
+    info.framerate = rd == 0 ? 1 : static_cast<int32_t>(uint64_t{rn} * 1000u / rd);
     info.framerate_n = rn;
     info.framerate_d = rd;
     info.time_unit = rn;
@@ -716,14 +719,15 @@ int32_t VmpvDecodeOnePicture(MwVmpv* h) {
 
 // ---- Demultiplexing ----
 
-// A piece shorter than its chunk is the first of two only where the ring
-// ends; the second then starts at the ring's start. Without a known ring
-// any following piece is taken as the rest.
+// A piece shorter than its chunk is the first of two only where the ring's
+// reads end (its end plus the extra area); the second then starts where
+// reads go on, extra bytes into the ring. Without a known ring any
+// following piece is taken as the rest.
 bool VmpvMayBeFirstPiece(const MwVmpv* h, const SjChunk& c) {
-  return h->ring == nullptr || c.data + c.size == h->ring + h->ring_size;
+  return h->ring == nullptr || c.data + c.size == h->ring + h->ring_size + h->extra_size;
 }
 bool VmpvMayBeRest(const MwVmpv* h, const SjChunk& c) {
-  return h->ring == nullptr || c.data == h->ring;
+  return h->ring == nullptr || c.data == h->ring + h->extra_size;
 }
 
 // One chunk of line 1 to the decode queue or back to the player; false
@@ -746,9 +750,9 @@ bool VmpvDemuxOneChunk(MwVmpv* h) {
       }
     }
   }
-  const bool complete = rest.data == nullptr ? parsed && uint64_t{chunk.size} >=
-                                                             uint64_t{head.chunk_size} + 8
-                                             : VmpvPiecesComplete(chunk, rest);
+  const bool complete = rest.data == nullptr
+                            ? parsed && uint64_t{chunk.size} >= uint64_t{head.chunk_size} + 8
+                            : VmpvPiecesComplete(chunk, rest);
   if (!parsed) {  // not a chunk at all: nothing to decode from it
     VmpvRelease(h, chunk);
     return true;
@@ -787,8 +791,7 @@ bool VmpvDemuxOneChunk(MwVmpv* h) {
       break;
     default:  // metadata
       h->last_type = 2;
-      if (!complete)
-        VmpvReport("E08121601M:Video meta chunk might not be demuxed properly.");
+      if (!complete) VmpvReport("E08121601M:Video meta chunk might not be demuxed properly.");
       break;
   }
   // A piece without its rest never reaches the decode queue, where it would
@@ -1397,20 +1400,50 @@ intptr_t VmpvPictureCallbackSlot(void* i, uintptr_t f, uintptr_t user, uintptr_t
 }
 
 const MwVdecInterface kVmpvVideoTable = {
-    mwVmpv_Initialize, mwVmpv_Finalize,  mwVmpv_CalculateWorkSize, VmpvCreateSlot,
-    VmpvDestroySlot,   VmpvInputSlot,    VmpvStatusSlot,           VmpvExecuteSlot,
-    VmpvDecodeSlot,    VmpvSkipSlot,     VmpvStartSlot,            VmpvStopSlot,
-    VmpvTermSlot,      VmpvQueuedSlot,   VmpvReadySlot,            VmpvInfoSlot,
-    nullptr,           VmpvCopySlot,     VmpvTakeSlot,             VmpvReleaseSlot,
+    mwVmpv_Initialize,
+    mwVmpv_Finalize,
+    mwVmpv_CalculateWorkSize,
+    VmpvCreateSlot,
+    VmpvDestroySlot,
+    VmpvInputSlot,
+    VmpvStatusSlot,
+    VmpvExecuteSlot,
+    VmpvDecodeSlot,
+    VmpvSkipSlot,
+    VmpvStartSlot,
+    VmpvStopSlot,
+    VmpvTermSlot,
+    VmpvQueuedSlot,
+    VmpvReadySlot,
+    VmpvInfoSlot,
+    nullptr,
+    VmpvCopySlot,
+    VmpvTakeSlot,
+    VmpvReleaseSlot,
     {VmpvClearWordsSlot, VmpvConcatSlot, VmpvPoolSlot, VmpvRateSlot, VmpvDecodeStartSlot,
      VmpvHeaderCallbackSlot, VmpvCpuMaskSlot, VmpvWorkerSlot, VmpvPictureCallbackSlot}};
 
 const MwVdecInterface kVmpvAlphaTable = {
-    mwVmpv_Initialize, mwVmpv_Finalize,   mwVmpv_CalculateWorkSize, VmpvCreateSlot,
-    VmpvDestroySlot,   VmpvInputSlot,     VmpvStatusSlot,           VmpvExecuteSlot,
-    VmpvDecodeSlot,    VmpvSkipSlot,      VmpvStartSlot,            VmpvStopSlot,
-    VmpvTermSlot,      VmpvQueuedSlot,    VmpvReadySlot,            VmpvAlphaInfoSlot,
-    VmpvAlphaCopySlot, nullptr,           VmpvAlphaTakeSlot,        VmpvAlphaReleaseSlot,
+    mwVmpv_Initialize,
+    mwVmpv_Finalize,
+    mwVmpv_CalculateWorkSize,
+    VmpvCreateSlot,
+    VmpvDestroySlot,
+    VmpvInputSlot,
+    VmpvStatusSlot,
+    VmpvExecuteSlot,
+    VmpvDecodeSlot,
+    VmpvSkipSlot,
+    VmpvStartSlot,
+    VmpvStopSlot,
+    VmpvTermSlot,
+    VmpvQueuedSlot,
+    VmpvReadySlot,
+    VmpvAlphaInfoSlot,
+    VmpvAlphaCopySlot,
+    nullptr,
+    VmpvAlphaTakeSlot,
+    VmpvAlphaReleaseSlot,
     {VmpvRateSlot, VmpvDecodeStartSlot, VmpvHeaderCallbackSlot, VmpvCpuMaskSlot, VmpvWorkerSlot,
      VmpvPictureCallbackSlot}};
 

@@ -85,8 +85,7 @@ uintptr_t mwVmpv_GetAlphaFramePointer(MwVmpv* handle, MwVdecAlphaFrameInfo* info
 void mwVmpv_ReleaseAlphaFramePointer(MwVmpv* handle, const MwVdecAlphaFrameInfo* info);
 int32_t mwVmpv_CopyAlphaPlane(MwVmpv* handle, const MwVdecPlane* destination,
                               const MwVdecCopySource* source);
-void mwVmpv_GetConcatStartTime(MwVmpv* handle, int32_t movie_index, uint64_t* time,
-                               uint64_t* unit);
+void mwVmpv_GetConcatStartTime(MwVmpv* handle, int32_t movie_index, uint64_t* time, uint64_t* unit);
 void mwVmpv_GetPoolStatus(MwVmpv* handle, int32_t* queued, int32_t* ready, int32_t* reference,
                           int32_t* taken, int32_t* free_entries);
 void mwVmpv_SetFrameRate(MwVmpv* handle, uint32_t numerator, uint32_t denominator);

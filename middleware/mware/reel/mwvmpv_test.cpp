@@ -31,8 +31,7 @@ class VmpvFixture : public ::testing::Test {
     heap_memory_.resize(24u << 20);
     heap_ = mwHeap_Create(heap_memory_.data(), heap_memory_.size());
     mpv_work_.resize(static_cast<size_t>(mwvmpv_GetHandleWorkSize(2)));
-    ASSERT_EQ(SetupMovieHandleWork(2, mpv_work_.data(), static_cast<int32_t>(mpv_work_.size())),
-              1);
+    ASSERT_EQ(SetupMovieHandleWork(2, mpv_work_.data(), static_cast<int32_t>(mpv_work_.size())), 1);
     ASSERT_EQ(mwVmpv_Initialize(), 1);
   }
   void TearDown() override {
@@ -54,8 +53,7 @@ class VmpvFixture : public ::testing::Test {
 };
 
 // A picture as the demultiplexer delivers it: one whole UMF chunk.
-VmpvBytes VmpvChunk(const VmpvBytes& payload,
-                    MovieSample::PayloadType type = MovieSample::kData) {
+VmpvBytes VmpvChunk(const VmpvBytes& payload, MovieSample::PayloadType type = MovieSample::kData) {
   MovieSample::ChunkHead head;
   head.signature = MovieSample::FourCc("@SFV");
   head.payloadType = type;
@@ -594,10 +592,10 @@ TEST_F(VmpvFixture, PoolAndBufferSizes) {
   EXPECT_EQ(mwHeap_GetUsedSize(t), before);
 
   // Sizes past the caps are refused before anything is sized from them.
-  for (const MwVdecCreateConfig& bad : {MwVdecCreateConfig{5000, 64, 0, nullptr, 0, 0},
-                                       MwVdecCreateConfig{64, 0, 0, nullptr, 0, 0},
-                                       MwVdecCreateConfig{64, 64, -1, nullptr, 0, 0},
-                                       MwVdecCreateConfig{64, 64, 1000, nullptr, 0, 0}}) {
+  for (const MwVdecCreateConfig& bad :
+       {MwVdecCreateConfig{5000, 64, 0, nullptr, 0, 0}, MwVdecCreateConfig{64, 0, 0, nullptr, 0, 0},
+        MwVdecCreateConfig{64, 64, -1, nullptr, 0, 0},
+        MwVdecCreateConfig{64, 64, 1000, nullptr, 0, 0}}) {
     errors_.Clear();
     EXPECT_EQ(mwVmpv_Create(heap(), &bad), nullptr);
     EXPECT_EQ(mwVmpv_CalculateWorkSize(&bad, nullptr, nullptr), 0);
@@ -611,8 +609,8 @@ TEST_F(VmpvFixture, HandleWorkIsSetBeforeTheLibraryStarts) {
   EXPECT_EQ(mwvmpv_GetHandleWorkSize(2), 139396);
   EXPECT_GE(mwvmpv_GetHandleWorkSize(2), static_cast<int32_t>(MPV_CalcWorkSize(16)));
   EXPECT_EQ(SetupMovieHandleWork(2, mpv_work_.data(), 139396), 0);
-  EXPECT_TRUE(errors_.Has(
-      "E08102801M:SetupMovieHandleWork() was called after handle creation. (count=1)"));
+  EXPECT_TRUE(
+      errors_.Has("E08102801M:SetupMovieHandleWork() was called after handle creation. (count=1)"));
   mwVmpv_Finalize();
   EXPECT_EQ(SetupMovieHandleWork(2, mpv_work_.data(), 139395), 0);
   EXPECT_TRUE(errors_.Has("E08102802M:SetupMovieHandleWork(): worksize is short : 139395 byte."));
