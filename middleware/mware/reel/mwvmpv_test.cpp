@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "middleware/mware/base/mw_heap.h"
@@ -443,6 +446,63 @@ TEST_F(VmpvFixture, StopAndRestartDecodeTheStreamAgain) {
   ASSERT_EQ(frames.size(), reference.size());
   for (size_t i = 0; i < frames.size(); ++i)
     EXPECT_GE(VmpvPsnr(frames[i].y, reference[i].y), 40.0) << i;
+  mwVmpv_Destroy(h);
+}
+
+// The decoding step on its own thread, as the movie library's decode
+// thread runs it, while the drawing thread executes, takes and gives back
+// frames: the whole stream comes out in order; a stop while the decoder
+// runs ends in a reset at an execution step, and a restart decodes again.
+TEST_F(VmpvFixture, DecodingOnItsOwnThreadWhileFramesAreHandedOut) {
+  const MovieSample::Mpeg1Pictures enc = VmpvEncode(12, 2, 6);
+  std::vector<VmpvBytes> chunks;
+  for (const VmpvBytes& p : enc.pictures) chunks.push_back(VmpvChunk(p));
+  MwVmpv* h = Create();
+  std::atomic<bool> quit{false};
+  std::thread decoder([&] {
+    while (!quit.load()) {
+      if (mwVmpv_DecodePicture(h) == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    mwVmpv_Start(h);
+    size_t fed = 0;
+    int32_t expected = 0;
+    const bool stop_early = round == 1;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (fed < chunks.size()) VmpvFeed(h, chunks[fed++]);
+      if (fed == chunks.size()) mwVmpv_TermSupply(h);
+      mwVmpv_Execute(h);
+      const int32_t status = mwVmpv_GetStatus(h);
+      if (status == MW_VMPV_STATUS_FINISHED || status == MW_VMPV_STATUS_ERROR) break;
+      MwVdecFrameInfo f{};
+      while (mwVmpv_GetFramePointer(h, &f) != 0) {
+        EXPECT_EQ(f.frame_number, expected++);
+        mwVmpv_ReleaseFramePointer(h, &f);
+      }
+      if (stop_early && expected >= 3) {
+        mwVmpv_Stop(h);
+        while (mwVmpv_GetStatus(h) != MW_VMPV_STATUS_CREATED &&
+               std::chrono::steady_clock::now() < deadline) {
+          mwVmpv_Execute(h);
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    if (stop_early) {
+      EXPECT_EQ(mwVmpv_GetStatus(h), MW_VMPV_STATUS_CREATED);
+    } else {
+      EXPECT_EQ(mwVmpv_GetStatus(h), MW_VMPV_STATUS_FINISHED) << errors_.Dump();
+      EXPECT_EQ(expected, 12);
+    }
+  }
+  quit.store(true);
+  decoder.join();
+  EXPECT_EQ(errors_.Messages().size(), 0u) << errors_.Dump();
   mwVmpv_Destroy(h);
 }
 
