@@ -18,7 +18,20 @@ struct Mpv1Frame {
 // fails. threads: the decoder's thread count (0 lets FFmpeg choose).
 std::vector<Mpv1Frame> DecodeMpeg1WithFfmpeg(const std::vector<uint8_t>& stream, int threads = 1);
 
-// Decodes the stream without keeping the pictures: the number decoded.
-int CountMpeg1WithFfmpeg(const std::vector<uint8_t>& stream, int threads = 1);
+// FFmpeg's decoder kept open between streams (for benchmarks: no set-up in
+// the measured loop). Count decodes a whole stream without keeping the
+// pictures and answers how many came out (0 on a failure).
+class Mpv1FfmpegDecoder {
+ public:
+  explicit Mpv1FfmpegDecoder(int threads = 1);
+  ~Mpv1FfmpegDecoder();
+  Mpv1FfmpegDecoder(const Mpv1FfmpegDecoder&) = delete;
+  Mpv1FfmpegDecoder& operator=(const Mpv1FfmpegDecoder&) = delete;
+  int Count(const std::vector<uint8_t>& stream);
+
+ private:
+  struct State;
+  State* state_;
+};
 
 }  // namespace Mpv1Enc

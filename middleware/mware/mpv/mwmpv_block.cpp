@@ -242,6 +242,13 @@ inline void BlockStoreDc(void* coefs, int32_t predictor) {
     static_cast<int16_t*>(coefs)[0] = static_cast<int16_t>(static_cast<uint16_t>(predictor));
 }
 
+// A slice of hostile data can push the predictor far out of range; it
+// wraps instead of overflowing.
+inline void BlockAddDc(int32_t* predictor, int32_t step) {
+  *predictor =
+      static_cast<int32_t>(static_cast<uint32_t>(*predictor) + static_cast<uint32_t>(step));
+}
+
 // The differential of size bits (size > 0): a clear top bit means negative.
 inline int32_t BlockDcDifferential(uint32_t bits, int32_t size) {
   if ((bits >> (size - 1)) == 0) return static_cast<int32_t>(bits) - ((1 << size) - 1);
@@ -261,7 +268,7 @@ int32_t BlockDecodeIntra8(MpvContext* handle, MpvBlockDecoder* block) {
     step = BlockDcDifferential((peek & mask) >> (16 - length - size), size) * 8;
   }
   mwMpvBits_Take(&r.bits, length + size);
-  *block->dc_pred += step;
+  BlockAddDc(block->dc_pred, step);
   BlockStoreDc<kFloat>(r.coefs, *block->dc_pred);
   if (handle->attributes.picture_coding_type == 4) return r.Finish(0);
   r.Loop(0);
@@ -278,7 +285,7 @@ int32_t BlockDecodeIntra11(MpvContext* handle, MpvBlockDecoder* block) {
   int32_t step = 0;
   if (size > 0) step = BlockDcDifferential((peek << length) >> (32 - size), size);
   mwMpvBits_Take(&r.bits, length + size);
-  *block->dc_pred += step;
+  BlockAddDc(block->dc_pred, step);
   BlockStoreDc<kFloat>(r.coefs, *block->dc_pred);
   r.Loop(0);
   return r.Finish(0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -421,6 +422,22 @@ TEST_F(MpvBlockTest, NonIntraAndEscapeCases) {
         EXPECT_EQ(int_block_[c.position], c.value) << c.name;
     }
   }
+}
+
+// Hostile data can drive the predictor to the end of its range: it wraps.
+TEST_F(MpvBlockTest, DcPredictorWrapsAtTheEndOfItsRange) {
+  UseKind(false);
+  Mpv1Writer w;
+  BlkWriteText(w,
+               "01"
+               "11"
+               "10");  // size 2, +3: step 24
+  w.Align();
+  Load(w.data());
+  predictor_ = INT32_MAX - 2;
+  MpvBlockDecoder d = Context(true, false);
+  EXPECT_EQ(mwMpv_DecodeIntraBlockS16(h_, &d), 0);
+  EXPECT_EQ(predictor_, INT32_MIN + 21);
 }
 
 TEST_F(MpvBlockTest, IntraDequantisationExamples) {

@@ -347,19 +347,17 @@ uint32_t MpvNextDelimCode(SjObj* sj) {
       return 0;
     }
     const uint8_t* found = MPV_SearchDelim(chunk.data, chunk.size, kMpvAllClasses);
-    SjOldChunk before{chunk.data, 0};
-    SjOldChunk rest{};
-    if (found == nullptr) {
-      // The last three bytes may begin a start code that continues later.
-      before.size = chunk.size - 3;
-      rest = {chunk.data + before.size, 3};
-    } else {
-      before.size = static_cast<int32_t>(found - chunk.data);
-      rest = {chunk.data + before.size, chunk.size - before.size};
-    }
+    // The last three bytes may begin a start code that continues later.
+    const int32_t skip =
+        found != nullptr ? static_cast<int32_t>(found - chunk.data) : chunk.size - 3;
     const uint32_t code = found != nullptr ? found[3] + 256u : 0u;
+    // The whole take goes back, then the bytes in front are taken again: a
+    // ring buffer joint takes back only a tail that begins inside its
+    // buffer, not one in the area mirrored past its end.
+    SJ_UngetChunk(sj, 1, &chunk);
+    SjOldChunk before{};
+    SJ_GetChunk(sj, 1, skip, &before);
     SJ_PutChunk(sj, 0, &before);
-    SJ_UngetChunk(sj, 1, &rest);
     if (found != nullptr) return code;
     if (SJ_GetDataSize(sj, 1) <= 3) return 0;
   }

@@ -410,10 +410,10 @@ void MpvDecodeParallel(MpvContext* ctx, SjObj* sj, MpvParallelResult* out) {
     if (requests[w] > 0) DLG_Execute(fw.workers[w].worker, requests[w]);
 
   // The scanned picture data is used up.
-  SjOldChunk used{chunk.data, end};
-  SjOldChunk rest{end < chunk.size ? chunk.data + end : nullptr, chunk.size - end};
+  SJ_UngetChunk(sj, 1, &chunk);
+  SjOldChunk used{};
+  SJ_GetChunk(sj, 1, end, &used);
   SJ_PutChunk(sj, 0, &used);
-  SJ_UngetChunk(sj, 1, &rest);
 
   if (!stopped) {
     int32_t c = -1;
@@ -523,7 +523,10 @@ int32_t mpv_BadMacroblockTypeCount() { return g_mpv_bad_type_count.load(); }
 
 int32_t mpv_DecodePicture(MpvContext* ctx, SjObj* sj) {
   MpvBeginPicture(ctx);
-  if (ctx->slice.picture_routine == nullptr) return 0;
+  // No picture type yet, or a picture header without a sequence header
+  // (no picture size): nothing to decode.
+  if (ctx->slice.picture_routine == nullptr || ctx->mb.mb_width <= 0 || ctx->mb.mb_height <= 0)
+    return 0;
   if (ctx->parallel != nullptr) {
     MpvParallelResult r;
     MpvDecodeParallel(ctx, sj, &r);

@@ -3,6 +3,10 @@
 // same stream in the same run.
 #include <benchmark/benchmark.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "middleware/mware/mpv/testsupport/mpvstream.h"
 #include "tools/mpv1enc/mpv1decode.h"
 #include "tools/mpv1enc/mpv1encode.h"
@@ -12,6 +16,7 @@ namespace {
 constexpr int kBenchFrames = 12;
 
 const std::vector<uint8_t>& Bench1080pStream() {
+  av_log_set_level(AV_LOG_ERROR);  // FFmpeg's slice threads log each picture
   // 8 Mbit/s, about one slice per macroblock row as movie encoders write.
   static const std::vector<uint8_t> stream =
       Mpv1Enc::EncodeMpeg1({1920, 1080, kBenchFrames, 25, 1, 12, 2, 600, 8000000}).bytes;
@@ -35,9 +40,9 @@ BENCHMARK(BM_MpvDecode1080p)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Use
 
 void BM_FfmpegDecode1080p(benchmark::State& state) {
   const std::vector<uint8_t>& stream = Bench1080pStream();
+  Mpv1Enc::Mpv1FfmpegDecoder decoder(static_cast<int>(state.range(0)));
   int64_t pictures = 0;
-  for (auto _ : state)
-    pictures += Mpv1Enc::CountMpeg1WithFfmpeg(stream, static_cast<int>(state.range(0)));
+  for (auto _ : state) pictures += decoder.Count(stream);
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
 }

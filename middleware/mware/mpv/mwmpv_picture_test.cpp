@@ -3,8 +3,11 @@
 // written streams cover what the encoder never emits.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "middleware/mware/mpv/mwmpv.h"
 #include "middleware/mware/mpv/mwmpv_internal.h"
@@ -94,6 +97,115 @@ TEST(MpvPicture, WorkerThreadsGiveBitIdenticalPictures) {
     }
   }
   MPV_SetWorkerParams(0, nullptr, nullptr);
+}
+
+// Picture data that wraps around the end of a ring buffer joint: the slice
+// layer takes the data again from the joint between macroblocks when little
+// is left of its chunk, and the pictures come out as from one memory block.
+TEST(MpvPicture, PicturesWrappingAroundARingBuffer) {
+  const Mpv1Enc::Mpv1Stream stream = Mpv1Enc::EncodeMpeg1({320, 240, 6, 25, 1, 6, 2, 400});
+  ASSERT_FALSE(stream.bytes.empty());
+  mpvtest::StreamDecoder memory(0);
+  const std::vector<mpvtest::DecodedPicture> expected = memory.Decode(stream.bytes);
+  ASSERT_EQ(expected.size(), 6u);
+  for (int32_t mask : {0, 0xFF}) {
+    SCOPED_TRACE(mask);
+    mpvtest::StreamDecoder ring_decoder(mask);
+    SJRBF_Initialize();
+    std::vector<uint8_t> work(SJRBF_WORK_SIZE);
+    const auto size = static_cast<int32_t>(stream.bytes.size() + 64);
+    constexpr int32_t kExtra = 2100;
+    std::vector<uint8_t> ring(static_cast<size_t>(size + kExtra));
+    SjObj* sj = SJRBF_Create(work.data(), static_cast<int32_t>(work.size()));
+    ASSERT_NE(sj, nullptr);
+    SJRBF_SetBuffer(sj, ring.data(), size, kExtra);
+    // Start the stream in the middle of the ring.
+    SjOldChunk c{};
+    SJ_GetChunk(sj, 0, size / 2, &c);
+    SJ_PutChunk(sj, 1, &c);
+    SJ_GetChunk(sj, 1, size / 2, &c);
+    SJ_PutChunk(sj, 0, &c);
+    size_t written = 0;
+    while (written < stream.bytes.size()) {
+      SJ_GetChunk(sj, 0, static_cast<int32_t>(stream.bytes.size() - written), &c);
+      ASSERT_GT(c.size, 0);
+      std::memcpy(c.data, stream.bytes.data() + written, static_cast<size_t>(c.size));
+      written += static_cast<size_t>(c.size);
+      SJ_PutChunk(sj, 1, &c);
+    }
+    const std::vector<mpvtest::DecodedPicture> pictures = ring_decoder.Decode(sj);
+    SJ_Destroy(sj);
+    SJRBF_Finalize();
+    ASSERT_EQ(pictures.size(), expected.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+      EXPECT_EQ(pictures[i].y, expected[i].y) << "picture " << i;
+      EXPECT_EQ(pictures[i].cb, expected[i].cb) << "picture " << i;
+      EXPECT_EQ(pictures[i].errors_detected, 0) << "picture " << i;
+    }
+  }
+}
+
+// Damaged slice data (bytes overwritten at random after the headers) never
+// makes a thread read or write outside its chunk or its picture, and every
+// picture comes back.
+TEST(MpvPicture, DamagedSliceDataStaysInsideThePicture) {
+  const Mpv1Enc::Mpv1Stream stream = Mpv1Enc::EncodeMpeg1({160, 96, 8, 25, 1, 8, 2, 120});
+  ASSERT_FALSE(stream.bytes.empty());
+  mpvtest::StreamDecoder clean(0);
+  const size_t count = clean.Decode(stream.bytes).size();
+  ASSERT_EQ(count, 8u);
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  int damaged_pictures = 0;
+  for (int round = 0; round < 12; ++round) {
+    std::vector<uint8_t> bytes = stream.bytes;
+    // Keep start codes and headers: damage only bytes that are no part of
+    // a start code, from byte 64 on.
+    for (int i = 0; i < 40; ++i) {
+      const size_t at = 64 + next() % (bytes.size() - 64);
+      if (bytes[at] <= 1 || (at >= 2 && bytes[at - 1] == 0 && bytes[at - 2] == 0)) continue;
+      bytes[at] = static_cast<uint8_t>(next() | 2u);
+    }
+    for (int32_t mask : {0, 0xFF}) {
+      mpvtest::StreamDecoder decoder(mask);
+      const std::vector<mpvtest::DecodedPicture> pictures = decoder.Decode(bytes);
+      EXPECT_EQ(pictures.size(), count) << "round " << round;
+      for (const mpvtest::DecodedPicture& p : pictures) {
+        EXPECT_EQ(p.result, 0);
+        if (p.errors_detected != 0) ++damaged_pictures;
+      }
+    }
+  }
+  EXPECT_GT(damaged_pictures, 0);
+}
+
+// MPV_Stop from another thread while the workers decode (wherever the stop
+// lands): every decode call returns, and no thread touches the picture
+// after the stop has been seen.
+TEST(MpvPicture, StopFromAnotherThreadWhileWorkersDecode) {
+  const Mpv1Enc::Mpv1Stream stream = Mpv1Enc::EncodeMpeg1({640, 480, 6, 25, 1, 6, 2, 300});
+  ASSERT_FALSE(stream.bytes.empty());
+  mpvtest::StreamDecoder decoder(0xFF);
+  std::atomic<bool> started{false};
+  std::thread stopper([&] {
+    while (!started.load()) std::this_thread::yield();
+    MPV_Stop(decoder.handle());
+  });
+  started.store(true);
+  const std::vector<mpvtest::DecodedPicture> pictures = decoder.Decode(stream.bytes);
+  stopper.join();
+  ASSERT_EQ(pictures.size(), 6u);
+  for (const mpvtest::DecodedPicture& p : pictures) EXPECT_EQ(p.result, 0);
+  // The stop holds until the handle is set up again: no slice is decoded.
+  const std::vector<mpvtest::DecodedPicture> again = decoder.Decode(stream.bytes);
+  ASSERT_EQ(again.size(), 6u);
+  for (const mpvtest::DecodedPicture& p : again) {
+    EXPECT_EQ(p.result, 0);
+    EXPECT_EQ(p.slices, 0);
+  }
 }
 
 // ---- Hand-written intra and D pictures ----
@@ -243,6 +355,32 @@ TEST(MpvSlice, IntraAndDPicturesPlaceMacroblocksByTheirIncrements) {
     // None of these pictures is complete.
     EXPECT_EQ(pictures[0].errors_detected, c.errors);
   }
+}
+
+// A picture header and slices without a sequence header before them: no
+// picture size is known, so nothing is decoded and the call returns.
+TEST(MpvSlice, APictureWithoutSequenceHeaderDecodesNothing) {
+  Mpv1Writer w;
+  w.Picture(0, 1);
+  PicWriteSliceHeader(w, 1);
+  PicWriteIntraMacroblock(w, 1, 10, false);
+  PicWriteIntraMacroblock(w, 1, 10, false);
+  const std::vector<uint8_t> stream = PicStreamEnd(w);
+  mpvtest::MpvLibraryScope library(8);
+  MPV_HANDLE handle = MPV_Create();
+  ASSERT_NE(handle, nullptr);
+  SjObj* sj =
+      SJMEM_Create(const_cast<uint8_t*>(stream.data()), static_cast<int32_t>(stream.size()));
+  ASSERT_NE(sj, nullptr);
+  EXPECT_EQ(MPV_DecodePicAtrSj(handle, sj), 0);
+  mpvtest::PlaneSet planes(32, 32);
+  MPV_DECFRM frame{};
+  frame.output = planes.planes();
+  EXPECT_EQ(MPV_DecodeFrm(handle, sj, &frame), 0);
+  EXPECT_EQ(frame.slices, 0);
+  EXPECT_EQ(planes.y()[0], 0);
+  SJ_Destroy(sj);
+  MPV_Destroy(handle);
 }
 
 // A damaged increment in the slice of row 1 points into row 2: the run of

@@ -91,32 +91,52 @@ inline void PixelStore(uint8_t* p, __m128i v) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
 }
 
+// Four-sample average of the pairs (a, b) over (c, e), exact.
+inline __m128i PixelAverage4(__m128i a, __m128i b, __m128i c, __m128i e) {
+  const __m128i ab = _mm_avg_epu8(a, b);
+  const __m128i ce = _mm_avg_epu8(c, e);
+  // Both pair averages rounded up: take the extra half back.
+  const __m128i odd = _mm_or_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, e));
+  const __m128i fix = _mm_and_si128(_mm_and_si128(odd, _mm_xor_si128(ab, ce)), _mm_set1_epi8(1));
+  return _mm_sub_epi8(_mm_avg_epu8(ab, ce), fix);
+}
+
+template <int32_t kWidth, bool kAverage>
+inline void PixelPut(uint8_t* dst, __m128i p) {
+  if (kAverage) p = _mm_avg_epu8(PixelLoad<kWidth>(dst), p);
+  PixelStore<kWidth>(dst, p);
+}
+
 template <int32_t kWidth, bool kHalfH, bool kHalfV, bool kAverage>
 void PixelMotionSse2(const uint8_t* src, uint8_t* dst, ptrdiff_t partner, ptrdiff_t pitch,
                      int32_t height) {
-  const __m128i one = _mm_set1_epi8(1);
-  for (int32_t y = 0; y < height; ++y) {
-    __m128i p;
-    const __m128i a = PixelLoad<kWidth>(src);
-    if (kHalfH && kHalfV) {
-      const __m128i b = PixelLoad<kWidth>(src + 1);
-      const __m128i c = PixelLoad<kWidth>(src + partner);
-      const __m128i e = PixelLoad<kWidth>(src + partner + 1);
-      const __m128i ab = _mm_avg_epu8(a, b);
-      const __m128i ce = _mm_avg_epu8(c, e);
-      // Both pair averages rounded up: take the extra half back.
-      const __m128i odd = _mm_or_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, e));
-      const __m128i fix = _mm_and_si128(_mm_and_si128(odd, _mm_xor_si128(ab, ce)), one);
-      p = _mm_sub_epi8(_mm_avg_epu8(ab, ce), fix);
-    } else if (kHalfH) {
-      p = _mm_avg_epu8(a, PixelLoad<kWidth>(src + 1));
-    } else if (kHalfV) {
-      p = _mm_avg_epu8(a, PixelLoad<kWidth>(src + partner));
-    } else {
-      p = a;
+  if (kHalfV && partner == pitch) {
+    // The lower row of each pair is the upper row of the next: one load
+    // (two with horizontal half-pel) per row.
+    __m128i a = PixelLoad<kWidth>(src);
+    __m128i b = kHalfH ? PixelLoad<kWidth>(src + 1) : a;
+    for (int32_t y = 0; y < height; ++y) {
+      src += pitch;
+      const __m128i c = PixelLoad<kWidth>(src);
+      const __m128i e = kHalfH ? PixelLoad<kWidth>(src + 1) : c;
+      PixelPut<kWidth, kAverage>(dst, kHalfH ? PixelAverage4(a, b, c, e) : _mm_avg_epu8(a, c));
+      a = c;
+      b = e;
+      dst += pitch;
     }
-    if (kAverage) p = _mm_avg_epu8(PixelLoad<kWidth>(dst), p);
-    PixelStore<kWidth>(dst, p);
+    return;
+  }
+  for (int32_t y = 0; y < height; ++y) {
+    const __m128i a = PixelLoad<kWidth>(src);
+    __m128i p = a;
+    if (kHalfH && kHalfV)
+      p = PixelAverage4(a, PixelLoad<kWidth>(src + 1), PixelLoad<kWidth>(src + partner),
+                        PixelLoad<kWidth>(src + partner + 1));
+    else if (kHalfH)
+      p = _mm_avg_epu8(a, PixelLoad<kWidth>(src + 1));
+    else if (kHalfV)
+      p = _mm_avg_epu8(a, PixelLoad<kWidth>(src + partner));
+    PixelPut<kWidth, kAverage>(dst, p);
     src += pitch;
     dst += pitch;
   }

@@ -87,15 +87,17 @@ inline void MpvSliceStepForward(MpvContext* ctx) {
   }
 }
 
-// Gives the first consumed bytes of chunk back to the joint's free line and
-// the rest back to its data line.
-void MpvSliceReturnChunk(SjObj* sj, const SjOldChunk& chunk, int32_t consumed) {
+// Moves the first consumed bytes of chunk (the last take from the data
+// line) to the free line and leaves the rest on the data line. The whole
+// take goes back first: a ring buffer joint takes back only what it handed
+// out, and a tail that begins in the area mirrored past its end is not.
+void MpvSliceReturnChunk(SjObj* sj, SjOldChunk chunk, int32_t consumed) {
   if (consumed > chunk.size) consumed = chunk.size;
-  if (consumed < 0) consumed = 0;
-  SjOldChunk used{chunk.data, consumed};
-  SjOldChunk rest{consumed < chunk.size ? chunk.data + consumed : nullptr, chunk.size - consumed};
+  SJ_UngetChunk(sj, 1, &chunk);
+  if (consumed <= 0) return;
+  SjOldChunk used{};
+  SJ_GetChunk(sj, 1, consumed, &used);
   SJ_PutChunk(sj, 0, &used);
-  SJ_UngetChunk(sj, 1, &rest);
 }
 
 template <int32_t kType>

@@ -102,11 +102,19 @@ class StreamDecoder {
   // Every picture of the stream in display order (keep: copy the planes
   // out; without it only the counts are kept).
   std::vector<DecodedPicture> Decode(const std::vector<uint8_t>& stream, bool keep = true) {
-    std::vector<DecodedPicture> out;
-    if (handle_ == nullptr) return out;
+    if (handle_ == nullptr) return {};
     SjObj* sj =
         SJMEM_Create(const_cast<uint8_t*>(stream.data()), static_cast<int32_t>(stream.size()));
-    if (sj == nullptr) return out;
+    if (sj == nullptr) return {};
+    std::vector<DecodedPicture> out = Decode(sj, keep);
+    SJ_Destroy(sj);
+    return out;
+  }
+
+  // The same from the data line of any stream joint.
+  std::vector<DecodedPicture> Decode(SjObj* sj, bool keep = true) {
+    std::vector<DecodedPicture> out;
+    if (handle_ == nullptr) return out;
     int older = -1;
     int newer = -1;
     for (;;) {
@@ -160,7 +168,6 @@ class StreamDecoder {
         newer = target;
       }
     }
-    SJ_Destroy(sj);
     std::stable_sort(out.begin(), out.end(), [](const DecodedPicture& l, const DecodedPicture& r) {
       return l.order < r.order;
     });
@@ -171,16 +178,27 @@ class StreamDecoder {
   // What the picture left unread (slices after a damaged one) is not part
   // of the next picture: the movie engine hands the decoder whole pictures.
   static void SkipToNextPicture(SjObj* sj) {
-    SjOldChunk chunk{};
-    SJ_GetChunk(sj, 1, SJ_SIZE_ALL, &chunk);
-    const uint8_t* next = MPV_SearchDelim(
-        chunk.data, chunk.size,
-        MPV_CLASS_PICTURE | MPV_CLASS_GOP | MPV_CLASS_SEQUENCE | MPV_CLASS_SEQUENCE_END);
-    const int32_t skip = next != nullptr ? static_cast<int32_t>(next - chunk.data) : chunk.size;
-    SjOldChunk used{chunk.data, skip};
-    SjOldChunk rest{skip < chunk.size ? chunk.data + skip : nullptr, chunk.size - skip};
-    SJ_PutChunk(sj, 0, &used);
-    SJ_UngetChunk(sj, 1, &rest);
+    for (;;) {
+      SjOldChunk chunk{};
+      SJ_GetChunk(sj, 1, SJ_SIZE_ALL, &chunk);
+      if (chunk.size <= 3) {
+        SJ_UngetChunk(sj, 1, &chunk);
+        return;
+      }
+      const uint8_t* next = MPV_SearchDelim(
+          chunk.data, chunk.size,
+          MPV_CLASS_PICTURE | MPV_CLASS_GOP | MPV_CLASS_SEQUENCE | MPV_CLASS_SEQUENCE_END);
+      // The last three bytes may begin a start code that goes on behind them.
+      const int32_t skip =
+          next != nullptr ? static_cast<int32_t>(next - chunk.data) : chunk.size - 3;
+      // Back whole, then the bytes in front taken again (a ring buffer joint
+      // takes back no tail that begins past its end).
+      SJ_UngetChunk(sj, 1, &chunk);
+      SjOldChunk used{};
+      SJ_GetChunk(sj, 1, skip, &used);
+      SJ_PutChunk(sj, 0, &used);
+      if (next != nullptr || SJ_GetDataSize(sj, 1) <= 3) return;
+    }
   }
 
   MpvLibraryScope library_;
