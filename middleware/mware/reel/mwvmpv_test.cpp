@@ -506,6 +506,46 @@ TEST_F(VmpvFixture, DecodingOnItsOwnThreadWhileFramesAreHandedOut) {
   mwVmpv_Destroy(h);
 }
 
+// User data after a picture header that carries the "<SUDPS_>" marker (and
+// the letter C at byte 23 of the user data, start code included) marks the
+// frame; other frames are unmarked.
+TEST_F(VmpvFixture, PictureUserDataMarkerIsCarriedToTheFrame) {
+  const MovieSample::Mpeg1Pictures enc = VmpvEncode(3, 0, 3);
+  std::vector<VmpvBytes> pictures = enc.pictures;
+  struct Case {
+    const char* text;
+    int32_t marker;
+  };
+  for (const Case& c : {Case{"<SUDPS_>0123456789AC", 1}, Case{"<SUDPS_>0123456789AD", 0},
+                        Case{"<SUDPS_>0123456", 0}}) {
+    SCOPED_TRACE(c.text);
+    VmpvBytes marked = pictures[1];
+    // In front of the first slice start code.
+    size_t at = 0;
+    for (size_t i = 0; i + 3 < marked.size(); ++i)
+      if (marked[i] == 0 && marked[i + 1] == 0 && marked[i + 2] == 1 && marked[i + 3] == 1) {
+        at = i;
+        break;
+      }
+    ASSERT_GT(at, 0u);
+    VmpvBytes user = {0, 0, 1, 0xB2};
+    user.insert(user.end(), c.text, c.text + std::strlen(c.text));
+    marked.insert(marked.begin() + static_cast<ptrdiff_t>(at), user.begin(), user.end());
+    const std::vector<VmpvBytes> chunks = {VmpvChunk(pictures[0]), VmpvChunk(marked),
+                                           VmpvChunk(pictures[2])};
+    MwVmpv* h = Create();
+    mwVmpv_Start(h);
+    for (const VmpvBytes& ch : chunks) VmpvFeed(h, ch);
+    mwVmpv_TermSupply(h);
+    const auto frames = VmpvRun(h, [](int32_t) {});
+    ASSERT_EQ(frames.size(), 3u) << errors_.Dump();
+    EXPECT_EQ(frames[0].info.marker, 0);
+    EXPECT_EQ(frames[1].info.marker, c.marker);
+    EXPECT_EQ(frames[2].info.marker, 0);
+    mwVmpv_Destroy(h);
+  }
+}
+
 // Damaged input ends in the error status with its report, never a crash:
 // a D picture or bad picture type, a picture larger than the buffers,
 // a chunk without picture start code, a truncated chunk (not queued, the
