@@ -389,6 +389,37 @@ TEST_F(VmpvFixture, ConcatenatedMoviesNumberTheirFramesFromTheirOwnStart) {
   mwVmpv_Destroy(h);
 }
 
+// Eight movie ends fill the concatenation table; a ninth pushes the oldest
+// entry out and keeps its picture count as the base of the first movie
+// left in it.
+TEST_F(VmpvFixture, ANinthMovieEndPushesTheOldestOut) {
+  const MovieSample::Mpeg1Pictures enc = VmpvEncode(1, 0, 1);
+  const VmpvBytes picture = VmpvChunk(enc.pictures[0]);
+  const VmpvBytes section_end = VmpvChunk({}, MovieSample::kSectionEnd);
+  MwVmpv* h = Create(96, 64, 10);
+  mwVmpv_Start(h);
+  for (int movie = 0; movie < 9; ++movie) {
+    VmpvFeed(h, picture);
+    VmpvFeed(h, section_end);
+  }
+  mwVmpv_TermSupply(h);
+  for (int i = 0; i < 4; ++i) mwVmpv_Execute(h);
+  MwVmpvCounters n{};
+  mwVmpv_GetCounters(h, &n);
+  ASSERT_EQ(n.movie_ends, 9);
+  for (int i = 0; i < 12; ++i) mwVmpv_DecodePicture(h);
+  const auto frames = VmpvRun(h, [](int32_t) {});
+  ASSERT_EQ(frames.size(), 9u) << errors_.Dump();
+  for (size_t i = 1; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].info.movie_index, static_cast<int32_t>(i)) << i;
+    EXPECT_EQ(frames[i].info.frame_in_movie, 0) << i;
+  }
+  uint64_t time = 0, unit = 0;
+  mwVmpv_GetConcatStartTime(h, 2, &time, &unit);
+  EXPECT_EQ(time, 2u * 1000u);
+  mwVmpv_Destroy(h);
+}
+
 // A header the callback refuses stays at the head of the input and is
 // offered again; once accepted the pictures behind it pass.
 int32_t VmpvHeaderGate(void* user, const SjChunk* chunk, int32_t zero) {
