@@ -350,6 +350,35 @@ int32_t MpvScanRuns(MpvParallel* par, const SjOldChunk& chunk, bool more, int32_
   return end;
 }
 
+// The last macroblock the slices of the run at the data line's start may
+// write when decoded on the calling thread: the same bound a worker gets, so
+// that damaged data gives the same picture on any number of threads.
+int32_t MpvSerialRunLimit(MpvContext* ctx, SjObj* sj) {
+  SjOldChunk chunk{};
+  SJ_GetChunk(sj, 1, SJ_SIZE_ALL, &chunk);
+  SjOldChunk back = chunk;
+  SJ_UngetChunk(sj, 1, &back);
+  int32_t limit = ctx->last_mb;
+  if (chunk.size < 4) return limit;
+  const uint8_t code = chunk.data[3];
+  int32_t position = 4;
+  for (;;) {
+    const uint8_t* found =
+        MPV_SearchDelim(chunk.data + position, chunk.size - position, kMpvAnyClass);
+    if (found == nullptr) break;
+    const auto offset = static_cast<int32_t>(found - chunk.data);
+    if ((mpv_Classify(found) & kMpvSliceClasses) == 0 || found[3] < code) break;
+    if (found[3] != code) {
+      const int64_t first =
+          MpvSliceFirstAddress(found, chunk.size - offset, ctx->mb.mb_width, ctx->tables);
+      if (first - 1 < limit) limit = static_cast<int32_t>(first - 1);
+      break;
+    }
+    position = offset + 4;
+  }
+  return limit;
+}
+
 void MpvApplyWorkerParams() {
   MpvFramework& fw = g_mpv_framework;
   for (int32_t w = 0; w < fw.params.count && w < kMpvWorkerCount; ++w) {
@@ -540,6 +569,7 @@ int32_t mpv_DecodePicture(MpvContext* ctx, SjObj* sj) {
 
   int32_t slices = 0;
   int32_t last_decoded = -1;
+  int32_t run_limit = -1;
   uint32_t previous = 0x101;
   int32_t error_sum = 0;
   for (;;) {
@@ -564,7 +594,9 @@ int32_t mpv_DecodePicture(MpvContext* ctx, SjObj* sj) {
       break;
     }
     slices += 1;
+    if (code != previous || run_limit < 0) run_limit = MpvSerialRunLimit(ctx, sj);
     previous = code;
+    ctx->slice.address_limit = run_limit;
     MpvSliceResult r;
     mpv_DecodeSlice(ctx, sj, &r);
     error_sum += r.mb_errors;

@@ -146,8 +146,8 @@ TEST(MpvPicture, PicturesWrappingAroundARingBuffer) {
 }
 
 // Damaged slice data (bytes overwritten at random after the headers) never
-// makes a thread read or write outside its chunk or its picture, and every
-// picture comes back.
+// makes a thread read or write outside its chunk or its picture, every
+// picture comes back, and the calling thread alone gives the same bits.
 TEST(MpvPicture, DamagedSliceDataStaysInsideThePicture) {
   const Mpv1Enc::Mpv1Stream stream = Mpv1Enc::EncodeMpeg1({160, 96, 8, 25, 1, 8, 2, 120});
   ASSERT_FALSE(stream.bytes.empty());
@@ -159,16 +159,24 @@ TEST(MpvPicture, DamagedSliceDataStaysInsideThePicture) {
     seed = seed * 1664525u + 1013904223u;
     return seed >> 8;
   };
+  std::vector<uint8_t> kept(stream.bytes.size(), 0);
+  for (size_t at = 0; at + 3 < stream.bytes.size(); ++at) {
+    if (stream.bytes[at] != 0 || stream.bytes[at + 1] != 0 || stream.bytes[at + 2] != 1) continue;
+    const bool slice = stream.bytes[at + 3] >= 1 && stream.bytes[at + 3] <= 0xAF;
+    const size_t length = slice ? 4 : 100;  // a header ends well before 100 bytes here
+    for (size_t k = at; k < at + length && k < kept.size(); ++k) kept[k] = 1;
+  }
   int damaged_pictures = 0;
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 20; ++round) {
     std::vector<uint8_t> bytes = stream.bytes;
-    // Keep start codes and headers: damage only bytes that are no part of
-    // a start code, from byte 64 on.
+    // Damage slice data only: start codes and the headers of sequences,
+    // groups and pictures stay.
     for (int i = 0; i < 40; ++i) {
-      const size_t at = 64 + next() % (bytes.size() - 64);
-      if (bytes[at] <= 1 || (at >= 2 && bytes[at - 1] == 0 && bytes[at - 2] == 0)) continue;
-      bytes[at] = static_cast<uint8_t>(next() | 2u);
+      const size_t at = next() % bytes.size();
+      if (kept[at] != 0) continue;
+      bytes[at] = static_cast<uint8_t>(next() | 2u);  // never 0 or 1: no new start code
     }
+    std::vector<mpvtest::DecodedPicture> alone;
     for (int32_t mask : {0, 0xFF}) {
       mpvtest::StreamDecoder decoder(mask);
       const std::vector<mpvtest::DecodedPicture> pictures = decoder.Decode(bytes);
@@ -176,6 +184,16 @@ TEST(MpvPicture, DamagedSliceDataStaysInsideThePicture) {
       for (const mpvtest::DecodedPicture& p : pictures) {
         EXPECT_EQ(p.result, 0);
         if (p.errors_detected != 0) ++damaged_pictures;
+      }
+      // Every thread keeps to its rows even on damaged data: the same bits.
+      if (mask == 0) {
+        alone = pictures;
+      } else {
+        ASSERT_EQ(pictures.size(), alone.size());
+        for (size_t i = 0; i < pictures.size(); ++i) {
+          EXPECT_EQ(pictures[i].y, alone[i].y) << "round " << round << " picture " << i;
+          EXPECT_EQ(pictures[i].cb, alone[i].cb) << "round " << round << " picture " << i;
+        }
       }
     }
   }

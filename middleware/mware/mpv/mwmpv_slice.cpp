@@ -115,10 +115,14 @@ uint32_t MpvSliceLoop(MpvContext* ctx, SjObj* sj) {
   mwMpvBits_Init(&bs, chunk.data, static_cast<size_t>(chunk.size > 0 ? chunk.size : 0),
                  ss.bit_offset);
   bool first = true;
+  bool clean_end = false;
 
   for (;;) {
     // A start code follows: the slice is complete.
-    if (mwMpvBits_Peek(&bs, 23) == 0) break;
+    if (mwMpvBits_Peek(&bs, 23) == 0) {
+      clean_end = true;
+      break;
+    }
 
     int32_t increment = 0;
     uint32_t flags = 0;
@@ -265,8 +269,17 @@ uint32_t MpvSliceLoop(MpvContext* ctx, SjObj* sj) {
     }
   }
 
-  // Up to and including a partly read byte.
-  MpvSliceReturnChunk(sj, chunk, static_cast<int32_t>((mwMpvBits_Consumed(&bs) + 7) / 8));
+  // Up to and including a partly read byte. A slice that broke off may have
+  // read on through the next start code: that start code stays, so that
+  // the next slice is found (and decoded as a worker thread would).
+  auto consumed = static_cast<int32_t>((mwMpvBits_Consumed(&bs) + 7) / 8);
+  if (!clean_end && chunk.size > 0) {
+    const int32_t span = consumed + 3 < chunk.size ? consumed + 3 : chunk.size;
+    const uint8_t* next = MPV_SearchDelim(chunk.data, span, 0xFF);
+    if (next != nullptr && next - chunk.data < consumed)
+      consumed = static_cast<int32_t>(next - chunk.data);
+  }
+  MpvSliceReturnChunk(sj, chunk, consumed);
   mb.bits = bs;
   if (ctx->pending_mb_error != 0) {
     ctx->pending_mb_error = 0;
@@ -354,6 +367,9 @@ void mpv_DecodeSlice(MpvContext* ctx, SjObj* sj, MpvSliceResult* result) {
   mwMpv_ResetDcPredictors(ctx);
   mwMpv_ResetMotionPredictors(&mb.motion[kMpvForward]);
   mwMpv_ResetMotionPredictors(&mb.motion[kMpvBackward]);
+  // The prediction a skipped run repeats comes from this slice only, as it
+  // does on a worker thread that begins with this slice.
+  ss.handlers.predict[0] = ss.handlers.predict[2];
   const size_t bits = mwMpvBits_Consumed(&bs);
   ss.bit_offset = static_cast<int32_t>(bits % 8);
   MpvSliceReturnChunk(sj, chunk, 4 + static_cast<int32_t>(bits / 8));
