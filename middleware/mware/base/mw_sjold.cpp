@@ -208,15 +208,15 @@ int64_t RbfToEnd(const SjRbfObj* r, int32_t position) {
   return int64_t{r->buffer_size} + r->extra_size - position;
 }
 
-// Offset of a chunk lying inside the ring's memory, -1 otherwise.
+// Offset of a chunk lying inside the ring's memory, -1 otherwise. A chunk
+// may start in the extra area: the tail of a chunk taken across the end,
+// given back by a reader that used its first bytes.
 int64_t RbfOffsetOf(const SjRbfObj* r, const SjOldChunk* c) {
   if (r->buffer == nullptr || c->data < r->buffer) return -1;
   const uint64_t offset = static_cast<uint64_t>(c->data - r->buffer);
   const uint64_t limit =
       uint64_t{static_cast<uint32_t>(r->buffer_size)} + static_cast<uint32_t>(r->extra_size);
-  if (offset >= static_cast<uint64_t>(r->buffer_size) ||
-      offset + static_cast<uint64_t>(c->size) > limit)
-    return -1;
+  if (offset >= limit || offset + static_cast<uint64_t>(c->size) > limit) return -1;
   return static_cast<int64_t>(offset);
 }
 
