@@ -8,8 +8,8 @@ namespace Mpv1Enc {
 
 // Paints picture `index` into the 4:2:0 planes (luma width x height, chroma
 // half of each).
-using Mpv1Painter = void (*)(uint8_t* const planes[3], const int pitches[3], int width,
-                             int height, int index);
+using Mpv1Painter = void (*)(uint8_t* const planes[3], const int pitches[3], int width, int height,
+                             int index);
 
 struct Mpv1EncodeSettings {
   int width = 64;
@@ -33,10 +33,10 @@ struct Mpv1Stream {
   std::vector<uint8_t> bytes;
   // Per packet (one whole picture each, the first opening with the sequence
   // header), in coding order:
-  std::vector<int> coding_types;                // 1 I, 2 P, 3 B
-  std::vector<std::vector<uint8_t>> pictures;   // the packet's bytes
-  std::vector<uint32_t> frame_times;            // its presentation frame
-  std::string error;                            // FFmpeg's reason after a failure
+  std::vector<int> coding_types;               // 1 I, 2 P, 3 B
+  std::vector<std::vector<uint8_t>> pictures;  // the packet's bytes
+  std::vector<uint32_t> frame_times;           // its presentation frame
+  std::string error;                           // FFmpeg's reason after a failure
 };
 
 // Encodes the painter's frames with FFmpeg's MPEG-1 encoder (one thread, so
