@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "middleware/mware/base/mw_mpvsys.h"
+#include "middleware/mware/mpv/mwmpv_idctint.h"
 #include "middleware/mware/mpv/mwmpv_internal.h"
 
 namespace {
@@ -16,25 +17,6 @@ constexpr uint32_t kReconAllBlocks = 0x3Fu << 24;
 const float* g_recon_factors = nullptr;  // single-precision factors of the shared area
 
 inline uint8_t* ReconPlane(uintptr_t address) { return reinterpret_cast<uint8_t*>(address); }
-
-// The integer path until its own transform is present: the block in
-// natural order goes through the floating-point transform (the same
-// residuals up to its rounding); a block with only its DC becomes DC / 8
-// rounded half away from zero everywhere.
-void ReconIntegerBlock(const int16_t* coefs, int16_t* residual, int32_t result) {
-  if (result == 0) {
-    const int32_t d = coefs[0];
-    const auto v = static_cast<int16_t>(d >= 0 ? (d + 4) >> 3 : -((4 - d) >> 3));
-    for (int32_t i = 0; i < 64; ++i) residual[i] = v;
-    return;
-  }
-  alignas(16) float layout[64];
-  alignas(16) float scratch[64];
-  const double* factors = mwMpv_IdctFactors();
-  for (int32_t n = 0; n < 64; ++n)
-    layout[mwMpv_FloatPosition(n)] = static_cast<float>(coefs[n]) * static_cast<float>(factors[n]);
-  mwMpv_IdctBlock(layout, residual, scratch);
-}
 
 void ReconReducedIntegerBlock(const int16_t* coefs, int16_t* residual, int32_t result) {
   mwMpv_StoreBlockDcOnlyS16(coefs, residual, result);
@@ -232,6 +214,7 @@ void mwMpv_SetupBlockDecoders(void* shared) {
 
 int32_t mwMpv_SetupReconstruction(void* shared) {
   g_recon_factors = static_cast<MpvShared*>(shared)->idct_factors;
+  mwMpv_InitTransform();
   return mwMpv_HasSse2() != 0 ? 1 : 0;
 }
 
@@ -244,7 +227,7 @@ void mwMpv_SelectReconstruction(MpvContext* h) {
   if (mb.path == kMpvPathInteger) {
     mb.decode_intra = mwMpv_DecodeIntraBlocks;
     mb.decode_coded = mwMpv_DecodeCodedBlocks;
-    mb.transform_block = reduced ? ReconReducedIntegerBlock : ReconIntegerBlock;
+    mb.transform_block = reduced ? ReconReducedIntegerBlock : mwMpv_IntegerTransform();
     mb.transform_intra = nullptr;
     mb.transform_coded = nullptr;
   } else {
