@@ -36,6 +36,7 @@ void MpvSetupHandle(MpvContext* ctx) {
   ctx->clip = lib.clip;
   std::memcpy(ctx->conditions, lib.default_conditions, sizeof(lib.default_conditions));
   ctx->conditions[16] = INT32_MAX;
+  mwMpv_ResetPictureCount(ctx);
   mpv_InitPicAtr(&ctx->attributes);
   // Matrices until the first sequence header: the defaults, floating layout.
   ctx->scan = ctx->tables->zigzag_float;

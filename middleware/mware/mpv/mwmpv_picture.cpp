@@ -32,9 +32,6 @@ void MpvCountBadType(MpvContext* /*handle*/) {
 void MpvCountBadSkip(MpvContext* /*handle*/, int32_t /*count*/) {
   g_mpv_bad_type_count.fetch_add(1, std::memory_order_relaxed);
 }
-// Concealment mode 0: damaged macroblocks stay as they are.
-void MpvNoConcealment(MpvContext* /*handle*/) {}
-
 constexpr MpvSliceFunc kMpvPictureRoutines[5] = {nullptr, mwMpv_DecodeSliceI, mwMpv_DecodeSliceP,
                                                  mwMpv_DecodeSliceB, mwMpv_DecodeSliceD};
 
@@ -93,7 +90,6 @@ void MpvSelectRoutines(MpvContext* ctx) {
     if (h.intra_decode == nullptr) h.intra_decode = MpvCountBadType;
     if (h.residual_decode == nullptr) h.residual_decode = MpvCountBadType;
   }
-  h.hook = MpvNoConcealment;
 }
 
 // Start of a picture for the macroblock layer.
@@ -102,21 +98,20 @@ void MpvBeginPicture(MpvContext* ctx) {
   ctx->mb.mb_width = ctx->attributes.mb_width;
   ctx->mb.mb_height = ctx->attributes.mb_height;
   MpvSelectRoutines(ctx);
+  mwMpv_BeginConcealment(ctx);
   MpvSliceState& ss = ctx->slice;
-  ss.concealed_picture_count += 1;
-  ss.first_seen = -1;
-  ss.last_seen = -1;
   ss.first_decoded = -1;
   ss.last_decoded = -1;
   ss.address_limit = ctx->last_mb;
   ctx->pending_mb_error = 0;
 }
 
-// Conceals from after last_decoded up to (not including) next.
-void MpvConcealRange(MpvContext* ctx, int32_t last_decoded, int32_t next) {
+// Conceals the gap between the last macroblock seen and next (excluded),
+// with the handle positioned at next.
+void MpvConcealRange(MpvContext* ctx, int32_t last_seen, int32_t next) {
   MpvSliceState& ss = ctx->slice;
   const int32_t width = ctx->mb.mb_width > 0 ? ctx->mb.mb_width : 1;
-  ss.last_seen = last_decoded;
+  ss.last_seen = last_seen;
   ctx->mb_address = next;
   ctx->mb.row = next / width;
   ctx->mb.column = next % width;
@@ -138,6 +133,8 @@ struct MpvRun {
   int32_t errors_passed;
   int32_t first_decoded;
   int32_t last_decoded;
+  int32_t first_seen;  // by the concealment hook, within the run
+  int32_t last_seen;
 };
 
 struct alignas(128) MpvParallel {
@@ -254,8 +251,12 @@ void MpvRunLoop(void* user) {
     SjObj* sj = SJMEM_Create(par->data + run->offset, par->size - run->offset);
     if (sj == nullptr) continue;  // left to concealment
     ctx->slice.address_limit = run->limit;
+    // Gaps inside the run are this thread's; the calling thread conceals
+    // those between runs once every run has ended.
+    mwMpv_ResetConcealment(ctx);
     int32_t complete = 0;
     MpvDecodeRun(ctx, sj, run, &complete);
+    mwMpv_GetSeenRange(ctx, &run->first_seen, &run->last_seen);
     SJ_Destroy(sj);
     if (complete != 0 || MpvStopped(ctx)) return;
   }
@@ -335,7 +336,7 @@ int32_t MpvScanRuns(MpvParallel* par, const SjOldChunk& chunk, bool more, int32_
         end = offset;
         break;
       }
-      par->runs[par->runs_found++] = MpvRun{offset, last_mb, 0, 0, -1, -1};
+      par->runs[par->runs_found++] = MpvRun{offset, last_mb, 0, 0, -1, -1, -1, -1};
       previous = code;
     }
     out->slices += 1;
@@ -396,6 +397,9 @@ void MpvDecodeParallel(MpvContext* ctx, SjObj* sj, MpvParallelResult* out) {
   auto* par = static_cast<MpvParallel*>(ctx->parallel);
   MpvApplyCpuMask(par, ctx->conditions[MPV_COND_WORKER_CPU_MASK]);
   if (par->applied_mask == 0 || par->applied_mask == kMpvMaskUnset) return;
+  // Concealment from neighbouring macroblocks reads rows other threads
+  // write: such a picture (the first one) is decoded on the calling thread.
+  if (mwMpv_ConcealmentReadsPicture(ctx)) return;
 
   SjOldChunk chunk{};
   SJ_GetChunk(sj, 1, SJ_SIZE_ALL, &chunk);
@@ -445,12 +449,13 @@ void MpvDecodeParallel(MpvContext* ctx, SjObj* sj, MpvParallelResult* out) {
   SJ_PutChunk(sj, 0, &used);
 
   if (!stopped) {
+    // The gaps between runs, as the hook meets them on the calling thread
+    // alone: from the last macroblock seen to the next one seen.
     int32_t c = -1;
     for (int32_t i = 0; i < par->runs_found; ++i) {
       const MpvRun& run = par->runs[i];
-      if (run.first_decoded >= 0 && c + 1 < run.first_decoded)
-        MpvConcealRange(ctx, c, run.first_decoded);
-      if (run.last_decoded > c) c = run.last_decoded;
+      if (run.first_seen >= 0 && c + 1 < run.first_seen) MpvConcealRange(ctx, c, run.first_seen);
+      if (run.last_seen > c) c = run.last_seen;
     }
     if (c < ctx->last_mb) MpvConcealRange(ctx, c, ctx->last_mb + 1);
   }

@@ -11,6 +11,7 @@
 
 #include "middleware/mware/mpv/mwmpv.h"
 #include "middleware/mware/mpv/mwmpv_internal.h"
+#include "middleware/mware/mpv/testsupport/mpvpictures.h"
 #include "middleware/mware/mpv/testsupport/mpvstream.h"
 #include "tools/mpv1enc/mpv1decode.h"
 #include "tools/mpv1enc/mpv1encode.h"
@@ -228,65 +229,12 @@ TEST(MpvPicture, StopFromAnotherThreadWhileWorkersDecode) {
 
 // ---- Hand-written intra and D pictures ----
 
-// DC size codes (bits, length) of sizes 0..8, luminance.
-constexpr uint32_t kPicLumaDcCodes[9][2] = {{4, 3},  {0, 2},  {1, 2},  {5, 3},  {6, 3},
-                                            {14, 4}, {30, 5}, {62, 6}, {126, 7}};
-
-// One block's DC differential d (luminance or chrominance with d = 0).
-void PicWriteDc(Mpv1Writer& w, int32_t d, bool luma) {
-  if (!luma) {
-    w.Bits(0, 2);  // chrominance size 0
-    return;
-  }
-  int32_t size = 0;
-  while ((1 << size) <= std::abs(d)) ++size;
-  w.Bits(kPicLumaDcCodes[size][0], static_cast<int>(kPicLumaDcCodes[size][1]));
-  if (size > 0) w.Bits(static_cast<uint32_t>(d > 0 ? d : d + (1 << size) - 1), size);
-}
-
-// An intra macroblock whose six blocks hold their DC only: luminance moves
-// by d from the predictor, chrominance stays. D pictures have no end of
-// block codes but an end bit after the macroblock.
-void PicWriteIntraMacroblock(Mpv1Writer& w, uint32_t increment, int32_t d, bool d_picture,
-                             uint32_t end_bit = 1) {
-  w.AddressIncrement(increment);
-  w.Bits(1, 1);  // intra
-  for (int b = 0; b < 6; ++b) {
-    PicWriteDc(w, b == 0 ? d : 0, b < 4);
-    if (!d_picture) w.Bits(2, 2);  // end of block
-  }
-  if (d_picture) w.Bits(end_bit, 1);
-}
-
-void PicWriteSliceHeader(Mpv1Writer& w, uint8_t row) {
-  w.StartCode(row);
-  w.Bits(8, 5);  // quantiser_scale
-  w.Bits(0, 1);
-}
-
-Mpv1Writer PicStreamStart(uint32_t width, uint32_t height, uint32_t type) {
-  Mpv1Writer w;
-  Mpv1Writer::Sequence s;
-  s.width = width;
-  s.height = height;
-  w.SequenceHeader(s);
-  w.Gop(0, 0, 0, 0);
-  w.Picture(0, type);
-  return w;
-}
-
-std::vector<uint8_t> PicStreamEnd(Mpv1Writer& w) {
-  w.StartCode(0xB7);
-  return w.data();
-}
-
-// Luminance of macroblock address a (its first pixel; DC-only macroblocks
-// are flat).
-uint8_t PicLumaAt(const mpvtest::DecodedPicture& p, int32_t a) {
-  const int32_t mb_width = (p.width + 15) / 16;
-  return p
-      .y[static_cast<size_t>(a / mb_width) * 16 * p.width + static_cast<size_t>(a % mb_width) * 16];
-}
+using mpvtest::PicLumaAt;
+using mpvtest::PicStreamEnd;
+using mpvtest::PicStreamStart;
+using mpvtest::PicWriteDc;
+using mpvtest::PicWriteIntraMacroblock;
+using mpvtest::PicWriteSliceHeader;
 
 TEST(MpvSlice, IntraAndDPicturesPlaceMacroblocksByTheirIncrements) {
   struct Case {

@@ -172,7 +172,7 @@ uint32_t MpvSliceLoop(MpvContext* ctx, SjObj* sj) {
         h.skip(ctx, increment);
         MpvSliceResetDc(mb);
         if constexpr (kType == kMpvSliceP) MpvSliceZeroMotion(&mb.motion[kMpvForward]);
-        ss.last_seen = ctx->mb_address - 1;
+        mwMpv_NoteSkippedRun(ctx);
       }
     }
     if constexpr (kType != kMpvSliceD) h.hook(ctx);
