@@ -6,6 +6,7 @@
 
 #include "middleware/mware/mpv/mwmpv.h"
 #include "middleware/mware/mpv/mwmpv_conceal.h"
+#include "middleware/mware/mpv/mwmpv_eighth.h"
 #include "middleware/mware/mpv/mwmpv_idct.h"
 #include "middleware/mware/mpv/mwmpv_recon.h"
 #include "middleware/mware/mpv/mwmpv_slice.h"

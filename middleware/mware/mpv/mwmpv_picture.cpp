@@ -25,7 +25,8 @@ constexpr uint32_t kMpvSliceClasses = MPV_CLASS_SLICE | MPV_CLASS_SLICE_FIRST_RO
 std::atomic<int32_t> g_mpv_bad_type_count{0};
 
 // Stands in for every macroblock routine the handle does not run (other
-// decode modes, one-eighth-size pictures): counts and leaves the picture.
+// decode modes, macroblock types a picture type cannot hold): counts and
+// leaves the picture.
 void MpvCountBadType(MpvContext* /*handle*/) {
   g_mpv_bad_type_count.fetch_add(1, std::memory_order_relaxed);
 }
@@ -50,8 +51,7 @@ MpvRoutineTable MpvBuildRoutineTable() {
     t.skip[i] = MpvCountBadSkip;
     t.handler[i] = MpvCountBadType;
   }
-  // Full size, decode mode 3. The one-eighth-size half has no routines in
-  // this decoder: such pictures are parsed and counted, nothing is drawn.
+  // Full size, decode mode 3.
   t.skip[1] = mwMpv_SkipMacroblocksP;
   t.skip[2] = mwMpv_SkipMacroblocksP;
   t.skip[3] = mwMpv_SkipMacroblocksB;
@@ -63,6 +63,19 @@ MpvRoutineTable MpvBuildRoutineTable() {
   t.handler[30 + 3] = mwMpv_PredictForward;
   t.handler[40 + 3] = mwMpv_PredictBackward;
   t.handler[50 + 3] = mwMpv_PredictBidirectional;
+  // One-eighth size, decode mode 3 (B pictures skip through the full-size
+  // handler, which repeats the reduced predictions).
+  t.skip[60 + 1] = mwMpv_SkipMacroblocksEighth;
+  t.skip[60 + 2] = mwMpv_SkipMacroblocksEighth;
+  t.skip[60 + 3] = mwMpv_SkipMacroblocksB;
+  for (int32_t type = 1; type <= 4; ++type) {
+    t.handler[70 + type] = mwMpv_ReconstructIntraEighth;
+    t.handler[80 + type] = mwMpv_ReconstructIntraEighth;
+  }
+  t.handler[90 + 2] = mwMpv_PredictForwardEighth;
+  t.handler[90 + 3] = mwMpv_PredictForwardEighth;
+  t.handler[100 + 3] = mwMpv_PredictBackwardEighth;
+  t.handler[110 + 3] = mwMpv_PredictBidirectionalEighth;
   return t;
 }
 const MpvRoutineTable g_mpv_routines = MpvBuildRoutineTable();
