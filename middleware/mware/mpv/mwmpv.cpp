@@ -204,6 +204,15 @@ int32_t MPV_SetCond(MPV_HANDLE handle, int32_t index, int32_t value) {
   return 0;
 }
 
+int32_t MPV_SetMbCallback(MPV_HANDLE handle, int32_t interval, MpvMacroblockCallback function,
+                          void* argument) {
+  if (!mpv_InUse(handle)) return mpv_SetErr(nullptr, MPV_ERR_SETCOND_HANDLE);
+  handle->conditions[16] = interval;
+  handle->mb_callback = function;
+  handle->mb_callback_argument = argument;
+  return 0;
+}
+
 int32_t MPV_EntryErrFunc(MPV_HANDLE handle, MpvErrorFunc function, void* user) {
   if (handle == nullptr) {
     g_mpv_library.error_function = function;

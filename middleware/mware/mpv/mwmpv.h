@@ -129,6 +129,13 @@ int32_t MPV_Destroy(MPV_HANDLE handle);
 int32_t MPV_SetCond(MPV_HANDLE handle, int32_t index, int32_t value);
 // The handle's error function, or the library's with a null handle.
 int32_t MPV_EntryErrFunc(MPV_HANDLE handle, MpvErrorFunc function, void* user);
+// A function the slice layer calls with argument after every interval
+// macroblocks decoded (counted from each slice's start; interval 0 or less:
+// after every macroblock); null removes it. With slice workers it is also
+// called on their threads, concurrently.
+using MpvMacroblockCallback = void (*)(void* argument);
+int32_t MPV_SetMbCallback(MPV_HANDLE handle, int32_t interval, MpvMacroblockCallback function,
+                          void* argument);
 // Sets the stop flag; picture decoding of the handle ends at the next
 // slice boundary and later frame decodes do nothing until set up again.
 void MPV_Stop(MPV_HANDLE handle);

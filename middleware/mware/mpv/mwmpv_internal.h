@@ -78,6 +78,10 @@ struct MpvContext {
   int32_t stop;
   void* parallel;  // slice-parallel context; null decodes on the calling thread
   int32_t mpeg2_hook;
+  // The macroblock callback; its interval is condition 16 (conditions 17
+  // and 18, 32-bit slots, stay 0: the function and argument live here).
+  MpvMacroblockCallback mb_callback;
+  void* mb_callback_argument;
   // Header fields kept outside the attribute record.
   int32_t last_mb;  // width x height in macroblocks - 1
   int32_t closed_gop;

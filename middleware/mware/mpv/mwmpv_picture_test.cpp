@@ -378,6 +378,67 @@ TEST(MpvSlice, CorruptIncrementStopsTheRunAtTheNextRunsStart) {
   }
 }
 
+// The macroblock callback counts the macroblocks decoded from each slice's
+// start: three slices of four macroblocks, on any number of threads.
+TEST(MpvSlice, MacroblockCallbackEveryIntervalOfASlice) {
+  Mpv1Writer w = PicStreamStart(64, 48, 1);
+  for (uint8_t row = 1; row <= 3; ++row) {
+    PicWriteSliceHeader(w, row);
+    for (int i = 0; i < 4; ++i) PicWriteIntraMacroblock(w, 1, 0, false);
+  }
+  const std::vector<uint8_t> stream = PicStreamEnd(w);
+  struct Case {
+    int32_t interval;
+    int32_t calls;
+  };
+  const Case cases[] = {{1, 12}, {3, 3}, {4, 3}, {5, 0}, {0, 12}, {INT32_MIN, 12}};
+  for (const Case& c : cases) {
+    for (int32_t mask : {0, 0xFF}) {
+      mpvtest::StreamDecoder decoder(mask);
+      std::atomic<int32_t> calls{0};
+      ASSERT_EQ(
+          MPV_SetMbCallback(
+              decoder.handle(), c.interval,
+              [](void* argument) { static_cast<std::atomic<int32_t>*>(argument)->fetch_add(1); },
+              &calls),
+          0);
+      ASSERT_EQ(decoder.Decode(stream).size(), 1u);
+      EXPECT_EQ(calls.load(), c.calls) << "interval " << c.interval << " mask " << mask;
+    }
+  }
+  mpvtest::ErrorLog log;
+  MPV_EntryErrFunc(nullptr, mpvtest::ErrorLog::Record, &log);
+  EXPECT_EQ(MPV_SetMbCallback(nullptr, 1, nullptr, nullptr), MPV_ERR_SETCOND_HANDLE);
+  MPV_EntryErrFunc(nullptr, nullptr, nullptr);
+}
+
+// A callback may stop the decoder: the picture ends after the macroblock
+// that follows, and later pictures decode no slice.
+TEST(MpvSlice, MacroblockCallbackCanStopTheDecoder) {
+  const Mpv1Enc::Mpv1Stream stream = Mpv1Enc::EncodeMpeg1({160, 96, 4, 25, 1, 4, 0, 0});
+  ASSERT_FALSE(stream.bytes.empty());
+  mpvtest::StreamDecoder decoder(0);
+  struct Stopper {
+    MPV_HANDLE handle;
+    int32_t calls;
+  } stopper{decoder.handle(), 0};
+  MPV_SetMbCallback(
+      decoder.handle(), 10,
+      [](void* argument) {
+        auto* s = static_cast<Stopper*>(argument);
+        if (++s->calls == 2) MPV_Stop(s->handle);
+      },
+      &stopper);
+  const std::vector<mpvtest::DecodedPicture> pictures = decoder.Decode(stream.bytes);
+  ASSERT_EQ(pictures.size(), 4u);
+  EXPECT_EQ(stopper.calls, 2);
+  EXPECT_EQ(pictures[0].result, 0);
+  for (size_t i = 1; i < pictures.size(); ++i) EXPECT_EQ(pictures[i].slices, 0) << i;
+  // The first picture holds the 21 macroblocks decoded, the rest untouched.
+  EXPECT_NE(pictures[0].y[0], 0);
+  EXPECT_EQ(pictures[0].y[static_cast<size_t>(95) * 160 + 159], 0);
+}
+
 TEST(MpvPicture, WorkersTakeTheProcessorsOfTheMaskInOrder) {
   struct Case {
     uint32_t mask;

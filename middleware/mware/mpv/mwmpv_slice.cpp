@@ -253,7 +253,14 @@ uint32_t MpvSliceLoop(MpvContext* ctx, SjObj* sj) {
     if (std::atomic_ref<int32_t>(ctx->stop).load(std::memory_order_relaxed) != 0) break;
     if constexpr (kType != kMpvSliceD) {
       if (ctx->pending_mb_error != 0) break;
+    }
+    if (ss.slice_condition <= 1) {
+      ss.slice_condition = ctx->conditions[16];
+      if (ctx->mb_callback != nullptr) ctx->mb_callback(ctx->mb_callback_argument);
     } else {
+      ss.slice_condition -= 1;
+    }
+    if constexpr (kType == kMpvSliceD) {
       if (mwMpvBits_Read(&bs, 1) == 0) break;  // end_of_macroblock
     }
 

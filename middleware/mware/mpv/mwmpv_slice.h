@@ -39,7 +39,7 @@ struct MpvSliceState {
   int32_t first_seen;  // of the picture, for gap concealment
   int32_t last_seen;
   int32_t concealed_picture_count;
-  int32_t slice_condition;  // decoding condition 16, copied per slice
+  int32_t slice_condition;  // macroblock callback countdown, reloaded per slice from condition 16
   int32_t bad_type_count;   // macroblocks of a type the handle does not decode
 };
 
