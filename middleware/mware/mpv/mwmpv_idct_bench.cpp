@@ -1,6 +1,6 @@
 // The MPV inverse transforms on blocks of typical decoded pictures: the
 // floating-point transform of the default path, the integer transform in
-// its SSE2 and portable forms, and FFmpeg's inverse DCT (avcodec's AVDCT,
+// its SSE2, MMX and portable forms, and FFmpeg's inverse DCT (avcodec's AVDCT,
 // its best choice for this processor) on the same blocks in the same run.
 // Every variant transforms a fresh copy of each block (FFmpeg's works in
 // place). Items are blocks.
@@ -66,11 +66,15 @@ void BM_IdctFloat(benchmark::State& state) {
 }
 BENCHMARK(BM_IdctFloat);
 
-// arg: 1 the SSE2 form, 0 the portable form.
+// arg: 0 the portable form, 1 the SSE2 form, 2 the MMX form.
 void BM_IdctInteger(benchmark::State& state) {
-  const MpvIntegerIdctFunc fn = state.range(0) != 0 && mwMpv_IdctSse2Routine() != nullptr
-                                    ? mwMpv_IdctSse2Routine()
-                                    : mwMpv_IdctPortable;
+  const MpvIntegerIdctFunc forms[3] = {mwMpv_IdctPortable, mwMpv_IdctSse2Routine(),
+                                       mwMpv_IdctMmxRoutine()};
+  const MpvIntegerIdctFunc fn = forms[state.range(0)];
+  if (fn == nullptr) {
+    state.SkipWithError("form not built");
+    return;
+  }
   const IdctBenchBlocks& in = IdctBenchInput();
   alignas(16) int16_t copy[64];
   alignas(16) int16_t out[64];
@@ -83,7 +87,7 @@ void BM_IdctInteger(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kIdctBenchBlocks);
 }
-BENCHMARK(BM_IdctInteger)->ArgName("sse2")->Arg(1)->Arg(0);
+BENCHMARK(BM_IdctInteger)->ArgName("form")->Arg(1)->Arg(2)->Arg(0);
 
 void BM_IdctFfmpeg(benchmark::State& state) {
   AVDCT* dct = avcodec_dct_alloc();

@@ -12,6 +12,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__MMX__) && defined(__SSE__)
+#include <mmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
@@ -227,8 +231,107 @@ void mwMpv_IdctSse2(const int16_t coefficients[64], int16_t residual[64], int32_
 MpvIntegerIdctFunc mwMpv_IdctSse2Routine() { return nullptr; }
 #endif
 
+#if defined(__MMX__) && defined(__SSE__) && defined(__SSE2__)
+namespace {
+
+// The row transform on the MMX registers: lanes (a0, a1) and (a2, a3) of
+// the same multiply-add tables, in two halves.
+inline void IdctIntRowMmx(const __m64* x, const IdctIntRowTable& t, __m64* out) {
+  const __m64 t0 = _mm_unpacklo_pi16(x[0], x[1]);  // x0 x4 x1 x5
+  const __m64 t1 = _mm_unpackhi_pi16(x[0], x[1]);  // x2 x6 x3 x7
+  const __m64 p04 = _mm_unpacklo_pi32(t0, t0);
+  const __m64 p15 = _mm_unpackhi_pi32(t0, t0);
+  const __m64 p26 = _mm_unpacklo_pi32(t1, t1);
+  const __m64 p37 = _mm_unpackhi_pi32(t1, t1);
+  const auto half = [](const int16_t* table, int h) {
+    return reinterpret_cast<const __m64*>(table)[h];
+  };
+  const __m64 round = _mm_set1_pi32(kIdctIntRowRound);
+  __m64 sum[2];
+  __m64 dif[2];
+  for (int h = 0; h < 2; ++h) {
+    const __m64 a = _mm_add_pi32(
+        _mm_add_pi32(_mm_madd_pi16(p04, half(t.a04, h)), _mm_madd_pi16(p26, half(t.a26, h))),
+        round);
+    const __m64 b =
+        _mm_add_pi32(_mm_madd_pi16(p15, half(t.b15, h)), _mm_madd_pi16(p37, half(t.b37, h)));
+    sum[h] = _mm_srai_pi32(_mm_add_pi32(a, b), 12);  // y0 y1 | y2 y3
+    dif[h] = _mm_srai_pi32(_mm_sub_pi32(a, b), 12);  // y7 y6 | y5 y4
+  }
+  out[0] = _mm_packs_pi32(sum[0], sum[1]);
+  // y5 y4 y7 y6 -> y4 y5 y6 y7
+  out[1] = _mm_shuffle_pi16(_mm_packs_pi32(dif[1], dif[0]), 0xB1);
+}
+
+}  // namespace
+
+void mwMpv_IdctMmx(const int16_t coefficients[64], int16_t residual[64], int32_t has_ac) {
+  auto* out = reinterpret_cast<__m64*>(residual);
+  if (has_ac == 0) {
+    const __m64 v = _mm_set1_pi16(IdctIntDc(coefficients[0]));
+    for (int i = 0; i < 16; ++i) out[i] = v;
+    _mm_empty();
+    return;
+  }
+  const auto* in = reinterpret_cast<const __m64*>(coefficients);
+  // Row results stay in the output between the passes.
+  for (int r = 0; r < 8; ++r)
+    IdctIntRowMmx(in + 2 * r, kIdctIntRowTables.sets[kIdctIntRowSetOf[r]], out + 2 * r);
+  const __m64 t1 = _mm_set1_pi16(kIdctIntT1);
+  const __m64 t2 = _mm_set1_pi16(kIdctIntT2);
+  const __m64 t3 = _mm_set1_pi16(kIdctIntT3);
+  const __m64 c4 = _mm_set1_pi16(kIdctIntC4);
+  const __m64 one = _mm_set1_pi16(1);
+  const __m64 r16 = _mm_set1_pi16(16);
+  const __m64 r15 = _mm_set1_pi16(15);
+  // Four columns per pass.
+  for (int h = 0; h < 2; ++h) {
+    __m64 y[8];
+    for (int r = 0; r < 8; ++r) y[r] = out[2 * r + h];
+    const __m64 u = _mm_adds_pi16(y[3], _mm_adds_pi16(y[5], _mm_mulhi_pi16(y[5], t3)));
+    const __m64 v = _mm_subs_pi16(y[5], _mm_adds_pi16(y[3], _mm_mulhi_pi16(y[3], t3)));
+    const __m64 w = _mm_adds_pi16(y[1], _mm_mulhi_pi16(y[7], t1));
+    const __m64 z = _mm_subs_pi16(_mm_mulhi_pi16(y[1], t1), y[7]);
+    const __m64 b0 = _mm_adds_pi16(_mm_adds_pi16(w, u), one);
+    const __m64 s = _mm_subs_pi16(w, u);
+    const __m64 b3 = _mm_adds_pi16(z, v);
+    const __m64 d = _mm_adds_pi16(_mm_subs_pi16(z, v), one);
+    const __m64 sd = _mm_adds_pi16(s, d);
+    const __m64 dd = _mm_subs_pi16(s, d);
+    const __m64 b1 = _mm_or_si64(_mm_adds_pi16(sd, _mm_mulhi_pi16(sd, c4)), one);
+    const __m64 b2 = _mm_or_si64(_mm_adds_pi16(dd, _mm_mulhi_pi16(dd, c4)), one);
+    const __m64 e0 = _mm_adds_pi16(y[0], y[4]);
+    const __m64 e1 = _mm_subs_pi16(y[0], y[4]);
+    const __m64 f0 = _mm_adds_pi16(y[2], _mm_mulhi_pi16(y[6], t2));
+    const __m64 f1 = _mm_subs_pi16(_mm_mulhi_pi16(y[2], t2), y[6]);
+    const __m64 a0 = _mm_adds_pi16(_mm_adds_pi16(e0, f0), r16);
+    const __m64 a1 = _mm_adds_pi16(_mm_adds_pi16(e1, f1), r16);
+    const __m64 a2 = _mm_adds_pi16(_mm_subs_pi16(e1, f1), r15);
+    const __m64 a3 = _mm_adds_pi16(_mm_subs_pi16(e0, f0), r15);
+    out[0 + h] = _mm_srai_pi16(_mm_adds_pi16(a0, b0), 5);
+    out[2 + h] = _mm_srai_pi16(_mm_adds_pi16(a1, b1), 5);
+    out[4 + h] = _mm_srai_pi16(_mm_adds_pi16(a2, b2), 5);
+    out[6 + h] = _mm_srai_pi16(_mm_adds_pi16(a3, b3), 5);
+    out[8 + h] = _mm_srai_pi16(_mm_subs_pi16(a3, b3), 5);
+    out[10 + h] = _mm_srai_pi16(_mm_subs_pi16(a2, b2), 5);
+    out[12 + h] = _mm_srai_pi16(_mm_subs_pi16(a1, b1), 5);
+    out[14 + h] = _mm_srai_pi16(_mm_subs_pi16(a0, b0), 5);
+  }
+  _mm_empty();
+}
+
+MpvIntegerIdctFunc mwMpv_IdctMmxRoutine() { return mwMpv_IdctMmx; }
+#else
+void mwMpv_IdctMmx(const int16_t coefficients[64], int16_t residual[64], int32_t has_ac) {
+  mwMpv_IdctPortable(coefficients, residual, has_ac);
+}
+MpvIntegerIdctFunc mwMpv_IdctMmxRoutine() { return nullptr; }
+#endif
+
 void mwMpv_InitTransform() {
+  // The later test wins: SSE2 over the MMX form with the SSE extensions.
   MpvIntegerIdctFunc chosen = mwMpv_IdctPortable;
+  if (mwMpv_HasSse() != 0 && mwMpv_IdctMmxRoutine() != nullptr) chosen = mwMpv_IdctMmxRoutine();
   if (mwMpv_HasSse2() != 0 && mwMpv_IdctSse2Routine() != nullptr) chosen = mwMpv_IdctSse2Routine();
   g_idctint_selected.store(chosen, std::memory_order_relaxed);
 }

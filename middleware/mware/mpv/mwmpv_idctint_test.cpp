@@ -10,7 +10,7 @@
 
 namespace {
 
-// Both forms of the transform, by name.
+// The forms of the transform this processor runs, by name.
 struct IdctIntForm {
   const char* name;
   MpvIntegerIdctFunc fn;
@@ -19,6 +19,8 @@ std::vector<IdctIntForm> IdctIntForms() {
   std::vector<IdctIntForm> forms{{"portable", mwMpv_IdctPortable}};
   if (mwMpv_IdctSse2Routine() != nullptr && mwMpv_HasSse2() != 0)
     forms.push_back({"sse2", mwMpv_IdctSse2Routine()});
+  if (mwMpv_IdctMmxRoutine() != nullptr && mwMpv_HasSse() != 0)
+    forms.push_back({"mmx", mwMpv_IdctMmxRoutine()});
   return forms;
 }
 
@@ -103,7 +105,7 @@ TEST(MpvIdctInt, FollowsTheExactTransform) {
   EXPECT_LE(std::fabs(error_sum) / (64.0 * blocks), 0.02);
 }
 
-// Every input, extremes included, gives the same bits in both forms; near
+// Every input, extremes included, gives the same bits in every form; near
 // the 16-bit limits the steps saturate instead of wrapping.
 TEST(MpvIdctInt, FormsAgreeAndSaturate) {
   uint32_t seed = 5;
