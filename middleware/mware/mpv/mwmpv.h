@@ -40,11 +40,11 @@ enum : uint32_t {
 enum : int32_t {
   MPV_COND_ERROR_CONTINUE = 1,  // 1 (default): go on after a decoding error
   MPV_COND_INTRA_GROUP = 4,
-  MPV_COND_REDUCED_LUMA_OFFSET = 5,
-  MPV_COND_DECODE_MODE = 6,  // 3 (default): real macroblock routines
-  MPV_COND_REDUCED = 10,     // non-zero: one-eighth-size pictures
-  MPV_COND_IDCT_KIND = 11,   // 0/1: floating-point transform, 2: integer
-  MPV_COND_CONCEAL = 12,
+  MPV_COND_REDUCED_LUMA_OFFSET = 5,  // one-eighth size: intra luminance lowered by 16
+  MPV_COND_DECODE_MODE = 6,          // 3 (default): real macroblock routines
+  MPV_COND_REDUCED = 10,             // non-zero: one-eighth-size pictures
+  MPV_COND_IDCT_KIND = 11,           // 0/1: floating-point transform, 2: integer
+  MPV_COND_CONCEAL = 12,             // damaged macroblocks: 0 left, 1 concealed, 2 tinted, 3 both
   MPV_COND_WORKER_CPU_MASK = 13,
   MPV_COND_COUNT = 16,
 };
