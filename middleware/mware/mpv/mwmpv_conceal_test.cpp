@@ -118,35 +118,42 @@ TEST(MpvConceal, TheFirstIntraPictureTakesItsNeighbours) {
   }
 }
 
-// A P picture that lost macroblocks 1..7 takes them (and macroblock 0, the
-// last one seen) from its reference; with tinting they show.
+// P and B pictures that lost macroblocks 1..7 take them (and macroblock 0,
+// the last one seen) from the forward reference; with tinting they show.
 TEST(MpvConceal, LaterPicturesCopyTheirReference) {
   const std::vector<int32_t> intra = {60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170};
   Mpv1Writer w = mpvtest::PicStreamStart(64, 48, 1);
   for (uint8_t row = 1; row <= 3; ++row)
     ConcealSlice(w, row, 1,
                  std::vector<int32_t>(intra.begin() + 4 * (row - 1), intra.begin() + 4 * row));
-  w.Picture(1, 2);
+  w.Picture(2, 2);
   ConcealSlice(w, 1, 1, {200}, true);
   ConcealSlice(w, 3, 1, {30, 30, 30, 30}, true);
+  w.Picture(1, 3);
+  ConcealSlice(w, 1, 1, {250}, true);
+  ConcealSlice(w, 3, 1, {20, 20, 20, 20}, true);
   const std::vector<uint8_t> stream = mpvtest::PicStreamEnd(w);
   for (int32_t mode : {1, 3}) {
     std::vector<DecodedPicture> alone;
     for (int32_t mask : {0, 0xFF}) {
       SCOPED_TRACE(testing::Message() << "mode " << mode << " mask " << mask);
       const std::vector<DecodedPicture> pictures = ConcealDecode(stream, mode, mask);
-      ASSERT_EQ(pictures.size(), 2u);
-      const DecodedPicture& p = pictures[1];
-      EXPECT_EQ(p.coding_type, 2);
-      for (int32_t a = 0; a < 12; ++a) {
-        const int32_t want = a < 8 ? intra[static_cast<size_t>(a)] : 30;
-        EXPECT_EQ(mpvtest::PicLumaAt(p, a), want) << "macroblock " << a;
-        EXPECT_EQ(mpvtest::PicCbAt(p, a), mode == 3 && a < 8 ? 174 : 128) << "macroblock " << a;
+      ASSERT_EQ(pictures.size(), 3u);
+      for (const DecodedPicture& p : pictures) {
+        if (p.coding_type == 1) continue;
+        SCOPED_TRACE(testing::Message() << "picture type " << p.coding_type);
+        for (int32_t a = 0; a < 12; ++a) {
+          const int32_t want =
+              a < 8 ? intra[static_cast<size_t>(a)] : (p.coding_type == 2 ? 30 : 20);
+          EXPECT_EQ(mpvtest::PicLumaAt(p, a), want) << "macroblock " << a;
+          EXPECT_EQ(mpvtest::PicCbAt(p, a), mode == 3 && a < 8 ? 174 : 128) << "macroblock " << a;
+        }
       }
-      if (mask == 0)
+      if (mask == 0) {
         alone = pictures;
-      else
-        EXPECT_EQ(p.y, alone[1].y);
+      } else {
+        for (size_t i = 0; i < pictures.size(); ++i) EXPECT_EQ(pictures[i].y, alone[i].y);
+      }
     }
   }
 }
