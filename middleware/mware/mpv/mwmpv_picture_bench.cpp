@@ -25,8 +25,10 @@ const std::vector<uint8_t>& Bench1080pStream() {
 
 void BM_MpvDecode1080p(benchmark::State& state) {
   const std::vector<uint8_t>& stream = Bench1080pStream();
-  // Condition 13: 0 decodes on the calling thread, 0x7F adds seven workers.
-  mpvtest::StreamDecoder decoder(state.range(0) == 1 ? 0 : 0x7F);
+  // Condition 13: 0 decodes on the calling thread, 0x7F adds seven workers;
+  // condition 11: the transform (0 floating point, 2 integer).
+  mpvtest::StreamDecoder decoder(state.range(0) == 1 ? 0 : 0x7F,
+                                 static_cast<int32_t>(state.range(1)));
   int64_t pictures = 0;
   for (auto _ : state) {
     const auto decoded = decoder.Decode(stream, false);
@@ -36,7 +38,11 @@ void BM_MpvDecode1080p(benchmark::State& state) {
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_MpvDecode1080p)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MpvDecode1080p)
+    ->ArgNames({"threads", "transform"})
+    ->ArgsProduct({{1, 8}, {0, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_FfmpegDecode1080p(benchmark::State& state) {
   const std::vector<uint8_t>& stream = Bench1080pStream();
