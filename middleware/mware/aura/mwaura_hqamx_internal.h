@@ -9,6 +9,7 @@ struct MwAuraHqaMxVoice;
 bool mwAuraHqaMxFront_IsInitialized();
 int32_t mwAuraHqaMxFront_MaxInputChannels();
 int32_t mwAuraHqaMxFront_MixingRate();
+int32_t mwAuraHqaMxFront_OutputChannels();
 // Frames of 1,024 samples in one and a half server periods (1..4).
 int32_t mwAuraHqaMxFront_FramesPerStep();
 
