@@ -24,6 +24,10 @@ namespace {
 // bank (10 ms each: about 30 s).
 constexpr int64_t kSwbReleaseReportPolls = 3000;
 
+// Polls (10 ms apart) a closing bank waits for its file's binding to end
+// its analysis before it unbinds: far more than a file check takes.
+constexpr int32_t kSwbUnbindPolls = 500;
+
 // A packed archive's header area, read whole before the archive is bound.
 constexpr int32_t kSwbBpkHeaderBytes = MWBPK_HEADER_AREA_SIZE;
 
@@ -70,8 +74,12 @@ struct MwAuraSwbObj {
   uint8_t* work_rest = nullptr;
   int64_t work_rest_size = 0;
 
-  // File bank.
+  // File bank. While its table loads, its file is bound into a binder of the
+  // bank's own (found through the caller's binder) and read through it.
   MwFsBinderHn binder = nullptr;
+  MwFsBinderHn file_binder = nullptr;
+  uint32_t file_bind_id = 0;
+  int32_t first_read = 0;
   char path[MW_AURA_SWB_PATH_MAX] = {};
   bool may_grow = false;
   MwFsLoaderHn loader = nullptr;
@@ -122,9 +130,27 @@ void SwbDropBuffer(MwAuraSwbHn b) {
   b->buffer = nullptr;
 }
 
+// Ends the file's binding: a binding still analysing is given a bounded
+// time to finish first (its binder then goes whatever the analysis says).
+void SwbUnbindFile(MwAuraSwbHn b) {
+  if (b->file_bind_id != 0) {
+    int32_t status = MWFS_BIND_STATUS_ERROR;
+    for (int32_t polls = 0; polls < kSwbUnbindPolls; ++polls) {
+      mwFsBinder_GetStatus(b->file_bind_id, &status);
+      if (status != MWFS_BIND_STATUS_ANALYZING && status != MWFS_BIND_STATUS_UNBINDING) break;
+      mwThread_Sleep(10);
+    }
+    mwFsBinder_Unbind(b->file_bind_id);
+  }
+  b->file_bind_id = 0;
+  if (b->file_binder != nullptr) mwFsBinder_Destroy(b->file_binder);
+  b->file_binder = nullptr;
+}
+
 void SwbCloseLoader(MwAuraSwbHn b) {
   if (b->loader != nullptr) mwFsLoader_Destroy(b->loader);
   b->loader = nullptr;
+  SwbUnbindFile(b);
 }
 
 // Starts reading the first `bytes` bytes of the file into the buffer
@@ -148,7 +174,8 @@ bool SwbStartRead(MwAuraSwbHn b, int64_t bytes) {
     // its size bounds the table's offsets.
     mwFsLoader_SetCloseFileAfterLoad(b->loader, 0);
   }
-  return mwFsLoader_Load(b->loader, b->binder, b->path, 0, bytes, b->buffer, bytes) == MW_RESULT_OK;
+  MwFsBinderHn through = b->file_binder != nullptr ? b->file_binder : b->binder;
+  return mwFsLoader_Load(b->loader, through, b->path, 0, bytes, b->buffer, bytes) == MW_RESULT_OK;
 }
 
 int32_t SwbBecomeBpk(MwAuraSwbHn b);
@@ -226,8 +253,30 @@ int32_t SwbFileRelease(MwAuraSwbHn b) {
   return 0;
 }
 
+// The binding of the file (state 2): once it is complete, the first read
+// starts through it. A binding that failed or went away ends the load.
+void SwbFileStepBinding(MwAuraSwbHn b) {
+  int32_t status = MWFS_BIND_STATUS_ERROR;
+  mwFsBinder_GetStatus(b->file_bind_id, &status);
+  if (status == MWFS_BIND_STATUS_ANALYZING) return;
+  if (status == MWFS_BIND_STATUS_COMPLETE) {
+    b->state = kSwbStateLoading;
+    if (!SwbStartRead(b, b->first_read)) {
+      SwbCloseLoader(b);
+      b->state = kSwbStateError;
+    }
+    return;
+  }
+  int32_t io_error = -1;
+  if (mwFsBinder_GetIoError(b->file_bind_id, &io_error) == MW_RESULT_OK) b->io_error = io_error;
+  if (b->io_error == 0) b->io_error = -1;
+  SwbCloseLoader(b);
+  b->state = kSwbStateError;
+}
+
 int32_t SwbFileLoadToc(MwAuraSwbHn b) {
   if (b->state == kSwbStateStop) b->state = kSwbStateError;
+  if (b->state == kSwbStateBinding) SwbFileStepBinding(b);
   if (b->state == kSwbStateLoading) SwbFileStepLoading(b);
   // The step may have turned the bank into a BPK-bound one.
   if (b->bpk_state != 0) return b->ops->load_toc(b);
@@ -377,22 +426,40 @@ int32_t SwbBpkFileInfo(MwAuraSwbHn b, int32_t id, int64_t* offset, int64_t* size
   return 1;
 }
 
-int32_t SwbBpkIdByIndex(MwAuraSwbHn b, int32_t index) {
+// The messages of an id-by-index lookup in a bank's bound archive.
+struct SwbBpkIndexMessages {
+  const char* illegal;
+  const char* out_of_range;
+  const char* no_id_table;
+};
+
+// The id of entry `index` of the archive bound for the bank; -1 after the
+// matching message.
+int32_t SwbBpkIdOfIndex(MwAuraSwbHn b, int32_t index, const SwbBpkIndexMessages& m) {
   if (b->bpk_binder == nullptr || b->bpk_id == 0) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2015051901:Specified SWB handle is illegal.");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, m.illegal);
     return -1;
   }
   MwBpkContentsRecord record{};
   if (index < 0 || index >= b->bpk_count ||
       mwFsBinder_GetContentsFileInfoByIndex(b->bpk_id, index, 1, &record) != MW_RESULT_OK) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2015051507:Specified index is out of range.");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, m.out_of_range);
     return -1;
   }
   if (record.id < 0) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2015051508:Specified bpk has not ID table.");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, m.no_id_table);
     return -1;
   }
   return record.id;
+}
+
+int32_t SwbBpkIdByIndex(MwAuraSwbHn b, int32_t index) {
+  static constexpr SwbBpkIndexMessages kMessages = {
+      "E2015051901:Specified SWB handle is illegal.",
+      "E2015051507:Specified index is out of range.",
+      "E2015051508:Specified bpk has not ID table.",
+  };
+  return SwbBpkIdOfIndex(b, index, kMessages);
 }
 
 int32_t SwbBpkRelease(MwAuraSwbHn b) {
@@ -552,10 +619,16 @@ MwAuraSwbHn mwAuraSwb_CreateFileBank(void* work, int32_t work_size, MwFsBinderOb
   b->ops = &kSwbFileOps;
   b->binder = binder;
   std::memcpy(b->path, path, std::strlen(path) + 1);
-  b->state = kSwbStateLoading;
-  if (!SwbStartRead(b, header_read)) {
+  b->first_read = header_read;
+  // The file is bound first; the table's read starts once the binding is
+  // complete (mwAuraSwb_LoadToc).
+  b->state = kSwbStateBinding;
+  if (mwFsBinder_Create(&b->file_binder) != MW_RESULT_OK ||
+      mwFsBinder_BindFile(b->file_binder, binder, path, nullptr, 0, &b->file_bind_id) !=
+          MW_RESULT_OK) {
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2026121595:Failed to bind the SWB file.(path:%s)",
+                       reinterpret_cast<uintptr_t>(b->path));
     SwbCloseLoader(b);
-    SwbDropBuffer(b);
     SwbFreeRecord(b);
     return nullptr;
   }
@@ -729,6 +802,25 @@ int32_t mwAuraSwb_GetIdByIndex(MwAuraSwbHn bank, int32_t index) {
     return -1;
   }
   return bank->ops->id_by_index(bank, index);
+}
+
+int32_t mwAuraSwb_GetIdByIndexInBpk(MwAuraSwbHn bank, int32_t index) {
+  if (bank == nullptr) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2015051509", MW_RESULT_INVALID_PARAMETER);
+    return 0;
+  }
+  if (SwbKind(bank) != MW_AURA_SWB_KIND_MEMORY) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2015051510:SWB type mismatch.");
+    return 0;
+  }
+  // A memory bank's archive is the one bound for it (a plain memory image
+  // has none).
+  static constexpr SwbBpkIndexMessages kMessages = {
+      "E2015051902:Specified SWB handle is illegal.",
+      "E2015051511:Specified index is out of range.",
+      "E2015051512:Specified bpk has not ID table.",
+  };
+  return SwbBpkIdOfIndex(bank, index, kMessages);
 }
 
 MwFsBinderObj* mwAuraSwb_GetBinder(MwAuraSwbHn bank, uint32_t* bind_id) {
