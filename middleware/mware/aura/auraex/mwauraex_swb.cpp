@@ -1,5 +1,6 @@
 #include "middleware/mware/aura/auraex/mwauraex_swb.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -11,6 +12,7 @@
 #include "middleware/mware/aura/sound/mwaurasound_vvoice.h"
 #include "middleware/mware/base/mw_allocator.h"
 #include "middleware/mware/base/mw_error.h"
+#include "middleware/mware/base/mw_lzp.h"
 #include "middleware/mware/base/mw_thread.h"
 #include "middleware/mware/base/mw_types.h"
 #include "middleware/mware/fs/mwfs_binder.h"
@@ -104,6 +106,17 @@ struct MwAuraSwbObj {
   bool owns_image = false;
   bool over_count = false;
   uint32_t claimed_count = 0;
+
+  // BPK image bank: the compressed entries, decoded when the bank was made
+  // (sorted by id), and the one block that holds them.
+  struct Decoded {
+    int32_t id;
+    int64_t size;
+    const uint8_t* data;
+  };
+  Decoded* decoded = nullptr;
+  int32_t decoded_count = 0;
+  uint8_t* decoded_block = nullptr;
 };
 
 namespace {
@@ -421,6 +434,15 @@ int32_t SwbBpkFileInfo(MwAuraSwbHn b, int32_t id, int64_t* offset, int64_t* size
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2010012701:Specified ID is out of range.");
     return 0;
   }
+  // A content is played as a byte range of the archive's file, streamed as
+  // it is read: a compressed entry would play its compressed bytes.
+  if (info.extracted_size != info.stored_size) {
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR,
+                       "E2026121596:Compressed content of a packed archive can not be streamed. "
+                       "(id:%d)",
+                       static_cast<uintptr_t>(id));
+    return 0;
+  }
   *offset = info.offset;
   *size = info.stored_size;
   return 1;
@@ -538,7 +560,16 @@ const MwAuraSwbOps kSwbMemoryOps = {SwbMemoryKind,        SwbZero, SwbMemoryRele
 // A packed archive held in memory: bound as a memory file, its entries are
 // addresses inside the image.
 
+void SwbDropDecoded(MwAuraSwbHn b) {
+  SwbFree(b->decoded_block);
+  SwbFree(b->decoded);
+  b->decoded_block = nullptr;
+  b->decoded = nullptr;
+  b->decoded_count = 0;
+}
+
 int32_t SwbBpkImageRelease(MwAuraSwbHn b) {
+  SwbDropDecoded(b);
   SwbBpkUnbind(b);
   if (b->image != nullptr) mwFsMem_UnregisterBlock(b->image);
   if (b->owns_image) SwbFree(const_cast<uint8_t*>(b->image));
@@ -559,9 +590,79 @@ int32_t SwbBpkImageInfo(MwAuraSwbHn b, int32_t id, const void** data, int64_t* s
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2026121582:Specified ID is out of range.");
     return 0;
   }
+  if (info.extracted_size != info.stored_size) {
+    // Compressed: its decoded bytes, made with the bank.
+    const MwAuraSwbObj::Decoded* first = b->decoded;
+    const MwAuraSwbObj::Decoded* last = b->decoded + b->decoded_count;
+    const MwAuraSwbObj::Decoded* at = std::lower_bound(
+        first, last, id, [](const MwAuraSwbObj::Decoded& d, int32_t v) { return d.id < v; });
+    if (at == last || at->id != id) {
+      mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2026121582:Specified ID is out of range.");
+      return 0;
+    }
+    *data = at->data;
+    *size = at->size;
+    return 1;
+  }
   *data = b->image + info.offset;
   *size = info.stored_size;
   return 1;
+}
+
+// The largest total of decoded entries a bank holds: contents are played
+// with 32-bit sizes.
+constexpr int64_t kSwbMostDecodedBytes = INT32_MAX;
+
+// Decodes every compressed entry of a bound archive image (MWLZPACK, the
+// archives' compression) into one block; false after the entry's report.
+// The entries' claims are checked against the image and against what their
+// data says before anything is allocated.
+bool SwbDecodeCompressed(MwAuraSwbHn b) {
+  auto refuse = [](int32_t id) {
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR,
+                       "E2026121597:Compressed content of a packed archive can not be decoded. "
+                       "(id:%d)",
+                       static_cast<uintptr_t>(static_cast<uint32_t>(id)));
+    return false;
+  };
+  int32_t compressed = 0;
+  int64_t total = 0;
+  for (int32_t i = 0; i < b->bpk_count; ++i) {
+    MwBpkContentsRecord r{};
+    if (mwFsBinder_GetContentsFileInfoByIndex(b->bpk_id, i, 1, &r) != MW_RESULT_OK) return false;
+    if (r.extracted_size == r.stored_size) continue;
+    if (r.offset < 0 || r.stored_size < 0 || r.offset + r.stored_size > b->image_size || r.id < 0 ||
+        mwLzp_IsSignature(b->image + r.offset, r.stored_size) == 0 ||
+        mwLzp_GetDecodedSize(b->image + r.offset, r.stored_size) != r.extracted_size)
+      return refuse(r.id);
+    total += r.extracted_size;
+    if (total > kSwbMostDecodedBytes) return refuse(r.id);
+    ++compressed;
+  }
+  if (compressed == 0) return true;
+  b->decoded = static_cast<MwAuraSwbObj::Decoded*>(
+      SwbAllocate(static_cast<int64_t>(sizeof(MwAuraSwbObj::Decoded)) * compressed));
+  b->decoded_block = static_cast<uint8_t*>(SwbAllocate(total));
+  if (b->decoded == nullptr || b->decoded_block == nullptr) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121598", MW_RESULT_NO_MEMORY);
+    return false;
+  }
+  uint8_t save[MW_LZP_PREFIX_SIZE];
+  uint8_t* at = b->decoded_block;
+  for (int32_t i = 0; i < b->bpk_count; ++i) {
+    MwBpkContentsRecord r{};
+    mwFsBinder_GetContentsFileInfoByIndex(b->bpk_id, i, 1, &r);
+    if (r.extracted_size == r.stored_size) continue;
+    if (mwLzp_Decode(save, b->image + r.offset, r.stored_size, at, r.extracted_size) !=
+        r.extracted_size)
+      return refuse(r.id);
+    b->decoded[b->decoded_count++] = MwAuraSwbObj::Decoded{r.id, r.extracted_size, at};
+    at += r.extracted_size;
+  }
+  std::sort(
+      b->decoded, b->decoded + b->decoded_count,
+      [](const MwAuraSwbObj::Decoded& x, const MwAuraSwbObj::Decoded& y) { return x.id < y.id; });
+  return true;
 }
 
 const MwAuraSwbOps kSwbBpkImageOps = {
@@ -700,7 +801,7 @@ MwAuraSwbHn mwAuraSwb_CreateBpkImageBank(const void* image, int64_t size, int32_
       mwThread_Sleep(1);
     }
   }
-  if (status != MWFS_BIND_STATUS_COMPLETE) {
+  if (status != MWFS_BIND_STATUS_COMPLETE || !SwbDecodeCompressed(b)) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2011041901:Illegal SWB file.");
     b->owns_image = false;  // a refused image stays the caller's
     SwbBpkImageRelease(b);

@@ -90,7 +90,12 @@ MwAuraSwbHn mwAuraSwb_CreateMemoryBank(const void* image, int64_t size, int32_t 
 // memory file of the file system, which must be initialised) before the
 // call returns. A header that is no archive, an archive without contents or
 // with more than 65,535, or one that cannot be bound: "E2011041901:Illegal
-// SWB file." and null (the image stays the caller's).
+// SWB file." and null (the image stays the caller's). Compressed entries
+// (MWLZPACK) are decoded when the bank is made, into memory the bank owns;
+// an entry whose data is not what its record claims (no MWLZPACK data, a
+// decoded size other than its extracted size, a damaged stream) reports
+// "E2026121597:Compressed content of a packed archive can not be decoded.
+// (id:%d)" and refuses the archive the same way.
 MwAuraSwbHn mwAuraSwb_CreateBpkImageBank(const void* image, int64_t size, int32_t owns_image);
 
 // ---- Banks -----------------------------------------------------------------------
@@ -106,7 +111,10 @@ int32_t mwAuraSwb_GetAlignment(MwAuraSwbHn bank);
 // A file bank's content: offset in the bank's file and size; 1 found, else
 // 0 with offset -1, size 0. Null bank "E2011041807" (-2); a memory bank
 // "E2011041808:SWB type mismatch."; an unknown id "E2011041810:Specified ID
-// is out of range." (a BPK-bound bank: "E2010012701:...").
+// is out of range." (a BPK-bound bank: "E2010012701:..."). A BPK-bound
+// bank's contents are streamed from the archive's file as they lie there, so
+// a compressed entry is refused: "E2026121596:Compressed content of a packed
+// archive can not be streamed. (id:%d)".
 int32_t mwAuraSwb_GetWaveFileInfo(MwAuraSwbHn bank, int32_t id, int64_t* offset, int64_t* size);
 // A memory bank's content: its address in the image and size; 1 found, else
 // 0 with null and 0. Null bank "E2026121580" (-2); a file bank

@@ -19,6 +19,7 @@
 #include "middleware/mware/fs/testsupport/bpkwriter.h"
 #include "middleware/mware/fs/testsupport/fslibrary.h"
 #include "middleware/mware/fs/testsupport/loadsupport.h"
+#include "middleware/mware/fs/testsupport/lzpackwriter.h"
 #include "tools/swbwriter/swbwriter.h"
 
 namespace {
@@ -663,6 +664,86 @@ TEST_F(SwbFileBankTest, AnArchiveInMemoryIsAMemoryBankOfItsEntries) {
   EXPECT_EQ(mwAuraSwb_CreateBpkImageBank(empty.data(), static_cast<int64_t>(empty.size()), 0),
             nullptr);
   EXPECT_TRUE(errors_.Has("E2011041901:Illegal SWB file."));
+}
+
+// Compressed entries: a bank in memory decodes them when it is made; a
+// bank streamed from its file refuses them (their bytes would play as
+// they lie); entries whose data is not what their record claims refuse the
+// archive.
+TEST_F(SwbFileBankTest, CompressedEntriesAreDecodedInMemoryAndRefusedForStreaming) {
+  std::string text;
+  for (int32_t i = 0; text.size() < 5000; ++i) text += "wave " + std::to_string(i % 37) + "; ";
+  const SwbBytes original(text.begin(), text.end());
+  const SwbBytes packed = mwfstest::LzpackCompress(text);
+  ASSERT_LT(packed.size(), original.size());
+  const SwbBytes raw = SwbPattern(300, 4);
+  auto archive_of = [&](const SwbBytes& stored, uint32_t extracted) {
+    mwfstest::BpkOptions o;
+    o.id_only = true;
+    mwfstest::BpkWriter writer(o);
+    mwfstest::BpkFile plain;
+    plain.id = 2;
+    plain.stored = raw;
+    writer.Add(plain);
+    mwfstest::BpkFile squeezed;
+    squeezed.id = 5;
+    squeezed.stored = stored;
+    squeezed.extracted_size = extracted;
+    writer.Add(squeezed);
+    return writer.Build();
+  };
+  const SwbBytes archive = archive_of(packed, static_cast<uint32_t>(original.size()));
+
+  MwAuraSwbHn memory =
+      mwAuraSwb_CreateBpkImageBank(archive.data(), static_cast<int64_t>(archive.size()), 0);
+  ASSERT_NE(memory, nullptr) << errors_.Dump();
+  for (const auto& [id, want] : {std::pair{2, raw}, std::pair{5, original}}) {
+    const void* data = nullptr;
+    int64_t size = 0;
+    ASSERT_EQ(mwAuraSwb_GetWaveData(memory, id, &data, &size), 1) << id;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    EXPECT_EQ(SwbBytes(p, p + size), want) << id;
+  }
+  EXPECT_EQ(mwAuraSwb_Release(memory), 0);
+  EXPECT_TRUE(errors_.Messages().empty()) << errors_.Dump();
+
+  const std::string path = Write("packed.bpk", archive);
+  MwAuraSwbHn file = mwAuraSwb_CreateFileBank(nullptr, 0, nullptr, path.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(Load(file), MW_AURA_SWB_STATUS_COMPLETE) << errors_.Dump();
+  int64_t offset = 0, size = 0;
+  EXPECT_EQ(mwAuraSwb_GetWaveFileInfo(file, 2, &offset, &size), 1);
+  EXPECT_EQ(size, static_cast<int64_t>(raw.size()));
+  EXPECT_EQ(mwAuraSwb_GetWaveFileInfo(file, 5, &offset, &size), 0);
+  EXPECT_EQ(offset, -1);
+  EXPECT_EQ(size, 0);
+  EXPECT_EQ(errors_.Messages(),
+            std::vector<std::string>{
+                "E2026121596:Compressed content of a packed archive can not be streamed. (id:5)"});
+  EXPECT_EQ(mwAuraSwb_Release(file), 0);
+
+  SwbBytes unsigned_data = packed;
+  unsigned_data[0] ^= 0x20;
+  struct Damage {
+    const char* what;
+    SwbBytes stored;
+    uint32_t extracted;
+  };
+  const Damage damages[] = {
+      {"a size claim its data does not make", packed, static_cast<uint32_t>(original.size() + 1)},
+      {"no compressed data", unsigned_data, static_cast<uint32_t>(original.size())},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    errors_.Clear();
+    const SwbBytes bad = archive_of(d.stored, d.extracted);
+    EXPECT_EQ(mwAuraSwb_CreateBpkImageBank(bad.data(), static_cast<int64_t>(bad.size()), 0),
+              nullptr);
+    EXPECT_TRUE(errors_.Has(
+        "E2026121597:Compressed content of a packed archive can not be decoded. (id:5)"))
+        << errors_.Dump();
+    EXPECT_TRUE(errors_.Has("E2011041901:Illegal SWB file."));
+  }
 }
 
 TEST_F(SwbFileBankTest, AnArchiveWithoutContentsIsRefused) {
