@@ -116,6 +116,8 @@ int32_t MixerWorkSize(const MwAuraHqaMxConfig& c, const MwAuraVoiceOutputInterfa
 // ---- One mixer's output ------------------------------------------------------
 
 void HqaMxDestroyMixer(HqaMxMixer* m) {
+  for (int32_t s = 0; s < m->max_players && m->players != nullptr; ++s)
+    mwAuraHqaMxVoice_LoseMixer(m->players[s]);
   if (m->output != nullptr && m->output_voice != nullptr) {
     m->output->stop(m->output_voice);
     m->output->stop(m->output_voice);

@@ -23,5 +23,10 @@ MwHqaMixer* mwAuraHqaMxFront_Core(int32_t mixer);
 // Samples the mixer has mixed while its output plays (0 otherwise).
 int64_t mwAuraHqaMxFront_PlayedSamples(int32_t mixer);
 
+// The voice's mixer is going away: it is no longer connected (its slot is
+// not freed again later, possibly in another mixer), and it fails, so that
+// its owner stops it.
+void mwAuraHqaMxVoice_LoseMixer(MwAuraHqaMxVoice* voice);
+
 // The voice's decoder step, run by its mixer before each mixed block.
 int32_t mwAuraHqaMxVoice_Step(MwAuraHqaMxVoice* voice);

@@ -444,6 +444,13 @@ void mwAuraHqaMxVoice_ApplyBand(MwAuraHqaMxVoice* voice, int32_t kind) {
   HqaMxApplyBand(voice);
 }
 
+void mwAuraHqaMxVoice_LoseMixer(MwAuraHqaMxVoice* voice) {
+  if (voice == nullptr) return;
+  voice->mixer = kHqaMxNotConnected;
+  voice->slot = -1;
+  voice->error = 1;
+}
+
 int32_t mwAuraHqaMxVoice_Step(MwAuraHqaMxVoice* v) {
   if (v == nullptr) return 0;
   if (!HqaMxConnected(v)) {

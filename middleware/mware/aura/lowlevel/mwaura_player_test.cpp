@@ -357,6 +357,57 @@ TEST_F(AuraPlayerTest, RendererThreePlaysHqaDataThroughAnHqaMxMixer) {
   EXPECT_EQ(mwAura_GetCodec(MW_AURA_FORMAT_HQA_MX), nullptr);
 }
 
+// HQA-MX taken down under a playing player: its voice loses its mixer and
+// the player fails; a fresh HQA-MX's slots belong to the new voices alone,
+// so the old player's destruction leaves a new playback alone.
+TEST_F(AuraPlayerTest, APlayerWhoseMixerGoesAwayFailsWithoutTouchingTheNextMixers) {
+  mwtest::ErrorCapture capture;
+  constexpr int32_t kMixRate = 24000;
+  MwAuraHqaMxConfig hqa{};
+  mwAuraHqaMx_SetDefaultConfig(&hqa);
+  hqa.max_players = 1;
+  hqa.max_input_channels = 1;
+  hqa.max_sampling_rate = kMixRate;
+  hqa.output_channels = 2;
+  hqa.output_sampling_rate = kMixRate;
+  hqa.sound_renderer_type = 1;
+  const int32_t size = mwAuraHqaMx_CalculateWorkSize(&hqa);
+  ASSERT_GT(size, 0);
+  std::vector<uint8_t> first_work(static_cast<size_t>(size));
+  std::vector<uint8_t> second_work(static_cast<size_t>(size));
+  ASSERT_EQ(mwAuraHqaMx_Initialize(&hqa, first_work.data(), size), MW_RESULT_OK);
+  HqaEnc::Options mono;
+  mono.rate = kMixRate;
+  const Bytes tone = EncodeHqa({HqaMxTone(500.0, kMixRate, kMixRate, 0.3)}, mono);
+  const MwAuraPlayerConfig config{1, kMixRate, 0, 3, 0};
+  MwAuraPlayer* old_player = mwAuraPlayer_CreateStandardPlayer(&config, nullptr, 0);
+  ASSERT_NE(old_player, nullptr);
+  players_.push_back(old_player);
+  mwAuraPlayer_SetData(old_player, tone.data(), static_cast<int32_t>(tone.size()));
+  mwAuraPlayer_Start(old_player);
+  ASSERT_TRUE(RunUntilStatus(old_player, MW_AURA_PLAYER_STATUS_PLAYING, 50));
+  Pass();
+  ASSERT_EQ(mwAuraHqaMx_Finalize(), MW_RESULT_OK);
+  ASSERT_TRUE(RunUntilStatus(old_player, MW_AURA_PLAYER_STATUS_ERROR, 10));
+
+  ASSERT_EQ(mwAuraHqaMx_Initialize(&hqa, second_work.data(), size), MW_RESULT_OK);
+  MwAuraPlayer* new_player = mwAuraPlayer_CreateStandardPlayer(&config, nullptr, 0);
+  ASSERT_NE(new_player, nullptr);
+  players_.push_back(new_player);
+  mwAuraPlayer_SetData(new_player, tone.data(), static_cast<int32_t>(tone.size()));
+  mwAuraPlayer_Start(new_player);
+  ASSERT_TRUE(RunUntilStatus(new_player, MW_AURA_PLAYER_STATUS_PLAYING, 50));
+  Drop(old_player);  // its voice must not free the new voice's slot
+  ASSERT_TRUE(RunUntilStatus(new_player, MW_AURA_PLAYER_STATUS_PLAYEND, 200)) << capture.Dump();
+  mwtest::CapturedVoice* mix = capture_.Find(mwAuraHqaMx_GetOutputVoice(0));
+  ASSERT_NE(mix, nullptr);
+  int64_t sounding = 0;
+  for (float x : mix->input[0]) sounding += std::fabs(x) > 1e-3f;
+  EXPECT_GE(sounding, kMixRate * 9 / 10);
+  Drop(new_player);
+  EXPECT_EQ(mwAuraHqaMx_Finalize(), MW_RESULT_OK);
+}
+
 // ---- Playback ----------------------------------------------------------------
 
 TEST_F(AuraPlayerTest, PlaysHqaAndApxThroughStatusesWithTheCodecsExactSamples) {
