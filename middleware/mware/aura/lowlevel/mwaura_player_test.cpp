@@ -296,15 +296,15 @@ TEST_F(AuraPlayerTest, RendererThreePlaysHqaDataThroughAnHqaMxMixer) {
       {"mono stream", &tone, 0, MW_AURA_PLAYER_STATUS_PLAYEND, ""},
       {"mono file", nullptr, 0, MW_AURA_PLAYER_STATUS_PLAYEND, ""},
       {"from 250 ms", &tone, 250, MW_AURA_PLAYER_STATUS_PLAYEND, ""},
-      {"more channels than the mixer", &stereo, 0, MW_AURA_PLAYER_STATUS_ERROR, "E2010020422"},
+      {"more channels than the mixer", &stereo, 0, MW_AURA_PLAYER_STATUS_ERROR,
+       "E2010062910:The number of voice's channels is greater than mixer's."},
       {"not HQA", &apx, 0, MW_AURA_PLAYER_STATUS_ERROR, "E2009010901"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     capture.Clear();
     const MwAuraPlayerConfig wide{2, kMixRate, 1, 3, 0};
-    MwAuraPlayer* p =
-        mwAuraPlayer_CreateStandardPlayer(c.data == &stereo ? &config : &wide, nullptr, 0);
+    MwAuraPlayer* p = mwAuraPlayer_CreateStandardPlayer(&wide, nullptr, 0);
     ASSERT_NE(p, nullptr) << capture.Dump();
     players_.push_back(p);
     Observer& o = Observe(p);
