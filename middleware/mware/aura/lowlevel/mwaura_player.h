@@ -51,7 +51,8 @@ struct MwAuraPlayerConfig {
 // mixing rate. Its data plays once, from its header (no loop, no seamless
 // chaining: a source given in the data-request callback starts when the
 // current one has ended), and the data request comes as soon as the
-// current source has been handed on.
+// current source has been handed on. The filter callback sees no samples
+// (they exist only inside the mixer).
 
 // Raw-PCM player. Defaults (a null config): 0, 2, 48000, 2, 0.
 struct MwAuraRawPcmPlayerConfig {
