@@ -237,6 +237,14 @@ std::vector<float> HqaMxTone(double hz, int32_t rate, int32_t length, double lev
   return x;
 }
 
+// Ends HQA-MX when a test leaves early, before the test's work for it goes.
+struct HqaMxEnd {
+  ~HqaMxEnd() {
+    if (mwAuraVoicePool_IsKindInitialized(MW_AURA_VOICE_POOL_KIND_HQA_MX) != 0)
+      mwAuraHqaMx_Finalize();
+  }
+};
+
 // Players of renderer type 3 play through the HQA-MX mixers: their voices
 // take the undecoded stream, which the mixer decodes and mixes into its
 // output voice (the capture of slot 1 here).
@@ -259,6 +267,7 @@ TEST_F(AuraPlayerTest, RendererThreePlaysHqaDataThroughAnHqaMxMixer) {
   const int32_t size = mwAuraHqaMx_CalculateWorkSize(&hqa);
   ASSERT_GT(size, 0);
   std::vector<uint8_t> work(static_cast<size_t>(size));
+  HqaMxEnd end_before_work;
   ASSERT_EQ(mwAuraHqaMx_Initialize(&hqa, work.data(), size), MW_RESULT_OK) << capture.Dump();
   EXPECT_EQ(mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_HQA_MX),
             mwAuraHqaMx_GetVoiceOutputInterface());
@@ -348,7 +357,8 @@ TEST_F(AuraPlayerTest, RendererThreePlaysHqaDataThroughAnHqaMxMixer) {
         EXPECT_LE(sounding, expected + 2048);
       }
     }
-    // Every block went home: nothing of the data line is left with the voice.
+    // Every packet went home: nothing of the data line is left with the voice.
+    EXPECT_EQ(mwAuraBlockQueue_GetCount(&p->input, 0), MW_AURA_PLAYER_PACKETS);
     Drop(p);
     ASSERT_TRUE(engine_->RunServerPasses(2));
   }
@@ -375,6 +385,7 @@ TEST_F(AuraPlayerTest, APlayerWhoseMixerGoesAwayFailsWithoutTouchingTheNextMixer
   ASSERT_GT(size, 0);
   std::vector<uint8_t> first_work(static_cast<size_t>(size));
   std::vector<uint8_t> second_work(static_cast<size_t>(size));
+  HqaMxEnd end_before_work;
   ASSERT_EQ(mwAuraHqaMx_Initialize(&hqa, first_work.data(), size), MW_RESULT_OK);
   HqaEnc::Options mono;
   mono.rate = kMixRate;
