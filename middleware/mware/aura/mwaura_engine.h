@@ -117,6 +117,9 @@ struct MwCodecInterface;
 enum : int32_t {
   MW_AURA_FORMAT_APX = 1,
   MW_AURA_FORMAT_HQA = 3,
+  // HQA data decoded in an HQA-MX mixer (mwaura_hqamx.h registers it while
+  // HQA-MX runs): the players of output slot 3 use it.
+  MW_AURA_FORMAT_HQA_MX = 4,
   MW_AURA_FORMAT_RAW_PCM = 6,
 };
 inline constexpr int32_t MW_AURA_MAX_FORMATS = 16;

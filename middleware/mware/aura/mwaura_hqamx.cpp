@@ -116,6 +116,8 @@ int32_t MixerWorkSize(const MwAuraHqaMxConfig& c, const MwAuraVoiceOutputInterfa
 // ---- One mixer's output ------------------------------------------------------
 
 void HqaMxDestroyMixer(HqaMxMixer* m) {
+  for (int32_t s = 0; s < m->max_players && m->players != nullptr; ++s)
+    mwAuraHqaMxVoice_LoseMixer(m->players[s]);
   if (m->output != nullptr && m->output_voice != nullptr) {
     m->output->stop(m->output_voice);
     m->output->stop(m->output_voice);
@@ -313,6 +315,12 @@ int32_t KindFinalize() {
                  "E2011013104:HQA Mixer has been finalized before initialization.");
     return MW_RESULT_NG;
   }
+  // The voice layer's slot and codec go first: no new voice reaches a
+  // mixer being taken down.
+  if (mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_HQA_MX) == mwAuraHqaMx_GetVoiceOutputInterface())
+    mwAuraVoiceOutput_Register(MW_AURA_VOICE_OUTPUT_HQA_MX, nullptr);
+  if (mwAura_GetCodec(MW_AURA_FORMAT_HQA_MX) == mwAuraHqaMx_GetCodecInterface())
+    mwAura_RegisterCodec(MW_AURA_FORMAT_HQA_MX, nullptr);
   for (int32_t m = 0; m < g_kind.num_mixers; ++m) HqaMxDestroyMixer(&g_kind.outputs[m]);
   g_kind = HqaMxKind{};
   mwHqaMixer_Finalize();
@@ -349,6 +357,10 @@ int32_t KindInitialize(float server_frequency, const void* config, void* work, i
   }
   g_kind.frames_per_step = mwAuraHqaMx_FramesPerStep(c.server_frequency, c.output_sampling_rate);
   for (int32_t m = 0; m < g_kind.num_mixers; ++m) HqaMxStartMixer(&g_kind.outputs[m]);
+  // From here the voice layer reaches the mixers: voices of slot 3 are
+  // HQA-MX voices, and players of that slot find their codec by format.
+  mwAuraVoiceOutput_Register(MW_AURA_VOICE_OUTPUT_HQA_MX, mwAuraHqaMx_GetVoiceOutputInterface());
+  mwAura_RegisterCodec(MW_AURA_FORMAT_HQA_MX, mwAuraHqaMx_GetCodecInterface());
   return MW_RESULT_OK;
 }
 
@@ -561,6 +573,7 @@ const MwAuraVoiceOutputInterface* mwAuraHqaMx_GetOutputInterface(int32_t mixer) 
 bool mwAuraHqaMxFront_IsInitialized() { return g_kind.initialized; }
 int32_t mwAuraHqaMxFront_MaxInputChannels() { return g_kind.config.max_input_channels; }
 int32_t mwAuraHqaMxFront_MixingRate() { return g_kind.config.output_sampling_rate; }
+int32_t mwAuraHqaMxFront_OutputChannels() { return g_kind.config.output_channels; }
 int32_t mwAuraHqaMxFront_FramesPerStep() { return g_kind.frames_per_step; }
 
 int32_t mwAuraHqaMxFront_Connect(int32_t mixer, MwAuraHqaMxVoice* voice, MwHqaDecoder* decoder) {

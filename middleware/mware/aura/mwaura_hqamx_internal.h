@@ -9,6 +9,7 @@ struct MwAuraHqaMxVoice;
 bool mwAuraHqaMxFront_IsInitialized();
 int32_t mwAuraHqaMxFront_MaxInputChannels();
 int32_t mwAuraHqaMxFront_MixingRate();
+int32_t mwAuraHqaMxFront_OutputChannels();
 // Frames of 1,024 samples in one and a half server periods (1..4).
 int32_t mwAuraHqaMxFront_FramesPerStep();
 
@@ -21,6 +22,11 @@ void mwAuraHqaMxFront_Disconnect(int32_t mixer, int32_t slot);
 MwHqaMixer* mwAuraHqaMxFront_Core(int32_t mixer);
 // Samples the mixer has mixed while its output plays (0 otherwise).
 int64_t mwAuraHqaMxFront_PlayedSamples(int32_t mixer);
+
+// The voice's mixer is going away: it is no longer connected (its slot is
+// not freed again later, possibly in another mixer), and it fails, so that
+// its owner stops it.
+void mwAuraHqaMxVoice_LoseMixer(MwAuraHqaMxVoice* voice);
 
 // The voice's decoder step, run by its mixer before each mixed block.
 int32_t mwAuraHqaMxVoice_Step(MwAuraHqaMxVoice* voice);

@@ -166,7 +166,7 @@ TEST(AuraHqaMxTest, VoicesAreHqaMxDecodersThatLeaveTheirMixerWhenDestroyed) {
   auto* voice =
       static_cast<MwAuraHqaMxVoice*>(ops->create_voice(nullptr, voice_work.data(), voice_size));
   ASSERT_NE(voice, nullptr);
-  const MwAuraHqaMxStartInfo info{0, 0, {}};
+  const MwAuraHqaMxStartInfo info{0, 0, {}, 0};
   ASSERT_EQ(mwAuraHqaMxVoice_Prepare(voice, 1, &info), 1);
   const int32_t index = mwAuraHqaMxVoice_GetSlot(voice);
   MwHqaMixer* mixer = mwAuraHqaMx_GetMixer(0);

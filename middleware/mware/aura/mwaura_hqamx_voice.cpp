@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 
+#include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/aura/mwaura_engine.h"
 #include "middleware/mware/aura/mwaura_hqamx_internal.h"
+#include "middleware/mware/aura/mwcodec.h"
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_random.h"
 
@@ -35,6 +38,7 @@ struct MwAuraHqaMxVoice {
   uint8_t end_of_data;
   uint8_t explicit_band;
   uint8_t header_done;
+  uint8_t ignore_loop;  // play to the stream's end past a loop region
   float band_low;
   float band_high;
   int64_t start_sample;    // -1: none to apply
@@ -192,7 +196,8 @@ int32_t HqaMxDecodeHeader(MwAuraHqaMxVoice* v, const HqaMxPieces& p) {
   mwHqaDec_GetBlockInfo(v->decoder, &blocks, &leading, &trailing);
   mwHqaDec_GetLoopInfo(v->decoder, &lsb, &lso, &leb, &lep);
   mwHqaDec_GetBlockSize(v->decoder, &block_size);
-  const bool loop = leb > lsb || (leb == lsb && lep < MW_HQA_SAMPLES_PER_BLOCK - lso);
+  const bool loop =
+      v->ignore_loop == 0 && (leb > lsb || (leb == lsb && lep < MW_HQA_SAMPLES_PER_BLOCK - lso));
   const int64_t end = loop ? (int64_t{leb} + 1) * MW_HQA_SAMPLES_PER_BLOCK - lep
                            : int64_t{blocks} * MW_HQA_SAMPLES_PER_BLOCK - trailing;
   // The start position counts in whole frames, which are skipped as bytes;
@@ -321,6 +326,7 @@ int32_t mwAuraHqaMxVoice_Prepare(MwAuraHqaMxVoice* voice, int32_t channels,
   HqaMxApplyBand(voice);
   voice->start_sample = info->start_sample;
   voice->key = info->key;
+  voice->ignore_loop = info->ignore_loop != 0 ? 1 : 0;
   return 1;
 }
 
@@ -438,6 +444,13 @@ void mwAuraHqaMxVoice_ApplyBand(MwAuraHqaMxVoice* voice, int32_t kind) {
   HqaMxApplyBand(voice);
 }
 
+void mwAuraHqaMxVoice_LoseMixer(MwAuraHqaMxVoice* voice) {
+  if (voice == nullptr) return;
+  voice->mixer = kHqaMxNotConnected;
+  voice->slot = -1;
+  voice->error = 1;
+}
+
 int32_t mwAuraHqaMxVoice_Step(MwAuraHqaMxVoice* v) {
   if (v == nullptr) return 0;
   if (!HqaMxConnected(v)) {
@@ -504,3 +517,215 @@ int32_t mwAuraHqaMxVoice_Step(MwAuraHqaMxVoice* v) {
     return 0;
   }
 }
+
+// ---- The voice layer's side ----------------------------------------------------
+
+namespace {
+
+// An output voice of slot 3: the HQA-MX voice in the rest of its work.
+struct HqaMxSlotVoice {
+  MwAuraHqaMxVoice* voice;
+};
+
+MwAuraHqaMxVoice* HqaMxSlotInner(void* instance) {
+  return instance != nullptr ? static_cast<HqaMxSlotVoice*>(instance)->voice : nullptr;
+}
+
+int32_t HqaMxSlotChannels(const MwAuraVoiceConfig* config) {
+  const int32_t channels = config != nullptr ? config->max_channels : 0;
+  return std::clamp(channels, 1, MW_AURA_VOICE_MAX_CHANNELS);
+}
+
+int32_t HqaMxSlotHead() { return static_cast<int32_t>(mwAlignUp(sizeof(HqaMxSlotVoice), 8)); }
+
+int32_t HqaMxSlotVoiceWorkSize(const MwAuraVoiceConfig* config) {
+  const int32_t inner = mwAuraHqaMxVoice_CalculateWorkSize(HqaMxSlotChannels(config));
+  return inner < 0 ? -1 : HqaMxSlotHead() + 8 + inner;
+}
+
+void* HqaMxSlotCreate(const MwAuraVoiceConfig* config, void* work, int32_t work_size) {
+  uint8_t* start = work != nullptr ? static_cast<uint8_t*>(mwAlignPtr(work, 8)) : nullptr;
+  const int64_t left = start != nullptr ? work_size - (start - static_cast<uint8_t*>(work)) : 0;
+  if (start == nullptr || left < HqaMxSlotHead()) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2010020890", MW_RESULT_NO_MEMORY);
+    return nullptr;
+  }
+  MwAuraHqaMxVoice* inner =
+      mwAuraHqaMxVoice_Create(HqaMxSlotChannels(config), start + HqaMxSlotHead(),
+                              static_cast<int32_t>(left - HqaMxSlotHead()));
+  if (inner == nullptr) return nullptr;
+  return new (start) HqaMxSlotVoice{inner};
+}
+
+void HqaMxSlotDestroy(void* instance) { mwAuraHqaMxVoice_Destroy(HqaMxSlotInner(instance)); }
+
+int32_t HqaMxSlotSetFormat(void* instance, int32_t channels, int32_t, const void* format) {
+  const MwAuraHqaMxStartInfo info = format != nullptr
+                                        ? *static_cast<const MwAuraHqaMxStartInfo*>(format)
+                                        : MwAuraHqaMxStartInfo{0, 0, {{0, 0}}, 0};
+  return mwAuraHqaMxVoice_Prepare(HqaMxSlotInner(instance), channels, &info);
+}
+
+// Runs the prepared voice with the blocks already put (the voice layer puts
+// the first block and signals an early end of data before it starts).
+void HqaMxSlotStart(void* instance) {
+  MwAuraHqaMxVoice* v = HqaMxSlotInner(instance);
+  if (v == nullptr) return;
+  MwAuraLockGuard lock;
+  v->state = MW_AURA_HQA_MX_VOICE_RUNNING;
+}
+
+void HqaMxSlotStop(void* instance) { mwAuraHqaMxVoice_Reset(HqaMxSlotInner(instance)); }
+void HqaMxSlotEndOfData(void* instance) { mwAuraHqaMxVoice_EndOfData(HqaMxSlotInner(instance)); }
+int32_t HqaMxSlotUpdate(void* instance) {
+  return mwAuraHqaMxVoice_IsHealthy(HqaMxSlotInner(instance));
+}
+
+MwAuraBlock* HqaMxSlotPutBlock(void* instance, MwAuraBlock* block) {
+  mwAuraHqaMxVoice_PutBlock(HqaMxSlotInner(instance), block);
+  return nullptr;
+}
+
+void HqaMxSlotPause(void* instance, int32_t on) {
+  mwAuraHqaMxVoice_SetParameter(HqaMxSlotInner(instance), on != 0 ? 1 : 0);
+}
+
+int32_t HqaMxSlotIsActive(void* instance) {
+  return mwAuraHqaMxVoice_IsRunning(HqaMxSlotInner(instance));
+}
+
+void HqaMxSlotPlayed(void* instance, int64_t* samples, int32_t* rate) {
+  mwAuraHqaMxVoice_GetPlayedSamples(HqaMxSlotInner(instance), samples, rate);
+}
+
+void HqaMxSlotFrequency(void*, float) {}
+
+void HqaMxSlotLevels(void* instance, int32_t in_channels, int32_t out_channels,
+                     const float* const* gains) {
+  mwAuraHqaMxVoice_SetSendLevels(HqaMxSlotInner(instance), in_channels, out_channels, gains);
+}
+
+void HqaMxSlotEnable(void* instance, int32_t kind, int32_t on) {
+  mwAuraHqaMxVoice_SetBandMode(HqaMxSlotInner(instance), kind, on);
+}
+void HqaMxSlotParameter(void* instance, int32_t kind, int32_t index, float value) {
+  mwAuraHqaMxVoice_SetBandValue(HqaMxSlotInner(instance), kind, index, value);
+}
+void HqaMxSlotResetFeatures(void* instance) {
+  mwAuraHqaMxVoice_ResetBand(HqaMxSlotInner(instance));
+}
+void HqaMxSlotApply(void* instance, int32_t kind) {
+  mwAuraHqaMxVoice_ApplyBand(HqaMxSlotInner(instance), kind);
+}
+
+// The layout of the mixers' output channels, so that the voice layer folds
+// a source's speaker gains onto the channels a mixer has (a stereo mixer
+// would drop a centred mono source's gains under the unfolded layout).
+int32_t HqaMxSlotLayout(void*) {
+  MwAuraLockGuard lock;
+  switch (mwAuraHqaMxFront_IsInitialized() ? mwAuraHqaMxFront_OutputChannels() : 8) {
+    case 1:
+      return 0;
+    case 2:
+      return 1;
+    case 4:
+      return 2;
+    case 6:
+      return 4;
+    default:
+      return 5;
+  }
+}
+
+int32_t HqaMxSlotOutputWork(const void*) { return 0; }
+int32_t HqaMxSlotOutputInit(const void*, void*, int32_t) { return 1; }
+void HqaMxSlotOutputFinalize() {}
+
+const MwAuraVoiceOutputInterface kHqaMxSlotOutput = [] {
+  MwAuraVoiceOutputInterface t{};
+  t.calculate_work_size = HqaMxSlotOutputWork;
+  t.initialize = HqaMxSlotOutputInit;
+  t.finalize = HqaMxSlotOutputFinalize;
+  t.calculate_voice_work_size = HqaMxSlotVoiceWorkSize;
+  t.create_voice = HqaMxSlotCreate;
+  t.destroy_voice = HqaMxSlotDestroy;
+  t.set_format = HqaMxSlotSetFormat;
+  t.start = HqaMxSlotStart;
+  t.stop = HqaMxSlotStop;
+  t.end_of_data = HqaMxSlotEndOfData;
+  t.update = HqaMxSlotUpdate;
+  t.put_first_block = HqaMxSlotPutBlock;
+  t.put_block = HqaMxSlotPutBlock;
+  t.pause = HqaMxSlotPause;
+  t.is_active = HqaMxSlotIsActive;
+  t.get_played_samples = HqaMxSlotPlayed;
+  t.set_frequency = HqaMxSlotFrequency;
+  t.set_level_matrix = HqaMxSlotLevels;
+  t.enable_feature = HqaMxSlotEnable;
+  t.set_feature_parameter = HqaMxSlotParameter;
+  t.reset_features = HqaMxSlotResetFeatures;
+  t.apply_feature_parameters = HqaMxSlotApply;
+  t.speaker_layout = HqaMxSlotLayout;
+  mwAuraVoiceOutput_FillNoOperations(&t);
+  return t;
+}();
+
+// ---- The codec of MW_AURA_FORMAT_HQA_MX ----
+
+const MwCodecInterface* HqaMxCodecHqa() {
+  const MwCodecInterface* hqa = nullptr;
+  mwHqaCodec_GetInterface(&hqa);
+  return hqa;
+}
+
+int32_t HqaMxCodecVersion(const char** text) {
+  if (text != nullptr) *text = "HQA-MX Codec";
+  return 0;
+}
+
+int32_t HqaMxCodecAnalyze(const void* data, int32_t size, int32_t a, int32_t b, MwCodecInfo* info,
+                          int32_t* needed) {
+  const int32_t r = mwCodec_AnalyzeHeader(HqaMxCodecHqa(), data, size, a, b, info, needed);
+  if (r == 0 && info != nullptr) info->format = MW_AURA_FORMAT_HQA_MX;
+  return r;
+}
+
+int32_t HqaMxCodecWorkSize(const MwCodecConfig* config, int32_t* size) {
+  if (config == nullptr || size == nullptr) return -3;
+  *size = 8;
+  return 0;
+}
+
+int32_t HqaMxCodecCreate(const MwCodecConfig* config, void* work, int32_t size,
+                         MwCodecHandle* handle) {
+  if (config == nullptr || work == nullptr || size < 8 || handle == nullptr) return -3;
+  *handle = work;
+  return 0;
+}
+
+int32_t HqaMxCodecNothing(MwCodecHandle) { return 0; }
+
+// The data is decoded in the mixer the voice is connected to.
+int32_t HqaMxCodecDecode(MwCodecHandle, const void*, int32_t, const void*, int32_t, float* const*,
+                         int32_t, int32_t* consumed, int32_t* produced) {
+  if (consumed != nullptr) *consumed = 0;
+  if (produced != nullptr) *produced = 0;
+  return -3;
+}
+
+int32_t HqaMxCodecStart(MwCodecHandle, int64_t) { return 0; }
+int32_t HqaMxCodecKey(MwCodecHandle, const MwCodecKey*) { return 0; }
+
+const MwCodecInterface kHqaMxCodec = {
+    HqaMxCodecVersion, HqaMxCodecAnalyze, HqaMxCodecWorkSize, HqaMxCodecCreate,
+    HqaMxCodecNothing, HqaMxCodecDecode,  HqaMxCodecStart,    HqaMxCodecNothing,
+    HqaMxCodecNothing, HqaMxCodecNothing, HqaMxCodecKey,
+};
+
+}  // namespace
+
+const MwAuraVoiceOutputInterface* mwAuraHqaMx_GetVoiceOutputInterface() {
+  return &kHqaMxSlotOutput;
+}
+
+const MwCodecInterface* mwAuraHqaMx_GetCodecInterface() { return &kHqaMxCodec; }

@@ -13,6 +13,8 @@
 #include "middleware/mware/base/mw_types.h"
 
 struct MwAuraHqaMxVoice;
+struct MwAuraVoiceOutputInterface;
+struct MwCodecInterface;
 
 // The decoding key of ciphered HQA-MX data: two words; both 0 means "no key
 // of its own". A voice without a key uses the default key, a setting that
@@ -29,11 +31,13 @@ void mwAuraHqaMx_GetDefaultKey(MwAuraHqaMxKey* key);
 void mwAuraHqaMx_KeyTable(const MwAuraHqaMxKey* key, uint8_t table[256]);
 
 // Where a prepared voice plays: its mixer, the sample to start at and its
-// key (zero: the default key).
+// key (zero: the default key). A voice plays a stream with a loop region up
+// to the loop's end, unless ignore_loop is set: then to the stream's end.
 struct MwAuraHqaMxStartInfo {
   int32_t mixer;
   int64_t start_sample;
   MwAuraHqaMxKey key;
+  int32_t ignore_loop;
 };
 
 enum : int32_t {
@@ -101,3 +105,26 @@ void mwAuraHqaMxVoice_SetBandMode(MwAuraHqaMxVoice* voice, int32_t kind, int32_t
 void mwAuraHqaMxVoice_SetBandValue(MwAuraHqaMxVoice* voice, int32_t kind, int32_t index, float hz);
 void mwAuraHqaMxVoice_ResetBand(MwAuraHqaMxVoice* voice);
 void mwAuraHqaMxVoice_ApplyBand(MwAuraHqaMxVoice* voice, int32_t kind);
+
+// ---- The voice layer's side ----------------------------------------------------
+//
+// While HQA-MX runs, its voices are the voices of output slot 3
+// (lowlevel/mwaura_voice.h), and its codec is the engine's codec of
+// MW_AURA_FORMAT_HQA_MX (format bit 8 of the sound layer): a low-level
+// player of renderer type 3 hands its undecoded input blocks straight to
+// its voice, whose mixer decodes them.
+//
+// The output's voices: work for a voice of the configuration's channels
+// (operation 5) and a voice in it (6, not connected); set_format (8) takes
+// a MwAuraHqaMxStartInfo (null: mixer 0 from its start, the default key)
+// and prepares the voice (0 when that fails); start (9) runs it with the
+// blocks put so far; stop (10) resets it (every block goes home); blocks
+// (13, 14) are always taken; pause (15) is the player parameter; the level
+// matrix (19) gives the send levels; features 22 .. 25 are the band (kind
+// MW_AURA_HQA_MX_FEATURE_BAND); the frequency (18) is ignored, since a
+// mixer plays every stream at its mixing rate; the speaker layout (34) is
+// the one of the mixers' output channel count.
+const MwAuraVoiceOutputInterface* mwAuraHqaMx_GetVoiceOutputInterface();
+// The codec: its header analysis is the HQA codec's with the format
+// MW_AURA_FORMAT_HQA_MX; it decodes nothing itself (decode gives -3).
+const MwCodecInterface* mwAuraHqaMx_GetCodecInterface();

@@ -57,7 +57,7 @@ class HqaMxRig {
   // Prepares, feeds the whole stream as one block and starts the voice.
   bool Play(MwAuraHqaMxVoice* v, const std::vector<uint8_t>& stream, MwAuraHqaMxKey key = {},
             int64_t start = 0) {
-    MwAuraHqaMxStartInfo info{0, start, key};
+    MwAuraHqaMxStartInfo info{0, start, key, 0};
     if (mwAuraHqaMxVoice_Prepare(v, 1, &info) != 1) return false;
     const float gains[2] = {0.0f, 1.0f};
     const float* rows[1] = {gains};
@@ -318,7 +318,7 @@ TEST(AuraHqaMxVoiceTest, VoicesOutsideAMixerReportAndTurnUnhealthy) {
     int32_t result;
     std::string report;
   };
-  MwAuraHqaMxStartInfo to_zero{0, 0, {}}, to_five{5, 0, {}};
+  MwAuraHqaMxStartInfo to_zero{0, 0, {}, 0}, to_five{5, 0, {}, 0};
   const std::vector<Step> steps = {
       {[&] {
          mwAuraHqaMxVoice_SetParameter(b, 1);

@@ -546,9 +546,9 @@ int32_t RendererWorkSize(const MxrRendererConfig& r) {
 
 // The output the HQA-MX mixers play through, known before it is brought up
 // so that their work is sized the same before and after.
-const MwAuraVoiceOutputInterface* HqaMxOutput(const MwAuraExPlatformConfig& config) {
-  return config.hqa_mx.sound_renderer_type == 1 ? mwAuraVoiceOutput_GetDefault()
-                                                : mwAuraMxr_GetInterface();
+const MwAuraVoiceOutputInterface* HqaMxOutput(const MwAuraExHqaMxConfig& config) {
+  return config.sound_renderer_type == 1 ? mwAuraVoiceOutput_GetDefault()
+                                         : mwAuraMxr_GetInterface();
 }
 
 int64_t PlatformWorkSize(const MwAuraExPlatformConfig& config, int32_t* core_size) {
@@ -557,7 +557,7 @@ int64_t PlatformWorkSize(const MwAuraExPlatformConfig& config, int32_t* core_siz
   if (core < 0) return -1;
   const int32_t mxr = mwAuraExMxr_CalculateWorkSize(&config.mxr);
   if (mxr < 0) return -1;
-  const int32_t hqa = mwAuraHqaMx_CalculateWorkSizeForOutput(&config.hqa_mx, HqaMxOutput(config));
+  const int32_t hqa = hqaMxEx_CalculateWorkSize(&config.hqa_mx);
   if (hqa < 0) return -1;
   if (core_size != nullptr) *core_size = core;
   const int64_t total = Piece(core) + Piece(mxr) + Piece(hqa) + 16;
@@ -568,7 +568,7 @@ void TearDownPlatform() {
   Platform& p = P();
   // The server never runs on a layer being taken down.
   UnregisterServer();
-  if (p.hqa_mx) mwAuraHqaMx_Finalize();
+  if (p.hqa_mx) hqaMxEx_Finalize();
   p.hqa_mx = false;
   if (p.mxr) mwAuraExMxr_Finalize();
   p.mxr = false;
@@ -608,8 +608,8 @@ bool PlatformBody(const MwAuraExPlatformConfig& config, void* work, int32_t size
   if (mxr < 0 || mwAuraExMxr_Initialize(&c.mxr, cursor, mxr) != 1) return false;
   p.mxr = true;
   cursor += Piece(mxr);
-  const int32_t hqa = mwAuraHqaMx_CalculateWorkSizeForOutput(&c.hqa_mx, HqaMxOutput(c));
-  if (hqa < 0 || mwAuraHqaMx_Initialize(&c.hqa_mx, cursor, hqa) != MW_RESULT_OK) return false;
+  const int32_t hqa = hqaMxEx_CalculateWorkSize(&c.hqa_mx);
+  if (hqa < 0 || hqaMxEx_Initialize(&c.hqa_mx, cursor, hqa) != 1) return false;
   p.hqa_mx = true;
   // Last: from here on the server thread runs the whole layer.
   RegisterServer();
@@ -886,6 +886,26 @@ void mwAuraEx_Finalize() {
 
 int32_t mwAuraEx_IsInitialized() { return C().initialized.load(); }
 int32_t mwAuraEx_GetInitializationMode() { return P().mode.load(); }
+
+int32_t hqaMxEx_CalculateWorkSize(const MwAuraExHqaMxConfig* config) {
+  MwAuraExHqaMxConfig c{};
+  if (config != nullptr)
+    c = *config;
+  else
+    mwAuraHqaMx_SetDefaultConfig(&c);
+  return mwAuraHqaMx_CalculateWorkSizeForOutput(&c, HqaMxOutput(c));
+}
+
+int32_t hqaMxEx_Initialize(const MwAuraExHqaMxConfig* config, void* work, int32_t size) {
+  if (mwAuraEx_IsInitialized() == 0) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2010061021:Initialize AuraEx library before initializing HQA-MX.");
+    return 0;
+  }
+  return mwAuraHqaMx_Initialize(config, work, size) == MW_RESULT_OK ? 1 : 0;
+}
+
+void hqaMxEx_Finalize() { mwAuraHqaMx_Finalize(); }
 
 int32_t mwAuraExMxr_CalculateWorkSize(const MwAuraExMxrConfig* config) {
   MwAuraExMxrConfig m{};

@@ -213,6 +213,17 @@ int32_t mwAuraExMxr_Initialize(const MwAuraExMxrConfig* config, void* work, int3
 void mwAuraExMxr_Finalize();
 int32_t mwAuraExMxr_IsInitialized();
 
+// HQA-MX part alone (used by the platform initialisation), with the
+// defaults of mwAuraHqaMx_SetDefaultConfig for a null configuration: work
+// size (-1 when refused; the mixers' output voices sized for the output
+// their renderer type names, the default output for 1, else the MXR, even
+// before that output is up), initialisation (1 or 0) and finalisation.
+// Initialising before the AuraEx core reports "E2010061021:Initialize
+// AuraEx library before initializing HQA-MX." and does nothing.
+int32_t hqaMxEx_CalculateWorkSize(const MwAuraExHqaMxConfig* config);
+int32_t hqaMxEx_Initialize(const MwAuraExHqaMxConfig* config, void* work, int32_t size);
+void hqaMxEx_Finalize();
+
 // ---- Lock, server, clock ----------------------------------------------------------
 
 // The AuraEx lock (recursive); the count is the depth held.

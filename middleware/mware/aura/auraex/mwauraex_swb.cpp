@@ -1,5 +1,6 @@
 #include "middleware/mware/aura/auraex/mwauraex_swb.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -11,6 +12,7 @@
 #include "middleware/mware/aura/sound/mwaurasound_vvoice.h"
 #include "middleware/mware/base/mw_allocator.h"
 #include "middleware/mware/base/mw_error.h"
+#include "middleware/mware/base/mw_lzp.h"
 #include "middleware/mware/base/mw_thread.h"
 #include "middleware/mware/base/mw_types.h"
 #include "middleware/mware/fs/mwfs_binder.h"
@@ -23,6 +25,10 @@ namespace {
 // Polls of a release between reports of the players that still use the
 // bank (10 ms each: about 30 s).
 constexpr int64_t kSwbReleaseReportPolls = 3000;
+
+// Polls (10 ms apart) a closing bank waits for its file's binding to end
+// its analysis before it unbinds: far more than a file check takes.
+constexpr int32_t kSwbUnbindPolls = 500;
 
 // A packed archive's header area, read whole before the archive is bound.
 constexpr int32_t kSwbBpkHeaderBytes = MWBPK_HEADER_AREA_SIZE;
@@ -70,8 +76,12 @@ struct MwAuraSwbObj {
   uint8_t* work_rest = nullptr;
   int64_t work_rest_size = 0;
 
-  // File bank.
+  // File bank. While its table loads, its file is bound into a binder of the
+  // bank's own (found through the caller's binder) and read through it.
   MwFsBinderHn binder = nullptr;
+  MwFsBinderHn file_binder = nullptr;
+  uint32_t file_bind_id = 0;
+  int32_t first_read = 0;
   char path[MW_AURA_SWB_PATH_MAX] = {};
   bool may_grow = false;
   MwFsLoaderHn loader = nullptr;
@@ -96,6 +106,17 @@ struct MwAuraSwbObj {
   bool owns_image = false;
   bool over_count = false;
   uint32_t claimed_count = 0;
+
+  // BPK image bank: the compressed entries, decoded when the bank was made
+  // (sorted by id), and the one block that holds them.
+  struct Decoded {
+    int32_t id;
+    int64_t size;
+    const uint8_t* data;
+  };
+  Decoded* decoded = nullptr;
+  int32_t decoded_count = 0;
+  uint8_t* decoded_block = nullptr;
 };
 
 namespace {
@@ -122,9 +143,27 @@ void SwbDropBuffer(MwAuraSwbHn b) {
   b->buffer = nullptr;
 }
 
+// Ends the file's binding: a binding still analysing is given a bounded
+// time to finish first (its binder then goes whatever the analysis says).
+void SwbUnbindFile(MwAuraSwbHn b) {
+  if (b->file_bind_id != 0) {
+    int32_t status = MWFS_BIND_STATUS_ERROR;
+    for (int32_t polls = 0; polls < kSwbUnbindPolls; ++polls) {
+      mwFsBinder_GetStatus(b->file_bind_id, &status);
+      if (status != MWFS_BIND_STATUS_ANALYZING && status != MWFS_BIND_STATUS_UNBINDING) break;
+      mwThread_Sleep(10);
+    }
+    mwFsBinder_Unbind(b->file_bind_id);
+  }
+  b->file_bind_id = 0;
+  if (b->file_binder != nullptr) mwFsBinder_Destroy(b->file_binder);
+  b->file_binder = nullptr;
+}
+
 void SwbCloseLoader(MwAuraSwbHn b) {
   if (b->loader != nullptr) mwFsLoader_Destroy(b->loader);
   b->loader = nullptr;
+  SwbUnbindFile(b);
 }
 
 // Starts reading the first `bytes` bytes of the file into the buffer
@@ -148,7 +187,8 @@ bool SwbStartRead(MwAuraSwbHn b, int64_t bytes) {
     // its size bounds the table's offsets.
     mwFsLoader_SetCloseFileAfterLoad(b->loader, 0);
   }
-  return mwFsLoader_Load(b->loader, b->binder, b->path, 0, bytes, b->buffer, bytes) == MW_RESULT_OK;
+  MwFsBinderHn through = b->file_binder != nullptr ? b->file_binder : b->binder;
+  return mwFsLoader_Load(b->loader, through, b->path, 0, bytes, b->buffer, bytes) == MW_RESULT_OK;
 }
 
 int32_t SwbBecomeBpk(MwAuraSwbHn b);
@@ -226,8 +266,30 @@ int32_t SwbFileRelease(MwAuraSwbHn b) {
   return 0;
 }
 
+// The binding of the file (state 2): once it is complete, the first read
+// starts through it. A binding that failed or went away ends the load.
+void SwbFileStepBinding(MwAuraSwbHn b) {
+  int32_t status = MWFS_BIND_STATUS_ERROR;
+  mwFsBinder_GetStatus(b->file_bind_id, &status);
+  if (status == MWFS_BIND_STATUS_ANALYZING) return;
+  if (status == MWFS_BIND_STATUS_COMPLETE) {
+    b->state = kSwbStateLoading;
+    if (!SwbStartRead(b, b->first_read)) {
+      SwbCloseLoader(b);
+      b->state = kSwbStateError;
+    }
+    return;
+  }
+  int32_t io_error = -1;
+  if (mwFsBinder_GetIoError(b->file_bind_id, &io_error) == MW_RESULT_OK) b->io_error = io_error;
+  if (b->io_error == 0) b->io_error = -1;
+  SwbCloseLoader(b);
+  b->state = kSwbStateError;
+}
+
 int32_t SwbFileLoadToc(MwAuraSwbHn b) {
   if (b->state == kSwbStateStop) b->state = kSwbStateError;
+  if (b->state == kSwbStateBinding) SwbFileStepBinding(b);
   if (b->state == kSwbStateLoading) SwbFileStepLoading(b);
   // The step may have turned the bank into a BPK-bound one.
   if (b->bpk_state != 0) return b->ops->load_toc(b);
@@ -372,27 +434,54 @@ int32_t SwbBpkFileInfo(MwAuraSwbHn b, int32_t id, int64_t* offset, int64_t* size
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2010012701:Specified ID is out of range.");
     return 0;
   }
+  // A content is played as a byte range of the archive's file, streamed as
+  // it is read: a compressed entry would play its compressed bytes.
+  if (info.extracted_size != info.stored_size) {
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR,
+                       "E2026121596:Compressed content of a packed archive can not be streamed. "
+                       "(id:%d)",
+                       static_cast<uintptr_t>(id));
+    return 0;
+  }
   *offset = info.offset;
   *size = info.stored_size;
   return 1;
 }
 
-int32_t SwbBpkIdByIndex(MwAuraSwbHn b, int32_t index) {
+// The messages of an id-by-index lookup in a bank's bound archive.
+struct SwbBpkIndexMessages {
+  const char* illegal;
+  const char* out_of_range;
+  const char* no_id_table;
+};
+
+// The id of entry `index` of the archive bound for the bank; -1 after the
+// matching message.
+int32_t SwbBpkIdOfIndex(MwAuraSwbHn b, int32_t index, const SwbBpkIndexMessages& m) {
   if (b->bpk_binder == nullptr || b->bpk_id == 0) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2015051901:Specified SWB handle is illegal.");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, m.illegal);
     return -1;
   }
   MwBpkContentsRecord record{};
   if (index < 0 || index >= b->bpk_count ||
       mwFsBinder_GetContentsFileInfoByIndex(b->bpk_id, index, 1, &record) != MW_RESULT_OK) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2015051507:Specified index is out of range.");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, m.out_of_range);
     return -1;
   }
   if (record.id < 0) {
-    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2015051508:Specified bpk has not ID table.");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, m.no_id_table);
     return -1;
   }
   return record.id;
+}
+
+int32_t SwbBpkIdByIndex(MwAuraSwbHn b, int32_t index) {
+  static constexpr SwbBpkIndexMessages kMessages = {
+      "E2015051901:Specified SWB handle is illegal.",
+      "E2015051507:Specified index is out of range.",
+      "E2015051508:Specified bpk has not ID table.",
+  };
+  return SwbBpkIdOfIndex(b, index, kMessages);
 }
 
 int32_t SwbBpkRelease(MwAuraSwbHn b) {
@@ -471,7 +560,16 @@ const MwAuraSwbOps kSwbMemoryOps = {SwbMemoryKind,        SwbZero, SwbMemoryRele
 // A packed archive held in memory: bound as a memory file, its entries are
 // addresses inside the image.
 
+void SwbDropDecoded(MwAuraSwbHn b) {
+  SwbFree(b->decoded_block);
+  SwbFree(b->decoded);
+  b->decoded_block = nullptr;
+  b->decoded = nullptr;
+  b->decoded_count = 0;
+}
+
 int32_t SwbBpkImageRelease(MwAuraSwbHn b) {
+  SwbDropDecoded(b);
   SwbBpkUnbind(b);
   if (b->image != nullptr) mwFsMem_UnregisterBlock(b->image);
   if (b->owns_image) SwbFree(const_cast<uint8_t*>(b->image));
@@ -492,9 +590,79 @@ int32_t SwbBpkImageInfo(MwAuraSwbHn b, int32_t id, const void** data, int64_t* s
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2026121582:Specified ID is out of range.");
     return 0;
   }
+  if (info.extracted_size != info.stored_size) {
+    // Compressed: its decoded bytes, made with the bank.
+    const MwAuraSwbObj::Decoded* first = b->decoded;
+    const MwAuraSwbObj::Decoded* last = b->decoded + b->decoded_count;
+    const MwAuraSwbObj::Decoded* at = std::lower_bound(
+        first, last, id, [](const MwAuraSwbObj::Decoded& d, int32_t v) { return d.id < v; });
+    if (at == last || at->id != id) {
+      mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2026121582:Specified ID is out of range.");
+      return 0;
+    }
+    *data = at->data;
+    *size = at->size;
+    return 1;
+  }
   *data = b->image + info.offset;
   *size = info.stored_size;
   return 1;
+}
+
+// The largest total of decoded entries a bank holds: contents are played
+// with 32-bit sizes.
+constexpr int64_t kSwbMostDecodedBytes = INT32_MAX;
+
+// Decodes every compressed entry of a bound archive image (MWLZPACK, the
+// archives' compression) into one block; false after the entry's report.
+// The entries' claims are checked against the image and against what their
+// data says before anything is allocated.
+bool SwbDecodeCompressed(MwAuraSwbHn b) {
+  auto refuse = [](int32_t id) {
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR,
+                       "E2026121597:Compressed content of a packed archive can not be decoded. "
+                       "(id:%d)",
+                       static_cast<uintptr_t>(static_cast<uint32_t>(id)));
+    return false;
+  };
+  int32_t compressed = 0;
+  int64_t total = 0;
+  for (int32_t i = 0; i < b->bpk_count; ++i) {
+    MwBpkContentsRecord r{};
+    if (mwFsBinder_GetContentsFileInfoByIndex(b->bpk_id, i, 1, &r) != MW_RESULT_OK) return false;
+    if (r.extracted_size == r.stored_size) continue;
+    if (r.offset < 0 || r.stored_size < 0 || r.offset + r.stored_size > b->image_size || r.id < 0 ||
+        mwLzp_IsSignature(b->image + r.offset, r.stored_size) == 0 ||
+        mwLzp_GetDecodedSize(b->image + r.offset, r.stored_size) != r.extracted_size)
+      return refuse(r.id);
+    total += r.extracted_size;
+    if (total > kSwbMostDecodedBytes) return refuse(r.id);
+    ++compressed;
+  }
+  if (compressed == 0) return true;
+  b->decoded = static_cast<MwAuraSwbObj::Decoded*>(
+      SwbAllocate(static_cast<int64_t>(sizeof(MwAuraSwbObj::Decoded)) * compressed));
+  b->decoded_block = static_cast<uint8_t*>(SwbAllocate(total));
+  if (b->decoded == nullptr || b->decoded_block == nullptr) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2026121598", MW_RESULT_NO_MEMORY);
+    return false;
+  }
+  uint8_t save[MW_LZP_PREFIX_SIZE];
+  uint8_t* at = b->decoded_block;
+  for (int32_t i = 0; i < b->bpk_count; ++i) {
+    MwBpkContentsRecord r{};
+    mwFsBinder_GetContentsFileInfoByIndex(b->bpk_id, i, 1, &r);
+    if (r.extracted_size == r.stored_size) continue;
+    if (mwLzp_Decode(save, b->image + r.offset, r.stored_size, at, r.extracted_size) !=
+        r.extracted_size)
+      return refuse(r.id);
+    b->decoded[b->decoded_count++] = MwAuraSwbObj::Decoded{r.id, r.extracted_size, at};
+    at += r.extracted_size;
+  }
+  std::sort(
+      b->decoded, b->decoded + b->decoded_count,
+      [](const MwAuraSwbObj::Decoded& x, const MwAuraSwbObj::Decoded& y) { return x.id < y.id; });
+  return true;
 }
 
 const MwAuraSwbOps kSwbBpkImageOps = {
@@ -552,10 +720,16 @@ MwAuraSwbHn mwAuraSwb_CreateFileBank(void* work, int32_t work_size, MwFsBinderOb
   b->ops = &kSwbFileOps;
   b->binder = binder;
   std::memcpy(b->path, path, std::strlen(path) + 1);
-  b->state = kSwbStateLoading;
-  if (!SwbStartRead(b, header_read)) {
+  b->first_read = header_read;
+  // The file is bound first; the table's read starts once the binding is
+  // complete (mwAuraSwb_LoadToc).
+  b->state = kSwbStateBinding;
+  if (mwFsBinder_Create(&b->file_binder) != MW_RESULT_OK ||
+      mwFsBinder_BindFile(b->file_binder, binder, path, nullptr, 0, &b->file_bind_id) !=
+          MW_RESULT_OK) {
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2026121595:Failed to bind the SWB file.(path:%s)",
+                       reinterpret_cast<uintptr_t>(b->path));
     SwbCloseLoader(b);
-    SwbDropBuffer(b);
     SwbFreeRecord(b);
     return nullptr;
   }
@@ -627,7 +801,7 @@ MwAuraSwbHn mwAuraSwb_CreateBpkImageBank(const void* image, int64_t size, int32_
       mwThread_Sleep(1);
     }
   }
-  if (status != MWFS_BIND_STATUS_COMPLETE) {
+  if (status != MWFS_BIND_STATUS_COMPLETE || !SwbDecodeCompressed(b)) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2011041901:Illegal SWB file.");
     b->owns_image = false;  // a refused image stays the caller's
     SwbBpkImageRelease(b);
@@ -729,6 +903,25 @@ int32_t mwAuraSwb_GetIdByIndex(MwAuraSwbHn bank, int32_t index) {
     return -1;
   }
   return bank->ops->id_by_index(bank, index);
+}
+
+int32_t mwAuraSwb_GetIdByIndexInBpk(MwAuraSwbHn bank, int32_t index) {
+  if (bank == nullptr) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2015051509", MW_RESULT_INVALID_PARAMETER);
+    return 0;
+  }
+  if (SwbKind(bank) != MW_AURA_SWB_KIND_MEMORY) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2015051510:SWB type mismatch.");
+    return 0;
+  }
+  // A memory bank's archive is the one bound for it (a plain memory image
+  // has none).
+  static constexpr SwbBpkIndexMessages kMessages = {
+      "E2015051902:Specified SWB handle is illegal.",
+      "E2015051511:Specified index is out of range.",
+      "E2015051512:Specified bpk has not ID table.",
+  };
+  return SwbBpkIdOfIndex(bank, index, kMessages);
 }
 
 MwFsBinderObj* mwAuraSwb_GetBinder(MwAuraSwbHn bank, uint32_t* bind_id) {

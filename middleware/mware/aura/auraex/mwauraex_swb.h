@@ -69,8 +69,14 @@ int32_t mwAuraSwb_CalculateWorkSizeForFile(int32_t header_read, int32_t bind_wor
 // user allocator, and the buffers with it). may_grow: the bank allocates its
 // buffers and grows them to the table it finds; otherwise the table must
 // fit the first read and an archive's binding the rest of the work. The
-// first read starts at once. Null (reported) for a path that is null, empty
-// or too long (-2), too small a work (-3) or a read that cannot start.
+// file is bound at once into a binder of the bank's own (found through
+// `binder`), and the table is read through that binding once it is
+// complete; the binding ends when the table has been read (or the load
+// fails, or the bank is released). A binding that fails leaves the bank in
+// the error status with the file system's error. Null (reported) for a
+// path that is null, empty or too long (-2), too small a work (-3) or a
+// binding that cannot be made ("E2026121595:Failed to bind the SWB
+// file.(path:%s)").
 MwAuraSwbHn mwAuraSwb_CreateFileBank(void* work, int32_t work_size, MwFsBinderObj* binder,
                                      const char* path, int32_t may_grow, int32_t header_read);
 // A memory-image bank over image[0..size). The record is allocated through
@@ -84,7 +90,12 @@ MwAuraSwbHn mwAuraSwb_CreateMemoryBank(const void* image, int64_t size, int32_t 
 // memory file of the file system, which must be initialised) before the
 // call returns. A header that is no archive, an archive without contents or
 // with more than 65,535, or one that cannot be bound: "E2011041901:Illegal
-// SWB file." and null (the image stays the caller's).
+// SWB file." and null (the image stays the caller's). Compressed entries
+// (MWLZPACK) are decoded when the bank is made, into memory the bank owns;
+// an entry whose data is not what its record claims (no MWLZPACK data, a
+// decoded size other than its extracted size, a damaged stream) reports
+// "E2026121597:Compressed content of a packed archive can not be decoded.
+// (id:%d)" and refuses the archive the same way.
 MwAuraSwbHn mwAuraSwb_CreateBpkImageBank(const void* image, int64_t size, int32_t owns_image);
 
 // ---- Banks -----------------------------------------------------------------------
@@ -100,7 +111,10 @@ int32_t mwAuraSwb_GetAlignment(MwAuraSwbHn bank);
 // A file bank's content: offset in the bank's file and size; 1 found, else
 // 0 with offset -1, size 0. Null bank "E2011041807" (-2); a memory bank
 // "E2011041808:SWB type mismatch."; an unknown id "E2011041810:Specified ID
-// is out of range." (a BPK-bound bank: "E2010012701:...").
+// is out of range." (a BPK-bound bank: "E2010012701:..."). A BPK-bound
+// bank's contents are streamed from the archive's file as they lie there, so
+// a compressed entry is refused: "E2026121596:Compressed content of a packed
+// archive can not be streamed. (id:%d)".
 int32_t mwAuraSwb_GetWaveFileInfo(MwAuraSwbHn bank, int32_t id, int64_t* offset, int64_t* size);
 // A memory bank's content: its address in the image and size; 1 found, else
 // 0 with null and 0. Null bank "E2026121580" (-2); a file bank
@@ -111,6 +125,13 @@ int32_t mwAuraSwb_GetWaveData(MwAuraSwbHn bank, int32_t id, const void** data, i
 // a memory bank "E2015051502:SWB type mismatch." and 0; an index beyond the
 // table "E2015051503:Specified index is out of range." and -1.
 int32_t mwAuraSwb_GetIdByIndex(MwAuraSwbHn bank, int32_t index);
+// The id of entry index of the packed archive of a memory bank made by
+// mwAuraSwb_CreateBpkImageBank. Null "E2015051509" (-2) and 0; a file bank
+// "E2015051510:SWB type mismatch." and 0; a memory bank without an archive
+// "E2015051902:Specified SWB handle is illegal.", an index the archive does
+// not have "E2015051511:Specified index is out of range.", an archive
+// without id table "E2015051512:Specified bpk has not ID table.": -1.
+int32_t mwAuraSwb_GetIdByIndexInBpk(MwAuraSwbHn bank, int32_t index);
 // The binder a BPK-bound bank's contents are read through (and its bind
 // id); null for other banks.
 MwFsBinderObj* mwAuraSwb_GetBinder(MwAuraSwbHn bank, uint32_t* bind_id);

@@ -19,6 +19,7 @@
 #include "middleware/mware/fs/testsupport/bpkwriter.h"
 #include "middleware/mware/fs/testsupport/fslibrary.h"
 #include "middleware/mware/fs/testsupport/loadsupport.h"
+#include "middleware/mware/fs/testsupport/lzpackwriter.h"
 #include "tools/swbwriter/swbwriter.h"
 
 namespace {
@@ -400,6 +401,42 @@ TEST_F(SwbFileBankTest, ContentsAreByteRangesOfTheFile) {
   }
 }
 
+// A file bank binds its file while its table loads and reads it through
+// that binding, which ends with the load (also when released midway).
+TEST_F(SwbFileBankTest, TheFileIsBoundWhileTheTableLoads) {
+  const SwbBytes bank = SwbWriter::Build(SwbContents());
+  const std::string path = Write("bound.swb", bank);
+  MwFsBinderUsage before{};
+  mwFsBinder_GetUsage(&before);
+  MwAuraSwbHn b = mwAuraSwb_CreateFileBank(nullptr, 0, nullptr, path.c_str(), 1, 16);
+  ASSERT_NE(b, nullptr) << errors_.Dump();
+  MwFsBinderUsage during{};
+  mwFsBinder_GetUsage(&during);
+  EXPECT_EQ(during.binders, before.binders + 1);
+  EXPECT_EQ(during.bindings, before.bindings + 1);
+  ASSERT_EQ(Load(b), MW_AURA_SWB_STATUS_COMPLETE) << errors_.Dump();
+  EXPECT_EQ(mwAuraSwb_GetNumContents(b), 4);
+  MwFsBinderUsage after{};
+  mwFsBinder_GetUsage(&after);
+  EXPECT_EQ(after.binders, before.binders);
+  EXPECT_EQ(after.bindings, before.bindings);
+  // The contents are still byte ranges of the file, read through the
+  // caller's binder.
+  MwFsBinderObj* binder = reinterpret_cast<MwFsBinderObj*>(1);
+  EXPECT_EQ(std::string(mwAuraSwb_GetFile(b, &binder)), path);
+  EXPECT_EQ(binder, nullptr);
+  EXPECT_EQ(mwAuraSwb_Release(b), 0);
+
+  // Released while its binding is still there: nothing is left bound.
+  b = mwAuraSwb_CreateFileBank(nullptr, 0, nullptr, path.c_str(), 1, 16);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(mwAuraSwb_Release(b), 0);
+  mwFsBinder_GetUsage(&after);
+  EXPECT_EQ(after.binders, before.binders);
+  EXPECT_EQ(after.bindings, before.bindings);
+  EXPECT_TRUE(errors_.Messages().empty()) << errors_.Dump();
+}
+
 TEST_F(SwbFileBankTest, BadFilesEndInTheErrorStatusWithTheirDiagnostic) {
   SwbWriter::Layout layout;
   const SwbBytes bank = SwbWriter::Build(SwbContents(), {}, &layout);
@@ -564,7 +601,57 @@ TEST_F(SwbFileBankTest, AnArchiveInMemoryIsAMemoryBankOfItsEntries) {
   }
   EXPECT_EQ(mwAuraSwb_GetWaveData(b, 40, nullptr, nullptr), 0);
   EXPECT_TRUE(errors_.Has("E2026121582:Specified ID is out of range."));
+  // Its entries' ids by index, and the refusals of that lookup.
+  const int32_t ids[] = {2, 7, 9};
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(mwAuraSwb_GetIdByIndexInBpk(b, i), ids[i]);
+  const SwbBytes plain_bank = SwbWriter::Build(contents);
+  MwAuraSwbHn plain =
+      mwAuraSwb_CreateMemoryBank(plain_bank.data(), static_cast<int64_t>(plain_bank.size()), 0);
+  ASSERT_NE(plain, nullptr);
+  const std::string path = Write("index.swb", plain_bank);
+  MwAuraSwbHn file = mwAuraSwb_CreateFileBank(nullptr, 0, nullptr, path.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(Load(file), MW_AURA_SWB_STATUS_COMPLETE);
+  struct Refusal {
+    MwAuraSwbHn bank;
+    int32_t index;
+    int32_t result;
+    const char* message;
+  };
+  const Refusal refusals[] = {
+      {b, 3, -1, "E2015051511:Specified index is out of range."},
+      {b, -1, -1, "E2015051511:Specified index is out of range."},
+      {nullptr, 0, 0, "E2015051509:Invalid parameter."},
+      {file, 0, 0, "E2015051510:SWB type mismatch."},
+      {plain, 0, -1, "E2015051902:Specified SWB handle is illegal."},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.message);
+    errors_.Clear();
+    EXPECT_EQ(mwAuraSwb_GetIdByIndexInBpk(r.bank, r.index), r.result);
+    EXPECT_EQ(errors_.Messages(), std::vector<std::string>{r.message});
+  }
+  mwAuraSwb_Release(plain);
+  mwAuraSwb_Release(file);
   EXPECT_EQ(mwAuraSwb_Release(b), 0);  // the owned image goes with it
+
+  // An archive whose entries have names and no ids (the id column holds
+  // -1).
+  mwfstest::BpkWriter named_writer;
+  mwfstest::BpkFile named;
+  named.name = "one.hqa";
+  named.id = -1;
+  named.stored = SwbPattern(64, 3);
+  named_writer.Add(named);
+  const SwbBytes named_archive = named_writer.Build();
+  errors_.Clear();
+  MwAuraSwbHn n = mwAuraSwb_CreateBpkImageBank(named_archive.data(),
+                                               static_cast<int64_t>(named_archive.size()), 0);
+  ASSERT_NE(n, nullptr) << errors_.Dump();
+  EXPECT_EQ(mwAuraSwb_GetIdByIndexInBpk(n, 0), -1);
+  EXPECT_EQ(errors_.Messages(),
+            std::vector<std::string>{"E2015051512:Specified bpk has not ID table."});
+  EXPECT_EQ(mwAuraSwb_Release(n), 0);
 
   // Bytes that are no archive, and an archive without contents.
   const SwbBytes noise = SwbPattern(4096, 8);
@@ -577,6 +664,86 @@ TEST_F(SwbFileBankTest, AnArchiveInMemoryIsAMemoryBankOfItsEntries) {
   EXPECT_EQ(mwAuraSwb_CreateBpkImageBank(empty.data(), static_cast<int64_t>(empty.size()), 0),
             nullptr);
   EXPECT_TRUE(errors_.Has("E2011041901:Illegal SWB file."));
+}
+
+// Compressed entries: a bank in memory decodes them when it is made; a
+// bank streamed from its file refuses them (their bytes would play as
+// they lie); entries whose data is not what their record claims refuse the
+// archive.
+TEST_F(SwbFileBankTest, CompressedEntriesAreDecodedInMemoryAndRefusedForStreaming) {
+  std::string text;
+  for (int32_t i = 0; text.size() < 5000; ++i) text += "wave " + std::to_string(i % 37) + "; ";
+  const SwbBytes original(text.begin(), text.end());
+  const SwbBytes packed = mwfstest::LzpackCompress(text);
+  ASSERT_LT(packed.size(), original.size());
+  const SwbBytes raw = SwbPattern(300, 4);
+  auto archive_of = [&](const SwbBytes& stored, uint32_t extracted) {
+    mwfstest::BpkOptions o;
+    o.id_only = true;
+    mwfstest::BpkWriter writer(o);
+    mwfstest::BpkFile plain;
+    plain.id = 2;
+    plain.stored = raw;
+    writer.Add(plain);
+    mwfstest::BpkFile squeezed;
+    squeezed.id = 5;
+    squeezed.stored = stored;
+    squeezed.extracted_size = extracted;
+    writer.Add(squeezed);
+    return writer.Build();
+  };
+  const SwbBytes archive = archive_of(packed, static_cast<uint32_t>(original.size()));
+
+  MwAuraSwbHn memory =
+      mwAuraSwb_CreateBpkImageBank(archive.data(), static_cast<int64_t>(archive.size()), 0);
+  ASSERT_NE(memory, nullptr) << errors_.Dump();
+  for (const auto& [id, want] : {std::pair{2, raw}, std::pair{5, original}}) {
+    const void* data = nullptr;
+    int64_t size = 0;
+    ASSERT_EQ(mwAuraSwb_GetWaveData(memory, id, &data, &size), 1) << id;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    EXPECT_EQ(SwbBytes(p, p + size), want) << id;
+  }
+  EXPECT_EQ(mwAuraSwb_Release(memory), 0);
+  EXPECT_TRUE(errors_.Messages().empty()) << errors_.Dump();
+
+  const std::string path = Write("packed.bpk", archive);
+  MwAuraSwbHn file = mwAuraSwb_CreateFileBank(nullptr, 0, nullptr, path.c_str(), 1, 0);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(Load(file), MW_AURA_SWB_STATUS_COMPLETE) << errors_.Dump();
+  int64_t offset = 0, size = 0;
+  EXPECT_EQ(mwAuraSwb_GetWaveFileInfo(file, 2, &offset, &size), 1);
+  EXPECT_EQ(size, static_cast<int64_t>(raw.size()));
+  EXPECT_EQ(mwAuraSwb_GetWaveFileInfo(file, 5, &offset, &size), 0);
+  EXPECT_EQ(offset, -1);
+  EXPECT_EQ(size, 0);
+  EXPECT_EQ(errors_.Messages(),
+            std::vector<std::string>{
+                "E2026121596:Compressed content of a packed archive can not be streamed. (id:5)"});
+  EXPECT_EQ(mwAuraSwb_Release(file), 0);
+
+  SwbBytes unsigned_data = packed;
+  unsigned_data[0] ^= 0x20;
+  struct Damage {
+    const char* what;
+    SwbBytes stored;
+    uint32_t extracted;
+  };
+  const Damage damages[] = {
+      {"a size claim its data does not make", packed, static_cast<uint32_t>(original.size() + 1)},
+      {"no compressed data", unsigned_data, static_cast<uint32_t>(original.size())},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    errors_.Clear();
+    const SwbBytes bad = archive_of(d.stored, d.extracted);
+    EXPECT_EQ(mwAuraSwb_CreateBpkImageBank(bad.data(), static_cast<int64_t>(bad.size()), 0),
+              nullptr);
+    EXPECT_TRUE(errors_.Has(
+        "E2026121597:Compressed content of a packed archive can not be decoded. (id:5)"))
+        << errors_.Dump();
+    EXPECT_TRUE(errors_.Has("E2011041901:Illegal SWB file."));
+  }
 }
 
 TEST_F(SwbFileBankTest, AnArchiveWithoutContentsIsRefused) {

@@ -10,6 +10,7 @@
 #include "middleware/mware/aura/auraex/mwauraex_scf.h"
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_voice.h"
+#include "middleware/mware/aura/mwaura_hqamx_voice.h"
 #include "middleware/mware/aura/mxr/mwmxr_renderer.h"
 #include "middleware/mware/base/mw_server.h"
 #include "middleware/mware/base/mw_thread.h"
@@ -88,6 +89,43 @@ struct ModuleProbe {
   static void Final() { final_thread.store(mwThread_GetCurrentThreadId()); }
 };
 const MwAuraExModuleOperations kProbe{ModuleProbe::Size, ModuleProbe::Init, ModuleProbe::Final};
+
+// The AuraEx-level HQA-MX calls: nothing before the core is up; with it,
+// the mixers come and go as the platform start-up brings them.
+TEST_F(AuraExTest, HqaMxStartsOnlyWithTheAuraExCore) {
+  mwtest::ErrorCapture errors;
+  MwAuraExHqaMxConfig hqa{60.0f, 2, 4, 1, 24000, 2, 24000, 2};
+  const int32_t size = hqaMxEx_CalculateWorkSize(&hqa);
+  ASSERT_GT(size, 0) << errors.Dump();
+  MwAuraExHqaMxConfig defaults{};
+  mwAuraHqaMx_SetDefaultConfig(&defaults);
+  EXPECT_EQ(hqaMxEx_CalculateWorkSize(nullptr), hqaMxEx_CalculateWorkSize(&defaults));
+  std::vector<uint8_t> work(static_cast<size_t>(size));
+  EXPECT_EQ(hqaMxEx_Initialize(&hqa, work.data(), size), 0);
+  EXPECT_EQ(errors.Messages(),
+            std::vector<std::string>{
+                "E2010061021:Initialize AuraEx library before initializing HQA-MX."});
+  EXPECT_EQ(mwAuraHqaMx_GetNumMixers(), 0);
+  EXPECT_EQ(mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_HQA_MX), nullptr);
+
+  const MwAuraExPlatformConfig c = Config();
+  ASSERT_EQ(mwAuraEx_Initialize(&c, nullptr, 0), 1) << errors.Dump();
+  EXPECT_EQ(mwAuraHqaMx_GetNumMixers(), 1);
+  EXPECT_EQ(mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_HQA_MX),
+            mwAuraHqaMx_GetVoiceOutputInterface());
+  // Taken down and brought up again by the caller, now with two mixers on
+  // the core's racks; the platform's finalisation takes them down.
+  hqaMxEx_Finalize();
+  EXPECT_EQ(mwAuraHqaMx_GetNumMixers(), 0);
+  EXPECT_EQ(mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_HQA_MX), nullptr);
+  errors.Clear();
+  EXPECT_EQ(hqaMxEx_Initialize(&hqa, work.data(), size), 1) << errors.Dump();
+  EXPECT_EQ(mwAuraHqaMx_GetNumMixers(), 2);
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+  mwAuraEx_Finalize();
+  EXPECT_EQ(mwAuraHqaMx_GetNumMixers(), 0);
+  EXPECT_EQ(mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_HQA_MX), nullptr);
+}
 
 TEST_F(AuraExTest, InitialisesAndFinalisesOnTheDelegateThreadWithRacksAndMixers) {
   mwtest::ErrorCapture errors;

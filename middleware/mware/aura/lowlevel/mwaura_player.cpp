@@ -12,6 +12,7 @@
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_player_internal.h"
 #include "middleware/mware/aura/mwaura_engine.h"
+#include "middleware/mware/aura/mwaura_hqamx_voice.h"
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_thread.h"
 #include "middleware/mware/fs/mwfs_loader.h"
@@ -108,6 +109,13 @@ bool SetupStandard(const MwAuraPlayerConfig* config, PlayerSetup* s) {
   s->renderer = config != nullptr ? config->sound_renderer_type : kDefaultRenderer;
   s->reserved = config != nullptr ? config->reserved : 0;
   if (!LimitsSupported(*s)) return false;
+  if (VoiceSlot(s->renderer) == MW_AURA_VOICE_OUTPUT_HQA_MX) {
+    // HQA-MX voices decode in their mixer: the codec of that format only
+    // reads the header (null while HQA-MX is not running; the voice's
+    // creation then says why).
+    s->codecs[0] = mwAura_GetCodec(MW_AURA_FORMAT_HQA_MX);
+    return true;
+  }
   mwHqaCodec_GetInterface(&s->codecs[0]);
   mwApxCodec_GetInterface(&s->codecs[1]);
   return true;
@@ -209,6 +217,13 @@ void ReturnInput(MwAuraPlayer* p) {
 // destroys it through the interface it was made with. Runs in the player's
 // step or its destruction, so nothing else uses the streamer meanwhile.
 void ReleaseStreamer(MwAuraPlayer* p) {
+  // A voice that takes the data line itself may hold its records and
+  // packets: stopping it hands them home before they are reclaimed. (The
+  // voice layer stops it again at its next step, which does nothing more.)
+  if (p->direct != 0 && p->voice != nullptr) {
+    MwAuraLockGuard lock;
+    mwAuraVoice_GetOutput(p->voice)->stop(mwAuraVoice_GetOutputVoice(p->voice));
+  }
   // The streamer's records go back first: its sectors go with it.
   for (int32_t q = 0; q < MW_AURA_BLOCK_QUEUES; ++q) {
     const int32_t n = mwAuraBlockQueue_GetCount(&p->input, q);
@@ -671,7 +686,10 @@ uint32_t Prepare(MwAuraPlayer* p, uint32_t state) {
   const int32_t setting = p->loop_count.load();
   bool looping = false;
   p->loops_left = -1;
-  if (setting >= 0) {
+  if (p->direct != 0) {
+    // A mixer's voice plays its stream once, to the end.
+    looping = false;
+  } else if (setting >= 0) {
     looping = data_loops && setting > 0;
     p->loops_left = setting;
   } else if (setting == MW_AURA_PLAYER_LOOP_OFF || setting == MW_AURA_PLAYER_LOOP_WHOLE) {
@@ -749,13 +767,17 @@ uint32_t Prepare(MwAuraPlayer* p, uint32_t state) {
   mwAuraVoice_SetFrequencyRatio(p->voice, p->ratio);
   mwAuraDecoder_SetSourceFormat(p->decoder, static_cast<int32_t>(mwAura_GetServerFrequency()),
                                 info.channels, info.sampling_rate, p->ratio);
-  if (mwAuraVoice_SetFormat(p->voice, info.channels, info.sampling_rate, nullptr) != MW_RESULT_OK) {
+  // A voice that decodes itself starts at the start sample from the
+  // header (its mixer: the configuration's reserved word).
+  const MwAuraHqaMxStartInfo direct_start{p->reserved, start, {{0, 0}}, 1};
+  if (mwAuraVoice_SetFormat(p->voice, info.channels, info.sampling_rate,
+                            p->direct != 0 ? &direct_start : nullptr) != MW_RESULT_OK) {
     EnterError(p);
     return MW_AURA_PLAYER_STATE_ERROR;
   }
   mwAuraVoice_SetDefaultLevels(p->voice, info.channels);
   mwAuraVoice_SetVolume(p->voice, p->volume.load());
-  mwAuraDecoder_SetActive(p->decoder, 1);
+  if (p->direct == 0) mwAuraDecoder_SetActive(p->decoder, 1);
   RestartStallWatch(p);
   p->voice_started = 0;
 
@@ -798,7 +820,8 @@ uint32_t Prepare(MwAuraPlayer* p, uint32_t state) {
 // header). Other sources wait until the voice has finished.
 bool ChainSeamlessly(MwAuraPlayer* p) {
   const MwAuraPlayerSource& n = p->next;
-  if (n.kind != MW_AURA_PLAYER_SOURCE_MEMORY) return false;
+  // A voice that decodes itself starts each stream from its header.
+  if (n.kind != MW_AURA_PLAYER_SOURCE_MEMORY || p->direct != 0) return false;
   MwCodecInfo info{};
   if (p->raw_pcm != 0) {
     RawInfo(p, n.size, &info);
@@ -858,8 +881,10 @@ void Feed(MwAuraPlayer* p) {
         if (p->stream_if->all_read(p->streamer) != 0 && InputStalled(p)) DropInput(p);
         return;
       }
-      // Read and taken to the last byte: the loader goes back to the pool.
-      if (p->streamer != nullptr) ReleaseStreamer(p);
+      // Read and taken to the last byte: the loader goes back to the pool
+      // (a voice that takes the records itself may still hold some: its
+      // streamer goes at the end of the data).
+      if (p->streamer != nullptr && p->direct == 0) ReleaseStreamer(p);
     } else {
       if (c.offset < CursorLimit(c)) {
         if (!QueueMemory(p)) return;
@@ -876,8 +901,9 @@ void Feed(MwAuraPlayer* p) {
     }
     if (c.end_queued != 0) return;
     // The data request waits until the decoder has taken all the input, or
-    // can take no more of it.
-    if (!AllInputTaken(p)) {
+    // can take no more of it. A voice that takes the data line itself keeps
+    // what it has not used: it learns of the end at once.
+    if (p->direct == 0 && !AllInputTaken(p)) {
       if (!InputStalled(p)) return;
       DropInput(p);
     }
@@ -993,6 +1019,10 @@ uint32_t Step(MwAuraPlayer* p, uint32_t state) {
         EnterError(p);
         return MW_AURA_PLAYER_STATE_ERROR;
       }
+      if (p->direct != 0)
+        return mwAuraBlockQueue_GetCount(&p->input, MW_AURA_DECODER_QUEUE_READY) > 0
+                   ? MW_AURA_PLAYER_STATE_WAIT_VOICE
+                   : state;
       return mwAuraDecoder_GetDeliveredBlocks(p->decoder) > 0 ||
                      mwAuraDecoder_IsFinished(p->decoder) != 0
                  ? MW_AURA_PLAYER_STATE_WAIT_VOICE
@@ -1134,6 +1164,7 @@ MwAuraPlayer* Create(const PlayerSetup& s, void* work, int32_t work_size) {
   p->streaming = s.streaming;
   p->renderer = s.renderer;
   p->reserved = s.reserved;
+  p->direct = s.raw_pcm == 0 && VoiceSlot(s.renderer) == MW_AURA_VOICE_OUTPUT_HQA_MX ? 1 : 0;
   p->key = Pack(s.max_channels, s.max_rate, s.streaming, s.renderer);
   p->pcm_format = s.pcm_format;
   p->pcm_channels = s.max_channels;
@@ -1157,7 +1188,8 @@ MwAuraPlayer* Create(const PlayerSetup& s, void* work, int32_t work_size) {
   p->decoder = mwAuraDecoder_Create(&dc, carve(l.decoder), l.decoder);
   bool ok = p->decoder != nullptr;
   if (ok) {
-    mwAuraDecoder_SetInputQueue(p->decoder, &p->input);
+    // A voice that decodes itself takes the data line in the decoder's place.
+    mwAuraDecoder_SetInputQueue(p->decoder, p->direct != 0 ? nullptr : &p->input);
     mwAuraDecoder_SetOutputQueue(p->decoder, &p->output);
     mwAuraDecoder_SetStepFilter(p->decoder, DecoderFilter, p);
     const MwAuraVoiceConfig vc = VoiceConfig(s);
@@ -1166,7 +1198,7 @@ MwAuraPlayer* Create(const PlayerSetup& s, void* work, int32_t work_size) {
       mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2009010503:Failed to create voice.");
       ok = false;
     } else {
-      mwAuraVoice_SetSource(p->voice, &p->output);
+      mwAuraVoice_SetSource(p->voice, p->direct != 0 ? &p->input : &p->output);
     }
   }
   for (int32_t i = 0; ok && i < MW_AURA_PLAYER_CODEC_SLOTS; ++i) {

@@ -44,6 +44,15 @@ struct MwAuraPlayerConfig {
   int32_t sound_renderer_type;  // 0 .. 15; the game uses 2 (MXR voices)
   int32_t reserved;             // handed to the player's decoder unchanged
 };
+// Renderer type 3 plays through output slot 3, the HQA-MX mixers
+// (mwaura_hqamx_voice.h): such a player takes HQA data only, through the
+// engine's codec of MW_AURA_FORMAT_HQA_MX, and hands the undecoded data to
+// its voice, which the mixer named by `reserved` decodes and mixes at its
+// mixing rate. Its data plays once, from its header (no loop, no seamless
+// chaining: a source given in the data-request callback starts when the
+// current one has ended), and the data request comes as soon as the
+// current source has been handed on. The filter callback sees no samples
+// (they exist only inside the mixer).
 
 // Raw-PCM player. Defaults (a null config): 0, 2, 48000, 2, 0.
 struct MwAuraRawPcmPlayerConfig {

@@ -75,6 +75,9 @@ struct MwAuraPlayer {
   int32_t streaming;
   int32_t renderer;
   int32_t reserved;
+  // The voice decodes the data itself (an HQA-MX voice of output slot 3):
+  // the data line feeds the voice, the decoder shell stays idle.
+  int32_t direct;
   // Raw-PCM format (raw-PCM players).
   int32_t pcm_format;
   int32_t pcm_channels;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -21,6 +22,8 @@
 #include "middleware/mware/aura/lowlevel/mwaura_player_internal.h"
 #include "middleware/mware/aura/lowlevel/mwaura_sbuf.h"
 #include "middleware/mware/aura/lowlevel/mwaura_voice.h"
+#include "middleware/mware/aura/mwaura_hqamx.h"
+#include "middleware/mware/aura/mwaura_hqamx_voice.h"
 #include "middleware/mware/aura/mwcodec.h"
 #include "middleware/mware/aura/testsupport/capturevoice.h"
 #include "middleware/mware/aura/testsupport/fakeaura.h"
@@ -223,6 +226,197 @@ void ExpectSamples(const Planar& want, size_t from, const mwtest::CapturedVoice&
     for (size_t i = 0; i < count; ++i)
       ASSERT_EQ(got.input[c][i], want[c][from + i]) << "channel " << c << " sample " << i;
   }
+}
+
+// ---- HQA-MX players --------------------------------------------------------------
+
+std::vector<float> HqaMxTone(double hz, int32_t rate, int32_t length, double level) {
+  std::vector<float> x(static_cast<size_t>(length));
+  for (size_t n = 0; n < x.size(); ++n)
+    x[n] = static_cast<float>(level * std::sin(2 * M_PI * hz * static_cast<double>(n) / rate));
+  return x;
+}
+
+// Ends HQA-MX when a test leaves early, before the test's work for it goes.
+struct HqaMxEnd {
+  ~HqaMxEnd() {
+    if (mwAuraVoicePool_IsKindInitialized(MW_AURA_VOICE_POOL_KIND_HQA_MX) != 0)
+      mwAuraHqaMx_Finalize();
+  }
+};
+
+// Players of renderer type 3 play through the HQA-MX mixers: their voices
+// take the undecoded stream, which the mixer decodes and mixes into its
+// output voice (the capture of slot 1 here).
+TEST_F(AuraPlayerTest, RendererThreePlaysHqaDataThroughAnHqaMxMixer) {
+  mwtest::ErrorCapture capture;
+  constexpr int32_t kMixRate = 24000;
+  const MwAuraPlayerConfig config{1, kMixRate, 0, 3, 0};
+  // Without HQA-MX there is no slot 3 to make the voice in.
+  EXPECT_EQ(mwAuraPlayer_CreateStandardPlayer(&config, nullptr, 0), nullptr);
+  EXPECT_NE(capture.Dump().find("E2010030310"), std::string::npos) << capture.Dump();
+
+  MwAuraHqaMxConfig hqa{};
+  mwAuraHqaMx_SetDefaultConfig(&hqa);
+  hqa.max_players = 2;
+  hqa.max_input_channels = 1;
+  hqa.max_sampling_rate = kMixRate;
+  hqa.output_channels = 2;
+  hqa.output_sampling_rate = kMixRate;
+  hqa.sound_renderer_type = 1;
+  const int32_t size = mwAuraHqaMx_CalculateWorkSize(&hqa);
+  ASSERT_GT(size, 0);
+  std::vector<uint8_t> work(static_cast<size_t>(size));
+  HqaMxEnd end_before_work;
+  ASSERT_EQ(mwAuraHqaMx_Initialize(&hqa, work.data(), size), MW_RESULT_OK) << capture.Dump();
+  EXPECT_EQ(mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_HQA_MX),
+            mwAuraHqaMx_GetVoiceOutputInterface());
+  EXPECT_EQ(mwAura_GetCodec(MW_AURA_FORMAT_HQA_MX), mwAuraHqaMx_GetCodecInterface());
+  mwtest::CapturedVoice* mix = capture_.Find(mwAuraHqaMx_GetOutputVoice(0));
+  ASSERT_NE(mix, nullptr);
+
+  const int32_t length = kMixRate / 2;
+  HqaEnc::Options mono;
+  mono.rate = kMixRate;
+  const Bytes tone = EncodeHqa({HqaMxTone(1000.0, kMixRate, length, 0.3)}, mono);
+  const Bytes stereo = EncodeHqa(
+      {HqaMxTone(1000.0, kMixRate, 4096, 0.3), HqaMxTone(1000.0, kMixRate, 4096, 0.3)}, mono);
+  const Bytes apx = EncodeApx({HqaMxTone(1000.0, kRate, 4096, 0.3)});
+  // A file long enough for several of the streamer's records.
+  const int32_t file_length = kMixRate * 4;
+  HqaEnc::Options wide_blocks = mono;
+  wide_blocks.block_size = 1120;
+  const Bytes long_tone = EncodeHqa({HqaMxTone(1000.0, kMixRate, file_length, 0.3)}, wide_blocks);
+  ASSERT_GT(long_tone.size(), 2u * 32768u);
+  native::testsupport::TempFolder temp;
+  const std::string path = temp / "mwaura_player_hqamx.hqa";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(long_tone.data(), 1, long_tone.size(), f), long_tone.size());
+  std::fclose(f);
+  struct Case {
+    const char* what;
+    const Bytes* data;  // null: the file
+    int64_t start_ms;
+    int32_t status;      // where the player ends
+    const char* report;  // "" none
+  };
+  const Case cases[] = {
+      {"mono stream", &tone, 0, MW_AURA_PLAYER_STATUS_PLAYEND, ""},
+      {"mono file", nullptr, 0, MW_AURA_PLAYER_STATUS_PLAYEND, ""},
+      {"from 250 ms", &tone, 250, MW_AURA_PLAYER_STATUS_PLAYEND, ""},
+      {"more channels than the mixer", &stereo, 0, MW_AURA_PLAYER_STATUS_ERROR,
+       "E2010062910:The number of voice's channels is greater than mixer's."},
+      {"not HQA", &apx, 0, MW_AURA_PLAYER_STATUS_ERROR, "E2009010901"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    capture.Clear();
+    const MwAuraPlayerConfig wide{2, kMixRate, 1, 3, 0};
+    MwAuraPlayer* p = mwAuraPlayer_CreateStandardPlayer(&wide, nullptr, 0);
+    ASSERT_NE(p, nullptr) << capture.Dump();
+    players_.push_back(p);
+    Observer& o = Observe(p);
+    mwAuraPlayer_SetStartPosition(p, c.start_ms);
+    if (c.data != nullptr)
+      mwAuraPlayer_SetData(p, c.data->data(), static_cast<int32_t>(c.data->size()));
+    else
+      mwAuraPlayer_SetFile(p, nullptr, path.c_str());
+    const size_t mixed_before = mix->input[0].size();
+    mwAuraPlayer_Start(p);
+    ASSERT_TRUE(RunUntilStatus(p, c.status, 400)) << mwAuraPlayer_GetStatus(p) << capture.Dump();
+    if (c.report[0] != '\0') {
+      EXPECT_NE(capture.Dump().find(c.report), std::string::npos) << capture.Dump();
+    } else {
+      EXPECT_TRUE(capture.Messages().empty()) << capture.Dump();
+      EXPECT_EQ(o.statuses,
+                (std::vector<int32_t>{MW_AURA_PLAYER_STATUS_PREP, MW_AURA_PLAYER_STATUS_PLAYING,
+                                      MW_AURA_PLAYER_STATUS_PLAYEND}));
+      MwAuraPlayerFormatInfo info{};
+      ASSERT_EQ(mwAuraPlayer_GetFormatInfo(p, &info), 1);
+      EXPECT_EQ(info.format, MW_AURA_FORMAT_HQA_MX);
+      EXPECT_EQ(info.channels, 1);
+      EXPECT_EQ(info.sampling_rate, kMixRate);
+      // The mono source is centred: the tone reaches both of the mixer's
+      // channels, for as long as the stream lasts from its start.
+      const int64_t expected =
+          (c.data != nullptr ? length : file_length) - kMixRate * c.start_ms / 1000;
+      for (int32_t ch = 0; ch < 2; ++ch) {
+        const std::vector<float>& got = mix->input[static_cast<size_t>(ch)];
+        ASSERT_GE(got.size(), mixed_before + static_cast<size_t>(expected));
+        int64_t sounding = 0;
+        size_t first = got.size();
+        for (size_t n = mixed_before; n < got.size(); ++n) {
+          if (std::fabs(got[n]) <= 1e-3f) continue;
+          ++sounding;
+          first = std::min(first, n);
+        }
+        ASSERT_LE(first + 4096 + 1024, got.size());
+        EXPECT_GT(mwtest::GoertzelLevel(got, first + 1024, 4096, 1000.0, kMixRate), 0.05);
+        EXPECT_GE(sounding, expected * 9 / 10);
+        EXPECT_LE(sounding, expected + 2048);
+      }
+    }
+    // Every packet went home: nothing of the data line is left with the voice.
+    EXPECT_EQ(mwAuraBlockQueue_GetCount(&p->input, 0), MW_AURA_PLAYER_PACKETS);
+    Drop(p);
+    ASSERT_TRUE(engine_->RunServerPasses(2));
+  }
+  EXPECT_EQ(mwAuraHqaMx_Finalize(), MW_RESULT_OK);
+  EXPECT_EQ(mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_HQA_MX), nullptr);
+  EXPECT_EQ(mwAura_GetCodec(MW_AURA_FORMAT_HQA_MX), nullptr);
+}
+
+// HQA-MX taken down under a playing player: its voice loses its mixer and
+// the player fails; a fresh HQA-MX's slots belong to the new voices alone,
+// so the old player's destruction leaves a new playback alone.
+TEST_F(AuraPlayerTest, APlayerWhoseMixerGoesAwayFailsWithoutTouchingTheNextMixers) {
+  mwtest::ErrorCapture capture;
+  constexpr int32_t kMixRate = 24000;
+  MwAuraHqaMxConfig hqa{};
+  mwAuraHqaMx_SetDefaultConfig(&hqa);
+  hqa.max_players = 1;
+  hqa.max_input_channels = 1;
+  hqa.max_sampling_rate = kMixRate;
+  hqa.output_channels = 2;
+  hqa.output_sampling_rate = kMixRate;
+  hqa.sound_renderer_type = 1;
+  const int32_t size = mwAuraHqaMx_CalculateWorkSize(&hqa);
+  ASSERT_GT(size, 0);
+  std::vector<uint8_t> first_work(static_cast<size_t>(size));
+  std::vector<uint8_t> second_work(static_cast<size_t>(size));
+  HqaMxEnd end_before_work;
+  ASSERT_EQ(mwAuraHqaMx_Initialize(&hqa, first_work.data(), size), MW_RESULT_OK);
+  HqaEnc::Options mono;
+  mono.rate = kMixRate;
+  const Bytes tone = EncodeHqa({HqaMxTone(500.0, kMixRate, kMixRate, 0.3)}, mono);
+  const MwAuraPlayerConfig config{1, kMixRate, 0, 3, 0};
+  MwAuraPlayer* old_player = mwAuraPlayer_CreateStandardPlayer(&config, nullptr, 0);
+  ASSERT_NE(old_player, nullptr);
+  players_.push_back(old_player);
+  mwAuraPlayer_SetData(old_player, tone.data(), static_cast<int32_t>(tone.size()));
+  mwAuraPlayer_Start(old_player);
+  ASSERT_TRUE(RunUntilStatus(old_player, MW_AURA_PLAYER_STATUS_PLAYING, 50));
+  Pass();
+  ASSERT_EQ(mwAuraHqaMx_Finalize(), MW_RESULT_OK);
+  ASSERT_TRUE(RunUntilStatus(old_player, MW_AURA_PLAYER_STATUS_ERROR, 10));
+
+  ASSERT_EQ(mwAuraHqaMx_Initialize(&hqa, second_work.data(), size), MW_RESULT_OK);
+  MwAuraPlayer* new_player = mwAuraPlayer_CreateStandardPlayer(&config, nullptr, 0);
+  ASSERT_NE(new_player, nullptr);
+  players_.push_back(new_player);
+  mwAuraPlayer_SetData(new_player, tone.data(), static_cast<int32_t>(tone.size()));
+  mwAuraPlayer_Start(new_player);
+  ASSERT_TRUE(RunUntilStatus(new_player, MW_AURA_PLAYER_STATUS_PLAYING, 50));
+  Drop(old_player);  // its voice must not free the new voice's slot
+  ASSERT_TRUE(RunUntilStatus(new_player, MW_AURA_PLAYER_STATUS_PLAYEND, 200)) << capture.Dump();
+  mwtest::CapturedVoice* mix = capture_.Find(mwAuraHqaMx_GetOutputVoice(0));
+  ASSERT_NE(mix, nullptr);
+  int64_t sounding = 0;
+  for (float x : mix->input[0]) sounding += std::fabs(x) > 1e-3f;
+  EXPECT_GE(sounding, kMixRate * 9 / 10);
+  Drop(new_player);
+  EXPECT_EQ(mwAuraHqaMx_Finalize(), MW_RESULT_OK);
 }
 
 // ---- Playback ----------------------------------------------------------------
