@@ -128,7 +128,7 @@ class AuraStreamerTest : public ::testing::Test {
     }
     g_stm_consumers.clear();
     if (sbuf_ >= 0) mwAuraSbuf_Destroy(sbuf_);
-    EXPECT_EQ(mwAuraStmScheduler_GetStreamCount(0), 0);
+    EXPECT_EQ(mwSbuf_GetNumStreams(0), 0);
     mwAura_Finalize();
   }
 
@@ -328,7 +328,7 @@ TEST_F(AuraStreamerTest, DestroyingAReadingStreamerClosesItsFileAndGivesItAllBac
   EXPECT_EQ(errors.Count("W2010052701"), 1) << errors.Dump();
   EXPECT_EQ(mwAuraSbuf_GetStreamCount(sbuf_), 0);
   EXPECT_EQ(mwAuraSbuf_GetFreeSectors(sbuf_), 32);
-  EXPECT_EQ(mwAuraStmScheduler_GetStreamCount(0), 0);
+  EXPECT_EQ(mwSbuf_GetNumStreams(0), 0);
 }
 
 // A stop arriving while filled blocks wait for free records: the records
@@ -378,16 +378,18 @@ TEST_F(AuraStreamerTest, ASecondStreamGetsItsSectorsWhileTheFirstHoldsItsBlocks)
     mwAuraStdStreamer_SetBitRate(a->streamer, 384000.0f);
     mwAuraStdStreamer_Start(a->streamer);
   }
-  // Four blocks handed out (and used), four more read: 2.7 s ahead at
-  // 384 kbit/s.
+  // Four blocks handed out (and used), then read ahead for the bandwidth
+  // manager's required time: one stream of 384 kbit/s on the device needs
+  // 1.7244 s, three blocks.
   ASSERT_TRUE(WaitFor([&] {
     return a->got.size() == 4 * 32768u &&
-           mwAuraStdStreamer_GetBufferedBytes(a->streamer) == 4 * 32768;
+           mwAuraStdStreamer_GetBufferedBytes(a->streamer) == 3 * 32768;
   }));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   {
     std::lock_guard<std::mutex> hold(g_stm_mutex);
-    EXPECT_EQ(mwAuraStdStreamer_GetBufferedBytes(a->streamer), 4 * 32768);  // no further
+    EXPECT_NEAR(mwSbuf_GetRequiredTime(0), 1.72445f, 1e-4f);
+    EXPECT_EQ(mwAuraStdStreamer_GetBufferedBytes(a->streamer), 3 * 32768);  // no further
     EXPECT_EQ(mwAuraSbuf_GetFreeSectors(sbuf_), 0);  // the first stream holds them all
   }
   StmConsumer* b = Make();
