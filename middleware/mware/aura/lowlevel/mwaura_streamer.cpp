@@ -626,7 +626,15 @@ void HandleStarting(MwAuraStdStreamer* s) {
     return;
   }
   if (io != MWFS_STMIO_OPEN) return;
-  if (!OpenStretch(s) || !IssueRead(s)) Fail(s);
+  if (!OpenStretch(s)) {
+    Fail(s);
+    return;
+  }
+  if (!ReadAllowed(s)) {
+    s->state = kStmWaitBlock;  // open; the first read waits for the manager's request
+    return;
+  }
+  if (!IssueRead(s)) Fail(s);
 }
 
 void HandleReading(MwAuraStdStreamer* s) {
