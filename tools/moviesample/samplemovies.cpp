@@ -20,6 +20,16 @@ void WriteSampleMovies(const std::string& root) {
   movie.video.frameRateD = static_cast<uint32_t>(options.frameRateD);
   movie.video.pictures = encoded.pictures;
   movie.video.frameTimes = encoded.frameTimes;
+  // A seek entry at each group of pictures' first (intra) picture, two cue
+  // points and two subtitles of the event's line.
+  for (size_t i = 0; i < encoded.frameTimes.size(); ++i)
+    if (encoded.frameTimes[i] % static_cast<uint32_t>(options.gopSize) == 0)
+      movie.seekPictures.push_back(i);
+  movie.cueTimeUnit = 1000;
+  movie.cues = {{"EVBTL001_start", {'s', 't', 'a', 'r', 't'}, 0, 0},
+                {"EVBTL001_flash", {}, 200, 1}};
+  movie.subtitleTimeUnit = 1000;
+  movie.subtitles = {{0, 0, 200, "Enemy units sighted."}, {0, 200, 200, "All units, engage!"}};
   const Bytes file = MuxMovie(movie);
 
   const std::filesystem::path path = std::filesystem::path(root) / kSampleEventMovie;

@@ -333,7 +333,12 @@ TEST(MovieHeaderTest, TheSampleMovieSplitsIntoStreamsAndDescribesThem) {
   EXPECT_EQ(h.video.pre_padding, 0u);
   EXPECT_GT(h.video.avbps, 0u);
   EXPECT_GT(h.avbps, h.video.avbps);
-  EXPECT_EQ(a.analysed_chunks, 3);  // directory, video header, section end
+  EXPECT_EQ(h.num_subtitle, 1u);
+  EXPECT_EQ(h.num_cue, 1u);
+  EXPECT_EQ(h.cue.total_points, 2u);
+  EXPECT_GT(h.video.metadata_size, 0u);  // the seek index
+  // Directory, video, subtitle and cue headers, section end.
+  EXPECT_EQ(a.analysed_chunks, 5);
   MwMvMovieInfo info;
   mwMvHdr_MakeMovieInfo(&h, nullptr, &info);
   EXPECT_EQ(info.playable, 1u);

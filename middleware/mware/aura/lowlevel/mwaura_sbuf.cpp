@@ -116,7 +116,8 @@ SbufParams SbufDerive(const MwAuraSbufConfig& c, bool warn) {
           SbufValue(MW_AURA_SBUF_MIN_SECUREMENT), SbufValue(c.num_securement_buffers));
     p.securement = MW_AURA_SBUF_MIN_SECUREMENT;
   }
-  p.buffering_time = mwSbuf_CalculateBufferingTime(static_cast<float>(c.max_bit_rate), c.max_streams);
+  p.buffering_time =
+      mwSbuf_CalculateBufferingTime(static_cast<float>(c.max_bit_rate), c.max_streams);
   const double bytes = static_cast<double>(c.max_bit_rate - c.max_movie_bit_rate) *
                        p.buffering_time / p.streams / 8.0;
   const int64_t sectors = static_cast<int64_t>(std::ceil(bytes / MW_AURA_SBUF_SECTOR_SIZE));

@@ -119,13 +119,13 @@ bool BwServeStarving(MwSbufManager& m, double t) {
       if (e->required_time != tf) changed = true;
       e->required_time = tf;
       const double rate = e->ops->bit_rate(e->handle);
-      const int32_t seek_bytes = BwTrunc(std::trunc(static_cast<double>(m.profile.seek_time) *
-                                                      m.device_bps)) /
-                                 8;
+      const int32_t seek_bytes =
+          BwTrunc(std::trunc(static_cast<double>(m.profile.seek_time) * m.device_bps)) / 8;
       const int64_t wanted = int64_t{seek_bytes} + BwTrunc(rate * t / 8.0);
-      const int64_t size = std::max(
-          {int64_t{MW_SBUF_MIN_READ}, wanted, int64_t{e->ops->min_read_bytes(e->handle)}});
-      e->ops->set_read_request(e->handle, static_cast<int32_t>(std::min<int64_t>(size, 2147483647)));
+      const int64_t size =
+          std::max({int64_t{MW_SBUF_MIN_READ}, wanted, int64_t{e->ops->min_read_bytes(e->handle)}});
+      e->ops->set_read_request(e->handle,
+                               static_cast<int32_t>(std::min<int64_t>(size, 2147483647)));
       m.current = e;
     } else {
       e->required_time = tf;
@@ -192,8 +192,8 @@ void BwExecute(MwSbufManager& m) {
     return;
   }
   const double t_access = n == 1 ? m.t_single : m.t_multi;
-  const double t = std::max(BwBufferingTime(m.profile, m.total_bps, n, t_access),
-                            BwMinimumTime(m, n, t_access));
+  const double t =
+      std::max(BwBufferingTime(m.profile, m.total_bps, n, t_access), BwMinimumTime(m, n, t_access));
   m.required_time = static_cast<float>(t);
   if (BwServeStarving(m, t)) return;
   if (BwServeWaiting(m, t)) return;
@@ -289,7 +289,7 @@ float mwSbuf_CalculateLimit(const MwSbufDeviceProfile* profile, int32_t num_stre
 float mwSbuf_CalculateBufferingTime(float max_bps, int32_t num_streams) {
   const MwSbufDeviceProfile& p = kBwProfiles[0];
   return static_cast<float>(BwBufferingTime(p, max_bps, std::max(num_streams, 1),
-                                              BwAccessTime(p, p.multi_stream_overhead)));
+                                            BwAccessTime(p, p.multi_stream_overhead)));
 }
 
 int32_t mwSbuf_RegisterStream(MwSbufStreamEntry* entry, int32_t manager) {

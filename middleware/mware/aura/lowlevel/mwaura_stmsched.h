@@ -38,11 +38,11 @@ const MwSbufDeviceProfile* mwSbuf_GetDeviceProfile(int32_t row);
 
 // The operations of a stream, each called with the stream's handle.
 struct MwSbufStreamInterface {
-  int32_t (*is_active)(void* handle);       // 0: the stream takes no part
-  int32_t (*buffered_bytes)(void* handle);  // bytes held now
-  int32_t (*buffer_bytes)(void* handle);    // capacity of its buffer
-  float (*bit_rate)(void* handle);          // bits per second it consumes
-  int32_t (*min_read_bytes)(void* handle);  // least size of a read request
+  int32_t (*is_active)(void* handle);                     // 0: the stream takes no part
+  int32_t (*buffered_bytes)(void* handle);                // bytes held now
+  int32_t (*buffer_bytes)(void* handle);                  // capacity of its buffer
+  float (*bit_rate)(void* handle);                        // bits per second it consumes
+  int32_t (*min_read_bytes)(void* handle);                // least size of a read request
   void (*set_read_request)(void* handle, int32_t bytes);  // 0 cancels
   int32_t (*is_reading)(void* handle);
   int32_t (*is_at_data_end)(void* handle);

@@ -133,8 +133,8 @@ TEST_F(BandwidthManagerTest, RegisteringAboveTheLimitWarnsButAStartAboveItIsRefu
 TEST_F(BandwidthManagerTest, AnExecutionServesStarvingThenWaitingThenFillableStreams) {
   struct Case {
     const char* name;
-    BwFakeStream a;  // 1 Mbit/s
-    BwFakeStream b;  // 2 Mbit/s
+    BwFakeStream a;          // 1 Mbit/s
+    BwFakeStream b;          // 2 Mbit/s
     int32_t want_a, want_b;  // -1: no request given
   };
   auto stream = [](float rate, int32_t buffered, int32_t playing, int32_t at_end, int32_t room,
@@ -157,8 +157,8 @@ TEST_F(BandwidthManagerTest, AnExecutionServesStarvingThenWaitingThenFillableStr
        stream(2e6f, 0, 0, 0, 1), 272482, 544965},
       {"enough data and at the end: its request is cancelled", stream(1e6f, 400000, 1, 1, 0),
        stream(2e6f, 0, 0, 0, 0), 0, 544965},
-      {"a reading stream is left alone", stream(1e6f, 0, 0, 0, 1, 1), stream(2e6f, 0, 0, 0, 1),
-       -1, 544965},
+      {"a reading stream is left alone", stream(1e6f, 0, 0, 0, 1, 1), stream(2e6f, 0, 0, 0, 1), -1,
+       544965},
       {"playing with enough data: only streams with room fill", stream(1e6f, 400000, 1, 0, 0),
        stream(2e6f, 800000, 1, 0, 1), -1, 544965},
       {"inactive streams take no part", stream(1e6f, 0, 0, 0, 1), stream(2e6f, 800000, 1, 0, 0),

@@ -256,8 +256,8 @@ int32_t BwHasRoom(void* h) {
 }
 
 const MwSbufStreamInterface kStreamerBandwidthOps = {
-    BwIsActive, BwBufferedBytes, BwBufferBytes, BwBitRate,     BwMinReadBytes,
-    BwSetReadRequest, BwIsReading, BwIsAtDataEnd, BwIsPlaying, BwHasRoom};
+    BwIsActive,       BwBufferedBytes, BwBufferBytes, BwBitRate,   BwMinReadBytes,
+    BwSetReadRequest, BwIsReading,     BwIsAtDataEnd, BwIsPlaying, BwHasRoom};
 
 // A file read may start: the bandwidth manager has given the stream a read
 // request (streams it does not schedule, and replays of a cache entry that
@@ -330,8 +330,7 @@ bool ReadAheadFull(const MwAuraStdStreamer* s) {
   const int32_t blocks =
       Count(s, kLineFilled) + Count(s, kLineFilledBefore) + Count(s, kLineHanded);
   const int32_t least = s->sbuf != nullptr ? mwAuraSbuf_GetSecurement(s->sbuf) : 2;
-  return blocks > least &&
-         static_cast<double>(Buffered(s)) * 8.0 / s->bit_rate >= RequiredTime();
+  return blocks > least && static_cast<double>(Buffered(s)) * 8.0 / s->bit_rate >= RequiredTime();
 }
 
 // ---- Recycling and supply ----------------------------------------------------------
@@ -522,8 +521,8 @@ void Publish(MwAuraStdStreamer* s) {
   const int32_t buffered = static_cast<int32_t>(std::min<int64_t>(Buffered(s), INT32_MAX));
   const bool stopping = s->state == kStmStopRequested || s->state == kStmStopping ||
                         s->state == kStmEnded || s->state == kStmError;
-  const bool at_end = s->replay != 0 || AllRead(s) || s->state == kStmAllRead ||
-                      s->state == kStmFinishing;
+  const bool at_end =
+      s->replay != 0 || AllRead(s) || s->state == kStmAllRead || s->state == kStmFinishing;
   const bool playing = s->handed > 0 || Count(s, kLineHanded) > 0;
   std::lock_guard<std::mutex> hold(s->leaf);
   s->seen.active = stopping ? 0 : 1;
@@ -1335,7 +1334,9 @@ int32_t StdCoreWorkSize(const void* config) {
 void* StdCoreCreate(void* work, int32_t size, const void* config) {
   return mwAuraStdStreamer_Create(static_cast<const MwAuraStreamerConfig*>(config), work, size);
 }
-void StdCoreDestroy(void* core) { mwAuraStdStreamer_Destroy(static_cast<MwAuraStdStreamer*>(core)); }
+void StdCoreDestroy(void* core) {
+  mwAuraStdStreamer_Destroy(static_cast<MwAuraStdStreamer*>(core));
+}
 uintptr_t StdCoreIdentify() { return MW_AURA_STD_STREAMER_IDENTITY; }
 
 const MwStreamerCoreInterface kStdStreamerCore = {StdCoreWorkSize, StdCoreCreate, StdCoreDestroy,

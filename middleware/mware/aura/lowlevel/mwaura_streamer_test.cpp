@@ -544,8 +544,9 @@ TEST_F(AuraStreamerTest, StreamerCoresAreMadeThroughTheCallersTable) {
     EXPECT_EQ(mwStreamerCore_Create(table, nullptr, nullptr, size), nullptr);
     EXPECT_EQ(mwStreamerCore_Create(table, nullptr, object.data(), size - 1), nullptr);
     const MwStreamerCoreInterface refusing = {
-        [](const void*) { return 64; }, [](void*, int32_t, const void*) -> void* { return nullptr; },
-        [](void*) {}, []() -> uintptr_t { return 1; }};
+        [](const void*) { return 64; },
+        [](void*, int32_t, const void*) -> void* { return nullptr; }, [](void*) {},
+        []() -> uintptr_t { return 1; }};
     EXPECT_EQ(mwStreamerCore_Create(&refusing, nullptr, object.data(), size), nullptr);
     mwStreamerCore_Destroy(nullptr, nullptr);
     mwStreamerCore_Destroy(table, nullptr);

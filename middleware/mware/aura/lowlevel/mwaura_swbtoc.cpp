@@ -22,9 +22,8 @@ struct SwbView {
   uint16_t alignment;
 
   int32_t Id(uint32_t index) const {
-    return static_cast<int32_t>(
-        static_cast<uint32_t>(SwbReadLe(table + MW_AURA_SWB_HEADER_SIZE + size_t{index} * id_width,
-                                        id_width)));
+    return static_cast<int32_t>(static_cast<uint32_t>(
+        SwbReadLe(table + MW_AURA_SWB_HEADER_SIZE + size_t{index} * id_width, id_width)));
   }
   uint64_t Offset(uint32_t index) const {
     return SwbReadLe(

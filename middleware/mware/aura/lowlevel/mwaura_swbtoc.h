@@ -83,8 +83,7 @@ uint16_t mwWbk2_GetExtraField(const void* data, int64_t size);
 // Content index: 1 with out filled; 0 when the header is not valid, the
 // whole table is not within size, or index is outside 0 .. count - 1. An
 // alignment of 0 is outside the format and reads as 1.
-int32_t mwWbk2_GetContentByIndex(const void* data, int64_t size, int32_t index,
-                                 MwWbk2Content* out);
+int32_t mwWbk2_GetContentByIndex(const void* data, int64_t size, int32_t index, MwWbk2Content* out);
 // The content with id (binary search over the ascending ids, compared as
 // signed 32-bit values): 1 when found; 0 when the header or table is not
 // valid, or the id is negative or absent.

@@ -105,7 +105,8 @@ TEST(Wbk2Lookups, IdsAreFoundByBinarySearchAndBadInputGivesNothing) {
   WbkBytes huge = t;
   WbkPut(huge, 8, 0xFFFFFFFFu, 4);  // a count far beyond the bytes
   EXPECT_EQ(mwWbk2_GetContentById(huge.data(), WbkSize(huge), 5, &r), 0);
-  EXPECT_EQ(mwWbk2_GetHeaderSize(huge.data(), WbkSize(huge)), 16 + 0xFFFFFFFFll * 4 + 0x100000000ll * 4);
+  EXPECT_EQ(mwWbk2_GetHeaderSize(huge.data(), WbkSize(huge)),
+            16 + 0xFFFFFFFFll * 4 + 0x100000000ll * 4);
 }
 
 // The engine's checked reader agrees with the plain lookups on a bank the
@@ -115,8 +116,8 @@ TEST(Wbk2Lookups, TheCheckedReaderAgreesAndRefusesAlignmentsOutsideTheFormat) {
   o.alignment = 64;
   o.extra = 7;
   o.offset_width = 8;
-  const WbkBytes bank = SwbWriter::Build(
-      {{3, WbkBytes(100, 1)}, {8, WbkBytes(5, 2)}, {20, WbkBytes(300, 3)}}, o);
+  const WbkBytes bank =
+      SwbWriter::Build({{3, WbkBytes(100, 1)}, {8, WbkBytes(5, 2)}, {20, WbkBytes(300, 3)}}, o);
   MwAuraSwbToc toc{};
   ASSERT_EQ(mwAuraSwbToc_Open(&toc, bank.data(), WbkSize(bank), WbkSize(bank)), 1);
   EXPECT_EQ(toc.extra, 7);
