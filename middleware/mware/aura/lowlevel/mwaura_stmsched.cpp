@@ -349,7 +349,7 @@ int32_t mwSbuf_CheckStartStreaming(int32_t manager, float old_bps, float new_bps
   MwCsLock hold(m->cs);
   const float previous = m->total_bps;
   m->total_bps = m->total_bps - old_bps + new_bps;
-  const double limit = BwLimit(m->profile, std::max(m->streams, 1), m->t_multi);
+  const double limit = BwLimit(m->profile, m->streams, m->t_multi);
   if (m->total_bps > limit) {
     m->total_bps = previous;
     mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR,

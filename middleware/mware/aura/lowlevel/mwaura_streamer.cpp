@@ -1003,6 +1003,7 @@ void mwAuraStdStreamer_Start(MwAuraStdStreamer* s) {
   }
   // Registering with the bandwidth manager only warns when the device is
   // asked for too much; the stream reads when the manager requests it.
+  if (s->scheduled != 0) mwSbuf_UnregisterStream(&s->bandwidth, kStmDevice);  // never twice
   {
     std::lock_guard<std::mutex> hold(s->leaf);
     s->booked_rate = s->bit_rate;
