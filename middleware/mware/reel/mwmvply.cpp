@@ -257,7 +257,7 @@ void PlyDemuxStep(MwMvPlyHandle* h) {
     // No more bytes will come for the chunk at the head: the stream would
     // wait for them forever.
     h->truncation_reported = 1;
-    PlyFail(h, "E2026121522M:The movie data ends inside a chunk.");
+    PlyFail(h, "E2026121632M:The movie data ends inside a chunk.");
     return;
   }
   if (d >= MW_UMF_DMX_INPUT_END && !h->supply_end_told && s != MWMVPLY_STATUS_DECODING_HEADER) {
@@ -684,14 +684,14 @@ int32_t mwMvPly_ExecuteHeaderDecode(MwMvPlyHn h) {
     if (h->host.error.load() != 0) return -1;
     if (h->input_terminated && mwUmfDmx_GetStatus(h->dmx) >= MW_UMF_DMX_INPUT_END &&
         mwSj_GetDataSize(h->header_output, 1) == 0) {
-      PlyFail(h, "E2026121521M:The movie ended inside its header section.");
+      PlyFail(h, "E2026121631M:The movie ended inside its header section.");
       return -1;
     }
     // The whole header section must fit the header buffer: with the buffer
     // full and nothing left to analyse no more bytes can ever come.
     MwSj* in = PlyFixed(h) ? h->fixed_buffer : h->header_input;
     if (mwSj_GetDataSize(in, 0) == 0 && mwSj_GetDataSize(h->header_output, 1) == 0) {
-      PlyFail(h, "E2026121520M:The movie's header section is larger than the header buffer.");
+      PlyFail(h, "E2026121630M:The movie's header section is larger than the header buffer.");
       return -1;
     }
     return 0;

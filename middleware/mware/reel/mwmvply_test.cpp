@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -388,6 +389,109 @@ TEST_F(MvPlyTest, TheSampleMoviePlaysToItsEndWithFramesOnTheSoundsClock) {
   EXPECT_NEAR(driver.EndTime(), total_samples / rate, 0.1);
   // (The voice may warn that it ran dry at the end of the sound.)
   EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
+}
+
+struct PlyChunkAt {
+  size_t at;
+  size_t size;
+  UmfChunkHeader head;
+  size_t payload;  // offset of the payload in the file
+};
+
+std::vector<PlyChunkAt> PlyChunks(const PlyBytes& file) {
+  std::vector<PlyChunkAt> chunks;
+  for (size_t at = 0; at + MW_UMF_HEAD_SIZE <= file.size();) {
+    PlyChunkAt c{at, 0, {}, 0};
+    if (mwUmf_GetChunkHeader(file.data() + at, static_cast<int64_t>(file.size() - at), &c.head) ==
+        0)
+      break;
+    c.size = c.head.chunk_size + 8u;
+    c.payload = at + 8u + c.head.header_offset;
+    chunks.push_back(c);
+    at += c.size;
+  }
+  return chunks;
+}
+
+// The n-th chunk of a stream with a payload type.
+const PlyChunkAt& PlyFind(const std::vector<PlyChunkAt>& chunks, const char (&signature)[5],
+                          uint8_t type, int n) {
+  for (const PlyChunkAt& c : chunks)
+    if (c.head.signature == mwUmf_Signature(signature) && c.head.payload_type == type && n-- == 0)
+      return c;
+  return chunks.front();
+}
+
+// Damaged and truncated movies: each ends in the failed state (error flag)
+// with the one report of its cause, at the step where the damage is met,
+// and a stop then completes; no wait is unbounded.
+TEST_F(MvPlyTest, DamagedAndTruncatedMoviesFailWithOneReport) {
+  const PlyBytes file = PlyReadFile(PlySamplePath());
+  ASSERT_FALSE(file.empty()) << PlySamplePath();
+  const std::vector<PlyChunkAt> chunks = PlyChunks(file);
+  const PlyChunkAt& directory = chunks.front();
+  const PlyChunkAt& video_header = PlyFind(chunks, "@SFV", MW_UMF_PAYLOAD_HEADER, 0);
+  const PlyChunkAt& picture = PlyFind(chunks, "@SFV", MW_UMF_PAYLOAD_DATA, 8);
+  const PlyChunkAt& late_picture = PlyFind(chunks, "@SFV", MW_UMF_PAYLOAD_DATA, 10);
+  enum Stage { kHeader, kPlay };
+  // A damaged table or picture is also reported by the layer that reads it
+  // (the table reader, the MPV decoder): two reports, one of them the
+  // stage's own.
+  struct Case {
+    const char* what;
+    const char* id;
+    int32_t reports;
+    Stage stage;  // whether the header analysis or the playback meets the damage
+    PlyBytes bytes;
+  } cases[] = {
+      {"not a movie", "E07020701M", 1, kHeader, file},
+      {"ends after its directory", "E2026121631M", 1, kHeader,
+       PlyBytes(file.begin(), file.begin() + static_cast<ptrdiff_t>(directory.size))},
+      {"ends inside its header section", "E2026121632M", 1, kHeader,
+       PlyBytes(file.begin(), file.begin() + static_cast<ptrdiff_t>(video_header.at + 40))},
+      {"damaged header table", "E2026121520M:Invalid video stream header.", 2, kHeader, file},
+      {"damaged picture", "E06100902M", 2, kPlay, file},
+      {"ends inside a picture", "E2026121632M", 1, kPlay,
+       PlyBytes(file.begin(), file.begin() + static_cast<ptrdiff_t>(late_picture.at + 60))},
+  };
+  std::memcpy(cases[0].bytes.data(), "RIFF", 4);
+  // The video header's table magic ("@UTF") broken.
+  cases[3].bytes[video_header.payload] ^= 0xFF;
+  // The second picture's coding type made 7 (none).
+  for (size_t i = picture.payload; i + 5 < picture.at + picture.size; ++i) {
+    uint8_t* b = &cases[4].bytes[i];
+    if (b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0) {
+      b[5] = static_cast<uint8_t>((b[5] & ~0x38) | (7 << 3));
+      break;
+    }
+  }
+  mwfstest::TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors_.Clear();
+    const std::string path =
+        folder.Write("movie.umv", std::string(c.bytes.begin(), c.bytes.end()));
+    PlyDriver driver(heap());
+    ASSERT_NE(driver.handle(), nullptr);
+    const int32_t header = driver.DecodeHeader(path);
+    if (c.stage == kHeader) {
+      EXPECT_EQ(header, -1);
+    } else {
+      ASSERT_EQ(header, 1) << errors_.Dump();
+      // The damage is met while preparing or playing (the decode thread
+      // may run ahead of the caller).
+      MwMvMovieInfo info{};
+      if (driver.Prepare(&info)) {
+        EXPECT_FALSE(driver.Play(info));
+      }
+    }
+    EXPECT_EQ(mwMvPly_IsError(driver.handle()), 1);
+    EXPECT_EQ(errors_.Count("E"), c.reports) << errors_.Dump();
+    EXPECT_EQ(errors_.Count(c.id), 1) << errors_.Dump();
+    // The stop completes and clears the error.
+    EXPECT_TRUE(driver.StopAndWait());
+    EXPECT_EQ(mwMvPly_IsError(driver.handle()), 0);
+  }
 }
 
 }  // namespace
