@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -492,6 +493,112 @@ TEST_F(MvPlyTest, DamagedAndTruncatedMoviesFailWithOneReport) {
     EXPECT_TRUE(driver.StopAndWait());
     EXPECT_EQ(mwMvPly_IsError(driver.handle()), 0);
   }
+}
+
+// Writes bytes into the player's input (the free area it lends); the
+// number written.
+size_t PlyFeed(MwMvPlyHn h, const PlyBytes& bytes, size_t from, size_t most) {
+  SjChunk chunk;
+  mwMvPly_GetInputChunk(h, &chunk);
+  if (chunk.data == nullptr) return 0;
+  const size_t n = std::min({static_cast<size_t>(chunk.size), bytes.size() - from, most});
+  std::memcpy(chunk.data, bytes.data() + from, n);
+  mwMvPly_PutInputChunk(h, &chunk, static_cast<uint32_t>(n));
+  return n;
+}
+
+// The caller's side of the status machine, input lending and playback
+// work: refusals report and change nothing else; the read buffer is sized
+// from the bit rate; the work size calculation is enough for the work.
+TEST_F(MvPlyTest, StatusInputAndWorkRules) {
+  const PlyBytes file = PlyReadFile(PlySamplePath());
+  ASSERT_FALSE(file.empty()) << PlySamplePath();
+  std::vector<uint8_t> work(static_cast<size_t>(mwMvPly_CalculateHandleWorkSize(nullptr)));
+  MwMvPlyHn h = mwMvPly_Create(work.data(), static_cast<int32_t>(work.size()), nullptr);
+  ASSERT_NE(h, nullptr) << errors_.Dump();
+  MwMvMovieInfo info{};
+  EXPECT_EQ(mwMvPly_GetMovieInfo(h, &info), 0);  // nothing analysed yet
+  ASSERT_EQ(mwMvPly_Start(h), 1);
+
+  // Fewer than four bytes wait; the lent area is the header buffer's.
+  EXPECT_EQ(PlyFeed(h, file, 0, 3), 3u);
+  EXPECT_EQ(mwMvPly_ExecuteHeaderDecode(h), 0);
+  SjChunk lent;
+  mwMvPly_GetInputChunk(h, &lent);
+  ASSERT_NE(lent.data, nullptr);
+  EXPECT_EQ(lent.size, MWMVPLY_HEADER_BUFFER_SIZE - 3);
+  SjChunk second;
+  mwMvPly_GetInputChunk(h, &second);
+  EXPECT_EQ(second.data, nullptr);  // one chunk lent at a time
+  EXPECT_EQ(second.size, 0u);
+  SjChunk other{lent.data + 1, lent.size - 1};
+  mwMvPly_PutInputChunk(h, &other, 4);
+  EXPECT_EQ(errors_.Count("E05063027M"), 1) << errors_.Dump();
+  mwMvPly_PutInputChunk(h, &lent, 0);  // all of it back, nothing written
+  mwMvPly_GetInputChunk(h, &lent);
+  EXPECT_EQ(lent.size, MWMVPLY_HEADER_BUFFER_SIZE - 3);
+  mwMvPly_PutInputChunk(h, &lent, 0);
+  // The refusal flagged the player: the header step stops until a stop
+  // clears it.
+  EXPECT_EQ(mwMvPly_IsError(h), 1);
+  EXPECT_EQ(mwMvPly_ExecuteHeaderDecode(h), -1);
+  const auto stop = [h] {
+    mwMvPly_Stop(h);
+    for (int step = 0; step < 1000 && mwMvPly_GetStatus(h) != MWMVPLY_STATUS_STOPPED; ++step)
+      mwMvPly_Execute(h);
+    mwMvPly_ProceedStatus(h);
+    return mwMvPly_GetStatus(h) == MWMVPLY_STATUS_STOP && mwMvPly_IsError(h) == 0;
+  };
+  ASSERT_TRUE(stop());
+  ASSERT_EQ(mwMvPly_Start(h), 1);
+
+  size_t fed = 0;
+  int32_t header = 0;
+  for (int step = 0; step < 1000 && header == 0; ++step) {
+    fed += PlyFeed(h, file, fed, file.size());
+    header = mwMvPly_ExecuteHeaderDecode(h);
+  }
+  ASSERT_EQ(header, 1) << errors_.Dump();
+  ASSERT_EQ(mwMvPly_GetMovieInfo(h, &info), 1);
+  EXPECT_EQ(info.video.width, 96u);
+  EXPECT_EQ(mwMvPly_Start(h), 0);
+  EXPECT_EQ(errors_.Count("E05121602M"), 1) << errors_.Dump();
+  mwMvPly_ProceedStatus(h);
+  EXPECT_EQ(errors_.Count("E05063019M"), 1) << errors_.Dump();
+  EXPECT_EQ(mwMvPly_GetStatus(h), MWMVPLY_STATUS_HEADER_DECODED);
+
+  // Read buffer: the bit rate's bytes for the buffering time, at least
+  // 10240, plus a 2048-byte block rounded down to whole blocks.
+  struct {
+    uint32_t avbps;
+    uint32_t capacity;
+  } sizes[] = {{800000, 100352}, {8000, 12288}};
+  for (const auto& size : sizes) {
+    MwMvMovieInfo sized = info;
+    sized.avbps = size.avbps;
+    sized.min_buffer_size = 0;
+    sized.read_buffer_size = -1;
+    ASSERT_EQ(mwMvPly_AllocateWorkBuffer(h, heap(), &sized), 1) << errors_.Dump();
+    uint32_t capacity = 0;
+    mwMvPly_ProceedStatus(h);
+    mwMvPly_GetInputBuffer(h, &capacity, nullptr);
+    EXPECT_EQ(capacity, size.capacity);
+    ASSERT_TRUE(stop());  // work may be allocated in STOP as well
+  }
+
+  // The calculated size is enough work for the movie's playback.
+  info.video.num_frame_pool = 4;
+  const int32_t size = mwMvPly_CalculatePlaybackWorkSize(h, &info);
+  ASSERT_GT(size, 0);
+  std::vector<uint8_t> playback(static_cast<size_t>(size));
+  EXPECT_EQ(mwMvPly_AllocateWorkBufferWithWork(h, playback.data(), size, &info), 1)
+      << errors_.Dump();
+  EXPECT_EQ(mwMvPly_IsWorkSufficient(h, &info), 1);
+  MwMvMovieInfo larger = info;
+  larger.video.width = info.video.width * 2;
+  EXPECT_EQ(mwMvPly_IsWorkSufficient(h, &larger), 0);
+  mwMvPly_FreeWorkBuffer(h);
+  mwMvPly_Destroy(h);
 }
 
 }  // namespace
