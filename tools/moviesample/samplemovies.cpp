@@ -1,8 +1,11 @@
 #include "tools/moviesample/samplemovies.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <stdexcept>
+#include <vector>
 
 #include "tools/moviesample/mpeg1encoder.h"
 #include "tools/moviesample/umfmux.h"
@@ -20,6 +23,31 @@ void WriteSampleMovies(const std::string& root) {
   movie.video.frameRateD = static_cast<uint32_t>(options.frameRateD);
   movie.video.pictures = encoded.pictures;
   movie.video.frameTimes = encoded.frameTimes;
+  // A seek entry at each group of pictures' first (intra) picture, two cue
+  // points and two subtitles of the event's line.
+  for (size_t i = 0; i < encoded.frameTimes.size(); ++i)
+    if (encoded.frameTimes[i] % static_cast<uint32_t>(options.gopSize) == 0)
+      movie.seekPictures.push_back(i);
+  movie.cueTimeUnit = 1000;
+  movie.cues = {{"EVBTL001_start", {'s', 't', 'a', 'r', 't'}, 0, 0},
+                {"EVBTL001_flash", {}, 200, 1}};
+  movie.subtitleTimeUnit = 1000;
+  movie.subtitles = {{0, 0, 200, "Enemy units sighted."}, {0, 200, 200, "All units, engage!"}};
+  // Its sound: a stereo HQA track as long as the pictures, a tone of its
+  // own on each side (440 Hz left, 660 Hz right).
+  const auto length = static_cast<size_t>(kSampleMovieRate) * encoded.pictures.size() *
+                      static_cast<size_t>(options.frameRateD) /
+                      static_cast<size_t>(options.frameRateN);
+  std::vector<std::vector<float>> sound(2, std::vector<float>(length));
+  for (size_t i = 0; i < length; ++i) {
+    const double t = static_cast<double>(i) / kSampleMovieRate;
+    sound[0][i] = static_cast<float>(0.4 * std::sin(2.0 * std::numbers::pi * 440.0 * t));
+    sound[1][i] = static_cast<float>(0.4 * std::sin(2.0 * std::numbers::pi * 660.0 * t));
+  }
+  movie.audio.resize(1);
+  std::string error;
+  if (!MakeHqaTrack(sound, kSampleMovieRate, 0, &movie.audio[0], &error))
+    throw std::runtime_error("sample movie sound: " + error);
   const Bytes file = MuxMovie(movie);
 
   const std::filesystem::path path = std::filesystem::path(root) / kSampleEventMovie;

@@ -14,7 +14,9 @@ using mwtest::UtfStorage;
 using mwtest::UtfWriter;
 
 constexpr uint8_t kU32 = 4;
+constexpr uint8_t kU64 = 6;
 constexpr uint8_t kString = 10;
+constexpr uint8_t kUtfData = 11;
 
 void PutBE(Bytes& b, size_t at, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * (bytes - 1 - i)));
@@ -36,7 +38,12 @@ Bytes OneRowTable(const std::string& name,
 struct Timed {
   uint64_t order;  // time in microseconds, for interleaving
   Bytes chunk;
+  int64_t picture = -1;  // the video picture it carries
 };
+
+void PutLE(Bytes& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
 
 }  // namespace
 
@@ -54,6 +61,17 @@ Bytes MakeChunk(const ChunkHead& head, const Bytes& payload) {
   PutBE(b, 16, head.time, 4);
   PutBE(b, 20, head.ticksPerSecond, 4);
   std::copy(payload.begin(), payload.end(), b.begin() + 8 + head.headerOffset);
+  return b;
+}
+
+Bytes SubtitlePayload(const Subtitle& subtitle, uint32_t timeUnit) {
+  Bytes b;
+  PutLE(b, subtitle.channel);
+  PutLE(b, timeUnit);
+  PutLE(b, static_cast<uint32_t>(subtitle.time));
+  PutLE(b, static_cast<uint32_t>(subtitle.duration));
+  PutLE(b, static_cast<uint32_t>(subtitle.text.size()));
+  b.insert(b.end(), subtitle.text.begin(), subtitle.text.end());
   return b;
 }
 
@@ -80,7 +98,8 @@ Bytes MuxMovie(const Movie& movie) {
       videoMaxPicture = std::max(videoMaxPicture, static_cast<uint32_t>(v.pictures[i].size()));
       videoBytes += c.size();
       // Decoding order is kept: a picture is ordered by its position.
-      data.push_back({uint64_t{i} * 1000000 * v.frameRateD / v.frameRateN, std::move(c)});
+      data.push_back({uint64_t{i} * 1000000 * v.frameRateD / v.frameRateN, std::move(c),
+                      static_cast<int64_t>(i)});
     }
   }
   std::vector<uint32_t> audioIxSize(movie.audio.size(), 0);
@@ -97,12 +116,60 @@ Bytes MuxMovie(const Movie& movie) {
       data.push_back({uint64_t{sample} * 1000000 / a.samplingRate, std::move(c)});
     }
   }
+  constexpr uint32_t kSignatureSubtitle = FourCc("@SBT");
+  constexpr uint32_t kSignatureCue = FourCc("@CUE");
+  const bool hasSubtitles = !movie.subtitles.empty();
+  uint32_t subtitleIxSize = 0;
+  if (hasSubtitles && movie.subtitleTimeUnit == 0)
+    throw std::invalid_argument("subtitles need a time unit");
+  for (const Subtitle& t : movie.subtitles) {
+    ChunkHead h{kSignatureSubtitle, 0, kData, static_cast<uint32_t>(t.time),
+                movie.subtitleTimeUnit};
+    Bytes c = MakeChunk(h, SubtitlePayload(t, movie.subtitleTimeUnit));
+    subtitleIxSize = std::max(subtitleIxSize, static_cast<uint32_t>(c.size()));
+    data.push_back({static_cast<uint64_t>(std::max(t.time, 0)) * 1000000 / movie.subtitleTimeUnit,
+                    std::move(c)});
+  }
   std::stable_sort(data.begin(), data.end(),
                    [](const Timed& a, const Timed& b) { return a.order < b.order; });
 
   const double seconds =
       hasVideo && !v.pictures.empty() ? double(v.pictures.size()) * v.frameRateD / v.frameRateN : 1;
   const uint32_t videoBps = static_cast<uint32_t>(double(videoBytes) * 8 / seconds);
+
+  // The metadata section: the seek index (its size does not depend on the
+  // offsets it holds, which are known once the layout is) and the cue table.
+  for (size_t p : movie.seekPictures)
+    if (!hasVideo || p >= v.pictures.size())
+      throw std::invalid_argument("seek entries name pictures of the video");
+  auto seekIndex = [&](const std::vector<uint64_t>& offsets) {
+    UtfWriter w("MwMovieSeekIndex");
+    w.AddColumn("ofs_byte", kU64, UtfStorage::kPerRow);
+    w.AddColumn("ofs_frmid", kU32, UtfStorage::kPerRow);
+    for (size_t e = 0; e < movie.seekPictures.size(); ++e) {
+      const size_t p = movie.seekPictures[e];
+      const uint32_t frame = v.frameTimes.empty() ? static_cast<uint32_t>(p) : v.frameTimes[p];
+      w.AddRow({UtfCell::U64(offsets.empty() ? 0 : offsets[e]), UtfCell::Int(frame)});
+    }
+    return MakeChunk({kSignatureVideo, 0, kMetadata}, w.Build());
+  };
+  const bool hasIndex = !movie.seekPictures.empty();
+  const uint32_t indexSize = hasIndex ? static_cast<uint32_t>(seekIndex({}).size()) : 0;
+  const bool hasCues = !movie.cues.empty();
+  Bytes cueChunk;
+  if (hasCues) {
+    UtfWriter w("MwMovieCuePoints");
+    w.AddColumn("name", kUtfData, UtfStorage::kPerRow);
+    w.AddColumn("parameter", kUtfData, UtfStorage::kPerRow);
+    w.AddColumn("time", kU64, UtfStorage::kPerRow);
+    w.AddColumn("cue_type", kU32, UtfStorage::kPerRow);
+    for (const CuePoint& c : movie.cues)
+      w.AddRow({UtfCell::Data(Bytes(c.name.begin(), c.name.end())), UtfCell::Data(c.parameter),
+                UtfCell::U64(c.time), UtfCell::Int(c.type)});
+    cueChunk = MakeChunk({kSignatureCue, 0, kMetadata}, w.Build());
+  }
+  const bool hasMetadata = hasIndex || hasCues;
+  const Bytes metadataEnd = hasMetadata ? MakeChunk({FourCc("MWID"), 0, kSectionEnd}, {}) : Bytes{};
 
   // The stream headers.
   std::vector<Bytes> headers;
@@ -122,8 +189,8 @@ Bytes MuxMovie(const Movie& movie) {
                                {"mpeg_dcprec", 0},
                                {"ixsize", videoIxSize},
                                {"pre_padding", 0},
-                               {"metadata_count", 0},
-                               {"metadata_size", 0},
+                               {"metadata_count", hasIndex ? 1u : 0u},
+                               {"metadata_size", indexSize},
                                {"color_space", 0},
                                {"max_picture_size", videoMaxPicture}});
     headers.push_back(MakeChunk({kSignatureVideo, 0, kHeader}, table));
@@ -144,11 +211,27 @@ Bytes MuxMovie(const Movie& movie) {
     headers.push_back(MakeChunk({kSignatureAudio, a.channel, kHeader}, table));
   }
 
+  if (hasSubtitles)
+    headers.push_back(
+        MakeChunk({kSignatureSubtitle, 0, kHeader},
+                  OneRowTable("MwMovieSubtitleHeader", {{"num_channels", movie.subtitleChannels},
+                                                        {"time_unit", movie.subtitleTimeUnit},
+                                                        {"ixsize", subtitleIxSize}})));
+  if (hasCues)
+    headers.push_back(MakeChunk(
+        {kSignatureCue, 0, kHeader},
+        OneRowTable("MwMovieCueHeader", {{"metadata_count", 1},
+                                         {"metadata_size", static_cast<uint32_t>(cueChunk.size())},
+                                         {"total_points", static_cast<uint32_t>(movie.cues.size())},
+                                         {"time_unit", movie.cueTimeUnit},
+                                         {"ixsize", 0}})));
+
   // The stream ends, after each stream's last data chunk.
   std::vector<Bytes> ends;
   if (hasVideo) ends.push_back(MakeChunk({kSignatureVideo, 0, kSectionEnd}, {}));
   for (const AudioTrack& a : movie.audio)
     ends.push_back(MakeChunk({kSignatureAudio, a.channel, kSectionEnd}, {}));
+  if (hasSubtitles) ends.push_back(MakeChunk({kSignatureSubtitle, 0, kSectionEnd}, {}));
 
   // The directory: row 0 the file, then a row per stream. Its file size is
   // known once everything else is, and its own size does not depend on it.
@@ -173,20 +256,40 @@ Bytes MuxMovie(const Movie& movie) {
     for (size_t t = 0; t < movie.audio.size(); ++t)
       w.AddRow({UtfCell::Int(kSignatureAudio), UtfCell::Int(movie.audio[t].channel),
                 UtfCell::Int(0), UtfCell::Int(audioIxSize[t]), UtfCell::Int(0)});
+    if (hasSubtitles)
+      w.AddRow({UtfCell::Int(kSignatureSubtitle), UtfCell::Int(0), UtfCell::Int(0),
+                UtfCell::Int(subtitleIxSize), UtfCell::Int(0)});
+    if (hasCues)
+      w.AddRow({UtfCell::Int(kSignatureCue), UtfCell::Int(0), UtfCell::Int(0), UtfCell::Int(0),
+                UtfCell::Int(0)});
     return MakeChunk({FourCc("MWID"), 0, kHeader}, w.Build());
   };
   const Bytes sectionEnd = MakeChunk({FourCc("MWID"), 0, kSectionEnd}, {});
 
-  size_t rest = sectionEnd.size();
-  for (const Bytes& h : headers) rest += h.size();
+  size_t headerSection = sectionEnd.size();
+  for (const Bytes& h : headers) headerSection += h.size();
+  const size_t metadataSection = indexSize + cueChunk.size() + metadataEnd.size();
+  size_t rest = headerSection + metadataSection;
   for (const Timed& t : data) rest += t.chunk.size();
   for (const Bytes& e : ends) rest += e.size();
   const size_t dirSize = directory(0).size();
   if (dirSize + rest > 0xFFFFFFFFu) throw std::invalid_argument("movie too large");
+  // Where each indexed picture's chunk lands.
+  std::vector<uint64_t> pictureOffsets(hasVideo ? v.pictures.size() : 0, 0);
+  uint64_t at = dirSize + headerSection + metadataSection;
+  for (const Timed& t : data) {
+    if (t.picture >= 0) pictureOffsets[static_cast<size_t>(t.picture)] = at;
+    at += t.chunk.size();
+  }
+  std::vector<uint64_t> indexOffsets;
+  for (size_t p : movie.seekPictures) indexOffsets.push_back(pictureOffsets[p]);
   Bytes file = directory(static_cast<uint32_t>(dirSize + rest));
   auto append = [&file](const Bytes& b) { file.insert(file.end(), b.begin(), b.end()); };
   for (const Bytes& h : headers) append(h);
   append(sectionEnd);
+  if (hasIndex) append(seekIndex(indexOffsets));
+  if (hasCues) append(cueChunk);
+  append(metadataEnd);
   for (const Timed& t : data) append(t.chunk);
   for (const Bytes& e : ends) append(e);
   return file;

@@ -68,13 +68,46 @@ struct AudioTrack {
 bool MakeHqaTrack(const std::vector<std::vector<float>>& samples, uint32_t samplingRate,
                   uint8_t channel, AudioTrack* track, std::string* error);
 
+// A cue point of the cue stream: its name and parameter bytes, its time in
+// ticks of the movie's cue time unit and its type.
+struct CuePoint {
+  std::string name;
+  Bytes parameter;
+  uint64_t time = 0;
+  uint32_t type = 0;
+};
+
+// A subtitle of the subtitle stream, times in ticks of the subtitle time
+// unit.
+struct Subtitle {
+  uint32_t channel = 0;
+  int32_t time = 0;
+  int32_t duration = 0;
+  std::string text;
+};
+
 struct Movie {
   VideoStream video;  // width 0: no video stream
   std::vector<AudioTrack> audio;
+  // The metadata section: a video seek index with an entry for each picture
+  // listed (positions in decoding order; none: no index) and the cue points
+  // (none: no cue stream).
+  std::vector<size_t> seekPictures;
+  uint32_t cueTimeUnit = 1000;
+  std::vector<CuePoint> cues;
+  // The subtitle stream (none: no stream), its channels and time unit.
+  uint32_t subtitleChannels = 1;
+  uint32_t subtitleTimeUnit = 1000;
+  std::vector<Subtitle> subtitles;
   std::string tool = "moviesample";
 };
 
-// The movie as UMF bytes.
+// The payload of one subtitle data chunk.
+Bytes SubtitlePayload(const Subtitle& subtitle, uint32_t timeUnit);
+
+// The movie as UMF bytes: the header section (directory, stream headers,
+// section end), the metadata section when there is one (metadata chunks, a
+// section end), then the data interleaved by time.
 Bytes MuxMovie(const Movie& movie);
 
 }  // namespace MovieSample

@@ -13,6 +13,7 @@ void PutLittleEndian(std::vector<uint8_t>& out, size_t at, uint64_t value, int w
 }
 
 bool FitsWidth(uint64_t value, int width) {
+  if (width == 8) return true;
   return width == 4 ? value <= 0xFFFFFFFFu : value <= 0xFFFFu;
 }
 
@@ -21,8 +22,9 @@ bool FitsWidth(uint64_t value, int width) {
 std::vector<uint8_t> Build(std::vector<Content> contents, const Options& options, Layout* layout) {
   const int ow = options.offset_width;
   const int iw = options.id_width;
-  if ((ow != 2 && ow != 4) || (iw != 2 && iw != 4) || options.magic.size() != 4)
-    throw std::invalid_argument("wave bank: widths must be 2 or 4 and the magic 4 bytes");
+  if ((ow != 2 && ow != 4 && ow != 8) || (iw != 2 && iw != 4) || options.magic.size() != 4)
+    throw std::invalid_argument(
+        "wave bank: offset widths 2, 4 or 8, id widths 2 or 4, and the magic 4 bytes");
   std::sort(contents.begin(), contents.end(),
             [](const Content& a, const Content& b) { return a.id < b.id; });
   for (size_t i = 0; i < contents.size(); ++i) {
@@ -49,7 +51,8 @@ std::vector<uint8_t> Build(std::vector<Content> contents, const Options& options
   out[5] = static_cast<uint8_t>(ow);
   out[6] = static_cast<uint8_t>(iw);
   PutLittleEndian(out, 8, n, 4);
-  PutLittleEndian(out, 14, options.alignment, 2);
+  PutLittleEndian(out, 12, options.alignment, 2);
+  PutLittleEndian(out, 14, options.extra, 2);
   for (size_t i = 0; i <= n; ++i) {
     const size_t offset = i < n ? starts[i] : end;
     if (!FitsWidth(offset, ow)) throw std::invalid_argument("wave bank: offset does not fit");

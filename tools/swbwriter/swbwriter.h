@@ -7,9 +7,10 @@
 // (the end of the file for the last), so its size includes the zero padding
 // before the next.
 //
-// Header: magic (4 bytes), version byte, offset width (2 or 4), id width
-// (2 or 4), a reserved byte, the content count (32-bit), two reserved
-// bytes, the alignment (16-bit). All numbers little-endian.
+// Header: magic (4 bytes), version byte, offset width (2, 4 or 8), id width
+// (2 or 4), a reserved byte, the content count (32-bit), the alignment
+// (16-bit), a 16-bit value the engine keeps for its user. All numbers
+// little-endian.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct Options {
   uint8_t offset_width = 4;
   uint8_t id_width = 2;
   uint16_t alignment = 32;
+  uint16_t extra = 0;
 };
 
 struct Content {
@@ -38,7 +40,7 @@ struct Layout {
 
 // The contents are written in ascending id order whatever the order given.
 // Offsets that do not fit the chosen width are an error of the caller
-// (std::invalid_argument), as are duplicate ids and widths other than 2 or 4.
+// (std::invalid_argument), as are duplicate ids and widths the header cannot name.
 std::vector<uint8_t> Build(std::vector<Content> contents, const Options& options = {},
                            Layout* layout = nullptr);
 

@@ -324,7 +324,8 @@ TEST(MovieHeaderTest, TheSampleMovieSplitsIntoStreamsAndDescribesThem) {
   const MwMvMovieHeader& h = a.header;
   EXPECT_EQ(h.valid, 1u);
   EXPECT_EQ(h.num_video, 1u);
-  EXPECT_EQ(h.num_audio, 0u);
+  EXPECT_EQ(h.num_audio, 1u);  // the stereo HQA track
+  EXPECT_EQ(h.audio[0].codec, MW_MV_HQA_CODEC);
   EXPECT_EQ(h.video.width, 96u);
   EXPECT_EQ(h.video.height, 64u);
   EXPECT_EQ(h.video.framerate_n, 30000u);
@@ -333,7 +334,12 @@ TEST(MovieHeaderTest, TheSampleMovieSplitsIntoStreamsAndDescribesThem) {
   EXPECT_EQ(h.video.pre_padding, 0u);
   EXPECT_GT(h.video.avbps, 0u);
   EXPECT_GT(h.avbps, h.video.avbps);
-  EXPECT_EQ(a.analysed_chunks, 3);  // directory, video header, section end
+  EXPECT_EQ(h.num_subtitle, 1u);
+  EXPECT_EQ(h.num_cue, 1u);
+  EXPECT_EQ(h.cue.total_points, 2u);
+  EXPECT_GT(h.video.metadata_size, 0u);  // the seek index
+  // Directory, video, audio, subtitle and cue headers, section end.
+  EXPECT_EQ(a.analysed_chunks, 6);
   MwMvMovieInfo info;
   mwMvHdr_MakeMovieInfo(&h, nullptr, &info);
   EXPECT_EQ(info.playable, 1u);

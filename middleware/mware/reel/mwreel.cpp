@@ -4,7 +4,12 @@
 #include <vector>
 
 #include "middleware/mware/base/mw_error.h"
+#include "middleware/mware/base/mw_heap.h"
+#include "middleware/mware/reel/mwmvply.h"
+#include "middleware/mware/reel/mwreel_decode.h"
 #include "middleware/mware/reel/mwreel_sound.h"
+#include "middleware/mware/reel/mwvdec.h"
+#include "middleware/mware/reel/mwvmpv.h"
 
 namespace {
 
@@ -20,6 +25,13 @@ struct ReelState {
   DecoderRecord* decoders = nullptr;  // in the work buffer
   void* work = nullptr;
   bool ownsWork = false;
+  // Parts of the work: the MPV decoder's handle work and the decode thread.
+  void* mpvWork = nullptr;
+  int32_t mpvWorkSize = 0;
+  MwReelDecodeThread* thread = nullptr;
+  bool decodeList = false;
+  bool videoDecoders = false;
+  bool corePlayer = false;
 };
 
 ReelState& R() {
@@ -45,9 +57,40 @@ int32_t mwReel_CalculateLibWorkSize(const MwReelConfig* config) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2024121220:Invalid movie library configuration.");
     return MW_RESULT_NG;
   }
-  return static_cast<int32_t>(static_cast<size_t>(config->max_decoder_handles) *
-                              sizeof(DecoderRecord));
+  size_t total = static_cast<size_t>(config->max_decoder_handles) * sizeof(DecoderRecord);
+  total = mwAlignUp(total, 8) + static_cast<size_t>(mwvmpv_GetHandleWorkSize(
+                                    config->max_decoder_handles)) +
+          8;
+  if (config->thread_model == 0) total = mwAlignUp(total, 8) + mwReel_GetDecodeThreadWorkSize();
+  return static_cast<int32_t>(total);
 }
+
+namespace {
+
+// Ends what the start brought up, in the reverse order (also after a
+// start that failed half-way).
+void ReelEndParts(ReelState& r) {
+  if (r.thread != nullptr) {
+    // A thread that does not end in time keeps its work: the library's work
+    // is then left allocated rather than freed under a running thread.
+    if (mwReel_DestroyDecodeThread(r.thread) != MW_RESULT_OK) r.ownsWork = false;
+    r.thread = nullptr;
+  }
+  if (r.corePlayer) mwMvPly_Finalize();
+  r.corePlayer = false;
+  if (r.videoDecoders) {
+    mwReel_CleanupVideoDecoders();
+    SetupMovieHandleWork(0, nullptr, 0);
+  }
+  r.videoDecoders = false;
+  if (r.decodeList) {
+    mwReelDecode_Finalize();
+    mwHeap_Finalize();
+  }
+  r.decodeList = false;
+}
+
+}  // namespace
 
 int32_t mwReel_Initialize(const MwReelConfig* config, void* work, int32_t work_size) {
   ReelState& r = R();
@@ -76,7 +119,45 @@ int32_t mwReel_Initialize(const MwReelConfig* config, void* work, int32_t work_s
   r.work = work;
   r.ownsWork = owns;
   r.decoders = static_cast<DecoderRecord*>(work);
+  uint8_t* at = static_cast<uint8_t*>(work) +
+                mwAlignUp(static_cast<size_t>(config->max_decoder_handles) * sizeof(DecoderRecord), 8);
+  r.mpvWork = at;
+  r.mpvWorkSize = mwvmpv_GetHandleWorkSize(config->max_decoder_handles);
+  at += static_cast<size_t>(r.mpvWorkSize) + 8;
+
+  auto fail = [&r]() {
+    ReelEndParts(r);
+    if (r.ownsWork) mwAllocator_Free(&r.allocator, r.work);
+    r.work = nullptr;
+    r.decoders = nullptr;
+    r.ownsWork = false;
+    return MW_RESULT_NG;
+  };
+  mwHeap_Initialize();
+  if (mwReelDecode_Initialize() != MW_RESULT_OK) {
+    mwHeap_Finalize();
+    return fail();
+  }
+  r.decodeList = true;
+  if (SetupMovieHandleWork(config->max_decoder_handles, r.mpvWork, r.mpvWorkSize) != 1) return fail();
+  int32_t video_error = 0;
+  mwReel_SetupVideoDecoders(&video_error);
+  r.videoDecoders = true;
+  r.corePlayer = true;
+  if (mwMvPly_Initialize() != 1) return fail();
   mwReelSound_InitializeLayer();
+  if (config->thread_model == 0) {
+    at = static_cast<uint8_t*>(work) + mwAlignUp(static_cast<size_t>(at - static_cast<uint8_t*>(work)), 8);
+    MwThreadSettings settings{0, -1};
+    if (config->processor >= 0 && config->processor < 64)
+      settings.affinity_mask = uint64_t{1} << config->processor;
+    r.thread = mwReel_CreateDecodeThread(config->processor >= 0 ? &settings : nullptr, at,
+                                         mwReel_GetDecodeThreadWorkSize());
+    if (r.thread == nullptr) {
+      mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2015040220M:Failed to create a thread.");
+      return fail();
+    }
+  }
   r.initialized = true;
   return MW_RESULT_OK;
 }
@@ -84,6 +165,7 @@ int32_t mwReel_Initialize(const MwReelConfig* config, void* work, int32_t work_s
 int32_t mwReel_Finalize() {
   ReelState& r = R();
   if (!r.initialized) return MW_RESULT_NOT_INITIALIZED;
+  ReelEndParts(r);
   if (r.ownsWork) mwAllocator_Free(&r.allocator, r.work);
   r.work = nullptr;
   r.decoders = nullptr;
@@ -93,6 +175,8 @@ int32_t mwReel_Finalize() {
 }
 
 int32_t mwReel_IsInitialized() { return R().initialized ? 1 : 0; }
+
+int32_t mwReel_HasDecodeThread() { return R().thread != nullptr ? 1 : 0; }
 
 int32_t mwReelPlayer_Register(const MwReelPlayerHooks* hooks) {
   ReelState& r = R();

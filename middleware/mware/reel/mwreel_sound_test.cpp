@@ -145,6 +145,40 @@ TEST_F(ReelSoundTest, MainAndSubAudioPlayThroughTheirOwnPoolsFedOnRequest) {
   mwReelSoundOutput_Destroy(main_out);
 }
 
+// Outputs of more than six channels: centre and LFE still move behind the
+// surrounds, and channels 6 and 7 keep their own planes (the permutation
+// and the send levels cover all eight channels).
+TEST_F(ReelSoundTest, SevenAndEightChannelOutputsKeepEveryChannelInItsPlane) {
+  static constexpr int32_t kPlanes[] = {0, 1, 4, 5, 2, 3, 6, 7};
+  for (const int32_t channels : {7, 8}) {
+    SCOPED_TRACE(channels);
+    MovieSource source;
+    source.total = kRate / 5;
+    MwReelSoundOutput* o = Output(channels, &source);
+    VoiceCheck check;
+    check.plane_of = kPlanes;
+    mwAuraPlayer_SetFilterCallback(mwReelSoundOutput_GetPoolPlayer(o), VoiceCheck::OnBlock,
+                                   &check);
+    for (int32_t c = 0; c < channels; ++c) mwReelSoundOutput_SetSendLevel(o, c, c, 1.0f);
+    mwtest::ErrorCapture errors;
+    mwReelSoundOutput_Start(o);
+    EXPECT_EQ(mwReelSoundOutput_GetStatus(o), 1) << errors.Dump();
+    for (int32_t c = 0; c < channels; ++c) {
+      float level = -1.0f;
+      // Channel c to speaker c: parameter 15 + 8c + c.
+      EXPECT_EQ(mwAuraExPlayback_GetParameterFloat32(mwReelSoundOutput_GetPlaybackId(o),
+                                                     15 + 9 * c, &level),
+                1);
+      EXPECT_EQ(level, 1.0f);
+    }
+    ASSERT_TRUE(StepUntil([&] { return mwReelSoundOutput_GetStatus(o) == 0; })) << errors.Dump();
+    EXPECT_EQ(check.next.load(), source.total);
+    EXPECT_EQ(check.faults.load(), 0);
+    EXPECT_EQ(errors.Count("E"), 0) << errors.Dump();
+    mwReelSoundOutput_Destroy(o);
+  }
+}
+
 TEST_F(ReelSoundTest, RefusedSettingsAndStartsReportAndMarkTheOutput) {
   EXPECT_EQ(mwReelSound_CreateSharedResource(0), nullptr);
   EXPECT_EQ(mwReelSound_CreateOutput(nullptr), nullptr);

@@ -5,7 +5,14 @@
 #include <cstdlib>
 #include <string>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "middleware/mware/base/testsupport/errorcapture.h"
+#include "middleware/mware/fs/testsupport/fslibrary.h"
+#include "middleware/mware/reel/mwmvply.h"
+#include "middleware/mware/reel/mwreel_decode.h"
 
 namespace {
 
@@ -54,6 +61,50 @@ TEST(ReelTest, RefusesWrongVersionAndBadHandleCounts) {
   MwReelConfig none{0, 0, MW_REEL_VERSION, 0, 0, -1};
   EXPECT_EQ(mwReel_CalculateLibWorkSize(&none), MW_RESULT_NG);
   EXPECT_EQ(mwReel_IsInitialized(), 0);
+}
+
+// The library brings up what players stand on: the core player library
+// with the MPV codec registered and, in thread model 0 only, the decode
+// thread, which then steps every player in the decode list; finalising
+// takes it all down again.
+TEST(ReelTest, InitializeStartsTheDecodeThreadAndTheCorePlayer) {
+  mwReel_SetUserAllocator(Alloc, Free, nullptr);
+  for (const int32_t model : {0, 1}) {
+    SCOPED_TRACE(model);
+    const MwReelConfig config{2, model, MW_REEL_VERSION, 0, 0, -1};
+    ASSERT_EQ(mwReel_Initialize(&config, nullptr, 0), MW_RESULT_OK);
+    EXPECT_EQ(mwMvPly_IsInitialized(), 1);
+    EXPECT_NE(mwMvPly_FindCodec(1), nullptr);
+    EXPECT_EQ(mwReel_HasDecodeThread(), model == 0 ? 1 : 0);
+    EXPECT_EQ(mwfstest::CountThreads("MwReelDecodeThr"), model == 0 ? 1 : 0);
+    {
+      mwtest::ErrorCapture errors;
+      EXPECT_EQ(mwReel_Initialize(&config, nullptr, 0), MW_RESULT_NG);
+      EXPECT_TRUE(errors.Has("E2024121221"));
+    }
+    std::atomic<int32_t> steps{0};
+    MwReelDecodeEntry entry{};
+    entry.decode = [](void* user) { static_cast<std::atomic<int32_t>*>(user)->fetch_add(1); };
+    entry.user = &steps;
+    mwReelDecode_Register(&entry);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    if (model == 0) {
+      while (steps.load() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_GE(steps.load(), 3);
+    } else {
+      // Without the thread the caller runs the passes.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_EQ(steps.load(), 0);
+      EXPECT_EQ(mwReel_DecodeThreadPass(), 1);
+      EXPECT_EQ(steps.load(), 1);
+    }
+    EXPECT_EQ(mwReelDecode_Unregister(&entry), MW_RESULT_OK);
+    EXPECT_EQ(mwReel_Finalize(), MW_RESULT_OK);
+    EXPECT_EQ(mwMvPly_IsInitialized(), 0);
+    EXPECT_EQ(mwfstest::CountThreads("MwReelDecodeThr"), 0);
+  }
+  mwReel_SetUserAllocator(nullptr, nullptr, nullptr);
 }
 
 }  // namespace

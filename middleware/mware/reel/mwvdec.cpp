@@ -202,6 +202,18 @@ const MwMvCodecEntry* mwMvPly_FindCodec(uint32_t id) {
   return nullptr;
 }
 
+int32_t mwMvPly_GetNumCodecs() {
+  VdecCodecTable& t = VdecCodecs();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  return t.count;
+}
+
+const MwMvCodecEntry* mwMvPly_GetCodec(int32_t index) {
+  VdecCodecTable& t = VdecCodecs();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  return index >= 0 && index < t.count ? &t.entries[index] : nullptr;
+}
+
 // ---- Decode workers and set-up ----
 
 void mwMvPly_SetDecodeWorkerCount(MwMvDelegateParameters* target, int32_t n,

@@ -172,6 +172,9 @@ int32_t mwMvPly_RegisterCodec(uint32_t id, const MwVdecInterface* video,
                               const MwVdecInterface* alpha);
 // The entry of id, null when none.
 const MwMvCodecEntry* mwMvPly_FindCodec(uint32_t id);
+// The registered entries, in registration order (null outside 0..count-1).
+int32_t mwMvPly_GetNumCodecs();
+const MwMvCodecEntry* mwMvPly_GetCodec(int32_t index);
 
 // ---- Decode workers ----
 // How many slice workers decode pictures and where they run.

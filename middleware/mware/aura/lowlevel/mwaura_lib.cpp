@@ -51,7 +51,7 @@ struct LibState {
   // The stream I/O scheduler's device records, while this library holds a
   // reference to it.
   bool stm = false;
-  alignas(8) uint8_t stm_work[sizeof(MwAuraStmDeviceRecord) * MW_AURA_STM_DEVICES + 8] = {};
+  alignas(8) uint8_t stm_work[MW_SBUF_WORK_SIZE] = {};
   // Under the library lock.
   MwAuraPtrList* players = nullptr;
   int32_t pass_state = MW_AURA_PASS_IDLE;
@@ -209,10 +209,10 @@ void Teardown(LibState& l) {
   if (l.stm) {
     {
       MwAuraLockGuard guard;
-      if (l.stages[MW_AURA_STAGE_STREAM_IO] == mwAuraStmScheduler_ExecuteServer)
+      if (l.stages[MW_AURA_STAGE_STREAM_IO] == mwSbuf_ExecuteAll)
         l.stages[MW_AURA_STAGE_STREAM_IO] = nullptr;
     }
-    mwAuraStmScheduler_Shutdown();
+    mwSbuf_Finalize();
     l.stm = false;
   }
   if (l.svm) {
@@ -319,16 +319,15 @@ int32_t Build(LibState& l, const MwAuraLibConfig& config, int32_t server_thread,
     l.players = players;
     l.pass_state = MW_AURA_PASS_IDLE;
   }
-  // The streamers' bandwidth book; its update is the pass's stream I/O stage.
-  if (mwAuraStmScheduler_Startup(l.stm_work, static_cast<int32_t>(sizeof l.stm_work)) !=
-      MW_RESULT_OK)
-    return MW_RESULT_NG;
+  // The streaming bandwidth managers; their execution is the pass's stream
+  // I/O stage.
+  if (mwSbuf_Initialize(l.stm_work) != 1) return MW_RESULT_NG;
   l.stm = true;
   {
     // A stage a module (or a test) installed stays.
     MwAuraLockGuard guard;
     if (l.stages[MW_AURA_STAGE_STREAM_IO] == nullptr)
-      l.stages[MW_AURA_STAGE_STREAM_IO] = mwAuraStmScheduler_ExecuteServer;
+      l.stages[MW_AURA_STAGE_STREAM_IO] = mwSbuf_ExecuteAll;
   }
   if (server_thread != 0) {
     if (mwSvm_RegisterServerFunction(ServerEntry, kAuraServerSlot) != MW_RESULT_OK)

@@ -22,9 +22,9 @@
 //      voice-pool kinds' steps and the server callback (mwaura_engine.h);
 //   3. the hooks set since the last pass become live;
 //   4. after the lock is released, the after-pass hook.
-// Initialisation also starts the stream I/O scheduler (mwaura_stmsched.h,
-// reference counted) and makes its update the MW_AURA_STAGE_STREAM_IO stage
-// unless a stage is installed there already; the first S-BUF manager
+// Initialisation also starts the streaming bandwidth managers
+// (mwaura_stmsched.h, reference counted) and makes their execution the
+// MW_AURA_STAGE_STREAM_IO stage unless a stage is installed there already; the first S-BUF manager
 // (mwaura_sbuf.h) installs the MW_AURA_STAGE_SBUF stage while one exists.
 // The split pass (First/SecondHalf) runs the same work in two calls: the
 // first ends after the second player pass, the second runs the rest.
@@ -112,7 +112,7 @@ int32_t mwAura_SetUserFree(MwFreeFunc free, void* user);
 // The module steps of a pass; each module installs its own (null removes).
 enum : int32_t {
   MW_AURA_STAGE_SBUF = 0,       // streaming buffer managers
-  MW_AURA_STAGE_STREAM_IO = 1,  // stream I/O scheduler devices
+  MW_AURA_STAGE_STREAM_IO = 1,  // streaming bandwidth managers
   MW_AURA_STAGE_DECODERS = 2,   // decoder step
   MW_AURA_STAGE_VOICES = 3,     // voice step
   MW_AURA_STAGE_COUNT = 4,

@@ -116,7 +116,8 @@ SbufParams SbufDerive(const MwAuraSbufConfig& c, bool warn) {
           SbufValue(MW_AURA_SBUF_MIN_SECUREMENT), SbufValue(c.num_securement_buffers));
     p.securement = MW_AURA_SBUF_MIN_SECUREMENT;
   }
-  p.buffering_time = mwAuraStmScheduler_CalculateBufferingTime(c.max_bit_rate, c.max_streams);
+  p.buffering_time =
+      mwSbuf_CalculateBufferingTime(static_cast<float>(c.max_bit_rate), c.max_streams);
   const double bytes = static_cast<double>(c.max_bit_rate - c.max_movie_bit_rate) *
                        p.buffering_time / p.streams / 8.0;
   const int64_t sectors = static_cast<int64_t>(std::ceil(bytes / MW_AURA_SBUF_SECTOR_SIZE));
@@ -146,9 +147,14 @@ SbufLayout SbufCarve(const SbufParams& p) {
 
 constexpr int64_t kSbufMaxWork = 0x7FFFFFFF;
 
-// Work size of a checked configuration, -1 above 2 GB (reported).
+// Work size of a checked configuration, -1 above 2 GB or above the device's
+// bandwidth (reported).
 int64_t SbufWorkSize(const MwAuraSbufConfig& c, bool warn) {
-  const SbufLayout l = SbufCarve(SbufDerive(c, warn));
+  const SbufParams p = SbufDerive(c, warn);
+  // A total rate the device cannot serve to that many streams (reported by
+  // the bandwidth manager's formula).
+  if (p.buffering_time < 0.0f) return -1;
+  const SbufLayout l = SbufCarve(p);
   if (l.total > kSbufMaxWork) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR,
                  "E2010060104:S-BUF buffer size over 2GByte.(decrease max_streams or max_bps of "

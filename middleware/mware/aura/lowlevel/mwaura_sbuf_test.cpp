@@ -119,6 +119,8 @@ TEST_F(AuraSbufTest, ConfigurationsAreCheckedAndSizesAbove2GBAreRefused) {
       {"movie rate the whole rate", {0, 8, 384000, 2, 384000, 4}, "E2014073105"},
       // 8 x 8200 sectors x 32 KiB: about 2.15 GB, only countable in 64 bits.
       {"above 2 GB", {0, 8, 384000, 0, 0, 8200}, "E2010060104"},
+      // Eight streams share at most 65.06 Mbit/s of the device.
+      {"above the device's bandwidth", {0, 8, 66000000, 0, 0, 4}, "E2010052705"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

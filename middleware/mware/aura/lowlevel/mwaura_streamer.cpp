@@ -48,7 +48,12 @@ enum StreamerLine : int32_t {
   kLineHanded = 4,
 };
 
+// The bandwidth manager the streams read under, and the alignment of their
+// file reads.
 constexpr int32_t kStmDevice = 0;
+constexpr int64_t kStmReadAlign = 2048;
+// The buffering time until the bandwidth manager has computed one.
+constexpr float kStmDefaultBufferingTime = 2.0f;
 // How long a destroy waits for a running read to wind down.
 constexpr auto kStmCloseWait = std::chrono::seconds(10);
 
@@ -116,7 +121,16 @@ struct MwAuraStdStreamer {
   MwAuraStreamingCache* cache;
   MwAuraStreamingCacheEntry* entry;
   int32_t replay;  // the entry holds the stretch: no file reads
+  // Registered with the bandwidth manager: the entry, the rate booked in
+  // the manager's total, and (under the leaf lock) what the manager reads
+  // of the stream and the read request it gives.
   int32_t scheduled;
+  MwSbufStreamEntry bandwidth;
+  float booked_rate;
+  int32_t read_request;
+  struct {
+    int32_t active, buffered, capacity, reading, at_end, playing, room;
+  } seen;
   MwAuraSbufStream* sbuf;
   int64_t reads;
   int64_t file_size;
@@ -198,6 +212,68 @@ void SbufGrant(void* user, int32_t budget) {
 
 const MwAuraSbufStreamOps kStreamerSbufOps = {SbufAddSector, SbufTakeFreeSector, SbufGrant};
 
+// ---- Bandwidth manager side (under its lock; the leaf lock only) ---------------
+// The manager reads the figures the streamer last published (Publish).
+
+MwAuraStdStreamer* BwStream(void* handle) { return static_cast<MwAuraStdStreamer*>(handle); }
+
+int32_t BwIsActive(void* h) {
+  std::lock_guard<std::mutex> hold(BwStream(h)->leaf);
+  return BwStream(h)->seen.active;
+}
+int32_t BwBufferedBytes(void* h) {
+  std::lock_guard<std::mutex> hold(BwStream(h)->leaf);
+  return BwStream(h)->seen.buffered;
+}
+int32_t BwBufferBytes(void* h) {
+  std::lock_guard<std::mutex> hold(BwStream(h)->leaf);
+  return BwStream(h)->seen.capacity;
+}
+float BwBitRate(void* h) {
+  std::lock_guard<std::mutex> hold(BwStream(h)->leaf);
+  return BwStream(h)->booked_rate;
+}
+int32_t BwMinReadBytes(void*) { return MW_AURA_STREAMER_BLOCK_SIZE; }
+void BwSetReadRequest(void* h, int32_t bytes) {
+  std::lock_guard<std::mutex> hold(BwStream(h)->leaf);
+  BwStream(h)->read_request = bytes > 0 ? bytes : 0;
+}
+int32_t BwIsReading(void* h) {
+  std::lock_guard<std::mutex> hold(BwStream(h)->leaf);
+  return BwStream(h)->seen.reading;
+}
+int32_t BwIsAtDataEnd(void* h) {
+  std::lock_guard<std::mutex> hold(BwStream(h)->leaf);
+  return BwStream(h)->seen.at_end;
+}
+int32_t BwIsPlaying(void* h) {
+  std::lock_guard<std::mutex> hold(BwStream(h)->leaf);
+  return BwStream(h)->seen.playing;
+}
+int32_t BwHasRoom(void* h) {
+  std::lock_guard<std::mutex> hold(BwStream(h)->leaf);
+  return BwStream(h)->seen.room;
+}
+
+const MwSbufStreamInterface kStreamerBandwidthOps = {
+    BwIsActive,       BwBufferedBytes, BwBufferBytes, BwBitRate,   BwMinReadBytes,
+    BwSetReadRequest, BwIsReading,     BwIsAtDataEnd, BwIsPlaying, BwHasRoom};
+
+// A file read may start: the bandwidth manager has given the stream a read
+// request (streams it does not schedule, and replays of a cache entry that
+// read no file, need none).
+bool ReadAllowed(MwAuraStdStreamer* s) {
+  if (s->scheduled == 0 || s->replay != 0) return true;
+  std::lock_guard<std::mutex> hold(s->leaf);
+  return s->read_request > 0;
+}
+
+// The buffering time the stream keeps ahead: the manager's required time.
+float RequiredTime() {
+  const float t = mwSbuf_GetRequiredTime(kStmDevice);
+  return t > 0.0f ? t : kStmDefaultBufferingTime;
+}
+
 // ---- Cache entries -------------------------------------------------------------
 
 bool EntryComplete(const MwAuraStreamingCacheEntry& e) {
@@ -254,8 +330,7 @@ bool ReadAheadFull(const MwAuraStdStreamer* s) {
   const int32_t blocks =
       Count(s, kLineFilled) + Count(s, kLineFilledBefore) + Count(s, kLineHanded);
   const int32_t least = s->sbuf != nullptr ? mwAuraSbuf_GetSecurement(s->sbuf) : 2;
-  return blocks > least && static_cast<double>(Buffered(s)) * 8.0 / s->bit_rate >=
-                               mwAuraStmScheduler_GetBufferingTime(kStmDevice);
+  return blocks > least && static_cast<double>(Buffered(s)) * 8.0 / s->bit_rate >= RequiredTime();
 }
 
 // ---- Recycling and supply ----------------------------------------------------------
@@ -330,7 +405,7 @@ bool IssueRead(MwAuraStdStreamer* s) {
     s->state = kStmReading;
     return true;
   }
-  const int64_t unit = std::max<int64_t>(mwAuraStmScheduler_GetReadUnit(kStmDevice), 1);
+  const int64_t unit = kStmReadAlign;
   const int64_t wanted = s->offset + position;
   const int64_t aligned = wanted / unit * unit;
   if (s->size < 0) {
@@ -348,6 +423,11 @@ bool IssueRead(MwAuraStdStreamer* s) {
   }
   s->skip = wanted - aligned;
   s->request = length;
+  if (s->scheduled != 0) {
+    // The read spends the bandwidth manager's request.
+    std::lock_guard<std::mutex> hold(s->leaf);
+    s->read_request = static_cast<int32_t>(std::max<int64_t>(s->read_request - length, 0));
+  }
   mwAuraBlockLists_Push(&s->lines, b, kLineReading);
   s->state = kStmReading;
   ++s->reads;
@@ -411,7 +491,7 @@ void CompleteRead(MwAuraStdStreamer* s) {
     more = s->reads_left > 0;
     if (!more) s->granted = 0;
   }
-  if (more && got == s->request && !AllRead(s) && !ReadAheadFull(s)) {
+  if (more && got == s->request && !AllRead(s) && !ReadAheadFull(s) && ReadAllowed(s)) {
     if (!IssueRead(s)) Fail(s);
     return;
   }
@@ -420,10 +500,46 @@ void CompleteRead(MwAuraStdStreamer* s) {
 
 // ---- Registration ------------------------------------------------------------------
 
+// A new rate for a registered stream moves its share of the manager's total
+// when the device can take it; a refused change (reported by the manager)
+// leaves the booked rate as it was.
+void RebookRate(MwAuraStdStreamer* s, float rate) {
+  if (s->scheduled == 0) return;
+  float booked = 0.0f;
+  {
+    std::lock_guard<std::mutex> hold(s->leaf);
+    booked = s->booked_rate;
+  }
+  if (mwSbuf_CheckStartStreaming(kStmDevice, booked, rate) == 0) return;
+  std::lock_guard<std::mutex> hold(s->leaf);
+  s->booked_rate = rate;
+}
+
+// What the bandwidth manager reads of the stream, as of the end of a step.
+void Publish(MwAuraStdStreamer* s) {
+  if (s->scheduled == 0) return;
+  const int32_t buffered = static_cast<int32_t>(std::min<int64_t>(Buffered(s), INT32_MAX));
+  const bool stopping = s->state == kStmStopRequested || s->state == kStmStopping ||
+                        s->state == kStmEnded || s->state == kStmError;
+  const bool at_end =
+      s->replay != 0 || AllRead(s) || s->state == kStmAllRead || s->state == kStmFinishing;
+  const bool playing = s->handed > 0 || Count(s, kLineHanded) > 0;
+  std::lock_guard<std::mutex> hold(s->leaf);
+  s->seen.active = stopping ? 0 : 1;
+  s->seen.buffered = buffered;
+  s->seen.capacity = s->block_count.load() * MW_AURA_STREAMER_BLOCK_SIZE;
+  s->seen.reading = s->state == kStmReading ? 1 : 0;
+  s->seen.at_end = at_end ? 1 : 0;
+  s->seen.playing = playing ? 1 : 0;
+  s->seen.room = Count(s, kLineFree) > 0 ? 1 : 0;
+}
+
 void LeaveAll(MwAuraStdStreamer* s) {
   if (s->scheduled != 0) {
-    mwAuraStmScheduler_RemoveStream(kStmDevice, s->bit_rate);
+    mwSbuf_UnregisterStream(&s->bandwidth, kStmDevice);
     s->scheduled = 0;
+    std::lock_guard<std::mutex> hold(s->leaf);
+    s->read_request = 0;
   }
   if (s->sbuf != nullptr) {
     mwAuraSbuf_UnregisterStream(s->sbuf);
@@ -509,7 +625,15 @@ void HandleStarting(MwAuraStdStreamer* s) {
     return;
   }
   if (io != MWFS_STMIO_OPEN) return;
-  if (!OpenStretch(s) || !IssueRead(s)) Fail(s);
+  if (!OpenStretch(s)) {
+    Fail(s);
+    return;
+  }
+  if (!ReadAllowed(s)) {
+    s->state = kStmWaitBlock;  // open; the first read waits for the manager's request
+    return;
+  }
+  if (!IssueRead(s)) Fail(s);
 }
 
 void HandleReading(MwAuraStdStreamer* s) {
@@ -537,7 +661,7 @@ void HandleWaitBlock(MwAuraStdStreamer* s) {
     std::lock_guard<std::mutex> hold(s->leaf);
     go = s->granted != 0 && s->reads_left > 0;
   }
-  if (go && !ReadAheadFull(s) && !IssueRead(s)) Fail(s);
+  if (go && !ReadAheadFull(s) && ReadAllowed(s) && !IssueRead(s)) Fail(s);
 }
 
 void HandleAllRead(MwAuraStdStreamer* s) {
@@ -549,7 +673,7 @@ void HandleAllRead(MwAuraStdStreamer* s) {
   const double seconds = static_cast<double>(Buffered(s)) * 8.0 / s->bit_rate;
   const int32_t blocks =
       Count(s, kLineFilled) + Count(s, kLineFilledBefore) + Count(s, kLineHanded);
-  if (seconds >= mwAuraStmScheduler_GetBufferingTime(kStmDevice) && blocks > 1) {
+  if (seconds >= RequiredTime() && blocks > 1) {
     std::lock_guard<std::mutex> hold(s->leaf);
     s->granted = 0;
     return;
@@ -837,7 +961,7 @@ void mwAuraStdStreamer_SetBitRate(MwAuraStdStreamer* s, float bits_per_second) {
   if (s == nullptr) return;
   MwCsLock lock(s->cs);
   const float rate = bits_per_second > 0.0f ? bits_per_second : 0.0f;
-  if (s->scheduled != 0) mwAuraStmScheduler_ChangeBitRate(kStmDevice, s->bit_rate, rate);
+  RebookRate(s, rate);
   if (s->sbuf != nullptr) mwAuraSbuf_UpdateBitRate(s->sbuf, rate);
   s->bit_rate = rate;
   s->rate_given = 1;
@@ -847,7 +971,7 @@ void mwAuraStdStreamer_SetDefaultBitRate(MwAuraStdStreamer* s) {
   if (s == nullptr) return;
   MwCsLock lock(s->cs);
   const float rate = MW_AURA_STREAMER_DEFAULT_BIT_RATE;
-  if (s->scheduled != 0) mwAuraStmScheduler_ChangeBitRate(kStmDevice, s->bit_rate, rate);
+  RebookRate(s, rate);
   if (s->sbuf != nullptr) mwAuraSbuf_UpdateBitRate(s->sbuf, rate);
   s->bit_rate = rate;
   s->rate_given = 0;
@@ -877,11 +1001,18 @@ void mwAuraStdStreamer_Start(MwAuraStdStreamer* s) {
     s->state = kStmError;
     return;
   }
-  if (mwAuraStmScheduler_AddStream(kStmDevice, s->bit_rate) != MW_RESULT_OK) {
-    s->state = kStmError;
-    return;
+  // Registering with the bandwidth manager only warns when the device is
+  // asked for too much; the stream reads when the manager requests it.
+  if (s->scheduled != 0) mwSbuf_UnregisterStream(&s->bandwidth, kStmDevice);  // never twice
+  {
+    std::lock_guard<std::mutex> hold(s->leaf);
+    s->booked_rate = s->bit_rate;
+    s->read_request = 0;
+    s->seen = {};
+    s->seen.active = 1;
   }
-  s->scheduled = 1;
+  s->bandwidth = MwSbufStreamEntry{0.0f, &kStreamerBandwidthOps, s, nullptr};
+  s->scheduled = mwSbuf_RegisterStream(&s->bandwidth, kStmDevice);
   s->sbuf = mwAuraSbuf_RegisterStream(mwAuraSbuf_GetFirstId(), &kStreamerSbufOps, s, s->bit_rate,
                                       MW_AURA_STREAMER_MAX_BLOCKS);
   if (s->sbuf == nullptr) {
@@ -927,6 +1058,7 @@ void mwAuraStdStreamer_Execute(MwAuraStdStreamer* s) {
     RunHandler(s);
     if (s->state == before) break;
   }
+  Publish(s);
 }
 
 int32_t mwAuraStdStreamer_GetStatus(MwAuraStdStreamer* s) {
@@ -1142,3 +1274,75 @@ int32_t mwAuraBpkHeader_Read(MwBpkHeader* header, const void* bytes) {
   if (mwBpkAnalyzer_ReadHeader(&files, header, bytes, 2048, &allocator, nullptr) != 1) return -1;
   return files;
 }
+
+// ---- Streamer cores ------------------------------------------------------------
+
+int32_t mwStreamerCore_CalculateWorkSize(const MwStreamerCoreInterface* ops, const void* config) {
+  if (ops == nullptr || ops->work_size == nullptr) return -1;
+  const int32_t size = ops->work_size(config);
+  if (size < 0 || size > INT32_MAX - MW_STREAMER_CORE_HEADER_SIZE) return -1;
+  return size + MW_STREAMER_CORE_HEADER_SIZE;
+}
+
+MwStreamerCore* mwStreamerCore_Create(const MwStreamerCoreInterface* ops, const void* config,
+                                      void* object, int32_t size) {
+  if (ops == nullptr || ops->create == nullptr) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2010041621", MW_RESULT_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (object == nullptr) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2010041622", MW_RESULT_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const int32_t need = mwStreamerCore_CalculateWorkSize(ops, config);
+  if (need < 0 || size < need) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2010041623", MW_RESULT_NO_MEMORY);
+    return nullptr;
+  }
+  auto* c = static_cast<MwStreamerCore*>(object);
+  *c = MwStreamerCore{};
+  c->identity = ops->identify != nullptr ? ops->identify() : 0;
+  c->core = ops->create(static_cast<uint8_t*>(object) + MW_STREAMER_CORE_HEADER_SIZE,
+                        size - MW_STREAMER_CORE_HEADER_SIZE, config);
+  if (c->core == nullptr) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2010041604:failed creation streamer core.");
+    return nullptr;
+  }
+  c->self = c;
+  return c;
+}
+
+void mwStreamerCore_Destroy(const MwStreamerCoreInterface* ops, MwStreamerCore* object) {
+  if (ops == nullptr) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2010041625", MW_RESULT_INVALID_PARAMETER);
+    return;
+  }
+  if (object == nullptr) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2010041606", MW_RESULT_INVALID_PARAMETER);
+    return;
+  }
+  if (object->self != object || object->core == nullptr) return;  // never made, or destroyed
+  if (ops->destroy != nullptr) ops->destroy(object->core);
+  object->core = nullptr;
+  object->self = nullptr;
+}
+
+namespace {
+
+int32_t StdCoreWorkSize(const void* config) {
+  return mwAuraStdStreamer_CalculateWorkSize(static_cast<const MwAuraStreamerConfig*>(config));
+}
+void* StdCoreCreate(void* work, int32_t size, const void* config) {
+  return mwAuraStdStreamer_Create(static_cast<const MwAuraStreamerConfig*>(config), work, size);
+}
+void StdCoreDestroy(void* core) {
+  mwAuraStdStreamer_Destroy(static_cast<MwAuraStdStreamer*>(core));
+}
+uintptr_t StdCoreIdentify() { return MW_AURA_STD_STREAMER_IDENTITY; }
+
+const MwStreamerCoreInterface kStdStreamerCore = {StdCoreWorkSize, StdCoreCreate, StdCoreDestroy,
+                                                  StdCoreIdentify};
+
+}  // namespace
+
+const MwStreamerCoreInterface* mwAuraStdStreamer_GetCoreInterface() { return &kStdStreamerCore; }

@@ -8,10 +8,11 @@
 // MW_AURA_STREAMER_QUEUE_READY of the consumer's queue set; the consumer hands
 // each record back to its home, queue MW_AURA_STREAMER_QUEUE_FREE of the same
 // set, when it has used it. The blocks are sectors of the first S-BUF manager
-// (mwaura_sbuf.h), which grants the stream its reads each server pass; the
-// stream also books its bit rate with the stream I/O scheduler
-// (mwaura_stmsched.h) for device 0. When the stretch has been read, and
-// once the data buffered ahead has fallen below the device's buffering time,
+// (mwaura_sbuf.h), which grants the stream its sectors each server pass;
+// the stream also registers with bandwidth manager 0 (mwaura_stmsched.h),
+// which decides when it may read from the device and how far ahead it keeps
+// data (the required time). When the stretch has been read, and once the
+// data buffered ahead has fallen below the required time,
 // the end-of-file callback may set the next stretch (of the same file or
 // another), which is read on without a gap in the blocks: that is how loops
 // and chained files play seamlessly. A streamer whose rate was never given
@@ -150,6 +151,45 @@ int64_t mwAuraStdStreamer_GetReadCount(MwAuraStdStreamer* streamer);
 void mwAuraStdStreamer_SetStreamingCache(MwAuraStdStreamer* streamer, MwAuraStreamingCache* cache);
 MwAuraStreamingCache* mwAuraStdStreamer_TakeStreamingCache(MwAuraStdStreamer* streamer);
 MwAuraStreamingCacheEntry* mwAuraStdStreamer_GetCacheEntry(MwAuraStdStreamer* streamer);
+
+// ---- Streamer cores ------------------------------------------------------------
+// A streamer core is made through a table of operations the caller supplies,
+// inside an object in the caller's memory: a header (a reserved word, the
+// table's identify value, the core handle, a pointer to the object itself
+// and a cleared word) and then the core's work area.
+
+struct MwStreamerCoreInterface {
+  int32_t (*work_size)(const void* config);
+  void* (*create)(void* work, int32_t work_size, const void* config);
+  void (*destroy)(void* core);
+  uintptr_t (*identify)();
+};
+
+struct MwStreamerCore {
+  uint32_t reserved;
+  uintptr_t identity;
+  void* core;
+  MwStreamerCore* self;
+  uint32_t zero;
+};
+inline constexpr int32_t MW_STREAMER_CORE_HEADER_SIZE =
+    static_cast<int32_t>((sizeof(MwStreamerCore) + 15) / 16 * 16);
+
+// The interface's work size + the header, or -1 for a null interface.
+int32_t mwStreamerCore_CalculateWorkSize(const MwStreamerCoreInterface* ops, const void* config);
+// The object, or null: "E2010041621" (null interface) and "E2010041622"
+// (null object) with -2, "E2010041623" with -3 for a size below the work
+// size, "E2010041604:failed creation streamer core." when the interface
+// makes no core.
+MwStreamerCore* mwStreamerCore_Create(const MwStreamerCoreInterface* ops, const void* config,
+                                      void* object, int32_t size);
+// "E2010041625" (null interface) and "E2010041606" (null object) with -2.
+void mwStreamerCore_Destroy(const MwStreamerCoreInterface* ops, MwStreamerCore* object);
+
+// The standard streamer as a streamer core (configuration: MwAuraStreamerConfig
+// or null; the handle is the MwAuraStdStreamer).
+const MwStreamerCoreInterface* mwAuraStdStreamer_GetCoreInterface();
+inline constexpr uintptr_t MW_AURA_STD_STREAMER_IDENTITY = 0x53544431;  // "STD1"
 
 // ---- The streaming cache ------------------------------------------------------
 // Keeps the data of streamed stretches in a ring of 32 KiB units so that a

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/lowlevel/mwaura_sbuf.h"
 #include "middleware/mware/aura/lowlevel/mwaura_stmsched.h"
 #include "middleware/mware/aura/mwaura.h"
@@ -128,7 +129,7 @@ class AuraStreamerTest : public ::testing::Test {
     }
     g_stm_consumers.clear();
     if (sbuf_ >= 0) mwAuraSbuf_Destroy(sbuf_);
-    EXPECT_EQ(mwAuraStmScheduler_GetStreamCount(0), 0);
+    EXPECT_EQ(mwSbuf_GetNumStreams(0), 0);
     mwAura_Finalize();
   }
 
@@ -328,7 +329,7 @@ TEST_F(AuraStreamerTest, DestroyingAReadingStreamerClosesItsFileAndGivesItAllBac
   EXPECT_EQ(errors.Count("W2010052701"), 1) << errors.Dump();
   EXPECT_EQ(mwAuraSbuf_GetStreamCount(sbuf_), 0);
   EXPECT_EQ(mwAuraSbuf_GetFreeSectors(sbuf_), 32);
-  EXPECT_EQ(mwAuraStmScheduler_GetStreamCount(0), 0);
+  EXPECT_EQ(mwSbuf_GetNumStreams(0), 0);
 }
 
 // A stop arriving while filled blocks wait for free records: the records
@@ -378,16 +379,18 @@ TEST_F(AuraStreamerTest, ASecondStreamGetsItsSectorsWhileTheFirstHoldsItsBlocks)
     mwAuraStdStreamer_SetBitRate(a->streamer, 384000.0f);
     mwAuraStdStreamer_Start(a->streamer);
   }
-  // Four blocks handed out (and used), four more read: 2.7 s ahead at
-  // 384 kbit/s.
+  // Four blocks handed out (and used), then read ahead for the bandwidth
+  // manager's required time: one stream of 384 kbit/s on the device needs
+  // 1.7244 s, three blocks.
   ASSERT_TRUE(WaitFor([&] {
     return a->got.size() == 4 * 32768u &&
-           mwAuraStdStreamer_GetBufferedBytes(a->streamer) == 4 * 32768;
+           mwAuraStdStreamer_GetBufferedBytes(a->streamer) == 3 * 32768;
   }));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   {
     std::lock_guard<std::mutex> hold(g_stm_mutex);
-    EXPECT_EQ(mwAuraStdStreamer_GetBufferedBytes(a->streamer), 4 * 32768);  // no further
+    EXPECT_NEAR(mwSbuf_GetRequiredTime(0), 1.72445f, 1e-4f);
+    EXPECT_EQ(mwAuraStdStreamer_GetBufferedBytes(a->streamer), 3 * 32768);  // no further
     EXPECT_EQ(mwAuraSbuf_GetFreeSectors(sbuf_), 0);  // the first stream holds them all
   }
   StmConsumer* b = Make();
@@ -488,6 +491,94 @@ TEST_F(AuraStreamerTest, StreamingCacheReplaysAStretchWithoutFileReads) {
     }
     mwAuraStreamingCache_Destroy(cache);
   }
+}
+
+// Streams read from the device only on the bandwidth manager's requests, and
+// a rate the device cannot take is refused without changing its books.
+TEST_F(AuraStreamerTest, StreamsReadOnTheBandwidthManagersRequestsWithinItsLimit) {
+  const StmBytes data = StmPattern(100000, 41);
+  const std::string path = dir_ + "sfx.bin";
+  StmWrite(path, data);
+  ASSERT_EQ(mwAura_SetServerStage(MW_AURA_STAGE_STREAM_IO, nullptr), MW_RESULT_OK);
+  StmConsumer* c = Make();
+  {
+    std::lock_guard<std::mutex> hold(g_stm_mutex);
+    const MwAuraStreamerFile file{nullptr, path.c_str(), 0, -1, -1, 0};
+    mwAuraStdStreamer_SetFile(c->streamer, &file);
+    mwAuraStdStreamer_SetBitRate(c->streamer, 384000.0f);
+    mwAuraStdStreamer_Start(c->streamer);
+  }
+  EXPECT_TRUE(WaitFor([&] { return mwSbuf_GetNumStreams(0) == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  {
+    std::lock_guard<std::mutex> hold(g_stm_mutex);
+    EXPECT_EQ(mwAuraStdStreamer_GetReadCount(c->streamer), 0);  // no request, no read
+    EXPECT_FLOAT_EQ(mwSbuf_GetTotalBitRate(0), 384000.0f);
+    mwtest::ErrorCapture errors;
+    mwAuraStdStreamer_SetBitRate(c->streamer, 90000000.0f);  // one stream: 77.4 Mbit/s at most
+    EXPECT_EQ(errors.Count("E10092103B"), 1) << errors.Dump();
+    EXPECT_FLOAT_EQ(mwSbuf_GetTotalBitRate(0), 384000.0f);
+    mwAuraStdStreamer_SetBitRate(c->streamer, 500000.0f);
+    EXPECT_FLOAT_EQ(mwSbuf_GetTotalBitRate(0), 500000.0f);
+  }
+  ASSERT_EQ(mwAura_SetServerStage(MW_AURA_STAGE_STREAM_IO, mwSbuf_ExecuteAll), MW_RESULT_OK);
+  EXPECT_TRUE(WaitFor([&] { return c->got.size() == data.size(); }));
+  std::lock_guard<std::mutex> hold(g_stm_mutex);
+  EXPECT_EQ(c->got, data);
+  mwAuraStdStreamer_Stop(c->streamer);
+}
+
+// A streamer core made through the standard streamer's table streams a real
+// file; the wrapper's refusals leave nothing made.
+TEST_F(AuraStreamerTest, StreamerCoresAreMadeThroughTheCallersTable) {
+  const StmBytes data = StmPattern(70000, 43);
+  const std::string path = dir_ + "core.bin";
+  StmWrite(path, data);
+  const MwStreamerCoreInterface* table = mwAuraStdStreamer_GetCoreInterface();
+  const int32_t size = mwStreamerCore_CalculateWorkSize(table, nullptr);
+  ASSERT_EQ(size, mwAuraStdStreamer_CalculateWorkSize(nullptr) + MW_STREAMER_CORE_HEADER_SIZE);
+  std::vector<uint8_t> object(static_cast<size_t>(size));
+  {
+    mwtest::ErrorCapture errors;
+    EXPECT_EQ(mwStreamerCore_Create(nullptr, nullptr, object.data(), size), nullptr);
+    EXPECT_EQ(mwStreamerCore_Create(table, nullptr, nullptr, size), nullptr);
+    EXPECT_EQ(mwStreamerCore_Create(table, nullptr, object.data(), size - 1), nullptr);
+    const MwStreamerCoreInterface refusing = {
+        [](const void*) { return 64; },
+        [](void*, int32_t, const void*) -> void* { return nullptr; }, [](void*) {},
+        []() -> uintptr_t { return 1; }};
+    EXPECT_EQ(mwStreamerCore_Create(&refusing, nullptr, object.data(), size), nullptr);
+    mwStreamerCore_Destroy(nullptr, nullptr);
+    mwStreamerCore_Destroy(table, nullptr);
+    for (const char* id :
+         {"E2010041621", "E2010041622", "E2010041623", "E2010041604", "E2010041625", "E2010041606"})
+      EXPECT_EQ(errors.Count(id), 1) << id << errors.Dump();
+  }
+  MwStreamerCore* core = mwStreamerCore_Create(table, nullptr, object.data(), size);
+  ASSERT_NE(core, nullptr);
+  EXPECT_EQ(core->identity, MW_AURA_STD_STREAMER_IDENTITY);
+  EXPECT_EQ(core->self, core);
+  consumers_.emplace_back(std::make_unique<StmConsumer>());
+  StmConsumer* c = consumers_.back().get();
+  c->streamer = static_cast<MwAuraStdStreamer*>(core->core);
+  mwAuraBlockQueue_Init(&c->queue);
+  mwAuraStdStreamer_AttachQueue(c->streamer, &c->queue);
+  {
+    std::lock_guard<std::mutex> hold(g_stm_mutex);
+    g_stm_consumers.push_back(c);
+  }
+  ASSERT_EQ(Run(c, MwAuraStreamerFile{nullptr, path.c_str(), 0, -1, -1, 5}),
+            MW_AURA_STREAMER_STATUS_END);
+  {
+    std::lock_guard<std::mutex> hold(g_stm_mutex);
+    EXPECT_EQ(c->got, data);
+    g_stm_consumers.pop_back();
+    for (MwAuraBlock* b : c->held) mwAuraBlock_HandBack(b);
+    c->held.clear();
+  }
+  mwStreamerCore_Destroy(table, core);
+  EXPECT_EQ(core->core, nullptr);
+  mwStreamerCore_Destroy(table, core);  // a second destroy finds nothing to destroy
 }
 
 TEST(AuraStreamingCache, EntriesFillTheRingAndTheOldestUnusedMakeRoom) {

@@ -1,0 +1,604 @@
+// Core movie player tests: the sample movie the build writes plays end to
+// end through the player's status machine, read by the file reader over
+// the file system's loader, decoded on the movie library's decode thread,
+// with its sound pulled by a movie sound output of the audio engine (on
+// SDL's dummy driver) whose clock times the frames; damaged and truncated
+// movies end in a failed state with one report; the input, status and
+// work rules.
+#include "middleware/mware/reel/mwmvply.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "middleware/mware/aura/auraex/mwauraex.h"
+#include "middleware/mware/aura/lowlevel/mwaura_device_output.h"
+#include "middleware/mware/aura/lowlevel/mwaura_voice.h"
+#include "middleware/mware/aura/mwaura.h"
+#include "middleware/mware/base/mw_heap.h"
+#include "middleware/mware/base/testsupport/errorcapture.h"
+#include "middleware/mware/fs/testsupport/fslibrary.h"
+#include "middleware/mware/fs/testsupport/loadsupport.h"
+#include "middleware/mware/reel/mwreel.h"
+#include "middleware/mware/reel/mwreel_decode.h"
+#include "middleware/mware/reel/mwreel_filereader.h"
+#include "middleware/mware/reel/mwreel_sound.h"
+#include "middleware/mware/reel/mwumf.h"
+#include "tools/moviesample/samplemovies.h"
+#include "tools/mpv1enc/mpv1decode.h"
+
+namespace {
+
+using PlyBytes = std::vector<uint8_t>;
+using PlyClock = std::chrono::steady_clock;
+
+// Generous for a loaded two-core machine; a hang still fails.
+constexpr auto kPlyLimit = std::chrono::seconds(60);
+
+PlyBytes PlyReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return PlyBytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The sample movie as the build wrote it (the tests run in build/tests).
+std::string PlySamplePath() { return std::string("../bin/") + MovieSample::kSampleEventMovie; }
+
+void* PlyAlloc(void*, size_t size) { return std::malloc(size); }
+void PlyFree(void*, void* block) { std::free(block); }
+
+// The middleware as the game starts it: file system and loader, the audio
+// engine with its server thread on the device output (SDL's dummy driver),
+// and the movie library with its decode thread.
+class MvPlyTest : public ::testing::Test {
+ protected:
+  MvPlyTest() { mwfstest::InstallLoaderAndBinder(); }
+  void SetUp() override {
+    ASSERT_STREQ(std::getenv("SDL_AUDIODRIVER"), "dummy");
+    fs_ = std::make_unique<mwfstest::FsLibrary>();
+    ASSERT_EQ(fs_->result(), 0) << errors_.Dump();
+    mwAura_SetUserAllocator(PlyAlloc, PlyFree, nullptr);
+    mwAuraDeviceOutput_Install(nullptr);
+    mwAuraEx_InstallStandardModules();
+    MwAuraExPlatformConfig config{};
+    mwAuraEx_SetDefaultPlatformConfig(&config);
+    ASSERT_EQ(mwAuraEx_Initialize(&config, nullptr, 0), 1) << errors_.Dump();
+    mwReel_SetUserAllocator(PlyAlloc, PlyFree, nullptr);
+    const MwReelConfig reel{4, 0, MW_REEL_VERSION, 0, 0, -1};
+    ASSERT_EQ(mwReel_Initialize(&reel, nullptr, 0), MW_RESULT_OK) << errors_.Dump();
+    ASSERT_EQ(mwReel_HasDecodeThread(), 1);
+    heap_memory_.resize(24u << 20);
+    heap_ = mwHeap_Create(heap_memory_.data(), heap_memory_.size());
+    ASSERT_NE(heap_, nullptr);
+  }
+  void TearDown() override {
+    if (mwReel_IsInitialized()) mwReel_Finalize();
+    mwReel_SetUserAllocator(nullptr, nullptr, nullptr);
+    mwAuraEx_Finalize();
+    mwAuraVoiceOutput_SetDefault(nullptr);
+    mwAuraEx_RemoveStandardModules();
+    if (mwAura_IsInitialized()) mwAura_Finalize();
+    mwAura_SetUserAllocator(nullptr, nullptr, nullptr);
+    fs_.reset();
+  }
+  MwHeapInterface* heap() { return &heap_->interface; }
+
+  mwtest::ErrorCapture errors_;
+  std::unique_ptr<mwfstest::FsLibrary> fs_;
+  std::vector<uint8_t> heap_memory_;
+  MwHeap* heap_ = nullptr;
+};
+
+struct PlyFrame {
+  int32_t number;
+  uint64_t time;
+  uint32_t unit;
+  double clock;  // the sound output's time when the frame was taken (s)
+  PlyBytes y;
+};
+
+// The layer above the core player, as small as a test can make it: it
+// reads the file into the player's input, steps the header analysis,
+// allocates the work, has the library's decode thread run the player's
+// execution and decoding, plays the main track through a movie sound
+// output and takes each frame once the output's clock reaches its time.
+class PlyDriver {
+ public:
+  explicit PlyDriver(MwHeapInterface* heap) : heap_(heap) {
+    const int32_t fixed = 0;
+    work_.resize(static_cast<size_t>(mwMvPly_CalculateHandleWorkSize(&fixed)));
+    handle_ = mwMvPly_Create(work_.data(), static_cast<int32_t>(work_.size()), &fixed);
+    reader_ = mwReelFileReader_Create(heap);
+    entry_.decode = [](void* user) {
+      auto* h = static_cast<MwMvPlyHn>(user);
+      mwMvPly_Execute(h);
+      mwMvPly_ExecuteVideoDecode(h);
+    };
+    entry_.user = handle_;
+  }
+  ~PlyDriver() {
+    if (output_ != nullptr) mwReelSoundOutput_Stop(output_);
+    if (resource_ != nullptr) mwReelSound_DestroySharedResource(resource_);
+    mwReelDecode_Unregister(&entry_);
+    if (handle_ != nullptr) {
+      if (mwMvPly_GetStatus(handle_) != MWMVPLY_STATUS_STOP) StopAndWait();
+      mwMvPly_Destroy(handle_);
+    }
+    if (reader_ != nullptr) reader_->Destroy();
+  }
+  MwMvPlyHn handle() { return handle_; }
+
+  // Opens the file and runs the header analysis: the step's last result.
+  int32_t DecodeHeader(const std::string& path) {
+    path_ = path;
+    reader_->Open(path_.c_str());
+    if (!Until([&] {
+          mwReelFileReader_Execute(reader_, 1 << 20);
+          return reader_->GetOpenStatus() != MWMV_FILE_STATUS_BUSY;
+        }) ||
+        reader_->GetOpenStatus() != MWMV_FILE_STATUS_COMPLETE)
+      return -2;
+    mwMvPly_SetOutputSampleFormat(handle_, 1);
+    if (mwMvPly_Start(handle_) != 1) return -2;
+    int32_t result = 0;
+    Until([&] {
+      Supply();
+      result = mwMvPly_ExecuteHeaderDecode(handle_);
+      return result != 0;
+    });
+    return result;
+  }
+  // Work for the movie's information with a pool of four frames, then the
+  // decode thread prepares the movie: true once it is ready.
+  bool Prepare(MwMvMovieInfo* info) {
+    if (mwMvPly_GetMovieInfo(handle_, info) != 1) return false;
+    info->video.num_frame_pool = 4;
+    if (mwMvPly_AllocateWorkBuffer(handle_, heap_, info) != 1) return false;
+    mwMvPly_ProceedStatus(handle_);
+    mwReelDecode_Register(&entry_);
+    return Until([&] {
+      Supply();
+      mwMvPly_Update(handle_);
+      return mwMvPly_GetStatus(handle_) == MWMVPLY_STATUS_READY || mwMvPly_IsError(handle_);
+    }) && mwMvPly_GetStatus(handle_) == MWMVPLY_STATUS_READY;
+  }
+  // Plays to the end: true once PLAYEND is reached.
+  bool Play(const MwMvMovieInfo& info) {
+    const MwMvAudioInfo& track = info.audio[info.main_audio_track];
+    channels_ = static_cast<int32_t>(track.num_channels);
+    resource_ = mwReelSound_CreateSharedResource(1);
+    output_ = mwReelSound_CreateOutput(resource_);
+    if (mwReelSoundOutput_CalculateWorkSize(output_, channels_,
+                                            static_cast<int32_t>(track.sampling_rate)) <= 0 ||
+        mwReelSoundOutput_Create(output_, channels_, static_cast<int32_t>(track.sampling_rate)) !=
+            1)
+      return false;
+    mwReelSoundOutput_SetFloatCallback(output_, OnPcm, this);
+    mwMvPly_ProceedStatus(handle_);
+    mwReelSoundOutput_Start(output_);
+    const bool ended = Until([&] {
+      Supply();
+      mwMvPly_Update(handle_);
+      int64_t t = 0, unit = 1;
+      mwReelSoundOutput_GetTime(output_, &t, &unit);
+      const double clock = static_cast<double>(t) / static_cast<double>(unit);
+      MwMvFrameInfo peek;
+      while (mwMvPly_PeekFrame(handle_, &peek) != 0 &&
+             static_cast<double>(peek.time) / peek.time_unit <= clock) {
+        MwMvPlaneTable planes;
+        MwMvFrameInfo f;
+        if (mwMvPly_GetFrame(handle_, &planes, &f) == 0) break;
+        PlyFrame frame{f.frame_number, f.time, f.time_unit, clock, {}};
+        for (int32_t row = 0; row < f.height; ++row)
+          frame.y.insert(frame.y.end(), planes.planes[0].address + row * planes.planes[0].pitch,
+                         planes.planes[0].address + row * planes.planes[0].pitch + f.width);
+        frames_.push_back(std::move(frame));
+        mwMvPly_ReleaseFrame(handle_, &f);
+      }
+      return mwMvPly_GetStatus(handle_) == MWMVPLY_STATUS_PLAYEND_PENDING ||
+             mwMvPly_IsError(handle_);
+    });
+    if (!ended || mwMvPly_IsError(handle_)) return false;
+    mwMvPly_ProceedStatus(handle_);
+    // The output plays out what it was given.
+    Until([&] { return mwReelSoundOutput_GetStatus(output_) != 1; });
+    mwReelSoundOutput_GetTime(output_, &end_time_, &end_unit_);
+    return mwMvPly_GetStatus(handle_) == MWMVPLY_STATUS_PLAYEND;
+  }
+  // Stops and waits (bounded) for the stop to complete.
+  bool StopAndWait() {
+    mwMvPly_Stop(handle_);
+    if (mwMvPly_GetStatus(handle_) == MWMVPLY_STATUS_STOP) return true;
+    const bool stopped = Until([&] {
+      if (mwReelDecode_GetCount() == 0) mwMvPly_Execute(handle_);
+      if (lent_.data != nullptr) {
+        mwMvPly_PutInputChunk(handle_, &lent_, 0);
+        lent_ = SjChunk{nullptr, 0};
+      }
+      return mwMvPly_GetStatus(handle_) == MWMVPLY_STATUS_STOPPED;
+    });
+    mwMvPly_ProceedStatus(handle_);
+    return stopped && mwMvPly_GetStatus(handle_) == MWMVPLY_STATUS_STOP;
+  }
+
+  const std::vector<PlyFrame>& frames() const { return frames_; }
+  std::vector<std::vector<float>> Pcm() {
+    std::lock_guard<std::mutex> lock(pcm_mutex_);
+    return pcm_;
+  }
+  double EndTime() const { return static_cast<double>(end_time_) / static_cast<double>(end_unit_); }
+
+ private:
+  template <typename Done>
+  static bool Until(Done done) {
+    const auto deadline = PlyClock::now() + kPlyLimit;
+    while (PlyClock::now() < deadline) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  // One reading step: lends the player's free input to a read request and
+  // returns it with what the read delivered; the end of the file ends the
+  // supply.
+  void Supply() {
+    if (ended_) return;
+    if (lent_.data == nullptr) {
+      mwMvPly_GetInputChunk(handle_, &lent_);
+      if (lent_.data == nullptr) return;
+      reader_->Read(lent_.data, lent_.size);
+    }
+    mwReelFileReader_Execute(reader_, 1 << 16);
+    const int32_t status = reader_->GetReadStatus();
+    if (status == MWMV_FILE_STATUS_BUSY) return;
+    const auto n = status == MWMV_FILE_STATUS_COMPLETE ? reader_->GetReadSize() : 0;
+    mwMvPly_PutInputChunk(handle_, &lent_, static_cast<uint32_t>(n));
+    lent_ = SjChunk{nullptr, 0};
+    if (status != MWMV_FILE_STATUS_COMPLETE || n == 0 ||
+        reader_->GetTotalRead() >= reader_->GetFileSize()) {
+      ended_ = true;
+      mwMvPly_TerminateSupply(handle_);
+    }
+  }
+  // The sound output's PCM callback (the audio server's thread).
+  static int32_t OnPcm(void* user, int32_t channels, float* const* data, int32_t samples) {
+    auto* d = static_cast<PlyDriver*>(user);
+    MwMvPlyAudioResult result{};
+    const int32_t n =
+        mwMvPly_GetAudioSamplesFloat(d->handle_, 0, channels, data, samples, &result);
+    std::lock_guard<std::mutex> lock(d->pcm_mutex_);
+    d->pcm_.resize(static_cast<size_t>(channels));
+    for (int32_t c = 0; c < channels; ++c)
+      d->pcm_[static_cast<size_t>(c)].insert(d->pcm_[static_cast<size_t>(c)].end(), data[c],
+                                             data[c] + n);
+    return n;
+  }
+
+  MwHeapInterface* heap_;
+  std::vector<uint8_t> work_;
+  MwMvPlyHn handle_ = nullptr;
+  MwReelFileReader* reader_ = nullptr;
+  MwReelDecodeEntry entry_{};
+  std::string path_;
+  SjChunk lent_{nullptr, 0};
+  bool ended_ = false;
+  MwReelSoundResource* resource_ = nullptr;
+  MwReelSoundOutput* output_ = nullptr;
+  int32_t channels_ = 0;
+  std::mutex pcm_mutex_;
+  std::vector<std::vector<float>> pcm_;
+  std::vector<PlyFrame> frames_;
+  int64_t end_time_ = 0;
+  int64_t end_unit_ = 1;
+};
+
+// The movie's video stream: the payloads of its '@SFV' data chunks.
+PlyBytes PlyVideoStream(const PlyBytes& file) {
+  PlyBytes video;
+  for (size_t at = 0; at + MW_UMF_HEAD_SIZE <= file.size();) {
+    UmfChunkHeader head{};
+    if (mwUmf_GetChunkHeader(file.data() + at, static_cast<int64_t>(file.size() - at), &head) == 0)
+      break;
+    int64_t length = 0;
+    const uint8_t* payload =
+        mwUmf_GetPayload(file.data() + at, static_cast<int64_t>(file.size() - at), &length);
+    if (head.signature == mwUmf_Signature("@SFV") && head.payload_type == MW_UMF_PAYLOAD_DATA &&
+        payload != nullptr)
+      video.insert(video.end(), payload, payload + length);
+    at += head.chunk_size + 8u;
+  }
+  return video;
+}
+
+double PlyPsnr(const PlyBytes& a, const PlyBytes& b) {
+  if (a.size() != b.size() || a.empty()) return 0.0;
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const double d = static_cast<double>(a[i]) - b[i];
+    sum += d * d;
+  }
+  if (sum == 0) return 99.0;
+  return 10.0 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / sum);
+}
+
+// Sign changes per second of a tone.
+double PlyCrossingsPerSecond(const std::vector<float>& pcm, double rate) {
+  int32_t crossings = 0;
+  for (size_t i = 1; i < pcm.size(); ++i)
+    if ((pcm[i - 1] < 0.0f) != (pcm[i] < 0.0f)) ++crossings;
+  return pcm.empty() ? 0.0 : crossings * rate / static_cast<double>(pcm.size());
+}
+
+// The sample movie end to end: its information, every frame once in display
+// order at its time (taken when the sound's clock reached it, and matching
+// FFmpeg's decoding of the same stream), its whole sound in order (440 Hz
+// left, 660 Hz right), and the end of play.
+TEST_F(MvPlyTest, TheSampleMoviePlaysToItsEndWithFramesOnTheSoundsClock) {
+  const PlyBytes file = PlyReadFile(PlySamplePath());
+  ASSERT_FALSE(file.empty()) << PlySamplePath();
+  PlyDriver driver(heap());
+  ASSERT_NE(driver.handle(), nullptr) << errors_.Dump();
+  ASSERT_EQ(driver.DecodeHeader(PlySamplePath()), 1) << errors_.Dump();
+  EXPECT_EQ(mwMvPly_GetStatus(driver.handle()), MWMVPLY_STATUS_HEADER_DECODED);
+
+  MwMvMovieInfo info{};
+  ASSERT_TRUE(driver.Prepare(&info)) << errors_.Dump();
+  EXPECT_EQ(info.num_video, 1u);
+  EXPECT_EQ(info.video.width, 96u);
+  EXPECT_EQ(info.video.height, 64u);
+  EXPECT_EQ(info.video.framerate_n, 30000u);
+  EXPECT_EQ(info.video.framerate_d, 1001u);
+  EXPECT_EQ(info.video.total_frames, 12u);
+  EXPECT_EQ(info.main_audio_track, 0);
+  EXPECT_EQ(info.audio[0].sampling_rate, MovieSample::kSampleMovieRate);
+  EXPECT_EQ(info.audio[0].num_channels, 2u);
+  const uint32_t total_samples = info.audio[0].total_samples;
+  EXPECT_GT(total_samples, MovieSample::kSampleMovieRate * 12 / 30);
+
+  ASSERT_TRUE(driver.Play(info)) << errors_.Dump();
+  const auto reference = Mpv1Enc::DecodeMpeg1WithFfmpeg(PlyVideoStream(file));
+  ASSERT_EQ(reference.size(), 12u);
+  ASSERT_EQ(driver.frames().size(), 12u);
+  for (size_t i = 0; i < driver.frames().size(); ++i) {
+    SCOPED_TRACE(i);
+    const PlyFrame& f = driver.frames()[i];
+    EXPECT_EQ(f.number, static_cast<int32_t>(i));
+    EXPECT_EQ(f.time, i * 1001u);
+    EXPECT_EQ(f.unit, 30000u);
+    EXPECT_GE(f.clock, static_cast<double>(f.time) / f.unit);
+    EXPECT_GE(PlyPsnr(f.y, reference[i].y), 40.0);
+  }
+  // The clock ran on: the last frames were taken late in the sound.
+  EXPECT_GE(driver.frames().back().clock, 11 * 1001 / 30000.0);
+  const auto pcm = driver.Pcm();
+  ASSERT_EQ(pcm.size(), 2u);
+  EXPECT_EQ(pcm[0].size(), total_samples);
+  EXPECT_EQ(pcm[1].size(), total_samples);
+  const double rate = MovieSample::kSampleMovieRate;
+  EXPECT_NEAR(PlyCrossingsPerSecond(pcm[0], rate), 880.0, 30.0);
+  EXPECT_NEAR(PlyCrossingsPerSecond(pcm[1], rate), 1320.0, 30.0);
+  EXPECT_NEAR(driver.EndTime(), total_samples / rate, 0.1);
+  // (The voice may warn that it ran dry at the end of the sound.)
+  EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
+}
+
+struct PlyChunkAt {
+  size_t at;
+  size_t size;
+  UmfChunkHeader head;
+  size_t payload;  // offset of the payload in the file
+};
+
+std::vector<PlyChunkAt> PlyChunks(const PlyBytes& file) {
+  std::vector<PlyChunkAt> chunks;
+  for (size_t at = 0; at + MW_UMF_HEAD_SIZE <= file.size();) {
+    PlyChunkAt c{at, 0, {}, 0};
+    if (mwUmf_GetChunkHeader(file.data() + at, static_cast<int64_t>(file.size() - at), &c.head) ==
+        0)
+      break;
+    c.size = c.head.chunk_size + 8u;
+    c.payload = at + 8u + c.head.header_offset;
+    chunks.push_back(c);
+    at += c.size;
+  }
+  return chunks;
+}
+
+// The n-th chunk of a stream with a payload type.
+const PlyChunkAt& PlyFind(const std::vector<PlyChunkAt>& chunks, const char (&signature)[5],
+                          uint8_t type, int n) {
+  for (const PlyChunkAt& c : chunks)
+    if (c.head.signature == mwUmf_Signature(signature) && c.head.payload_type == type && n-- == 0)
+      return c;
+  return chunks.front();
+}
+
+// Damaged and truncated movies: each ends in the failed state (error flag)
+// with the one report of its cause, at the step where the damage is met,
+// and a stop then completes; no wait is unbounded.
+TEST_F(MvPlyTest, DamagedAndTruncatedMoviesFailWithOneReport) {
+  const PlyBytes file = PlyReadFile(PlySamplePath());
+  ASSERT_FALSE(file.empty()) << PlySamplePath();
+  const std::vector<PlyChunkAt> chunks = PlyChunks(file);
+  const PlyChunkAt& directory = chunks.front();
+  const PlyChunkAt& video_header = PlyFind(chunks, "@SFV", MW_UMF_PAYLOAD_HEADER, 0);
+  const PlyChunkAt& picture = PlyFind(chunks, "@SFV", MW_UMF_PAYLOAD_DATA, 8);
+  const PlyChunkAt& late_picture = PlyFind(chunks, "@SFV", MW_UMF_PAYLOAD_DATA, 10);
+  enum Stage { kHeader, kPlay };
+  // A damaged table or picture is also reported by the layer that reads it
+  // (the table reader, the MPV decoder): two reports, one of them the
+  // stage's own.
+  struct Case {
+    const char* what;
+    const char* id;
+    int32_t reports;
+    Stage stage;  // whether the header analysis or the playback meets the damage
+    PlyBytes bytes;
+  } cases[] = {
+      {"not a movie", "E07020701M", 1, kHeader, file},
+      {"ends after its directory", "E2026121631M", 1, kHeader,
+       PlyBytes(file.begin(), file.begin() + static_cast<ptrdiff_t>(directory.size))},
+      {"ends inside its header section", "E2026121632M", 1, kHeader,
+       PlyBytes(file.begin(), file.begin() + static_cast<ptrdiff_t>(video_header.at + 40))},
+      {"damaged header table", "E2026121520M:Invalid video stream header.", 2, kHeader, file},
+      {"damaged picture", "E06100902M", 2, kPlay, file},
+      {"ends inside a picture", "E2026121632M", 1, kPlay,
+       PlyBytes(file.begin(), file.begin() + static_cast<ptrdiff_t>(late_picture.at + 60))},
+  };
+  std::memcpy(cases[0].bytes.data(), "RIFF", 4);
+  // The video header's table magic ("@UTF") broken.
+  cases[3].bytes[video_header.payload] ^= 0xFF;
+  // The second picture's coding type made 7 (none).
+  for (size_t i = picture.payload; i + 5 < picture.at + picture.size; ++i) {
+    uint8_t* b = &cases[4].bytes[i];
+    if (b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0) {
+      b[5] = static_cast<uint8_t>((b[5] & ~0x38) | (7 << 3));
+      break;
+    }
+  }
+  mwfstest::TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors_.Clear();
+    const std::string path =
+        folder.Write("movie.umv", std::string(c.bytes.begin(), c.bytes.end()));
+    PlyDriver driver(heap());
+    ASSERT_NE(driver.handle(), nullptr);
+    const int32_t header = driver.DecodeHeader(path);
+    if (c.stage == kHeader) {
+      EXPECT_EQ(header, -1);
+    } else {
+      ASSERT_EQ(header, 1) << errors_.Dump();
+      // The damage is met while preparing or playing (the decode thread
+      // may run ahead of the caller).
+      MwMvMovieInfo info{};
+      if (driver.Prepare(&info)) {
+        EXPECT_FALSE(driver.Play(info));
+      }
+    }
+    EXPECT_EQ(mwMvPly_IsError(driver.handle()), 1);
+    EXPECT_EQ(errors_.Count("E"), c.reports) << errors_.Dump();
+    EXPECT_EQ(errors_.Count(c.id), 1) << errors_.Dump();
+    // The stop completes and clears the error.
+    EXPECT_TRUE(driver.StopAndWait());
+    EXPECT_EQ(mwMvPly_IsError(driver.handle()), 0);
+  }
+}
+
+// Writes bytes into the player's input (the free area it lends); the
+// number written.
+size_t PlyFeed(MwMvPlyHn h, const PlyBytes& bytes, size_t from, size_t most) {
+  SjChunk chunk;
+  mwMvPly_GetInputChunk(h, &chunk);
+  if (chunk.data == nullptr) return 0;
+  const size_t n = std::min({static_cast<size_t>(chunk.size), bytes.size() - from, most});
+  std::memcpy(chunk.data, bytes.data() + from, n);
+  mwMvPly_PutInputChunk(h, &chunk, static_cast<uint32_t>(n));
+  return n;
+}
+
+// The caller's side of the status machine, input lending and playback
+// work: refusals report and change nothing else; the read buffer is sized
+// from the bit rate; the work size calculation is enough for the work.
+TEST_F(MvPlyTest, StatusInputAndWorkRules) {
+  const PlyBytes file = PlyReadFile(PlySamplePath());
+  ASSERT_FALSE(file.empty()) << PlySamplePath();
+  std::vector<uint8_t> work(static_cast<size_t>(mwMvPly_CalculateHandleWorkSize(nullptr)));
+  MwMvPlyHn h = mwMvPly_Create(work.data(), static_cast<int32_t>(work.size()), nullptr);
+  ASSERT_NE(h, nullptr) << errors_.Dump();
+  MwMvMovieInfo info{};
+  EXPECT_EQ(mwMvPly_GetMovieInfo(h, &info), 0);  // nothing analysed yet
+  ASSERT_EQ(mwMvPly_Start(h), 1);
+
+  // Fewer than four bytes wait; the lent area is the header buffer's.
+  EXPECT_EQ(PlyFeed(h, file, 0, 3), 3u);
+  EXPECT_EQ(mwMvPly_ExecuteHeaderDecode(h), 0);
+  SjChunk lent;
+  mwMvPly_GetInputChunk(h, &lent);
+  ASSERT_NE(lent.data, nullptr);
+  EXPECT_EQ(lent.size, MWMVPLY_HEADER_BUFFER_SIZE - 3);
+  SjChunk second;
+  mwMvPly_GetInputChunk(h, &second);
+  EXPECT_EQ(second.data, nullptr);  // one chunk lent at a time
+  EXPECT_EQ(second.size, 0u);
+  SjChunk other{lent.data + 1, lent.size - 1};
+  mwMvPly_PutInputChunk(h, &other, 4);
+  EXPECT_EQ(errors_.Count("E05063027M"), 1) << errors_.Dump();
+  mwMvPly_PutInputChunk(h, &lent, 0);  // all of it back, nothing written
+  mwMvPly_GetInputChunk(h, &lent);
+  EXPECT_EQ(lent.size, MWMVPLY_HEADER_BUFFER_SIZE - 3);
+  mwMvPly_PutInputChunk(h, &lent, 0);
+  // The refusal flagged the player: the header step stops until a stop
+  // clears it.
+  EXPECT_EQ(mwMvPly_IsError(h), 1);
+  EXPECT_EQ(mwMvPly_ExecuteHeaderDecode(h), -1);
+  const auto stop = [h] {
+    mwMvPly_Stop(h);
+    for (int step = 0; step < 1000 && mwMvPly_GetStatus(h) != MWMVPLY_STATUS_STOPPED; ++step)
+      mwMvPly_Execute(h);
+    mwMvPly_ProceedStatus(h);
+    return mwMvPly_GetStatus(h) == MWMVPLY_STATUS_STOP && mwMvPly_IsError(h) == 0;
+  };
+  ASSERT_TRUE(stop());
+  ASSERT_EQ(mwMvPly_Start(h), 1);
+
+  size_t fed = 0;
+  int32_t header = 0;
+  for (int step = 0; step < 1000 && header == 0; ++step) {
+    fed += PlyFeed(h, file, fed, file.size());
+    header = mwMvPly_ExecuteHeaderDecode(h);
+  }
+  ASSERT_EQ(header, 1) << errors_.Dump();
+  ASSERT_EQ(mwMvPly_GetMovieInfo(h, &info), 1);
+  EXPECT_EQ(info.video.width, 96u);
+  EXPECT_EQ(mwMvPly_Start(h), 0);
+  EXPECT_EQ(errors_.Count("E05121602M"), 1) << errors_.Dump();
+  mwMvPly_ProceedStatus(h);
+  EXPECT_EQ(errors_.Count("E05063019M"), 1) << errors_.Dump();
+  EXPECT_EQ(mwMvPly_GetStatus(h), MWMVPLY_STATUS_HEADER_DECODED);
+
+  // Read buffer: the bit rate's bytes for the buffering time, at least
+  // 10240, plus a 2048-byte block rounded down to whole blocks.
+  struct {
+    uint32_t avbps;
+    uint32_t capacity;
+  } sizes[] = {{800000, 100352}, {8000, 12288}};
+  for (const auto& size : sizes) {
+    MwMvMovieInfo sized = info;
+    sized.avbps = size.avbps;
+    sized.min_buffer_size = 0;
+    sized.read_buffer_size = -1;
+    ASSERT_EQ(mwMvPly_AllocateWorkBuffer(h, heap(), &sized), 1) << errors_.Dump();
+    uint32_t capacity = 0;
+    mwMvPly_ProceedStatus(h);
+    mwMvPly_GetInputBuffer(h, &capacity, nullptr);
+    EXPECT_EQ(capacity, size.capacity);
+    ASSERT_TRUE(stop());  // work may be allocated in STOP as well
+  }
+
+  // The calculated size is enough work for the movie's playback.
+  info.video.num_frame_pool = 4;
+  const int32_t size = mwMvPly_CalculatePlaybackWorkSize(h, &info);
+  ASSERT_GT(size, 0);
+  std::vector<uint8_t> playback(static_cast<size_t>(size));
+  EXPECT_EQ(mwMvPly_AllocateWorkBufferWithWork(h, playback.data(), size, &info), 1)
+      << errors_.Dump();
+  EXPECT_EQ(mwMvPly_IsWorkSufficient(h, &info), 1);
+  MwMvMovieInfo larger = info;
+  larger.video.width = info.video.width * 2;
+  EXPECT_EQ(mwMvPly_IsWorkSufficient(h, &larger), 0);
+  mwMvPly_FreeWorkBuffer(h);
+  mwMvPly_Destroy(h);
+}
+
+}  // namespace
