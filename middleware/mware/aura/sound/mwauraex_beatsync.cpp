@@ -583,8 +583,10 @@ void mwAuraExBeatSync_Execute(MwAuraExBeatSyncInfo* state, uint32_t position, fl
   state->beat = static_cast<uint32_t>(beat);
   state->progress = static_cast<float>(beat_position - beat);
   state->tempo = tempo;
-  const bool new_beat = static_cast<int64_t>(state->beat) != state->last_beat ||
-                        (match->beats_per_bar == 1 && state->bar != state->last_bar);
+  // A later bar is a new beat even on the same beat index: a frame that
+  // skipped whole bars (a stall, a seek) still reaches its beat.
+  const bool new_beat =
+      static_cast<int64_t>(state->beat) != state->last_beat || state->bar != state->last_bar;
   if (!new_beat) return;
   state->last_beat = state->beat;
   state->beat_bit = state->beat < 32 ? static_cast<int32_t>(1u << state->beat) : 0;

@@ -60,12 +60,18 @@ class SequencerTestbed : public SoundTestbed {
     SoundTestbed::SetUp();
     MakePlayer(&box_);
     ASSERT_NE(box_.player, nullptr);
+    mwAuraEx_Lock();
+    mwAuraSoundPlayer_JoinServerList(box_.player);
+    mwAuraEx_Unlock();
     pcm_ = Pcm(200);
   }
 
   void TearDown() override {
     mwAuraEx_Lock();
-    if (box_.player != nullptr) mwAuraSoundPlayer_Destroy(box_.player, 0);
+    if (box_.player != nullptr) {
+      mwAuraSoundPlayer_LeaveServerList(box_.player);
+      mwAuraSoundPlayer_Destroy(box_.player, 0);
+    }
     box_.player = nullptr;
     mwAuraEx_Unlock();
     SoundTestbed::TearDown();
