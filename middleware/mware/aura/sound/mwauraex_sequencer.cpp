@@ -298,7 +298,7 @@ int32_t SeqStopEvents(MwAuraExSequenceTrackItem* track, int32_t reason, bool let
     MwAuraExSequencePlaylistItem* e = *link;
     if (SeqIsSound(e)) {
       if (!let_finish && e->kind != kSeqEventStopping) {
-        mwAuraSoundPlayer_RequestStopSound(e->sound_id, reason);
+        mwAuraSoundPlayer_StopSoundById(e->sound_id, reason);
         e->kind = kSeqEventStopping;
         ++stopped;
       }
@@ -474,7 +474,7 @@ void SeqStartNote(SeqFrame& f, MwAuraExSequenceTrackItem* track, uint16_t target
   for (int32_t i = 0; i < n; ++i) {
     MwAuraExSequencePlaylistItem* e = SeqNewEvent(track, kSeqEventSound);
     if (e == nullptr) {
-      mwAuraSoundPlayer_RequestStopSound(sounds[i], MW_AURAEX_SEQ_REASON_TRACK_STOP);
+      mwAuraSoundPlayer_StopSoundById(sounds[i], MW_AURAEX_SEQ_REASON_TRACK_STOP);
       continue;
     }
     e->sound_id = sounds[i];
@@ -507,7 +507,7 @@ void SeqUpdateEvents(SeqFrame& f, MwAuraExSequenceTrackItem* track) {
         } else if (e->duration >= 0) {
           e->duration -= step;
           if (e->duration <= 0) {
-            mwAuraSoundPlayer_RequestStopSound(e->sound_id, MW_AURAEX_SEQ_REASON_TIMED);
+            mwAuraSoundPlayer_StopSoundById(e->sound_id, MW_AURAEX_SEQ_REASON_TIMED);
             e->kind = kSeqEventStopping;
             e->duration = -1;
           }
