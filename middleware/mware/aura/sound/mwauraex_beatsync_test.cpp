@@ -279,6 +279,30 @@ TEST_F(BeatSyncTest, PlaybackStopsOnTheBeatGoThroughTheState) {
   mwAuraEx_Unlock();
 }
 
+TEST_F(BeatSyncTest, TheServerStepFollowsThePlayingSoundAndStopsOnTheBeat) {
+  mwAuraEx_Lock();
+  MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_Create(nullptr);
+  ASSERT_GE(StartSound(info), 0);
+  const MwAuraExPlaybackId id = mwAuraExPlaybackInfo_GetId(info);
+  // 600 beats per minute: a beat every 100 ms of the 200 ms sound; only the
+  // second beat of a bar is a sync point.
+  info->beat_sync = MakeState({Row(600.0f, 4, 0b0010)});
+  mwAuraExBeatSync_QueueJob(static_cast<MwAuraExBeatSyncInfo*>(info->beat_sync),
+                            Job(MW_AURAEX_BEAT_JOB_STOP, id));
+  mwAuraEx_Unlock();
+  ASSERT_TRUE(StepUntil([&] { return !BeatReports::seen.empty(); }));
+  EXPECT_EQ(BeatReports::seen[0].beat, 1u);
+  EXPECT_EQ(BeatReports::seen[0].bar, 0u);
+  EXPECT_EQ(BeatReports::seen[0].id, id);
+  EXPECT_NEAR(BeatReports::seen[0].tempo, 600.0f, 1e-3);
+  // The stop waited for that beat and then took the sound.
+  EXPECT_TRUE(WaitStatus(id, MW_AURAEX_PLAYBACK_STATUS_REMOVED));
+  EXPECT_EQ(BeatReports::seen.size(), 1u);
+  mwAuraEx_Lock();
+  mwAuraExPlaybackInfo_Destroy(info);
+  mwAuraEx_Unlock();
+}
+
 TEST_F(BeatSyncTest, EmptyPoolsWarnAndGiveNothing) {
   mwAuraEx_Lock();
   mwtest::ErrorCapture errors;

@@ -1758,7 +1758,10 @@ void mwAuraExSequencer_ExecuteAll() {
   g_seq.in_frame = 0;
 }
 
-void mwAuraExSequencer_ServerStage(const MwAuraExStageArgs*) { mwAuraExSequencer_ExecuteAll(); }
+void mwAuraExSequencer_ServerStage(const MwAuraExStageArgs*) {
+  mwAuraExSequencer_ExecuteAll();
+  mwAuraExBeatSync_ExecuteAll();
+}
 
 void mwAuraExSequencer_FillPlaybackHooks(MwAuraExPlaybackHooks* hooks) {
   if (hooks == nullptr) return;
