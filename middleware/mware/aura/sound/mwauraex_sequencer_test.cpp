@@ -361,6 +361,73 @@ TEST_F(BlockSequenceTest, ACurrentBlockEndingWithoutNextWhileOthersPlayWarnsOnce
   ASSERT_TRUE(RunUntilFinished());
 }
 
+TEST_F(SequencerTest, TimedNotesStopWhenTheirDurationRunsOut) {
+  seqasm::Stream& s = NewStream();
+  s.NoteFor(1, 0, 50).Wait(1000).Stop();
+  MwAuraExSequenceItem* item = Sequence({&s});
+  Frame(0);
+  ASSERT_EQ(notes_.size(), 1u);
+  MwAuraExSequenceTrackItem* track = mwAuraExSequenceItem_GetTrack(item, 0);
+  for (int32_t i = 0; i < 4; ++i) Frame(10);
+  EXPECT_EQ(
+      mwAuraSoundPlayer_GetSoundStatusById(notes_[0].sound_id) == MW_AURA_SOUND_STATUS_PLAYEND,
+      false);
+  EXPECT_EQ(mwAuraExSequenceTrack_GetNumSounds(track), 1);
+  Frame(10);
+  Frame(10);
+  EXPECT_EQ(mwAuraExSequenceTrack_GetNumSounds(track), 0) << "stopped after 50 ms";
+}
+
+TEST_F(SequencerTest, PeriodicTriggersStartTheirBoundNoteUntilTheirCountRunsOut) {
+  start_sounds_ = false;
+  seqasm::Stream& s = NewStream();
+  // A trigger every 30 ms, three repeats after the first firing, bound to target 4.
+  s.Begin(1989).PutS32(30).PutU16(1).PutS16(3).End();
+  s.Begin(2003).PutU16(4).PutU16(2).PutU16(1).End();
+  s.Wait(1000).Stop();
+  Sequence({&s});
+  for (int32_t i = 0; i < 20; ++i) Frame(10);
+  ASSERT_EQ(notes_.size(), 4u);
+  for (size_t i = 1; i < notes_.size(); ++i) {
+    EXPECT_EQ(notes_[i].target, 4);
+    EXPECT_EQ(notes_[i].clock_ms - notes_[i - 1].clock_ms, 30);
+  }
+  // A trigger that no 2003 binds in its frame is dropped.
+  notes_.clear();
+  seqasm::Stream& unbound = NewStream();
+  unbound.Begin(1990).PutS32(10).PutU16(9).End().Wait(1000).Stop();
+  mwAuraEx_Lock();
+  mwAuraExPlaybackInfo_Stop(info_, 0, 1);
+  mwAuraEx_Unlock();
+  Frame(10);
+  ASSERT_TRUE(Finished());
+  Sequence({&unbound});
+  for (int32_t i = 0; i < 10; ++i) Frame(10);
+  EXPECT_TRUE(notes_.empty());
+}
+
+struct SeqBeats {
+  static inline std::vector<uint32_t> seen;
+  static void Report(void*, const MwAuraExBeatSyncCallbackInfo* info) {
+    seen.push_back(info->beat);
+  }
+};
+
+TEST_F(SequencerTest, ATempoCommandGivesThePlaybackBeats) {
+  using Beats = SeqBeats;
+  Beats::seen.clear();
+  mwAuraExBeatSync_SetCallback(Beats::Report, nullptr);
+  seqasm::Stream& s = NewStream();
+  s.Tempo(600.0f, 4, 0xF).Note(1).Wait(1000).Stop();
+  Sequence({&s});
+  Frame(0);
+  ASSERT_NE(info_->beat_sync, nullptr);
+  // The beats follow the sound the note started (a beat every 100 ms).
+  ASSERT_TRUE(StepUntil([&] { return Beats::seen.size() >= 2; }));
+  EXPECT_EQ(Beats::seen[0], 0u);
+  EXPECT_EQ(Beats::seen[1], 1u);
+}
+
 TEST_F(SequencerTest, StoppingThePlaybackStopsTheSequenceSounds) {
   seqasm::Stream& s = NewStream();
   s.Note(1).Wait(5000).Note(2).Stop();
