@@ -690,6 +690,43 @@ void SeqRemoveEvent(MwAuraExSequencePlaylistItem** list, int32_t* count,
   }
 }
 
+// Loop counters of the second stream live beside the main stream's under
+// ids past the 16-bit range.
+constexpr int32_t kSeqSecondLoopIds = 0x10000;
+
+// 1201: each entry with a count whose id has no counter yet starts one that
+// remembers where the loop begins.
+void SeqLoopStart(MwAuraExSequenceTrackItem* track, const SeqCommand& c, const SeqStream& s,
+                  int32_t id_base) {
+  for (int32_t e = 0; e + 4 <= c.n; e += 4) {
+    const int32_t id = id_base + static_cast<int32_t>(c.U16(e));
+    const int32_t count = c.S16(e + 2);
+    if (count == 0 || SeqFindEvent(track->events, kSeqEventLoop, id) != nullptr) continue;
+    MwAuraExSequencePlaylistItem* counter = SeqNewEvent(track, kSeqEventLoop);
+    if (counter == nullptr) continue;
+    counter->id = id;
+    counter->counter = count;
+    counter->resume = static_cast<int32_t>(s.pos);
+    SeqAppendEvent(track, counter);
+  }
+}
+
+// 1200: true when the cursor went back to the loop start (-1 counts
+// forever); a spent counter is removed and reading goes on.
+bool SeqLoopEnd(MwAuraExSequenceTrackItem* track, const SeqCommand& c, SeqStream& s,
+                int32_t id_base, bool seek) {
+  const int32_t id = id_base + static_cast<int32_t>(c.U16(0));
+  MwAuraExSequencePlaylistItem* counter = SeqFindEvent(track->events, kSeqEventLoop, id);
+  if (counter == nullptr) return false;
+  if (counter->counter != 0 && !seek) {
+    s.pos = counter->resume;
+    if (counter->counter > 0) --counter->counter;
+    return true;
+  }
+  SeqRemoveEvent(&track->events, &track->num_events, counter);
+  return false;
+}
+
 // 998: the random choice, written back into the stream.
 int32_t SeqRandomTime(SeqFrame& f, const SeqCommand& c, bool first, bool playlist) {
   const int32_t count = static_cast<int32_t>(c.U16(0));
@@ -1049,8 +1086,11 @@ void SeqRunSecond(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool first) {
         track->second_clock -= c.S32(0);
         break;
       case 1201:
+        SeqLoopStart(track, c, track->second, kSeqSecondLoopIds);
+        break;
       case 1200:
-        break;  // loops of the second stream are counted with the main stream's
+        SeqLoopEnd(track, c, track->second, kSeqSecondLoopIds, f.seek);
+        break;
       case 2000:
       case 2003:
         if (SeqGateOpen(track)) {
@@ -1136,31 +1176,14 @@ int32_t SeqExecuteTrack(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool firs
         f.seek = true;
         break;
       }
-      case 1200: {
-        const int32_t id = static_cast<int32_t>(c.U16(0));
-        MwAuraExSequencePlaylistItem* counter = SeqFindEvent(track->events, kSeqEventLoop, id);
-        if (counter != nullptr && counter->counter != 0 && !f.seek) {
-          track->main.pos = counter->resume;
+      case 1200:
+        if (SeqLoopEnd(track, c, track->main, 0, f.seek)) {
           result -= c.S32(2);
           SeqSetTimeControl(f, track, result + item->elapsed);
-          if (counter->counter > 0) --counter->counter;
-        } else if (counter != nullptr) {
-          SeqRemoveEvent(&track->events, &track->num_events, counter);
         }
         break;
-      }
       case 1201:
-        for (int32_t e = 0; e + 4 <= c.n; e += 4) {
-          const int32_t id = static_cast<int32_t>(c.U16(e));
-          const int32_t count = c.S16(e + 2);
-          if (count == 0 || SeqFindEvent(track->events, kSeqEventLoop, id) != nullptr) continue;
-          MwAuraExSequencePlaylistItem* counter = SeqNewEvent(track, kSeqEventLoop);
-          if (counter == nullptr) continue;
-          counter->id = id;
-          counter->counter = count;
-          counter->resume = static_cast<int32_t>(track->main.pos);
-          SeqAppendEvent(track, counter);
-        }
+        SeqLoopStart(track, c, track->main, 0);
         break;
       case 1250:
       case 1251:

@@ -361,6 +361,26 @@ TEST_F(BlockSequenceTest, ACurrentBlockEndingWithoutNextWhileOthersPlayWarnsOnce
   ASSERT_TRUE(RunUntilFinished());
 }
 
+TEST_F(SequencerTest, TheSecondStreamKeepsItsOwnClockAndLoops) {
+  start_sounds_ = false;
+  seqasm::Stream& main = NewStream();
+  main.Note(1).Wait(1000).Stop();
+  seqasm::Stream& second = NewStream();
+  second.LoopStart(1, 1).Note(5).Wait(40).LoopEnd(1, 40).Note(6).Stop();
+  mwAuraEx_Lock();
+  MwAuraExSequence* seq = mwAuraExSequence_Create(info_);
+  MwAuraExSequenceItem* item = mwAuraExSequence_AddItem(seq, nullptr);
+  ASSERT_NE(AddTrack(item, main, 0, &second), nullptr);
+  mwAuraEx_Unlock();
+  for (int32_t i = 0; i < 12; ++i) Frame(10);
+  std::vector<int32_t> targets;
+  for (const NoteStart& n : notes_) targets.push_back(n.target);
+  EXPECT_EQ(targets, (std::vector<int32_t>{5, 1, 5, 6}));
+  ASSERT_EQ(notes_.size(), 4u);
+  EXPECT_EQ(notes_[2].clock_ms - notes_[0].clock_ms, 40);
+  EXPECT_EQ(notes_[3].clock_ms - notes_[2].clock_ms, 40);
+}
+
 TEST_F(SequencerTest, TimedNotesStopWhenTheirDurationRunsOut) {
   seqasm::Stream& s = NewStream();
   s.NoteFor(1, 0, 50).Wait(1000).Stop();
