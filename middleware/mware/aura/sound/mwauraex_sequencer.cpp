@@ -1524,8 +1524,25 @@ bool SeqRunOldBlock(MwAuraExSequenceItem* item) {
   return live;
 }
 
+int32_t SeqHookStop(void* sequence, int32_t reason);
+
+// A sequence whose playback info was destroyed (the record now free or
+// another playback's) lets go of it: its sounds stop and it runs out
+// without an info.
+void SeqDetachLostInfo(MwAuraExSequence* seq) {
+  if (seq->info == nullptr || seq->info->sequence == seq) return;
+  SeqHookStop(seq, MW_AURAEX_SEQ_REASON_TRACK_STOP);
+  seq->info = nullptr;
+  for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) i->info = nullptr;
+  for (MwAuraExBlockSequence* b = seq->blocks; b != nullptr; b = b->next) {
+    b->info = nullptr;
+    for (MwAuraExSequenceItem* i = b->blocks; i != nullptr; i = i->next) i->info = nullptr;
+  }
+}
+
 // One frame of a sequence; false when nothing of it runs any more.
 bool SeqRunSequence(MwAuraExSequence* seq) {
+  SeqDetachLostInfo(seq);
   bool live = false;
   for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) {
     SeqRunItem(i, nullptr);

@@ -469,4 +469,21 @@ TEST_F(SequencerTest, StoppingThePlaybackStopsTheSequenceSounds) {
   EXPECT_NE(mwAuraSoundPlayer_GetSoundStatusById(notes_[0].sound_id), MW_AURA_SOUND_STATUS_PLAYING);
 }
 
+TEST_F(SequencerTest, ASequenceWhosePlaybackIsDestroyedStopsWithoutIt) {
+  seqasm::Stream& s = NewStream();
+  s.Note(1).Wait(30).Note(2).Wait(1000).Stop();
+  Sequence({&s});
+  Frame(10);
+  ASSERT_EQ(notes_.size(), 1u);
+  mwAuraEx_Lock();
+  mwAuraExPlaybackInfo_StopWithoutRelease(info_, 0);
+  mwAuraExPlaybackInfo_Destroy(info_);
+  info_ = mwAuraExPlaybackInfo_Create(nullptr);  // the record taken again by another playback
+  mwAuraEx_Unlock();
+  for (int32_t i = 0; i < 5; ++i) Frame(10);
+  EXPECT_EQ(mwAuraExSequencer_GetNumRunning(), 0);
+  EXPECT_EQ(notes_.size(), 1u) << "no note plays for a playback that is gone";
+  EXPECT_EQ(info_->sequence, nullptr);
+}
+
 }  // namespace
