@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "middleware/mware/aura/auraex/mwauraex_tween.h"
 #include "middleware/mware/aura/sound/mwauraex_beatsync.h"
 #include "middleware/mware/aura/sound/mwauraex_paramcmd.h"
 #include "middleware/mware/aura/sound/mwauraex_sequencer.h"
@@ -44,6 +45,7 @@ class SequencerTestbed : public SoundTestbed {
     mwAuraEx_SetModule(MW_AURAEX_MODULE_CUE_PLAY_CONFIGS,
                        mwAuraCuePlayConfig_GetModuleOperations());
     mwAuraEx_SetModule(MW_AURAEX_MODULE_BEAT_SYNC, mwAuraExBeatSync_GetModuleOperations());
+    mwAuraEx_SetServerStage(MW_AURAEX_STAGE_TWEENS, mwAuraExTween_ServerStage);
     mwAuraEx_SetServerStage(MW_AURAEX_STAGE_SEQUENCER, mwAuraExSequencer_ServerStage);
     mwAuraEx_SetServerStage(MW_AURAEX_STAGE_RECYCLE_PLAY_CONFIGS, mwAuraCuePlayConfig_ServerStage);
     playback_hooks_ = MwAuraExPlaybackHooks{};

@@ -469,6 +469,63 @@ TEST_F(SequencerTest, StoppingThePlaybackStopsTheSequenceSounds) {
   EXPECT_NE(mwAuraSoundPlayer_GetSoundStatusById(notes_[0].sound_id), MW_AURA_SOUND_STATUS_PLAYING);
 }
 
+struct ActionTargets {
+  static inline MwAuraExPlaybackId target = MW_AURAEX_PLAYBACK_ID_NONE;
+  static int32_t Collect(const MwAuraCuePlayConfig*, int32_t kind, int32_t, MwAuraExPlaybackId* ids,
+                         int32_t max) {
+    if (kind != 1 || max < 1 || target == MW_AURAEX_PLAYBACK_ID_NONE) return 0;
+    ids[0] = target;
+    return 1;
+  }
+};
+
+TEST_F(SequencerTest, ActionCommandsMuteAndFadeOutTheTargetPlaybacks) {
+  start_sounds_ = false;
+  sequencer_hooks_.collect_targets = ActionTargets::Collect;
+  seqasm::Stream& played = NewStream();
+  played.Note(9).Wait(100000).Stop();
+  seqasm::Stream& control = NewStream();
+  control.Begin(7102).PutU16(3).PutU16(0).PutU8(1).End();             // mute track 3
+  control.Wait(30).Begin(7110).PutU16(50).PutU8(0).PutU8(100).End();  // fade out over 50 ms, stop
+  control.Wait(100000).Stop();
+  mwAuraEx_Lock();
+  MwAuraExPlaybackInfo* target = mwAuraExPlaybackInfo_Create(nullptr);
+  ActionTargets::target = mwAuraExPlaybackInfo_GetId(target);
+  MwAuraExSequence* target_seq = mwAuraExSequence_Create(target);
+  MwAuraExSequenceItem* target_item = mwAuraExSequence_AddItem(target_seq, nullptr);
+  MwAuraExSequenceTrackItem* muted = AddTrack(target_item, played, 3);
+  MwAuraExSequence* seq = mwAuraExSequence_Create(info_);
+  MwAuraExSequenceItem* item = mwAuraExSequence_AddItem(seq, nullptr);
+  MwAuraExSequenceTrackDesc d{};
+  d.index = 0;
+  d.time_control = 0xFFFF;
+  d.main_begin = control.begin();
+  d.main_end = control.end();
+  d.action_kind = 1;
+  ASSERT_NE(mwAuraExSequenceItem_AddTrack(item, &d), nullptr);
+  mwAuraEx_Unlock();
+  Frame(10);
+  EXPECT_EQ(mwAuraExSequenceTrack_IsMuted(muted), 1);
+  for (int32_t i = 0; i < 3; ++i) Frame(10);
+  EXPECT_EQ(mwAuraExSequenceItem_GetFadeState(target_item), 3);
+  Frame(20);
+  float volume = 1.0f;
+  mwAuraEx_Lock();
+  mwAuraExParameter_Get(mwAuraExSequenceItem_GetParameterSet(target_item),
+                        MW_AURAEX_PARAM_FADE_VOLUME, &volume);
+  mwAuraEx_Unlock();
+  EXPECT_GT(volume, 0.0f);
+  EXPECT_LT(volume, 1.0f);
+  // The fade ends and the target playback is stopped, its sequence with it.
+  for (int32_t i = 0; i < 8 && target->sequence != nullptr; ++i) Frame(10);
+  EXPECT_EQ(target->sequence, nullptr);
+  EXPECT_FALSE(Finished()) << "the controlling sequence goes on";
+  mwAuraEx_Lock();
+  mwAuraExPlaybackInfo_Destroy(target);
+  mwAuraEx_Unlock();
+  ActionTargets::target = MW_AURAEX_PLAYBACK_ID_NONE;
+}
+
 TEST_F(SequencerTest, ASequenceWhosePlaybackIsDestroyedStopsWithoutIt) {
   seqasm::Stream& s = NewStream();
   s.Note(1).Wait(30).Note(2).Wait(1000).Stop();
