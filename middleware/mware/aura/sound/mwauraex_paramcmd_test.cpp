@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "middleware/mware/aura/auraex/mwauraex_scf.h"
+#include "middleware/mware/aura/sound/mwauraex_category.h"
 #include "middleware/mware/aura/sound/mwauraex_playback_internal.h"
 #include "middleware/mware/aura/sound/mwauraex_seqtestbed.h"
+#include "middleware/mware/aura/sound/mwauraex_tblscf.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
+#include "tools/scfwriter/scfwriter.h"
 #include "tools/seqasm/seqasm.h"
 
 namespace {
@@ -391,6 +395,94 @@ TEST_F(ParameterCommandTest, CueParameterPoolLendsUntilEmptyAndReportsMisuse) {
   EXPECT_TRUE(errors.Has("E2010022403")) << errors.Dump();
   mwAuraCueParameterPool_Finalize();  // the extra reference
   EXPECT_EQ(mwAuraCueParameterPool_GetNumFree(), 64 + 16 - 1);
+}
+
+// Category commands against a registered SCF, on the standard modules.
+class CategoryCommandTest : public mwtest::SoundTestbed {
+ protected:
+  void SetUp() override {
+    mwAuraEx_InstallStandardModules();
+    SoundTestbed::SetUp();
+    scfwriter::Scf scf;
+    scf.categories = {{"bgm", 0, 0.5f, 10}, {"jingle", 1, 1.0f, 12, -1, 0, 100}};
+    scf.category_groups = {"music", "effects"};
+    scf.categories_per_playback = 4;
+    image_ = scfwriter::Write(scf);
+    MwAuraExScfRequirements r{};
+    ASSERT_EQ(mwAuraExScf_ReadRequirements(image_.data(), static_cast<int64_t>(image_.size()), &r),
+              1);
+    ASSERT_EQ(mwAuraExScf_InitializeArea(&r, nullptr, 0), 1);
+    ASSERT_EQ(mwAuraExScf_Register(image_.data(), static_cast<int64_t>(image_.size())), 1);
+  }
+  void TearDown() override {
+    mwAuraExScf_Unregister();
+    SoundTestbed::TearDown();
+    mwAuraEx_RemoveStandardModules();
+  }
+  int32_t Run(seqasm::Stream& s, MwAuraExParameterSetHn set, MwAuraCuePlayConfig* config,
+              const MwAuraExCueSheetView* sheet) {
+    MwAuraExParameterCommandArgs a{
+        set, s.begin(), s.end(), config, nullptr, nullptr, MW_AURAEX_COMMANDS_CUE, sheet};
+    mwAuraEx_Lock();
+    const int32_t r = mwAuraExSequencer_ApplyParameterCommands(&a);
+    mwAuraEx_Unlock();
+    return r;
+  }
+  std::vector<uint8_t> image_;
+};
+
+TEST_F(CategoryCommandTest, CategoriesJoinThePlaybackAndTheirIntervalRefusesQuickRestarts) {
+  const MwAuraExCueSheetView sheet{nullptr, 0x01000000, nullptr, nullptr};
+  mwAuraEx_Lock();
+  MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_Create(nullptr);
+  MwAuraCuePlayConfig* config = mwAuraCuePlayConfig_Allocate();
+  mwAuraEx_Unlock();
+  ASSERT_NE(config, nullptr);
+  config->info = info;
+  MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(info);
+  seqasm::Stream s;
+  s.Begin(65).PutU32(10).PutU32(12).End();
+  ASSERT_EQ(Run(s, set, config, &sheet), 1);
+  EXPECT_EQ(info->categories[0], 0);
+  EXPECT_EQ(info->categories[1], 1);
+  EXPECT_EQ(config->categories[1], 1);
+  EXPECT_EQ(mwAuraExParameterSet_GetCategory(set, 0), mwAuraExCategory_GetSlotEntry(0));
+  EXPECT_EQ(info->cue_limit_state, 1) << "registered in its categories' cue limits";
+  // Jingle's interval of 100 ms refuses a second start right away.
+  MwAuraCuePlayConfig* again = mwAuraCuePlayConfig_Allocate();
+  mwAuraEx_Lock();
+  MwAuraExPlaybackInfo* second = mwAuraExPlaybackInfo_Create(nullptr);
+  mwAuraEx_Unlock();
+  again->info = second;
+  EXPECT_EQ(Run(s, mwAuraExPlaybackInfo_GetParameterSet(second), again, &sheet), 0);
+  // An unknown id is reported and skipped; an old sheet ignores categories
+  // in sequences (a playback without categories: nothing refuses it).
+  mwtest::ErrorCapture errors;
+  mwAuraEx_Lock();
+  MwAuraExPlaybackInfo* plain = mwAuraExPlaybackInfo_Create(nullptr);
+  mwAuraEx_Unlock();
+  MwAuraCuePlayConfig* third = mwAuraCuePlayConfig_Allocate();
+  third->info = plain;
+  MwAuraExParameterSetHn plain_set = mwAuraExPlaybackInfo_GetParameterSet(plain);
+  seqasm::Stream unknown;
+  unknown.Begin(65).PutU32(99).End();
+  EXPECT_EQ(Run(unknown, plain_set, third, &sheet), 1);
+  EXPECT_TRUE(errors.Has("E2013013001")) << errors.Dump();
+  const MwAuraExCueSheetView old_sheet{nullptr, 0x00600000, nullptr, nullptr};
+  third->item = reinterpret_cast<MwAuraExSequenceItem*>(third);  // any item: a sequence start
+  seqasm::Stream bgm;
+  bgm.Begin(65).PutU32(10).End();
+  EXPECT_EQ(Run(bgm, plain_set, third, &old_sheet), 1);
+  EXPECT_TRUE(errors.Has("W2013082900")) << errors.Dump();
+  EXPECT_EQ(plain->categories[0], MW_AURAEX_CATEGORY_NONE);
+  mwAuraEx_Lock();
+  mwAuraCuePlayConfig_Free(third);
+  mwAuraExPlaybackInfo_Destroy(plain);
+  mwAuraCuePlayConfig_Free(config);
+  mwAuraCuePlayConfig_Free(again);
+  mwAuraExPlaybackInfo_Destroy(second);
+  mwAuraExPlaybackInfo_Destroy(info);
+  mwAuraEx_Unlock();
 }
 
 TEST(CueParameterPoolAlone, WorkAreaChecksAndLifecycleReports) {
