@@ -407,6 +407,8 @@ class CategoryCommandTest : public mwtest::SoundTestbed {
     scf.categories = {{"bgm", 0, 0.5f, 10}, {"jingle", 1, 1.0f, 12, -1, 0, 100}};
     scf.category_groups = {"music", "effects"};
     scf.categories_per_playback = 4;
+    scf.dsp_bus_names = {"MasterOut", "BUS1", "BUS2", "BUS3",  "BUS4",
+                         "BUS5",      "BUS6", "BUS7", "Reverb"};
     image_ = scfwriter::Write(scf);
     MwAuraExScfRequirements r{};
     ASSERT_EQ(mwAuraExScf_ReadRequirements(image_.data(), static_cast<int64_t>(image_.size()), &r),
@@ -483,6 +485,52 @@ TEST_F(CategoryCommandTest, CategoriesJoinThePlaybackAndTheirIntervalRefusesQuic
   mwAuraExPlaybackInfo_Destroy(second);
   mwAuraExPlaybackInfo_Destroy(info);
   mwAuraEx_Unlock();
+}
+
+TEST_F(CategoryCommandTest, BusNamesResolveThroughTheScf) {
+  float values[8] = {};
+  EXPECT_EQ(mwAuraExScf_SetBusValue(values, 8, "BUS3", 0.5f), 1);
+  EXPECT_EQ(values[3], 0.5f);
+  EXPECT_EQ(mwAuraExScf_SetBusValue(values, 3, "BUS3", 0.5f), 0) << "past the array";
+  EXPECT_EQ(mwAuraExScf_SetBusValue(values, 8, "NoSuchBus", 1.0f), 0);
+  // A bus past the eight sends of a parameter set is refused with a warning.
+  {
+    mwtest::ErrorCapture errors;
+    struct Names {
+      static const char* At(const void*, uint32_t) { return "Reverb"; }
+    };
+    const MwAuraExCueSheetView named{nullptr, 0x01000000, Names::At, nullptr};
+    mwAuraEx_Lock();
+    MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_Create(nullptr);
+    mwAuraEx_Unlock();
+    seqasm::Stream s;
+    s.Begin(111).PutU16(0).PutU16(100).End();
+    EXPECT_EQ(Run(s, mwAuraExPlaybackInfo_GetParameterSet(info), nullptr, &named), 1);
+    EXPECT_EQ(mwAuraExParameterCommand_BusIndex("Reverb"), 8);
+    mwAuraEx_Lock();
+    mwAuraExPlaybackInfo_Destroy(info);
+    mwAuraEx_Unlock();
+    EXPECT_TRUE(errors.Has("W2026121503")) << errors.Dump();
+  }
+  EXPECT_EQ(mwAuraExParameterCommand_BusIndex("MasterOut"), 0);
+  // A send to a named bus (command 111) takes the name from the sheet's strings.
+  struct Strings {
+    static const char* At(const void*, uint32_t index) { return index == 4 ? "BUS5" : nullptr; }
+  };
+  const MwAuraExCueSheetView sheet{nullptr, 0x01000000, Strings::At, nullptr};
+  mwAuraEx_Lock();
+  MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_Create(nullptr);
+  mwAuraEx_Unlock();
+  MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(info);
+  seqasm::Stream s;
+  s.Begin(111).PutU16(4).PutU16(2500).End();
+  ASSERT_EQ(Run(s, set, nullptr, &sheet), 1);
+  float level = 0.0f;
+  mwAuraEx_Lock();
+  ASSERT_EQ(mwAuraExParameter_Get(set, MW_AURAEX_PARAM_BUS_SEND + 5, &level), 1);
+  mwAuraExPlaybackInfo_Destroy(info);
+  mwAuraEx_Unlock();
+  EXPECT_NEAR(level, 0.25f, 1e-6);
 }
 
 TEST(CueParameterPoolAlone, WorkAreaChecksAndLifecycleReports) {
