@@ -278,6 +278,19 @@ TEST_F(ParameterCommandTest, PlayConfigCommandsFillTheConfig) {
   mwAuraCuePlayConfig_Free(config);
 }
 
+TEST_F(ParameterCommandTest, InitialCommandsTakeOnlyTheRestartCommands) {
+  MwAuraCuePlayConfig* config = mwAuraCuePlayConfig_Allocate();
+  ASSERT_NE(config, nullptr);
+  seqasm::Stream s;
+  s.Begin(2).PutU16(5000).End().Begin(99).PutU16(42).End().Begin(109).PutU8(3).End();
+  s.Raw({0x00, 0x63, 0x09, 0x00});  // a 99 whose length runs past the list: not read
+  mwAuraExSequencer_ApplyInitialCommands(s.begin(), s.end(), config);
+  EXPECT_EQ(config->selector_name_index, 42u);
+  EXPECT_EQ(config->slots[0], 0xFF) << "other commands are not applied again";
+  EXPECT_EQ(mwAuraExParameter_GetStoredBits(Set(), 0), MW_AURAEX_PARAMETER_UNSET);
+  mwAuraCuePlayConfig_Free(config);
+}
+
 TEST_F(ParameterCommandTest, TrackMuteUsesTheDepthOfThePlayback) {
   MwAuraExPlaybackInfo* root = mwAuraExPlaybackInfo_Create(nullptr);
   MwAuraExPlaybackInfo* child = mwAuraExPlaybackInfo_CreateChild(root);
