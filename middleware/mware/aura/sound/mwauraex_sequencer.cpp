@@ -646,7 +646,7 @@ int32_t SeqNeeded(int32_t code) {
 
 // Reads the command at the stream's position; false (and the stream
 // ended, reported) when it does not fit.
-bool SeqRead(MwAuraExSequenceTrackItem* track, SeqStream& s, uint8_t& state, SeqCommand* c) {
+bool SeqRead(SeqStream& s, uint8_t& state, SeqCommand* c) {
   const int64_t left = s.end - s.begin - s.pos;
   if (left < 2) {
     state = MW_AURAEX_STREAM_ENDED;
@@ -662,7 +662,6 @@ bool SeqRead(MwAuraExSequenceTrackItem* track, SeqStream& s, uint8_t& state, Seq
     mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2026121521:Sequence command %d is truncated.",
                        static_cast<uintptr_t>(c->code));
     state = MW_AURAEX_STREAM_ENDED;
-    (void)track;
     return false;
   }
   c->n = at[2];
@@ -728,7 +727,7 @@ bool SeqLoopEnd(MwAuraExSequenceTrackItem* track, const SeqCommand& c, SeqStream
 }
 
 // 998: the random choice, written back into the stream.
-int32_t SeqRandomTime(SeqFrame& f, const SeqCommand& c, bool first, bool playlist) {
+int32_t SeqRandomTime(const SeqCommand& c, bool first, bool playlist) {
   const int32_t count = static_cast<int32_t>(c.U16(0));
   const int32_t previous = static_cast<int32_t>(c.U16(2));
   const int32_t values = (c.n - 4) / 4;
@@ -754,7 +753,6 @@ int32_t SeqRandomTime(SeqFrame& f, const SeqCommand& c, bool first, bool playlis
   auto* field = const_cast<uint8_t*>(c.p + 2);
   field[0] = static_cast<uint8_t>(index >> 8);
   field[1] = static_cast<uint8_t>(index & 0xFF);
-  (void)f;
   return c.S32(4 + index * 4);
 }
 
@@ -1069,13 +1067,13 @@ void SeqRunSecond(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool first) {
   SeqCommand c{};
   while (track->second_state == MW_AURAEX_STREAM_RUNNING && track->second_clock >= 0) {
     if (--budget < 0) break;
-    if (!SeqRead(track, track->second, track->second_state, &c)) break;
+    if (!SeqRead(track->second, track->second_state, &c)) break;
     switch (c.code) {
       case 4000:
         track->second_state = MW_AURAEX_STREAM_ENDED;
         break;
       case 998: {
-        const int32_t v = SeqRandomTime(f, c, first, track->playlist_mode != 0);
+        const int32_t v = SeqRandomTime(c, first, track->playlist_mode != 0);
         if (v >= 0) track->second_clock -= v;
         break;
       }
@@ -1134,8 +1132,7 @@ int32_t SeqExecuteTrack(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool firs
       track->warned_budget = 1;
       break;
     }
-    const int64_t at = track->main.pos;
-    if (!SeqRead(track, track->main, track->main_state, &c)) break;
+    if (!SeqRead(track->main, track->main_state, &c)) break;
     const bool gate = SeqGateOpen(track) && track->muted == 0;
     switch (c.code) {
       case 98: {
@@ -1169,7 +1166,7 @@ int32_t SeqExecuteTrack(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool firs
       case 998:
       case 999: {
         const int32_t v =
-            c.code == 999 ? c.S32(0) : SeqRandomTime(f, c, first, track->playlist_mode != 0);
+            c.code == 999 ? c.S32(0) : SeqRandomTime(c, first, track->playlist_mode != 0);
         if (v < 0 && c.code == 998) break;
         track->clock += v - f.step + f.config->seek_lateness_ms;
         result = v + f.config->seek_lateness_ms;
@@ -1359,7 +1356,6 @@ int32_t SeqExecuteTrack(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool firs
                            static_cast<uintptr_t>(c.code));
         break;
     }
-    (void)at;
     if (f.transited) break;
   }
   // Triggers that no 2003 bound this frame are dropped.
