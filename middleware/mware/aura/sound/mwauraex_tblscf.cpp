@@ -119,13 +119,13 @@ struct TsTables {
   uint32_t target = 0;
   bool target_ok = true;
   TsTable categories, groups, aisacs, actions, variables, selectors, labels, limit_names;
-  TsTable bus_settings, fx, bus_names, limits;
+  TsTable bus_settings, dsp_buses, fx, bus_names, limits;
   bool has_voice_limits = false;
   std::vector<int32_t> voice_limits;
 
   void Close() {
     for (TsTable* t : {&top, &categories, &groups, &aisacs, &actions, &variables, &selectors,
-                       &labels, &limit_names, &bus_settings, &fx, &bus_names, &limits})
+                       &labels, &limit_names, &bus_settings, &dsp_buses, &fx, &bus_names, &limits})
       t->Close();
     has_voice_limits = false;
     voice_limits.clear();
@@ -173,6 +173,7 @@ bool TsOpen(const void* image, int64_t size, TsTables* s) {
   if (v >= MW_AURAEX_SCF_COUNTED_VERSION) s->OpenNested(&s->bus_names, "DspBusNameTable");
   if (s->target_ok) {
     s->OpenNested(&s->bus_settings, "DspBusSettingTable");
+    s->OpenNested(&s->dsp_buses, "DspBusTable");
     s->OpenNested(&s->fx, "DspFxTable");
   }
   // The voice-limit-group list: a count and one limit per group, all
@@ -610,15 +611,18 @@ int32_t mwAuraExScf_GetNumDspSettings() {
 }
 int32_t mwAuraExScf_GetNumDspFx() { return Ts().attached ? Ts().tables.fx.rows : 0; }
 
+namespace {
+const char* const kTsFxNames[18] = {
+    "MWARE/Reverb",     "MWARE/Echo",        "MWARE/Biquad",        "MWARE/Bandpass",
+    "MWARE/Compressor", "MWARE/Delay",       "MWARE/PitchShifter",  "MWARE/3BandsEQ",
+    "MWARE/Chorus",     "MWARE/Flanger",     "MWARE/Distortion",    "MWARE/AmplitudeAnalyzer",
+    "MWARE/Surrounder", "MWARE/I3DL2Reverb", "MWARE/MultiTapDelay", "MWARE/Limiter",
+    "MWARE/Matrix",     "MWARE/32BandsEQ"};
+}  // namespace
+
 int32_t mwAuraExScf_GetDspFxTypeByName(const char* name) {
-  static const char* const kNames[18] = {
-      "MWARE/Reverb",     "MWARE/Echo",        "MWARE/Biquad",        "MWARE/Bandpass",
-      "MWARE/Compressor", "MWARE/Delay",       "MWARE/PitchShifter",  "MWARE/3BandsEQ",
-      "MWARE/Chorus",     "MWARE/Flanger",     "MWARE/Distortion",    "MWARE/AmplitudeAnalyzer",
-      "MWARE/Surrounder", "MWARE/I3DL2Reverb", "MWARE/MultiTapDelay", "MWARE/Limiter",
-      "MWARE/Matrix",     "MWARE/32BandsEQ"};
   for (int32_t i = 0; name != nullptr && i < 18; ++i)
-    if (std::strcmp(name, kNames[i]) == 0) return i + 1;
+    if (std::strcmp(name, kTsFxNames[i]) == 0) return i + 1;
   return 255;
 }
 
@@ -1136,4 +1140,76 @@ int32_t mwAuraExScf_CopyDspFxParameters(int32_t index, void* buffer, int32_t len
   const int32_t bytes = std::min(pc * 4, length);
   std::memcpy(buffer, parameters, static_cast<size_t>(bytes));
   return result;
+}
+
+int32_t mwAuraExScf_GetDspSettingInfo(const char* name, MwAuraExScfDspSetting* out) {
+  if (out != nullptr) *out = MwAuraExScfDspSetting{-1, "", 0, 0};
+  if (out == nullptr || name == nullptr || !TsReady("E2017122220")) return 0;
+  const TsTables& s = Ts().tables;
+  if (!s.target_ok) {
+    mwErr_Notify(MW_ERR_LEVEL_WARNING,
+                 "W2011111111:The target information of the SCF does not match.");
+    return 0;
+  }
+  if (s.bus_settings.rows == 0) {
+    mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2012101211:The SCF file has no dsp setting.");
+    return 0;
+  }
+  const int32_t r = s.bus_settings.Find("Name", name);
+  if (r < 0) return 0;
+  out->index = r;
+  out->name = s.bus_settings.Str(r, "Name");
+  out->num_buses =
+      static_cast<int32_t>(std::clamp<int64_t>(s.bus_settings.Int(r, "NumBuses", 0), 0, 0x7FFF));
+  out->first_bus =
+      static_cast<int32_t>(std::clamp<int64_t>(s.bus_settings.Int(r, "FirstBus", 0), 0, 0xFFFF));
+  return 1;
+}
+
+int32_t mwAuraExScf_GetDspBusInfo(int32_t index, MwAuraExScfDspBus* out) {
+  if (out == nullptr) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2011120703", MW_RESULT_INVALID_PARAMETER);
+    return 0;
+  }
+  *out = MwAuraExScfDspBus{};
+  const TsState& st = Ts();
+  if (!st.attached || st.tables.dsp_buses.t == nullptr) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2011120704", MW_RESULT_INVALID_PARAMETER);
+    return 0;
+  }
+  const TsTable& t = st.tables.dsp_buses;
+  if (index < 0 || index >= t.rows) return 0;
+  out->name = t.Str(index, "Name");
+  out->volume = t.Float(index, "Volume", 1.0f);
+  const uint8_t* p = nullptr;
+  int32_t bytes = 0;
+  out->pan[0] = 0.0f;
+  out->pan[1] = 1.0f;
+  out->pan[2] = 1.0f;
+  if (t.Data(index, "Pan", &p, &bytes) && p != nullptr && bytes >= 12)
+    for (int32_t i = 0; i < 3; ++i) out->pan[i] = TsBeFloat(p + 4 * i);
+  if (t.Data(index, "Sends", &p, &bytes) && p != nullptr) {
+    const int32_t n = std::min(bytes / 8, MW_AURAEX_SCF_DSP_MAX_SENDS);
+    for (int32_t i = 0; i < n; ++i) {
+      const uint8_t* e = p + 8 * i;
+      out->sends[i] = MwAuraExScfDspSend{(e[0] << 8) | e[1], (e[2] << 8) | e[3], TsBeFloat(e + 4)};
+    }
+    out->num_sends = n;
+  }
+  if (t.Data(index, "Effects", &p, &bytes) && p != nullptr) {
+    const int32_t n = std::min(bytes / 2, MW_AURAEX_SCF_DSP_MAX_EFFECTS);
+    for (int32_t i = 0; i < n; ++i) out->effects[i] = (p[2 * i] << 8) | p[2 * i + 1];
+    out->num_effects = n;
+  }
+  return 1;
+}
+
+const char* mwAuraExScf_GetDspFxName(int32_t index) {
+  if (!TsReady("E2017122221")) return nullptr;
+  const TsTable& fx = Ts().tables.fx;
+  if (index < 0 || index >= fx.rows) return nullptr;
+  const char* name = fx.Str(index, "Name");
+  if (name[0] != '\0') return name;
+  const int64_t type = fx.Int(index, "Type", 255);
+  return type >= 1 && type <= 18 ? kTsFxNames[type - 1] : nullptr;
 }

@@ -10,7 +10,7 @@
 // Version gates of the tables:
 //   all            CategoryTable, CategoryGroupTable, AisacControlNameTable,
 //                  VoiceLimitGroupList, VoiceLimitGroupNameTable,
-//                  DspBusSettingTable and DspFxTable (the DSP tables only
+//                  DspBusSettingTable, DspBusTable and DspFxTable (the DSP tables only
 //                  when the target is 0 or 6)
 //   0x00060000     CategoryActionTable
 //   0x00070000     the cue-limit columns of CategoryTable
@@ -31,6 +31,12 @@
 //   SelectorTable: Name, LabelCount, FirstLabel (uint16);
 //     SelectorLabelTable: Name
 //   VoiceLimitGroupNameTable: Name (row = group index)
+//   DspBusSettingTable: Name, NumBuses, FirstBus (uint16: the setting's buses
+//     are rows FirstBus.. of DspBusTable)
+//   DspBusTable: Name (the SCF bus name), Volume (float, 1.0), Pan (data:
+//     three big-endian floats; absent: 0, 1, 1), Sends (data: 8 bytes per
+//     send: destination bus of the setting (uint16), send type (uint16),
+//     level (float)), Effects (data: uint16 rows of DspFxTable)
 //   DspFxTable: Name, Type (uint8, old ids), Renderer (uint8), Extra (uint8),
 //     Settings, Parameters (data: big-endian 32-bit floats), Record (data:
 //     the packed record of old types)
@@ -159,6 +165,40 @@ int32_t mwAuraExScf_GetIndexByName(const char* name);
 
 // DSP bus settings (0 when the target does not match).
 int32_t mwAuraExScf_GetNumDspSettings();
+
+inline constexpr int32_t MW_AURAEX_SCF_DSP_MAX_SENDS = 8;
+inline constexpr int32_t MW_AURAEX_SCF_DSP_MAX_EFFECTS = 8;
+struct MwAuraExScfDspSetting {
+  int32_t index;
+  const char* name;
+  int32_t num_buses;  // 0 .. 0x7FFF
+  int32_t first_bus;  // row of DspBusTable of the setting's bus 0
+};
+// 1 with the setting of that name, else 0: no SCF "E2017122220:SCF file is
+// not registered.", a target that does not match "W2011111111:The target
+// information of the SCF does not match.", no settings "W2012101211:The SCF
+// file has no dsp setting.", no such name (no report: callers report).
+int32_t mwAuraExScf_GetDspSettingInfo(const char* name, MwAuraExScfDspSetting* out);
+struct MwAuraExScfDspSend {
+  int32_t destination;  // bus of the setting
+  int32_t type;
+  float level;
+};
+struct MwAuraExScfDspBus {
+  const char* name;
+  float volume;
+  float pan[3];
+  int32_t num_sends;  // at most MW_AURAEX_SCF_DSP_MAX_SENDS (the rest dropped)
+  MwAuraExScfDspSend sends[MW_AURAEX_SCF_DSP_MAX_SENDS];
+  int32_t num_effects;  // at most MW_AURAEX_SCF_DSP_MAX_EFFECTS (the rest dropped)
+  int32_t effects[MW_AURAEX_SCF_DSP_MAX_EFFECTS];  // rows of DspFxTable
+};
+// 1 with row `index` of the bus table; 0 for a row the table does not hold.
+// A null output is "E2011120703" (-2), no bus table "E2011120704" (-2).
+int32_t mwAuraExScf_GetDspBusInfo(int32_t index, MwAuraExScfDspBus* out);
+// The name of an effect: its Name, or for an older effect stored by type
+// the name of that type; null when there is neither.
+const char* mwAuraExScf_GetDspFxName(int32_t index);
 int32_t mwAuraExScf_GetNumDspFx();
 // Effect type from its name ("MWARE/Reverb" 1 ... "MWARE/32BandsEQ" 18,
 // other names 255).
