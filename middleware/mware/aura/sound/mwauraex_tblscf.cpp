@@ -122,8 +122,18 @@ struct TsTables {
   TsTable bus_settings, dsp_buses, fx, bus_names, limits;
   bool has_voice_limits = false;
   std::vector<int32_t> voice_limits;
+  // Global AISACs (read by column position): the two kinds and their
+  // graphs, whose caches are written into a copy of the graph table.
+  MwAuraExTable global_aisacs[2] = {};
+  MwAuraExTable aisac_graphs = {};
+  std::vector<uint8_t> graph_copy;
+  MwAuraExAisacTables aisac_views[2] = {};
 
   void Close() {
+    for (MwAuraExTable& t : global_aisacs) mwAuraExTable_Close(&t);
+    mwAuraExTable_Close(&aisac_graphs);
+    graph_copy.clear();
+    aisac_views[0] = aisac_views[1] = MwAuraExAisacTables{};
     for (TsTable* t : {&top, &categories, &groups, &aisacs, &actions, &variables, &selectors,
                        &labels, &limit_names, &bus_settings, &dsp_buses, &fx, &bus_names, &limits})
       t->Close();
@@ -131,6 +141,19 @@ struct TsTables {
     voice_limits.clear();
     version = target = 0;
     target_ok = true;
+  }
+  // A nested table read by column position; false when it is there but
+  // cannot be opened.
+  bool OpenPositional(MwAuraExTable* out, const char* column, bool copy) {
+    const uint8_t* ptr = nullptr;
+    int32_t size = 0;
+    if (!top.Data(0, column, &ptr, &size) || ptr == nullptr || size <= 0) return true;
+    void* data = const_cast<uint8_t*>(ptr);  // read only, unless copied
+    if (copy) {
+      graph_copy.assign(ptr, ptr + size);
+      data = graph_copy.data();
+    }
+    return mwAuraExTable_Open(out, data, size, MW_AURAEX_CUE_SUBTABLE_MAX_COLUMNS) == 1;
   }
   void OpenNested(TsTable* out, const char* column) {
     const uint8_t* ptr = nullptr;
@@ -176,6 +199,14 @@ bool TsOpen(const void* image, int64_t size, TsTables* s) {
     s->OpenNested(&s->dsp_buses, "DspBusTable");
     s->OpenNested(&s->fx, "DspFxTable");
   }
+  if (!s->OpenPositional(&s->global_aisacs[0], "GlobalAisacTable", false) ||
+      (v >= MW_AURAEX_SCF_GLOBAL_AISAC2_VERSION &&
+       !s->OpenPositional(&s->global_aisacs[1], "GlobalAisacTable2", false)) ||
+      !s->OpenPositional(&s->aisac_graphs, "AisacGraphTable", true))
+    return false;
+  mwAuraExAisacGraph_ClearCache(&s->aisac_graphs);
+  for (int32_t k = 0; k < 2; ++k)
+    s->aisac_views[k] = MwAuraExAisacTables{&s->global_aisacs[k], &s->aisac_graphs};
   // The voice-limit-group list: a count and one limit per group, all
   // big-endian; a count beyond the block makes the list absent.
   const uint8_t* ptr = nullptr;
@@ -1212,4 +1243,37 @@ const char* mwAuraExScf_GetDspFxName(int32_t index) {
   if (name[0] != '\0') return name;
   const int64_t type = fx.Int(index, "Type", 255);
   return type >= 1 && type <= 18 ? kTsFxNames[type - 1] : nullptr;
+}
+
+// ---- Global AISACs -------------------------------------------------------------------------
+
+namespace {
+
+// The kind (0: bit 15 set, 1: otherwise) and row of a global AISAC handle.
+int32_t TsAisacKind(uint16_t handle) { return (handle & 0x8000) != 0 ? 0 : 1; }
+
+}  // namespace
+
+const MwAuraExAisacTables* mwAuraExScf_GetAisacTables(uint16_t handle) {
+  if (!TsReady("E2017122222")) return nullptr;
+  const MwAuraExAisacTables* view = &Ts().tables.aisac_views[TsAisacKind(handle)];
+  return view->aisacs != nullptr && view->aisacs->rows > 0 ? view : nullptr;
+}
+
+int32_t mwAuraExScf_GetAisac(uint16_t handle, MwAuraExAisacRow* out) {
+  if (out != nullptr) *out = MwAuraExAisacRow{};
+  if (out == nullptr || !TsReady("E2017122223")) return 0;
+  return mwAuraExTable_ReadAisac(&Ts().tables.global_aisacs[TsAisacKind(handle)],
+                                 mwAuraExScf_AisacRow(handle), out);
+}
+
+const char* mwAuraExScf_GetAisacName(uint16_t handle) {
+  if (!TsReady("E2017122224")) return "";
+  return mwAuraExTable_ReadName(&Ts().tables.global_aisacs[TsAisacKind(handle)],
+                                mwAuraExScf_AisacRow(handle));
+}
+
+int32_t mwAuraExScf_EvaluateAisacGraph(int32_t graph, int32_t control_type, float x, float* out) {
+  if (!TsReady("E2017122225")) return 0;
+  return mwAuraExAisacGraph_Evaluate(&Ts().tables.aisac_graphs, graph, control_type, x, out);
 }

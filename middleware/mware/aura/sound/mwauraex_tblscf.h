@@ -16,7 +16,14 @@
 //   0x00070000     the cue-limit columns of CategoryTable
 //   0x00840000     GameVariableTable
 //   0x01050000     SelectorTable, SelectorLabelTable
+//   0x00800000     GlobalAisacTable2
 //   0x01090001     DspBusNameTable (older images: "BUS0".."BUS7", "MasterOut")
+//   all            GlobalAisacTable, AisacGraphTable
+//
+// The global AISAC tables and their graph table are read by column
+// position (sound/mwauraex_table.h): AISAC rows as a cue sheet's, with the
+// name in column 0; graph rows as a cue sheet's graphs. A table of more
+// columns than the reader takes makes the image unreadable.
 //
 // Columns (per row; a missing column reads as its default):
 //   CategoryTable: Name, GroupIndex (sint16, -1 none), Volume (float, 1.0),
@@ -46,12 +53,14 @@
 #include <cstdint>
 
 #include "middleware/mware/aura/auraex/mwauraex_scf.h"
+#include "middleware/mware/aura/sound/mwauraex_table.h"
 
 inline constexpr uint32_t MW_AURAEX_SCF_ACTIONS_VERSION = 0x00060000;
 inline constexpr uint32_t MW_AURAEX_SCF_CUE_LIMIT_VERSION = 0x00070000;
 inline constexpr uint32_t MW_AURAEX_SCF_GAME_VARIABLE_VERSION = 0x00840000;
 inline constexpr uint32_t MW_AURAEX_SCF_SELECTOR_VERSION = 0x01050000;
 inline constexpr uint16_t MW_AURAEX_SCF_NOT_FOUND = 0xFFFF;
+inline constexpr uint32_t MW_AURAEX_SCF_GLOBAL_AISAC2_VERSION = 0x00800000;
 
 // ---- Attaching ---------------------------------------------------------------------
 
@@ -224,3 +233,20 @@ int32_t mwAuraExScf_GetDspFxParameters(int32_t index, float* settings, int32_t* 
 // SCF ("E2017122217").
 int32_t mwAuraExScf_CopyDspFxParameters(int32_t index, void* buffer, int32_t length,
                                         uint8_t* extra);
+
+// ---- Global AISACs ---------------------------------------------------------------------
+// A handle names a row (its low 14 bits) of the first table when bit 15 is
+// set, else of the second (GlobalAisacTable2).
+inline constexpr int32_t mwAuraExScf_AisacRow(uint16_t handle) { return handle & 0x3FFF; }
+
+// The AISAC table set of a handle's table (attach its AISACs with
+// mwAuraExAisac_Attach(set, mwAuraExScf_AisacRow(handle), tables) under
+// the operations of mwAuraExTable_GetAisacOperations); null when that table
+// is empty or no SCF is attached ("E2017122222").
+const MwAuraExAisacTables* mwAuraExScf_GetAisacTables(uint16_t handle);
+// 1 with the handle's AISAC row, else 0 ("E2017122223" without an SCF).
+int32_t mwAuraExScf_GetAisac(uint16_t handle, MwAuraExAisacRow* out);
+// The handle's AISAC name (column 0), "" when none.
+const char* mwAuraExScf_GetAisacName(uint16_t handle);
+// Evaluates row `graph` of the graph table (mwAuraExAisacGraph_Evaluate).
+int32_t mwAuraExScf_EvaluateAisacGraph(int32_t graph, int32_t control_type, float x, float* out);
