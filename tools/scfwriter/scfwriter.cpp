@@ -176,6 +176,37 @@ std::vector<uint8_t> ScfWriterBuses(const std::vector<DspBusSetting>& settings) 
   return w.Build();
 }
 
+std::vector<uint8_t> ScfWriterSnapshots(const std::vector<DspSnapshot>& snapshots) {
+  UtfWriter w("DspSnapshot");
+  w.AddColumn("Name", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
+  w.AddColumn("Setting", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
+  w.AddColumn("Effects", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+  w.AddColumn("Volumes", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+  auto put16 = [](std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+  };
+  for (const DspSnapshot& snapshot : snapshots) {
+    std::vector<uint8_t> effects;
+    for (const DspSnapshotEffect& e : snapshot.effects) {
+      put16(effects, e.bus);
+      put16(effects, e.slot);
+      put16(effects, e.fx);
+      put16(effects, 0);
+    }
+    std::vector<uint8_t> volumes;
+    for (const DspSnapshotVolume& v : snapshot.volumes) {
+      put16(volumes, v.bus);
+      put16(volumes, 0);
+      const std::vector<uint8_t> level = BigEndianFloats({v.volume});
+      volumes.insert(volumes.end(), level.begin(), level.end());
+    }
+    w.AddRow({UtfCell::Str(snapshot.name), UtfCell::Str(snapshot.setting), UtfCell::Data(effects),
+              UtfCell::Data(volumes)});
+  }
+  return w.Build();
+}
+
 // Big-endian count, then one limit per group.
 std::vector<uint8_t> ScfWriterVoiceLimits(const std::vector<int32_t>& limits) {
   std::vector<uint8_t> out;
@@ -234,6 +265,8 @@ std::vector<uint8_t> Write(const Scf& scf) {
   column("DspBusSettingTable", MW_UTF_TYPE_DATA,
          UtfCell::Data(ScfWriterBusSettings(scf.dsp_bus_settings)));
   column("DspBusTable", MW_UTF_TYPE_DATA, UtfCell::Data(ScfWriterBuses(scf.dsp_bus_settings)));
+  column("DspSnapshotTable", MW_UTF_TYPE_DATA,
+         UtfCell::Data(ScfWriterSnapshots(scf.dsp_snapshots)));
   column("GameVariableTable", MW_UTF_TYPE_DATA, UtfCell::Data(ScfWriterVariables(scf)));
   column("CategoryActionTable", MW_UTF_TYPE_DATA,
          UtfCell::Data(ScfWriterActions(scf.category_actions)));

@@ -107,6 +107,24 @@ struct DspBusSetting {
       : name(std::move(setting_name)), num_buses(bus_count), buses(std::move(bus_rows)) {}
 };
 
+// A snapshot of a DSP bus setting: effects (bus, slot, row of dsp_fx with
+// the snapshot's values) and bus volumes.
+struct DspSnapshotEffect {
+  uint16_t bus = 0;
+  uint16_t slot = 0;
+  uint16_t fx = 0;
+};
+struct DspSnapshotVolume {
+  uint16_t bus = 0;
+  float volume = 1.0f;
+};
+struct DspSnapshot {
+  std::string name;
+  std::string setting;
+  std::vector<DspSnapshotEffect> effects;
+  std::vector<DspSnapshotVolume> volumes;
+};
+
 struct AisacControlName {
   std::string name;
   uint16_t id = 0;
@@ -133,6 +151,7 @@ struct Scf {
   std::vector<Selector> selectors;
   std::vector<std::string> voice_limit_group_names;
   std::vector<DspFx> dsp_fx;
+  std::vector<DspSnapshot> dsp_snapshots;
   // Further nested tables: (column name, "@UTF" block).
   std::vector<std::pair<std::string, std::vector<uint8_t>>> extra_tables;
 };

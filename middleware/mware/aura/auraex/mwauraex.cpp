@@ -759,6 +759,7 @@ void mwAuraEx_InstallStandardModules() {
   }
   const std::pair<int32_t, MwAuraExStageFunc> stages[] = {
       {MW_AURAEX_STAGE_TWEENS, mwAuraExTween_ServerStage},
+      {MW_AURAEX_STAGE_DSP_FADES, mwMxrBusSetting_ServerStage},
       {MW_AURAEX_STAGE_CATEGORIES, mwAuraExCategory_ServerStage},
       {MW_AURAEX_STAGE_FADERS, mwAuraFader_ServerStage},
       {MW_AURAEX_STAGE_SOUND_PLAYER_LIST, mwAuraSoundPlayer_ServerStage},

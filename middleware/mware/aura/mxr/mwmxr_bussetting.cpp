@@ -25,9 +25,20 @@ constexpr int32_t kBsBuiltinBuses = 8;
 // the bus map and the effects' work.
 struct BsAttached {
   char name[MW_MXR_BUS_SETTING_NAME_MAX];
-  uint16_t* map;  // rack bus number by SCF bus index
+  char snapshot[MW_MXR_BUS_SETTING_NAME_MAX];  // "" when none
+  uint16_t* map;                               // rack bus number by SCF bus index
   int32_t map_count;
   int32_t num_buses;
+  int32_t first_bus;       // the setting's bus 0 in the SCF's bus table
+  int32_t snapshot_index;  // -1 when none
+  // Snapshot fade: the factor moves from `from` to `to` (0 the setting, 1
+  // the snapshot) over the duration.
+  int32_t fading;
+  int64_t start_ms;
+  int64_t duration_ms;
+  float from;
+  float to;
+  float factor;
   void* allocated;  // the block to free, or null
 };
 
@@ -336,6 +347,8 @@ int32_t mwMxrBusSetting_Attach(int32_t rack, const char* name, void* work, int32
     a->map = reinterpret_cast<uint16_t*>(base + kBsRecordBytes);
     a->map_count = BsMapCount();
     a->num_buses = setting.num_buses;
+    a->first_bus = setting.first_bus;
+    a->snapshot_index = -1;
     a->allocated = allocated;
     std::fill(a->map, a->map + a->map_count, MW_MXR_BUS_NONE);
     uint8_t* cursor = base + kBsRecordBytes + BsAlign16(2 * int64_t{a->map_count});
@@ -438,6 +451,109 @@ int32_t mwMxrBusSetting_SetEffectParameters(int32_t rack, int32_t bus, const cha
   }
   mwMxr_Unlock(mixer);
   return slot != nullptr ? 0 : -1;
+}
+
+namespace {
+
+// Puts a rack at `factor` between its setting's values and the snapshot's.
+void BsApplySnapshot(int32_t rack, const BsAttached* a, float factor) {
+  MwAuraExScfDspSnapshot snapshot{};
+  MwMxrHn mixer = mxrRack_GetMixer(rack);
+  if (mixer == nullptr || a->snapshot_index < 0 ||
+      mwAuraExScf_GetDspSnapshotByIndex(a->snapshot_index, &snapshot) != 1)
+    return;
+  mwMxr_Lock(mixer);
+  for (int32_t i = 0; i < snapshot.num_effects; ++i) {
+    int32_t bus = 0, slot = 0, fx = 0;
+    mwAuraExScf_GetDspSnapshotEffect(&snapshot, i, &bus, &slot, &fx);
+    MwAuraExScfDspBus row{};
+    if (bus >= a->num_buses || slot >= MW_MXR_MAX_EFFECTS ||
+        mwAuraExScf_GetDspBusInfo(a->first_bus + bus, &row) != 1 || slot >= row.num_effects)
+      continue;
+    MwMxrBus* target = mwMxr_GetBus(mixer, bus);
+    DspInstance* instance = target != nullptr ? &target->slots[slot] : nullptr;
+    if (instance == nullptr || instance->handle == nullptr) continue;
+    float values[256];
+    const int32_t bytes =
+        mwAuraExScf_InterpolateDspFx(row.effects[slot], fx, factor, values, sizeof values);
+    if (bytes < 0) continue;
+    for (int32_t p = 0; p < bytes / 4; ++p) mwDsp_SetParameter(instance, p, values[p]);
+    mwDsp_ApplyParameters(instance);
+  }
+  for (int32_t i = 0; i < snapshot.num_volumes; ++i) {
+    int32_t bus = 0;
+    float volume = 1.0f;
+    mwAuraExScf_GetDspSnapshotVolume(&snapshot, i, &bus, &volume);
+    MwAuraExScfDspBus row{};
+    MwMxrBus* target = bus < a->num_buses ? mwMxr_GetBus(mixer, bus) : nullptr;
+    if (target == nullptr || mwAuraExScf_GetDspBusInfo(a->first_bus + bus, &row) != 1) continue;
+    mwMxrBus_SetVolume(target, row.volume + (volume - row.volume) * factor);
+    mwMxrBus_CommitOutput(target);
+  }
+  mwMxr_Unlock(mixer);
+}
+
+void BsStepFade(int32_t rack, BsAttached* a, int64_t now_ms) {
+  const int64_t elapsed = std::max<int64_t>(now_ms - a->start_ms, 0);
+  const float progress =
+      a->duration_ms > 0 ? std::min(static_cast<float>(elapsed) / a->duration_ms, 1.0f) : 1.0f;
+  a->factor = a->from + (a->to - a->from) * progress;
+  BsApplySnapshot(rack, a, a->factor);
+  if (progress < 1.0f) return;
+  a->fading = 0;
+  if (a->to == 0.0f) {  // back at the setting's own values
+    a->snapshot_index = -1;
+    a->snapshot[0] = '\0';
+  }
+}
+
+}  // namespace
+
+int32_t mwMxrBusSetting_StartSnapshot(int32_t rack, const char* snapshot, int32_t time_ms) {
+  BsAttached* a = BsRackIdValid(rack) ? g_bs_racks[rack] : nullptr;
+  if (a == nullptr) return -1;
+  MwAuraExScfDspSnapshot found{};
+  if (snapshot != nullptr && mwAuraExScf_GetDspSnapshotByName(a->name, snapshot, &found) != 1)
+    return -1;
+  BsLocks locks;
+  if (snapshot == nullptr) {
+    if (a->snapshot_index < 0) return 0;  // already at the setting
+    a->to = 0.0f;
+  } else {
+    if (found.index != a->snapshot_index) {
+      // Another snapshot: from the setting's values.
+      BsApplySnapshot(rack, a, 0.0f);
+      a->factor = 0.0f;
+      a->snapshot_index = found.index;
+      std::strncpy(a->snapshot, found.name, sizeof a->snapshot - 1);
+    }
+    a->to = 1.0f;
+  }
+  a->from = a->factor;
+  a->start_ms = mwAuraExClock_GetTime() / 1000;
+  a->duration_ms = std::max(time_ms, 0);
+  a->fading = 1;
+  if (time_ms <= 0) BsStepFade(rack, a, a->start_ms);
+  return 0;
+}
+
+const char* mwMxrBusSetting_GetSnapshotName(int32_t rack) {
+  const BsAttached* a = BsRackIdValid(rack) ? g_bs_racks[rack] : nullptr;
+  return a != nullptr && a->snapshot_index >= 0 ? a->snapshot : nullptr;
+}
+
+float mwMxrBusSetting_GetSnapshotFactor(int32_t rack) {
+  const BsAttached* a = BsRackIdValid(rack) ? g_bs_racks[rack] : nullptr;
+  return a != nullptr ? a->factor : 0.0f;
+}
+
+void mwMxrBusSetting_ServerStage(const MwAuraExStageArgs* args) {
+  if (args == nullptr) return;
+  MwAuraLockGuard guard;
+  for (int32_t rack = 0; rack < MW_MXR_BUS_SETTING_MAX_RACKS; ++rack) {
+    BsAttached* a = g_bs_racks[rack];
+    if (a != nullptr && a->fading != 0) BsStepFade(rack, a, args->now_ms);
+  }
 }
 
 float mwMxrBusSetting_DecibelsToAmplitude(float decibels) {

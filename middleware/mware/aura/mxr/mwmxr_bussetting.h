@@ -13,13 +13,17 @@
 // that map (mwAuraSound_SetBusMap); without a registered SCF an index maps
 // to itself.
 //
-// Snapshot fades and bus-volume fades are not built: no operation starts
-// one.
+// A setting's snapshots (DspSnapshotTable of the SCF) give other values
+// for some of its effects and bus volumes; a snapshot fade moves the rack
+// from where it is toward a snapshot (or back to the setting's own values)
+// over a time, one step per AuraEx server step (the DSP fade stage).
 //
 // Threads: attach and detach take the AuraEx lock, then the Aura library
 // lock, so the server never mixes a half-built rack; effect parameters are
 // set under the rack mixer's lock.
 #include <cstdint>
+
+#include "middleware/mware/aura/auraex/mwauraex.h"
 
 inline constexpr int32_t MW_MXR_BUS_SETTING_MAX_RACKS = 128;
 inline constexpr int32_t MW_MXR_BUS_SETTING_NAME_MAX = 64;  // with the terminator
@@ -74,6 +78,18 @@ uint16_t mwMxrBusSetting_GetBusNumber(int32_t rack, int32_t scf_bus);
 // handle.", no such bus or effect, null values.
 int32_t mwMxrBusSetting_SetEffectParameters(int32_t rack, int32_t bus, const char* effect,
                                             const float* values, int32_t bytes);
+
+// Starts a fade of a rack's setting toward its snapshot of that name (null:
+// back to the setting's own values) over time_ms (0: at once). 0, or -1:
+// no setting attached to the rack, or no such snapshot (reported by the
+// SCF lookup). A fade under way is replaced, starting from where it is.
+int32_t mwMxrBusSetting_StartSnapshot(int32_t rack, const char* snapshot, int32_t time_ms);
+// The snapshot a rack is at or fading to (null: none), and how far the rack
+// is from its setting's values toward it (0 .. 1).
+const char* mwMxrBusSetting_GetSnapshotName(int32_t rack);
+float mwMxrBusSetting_GetSnapshotFactor(int32_t rack);
+// The DSP fade stage of the AuraEx server step (under the AuraEx lock).
+void mwMxrBusSetting_ServerStage(const MwAuraExStageArgs* args);
 
 // 10^(decibels / 20), the level conversion the effects share.
 float mwMxrBusSetting_DecibelsToAmplitude(float decibels);

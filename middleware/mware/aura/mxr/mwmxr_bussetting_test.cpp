@@ -30,8 +30,10 @@ scfwriter::Scf BsTestProject() {
   scf.dsp_fx = {
       {"MWARE/Delay", 255, 0, 0, {500.0f}, {120.0f}, {}},
       {"MWARE/AmplitudeAnalyzer", 255, 0, 0, {}, {7.0f}, {}},
-      {"MWARE/Delay", 255, 0, 1, {200.0f}, {80.0f}, {}},  // extra 1: bypassed
+      {"MWARE/Delay", 255, 0, 1, {200.0f}, {80.0f}, {}},   // extra 1: bypassed
+      {"MWARE/Delay", 255, 0, 0, {500.0f}, {320.0f}, {}},  // 3: the snapshot's delay
   };
+  scf.dsp_snapshots = {{"dark", "studio", {{1, 0, 3}}, {{1, 0.1f}}}};
   const std::vector<scfwriter::DspBus> studio = {
       {"MasterOut", 1.0f, {}, {}, {1}},
       {"reverb", 0.5f, {30.0f, 1.0f, 1.0f}, {{0, 0, 0.7f}}, {0, 2}},
@@ -236,6 +238,48 @@ TEST_F(BusSettingTest, WithoutASettingBusIndicesPassThrough) {
   mwtest::ErrorCapture errors;
   EXPECT_EQ(mwMxrBusSetting_Detach(0), -6);
   EXPECT_TRUE(errors.Has("E2012032341")) << errors.Dump();
+}
+
+TEST_F(BusSettingTest, SnapshotFadesMoveEffectsAndVolumesStepByStep) {
+  const scfwriter::Scf scf = BsTestProject();
+  Start(&scf);
+  // The test steps the fade itself.
+  mwAuraEx_SetServerStage(MW_AURAEX_STAGE_DSP_FADES, nullptr);
+  ASSERT_EQ(mwMxrBusSetting_Attach(0, "studio", nullptr, 0), 0);
+  MwMxrBus* reverb = Bus(0, 1);
+  const auto step = [](int64_t now_ms) {
+    MwAuraExStageArgs args{};
+    args.now_ms = now_ms;
+    mwMxrBusSetting_ServerStage(&args);
+  };
+  const int64_t t0 = mwAuraExClock_GetTime() / 1000;
+  ASSERT_EQ(mwMxrBusSetting_StartSnapshot(0, "dark", 100000), 0);
+  EXPECT_STREQ(mwMxrBusSetting_GetSnapshotName(0), "dark");
+  step(t0 + 50000);
+  EXPECT_NEAR(mwMxrBusSetting_GetSnapshotFactor(0), 0.5f, 0.01f);
+  EXPECT_NEAR(mwDsp_GetParameter(&reverb->slots[0], 0), 220.0f, 2.0f);
+  EXPECT_NEAR(reverb->sends.volume, 0.3f, 0.005f);
+  EXPECT_FLOAT_EQ(mwDsp_GetParameter(&reverb->slots[1], 0), 80.0f);  // not in the snapshot
+  step(t0 + 200000);
+  EXPECT_FLOAT_EQ(mwMxrBusSetting_GetSnapshotFactor(0), 1.0f);
+  EXPECT_FLOAT_EQ(mwDsp_GetParameter(&reverb->slots[0], 0), 320.0f);
+  EXPECT_FLOAT_EQ(reverb->sends.volume, 0.1f);
+  // Back to the setting at once.
+  ASSERT_EQ(mwMxrBusSetting_StartSnapshot(0, nullptr, 0), 0);
+  EXPECT_EQ(mwMxrBusSetting_GetSnapshotName(0), nullptr);
+  EXPECT_FLOAT_EQ(mwDsp_GetParameter(&reverb->slots[0], 0), 120.0f);
+  EXPECT_FLOAT_EQ(reverb->sends.volume, 0.5f);
+
+  mwtest::ErrorCapture errors;
+  EXPECT_EQ(mwMxrBusSetting_StartSnapshot(0, "bright", 10), -1);
+  EXPECT_TRUE(errors.Has("W2013103112:Could not find specified snapshot(bright)."))
+      << errors.Dump();
+  EXPECT_EQ(mwMxrBusSetting_StartSnapshot(1, "dark", 10), -1);  // nothing attached to rack 1
+  ASSERT_EQ(mwMxrBusSetting_Attach(0, "plain", nullptr, 0), 0);
+  errors.Clear();
+  EXPECT_EQ(mwMxrBusSetting_StartSnapshot(0, "dark", 10), -1);
+  EXPECT_TRUE(errors.Has("W2012102612:The dsp setting (plain) has no snapshot.")) << errors.Dump();
+  EXPECT_EQ(mwMxrBusSetting_Detach(0), 0);
 }
 
 TEST(BusSettingLevelTest, DecibelsConvertToAmplitude) {

@@ -119,7 +119,7 @@ struct TsTables {
   uint32_t target = 0;
   bool target_ok = true;
   TsTable categories, groups, aisacs, actions, variables, selectors, labels, limit_names;
-  TsTable bus_settings, dsp_buses, fx, bus_names, limits;
+  TsTable bus_settings, dsp_buses, snapshots, fx, bus_names, limits;
   bool has_voice_limits = false;
   std::vector<int32_t> voice_limits;
   // Global AISACs (read by column position): the two kinds and their
@@ -134,8 +134,9 @@ struct TsTables {
     mwAuraExTable_Close(&aisac_graphs);
     graph_copy.clear();
     aisac_views[0] = aisac_views[1] = MwAuraExAisacTables{};
-    for (TsTable* t : {&top, &categories, &groups, &aisacs, &actions, &variables, &selectors,
-                       &labels, &limit_names, &bus_settings, &dsp_buses, &fx, &bus_names, &limits})
+    for (TsTable* t :
+         {&top, &categories, &groups, &aisacs, &actions, &variables, &selectors, &labels,
+          &limit_names, &bus_settings, &dsp_buses, &snapshots, &fx, &bus_names, &limits})
       t->Close();
     has_voice_limits = false;
     voice_limits.clear();
@@ -197,6 +198,7 @@ bool TsOpen(const void* image, int64_t size, TsTables* s) {
   if (s->target_ok) {
     s->OpenNested(&s->bus_settings, "DspBusSettingTable");
     s->OpenNested(&s->dsp_buses, "DspBusTable");
+    if (v >= MW_AURAEX_SCF_SNAPSHOT_VERSION) s->OpenNested(&s->snapshots, "DspSnapshotTable");
     s->OpenNested(&s->fx, "DspFxTable");
   }
   if (!s->OpenPositional(&s->global_aisacs[0], "GlobalAisacTable", false) ||
@@ -1276,4 +1278,165 @@ const char* mwAuraExScf_GetAisacName(uint16_t handle) {
 int32_t mwAuraExScf_EvaluateAisacGraph(int32_t graph, int32_t control_type, float x, float* out) {
   if (!TsReady("E2017122225")) return 0;
   return mwAuraExAisacGraph_Evaluate(&Ts().tables.aisac_graphs, graph, control_type, x, out);
+}
+
+// ---- DSP snapshots ---------------------------------------------------------------------
+
+namespace {
+
+void TsFillSnapshot(const TsTable& t, int32_t r, MwAuraExScfDspSnapshot* out) {
+  out->index = r;
+  out->name = t.Str(r, "Name");
+  out->setting = t.Str(r, "Setting");
+  const uint8_t* p = nullptr;
+  int32_t bytes = 0;
+  if (t.Data(r, "Effects", &p, &bytes) && p != nullptr) {
+    out->effects = p;
+    out->num_effects = bytes / 8;
+  }
+  if (t.Data(r, "Volumes", &p, &bytes) && p != nullptr) {
+    out->volumes = p;
+    out->num_volumes = bytes / 8;
+  }
+}
+
+}  // namespace
+
+int32_t mwAuraExScf_GetNumDspSnapshots() { return Ts().attached ? Ts().tables.snapshots.rows : 0; }
+
+int32_t mwAuraExScf_GetDspSnapshotByIndex(int32_t index, MwAuraExScfDspSnapshot* out) {
+  if (out != nullptr) *out = MwAuraExScfDspSnapshot{-1, "", "", nullptr, 0, nullptr, 0};
+  if (out == nullptr || !TsReady("E2017122226")) return 0;
+  const TsTables& s = Ts().tables;
+  if (!s.target_ok) {
+    mwErr_Notify(MW_ERR_LEVEL_WARNING,
+                 "W2012110804:The target information of the SCF does not match.");
+    return 0;
+  }
+  if (s.snapshots.rows == 0) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2012110805:The SCF file has no dsp setting snapshot.");
+    return 0;
+  }
+  if (index < 0 || index >= s.snapshots.rows) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2012110806:The specified index is beyond the number of dsp setting snapshots.");
+    return 0;
+  }
+  TsFillSnapshot(s.snapshots, index, out);
+  return 1;
+}
+
+int32_t mwAuraExScf_GetDspSnapshotByName(const char* setting, const char* name,
+                                         MwAuraExScfDspSnapshot* out) {
+  if (out != nullptr) *out = MwAuraExScfDspSnapshot{-1, "", "", nullptr, 0, nullptr, 0};
+  if (out == nullptr || setting == nullptr || name == nullptr || !TsReady("E2017122227")) return 0;
+  const TsTables& s = Ts().tables;
+  if (!s.target_ok) {
+    mwErr_Notify(MW_ERR_LEVEL_WARNING,
+                 "W2012101213:The target information of the SCF does not match.");
+    return 0;
+  }
+  const TsTable& t = s.snapshots;
+  if (t.rows == 0) {
+    mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2012101212:The SCF file has no dsp setting snapshot.");
+    return 0;
+  }
+  bool setting_has_any = false;
+  for (int32_t r = 0; r < t.rows; ++r) {
+    if (std::strcmp(t.Str(r, "Setting"), setting) != 0) continue;
+    setting_has_any = true;
+    if (std::strcmp(t.Str(r, "Name"), name) != 0) continue;
+    TsFillSnapshot(t, r, out);
+    return 1;
+  }
+  if (!setting_has_any) {
+    mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING, "W2012102612:The dsp setting (%s) has no snapshot.",
+                       reinterpret_cast<uintptr_t>(setting));
+  } else {
+    mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING, "W2013103112:Could not find specified snapshot(%s).",
+                       reinterpret_cast<uintptr_t>(name));
+  }
+  return 0;
+}
+
+int32_t mwAuraExScf_GetDspSnapshotEffect(const MwAuraExScfDspSnapshot* snapshot, int32_t i,
+                                         int32_t* bus, int32_t* slot, int32_t* fx) {
+  if (snapshot == nullptr || snapshot->effects == nullptr || i < 0 || i >= snapshot->num_effects)
+    return 0;
+  const uint8_t* e = snapshot->effects + 8 * static_cast<size_t>(i);
+  if (bus != nullptr) *bus = (e[0] << 8) | e[1];
+  if (slot != nullptr) *slot = (e[2] << 8) | e[3];
+  if (fx != nullptr) *fx = (e[4] << 8) | e[5];
+  return 1;
+}
+
+int32_t mwAuraExScf_GetDspSnapshotVolume(const MwAuraExScfDspSnapshot* snapshot, int32_t i,
+                                         int32_t* bus, float* volume) {
+  if (snapshot == nullptr || snapshot->volumes == nullptr || i < 0 || i >= snapshot->num_volumes)
+    return 0;
+  const uint8_t* e = snapshot->volumes + 8 * static_cast<size_t>(i);
+  if (bus != nullptr) *bus = (e[0] << 8) | e[1];
+  if (volume != nullptr) *volume = TsBeFloat(e + 4);
+  return 1;
+}
+
+int32_t mwAuraExScf_InterpolateDspFx(int32_t base, int32_t snapshot, float factor, float* out,
+                                     int32_t length) {
+  if (!TsReady("E2017122228") || out == nullptr || length < 0) return -1;
+  const TsTables& s = Ts().tables;
+  const auto renderer = [&](int32_t fx) { return s.fx.Int(fx, "Renderer", 0); };
+  if (base < 0 || base >= s.fx.rows || snapshot < 0 || snapshot >= s.fx.rows ||
+      renderer(base) != 0 || renderer(snapshot) != 0)
+    return -1;
+  const int32_t capacity = std::min(length / 4, 256);
+  float settings[256];
+  float current[256] = {};
+  float target[256] = {};
+  int32_t sc = 256;
+  int32_t cc = 256;
+  if (mwAuraExScf_GetDspFxParameters(base, settings, &sc, current, &cc, nullptr) < 0) return -1;
+  sc = 256;
+  int32_t tc = 256;
+  if (mwAuraExScf_GetDspFxParameters(snapshot, settings, &sc, target, &tc, nullptr) < 0) return -1;
+  tc = std::min(tc, capacity);  // the caller's room bounds what is written
+  for (int32_t i = 0; i < tc; ++i) out[i] = (target[i] - current[i]) * factor + current[i];
+  // Switches and counts do not move gradually: they take the snapshot's
+  // value as it is.
+  int32_t type = 0;
+  mwAuraExScf_GetDspFxType(snapshot, &type, nullptr);
+  const auto keep = [&](int32_t i) {
+    if (i >= 0 && i < tc) out[i] = target[i];
+  };
+  switch (type) {
+    case 10:
+      keep(0);
+      break;
+    case 13:
+      keep(1);
+      break;
+    case 15:
+      for (int32_t i = 0; i < 16; i += 4) keep(i);
+      break;
+    case 16:
+      keep(5);
+      break;
+    case 1:
+    case 7:
+      keep(2);
+      break;
+    case 3:
+    case 9:
+      keep(0);
+      break;
+    case 5:
+      keep(s.version >= 0x1130000 ? 6 : 0);
+      break;
+    case 8:
+    case 18:
+      for (int32_t i = 0; i < tc; i += 4) keep(i);
+      break;
+    default:
+      break;
+  }
+  return 4 * tc;
 }

@@ -44,6 +44,11 @@
 //     three big-endian floats; absent: 0, 1, 1), Sends (data: 8 bytes per
 //     send: destination bus of the setting (uint16), send type (uint16),
 //     level (float)), Effects (data: uint16 rows of DspFxTable)
+//   DspSnapshotTable (from 0x00850000): Name, Setting (the setting's name),
+//     Effects (data: 8 bytes per effect: bus of the setting, effect slot of
+//     the bus, row of DspFxTable holding the snapshot's values (uint16
+//     each), 2 unused), Volumes (data: 8 bytes per bus: bus (uint16), 2
+//     unused, volume (float))
 //   DspFxTable: Name, Type (uint8, old ids), Renderer (uint8), Extra (uint8),
 //     Settings, Parameters (data: big-endian 32-bit floats), Record (data:
 //     the packed record of old types)
@@ -61,6 +66,7 @@ inline constexpr uint32_t MW_AURAEX_SCF_GAME_VARIABLE_VERSION = 0x00840000;
 inline constexpr uint32_t MW_AURAEX_SCF_SELECTOR_VERSION = 0x01050000;
 inline constexpr uint16_t MW_AURAEX_SCF_NOT_FOUND = 0xFFFF;
 inline constexpr uint32_t MW_AURAEX_SCF_GLOBAL_AISAC2_VERSION = 0x00800000;
+inline constexpr uint32_t MW_AURAEX_SCF_SNAPSHOT_VERSION = 0x00850000;
 
 // ---- Attaching ---------------------------------------------------------------------
 
@@ -250,3 +256,44 @@ int32_t mwAuraExScf_GetAisac(uint16_t handle, MwAuraExAisacRow* out);
 const char* mwAuraExScf_GetAisacName(uint16_t handle);
 // Evaluates row `graph` of the graph table (mwAuraExAisacGraph_Evaluate).
 int32_t mwAuraExScf_EvaluateAisacGraph(int32_t graph, int32_t control_type, float x, float* out);
+
+// ---- DSP snapshots ---------------------------------------------------------------------
+
+struct MwAuraExScfDspSnapshot {
+  int32_t index;
+  const char* name;
+  const char* setting;
+  const uint8_t* effects;  // 8 bytes per effect (see DspSnapshotTable)
+  int32_t num_effects;
+  const uint8_t* volumes;  // 8 bytes per bus
+  int32_t num_volumes;
+};
+int32_t mwAuraExScf_GetNumDspSnapshots();
+// 1 with snapshot `index`; 0 with "W2012110804:The target information of
+// the SCF does not match.", "E2012110805:The SCF file has no dsp setting
+// snapshot." or "E2012110806:The specified index is beyond the number of
+// dsp setting snapshots.".
+int32_t mwAuraExScf_GetDspSnapshotByIndex(int32_t index, MwAuraExScfDspSnapshot* out);
+// 1 with the setting's snapshot of that name; 0 with "W2012101213:..." (target),
+// "W2012101212:The SCF file has no dsp setting snapshot.", "W2012102612:The
+// dsp setting (%s) has no snapshot." or "W2013103112:Could not find
+// specified snapshot(%s).".
+int32_t mwAuraExScf_GetDspSnapshotByName(const char* setting, const char* name,
+                                         MwAuraExScfDspSnapshot* out);
+// Entry i of a snapshot: 1 with the bus, effect slot and effect row (or the
+// bus and volume), else 0.
+int32_t mwAuraExScf_GetDspSnapshotEffect(const MwAuraExScfDspSnapshot* snapshot, int32_t i,
+                                         int32_t* bus, int32_t* slot, int32_t* fx);
+int32_t mwAuraExScf_GetDspSnapshotVolume(const MwAuraExScfDspSnapshot* snapshot, int32_t i,
+                                         int32_t* bus, float* volume);
+// The parameters of effect `base` moved toward those of effect `snapshot`
+// by factor (0: base, 1: snapshot): out[i] = (snapshot[i] - base[i]) x
+// factor + base[i], at most length / 4 values; the parameters that are
+// switches or counts take the snapshot's value (Flanger the first, Surrounder
+// the second, MultiTapDelay every fourth of the first sixteen, Limiter the
+// sixth, Reverb and PitchShifter the third, Biquad and Chorus the first,
+// Compressor the seventh (the first before 0x1130000), the equalisers the
+// first of every band). Bytes written, or -1 when either effect cannot be
+// read or is not for renderer 0.
+int32_t mwAuraExScf_InterpolateDspFx(int32_t base, int32_t snapshot, float factor, float* out,
+                                     int32_t length);

@@ -382,6 +382,53 @@ TEST(ScfTableTest, DamagedTablesAreRefusedOrStayInsideThemselves) {
   EXPECT_EQ(mwAuraExScf_IsAttached(), 0);
 }
 
+TEST(ScfTableTest, DspEffectsInterpolateTowardASnapshotKeepingSwitches) {
+  scfwriter::Scf scf = TblScfProject();
+  scf.dsp_fx = {
+      {"MWARE/Flanger", 255, 0, 0, {}, {1.0f, 2.0f, 3.0f}, {}},
+      {"MWARE/Flanger", 255, 0, 0, {}, {5.0f, 6.0f, 7.0f}, {}},
+      {"MWARE/Surrounder", 255, 0, 0, {}, {0.0f, 0.0f, 0.0f}, {}},
+      {"MWARE/Surrounder", 255, 0, 0, {}, {2.0f, 4.0f, 6.0f}, {}},
+      {"MWARE/Delay", 255, 1, 0, {}, {1.0f}, {}},  // renderer 1
+  };
+  scf.dsp_snapshots = {{"dark", "bus_default", {{0, 0, 1}}, {}}};
+  TblScfAttached attached(scf);
+  ASSERT_EQ(attached.result, 1);
+  struct Case {
+    int32_t base, snapshot;
+    float factor;
+    std::vector<float> expected;
+  };
+  const Case cases[] = {
+      {0, 1, 0.5f, {5.0f, 4.0f, 5.0f}},  // the Flanger's first value switches
+      {2, 3, 0.5f, {1.0f, 4.0f, 3.0f}},  // the Surrounder's second
+      {0, 1, 0.0f, {5.0f, 2.0f, 3.0f}},  // factor 0: the base, but switches
+      {0, 1, 1.0f, {5.0f, 6.0f, 7.0f}},
+  };
+  for (const Case& c : cases) {
+    float out[8] = {};
+    ASSERT_EQ(mwAuraExScf_InterpolateDspFx(c.base, c.snapshot, c.factor, out, sizeof out), 12);
+    for (size_t i = 0; i < c.expected.size(); ++i)
+      EXPECT_FLOAT_EQ(out[i], c.expected[i]) << c.base << " at " << c.factor << " [" << i << "]";
+  }
+  float out[8] = {};
+  EXPECT_EQ(mwAuraExScf_InterpolateDspFx(0, 1, 0.5f, out, 8), 8);  // bounded by the length
+  mwtest::ErrorCapture errors;
+  EXPECT_EQ(mwAuraExScf_InterpolateDspFx(0, 4, 0.5f, out, sizeof out), -1);
+  EXPECT_EQ(mwAuraExScf_InterpolateDspFx(0, 9, 0.5f, out, sizeof out), -1);
+  // Snapshot lookups.
+  MwAuraExScfDspSnapshot snapshot{};
+  ASSERT_EQ(mwAuraExScf_GetDspSnapshotByName("bus_default", "dark", &snapshot), 1);
+  int32_t bus = -1, slot = -1, fx = -1;
+  ASSERT_EQ(mwAuraExScf_GetDspSnapshotEffect(&snapshot, 0, &bus, &slot, &fx), 1);
+  EXPECT_EQ(fx, 1);
+  EXPECT_EQ(mwAuraExScf_GetDspSnapshotEffect(&snapshot, 1, &bus, &slot, &fx), 0);
+  EXPECT_EQ(mwAuraExScf_GetDspSnapshotByIndex(1, &snapshot), 0);
+  EXPECT_TRUE(errors.Has("E2012110806")) << errors.Dump();
+  EXPECT_EQ(mwAuraExScf_GetDspSnapshotByName("bus_default", "light", &snapshot), 0);
+  EXPECT_TRUE(errors.Has("W2013103112:Could not find specified snapshot(light).")) << errors.Dump();
+}
+
 // ---- Global AISACs ---------------------------------------------------------------------
 
 // A global AISAC table: name, type, control id (stored), random range, a
