@@ -290,7 +290,10 @@ int32_t mwAuraExScf_ReadInformation(const void* image, int64_t size, MwAuraExScf
 
 int32_t mwAuraExScf_ReadRequirements(const void* image, int64_t size,
                                      MwAuraExScfRequirements* out) {
-  if (out == nullptr) return 0;
+  if (out == nullptr) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2016041903", MW_RESULT_INVALID_PARAMETER);
+    return 0;
+  }
   *out = MwAuraExScfRequirements{};
   TsTables s;
   if (!TsOpen(image, size, &s)) return 0;

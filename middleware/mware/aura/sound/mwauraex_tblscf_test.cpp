@@ -427,6 +427,10 @@ TEST(ScfTableTest, DspEffectsInterpolateTowardASnapshotKeepingSwitches) {
   EXPECT_TRUE(errors.Has("E2012110806")) << errors.Dump();
   EXPECT_EQ(mwAuraExScf_GetDspSnapshotByName("bus_default", "light", &snapshot), 0);
   EXPECT_TRUE(errors.Has("W2013103112:Could not find specified snapshot(light).")) << errors.Dump();
+  EXPECT_EQ(mwAuraExScf_ReadRequirements(attached.image.data(),
+                                         static_cast<int64_t>(attached.image.size()), nullptr),
+            0);
+  EXPECT_TRUE(errors.Has("E2016041903:Invalid parameter.")) << errors.Dump();
 }
 
 // ---- Global AISACs ---------------------------------------------------------------------
