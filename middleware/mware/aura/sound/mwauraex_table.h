@@ -34,7 +34,8 @@ inline constexpr int32_t MW_AURAEX_CUE_HEADER_MAX_COLUMNS = 64;
 // ---- One sub-table ------------------------------------------------------------------
 
 // A reader of one table (caller memory; zero-initialised it is an empty
-// table). The table bytes must stay valid while it is open.
+// table). The table bytes must stay valid while it is open, and an open
+// reader is not copied: its accessor points into the reader itself.
 struct MwAuraExTable {
   MwUtfTableAccessor accessor;
   uint16_t row_offsets[MW_AURAEX_TABLE_MAX_COLUMNS];
