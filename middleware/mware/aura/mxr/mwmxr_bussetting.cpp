@@ -549,7 +549,8 @@ float mwMxrBusSetting_GetSnapshotFactor(int32_t rack) {
 
 void mwMxrBusSetting_ServerStage(const MwAuraExStageArgs* args) {
   if (args == nullptr) return;
-  MwAuraLockGuard guard;
+  // The stage holds the AuraEx lock, which every change of the records
+  // takes; the effects and volumes change under their mixer's lock.
   for (int32_t rack = 0; rack < MW_MXR_BUS_SETTING_MAX_RACKS; ++rack) {
     BsAttached* a = g_bs_racks[rack];
     if (a != nullptr && a->fading != 0) BsStepFade(rack, a, args->now_ms);
