@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/tmap/mapconstants.h"
 #include "common/source/system/script/datafile.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
@@ -116,8 +117,11 @@ TEST(MapTypeTableTest, ForeignOutdatedAndDamagedTablesAreRefusedWithoutReadingPa
   for (const Case& c : cases) {
     native::testing::LogCapture log;
     EXPECT_EQ(c.image.Check() != nullptr, c.accepted) << c.what;
-    if (c.logged != nullptr) EXPECT_TRUE(log.Contains(c.logged)) << c.what << ": " << log.Text();
-    if (c.logged == nullptr) EXPECT_EQ(log.Text(), "") << c.what;
+    if (c.logged != nullptr) {
+      EXPECT_TRUE(log.Contains(c.logged)) << c.what << ": " << log.Text();
+    } else {
+      EXPECT_EQ(log.Text(), "") << c.what;
+    }
   }
   // Cut inside the header: the count is missing.
   MapTypeImage header(0x01050002u, MapTypeTable::kMagic, 0);
@@ -162,6 +166,11 @@ TEST(MapTypeTableTest, TheSampleDataTableAndMapConstantsReadBack) {
   EXPECT_EQ(sea->GetTerrainText(sea->GetLayerClass(4)), "undersea");
   EXPECT_TRUE(table->Find(3)->HasNoLayerDistinction());
   EXPECT_EQ(table->Find(6)->GetLayerClass(0), 0) << "no space layer on that map";
+
+  ResetMapConstants();
+  EXPECT_TRUE(LoadMapConstants());
+  EXPECT_GT(GetMapConstants().gridSize, 0.0f);
+  ResetMapConstants();
 }
 
 }  // namespace

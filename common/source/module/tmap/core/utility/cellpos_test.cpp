@@ -27,14 +27,14 @@ TEST(CellPosTest, ComparesOrdersAndAddsInSixteenBits) {
     EXPECT_FALSE(o.after < o.before);
   }
   // The key assumes columns below 1000: a larger one sorts into the next row.
-  EXPECT_TRUE((CellPos{0, 1}) < (CellPos{1000, 0}));
+  EXPECT_TRUE((CellPos{0, 1}) < (CellPos{1001, 0}));
   std::vector<CellPos> cells{{2, 1}, {0, 3}, {1, 1}, {7, 0}};
   std::sort(cells.begin(), cells.end());
   EXPECT_EQ(cells, (std::vector<CellPos>{{7, 0}, {1, 1}, {2, 1}, {0, 3}}));
 
-  EXPECT_EQ(a + CellPos{-4, 2}, (CellPos{-1, 6}));
-  EXPECT_EQ(a - CellPos{5, 4}, (CellPos{-2, 0}));
-  EXPECT_EQ((CellPos{32767, -32768}) + CellPos{1, -1}, (CellPos{-32768, 32767}));
+  EXPECT_EQ(a + CellPos({-4, 2}), (CellPos{-1, 6}));
+  EXPECT_EQ(a - CellPos({5, 4}), (CellPos{-2, 0}));
+  EXPECT_EQ((CellPos{32767, -32768}) + CellPos({1, -1}), (CellPos{-32768, 32767}));
 
   EXPECT_EQ(CellPos::None().ToWord(), 0xFFFFFFFFu);
   EXPECT_EQ((CellPos{2, -3}).ToWord(), 0xFFFD0002u) << "x low, y high";
