@@ -124,6 +124,7 @@ class Task {
 
  private:
   friend class TaskRegistry;
+  friend class SimpleTaskManager;
 
   uint8_t flags_ = 0;
   uint16_t typeId_ = TaskType::kNone;
