@@ -8,8 +8,8 @@ namespace TMap {
 namespace {
 
 TEST(DataReaderTest, ReadsLittleEndianValuesTextsAndSwappedValues) {
-  const uint8_t bytes[] = {0x01, 0x02, 0x03, 0x04, 'I', 'S', 'M', 'T', 0x00,
-                           0x03, 'a',  'b',  'c',  0xFE, 0xFF, 0x7F};
+  const uint8_t bytes[] = {0x01, 0x02, 0x03, 0x04, 'I', 'S',  'M',  'T',
+                           0x00, 0x03, 'a',  'b',  'c', 0xFE, 0xFF, 0x7F};
   DataReader reader(bytes, 10);
   EXPECT_EQ(reader.ReadU32(), 0x04030201u);
   EXPECT_EQ(reader.ReadU32(), 0x544D5349u);

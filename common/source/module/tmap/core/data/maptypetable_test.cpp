@@ -38,7 +38,9 @@ class MapTypeImage {
     bytes.push_back(0);
     return *this;
   }
-  std::unique_ptr<MapTypeTable> Check() const { return MapTypeTable::Check(bytes.data(), bytes.size()); }
+  std::unique_ptr<MapTypeTable> Check() const {
+    return MapTypeTable::Check(bytes.data(), bytes.size());
+  }
 
   std::vector<uint8_t> bytes;
 

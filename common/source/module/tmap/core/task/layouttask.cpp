@@ -14,9 +14,10 @@ void LayoutTask::Initialize(const TaskParam& param) {
   LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
   if (name != nullptr && layouts.FindPackage(name) == nullptr) {
     TaskRegistry* root = GetRoot();
-    auto* source = root != nullptr
-                       ? dynamic_cast<LayoutPackageSource*>(root->FindTask(TaskType::kResourceManager))
-                       : nullptr;
+    auto* source =
+        root != nullptr
+            ? dynamic_cast<LayoutPackageSource*>(root->FindTask(TaskType::kResourceManager))
+            : nullptr;
     size_t size = 0;
     const uint8_t* zip = source != nullptr ? source->LoadLayoutPackage(name, &size) : nullptr;
     if (zip != nullptr) {
@@ -49,7 +50,8 @@ void LayoutTask::Draw(const TaskParam& param) {
 void LayoutTask::Terminate(const TaskParam& param) {
   Task::Terminate(param);
   if (!keepResident_) {
-    if (const char* name = GetLayoutName()) LayoutAnime::GetGlobalManager().RemoveLayout(name, false);
+    if (const char* name = GetLayoutName())
+      LayoutAnime::GetGlobalManager().RemoveLayout(name, false);
     package_ = nullptr;
   }
   OnTerminate(param);

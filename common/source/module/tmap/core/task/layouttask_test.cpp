@@ -23,7 +23,8 @@ constexpr const char* kLayoutTaskPackage = "backlog";
 // package image, counted each time it is asked for.
 class LayoutSourceTask : public Task, public LayoutPackageSource {
  public:
-  LayoutSourceTask() : Task(TaskType::kResourceManager, false), zip_(LayoutSample::BuildBacklogPackage()) {}
+  LayoutSourceTask()
+      : Task(TaskType::kResourceManager, false), zip_(LayoutSample::BuildBacklogPackage()) {}
   void Update(const TaskParam&) override {}
   const uint8_t* LoadLayoutPackage(const char* name, size_t* size) override {
     asked.push_back(name);

@@ -302,8 +302,8 @@ TimingParameter* TaskRegistry::StartTiming(int32_t id, float delay, float durati
 }
 
 TimingParameterFloat* TaskRegistry::CreateTimingFloat(int32_t id, float delay, float duration,
-                                                      TimingManager::Listener* listener,
-                                                      bool loop, bool replace) {
+                                                      TimingManager::Listener* listener, bool loop,
+                                                      bool replace) {
   return CreateTiming<TimingParameterFloat>(id, delay, duration, listener, loop, replace);
 }
 

@@ -29,7 +29,8 @@ class StmChild : public Task {
   void Draw(const TaskParam&) override { StmJournal().push_back(name_ + ":draw"); }
   void Terminate(const TaskParam& param) override {
     Task::Terminate(param);
-    StmJournal().push_back(name_ + (param.buttons->triggered != 0 ? ":terminate+input" : ":terminate"));
+    StmJournal().push_back(name_ +
+                           (param.buttons->triggered != 0 ? ":terminate+input" : ":terminate"));
   }
   bool endInInitialize = false;
 
@@ -128,9 +129,8 @@ TEST_F(SimpleTaskManagerTest, ANegativeIntervalRunsChildrenOneAfterAnother) {
   // a is reaped with its listener told first and the buttons cleared; b
   // ends in its initialisation and is reaped in the same walk without an
   // update; c moves up and starts at once.
-  EXPECT_EQ(Frame(0.1f, 0x80),
-            (Journal{"watcher:removed", "a:terminate", "b:init", "b:terminate", "c:init",
-                     "c:update+input", "a:deleted", "b:deleted"}));
+  EXPECT_EQ(Frame(0.1f, 0x80), (Journal{"watcher:removed", "a:terminate", "b:init", "b:terminate",
+                                        "c:init", "c:update+input", "a:deleted", "b:deleted"}));
   children[2]->End();
   EXPECT_EQ(Frame(0.1f), (Journal{"c:terminate", "c:deleted"}));
   EXPECT_EQ(manager->GetState(), Task::kEnded) << "empty: it ended itself";

@@ -40,8 +40,8 @@ std::vector<float> Progresses(const TimingRecorder& recorder) {
 TEST(TimingManagerTest, ATimingWaitsOutItsDelayReportsOneOnceAndIsDeletedTheUpdateAfter) {
   TimingRecorder recorder;
   TimingManager manager(&recorder);
-  TimingParameter* timing = manager.StartTiming(MakeKey(&recorder, 3), 0.5f, 1.0f, &recorder,
-                                                false, false);
+  TimingParameter* timing =
+      manager.StartTiming(MakeKey(&recorder, 3), 0.5f, 1.0f, &recorder, false, false);
   ASSERT_NE(timing, nullptr);
   EXPECT_TRUE(timing->IsNew());
   EXPECT_TRUE(manager.IsActive(MakeKey(&recorder, 3)));
@@ -154,7 +154,8 @@ TEST(TimingManagerTest, ListenersMayStopTimingsAndStartNewOnesFromInsideTheirCal
    public:
     void OnTiming(TimingParameter* timing) override {
       ids.push_back(timing->key.id);
-      if (timing->key.id == 0) manager->StartTiming(MakeKey(this, 9), 0.0f, 1.0f, this, false, false);
+      if (timing->key.id == 0)
+        manager->StartTiming(MakeKey(this, 9), 0.0f, 1.0f, this, false, false);
       if (timing->key.id == 0) manager->Clear();
     }
     TimingManager* manager = nullptr;
@@ -186,12 +187,18 @@ TEST(TimingManagerTest, CurvesMatchTheirShapes) {
   Cos360Curve cos(false, 0.3f);
   Pow3ReturnCurve ret(false, 0.2f, 0.5f);
   const Case cases[] = {
-      {"linear", 0.3f, 0.3f, &linear},        {"pow2", 0.5f, 0.25f, &pow2},
-      {"pow3", 0.5f, 0.125f, &pow3},          {"reduce2", 0.5f, 0.75f, &reduce2},
-      {"reduce3", 0.5f, 0.875f, &reduce3},    {"cos start", 0.0f, 1.0f, &cos},
-      {"cos middle", 0.5f, 0.3f, &cos},       {"cos end", 1.0f, 1.0f, &cos},
-      {"return before start", 0.1f, 0.0f, &ret}, {"return peak", 0.6f, 1.0f, &ret},
-      {"return held", 0.7f, 1.0f, &ret},       {"return end", 1.0f, 0.0f, &ret},
+      {"linear", 0.3f, 0.3f, &linear},
+      {"pow2", 0.5f, 0.25f, &pow2},
+      {"pow3", 0.5f, 0.125f, &pow3},
+      {"reduce2", 0.5f, 0.75f, &reduce2},
+      {"reduce3", 0.5f, 0.875f, &reduce3},
+      {"cos start", 0.0f, 1.0f, &cos},
+      {"cos middle", 0.5f, 0.3f, &cos},
+      {"cos end", 1.0f, 1.0f, &cos},
+      {"return before start", 0.1f, 0.0f, &ret},
+      {"return peak", 0.6f, 1.0f, &ret},
+      {"return held", 0.7f, 1.0f, &ret},
+      {"return end", 1.0f, 0.0f, &ret},
       {"return rising", 0.4f, 0.125f, &ret},
   };
   for (const Case& c : cases) EXPECT_NEAR(c.curve->Evaluate(c.t), c.expected, 1e-6f) << c.what;

@@ -16,8 +16,7 @@ dav::math::Vector3 CellPos::ToWorld(bool centre) const {
 dav::math::Vector2 CellPos::ToScreen(bool centre) const {
   const dav::math::Vector3 world = ToWorld(centre);
   const dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer;
-  dav::Camera* camera =
-      layer != nullptr && layer->view != nullptr ? layer->view->camera : nullptr;
+  dav::Camera* camera = layer != nullptr && layer->view != nullptr ? layer->view->camera : nullptr;
   if (camera == nullptr) return {world.x, 0.0f};
   camera->Refresh();
   const dav::math::Matrix4x4& m = camera->viewProjection;
