@@ -7,6 +7,9 @@
 
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "engine/layer/defaultlayers.h"
+#include "engine/renderer/testsupport/drawmanagerwindow.h"
+#include "engine/scenegraph/camera.h"
 
 namespace TMap {
 namespace {
@@ -52,6 +55,38 @@ TEST(CellPosTest, WorldPositionsScaleByTheGridSize) {
   // No renderer, so no 3-D camera: the world x and 0.
   const dav::math::Vector2 screen = (CellPos{2, 3}).ToScreen(true);
   EXPECT_EQ(screen, (dav::math::Vector2{25.0f, 0.0f}));
+  ResetMapConstants();
+}
+
+// Screen positions through the real renderer's 3-D default camera, put at
+// (0, 0, 100) looking at the origin.
+class CellPosScreenTest : public dav::testing::DrawManagerWindowTest {
+ protected:
+  CellPosScreenTest() : DrawManagerWindowTest(480, 270, "cell positions") {}
+};
+
+TEST_F(CellPosScreenTest, CellsProjectThroughTheDefaultCamera) {
+  ScriptTest::DataFolder folder;
+  folder.Write(kMapConstantPath, "GridSize = 10");
+  ResetMapConstants();
+  ASSERT_TRUE(LoadMapConstants());
+  dav::Camera* camera = dav::DrawManager::Get3dLayers().defaultLayer->view->camera;
+  ASSERT_NE(camera, nullptr);
+  camera->SetPosition({0.0f, 0.0f, 100.0f});
+  camera->LookAt({0.0f, 0.0f, 0.0f});
+  const dav::math::Size2 size = dav::DrawManager::GetScreenSize();
+
+  const dav::math::Vector2 ahead = (CellPos{0, 0}).ToScreen(false);
+  EXPECT_NEAR(ahead.x, size.width / 2, 0.01f);
+  EXPECT_NEAR(ahead.y, size.height / 2, 0.01f);
+  const dav::math::Vector2 right = (CellPos{1, 0}).ToScreen(false);
+  EXPECT_GT(right.x, ahead.x + 1.0f);
+  EXPECT_NEAR(right.y, size.height / 2, 0.01f);
+  const dav::math::Vector2 left = (CellPos{-1, 0}).ToScreen(true);
+  EXPECT_LT(left.x, ahead.x - 1.0f);
+  EXPECT_NEAR(left.y, size.height / 2, 0.01f) << "the camera stands at the ground's height";
+  // Behind the camera: the world x and 0.
+  EXPECT_EQ((CellPos{3, 20}).ToScreen(false), (dav::math::Vector2{30.0f, 0.0f}));
   ResetMapConstants();
 }
 
