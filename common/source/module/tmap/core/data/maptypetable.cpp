@@ -37,6 +37,14 @@ const std::string& MapTypeRecord::GetTerrainText(int32_t layerClass) const {
   return texts_[layerClass - 1];
 }
 
+const std::string& MapTypeRecord::GetBattleTerrainText(int32_t layer,
+                                                      bool machinePassesTest) const {
+  int32_t layerClass = GetLayerClass(layer);
+  if (layerClass == 2 && machinePassesTest && (flags_ & kFlagClass1TextForMachine) != 0)
+    layerClass = 1;
+  return GetTerrainText(layerClass);
+}
+
 bool MapTypeRecord::HasLayerFlag(int32_t layer) const {
   return layer >= 0 && layer <= 4 && (flags_ >> layer & 1) != 0;
 }

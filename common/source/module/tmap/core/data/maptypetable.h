@@ -42,6 +42,11 @@ class MapTypeRecord {
   int32_t GetLayerClass(int32_t layer) const;
   // The battle terrain text of class 1..3; empty for any other class.
   const std::string& GetTerrainText(int32_t layerClass) const;
+  // The battle terrain text of a unit on `layer`: the text of the layer's
+  // class, except that on a map type with kFlagClass1TextForMachine a unit
+  // on a class-2 layer whose machine passes the battle set-up's machine
+  // test gets the class-1 text; empty for a layer of class 0.
+  const std::string& GetBattleTerrainText(int32_t layer, bool machinePassesTest) const;
   // Flag bit `layer` for layer 0..4; false otherwise.
   bool HasLayerFlag(int32_t layer) const;
   // Flag bit 5 + part: the optional piece part is shown on this map type.

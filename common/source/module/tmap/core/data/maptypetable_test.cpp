@@ -167,6 +167,21 @@ TEST(MapTypeTableTest, TheSampleDataTableAndMapConstantsReadBack) {
   EXPECT_EQ(sea->GetLayerClass(4), 3);
   EXPECT_EQ(sea->GetTerrainText(sea->GetLayerClass(4)), "undersea");
   EXPECT_TRUE(table->Find(3)->HasNoLayerDistinction());
+  // The battle terrain text of a unit: by its layer's class, a machine
+  // passing the set-up's test on the ground of map type 1 taking the
+  // class-1 text there only.
+  struct TextCase {
+    uint8_t type;
+    int32_t layer;
+    bool passes;
+    const char* text;
+  };
+  for (const TextCase& c : {TextCase{1, 2, false, "ground"}, TextCase{1, 2, true, "air"},
+                            TextCase{2, 2, true, "city"}, TextCase{1, 1, true, "air"},
+                            TextCase{4, 4, true, "undersea"}, TextCase{1, 0, false, ""},
+                            TextCase{1, 5, true, ""}})
+    EXPECT_EQ(table->Find(c.type)->GetBattleTerrainText(c.layer, c.passes), c.text)
+        << int{c.type} << "/" << c.layer << "/" << c.passes;
   EXPECT_EQ(table->Find(6)->GetLayerClass(0), 0) << "no space layer on that map";
 
   ResetMapConstants();
