@@ -176,10 +176,10 @@ TEST(MapTypeTableTest, TheSampleDataTableAndMapConstantsReadBack) {
     bool passes;
     const char* text;
   };
-  for (const TextCase& c : {TextCase{1, 2, false, "ground"}, TextCase{1, 2, true, "air"},
-                            TextCase{2, 2, true, "city"}, TextCase{1, 1, true, "air"},
-                            TextCase{4, 4, true, "undersea"}, TextCase{1, 0, false, ""},
-                            TextCase{1, 5, true, ""}})
+  for (const TextCase& c :
+       {TextCase{1, 2, false, "ground"}, TextCase{1, 2, true, "air"}, TextCase{2, 2, true, "city"},
+        TextCase{1, 1, true, "air"}, TextCase{4, 4, true, "undersea"}, TextCase{1, 0, false, ""},
+        TextCase{1, 5, true, ""}})
     EXPECT_EQ(table->Find(c.type)->GetBattleTerrainText(c.layer, c.passes), c.text)
         << int{c.type} << "/" << c.layer << "/" << c.passes;
   EXPECT_EQ(table->Find(6)->GetLayerClass(0), 0) << "no space layer on that map";
