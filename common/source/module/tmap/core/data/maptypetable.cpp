@@ -38,7 +38,7 @@ const std::string& MapTypeRecord::GetTerrainText(int32_t layerClass) const {
 }
 
 const std::string& MapTypeRecord::GetBattleTerrainText(int32_t layer,
-                                                      bool machinePassesTest) const {
+                                                       bool machinePassesTest) const {
   int32_t layerClass = GetLayerClass(layer);
   if (layerClass == 2 && machinePassesTest && (flags_ & kFlagClass1TextForMachine) != 0)
     layerClass = 1;
