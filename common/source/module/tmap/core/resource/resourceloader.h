@@ -26,9 +26,6 @@
 namespace File {
 class Handle;
 }
-namespace Txd {
-class Handle;
-}
 namespace Zip {
 class Handle;
 }
@@ -131,7 +128,8 @@ class TxdLoader final : public ResourceLoader {
     std::string name;
     Drawing::Texture texture;
   };
-  std::unique_ptr<Txd::Handle> dictionary_;
+  // The dictionary is the file request's own texture-dictionary view while
+  // unpacking; the request goes once the textures are made.
   std::vector<Entry> entries_;
   uint16_t count_ = 0;
 };
@@ -230,8 +228,8 @@ class TexturePackageLoader : public ResourceLoader {
   dav::TexturePtr FindTexture(const char* name) const;
 
  protected:
-  TexturePackageLoader(uint8_t kind, const std::string& key, const uint8_t* image,
-                       size_t imageSize, bool resident);
+  TexturePackageLoader(uint8_t kind, const std::string& key, const uint8_t* image, size_t imageSize,
+                       bool resident);
   // The inner zip loader's path for the key.
   virtual std::string MakeZipPath() const = 0;
   virtual bool IsInnerResident() const = 0;

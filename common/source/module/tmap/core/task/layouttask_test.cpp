@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/source/module/tmap/core/resource/layoutpackagesource.h"
+#include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "native/testsupport/logcapture.h"
@@ -40,9 +41,10 @@ class LayoutSourceTask : public Task, public LayoutPackageSource {
 class HookedLayoutTask : public LayoutTask {
  public:
   // The hooks go to a journal that outlives the task.
-  HookedLayoutTask(bool resident, std::vector<std::string>* hooks)
-      : LayoutTask(800, false, resident), hooks_(hooks) {}
-  const char* GetLayoutName() const override { return kLayoutTaskPackage; }
+  HookedLayoutTask(bool resident, std::vector<std::string>* hooks,
+                   const char* name = kLayoutTaskPackage)
+      : LayoutTask(800, false, resident), hooks_(hooks), name_(name) {}
+  const char* GetLayoutName() const override { return name_; }
 
  protected:
   void OnInitialize(const TaskParam&) override { hooks_->push_back("initialize"); }
@@ -50,9 +52,11 @@ class HookedLayoutTask : public LayoutTask {
   void OnDrawLayout(const TaskParam&) override { hooks_->push_back("drawLayout"); }
   void OnDraw(const TaskParam&) override { hooks_->push_back("draw"); }
   void OnTerminate(const TaskParam&) override { hooks_->push_back("terminate"); }
+  void OnLayoutFailed(const TaskParam&) override { hooks_->push_back("failed"); }
 
  private:
   std::vector<std::string>* hooks_;
+  const char* name_;
 };
 
 class LayoutTaskTest : public ::testing::Test {
@@ -142,11 +146,87 @@ TEST_F(LayoutTaskTest, WithoutAResourceManagerThePackageIsReportedAndNeverBinds)
       << log.Text();
   EXPECT_EQ(task->GetPackage(), nullptr);
   EXPECT_EQ(task->GetLayout(), nullptr);
+  EXPECT_TRUE(task->IsLayoutFailed());
   registry_.DrawTasks(0);
-  EXPECT_EQ(hooks, (std::vector<std::string>{"initialize", "draw"}));
+  EXPECT_EQ(hooks, (std::vector<std::string>{"initialize", "failed", "draw"}));
   task->End();
   Frame();
   EXPECT_EQ(hooks.back(), "terminate");
+}
+
+// Two tasks on one package share it: it is loaded once and stays until the
+// last of them ends.
+TEST_F(LayoutTaskTest, TasksOnOnePackageShareItUntilTheLastEnds) {
+  auto* source = new LayoutSourceTask;
+  registry_.AddTask(source, 100);
+  std::vector<std::string> hooks;
+  auto* first = new HookedLayoutTask(false, &hooks);
+  auto* second = new HookedLayoutTask(false, &hooks);
+  registry_.AddTask(first, 10);
+  registry_.AddTask(second, 10);
+  ASSERT_TRUE(FramesUntilBound(first));
+  ASSERT_TRUE(FramesUntilBound(second));
+  EXPECT_EQ(source->asked.size(), 1u);
+  first->End();
+  Frame();
+  LayoutAnime::LayAniPackage* package =
+      LayoutAnime::GetGlobalManager().FindPackage(kLayoutTaskPackage);
+  ASSERT_NE(package, nullptr) << "the second task still holds it";
+  EXPECT_EQ(second->GetPackage(), package);
+  ASSERT_NE(second->GetLayout(), nullptr);
+  registry_.DrawTasks(0);  // draws the package it holds
+  second->End();
+  Frame();
+  EXPECT_EQ(LayoutAnime::GetGlobalManager().FindPackage(kLayoutTaskPackage), nullptr);
+
+  // A resident holder keeps the package after every holder has gone.
+  auto* resident = new HookedLayoutTask(true, &hooks);
+  auto* other = new HookedLayoutTask(false, &hooks);
+  registry_.AddTask(resident, 10);
+  registry_.AddTask(other, 10);
+  ASSERT_TRUE(FramesUntilBound(other));
+  resident->End();
+  other->End();
+  Frame();
+  EXPECT_NE(LayoutAnime::GetGlobalManager().FindPackage(kLayoutTaskPackage), nullptr);
+}
+
+// Through the map's real resource manager: a package of the resident
+// layout package that the layout engine cannot load ends the wait in the
+// failed layout state with one diagnostic; a sound one binds.
+TEST_F(LayoutTaskTest, APackageThatFailsToLoadEndsInTheFailedStateWithOneDiagnostic) {
+  folder_.Write(ResourceManager::kLayoutPackagePath,
+                LayoutSample::BuildPkd({{"backlog.zip", LayoutSample::BuildBacklogPackage()},
+                                        {"broken.zip", "PK\x03\x04 but nothing more"}}));
+  auto* manager = new ResourceManager;
+  registry_.AddTask(manager, 100);
+  auto resident = manager->LoadPkd(ResourceManager::kLayoutPackagePath, true);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!resident->IsReady() && std::chrono::steady_clock::now() < until) Frame();
+  ASSERT_TRUE(resident->IsReady());
+
+  native::testing::LogCapture log;
+  std::vector<std::string> hooks;
+  auto* broken = new HookedLayoutTask(false, &hooks, "broken");
+  auto* sound = new HookedLayoutTask(false, &hooks, kLayoutTaskPackage);
+  registry_.AddTask(broken, 10);
+  registry_.AddTask(sound, 10);
+  ASSERT_TRUE(FramesUntilBound(sound));
+  const auto failUntil = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!broken->IsLayoutFailed() && std::chrono::steady_clock::now() < failUntil) Frame();
+  ASSERT_TRUE(broken->IsLayoutFailed()) << log.Text();
+  for (int frame = 0; frame < 5; ++frame) Frame();
+  const std::string line =
+      "[TMap::LayoutTask] レイアウトパッケージの読み込みに失敗しました。(broken)\n";
+  const std::string text = log.Text();
+  ASSERT_NE(text.find(line), std::string::npos) << text;
+  EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos) << "once";
+  EXPECT_EQ(CountHooks(hooks, "failed"), 1);
+  EXPECT_EQ(broken->GetLayout(), nullptr);
+  EXPECT_EQ(sound->GetLayoutState(), LayoutTask::kLayoutReady);
+  broken->End();
+  sound->End();
+  Frame();
 }
 
 }  // namespace
