@@ -112,6 +112,13 @@ TEST_F(ResourceManagerTest, UnheldLoadersAreDroppedResidentOnesStayAndFailuresAr
   kept.reset();
   manager_->Update();
   EXPECT_EQ(manager_->GetLoadedCount(), 1u) << "resident";
+  // Remove takes a loader out of the lists by its key; the caller keeps it.
+  auto zip = manager_->LoadPkd("data/one.bin", true);
+  manager_->Remove(zip);
+  EXPECT_EQ(manager_->GetLoadingCount(), 0u);
+  EXPECT_NE(manager_->LoadPkd("data/one.bin", true), zip);
+  EXPECT_EQ(manager_->LoadKomaPkd(Database::ParseSpecId("G1300U00100"), false)->GetKey(),
+            "data/tmap/koma/G1300U00100.pkd");
 
   std::shared_ptr<ZipLoader> missing = manager_->LoadZip("data/none.zip", nullptr, 0, false);
   ASSERT_TRUE(StepUntilSettled(missing));
