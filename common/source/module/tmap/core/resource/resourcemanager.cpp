@@ -48,7 +48,8 @@ void ResourceManager::Update(const TaskParam& param) {
 
 void ResourceManager::Update() {
   // Step every working loader once; ready ones move on, failed and idle
-  // ones are left to their requesters.
+  // ones are left to their requesters. (The list is walked as a copy, so a
+  // request made while stepping is queued for the next update.)
   std::vector<ResourceLoaderPtr> working;
   working.swap(loading_);
   for (ResourceLoaderPtr& loader : working) {
@@ -60,7 +61,7 @@ void ResourceManager::Update() {
       loaded_.push_back(std::move(loader));
     }
   }
-  // Loaders requested while stepping (none today) stay queued.
+  // Drop what nobody but the manager holds, unless resident.
   std::erase_if(loaded_, [](const ResourceLoaderPtr& loader) {
     return !loader->IsResident() && loader.use_count() == 1;
   });
