@@ -18,6 +18,7 @@ import music
 import scripts
 import sounds
 import titlemusic
+import tmapdata
 
 
 def main():
@@ -40,6 +41,7 @@ def main():
     titlemusic.build(out)
     battletables.build(out)
     menuimages.build(out)
+    tmapdata.build(out)
 
 
 if __name__ == "__main__":

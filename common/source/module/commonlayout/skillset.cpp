@@ -399,7 +399,7 @@ Military::SkillRef SkillSet::CursorRowSkill() const {
 }
 
 void SkillSet::UpdateRowsInput(const Input::ButtonState& buttons, const Input::MouseState& mouse) {
-  if (timings_.IsActive(kRowsIn) || timings_.IsActive(kChangeOut)) return;
+  if (IsTimingActive(kRowsIn) || IsTimingActive(kChangeOut)) return;
   if (TMap::StepListCursor(&rowCursor_, static_cast<int>(rows_.size()), buttons, kUp, kDown,
                            false) != 0) {
     PlaySound("sa00140.hqa");
@@ -473,7 +473,7 @@ void SkillSet::OpenCandidates() {
 
 void SkillSet::UpdateCandidatesInput(const Input::ButtonState& buttons,
                                      const Input::MouseState& mouse) {
-  if (timings_.IsActive(kChangeSlide)) return;
+  if (IsTimingActive(kChangeSlide)) return;
   if (TMap::StepListCursor(&candidateCursor_, static_cast<int>(candidates_.size()), buttons, kUp,
                            kDown, false) != 0) {
     PlaySound("sa00140.hqa");
@@ -494,7 +494,7 @@ void SkillSet::UpdateCandidatesInput(const Input::ButtonState& buttons,
   if (IsCancel(buttons, mouse)) {
     requests_ &= static_cast<uint8_t>(~kCloseRequest);
     PlaySound("sa00040.hqa");
-    timings_.StartTiming(kChangeOut, 0.0f, 0.2f, 0.0f, 1.0f, nullptr, false);
+    StartValueTiming(kChangeOut, 0.0f, 0.2f, 0.0f, 1.0f, false);
     HideInformation(false);
     ShowRows();
     mode_ = kChoosingRow;
@@ -531,15 +531,15 @@ void SkillSet::ShowRows() {
         package_->FindLayout(layout) != nullptr)
       package_->FindLayout(layout)->SetVisible(true);
   if (raidBar_ != nullptr) raidBar_->alpha = alpha;
-  timings_.Remove(kRowsOut);
-  timings_.StartTiming(kRowsIn, 0.0f, 0.1f, alpha, 1.0f, TMap::Reduce2Curve, false);
+  timings_.Remove(TMap::MakeKey(this, kRowsOut));
+  StartValueTiming(kRowsIn, 0.0f, 0.1f, alpha, 1.0f, true);
 }
 
 void SkillSet::HideRows() {
   LayoutNodeBase* base = Node<LayoutNodeFolder>(kMainLayout, "BaseForMap");
   const float alpha = base != nullptr ? base->GetColor().a : 0.0f;
   if (raidBar_ != nullptr) raidBar_->alpha = alpha;
-  timings_.StartTiming(kRowsOut, 0.0f, 0.1f, alpha, 0.0f, TMap::Reduce2Curve, false);
+  StartValueTiming(kRowsOut, 0.0f, 0.1f, alpha, 0.0f, true);
 }
 
 void SkillSet::SetRowsAlpha(float alpha, bool visible) {
@@ -562,7 +562,7 @@ void SkillSet::ShowInformation(bool fromRight) {
   LayoutNodeBase* info = Node<LayoutNodeFolder>(kMainLayout, "SkillInformation");
   LayoutAnime::LayAniObject* panel =
       package_ != nullptr ? package_->FindLayout(kInfoLayout) : nullptr;
-  if (info == nullptr || panel == nullptr || timings_.IsActive(kInfoOut)) return;
+  if (info == nullptr || panel == nullptr || IsTimingActive(kInfoOut)) return;
   info->SetVisible(true, false);
   info->SetAlpha(0.0f, false);
   panel->SetVisible(true);
@@ -574,27 +574,38 @@ void SkillSet::ShowInformation(bool fromRight) {
 void SkillSet::HideInformation(bool withSound) {
   LayoutNodeBase* info = Node<LayoutNodeFolder>(kMainLayout, "SkillInformation");
   if (info == nullptr || package_->FindLayout(kInfoLayout) == nullptr || !info->IsVisible() ||
-      timings_.IsActive(kInfoOut))
+      IsTimingActive(kInfoOut))
     return;
   if (withSound) PlaySound("sa00060.hqa");
-  timings_.Remove(kInfoSlide);
+  timings_.Remove(TMap::MakeKey(this, kInfoSlide));
   float from = info->GetColor().a;
-  if (const auto* fade = static_cast<const TMap::TimingParameterFloat*>(timings_.Find(kInfoFadeIn)))
+  if (const auto* fade = static_cast<const TMap::TimingParameterFloat*>(
+          timings_.Find(TMap::MakeKey(this, kInfoFadeIn))))
     from = fade->GetValue();
-  timings_.Remove(kInfoFadeIn);
-  timings_.StartTiming(kInfoOut, 0.0f, 0.2f, from, 0.0f, TMap::Reduce2Curve, false);
+  timings_.Remove(TMap::MakeKey(this, kInfoFadeIn));
+  StartValueTiming(kInfoOut, 0.0f, 0.2f, from, 0.0f, true);
 }
 
 void SkillSet::StartSlide(int idA, float from, float to, int idB) {
-  timings_.StartTiming(idA, 0.0f, 0.2f, from, to, TMap::Reduce2Curve, false);
-  timings_.StartTiming(idB, 0.05f, 0.2f, 0.0f, 1.0f, nullptr, false);
+  StartValueTiming(idA, 0.0f, 0.2f, from, to, true);
+  StartValueTiming(idB, 0.05f, 0.2f, 0.0f, 1.0f, false);
+}
+
+void SkillSet::StartValueTiming(int key, float delay, float duration, float from, float to,
+                                bool eased) {
+  auto timing = std::make_unique<TMap::TimingParameterFloat>(TMap::MakeKey(this, key));
+  timing->Set(delay, duration, this, false);
+  timing->from = from;
+  timing->to = to;
+  if (eased) timing->curve = new TMap::Reduce2Curve(true);
+  timings_.Add(std::move(timing), true);
 }
 
 void SkillSet::OnTiming(TMap::TimingParameter* timing) {
   if (package_ == nullptr) return;
   const float value = static_cast<TMap::TimingParameterFloat*>(timing)->GetValue();
   LayoutNodeBase* info = Node<LayoutNodeFolder>(kMainLayout, "SkillInformation");
-  switch (timing->key) {
+  switch (timing->key.id) {
     case kRowsIn:
       SetRowsAlpha(value, true);
       break;
@@ -755,7 +766,7 @@ void SkillSet::DrawCandidateItem(int repetition) {
 
 void SkillSet::UpdateInformationPanel(float dt) {
   if (!LayoutVisible(kInfoLayout)) return;
-  const bool candidate = mode_ == kChoosingCandidate || timings_.IsActive(kChangeOut);
+  const bool candidate = mode_ == kChoosingCandidate || IsTimingActive(kChangeOut);
   Military::SkillRef skill = CursorRowSkill();
   if (candidate)
     skill = candidateCursor_ >= 0 && candidateCursor_ < static_cast<int>(candidates_.size())

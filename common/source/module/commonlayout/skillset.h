@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "common/source/module/database/records.h"
-#include "common/source/module/tmap/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/system/input/inputstate.h"
 
 namespace LayoutAnime {
@@ -110,8 +110,8 @@ class SkillSet : public TMap::TimingManager::Listener {
   int GetCandidateCursor() const { return candidateCursor_; }
   int GetCandidateTop() const { return candidateTop_; }
   int GetSetIndex() const { return setIndex_; }
-  bool IsTimingActive(int key) const { return timings_.IsActive(key); }
-  bool HasTiming(int key) const { return timings_.Find(key) != nullptr; }
+  bool IsTimingActive(int key) const { return timings_.IsActive(TMap::MakeKey(this, key)); }
+  bool HasTiming(int key) const { return timings_.Find(TMap::MakeKey(this, key)) != nullptr; }
   // The row layout in use: the raid group's or the team one.
   const char* GetRowLayout() const { return raid_ ? kRaidLayout : kTeamLayout; }
   // The area text shown above the rows, and the skill-use count text.
@@ -157,6 +157,10 @@ class SkillSet : public TMap::TimingManager::Listener {
   int32_t priority_;
   Military::Character* character_;
   bool briefing_;
+  // A value timing from `from` to `to` (eased out when `eased`), replacing
+  // one of the same key.
+  void StartValueTiming(int key, float delay, float duration, float from, float to, bool eased);
+
   bool raid_ = false;
   std::vector<SkillSetRow> rows_;
   int rowCursor_ = 0;

@@ -25,7 +25,7 @@
 
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/stagelist.h"
-#include "common/source/module/tmap/poweruplist.h"
+#include "common/source/module/tmap/core/resource/poweruplist.h"
 #include "common/source/module/topmenu/topmenutask.h"
 
 namespace LayoutAnime {

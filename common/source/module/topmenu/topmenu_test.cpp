@@ -34,7 +34,7 @@
 #include "common/source/module/groupdispatch/dispatchrecord.h"
 #include "common/source/module/groupdispatch/observers.h"
 #include "common/source/module/groupdispatch/returndisplayer.h"
-#include "common/source/module/tmap/poweruplist.h"
+#include "common/source/module/tmap/core/resource/poweruplist.h"
 #include "common/source/module/tmap/testsupport/powerupfile.h"
 #include "common/source/module/topmenu/profilemovie.h"
 #include "common/source/module/topmenu/seriesselect.h"

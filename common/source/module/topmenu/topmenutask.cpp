@@ -13,7 +13,7 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/groupdispatch/returndisplayer.h"
-#include "common/source/module/tmap/poweruplist.h"
+#include "common/source/module/tmap/core/resource/poweruplist.h"
 #include "common/source/module/topmenu/screens_internal.h"
 #include "common/source/module/topmenu/topmenutop.h"
 #include "common/source/system/core/assetreport.h"

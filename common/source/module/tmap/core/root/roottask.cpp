@@ -6,6 +6,7 @@
 #include "common/source/module/flow/samplemodelview.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/telemetry/kpisendpoints.h"
+#include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "native/log.h"
 
 namespace TMap {
@@ -47,7 +48,7 @@ RootTask::RootTask() {
 }
 
 RootTask::~RootTask() {
-  DestroyTasks();
+  DestroyAllTasks();
   if (GetRoot() == this) SetRoot(nullptr);
 }
 
@@ -68,6 +69,13 @@ void RootTask::Start() {
     AddChild(TaskCreateInfo(new SampleExsView, "SampleExsView"), 0);
     auto* map = new GameFlow::PlaceholderMap;
     if (AddChild(TaskCreateInfo(map, GameFlow::PlaceholderMap::kTaskName), 0)) placeholder_ = map;
+    // Every file the map reads goes through its resource manager, which
+    // lives as long as the map (a restart in place keeps it); the resident
+    // tables and packages are read once per map.
+    if (FindTask(TaskType::kResourceManager) == nullptr)
+      AddTask(new ResourceManager, Task::kPriorityLast);
+    residentLists_ = ResidentLists{};
+    AddTask(new ResidentListLoader(&residentLists_), Task::kPriorityLast);
   }
   Kpi::SendGameModeStart(0);
   AddTask(new StandInStage(this), Task::kPriorityLast);
@@ -114,10 +122,17 @@ void RootTask::Draw() {
   DrawTasks(0);
 }
 
+void RootTask::DestroyAllTasks() {
+  // The resource manager goes last: the other tasks let go of their
+  // loaders first.
+  DestroyTasks({FindTask(TaskType::kResourceManager)});
+  DestroyTasks();
+}
+
 void RootTask::End() {
   KillAllChildren();
   placeholder_ = nullptr;
-  DestroyTasks();
+  DestroyAllTasks();
   if (GetRoot() == this) SetRoot(nullptr);
   Kpi::SendGameModeEnd(0);
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 
+#include "common/source/module/tmap/core/resource/residentlists.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/system/task/basetaskhandler.h"
 
@@ -75,14 +76,25 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   void CountUse(uint16_t key, bool second);
   uint16_t GetUseCount(uint16_t key, bool second) const;
   GameFlow::PlaceholderMap* GetPlaceholderMap() const { return placeholder_; }
+  // The map's resident tables, read by the start of a fresh map (their
+  // readers have run once ResidentListLoader has ended): the map types
+  // table (null until read or when unreadable), the effect and map-weapon
+  // list and the movie list.
+  const MapTypeTable* GetMapTypeTable() const { return residentLists_.mapTypes.get(); }
+  const EffectList& GetEffectList() const { return residentLists_.effects; }
+  const MovieList& GetMovieList() const { return residentLists_.movies; }
 
  private:
+  // Every map task, the resource manager last.
+  void DestroyAllTasks();
+
   int32_t exitKind_ = kExitNone;
   bool restartPending_ = false;
   uint8_t phase_ = 0;
   int32_t experienceTotal_ = 0;
   std::map<uint16_t, uint16_t> useCounts_[2];
   GameFlow::PlaceholderMap* placeholder_ = nullptr;
+  ResidentLists residentLists_;
   Input::ButtonState buttons_{};
   Input::MouseState mouse_{};
 };

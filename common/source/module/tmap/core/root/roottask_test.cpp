@@ -14,6 +14,7 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/telemetry/kpiservice.h"
 #include "common/source/module/telemetry/systemparameter.h"
+#include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
@@ -176,6 +177,9 @@ TEST_F(MapSceneTest, ARetryStartsTheMapAgainInPlaceAfterTheFramesPass) {
   ASSERT_NE(map, nullptr);
   Task* firstStage = map->FindTask(TaskType::kStage);
   ASSERT_NE(firstStage, nullptr);
+  // The map's start made its resource manager, which a retry keeps.
+  Task* resources = map->FindTask(TaskType::kResourceManager);
+  ASSERT_NE(dynamic_cast<ResourceManager*>(resources), nullptr);
   auto* unit = new RootProbeTask("unit", 210, false);
   map->AddTask(unit, 10);
   Frame(0);
@@ -189,6 +193,7 @@ TEST_F(MapSceneTest, ARetryStartsTheMapAgainInPlaceAfterTheFramesPass) {
   EXPECT_EQ(map->GetExitKind(), RootTask::kExitNone);
   EXPECT_EQ(map->FindTask(210), nullptr);
   ASSERT_NE(map->FindTask(TaskType::kStage), nullptr) << "a new stage starts";
+  EXPECT_EQ(map->FindTask(TaskType::kResourceManager), resources);
   EXPECT_EQ(GetRoot(), map);
   Frame(0);
   EXPECT_EQ(map->GetFocusTask(), map->FindTask(TaskType::kStage));

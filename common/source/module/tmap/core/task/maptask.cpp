@@ -20,7 +20,12 @@ void SetRoot(TaskRegistry* root) { g_mapRoot = root; }
 
 // ---- Task -----------------------------------------------------------------
 
-void Task::Terminate(const TaskParam& param) { (void)param; }
+void Task::Terminate(const TaskParam& param) {
+  (void)param;
+  if (auto* listener = dynamic_cast<TimingManager::Listener*>(this)) {
+    if (TaskRegistry* root = GetRoot()) root->CancelTimings(listener);
+  }
+}
 
 void Task::Suspend() {
   if (state_ == kSuspended || state_ == kEnded) return;
@@ -278,6 +283,73 @@ void TaskRegistry::DestroyTasks(std::initializer_list<const Task*> keep) {
     if (task == fullScreen_) fullScreen_ = nullptr;
     delete task;
   }
+}
+
+// ---- Timings ----------------------------------------------------------------
+
+template <typename T>
+T* TaskRegistry::CreateTiming(int32_t id, float delay, float duration,
+                              TimingManager::Listener* listener, bool loop, bool replace) {
+  auto timing = std::make_unique<T>(MakeKey(listener, id));
+  timing->Set(delay, duration, listener, loop);
+  return timing_.AddTyped(std::move(timing), replace);
+}
+
+TimingParameter* TaskRegistry::StartTiming(int32_t id, float delay, float duration,
+                                           TimingManager::Listener* listener, bool loop,
+                                           bool replace) {
+  return timing_.StartTiming(MakeKey(listener, id), delay, duration, listener, loop, replace);
+}
+
+TimingParameterFloat* TaskRegistry::CreateTimingFloat(int32_t id, float delay, float duration,
+                                                      TimingManager::Listener* listener, bool loop,
+                                                      bool replace) {
+  return CreateTiming<TimingParameterFloat>(id, delay, duration, listener, loop, replace);
+}
+
+TimingParameterVector2* TaskRegistry::CreateTimingVector2(int32_t id, float delay, float duration,
+                                                          TimingManager::Listener* listener,
+                                                          bool loop, bool replace) {
+  return CreateTiming<TimingParameterVector2>(id, delay, duration, listener, loop, replace);
+}
+
+TimingParameterVector3* TaskRegistry::CreateTimingVector3(int32_t id, float delay, float duration,
+                                                          TimingManager::Listener* listener,
+                                                          bool loop, bool replace) {
+  return CreateTiming<TimingParameterVector3>(id, delay, duration, listener, loop, replace);
+}
+
+TimingParameterColor4* TaskRegistry::CreateTimingColor4(int32_t id, float delay, float duration,
+                                                        TimingManager::Listener* listener,
+                                                        bool loop, bool replace) {
+  return CreateTiming<TimingParameterColor4>(id, delay, duration, listener, loop, replace);
+}
+
+bool TaskRegistry::AddTimingParameter(std::unique_ptr<TimingParameter> timing, bool replace) {
+  return timing_.Add(std::move(timing), replace);
+}
+
+TimingParameter* TaskRegistry::GetTiming(int32_t id,
+                                         const TimingManager::Listener* listener) const {
+  return timing_.Find(MakeKey(listener, id));
+}
+
+void TaskRegistry::StopTiming(int32_t id, const TimingManager::Listener* listener) {
+  timing_.Remove(MakeKey(listener, id));
+}
+
+void TaskRegistry::CancelTimings(const TimingManager::Listener* listener) {
+  timing_.RemoveAllOf(listener);
+}
+
+bool TaskRegistry::IsTimingActive(int32_t id, const TimingManager::Listener* listener) const {
+  return timing_.IsActive(MakeKey(listener, id));
+}
+
+bool TaskRegistry::IsAnyTimingActive(const TimingManager::Listener* listener,
+                                     std::span<const int32_t> ids) const {
+  return std::any_of(ids.begin(), ids.end(),
+                     [&](int32_t id) { return IsTimingActive(id, listener); });
 }
 
 }  // namespace TMap

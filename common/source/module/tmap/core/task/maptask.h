@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <span>
 #include <vector>
 
-#include "common/source/module/tmap/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/system/input/inputstate.h"
 
 namespace TMap {
@@ -85,8 +87,9 @@ class Task {
   virtual void Update(const TaskParam& param) = 0;
   // Every frame while running (state 3 only).
   virtual void Draw(const TaskParam& param) { (void)param; }
-  // Once, when the ended task is reaped, before its deletion. Overrides
-  // call the base first.
+  // Once, when the ended task is reaped, before its deletion: a task that
+  // is also a timing listener loses its timings, so none reaches it once
+  // deleted. Overrides call the base first.
   virtual void Terminate(const TaskParam& param);
   // Nothing when suspended or ended; otherwise suspends and asks the root
   // to choose the focus again.
@@ -121,6 +124,7 @@ class Task {
 
  private:
   friend class TaskRegistry;
+  friend class SimpleTaskManager;
 
   uint8_t flags_ = 0;
   uint16_t typeId_ = TaskType::kNone;
@@ -194,11 +198,45 @@ class TaskRegistry {
   const std::vector<Task*>& GetNewTasks() const { return new_; }
   TimingManager& GetTimingManager() { return timing_; }
 
+  // The map's timings, keyed by (listener, id); the listener hears them.
+  // The creators answer null when the manager refuses the timing (a
+  // duration that is not > 0, or the key in use without `replace`).
+  TimingParameter* StartTiming(int32_t id, float delay, float duration,
+                               TimingManager::Listener* listener, bool loop, bool replace);
+  // Typed timings with start and end value zero (colours: both white);
+  // the caller sets them before the next update.
+  TimingParameterFloat* CreateTimingFloat(int32_t id, float delay, float duration,
+                                          TimingManager::Listener* listener, bool loop,
+                                          bool replace);
+  TimingParameterVector2* CreateTimingVector2(int32_t id, float delay, float duration,
+                                              TimingManager::Listener* listener, bool loop,
+                                              bool replace);
+  TimingParameterVector3* CreateTimingVector3(int32_t id, float delay, float duration,
+                                              TimingManager::Listener* listener, bool loop,
+                                              bool replace);
+  TimingParameterColor4* CreateTimingColor4(int32_t id, float delay, float duration,
+                                            TimingManager::Listener* listener, bool loop,
+                                            bool replace);
+  // Registers a timing the caller built (its key and listener set).
+  bool AddTimingParameter(std::unique_ptr<TimingParameter> timing, bool replace);
+  TimingParameter* GetTiming(int32_t id, const TimingManager::Listener* listener) const;
+  void StopTiming(int32_t id, const TimingManager::Listener* listener);
+  void CancelTimings(const TimingManager::Listener* listener);
+  bool IsTimingActive(int32_t id, const TimingManager::Listener* listener) const;
+  bool IsAnyTimingActive(const TimingManager::Listener* listener,
+                         std::span<const int32_t> ids) const;
+
  private:
-  class NoTimingOwner : public TimingManager::Listener {
+  // Hands every timing to the listener stored in it.
+  class TimingForwarder : public TimingManager::Listener {
    public:
-    void OnTiming(TimingParameter* timing) override { (void)timing; }
+    void OnTiming(TimingParameter* timing) override {
+      if (timing->listener != nullptr) timing->listener->OnTiming(timing);
+    }
   };
+  template <typename T>
+  T* CreateTiming(int32_t id, float delay, float duration, TimingManager::Listener* listener,
+                  bool loop, bool replace);
 
   const TaskParam& Blank(const TaskParam& like);
   // Reaps an ended task of the list being walked; false when it was not
@@ -214,7 +252,7 @@ class TaskRegistry {
   Input::ButtonState blankButtons_{};
   Input::MouseState blankMouse_{};
   TaskParam blank_{};
-  NoTimingOwner timingOwner_;
+  TimingForwarder timingOwner_;
   TimingManager timing_{&timingOwner_};
 };
 

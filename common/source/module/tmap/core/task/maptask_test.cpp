@@ -246,5 +246,52 @@ TEST_F(MapTaskRegistryTest, AnExclusiveTaskRunsAloneWhileAFullScreenTaskDrawsAlo
   EXPECT_TRUE(registry_.GetLiveTasks().empty());
 }
 
+// A task that animates itself: it hears its own timings by id.
+class TimedMapTask : public Task, public TimingManager::Listener {
+ public:
+  TimedMapTask() : Task(500, false) {}
+  void Update(const TaskParam&) override {}
+  void OnTiming(TimingParameter* timing) override {
+    heard.push_back(std::to_string(timing->key.id) + "=" +
+                    std::to_string(static_cast<TimingParameterFloat*>(timing)->GetValue()));
+  }
+  std::vector<std::string> heard;
+};
+
+TEST_F(MapTaskRegistryTest, TimingsReachTheirListenerByIdAndEndWithTheirTask) {
+  auto* a = new TimedMapTask;
+  auto* b = new TimedMapTask;
+  registry_.AddTask(a, 10);
+  registry_.AddTask(b, 9);
+  TimingParameterFloat* fade = registry_.CreateTimingFloat(1, 0.0f, 0.032f, a, false, false);
+  ASSERT_NE(fade, nullptr);
+  fade->to = 2.0f;
+  ASSERT_NE(registry_.CreateTimingFloat(1, 0.0f, 1.0f, b, true, false), nullptr)
+      << "the same id under another listener is another timing";
+  EXPECT_EQ(registry_.CreateTimingFloat(1, 0.0f, 1.0f, a, false, false), nullptr);
+  EXPECT_EQ(registry_.CreateTimingVector3(2, 0.0f, 0.0f, a, false, false), nullptr);
+  ASSERT_NE(registry_.CreateTimingColor4(3, 0.0f, 1.0f, a, true, false), nullptr);
+  const int32_t ids[] = {2, 3};
+  EXPECT_TRUE(registry_.IsAnyTimingActive(a, ids));
+  registry_.StopTiming(3, a);
+  EXPECT_FALSE(registry_.IsAnyTimingActive(a, ids));
+  EXPECT_EQ(registry_.GetTiming(1, a), fade);
+
+  Frame();
+  Frame();
+  EXPECT_EQ(a->heard, (std::vector<std::string>{"1=1.000000", "1=2.000000"}));
+  EXPECT_FALSE(registry_.IsTimingActive(1, a)) << "finished";
+  EXPECT_TRUE(registry_.IsTimingActive(1, b));
+  const size_t heardByB = b->heard.size();
+  EXPECT_EQ(heardByB, 2u);
+
+  // b ends: its reaping cancels its looping timing before b is deleted.
+  b->End();
+  Frame();
+  Frame();
+  EXPECT_EQ(registry_.GetTiming(1, b), nullptr);
+  EXPECT_EQ(registry_.GetTimingManager().GetActiveCount(), 0u);
+}
+
 }  // namespace
 }  // namespace TMap

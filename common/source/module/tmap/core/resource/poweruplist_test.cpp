@@ -1,4 +1,4 @@
-#include "common/source/module/tmap/poweruplist.h"
+#include "common/source/module/tmap/core/resource/poweruplist.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +55,22 @@ TEST(PowerUpListTest, ParsesRecordsAndRefusesAForeignOrCutImage) {
       [](std::string* out) { PutRecord(out, 1010, 0, "G1400C00100", 0, 1000); }, 1000000);
   EXPECT_FALSE(list.Parse(reinterpret_cast<const uint8_t*>(cut.data()), cut.size() - 3));
   EXPECT_TRUE(list.GetRecords().empty());
+}
+
+TEST(PowerUpListTest, TensionCodesBecomeTensionLevels) {
+  const struct {
+    uint8_t code;
+    uint8_t tension;
+  } cases[] = {{10, 3}, {20, 4}, {30, 5}, {15, 6}, {0, 6}};
+  for (const auto& c : cases) {
+    std::string image = PowerUpFile([](std::string* out) { PutRecord(out, 1010, 0, "", 0, 1); }, 1);
+    // The tension byte: after the header (8), stage, level, an empty spec
+    // text, spec value, unit key "E0001", HP, machine, stats and terrain.
+    image[8 + 4 + 1 + 1 + 4 + 6 + 4 + 2 + 10 + 5] = static_cast<char>(c.code);
+    PowerUpList list;
+    ASSERT_TRUE(list.Parse(reinterpret_cast<const uint8_t*>(image.data()), image.size()));
+    EXPECT_EQ(list.GetRecords()[0].tension, c.tension) << int{c.code};
+  }
 }
 
 TEST(PowerUpListTest, LoadsFromItsFileAndAMissingFileCountsAsLoadedAndEmpty) {
