@@ -14,8 +14,10 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "common/source/module/tmap/core/resource/residentlists.h"
+#include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/system/task/basetaskhandler.h"
 
@@ -106,6 +108,9 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   ResourceManager* GetResourceManager() const;
   // The stage script runner (type 34) exists and its fade covers the map.
   bool IsEventFadeCovering() const;
+  // Empties `out`, then every live task that holds reloadable resources,
+  // in list order.
+  void CollectReloaders(std::vector<ResourceReloadManager::Reloader*>* out) const;
 
   // Hand-overs. The battle scene's loader becomes a child of this task in
   // the program's tree (the map keeps running beside it): with the battle

@@ -20,6 +20,15 @@ bool RootTask::IsEventFadeCovering() const {
   return runner != nullptr && runner->IsScreenCovered();
 }
 
+void RootTask::CollectReloaders(std::vector<ResourceReloadManager::Reloader*>* out) const {
+  out->clear();
+  for (Task* task : GetLiveTasks()) {
+    if (auto* reloader = dynamic_cast<ResourceReloadManager::Reloader*>(task)) {
+      out->push_back(reloader);
+    }
+  }
+}
+
 void RootTask::StartBattleScene() {
   const auto* control = dynamic_cast<const BattleControl*>(FindTask(TaskType::kBattleControl));
   if (control == nullptr) return;

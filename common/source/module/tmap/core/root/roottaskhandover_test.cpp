@@ -16,6 +16,7 @@
 #include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/module/tmap/battle/battlecontrol.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/system/core/appflags.h"
@@ -110,6 +111,16 @@ class BriefingOpener final : public Task {
     if (updates++ == 0) static_cast<RootTask*>(GetRoot())->GoToBriefing(77);
   }
   int updates = 0;
+};
+
+// A map task holding reloadable resources.
+class FakeReloader final : public Task, public ResourceReloadManager::Reloader {
+ public:
+  FakeReloader() : Task(210, false) {}
+  void Update(const TaskParam&) override {}
+  void ReleaseResources() override {}
+  void ReloadResources() override {}
+  bool IsReloaded() override { return true; }
 };
 
 // The program's scene switch under a host, walked to the map as the game
@@ -348,6 +359,23 @@ TEST_F(MapHandOverTest, TheManagementMenuTakesTheMapsPlaceAndGivesItBack) {
   EXPECT_EQ(Map(), map_);
   EXPECT_EQ(map_->FindTask(200), opener);
   EXPECT_GT(opener->updates, updates);
+}
+
+TEST_F(MapHandOverTest, TheRootFindsItsServicesAndTheReloadersInListOrder) {
+  ASSERT_NE(map_->GetResourceManager(), nullptr) << "the start made it";
+  EXPECT_EQ(map_->GetResourceManager(), map_->FindTask(TaskType::kResourceManager));
+  auto* late = new FakeReloader;
+  auto* early = new FakeReloader;
+  map_->AddTask(late, 10);
+  map_->AddTask(new IdleMapTask(211), 20);
+  map_->AddTask(early, 30);
+  Frame(0);
+  auto* waiting = new FakeReloader;
+  map_->AddTask(waiting, 40);
+  std::vector<ResourceReloadManager::Reloader*> found{waiting};
+  map_->CollectReloaders(&found);
+  EXPECT_EQ(found, (std::vector<ResourceReloadManager::Reloader*>{early, late}))
+      << "live tasks only, by priority; the list is emptied first";
 }
 
 }  // namespace
