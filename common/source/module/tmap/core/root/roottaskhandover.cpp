@@ -15,8 +15,8 @@ ResourceManager* RootTask::GetResourceManager() const {
 }
 
 bool RootTask::IsEventFadeCovering() const {
-  const auto* runner = dynamic_cast<const EventScriptRunner*>(
-      FindTask(TaskType::kEventScriptExecuter));
+  const auto* runner =
+      dynamic_cast<const EventScriptRunner*>(FindTask(TaskType::kEventScriptExecuter));
   return runner != nullptr && runner->IsScreenCovered();
 }
 
