@@ -7,6 +7,7 @@
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
+#include "native/log.h"
 
 namespace TMap {
 
@@ -42,6 +43,12 @@ void RootTask::StartBattleAnimationScene(const Btl::BattlePreset* preset) {
 }
 
 void RootTask::GoToBriefing(intptr_t argument) {
+  // Only a map running in the task tree can be put aside (a replacement
+  // that is not taken would otherwise be left to nobody).
+  if (GetOwner() == nullptr || !IsLinked() || GetReplacedBy() != nullptr) {
+    native::Log("[TMap::RootTask] the management menu cannot open: the map is not running\n");
+    return;
+  }
   ReplaceSelf(TaskCreateInfo(new BriefingRoom::BriefingRoomTask(1, argument), kBriefingName));
 }
 

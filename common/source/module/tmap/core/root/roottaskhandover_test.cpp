@@ -361,6 +361,12 @@ TEST_F(MapHandOverTest, TheManagementMenuTakesTheMapsPlaceAndGivesItBack) {
   EXPECT_GT(opener->updates, updates);
 }
 
+TEST(MapRootHandOver, TheManagementMenuDoesNotOpenOverAMapOutsideTheTree) {
+  RootTask root;
+  root.GoToBriefing(5);
+  EXPECT_EQ(root.GetReplacedBy(), nullptr);
+}
+
 TEST_F(MapHandOverTest, TheRootFindsItsServicesAndTheReloadersInListOrder) {
   ASSERT_NE(map_->GetResourceManager(), nullptr) << "the start made it";
   EXPECT_EQ(map_->GetResourceManager(), map_->FindTask(TaskType::kResourceManager));
