@@ -107,7 +107,8 @@ void RootTask::Update(const TaskUpdateParam& param) {
   frame.buttons = &buttons_;
   frame.mouse = &mouse_;
   frame.deltaTime = param.deltaTime;
-  RunPass(frame);
+  HandleSkipRequests(frame);
+  RunPasses(frame);
   if (restartPending_) {
     restartPending_ = false;
     const Task* resources = FindTask(TaskType::kResourceManager);
@@ -119,7 +120,7 @@ void RootTask::Update(const TaskUpdateParam& param) {
 
 void RootTask::Draw() {
   DrawChildren();
-  DrawTasks(0);
+  DrawTasks(IsEventFadeCovering() ? TaskParam::kFlagCovered : 0);
 }
 
 void RootTask::DestroyAllTasks() {

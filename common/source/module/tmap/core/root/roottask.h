@@ -14,16 +14,23 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "common/source/module/tmap/core/resource/residentlists.h"
+#include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/system/task/basetaskhandler.h"
 
 namespace GameFlow {
 class PlaceholderMap;
 }
+namespace Btl {
+struct BattlePreset;
+}
 
 namespace TMap {
+
+class ResourceManager;
 
 class RootTask final : public BaseTaskHandler, public TaskRegistry {
  public:
@@ -39,11 +46,24 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
     kExitLoaded = 5,
   };
   // Root flag bits beyond the registry's.
+  static constexpr uint16_t kFlagEventSkipRunning = 0x0004;  // set and cleared by the script runner
+  static constexpr uint16_t kFlagSkipInAdvance = 0x0008;
   static constexpr uint16_t kFlagCameraFollow = 0x0010;
   static constexpr uint16_t kFlagConfirmSkips = 0x0020;
+  static constexpr uint16_t kFlagSkipAccepted = 0x0100;  // the skip dialog's choice
+  // Passes of one frame while an event skip runs, each at ten times the
+  // frame time.
+  static constexpr int kMaxSkipPasses = 500;
+  static constexpr float kSkipTimeScale = 10.0f;
+  // The battle loader's and the management menu's names in the task tree.
+  static constexpr const char* kBattleLoaderName = "Btl::Loader From TMap";
+  static constexpr const char* kBriefingName = "TMap => Briefing";
 
   RootTask();
   ~RootTask() override;
+
+  // The map's flags (the program tree's own stay BaseTaskHandler's).
+  using TaskRegistry::GetFlags;
 
   // Registers the factory of scene 8 with the scene switch.
   static void RegisterScene();
@@ -84,9 +104,33 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   const EffectList& GetEffectList() const { return residentLists_.effects; }
   const MovieList& GetMovieList() const { return residentLists_.movies; }
 
+  // The map's resource manager (type 80), null before the start made it.
+  ResourceManager* GetResourceManager() const;
+  // The stage script runner (type 34) exists and its fade covers the map.
+  bool IsEventFadeCovering() const;
+  // Empties `out`, then every live task that holds reloadable resources,
+  // in list order.
+  void CollectReloaders(std::vector<ResourceReloadManager::Reloader*>* out) const;
+
+  // Hand-overs. The battle scene's loader becomes a child of this task in
+  // the program's tree (the map keeps running beside it): with the battle
+  // control's data (nothing without a battle control, type 5), or with a
+  // scripted battle animation's preset. The management menu takes the
+  // map's place in the tree; the map comes back when it ends.
+  void StartBattleScene();
+  void StartBattleAnimationScene(const Btl::BattlePreset* preset);
+  void GoToBriefing(intptr_t argument);
+
  private:
   // Every map task, the resource manager last.
   void DestroyAllTasks();
+  // The frame's skip requests (the confirm button while the event fade
+  // covers the map, the stage talk's request, the skip dialog's choice);
+  // starting a skip consumes the frame's input.
+  void HandleSkipRequests(TaskParam& frame);
+  // One pass, or while an event skip runs up to kMaxSkipPasses faster
+  // passes, each with an idle frame of the program.
+  void RunPasses(const TaskParam& frame);
 
   int32_t exitKind_ = kExitNone;
   bool restartPending_ = false;

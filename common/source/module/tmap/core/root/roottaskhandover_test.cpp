@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/source/module/battle/battleloader.h"
+#include "common/source/module/briefing/briefingroom/briefingroomtask.h"
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/pendingsaveload.h"
+#include "common/source/module/flow/roottask.h"
+#include "common/source/module/flow/scene.h"
+#include "common/source/module/stagecomment/stagecommentskip.h"
+#include "common/source/module/telemetry/kpiservice.h"
+#include "common/source/module/telemetry/systemparameter.h"
+#include "common/source/module/tmap/battle/battlecontrol.h"
+#include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
+#include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/eventscriptrunner.h"
+#include "common/source/system/core/appflags.h"
+#include "common/source/system/input/inputstate.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/task/testsupport/hosttask.h"
+#include "common/source/system/telemetry/kpisettings.h"
+#include "common/source/system/telemetry/offlinedatabank.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+
+namespace Btl {
+// The battle context a battle control hands over (its content is the
+// battle module's; the map passes it on untouched).
+struct BattleData {
+  int32_t marker = 0;
+};
+struct BattlePreset {
+  int32_t marker = 0;
+};
+}  // namespace Btl
+
+namespace TMap {
+namespace {
+
+// What one task saw of its TaskParam, frame by frame.
+struct HandOverSeen {
+  uint32_t triggered;
+  float deltaTime;
+  uint8_t flags;
+};
+
+// The stage script runner as the root sees it: a fade level, and a skip
+// that runs for `skipPasses` passes once started (a negative count never
+// ends by itself).
+class FakeScriptRunner final : public EventScriptRunner {
+ public:
+  explicit FakeScriptRunner(int skipPasses) : EventScriptRunner(true), skipPasses_(skipPasses) {}
+  void Cover(bool on) { SetScreenFade(on ? 1.0f : 0.5f); }
+  void StartEventSkip() override {
+    ++skipsStarted;
+    if (RootTask* root = dynamic_cast<RootTask*>(GetRoot())) {
+      root->SetFlags(RootTask::kFlagEventSkipRunning);
+    }
+  }
+  void Update(const TaskParam& param) override {
+    seen.push_back({param.buttons->triggered, param.deltaTime, param.flags});
+    auto* root = dynamic_cast<RootTask*>(GetRoot());
+    if (root == nullptr || (root->GetFlags() & RootTask::kFlagEventSkipRunning) == 0) return;
+    if (++skippedPasses == skipPasses_) root->ClearFlags(RootTask::kFlagEventSkipRunning);
+  }
+
+  int skipsStarted = 0;
+  int skippedPasses = 0;
+  std::vector<HandOverSeen> seen;
+
+ private:
+  int skipPasses_;
+};
+
+// A task of a given id that does nothing (the backlog, a full-screen one).
+class IdleMapTask final : public Task {
+ public:
+  explicit IdleMapTask(uint16_t id) : Task(id, false) {}
+  void Update(const TaskParam&) override {}
+};
+
+class FakeBattleControl final : public BattleControl {
+ public:
+  explicit FakeBattleControl(const Btl::BattleData* data) { SetBattleData(data); }
+  void Update(const TaskParam&) override {}
+};
+
+// The map's side of the battle hand-over, as its launcher tasks answer.
+class FakeLauncher final : public Task {
+ public:
+  FakeLauncher() : Task(6, false) {}
+  void Update(const TaskParam&) override {
+    if (Btl::GetHandOverState() == Btl::kHandOverRelease) {
+      Btl::SetHandOverState(Btl::kHandOverReleased);
+    } else if (Btl::GetHandOverState() == Btl::kHandOverReload) {
+      Btl::SetHandOverState(Btl::kHandOverReloaded);
+    }
+  }
+};
+
+// Counts its updates; on its first one it opens the management menu, as
+// the map's system menu does.
+class BriefingOpener final : public Task {
+ public:
+  BriefingOpener() : Task(200, false) {}
+  void Update(const TaskParam&) override {
+    if (updates++ == 0) static_cast<RootTask*>(GetRoot())->GoToBriefing(77);
+  }
+  int updates = 0;
+};
+
+// A map task holding reloadable resources.
+class FakeReloader final : public Task, public ResourceReloadManager::Reloader {
+ public:
+  FakeReloader() : Task(210, false) {}
+  void Update(const TaskParam&) override {}
+  void ReleaseResources() override {}
+  void ReloadResources() override {}
+  bool IsReloaded() override { return true; }
+};
+
+// The program's scene switch under a host, walked to the map as the game
+// flow does.
+class MapHandOverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = Scene::kFirst; i <= Scene::kLast; ++i) Scene::SetFactory(i, nullptr);
+    RootTask::RegisterScene();
+    Kpi::Settings settings;
+    settings.baseUrl = "https://telemetry.invalid/000000/api/";
+    Kpi::SetSettings(settings);
+    Agreement::GetSystemParameter().SetAnalyticsConsent(true);
+    Kpi::Initialize();
+    Kpi::GetOfflineDataBank().Clear();
+    Army::initTable();
+    ASSERT_TRUE(GameState::initPools());
+    GameFlags::Clear(false);
+    ::RootTask::ResetFirstBootForTest();
+    Game::ResetAppFlagsForTest();
+    host_.AddChild(TaskCreateInfo(new ::RootTask, "RootTask"), 1);
+    for (int i = 0; i < 12 && Map() == nullptr; ++i) {
+      Frame(Input::kConfirm);
+      Frame(0);
+    }
+    map_ = Map();
+    ASSERT_NE(map_, nullptr);
+  }
+  void TearDown() override {
+    host_.End();
+    EXPECT_EQ(GetRoot(), nullptr);
+    for (int i = Scene::kFirst; i <= Scene::kLast; ++i) Scene::SetFactory(i, nullptr);
+    Kpi::SetSettings(Kpi::Settings{});
+    Kpi::ResetServiceState();
+    Kpi::GetOfflineDataBank().Clear();
+    Agreement::GetSystemParameter().Reset();
+    SaveLoad::TakePendingSaveLoadRequest();
+    GameFlags::Clear(false);
+    GameState::releasePools();
+    Game::ResetAppFlagsForTest();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    Language::ReleaseAllTables();
+    StageComment::SetSkipRequest(StageComment::kSkipNone);
+    Btl::SetBattleOrigin(Btl::kOriginNone);
+    Btl::SetHandOverState(Btl::kHandOverIdle);
+  }
+  void Frame(uint32_t triggered) {
+    Input::ButtonState buttons{};
+    buttons.triggered = buttons.held = buttons.repeat = triggered;
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    host_.Update(TaskUpdateParam{&buttons, &mouse, 0.016f});
+  }
+  RootTask* Map() const { return dynamic_cast<RootTask*>(host_.GetFirstChild()); }
+  // A runner added last, so it holds the focus and the frame's input.
+  FakeScriptRunner* AddRunner(int skipPasses, bool covered) {
+    auto* runner = new FakeScriptRunner(skipPasses);
+    runner->Cover(covered);
+    map_->AddTask(runner, Task::kPriorityLast);
+    Frame(0);
+    runner->seen.clear();
+    return runner;
+  }
+
+  TaskTest::HostTask host_;
+  RootTask* map_ = nullptr;
+};
+
+TEST_F(MapHandOverTest, ConfirmAsksForASkipOnlyWhileTheScriptCoversTheMap) {
+  const struct {
+    bool covered;
+    uint16_t fullScreenId;  // kNone: no full-screen task
+    uint8_t flags;
+  } cases[] = {
+      {false, TaskType::kNone, 0},
+      {true, TaskType::kNone, TaskParam::kFlagCovered | TaskParam::kFlagSkipRequested},
+      {true, TaskType::kMoviePlayer, TaskParam::kFlagCovered},
+      {true, TaskType::kStatusPanel, TaskParam::kFlagCovered},
+      {true, 120, TaskParam::kFlagCovered | TaskParam::kFlagSkipRequested},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "covered " << c.covered << " screen " << c.fullScreenId);
+    FakeScriptRunner* runner = AddRunner(1, c.covered);
+    EXPECT_EQ(map_->IsEventFadeCovering(), c.covered);
+    Task* screen = nullptr;
+    if (c.fullScreenId != TaskType::kNone) {
+      screen = new IdleMapTask(c.fullScreenId);
+      map_->AddTask(screen, -10);
+      map_->SetFullScreenTask(screen);
+    }
+    Frame(Input::kConfirm);
+    ASSERT_EQ(runner->seen.size(), 1u);
+    EXPECT_EQ(runner->seen[0].flags, c.flags);
+    EXPECT_EQ(runner->seen[0].triggered, Input::kConfirm) << "asking is no skip yet";
+    EXPECT_EQ(runner->skipsStarted, 0);
+    runner->End();
+    if (screen != nullptr) screen->End();
+    Frame(0);
+  }
+}
+
+TEST_F(MapHandOverTest, ASkipStartsFromTheStageTalkOrTheDialogAndRunsFastPassesInOneFrame) {
+  const struct {
+    const char* name;
+    int32_t request;
+    bool accepted;
+    bool covered;
+    int backlog;  // 0 none, 1 running, 2 suspended
+    bool starts;
+    bool inAdvance;
+  } cases[] = {
+      {"talk asks", StageComment::kSkipRequested, false, true, 0, true, false},
+      {"talk chose in advance", StageComment::kSkipInAdvance, false, true, 0, true, true},
+      {"dialog accepted", StageComment::kSkipNone, true, true, 0, true, true},
+      {"not covered", StageComment::kSkipRequested, true, false, 0, false, true},
+      {"backlog open", StageComment::kSkipInAdvance, false, true, 1, false, true},
+      {"backlog suspended", StageComment::kSkipRequested, false, true, 2, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeScriptRunner* runner = AddRunner(3, c.covered);
+    Task* backlog = nullptr;
+    if (c.backlog != 0) {
+      backlog = new IdleMapTask(TaskType::kBacklog);
+      map_->AddTask(backlog, -10);
+      Frame(0);
+      if (c.backlog == 2) backlog->Suspend();
+      runner->seen.clear();
+    }
+    map_->ClearFlags(RootTask::kFlagSkipInAdvance);
+    StageComment::SetSkipRequest(c.request);
+    if (c.accepted) map_->SetFlags(RootTask::kFlagSkipAccepted);
+    Frame(Input::kConfirm);
+    EXPECT_EQ(runner->skipsStarted, c.starts ? 1 : 0);
+    EXPECT_EQ((map_->GetFlags() & RootTask::kFlagSkipInAdvance) != 0, c.inAdvance);
+    if (c.starts) {
+      EXPECT_EQ(StageComment::GetSkipRequest(), StageComment::kSkipNone);
+      EXPECT_EQ(map_->GetFlags() & RootTask::kFlagSkipAccepted, 0);
+      // The skip consumed the frame's input; its three passes ran at ten
+      // times the frame time, and the frame after runs one pass again.
+      ASSERT_EQ(runner->seen.size(), 3u);
+      for (const HandOverSeen& seen : runner->seen) {
+        EXPECT_EQ(seen.triggered, 0u);
+        EXPECT_FLOAT_EQ(seen.deltaTime, 0.16f);
+      }
+      runner->seen.clear();
+      Frame(0);
+      ASSERT_EQ(runner->seen.size(), 1u);
+      EXPECT_FLOAT_EQ(runner->seen[0].deltaTime, 0.016f);
+    } else {
+      EXPECT_EQ(StageComment::GetSkipRequest(), c.request) << "the request waits";
+      ASSERT_EQ(runner->seen.size(), 1u);
+    }
+    StageComment::SetSkipRequest(StageComment::kSkipNone);
+    map_->ClearFlags(RootTask::kFlagSkipAccepted);
+    runner->End();
+    if (backlog != nullptr) backlog->End();
+    Frame(0);
+  }
+}
+
+TEST_F(MapHandOverTest, ASkipThatDoesNotEndStopsAtThePassBoundOfAFrame) {
+  FakeScriptRunner* runner = AddRunner(-1, true);
+  map_->SetFlags(RootTask::kFlagSkipAccepted);
+  Frame(0);
+  EXPECT_EQ(runner->skippedPasses, RootTask::kMaxSkipPasses);
+  Frame(0);
+  EXPECT_EQ(runner->skippedPasses, 2 * RootTask::kMaxSkipPasses) << "each frame goes on";
+  map_->ClearFlags(RootTask::kFlagEventSkipRunning);
+}
+
+TEST_F(MapHandOverTest, TheBattleLoaderRunsBesideTheMapThroughTheHandOver) {
+  // Without a battle control nothing starts.
+  map_->StartBattleScene();
+  EXPECT_EQ(map_->FindChild(RootTask::kBattleLoaderName), nullptr);
+  EXPECT_EQ(Btl::GetBattleOrigin(), Btl::kOriginNone);
+
+  Btl::BattleData data;
+  Btl::BattlePreset preset;
+  const struct {
+    bool animation;
+    int32_t origin;
+  } cases[] = {{false, Btl::kOriginBattleControl}, {true, Btl::kOriginBattleAnimation}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.animation ? "animation" : "battle control");
+    auto* control = new FakeBattleControl(&data);
+    map_->AddTask(control, 10);
+    map_->AddTask(new FakeLauncher, 20);
+    Frame(0);
+    if (c.animation) {
+      map_->StartBattleAnimationScene(&preset);
+    } else {
+      map_->StartBattleScene();
+    }
+    auto* loader = dynamic_cast<Btl::Loader*>(map_->FindChild(RootTask::kBattleLoaderName));
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(Btl::GetBattleOrigin(), c.origin);
+    EXPECT_EQ(Btl::GetHandOverState(), Btl::kHandOverRelease);
+    EXPECT_EQ(loader->GetBattleData(), c.animation ? nullptr : &data);
+    EXPECT_EQ(loader->GetPreset(), c.animation ? &preset : nullptr);
+    for (int i = 0; i < 6 && map_->FindChild(RootTask::kBattleLoaderName) != nullptr; ++i) {
+      Frame(0);
+    }
+    EXPECT_EQ(map_->FindChild(RootTask::kBattleLoaderName), nullptr);
+    EXPECT_EQ(Btl::GetHandOverState(), Btl::kHandOverDone);
+    EXPECT_EQ(Map(), map_) << "the map kept running";
+    map_->EndTasks({TaskType::kBattleControl, 6});
+    Frame(0);
+    Btl::SetBattleOrigin(Btl::kOriginNone);
+  }
+
+  // A map that never answers does not hold the battle for ever.
+  map_->StartBattleAnimationScene(&preset);
+  for (int i = 0; i < Btl::Loader::kAnswerFrames + 2; ++i) Frame(0);
+  EXPECT_EQ(map_->FindChild(RootTask::kBattleLoaderName), nullptr);
+  EXPECT_EQ(Btl::GetHandOverState(), Btl::kHandOverDone);
+}
+
+TEST_F(MapHandOverTest, TheManagementMenuTakesTheMapsPlaceAndGivesItBack) {
+  auto* opener = new BriefingOpener;
+  map_->AddTask(opener, 10);
+  Frame(0);
+  auto* briefing = dynamic_cast<BriefingRoom::BriefingRoomTask*>(host_.GetFirstChild());
+  ASSERT_NE(briefing, nullptr);
+  EXPECT_STREQ(briefing->GetName(), RootTask::kBriefingName);
+  EXPECT_EQ(briefing->GetMode(), 1);
+  EXPECT_EQ(briefing->GetArgument(), 77);
+  EXPECT_EQ(briefing->GetReplaced(), map_);
+  EXPECT_EQ(GetRoot(), map_) << "the map stays alive underneath";
+  const int updates = opener->updates;
+  Frame(0);
+  Frame(0);
+  EXPECT_EQ(opener->updates, updates) << "the map waits";
+  Frame(Input::kCancel);
+  Frame(0);
+  EXPECT_EQ(Map(), map_);
+  EXPECT_EQ(map_->FindTask(200), opener);
+  EXPECT_GT(opener->updates, updates);
+}
+
+TEST(MapRootHandOver, TheManagementMenuDoesNotOpenOverAMapOutsideTheTree) {
+  RootTask root;
+  root.GoToBriefing(5);
+  EXPECT_EQ(root.GetReplacedBy(), nullptr);
+}
+
+TEST_F(MapHandOverTest, TheRootFindsItsServicesAndTheReloadersInListOrder) {
+  ASSERT_NE(map_->GetResourceManager(), nullptr) << "the start made it";
+  EXPECT_EQ(map_->GetResourceManager(), map_->FindTask(TaskType::kResourceManager));
+  auto* late = new FakeReloader;
+  auto* early = new FakeReloader;
+  map_->AddTask(late, 10);
+  map_->AddTask(new IdleMapTask(211), 20);
+  map_->AddTask(early, 30);
+  Frame(0);
+  auto* waiting = new FakeReloader;
+  map_->AddTask(waiting, 40);
+  std::vector<ResourceReloadManager::Reloader*> found{waiting};
+  map_->CollectReloaders(&found);
+  EXPECT_EQ(found, (std::vector<ResourceReloadManager::Reloader*>{early, late}))
+      << "live tasks only, by priority; the list is emptied first";
+}
+
+}  // namespace
+}  // namespace TMap

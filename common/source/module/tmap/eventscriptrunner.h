@@ -1,0 +1,31 @@
+#pragma once
+// What the map's root task asks of the stage script runner (type 34) each
+// frame: its screen fade, which covers the map above 0.5, and the start
+// of an event skip. The runner sets the root's skip-running flag once its
+// skip fade completes and clears it when the skip ends; while it is set
+// the root runs many passes per frame. Main thread only.
+
+#include "common/source/module/tmap/core/task/maptask.h"
+
+namespace TMap {
+
+class EventScriptRunner : public Task {
+ public:
+  explicit EventScriptRunner(bool inputEnabled)
+      : Task(TaskType::kEventScriptExecuter, inputEnabled) {}
+
+  // 0 clear .. 1 black.
+  float GetScreenFade() const { return screenFade_; }
+  bool IsScreenCovered() const { return screenFade_ > 0.5f; }
+  // The root asks for the skip (the player confirmed it, or the stage talk
+  // asked for it); the runner fades out and then skips the running event.
+  virtual void StartEventSkip() = 0;
+
+ protected:
+  void SetScreenFade(float fade) { screenFade_ = fade; }
+
+ private:
+  float screenFade_ = 0.0f;
+};
+
+}  // namespace TMap
