@@ -151,6 +151,11 @@ void RootTask::End() {
   Kpi::SendGameModeEnd(0);
 }
 
+Map* RootTask::GetCurrentMap() const {
+  const auto* stage = dynamic_cast<const Stage*>(FindTask(TaskType::kStage));
+  return stage != nullptr ? stage->GetCurrentMap() : nullptr;
+}
+
 void RootTask::AddStageExperience(int32_t n) {
   const auto sum =
       static_cast<int32_t>(static_cast<uint32_t>(experienceTotal_) + static_cast<uint32_t>(n));

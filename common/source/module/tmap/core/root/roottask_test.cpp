@@ -139,6 +139,7 @@ TEST_F(MapSceneTest, TheMapRunsItsTasksUnderTheSceneSwitchAndEndsWithAnExitKind)
     EXPECT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find("[TMapStage]", first + 1), std::string::npos) << log;
     EXPECT_EQ(map->FindTask(TaskType::kStage), nullptr);
+    EXPECT_EQ(map->GetCurrentMap(), nullptr);
     EXPECT_STREQ(map->GetName(), "TMap::RootTask");
     EXPECT_EQ(GetRoot(), map);
     EXPECT_TRUE(GameFlow::IsMapRunning()) << "the placeholder's map save runs with the map";
