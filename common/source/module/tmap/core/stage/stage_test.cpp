@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -448,6 +449,40 @@ TEST_F(SampleStageTest, MapsSwitchOnlyToEnabledMapsAndCellsScaleBetweenMaps) {
   Map thin(MapInfo{});
   thin.SetBounds(3, 0, 3, 0);
   EXPECT_EQ(MapCellOnOtherMap(a, &thin, CellPos{3, 0}), (CellPos{a->GetXMin(), a->GetYMin()}));
+}
+
+// The same stage on difficulty 2: the stage record's bonus for it lifts
+// the enemy, the friendly warship gets 35 levels, and every character
+// 150 points on its stats.
+TEST_F(SampleStageTest, TheDifficultyRaisesLevelsAndCharacterStats) {
+  const auto image = ReadStageTestFile("data/tmap/stage/001_011/stage.dat");
+  const Database::Stage record = Database::FindStage(1011, true);
+  ASSERT_TRUE(record);
+  const int32_t r = record.GetLevelValue(1);
+  ASSERT_GT(r, 0);
+  for (int32_t difficulty : {0, 2}) {
+    SCOPED_TRACE(difficulty);
+    Stage stage(Stage::Options{1011, difficulty, false, 5});
+    ASSERT_TRUE(stage.Build(image.data(), image.size()));
+    const Unit* enemy = nullptr;
+    const Unit* friendShip = nullptr;
+    for (const auto& unit : stage.GetUnits()) {
+      if (unit->settings.label == "EnemyMaster" && enemy == nullptr) enemy = unit.get();
+      if (unit->settings.label == "FriendWS" && friendShip == nullptr) friendShip = unit.get();
+    }
+    ASSERT_NE(enemy, nullptr);
+    ASSERT_NE(friendShip, nullptr);
+    const int32_t bonus = difficulty == 2 ? r : 0;
+    EXPECT_EQ(enemy->GetMember()->getMachineLevel(), std::min(2 + 1 + bonus, 99));
+    EXPECT_EQ(friendShip->GetMember()->getMachineLevel(), 1 + (difficulty == 2 ? 35 : 0));
+    const Military::Character* pilot = enemy->GetMember()->getPilot();
+    ASSERT_NE(pilot, nullptr);
+    EXPECT_EQ(pilot->level, std::min(1 + 1 + bonus, 99));
+    EXPECT_EQ(pilot->training[Military::Character::kShot], difficulty == 2 ? 150 : 0)
+        << "100 % of the stat adds nothing; the difficulty adds 150";
+    EXPECT_EQ(enemy->GetHp(), enemy->GetMaxHp());
+  }
+  EXPECT_EQ(CountUsedGroups(), 0);
 }
 
 TEST_F(SampleStageTest, AMissingStageFileEndsTheStageWithOneDiagnostic) {
