@@ -102,6 +102,120 @@ TEST(StageFileTest, SortiePositionsCarryTheirExtraByteFromVersion303) {
   }
 }
 
+// One unit record of every field, in file order, and the values derived
+// from it.
+TEST(StageFileTest, AUnitRecordFillsItsPlacementAndOverrideBlocks) {
+  StageBytes s;
+  s.Header(303, 1, 2).Map(1, 1).U8(0).U8(0).Text("units").U16(1);
+  s.U8(2).U8(0).U8(1).Text("G1400U00100");
+  s.Text("G1400C00100")
+      .U8(4)
+      .U16(50)
+      .U16(110)
+      .U16(120)
+      .U16(130)
+      .U16(140)
+      .U16(150)
+      .U16(160)
+      .U8(10)
+      .U8(5);
+  s.U8(3)
+      .U8(4)
+      .Text("n")
+      .Text("Boss")
+      .U16(60)
+      .U16(7)
+      .U16(64)
+      .U8(66)
+      .U8(67)
+      .U8(68)
+      .U8(1)
+      .U32(72)
+      .U32(76)
+      .U16(0x0882);
+  s.U8(1).U8(3).U16(0xBEEF).U8(5).U8(80).U8(90);
+  s.U16(150).U16(160).U16(170).U16(180).U16(190);
+  s.U8(0xA0).U8(0xA1).U16(0x0102).U8(0x1F).U8(0x22);
+  s.U8(1).U8(3).U16(500).U8(7).U16(12);  // one weapon upgrade
+  s.U16(0x3344).U8(0xB0).U8(0xB5);
+  for (uint32_t i = 0; i < 3; ++i) s.U8(0x60 + i).U16(0x1000 + i).U8(0x70 + i).U16(0x2000 + i);
+  s.U8(0xB1).U8(0xB4).U8(0x42).U8(0xC3).U16(0x3636).U16(0x3838);
+  for (uint32_t k = 0; k < 9; ++k) s.U8(k < 2 ? 1 : 0).U8(k < 2 ? 2 : 0).U8(k < 2 ? 3 : 0);
+  s.U8(5).U8(0xC4).U16(0x4242).U8(0xC2).U16(0x3030).U16(0x3232);
+  s.U8(6).U8(6).U8(2).U8(6).U8(6).U8(0x09).U8(0xD0).U8(0xD1).U8(0xD2).U16(0x0405);
+  for (uint32_t i = 0; i < 5; ++i) s.U8(0xE0 + i).U16(0x5000 + i).U8(0xF0 + i);
+  const auto bytes = s.Bytes();
+  StageFile file;
+  ASSERT_TRUE(ParseStageFile(bytes.data(), bytes.size(), 1011, true, &file));
+  EXPECT_EQ(file.baseBonus, 2);
+  ASSERT_EQ(file.unitBlocks.size(), 1u);
+  EXPECT_EQ(file.maps[0].unitText, "units");
+  ASSERT_EQ(file.unitBlocks[0].units.size(), 1u);
+  const StageUnitRecord& u = file.unitBlocks[0].units[0];
+  EXPECT_EQ(u.army, 3);
+  EXPECT_FALSE(u.groupHead);
+  EXPECT_TRUE(u.newTeam);
+  EXPECT_EQ(u.machineSpec, "G1400U00100");
+  ASSERT_EQ(u.crew.size(), 1u);
+  EXPECT_EQ(u.crew[0].spec, "G1400C00100");
+  EXPECT_EQ(u.crew[0].mpPercent, 50);
+  EXPECT_EQ(u.crew[0].statPercent, (std::array<uint16_t, 6>{110, 120, 130, 140, 150, 160}));
+  EXPECT_EQ(u.crew[0].genericClass, 10);
+  EXPECT_EQ(u.crew[0].skillSeal, 5);
+  EXPECT_EQ(u.setting.mapIndex, 0);
+  EXPECT_EQ((CellPos{u.setting.cellX, u.setting.cellY}), (CellPos{3, 4}));
+  EXPECT_EQ(u.setting.label, "Boss");
+  EXPECT_EQ(u.setting.tag, 7);
+  EXPECT_EQ(u.setting.carrierSlot, 1);
+  EXPECT_EQ(u.setting.value76, 76u);
+  EXPECT_EQ(u.setting.flags, 0x0882u);
+  EXPECT_EQ(u.direction, 1);
+  EXPECT_EQ(u.auxWord, 3);
+  EXPECT_EQ(u.restrictions, 0xBEEFu);
+  EXPECT_EQ(u.machineLevelAdded, 5);
+  EXPECT_EQ(u.hpPercent, 80);
+  EXPECT_EQ(u.mobilityPercent, 190);
+  EXPECT_EQ(u.sealedWeapons, 0x0102);
+  EXPECT_EQ(u.abilitySeal, 0x1F);
+  ASSERT_EQ(u.weaponUpgrades.size(), 1u);
+  EXPECT_EQ(u.weaponUpgrades[0].value2, 500);
+  EXPECT_EQ(u.weaponUpgrades[0].rangeShape, 12);
+  EXPECT_EQ(u.overridesA[0], 0xA0);
+  EXPECT_EQ(u.overridesA[2], 0x22) << "word 2 from one byte";
+  EXPECT_EQ(u.overridesA[4], 0x44);
+  EXPECT_EQ(u.overridesA[5], 0x33);
+  EXPECT_EQ(u.overridesB[5], 0xB5);
+  EXPECT_EQ(u.overridesB[8], 0x62);
+  EXPECT_EQ(u.overridesB[14], 0x02) << "word at 10 + 2 x 2";
+  EXPECT_EQ(u.overridesB[15], 0x10);
+  EXPECT_EQ(u.overridesB[18], 0x72);
+  EXPECT_EQ(u.overridesB[24], 0x02);
+  EXPECT_EQ(u.overridesB[2], 0x42);
+  EXPECT_EQ(u.overridesC[34], 0xC3);
+  EXPECT_EQ(u.overridesC[0], 1);
+  EXPECT_EQ(u.overridesC[10], 2);
+  EXPECT_EQ(u.overridesC[19], 3);
+  EXPECT_EQ(u.overridesC[40], 0xC4);
+  EXPECT_EQ(u.overridesC[28], 0xC2);
+  EXPECT_EQ(u.overridesC[46], 2) << "terrain layer 2";
+  EXPECT_EQ(u.overridesC[50], 0x09);
+  EXPECT_EQ(u.overridesD[2], 0xD2);
+  EXPECT_EQ(u.overridesD[4], 0x05);
+  EXPECT_EQ(u.overridesD[10], 0xE4);
+  EXPECT_EQ(u.overridesD[20], 0x04);
+  EXPECT_EQ(u.overridesD[26], 0xF4);
+  // Derived: F bit 0, byte 27 set, two leading triples, F bit 3.
+  EXPECT_EQ(u.overridesD[28], 1);
+  EXPECT_EQ(u.overridesD[32], 1);
+  EXPECT_EQ(u.overridesD[33], 2);
+  EXPECT_EQ(u.overridesD[38], 1);
+
+  // One byte less is a damaged file.
+  StageFile cut;
+  EXPECT_FALSE(ParseStageFile(bytes.data(), bytes.size() - 1, 1011, true, &cut));
+  EXPECT_TRUE(cut.maps.empty());
+}
+
 // Damaged and hostile files: never a crash, never a map from a file that
 // is not whole, and one diagnostic.
 TEST(StageFileTest, DamagedOrHostileFilesGiveAStageWithoutMaps) {
