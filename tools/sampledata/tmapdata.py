@@ -1,7 +1,8 @@
-"""Resident data of the tactical map in the sample data set, under
-data/tmap/resident/: MapTypes.cdb, the map types table, and the resident
+"""Data of the tactical map in the sample data set: under
+data/tmap/resident/ MapTypes.cdb, the map types table, and the resident
 map lists effectList.dat, mapWeaponList.dat, movieList.dat and
-powerUpList.dat.
+powerUpList.dat; under data/tmap/stage/%03d_%03d/ each stage's stage file
+stage.dat and its script script.luac (see stage_image).
 
 MapTypes.cdb (little-endian) stores its version first and its magic
 'MTYP' second (the bytes "PYTM"), then the record count and 12-byte
@@ -140,6 +141,132 @@ def power_up_list_image(master):
     return magic("PULD") + struct.pack("<I", count) + out
 
 
+STAGE_MAGIC = 0x544D5349  # 'TMSI'
+STAGE_VERSION = 303
+
+
+def u8s(*values):
+    return bytes(v & 0xFF for v in values)
+
+
+def map_record(map_index, map_count, width, height, cell_ids):
+    """The map's own record: type 2, the grid of cell attribute ids of the
+    master data, and for a stage of two maps a link to the other map."""
+    out = u8s(2, height, width) + text("map%d" % map_index) + text("")
+    out += struct.pack("<Hhhh", 100, 0, 0, 0) + struct.pack("<III", 1000, 0, 0)
+    out += u8s(*([255, 255, 255, 255] * 4))
+    for y in range(height):
+        for x in range(width):
+            out += struct.pack("<HBB", cell_ids[(x + y) % len(cell_ids)], 0, 0)
+    out += u8s(0)  # exempt specs
+    for _ in range(3):
+        out += u8s(0) + struct.pack("<hhh", 0, 0, 0) + u8s(255, 255, 255, 255)
+    if map_count > 1:
+        out += u8s(1, 1) + struct.pack("<I", 0) + u8s(0, 1 - map_index)
+    else:
+        out += u8s(0)
+    return out
+
+
+def areas(width, height):
+    """A hidden strip along the right edge, a goal area, three sortie
+    positions and a named position."""
+    out = u8s(0, width - 2, 0, 2, height) + text("edge")
+    out += u8s(1) + struct.pack("<H", 2) + u8s(1, 1, 2, 1) + struct.pack("<h", -2)
+    out += u8s(255, 200, 0, 128) + text("goal") + u8s(0)
+    for x, slot in ((1, 1), (2, 2), (3, 0)):
+        out += u8s(2, x, height - 1, 0, slot, 0)
+    out += u8s(3, 4, 4, 0, 0) + text("entry")
+    return u8s(0, 6) + out  # no-bonus flag, area count
+
+
+def crew(spec, level=0, generic=0):
+    return text(spec) + u8s(level) + struct.pack("<7H", 100, 100, 100, 100, 100, 100, 100) + u8s(generic, 0)
+
+
+def unit_record(army, head, new_team, machine, crews, slots, cell, label, flags, level):
+    out = u8s(army - 1, 1 if head else 0, 1 if new_team else 0) + text(machine)
+    for c in crews:
+        out += c
+    for slot in slots:
+        out += text(slot)
+    out += u8s(cell[0], cell[1]) + text("") + text(label) + struct.pack("<HHH", 0, 0, 0)
+    out += u8s(0, 0, 0, 0xFF) + struct.pack("<IIH", 0, 0, flags)
+    out += u8s(2, 0) + struct.pack("<H", 0) + u8s(level, 100, 100)
+    out += struct.pack("<5H", 100, 100, 100, 100, 100)
+    out += u8s(0, 0) + struct.pack("<H", 0) + u8s(0, 0, 0) + struct.pack("<H", 0) + u8s(0, 0)
+    out += (u8s(0) + struct.pack("<H", 0) + u8s(0) + struct.pack("<H", 0)) * 3
+    out += u8s(0, 0, 0, 0) + struct.pack("<HH", 0, 0) + bytes(27) + u8s(0, 0)
+    out += struct.pack("<H", 0) + u8s(0) + struct.pack("<HH", 0, 0) + u8s(6, 6, 6, 6, 6)
+    out += u8s(0, 0, 0, 0) + struct.pack("<H", 0) + (u8s(0) + struct.pack("<H", 0) + u8s(0)) * 5
+    return out
+
+
+def unit_block(master, stage, map_index):
+    """An enemy group led by the stage's warship with its pilot and a slot
+    unit, a master and a team member with a generic pilot of a random
+    class, then a friendly group (another warship and a generic soldier):
+    every spec the block names is in the master data."""
+    units = [u for u, _ in stage["units"] if u in {m["id"] for m in master["units"]}]
+    ships = [u for u, _ in stage["units"] if u in {w["id"] for w in master["warships"]}]
+    ship = ships[0] if ships else master["warships"][0]["id"]
+    friend_ship = next(w["id"] for w in master["warships"] if w["id"] != ship)
+    unit = units[0] if units else master["units"][0]["id"]
+    pilots = [c["id"] for c in master["characters"]]
+    generic = master["generic_characters"][0]["id"]
+    flags_placed = 0x80
+    records = [
+        unit_record(3, True, False, ship, [crew(pilots[-1], 2)] + [crew("")] * 5,
+                    ["", unit] + [""] * 6, (5, 1 + map_index), "EnemyWS", flags_placed, 3),
+        unit_record(3, False, True, unit, [crew(pilots[-2], 1)], [], (5, 3), "EnemyMaster",
+                    flags_placed | 0x2, 2),
+        unit_record(3, False, False, unit, [crew(generic, 0, 10)], [], (6, 3), "EnemyMS",
+                    flags_placed, 1),
+        unit_record(2, True, False, friend_ship, [crew(pilots[0], 0)] + [crew("")] * 5,
+                    [""] * 8, (2, 6), "FriendWS", flags_placed, 0),
+        unit_record(2, False, True, unit, [crew(generic, 0, 1)], [], (2, 5), "FriendMS",
+                    flags_placed, 0),
+    ]
+    return text("block%d" % map_index) + struct.pack("<H", len(records)) + b"".join(records)
+
+
+def stage_image(master, stage):
+    """stage.dat of a stage: 'TMSI', version 303, the maps (two for the
+    first stage, one for the others), base level bonus 1, each map's
+    record and areas, then each map's unit block."""
+    map_count = 2 if stage is master["stages"][0] else 1
+    cell_ids = [c["id"] for c in master["cell_attributes"]]
+    width, height = 12, 10
+    out = struct.pack("<III", STAGE_MAGIC, STAGE_VERSION, map_count) + u8s(1)
+    for m in range(map_count):
+        out += map_record(m, map_count, width, height, cell_ids) + areas(width, height)
+    for m in range(map_count):
+        out += unit_block(master, stage, m)
+    return out
+
+
+STAGE_SCRIPT = b"-- the sample stage's script: nothing happens yet\nfunction Startup() end\n"
+
+
+def stage_folder(number):
+    return "%03d_%03d" % (number // 1000, number % 1000)
+
+
+def build_stages(out, master):
+    """The stage file lives in the first variant's folder (number / 10 x 10
+    + 1); each variant's folder holds a script."""
+    for stage in master["stages"]:
+        first = stage["id"] // 10 * 10 + 1
+        for variant in (first, first + 1):
+            folder = os.path.join(out, "data", "tmap", "stage", stage_folder(variant))
+            os.makedirs(folder, exist_ok=True)
+            if variant == first:
+                with open(os.path.join(folder, "stage.dat"), "wb") as f:
+                    f.write(stage_image(master, stage))
+            with open(os.path.join(folder, "script.luac"), "wb") as f:
+                f.write(STAGE_SCRIPT)
+
+
 def build(out):
     folder = os.path.join(out, "data", "tmap", "resident")
     os.makedirs(folder, exist_ok=True)
@@ -154,3 +281,4 @@ def build(out):
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
+    build_stages(out, master)

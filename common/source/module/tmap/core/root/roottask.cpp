@@ -6,24 +6,28 @@
 #include "common/source/module/flow/samplemodelview.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/telemetry/kpisendpoints.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/module/tmap/core/stage/stage.h"
 #include "native/log.h"
 
 namespace TMap {
 
 namespace {
 
-// The stage's stand-in until the stage and its start-up task exist: it
-// holds the focus like the map's first input state and ends the scene the
-// ways the stage clear and the game over do.
-class StandInStage final : public Task {
+// The first input state's stand-in until the start-up steps and the
+// player's turn exist: it holds the focus like the map's first input state
+// and ends the scene the ways the stage clear and the game over do.
+class StandInFirstCommand final : public Task {
  public:
-  explicit StandInStage(RootTask* root) : Task(TaskType::kStage, true), root_(root) {}
+  explicit StandInFirstCommand(RootTask* root)
+      : Task(TaskType::kFirstCommandOperation, true), root_(root) {}
 
   void Initialize(const TaskParam& param) override {
     (void)param;
     native::Log(
-        ">> [TMap::RootTask] stage not built yet; Confirm clears it, Cancel ends at the title\n");
+        ">> [TMap::RootTask] player turn not built yet; Confirm clears the stage, Cancel ends at "
+        "the title\n");
   }
   void Update(const TaskParam& param) override {
     if (param.buttons->IsTriggered(Input::kConfirm)) {
@@ -78,7 +82,17 @@ void RootTask::Start() {
     AddTask(new ResidentListLoader(&residentLists_), Task::kPriorityLast);
   }
   Kpi::SendGameModeStart(0);
-  AddTask(new StandInStage(this), Task::kPriorityLast);
+  // The stage of the number the game flow chose: its stage file, maps,
+  // units and script load through the resource manager. A stage that
+  // cannot load ends itself with one diagnostic; the map goes on.
+  const int32_t number =
+      NormalizeStageNumber(placeholder_ != nullptr ? placeholder_->GetStageNumber() : 0);
+  GetCurrentStageRecord().stageNumber = number;
+  Stage::Options stage;
+  stage.stageNumber = number;
+  stage.seed = static_cast<uint32_t>(number) * 2654435761u + 1u;
+  AddTask(new Stage(stage), Task::kPriorityLast);
+  AddTask(new StandInFirstCommand(this), Task::kPriorityLast);
   exitKind_ = kExitNone;
   SetFlags(kFlagConfirmSkips);
 }
@@ -136,6 +150,11 @@ void RootTask::End() {
   DestroyAllTasks();
   if (GetRoot() == this) SetRoot(nullptr);
   Kpi::SendGameModeEnd(0);
+}
+
+Map* RootTask::GetCurrentMap() const {
+  const auto* stage = dynamic_cast<const Stage*>(FindTask(TaskType::kStage));
+  return stage != nullptr ? stage->GetCurrentMap() : nullptr;
 }
 
 void RootTask::AddStageExperience(int32_t n) {

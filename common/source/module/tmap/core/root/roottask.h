@@ -30,6 +30,7 @@ struct BattlePreset;
 
 namespace TMap {
 
+class Map;
 class ResourceManager;
 
 class RootTask final : public BaseTaskHandler, public TaskRegistry {
@@ -96,6 +97,9 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   void CountUse(uint16_t key, bool second);
   uint16_t GetUseCount(uint16_t key, bool second) const;
   GameFlow::PlaceholderMap* GetPlaceholderMap() const { return placeholder_; }
+  // The stage task's current map; null without a stage or before its
+  // first map is chosen.
+  Map* GetCurrentMap() const;
   // The map's resident tables, read by the start of a fresh map (their
   // readers have run once ResidentListLoader has ended): the map types
   // table (null until read or when unreadable), the effect and map-weapon

@@ -22,6 +22,7 @@
 #include "common/source/system/telemetry/kpisettings.h"
 #include "common/source/system/telemetry/offlinedatabank.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "native/testsupport/logcapture.h"
 
 namespace TMap {
 namespace {
@@ -127,12 +128,22 @@ TEST_F(MapSceneTest, TheMapRunsItsTasksUnderTheSceneSwitchAndEndsWithAnExitKind)
     SCOPED_TRACE(c.next);
     Restart();
     RootJournal().clear();
+    native::testing::LogCapture logged;
     RootTask* map = WalkToMap();
     ASSERT_NE(map, nullptr);
+    Frame(0);
+    // Without a data folder the stage cannot read its stage file: one
+    // diagnostic, the stage ends, and the map goes on.
+    const std::string log = logged.Text();
+    const size_t first = log.find("[TMapStage]");
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("[TMapStage]", first + 1), std::string::npos) << log;
+    EXPECT_EQ(map->FindTask(TaskType::kStage), nullptr);
+    EXPECT_EQ(map->GetCurrentMap(), nullptr);
     EXPECT_STREQ(map->GetName(), "TMap::RootTask");
     EXPECT_EQ(GetRoot(), map);
     EXPECT_TRUE(GameFlow::IsMapRunning()) << "the placeholder's map save runs with the map";
-    Task* stage = map->FindTask(TaskType::kStage);
+    Task* stage = map->FindTask(TaskType::kFirstCommandOperation);
     ASSERT_NE(stage, nullptr);
     EXPECT_EQ(map->GetFocusTask(), stage);
 
@@ -175,7 +186,7 @@ TEST_F(MapSceneTest, TheMapRunsItsTasksUnderTheSceneSwitchAndEndsWithAnExitKind)
 TEST_F(MapSceneTest, ARetryStartsTheMapAgainInPlaceAfterTheFramesPass) {
   RootTask* map = WalkToMap();
   ASSERT_NE(map, nullptr);
-  Task* firstStage = map->FindTask(TaskType::kStage);
+  Task* firstStage = map->FindTask(TaskType::kFirstCommandOperation);
   ASSERT_NE(firstStage, nullptr);
   // The map's start made its resource manager, which a retry keeps.
   Task* resources = map->FindTask(TaskType::kResourceManager);
@@ -192,11 +203,11 @@ TEST_F(MapSceneTest, ARetryStartsTheMapAgainInPlaceAfterTheFramesPass) {
   EXPECT_EQ(host_.GetFirstChild(), map) << "the scene does not end";
   EXPECT_EQ(map->GetExitKind(), RootTask::kExitNone);
   EXPECT_EQ(map->FindTask(210), nullptr);
-  ASSERT_NE(map->FindTask(TaskType::kStage), nullptr) << "a new stage starts";
+  ASSERT_NE(map->FindTask(TaskType::kFirstCommandOperation), nullptr) << "a new stage starts";
   EXPECT_EQ(map->FindTask(TaskType::kResourceManager), resources);
   EXPECT_EQ(GetRoot(), map);
   Frame(0);
-  EXPECT_EQ(map->GetFocusTask(), map->FindTask(TaskType::kStage));
+  EXPECT_EQ(map->GetFocusTask(), map->FindTask(TaskType::kFirstCommandOperation));
 }
 
 TEST(MapRootCounters, StageExperienceSaturatesAndItsBonusFollowsTheRank) {

@@ -23,6 +23,7 @@ namespace TaskType {
 inline constexpr uint16_t kBattleControl = 5;
 inline constexpr uint16_t kCameraZoom = 10;
 inline constexpr uint16_t kEventScriptExecuter = 34;
+inline constexpr uint16_t kFirstCommandOperation = 43;
 inline constexpr uint16_t kMoviePlayer = 66;
 inline constexpr uint16_t kPlayBattleAnimation = 73;
 inline constexpr uint16_t kResourceManager = 80;

@@ -1,0 +1,112 @@
+#pragma once
+// The stage: the map task (type 103) that loads the stage file and the
+// stage script of the current stage through the resource manager, builds
+// the maps and the units from the file, owns the maps, keeps the current
+// map and the turn counter, and switches between its enabled maps. Other
+// map tasks reach it with FindTask(TaskType::kStage). Main thread only.
+//
+// Loading: state 0 waits for "stage.dat" of the first variant's folder,
+// state 1 for "script.luac" of the stage's own folder, state 2 runs. A
+// file that cannot be read ends the task with one "[TMapStage]"
+// diagnostic; a damaged stage file gives a stage without maps (one
+// diagnostic), and the script is still asked for.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/source/module/tmap/core/resource/resourceloader.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stageunits.h"
+#include "common/source/module/tmap/core/task/maptask.h"
+
+namespace TMap {
+
+class Stage final : public Task {
+ public:
+  enum LoadState : uint8_t { kWaitStageFile = 0, kWaitScript = 1, kRunning = 2 };
+
+  struct Options {
+    int32_t stageNumber = 0;
+    // The campaign difficulty (clamped to 0..3).
+    int32_t difficulty = 0;
+    // A saved map is being restored: the unit blocks are not read.
+    bool restoring = false;
+    // Seeds the generic-crew counters and random classes.
+    uint32_t seed = 1;
+  };
+
+  explicit Stage(const Options& options);
+  // Releases the units' pool records and the loaders held.
+  ~Stage() override;
+
+  // Asks the resource manager (found in the running registry) for the
+  // stage file.
+  void Initialize(const TaskParam& param) override;
+  void Update(const TaskParam& param) override;
+
+  // Parses a stage file image and builds maps and units from it (what
+  // loading does once the file is read). False for a wrong magic or a
+  // damaged file: the stage then has no maps.
+  bool Build(const uint8_t* image, size_t size);
+
+  uint8_t GetLoadState() const { return loadState_; }
+  bool IsReady() const { return loadState_ == kRunning; }
+  uint32_t GetFileVersion() const { return fileVersion_; }
+  int32_t GetMapCount() const { return static_cast<int32_t>(maps_.size()); }
+  Map* GetMap(int32_t index) const;
+  // The map at the pending switch's target while one waits, else the
+  // current map; null when that index is negative.
+  Map* GetCurrentMap() const;
+  int32_t GetCurrentMapIndex() const { return currentMap_; }
+  int32_t GetMapIndex(const Map* map) const;
+  void CollectEnabledMaps(std::vector<Map*>* out) const;
+  // Looks for the first enabled map other than the current one from
+  // `index` on (wrapping; forward when index > current, else backward)
+  // and starts the switch; it completes on the next Update.
+  void SwitchMap(int32_t index);
+  void SwitchToMap(const Map* map);
+  bool IsSwitchPending() const { return switchPending_; }
+  // The map links for the mini map: per enabled map its index, its
+  // partners (at most two) and -1.
+  void UpdateMapLinks();
+  const std::vector<int32_t>& GetMapLinks() const { return mapLinks_; }
+
+  // The script image while running; null and 0 otherwise.
+  const uint8_t* GetScriptImage(size_t* size) const;
+  uint32_t GetStageFileChecksum() const { return stageFileChecksum_; }
+  uint32_t GetScriptChecksum() const { return scriptChecksum_; }
+  int32_t GetTurn() const { return turn_; }
+  void AddTurn() { ++turn_; }
+  uint8_t GetBaseBonus() const { return baseBonus_; }
+  const std::vector<std::unique_ptr<Unit>>& GetUnits() const { return units_; }
+  const StageUnitBuilder& GetUnitBuilder() const { return builder_; }
+
+ private:
+  void CompleteSwitch();
+
+  Options options_;
+  uint8_t loadState_ = kWaitStageFile;
+  uint32_t fileVersion_ = 0;
+  uint8_t baseBonus_ = 0;
+  std::vector<std::unique_ptr<Map>> maps_;
+  std::vector<std::unique_ptr<Unit>> units_;
+  StageUnitBuilder builder_;
+  std::vector<int32_t> mapLinks_;
+  std::shared_ptr<BinaryLoader> request_;
+  uint32_t stageFileChecksum_ = 0;
+  uint32_t scriptChecksum_ = 0;
+  int32_t turn_ = 0;
+  int32_t currentMap_ = -1;
+  int32_t switchTarget_ = -1;
+  CellPos switchCursorCell_ = CellPos::None();
+  bool switchPending_ = false;
+};
+
+// The stage number the map plays from the number the game flow gives:
+// with a stage record for it, the record's id + 1, + 1 more when the
+// record's variant field is not positive; else the number itself.
+int32_t NormalizeStageNumber(int32_t number);
+
+}  // namespace TMap

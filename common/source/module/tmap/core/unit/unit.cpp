@@ -1,0 +1,50 @@
+#include "common/source/module/tmap/core/unit/unit.h"
+
+#include <algorithm>
+
+#include "common/source/module/database/records.h"
+
+namespace TMap {
+
+Unit::~Unit() {
+  if (member_ != nullptr && member_->unit == this) member_->clearUnit();
+}
+
+Database::SpecId Unit::GetCrewPictureOverride(int crewSlot) const {
+  if (crewSlot < 0 || crewSlot >= static_cast<int>(specSlots.size())) return Database::SpecId();
+  return specSlots[static_cast<size_t>(crewSlot)];
+}
+
+bool Unit::IsInnateSkillSuppressed(int crewSlot, int skill) const {
+  if (crewSlot < 0 || crewSlot >= static_cast<int>(crewSkillSeal.size()) || skill < 0 || skill > 7)
+    return false;
+  return (crewSkillSeal[static_cast<size_t>(crewSlot)] >> skill & 1u) != 0;
+}
+
+int32_t Unit::GetMaxHp() const {
+  const Military::Machine* machine = member_ != nullptr ? member_->getMachine() : nullptr;
+  return machine != nullptr ? std::max<int32_t>(1, machine->getMaxHp()) : 1;
+}
+
+int32_t Unit::GetMaxEn() const {
+  const Military::Machine* machine = member_ != nullptr ? member_->getMachine() : nullptr;
+  return machine != nullptr ? std::max<int32_t>(0, machine->getMaxEn()) : 0;
+}
+
+void Unit::SetHp(int32_t value) { hp_ = std::clamp(value, 0, GetMaxHp()); }
+
+void Unit::SetEn(int32_t value) { en_ = std::clamp(value, 0, GetMaxEn()); }
+
+uint8_t Unit::GetAptitudeOverride(int terrain) const {
+  if (terrain < 0 || terrain > 4) return GameState::kNoAptitudeOverride;
+  return overridesC[44 + static_cast<size_t>(terrain)];
+}
+
+const GameState::WeaponUpgrade* Unit::FindWeaponUpgrade(uint8_t weaponNumber) const {
+  for (const GameState::WeaponUpgrade& w : weaponUpgrades) {
+    if (w.weaponNumber == weaponNumber) return &w;
+  }
+  return nullptr;
+}
+
+}  // namespace TMap
