@@ -533,8 +533,11 @@ int32_t mwAuraExCategory_RegisterCueLimits(MwAuraExPlaybackInfo* info) {
     mwAuraExPlaybackInfo_ForEachInUse(CatFindCandidate, &search);
     MwAuraExPlaybackInfo* candidate = search.best;
     if (candidate == nullptr || candidate->cue_priority > info->cue_priority ||
-        (candidate->cue_priority == info->cue_priority && c->cue_limit_type != 0))
+        (candidate->cue_priority == info->cue_priority && c->cue_limit_type != 0)) {
+      mwAuraExPlayer_NotifyCancel(MW_AURAEX_CANCEL_CUE_LIMIT, info->player,
+                                  mwAuraExPlaybackInfo_GetId(info));
       return 0;
+    }
     replaced[i] = candidate;
   }
   for (int32_t i = 0; i < n; ++i) {

@@ -40,6 +40,7 @@ class CategoryTest : public mwtest::SoundTestbed {
     SoundTestbed::SetUp();
   }
   void TearDown() override {
+    mwAuraExPlayer_SetCancelCallback(nullptr, nullptr);
     for (MwAuraExPlayerHn p : players_) mwAuraExPlayer_Destroy(p);
     mwAuraExScf_Unregister();
     SoundTestbed::TearDown();
@@ -159,9 +160,25 @@ TEST_F(CategoryTest, FadeOutAndStopStopsThePlaybacksWhenTheFadeEnds) {
   EXPECT_EQ(mwAuraExPlayback_GetStatus(other), MW_AURAEX_PLAYBACK_STATUS_PLAYING);
 }
 
+// What the cancel callback was told.
+struct CategoryCancels {
+  struct Call {
+    int32_t kind;
+    MwAuraExPlayerHn player;
+    MwAuraExPlaybackId id;
+  };
+  std::vector<Call> calls;
+  static void Record(void* user, int32_t kind, MwAuraExPlayerHn player, MwAuraExPlaybackId id) {
+    static_cast<CategoryCancels*>(user)->calls.push_back({kind, player, id});
+  }
+};
+
 TEST_F(CategoryTest, AFullCueLimitReplacesTheLowestPriorityOrRefuses) {
+  CategoryCancels cancels;
+  mwAuraExPlayer_SetCancelCallback(CategoryCancels::Record, &cancels);
   for (uint8_t type : {0, 1}) {
     SCOPED_TRACE(type);
+    cancels.calls.clear();
     Register(CategoryProject(type));
     const MwAuraExPlaybackId high = mwAuraExPlayer_Start(Player(kCatSe, 5));
     const MwAuraExPlaybackId low = mwAuraExPlayer_Start(Player(kCatSe, 3));
@@ -175,19 +192,31 @@ TEST_F(CategoryTest, AFullCueLimitReplacesTheLowestPriorityOrRefuses) {
           [&] { return mwAuraExPlayback_GetStatus(low) == MW_AURAEX_PLAYBACK_STATUS_REMOVED; }));
       EXPECT_NE(mwAuraExPlayback_GetStatus(high), MW_AURAEX_PLAYBACK_STATUS_REMOVED);
       EXPECT_NE(mwAuraExPlayback_GetStatus(newcomer), MW_AURAEX_PLAYBACK_STATUS_REMOVED);
+      EXPECT_TRUE(cancels.calls.empty());  // a replacement is no cancellation
     } else {
       EXPECT_EQ(newcomer, MW_AURAEX_PLAYBACK_ID_NONE);
       Step();
       EXPECT_NE(mwAuraExPlayback_GetStatus(low), MW_AURAEX_PLAYBACK_STATUS_REMOVED);
+      ASSERT_EQ(cancels.calls.size(), 1u);
+      EXPECT_EQ(cancels.calls[0].kind, MW_AURAEX_CANCEL_CUE_LIMIT);
+      EXPECT_EQ(cancels.calls[0].player, players_.back());
+      EXPECT_NE(cancels.calls[0].id, high);
+      EXPECT_NE(cancels.calls[0].id, low);
+      EXPECT_EQ(cancels.calls[0].id & 1, 1);  // the id the refused start had
     }
     EXPECT_EQ(Counts(kCatSe).cue_limited, 2);
     // A newcomer below every registered priority is refused either way.
+    const size_t before = cancels.calls.size();
     EXPECT_EQ(mwAuraExPlayer_Start(Player(kCatSe, 1)), MW_AURAEX_PLAYBACK_ID_NONE);
+    ASSERT_EQ(cancels.calls.size(), before + 1);
+    EXPECT_EQ(cancels.calls.back().player, players_.back());
+    EXPECT_EQ(mwAuraExPlaybackInfo_FromId(cancels.calls.back().id), nullptr);  // released
     for (MwAuraExPlayerHn p : players_) mwAuraExPlayer_Destroy(p);
     players_.clear();
     EXPECT_EQ(Counts(kCatSe).cue_limited, 0);
     mwAuraExScf_Unregister();
   }
+  mwAuraExPlayer_SetCancelCallback(nullptr, nullptr);
 }
 
 TEST_F(CategoryTest, ARetriggerWithinTheIntervalIsRefusedAndTheImageStaysUntouched) {
