@@ -19,6 +19,7 @@
 #include "middleware/mware/aura/mwaura_delegate.h"
 #include "middleware/mware/aura/mxr/mwmxr_renderer.h"
 #include "middleware/mware/aura/sound/mwauraex_category.h"
+#include "middleware/mware/aura/sound/mwauraex_cue.h"
 #include "middleware/mware/aura/sound/mwauraex_playback.h"
 #include "middleware/mware/aura/sound/mwaurasound_fader.h"
 #include "middleware/mware/aura/sound/mwaurasound_pan_sources.h"
@@ -778,6 +779,7 @@ void mwAuraEx_InstallStandardModules() {
     mwAuraExPlayer_FillPlaybackHooks(&g_standard.table);
     mwAuraExFader_FillPlaybackHooks(&g_standard.table);
     mwAuraExCategory_FillPlaybackHooks(&g_standard.table);
+    mwAuraExCue_FillPlaybackHooks(&g_standard.table);
     // Further layers (beat sync, ...) fill their entries here.
     mwAuraExPlaybackInfo_SetHooks(&g_standard.table);
     g_standard.hooks = true;

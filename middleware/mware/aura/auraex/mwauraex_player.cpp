@@ -554,6 +554,14 @@ void PlAddCategory(MwAuraExPlayer* p, int32_t index) {
   b.categories[b.category_count++] = static_cast<uint16_t>(index);
 }
 
+// Scoped AuraEx lock.
+struct PlExLock {
+  PlExLock() { mwAuraEx_Lock(); }
+  ~PlExLock() { mwAuraEx_Unlock(); }
+  PlExLock(const PlExLock&) = delete;
+  PlExLock& operator=(const PlExLock&) = delete;
+};
+
 // ---- Cue starts ---------------------------------------------------------------------------
 
 // Whether the block sets a parameter, and its word.
@@ -726,14 +734,6 @@ void PlModuleFinalize() {
 
 constexpr MwAuraExModuleOperations kPlModuleOps = {PlModuleWorkSize, PlModuleInitialize,
                                                    PlModuleFinalize};
-
-// Scoped AuraEx lock.
-struct PlExLock {
-  PlExLock() { mwAuraEx_Lock(); }
-  ~PlExLock() { mwAuraEx_Unlock(); }
-  PlExLock(const PlExLock&) = delete;
-  PlExLock& operator=(const PlExLock&) = delete;
-};
 
 }  // namespace
 
