@@ -26,13 +26,16 @@ std::vector<uint8_t> ScfWriterCategories(const std::vector<Category>& categories
   w.AddColumn("FadeInTime", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
   w.AddColumn("FadeOutTime", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
   w.AddColumn("LastTrigger", MW_UTF_TYPE_UINT64, UtfStorage::kPerRow);
+  w.AddColumn("ParameterCommands", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+  w.AddColumn("ParameterCommands2", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
   int64_t row = 0;
   for (const Category& c : categories) {
     w.AddRow({UtfCell::Str(c.name), UtfCell::Int(c.group), UtfCell::F32(c.volume),
               UtfCell::Int(c.id >= 0 ? c.id : row), UtfCell::Int(c.cue_limit),
               UtfCell::Int(c.cue_limit_type), UtfCell::Int(c.retrigger_interval_ms),
               UtfCell::Int(c.fade_in_ms), UtfCell::Int(c.fade_out_ms),
-              UtfCell::U64(c.last_trigger_us)});
+              UtfCell::U64(c.last_trigger_us), UtfCell::Data(c.commands),
+              UtfCell::Data(c.commands2)});
     ++row;
   }
   return w.Build();

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "middleware/mware/aura/auraex/mwauraex_player.h"
 #include "middleware/mware/aura/auraex/mwauraex_tween.h"
+#include "middleware/mware/aura/sound/mwauraex_paramcmd.h"
 #include "middleware/mware/aura/sound/mwauraex_playback_internal.h"
 #include "middleware/mware/aura/sound/mwauraex_tblscf.h"
 #include "middleware/mware/base/mw_error.h"
@@ -98,6 +100,20 @@ struct CatModule {
   uint32_t cue_order = 0;
 };
 CatModule g_cat;
+
+// Runs a category's parameter-command list on its set. The interpreter
+// writes timestamps back into its list, so it works on a copy: the SCF
+// image stays untouched (it may be read-only).
+void CatApplyCommands(MwAuraExParameterSet* set, const uint8_t* list, int32_t size) {
+  if (set == nullptr || list == nullptr || size <= 0) return;
+  std::vector<uint8_t> copy(list, list + size);
+  MwAuraExParameterCommandArgs args{};
+  args.set = set;
+  args.begin = copy.data();
+  args.end = copy.data() + copy.size();
+  args.kind = MW_AURAEX_COMMANDS_CATEGORY;
+  mwAuraExSequencer_ApplyParameterCommands(&args);
+}
 
 constexpr int64_t CatAlign(int64_t v) { return (v + 15) / 16 * 16; }
 
@@ -357,7 +373,14 @@ int32_t mwAuraExCategory_BuildTable() {
     if (c.set != nullptr) {
       mwAuraExParameter_Set(c.set, MW_AURAEX_PARAM_VOLUME, row.volume);
       mwAuraExParameter_Set(c.set, MW_AURAEX_PARAM_FADE_VOLUME, 1.0f);
-      mwAuraExParameter_SetInt(c.set, MW_AURAEX_PARAM_CATEGORY_FADE, 0);
+      // The category's own parameter commands come after the SCF's volume,
+      // so that a list that sets the volume keeps it; the fade flag starts
+      // clear unless a list set it.
+      for (int32_t list = 0; list < 2; ++list)
+        CatApplyCommands(c.set, row.commands[list], row.command_sizes[list]);
+      if (mwAuraExParameter_GetStoredBits(c.set, MW_AURAEX_PARAM_CATEGORY_FADE) ==
+          MW_AURAEX_PARAMETER_UNSET)
+        mwAuraExParameter_SetInt(c.set, MW_AURAEX_PARAM_CATEGORY_FADE, 0);
     }
     c.trigger_us = row.last_trigger_us;
     c.retrigger_ms = row.retrigger_interval_ms;

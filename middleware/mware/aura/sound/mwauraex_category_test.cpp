@@ -160,6 +160,31 @@ TEST_F(CategoryTest, FadeOutAndStopStopsThePlaybacksWhenTheFadeEnds) {
   EXPECT_EQ(mwAuraExPlayback_GetStatus(other), MW_AURAEX_PLAYBACK_STATUS_PLAYING);
 }
 
+TEST_F(CategoryTest, ACategorysParameterCommandsShapeItsSetFromTheScf) {
+  scfwriter::Scf scf = CategoryProject(0);
+  // bgm: its first list lowers the pitch an octave (command 5, cents), its
+  // second sets the volume to 0.3 (command 2, x 0.0001) over the SCF's 0.5.
+  scf.categories[kCatBgm].commands = {0x00, 0x05, 0x02, 0xFB, 0x50};
+  scf.categories[kCatBgm].commands2 = {0x00, 0x02, 0x02, 0x0B, 0xB8};
+  Register(scf);
+  mwAuraEx_Lock();
+  MwAuraExParameterSetHn set = mwAuraExCategory_GetParameterSet(kCatBgm);
+  ASSERT_NE(set, nullptr);
+  EXPECT_FLOAT_EQ(mwAuraExParameter_GetFloat(set, MW_AURAEX_PARAM_PITCH, 0.0f, nullptr), -1200.0f);
+  EXPECT_FLOAT_EQ(mwAuraExParameter_GetFloat(set, MW_AURAEX_PARAM_VOLUME, 0.0f, nullptr), 0.3f);
+  EXPECT_EQ(mwAuraExParameter_GetInt(set, MW_AURAEX_PARAM_CATEGORY_FADE, -1), 0);
+  // Categories without lists keep the SCF's volume alone.
+  MwAuraExParameterSetHn se = mwAuraExCategory_GetParameterSet(kCatSe);
+  EXPECT_FLOAT_EQ(mwAuraExParameter_GetFloat(se, MW_AURAEX_PARAM_VOLUME, 0.0f, nullptr), 1.0f);
+  EXPECT_EQ(mwAuraExParameter_GetStoredBits(se, MW_AURAEX_PARAM_PITCH), MW_AURAEX_PARAMETER_UNSET);
+  mwAuraEx_Unlock();
+  // The playback of the category plays at the list's volume.
+  ASSERT_GE(mwAuraExPlayer_Start(Player(kCatBgm)), 0);
+  ASSERT_TRUE(StepUntil([&] { return VoiceVolume() >= 0.0f; }));
+  EXPECT_FLOAT_EQ(VoiceVolume(), 0.3f);
+  EXPECT_EQ(image_, copy_);  // the lists ran on copies
+}
+
 // What the cancel callback was told.
 struct CategoryCancels {
   struct Call {

@@ -323,7 +323,8 @@ int32_t CueChooseOne(CueWalk& w, int32_t synth, const MwAuraExSynthRow& row, int
       CueChoiceState* state = nullptr;
       if (combo || row.choice_rule == kCueRuleShuffle) state = CueChoiceFor(w.tables, synth);
       if (combo) {
-        const int64_t now = mwAuraExClock_GetTime();
+        // The clock of the last server step plus what passed since.
+        const int64_t now = mwAuraExClock_GetTime() + mwAuraExClock_GetTimeSinceUpdate();
         if (state->last_start_us >= 0 && now - state->last_start_us > int64_t{row.value6} * 1000)
           next = 0;
         state->last_start_us = now;
@@ -435,11 +436,13 @@ void CueLink(CueWalk& w, int32_t link) {
     mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2011052403:Data hierarchy overflow.");
     return;
   }
+  // Row 0 of the string table is the empty string: 0 (or 0xFFFF) names
+  // nothing, and a link without a sheet name stays in this sheet.
   const char* cue_name = row.value1 != 0xFFFF ? CueString(w.tables, row.value1) : "";
   MwAuraExScbHn sheet = w.sheet;
   MwAuraExCueTables* tables = w.tables;
   int32_t target = -1;
-  if (row.value2 != 0xFFFF) {
+  if (row.value2 != 0 && row.value2 != 0xFFFF) {
     const char* sheet_name = CueString(w.tables, row.value2);
     sheet = mwAuraExScb_FindByName(sheet_name);
     tables = CueTablesOf(sheet);

@@ -11,6 +11,18 @@
 // sequential, shuffle, combo and no-repeat choices, which it writes back
 // into the loaded sheet (the sheet's tables must be writable).
 //
+// What the walk reads of the sheet's tables (sound/mwauraex_table.h):
+//   cue: reference type and index, the AISAC references;
+//   synth: choice rule (0 all, 1 sequential, 2 shuffle, 3 weighted random,
+//     4 weighted random without repeat, 5 time-based, 6 combo), the items
+//     (reference type and index), column 4 the weights (rules 3, 4) or the
+//     times in ms (rule 5), column 5 the loop-start item and column 6 the
+//     combo time in ms (rule 6), column 7 the current index (written back);
+//   waveform: encode type, locations, channels, rate, loop;
+//   link: column 0 the target cue's id (-1: by name), column 1 the string
+//     row of the target cue's name, column 2 the string row of the other
+//     sheet's name (0: this sheet); row 0 of the string table is "".
+//
 // Threads: everything runs under the AuraEx lock, which the callers hold.
 #include <cstdint>
 

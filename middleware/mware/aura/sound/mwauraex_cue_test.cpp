@@ -1,0 +1,735 @@
+#include "middleware/mware/aura/sound/mwauraex_cue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "middleware/mware/aura/auraex/mwauraex_player.h"
+#include "middleware/mware/aura/auraex/mwauraex_swb.h"
+#include "middleware/mware/aura/sound/mwauraex_playback_internal.h"
+#include "middleware/mware/aura/sound/mwauraex_table.h"
+#include "middleware/mware/aura/sound/mwaurasound_testbed.h"
+#include "middleware/mware/base/mw_utf.h"
+#include "middleware/mware/base/testsupport/errorcapture.h"
+#include "tools/scbwriter/scbwriter.h"
+#include "tools/swbwriter/swbwriter.h"
+#include "tools/utfwriter/utfwriter.h"
+
+namespace {
+
+using mwtest::UtfCell;
+using mwtest::UtfStorage;
+using mwtest::UtfWriter;
+
+// ---- Cue sheets for the tests ------------------------------------------------------------
+
+struct CueSpecCue {
+  int32_t id;
+  std::string name;  // "" : no name row
+  uint8_t type;
+  uint16_t index;
+};
+struct CueSpecSynth {
+  uint8_t rule = 0;
+  std::vector<std::pair<uint16_t, uint16_t>> items;  // (reference type, index)
+  std::vector<uint16_t> values;                      // weights or times (column 4)
+  uint16_t loop_start = 0;
+  uint16_t combo_ms = 0;
+  uint16_t current = 0xFFFF;
+};
+struct CueSpecWave {
+  int32_t memory_id = -1;
+  int32_t stream_id = -1;
+  uint8_t encode = 22;
+  uint8_t streaming = 0;
+  uint16_t stream_bank = 0;
+};
+struct CueSpecLink {
+  int32_t id = -1;
+  uint16_t name = 0;   // string row
+  uint16_t sheet = 0;  // string row, 0: this sheet
+};
+struct CueSpecSheet {
+  std::string name = "sheet";
+  uint32_t version = 0x01260000;
+  std::vector<CueSpecCue> cues;  // ascending ids
+  std::vector<CueSpecSynth> synths;
+  std::vector<CueSpecWave> waves;
+  int32_t wave_columns = 10;
+  std::vector<CueSpecLink> links;
+  std::vector<std::string> strings = {""};
+  std::vector<std::string> stream_banks;
+};
+
+std::vector<uint8_t> CueSpecBuild(const CueSpecSheet& spec) {
+  scbwriter::CueSheet sheet;
+  sheet.name = spec.name;
+  sheet.version = spec.version;
+  {
+    UtfWriter w("Cue");
+    w.AddColumn("Id", MW_UTF_TYPE_UINT32, UtfStorage::kPerRow);
+    w.AddColumn("Type", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
+    w.AddColumn("Index", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    for (const CueSpecCue& c : spec.cues)
+      w.AddRow({UtfCell::Int(c.id), UtfCell::Int(c.type), UtfCell::Int(c.index)});
+    sheet.tables[MW_AURAEX_CUE_TABLE_CUE] = w.Build();
+  }
+  std::vector<std::pair<std::string, int32_t>> names;
+  for (size_t i = 0; i < spec.cues.size(); ++i)
+    if (!spec.cues[i].name.empty()) names.emplace_back(spec.cues[i].name, static_cast<int32_t>(i));
+  std::sort(names.begin(), names.end());
+  if (!names.empty()) {
+    UtfWriter w("CueName");
+    w.AddColumn("Name", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
+    w.AddColumn("Index", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    for (const auto& [name, index] : names) w.AddRow({UtfCell::Str(name), UtfCell::Int(index)});
+    sheet.tables[MW_AURAEX_CUE_TABLE_CUE_NAME] = w.Build();
+  }
+  if (!spec.synths.empty()) {
+    UtfWriter w("Synth");
+    const std::pair<const char*, uint8_t> columns[] = {
+        {"Rule", MW_UTF_TYPE_UINT8},     {"Name", MW_UTF_TYPE_STRING},
+        {"Index2", MW_UTF_TYPE_UINT16},  {"Items", MW_UTF_TYPE_DATA},
+        {"Values", MW_UTF_TYPE_DATA},    {"LoopStart", MW_UTF_TYPE_UINT16},
+        {"ComboMs", MW_UTF_TYPE_UINT16}, {"Current", MW_UTF_TYPE_UINT16}};
+    for (const auto& [name, type] : columns) w.AddColumn(name, type, UtfStorage::kPerRow);
+    for (const CueSpecSynth& s : spec.synths) {
+      std::vector<uint16_t> items;
+      for (const auto& [type, index] : s.items) {
+        items.push_back(type);
+        items.push_back(index);
+        if (s.rule == 2) {  // shuffle items take 8 bytes
+          items.push_back(0);
+          items.push_back(0);
+        }
+      }
+      w.AddRow({UtfCell::Int(s.rule), UtfCell::Str(""), UtfCell::Int(0xFFFF),
+                UtfCell::Data(scbwriter::BigEndian16(items)),
+                UtfCell::Data(scbwriter::BigEndian16(s.values)), UtfCell::Int(s.loop_start),
+                UtfCell::Int(s.combo_ms), UtfCell::Int(s.current)});
+    }
+    sheet.tables[MW_AURAEX_CUE_TABLE_SYNTH] = w.Build();
+  }
+  if (!spec.waves.empty()) {
+    UtfWriter w("Waveform");
+    const std::pair<const char*, uint8_t> columns[] = {
+        {"Id", MW_UTF_TYPE_UINT32},        {"Encode", MW_UTF_TYPE_UINT8},
+        {"Streaming", MW_UTF_TYPE_UINT8},  {"Channels", MW_UTF_TYPE_UINT8},
+        {"Loop", MW_UTF_TYPE_UINT8},       {"Rate", MW_UTF_TYPE_UINT16},
+        {"Samples", MW_UTF_TYPE_UINT32},   {"Extension", MW_UTF_TYPE_UINT16},
+        {"StreamBank", MW_UTF_TYPE_UINT16}, {"StreamId", MW_UTF_TYPE_UINT32}};
+    for (int32_t c = 0; c < spec.wave_columns; ++c)
+      w.AddColumn(columns[c].first, columns[c].second, UtfStorage::kPerRow);
+    for (const CueSpecWave& v : spec.waves) {
+      const int32_t first = v.memory_id >= 0 ? v.memory_id : v.stream_id;
+      std::vector<UtfCell> row = {UtfCell::Int(first),        UtfCell::Int(v.encode),
+                                  UtfCell::Int(v.streaming),  UtfCell::Int(1),
+                                  UtfCell::Int(0),            UtfCell::Int(48000),
+                                  UtfCell::Int(2400),         UtfCell::Int(0xFFFF),
+                                  UtfCell::Int(v.stream_bank), UtfCell::Int(v.stream_id)};
+      row.resize(static_cast<size_t>(spec.wave_columns));
+      w.AddRow(std::move(row));
+    }
+    sheet.tables[MW_AURAEX_CUE_TABLE_WAVEFORM] = w.Build();
+  }
+  if (!spec.links.empty()) {
+    UtfWriter w("Link");
+    w.AddColumn("Id", MW_UTF_TYPE_SINT32, UtfStorage::kPerRow);
+    w.AddColumn("Name", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    w.AddColumn("Sheet", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    for (const CueSpecLink& l : spec.links)
+      w.AddRow({UtfCell::Int(l.id), UtfCell::Int(l.name), UtfCell::Int(l.sheet)});
+    sheet.tables[MW_AURAEX_CUE_TABLE_LINK] = w.Build();
+  }
+  {
+    UtfWriter w("String");
+    w.AddColumn("String", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
+    for (const std::string& s : spec.strings) w.AddRow({UtfCell::Str(s)});
+    sheet.tables[MW_AURAEX_CUE_TABLE_STRING] = w.Build();
+  }
+  if (!spec.stream_banks.empty()) {
+    UtfWriter w("StreamBank");
+    w.AddColumn("Name", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
+    for (const std::string& s : spec.stream_banks) w.AddRow({UtfCell::Str(s)});
+    sheet.tables[MW_AURAEX_CUE_TABLE_STREAM_BANK] = w.Build();
+  }
+  return scbwriter::Write(sheet);
+}
+
+// ---- What a walk hands the player ------------------------------------------------------
+
+struct CueRecorder {
+  struct Slot {
+    MwAuraExPlaybackInfo* info;
+    MwAuraExCueWaveform wave;
+  };
+  std::vector<Slot> slots;
+  std::vector<std::pair<MwAuraExPlaybackInfo*, int32_t>> sounds;  // info, slots in it
+  int32_t pending = 0;
+
+  static int32_t Add(void* user, MwAuraExPlaybackInfo* info, const MwAuraExCueWaveform* w) {
+    auto* r = static_cast<CueRecorder*>(user);
+    r->slots.push_back({info, *w});
+    ++r->pending;
+    return static_cast<int32_t>(r->slots.size()) - 1;
+  }
+  static int32_t Create(void* user, MwAuraExPlaybackInfo* info) {
+    auto* r = static_cast<CueRecorder*>(user);
+    r->sounds.emplace_back(info, r->pending);
+    r->pending = 0;
+    return static_cast<int32_t>(r->sounds.size());
+  }
+  // Waveform rows in the order they were handed over.
+  std::vector<int32_t> Rows() const {
+    std::vector<int32_t> rows;
+    for (const Slot& s : slots) rows.push_back(s.wave.index);
+    return rows;
+  }
+};
+
+constexpr int32_t kCueFloatPoolId = 0x20000000;
+constexpr int32_t kCueFloatVoices = 4;
+
+class CueTest : public mwtest::SoundTestbed {
+ protected:
+  void SetUp() override {
+    mwAuraEx_InstallStandardModules();
+    SoundTestbed::SetUp();
+    // Voices for RawPCM Float waveforms (encode type 22).
+    MwAuraSoundVoicePoolConfig pc{kCueFloatVoices};
+    float_work_.assign(static_cast<size_t>(mwAuraSoundVoicePool_CalculateWorkSize(&pc)), 0);
+    float_pool_ = mwAuraSoundVoicePool_Create(&pc, float_work_.data(),
+                                              static_cast<int32_t>(float_work_.size()));
+    ASSERT_NE(float_pool_, nullptr);
+    const MwAuraRawPcmPlayerConfig vc{1, 1, kRate, MW_AURA_VOICE_OUTPUT_DEFAULT, 0};
+    for (int32_t i = 0; i < kCueFloatVoices; ++i)
+      ASSERT_NE(mwAuraSoundVoicePool_AddVoice(float_pool_,
+                                              mwAuraPlayer_CreateRawPcmPlayer(&vc, nullptr, 0)),
+                0);
+    mwAuraSoundVoicePool_SetIdentity(float_pool_, kCueFloatPoolId,
+                                     MW_AURA_FORMAT_BIT_RAW_PCM_FLOAT,
+                                     mwAuraSoundSpec_Pack(kRate, MW_AURA_VOICE_OUTPUT_DEFAULT, 2, 0));
+    mwAuraSoundVoicePool_Register(float_pool_);
+  }
+  void TearDown() override {
+    for (MwAuraExPlayerHn p : players_) mwAuraExPlayer_Destroy(p);
+    mwAuraEx_Lock();
+    for (MwAuraExPlaybackInfo* info : infos_) mwAuraExPlaybackInfo_Destroy(info);
+    mwAuraEx_Unlock();
+    mwAuraExScb_ReleaseAll();
+    if (float_pool_ != nullptr) {
+      mwAuraEx_Lock();
+      mwAuraSoundVoicePool_StopAll(float_pool_);
+      mwAuraSoundVoicePool_Unregister(float_pool_);
+      mwAuraEx_Unlock();
+      mwAuraSoundVoicePool_FreeVoices(float_pool_);
+    }
+    SoundTestbed::TearDown();
+    mwAuraEx_RemoveStandardModules();
+  }
+
+  // A memory wave bank of float waveforms (ids 10.., ms long each).
+  static MwAuraSwbHn FloatBank(int32_t count, int32_t ms) {
+    std::vector<SwbWriter::Content> contents;
+    for (int32_t i = 0; i < count; ++i) {
+      std::vector<float> pcm(static_cast<size_t>(kRate / 1000 * ms), 0.25f);
+      std::vector<uint8_t> bytes(pcm.size() * 4);
+      std::memcpy(bytes.data(), pcm.data(), bytes.size());
+      contents.push_back({10 + i, bytes});
+    }
+    const std::vector<uint8_t> image = SwbWriter::Build(contents);
+    return mwAuraSwb_CreateMemoryBank(image.data(), static_cast<int64_t>(image.size()), 0);
+  }
+  static void ReleaseTables(void* tables) {
+    mwAuraExCueTables_Destroy(static_cast<MwAuraExCueTables*>(tables));
+  }
+  // Registers the sheet as a cue-sheet loader would: its tables opened into
+  // their own writable copy.
+  MwAuraExScbHn Register(const CueSpecSheet& spec, MwAuraSwbHn memory_bank = nullptr) {
+    const std::vector<uint8_t> image = CueSpecBuild(spec);
+    MwAuraExCueTables* tables =
+        mwAuraExCueTables_Create(image.data(), static_cast<int64_t>(image.size()), nullptr, 0);
+    EXPECT_NE(tables, nullptr);
+    MwAuraExScbDescription d{};
+    d.name = spec.name.c_str();
+    d.memory_bank = memory_bank;
+    d.tables = tables;
+    d.cue_index_by_id = mwAuraExCueTables_FindCueById;
+    d.cue_index_by_name = mwAuraExCueTables_FindCueByName;
+    d.release_tables = ReleaseTables;
+    MwAuraExScbHn sheet = mwAuraExScb_Register(&d);
+    EXPECT_NE(sheet, nullptr);
+    return sheet;
+  }
+
+  static void PassMs(int32_t ms) { shift_us.fetch_add(int64_t{ms} * 1000); }
+
+  MwAuraExPlaybackInfo* Playback() {
+    mwAuraEx_Lock();
+    MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_Create(nullptr);
+    mwAuraEx_Unlock();
+    EXPECT_NE(info, nullptr);
+    infos_.push_back(info);
+    return info;
+  }
+  // One walk of a cue by key; the recorder sees what it hands over.
+  int32_t Walk(MwAuraExScbHn sheet, int32_t kind, int32_t key, const char* name,
+               CueRecorder* recorder, float control = 0.0f) {
+    MwAuraExCueStartRequest r{};
+    r.add_waveform = CueRecorder::Add;
+    r.create_sound = CueRecorder::Create;
+    r.user = recorder;
+    r.playback = Playback();
+    r.sheet = sheet;
+    r.key_kind = kind;
+    r.key = key;
+    r.name = name;
+    r.control_value = control;
+    mwAuraEx_Lock();
+    const int32_t sounds = mwAuraExCue_Start(&r);
+    mwAuraEx_Unlock();
+    return sounds;
+  }
+  // The waveform row each of n starts of cue index 0 chooses.
+  std::vector<int32_t> Choices(MwAuraExScbHn sheet, int32_t n) {
+    std::vector<int32_t> rows;
+    for (int32_t i = 0; i < n; ++i) {
+      CueRecorder r;
+      Walk(sheet, MW_AURAEX_CUE_KEY_INDEX, 0, nullptr, &r);
+      rows.push_back(r.slots.size() == 1 ? r.slots[0].wave.index : -1);
+    }
+    return rows;
+  }
+
+  std::vector<uint8_t> float_work_;
+  MwAuraSoundVoicePoolHn float_pool_ = nullptr;
+  std::vector<MwAuraExPlayerHn> players_;
+  std::vector<MwAuraExPlaybackInfo*> infos_;
+};
+
+// A synth over three waveforms (rows 0..2) with the rule, as cue 0.
+CueSpecSheet CueSynthSheet(uint8_t rule, std::vector<uint16_t> values = {},
+                           uint16_t current = 0xFFFF, int32_t items = 3) {
+  CueSpecSheet s;
+  s.cues = {{100, "synth", MW_AURAEX_CUE_REF_SYNTH, 0}};
+  CueSpecSynth synth;
+  synth.rule = rule;
+  for (int32_t i = 0; i < items; ++i)
+    synth.items.emplace_back(MW_AURAEX_CUE_REF_WAVEFORM, static_cast<uint16_t>(i));
+  synth.values = std::move(values);
+  synth.current = current;
+  s.synths = {synth};
+  for (int32_t i = 0; i < items; ++i) s.waves.push_back({10 + i});
+  return s;
+}
+
+// ---- Lookups -------------------------------------------------------------------------------
+
+TEST_F(CueTest, CuesAreFoundByIdNameAndIndexAndMissingOnesAreReportedByKeyKind) {
+  CueSpecSheet spec;
+  spec.cues = {{-5, "minus", 1, 0}, {3, "bravo", 1, 0}, {40, "alpha", 1, 0}, {41, "", 1, 0}};
+  spec.waves = {{10}};
+  MwAuraExScbHn sheet = Register(spec);
+  EXPECT_EQ(mwAuraExCue_GetNumCues(sheet), 4);
+  EXPECT_EQ(mwAuraExCue_GetIndexById(sheet, -5), 0);  // ids compare signed
+  EXPECT_EQ(mwAuraExCue_GetIndexById(sheet, 40), 2);
+  EXPECT_EQ(mwAuraExCue_GetIndexById(sheet, 4), -1);
+  EXPECT_EQ(mwAuraExCue_GetIndexByName(sheet, "alpha"), 2);
+  EXPECT_EQ(mwAuraExCue_GetIndexByName(sheet, "bravo"), 1);
+  EXPECT_EQ(mwAuraExCue_GetIndexByName(sheet, "charlie"), -1);
+  EXPECT_EQ(mwAuraExCue_GetIndexByIndex(sheet, 3), 3);
+  EXPECT_EQ(mwAuraExCue_GetIndexByIndex(sheet, 4), -1);
+  EXPECT_EQ(mwAuraExCue_GetIndexByIndex(sheet, -1), -1);
+  EXPECT_STREQ(mwAuraExCue_GetNameByIndex(sheet, 1), "bravo");
+  EXPECT_STREQ(mwAuraExCue_GetNameById(sheet, 40), "alpha");
+  {
+    mwtest::ErrorCapture errors;
+    EXPECT_EQ(mwAuraExCue_GetNameByIndex(sheet, 3), nullptr);
+    EXPECT_TRUE(errors.Has("E2009121503:Can not find specified cue. (Index:3)"))
+        << errors.Dump();
+  }
+  const struct {
+    int32_t kind;
+    int32_t key;
+    const char* name;
+    const char* message;  // null: found (or silently refused)
+    int32_t expected;
+  } cases[] = {
+      {MW_AURAEX_CUE_KEY_ID, 3, nullptr, nullptr, 1},
+      {MW_AURAEX_CUE_KEY_ID, 7, nullptr, "E2009121700:Not exist cue 'ID:7'", -1},
+      {MW_AURAEX_CUE_KEY_NAME, 0, "alpha", nullptr, 2},
+      {MW_AURAEX_CUE_KEY_NAME, 0, "zulu", "E2009121701:Not exist cue 'zulu'", -1},
+      {MW_AURAEX_CUE_KEY_INDEX, 3, nullptr, nullptr, 3},
+      {MW_AURAEX_CUE_KEY_INDEX, 9, nullptr, "E2009121702:Not exist cue 'Index:9'", -1},
+      {9, 0, nullptr, nullptr, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind * 100 + c.key);
+    mwtest::ErrorCapture errors;
+    MwAuraExCueStartRequest r{};
+    r.sheet = sheet;
+    r.key_kind = c.kind;
+    r.key = c.key;
+    r.name = c.name;
+    EXPECT_EQ(mwAuraExCue_Resolve(&r), c.expected);
+    if (c.message != nullptr) {
+      EXPECT_TRUE(errors.Has(c.message)) << errors.Dump();
+    } else {
+      EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+    }
+  }
+}
+
+TEST_F(CueTest, ASheetWithoutCueNamesSaysSoInsteadOfNotExist) {
+  CueSpecSheet spec;
+  spec.name = "nameless";
+  spec.cues = {{1, "", 1, 0}};
+  spec.waves = {{10}};
+  MwAuraExScbHn sheet = Register(spec);
+  mwtest::ErrorCapture errors;
+  MwAuraExCueStartRequest r{};
+  r.sheet = sheet;
+  r.key_kind = MW_AURAEX_CUE_KEY_NAME;
+  r.name = "one";
+  EXPECT_EQ(mwAuraExCue_Resolve(&r), -1);
+  EXPECT_TRUE(errors.Has("E2015121605:The cuesheet(nameless) has no cue name information."))
+      << errors.Dump();
+  EXPECT_FALSE(errors.Has("Not exist cue"));
+  EXPECT_EQ(mwAuraExCue_GetNameByIndex(sheet, 0), nullptr);
+  EXPECT_TRUE(errors.Has("E2015121603:The cuesheet(nameless) has no cue name information."));
+  EXPECT_EQ(mwAuraExCue_GetNameById(sheet, 1), nullptr);
+  EXPECT_TRUE(errors.Has("E2015121604:The cuesheet(nameless) has no cue name information."));
+}
+
+// ---- Choice rules --------------------------------------------------------------------------
+
+TEST_F(CueTest, SequentialAndComboSynthsAdvanceBeforeChoosingAndKeepTheirIndexInTheSheet) {
+  EXPECT_EQ(Choices(Register(CueSynthSheet(1, {}, 0)), 5), (std::vector<int32_t>{1, 2, 0, 1, 2}));
+  mwAuraExScb_ReleaseAll();
+  EXPECT_EQ(Choices(Register(CueSynthSheet(1, {}, 0xFFFF)), 4),
+            (std::vector<int32_t>{0, 1, 2, 0}));
+  mwAuraExScb_ReleaseAll();
+  // Combo: past the end back to the loop-start item (1); more than the
+  // combo time after the previous start back to 0.
+  CueSpecSheet combo = CueSynthSheet(6);
+  combo.synths[0].loop_start = 1;
+  combo.synths[0].combo_ms = 100;
+  MwAuraExScbHn sheet = Register(combo);
+  EXPECT_EQ(Choices(sheet, 5), (std::vector<int32_t>{0, 1, 2, 1, 2}));
+  PassMs(150);
+  EXPECT_EQ(Choices(sheet, 2), (std::vector<int32_t>{0, 1}));
+}
+
+TEST_F(CueTest, AShuffleSynthPlaysEveryItemOncePerRoundAndNeverTheSameTwiceInARow) {
+  MwAuraExScbHn sheet = Register(CueSynthSheet(2, {}, 0xFFFF, 4));
+  const std::vector<int32_t> rows = Choices(sheet, 80);
+  for (size_t round = 0; round < rows.size(); round += 4) {
+    std::set<int32_t> seen(rows.begin() + static_cast<ptrdiff_t>(round),
+                           rows.begin() + static_cast<ptrdiff_t>(round + 4));
+    EXPECT_EQ(seen, (std::set<int32_t>{0, 1, 2, 3})) << "round " << round / 4;
+  }
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_NE(rows[i], rows[i - 1]) << i;
+}
+
+TEST_F(CueTest, RandomSynthsDrawByWeightAndTheNoRepeatRuleAlternatesTwoItems) {
+  // Weights 0, 3, 1: item 0 never plays, item 1 about three times as often as 2.
+  std::vector<int32_t> rows = Choices(Register(CueSynthSheet(3, {0, 3, 1})), 400);
+  const auto count = [&](int32_t row) { return std::count(rows.begin(), rows.end(), row); };
+  EXPECT_EQ(count(0), 0);
+  EXPECT_GT(count(1), 240);
+  EXPECT_GT(count(2), 50);
+  mwAuraExScb_ReleaseAll();
+  // Without weights every item is reached, the last one too.
+  rows = Choices(Register(CueSynthSheet(3)), 300);
+  for (int32_t row : {0, 1, 2}) EXPECT_GT(count(row), 50) << row;
+  mwAuraExScb_ReleaseAll();
+  rows = Choices(Register(CueSynthSheet(4, {}, 0xFFFF, 2)), 20);
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_NE(rows[i], rows[i - 1]) << i;
+  EXPECT_NE(rows[0], -1);
+}
+
+TEST_F(CueTest, ATimeBasedSynthPlaysTheFirstItemWhoseSummedTimeReachesTheControlValue) {
+  MwAuraExScbHn sheet = Register(CueSynthSheet(5, {100, 200, 300}));
+  const std::pair<float, int32_t> cases[] = {{0.05f, 0}, {0.1f, 0}, {0.25f, 1}, {0.6f, 2}, {0.7f, -1}};
+  for (const auto& [control, row] : cases) {
+    SCOPED_TRACE(control);
+    CueRecorder r;
+    Walk(sheet, MW_AURAEX_CUE_KEY_INDEX, 0, nullptr, &r, control);
+    EXPECT_EQ(r.Rows(), row < 0 ? std::vector<int32_t>{} : std::vector<int32_t>{row});
+  }
+}
+
+TEST_F(CueTest, AnEmptySynthWarnsWithTheCueName) {
+  CueSpecSheet spec = CueSynthSheet(0, {}, 0xFFFF, 0);
+  MwAuraExScbHn sheet = Register(spec);
+  mwtest::ErrorCapture errors;
+  CueRecorder r;
+  EXPECT_EQ(Walk(sheet, MW_AURAEX_CUE_KEY_ID, 100, nullptr, &r), 0);
+  EXPECT_TRUE(errors.Has("W2012082702:The synth has no track.(CueName:synth)"))
+      << errors.Dump();
+}
+
+// ---- Levels, links and waveforms -------------------------------------------------------------
+
+TEST_F(CueTest, AllItemsPlayAsOneSoundAndLinksContinueInChildPlaybacks) {
+  // Cue 0: synth 0 = {waveform 0, synth 1 = {waveform 1}, link 0 -> cue "leaf"
+  // (waveform 2), link synth 1 as a child}.
+  CueSpecSheet spec;
+  spec.cues = {{1, "root", MW_AURAEX_CUE_REF_SYNTH, 0}, {2, "leaf", MW_AURAEX_CUE_REF_WAVEFORM, 2}};
+  spec.synths = {{0,
+                  {{MW_AURAEX_CUE_REF_WAVEFORM, 0},
+                   {MW_AURAEX_CUE_REF_SYNTH, 1},
+                   {MW_AURAEX_CUE_REF_LINK, 0},
+                   {MW_AURAEX_CUE_REF_LINK_SYNTH, 1}}},
+                 {0, {{MW_AURAEX_CUE_REF_WAVEFORM, 1}}}};
+  spec.waves = {{10}, {11}, {12}};
+  spec.strings = {"", "leaf"};
+  spec.links = {{-1, 1, 0}};
+  MwAuraSwbHn bank = FloatBank(3, 50);
+  MwAuraExScbHn sheet = Register(spec, bank);
+  CueRecorder r;
+  mwtest::ErrorCapture errors;
+  EXPECT_EQ(Walk(sheet, MW_AURAEX_CUE_KEY_NAME, 0, "root", &r), 3) << errors.Dump();
+  EXPECT_EQ(r.Rows(), (std::vector<int32_t>{0, 1, 2, 1}));
+  MwAuraExPlaybackInfo* root = infos_.back();
+  ASSERT_EQ(r.sounds.size(), 3u);
+  // The root's two waveforms become its sound before the first link.
+  EXPECT_EQ(r.sounds[0], std::make_pair(root, 2));
+  EXPECT_EQ(mwAuraExPlaybackInfo_GetNumChildren(root), 2);
+  MwAuraExPlaybackInfo* first = mwAuraExPlaybackInfo_GetFirstChild(root);
+  MwAuraExPlaybackInfo* second = mwAuraExPlaybackInfo_GetNextSibling(first);
+  EXPECT_EQ(r.sounds[1], std::make_pair(first, 1));
+  EXPECT_EQ(r.sounds[2], std::make_pair(second, 1));
+  // Slots name the sheet's memory bank and the waveform's id.
+  EXPECT_EQ(r.slots[2].wave.memory_bank, bank);
+  EXPECT_EQ(r.slots[2].wave.memory_id, 12);
+  EXPECT_EQ(r.slots[2].wave.source_kind, MW_AURA_SOUND_SOURCE_SWB);
+  EXPECT_EQ(r.slots[2].wave.format_bit, MW_AURA_FORMAT_BIT_RAW_PCM_FLOAT);
+  EXPECT_EQ(r.slots[2].wave.raw_pcm_loop, 1);
+  // Each level knows its cue.
+  const char* sheet_name = nullptr;
+  int32_t cue = -1;
+  ASSERT_EQ(mwAuraExCue_CueOf(first, &sheet_name, &cue), 1);
+  EXPECT_STREQ(sheet_name, "sheet");
+  EXPECT_EQ(cue, 1);
+  ASSERT_EQ(mwAuraExCue_CueOf(root, &sheet_name, &cue), 1);
+  EXPECT_EQ(cue, 0);
+}
+
+TEST_F(CueTest, LinksFindTheirCuesHereOrInAnotherSheetAndReportWhatIsMissing) {
+  CueSpecSheet other;
+  other.name = "other";
+  other.cues = {{7, "far", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  other.waves = {{20}};
+  Register(other);
+  CueSpecSheet spec;
+  spec.cues = {{1, "near", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  spec.waves = {{10}};
+  spec.strings = {"", "near", "far", "other", "gone", "nowhere"};
+  // Link rows: by id here, by name here, missing id, missing name, by name
+  // in "other", by id in "other", missing id in "other", an unloaded sheet.
+  spec.links = {{1, 0, 0}, {-1, 1, 0}, {9, 0, 0}, {-1, 5, 0},
+                {-1, 2, 3}, {7, 0, 3},  {8, 0, 3}, {-1, 2, 4}};
+  // Cue i + 1 links through link row i.
+  for (uint16_t i = 0; i < spec.links.size(); ++i)
+    spec.cues.push_back({10 + i, "", MW_AURAEX_CUE_REF_LINK, i});
+  MwAuraExScbHn sheet = Register(spec);
+  const struct {
+    int32_t cue_id;
+    const char* sheet;  // of the child's cue, null: no child
+    const char* message;
+  } cases[] = {
+      {10, "sheet", nullptr},
+      {11, "sheet", nullptr},
+      {12, nullptr, "W2012082703:Could not find specified link-cue(ID:9)."},
+      {13, nullptr, "W2012082704:Could not find specified link-cue(Name:nowhere)."},
+      {14, "other", nullptr},
+      {15, "other", nullptr},
+      {16, nullptr, "E2017041912:Not exist cue 'ID:8'"},
+      {17, nullptr, "W2017041910:The SCB(gone) is not loaded."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cue_id);
+    mwtest::ErrorCapture errors;
+    CueRecorder r;
+    Walk(sheet, MW_AURAEX_CUE_KEY_ID, c.cue_id, nullptr, &r);
+    MwAuraExPlaybackInfo* child = mwAuraExPlaybackInfo_GetFirstChild(infos_.back());
+    if (c.sheet == nullptr) {
+      EXPECT_EQ(child, nullptr);
+      EXPECT_TRUE(errors.Has(c.message)) << errors.Dump();
+      continue;
+    }
+    ASSERT_NE(child, nullptr);
+    const char* name = nullptr;
+    ASSERT_EQ(mwAuraExCue_CueOf(child, &name, nullptr), 1);
+    EXPECT_STREQ(name, c.sheet);
+    ASSERT_EQ(r.slots.size(), 1u);
+    EXPECT_EQ(r.slots[0].info, child);
+    EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+  }
+}
+
+TEST_F(CueTest, ACueNestedNineLevelsDeepStopsAtTheNinth) {
+  CueSpecSheet spec;
+  for (uint16_t i = 0; i < 9; ++i) {
+    spec.cues.push_back({i, "", MW_AURAEX_CUE_REF_LINK, i});
+    spec.links.push_back({i + 1, 0, 0});
+  }
+  spec.cues.push_back({9, "", MW_AURAEX_CUE_REF_WAVEFORM, 0});
+  spec.waves = {{10}};
+  MwAuraExScbHn sheet = Register(spec);
+  mwtest::ErrorCapture errors;
+  CueRecorder r;
+  EXPECT_EQ(Walk(sheet, MW_AURAEX_CUE_KEY_ID, 0, nullptr, &r), 0);
+  EXPECT_TRUE(errors.Has("W2011052403:Data hierarchy overflow.")) << errors.Dump();
+  int32_t levels = 1;
+  for (MwAuraExPlaybackInfo* i = infos_.back(); mwAuraExPlaybackInfo_GetFirstChild(i) != nullptr;
+       i = mwAuraExPlaybackInfo_GetFirstChild(i))
+    ++levels;
+  EXPECT_EQ(levels, MW_AURAEX_CUE_MAX_DEPTH);
+  // Eight links deep is still fine.
+  CueRecorder shallow;
+  EXPECT_EQ(Walk(sheet, MW_AURAEX_CUE_KEY_ID, 1, nullptr, &shallow), 1);
+}
+
+TEST_F(CueTest, WaveformLocationsFormatsAndMissingStreamBanks) {
+  // Encode type to format bit and renderer.
+  const struct {
+    uint8_t encode;
+    int32_t bit;
+    int32_t renderer;
+  } formats[] = {{0, 1, -1},       {1, 0, -1},      {2, 4, -1},  {3, 16, -1},    {6, 8, -1},
+                 {9, 0x10000, -1}, {18, 0x20000, -1}, {14, 1, 2}, {15, 1, 1},    {16, 4, 2},
+                 {17, 4, 1},       {19, 512, -1},   {21, 32, -1}, {22, 2048, -1}};
+  CueSpecSheet spec;
+  for (uint16_t i = 0; i < std::size(formats); ++i) {
+    spec.cues.push_back({i, "", MW_AURAEX_CUE_REF_WAVEFORM, i});
+    spec.waves.push_back({10, -1, formats[i].encode});
+  }
+  // Streamed from bank 1 ("music", not attached), and memory plus stream.
+  spec.cues.push_back({100, "", MW_AURAEX_CUE_REF_WAVEFORM, static_cast<uint16_t>(spec.waves.size())});
+  spec.waves.push_back({-1, 30, 22, 1, 1});
+  spec.stream_banks = {"voice", "music"};
+  MwAuraExScbHn sheet = Register(spec, FloatBank(1, 10));
+  for (uint16_t i = 0; i < std::size(formats); ++i) {
+    SCOPED_TRACE(formats[i].encode);
+    CueRecorder r;
+    Walk(sheet, MW_AURAEX_CUE_KEY_INDEX, i, nullptr, &r);
+    ASSERT_EQ(r.slots.size(), 1u);
+    EXPECT_EQ(r.slots[0].wave.format_bit, formats[i].bit);
+    EXPECT_EQ(r.slots[0].wave.renderer, formats[i].renderer);
+  }
+  for (uint32_t version : {0x01260000u, 0x01250000u}) {
+    mwtest::ErrorCapture errors;
+    spec.version = version;
+    spec.name = version == 0x01260000u ? "new" : "old";
+    MwAuraExScbHn s = Register(spec);
+    CueRecorder r;
+    EXPECT_EQ(Walk(s, MW_AURAEX_CUE_KEY_ID, 100, nullptr, &r), 0);
+    EXPECT_TRUE(r.slots.empty());
+    EXPECT_TRUE(errors.Has(version == 0x01260000u
+                                    ? "W2010053100:An SWB file [music.swb] is not attached"
+                                    : "W2010053100:An SWB file [old.swb] is not attached"))
+        << errors.Dump();
+  }
+  // Nine columns cannot hold both locations: nothing plays, nothing is said.
+  CueSpecSheet nine;
+  nine.name = "nine";
+  nine.cues = {{1, "", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  nine.waves = {{10, 20, 22, 2}};
+  nine.wave_columns = 9;
+  MwAuraExScbHn s = Register(nine, FloatBank(1, 10));
+  mwtest::ErrorCapture errors;
+  CueRecorder r;
+  EXPECT_EQ(Walk(s, MW_AURAEX_CUE_KEY_ID, 1, nullptr, &r), 0);
+  EXPECT_TRUE(r.slots.empty());
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+}
+
+// ---- Through the player ------------------------------------------------------------------
+
+TEST_F(CueTest, APlayerStartsACueOfARegisteredSheetAndItPlaysToItsEnd) {
+  CueSpecSheet spec;
+  spec.cues = {{1, "pair", MW_AURAEX_CUE_REF_SYNTH, 0}, {2, "linked", MW_AURAEX_CUE_REF_LINK, 0}};
+  spec.synths = {{0, {{MW_AURAEX_CUE_REF_WAVEFORM, 0}, {MW_AURAEX_CUE_REF_WAVEFORM, 1}}}};
+  spec.waves = {{10}, {11}};
+  spec.links = {{1, 0, 0}};
+  MwAuraExScbHn sheet = Register(spec, FloatBank(2, 100));
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetVoicePoolIdentifier(p, kCueFloatPoolId);
+
+  mwtest::ErrorCapture errors;
+  mwAuraExPlayer_SetCueName(p, sheet, "pair");
+  const MwAuraExPlaybackId id = mwAuraExPlayer_Start(p);
+  ASSERT_GE(id, 0) << errors.Dump();
+  mwAuraEx_Lock();
+  MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_FromId(id);
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(mwAuraExPlaybackInfo_GetNumSounds(info), 1);
+  // Both waveforms are elements of the playback's one sound.
+  EXPECT_EQ(mwAuraSoundPlayer_GetNumElements(mwAuraExPlaybackInfo_GetFirstSound(info)->sound_id), 2);
+  mwAuraEx_Unlock();
+  ASSERT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 2; }));
+  ASSERT_TRUE(StepUntil(
+      [&] { return mwAuraExPlayback_GetStatus(id) == MW_AURAEX_PLAYBACK_STATUS_REMOVED; }));
+  ASSERT_TRUE(StepUntil([&] { return mwAuraExPlayer_GetStatus(p) == MW_AURAEX_PLAYER_STATUS_PLAYEND; }));
+  EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(float_pool_), 0);
+
+  // A link plays in a child playback; the id of the start follows it.
+  mwAuraExPlayer_SetCueId(p, sheet, 2);
+  const MwAuraExPlaybackId linked = mwAuraExPlayer_Start(p);
+  ASSERT_GE(linked, 0) << errors.Dump();
+  ASSERT_TRUE(StepUntil(
+      [&] { return mwAuraExPlayback_GetStatus(linked) == MW_AURAEX_PLAYBACK_STATUS_PLAYING; }));
+  mwAuraEx_Lock();
+  EXPECT_EQ(mwAuraExPlaybackInfo_GetNumChildren(mwAuraExPlaybackInfo_FromId(linked)), 1);
+  mwAuraEx_Unlock();
+  mwAuraExPlayer_Stop(p, 0);
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+
+  // A cue that does not exist: reported, no playback.
+  mwAuraExPlayer_SetCueIndex(p, sheet, 5);
+  EXPECT_EQ(mwAuraExPlayer_Start(p), MW_AURAEX_PLAYBACK_ID_NONE);
+  EXPECT_TRUE(errors.Has("E2009121702:Not exist cue 'Index:5'")) << errors.Dump();
+  EXPECT_EQ(mwAuraExPlayer_GetNumPlaybacks(p), 0);
+
+  // A released sheet takes the player's source with it.
+  mwAuraExPlayer_SetCueName(p, sheet, "pair");
+  ASSERT_EQ(mwAuraExScb_Release(sheet), MW_RESULT_OK);
+  EXPECT_EQ(mwAuraExPlayer_Start(p), MW_AURAEX_PLAYBACK_ID_NONE);
+  EXPECT_TRUE(errors.Has("W2010021604:Need to set data before starting playback."));
+}
+
+TEST_F(CueTest, BadCueSourcesAreRefusedAndClearTheSource) {
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  CueSpecSheet spec;
+  spec.cues = {{1, "one", 1, 0}};
+  spec.waves = {{10}};
+  MwAuraExScbHn sheet = Register(spec);
+  const std::string long_name(MW_AURAEX_PLAYER_CUE_NAME_MAX + 1, 'x');
+  for (int32_t c = 0; c < 5; ++c) {
+    SCOPED_TRACE(c);
+    mwtest::ErrorCapture errors;
+    mwAuraExPlayer_SetCueName(p, sheet, "one");
+    if (c == 0) mwAuraExPlayer_SetCueId(p, nullptr, 1);
+    if (c == 1) mwAuraExPlayer_SetCueId(p, sheet, -1);
+    if (c == 2) mwAuraExPlayer_SetCueName(p, sheet, "");
+    if (c == 3) mwAuraExPlayer_SetCueName(p, sheet, long_name.c_str());
+    if (c == 4) mwAuraExPlayer_SetCueIndex(p, sheet, -2);
+    EXPECT_TRUE(errors.Has("E2010021533")) << errors.Dump();
+    EXPECT_EQ(mwAuraExPlayer_Start(p), MW_AURAEX_PLAYBACK_ID_NONE);
+    EXPECT_TRUE(errors.Has("W2010021604"));
+  }
+}
+
+}  // namespace
