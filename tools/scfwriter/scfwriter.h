@@ -26,8 +26,8 @@ struct Category {
   uint16_t fade_out_ms = 0;
   uint64_t last_trigger_us = 0;
   // The category's two parameter-command lists (empty: none).
-  std::vector<uint8_t> commands;
-  std::vector<uint8_t> commands2;
+  std::vector<uint8_t> commands = {};
+  std::vector<uint8_t> commands2 = {};
 };
 
 struct CategoryAction {

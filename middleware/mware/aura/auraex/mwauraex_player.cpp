@@ -671,12 +671,16 @@ void PlSetCue(MwAuraExPlayer* p, MwAuraExScbHn sheet, int32_t kind, int32_t key,
     }
     return;
   }
+  // The name may be the player's own copy (a caller handing back what it
+  // read): copy it out before the source is cleared.
+  char copy[MW_AURAEX_PLAYER_CUE_NAME_MAX + 1] = {};
+  if (kind == MW_AURAEX_PLAYER_SOURCE_CUE_NAME) std::memcpy(copy, name, length + 1);
   PlExLock ex;
   PlClearSource(p);
   p->source_kind = kind;
   p->source.pointer = sheet;
   p->source_size = key;
-  if (kind == MW_AURAEX_PLAYER_SOURCE_CUE_NAME) std::memcpy(p->cue_name, name, length + 1);
+  std::memcpy(p->cue_name, copy, sizeof(copy));
 }
 
 // Destroys a player whose lists membership the caller handles.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -37,8 +38,8 @@ struct CueSpecCue {
 };
 struct CueSpecSynth {
   uint8_t rule = 0;
-  std::vector<std::pair<uint16_t, uint16_t>> items;  // (reference type, index)
-  std::vector<uint16_t> values;                      // weights or times (column 4)
+  std::vector<std::pair<uint16_t, uint16_t>> items = {};  // (reference type, index)
+  std::vector<uint16_t> values = {};  // weights or times (column 4)
   uint16_t loop_start = 0;
   uint16_t combo_ms = 0;
   uint16_t current = 0xFFFF;
@@ -194,12 +195,13 @@ struct CueRecorder {
 };
 
 constexpr int32_t kCueFloatPoolId = 0x20000000;
-constexpr int32_t kCueFloatVoices = 4;
+constexpr int32_t kCueFloatVoices = 3;  // the testbed's core holds six voices in all
 
 class CueTest : public mwtest::SoundTestbed {
  protected:
   void SetUp() override {
     mwAuraEx_InstallStandardModules();
+    max_virtual_voices_ = 16;  // a cue eight levels deep has eight playbacks
     SoundTestbed::SetUp();
     // Voices for RawPCM Float waveforms (encode type 22).
     MwAuraSoundVoicePoolConfig pc{kCueFloatVoices};
@@ -208,10 +210,12 @@ class CueTest : public mwtest::SoundTestbed {
                                               static_cast<int32_t>(float_work_.size()));
     ASSERT_NE(float_pool_, nullptr);
     const MwAuraRawPcmPlayerConfig vc{1, 1, kRate, MW_AURA_VOICE_OUTPUT_DEFAULT, 0};
-    for (int32_t i = 0; i < kCueFloatVoices; ++i)
-      ASSERT_NE(mwAuraSoundVoicePool_AddVoice(float_pool_,
-                                              mwAuraPlayer_CreateRawPcmPlayer(&vc, nullptr, 0)),
-                0);
+    mwtest::ErrorCapture errors;
+    for (int32_t i = 0; i < kCueFloatVoices; ++i) {
+      MwAuraPlayer* voice = mwAuraPlayer_CreateRawPcmPlayer(&vc, nullptr, 0);
+      ASSERT_NE(voice, nullptr) << errors.Dump();
+      ASSERT_NE(mwAuraSoundVoicePool_AddVoice(float_pool_, voice), 0);
+    }
     mwAuraSoundVoicePool_SetIdentity(float_pool_, kCueFloatPoolId,
                                      MW_AURA_FORMAT_BIT_RAW_PCM_FLOAT,
                                      mwAuraSoundSpec_Pack(kRate, MW_AURA_VOICE_OUTPUT_DEFAULT, 2, 0));
@@ -219,9 +223,7 @@ class CueTest : public mwtest::SoundTestbed {
   }
   void TearDown() override {
     for (MwAuraExPlayerHn p : players_) mwAuraExPlayer_Destroy(p);
-    mwAuraEx_Lock();
-    for (MwAuraExPlaybackInfo* info : infos_) mwAuraExPlaybackInfo_Destroy(info);
-    mwAuraEx_Unlock();
+    DropPlaybacks();
     mwAuraExScb_ReleaseAll();
     if (float_pool_ != nullptr) {
       mwAuraEx_Lock();
@@ -244,14 +246,19 @@ class CueTest : public mwtest::SoundTestbed {
       contents.push_back({10 + i, bytes});
     }
     const std::vector<uint8_t> image = SwbWriter::Build(contents);
-    return mwAuraSwb_CreateMemoryBank(image.data(), static_cast<int64_t>(image.size()), 0);
+    // The bank owns its image (allocated as the engine allocates).
+    void* copy = std::malloc(image.size());
+    std::memcpy(copy, image.data(), image.size());
+    return mwAuraSwb_CreateMemoryBank(copy, static_cast<int64_t>(image.size()), 1);
   }
   static void ReleaseTables(void* tables) {
     mwAuraExCueTables_Destroy(static_cast<MwAuraExCueTables*>(tables));
   }
   // Registers the sheet as a cue-sheet loader would: its tables opened into
-  // their own writable copy.
+  // their own writable copy, its memory bank (by default four short
+  // waveforms, ids 10..13) released with it.
   MwAuraExScbHn Register(const CueSpecSheet& spec, MwAuraSwbHn memory_bank = nullptr) {
+    if (memory_bank == nullptr) memory_bank = FloatBank(4, 10);
     const std::vector<uint8_t> image = CueSpecBuild(spec);
     MwAuraExCueTables* tables =
         mwAuraExCueTables_Create(image.data(), static_cast<int64_t>(image.size()), nullptr, 0);
@@ -278,6 +285,13 @@ class CueTest : public mwtest::SoundTestbed {
     infos_.push_back(info);
     return info;
   }
+  // Lets go of the walks' playbacks (the pool holds six).
+  void DropPlaybacks() {
+    mwAuraEx_Lock();
+    for (MwAuraExPlaybackInfo* info : infos_) mwAuraExPlaybackInfo_Destroy(info);
+    mwAuraEx_Unlock();
+    infos_.clear();
+  }
   // One walk of a cue by key; the recorder sees what it hands over.
   int32_t Walk(MwAuraExScbHn sheet, int32_t kind, int32_t key, const char* name,
                CueRecorder* recorder, float control = 0.0f) {
@@ -303,6 +317,7 @@ class CueTest : public mwtest::SoundTestbed {
       CueRecorder r;
       Walk(sheet, MW_AURAEX_CUE_KEY_INDEX, 0, nullptr, &r);
       rows.push_back(r.slots.size() == 1 ? r.slots[0].wave.index : -1);
+      DropPlaybacks();
     }
     return rows;
   }
@@ -462,6 +477,7 @@ TEST_F(CueTest, ATimeBasedSynthPlaysTheFirstItemWhoseSummedTimeReachesTheControl
     CueRecorder r;
     Walk(sheet, MW_AURAEX_CUE_KEY_INDEX, 0, nullptr, &r, control);
     EXPECT_EQ(r.Rows(), row < 0 ? std::vector<int32_t>{} : std::vector<int32_t>{row});
+    DropPlaybacks();
   }
 }
 
@@ -563,6 +579,7 @@ TEST_F(CueTest, LinksFindTheirCuesHereOrInAnotherSheetAndReportWhatIsMissing) {
     if (c.sheet == nullptr) {
       EXPECT_EQ(child, nullptr);
       EXPECT_TRUE(errors.Has(c.message)) << errors.Dump();
+      DropPlaybacks();
       continue;
     }
     ASSERT_NE(child, nullptr);
@@ -572,6 +589,7 @@ TEST_F(CueTest, LinksFindTheirCuesHereOrInAnotherSheetAndReportWhatIsMissing) {
     ASSERT_EQ(r.slots.size(), 1u);
     EXPECT_EQ(r.slots[0].info, child);
     EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+    DropPlaybacks();
   }
 }
 
@@ -593,9 +611,10 @@ TEST_F(CueTest, ACueNestedNineLevelsDeepStopsAtTheNinth) {
        i = mwAuraExPlaybackInfo_GetFirstChild(i))
     ++levels;
   EXPECT_EQ(levels, MW_AURAEX_CUE_MAX_DEPTH);
-  // Eight links deep is still fine.
+  DropPlaybacks();
+  // Eight levels (seven links) are still fine.
   CueRecorder shallow;
-  EXPECT_EQ(Walk(sheet, MW_AURAEX_CUE_KEY_ID, 1, nullptr, &shallow), 1);
+  EXPECT_EQ(Walk(sheet, MW_AURAEX_CUE_KEY_ID, 2, nullptr, &shallow), 1);
 }
 
 TEST_F(CueTest, WaveformLocationsFormatsAndMissingStreamBanks) {
@@ -624,6 +643,7 @@ TEST_F(CueTest, WaveformLocationsFormatsAndMissingStreamBanks) {
     ASSERT_EQ(r.slots.size(), 1u);
     EXPECT_EQ(r.slots[0].wave.format_bit, formats[i].bit);
     EXPECT_EQ(r.slots[0].wave.renderer, formats[i].renderer);
+    DropPlaybacks();
   }
   for (uint32_t version : {0x01260000u, 0x01250000u}) {
     mwtest::ErrorCapture errors;
