@@ -390,8 +390,10 @@ int64_t mwAuraExCueTables_CalculateWorkSize(const void* image, int64_t size);
 // cannot be opened, "E2026121573:Failed to allocate memory." (-3).
 MwAuraExCueTables* mwAuraExCueTables_Create(const void* image, int64_t size, void* work,
                                             int64_t work_size);
-// Frees what Create allocated; null does nothing.
+// Frees what Create allocated; null does nothing. ReleaseTables is the same,
+// shaped for MwAuraExScbDescription::release_tables.
 void mwAuraExCueTables_Destroy(MwAuraExCueTables* tables);
+void mwAuraExCueTables_ReleaseTables(void* tables);
 MwAuraExTable* mwAuraExCueTables_Get(MwAuraExCueTables* tables, MwAuraExCueTableRole role);
 const MwAuraExTable* mwAuraExCueTables_GetConst(const MwAuraExCueTables* tables,
                                                 MwAuraExCueTableRole role);
