@@ -18,9 +18,12 @@
 #include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/aura/mwaura_delegate.h"
 #include "middleware/mware/aura/mxr/mwmxr_renderer.h"
+#include "middleware/mware/aura/sound/mwauraex_beatsync.h"
 #include "middleware/mware/aura/sound/mwauraex_category.h"
 #include "middleware/mware/aura/sound/mwauraex_cue.h"
+#include "middleware/mware/aura/sound/mwauraex_paramcmd.h"
 #include "middleware/mware/aura/sound/mwauraex_playback.h"
+#include "middleware/mware/aura/sound/mwauraex_sequencer.h"
 #include "middleware/mware/aura/sound/mwaurasound_fader.h"
 #include "middleware/mware/aura/sound/mwaurasound_pan_sources.h"
 #include "middleware/mware/aura/sound/mwaurasound_player.h"
@@ -735,6 +738,7 @@ struct StandardInstall {
   bool hooks = false;
   bool wave_banks = false;
   MwAuraExPlaybackHooks table{};
+  MwAuraExParameterCommandHooks commands{};
 };
 StandardInstall g_standard;
 
@@ -746,7 +750,11 @@ void mwAuraEx_InstallStandardModules() {
       {MW_AURAEX_MODULE_POSITIONING_3D, mwAuraEx3d_GetModuleOperations()},
       {MW_AURAEX_MODULE_SOUND_LAYER, mwAuraSound_GetModuleOperations()},
       {MW_AURAEX_MODULE_FADERS, mwAuraExFader_GetModuleOperations()},
+      {MW_AURAEX_MODULE_SEQUENCER, mwAuraExSequencer_GetModuleOperations()},
+      {MW_AURAEX_MODULE_CUE_PARAMETERS, mwAuraCueParameterPool_GetModuleOperations()},
+      {MW_AURAEX_MODULE_CUE_PLAY_CONFIGS, mwAuraCuePlayConfig_GetModuleOperations()},
       {MW_AURAEX_MODULE_PLAYBACK_INFOS, mwAuraExPlaybackInfo_GetModule()},
+      {MW_AURAEX_MODULE_BEAT_SYNC, mwAuraExBeatSync_GetModuleOperations()},
       {MW_AURAEX_MODULE_SOURCES_3D, mwAuraEx3dSource_GetModuleOperations()},
       {MW_AURAEX_MODULE_PLAYERS, mwAuraExPlayer_GetModuleOperations()},
       {MW_AURAEX_MODULE_CUE_SHEETS, mwAuraExScb_GetModuleOperations()},
@@ -758,7 +766,9 @@ void mwAuraEx_InstallStandardModules() {
   const std::pair<int32_t, MwAuraExStageFunc> stages[] = {
       {MW_AURAEX_STAGE_TWEENS, mwAuraExTween_ServerStage},
       {MW_AURAEX_STAGE_CATEGORIES, mwAuraExCategory_ServerStage},
+      {MW_AURAEX_STAGE_SEQUENCER, mwAuraExSequencer_ServerStage},
       {MW_AURAEX_STAGE_FADERS, mwAuraFader_ServerStage},
+      {MW_AURAEX_STAGE_RECYCLE_PLAY_CONFIGS, mwAuraCuePlayConfig_ServerStage},
       {MW_AURAEX_STAGE_SOUND_PLAYER_LIST, mwAuraSoundPlayer_ServerStage},
       {MW_AURAEX_STAGE_CLEAR_3D_MARKS, mwAuraEx3dSource_ClearMarksStage},
       {MW_AURAEX_STAGE_CLEAR_PARAMETER_MARKS, mwAuraExParameter_ClearMarksStage},
@@ -779,9 +789,14 @@ void mwAuraEx_InstallStandardModules() {
     mwAuraExPlayer_FillPlaybackHooks(&g_standard.table);
     mwAuraExFader_FillPlaybackHooks(&g_standard.table);
     mwAuraExCategory_FillPlaybackHooks(&g_standard.table);
+    mwAuraExBeatSync_FillPlaybackHooks(&g_standard.table);
+    mwAuraExSequencer_FillPlaybackHooks(&g_standard.table);
     mwAuraExCue_FillPlaybackHooks(&g_standard.table);
-    // Further layers (beat sync, ...) fill their entries here.
     mwAuraExPlaybackInfo_SetHooks(&g_standard.table);
+    g_standard.commands = MwAuraExParameterCommandHooks{};
+    mwAuraExBeatSync_FillCommandHooks(&g_standard.commands);
+    mwAuraExSequencer_FillCommandHooks(&g_standard.commands);
+    mwAuraExParameterCommand_SetHooks(&g_standard.commands);
     g_standard.hooks = true;
   }
   if (!g_standard.wave_banks) {
@@ -806,6 +821,7 @@ void mwAuraEx_RemoveStandardModules() {
   }
   if (g_standard.hooks) {
     mwAuraExPlaybackInfo_SetHooks(nullptr);
+    mwAuraExParameterCommand_SetHooks(nullptr);
     g_standard.hooks = false;
   }
   if (g_standard.wave_banks) {

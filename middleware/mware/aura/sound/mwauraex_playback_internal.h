@@ -55,4 +55,8 @@ struct MwAuraExPlaybackInfo {
   MwAuraExPlaybackInfo* player_next;
   // Order of the cue-limit registration (earlier registrations are replaced first).
   uint32_t cue_limit_order;
+  // Bytes the parameter commands write for the player block: the behaviour
+  // byte (command 105: 2 or 0) and the positioning byte (command 114).
+  uint8_t behaviour;
+  uint8_t positioning;
 };
