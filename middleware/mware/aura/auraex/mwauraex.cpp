@@ -796,6 +796,7 @@ void mwAuraEx_InstallStandardModules() {
     g_standard.commands = MwAuraExParameterCommandHooks{};
     mwAuraExBeatSync_FillCommandHooks(&g_standard.commands);
     mwAuraExSequencer_FillCommandHooks(&g_standard.commands);
+    mwAuraExPlayer_FillCommandHooks(&g_standard.commands);
     mwAuraExParameterCommand_SetHooks(&g_standard.commands);
     g_standard.hooks = true;
   }

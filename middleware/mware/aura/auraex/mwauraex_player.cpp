@@ -13,6 +13,7 @@
 #include "middleware/mware/aura/mwaura_engine.h"
 #include "middleware/mware/aura/sound/mwauraex_category.h"
 #include "middleware/mware/aura/sound/mwauraex_cue.h"
+#include "middleware/mware/aura/sound/mwauraex_paramcmd.h"
 #include "middleware/mware/aura/sound/mwauraex_playback_internal.h"
 #include "middleware/mware/aura/sound/mwauraex_tblscf.h"
 #include "middleware/mware/aura/sound/mwaurasound_player.h"
@@ -977,6 +978,10 @@ void mwAuraExPlayer_NotifyCancel(int32_t kind, MwAuraExPlayerHn player, MwAuraEx
   void* user = g_pl.cancel_user;
   if (callback != nullptr) callback(user, kind, player, id);
   mwAuraEx_Unlock();
+}
+
+void mwAuraExPlayer_FillCommandHooks(MwAuraExParameterCommandHooks* hooks) {
+  if (hooks != nullptr) hooks->cancel = mwAuraExPlayer_NotifyCancel;
 }
 
 void mwAuraExPlayer_SetFormat(MwAuraExPlayerHn player, int32_t format) {

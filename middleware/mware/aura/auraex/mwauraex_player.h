@@ -24,6 +24,7 @@
 #include "middleware/mware/aura/sound/mwauraex_playback.h"
 
 using MwAuraExPlayerHn = MwAuraExPlayer*;
+struct MwAuraExParameterCommandHooks;
 
 // Six words; null means the defaults 0, 1, 0, 8, 1, 0.
 struct MwAuraExPlayerConfig {
@@ -156,6 +157,9 @@ void mwAuraExPlayer_SetCancelCallback(MwAuraExPlayerCancelCallback callback, voi
 // Calls the cancel callback when one is installed (the layers that cancel
 // starts call this).
 void mwAuraExPlayer_NotifyCancel(int32_t kind, MwAuraExPlayerHn player, MwAuraExPlaybackId id);
+// The player block's entries of the parameter-command hooks (the cancel of
+// a probability command goes to the cancel callback).
+void mwAuraExPlayer_FillCommandHooks(MwAuraExParameterCommandHooks* hooks);
 
 // ---- Categories (need a registered SCF) ---------------------------------------------
 // A player's categories are joined by every playback it starts afterwards.
