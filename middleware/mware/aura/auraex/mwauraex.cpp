@@ -798,6 +798,7 @@ void mwAuraEx_InstallStandardModules() {
     mwAuraExSequencer_FillCommandHooks(&g_standard.commands);
     mwAuraExPlayer_FillCommandHooks(&g_standard.commands);
     mwAuraExParameterCommand_SetHooks(&g_standard.commands);
+    mwAuraExSequencer_SetHooks(mwAuraExCue_GetSequencerHooks());
     g_standard.hooks = true;
   }
   if (!g_standard.wave_banks) {
@@ -823,6 +824,7 @@ void mwAuraEx_RemoveStandardModules() {
   if (g_standard.hooks) {
     mwAuraExPlaybackInfo_SetHooks(nullptr);
     mwAuraExParameterCommand_SetHooks(nullptr);
+    mwAuraExSequencer_SetHooks(nullptr);
     g_standard.hooks = false;
   }
   if (g_standard.wave_banks) {

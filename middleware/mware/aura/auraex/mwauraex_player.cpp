@@ -15,6 +15,7 @@
 #include "middleware/mware/aura/sound/mwauraex_cue.h"
 #include "middleware/mware/aura/sound/mwauraex_paramcmd.h"
 #include "middleware/mware/aura/sound/mwauraex_playback_internal.h"
+#include "middleware/mware/aura/sound/mwauraex_sequencer.h"
 #include "middleware/mware/aura/sound/mwauraex_tblscf.h"
 #include "middleware/mware/aura/sound/mwaurasound_player.h"
 #include "middleware/mware/base/mw_cs.h"
@@ -374,6 +375,10 @@ int32_t PlPlaybackStatus(const MwAuraExPlaybackInfo* info) {
       first != nullptr
           ? PlSoundStatusToPlayback(mwAuraSoundPlayer_GetSoundStatusById(first->sound_id))
           : MW_AURAEX_PLAYBACK_STATUS_REMOVED;
+  // A running sequence plays on between its notes.
+  if (status == MW_AURAEX_PLAYBACK_STATUS_REMOVED && info->sequence != nullptr &&
+      mwAuraExSequencer_GetStatus(info) == 2)
+    return MW_AURAEX_PLAYBACK_STATUS_PLAYING;
   if (status == MW_AURAEX_PLAYBACK_STATUS_REMOVED) {
     for (MwAuraExPlaybackInfo* c = info->child_head; c != nullptr; c = c->sibling) {
       const int32_t child = PlPlaybackStatus(c);
@@ -605,10 +610,10 @@ int32_t PlCueAddWaveform(void* user, MwAuraExPlaybackInfo* info, const MwAuraExC
   mwAuraSoundPlayer_SetSlotFormat(slot, w->format_bit);
   mwAuraSoundPlayer_SetSlotChannels(slot, w->channels);
   mwAuraSoundPlayer_SetSlotSamplingRate(slot, w->sampling_rate);
-  mwAuraSoundPlayer_SetSlotVoiceLimitGroup(slot,
-                                           p->limit_group != -1 ? p->limit_group : w->voice_limit_group);
-  mwAuraSoundPlayer_SetSlotVoiceLimitType(slot,
-                                          p->limit_type == 0 || p->limit_type == 1 ? p->limit_type : 0);
+  mwAuraSoundPlayer_SetSlotVoiceLimitGroup(
+      slot, p->limit_group != -1 ? p->limit_group : w->voice_limit_group);
+  mwAuraSoundPlayer_SetSlotVoiceLimitType(
+      slot, p->limit_type == 0 || p->limit_type == 1 ? p->limit_type : 0);
   uint32_t renderer_bits = 0;
   int32_t renderer = w->renderer >= 0 ? w->renderer : 0;
   if (PlBlockGet(p->block, MW_AURAEX_PARAM_SOUND_RENDERER, &renderer_bits)) {
@@ -658,8 +663,7 @@ void PlClearSource(MwAuraExPlayer* p) {
   p->cue_name[0] = '\0';
 }
 
-void PlSetCue(MwAuraExPlayer* p, MwAuraExScbHn sheet, int32_t kind, int32_t key,
-              const char* name) {
+void PlSetCue(MwAuraExPlayer* p, MwAuraExScbHn sheet, int32_t kind, int32_t key, const char* name) {
   const size_t length = name != nullptr ? std::strlen(name) : 0;
   const bool bad = p == nullptr || sheet == nullptr || key < 0 ||
                    (kind == MW_AURAEX_PLAYER_SOURCE_CUE_NAME &&
@@ -978,6 +982,18 @@ void mwAuraExPlayer_NotifyCancel(int32_t kind, MwAuraExPlayerHn player, MwAuraEx
   void* user = g_pl.cancel_user;
   if (callback != nullptr) callback(user, kind, player, id);
   mwAuraEx_Unlock();
+}
+
+int32_t mwAuraExPlayer_FillCueRequest(MwAuraExPlayerHn player, MwAuraExCueStartRequest* request) {
+  if (player == nullptr || request == nullptr) return 0;
+  *request = MwAuraExCueStartRequest{};
+  request->add_waveform = PlCueAddWaveform;
+  request->create_sound = PlCueCreateSound;
+  request->user = player;
+  request->start_time_ms = player->start_time;
+  request->requested_block = player->requested_block;
+  request->rng = player->rng_server;
+  return 1;
 }
 
 void mwAuraExPlayer_FillCommandHooks(MwAuraExParameterCommandHooks* hooks) {

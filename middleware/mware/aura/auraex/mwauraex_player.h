@@ -157,6 +157,11 @@ void mwAuraExPlayer_SetCancelCallback(MwAuraExPlayerCancelCallback callback, voi
 // Calls the cancel callback when one is installed (the layers that cancel
 // starts call this).
 void mwAuraExPlayer_NotifyCancel(int32_t kind, MwAuraExPlayerHn player, MwAuraExPlaybackId id);
+// The player's side of a cue start made outside the player's own start (a
+// note of a sequence track): the waveform and sound callbacks, the
+// generator and the requested block. 1, or 0 for a null player.
+struct MwAuraExCueStartRequest;
+int32_t mwAuraExPlayer_FillCueRequest(MwAuraExPlayerHn player, MwAuraExCueStartRequest* request);
 // The player block's entries of the parameter-command hooks (the cancel of
 // a probability command goes to the cancel callback).
 void mwAuraExPlayer_FillCommandHooks(MwAuraExParameterCommandHooks* hooks);

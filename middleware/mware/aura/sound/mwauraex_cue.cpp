@@ -5,7 +5,10 @@
 
 #include "middleware/mware/aura/auraex/mwauraex_aisac.h"
 #include "middleware/mware/aura/auraex/mwauraex_param.h"
+#include "middleware/mware/aura/auraex/mwauraex_player.h"
+#include "middleware/mware/aura/sound/mwauraex_paramcmd.h"
 #include "middleware/mware/aura/sound/mwauraex_playback_internal.h"
+#include "middleware/mware/aura/sound/mwauraex_sequencer.h"
 #include "middleware/mware/aura/sound/mwauraex_table.h"
 #include "middleware/mware/aura/sound/mwaurasound_voicepool.h"
 #include "middleware/mware/aura/sound/mwaurasound_vvoice.h"
@@ -206,11 +209,10 @@ void CueWaveform(CueWalk& w, int32_t index) {
     wave.stream_id = row.stream_id;
   }
   if ((memory && wave.memory_bank == nullptr) || (stream && wave.stream_bank == nullptr)) {
-    mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING,
-                       "W2010053100:An SWB file [%s.swb] is not attached to an SCB handle.",
-                       CueArg(stream && wave.stream_bank == nullptr
-                                  ? CueStreamBankName(w, row.stream_bank)
-                                  : CueSheetName(w.sheet)));
+    mwErr_NotifyFormat(
+        MW_ERR_LEVEL_WARNING, "W2010053100:An SWB file [%s.swb] is not attached to an SCB handle.",
+        CueArg(stream && wave.stream_bank == nullptr ? CueStreamBankName(w, row.stream_bank)
+                                                     : CueSheetName(w.sheet)));
     return;
   }
   wave.source_kind = memory && stream ? MW_AURA_SOUND_SOURCE_SWB_PAIR : MW_AURA_SOUND_SOURCE_SWB;
@@ -364,6 +366,7 @@ int32_t CueChooseOne(CueWalk& w, int32_t synth, const MwAuraExSynthRow& row, int
 // ---- The walk ------------------------------------------------------------------------------
 
 void CueReference(CueWalk& w, int32_t type, int32_t index);
+void CueSequence(CueWalk& w, int32_t index);
 
 void CueSynth(CueWalk& w, int32_t synth) {
   MwAuraExSynthRow row{};
@@ -430,8 +433,7 @@ void CueInChild(CueWalk& w, MwAuraExScbHn sheet, MwAuraExCueTables* tables, int3
 // A link row (type 5): to a cue of this or another sheet, by id or name.
 void CueLink(CueWalk& w, int32_t link) {
   MwAuraExLinkRow row{};
-  if (mwAuraExTable_ReadLink(CueTable(w.tables, MW_AURAEX_CUE_TABLE_LINK), link, &row) != 1)
-    return;
+  if (mwAuraExTable_ReadLink(CueTable(w.tables, MW_AURAEX_CUE_TABLE_LINK), link, &row) != 1) return;
   if (mwAuraExPlaybackInfo_GetDepth(w.info) + 1 >= MW_AURAEX_CUE_MAX_DEPTH) {
     mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2011052403:Data hierarchy overflow.");
     return;
@@ -479,6 +481,149 @@ void CueLink(CueWalk& w, int32_t link) {
   CueInChild(w, sheet, tables, target, cue.reference_type, cue.reference_index);
 }
 
+// ---- Sequences -----------------------------------------------------------------------------
+
+// What the sequencer reads of a sheet (strings by row of the string table).
+// One view per registered sheet; a view whose sheet is gone is reused.
+constexpr int32_t kCueViews = 32;
+struct CueViewEntry {
+  MwAuraExScbHn sheet;
+  MwAuraExCueSheetView view;
+};
+CueViewEntry g_cue_views[kCueViews];
+
+const char* CueViewString(const void* sheet, uint32_t index) {
+  const MwAuraExCueTables* t = CueTablesOf(static_cast<MwAuraExScbHn>(const_cast<void*>(sheet)));
+  const MwAuraExTable* strings = CueTable(t, MW_AURAEX_CUE_TABLE_STRING);
+  if (strings == nullptr || index >= static_cast<uint32_t>(mwAuraExTable_GetNumRows(strings)))
+    return nullptr;
+  return mwAuraExTable_ReadName(strings, static_cast<int32_t>(index));
+}
+
+const MwAuraExCueSheetView* CueViewOf(MwAuraExScbHn sheet, const MwAuraExCueTables* tables) {
+  CueViewEntry* spare = nullptr;
+  for (CueViewEntry& e : g_cue_views) {
+    if (e.sheet == sheet) return &e.view;
+    if (spare == nullptr && (e.sheet == nullptr || mwAuraExScb_IsRegistered(e.sheet) == 0))
+      spare = &e;
+  }
+  if (spare == nullptr) return nullptr;  // the sequence runs without strings
+  spare->sheet = sheet;
+  spare->view = MwAuraExCueSheetView{sheet, tables->version, CueViewString, nullptr};
+  return &spare->view;
+}
+
+// A sequence (type 3) plays in a child playback of its own, which lives
+// while the sequencer runs it; its tracks run the command streams of the
+// sheet's first command table.
+void CueSequence(CueWalk& w, int32_t index) {
+  MwAuraExSequenceRow row{};
+  if (mwAuraExTable_ReadSequence(CueTable(w.tables, MW_AURAEX_CUE_TABLE_SEQUENCE), index, &row) !=
+      1)
+    return;
+  if (mwAuraExPlaybackInfo_GetDepth(w.info) + 1 >= MW_AURAEX_CUE_MAX_DEPTH) {
+    mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2013112803:Data hierarchy overflow.");
+    return;
+  }
+  CueFlush(w);
+  MwAuraExPlaybackInfo* child = mwAuraExPlaybackInfo_CreateChild(w.info);
+  if (child == nullptr) return;
+  child->source_kind = MW_AURAEX_CUE_KEY_INDEX;
+  child->source.pointer = w.sheet;
+  child->source_size = w.cue_index;
+  MwAuraExSequence* sequence = mwAuraExSequence_Create(child);
+  if (sequence == nullptr) return;  // the empty child goes at the next update
+  MwAuraExSequenceItemDesc desc{};
+  mwAuraExSequenceItem_SetDefaultDesc(&desc);
+  desc.sheet = CueViewOf(w.sheet, w.tables);
+  MwAuraExSequenceItem* item = mwAuraExSequence_AddItem(sequence, &desc);
+  if (item == nullptr) return;
+  if (row.volume != 1.0f) {
+    MwAuraExParameterSetHn set = mwAuraExSequenceItem_GetParameterSet(item);
+    if (set != nullptr) mwAuraExParameter_Set(set, MW_AURAEX_PARAM_VOLUME, row.volume);
+  }
+  const MwAuraExTable* tracks = CueTable(w.tables, MW_AURAEX_CUE_TABLE_TRACK);
+  const MwAuraExTable* commands = CueTable(w.tables, MW_AURAEX_CUE_TABLE_COMMAND0);
+  const int32_t count = mwAuraExTable_DataCountU16(row.tracks.size);
+  for (int32_t i = 0; i < count; ++i) {
+    const uint16_t track_index = mwAuraExTable_DataU16(row.tracks.data, row.tracks.size, i);
+    MwAuraExTrackRow track{};
+    MwAuraExDataBlock stream{};
+    if (mwAuraExTable_ReadTrack(tracks, track_index, &track) != 1 ||
+        mwAuraExTable_ReadCommandData(commands, track.command_index, &stream) != 1 ||
+        stream.data == nullptr) {
+      mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2015091703:Track resources can not be found.");
+      continue;
+    }
+    MwAuraExSequenceTrackDesc t{};
+    t.index = static_cast<uint16_t>(i);
+    t.time_control = 0xFFFF;
+    // The stream lies in the sheet's writable copy (the sequencer writes
+    // back into it).
+    t.main_begin = const_cast<uint8_t*>(stream.data);
+    t.main_end = t.main_begin + stream.size;
+    mwAuraExSequenceItem_AddTrack(item, &t);
+  }
+  ++w.sounds;  // a running sequence counts as started
+}
+
+// What a note of a sequence track hands back: the sounds its target made.
+struct CueNoteCollector {
+  const MwAuraExCueStartRequest* player;
+  int32_t* sounds;
+  int32_t max;
+  int32_t count;
+};
+
+int32_t CueNoteAdd(void* user, MwAuraExPlaybackInfo* info, const MwAuraExCueWaveform* w) {
+  auto* c = static_cast<CueNoteCollector*>(user);
+  return c->player->add_waveform(c->player->user, info, w);
+}
+
+int32_t CueNoteCreate(void* user, MwAuraExPlaybackInfo* info) {
+  auto* c = static_cast<CueNoteCollector*>(user);
+  const int32_t sound = c->player->create_sound(c->player->user, info);
+  if (sound >= 0 && info == c->player->playback && c->count < c->max) c->sounds[c->count++] = sound;
+  return sound;
+}
+
+void CueWalkCue(CueWalk& w, int32_t cue_index);
+
+// The sequencer's note: target = a cue of the sequence's sheet by index,
+// whose waveforms play as sounds of the sequence's playback.
+int32_t CueStartTarget(MwAuraCuePlayConfig* config, MwAuraExBlockSequence*, int32_t target, int32_t,
+                       int32_t* sounds, int32_t max, MwAuraExPlaybackId* nested) {
+  if (nested != nullptr) *nested = MW_AURAEX_PLAYBACK_ID_NONE;
+  if (config == nullptr || config->info == nullptr || config->sheet == nullptr) return 0;
+  auto sheet = static_cast<MwAuraExScbHn>(const_cast<void*>(config->sheet->sheet));
+  MwAuraExCueTables* tables = CueTablesOf(sheet);
+  if (tables == nullptr || target < 0 || target >= CueRows(tables, MW_AURAEX_CUE_TABLE_CUE)) {
+    mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING,
+                       "W2012082705:Could not find specified link-cue(Index:%d).", CueArg(target));
+    return 0;
+  }
+  MwAuraExCueStartRequest player{};
+  if (mwAuraExPlayer_FillCueRequest(mwAuraExPlaybackInfo_GetPlayer(config->info), &player) != 1)
+    return 0;
+  player.playback = config->info;
+  CueNoteCollector collector{&player, sounds, max, 0};
+  MwAuraExCueStartRequest request = player;
+  request.add_waveform = CueNoteAdd;
+  request.create_sound = CueNoteCreate;
+  request.user = &collector;
+  CueWalk w{};
+  w.request = &request;
+  w.sheet = sheet;
+  w.tables = tables;
+  w.info = config->info;
+  w.rng = request.rng != nullptr ? request.rng : mwAuraEx_GetRng();
+  CueWalkCue(w, target);
+  return collector.count;
+}
+
+const MwAuraExSequencerHooks kCueSequencerHooks = {CueStartTarget, nullptr, nullptr, nullptr,
+                                                   nullptr};
+
 void CueReference(CueWalk& w, int32_t type, int32_t index) {
   switch (type) {
     case MW_AURAEX_CUE_REF_WAVEFORM:
@@ -497,17 +642,30 @@ void CueReference(CueWalk& w, int32_t type, int32_t index) {
       CueInChild(w, w.sheet, w.tables, w.cue_index, MW_AURAEX_CUE_REF_SYNTH, index);
       return;
     case MW_AURAEX_CUE_REF_SEQUENCE:
-    case MW_AURAEX_CUE_REF_BLOCK_SEQUENCE:
     case MW_AURAEX_CUE_REF_LINK_SEQUENCE:
+      CueSequence(w, index);
+      return;
+    case MW_AURAEX_CUE_REF_BLOCK_SEQUENCE:
     case MW_AURAEX_CUE_REF_LINK_BLOCK_SEQUENCE:
-      // Sequences are items of the sequencer, which is not part of this
-      // build: the branch is skipped and the rest of the cue plays.
+      // Block sequences are not resolved: the branch is skipped and the
+      // rest of the cue plays.
       mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING,
-                         "W2026121661:Sequence cues need the sequencer. (Type:%d)", CueArg(type));
+                         "W2026121661:Block sequence cues are not supported. (Type:%d)",
+                         CueArg(type));
       return;
     default:
       return;
   }
+}
+
+// Walks a cue of the walk's sheet at the current level.
+void CueWalkCue(CueWalk& w, int32_t cue_index) {
+  MwAuraExCueRow cue{};
+  if (mwAuraExTable_ReadCue(CueTable(w.tables, MW_AURAEX_CUE_TABLE_CUE), cue_index, &cue) != 1)
+    return;
+  w.cue_index = cue_index;
+  CueReference(w, cue.reference_type, cue.reference_index);
+  CueFlush(w);
 }
 
 }  // namespace
@@ -585,9 +743,8 @@ int32_t mwAuraExCue_Resolve(const MwAuraExCueStartRequest* request) {
       const char* name = request->name != nullptr ? request->name : "";
       MwAuraExCueTables* t = CueTablesOf(request->sheet);
       // A sheet without names has reported that; no second message.
-      const bool nameless =
-          t != nullptr && CueRows(t, MW_AURAEX_CUE_TABLE_CUE) > 0 &&
-          CueRows(t, MW_AURAEX_CUE_TABLE_CUE_NAME) == 0;
+      const bool nameless = t != nullptr && CueRows(t, MW_AURAEX_CUE_TABLE_CUE) > 0 &&
+                            CueRows(t, MW_AURAEX_CUE_TABLE_CUE_NAME) == 0;
       index = mwAuraExCue_GetIndexByName(request->sheet, name);
       if (index < 0 && !nameless)
         mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2009121701:Not exist cue '%s'", CueArg(name));
@@ -645,6 +802,8 @@ int32_t mwAuraExCue_CueOf(const MwAuraExPlaybackInfo* info, const char** sheet_n
   if (index != nullptr) *index = static_cast<int32_t>(info->source_size);
   return 1;
 }
+
+const MwAuraExSequencerHooks* mwAuraExCue_GetSequencerHooks() { return &kCueSequencerHooks; }
 
 void mwAuraExCue_FillPlaybackHooks(MwAuraExPlaybackHooks* hooks) {
   if (hooks != nullptr) hooks->cue_of = mwAuraExCue_CueOf;

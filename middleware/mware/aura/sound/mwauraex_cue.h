@@ -19,6 +19,8 @@
 //     times in ms (rule 5), column 5 the loop-start item and column 6 the
 //     combo time in ms (rule 6), column 7 the current index (written back);
 //   waveform: encode type, locations, channels, rate, loop;
+//   sequence: volume and the track list; track: its command data row in
+//     the first command table (the track's command stream);
 //   link: column 0 the target cue's id (-1: by name), column 1 the string
 //     row of the target cue's name, column 2 the string row of the other
 //     sheet's name (0: this sheet); row 0 of the string table is "".
@@ -54,14 +56,14 @@ inline constexpr int32_t MW_AURAEX_CUE_MAX_DEPTH = 8;
 // One chosen waveform, as the player turns it into a slot.
 struct MwAuraExCueWaveform {
   MwAuraExScbHn sheet;
-  int32_t index;           // waveform row (-1 for a sound generator)
-  int32_t source_kind;     // MW_AURA_SOUND_SOURCE_SWB, _SWB_PAIR or _SAMPLES
+  int32_t index;            // waveform row (-1 for a sound generator)
+  int32_t source_kind;      // MW_AURA_SOUND_SOURCE_SWB, _SWB_PAIR or _SAMPLES
   MwAuraSwbHn memory_bank;  // with memory_id (null: none)
   int32_t memory_id;
   MwAuraSwbHn stream_bank;  // with stream_id (null: none)
   int32_t stream_id;
-  int32_t format_bit;       // MW_AURA_FORMAT_BIT_* of the encode type
-  int32_t renderer;         // -1: the player's (encode types 14-17 set one)
+  int32_t format_bit;  // MW_AURA_FORMAT_BIT_* of the encode type
+  int32_t renderer;    // -1: the player's (encode types 14-17 set one)
   int32_t channels;
   int32_t sampling_rate;
   int32_t loop;
@@ -118,3 +120,9 @@ int32_t mwAuraExCue_Start(const MwAuraExCueStartRequest* request);
 int32_t mwAuraExCue_CueOf(const MwAuraExPlaybackInfo* info, const char** sheet_name,
                           int32_t* index);
 void mwAuraExCue_FillPlaybackHooks(MwAuraExPlaybackHooks* hooks);
+// The sequencer's hooks that belong to cue resolution: a note starts the
+// cue of the sequence's sheet whose index it names, in the sequence's
+// playback ("W2012082705:Could not find specified link-cue(Index:%d)." for
+// an index the sheet does not have).
+struct MwAuraExSequencerHooks;
+const MwAuraExSequencerHooks* mwAuraExCue_GetSequencerHooks();

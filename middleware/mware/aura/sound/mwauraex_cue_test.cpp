@@ -14,11 +14,13 @@
 #include "middleware/mware/aura/auraex/mwauraex_player.h"
 #include "middleware/mware/aura/auraex/mwauraex_swb.h"
 #include "middleware/mware/aura/sound/mwauraex_playback_internal.h"
+#include "middleware/mware/aura/sound/mwauraex_sequencer.h"
 #include "middleware/mware/aura/sound/mwauraex_table.h"
 #include "middleware/mware/aura/sound/mwaurasound_testbed.h"
 #include "middleware/mware/base/mw_utf.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 #include "tools/scbwriter/scbwriter.h"
+#include "tools/seqasm/seqasm.h"
 #include "tools/swbwriter/swbwriter.h"
 #include "tools/utfwriter/utfwriter.h"
 
@@ -39,7 +41,7 @@ struct CueSpecCue {
 struct CueSpecSynth {
   uint8_t rule = 0;
   std::vector<std::pair<uint16_t, uint16_t>> items = {};  // (reference type, index)
-  std::vector<uint16_t> values = {};  // weights or times (column 4)
+  std::vector<uint16_t> values = {};                      // weights or times (column 4)
   uint16_t loop_start = 0;
   uint16_t combo_ms = 0;
   uint16_t current = 0xFFFF;
@@ -66,6 +68,9 @@ struct CueSpecSheet {
   std::vector<CueSpecLink> links;
   std::vector<std::string> strings = {""};
   std::vector<std::string> stream_banks;
+  std::vector<std::vector<uint16_t>> sequences;  // track rows of each sequence
+  std::vector<uint16_t> tracks;                  // command row of each track
+  std::vector<std::vector<uint8_t>> commands;    // the first command table
 };
 
 std::vector<uint8_t> CueSpecBuild(const CueSpecSheet& spec) {
@@ -120,20 +125,20 @@ std::vector<uint8_t> CueSpecBuild(const CueSpecSheet& spec) {
   if (!spec.waves.empty()) {
     UtfWriter w("Waveform");
     const std::pair<const char*, uint8_t> columns[] = {
-        {"Id", MW_UTF_TYPE_UINT32},        {"Encode", MW_UTF_TYPE_UINT8},
-        {"Streaming", MW_UTF_TYPE_UINT8},  {"Channels", MW_UTF_TYPE_UINT8},
-        {"Loop", MW_UTF_TYPE_UINT8},       {"Rate", MW_UTF_TYPE_UINT16},
-        {"Samples", MW_UTF_TYPE_UINT32},   {"Extension", MW_UTF_TYPE_UINT16},
+        {"Id", MW_UTF_TYPE_UINT32},         {"Encode", MW_UTF_TYPE_UINT8},
+        {"Streaming", MW_UTF_TYPE_UINT8},   {"Channels", MW_UTF_TYPE_UINT8},
+        {"Loop", MW_UTF_TYPE_UINT8},        {"Rate", MW_UTF_TYPE_UINT16},
+        {"Samples", MW_UTF_TYPE_UINT32},    {"Extension", MW_UTF_TYPE_UINT16},
         {"StreamBank", MW_UTF_TYPE_UINT16}, {"StreamId", MW_UTF_TYPE_UINT32}};
     for (int32_t c = 0; c < spec.wave_columns; ++c)
       w.AddColumn(columns[c].first, columns[c].second, UtfStorage::kPerRow);
     for (const CueSpecWave& v : spec.waves) {
       const int32_t first = v.memory_id >= 0 ? v.memory_id : v.stream_id;
-      std::vector<UtfCell> row = {UtfCell::Int(first),        UtfCell::Int(v.encode),
-                                  UtfCell::Int(v.streaming),  UtfCell::Int(1),
-                                  UtfCell::Int(0),            UtfCell::Int(48000),
-                                  UtfCell::Int(2400),         UtfCell::Int(0xFFFF),
-                                  UtfCell::Int(v.stream_bank), UtfCell::Int(v.stream_id)};
+      std::vector<UtfCell> row = {
+          UtfCell::Int(first),      UtfCell::Int(v.encode), UtfCell::Int(v.streaming),
+          UtfCell::Int(1),          UtfCell::Int(0),        UtfCell::Int(48000),
+          UtfCell::Int(2400),       UtfCell::Int(0xFFFF),   UtfCell::Int(v.stream_bank),
+          UtfCell::Int(v.stream_id)};
       row.resize(static_cast<size_t>(spec.wave_columns));
       w.AddRow(std::move(row));
     }
@@ -159,6 +164,27 @@ std::vector<uint8_t> CueSpecBuild(const CueSpecSheet& spec) {
     w.AddColumn("Name", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
     for (const std::string& s : spec.stream_banks) w.AddRow({UtfCell::Str(s)});
     sheet.tables[MW_AURAEX_CUE_TABLE_STREAM_BANK] = w.Build();
+  }
+  if (!spec.sequences.empty()) {
+    UtfWriter w("Sequence");
+    w.AddColumn("Volume", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    w.AddColumn("Value1", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    w.AddColumn("Tracks", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+    for (const std::vector<uint16_t>& tracks : spec.sequences)
+      w.AddRow({UtfCell::Int(0), UtfCell::Int(0), UtfCell::Data(scbwriter::BigEndian16(tracks))});
+    sheet.tables[MW_AURAEX_CUE_TABLE_SEQUENCE] = w.Build();
+  }
+  if (!spec.tracks.empty()) {
+    UtfWriter w("Track");
+    w.AddColumn("Commands", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    for (uint16_t row : spec.tracks) w.AddRow({UtfCell::Int(row)});
+    sheet.tables[MW_AURAEX_CUE_TABLE_TRACK] = w.Build();
+  }
+  if (!spec.commands.empty()) {
+    UtfWriter w("Command");
+    w.AddColumn("Data", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+    for (const std::vector<uint8_t>& c : spec.commands) w.AddRow({UtfCell::Data(c)});
+    sheet.tables[MW_AURAEX_CUE_TABLE_COMMAND0] = w.Build();
   }
   return scbwriter::Write(sheet);
 }
@@ -216,9 +242,9 @@ class CueTest : public mwtest::SoundTestbed {
       ASSERT_NE(voice, nullptr) << errors.Dump();
       ASSERT_NE(mwAuraSoundVoicePool_AddVoice(float_pool_, voice), 0);
     }
-    mwAuraSoundVoicePool_SetIdentity(float_pool_, kCueFloatPoolId,
-                                     MW_AURA_FORMAT_BIT_RAW_PCM_FLOAT,
-                                     mwAuraSoundSpec_Pack(kRate, MW_AURA_VOICE_OUTPUT_DEFAULT, 2, 0));
+    mwAuraSoundVoicePool_SetIdentity(
+        float_pool_, kCueFloatPoolId, MW_AURA_FORMAT_BIT_RAW_PCM_FLOAT,
+        mwAuraSoundSpec_Pack(kRate, MW_AURA_VOICE_OUTPUT_DEFAULT, 2, 0));
     mwAuraSoundVoicePool_Register(float_pool_);
   }
   void TearDown() override {
@@ -366,8 +392,7 @@ TEST_F(CueTest, CuesAreFoundByIdNameAndIndexAndMissingOnesAreReportedByKeyKind) 
   {
     mwtest::ErrorCapture errors;
     EXPECT_EQ(mwAuraExCue_GetNameByIndex(sheet, 3), nullptr);
-    EXPECT_TRUE(errors.Has("E2009121503:Can not find specified cue. (Index:3)"))
-        << errors.Dump();
+    EXPECT_TRUE(errors.Has("E2009121503:Can not find specified cue. (Index:3)")) << errors.Dump();
   }
   const struct {
     int32_t kind;
@@ -427,8 +452,7 @@ TEST_F(CueTest, ASheetWithoutCueNamesSaysSoInsteadOfNotExist) {
 TEST_F(CueTest, SequentialAndComboSynthsAdvanceBeforeChoosingAndKeepTheirIndexInTheSheet) {
   EXPECT_EQ(Choices(Register(CueSynthSheet(1, {}, 0)), 5), (std::vector<int32_t>{1, 2, 0, 1, 2}));
   mwAuraExScb_ReleaseAll();
-  EXPECT_EQ(Choices(Register(CueSynthSheet(1, {}, 0xFFFF)), 4),
-            (std::vector<int32_t>{0, 1, 2, 0}));
+  EXPECT_EQ(Choices(Register(CueSynthSheet(1, {}, 0xFFFF)), 4), (std::vector<int32_t>{0, 1, 2, 0}));
   mwAuraExScb_ReleaseAll();
   // Combo: past the end back to the loop-start item (1); more than the
   // combo time after the previous start back to 0.
@@ -471,7 +495,8 @@ TEST_F(CueTest, RandomSynthsDrawByWeightAndTheNoRepeatRuleAlternatesTwoItems) {
 
 TEST_F(CueTest, ATimeBasedSynthPlaysTheFirstItemWhoseSummedTimeReachesTheControlValue) {
   MwAuraExScbHn sheet = Register(CueSynthSheet(5, {100, 200, 300}));
-  const std::pair<float, int32_t> cases[] = {{0.05f, 0}, {0.1f, 0}, {0.25f, 1}, {0.6f, 2}, {0.7f, -1}};
+  const std::pair<float, int32_t> cases[] = {
+      {0.05f, 0}, {0.1f, 0}, {0.25f, 1}, {0.6f, 2}, {0.7f, -1}};
   for (const auto& [control, row] : cases) {
     SCOPED_TRACE(control);
     CueRecorder r;
@@ -487,8 +512,7 @@ TEST_F(CueTest, AnEmptySynthWarnsWithTheCueName) {
   mwtest::ErrorCapture errors;
   CueRecorder r;
   EXPECT_EQ(Walk(sheet, MW_AURAEX_CUE_KEY_ID, 100, nullptr, &r), 0);
-  EXPECT_TRUE(errors.Has("W2012082702:The synth has no track.(CueName:synth)"))
-      << errors.Dump();
+  EXPECT_TRUE(errors.Has("W2012082702:The synth has no track.(CueName:synth)")) << errors.Dump();
 }
 
 // ---- Levels, links and waveforms -------------------------------------------------------------
@@ -550,7 +574,7 @@ TEST_F(CueTest, LinksFindTheirCuesHereOrInAnotherSheetAndReportWhatIsMissing) {
   spec.strings = {"", "near", "far", "other", "gone", "nowhere"};
   // Link rows: by id here, by name here, missing id, missing name, by name
   // in "other", by id in "other", missing id in "other", an unloaded sheet.
-  spec.links = {{1, 0, 0}, {-1, 1, 0}, {9, 0, 0}, {-1, 5, 0},
+  spec.links = {{1, 0, 0},  {-1, 1, 0}, {9, 0, 0}, {-1, 5, 0},
                 {-1, 2, 3}, {7, 0, 3},  {8, 0, 3}, {-1, 2, 4}};
   // Cue i + 1 links through link row i.
   for (uint16_t i = 0; i < spec.links.size(); ++i)
@@ -623,16 +647,17 @@ TEST_F(CueTest, WaveformLocationsFormatsAndMissingStreamBanks) {
     uint8_t encode;
     int32_t bit;
     int32_t renderer;
-  } formats[] = {{0, 1, -1},       {1, 0, -1},      {2, 4, -1},  {3, 16, -1},    {6, 8, -1},
-                 {9, 0x10000, -1}, {18, 0x20000, -1}, {14, 1, 2}, {15, 1, 1},    {16, 4, 2},
-                 {17, 4, 1},       {19, 512, -1},   {21, 32, -1}, {22, 2048, -1}};
+  } formats[] = {{0, 1, -1},       {1, 0, -1},        {2, 4, -1},   {3, 16, -1},   {6, 8, -1},
+                 {9, 0x10000, -1}, {18, 0x20000, -1}, {14, 1, 2},   {15, 1, 1},    {16, 4, 2},
+                 {17, 4, 1},       {19, 512, -1},     {21, 32, -1}, {22, 2048, -1}};
   CueSpecSheet spec;
   for (uint16_t i = 0; i < std::size(formats); ++i) {
     spec.cues.push_back({i, "", MW_AURAEX_CUE_REF_WAVEFORM, i});
     spec.waves.push_back({10, -1, formats[i].encode});
   }
   // Streamed from bank 1 ("music", not attached), and memory plus stream.
-  spec.cues.push_back({100, "", MW_AURAEX_CUE_REF_WAVEFORM, static_cast<uint16_t>(spec.waves.size())});
+  spec.cues.push_back(
+      {100, "", MW_AURAEX_CUE_REF_WAVEFORM, static_cast<uint16_t>(spec.waves.size())});
   spec.waves.push_back({-1, 30, 22, 1, 1});
   spec.stream_banks = {"voice", "music"};
   MwAuraExScbHn sheet = Register(spec, FloatBank(1, 10));
@@ -654,8 +679,8 @@ TEST_F(CueTest, WaveformLocationsFormatsAndMissingStreamBanks) {
     EXPECT_EQ(Walk(s, MW_AURAEX_CUE_KEY_ID, 100, nullptr, &r), 0);
     EXPECT_TRUE(r.slots.empty());
     EXPECT_TRUE(errors.Has(version == 0x01260000u
-                                    ? "W2010053100:An SWB file [music.swb] is not attached"
-                                    : "W2010053100:An SWB file [old.swb] is not attached"))
+                               ? "W2010053100:An SWB file [music.swb] is not attached"
+                               : "W2010053100:An SWB file [old.swb] is not attached"))
         << errors.Dump();
   }
   // Nine columns cannot hold both locations: nothing plays, nothing is said.
@@ -695,12 +720,14 @@ TEST_F(CueTest, APlayerStartsACueOfARegisteredSheetAndItPlaysToItsEnd) {
   ASSERT_NE(info, nullptr);
   ASSERT_EQ(mwAuraExPlaybackInfo_GetNumSounds(info), 1);
   // Both waveforms are elements of the playback's one sound.
-  EXPECT_EQ(mwAuraSoundPlayer_GetNumElements(mwAuraExPlaybackInfo_GetFirstSound(info)->sound_id), 2);
+  EXPECT_EQ(mwAuraSoundPlayer_GetNumElements(mwAuraExPlaybackInfo_GetFirstSound(info)->sound_id),
+            2);
   mwAuraEx_Unlock();
   ASSERT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 2; }));
   ASSERT_TRUE(StepUntil(
       [&] { return mwAuraExPlayback_GetStatus(id) == MW_AURAEX_PLAYBACK_STATUS_REMOVED; }));
-  ASSERT_TRUE(StepUntil([&] { return mwAuraExPlayer_GetStatus(p) == MW_AURAEX_PLAYER_STATUS_PLAYEND; }));
+  ASSERT_TRUE(
+      StepUntil([&] { return mwAuraExPlayer_GetStatus(p) == MW_AURAEX_PLAYER_STATUS_PLAYEND; }));
   EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(float_pool_), 0);
 
   // A link plays in a child playback; the id of the start follows it.
@@ -726,6 +753,61 @@ TEST_F(CueTest, APlayerStartsACueOfARegisteredSheetAndItPlaysToItsEnd) {
   ASSERT_EQ(mwAuraExScb_Release(sheet), MW_RESULT_OK);
   EXPECT_EQ(mwAuraExPlayer_Start(p), MW_AURAEX_PLAYBACK_ID_NONE);
   EXPECT_TRUE(errors.Has("W2010021604:Need to set data before starting playback."));
+}
+
+// What the sequencer's callback reported.
+struct CueSequenceLog {
+  std::vector<int32_t> values;
+  std::vector<MwAuraExPlayer*> players;
+  static void Record(void* user, const MwAuraExSequenceCallbackInfo* info) {
+    auto* log = static_cast<CueSequenceLog*>(user);
+    log->values.push_back(info->value);
+    log->players.push_back(info->player);
+  }
+};
+
+TEST_F(CueTest, ASequenceCuePlaysItsTrackNotesThroughThePlayer) {
+  // Cue 0: sequence 0 with one track whose stream plays cue 1 (a
+  // waveform), reports 7, waits, plays it again and reports 8; cue 2: a
+  // sequence whose note names a cue the sheet does not have.
+  seqasm::Stream notes;
+  notes.Note(1).Callback(7).Wait(60).Note(1).Callback(8).EndTrack();
+  seqasm::Stream missing;
+  missing.Note(9).EndTrack();
+  CueSpecSheet spec;
+  spec.cues = {{1, "seq", MW_AURAEX_CUE_REF_SEQUENCE, 0},
+               {2, "tone", MW_AURAEX_CUE_REF_WAVEFORM, 0},
+               {3, "broken", MW_AURAEX_CUE_REF_SEQUENCE, 1}};
+  spec.waves = {{10}};
+  spec.sequences = {{0}, {1}};
+  spec.tracks = {0, 1};
+  spec.commands = {notes.bytes(), missing.bytes()};
+  MwAuraExScbHn sheet = Register(spec, FloatBank(1, 40));
+  CueSequenceLog log;
+  mwAuraExSequencer_SetSequenceCallback(CueSequenceLog::Record, &log);
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetVoicePoolIdentifier(p, kCueFloatPoolId);
+
+  mwtest::ErrorCapture errors;
+  mwAuraExPlayer_SetCueName(p, sheet, "seq");
+  const MwAuraExPlaybackId id = mwAuraExPlayer_Start(p);
+  ASSERT_GE(id, 0) << errors.Dump();
+  ASSERT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 1; }));
+  ASSERT_TRUE(StepUntil(
+      [&] { return mwAuraExPlayback_GetStatus(id) == MW_AURAEX_PLAYBACK_STATUS_REMOVED; }));
+  mwAuraExSequencer_SetSequenceCallback(nullptr, nullptr);
+  EXPECT_EQ(log.values, (std::vector<int32_t>{7, 8}));
+  EXPECT_EQ(log.players, (std::vector<MwAuraExPlayer*>{p, p}));
+  EXPECT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 0; }));
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+
+  mwAuraExPlayer_SetCueName(p, sheet, "broken");
+  ASSERT_GE(mwAuraExPlayer_Start(p), 0);
+  ASSERT_TRUE(StepUntil([&] { return errors.Has("W2012082705"); }));
+  EXPECT_TRUE(errors.Has("W2012082705:Could not find specified link-cue(Index:9)."));
+  EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(float_pool_), 0);
 }
 
 TEST_F(CueTest, BadCueSourcesAreRefusedAndClearTheSource) {
