@@ -641,6 +641,51 @@ TEST_F(CueTest, ACueNestedNineLevelsDeepStopsAtTheNinth) {
   EXPECT_EQ(Walk(sheet, MW_AURAEX_CUE_KEY_ID, 2, nullptr, &shallow), 1);
 }
 
+TEST_F(CueTest, HostileSheetsEndTheirWalks) {
+  // Cue 0: a synth that holds itself; cue 1: a link to itself; cue 2: a
+  // synth whose items name rows and types the sheet does not have; cue 3
+  // refers to a synth row beyond the table.
+  CueSpecSheet spec;
+  spec.cues = {{0, "", MW_AURAEX_CUE_REF_SYNTH, 0},
+               {1, "", MW_AURAEX_CUE_REF_LINK, 0},
+               {2, "", MW_AURAEX_CUE_REF_SYNTH, 1},
+               {3, "", MW_AURAEX_CUE_REF_SYNTH, 40}};
+  spec.synths = {{0, {{MW_AURAEX_CUE_REF_SYNTH, 0}, {MW_AURAEX_CUE_REF_WAVEFORM, 0}}},
+                 {1,
+                  {{MW_AURAEX_CUE_REF_WAVEFORM, 7},
+                   {MW_AURAEX_CUE_REF_LINK, 9},
+                   {0xFFFF, 0xFFFF},
+                   {MW_AURAEX_CUE_REF_SOUND_GENERATOR, 3}},
+                  {},
+                  0,
+                  0,
+                  2}};
+  spec.waves = {{10}};
+  spec.links = {{1, 0, 0}};
+  MwAuraExScbHn sheet = Register(spec);
+  const struct {
+    int32_t id;
+    const char* message;  // null: nothing said
+    size_t slots;
+  } cases[] = {{0, "W2013112803:Data hierarchy overflow.", 16},
+               {1, "W2011052403:Data hierarchy overflow.", 0},
+               {2, nullptr, 0},
+               {3, nullptr, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    mwtest::ErrorCapture errors;
+    CueRecorder r;
+    Walk(sheet, MW_AURAEX_CUE_KEY_ID, c.id, nullptr, &r);
+    EXPECT_EQ(r.slots.size(), c.slots);
+    if (c.message != nullptr) {
+      EXPECT_TRUE(errors.Has(c.message)) << errors.Dump();
+    } else {
+      EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+    }
+    DropPlaybacks();
+  }
+}
+
 TEST_F(CueTest, WaveformLocationsFormatsAndMissingStreamBanks) {
   // Encode type to format bit and renderer.
   const struct {
