@@ -367,6 +367,7 @@ int32_t CueChooseOne(CueWalk& w, int32_t synth, const MwAuraExSynthRow& row, int
 
 void CueReference(CueWalk& w, int32_t type, int32_t index);
 void CueSequence(CueWalk& w, int32_t index);
+void CueBlockSequence(CueWalk& w, int32_t index);
 
 void CueSynth(CueWalk& w, int32_t synth) {
   MwAuraExSynthRow row{};
@@ -513,6 +514,25 @@ const MwAuraExCueSheetView* CueViewOf(MwAuraExScbHn sheet, const MwAuraExCueTabl
   return &spare->view;
 }
 
+void CueAddTracks(CueWalk& w, MwAuraExSequenceItem* item, const MwAuraExDataBlock& list);
+
+// The child playback a sequence runs in, with its sequence (null when the
+// level or a pool does not allow one; an empty child goes at the next
+// update).
+MwAuraExSequence* CueSequenceChild(CueWalk& w) {
+  if (mwAuraExPlaybackInfo_GetDepth(w.info) + 1 >= MW_AURAEX_CUE_MAX_DEPTH) {
+    mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2013112803:Data hierarchy overflow.");
+    return nullptr;
+  }
+  CueFlush(w);
+  MwAuraExPlaybackInfo* child = mwAuraExPlaybackInfo_CreateChild(w.info);
+  if (child == nullptr) return nullptr;
+  child->source_kind = MW_AURAEX_CUE_KEY_INDEX;
+  child->source.pointer = w.sheet;
+  child->source_size = w.cue_index;
+  return mwAuraExSequence_Create(child);
+}
+
 // A sequence (type 3) plays in a child playback of its own, which lives
 // while the sequencer runs it; its tracks run the command streams of the
 // sheet's first command table.
@@ -521,18 +541,8 @@ void CueSequence(CueWalk& w, int32_t index) {
   if (mwAuraExTable_ReadSequence(CueTable(w.tables, MW_AURAEX_CUE_TABLE_SEQUENCE), index, &row) !=
       1)
     return;
-  if (mwAuraExPlaybackInfo_GetDepth(w.info) + 1 >= MW_AURAEX_CUE_MAX_DEPTH) {
-    mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2013112803:Data hierarchy overflow.");
-    return;
-  }
-  CueFlush(w);
-  MwAuraExPlaybackInfo* child = mwAuraExPlaybackInfo_CreateChild(w.info);
-  if (child == nullptr) return;
-  child->source_kind = MW_AURAEX_CUE_KEY_INDEX;
-  child->source.pointer = w.sheet;
-  child->source_size = w.cue_index;
-  MwAuraExSequence* sequence = mwAuraExSequence_Create(child);
-  if (sequence == nullptr) return;  // the empty child goes at the next update
+  MwAuraExSequence* sequence = CueSequenceChild(w);
+  if (sequence == nullptr) return;
   MwAuraExSequenceItemDesc desc{};
   mwAuraExSequenceItem_SetDefaultDesc(&desc);
   desc.sheet = CueViewOf(w.sheet, w.tables);
@@ -542,11 +552,56 @@ void CueSequence(CueWalk& w, int32_t index) {
     MwAuraExParameterSetHn set = mwAuraExSequenceItem_GetParameterSet(item);
     if (set != nullptr) mwAuraExParameter_Set(set, MW_AURAEX_PARAM_VOLUME, row.volume);
   }
+  CueAddTracks(w, item, row.tracks);
+  ++w.sounds;  // a running sequence counts as started
+}
+
+// A block sequence (type 8): its blocks are items of one block sequence,
+// each with its own tracks; it starts at the player's requested block.
+void CueBlockSequence(CueWalk& w, int32_t index) {
+  MwAuraExBlockSequenceRow row{};
+  if (mwAuraExTable_ReadBlockSequence(CueTable(w.tables, MW_AURAEX_CUE_TABLE_BLOCK_SEQUENCE), index,
+                                      &row) != 1)
+    return;
+  MwAuraExSequence* sequence = CueSequenceChild(w);
+  MwAuraExBlockSequence* blocks = mwAuraExSequence_AddBlockSequence(sequence);
+  if (blocks == nullptr) return;
+  MwAuraExSequenceItemDesc desc{};
+  mwAuraExSequenceItem_SetDefaultDesc(&desc);
+  desc.sheet = CueViewOf(w.sheet, w.tables);
+  const int32_t count = mwAuraExTable_DataCountU16(row.blocks.size);
+  for (int32_t i = 0; i < count; ++i) {
+    MwAuraExBlockRow block{};
+    if (mwAuraExTable_ReadBlock(CueTable(w.tables, MW_AURAEX_CUE_TABLE_BLOCK),
+                                mwAuraExTable_DataU16(row.blocks.data, row.blocks.size, i),
+                                &block) != 1) {
+      mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2015091703:Track resources can not be found.");
+      continue;
+    }
+    desc.block_index = static_cast<uint16_t>(i);
+    MwAuraExSequenceItem* item = mwAuraExBlockSequence_AddBlock(blocks, &desc);
+    if (item == nullptr) break;
+    CueAddTracks(w, item, block.tracks);
+  }
+  int32_t start = w.request->requested_block > 0 ? w.request->requested_block : 0;
+  MwAuraExSequenceItem* first = mwAuraExBlockSequence_FindBlock(blocks, start);
+  if (first == nullptr && start != 0) {
+    mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2012021401:Can not find specified block.");
+    start = 0;
+  }
+  if (start != 0) {
+    mwAuraExBlockSequence_SetNext(blocks, first);
+    mwAuraExBlockSequence_Transit(blocks);
+  }
+  ++w.sounds;
+}
+
+void CueAddTracks(CueWalk& w, MwAuraExSequenceItem* item, const MwAuraExDataBlock& list) {
   const MwAuraExTable* tracks = CueTable(w.tables, MW_AURAEX_CUE_TABLE_TRACK);
   const MwAuraExTable* commands = CueTable(w.tables, MW_AURAEX_CUE_TABLE_COMMAND0);
-  const int32_t count = mwAuraExTable_DataCountU16(row.tracks.size);
+  const int32_t count = mwAuraExTable_DataCountU16(list.size);
   for (int32_t i = 0; i < count; ++i) {
-    const uint16_t track_index = mwAuraExTable_DataU16(row.tracks.data, row.tracks.size, i);
+    const uint16_t track_index = mwAuraExTable_DataU16(list.data, list.size, i);
     MwAuraExTrackRow track{};
     MwAuraExDataBlock stream{};
     if (mwAuraExTable_ReadTrack(tracks, track_index, &track) != 1 ||
@@ -564,7 +619,6 @@ void CueSequence(CueWalk& w, int32_t index) {
     t.main_end = t.main_begin + stream.size;
     mwAuraExSequenceItem_AddTrack(item, &t);
   }
-  ++w.sounds;  // a running sequence counts as started
 }
 
 // What a note of a sequence track hands back: the sounds its target made.
@@ -647,11 +701,7 @@ void CueReference(CueWalk& w, int32_t type, int32_t index) {
       return;
     case MW_AURAEX_CUE_REF_BLOCK_SEQUENCE:
     case MW_AURAEX_CUE_REF_LINK_BLOCK_SEQUENCE:
-      // Block sequences are not resolved: the branch is skipped and the
-      // rest of the cue plays.
-      mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING,
-                         "W2026121661:Block sequence cues are not supported. (Type:%d)",
-                         CueArg(type));
+      CueBlockSequence(w, index);
       return;
     default:
       return;

@@ -68,9 +68,11 @@ struct CueSpecSheet {
   std::vector<CueSpecLink> links;
   std::vector<std::string> strings = {""};
   std::vector<std::string> stream_banks;
-  std::vector<std::vector<uint16_t>> sequences;  // track rows of each sequence
-  std::vector<uint16_t> tracks;                  // command row of each track
-  std::vector<std::vector<uint8_t>> commands;    // the first command table
+  std::vector<std::vector<uint16_t>> sequences;        // track rows of each sequence
+  std::vector<uint16_t> tracks;                        // command row of each track
+  std::vector<std::vector<uint8_t>> commands;          // the first command table
+  std::vector<std::vector<uint16_t>> block_sequences;  // block rows of each
+  std::vector<std::vector<uint16_t>> blocks;           // track rows of each block
 };
 
 std::vector<uint8_t> CueSpecBuild(const CueSpecSheet& spec) {
@@ -173,6 +175,26 @@ std::vector<uint8_t> CueSpecBuild(const CueSpecSheet& spec) {
     for (const std::vector<uint16_t>& tracks : spec.sequences)
       w.AddRow({UtfCell::Int(0), UtfCell::Int(0), UtfCell::Data(scbwriter::BigEndian16(tracks))});
     sheet.tables[MW_AURAEX_CUE_TABLE_SEQUENCE] = w.Build();
+  }
+  if (!spec.block_sequences.empty()) {
+    UtfWriter w("BlockSequence");
+    const std::pair<const char*, uint8_t> columns[] = {
+        {"Volume", MW_UTF_TYPE_UINT16}, {"Value1", MW_UTF_TYPE_UINT16},
+        {"Tracks", MW_UTF_TYPE_DATA},   {"Index3", MW_UTF_TYPE_UINT16},
+        {"Value4", MW_UTF_TYPE_UINT16}, {"Blocks", MW_UTF_TYPE_DATA}};
+    for (const auto& [name, type] : columns) w.AddColumn(name, type, UtfStorage::kPerRow);
+    for (const std::vector<uint16_t>& blocks : spec.block_sequences)
+      w.AddRow({UtfCell::Int(0), UtfCell::Int(0), UtfCell::Data({}), UtfCell::Int(0xFFFF),
+                UtfCell::Int(0), UtfCell::Data(scbwriter::BigEndian16(blocks))});
+    sheet.tables[MW_AURAEX_CUE_TABLE_BLOCK_SEQUENCE] = w.Build();
+  }
+  if (!spec.blocks.empty()) {
+    UtfWriter w("Block");
+    w.AddColumn("Value0", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    w.AddColumn("Tracks", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+    for (const std::vector<uint16_t>& tracks : spec.blocks)
+      w.AddRow({UtfCell::Int(0), UtfCell::Data(scbwriter::BigEndian16(tracks))});
+    sheet.tables[MW_AURAEX_CUE_TABLE_BLOCK] = w.Build();
   }
   if (!spec.tracks.empty()) {
     UtfWriter w("Track");
@@ -853,6 +875,49 @@ TEST_F(CueTest, ASequenceCuePlaysItsTrackNotesThroughThePlayer) {
   ASSERT_TRUE(StepUntil([&] { return errors.Has("W2012082705"); }));
   EXPECT_TRUE(errors.Has("W2012082705:Could not find specified link-cue(Index:9)."));
   EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(float_pool_), 0);
+}
+
+TEST_F(CueTest, ABlockSequenceStartsAtThePlayersRequestedBlock) {
+  // Cue 0: a block sequence of two blocks; each block's one track reports
+  // its block (10, 11) and plays cue 1.
+  CueSpecSheet spec;
+  spec.cues = {{1, "blocks", MW_AURAEX_CUE_REF_BLOCK_SEQUENCE, 0},
+               {2, "tone", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  spec.waves = {{10}};
+  spec.block_sequences = {{0, 1}};
+  spec.blocks = {{0}, {1}};
+  spec.tracks = {0, 1};
+  for (int32_t b = 0; b < 2; ++b) {
+    seqasm::Stream stream;
+    stream.Callback(10 + b).Note(1).Wait(30).EndTrack();
+    spec.commands.push_back(stream.bytes());
+  }
+  MwAuraExScbHn sheet = Register(spec);
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetVoicePoolIdentifier(p, kCueFloatPoolId);
+  mwAuraExPlayer_SetCueId(p, sheet, 1);
+  const struct {
+    int32_t requested;
+    int32_t first;
+    const char* warning;
+  } cases[] = {
+      {0, 10, nullptr}, {1, 11, nullptr}, {5, 10, "W2012021401:Can not find specified block."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.requested);
+    CueSequenceLog log;
+    mwAuraExSequencer_SetSequenceCallback(CueSequenceLog::Record, &log);
+    mwtest::ErrorCapture errors;
+    mwAuraExPlayer_SetRequestedBlock(p, c.requested);
+    ASSERT_GE(mwAuraExPlayer_Start(p), 0) << errors.Dump();
+    const bool reported = StepUntil([&] { return !log.values.empty(); });
+    mwAuraExSequencer_SetSequenceCallback(nullptr, nullptr);
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(log.values[0], c.first);
+    EXPECT_EQ(errors.Has("W2012021401"), c.warning != nullptr) << errors.Dump();
+    mwAuraExPlayer_Stop(p, 0);
+  }
 }
 
 TEST_F(CueTest, BadCueSourcesAreRefusedAndClearTheSource) {
