@@ -708,6 +708,37 @@ void CueReference(CueWalk& w, int32_t type, int32_t index) {
   }
 }
 
+// The cue's own parameter commands (column 4 names a row of the second
+// command table; sheets without the column have none) on the playback's
+// set. 0 when a command cancelled the start.
+int32_t CueApplyCueCommands(CueWalk& w, const MwAuraExCueRow& cue) {
+  const MwAuraExTable* cues = CueTable(w.tables, MW_AURAEX_CUE_TABLE_CUE);
+  if (cues == nullptr || mwAuraExTable_GetNumColumns(cues) <= 4 || cue.value4 == 0xFFFF) return 1;
+  MwAuraExDataBlock list{};
+  if (mwAuraExTable_ReadCommandData(
+          CueTable(w.tables, static_cast<MwAuraExCueTableRole>(MW_AURAEX_CUE_TABLE_COMMAND0 + 1)),
+          cue.value4, &list) != 1 ||
+      list.data == nullptr)
+    return 1;
+  MwAuraCuePlayConfig config;
+  mwAuraCuePlayConfig_Clear(&config);
+  config.info = w.info;
+  config.sheet = CueViewOf(w.sheet, w.tables);
+  MwAuraExCueLimitRecord limit{};
+  MwAuraExParameterCommandArgs args{};
+  args.set = mwAuraExPlaybackInfo_GetParameterSet(w.info);
+  // The list lies in the sheet's writable copy (timestamps are written back).
+  args.begin = const_cast<uint8_t*>(list.data);
+  args.end = args.begin + list.size;
+  args.config = &config;
+  args.cue_limit = &limit;
+  args.rng = w.rng;
+  args.kind = MW_AURAEX_COMMANDS_CUE;
+  args.sheet = config.sheet;
+  if (args.set == nullptr) return 1;
+  return mwAuraExSequencer_ApplyParameterCommands(&args) == 0 ? 0 : 1;
+}
+
 // Walks a cue of the walk's sheet at the current level.
 void CueWalkCue(CueWalk& w, int32_t cue_index) {
   MwAuraExCueRow cue{};
@@ -838,6 +869,7 @@ int32_t mwAuraExCue_Start(const MwAuraExCueStartRequest* request) {
   const int32_t count = std::min(mwAuraExCueRow_GetNumAisacs(&cue), 64);
   for (int32_t i = 0; i < count; ++i) aisacs[i] = mwAuraExCueRow_GetAisac(&cue, i);
   CueAttachAisacs(w, aisacs, count, "W2012051502:This sound uses AISAC more than %d.");
+  if (CueApplyCueCommands(w, cue) == 0) return 0;  // a command cancelled the start
   CueReference(w, cue.reference_type, cue.reference_index);
   CueFlush(w);
   return w.sounds;

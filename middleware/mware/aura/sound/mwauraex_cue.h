@@ -12,7 +12,9 @@
 // into the loaded sheet (the sheet's tables must be writable).
 //
 // What the walk reads of the sheet's tables (sound/mwauraex_table.h):
-//   cue: reference type and index, the AISAC references;
+//   cue: reference type and index, the AISAC references, column 4 the row
+//     of the cue's parameter-command list in the second command table
+//     (0xFFFF none; run at the start, where a command may cancel it);
 //   synth: choice rule (0 all, 1 sequential, 2 shuffle, 3 weighted random,
 //     4 weighted random without repeat, 5 time-based, 6 combo), the items
 //     (reference type and index), column 4 the weights (rules 3, 4) or the

@@ -37,6 +37,7 @@ struct CueSpecCue {
   std::string name;  // "" : no name row
   uint8_t type;
   uint16_t index;
+  uint16_t commands = 0xFFFF;  // row of cue_commands
 };
 struct CueSpecSynth {
   uint8_t rule = 0;
@@ -73,6 +74,7 @@ struct CueSpecSheet {
   std::vector<std::vector<uint8_t>> commands;          // the first command table
   std::vector<std::vector<uint16_t>> block_sequences;  // block rows of each
   std::vector<std::vector<uint16_t>> blocks;           // track rows of each block
+  std::vector<std::vector<uint8_t>> cue_commands;      // the second command table
 };
 
 std::vector<uint8_t> CueSpecBuild(const CueSpecSheet& spec) {
@@ -84,9 +86,26 @@ std::vector<uint8_t> CueSpecBuild(const CueSpecSheet& spec) {
     w.AddColumn("Id", MW_UTF_TYPE_UINT32, UtfStorage::kPerRow);
     w.AddColumn("Type", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
     w.AddColumn("Index", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
-    for (const CueSpecCue& c : spec.cues)
-      w.AddRow({UtfCell::Int(c.id), UtfCell::Int(c.type), UtfCell::Int(c.index)});
+    const bool commands = !spec.cue_commands.empty();
+    if (commands) {
+      w.AddColumn("UserData", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
+      w.AddColumn("Commands", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    }
+    for (const CueSpecCue& c : spec.cues) {
+      std::vector<UtfCell> row = {UtfCell::Int(c.id), UtfCell::Int(c.type), UtfCell::Int(c.index)};
+      if (commands) {
+        row.push_back(UtfCell::Str(""));
+        row.push_back(UtfCell::Int(c.commands));
+      }
+      w.AddRow(std::move(row));
+    }
     sheet.tables[MW_AURAEX_CUE_TABLE_CUE] = w.Build();
+    if (commands) {
+      UtfWriter cw("CueCommand");
+      cw.AddColumn("Data", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+      for (const std::vector<uint8_t>& c : spec.cue_commands) cw.AddRow({UtfCell::Data(c)});
+      sheet.tables[MW_AURAEX_CUE_TABLE_COMMAND0 + 1] = cw.Build();
+    }
   }
   std::vector<std::pair<std::string, int32_t>> names;
   for (size_t i = 0; i < spec.cues.size(); ++i)
@@ -270,6 +289,7 @@ class CueTest : public mwtest::SoundTestbed {
     mwAuraSoundVoicePool_Register(float_pool_);
   }
   void TearDown() override {
+    mwAuraExPlayer_SetCancelCallback(nullptr, nullptr);
     for (MwAuraExPlayerHn p : players_) mwAuraExPlayer_Destroy(p);
     DropPlaybacks();
     mwAuraExScb_ReleaseAll();
@@ -918,6 +938,53 @@ TEST_F(CueTest, ABlockSequenceStartsAtThePlayersRequestedBlock) {
     EXPECT_EQ(errors.Has("W2012021401"), c.warning != nullptr) << errors.Dump();
     mwAuraExPlayer_Stop(p, 0);
   }
+}
+
+// What the player's cancel callback was told.
+struct CueCancelLog {
+  std::vector<std::pair<int32_t, MwAuraExPlayerHn>> calls;
+  static void Record(void* user, int32_t kind, MwAuraExPlayerHn player, MwAuraExPlaybackId) {
+    static_cast<CueCancelLog*>(user)->calls.emplace_back(kind, player);
+  }
+};
+
+TEST_F(CueTest, ACuesParameterCommandsShapeItsPlaybackOrCancelItsStart) {
+  // "low": an octave down (command 5); "never": a probability of 0
+  // (command 43) cancels every start; "plain": no list.
+  CueSpecSheet spec;
+  spec.cues = {{1, "low", MW_AURAEX_CUE_REF_WAVEFORM, 0, 0},
+               {2, "never", MW_AURAEX_CUE_REF_WAVEFORM, 0, 1},
+               {3, "plain", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  spec.waves = {{10}};
+  spec.cue_commands = {seqasm::Stream().Command(5, {0xFB, 0x50}).bytes(),
+                       seqasm::Stream().Command(43, {0}).bytes()};
+  MwAuraExScbHn sheet = Register(spec, FloatBank(1, 200));
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetVoicePoolIdentifier(p, kCueFloatPoolId);
+  CueCancelLog cancels;
+  mwAuraExPlayer_SetCancelCallback(CueCancelLog::Record, &cancels);
+
+  mwAuraExPlayer_SetCueName(p, sheet, "low");
+  const MwAuraExPlaybackId low = mwAuraExPlayer_Start(p);
+  ASSERT_GE(low, 0);
+  float pitch = 0.0f;
+  EXPECT_EQ(mwAuraExPlayback_GetParameterFloat32(low, MW_AURAEX_PARAM_PITCH, &pitch), 1);
+  EXPECT_FLOAT_EQ(pitch, -1200.0f);
+  mwAuraExPlayer_SetCueName(p, sheet, "plain");
+  const MwAuraExPlaybackId plain = mwAuraExPlayer_Start(p);
+  ASSERT_GE(plain, 0);
+  EXPECT_EQ(mwAuraExPlayback_GetParameterFloat32(plain, MW_AURAEX_PARAM_PITCH, &pitch), 0);
+  EXPECT_TRUE(cancels.calls.empty());
+
+  mwAuraExPlayer_SetCueName(p, sheet, "never");
+  const int32_t before = mwAuraExPlayer_GetNumPlaybacks(p);
+  EXPECT_EQ(mwAuraExPlayer_Start(p), MW_AURAEX_PLAYBACK_ID_NONE);
+  EXPECT_EQ(mwAuraExPlayer_GetNumPlaybacks(p), before);
+  mwAuraExPlayer_SetCancelCallback(nullptr, nullptr);
+  ASSERT_EQ(cancels.calls.size(), 1u);
+  EXPECT_EQ(cancels.calls[0], std::make_pair(int32_t{MW_AURAEX_CANCEL_PROBABILITY}, p));
 }
 
 TEST_F(CueTest, BadCueSourcesAreRefusedAndClearTheSource) {
