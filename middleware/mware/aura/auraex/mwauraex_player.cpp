@@ -38,6 +38,7 @@ constexpr int32_t kPlReasonIdleError = 34;
 constexpr int32_t kPlReasonDestroy = 60;
 constexpr int32_t kPlReasonCallerStop = 2;
 constexpr int32_t kPlReasonNoRelease = 3;
+constexpr int32_t kPlReasonSheetReleased = 62;
 // Pause bits of a playback: 0..15 pauses (0 paused, 1 prepared), 16 held by a transition.
 constexpr uint32_t kPlPauseLow = 0xFFFFu;
 constexpr uint32_t kPlPauseHeld = 0x10000u;
@@ -656,6 +657,16 @@ int32_t PlCueCreateSound(void* user, MwAuraExPlaybackInfo* info) {
   return sound;
 }
 
+// Whether an info or one of its children plays a cue of the sheet.
+bool PlUsesSheet(const MwAuraExPlaybackInfo* info, const void* sheet) {
+  if (info->source_kind >= MW_AURAEX_PLAYER_SOURCE_CUE_ID &&
+      info->source_kind <= MW_AURAEX_PLAYER_SOURCE_CUE_INDEX && info->source.pointer == sheet)
+    return true;
+  for (const MwAuraExPlaybackInfo* c = info->child_head; c != nullptr; c = c->sibling)
+    if (PlUsesSheet(c, sheet)) return true;
+  return false;
+}
+
 void PlClearSource(MwAuraExPlayer* p) {
   p->source_kind = 0;
   p->source.pointer = nullptr;
@@ -958,13 +969,25 @@ void mwAuraExPlayer_SetRequestedBlock(MwAuraExPlayerHn player, int32_t block) {
 
 void mwAuraExPlayer_ForgetCueSheet(MwAuraExScbHn sheet) {
   if (g_pl.refs.load() <= 0 || sheet == nullptr) return;
+  // Under the AuraEx lock no player changes lists.
   PlExLock ex;
-  MwCsLock list(g_pl.lock);
   for (MwAuraExPlayer* head : {g_pl.active_head, g_pl.stopped_head}) {
     for (MwAuraExPlayer* p = head; p != nullptr; p = p->next) {
       if (p->source_kind >= MW_AURAEX_PLAYER_SOURCE_CUE_ID &&
           p->source_kind <= MW_AURAEX_PLAYER_SOURCE_CUE_INDEX && p->source.pointer == sheet)
         PlClearSource(p);
+      // Playbacks that play from the sheet read its tables (sequence
+      // streams among them): they stop before the tables go.
+      for (int32_t left = p->pb_count; left > 0; --left) {
+        MwAuraExPlaybackInfo* info = PlTakeHead(p);
+        if (info == nullptr) break;
+        if (!PlUsesSheet(info, sheet)) {
+          PlLinkPlayback(p, info);
+          continue;
+        }
+        mwAuraExPlaybackInfo_StopWithoutRelease(info, kPlReasonSheetReleased);
+        PlReleasePlayback(info);
+      }
     }
   }
 }

@@ -118,8 +118,9 @@ void mwAuraExPlayer_SetCueName(MwAuraExPlayerHn player, MwAuraExScbHn sheet, con
 void mwAuraExPlayer_SetCueIndex(MwAuraExPlayerHn player, MwAuraExScbHn sheet, int32_t index);
 // The block a block sequence starts at (0 unless set; -1 clears).
 void mwAuraExPlayer_SetRequestedBlock(MwAuraExPlayerHn player, int32_t block);
-// Every player whose source is a cue of the sheet loses its source (the
-// sheet is being released).
+// Every player whose source is a cue of the sheet loses its source, and
+// every playback that plays from the sheet stops now (the sheet is being
+// released).
 void mwAuraExPlayer_ForgetCueSheet(MwAuraExScbHn sheet);
 void mwAuraExPlayer_SetFormat(MwAuraExPlayerHn player, int32_t format);
 void mwAuraExPlayer_SetNumChannels(MwAuraExPlayerHn player, int32_t channels);

@@ -494,7 +494,9 @@ struct CueViewEntry {
 CueViewEntry g_cue_views[kCueViews];
 
 const char* CueViewString(const void* sheet, uint32_t index) {
-  const MwAuraExCueTables* t = CueTablesOf(static_cast<MwAuraExScbHn>(const_cast<void*>(sheet)));
+  auto handle = static_cast<MwAuraExScbHn>(const_cast<void*>(sheet));
+  if (mwAuraExScb_IsRegistered(handle) == 0) return nullptr;
+  const MwAuraExCueTables* t = CueTablesOf(handle);
   const MwAuraExTable* strings = CueTable(t, MW_AURAEX_CUE_TABLE_STRING);
   if (strings == nullptr || index >= static_cast<uint32_t>(mwAuraExTable_GetNumRows(strings)))
     return nullptr;
@@ -650,7 +652,7 @@ int32_t CueStartTarget(MwAuraCuePlayConfig* config, MwAuraExBlockSequence*, int3
   if (nested != nullptr) *nested = MW_AURAEX_PLAYBACK_ID_NONE;
   if (config == nullptr || config->info == nullptr || config->sheet == nullptr) return 0;
   auto sheet = static_cast<MwAuraExScbHn>(const_cast<void*>(config->sheet->sheet));
-  MwAuraExCueTables* tables = CueTablesOf(sheet);
+  MwAuraExCueTables* tables = mwAuraExScb_IsRegistered(sheet) != 0 ? CueTablesOf(sheet) : nullptr;
   if (tables == nullptr || target < 0 || target >= CueRows(tables, MW_AURAEX_CUE_TABLE_CUE)) {
     mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING,
                        "W2012082705:Could not find specified link-cue(Index:%d).", CueArg(target));

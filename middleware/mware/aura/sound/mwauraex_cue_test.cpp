@@ -897,6 +897,41 @@ TEST_F(CueTest, ASequenceCuePlaysItsTrackNotesThroughThePlayer) {
   EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(float_pool_), 0);
 }
 
+TEST_F(CueTest, ReleasingASheetStopsThePlaybacksThatPlayFromIt) {
+  // A sequence that plays for a long time from the sheet's streams.
+  seqasm::Stream notes;
+  notes.Note(1).Wait(5000).Note(1).EndTrack();
+  CueSpecSheet spec;
+  spec.cues = {{1, "seq", MW_AURAEX_CUE_REF_SEQUENCE, 0},
+               {2, "tone", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  spec.waves = {{10}};
+  spec.sequences = {{0}};
+  spec.tracks = {0};
+  spec.commands = {notes.bytes()};
+  MwAuraExScbHn sheet = Register(spec);
+  CueSpecSheet other_spec;
+  other_spec.name = "other";
+  other_spec.cues = {{1, "tone", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  other_spec.waves = {{10}};
+  MwAuraExScbHn other = Register(other_spec, FloatBank(1, 3000));
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetVoicePoolIdentifier(p, kCueFloatPoolId);
+  mwAuraExPlayer_SetCueName(p, sheet, "seq");
+  const MwAuraExPlaybackId seq = mwAuraExPlayer_Start(p);
+  mwAuraExPlayer_SetCueName(p, other, "tone");
+  const MwAuraExPlaybackId tone = mwAuraExPlayer_Start(p);
+  ASSERT_GE(seq, 0);
+  ASSERT_GE(tone, 0);
+  ASSERT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 2; }));
+  ASSERT_EQ(mwAuraExScb_Release(sheet), MW_RESULT_OK);
+  EXPECT_EQ(mwAuraExPlayback_GetStatus(seq), MW_AURAEX_PLAYBACK_STATUS_REMOVED);
+  for (int i = 0; i < 5; ++i) Step();  // the sequencer has nothing left to read
+  EXPECT_EQ(mwAuraExPlayback_GetStatus(tone), MW_AURAEX_PLAYBACK_STATUS_PLAYING);
+  EXPECT_EQ(mwAuraExPlayer_GetNumPlaybacks(p), 1);
+}
+
 TEST_F(CueTest, ABlockSequenceStartsAtThePlayersRequestedBlock) {
   // Cue 0: a block sequence of two blocks; each block's one track reports
   // its block (10, 11) and plays cue 1.
