@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "middleware/mware/aura/auraex/mwauraex_aisac.h"
 #include "middleware/mware/aura/auraex/mwauraex_player.h"
 #include "middleware/mware/aura/auraex/mwauraex_swb.h"
 #include "middleware/mware/aura/sound/mwauraex_playback_internal.h"
@@ -38,6 +39,7 @@ struct CueSpecCue {
   uint8_t type;
   uint16_t index;
   uint16_t commands = 0xFFFF;  // row of cue_commands
+  std::vector<uint16_t> aisacs = {};
 };
 struct CueSpecSynth {
   uint8_t rule = 0;
@@ -75,6 +77,7 @@ struct CueSpecSheet {
   std::vector<std::vector<uint16_t>> block_sequences;  // block rows of each
   std::vector<std::vector<uint16_t>> blocks;           // track rows of each block
   std::vector<std::vector<uint8_t>> cue_commands;      // the second command table
+  int32_t aisac_rows = 0;                              // rows of the AISAC table
 };
 
 std::vector<uint8_t> CueSpecBuild(const CueSpecSheet& spec) {
@@ -86,10 +89,16 @@ std::vector<uint8_t> CueSpecBuild(const CueSpecSheet& spec) {
     w.AddColumn("Id", MW_UTF_TYPE_UINT32, UtfStorage::kPerRow);
     w.AddColumn("Type", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
     w.AddColumn("Index", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
-    const bool commands = !spec.cue_commands.empty();
+    const bool aisacs = spec.aisac_rows > 0;
+    const bool commands = !spec.cue_commands.empty() || aisacs;
     if (commands) {
       w.AddColumn("UserData", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
       w.AddColumn("Commands", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    }
+    if (aisacs) {  // eight columns: the AISAC references are a data column
+      w.AddColumn("Aisacs", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+      w.AddColumn("Length", MW_UTF_TYPE_UINT32, UtfStorage::kPerRow);
+      w.AddColumn("Value7", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
     }
     for (const CueSpecCue& c : spec.cues) {
       std::vector<UtfCell> row = {UtfCell::Int(c.id), UtfCell::Int(c.type), UtfCell::Int(c.index)};
@@ -97,7 +106,19 @@ std::vector<uint8_t> CueSpecBuild(const CueSpecSheet& spec) {
         row.push_back(UtfCell::Str(""));
         row.push_back(UtfCell::Int(c.commands));
       }
+      if (aisacs) {
+        row.push_back(UtfCell::Data(scbwriter::BigEndian16(c.aisacs)));
+        row.push_back(UtfCell::Int(0));
+        row.push_back(UtfCell::Int(4));
+      }
       w.AddRow(std::move(row));
+    }
+    if (aisacs) {
+      UtfWriter aw("Aisac");
+      aw.AddColumn("Id", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
+      aw.AddColumn("Type", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
+      for (int32_t i = 0; i < spec.aisac_rows; ++i) aw.AddRow({UtfCell::Int(i), UtfCell::Int(0)});
+      sheet.tables[MW_AURAEX_CUE_TABLE_AISAC] = aw.Build();
     }
     sheet.tables[MW_AURAEX_CUE_TABLE_CUE] = w.Build();
     if (commands) {
@@ -1020,6 +1041,37 @@ TEST_F(CueTest, ACuesParameterCommandsShapeItsPlaybackOrCancelItsStart) {
   mwAuraExPlayer_SetCancelCallback(nullptr, nullptr);
   ASSERT_EQ(cancels.calls.size(), 1u);
   EXPECT_EQ(cancels.calls[0], std::make_pair(int32_t{MW_AURAEX_CANCEL_PROBABILITY}, p));
+}
+
+TEST_F(CueTest, ACuesAisacsAreAttachedToItsPlaybackUpToTheSetsCapacity) {
+  // Cue 1: AISACs 2 and 0 (and row 30, which the table lacks); cue 2: one
+  // more than a playback's set holds.
+  CueSpecSheet spec;
+  spec.aisac_rows = 12;
+  std::vector<uint16_t> many;
+  for (uint16_t i = 0; i <= static_cast<uint16_t>(mwAuraEx_GetNumAisacs()); ++i) many.push_back(i);
+  spec.cues = {{1, "", MW_AURAEX_CUE_REF_WAVEFORM, 0, 0xFFFF, {2, 30, 0}},
+               {2, "", MW_AURAEX_CUE_REF_WAVEFORM, 0, 0xFFFF, many}};
+  spec.waves = {{10}};
+  MwAuraExScbHn sheet = Register(spec);
+  {
+    mwtest::ErrorCapture errors;
+    CueRecorder r;
+    Walk(sheet, MW_AURAEX_CUE_KEY_ID, 1, nullptr, &r);
+    MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(infos_.back());
+    EXPECT_EQ(mwAuraExAisac_GetAttachedIndex(set, 0), 2);
+    EXPECT_EQ(mwAuraExAisac_GetAttachedIndex(set, 1), 0);
+    EXPECT_EQ(mwAuraExAisac_GetAttachedIndex(set, 2), 0xFFFF);
+    EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+    DropPlaybacks();
+  }
+  mwtest::ErrorCapture errors;
+  CueRecorder r;
+  Walk(sheet, MW_AURAEX_CUE_KEY_ID, 2, nullptr, &r);
+  EXPECT_TRUE(errors.Has("W2012051502:This sound uses AISAC more than " +
+                         std::to_string(mwAuraEx_GetNumAisacs()) + "."))
+      << errors.Dump();
+  EXPECT_EQ(r.slots.size(), 1u);  // the cue still plays
 }
 
 TEST_F(CueTest, BadCueSourcesAreRefusedAndClearTheSource) {
