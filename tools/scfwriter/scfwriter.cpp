@@ -139,8 +139,74 @@ std::vector<uint8_t> ScfWriterBusSettings(const std::vector<DspBusSetting>& sett
   UtfWriter w("DspBusSetting");
   w.AddColumn("Name", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
   w.AddColumn("NumBuses", MW_UTF_TYPE_SINT32, UtfStorage::kPerRow);
-  for (const DspBusSetting& s : settings)
-    w.AddRow({UtfCell::Str(s.name), UtfCell::Int(s.num_buses)});
+  w.AddColumn("FirstBus", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+  int64_t first = 0;
+  for (const DspBusSetting& s : settings) {
+    const int64_t count = s.buses.empty() ? s.num_buses : static_cast<int64_t>(s.buses.size());
+    w.AddRow({UtfCell::Str(s.name), UtfCell::Int(count), UtfCell::Int(first)});
+    first += static_cast<int64_t>(s.buses.size());
+  }
+  return w.Build();
+}
+
+std::vector<uint8_t> ScfWriterBuses(const std::vector<DspBusSetting>& settings) {
+  UtfWriter w("DspBus");
+  w.AddColumn("Name", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
+  w.AddColumn("Volume", MW_UTF_TYPE_FLOAT, UtfStorage::kPerRow);
+  w.AddColumn("Pan", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+  w.AddColumn("Sends", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+  w.AddColumn("Effects", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+  for (const DspBusSetting& s : settings) {
+    for (const DspBus& b : s.buses) {
+      std::vector<uint8_t> sends;
+      for (const DspSend& d : b.sends) {
+        sends.push_back(static_cast<uint8_t>(d.destination >> 8));
+        sends.push_back(static_cast<uint8_t>(d.destination));
+        sends.push_back(static_cast<uint8_t>(d.type >> 8));
+        sends.push_back(static_cast<uint8_t>(d.type));
+        const std::vector<uint8_t> level = BigEndianFloats({d.level});
+        sends.insert(sends.end(), level.begin(), level.end());
+      }
+      std::vector<uint8_t> effects;
+      for (uint16_t e : b.effects) {
+        effects.push_back(static_cast<uint8_t>(e >> 8));
+        effects.push_back(static_cast<uint8_t>(e));
+      }
+      w.AddRow({UtfCell::Str(b.name), UtfCell::F32(b.volume), UtfCell::Data(BigEndianFloats(b.pan)),
+                UtfCell::Data(sends), UtfCell::Data(effects)});
+    }
+  }
+  return w.Build();
+}
+
+std::vector<uint8_t> ScfWriterSnapshots(const std::vector<DspSnapshot>& snapshots) {
+  UtfWriter w("DspSnapshot");
+  w.AddColumn("Name", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
+  w.AddColumn("Setting", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
+  w.AddColumn("Effects", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+  w.AddColumn("Volumes", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+  auto put16 = [](std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+  };
+  for (const DspSnapshot& snapshot : snapshots) {
+    std::vector<uint8_t> effects;
+    for (const DspSnapshotEffect& e : snapshot.effects) {
+      put16(effects, e.bus);
+      put16(effects, e.slot);
+      put16(effects, e.fx);
+      put16(effects, 0);
+    }
+    std::vector<uint8_t> volumes;
+    for (const DspSnapshotVolume& v : snapshot.volumes) {
+      put16(volumes, v.bus);
+      put16(volumes, 0);
+      const std::vector<uint8_t> level = BigEndianFloats({v.volume});
+      volumes.insert(volumes.end(), level.begin(), level.end());
+    }
+    w.AddRow({UtfCell::Str(snapshot.name), UtfCell::Str(snapshot.setting), UtfCell::Data(effects),
+              UtfCell::Data(volumes)});
+  }
   return w.Build();
 }
 
@@ -201,6 +267,9 @@ std::vector<uint8_t> Write(const Scf& scf) {
     column("LimitsTable", MW_UTF_TYPE_DATA, UtfCell::Data(ScfWriterLimits(*scf.limits)));
   column("DspBusSettingTable", MW_UTF_TYPE_DATA,
          UtfCell::Data(ScfWriterBusSettings(scf.dsp_bus_settings)));
+  column("DspBusTable", MW_UTF_TYPE_DATA, UtfCell::Data(ScfWriterBuses(scf.dsp_bus_settings)));
+  column("DspSnapshotTable", MW_UTF_TYPE_DATA,
+         UtfCell::Data(ScfWriterSnapshots(scf.dsp_snapshots)));
   column("GameVariableTable", MW_UTF_TYPE_DATA, UtfCell::Data(ScfWriterVariables(scf)));
   column("CategoryActionTable", MW_UTF_TYPE_DATA,
          UtfCell::Data(ScfWriterActions(scf.category_actions)));

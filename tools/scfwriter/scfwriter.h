@@ -74,9 +74,58 @@ struct Limits {
   std::string default_dsp_bus_setting;
 };
 
+// A bus of a DSP bus setting.
+struct DspSend {
+  uint16_t destination = 0;  // bus of the setting
+  uint16_t type = 0;
+  float level = 1.0f;
+};
+struct DspBus {
+  std::string name;  // the SCF bus name
+  float volume = 1.0f;
+  std::vector<float> pan;  // three values; empty: the column stays empty
+  std::vector<DspSend> sends;
+  std::vector<uint16_t> effects;  // rows of dsp_fx
+
+  DspBus() = default;
+  DspBus(std::string bus_name, float bus_volume = 1.0f, std::vector<float> bus_pan = {},
+         std::vector<DspSend> bus_sends = {}, std::vector<uint16_t> bus_effects = {})
+      : name(std::move(bus_name)),
+        volume(bus_volume),
+        pan(std::move(bus_pan)),
+        sends(std::move(bus_sends)),
+        effects(std::move(bus_effects)) {}
+};
+
+// A setting: with buses, NumBuses is their count (unless num_buses is set
+// above 0) and they are written into the bus table after those of the
+// settings before it.
 struct DspBusSetting {
   std::string name;
   int32_t num_buses = 1;
+  std::vector<DspBus> buses;
+
+  DspBusSetting() = default;
+  DspBusSetting(std::string setting_name, int32_t bus_count, std::vector<DspBus> bus_rows = {})
+      : name(std::move(setting_name)), num_buses(bus_count), buses(std::move(bus_rows)) {}
+};
+
+// A snapshot of a DSP bus setting: effects (bus, slot, row of dsp_fx with
+// the snapshot's values) and bus volumes.
+struct DspSnapshotEffect {
+  uint16_t bus = 0;
+  uint16_t slot = 0;
+  uint16_t fx = 0;
+};
+struct DspSnapshotVolume {
+  uint16_t bus = 0;
+  float volume = 1.0f;
+};
+struct DspSnapshot {
+  std::string name;
+  std::string setting;
+  std::vector<DspSnapshotEffect> effects;
+  std::vector<DspSnapshotVolume> volumes;
 };
 
 struct AisacControlName {
@@ -105,6 +154,7 @@ struct Scf {
   std::vector<Selector> selectors;
   std::vector<std::string> voice_limit_group_names;
   std::vector<DspFx> dsp_fx;
+  std::vector<DspSnapshot> dsp_snapshots;
   // Further nested tables: (column name, "@UTF" block).
   std::vector<std::pair<std::string, std::vector<uint8_t>>> extra_tables;
 };

@@ -17,6 +17,7 @@
 #include "middleware/mware/aura/lowlevel/mwaura_pseudo_output.h"
 #include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/aura/mwaura_delegate.h"
+#include "middleware/mware/aura/mxr/mwmxr_bussetting.h"
 #include "middleware/mware/aura/mxr/mwmxr_renderer.h"
 #include "middleware/mware/aura/sound/mwauraex_beatsync.h"
 #include "middleware/mware/aura/sound/mwauraex_category.h"
@@ -611,6 +612,8 @@ bool PlatformBody(const MwAuraExPlatformConfig& config, void* work, int32_t size
   const int32_t mxr = mwAuraExMxr_CalculateWorkSize(&c.mxr);
   if (mxr < 0 || mwAuraExMxr_Initialize(&c.mxr, cursor, mxr) != 1) return false;
   p.mxr = true;
+  // An SCF registered with the core names the racks' default bus setting.
+  mwMxrBusSetting_AttachDefault();
   cursor += Piece(mxr);
   const int32_t hqa = mwAuraHqaMx_CalculateWorkSizeForOutput(&c.hqa_mx, HqaMxOutput(c));
   if (hqa < 0 || mwAuraHqaMx_Initialize(&c.hqa_mx, cursor, hqa) != MW_RESULT_OK) return false;
@@ -765,6 +768,7 @@ void mwAuraEx_InstallStandardModules() {
   }
   const std::pair<int32_t, MwAuraExStageFunc> stages[] = {
       {MW_AURAEX_STAGE_TWEENS, mwAuraExTween_ServerStage},
+      {MW_AURAEX_STAGE_DSP_FADES, mwMxrBusSetting_ServerStage},
       {MW_AURAEX_STAGE_CATEGORIES, mwAuraExCategory_ServerStage},
       {MW_AURAEX_STAGE_SEQUENCER, mwAuraExSequencer_ServerStage},
       {MW_AURAEX_STAGE_FADERS, mwAuraFader_ServerStage},
@@ -977,6 +981,7 @@ int32_t mwAuraExMxr_Initialize(const MwAuraExMxrConfig* config, void* work, int3
 
 void mwAuraExMxr_Finalize() {
   Platform& p = P();
+  mwMxrBusSetting_DetachAll();  // takes the locks itself
   MwAuraLockGuard guard;
   mwAuraMxr_Finalize();
   if (p.owns_mxr_work) mwAura_Free(p.mxr_work);

@@ -10,6 +10,7 @@
 #include "middleware/mware/aura/auraex/mwauraex_player.h"
 #include "middleware/mware/aura/mwaura.h"
 #include "middleware/mware/aura/mwaura_internal.h"
+#include "middleware/mware/aura/mxr/mwmxr_bussetting.h"
 #include "middleware/mware/aura/sound/mwauraex_category.h"
 #include "middleware/mware/aura/sound/mwauraex_tblscf.h"
 #include "middleware/mware/aura/sound/mwaurasound_vvoice.h"
@@ -342,6 +343,10 @@ int32_t mwAuraExScf_Register(const void* address, int64_t size) {
   s.state = 1;
   // Players keep only categories the new table has.
   if (mwAuraEx_IsInitialized() != 0) mwAuraExPlayer_RefreshCategoriesAll();
+  // The SCF's default DSP bus setting goes to rack 0 when the racks are up
+  // (otherwise their start-up attaches it). A setting that cannot be built
+  // is reported and leaves the rack neutral; the SCF stays registered.
+  mwMxrBusSetting_AttachDefault();
   return 1;
 }
 
@@ -359,6 +364,8 @@ int32_t mwAuraExScf_RegisterLoaded() {
 void mwAuraExScf_Unregister() {
   ScfState& s = Scf();
   if (!s.image_set) return;
+  // The settings were built from the SCF and map its bus indices.
+  mwMxrBusSetting_DetachAll();
   if (mwAuraEx_IsInitialized() != 0) {
     mwAuraExPlayer_StopAll(0);
     // The players' AISAC controls, categories and selectors named the SCF's.

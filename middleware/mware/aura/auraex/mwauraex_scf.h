@@ -82,6 +82,7 @@ struct MwAuraExScfRequirements {
 
 // The counts and limits of an image: 1, or 0 when it is no readable SCF.
 int32_t mwAuraExScf_ReadInformation(const void* image, int64_t size, MwAuraExScfInformation* out);
+// ReadRequirements without an output reports "E2016041903" (-2).
 int32_t mwAuraExScf_ReadRequirements(const void* image, int64_t size, MwAuraExScfRequirements* out);
 // Raises the limits of a configuration to what the requirements need.
 void mwAuraExScf_RaiseConfig(const MwAuraExScfRequirements* requirements, MwAuraExConfig* config);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "middleware/mware/aura/mwaura.h"
+#include "middleware/mware/aura/mxr/mwmxr_bussetting.h"
 #include "middleware/mware/aura/sound/mwaurasound_vvoice.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 #include "middleware/mware/fs/testsupport/fslibrary.h"
@@ -23,7 +24,10 @@ scfwriter::Scf ScfTestProject() {
   scf.aisac_control_names = {{"distance", 0}, {"speed", 1}};
   scf.voice_limit_groups = std::vector<int32_t>{4, 8, 2};
   scf.limits = scfwriter::Limits{300, 3000, 40, 64, 128, 4800.0f, 9, "bus_default"};
-  scf.dsp_bus_settings = {{"bus_default", 4}, {"bus_cave", 6}};
+  // The default setting's buses: "reverb" (SCF bus 1) is rack bus 2.
+  scf.dsp_bus_settings = {
+      {"bus_default", 4, {{"master"}, {"aux"}, {"reverb", 0.5f, {}, {{0, 0, 0.7f}}}, {"aux2"}}},
+      {"bus_cave", 6}};
   scf.game_variables = {"", "level", "weather"};
   scf.dsp_bus_names = {"master", "reverb"};
   return scf;
@@ -173,6 +177,10 @@ TEST_F(ScfRegistrationTest, AnScfNamedAtStartUpRaisesTheLimitsAndIsRegistered) {
   EXPECT_EQ(mwAuraExScf_GetCategoryInfoByName("last", &cat), 1);
   EXPECT_EQ(mwAuraExScf_GetCategoryInfoByName("none", &cat), 0);
   EXPECT_EQ(cat.group, -1);
+  // The SCF's default DSP bus setting is on rack 0 and maps its buses.
+  EXPECT_STREQ(mwMxrBusSetting_GetAttachedName(0), "bus_default");
+  EXPECT_EQ(mwMxrBusSetting_GetBusNumber(0, 1), 2);
+  EXPECT_EQ(mwMxrBusSetting_GetBusNumber(3, 0), 0);  // rack 3 has none: rack 0's map
 
   {
     mwtest::ErrorCapture errors;
@@ -180,6 +188,7 @@ TEST_F(ScfRegistrationTest, AnScfNamedAtStartUpRaisesTheLimitsAndIsRegistered) {
     EXPECT_TRUE(errors.Has("E2010012602")) << errors.Dump();
   }
   mwAuraEx_Finalize();
+  EXPECT_EQ(mwMxrBusSetting_GetAttachedName(0), nullptr);
   EXPECT_EQ(mwAuraExScf_IsRegistered(), 0);
   EXPECT_EQ(mwAuraExScf_GetCategoryInfoByName("se", &cat), 0);
 }

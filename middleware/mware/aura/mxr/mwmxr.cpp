@@ -402,6 +402,8 @@ int32_t mwMxrBus_AttachDsps(MwMxrBus* bus, const DspBusAttachSetting* setting, v
   auto* cursor = static_cast<uint8_t*>(work);
   int32_t left = work != nullptr ? work_size : 0;
   for (int32_t i = 0; i < count; ++i) {
+    // Unused entries are skipped, as the work size skips them.
+    if (setting->plugin_types[i] == 0 && setting->names[i] == nullptr) continue;
     const char* name = mwDsp_ResolveName(setting->plugin_types[i], setting->names[i]);
     if (name == nullptr) {
       ReportError("E2017110100:Failed to get Interface name in Attach Dsp. (plugin type:%d)",

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 #include "middleware/mware/aura/mwaura_engine.h"
 #include "middleware/mware/aura/mwaura_math.h"
@@ -755,6 +757,10 @@ int32_t mwAuraExTable_ReadLink(const MwAuraExTable* table, int32_t row, MwAuraEx
 
 namespace {
 
+// The AISAC operations take a cue sheet's tables as their AISAC table set.
+static_assert(std::is_standard_layout_v<MwAuraExCueTables> &&
+              offsetof(MwAuraExCueTables, aisac_tables) == 0);
+
 constexpr int64_t kTblRecordBytes =
     (static_cast<int64_t>(sizeof(MwAuraExCueTables)) + 15) / 16 * 16;
 
@@ -811,6 +817,8 @@ MwAuraExCueTables* mwAuraExCueTables_Create(const void* image, int64_t size, voi
   t->name = mwAuraExTable_GetString(&t->header, 0, 1);
   t->volume = TblVolume(&t->header, 0, 2);
   mwAuraExAisacGraph_ClearCache(&t->tables[MW_AURAEX_CUE_TABLE_AISAC_GRAPH]);
+  t->aisac_tables.aisacs = &t->tables[MW_AURAEX_CUE_TABLE_AISAC];
+  t->aisac_tables.graphs = &t->tables[MW_AURAEX_CUE_TABLE_AISAC_GRAPH];
   return t;
 }
 
@@ -854,18 +862,17 @@ int32_t mwAuraExCueTables_FindCueByName(void* tables, const char* name) {
 
 namespace {
 
-// The AISAC row of a cue sheet and the graph row of its graph g.
+// The AISAC row of a table set and the graph row of its graph g.
 bool TblAisacOf(const void* tables, int32_t aisac, MwAuraExAisacRow* row) {
-  const auto* t = static_cast<const MwAuraExCueTables*>(tables);
-  return t != nullptr &&
-         mwAuraExTable_ReadAisac(&t->tables[MW_AURAEX_CUE_TABLE_AISAC], aisac, row) != 0;
+  const auto* t = static_cast<const MwAuraExAisacTables*>(tables);
+  return t != nullptr && mwAuraExTable_ReadAisac(t->aisacs, aisac, row) != 0;
 }
 int32_t TblGraphRowOf(const MwAuraExAisacRow& row, int32_t graph) {
   const uint16_t r = mwAuraExTable_DataU16(row.graphs.data, row.graphs.size, graph);
   return r == 0xFFFF ? -1 : r;
 }
 
-const MwAuraExAisacTableOperations kTblCueAisacOperations = {
+const MwAuraExAisacTableOperations kTblAisacOperations = {
     [](const void* tables, int32_t aisac) -> int32_t {
       MwAuraExAisacRow row{};
       return TblAisacOf(tables, aisac, &row) ? mwAuraExAisacRow_GetControlParameter(&row) : -1;
@@ -878,11 +885,9 @@ const MwAuraExAisacTableOperations kTblCueAisacOperations = {
       MwAuraExAisacRow row{};
       MwAuraExAisacGraphRow g{};
       if (!TblAisacOf(tables, aisac, &row)) return -1;
-      const auto* t = static_cast<const MwAuraExCueTables*>(tables);
-      return mwAuraExTable_ReadAisacGraph(&t->tables[MW_AURAEX_CUE_TABLE_AISAC_GRAPH],
-                                          TblGraphRowOf(row, graph), &g) != 0
-                 ? g.type
-                 : -1;
+      const auto* t = static_cast<const MwAuraExAisacTables*>(tables);
+      return mwAuraExTable_ReadAisacGraph(t->graphs, TblGraphRowOf(row, graph), &g) != 0 ? g.type
+                                                                                         : -1;
     },
     [](const void* tables, int32_t aisac) -> float {
       MwAuraExAisacRow row{};
@@ -892,10 +897,9 @@ const MwAuraExAisacTableOperations kTblCueAisacOperations = {
       MwAuraExAisacRow row{};
       MwAuraExAisacGraphRow g{};
       if (!TblAisacOf(tables, aisac, &row)) return 0;
-      // The tables are the cue sheet's own writable copy: the graph cache
-      // is written there.
-      auto* t = const_cast<MwAuraExCueTables*>(static_cast<const MwAuraExCueTables*>(tables));
-      MwAuraExTable* graphs = &t->tables[MW_AURAEX_CUE_TABLE_AISAC_GRAPH];
+      // The graph table is a writable copy owned by the table set: the
+      // cache is written there.
+      MwAuraExTable* graphs = static_cast<const MwAuraExAisacTables*>(tables)->graphs;
       const int32_t r = TblGraphRowOf(row, graph);
       if (mwAuraExTable_ReadAisacGraph(graphs, r, &g) == 0) return 0;
       return mwAuraExAisacGraph_Evaluate(graphs, r, g.type, x, out);
@@ -904,6 +908,10 @@ const MwAuraExAisacTableOperations kTblCueAisacOperations = {
 
 }  // namespace
 
+const MwAuraExAisacTableOperations* mwAuraExTable_GetAisacOperations() {
+  return &kTblAisacOperations;
+}
+
 const MwAuraExAisacTableOperations* mwAuraExCueTables_GetAisacOperations() {
-  return &kTblCueAisacOperations;
+  return &kTblAisacOperations;
 }

@@ -34,7 +34,8 @@ inline constexpr int32_t MW_AURAEX_CUE_HEADER_MAX_COLUMNS = 64;
 // ---- One sub-table ------------------------------------------------------------------
 
 // A reader of one table (caller memory; zero-initialised it is an empty
-// table). The table bytes must stay valid while it is open.
+// table). The table bytes must stay valid while it is open, and an open
+// reader is not copied: its accessor points into the reader itself.
 struct MwAuraExTable {
   MwUtfTableAccessor accessor;
   uint16_t row_offsets[MW_AURAEX_TABLE_MAX_COLUMNS];
@@ -368,7 +369,20 @@ enum MwAuraExCueTableRole : int32_t {
 };
 inline constexpr int32_t MW_AURAEX_CUE_HEADER_FIRST_TABLE_COLUMN = 3;
 
+// What the AISAC operations read: an AISAC table and its graph table (the
+// graph caches are written into the latter). A cue sheet's tables start
+// with theirs, and the SCF has its own for its global AISACs.
+struct MwAuraExAisacTables {
+  const MwAuraExTable* aisacs;
+  MwAuraExTable* graphs;
+};
+// The AISAC operations over any MwAuraExAisacTables (a MwAuraExCueTables*
+// is one), for mwAuraExAisac_SetTableOperations: one operations table
+// serves cue sheets and the SCF alike.
+const MwAuraExAisacTableOperations* mwAuraExTable_GetAisacOperations();
+
 struct MwAuraExCueTables {
+  MwAuraExAisacTables aisac_tables;  // first: the record is an AISAC table set
   uint32_t version;
   const char* name;  // "" when none
   float volume;      // 1.0 when the header stores 0
@@ -402,6 +416,6 @@ const MwAuraExTable* mwAuraExCueTables_GetConst(const MwAuraExCueTables* tables,
 // MwAuraExScbDescription.
 int32_t mwAuraExCueTables_FindCueById(void* tables, int32_t id);
 int32_t mwAuraExCueTables_FindCueByName(void* tables, const char* name);
-// The AISAC operations over cue-sheet tables (table = MwAuraExCueTables*),
-// for mwAuraExAisac_SetTableOperations.
+// The AISAC operations (mwAuraExTable_GetAisacOperations) with table =
+// MwAuraExCueTables*.
 const MwAuraExAisacTableOperations* mwAuraExCueTables_GetAisacOperations();

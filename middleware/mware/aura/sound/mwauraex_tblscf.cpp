@@ -119,18 +119,42 @@ struct TsTables {
   uint32_t target = 0;
   bool target_ok = true;
   TsTable categories, groups, aisacs, actions, variables, selectors, labels, limit_names;
-  TsTable bus_settings, fx, bus_names, limits;
+  TsTable bus_settings, dsp_buses, snapshots, fx, bus_names, limits;
   bool has_voice_limits = false;
   std::vector<int32_t> voice_limits;
+  // Global AISACs (read by column position): the two kinds and their
+  // graphs, whose caches are written into a copy of the graph table.
+  MwAuraExTable global_aisacs[2] = {};
+  MwAuraExTable aisac_graphs = {};
+  std::vector<uint8_t> graph_copy;
+  MwAuraExAisacTables aisac_views[2] = {};
 
   void Close() {
-    for (TsTable* t : {&top, &categories, &groups, &aisacs, &actions, &variables, &selectors,
-                       &labels, &limit_names, &bus_settings, &fx, &bus_names, &limits})
+    for (MwAuraExTable& t : global_aisacs) mwAuraExTable_Close(&t);
+    mwAuraExTable_Close(&aisac_graphs);
+    graph_copy.clear();
+    aisac_views[0] = aisac_views[1] = MwAuraExAisacTables{};
+    for (TsTable* t :
+         {&top, &categories, &groups, &aisacs, &actions, &variables, &selectors, &labels,
+          &limit_names, &bus_settings, &dsp_buses, &snapshots, &fx, &bus_names, &limits})
       t->Close();
     has_voice_limits = false;
     voice_limits.clear();
     version = target = 0;
     target_ok = true;
+  }
+  // A nested table read by column position; false when it is there but
+  // cannot be opened.
+  bool OpenPositional(MwAuraExTable* out, const char* column, bool copy) {
+    const uint8_t* ptr = nullptr;
+    int32_t size = 0;
+    if (!top.Data(0, column, &ptr, &size) || ptr == nullptr || size <= 0) return true;
+    void* data = const_cast<uint8_t*>(ptr);  // read only, unless copied
+    if (copy) {
+      graph_copy.assign(ptr, ptr + size);
+      data = graph_copy.data();
+    }
+    return mwAuraExTable_Open(out, data, size, MW_AURAEX_CUE_SUBTABLE_MAX_COLUMNS) == 1;
   }
   void OpenNested(TsTable* out, const char* column) {
     const uint8_t* ptr = nullptr;
@@ -173,8 +197,18 @@ bool TsOpen(const void* image, int64_t size, TsTables* s) {
   if (v >= MW_AURAEX_SCF_COUNTED_VERSION) s->OpenNested(&s->bus_names, "DspBusNameTable");
   if (s->target_ok) {
     s->OpenNested(&s->bus_settings, "DspBusSettingTable");
+    s->OpenNested(&s->dsp_buses, "DspBusTable");
+    if (v >= MW_AURAEX_SCF_SNAPSHOT_VERSION) s->OpenNested(&s->snapshots, "DspSnapshotTable");
     s->OpenNested(&s->fx, "DspFxTable");
   }
+  if (!s->OpenPositional(&s->global_aisacs[0], "GlobalAisacTable", false) ||
+      (v >= MW_AURAEX_SCF_GLOBAL_AISAC2_VERSION &&
+       !s->OpenPositional(&s->global_aisacs[1], "GlobalAisacTable2", false)) ||
+      !s->OpenPositional(&s->aisac_graphs, "AisacGraphTable", true))
+    return false;
+  mwAuraExAisacGraph_ClearCache(&s->aisac_graphs);
+  for (int32_t k = 0; k < 2; ++k)
+    s->aisac_views[k] = MwAuraExAisacTables{&s->global_aisacs[k], &s->aisac_graphs};
   // The voice-limit-group list: a count and one limit per group, all
   // big-endian; a count beyond the block makes the list absent.
   const uint8_t* ptr = nullptr;
@@ -256,7 +290,10 @@ int32_t mwAuraExScf_ReadInformation(const void* image, int64_t size, MwAuraExScf
 
 int32_t mwAuraExScf_ReadRequirements(const void* image, int64_t size,
                                      MwAuraExScfRequirements* out) {
-  if (out == nullptr) return 0;
+  if (out == nullptr) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2016041903", MW_RESULT_INVALID_PARAMETER);
+    return 0;
+  }
   *out = MwAuraExScfRequirements{};
   TsTables s;
   if (!TsOpen(image, size, &s)) return 0;
@@ -618,15 +655,18 @@ int32_t mwAuraExScf_GetNumDspSettings() {
 }
 int32_t mwAuraExScf_GetNumDspFx() { return Ts().attached ? Ts().tables.fx.rows : 0; }
 
+namespace {
+const char* const kTsFxNames[18] = {
+    "MWARE/Reverb",     "MWARE/Echo",        "MWARE/Biquad",        "MWARE/Bandpass",
+    "MWARE/Compressor", "MWARE/Delay",       "MWARE/PitchShifter",  "MWARE/3BandsEQ",
+    "MWARE/Chorus",     "MWARE/Flanger",     "MWARE/Distortion",    "MWARE/AmplitudeAnalyzer",
+    "MWARE/Surrounder", "MWARE/I3DL2Reverb", "MWARE/MultiTapDelay", "MWARE/Limiter",
+    "MWARE/Matrix",     "MWARE/32BandsEQ"};
+}  // namespace
+
 int32_t mwAuraExScf_GetDspFxTypeByName(const char* name) {
-  static const char* const kNames[18] = {
-      "MWARE/Reverb",     "MWARE/Echo",        "MWARE/Biquad",        "MWARE/Bandpass",
-      "MWARE/Compressor", "MWARE/Delay",       "MWARE/PitchShifter",  "MWARE/3BandsEQ",
-      "MWARE/Chorus",     "MWARE/Flanger",     "MWARE/Distortion",    "MWARE/AmplitudeAnalyzer",
-      "MWARE/Surrounder", "MWARE/I3DL2Reverb", "MWARE/MultiTapDelay", "MWARE/Limiter",
-      "MWARE/Matrix",     "MWARE/32BandsEQ"};
   for (int32_t i = 0; name != nullptr && i < 18; ++i)
-    if (std::strcmp(name, kNames[i]) == 0) return i + 1;
+    if (std::strcmp(name, kTsFxNames[i]) == 0) return i + 1;
   return 255;
 }
 
@@ -1144,4 +1184,270 @@ int32_t mwAuraExScf_CopyDspFxParameters(int32_t index, void* buffer, int32_t len
   const int32_t bytes = std::min(pc * 4, length);
   std::memcpy(buffer, parameters, static_cast<size_t>(bytes));
   return result;
+}
+
+int32_t mwAuraExScf_GetDspSettingInfo(const char* name, MwAuraExScfDspSetting* out) {
+  if (out != nullptr) *out = MwAuraExScfDspSetting{-1, "", 0, 0};
+  if (out == nullptr || name == nullptr || !TsReady("E2017122220")) return 0;
+  const TsTables& s = Ts().tables;
+  if (!s.target_ok) {
+    mwErr_Notify(MW_ERR_LEVEL_WARNING,
+                 "W2011111111:The target information of the SCF does not match.");
+    return 0;
+  }
+  if (s.bus_settings.rows == 0) {
+    mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2012101211:The SCF file has no dsp setting.");
+    return 0;
+  }
+  const int32_t r = s.bus_settings.Find("Name", name);
+  if (r < 0) return 0;
+  out->index = r;
+  out->name = s.bus_settings.Str(r, "Name");
+  out->num_buses =
+      static_cast<int32_t>(std::clamp<int64_t>(s.bus_settings.Int(r, "NumBuses", 0), 0, 0x7FFF));
+  out->first_bus =
+      static_cast<int32_t>(std::clamp<int64_t>(s.bus_settings.Int(r, "FirstBus", 0), 0, 0xFFFF));
+  return 1;
+}
+
+int32_t mwAuraExScf_GetDspBusInfo(int32_t index, MwAuraExScfDspBus* out) {
+  if (out == nullptr) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2011120703", MW_RESULT_INVALID_PARAMETER);
+    return 0;
+  }
+  *out = MwAuraExScfDspBus{};
+  const TsState& st = Ts();
+  if (!st.attached || st.tables.dsp_buses.t == nullptr) {
+    mwErr_NotifyCode(MW_ERR_LEVEL_ERROR, "E2011120704", MW_RESULT_INVALID_PARAMETER);
+    return 0;
+  }
+  const TsTable& t = st.tables.dsp_buses;
+  if (index < 0 || index >= t.rows) return 0;
+  out->name = t.Str(index, "Name");
+  out->volume = t.Float(index, "Volume", 1.0f);
+  const uint8_t* p = nullptr;
+  int32_t bytes = 0;
+  out->pan[0] = 0.0f;
+  out->pan[1] = 1.0f;
+  out->pan[2] = 1.0f;
+  if (t.Data(index, "Pan", &p, &bytes) && p != nullptr && bytes >= 12)
+    for (int32_t i = 0; i < 3; ++i) out->pan[i] = TsBeFloat(p + 4 * i);
+  if (t.Data(index, "Sends", &p, &bytes) && p != nullptr) {
+    const int32_t n = std::min(bytes / 8, MW_AURAEX_SCF_DSP_MAX_SENDS);
+    for (int32_t i = 0; i < n; ++i) {
+      const uint8_t* e = p + 8 * i;
+      out->sends[i] = MwAuraExScfDspSend{(e[0] << 8) | e[1], (e[2] << 8) | e[3], TsBeFloat(e + 4)};
+    }
+    out->num_sends = n;
+  }
+  if (t.Data(index, "Effects", &p, &bytes) && p != nullptr) {
+    const int32_t n = std::min(bytes / 2, MW_AURAEX_SCF_DSP_MAX_EFFECTS);
+    for (int32_t i = 0; i < n; ++i) out->effects[i] = (p[2 * i] << 8) | p[2 * i + 1];
+    out->num_effects = n;
+  }
+  return 1;
+}
+
+const char* mwAuraExScf_GetDspFxName(int32_t index) {
+  if (!TsReady("E2017122221")) return nullptr;
+  const TsTable& fx = Ts().tables.fx;
+  if (index < 0 || index >= fx.rows) return nullptr;
+  const char* name = fx.Str(index, "Name");
+  if (name[0] != '\0') return name;
+  const int64_t type = fx.Int(index, "Type", 255);
+  return type >= 1 && type <= 18 ? kTsFxNames[type - 1] : nullptr;
+}
+
+// ---- Global AISACs -------------------------------------------------------------------------
+
+namespace {
+
+// The kind (0: bit 15 set, 1: otherwise) and row of a global AISAC handle.
+int32_t TsAisacKind(uint16_t handle) { return (handle & 0x8000) != 0 ? 0 : 1; }
+
+}  // namespace
+
+const MwAuraExAisacTables* mwAuraExScf_GetAisacTables(uint16_t handle) {
+  if (!TsReady("E2017122222")) return nullptr;
+  const MwAuraExAisacTables* view = &Ts().tables.aisac_views[TsAisacKind(handle)];
+  return view->aisacs != nullptr && view->aisacs->rows > 0 ? view : nullptr;
+}
+
+int32_t mwAuraExScf_GetAisac(uint16_t handle, MwAuraExAisacRow* out) {
+  if (out != nullptr) *out = MwAuraExAisacRow{};
+  if (out == nullptr || !TsReady("E2017122223")) return 0;
+  return mwAuraExTable_ReadAisac(&Ts().tables.global_aisacs[TsAisacKind(handle)],
+                                 mwAuraExScf_AisacRow(handle), out);
+}
+
+const char* mwAuraExScf_GetAisacName(uint16_t handle) {
+  if (!TsReady("E2017122224")) return "";
+  return mwAuraExTable_ReadName(&Ts().tables.global_aisacs[TsAisacKind(handle)],
+                                mwAuraExScf_AisacRow(handle));
+}
+
+int32_t mwAuraExScf_EvaluateAisacGraph(int32_t graph, int32_t control_type, float x, float* out) {
+  if (!TsReady("E2017122225")) return 0;
+  return mwAuraExAisacGraph_Evaluate(&Ts().tables.aisac_graphs, graph, control_type, x, out);
+}
+
+// ---- DSP snapshots ---------------------------------------------------------------------
+
+namespace {
+
+void TsFillSnapshot(const TsTable& t, int32_t r, MwAuraExScfDspSnapshot* out) {
+  out->index = r;
+  out->name = t.Str(r, "Name");
+  out->setting = t.Str(r, "Setting");
+  const uint8_t* p = nullptr;
+  int32_t bytes = 0;
+  if (t.Data(r, "Effects", &p, &bytes) && p != nullptr) {
+    out->effects = p;
+    out->num_effects = bytes / 8;
+  }
+  if (t.Data(r, "Volumes", &p, &bytes) && p != nullptr) {
+    out->volumes = p;
+    out->num_volumes = bytes / 8;
+  }
+}
+
+}  // namespace
+
+int32_t mwAuraExScf_GetNumDspSnapshots() { return Ts().attached ? Ts().tables.snapshots.rows : 0; }
+
+int32_t mwAuraExScf_GetDspSnapshotByIndex(int32_t index, MwAuraExScfDspSnapshot* out) {
+  if (out != nullptr) *out = MwAuraExScfDspSnapshot{-1, "", "", nullptr, 0, nullptr, 0};
+  if (out == nullptr || !TsReady("E2017122226")) return 0;
+  const TsTables& s = Ts().tables;
+  if (!s.target_ok) {
+    mwErr_Notify(MW_ERR_LEVEL_WARNING,
+                 "W2012110804:The target information of the SCF does not match.");
+    return 0;
+  }
+  if (s.snapshots.rows == 0) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2012110805:The SCF file has no dsp setting snapshot.");
+    return 0;
+  }
+  if (index < 0 || index >= s.snapshots.rows) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2012110806:The specified index is beyond the number of dsp setting snapshots.");
+    return 0;
+  }
+  TsFillSnapshot(s.snapshots, index, out);
+  return 1;
+}
+
+int32_t mwAuraExScf_GetDspSnapshotByName(const char* setting, const char* name,
+                                         MwAuraExScfDspSnapshot* out) {
+  if (out != nullptr) *out = MwAuraExScfDspSnapshot{-1, "", "", nullptr, 0, nullptr, 0};
+  if (out == nullptr || setting == nullptr || name == nullptr || !TsReady("E2017122227")) return 0;
+  const TsTables& s = Ts().tables;
+  if (!s.target_ok) {
+    mwErr_Notify(MW_ERR_LEVEL_WARNING,
+                 "W2012101213:The target information of the SCF does not match.");
+    return 0;
+  }
+  const TsTable& t = s.snapshots;
+  if (t.rows == 0) {
+    mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2012101212:The SCF file has no dsp setting snapshot.");
+    return 0;
+  }
+  bool setting_has_any = false;
+  for (int32_t r = 0; r < t.rows; ++r) {
+    if (std::strcmp(t.Str(r, "Setting"), setting) != 0) continue;
+    setting_has_any = true;
+    if (std::strcmp(t.Str(r, "Name"), name) != 0) continue;
+    TsFillSnapshot(t, r, out);
+    return 1;
+  }
+  if (!setting_has_any) {
+    mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING, "W2012102612:The dsp setting (%s) has no snapshot.",
+                       reinterpret_cast<uintptr_t>(setting));
+  } else {
+    mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING, "W2013103112:Could not find specified snapshot(%s).",
+                       reinterpret_cast<uintptr_t>(name));
+  }
+  return 0;
+}
+
+int32_t mwAuraExScf_GetDspSnapshotEffect(const MwAuraExScfDspSnapshot* snapshot, int32_t i,
+                                         int32_t* bus, int32_t* slot, int32_t* fx) {
+  if (snapshot == nullptr || snapshot->effects == nullptr || i < 0 || i >= snapshot->num_effects)
+    return 0;
+  const uint8_t* e = snapshot->effects + 8 * static_cast<size_t>(i);
+  if (bus != nullptr) *bus = (e[0] << 8) | e[1];
+  if (slot != nullptr) *slot = (e[2] << 8) | e[3];
+  if (fx != nullptr) *fx = (e[4] << 8) | e[5];
+  return 1;
+}
+
+int32_t mwAuraExScf_GetDspSnapshotVolume(const MwAuraExScfDspSnapshot* snapshot, int32_t i,
+                                         int32_t* bus, float* volume) {
+  if (snapshot == nullptr || snapshot->volumes == nullptr || i < 0 || i >= snapshot->num_volumes)
+    return 0;
+  const uint8_t* e = snapshot->volumes + 8 * static_cast<size_t>(i);
+  if (bus != nullptr) *bus = (e[0] << 8) | e[1];
+  if (volume != nullptr) *volume = TsBeFloat(e + 4);
+  return 1;
+}
+
+int32_t mwAuraExScf_InterpolateDspFx(int32_t base, int32_t snapshot, float factor, float* out,
+                                     int32_t length) {
+  if (!TsReady("E2017122228") || out == nullptr || length < 0) return -1;
+  const TsTables& s = Ts().tables;
+  const auto renderer = [&](int32_t fx) { return s.fx.Int(fx, "Renderer", 0); };
+  if (base < 0 || base >= s.fx.rows || snapshot < 0 || snapshot >= s.fx.rows ||
+      renderer(base) != 0 || renderer(snapshot) != 0)
+    return -1;
+  const int32_t capacity = std::min(length / 4, 256);
+  float settings[256];
+  float current[256] = {};
+  float target[256] = {};
+  int32_t sc = 256;
+  int32_t cc = 256;
+  if (mwAuraExScf_GetDspFxParameters(base, settings, &sc, current, &cc, nullptr) < 0) return -1;
+  sc = 256;
+  int32_t tc = 256;
+  if (mwAuraExScf_GetDspFxParameters(snapshot, settings, &sc, target, &tc, nullptr) < 0) return -1;
+  tc = std::min(tc, capacity);  // the caller's room bounds what is written
+  for (int32_t i = 0; i < tc; ++i) out[i] = (target[i] - current[i]) * factor + current[i];
+  // Switches and counts do not move gradually: they take the snapshot's
+  // value as it is.
+  int32_t type = 0;
+  mwAuraExScf_GetDspFxType(snapshot, &type, nullptr);
+  const auto keep = [&](int32_t i) {
+    if (i >= 0 && i < tc) out[i] = target[i];
+  };
+  switch (type) {
+    case 10:
+      keep(0);
+      break;
+    case 13:
+      keep(1);
+      break;
+    case 15:
+      for (int32_t i = 0; i < 16; i += 4) keep(i);
+      break;
+    case 16:
+      keep(5);
+      break;
+    case 1:
+    case 7:
+      keep(2);
+      break;
+    case 3:
+    case 9:
+      keep(0);
+      break;
+    case 5:
+      keep(s.version >= 0x1130000 ? 6 : 0);
+      break;
+    case 8:
+    case 18:
+      for (int32_t i = 0; i < tc; i += 4) keep(i);
+      break;
+    default:
+      break;
+  }
+  return 4 * tc;
 }

@@ -10,13 +10,20 @@
 // Version gates of the tables:
 //   all            CategoryTable, CategoryGroupTable, AisacControlNameTable,
 //                  VoiceLimitGroupList, VoiceLimitGroupNameTable,
-//                  DspBusSettingTable and DspFxTable (the DSP tables only
+//                  DspBusSettingTable, DspBusTable and DspFxTable (the DSP tables only
 //                  when the target is 0 or 6)
 //   0x00060000     CategoryActionTable
 //   0x00070000     the cue-limit columns of CategoryTable
 //   0x00840000     GameVariableTable
 //   0x01050000     SelectorTable, SelectorLabelTable
+//   0x00800000     GlobalAisacTable2
 //   0x01090001     DspBusNameTable (older images: "BUS0".."BUS7", "MasterOut")
+//   all            GlobalAisacTable, AisacGraphTable
+//
+// The global AISAC tables and their graph table are read by column
+// position (sound/mwauraex_table.h): AISAC rows as a cue sheet's, with the
+// name in column 0; graph rows as a cue sheet's graphs. A table of more
+// columns than the reader takes makes the image unreadable.
 //
 // Columns (per row; a missing column reads as its default):
 //   CategoryTable: Name, GroupIndex (sint16, -1 none), Volume (float, 1.0),
@@ -32,6 +39,17 @@
 //   SelectorTable: Name, LabelCount, FirstLabel (uint16);
 //     SelectorLabelTable: Name
 //   VoiceLimitGroupNameTable: Name (row = group index)
+//   DspBusSettingTable: Name, NumBuses, FirstBus (uint16: the setting's buses
+//     are rows FirstBus.. of DspBusTable)
+//   DspBusTable: Name (the SCF bus name), Volume (float, 1.0), Pan (data:
+//     three big-endian floats; absent: 0, 1, 1), Sends (data: 8 bytes per
+//     send: destination bus of the setting (uint16), send type (uint16),
+//     level (float)), Effects (data: uint16 rows of DspFxTable)
+//   DspSnapshotTable (from 0x00850000): Name, Setting (the setting's name),
+//     Effects (data: 8 bytes per effect: bus of the setting, effect slot of
+//     the bus, row of DspFxTable holding the snapshot's values (uint16
+//     each), 2 unused), Volumes (data: 8 bytes per bus: bus (uint16), 2
+//     unused, volume (float))
 //   DspFxTable: Name, Type (uint8, old ids), Renderer (uint8), Extra (uint8),
 //     Settings, Parameters (data: big-endian 32-bit floats), Record (data:
 //     the packed record of old types)
@@ -41,12 +59,15 @@
 #include <cstdint>
 
 #include "middleware/mware/aura/auraex/mwauraex_scf.h"
+#include "middleware/mware/aura/sound/mwauraex_table.h"
 
 inline constexpr uint32_t MW_AURAEX_SCF_ACTIONS_VERSION = 0x00060000;
 inline constexpr uint32_t MW_AURAEX_SCF_CUE_LIMIT_VERSION = 0x00070000;
 inline constexpr uint32_t MW_AURAEX_SCF_GAME_VARIABLE_VERSION = 0x00840000;
 inline constexpr uint32_t MW_AURAEX_SCF_SELECTOR_VERSION = 0x01050000;
 inline constexpr uint16_t MW_AURAEX_SCF_NOT_FOUND = 0xFFFF;
+inline constexpr uint32_t MW_AURAEX_SCF_GLOBAL_AISAC2_VERSION = 0x00800000;
+inline constexpr uint32_t MW_AURAEX_SCF_SNAPSHOT_VERSION = 0x00850000;
 
 // ---- Attaching ---------------------------------------------------------------------
 
@@ -164,6 +185,40 @@ int32_t mwAuraExScf_GetIndexByName(const char* name);
 
 // DSP bus settings (0 when the target does not match).
 int32_t mwAuraExScf_GetNumDspSettings();
+
+inline constexpr int32_t MW_AURAEX_SCF_DSP_MAX_SENDS = 8;
+inline constexpr int32_t MW_AURAEX_SCF_DSP_MAX_EFFECTS = 8;
+struct MwAuraExScfDspSetting {
+  int32_t index;
+  const char* name;
+  int32_t num_buses;  // 0 .. 0x7FFF
+  int32_t first_bus;  // row of DspBusTable of the setting's bus 0
+};
+// 1 with the setting of that name, else 0: no SCF "E2017122220:SCF file is
+// not registered.", a target that does not match "W2011111111:The target
+// information of the SCF does not match.", no settings "W2012101211:The SCF
+// file has no dsp setting.", no such name (no report: callers report).
+int32_t mwAuraExScf_GetDspSettingInfo(const char* name, MwAuraExScfDspSetting* out);
+struct MwAuraExScfDspSend {
+  int32_t destination;  // bus of the setting
+  int32_t type;
+  float level;
+};
+struct MwAuraExScfDspBus {
+  const char* name;
+  float volume;
+  float pan[3];
+  int32_t num_sends;  // at most MW_AURAEX_SCF_DSP_MAX_SENDS (the rest dropped)
+  MwAuraExScfDspSend sends[MW_AURAEX_SCF_DSP_MAX_SENDS];
+  int32_t num_effects;  // at most MW_AURAEX_SCF_DSP_MAX_EFFECTS (the rest dropped)
+  int32_t effects[MW_AURAEX_SCF_DSP_MAX_EFFECTS];  // rows of DspFxTable
+};
+// 1 with row `index` of the bus table; 0 for a row the table does not hold.
+// A null output is "E2011120703" (-2), no bus table "E2011120704" (-2).
+int32_t mwAuraExScf_GetDspBusInfo(int32_t index, MwAuraExScfDspBus* out);
+// The name of an effect: its Name, or for an older effect stored by type
+// the name of that type; null when there is neither.
+const char* mwAuraExScf_GetDspFxName(int32_t index);
 int32_t mwAuraExScf_GetNumDspFx();
 // Effect type from its name ("MWARE/Reverb" 1 ... "MWARE/32BandsEQ" 18,
 // other names 255).
@@ -189,3 +244,61 @@ int32_t mwAuraExScf_GetDspFxParameters(int32_t index, float* settings, int32_t* 
 // SCF ("E2017122217").
 int32_t mwAuraExScf_CopyDspFxParameters(int32_t index, void* buffer, int32_t length,
                                         uint8_t* extra);
+
+// ---- Global AISACs ---------------------------------------------------------------------
+// A handle names a row (its low 14 bits) of the first table when bit 15 is
+// set, else of the second (GlobalAisacTable2).
+inline constexpr int32_t mwAuraExScf_AisacRow(uint16_t handle) { return handle & 0x3FFF; }
+
+// The AISAC table set of a handle's table (attach its AISACs with
+// mwAuraExAisac_Attach(set, mwAuraExScf_AisacRow(handle), tables) under
+// the operations of mwAuraExTable_GetAisacOperations); null when that table
+// is empty or no SCF is attached ("E2017122222").
+const MwAuraExAisacTables* mwAuraExScf_GetAisacTables(uint16_t handle);
+// 1 with the handle's AISAC row, else 0 ("E2017122223" without an SCF).
+int32_t mwAuraExScf_GetAisac(uint16_t handle, MwAuraExAisacRow* out);
+// The handle's AISAC name (column 0), "" when none.
+const char* mwAuraExScf_GetAisacName(uint16_t handle);
+// Evaluates row `graph` of the graph table (mwAuraExAisacGraph_Evaluate).
+int32_t mwAuraExScf_EvaluateAisacGraph(int32_t graph, int32_t control_type, float x, float* out);
+
+// ---- DSP snapshots ---------------------------------------------------------------------
+
+struct MwAuraExScfDspSnapshot {
+  int32_t index;
+  const char* name;
+  const char* setting;
+  const uint8_t* effects;  // 8 bytes per effect (see DspSnapshotTable)
+  int32_t num_effects;
+  const uint8_t* volumes;  // 8 bytes per bus
+  int32_t num_volumes;
+};
+int32_t mwAuraExScf_GetNumDspSnapshots();
+// 1 with snapshot `index`; 0 with "W2012110804:The target information of
+// the SCF does not match.", "E2012110805:The SCF file has no dsp setting
+// snapshot." or "E2012110806:The specified index is beyond the number of
+// dsp setting snapshots.".
+int32_t mwAuraExScf_GetDspSnapshotByIndex(int32_t index, MwAuraExScfDspSnapshot* out);
+// 1 with the setting's snapshot of that name; 0 with "W2012101213:..." (target),
+// "W2012101212:The SCF file has no dsp setting snapshot.", "W2012102612:The
+// dsp setting (%s) has no snapshot." or "W2013103112:Could not find
+// specified snapshot(%s).".
+int32_t mwAuraExScf_GetDspSnapshotByName(const char* setting, const char* name,
+                                         MwAuraExScfDspSnapshot* out);
+// Entry i of a snapshot: 1 with the bus, effect slot and effect row (or the
+// bus and volume), else 0.
+int32_t mwAuraExScf_GetDspSnapshotEffect(const MwAuraExScfDspSnapshot* snapshot, int32_t i,
+                                         int32_t* bus, int32_t* slot, int32_t* fx);
+int32_t mwAuraExScf_GetDspSnapshotVolume(const MwAuraExScfDspSnapshot* snapshot, int32_t i,
+                                         int32_t* bus, float* volume);
+// The parameters of effect `base` moved toward those of effect `snapshot`
+// by factor (0: base, 1: snapshot): out[i] = (snapshot[i] - base[i]) x
+// factor + base[i], at most length / 4 values; the parameters that are
+// switches or counts take the snapshot's value (Flanger the first, Surrounder
+// the second, MultiTapDelay every fourth of the first sixteen, Limiter the
+// sixth, Reverb and PitchShifter the third, Biquad and Chorus the first,
+// Compressor the seventh (the first before 0x1130000), the equalisers the
+// first of every band). Bytes written, or -1 when either effect cannot be
+// read or is not for renderer 0.
+int32_t mwAuraExScf_InterpolateDspFx(int32_t base, int32_t snapshot, float factor, float* out,
+                                     int32_t length);

@@ -6,8 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "middleware/mware/aura/auraex/mwauraex_aisac.h"
+#include "middleware/mware/aura/auraex/mwauraex_param.h"
+#include "middleware/mware/base/mw_utf.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
+#include "tools/scbwriter/scbwriter.h"
 #include "tools/scfwriter/scfwriter.h"
+#include "tools/utfwriter/utfwriter.h"
 
 namespace {
 
@@ -375,6 +380,167 @@ TEST(ScfTableTest, DamagedTablesAreRefusedOrStayInsideThemselves) {
     exercise(bad);
   }
   EXPECT_EQ(mwAuraExScf_IsAttached(), 0);
+}
+
+TEST(ScfTableTest, DspEffectsInterpolateTowardASnapshotKeepingSwitches) {
+  scfwriter::Scf scf = TblScfProject();
+  scf.dsp_fx = {
+      {"MWARE/Flanger", 255, 0, 0, {}, {1.0f, 2.0f, 3.0f}, {}},
+      {"MWARE/Flanger", 255, 0, 0, {}, {5.0f, 6.0f, 7.0f}, {}},
+      {"MWARE/Surrounder", 255, 0, 0, {}, {0.0f, 0.0f, 0.0f}, {}},
+      {"MWARE/Surrounder", 255, 0, 0, {}, {2.0f, 4.0f, 6.0f}, {}},
+      {"MWARE/Delay", 255, 1, 0, {}, {1.0f}, {}},  // renderer 1
+  };
+  scf.dsp_snapshots = {{"dark", "bus_default", {{0, 0, 1}}, {}}};
+  TblScfAttached attached(scf);
+  ASSERT_EQ(attached.result, 1);
+  struct Case {
+    int32_t base, snapshot;
+    float factor;
+    std::vector<float> expected;
+  };
+  const Case cases[] = {
+      {0, 1, 0.5f, {5.0f, 4.0f, 5.0f}},  // the Flanger's first value switches
+      {2, 3, 0.5f, {1.0f, 4.0f, 3.0f}},  // the Surrounder's second
+      {0, 1, 0.0f, {5.0f, 2.0f, 3.0f}},  // factor 0: the base, but switches
+      {0, 1, 1.0f, {5.0f, 6.0f, 7.0f}},
+  };
+  for (const Case& c : cases) {
+    float out[8] = {};
+    ASSERT_EQ(mwAuraExScf_InterpolateDspFx(c.base, c.snapshot, c.factor, out, sizeof out), 12);
+    for (size_t i = 0; i < c.expected.size(); ++i)
+      EXPECT_FLOAT_EQ(out[i], c.expected[i]) << c.base << " at " << c.factor << " [" << i << "]";
+  }
+  float out[8] = {};
+  EXPECT_EQ(mwAuraExScf_InterpolateDspFx(0, 1, 0.5f, out, 8), 8);  // bounded by the length
+  mwtest::ErrorCapture errors;
+  EXPECT_EQ(mwAuraExScf_InterpolateDspFx(0, 4, 0.5f, out, sizeof out), -1);
+  EXPECT_EQ(mwAuraExScf_InterpolateDspFx(0, 9, 0.5f, out, sizeof out), -1);
+  // Snapshot lookups.
+  MwAuraExScfDspSnapshot snapshot{};
+  ASSERT_EQ(mwAuraExScf_GetDspSnapshotByName("bus_default", "dark", &snapshot), 1);
+  int32_t bus = -1, slot = -1, fx = -1;
+  ASSERT_EQ(mwAuraExScf_GetDspSnapshotEffect(&snapshot, 0, &bus, &slot, &fx), 1);
+  EXPECT_EQ(fx, 1);
+  EXPECT_EQ(mwAuraExScf_GetDspSnapshotEffect(&snapshot, 1, &bus, &slot, &fx), 0);
+  EXPECT_EQ(mwAuraExScf_GetDspSnapshotByIndex(1, &snapshot), 0);
+  EXPECT_TRUE(errors.Has("E2012110806")) << errors.Dump();
+  EXPECT_EQ(mwAuraExScf_GetDspSnapshotByName("bus_default", "light", &snapshot), 0);
+  EXPECT_TRUE(errors.Has("W2013103112:Could not find specified snapshot(light).")) << errors.Dump();
+  EXPECT_EQ(mwAuraExScf_ReadRequirements(attached.image.data(),
+                                         static_cast<int64_t>(attached.image.size()), nullptr),
+            0);
+  EXPECT_TRUE(errors.Has("E2016041903:Invalid parameter.")) << errors.Dump();
+}
+
+// ---- Global AISACs ---------------------------------------------------------------------
+
+// A global AISAC table: name, type, control id (stored), random range, a
+// 16-bit value, graph rows; `columns` pads it with further 16-bit columns.
+std::vector<uint8_t> TsAisacTestTable(
+    const std::vector<std::pair<std::string, std::vector<uint16_t>>>& rows, int32_t columns = 8) {
+  using mwtest::UtfCell;
+  using mwtest::UtfStorage;
+  mwtest::UtfWriter w("GlobalAisac");
+  const uint8_t types[] = {MW_UTF_TYPE_STRING, MW_UTF_TYPE_UINT8,  MW_UTF_TYPE_UINT16,
+                           MW_UTF_TYPE_FLOAT,  MW_UTF_TYPE_UINT16, MW_UTF_TYPE_DATA};
+  for (int32_t c = 0; c < columns; ++c)
+    w.AddColumn("c" + std::to_string(c),
+                c < 6 ? types[c] : static_cast<uint8_t>(MW_UTF_TYPE_UINT16), UtfStorage::kPerRow);
+  uint16_t control = 10000;
+  for (const auto& [name, graphs] : rows) {
+    std::vector<UtfCell> row = {
+        UtfCell::Str(name), UtfCell::Int(0), UtfCell::Int(control++),
+        UtfCell::F32(0.0f), UtfCell::Int(0), UtfCell::Data(scbwriter::BigEndian16(graphs))};
+    for (int32_t c = 6; c < columns; ++c) row.push_back(UtfCell::Int(0));
+    w.AddRow(row);
+  }
+  return w.Build();
+}
+
+std::vector<uint8_t> TsAisacTestGraphs() {
+  using mwtest::UtfCell;
+  using mwtest::UtfStorage;
+  mwtest::UtfWriter w("AisacGraph");
+  w.AddColumn("Type", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+  w.AddColumn("X", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+  w.AddColumn("Y", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+  w.AddColumn("Curve", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+  w.AddColumn("In", MW_UTF_TYPE_FLOAT, UtfStorage::kPerRow);
+  w.AddColumn("Out", MW_UTF_TYPE_FLOAT, UtfStorage::kPerRow);
+  // Graph 0: type 21 (drives control 1), rising 0 -> 1 over x 0..1; graph 1:
+  // type 22 falling 1 -> 0. The stored caches (0.5 -> 9) are stale.
+  w.AddRow({UtfCell::Int(21), UtfCell::Data(scbwriter::BigEndianFloats({0.0f, 1.0f})),
+            UtfCell::Data(scbwriter::BigEndian16({0, 10000})), UtfCell::Data({}),
+            UtfCell::F32(0.5f), UtfCell::F32(9.0f)});
+  w.AddRow({UtfCell::Int(22), UtfCell::Data(scbwriter::BigEndianFloats({0.0f, 1.0f})),
+            UtfCell::Data(scbwriter::BigEndian16({10000, 0})), UtfCell::Data({}),
+            UtfCell::F32(0.5f), UtfCell::F32(9.0f)});
+  return w.Build();
+}
+
+TEST(ScfTableTest, GlobalAisacsAreReadByHandleAndEvaluateOnACopyOfTheGraphs) {
+  scfwriter::Scf scf = TblScfProject();
+  scf.extra_tables = {{"GlobalAisacTable", TsAisacTestTable({{"wind", {1}}, {"rain", {0}}})},
+                      {"GlobalAisacTable2", TsAisacTestTable({{"crowd", {1, 0}}})},
+                      {"AisacGraphTable", TsAisacTestGraphs()}};
+  TblScfAttached attached(scf);
+  ASSERT_EQ(attached.result, 1);
+  const std::vector<uint8_t> original = attached.image;
+  MwAuraExAisacRow row{};
+  ASSERT_EQ(mwAuraExScf_GetAisac(0x8001, &row), 1);
+  EXPECT_STREQ(mwAuraExScf_GetAisacName(0x8001), "rain");
+  EXPECT_EQ(mwAuraExAisacRow_GetControlParameter(&row), 1001);
+  ASSERT_EQ(mwAuraExScf_GetAisac(0x4000, &row), 1);  // bit 15 clear: the second table
+  EXPECT_STREQ(mwAuraExScf_GetAisacName(0x4000), "crowd");
+  EXPECT_EQ(mwAuraExScf_GetAisac(0x8002, &row), 0);
+  float out = 0.0f;
+  ASSERT_EQ(mwAuraExScf_EvaluateAisacGraph(1, 22, 0.25f, &out), 1);
+  EXPECT_FLOAT_EQ(out, 0.75f);
+
+  // Through a parameter set: "wind" (control 1000) at 0.5 drives control 2
+  // (1002) through graph 1 to 0.5, not to the stale cached 9.
+  std::vector<uint8_t> pool(static_cast<size_t>(mwAuraExParameter_CalculatePoolWorkSize(64)));
+  mwAuraExParameter_InitializePool(pool.data(), static_cast<int64_t>(pool.size()));
+  mwAuraExAisac_SetTableOperations(mwAuraExTable_GetAisacOperations());
+  const int64_t size = mwAuraExParameterSet_CalculateWorkSize(4, 2);
+  std::vector<uint8_t> work(static_cast<size_t>(size));
+  MwAuraExParameterSetHn set = mwAuraExParameterSet_Create(4, 2, 0, work.data(), size);
+  ASSERT_NE(set, nullptr);
+  const MwAuraExAisacTables* tables = mwAuraExScf_GetAisacTables(0x8000);
+  ASSERT_NE(tables, nullptr);
+  ASSERT_EQ(mwAuraExAisac_Attach(set, mwAuraExScf_AisacRow(0x8000), tables), 1);
+  ASSERT_GE(mwAuraExAisacControl_Set(set, 1000, 0.5f, 1), 0);
+  float value = 0.0f;
+  EXPECT_EQ(mwAuraExAisacControl_GetValue(set, 1002, &value), 1);
+  EXPECT_FLOAT_EQ(value, 0.5f);
+  mwAuraExParameterSet_Destroy(set);
+  mwAuraExAisac_SetTableOperations(nullptr);
+  mwAuraExParameter_FinalizePool();
+  // The caches went into the reader's copy, not into the caller's image.
+  EXPECT_EQ(attached.image, original);
+}
+
+TEST(ScfTableTest, GlobalAisacTablesTooWideOrMissing) {
+  {
+    mwtest::ErrorCapture errors;
+    EXPECT_EQ(mwAuraExScf_GetAisacTables(0x8000), nullptr);
+    EXPECT_TRUE(errors.Has("E2017122222:SCF file is not registered.")) << errors.Dump();
+  }
+  scfwriter::Scf scf = TblScfProject();
+  scf.extra_tables = {{"GlobalAisacTable", TsAisacTestTable({{"wind", {0}}}, 40)}};
+  mwtest::ErrorCapture errors;
+  TblScfAttached attached(scf);
+  EXPECT_EQ(attached.result, 0);
+  EXPECT_TRUE(errors.Has("E2010090700B")) << errors.Dump();
+  EXPECT_TRUE(errors.Has("E2010012613")) << errors.Dump();
+  EXPECT_EQ(mwAuraExScf_IsAttached(), 0);
+  // An SCF without global AISACs: no table set to attach from.
+  TblScfAttached plain(TblScfProject());
+  ASSERT_EQ(plain.result, 1);
+  EXPECT_EQ(mwAuraExScf_GetAisacTables(0x8000), nullptr);
+  MwAuraExAisacRow row{};
+  EXPECT_EQ(mwAuraExScf_GetAisac(0x8000, &row), 0);
 }
 
 }  // namespace
