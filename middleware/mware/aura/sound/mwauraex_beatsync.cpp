@@ -583,8 +583,10 @@ void mwAuraExBeatSync_Execute(MwAuraExBeatSyncInfo* state, uint32_t position, fl
   state->beat = static_cast<uint32_t>(beat);
   state->progress = static_cast<float>(beat_position - beat);
   state->tempo = tempo;
-  const bool new_beat = static_cast<int64_t>(state->beat) != state->last_beat ||
-                        (match->beats_per_bar == 1 && state->bar != state->last_bar);
+  // A later bar is a new beat even on the same beat index: a frame that
+  // skipped whole bars (a stall, a seek) still reaches its beat.
+  const bool new_beat =
+      static_cast<int64_t>(state->beat) != state->last_beat || state->bar != state->last_bar;
   if (!new_beat) return;
   state->last_beat = state->beat;
   state->beat_bit = state->beat < 32 ? static_cast<int32_t>(1u << state->beat) : 0;
@@ -601,6 +603,37 @@ void mwAuraExBeatSync_Execute(MwAuraExBeatSyncInfo* state, uint32_t position, fl
     g_beat.callback(g_beat.callback_user, &report);
   }
   BeatReleaseJobs(state);
+}
+
+void mwAuraExBeatSync_ExecuteSamples(MwAuraExBeatSyncInfo* state, int64_t samples, int32_t rate,
+                                     float tempo_override, MwAuraExPlaybackInfo* info) {
+  if (state == nullptr || samples < 0 || rate <= 0 || state->settings == nullptr) return;
+  // A looping reference plays its loop range again and again: the position
+  // is taken inside the range.
+  const int64_t start = state->range[0];
+  const int64_t end = state->range[1];
+  if (state->range[0] != 0xFFFFFFFF && end > start && samples > end)
+    samples = start + (samples - start) % (end - start + 1);
+  const uint32_t unit = state->settings->sampling_rate;
+  const int64_t position = unit != 0 ? samples * unit / rate : samples;
+  if (position >= 0xFFFFFFFFll) return;
+  mwAuraExBeatSync_Execute(state, static_cast<uint32_t>(position), tempo_override, info);
+}
+
+void mwAuraExBeatSync_ExecuteAll() {
+  if (g_beat.states_taken <= 0) return;
+  mwAuraExPlaybackInfo_ForEachInUse(
+      [](MwAuraExPlaybackInfo* info, void*) {
+        if (info->beat_sync == nullptr) return;
+        int64_t samples = -1;
+        int32_t rate = 0;
+        if (mwAuraExPlayback_GetNumPlayedSamples(mwAuraExPlaybackInfo_GetId(info), &samples,
+                                                 &rate) == 0)
+          return;
+        mwAuraExBeatSync_ExecuteSamples(static_cast<MwAuraExBeatSyncInfo*>(info->beat_sync),
+                                        samples, rate, 0.0f, info);
+      },
+      nullptr);
 }
 
 void mwAuraExBeatSync_SetReferenceRange(MwAuraExBeatSyncInfo* state, const uint32_t range[2]) {

@@ -102,6 +102,14 @@ void mwAuraExBeatSync_CancelTransitions(MwAuraExBeatSyncInfo* state);
 // belongs to (for the callback).
 void mwAuraExBeatSync_Execute(MwAuraExBeatSyncInfo* state, uint32_t position, float tempo_override,
                               MwAuraExPlaybackInfo* info);
+// One frame from the reference sound: samples played at `rate`, wrapped
+// into the reference range (when one is set) and converted to the rate of
+// the state's settings.
+void mwAuraExBeatSync_ExecuteSamples(MwAuraExBeatSyncInfo* state, int64_t samples, int32_t rate,
+                                     float tempo_override, MwAuraExPlaybackInfo* info);
+// The server frame of every playback that has a state: its reference is its
+// first sound (the sequencer stage runs this after the sequences).
+void mwAuraExBeatSync_ExecuteAll();
 // The two values of the reference (loop start and end) from the cue data.
 void mwAuraExBeatSync_SetReferenceRange(MwAuraExBeatSyncInfo* state, const uint32_t range[2]);
 // The offset (ms) subtracted from the position when mode is 1.

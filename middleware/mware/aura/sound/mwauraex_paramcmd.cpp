@@ -422,6 +422,14 @@ uint16_t mwAuraExParameterCommand_BusIndex(const char* name) {
   return 0xFFFF;
 }
 
+int32_t mwAuraExScf_SetBusValue(float* values, int32_t count, const char* name, float value) {
+  if (values == nullptr || name == nullptr || mwAuraExScf_IsAttached() == 0) return 0;
+  const uint16_t bus = mwAuraExScf_GetBusIndexByName(name);
+  if (bus == 0xFFFF || bus >= count) return 0;
+  values[bus] = value;
+  return 1;
+}
+
 // ---- The interpreter ----------------------------------------------------------------------
 
 namespace {

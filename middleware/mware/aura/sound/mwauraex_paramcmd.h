@@ -242,6 +242,10 @@ int32_t mwAuraExSequencer_ApplyParameterCommands(const MwAuraExParameterCommandA
 void mwAuraExSequencer_ApplyInitialCommands(uint8_t* begin, uint8_t* end,
                                             MwAuraCuePlayConfig* config);
 
+// Stores value at the index of the named bus in a per-bus array of count
+// values, when an SCF is attached and knows the bus; 1 when stored.
+int32_t mwAuraExScf_SetBusValue(float* values, int32_t count, const char* name, float value);
+
 // A bus index from a bus name for the send commands: the SCF's bus table
 // when one is attached, else "BUS0".."BUS7" (0-7) and "MasterOut" (0);
 // 0xFFFF when unknown.

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "middleware/mware/aura/auraex/mwauraex_scf.h"
+#include "middleware/mware/aura/sound/mwauraex_category.h"
 #include "middleware/mware/aura/sound/mwauraex_playback_internal.h"
 #include "middleware/mware/aura/sound/mwauraex_seqtestbed.h"
+#include "middleware/mware/aura/sound/mwauraex_tblscf.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
+#include "tools/scfwriter/scfwriter.h"
 #include "tools/seqasm/seqasm.h"
 
 namespace {
@@ -274,6 +278,19 @@ TEST_F(ParameterCommandTest, PlayConfigCommandsFillTheConfig) {
   mwAuraCuePlayConfig_Free(config);
 }
 
+TEST_F(ParameterCommandTest, InitialCommandsTakeOnlyTheRestartCommands) {
+  MwAuraCuePlayConfig* config = mwAuraCuePlayConfig_Allocate();
+  ASSERT_NE(config, nullptr);
+  seqasm::Stream s;
+  s.Begin(2).PutU16(5000).End().Begin(99).PutU16(42).End().Begin(109).PutU8(3).End();
+  s.Raw({0x00, 0x63, 0x09, 0x00});  // a 99 whose length runs past the list: not read
+  mwAuraExSequencer_ApplyInitialCommands(s.begin(), s.end(), config);
+  EXPECT_EQ(config->selector_name_index, 42u);
+  EXPECT_EQ(config->slots[0], 0xFF) << "other commands are not applied again";
+  EXPECT_EQ(mwAuraExParameter_GetStoredBits(Set(), 0), MW_AURAEX_PARAMETER_UNSET);
+  mwAuraCuePlayConfig_Free(config);
+}
+
 TEST_F(ParameterCommandTest, TrackMuteUsesTheDepthOfThePlayback) {
   MwAuraExPlaybackInfo* root = mwAuraExPlaybackInfo_Create(nullptr);
   MwAuraExPlaybackInfo* child = mwAuraExPlaybackInfo_CreateChild(root);
@@ -391,6 +408,142 @@ TEST_F(ParameterCommandTest, CueParameterPoolLendsUntilEmptyAndReportsMisuse) {
   EXPECT_TRUE(errors.Has("E2010022403")) << errors.Dump();
   mwAuraCueParameterPool_Finalize();  // the extra reference
   EXPECT_EQ(mwAuraCueParameterPool_GetNumFree(), 64 + 16 - 1);
+}
+
+// Category commands against a registered SCF, on the standard modules.
+class CategoryCommandTest : public mwtest::SoundTestbed {
+ protected:
+  void SetUp() override {
+    mwAuraEx_InstallStandardModules();
+    SoundTestbed::SetUp();
+    scfwriter::Scf scf;
+    scf.categories = {{"bgm", 0, 0.5f, 10}, {"jingle", 1, 1.0f, 12, -1, 0, 100}};
+    scf.category_groups = {"music", "effects"};
+    scf.categories_per_playback = 4;
+    scf.dsp_bus_names = {"MasterOut", "BUS1", "BUS2", "BUS3",  "BUS4",
+                         "BUS5",      "BUS6", "BUS7", "Reverb"};
+    image_ = scfwriter::Write(scf);
+    MwAuraExScfRequirements r{};
+    ASSERT_EQ(mwAuraExScf_ReadRequirements(image_.data(), static_cast<int64_t>(image_.size()), &r),
+              1);
+    ASSERT_EQ(mwAuraExScf_InitializeArea(&r, nullptr, 0), 1);
+    ASSERT_EQ(mwAuraExScf_Register(image_.data(), static_cast<int64_t>(image_.size())), 1);
+  }
+  void TearDown() override {
+    mwAuraExScf_Unregister();
+    SoundTestbed::TearDown();
+    mwAuraEx_RemoveStandardModules();
+  }
+  int32_t Run(seqasm::Stream& s, MwAuraExParameterSetHn set, MwAuraCuePlayConfig* config,
+              const MwAuraExCueSheetView* sheet) {
+    MwAuraExParameterCommandArgs a{
+        set, s.begin(), s.end(), config, nullptr, nullptr, MW_AURAEX_COMMANDS_CUE, sheet};
+    mwAuraEx_Lock();
+    const int32_t r = mwAuraExSequencer_ApplyParameterCommands(&a);
+    mwAuraEx_Unlock();
+    return r;
+  }
+  std::vector<uint8_t> image_;
+};
+
+TEST_F(CategoryCommandTest, CategoriesJoinThePlaybackAndTheirIntervalRefusesQuickRestarts) {
+  const MwAuraExCueSheetView sheet{nullptr, 0x01000000, nullptr, nullptr};
+  mwAuraEx_Lock();
+  MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_Create(nullptr);
+  MwAuraCuePlayConfig* config = mwAuraCuePlayConfig_Allocate();
+  mwAuraEx_Unlock();
+  ASSERT_NE(config, nullptr);
+  config->info = info;
+  MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(info);
+  seqasm::Stream s;
+  s.Begin(65).PutU32(10).PutU32(12).End();
+  ASSERT_EQ(Run(s, set, config, &sheet), 1);
+  EXPECT_EQ(info->categories[0], 0);
+  EXPECT_EQ(info->categories[1], 1);
+  EXPECT_EQ(config->categories[1], 1);
+  EXPECT_EQ(mwAuraExParameterSet_GetCategory(set, 0), mwAuraExCategory_GetSlotEntry(0));
+  EXPECT_EQ(info->cue_limit_state, 1) << "registered in its categories' cue limits";
+  // Jingle's interval of 100 ms refuses a second start right away.
+  MwAuraCuePlayConfig* again = mwAuraCuePlayConfig_Allocate();
+  mwAuraEx_Lock();
+  MwAuraExPlaybackInfo* second = mwAuraExPlaybackInfo_Create(nullptr);
+  mwAuraEx_Unlock();
+  again->info = second;
+  EXPECT_EQ(Run(s, mwAuraExPlaybackInfo_GetParameterSet(second), again, &sheet), 0);
+  // An unknown id is reported and skipped; an old sheet ignores categories
+  // in sequences (a playback without categories: nothing refuses it).
+  mwtest::ErrorCapture errors;
+  mwAuraEx_Lock();
+  MwAuraExPlaybackInfo* plain = mwAuraExPlaybackInfo_Create(nullptr);
+  mwAuraEx_Unlock();
+  MwAuraCuePlayConfig* third = mwAuraCuePlayConfig_Allocate();
+  third->info = plain;
+  MwAuraExParameterSetHn plain_set = mwAuraExPlaybackInfo_GetParameterSet(plain);
+  seqasm::Stream unknown;
+  unknown.Begin(65).PutU32(99).End();
+  EXPECT_EQ(Run(unknown, plain_set, third, &sheet), 1);
+  EXPECT_TRUE(errors.Has("E2013013001")) << errors.Dump();
+  const MwAuraExCueSheetView old_sheet{nullptr, 0x00600000, nullptr, nullptr};
+  third->item = reinterpret_cast<MwAuraExSequenceItem*>(third);  // any item: a sequence start
+  seqasm::Stream bgm;
+  bgm.Begin(65).PutU32(10).End();
+  EXPECT_EQ(Run(bgm, plain_set, third, &old_sheet), 1);
+  EXPECT_TRUE(errors.Has("W2013082900")) << errors.Dump();
+  EXPECT_EQ(plain->categories[0], MW_AURAEX_CATEGORY_NONE);
+  mwAuraEx_Lock();
+  mwAuraCuePlayConfig_Free(third);
+  mwAuraExPlaybackInfo_Destroy(plain);
+  mwAuraCuePlayConfig_Free(config);
+  mwAuraCuePlayConfig_Free(again);
+  mwAuraExPlaybackInfo_Destroy(second);
+  mwAuraExPlaybackInfo_Destroy(info);
+  mwAuraEx_Unlock();
+}
+
+TEST_F(CategoryCommandTest, BusNamesResolveThroughTheScf) {
+  float values[8] = {};
+  EXPECT_EQ(mwAuraExScf_SetBusValue(values, 8, "BUS3", 0.5f), 1);
+  EXPECT_EQ(values[3], 0.5f);
+  EXPECT_EQ(mwAuraExScf_SetBusValue(values, 3, "BUS3", 0.5f), 0) << "past the array";
+  EXPECT_EQ(mwAuraExScf_SetBusValue(values, 8, "NoSuchBus", 1.0f), 0);
+  // A bus past the eight sends of a parameter set is refused with a warning.
+  {
+    mwtest::ErrorCapture errors;
+    struct Names {
+      static const char* At(const void*, uint32_t) { return "Reverb"; }
+    };
+    const MwAuraExCueSheetView named{nullptr, 0x01000000, Names::At, nullptr};
+    mwAuraEx_Lock();
+    MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_Create(nullptr);
+    mwAuraEx_Unlock();
+    seqasm::Stream s;
+    s.Begin(111).PutU16(0).PutU16(100).End();
+    EXPECT_EQ(Run(s, mwAuraExPlaybackInfo_GetParameterSet(info), nullptr, &named), 1);
+    EXPECT_EQ(mwAuraExParameterCommand_BusIndex("Reverb"), 8);
+    mwAuraEx_Lock();
+    mwAuraExPlaybackInfo_Destroy(info);
+    mwAuraEx_Unlock();
+    EXPECT_TRUE(errors.Has("W2026121503")) << errors.Dump();
+  }
+  EXPECT_EQ(mwAuraExParameterCommand_BusIndex("MasterOut"), 0);
+  // A send to a named bus (command 111) takes the name from the sheet's strings.
+  struct Strings {
+    static const char* At(const void*, uint32_t index) { return index == 4 ? "BUS5" : nullptr; }
+  };
+  const MwAuraExCueSheetView sheet{nullptr, 0x01000000, Strings::At, nullptr};
+  mwAuraEx_Lock();
+  MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_Create(nullptr);
+  mwAuraEx_Unlock();
+  MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(info);
+  seqasm::Stream s;
+  s.Begin(111).PutU16(4).PutU16(2500).End();
+  ASSERT_EQ(Run(s, set, nullptr, &sheet), 1);
+  float level = 0.0f;
+  mwAuraEx_Lock();
+  ASSERT_EQ(mwAuraExParameter_Get(set, MW_AURAEX_PARAM_BUS_SEND + 5, &level), 1);
+  mwAuraExPlaybackInfo_Destroy(info);
+  mwAuraEx_Unlock();
+  EXPECT_NEAR(level, 0.25f, 1e-6);
 }
 
 TEST(CueParameterPoolAlone, WorkAreaChecksAndLifecycleReports) {

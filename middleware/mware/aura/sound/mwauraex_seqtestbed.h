@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "middleware/mware/aura/auraex/mwauraex_tween.h"
 #include "middleware/mware/aura/sound/mwauraex_beatsync.h"
 #include "middleware/mware/aura/sound/mwauraex_paramcmd.h"
 #include "middleware/mware/aura/sound/mwauraex_sequencer.h"
@@ -44,6 +45,7 @@ class SequencerTestbed : public SoundTestbed {
     mwAuraEx_SetModule(MW_AURAEX_MODULE_CUE_PLAY_CONFIGS,
                        mwAuraCuePlayConfig_GetModuleOperations());
     mwAuraEx_SetModule(MW_AURAEX_MODULE_BEAT_SYNC, mwAuraExBeatSync_GetModuleOperations());
+    mwAuraEx_SetServerStage(MW_AURAEX_STAGE_TWEENS, mwAuraExTween_ServerStage);
     mwAuraEx_SetServerStage(MW_AURAEX_STAGE_SEQUENCER, mwAuraExSequencer_ServerStage);
     mwAuraEx_SetServerStage(MW_AURAEX_STAGE_RECYCLE_PLAY_CONFIGS, mwAuraCuePlayConfig_ServerStage);
     playback_hooks_ = MwAuraExPlaybackHooks{};
@@ -60,12 +62,18 @@ class SequencerTestbed : public SoundTestbed {
     SoundTestbed::SetUp();
     MakePlayer(&box_);
     ASSERT_NE(box_.player, nullptr);
+    mwAuraEx_Lock();
+    mwAuraSoundPlayer_JoinServerList(box_.player);
+    mwAuraEx_Unlock();
     pcm_ = Pcm(200);
   }
 
   void TearDown() override {
     mwAuraEx_Lock();
-    if (box_.player != nullptr) mwAuraSoundPlayer_Destroy(box_.player, 0);
+    if (box_.player != nullptr) {
+      mwAuraSoundPlayer_LeaveServerList(box_.player);
+      mwAuraSoundPlayer_Destroy(box_.player, 0);
+    }
     box_.player = nullptr;
     mwAuraEx_Unlock();
     SoundTestbed::TearDown();

@@ -298,7 +298,7 @@ int32_t SeqStopEvents(MwAuraExSequenceTrackItem* track, int32_t reason, bool let
     MwAuraExSequencePlaylistItem* e = *link;
     if (SeqIsSound(e)) {
       if (!let_finish && e->kind != kSeqEventStopping) {
-        mwAuraSoundPlayer_RequestStopSound(e->sound_id, reason);
+        mwAuraSoundPlayer_StopSoundById(e->sound_id, reason);
         e->kind = kSeqEventStopping;
         ++stopped;
       }
@@ -474,7 +474,7 @@ void SeqStartNote(SeqFrame& f, MwAuraExSequenceTrackItem* track, uint16_t target
   for (int32_t i = 0; i < n; ++i) {
     MwAuraExSequencePlaylistItem* e = SeqNewEvent(track, kSeqEventSound);
     if (e == nullptr) {
-      mwAuraSoundPlayer_RequestStopSound(sounds[i], MW_AURAEX_SEQ_REASON_TRACK_STOP);
+      mwAuraSoundPlayer_StopSoundById(sounds[i], MW_AURAEX_SEQ_REASON_TRACK_STOP);
       continue;
     }
     e->sound_id = sounds[i];
@@ -507,7 +507,7 @@ void SeqUpdateEvents(SeqFrame& f, MwAuraExSequenceTrackItem* track) {
         } else if (e->duration >= 0) {
           e->duration -= step;
           if (e->duration <= 0) {
-            mwAuraSoundPlayer_RequestStopSound(e->sound_id, MW_AURAEX_SEQ_REASON_TIMED);
+            mwAuraSoundPlayer_StopSoundById(e->sound_id, MW_AURAEX_SEQ_REASON_TIMED);
             e->kind = kSeqEventStopping;
             e->duration = -1;
           }
@@ -646,7 +646,7 @@ int32_t SeqNeeded(int32_t code) {
 
 // Reads the command at the stream's position; false (and the stream
 // ended, reported) when it does not fit.
-bool SeqRead(MwAuraExSequenceTrackItem* track, SeqStream& s, uint8_t& state, SeqCommand* c) {
+bool SeqRead(SeqStream& s, uint8_t& state, SeqCommand* c) {
   const int64_t left = s.end - s.begin - s.pos;
   if (left < 2) {
     state = MW_AURAEX_STREAM_ENDED;
@@ -662,7 +662,6 @@ bool SeqRead(MwAuraExSequenceTrackItem* track, SeqStream& s, uint8_t& state, Seq
     mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2026121521:Sequence command %d is truncated.",
                        static_cast<uintptr_t>(c->code));
     state = MW_AURAEX_STREAM_ENDED;
-    (void)track;
     return false;
   }
   c->n = at[2];
@@ -690,8 +689,45 @@ void SeqRemoveEvent(MwAuraExSequencePlaylistItem** list, int32_t* count,
   }
 }
 
+// Loop counters of the second stream live beside the main stream's under
+// ids past the 16-bit range.
+constexpr int32_t kSeqSecondLoopIds = 0x10000;
+
+// 1201: each entry with a count whose id has no counter yet starts one that
+// remembers where the loop begins.
+void SeqLoopStart(MwAuraExSequenceTrackItem* track, const SeqCommand& c, const SeqStream& s,
+                  int32_t id_base) {
+  for (int32_t e = 0; e + 4 <= c.n; e += 4) {
+    const int32_t id = id_base + static_cast<int32_t>(c.U16(e));
+    const int32_t count = c.S16(e + 2);
+    if (count == 0 || SeqFindEvent(track->events, kSeqEventLoop, id) != nullptr) continue;
+    MwAuraExSequencePlaylistItem* counter = SeqNewEvent(track, kSeqEventLoop);
+    if (counter == nullptr) continue;
+    counter->id = id;
+    counter->counter = count;
+    counter->resume = static_cast<int32_t>(s.pos);
+    SeqAppendEvent(track, counter);
+  }
+}
+
+// 1200: true when the cursor went back to the loop start (-1 counts
+// forever); a spent counter is removed and reading goes on.
+bool SeqLoopEnd(MwAuraExSequenceTrackItem* track, const SeqCommand& c, SeqStream& s,
+                int32_t id_base, bool seek) {
+  const int32_t id = id_base + static_cast<int32_t>(c.U16(0));
+  MwAuraExSequencePlaylistItem* counter = SeqFindEvent(track->events, kSeqEventLoop, id);
+  if (counter == nullptr) return false;
+  if (counter->counter != 0 && !seek) {
+    s.pos = counter->resume;
+    if (counter->counter > 0) --counter->counter;
+    return true;
+  }
+  SeqRemoveEvent(&track->events, &track->num_events, counter);
+  return false;
+}
+
 // 998: the random choice, written back into the stream.
-int32_t SeqRandomTime(SeqFrame& f, const SeqCommand& c, bool first, bool playlist) {
+int32_t SeqRandomTime(const SeqCommand& c, bool first, bool playlist) {
   const int32_t count = static_cast<int32_t>(c.U16(0));
   const int32_t previous = static_cast<int32_t>(c.U16(2));
   const int32_t values = (c.n - 4) / 4;
@@ -717,7 +753,6 @@ int32_t SeqRandomTime(SeqFrame& f, const SeqCommand& c, bool first, bool playlis
   auto* field = const_cast<uint8_t*>(c.p + 2);
   field[0] = static_cast<uint8_t>(index >> 8);
   field[1] = static_cast<uint8_t>(index & 0xFF);
-  (void)f;
   return c.S32(4 + index * 4);
 }
 
@@ -1032,13 +1067,13 @@ void SeqRunSecond(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool first) {
   SeqCommand c{};
   while (track->second_state == MW_AURAEX_STREAM_RUNNING && track->second_clock >= 0) {
     if (--budget < 0) break;
-    if (!SeqRead(track, track->second, track->second_state, &c)) break;
+    if (!SeqRead(track->second, track->second_state, &c)) break;
     switch (c.code) {
       case 4000:
         track->second_state = MW_AURAEX_STREAM_ENDED;
         break;
       case 998: {
-        const int32_t v = SeqRandomTime(f, c, first, track->playlist_mode != 0);
+        const int32_t v = SeqRandomTime(c, first, track->playlist_mode != 0);
         if (v >= 0) track->second_clock -= v;
         break;
       }
@@ -1049,8 +1084,11 @@ void SeqRunSecond(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool first) {
         track->second_clock -= c.S32(0);
         break;
       case 1201:
+        SeqLoopStart(track, c, track->second, kSeqSecondLoopIds);
+        break;
       case 1200:
-        break;  // loops of the second stream are counted with the main stream's
+        SeqLoopEnd(track, c, track->second, kSeqSecondLoopIds, f.seek);
+        break;
       case 2000:
       case 2003:
         if (SeqGateOpen(track)) {
@@ -1094,8 +1132,7 @@ int32_t SeqExecuteTrack(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool firs
       track->warned_budget = 1;
       break;
     }
-    const int64_t at = track->main.pos;
-    if (!SeqRead(track, track->main, track->main_state, &c)) break;
+    if (!SeqRead(track->main, track->main_state, &c)) break;
     const bool gate = SeqGateOpen(track) && track->muted == 0;
     switch (c.code) {
       case 98: {
@@ -1129,38 +1166,21 @@ int32_t SeqExecuteTrack(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool firs
       case 998:
       case 999: {
         const int32_t v =
-            c.code == 999 ? c.S32(0) : SeqRandomTime(f, c, first, track->playlist_mode != 0);
+            c.code == 999 ? c.S32(0) : SeqRandomTime(c, first, track->playlist_mode != 0);
         if (v < 0 && c.code == 998) break;
         track->clock += v - f.step + f.config->seek_lateness_ms;
         result = v + f.config->seek_lateness_ms;
         f.seek = true;
         break;
       }
-      case 1200: {
-        const int32_t id = static_cast<int32_t>(c.U16(0));
-        MwAuraExSequencePlaylistItem* counter = SeqFindEvent(track->events, kSeqEventLoop, id);
-        if (counter != nullptr && counter->counter != 0 && !f.seek) {
-          track->main.pos = counter->resume;
+      case 1200:
+        if (SeqLoopEnd(track, c, track->main, 0, f.seek)) {
           result -= c.S32(2);
           SeqSetTimeControl(f, track, result + item->elapsed);
-          if (counter->counter > 0) --counter->counter;
-        } else if (counter != nullptr) {
-          SeqRemoveEvent(&track->events, &track->num_events, counter);
         }
         break;
-      }
       case 1201:
-        for (int32_t e = 0; e + 4 <= c.n; e += 4) {
-          const int32_t id = static_cast<int32_t>(c.U16(e));
-          const int32_t count = c.S16(e + 2);
-          if (count == 0 || SeqFindEvent(track->events, kSeqEventLoop, id) != nullptr) continue;
-          MwAuraExSequencePlaylistItem* counter = SeqNewEvent(track, kSeqEventLoop);
-          if (counter == nullptr) continue;
-          counter->id = id;
-          counter->counter = count;
-          counter->resume = static_cast<int32_t>(track->main.pos);
-          SeqAppendEvent(track, counter);
-        }
+        SeqLoopStart(track, c, track->main, 0);
         break;
       case 1250:
       case 1251:
@@ -1336,7 +1356,6 @@ int32_t SeqExecuteTrack(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool firs
                            static_cast<uintptr_t>(c.code));
         break;
     }
-    (void)at;
     if (f.transited) break;
   }
   // Triggers that no 2003 bound this frame are dropped.
@@ -1501,8 +1520,25 @@ bool SeqRunOldBlock(MwAuraExSequenceItem* item) {
   return live;
 }
 
+int32_t SeqHookStop(void* sequence, int32_t reason);
+
+// A sequence whose playback info was destroyed (the record now free or
+// another playback's) lets go of it: its sounds stop and it runs out
+// without an info.
+void SeqDetachLostInfo(MwAuraExSequence* seq) {
+  if (seq->info == nullptr || seq->info->sequence == seq) return;
+  SeqHookStop(seq, MW_AURAEX_SEQ_REASON_TRACK_STOP);
+  seq->info = nullptr;
+  for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) i->info = nullptr;
+  for (MwAuraExBlockSequence* b = seq->blocks; b != nullptr; b = b->next) {
+    b->info = nullptr;
+    for (MwAuraExSequenceItem* i = b->blocks; i != nullptr; i = i->next) i->info = nullptr;
+  }
+}
+
 // One frame of a sequence; false when nothing of it runs any more.
 bool SeqRunSequence(MwAuraExSequence* seq) {
+  SeqDetachLostInfo(seq);
   bool live = false;
   for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) {
     SeqRunItem(i, nullptr);
@@ -1758,7 +1794,10 @@ void mwAuraExSequencer_ExecuteAll() {
   g_seq.in_frame = 0;
 }
 
-void mwAuraExSequencer_ServerStage(const MwAuraExStageArgs*) { mwAuraExSequencer_ExecuteAll(); }
+void mwAuraExSequencer_ServerStage(const MwAuraExStageArgs*) {
+  mwAuraExSequencer_ExecuteAll();
+  mwAuraExBeatSync_ExecuteAll();
+}
 
 void mwAuraExSequencer_FillPlaybackHooks(MwAuraExPlaybackHooks* hooks) {
   if (hooks == nullptr) return;

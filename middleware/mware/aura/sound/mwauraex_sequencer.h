@@ -71,7 +71,8 @@ void mwAuraExSequencer_Finalize();
 // MW_AURAEX_MODULE_SEQUENCER (max_sequences, max_tracks, max_track_items,
 // categories per playback, AISAC count).
 const MwAuraExModuleOperations* mwAuraExSequencer_GetModuleOperations();
-// One frame of every running sequence (MW_AURAEX_STAGE_SEQUENCER).
+// One frame of every running sequence; the stage (MW_AURAEX_STAGE_SEQUENCER)
+// then runs the beat-sync frame of every playback with a beat-sync state.
 void mwAuraExSequencer_ExecuteAll();
 void mwAuraExSequencer_ServerStage(const MwAuraExStageArgs* args);
 // The sequence entries of the playback hooks (stop, status, track action).
