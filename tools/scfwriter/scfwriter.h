@@ -28,6 +28,9 @@ struct Category {
   // The category's two parameter-command lists (empty: none).
   std::vector<uint8_t> commands = {};
   std::vector<uint8_t> commands2 = {};
+  // The category's AISAC ids (bit 15: a row of the first global AISAC
+  // table; otherwise of the second).
+  std::vector<uint16_t> aisacs = {};
 };
 
 struct CategoryAction {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "middleware/mware/aura/auraex/mwauraex_aisac.h"
 #include "middleware/mware/aura/auraex/mwauraex_player.h"
 #include "middleware/mware/aura/auraex/mwauraex_tween.h"
 #include "middleware/mware/aura/sound/mwauraex_paramcmd.h"
@@ -100,6 +101,23 @@ struct CatModule {
   uint32_t cue_order = 0;
 };
 CatModule g_cat;
+
+// Attaches a category's AISACs (big-endian 16-bit ids) to its set: an id
+// with bit 15 names a row of the SCF's first global AISAC table, any other
+// a row of the second.
+void CatAttachAisacs(MwAuraExParameterSet* set, const uint8_t* ids, int32_t bytes) {
+  for (int32_t i = 0; set != nullptr && ids != nullptr && i + 1 < bytes; i += 2) {
+    uint16_t handle = static_cast<uint16_t>((ids[i] << 8) | ids[i + 1]);
+    if ((handle & 0x8000) == 0) handle |= 0x4000;
+    const MwAuraExAisacTables* tables = mwAuraExScf_GetAisacTables(handle);
+    if (tables == nullptr) continue;
+    if (mwAuraExAisac_Attach(set, mwAuraExScf_AisacRow(handle), tables) != 1) {
+      mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING, "W2011092808:This sound uses AISAC more than %d.",
+                         static_cast<uintptr_t>(kCatControls));
+      return;
+    }
+  }
+}
 
 // Runs a category's parameter-command list on its set. The interpreter
 // writes timestamps back into its list, so it works on a copy: the SCF
@@ -381,6 +399,7 @@ int32_t mwAuraExCategory_BuildTable() {
       if (mwAuraExParameter_GetStoredBits(c.set, MW_AURAEX_PARAM_CATEGORY_FADE) ==
           MW_AURAEX_PARAMETER_UNSET)
         mwAuraExParameter_SetInt(c.set, MW_AURAEX_PARAM_CATEGORY_FADE, 0);
+      CatAttachAisacs(c.set, row.aisacs, row.aisac_bytes);
     }
     c.trigger_us = row.last_trigger_us;
     c.retrigger_ms = row.retrigger_interval_ms;

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "middleware/mware/aura/auraex/mwauraex_aisac.h"
 #include "middleware/mware/aura/auraex/mwauraex_player.h"
 #include "middleware/mware/aura/auraex/mwauraex_scf.h"
 #include "middleware/mware/aura/sound/mwauraex_tblscf.h"
 #include "middleware/mware/aura/sound/mwaurasound_testbed.h"
+#include "middleware/mware/base/mw_utf.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 #include "tools/scfwriter/scfwriter.h"
+#include "tools/utfwriter/utfwriter.h"
 
 namespace {
 
@@ -183,6 +187,40 @@ TEST_F(CategoryTest, ACategorysParameterCommandsShapeItsSetFromTheScf) {
   ASSERT_TRUE(StepUntil([&] { return VoiceVolume() >= 0.0f; }));
   EXPECT_FLOAT_EQ(VoiceVolume(), 0.3f);
   EXPECT_EQ(image_, copy_);  // the lists ran on copies
+}
+
+// A global AISAC table of n rows (name and type are all the attachment needs).
+std::vector<uint8_t> CategoryAisacTable(int32_t n) {
+  mwtest::UtfWriter w("GlobalAisac");
+  w.AddColumn("Name", MW_UTF_TYPE_STRING, mwtest::UtfStorage::kPerRow);
+  w.AddColumn("Type", MW_UTF_TYPE_UINT8, mwtest::UtfStorage::kPerRow);
+  for (int32_t i = 0; i < n; ++i)
+    w.AddRow({mwtest::UtfCell::Str("aisac" + std::to_string(i)), mwtest::UtfCell::Int(0)});
+  return w.Build();
+}
+
+TEST_F(CategoryTest, ACategorysAisacsAttachFromEitherGlobalTableUpToItsCapacity) {
+  scfwriter::Scf scf = CategoryProject(0);
+  // bgm: row 1 of the first table (bit 15), row 2 of the second; se: nine.
+  scf.categories[kCatBgm].aisacs = {0x8001, 0x0002};
+  for (uint16_t i = 0; i < 9; ++i) scf.categories[kCatSe].aisacs.push_back(i);
+  scf.extra_tables = {{"GlobalAisacTable", CategoryAisacTable(2)},
+                      {"GlobalAisacTable2", CategoryAisacTable(9)}};
+  mwtest::ErrorCapture errors;
+  Register(scf);
+  EXPECT_TRUE(errors.Has("W2011092808:This sound uses AISAC more than 8.")) << errors.Dump();
+  EXPECT_EQ(errors.Count("W2011092808"), 1);
+  mwAuraEx_Lock();
+  MwAuraExParameterSetHn bgm = mwAuraExCategory_GetParameterSet(kCatBgm);
+  EXPECT_EQ(mwAuraExAisac_GetAttachedIndex(bgm, 0), 1);
+  EXPECT_EQ(mwAuraExAisac_GetAttachedIndex(bgm, 1), 2);
+  EXPECT_EQ(mwAuraExAisac_GetAttachedIndex(bgm, 2), 0xFFFF);
+  MwAuraExParameterSetHn se = mwAuraExCategory_GetParameterSet(kCatSe);
+  EXPECT_EQ(mwAuraExAisac_GetAttachedIndex(se, 7), 7);
+  EXPECT_EQ(mwAuraExAisac_GetAttachedIndex(se, 8), 0xFFFF);
+  EXPECT_EQ(mwAuraExAisac_GetAttachedIndex(mwAuraExCategory_GetParameterSet(kCatVoice), 0), 0xFFFF);
+  mwAuraEx_Unlock();
+  EXPECT_EQ(image_, copy_);
 }
 
 // What the cancel callback was told.

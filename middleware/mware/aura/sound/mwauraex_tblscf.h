@@ -30,7 +30,8 @@
 //     Id (uint32, the row index), CueLimit (sint32, -1 none), CueLimitType
 //     (uint8), RetriggerInterval (uint16 ms), FadeInTime, FadeOutTime (uint16
 //     ms), LastTrigger (uint64 microseconds; copied, the copy is written),
-//     ParameterCommands, ParameterCommands2 (data: command lists)
+//     ParameterCommands, ParameterCommands2 (data: command lists), Aisacs
+//     (data: 16-bit AISAC ids)
 //   CategoryActionTable: Category, Target (uint16), Parameter (uint16,
 //     0xFFFF: a key action), Value (float), StartTime, EndTime (sint32 ms),
 //     StartCurve, EndCurve (uint8), KeyOnStart, KeyOnEnd (uint16, 0xFFFF
@@ -105,6 +106,9 @@ struct MwAuraExScfCategoryRow {
   // the image, which the reader never writes.
   const uint8_t* commands[2];
   int32_t command_sizes[2];
+  // The AISAC ids (big-endian 16-bit values; null and 0: none).
+  const uint8_t* aisacs;
+  int32_t aisac_bytes;
 };
 int32_t mwAuraExScf_GetNumCategories();
 int32_t mwAuraExScf_GetNumCategoryGroups();
