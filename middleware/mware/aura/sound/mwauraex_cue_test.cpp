@@ -33,7 +33,7 @@ using mwtest::UtfWriter;
 
 // ---- Cue sheets for the tests ------------------------------------------------------------
 
-struct CueSpecCue {
+struct CuePlanCue {
   int32_t id;
   std::string name;  // "" : no name row
   uint8_t type;
@@ -41,7 +41,7 @@ struct CueSpecCue {
   uint16_t commands = 0xFFFF;  // row of cue_commands
   std::vector<uint16_t> aisacs = {};
 };
-struct CueSpecSynth {
+struct CuePlanSynth {
   uint8_t rule = 0;
   std::vector<std::pair<uint16_t, uint16_t>> items = {};  // (reference type, index)
   std::vector<uint16_t> values = {};                      // weights or times (column 4)
@@ -49,26 +49,26 @@ struct CueSpecSynth {
   uint16_t combo_ms = 0;
   uint16_t current = 0xFFFF;
 };
-struct CueSpecWave {
+struct CuePlanWave {
   int32_t memory_id = -1;
   int32_t stream_id = -1;
   uint8_t encode = 22;
   uint8_t streaming = 0;
   uint16_t stream_bank = 0;
 };
-struct CueSpecLink {
+struct CuePlanLink {
   int32_t id = -1;
   uint16_t name = 0;   // string row
   uint16_t sheet = 0;  // string row, 0: this sheet
 };
-struct CueSpecSheet {
+struct CuePlanSheet {
   std::string name = "sheet";
   uint32_t version = 0x01260000;
-  std::vector<CueSpecCue> cues;  // ascending ids
-  std::vector<CueSpecSynth> synths;
-  std::vector<CueSpecWave> waves;
+  std::vector<CuePlanCue> cues;  // ascending ids
+  std::vector<CuePlanSynth> synths;
+  std::vector<CuePlanWave> waves;
   int32_t wave_columns = 10;
-  std::vector<CueSpecLink> links;
+  std::vector<CuePlanLink> links;
   std::vector<std::string> strings = {""};
   std::vector<std::string> stream_banks;
   std::vector<std::vector<uint16_t>> sequences;        // track rows of each sequence
@@ -80,17 +80,17 @@ struct CueSpecSheet {
   int32_t aisac_rows = 0;                              // rows of the AISAC table
 };
 
-std::vector<uint8_t> CueSpecBuild(const CueSpecSheet& spec) {
+std::vector<uint8_t> CuePlanBuild(const CuePlanSheet& plan) {
   scbwriter::CueSheet sheet;
-  sheet.name = spec.name;
-  sheet.version = spec.version;
+  sheet.name = plan.name;
+  sheet.version = plan.version;
   {
     UtfWriter w("Cue");
     w.AddColumn("Id", MW_UTF_TYPE_UINT32, UtfStorage::kPerRow);
     w.AddColumn("Type", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
     w.AddColumn("Index", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
-    const bool aisacs = spec.aisac_rows > 0;
-    const bool commands = !spec.cue_commands.empty() || aisacs;
+    const bool aisacs = plan.aisac_rows > 0;
+    const bool commands = !plan.cue_commands.empty() || aisacs;
     if (commands) {
       w.AddColumn("UserData", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
       w.AddColumn("Commands", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
@@ -100,7 +100,7 @@ std::vector<uint8_t> CueSpecBuild(const CueSpecSheet& spec) {
       w.AddColumn("Length", MW_UTF_TYPE_UINT32, UtfStorage::kPerRow);
       w.AddColumn("Value7", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
     }
-    for (const CueSpecCue& c : spec.cues) {
+    for (const CuePlanCue& c : plan.cues) {
       std::vector<UtfCell> row = {UtfCell::Int(c.id), UtfCell::Int(c.type), UtfCell::Int(c.index)};
       if (commands) {
         row.push_back(UtfCell::Str(""));
@@ -117,20 +117,20 @@ std::vector<uint8_t> CueSpecBuild(const CueSpecSheet& spec) {
       UtfWriter aw("Aisac");
       aw.AddColumn("Id", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
       aw.AddColumn("Type", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
-      for (int32_t i = 0; i < spec.aisac_rows; ++i) aw.AddRow({UtfCell::Int(i), UtfCell::Int(0)});
+      for (int32_t i = 0; i < plan.aisac_rows; ++i) aw.AddRow({UtfCell::Int(i), UtfCell::Int(0)});
       sheet.tables[MW_AURAEX_CUE_TABLE_AISAC] = aw.Build();
     }
     sheet.tables[MW_AURAEX_CUE_TABLE_CUE] = w.Build();
     if (commands) {
       UtfWriter cw("CueCommand");
       cw.AddColumn("Data", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
-      for (const std::vector<uint8_t>& c : spec.cue_commands) cw.AddRow({UtfCell::Data(c)});
+      for (const std::vector<uint8_t>& c : plan.cue_commands) cw.AddRow({UtfCell::Data(c)});
       sheet.tables[MW_AURAEX_CUE_TABLE_COMMAND0 + 1] = cw.Build();
     }
   }
   std::vector<std::pair<std::string, int32_t>> names;
-  for (size_t i = 0; i < spec.cues.size(); ++i)
-    if (!spec.cues[i].name.empty()) names.emplace_back(spec.cues[i].name, static_cast<int32_t>(i));
+  for (size_t i = 0; i < plan.cues.size(); ++i)
+    if (!plan.cues[i].name.empty()) names.emplace_back(plan.cues[i].name, static_cast<int32_t>(i));
   std::sort(names.begin(), names.end());
   if (!names.empty()) {
     UtfWriter w("CueName");
@@ -139,7 +139,7 @@ std::vector<uint8_t> CueSpecBuild(const CueSpecSheet& spec) {
     for (const auto& [name, index] : names) w.AddRow({UtfCell::Str(name), UtfCell::Int(index)});
     sheet.tables[MW_AURAEX_CUE_TABLE_CUE_NAME] = w.Build();
   }
-  if (!spec.synths.empty()) {
+  if (!plan.synths.empty()) {
     UtfWriter w("Synth");
     const std::pair<const char*, uint8_t> columns[] = {
         {"Rule", MW_UTF_TYPE_UINT8},     {"Name", MW_UTF_TYPE_STRING},
@@ -147,7 +147,7 @@ std::vector<uint8_t> CueSpecBuild(const CueSpecSheet& spec) {
         {"Values", MW_UTF_TYPE_DATA},    {"LoopStart", MW_UTF_TYPE_UINT16},
         {"ComboMs", MW_UTF_TYPE_UINT16}, {"Current", MW_UTF_TYPE_UINT16}};
     for (const auto& [name, type] : columns) w.AddColumn(name, type, UtfStorage::kPerRow);
-    for (const CueSpecSynth& s : spec.synths) {
+    for (const CuePlanSynth& s : plan.synths) {
       std::vector<uint16_t> items;
       for (const auto& [type, index] : s.items) {
         items.push_back(type);
@@ -164,7 +164,7 @@ std::vector<uint8_t> CueSpecBuild(const CueSpecSheet& spec) {
     }
     sheet.tables[MW_AURAEX_CUE_TABLE_SYNTH] = w.Build();
   }
-  if (!spec.waves.empty()) {
+  if (!plan.waves.empty()) {
     UtfWriter w("Waveform");
     const std::pair<const char*, uint8_t> columns[] = {
         {"Id", MW_UTF_TYPE_UINT32},         {"Encode", MW_UTF_TYPE_UINT8},
@@ -172,80 +172,80 @@ std::vector<uint8_t> CueSpecBuild(const CueSpecSheet& spec) {
         {"Loop", MW_UTF_TYPE_UINT8},        {"Rate", MW_UTF_TYPE_UINT16},
         {"Samples", MW_UTF_TYPE_UINT32},    {"Extension", MW_UTF_TYPE_UINT16},
         {"StreamBank", MW_UTF_TYPE_UINT16}, {"StreamId", MW_UTF_TYPE_UINT32}};
-    for (int32_t c = 0; c < spec.wave_columns; ++c)
+    for (int32_t c = 0; c < plan.wave_columns; ++c)
       w.AddColumn(columns[c].first, columns[c].second, UtfStorage::kPerRow);
-    for (const CueSpecWave& v : spec.waves) {
+    for (const CuePlanWave& v : plan.waves) {
       const int32_t first = v.memory_id >= 0 ? v.memory_id : v.stream_id;
       std::vector<UtfCell> row = {
           UtfCell::Int(first),      UtfCell::Int(v.encode), UtfCell::Int(v.streaming),
           UtfCell::Int(1),          UtfCell::Int(0),        UtfCell::Int(48000),
           UtfCell::Int(2400),       UtfCell::Int(0xFFFF),   UtfCell::Int(v.stream_bank),
           UtfCell::Int(v.stream_id)};
-      row.resize(static_cast<size_t>(spec.wave_columns));
+      row.resize(static_cast<size_t>(plan.wave_columns));
       w.AddRow(std::move(row));
     }
     sheet.tables[MW_AURAEX_CUE_TABLE_WAVEFORM] = w.Build();
   }
-  if (!spec.links.empty()) {
+  if (!plan.links.empty()) {
     UtfWriter w("Link");
     w.AddColumn("Id", MW_UTF_TYPE_SINT32, UtfStorage::kPerRow);
     w.AddColumn("Name", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
     w.AddColumn("Sheet", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
-    for (const CueSpecLink& l : spec.links)
+    for (const CuePlanLink& l : plan.links)
       w.AddRow({UtfCell::Int(l.id), UtfCell::Int(l.name), UtfCell::Int(l.sheet)});
     sheet.tables[MW_AURAEX_CUE_TABLE_LINK] = w.Build();
   }
   {
     UtfWriter w("String");
     w.AddColumn("String", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
-    for (const std::string& s : spec.strings) w.AddRow({UtfCell::Str(s)});
+    for (const std::string& s : plan.strings) w.AddRow({UtfCell::Str(s)});
     sheet.tables[MW_AURAEX_CUE_TABLE_STRING] = w.Build();
   }
-  if (!spec.stream_banks.empty()) {
+  if (!plan.stream_banks.empty()) {
     UtfWriter w("StreamBank");
     w.AddColumn("Name", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
-    for (const std::string& s : spec.stream_banks) w.AddRow({UtfCell::Str(s)});
+    for (const std::string& s : plan.stream_banks) w.AddRow({UtfCell::Str(s)});
     sheet.tables[MW_AURAEX_CUE_TABLE_STREAM_BANK] = w.Build();
   }
-  if (!spec.sequences.empty()) {
+  if (!plan.sequences.empty()) {
     UtfWriter w("Sequence");
     w.AddColumn("Volume", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
     w.AddColumn("Value1", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
     w.AddColumn("Tracks", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
-    for (const std::vector<uint16_t>& tracks : spec.sequences)
+    for (const std::vector<uint16_t>& tracks : plan.sequences)
       w.AddRow({UtfCell::Int(0), UtfCell::Int(0), UtfCell::Data(scbwriter::BigEndian16(tracks))});
     sheet.tables[MW_AURAEX_CUE_TABLE_SEQUENCE] = w.Build();
   }
-  if (!spec.block_sequences.empty()) {
+  if (!plan.block_sequences.empty()) {
     UtfWriter w("BlockSequence");
     const std::pair<const char*, uint8_t> columns[] = {
         {"Volume", MW_UTF_TYPE_UINT16}, {"Value1", MW_UTF_TYPE_UINT16},
         {"Tracks", MW_UTF_TYPE_DATA},   {"Index3", MW_UTF_TYPE_UINT16},
         {"Value4", MW_UTF_TYPE_UINT16}, {"Blocks", MW_UTF_TYPE_DATA}};
     for (const auto& [name, type] : columns) w.AddColumn(name, type, UtfStorage::kPerRow);
-    for (const std::vector<uint16_t>& blocks : spec.block_sequences)
+    for (const std::vector<uint16_t>& blocks : plan.block_sequences)
       w.AddRow({UtfCell::Int(0), UtfCell::Int(0), UtfCell::Data({}), UtfCell::Int(0xFFFF),
                 UtfCell::Int(0), UtfCell::Data(scbwriter::BigEndian16(blocks))});
     sheet.tables[MW_AURAEX_CUE_TABLE_BLOCK_SEQUENCE] = w.Build();
   }
-  if (!spec.blocks.empty()) {
+  if (!plan.blocks.empty()) {
     UtfWriter w("Block");
     w.AddColumn("Value0", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
     w.AddColumn("Tracks", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
-    for (const std::vector<uint16_t>& tracks : spec.blocks)
+    for (const std::vector<uint16_t>& tracks : plan.blocks)
       w.AddRow({UtfCell::Int(0), UtfCell::Data(scbwriter::BigEndian16(tracks))});
     sheet.tables[MW_AURAEX_CUE_TABLE_BLOCK] = w.Build();
   }
-  if (!spec.tracks.empty()) {
+  if (!plan.tracks.empty()) {
     UtfWriter w("Track");
     w.AddColumn("Commands", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
-    for (uint16_t row : spec.tracks) w.AddRow({UtfCell::Int(row)});
+    for (uint16_t row : plan.tracks) w.AddRow({UtfCell::Int(row)});
     sheet.tables[MW_AURAEX_CUE_TABLE_TRACK] = w.Build();
   }
-  if (!spec.commands.empty()) {
+  if (!plan.commands.empty()) {
     UtfWriter w("Command");
     w.AddColumn("Data", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
-    for (const std::vector<uint8_t>& c : spec.commands) w.AddRow({UtfCell::Data(c)});
+    for (const std::vector<uint8_t>& c : plan.commands) w.AddRow({UtfCell::Data(c)});
     sheet.tables[MW_AURAEX_CUE_TABLE_COMMAND0] = w.Build();
   }
   return scbwriter::Write(sheet);
@@ -346,14 +346,14 @@ class CueTest : public mwtest::SoundTestbed {
   // Registers the sheet as a cue-sheet loader would: its tables opened into
   // their own writable copy, its memory bank (by default four short
   // waveforms, ids 10..13) released with it.
-  MwAuraExScbHn Register(const CueSpecSheet& spec, MwAuraSwbHn memory_bank = nullptr) {
+  MwAuraExScbHn Register(const CuePlanSheet& plan, MwAuraSwbHn memory_bank = nullptr) {
     if (memory_bank == nullptr) memory_bank = FloatBank(4, 10);
-    const std::vector<uint8_t> image = CueSpecBuild(spec);
+    const std::vector<uint8_t> image = CuePlanBuild(plan);
     MwAuraExCueTables* tables =
         mwAuraExCueTables_Create(image.data(), static_cast<int64_t>(image.size()), nullptr, 0);
     EXPECT_NE(tables, nullptr);
     MwAuraExScbDescription d{};
-    d.name = spec.name.c_str();
+    d.name = plan.name.c_str();
     d.memory_bank = memory_bank;
     d.tables = tables;
     d.cue_index_by_id = mwAuraExCueTables_FindCueById;
@@ -418,11 +418,11 @@ class CueTest : public mwtest::SoundTestbed {
 };
 
 // A synth over three waveforms (rows 0..2) with the rule, as cue 0.
-CueSpecSheet CueSynthSheet(uint8_t rule, std::vector<uint16_t> values = {},
+CuePlanSheet CueSynthSheet(uint8_t rule, std::vector<uint16_t> values = {},
                            uint16_t current = 0xFFFF, int32_t items = 3) {
-  CueSpecSheet s;
+  CuePlanSheet s;
   s.cues = {{100, "synth", MW_AURAEX_CUE_REF_SYNTH, 0}};
-  CueSpecSynth synth;
+  CuePlanSynth synth;
   synth.rule = rule;
   for (int32_t i = 0; i < items; ++i)
     synth.items.emplace_back(MW_AURAEX_CUE_REF_WAVEFORM, static_cast<uint16_t>(i));
@@ -436,10 +436,10 @@ CueSpecSheet CueSynthSheet(uint8_t rule, std::vector<uint16_t> values = {},
 // ---- Lookups -------------------------------------------------------------------------------
 
 TEST_F(CueTest, CuesAreFoundByIdNameAndIndexAndMissingOnesAreReportedByKeyKind) {
-  CueSpecSheet spec;
-  spec.cues = {{-5, "minus", 1, 0}, {3, "bravo", 1, 0}, {40, "alpha", 1, 0}, {41, "", 1, 0}};
-  spec.waves = {{10}};
-  MwAuraExScbHn sheet = Register(spec);
+  CuePlanSheet plan;
+  plan.cues = {{-5, "minus", 1, 0}, {3, "bravo", 1, 0}, {40, "alpha", 1, 0}, {41, "", 1, 0}};
+  plan.waves = {{10}};
+  MwAuraExScbHn sheet = Register(plan);
   EXPECT_EQ(mwAuraExCue_GetNumCues(sheet), 4);
   EXPECT_EQ(mwAuraExCue_GetIndexById(sheet, -5), 0);  // ids compare signed
   EXPECT_EQ(mwAuraExCue_GetIndexById(sheet, 40), 2);
@@ -490,11 +490,11 @@ TEST_F(CueTest, CuesAreFoundByIdNameAndIndexAndMissingOnesAreReportedByKeyKind) 
 }
 
 TEST_F(CueTest, ASheetWithoutCueNamesSaysSoInsteadOfNotExist) {
-  CueSpecSheet spec;
-  spec.name = "nameless";
-  spec.cues = {{1, "", 1, 0}};
-  spec.waves = {{10}};
-  MwAuraExScbHn sheet = Register(spec);
+  CuePlanSheet plan;
+  plan.name = "nameless";
+  plan.cues = {{1, "", 1, 0}};
+  plan.waves = {{10}};
+  MwAuraExScbHn sheet = Register(plan);
   mwtest::ErrorCapture errors;
   MwAuraExCueStartRequest r{};
   r.sheet = sheet;
@@ -519,7 +519,7 @@ TEST_F(CueTest, SequentialAndComboSynthsAdvanceBeforeChoosingAndKeepTheirIndexIn
   mwAuraExScb_ReleaseAll();
   // Combo: past the end back to the loop-start item (1); more than the
   // combo time after the previous start back to 0.
-  CueSpecSheet combo = CueSynthSheet(6);
+  CuePlanSheet combo = CueSynthSheet(6);
   combo.synths[0].loop_start = 1;
   combo.synths[0].combo_ms = 100;
   MwAuraExScbHn sheet = Register(combo);
@@ -570,8 +570,8 @@ TEST_F(CueTest, ATimeBasedSynthPlaysTheFirstItemWhoseSummedTimeReachesTheControl
 }
 
 TEST_F(CueTest, AnEmptySynthWarnsWithTheCueName) {
-  CueSpecSheet spec = CueSynthSheet(0, {}, 0xFFFF, 0);
-  MwAuraExScbHn sheet = Register(spec);
+  CuePlanSheet plan = CueSynthSheet(0, {}, 0xFFFF, 0);
+  MwAuraExScbHn sheet = Register(plan);
   mwtest::ErrorCapture errors;
   CueRecorder r;
   EXPECT_EQ(Walk(sheet, MW_AURAEX_CUE_KEY_ID, 100, nullptr, &r), 0);
@@ -583,19 +583,19 @@ TEST_F(CueTest, AnEmptySynthWarnsWithTheCueName) {
 TEST_F(CueTest, AllItemsPlayAsOneSoundAndLinksContinueInChildPlaybacks) {
   // Cue 0: synth 0 = {waveform 0, synth 1 = {waveform 1}, link 0 -> cue "leaf"
   // (waveform 2), link synth 1 as a child}.
-  CueSpecSheet spec;
-  spec.cues = {{1, "root", MW_AURAEX_CUE_REF_SYNTH, 0}, {2, "leaf", MW_AURAEX_CUE_REF_WAVEFORM, 2}};
-  spec.synths = {{0,
+  CuePlanSheet plan;
+  plan.cues = {{1, "root", MW_AURAEX_CUE_REF_SYNTH, 0}, {2, "leaf", MW_AURAEX_CUE_REF_WAVEFORM, 2}};
+  plan.synths = {{0,
                   {{MW_AURAEX_CUE_REF_WAVEFORM, 0},
                    {MW_AURAEX_CUE_REF_SYNTH, 1},
                    {MW_AURAEX_CUE_REF_LINK, 0},
                    {MW_AURAEX_CUE_REF_LINK_SYNTH, 1}}},
                  {0, {{MW_AURAEX_CUE_REF_WAVEFORM, 1}}}};
-  spec.waves = {{10}, {11}, {12}};
-  spec.strings = {"", "leaf"};
-  spec.links = {{-1, 1, 0}};
+  plan.waves = {{10}, {11}, {12}};
+  plan.strings = {"", "leaf"};
+  plan.links = {{-1, 1, 0}};
   MwAuraSwbHn bank = FloatBank(3, 50);
-  MwAuraExScbHn sheet = Register(spec, bank);
+  MwAuraExScbHn sheet = Register(plan, bank);
   CueRecorder r;
   mwtest::ErrorCapture errors;
   EXPECT_EQ(Walk(sheet, MW_AURAEX_CUE_KEY_NAME, 0, "root", &r), 3) << errors.Dump();
@@ -626,23 +626,23 @@ TEST_F(CueTest, AllItemsPlayAsOneSoundAndLinksContinueInChildPlaybacks) {
 }
 
 TEST_F(CueTest, LinksFindTheirCuesHereOrInAnotherSheetAndReportWhatIsMissing) {
-  CueSpecSheet other;
+  CuePlanSheet other;
   other.name = "other";
   other.cues = {{7, "far", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
   other.waves = {{20}};
   Register(other);
-  CueSpecSheet spec;
-  spec.cues = {{1, "near", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
-  spec.waves = {{10}};
-  spec.strings = {"", "near", "far", "other", "gone", "nowhere"};
+  CuePlanSheet plan;
+  plan.cues = {{1, "near", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  plan.waves = {{10}};
+  plan.strings = {"", "near", "far", "other", "gone", "nowhere"};
   // Link rows: by id here, by name here, missing id, missing name, by name
   // in "other", by id in "other", missing id in "other", an unloaded sheet.
-  spec.links = {{1, 0, 0},  {-1, 1, 0}, {9, 0, 0}, {-1, 5, 0},
+  plan.links = {{1, 0, 0},  {-1, 1, 0}, {9, 0, 0}, {-1, 5, 0},
                 {-1, 2, 3}, {7, 0, 3},  {8, 0, 3}, {-1, 2, 4}};
   // Cue i + 1 links through link row i.
-  for (uint16_t i = 0; i < spec.links.size(); ++i)
-    spec.cues.push_back({10 + i, "", MW_AURAEX_CUE_REF_LINK, i});
-  MwAuraExScbHn sheet = Register(spec);
+  for (uint16_t i = 0; i < plan.links.size(); ++i)
+    plan.cues.push_back({10 + i, "", MW_AURAEX_CUE_REF_LINK, i});
+  MwAuraExScbHn sheet = Register(plan);
   const struct {
     int32_t cue_id;
     const char* sheet;  // of the child's cue, null: no child
@@ -681,14 +681,14 @@ TEST_F(CueTest, LinksFindTheirCuesHereOrInAnotherSheetAndReportWhatIsMissing) {
 }
 
 TEST_F(CueTest, ACueNestedNineLevelsDeepStopsAtTheNinth) {
-  CueSpecSheet spec;
+  CuePlanSheet plan;
   for (uint16_t i = 0; i < 9; ++i) {
-    spec.cues.push_back({i, "", MW_AURAEX_CUE_REF_LINK, i});
-    spec.links.push_back({i + 1, 0, 0});
+    plan.cues.push_back({i, "", MW_AURAEX_CUE_REF_LINK, i});
+    plan.links.push_back({i + 1, 0, 0});
   }
-  spec.cues.push_back({9, "", MW_AURAEX_CUE_REF_WAVEFORM, 0});
-  spec.waves = {{10}};
-  MwAuraExScbHn sheet = Register(spec);
+  plan.cues.push_back({9, "", MW_AURAEX_CUE_REF_WAVEFORM, 0});
+  plan.waves = {{10}};
+  MwAuraExScbHn sheet = Register(plan);
   mwtest::ErrorCapture errors;
   CueRecorder r;
   EXPECT_EQ(Walk(sheet, MW_AURAEX_CUE_KEY_ID, 0, nullptr, &r), 0);
@@ -708,12 +708,12 @@ TEST_F(CueTest, HostileSheetsEndTheirWalks) {
   // Cue 0: a synth that holds itself; cue 1: a link to itself; cue 2: a
   // synth whose items name rows and types the sheet does not have; cue 3
   // refers to a synth row beyond the table.
-  CueSpecSheet spec;
-  spec.cues = {{0, "", MW_AURAEX_CUE_REF_SYNTH, 0},
+  CuePlanSheet plan;
+  plan.cues = {{0, "", MW_AURAEX_CUE_REF_SYNTH, 0},
                {1, "", MW_AURAEX_CUE_REF_LINK, 0},
                {2, "", MW_AURAEX_CUE_REF_SYNTH, 1},
                {3, "", MW_AURAEX_CUE_REF_SYNTH, 40}};
-  spec.synths = {{0, {{MW_AURAEX_CUE_REF_SYNTH, 0}, {MW_AURAEX_CUE_REF_WAVEFORM, 0}}},
+  plan.synths = {{0, {{MW_AURAEX_CUE_REF_SYNTH, 0}, {MW_AURAEX_CUE_REF_WAVEFORM, 0}}},
                  {1,
                   {{MW_AURAEX_CUE_REF_WAVEFORM, 7},
                    {MW_AURAEX_CUE_REF_LINK, 9},
@@ -723,9 +723,9 @@ TEST_F(CueTest, HostileSheetsEndTheirWalks) {
                   0,
                   0,
                   2}};
-  spec.waves = {{10}};
-  spec.links = {{1, 0, 0}};
-  MwAuraExScbHn sheet = Register(spec);
+  plan.waves = {{10}};
+  plan.links = {{1, 0, 0}};
+  MwAuraExScbHn sheet = Register(plan);
   const struct {
     int32_t id;
     const char* message;  // null: nothing said
@@ -758,17 +758,17 @@ TEST_F(CueTest, WaveformLocationsFormatsAndMissingStreamBanks) {
   } formats[] = {{0, 1, -1},       {1, 0, -1},        {2, 4, -1},   {3, 16, -1},   {6, 8, -1},
                  {9, 0x10000, -1}, {18, 0x20000, -1}, {14, 1, 2},   {15, 1, 1},    {16, 4, 2},
                  {17, 4, 1},       {19, 512, -1},     {21, 32, -1}, {22, 2048, -1}};
-  CueSpecSheet spec;
+  CuePlanSheet plan;
   for (uint16_t i = 0; i < std::size(formats); ++i) {
-    spec.cues.push_back({i, "", MW_AURAEX_CUE_REF_WAVEFORM, i});
-    spec.waves.push_back({10, -1, formats[i].encode});
+    plan.cues.push_back({i, "", MW_AURAEX_CUE_REF_WAVEFORM, i});
+    plan.waves.push_back({10, -1, formats[i].encode});
   }
   // Streamed from bank 1 ("music", not attached), and memory plus stream.
-  spec.cues.push_back(
-      {100, "", MW_AURAEX_CUE_REF_WAVEFORM, static_cast<uint16_t>(spec.waves.size())});
-  spec.waves.push_back({-1, 30, 22, 1, 1});
-  spec.stream_banks = {"voice", "music"};
-  MwAuraExScbHn sheet = Register(spec, FloatBank(1, 10));
+  plan.cues.push_back(
+      {100, "", MW_AURAEX_CUE_REF_WAVEFORM, static_cast<uint16_t>(plan.waves.size())});
+  plan.waves.push_back({-1, 30, 22, 1, 1});
+  plan.stream_banks = {"voice", "music"};
+  MwAuraExScbHn sheet = Register(plan, FloatBank(1, 10));
   for (uint16_t i = 0; i < std::size(formats); ++i) {
     SCOPED_TRACE(formats[i].encode);
     CueRecorder r;
@@ -780,9 +780,9 @@ TEST_F(CueTest, WaveformLocationsFormatsAndMissingStreamBanks) {
   }
   for (uint32_t version : {0x01260000u, 0x01250000u}) {
     mwtest::ErrorCapture errors;
-    spec.version = version;
-    spec.name = version == 0x01260000u ? "new" : "old";
-    MwAuraExScbHn s = Register(spec);
+    plan.version = version;
+    plan.name = version == 0x01260000u ? "new" : "old";
+    MwAuraExScbHn s = Register(plan);
     CueRecorder r;
     EXPECT_EQ(Walk(s, MW_AURAEX_CUE_KEY_ID, 100, nullptr, &r), 0);
     EXPECT_TRUE(r.slots.empty());
@@ -792,7 +792,7 @@ TEST_F(CueTest, WaveformLocationsFormatsAndMissingStreamBanks) {
         << errors.Dump();
   }
   // Nine columns cannot hold both locations: nothing plays, nothing is said.
-  CueSpecSheet nine;
+  CuePlanSheet nine;
   nine.name = "nine";
   nine.cues = {{1, "", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
   nine.waves = {{10, 20, 22, 2}};
@@ -808,12 +808,12 @@ TEST_F(CueTest, WaveformLocationsFormatsAndMissingStreamBanks) {
 // ---- Through the player ------------------------------------------------------------------
 
 TEST_F(CueTest, APlayerStartsACueOfARegisteredSheetAndItPlaysToItsEnd) {
-  CueSpecSheet spec;
-  spec.cues = {{1, "pair", MW_AURAEX_CUE_REF_SYNTH, 0}, {2, "linked", MW_AURAEX_CUE_REF_LINK, 0}};
-  spec.synths = {{0, {{MW_AURAEX_CUE_REF_WAVEFORM, 0}, {MW_AURAEX_CUE_REF_WAVEFORM, 1}}}};
-  spec.waves = {{10}, {11}};
-  spec.links = {{1, 0, 0}};
-  MwAuraExScbHn sheet = Register(spec, FloatBank(2, 100));
+  CuePlanSheet plan;
+  plan.cues = {{1, "pair", MW_AURAEX_CUE_REF_SYNTH, 0}, {2, "linked", MW_AURAEX_CUE_REF_LINK, 0}};
+  plan.synths = {{0, {{MW_AURAEX_CUE_REF_WAVEFORM, 0}, {MW_AURAEX_CUE_REF_WAVEFORM, 1}}}};
+  plan.waves = {{10}, {11}};
+  plan.links = {{1, 0, 0}};
+  MwAuraExScbHn sheet = Register(plan, FloatBank(2, 100));
   MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
   ASSERT_NE(p, nullptr);
   players_.push_back(p);
@@ -882,15 +882,15 @@ TEST_F(CueTest, ASequenceCuePlaysItsTrackNotesThroughThePlayer) {
   notes.Note(1).Callback(7).Wait(60).Note(1).Callback(8).EndTrack();
   seqasm::Stream missing;
   missing.Note(9).EndTrack();
-  CueSpecSheet spec;
-  spec.cues = {{1, "seq", MW_AURAEX_CUE_REF_SEQUENCE, 0},
+  CuePlanSheet plan;
+  plan.cues = {{1, "seq", MW_AURAEX_CUE_REF_SEQUENCE, 0},
                {2, "tone", MW_AURAEX_CUE_REF_WAVEFORM, 0},
                {3, "broken", MW_AURAEX_CUE_REF_SEQUENCE, 1}};
-  spec.waves = {{10}};
-  spec.sequences = {{0}, {1}};
-  spec.tracks = {0, 1};
-  spec.commands = {notes.bytes(), missing.bytes()};
-  MwAuraExScbHn sheet = Register(spec, FloatBank(1, 40));
+  plan.waves = {{10}};
+  plan.sequences = {{0}, {1}};
+  plan.tracks = {0, 1};
+  plan.commands = {notes.bytes(), missing.bytes()};
+  MwAuraExScbHn sheet = Register(plan, FloatBank(1, 40));
   CueSequenceLog log;
   mwAuraExSequencer_SetSequenceCallback(CueSequenceLog::Record, &log);
   MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
@@ -922,19 +922,19 @@ TEST_F(CueTest, ReleasingASheetStopsThePlaybacksThatPlayFromIt) {
   // A sequence that plays for a long time from the sheet's streams.
   seqasm::Stream notes;
   notes.Note(1).Wait(5000).Note(1).EndTrack();
-  CueSpecSheet spec;
-  spec.cues = {{1, "seq", MW_AURAEX_CUE_REF_SEQUENCE, 0},
+  CuePlanSheet plan;
+  plan.cues = {{1, "seq", MW_AURAEX_CUE_REF_SEQUENCE, 0},
                {2, "tone", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
-  spec.waves = {{10}};
-  spec.sequences = {{0}};
-  spec.tracks = {0};
-  spec.commands = {notes.bytes()};
-  MwAuraExScbHn sheet = Register(spec);
-  CueSpecSheet other_spec;
-  other_spec.name = "other";
-  other_spec.cues = {{1, "tone", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
-  other_spec.waves = {{10}};
-  MwAuraExScbHn other = Register(other_spec, FloatBank(1, 3000));
+  plan.waves = {{10}};
+  plan.sequences = {{0}};
+  plan.tracks = {0};
+  plan.commands = {notes.bytes()};
+  MwAuraExScbHn sheet = Register(plan);
+  CuePlanSheet other_plan;
+  other_plan.name = "other";
+  other_plan.cues = {{1, "tone", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  other_plan.waves = {{10}};
+  MwAuraExScbHn other = Register(other_plan, FloatBank(1, 3000));
   MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
   ASSERT_NE(p, nullptr);
   players_.push_back(p);
@@ -956,19 +956,19 @@ TEST_F(CueTest, ReleasingASheetStopsThePlaybacksThatPlayFromIt) {
 TEST_F(CueTest, ABlockSequenceStartsAtThePlayersRequestedBlock) {
   // Cue 0: a block sequence of two blocks; each block's one track reports
   // its block (10, 11) and plays cue 1.
-  CueSpecSheet spec;
-  spec.cues = {{1, "blocks", MW_AURAEX_CUE_REF_BLOCK_SEQUENCE, 0},
+  CuePlanSheet plan;
+  plan.cues = {{1, "blocks", MW_AURAEX_CUE_REF_BLOCK_SEQUENCE, 0},
                {2, "tone", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
-  spec.waves = {{10}};
-  spec.block_sequences = {{0, 1}};
-  spec.blocks = {{0}, {1}};
-  spec.tracks = {0, 1};
+  plan.waves = {{10}};
+  plan.block_sequences = {{0, 1}};
+  plan.blocks = {{0}, {1}};
+  plan.tracks = {0, 1};
   for (int32_t b = 0; b < 2; ++b) {
     seqasm::Stream stream;
     stream.Callback(10 + b).Note(1).Wait(30).EndTrack();
-    spec.commands.push_back(stream.bytes());
+    plan.commands.push_back(stream.bytes());
   }
-  MwAuraExScbHn sheet = Register(spec);
+  MwAuraExScbHn sheet = Register(plan);
   MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
   ASSERT_NE(p, nullptr);
   players_.push_back(p);
@@ -1007,14 +1007,14 @@ struct CueCancelLog {
 TEST_F(CueTest, ACuesParameterCommandsShapeItsPlaybackOrCancelItsStart) {
   // "low": an octave down (command 5); "never": a probability of 0
   // (command 43) cancels every start; "plain": no list.
-  CueSpecSheet spec;
-  spec.cues = {{1, "low", MW_AURAEX_CUE_REF_WAVEFORM, 0, 0},
+  CuePlanSheet plan;
+  plan.cues = {{1, "low", MW_AURAEX_CUE_REF_WAVEFORM, 0, 0},
                {2, "never", MW_AURAEX_CUE_REF_WAVEFORM, 0, 1},
                {3, "plain", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
-  spec.waves = {{10}};
-  spec.cue_commands = {seqasm::Stream().Command(5, {0xFB, 0x50}).bytes(),
+  plan.waves = {{10}};
+  plan.cue_commands = {seqasm::Stream().Command(5, {0xFB, 0x50}).bytes(),
                        seqasm::Stream().Command(43, {0}).bytes()};
-  MwAuraExScbHn sheet = Register(spec, FloatBank(1, 200));
+  MwAuraExScbHn sheet = Register(plan, FloatBank(1, 200));
   MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
   ASSERT_NE(p, nullptr);
   players_.push_back(p);
@@ -1046,14 +1046,14 @@ TEST_F(CueTest, ACuesParameterCommandsShapeItsPlaybackOrCancelItsStart) {
 TEST_F(CueTest, ACuesAisacsAreAttachedToItsPlaybackUpToTheSetsCapacity) {
   // Cue 1: AISACs 2 and 0 (and row 30, which the table lacks); cue 2: one
   // more than a playback's set holds.
-  CueSpecSheet spec;
-  spec.aisac_rows = 12;
+  CuePlanSheet plan;
+  plan.aisac_rows = 12;
   std::vector<uint16_t> many;
   for (uint16_t i = 0; i <= static_cast<uint16_t>(mwAuraEx_GetNumAisacs()); ++i) many.push_back(i);
-  spec.cues = {{1, "", MW_AURAEX_CUE_REF_WAVEFORM, 0, 0xFFFF, {2, 30, 0}},
+  plan.cues = {{1, "", MW_AURAEX_CUE_REF_WAVEFORM, 0, 0xFFFF, {2, 30, 0}},
                {2, "", MW_AURAEX_CUE_REF_WAVEFORM, 0, 0xFFFF, many}};
-  spec.waves = {{10}};
-  MwAuraExScbHn sheet = Register(spec);
+  plan.waves = {{10}};
+  MwAuraExScbHn sheet = Register(plan);
   {
     mwtest::ErrorCapture errors;
     CueRecorder r;
@@ -1078,10 +1078,10 @@ TEST_F(CueTest, BadCueSourcesAreRefusedAndClearTheSource) {
   MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
   ASSERT_NE(p, nullptr);
   players_.push_back(p);
-  CueSpecSheet spec;
-  spec.cues = {{1, "one", 1, 0}};
-  spec.waves = {{10}};
-  MwAuraExScbHn sheet = Register(spec);
+  CuePlanSheet plan;
+  plan.cues = {{1, "one", 1, 0}};
+  plan.waves = {{10}};
+  MwAuraExScbHn sheet = Register(plan);
   const std::string long_name(MW_AURAEX_PLAYER_CUE_NAME_MAX + 1, 'x');
   for (int32_t c = 0; c < 5; ++c) {
     SCOPED_TRACE(c);
