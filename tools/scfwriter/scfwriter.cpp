@@ -14,6 +14,15 @@ using mwtest::UtfCell;
 using mwtest::UtfStorage;
 using mwtest::UtfWriter;
 
+std::vector<uint8_t> ScfWriterBigEndian16(const std::vector<uint16_t>& values) {
+  std::vector<uint8_t> out;
+  for (uint16_t v : values) {
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+  }
+  return out;
+}
+
 std::vector<uint8_t> ScfWriterCategories(const std::vector<Category>& categories) {
   UtfWriter w("Category");
   w.AddColumn("Name", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
@@ -26,13 +35,17 @@ std::vector<uint8_t> ScfWriterCategories(const std::vector<Category>& categories
   w.AddColumn("FadeInTime", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
   w.AddColumn("FadeOutTime", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
   w.AddColumn("LastTrigger", MW_UTF_TYPE_UINT64, UtfStorage::kPerRow);
+  w.AddColumn("ParameterCommands", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+  w.AddColumn("ParameterCommands2", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+  w.AddColumn("Aisacs", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
   int64_t row = 0;
   for (const Category& c : categories) {
     w.AddRow({UtfCell::Str(c.name), UtfCell::Int(c.group), UtfCell::F32(c.volume),
               UtfCell::Int(c.id >= 0 ? c.id : row), UtfCell::Int(c.cue_limit),
               UtfCell::Int(c.cue_limit_type), UtfCell::Int(c.retrigger_interval_ms),
               UtfCell::Int(c.fade_in_ms), UtfCell::Int(c.fade_out_ms),
-              UtfCell::U64(c.last_trigger_us)});
+              UtfCell::U64(c.last_trigger_us), UtfCell::Data(c.commands),
+              UtfCell::Data(c.commands2), UtfCell::Data(ScfWriterBigEndian16(c.aisacs))});
     ++row;
   }
   return w.Build();

@@ -25,6 +25,12 @@ struct Category {
   uint16_t fade_in_ms = 0;
   uint16_t fade_out_ms = 0;
   uint64_t last_trigger_us = 0;
+  // The category's two parameter-command lists (empty: none).
+  std::vector<uint8_t> commands = {};
+  std::vector<uint8_t> commands2 = {};
+  // The category's AISAC ids (bit 15: a row of the first global AISAC
+  // table; otherwise of the second).
+  std::vector<uint16_t> aisacs = {};
 };
 
 struct CategoryAction {

@@ -21,6 +21,7 @@
 #include "middleware/mware/aura/mxr/mwmxr_renderer.h"
 #include "middleware/mware/aura/sound/mwauraex_beatsync.h"
 #include "middleware/mware/aura/sound/mwauraex_category.h"
+#include "middleware/mware/aura/sound/mwauraex_cue.h"
 #include "middleware/mware/aura/sound/mwauraex_paramcmd.h"
 #include "middleware/mware/aura/sound/mwauraex_playback.h"
 #include "middleware/mware/aura/sound/mwauraex_sequencer.h"
@@ -794,11 +795,14 @@ void mwAuraEx_InstallStandardModules() {
     mwAuraExCategory_FillPlaybackHooks(&g_standard.table);
     mwAuraExBeatSync_FillPlaybackHooks(&g_standard.table);
     mwAuraExSequencer_FillPlaybackHooks(&g_standard.table);
+    mwAuraExCue_FillPlaybackHooks(&g_standard.table);
     mwAuraExPlaybackInfo_SetHooks(&g_standard.table);
     g_standard.commands = MwAuraExParameterCommandHooks{};
     mwAuraExBeatSync_FillCommandHooks(&g_standard.commands);
     mwAuraExSequencer_FillCommandHooks(&g_standard.commands);
+    mwAuraExPlayer_FillCommandHooks(&g_standard.commands);
     mwAuraExParameterCommand_SetHooks(&g_standard.commands);
+    mwAuraExSequencer_SetHooks(mwAuraExCue_GetSequencerHooks());
     g_standard.hooks = true;
   }
   if (!g_standard.wave_banks) {
@@ -824,6 +828,7 @@ void mwAuraEx_RemoveStandardModules() {
   if (g_standard.hooks) {
     mwAuraExPlaybackInfo_SetHooks(nullptr);
     mwAuraExParameterCommand_SetHooks(nullptr);
+    mwAuraExSequencer_SetHooks(nullptr);
     g_standard.hooks = false;
   }
   if (g_standard.wave_banks) {

@@ -12,7 +12,10 @@
 #include "middleware/mware/aura/auraex/mwauraex_param.h"
 #include "middleware/mware/aura/mwaura_engine.h"
 #include "middleware/mware/aura/sound/mwauraex_category.h"
+#include "middleware/mware/aura/sound/mwauraex_cue.h"
+#include "middleware/mware/aura/sound/mwauraex_paramcmd.h"
 #include "middleware/mware/aura/sound/mwauraex_playback_internal.h"
+#include "middleware/mware/aura/sound/mwauraex_sequencer.h"
 #include "middleware/mware/aura/sound/mwauraex_tblscf.h"
 #include "middleware/mware/aura/sound/mwaurasound_player.h"
 #include "middleware/mware/base/mw_cs.h"
@@ -35,6 +38,7 @@ constexpr int32_t kPlReasonIdleError = 34;
 constexpr int32_t kPlReasonDestroy = 60;
 constexpr int32_t kPlReasonCallerStop = 2;
 constexpr int32_t kPlReasonNoRelease = 3;
+constexpr int32_t kPlReasonSheetReleased = 62;
 // Pause bits of a playback: 0..15 pauses (0 paused, 1 prepared), 16 held by a transition.
 constexpr uint32_t kPlPauseLow = 0xFFFFu;
 constexpr uint32_t kPlPauseHeld = 0x10000u;
@@ -117,6 +121,8 @@ struct MwAuraExPlayer {
   int32_t path_entry_size;
   void* allocated;
   int32_t requested_block;
+  // The cue name of source kind 2 (the player's own copy).
+  char cue_name[MW_AURAEX_PLAYER_CUE_NAME_MAX + 1];
 };
 
 namespace {
@@ -148,6 +154,9 @@ struct PlModule {
   std::mutex request_lock;
   PlRequestEntry* requests = nullptr;
   int32_t request_capacity = 0;
+  // The cancel callback (program-wide; read under the AuraEx lock).
+  MwAuraExPlayerCancelCallback cancel = nullptr;
+  void* cancel_user = nullptr;
 };
 PlModule g_pl;
 
@@ -367,6 +376,10 @@ int32_t PlPlaybackStatus(const MwAuraExPlaybackInfo* info) {
       first != nullptr
           ? PlSoundStatusToPlayback(mwAuraSoundPlayer_GetSoundStatusById(first->sound_id))
           : MW_AURAEX_PLAYBACK_STATUS_REMOVED;
+  // A running sequence plays on between its notes.
+  if (status == MW_AURAEX_PLAYBACK_STATUS_REMOVED && info->sequence != nullptr &&
+      mwAuraExSequencer_GetStatus(info) == 2)
+    return MW_AURAEX_PLAYBACK_STATUS_PLAYING;
   if (status == MW_AURAEX_PLAYBACK_STATUS_REMOVED) {
     for (MwAuraExPlaybackInfo* c = info->child_head; c != nullptr; c = c->sibling) {
       const int32_t child = PlPlaybackStatus(c);
@@ -548,6 +561,144 @@ void PlAddCategory(MwAuraExPlayer* p, int32_t index) {
   b.categories[b.category_count++] = static_cast<uint16_t>(index);
 }
 
+// Scoped AuraEx lock.
+struct PlExLock {
+  PlExLock() { mwAuraEx_Lock(); }
+  ~PlExLock() { mwAuraEx_Unlock(); }
+  PlExLock(const PlExLock&) = delete;
+  PlExLock& operator=(const PlExLock&) = delete;
+};
+
+// ---- Cue starts ---------------------------------------------------------------------------
+
+// Whether the block sets a parameter, and its word.
+bool PlBlockGet(const PlBlock& b, int32_t id, uint32_t* bits) {
+  for (int32_t i = 0; i < b.param_count; ++i) {
+    if (b.params[i].id == id && b.params[i].bits != MW_AURAEX_PARAMETER_UNSET) {
+      *bits = b.params[i].bits;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The waveform callback of a cue start: one slot of the player's sound
+// player for a chosen waveform. The player's voice limit group, voice limit
+// type and sound renderer win over the waveform's when they are set.
+int32_t PlCueAddWaveform(void* user, MwAuraExPlaybackInfo* info, const MwAuraExCueWaveform* w) {
+  auto* p = static_cast<MwAuraExPlayer*>(user);
+  if (p == nullptr || w == nullptr) return -1;
+  MwAuraSoundSourceArgs args{};
+  switch (w->source_kind) {
+    case MW_AURA_SOUND_SOURCE_SWB:
+      args.swb.swb = w->memory_bank != nullptr ? w->memory_bank : w->stream_bank;
+      args.swb.id = w->memory_bank != nullptr ? w->memory_id : w->stream_id;
+      break;
+    case MW_AURA_SOUND_SOURCE_SWB_PAIR:
+      args.swb_pair.swb = w->memory_bank;
+      args.swb_pair.id = w->memory_id;
+      args.swb_pair.second_swb = w->stream_bank;
+      args.swb_pair.second_id = w->stream_id;
+      break;
+    case MW_AURA_SOUND_SOURCE_SAMPLES:
+      args.samples.block = nullptr;
+      break;
+    default:
+      return -1;
+  }
+  const int32_t slot = mwAuraSoundPlayer_AddSlot(p->sound_player, w->source_kind, &args);
+  if (slot < 0) return -1;
+  mwAuraSoundPlayer_SetSlotFormat(slot, w->format_bit);
+  mwAuraSoundPlayer_SetSlotChannels(slot, w->channels);
+  mwAuraSoundPlayer_SetSlotSamplingRate(slot, w->sampling_rate);
+  mwAuraSoundPlayer_SetSlotVoiceLimitGroup(
+      slot, p->limit_group != -1 ? p->limit_group : w->voice_limit_group);
+  mwAuraSoundPlayer_SetSlotVoiceLimitType(
+      slot, p->limit_type == 0 || p->limit_type == 1 ? p->limit_type : 0);
+  uint32_t renderer_bits = 0;
+  int32_t renderer = w->renderer >= 0 ? w->renderer : 0;
+  if (PlBlockGet(p->block, MW_AURAEX_PARAM_SOUND_RENDERER, &renderer_bits)) {
+    float value = 0.0f;
+    std::memcpy(&value, &renderer_bits, sizeof(value));
+    renderer = static_cast<int32_t>(value);
+  }
+  mwAuraSoundPlayer_SetSlotSoundRenderer(slot, renderer);
+  MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(info);
+  if (set != nullptr)
+    mwAuraExParameter_Set(set, MW_AURAEX_PARAM_SOUND_RENDERER, static_cast<float>(renderer));
+  if (w->raw_pcm_loop != 0) mwAuraSoundPlayer_SetRawPcmLoop(p->sound_player, 1);
+  return slot;
+}
+
+// Makes the pending slots into one sound of the info.
+int32_t PlCueCreateSound(void* user, MwAuraExPlaybackInfo* info) {
+  auto* p = static_cast<MwAuraExPlayer*>(user);
+  if (p == nullptr || info == nullptr) return -1;
+  if (mwAuraSoundPlayer_GetNumPendingSlots(p->sound_player) == 0) return -1;
+  MwAuraExPlaybackSound* node = mwAuraExPlaybackSound_Allocate();
+  if (node == nullptr) {
+    mwAuraSoundPlayer_ReturnAllSlots(p->sound_player);
+    return -1;
+  }
+  mwAuraSoundPlayer_SetOwnerPlayback(p->sound_player, info, mwAuraExPlaybackInfo_GetId(info));
+  const bool held = p->fader != nullptr && p->fader_start != nullptr;
+  MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(info);
+  const int32_t sound =
+      held ? mwAuraSoundPlayer_CreateSound(p->sound_player, set, 3, MW_AURA_SOUND_PAUSE_HELD)
+           : mwAuraSoundPlayer_CreateSound(p->sound_player, set, 1, 0);
+  mwAuraSoundPlayer_ReturnAllSlots(p->sound_player);
+  mwAuraSoundPlayer_SetRawPcmLoop(p->sound_player, 0);
+  if (sound < 0) {
+    mwAuraExPlaybackSound_Free(node);
+    return -1;
+  }
+  node->sound_id = sound;
+  mwAuraExPlaybackInfo_AddSound(info, node);
+  return sound;
+}
+
+// Whether an info or one of its children plays a cue of the sheet.
+bool PlUsesSheet(const MwAuraExPlaybackInfo* info, const void* sheet) {
+  if (info->source_kind >= MW_AURAEX_PLAYER_SOURCE_CUE_ID &&
+      info->source_kind <= MW_AURAEX_PLAYER_SOURCE_CUE_INDEX && info->source.pointer == sheet)
+    return true;
+  for (const MwAuraExPlaybackInfo* c = info->child_head; c != nullptr; c = c->sibling)
+    if (PlUsesSheet(c, sheet)) return true;
+  return false;
+}
+
+void PlClearSource(MwAuraExPlayer* p) {
+  p->source_kind = 0;
+  p->source.pointer = nullptr;
+  p->source_size = 0;
+  p->cue_name[0] = '\0';
+}
+
+void PlSetCue(MwAuraExPlayer* p, MwAuraExScbHn sheet, int32_t kind, int32_t key, const char* name) {
+  const size_t length = name != nullptr ? std::strlen(name) : 0;
+  const bool bad = p == nullptr || sheet == nullptr || key < 0 ||
+                   (kind == MW_AURAEX_PLAYER_SOURCE_CUE_NAME &&
+                    (length == 0 || length > static_cast<size_t>(MW_AURAEX_PLAYER_CUE_NAME_MAX)));
+  if (bad) {
+    PlNotifyNull("E2010021533");
+    if (p != nullptr) {
+      PlExLock ex;
+      PlClearSource(p);
+    }
+    return;
+  }
+  // The name may be the player's own copy (a caller handing back what it
+  // read): copy it out before the source is cleared.
+  char copy[MW_AURAEX_PLAYER_CUE_NAME_MAX + 1] = {};
+  if (kind == MW_AURAEX_PLAYER_SOURCE_CUE_NAME) std::memcpy(copy, name, length + 1);
+  PlExLock ex;
+  PlClearSource(p);
+  p->source_kind = kind;
+  p->source.pointer = sheet;
+  p->source_size = key;
+  std::memcpy(p->cue_name, copy, sizeof(copy));
+}
+
 // Destroys a player whose lists membership the caller handles.
 void PlDestroyLocked(MwAuraExPlayer* p) {
   // The fader goes first: what plays is then cut, not faded.
@@ -603,14 +754,6 @@ void PlModuleFinalize() {
 
 constexpr MwAuraExModuleOperations kPlModuleOps = {PlModuleWorkSize, PlModuleInitialize,
                                                    PlModuleFinalize};
-
-// Scoped AuraEx lock.
-struct PlExLock {
-  PlExLock() { mwAuraEx_Lock(); }
-  ~PlExLock() { mwAuraEx_Unlock(); }
-  PlExLock(const PlExLock&) = delete;
-  PlExLock& operator=(const PlExLock&) = delete;
-};
 
 }  // namespace
 
@@ -804,6 +947,80 @@ void mwAuraExPlayer_SetData(MwAuraExPlayerHn player, const void* buffer, int32_t
   player->source_kind = MW_AURAEX_PLAYER_SOURCE_MEMORY;
   player->source.pointer = buffer;
   player->source_size = size;
+}
+
+void mwAuraExPlayer_SetCueId(MwAuraExPlayerHn player, MwAuraExScbHn sheet, int32_t id) {
+  PlSetCue(player, sheet, MW_AURAEX_PLAYER_SOURCE_CUE_ID, id, nullptr);
+}
+
+void mwAuraExPlayer_SetCueName(MwAuraExPlayerHn player, MwAuraExScbHn sheet, const char* name) {
+  PlSetCue(player, sheet, MW_AURAEX_PLAYER_SOURCE_CUE_NAME, 0, name);
+}
+
+void mwAuraExPlayer_SetCueIndex(MwAuraExPlayerHn player, MwAuraExScbHn sheet, int32_t index) {
+  PlSetCue(player, sheet, MW_AURAEX_PLAYER_SOURCE_CUE_INDEX, index, nullptr);
+}
+
+void mwAuraExPlayer_SetRequestedBlock(MwAuraExPlayerHn player, int32_t block) {
+  if (player == nullptr) return PlNotifyNull("E2012021402");
+  PlExLock ex;
+  player->requested_block = block < 0 ? 0 : block;
+}
+
+void mwAuraExPlayer_ForgetCueSheet(MwAuraExScbHn sheet) {
+  if (g_pl.refs.load() <= 0 || sheet == nullptr) return;
+  // Under the AuraEx lock no player changes lists.
+  PlExLock ex;
+  for (MwAuraExPlayer* head : {g_pl.active_head, g_pl.stopped_head}) {
+    for (MwAuraExPlayer* p = head; p != nullptr; p = p->next) {
+      if (p->source_kind >= MW_AURAEX_PLAYER_SOURCE_CUE_ID &&
+          p->source_kind <= MW_AURAEX_PLAYER_SOURCE_CUE_INDEX && p->source.pointer == sheet)
+        PlClearSource(p);
+      // Playbacks that play from the sheet read its tables (sequence
+      // streams among them): they stop before the tables go.
+      for (int32_t left = p->pb_count; left > 0; --left) {
+        MwAuraExPlaybackInfo* info = PlTakeHead(p);
+        if (info == nullptr) break;
+        if (!PlUsesSheet(info, sheet)) {
+          PlLinkPlayback(p, info);
+          continue;
+        }
+        mwAuraExPlaybackInfo_StopWithoutRelease(info, kPlReasonSheetReleased);
+        PlReleasePlayback(info);
+      }
+    }
+  }
+}
+
+void mwAuraExPlayer_SetCancelCallback(MwAuraExPlayerCancelCallback callback, void* user) {
+  mwAuraEx_Lock();
+  g_pl.cancel = callback;
+  g_pl.cancel_user = user;
+  mwAuraEx_Unlock();
+}
+
+void mwAuraExPlayer_NotifyCancel(int32_t kind, MwAuraExPlayerHn player, MwAuraExPlaybackId id) {
+  mwAuraEx_Lock();
+  MwAuraExPlayerCancelCallback callback = g_pl.cancel;
+  void* user = g_pl.cancel_user;
+  if (callback != nullptr) callback(user, kind, player, id);
+  mwAuraEx_Unlock();
+}
+
+int32_t mwAuraExPlayer_FillCueRequest(MwAuraExPlayerHn player, MwAuraExCueStartRequest* request) {
+  if (player == nullptr || request == nullptr) return 0;
+  *request = MwAuraExCueStartRequest{};
+  request->add_waveform = PlCueAddWaveform;
+  request->create_sound = PlCueCreateSound;
+  request->user = player;
+  request->start_time_ms = player->start_time;
+  request->requested_block = player->requested_block;
+  request->rng = player->rng_server;
+  return 1;
+}
+
+void mwAuraExPlayer_FillCommandHooks(MwAuraExParameterCommandHooks* hooks) {
+  if (hooks != nullptr) hooks->cancel = mwAuraExPlayer_NotifyCancel;
 }
 
 void mwAuraExPlayer_SetFormat(MwAuraExPlayerHn player, int32_t format) {
@@ -1017,9 +1234,28 @@ MwAuraExPlaybackId mwAuraExPlayer_Start(MwAuraExPlayerHn player) {
       result = MW_AURAEX_PLAYBACK_ID_NONE;
     }
   } else {
-    // Cue sources need the cue sheets, which no one registers here.
-    PlReleasePlayback(info);
-    return MW_AURAEX_PLAYBACK_ID_NONE;
+    if (p->racks[0] != 0xFF)
+      mwAuraExParameter_Set(set, MW_AURAEX_PARAM_MXR_RACK, static_cast<float>(p->racks[0]));
+    MwAuraExCueStartRequest request{};
+    request.add_waveform = PlCueAddWaveform;
+    request.create_sound = PlCueCreateSound;
+    request.user = p;
+    request.playback = info;
+    request.sheet = static_cast<MwAuraExScbHn>(const_cast<void*>(p->source.pointer));
+    request.key_kind = p->source_kind;
+    request.key = static_cast<int32_t>(p->source_size);
+    request.name = p->cue_name;
+    request.start_time_ms = p->start_time;
+    request.requested_block = p->requested_block;
+    request.rng = p->rng_other;
+    const int32_t sounds = mwAuraExCue_Start(&request);
+    mwAuraSoundPlayer_ReturnAllSlots(p->sound_player);
+    mwAuraSoundPlayer_SetRawPcmLoop(p->sound_player, 0);
+    if (sounds <= 0) {
+      PlReleasePlayback(info);
+      return MW_AURAEX_PLAYBACK_ID_NONE;
+    }
+    if (p->fader != nullptr && p->fader_start != nullptr) info->pause_flags |= kPlPauseHeld;
   }
   PlLinkPlayback(p, info);
   p->status.store(MW_AURAEX_PLAYER_STATUS_PREP);

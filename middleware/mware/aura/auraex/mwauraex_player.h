@@ -19,10 +19,12 @@
 #include <cstdint>
 
 #include "middleware/mware/aura/auraex/mwauraex.h"
+#include "middleware/mware/aura/auraex/mwauraex_scb.h"
 #include "middleware/mware/aura/lowlevel/mwaura_player.h"
 #include "middleware/mware/aura/sound/mwauraex_playback.h"
 
 using MwAuraExPlayerHn = MwAuraExPlayer*;
+struct MwAuraExParameterCommandHooks;
 
 // Six words; null means the defaults 0, 1, 0, 8, 1, 0.
 struct MwAuraExPlayerConfig {
@@ -60,8 +62,20 @@ enum : int32_t {
   MW_AURAEX_FORMAT_HW_CODEC1 = 65537,
   MW_AURAEX_FORMAT_HW_CODEC2 = 65538,
 };
-// Source kinds of a player (4: a block of memory; 1-3 a cue).
+// Source kinds of a player (4: a block of memory; 1-3 a cue of a
+// registered cue sheet by id, name or index).
+inline constexpr int32_t MW_AURAEX_PLAYER_SOURCE_CUE_ID = 1;
+inline constexpr int32_t MW_AURAEX_PLAYER_SOURCE_CUE_NAME = 2;
+inline constexpr int32_t MW_AURAEX_PLAYER_SOURCE_CUE_INDEX = 3;
 inline constexpr int32_t MW_AURAEX_PLAYER_SOURCE_MEMORY = 4;
+// Longest cue name a player keeps (longer names are refused).
+inline constexpr int32_t MW_AURAEX_PLAYER_CUE_NAME_MAX = 255;
+
+// Why a start was cancelled before it played (the cancel callback's kind).
+enum : int32_t {
+  MW_AURAEX_CANCEL_CUE_LIMIT = 1,    // a full cue limit refused the newcomer
+  MW_AURAEX_CANCEL_PROBABILITY = 2,  // a probability command drew against it
+};
 
 // Called with (user data, playback id, low-level player of the voice that
 // needs data); see the thread note above.
@@ -95,6 +109,19 @@ MwAuraExPlayerHn mwAuraExPlayer_Create(const MwAuraExPlayerConfig* config, void*
 void mwAuraExPlayer_Destroy(MwAuraExPlayerHn player);
 
 void mwAuraExPlayer_SetData(MwAuraExPlayerHn player, const void* buffer, int32_t size);
+// A cue of a registered cue sheet as the source (kinds 1-3). The cue is
+// looked up at each start (a missing cue is reported there). A null player
+// or sheet, a negative id or index, or a null, empty or too long name
+// reports "E2010021533" (-2) and clears the player's source.
+void mwAuraExPlayer_SetCueId(MwAuraExPlayerHn player, MwAuraExScbHn sheet, int32_t id);
+void mwAuraExPlayer_SetCueName(MwAuraExPlayerHn player, MwAuraExScbHn sheet, const char* name);
+void mwAuraExPlayer_SetCueIndex(MwAuraExPlayerHn player, MwAuraExScbHn sheet, int32_t index);
+// The block a block sequence starts at (0 unless set; -1 clears).
+void mwAuraExPlayer_SetRequestedBlock(MwAuraExPlayerHn player, int32_t block);
+// Every player whose source is a cue of the sheet loses its source, and
+// every playback that plays from the sheet stops now (the sheet is being
+// released).
+void mwAuraExPlayer_ForgetCueSheet(MwAuraExScbHn sheet);
 void mwAuraExPlayer_SetFormat(MwAuraExPlayerHn player, int32_t format);
 void mwAuraExPlayer_SetNumChannels(MwAuraExPlayerHn player, int32_t channels);
 void mwAuraExPlayer_SetSamplingRate(MwAuraExPlayerHn player, int32_t rate);
@@ -121,6 +148,24 @@ void mwAuraExPlayer_ResetScfSettings(MwAuraExPlayerHn player);
 void mwAuraExPlayer_ResetScfSettingsAll();
 // Every player of both lists.
 void mwAuraExPlayer_StopAll(int32_t reason);
+
+// Program-wide: called when a start is cancelled before it plays, with the
+// kind (MW_AURAEX_CANCEL_*), the player and the playback id of the start.
+// Runs under the AuraEx lock: it must not call player functions.
+using MwAuraExPlayerCancelCallback = void (*)(void* user, int32_t kind, MwAuraExPlayerHn player,
+                                              MwAuraExPlaybackId id);
+void mwAuraExPlayer_SetCancelCallback(MwAuraExPlayerCancelCallback callback, void* user);
+// Calls the cancel callback when one is installed (the layers that cancel
+// starts call this).
+void mwAuraExPlayer_NotifyCancel(int32_t kind, MwAuraExPlayerHn player, MwAuraExPlaybackId id);
+// The player's side of a cue start made outside the player's own start (a
+// note of a sequence track): the waveform and sound callbacks, the
+// generator and the requested block. 1, or 0 for a null player.
+struct MwAuraExCueStartRequest;
+int32_t mwAuraExPlayer_FillCueRequest(MwAuraExPlayerHn player, MwAuraExCueStartRequest* request);
+// The player block's entries of the parameter-command hooks (the cancel of
+// a probability command goes to the cancel callback).
+void mwAuraExPlayer_FillCommandHooks(MwAuraExParameterCommandHooks* hooks);
 
 // ---- Categories (need a registered SCF) ---------------------------------------------
 // A player's categories are joined by every playback it starts afterwards.

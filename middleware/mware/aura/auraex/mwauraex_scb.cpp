@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "middleware/mware/aura/auraex/mwauraex_player.h"
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_types.h"
 
@@ -76,6 +77,7 @@ void ScbReleaseBank(MwAuraSwbHn bank) {
 
 // Releases an unlinked sheet: banks (memory first), tables, record.
 void ScbDestroy(MwAuraExScbObj* sheet) {
+  mwAuraExPlayer_ForgetCueSheet(sheet);
   if (sheet->memory_bank != nullptr) ScbReleaseBank(sheet->memory_bank);
   for (size_t i = 0; i < sheet->stream_banks.size(); ++i) {
     if (i == 0 && sheet->first_stream_bank_borrowed) continue;
@@ -198,6 +200,19 @@ MwAuraSwbHn mwAuraExScb_GetStreamWaveBank(MwAuraExScbHn sheet, int32_t i) {
   if (sheet == nullptr || i < 0 || static_cast<size_t>(i) >= sheet->stream_banks.size())
     return nullptr;
   return sheet->stream_banks[static_cast<size_t>(i)];
+}
+
+void* mwAuraExScb_GetTables(MwAuraExScbHn sheet, int32_t (*by_id)(void* tables, int32_t id)) {
+  if (sheet == nullptr || by_id == nullptr || sheet->cue_index_by_id != by_id) return nullptr;
+  return sheet->tables;
+}
+
+int32_t mwAuraExScb_IsRegistered(MwAuraExScbHn sheet) {
+  if (sheet == nullptr) return 0;
+  std::lock_guard<std::mutex> hold(Scb().lock);
+  for (MwAuraExScbObj* s = Scb().head; s != nullptr; s = s->next)
+    if (s == sheet) return 1;
+  return 0;
 }
 
 int32_t mwAuraExScb_Release(MwAuraExScbHn sheet) {

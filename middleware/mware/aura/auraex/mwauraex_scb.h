@@ -58,7 +58,14 @@ int32_t mwAuraExScb_GetCueIndexByName(MwAuraExScbHn sheet, const char* name);
 MwAuraSwbHn mwAuraExScb_GetMemoryWaveBank(MwAuraExScbHn sheet);
 MwAuraSwbHn mwAuraExScb_GetStreamWaveBank(MwAuraExScbHn sheet, int32_t i);
 
-// Unlinks and releases a sheet: its wave banks (each once no player uses
+// The tables a sheet was registered with, when its cue lookup by id is
+// `by_id` (which tells the caller their type); else null.
+void* mwAuraExScb_GetTables(MwAuraExScbHn sheet, int32_t (*by_id)(void* tables, int32_t id));
+// 1 while the sheet is in the list.
+int32_t mwAuraExScb_IsRegistered(MwAuraExScbHn sheet);
+
+// Unlinks and releases a sheet (players whose source is one of its cues
+// lose their source first): its wave banks (each once no player uses
 // it; the memory bank first, a borrowed first stream bank only
 // forgotten), its tables and its record. Null: "E2010053120" (-2) and -2; a
 // sheet that is not in the list: "E2026121589" (-2) and -2.

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "middleware/mware/aura/auraex/mwauraex_aisac.h"
 #include "middleware/mware/aura/auraex/mwauraex_player.h"
 #include "middleware/mware/aura/auraex/mwauraex_tween.h"
+#include "middleware/mware/aura/sound/mwauraex_paramcmd.h"
 #include "middleware/mware/aura/sound/mwauraex_playback_internal.h"
 #include "middleware/mware/aura/sound/mwauraex_tblscf.h"
 #include "middleware/mware/base/mw_error.h"
@@ -98,6 +101,37 @@ struct CatModule {
   uint32_t cue_order = 0;
 };
 CatModule g_cat;
+
+// Attaches a category's AISACs (big-endian 16-bit ids) to its set: an id
+// with bit 15 names a row of the SCF's first global AISAC table, any other
+// a row of the second.
+void CatAttachAisacs(MwAuraExParameterSet* set, const uint8_t* ids, int32_t bytes) {
+  for (int32_t i = 0; set != nullptr && ids != nullptr && i + 1 < bytes; i += 2) {
+    uint16_t handle = static_cast<uint16_t>((ids[i] << 8) | ids[i + 1]);
+    if ((handle & 0x8000) == 0) handle |= 0x4000;
+    const MwAuraExAisacTables* tables = mwAuraExScf_GetAisacTables(handle);
+    if (tables == nullptr) continue;
+    if (mwAuraExAisac_Attach(set, mwAuraExScf_AisacRow(handle), tables) != 1) {
+      mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING, "W2011092808:This sound uses AISAC more than %d.",
+                         static_cast<uintptr_t>(kCatControls));
+      return;
+    }
+  }
+}
+
+// Runs a category's parameter-command list on its set. The interpreter
+// writes timestamps back into its list, so it works on a copy: the SCF
+// image stays untouched (it may be read-only).
+void CatApplyCommands(MwAuraExParameterSet* set, const uint8_t* list, int32_t size) {
+  if (set == nullptr || list == nullptr || size <= 0) return;
+  std::vector<uint8_t> copy(list, list + size);
+  MwAuraExParameterCommandArgs args{};
+  args.set = set;
+  args.begin = copy.data();
+  args.end = copy.data() + copy.size();
+  args.kind = MW_AURAEX_COMMANDS_CATEGORY;
+  mwAuraExSequencer_ApplyParameterCommands(&args);
+}
 
 constexpr int64_t CatAlign(int64_t v) { return (v + 15) / 16 * 16; }
 
@@ -357,7 +391,15 @@ int32_t mwAuraExCategory_BuildTable() {
     if (c.set != nullptr) {
       mwAuraExParameter_Set(c.set, MW_AURAEX_PARAM_VOLUME, row.volume);
       mwAuraExParameter_Set(c.set, MW_AURAEX_PARAM_FADE_VOLUME, 1.0f);
-      mwAuraExParameter_SetInt(c.set, MW_AURAEX_PARAM_CATEGORY_FADE, 0);
+      // The category's own parameter commands come after the SCF's volume,
+      // so that a list that sets the volume keeps it; the fade flag starts
+      // clear unless a list set it.
+      for (int32_t list = 0; list < 2; ++list)
+        CatApplyCommands(c.set, row.commands[list], row.command_sizes[list]);
+      if (mwAuraExParameter_GetStoredBits(c.set, MW_AURAEX_PARAM_CATEGORY_FADE) ==
+          MW_AURAEX_PARAMETER_UNSET)
+        mwAuraExParameter_SetInt(c.set, MW_AURAEX_PARAM_CATEGORY_FADE, 0);
+      CatAttachAisacs(c.set, row.aisacs, row.aisac_bytes);
     }
     c.trigger_us = row.last_trigger_us;
     c.retrigger_ms = row.retrigger_interval_ms;
@@ -533,8 +575,11 @@ int32_t mwAuraExCategory_RegisterCueLimits(MwAuraExPlaybackInfo* info) {
     mwAuraExPlaybackInfo_ForEachInUse(CatFindCandidate, &search);
     MwAuraExPlaybackInfo* candidate = search.best;
     if (candidate == nullptr || candidate->cue_priority > info->cue_priority ||
-        (candidate->cue_priority == info->cue_priority && c->cue_limit_type != 0))
+        (candidate->cue_priority == info->cue_priority && c->cue_limit_type != 0)) {
+      mwAuraExPlayer_NotifyCancel(MW_AURAEX_CANCEL_CUE_LIMIT, info->player,
+                                  mwAuraExPlaybackInfo_GetId(info));
       return 0;
+    }
     replaced[i] = candidate;
   }
   for (int32_t i = 0; i < n; ++i) {

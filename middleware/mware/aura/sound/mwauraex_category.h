@@ -82,7 +82,9 @@ int32_t mwAuraExCategory_GetCounts(int32_t index, MwAuraExCategoryCounts* out);
 
 // Registers the info in the cue limits of all its categories: 1 when it
 // fits, replacing (stop reason 47) the lowest-priority playback where a
-// limit is full; 0 when it is refused (nothing registered).
+// limit is full; 0 when it is refused (nothing registered; the player's
+// cancel callback is called with MW_AURAEX_CANCEL_CUE_LIMIT, the player and
+// the playback id).
 int32_t mwAuraExCategory_RegisterCueLimits(MwAuraExPlaybackInfo* info);
 void mwAuraExCategory_ReleaseCueLimits(MwAuraExPlaybackInfo* info);
 // 1 when a start of a playback in these categories must be refused by a

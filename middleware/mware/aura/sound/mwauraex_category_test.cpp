@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "middleware/mware/aura/auraex/mwauraex_aisac.h"
 #include "middleware/mware/aura/auraex/mwauraex_player.h"
 #include "middleware/mware/aura/auraex/mwauraex_scf.h"
 #include "middleware/mware/aura/sound/mwauraex_tblscf.h"
 #include "middleware/mware/aura/sound/mwaurasound_testbed.h"
+#include "middleware/mware/base/mw_utf.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 #include "tools/scfwriter/scfwriter.h"
+#include "tools/utfwriter/utfwriter.h"
 
 namespace {
 
@@ -40,6 +44,7 @@ class CategoryTest : public mwtest::SoundTestbed {
     SoundTestbed::SetUp();
   }
   void TearDown() override {
+    mwAuraExPlayer_SetCancelCallback(nullptr, nullptr);
     for (MwAuraExPlayerHn p : players_) mwAuraExPlayer_Destroy(p);
     mwAuraExScf_Unregister();
     SoundTestbed::TearDown();
@@ -159,9 +164,84 @@ TEST_F(CategoryTest, FadeOutAndStopStopsThePlaybacksWhenTheFadeEnds) {
   EXPECT_EQ(mwAuraExPlayback_GetStatus(other), MW_AURAEX_PLAYBACK_STATUS_PLAYING);
 }
 
+TEST_F(CategoryTest, ACategorysParameterCommandsShapeItsSetFromTheScf) {
+  scfwriter::Scf scf = CategoryProject(0);
+  // bgm: its first list lowers the pitch an octave (command 5, cents), its
+  // second sets the volume to 0.3 (command 2, x 0.0001) over the SCF's 0.5.
+  scf.categories[kCatBgm].commands = {0x00, 0x05, 0x02, 0xFB, 0x50};
+  scf.categories[kCatBgm].commands2 = {0x00, 0x02, 0x02, 0x0B, 0xB8};
+  Register(scf);
+  mwAuraEx_Lock();
+  MwAuraExParameterSetHn set = mwAuraExCategory_GetParameterSet(kCatBgm);
+  ASSERT_NE(set, nullptr);
+  EXPECT_FLOAT_EQ(mwAuraExParameter_GetFloat(set, MW_AURAEX_PARAM_PITCH, 0.0f, nullptr), -1200.0f);
+  EXPECT_FLOAT_EQ(mwAuraExParameter_GetFloat(set, MW_AURAEX_PARAM_VOLUME, 0.0f, nullptr), 0.3f);
+  EXPECT_EQ(mwAuraExParameter_GetInt(set, MW_AURAEX_PARAM_CATEGORY_FADE, -1), 0);
+  // Categories without lists keep the SCF's volume alone.
+  MwAuraExParameterSetHn se = mwAuraExCategory_GetParameterSet(kCatSe);
+  EXPECT_FLOAT_EQ(mwAuraExParameter_GetFloat(se, MW_AURAEX_PARAM_VOLUME, 0.0f, nullptr), 1.0f);
+  EXPECT_EQ(mwAuraExParameter_GetStoredBits(se, MW_AURAEX_PARAM_PITCH), MW_AURAEX_PARAMETER_UNSET);
+  mwAuraEx_Unlock();
+  // The playback of the category plays at the list's volume.
+  ASSERT_GE(mwAuraExPlayer_Start(Player(kCatBgm)), 0);
+  ASSERT_TRUE(StepUntil([&] { return VoiceVolume() >= 0.0f; }));
+  EXPECT_FLOAT_EQ(VoiceVolume(), 0.3f);
+  EXPECT_EQ(image_, copy_);  // the lists ran on copies
+}
+
+// A global AISAC table of n rows (name and type are all the attachment needs).
+std::vector<uint8_t> CategoryAisacTable(int32_t n) {
+  mwtest::UtfWriter w("GlobalAisac");
+  w.AddColumn("Name", MW_UTF_TYPE_STRING, mwtest::UtfStorage::kPerRow);
+  w.AddColumn("Type", MW_UTF_TYPE_UINT8, mwtest::UtfStorage::kPerRow);
+  for (int32_t i = 0; i < n; ++i)
+    w.AddRow({mwtest::UtfCell::Str("aisac" + std::to_string(i)), mwtest::UtfCell::Int(0)});
+  return w.Build();
+}
+
+TEST_F(CategoryTest, ACategorysAisacsAttachFromEitherGlobalTableUpToItsCapacity) {
+  scfwriter::Scf scf = CategoryProject(0);
+  // bgm: row 1 of the first table (bit 15), row 2 of the second; se: nine.
+  scf.categories[kCatBgm].aisacs = {0x8001, 0x0002};
+  for (uint16_t i = 0; i < 9; ++i) scf.categories[kCatSe].aisacs.push_back(i);
+  scf.extra_tables = {{"GlobalAisacTable", CategoryAisacTable(2)},
+                      {"GlobalAisacTable2", CategoryAisacTable(9)}};
+  mwtest::ErrorCapture errors;
+  Register(scf);
+  EXPECT_TRUE(errors.Has("W2011092808:This sound uses AISAC more than 8.")) << errors.Dump();
+  EXPECT_EQ(errors.Count("W2011092808"), 1);
+  mwAuraEx_Lock();
+  MwAuraExParameterSetHn bgm = mwAuraExCategory_GetParameterSet(kCatBgm);
+  EXPECT_EQ(mwAuraExAisac_GetAttachedIndex(bgm, 0), 1);
+  EXPECT_EQ(mwAuraExAisac_GetAttachedIndex(bgm, 1), 2);
+  EXPECT_EQ(mwAuraExAisac_GetAttachedIndex(bgm, 2), 0xFFFF);
+  MwAuraExParameterSetHn se = mwAuraExCategory_GetParameterSet(kCatSe);
+  EXPECT_EQ(mwAuraExAisac_GetAttachedIndex(se, 7), 7);
+  EXPECT_EQ(mwAuraExAisac_GetAttachedIndex(se, 8), 0xFFFF);
+  EXPECT_EQ(mwAuraExAisac_GetAttachedIndex(mwAuraExCategory_GetParameterSet(kCatVoice), 0), 0xFFFF);
+  mwAuraEx_Unlock();
+  EXPECT_EQ(image_, copy_);
+}
+
+// What the cancel callback was told.
+struct CategoryCancels {
+  struct Call {
+    int32_t kind;
+    MwAuraExPlayerHn player;
+    MwAuraExPlaybackId id;
+  };
+  std::vector<Call> calls;
+  static void Record(void* user, int32_t kind, MwAuraExPlayerHn player, MwAuraExPlaybackId id) {
+    static_cast<CategoryCancels*>(user)->calls.push_back({kind, player, id});
+  }
+};
+
 TEST_F(CategoryTest, AFullCueLimitReplacesTheLowestPriorityOrRefuses) {
+  CategoryCancels cancels;
+  mwAuraExPlayer_SetCancelCallback(CategoryCancels::Record, &cancels);
   for (uint8_t type : {0, 1}) {
     SCOPED_TRACE(type);
+    cancels.calls.clear();
     Register(CategoryProject(type));
     const MwAuraExPlaybackId high = mwAuraExPlayer_Start(Player(kCatSe, 5));
     const MwAuraExPlaybackId low = mwAuraExPlayer_Start(Player(kCatSe, 3));
@@ -175,19 +255,31 @@ TEST_F(CategoryTest, AFullCueLimitReplacesTheLowestPriorityOrRefuses) {
           [&] { return mwAuraExPlayback_GetStatus(low) == MW_AURAEX_PLAYBACK_STATUS_REMOVED; }));
       EXPECT_NE(mwAuraExPlayback_GetStatus(high), MW_AURAEX_PLAYBACK_STATUS_REMOVED);
       EXPECT_NE(mwAuraExPlayback_GetStatus(newcomer), MW_AURAEX_PLAYBACK_STATUS_REMOVED);
+      EXPECT_TRUE(cancels.calls.empty());  // a replacement is no cancellation
     } else {
       EXPECT_EQ(newcomer, MW_AURAEX_PLAYBACK_ID_NONE);
       Step();
       EXPECT_NE(mwAuraExPlayback_GetStatus(low), MW_AURAEX_PLAYBACK_STATUS_REMOVED);
+      ASSERT_EQ(cancels.calls.size(), 1u);
+      EXPECT_EQ(cancels.calls[0].kind, MW_AURAEX_CANCEL_CUE_LIMIT);
+      EXPECT_EQ(cancels.calls[0].player, players_.back());
+      EXPECT_NE(cancels.calls[0].id, high);
+      EXPECT_NE(cancels.calls[0].id, low);
+      EXPECT_EQ(cancels.calls[0].id & 1, 1);  // the id the refused start had
     }
     EXPECT_EQ(Counts(kCatSe).cue_limited, 2);
     // A newcomer below every registered priority is refused either way.
+    const size_t before = cancels.calls.size();
     EXPECT_EQ(mwAuraExPlayer_Start(Player(kCatSe, 1)), MW_AURAEX_PLAYBACK_ID_NONE);
+    ASSERT_EQ(cancels.calls.size(), before + 1);
+    EXPECT_EQ(cancels.calls.back().player, players_.back());
+    EXPECT_EQ(mwAuraExPlaybackInfo_FromId(cancels.calls.back().id), nullptr);  // released
     for (MwAuraExPlayerHn p : players_) mwAuraExPlayer_Destroy(p);
     players_.clear();
     EXPECT_EQ(Counts(kCatSe).cue_limited, 0);
     mwAuraExScf_Unregister();
   }
+  mwAuraExPlayer_SetCancelCallback(nullptr, nullptr);
 }
 
 TEST_F(CategoryTest, ARetriggerWithinTheIntervalIsRefusedAndTheImageStaysUntouched) {

@@ -409,7 +409,8 @@ int32_t mwAuraExScf_GetCategoryIndexByName(const char* name) {
 
 int32_t mwAuraExScf_GetCategoryInfo(int32_t index, MwAuraExScfCategoryRow* out) {
   if (out == nullptr) return 0;
-  *out = MwAuraExScfCategoryRow{0, -1, "", 1.0f, -1, 0, 0, 0, 0, 0};
+  *out = MwAuraExScfCategoryRow{0,      -1,      "", 1.0f, -1, 0, 0, 0, 0, 0, {nullptr, nullptr},
+                                {0, 0}, nullptr, 0};
   if (!TsReady("E2017122203")) return 0;
   const TsTables& s = Ts().tables;
   const TsTable& t = s.categories;
@@ -428,6 +429,18 @@ int32_t mwAuraExScf_GetCategoryInfo(int32_t index, MwAuraExScfCategoryRow* out) 
   out->fade_in_ms = static_cast<uint16_t>(t.Int(index, "FadeInTime", 0));
   out->fade_out_ms = static_cast<uint16_t>(t.Int(index, "FadeOutTime", 0));
   out->last_trigger_us = static_cast<uint64_t>(t.Int(index, "LastTrigger", 0));
+  if (!t.Data(index, "Aisacs", &out->aisacs, &out->aisac_bytes) || out->aisacs == nullptr) {
+    out->aisacs = nullptr;
+    out->aisac_bytes = 0;
+  }
+  const char* const lists[2] = {"ParameterCommands", "ParameterCommands2"};
+  for (int32_t i = 0; i < 2; ++i) {
+    if (!t.Data(index, lists[i], &out->commands[i], &out->command_sizes[i]) ||
+        out->commands[i] == nullptr) {
+      out->commands[i] = nullptr;
+      out->command_sizes[i] = 0;
+    }
+  }
   return 1;
 }
 

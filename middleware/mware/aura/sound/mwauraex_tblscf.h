@@ -29,7 +29,9 @@
 //   CategoryTable: Name, GroupIndex (sint16, -1 none), Volume (float, 1.0),
 //     Id (uint32, the row index), CueLimit (sint32, -1 none), CueLimitType
 //     (uint8), RetriggerInterval (uint16 ms), FadeInTime, FadeOutTime (uint16
-//     ms), LastTrigger (uint64 microseconds; copied, the copy is written)
+//     ms), LastTrigger (uint64 microseconds; copied, the copy is written),
+//     ParameterCommands, ParameterCommands2 (data: command lists), Aisacs
+//     (data: 16-bit AISAC ids)
 //   CategoryActionTable: Category, Target (uint16), Parameter (uint16,
 //     0xFFFF: a key action), Value (float), StartTime, EndTime (sint32 ms),
 //     StartCurve, EndCurve (uint8), KeyOnStart, KeyOnEnd (uint16, 0xFFFF
@@ -100,6 +102,13 @@ struct MwAuraExScfCategoryRow {
   uint16_t fade_in_ms;
   uint16_t fade_out_ms;
   uint64_t last_trigger_us;
+  // The two parameter-command lists (null and 0: none); they point into
+  // the image, which the reader never writes.
+  const uint8_t* commands[2];
+  int32_t command_sizes[2];
+  // The AISAC ids (big-endian 16-bit values; null and 0: none).
+  const uint8_t* aisacs;
+  int32_t aisac_bytes;
 };
 int32_t mwAuraExScf_GetNumCategories();
 int32_t mwAuraExScf_GetNumCategoryGroups();

@@ -63,7 +63,7 @@ class SoundTestbed : public ::testing::Test {
     mwAuraEx_SetDefaultConfig(&c);
     c.thread_model = 1;  // no server thread: the test steps the server
     c.output_kind = 1;   // the pseudo output
-    c.max_virtual_voices = kMaxVirtualVoices;
+    c.max_virtual_voices = max_virtual_voices_;
     c.categories_per_playback = 4;
     const int32_t size = mwAuraEx_NormalizeConfig(&c, &normalized_);
     ASSERT_GT(size, 0);
@@ -154,6 +154,8 @@ class SoundTestbed : public ::testing::Test {
                                            mwAuraEx_GetRng(), retry);
   }
 
+  // Fixtures that need more playbacks raise this before SetUp.
+  int32_t max_virtual_voices_ = kMaxVirtualVoices;
   MwAuraExConfig normalized_{};
   std::vector<uint8_t> core_work_;
   std::vector<uint8_t> pool_work_;

@@ -1,0 +1,1101 @@
+#include "middleware/mware/aura/sound/mwauraex_cue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "middleware/mware/aura/auraex/mwauraex_aisac.h"
+#include "middleware/mware/aura/auraex/mwauraex_player.h"
+#include "middleware/mware/aura/auraex/mwauraex_swb.h"
+#include "middleware/mware/aura/sound/mwauraex_playback_internal.h"
+#include "middleware/mware/aura/sound/mwauraex_sequencer.h"
+#include "middleware/mware/aura/sound/mwauraex_table.h"
+#include "middleware/mware/aura/sound/mwaurasound_testbed.h"
+#include "middleware/mware/base/mw_utf.h"
+#include "middleware/mware/base/testsupport/errorcapture.h"
+#include "tools/scbwriter/scbwriter.h"
+#include "tools/seqasm/seqasm.h"
+#include "tools/swbwriter/swbwriter.h"
+#include "tools/utfwriter/utfwriter.h"
+
+namespace {
+
+using mwtest::UtfCell;
+using mwtest::UtfStorage;
+using mwtest::UtfWriter;
+
+// ---- Cue sheets for the tests ------------------------------------------------------------
+
+struct CuePlanCue {
+  int32_t id;
+  std::string name;  // "" : no name row
+  uint8_t type;
+  uint16_t index;
+  uint16_t commands = 0xFFFF;  // row of cue_commands
+  std::vector<uint16_t> aisacs = {};
+};
+struct CuePlanSynth {
+  uint8_t rule = 0;
+  std::vector<std::pair<uint16_t, uint16_t>> items = {};  // (reference type, index)
+  std::vector<uint16_t> values = {};                      // weights or times (column 4)
+  uint16_t loop_start = 0;
+  uint16_t combo_ms = 0;
+  uint16_t current = 0xFFFF;
+};
+struct CuePlanWave {
+  int32_t memory_id = -1;
+  int32_t stream_id = -1;
+  uint8_t encode = 22;
+  uint8_t streaming = 0;
+  uint16_t stream_bank = 0;
+};
+struct CuePlanLink {
+  int32_t id = -1;
+  uint16_t name = 0;   // string row
+  uint16_t sheet = 0;  // string row, 0: this sheet
+};
+struct CuePlanSheet {
+  std::string name = "sheet";
+  uint32_t version = 0x01260000;
+  std::vector<CuePlanCue> cues;  // ascending ids
+  std::vector<CuePlanSynth> synths;
+  std::vector<CuePlanWave> waves;
+  int32_t wave_columns = 10;
+  std::vector<CuePlanLink> links;
+  std::vector<std::string> strings = {""};
+  std::vector<std::string> stream_banks;
+  std::vector<std::vector<uint16_t>> sequences;        // track rows of each sequence
+  std::vector<uint16_t> tracks;                        // command row of each track
+  std::vector<std::vector<uint8_t>> commands;          // the first command table
+  std::vector<std::vector<uint16_t>> block_sequences;  // block rows of each
+  std::vector<std::vector<uint16_t>> blocks;           // track rows of each block
+  std::vector<std::vector<uint8_t>> cue_commands;      // the second command table
+  int32_t aisac_rows = 0;                              // rows of the AISAC table
+};
+
+std::vector<uint8_t> CuePlanBuild(const CuePlanSheet& plan) {
+  scbwriter::CueSheet sheet;
+  sheet.name = plan.name;
+  sheet.version = plan.version;
+  {
+    UtfWriter w("Cue");
+    w.AddColumn("Id", MW_UTF_TYPE_UINT32, UtfStorage::kPerRow);
+    w.AddColumn("Type", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
+    w.AddColumn("Index", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    const bool aisacs = plan.aisac_rows > 0;
+    const bool commands = !plan.cue_commands.empty() || aisacs;
+    if (commands) {
+      w.AddColumn("UserData", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
+      w.AddColumn("Commands", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    }
+    if (aisacs) {  // eight columns: the AISAC references are a data column
+      w.AddColumn("Aisacs", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+      w.AddColumn("Length", MW_UTF_TYPE_UINT32, UtfStorage::kPerRow);
+      w.AddColumn("Value7", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
+    }
+    for (const CuePlanCue& c : plan.cues) {
+      std::vector<UtfCell> row = {UtfCell::Int(c.id), UtfCell::Int(c.type), UtfCell::Int(c.index)};
+      if (commands) {
+        row.push_back(UtfCell::Str(""));
+        row.push_back(UtfCell::Int(c.commands));
+      }
+      if (aisacs) {
+        row.push_back(UtfCell::Data(scbwriter::BigEndian16(c.aisacs)));
+        row.push_back(UtfCell::Int(0));
+        row.push_back(UtfCell::Int(4));
+      }
+      w.AddRow(std::move(row));
+    }
+    if (aisacs) {
+      UtfWriter aw("Aisac");
+      aw.AddColumn("Id", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
+      aw.AddColumn("Type", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
+      for (int32_t i = 0; i < plan.aisac_rows; ++i) aw.AddRow({UtfCell::Int(i), UtfCell::Int(0)});
+      sheet.tables[MW_AURAEX_CUE_TABLE_AISAC] = aw.Build();
+    }
+    sheet.tables[MW_AURAEX_CUE_TABLE_CUE] = w.Build();
+    if (commands) {
+      UtfWriter cw("CueCommand");
+      cw.AddColumn("Data", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+      for (const std::vector<uint8_t>& c : plan.cue_commands) cw.AddRow({UtfCell::Data(c)});
+      sheet.tables[MW_AURAEX_CUE_TABLE_COMMAND0 + 1] = cw.Build();
+    }
+  }
+  std::vector<std::pair<std::string, int32_t>> names;
+  for (size_t i = 0; i < plan.cues.size(); ++i)
+    if (!plan.cues[i].name.empty()) names.emplace_back(plan.cues[i].name, static_cast<int32_t>(i));
+  std::sort(names.begin(), names.end());
+  if (!names.empty()) {
+    UtfWriter w("CueName");
+    w.AddColumn("Name", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
+    w.AddColumn("Index", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    for (const auto& [name, index] : names) w.AddRow({UtfCell::Str(name), UtfCell::Int(index)});
+    sheet.tables[MW_AURAEX_CUE_TABLE_CUE_NAME] = w.Build();
+  }
+  if (!plan.synths.empty()) {
+    UtfWriter w("Synth");
+    const std::pair<const char*, uint8_t> columns[] = {
+        {"Rule", MW_UTF_TYPE_UINT8},     {"Name", MW_UTF_TYPE_STRING},
+        {"Index2", MW_UTF_TYPE_UINT16},  {"Items", MW_UTF_TYPE_DATA},
+        {"Values", MW_UTF_TYPE_DATA},    {"LoopStart", MW_UTF_TYPE_UINT16},
+        {"ComboMs", MW_UTF_TYPE_UINT16}, {"Current", MW_UTF_TYPE_UINT16}};
+    for (const auto& [name, type] : columns) w.AddColumn(name, type, UtfStorage::kPerRow);
+    for (const CuePlanSynth& s : plan.synths) {
+      std::vector<uint16_t> items;
+      for (const auto& [type, index] : s.items) {
+        items.push_back(type);
+        items.push_back(index);
+        if (s.rule == 2) {  // shuffle items take 8 bytes
+          items.push_back(0);
+          items.push_back(0);
+        }
+      }
+      w.AddRow({UtfCell::Int(s.rule), UtfCell::Str(""), UtfCell::Int(0xFFFF),
+                UtfCell::Data(scbwriter::BigEndian16(items)),
+                UtfCell::Data(scbwriter::BigEndian16(s.values)), UtfCell::Int(s.loop_start),
+                UtfCell::Int(s.combo_ms), UtfCell::Int(s.current)});
+    }
+    sheet.tables[MW_AURAEX_CUE_TABLE_SYNTH] = w.Build();
+  }
+  if (!plan.waves.empty()) {
+    UtfWriter w("Waveform");
+    const std::pair<const char*, uint8_t> columns[] = {
+        {"Id", MW_UTF_TYPE_UINT32},         {"Encode", MW_UTF_TYPE_UINT8},
+        {"Streaming", MW_UTF_TYPE_UINT8},   {"Channels", MW_UTF_TYPE_UINT8},
+        {"Loop", MW_UTF_TYPE_UINT8},        {"Rate", MW_UTF_TYPE_UINT16},
+        {"Samples", MW_UTF_TYPE_UINT32},    {"Extension", MW_UTF_TYPE_UINT16},
+        {"StreamBank", MW_UTF_TYPE_UINT16}, {"StreamId", MW_UTF_TYPE_UINT32}};
+    for (int32_t c = 0; c < plan.wave_columns; ++c)
+      w.AddColumn(columns[c].first, columns[c].second, UtfStorage::kPerRow);
+    for (const CuePlanWave& v : plan.waves) {
+      const int32_t first = v.memory_id >= 0 ? v.memory_id : v.stream_id;
+      std::vector<UtfCell> row = {
+          UtfCell::Int(first),      UtfCell::Int(v.encode), UtfCell::Int(v.streaming),
+          UtfCell::Int(1),          UtfCell::Int(0),        UtfCell::Int(48000),
+          UtfCell::Int(2400),       UtfCell::Int(0xFFFF),   UtfCell::Int(v.stream_bank),
+          UtfCell::Int(v.stream_id)};
+      row.resize(static_cast<size_t>(plan.wave_columns));
+      w.AddRow(std::move(row));
+    }
+    sheet.tables[MW_AURAEX_CUE_TABLE_WAVEFORM] = w.Build();
+  }
+  if (!plan.links.empty()) {
+    UtfWriter w("Link");
+    w.AddColumn("Id", MW_UTF_TYPE_SINT32, UtfStorage::kPerRow);
+    w.AddColumn("Name", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    w.AddColumn("Sheet", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    for (const CuePlanLink& l : plan.links)
+      w.AddRow({UtfCell::Int(l.id), UtfCell::Int(l.name), UtfCell::Int(l.sheet)});
+    sheet.tables[MW_AURAEX_CUE_TABLE_LINK] = w.Build();
+  }
+  {
+    UtfWriter w("String");
+    w.AddColumn("String", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
+    for (const std::string& s : plan.strings) w.AddRow({UtfCell::Str(s)});
+    sheet.tables[MW_AURAEX_CUE_TABLE_STRING] = w.Build();
+  }
+  if (!plan.stream_banks.empty()) {
+    UtfWriter w("StreamBank");
+    w.AddColumn("Name", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
+    for (const std::string& s : plan.stream_banks) w.AddRow({UtfCell::Str(s)});
+    sheet.tables[MW_AURAEX_CUE_TABLE_STREAM_BANK] = w.Build();
+  }
+  if (!plan.sequences.empty()) {
+    UtfWriter w("Sequence");
+    w.AddColumn("Volume", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    w.AddColumn("Value1", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    w.AddColumn("Tracks", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+    for (const std::vector<uint16_t>& tracks : plan.sequences)
+      w.AddRow({UtfCell::Int(0), UtfCell::Int(0), UtfCell::Data(scbwriter::BigEndian16(tracks))});
+    sheet.tables[MW_AURAEX_CUE_TABLE_SEQUENCE] = w.Build();
+  }
+  if (!plan.block_sequences.empty()) {
+    UtfWriter w("BlockSequence");
+    const std::pair<const char*, uint8_t> columns[] = {
+        {"Volume", MW_UTF_TYPE_UINT16}, {"Value1", MW_UTF_TYPE_UINT16},
+        {"Tracks", MW_UTF_TYPE_DATA},   {"Index3", MW_UTF_TYPE_UINT16},
+        {"Value4", MW_UTF_TYPE_UINT16}, {"Blocks", MW_UTF_TYPE_DATA}};
+    for (const auto& [name, type] : columns) w.AddColumn(name, type, UtfStorage::kPerRow);
+    for (const std::vector<uint16_t>& blocks : plan.block_sequences)
+      w.AddRow({UtfCell::Int(0), UtfCell::Int(0), UtfCell::Data({}), UtfCell::Int(0xFFFF),
+                UtfCell::Int(0), UtfCell::Data(scbwriter::BigEndian16(blocks))});
+    sheet.tables[MW_AURAEX_CUE_TABLE_BLOCK_SEQUENCE] = w.Build();
+  }
+  if (!plan.blocks.empty()) {
+    UtfWriter w("Block");
+    w.AddColumn("Value0", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    w.AddColumn("Tracks", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+    for (const std::vector<uint16_t>& tracks : plan.blocks)
+      w.AddRow({UtfCell::Int(0), UtfCell::Data(scbwriter::BigEndian16(tracks))});
+    sheet.tables[MW_AURAEX_CUE_TABLE_BLOCK] = w.Build();
+  }
+  if (!plan.tracks.empty()) {
+    UtfWriter w("Track");
+    w.AddColumn("Commands", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    for (uint16_t row : plan.tracks) w.AddRow({UtfCell::Int(row)});
+    sheet.tables[MW_AURAEX_CUE_TABLE_TRACK] = w.Build();
+  }
+  if (!plan.commands.empty()) {
+    UtfWriter w("Command");
+    w.AddColumn("Data", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+    for (const std::vector<uint8_t>& c : plan.commands) w.AddRow({UtfCell::Data(c)});
+    sheet.tables[MW_AURAEX_CUE_TABLE_COMMAND0] = w.Build();
+  }
+  return scbwriter::Write(sheet);
+}
+
+// ---- What a walk hands the player ------------------------------------------------------
+
+struct CueRecorder {
+  struct Slot {
+    MwAuraExPlaybackInfo* info;
+    MwAuraExCueWaveform wave;
+  };
+  std::vector<Slot> slots;
+  std::vector<std::pair<MwAuraExPlaybackInfo*, int32_t>> sounds;  // info, slots in it
+  int32_t pending = 0;
+
+  static int32_t Add(void* user, MwAuraExPlaybackInfo* info, const MwAuraExCueWaveform* w) {
+    auto* r = static_cast<CueRecorder*>(user);
+    r->slots.push_back({info, *w});
+    ++r->pending;
+    return static_cast<int32_t>(r->slots.size()) - 1;
+  }
+  static int32_t Create(void* user, MwAuraExPlaybackInfo* info) {
+    auto* r = static_cast<CueRecorder*>(user);
+    r->sounds.emplace_back(info, r->pending);
+    r->pending = 0;
+    return static_cast<int32_t>(r->sounds.size());
+  }
+  // Waveform rows in the order they were handed over.
+  std::vector<int32_t> Rows() const {
+    std::vector<int32_t> rows;
+    for (const Slot& s : slots) rows.push_back(s.wave.index);
+    return rows;
+  }
+};
+
+constexpr int32_t kCueFloatPoolId = 0x20000000;
+constexpr int32_t kCueFloatVoices = 3;  // the testbed's core holds six voices in all
+
+class CueTest : public mwtest::SoundTestbed {
+ protected:
+  void SetUp() override {
+    mwAuraEx_InstallStandardModules();
+    max_virtual_voices_ = 16;  // a cue eight levels deep has eight playbacks
+    SoundTestbed::SetUp();
+    // Voices for RawPCM Float waveforms (encode type 22).
+    MwAuraSoundVoicePoolConfig pc{kCueFloatVoices};
+    float_work_.assign(static_cast<size_t>(mwAuraSoundVoicePool_CalculateWorkSize(&pc)), 0);
+    float_pool_ = mwAuraSoundVoicePool_Create(&pc, float_work_.data(),
+                                              static_cast<int32_t>(float_work_.size()));
+    ASSERT_NE(float_pool_, nullptr);
+    const MwAuraRawPcmPlayerConfig vc{1, 1, kRate, MW_AURA_VOICE_OUTPUT_DEFAULT, 0};
+    mwtest::ErrorCapture errors;
+    for (int32_t i = 0; i < kCueFloatVoices; ++i) {
+      MwAuraPlayer* voice = mwAuraPlayer_CreateRawPcmPlayer(&vc, nullptr, 0);
+      ASSERT_NE(voice, nullptr) << errors.Dump();
+      ASSERT_NE(mwAuraSoundVoicePool_AddVoice(float_pool_, voice), 0);
+    }
+    mwAuraSoundVoicePool_SetIdentity(
+        float_pool_, kCueFloatPoolId, MW_AURA_FORMAT_BIT_RAW_PCM_FLOAT,
+        mwAuraSoundSpec_Pack(kRate, MW_AURA_VOICE_OUTPUT_DEFAULT, 2, 0));
+    mwAuraSoundVoicePool_Register(float_pool_);
+  }
+  void TearDown() override {
+    mwAuraExPlayer_SetCancelCallback(nullptr, nullptr);
+    for (MwAuraExPlayerHn p : players_) mwAuraExPlayer_Destroy(p);
+    DropPlaybacks();
+    mwAuraExScb_ReleaseAll();
+    if (float_pool_ != nullptr) {
+      mwAuraEx_Lock();
+      mwAuraSoundVoicePool_StopAll(float_pool_);
+      mwAuraSoundVoicePool_Unregister(float_pool_);
+      mwAuraEx_Unlock();
+      mwAuraSoundVoicePool_FreeVoices(float_pool_);
+    }
+    SoundTestbed::TearDown();
+    mwAuraEx_RemoveStandardModules();
+  }
+
+  // A memory wave bank of float waveforms (ids 10.., ms long each).
+  static MwAuraSwbHn FloatBank(int32_t count, int32_t ms) {
+    std::vector<SwbWriter::Content> contents;
+    for (int32_t i = 0; i < count; ++i) {
+      std::vector<float> pcm(static_cast<size_t>(kRate / 1000 * ms), 0.25f);
+      std::vector<uint8_t> bytes(pcm.size() * 4);
+      std::memcpy(bytes.data(), pcm.data(), bytes.size());
+      contents.push_back({10 + i, bytes});
+    }
+    const std::vector<uint8_t> image = SwbWriter::Build(contents);
+    // The bank owns its image (allocated as the engine allocates).
+    void* copy = std::malloc(image.size());
+    std::memcpy(copy, image.data(), image.size());
+    return mwAuraSwb_CreateMemoryBank(copy, static_cast<int64_t>(image.size()), 1);
+  }
+  static void ReleaseTables(void* tables) {
+    mwAuraExCueTables_Destroy(static_cast<MwAuraExCueTables*>(tables));
+  }
+  // Registers the sheet as a cue-sheet loader would: its tables opened into
+  // their own writable copy, its memory bank (by default four short
+  // waveforms, ids 10..13) released with it.
+  MwAuraExScbHn Register(const CuePlanSheet& plan, MwAuraSwbHn memory_bank = nullptr) {
+    if (memory_bank == nullptr) memory_bank = FloatBank(4, 10);
+    const std::vector<uint8_t> image = CuePlanBuild(plan);
+    MwAuraExCueTables* tables =
+        mwAuraExCueTables_Create(image.data(), static_cast<int64_t>(image.size()), nullptr, 0);
+    EXPECT_NE(tables, nullptr);
+    MwAuraExScbDescription d{};
+    d.name = plan.name.c_str();
+    d.memory_bank = memory_bank;
+    d.tables = tables;
+    d.cue_index_by_id = mwAuraExCueTables_FindCueById;
+    d.cue_index_by_name = mwAuraExCueTables_FindCueByName;
+    d.release_tables = ReleaseTables;
+    MwAuraExScbHn sheet = mwAuraExScb_Register(&d);
+    EXPECT_NE(sheet, nullptr);
+    return sheet;
+  }
+
+  static void PassMs(int32_t ms) { shift_us.fetch_add(int64_t{ms} * 1000); }
+
+  MwAuraExPlaybackInfo* Playback() {
+    mwAuraEx_Lock();
+    MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_Create(nullptr);
+    mwAuraEx_Unlock();
+    EXPECT_NE(info, nullptr);
+    infos_.push_back(info);
+    return info;
+  }
+  // Lets go of the walks' playbacks (the pool holds six).
+  void DropPlaybacks() {
+    mwAuraEx_Lock();
+    for (MwAuraExPlaybackInfo* info : infos_) mwAuraExPlaybackInfo_Destroy(info);
+    mwAuraEx_Unlock();
+    infos_.clear();
+  }
+  // One walk of a cue by key; the recorder sees what it hands over.
+  int32_t Walk(MwAuraExScbHn sheet, int32_t kind, int32_t key, const char* name,
+               CueRecorder* recorder, float control = 0.0f) {
+    MwAuraExCueStartRequest r{};
+    r.add_waveform = CueRecorder::Add;
+    r.create_sound = CueRecorder::Create;
+    r.user = recorder;
+    r.playback = Playback();
+    r.sheet = sheet;
+    r.key_kind = kind;
+    r.key = key;
+    r.name = name;
+    r.control_value = control;
+    mwAuraEx_Lock();
+    const int32_t sounds = mwAuraExCue_Start(&r);
+    mwAuraEx_Unlock();
+    return sounds;
+  }
+  // The waveform row each of n starts of cue index 0 chooses.
+  std::vector<int32_t> Choices(MwAuraExScbHn sheet, int32_t n) {
+    std::vector<int32_t> rows;
+    for (int32_t i = 0; i < n; ++i) {
+      CueRecorder r;
+      Walk(sheet, MW_AURAEX_CUE_KEY_INDEX, 0, nullptr, &r);
+      rows.push_back(r.slots.size() == 1 ? r.slots[0].wave.index : -1);
+      DropPlaybacks();
+    }
+    return rows;
+  }
+
+  std::vector<uint8_t> float_work_;
+  MwAuraSoundVoicePoolHn float_pool_ = nullptr;
+  std::vector<MwAuraExPlayerHn> players_;
+  std::vector<MwAuraExPlaybackInfo*> infos_;
+};
+
+// A synth over three waveforms (rows 0..2) with the rule, as cue 0.
+CuePlanSheet CueSynthSheet(uint8_t rule, std::vector<uint16_t> values = {},
+                           uint16_t current = 0xFFFF, int32_t items = 3) {
+  CuePlanSheet s;
+  s.cues = {{100, "synth", MW_AURAEX_CUE_REF_SYNTH, 0}};
+  CuePlanSynth synth;
+  synth.rule = rule;
+  for (int32_t i = 0; i < items; ++i)
+    synth.items.emplace_back(MW_AURAEX_CUE_REF_WAVEFORM, static_cast<uint16_t>(i));
+  synth.values = std::move(values);
+  synth.current = current;
+  s.synths = {synth};
+  for (int32_t i = 0; i < items; ++i) s.waves.push_back({10 + i});
+  return s;
+}
+
+// ---- Lookups -------------------------------------------------------------------------------
+
+TEST_F(CueTest, CuesAreFoundByIdNameAndIndexAndMissingOnesAreReportedByKeyKind) {
+  CuePlanSheet plan;
+  plan.cues = {{-5, "minus", 1, 0}, {3, "bravo", 1, 0}, {40, "alpha", 1, 0}, {41, "", 1, 0}};
+  plan.waves = {{10}};
+  MwAuraExScbHn sheet = Register(plan);
+  EXPECT_EQ(mwAuraExCue_GetNumCues(sheet), 4);
+  EXPECT_EQ(mwAuraExCue_GetIndexById(sheet, -5), 0);  // ids compare signed
+  EXPECT_EQ(mwAuraExCue_GetIndexById(sheet, 40), 2);
+  EXPECT_EQ(mwAuraExCue_GetIndexById(sheet, 4), -1);
+  EXPECT_EQ(mwAuraExCue_GetIndexByName(sheet, "alpha"), 2);
+  EXPECT_EQ(mwAuraExCue_GetIndexByName(sheet, "bravo"), 1);
+  EXPECT_EQ(mwAuraExCue_GetIndexByName(sheet, "charlie"), -1);
+  EXPECT_EQ(mwAuraExCue_GetIndexByIndex(sheet, 3), 3);
+  EXPECT_EQ(mwAuraExCue_GetIndexByIndex(sheet, 4), -1);
+  EXPECT_EQ(mwAuraExCue_GetIndexByIndex(sheet, -1), -1);
+  EXPECT_STREQ(mwAuraExCue_GetNameByIndex(sheet, 1), "bravo");
+  EXPECT_STREQ(mwAuraExCue_GetNameById(sheet, 40), "alpha");
+  {
+    mwtest::ErrorCapture errors;
+    EXPECT_EQ(mwAuraExCue_GetNameByIndex(sheet, 3), nullptr);
+    EXPECT_TRUE(errors.Has("E2009121503:Can not find specified cue. (Index:3)")) << errors.Dump();
+  }
+  const struct {
+    int32_t kind;
+    int32_t key;
+    const char* name;
+    const char* message;  // null: found (or silently refused)
+    int32_t expected;
+  } cases[] = {
+      {MW_AURAEX_CUE_KEY_ID, 3, nullptr, nullptr, 1},
+      {MW_AURAEX_CUE_KEY_ID, 7, nullptr, "E2009121700:Not exist cue 'ID:7'", -1},
+      {MW_AURAEX_CUE_KEY_NAME, 0, "alpha", nullptr, 2},
+      {MW_AURAEX_CUE_KEY_NAME, 0, "zulu", "E2009121701:Not exist cue 'zulu'", -1},
+      {MW_AURAEX_CUE_KEY_INDEX, 3, nullptr, nullptr, 3},
+      {MW_AURAEX_CUE_KEY_INDEX, 9, nullptr, "E2009121702:Not exist cue 'Index:9'", -1},
+      {9, 0, nullptr, nullptr, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind * 100 + c.key);
+    mwtest::ErrorCapture errors;
+    MwAuraExCueStartRequest r{};
+    r.sheet = sheet;
+    r.key_kind = c.kind;
+    r.key = c.key;
+    r.name = c.name;
+    EXPECT_EQ(mwAuraExCue_Resolve(&r), c.expected);
+    if (c.message != nullptr) {
+      EXPECT_TRUE(errors.Has(c.message)) << errors.Dump();
+    } else {
+      EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+    }
+  }
+}
+
+TEST_F(CueTest, ASheetWithoutCueNamesSaysSoInsteadOfNotExist) {
+  CuePlanSheet plan;
+  plan.name = "nameless";
+  plan.cues = {{1, "", 1, 0}};
+  plan.waves = {{10}};
+  MwAuraExScbHn sheet = Register(plan);
+  mwtest::ErrorCapture errors;
+  MwAuraExCueStartRequest r{};
+  r.sheet = sheet;
+  r.key_kind = MW_AURAEX_CUE_KEY_NAME;
+  r.name = "one";
+  EXPECT_EQ(mwAuraExCue_Resolve(&r), -1);
+  EXPECT_TRUE(errors.Has("E2015121605:The cuesheet(nameless) has no cue name information."))
+      << errors.Dump();
+  EXPECT_FALSE(errors.Has("Not exist cue"));
+  EXPECT_EQ(mwAuraExCue_GetNameByIndex(sheet, 0), nullptr);
+  EXPECT_TRUE(errors.Has("E2015121603:The cuesheet(nameless) has no cue name information."));
+  EXPECT_EQ(mwAuraExCue_GetNameById(sheet, 1), nullptr);
+  EXPECT_TRUE(errors.Has("E2015121604:The cuesheet(nameless) has no cue name information."));
+}
+
+// ---- Choice rules --------------------------------------------------------------------------
+
+TEST_F(CueTest, SequentialAndComboSynthsAdvanceBeforeChoosingAndKeepTheirIndexInTheSheet) {
+  EXPECT_EQ(Choices(Register(CueSynthSheet(1, {}, 0)), 5), (std::vector<int32_t>{1, 2, 0, 1, 2}));
+  mwAuraExScb_ReleaseAll();
+  EXPECT_EQ(Choices(Register(CueSynthSheet(1, {}, 0xFFFF)), 4), (std::vector<int32_t>{0, 1, 2, 0}));
+  mwAuraExScb_ReleaseAll();
+  // Combo: past the end back to the loop-start item (1); more than the
+  // combo time after the previous start back to 0.
+  CuePlanSheet combo = CueSynthSheet(6);
+  combo.synths[0].loop_start = 1;
+  combo.synths[0].combo_ms = 100;
+  MwAuraExScbHn sheet = Register(combo);
+  EXPECT_EQ(Choices(sheet, 5), (std::vector<int32_t>{0, 1, 2, 1, 2}));
+  PassMs(150);
+  EXPECT_EQ(Choices(sheet, 2), (std::vector<int32_t>{0, 1}));
+}
+
+TEST_F(CueTest, AShuffleSynthPlaysEveryItemOncePerRoundAndNeverTheSameTwiceInARow) {
+  MwAuraExScbHn sheet = Register(CueSynthSheet(2, {}, 0xFFFF, 4));
+  const std::vector<int32_t> rows = Choices(sheet, 80);
+  for (size_t round = 0; round < rows.size(); round += 4) {
+    std::set<int32_t> seen(rows.begin() + static_cast<ptrdiff_t>(round),
+                           rows.begin() + static_cast<ptrdiff_t>(round + 4));
+    EXPECT_EQ(seen, (std::set<int32_t>{0, 1, 2, 3})) << "round " << round / 4;
+  }
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_NE(rows[i], rows[i - 1]) << i;
+}
+
+TEST_F(CueTest, RandomSynthsDrawByWeightAndTheNoRepeatRuleAlternatesTwoItems) {
+  // Weights 0, 3, 1: item 0 never plays, item 1 about three times as often as 2.
+  std::vector<int32_t> rows = Choices(Register(CueSynthSheet(3, {0, 3, 1})), 400);
+  const auto count = [&](int32_t row) { return std::count(rows.begin(), rows.end(), row); };
+  EXPECT_EQ(count(0), 0);
+  EXPECT_GT(count(1), 240);
+  EXPECT_GT(count(2), 50);
+  mwAuraExScb_ReleaseAll();
+  // Without weights every item is reached, the last one too.
+  rows = Choices(Register(CueSynthSheet(3)), 300);
+  for (int32_t row : {0, 1, 2}) EXPECT_GT(count(row), 50) << row;
+  mwAuraExScb_ReleaseAll();
+  rows = Choices(Register(CueSynthSheet(4, {}, 0xFFFF, 2)), 20);
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_NE(rows[i], rows[i - 1]) << i;
+  EXPECT_NE(rows[0], -1);
+}
+
+TEST_F(CueTest, ATimeBasedSynthPlaysTheFirstItemWhoseSummedTimeReachesTheControlValue) {
+  MwAuraExScbHn sheet = Register(CueSynthSheet(5, {100, 200, 300}));
+  const std::pair<float, int32_t> cases[] = {
+      {0.05f, 0}, {0.1f, 0}, {0.25f, 1}, {0.6f, 2}, {0.7f, -1}};
+  for (const auto& [control, row] : cases) {
+    SCOPED_TRACE(control);
+    CueRecorder r;
+    Walk(sheet, MW_AURAEX_CUE_KEY_INDEX, 0, nullptr, &r, control);
+    EXPECT_EQ(r.Rows(), row < 0 ? std::vector<int32_t>{} : std::vector<int32_t>{row});
+    DropPlaybacks();
+  }
+}
+
+TEST_F(CueTest, AnEmptySynthWarnsWithTheCueName) {
+  CuePlanSheet plan = CueSynthSheet(0, {}, 0xFFFF, 0);
+  MwAuraExScbHn sheet = Register(plan);
+  mwtest::ErrorCapture errors;
+  CueRecorder r;
+  EXPECT_EQ(Walk(sheet, MW_AURAEX_CUE_KEY_ID, 100, nullptr, &r), 0);
+  EXPECT_TRUE(errors.Has("W2012082702:The synth has no track.(CueName:synth)")) << errors.Dump();
+}
+
+// ---- Levels, links and waveforms -------------------------------------------------------------
+
+TEST_F(CueTest, AllItemsPlayAsOneSoundAndLinksContinueInChildPlaybacks) {
+  // Cue 0: synth 0 = {waveform 0, synth 1 = {waveform 1}, link 0 -> cue "leaf"
+  // (waveform 2), link synth 1 as a child}.
+  CuePlanSheet plan;
+  plan.cues = {{1, "root", MW_AURAEX_CUE_REF_SYNTH, 0}, {2, "leaf", MW_AURAEX_CUE_REF_WAVEFORM, 2}};
+  plan.synths = {{0,
+                  {{MW_AURAEX_CUE_REF_WAVEFORM, 0},
+                   {MW_AURAEX_CUE_REF_SYNTH, 1},
+                   {MW_AURAEX_CUE_REF_LINK, 0},
+                   {MW_AURAEX_CUE_REF_LINK_SYNTH, 1}}},
+                 {0, {{MW_AURAEX_CUE_REF_WAVEFORM, 1}}}};
+  plan.waves = {{10}, {11}, {12}};
+  plan.strings = {"", "leaf"};
+  plan.links = {{-1, 1, 0}};
+  MwAuraSwbHn bank = FloatBank(3, 50);
+  MwAuraExScbHn sheet = Register(plan, bank);
+  CueRecorder r;
+  mwtest::ErrorCapture errors;
+  EXPECT_EQ(Walk(sheet, MW_AURAEX_CUE_KEY_NAME, 0, "root", &r), 3) << errors.Dump();
+  EXPECT_EQ(r.Rows(), (std::vector<int32_t>{0, 1, 2, 1}));
+  MwAuraExPlaybackInfo* root = infos_.back();
+  ASSERT_EQ(r.sounds.size(), 3u);
+  // The root's two waveforms become its sound before the first link.
+  EXPECT_EQ(r.sounds[0], std::make_pair(root, 2));
+  EXPECT_EQ(mwAuraExPlaybackInfo_GetNumChildren(root), 2);
+  MwAuraExPlaybackInfo* first = mwAuraExPlaybackInfo_GetFirstChild(root);
+  MwAuraExPlaybackInfo* second = mwAuraExPlaybackInfo_GetNextSibling(first);
+  EXPECT_EQ(r.sounds[1], std::make_pair(first, 1));
+  EXPECT_EQ(r.sounds[2], std::make_pair(second, 1));
+  // Slots name the sheet's memory bank and the waveform's id.
+  EXPECT_EQ(r.slots[2].wave.memory_bank, bank);
+  EXPECT_EQ(r.slots[2].wave.memory_id, 12);
+  EXPECT_EQ(r.slots[2].wave.source_kind, MW_AURA_SOUND_SOURCE_SWB);
+  EXPECT_EQ(r.slots[2].wave.format_bit, MW_AURA_FORMAT_BIT_RAW_PCM_FLOAT);
+  EXPECT_EQ(r.slots[2].wave.raw_pcm_loop, 1);
+  // Each level knows its cue.
+  const char* sheet_name = nullptr;
+  int32_t cue = -1;
+  ASSERT_EQ(mwAuraExCue_CueOf(first, &sheet_name, &cue), 1);
+  EXPECT_STREQ(sheet_name, "sheet");
+  EXPECT_EQ(cue, 1);
+  ASSERT_EQ(mwAuraExCue_CueOf(root, &sheet_name, &cue), 1);
+  EXPECT_EQ(cue, 0);
+}
+
+TEST_F(CueTest, LinksFindTheirCuesHereOrInAnotherSheetAndReportWhatIsMissing) {
+  CuePlanSheet other;
+  other.name = "other";
+  other.cues = {{7, "far", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  other.waves = {{20}};
+  Register(other);
+  CuePlanSheet plan;
+  plan.cues = {{1, "near", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  plan.waves = {{10}};
+  plan.strings = {"", "near", "far", "other", "gone", "nowhere"};
+  // Link rows: by id here, by name here, missing id, missing name, by name
+  // in "other", by id in "other", missing id in "other", an unloaded sheet.
+  plan.links = {{1, 0, 0},  {-1, 1, 0}, {9, 0, 0}, {-1, 5, 0},
+                {-1, 2, 3}, {7, 0, 3},  {8, 0, 3}, {-1, 2, 4}};
+  // Cue i + 1 links through link row i.
+  for (uint16_t i = 0; i < plan.links.size(); ++i)
+    plan.cues.push_back({10 + i, "", MW_AURAEX_CUE_REF_LINK, i});
+  MwAuraExScbHn sheet = Register(plan);
+  const struct {
+    int32_t cue_id;
+    const char* sheet;  // of the child's cue, null: no child
+    const char* message;
+  } cases[] = {
+      {10, "sheet", nullptr},
+      {11, "sheet", nullptr},
+      {12, nullptr, "W2012082703:Could not find specified link-cue(ID:9)."},
+      {13, nullptr, "W2012082704:Could not find specified link-cue(Name:nowhere)."},
+      {14, "other", nullptr},
+      {15, "other", nullptr},
+      {16, nullptr, "E2017041912:Not exist cue 'ID:8'"},
+      {17, nullptr, "W2017041910:The SCB(gone) is not loaded."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cue_id);
+    mwtest::ErrorCapture errors;
+    CueRecorder r;
+    Walk(sheet, MW_AURAEX_CUE_KEY_ID, c.cue_id, nullptr, &r);
+    MwAuraExPlaybackInfo* child = mwAuraExPlaybackInfo_GetFirstChild(infos_.back());
+    if (c.sheet == nullptr) {
+      EXPECT_EQ(child, nullptr);
+      EXPECT_TRUE(errors.Has(c.message)) << errors.Dump();
+      DropPlaybacks();
+      continue;
+    }
+    ASSERT_NE(child, nullptr);
+    const char* name = nullptr;
+    ASSERT_EQ(mwAuraExCue_CueOf(child, &name, nullptr), 1);
+    EXPECT_STREQ(name, c.sheet);
+    ASSERT_EQ(r.slots.size(), 1u);
+    EXPECT_EQ(r.slots[0].info, child);
+    EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+    DropPlaybacks();
+  }
+}
+
+TEST_F(CueTest, ACueNestedNineLevelsDeepStopsAtTheNinth) {
+  CuePlanSheet plan;
+  for (uint16_t i = 0; i < 9; ++i) {
+    plan.cues.push_back({i, "", MW_AURAEX_CUE_REF_LINK, i});
+    plan.links.push_back({i + 1, 0, 0});
+  }
+  plan.cues.push_back({9, "", MW_AURAEX_CUE_REF_WAVEFORM, 0});
+  plan.waves = {{10}};
+  MwAuraExScbHn sheet = Register(plan);
+  mwtest::ErrorCapture errors;
+  CueRecorder r;
+  EXPECT_EQ(Walk(sheet, MW_AURAEX_CUE_KEY_ID, 0, nullptr, &r), 0);
+  EXPECT_TRUE(errors.Has("W2011052403:Data hierarchy overflow.")) << errors.Dump();
+  int32_t levels = 1;
+  for (MwAuraExPlaybackInfo* i = infos_.back(); mwAuraExPlaybackInfo_GetFirstChild(i) != nullptr;
+       i = mwAuraExPlaybackInfo_GetFirstChild(i))
+    ++levels;
+  EXPECT_EQ(levels, MW_AURAEX_CUE_MAX_DEPTH);
+  DropPlaybacks();
+  // Eight levels (seven links) are still fine.
+  CueRecorder shallow;
+  EXPECT_EQ(Walk(sheet, MW_AURAEX_CUE_KEY_ID, 2, nullptr, &shallow), 1);
+}
+
+TEST_F(CueTest, HostileSheetsEndTheirWalks) {
+  // Cue 0: a synth that holds itself; cue 1: a link to itself; cue 2: a
+  // synth whose items name rows and types the sheet does not have; cue 3
+  // refers to a synth row beyond the table.
+  CuePlanSheet plan;
+  plan.cues = {{0, "", MW_AURAEX_CUE_REF_SYNTH, 0},
+               {1, "", MW_AURAEX_CUE_REF_LINK, 0},
+               {2, "", MW_AURAEX_CUE_REF_SYNTH, 1},
+               {3, "", MW_AURAEX_CUE_REF_SYNTH, 40}};
+  plan.synths = {{0, {{MW_AURAEX_CUE_REF_SYNTH, 0}, {MW_AURAEX_CUE_REF_WAVEFORM, 0}}},
+                 {1,
+                  {{MW_AURAEX_CUE_REF_WAVEFORM, 7},
+                   {MW_AURAEX_CUE_REF_LINK, 9},
+                   {0xFFFF, 0xFFFF},
+                   {MW_AURAEX_CUE_REF_SOUND_GENERATOR, 3}},
+                  {},
+                  0,
+                  0,
+                  2}};
+  plan.waves = {{10}};
+  plan.links = {{1, 0, 0}};
+  MwAuraExScbHn sheet = Register(plan);
+  const struct {
+    int32_t id;
+    const char* message;  // null: nothing said
+    size_t slots;
+  } cases[] = {{0, "W2013112803:Data hierarchy overflow.", 16},
+               {1, "W2011052403:Data hierarchy overflow.", 0},
+               {2, nullptr, 0},
+               {3, nullptr, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    mwtest::ErrorCapture errors;
+    CueRecorder r;
+    Walk(sheet, MW_AURAEX_CUE_KEY_ID, c.id, nullptr, &r);
+    EXPECT_EQ(r.slots.size(), c.slots);
+    if (c.message != nullptr) {
+      EXPECT_TRUE(errors.Has(c.message)) << errors.Dump();
+    } else {
+      EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+    }
+    DropPlaybacks();
+  }
+}
+
+TEST_F(CueTest, WaveformLocationsFormatsAndMissingStreamBanks) {
+  // Encode type to format bit and renderer.
+  const struct {
+    uint8_t encode;
+    int32_t bit;
+    int32_t renderer;
+  } formats[] = {{0, 1, -1},       {1, 0, -1},        {2, 4, -1},   {3, 16, -1},   {6, 8, -1},
+                 {9, 0x10000, -1}, {18, 0x20000, -1}, {14, 1, 2},   {15, 1, 1},    {16, 4, 2},
+                 {17, 4, 1},       {19, 512, -1},     {21, 32, -1}, {22, 2048, -1}};
+  CuePlanSheet plan;
+  for (uint16_t i = 0; i < std::size(formats); ++i) {
+    plan.cues.push_back({i, "", MW_AURAEX_CUE_REF_WAVEFORM, i});
+    plan.waves.push_back({10, -1, formats[i].encode});
+  }
+  // Streamed from bank 1 ("music", not attached), and memory plus stream.
+  plan.cues.push_back(
+      {100, "", MW_AURAEX_CUE_REF_WAVEFORM, static_cast<uint16_t>(plan.waves.size())});
+  plan.waves.push_back({-1, 30, 22, 1, 1});
+  plan.stream_banks = {"voice", "music"};
+  MwAuraExScbHn sheet = Register(plan, FloatBank(1, 10));
+  for (uint16_t i = 0; i < std::size(formats); ++i) {
+    SCOPED_TRACE(formats[i].encode);
+    CueRecorder r;
+    Walk(sheet, MW_AURAEX_CUE_KEY_INDEX, i, nullptr, &r);
+    ASSERT_EQ(r.slots.size(), 1u);
+    EXPECT_EQ(r.slots[0].wave.format_bit, formats[i].bit);
+    EXPECT_EQ(r.slots[0].wave.renderer, formats[i].renderer);
+    DropPlaybacks();
+  }
+  for (uint32_t version : {0x01260000u, 0x01250000u}) {
+    mwtest::ErrorCapture errors;
+    plan.version = version;
+    plan.name = version == 0x01260000u ? "new" : "old";
+    MwAuraExScbHn s = Register(plan);
+    CueRecorder r;
+    EXPECT_EQ(Walk(s, MW_AURAEX_CUE_KEY_ID, 100, nullptr, &r), 0);
+    EXPECT_TRUE(r.slots.empty());
+    EXPECT_TRUE(errors.Has(version == 0x01260000u
+                               ? "W2010053100:An SWB file [music.swb] is not attached"
+                               : "W2010053100:An SWB file [old.swb] is not attached"))
+        << errors.Dump();
+  }
+  // Nine columns cannot hold both locations: nothing plays, nothing is said.
+  CuePlanSheet nine;
+  nine.name = "nine";
+  nine.cues = {{1, "", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  nine.waves = {{10, 20, 22, 2}};
+  nine.wave_columns = 9;
+  MwAuraExScbHn s = Register(nine, FloatBank(1, 10));
+  mwtest::ErrorCapture errors;
+  CueRecorder r;
+  EXPECT_EQ(Walk(s, MW_AURAEX_CUE_KEY_ID, 1, nullptr, &r), 0);
+  EXPECT_TRUE(r.slots.empty());
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+}
+
+// ---- Through the player ------------------------------------------------------------------
+
+TEST_F(CueTest, APlayerStartsACueOfARegisteredSheetAndItPlaysToItsEnd) {
+  CuePlanSheet plan;
+  plan.cues = {{1, "pair", MW_AURAEX_CUE_REF_SYNTH, 0}, {2, "linked", MW_AURAEX_CUE_REF_LINK, 0}};
+  plan.synths = {{0, {{MW_AURAEX_CUE_REF_WAVEFORM, 0}, {MW_AURAEX_CUE_REF_WAVEFORM, 1}}}};
+  plan.waves = {{10}, {11}};
+  plan.links = {{1, 0, 0}};
+  MwAuraExScbHn sheet = Register(plan, FloatBank(2, 100));
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetVoicePoolIdentifier(p, kCueFloatPoolId);
+
+  mwtest::ErrorCapture errors;
+  mwAuraExPlayer_SetCueName(p, sheet, "pair");
+  const MwAuraExPlaybackId id = mwAuraExPlayer_Start(p);
+  ASSERT_GE(id, 0) << errors.Dump();
+  mwAuraEx_Lock();
+  MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_FromId(id);
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(mwAuraExPlaybackInfo_GetNumSounds(info), 1);
+  // Both waveforms are elements of the playback's one sound.
+  EXPECT_EQ(mwAuraSoundPlayer_GetNumElements(mwAuraExPlaybackInfo_GetFirstSound(info)->sound_id),
+            2);
+  mwAuraEx_Unlock();
+  ASSERT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 2; }));
+  ASSERT_TRUE(StepUntil(
+      [&] { return mwAuraExPlayback_GetStatus(id) == MW_AURAEX_PLAYBACK_STATUS_REMOVED; }));
+  ASSERT_TRUE(
+      StepUntil([&] { return mwAuraExPlayer_GetStatus(p) == MW_AURAEX_PLAYER_STATUS_PLAYEND; }));
+  EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(float_pool_), 0);
+
+  // A link plays in a child playback; the id of the start follows it.
+  mwAuraExPlayer_SetCueId(p, sheet, 2);
+  const MwAuraExPlaybackId linked = mwAuraExPlayer_Start(p);
+  ASSERT_GE(linked, 0) << errors.Dump();
+  ASSERT_TRUE(StepUntil(
+      [&] { return mwAuraExPlayback_GetStatus(linked) == MW_AURAEX_PLAYBACK_STATUS_PLAYING; }));
+  mwAuraEx_Lock();
+  EXPECT_EQ(mwAuraExPlaybackInfo_GetNumChildren(mwAuraExPlaybackInfo_FromId(linked)), 1);
+  mwAuraEx_Unlock();
+  mwAuraExPlayer_Stop(p, 0);
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+
+  // A cue that does not exist: reported, no playback.
+  mwAuraExPlayer_SetCueIndex(p, sheet, 5);
+  EXPECT_EQ(mwAuraExPlayer_Start(p), MW_AURAEX_PLAYBACK_ID_NONE);
+  EXPECT_TRUE(errors.Has("E2009121702:Not exist cue 'Index:5'")) << errors.Dump();
+  EXPECT_EQ(mwAuraExPlayer_GetNumPlaybacks(p), 0);
+
+  // A released sheet takes the player's source with it.
+  mwAuraExPlayer_SetCueName(p, sheet, "pair");
+  ASSERT_EQ(mwAuraExScb_Release(sheet), MW_RESULT_OK);
+  EXPECT_EQ(mwAuraExPlayer_Start(p), MW_AURAEX_PLAYBACK_ID_NONE);
+  EXPECT_TRUE(errors.Has("W2010021604:Need to set data before starting playback."));
+}
+
+// What the sequencer's callback reported.
+struct CueSequenceLog {
+  std::vector<int32_t> values;
+  std::vector<MwAuraExPlayer*> players;
+  static void Record(void* user, const MwAuraExSequenceCallbackInfo* info) {
+    auto* log = static_cast<CueSequenceLog*>(user);
+    log->values.push_back(info->value);
+    log->players.push_back(info->player);
+  }
+};
+
+TEST_F(CueTest, ASequenceCuePlaysItsTrackNotesThroughThePlayer) {
+  // Cue 0: sequence 0 with one track whose stream plays cue 1 (a
+  // waveform), reports 7, waits, plays it again and reports 8; cue 2: a
+  // sequence whose note names a cue the sheet does not have.
+  seqasm::Stream notes;
+  notes.Note(1).Callback(7).Wait(60).Note(1).Callback(8).EndTrack();
+  seqasm::Stream missing;
+  missing.Note(9).EndTrack();
+  CuePlanSheet plan;
+  plan.cues = {{1, "seq", MW_AURAEX_CUE_REF_SEQUENCE, 0},
+               {2, "tone", MW_AURAEX_CUE_REF_WAVEFORM, 0},
+               {3, "broken", MW_AURAEX_CUE_REF_SEQUENCE, 1}};
+  plan.waves = {{10}};
+  plan.sequences = {{0}, {1}};
+  plan.tracks = {0, 1};
+  plan.commands = {notes.bytes(), missing.bytes()};
+  MwAuraExScbHn sheet = Register(plan, FloatBank(1, 40));
+  CueSequenceLog log;
+  mwAuraExSequencer_SetSequenceCallback(CueSequenceLog::Record, &log);
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetVoicePoolIdentifier(p, kCueFloatPoolId);
+
+  mwtest::ErrorCapture errors;
+  mwAuraExPlayer_SetCueName(p, sheet, "seq");
+  const MwAuraExPlaybackId id = mwAuraExPlayer_Start(p);
+  ASSERT_GE(id, 0) << errors.Dump();
+  ASSERT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 1; }));
+  ASSERT_TRUE(StepUntil(
+      [&] { return mwAuraExPlayback_GetStatus(id) == MW_AURAEX_PLAYBACK_STATUS_REMOVED; }));
+  mwAuraExSequencer_SetSequenceCallback(nullptr, nullptr);
+  EXPECT_EQ(log.values, (std::vector<int32_t>{7, 8}));
+  EXPECT_EQ(log.players, (std::vector<MwAuraExPlayer*>{p, p}));
+  EXPECT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 0; }));
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+
+  mwAuraExPlayer_SetCueName(p, sheet, "broken");
+  ASSERT_GE(mwAuraExPlayer_Start(p), 0);
+  ASSERT_TRUE(StepUntil([&] { return errors.Has("W2012082705"); }));
+  EXPECT_TRUE(errors.Has("W2012082705:Could not find specified link-cue(Index:9)."));
+  EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(float_pool_), 0);
+}
+
+TEST_F(CueTest, ReleasingASheetStopsThePlaybacksThatPlayFromIt) {
+  // A sequence that plays for a long time from the sheet's streams.
+  seqasm::Stream notes;
+  notes.Note(1).Wait(5000).Note(1).EndTrack();
+  CuePlanSheet plan;
+  plan.cues = {{1, "seq", MW_AURAEX_CUE_REF_SEQUENCE, 0},
+               {2, "tone", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  plan.waves = {{10}};
+  plan.sequences = {{0}};
+  plan.tracks = {0};
+  plan.commands = {notes.bytes()};
+  MwAuraExScbHn sheet = Register(plan);
+  CuePlanSheet other_plan;
+  other_plan.name = "other";
+  other_plan.cues = {{1, "tone", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  other_plan.waves = {{10}};
+  MwAuraExScbHn other = Register(other_plan, FloatBank(1, 3000));
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetVoicePoolIdentifier(p, kCueFloatPoolId);
+  mwAuraExPlayer_SetCueName(p, sheet, "seq");
+  const MwAuraExPlaybackId seq = mwAuraExPlayer_Start(p);
+  mwAuraExPlayer_SetCueName(p, other, "tone");
+  const MwAuraExPlaybackId tone = mwAuraExPlayer_Start(p);
+  ASSERT_GE(seq, 0);
+  ASSERT_GE(tone, 0);
+  ASSERT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 2; }));
+  ASSERT_EQ(mwAuraExScb_Release(sheet), MW_RESULT_OK);
+  EXPECT_EQ(mwAuraExPlayback_GetStatus(seq), MW_AURAEX_PLAYBACK_STATUS_REMOVED);
+  for (int i = 0; i < 5; ++i) Step();  // the sequencer has nothing left to read
+  EXPECT_EQ(mwAuraExPlayback_GetStatus(tone), MW_AURAEX_PLAYBACK_STATUS_PLAYING);
+  EXPECT_EQ(mwAuraExPlayer_GetNumPlaybacks(p), 1);
+}
+
+TEST_F(CueTest, ABlockSequenceStartsAtThePlayersRequestedBlock) {
+  // Cue 0: a block sequence of two blocks; each block's one track reports
+  // its block (10, 11) and plays cue 1.
+  CuePlanSheet plan;
+  plan.cues = {{1, "blocks", MW_AURAEX_CUE_REF_BLOCK_SEQUENCE, 0},
+               {2, "tone", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  plan.waves = {{10}};
+  plan.block_sequences = {{0, 1}};
+  plan.blocks = {{0}, {1}};
+  plan.tracks = {0, 1};
+  for (int32_t b = 0; b < 2; ++b) {
+    seqasm::Stream stream;
+    stream.Callback(10 + b).Note(1).Wait(30).EndTrack();
+    plan.commands.push_back(stream.bytes());
+  }
+  MwAuraExScbHn sheet = Register(plan);
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetVoicePoolIdentifier(p, kCueFloatPoolId);
+  mwAuraExPlayer_SetCueId(p, sheet, 1);
+  const struct {
+    int32_t requested;
+    int32_t first;
+    const char* warning;
+  } cases[] = {
+      {0, 10, nullptr}, {1, 11, nullptr}, {5, 10, "W2012021401:Can not find specified block."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.requested);
+    CueSequenceLog log;
+    mwAuraExSequencer_SetSequenceCallback(CueSequenceLog::Record, &log);
+    mwtest::ErrorCapture errors;
+    mwAuraExPlayer_SetRequestedBlock(p, c.requested);
+    ASSERT_GE(mwAuraExPlayer_Start(p), 0) << errors.Dump();
+    const bool reported = StepUntil([&] { return !log.values.empty(); });
+    mwAuraExSequencer_SetSequenceCallback(nullptr, nullptr);
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(log.values[0], c.first);
+    EXPECT_EQ(errors.Has("W2012021401"), c.warning != nullptr) << errors.Dump();
+    mwAuraExPlayer_Stop(p, 0);
+  }
+}
+
+// What the player's cancel callback was told.
+struct CueCancelLog {
+  std::vector<std::pair<int32_t, MwAuraExPlayerHn>> calls;
+  static void Record(void* user, int32_t kind, MwAuraExPlayerHn player, MwAuraExPlaybackId) {
+    static_cast<CueCancelLog*>(user)->calls.emplace_back(kind, player);
+  }
+};
+
+TEST_F(CueTest, ACuesParameterCommandsShapeItsPlaybackOrCancelItsStart) {
+  // "low": an octave down (command 5); "never": a probability of 0
+  // (command 43) cancels every start; "plain": no list.
+  CuePlanSheet plan;
+  plan.cues = {{1, "low", MW_AURAEX_CUE_REF_WAVEFORM, 0, 0},
+               {2, "never", MW_AURAEX_CUE_REF_WAVEFORM, 0, 1},
+               {3, "plain", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  plan.waves = {{10}};
+  plan.cue_commands = {seqasm::Stream().Command(5, {0xFB, 0x50}).bytes(),
+                       seqasm::Stream().Command(43, {0}).bytes()};
+  MwAuraExScbHn sheet = Register(plan, FloatBank(1, 200));
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetVoicePoolIdentifier(p, kCueFloatPoolId);
+  CueCancelLog cancels;
+  mwAuraExPlayer_SetCancelCallback(CueCancelLog::Record, &cancels);
+
+  mwAuraExPlayer_SetCueName(p, sheet, "low");
+  const MwAuraExPlaybackId low = mwAuraExPlayer_Start(p);
+  ASSERT_GE(low, 0);
+  float pitch = 0.0f;
+  EXPECT_EQ(mwAuraExPlayback_GetParameterFloat32(low, MW_AURAEX_PARAM_PITCH, &pitch), 1);
+  EXPECT_FLOAT_EQ(pitch, -1200.0f);
+  mwAuraExPlayer_SetCueName(p, sheet, "plain");
+  const MwAuraExPlaybackId plain = mwAuraExPlayer_Start(p);
+  ASSERT_GE(plain, 0);
+  EXPECT_EQ(mwAuraExPlayback_GetParameterFloat32(plain, MW_AURAEX_PARAM_PITCH, &pitch), 0);
+  EXPECT_TRUE(cancels.calls.empty());
+
+  mwAuraExPlayer_SetCueName(p, sheet, "never");
+  const int32_t before = mwAuraExPlayer_GetNumPlaybacks(p);
+  EXPECT_EQ(mwAuraExPlayer_Start(p), MW_AURAEX_PLAYBACK_ID_NONE);
+  EXPECT_EQ(mwAuraExPlayer_GetNumPlaybacks(p), before);
+  mwAuraExPlayer_SetCancelCallback(nullptr, nullptr);
+  ASSERT_EQ(cancels.calls.size(), 1u);
+  EXPECT_EQ(cancels.calls[0], std::make_pair(int32_t{MW_AURAEX_CANCEL_PROBABILITY}, p));
+}
+
+TEST_F(CueTest, ACuesAisacsAreAttachedToItsPlaybackUpToTheSetsCapacity) {
+  // Cue 1: AISACs 2 and 0 (and row 30, which the table lacks); cue 2: one
+  // more than a playback's set holds.
+  CuePlanSheet plan;
+  plan.aisac_rows = 12;
+  std::vector<uint16_t> many;
+  for (uint16_t i = 0; i <= static_cast<uint16_t>(mwAuraEx_GetNumAisacs()); ++i) many.push_back(i);
+  plan.cues = {{1, "", MW_AURAEX_CUE_REF_WAVEFORM, 0, 0xFFFF, {2, 30, 0}},
+               {2, "", MW_AURAEX_CUE_REF_WAVEFORM, 0, 0xFFFF, many}};
+  plan.waves = {{10}};
+  MwAuraExScbHn sheet = Register(plan);
+  {
+    mwtest::ErrorCapture errors;
+    CueRecorder r;
+    Walk(sheet, MW_AURAEX_CUE_KEY_ID, 1, nullptr, &r);
+    MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(infos_.back());
+    EXPECT_EQ(mwAuraExAisac_GetAttachedIndex(set, 0), 2);
+    EXPECT_EQ(mwAuraExAisac_GetAttachedIndex(set, 1), 0);
+    EXPECT_EQ(mwAuraExAisac_GetAttachedIndex(set, 2), 0xFFFF);
+    EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+    DropPlaybacks();
+  }
+  mwtest::ErrorCapture errors;
+  CueRecorder r;
+  Walk(sheet, MW_AURAEX_CUE_KEY_ID, 2, nullptr, &r);
+  EXPECT_TRUE(errors.Has("W2012051502:This sound uses AISAC more than " +
+                         std::to_string(mwAuraEx_GetNumAisacs()) + "."))
+      << errors.Dump();
+  EXPECT_EQ(r.slots.size(), 1u);  // the cue still plays
+}
+
+TEST_F(CueTest, BadCueSourcesAreRefusedAndClearTheSource) {
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  CuePlanSheet plan;
+  plan.cues = {{1, "one", 1, 0}};
+  plan.waves = {{10}};
+  MwAuraExScbHn sheet = Register(plan);
+  const std::string long_name(MW_AURAEX_PLAYER_CUE_NAME_MAX + 1, 'x');
+  for (int32_t c = 0; c < 5; ++c) {
+    SCOPED_TRACE(c);
+    mwtest::ErrorCapture errors;
+    mwAuraExPlayer_SetCueName(p, sheet, "one");
+    if (c == 0) mwAuraExPlayer_SetCueId(p, nullptr, 1);
+    if (c == 1) mwAuraExPlayer_SetCueId(p, sheet, -1);
+    if (c == 2) mwAuraExPlayer_SetCueName(p, sheet, "");
+    if (c == 3) mwAuraExPlayer_SetCueName(p, sheet, long_name.c_str());
+    if (c == 4) mwAuraExPlayer_SetCueIndex(p, sheet, -2);
+    EXPECT_TRUE(errors.Has("E2010021533")) << errors.Dump();
+    EXPECT_EQ(mwAuraExPlayer_Start(p), MW_AURAEX_PLAYBACK_ID_NONE);
+    EXPECT_TRUE(errors.Has("W2010021604"));
+  }
+}
+
+}  // namespace
