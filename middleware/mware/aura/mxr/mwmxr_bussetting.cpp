@@ -359,8 +359,7 @@ bool BsBuild(int32_t rack, const MwAuraExScfDspSetting& setting, const BsRack& r
 }
 
 // Carves the fade values from the work at cursor; the cursor after them.
-uint8_t* BsLayOutFadeValues(const MwAuraExScfDspSetting& setting, BsAttached* a,
-                            uint8_t* cursor) {
+uint8_t* BsLayOutFadeValues(const MwAuraExScfDspSetting& setting, BsAttached* a, uint8_t* cursor) {
   const int32_t values = BsCountFadeValues(setting);
   const int32_t ranges = setting.num_buses * kBsEntriesPerBus;
   a->first = reinterpret_cast<int32_t*>(cursor);
@@ -504,10 +503,10 @@ const char* mwMxrBusSetting_GetAttachedName(int32_t rack) {
 int32_t mwMxrBusSetting_AttachDefault() {
   int64_t size = 0;
   const void* image = mwAuraExScf_GetImage(&size);
-  if (image == nullptr) return 0;
-  // With an SCF registered the voices' bus indices go through the bus
+  if (mwAuraExScf_IsAttached() == 0) return 0;
+  // With the SCF's tables up the voices' bus indices go through the bus
   // numbers even before (or without) any setting: "MasterOut" is bus 0.
-  if (mxrRack_GetMixer(0) == nullptr) {
+  if (image == nullptr || mxrRack_GetMixer(0) == nullptr) {
     mwAuraSound_SetBusMap(BsMapForVoices);  // no server mixes without racks
     mwAuraSound_RefreshBusSends();
     return 0;
@@ -791,7 +790,8 @@ void mwMxrBusSetting_ServerStage(const MwAuraExStageArgs* args) {
     MwMxrHn mixer = mxrRack_GetMixer(rack);
     if (mixer == nullptr) continue;
     for (int32_t bus = 0; bus < kBsBusFades; ++bus)
-      if (a->bus_fades[bus].active != 0) BsStepBusFade(mixer, bus, &a->bus_fades[bus], args->now_ms);
+      if (a->bus_fades[bus].active != 0)
+        BsStepBusFade(mixer, bus, &a->bus_fades[bus], args->now_ms);
   }
 }
 

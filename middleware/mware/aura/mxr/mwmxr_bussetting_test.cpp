@@ -449,8 +449,8 @@ TEST_F(BusSettingTest, BusVolumeFadesFollowTheirCurve) {
   const struct {
     int32_t rack, bus, curve;
     float strength, volume;
-  } refused[] = {{1, 1, 0, 1.0f, 1.0f},  {0, 64, 0, 1.0f, 1.0f}, {0, -1, 0, 1.0f, 1.0f},
-                 {0, 1, 5, 1.0f, 1.0f},  {0, 1, 0, 2.5f, 1.0f},  {0, 1, 0, 1.0f, -0.5f},
+  } refused[] = {{1, 1, 0, 1.0f, 1.0f}, {0, 64, 0, 1.0f, 1.0f}, {0, -1, 0, 1.0f, 1.0f},
+                 {0, 1, 5, 1.0f, 1.0f}, {0, 1, 0, 2.5f, 1.0f},  {0, 1, 0, 1.0f, -0.5f},
                  {0, 1, 0, NAN, 1.0f}};
   for (const auto& r : refused) {
     mwtest::ErrorCapture errors;
