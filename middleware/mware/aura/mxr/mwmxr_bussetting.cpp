@@ -8,6 +8,7 @@
 #include "middleware/mware/aura/auraex/mwauraex.h"
 #include "middleware/mware/aura/auraex/mwauraex_scf.h"
 #include "middleware/mware/aura/mwaura_engine.h"
+#include "middleware/mware/aura/mwaura_math.h"
 #include "middleware/mware/aura/mxr/mwmxr.h"
 #include "middleware/mware/aura/mxr/mwmxr_renderer.h"
 #include "middleware/mware/aura/sound/mwauraex_tblscf.h"
@@ -21,8 +22,25 @@ constexpr const char* kBsAnalyzer = "MWARE/AmplitudeAnalyzer";
 // Buses of the built-in table of SCFs without a bus table ("BUS0".."BUS7").
 constexpr int32_t kBsBuiltinBuses = 8;
 
+// Fade entries of a bus: its volume, then the parameters of each effect slot.
+constexpr int32_t kBsEntriesPerBus = 1 + MW_MXR_MAX_EFFECTS;
+constexpr int32_t kBsBusFades = 64;
+constexpr int32_t kBsMaxParameters = 256;
+
+// A volume fade of one bus.
+struct BsBusFade {
+  int32_t active;
+  int64_t start_ms;
+  int64_t duration_ms;
+  float progress;
+  float from;
+  float to;
+  int32_t curve;
+  float strength;
+};
+
 // A setting attached to a rack; it heads the setting's work, followed by
-// the bus map and the effects' work.
+// the bus map, the snapshot-fade values and the effects' work.
 struct BsAttached {
   char name[MW_MXR_BUS_SETTING_NAME_MAX];
   char snapshot[MW_MXR_BUS_SETTING_NAME_MAX];  // "" when none
@@ -31,14 +49,24 @@ struct BsAttached {
   int32_t num_buses;
   int32_t first_bus;       // the setting's bus 0 in the SCF's bus table
   int32_t snapshot_index;  // -1 when none
-  // Snapshot fade: the factor moves from `from` to `to` (0 the setting, 1
-  // the snapshot) over the duration.
+  // Snapshot fade: every value that moves goes from the rack's state stored
+  // when the fade started (`start`) to its target (`end`); the factor (0 the
+  // setting, 1 the snapshot) moves from `from` to `to` alongside.
   int32_t fading;
   int64_t start_ms;
   int64_t duration_ms;
   float from;
   float to;
   float factor;
+  // Per bus, kBsEntriesPerBus ranges of the value arrays: [0] the volume
+  // (one value), [1 + k] the parameters of effect slot k.
+  int32_t* first;
+  int32_t* count;
+  int32_t num_values;
+  float* start;
+  float* end;
+  uint8_t* moving;
+  BsBusFade bus_fades[kBsBusFades];
   void* allocated;  // the block to free, or null
 };
 
@@ -142,6 +170,38 @@ void BsDescribe(const MwAuraExScfDspBus& bus, const BsRack& rack, BsBusEffects* 
   }
 }
 
+// The parameters the SCF gives an effect (what the attach sets), 0 when it
+// gives none.
+int32_t BsParameterCount(int32_t fx) {
+  float settings[kBsMaxParameters];
+  int32_t settings_count = kBsMaxParameters;
+  float parameters[kBsMaxParameters];
+  int32_t parameter_count = kBsMaxParameters;
+  if (mwAuraExScf_GetDspFxParameters(fx, settings, &settings_count, parameters, &parameter_count,
+                                     nullptr) < 0)
+    return 0;
+  return std::clamp(parameter_count, 0, kBsMaxParameters);
+}
+
+// The fade values of a setting: one volume per bus and every parameter of
+// every effect; their bytes in the work (ranges, start and end values and
+// the moving flags), each piece aligned to 16.
+int32_t BsCountFadeValues(const MwAuraExScfDspSetting& setting) {
+  int32_t values = 0;
+  for (int32_t i = 0; i < setting.num_buses; ++i) {
+    MwAuraExScfDspBus row{};
+    values += 1;
+    if (mwAuraExScf_GetDspBusInfo(setting.first_bus + i, &row) != 1) continue;
+    for (int32_t k = 0; k < row.num_effects && k < MW_MXR_MAX_EFFECTS; ++k)
+      values += BsParameterCount(row.effects[k]);
+  }
+  return values;
+}
+int64_t BsFadeBytes(int32_t num_buses, int32_t values) {
+  const int64_t ranges = int64_t{num_buses} * kBsEntriesPerBus * 4;
+  return 2 * BsAlign16(ranges) + 2 * BsAlign16(int64_t{values} * 4) + BsAlign16(values);
+}
+
 void BsReportWorkSizeFailure() {
   mwErr_Notify(MW_ERR_LEVEL_ERROR,
                "E2017091301:Failed to calculate work size for dsp bus setting.");
@@ -166,7 +226,8 @@ int32_t BsWorkSize(int32_t rack, const char* name, MwAuraExScfDspSetting* settin
     BsReportWorkSizeFailure();
     return -1;
   }
-  int64_t total = 16 + kBsRecordBytes + BsAlign16(2 * int64_t{BsMapCount()});
+  int64_t total = 16 + kBsRecordBytes + BsAlign16(2 * int64_t{BsMapCount()}) +
+                  BsFadeBytes(setting->num_buses, BsCountFadeValues(*setting));
   for (int32_t i = 0; i < setting->num_buses; ++i) {
     MwAuraExScfDspBus bus{};
     if (mwAuraExScf_GetDspBusInfo(setting->first_bus + i, &bus) != 1) break;  // the build reports
@@ -297,6 +358,39 @@ bool BsBuild(int32_t rack, const MwAuraExScfDspSetting& setting, const BsRack& r
   return true;
 }
 
+// Carves the fade values from the work at cursor; the cursor after them.
+uint8_t* BsLayOutFadeValues(const MwAuraExScfDspSetting& setting, BsAttached* a, uint8_t* cursor) {
+  const int32_t values = BsCountFadeValues(setting);
+  const int32_t ranges = setting.num_buses * kBsEntriesPerBus;
+  a->first = reinterpret_cast<int32_t*>(cursor);
+  cursor += BsAlign16(int64_t{ranges} * 4);
+  a->count = reinterpret_cast<int32_t*>(cursor);
+  cursor += BsAlign16(int64_t{ranges} * 4);
+  a->start = reinterpret_cast<float*>(cursor);
+  cursor += BsAlign16(int64_t{values} * 4);
+  a->end = reinterpret_cast<float*>(cursor);
+  cursor += BsAlign16(int64_t{values} * 4);
+  a->moving = cursor;
+  cursor += BsAlign16(values);
+  a->num_values = values;
+  std::fill(a->moving, a->moving + values, uint8_t{0});
+  int32_t next = 0;
+  for (int32_t i = 0; i < setting.num_buses; ++i) {
+    int32_t* first = a->first + i * kBsEntriesPerBus;
+    int32_t* count = a->count + i * kBsEntriesPerBus;
+    first[0] = next++;
+    count[0] = 1;
+    MwAuraExScfDspBus row{};
+    const bool has_row = mwAuraExScf_GetDspBusInfo(setting.first_bus + i, &row) == 1;
+    for (int32_t k = 0; k < MW_MXR_MAX_EFFECTS; ++k) {
+      first[1 + k] = next;
+      count[1 + k] = has_row && k < row.num_effects ? BsParameterCount(row.effects[k]) : 0;
+      next += count[1 + k];
+    }
+  }
+  return cursor;
+}
+
 int32_t BsMapForVoices(int32_t rack, int32_t bus) {
   const uint16_t n = mwMxrBusSetting_GetBusNumber(rack, bus);
   return n == MW_MXR_BUS_NONE ? -1 : n;
@@ -352,6 +446,7 @@ int32_t mwMxrBusSetting_Attach(int32_t rack, const char* name, void* work, int32
     a->allocated = allocated;
     std::fill(a->map, a->map + a->map_count, MW_MXR_BUS_NONE);
     uint8_t* cursor = base + kBsRecordBytes + BsAlign16(2 * int64_t{a->map_count});
+    cursor = BsLayOutFadeValues(setting, a, cursor);
     if (!BsBuild(rack, setting, r, cursor, static_cast<uint8_t*>(work) + work_size, a)) {
       BsNeutralize(r.mixer);
       mwAura_Free(allocated);
@@ -408,7 +503,19 @@ const char* mwMxrBusSetting_GetAttachedName(int32_t rack) {
 int32_t mwMxrBusSetting_AttachDefault() {
   int64_t size = 0;
   const void* image = mwAuraExScf_GetImage(&size);
-  if (image == nullptr || mxrRack_GetMixer(0) == nullptr) return 0;
+  if (mwAuraExScf_IsAttached() == 0) return 0;
+  // With the SCF's tables up the voices' bus indices go through the bus
+  // numbers even before (or without) any setting: "MasterOut" is bus 0.
+  if (image == nullptr || mxrRack_GetMixer(0) == nullptr) {
+    mwAuraSound_SetBusMap(BsMapForVoices);  // no server mixes without racks
+    mwAuraSound_RefreshBusSends();
+    return 0;
+  }
+  {
+    BsLocks locks;
+    mwAuraSound_SetBusMap(BsMapForVoices);
+    mwAuraSound_RefreshBusSends();
+  }
   MwAuraExScfRequirements requirements{};
   if (mwAuraExScf_ReadRequirements(image, size, &requirements) != 1 ||
       requirements.limits.default_dsp_bus_setting[0] == '\0')
@@ -455,56 +562,136 @@ int32_t mwMxrBusSetting_SetEffectParameters(int32_t rack, int32_t bus, const cha
 
 namespace {
 
-// Puts a rack at `factor` between its setting's values and the snapshot's.
-void BsApplySnapshot(int32_t rack, const BsAttached* a, float factor) {
+// Stores the rack's current state as the start (and, until a target is
+// set, the end) of every fade value; nothing moves yet.
+void BsStoreState(BsAttached* a, MwMxrHn mixer) {
+  for (int32_t i = 0; i < a->num_buses; ++i) {
+    MwMxrBus* bus = mwMxr_GetBus(mixer, i);
+    const int32_t* first = a->first + i * kBsEntriesPerBus;
+    const int32_t* count = a->count + i * kBsEntriesPerBus;
+    if (bus == nullptr) continue;
+    a->start[first[0]] = bus->sends.target_volume;
+    for (int32_t k = 0; k < MW_MXR_MAX_EFFECTS; ++k) {
+      DspInstance* slot = &bus->slots[k];
+      for (int32_t p = 0; p < count[1 + k]; ++p)
+        a->start[first[1 + k] + p] = slot->handle != nullptr ? mwDsp_GetParameter(slot, p) : 0.0f;
+    }
+  }
+  std::copy(a->start, a->start + a->num_values, a->end);
+  std::fill(a->moving, a->moving + a->num_values, uint8_t{0});
+}
+
+// Sets the targets of the values a snapshot names: its own values
+// (toward the snapshot) or the setting's (back from it). Parameters the
+// snapshot treats as switches or counts do not move gradually: they take
+// their target at the start of the fade.
+void BsTargetSnapshot(BsAttached* a, int32_t index, bool toward) {
   MwAuraExScfDspSnapshot snapshot{};
-  MwMxrHn mixer = mxrRack_GetMixer(rack);
-  if (mixer == nullptr || a->snapshot_index < 0 ||
-      mwAuraExScf_GetDspSnapshotByIndex(a->snapshot_index, &snapshot) != 1)
-    return;
-  mwMxr_Lock(mixer);
+  if (mwAuraExScf_GetDspSnapshotByIndex(index, &snapshot) != 1) return;
   for (int32_t i = 0; i < snapshot.num_effects; ++i) {
     int32_t bus = 0, slot = 0, fx = 0;
-    mwAuraExScf_GetDspSnapshotEffect(&snapshot, i, &bus, &slot, &fx);
     MwAuraExScfDspBus row{};
-    if (bus >= a->num_buses || slot >= MW_MXR_MAX_EFFECTS ||
+    if (mwAuraExScf_GetDspSnapshotEffect(&snapshot, i, &bus, &slot, &fx) != 1 || bus < 0 ||
+        bus >= a->num_buses || slot < 0 || slot >= MW_MXR_MAX_EFFECTS ||
         mwAuraExScf_GetDspBusInfo(a->first_bus + bus, &row) != 1 || slot >= row.num_effects)
       continue;
-    MwMxrBus* target = mwMxr_GetBus(mixer, bus);
-    DspInstance* instance = target != nullptr ? &target->slots[slot] : nullptr;
-    if (instance == nullptr || instance->handle == nullptr) continue;
-    float values[256];
-    const int32_t bytes =
-        mwAuraExScf_InterpolateDspFx(row.effects[slot], fx, factor, values, sizeof values);
-    if (bytes < 0) continue;
-    for (int32_t p = 0; p < bytes / 4; ++p) mwDsp_SetParameter(instance, p, values[p]);
-    mwDsp_ApplyParameters(instance);
+    const int32_t first = a->first[bus * kBsEntriesPerBus + 1 + slot];
+    const int32_t count = a->count[bus * kBsEntriesPerBus + 1 + slot];
+    float base[kBsMaxParameters] = {};
+    float at_start[kBsMaxParameters] = {};
+    float target[kBsMaxParameters] = {};
+    const int32_t length = count * 4;
+    const int32_t base_bytes =
+        mwAuraExScf_InterpolateDspFx(row.effects[slot], row.effects[slot], 0.0f, base, length);
+    const int32_t start_bytes =
+        mwAuraExScf_InterpolateDspFx(row.effects[slot], fx, 0.0f, at_start, length);
+    const int32_t target_bytes =
+        toward ? mwAuraExScf_InterpolateDspFx(row.effects[slot], fx, 1.0f, target, length)
+               : base_bytes;
+    if (base_bytes < 0 || start_bytes < 0 || target_bytes < 0) continue;
+    if (!toward) std::copy(base, base + kBsMaxParameters, target);
+    const int32_t n = std::min({count, base_bytes / 4, start_bytes / 4, target_bytes / 4});
+    for (int32_t p = 0; p < n; ++p) {
+      a->end[first + p] = target[p];
+      a->moving[first + p] = 1;
+      // A switch: the snapshot's value already at factor 0.
+      if (at_start[p] != base[p]) a->start[first + p] = target[p];
+    }
   }
   for (int32_t i = 0; i < snapshot.num_volumes; ++i) {
     int32_t bus = 0;
     float volume = 1.0f;
-    mwAuraExScf_GetDspSnapshotVolume(&snapshot, i, &bus, &volume);
     MwAuraExScfDspBus row{};
-    MwMxrBus* target = bus < a->num_buses ? mwMxr_GetBus(mixer, bus) : nullptr;
-    if (target == nullptr || mwAuraExScf_GetDspBusInfo(a->first_bus + bus, &row) != 1) continue;
-    mwMxrBus_SetVolume(target, row.volume + (volume - row.volume) * factor);
-    mwMxrBus_CommitOutput(target);
+    if (mwAuraExScf_GetDspSnapshotVolume(&snapshot, i, &bus, &volume) != 1 || bus < 0 ||
+        bus >= a->num_buses || mwAuraExScf_GetDspBusInfo(a->first_bus + bus, &row) != 1)
+      continue;
+    const int32_t at = a->first[bus * kBsEntriesPerBus];
+    a->end[at] = toward ? volume : row.volume;
+    a->moving[at] = 1;
+    if (bus < kBsBusFades) a->bus_fades[bus].active = 0;  // the snapshot takes the volume over
+  }
+}
+
+// Puts every moving value at `progress` between its start and its end.
+void BsApplyFadeValues(MwMxrHn mixer, const BsAttached* a, float progress) {
+  mwMxr_Lock(mixer);
+  for (int32_t i = 0; i < a->num_buses; ++i) {
+    MwMxrBus* bus = mwMxr_GetBus(mixer, i);
+    if (bus == nullptr) continue;
+    const int32_t* first = a->first + i * kBsEntriesPerBus;
+    const int32_t* count = a->count + i * kBsEntriesPerBus;
+    const auto value = [&](int32_t at) {
+      return a->start[at] + (a->end[at] - a->start[at]) * progress;
+    };
+    if (a->moving[first[0]] != 0) {
+      mwMxrBus_SetVolume(bus, value(first[0]));
+      mwMxrBus_CommitOutput(bus);
+    }
+    for (int32_t k = 0; k < MW_MXR_MAX_EFFECTS; ++k) {
+      DspInstance* slot = &bus->slots[k];
+      if (slot->handle == nullptr) continue;
+      bool changed = false;
+      for (int32_t p = 0; p < count[1 + k]; ++p) {
+        if (a->moving[first[1 + k] + p] == 0) continue;
+        mwDsp_SetParameter(slot, p, value(first[1 + k] + p));
+        changed = true;
+      }
+      if (changed) mwDsp_ApplyParameters(slot);
+    }
   }
   mwMxr_Unlock(mixer);
 }
 
+float BsProgress(int64_t now_ms, int64_t start_ms, int64_t duration_ms) {
+  if (duration_ms <= 0) return 1.0f;
+  const int64_t elapsed = std::max<int64_t>(now_ms - start_ms, 0);
+  return std::min(static_cast<float>(elapsed) / static_cast<float>(duration_ms), 1.0f);
+}
+
 void BsStepFade(int32_t rack, BsAttached* a, int64_t now_ms) {
-  const int64_t elapsed = std::max<int64_t>(now_ms - a->start_ms, 0);
-  const float progress =
-      a->duration_ms > 0 ? std::min(static_cast<float>(elapsed) / a->duration_ms, 1.0f) : 1.0f;
+  const float progress = BsProgress(now_ms, a->start_ms, a->duration_ms);
   a->factor = a->from + (a->to - a->from) * progress;
-  BsApplySnapshot(rack, a, a->factor);
+  if (MwMxrHn mixer = mxrRack_GetMixer(rack); mixer != nullptr)
+    BsApplyFadeValues(mixer, a, progress);
   if (progress < 1.0f) return;
   a->fading = 0;
   if (a->to == 0.0f) {  // back at the setting's own values
     a->snapshot_index = -1;
     a->snapshot[0] = '\0';
   }
+}
+
+void BsStepBusFade(MwMxrHn mixer, int32_t number, BsBusFade* f, int64_t now_ms) {
+  f->progress = BsProgress(now_ms, f->start_ms, f->duration_ms);
+  const float shaped = mwMath_FadeCurveEx(f->curve, f->progress, f->strength);
+  MwMxrBus* bus = mwMxr_GetBus(mixer, number);
+  if (bus != nullptr) {
+    mwMxr_Lock(mixer);
+    mwMxrBus_SetVolume(bus, f->from + (f->to - f->from) * shaped);
+    mwMxrBus_CommitOutput(bus);
+    mwMxr_Unlock(mixer);
+  }
+  if (f->progress >= 1.0f) f->active = 0;
 }
 
 }  // namespace
@@ -516,18 +703,27 @@ int32_t mwMxrBusSetting_StartSnapshot(int32_t rack, const char* snapshot, int32_
   if (snapshot != nullptr && mwAuraExScf_GetDspSnapshotByName(a->name, snapshot, &found) != 1)
     return -1;
   BsLocks locks;
-  if (snapshot == nullptr) {
-    if (a->snapshot_index < 0) return 0;  // already at the setting
-    a->to = 0.0f;
-  } else {
-    if (found.index != a->snapshot_index) {
-      // Another snapshot: from the setting's values.
-      BsApplySnapshot(rack, a, 0.0f);
-      a->factor = 0.0f;
-      a->snapshot_index = found.index;
-      std::strncpy(a->snapshot, found.name, sizeof a->snapshot - 1);
-    }
+  MwMxrHn mixer = mxrRack_GetMixer(rack);
+  if (mixer == nullptr) return -1;
+  if (snapshot == nullptr && a->snapshot_index < 0) return 0;  // already at the setting
+  // The fade starts from where the rack is now, whatever moved it there
+  // (an earlier fade, effect parameters set by name, a bus fade).
+  mwMxr_Lock(mixer);
+  BsStoreState(a, mixer);
+  mwMxr_Unlock(mixer);
+  // What the snapshot being left changed goes back to the setting; what
+  // the new one names goes to its values.
+  if (a->snapshot_index >= 0 && (snapshot == nullptr || found.index != a->snapshot_index))
+    BsTargetSnapshot(a, a->snapshot_index, false);
+  if (snapshot != nullptr) {
+    if (found.index != a->snapshot_index) a->factor = 0.0f;  // measured toward the new one
+    BsTargetSnapshot(a, found.index, true);
+    a->snapshot_index = found.index;
+    std::memset(a->snapshot, 0, sizeof a->snapshot);
+    std::strncpy(a->snapshot, found.name, sizeof a->snapshot - 1);
     a->to = 1.0f;
+  } else {
+    a->to = 0.0f;
   }
   a->from = a->factor;
   a->start_ms = mwAuraExClock_GetTime() / 1000;
@@ -547,13 +743,55 @@ float mwMxrBusSetting_GetSnapshotFactor(int32_t rack) {
   return a != nullptr ? a->factor : 0.0f;
 }
 
+int32_t mwMxrBusSetting_StartBusFade(int32_t rack, int32_t bus, float volume, int32_t time_ms,
+                                     int32_t curve, float strength) {
+  BsAttached* a = BsRackIdValid(rack) ? g_bs_racks[rack] : nullptr;
+  MwMxrHn mixer = a != nullptr ? mxrRack_GetMixer(rack) : nullptr;
+  if (mixer == nullptr || bus < 0 || bus >= kBsBusFades || bus >= mwMxr_GetNumBuses(mixer) ||
+      curve < 0 || curve > 4 || !(strength >= 0.0f && strength <= 2.0f) ||
+      !(volume >= 0.0f && volume <= 1000.0f)) {
+    mwErr_NotifyFormat2(MW_ERR_LEVEL_ERROR,
+                        "E2026121575:Invalid bus volume fade (rack %d, bus %d).",
+                        static_cast<uintptr_t>(rack), static_cast<uintptr_t>(bus));
+    return -1;
+  }
+  BsLocks locks;
+  BsBusFade& f = a->bus_fades[bus];
+  // The bus fade takes the volume over from a snapshot fade.
+  if (bus < a->num_buses) a->moving[a->first[bus * kBsEntriesPerBus]] = 0;
+  mwMxr_Lock(mixer);
+  f.from = mwMxr_GetBus(mixer, bus)->sends.target_volume;
+  mwMxr_Unlock(mixer);
+  f.to = volume;
+  f.curve = curve;
+  f.strength = strength;
+  f.progress = 0.0f;
+  f.start_ms = mwAuraExClock_GetTime() / 1000;
+  f.duration_ms = std::max(time_ms, 0);
+  f.active = 1;
+  if (time_ms <= 0) BsStepBusFade(mixer, bus, &f, f.start_ms);
+  return 0;
+}
+
+float mwMxrBusSetting_GetBusFadeProgress(int32_t rack, int32_t bus) {
+  const BsAttached* a = BsRackIdValid(rack) ? g_bs_racks[rack] : nullptr;
+  if (a == nullptr || bus < 0 || bus >= kBsBusFades || a->bus_fades[bus].active == 0) return -1.0f;
+  return a->bus_fades[bus].progress;
+}
+
 void mwMxrBusSetting_ServerStage(const MwAuraExStageArgs* args) {
   if (args == nullptr) return;
   // The stage holds the AuraEx lock, which every change of the records
   // takes; the effects and volumes change under their mixer's lock.
   for (int32_t rack = 0; rack < MW_MXR_BUS_SETTING_MAX_RACKS; ++rack) {
     BsAttached* a = g_bs_racks[rack];
-    if (a != nullptr && a->fading != 0) BsStepFade(rack, a, args->now_ms);
+    if (a == nullptr) continue;
+    if (a->fading != 0) BsStepFade(rack, a, args->now_ms);
+    MwMxrHn mixer = mxrRack_GetMixer(rack);
+    if (mixer == nullptr) continue;
+    for (int32_t bus = 0; bus < kBsBusFades; ++bus)
+      if (a->bus_fades[bus].active != 0)
+        BsStepBusFade(mixer, bus, &a->bus_fades[bus], args->now_ms);
   }
 }
 

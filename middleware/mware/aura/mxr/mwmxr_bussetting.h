@@ -69,7 +69,9 @@ int32_t mwMxrBusSetting_AttachDefault();
 // registered SCF the index itself; else through the map of the rack's
 // setting, or rack 0's when the rack has none (0xFFFF beyond the map); with
 // no setting attached anywhere, an SCF newer than 0x1090000 maps the index
-// of "MasterOut" to 0 and leaves every other index as it is.
+// of "MasterOut" to 0 and leaves every other index as it is. Once an SCF is
+// registered with the racks up (mwMxrBusSetting_AttachDefault), the voices'
+// bus sends go through this lookup too, with or without a setting.
 uint16_t mwMxrBusSetting_GetBusNumber(int32_t rack, int32_t scf_bus);
 
 // Sets parameters 0..(bytes / 4 - 1) of the named effect of a rack bus and
@@ -80,14 +82,32 @@ int32_t mwMxrBusSetting_SetEffectParameters(int32_t rack, int32_t bus, const cha
                                             const float* values, int32_t bytes);
 
 // Starts a fade of a rack's setting toward its snapshot of that name (null:
-// back to the setting's own values) over time_ms (0: at once). 0, or -1:
-// no setting attached to the rack, or no such snapshot (reported by the
-// SCF lookup). A fade under way is replaced, starting from where it is.
+// back to the setting's own values) over time_ms (0: at once). The fade
+// starts from the rack's state stored at this call (whatever set it: an
+// earlier fade, effect parameters set by name, a bus fade) and moves
+// linearly to the targets: the new snapshot's effect parameters and bus
+// volumes, and the setting's own values for what the snapshot being left
+// had changed; nothing else moves. Parameters the snapshot treats as
+// switches or counts take their target at once. 0, or -1: no setting
+// attached to the rack, or no such snapshot (reported by the SCF lookup).
+// A fade under way is replaced, starting from where it is.
 int32_t mwMxrBusSetting_StartSnapshot(int32_t rack, const char* snapshot, int32_t time_ms);
 // The snapshot a rack is at or fading to (null: none), and how far the rack
 // is from its setting's values toward it (0 .. 1).
 const char* mwMxrBusSetting_GetSnapshotName(int32_t rack);
 float mwMxrBusSetting_GetSnapshotFactor(int32_t rack);
+// Fades the volume of bus 0..63 of a rack with a setting from its current
+// volume to `volume` over time_ms (0: at once) along fade curve `curve`
+// (0..4) with strength 0..2 (mwMath_FadeCurveEx). A fade of that bus under
+// way is replaced; a snapshot fade started later takes the volume over, and
+// this one takes it over from a snapshot fade under way. 0, or -1 with
+// "E2026121575:Invalid bus volume fade (rack %d, bus %d)." for a rack
+// without a setting, a bus outside the rack or 0..63, another curve, or a
+// strength or volume (0..1000) out of range.
+int32_t mwMxrBusSetting_StartBusFade(int32_t rack, int32_t bus, float volume, int32_t time_ms,
+                                     int32_t curve, float strength);
+// How far the fade of that bus has come (0..1), or -1 when none runs.
+float mwMxrBusSetting_GetBusFadeProgress(int32_t rack, int32_t bus);
 // The DSP fade stage of the AuraEx server step (under the AuraEx lock).
 void mwMxrBusSetting_ServerStage(const MwAuraExStageArgs* args);
 

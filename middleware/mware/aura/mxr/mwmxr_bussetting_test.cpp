@@ -13,6 +13,7 @@
 #include "middleware/mware/aura/mxr/mwmxr.h"
 #include "middleware/mware/aura/mxr/mwmxr_renderer.h"
 #include "middleware/mware/aura/sound/mwauraex_tblscf.h"
+#include "middleware/mware/aura/testsupport/signals.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 #include "tools/scfwriter/scfwriter.h"
 
@@ -97,9 +98,57 @@ class BusSettingTest : public ::testing::Test {
     return true;
   }
 
+  static void Step(int64_t now_ms) {
+    MwAuraExStageArgs args{};
+    args.now_ms = now_ms;
+    mwMxrBusSetting_ServerStage(&args);
+  }
+  static int64_t NowMs() { return mwAuraExClock_GetTime() / 1000; }
+
   std::vector<uint8_t> image_;
   MwAuraExScfInfo info_{};
 };
+
+// A voice on a rack's mixer: a 1500 Hz tone of amplitude 1 on channel 0
+// (eight whole periods in every 256-sample block at 48000 Hz, whoever runs
+// the mixer), sent to SCF buses through the rack's bus numbers as the voice
+// layer sends (an index without a bus is not sent to).
+struct BsToneVoice : MwMxrVoiceLink {
+  MwMxrBusSend sends{};
+  BsToneVoice(int32_t rack, std::initializer_list<std::pair<int32_t, float>> scf_sends)
+      : MwMxrVoiceLink{} {
+    mwMxrBusSend_Init(&sends);
+    for (const auto& [scf_bus, level] : scf_sends) {
+      const uint16_t number = mwMxrBusSetting_GetBusNumber(rack, scf_bus);
+      if (number != MW_MXR_BUS_NONE) mwMxrBusSend_Set(&sends, number, MW_MXR_SEND_CUSTOM, level);
+    }
+    mwMxrBusSend_Commit(&sends);
+    render = [](MwMxrVoiceLink* link, const MwMxrStep* step) {
+      auto* self = static_cast<BsToneVoice*>(link);
+      for (int32_t c = 0; c < step->channels; ++c)
+        for (int32_t i = 0; i < step->samples; ++i)
+          step->step_buffers[c][i] =
+              c == 0 ? static_cast<float>(std::sin(2.0 * M_PI * 1500.0 * i / 48000.0)) : 0.0f;
+      mwMxrBusSend_Process(&self->sends, step->buses, step->num_buses, step->channels,
+                           step->samples, step->step_buffers);
+      return 1;
+    };
+  }
+};
+
+// The level of the tone on output channel 0 of a rack after a few steps.
+double BsToneLevel(int32_t rack) {
+  MwMxrHn mixer = mxrRack_GetMixer(rack);
+  const int32_t channels = mwMxr_GetNumOutputChannels(mixer);
+  std::vector<std::vector<float>> out(static_cast<size_t>(channels), std::vector<float>(256));
+  std::vector<float*> pointers;
+  for (auto& c : out) pointers.push_back(c.data());
+  for (int32_t i = 0; i < 4; ++i) {  // volume ramps settle
+    for (auto& c : out) std::fill(c.begin(), c.end(), 0.0f);
+    mwMxr_Execute(mixer, channels, 256, pointers.data());
+  }
+  return mwtest::GoertzelLevel(out[0], 0, 256, 1500.0, mwMxr_GetSamplingRate(mixer));
+}
 
 TEST_F(BusSettingTest, ASettingBuildsTheBusesOfARackAndDetachingNeutralizesThem) {
   const scfwriter::Scf scf = BsTestProject();
@@ -279,6 +328,137 @@ TEST_F(BusSettingTest, SnapshotFadesMoveEffectsAndVolumesStepByStep) {
   errors.Clear();
   EXPECT_EQ(mwMxrBusSetting_StartSnapshot(0, "dark", 10), -1);
   EXPECT_TRUE(errors.Has("W2012102612:The dsp setting (plain) has no snapshot.")) << errors.Dump();
+  EXPECT_EQ(mwMxrBusSetting_Detach(0), 0);
+}
+
+TEST_F(BusSettingTest, AVoiceIsMixedThroughTheSettingsBusesToTheOutput) {
+  // SCF buses 0 "MasterOut", 1 "send", 2 "unused"; the setting "mix" puts
+  // "send" on rack bus 1 at volume 0.5, sending to the master at 0.6.
+  scfwriter::Scf scf = BsTestProject();
+  scf.dsp_bus_names = {"MasterOut", "send", "unused"};
+  scf.dsp_bus_settings = {
+      {"mix", 0, {{"MasterOut"}, {"send", 0.5f, {}, {{0, 0, 0.6f}}}}},
+  };
+  scf.dsp_snapshots.clear();
+  Start(&scf);
+  ASSERT_EQ(mwMxr_GetSamplingRate(mxrRack_GetMixer(0)), 48000);
+  ASSERT_EQ(mwMxrBusSetting_Attach(0, "mix", nullptr, 0), 0);
+  struct Case {
+    const char* what;
+    std::initializer_list<std::pair<int32_t, float>> sends;
+    double level;
+  };
+  const Case cases[] = {
+      {"dry only", {{0, 0.8f}}, 0.8},
+      {"through the send bus", {{1, 0.5f}}, 0.5 * 0.5 * 0.6},
+      {"both", {{0, 0.8f}, {1, 0.5f}}, 0.8 + 0.5 * 0.5 * 0.6},
+      {"a bus the setting does not have", {{2, 1.0f}}, 0.0},
+  };
+  for (const Case& c : cases) {
+    BsToneVoice voice(0, c.sends);
+    mwMxr_AttachVoice(mxrRack_GetMixer(0), &voice);
+    EXPECT_NEAR(BsToneLevel(0), c.level, 0.01) << c.what;
+    mwMxr_DetachVoice(&voice);
+  }
+  // A bus-volume fade of the send bus changes what reaches the output.
+  ASSERT_EQ(mwMxrBusSetting_StartBusFade(0, 1, 1.0f, 0, 0, 1.0f), 0);
+  BsToneVoice voice(0, {{1, 0.5f}});
+  mwMxr_AttachVoice(mxrRack_GetMixer(0), &voice);
+  EXPECT_NEAR(BsToneLevel(0), 0.5 * 1.0 * 0.6, 0.01);
+  mwMxr_DetachVoice(&voice);
+  EXPECT_EQ(mwMxrBusSetting_Detach(0), 0);
+}
+
+TEST_F(BusSettingTest, SnapshotFadesStartFromTheRacksCurrentState) {
+  const scfwriter::Scf scf = BsTestProject();
+  Start(&scf);
+  mwAuraEx_SetServerStage(MW_AURAEX_STAGE_DSP_FADES, nullptr);
+  ASSERT_EQ(mwMxrBusSetting_Attach(0, "studio", nullptr, 0), 0);
+  MwMxrBus* reverb = Bus(0, 1);
+  // The delay moved away from the setting's 120 before the fade.
+  const float delay[] = {200.0f};
+  ASSERT_EQ(mwMxrBusSetting_SetEffectParameters(0, 1, "MWARE/Delay", delay, 4), 0);
+  int64_t t0 = NowMs();
+  ASSERT_EQ(mwMxrBusSetting_StartSnapshot(0, "dark", 100000), 0);
+  Step(t0 + 50000);
+  EXPECT_NEAR(mwDsp_GetParameter(&reverb->slots[0], 0), 260.0f, 2.0f);  // 200 -> 320
+  EXPECT_NEAR(reverb->sends.volume, 0.3f, 0.005f);                      // 0.5 -> 0.1
+  // Turned back half-way: from where the rack is, not from the snapshot.
+  t0 = NowMs();
+  ASSERT_EQ(mwMxrBusSetting_StartSnapshot(0, nullptr, 100000), 0);
+  EXPECT_STREQ(mwMxrBusSetting_GetSnapshotName(0), "dark");  // until it is left
+  Step(t0 + 50000);
+  EXPECT_NEAR(mwDsp_GetParameter(&reverb->slots[0], 0), 190.0f, 2.0f);  // 260 -> 120
+  EXPECT_NEAR(reverb->sends.volume, 0.4f, 0.005f);                      // 0.3 -> 0.5
+  EXPECT_NEAR(mwMxrBusSetting_GetSnapshotFactor(0), 0.25f, 0.01f);
+  EXPECT_FLOAT_EQ(mwDsp_GetParameter(&reverb->slots[1], 0), 80.0f);  // named by no snapshot
+  // A volume not named by the snapshot keeps what it was given.
+  mwMxrBus_SetVolume(Bus(0, 2), 0.7f);
+  mwMxrBus_CommitOutput(Bus(0, 2));
+  Step(t0 + 200000);
+  EXPECT_EQ(mwMxrBusSetting_GetSnapshotName(0), nullptr);
+  EXPECT_FLOAT_EQ(mwDsp_GetParameter(&reverb->slots[0], 0), 120.0f);
+  EXPECT_FLOAT_EQ(reverb->sends.volume, 0.5f);
+  EXPECT_FLOAT_EQ(Bus(0, 2)->sends.volume, 0.7f);
+  EXPECT_EQ(mwMxrBusSetting_Detach(0), 0);
+}
+
+TEST_F(BusSettingTest, BusVolumeFadesFollowTheirCurve) {
+  const scfwriter::Scf scf = BsTestProject();
+  Start(&scf);
+  mwAuraEx_SetServerStage(MW_AURAEX_STAGE_DSP_FADES, nullptr);
+  ASSERT_EQ(mwMxrBusSetting_Attach(0, "studio", nullptr, 0), 0);
+  MwMxrBus* reverb = Bus(0, 1);
+  struct Case {
+    int32_t curve;
+    float strength;
+    float half_way;  // the volume at half the time, from 0.5 to 1.0
+  };
+  const Case cases[] = {
+      {0, 1.0f, 0.75f},   // linear
+      {1, 1.0f, 0.625f},  // x^2
+      {1, 0.0f, 0.75f},   // strength 0: linear
+      {2, 1.0f, 0.875f},  // (2 - x) x
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(mwMxrBusSetting_StartBusFade(0, 1, 0.5f, 0, 0, 1.0f), 0);  // at once
+    EXPECT_FLOAT_EQ(reverb->sends.volume, 0.5f);
+    EXPECT_EQ(mwMxrBusSetting_GetBusFadeProgress(0, 1), -1.0f);
+    const int64_t t0 = NowMs();
+    ASSERT_EQ(mwMxrBusSetting_StartBusFade(0, 1, 1.0f, 100000, c.curve, c.strength), 0);
+    Step(t0 + 50000);
+    EXPECT_NEAR(mwMxrBusSetting_GetBusFadeProgress(0, 1), 0.5f, 0.01f) << c.curve;
+    EXPECT_NEAR(reverb->sends.volume, c.half_way, 0.005f) << c.curve << " " << c.strength;
+    Step(t0 + 100000);
+    EXPECT_FLOAT_EQ(reverb->sends.volume, 1.0f) << c.curve;
+    EXPECT_EQ(mwMxrBusSetting_GetBusFadeProgress(0, 1), -1.0f);
+  }
+  // A snapshot fade started later takes the volume over; a bus fade started
+  // during a snapshot fade takes it back.
+  int64_t t0 = NowMs();
+  ASSERT_EQ(mwMxrBusSetting_StartBusFade(0, 1, 0.2f, 100000, 0, 1.0f), 0);
+  ASSERT_EQ(mwMxrBusSetting_StartSnapshot(0, "dark", 100000), 0);
+  EXPECT_EQ(mwMxrBusSetting_GetBusFadeProgress(0, 1), -1.0f);
+  Step(t0 + 50000);
+  EXPECT_NEAR(reverb->sends.volume, 0.55f, 0.005f);  // 1.0 -> 0.1
+  ASSERT_EQ(mwMxrBusSetting_StartBusFade(0, 1, 0.9f, 0, 0, 1.0f), 0);
+  Step(t0 + 75000);
+  EXPECT_FLOAT_EQ(reverb->sends.volume, 0.9f);
+  EXPECT_NEAR(mwDsp_GetParameter(&reverb->slots[0], 0), 270.0f, 2.0f);  // the effect still moves
+
+  const struct {
+    int32_t rack, bus, curve;
+    float strength, volume;
+  } refused[] = {{1, 1, 0, 1.0f, 1.0f}, {0, 64, 0, 1.0f, 1.0f}, {0, -1, 0, 1.0f, 1.0f},
+                 {0, 1, 5, 1.0f, 1.0f}, {0, 1, 0, 2.5f, 1.0f},  {0, 1, 0, 1.0f, -0.5f},
+                 {0, 1, 0, NAN, 1.0f}};
+  for (const auto& r : refused) {
+    mwtest::ErrorCapture errors;
+    EXPECT_EQ(mwMxrBusSetting_StartBusFade(r.rack, r.bus, r.volume, 10, r.curve, r.strength), -1)
+        << r.rack << " " << r.bus << " " << r.curve;
+    EXPECT_TRUE(errors.Has("E2026121575")) << errors.Dump();
+  }
+  EXPECT_FLOAT_EQ(reverb->sends.volume, 0.9f);
   EXPECT_EQ(mwMxrBusSetting_Detach(0), 0);
 }
 

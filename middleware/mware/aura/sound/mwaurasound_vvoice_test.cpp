@@ -10,8 +10,11 @@
 
 #include "middleware/mware/aura/lowlevel/mwaura_lib.h"
 #include "middleware/mware/aura/mwaura.h"
+#include "middleware/mware/aura/mxr/mwmxr_bussetting.h"
+#include "middleware/mware/aura/sound/mwauraex_tblscf.h"
 #include "middleware/mware/aura/testsupport/soundrig.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
+#include "tools/scfwriter/scfwriter.h"
 
 namespace {
 
@@ -264,6 +267,41 @@ TEST_F(VirtualVoiceTest, ParametersReachTheVoice) {
   mwAuraSound_RefreshBusSends();
   EXPECT_TRUE(has(26, 1 + 5, 0, 0.25f));
   mwAuraSound_SetBusMap(nullptr);
+}
+
+// With an SCF registered and no DSP bus setting attached, a voice's send to
+// the SCF's "MasterOut" reaches bus 0 and its other sends keep their index.
+TEST_F(VirtualVoiceTest, SendsToMasterOutReachBusZeroWithAnScfButNoSetting) {
+  rig_->MakePool(1, kVvPool, MW_AURA_FORMAT_BIT_HQA);
+  tone_ = mwtest::SoundRig::Tone(2, 48000);
+  scfwriter::Scf scf;
+  scf.version = 0x01200100;
+  scf.voice_limit_groups = std::vector<int32_t>{4};
+  scf.dsp_bus_names = {"echo", "reverb", "MasterOut"};
+  scf.limits = scfwriter::Limits{};
+  const std::vector<uint8_t> image = scfwriter::Write(scf);
+  // What registering the SCF does for the voices (the library is not up).
+  ASSERT_EQ(mwAuraExScf_Attach(image.data(), static_cast<int64_t>(image.size())), 1);
+  EXPECT_EQ(mwMxrBusSetting_AttachDefault(), 0);  // no default setting, no racks
+  MwAuraExParameterSetHn params = Params(0, 0.5f);
+  mwAuraExParameter_Set(params, MW_AURAEX_PARAM_BUS_SEND + 2, 0.25f);
+  mwAuraExParameter_Set(params, MW_AURAEX_PARAM_BUS_SEND + 1, 0.75f);
+  MwAuraSoundElementHn e = Create(Wave(), params);
+  ASSERT_NE(e, nullptr);
+  int64_t elapsed = 0;
+  Drive(e, 99, 8, &elapsed);  // prepared, started and updated
+  const mwtest::CapturedVoice& out = rig_->capture().voice(0);
+  auto sent = [&out](int32_t bus, float level) {
+    for (const mwtest::CapturedVoice::Call& c : out.calls)
+      if (c.operation == 26 && c.a == bus && std::fabs(c.value - level) < 1e-4f) return true;
+    return false;
+  };
+  EXPECT_TRUE(sent(0, 0.25f));   // "MasterOut"
+  EXPECT_TRUE(sent(1, 0.75f));   // "reverb" keeps its index
+  EXPECT_FALSE(sent(2, 0.25f));  // not to the raw index
+  Release(e);
+  mwAuraExScf_Detach();
+  mwMxrBusSetting_DetachAll();  // the voices' indices pass through again
 }
 
 // The pan settings of the parameters reach the real voice as its speaker
