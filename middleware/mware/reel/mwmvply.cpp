@@ -62,6 +62,20 @@ struct MwMvPlyHandle {
   MwMvHeaderAnalysis analysis;
   MwMvMovieHeader current;
   int32_t header_phase;
+  // Concatenated playback: the headers of the movie playing and of the one
+  // that follows it in the same input.
+  struct Slot {
+    MwMvMovieHeader header;
+    int32_t pending;
+    int32_t audio_left;
+    int32_t video_left;
+    int32_t subtitle_left;
+    uint64_t audio_offset;  // the movie's first sample in the joined timeline
+  } slots[2];
+  int32_t next_slot;    // receives the next movie's headers
+  int32_t output_slot;  // the slot of the frames handed out
+  int32_t joined;       // movies joined so far
+  int32_t concat_rate_check;
   // Settings.
   MwMvInfoSettings info_settings;
   uint32_t framerate_override_n;
@@ -268,6 +282,108 @@ void PlyDemuxStep(MwMvPlyHandle* h) {
   }
 }
 
+// ---- Concatenated playback ----
+
+// The pending slot's headers are complete: its sample offset is set, it is
+// checked against the first movie and the next slot takes over.
+void PlyPrepareNextIfCompleted(MwMvPlyHandle* h) {
+  MwMvPlyHandle::Slot& slot = h->slots[h->next_slot];
+  const int32_t track = h->info.main_audio_track;
+  if (slot.video_left > 0 || slot.subtitle_left > 0 || (track >= 0 && slot.audio_left > 0))
+    return;
+  const MwMvPlyHandle::Slot& previous = h->slots[h->next_slot ^ 1];
+  const MwMvMovieHeader& first = h->analysis.header;
+  slot.audio_offset = 0;
+  if (track >= 0 && track < MW_MV_MAX_AUDIO_TRACKS && first.audio[track].num_channels != 0)
+    slot.audio_offset = previous.audio_offset + previous.header.audio[track].total_samples;
+  bool same = slot.header.video.width == first.video.width &&
+              slot.header.video.height == first.video.height;
+  if (h->concat_rate_check)
+    same = same && slot.header.video.framerate_n == first.video.framerate_n &&
+           slot.header.video.framerate_d == first.video.framerate_d;
+  if (track >= 0) {
+    same = same && slot.header.num_audio == first.num_audio;
+    for (int32_t t = 0; t < MW_MV_MAX_AUDIO_TRACKS; ++t)
+      same = same && slot.header.audio[t].sampling_rate == first.audio[t].sampling_rate &&
+             slot.header.audio[t].num_channels == first.audio[t].num_channels;
+  }
+  if (!same)
+    PlyFail(h, "E07092101M:Entried movie file can not be concatenated with playing file.");
+  slot.pending = 0;
+  ++h->joined;
+  h->next_slot ^= 1;
+}
+
+enum PlyStream { kPlyVideo, kPlyAudio, kPlySubtitle };
+
+// A stream header chunk met by a decoder or the subtitle pass: 1 when it
+// belongs to the movie whose headers are awaited (analysed into its slot),
+// 0 when it must wait.
+int32_t PlyOfferHeader(MwMvPlyHandle* h, PlyStream stream, const uint8_t* chunk, uint32_t size) {
+  MwMvPlyHandle::Slot& slot = h->slots[h->next_slot];
+  if (!slot.pending) return 0;
+  int32_t* left = stream == kPlyVideo   ? &slot.video_left
+                  : stream == kPlyAudio ? &slot.audio_left
+                                        : &slot.subtitle_left;
+  if (*left <= 0) return 0;
+  if (size < static_cast<uint32_t>(MW_UMF_HEAD_SIZE)) return 1;
+  UmfChunkHeader head{};
+  int64_t length = 0;
+  const uint8_t* payload = mwUmf_GetChunkHeader(chunk, size, &head) != 0
+                               ? mwUmf_GetPayload(chunk, size, &length)
+                               : nullptr;
+  MwHeapInterface* heap = &h->parse_heap->interface;
+  const auto n = static_cast<size_t>(length);
+  int32_t ok = payload != nullptr ? 1 : 0;
+  if (ok && stream == kPlyVideo) ok = mwMvHdr_AnalyzeVideo(heap, payload, n, &slot.header);
+  if (ok && stream == kPlyAudio && head.channel < MW_MV_MAX_AUDIO_TRACKS)
+    ok = mwMvHdr_AnalyzeAudio(heap, head.channel, payload, n, &slot.header);
+  if (ok && stream == kPlySubtitle) ok = mwMvHdr_AnalyzeSubtitle(heap, payload, n, &slot.header);
+  if (!ok) h->host.error.store(1);  // the analysis reported the cause
+  --*left;
+  PlyPrepareNextIfCompleted(h);
+  return 1;
+}
+
+int32_t PlyVideoHeader(void* user, const SjChunk* chunk, int32_t) {
+  return PlyOfferHeader(static_cast<MwMvPlyHandle*>(user), kPlyVideo, chunk->data, chunk->size);
+}
+
+int32_t PlyAudioHeader(void* user, const uint8_t* chunk, uint32_t size) {
+  return PlyOfferHeader(static_cast<MwMvPlyHandle*>(user), kPlyAudio, chunk, size);
+}
+
+// The directory of a following movie opens its slot.
+void PlyWatchNextMovie(MwMvPlyHandle* h) {
+  for (SjChunk c;;) {
+    mwSj_GetChunk(h->header_output, 1, MW_SJ_ALL, &c);
+    if (c.data == nullptr || c.size == 0) break;
+    MwMvPlyHandle::Slot& slot = h->slots[h->next_slot];
+    UmfChunkHeader head{};
+    int64_t length = 0;
+    const uint8_t* payload = nullptr;
+    if (h->next_slot != h->output_slot && !slot.pending &&
+        c.size >= static_cast<uint32_t>(MW_UMF_HEAD_SIZE) &&
+        mwUmf_GetChunkHeader(c.data, c.size, &head) != 0 && head.signature == kPlySigDirectory &&
+        head.payload_type == MW_UMF_PAYLOAD_HEADER)
+      payload = mwUmf_GetPayload(c.data, c.size, &length);
+    if (payload != nullptr) {
+      if (mwMvHdr_AnalyzeDirectory(&h->parse_heap->interface, payload,
+                                   static_cast<size_t>(length), &slot.header) == 1) {
+        slot.header.valid = 1;
+        slot.audio_left = static_cast<int32_t>(slot.header.num_audio);
+        slot.video_left = static_cast<int32_t>(slot.header.num_video);
+        slot.subtitle_left = static_cast<int32_t>(slot.header.num_subtitle);
+        slot.pending = 1;
+      } else {
+        h->host.error.store(1);
+      }
+    }
+    mwSj_PutChunk(h->header_output, 0, &c);
+    if (payload == nullptr && h->next_slot == h->output_slot) continue;
+  }
+}
+
 // ---- Playback work ----
 
 void PlyFreeWork(MwMvPlyHandle* h) {
@@ -335,8 +451,11 @@ void PlyStartPlayback(MwMvPlyHandle* h) {
     } else {
       PlyRegister(h, in, kPlySigVideo, 0);
     }
+    mwVdec_CallSlot(h->video, 25, reinterpret_cast<uintptr_t>(&PlyVideoHeader),
+                    reinterpret_cast<uintptr_t>(h));
     mwVdec_Start(h->video);
   }
+  mwMvPlyAmng_SetHeaderCallback(h->amng, PlyAudioHeader, h);
   mwMvPlyAmng_Start(h->amng, &h->host);
   if (h->subtitle != nullptr) PlyRegister(h, h->subtitle, kPlySigSubtitle, 0);
   mwUmfDmx_SetDiscardMode(h->dmx, 1);
@@ -375,13 +494,14 @@ void PlyPlaying(MwMvPlyHandle* h) {
 
 void PlyFillFrame(const MwMvPlyHandle* h, const MwVdecFrameInfo& f, uintptr_t obtained, bool taken,
                   MwMvFrameInfo* out) {
+  const MwMvMovieHeader& movie = h->slots[f.movie_index & 1].header;
   out->obtained = static_cast<int32_t>(obtained != 0);
   out->frame_number = f.frame_number;
   out->width = f.width;
   out->height = f.height;
   out->taken_width = taken ? f.width : 0;
-  out->disp_width = static_cast<int32_t>(h->current.video.disp_width);
-  out->disp_height = static_cast<int32_t>(h->current.video.disp_height);
+  out->disp_width = static_cast<int32_t>(movie.video.disp_width);
+  out->disp_height = static_cast<int32_t>(movie.video.disp_height);
   out->framerate = f.framerate;
   out->framerate_n = f.framerate_n;
   out->framerate_d = f.framerate_d;
@@ -390,8 +510,8 @@ void PlyFillFrame(const MwMvPlyHandle* h, const MwVdecFrameInfo& f, uintptr_t ob
   out->movie_index = f.movie_index;
   out->frame_in_movie = f.frame_in_movie;
   out->marker = f.marker;
-  out->color_space = h->current.video.color_space;
-  out->total_frames = h->current.video.total_frames;
+  out->color_space = movie.video.color_space;
+  out->total_frames = movie.video.total_frames;
   out->skipped = f.skipped_at_output;
   out->num_planes = std::clamp(f.num_planes, 0, 3);
   for (int32_t i = 0; i < out->num_planes; ++i) {
@@ -642,6 +762,10 @@ int32_t mwMvPly_Start(MwMvPlyHn h) {
   h->input_capacity = h->input_buffered = h->input_target = 0;
   mwMvHdr_ResetAnalysis(&h->analysis);
   std::memset(&h->current, 0, sizeof h->current);
+  std::memset(h->slots, 0, sizeof h->slots);
+  h->next_slot = 1;
+  h->output_slot = 0;
+  h->joined = 0;
   h->header_phase = 0;
   mwSj_Reset(h->header_input);
   mwSj_Reset(h->header_output);
@@ -697,11 +821,20 @@ int32_t mwMvPly_ExecuteHeaderDecode(MwMvPlyHn h) {
     return 0;
   }
   h->current = h->analysis.header;
+  h->slots[0].header = h->analysis.header;
+  h->slots[0].audio_offset = 0;
   // Metadata (seek index, cue points) is not read by this player: its chunks
   // pass the demultiplexer without an output.
   h->current.video.metadata_count = 0;
   if (PlyFixed(h)) {
-    // Playback reads the fixed buffer from where analysis began.
+    // The analysed chunks go back to the fixed buffer's free line; what the
+    // demultiplexer routed but nobody analysed is read again by playback.
+    for (SjChunk c;;) {
+      mwSj_GetChunk(h->header_output, 2, MW_SJ_ALL, &c);
+      if (c.data == nullptr || c.size == 0) break;
+      mwSj_PutChunk(h->header_output, 0, &c);
+    }
+    mwUmfDmx_ExecuteMain(h->dmx);
     mwSj_Reset(h->header_output);
     mwUmfDmx_ReturnUnprocessedData(h->dmx);
   }
@@ -834,6 +967,11 @@ void mwMvPly_Update(MwMvPlyHn h) {
                          mwUmf_GetChunkHeader(c.data, c.size, &head) != 0;
       int64_t length = 0;
       const uint8_t* payload = whole ? mwUmf_GetPayload(c.data, c.size, &length) : nullptr;
+      if (whole && head.payload_type == MW_UMF_PAYLOAD_HEADER &&
+          PlyOfferHeader(h, kPlySubtitle, c.data, c.size) != 1) {
+        mwSj_UngetChunk(h->subtitle, 1, &c);
+        break;
+      }
       if (whole && head.payload_type == MW_UMF_PAYLOAD_DATA && payload != nullptr &&
           length >= 4 && h->subtitle_channel >= 0 &&
           (payload[0] << 24 | payload[1] << 16 | payload[2] << 8 | payload[3]) ==
@@ -844,15 +982,7 @@ void mwMvPly_Update(MwMvPlyHn h) {
       mwSj_PutChunk(h->subtitle, 0, &c);
     }
   }
-  if (s > MWMVPLY_STATUS_HEADER_DECODED) {
-    // A directory of a following movie: the stream goes on through the
-    // join with the first movie's headers.
-    for (SjChunk c;;) {
-      mwSj_GetChunk(h->header_output, 1, MW_SJ_ALL, &c);
-      if (c.data == nullptr || c.size == 0) break;
-      mwSj_PutChunk(h->header_output, 0, &c);
-    }
-  }
+  if (s > MWMVPLY_STATUS_HEADER_DECODED) PlyWatchNextMovie(h);
   // Input buffer information.
   MwSj* in = s > MWMVPLY_STATUS_DECODING_HEADER ? h->read_buffer : nullptr;
   if (in != nullptr) {
@@ -1101,7 +1231,9 @@ int32_t mwMvPly_GetMovieInfo(MwMvPlyHn h, MwMvMovieInfo* info) {
     std::memset(info, 0, sizeof *info);
     return 0;
   }
-  mwMvHdr_MakeMovieInfo(&h->current, &h->info_settings, info);
+  MwCsLock lock(h->cs);
+  const MwMvMovieHeader& movie = h->joined == 0 ? h->current : h->slots[h->output_slot].header;
+  mwMvHdr_MakeMovieInfo(&movie, &h->info_settings, info);
   return 1;
 }
 
@@ -1125,6 +1257,10 @@ int32_t mwMvPly_GetFrame(MwMvPlyHn h, MwMvPlaneTable* planes, MwMvFrameInfo* inf
   const uintptr_t r = mwVdec_GetFramePointer(h->video, &f);
   if (r == 0) return 0;
   PlyFillFrame(h, f, r, true, info);
+  {
+    MwCsLock lock(h->cs);
+    h->output_slot = f.movie_index & 1;
+  }
   if (planes != nullptr)
     for (int32_t i = 0; i < info->num_planes; ++i)
       planes->planes[i] = {info->planes[i].address, info->planes[i].size, info->planes[i].pitch};
@@ -1180,4 +1316,20 @@ int32_t mwMvPly_IsAudioTrackEnd(MwMvPlyHn h, int32_t output) {
 
 int32_t mwMvPly_IsAudioRunning(MwMvPlyHn h) {
   return h != nullptr && h->amng != nullptr && mwMvPlyAmng_IsAllEnded(h->amng) == 0 ? 1 : 0;
+}
+
+void mwMvPly_SetConcatFrameRateCheck(MwMvPlyHn h, int32_t on) {
+  if (h != nullptr) h->concat_rate_check = on != 0 ? 1 : 0;
+}
+
+int32_t mwMvPly_GetNumJoinedMovies(MwMvPlyHn h) {
+  if (h == nullptr) return 0;
+  MwCsLock lock(h->cs);
+  return h->joined;
+}
+
+uint64_t mwMvPly_GetOutputAudioOffset(MwMvPlyHn h) {
+  if (h == nullptr) return 0;
+  MwCsLock lock(h->cs);
+  return h->slots[h->output_slot].audio_offset;
 }
