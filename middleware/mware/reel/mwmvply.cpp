@@ -175,8 +175,7 @@ void PlyReadSizes(const MwMvPlyHandle* h, const MwMvMovieInfo* info, uint32_t* s
     s = static_cast<uint32_t>(std::max(info->read_buffer_size, 0));
   } else {
     const float bytes = static_cast<float>(info->avbps / 8u) * h->info_settings.buffering_time;
-    s = std::max<uint64_t>(bytes > 0.0f ? static_cast<uint64_t>(bytes) : 0u,
-                           info->min_buffer_size);
+    s = std::max<uint64_t>(bytes > 0.0f ? static_cast<uint64_t>(bytes) : 0u, info->min_buffer_size);
   }
   s = std::max<uint64_t>(s, kPlyMinReadBuffer);
   s = (s + kPlyReadBlock) & ~uint64_t{kPlyReadBlock - 1};
@@ -289,8 +288,7 @@ void PlyDemuxStep(MwMvPlyHandle* h) {
 void PlyPrepareNextIfCompleted(MwMvPlyHandle* h) {
   MwMvPlyHandle::Slot& slot = h->slots[h->next_slot];
   const int32_t track = h->info.main_audio_track;
-  if (slot.video_left > 0 || slot.subtitle_left > 0 || (track >= 0 && slot.audio_left > 0))
-    return;
+  if (slot.video_left > 0 || slot.subtitle_left > 0 || (track >= 0 && slot.audio_left > 0)) return;
   const MwMvPlyHandle::Slot& previous = h->slots[h->next_slot ^ 1];
   const MwMvMovieHeader& first = h->analysis.header;
   slot.audio_offset = 0;
@@ -307,8 +305,7 @@ void PlyPrepareNextIfCompleted(MwMvPlyHandle* h) {
       same = same && slot.header.audio[t].sampling_rate == first.audio[t].sampling_rate &&
              slot.header.audio[t].num_channels == first.audio[t].num_channels;
   }
-  if (!same)
-    PlyFail(h, "E07092101M:Entried movie file can not be concatenated with playing file.");
+  if (!same) PlyFail(h, "E07092101M:Entried movie file can not be concatenated with playing file.");
   slot.pending = 0;
   ++h->joined;
   h->next_slot ^= 1;
@@ -368,8 +365,8 @@ void PlyWatchNextMovie(MwMvPlyHandle* h) {
         head.payload_type == MW_UMF_PAYLOAD_HEADER)
       payload = mwUmf_GetPayload(c.data, c.size, &length);
     if (payload != nullptr) {
-      if (mwMvHdr_AnalyzeDirectory(&h->parse_heap->interface, payload,
-                                   static_cast<size_t>(length), &slot.header) == 1) {
+      if (mwMvHdr_AnalyzeDirectory(&h->parse_heap->interface, payload, static_cast<size_t>(length),
+                                   &slot.header) == 1) {
         slot.header.valid = 1;
         slot.audio_left = static_cast<int32_t>(slot.header.num_audio);
         slot.video_left = static_cast<int32_t>(slot.header.num_video);
@@ -516,10 +513,10 @@ void PlyFillFrame(const MwMvPlyHandle* h, const MwVdecFrameInfo& f, uintptr_t ob
   out->num_planes = std::clamp(f.num_planes, 0, 3);
   for (int32_t i = 0; i < out->num_planes; ++i) {
     const MwVdecPlane& p = f.planes[i];
-    out->planes[i] = MwMvPlane{reinterpret_cast<uint8_t*>(p.address),
-                               static_cast<uint32_t>(std::max(p.pitch, 0)) *
-                                   static_cast<uint32_t>(std::max(p.height, 0)),
-                               p.pitch, p.width, p.height};
+    out->planes[i] = MwMvPlane{
+        reinterpret_cast<uint8_t*>(p.address),
+        static_cast<uint32_t>(std::max(p.pitch, 0)) * static_cast<uint32_t>(std::max(p.height, 0)),
+        p.pitch, p.width, p.height};
   }
   out->frame = f;
 }
@@ -597,8 +594,7 @@ int32_t mwMvPly_CalculateHandleWorkSize(const int32_t* fixed_read_buffer_size) {
   total += mwWorkArea_CalculateBlockSize(PlyListWork(kPlyMemoryNodes), 8);
   if (fixed_read_buffer_size != nullptr && *fixed_read_buffer_size > 0) {
     total += mwWorkArea_CalculateBlockSize(
-        PlyRingWork(static_cast<uint32_t>(*fixed_read_buffer_size), MWMVPLY_HEADER_BUFFER_SIZE),
-        8);
+        PlyRingWork(static_cast<uint32_t>(*fixed_read_buffer_size), MWMVPLY_HEADER_BUFFER_SIZE), 8);
     total += 4;
   }
   return total > 0x7FFFFFFF ? -1 : static_cast<int32_t>(total);
@@ -664,7 +660,8 @@ MwMvPlyHn mwMvPly_Create(void* work, int32_t work_size, const int32_t* fixed_rea
   if (list_work == nullptr)
     return fail("E05063008M:Cannot allocate memory for output SJ to analyze header.");
   h->header_output = mwSjUni_CreateWithWork(&header_list, list_work, list_size);
-  if (h->header_output == nullptr) return fail("E05063059M:Can't create output SJ to analyze header.");
+  if (h->header_output == nullptr)
+    return fail("E05063059M:Can't create output SJ to analyze header.");
 
   const MwSjUniConfig memory_list{1, 0, kPlyMemoryNodes};
   const size_t memory_size = mwSjUni_CalculateWorkAreaSize(&memory_list);
@@ -754,8 +751,9 @@ int32_t mwMvPly_Start(MwMvPlyHn h) {
   MwCsLock lock(h->cs);
   const int32_t s = h->status.load();
   if (s != MWMVPLY_STATUS_STOP && s != MWMVPLY_STATUS_PLAYEND) {
-    PlyFail(h, "E05121602M:Can't execute start function when MwMvPly handle status is not "
-               "STOP/PLAYEND.");
+    PlyFail(h,
+            "E05121602M:Can't execute start function when MwMvPly handle status is not "
+            "STOP/PLAYEND.");
     return 0;
   }
   h->input_terminated = 0;
@@ -797,8 +795,8 @@ int32_t mwMvPly_ExecuteHeaderDecode(MwMvPlyHn h) {
   if (h->host.error.load() != 0) return -1;
   h->input_blocked = 1;
   if (h->lent.data != nullptr) return 0;
-  const int32_t r = mwMvHdr_ExecuteAnalysis(&h->parse_heap->interface, h->header_output,
-                                            &h->analysis);
+  const int32_t r =
+      mwMvHdr_ExecuteAnalysis(&h->parse_heap->interface, h->header_output, &h->analysis);
   h->input_blocked = 0;
   if (r < 0) {
     h->host.error.store(1);
@@ -972,8 +970,8 @@ void mwMvPly_Update(MwMvPlyHn h) {
         mwSj_UngetChunk(h->subtitle, 1, &c);
         break;
       }
-      if (whole && head.payload_type == MW_UMF_PAYLOAD_DATA && payload != nullptr &&
-          length >= 4 && h->subtitle_channel >= 0 &&
+      if (whole && head.payload_type == MW_UMF_PAYLOAD_DATA && payload != nullptr && length >= 4 &&
+          h->subtitle_channel >= 0 &&
           (payload[0] << 24 | payload[1] << 16 | payload[2] << 8 | payload[3]) ==
               h->subtitle_channel) {
         mwSj_UngetChunk(h->subtitle, 1, &c);
@@ -1111,8 +1109,9 @@ int32_t mwMvPly_CalculatePlaybackWorkSize(MwMvPlyHn h, const MwMvMovieInfo* info
   if (info->num_video > 0) {
     const MwMvCodecEntry* codec = PlyCodec(info->video.codec);
     if (codec == nullptr || codec->video == nullptr) {
-      PlyFail(h, "E11030202M:No available decoder is attached for the video stream. Attach a "
-                 "decoder module before the Initialize function.");
+      PlyFail(h,
+              "E11030202M:No available decoder is attached for the video stream. Attach a "
+              "decoder module before the Initialize function.");
       return -1;
     }
     const MwVdecCreateConfig c = PlyVideoConfig(h, info);
@@ -1152,18 +1151,20 @@ int32_t mwMvPly_AllocateWorkBuffer(MwMvPlyHn h, MwHeapInterface* allocator,
   };
   if (!PlyFixed(h)) {
     PlyReadSizes(h, info, &h->read_size, &h->read_extra);
-    h->read_buffer =
-        mwSjRbf_Create(allocator, h->read_size, h->read_extra, kPlyReadAlignment, "MwMvPly: ReadBuf");
+    h->read_buffer = mwSjRbf_Create(allocator, h->read_size, h->read_extra, kPlyReadAlignment,
+                                    "MwMvPly: ReadBuf");
     if (h->read_buffer == nullptr) return fail("E05063012M:Can't create SJ for read buffer.");
   }
   if (info->num_video > 0) {
     const MwMvCodecEntry* codec = PlyCodec(info->video.codec);
     if (codec == nullptr || codec->video == nullptr)
-      return fail("E11030201M:Not found any avilable codec for the video stream. Attach a codec "
-                  "module before the Initialize function.");
+      return fail(
+          "E11030201M:Not found any avilable codec for the video stream. Attach a codec "
+          "module before the Initialize function.");
     if (info->num_alpha > 0)
-      return fail("E12020301M:Not found any avilable codec for the alpha stream. Attach a codec "
-                  "module before the Initialize function");
+      return fail(
+          "E12020301M:Not found any avilable codec for the alpha stream. Attach a codec "
+          "module before the Initialize function");
     const MwVdecCreateConfig c = PlyVideoConfig(h, info);
     int32_t size = 0, external = 0;
     mwVdec_CalculateWorkSize(codec->video, &c, &size, &external);

@@ -170,10 +170,11 @@ class PlyDriver {
     mwMvPly_ProceedStatus(handle_);
     mwReelDecode_Register(&entry_);
     return Until([&] {
-      Supply();
-      mwMvPly_Update(handle_);
-      return mwMvPly_GetStatus(handle_) == MWMVPLY_STATUS_READY || mwMvPly_IsError(handle_);
-    }) && mwMvPly_GetStatus(handle_) == MWMVPLY_STATUS_READY;
+             Supply();
+             mwMvPly_Update(handle_);
+             return mwMvPly_GetStatus(handle_) == MWMVPLY_STATUS_READY || mwMvPly_IsError(handle_);
+           }) &&
+           mwMvPly_GetStatus(handle_) == MWMVPLY_STATUS_READY;
   }
   // Plays to the end: true once PLAYEND is reached.
   // Without a main track the frames are taken as they come.
@@ -286,8 +287,7 @@ class PlyDriver {
   static int32_t OnPcm(void* user, int32_t channels, float* const* data, int32_t samples) {
     auto* d = static_cast<PlyDriver*>(user);
     MwMvPlyAudioResult result{};
-    const int32_t n =
-        mwMvPly_GetAudioSamplesFloat(d->handle_, 0, channels, data, samples, &result);
+    const int32_t n = mwMvPly_GetAudioSamplesFloat(d->handle_, 0, channels, data, samples, &result);
     std::lock_guard<std::mutex> lock(d->pcm_mutex_);
     d->pcm_.resize(static_cast<size_t>(channels));
     for (int32_t c = 0; c < channels; ++c)
@@ -484,8 +484,7 @@ TEST_F(MvPlyTest, DamagedAndTruncatedMoviesFailWithOneReport) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     errors_.Clear();
-    const std::string path =
-        folder.Write("movie.umv", std::string(c.bytes.begin(), c.bytes.end()));
+    const std::string path = folder.Write("movie.umv", std::string(c.bytes.begin(), c.bytes.end()));
     PlyDriver driver(heap());
     ASSERT_NE(driver.handle(), nullptr);
     const int32_t header = driver.DecodeHeader(path);
