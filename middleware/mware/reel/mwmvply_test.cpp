@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -54,7 +55,9 @@ PlyBytes PlyReadFile(const std::string& path) {
 }
 
 // The sample movie as the build wrote it (the tests run in build/tests).
-std::string PlySamplePath() { return std::string("../bin/") + MovieSample::kSampleEventMovie; }
+std::string PlySamplePath() {
+  return (std::filesystem::path("../bin") / MovieSample::kSampleEventMovie).string();
+}
 
 void* PlyAlloc(void*, size_t size) { return std::malloc(size); }
 void PlyFree(void*, void* block) { std::free(block); }
