@@ -264,6 +264,7 @@ void PlyDemuxStep(MwMvPlyHandle* h) {
     return;
   }
   if (d == MW_UMF_DMX_EXEC && h->input_terminated && !h->truncation_reported &&
+      h->lent.data == nullptr &&
       PlyEndsInsideChunk(s == MWMVPLY_STATUS_DECODING_HEADER
                              ? (PlyFixed(h) ? h->fixed_buffer : h->header_input)
                              : h->read_buffer)) {
