@@ -76,6 +76,11 @@ struct MwMvPlyHandle {
   int32_t output_slot;  // the slot of the frames handed out
   int32_t joined;       // movies joined so far
   int32_t concat_rate_check;
+  // Seek: the first frame wanted, the frame the supplied data begins with,
+  // and whether the frames before the target have been skipped.
+  int32_t seek_target;
+  int32_t seek_data_start;
+  int32_t seek_done;
   // Settings.
   MwMvInfoSettings info_settings;
   uint32_t framerate_override_n;
@@ -231,6 +236,9 @@ void PlyReset(MwMvPlyHandle* h) {
   h->host.seek_frame = 0;
   h->host.error.store(0);
   h->header_phase = 0;
+  h->seek_target = 0;
+  h->seek_data_start = 0;
+  h->seek_done = 0;
   h->framerate_override_n = 0;
   h->framerate_override_d = 1;
 }
@@ -452,7 +460,11 @@ void PlyStartPlayback(MwMvPlyHandle* h) {
     mwVdec_CallSlot(h->video, 25, reinterpret_cast<uintptr_t>(&PlyVideoHeader),
                     reinterpret_cast<uintptr_t>(h));
     mwVdec_Start(h->video);
+    if (h->seek_data_start > 0)
+      mwVdec_CallSlot(h->video, 24, static_cast<uintptr_t>(h->seek_data_start), 0);
   }
+  h->host.seek_frame = h->seek_target;
+  h->seek_done = h->seek_target > 0 ? 0 : 1;
   mwMvPlyAmng_SetHeaderCallback(h->amng, PlyAudioHeader, h);
   mwMvPlyAmng_Start(h->amng, &h->host);
   if (h->subtitle != nullptr) PlyRegister(h, h->subtitle, kPlySigSubtitle, 0);
@@ -463,6 +475,25 @@ void PlyStartPlayback(MwMvPlyHandle* h) {
   mwUmfDmx_ExecuteMain(h->dmx);
 }
 
+// Hands the frames before the seek target back to the decoder: true once a
+// frame at or after the target is at the head (or the video has ended).
+bool PlySkipToSeekTarget(MwMvPlyHandle* h) {
+  if (h->seek_done) return true;
+  for (;;) {
+    MwVdecFrameInfo f{};
+    if (mwVdec_GetFrameInfo(h->video, &f) == 0) {
+      if (mwVdec_GetStatus(h->video) == 3) h->seek_done = 1;
+      return h->seek_done != 0;
+    }
+    if (f.frame_number >= h->seek_target) {
+      h->seek_done = 1;
+      return true;
+    }
+    if (mwVdec_GetFramePointer(h->video, &f) == 0) return false;
+    mwVdec_ReleaseFramePointer(h->video, &f);
+  }
+}
+
 bool PlyReady(MwMvPlyHandle* h) {
   if (h->video != nullptr) {
     mwVdec_Execute(h->video);
@@ -471,6 +502,7 @@ bool PlyReady(MwMvPlyHandle* h) {
     const int32_t pool = static_cast<int32_t>(h->info.video.num_frame_pool);
     if (mwVdec_GetNumFramesReady(h->video) < pool && mwVdec_GetNumPicturesQueued(h->video) > 0)
       return false;
+    if (h->seek_target > 0 && !PlySkipToSeekTarget(h)) return false;
   }
   return mwMvPlyAmng_IsReady(h->amng, &h->host) == 1;
 }
@@ -903,7 +935,13 @@ void mwMvPly_ProceedStatus(MwMvPlyHn h) {
         PlyFail(h, "E05063019M:Can't start movie without work buffer.");
         return;
       }
-      if (!PlyFixed(h)) PlyCarryOver(h);
+      // With a seek the caller supplies the data from the seek position:
+      // what arrived for the header analysis is not played.
+      if (!PlyFixed(h) && h->seek_data_start <= 0) PlyCarryOver(h);
+      if (!PlyFixed(h) && h->seek_data_start > 0) {
+        mwSj_Reset(h->header_output);
+        mwSj_Reset(h->header_input);
+      }
       mwUmfDmx_Stop(h->dmx);
       h->dmx_started_for_play = 0;
       h->input_blocked = 0;
@@ -982,6 +1020,8 @@ void mwMvPly_Update(MwMvPlyHn h) {
     }
   }
   if (s > MWMVPLY_STATUS_HEADER_DECODED) PlyWatchNextMovie(h);
+  if (s == MWMVPLY_STATUS_PLAYING && h->video != nullptr && h->seek_target > 0)
+    PlySkipToSeekTarget(h);
   // Input buffer information.
   MwSj* in = s > MWMVPLY_STATUS_DECODING_HEADER ? h->read_buffer : nullptr;
   if (in != nullptr) {
@@ -1334,4 +1374,11 @@ uint64_t mwMvPly_GetOutputAudioOffset(MwMvPlyHn h) {
   if (h == nullptr) return 0;
   MwCsLock lock(h->cs);
   return h->slots[h->output_slot].audio_offset;
+}
+
+void mwMvPly_SetSeekPosition(MwMvPlyHn h, int32_t target_frame, int32_t data_start_frame) {
+  if (h == nullptr) return;
+  MwCsLock lock(h->cs);
+  h->seek_target = std::max(target_frame, 0);
+  h->seek_data_start = std::clamp(data_start_frame, 0, h->seek_target);
 }

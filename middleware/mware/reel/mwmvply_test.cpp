@@ -511,12 +511,13 @@ TEST_F(MvPlyTest, DamagedAndTruncatedMoviesFailWithOneReport) {
   }
 }
 
-// Movies that follow in the same input play on through the join: the
+// A seek skips the frames before its target. Movies that follow in the
+// same input play on through the join: the
 // second copy of a movie continues the frames (numbered within their movie
 // again, times running on); a movie of another picture size cannot be
 // joined and fails the player with one report. (Silent movies: the sound
 // of a joined movie is the audio decoding's.)
-TEST_F(MvPlyTest, FollowingMoviesJoinOrAreRefused) {
+TEST_F(MvPlyTest, SeekAndFollowingMovies) {
   MovieSample::Mpeg1Options options;
   options.bFrames = 2;
   MovieSample::Movie movie;
@@ -541,6 +542,19 @@ TEST_F(MvPlyTest, FollowingMoviesJoinOrAreRefused) {
   mismatched.insert(mismatched.end(), second.begin(), second.end());
 
   mwfstest::TempFolder folder;
+  {
+    // A seek to frame 5 of the movie: the frames before it never come out.
+    PlyDriver driver(heap());
+    const std::string path = folder.Write("once.umv", std::string(file.begin(), file.end()));
+    ASSERT_EQ(driver.DecodeHeader(path), 1) << errors_.Dump();
+    mwMvPly_SetSeekPosition(driver.handle(), 5, 0);
+    MwMvMovieInfo info{};
+    ASSERT_TRUE(driver.Prepare(&info)) << errors_.Dump();
+    ASSERT_TRUE(driver.Play(info)) << errors_.Dump();
+    ASSERT_EQ(driver.frames().size(), 7u);
+    for (size_t i = 0; i < 7; ++i)
+      EXPECT_EQ(driver.frames()[i].number, static_cast<int32_t>(i + 5));
+  }
   {
     PlyDriver driver(heap());
     const std::string path = folder.Write("twice.umv", std::string(twice.begin(), twice.end()));
