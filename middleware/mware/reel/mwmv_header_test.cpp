@@ -324,7 +324,11 @@ TEST(MovieHeaderTest, TheSampleMovieSplitsIntoStreamsAndDescribesThem) {
   const MwMvMovieHeader& h = a.header;
   EXPECT_EQ(h.valid, 1u);
   EXPECT_EQ(h.num_video, 1u);
-  EXPECT_EQ(h.num_audio, 0u);
+  // Its sound: one stereo HQA track.
+  EXPECT_EQ(h.num_audio, 1u);
+  EXPECT_EQ(h.audio[0].codec, MW_MV_HQA_CODEC);
+  EXPECT_EQ(h.audio[0].num_channels, 2u);
+  EXPECT_EQ(h.audio[0].sampling_rate, MovieSample::kSampleMovieRate);
   EXPECT_EQ(h.video.width, 96u);
   EXPECT_EQ(h.video.height, 64u);
   EXPECT_EQ(h.video.framerate_n, 30000u);
@@ -333,7 +337,7 @@ TEST(MovieHeaderTest, TheSampleMovieSplitsIntoStreamsAndDescribesThem) {
   EXPECT_EQ(h.video.pre_padding, 0u);
   EXPECT_GT(h.video.avbps, 0u);
   EXPECT_GT(h.avbps, h.video.avbps);
-  EXPECT_EQ(a.analysed_chunks, 3);  // directory, video header, section end
+  EXPECT_EQ(a.analysed_chunks, 4);  // directory, video and audio headers, section end
   MwMvMovieInfo info;
   mwMvHdr_MakeMovieInfo(&h, nullptr, &info);
   EXPECT_EQ(info.playable, 1u);
