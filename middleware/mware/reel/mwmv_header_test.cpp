@@ -324,8 +324,11 @@ TEST(MovieHeaderTest, TheSampleMovieSplitsIntoStreamsAndDescribesThem) {
   const MwMvMovieHeader& h = a.header;
   EXPECT_EQ(h.valid, 1u);
   EXPECT_EQ(h.num_video, 1u);
-  EXPECT_EQ(h.num_audio, 1u);  // the stereo HQA track
+  // Its sound: one stereo HQA track.
+  EXPECT_EQ(h.num_audio, 1u);
   EXPECT_EQ(h.audio[0].codec, MW_MV_HQA_CODEC);
+  EXPECT_EQ(h.audio[0].num_channels, 2u);
+  EXPECT_EQ(h.audio[0].sampling_rate, MovieSample::kSampleMovieRate);
   EXPECT_EQ(h.video.width, 96u);
   EXPECT_EQ(h.video.height, 64u);
   EXPECT_EQ(h.video.framerate_n, 30000u);

@@ -62,6 +62,25 @@ struct MwMvPlyHandle {
   MwMvHeaderAnalysis analysis;
   MwMvMovieHeader current;
   int32_t header_phase;
+  // Concatenated playback: the headers of the movie playing and of the one
+  // that follows it in the same input.
+  struct Slot {
+    MwMvMovieHeader header;
+    int32_t pending;
+    int32_t audio_left;
+    int32_t video_left;
+    int32_t subtitle_left;
+    uint64_t audio_offset;  // the movie's first sample in the joined timeline
+  } slots[2];
+  int32_t next_slot;    // receives the next movie's headers
+  int32_t output_slot;  // the slot of the frames handed out
+  int32_t joined;       // movies joined so far
+  int32_t concat_rate_check;
+  // Seek: the first frame wanted, the frame the supplied data begins with,
+  // and whether the frames before the target have been skipped.
+  int32_t seek_target;
+  int32_t seek_data_start;
+  int32_t seek_done;
   // Settings.
   MwMvInfoSettings info_settings;
   uint32_t framerate_override_n;
@@ -161,8 +180,7 @@ void PlyReadSizes(const MwMvPlyHandle* h, const MwMvMovieInfo* info, uint32_t* s
     s = static_cast<uint32_t>(std::max(info->read_buffer_size, 0));
   } else {
     const float bytes = static_cast<float>(info->avbps / 8u) * h->info_settings.buffering_time;
-    s = std::max<uint64_t>(bytes > 0.0f ? static_cast<uint64_t>(bytes) : 0u,
-                           info->min_buffer_size);
+    s = std::max<uint64_t>(bytes > 0.0f ? static_cast<uint64_t>(bytes) : 0u, info->min_buffer_size);
   }
   s = std::max<uint64_t>(s, kPlyMinReadBuffer);
   s = (s + kPlyReadBlock) & ~uint64_t{kPlyReadBlock - 1};
@@ -218,6 +236,9 @@ void PlyReset(MwMvPlyHandle* h) {
   h->host.seek_frame = 0;
   h->host.error.store(0);
   h->header_phase = 0;
+  h->seek_target = 0;
+  h->seek_data_start = 0;
+  h->seek_done = 0;
   h->framerate_override_n = 0;
   h->framerate_override_d = 1;
 }
@@ -251,6 +272,7 @@ void PlyDemuxStep(MwMvPlyHandle* h) {
     return;
   }
   if (d == MW_UMF_DMX_EXEC && h->input_terminated && !h->truncation_reported &&
+      h->lent.data == nullptr &&
       PlyEndsInsideChunk(s == MWMVPLY_STATUS_DECODING_HEADER
                              ? (PlyFixed(h) ? h->fixed_buffer : h->header_input)
                              : h->read_buffer)) {
@@ -265,6 +287,106 @@ void PlyDemuxStep(MwMvPlyHandle* h) {
     h->host.input_ended = 1;
     mwMvPlyAmng_TermSupply(h->amng);
     mwVdec_TermSupply(h->video);
+  }
+}
+
+// ---- Concatenated playback ----
+
+// The pending slot's headers are complete: its sample offset is set, it is
+// checked against the first movie and the next slot takes over.
+void PlyPrepareNextIfCompleted(MwMvPlyHandle* h) {
+  MwMvPlyHandle::Slot& slot = h->slots[h->next_slot];
+  const int32_t track = h->info.main_audio_track;
+  if (slot.video_left > 0 || slot.subtitle_left > 0 || (track >= 0 && slot.audio_left > 0)) return;
+  const MwMvPlyHandle::Slot& previous = h->slots[h->next_slot ^ 1];
+  const MwMvMovieHeader& first = h->analysis.header;
+  slot.audio_offset = 0;
+  if (track >= 0 && track < MW_MV_MAX_AUDIO_TRACKS && first.audio[track].num_channels != 0)
+    slot.audio_offset = previous.audio_offset + previous.header.audio[track].total_samples;
+  bool same = slot.header.video.width == first.video.width &&
+              slot.header.video.height == first.video.height;
+  if (h->concat_rate_check)
+    same = same && slot.header.video.framerate_n == first.video.framerate_n &&
+           slot.header.video.framerate_d == first.video.framerate_d;
+  if (track >= 0) {
+    same = same && slot.header.num_audio == first.num_audio;
+    for (int32_t t = 0; t < MW_MV_MAX_AUDIO_TRACKS; ++t)
+      same = same && slot.header.audio[t].sampling_rate == first.audio[t].sampling_rate &&
+             slot.header.audio[t].num_channels == first.audio[t].num_channels;
+  }
+  if (!same) PlyFail(h, "E07092101M:Entried movie file can not be concatenated with playing file.");
+  slot.pending = 0;
+  ++h->joined;
+  h->next_slot ^= 1;
+}
+
+enum PlyStream { kPlyVideo, kPlyAudio, kPlySubtitle };
+
+// A stream header chunk met by a decoder or the subtitle pass: 1 when it
+// belongs to the movie whose headers are awaited (analysed into its slot),
+// 0 when it must wait.
+int32_t PlyOfferHeader(MwMvPlyHandle* h, PlyStream stream, const uint8_t* chunk, uint32_t size) {
+  MwMvPlyHandle::Slot& slot = h->slots[h->next_slot];
+  if (!slot.pending) return 0;
+  int32_t* left = stream == kPlyVideo   ? &slot.video_left
+                  : stream == kPlyAudio ? &slot.audio_left
+                                        : &slot.subtitle_left;
+  if (*left <= 0) return 0;
+  if (size < static_cast<uint32_t>(MW_UMF_HEAD_SIZE)) return 1;
+  UmfChunkHeader head{};
+  int64_t length = 0;
+  const uint8_t* payload = mwUmf_GetChunkHeader(chunk, size, &head) != 0
+                               ? mwUmf_GetPayload(chunk, size, &length)
+                               : nullptr;
+  MwHeapInterface* heap = &h->parse_heap->interface;
+  const auto n = static_cast<size_t>(length);
+  int32_t ok = payload != nullptr ? 1 : 0;
+  if (ok && stream == kPlyVideo) ok = mwMvHdr_AnalyzeVideo(heap, payload, n, &slot.header);
+  if (ok && stream == kPlyAudio && head.channel < MW_MV_MAX_AUDIO_TRACKS)
+    ok = mwMvHdr_AnalyzeAudio(heap, head.channel, payload, n, &slot.header);
+  if (ok && stream == kPlySubtitle) ok = mwMvHdr_AnalyzeSubtitle(heap, payload, n, &slot.header);
+  if (!ok) h->host.error.store(1);  // the analysis reported the cause
+  --*left;
+  PlyPrepareNextIfCompleted(h);
+  return 1;
+}
+
+int32_t PlyVideoHeader(void* user, const SjChunk* chunk, int32_t) {
+  return PlyOfferHeader(static_cast<MwMvPlyHandle*>(user), kPlyVideo, chunk->data, chunk->size);
+}
+
+int32_t PlyAudioHeader(void* user, const uint8_t* chunk, uint32_t size) {
+  return PlyOfferHeader(static_cast<MwMvPlyHandle*>(user), kPlyAudio, chunk, size);
+}
+
+// The directory of a following movie opens its slot.
+void PlyWatchNextMovie(MwMvPlyHandle* h) {
+  for (SjChunk c;;) {
+    mwSj_GetChunk(h->header_output, 1, MW_SJ_ALL, &c);
+    if (c.data == nullptr || c.size == 0) break;
+    MwMvPlyHandle::Slot& slot = h->slots[h->next_slot];
+    UmfChunkHeader head{};
+    int64_t length = 0;
+    const uint8_t* payload = nullptr;
+    if (h->next_slot != h->output_slot && !slot.pending &&
+        c.size >= static_cast<uint32_t>(MW_UMF_HEAD_SIZE) &&
+        mwUmf_GetChunkHeader(c.data, c.size, &head) != 0 && head.signature == kPlySigDirectory &&
+        head.payload_type == MW_UMF_PAYLOAD_HEADER)
+      payload = mwUmf_GetPayload(c.data, c.size, &length);
+    if (payload != nullptr) {
+      if (mwMvHdr_AnalyzeDirectory(&h->parse_heap->interface, payload, static_cast<size_t>(length),
+                                   &slot.header) == 1) {
+        slot.header.valid = 1;
+        slot.audio_left = static_cast<int32_t>(slot.header.num_audio);
+        slot.video_left = static_cast<int32_t>(slot.header.num_video);
+        slot.subtitle_left = static_cast<int32_t>(slot.header.num_subtitle);
+        slot.pending = 1;
+      } else {
+        h->host.error.store(1);
+      }
+    }
+    mwSj_PutChunk(h->header_output, 0, &c);
+    if (payload == nullptr && h->next_slot == h->output_slot) continue;
   }
 }
 
@@ -335,8 +457,15 @@ void PlyStartPlayback(MwMvPlyHandle* h) {
     } else {
       PlyRegister(h, in, kPlySigVideo, 0);
     }
+    mwVdec_CallSlot(h->video, 25, reinterpret_cast<uintptr_t>(&PlyVideoHeader),
+                    reinterpret_cast<uintptr_t>(h));
     mwVdec_Start(h->video);
+    if (h->seek_data_start > 0)
+      mwVdec_CallSlot(h->video, 24, static_cast<uintptr_t>(h->seek_data_start), 0);
   }
+  h->host.seek_frame = h->seek_target;
+  h->seek_done = h->seek_target > 0 ? 0 : 1;
+  mwMvPlyAmng_SetHeaderCallback(h->amng, PlyAudioHeader, h);
   mwMvPlyAmng_Start(h->amng, &h->host);
   if (h->subtitle != nullptr) PlyRegister(h, h->subtitle, kPlySigSubtitle, 0);
   mwUmfDmx_SetDiscardMode(h->dmx, 1);
@@ -344,6 +473,25 @@ void PlyStartPlayback(MwMvPlyHandle* h) {
   if (h->input_terminated) mwUmfDmx_SetTermFlag(h->dmx);
   h->dmx_started_for_play = 1;
   mwUmfDmx_ExecuteMain(h->dmx);
+}
+
+// Hands the frames before the seek target back to the decoder: true once a
+// frame at or after the target is at the head (or the video has ended).
+bool PlySkipToSeekTarget(MwMvPlyHandle* h) {
+  if (h->seek_done) return true;
+  for (;;) {
+    MwVdecFrameInfo f{};
+    if (mwVdec_GetFrameInfo(h->video, &f) == 0) {
+      if (mwVdec_GetStatus(h->video) == 3) h->seek_done = 1;
+      return h->seek_done != 0;
+    }
+    if (f.frame_number >= h->seek_target) {
+      h->seek_done = 1;
+      return true;
+    }
+    if (mwVdec_GetFramePointer(h->video, &f) == 0) return false;
+    mwVdec_ReleaseFramePointer(h->video, &f);
+  }
 }
 
 bool PlyReady(MwMvPlyHandle* h) {
@@ -354,6 +502,7 @@ bool PlyReady(MwMvPlyHandle* h) {
     const int32_t pool = static_cast<int32_t>(h->info.video.num_frame_pool);
     if (mwVdec_GetNumFramesReady(h->video) < pool && mwVdec_GetNumPicturesQueued(h->video) > 0)
       return false;
+    if (h->seek_target > 0 && !PlySkipToSeekTarget(h)) return false;
   }
   return mwMvPlyAmng_IsReady(h->amng, &h->host) == 1;
 }
@@ -375,13 +524,14 @@ void PlyPlaying(MwMvPlyHandle* h) {
 
 void PlyFillFrame(const MwMvPlyHandle* h, const MwVdecFrameInfo& f, uintptr_t obtained, bool taken,
                   MwMvFrameInfo* out) {
+  const MwMvMovieHeader& movie = h->slots[f.movie_index & 1].header;
   out->obtained = static_cast<int32_t>(obtained != 0);
   out->frame_number = f.frame_number;
   out->width = f.width;
   out->height = f.height;
   out->taken_width = taken ? f.width : 0;
-  out->disp_width = static_cast<int32_t>(h->current.video.disp_width);
-  out->disp_height = static_cast<int32_t>(h->current.video.disp_height);
+  out->disp_width = static_cast<int32_t>(movie.video.disp_width);
+  out->disp_height = static_cast<int32_t>(movie.video.disp_height);
   out->framerate = f.framerate;
   out->framerate_n = f.framerate_n;
   out->framerate_d = f.framerate_d;
@@ -390,16 +540,16 @@ void PlyFillFrame(const MwMvPlyHandle* h, const MwVdecFrameInfo& f, uintptr_t ob
   out->movie_index = f.movie_index;
   out->frame_in_movie = f.frame_in_movie;
   out->marker = f.marker;
-  out->color_space = h->current.video.color_space;
-  out->total_frames = h->current.video.total_frames;
+  out->color_space = movie.video.color_space;
+  out->total_frames = movie.video.total_frames;
   out->skipped = f.skipped_at_output;
   out->num_planes = std::clamp(f.num_planes, 0, 3);
   for (int32_t i = 0; i < out->num_planes; ++i) {
     const MwVdecPlane& p = f.planes[i];
-    out->planes[i] = MwMvPlane{reinterpret_cast<uint8_t*>(p.address),
-                               static_cast<uint32_t>(std::max(p.pitch, 0)) *
-                                   static_cast<uint32_t>(std::max(p.height, 0)),
-                               p.pitch, p.width, p.height};
+    out->planes[i] = MwMvPlane{
+        reinterpret_cast<uint8_t*>(p.address),
+        static_cast<uint32_t>(std::max(p.pitch, 0)) * static_cast<uint32_t>(std::max(p.height, 0)),
+        p.pitch, p.width, p.height};
   }
   out->frame = f;
 }
@@ -477,8 +627,7 @@ int32_t mwMvPly_CalculateHandleWorkSize(const int32_t* fixed_read_buffer_size) {
   total += mwWorkArea_CalculateBlockSize(PlyListWork(kPlyMemoryNodes), 8);
   if (fixed_read_buffer_size != nullptr && *fixed_read_buffer_size > 0) {
     total += mwWorkArea_CalculateBlockSize(
-        PlyRingWork(static_cast<uint32_t>(*fixed_read_buffer_size), MWMVPLY_HEADER_BUFFER_SIZE),
-        8);
+        PlyRingWork(static_cast<uint32_t>(*fixed_read_buffer_size), MWMVPLY_HEADER_BUFFER_SIZE), 8);
     total += 4;
   }
   return total > 0x7FFFFFFF ? -1 : static_cast<int32_t>(total);
@@ -544,7 +693,8 @@ MwMvPlyHn mwMvPly_Create(void* work, int32_t work_size, const int32_t* fixed_rea
   if (list_work == nullptr)
     return fail("E05063008M:Cannot allocate memory for output SJ to analyze header.");
   h->header_output = mwSjUni_CreateWithWork(&header_list, list_work, list_size);
-  if (h->header_output == nullptr) return fail("E05063059M:Can't create output SJ to analyze header.");
+  if (h->header_output == nullptr)
+    return fail("E05063059M:Can't create output SJ to analyze header.");
 
   const MwSjUniConfig memory_list{1, 0, kPlyMemoryNodes};
   const size_t memory_size = mwSjUni_CalculateWorkAreaSize(&memory_list);
@@ -634,14 +784,19 @@ int32_t mwMvPly_Start(MwMvPlyHn h) {
   MwCsLock lock(h->cs);
   const int32_t s = h->status.load();
   if (s != MWMVPLY_STATUS_STOP && s != MWMVPLY_STATUS_PLAYEND) {
-    PlyFail(h, "E05121602M:Can't execute start function when MwMvPly handle status is not "
-               "STOP/PLAYEND.");
+    PlyFail(h,
+            "E05121602M:Can't execute start function when MwMvPly handle status is not "
+            "STOP/PLAYEND.");
     return 0;
   }
   h->input_terminated = 0;
   h->input_capacity = h->input_buffered = h->input_target = 0;
   mwMvHdr_ResetAnalysis(&h->analysis);
   std::memset(&h->current, 0, sizeof h->current);
+  std::memset(h->slots, 0, sizeof h->slots);
+  h->next_slot = 1;
+  h->output_slot = 0;
+  h->joined = 0;
   h->header_phase = 0;
   mwSj_Reset(h->header_input);
   mwSj_Reset(h->header_output);
@@ -673,8 +828,8 @@ int32_t mwMvPly_ExecuteHeaderDecode(MwMvPlyHn h) {
   if (h->host.error.load() != 0) return -1;
   h->input_blocked = 1;
   if (h->lent.data != nullptr) return 0;
-  const int32_t r = mwMvHdr_ExecuteAnalysis(&h->parse_heap->interface, h->header_output,
-                                            &h->analysis);
+  const int32_t r =
+      mwMvHdr_ExecuteAnalysis(&h->parse_heap->interface, h->header_output, &h->analysis);
   h->input_blocked = 0;
   if (r < 0) {
     h->host.error.store(1);
@@ -697,11 +852,20 @@ int32_t mwMvPly_ExecuteHeaderDecode(MwMvPlyHn h) {
     return 0;
   }
   h->current = h->analysis.header;
+  h->slots[0].header = h->analysis.header;
+  h->slots[0].audio_offset = 0;
   // Metadata (seek index, cue points) is not read by this player: its chunks
   // pass the demultiplexer without an output.
   h->current.video.metadata_count = 0;
   if (PlyFixed(h)) {
-    // Playback reads the fixed buffer from where analysis began.
+    // The analysed chunks go back to the fixed buffer's free line; what the
+    // demultiplexer routed but nobody analysed is read again by playback.
+    for (SjChunk c;;) {
+      mwSj_GetChunk(h->header_output, 2, MW_SJ_ALL, &c);
+      if (c.data == nullptr || c.size == 0) break;
+      mwSj_PutChunk(h->header_output, 0, &c);
+    }
+    mwUmfDmx_ExecuteMain(h->dmx);
     mwSj_Reset(h->header_output);
     mwUmfDmx_ReturnUnprocessedData(h->dmx);
   }
@@ -771,7 +935,13 @@ void mwMvPly_ProceedStatus(MwMvPlyHn h) {
         PlyFail(h, "E05063019M:Can't start movie without work buffer.");
         return;
       }
-      if (!PlyFixed(h)) PlyCarryOver(h);
+      // With a seek the caller supplies the data from the seek position:
+      // what arrived for the header analysis is not played.
+      if (!PlyFixed(h) && h->seek_data_start <= 0) PlyCarryOver(h);
+      if (!PlyFixed(h) && h->seek_data_start > 0) {
+        mwSj_Reset(h->header_output);
+        mwSj_Reset(h->header_input);
+      }
       mwUmfDmx_Stop(h->dmx);
       h->dmx_started_for_play = 0;
       h->input_blocked = 0;
@@ -834,8 +1004,13 @@ void mwMvPly_Update(MwMvPlyHn h) {
                          mwUmf_GetChunkHeader(c.data, c.size, &head) != 0;
       int64_t length = 0;
       const uint8_t* payload = whole ? mwUmf_GetPayload(c.data, c.size, &length) : nullptr;
-      if (whole && head.payload_type == MW_UMF_PAYLOAD_DATA && payload != nullptr &&
-          length >= 4 && h->subtitle_channel >= 0 &&
+      if (whole && head.payload_type == MW_UMF_PAYLOAD_HEADER &&
+          PlyOfferHeader(h, kPlySubtitle, c.data, c.size) != 1) {
+        mwSj_UngetChunk(h->subtitle, 1, &c);
+        break;
+      }
+      if (whole && head.payload_type == MW_UMF_PAYLOAD_DATA && payload != nullptr && length >= 4 &&
+          h->subtitle_channel >= 0 &&
           (payload[0] << 24 | payload[1] << 16 | payload[2] << 8 | payload[3]) ==
               h->subtitle_channel) {
         mwSj_UngetChunk(h->subtitle, 1, &c);
@@ -844,15 +1019,9 @@ void mwMvPly_Update(MwMvPlyHn h) {
       mwSj_PutChunk(h->subtitle, 0, &c);
     }
   }
-  if (s > MWMVPLY_STATUS_HEADER_DECODED) {
-    // A directory of a following movie: the stream goes on through the
-    // join with the first movie's headers.
-    for (SjChunk c;;) {
-      mwSj_GetChunk(h->header_output, 1, MW_SJ_ALL, &c);
-      if (c.data == nullptr || c.size == 0) break;
-      mwSj_PutChunk(h->header_output, 0, &c);
-    }
-  }
+  if (s > MWMVPLY_STATUS_HEADER_DECODED) PlyWatchNextMovie(h);
+  if (s == MWMVPLY_STATUS_PLAYING && h->video != nullptr && h->seek_target > 0)
+    PlySkipToSeekTarget(h);
   // Input buffer information.
   MwSj* in = s > MWMVPLY_STATUS_DECODING_HEADER ? h->read_buffer : nullptr;
   if (in != nullptr) {
@@ -981,8 +1150,9 @@ int32_t mwMvPly_CalculatePlaybackWorkSize(MwMvPlyHn h, const MwMvMovieInfo* info
   if (info->num_video > 0) {
     const MwMvCodecEntry* codec = PlyCodec(info->video.codec);
     if (codec == nullptr || codec->video == nullptr) {
-      PlyFail(h, "E11030202M:No available decoder is attached for the video stream. Attach a "
-                 "decoder module before the Initialize function.");
+      PlyFail(h,
+              "E11030202M:No available decoder is attached for the video stream. Attach a "
+              "decoder module before the Initialize function.");
       return -1;
     }
     const MwVdecCreateConfig c = PlyVideoConfig(h, info);
@@ -1022,18 +1192,20 @@ int32_t mwMvPly_AllocateWorkBuffer(MwMvPlyHn h, MwHeapInterface* allocator,
   };
   if (!PlyFixed(h)) {
     PlyReadSizes(h, info, &h->read_size, &h->read_extra);
-    h->read_buffer =
-        mwSjRbf_Create(allocator, h->read_size, h->read_extra, kPlyReadAlignment, "MwMvPly: ReadBuf");
+    h->read_buffer = mwSjRbf_Create(allocator, h->read_size, h->read_extra, kPlyReadAlignment,
+                                    "MwMvPly: ReadBuf");
     if (h->read_buffer == nullptr) return fail("E05063012M:Can't create SJ for read buffer.");
   }
   if (info->num_video > 0) {
     const MwMvCodecEntry* codec = PlyCodec(info->video.codec);
     if (codec == nullptr || codec->video == nullptr)
-      return fail("E11030201M:Not found any avilable codec for the video stream. Attach a codec "
-                  "module before the Initialize function.");
+      return fail(
+          "E11030201M:Not found any avilable codec for the video stream. Attach a codec "
+          "module before the Initialize function.");
     if (info->num_alpha > 0)
-      return fail("E12020301M:Not found any avilable codec for the alpha stream. Attach a codec "
-                  "module before the Initialize function");
+      return fail(
+          "E12020301M:Not found any avilable codec for the alpha stream. Attach a codec "
+          "module before the Initialize function");
     const MwVdecCreateConfig c = PlyVideoConfig(h, info);
     int32_t size = 0, external = 0;
     mwVdec_CalculateWorkSize(codec->video, &c, &size, &external);
@@ -1101,7 +1273,9 @@ int32_t mwMvPly_GetMovieInfo(MwMvPlyHn h, MwMvMovieInfo* info) {
     std::memset(info, 0, sizeof *info);
     return 0;
   }
-  mwMvHdr_MakeMovieInfo(&h->current, &h->info_settings, info);
+  MwCsLock lock(h->cs);
+  const MwMvMovieHeader& movie = h->joined == 0 ? h->current : h->slots[h->output_slot].header;
+  mwMvHdr_MakeMovieInfo(&movie, &h->info_settings, info);
   return 1;
 }
 
@@ -1125,6 +1299,10 @@ int32_t mwMvPly_GetFrame(MwMvPlyHn h, MwMvPlaneTable* planes, MwMvFrameInfo* inf
   const uintptr_t r = mwVdec_GetFramePointer(h->video, &f);
   if (r == 0) return 0;
   PlyFillFrame(h, f, r, true, info);
+  {
+    MwCsLock lock(h->cs);
+    h->output_slot = f.movie_index & 1;
+  }
   if (planes != nullptr)
     for (int32_t i = 0; i < info->num_planes; ++i)
       planes->planes[i] = {info->planes[i].address, info->planes[i].size, info->planes[i].pitch};
@@ -1180,4 +1358,27 @@ int32_t mwMvPly_IsAudioTrackEnd(MwMvPlyHn h, int32_t output) {
 
 int32_t mwMvPly_IsAudioRunning(MwMvPlyHn h) {
   return h != nullptr && h->amng != nullptr && mwMvPlyAmng_IsAllEnded(h->amng) == 0 ? 1 : 0;
+}
+
+void mwMvPly_SetConcatFrameRateCheck(MwMvPlyHn h, int32_t on) {
+  if (h != nullptr) h->concat_rate_check = on != 0 ? 1 : 0;
+}
+
+int32_t mwMvPly_GetNumJoinedMovies(MwMvPlyHn h) {
+  if (h == nullptr) return 0;
+  MwCsLock lock(h->cs);
+  return h->joined;
+}
+
+uint64_t mwMvPly_GetOutputAudioOffset(MwMvPlyHn h) {
+  if (h == nullptr) return 0;
+  MwCsLock lock(h->cs);
+  return h->slots[h->output_slot].audio_offset;
+}
+
+void mwMvPly_SetSeekPosition(MwMvPlyHn h, int32_t target_frame, int32_t data_start_frame) {
+  if (h == nullptr) return;
+  MwCsLock lock(h->cs);
+  h->seek_target = std::max(target_frame, 0);
+  h->seek_data_start = std::clamp(data_start_frame, 0, h->seek_target);
 }

@@ -128,6 +128,21 @@ void mwMvPly_SetOutputBufferSamples(MwMvPlyHn handle, uint32_t samples);
 void mwMvPly_SetAudioTrack(MwMvPlyHn handle, int32_t track);
 void mwMvPly_SetFillRatio(MwMvPlyHn handle, float ratio);
 void mwMvPly_SetFrameRateOverride(MwMvPlyHn handle, uint32_t numerator, uint32_t denominator);
+// Movies that follow in the same input must have the first one's picture
+// size and (with a main track) audio format; with the check on also its
+// frame rate. A mismatch reports "E07092101M:Entried movie file can not be
+// concatenated with playing file." (error flag set).
+void mwMvPly_SetConcatFrameRateCheck(MwMvPlyHn handle, int32_t on);
+// Playback starts at the target frame: the frames before it are decoded
+// and dropped (the movie is ready once the target is at the head). With a
+// data start frame above 0 the caller supplies the data from that frame's
+// position after the header analysis, and the bytes read for the analysis
+// are not played. Cleared at the end of play and of a stop.
+void mwMvPly_SetSeekPosition(MwMvPlyHn handle, int32_t target_frame, int32_t data_start_frame);
+// Movies joined so far, and the first sample of the frames' movie on the
+// main track in the joined timeline.
+int32_t mwMvPly_GetNumJoinedMovies(MwMvPlyHn handle);
+uint64_t mwMvPly_GetOutputAudioOffset(MwMvPlyHn handle);
 
 int32_t mwMvPly_GetStatus(MwMvPlyHn handle);
 int32_t mwMvPly_IsError(MwMvPlyHn handle);

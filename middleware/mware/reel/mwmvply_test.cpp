@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -35,7 +36,9 @@
 #include "middleware/mware/reel/mwreel_filereader.h"
 #include "middleware/mware/reel/mwreel_sound.h"
 #include "middleware/mware/reel/mwumf.h"
+#include "tools/moviesample/mpeg1encoder.h"
 #include "tools/moviesample/samplemovies.h"
+#include "tools/moviesample/umfmux.h"
 #include "tools/mpv1enc/mpv1decode.h"
 
 namespace {
@@ -52,7 +55,9 @@ PlyBytes PlyReadFile(const std::string& path) {
 }
 
 // The sample movie as the build wrote it (the tests run in build/tests).
-std::string PlySamplePath() { return std::string("../bin/") + MovieSample::kSampleEventMovie; }
+std::string PlySamplePath() {
+  return (std::filesystem::path("../bin") / MovieSample::kSampleEventMovie).string();
+}
 
 void* PlyAlloc(void*, size_t size) { return std::malloc(size); }
 void PlyFree(void*, void* block) { std::free(block); }
@@ -101,6 +106,7 @@ class MvPlyTest : public ::testing::Test {
 
 struct PlyFrame {
   int32_t number;
+  int32_t in_movie;
   uint64_t time;
   uint32_t unit;
   double clock;  // the sound output's time when the frame was taken (s)
@@ -167,30 +173,33 @@ class PlyDriver {
     mwMvPly_ProceedStatus(handle_);
     mwReelDecode_Register(&entry_);
     return Until([&] {
-      Supply();
-      mwMvPly_Update(handle_);
-      return mwMvPly_GetStatus(handle_) == MWMVPLY_STATUS_READY || mwMvPly_IsError(handle_);
-    }) && mwMvPly_GetStatus(handle_) == MWMVPLY_STATUS_READY;
+             Supply();
+             mwMvPly_Update(handle_);
+             return mwMvPly_GetStatus(handle_) == MWMVPLY_STATUS_READY || mwMvPly_IsError(handle_);
+           }) &&
+           mwMvPly_GetStatus(handle_) == MWMVPLY_STATUS_READY;
   }
   // Plays to the end: true once PLAYEND is reached.
+  // Without a main track the frames are taken as they come.
   bool Play(const MwMvMovieInfo& info) {
-    const MwMvAudioInfo& track = info.audio[info.main_audio_track];
-    channels_ = static_cast<int32_t>(track.num_channels);
-    resource_ = mwReelSound_CreateSharedResource(1);
-    output_ = mwReelSound_CreateOutput(resource_);
-    if (mwReelSoundOutput_CalculateWorkSize(output_, channels_,
-                                            static_cast<int32_t>(track.sampling_rate)) <= 0 ||
-        mwReelSoundOutput_Create(output_, channels_, static_cast<int32_t>(track.sampling_rate)) !=
-            1)
-      return false;
-    mwReelSoundOutput_SetFloatCallback(output_, OnPcm, this);
+    if (info.main_audio_track >= 0) {
+      const MwMvAudioInfo& track = info.audio[info.main_audio_track];
+      channels_ = static_cast<int32_t>(track.num_channels);
+      resource_ = mwReelSound_CreateSharedResource(1);
+      output_ = mwReelSound_CreateOutput(resource_);
+      const auto rate = static_cast<int32_t>(track.sampling_rate);
+      if (mwReelSoundOutput_CalculateWorkSize(output_, channels_, rate) <= 0 ||
+          mwReelSoundOutput_Create(output_, channels_, rate) != 1)
+        return false;
+      mwReelSoundOutput_SetFloatCallback(output_, OnPcm, this);
+    }
     mwMvPly_ProceedStatus(handle_);
-    mwReelSoundOutput_Start(output_);
+    if (output_ != nullptr) mwReelSoundOutput_Start(output_);
     const bool ended = Until([&] {
       Supply();
       mwMvPly_Update(handle_);
-      int64_t t = 0, unit = 1;
-      mwReelSoundOutput_GetTime(output_, &t, &unit);
+      int64_t t = 1 << 30, unit = 1;
+      if (output_ != nullptr) mwReelSoundOutput_GetTime(output_, &t, &unit);
       const double clock = static_cast<double>(t) / static_cast<double>(unit);
       MwMvFrameInfo peek;
       while (mwMvPly_PeekFrame(handle_, &peek) != 0 &&
@@ -198,7 +207,9 @@ class PlyDriver {
         MwMvPlaneTable planes;
         MwMvFrameInfo f;
         if (mwMvPly_GetFrame(handle_, &planes, &f) == 0) break;
-        PlyFrame frame{f.frame_number, f.time, f.time_unit, clock, {}};
+        PlyFrame frame{f.frame_number, f.frame_in_movie, f.time, f.time_unit, clock, {}};
+        joined_ = mwMvPly_GetNumJoinedMovies(handle_);
+        offset_ = mwMvPly_GetOutputAudioOffset(handle_);
         for (int32_t row = 0; row < f.height; ++row)
           frame.y.insert(frame.y.end(), planes.planes[0].address + row * planes.planes[0].pitch,
                          planes.planes[0].address + row * planes.planes[0].pitch + f.width);
@@ -210,9 +221,11 @@ class PlyDriver {
     });
     if (!ended || mwMvPly_IsError(handle_)) return false;
     mwMvPly_ProceedStatus(handle_);
-    // The output plays out what it was given.
-    Until([&] { return mwReelSoundOutput_GetStatus(output_) != 1; });
-    mwReelSoundOutput_GetTime(output_, &end_time_, &end_unit_);
+    if (output_ != nullptr) {
+      // The output plays out what it was given.
+      Until([&] { return mwReelSoundOutput_GetStatus(output_) != 1; });
+      mwReelSoundOutput_GetTime(output_, &end_time_, &end_unit_);
+    }
     return mwMvPly_GetStatus(handle_) == MWMVPLY_STATUS_PLAYEND;
   }
   // Stops and waits (bounded) for the stop to complete.
@@ -232,6 +245,9 @@ class PlyDriver {
   }
 
   const std::vector<PlyFrame>& frames() const { return frames_; }
+  // As of the last frame taken.
+  int32_t joined() const { return joined_; }
+  uint64_t offset() const { return offset_; }
   std::vector<std::vector<float>> Pcm() {
     std::lock_guard<std::mutex> lock(pcm_mutex_);
     return pcm_;
@@ -274,8 +290,7 @@ class PlyDriver {
   static int32_t OnPcm(void* user, int32_t channels, float* const* data, int32_t samples) {
     auto* d = static_cast<PlyDriver*>(user);
     MwMvPlyAudioResult result{};
-    const int32_t n =
-        mwMvPly_GetAudioSamplesFloat(d->handle_, 0, channels, data, samples, &result);
+    const int32_t n = mwMvPly_GetAudioSamplesFloat(d->handle_, 0, channels, data, samples, &result);
     std::lock_guard<std::mutex> lock(d->pcm_mutex_);
     d->pcm_.resize(static_cast<size_t>(channels));
     for (int32_t c = 0; c < channels; ++c)
@@ -300,6 +315,8 @@ class PlyDriver {
   std::vector<PlyFrame> frames_;
   int64_t end_time_ = 0;
   int64_t end_unit_ = 1;
+  int32_t joined_ = 0;
+  uint64_t offset_ = 0;
 };
 
 // The movie's video stream: the payloads of its '@SFV' data chunks.
@@ -470,8 +487,7 @@ TEST_F(MvPlyTest, DamagedAndTruncatedMoviesFailWithOneReport) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     errors_.Clear();
-    const std::string path =
-        folder.Write("movie.umv", std::string(c.bytes.begin(), c.bytes.end()));
+    const std::string path = folder.Write("movie.umv", std::string(c.bytes.begin(), c.bytes.end()));
     PlyDriver driver(heap());
     ASSERT_NE(driver.handle(), nullptr);
     const int32_t header = driver.DecodeHeader(path);
@@ -492,6 +508,85 @@ TEST_F(MvPlyTest, DamagedAndTruncatedMoviesFailWithOneReport) {
     // The stop completes and clears the error.
     EXPECT_TRUE(driver.StopAndWait());
     EXPECT_EQ(mwMvPly_IsError(driver.handle()), 0);
+  }
+}
+
+// A seek skips the frames before its target. Movies that follow in the
+// same input play on through the join: the
+// second copy of a movie continues the frames (numbered within their movie
+// again, times running on); a movie of another picture size cannot be
+// joined and fails the player with one report. (Silent movies: the sound
+// of a joined movie is the audio decoding's.)
+TEST_F(MvPlyTest, SeekAndFollowingMovies) {
+  MovieSample::Mpeg1Options options;
+  options.bFrames = 2;
+  MovieSample::Movie movie;
+  movie.video.width = 96;
+  movie.video.height = 64;
+  const MovieSample::Mpeg1Pictures encoded = MovieSample::EncodeMpeg1(options);
+  movie.video.pictures = encoded.pictures;
+  movie.video.frameTimes = encoded.frameTimes;
+  const PlyBytes file = MovieSample::MuxMovie(movie);
+  MovieSample::Mpeg1Options small;
+  small.width = 64;
+  small.height = 48;
+  small.frames = 3;
+  MovieSample::Movie other;
+  other.video.width = 64;
+  other.video.height = 48;
+  other.video.pictures = MovieSample::EncodeMpeg1(small).pictures;
+  PlyBytes twice = file;
+  twice.insert(twice.end(), file.begin(), file.end());
+  PlyBytes mismatched = file;
+  const PlyBytes second = MovieSample::MuxMovie(other);
+  mismatched.insert(mismatched.end(), second.begin(), second.end());
+
+  mwfstest::TempFolder folder;
+  {
+    // A seek to frame 5 of the movie: the frames before it never come out.
+    PlyDriver driver(heap());
+    const std::string path = folder.Write("once.umv", std::string(file.begin(), file.end()));
+    ASSERT_EQ(driver.DecodeHeader(path), 1) << errors_.Dump();
+    mwMvPly_SetSeekPosition(driver.handle(), 5, 0);
+    MwMvMovieInfo info{};
+    ASSERT_TRUE(driver.Prepare(&info)) << errors_.Dump();
+    ASSERT_TRUE(driver.Play(info)) << errors_.Dump();
+    ASSERT_EQ(driver.frames().size(), 7u);
+    for (size_t i = 0; i < 7; ++i)
+      EXPECT_EQ(driver.frames()[i].number, static_cast<int32_t>(i + 5));
+  }
+  {
+    PlyDriver driver(heap());
+    const std::string path = folder.Write("twice.umv", std::string(twice.begin(), twice.end()));
+    ASSERT_EQ(driver.DecodeHeader(path), 1) << errors_.Dump();
+    MwMvMovieInfo info{};
+    ASSERT_TRUE(driver.Prepare(&info)) << errors_.Dump();
+    ASSERT_TRUE(driver.Play(info)) << errors_.Dump();
+    ASSERT_EQ(driver.frames().size(), 24u);
+    for (size_t i = 0; i < 24; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(driver.frames()[i].number, static_cast<int32_t>(i));
+      EXPECT_EQ(driver.frames()[i].in_movie, static_cast<int32_t>(i % 12));
+      EXPECT_EQ(driver.frames()[i].time, i * 1001u);
+    }
+    EXPECT_EQ(driver.joined(), 1);
+    EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
+  }
+  {
+    errors_.Clear();
+    PlyDriver driver(heap());
+    const std::string path =
+        folder.Write("mismatched.umv", std::string(mismatched.begin(), mismatched.end()));
+    ASSERT_EQ(driver.DecodeHeader(path), 1) << errors_.Dump();
+    // The join is met while preparing or playing.
+    MwMvMovieInfo info{};
+    if (driver.Prepare(&info)) {
+      EXPECT_FALSE(driver.Play(info));
+    }
+    EXPECT_EQ(mwMvPly_IsError(driver.handle()), 1);
+    EXPECT_EQ(errors_.Count("E"), 1) << errors_.Dump();
+    EXPECT_EQ(errors_.Count("E07092101M"), 1) << errors_.Dump();
+    EXPECT_TRUE(driver.StopAndWait());
   }
 }
 

@@ -58,9 +58,8 @@ int32_t mwReel_CalculateLibWorkSize(const MwReelConfig* config) {
     return MW_RESULT_NG;
   }
   size_t total = static_cast<size_t>(config->max_decoder_handles) * sizeof(DecoderRecord);
-  total = mwAlignUp(total, 8) + static_cast<size_t>(mwvmpv_GetHandleWorkSize(
-                                    config->max_decoder_handles)) +
-          8;
+  total = mwAlignUp(total, 8) +
+          static_cast<size_t>(mwvmpv_GetHandleWorkSize(config->max_decoder_handles)) + 8;
   if (config->thread_model == 0) total = mwAlignUp(total, 8) + mwReel_GetDecodeThreadWorkSize();
   return static_cast<int32_t>(total);
 }
@@ -119,8 +118,9 @@ int32_t mwReel_Initialize(const MwReelConfig* config, void* work, int32_t work_s
   r.work = work;
   r.ownsWork = owns;
   r.decoders = static_cast<DecoderRecord*>(work);
-  uint8_t* at = static_cast<uint8_t*>(work) +
-                mwAlignUp(static_cast<size_t>(config->max_decoder_handles) * sizeof(DecoderRecord), 8);
+  uint8_t* at =
+      static_cast<uint8_t*>(work) +
+      mwAlignUp(static_cast<size_t>(config->max_decoder_handles) * sizeof(DecoderRecord), 8);
   r.mpvWork = at;
   r.mpvWorkSize = mwvmpv_GetHandleWorkSize(config->max_decoder_handles);
   at += static_cast<size_t>(r.mpvWorkSize) + 8;
@@ -139,7 +139,8 @@ int32_t mwReel_Initialize(const MwReelConfig* config, void* work, int32_t work_s
     return fail();
   }
   r.decodeList = true;
-  if (SetupMovieHandleWork(config->max_decoder_handles, r.mpvWork, r.mpvWorkSize) != 1) return fail();
+  if (SetupMovieHandleWork(config->max_decoder_handles, r.mpvWork, r.mpvWorkSize) != 1)
+    return fail();
   int32_t video_error = 0;
   mwReel_SetupVideoDecoders(&video_error);
   r.videoDecoders = true;
@@ -147,7 +148,8 @@ int32_t mwReel_Initialize(const MwReelConfig* config, void* work, int32_t work_s
   if (mwMvPly_Initialize() != 1) return fail();
   mwReelSound_InitializeLayer();
   if (config->thread_model == 0) {
-    at = static_cast<uint8_t*>(work) + mwAlignUp(static_cast<size_t>(at - static_cast<uint8_t*>(work)), 8);
+    at = static_cast<uint8_t*>(work) +
+         mwAlignUp(static_cast<size_t>(at - static_cast<uint8_t*>(work)), 8);
     MwThreadSettings settings{0, -1};
     if (config->processor >= 0 && config->processor < 64)
       settings.affinity_mask = uint64_t{1} << config->processor;

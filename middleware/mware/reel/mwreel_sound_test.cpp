@@ -157,8 +157,7 @@ TEST_F(ReelSoundTest, SevenAndEightChannelOutputsKeepEveryChannelInItsPlane) {
     MwReelSoundOutput* o = Output(channels, &source);
     VoiceCheck check;
     check.plane_of = kPlanes;
-    mwAuraPlayer_SetFilterCallback(mwReelSoundOutput_GetPoolPlayer(o), VoiceCheck::OnBlock,
-                                   &check);
+    mwAuraPlayer_SetFilterCallback(mwReelSoundOutput_GetPoolPlayer(o), VoiceCheck::OnBlock, &check);
     for (int32_t c = 0; c < channels; ++c) mwReelSoundOutput_SetSendLevel(o, c, c, 1.0f);
     mwtest::ErrorCapture errors;
     mwReelSoundOutput_Start(o);
@@ -166,8 +165,8 @@ TEST_F(ReelSoundTest, SevenAndEightChannelOutputsKeepEveryChannelInItsPlane) {
     for (int32_t c = 0; c < channels; ++c) {
       float level = -1.0f;
       // Channel c to speaker c: parameter 15 + 8c + c.
-      EXPECT_EQ(mwAuraExPlayback_GetParameterFloat32(mwReelSoundOutput_GetPlaybackId(o),
-                                                     15 + 9 * c, &level),
+      EXPECT_EQ(mwAuraExPlayback_GetParameterFloat32(mwReelSoundOutput_GetPlaybackId(o), 15 + 9 * c,
+                                                     &level),
                 1);
       EXPECT_EQ(level, 1.0f);
     }
