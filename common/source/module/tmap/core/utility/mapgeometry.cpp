@@ -186,6 +186,35 @@ const void* FindNextUnitInOrder(std::span<const OrderedUnit> units, const Ordere
   return order[static_cast<size_t>(index)].unit;
 }
 
+int CountAdjacentGroupUnits(const UnitPlacement* u, bool uIsCarrier, bool uCarriesRider,
+                            std::span<const GroupUnitPlacement> group) {
+  if (u == nullptr || (uIsCarrier && !uCarriesRider)) return 0;
+  // A rider is measured from the platform it rides.
+  const UnitPlacement* reference = u;
+  for (const GroupUnitPlacement& g : group) {
+    if (g.isCarrier && g.placement != nullptr && g.placement->unit != u->unit &&
+        g.placement->map == u->map && g.placement->cell == u->cell) {
+      reference = g.placement;
+    }
+  }
+  int count = 0;
+  for (const GroupUnitPlacement& g : group) {
+    if (g.placement == nullptr || g.isCarrier || g.placement->unit == u->unit) continue;
+    if (UnitDistance(reference, g.placement, true, nullptr) == 1) ++count;
+  }
+  return count;
+}
+
+void OrderWeaponSlots(std::vector<WeaponSlotRange>* slots) {
+  if (slots == nullptr) return;
+  const auto mapWeapons = std::stable_partition(
+      slots->begin(), slots->end(), [](const WeaponSlotRange& w) { return !w.mapWeapon; });
+  std::stable_sort(
+      slots->begin(), mapWeapons, [](const WeaponSlotRange& l, const WeaponSlotRange& r) {
+        return l.minRange != r.minRange ? l.minRange < r.minRange : l.maxRange < r.maxRange;
+      });
+}
+
 bool ScreenToGround(dav::math::Vector2 screen, dav::math::Vector3* ground) {
   if (ground == nullptr) return false;
   const dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer;

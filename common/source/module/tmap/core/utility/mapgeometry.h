@@ -121,6 +121,40 @@ struct OrderedUnit {
 const void* FindNextUnitInOrder(std::span<const OrderedUnit> units, const OrderedUnit* cursorUnit,
                                 CellPos cell, bool forward, bool skipCarried);
 
+// The ordering predicate of ranked lists (the computer players' plans):
+// higher 16-bit unsigned scores first, null entries last.
+template <typename Entry>
+bool CompareByScoreDescending(const Entry* a, const Entry* b) {
+  if (a == nullptr) return false;
+  if (b == nullptr) return true;
+  return static_cast<uint16_t>(a->score) > static_cast<uint16_t>(b->score);
+}
+
+// One unit of a group as CountAdjacentGroupUnits sees it.
+struct GroupUnitPlacement {
+  const UnitPlacement* placement = nullptr;
+  bool isCarrier = false;  // a carrier platform
+};
+// How many units of U's group (`group`, U may be among them) other than U
+// and other than carrier platforms stand at distance exactly 1 from U, or
+// from the carrier platform of the group standing on U's cell (the last
+// one listed) while U rides it. 0 for a null U and for a carrier platform
+// without a rider.
+int CountAdjacentGroupUnits(const UnitPlacement* u, bool uIsCarrier, bool uCarriesRider,
+                            std::span<const GroupUnitPlacement> group);
+
+// One weapon slot as the weapon lists order it.
+struct WeaponSlotRange {
+  const void* weapon = nullptr;
+  uint8_t minRange = 0;
+  uint8_t maxRange = 0;
+  bool mapWeapon = false;
+};
+// Puts normal weapons first, by minimum range, then maximum range, both
+// ascending (equal ones keep their slot order), and map weapons after them
+// in slot order.
+void OrderWeaponSlots(std::vector<WeaponSlotRange>* slots);
+
 // The point of the ground (height 0) under a screen position (design
 // resolution, y down), through the camera of the 3-D default layer.
 // Without that camera: (screen x, 0, 0). False when the line of sight

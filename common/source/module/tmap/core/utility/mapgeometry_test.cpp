@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <utility>
@@ -294,6 +295,46 @@ TEST(MapGeometryTest, NextUnitFollowsReadingOrderAndWraps) {
   EXPECT_EQ(FindNextUnitInOrder({}, nullptr, {0, 0}, true, false), nullptr);
   const std::vector<OrderedUnit> carriersOnly{{&u[1], {2, 2}, true}, {nullptr, {0, 0}, false}};
   EXPECT_EQ(FindNextUnitInOrder(carriersOnly, nullptr, {0, 0}, true, true), nullptr);
+}
+
+TEST(MapGeometryTest, GroupNeighboursCountFromTheUnitOrThePlatformItRides) {
+  int g[4];
+  const UnitPlacement u = GeoPlace(&geoUnit1, &geoMapA, {{3, 3}});
+  const UnitPlacement platform =
+      GeoPlace(&geoCarrier, &geoMapA, {{3, 3}, {4, 3}, {3, 4}, {4, 4}}, 6);
+  const UnitPlacement north = GeoPlace(&g[0], &geoMapA, {{3, 2}});
+  const UnitPlacement east = GeoPlace(&g[1], &geoMapA, {{5, 3}});  // 1 from the platform only
+  const UnitPlacement diagonal = GeoPlace(&g[2], &geoMapA, {{2, 2}});
+  const UnitPlacement otherCarrier = GeoPlace(&g[3], &geoMapA, {{2, 3}});
+  const std::vector<GroupUnitPlacement> alone{
+      {&u, false}, {&north, false}, {&east, false}, {&diagonal, false}, {&otherCarrier, true}};
+  EXPECT_EQ(CountAdjacentGroupUnits(&u, false, false, alone), 1) << "north only";
+  std::vector<GroupUnitPlacement> riding = alone;
+  riding.push_back({&platform, true});
+  EXPECT_EQ(CountAdjacentGroupUnits(&u, false, false, riding), 2) << "north and east";
+  EXPECT_EQ(CountAdjacentGroupUnits(&platform, true, false, riding), 0) << "an empty platform";
+  EXPECT_EQ(CountAdjacentGroupUnits(&platform, true, true, riding), 2);
+  EXPECT_EQ(CountAdjacentGroupUnits(nullptr, false, false, riding), 0);
+}
+
+TEST(MapGeometryTest, RankingsAndWeaponListsAreOrdered) {
+  struct Plan {
+    int32_t score;
+  };
+  // Scores count in 16 bits: 65541 ranks as 5, below 10.
+  Plan low{3}, high{10}, wrapped{65536 + 5};
+  std::vector<const Plan*> plans{nullptr, &wrapped, &low, nullptr, &high};
+  std::stable_sort(plans.begin(), plans.end(), CompareByScoreDescending<Plan>);
+  EXPECT_EQ(plans, (std::vector<const Plan*>{&high, &wrapped, &low, nullptr, nullptr}));
+
+  int w[6];
+  std::vector<WeaponSlotRange> slots{{&w[0], 1, 3, false}, {&w[1], 2, 6, true},
+                                     {&w[2], 1, 1, false}, {&w[3], 3, 5, true},
+                                     {&w[4], 1, 3, false}, {&w[5], 0, 9, false}};
+  OrderWeaponSlots(&slots);
+  std::vector<const void*> order;
+  for (const WeaponSlotRange& s : slots) order.push_back(s.weapon);
+  EXPECT_EQ(order, (std::vector<const void*>{&w[5], &w[2], &w[0], &w[4], &w[1], &w[3]}));
 }
 
 Input::MouseState GeoPointer(float x, float y) {
