@@ -136,10 +136,10 @@ int GetPlayingBgmNo() { return Sound::Specific::GetBgm().CurrentTrack(); }
 std::string ToFullWidthNumber(int32_t value, int width, bool zeroPad, bool withMinus) {
   static const char* const kDigits[] = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
   static const char kSpace[] = "\xE3\x80\x80";  // U+3000
-  // The magnitude of the most negative value is 2^31, beyond the
-  // supported range; it is taken as 2^31 - 1.
+  // Negated in unsigned arithmetic, so the most negative value keeps its
+  // magnitude 2^31.
   const uint32_t magnitude =
-      value == INT32_MIN ? 0x7FFFFFFFu : static_cast<uint32_t>(value < 0 ? -value : value);
+      value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
   std::string digits;
   uint32_t rest = magnitude;
   do {

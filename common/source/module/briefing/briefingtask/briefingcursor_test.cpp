@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "common/source/system/script/testsupport/datafolder.h"
@@ -161,6 +162,7 @@ TEST(FullWidthNumbers, DigitsArePaddedWithZerosOrSpacesAndSignedOnRequest) {
   EXPECT_EQ(ToFullWidthNumber(-5, 1, true, false), "５");
   EXPECT_EQ(ToFullWidthNumber(1234, 2, true, true), "１２３４");
   EXPECT_EQ(ToFullWidthNumber(2147483647, 0, false, false), "２１４７４８３６４７");
+  EXPECT_EQ(ToFullWidthNumber(INT32_MIN, 0, false, true), "－２１４７４８３６４８");
 }
 
 }  // namespace
