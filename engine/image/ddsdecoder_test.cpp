@@ -68,7 +68,7 @@ TEST(DdsDecoderTest, RefusesBadHeaders) {
       {"wrong magic", notDds, "not a DDS image"},
       {"DX10 with BC1 (71)", MakeDds("DX10", 4, 4, 1, block8, 71), "DXGI format 71"},
       {"DX10 header cut", cut(MakeDds("DX10", 4, 4, 1, block16, 98), 140), "DX10 header cut"},
-      {"uncompressed", MakeDds("\0\0\0\0", 4, 4, 1, std::vector<uint8_t>(64)),
+      {"four-character flag, code 0", MakeDds("\0\0\0\0", 4, 4, 1, std::vector<uint8_t>(64)),
        "four-character code 0x00000000"},
       {"other code", MakeDds("ATI2", 4, 4, 1, block16), "four-character code 0x32495441"},
       {"zero width", MakeDds("DXT1", 0, 4, 1, block8), "out of range"},
