@@ -108,6 +108,32 @@ TEST_F(ImageTextureTest, DdsBlocksAndMipLevels) {
   EXPECT_EQ(texture.Get()->GetMaxLevel(), 1u);
 }
 
+// Uncompressed DDS images go to the device as level 0 of their format,
+// rows packed and BGR turned into RGB (the device's copy of BGRA pixels is
+// in RGBA order).
+TEST_F(ImageTextureTest, DdsUncompressedPixels) {
+  const uint32_t bgra[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+  const uint32_t bgr[4] = {0xFF0000, 0xFF00, 0xFF, 0};
+  const auto opaque = [](std::vector<uint8_t> v) {
+    for (size_t i = 3; i < v.size(); i += 4) v[i] = 255;
+    return v;
+  };
+  const auto first = testing::MakeUncompressedDds(2, 1, 32, bgra, 0x41, 0, opaque(Ramp(8)));
+  const auto second =
+      testing::MakeUncompressedDds(2, 1, 24, bgr, 0x40, 8, {1, 2, 3, 4, 5, 6, 0, 0});
+  Texture texture;
+  native::testing::LogCapture logged;
+  ASSERT_TRUE(DdsDecoder(first.data(), static_cast<uint32_t>(first.size())).Decode(&texture, 0));
+  EXPECT_EQ(texture.Get()->GetFormat(), kPixelFormatBgra8888);
+  EXPECT_EQ(texture.Get()->GetMaxLevel(), 0u);
+  EXPECT_EQ(Pixels(texture.Get()), (std::vector<uint8_t>{3, 2, 1, 255, 7, 6, 5, 255}));
+  ASSERT_TRUE(DdsDecoder(second.data(), static_cast<uint32_t>(second.size())).Decode(&texture, 0));
+  EXPECT_EQ(texture.Get()->GetFormat(), kPixelFormatRgb888);
+  EXPECT_EQ(texture.Get()->GetWidth(), 2);
+  EXPECT_EQ(Pixels(texture.Get()), (std::vector<uint8_t>{3, 2, 1, 6, 5, 4}));
+  EXPECT_EQ(logged.Text(), "");
+}
+
 // Decode checks the index before decoding; a failed decode keeps the
 // texture's previous device texture, a good one replaces it.
 TEST_F(ImageTextureTest, FailedDecodeKeepsThePreviousTexture) {

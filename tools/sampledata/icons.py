@@ -7,7 +7,8 @@ the 11-character spec id of a master-data record (series letter, four
 digits, kind letter, five digits) for its portrait or machine icon.
 
 Every icon here is a 32 x 32 drawing of simple coloured shapes, written
-either as PNG or in the program's raw texture format:
+either as PNG or in the program's raw texture format (encode_dds writes
+uncompressed DDS images for the other dictionaries):
 
   offset 0  " XET" magic          offset 4  version 0x00020100 (LE)
   offset 8  pixel format code     offset 12 width (u16 LE), 14 height
@@ -93,6 +94,37 @@ def encode_png(rows):
     header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) +
             png_chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + png_chunk(b"IEND", b""))
+
+
+# --- uncompressed DDS -----------------------------------------------------
+
+DDS_BGRA, DDS_RGBA, DDS_BGR = "bgra", "rgba", "bgr"
+
+# bit count, red/green/blue/alpha masks and pixel-format flags (0x40 RGB,
+# 0x1 alpha) of each layout, and the byte order of one stored pixel.
+DDS_LAYOUTS = {
+    DDS_BGRA: (32, (0xFF0000, 0xFF00, 0xFF, 0xFF000000), 0x41, (2, 1, 0, 3)),
+    DDS_RGBA: (32, (0xFF, 0xFF00, 0xFF0000, 0xFF000000), 0x41, (0, 1, 2, 3)),
+    DDS_BGR: (24, (0xFF0000, 0xFF00, 0xFF, 0), 0x40, (2, 1, 0)),
+}
+
+
+def encode_dds(rows, layout=DDS_BGRA):
+    """An uncompressed DDS image of the (r, g, b, a) rows: the 128-byte
+    header (size 124, flags caps|height|width|pixel format|pitch, the row
+    pitch, one level, the 32-byte pixel format) then packed rows, top row
+    first."""
+    bits, masks, flags, order = DDS_LAYOUTS[layout]
+    width, height = len(rows[0]), len(rows)
+    pitch = width * bits // 8
+    header = b"DDS " + struct.pack("<7I", 124, 0x100F, height, width, pitch, 0, 1) + bytes(44)
+    header += struct.pack("<4I", 32, flags, 0, bits) + struct.pack("<4I", *masks)
+    header += struct.pack("<I", 0x1000) + bytes(16)
+    data = bytearray()
+    for row in rows:
+        for pixel in row:
+            data += bytes(pixel[i] for i in order)
+    return header + bytes(data)
 
 
 # --- raw texture format ---------------------------------------------------

@@ -11,6 +11,18 @@ the offsets of the class-1, -2 and -3 battle terrain texts counted from the
 start of the record, flags, the map type id and a zero byte. The texts
 follow the records, NUL-terminated.
 
+The resident packages the map start asks for:
+  data/tmap/txds/TMapCommon.txd      common textures (uncompressed DDS):
+      "cursor" (left half the frame, right half its glow), the markers
+      "marker_N"/"marker_NL", "marker_A"/"marker_AL", "marker_T"/"marker_TL",
+      "multi_lock" and the unit "shadow"
+  data/tmap/txds/TMapCommonLua.zip   common scripts: "lock.luac", the
+      lock-on text settings (none set: the text effector keeps its defaults)
+  data/layout/map/tmapLayout.pkd     map layout packages (none yet: a valid
+      package without entries)
+  data/tmap/resident/tmapEffect.pkd  map effect packages (none yet: a valid
+      package without entries)
+
 Terrain layers: 0 space, 1 air, 2 ground, 3 water surface, 4 under water.
 Flags: bits 0..4 per-layer piece flags, bits 5..12 optional piece parts
 (bit 9 no layer distinction, bit 10 class-1 text for units passing the
@@ -19,6 +31,10 @@ battle set-up's machine test).
 import json
 import os
 import struct
+import zipfile
+
+import icons
+import pkd
 
 MASTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "master", "masterdata.json")
 
@@ -267,6 +283,66 @@ def build_stages(out, master):
                 f.write(STAGE_SCRIPT)
 
 
+def cursor_rows():
+    """64 x 32: a square frame on the left, its wider soft glow on the right."""
+    rows = []
+    for y in range(32):
+        row = []
+        for x in range(64):
+            u, v = x % 32, y
+            edge = min(u, v, 31 - u, 31 - v)
+            if x < 32:
+                row.append((255, 230, 90, 255) if edge < 2 else (0, 0, 0, 0))
+            else:
+                row.append((255, 240, 160, max(0, 200 - 50 * edge)) if edge < 4 else (0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
+def shadow_rows():
+    """32 x 32: a soft dark ellipse."""
+    rows = []
+    for y in range(32):
+        row = []
+        for x in range(32):
+            u, v = (x + 0.5) / 16 - 1, ((y + 0.5) / 16 - 1) * 2
+            d = u * u + v * v
+            row.append((0, 0, 0, int(160 * (1 - d))) if d < 1 else (0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
+def common_textures():
+    """(entry name, DDS image) of the common dictionary, in three layouts."""
+    marker = lambda shape, colour: icons.draw_rgba(shape, colour)
+    return [
+        ("cursor.dds", icons.encode_dds(cursor_rows(), icons.DDS_BGRA)),
+        ("marker_N.dds", icons.encode_dds(marker("square", (90, 160, 255, 160)))),
+        ("marker_NL.dds", icons.encode_dds(marker("ring", (160, 210, 255, 255)))),
+        ("marker_A.dds", icons.encode_dds(marker("square", (255, 80, 60, 160)), icons.DDS_RGBA)),
+        ("marker_AL.dds", icons.encode_dds(marker("cross", (255, 150, 120, 255)), icons.DDS_RGBA)),
+        ("marker_T.dds", icons.encode_dds(marker("square", (90, 230, 120, 160)))),
+        ("marker_TL.dds", icons.encode_dds(marker("diamond", (170, 255, 190, 255)))),
+        ("multi_lock.dds", icons.encode_dds(marker("ring", (255, 60, 60, 255)), icons.DDS_BGR)),
+        ("shadow.dds", icons.encode_dds(shadow_rows(), icons.DDS_BGRA)),
+    ]
+
+
+LOCK_SCRIPT = b"""-- Lock-on text settings of the map cursor. No setting is given: the
+-- text effector keeps its defaults.
+"""
+
+
+def build_packages(out):
+    icons.write_dictionary(os.path.join(out, "data", "tmap", "txds", "TMapCommon.txd"),
+                           common_textures())
+    # A texture dictionary is a plain zip: the same writer serves the scripts.
+    icons.write_dictionary(os.path.join(out, "data", "tmap", "txds", "TMapCommonLua.zip"),
+                           [("lock.luac", LOCK_SCRIPT)])
+    pkd.write_pkd(os.path.join(out, "data", "layout", "map", "tmapLayout.pkd"), [])
+    pkd.write_pkd(os.path.join(out, "data", "tmap", "resident", "tmapEffect.pkd"), [])
+
+
 def build(out):
     folder = os.path.join(out, "data", "tmap", "resident")
     os.makedirs(folder, exist_ok=True)
@@ -282,3 +358,4 @@ def build(out):
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
     build_stages(out, master)
+    build_packages(out)

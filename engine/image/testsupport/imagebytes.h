@@ -69,4 +69,20 @@ inline std::vector<uint8_t> MakeDds(const char* fourCc, uint32_t width, uint32_t
   return b.Raw(pixels).Get();
 }
 
+// An uncompressed DDS file: pixel-format flags `pixelFlags` (0x40 RGB,
+// plus 0x1 when `masks[3]` is an alpha mask), `bits` per pixel, the red,
+// green, blue and alpha masks, and `pitch` (0: no pitch flag).
+inline std::vector<uint8_t> MakeUncompressedDds(uint32_t width, uint32_t height, uint32_t bits,
+                                                const uint32_t (&masks)[4], uint32_t pixelFlags,
+                                                uint32_t pitch,
+                                                const std::vector<uint8_t>& pixels) {
+  Bytes b;
+  b.Text("DDS ").U32Le(124).U32Le(0x1007 | (pitch != 0 ? 0x8 : 0)).U32Le(height).U32Le(width);
+  b.U32Le(pitch).U32Le(0).U32Le(1).Zeros(44);
+  b.U32Le(32).U32Le(pixelFlags).U32Le(0).U32Le(bits);
+  for (uint32_t mask : masks) b.U32Le(mask);
+  b.U32Le(0x1000).U32Le(0).Zeros(12);
+  return b.Raw(pixels).Get();
+}
+
 }  // namespace dav::testing

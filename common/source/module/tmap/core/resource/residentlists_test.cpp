@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/source/module/tmap/core/resource/poweruplist.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
@@ -75,10 +76,28 @@ TEST_F(ResidentListsTest, TheSampleListsLoadAndAnswerTheirLookups) {
   EXPECT_FALSE(lists.movies.IsBgmFade(1, 3));
   EXPECT_FALSE(logged.Contains("[TMapEffectList]")) << logged.Text();
   EXPECT_FALSE(logged.Contains("[TMapMovieList]")) << logged.Text();
-  // The resident packages are not in the sample data: each is named once.
-  EXPECT_TRUE(logged.Contains(
-      "[TMapInitialize] 常駐リソースを読み込めません。(data/layout/map/tmapLayout.pkd)\n"))
-      << logged.Text();
+  // The sample data holds the resident packages: they all load and stay.
+  EXPECT_FALSE(logged.Contains("[TMapInitialize]")) << logged.Text();
+  auto* manager = dynamic_cast<ResourceManager*>(registry_.FindTask(TaskType::kResourceManager));
+  ASSERT_NE(manager, nullptr);
+  auto common = std::dynamic_pointer_cast<TxdLoader>(
+      manager->FindLoader(ResourceLoader::kKindTextureDictionary, ResourceManager::kDictionaryMap,
+                          ResourceManager::kCommonDictionary));
+  ASSERT_NE(common, nullptr);
+  ASSERT_TRUE(common->IsReady());
+  for (const char* name : {"cursor", "marker_N", "marker_AL", "marker_TL", "multi_lock", "shadow"})
+    EXPECT_NE(common->FindTexture(name), nullptr) << name;
+  uint32_t size = 0;
+  EXPECT_NE(manager->GetCommonLuaData("lock.luac", &size), nullptr);
+  EXPECT_GT(size, 0u);
+  for (const char* path :
+       {ResourceManager::kLayoutPackagePath, ResourceManager::kEffectPackagePath}) {
+    auto package = std::dynamic_pointer_cast<PkdLoader>(
+        manager->FindLoader(ResourceLoader::kKindPkd, 0, path));
+    ASSERT_NE(package, nullptr) << path;
+    EXPECT_TRUE(package->IsReady()) << path;
+    EXPECT_NE(package->GetPackage(), nullptr) << path;
+  }
 
   PowerUpList powerUps;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,8 +15,11 @@
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "engine/image/testsupport/imagebytes.h"
 #include "engine/platform/window.h"
+#include "engine/renderer/devicetexture.h"
 #include "engine/renderer/drawmanager.h"
+#include "engine/renderer/pixelformat.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/sourcedir.h"
 #include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
 #include "tools/layoutsample/zipwriter.h"
@@ -308,6 +312,41 @@ TEST_F(ResourceTextureTest, DictionariesAndPackagesMakeTheirTextures) {
   EXPECT_TRUE(effect->GetTextures().empty());
   effect->CollectTextures();
   EXPECT_EQ(effect->GetTextures().size(), 1u);
+}
+
+// The sample data's common dictionary (uncompressed DDS in three layouts)
+// makes device textures of its pictures' sizes and formats.
+TEST_F(ResourceTextureTest, TheSampleCommonDictionaryMakesItsTextures) {
+  const std::string command =
+      "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+      native::testing::SourceDir() + "/tools/sampledata'); import tmapdata; tmapdata.build('.')\"";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  native::testing::LogCapture logged;
+  auto dictionary = manager_->LoadTextureDictionary(ResourceManager::kCommonDictionary, true, false,
+                                                    ResourceManager::kDictionaryMap);
+  ASSERT_TRUE(StepUntilSettled(dictionary));
+  ASSERT_TRUE(dictionary->IsReady());
+  EXPECT_EQ(logged.Text(), "");
+  const struct {
+    const char* name;
+    int width, height;
+    uint32_t format;
+  } cases[] = {
+      {"cursor", 64, 32, dav::kPixelFormatBgra8888},
+      {"marker_A", 32, 32, dav::kPixelFormatRgba8888},
+      {"multi_lock", 32, 32, dav::kPixelFormatRgb888},
+      {"shadow", 32, 32, dav::kPixelFormatBgra8888},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Drawing::Texture* texture = manager_->GetCommonTexture(c.name);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_FALSE(texture->IsEmpty());
+    const dav::DeviceTexture* device = texture->texture->Get();
+    EXPECT_EQ(device->GetWidth(), c.width);
+    EXPECT_EQ(device->GetHeight(), c.height);
+    EXPECT_EQ(device->GetFormat(), c.format);
+  }
 }
 
 }  // namespace
