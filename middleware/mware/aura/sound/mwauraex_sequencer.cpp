@@ -125,6 +125,10 @@ struct MwAuraExSequenceItem {
   uint8_t counted;
   uint8_t warned_gone;
   int32_t skipped_notes;
+  uint8_t* initial_begin;  // initial parameter commands (91, 92, 99)
+  uint8_t* initial_end;
+  float game_variable;
+  uint32_t selector_name_index;
   uint32_t serial_word;  // bit 16: in use
   uint8_t in_use;
 };
@@ -358,6 +362,17 @@ bool SeqTrackFinished(const MwAuraExSequenceTrackItem* t) {
 
 // ---- Items ----------------------------------------------------------------------------------
 
+// Reads the item's initial parameter commands into the values every start
+// of the item carries in its play config.
+void SeqApplyInitialCommands(MwAuraExSequenceItem* item) {
+  MwAuraCuePlayConfig cfg;
+  mwAuraCuePlayConfig_Clear(&cfg);
+  cfg.sheet = item->sheet;
+  mwAuraExSequencer_ApplyInitialCommands(item->initial_begin, item->initial_end, &cfg);
+  item->game_variable = cfg.game_variable;
+  item->selector_name_index = cfg.selector_name_index;
+}
+
 MwAuraExSequenceItem* SeqNewItem(const MwAuraExSequenceItemDesc* desc, MwAuraExPlaybackInfo* info,
                                  MwAuraExSequence* sequence, MwAuraExBlockSequence* block) {
   MwAuraExSequenceItem* item = g_seq.items.Take();
@@ -398,6 +413,9 @@ MwAuraExSequenceItem* SeqNewItem(const MwAuraExSequenceItemDesc* desc, MwAuraExP
   item->block_length = d.block_length_ms;
   item->unit_count = d.unit_count;
   item->speed = 1.0f;
+  item->initial_begin = d.initial_begin;
+  item->initial_end = d.initial_end;
+  SeqApplyInitialCommands(item);
   item->in_use = 1;
   return item;
 }
@@ -1378,6 +1396,8 @@ void SeqRunItem(MwAuraExSequenceItem* item, MwAuraExBlockSequence* block) {
   cfg.sheet = item->sheet;
   cfg.info = item->info;
   cfg.item = item;
+  cfg.game_variable = item->game_variable;
+  cfg.selector_name_index = item->selector_name_index;
   cfg.item_elapsed_ms = item->elapsed;
   cfg.sequence = item->sequence;
   const int64_t now = g_seq.frame_time;
@@ -1458,6 +1478,7 @@ void SeqRunItem(MwAuraExSequenceItem* item, MwAuraExBlockSequence* block) {
     }
   } else if (item->loop != 0 && item->stopping == 0) {
     SeqRewindItem(item);
+    SeqApplyInitialCommands(item);
     item->stamp = now;
   } else {
     SeqFinishItem(item);

@@ -142,6 +142,11 @@ struct MwAuraExSequenceItemDesc {
   uint8_t previous_behaviour;  // 0 stop, 1 let finish
   int32_t block_length_ms;
   int16_t unit_count;
+  // The cue's initial parameter commands (game variables 91/92, selector
+  // 99); read when the item is built and again at each loop restart, then
+  // handed to every start of the item through its play config. Null: none.
+  uint8_t* initial_begin;
+  uint8_t* initial_end;
 };
 void mwAuraExSequenceItem_SetDefaultDesc(MwAuraExSequenceItemDesc* desc);
 

@@ -159,6 +159,71 @@ TEST_F(SequencerTest, LoopCountsRepeatTheSection) {
   }
 }
 
+TEST_F(SequencerTest, ALoopingItemReadsItsInitialCommandsAgainAtEachRestart) {
+  start_sounds_ = false;
+  seqasm::Stream initial;
+  initial.Begin(2).PutU16(5000).End().Begin(99).PutU16(7).End();
+  seqasm::Stream& s = NewStream();
+  s.Note(1).Wait(30).Stop();
+  mwAuraEx_Lock();
+  MwAuraExSequence* seq = mwAuraExSequence_Create(info_);
+  MwAuraExSequenceItemDesc d{};
+  mwAuraExSequenceItem_SetDefaultDesc(&d);
+  d.loop = 1;
+  d.initial_begin = initial.begin();
+  d.initial_end = initial.end();
+  MwAuraExSequenceItem* item = mwAuraExSequence_AddItem(seq, &d);
+  ASSERT_NE(AddTrack(item, s), nullptr);
+  mwAuraEx_Unlock();
+  Frame(0);
+  ASSERT_EQ(notes_.size(), 1u);
+  EXPECT_EQ(notes_[0].selector_name_index, 7u);
+  // The cue data changes while the first pass plays: the restart reads it.
+  initial.bytes()[9] = 9;
+  for (int32_t i = 0; i < 4 && notes_.size() < 2; ++i) Frame(10);
+  ASSERT_EQ(notes_.size(), 2u) << "the item started again";
+  EXPECT_EQ(notes_[1].selector_name_index, 9u);
+  EXPECT_EQ(notes_[1].clock_ms - notes_[0].clock_ms, 40) << "from position 0 after the stream end";
+  EXPECT_FALSE(Finished());
+}
+
+TEST_F(SequencerTest, SeekingJumpsIntoTheStreamAndRewinding) {
+  start_sounds_ = false;
+  seqasm::Stream& s = NewStream();
+  s.NoteFor(1, 0, 50).Wait(100).NoteFor(2, 0, 500).Wait(100).Note(3).Wait(1000).Stop();
+  MwAuraExSequenceItem* item = Sequence({&s});
+  mwAuraEx_Lock();
+  mwAuraExSequenceItem_Seek(item, 150);
+  mwAuraEx_Unlock();
+  Frame(0);
+  // At 150 ms the first note's 50 ms are over; the second has played 50 ms.
+  ASSERT_EQ(notes_.size(), 1u);
+  EXPECT_EQ(notes_[0].target, 2);
+  EXPECT_EQ(notes_[0].offset, -50);
+  EXPECT_EQ(mwAuraExSequenceItem_GetElapsed(item), 150);
+  for (int32_t i = 0; i < 4; ++i) Frame(10);
+  EXPECT_EQ(notes_.size(), 1u);
+  Frame(10);
+  ASSERT_EQ(notes_.size(), 2u) << "the stream goes on from the seek position";
+  EXPECT_EQ(notes_[1].target, 3);
+  EXPECT_EQ(mwAuraExSequenceItem_GetElapsed(item), 200);
+  // Seeking to 0 rewinds: the stream starts over.
+  mwAuraEx_Lock();
+  mwAuraExSequenceItem_Seek(item, 0);
+  mwAuraExSequenceItem_Seek(nullptr, 0);
+  mwAuraExSequenceItem_Seek(item, -1);  // refused: the seek to 0 stands
+  mwAuraEx_Unlock();
+  Frame(10);
+  ASSERT_EQ(notes_.size(), 3u);
+  EXPECT_EQ(notes_[2].target, 1);
+  EXPECT_EQ(notes_[2].offset, 0);
+  EXPECT_EQ(mwAuraExSequenceItem_GetElapsed(item), 0);
+  for (int32_t i = 0; i < 10; ++i) Frame(10);
+  ASSERT_EQ(notes_.size(), 4u);
+  EXPECT_EQ(notes_[3].target, 2);
+  EXPECT_EQ(notes_[3].clock_ms - notes_[2].clock_ms, 100);
+}
+
 TEST_F(SequencerTest, ALoopWithoutAWaitHoldsItsTrackForTheFrameOnly) {
   seqasm::Stream& s = NewStream();
   s.LoopStart(1, -1).Callback(3).LoopEnd(1, 0).Stop();
