@@ -50,6 +50,13 @@ struct MwAuraExSequencePlaylistItem {
   uint8_t in_use;
 };
 
+// Selector labels of a playback or an item (selector -> label).
+struct SeqSelectorLabels {
+  int32_t count;
+  int32_t selector[MW_AURAEX_SEQUENCER_SELECTOR_LABELS];
+  int32_t label[MW_AURAEX_SEQUENCER_SELECTOR_LABELS];
+};
+
 struct SeqStream {
   uint8_t* begin;
   uint8_t* end;
@@ -82,6 +89,9 @@ struct MwAuraExSequenceTrackItem {
   int32_t action_index;
   const uint8_t* label_bitmap;
   int32_t label_bitmap_length;
+  uint8_t selector_condition;
+  int32_t selector;
+  int32_t label;
   uint32_t beat_tempo, beat_rate, beat_end;
   uint8_t in_use;
 };
@@ -129,6 +139,7 @@ struct MwAuraExSequenceItem {
   uint8_t* initial_end;
   float game_variable;
   uint32_t selector_name_index;
+  SeqSelectorLabels labels;
   uint32_t serial_word;  // bit 16: in use
   uint8_t in_use;
 };
@@ -157,6 +168,7 @@ struct MwAuraExSequence {
   MwAuraExBlockSequence* blocks;
   uint8_t running;
   int64_t time;
+  SeqSelectorLabels labels;  // the playback's
   uint8_t in_use;
 };
 
@@ -464,8 +476,46 @@ bool SeqGateOpen(const MwAuraExSequenceTrackItem* t) {
   return true;
 }
 
+int32_t SeqFindLabel(const SeqSelectorLabels& labels, int32_t selector) {
+  for (int32_t i = 0; i < labels.count; ++i)
+    if (labels.selector[i] == selector) return labels.label[i];
+  return -1;
+}
+
+int32_t SeqSetLabel(SeqSelectorLabels* labels, int32_t selector, int32_t label) {
+  for (int32_t i = 0; i < labels->count; ++i) {
+    if (labels->selector[i] != selector) continue;
+    if (label >= 0) {
+      labels->label[i] = label;
+    } else {
+      --labels->count;
+      labels->selector[i] = labels->selector[labels->count];
+      labels->label[i] = labels->label[labels->count];
+    }
+    return 1;
+  }
+  if (label < 0) return 1;
+  if (labels->count >= MW_AURAEX_SEQUENCER_SELECTOR_LABELS) return 0;
+  labels->selector[labels->count] = selector;
+  labels->label[labels->count] = label;
+  ++labels->count;
+  return 1;
+}
+
+// The selector condition of a track's notes (sequences of type 0 and 8):
+// the playback's label for the selector, else the item's; without either
+// the selector has no current label here and the note stays silent.
+bool SeqSelectorAllows(const MwAuraExSequenceItem* item, const MwAuraExSequenceTrackItem* track) {
+  if (track->selector_condition == 0 || (item->type != 0 && item->type != 8)) return true;
+  int32_t current = -1;
+  if (item->sequence != nullptr) current = SeqFindLabel(item->sequence->labels, track->selector);
+  if (current < 0) current = SeqFindLabel(item->labels, track->selector);
+  return current >= 0 && current == track->label;
+}
+
 void SeqStartNote(SeqFrame& f, MwAuraExSequenceTrackItem* track, uint16_t target,
                   uint16_t sound_number, int32_t offset, int32_t duration) {
+  if (!SeqSelectorAllows(f.item, track)) return;
   MwAuraCuePlayConfig* cfg = f.config;
   cfg->track = track;
   cfg->track_index = track->index;
@@ -1919,6 +1969,9 @@ MwAuraExSequenceTrackItem* mwAuraExSequenceItem_AddTrack(MwAuraExSequenceItem* i
   t->gate_mode = desc->gate_mode;
   t->action_kind = desc->action_kind;
   t->action_index = desc->action_index;
+  t->selector_condition = desc->selector_condition;
+  t->selector = desc->selector;
+  t->label = desc->label;
   t->in_use = 1;
   SeqResetTrack(t);
   MwAuraExSequenceTrackItem** tail = &item->tracks;
@@ -2064,6 +2117,16 @@ MwAuraExBlockSequence* mwAuraExBlockSequence_FromHandle(uint32_t handle) {
 
 MwAuraExParameterSetHn mwAuraExSequenceItem_GetParameterSet(MwAuraExSequenceItem* item) {
   return item != nullptr ? item->set : nullptr;
+}
+int32_t mwAuraExSequencer_SetSelectorLabel(const MwAuraExPlaybackInfo* info, int32_t selector,
+                                           int32_t label) {
+  if (info == nullptr || info->sequence == nullptr || selector < 0) return 0;
+  return SeqSetLabel(&static_cast<MwAuraExSequence*>(info->sequence)->labels, selector, label);
+}
+int32_t mwAuraExSequenceItem_SetSelectorLabel(MwAuraExSequenceItem* item, int32_t selector,
+                                              int32_t label) {
+  if (item == nullptr || selector < 0) return 0;
+  return SeqSetLabel(&item->labels, selector, label);
 }
 void mwAuraExSequenceItem_SetSpeedRatio(MwAuraExSequenceItem* item, float ratio) {
   if (item != nullptr && ratio >= 0.0f && std::isfinite(ratio)) item->speed = ratio;

@@ -163,6 +163,11 @@ struct MwAuraExSequenceTrackDesc {
   // cue (collected through the hooks), 2 a category; 0 none.
   uint8_t action_kind;
   int32_t action_index;
+  // Selector condition of the notes (items of type 0 and 8): with the flag
+  // set a note sounds only while the selector's current label is `label`.
+  uint8_t selector_condition;
+  uint16_t selector;  // SCF selector index
+  uint16_t label;     // label index within the SCF label table
 };
 
 // An item of the sequence (with its parameter set), or null with the pool
@@ -193,6 +198,16 @@ uint32_t mwAuraExBlockSequence_GetHandle(const MwAuraExBlockSequence* block);
 MwAuraExBlockSequence* mwAuraExBlockSequence_FromHandle(uint32_t handle);
 
 // ---- Items and tracks ---------------------------------------------------------------------------
+
+// Selector labels that the note conditions read: the playback's own (kept
+// with its sequence) come first, then the item's. At most
+// MW_AURAEX_SEQUENCER_SELECTOR_LABELS selectors each; a label of -1 removes
+// the selector's entry. 1 when stored, 0 when full or without a sequence.
+inline constexpr int32_t MW_AURAEX_SEQUENCER_SELECTOR_LABELS = 8;
+int32_t mwAuraExSequencer_SetSelectorLabel(const MwAuraExPlaybackInfo* info, int32_t selector,
+                                           int32_t label);
+int32_t mwAuraExSequenceItem_SetSelectorLabel(MwAuraExSequenceItem* item, int32_t selector,
+                                              int32_t label);
 
 MwAuraExParameterSetHn mwAuraExSequenceItem_GetParameterSet(MwAuraExSequenceItem* item);
 void mwAuraExSequenceItem_SetSpeedRatio(MwAuraExSequenceItem* item, float ratio);

@@ -224,6 +224,57 @@ TEST_F(SequencerTest, SeekingJumpsIntoTheStreamAndRewinding) {
   EXPECT_EQ(notes_[3].clock_ms - notes_[2].clock_ms, 100);
 }
 
+TEST_F(SequencerTest, NotesOfAConditionedTrackSoundOnlyForTheirSelectorLabel) {
+  start_sounds_ = false;
+  seqasm::Stream& conditioned = NewStream();
+  seqasm::Stream& free = NewStream();
+  for (seqasm::Stream* s : {&conditioned, &free})
+    s->Note(1).Wait(10).Note(2).Wait(10).Note(3).Wait(10).Note(4).Wait(10).Stop();
+  mwAuraEx_Lock();
+  MwAuraExSequence* seq = mwAuraExSequence_Create(info_);
+  MwAuraExSequenceItem* item = mwAuraExSequence_AddItem(seq, nullptr);
+  MwAuraExSequenceTrackDesc d{};
+  d.index = 0;
+  d.time_control = 0xFFFF;
+  d.main_begin = conditioned.begin();
+  d.main_end = conditioned.end();
+  d.selector_condition = 1;
+  d.selector = 2;
+  d.label = 1;
+  ASSERT_NE(mwAuraExSequenceItem_AddTrack(item, &d), nullptr);
+  ASSERT_NE(AddTrack(item, free, 1), nullptr);
+  mwAuraEx_Unlock();
+  auto targets_of = [&](int32_t track) {
+    std::vector<int32_t> t;
+    for (const NoteStart& n : notes_)
+      if (n.track_index == track) t.push_back(n.target);
+    return t;
+  };
+  Frame(0);  // no label for selector 2 yet: silent
+  mwAuraEx_Lock();
+  EXPECT_EQ(mwAuraExSequenceItem_SetSelectorLabel(item, 2, 1), 1);
+  EXPECT_EQ(mwAuraExSequenceItem_SetSelectorLabel(item, 5, 0), 1);
+  mwAuraEx_Unlock();
+  Frame(10);  // the item's label matches
+  mwAuraEx_Lock();
+  EXPECT_EQ(mwAuraExSequencer_SetSelectorLabel(info_, 2, 0), 1);
+  mwAuraEx_Unlock();
+  Frame(10);  // the playback's label comes first and differs
+  mwAuraEx_Lock();
+  EXPECT_EQ(mwAuraExSequencer_SetSelectorLabel(info_, 2, -1), 1);  // removed: the item's again
+  mwAuraEx_Unlock();
+  Frame(10);
+  EXPECT_EQ(targets_of(0), (std::vector<int32_t>{2, 4}));
+  EXPECT_EQ(targets_of(1), (std::vector<int32_t>{1, 2, 3, 4})) << "a track without condition";
+  mwAuraEx_Lock();
+  for (int32_t s = 10; s < 10 + MW_AURAEX_SEQUENCER_SELECTOR_LABELS - 2; ++s)
+    EXPECT_EQ(mwAuraExSequenceItem_SetSelectorLabel(item, s, 0), 1);
+  EXPECT_EQ(mwAuraExSequenceItem_SetSelectorLabel(item, 99, 0), 0) << "full";
+  EXPECT_EQ(mwAuraExSequenceItem_SetSelectorLabel(item, 2, 3), 1) << "an update still fits";
+  EXPECT_EQ(mwAuraExSequencer_SetSelectorLabel(nullptr, 2, 0), 0);
+  mwAuraEx_Unlock();
+}
+
 TEST_F(SequencerTest, ALoopWithoutAWaitHoldsItsTrackForTheFrameOnly) {
   seqasm::Stream& s = NewStream();
   s.LoopStart(1, -1).Callback(3).LoopEnd(1, 0).Stop();
