@@ -92,6 +92,8 @@ struct MwAuraExSequenceTrackItem {
   uint8_t selector_condition;
   int32_t selector;
   int32_t label;
+  const MwAuraExSequenceCategoryAction* category_actions;
+  int32_t num_category_actions;
   uint32_t beat_tempo, beat_rate, beat_end;
   uint8_t in_use;
 };
@@ -1176,6 +1178,27 @@ void SeqRunSecond(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool first) {
 }
 
 // One frame of a track's streams; the item step.
+// The track's category actions: an entry whose key one of the playback's
+// categories holds sets its parameter on the playback.
+void SeqApplyCategoryActions(const MwAuraExSequenceItem* item,
+                             const MwAuraExSequenceTrackItem* track) {
+  MwAuraExPlaybackInfo* info = item->info;
+  if (info == nullptr || info->categories == nullptr || track->num_category_actions <= 0 ||
+      mwAuraExCategory_IsInitialized() == 0)
+    return;
+  for (int32_t a = 0; a < track->num_category_actions; ++a) {
+    const MwAuraExSequenceCategoryAction& e = track->category_actions[a];
+    for (int32_t c = 0; c < g_seq.size_value; ++c) {
+      const uint16_t category = info->categories[c];
+      if (category == 0xFFFF || (category & 0x8000u) != 0) continue;
+      if (mwAuraExCategory_HasKey(category, e.key) == 1) {
+        mwAuraExPlaybackInfo_SetParameter(info, e.parameter, e.value);
+        break;
+      }
+    }
+  }
+}
+
 int32_t SeqExecuteTrack(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool first) {
   MwAuraExSequenceItem* item = f.item;
   int32_t result = f.step;
@@ -1183,6 +1206,7 @@ int32_t SeqExecuteTrack(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool firs
   if (track->main_state != MW_AURAEX_STREAM_RUNNING) return result;
   track->clock += f.step;
   SeqSetTimeControl(f, track, f.step + item->elapsed);
+  SeqApplyCategoryActions(item, track);
   if (track->stop != 0) {
     SeqStopEvents(track, MW_AURAEX_SEQ_REASON_TRACK_STOP, false);
     track->main_state = MW_AURAEX_STREAM_ENDED;
@@ -1969,6 +1993,8 @@ MwAuraExSequenceTrackItem* mwAuraExSequenceItem_AddTrack(MwAuraExSequenceItem* i
   t->gate_mode = desc->gate_mode;
   t->action_kind = desc->action_kind;
   t->action_index = desc->action_index;
+  t->category_actions = desc->num_category_actions > 0 ? desc->category_actions : nullptr;
+  t->num_category_actions = t->category_actions != nullptr ? desc->num_category_actions : 0;
   t->selector_condition = desc->selector_condition;
   t->selector = desc->selector;
   t->label = desc->label;

@@ -150,6 +150,15 @@ struct MwAuraExSequenceItemDesc {
 };
 void mwAuraExSequenceItem_SetDefaultDesc(MwAuraExSequenceItemDesc* desc);
 
+// An entry of a track's category-action table: while one of the playback's
+// categories holds the key (raised by a category action), the playback's
+// parameter takes the value, at the start of every turn of the track.
+struct MwAuraExSequenceCategoryAction {
+  int32_t key;
+  int32_t parameter;  // AuraEx parameter id
+  float value;
+};
+
 struct MwAuraExSequenceTrackDesc {
   uint16_t index;
   uint16_t time_control;  // AISAC control id for the track time, 0xFFFF none
@@ -168,6 +177,10 @@ struct MwAuraExSequenceTrackDesc {
   uint8_t selector_condition;
   uint16_t selector;  // SCF selector index
   uint16_t label;     // label index within the SCF label table
+  // The track's category-action table (kept by the caller while the track
+  // runs); null: none.
+  const MwAuraExSequenceCategoryAction* category_actions;
+  int32_t num_category_actions;
 };
 
 // An item of the sequence (with its parameter set), or null with the pool

@@ -5,9 +5,13 @@
 #include <deque>
 #include <vector>
 
+#include "middleware/mware/aura/auraex/mwauraex_scf.h"
+#include "middleware/mware/aura/sound/mwauraex_category.h"
 #include "middleware/mware/aura/sound/mwauraex_playback_internal.h"
 #include "middleware/mware/aura/sound/mwauraex_seqtestbed.h"
+#include "middleware/mware/aura/sound/mwauraex_tblscf.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
+#include "tools/scfwriter/scfwriter.h"
 #include "tools/seqasm/seqasm.h"
 
 namespace {
@@ -273,6 +277,57 @@ TEST_F(SequencerTest, NotesOfAConditionedTrackSoundOnlyForTheirSelectorLabel) {
   EXPECT_EQ(mwAuraExSequenceItem_SetSelectorLabel(item, 2, 3), 1) << "an update still fits";
   EXPECT_EQ(mwAuraExSequencer_SetSelectorLabel(nullptr, 2, 0), 0);
   mwAuraEx_Unlock();
+}
+
+TEST_F(SequencerTest, TrackCategoryActionsSetTheirParameterWhileAKeyIsRaised) {
+  // bgm raises key 7 in voice when it starts playing (held 100 ms).
+  scfwriter::Scf scf;
+  scf.categories = {{"bgm", 0, 1.0f, 10}, {"voice", -1, 1.0f, 13}};
+  scf.category_groups = {"music"};
+  scf.categories_per_playback = 4;
+  scf.category_actions = {{0, 1, 0xFFFF, 1.0f, 0, 0, 0, 0, 7, 0xFFFF, 0, 1, 100}};
+  const std::vector<uint8_t> image = scfwriter::Write(scf);
+  MwAuraExScfRequirements r{};
+  ASSERT_EQ(mwAuraExScf_ReadRequirements(image.data(), static_cast<int64_t>(image.size()), &r), 1);
+  ASSERT_EQ(mwAuraExScf_InitializeArea(&r, nullptr, 0), 1);
+  ASSERT_EQ(mwAuraExScf_Register(image.data(), static_cast<int64_t>(image.size())), 1);
+  start_sounds_ = false;
+  seqasm::Stream& s = NewStream();
+  s.Wait(1000).Stop();
+  const MwAuraExSequenceCategoryAction actions[] = {{9, MW_AURAEX_PARAM_PITCH, 300.0f},
+                                                    {7, MW_AURAEX_PARAM_VOLUME, 0.25f}};
+  mwAuraEx_Lock();
+  ASSERT_GE(mwAuraExPlaybackInfo_AddCategory(info_, 1), 0);  // voice
+  MwAuraExSequence* seq = mwAuraExSequence_Create(info_);
+  MwAuraExSequenceItem* item = mwAuraExSequence_AddItem(seq, nullptr);
+  MwAuraExSequenceTrackDesc d{};
+  d.time_control = 0xFFFF;
+  d.main_begin = s.begin();
+  d.main_end = s.end();
+  d.category_actions = actions;
+  d.num_category_actions = 2;
+  ASSERT_NE(mwAuraExSequenceItem_AddTrack(item, &d), nullptr);
+  mwAuraEx_Unlock();
+  MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(info_);
+  Frame(10);
+  EXPECT_EQ(mwAuraExParameter_GetStoredBits(set, MW_AURAEX_PARAM_VOLUME), MW_AURAEX_PARAMETER_UNSET)
+      << "no key yet";
+  mwAuraEx_Lock();
+  mwAuraExCategory_CountUp(0, 1, 1);  // bgm plays: key 7 in voice
+  mwAuraEx_Unlock();
+  Frame(10);
+  float v = 0.0f;
+  EXPECT_EQ(mwAuraExParameter_Get(set, MW_AURAEX_PARAM_VOLUME, &v), 1);
+  EXPECT_FLOAT_EQ(v, 0.25f);
+  EXPECT_EQ(mwAuraExParameter_GetStoredBits(set, MW_AURAEX_PARAM_PITCH), MW_AURAEX_PARAMETER_UNSET)
+      << "key 9 was never raised";
+  mwAuraEx_Lock();
+  mwAuraExCategory_CountDown(0, 1, 1);
+  mwAuraExPlaybackInfo_StopWithoutRelease(info_, 0);
+  mwAuraExPlaybackInfo_Destroy(info_);
+  info_ = nullptr;
+  mwAuraEx_Unlock();
+  mwAuraExScf_Unregister();
 }
 
 TEST_F(SequencerTest, ALoopWithoutAWaitHoldsItsTrackForTheFrameOnly) {
