@@ -972,6 +972,23 @@ void SeqAction(SeqFrame& f, MwAuraExSequenceTrackItem* track, const SeqCommand& 
   MwAuraExPlaybackId ids[kMaxTargets];
   const int32_t n = SeqCollectTargets(f, track, ids, kMaxTargets);
   switch (c.code) {
+    case 7104: {
+      // The selector label (names from the cue sheet, found in the SCF) for
+      // every sequence item of the target's playbacks.
+      const MwAuraExCueSheetView* sheet = f.item->sheet;
+      if (sheet == nullptr || sheet->string_at == nullptr) return;
+      const char* selector = sheet->string_at(sheet->sheet, c.U16(0));
+      const char* label = sheet->string_at(sheet->sheet, c.U16(2));
+      int32_t si = -1;
+      int32_t li = -1;
+      if (selector == nullptr || label == nullptr ||
+          mwAuraExScf_FindSelectorLabel(selector, label, &si, &li) != 1)
+        return;
+      for (int32_t i = 0; i < n; ++i)
+        SeqForEachTargetItem(
+            ids[i], [&](MwAuraExSequenceItem* item) { SeqSetLabel(&item->labels, si, li); });
+      return;
+    }
     case 7101:
       for (int32_t i = 0; i < n; ++i) {
         MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_FromId(ids[i]);
@@ -1402,20 +1419,9 @@ int32_t SeqExecuteTrack(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool firs
       case 7112:
         if (track->action_kind != 0) SeqAction(f, track, c);
         break;
-      case 7104: {
-        const MwAuraExCueSheetView* sheet = item->sheet;
-        if (sheet == nullptr || sheet->string_at == nullptr) break;
-        const char* selector = sheet->string_at(sheet->sheet, c.U16(0));
-        const char* label = sheet->string_at(sheet->sheet, c.U16(2));
-        int32_t si = -1;
-        int32_t li = -1;
-        if (selector != nullptr && label != nullptr &&
-            mwAuraExScf_FindSelectorLabel(selector, label, &si, &li) == 1) {
-          f.config->selector = si;
-          f.config->selector_label = li;
-        }
+      case 7104:
+        if (track->action_kind == 1) SeqAction(f, track, c);
         break;
-      }
       case 8000:
         if (g_seq.event_callback != nullptr) g_seq.event_callback(g_seq.event_user);
         break;

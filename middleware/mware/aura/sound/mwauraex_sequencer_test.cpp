@@ -697,6 +697,75 @@ TEST_F(SequencerTest, ActionCommandsMuteAndFadeOutTheTargetPlaybacks) {
   ActionTargets::target = MW_AURAEX_PLAYBACK_ID_NONE;
 }
 
+struct SeqSheetStrings {
+  static inline const std::vector<const char*> strings = {"Intensity", "High", "Low"};
+  static const char* At(const void*, uint32_t index) {
+    return index < strings.size() ? strings[index] : nullptr;
+  }
+};
+
+TEST_F(SequencerTest, ASelectorActionSetsTheLabelThatTheTargetNotesWaitFor) {
+  scfwriter::Scf scf;
+  scf.selectors = {{"Intensity", {"Low", "High"}}};
+  const std::vector<uint8_t> image = scfwriter::Write(scf);
+  MwAuraExScfRequirements r{};
+  ASSERT_EQ(mwAuraExScf_ReadRequirements(image.data(), static_cast<int64_t>(image.size()), &r), 1);
+  ASSERT_EQ(mwAuraExScf_InitializeArea(&r, nullptr, 0), 1);
+  ASSERT_EQ(mwAuraExScf_Register(image.data(), static_cast<int64_t>(image.size())), 1);
+  int32_t si = -1;
+  int32_t high = -1;
+  int32_t low = -1;
+  ASSERT_EQ(mwAuraExScf_FindSelectorLabel("Intensity", "High", &si, &high), 1);
+  ASSERT_EQ(mwAuraExScf_FindSelectorLabel("Intensity", "Low", &si, &low), 1);
+  start_sounds_ = false;
+  sequencer_hooks_.collect_targets = ActionTargets::Collect;
+  const MwAuraExCueSheetView sheet{nullptr, 0x1000000, SeqSheetStrings::At, nullptr};
+  seqasm::Stream& for_high = NewStream();
+  for_high.Wait(30).Note(5).Wait(100000).Stop();
+  seqasm::Stream& for_low = NewStream();
+  for_low.Wait(30).Note(6).Wait(100000).Stop();
+  seqasm::Stream& control = NewStream();
+  control.Wait(10).Begin(7104).PutU16(0).PutU16(1).End().Wait(100000).Stop();
+  mwAuraEx_Lock();
+  MwAuraExPlaybackInfo* target = mwAuraExPlaybackInfo_Create(nullptr);
+  ActionTargets::target = mwAuraExPlaybackInfo_GetId(target);
+  MwAuraExSequenceItem* target_item =
+      mwAuraExSequence_AddItem(mwAuraExSequence_Create(target), nullptr);
+  for (auto [stream, label] : {std::pair{&for_high, high}, std::pair{&for_low, low}}) {
+    MwAuraExSequenceTrackDesc t{};
+    t.time_control = 0xFFFF;
+    t.main_begin = stream->begin();
+    t.main_end = stream->end();
+    t.selector_condition = 1;
+    t.selector = static_cast<uint16_t>(si);
+    t.label = static_cast<uint16_t>(label);
+    ASSERT_NE(mwAuraExSequenceItem_AddTrack(target_item, &t), nullptr);
+  }
+  MwAuraExSequenceItemDesc id{};
+  mwAuraExSequenceItem_SetDefaultDesc(&id);
+  id.sheet = &sheet;
+  MwAuraExSequenceItem* item = mwAuraExSequence_AddItem(mwAuraExSequence_Create(info_), &id);
+  MwAuraExSequenceTrackDesc d{};
+  d.time_control = 0xFFFF;
+  d.main_begin = control.begin();
+  d.main_end = control.end();
+  d.action_kind = 1;
+  ASSERT_NE(mwAuraExSequenceItem_AddTrack(item, &d), nullptr);
+  mwAuraEx_Unlock();
+  for (int32_t i = 0; i < 5; ++i) Frame(i == 0 ? 0 : 10);
+  ASSERT_EQ(notes_.size(), 1u);
+  EXPECT_EQ(notes_[0].target, 5) << "only the track waiting for High";
+  mwAuraEx_Lock();
+  mwAuraExPlaybackInfo_StopWithoutRelease(target, 0);
+  mwAuraExPlaybackInfo_Destroy(target);
+  mwAuraExPlaybackInfo_StopWithoutRelease(info_, 0);
+  mwAuraExPlaybackInfo_Destroy(info_);
+  info_ = nullptr;
+  mwAuraEx_Unlock();
+  ActionTargets::target = MW_AURAEX_PLAYBACK_ID_NONE;
+  mwAuraExScf_Unregister();
+}
+
 TEST_F(SequencerTest, ASequenceWhosePlaybackIsDestroyedStopsWithoutIt) {
   seqasm::Stream& s = NewStream();
   s.Note(1).Wait(30).Note(2).Wait(1000).Stop();
