@@ -142,6 +142,9 @@ struct MwAuraExSequenceItem {
   float game_variable;
   uint32_t selector_name_index;
   SeqSelectorLabels labels;
+  MwAuraExSequenceItem* parent;  // nested items: the item they run in
+  MwAuraExSequenceItem* children;
+  int32_t num_children;
   uint32_t serial_word;  // bit 16: in use
   uint8_t in_use;
 };
@@ -436,6 +439,12 @@ MwAuraExSequenceItem* SeqNewItem(const MwAuraExSequenceItemDesc* desc, MwAuraExP
 
 void SeqFreeItem(MwAuraExSequenceItem* item) {
   if (!g_seq.items.Owns(item) || item->in_use == 0) return;
+  while (item->children != nullptr) {
+    MwAuraExSequenceItem* c = item->children;
+    item->children = c->next;
+    SeqFreeItem(c);
+  }
+  item->num_children = 0;
   while (item->tracks != nullptr) {
     MwAuraExSequenceTrackItem* t = item->tracks;
     item->tracks = t->next;
@@ -857,6 +866,13 @@ int32_t SeqCollectTargets(SeqFrame& f, MwAuraExSequenceTrackItem* track, MwAuraE
   return n < 0 ? 0 : (n > max ? max : n);
 }
 
+// An item and its nested items, depth first.
+template <typename Fn>
+void SeqVisitItem(MwAuraExSequenceItem* item, Fn fn) {
+  fn(item);
+  for (MwAuraExSequenceItem* c = item->children; c != nullptr; c = c->next) SeqVisitItem(c, fn);
+}
+
 void SeqApplyMute(MwAuraExPlaybackInfo* info, const SeqActionItem* a) {
   if (info == nullptr || info->sequence == nullptr) return;
   auto* seq = static_cast<MwAuraExSequence*>(info->sequence);
@@ -864,9 +880,9 @@ void SeqApplyMute(MwAuraExPlaybackInfo* info, const SeqActionItem* a) {
     for (MwAuraExSequenceTrackItem* t = item->tracks; t != nullptr; t = t->next)
       if (t->index == a->track_index) t->muted = a->set;
   };
-  for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) mute_item(i);
+  for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) SeqVisitItem(i, mute_item);
   for (MwAuraExBlockSequence* b = seq->blocks; b != nullptr; b = b->next)
-    for (MwAuraExSequenceItem* i = b->blocks; i != nullptr; i = i->next) mute_item(i);
+    for (MwAuraExSequenceItem* i = b->blocks; i != nullptr; i = i->next) SeqVisitItem(i, mute_item);
 }
 
 void SeqActionApply(void* action, MwAuraExPlaybackId target) {
@@ -884,9 +900,9 @@ void SeqForEachTargetItem(MwAuraExPlaybackId id, Fn fn) {
   MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_FromId(id);
   if (info == nullptr || info->sequence == nullptr) return;
   auto* seq = static_cast<MwAuraExSequence*>(info->sequence);
-  for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) fn(i);
+  for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) SeqVisitItem(i, fn);
   for (MwAuraExBlockSequence* b = seq->blocks; b != nullptr; b = b->next)
-    for (MwAuraExSequenceItem* i = b->blocks; i != nullptr; i = i->next) fn(i);
+    for (MwAuraExSequenceItem* i = b->blocks; i != nullptr; i = i->next) SeqVisitItem(i, fn);
 }
 
 void SeqFade(MwAuraExSequenceItem* item, int32_t code, int32_t time_ms, int32_t curve,
@@ -1548,11 +1564,23 @@ void SeqRunItem(MwAuraExSequenceItem* item, MwAuraExBlockSequence* block) {
   if (mwAuraCueParameter_GetSet(cfg.cue_parameter) != nullptr)
     mwAuraCueParameterPool_Free(cfg.cue_parameter);
   if (f.transited) return;
-  bool live = false;
+  // Nested items run in this frame; the finished ones are dropped.
+  for (MwAuraExSequenceItem** link = &item->children; *link != nullptr;) {
+    MwAuraExSequenceItem* c = *link;
+    SeqRunItem(c, nullptr);
+    if (c->finished != 0) {
+      *link = c->next;
+      --item->num_children;
+      SeqFreeItem(c);
+    } else {
+      link = &c->next;
+    }
+  }
+  bool live = item->children != nullptr;
   for (MwAuraExSequenceTrackItem* t = item->tracks; t != nullptr; t = t->next)
     live = live || !SeqTrackFinished(t);
   if (live) {
-    if (item->counted == 0 && item->info != nullptr) {
+    if (item->counted == 0 && item->info != nullptr && item->parent == nullptr) {
       mwAuraExPlaybackInfo_CountCategories(item->info);
       item->counted = 1;
     }
@@ -1582,7 +1610,7 @@ void SeqRunItem(MwAuraExSequenceItem* item, MwAuraExBlockSequence* block) {
 
 void SeqFinishItem(MwAuraExSequenceItem* item) {
   item->finished = 1;
-  if (item->info != nullptr && item->block == nullptr)
+  if (item->info != nullptr && item->block == nullptr && item->parent == nullptr)
     mwAuraExPlaybackInfo_ReleaseCategories(item->info);
   MwAuraExBlockSequence* block = item->block;
   if (block == nullptr || block->current != item) return;
@@ -1630,10 +1658,11 @@ void SeqDetachLostInfo(MwAuraExSequence* seq) {
   if (seq->info == nullptr || seq->info->sequence == seq) return;
   SeqHookStop(seq, MW_AURAEX_SEQ_REASON_TRACK_STOP);
   seq->info = nullptr;
-  for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) i->info = nullptr;
+  auto forget = [](MwAuraExSequenceItem* i) { i->info = nullptr; };
+  for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) SeqVisitItem(i, forget);
   for (MwAuraExBlockSequence* b = seq->blocks; b != nullptr; b = b->next) {
     b->info = nullptr;
-    for (MwAuraExSequenceItem* i = b->blocks; i != nullptr; i = i->next) i->info = nullptr;
+    for (MwAuraExSequenceItem* i = b->blocks; i != nullptr; i = i->next) SeqVisitItem(i, forget);
   }
 }
 
@@ -1695,11 +1724,11 @@ int32_t SeqHookStop(void* sequence, int32_t reason) {
       stopped += SeqStopEvents(t, reason, false);
     }
   };
-  for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) stop_item(i);
+  for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) SeqVisitItem(i, stop_item);
   for (MwAuraExBlockSequence* b = seq->blocks; b != nullptr; b = b->next) {
     b->pending = 0;
     b->next_block = nullptr;
-    for (MwAuraExSequenceItem* i = b->blocks; i != nullptr; i = i->next) stop_item(i);
+    for (MwAuraExSequenceItem* i = b->blocks; i != nullptr; i = i->next) SeqVisitItem(i, stop_item);
   }
   return stopped;
 }
@@ -1855,9 +1884,9 @@ void mwAuraExSequencer_Finalize() {
         t->num_events = 0;
       }
     };
-    for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) drop(i);
+    for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) SeqVisitItem(i, drop);
     for (MwAuraExBlockSequence* b = seq->blocks; b != nullptr; b = b->next)
-      for (MwAuraExSequenceItem* i = b->blocks; i != nullptr; i = i->next) drop(i);
+      for (MwAuraExSequenceItem* i = b->blocks; i != nullptr; i = i->next) SeqVisitItem(i, drop);
     SeqFreeSequence(seq);
   }
   mwAuraExBeatSync_SetTrackActionHandlers(nullptr, nullptr);
@@ -2046,6 +2075,26 @@ MwAuraExSequenceItem* mwAuraExBlockSequence_AddBlock(MwAuraExBlockSequence* bloc
   ++block->num_blocks;
   if (block->current == nullptr) block->current = item;
   return item;
+}
+
+MwAuraExSequenceItem* mwAuraExSequenceItem_AddChild(MwAuraExSequenceItem* parent,
+                                                    const MwAuraExSequenceItemDesc* desc) {
+  if (parent == nullptr || !g_seq.items.Owns(parent) || parent->in_use == 0 ||
+      parent->finished != 0)
+    return nullptr;
+  MwAuraExSequenceItem* item = SeqNewItem(desc, parent->info, parent->sequence, nullptr);
+  if (item == nullptr) return nullptr;
+  item->parent = parent;
+  item->stopping = parent->stopping;
+  MwAuraExSequenceItem** tail = &parent->children;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  *tail = item;
+  ++parent->num_children;
+  return item;
+}
+
+int32_t mwAuraExSequenceItem_GetNumChildren(const MwAuraExSequenceItem* item) {
+  return item != nullptr ? item->num_children : 0;
 }
 
 void mwAuraExBlockSequence_SetNext(MwAuraExBlockSequence* block, MwAuraExSequenceItem* next) {

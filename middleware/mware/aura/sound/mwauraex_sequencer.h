@@ -187,6 +187,13 @@ struct MwAuraExSequenceTrackDesc {
 // warning. The sequence starts running with its first item.
 MwAuraExSequenceItem* mwAuraExSequence_AddItem(MwAuraExSequence* sequence,
                                                const MwAuraExSequenceItemDesc* desc);
+// A nested sequence item of an item (same playback): it runs inside its
+// parent's frame, after the parent's tracks, and keeps the parent alive
+// until it has finished; stopping the parent stops it. Null with the pool
+// warning, or when the parent is not in use.
+MwAuraExSequenceItem* mwAuraExSequenceItem_AddChild(MwAuraExSequenceItem* parent,
+                                                    const MwAuraExSequenceItemDesc* desc);
+int32_t mwAuraExSequenceItem_GetNumChildren(const MwAuraExSequenceItem* item);
 // A track of an item, or null with "W2012092600:...".
 MwAuraExSequenceTrackItem* mwAuraExSequenceItem_AddTrack(MwAuraExSequenceItem* item,
                                                          const MwAuraExSequenceTrackDesc* desc);

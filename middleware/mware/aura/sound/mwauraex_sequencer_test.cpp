@@ -330,6 +330,47 @@ TEST_F(SequencerTest, TrackCategoryActionsSetTheirParameterWhileAKeyIsRaised) {
   mwAuraExScf_Unregister();
 }
 
+TEST_F(SequencerTest, NestedItemsRunInTheirParentsFrameAndKeepItAlive) {
+  start_sounds_ = false;
+  seqasm::Stream& outer = NewStream();
+  outer.Note(1).Wait(20).Stop();
+  seqasm::Stream& inner = NewStream();
+  inner.Note(2).Wait(50).Note(3).Wait(20).Stop();
+  seqasm::Stream& endless = NewStream();
+  endless.Wait(100000).Stop();
+  MwAuraExSequenceItem* parent = Sequence({&outer});
+  mwAuraEx_Lock();
+  MwAuraExSequenceItem* child = mwAuraExSequenceItem_AddChild(parent, nullptr);
+  ASSERT_NE(child, nullptr);
+  ASSERT_NE(AddTrack(child, inner, 4), nullptr);
+  mwAuraEx_Unlock();
+  EXPECT_EQ(mwAuraExSequenceItem_GetNumChildren(parent), 1);
+  Frame(0);
+  ASSERT_EQ(notes_.size(), 2u);
+  EXPECT_EQ(notes_[1].target, 2);
+  EXPECT_EQ(notes_[1].track_index, 4);
+  for (int32_t i = 0; i < 5; ++i) Frame(10);
+  ASSERT_EQ(notes_.size(), 3u);
+  EXPECT_EQ(notes_[2].clock_ms - notes_[1].clock_ms, 50);
+  EXPECT_FALSE(Finished()) << "the parent's stream ended; its child still runs";
+  ASSERT_TRUE(RunUntilFinished());
+  // Stopping a playback stops the nested items with it.
+  mwAuraEx_Lock();
+  MwAuraExSequence* seq = mwAuraExSequence_Create(info_);
+  MwAuraExSequenceItem* top = mwAuraExSequence_AddItem(seq, nullptr);
+  MwAuraExSequenceItem* nested = mwAuraExSequenceItem_AddChild(top, nullptr);
+  ASSERT_NE(AddTrack(nested, endless), nullptr);
+  mwAuraEx_Unlock();
+  Frame(10);
+  Frame(10);
+  EXPECT_FALSE(Finished());
+  mwAuraEx_Lock();
+  mwAuraExPlaybackInfo_Stop(info_, 0, 1);
+  mwAuraEx_Unlock();
+  ASSERT_TRUE(RunUntilFinished());
+  EXPECT_EQ(mwAuraExSequencer_GetNumRunning(), 0);
+}
+
 TEST_F(SequencerTest, ALoopWithoutAWaitHoldsItsTrackForTheFrameOnly) {
   seqasm::Stream& s = NewStream();
   s.LoopStart(1, -1).Callback(3).LoopEnd(1, 0).Stop();
