@@ -113,7 +113,8 @@ void BeatReleaseStart(MwAuraExBeatSyncInfo* state, MwAuraExBeatSyncJob* job) {
   if (job->kind == MW_AURAEX_BEAT_JOB_TRANSITION) {
     MwAuraExPlaybackInfo* source = mwAuraExPlaybackInfo_FromId(job->source);
     if (g_beat.block_callback != nullptr)
-      g_beat.block_callback(g_beat.block_user, target->player, job->source, job->block);
+      g_beat.block_callback(g_beat.block_user, target->player, job->source, job->selector,
+                            job->label);
     if (source != nullptr) mwAuraExPlaybackInfo_RotateChildren(source);
     if (state != nullptr) state->block = job->block;
   }

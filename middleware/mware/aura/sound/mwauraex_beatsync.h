@@ -47,6 +47,11 @@ struct MwAuraExBeatSyncJob {
   int32_t track_index;        // kind 6: one waiting action per track index
   int32_t reason;             // kind 2: the stop reason (0: MW_AURAEX_BEAT_REASON_STOP)
   void* block;                // kind 7: the block the transition switches to
+  // Kind 7: the selector and label names the target's cue data gives (cue
+  // sheet strings, alive while the sheet is; null: none). They go to the
+  // block-transition callback.
+  const char* selector;
+  const char* label;
 };
 
 // ---- Module ---------------------------------------------------------------------------
@@ -141,9 +146,10 @@ using MwAuraExBeatSyncCallback = void (*)(void* user, const MwAuraExBeatSyncCall
 // Called on every synchronised beat (null removes it).
 void mwAuraExBeatSync_SetCallback(MwAuraExBeatSyncCallback callback, void* user);
 // Called when a transition job switches blocks: player, the playback switched
-// away from, and the block switched to.
+// away from, and the selector and label names of the job (null when none).
 using MwAuraExBlockTransitionCallback = void (*)(void* user, MwAuraExPlayer* player,
-                                                 MwAuraExPlaybackId source, void* block);
+                                                 MwAuraExPlaybackId source, const char* selector,
+                                                 const char* label);
 void mwAuraExBeatSync_SetBlockTransitionCallback(MwAuraExBlockTransitionCallback callback,
                                                  void* user);
 // How a kind-6 job's action is carried out and released (the sequencer's

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "middleware/mware/aura/auraex/mwauraex_player.h"
@@ -18,6 +19,20 @@ constexpr uint32_t kBeatRate = 48000;
 struct BeatReports {
   static inline std::vector<MwAuraExBeatSyncCallbackInfo> seen;
   static void Report(void*, const MwAuraExBeatSyncCallbackInfo* info) { seen.push_back(*info); }
+};
+
+struct BeatBlockSwitches {
+  struct Seen {
+    MwAuraExPlaybackId source;
+    std::string selector;
+    std::string label;
+  };
+  static inline std::vector<Seen> seen;
+  static void Report(void*, MwAuraExPlayer*, MwAuraExPlaybackId source, const char* selector,
+                     const char* label) {
+    seen.push_back(
+        {source, selector != nullptr ? selector : "(null)", label != nullptr ? label : "(null)"});
+  }
 };
 
 class BeatSyncTest : public mwtest::SequencerTestbed {
@@ -300,6 +315,45 @@ TEST_F(BeatSyncTest, TheServerStepFollowsThePlayingSoundAndStopsOnTheBeat) {
   EXPECT_EQ(BeatReports::seen.size(), 1u);
   mwAuraEx_Lock();
   mwAuraExPlaybackInfo_Destroy(info);
+  mwAuraEx_Unlock();
+}
+
+TEST_F(BeatSyncTest, ATransitionOnItsBeatResumesTheTargetAndNamesSelectorAndLabel) {
+  BeatBlockSwitches::seen.clear();
+  mwAuraExBeatSync_SetBlockTransitionCallback(BeatBlockSwitches::Report, nullptr);
+  mwAuraEx_Lock();
+  const MwAuraExPlaybackId target = HeldPlayback();
+  mwAuraExPlaybackInfo_FromId(target)->transition_wait = 1;
+  mwAuraEx_Unlock();
+  ASSERT_TRUE(WaitStatus(target, MW_AURAEX_PLAYBACK_STATUS_PLAYING));
+  mwAuraEx_Lock();
+  MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_Create(nullptr);
+  ASSERT_GE(StartSound(info), 0);
+  const MwAuraExPlaybackId source = mwAuraExPlaybackInfo_GetId(info);
+  // A beat every 100 ms of the 200 ms sound; the second beat is the sync point.
+  info->beat_sync = MakeState({Row(600.0f, 4, 0b0010)});
+  auto* state = static_cast<MwAuraExBeatSyncInfo*>(info->beat_sync);
+  int32_t next_block = 0;
+  MwAuraExBeatSyncJob* job = Job(MW_AURAEX_BEAT_JOB_TRANSITION, target);
+  job->source = source;
+  job->block = &next_block;
+  job->selector = "Intensity";
+  job->label = "High";
+  mwAuraExBeatSync_QueueJob(state, job);
+  EXPECT_NE(SoundPauseBits(target) & 1, 0) << "held until the beat";
+  mwAuraEx_Unlock();
+  ASSERT_TRUE(StepUntil([&] { return !BeatBlockSwitches::seen.empty(); }));
+  mwAuraEx_Lock();
+  ASSERT_EQ(BeatBlockSwitches::seen.size(), 1u);
+  EXPECT_EQ(BeatBlockSwitches::seen[0].source, source);
+  EXPECT_EQ(BeatBlockSwitches::seen[0].selector, "Intensity");
+  EXPECT_EQ(BeatBlockSwitches::seen[0].label, "High");
+  EXPECT_EQ(mwAuraExBeatSync_GetBlock(state), &next_block) << "the state remembers the block";
+  EXPECT_EQ(mwAuraExBeatSync_GetNumJobs(state), 0);
+  EXPECT_EQ(SoundPauseBits(target) & 1, 0) << "resumed on the beat";
+  mwAuraExBeatSync_SetBlockTransitionCallback(nullptr, nullptr);
+  mwAuraExPlaybackInfo_Destroy(info);
+  mwAuraExPlaybackInfo_Destroy(mwAuraExPlaybackInfo_FromId(target));
   mwAuraEx_Unlock();
 }
 

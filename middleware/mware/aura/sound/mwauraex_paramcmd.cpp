@@ -1111,7 +1111,10 @@ int32_t PcmdRun(PcmdState& s, int32_t code, const PcmdReader& r, uint8_t* payloa
     case 114:
       if (info != nullptr) {
         info->positioning = static_cast<uint8_t>(r.U8(0));
-        if (r.U8(0) != 0) mwAuraExParameterSet_Reset(s.a->set);
+        if (r.U8(0) != 0) {
+          mwAuraExPlaybackInfo_DropSourceList(info);
+          mwAuraExParameterSet_Reset(s.a->set);
+        }
       }
       return 1;
     case 115:

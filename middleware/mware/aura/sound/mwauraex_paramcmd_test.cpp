@@ -291,6 +291,41 @@ TEST_F(ParameterCommandTest, InitialCommandsTakeOnlyTheRestartCommands) {
   mwAuraCuePlayConfig_Free(config);
 }
 
+struct PcmdSourceLists {
+  static inline std::vector<void*> released;
+  static void Release(void* list) { released.push_back(list); }
+};
+
+TEST_F(ParameterCommandTest, PositioningDropsTheSourceListAndResetsTheSet) {
+  PcmdSourceLists::released.clear();
+  playback_hooks_.release_source_list = PcmdSourceLists::Release;
+  int32_t list = 0;
+  mwAuraEx_Lock();
+  MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_Create(nullptr);
+  ASSERT_NE(info, nullptr);
+  info->source_list = &list;
+  MwAuraCuePlayConfig* config = mwAuraCuePlayConfig_Allocate();
+  config->info = info;
+  seqasm::Stream off;
+  off.Begin(2).PutU16(5000).End().Begin(114).PutU8(0).End();
+  EXPECT_EQ(Run(off, config), 1);
+  EXPECT_EQ(info->positioning, 0);
+  EXPECT_EQ(info->source_list, &list) << "positioning off keeps the list";
+  EXPECT_FLOAT_EQ(Value(0), 0.5f);
+  seqasm::Stream on;
+  on.Begin(114).PutU8(1).End();
+  EXPECT_EQ(Run(on, config), 1);
+  EXPECT_EQ(info->positioning, 1);
+  EXPECT_EQ(info->source_list, nullptr);
+  EXPECT_EQ(PcmdSourceLists::released, (std::vector<void*>{&list}));
+  EXPECT_NE(Value(0), 0.5f) << "the set was reset";
+  mwAuraExPlaybackInfo_Destroy(info);
+  EXPECT_EQ(PcmdSourceLists::released.size(), 1u) << "released once";
+  mwAuraCuePlayConfig_Free(config);
+  mwAuraEx_Unlock();
+  playback_hooks_.release_source_list = nullptr;
+}
+
 TEST_F(ParameterCommandTest, TrackMuteUsesTheDepthOfThePlayback) {
   MwAuraExPlaybackInfo* root = mwAuraExPlaybackInfo_Create(nullptr);
   MwAuraExPlaybackInfo* child = mwAuraExPlaybackInfo_CreateChild(root);

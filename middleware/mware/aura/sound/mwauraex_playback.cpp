@@ -184,9 +184,7 @@ void PbDestroyRecord(MwAuraExPlaybackInfo* info) {
   PbDestroyChildren(info);
   PbUncountCategories(info, true);
   mwAuraExPlaybackInfo_ReleaseCueLimits(info);
-  if (info->source_list != nullptr && PbHooks().release_source_list != nullptr)
-    PbHooks().release_source_list(info->source_list);
-  info->source_list = nullptr;
+  mwAuraExPlaybackInfo_DropSourceList(info);
   PbReleaseHooks(info);
   mwAuraExPlaybackInfo_UnlinkCue(info);
   if (info->beat_sync != nullptr && PbHooks().release_beat_sync != nullptr)
@@ -285,6 +283,13 @@ void mwAuraExPlaybackInfo_Finalize() {
 int32_t mwAuraExPlaybackInfo_IsInitialized() { return g_pb_pool.initialized ? 1 : 0; }
 
 const MwAuraExModuleOperations* mwAuraExPlaybackInfo_GetModule() { return &kPbModule; }
+
+void mwAuraExPlaybackInfo_DropSourceList(MwAuraExPlaybackInfo* info) {
+  if (info == nullptr) return;
+  if (info->source_list != nullptr && PbHooks().release_source_list != nullptr)
+    PbHooks().release_source_list(info->source_list);
+  info->source_list = nullptr;
+}
 
 void mwAuraExPlaybackInfo_SetHooks(const MwAuraExPlaybackHooks* hooks) { g_pb_hooks = hooks; }
 

@@ -202,5 +202,8 @@ struct MwAuraExPlaybackHooks {
   int32_t (*source_list_size)(void* list);
   void (*release_source_list)(void* list);
 };
+// Drops the info's reference to the 3-D source list its parameters named
+// (the positioning command of a cue does; the list then no longer places it).
+void mwAuraExPlaybackInfo_DropSourceList(MwAuraExPlaybackInfo* info);
 // Installs the hooks (null: none). The table must outlive its use.
 void mwAuraExPlaybackInfo_SetHooks(const MwAuraExPlaybackHooks* hooks);

@@ -33,6 +33,7 @@ class SequencerTestbed : public SoundTestbed {
     int32_t offset;
     int64_t clock_ms;
     int32_t sound_id;
+    uint32_t selector_name_index;  // of the item's initial commands
   };
   static inline SequencerTestbed* current = nullptr;
 
@@ -116,8 +117,13 @@ class SequencerTestbed : public SoundTestbed {
                              int32_t max, MwAuraExPlaybackId*) {
     SequencerTestbed* self = current;
     if (self == nullptr || max < 1) return 0;
-    NoteStart n{target_index,    config->sound_number,   config->track_index,
-                start_offset_ms, clock_us.load() / 1000, -1};
+    NoteStart n{target_index,
+                config->sound_number,
+                config->track_index,
+                start_offset_ms,
+                clock_us.load() / 1000,
+                -1,
+                config->selector_name_index};
     if (config->info != nullptr && self->start_sounds_) n.sound_id = self->StartSound(config->info);
     self->notes_.push_back(n);
     if (n.sound_id < 0) return 0;

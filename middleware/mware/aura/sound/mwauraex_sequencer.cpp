@@ -50,6 +50,13 @@ struct MwAuraExSequencePlaylistItem {
   uint8_t in_use;
 };
 
+// Selector labels of a playback or an item (selector -> label).
+struct SeqSelectorLabels {
+  int32_t count;
+  int32_t selector[MW_AURAEX_SEQUENCER_SELECTOR_LABELS];
+  int32_t label[MW_AURAEX_SEQUENCER_SELECTOR_LABELS];
+};
+
 struct SeqStream {
   uint8_t* begin;
   uint8_t* end;
@@ -82,6 +89,11 @@ struct MwAuraExSequenceTrackItem {
   int32_t action_index;
   const uint8_t* label_bitmap;
   int32_t label_bitmap_length;
+  uint8_t selector_condition;
+  int32_t selector;
+  int32_t label;
+  const MwAuraExSequenceCategoryAction* category_actions;
+  int32_t num_category_actions;
   uint32_t beat_tempo, beat_rate, beat_end;
   uint8_t in_use;
 };
@@ -125,6 +137,14 @@ struct MwAuraExSequenceItem {
   uint8_t counted;
   uint8_t warned_gone;
   int32_t skipped_notes;
+  uint8_t* initial_begin;  // initial parameter commands (91, 92, 99)
+  uint8_t* initial_end;
+  float game_variable;
+  uint32_t selector_name_index;
+  SeqSelectorLabels labels;
+  MwAuraExSequenceItem* parent;  // nested items: the item they run in
+  MwAuraExSequenceItem* children;
+  int32_t num_children;
   uint32_t serial_word;  // bit 16: in use
   uint8_t in_use;
 };
@@ -153,6 +173,7 @@ struct MwAuraExSequence {
   MwAuraExBlockSequence* blocks;
   uint8_t running;
   int64_t time;
+  SeqSelectorLabels labels;  // the playback's
   uint8_t in_use;
 };
 
@@ -358,6 +379,17 @@ bool SeqTrackFinished(const MwAuraExSequenceTrackItem* t) {
 
 // ---- Items ----------------------------------------------------------------------------------
 
+// Reads the item's initial parameter commands into the values every start
+// of the item carries in its play config.
+void SeqApplyInitialCommands(MwAuraExSequenceItem* item) {
+  MwAuraCuePlayConfig cfg;
+  mwAuraCuePlayConfig_Clear(&cfg);
+  cfg.sheet = item->sheet;
+  mwAuraExSequencer_ApplyInitialCommands(item->initial_begin, item->initial_end, &cfg);
+  item->game_variable = cfg.game_variable;
+  item->selector_name_index = cfg.selector_name_index;
+}
+
 MwAuraExSequenceItem* SeqNewItem(const MwAuraExSequenceItemDesc* desc, MwAuraExPlaybackInfo* info,
                                  MwAuraExSequence* sequence, MwAuraExBlockSequence* block) {
   MwAuraExSequenceItem* item = g_seq.items.Take();
@@ -398,12 +430,21 @@ MwAuraExSequenceItem* SeqNewItem(const MwAuraExSequenceItemDesc* desc, MwAuraExP
   item->block_length = d.block_length_ms;
   item->unit_count = d.unit_count;
   item->speed = 1.0f;
+  item->initial_begin = d.initial_begin;
+  item->initial_end = d.initial_end;
+  SeqApplyInitialCommands(item);
   item->in_use = 1;
   return item;
 }
 
 void SeqFreeItem(MwAuraExSequenceItem* item) {
   if (!g_seq.items.Owns(item) || item->in_use == 0) return;
+  while (item->children != nullptr) {
+    MwAuraExSequenceItem* c = item->children;
+    item->children = c->next;
+    SeqFreeItem(c);
+  }
+  item->num_children = 0;
   while (item->tracks != nullptr) {
     MwAuraExSequenceTrackItem* t = item->tracks;
     item->tracks = t->next;
@@ -446,8 +487,46 @@ bool SeqGateOpen(const MwAuraExSequenceTrackItem* t) {
   return true;
 }
 
+int32_t SeqFindLabel(const SeqSelectorLabels& labels, int32_t selector) {
+  for (int32_t i = 0; i < labels.count; ++i)
+    if (labels.selector[i] == selector) return labels.label[i];
+  return -1;
+}
+
+int32_t SeqSetLabel(SeqSelectorLabels* labels, int32_t selector, int32_t label) {
+  for (int32_t i = 0; i < labels->count; ++i) {
+    if (labels->selector[i] != selector) continue;
+    if (label >= 0) {
+      labels->label[i] = label;
+    } else {
+      --labels->count;
+      labels->selector[i] = labels->selector[labels->count];
+      labels->label[i] = labels->label[labels->count];
+    }
+    return 1;
+  }
+  if (label < 0) return 1;
+  if (labels->count >= MW_AURAEX_SEQUENCER_SELECTOR_LABELS) return 0;
+  labels->selector[labels->count] = selector;
+  labels->label[labels->count] = label;
+  ++labels->count;
+  return 1;
+}
+
+// The selector condition of a track's notes (sequences of type 0 and 8):
+// the playback's label for the selector, else the item's; without either
+// the selector has no current label here and the note stays silent.
+bool SeqSelectorAllows(const MwAuraExSequenceItem* item, const MwAuraExSequenceTrackItem* track) {
+  if (track->selector_condition == 0 || (item->type != 0 && item->type != 8)) return true;
+  int32_t current = -1;
+  if (item->sequence != nullptr) current = SeqFindLabel(item->sequence->labels, track->selector);
+  if (current < 0) current = SeqFindLabel(item->labels, track->selector);
+  return current >= 0 && current == track->label;
+}
+
 void SeqStartNote(SeqFrame& f, MwAuraExSequenceTrackItem* track, uint16_t target,
                   uint16_t sound_number, int32_t offset, int32_t duration) {
+  if (!SeqSelectorAllows(f.item, track)) return;
   MwAuraCuePlayConfig* cfg = f.config;
   cfg->track = track;
   cfg->track_index = track->index;
@@ -787,6 +866,13 @@ int32_t SeqCollectTargets(SeqFrame& f, MwAuraExSequenceTrackItem* track, MwAuraE
   return n < 0 ? 0 : (n > max ? max : n);
 }
 
+// An item and its nested items, depth first.
+template <typename Fn>
+void SeqVisitItem(MwAuraExSequenceItem* item, Fn fn) {
+  fn(item);
+  for (MwAuraExSequenceItem* c = item->children; c != nullptr; c = c->next) SeqVisitItem(c, fn);
+}
+
 void SeqApplyMute(MwAuraExPlaybackInfo* info, const SeqActionItem* a) {
   if (info == nullptr || info->sequence == nullptr) return;
   auto* seq = static_cast<MwAuraExSequence*>(info->sequence);
@@ -794,9 +880,9 @@ void SeqApplyMute(MwAuraExPlaybackInfo* info, const SeqActionItem* a) {
     for (MwAuraExSequenceTrackItem* t = item->tracks; t != nullptr; t = t->next)
       if (t->index == a->track_index) t->muted = a->set;
   };
-  for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) mute_item(i);
+  for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) SeqVisitItem(i, mute_item);
   for (MwAuraExBlockSequence* b = seq->blocks; b != nullptr; b = b->next)
-    for (MwAuraExSequenceItem* i = b->blocks; i != nullptr; i = i->next) mute_item(i);
+    for (MwAuraExSequenceItem* i = b->blocks; i != nullptr; i = i->next) SeqVisitItem(i, mute_item);
 }
 
 void SeqActionApply(void* action, MwAuraExPlaybackId target) {
@@ -814,9 +900,9 @@ void SeqForEachTargetItem(MwAuraExPlaybackId id, Fn fn) {
   MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_FromId(id);
   if (info == nullptr || info->sequence == nullptr) return;
   auto* seq = static_cast<MwAuraExSequence*>(info->sequence);
-  for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) fn(i);
+  for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) SeqVisitItem(i, fn);
   for (MwAuraExBlockSequence* b = seq->blocks; b != nullptr; b = b->next)
-    for (MwAuraExSequenceItem* i = b->blocks; i != nullptr; i = i->next) fn(i);
+    for (MwAuraExSequenceItem* i = b->blocks; i != nullptr; i = i->next) SeqVisitItem(i, fn);
 }
 
 void SeqFade(MwAuraExSequenceItem* item, int32_t code, int32_t time_ms, int32_t curve,
@@ -902,6 +988,23 @@ void SeqAction(SeqFrame& f, MwAuraExSequenceTrackItem* track, const SeqCommand& 
   MwAuraExPlaybackId ids[kMaxTargets];
   const int32_t n = SeqCollectTargets(f, track, ids, kMaxTargets);
   switch (c.code) {
+    case 7104: {
+      // The selector label (names from the cue sheet, found in the SCF) for
+      // every sequence item of the target's playbacks.
+      const MwAuraExCueSheetView* sheet = f.item->sheet;
+      if (sheet == nullptr || sheet->string_at == nullptr) return;
+      const char* selector = sheet->string_at(sheet->sheet, c.U16(0));
+      const char* label = sheet->string_at(sheet->sheet, c.U16(2));
+      int32_t si = -1;
+      int32_t li = -1;
+      if (selector == nullptr || label == nullptr ||
+          mwAuraExScf_FindSelectorLabel(selector, label, &si, &li) != 1)
+        return;
+      for (int32_t i = 0; i < n; ++i)
+        SeqForEachTargetItem(
+            ids[i], [&](MwAuraExSequenceItem* item) { SeqSetLabel(&item->labels, si, li); });
+      return;
+    }
     case 7101:
       for (int32_t i = 0; i < n; ++i) {
         MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_FromId(ids[i]);
@@ -1108,6 +1211,27 @@ void SeqRunSecond(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool first) {
 }
 
 // One frame of a track's streams; the item step.
+// The track's category actions: an entry whose key one of the playback's
+// categories holds sets its parameter on the playback.
+void SeqApplyCategoryActions(const MwAuraExSequenceItem* item,
+                             const MwAuraExSequenceTrackItem* track) {
+  MwAuraExPlaybackInfo* info = item->info;
+  if (info == nullptr || info->categories == nullptr || track->num_category_actions <= 0 ||
+      mwAuraExCategory_IsInitialized() == 0)
+    return;
+  for (int32_t a = 0; a < track->num_category_actions; ++a) {
+    const MwAuraExSequenceCategoryAction& e = track->category_actions[a];
+    for (int32_t c = 0; c < g_seq.size_value; ++c) {
+      const uint16_t category = info->categories[c];
+      if (category == 0xFFFF || (category & 0x8000u) != 0) continue;
+      if (mwAuraExCategory_HasKey(category, e.key) == 1) {
+        mwAuraExPlaybackInfo_SetParameter(info, e.parameter, e.value);
+        break;
+      }
+    }
+  }
+}
+
 int32_t SeqExecuteTrack(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool first) {
   MwAuraExSequenceItem* item = f.item;
   int32_t result = f.step;
@@ -1115,6 +1239,7 @@ int32_t SeqExecuteTrack(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool firs
   if (track->main_state != MW_AURAEX_STREAM_RUNNING) return result;
   track->clock += f.step;
   SeqSetTimeControl(f, track, f.step + item->elapsed);
+  SeqApplyCategoryActions(item, track);
   if (track->stop != 0) {
     SeqStopEvents(track, MW_AURAEX_SEQ_REASON_TRACK_STOP, false);
     track->main_state = MW_AURAEX_STREAM_ENDED;
@@ -1310,20 +1435,9 @@ int32_t SeqExecuteTrack(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool firs
       case 7112:
         if (track->action_kind != 0) SeqAction(f, track, c);
         break;
-      case 7104: {
-        const MwAuraExCueSheetView* sheet = item->sheet;
-        if (sheet == nullptr || sheet->string_at == nullptr) break;
-        const char* selector = sheet->string_at(sheet->sheet, c.U16(0));
-        const char* label = sheet->string_at(sheet->sheet, c.U16(2));
-        int32_t si = -1;
-        int32_t li = -1;
-        if (selector != nullptr && label != nullptr &&
-            mwAuraExScf_FindSelectorLabel(selector, label, &si, &li) == 1) {
-          f.config->selector = si;
-          f.config->selector_label = li;
-        }
+      case 7104:
+        if (track->action_kind == 1) SeqAction(f, track, c);
         break;
-      }
       case 8000:
         if (g_seq.event_callback != nullptr) g_seq.event_callback(g_seq.event_user);
         break;
@@ -1378,6 +1492,8 @@ void SeqRunItem(MwAuraExSequenceItem* item, MwAuraExBlockSequence* block) {
   cfg.sheet = item->sheet;
   cfg.info = item->info;
   cfg.item = item;
+  cfg.game_variable = item->game_variable;
+  cfg.selector_name_index = item->selector_name_index;
   cfg.item_elapsed_ms = item->elapsed;
   cfg.sequence = item->sequence;
   const int64_t now = g_seq.frame_time;
@@ -1448,16 +1564,29 @@ void SeqRunItem(MwAuraExSequenceItem* item, MwAuraExBlockSequence* block) {
   if (mwAuraCueParameter_GetSet(cfg.cue_parameter) != nullptr)
     mwAuraCueParameterPool_Free(cfg.cue_parameter);
   if (f.transited) return;
-  bool live = false;
+  // Nested items run in this frame; the finished ones are dropped.
+  for (MwAuraExSequenceItem** link = &item->children; *link != nullptr;) {
+    MwAuraExSequenceItem* c = *link;
+    SeqRunItem(c, nullptr);
+    if (c->finished != 0) {
+      *link = c->next;
+      --item->num_children;
+      SeqFreeItem(c);
+    } else {
+      link = &c->next;
+    }
+  }
+  bool live = item->children != nullptr;
   for (MwAuraExSequenceTrackItem* t = item->tracks; t != nullptr; t = t->next)
     live = live || !SeqTrackFinished(t);
   if (live) {
-    if (item->counted == 0 && item->info != nullptr) {
+    if (item->counted == 0 && item->info != nullptr && item->parent == nullptr) {
       mwAuraExPlaybackInfo_CountCategories(item->info);
       item->counted = 1;
     }
   } else if (item->loop != 0 && item->stopping == 0) {
     SeqRewindItem(item);
+    SeqApplyInitialCommands(item);
     item->stamp = now;
   } else {
     SeqFinishItem(item);
@@ -1481,7 +1610,7 @@ void SeqRunItem(MwAuraExSequenceItem* item, MwAuraExBlockSequence* block) {
 
 void SeqFinishItem(MwAuraExSequenceItem* item) {
   item->finished = 1;
-  if (item->info != nullptr && item->block == nullptr)
+  if (item->info != nullptr && item->block == nullptr && item->parent == nullptr)
     mwAuraExPlaybackInfo_ReleaseCategories(item->info);
   MwAuraExBlockSequence* block = item->block;
   if (block == nullptr || block->current != item) return;
@@ -1529,10 +1658,11 @@ void SeqDetachLostInfo(MwAuraExSequence* seq) {
   if (seq->info == nullptr || seq->info->sequence == seq) return;
   SeqHookStop(seq, MW_AURAEX_SEQ_REASON_TRACK_STOP);
   seq->info = nullptr;
-  for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) i->info = nullptr;
+  auto forget = [](MwAuraExSequenceItem* i) { i->info = nullptr; };
+  for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) SeqVisitItem(i, forget);
   for (MwAuraExBlockSequence* b = seq->blocks; b != nullptr; b = b->next) {
     b->info = nullptr;
-    for (MwAuraExSequenceItem* i = b->blocks; i != nullptr; i = i->next) i->info = nullptr;
+    for (MwAuraExSequenceItem* i = b->blocks; i != nullptr; i = i->next) SeqVisitItem(i, forget);
   }
 }
 
@@ -1594,11 +1724,11 @@ int32_t SeqHookStop(void* sequence, int32_t reason) {
       stopped += SeqStopEvents(t, reason, false);
     }
   };
-  for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) stop_item(i);
+  for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) SeqVisitItem(i, stop_item);
   for (MwAuraExBlockSequence* b = seq->blocks; b != nullptr; b = b->next) {
     b->pending = 0;
     b->next_block = nullptr;
-    for (MwAuraExSequenceItem* i = b->blocks; i != nullptr; i = i->next) stop_item(i);
+    for (MwAuraExSequenceItem* i = b->blocks; i != nullptr; i = i->next) SeqVisitItem(i, stop_item);
   }
   return stopped;
 }
@@ -1754,9 +1884,9 @@ void mwAuraExSequencer_Finalize() {
         t->num_events = 0;
       }
     };
-    for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) drop(i);
+    for (MwAuraExSequenceItem* i = seq->items; i != nullptr; i = i->next) SeqVisitItem(i, drop);
     for (MwAuraExBlockSequence* b = seq->blocks; b != nullptr; b = b->next)
-      for (MwAuraExSequenceItem* i = b->blocks; i != nullptr; i = i->next) drop(i);
+      for (MwAuraExSequenceItem* i = b->blocks; i != nullptr; i = i->next) SeqVisitItem(i, drop);
     SeqFreeSequence(seq);
   }
   mwAuraExBeatSync_SetTrackActionHandlers(nullptr, nullptr);
@@ -1898,6 +2028,11 @@ MwAuraExSequenceTrackItem* mwAuraExSequenceItem_AddTrack(MwAuraExSequenceItem* i
   t->gate_mode = desc->gate_mode;
   t->action_kind = desc->action_kind;
   t->action_index = desc->action_index;
+  t->category_actions = desc->num_category_actions > 0 ? desc->category_actions : nullptr;
+  t->num_category_actions = t->category_actions != nullptr ? desc->num_category_actions : 0;
+  t->selector_condition = desc->selector_condition;
+  t->selector = desc->selector;
+  t->label = desc->label;
   t->in_use = 1;
   SeqResetTrack(t);
   MwAuraExSequenceTrackItem** tail = &item->tracks;
@@ -1940,6 +2075,26 @@ MwAuraExSequenceItem* mwAuraExBlockSequence_AddBlock(MwAuraExBlockSequence* bloc
   ++block->num_blocks;
   if (block->current == nullptr) block->current = item;
   return item;
+}
+
+MwAuraExSequenceItem* mwAuraExSequenceItem_AddChild(MwAuraExSequenceItem* parent,
+                                                    const MwAuraExSequenceItemDesc* desc) {
+  if (parent == nullptr || !g_seq.items.Owns(parent) || parent->in_use == 0 ||
+      parent->finished != 0)
+    return nullptr;
+  MwAuraExSequenceItem* item = SeqNewItem(desc, parent->info, parent->sequence, nullptr);
+  if (item == nullptr) return nullptr;
+  item->parent = parent;
+  item->stopping = parent->stopping;
+  MwAuraExSequenceItem** tail = &parent->children;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  *tail = item;
+  ++parent->num_children;
+  return item;
+}
+
+int32_t mwAuraExSequenceItem_GetNumChildren(const MwAuraExSequenceItem* item) {
+  return item != nullptr ? item->num_children : 0;
 }
 
 void mwAuraExBlockSequence_SetNext(MwAuraExBlockSequence* block, MwAuraExSequenceItem* next) {
@@ -2043,6 +2198,16 @@ MwAuraExBlockSequence* mwAuraExBlockSequence_FromHandle(uint32_t handle) {
 
 MwAuraExParameterSetHn mwAuraExSequenceItem_GetParameterSet(MwAuraExSequenceItem* item) {
   return item != nullptr ? item->set : nullptr;
+}
+int32_t mwAuraExSequencer_SetSelectorLabel(const MwAuraExPlaybackInfo* info, int32_t selector,
+                                           int32_t label) {
+  if (info == nullptr || info->sequence == nullptr || selector < 0) return 0;
+  return SeqSetLabel(&static_cast<MwAuraExSequence*>(info->sequence)->labels, selector, label);
+}
+int32_t mwAuraExSequenceItem_SetSelectorLabel(MwAuraExSequenceItem* item, int32_t selector,
+                                              int32_t label) {
+  if (item == nullptr || selector < 0) return 0;
+  return SeqSetLabel(&item->labels, selector, label);
 }
 void mwAuraExSequenceItem_SetSpeedRatio(MwAuraExSequenceItem* item, float ratio) {
   if (item != nullptr && ratio >= 0.0f && std::isfinite(ratio)) item->speed = ratio;

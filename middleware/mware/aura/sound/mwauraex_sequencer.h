@@ -142,8 +142,22 @@ struct MwAuraExSequenceItemDesc {
   uint8_t previous_behaviour;  // 0 stop, 1 let finish
   int32_t block_length_ms;
   int16_t unit_count;
+  // The cue's initial parameter commands (game variables 91/92, selector
+  // 99); read when the item is built and again at each loop restart, then
+  // handed to every start of the item through its play config. Null: none.
+  uint8_t* initial_begin;
+  uint8_t* initial_end;
 };
 void mwAuraExSequenceItem_SetDefaultDesc(MwAuraExSequenceItemDesc* desc);
+
+// An entry of a track's category-action table: while one of the playback's
+// categories holds the key (raised by a category action), the playback's
+// parameter takes the value, at the start of every turn of the track.
+struct MwAuraExSequenceCategoryAction {
+  int32_t key;
+  int32_t parameter;  // AuraEx parameter id
+  float value;
+};
 
 struct MwAuraExSequenceTrackDesc {
   uint16_t index;
@@ -158,12 +172,28 @@ struct MwAuraExSequenceTrackDesc {
   // cue (collected through the hooks), 2 a category; 0 none.
   uint8_t action_kind;
   int32_t action_index;
+  // Selector condition of the notes (items of type 0 and 8): with the flag
+  // set a note sounds only while the selector's current label is `label`.
+  uint8_t selector_condition;
+  uint16_t selector;  // SCF selector index
+  uint16_t label;     // label index within the SCF label table
+  // The track's category-action table (kept by the caller while the track
+  // runs); null: none.
+  const MwAuraExSequenceCategoryAction* category_actions;
+  int32_t num_category_actions;
 };
 
 // An item of the sequence (with its parameter set), or null with the pool
 // warning. The sequence starts running with its first item.
 MwAuraExSequenceItem* mwAuraExSequence_AddItem(MwAuraExSequence* sequence,
                                                const MwAuraExSequenceItemDesc* desc);
+// A nested sequence item of an item (same playback): it runs inside its
+// parent's frame, after the parent's tracks, and keeps the parent alive
+// until it has finished; stopping the parent stops it. Null with the pool
+// warning, or when the parent is not in use.
+MwAuraExSequenceItem* mwAuraExSequenceItem_AddChild(MwAuraExSequenceItem* parent,
+                                                    const MwAuraExSequenceItemDesc* desc);
+int32_t mwAuraExSequenceItem_GetNumChildren(const MwAuraExSequenceItem* item);
 // A track of an item, or null with "W2012092600:...".
 MwAuraExSequenceTrackItem* mwAuraExSequenceItem_AddTrack(MwAuraExSequenceItem* item,
                                                          const MwAuraExSequenceTrackDesc* desc);
@@ -188,6 +218,16 @@ uint32_t mwAuraExBlockSequence_GetHandle(const MwAuraExBlockSequence* block);
 MwAuraExBlockSequence* mwAuraExBlockSequence_FromHandle(uint32_t handle);
 
 // ---- Items and tracks ---------------------------------------------------------------------------
+
+// Selector labels that the note conditions read: the playback's own (kept
+// with its sequence) come first, then the item's. At most
+// MW_AURAEX_SEQUENCER_SELECTOR_LABELS selectors each; a label of -1 removes
+// the selector's entry. 1 when stored, 0 when full or without a sequence.
+inline constexpr int32_t MW_AURAEX_SEQUENCER_SELECTOR_LABELS = 8;
+int32_t mwAuraExSequencer_SetSelectorLabel(const MwAuraExPlaybackInfo* info, int32_t selector,
+                                           int32_t label);
+int32_t mwAuraExSequenceItem_SetSelectorLabel(MwAuraExSequenceItem* item, int32_t selector,
+                                              int32_t label);
 
 MwAuraExParameterSetHn mwAuraExSequenceItem_GetParameterSet(MwAuraExSequenceItem* item);
 void mwAuraExSequenceItem_SetSpeedRatio(MwAuraExSequenceItem* item, float ratio);

@@ -5,9 +5,13 @@
 #include <deque>
 #include <vector>
 
+#include "middleware/mware/aura/auraex/mwauraex_scf.h"
+#include "middleware/mware/aura/sound/mwauraex_category.h"
 #include "middleware/mware/aura/sound/mwauraex_playback_internal.h"
 #include "middleware/mware/aura/sound/mwauraex_seqtestbed.h"
+#include "middleware/mware/aura/sound/mwauraex_tblscf.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
+#include "tools/scfwriter/scfwriter.h"
 #include "tools/seqasm/seqasm.h"
 
 namespace {
@@ -157,6 +161,214 @@ TEST_F(SequencerTest, LoopCountsRepeatTheSection) {
     Frame(10);
     EXPECT_TRUE(Finished());
   }
+}
+
+TEST_F(SequencerTest, ALoopingItemReadsItsInitialCommandsAgainAtEachRestart) {
+  start_sounds_ = false;
+  seqasm::Stream initial;
+  initial.Begin(2).PutU16(5000).End().Begin(99).PutU16(7).End();
+  seqasm::Stream& s = NewStream();
+  s.Note(1).Wait(30).Stop();
+  mwAuraEx_Lock();
+  MwAuraExSequence* seq = mwAuraExSequence_Create(info_);
+  MwAuraExSequenceItemDesc d{};
+  mwAuraExSequenceItem_SetDefaultDesc(&d);
+  d.loop = 1;
+  d.initial_begin = initial.begin();
+  d.initial_end = initial.end();
+  MwAuraExSequenceItem* item = mwAuraExSequence_AddItem(seq, &d);
+  ASSERT_NE(AddTrack(item, s), nullptr);
+  mwAuraEx_Unlock();
+  Frame(0);
+  ASSERT_EQ(notes_.size(), 1u);
+  EXPECT_EQ(notes_[0].selector_name_index, 7u);
+  // The cue data changes while the first pass plays: the restart reads it.
+  initial.bytes()[9] = 9;
+  for (int32_t i = 0; i < 4 && notes_.size() < 2; ++i) Frame(10);
+  ASSERT_EQ(notes_.size(), 2u) << "the item started again";
+  EXPECT_EQ(notes_[1].selector_name_index, 9u);
+  EXPECT_EQ(notes_[1].clock_ms - notes_[0].clock_ms, 40) << "from position 0 after the stream end";
+  EXPECT_FALSE(Finished());
+}
+
+TEST_F(SequencerTest, SeekingJumpsIntoTheStreamAndRewinding) {
+  start_sounds_ = false;
+  seqasm::Stream& s = NewStream();
+  s.NoteFor(1, 0, 50).Wait(100).NoteFor(2, 0, 500).Wait(100).Note(3).Wait(1000).Stop();
+  MwAuraExSequenceItem* item = Sequence({&s});
+  mwAuraEx_Lock();
+  mwAuraExSequenceItem_Seek(item, 150);
+  mwAuraEx_Unlock();
+  Frame(0);
+  // At 150 ms the first note's 50 ms are over; the second has played 50 ms.
+  ASSERT_EQ(notes_.size(), 1u);
+  EXPECT_EQ(notes_[0].target, 2);
+  EXPECT_EQ(notes_[0].offset, -50);
+  EXPECT_EQ(mwAuraExSequenceItem_GetElapsed(item), 150);
+  for (int32_t i = 0; i < 4; ++i) Frame(10);
+  EXPECT_EQ(notes_.size(), 1u);
+  Frame(10);
+  ASSERT_EQ(notes_.size(), 2u) << "the stream goes on from the seek position";
+  EXPECT_EQ(notes_[1].target, 3);
+  EXPECT_EQ(mwAuraExSequenceItem_GetElapsed(item), 200);
+  // Seeking to 0 rewinds: the stream starts over.
+  mwAuraEx_Lock();
+  mwAuraExSequenceItem_Seek(item, 0);
+  mwAuraExSequenceItem_Seek(nullptr, 0);
+  mwAuraExSequenceItem_Seek(item, -1);  // refused: the seek to 0 stands
+  mwAuraEx_Unlock();
+  Frame(10);
+  ASSERT_EQ(notes_.size(), 3u);
+  EXPECT_EQ(notes_[2].target, 1);
+  EXPECT_EQ(notes_[2].offset, 0);
+  EXPECT_EQ(mwAuraExSequenceItem_GetElapsed(item), 0);
+  for (int32_t i = 0; i < 10; ++i) Frame(10);
+  ASSERT_EQ(notes_.size(), 4u);
+  EXPECT_EQ(notes_[3].target, 2);
+  EXPECT_EQ(notes_[3].clock_ms - notes_[2].clock_ms, 100);
+}
+
+TEST_F(SequencerTest, NotesOfAConditionedTrackSoundOnlyForTheirSelectorLabel) {
+  start_sounds_ = false;
+  seqasm::Stream& conditioned = NewStream();
+  seqasm::Stream& free = NewStream();
+  for (seqasm::Stream* s : {&conditioned, &free})
+    s->Note(1).Wait(10).Note(2).Wait(10).Note(3).Wait(10).Note(4).Wait(10).Stop();
+  mwAuraEx_Lock();
+  MwAuraExSequence* seq = mwAuraExSequence_Create(info_);
+  MwAuraExSequenceItem* item = mwAuraExSequence_AddItem(seq, nullptr);
+  MwAuraExSequenceTrackDesc d{};
+  d.index = 0;
+  d.time_control = 0xFFFF;
+  d.main_begin = conditioned.begin();
+  d.main_end = conditioned.end();
+  d.selector_condition = 1;
+  d.selector = 2;
+  d.label = 1;
+  ASSERT_NE(mwAuraExSequenceItem_AddTrack(item, &d), nullptr);
+  ASSERT_NE(AddTrack(item, free, 1), nullptr);
+  mwAuraEx_Unlock();
+  auto targets_of = [&](int32_t track) {
+    std::vector<int32_t> t;
+    for (const NoteStart& n : notes_)
+      if (n.track_index == track) t.push_back(n.target);
+    return t;
+  };
+  Frame(0);  // no label for selector 2 yet: silent
+  mwAuraEx_Lock();
+  EXPECT_EQ(mwAuraExSequenceItem_SetSelectorLabel(item, 2, 1), 1);
+  EXPECT_EQ(mwAuraExSequenceItem_SetSelectorLabel(item, 5, 0), 1);
+  mwAuraEx_Unlock();
+  Frame(10);  // the item's label matches
+  mwAuraEx_Lock();
+  EXPECT_EQ(mwAuraExSequencer_SetSelectorLabel(info_, 2, 0), 1);
+  mwAuraEx_Unlock();
+  Frame(10);  // the playback's label comes first and differs
+  mwAuraEx_Lock();
+  EXPECT_EQ(mwAuraExSequencer_SetSelectorLabel(info_, 2, -1), 1);  // removed: the item's again
+  mwAuraEx_Unlock();
+  Frame(10);
+  EXPECT_EQ(targets_of(0), (std::vector<int32_t>{2, 4}));
+  EXPECT_EQ(targets_of(1), (std::vector<int32_t>{1, 2, 3, 4})) << "a track without condition";
+  mwAuraEx_Lock();
+  for (int32_t s = 10; s < 10 + MW_AURAEX_SEQUENCER_SELECTOR_LABELS - 2; ++s)
+    EXPECT_EQ(mwAuraExSequenceItem_SetSelectorLabel(item, s, 0), 1);
+  EXPECT_EQ(mwAuraExSequenceItem_SetSelectorLabel(item, 99, 0), 0) << "full";
+  EXPECT_EQ(mwAuraExSequenceItem_SetSelectorLabel(item, 2, 3), 1) << "an update still fits";
+  EXPECT_EQ(mwAuraExSequencer_SetSelectorLabel(nullptr, 2, 0), 0);
+  mwAuraEx_Unlock();
+}
+
+TEST_F(SequencerTest, TrackCategoryActionsSetTheirParameterWhileAKeyIsRaised) {
+  // bgm raises key 7 in voice when it starts playing (held 100 ms).
+  scfwriter::Scf scf;
+  scf.categories = {{"bgm", 0, 1.0f, 10}, {"voice", -1, 1.0f, 13}};
+  scf.category_groups = {"music"};
+  scf.categories_per_playback = 4;
+  scf.category_actions = {{0, 1, 0xFFFF, 1.0f, 0, 0, 0, 0, 7, 0xFFFF, 0, 1, 100}};
+  const std::vector<uint8_t> image = scfwriter::Write(scf);
+  MwAuraExScfRequirements r{};
+  ASSERT_EQ(mwAuraExScf_ReadRequirements(image.data(), static_cast<int64_t>(image.size()), &r), 1);
+  ASSERT_EQ(mwAuraExScf_InitializeArea(&r, nullptr, 0), 1);
+  ASSERT_EQ(mwAuraExScf_Register(image.data(), static_cast<int64_t>(image.size())), 1);
+  start_sounds_ = false;
+  seqasm::Stream& s = NewStream();
+  s.Wait(1000).Stop();
+  const MwAuraExSequenceCategoryAction actions[] = {{9, MW_AURAEX_PARAM_PITCH, 300.0f},
+                                                    {7, MW_AURAEX_PARAM_VOLUME, 0.25f}};
+  mwAuraEx_Lock();
+  ASSERT_GE(mwAuraExPlaybackInfo_AddCategory(info_, 1), 0);  // voice
+  MwAuraExSequence* seq = mwAuraExSequence_Create(info_);
+  MwAuraExSequenceItem* item = mwAuraExSequence_AddItem(seq, nullptr);
+  MwAuraExSequenceTrackDesc d{};
+  d.time_control = 0xFFFF;
+  d.main_begin = s.begin();
+  d.main_end = s.end();
+  d.category_actions = actions;
+  d.num_category_actions = 2;
+  ASSERT_NE(mwAuraExSequenceItem_AddTrack(item, &d), nullptr);
+  mwAuraEx_Unlock();
+  MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(info_);
+  Frame(10);
+  EXPECT_EQ(mwAuraExParameter_GetStoredBits(set, MW_AURAEX_PARAM_VOLUME), MW_AURAEX_PARAMETER_UNSET)
+      << "no key yet";
+  mwAuraEx_Lock();
+  mwAuraExCategory_CountUp(0, 1, 1);  // bgm plays: key 7 in voice
+  mwAuraEx_Unlock();
+  Frame(10);
+  float v = 0.0f;
+  EXPECT_EQ(mwAuraExParameter_Get(set, MW_AURAEX_PARAM_VOLUME, &v), 1);
+  EXPECT_FLOAT_EQ(v, 0.25f);
+  EXPECT_EQ(mwAuraExParameter_GetStoredBits(set, MW_AURAEX_PARAM_PITCH), MW_AURAEX_PARAMETER_UNSET)
+      << "key 9 was never raised";
+  mwAuraEx_Lock();
+  mwAuraExCategory_CountDown(0, 1, 1);
+  mwAuraExPlaybackInfo_StopWithoutRelease(info_, 0);
+  mwAuraExPlaybackInfo_Destroy(info_);
+  info_ = nullptr;
+  mwAuraEx_Unlock();
+  mwAuraExScf_Unregister();
+}
+
+TEST_F(SequencerTest, NestedItemsRunInTheirParentsFrameAndKeepItAlive) {
+  start_sounds_ = false;
+  seqasm::Stream& outer = NewStream();
+  outer.Note(1).Wait(20).Stop();
+  seqasm::Stream& inner = NewStream();
+  inner.Note(2).Wait(50).Note(3).Wait(20).Stop();
+  seqasm::Stream& endless = NewStream();
+  endless.Wait(100000).Stop();
+  MwAuraExSequenceItem* parent = Sequence({&outer});
+  mwAuraEx_Lock();
+  MwAuraExSequenceItem* child = mwAuraExSequenceItem_AddChild(parent, nullptr);
+  ASSERT_NE(child, nullptr);
+  ASSERT_NE(AddTrack(child, inner, 4), nullptr);
+  mwAuraEx_Unlock();
+  EXPECT_EQ(mwAuraExSequenceItem_GetNumChildren(parent), 1);
+  Frame(0);
+  ASSERT_EQ(notes_.size(), 2u);
+  EXPECT_EQ(notes_[1].target, 2);
+  EXPECT_EQ(notes_[1].track_index, 4);
+  for (int32_t i = 0; i < 5; ++i) Frame(10);
+  ASSERT_EQ(notes_.size(), 3u);
+  EXPECT_EQ(notes_[2].clock_ms - notes_[1].clock_ms, 50);
+  EXPECT_FALSE(Finished()) << "the parent's stream ended; its child still runs";
+  ASSERT_TRUE(RunUntilFinished());
+  // Stopping a playback stops the nested items with it.
+  mwAuraEx_Lock();
+  MwAuraExSequence* seq = mwAuraExSequence_Create(info_);
+  MwAuraExSequenceItem* top = mwAuraExSequence_AddItem(seq, nullptr);
+  MwAuraExSequenceItem* nested = mwAuraExSequenceItem_AddChild(top, nullptr);
+  ASSERT_NE(AddTrack(nested, endless), nullptr);
+  mwAuraEx_Unlock();
+  Frame(10);
+  Frame(10);
+  EXPECT_FALSE(Finished());
+  mwAuraEx_Lock();
+  mwAuraExPlaybackInfo_Stop(info_, 0, 1);
+  mwAuraEx_Unlock();
+  ASSERT_TRUE(RunUntilFinished());
+  EXPECT_EQ(mwAuraExSequencer_GetNumRunning(), 0);
 }
 
 TEST_F(SequencerTest, ALoopWithoutAWaitHoldsItsTrackForTheFrameOnly) {
@@ -524,6 +736,75 @@ TEST_F(SequencerTest, ActionCommandsMuteAndFadeOutTheTargetPlaybacks) {
   mwAuraExPlaybackInfo_Destroy(target);
   mwAuraEx_Unlock();
   ActionTargets::target = MW_AURAEX_PLAYBACK_ID_NONE;
+}
+
+struct SeqSheetStrings {
+  static inline const std::vector<const char*> strings = {"Intensity", "High", "Low"};
+  static const char* At(const void*, uint32_t index) {
+    return index < strings.size() ? strings[index] : nullptr;
+  }
+};
+
+TEST_F(SequencerTest, ASelectorActionSetsTheLabelThatTheTargetNotesWaitFor) {
+  scfwriter::Scf scf;
+  scf.selectors = {{"Intensity", {"Low", "High"}}};
+  const std::vector<uint8_t> image = scfwriter::Write(scf);
+  MwAuraExScfRequirements r{};
+  ASSERT_EQ(mwAuraExScf_ReadRequirements(image.data(), static_cast<int64_t>(image.size()), &r), 1);
+  ASSERT_EQ(mwAuraExScf_InitializeArea(&r, nullptr, 0), 1);
+  ASSERT_EQ(mwAuraExScf_Register(image.data(), static_cast<int64_t>(image.size())), 1);
+  int32_t si = -1;
+  int32_t high = -1;
+  int32_t low = -1;
+  ASSERT_EQ(mwAuraExScf_FindSelectorLabel("Intensity", "High", &si, &high), 1);
+  ASSERT_EQ(mwAuraExScf_FindSelectorLabel("Intensity", "Low", &si, &low), 1);
+  start_sounds_ = false;
+  sequencer_hooks_.collect_targets = ActionTargets::Collect;
+  const MwAuraExCueSheetView sheet{nullptr, 0x1000000, SeqSheetStrings::At, nullptr};
+  seqasm::Stream& for_high = NewStream();
+  for_high.Wait(30).Note(5).Wait(100000).Stop();
+  seqasm::Stream& for_low = NewStream();
+  for_low.Wait(30).Note(6).Wait(100000).Stop();
+  seqasm::Stream& control = NewStream();
+  control.Wait(10).Begin(7104).PutU16(0).PutU16(1).End().Wait(100000).Stop();
+  mwAuraEx_Lock();
+  MwAuraExPlaybackInfo* target = mwAuraExPlaybackInfo_Create(nullptr);
+  ActionTargets::target = mwAuraExPlaybackInfo_GetId(target);
+  MwAuraExSequenceItem* target_item =
+      mwAuraExSequence_AddItem(mwAuraExSequence_Create(target), nullptr);
+  for (auto [stream, label] : {std::pair{&for_high, high}, std::pair{&for_low, low}}) {
+    MwAuraExSequenceTrackDesc t{};
+    t.time_control = 0xFFFF;
+    t.main_begin = stream->begin();
+    t.main_end = stream->end();
+    t.selector_condition = 1;
+    t.selector = static_cast<uint16_t>(si);
+    t.label = static_cast<uint16_t>(label);
+    ASSERT_NE(mwAuraExSequenceItem_AddTrack(target_item, &t), nullptr);
+  }
+  MwAuraExSequenceItemDesc id{};
+  mwAuraExSequenceItem_SetDefaultDesc(&id);
+  id.sheet = &sheet;
+  MwAuraExSequenceItem* item = mwAuraExSequence_AddItem(mwAuraExSequence_Create(info_), &id);
+  MwAuraExSequenceTrackDesc d{};
+  d.time_control = 0xFFFF;
+  d.main_begin = control.begin();
+  d.main_end = control.end();
+  d.action_kind = 1;
+  ASSERT_NE(mwAuraExSequenceItem_AddTrack(item, &d), nullptr);
+  mwAuraEx_Unlock();
+  for (int32_t i = 0; i < 5; ++i) Frame(i == 0 ? 0 : 10);
+  ASSERT_EQ(notes_.size(), 1u);
+  EXPECT_EQ(notes_[0].target, 5) << "only the track waiting for High";
+  mwAuraEx_Lock();
+  mwAuraExPlaybackInfo_StopWithoutRelease(target, 0);
+  mwAuraExPlaybackInfo_Destroy(target);
+  mwAuraExPlaybackInfo_StopWithoutRelease(info_, 0);
+  mwAuraExPlaybackInfo_Destroy(info_);
+  info_ = nullptr;
+  mwAuraEx_Unlock();
+  ActionTargets::target = MW_AURAEX_PLAYBACK_ID_NONE;
+  mwAuraExScf_Unregister();
 }
 
 TEST_F(SequencerTest, ASequenceWhosePlaybackIsDestroyedStopsWithoutIt) {
