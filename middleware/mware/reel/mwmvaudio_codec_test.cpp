@@ -8,6 +8,7 @@
 
 #include "middleware/mware/aura/mwapx_dec.h"
 #include "middleware/mware/aura/testsupport/signals.h"
+#include "middleware/mware/base/testsupport/errorcapture.h"
 #include "middleware/mware/reel/mwumf.h"
 #include "tools/apxenc/apxenc.h"
 #include "tools/hqaenc/hqaenc.h"
@@ -261,6 +262,81 @@ TEST(MovieAudioCodecTest, ApluginDecodesHqaThroughThePlugIn) {
   Track track(2, 1 << 12);
   MovieAudioCodecConfig other{2, 48000, 2, 1, track.io()};
   EXPECT_EQ(plugin->create(track.heap(), &other), nullptr);
+}
+
+// Streams that follow one another on the input (joined movies): a header
+// met among the data starts the next stream, which plays whole after the
+// first; a damaged one fails the stream with one report, not one per
+// chunk. After a section end the next stream's header is wanted while
+// chunks still wait, even when the input has ended.
+TEST(MovieAudioCodecTest, ApluginPlaysOnIntoAStreamThatFollows) {
+  const int32_t length = 3 * 1024 - 128;
+  const Planar source = mwtest::TwoTones(2, length);
+  Bytes s;
+  std::string error;
+  ASSERT_TRUE(HqaEnc::Encode(source, HqaEnc::Options{}, &s, &error)) << error;
+  const size_t header = static_cast<size_t>(s[6] << 8 | s[7]);
+  const size_t block = (s.size() - header) / 3;
+  const MovieAudioCodecInterface* plugin = mwAplugin_GetInterface();
+  struct Case {
+    const char* what;
+    bool damaged;
+    int32_t status;
+    size_t samples;
+    int32_t reports;
+  } cases[] = {{"good", false, MW_MV_AUDIO_ENDED, 2u * length, 0},
+               {"damaged second header", true, MW_MV_AUDIO_ERROR, size_t{length}, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mwtest::ErrorCapture errors;
+    Track track(2, 1 << 15);
+    Bytes second = s;
+    if (c.damaged) second[8] ^= 0xFF;  // the "fmt" tag
+    for (const Bytes* stream : {&s, &second}) {
+      track.Add(Chunk(stream->data(), header));
+      for (size_t at = header; at < stream->size(); at += block)
+        track.Add(Chunk(stream->data() + at, block));
+    }
+    MovieAudioCodecConfig config{1, 48000, 2, 1, track.io()};
+    void* codec = plugin->create(track.heap(), &config);
+    ASSERT_NE(codec, nullptr);
+    plugin->start(codec);
+    track.Run(plugin, codec, 4);
+    EXPECT_EQ(plugin->get_status(codec), c.status);
+    EXPECT_EQ(errors.Count("E"), c.reports) << errors.Dump();
+    for (size_t ch = 0; ch < 2; ++ch) {
+      ASSERT_EQ(track.pcm()[ch].size(), c.samples);
+      for (size_t from = 0; from < c.samples; from += static_cast<size_t>(length))
+        EXPECT_GT(
+            mwtest::SnrDb(source[ch], track.pcm()[ch].data() + from, static_cast<size_t>(length)),
+            20.0)
+            << from;
+    }
+    plugin->destroy(codec);
+  }
+  // Restart after a section end.
+  struct Restart {
+    int32_t input_end;
+    bool waiting;
+    int32_t status;
+  } restarts[] = {{0, false, MW_MV_AUDIO_HEADER_WANTED},
+                  {1, true, MW_MV_AUDIO_HEADER_WANTED},
+                  {1, false, MW_MV_AUDIO_DECODING}};
+  for (const Restart& r : restarts) {
+    SCOPED_TRACE(testing::Message() << "input end " << r.input_end << " waiting " << r.waiting);
+    Track track(2, 1 << 15);
+    MovieAudioCodecConfig config{1, 48000, 2, 1, track.io()};
+    void* codec = plugin->create(track.heap(), &config);
+    ASSERT_NE(codec, nullptr);
+    plugin->start(codec);
+    MovieAudioStreamRecord record{48000, 2, length, 0, s.data(), static_cast<int32_t>(header)};
+    ASSERT_EQ(plugin->set_format(codec, &record), 1);
+    if (r.waiting) track.Add(Chunk(s.data(), header));
+    track.io()->input_end = r.input_end;
+    plugin->restart(codec);
+    EXPECT_EQ(plugin->get_status(codec), r.status);
+    plugin->destroy(codec);
+  }
 }
 
 TEST(MovieAudioCodecTest, UmfChunkReadersStayInsideTheirBytes) {
