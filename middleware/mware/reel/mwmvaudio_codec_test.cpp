@@ -266,8 +266,8 @@ TEST(MovieAudioCodecTest, ApluginDecodesHqaThroughThePlugIn) {
 
 // Streams that follow one another on the input (joined movies): a header
 // met among the data starts the next stream, which plays whole after the
-// first; a damaged one fails the stream with one report, not one per
-// chunk. After a section end the next stream's header is wanted while
+// first; a damaged one, or one of another channel count, fails the stream
+// with one report, not one per chunk. After a section end the next stream's header is wanted while
 // chunks still wait, even when the input has ended.
 TEST(MovieAudioCodecTest, ApluginPlaysOnIntoAStreamThatFollows) {
   const int32_t length = 3 * 1024 - 128;
@@ -276,26 +276,32 @@ TEST(MovieAudioCodecTest, ApluginPlaysOnIntoAStreamThatFollows) {
   std::string error;
   ASSERT_TRUE(HqaEnc::Encode(source, HqaEnc::Options{}, &s, &error)) << error;
   const size_t header = static_cast<size_t>(s[6] << 8 | s[7]);
-  const size_t block = (s.size() - header) / 3;
   const MovieAudioCodecInterface* plugin = mwAplugin_GetInterface();
+  Bytes damaged = s;
+  damaged[8] ^= 0xFF;  // the "fmt" tag
+  Bytes mono;
+  ASSERT_TRUE(HqaEnc::Encode(mwtest::TwoTones(1, length), HqaEnc::Options{}, &mono, &error))
+      << error;
   struct Case {
     const char* what;
-    bool damaged;
+    const Bytes& second;
     int32_t status;
     size_t samples;
-    int32_t reports;
-  } cases[] = {{"good", false, MW_MV_AUDIO_ENDED, 2u * length, 0},
-               {"damaged second header", true, MW_MV_AUDIO_ERROR, size_t{length}, 1}};
+    const char* report;
+  } cases[] = {{"good", s, MW_MV_AUDIO_ENDED, 2u * length, nullptr},
+               {"damaged second header", damaged, MW_MV_AUDIO_ERROR, size_t{length}, "E2009100101"},
+               {"mono second stream", mono, MW_MV_AUDIO_ERROR, size_t{length}, "E2026121542M"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     mwtest::ErrorCapture errors;
     Track track(2, 1 << 15);
-    Bytes second = s;
-    if (c.damaged) second[8] ^= 0xFF;  // the "fmt" tag
-    for (const Bytes* stream : {&s, &second}) {
-      track.Add(Chunk(stream->data(), header));
-      for (size_t at = header; at < stream->size(); at += block)
-        track.Add(Chunk(stream->data() + at, block));
+    const Bytes* streams[] = {&s, &c.second};
+    for (const Bytes* stream : streams) {
+      const size_t head = static_cast<size_t>((*stream)[6] << 8 | (*stream)[7]);
+      const size_t step = (stream->size() - head) / 3;
+      track.Add(Chunk(stream->data(), head));
+      for (size_t at = head; at < stream->size(); at += step)
+        track.Add(Chunk(stream->data() + at, step));
     }
     MovieAudioCodecConfig config{1, 48000, 2, 1, track.io()};
     void* codec = plugin->create(track.heap(), &config);
@@ -303,7 +309,10 @@ TEST(MovieAudioCodecTest, ApluginPlaysOnIntoAStreamThatFollows) {
     plugin->start(codec);
     track.Run(plugin, codec, 4);
     EXPECT_EQ(plugin->get_status(codec), c.status);
-    EXPECT_EQ(errors.Count("E"), c.reports) << errors.Dump();
+    EXPECT_EQ(errors.Count("E"), c.report != nullptr ? 1 : 0) << errors.Dump();
+    if (c.report != nullptr) {
+      EXPECT_EQ(errors.Count(c.report), 1) << errors.Dump();
+    }
     for (size_t ch = 0; ch < 2; ++ch) {
       ASSERT_EQ(track.pcm()[ch].size(), c.samples);
       for (size_t from = 0; from < c.samples; from += static_cast<size_t>(length))
