@@ -5,6 +5,7 @@
 
 #include "middleware/mware/aura/mwapx_dec.h"
 #include "middleware/mware/aura/mwcodec.h"
+#include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/reel/mwumf.h"
 
 namespace {
@@ -298,22 +299,44 @@ void ApluginStart(void* instance) {
   static_cast<Aplugin*>(instance)->status = MW_MV_AUDIO_HEADER_WANTED;
 }
 void ApluginStop(void* instance) { static_cast<Aplugin*>(instance)->status = MW_MV_AUDIO_STOPPED; }
+// After a section end the next stream begins with its own header. The
+// input having ended does not mean the stream has: the chunks of a movie
+// that follows in the same input may still wait on the line, and the first
+// of them is that movie's header.
 void ApluginRestart(void* instance) {
   Aplugin* p = static_cast<Aplugin*>(instance);
-  if (p->io->input_end == 0) p->status = MW_MV_AUDIO_HEADER_WANTED;
+  if (p->io->input_end == 0 || mwSj_GetDataSize(p->io->input, 1) > 0)
+    p->status = MW_MV_AUDIO_HEADER_WANTED;
 }
 
-// Analyses and decodes a header; status 2 on success, 4 on failure.
+// The payload is an HQA stream header (not a block).
+bool IsHqaHeader(const Aplugin* p, const uint8_t* data, int64_t length) {
+  MwCodecInfo info{};
+  int32_t needed = 0;
+  return data != nullptr && length > 0 && length <= INT32_MAX &&
+         mwCodec_AnalyzeHeader(p->codec, data, static_cast<int32_t>(length), 0, 0, &info,
+                               &needed) == 0;
+}
+
+// Analyses and decodes a header; status 2 on success, 4 on failure (with
+// one report: the stream cannot be decoded).
 bool FeedHeader(Aplugin* p, const uint8_t* data, int64_t length) {
   mwCodec_Reset(p->instance);
   p->written = 0;
   int32_t needed = 0, consumed = 0, produced = 0;
   float none[1];
   float* buffers[kMaxChannels] = {none, none, none, none, none, none, none, none};
-  const bool ok = data != nullptr && length > 0 && length <= INT32_MAX &&
-                  mwCodec_AnalyzeHeader(p->codec, data, static_cast<int32_t>(length), 0, 0,
-                                        &p->info, &needed) == 0 &&
-                  p->info.channels == p->config.channels &&
+  const bool analysed = data != nullptr && length > 0 && length <= INT32_MAX &&
+                        mwCodec_AnalyzeHeader(p->codec, data, static_cast<int32_t>(length), 0, 0,
+                                              &p->info, &needed) == 0;
+  if (!analysed) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2009100101:Failed to decode HQA header.");
+  } else if (p->info.channels != p->config.channels) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                 "E2026121542M:HQA stream's channel count differs from its audio track's.");
+  }
+  // The plug-in reports its own failure.
+  const bool ok = analysed && p->info.channels == p->config.channels &&
                   mwCodec_Decode(p->instance, data, static_cast<int32_t>(length), nullptr, 0,
                                  buffers, 128, &consumed, &produced) == 0 &&
                   consumed > 0;
@@ -323,6 +346,14 @@ bool FeedHeader(Aplugin* p, const uint8_t* data, int64_t length) {
 
 void ApluginData(Aplugin* p, Taken* t) {
   MovieAudioIo* io = p->io;
+  if (IsHqaHeader(p, t->payload, t->length)) {
+    // A new stream begins without a section end before it: it is decoded
+    // from its own header (the plug-in would pass over the header and take
+    // the stream's first block for one).
+    FeedHeader(p, t->payload, t->length);
+    Release(io->input, t);
+    return;
+  }
   const int32_t channels = p->config.channels;
   const uint32_t need = static_cast<uint32_t>(kPluginBlock * p->bytes_per_sample);
   SjChunk out[kMaxChannels];
@@ -332,8 +363,12 @@ void ApluginData(Aplugin* p, Taken* t) {
   int32_t consumed = 0, produced = 0;
   if (t->length > INT32_MAX ||
       mwCodec_Decode(p->instance, t->payload, static_cast<int32_t>(t->length), nullptr, 0, ptrs,
-                     kPluginBlock, &consumed, &produced) != 0)
+                     kPluginBlock, &consumed, &produced) != 0) {
+    // The plug-in has reported why; every later chunk would fail the same
+    // way, so the stream ends here in error.
     produced = 0;
+    p->status = MW_MV_AUDIO_ERROR;
+  }
   for (int32_t c = 0; c < channels; ++c) {
     WriteSamples(out[c].data, p->decoded[c], produced, p->bytes_per_sample);
     mwSj_CommitWrite(io->outputs[c], &out[c],

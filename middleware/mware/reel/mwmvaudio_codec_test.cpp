@@ -8,6 +8,7 @@
 
 #include "middleware/mware/aura/mwapx_dec.h"
 #include "middleware/mware/aura/testsupport/signals.h"
+#include "middleware/mware/base/testsupport/errorcapture.h"
 #include "middleware/mware/reel/mwumf.h"
 #include "tools/apxenc/apxenc.h"
 #include "tools/hqaenc/hqaenc.h"
@@ -261,6 +262,90 @@ TEST(MovieAudioCodecTest, ApluginDecodesHqaThroughThePlugIn) {
   Track track(2, 1 << 12);
   MovieAudioCodecConfig other{2, 48000, 2, 1, track.io()};
   EXPECT_EQ(plugin->create(track.heap(), &other), nullptr);
+}
+
+// Streams that follow one another on the input (joined movies): a header
+// met among the data starts the next stream, which plays whole after the
+// first; a damaged one, or one of another channel count, fails the stream
+// with one report, not one per chunk. After a section end the next stream's header is wanted while
+// chunks still wait, even when the input has ended.
+TEST(MovieAudioCodecTest, ApluginPlaysOnIntoAStreamThatFollows) {
+  const int32_t length = 3 * 1024 - 128;
+  const Planar source = mwtest::TwoTones(2, length);
+  Bytes s;
+  std::string error;
+  ASSERT_TRUE(HqaEnc::Encode(source, HqaEnc::Options{}, &s, &error)) << error;
+  const size_t header = static_cast<size_t>(s[6] << 8 | s[7]);
+  const MovieAudioCodecInterface* plugin = mwAplugin_GetInterface();
+  Bytes damaged = s;
+  damaged[8] ^= 0xFF;  // the "fmt" tag
+  Bytes mono;
+  ASSERT_TRUE(HqaEnc::Encode(mwtest::TwoTones(1, length), HqaEnc::Options{}, &mono, &error))
+      << error;
+  struct Case {
+    const char* what;
+    const Bytes& second;
+    int32_t status;
+    size_t samples;
+    const char* report;
+  } cases[] = {{"good", s, MW_MV_AUDIO_ENDED, 2u * length, nullptr},
+               {"damaged second header", damaged, MW_MV_AUDIO_ERROR, size_t{length}, "E2009100101"},
+               {"mono second stream", mono, MW_MV_AUDIO_ERROR, size_t{length}, "E2026121542M"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mwtest::ErrorCapture errors;
+    Track track(2, 1 << 15);
+    const Bytes* streams[] = {&s, &c.second};
+    for (const Bytes* stream : streams) {
+      const size_t head = static_cast<size_t>((*stream)[6] << 8 | (*stream)[7]);
+      const size_t step = (stream->size() - head) / 3;
+      track.Add(Chunk(stream->data(), head));
+      for (size_t at = head; at < stream->size(); at += step)
+        track.Add(Chunk(stream->data() + at, step));
+    }
+    MovieAudioCodecConfig config{1, 48000, 2, 1, track.io()};
+    void* codec = plugin->create(track.heap(), &config);
+    ASSERT_NE(codec, nullptr);
+    plugin->start(codec);
+    track.Run(plugin, codec, 4);
+    EXPECT_EQ(plugin->get_status(codec), c.status);
+    EXPECT_EQ(errors.Count("E"), c.report != nullptr ? 1 : 0) << errors.Dump();
+    if (c.report != nullptr) {
+      EXPECT_EQ(errors.Count(c.report), 1) << errors.Dump();
+    }
+    for (size_t ch = 0; ch < 2; ++ch) {
+      ASSERT_EQ(track.pcm()[ch].size(), c.samples);
+      for (size_t from = 0; from < c.samples; from += static_cast<size_t>(length))
+        EXPECT_GT(
+            mwtest::SnrDb(source[ch], track.pcm()[ch].data() + from, static_cast<size_t>(length)),
+            20.0)
+            << from;
+    }
+    plugin->destroy(codec);
+  }
+  // Restart after a section end.
+  struct Restart {
+    int32_t input_end;
+    bool waiting;
+    int32_t status;
+  } restarts[] = {{0, false, MW_MV_AUDIO_HEADER_WANTED},
+                  {1, true, MW_MV_AUDIO_HEADER_WANTED},
+                  {1, false, MW_MV_AUDIO_DECODING}};
+  for (const Restart& r : restarts) {
+    SCOPED_TRACE(testing::Message() << "input end " << r.input_end << " waiting " << r.waiting);
+    Track track(2, 1 << 15);
+    MovieAudioCodecConfig config{1, 48000, 2, 1, track.io()};
+    void* codec = plugin->create(track.heap(), &config);
+    ASSERT_NE(codec, nullptr);
+    plugin->start(codec);
+    MovieAudioStreamRecord record{48000, 2, length, 0, s.data(), static_cast<int32_t>(header)};
+    ASSERT_EQ(plugin->set_format(codec, &record), 1);
+    if (r.waiting) track.Add(Chunk(s.data(), header));
+    track.io()->input_end = r.input_end;
+    plugin->restart(codec);
+    EXPECT_EQ(plugin->get_status(codec), r.status);
+    plugin->destroy(codec);
+  }
 }
 
 TEST(MovieAudioCodecTest, UmfChunkReadersStayInsideTheirBytes) {

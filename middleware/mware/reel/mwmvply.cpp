@@ -909,6 +909,9 @@ void mwMvPly_Execute(MwMvPlyHn h) {
     return;
   }
   mwMvPlyAmng_Execute(h->amng, &h->host);
+  // A failed audio decoder stays failed (its report made once): the player
+  // fails with it instead of waiting for a sound that cannot end.
+  if (mwMvPlyAmng_HasFailed(h->amng) == 1) h->host.error.store(1);
   if (s == MWMVPLY_STATUS_PREPARING) {
     if (PlyReady(h)) PlySetStatus(h, MWMVPLY_STATUS_READY);
   } else if (s == MWMVPLY_STATUS_PLAYING) {

@@ -482,6 +482,13 @@ int32_t mwMvPlyAmng_IsAllEnded(const MwMvPlyAmng* manager) {
   return 1;
 }
 
+int32_t mwMvPlyAmng_HasFailed(const MwMvPlyAmng* manager) {
+  if (manager == nullptr) return 0;
+  for (MwMvPlyAdec* d : manager->decoders)
+    if (d != nullptr && mwAdec_GetStatus(d->adec) == MW_MV_AUDIO_ERROR) return 1;
+  return 0;
+}
+
 int32_t mwMvPlyAmng_IsReady(const MwMvPlyAmng* manager, const MwMvPlyAudioHost* host) {
   if (manager == nullptr) return 1;
   const bool input_ended = host != nullptr && host->input_ended != 0;

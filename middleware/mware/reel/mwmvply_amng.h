@@ -119,6 +119,9 @@ void mwMvPlyAmng_SetDecoderCallback(MwMvPlyAmng* manager,
 int32_t mwMvPlyAmng_HasData(const MwMvPlyAmng* manager, int32_t output);
 int32_t mwMvPlyAmng_IsTrackEnded(const MwMvPlyAmng* manager, int32_t output);
 int32_t mwMvPlyAmng_IsAllEnded(const MwMvPlyAmng* manager);
+// 1 when an attached decoder is in error: it takes no more chunks and will
+// never end, so the player cannot play on (the codec has reported why).
+int32_t mwMvPlyAmng_HasFailed(const MwMvPlyAmng* manager);
 // Every decoder has its stream header and holds eight 1/60-second periods
 // of PCM (or as much as its rings can hold), unless the input has ended.
 int32_t mwMvPlyAmng_IsReady(const MwMvPlyAmng* manager, const MwMvPlyAudioHost* host);

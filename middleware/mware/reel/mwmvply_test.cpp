@@ -451,6 +451,7 @@ TEST_F(MvPlyTest, DamagedAndTruncatedMoviesFailWithOneReport) {
   const PlyChunkAt& video_header = PlyFind(chunks, "@SFV", MW_UMF_PAYLOAD_HEADER, 0);
   const PlyChunkAt& picture = PlyFind(chunks, "@SFV", MW_UMF_PAYLOAD_DATA, 8);
   const PlyChunkAt& late_picture = PlyFind(chunks, "@SFV", MW_UMF_PAYLOAD_DATA, 10);
+  const PlyChunkAt& sound_header = PlyFind(chunks, "@SFA", MW_UMF_PAYLOAD_DATA, 0);
   enum Stage { kHeader, kPlay };
   // A damaged table or picture is also reported by the layer that reads it
   // (the table reader, the MPV decoder): two reports, one of them the
@@ -471,6 +472,7 @@ TEST_F(MvPlyTest, DamagedAndTruncatedMoviesFailWithOneReport) {
       {"damaged picture", "E06100902M", 2, kPlay, file},
       {"ends inside a picture", "E2026121632M", 1, kPlay,
        PlyBytes(file.begin(), file.begin() + static_cast<ptrdiff_t>(late_picture.at + 60))},
+      {"damaged sound header", "E2009100101", 1, kPlay, file},
   };
   std::memcpy(cases[0].bytes.data(), "RIFF", 4);
   // The video header's table magic ("@UTF") broken.
@@ -483,6 +485,8 @@ TEST_F(MvPlyTest, DamagedAndTruncatedMoviesFailWithOneReport) {
       break;
     }
   }
+  // The HQA stream header's "fmt" tag broken.
+  cases[6].bytes[sound_header.payload + 8] ^= 0xFF;
   mwfstest::TempFolder folder;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -512,11 +516,11 @@ TEST_F(MvPlyTest, DamagedAndTruncatedMoviesFailWithOneReport) {
 }
 
 // A seek skips the frames before its target. Movies that follow in the
-// same input play on through the join: the
-// second copy of a movie continues the frames (numbered within their movie
-// again, times running on); a movie of another picture size cannot be
-// joined and fails the player with one report. (Silent movies: the sound
-// of a joined movie is the audio decoding's.)
+// same input play on through the join: the second copy of the sample movie
+// continues the frames (numbered within their movie again, times running
+// on) and its sound follows the first copy's, whole, on the same output; a
+// movie of another picture size cannot be joined and fails the player with
+// one report.
 TEST_F(MvPlyTest, SeekAndFollowingMovies) {
   MovieSample::Mpeg1Options options;
   options.bFrames = 2;
@@ -535,11 +539,17 @@ TEST_F(MvPlyTest, SeekAndFollowingMovies) {
   other.video.width = 64;
   other.video.height = 48;
   other.video.pictures = MovieSample::EncodeMpeg1(small).pictures;
-  PlyBytes twice = file;
-  twice.insert(twice.end(), file.begin(), file.end());
+  const PlyBytes sample = PlyReadFile(PlySamplePath());
+  ASSERT_FALSE(sample.empty()) << PlySamplePath();
+  PlyBytes twice = sample;
+  twice.insert(twice.end(), sample.begin(), sample.end());
   PlyBytes mismatched = file;
   const PlyBytes second = MovieSample::MuxMovie(other);
   mismatched.insert(mismatched.end(), second.begin(), second.end());
+  // The second copy's HQA stream header damaged (its "fmt" tag).
+  PlyBytes damaged_sound = twice;
+  damaged_sound[sample.size() + PlyFind(PlyChunks(sample), "@SFA", MW_UMF_PAYLOAD_DATA, 0).payload +
+                8] ^= 0xFF;
 
   mwfstest::TempFolder folder;
   {
@@ -561,6 +571,8 @@ TEST_F(MvPlyTest, SeekAndFollowingMovies) {
     ASSERT_EQ(driver.DecodeHeader(path), 1) << errors_.Dump();
     MwMvMovieInfo info{};
     ASSERT_TRUE(driver.Prepare(&info)) << errors_.Dump();
+    ASSERT_EQ(info.main_audio_track, 0);
+    const uint32_t total = info.audio[0].total_samples;
     ASSERT_TRUE(driver.Play(info)) << errors_.Dump();
     ASSERT_EQ(driver.frames().size(), 24u);
     for (size_t i = 0; i < 24; ++i) {
@@ -570,13 +582,39 @@ TEST_F(MvPlyTest, SeekAndFollowingMovies) {
       EXPECT_EQ(driver.frames()[i].time, i * 1001u);
     }
     EXPECT_EQ(driver.joined(), 1);
+    EXPECT_EQ(driver.offset(), total);  // the second copy's sound starts after the first's
+    // Both copies' sound, each whole and in tune (440 Hz left, 660 Hz right).
+    const auto pcm = driver.Pcm();
+    ASSERT_EQ(pcm.size(), 2u);
+    ASSERT_EQ(pcm[0].size(), 2u * total);
+    ASSERT_EQ(pcm[1].size(), 2u * total);
+    const double rate = info.audio[0].sampling_rate;
+    for (size_t half = 0; half < 2; ++half) {
+      SCOPED_TRACE(half);
+      const auto from = static_cast<std::ptrdiff_t>(half * total);
+      const auto to = from + static_cast<std::ptrdiff_t>(total);
+      const std::vector<float> left(pcm[0].begin() + from, pcm[0].begin() + to);
+      const std::vector<float> right(pcm[1].begin() + from, pcm[1].begin() + to);
+      EXPECT_NEAR(PlyCrossingsPerSecond(left, rate), 880.0, 30.0);
+      EXPECT_NEAR(PlyCrossingsPerSecond(right, rate), 1320.0, 30.0);
+    }
     EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
   }
-  {
+  // Joins that cannot play on fail the player with one report: pictures of
+  // another size, and a following movie whose sound cannot be decoded (not
+  // a report per step).
+  const struct {
+    const char* what;
+    const PlyBytes& bytes;
+    const char* id;
+  } failing[] = {{"mismatched", mismatched, "E07092101M"},
+                 {"damaged second sound", damaged_sound, "E2009100101"}};
+  for (const auto& c : failing) {
+    SCOPED_TRACE(c.what);
     errors_.Clear();
     PlyDriver driver(heap());
     const std::string path =
-        folder.Write("mismatched.umv", std::string(mismatched.begin(), mismatched.end()));
+        folder.Write("failing.umv", std::string(c.bytes.begin(), c.bytes.end()));
     ASSERT_EQ(driver.DecodeHeader(path), 1) << errors_.Dump();
     // The join is met while preparing or playing.
     MwMvMovieInfo info{};
@@ -585,7 +623,7 @@ TEST_F(MvPlyTest, SeekAndFollowingMovies) {
     }
     EXPECT_EQ(mwMvPly_IsError(driver.handle()), 1);
     EXPECT_EQ(errors_.Count("E"), 1) << errors_.Dump();
-    EXPECT_EQ(errors_.Count("E07092101M"), 1) << errors_.Dump();
+    EXPECT_EQ(errors_.Count(c.id), 1) << errors_.Dump();
     EXPECT_TRUE(driver.StopAndWait());
   }
 }
