@@ -12,6 +12,7 @@
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/save/savestream.h"
 #include "common/source/system/sound/sound.h"
@@ -713,8 +714,7 @@ void Backlog::SetupLayout(LayoutAnime::LayAniPackage* package) {
   if (LayoutNodeText* text = package->GetNodeText(kLayout, "MessageText"))
     messageScroller_ = std::make_unique<ScrollText>(text, 100.0f, false);
   if (LayoutNodeText* number = package->GetNodeText(kLayout, "StageNumber"))
-    number->SetTextString(BriefingTask::ToFullWidthNumber(stageId_ % 1000 / 10, 2, true, false),
-                          true);
+    number->SetTextString(Language::ToFullWidthNumber(stageId_ % 1000 / 10, 2, true, false), true);
   if (LayoutNodeText* name = package->GetNodeText(kLayout, "StageName"))
     name->SetTextString(stageTitle_, true);
   if (LayoutNodeSwitch* isMap = package->GetNodeSwitch(kLayout, "IsMap"))
