@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "common/source/module/briefing/briefingroom/briefingsorttab.h"
-#include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"

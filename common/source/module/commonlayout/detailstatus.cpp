@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/commonlayout/statusimage.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "common/source/module/briefing/briefingroom/briefingsorttab.h"
-#include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/scrolltext.h"

@@ -4,7 +4,6 @@
 #include <optional>
 #include <tuple>
 
-#include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/system/language/fullwidthnumber.h"
 
 namespace CommonLayout {

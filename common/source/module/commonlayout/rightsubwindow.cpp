@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/database/mapinterface.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/system/drawing/texturecache.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/mapinterface.h"

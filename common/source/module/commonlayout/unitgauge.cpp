@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/mapinterface.h"
