@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "middleware/mware/base/testsupport/errorcapture.h"
 #include "middleware/mware/reel/mwmv_header.h"
 #include "middleware/mware/reel/mwumf.h"
+#include "middleware/mware/reel/testsupport/reeltestsupport.h"
 #include "tools/moviesample/samplemovies.h"
 #include "tools/moviesample/umfmux.h"
 #include "tools/utfwriter/utfwriter.h"
@@ -23,22 +22,6 @@ using MovieSample::FourCc;
 using mwtest::UtfCell;
 using mwtest::UtfStorage;
 using mwtest::UtfWriter;
-
-// A MW Heap for the tables, started and ended with the test.
-class HeaderHeap {
- public:
-  HeaderHeap() : memory_(1 << 20) {
-    mwHeap_Initialize();
-    heap_ = mwHeap_Create(memory_.data(), memory_.size());
-  }
-  ~HeaderHeap() { mwHeap_Finalize(); }
-  MwHeapInterface* get() { return &heap_->interface; }
-  size_t Used() const { return mwHeap_GetUsedSize(heap_); }
-
- private:
-  std::vector<uint8_t> memory_;
-  MwHeap* heap_;
-};
 
 // A one-row table of 32-bit columns (named in order).
 Bytes HeaderTable(const std::vector<std::pair<std::string, uint32_t>>& columns) {
@@ -70,7 +53,7 @@ std::vector<std::pair<std::string, uint32_t>> HeaderWith(
 }
 
 TEST(MovieHeaderTest, VideoAndAlphaHeadersTakeTheirDefaultsAndFlags) {
-  HeaderHeap heap;
+  mwtest::ReelTestHeap heap;
   MwMvMovieHeader h{};
   Bytes t = HeaderTable(HeaderWith(HeaderVideoColumns(), "color_space", 2));
   ASSERT_EQ(mwMvHdr_AnalyzeVideo(heap.get(), t.data(), t.size(), &h), 1);
@@ -105,7 +88,7 @@ TEST(MovieHeaderTest, VideoAndAlphaHeadersTakeTheirDefaultsAndFlags) {
 
 // Values no playback can be sized from are refused before anything is.
 TEST(MovieHeaderTest, HeadersWithValuesPastTheirCapsAreRefused) {
-  HeaderHeap heap;
+  mwtest::ReelTestHeap heap;
   struct Case {
     const char* column;
     uint32_t value;
@@ -156,7 +139,7 @@ TEST(MovieHeaderTest, HeadersWithValuesPastTheirCapsAreRefused) {
 }
 
 TEST(MovieHeaderTest, TheDirectoryCountsStreamsWithTheirCaps) {
-  HeaderHeap heap;
+  mwtest::ReelTestHeap heap;
   UtfWriter w("dir");
   w.AddColumn("stmid", 4, UtfStorage::kPerRow);
   w.AddColumn("avbps", 4, UtfStorage::kPerRow);
@@ -227,7 +210,7 @@ TEST(MovieHeaderTest, MovieInformationFollowsTheHeaderAndTheTrackSelection) {
 }
 
 TEST(MovieHeaderTest, AnalysisRefusesAFileThatDoesNotOpenWithItsDirectory) {
-  HeaderHeap heap;
+  mwtest::ReelTestHeap heap;
   mwtest::ErrorCapture errors;
   MwMvHeaderAnalysis a;
   mwMvHdr_ResetAnalysis(&a);
@@ -244,7 +227,7 @@ TEST(MovieHeaderTest, AnalysisRefusesAFileThatDoesNotOpenWithItsDirectory) {
 // Chunks split at the ring's end reach the analysis as two pieces, even
 // inside the head; each is read whole and every piece is kept on line 2.
 TEST(MovieHeaderTest, AnalysisJoinsChunksThatArriveInTwoPieces) {
-  HeaderHeap heap;
+  mwtest::ReelTestHeap heap;
   mwtest::ErrorCapture errors;
   MovieSample::Movie movie;
   movie.video.width = 64;
@@ -284,23 +267,12 @@ TEST(MovieHeaderTest, AnalysisJoinsChunksThatArriveInTwoPieces) {
   mwSj_Destroy(header_sj);
 }
 
-// Feeds bytes into an input ring as far as it takes them.
-size_t HeaderFeedRing(MwSj* ring, const Bytes& file, size_t at) {
-  SjChunk space;
-  mwSj_GetFreeChunk(ring, &space);
-  const size_t n = std::min(static_cast<size_t>(space.size), file.size() - at);
-  if (n > 0) memcpy(space.data, file.data() + at, n);
-  mwSj_CommitWrite(ring, &space, static_cast<uint32_t>(n));
-  return at + n;
-}
-
 // The sample movie the build wrote: its header section becomes the movie's
 // description, and its video stream is one MPEG-1 picture per data chunk.
 TEST(MovieHeaderTest, TheSampleMovieSplitsIntoStreamsAndDescribesThem) {
-  std::ifstream in(std::string("../bin/") + MovieSample::kSampleEventMovie, std::ios::binary);
-  ASSERT_TRUE(in) << MovieSample::kSampleEventMovie;
-  const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  HeaderHeap heap;
+  const Bytes file = mwtest::ReadSampleEventMovie();
+  ASSERT_FALSE(file.empty());
+  mwtest::ReelTestHeap heap;
   mwtest::ErrorCapture errors;
   MwSj* ring = mwSjRbf_Create(heap.get(), 2048, 64, 8, "movie");
   MwSj* header_sj = mwSjUni_Create(heap.get(), 0, 64);
@@ -316,7 +288,7 @@ TEST(MovieHeaderTest, TheSampleMovieSplitsIntoStreamsAndDescribesThem) {
   size_t fed = 0;
   int32_t result = 0;
   for (int step = 0; step < 100 && result == 0; ++step) {
-    fed = HeaderFeedRing(ring, file, fed);
+    fed = mwtest::FeedReelRing(ring, file, fed);
     mwUmfDmx_ExecuteMain(dmx);
     result = mwMvHdr_ExecuteAnalysis(heap.get(), header_sj, &a);
   }
@@ -359,7 +331,7 @@ TEST(MovieHeaderTest, TheSampleMovieSplitsIntoStreamsAndDescribesThem) {
   int section_ends = 0;
   std::vector<SjChunk> held;
   for (int step = 0; step < 1000 && mwUmfDmx_GetStatus(dmx) != MW_UMF_DMX_END; ++step) {
-    fed = HeaderFeedRing(ring, file, fed);
+    fed = mwtest::FeedReelRing(ring, file, fed);
     if (fed == file.size()) mwUmfDmx_SetTermFlag(dmx);
     mwUmfDmx_ExecuteMain(dmx);
     for (;;) {
@@ -419,9 +391,8 @@ TEST(MovieHeaderTest, TheSampleMovieSplitsIntoStreamsAndDescribesThem) {
 // analysed, or waiting for data that will not come) within its steps, with
 // no read outside the data.
 TEST(MovieHeaderTest, DamagedMoviesAreRefusedOrReadWithoutLeavingTheirBytes) {
-  std::ifstream in(std::string("../bin/") + MovieSample::kSampleEventMovie, std::ios::binary);
-  ASSERT_TRUE(in);
-  const Bytes original{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const Bytes original = mwtest::ReadSampleEventMovie();
+  ASSERT_FALSE(original.empty());
   std::mt19937 random(67);
   int refused = 0, analysed = 0;
   for (int run = 0; run < 150; ++run) {
@@ -432,7 +403,7 @@ TEST(MovieHeaderTest, DamagedMoviesAreRefusedOrReadWithoutLeavingTheirBytes) {
       const size_t span = run % 3 == 0 ? file.size() : std::min<size_t>(file.size(), 1100);
       file[random() % span] = static_cast<uint8_t>(random());
     }
-    HeaderHeap heap;
+    mwtest::ReelTestHeap heap;
     mwtest::ErrorCapture errors;
     MwSj* ring = mwSjRbf_Create(heap.get(), 1024, 32, 8, "movie");
     MwSj* header_sj = mwSjUni_Create(heap.get(), 0, 64);
@@ -447,7 +418,7 @@ TEST(MovieHeaderTest, DamagedMoviesAreRefusedOrReadWithoutLeavingTheirBytes) {
     size_t fed = 0;
     int32_t result = 0;
     for (int step = 0; step < 50 && result == 0; ++step) {
-      fed = HeaderFeedRing(ring, file, fed);
+      fed = mwtest::FeedReelRing(ring, file, fed);
       mwUmfDmx_ExecuteMain(dmx);
       result = mwMvHdr_ExecuteAnalysis(heap.get(), header_sj, &a);
       // Analysed chunks are given back so the ring keeps moving.

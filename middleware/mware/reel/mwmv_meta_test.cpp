@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "middleware/mware/base/mw_sj.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 #include "middleware/mware/reel/mwumf.h"
+#include "middleware/mware/reel/testsupport/reeltestsupport.h"
 #include "tools/moviesample/samplemovies.h"
 #include "tools/moviesample/umfmux.h"
 #include "tools/utfwriter/utfwriter.h"
@@ -24,21 +23,6 @@ using MovieSample::FourCc;
 using mwtest::UtfCell;
 using mwtest::UtfStorage;
 using mwtest::UtfWriter;
-
-class MetaHeap {
- public:
-  MetaHeap() : memory_(1 << 20) {
-    mwHeap_Initialize();
-    heap_ = mwHeap_Create(memory_.data(), memory_.size());
-  }
-  ~MetaHeap() { mwHeap_Finalize(); }
-  MwHeapInterface* get() { return &heap_->interface; }
-  size_t Used() const { return mwHeap_GetUsedSize(heap_); }
-
- private:
-  std::vector<uint8_t> memory_;
-  MwHeap* heap_;
-};
 
 Bytes MetaSeekTable(const std::vector<std::pair<uint64_t, uint32_t>>& rows) {
   UtfWriter w("index");
@@ -60,23 +44,8 @@ Bytes MetaCueTable(const std::vector<MovieSample::CuePoint>& points) {
   return w.Build();
 }
 
-size_t MetaFeed(MwSj* ring, const Bytes& file, size_t at) {
-  SjChunk space;
-  mwSj_GetFreeChunk(ring, &space);
-  const size_t n = std::min(static_cast<size_t>(space.size), file.size() - at);
-  if (n > 0) std::memcpy(space.data, file.data() + at, n);
-  mwSj_CommitWrite(ring, &space, static_cast<uint32_t>(n));
-  return at + n;
-}
-
 std::string MetaText(const uint8_t* p, uint32_t n) {
   return p != nullptr ? std::string(reinterpret_cast<const char*>(p), n) : std::string();
-}
-
-Bytes MetaSampleMovie() {
-  std::ifstream in(std::string("../bin/") + MovieSample::kSampleEventMovie, std::ios::binary);
-  EXPECT_TRUE(in) << MovieSample::kSampleEventMovie;
-  return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The application's metadata blocks, from the C heap, counted.
@@ -102,12 +71,12 @@ void MetaFree(void* user, void* block) {
 // metadata section into the record. Rings without a spare area split chunks
 // at their end, which the analysis joins.
 TEST(MovieMetadataTest, TheSampleMoviesSeekIndexCuePointsAndSubtitlesAreRead) {
-  const Bytes file = MetaSampleMovie();
+  const Bytes file = mwtest::ReadSampleEventMovie();
   ASSERT_FALSE(file.empty());
   int joined = 0;
   for (uint32_t ring_size : {1500u, 1600u, 1700u, 1800u, 2048u, 8192u}) {
     SCOPED_TRACE(ring_size);
-    MetaHeap heap;
+    mwtest::ReelTestHeap heap;
     mwtest::ErrorCapture errors;
     MwSj* ring = mwSjRbf_Create(heap.get(), ring_size, 0, 8, "movie");
     MwSj* header_sj = mwSjUni_Create(heap.get(), 0, 64);
@@ -122,7 +91,7 @@ TEST(MovieMetadataTest, TheSampleMoviesSeekIndexCuePointsAndSubtitlesAreRead) {
     size_t fed = 0;
     int32_t result = 0;
     for (int step = 0; step < 200 && result == 0; ++step) {
-      fed = MetaFeed(ring, file, fed);
+      fed = mwtest::FeedReelRing(ring, file, fed);
       mwUmfDmx_ExecuteMain(dmx);
       result = mwMvHdr_ExecuteAnalysis(heap.get(), header_sj, &a);
     }
@@ -149,7 +118,7 @@ TEST(MovieMetadataTest, TheSampleMoviesSeekIndexCuePointsAndSubtitlesAreRead) {
     for (int step = 0; step < 200 && result == 0; ++step) {
       result = mwMvMeta_ExecuteAnalysis(header_sj, &a.header, &meta);
       if (result != 0) break;
-      fed = MetaFeed(ring, file, fed);
+      fed = mwtest::FeedReelRing(ring, file, fed);
       mwUmfDmx_ExecuteMain(dmx);
     }
     ASSERT_EQ(result, 1) << errors.Dump();
@@ -193,7 +162,7 @@ TEST(MovieMetadataTest, TheSampleMoviesSeekIndexCuePointsAndSubtitlesAreRead) {
     // among it.
     std::vector<std::string> subtitles;
     for (int step = 0; step < 400 && mwUmfDmx_GetStatus(dmx) != MW_UMF_DMX_END; ++step) {
-      fed = MetaFeed(ring, file, fed);
+      fed = mwtest::FeedReelRing(ring, file, fed);
       if (fed == file.size()) mwUmfDmx_SetTermFlag(dmx);
       mwUmfDmx_ExecuteMain(dmx);
       for (;;) {
@@ -266,7 +235,7 @@ TEST(MovieMetadataTest, WithoutACallbackTheSectionIsSkippedUpToTheData) {
   movie.video.pictures = {Bytes(40, 1), Bytes(40, 2)};
   movie.seekPictures = {0, 1};
   const Bytes file = MovieSample::MuxMovie(movie);
-  MetaHeap heap;
+  mwtest::ReelTestHeap heap;
   MwSj* ring = mwSjRbf_Create(heap.get(), 4096, 0, 8, "movie");
   MwSj* header_sj = mwSjUni_Create(heap.get(), 0, 64);
   std::vector<uint8_t> work(static_cast<size_t>(mwUmfDmx_CalculateWorkSize(1)));
@@ -274,7 +243,7 @@ TEST(MovieMetadataTest, WithoutACallbackTheSectionIsSkippedUpToTheData) {
   mwUmfDmx_SetInputSj(dmx, ring);
   mwUmfDmx_SetOutputSj(dmx, 0, header_sj, 0, -1);
   mwUmfDmx_Start(dmx);
-  MetaFeed(ring, file, 0);
+  mwtest::FeedReelRing(ring, file, 0);
   mwUmfDmx_ExecuteMain(dmx);
   MwMvHeaderAnalysis a;
   mwMvHdr_ResetAnalysis(&a);
@@ -310,7 +279,7 @@ TEST(MovieMetadataTest, WithoutACallbackTheSectionIsSkippedUpToTheData) {
 }
 
 TEST(MovieMetadataTest, SeekIndexLookupsByFrameAndByOffset) {
-  MetaHeap heap;
+  mwtest::ReelTestHeap heap;
   const Bytes index = MetaSeekTable({{1000, 0}, {5000, 120}, {9000, 240}, {13000, 360}});
   const Bytes late = MetaSeekTable({{700, 30}, {900, 60}});
   struct Case {
@@ -360,7 +329,7 @@ TEST(MovieMetadataTest, SeekIndexLookupsByFrameAndByOffset) {
 }
 
 TEST(MovieMetadataTest, CueTablesFillTheEventTableWithinItsSize) {
-  MetaHeap heap;
+  mwtest::ReelTestHeap heap;
   MwMvMovieHeader header{};
   header.num_cue = 1;
   header.cue.total_points = 3;
@@ -403,7 +372,7 @@ TEST(MovieMetadataTest, CueTablesFillTheEventTableWithinItsSize) {
 }
 
 TEST(MovieMetadataTest, HqaHeadersAreTakenForHqaTracksOnly) {
-  MetaHeap heap;
+  mwtest::ReelTestHeap heap;
   MwMvMovieHeader header{};
   header.num_audio = 2;
   header.audio[0] = MwMvAudioHeader{48000, 2, 0, MW_MV_HQA_CODEC, 1, 100, 0, 0};

@@ -15,6 +15,7 @@
 #include "middleware/mware/reel/mwmv_header.h"
 #include "middleware/mware/reel/mwmvply_amng_internal.h"
 #include "middleware/mware/reel/mwumf.h"
+#include "middleware/mware/reel/testsupport/reeltestsupport.h"
 #include "tools/apxenc/apxenc.h"
 #include "tools/hqaenc/hqaenc.h"
 #include "tools/moviesample/umfmux.h"
@@ -23,21 +24,6 @@ namespace {
 
 using Planar = std::vector<std::vector<float>>;
 using Bytes = std::vector<uint8_t>;
-
-class AmngHeap {
- public:
-  explicit AmngHeap(size_t size) : memory_(size) {
-    mwHeap_Initialize();
-    heap_ = mwHeap_Create(memory_.data(), memory_.size());
-  }
-  ~AmngHeap() { mwHeap_Finalize(); }
-  MwHeapInterface* get() { return &heap_->interface; }
-  size_t Used() const { return mwHeap_GetUsedSize(heap_); }
-
- private:
-  std::vector<uint8_t> memory_;
-  MwHeap* heap_;
-};
 
 // An APX track: the stream header in the first chunk, then `blocks` blocks
 // of 32 samples a chunk (the stream's closing block is left out).
@@ -61,15 +47,6 @@ MovieSample::AudioTrack AmngApxTrack(const Planar& source, uint8_t channel, size
     t.chunkSamples.push_back(static_cast<uint32_t>((t.chunks.size() - 2) * 32 * blocks));
   }
   return t;
-}
-
-size_t AmngFeed(MwSj* ring, const Bytes& file, size_t at) {
-  SjChunk space;
-  mwSj_GetFreeChunk(ring, &space);
-  const size_t n = std::min(static_cast<size_t>(space.size), file.size() - at);
-  if (n > 0) std::memcpy(space.data, file.data() + at, n);
-  mwSj_CommitWrite(ring, &space, static_cast<uint32_t>(n));
-  return at + n;
 }
 
 // A UMF chunk of an audio track.
@@ -114,7 +91,7 @@ class AmngBench {
   MwSj* input() { return manager_->input; }
 
  private:
-  AmngHeap heap_;
+  mwtest::ReelTestHeap heap_;
   MwMvMovieInfo info_{};
   MwMvPlyAudioHost host_{};
   MwMvPlyAmng* manager_ = nullptr;
@@ -261,10 +238,10 @@ class AmngPipeline {
   uint32_t FreeInput() { return mwSj_GetDataSize(ring_, 0); }
 
  private:
-  void Feed() { fed_ = AmngFeed(ring_, file_, fed_); }
+  void Feed() { fed_ = mwtest::FeedReelRing(ring_, file_, fed_); }
 
   const Bytes& file_;
-  AmngHeap heap_;
+  mwtest::ReelTestHeap heap_;
   MwSj* ring_ = nullptr;
   MwSj* header_sj_ = nullptr;
   std::vector<uint8_t> work_;
@@ -616,7 +593,7 @@ TEST(MovieAudioManagerTest, WorkSizesSufficeAndShortHeapsLeaveNothing) {
                      static_cast<size_t>(track_size + manager_size / 2)}) {
     SCOPED_TRACE(cut);
     mwtest::ErrorCapture errors;
-    AmngHeap heap(full - cut);
+    mwtest::ReelTestHeap heap(full - cut);
     const size_t empty = heap.Used();
     host.error = 0;
     MwMvPlyAmng* m = mwMvPlyAmng_Create(&host, heap.get(), &info);
@@ -644,7 +621,7 @@ TEST(MovieAudioManagerTest, WorkSizesSufficeAndShortHeapsLeaveNothing) {
   EXPECT_EQ(refused_managers, 1);
   EXPECT_GE(refused_tracks, 2);
   // The front end: channels outside 1..8 make no codec.
-  AmngHeap heap(1 << 20);
+  mwtest::ReelTestHeap heap(1 << 20);
   for (int32_t channels : {0, 9}) {
     const MovieAudioCodecConfig params{MW_ADEC_KIND_HQA, 48000, channels, 1, nullptr};
     EXPECT_EQ(mwAdec_CalculateWorkSize(&params), 0);

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -36,6 +35,7 @@
 #include "middleware/mware/reel/mwreel_filereader.h"
 #include "middleware/mware/reel/mwreel_sound.h"
 #include "middleware/mware/reel/mwumf.h"
+#include "middleware/mware/reel/testsupport/reeltestsupport.h"
 #include "tools/moviesample/mpeg1encoder.h"
 #include "tools/moviesample/samplemovies.h"
 #include "tools/moviesample/umfmux.h"
@@ -337,17 +337,6 @@ PlyBytes PlyVideoStream(const PlyBytes& file) {
   return video;
 }
 
-double PlyPsnr(const PlyBytes& a, const PlyBytes& b) {
-  if (a.size() != b.size() || a.empty()) return 0.0;
-  double sum = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const double d = static_cast<double>(a[i]) - b[i];
-    sum += d * d;
-  }
-  if (sum == 0) return 99.0;
-  return 10.0 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / sum);
-}
-
 // Sign changes per second of a tone.
 double PlyCrossingsPerSecond(const std::vector<float>& pcm, double rate) {
   int32_t crossings = 0;
@@ -393,7 +382,7 @@ TEST_F(MvPlyTest, TheSampleMoviePlaysToItsEndWithFramesOnTheSoundsClock) {
     EXPECT_EQ(f.time, i * 1001u);
     EXPECT_EQ(f.unit, 30000u);
     EXPECT_GE(f.clock, static_cast<double>(f.time) / f.unit);
-    EXPECT_GE(PlyPsnr(f.y, reference[i].y), 40.0);
+    EXPECT_GE(mwtest::ReelPsnr(f.y, reference[i].y), 40.0);
   }
   // The clock ran on: the last frames were taken late in the sound.
   EXPECT_GE(driver.frames().back().clock, 11 * 1001 / 30000.0);

@@ -3,12 +3,12 @@
 // same stream; the pool's lines, the decode start, concatenation, stop and
 // restart, and damaged input.
 #include "middleware/mware/reel/mwvmpv.h"
+#include "middleware/mware/reel/testsupport/reeltestsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -104,17 +104,6 @@ std::vector<VmpvFrame> VmpvRun(MwVmpv* h, Feed feed, int32_t max_steps = 400) {
   return frames;
 }
 
-double VmpvPsnr(const VmpvBytes& a, const VmpvBytes& b) {
-  if (a.size() != b.size() || a.empty()) return 0.0;
-  double sum = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const double d = static_cast<double>(a[i]) - b[i];
-    sum += d * d;
-  }
-  if (sum == 0) return 99.0;
-  return 10.0 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / sum);
-}
-
 MovieSample::Mpeg1Pictures VmpvEncode(int frames, int b_frames, int gop = 6, int width = 96,
                                       int height = 64) {
   MovieSample::Mpeg1Options o;
@@ -185,9 +174,9 @@ TEST_F(VmpvFixture, PicturesComeOutInDisplayOrderAndMatchFfmpeg) {
       EXPECT_EQ(frames[i].info.framerate, 29970);
       EXPECT_EQ(frames[i].info.width, 96);
       EXPECT_EQ(frames[i].info.num_planes, 3);
-      EXPECT_GE(VmpvPsnr(frames[i].y, reference[i].y), 40.0);
-      EXPECT_GE(VmpvPsnr(frames[i].cb, reference[i].cb), 40.0);
-      EXPECT_GE(VmpvPsnr(frames[i].cr, reference[i].cr), 40.0);
+      EXPECT_GE(mwtest::ReelPsnr(frames[i].y, reference[i].y), 40.0);
+      EXPECT_GE(mwtest::ReelPsnr(frames[i].cb, reference[i].cb), 40.0);
+      EXPECT_GE(mwtest::ReelPsnr(frames[i].cr, reference[i].cr), 40.0);
     }
     int32_t queued = -1, ready = -1, ref = -1, taken = -1, free_entries = -1;
     mwVmpv_GetPoolStatus(h, &queued, &ready, &ref, &taken, &free_entries);
@@ -476,7 +465,7 @@ TEST_F(VmpvFixture, StopAndRestartDecodeTheStreamAgain) {
   const auto reference = Mpv1Enc::DecodeMpeg1WithFfmpeg(VmpvJoin(enc.pictures));
   ASSERT_EQ(frames.size(), reference.size());
   for (size_t i = 0; i < frames.size(); ++i)
-    EXPECT_GE(VmpvPsnr(frames[i].y, reference[i].y), 40.0) << i;
+    EXPECT_GE(mwtest::ReelPsnr(frames[i].y, reference[i].y), 40.0) << i;
   mwVmpv_Destroy(h);
 }
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/screencover.h"
 #include "common/source/module/commonlayout/scrolltext.h"
@@ -12,6 +11,7 @@
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/save/savestream.h"
 #include "common/source/system/sound/sound.h"
@@ -713,8 +713,7 @@ void Backlog::SetupLayout(LayoutAnime::LayAniPackage* package) {
   if (LayoutNodeText* text = package->GetNodeText(kLayout, "MessageText"))
     messageScroller_ = std::make_unique<ScrollText>(text, 100.0f, false);
   if (LayoutNodeText* number = package->GetNodeText(kLayout, "StageNumber"))
-    number->SetTextString(BriefingTask::ToFullWidthNumber(stageId_ % 1000 / 10, 2, true, false),
-                          true);
+    number->SetTextString(Language::ToFullWidthNumber(stageId_ % 1000 / 10, 2, true, false), true);
   if (LayoutNodeText* name = package->GetNodeText(kLayout, "StageName"))
     name->SetTextString(stageTitle_, true);
   if (LayoutNodeSwitch* isMap = package->GetNodeSwitch(kLayout, "IsMap"))

@@ -24,6 +24,7 @@
 #include "common/source/module/database/records.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -130,7 +131,7 @@ std::string CaptureList::CellValueText(int index) const {
       value += s.GetMove();
     }
   }
-  return BriefingTask::ToFullWidthNumber(value, 5, false, false);
+  return Language::ToFullWidthNumber(value, 5, false, false);
 }
 
 int CaptureList::GetEntryCount() const { return source_->Count(ICaptureListData::kAll); }
@@ -195,7 +196,7 @@ void CaptureList::Setup() {
   }
 
   if (LayoutAnime::LayoutNodeText* max = package_->GetNodeText(kListLayout, "PossessionMax"))
-    max->SetTextString(BriefingTask::ToFullWidthNumber(GetCapacity(), 3, false, false), true);
+    max->SetTextString(Language::ToFullWidthNumber(GetCapacity(), 3, false, false), true);
   for (const char* hidden : {"Dialog", "ChangeList"})
     if (LayoutAnime::LayoutNodeBase* node = package_->GetNodeBase(kListLayout, hidden))
       node->SetVisible(false, true);
@@ -416,9 +417,9 @@ void CaptureList::RefreshDetail() {
     if (spec.IsSfsCapable()) statusIcons_.push_back(4);
     const std::string level = "\u3000\uff11";
     text("LevelNum", level);
-    const std::string hp = BriefingTask::ToFullWidthNumber(
+    const std::string hp = Language::ToFullWidthNumber(
         spec.GetBaseHp() + spec.GetAbilityHpBonus(spec.GetBaseHp()), 1, false, false);
-    const std::string en = BriefingTask::ToFullWidthNumber(
+    const std::string en = Language::ToFullWidthNumber(
         spec.GetBaseEn() + static_cast<int16_t>(spec.GetAbilityEnBonus(spec.GetBaseEn())), 1, false,
         false);
     text("ParamHP", hp);
@@ -456,13 +457,13 @@ void CaptureList::RefreshDetail() {
         const int32_t magnitude = stat.bonus > 0 ? stat.bonus : -stat.bonus;
         text(stat.subText,
              std::string(Database::GetMessageText(stat.bonus > 0 ? 109082 : kPlaceholderId)) +
-                 BriefingTask::ToFullWidthNumber(magnitude, 3, false, false));
+                 Language::ToFullWidthNumber(magnitude, 3, false, false));
       }
-      text(stat.value, BriefingTask::ToFullWidthNumber(value, 1, false, false));
+      text(stat.value, Language::ToFullWidthNumber(value, 1, false, false));
       package_->GetNodeBase(kDetailLayout, stat.folder)->SetColor(tint, true);
       show(stat.sub, stat.bonus != 0);
     }
-    text("ParamMov", BriefingTask::ToFullWidthNumber(spec.GetMove(), 1, false, false));
+    text("ParamMov", Language::ToFullWidthNumber(spec.GetMove(), 1, false, false));
     package_->GetNodeBase(kDetailLayout, "MovParam")
         ->SetColor(LayoutAnime::Color4{1.0f, 1.0f, 1.0f, 1.0f}, true);
     show("SubMov", false);
@@ -615,7 +616,7 @@ void CaptureList::SetDeleteFlag(bool shown) {
 void CaptureList::UpdateCountHeader() {
   if (package_ == nullptr) return;
   const int count = GetEntryCount();
-  const std::string digits = BriefingTask::ToFullWidthNumber(count, 3, false, false);
+  const std::string digits = Language::ToFullWidthNumber(count, 3, false, false);
   const bool over = count > GetCapacity();
   const std::pair<const char*, bool> texts[] = {{"PossessionNum", !over},
                                                 {"PossessionNumRed", over}};

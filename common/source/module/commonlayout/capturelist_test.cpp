@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "common/source/module/briefing/briefingroom/briefingsorttab.h"
-#include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
@@ -25,6 +24,7 @@
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/system/drawing/texturecache.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
 #include "common/source/system/language/testsupport/residentfonts.h"
@@ -537,8 +537,8 @@ TEST_F(CaptureListValueTest, OutOfNameModeCellsShowTheValueOfTheKeyInUse) {
     const char* name;
   };
   const Case cases[] = {
-      {107071, 0, BriefingTask::ToFullWidthNumber(vanTotal, 5, false, false), "Vanguard"},
-      {107071, 1, BriefingTask::ToFullWidthNumber(skyTotal, 5, false, false), "Skyrider"},
+      {107071, 0, Language::ToFullWidthNumber(vanTotal, 5, false, false), "Vanguard"},
+      {107071, 1, Language::ToFullWidthNumber(skyTotal, 5, false, false), "Skyrider"},
       {107071, 2, "", "Output Booster"},
       {107072, 0, "\u3000６０００", "Vanguard"},                // price 120 x 50
       {107072, 2, "\u3000\u3000\u3000８０", "Output Booster"},  // price 8 x 10

@@ -10,6 +10,7 @@
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -190,7 +191,7 @@ void CharacterAbilityList::FillRow(LayoutAnime::LayoutNodeFolder* loop) {
   if (auto* name = package_->FindNodeOfClass<LayoutNodeSwitch>(kLayoutName, "NameSwitch"))
     name->SetSwitchIndex(isCursor ? 0 : 1, true);
   if (auto* stock = package_->FindNodeOfClass<LayoutNodeText>(kLayoutName, "AbilityStock")) {
-    stock->SetTextString(BriefingTask::ToFullWidthNumber(entry.count, 2, false, false), true);
+    stock->SetTextString(Language::ToFullWidthNumber(entry.count, 2, false, false), true);
     const LayoutAnime::Color4 white{1.0f, 1.0f, 1.0f, 1.0f};
     const LayoutAnime::Color4 red{1.0f, 0.0f, 0.0f, 1.0f};
     stock->SetColor(entry.count != 0 ? white : red, true);

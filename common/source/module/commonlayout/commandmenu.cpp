@@ -7,6 +7,7 @@
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -299,7 +300,7 @@ void CommandMenu::FillRow(LayoutAnime::LayAniPackage* package, int row) {
   }
   auto write = [&](const char* node, int32_t value) {
     if (LayoutAnime::LayoutNodeText* text = package->GetNodeText(layout, node)) {
-      text->SetText(BriefingTask::ToFullWidthNumber(value, 0, false, true).c_str(), false);
+      text->SetText(Language::ToFullWidthNumber(value, 0, false, true).c_str(), false);
     }
   };
   if (counts) {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/commonlayout/statusimage.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/mapinterface.h"
 #include "common/source/system/drawing/texturecache.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -26,9 +26,7 @@ namespace {
 constexpr const char* kLayout = DetailCharacterStatus::kPackage;
 constexpr float kTensionWidth = 172.0f;
 
-std::string FullWidth(int32_t value) {
-  return BriefingTask::ToFullWidthNumber(value, 0, false, true);
-}
+std::string FullWidth(int32_t value) { return Language::ToFullWidthNumber(value, 0, false, true); }
 
 // The rows of the eleven stats: the stat, its value node and the stem of
 // its bonus and style nodes.

@@ -12,6 +12,7 @@
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/tmap/window/simplestatus.h"
 #include "common/source/system/drawing/texturecache.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -45,9 +46,7 @@ constexpr int kSkillIcons = 10;
 constexpr int kCharacterAbilityRows = 8;
 constexpr int kCharacterSkillRows = 4;
 
-std::string FullWidth(int32_t value) {
-  return BriefingTask::ToFullWidthNumber(value, 0, false, true);
-}
+std::string FullWidth(int32_t value) { return Language::ToFullWidthNumber(value, 0, false, true); }
 
 int LoopIndex(LayoutNodeFolder* folder) {
   LayoutAnime::LayoutNodeLoop* loop = folder != nullptr ? folder->AsLoop() : nullptr;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/commonlayout/statusimage.h"
@@ -11,6 +10,7 @@
 #include "common/source/module/database/mapinterface.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/system/drawing/texturecache.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -36,9 +36,7 @@ constexpr Color4 kUp{0.39f, 0.78f, 1.0f, 1.0f};
 constexpr Color4 kDown{1.0f, 0.39f, 0.0f, 1.0f};
 constexpr int32_t kNoValueText = 100922;
 
-std::string FullWidth(int32_t value) {
-  return BriefingTask::ToFullWidthNumber(value, 0, false, true);
-}
+std::string FullWidth(int32_t value) { return Language::ToFullWidthNumber(value, 0, false, true); }
 
 int LoopIndex(LayoutNodeFolder* folder) {
   LayoutAnime::LayoutNodeLoop* loop = folder != nullptr ? folder->AsLoop() : nullptr;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "common/source/module/briefing/briefingroom/briefingsorttab.h"
-#include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/scrolltext.h"
@@ -13,6 +12,7 @@
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/tutorialflags.h"
 #include "common/source/system/input/inputstate.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -460,7 +460,7 @@ void QuestListBase::FillRow(LayoutAnime::LayoutNodeFolder* folder) {
   }
   const QuestListTexts& texts = GetSource().texts;
   package->GetNodeText(layout, "QuestId")
-      ->SetTextString(BriefingTask::ToFullWidthNumber(row.number, 3, true, false), true);
+      ->SetTextString(Language::ToFullWidthNumber(row.number, 3, true, false), true);
   const bool names = (flags_ & kNamesShown) != 0;
   const std::string name = names ? QuestRowName(*row.quest, texts) : row.text;
   package->GetNodeText(layout, "QuestName")->SetTextString(name, true);
@@ -582,9 +582,9 @@ void QuestListBase::Update(const TaskUpdateParam& param) {
   UpdateMarquee(&nameMarquee_, param.deltaTime);
   package->GetNodeBase(layout, "Root")->SetAlpha(fade_, true);
   package->GetNodeText(layout, "ClearNum")
-      ->SetTextString(BriefingTask::ToFullWidthNumber(cleared_, 1, false, false), true);
+      ->SetTextString(Language::ToFullWidthNumber(cleared_, 1, false, false), true);
   package->GetNodeText(layout, "TotalNum")
-      ->SetTextString(BriefingTask::ToFullWidthNumber(total_, 1, false, false), true);
+      ->SetTextString(Language::ToFullWidthNumber(total_, 1, false, false), true);
   package->GetNodeSwitch(layout, "IsVisibleQuestName")
       ->SetSwitchIndex((flags_ & kNamesShown) != 0 ? 0 : 1, true);
 }

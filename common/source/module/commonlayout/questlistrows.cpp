@@ -4,7 +4,7 @@
 #include <optional>
 #include <tuple>
 
-#include "common/source/module/briefing/briefingtask/briefingcursor.h"
+#include "common/source/system/language/fullwidthnumber.h"
 
 namespace CommonLayout {
 namespace {
@@ -90,7 +90,7 @@ std::string QuestStageTitle(const QuestInfo& quest, const QuestListTexts& texts)
                    quest.place == kSpecialStageId ? kUnknownSpecialTitle : kUnknownStageTitle);
   const bool opened = texts.stageOpened && texts.stageOpened(quest.place);
   if (Status(texts, quest.id) == 0 || !opened) return kMaskedText;
-  return "ＳＴＡＧＥ" + BriefingTask::ToFullWidthNumber(quest.place % 1000 / 10, 2, true, false) +
+  return "ＳＴＡＧＥ" + Language::ToFullWidthNumber(quest.place % 1000 / 10, 2, true, false) +
          "： " + title;
 }
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/database/mapinterface.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/system/drawing/texturecache.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -34,9 +34,7 @@ constexpr int kSkillIcons = 10;
 
 void PlaySound(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
-std::string FullWidth(int32_t value) {
-  return BriefingTask::ToFullWidthNumber(value, 0, false, true);
-}
+std::string FullWidth(int32_t value) { return Language::ToFullWidthNumber(value, 0, false, true); }
 
 // The message of `id` with its integer conversion filled in, cut to 63
 // bytes.

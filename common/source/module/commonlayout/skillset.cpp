@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/mapinterface.h"
 #include "common/source/module/tmap/listcursor.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
@@ -79,9 +79,7 @@ Drawing::TextureCache::Entry IconOf(const Military::Character* character) {
       character != nullptr ? character->getPictureId() : Database::SpecId{}));
 }
 
-std::string FullWidth(int32_t value) {
-  return BriefingTask::ToFullWidthNumber(value, 1, false, true);
-}
+std::string FullWidth(int32_t value) { return Language::ToFullWidthNumber(value, 1, false, true); }
 
 }  // namespace
 

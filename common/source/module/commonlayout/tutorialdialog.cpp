@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/database/misctables.h"
 #include "common/source/module/database/tutorialflags.h"
 #include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -333,7 +333,7 @@ void TutorialListPanel::FillRow(LayoutAnime::LayAniPackage* package, int row) {
   if (index < 0 || static_cast<size_t>(index) >= entries_.size()) return;
   const char* layout = kTutorialListPackage;
   if (LayoutAnime::LayoutNodeText* number = package->GetNodeText(layout, "NumberText"))
-    number->SetText(BriefingTask::ToFullWidthNumber(index + 1, 3, true, false).c_str(), false);
+    number->SetText(Language::ToFullWidthNumber(index + 1, 3, true, false).c_str(), false);
   if (LayoutAnime::LayoutNodeText* content = package->GetNodeText(layout, "ContentText")) {
     const char* title = Database::FindTutorial(entries_[static_cast<size_t>(index)].id).GetTitle();
     content->SetText(title != nullptr ? title : "", false);

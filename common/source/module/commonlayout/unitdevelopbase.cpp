@@ -13,6 +13,7 @@
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -327,11 +328,11 @@ void UnitDevelopBase::FillTarget(LayoutAnime::LayoutNodeFolder* loop) {
   image->SetColor(tint, true);
 
   package_->GetNodeText(kLayout, "ItemNum")
-      ->SetTextString(BriefingTask::ToFullWidthNumber(i + 1, 2, true, false), true);
+      ->SetTextString(Language::ToFullWidthNumber(i + 1, 2, true, false), true);
   if (LayAniPackage* level = package_->FindSubPackage("develop_lv")) {
     for (const char* name : {"Text_develop_lv_num", "Text_develop_lv_num_anime"})
       if (auto* text = level->FindNodeOfClass<LayoutNodeText>("develop_lv", name))
-        text->SetTextString(BriefingTask::ToFullWidthNumber(required, 2, true, false), true);
+        text->SetTextString(Language::ToFullWidthNumber(required, 2, true, false), true);
   }
   package_->GetNodeText(kLayout, "ItemSize")->SetStringId(GetSizeLabel(spec.GetSizeClass()), true);
   package_->GetNodeBase(kLayout, "ItemProduct")->SetAlpha(producible ? 1.0f : kFaded, true);
@@ -382,7 +383,7 @@ void UnitDevelopBase::ShowStat(const char* side, const char* stat, int32_t base,
     if (withSub)
       package_->GetNodeText(kLayout, (stem + "Sub").c_str())
           ->SetTextString(Text(bonus > 0 ? kPlusSign : kMinusSign) +
-                              BriefingTask::ToFullWidthNumber(std::abs(bonus), 3, false, false),
+                              Language::ToFullWidthNumber(std::abs(bonus), 3, false, false),
                           true);
     value = std::clamp(value, 10, 999);
   } else {
@@ -390,7 +391,7 @@ void UnitDevelopBase::ShowStat(const char* side, const char* stat, int32_t base,
     sub->SetVisible(false, true);
   }
   package_->GetNodeText(kLayout, stem.c_str())
-      ->SetTextString(BriefingTask::ToFullWidthNumber(value, 1, false, true), true);
+      ->SetTextString(Language::ToFullWidthNumber(value, 1, false, true), true);
 }
 
 void UnitDevelopBase::RefreshSource() {
@@ -410,11 +411,11 @@ void UnitDevelopBase::RefreshSource() {
   package_->GetNodeText(kLayout, "SrcSize")->SetStringId(GetSizeLabel(spec.GetSizeClass()), true);
   auto text = [this](const char* node, int32_t value) {
     package_->GetNodeText(kLayout, node)
-        ->SetTextString(BriefingTask::ToFullWidthNumber(value, 1, false, true), true);
+        ->SetTextString(Language::ToFullWidthNumber(value, 1, false, true), true);
   };
   if (machine_ != nullptr) {
     package_->GetNodeText(kLayout, "SrcLV")
-        ->SetTextString(BriefingTask::ToFullWidthNumber(machine_->level, 2, false, false), true);
+        ->SetTextString(Language::ToFullWidthNumber(machine_->level, 2, false, false), true);
     text("SrcHP", machine_->getMaxHp());
     text("SrcEN", machine_->getMaxEn());
     ShowStat("Src", "Atk", machine_->getBaseAttack(), machine_->getAttackBonus(), true);
@@ -467,13 +468,13 @@ void UnitDevelopBase::RefreshTarget(bool information) {
   package_->GetNodeText(kLayout, "DstSize")->SetStringId(GetSizeLabel(spec.GetSizeClass()), true);
   package_->GetNodeText(kLayout, "DstHP")
       ->SetTextString(
-          BriefingTask::ToFullWidthNumber(
-              spec.GetBaseHp() + spec.GetAbilityHpBonus(spec.GetBaseHp()), 1, false, true),
+          Language::ToFullWidthNumber(spec.GetBaseHp() + spec.GetAbilityHpBonus(spec.GetBaseHp()),
+                                      1, false, true),
           true);
   package_->GetNodeText(kLayout, "DstEN")
       ->SetTextString(
-          BriefingTask::ToFullWidthNumber(
-              spec.GetBaseEn() + spec.GetAbilityEnBonus(spec.GetBaseEn()), 1, false, true),
+          Language::ToFullWidthNumber(spec.GetBaseEn() + spec.GetAbilityEnBonus(spec.GetBaseEn()),
+                                      1, false, true),
           true);
   ShowStat("Dst", "Atk", spec.GetBaseAttack(), spec.GetAbilityAttackBonus(spec.GetBaseAttack()),
            true);

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/mapinterface.h"
 #include "common/source/module/database/records.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
@@ -114,7 +114,7 @@ void SetTensionGauge(LayAniPackage* package, const Military::Character* characte
       node->SetPositionX(cursor, true);
   }
   if (auto* text = Find<LayoutAnime::LayoutNodeText>(package, "MPValue"))
-    text->SetTextString(BriefingTask::ToFullWidthNumber(tension, 1, false, false), true);
+    text->SetTextString(Language::ToFullWidthNumber(tension, 1, false, false), true);
   if (maximum <= 0) {
     SetRect(package, "RedRect", size.width, size.height);
     return;

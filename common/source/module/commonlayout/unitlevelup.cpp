@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/commonlayout/statusimage.h"
@@ -15,6 +14,7 @@
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/tmap/listcursor.h"
 #include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -68,9 +68,7 @@ constexpr uint8_t kTimerBits[4] = {UnitLevelup::kRightBit, UnitLevelup::kLeftBit
 
 void PlaySound(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
-std::string FullWidth(int32_t value) {
-  return BriefingTask::ToFullWidthNumber(value, 1, false, true);
-}
+std::string FullWidth(int32_t value) { return Language::ToFullWidthNumber(value, 1, false, true); }
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/topbganime.h"
@@ -17,6 +16,7 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/telemetry/kpititleplay.h"
 #include "common/source/system/core/appflags.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/save/saveicon.h"
 #include "common/source/system/sound/sound.h"
@@ -686,7 +686,7 @@ void SaveLoadLayout::SetUp(LayoutAnime::LayAniPackage* package) {
   }
   SetVisible(package, layout, "TrialLoop", false);
   SetText(package, layout, "CapitalText",
-          BriefingTask::ToFullWidthNumber(Briefing::GetCapital(), 0, false, false));
+          Language::ToFullWidthNumber(Briefing::GetCapital(), 0, false, false));
   const bool information = SystemBuffer::GetConfigParameter().Get(
                                SystemBuffer::ConfigParameter::kHideInformationLine) == 0 &&
                            !skip;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/source/module/groupdispatch/layouthelpers.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -64,7 +65,7 @@ bool GroupDispatchCaptureList::Update(const TaskUpdateParam* param) {
   }
   if (!running) return false;
   const int still = GetStillToRelease();
-  const std::string digits = FormatFullWidthNumber(still, false);
+  const std::string digits = Language::ToFullWidthNumber(still);
   for (LayoutAnime::LayoutNodeText* counter : {counterWhite_, counterRed_}) {
     if (counter == nullptr) continue;
     counter->SetTextString(digits, true);

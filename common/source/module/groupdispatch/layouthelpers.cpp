@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
@@ -16,8 +17,6 @@ namespace {
 constexpr std::string_view kLayoutFolder = "data/layout/group_dispatch/";
 constexpr std::array<std::string_view, 10> kFullWidthDigits = {"０", "１", "２", "３", "４",
                                                                "５", "６", "７", "８", "９"};
-constexpr std::string_view kFullWidthPlus = "＋";
-constexpr std::string_view kFullWidthMinus = "－";
 constexpr std::string_view kFullWidthColon = "：";
 constexpr std::string_view kFullWidthSlash = "／";
 constexpr std::string_view kFullWidthPercent = "％";
@@ -45,21 +44,9 @@ std::string MakeLayoutPath(std::string_view name) {
   return path;
 }
 
-std::string FormatFullWidthNumber(int64_t value, bool withSign) {
-  // Work on the unsigned magnitude so the lowest 64-bit value has digits too.
-  uint64_t magnitude =
-      value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  std::string digits;
-  do {
-    digits.insert(0, kFullWidthDigits[magnitude % 10]);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (withSign && value != 0) digits.insert(0, value > 0 ? kFullWidthPlus : kFullWidthMinus);
-  return digits;
-}
-
 std::string FormatPercent(int64_t value, bool withSign) {
-  std::string text = FormatFullWidthNumber(value, withSign);
+  std::string text =
+      withSign ? Language::ToSignedFullWidthNumber(value) : Language::ToFullWidthNumber(value);
   text.append(kFullWidthPercent);
   return text;
 }
@@ -72,14 +59,14 @@ std::string FormatRate(float rate) {
 }
 
 std::string FormatFraction(int64_t numerator, int64_t denominator) {
-  std::string text = FormatFullWidthNumber(numerator, false);
+  std::string text = Language::ToFullWidthNumber(numerator);
   text.append(kFullWidthSlash);
-  text.append(FormatFullWidthNumber(denominator, false));
+  text.append(Language::ToFullWidthNumber(denominator));
   return text;
 }
 
 std::string FormatOptionalNumber(std::optional<int64_t> value) {
-  return value.has_value() ? FormatFullWidthNumber(*value, false) : std::string(kUnknownNumber);
+  return value.has_value() ? Language::ToFullWidthNumber(*value) : std::string(kUnknownNumber);
 }
 
 std::string FormatDuration(int64_t seconds) {

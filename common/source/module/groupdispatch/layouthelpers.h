@@ -19,11 +19,9 @@ namespace GroupDispatch {
 // finds its package there, and the package's layout carries the same name.
 std::string MakeLayoutPath(std::string_view name);
 
-// The decimal digits of |value| in full-width digits ("０" for 0); with
-// |withSign| a positive value gets "＋" and a negative one "－" in front,
-// without it no sign is written.
-std::string FormatFullWidthNumber(int64_t value, bool withSign);
-// The number as above followed by "％".
+// The full-width digits of |value| followed by "％"; with |withSign| a
+// positive value gets "＋" and a negative one "－" in front, without it no
+// sign is written.
 std::string FormatPercent(int64_t value, bool withSign);
 // A rate 0..1 as a whole percent (truncated, clamped to 0..100; not a
 // number reads 0), without sign.

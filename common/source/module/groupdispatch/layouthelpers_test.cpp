@@ -13,27 +13,6 @@ TEST(GroupDispatchLayoutPath, PackagesLieInTheGroupDispatchFolderUnderTheirName)
             "data/layout/group_dispatch/group_dispatch_save_process.zip");
 }
 
-TEST(GroupDispatchFullWidthNumber, WritesFullWidthDigitsAndOnlyTheRequestedSign) {
-  struct Case {
-    int64_t value;
-    bool withSign;
-    const char* text;
-  };
-  const Case cases[] = {
-      {0, false, "０"},
-      {0, true, "０"},
-      {7, false, "７"},
-      {-12, false, "１２"},
-      {-12, true, "－１２"},
-      {305, true, "＋３０５"},
-      {LLONG_MIN, true, "－９２２３３７２０３６８５４７７５８０８"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(GroupDispatch::FormatFullWidthNumber(c.value, c.withSign), c.text)
-        << c.value << " sign " << c.withSign;
-  }
-}
-
 TEST(GroupDispatchTexts, PercentRateFractionAndOptionalNumbersAreFullWidth) {
   EXPECT_EQ(GroupDispatch::FormatPercent(45, false), "４５％");
   EXPECT_EQ(GroupDispatch::FormatPercent(-5, true), "－５％");

@@ -7,6 +7,7 @@
 #include "common/source/module/groupdispatch/dispatchrecord.h"
 #include "common/source/module/groupdispatch/layouthelpers.h"
 #include "common/source/module/groupdispatch/observers.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -32,7 +33,7 @@ LayoutAnime::LayoutNodeText* FindText(LayoutAnime::LayAniObject* layout, const c
 }
 
 void SetNumberText(LayoutAnime::LayoutNodeText* node, int32_t count) {
-  if (node != nullptr) node->SetTextString(FormatFullWidthNumber(count, false), true);
+  if (node != nullptr) node->SetTextString(Language::ToFullWidthNumber(count), true);
 }
 
 bool Contains(const std::vector<int32_t>& list, int32_t group) {

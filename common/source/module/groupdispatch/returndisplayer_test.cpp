@@ -20,6 +20,7 @@
 #include "common/source/module/groupdispatch/layouthelpers.h"
 #include "common/source/module/groupdispatch/observers.h"
 #include "common/source/system/file/zip.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
@@ -196,9 +197,9 @@ TEST_F(ReturnDisplayerTest, CountChangesQueueAndPlayOneAfterTheOther) {
       played.push_back(*shown.GetRunningChange());
       shownCounts.push_back(shown.GetShownCount());
       EXPECT_EQ(NumberText("current_num_text"),
-                FormatFullWidthNumber(shown.GetRunningChange()->first, false));
+                Language::ToFullWidthNumber(shown.GetRunningChange()->first));
       EXPECT_EQ(NumberText("next_num_text_appear"),
-                FormatFullWidthNumber(shown.GetRunningChange()->second, false));
+                Language::ToFullWidthNumber(shown.GetRunningChange()->second));
     }
     return !shown.GetRunningChange().has_value() && shown.GetQueuedChanges().empty();
   }));

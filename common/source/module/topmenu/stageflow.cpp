@@ -22,6 +22,7 @@
 #include "common/source/module/topmenu/topmenutop.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -487,7 +488,7 @@ void TopMenuStageFlow::OnCellItem(int repetition) {
   if (auto* mark = package_->GetNodeBase(kLayout, "TextNew"))
     mark->SetVisible(Briefing::StageClearBuffer::IsNew(entry.stageId) != 0, false);
   if (auto* number = package_->GetNodeText(kLayout, "StageNum"))
-    number->SetText(BriefingTask::ToFullWidthNumber(row + 1, 2, true, false).c_str(), false);
+    number->SetText(Language::ToFullWidthNumber(row + 1, 2, true, false).c_str(), false);
 }
 
 void TopMenuStageFlow::OnUnitItem(int repetition) {

@@ -14,6 +14,7 @@
 #include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/module/topmenu/topmenutop.h"
 #include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
@@ -279,7 +280,7 @@ void TopMenuStageSelect::UpdateStageView() {
     title->SetText(text != nullptr ? text : "", true);
   }
   if (auto* number = package_->GetNodeText(kLayoutName, "Stage_No"))
-    number->SetText(BriefingTask::ToFullWidthNumber(cursor_ + 1, 2, true, false).c_str(), true);
+    number->SetText(Language::ToFullWidthNumber(cursor_ + 1, 2, true, false).c_str(), true);
   if (auto* clear = package_->GetNodeBase(kLayoutName, "CLEAR"))
     clear->SetVisible(stage && Briefing::StageClearBuffer::IsCleared(stage.GetId(), kAnyLevel),
                       true);

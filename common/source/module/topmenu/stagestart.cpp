@@ -17,6 +17,7 @@
 #include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/module/topmenu/topmenusaveload.h"
 #include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -208,7 +209,7 @@ void TopMenuStageStart::BindLayout() {
   }
   BindRows();
   if (auto* number = package_->GetNodeText(kLayoutName, "Stage_No"))
-    number->SetText(BriefingTask::ToFullWidthNumber(stageIndex_ + 1, 2, true, false).c_str(), true);
+    number->SetText(Language::ToFullWidthNumber(stageIndex_ + 1, 2, true, false).c_str(), true);
   BuildUnitList();
   BuildPowerUps(true);
   package_->SetVisible(!powerUps_.empty(), kHolderLayout);
@@ -432,7 +433,7 @@ void TopMenuStageStart::UpdateView() {
     title->SetText(text != nullptr ? text : "", true);
   }
   if (auto* bonus = package_->GetNodeText(kLayoutName, "Bonus"))
-    bonus->SetText(BriefingTask::ToFullWidthNumber(GetBonus(), 0, false, false).c_str(), true);
+    bonus->SetText(Language::ToFullWidthNumber(GetBonus(), 0, false, false).c_str(), true);
   if (!stage_) return;
   LayoutAnime::LayoutTexture* textures = Task()->GetLayoutTexture();
   const std::string picture = "st_bg" + StageCode(stage_.GetId()) + "_l";

@@ -48,6 +48,7 @@
 #include "common/source/module/topmenu/topmenutop.h"
 #include "common/source/module/topmenu/topprofannounce.h"
 #include "common/source/system/file/zip.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
 #include "common/source/system/language/testsupport/residentfonts.h"
@@ -756,7 +757,7 @@ TEST_F(TopMenuTest, StageStartWritesTheChoiceAndLeavesForTheOpeningTalk) {
   EXPECT_EQ(start->GetBonus(), 1500);
   Frame(Input::kUp);
   EXPECT_STREQ(task_->GetPackage()->GetNodeText("StageStart", "Bonus")->GetText(),
-               BriefingTask::ToFullWidthNumber(1510, 0, false, false).c_str());
+               Language::ToFullWidthNumber(1510, 0, false, false).c_str());
 
   native::testing::LogCapture logged;
   Frame(Input::kConfirm);
@@ -1435,7 +1436,7 @@ TEST_F(TopMenuTest, TheCollectionAnnouncementRecordsTheFirstRateAndLaterShowsThe
     return std::string(package->GetNodeText(TopProfAnnounce::kLayout, node)->GetText());
   };
   auto number = [](uint32_t value) {
-    return BriefingTask::ToFullWidthNumber(static_cast<int32_t>(value), 0, false, false);
+    return Language::ToFullWidthNumber(static_cast<int32_t>(value), 0, false, false);
   };
   // The sample tables give a rate of 0 (no profile collected).
   const struct {

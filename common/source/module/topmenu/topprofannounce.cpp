@@ -3,6 +3,7 @@
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/database/warrecord.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -17,9 +18,8 @@ constexpr int kSameAnimation = 2;
 
 void TopProfAnnounce::SetNumber(const char* node, uint32_t value) {
   if (auto* text = package_->GetNodeText(kLayout, node))
-    text->SetText(
-        BriefingTask::ToFullWidthNumber(static_cast<int32_t>(value), 0, false, false).c_str(),
-        true);
+    text->SetText(Language::ToFullWidthNumber(static_cast<int32_t>(value), 0, false, false).c_str(),
+                  true);
 }
 
 void TopProfAnnounce::Start() {

@@ -133,24 +133,4 @@ void StopBgm(float fadeTime) {
 
 int GetPlayingBgmNo() { return Sound::Specific::GetBgm().CurrentTrack(); }
 
-std::string ToFullWidthNumber(int32_t value, int width, bool zeroPad, bool withMinus) {
-  static const char* const kDigits[] = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
-  static const char kSpace[] = "\xE3\x80\x80";  // U+3000
-  // Negated in unsigned arithmetic, so the most negative value keeps its
-  // magnitude 2^31.
-  const uint32_t magnitude =
-      value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-  std::string digits;
-  uint32_t rest = magnitude;
-  do {
-    digits.insert(0, kDigits[rest % 10]);
-    rest /= 10;
-  } while (rest != 0);
-  const int count = static_cast<int>(digits.size() / 3);
-  std::string out;
-  if (withMinus && value < 0) out = "－";
-  for (int i = count; i < width; ++i) out += zeroPad ? kDigits[0] : kSpace;
-  return out + digits;
-}
-
 }  // namespace BriefingTask

@@ -47,10 +47,4 @@ void StopBgm(float fadeTime);
 // The number of the music now playing (-1 for none).
 int GetPlayingBgmNo();
 
-// Full-width digits "０".."９" of the magnitude of `value` (one digit for
-// 0), filled in front up to `width` characters with "０" (zeroPad) or
-// the full-width space; with withMinus a negative value gets "－" in
-// front of everything (the sign does not count towards the width).
-std::string ToFullWidthNumber(int32_t value, int width, bool zeroPad, bool withMinus);
-
 }  // namespace BriefingTask

@@ -155,15 +155,5 @@ TEST_F(CursorTest, MusicCallsUseTheirFadeOnceAndKeepThePlayersParameters) {
   bgm.GetParams().fadeTime = -1.0f;
 }
 
-TEST(FullWidthNumbers, DigitsArePaddedWithZerosOrSpacesAndSignedOnRequest) {
-  EXPECT_EQ(ToFullWidthNumber(-42, 4, true, true), "－００４２");
-  EXPECT_EQ(ToFullWidthNumber(7, 3, false, false), "\u3000\u3000７");
-  EXPECT_EQ(ToFullWidthNumber(0, 0, true, true), "０");
-  EXPECT_EQ(ToFullWidthNumber(-5, 1, true, false), "５");
-  EXPECT_EQ(ToFullWidthNumber(1234, 2, true, true), "１２３４");
-  EXPECT_EQ(ToFullWidthNumber(2147483647, 0, false, false), "２１４７４８３６４７");
-  EXPECT_EQ(ToFullWidthNumber(INT32_MIN, 0, false, true), "－２１４７４８３６４８");
-}
-
 }  // namespace
 }  // namespace BriefingTask

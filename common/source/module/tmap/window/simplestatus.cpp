@@ -1,6 +1,6 @@
 #include "common/source/module/tmap/window/simplestatus.h"
 
-#include "common/source/module/briefing/briefingtask/briefingcursor.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -8,9 +8,7 @@
 namespace TMap {
 
 namespace {
-std::string FullWidth(int32_t value) {
-  return BriefingTask::ToFullWidthNumber(value, 0, false, true);
-}
+std::string FullWidth(int32_t value) { return Language::ToFullWidthNumber(value, 0, false, true); }
 }  // namespace
 
 void SimpleStatus::Fill(LayoutAnime::LayAniPackage* package, const Military::Machine* machine,

@@ -40,6 +40,10 @@ bool ResourceLoader::ReadSucceeded() const {
          file_->getData() != nullptr;
 }
 
+bool ResourceLoader::ReadArchive(int32_t kind) {
+  return ReadSucceeded() && file_->detectArchive() == kind && file_->getArchive() != nullptr;
+}
+
 void ResourceLoader::CloseFile() {
   if (file_ != nullptr) file_->close();
   file_.reset();
@@ -81,8 +85,7 @@ void TxdLoader::Update() {
   }
   if (state_ == kReading) {
     if (!ReadEnded()) return;
-    if (!ReadSucceeded() || file_->detectArchive() != File::kArchiveTxd ||
-        file_->getTxd() == nullptr) {
+    if (!ReadArchive(File::kArchiveTxd)) {
       state_ = kFailed;
       Release();
       return;
@@ -217,8 +220,7 @@ void ZipLoader::Update() {
       return;
     case kReading:
       if (!ReadEnded()) return;
-      if (!ReadSucceeded() || file_->detectArchive() != File::kArchiveZip ||
-          file_->getZip() == nullptr) {
+      if (!ReadArchive(File::kArchiveZip)) {
         state_ = kFailed;
         Release();
         return;

@@ -87,6 +87,9 @@ class ResourceLoader {
   bool ReadEnded();
   // The request ended with its data loaded.
   bool ReadSucceeded() const;
+  // The request ended with its data loaded and holding an archive of
+  // `kind` (File::ArchiveType), whose view is now attached to file_.
+  bool ReadArchive(int32_t kind);
   void CloseFile();
 
   std::unique_ptr<File::Handle> file_;

@@ -15,6 +15,7 @@
 #include "common/source/module/telemetry/kpiservice.h"
 #include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/module/tmap/testsupport/mapscenes.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
@@ -58,17 +59,7 @@ class MapSceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RootJournal().clear();
-    for (int i = Scene::kFirst; i <= Scene::kLast; ++i) Scene::SetFactory(i, nullptr);
-    RootTask::RegisterScene();
-    Kpi::Settings settings;
-    settings.baseUrl = "https://telemetry.invalid/000000/api/";
-    Kpi::SetSettings(settings);
-    Agreement::GetSystemParameter().SetAnalyticsConsent(true);
-    Kpi::Initialize();
-    Kpi::GetOfflineDataBank().Clear();
-    Army::initTable();
-    ASSERT_TRUE(GameState::initPools());
-    GameFlags::Clear(false);
+    ASSERT_NO_FATAL_FAILURE(TMapTest::PrepareMapScenes());
     Restart();
   }
   void TearDown() override {

@@ -19,6 +19,7 @@
 #include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
+#include "common/source/module/tmap/testsupport/mapscenes.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
@@ -128,17 +129,7 @@ class FakeReloader final : public Task, public ResourceReloadManager::Reloader {
 class MapHandOverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int i = Scene::kFirst; i <= Scene::kLast; ++i) Scene::SetFactory(i, nullptr);
-    RootTask::RegisterScene();
-    Kpi::Settings settings;
-    settings.baseUrl = "https://telemetry.invalid/000000/api/";
-    Kpi::SetSettings(settings);
-    Agreement::GetSystemParameter().SetAnalyticsConsent(true);
-    Kpi::Initialize();
-    Kpi::GetOfflineDataBank().Clear();
-    Army::initTable();
-    ASSERT_TRUE(GameState::initPools());
-    GameFlags::Clear(false);
+    ASSERT_NO_FATAL_FAILURE(TMapTest::PrepareMapScenes());
     ::RootTask::ResetFirstBootForTest();
     Game::ResetAppFlagsForTest();
     host_.AddChild(TaskCreateInfo(new ::RootTask, "RootTask"), 1);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/tmap/testsupport/taskregistryfixture.h"
+
 namespace TMap {
 namespace {
 
@@ -62,17 +64,14 @@ class RecordingMapListener : public Task::EventListener {
   bool detach_;
 };
 
-class MapTaskRegistryTest : public ::testing::Test {
+class MapTaskRegistryTest : public TMapTest::TaskRegistryFixture {
  protected:
   void SetUp() override {
     MapTaskJournal().clear();
-    SetRoot(&registry_);
-    Input::ClearButtonState(buttons_);
-    Input::ClearMouseState(mouse_);
+    TaskRegistryFixture::SetUp();
   }
   void TearDown() override {
-    registry_.DestroyTasks();
-    SetRoot(nullptr);
+    TaskRegistryFixture::TearDown();
     MapTaskJournal().clear();
   }
   RecordingMapTask* Add(const char* name, uint16_t id, bool input, int32_t priority) {
@@ -81,20 +80,12 @@ class MapTaskRegistryTest : public ::testing::Test {
     return task;
   }
   // One frame as the root runs it: merge, then one pass.
-  void Frame(uint32_t triggered = 0) {
-    buttons_.triggered = triggered;
-    registry_.MergeNewTasks();
-    registry_.RunPass(TaskParam{&buttons_, &mouse_, 0.016f, 0});
-  }
+  void Frame(uint32_t triggered = 0) { RunRegistryFrame(0.016f, triggered); }
   std::vector<int32_t> LivePriorities() const {
     std::vector<int32_t> out;
     for (const Task* task : registry_.GetLiveTasks()) out.push_back(task->GetPriority());
     return out;
   }
-
-  TaskRegistry registry_;
-  Input::ButtonState buttons_{};
-  Input::MouseState mouse_{};
 };
 
 TEST_F(MapTaskRegistryTest, MergingPlacesLastTasksAfterTheLastNonNegativePriority) {

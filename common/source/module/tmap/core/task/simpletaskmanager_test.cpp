@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/tmap/testsupport/taskregistryfixture.h"
+
 namespace TMap {
 namespace {
 
@@ -44,17 +46,14 @@ class StmWatcher : public Task::EventListener {
   void OnTaskRemoved(Task*) override { StmJournal().push_back("watcher:removed"); }
 };
 
-class SimpleTaskManagerTest : public ::testing::Test {
+class SimpleTaskManagerTest : public TMapTest::TaskRegistryFixture {
  protected:
   void SetUp() override {
     StmJournal().clear();
-    SetRoot(&registry_);
-    Input::ClearButtonState(buttons_);
-    Input::ClearMouseState(mouse_);
+    TaskRegistryFixture::SetUp();
   }
   void TearDown() override {
-    registry_.DestroyTasks();
-    SetRoot(nullptr);
+    TaskRegistryFixture::TearDown();
     StmJournal().clear();
   }
   // A manager of `names`, run by the registry with the focus.
@@ -72,15 +71,9 @@ class SimpleTaskManagerTest : public ::testing::Test {
   // One frame of `seconds`; the journal of that frame.
   std::vector<std::string> Frame(float seconds, uint32_t triggered = 0) {
     StmJournal().clear();
-    buttons_.triggered = triggered;
-    registry_.MergeNewTasks();
-    registry_.RunPass(TaskParam{&buttons_, &mouse_, seconds, 0});
+    RunRegistryFrame(seconds, triggered);
     return StmJournal();
   }
-
-  TaskRegistry registry_;
-  Input::ButtonState buttons_{};
-  Input::MouseState mouse_{};
 };
 
 using Journal = std::vector<std::string>;

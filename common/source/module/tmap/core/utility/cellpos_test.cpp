@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/testsupport/tengrid.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/renderer/testsupport/drawmanagerwindow.h"
@@ -46,9 +47,7 @@ TEST(CellPosTest, ComparesOrdersAndAddsInSixteenBits) {
 
 TEST(CellPosTest, WorldPositionsScaleByTheGridSize) {
   ScriptTest::DataFolder folder;
-  folder.Write(kMapConstantPath, "GridSize = 10");
-  ResetMapConstants();
-  ASSERT_TRUE(LoadMapConstants());
+  ASSERT_NO_FATAL_FAILURE(TMapTest::LoadTenUnitGrid(&folder));
   EXPECT_EQ((CellPos{2, 3}).ToWorld(false), (dav::math::Vector3{20.0f, 0.0f, 30.0f}));
   EXPECT_EQ((CellPos{2, 3}).ToWorld(true), (dav::math::Vector3{25.0f, 0.0f, 35.0f}));
   EXPECT_EQ((CellPos{-1, 0}).ToWorld(true), (dav::math::Vector3{-5.0f, 0.0f, 5.0f}));
@@ -67,9 +66,7 @@ class CellPosScreenTest : public dav::testing::DrawManagerWindowTest {
 
 TEST_F(CellPosScreenTest, CellsProjectThroughTheDefaultCamera) {
   ScriptTest::DataFolder folder;
-  folder.Write(kMapConstantPath, "GridSize = 10");
-  ResetMapConstants();
-  ASSERT_TRUE(LoadMapConstants());
+  ASSERT_NO_FATAL_FAILURE(TMapTest::LoadTenUnitGrid(&folder));
   dav::Camera* camera = dav::DrawManager::Get3dLayers().defaultLayer->view->camera;
   ASSERT_NE(camera, nullptr);
   camera->SetPosition({0.0f, 0.0f, 100.0f});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/testsupport/tengrid.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/renderer/testsupport/drawmanagerwindow.h"
@@ -347,9 +348,7 @@ Input::MouseState GeoPointer(float x, float y) {
 
 TEST(MapGeometryTest, WithoutACameraThePointersXIsTheGroundX) {
   ScriptTest::DataFolder folder;
-  folder.Write(kMapConstantPath, "GridSize = 10");
-  ResetMapConstants();
-  ASSERT_TRUE(LoadMapConstants());
+  ASSERT_NO_FATAL_FAILURE(TMapTest::LoadTenUnitGrid(&folder));
   struct Case {
     float x, y;
     CellPos cell;
@@ -373,9 +372,7 @@ class MapGeometryScreenTest : public dav::testing::DrawManagerWindowTest {
 
 TEST_F(MapGeometryScreenTest, CellsOnScreenTurnBackIntoTheirCells) {
   ScriptTest::DataFolder folder;
-  folder.Write(kMapConstantPath, "GridSize = 10");
-  ResetMapConstants();
-  ASSERT_TRUE(LoadMapConstants());
+  ASSERT_NO_FATAL_FAILURE(TMapTest::LoadTenUnitGrid(&folder));
   dav::Camera* camera = dav::DrawManager::Get3dLayers().defaultLayer->view->camera;
   ASSERT_NE(camera, nullptr);
   camera->SetPosition({20.0f, 80.0f, 90.0f});

@@ -4,13 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "common/source/module/briefing/briefingtask/briefingcursor.h"
-
 namespace TMap {
-
-std::string ToFullWidthNumber(int32_t value, int minDigits) {
-  return BriefingTask::ToFullWidthNumber(value, minDigits, true, true);
-}
 
 std::vector<std::string> SplitString(std::string_view text, char delimiter) {
   std::vector<std::string> pieces;

@@ -1,6 +1,6 @@
 #pragma once
 // Small text functions of the map's windows, scripts and messages:
-// full-width numbers (UTF-8), splitting, number parsing and null checks.
+// splitting, number parsing and null checks.
 // printf-style formatting is TMap::FormatString (tmap/formatstring.h).
 
 #include <cstdint>
@@ -9,11 +9,6 @@
 #include <vector>
 
 namespace TMap {
-
-// The decimal digits of the value in full-width forms "０".."９" (UTF-8),
-// filled in front with "０" up to `minDigits` digits; a negative value
-// gets "－" before the filling zeros. 0 reads "０".
-std::string ToFullWidthNumber(int32_t value, int minDigits);
 
 // The pieces between the delimiters, as a line reader with that delimiter
 // reads them: empty pieces inside are kept, nothing follows a final

@@ -9,21 +9,6 @@
 namespace TMap {
 namespace {
 
-TEST(MapTextTest, FullWidthNumbersAreUtf8WithTheMinusBeforeTheZeros) {
-  struct Case {
-    int32_t value;
-    int minDigits;
-    const char* text;
-  };
-  for (const Case& c :
-       {Case{-5, 3, "\xEF\xBC\x8D\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x95"},  // －００５
-        Case{0, 0, "０"}, Case{0, 2, "００"}, Case{1234, 2, "１２３４"}, Case{907, 5, "００９０７"},
-        Case{-60, 0, "－６０"}, Case{INT32_MAX, 0, "２１４７４８３６４７"},
-        Case{INT32_MIN, 0, "－２１４７４８３６４８"}}) {
-    EXPECT_EQ(ToFullWidthNumber(c.value, c.minDigits), c.text) << c.value << " " << c.minDigits;
-  }
-}
-
 TEST(MapTextTest, SplittingKeepsInnerEmptyPiecesButNoneAfterAFinalDelimiter) {
   using Pieces = std::vector<std::string>;
   struct Case {

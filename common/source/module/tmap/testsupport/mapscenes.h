@@ -1,0 +1,36 @@
+#pragma once
+// Test set-up shared by the map's scene-switch tests: the program's scene
+// switch with only the map's scene registered, telemetry consented but
+// sending to an address that never answers (events stay in the offline
+// bank, emptied here), and the army table, game pools and flags fresh.
+
+#include <gtest/gtest.h>
+
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/scene.h"
+#include "common/source/module/telemetry/kpiservice.h"
+#include "common/source/module/telemetry/systemparameter.h"
+#include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/system/telemetry/kpisettings.h"
+#include "common/source/system/telemetry/offlinedatabank.h"
+
+namespace TMapTest {
+
+// Call as ASSERT_NO_FATAL_FAILURE(PrepareMapScenes()).
+inline void PrepareMapScenes() {
+  for (int i = Scene::kFirst; i <= Scene::kLast; ++i) Scene::SetFactory(i, nullptr);
+  TMap::RootTask::RegisterScene();
+  Kpi::Settings settings;
+  settings.baseUrl = "https://telemetry.invalid/000000/api/";
+  Kpi::SetSettings(settings);
+  Agreement::GetSystemParameter().SetAnalyticsConsent(true);
+  Kpi::Initialize();
+  Kpi::GetOfflineDataBank().Clear();
+  Army::initTable();
+  ASSERT_TRUE(GameState::initPools());
+  GameFlags::Clear(false);
+}
+
+}  // namespace TMapTest
