@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,9 @@
 
 namespace CommonLayout {
 namespace {
+
+// Room for a loaded two-core machine to read the list's packages.
+constexpr std::chrono::seconds kPackageWait{30};
 
 using LayoutSample::kMapQuestListLayoutName;
 
@@ -81,11 +85,14 @@ class MapQuestListTest : public ::testing::Test {
     list.Start();
     // The embedded packages are read on the file thread.
     LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
-    for (int i = 0; i < 100000 && !manager.IsPackageReady(kMapQuestListLayoutName) &&
-                    !manager.IsPackageFailed(kMapQuestListLayoutName);
-         ++i) {
+    // Bounded by time, not by a count of yields: a loaded machine can take
+    // seconds to read the package, a hang still ends the wait.
+    const auto deadline = std::chrono::steady_clock::now() + kPackageWait;
+    while (!manager.IsPackageReady(kMapQuestListLayoutName) &&
+           !manager.IsPackageFailed(kMapQuestListLayoutName) &&
+           std::chrono::steady_clock::now() < deadline) {
       manager.UpdateNoInput(0.0f);
-      std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(manager.IsPackageReady(kMapQuestListLayoutName));
     for (int i = 0; i < 20 && list.GetState() != QuestListBase::kList; ++i) Frame(list);
