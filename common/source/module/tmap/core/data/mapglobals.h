@@ -1,6 +1,6 @@
 #pragma once
 // The map mode's module-level values: fixed tables, texts and colours the
-// map's Parts share, and the little state that lives for the whole
+// map's tasks share, and the little state that lives for the whole
 // program (the current stage record, the script cursor colour). The
 // colours and sizes read from "data/resident/MapConstant.luac" are in
 // mapconstants.h. Main thread only.
