@@ -18,6 +18,21 @@ using testing::Ramp;
 constexpr uint32_t kDdsTestRgbaMasks[4] = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
 constexpr uint32_t kDdsTestBgraMasks[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
 
+// A refused file reports one line naming its fault and leaves the
+// caller's image as it was.
+void ExpectRefused(const std::vector<uint8_t>& file, const char* message) {
+  DdsDecoder decoder(file.data(), static_cast<uint32_t>(file.size()));
+  DecodedImage image;
+  image.width = 77;
+  native::testing::LogCapture logged;
+  EXPECT_FALSE(decoder.ReadImage(&image, 0));
+  const std::string out = logged.Text();
+  EXPECT_EQ(out.rfind("## dav::DdsDecoder::ReadImage - ", 0), 0u) << out;
+  EXPECT_NE(out.find(message), std::string::npos) << out;
+  EXPECT_EQ(image.width, 77u);
+  EXPECT_TRUE(image.pixels.empty());
+}
+
 // Each accepted four-character code gives its block format and the size
 // from the header; the pixel copy stays empty.
 TEST(DdsDecoderTest, BlockFormatsAndSize) {
@@ -78,15 +93,7 @@ TEST(DdsDecoderTest, RefusesBadHeaders) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DdsDecoder decoder(c.file.data(), static_cast<uint32_t>(c.file.size()));
-    DecodedImage image;
-    image.width = 77;
-    native::testing::LogCapture logged;
-    EXPECT_FALSE(decoder.ReadImage(&image, 0));
-    const std::string out = logged.Text();
-    EXPECT_EQ(out.rfind("## dav::DdsDecoder::ReadImage - ", 0), 0u) << out;
-    EXPECT_NE(out.find(c.message), std::string::npos) << out;
-    EXPECT_EQ(image.width, 77u);
+    ExpectRefused(c.file, c.message);
   }
 }
 
@@ -206,16 +213,7 @@ TEST(DdsDecoderTest, RefusesHostileUncompressedHeaders) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DdsDecoder decoder(c.file.data(), static_cast<uint32_t>(c.file.size()));
-    DecodedImage image;
-    image.width = 77;
-    native::testing::LogCapture logged;
-    EXPECT_FALSE(decoder.ReadImage(&image, 0));
-    const std::string out = logged.Text();
-    EXPECT_EQ(out.rfind("## dav::DdsDecoder::ReadImage - ", 0), 0u) << out;
-    EXPECT_NE(out.find(c.message), std::string::npos) << out;
-    EXPECT_EQ(image.width, 77u);
-    EXPECT_TRUE(image.pixels.empty());
+    ExpectRefused(c.file, c.message);
   }
 }
 
