@@ -9,6 +9,7 @@
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "native/log.h"
 
 namespace TMap {
@@ -26,14 +27,17 @@ class StandInFirstCommand final : public Task {
   void Initialize(const TaskParam& param) override {
     (void)param;
     native::Log(
-        ">> [TMap::RootTask] player turn not built yet; Confirm clears the stage, Cancel ends at "
-        "the title\n");
+        ">> [TMap::RootTask] player turn not built yet; Confirm or a primary click clears the "
+        "stage, Cancel or a secondary click ends at the title\n");
   }
   void Update(const TaskParam& param) override {
-    if (param.buttons->IsTriggered(Input::kConfirm)) {
+    // A player with only a pointer must be able to leave the map too.
+    const uint32_t clicks = param.mouse != nullptr ? param.mouse->triggered : 0;
+    if (param.buttons->IsTriggered(Input::kConfirm) || (clicks & Input::kFirstPointer) != 0) {
       Scene::SetSceneResultCode(Scene::kResultDefault);
       root_->EndScene(RootTask::kExitStageClear);
-    } else if (param.buttons->IsTriggered(Input::kCancel)) {
+    } else if (param.buttons->IsTriggered(Input::kCancel) ||
+               (clicks & Input::kSecondPointer) != 0) {
       Scene::SetSceneResultCode(Scene::kResultTitle);
       root_->EndScene(RootTask::kExitGameOverTitle);
     }

@@ -18,6 +18,7 @@
 #include "common/source/module/tmap/testsupport/mapscenes.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/input/inputstate.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/task/testsupport/hosttask.h"
 #include "common/source/system/telemetry/kpisettings.h"
@@ -40,7 +41,9 @@ class RootProbeTask final : public Task {
       : Task(id, input), name_(std::move(name)) {}
   ~RootProbeTask() override { RootJournal().push_back(name_ + ":deleted"); }
   void Update(const TaskParam& param) override {
-    RootJournal().push_back(name_ + (param.buttons->triggered != 0 ? ":update+input" : ":update"));
+    const bool input =
+        param.buttons->triggered != 0 || (param.mouse != nullptr && param.mouse->triggered != 0);
+    RootJournal().push_back(name_ + (input ? ":update+input" : ":update"));
   }
   void Draw(const TaskParam&) override { RootJournal().push_back(name_ + ":draw"); }
   void Terminate(const TaskParam& param) override {
@@ -86,11 +89,12 @@ class MapSceneTest : public ::testing::Test {
     Game::ResetAppFlagsForTest();
     host_.AddChild(TaskCreateInfo(new ::RootTask, "RootTask"), 1);
   }
-  void Frame(uint32_t triggered) {
+  void Frame(uint32_t triggered, uint32_t clicked = 0) {
     Input::ButtonState buttons{};
     buttons.triggered = buttons.held = buttons.repeat = triggered;
     Input::MouseState mouse;
     Input::ClearMouseState(mouse);
+    mouse.triggered = mouse.held = clicked;
     host_.Update(TaskUpdateParam{&buttons, &mouse, 0.016f});
   }
   RootTask* Map() const { return dynamic_cast<RootTask*>(host_.GetFirstChild()); }
@@ -109,14 +113,17 @@ class MapSceneTest : public ::testing::Test {
 TEST_F(MapSceneTest, TheMapRunsItsTasksUnderTheSceneSwitchAndEndsWithAnExitKind) {
   const struct {
     uint32_t key;
+    uint32_t click;
     int32_t exitKind;
     const char* next;
   } cases[] = {
-      {Input::kConfirm, RootTask::kExitStageClear, "TopMenu::TopMenuTask"},
-      {Input::kCancel, RootTask::kExitGameOverTitle, "Title::TitleMainTask"},
+      {Input::kConfirm, 0, RootTask::kExitStageClear, "TopMenu::TopMenuTask"},
+      {Input::kCancel, 0, RootTask::kExitGameOverTitle, "Title::TitleMainTask"},
+      {0, Input::kFirstPointer, RootTask::kExitStageClear, "TopMenu::TopMenuTask"},
+      {0, Input::kSecondPointer, RootTask::kExitGameOverTitle, "Title::TitleMainTask"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.next);
+    SCOPED_TRACE(testing::Message() << c.next << (c.click != 0 ? " by a click" : " by a key"));
     Restart();
     RootJournal().clear();
     native::testing::LogCapture logged;
@@ -141,7 +148,7 @@ TEST_F(MapSceneTest, TheMapRunsItsTasksUnderTheSceneSwitchAndEndsWithAnExitKind)
     // A newer input task takes the focus and the buttons; the stage waits.
     map->AddTask(new RootProbeTask("window", 200, true), Task::kPriorityLast);
     map->AddTask(new RootProbeTask("effect", 201, false), -5);
-    Frame(c.key);
+    Frame(c.key, c.click);
     EXPECT_EQ(map->GetFocusTask(), map->FindTask(200));
     EXPECT_EQ(map->GetEndState(), BaseTaskHandler::kRunning);
     map->SuspendTask(201);
@@ -162,7 +169,7 @@ TEST_F(MapSceneTest, TheMapRunsItsTasksUnderTheSceneSwitchAndEndsWithAnExitKind)
     EXPECT_EQ(RootJournal(),
               (std::vector<std::string>{"window:terminate", "effect:update", "window:deleted"}))
         << "reaped in the walk, deleted after it";
-    Frame(c.key);
+    Frame(c.key, c.click);
     EXPECT_EQ(map->GetExitKind(), c.exitKind);
     EXPECT_EQ(map->GetEndState(), BaseTaskHandler::kEndRequested);
     RootJournal().clear();
