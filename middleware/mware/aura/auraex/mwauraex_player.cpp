@@ -1376,6 +1376,43 @@ void mwAuraExPlayer_UnsetCategory(MwAuraExPlayerHn player) {
             uint16_t{0xFFFF});
 }
 
+void mwAuraExPlayer_SetSelectorLabel(MwAuraExPlayerHn player, const char* selector,
+                                     const char* label) {
+  if (player == nullptr) return PlNotifyNull("E2026121682");
+  int32_t si = -1;
+  int32_t li = -1;
+  if (mwAuraExScf_FindSelectorLabel(selector, label, &si, &li) != 1) return;
+  const uint32_t entry = (static_cast<uint32_t>(si) << 16) | static_cast<uint32_t>(li);
+  PlExLock ex;
+  uint32_t* free_entry = nullptr;
+  for (uint32_t& e : player->block.selectors) {
+    if (e < kPlSelectorFree && (e >> 16) == static_cast<uint32_t>(si)) {
+      e = entry;
+      return;
+    }
+    if (e >= kPlSelectorFree && free_entry == nullptr) free_entry = &e;
+  }
+  if (free_entry == nullptr) {
+    mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2026121681:A player holds at most 8 selector labels.");
+    return;
+  }
+  *free_entry = entry;
+}
+
+int32_t mwAuraExPlayer_GetSelectorLabel(MwAuraExPlayerHn player, int32_t selector) {
+  if (player == nullptr || selector < 0) return -1;
+  for (uint32_t e : player->block.selectors)
+    if (e < kPlSelectorFree && (e >> 16) == static_cast<uint32_t>(selector))
+      return static_cast<int32_t>(e & 0xFFFF);
+  return -1;
+}
+
+void mwAuraExPlayer_ClearSelectorLabels(MwAuraExPlayerHn player) {
+  if (player == nullptr) return;
+  PlExLock ex;
+  std::fill(std::begin(player->block.selectors), std::end(player->block.selectors), 0xFFFFFFFFu);
+}
+
 int32_t mwAuraExPlayer_GetNumCategories(MwAuraExPlayerHn player) {
   if (mwAuraExScf_IsAttached() == 0) {
     mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2017111609:Category control needs SCF registration.");

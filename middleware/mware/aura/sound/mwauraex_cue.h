@@ -86,6 +86,10 @@ struct MwAuraExCueStartRequest {
   int32_t key;       // id or index
   const char* name;  // kind 2
   int64_t start_time_ms;
+  // Start time limit in ms (0: none): a waveform level gets it as parameter
+  // 118 and, when the waveform ends, its length plus one second less the
+  // limit (not below 0) as parameter 119.
+  int64_t start_time_limit_ms;
   float control_value;      // compared by time-based synths
   int32_t requested_block;  // block sequences: the block to start at (-1: 0)
   MwAuraExRngHn rng;        // null: mwAuraEx_GetRng()
@@ -122,6 +126,12 @@ int32_t mwAuraExCue_Start(const MwAuraExCueStartRequest* request);
 int32_t mwAuraExCue_CueOf(const MwAuraExPlaybackInfo* info, const char** sheet_name,
                           int32_t* index);
 void mwAuraExCue_FillPlaybackHooks(MwAuraExPlaybackHooks* hooks);
+// The cue limits of commands 73 / 79: a cue's playbacks (per sheet and cue)
+// are at most the command's count at a time; a full limit of type 1
+// refuses the new start (cancel callback, kind cue limit), any other type
+// stops the oldest playback of the cue (reason 54).
+struct MwAuraExParameterCommandHooks;
+void mwAuraExCue_FillCommandHooks(MwAuraExParameterCommandHooks* hooks);
 // The sequencer's hooks that belong to cue resolution: a note starts the
 // cue of the sequence's sheet whose index it names, in the sequence's
 // playback ("W2012082705:Could not find specified link-cue(Index:%d)." for

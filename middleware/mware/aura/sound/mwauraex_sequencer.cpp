@@ -514,13 +514,14 @@ int32_t SeqSetLabel(SeqSelectorLabels* labels, int32_t selector, int32_t label) 
 }
 
 // The selector condition of a track's notes (sequences of type 0 and 8):
-// the playback's label for the selector, else the item's; without either
-// the selector has no current label here and the note stays silent.
+// the playback's label for the selector, else the item's, else the SCF
+// selector's current global label; with none of them the note is silent.
 bool SeqSelectorAllows(const MwAuraExSequenceItem* item, const MwAuraExSequenceTrackItem* track) {
   if (track->selector_condition == 0 || (item->type != 0 && item->type != 8)) return true;
   int32_t current = -1;
   if (item->sequence != nullptr) current = SeqFindLabel(item->sequence->labels, track->selector);
   if (current < 0) current = SeqFindLabel(item->labels, track->selector);
+  if (current < 0) current = mwAuraExScf_GetSelectorState(track->selector);
   return current >= 0 && current == track->label;
 }
 
