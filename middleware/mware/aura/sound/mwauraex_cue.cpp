@@ -423,8 +423,8 @@ void CueBlockSequence(CueWalk& w, int32_t index);
 // lists set, else the player's, else the SCF selector's global label.
 int32_t CueCurrentLabel(const CueWalk& w, int32_t selector) {
   if (w.selector == selector && w.selector_label >= 0) return w.selector_label;
-  const int32_t mine = mwAuraExPlayer_GetSelectorLabel(mwAuraExPlaybackInfo_GetPlayer(w.info),
-                                                       selector);
+  const int32_t mine =
+      mwAuraExPlayer_GetSelectorLabel(mwAuraExPlaybackInfo_GetPlayer(w.info), selector);
   if (mine >= 0) return mine;
   return mwAuraExScf_GetSelectorState(selector);
 }
@@ -910,7 +910,8 @@ int32_t CueApplyCommands(CueWalk& w, int32_t list_row, int32_t kind) {
   args.sheet = config.sheet;
   if (args.set == nullptr) return 1;
   if (mwAuraExSequencer_ApplyParameterCommands(&args) == 0) return 0;
-  if (config.selector_name_index != kCueNoSelectorName) w.selector_name = config.selector_name_index;
+  if (config.selector_name_index != kCueNoSelectorName)
+    w.selector_name = config.selector_name_index;
   if (config.selector >= 0) {
     w.selector = config.selector;
     w.selector_label = config.selector_label;
