@@ -715,6 +715,81 @@ void CueBlockSequence(CueWalk& w, int32_t index) {
   ++w.sounds;
 }
 
+// ---- Action targets -------------------------------------------------------------------
+
+// The cues that action tracks name, by (sheet, cue index); a track's action
+// index is the entry's position. Entries of released sheets are reused.
+constexpr int32_t kCueActionTargets = 64;
+struct CueActionTarget {
+  MwAuraExScbHn sheet;
+  int32_t cue;
+};
+CueActionTarget g_cue_targets[kCueActionTargets];
+
+int32_t CueActionTargetEntry(MwAuraExScbHn sheet, int32_t cue) {
+  int32_t spare = -1;
+  for (int32_t i = 0; i < kCueActionTargets; ++i) {
+    const CueActionTarget& t = g_cue_targets[i];
+    if (t.sheet == sheet && t.cue == cue) return i;
+    if (spare < 0 && (t.sheet == nullptr || mwAuraExScb_IsRegistered(t.sheet) == 0)) spare = i;
+  }
+  if (spare >= 0) g_cue_targets[spare] = CueActionTarget{sheet, cue};
+  return spare;  // -1: every entry names a live cue; the track has no target
+}
+
+// Action-track row kinds (column 0).
+enum : uint8_t {
+  kCueActionCueById = 1,
+  kCueActionCueByName = 2,
+  kCueActionCategoryById = 3,
+  kCueActionCategoryByName = 4,
+  kCueActionNone = 7,
+};
+
+// Resolves action-track row `row` into the track's target (kind 0 when it
+// names none, or what it names cannot be found).
+void CueActionTargetOf(CueWalk& w, int32_t row, MwAuraExSequenceTrackDesc* t) {
+  const MwAuraExTable* actions = CueTable(w.tables, MW_AURAEX_CUE_TABLE_ACTION_TRACK);
+  if (actions == nullptr || row < 0 || row >= mwAuraExTable_GetNumRows(actions)) return;
+  const uint8_t kind = mwAuraExTable_GetU8(actions, row, 0);
+  const int32_t id = static_cast<int32_t>(mwAuraExTable_GetU32(actions, row, 1));
+  const char* name = CueString(w.tables, mwAuraExTable_GetU16(actions, row, 2));
+  const uint16_t sheet_row = mwAuraExTable_GetU16(actions, row, 3);
+  if (kind == kCueActionCategoryById || kind == kCueActionCategoryByName) {
+    const int32_t category = kind == kCueActionCategoryById
+                                 ? mwAuraExScf_GetCategoryIndexById(static_cast<uint32_t>(id))
+                                 : mwAuraExScf_GetCategoryIndexByName(name);
+    if (category < 0) return;
+    t->action_kind = 2;
+    t->action_index = category;
+    return;
+  }
+  if (kind != kCueActionCueById && kind != kCueActionCueByName) return;  // 7 and others: none
+  MwAuraExScbHn sheet = w.sheet;
+  MwAuraExCueTables* tables = w.tables;
+  if (sheet_row != 0 && sheet_row != 0xFFFF) {
+    const char* sheet_name = CueString(w.tables, sheet_row);
+    sheet = mwAuraExScb_FindByName(sheet_name);
+    tables = CueTablesOf(sheet);
+    if (tables == nullptr) {
+      mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING, "W2013072610:The SCB(%s) is not loaded.",
+                         CueArg(sheet_name));
+      return;
+    }
+  }
+  const int32_t cue = kind == kCueActionCueById ? mwAuraExCueTables_FindCueById(tables, id)
+                                                : mwAuraExCueTables_FindCueByName(tables, name);
+  if (cue < 0) {
+    if (kind == kCueActionCueById)
+      mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2013072612:Not exist cue 'ID:%d'", CueArg(id));
+    else
+      mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2013072614:Not exist cue '%s'", CueArg(name));
+    return;
+  }
+  t->action_kind = 1;
+  t->action_index = CueActionTargetEntry(sheet, cue);
+}
+
 void CueAddTracks(CueWalk& w, MwAuraExSequenceItem* item, const MwAuraExDataBlock& list) {
   const MwAuraExTable* tracks = CueTable(w.tables, MW_AURAEX_CUE_TABLE_TRACK);
   const MwAuraExTable* commands = CueTable(w.tables, MW_AURAEX_CUE_TABLE_COMMAND0);
@@ -736,6 +811,8 @@ void CueAddTracks(CueWalk& w, MwAuraExSequenceItem* item, const MwAuraExDataBloc
     // back into it).
     t.main_begin = const_cast<uint8_t*>(stream.data);
     t.main_end = t.main_begin + stream.size;
+    t.action_index = -1;
+    CueActionTargetOf(w, track.index1, &t);
     mwAuraExSequenceItem_AddTrack(item, &t);
   }
 }
@@ -848,8 +925,73 @@ int32_t CueRegisterLimit(MwAuraExPlaybackInfo* info, const MwAuraExCueLimitRecor
   return 1;
 }
 
-const MwAuraExSequencerHooks kCueSequencerHooks = {CueStartTarget, nullptr, nullptr, nullptr,
-                                                   nullptr};
+// The live playbacks of a cue target (the action commands act on them).
+struct CueTargetVisit {
+  const CueActionTarget* target;
+  MwAuraExPlaybackId* ids;
+  int32_t max;
+  int32_t count;
+};
+
+void CueCollectVisit(MwAuraExPlaybackInfo* info, void* user) {
+  auto* v = static_cast<CueTargetVisit*>(user);
+  if (v->count >= v->max || info->stopping != 0 || info->source_kind != MW_AURAEX_CUE_KEY_INDEX ||
+      info->source.pointer != v->target->sheet || info->source_size != v->target->cue)
+    return;
+  v->ids[v->count++] = mwAuraExPlaybackInfo_GetId(info);
+}
+
+int32_t CueCollectTargets(const MwAuraCuePlayConfig*, int32_t kind, int32_t index,
+                          MwAuraExPlaybackId* ids, int32_t max) {
+  if (kind != 1 || index < 0 || index >= kCueActionTargets || ids == nullptr) return 0;
+  const CueActionTarget& t = g_cue_targets[index];
+  if (t.sheet == nullptr || mwAuraExScb_IsRegistered(t.sheet) == 0) return 0;
+  CueTargetVisit v{&t, ids, max, 0};
+  mwAuraExPlaybackInfo_ForEachInUse(CueCollectVisit, &v);
+  return v.count;
+}
+
+// Commands 7099 / 7100: the track's target cue starts in a child playback
+// of the sequence's playback.
+void CueStartActionTarget(MwAuraCuePlayConfig* config, const uint8_t*, int32_t) {
+  int32_t index = -1;
+  const int32_t kind = config != nullptr && config->track != nullptr
+                           ? mwAuraExSequenceTrack_GetActionTarget(config->track, &index)
+                           : 0;
+  const CueActionTarget* t =
+      kind == 1 && index >= 0 && index < kCueActionTargets ? &g_cue_targets[index] : nullptr;
+  MwAuraExCueTables* tables =
+      t != nullptr && mwAuraExScb_IsRegistered(t->sheet) != 0 ? CueTablesOf(t->sheet) : nullptr;
+  if (tables == nullptr) {
+    mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2013102101:Can't playback undesignated target cue.");
+    return;
+  }
+  MwAuraExPlaybackInfo* child = nullptr;
+  MwAuraExCueStartRequest player{};
+  if (config->info != nullptr &&
+      mwAuraExPlaybackInfo_GetDepth(config->info) + 1 < MW_AURAEX_CUE_MAX_DEPTH &&
+      mwAuraExPlayer_FillCueRequest(mwAuraExPlaybackInfo_GetPlayer(config->info), &player) == 1)
+    child = mwAuraExPlaybackInfo_CreateChild(config->info);
+  if (child == nullptr) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2017121400:Can not start target cue for action track.");
+    return;
+  }
+  child->source_kind = MW_AURAEX_CUE_KEY_INDEX;
+  child->source.pointer = t->sheet;
+  child->source_size = t->cue;
+  player.playback = child;
+  CueWalk w{};
+  CueWalkBegin(w);
+  w.request = &player;
+  w.sheet = t->sheet;
+  w.tables = tables;
+  w.info = child;
+  w.rng = player.rng != nullptr ? player.rng : mwAuraEx_GetRng();
+  CueWalkCue(w, t->cue);
+}
+
+const MwAuraExSequencerHooks kCueSequencerHooks = {CueStartTarget, nullptr, CueCollectTargets,
+                                                   CueStartActionTarget, nullptr};
 
 void CueReference(CueWalk& w, int32_t type, int32_t index) {
   switch (type) {

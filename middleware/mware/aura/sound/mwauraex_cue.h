@@ -16,13 +16,29 @@
 //     of the cue's parameter-command list in the second command table
 //     (0xFFFF none; run at the start, where a command may cancel it);
 //   synth: choice rule (0 all, 1 sequential, 2 shuffle, 3 weighted random,
-//     4 weighted random without repeat, 5 time-based, 6 combo), the items
-//     (reference type and index), column 4 the weights (rules 3, 4) or the
-//     times in ms (rule 5), column 5 the loop-start item and column 6 the
-//     combo time in ms (rule 6), column 7 the current index (written back);
-//   waveform: encode type, locations, channels, rate, loop;
-//   sequence: volume and the track list; track: its command data row in
-//     the first command table (the track's command stream);
+//     4 weighted random without repeat, 5 time-based, 6 combo, 7 selector),
+//     column 2 and column 10 the rows of its two parameter-command lists in
+//     the second command table (run on the level's set; a cancel drops the
+//     synth's branch), the items (reference type and index), column 4 the
+//     weights (rules 3, 4), the times in ms (rule 5) or the label of each
+//     item as a string row (rule 7), column 5 the loop-start item and
+//     column 6 the combo time in ms (rule 6), column 7 the current index
+//     (written back), column 9 its AISAC references (16-bit rows);
+//   waveform: encode type, locations, channels, rate, loop, sample count;
+//   sequence: volume and the track list; track: column 0 its command data
+//     row in the first command table (the track's command stream), column
+//     1 its row of the action-track table (0xFFFF none);
+//   action track: column 0 the kind (1 cue by id, 2 cue by name, 3 category
+//     by id, 4 category by name, 7 none), 1 the id (32-bit), 2 the string
+//     row of the name, 3 the string row of another sheet's name (0: this
+//     sheet). A cue target's live playbacks are what the action commands
+//     act on; 7099 / 7100 start the target cue in a child playback.
+//
+// What command lists on the way set for the rest of the walk: the selector
+// that selector synths choose by (command 99), the label the playback holds
+// for it (100 / 125; before the player's label and the SCF's global one),
+// the waveform index list (109: waveform rows that play in place of the
+// waveform reached) and the cue's own limit (73 / 79, below).
 //   link: column 0 the target cue's id (-1: by name), column 1 the string
 //     row of the target cue's name, column 2 the string row of the other
 //     sheet's name (0: this sheet); row 0 of the string table is "".

@@ -68,6 +68,12 @@ struct CuePlanLink {
   uint16_t name = 0;   // string row
   uint16_t sheet = 0;  // string row, 0: this sheet
 };
+struct CuePlanAction {
+  uint8_t kind;  // 1 cue by id, 2 cue by name, 3 category by id, 4 by name, 7 none
+  int32_t id = 0;
+  uint16_t name = 0;   // string row
+  uint16_t sheet = 0;  // string row, 0: this sheet
+};
 struct CuePlanSheet {
   std::string name = "sheet";
   uint32_t version = 0x01260000;
@@ -80,6 +86,8 @@ struct CuePlanSheet {
   std::vector<std::string> stream_banks;
   std::vector<std::vector<uint16_t>> sequences;        // track rows of each sequence
   std::vector<uint16_t> tracks;                        // command row of each track
+  std::vector<uint16_t> track_actions;                 // action row of each (none: 0xFFFF)
+  std::vector<CuePlanAction> actions;                  // the action-track table
   std::vector<std::vector<uint8_t>> commands;          // the first command table
   std::vector<std::vector<uint16_t>> block_sequences;  // block rows of each
   std::vector<std::vector<uint16_t>> blocks;           // track rows of each block
@@ -265,8 +273,22 @@ std::vector<uint8_t> CuePlanBuild(const CuePlanSheet& plan) {
   if (!plan.tracks.empty()) {
     UtfWriter w("Track");
     w.AddColumn("Commands", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
-    for (uint16_t row : plan.tracks) w.AddRow({UtfCell::Int(row)});
+    w.AddColumn("Action", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    for (size_t i = 0; i < plan.tracks.size(); ++i)
+      w.AddRow({UtfCell::Int(plan.tracks[i]),
+                UtfCell::Int(i < plan.track_actions.size() ? plan.track_actions[i] : 0xFFFF)});
     sheet.tables[MW_AURAEX_CUE_TABLE_TRACK] = w.Build();
+  }
+  if (!plan.actions.empty()) {
+    UtfWriter w("ActionTrack");
+    w.AddColumn("Kind", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
+    w.AddColumn("Id", MW_UTF_TYPE_UINT32, UtfStorage::kPerRow);
+    w.AddColumn("Name", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    w.AddColumn("Sheet", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    for (const CuePlanAction& a : plan.actions)
+      w.AddRow(
+          {UtfCell::Int(a.kind), UtfCell::Int(a.id), UtfCell::Int(a.name), UtfCell::Int(a.sheet)});
+    sheet.tables[MW_AURAEX_CUE_TABLE_ACTION_TRACK] = w.Build();
   }
   if (!plan.commands.empty()) {
     UtfWriter w("Command");
@@ -1374,6 +1396,85 @@ TEST_F(CueTest, ACuesOwnLimitRefusesOrReplacesItsOldestPlayback) {
   EXPECT_EQ(cancels.calls.size(), 1u);
   mwAuraExPlayer_SetCancelCallback(nullptr, nullptr);
   mwAuraExPlayer_Stop(p, 0);
+}
+
+TEST_F(CueTest, ActionTracksStartAndStopTheirTargetCues) {
+  // Cue "music" plays 20 s (longer than any wait here: only the action
+  // stops it); cue "director" is a sequence of two tracks
+  // whose action target is "music": one starts it (7099) at once, the
+  // other stops every playback of it (7101) at 60 ms.
+  CuePlanSheet plan;
+  plan.strings = {"", "music"};
+  plan.cues = {{1, "music", MW_AURAEX_CUE_REF_WAVEFORM, 0},
+               {2, "director", MW_AURAEX_CUE_REF_SEQUENCE, 0}};
+  plan.waves = {{10}};
+  plan.sequences = {{0, 1}};
+  plan.tracks = {0, 1};
+  plan.track_actions = {0, 1};
+  plan.actions = {{1, 1}, {2, 0, 1}};
+  plan.commands = {seqasm::Stream().Begin(7099).End().Wait(100000).Stop().bytes(),
+                   seqasm::Stream().Wait(60).Begin(7101).End().Wait(100000).Stop().bytes()};
+  MwAuraExScbHn sheet = Register(plan, FloatBank(1, 20000));
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetVoicePoolIdentifier(p, kCueFloatPoolId);
+  mwtest::ErrorCapture errors;
+  mwAuraExPlayer_SetCueName(p, sheet, "music");
+  const MwAuraExPlaybackId music = mwAuraExPlayer_Start(p);
+  ASSERT_GE(music, 0);
+  mwAuraExPlayer_SetCueName(p, sheet, "director");
+  ASSERT_GE(mwAuraExPlayer_Start(p), 0) << errors.Dump();
+  // The started copy and the first playback sound together, then both stop.
+  ASSERT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 2; }))
+      << errors.Dump();
+  ASSERT_TRUE(StepUntil(
+      [&] { return mwAuraExPlayback_GetStatus(music) == MW_AURAEX_PLAYBACK_STATUS_REMOVED; }));
+  EXPECT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 0; }));
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+  mwAuraExPlayer_Stop(p, 0);
+}
+
+TEST_F(CueTest, ActionTargetsThatCannotBeFoundAreReportedAndLeaveTheTrackWithout) {
+  // Each sequence has one track whose action row names a target that is
+  // missing; the track then has none, and its start command does nothing.
+  CuePlanSheet plan;
+  plan.strings = {"", "nowhere", "absent"};
+  plan.cues = {{1, "", MW_AURAEX_CUE_REF_SEQUENCE, 0},
+               {2, "", MW_AURAEX_CUE_REF_SEQUENCE, 1},
+               {3, "", MW_AURAEX_CUE_REF_SEQUENCE, 2},
+               {4, "", MW_AURAEX_CUE_REF_SEQUENCE, 3},
+               {5, "", MW_AURAEX_CUE_REF_SEQUENCE, 4}};
+  plan.sequences = {{0}, {1}, {2}, {3}, {4}};
+  plan.tracks = {0, 0, 0, 0, 0};
+  plan.track_actions = {0, 1, 2, 3, 40};
+  plan.actions = {{1, 77}, {2, 0, 2}, {1, 1, 0, 1}, {7, 1}};
+  plan.commands = {seqasm::Stream().Begin(7099).End().Wait(100000).Stop().bytes()};
+  MwAuraExScbHn sheet = Register(plan);
+  const std::pair<int32_t, const char*> cases[] = {
+      {1, "E2013072612:Not exist cue 'ID:77'"},
+      {2, "E2013072614:Not exist cue 'absent'"},
+      {3, "W2013072610:The SCB(nowhere) is not loaded."},
+      {4, nullptr},   // kind 7: no target
+      {5, nullptr}};  // a row the table lacks
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  for (const auto& [cue, message] : cases) {
+    SCOPED_TRACE(cue);
+    mwtest::ErrorCapture errors;
+    mwAuraExPlayer_SetCueId(p, sheet, cue);
+    ASSERT_GE(mwAuraExPlayer_Start(p), 0);
+    if (message != nullptr) {
+      EXPECT_TRUE(errors.Has(message)) << errors.Dump();
+    }
+    const size_t reported = errors.Messages().size();
+    EXPECT_LE(reported, 1u) << errors.Dump();
+    for (int32_t step = 0; step < 5; ++step) Step();
+    EXPECT_EQ(errors.Messages().size(), reported) << errors.Dump();
+    EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(float_pool_), 0);
+    mwAuraExPlayer_Stop(p, 0);
+  }
 }
 
 }  // namespace

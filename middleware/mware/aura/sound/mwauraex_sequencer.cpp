@@ -1420,8 +1420,10 @@ int32_t SeqExecuteTrack(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool firs
         break;
       case 7099:
       case 7100:
-        if (!f.seek && track->action_kind != 0 && SeqHooks().action != nullptr)
+        if (!f.seek && track->action_kind != 0 && SeqHooks().action != nullptr) {
+          f.config->track = track;  // the hook acts on this track's target
           SeqHooks().action(f.config, c.code == 7099 ? c.p : nullptr, c.code == 7099 ? c.n : 0);
+        }
         break;
       case 7101:
       case 7102:
@@ -2245,6 +2247,11 @@ int32_t mwAuraExSequenceItem_GetNumTracks(const MwAuraExSequenceItem* item) {
 }
 int32_t mwAuraExSequenceTrack_GetClock(const MwAuraExSequenceTrackItem* track) {
   return track != nullptr ? track->clock : 0;
+}
+int32_t mwAuraExSequenceTrack_GetActionTarget(const MwAuraExSequenceTrackItem* track,
+                                              int32_t* index) {
+  if (index != nullptr) *index = track != nullptr ? track->action_index : -1;
+  return track != nullptr ? track->action_kind : 0;
 }
 int32_t mwAuraExSequenceTrack_GetState(const MwAuraExSequenceTrackItem* track) {
   return track != nullptr ? track->main_state : 0;
