@@ -105,6 +105,10 @@ struct MwAuraExPlayer {
   int64_t start_time;
   MwAuraExPlaybackId last_id;
   uint8_t started;
+  // 1 while the player's own start walks its cue: only those sounds are
+  // held for the fader, which resumes them once; sounds that sequences
+  // start later play at once.
+  uint8_t in_start;
   uint8_t update_time;
   uint8_t sample_synced;
   PlBlock block;
@@ -641,7 +645,7 @@ int32_t PlCueCreateSound(void* user, MwAuraExPlaybackInfo* info) {
     return -1;
   }
   mwAuraSoundPlayer_SetOwnerPlayback(p->sound_player, info, mwAuraExPlaybackInfo_GetId(info));
-  const bool held = p->fader != nullptr && p->fader_start != nullptr;
+  const bool held = p->in_start != 0 && p->fader != nullptr && p->fader_start != nullptr;
   MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(info);
   const int32_t sound =
       held ? mwAuraSoundPlayer_CreateSound(p->sound_player, set, 3, MW_AURA_SOUND_PAUSE_HELD)
@@ -1248,7 +1252,9 @@ MwAuraExPlaybackId mwAuraExPlayer_Start(MwAuraExPlayerHn player) {
     request.start_time_ms = p->start_time;
     request.requested_block = p->requested_block;
     request.rng = p->rng_other;
+    p->in_start = 1;
     const int32_t sounds = mwAuraExCue_Start(&request);
+    p->in_start = 0;
     mwAuraSoundPlayer_ReturnAllSlots(p->sound_player);
     mwAuraSoundPlayer_SetRawPcmLoop(p->sound_player, 0);
     if (sounds <= 0) {

@@ -665,6 +665,7 @@ void CueSequence(CueWalk& w, int32_t index) {
   MwAuraExSequenceItemDesc desc{};
   mwAuraExSequenceItem_SetDefaultDesc(&desc);
   desc.sheet = CueViewOf(w.sheet, w.tables);
+  desc.type = row.value1 == 8 ? 8 : 0;  // 8: a playlist
   MwAuraExSequenceItem* item = mwAuraExSequence_AddItem(sequence, &desc);
   if (item == nullptr) return;
   if (row.volume != 1.0f) {

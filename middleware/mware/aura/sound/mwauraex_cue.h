@@ -25,7 +25,10 @@
 //     column 6 the combo time in ms (rule 6), column 7 the current index
 //     (written back), column 9 its AISAC references (16-bit rows);
 //   waveform: encode type, locations, channels, rate, loop, sample count;
-//   sequence: volume and the track list; track: column 0 its command data
+//   sequence: volume, column 1 the sequence type (8: a playlist, whose
+//     notes wait as the track's pending entry until the playlist step
+//     starts them; anything else: a track sequence) and the track list;
+//     track: column 0 its command data
 //     row in the first command table (the track's command stream), column
 //     1 its row of the action-track table (0xFFFF none);
 //   action track: column 0 the kind (1 cue by id, 2 cue by name, 3 category

@@ -19,6 +19,7 @@
 #include "middleware/mware/aura/sound/mwauraex_sequencer.h"
 #include "middleware/mware/aura/sound/mwauraex_table.h"
 #include "middleware/mware/aura/sound/mwauraex_tblscf.h"
+#include "middleware/mware/aura/sound/mwaurasound_fader.h"
 #include "middleware/mware/aura/sound/mwaurasound_testbed.h"
 #include "middleware/mware/base/mw_utf.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
@@ -85,6 +86,7 @@ struct CuePlanSheet {
   std::vector<std::string> strings = {""};
   std::vector<std::string> stream_banks;
   std::vector<std::vector<uint16_t>> sequences;        // track rows of each sequence
+  std::vector<uint16_t> sequence_types;                // of each (none: 0)
   std::vector<uint16_t> tracks;                        // command row of each track
   std::vector<uint16_t> track_actions;                 // action row of each (none: 0xFFFF)
   std::vector<CuePlanAction> actions;                  // the action-track table
@@ -246,8 +248,10 @@ std::vector<uint8_t> CuePlanBuild(const CuePlanSheet& plan) {
     w.AddColumn("Volume", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
     w.AddColumn("Value1", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
     w.AddColumn("Tracks", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
-    for (const std::vector<uint16_t>& tracks : plan.sequences)
-      w.AddRow({UtfCell::Int(0), UtfCell::Int(0), UtfCell::Data(scbwriter::BigEndian16(tracks))});
+    for (size_t i = 0; i < plan.sequences.size(); ++i)
+      w.AddRow({UtfCell::Int(0),
+                UtfCell::Int(i < plan.sequence_types.size() ? plan.sequence_types[i] : 0),
+                UtfCell::Data(scbwriter::BigEndian16(plan.sequences[i]))});
     sheet.tables[MW_AURAEX_CUE_TABLE_SEQUENCE] = w.Build();
   }
   if (!plan.block_sequences.empty()) {
@@ -1475,6 +1479,53 @@ TEST_F(CueTest, ActionTargetsThatCannotBeFoundAreReportedAndLeaveTheTrackWithout
     EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(float_pool_), 0);
     mwAuraExPlayer_Stop(p, 0);
   }
+}
+
+TEST_F(CueTest, APlaylistSequenceStartsItsEntriesOnlyThroughTheFaderOfItsPlayer) {
+  // Sequence 0 is a playlist (type 8): its notes wait as the track's
+  // pending entry, and only a player with a fader that is not fading
+  // starts them.
+  seqasm::Stream notes;
+  notes.Note(1).Callback(7).Wait(60).Note(1).Callback(8).EndTrack();
+  CuePlanSheet plan;
+  plan.cues = {{1, "list", MW_AURAEX_CUE_REF_SEQUENCE, 0},
+               {2, "tone", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  plan.waves = {{10}};
+  plan.sequences = {{0}};
+  plan.sequence_types = {8};
+  plan.tracks = {0};
+  plan.commands = {notes.bytes()};
+  MwAuraExScbHn sheet = Register(plan, FloatBank(1, 40));
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetVoicePoolIdentifier(p, kCueFloatPoolId);
+  mwtest::ErrorCapture errors;
+  mwAuraExPlayer_SetCueName(p, sheet, "list");
+  const MwAuraExPlaybackId waiting = mwAuraExPlayer_Start(p);
+  ASSERT_GE(waiting, 0) << errors.Dump();
+  for (int32_t i = 0; i < 20; ++i) Step();
+  EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(float_pool_), 0) << "no fader: nothing starts";
+  EXPECT_NE(mwAuraExPlayback_GetStatus(waiting), MW_AURAEX_PLAYBACK_STATUS_REMOVED)
+      << "the pending entry keeps the sequence alive";
+  mwAuraExPlayer_Stop(p, 0);
+  ASSERT_TRUE(StepUntil(
+      [&] { return mwAuraExPlayback_GetStatus(waiting) == MW_AURAEX_PLAYBACK_STATUS_REMOVED; }));
+
+  mwAuraEx_Lock();
+  MwAuraExFader* fader = mwAuraExFader_Create(nullptr, 0);
+  ASSERT_NE(fader, nullptr);
+  mwAuraExFader_Attach(fader, p);
+  mwAuraEx_Unlock();
+  const MwAuraExPlaybackId id = mwAuraExPlayer_Start(p);
+  ASSERT_GE(id, 0) << errors.Dump();
+  EXPECT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 1; }))
+      << errors.Dump();
+  EXPECT_TRUE(StepUntil(
+      [&] { return mwAuraExPlayback_GetStatus(id) == MW_AURAEX_PLAYBACK_STATUS_REMOVED; }));
+  EXPECT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 0; }));
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+  mwAuraExFader_Detach(p);  // the fader it made goes with it
 }
 
 }  // namespace
