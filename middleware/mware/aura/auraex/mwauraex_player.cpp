@@ -1388,6 +1388,7 @@ void mwAuraExPlayer_SetSelectorLabel(MwAuraExPlayerHn player, const char* select
   int32_t si = -1;
   int32_t li = -1;
   if (mwAuraExScf_FindSelectorLabel(selector, label, &si, &li) != 1) return;
+  if (si > 0xFFFE || li > 0xFFFF) return;  // beyond what an entry can name
   const uint32_t entry = (static_cast<uint32_t>(si) << 16) | static_cast<uint32_t>(li);
   PlExLock ex;
   uint32_t* free_entry = nullptr;
