@@ -90,10 +90,11 @@ std::vector<uint8_t> ScfWriterSelectors(const std::vector<Selector>& selectors) 
   w.AddColumn("Name", MW_UTF_TYPE_STRING, UtfStorage::kPerRow);
   w.AddColumn("LabelCount", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
   w.AddColumn("FirstLabel", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+  w.AddColumn("DefaultLabel", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
   int64_t first = 0;
   for (const Selector& s : selectors) {
     w.AddRow({UtfCell::Str(s.name), UtfCell::Int(static_cast<int64_t>(s.labels.size())),
-              UtfCell::Int(first)});
+              UtfCell::Int(first), UtfCell::Int(s.default_label)});
     first += static_cast<int64_t>(s.labels.size());
   }
   return w.Build();

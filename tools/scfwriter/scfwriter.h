@@ -52,6 +52,7 @@ struct CategoryAction {
 struct Selector {
   std::string name;
   std::vector<std::string> labels;
+  uint16_t default_label = 0xFFFF;  // 0xFFFF: none
 };
 
 // A DSP effect: by name with its two lists (type 255), or an older type

@@ -801,6 +801,7 @@ void mwAuraEx_InstallStandardModules() {
     mwAuraExBeatSync_FillCommandHooks(&g_standard.commands);
     mwAuraExSequencer_FillCommandHooks(&g_standard.commands);
     mwAuraExPlayer_FillCommandHooks(&g_standard.commands);
+    mwAuraExCue_FillCommandHooks(&g_standard.commands);
     mwAuraExParameterCommand_SetHooks(&g_standard.commands);
     mwAuraExSequencer_SetHooks(mwAuraExCue_GetSequencerHooks());
     g_standard.hooks = true;

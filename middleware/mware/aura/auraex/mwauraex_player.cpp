@@ -105,6 +105,10 @@ struct MwAuraExPlayer {
   int64_t start_time;
   MwAuraExPlaybackId last_id;
   uint8_t started;
+  // 1 while the player's own start walks its cue: only those sounds are
+  // held for the fader, which resumes them once; sounds that sequences
+  // start later play at once.
+  uint8_t in_start;
   uint8_t update_time;
   uint8_t sample_synced;
   PlBlock block;
@@ -641,7 +645,7 @@ int32_t PlCueCreateSound(void* user, MwAuraExPlaybackInfo* info) {
     return -1;
   }
   mwAuraSoundPlayer_SetOwnerPlayback(p->sound_player, info, mwAuraExPlaybackInfo_GetId(info));
-  const bool held = p->fader != nullptr && p->fader_start != nullptr;
+  const bool held = p->in_start != 0 && p->fader != nullptr && p->fader_start != nullptr;
   MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(info);
   const int32_t sound =
       held ? mwAuraSoundPlayer_CreateSound(p->sound_player, set, 3, MW_AURA_SOUND_PAUSE_HELD)
@@ -1248,7 +1252,9 @@ MwAuraExPlaybackId mwAuraExPlayer_Start(MwAuraExPlayerHn player) {
     request.start_time_ms = p->start_time;
     request.requested_block = p->requested_block;
     request.rng = p->rng_other;
+    p->in_start = 1;
     const int32_t sounds = mwAuraExCue_Start(&request);
+    p->in_start = 0;
     mwAuraSoundPlayer_ReturnAllSlots(p->sound_player);
     mwAuraSoundPlayer_SetRawPcmLoop(p->sound_player, 0);
     if (sounds <= 0) {
@@ -1374,6 +1380,44 @@ void mwAuraExPlayer_UnsetCategory(MwAuraExPlayerHn player) {
   player->block.category_count = 0;
   std::fill(std::begin(player->block.categories), std::end(player->block.categories),
             uint16_t{0xFFFF});
+}
+
+void mwAuraExPlayer_SetSelectorLabel(MwAuraExPlayerHn player, const char* selector,
+                                     const char* label) {
+  if (player == nullptr) return PlNotifyNull("E2026121682");
+  int32_t si = -1;
+  int32_t li = -1;
+  if (mwAuraExScf_FindSelectorLabel(selector, label, &si, &li) != 1) return;
+  if (si > 0xFFFE || li > 0xFFFF) return;  // beyond what an entry can name
+  const uint32_t entry = (static_cast<uint32_t>(si) << 16) | static_cast<uint32_t>(li);
+  PlExLock ex;
+  uint32_t* free_entry = nullptr;
+  for (uint32_t& e : player->block.selectors) {
+    if (e < kPlSelectorFree && (e >> 16) == static_cast<uint32_t>(si)) {
+      e = entry;
+      return;
+    }
+    if (e >= kPlSelectorFree && free_entry == nullptr) free_entry = &e;
+  }
+  if (free_entry == nullptr) {
+    mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2026121681:A player holds at most 8 selector labels.");
+    return;
+  }
+  *free_entry = entry;
+}
+
+int32_t mwAuraExPlayer_GetSelectorLabel(MwAuraExPlayerHn player, int32_t selector) {
+  if (player == nullptr || selector < 0) return -1;
+  for (uint32_t e : player->block.selectors)
+    if (e < kPlSelectorFree && (e >> 16) == static_cast<uint32_t>(selector))
+      return static_cast<int32_t>(e & 0xFFFF);
+  return -1;
+}
+
+void mwAuraExPlayer_ClearSelectorLabels(MwAuraExPlayerHn player) {
+  if (player == nullptr) return;
+  PlExLock ex;
+  std::fill(std::begin(player->block.selectors), std::end(player->block.selectors), 0xFFFFFFFFu);
 }
 
 int32_t mwAuraExPlayer_GetNumCategories(MwAuraExPlayerHn player) {

@@ -180,6 +180,19 @@ void mwAuraExPlayer_SetCategoryById(MwAuraExPlayerHn player, uint32_t id);
 void mwAuraExPlayer_SetCategoryByName(MwAuraExPlayerHn player, const char* name);
 void mwAuraExPlayer_UnsetCategory(MwAuraExPlayerHn player);
 int32_t mwAuraExPlayer_GetNumCategories(MwAuraExPlayerHn player);
+
+// ---- Selector labels (need a registered SCF) -----------------------------------------
+// The label the player's starts use for a selector (selector synths read
+// it before the SCF's global label): names looked up in the SCF
+// ("W2013080942" / "W2013080943" when missing; nothing changes). A label
+// for a selector the player already has replaces it; at most 8 selectors
+// ("W2026121681:A player holds at most 8 selector labels."). Null player
+// "E2026121682".
+void mwAuraExPlayer_SetSelectorLabel(MwAuraExPlayerHn player, const char* selector,
+                                     const char* label);
+// The player's label index for an SCF selector index, or -1.
+int32_t mwAuraExPlayer_GetSelectorLabel(MwAuraExPlayerHn player, int32_t selector);
+void mwAuraExPlayer_ClearSelectorLabels(MwAuraExPlayerHn player);
 // After an SCF registration: every player keeps only the categories the new
 // table has.
 void mwAuraExPlayer_RefreshCategoriesAll();

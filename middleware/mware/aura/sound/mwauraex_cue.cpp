@@ -10,6 +10,7 @@
 #include "middleware/mware/aura/sound/mwauraex_playback_internal.h"
 #include "middleware/mware/aura/sound/mwauraex_sequencer.h"
 #include "middleware/mware/aura/sound/mwauraex_table.h"
+#include "middleware/mware/aura/sound/mwauraex_tblscf.h"
 #include "middleware/mware/aura/sound/mwaurasound_voicepool.h"
 #include "middleware/mware/aura/sound/mwaurasound_vvoice.h"
 #include "middleware/mware/base/mw_error.h"
@@ -23,6 +24,8 @@ constexpr int32_t kCueMaxSynthNesting = 16;
 // Items a shuffle order keeps; a larger synth shuffles its first ones only.
 constexpr int32_t kCueShuffleItems = 64;
 constexpr int32_t kCueChoiceStates = 32;
+// AISAC references a synth row gives at most (a parameter set holds fewer).
+constexpr int32_t kCueSynthAisacs = 64;
 
 // Choice rules of synths.
 enum : uint8_t {
@@ -71,6 +74,10 @@ CueChoiceState* CueChoiceFor(const void* tables, int32_t synth) {
   return oldest;
 }
 
+// Waveforms a waveform index list names at most.
+constexpr int32_t kCueWaveList = 8;
+constexpr uint32_t kCueNoSelectorName = 0xFFFFFFFFu;
+
 // One walk.
 struct CueWalk {
   const MwAuraExCueStartRequest* request;
@@ -82,7 +89,23 @@ struct CueWalk {
   int32_t sounds;              // sounds created
   int32_t synth_nesting;
   MwAuraExRngHn rng;
+  // What the command lists on the way set: the selector that selector
+  // synths choose by (a string row, command 99), the label the playback
+  // holds for a selector (commands 100 / 125), and the waveform index list
+  // (command 109: waveform rows that play in place of the waveform reached).
+  uint32_t selector_name;
+  int32_t selector;
+  int32_t selector_label;
+  int32_t waves[kCueWaveList];
+  int32_t wave_count;
 };
+
+void CueWalkBegin(CueWalk& w) {
+  w.selector_name = kCueNoSelectorName;
+  w.selector = -1;
+  w.selector_label = -1;
+  w.wave_count = 0;
+}
 
 MwAuraExCueTables* CueTablesOf(MwAuraExScbHn sheet) {
   return static_cast<MwAuraExCueTables*>(
@@ -189,7 +212,32 @@ void CueAddSlot(CueWalk& w, const MwAuraExCueWaveform& wave) {
   if (w.request->add_waveform(w.request->user, w.info, &wave) >= 0) ++w.pending;
 }
 
+// The start-time control of a waveform on the level's set: the request's
+// start time limit as parameter 118 and, for a waveform that ends, the
+// waveform's length plus one second less that limit as parameter 119 (the
+// first value set stays, so a level of several waveforms keeps the first).
+void CueStartTimeControl(CueWalk& w, const MwAuraExWaveformRow& row) {
+  MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(w.info);
+  const int64_t limit = w.request->start_time_limit_ms;
+  if (set == nullptr || limit <= 0) return;
+  // Add keeps a value that is already set (the rule of 118 and 119).
+  mwAuraExParameter_Add(set, MW_AURAEX_PARAM_TIME_LIMIT, static_cast<float>(limit));
+  if (row.loop != 0 || row.sampling_rate == 0) return;  // endless, or no length to give
+  const int64_t length = int64_t{row.sample_count} * 1000 / row.sampling_rate + 1000;
+  const int64_t end = std::max<int64_t>(std::min(length, length - limit), 0);
+  mwAuraExParameter_Add(set, MW_AURAEX_PARAM_TIME_LIMIT + 1, static_cast<float>(end));
+}
+
+void CueWaveformRow(CueWalk& w, int32_t index);
+
+// A waveform reached by the walk: the rows of the waveform index list when
+// the command lists gave one, else the waveform itself.
 void CueWaveform(CueWalk& w, int32_t index) {
+  if (w.wave_count == 0) return CueWaveformRow(w, index);
+  for (int32_t i = 0; i < w.wave_count; ++i) CueWaveformRow(w, w.waves[i]);
+}
+
+void CueWaveformRow(CueWalk& w, int32_t index) {
   MwAuraExWaveformRow row{};
   if (mwAuraExTable_ReadWaveform(CueTable(w.tables, MW_AURAEX_CUE_TABLE_WAVEFORM), index, &row) !=
       1)
@@ -215,6 +263,7 @@ void CueWaveform(CueWalk& w, int32_t index) {
                                                      : CueSheetName(w.sheet)));
     return;
   }
+  CueStartTimeControl(w, row);
   wave.source_kind = memory && stream ? MW_AURA_SOUND_SOURCE_SWB_PAIR : MW_AURA_SOUND_SOURCE_SWB;
   wave.format_bit = CueFormatBit(row.encode_type);
   wave.renderer = CueRenderer(row.encode_type);
@@ -366,8 +415,56 @@ int32_t CueChooseOne(CueWalk& w, int32_t synth, const MwAuraExSynthRow& row, int
 // ---- The walk ------------------------------------------------------------------------------
 
 void CueReference(CueWalk& w, int32_t type, int32_t index);
+int32_t CueApplyCommands(CueWalk& w, int32_t list_row, int32_t kind);
 void CueSequence(CueWalk& w, int32_t index);
 void CueBlockSequence(CueWalk& w, int32_t index);
+
+// The label a selector has for this start: the one the playback's command
+// lists set, else the player's, else the SCF selector's global label.
+int32_t CueCurrentLabel(const CueWalk& w, int32_t selector) {
+  if (w.selector == selector && w.selector_label >= 0) return w.selector_label;
+  const int32_t mine =
+      mwAuraExPlayer_GetSelectorLabel(mwAuraExPlaybackInfo_GetPlayer(w.info), selector);
+  if (mine >= 0) return mine;
+  return mwAuraExScf_GetSelectorState(selector);
+}
+
+// Whether item i of a selector synth plays: its label (a string row in
+// column 4) is the current label of the walk's selector.
+bool CueSelectorChooses(const CueWalk& w, const MwAuraExSynthRow& row, int32_t i) {
+  if (w.selector_name == kCueNoSelectorName || mwAuraExScf_IsAttached() == 0) return false;
+  const char* selector = CueString(w.tables, static_cast<int32_t>(w.selector_name));
+  const uint16_t label_row = mwAuraExTable_DataU16(row.values4.data, row.values4.size, i);
+  if (selector[0] == '\0' || label_row == 0xFFFF) return false;
+  int32_t si = -1;
+  int32_t li = -1;
+  if (mwAuraExScf_FindSelectorLabel(selector, CueString(w.tables, label_row), &si, &li) != 1)
+    return false;
+  return li == CueCurrentLabel(w, si);
+}
+
+void CueWarnNoSelector(const CueWalk& w) {
+  switch (w.request->key_kind) {
+    case MW_AURAEX_CUE_KEY_ID:
+      mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING,
+                         "W2013122000:This cue(id:%d) need selector information. Please set "
+                         "selector information to player.",
+                         CueArg(w.request->key));
+      return;
+    case MW_AURAEX_CUE_KEY_NAME:
+      mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING,
+                         "W2013122001:This cue(name:%s) need selector information. Please set "
+                         "selector information to player.",
+                         CueArg(w.request->name != nullptr ? w.request->name : ""));
+      return;
+    default:
+      mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING,
+                         "W2013122002:This cue(index:%d) need selector information. Please set "
+                         "selector information to player.",
+                         CueArg(w.cue_index));
+      return;
+  }
+}
 
 void CueSynth(CueWalk& w, int32_t synth) {
   MwAuraExSynthRow row{};
@@ -384,6 +481,18 @@ void CueSynth(CueWalk& w, int32_t synth) {
                        CueArg(name != nullptr ? name : ""));
     return;
   }
+  // The synth's two parameter-command lists and its AISACs shape the level
+  // it plays in; a list that cancels drops the synth's branch.
+  if (CueApplyCommands(w, row.index2, MW_AURAEX_COMMANDS_TRACK) == 0 ||
+      CueApplyCommands(w, row.index10, MW_AURAEX_COMMANDS_TRACK) == 0)
+    return;
+  {
+    uint16_t aisacs[kCueSynthAisacs];
+    const int32_t n = std::min(mwAuraExTable_DataCountU16(row.data9.size), kCueSynthAisacs);
+    for (int32_t i = 0; i < n; ++i)
+      aisacs[i] = mwAuraExTable_DataU16(row.data9.data, row.data9.size, i);
+    CueAttachAisacs(w, aisacs, n, "W2012112701:This sound uses AISAC more than %d.");
+  }
   ++w.synth_nesting;
   auto play = [&](int32_t i) {
     uint16_t type = 0;
@@ -395,6 +504,14 @@ void CueSynth(CueWalk& w, int32_t synth) {
   } else if (row.choice_rule <= kCueRuleCombo) {
     const int32_t chosen = CueChooseOne(w, synth, row, items);
     if (chosen >= 0 && chosen < items) play(chosen);
+  } else if (row.choice_rule == kCueRuleSelector) {
+    int32_t played = 0;
+    for (int32_t i = 0; i < items; ++i) {
+      if (!CueSelectorChooses(w, row, i)) continue;
+      play(i);
+      ++played;
+    }
+    if (played == 0) CueWarnNoSelector(w);
   } else {
     // Selector and transition rules need the selector state of the
     // player and the SCF's transition data.
@@ -548,6 +665,7 @@ void CueSequence(CueWalk& w, int32_t index) {
   MwAuraExSequenceItemDesc desc{};
   mwAuraExSequenceItem_SetDefaultDesc(&desc);
   desc.sheet = CueViewOf(w.sheet, w.tables);
+  desc.type = row.value1 == 8 ? 8 : 0;  // 8: a playlist
   MwAuraExSequenceItem* item = mwAuraExSequence_AddItem(sequence, &desc);
   if (item == nullptr) return;
   if (row.volume != 1.0f) {
@@ -598,6 +716,81 @@ void CueBlockSequence(CueWalk& w, int32_t index) {
   ++w.sounds;
 }
 
+// ---- Action targets -------------------------------------------------------------------
+
+// The cues that action tracks name, by (sheet, cue index); a track's action
+// index is the entry's position. Entries of released sheets are reused.
+constexpr int32_t kCueActionTargets = 64;
+struct CueActionTarget {
+  MwAuraExScbHn sheet;
+  int32_t cue;
+};
+CueActionTarget g_cue_targets[kCueActionTargets];
+
+int32_t CueActionTargetEntry(MwAuraExScbHn sheet, int32_t cue) {
+  int32_t spare = -1;
+  for (int32_t i = 0; i < kCueActionTargets; ++i) {
+    const CueActionTarget& t = g_cue_targets[i];
+    if (t.sheet == sheet && t.cue == cue) return i;
+    if (spare < 0 && (t.sheet == nullptr || mwAuraExScb_IsRegistered(t.sheet) == 0)) spare = i;
+  }
+  if (spare >= 0) g_cue_targets[spare] = CueActionTarget{sheet, cue};
+  return spare;  // -1: every entry names a live cue; the track has no target
+}
+
+// Action-track row kinds (column 0).
+enum : uint8_t {
+  kCueActionCueById = 1,
+  kCueActionCueByName = 2,
+  kCueActionCategoryById = 3,
+  kCueActionCategoryByName = 4,
+  kCueActionNone = 7,
+};
+
+// Resolves action-track row `row` into the track's target (kind 0 when it
+// names none, or what it names cannot be found).
+void CueActionTargetOf(CueWalk& w, int32_t row, MwAuraExSequenceTrackDesc* t) {
+  const MwAuraExTable* actions = CueTable(w.tables, MW_AURAEX_CUE_TABLE_ACTION_TRACK);
+  if (actions == nullptr || row < 0 || row >= mwAuraExTable_GetNumRows(actions)) return;
+  const uint8_t kind = mwAuraExTable_GetU8(actions, row, 0);
+  const int32_t id = static_cast<int32_t>(mwAuraExTable_GetU32(actions, row, 1));
+  const char* name = CueString(w.tables, mwAuraExTable_GetU16(actions, row, 2));
+  const uint16_t sheet_row = mwAuraExTable_GetU16(actions, row, 3);
+  if (kind == kCueActionCategoryById || kind == kCueActionCategoryByName) {
+    const int32_t category = kind == kCueActionCategoryById
+                                 ? mwAuraExScf_GetCategoryIndexById(static_cast<uint32_t>(id))
+                                 : mwAuraExScf_GetCategoryIndexByName(name);
+    if (category < 0) return;
+    t->action_kind = 2;
+    t->action_index = category;
+    return;
+  }
+  if (kind != kCueActionCueById && kind != kCueActionCueByName) return;  // 7 and others: none
+  MwAuraExScbHn sheet = w.sheet;
+  MwAuraExCueTables* tables = w.tables;
+  if (sheet_row != 0 && sheet_row != 0xFFFF) {
+    const char* sheet_name = CueString(w.tables, sheet_row);
+    sheet = mwAuraExScb_FindByName(sheet_name);
+    tables = CueTablesOf(sheet);
+    if (tables == nullptr) {
+      mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING, "W2013072610:The SCB(%s) is not loaded.",
+                         CueArg(sheet_name));
+      return;
+    }
+  }
+  const int32_t cue = kind == kCueActionCueById ? mwAuraExCueTables_FindCueById(tables, id)
+                                                : mwAuraExCueTables_FindCueByName(tables, name);
+  if (cue < 0) {
+    if (kind == kCueActionCueById)
+      mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2013072612:Not exist cue 'ID:%d'", CueArg(id));
+    else
+      mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2013072614:Not exist cue '%s'", CueArg(name));
+    return;
+  }
+  t->action_kind = 1;
+  t->action_index = CueActionTargetEntry(sheet, cue);
+}
+
 void CueAddTracks(CueWalk& w, MwAuraExSequenceItem* item, const MwAuraExDataBlock& list) {
   const MwAuraExTable* tracks = CueTable(w.tables, MW_AURAEX_CUE_TABLE_TRACK);
   const MwAuraExTable* commands = CueTable(w.tables, MW_AURAEX_CUE_TABLE_COMMAND0);
@@ -619,6 +812,8 @@ void CueAddTracks(CueWalk& w, MwAuraExSequenceItem* item, const MwAuraExDataBloc
     // back into it).
     t.main_begin = const_cast<uint8_t*>(stream.data);
     t.main_end = t.main_begin + stream.size;
+    t.action_index = -1;
+    CueActionTargetOf(w, track.index1, &t);
     mwAuraExSequenceItem_AddTrack(item, &t);
   }
 }
@@ -668,6 +863,7 @@ int32_t CueStartTarget(MwAuraCuePlayConfig* config, MwAuraExBlockSequence*, int3
   request.create_sound = CueNoteCreate;
   request.user = &collector;
   CueWalk w{};
+  CueWalkBegin(w);
   w.request = &request;
   w.sheet = sheet;
   w.tables = tables;
@@ -677,8 +873,126 @@ int32_t CueStartTarget(MwAuraCuePlayConfig* config, MwAuraExBlockSequence*, int3
   return collector.count;
 }
 
-const MwAuraExSequencerHooks kCueSequencerHooks = {CueStartTarget, nullptr, nullptr, nullptr,
-                                                   nullptr};
+// ---- The cues' own limits ------------------------------------------------------------
+
+// Reason a playback stopped to make room in its cue's limit carries.
+constexpr int32_t kCueLimitStopReason = 54;
+uint32_t g_cue_limit_order;
+
+struct CueLimitCount {
+  const MwAuraExPlaybackInfo* newcomer;
+  int32_t count;
+  MwAuraExPlaybackInfo* oldest;
+};
+
+void CueLimitVisit(MwAuraExPlaybackInfo* info, void* user) {
+  auto* c = static_cast<CueLimitCount*>(user);
+  const MwAuraExPlaybackInfo* n = c->newcomer;
+  if (info == n || info->own_cue_limited == 0 || info->stopping != 0 ||
+      info->source_kind != MW_AURAEX_CUE_KEY_INDEX || info->source.pointer != n->source.pointer ||
+      info->source_size != n->source_size)
+    return;
+  ++c->count;
+  if (c->oldest == nullptr ||
+      info->own_cue_limit_order - c->oldest->own_cue_limit_order > 0x80000000u)
+    c->oldest = info;
+}
+
+// Commands 73 / 79 of a cue's lists: the playbacks of one cue (of one
+// sheet) hold at most the limit's count at a time. When it is full, limit
+// type 1 refuses the newcomer (the cancel callback hears of it); any other
+// type stops the oldest one, which makes room. A stopped or ended playback
+// no longer counts.
+int32_t CueRegisterLimit(MwAuraExPlaybackInfo* info, const MwAuraExCueLimitRecord* limit) {
+  const uint32_t count = limit->count_word & 0xFFFFu;
+  if (limit->count_word >= 0xFFFF0000u || count == 0 || count == 0xFFFF ||
+      info->source_kind != MW_AURAEX_CUE_KEY_INDEX)
+    return 1;
+  CueLimitCount c{info, 0, nullptr};
+  mwAuraExPlaybackInfo_ForEachInUse(CueLimitVisit, &c);
+  if (c.count >= static_cast<int32_t>(count)) {
+    if (limit->type == 1 || c.oldest == nullptr) {
+      mwAuraExPlayer_NotifyCancel(MW_AURAEX_CANCEL_CUE_LIMIT, info->player,
+                                  mwAuraExPlaybackInfo_GetId(info));
+      return 0;
+    }
+    c.oldest->own_cue_limited = 0;
+    mwAuraExPlaybackInfo_Stop(c.oldest, 0, kCueLimitStopReason);
+  }
+  if (info->own_cue_limited == 0) {
+    info->own_cue_limited = 1;
+    info->own_cue_limit_order = g_cue_limit_order++;
+  }
+  return 1;
+}
+
+// The live playbacks of a cue target (the action commands act on them).
+struct CueTargetVisit {
+  const CueActionTarget* target;
+  MwAuraExPlaybackId* ids;
+  int32_t max;
+  int32_t count;
+};
+
+void CueCollectVisit(MwAuraExPlaybackInfo* info, void* user) {
+  auto* v = static_cast<CueTargetVisit*>(user);
+  if (v->count >= v->max || info->stopping != 0 || info->source_kind != MW_AURAEX_CUE_KEY_INDEX ||
+      info->source.pointer != v->target->sheet || info->source_size != v->target->cue)
+    return;
+  v->ids[v->count++] = mwAuraExPlaybackInfo_GetId(info);
+}
+
+int32_t CueCollectTargets(const MwAuraCuePlayConfig*, int32_t kind, int32_t index,
+                          MwAuraExPlaybackId* ids, int32_t max) {
+  if (kind != 1 || index < 0 || index >= kCueActionTargets || ids == nullptr) return 0;
+  const CueActionTarget& t = g_cue_targets[index];
+  if (t.sheet == nullptr || mwAuraExScb_IsRegistered(t.sheet) == 0) return 0;
+  CueTargetVisit v{&t, ids, max, 0};
+  mwAuraExPlaybackInfo_ForEachInUse(CueCollectVisit, &v);
+  return v.count;
+}
+
+// Commands 7099 / 7100: the track's target cue starts in a child playback
+// of the sequence's playback.
+void CueStartActionTarget(MwAuraCuePlayConfig* config, const uint8_t*, int32_t) {
+  int32_t index = -1;
+  const int32_t kind = config != nullptr && config->track != nullptr
+                           ? mwAuraExSequenceTrack_GetActionTarget(config->track, &index)
+                           : 0;
+  const CueActionTarget* t =
+      kind == 1 && index >= 0 && index < kCueActionTargets ? &g_cue_targets[index] : nullptr;
+  MwAuraExCueTables* tables =
+      t != nullptr && mwAuraExScb_IsRegistered(t->sheet) != 0 ? CueTablesOf(t->sheet) : nullptr;
+  if (tables == nullptr) {
+    mwErr_Notify(MW_ERR_LEVEL_WARNING, "W2013102101:Can't playback undesignated target cue.");
+    return;
+  }
+  MwAuraExPlaybackInfo* child = nullptr;
+  MwAuraExCueStartRequest player{};
+  if (config->info != nullptr &&
+      mwAuraExPlaybackInfo_GetDepth(config->info) + 1 < MW_AURAEX_CUE_MAX_DEPTH &&
+      mwAuraExPlayer_FillCueRequest(mwAuraExPlaybackInfo_GetPlayer(config->info), &player) == 1)
+    child = mwAuraExPlaybackInfo_CreateChild(config->info);
+  if (child == nullptr) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2017121400:Can not start target cue for action track.");
+    return;
+  }
+  child->source_kind = MW_AURAEX_CUE_KEY_INDEX;
+  child->source.pointer = t->sheet;
+  child->source_size = t->cue;
+  player.playback = child;
+  CueWalk w{};
+  CueWalkBegin(w);
+  w.request = &player;
+  w.sheet = t->sheet;
+  w.tables = tables;
+  w.info = child;
+  w.rng = player.rng != nullptr ? player.rng : mwAuraEx_GetRng();
+  CueWalkCue(w, t->cue);
+}
+
+const MwAuraExSequencerHooks kCueSequencerHooks = {CueStartTarget, nullptr, CueCollectTargets,
+                                                   CueStartActionTarget, nullptr};
 
 void CueReference(CueWalk& w, int32_t type, int32_t index) {
   switch (type) {
@@ -710,16 +1024,16 @@ void CueReference(CueWalk& w, int32_t type, int32_t index) {
   }
 }
 
-// The cue's own parameter commands (column 4 names a row of the second
-// command table; sheets without the column have none) on the playback's
-// set. 0 when a command cancelled the start.
-int32_t CueApplyCueCommands(CueWalk& w, const MwAuraExCueRow& cue) {
-  const MwAuraExTable* cues = CueTable(w.tables, MW_AURAEX_CUE_TABLE_CUE);
-  if (cues == nullptr || mwAuraExTable_GetNumColumns(cues) <= 4 || cue.value4 == 0xFFFF) return 1;
+// Runs one parameter-command list of the sheet's second command table
+// (row 0xFFFF or -1: none) on the current level's set, and takes what it
+// set for the rest of the walk: the selector, the playback's selector
+// label and the waveform index list. 0 when a command cancelled.
+int32_t CueApplyCommands(CueWalk& w, int32_t list_row, int32_t kind) {
+  if (list_row < 0 || list_row == 0xFFFF) return 1;
   MwAuraExDataBlock list{};
   if (mwAuraExTable_ReadCommandData(
           CueTable(w.tables, static_cast<MwAuraExCueTableRole>(MW_AURAEX_CUE_TABLE_COMMAND0 + 1)),
-          cue.value4, &list) != 1 ||
+          list_row, &list) != 1 ||
       list.data == nullptr)
     return 1;
   MwAuraCuePlayConfig config;
@@ -735,10 +1049,31 @@ int32_t CueApplyCueCommands(CueWalk& w, const MwAuraExCueRow& cue) {
   args.config = &config;
   args.cue_limit = &limit;
   args.rng = w.rng;
-  args.kind = MW_AURAEX_COMMANDS_CUE;
+  args.kind = kind;
   args.sheet = config.sheet;
   if (args.set == nullptr) return 1;
-  return mwAuraExSequencer_ApplyParameterCommands(&args) == 0 ? 0 : 1;
+  if (mwAuraExSequencer_ApplyParameterCommands(&args) == 0) return 0;
+  if (config.selector_name_index != kCueNoSelectorName)
+    w.selector_name = config.selector_name_index;
+  if (config.selector >= 0) {
+    w.selector = config.selector;
+    w.selector_label = config.selector_label;
+  }
+  for (uint8_t slot : config.slots) {
+    if (slot == 0xFF || w.wave_count >= kCueWaveList) continue;
+    if (std::find(w.waves, w.waves + w.wave_count, slot) == w.waves + w.wave_count)
+      w.waves[w.wave_count++] = slot;
+  }
+  return 1;
+}
+
+// The cue's own parameter commands (column 4 names a row of the second
+// command table; sheets without the column have none) on the playback's
+// set. 0 when a command cancelled the start.
+int32_t CueApplyCueCommands(CueWalk& w, const MwAuraExCueRow& cue) {
+  const MwAuraExTable* cues = CueTable(w.tables, MW_AURAEX_CUE_TABLE_CUE);
+  if (cues == nullptr || mwAuraExTable_GetNumColumns(cues) <= 4) return 1;
+  return CueApplyCommands(w, cue.value4, MW_AURAEX_COMMANDS_CUE);
 }
 
 // Walks a cue of the walk's sheet at the current level.
@@ -849,6 +1184,7 @@ int32_t mwAuraExCue_Start(const MwAuraExCueStartRequest* request) {
   const int32_t index = mwAuraExCue_Resolve(request);
   if (index < 0) return 0;
   CueWalk w{};
+  CueWalkBegin(w);
   w.request = request;
   w.sheet = request->sheet;
   w.tables = CueTablesOf(request->sheet);
@@ -888,6 +1224,10 @@ int32_t mwAuraExCue_CueOf(const MwAuraExPlaybackInfo* info, const char** sheet_n
 }
 
 const MwAuraExSequencerHooks* mwAuraExCue_GetSequencerHooks() { return &kCueSequencerHooks; }
+
+void mwAuraExCue_FillCommandHooks(MwAuraExParameterCommandHooks* hooks) {
+  if (hooks != nullptr) hooks->register_cue_limit = CueRegisterLimit;
+}
 
 void mwAuraExCue_FillPlaybackHooks(MwAuraExPlaybackHooks* hooks) {
   if (hooks != nullptr) hooks->cue_of = mwAuraExCue_CueOf;

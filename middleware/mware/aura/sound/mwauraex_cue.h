@@ -16,13 +16,32 @@
 //     of the cue's parameter-command list in the second command table
 //     (0xFFFF none; run at the start, where a command may cancel it);
 //   synth: choice rule (0 all, 1 sequential, 2 shuffle, 3 weighted random,
-//     4 weighted random without repeat, 5 time-based, 6 combo), the items
-//     (reference type and index), column 4 the weights (rules 3, 4) or the
-//     times in ms (rule 5), column 5 the loop-start item and column 6 the
-//     combo time in ms (rule 6), column 7 the current index (written back);
-//   waveform: encode type, locations, channels, rate, loop;
-//   sequence: volume and the track list; track: its command data row in
-//     the first command table (the track's command stream);
+//     4 weighted random without repeat, 5 time-based, 6 combo, 7 selector),
+//     column 2 and column 10 the rows of its two parameter-command lists in
+//     the second command table (run on the level's set; a cancel drops the
+//     synth's branch), the items (reference type and index), column 4 the
+//     weights (rules 3, 4), the times in ms (rule 5) or the label of each
+//     item as a string row (rule 7), column 5 the loop-start item and
+//     column 6 the combo time in ms (rule 6), column 7 the current index
+//     (written back), column 9 its AISAC references (16-bit rows);
+//   waveform: encode type, locations, channels, rate, loop, sample count;
+//   sequence: volume, column 1 the sequence type (8: a playlist, whose
+//     notes wait as the track's pending entry until the playlist step
+//     starts them; anything else: a track sequence) and the track list;
+//     track: column 0 its command data
+//     row in the first command table (the track's command stream), column
+//     1 its row of the action-track table (0xFFFF none);
+//   action track: column 0 the kind (1 cue by id, 2 cue by name, 3 category
+//     by id, 4 category by name, 7 none), 1 the id (32-bit), 2 the string
+//     row of the name, 3 the string row of another sheet's name (0: this
+//     sheet). A cue target's live playbacks are what the action commands
+//     act on; 7099 / 7100 start the target cue in a child playback.
+//
+// What command lists on the way set for the rest of the walk: the selector
+// that selector synths choose by (command 99), the label the playback holds
+// for it (100 / 125; before the player's label and the SCF's global one),
+// the waveform index list (109: waveform rows that play in place of the
+// waveform reached) and the cue's own limit (73 / 79, below).
 //   link: column 0 the target cue's id (-1: by name), column 1 the string
 //     row of the target cue's name, column 2 the string row of the other
 //     sheet's name (0: this sheet); row 0 of the string table is "".
@@ -86,6 +105,10 @@ struct MwAuraExCueStartRequest {
   int32_t key;       // id or index
   const char* name;  // kind 2
   int64_t start_time_ms;
+  // Start time limit in ms (0: none): a waveform level gets it as parameter
+  // 118 and, when the waveform ends, its length plus one second less the
+  // limit (not below 0) as parameter 119.
+  int64_t start_time_limit_ms;
   float control_value;      // compared by time-based synths
   int32_t requested_block;  // block sequences: the block to start at (-1: 0)
   MwAuraExRngHn rng;        // null: mwAuraEx_GetRng()
@@ -122,6 +145,12 @@ int32_t mwAuraExCue_Start(const MwAuraExCueStartRequest* request);
 int32_t mwAuraExCue_CueOf(const MwAuraExPlaybackInfo* info, const char** sheet_name,
                           int32_t* index);
 void mwAuraExCue_FillPlaybackHooks(MwAuraExPlaybackHooks* hooks);
+// The cue limits of commands 73 / 79: a cue's playbacks (per sheet and cue)
+// are at most the command's count at a time; a full limit of type 1
+// refuses the new start (cancel callback, kind cue limit), any other type
+// stops the oldest playback of the cue (reason 54).
+struct MwAuraExParameterCommandHooks;
+void mwAuraExCue_FillCommandHooks(MwAuraExParameterCommandHooks* hooks);
 // The sequencer's hooks that belong to cue resolution: a note starts the
 // cue of the sequence's sheet whose index it names, in the sequence's
 // playback ("W2012082705:Could not find specified link-cue(Index:%d)." for

@@ -13,14 +13,18 @@
 
 #include "middleware/mware/aura/auraex/mwauraex_aisac.h"
 #include "middleware/mware/aura/auraex/mwauraex_player.h"
+#include "middleware/mware/aura/auraex/mwauraex_scf.h"
 #include "middleware/mware/aura/auraex/mwauraex_swb.h"
 #include "middleware/mware/aura/sound/mwauraex_playback_internal.h"
 #include "middleware/mware/aura/sound/mwauraex_sequencer.h"
 #include "middleware/mware/aura/sound/mwauraex_table.h"
+#include "middleware/mware/aura/sound/mwauraex_tblscf.h"
+#include "middleware/mware/aura/sound/mwaurasound_fader.h"
 #include "middleware/mware/aura/sound/mwaurasound_testbed.h"
 #include "middleware/mware/base/mw_utf.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 #include "tools/scbwriter/scbwriter.h"
+#include "tools/scfwriter/scfwriter.h"
 #include "tools/seqasm/seqasm.h"
 #include "tools/swbwriter/swbwriter.h"
 #include "tools/utfwriter/utfwriter.h"
@@ -48,6 +52,9 @@ struct CuePlanSynth {
   uint16_t loop_start = 0;
   uint16_t combo_ms = 0;
   uint16_t current = 0xFFFF;
+  uint16_t commands = 0xFFFF;         // rows of cue_commands (column 2)
+  uint16_t commands2 = 0xFFFF;        // (column 10)
+  std::vector<uint16_t> aisacs = {};  // column 9
 };
 struct CuePlanWave {
   int32_t memory_id = -1;
@@ -55,9 +62,16 @@ struct CuePlanWave {
   uint8_t encode = 22;
   uint8_t streaming = 0;
   uint16_t stream_bank = 0;
+  uint8_t loop = 0;
 };
 struct CuePlanLink {
   int32_t id = -1;
+  uint16_t name = 0;   // string row
+  uint16_t sheet = 0;  // string row, 0: this sheet
+};
+struct CuePlanAction {
+  uint8_t kind;  // 1 cue by id, 2 cue by name, 3 category by id, 4 by name, 7 none
+  int32_t id = 0;
   uint16_t name = 0;   // string row
   uint16_t sheet = 0;  // string row, 0: this sheet
 };
@@ -72,7 +86,10 @@ struct CuePlanSheet {
   std::vector<std::string> strings = {""};
   std::vector<std::string> stream_banks;
   std::vector<std::vector<uint16_t>> sequences;        // track rows of each sequence
+  std::vector<uint16_t> sequence_types;                // of each (none: 0)
   std::vector<uint16_t> tracks;                        // command row of each track
+  std::vector<uint16_t> track_actions;                 // action row of each (none: 0xFFFF)
+  std::vector<CuePlanAction> actions;                  // the action-track table
   std::vector<std::vector<uint8_t>> commands;          // the first command table
   std::vector<std::vector<uint16_t>> block_sequences;  // block rows of each
   std::vector<std::vector<uint16_t>> blocks;           // track rows of each block
@@ -147,6 +164,15 @@ std::vector<uint8_t> CuePlanBuild(const CuePlanSheet& plan) {
         {"Values", MW_UTF_TYPE_DATA},    {"LoopStart", MW_UTF_TYPE_UINT16},
         {"ComboMs", MW_UTF_TYPE_UINT16}, {"Current", MW_UTF_TYPE_UINT16}};
     for (const auto& [name, type] : columns) w.AddColumn(name, type, UtfStorage::kPerRow);
+    // Eleven columns when a synth has a second list or AISACs.
+    const bool wide = std::any_of(plan.synths.begin(), plan.synths.end(), [](const auto& s) {
+      return s.commands2 != 0xFFFF || !s.aisacs.empty();
+    });
+    if (wide) {
+      w.AddColumn("Value8", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+      w.AddColumn("Aisacs", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
+      w.AddColumn("Commands2", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    }
     for (const CuePlanSynth& s : plan.synths) {
       std::vector<uint16_t> items;
       for (const auto& [type, index] : s.items) {
@@ -157,10 +183,20 @@ std::vector<uint8_t> CuePlanBuild(const CuePlanSheet& plan) {
           items.push_back(0);
         }
       }
-      w.AddRow({UtfCell::Int(s.rule), UtfCell::Str(""), UtfCell::Int(0xFFFF),
-                UtfCell::Data(scbwriter::BigEndian16(items)),
-                UtfCell::Data(scbwriter::BigEndian16(s.values)), UtfCell::Int(s.loop_start),
-                UtfCell::Int(s.combo_ms), UtfCell::Int(s.current)});
+      std::vector<UtfCell> row = {UtfCell::Int(s.rule),
+                                  UtfCell::Str(""),
+                                  UtfCell::Int(s.commands),
+                                  UtfCell::Data(scbwriter::BigEndian16(items)),
+                                  UtfCell::Data(scbwriter::BigEndian16(s.values)),
+                                  UtfCell::Int(s.loop_start),
+                                  UtfCell::Int(s.combo_ms),
+                                  UtfCell::Int(s.current)};
+      if (wide) {
+        row.push_back(UtfCell::Int(0));
+        row.push_back(UtfCell::Data(scbwriter::BigEndian16(s.aisacs)));
+        row.push_back(UtfCell::Int(s.commands2));
+      }
+      w.AddRow(std::move(row));
     }
     sheet.tables[MW_AURAEX_CUE_TABLE_SYNTH] = w.Build();
   }
@@ -176,11 +212,11 @@ std::vector<uint8_t> CuePlanBuild(const CuePlanSheet& plan) {
       w.AddColumn(columns[c].first, columns[c].second, UtfStorage::kPerRow);
     for (const CuePlanWave& v : plan.waves) {
       const int32_t first = v.memory_id >= 0 ? v.memory_id : v.stream_id;
-      std::vector<UtfCell> row = {
-          UtfCell::Int(first),      UtfCell::Int(v.encode), UtfCell::Int(v.streaming),
-          UtfCell::Int(1),          UtfCell::Int(0),        UtfCell::Int(48000),
-          UtfCell::Int(2400),       UtfCell::Int(0xFFFF),   UtfCell::Int(v.stream_bank),
-          UtfCell::Int(v.stream_id)};
+      std::vector<UtfCell> row = {UtfCell::Int(first),         UtfCell::Int(v.encode),
+                                  UtfCell::Int(v.streaming),   UtfCell::Int(1),
+                                  UtfCell::Int(v.loop),        UtfCell::Int(48000),
+                                  UtfCell::Int(2400),          UtfCell::Int(0xFFFF),
+                                  UtfCell::Int(v.stream_bank), UtfCell::Int(v.stream_id)};
       row.resize(static_cast<size_t>(plan.wave_columns));
       w.AddRow(std::move(row));
     }
@@ -212,8 +248,10 @@ std::vector<uint8_t> CuePlanBuild(const CuePlanSheet& plan) {
     w.AddColumn("Volume", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
     w.AddColumn("Value1", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
     w.AddColumn("Tracks", MW_UTF_TYPE_DATA, UtfStorage::kPerRow);
-    for (const std::vector<uint16_t>& tracks : plan.sequences)
-      w.AddRow({UtfCell::Int(0), UtfCell::Int(0), UtfCell::Data(scbwriter::BigEndian16(tracks))});
+    for (size_t i = 0; i < plan.sequences.size(); ++i)
+      w.AddRow({UtfCell::Int(0),
+                UtfCell::Int(i < plan.sequence_types.size() ? plan.sequence_types[i] : 0),
+                UtfCell::Data(scbwriter::BigEndian16(plan.sequences[i]))});
     sheet.tables[MW_AURAEX_CUE_TABLE_SEQUENCE] = w.Build();
   }
   if (!plan.block_sequences.empty()) {
@@ -239,8 +277,22 @@ std::vector<uint8_t> CuePlanBuild(const CuePlanSheet& plan) {
   if (!plan.tracks.empty()) {
     UtfWriter w("Track");
     w.AddColumn("Commands", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
-    for (uint16_t row : plan.tracks) w.AddRow({UtfCell::Int(row)});
+    w.AddColumn("Action", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    for (size_t i = 0; i < plan.tracks.size(); ++i)
+      w.AddRow({UtfCell::Int(plan.tracks[i]),
+                UtfCell::Int(i < plan.track_actions.size() ? plan.track_actions[i] : 0xFFFF)});
     sheet.tables[MW_AURAEX_CUE_TABLE_TRACK] = w.Build();
+  }
+  if (!plan.actions.empty()) {
+    UtfWriter w("ActionTrack");
+    w.AddColumn("Kind", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
+    w.AddColumn("Id", MW_UTF_TYPE_UINT32, UtfStorage::kPerRow);
+    w.AddColumn("Name", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    w.AddColumn("Sheet", MW_UTF_TYPE_UINT16, UtfStorage::kPerRow);
+    for (const CuePlanAction& a : plan.actions)
+      w.AddRow(
+          {UtfCell::Int(a.kind), UtfCell::Int(a.id), UtfCell::Int(a.name), UtfCell::Int(a.sheet)});
+    sheet.tables[MW_AURAEX_CUE_TABLE_ACTION_TRACK] = w.Build();
   }
   if (!plan.commands.empty()) {
     UtfWriter w("Command");
@@ -368,7 +420,7 @@ class CueTest : public mwtest::SoundTestbed {
 
   MwAuraExPlaybackInfo* Playback() {
     mwAuraEx_Lock();
-    MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_Create(nullptr);
+    MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_Create(walk_player_);
     mwAuraEx_Unlock();
     EXPECT_NE(info, nullptr);
     infos_.push_back(info);
@@ -394,6 +446,7 @@ class CueTest : public mwtest::SoundTestbed {
     r.key = key;
     r.name = name;
     r.control_value = control;
+    r.start_time_limit_ms = walk_start_limit_ms_;
     mwAuraEx_Lock();
     const int32_t sounds = mwAuraExCue_Start(&r);
     mwAuraEx_Unlock();
@@ -411,6 +464,9 @@ class CueTest : public mwtest::SoundTestbed {
     return rows;
   }
 
+  // The player the walks' playbacks belong to, and their start time limit.
+  MwAuraExPlayerHn walk_player_ = nullptr;
+  int64_t walk_start_limit_ms_ = 0;
   std::vector<uint8_t> float_work_;
   MwAuraSoundVoicePoolHn float_pool_ = nullptr;
   std::vector<MwAuraExPlayerHn> players_;
@@ -1096,6 +1152,380 @@ TEST_F(CueTest, BadCueSourcesAreRefusedAndClearTheSource) {
     EXPECT_EQ(mwAuraExPlayer_Start(p), MW_AURAEX_PLAYBACK_ID_NONE);
     EXPECT_TRUE(errors.Has("W2010021604"));
   }
+}
+
+// ---- Selectors, synth lists, waveform lists, limits --------------------------------------
+
+// Registers an SCF with the selector "Mood" (labels "Calm", "Tense"; starts
+// at "Calm") behind "Other"; unregistered when the guard ends.
+struct CueScfGuard {
+  std::vector<uint8_t> image;
+  CueScfGuard() {
+    scfwriter::Scf scf;
+    scf.selectors = {{"Other", {"a"}}, {"Mood", {"Calm", "Tense"}, 0}};
+    image = scfwriter::Write(scf);
+    MwAuraExScfRequirements r{};
+    EXPECT_EQ(mwAuraExScf_ReadRequirements(image.data(), static_cast<int64_t>(image.size()), &r),
+              1);
+    EXPECT_EQ(mwAuraExScf_InitializeArea(&r, nullptr, 0), 1);
+    EXPECT_EQ(mwAuraExScf_Register(image.data(), static_cast<int64_t>(image.size())), 1);
+  }
+  ~CueScfGuard() { mwAuraExScf_Unregister(); }
+  CueScfGuard(const CueScfGuard&) = delete;
+  CueScfGuard& operator=(const CueScfGuard&) = delete;
+};
+
+TEST_F(CueTest, ASelectorSynthPlaysTheItemsOfTheCurrentLabel) {
+  // Synth 0 (rule 7): items "Calm" -> wave 0, "Tense" -> wave 1, "Calm" ->
+  // wave 2; its own list names the selector (command 99). Cue "mood" plays
+  // it; cue "tense" holds the label "Tense" in its playback (command 100);
+  // cue "blind" plays synth 1, whose lists name no selector.
+  CuePlanSheet plan;
+  plan.strings = {"", "Mood", "Calm", "Tense"};
+  plan.cues = {{1, "mood", MW_AURAEX_CUE_REF_SYNTH, 0},
+               {2, "tense", MW_AURAEX_CUE_REF_SYNTH, 0, 1},
+               {3, "blind", MW_AURAEX_CUE_REF_SYNTH, 1}};
+  CuePlanSynth by_mood;
+  by_mood.rule = 7;
+  by_mood.items = {{MW_AURAEX_CUE_REF_WAVEFORM, 0},
+                   {MW_AURAEX_CUE_REF_WAVEFORM, 1},
+                   {MW_AURAEX_CUE_REF_WAVEFORM, 2}};
+  by_mood.values = {2, 3, 2};
+  by_mood.commands = 0;
+  CuePlanSynth blind = by_mood;
+  blind.commands = 0xFFFF;
+  plan.synths = {by_mood, blind};
+  plan.waves = {{10}, {11}, {12}};
+  plan.cue_commands = {seqasm::Stream().Begin(99).PutU16(1).End().bytes(),
+                       seqasm::Stream().Begin(100).PutU16(1).PutU16(3).End().bytes()};
+  MwAuraExScbHn sheet = Register(plan);
+  auto rows = [&](int32_t kind, int32_t key, const char* name) {
+    CueRecorder r;
+    Walk(sheet, kind, key, name, &r);
+    DropPlaybacks();
+    return r.Rows();
+  };
+  using Rows = std::vector<int32_t>;
+  {
+    // Without an SCF no selector has a label.
+    mwtest::ErrorCapture errors;
+    EXPECT_EQ(rows(MW_AURAEX_CUE_KEY_INDEX, 0, nullptr), Rows{});
+    EXPECT_TRUE(
+        errors.Has("W2013122002:This cue(index:0) need selector information. Please set "
+                   "selector information to player."))
+        << errors.Dump();
+  }
+  CueScfGuard scf;
+  mwtest::ErrorCapture errors;
+  EXPECT_EQ(rows(MW_AURAEX_CUE_KEY_INDEX, 0, nullptr), (Rows{0, 2})) << "the SCF's default";
+  ASSERT_EQ(mwAuraExScf_SetSelectorState(1, 1), 1);
+  EXPECT_EQ(rows(MW_AURAEX_CUE_KEY_INDEX, 0, nullptr), Rows{1}) << "the global label";
+  // A player's label comes before the global one.
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetSelectorLabel(p, "Mood", "Calm");
+  EXPECT_EQ(mwAuraExPlayer_GetSelectorLabel(p, 1), 0);
+  walk_player_ = p;
+  EXPECT_EQ(rows(MW_AURAEX_CUE_KEY_INDEX, 0, nullptr), (Rows{0, 2})) << "the player's label";
+  // The playback's own label (from the cue's list) comes first of all.
+  EXPECT_EQ(rows(MW_AURAEX_CUE_KEY_ID, 2, nullptr), Rows{1});
+  walk_player_ = nullptr;
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+  EXPECT_EQ(rows(MW_AURAEX_CUE_KEY_NAME, 0, "blind"), Rows{});
+  EXPECT_TRUE(
+      errors.Has("W2013122001:This cue(name:blind) need selector information. Please "
+                 "set selector information to player."))
+      << errors.Dump();
+  EXPECT_EQ(rows(MW_AURAEX_CUE_KEY_ID, 3, nullptr), Rows{});
+  EXPECT_TRUE(
+      errors.Has("W2013122000:This cue(id:3) need selector information. Please set "
+                 "selector information to player."));
+  // Unknown names change nothing; a ninth selector does not fit.
+  mwAuraExPlayer_SetSelectorLabel(p, "Mood", "Sleepy");
+  EXPECT_TRUE(errors.Has("W2013080943:Specified selector label 'Sleepy' is not found."));
+  EXPECT_EQ(mwAuraExPlayer_GetSelectorLabel(p, 1), 0);
+  mwAuraExPlayer_SetSelectorLabel(nullptr, "Mood", "Calm");
+  EXPECT_TRUE(errors.Has("E2026121682"));
+  mwAuraExPlayer_ClearSelectorLabels(p);
+  EXPECT_EQ(mwAuraExPlayer_GetSelectorLabel(p, 1), -1);
+}
+
+TEST_F(CueTest, ASynthsListsAndAisacsShapeItsLevelAndACancellingListDropsItsBranch) {
+  // Synth 0: pitch an octave down (command 5) and AISAC 3; synth 1: its
+  // second list never lets it play (command 43, probability 0); synth 2:
+  // more AISACs than a set holds.
+  CuePlanSheet plan;
+  plan.aisac_rows = 12;
+  std::vector<uint16_t> many;
+  for (uint16_t i = 0; i <= static_cast<uint16_t>(mwAuraEx_GetNumAisacs()); ++i) many.push_back(i);
+  plan.cues = {{1, "", MW_AURAEX_CUE_REF_SYNTH, 0},
+               {2, "", MW_AURAEX_CUE_REF_SYNTH, 1},
+               {3, "", MW_AURAEX_CUE_REF_SYNTH, 2}};
+  const std::vector<std::pair<uint16_t, uint16_t>> both = {{MW_AURAEX_CUE_REF_WAVEFORM, 0},
+                                                           {MW_AURAEX_CUE_REF_WAVEFORM, 1}};
+  CuePlanSynth pitched{0, both};
+  pitched.commands = 0;
+  pitched.aisacs = {3};
+  CuePlanSynth never{0, both};
+  never.commands2 = 1;
+  CuePlanSynth crowded{0, both};
+  crowded.aisacs = many;
+  plan.synths = {pitched, never, crowded};
+  plan.waves = {{10}, {11}};
+  plan.cue_commands = {seqasm::Stream().Command(5, {0xFB, 0x50}).bytes(),
+                       seqasm::Stream().Command(43, {0}).bytes()};
+  MwAuraExScbHn sheet = Register(plan);
+  mwtest::ErrorCapture errors;
+  CueRecorder r;
+  Walk(sheet, MW_AURAEX_CUE_KEY_ID, 1, nullptr, &r);
+  EXPECT_EQ(r.Rows(), (std::vector<int32_t>{0, 1}));
+  MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(infos_.back());
+  float pitch = 0.0f;
+  EXPECT_EQ(mwAuraExParameter_Get(set, MW_AURAEX_PARAM_PITCH, &pitch), 1);
+  EXPECT_FLOAT_EQ(pitch, -1200.0f);
+  EXPECT_EQ(mwAuraExAisac_GetAttachedIndex(set, 0), 3);
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+  DropPlaybacks();
+  CueRecorder none;
+  EXPECT_EQ(Walk(sheet, MW_AURAEX_CUE_KEY_ID, 2, nullptr, &none), 0);
+  EXPECT_TRUE(none.slots.empty());
+  DropPlaybacks();
+  CueRecorder crowd;
+  Walk(sheet, MW_AURAEX_CUE_KEY_ID, 3, nullptr, &crowd);
+  EXPECT_TRUE(errors.Has("W2012112701:This sound uses AISAC more than " +
+                         std::to_string(mwAuraEx_GetNumAisacs()) + "."))
+      << errors.Dump();
+  EXPECT_EQ(crowd.slots.size(), 2u) << "the synth still plays";
+}
+
+TEST_F(CueTest, AWaveformIndexListPlaysItsRowsInPlaceOfTheWaveformReached) {
+  // Cue 1's list names rows 2 and 0 (command 109, a repeat added once);
+  // cue 2's names row 9, which the table lacks.
+  CuePlanSheet plan;
+  plan.cues = {{1, "", MW_AURAEX_CUE_REF_WAVEFORM, 1, 0},
+               {2, "", MW_AURAEX_CUE_REF_WAVEFORM, 1, 1}};
+  plan.waves = {{10}, {11}, {12}};
+  plan.cue_commands = {
+      seqasm::Stream().Command(109, {2}).Command(109, {0}).Command(109, {2}).bytes(),
+      seqasm::Stream().Command(109, {9}).bytes()};
+  MwAuraExScbHn sheet = Register(plan);
+  CueRecorder listed;
+  EXPECT_EQ(Walk(sheet, MW_AURAEX_CUE_KEY_ID, 1, nullptr, &listed), 1);
+  EXPECT_EQ(listed.Rows(), (std::vector<int32_t>{2, 0}));
+  DropPlaybacks();
+  CueRecorder missing;
+  EXPECT_EQ(Walk(sheet, MW_AURAEX_CUE_KEY_ID, 2, nullptr, &missing), 0);
+  EXPECT_TRUE(missing.slots.empty());
+}
+
+TEST_F(CueTest, AStartTimeLimitBoundsTheWaveformsStartAndItsEnd) {
+  // The test waveforms are 2400 samples at 48 kHz: 50 ms, so 1050 ms with
+  // the second of slack.
+  CuePlanSheet plan;
+  plan.cues = {{1, "", MW_AURAEX_CUE_REF_WAVEFORM, 0}, {2, "", MW_AURAEX_CUE_REF_WAVEFORM, 1}};
+  plan.waves = {{10}, {11}};
+  plan.waves[1].loop = 1;
+  MwAuraExScbHn sheet = Register(plan);
+  struct Case {
+    int64_t limit_ms;
+    int32_t cue;
+    int32_t p118;  // -1: unset
+    int32_t p119;
+  };
+  const Case cases[] = {{0, 1, -1, -1}, {300, 1, 300, 750}, {5000, 1, 5000, 0}, {300, 2, 300, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit_ms * 10 + c.cue);
+    walk_start_limit_ms_ = c.limit_ms;
+    CueRecorder r;
+    Walk(sheet, MW_AURAEX_CUE_KEY_ID, c.cue, nullptr, &r);
+    ASSERT_EQ(r.slots.size(), 1u);
+    MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(infos_.back());
+    EXPECT_EQ(mwAuraExParameter_GetInt(set, MW_AURAEX_PARAM_TIME_LIMIT, -1), c.p118);
+    EXPECT_EQ(mwAuraExParameter_GetInt(set, MW_AURAEX_PARAM_TIME_LIMIT + 1, -1), c.p119);
+    DropPlaybacks();
+  }
+  walk_start_limit_ms_ = 0;
+}
+
+TEST_F(CueTest, ACuesOwnLimitRefusesOrReplacesItsOldestPlayback) {
+  // "refuse": at most 2 at a time, type 1; "replace": 2, type 0 (command 73).
+  CuePlanSheet plan;
+  plan.cues = {{1, "refuse", MW_AURAEX_CUE_REF_WAVEFORM, 0, 0},
+               {2, "replace", MW_AURAEX_CUE_REF_WAVEFORM, 0, 1}};
+  plan.waves = {{10}};
+  plan.cue_commands = {seqasm::Stream().Begin(73).PutU16(2).PutU16(1).End().bytes(),
+                       seqasm::Stream().Begin(73).PutU16(2).PutU16(0).End().bytes()};
+  MwAuraExScbHn sheet = Register(plan, FloatBank(1, 2000));
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetVoicePoolIdentifier(p, kCueFloatPoolId);
+  CueCancelLog cancels;
+  mwAuraExPlayer_SetCancelCallback(CueCancelLog::Record, &cancels);
+  auto start = [&](const char* cue) {
+    mwAuraExPlayer_SetCueName(p, sheet, cue);
+    return mwAuraExPlayer_Start(p);
+  };
+  auto stopping = [](MwAuraExPlaybackId id) {
+    mwAuraEx_Lock();
+    const MwAuraExPlaybackInfo* info = mwAuraExPlaybackInfo_FromId(id);
+    const bool gone = info == nullptr || info->stopping != 0;
+    mwAuraEx_Unlock();
+    return gone;
+  };
+  const MwAuraExPlaybackId a = start("refuse");
+  const MwAuraExPlaybackId b = start("refuse");
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  EXPECT_EQ(start("refuse"), MW_AURAEX_PLAYBACK_ID_NONE);
+  ASSERT_EQ(cancels.calls.size(), 1u);
+  EXPECT_EQ(cancels.calls[0], std::make_pair(int32_t{MW_AURAEX_CANCEL_CUE_LIMIT}, p));
+  EXPECT_FALSE(stopping(a));
+  // Another cue has a limit of its own; once one stops, a place is free.
+  const MwAuraExPlaybackId c = start("replace");
+  ASSERT_GE(c, 0);
+  mwAuraExPlayback_Stop(a);
+  const MwAuraExPlaybackId d = start("refuse");
+  EXPECT_GE(d, 0);
+  // Replacing: the third start stops the oldest of its cue.
+  const MwAuraExPlaybackId e = start("replace");
+  ASSERT_GE(e, 0);
+  EXPECT_FALSE(stopping(c));
+  const MwAuraExPlaybackId f = start("replace");
+  ASSERT_GE(f, 0);
+  EXPECT_TRUE(stopping(c));
+  EXPECT_FALSE(stopping(e));
+  EXPECT_FALSE(stopping(b));
+  EXPECT_EQ(cancels.calls.size(), 1u);
+  mwAuraExPlayer_SetCancelCallback(nullptr, nullptr);
+  mwAuraExPlayer_Stop(p, 0);
+}
+
+TEST_F(CueTest, ActionTracksStartAndStopTheirTargetCues) {
+  // Cue "music" plays 20 s (longer than any wait here: only the action
+  // stops it); cue "director" is a sequence of two tracks
+  // whose action target is "music": one starts it (7099) at once, the
+  // other stops every playback of it (7101) at 60 ms.
+  CuePlanSheet plan;
+  plan.strings = {"", "music"};
+  plan.cues = {{1, "music", MW_AURAEX_CUE_REF_WAVEFORM, 0},
+               {2, "director", MW_AURAEX_CUE_REF_SEQUENCE, 0}};
+  plan.waves = {{10}};
+  plan.sequences = {{0, 1}};
+  plan.tracks = {0, 1};
+  plan.track_actions = {0, 1};
+  plan.actions = {{1, 1}, {2, 0, 1}};
+  plan.commands = {seqasm::Stream().Begin(7099).End().Wait(100000).Stop().bytes(),
+                   seqasm::Stream().Wait(60).Begin(7101).End().Wait(100000).Stop().bytes()};
+  MwAuraExScbHn sheet = Register(plan, FloatBank(1, 20000));
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetVoicePoolIdentifier(p, kCueFloatPoolId);
+  mwtest::ErrorCapture errors;
+  mwAuraExPlayer_SetCueName(p, sheet, "music");
+  const MwAuraExPlaybackId music = mwAuraExPlayer_Start(p);
+  ASSERT_GE(music, 0);
+  mwAuraExPlayer_SetCueName(p, sheet, "director");
+  ASSERT_GE(mwAuraExPlayer_Start(p), 0) << errors.Dump();
+  // The started copy and the first playback sound together, then both stop.
+  ASSERT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 2; }))
+      << errors.Dump();
+  ASSERT_TRUE(StepUntil(
+      [&] { return mwAuraExPlayback_GetStatus(music) == MW_AURAEX_PLAYBACK_STATUS_REMOVED; }));
+  EXPECT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 0; }));
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+  mwAuraExPlayer_Stop(p, 0);
+}
+
+TEST_F(CueTest, ActionTargetsThatCannotBeFoundAreReportedAndLeaveTheTrackWithout) {
+  // Each sequence has one track whose action row names a target that is
+  // missing; the track then has none, and its start command does nothing.
+  CuePlanSheet plan;
+  plan.strings = {"", "nowhere", "absent"};
+  plan.cues = {{1, "", MW_AURAEX_CUE_REF_SEQUENCE, 0},
+               {2, "", MW_AURAEX_CUE_REF_SEQUENCE, 1},
+               {3, "", MW_AURAEX_CUE_REF_SEQUENCE, 2},
+               {4, "", MW_AURAEX_CUE_REF_SEQUENCE, 3},
+               {5, "", MW_AURAEX_CUE_REF_SEQUENCE, 4}};
+  plan.sequences = {{0}, {1}, {2}, {3}, {4}};
+  plan.tracks = {0, 0, 0, 0, 0};
+  plan.track_actions = {0, 1, 2, 3, 40};
+  plan.actions = {{1, 77}, {2, 0, 2}, {1, 1, 0, 1}, {7, 1}};
+  plan.commands = {seqasm::Stream().Begin(7099).End().Wait(100000).Stop().bytes()};
+  MwAuraExScbHn sheet = Register(plan);
+  const std::pair<int32_t, const char*> cases[] = {
+      {1, "E2013072612:Not exist cue 'ID:77'"},
+      {2, "E2013072614:Not exist cue 'absent'"},
+      {3, "W2013072610:The SCB(nowhere) is not loaded."},
+      {4, nullptr},   // kind 7: no target
+      {5, nullptr}};  // a row the table lacks
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  for (const auto& [cue, message] : cases) {
+    SCOPED_TRACE(cue);
+    mwtest::ErrorCapture errors;
+    mwAuraExPlayer_SetCueId(p, sheet, cue);
+    ASSERT_GE(mwAuraExPlayer_Start(p), 0);
+    if (message != nullptr) {
+      EXPECT_TRUE(errors.Has(message)) << errors.Dump();
+    }
+    const size_t reported = errors.Messages().size();
+    EXPECT_LE(reported, 1u) << errors.Dump();
+    for (int32_t step = 0; step < 5; ++step) Step();
+    EXPECT_EQ(errors.Messages().size(), reported) << errors.Dump();
+    EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(float_pool_), 0);
+    mwAuraExPlayer_Stop(p, 0);
+  }
+}
+
+TEST_F(CueTest, APlaylistSequenceStartsItsEntriesOnlyThroughTheFaderOfItsPlayer) {
+  // Sequence 0 is a playlist (type 8): its notes wait as the track's
+  // pending entry, and only a player with a fader that is not fading
+  // starts them.
+  seqasm::Stream notes;
+  notes.Note(1).Callback(7).Wait(60).Note(1).Callback(8).EndTrack();
+  CuePlanSheet plan;
+  plan.cues = {{1, "list", MW_AURAEX_CUE_REF_SEQUENCE, 0},
+               {2, "tone", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  plan.waves = {{10}};
+  plan.sequences = {{0}};
+  plan.sequence_types = {8};
+  plan.tracks = {0};
+  plan.commands = {notes.bytes()};
+  MwAuraExScbHn sheet = Register(plan, FloatBank(1, 40));
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetVoicePoolIdentifier(p, kCueFloatPoolId);
+  mwtest::ErrorCapture errors;
+  mwAuraExPlayer_SetCueName(p, sheet, "list");
+  const MwAuraExPlaybackId waiting = mwAuraExPlayer_Start(p);
+  ASSERT_GE(waiting, 0) << errors.Dump();
+  for (int32_t i = 0; i < 20; ++i) Step();
+  EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(float_pool_), 0) << "no fader: nothing starts";
+  EXPECT_NE(mwAuraExPlayback_GetStatus(waiting), MW_AURAEX_PLAYBACK_STATUS_REMOVED)
+      << "the pending entry keeps the sequence alive";
+  mwAuraExPlayer_Stop(p, 0);
+  ASSERT_TRUE(StepUntil(
+      [&] { return mwAuraExPlayback_GetStatus(waiting) == MW_AURAEX_PLAYBACK_STATUS_REMOVED; }));
+
+  mwAuraEx_Lock();
+  MwAuraExFader* fader = mwAuraExFader_Create(nullptr, 0);
+  ASSERT_NE(fader, nullptr);
+  mwAuraExFader_Attach(fader, p);
+  mwAuraEx_Unlock();
+  const MwAuraExPlaybackId id = mwAuraExPlayer_Start(p);
+  ASSERT_GE(id, 0) << errors.Dump();
+  EXPECT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 1; }))
+      << errors.Dump();
+  EXPECT_TRUE(StepUntil(
+      [&] { return mwAuraExPlayback_GetStatus(id) == MW_AURAEX_PLAYBACK_STATUS_REMOVED; }));
+  EXPECT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 0; }));
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+  mwAuraExFader_Detach(p);  // the fader it made goes with it
 }
 
 }  // namespace

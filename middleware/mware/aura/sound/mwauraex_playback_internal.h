@@ -59,4 +59,8 @@ struct MwAuraExPlaybackInfo {
   // byte (command 105: 2 or 0) and the positioning byte (command 114).
   uint8_t behaviour;
   uint8_t positioning;
+  // The cue's own limit (commands 73 / 79 of its lists): 1 while the info
+  // counts in the limit of its cue, and the order of that registration.
+  uint8_t own_cue_limited;
+  uint32_t own_cue_limit_order;
 };

@@ -95,6 +95,12 @@ struct MwAuraExSequenceTrackItem {
   const MwAuraExSequenceCategoryAction* category_actions;
   int32_t num_category_actions;
   uint32_t beat_tempo, beat_rate, beat_end;
+  // Playlist sequences (type 8): the note waiting to start (sound number
+  // 0xFFFF: none) and the mark that holds the next one back while this
+  // track's events still play.
+  uint16_t pending_target;
+  uint16_t pending_sound;
+  uint8_t wait_mark;
   uint8_t in_use;
 };
 
@@ -348,6 +354,8 @@ void SeqResetTrack(MwAuraExSequenceTrackItem* t) {
   t->second_state = t->second.begin != nullptr ? MW_AURAEX_STREAM_RUNNING : MW_AURAEX_STREAM_IDLE;
   t->stop = 0;
   t->last_sound = -1;
+  t->pending_sound = 0xFFFF;
+  t->wait_mark = 0;
 }
 
 void SeqFreeTrack(MwAuraExSequenceTrackItem* t) {
@@ -374,7 +382,8 @@ bool SeqTrackFinished(const MwAuraExSequenceTrackItem* t) {
   bool live = false;
   for (const MwAuraExSequencePlaylistItem* e = t->events; e != nullptr; e = e->next)
     live = live || e->kind != kSeqEventLoop;
-  return main_done && !live;
+  // A playlist entry still waiting keeps the track alive.
+  return main_done && !live && t->pending_sound == 0xFFFF;
 }
 
 // ---- Items ----------------------------------------------------------------------------------
@@ -514,19 +523,60 @@ int32_t SeqSetLabel(SeqSelectorLabels* labels, int32_t selector, int32_t label) 
 }
 
 // The selector condition of a track's notes (sequences of type 0 and 8):
-// the playback's label for the selector, else the item's; without either
-// the selector has no current label here and the note stays silent.
+// the playback's label for the selector, else the item's, else the SCF
+// selector's current global label; with none of them the note is silent.
 bool SeqSelectorAllows(const MwAuraExSequenceItem* item, const MwAuraExSequenceTrackItem* track) {
   if (track->selector_condition == 0 || (item->type != 0 && item->type != 8)) return true;
   int32_t current = -1;
   if (item->sequence != nullptr) current = SeqFindLabel(item->sequence->labels, track->selector);
   if (current < 0) current = SeqFindLabel(item->labels, track->selector);
+  if (current < 0) current = mwAuraExScf_GetSelectorState(track->selector);
   return current >= 0 && current == track->label;
 }
 
+void SeqStartNow(SeqFrame& f, MwAuraExSequenceTrackItem* track, uint16_t target,
+                 uint16_t sound_number, int32_t offset, int32_t duration);
+
+// A note of a track. In a playlist sequence (type 8) it becomes the track's
+// pending entry, which the playlist step starts when its turn comes.
 void SeqStartNote(SeqFrame& f, MwAuraExSequenceTrackItem* track, uint16_t target,
                   uint16_t sound_number, int32_t offset, int32_t duration) {
   if (!SeqSelectorAllows(f.item, track)) return;
+  if (f.item->type == 8) {
+    track->pending_target = target;
+    track->pending_sound = sound_number;
+    return;
+  }
+  SeqStartNow(f, track, target, sound_number, offset, duration);
+}
+
+// The playlist step of a track of a type 8 item, once per frame: the
+// pending entry starts when the playback is not waiting for a beat, the
+// track's previous entry has finished (while other tracks share the item),
+// the selector still chooses it, and the player's fader is not fading.
+void SeqPlaylistStep(SeqFrame& f, MwAuraExSequenceTrackItem* track) {
+  if (track->pending_sound == 0xFFFF) return;
+  MwAuraExPlaybackInfo* info = f.item->info;
+  if (info != nullptr && info->beat_start != 0) return;
+  if (track->wait_mark != 0) {
+    if (track->num_events > 0) return;
+    track->wait_mark = 0;
+  }
+  if (!SeqSelectorAllows(f.item, track)) return;
+  if (f.item->num_tracks > 1) track->wait_mark = 1;
+  MwAuraExPlayer* player = info != nullptr ? mwAuraExPlaybackInfo_GetPlayer(info) : nullptr;
+  const auto* fader = player != nullptr
+                          ? static_cast<const MwAuraExFader*>(mwAuraExPlayer_GetFader(player))
+                          : nullptr;
+  if (fader == nullptr || mwAuraExFader_IsFading(fader) != 0) return;
+  const uint16_t target = track->pending_target;
+  const uint16_t sound = track->pending_sound;
+  track->pending_sound = 0xFFFF;
+  SeqStartNow(f, track, target, sound, 0, -1);
+}
+
+void SeqStartNow(SeqFrame& f, MwAuraExSequenceTrackItem* track, uint16_t target,
+                 uint16_t sound_number, int32_t offset, int32_t duration) {
   MwAuraCuePlayConfig* cfg = f.config;
   cfg->track = track;
   cfg->track_index = track->index;
@@ -1419,8 +1469,10 @@ int32_t SeqExecuteTrack(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool firs
         break;
       case 7099:
       case 7100:
-        if (!f.seek && track->action_kind != 0 && SeqHooks().action != nullptr)
+        if (!f.seek && track->action_kind != 0 && SeqHooks().action != nullptr) {
+          f.config->track = track;  // the hook acts on this track's target
           SeqHooks().action(f.config, c.code == 7099 ? c.p : nullptr, c.code == 7099 ? c.n : 0);
+        }
         break;
       case 7101:
       case 7102:
@@ -1557,6 +1609,9 @@ void SeqRunItem(MwAuraExSequenceItem* item, MwAuraExBlockSequence* block) {
       if (f.transited) break;
       SeqUpdateEvents(f, t);
     }
+    if (!f.transited && item->type == 8 && !f.seek)
+      for (MwAuraExSequenceTrackItem* t = item->tracks; t != nullptr; t = t->next)
+        SeqPlaylistStep(f, t);
     if (!f.transited) item->elapsed += first_result;
   }
   for (int32_t i = 0; i < cfg.num_releases && i < MW_AURA_CUE_PLAY_CONFIG_RELEASES; ++i)
@@ -2244,6 +2299,11 @@ int32_t mwAuraExSequenceItem_GetNumTracks(const MwAuraExSequenceItem* item) {
 }
 int32_t mwAuraExSequenceTrack_GetClock(const MwAuraExSequenceTrackItem* track) {
   return track != nullptr ? track->clock : 0;
+}
+int32_t mwAuraExSequenceTrack_GetActionTarget(const MwAuraExSequenceTrackItem* track,
+                                              int32_t* index) {
+  if (index != nullptr) *index = track != nullptr ? track->action_index : -1;
+  return track != nullptr ? track->action_kind : 0;
 }
 int32_t mwAuraExSequenceTrack_GetState(const MwAuraExSequenceTrackItem* track) {
   return track != nullptr ? track->main_state : 0;

@@ -249,6 +249,9 @@ enum : int32_t {
 };
 int32_t mwAuraExSequenceTrack_GetClock(const MwAuraExSequenceTrackItem* track);
 int32_t mwAuraExSequenceTrack_GetState(const MwAuraExSequenceTrackItem* track);
+// The track's action target: its kind (0 none, 1 cue, 2 category) and index.
+int32_t mwAuraExSequenceTrack_GetActionTarget(const MwAuraExSequenceTrackItem* track,
+                                              int32_t* index);
 // Sounds (and other events) the track holds.
 int32_t mwAuraExSequenceTrack_GetNumEvents(const MwAuraExSequenceTrackItem* track);
 int32_t mwAuraExSequenceTrack_GetNumSounds(const MwAuraExSequenceTrackItem* track);

@@ -279,6 +279,66 @@ TEST_F(SequencerTest, NotesOfAConditionedTrackSoundOnlyForTheirSelectorLabel) {
   mwAuraEx_Unlock();
 }
 
+TEST_F(SequencerTest, AConditionedNoteFallsBackOnTheGlobalLabelOfTheScfSelector) {
+  // Selector 1 ("Mood") starts at its SCF default "Tense" (label 1).
+  scfwriter::Scf scf;
+  scf.selectors = {{"Other", {"a"}}, {"Mood", {"Calm", "Tense"}, 1}};
+  const std::vector<uint8_t> image = scfwriter::Write(scf);
+  MwAuraExScfRequirements r{};
+  ASSERT_EQ(mwAuraExScf_ReadRequirements(image.data(), static_cast<int64_t>(image.size()), &r), 1);
+  ASSERT_EQ(mwAuraExScf_InitializeArea(&r, nullptr, 0), 1);
+  ASSERT_EQ(mwAuraExScf_Register(image.data(), static_cast<int64_t>(image.size())), 1);
+  EXPECT_EQ(mwAuraExScf_GetSelectorState(0), -1) << "no default";
+  EXPECT_EQ(mwAuraExScf_GetSelectorState(1), 1);
+  start_sounds_ = false;
+  seqasm::Stream& conditioned = NewStream();
+  conditioned.Note(1).Wait(10).Note(2).Wait(10).Note(3).Wait(10).Note(4).Wait(10).Stop();
+  mwAuraEx_Lock();
+  MwAuraExSequence* seq = mwAuraExSequence_Create(info_);
+  MwAuraExSequenceItem* item = mwAuraExSequence_AddItem(seq, nullptr);
+  MwAuraExSequenceTrackDesc d{};
+  d.time_control = 0xFFFF;
+  d.main_begin = conditioned.begin();
+  d.main_end = conditioned.end();
+  d.selector_condition = 1;
+  d.selector = 1;
+  d.label = 1;
+  ASSERT_NE(mwAuraExSequenceItem_AddTrack(item, &d), nullptr);
+  mwAuraEx_Unlock();
+  Frame(0);  // the SCF's default label matches
+  EXPECT_EQ(mwAuraExScf_SetSelectorState(1, 0), 1);
+  Frame(10);  // the game set "Calm"
+  EXPECT_EQ(mwAuraExScf_SetSelectorState(1, 1), 1);
+  Frame(10);
+  mwAuraEx_Lock();
+  EXPECT_EQ(mwAuraExSequenceItem_SetSelectorLabel(item, 1, 0), 1);
+  mwAuraEx_Unlock();
+  Frame(10);  // the item's own label comes before the global one
+  std::vector<int32_t> targets;
+  for (const NoteStart& n : notes_) targets.push_back(n.target);
+  EXPECT_EQ(targets, (std::vector<int32_t>{1, 3}));
+  {
+    mwtest::ErrorCapture errors;
+    EXPECT_EQ(mwAuraExScf_SetSelectorState(1, 2), 0);
+    EXPECT_EQ(mwAuraExScf_SetSelectorState(2, 0), 0);
+    EXPECT_EQ(mwAuraExScf_SetSelectorState(-1, 0), 0);
+    EXPECT_TRUE(errors.Has("E2026121680:Selector 1 has no such label.")) << errors.Dump();
+    EXPECT_EQ(mwAuraExScf_GetSelectorState(1), 1) << "refused changes leave it";
+  }
+  mwAuraEx_Lock();
+  mwAuraExPlaybackInfo_StopWithoutRelease(info_, 0);
+  mwAuraExPlaybackInfo_Destroy(info_);
+  info_ = nullptr;
+  mwAuraEx_Unlock();
+  EXPECT_EQ(mwAuraExScf_SetSelectorState(1, 0), 1);
+  mwAuraExScf_Unregister();
+  EXPECT_EQ(mwAuraExScf_GetSelectorState(1), -1) << "no SCF, no selectors";
+  ASSERT_EQ(mwAuraExScf_InitializeArea(&r, nullptr, 0), 1);
+  ASSERT_EQ(mwAuraExScf_Register(image.data(), static_cast<int64_t>(image.size())), 1);
+  EXPECT_EQ(mwAuraExScf_GetSelectorState(1), 1) << "a new registration starts at the default";
+  mwAuraExScf_Unregister();
+}
+
 TEST_F(SequencerTest, TrackCategoryActionsSetTheirParameterWhileAKeyIsRaised) {
   // bgm raises key 7 in voice when it starts playing (held 100 ms).
   scfwriter::Scf scf;

@@ -122,6 +122,9 @@ struct TsTables {
   TsTable bus_settings, dsp_buses, snapshots, fx, bus_names, limits;
   bool has_voice_limits = false;
   std::vector<int32_t> voice_limits;
+  // The current label of each selector (-1: none), which the game sets at
+  // run time; it starts at the selector's "DefaultLabel" column.
+  std::vector<int32_t> selector_states;
   // Global AISACs (read by column position): the two kinds and their
   // graphs, whose caches are written into a copy of the graph table.
   MwAuraExTable global_aisacs[2] = {};
@@ -140,6 +143,7 @@ struct TsTables {
       t->Close();
     has_voice_limits = false;
     voice_limits.clear();
+    selector_states.clear();
     version = target = 0;
     target_ok = true;
   }
@@ -193,6 +197,7 @@ bool TsOpen(const void* image, int64_t size, TsTables* s) {
   if (v >= MW_AURAEX_SCF_SELECTOR_VERSION) {
     s->OpenNested(&s->selectors, "SelectorTable");
     s->OpenNested(&s->labels, "SelectorLabelTable");
+    s->selector_states.assign(static_cast<size_t>(std::max(s->selectors.rows, 0)), -1);
   }
   if (v >= MW_AURAEX_SCF_COUNTED_VERSION) s->OpenNested(&s->bus_names, "DspBusNameTable");
   if (s->target_ok) {
@@ -624,6 +629,45 @@ int32_t mwAuraExScf_FindSelectorLabel(const char* selector, const char* label,
                      "W2013080943:Specified selector label '%s' is not found.",
                      reinterpret_cast<uintptr_t>(label != nullptr ? label : "NULL"));
   return 0;
+}
+
+namespace {
+
+// The selector's label count, or -1 for a selector the SCF does not have.
+int32_t TsSelectorLabels(int32_t selector) {
+  const TsState& st = Ts();
+  if (!st.attached || selector < 0 ||
+      selector >= static_cast<int32_t>(st.tables.selector_states.size()))
+    return -1;
+  MwAuraExScfSelector sel{};
+  TsSelectorOf(selector, &sel);
+  return sel.label_count;
+}
+
+}  // namespace
+
+int32_t mwAuraExScf_GetSelectorState(int32_t selector) {
+  if (TsSelectorLabels(selector) < 0) return -1;
+  TsTables& s = Ts().tables;
+  int32_t& state = s.selector_states[static_cast<size_t>(selector)];
+  if (state == -1) {
+    // Not set at run time yet: the SCF's default (0xFFFF or a label the
+    // selector lacks: none).
+    const int64_t d = s.selectors.Int(selector, "DefaultLabel", 0xFFFF);
+    if (d >= 0 && d < TsSelectorLabels(selector)) state = static_cast<int32_t>(d);
+  }
+  return state;
+}
+
+int32_t mwAuraExScf_SetSelectorState(int32_t selector, int32_t label) {
+  const int32_t labels = TsSelectorLabels(selector);
+  if (labels < 0 || label < 0 || label >= labels) {
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2026121680:Selector %d has no such label.",
+                       static_cast<uintptr_t>(static_cast<uint32_t>(selector)));
+    return 0;
+  }
+  Ts().tables.selector_states[static_cast<size_t>(selector)] = label;
+  return 1;
 }
 
 int32_t mwAuraExScf_GetVoiceLimitGroupIndex(const char* name) {

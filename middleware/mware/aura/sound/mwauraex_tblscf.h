@@ -37,7 +37,8 @@
 //     StartCurve, EndCurve (uint8), KeyOnStart, KeyOnEnd (uint16, 0xFFFF
 //     none), Mode (uint8), CountSelector (uint8, 1 playing), HoldTime (sint32)
 //   GameVariableTable: Name, Id (uint32, the row index), Value (float)
-//   SelectorTable: Name, LabelCount, FirstLabel (uint16);
+//   SelectorTable: Name, LabelCount, FirstLabel (uint16), DefaultLabel
+//     (uint16, optional: the label the selector starts at);
 //     SelectorLabelTable: Name
 //   VoiceLimitGroupNameTable: Name (row = group index)
 //   DspBusSettingTable: Name, NumBuses, FirstBus (uint16: the setting's buses
@@ -182,6 +183,17 @@ int32_t mwAuraExScf_GetVoiceLimitGroupIndex(const char* name);
 // 1 with the count and the limits (decoded once into the reader's own copy),
 // or 0 when the image has no list.
 int32_t mwAuraExScf_GetVoiceLimitList(int32_t* count, const int32_t** limits);
+// The selector's current global label: what the game set last
+// (mwAuraExScf_SetSelectorState), else the SCF's "DefaultLabel" column
+// (16-bit; 0xFFFF or a label the selector lacks: none); -1 for none and
+// for a selector the SCF does not have. The note conditions of sequences
+// and the selector synths fall back on it when neither the playback nor
+// the player names a label.
+int32_t mwAuraExScf_GetSelectorState(int32_t selector);
+// Sets it until the SCF is registered again: 1, or 0 with "E2026121680:
+// Selector %d has no such label."
+// for a selector or label the SCF does not have.
+int32_t mwAuraExScf_SetSelectorState(int32_t selector, int32_t label);
 // AISAC control id of a control name, or -1.
 int32_t mwAuraExScf_GetIndexByName(const char* name);
 
