@@ -70,6 +70,8 @@ void Unit::InitFields() {
 }
 
 Unit::~Unit() {
+  // A unit deleted while it stands on a map leaves no pointer behind.
+  if (map != nullptr) map->RemoveObject(this, kNotPlaced, false);
   statusMarkerOn_ = false;
   sparkShown = false;
   occupiedRenderer_ = false;

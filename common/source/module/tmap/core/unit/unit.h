@@ -307,6 +307,19 @@ class Unit final : public MapObject,
   // drawing shows it.
   bool sparkShown = false;
 
+  // --- What the map's grid keeps on the unit (grid placement) ---
+  // Draw flag: other units may stop on the unit's cells (without it they
+  // only pass).
+  static constexpr uint8_t kDrawSharesCells = 1u << 3;
+  // The unit riding this carrier platform, and the platform this unit
+  // rides.
+  Unit* rider = nullptr;
+  Unit* mount = nullptr;
+  GameState::MapUnit* GetMount() const override { return mount; }
+  GameState::MapUnit* GetRider() const override { return rider; }
+  bool IsPlaced() const override { return placement == kPlaced; }
+  // --- end of grid placement ---
+
   // The stage file's seals as it gives them (not saved): bit j seals unit
   // ability slot j; per crew slot, bit l seals personal skill l.
   uint8_t abilitySeal = 0;
