@@ -56,8 +56,9 @@ void Unit::InitFields() {
   const int32_t maxHp = member_ != nullptr && member_->getMachine() != nullptr ? GetMaxHp() : 0;
   hp = maxHp;
   en = GetMaxEn();
-  mp = member_ != nullptr ? static_cast<uint16_t>(std::max<int16_t>(0, member_->getPilotTensionMax()) / 2)
-                          : 0;
+  mp = member_ != nullptr
+           ? static_cast<uint16_t>(std::max<int16_t>(0, member_->getPilotTensionMax()) / 2)
+           : 0;
   kind = kUnit;
   occupiedRenderer_ = true;
   terrainLayer = kLayerNone;

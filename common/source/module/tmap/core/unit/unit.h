@@ -35,9 +35,9 @@ class Map;
 struct Cell;
 
 class Unit final : public MapObject,
-             public SaveLoad::Serializable,
-             public GameState::MapUnit,
-             public ResourceReloadManager::Reloader {
+                   public SaveLoad::Serializable,
+                   public GameState::MapUnit,
+                   public ResourceReloadManager::Reloader {
  public:
   // State bits (`state`).
   static constexpr uint32_t kStateFinished = 1u << 0;       // done for this turn

@@ -38,15 +38,18 @@ class MapUnitRecordTest : public RulesTest::RulesFixture {
     u->settings.flags = 0x1080;
     u->auxWord = 0xA1B2C3D4;
     u->restrictions = 0x108;
-    for (size_t i = 0; i < u->overridesA.size(); ++i) u->overridesA[i] = static_cast<uint8_t>(i + 1);
+    for (size_t i = 0; i < u->overridesA.size(); ++i)
+      u->overridesA[i] = static_cast<uint8_t>(i + 1);
     u->sealedWeapons = 0x00050003;
     for (size_t i = 0; i < 26; ++i) u->overridesB[i] = static_cast<uint8_t>(0x20 + i);
-    for (size_t i = 0; i < u->overridesC.size(); ++i) u->overridesC[i] = static_cast<uint8_t>(0x40 + i);
+    for (size_t i = 0; i < u->overridesC.size(); ++i)
+      u->overridesC[i] = static_cast<uint8_t>(0x40 + i);
     // Aptitude overrides: layer 3 keeps the machine's own (2), layer 1
     // is overridden to 5.
     for (size_t layer = 0; layer < 5; ++layer) u->overridesC[44 + layer] = 6;
     u->overridesC[45] = 5;
-    for (size_t i = 0; i < u->overridesD.size(); ++i) u->overridesD[i] = static_cast<uint8_t>(0x80 + i);
+    for (size_t i = 0; i < u->overridesD.size(); ++i)
+      u->overridesD[i] = static_cast<uint8_t>(0x80 + i);
     u->weaponUpgrades = {{2, -300, 15, 4}, {5, 200, 0, 0}};
     u->placement = Unit::kNeverAboard;
     u->state = Unit::kStateStatusMarker | Unit::kStateAltWeapons | (2u << 19);

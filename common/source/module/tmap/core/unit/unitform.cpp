@@ -139,10 +139,9 @@ void Unit::SetDirection(uint8_t dir, bool forced) {
   const Military::Machine* machine = FormUnitMachine(*this);
   if (machine != nullptr && machine->getSizeClass() == kFormLargeSizeClass) {
     const bool offMap = map == nullptr || map->GetCell(cell) == nullptr;
-    const bool turns =
-        forced || offMap ||
-        map->GetUnitEntryState(map->GetCell(cell), this, dir, IsOnUnusableLayer()) ==
-            Map::kEntryFree;
+    const bool turns = forced || offMap ||
+                       map->GetUnitEntryState(map->GetCell(cell), this, dir, IsOnUnusableLayer()) ==
+                           Map::kEntryFree;
     if (turns) {
       const CellPos keptCell = cell;
       const uint8_t keptLayer = terrainLayer;
@@ -255,9 +254,7 @@ bool Unit::IsOnLayer(uint8_t layer) const {
   return map != nullptr && !map->HasNoLayerDistinction() && terrainLayer == layer;
 }
 
-void Unit::SetAirborne(bool on) {
-  state = on ? state | kStateAirborne : state & ~kStateAirborne;
-}
+void Unit::SetAirborne(bool on) { state = on ? state | kStateAirborne : state & ~kStateAirborne; }
 
 // ---- Other state setters ----
 
@@ -307,9 +304,9 @@ Database::MachineSpec Unit::GetFormChangeTarget(uint8_t kind, uint8_t parameter)
   machine->setSpecPointer(target, false);
   const Cell* here = map->GetCell(cell);
   const uint32_t directionWord = direction | static_cast<uint32_t>(placing) << 8;
-  const bool fits = map->GetCellEntryState(here, this, directionWord) == Map::kEntryFree ||
-                    (here != nullptr && here->occupant != nullptr &&
-                     here->occupant == FormUnitMount(*this));
+  const bool fits =
+      map->GetCellEntryState(here, this, directionWord) == Map::kEntryFree ||
+      (here != nullptr && here->occupant != nullptr && here->occupant == FormUnitMount(*this));
   machine->setSpecPointer(current, false);
   return fits ? target : Database::MachineSpec();
 }

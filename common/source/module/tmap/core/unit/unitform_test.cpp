@@ -61,7 +61,8 @@ class MapUnitFormTest : public RulesTest::RulesFixture {
     ship.id = ship.profile = RulesTest::kShip;
     ship.size = 7;
     tables[Database::kMachineSpecList] = RulesTest::Machines({unit, large}, {ship});
-    DatabaseTest::Image conversions = DatabaseTest::TableHeader(Database::kMachineConversionList, 12);
+    DatabaseTest::Image conversions =
+        DatabaseTest::TableHeader(Database::kMachineConversionList, 12);
     conversions.S32(8, 1).Id(12, kUnit).Id(20, kLargeForm).U32(28, 8);
     tables[Database::kMachineConversionList] = conversions.Bytes();
     const uint8_t flags[] = {0x03, 0x02, 0x00};
@@ -102,7 +103,8 @@ class MapUnitFormTest : public RulesTest::RulesFixture {
     info.width = 6;
     info.height = 4;
     info.cells.assign(24, MapCellRecord{kGroundAir, 0, 0});
-    for (const auto& [pos, id] : special) info.cells[static_cast<size_t>(pos.y * 6 + pos.x)].attributeId = id;
+    for (const auto& [pos, id] : special)
+      info.cells[static_cast<size_t>(pos.y * 6 + pos.x)].attributeId = id;
     map_ = std::make_unique<Map>(std::move(info), typeTable_->Find(2));
     return map_.get();
   }
@@ -123,9 +125,9 @@ TEST(MapUnitDirectionTest, TurnsAlongTheLongerSpanAndAlongXOnTies) {
     uint8_t direction;
   };
   const CellPos from{5, 5};
-  for (const Case& c : {Case{{5, 2}, 0}, Case{{5, 9}, 2}, Case{{8, 5}, 1}, Case{{1, 5}, 3},
-                        Case{{4, 2}, 0}, Case{{6, 8}, 2}, Case{{3, 3}, 3}, Case{{7, 7}, 1},
-                        Case{{5, 5}, 1}}) {
+  for (const Case& c :
+       {Case{{5, 2}, 0}, Case{{5, 9}, 2}, Case{{8, 5}, 1}, Case{{1, 5}, 3}, Case{{4, 2}, 0},
+        Case{{6, 8}, 2}, Case{{3, 3}, 3}, Case{{7, 7}, 1}, Case{{5, 5}, 1}}) {
     EXPECT_EQ(Unit::DirectionTowards(from, c.to), c.direction) << c.to.x << "," << c.to.y;
   }
 }
@@ -217,9 +219,9 @@ TEST_F(MapUnitFormTest, TerrainLayersNeedAptitudeAndALayerOfTheMapsType) {
   };
   unit->ChangeTerrainLayer(0, false);
   for (const Case& c : {Case{1, false, 1, true}, Case{4, false, 1, true},  // layer 4 absent
-                        Case{2, false, 1, true},                            // no aptitude
-                        Case{3, false, 3, false}, Case{5, false, 5, false},
-                        Case{4, true, 4, false}, Case{0, false, 0, false}}) {
+                        Case{2, false, 1, true},                           // no aptitude
+                        Case{3, false, 3, false}, Case{5, false, 5, false}, Case{4, true, 4, false},
+                        Case{0, false, 0, false}}) {
     unit->ChangeTerrainLayer(c.layer, c.forced);
     EXPECT_EQ(unit->terrainLayer, c.expected) << int{c.layer};
     EXPECT_EQ((unit->state & Unit::kStateAirborne) != 0, c.airborne) << int{c.layer};

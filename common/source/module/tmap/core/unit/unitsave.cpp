@@ -325,7 +325,8 @@ bool Unit::LoadRecord(SaveLoad::SaveStream& stream) {
 
   // What the stored values mean for the presentation and the rules.
   const uint32_t saved = state;
-  if ((restrictions & kRestrictNoStatusMarker) == 0) SetStatusMarker((saved & kStateStatusMarker) != 0);
+  if ((restrictions & kRestrictNoStatusMarker) == 0)
+    SetStatusMarker((saved & kStateStatusMarker) != 0);
   ChangeTerrainLayer(r.terrainLayer, false);
   SetDirection(r.direction, false);
   mp = r.mp;
