@@ -279,6 +279,48 @@ TEST_F(MapUnitFormTest, ASizeChangingFormIsTakenOffAndPlacedAgainAtItsCell) {
   EXPECT_EQ(map->GetCell({2, 2})->occupant, nullptr);
 }
 
+TEST_F(MapUnitFormTest, AWarshipCarriesTheUnitsAboardToItsMap) {
+  Military::Member* shipMember = NewMember(RulesTest::kShip, kPilot);
+  ASSERT_TRUE(shipMember->isWarship());
+  Military::Group* group = shipMember->getGroup();
+  Military::Member* aboardMember = NewMember(kUnit, kPilot);
+  Military::Member* outsideMember = NewMember(kUnit, kPilot);
+  ASSERT_TRUE(group->teams[0].setMember(0, aboardMember));
+  ASSERT_TRUE(group->teams[0].setMember(1, outsideMember));
+  units_.push_back(std::make_unique<Unit>(shipMember));
+  Unit* ship = units_.back().get();
+  units_.push_back(std::make_unique<Unit>(aboardMember));
+  Unit* aboard = units_.back().get();
+  units_.push_back(std::make_unique<Unit>(outsideMember));
+  Unit* outside = units_.back().get();
+  aboard->state |= Unit::kStateAboard;
+
+  Map* map = MakeMap();
+  ship->SetMap(map);
+  EXPECT_EQ(ship->map, map);
+  EXPECT_EQ(aboard->map, map);
+  EXPECT_EQ(outside->map, nullptr);
+  EXPECT_EQ(ship->state & Unit::kStateNoLayers, 0u);
+  ship->SetMap(nullptr);
+  EXPECT_EQ(aboard->map, nullptr);
+}
+
+TEST_F(MapUnitFormTest, TurningTowardsAUnitFacesItsNearestCell) {
+  Map* map = MakeMap();
+  Unit* large = NewUnit(kLargeForm);
+  ASSERT_TRUE(map->PlaceObjectAt(large, {2, 1}, false, 0, false, false));
+  Unit* small = NewUnit();
+  // From (4, 3) the nearest of (2, 1) and (3, 1) is (3, 1): dx 1, dy 2.
+  ASSERT_TRUE(map->PlaceObjectAt(small, {4, 3}, false, 0, false, false));
+  small->TurnTowardsUnit(large, true);
+  EXPECT_EQ(small->direction, 0);
+  small->TurnTowardsUnit(nullptr, true);
+  EXPECT_EQ(small->direction, 0);
+  // With the regular-only flag a large unit keeps its direction.
+  large->TurnTowardsUnit(small, true);
+  EXPECT_EQ(large->direction, 0);
+}
+
 TEST_F(MapUnitFormTest, StateSettersKeepTheirBits) {
   Unit* unit = NewUnit();
   unit->SetColorMode(7);
