@@ -1,6 +1,5 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 
-#include <algorithm>
 
 #include "common/source/module/database/records.h"
 
@@ -20,20 +19,6 @@ bool Unit::IsInnateSkillSuppressed(int crewSlot, int skill) const {
     return false;
   return (crewSkillSeal[static_cast<size_t>(crewSlot)] >> skill & 1u) != 0;
 }
-
-int32_t Unit::GetMaxHp() const {
-  const Military::Machine* machine = member_ != nullptr ? member_->getMachine() : nullptr;
-  return machine != nullptr ? std::max<int32_t>(1, machine->getMaxHp()) : 1;
-}
-
-int32_t Unit::GetMaxEn() const {
-  const Military::Machine* machine = member_ != nullptr ? member_->getMachine() : nullptr;
-  return machine != nullptr ? std::max<int32_t>(0, machine->getMaxEn()) : 0;
-}
-
-void Unit::SetHp(int32_t value) { hp_ = std::clamp(value, 0, GetMaxHp()); }
-
-void Unit::SetEn(int32_t value) { en_ = std::clamp(value, 0, GetMaxEn()); }
 
 uint8_t Unit::GetAptitudeOverride(int terrain) const {
   if (terrain < 0 || terrain > 4) return GameState::kNoAptitudeOverride;
