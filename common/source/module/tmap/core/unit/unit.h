@@ -14,9 +14,9 @@
 #include "common/source/module/database/mapinterface.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/specid.h"
+#include "common/source/module/tmap/core/stage/mapobject.h"
 #include "common/source/module/tmap/core/stage/stagefile.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
-#include "common/source/module/tmap/core/utility/mapgeometry.h"
 
 struct Army;
 
@@ -24,12 +24,14 @@ namespace TMap {
 
 class Map;
 
-class Unit final : public GameState::MapUnit {
+class Unit final : public GameState::MapUnit, public MapObject {
  public:
   // State bit: the unit joined a group past its second team.
   static constexpr uint32_t kStateOverflowGroup = 1u << 6;
+  // State bit: aboard its group's warship.
+  static constexpr uint32_t kStateAboard = 1u << 2;
 
-  Unit() = default;
+  Unit() { kind = kUnit; }
   // Unlinks the member.
   ~Unit() override;
 
@@ -182,9 +184,9 @@ class Unit final : public GameState::MapUnit {
                                bool skip) const;
   void FindCommandSkillSources(uint16_t skill, std::vector<Military::SkillRef>* list) const;
   // Riding and boarding.
-  Unit* GetRider() const override;
-  Unit* GetMount() const override;
-  Unit* GetRiderOrSelf() { return GetRider() != nullptr ? GetRider() : this; }
+  // The rider and mount links (the `rider` and `mount` fields) follow the
+  // members' references.
+  Unit* GetRiderOrSelf() { return rider != nullptr ? rider : this; }
   bool CanCarry(const Unit* candidate) const;
   void SetRider(Unit* rider);
   void SetVisible(bool visible, bool showSquares);
@@ -193,14 +195,9 @@ class Unit final : public GameState::MapUnit {
   // RGBA.
   std::array<float, 4> GetSideColor() const;
 
-  // Where the unit stands, for the map geometry (its cell; the turning
-  // footprint's cells for size class 6).
-  UnitPlacement GetPlacement() const;
-
   // State bits read here.
   static constexpr uint32_t kStateFinished = 1u << 0;
   static constexpr uint32_t kStateMarker = 1u << 1;
-  static constexpr uint32_t kStateAboard = 1u << 2;
   static constexpr uint32_t kStateNoAction = 1u << 4;
   static constexpr uint32_t kStateTensionTop = 1u << 5;
   static constexpr uint32_t kStateSparkForced = 1u << 12;
@@ -236,16 +233,11 @@ class Unit final : public GameState::MapUnit {
   int16_t value16E = 0;
   int16_t value16F = 0;
   uint32_t randomSeed = 0;
-  uint8_t placement = 0;
-  uint8_t drawFlags = 0x07;
-  uint8_t terrainLayer = 5;
-  Map* map = nullptr;
   // The low-HP spark is wanted (SetHp); the piece drawing shows it.
   bool sparkShown = false;
   // ---- end of values, abilities, weapons, groups and carriers ------------
 
   Setting1 settings;
-  CellPos cell = CellPos::None();
   uint8_t direction = 0;
   uint16_t auxWord = 0;  // bit 0 starts aboard, bit 1 terrain layer 2
   uint32_t restrictions = 0;
@@ -261,6 +253,25 @@ class Unit final : public GameState::MapUnit {
   // Per crew slot: the spec a generic crew member takes its picture and
   // name from (all-zero: its own).
   std::array<Database::SpecId, 6> specSlots{};
+
+  // --- What the map's grid keeps on the unit (grid placement) ---
+  // Draw flag: other units may stop on the unit's cells (without it they
+  // only pass).
+  static constexpr uint8_t kDrawSharesCells = 1u << 3;
+  // 0 not placed, 1 placed on the map, 2 never goes aboard.
+  uint8_t placement = 0;
+  // 0..4 (4 under water), 5 unset.
+  uint8_t terrainLayer = 5;
+  uint8_t drawFlags = 0x07;
+  // The unit riding this carrier platform, and the platform this unit
+  // rides.
+  Unit* rider = nullptr;
+  Unit* mount = nullptr;
+  uint8_t GetTerrainLayer() const override { return terrainLayer; }
+  GameState::MapUnit* GetMount() const override { return mount; }
+  GameState::MapUnit* GetRider() const override { return rider; }
+  bool IsPlaced() const override { return placement == 1; }
+  // --- end of grid placement ---
 
  private:
   Military::Member* member_ = nullptr;

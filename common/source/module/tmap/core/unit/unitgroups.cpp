@@ -11,13 +11,14 @@
 #include "common/source/module/database/mapinterface.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/mapconstants.h"
 
 namespace TMap {
 
 namespace {
 
-MapUnitSource g_mapUnitSource = nullptr;
 const ArmyRelationTable* g_armyRelations = nullptr;
 
 constexpr uint32_t kStateNotLeader = 1u << 6;
@@ -63,8 +64,10 @@ bool CommandCandidateBlocked(const Unit& u) {
 }
 
 bool WithinCommandRange(const Unit& centre, const Unit& other, int32_t range) {
-  const UnitPlacement a = centre.GetPlacement();
-  const UnitPlacement b = other.GetPlacement();
+  std::vector<CellPos> cellsA;
+  std::vector<CellPos> cellsB;
+  const UnitPlacement a = MakeUnitPlacement(centre, &cellsA);
+  const UnitPlacement b = MakeUnitPlacement(other, &cellsB);
   return IsUnitInRange(&a, &b, 0, static_cast<uint8_t>(std::clamp(range, 0, 255)));
 }
 
@@ -95,13 +98,6 @@ bool IsTransformedFromBase(const Database::SpecId& base, const Military::Machine
 
 }  // namespace
 
-void SetMapUnitSource(MapUnitSource source) { g_mapUnitSource = source; }
-
-void CollectMapUnits(const Map* map, std::vector<Unit*>* list) {
-  list->clear();
-  if (map != nullptr && g_mapUnitSource != nullptr) g_mapUnitSource(map, list);
-}
-
 void SetArmyRelationTable(const ArmyRelationTable* table) { g_armyRelations = table; }
 
 bool IsOpponentArmy(uint8_t a, uint8_t b) {
@@ -109,17 +105,6 @@ bool IsOpponentArmy(uint8_t a, uint8_t b) {
   if (g_armyRelations != nullptr) return ((*g_armyRelations)[a] >> b & 1u) != 0;
   const Army* army = Army::get(a);
   return army != nullptr && army->isHostile(Army::get(b));
-}
-
-UnitPlacement Unit::GetPlacement() const {
-  UnitPlacement p;
-  p.unit = this;
-  p.map = map;
-  p.cell = cell;
-  if (map != nullptr && cell.x >= 0 && cell.y >= 0) p.occupied = std::span<const CellPos>(&cell, 1);
-  p.sizeClass = GetSizeClass();
-  p.direction = direction;
-  return p;
 }
 
 // ---- group queries ---------------------------------------------------------------
@@ -257,7 +242,7 @@ int32_t Unit::GetCommandRange() const {
 int32_t Unit::GetRaidCommandRange() const {
   const Military::Group* g = GetGroupRecord();
   if (g == nullptr || !g->isRaid()) return 0;
-  if (IsCarrierPlatform() && GetRider() == nullptr) return 0;
+  if (IsCarrierPlatform() && rider == nullptr) return 0;
   const Military::Character* pilot = GetCharacter(0);
   const int32_t sum = g->getRaidCommandValue() + (pilot != nullptr ? pilot->getSkillCommandValue() : 0);
   return std::max(sum, 0);
@@ -299,7 +284,7 @@ void Unit::CollectCommandAreaUnits(std::vector<Unit*>* list, const Unit* target,
     if (target == nullptr || skip) return;
     range = 255;
     std::vector<Unit*> all;
-    CollectMapUnits(map, &all);
+    map->CollectUnits(&all);
     for (Unit* u : all) {
       if (u != this && u->IsWarship() && IsSameForce(u)) candidates.push_back(u);
     }
@@ -307,7 +292,7 @@ void Unit::CollectCommandAreaUnits(std::vector<Unit*>* list, const Unit* target,
     if (skip) return;
     range = member_->getMasterCommandValue();
     std::vector<Unit*> all;
-    CollectMapUnits(map, &all);
+    map->CollectUnits(&all);
     for (Unit* u : all) {
       if (u != this && IsSameForce(u)) candidates.push_back(u);
     }
@@ -339,7 +324,7 @@ void Unit::CollectCommandAreaUnits(std::vector<Unit*>* list, const Unit* target,
                                   }),
                    candidates.end());
   if (target != nullptr) {
-    const Unit* aimed = target->GetRider() != nullptr ? target->GetRider() : target;
+    const Unit* aimed = target->rider != nullptr ? target->rider : target;
     for (Unit* u : candidates) {
       if ((u->restrictions & kRestrictNoAttack) != 0) continue;
       if (std::find(list->begin(), list->end(), u) != list->end()) continue;
@@ -390,65 +375,72 @@ void Unit::FindCommandSkillSources(uint16_t skill, std::vector<Military::SkillRe
 
 // ---- riding and boarding -----------------------------------------------------------
 
-Unit* Unit::GetRider() const {
-  return member_ != nullptr ? UnitOfGroupMember(member_->rider.get()) : nullptr;
-}
-
-Unit* Unit::GetMount() const {
-  return member_ != nullptr ? UnitOfGroupMember(member_->mount.get()) : nullptr;
-}
-
 bool Unit::CanCarry(const Unit* candidate) const {
   if (candidate == nullptr || candidate == this || !IsCarrierPlatform()) return false;
   const Military::Group* g = GetGroupRecord();
-  if (g == nullptr || g != candidate->GetGroupRecord() || GetRider() != nullptr) return false;
-  if (candidate->GetMount() != nullptr) return false;
+  if (g == nullptr || g != candidate->GetGroupRecord() || rider != nullptr) return false;
+  if (candidate->mount != nullptr) return false;
   const Military::Machine* machine = candidate->GetUnitRecord();
   return machine != nullptr && machine->isSfsCapable();
 }
 
-void Unit::SetRider(Unit* rider) {
-  if (rider != nullptr) {
-    // A rider that moves over from another platform leaves it first.
-    Unit* previous = rider->GetMount();
-    if (previous == this) return;
-    if (previous != nullptr && previous->GetGroupRecord() == GetGroupRecord() &&
-        GetRider() == nullptr && IsCarrierPlatform())
+namespace {
+// Links the platform's rider (null: none) on both sides: the members'
+// rider and mount references and the units' pointers.
+void LinkPlatformRider(Unit& platform, Unit* u) {
+  if (Unit* old = platform.rider; old != nullptr && old != u) old->mount = nullptr;
+  platform.rider = u;
+  if (u != nullptr) u->mount = &platform;
+  if (Military::Member* m = platform.GetMember(); m != nullptr)
+    m->setRider(u != nullptr ? u->GetMember() : nullptr);
+}
+}  // namespace
+
+void Unit::SetRider(Unit* u) {
+  if (u != nullptr) {
+    if (u->mount == this) return;
+    // A rider that moves over from another platform leaves it first
+    // (when this platform could take it then).
+    if (Unit* previous = u->mount; previous != nullptr && rider == nullptr &&
+                                   IsCarrierPlatform() && GetGroupRecord() == u->GetGroupRecord())
       previous->SetRider(nullptr);
-    if (!CanCarry(rider)) return;
-    rider->direction = direction;
+    if (!CanCarry(u)) return;
+    u->direction = direction;
   }
-  if (member_ == nullptr) return;
-  member_->setRider(rider != nullptr ? rider->member_ : nullptr);
-  if (rider != nullptr) rider->terrainLayer = terrainLayer;
+  LinkPlatformRider(*this, u);
+  if (u != nullptr) u->terrainLayer = terrainLayer;
 }
 
 void Unit::SetVisible(bool visible, bool showSquares) {
   drawFlags = static_cast<uint8_t>((drawFlags & ~(kDrawVisible | kDrawSquares)) |
                                    (visible ? kDrawVisible : 0) | (showSquares ? kDrawSquares : 0));
-  if (Unit* rider = GetRider(); rider != nullptr) {
+  if (Unit* carried = rider; carried != nullptr) {
     SetRider(nullptr);
-    rider->SetVisible(visible, showSquares);
-    SetRider(rider);
-  } else if (Unit* mount = GetMount(); mount != nullptr) {
-    mount->SetRider(nullptr);
-    mount->SetVisible(visible, showSquares);
-    mount->SetRider(this);
+    carried->SetVisible(visible, showSquares);
+    SetRider(carried);
+  } else if (Unit* platform = mount; platform != nullptr) {
+    platform->SetRider(nullptr);
+    platform->SetVisible(visible, showSquares);
+    platform->SetRider(this);
   }
 }
 
 bool Unit::CanGoAboard() const {
   if (IsWarship() || (state & kStateAboard) != 0 || placement == 2) return false;
-  const Unit* linked = IsCarrierPlatform() ? GetRider() : GetMount();
+  const Unit* linked = IsCarrierPlatform() ? rider : mount;
   return linked == nullptr || linked->GetGroupRecord() == GetGroupRecord();
 }
 
 void Unit::GoAboard() {
   for (Unit* u = this; u != nullptr && u->CanGoAboard();) {
-    Unit* rider = u->GetRider();
-    if (rider != nullptr && u->member_ != nullptr) u->member_->setRider(nullptr);
-    u->cell = CellPos::None();
-    u->terrainLayer = kNoLayer;
+    Unit* carried = u->rider;
+    if (carried != nullptr) LinkPlatformRider(*u, nullptr);
+    if (u->map != nullptr) {
+      u->map->RemoveObject(u, u->placement, false);
+    } else {
+      u->cell = CellPos::None();
+      u->terrainLayer = kNoLayer;
+    }
     const Unit* warship = u->GetGroupWarship();
     u->map = warship != nullptr ? warship->map : nullptr;
     u->state |= kStateAboard;
@@ -464,14 +456,14 @@ void Unit::GoAboard() {
         u->baseSpec = Database::SpecId();
       }
     }
-    u = rider;
+    u = carried;
   }
 }
 
 // ---- colour ------------------------------------------------------------------------
 
 std::array<float, 4> Unit::GetSideColor() const {
-  const Unit* u = GetRider() != nullptr ? GetRider() : this;
+  const Unit* u = rider != nullptr ? rider : this;
   const bool master = u->IsGroupMaster() && !u->IsCarrierPlatform();
   const uint32_t mode = u->state >> kColorModeShift & 3u;
   if (master || mode != kColorModeRaid) {

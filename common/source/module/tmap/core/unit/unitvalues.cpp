@@ -15,8 +15,9 @@
 #include "common/source/module/database/lereader.h"
 #include "common/source/module/database/misctables.h"
 #include "common/source/module/database/records.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/unit/unit.h"
-#include "common/source/module/tmap/core/unit/unitgroups.h"
 
 namespace TMap {
 
@@ -134,24 +135,6 @@ bool AllAtTop(const Unit& unit, const Database::SkillSpec& ability) {
   if (ExtraAbility::GetCapitalAmount(ability) != 0) return Briefing::GetCapital() > 99999998;
   return true;
 }
-
-// A unit as the map geometry sees it, with the map's units as occupancy.
-class UnitOccupancyOfMap final : public MapOccupancy {
- public:
-  const void* GetRiderOrSelfAt(const void* map, CellPos cell) const override {
-    std::vector<Unit*> units;
-    CollectMapUnits(static_cast<const Map*>(map), &units);
-    for (Unit* u : units) {
-      if (u->GetMount() != nullptr) continue;  // found through its platform
-      const UnitPlacement p = u->GetPlacement();
-      if (p.map != map) continue;
-      for (const CellPos& c : p.occupied) {
-        if (c == cell) return u->GetRiderOrSelf();
-      }
-    }
-    return nullptr;
-  }
-};
 
 }  // namespace
 
@@ -297,12 +280,12 @@ int Unit::PairRoll(const Unit& other) const {
 int Unit::FindExtraAbilitySlot(const Database::SkillSpec& ability) const {
   if (!ability || extraAbilities[kExtraAbilitySlots - 1] != 0) return -1;
   const uint16_t id = ability.GetId();
-  const bool rider = ExtraAbility::HasRiderFlag(ability);
+  const bool riderFlag = ExtraAbility::HasRiderFlag(ability);
   const bool warshipGroup = ExtraAbility::IsWarshipGroup(id);
   if (IsCarrierPlatform()) {
     if (!ExtraAbility::MayGrantToCarrier(ability)) return -1;
-    if (GetRider() != nullptr && !rider && !warshipGroup) return -1;
-  } else if (GetMount() != nullptr && rider) {
+    if (rider != nullptr && !riderFlag && !warshipGroup) return -1;
+  } else if (mount != nullptr && riderFlag) {
     return -1;
   }
   switch (ExtraAbility::GetKind(ability)) {
@@ -587,11 +570,13 @@ uint16_t Unit::GetWeaponUsability(int slot, const Unit* target, bool toCell, boo
     reach.shape = offsets;
     reach.shapeFlags = Database::ReadU8(shape.Data(), 6);
   }
-  const UnitPlacement self = GetPlacement();
-  const UnitPlacement other = target->GetPlacement();
-  const UnitOccupancyOfMap occupancy;
+  std::vector<CellPos> selfCells;
+  std::vector<CellPos> targetCells;
+  const UnitPlacement self = MakeUnitPlacement(*this, &selfCells);
+  const UnitPlacement other = MakeUnitPlacement(*target, &targetCells);
+  const GridOccupancy occupancy;
   if (!IsWeaponInRange(&self, &other, reach, toCell, occupancy)) return code | kWeaponRange;
-  const bool layersCount = target->map == nullptr || (target->state & kStateNoLayers) == 0;
+  const bool layersCount = target->map == nullptr || !target->map->HasNoLayerDistinction();
   if (layersCount && weapon.canUseOnTerrain(target->terrainLayer) == 0)
     code |= kWeaponTargetLayer;
   return code;
@@ -685,11 +670,13 @@ bool Unit::CanAttack(bool weaponCheck) const {
     const uint8_t radius = guard.GetDescription().GetEffectRange();
     if (guard && radius > 0) {
       std::vector<Unit*> units;
-      CollectMapUnits(map, &units);
-      const UnitPlacement self = GetPlacement();
+      map->CollectUnits(&units);
+      std::vector<CellPos> selfCells;
+      const UnitPlacement self = MakeUnitPlacement(*this, &selfCells);
       for (const Unit* u : units) {
         if (u == this || !IsOpponent(u) || !u->HasUnitAbility(kGuardAbility)) continue;
-        const UnitPlacement other = u->GetPlacement();
+        std::vector<CellPos> otherCells;
+        const UnitPlacement other = MakeUnitPlacement(*u, &otherCells);
         const int16_t d = UnitDistance(&self, &other, true, nullptr);
         if (d >= 0 && d <= radius) return false;
       }
