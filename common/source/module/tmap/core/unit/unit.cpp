@@ -1,6 +1,5 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 
-
 #include "common/source/module/database/records.h"
 #include "common/source/module/tmap/core/stage/map.h"
 

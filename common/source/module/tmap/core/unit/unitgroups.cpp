@@ -10,9 +10,9 @@
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/mapinterface.h"
 #include "common/source/module/database/records.h"
-#include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
+#include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
 
 namespace TMap {
@@ -244,7 +244,8 @@ int32_t Unit::GetRaidCommandRange() const {
   if (g == nullptr || !g->isRaid()) return 0;
   if (IsCarrierPlatform() && rider == nullptr) return 0;
   const Military::Character* pilot = GetCharacter(0);
-  const int32_t sum = g->getRaidCommandValue() + (pilot != nullptr ? pilot->getSkillCommandValue() : 0);
+  const int32_t sum =
+      g->getRaidCommandValue() + (pilot != nullptr ? pilot->getSkillCommandValue() : 0);
   return std::max(sum, 0);
 }
 
@@ -401,8 +402,8 @@ void Unit::SetRider(Unit* u) {
     if (u->mount == this) return;
     // A rider that moves over from another platform leaves it first
     // (when this platform could take it then).
-    if (Unit* previous = u->mount; previous != nullptr && rider == nullptr &&
-                                   IsCarrierPlatform() && GetGroupRecord() == u->GetGroupRecord())
+    if (Unit* previous = u->mount; previous != nullptr && rider == nullptr && IsCarrierPlatform() &&
+                                   GetGroupRecord() == u->GetGroupRecord())
       previous->SetRider(nullptr);
     if (!CanCarry(u)) return;
     u->direction = direction;

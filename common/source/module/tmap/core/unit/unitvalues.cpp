@@ -174,8 +174,7 @@ int Unit::SetMp(int32_t value) {
   if (pilot != nullptr && pilot->hasEffect(kPictureAbility)) {
     const Database::CharacterConversion conversion =
         Database::FindCharacterConversion(pilot->getSpecId(), 1);
-    if (conversion)
-      pilotPictureSpec = level >= 4 ? conversion.GetConverted() : Database::SpecId();
+    if (conversion) pilotPictureSpec = level >= 4 ? conversion.GetConverted() : Database::SpecId();
   }
   return level;
 }
@@ -220,8 +219,7 @@ int16_t Unit::CalcPerTurnCount() const {
   int32_t count = HasPerTurnBudget(machine) ? 2 : 0;
   if (const Military::Character* pilot = GetCharacter(0); pilot != nullptr) {
     ForEachPilotSkillOfUnit(pilot, [&](const Military::SkillRef& s) {
-      if (s.hasCondition(0) ||
-          (s.getEffectCode() == kAwakeGatedSkill && AwakeGateOpen(pilot, s)))
+      if (s.hasCondition(0) || (s.getEffectCode() == kAwakeGatedSkill && AwakeGateOpen(pilot, s)))
         count += s.getPerTurnValue();
     });
   }
@@ -347,7 +345,8 @@ int Unit::FindExtraAbilitySlot(const Database::SkillSpec& ability) const {
   const uint8_t rank = ExtraAbility::GetRank(ability);
   for (int i = 0; i < kExtraAbilitySlots; ++i) {
     const uint16_t entry = extraAbilities[static_cast<size_t>(i)];
-    const Database::SkillSpec held = entry != 0 ? Database::FindSkill(entry) : Database::SkillSpec();
+    const Database::SkillSpec held =
+        entry != 0 ? Database::FindSkill(entry) : Database::SkillSpec();
     if (!held) return i;
     if (rank == 0) continue;
     if (sameId) {
@@ -387,15 +386,16 @@ void Unit::RemoveExtraAbility(uint16_t id) {
 
 void Unit::RemoveExtraAbilityGroup(uint8_t group) {
   for (uint16_t& entry : extraAbilities) {
-    const Database::SkillSpec held = entry != 0 ? Database::FindSkill(entry) : Database::SkillSpec();
+    const Database::SkillSpec held =
+        entry != 0 ? Database::FindSkill(entry) : Database::SkillSpec();
     if (held && ExtraAbility::GetGroup(held) == group) entry = 0;
   }
   SortExtraAbilityList(extraAbilities);
 }
 
 bool Unit::HasExtraAbility(uint16_t id) const {
-  return id != 0 && std::find(extraAbilities.begin(), extraAbilities.end(), id) !=
-                        extraAbilities.end();
+  return id != 0 &&
+         std::find(extraAbilities.begin(), extraAbilities.end(), id) != extraAbilities.end();
 }
 
 Database::SkillSpec Unit::FindExtraAbility(uint16_t id) const {
@@ -577,8 +577,7 @@ uint16_t Unit::GetWeaponUsability(int slot, const Unit* target, bool toCell, boo
   const GridOccupancy occupancy;
   if (!IsWeaponInRange(&self, &other, reach, toCell, occupancy)) return code | kWeaponRange;
   const bool layersCount = target->map == nullptr || !target->map->HasNoLayerDistinction();
-  if (layersCount && weapon.canUseOnTerrain(target->terrainLayer) == 0)
-    code |= kWeaponTargetLayer;
+  if (layersCount && weapon.canUseOnTerrain(target->terrainLayer) == 0) code |= kWeaponTargetLayer;
   return code;
 }
 
@@ -608,8 +607,7 @@ int ListedWeaponSlot(const Unit& unit, int n) {
 }
 }  // namespace
 
-uint16_t Unit::GetListedWeaponUsability(int n, const Unit* target, bool toCell,
-                                        bool attack) const {
+uint16_t Unit::GetListedWeaponUsability(int n, const Unit* target, bool toCell, bool attack) const {
   const int slot = ListedWeaponSlot(*this, n);
   return slot < 0 ? kWeaponNone : GetWeaponUsability(slot, target, toCell, attack);
 }
