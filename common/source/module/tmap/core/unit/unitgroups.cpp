@@ -56,8 +56,9 @@ void AppendTeamCarriers(const Military::GroupTeam* team, std::vector<Unit*>* lis
 
 // Blocking states of a candidate of the command area.
 bool CommandCandidateBlocked(const Unit& u) {
-  if ((u.restrictions & (Unit::kRestrictOut | Unit::kRestrictNoCommand)) != 0) return true;
-  if ((u.state & (Unit::kStateNoAction | Unit::kStateMarker | Unit::kStateFinished)) != 0)
+  if ((u.restrictions & (Unit::kRestrictOutOfAction | Unit::kRestrictNoCommandArea)) != 0)
+    return true;
+  if ((u.state & (Unit::kStateNoAction | Unit::kStateStatusMarker | Unit::kStateFinished)) != 0)
     return true;
   const Military::Character* pilot = u.GetCharacter(0);
   return pilot == nullptr || pilot->getTensionLevel() == 0;
@@ -73,8 +74,8 @@ bool WithinCommandRange(const Unit& centre, const Unit& other, int32_t range) {
 
 // The machine's support test: no blocking state on its unit and a spec.
 bool CanSupportFromArea(const Unit& u) {
-  if ((u.state & (Unit::kStateNoAction | Unit::kStateMarker)) != 0) return false;
-  if ((u.restrictions & Unit::kRestrictOut) != 0) return false;
+  if ((u.state & (Unit::kStateNoAction | Unit::kStateStatusMarker)) != 0) return false;
+  if ((u.restrictions & Unit::kRestrictOutOfAction) != 0) return false;
   const Military::Machine* machine = u.GetUnitRecord();
   return machine != nullptr && static_cast<bool>(machine->spec);
 }
@@ -453,7 +454,7 @@ void Unit::GoAboard() {
       } else if (IsTransformedFromBase(u->baseSpec, *machine)) {
         machine->setSpecPointer(Database::FindMachineSpec(u->baseSpec), true);
         u->SetHp(1);
-        u->en_ = std::min(1, u->GetMaxEn());
+        u->en = std::min(1, u->GetMaxEn());
         u->baseSpec = Database::SpecId();
       }
     }

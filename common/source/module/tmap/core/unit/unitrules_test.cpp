@@ -384,7 +384,7 @@ TEST_F(UnitRulesOnMapTest, AttackNeedsWeaponsTensionAndFreedom) {
   a->SetMp(0);  // tension level 0
   EXPECT_FALSE(a->CanAttack(false));
   a->SetMp(200);
-  for (uint32_t r : {Unit::kRestrictOut, Unit::kRestrictNoAttack}) {
+  for (uint32_t r : {Unit::kRestrictOutOfAction, Unit::kRestrictNoAttack}) {
     a->restrictions = r;
     EXPECT_FALSE(a->CanAttack(false));
   }

@@ -111,7 +111,7 @@ void ForEachPilotSkillOfUnit(const Military::Character* pilot, F&& f) {
 
 // The extra-ability list order: entries with a record first, by group
 // descending, then by id ascending; entries without a record last.
-void SortExtraAbilityList(std::array<uint16_t, Unit::kExtraAbilitySlots>& list) {
+void SortExtraAbilityList(std::array<uint16_t, Unit::kExtraAbilityCount>& list) {
   std::stable_sort(list.begin(), list.end(), [](uint16_t a, uint16_t b) {
     const Database::SkillSpec ra = a != 0 ? Database::FindSkill(a) : Database::SkillSpec();
     const Database::SkillSpec rb = b != 0 ? Database::FindSkill(b) : Database::SkillSpec();
@@ -152,24 +152,22 @@ int32_t Unit::GetMaxEn() const {
 
 void Unit::SetHp(int32_t value) {
   const int32_t max = GetMaxHp();
-  hp_ = value < 1 ? 0 : std::min(value, max);
-  if ((state & kStateSparkForced) != 0) return;
-  const double ratio = max > 0 ? static_cast<double>(hp_) / static_cast<double>(max) : 0.0;
-  sparkShown = ratio > 0.0 && ratio < 0.5;
+  hp = value < 1 ? 0 : std::min(value, max);
+  RefreshSparkEffect();
 }
 
-void Unit::SetEn(int32_t value) { en_ = value <= 0 ? 0 : std::min(value, GetMaxEn()); }
+void Unit::SetEn(int32_t value) { en = value <= 0 ? 0 : std::min(value, GetMaxEn()); }
 
 int Unit::SetMp(int32_t value) {
   const Military::Character* pilot = GetCharacter(0);
   const int32_t max = pilot != nullptr ? pilot->getTensionMax() : 0;
-  mp_ = static_cast<int16_t>(value < 1 ? 0 : std::min(value, max));
-  if ((state & kStateMarker) == 0 && mp_ == 0 && HasMinTensionAbility(pilot)) mp_ = 1;
+  mp = static_cast<uint16_t>(value < 1 ? 0 : std::min(value, max));
+  if ((state & kStateStatusMarker) == 0 && mp == 0 && HasMinTensionAbility(pilot)) mp = 1;
   const int level = pilot != nullptr ? pilot->getTensionLevel() : 0;
   if (level > 4) {
-    state |= kStateTensionTop;
+    state |= kStateTopTension;
   } else {
-    state &= ~kStateTensionTop;
+    state &= ~kStateTopTension;
   }
   if (pilot != nullptr && pilot->hasEffect(kPictureAbility)) {
     const Database::CharacterConversion conversion =
@@ -188,27 +186,27 @@ void Unit::SetTensionLevel(int level) {
   const int32_t t1 = table.GetBand(1);
   const int32_t t2 = table.GetBand(2);
   const int32_t t3 = table.GetBand(3);
-  int32_t mp = mp_;
+  int32_t value = mp;
   switch (level) {
     case 0:
-      mp = 0;
+      value = 0;
       break;
     case 1:
-      mp = t1 != 0 ? m * (t1 / 2) / 100 : m / 4;
+      value = t1 != 0 ? m * (t1 / 2) / 100 : m / 4;
       break;
     case 2:
-      mp = t2 != 0 ? m * (t1 + t2 / 2) / 100 : m / 2;
+      value = t2 != 0 ? m * (t1 + t2 / 2) / 100 : m / 2;
       break;
     case 3:
-      mp = t3 != 0 ? m * (t1 + t2 + t3 / 2) / 100 : m * 75 / 100;
+      value = t3 != 0 ? m * (t1 + t2 + t3 / 2) / 100 : m * 75 / 100;
       break;
     case 4:
-      mp = m;
+      value = m;
       break;
     default:
       break;
   }
-  SetMp(mp);
+  SetMp(value);
 }
 
 void Unit::SetBattleTotal(uint32_t value) { battleTotal = std::min(value, kMaxBattleTotal); }
@@ -259,8 +257,8 @@ bool Unit::IsPerTurnEffectAvailable(uint16_t code) const {
 }
 
 bool Unit::CanAct() const {
-  if ((restrictions & (kRestrictOut | kRestrictNoAct)) != 0) return false;
-  return (state & (kStateFinished | kStateMarker | kStateNoAction)) == 0;
+  if ((restrictions & (kRestrictOutOfAction | kRestrictNoAct)) != 0) return false;
+  return (state & (kStateFinished | kStateStatusMarker | kStateNoAction)) == 0;
 }
 
 bool Unit::HasExtraAction() const {
@@ -276,7 +274,7 @@ int Unit::PairRoll(const Unit& other) const {
 // ---- extra abilities ---------------------------------------------------------
 
 int Unit::FindExtraAbilitySlot(const Database::SkillSpec& ability) const {
-  if (!ability || extraAbilities[kExtraAbilitySlots - 1] != 0) return -1;
+  if (!ability || extraAbilities[kExtraAbilityCount - 1] != 0) return -1;
   const uint16_t id = ability.GetId();
   const bool riderFlag = ExtraAbility::HasRiderFlag(ability);
   const bool warshipGroup = ExtraAbility::IsWarshipGroup(id);
@@ -288,17 +286,17 @@ int Unit::FindExtraAbilitySlot(const Database::SkillSpec& ability) const {
   }
   switch (ExtraAbility::GetKind(ability)) {
     case ExtraAbility::kKindHp:
-      if (hp_ >= GetMaxHp()) return -1;
+      if (hp >= GetMaxHp()) return -1;
       break;
     case ExtraAbility::kKindHpOrEn:
-      if (hp_ < GetMaxHp()) break;
+      if (hp < GetMaxHp()) break;
       [[fallthrough]];
     case ExtraAbility::kKindEn:
-      if (en_ >= GetMaxEn()) return -1;
+      if (en >= GetMaxEn()) return -1;
       break;
     case ExtraAbility::kKindMp: {
       const Military::Character* pilot = GetCharacter(0);
-      if (mp_ >= (pilot != nullptr ? pilot->getTensionMax() : 0)) return -1;
+      if (mp >= (pilot != nullptr ? pilot->getTensionMax() : 0)) return -1;
       break;
     }
     case ExtraAbility::kKindMpWeapon:
@@ -335,7 +333,7 @@ int Unit::FindExtraAbilitySlot(const Database::SkillSpec& ability) const {
       sameId = true;
       break;
     case 720:
-      if ((state & kStateMarker) == 0 ||
+      if ((state & kStateStatusMarker) == 0 ||
           Briefing::BBCaptureList::GetCapacity() <= Briefing::BBCaptureList::CountByKind(0))
         return -1;
       break;
@@ -343,7 +341,7 @@ int Unit::FindExtraAbilitySlot(const Database::SkillSpec& ability) const {
       break;
   }
   const uint8_t rank = ExtraAbility::GetRank(ability);
-  for (int i = 0; i < kExtraAbilitySlots; ++i) {
+  for (int i = 0; i < static_cast<int>(kExtraAbilityCount); ++i) {
     const uint16_t entry = extraAbilities[static_cast<size_t>(i)];
     const Database::SkillSpec held =
         entry != 0 ? Database::FindSkill(entry) : Database::SkillSpec();
@@ -366,7 +364,7 @@ bool Unit::CanAddExtraAbility(uint16_t id) const {
 int Unit::AddExtraAbility(uint16_t id) {
   const Database::SkillSpec ability = Database::FindSkill(id);
   const int slot = FindExtraAbilitySlot(ability);
-  if (slot >= 0 && slot < kExtraAbilitySlots) {
+  if (slot >= 0 && slot < static_cast<int>(kExtraAbilityCount)) {
     extraAbilities[static_cast<size_t>(slot)] = ability.GetId();
     SortExtraAbilityList(extraAbilities);
   }
@@ -412,23 +410,23 @@ void Unit::CollectExtraAbilities(std::vector<Database::SkillSpec>* list) const {
 
 bool Unit::HasAbility740() const {
   if (HasExtraAbility(740)) return true;
-  if ((state & (kStateMarker | kStateNo740)) != 0) return false;
+  if ((state & (kStateStatusMarker | kStateNo740)) != 0) return false;
   return PilotHasAbility(3550) || PilotHasAbility(3820) || PilotHasAbility(3830);
 }
 
 // ---- sealed lists --------------------------------------------------------------
 
 int Unit::SealAbility(uint16_t id) {
-  for (int i = 0; i < kSealedAbilitySlots; ++i) {
+  for (int i = 0; i < static_cast<int>(kSealedAbilityCount); ++i) {
     if (sealedAbilities[static_cast<size_t>(i)] == id) return i;
   }
-  for (int i = 0; i < kSealedAbilitySlots; ++i) {
+  for (int i = 0; i < static_cast<int>(kSealedAbilityCount); ++i) {
     if (sealedAbilities[static_cast<size_t>(i)] == 0) {
       sealedAbilities[static_cast<size_t>(i)] = id;
       return i;
     }
   }
-  return kSealedAbilitySlots;
+  return static_cast<int>(kSealedAbilityCount);
 }
 
 void Unit::UnsealAbility(uint16_t id) {
@@ -550,8 +548,8 @@ uint16_t Unit::GetWeaponUsability(int slot, const Unit* target, bool toCell, boo
   if (weapon.isMapWeapon() && (attack || target != nullptr)) return kWeaponMapWeapon;
   uint16_t code = 0;
   if (!weapon.hasTerrainFlag(terrainLayer)) code |= kWeaponLayer;
-  if (en_ < weapon.getConsumeEn()) code |= kWeaponEn;
-  if (mp_ < weapon.getConsumeMp()) code |= kWeaponMp;
+  if (en < weapon.getConsumeEn()) code |= kWeaponEn;
+  if (mp < weapon.getConsumeMp()) code |= kWeaponMp;
   if ((settings.flags & Setting1::kFlagNoTension) == 0) {
     const Military::Character* pilot = GetCharacter(0);
     const int level = pilot != nullptr ? pilot->getTensionLevel() : 0;
@@ -680,9 +678,11 @@ bool Unit::CanAttack(bool weaponCheck) const {
       }
     }
   }
-  if ((restrictions & (kRestrictOut | kRestrictNoAttack)) != 0 || (state & kStateNoAction) != 0)
+  if ((restrictions & (kRestrictOutOfAction | kRestrictNoAttack)) != 0 ||
+      (state & kStateNoAction) != 0)
     return false;
-  if (CountUsableWeapons() == 0 || (state & (kStateMarker | kStateFinished)) != 0) return false;
+  if (CountUsableWeapons() == 0 || (state & (kStateStatusMarker | kStateFinished)) != 0)
+    return false;
   if (pilot == nullptr || pilot->getTensionLevel() == 0) return false;
   return !weaponCheck || HasTargetInRange(nullptr, false, false);
 }
