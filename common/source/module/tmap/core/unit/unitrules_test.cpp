@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/lereader.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
@@ -132,6 +133,10 @@ class UnitRulesTest : public RulesTest::RulesFixture {
     // layers 0..3.
     std::string& weapons = t[Database::kWeaponSpecList];
     for (size_t i = 0; i < 7; ++i) weapons[28 + 36 * i + 26] = 0x0F;
+    // The GUEST army's gauges: 200 points for the unit, none for the heavy.
+    DatabaseTest::Image guests = DatabaseTest::TableHeader(Database::kGuestUnitList, 36);
+    guests.S32(8, 2).Id(12, kUnit).S32(20, 200).Id(24, kHeavy).S32(32, 0);
+    t[Database::kGuestUnitList] = guests.Bytes();
     std::string& machines = t[Database::kMachineSpecList];
     machines[32 + 108 * 4 + 106] = 2;
     machines[32 + 108 * 2 + 106] = 1;
@@ -395,6 +400,31 @@ TEST_F(UnitRulesOnMapTest, AttackNeedsWeaponsTensionAndFreedom) {
   a->state = Unit::kStateFinished;
   EXPECT_FALSE(a->CanAttack(false));
   EXPECT_FALSE(a->CanAct());
+}
+
+TEST_F(UnitRulesTest, GuestGaugeFillsUpToTheRequiredPoints) {
+  environment_.mapRunning = true;
+  Unit* guest = NewUnit(kUnit, kPilot, 1);
+  EXPECT_EQ(guest->GetGaugeSpecId(), kUnit);
+  EXPECT_EQ(guest->GetGetGaugePercent(), 0);
+  EXPECT_FALSE(guest->AddGaugePoints(150));
+  EXPECT_EQ(guest->GetGetGaugePercent(), 75);
+  EXPECT_TRUE(guest->AddGaugePoints(150));  // takes only the 50 still missing
+  EXPECT_EQ(Briefing::BBGetGaugePointList::GetPoint(kUnit), 200);
+  EXPECT_EQ(guest->GetGetGauge(), 100);
+  EXPECT_FALSE(guest->AddGaugePoints(10));
+  EXPECT_EQ(Briefing::BBGetGaugePointList::GetPoint(kUnit), 200);
+
+  EXPECT_EQ(NewUnit(kHeavy, kPilot, 1)->GetGetGaugePercent(), 100);  // nothing required
+  EXPECT_EQ(NewUnit(kShip, kPilot, 1)->GetGetGaugePercent(), 255);   // no gauge
+  EXPECT_EQ(NewUnit(kNone, kPilot, 1)->GetGetGaugePercent(), 255);
+  EXPECT_EQ(NewUnit(kUnit, kPilot, 0)->GetGetGaugePercent(), 254);  // not GUEST
+  Unit* labelled = NewUnit(kUnit, kPilot, 1);
+  labelled->settings.label = "spevaro";
+  EXPECT_EQ(labelled->GetGaugeSpecId(), Database::MakeSpecId("G0980U08600"));
+  EXPECT_EQ(labelled->GetGetGaugePercent(), 255);
+  environment_.mapRunning = false;
+  EXPECT_EQ(guest->GetGetGaugePercent(), 254);
 }
 
 TEST_F(UnitRulesTest, PairRollIsFixedForThePair) {
