@@ -62,12 +62,7 @@ bool IsUnitCarrierPlatform(const Unit& unit) {
 }
 
 bool IsUnitOpponent(const Unit& unit, const Unit& other) {
-  if (&unit == &other) return false;
-  const Military::Member* a = unit.GetMember();
-  const Military::Member* b = other.GetMember();
-  const Army* armyA = a != nullptr ? a->getArmy() : nullptr;
-  const Army* armyB = b != nullptr ? b->getArmy() : nullptr;
-  return armyA != nullptr && armyB != nullptr && armyA->isHostile(armyB);
+  return &unit != &other && unit.IsOpponent(&other);
 }
 
 bool CanUnitCarry(const Unit& carrier, const Unit& rider) {

@@ -1,7 +1,5 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 
-#include <algorithm>
-
 #include "common/source/module/database/records.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/task/maptask.h"
@@ -158,7 +156,8 @@ void Unit::SetSparkForced(bool on) {
 
 void Unit::RefreshSparkEffect() {
   if ((state & kStateSparkForced) != 0) return;
-  const double ratio = static_cast<double>(hp) / static_cast<double>(GetMaxHp());
+  const int32_t max = GetMaxHp();
+  const double ratio = max > 0 ? static_cast<double>(hp) / static_cast<double>(max) : 0.0;
   sparkShown = ratio > 0.0 && ratio < 0.5;
 }
 
@@ -175,23 +174,6 @@ bool Unit::IsInnateSkillSuppressed(int crewSlot, int skill) const {
   if (skill < 3 && (sealedCrewSkills >> (crewSlot * 3 + skill) & 1u) != 0) return true;
   return (crewSkillSeal[static_cast<size_t>(crewSlot)] >> skill & 1u) != 0;
 }
-
-int32_t Unit::GetMaxHp() const {
-  const Military::Machine* machine = member_ != nullptr ? member_->getMachine() : nullptr;
-  return machine != nullptr ? std::max<int32_t>(1, machine->getMaxHp()) : 1;
-}
-
-int32_t Unit::GetMaxEn() const {
-  const Military::Machine* machine = member_ != nullptr ? member_->getMachine() : nullptr;
-  return machine != nullptr ? std::max<int32_t>(0, machine->getMaxEn()) : 0;
-}
-
-void Unit::SetHp(int32_t value) {
-  hp = std::clamp(value, 0, GetMaxHp());
-  RefreshSparkEffect();
-}
-
-void Unit::SetEn(int32_t value) { en = std::clamp(value, 0, GetMaxEn()); }
 
 uint8_t Unit::GetAptitudeOverride(int terrain) const {
   if (terrain < 0 || terrain > 4) return GameState::kNoAptitudeOverride;

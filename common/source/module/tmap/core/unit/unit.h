@@ -20,6 +20,7 @@
 
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/mapinterface.h"
+#include "common/source/module/database/records.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
 #include "common/source/module/tmap/core/stage/mapobject.h"
@@ -28,6 +29,8 @@
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "common/source/system/save/savestream.h"
 #include "engine/math/vector.h"
+
+struct Army;
 
 namespace TMap {
 
@@ -230,13 +233,14 @@ class Unit final : public MapObject,
   bool IsExcludedFromGroupCommand() const override { return false; }
   int16_t GetPerTurnCount() const override { return perTurnCount; }
   void SetPerTurnCount(int16_t count) override { perTurnCount = static_cast<uint8_t>(count); }
-  int16_t CalcPerTurnCount() const override { return 0; }
   int32_t GetHp() const override { return hp; }
   int32_t GetEn() const override { return en; }
-  // Clamped to 0..maximum; the spark effect follows the HP (on while
-  // 0 < HP / maximum < 0.5) unless it is forced on.
+  // Clamped to 0..maximum (values below 1 give 0); the spark effect
+  // follows the HP (on while 0 < HP / maximum < 0.5) unless it is forced
+  // on (unitvalues.cpp).
   void SetHp(int32_t value) override;
   void SetEn(int32_t value) override;
+  // The member's maxima; 0 without machine.
   int32_t GetMaxHp() const override;
   int32_t GetMaxEn() const override;
   uint8_t GetAptitudeOverride(int terrain) const override;
@@ -247,6 +251,154 @@ class Unit final : public MapObject,
 
   // The starting MP (the pilot's tension scale).
   void SetTension(int16_t value) { mp = static_cast<uint16_t>(value); }
+
+  // ---- values, abilities, weapons, groups and carriers -------------------
+  // (unitvalues.cpp, unitgroups.cpp; one block so that it merges apart
+  // from the record above)
+  // Current values and their caps.
+  int16_t GetMp() const { return static_cast<int16_t>(mp); }
+  // MP clamped to 0..the pilot's tension maximum (kept at 1 for a pilot
+  // with a minimum-tension ability); answers the pilot's tension level.
+  int SetMp(int32_t value);
+  void SetTensionLevel(int level);
+  void SetBattleTotal(uint32_t value);
+  int16_t CalcPerTurnCount() const override;
+  bool IsPerTurnEffectAvailable(uint16_t code) const override;
+  // Whether the pilot's skill (2201..2203) is paid from the per-turn
+  // budget of the member's machine.
+  static bool IsPerTurnSkillActive(const Military::Member* member, const Military::SkillRef& skill);
+  bool CanAct() const;
+  bool HasExtraAction() const;
+  int PairRoll(const Unit& other) const;
+
+  // Extra abilities granted on the map (skill records of the ability list).
+  int FindExtraAbilitySlot(const Database::SkillSpec& ability) const;
+  bool CanAddExtraAbility(uint16_t id) const;
+  int AddExtraAbility(uint16_t id);
+  void RemoveExtraAbility(uint16_t id);
+  void RemoveExtraAbilityGroup(uint8_t group);
+  bool HasExtraAbility(uint16_t id) const override;
+  Database::SkillSpec FindExtraAbility(uint16_t id) const;
+  void CollectExtraAbilities(std::vector<Database::SkillSpec>* list) const override;
+  bool HasAbility740() const;
+
+  // Sealed machine abilities and crew skills.
+  int SealAbility(uint16_t id);
+  void UnsealAbility(uint16_t id);
+  bool IsAbilitySealed(uint16_t id) const;
+  bool SuppressesMachineAbility(uint16_t id) const override { return IsAbilitySealed(id); }
+  void SetCrewSkillSealed(int crewSlot, int skill, bool on);
+  bool IsCrewSkillSealed(int crewSlot, int skill) const;
+
+  // The machine and its crew.
+  Military::Machine* GetUnitRecord() const;
+  Military::Character* GetCharacter(int crewSlot) const;
+  Database::SpecId GetCrewSpecId(int crewSlot) const;
+  int32_t GetAttack() const;
+  int32_t GetDefense() const;
+  int32_t GetMobility() const;
+  int32_t GetMovePower() const;
+  uint8_t GetSizeClass() const;
+  Military::OptionPart FindUnitAbility(uint16_t id) const;
+  Military::OptionPart GetUnitAbilitySlot(int slot) const;
+  bool HasUnitAbility(uint16_t id) const;
+  bool HasPartAbility(uint16_t id) const;
+  Military::OptionPart* FindPartByAbility(uint16_t id) const;
+  Military::OptionPart* GetPartSlot(int slot) const;
+  bool PilotHasAbility(uint16_t id) const;
+  Military::SkillRef FindPilotSkill(uint16_t id) const;
+  const char* GetPilotName() const;
+  Database::MachineSpec GetBaseSpecRecord() const;
+  Database::SpecId GetSpecSlot(int crewSlot) const;
+  void SetSpecSlot(int crewSlot, const Database::SpecId& id);
+  void SetCharacterOverride(const char* specText, uint32_t textId);
+  int16_t* GetSelectedValue16() {
+    return (state & kStateSelectValueE) != 0 ? &value16E : &value16F;
+  }
+  int CountValue16() const { return (value16E != 0 ? 1 : 0) + (value16F != 0 ? 1 : 0); }
+
+  // The GUEST army's get gauge: the spec whose points count, the percent
+  // (253 already produced, 254 no map or not GUEST, 255 no gauge), and
+  // adding points up to what the gauge still needs (true once full).
+  Database::SpecId GetGaugeSpecId() const;
+  uint8_t GetGetGaugePercent() const;
+  uint8_t GetGetGauge() const override { return GetGetGaugePercent(); }
+  bool AddGaugePoints(int32_t points);
+
+  // Weapons: usability codes (kWeapon*) of slots, of weapon numbers and of
+  // the listed weapons (non-empty, not sealed; n counts from 1).
+  uint16_t GetWeaponUsability(int slot, const Unit* target, bool toCell, bool attack) const;
+  uint16_t GetWeaponUsabilityById(uint8_t number, const Unit* target, bool toCell,
+                                  bool attack) const;
+  uint16_t GetListedWeaponUsability(int n, const Unit* target, bool toCell, bool attack) const;
+  int CountUsableWeapons() const;
+  Military::MachineWeapon GetUsableWeapon(int n) const;
+  Military::MachineWeapon GetWeaponView(int slot) const;
+  Military::MachineWeapon GetWeaponViewById(uint8_t number) const;
+  bool CanUseWeaponSlot(int slot, const Unit* target) const;
+  bool CanUseListedWeapon(int n, const Unit* target, bool toCell, bool attack) const;
+  bool HasTargetInRange(const Unit* target, bool toCell, bool attack) const;
+  // Some listed weapon gives the query a value above 0.
+  bool AnyWeapon(int32_t (Military::MachineWeapon::*query)() const) const;
+  bool CanAttack(bool weaponCheck) const;
+
+  // Groups (unitgroups.cpp).
+  Army* GetForce() const;
+  Military::Group* GetGroupRecord() const;
+  uint8_t GetPhase() const;
+  Military::GroupTeam* GetGroupSlot() const;
+  bool IsRaidGroupMember() const;
+  bool IsGroupMaster() const;
+  bool IsSlotLeader() const;
+  bool IsAboard() const;
+  bool IsWarship() const;
+  bool IsCarrierPlatform() const;
+  Unit* GetGroupWarship() const;
+  Unit* GetMasterUnit() const;
+  Unit* GetMasterCarrierUnit() const;
+  Unit* GetMasterCarrierUnitUnlessFlag(bool flag) const;
+  int GetTeamCount() const;
+  bool IsSameForce(const Unit* other) const;
+  bool IsOpponent(const Unit* other) const;
+  int32_t GetCaptainCommandRange() const;
+  int CountGroupMembersAboard() const;
+  void CollectGroupUnits(std::vector<Unit*>* list) const;
+  void CollectTeamMembers(int team, std::vector<Unit*>* list) const;
+  void CollectTeamCarriers(int team, std::vector<Unit*>* list) const;
+  void CollectTeamCarriersByNumber(int n, std::vector<Unit*>* list) const;
+  int32_t GetCommandRange() const override;
+  int32_t GetRaidCommandRange() const;
+  int32_t GetSlotLeaderCommandRange() const;
+  bool IsLoneOpponent() const;
+  void CollectCommandAreaUnits(std::vector<Unit*>* list, const Unit* target, bool toCell,
+                               bool skip) const;
+  void FindCommandSkillSources(uint16_t skill, std::vector<Military::SkillRef>* list) const;
+  // Riding and boarding.
+  // The rider and mount links (the `rider` and `mount` fields) follow the
+  // members' references.
+  Unit* GetRiderOrSelf() { return rider != nullptr ? rider : this; }
+  bool CanCarry(const Unit* candidate) const;
+  void SetRider(Unit* rider);
+  void SetVisible(bool visible, bool showSquares);
+  bool CanGoAboard() const;
+  void GoAboard();
+  // RGBA.
+  std::array<float, 4> GetSideColor() const;
+
+  // State bit: the pilot's abilities no longer count as ability 740.
+  static constexpr uint32_t kStateNo740 = 1u << 29;
+  // Weapon usability bits.
+  static constexpr uint16_t kWeaponNone = 0x1;
+  static constexpr uint16_t kWeaponSealed = 0x2;
+  static constexpr uint16_t kWeaponLayer = 0x4;
+  static constexpr uint16_t kWeaponEn = 0x8;
+  static constexpr uint16_t kWeaponMp = 0x10;
+  static constexpr uint16_t kWeaponTension = 0x20;
+  static constexpr uint16_t kWeaponRange = 0x40;
+  static constexpr uint16_t kWeaponMapWeapon = 0x100;
+  static constexpr uint16_t kWeaponTargetLayer = 0x200;
+
+  // ---- end of values, abilities, weapons, groups and carriers ------------
 
   // ---- Fields (stored in this order in the save, see unitsave.cpp) ----
   Setting1 settings;
