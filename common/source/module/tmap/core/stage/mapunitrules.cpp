@@ -4,6 +4,8 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/tmap/core/data/maptypetable.h"
 #include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 
 namespace TMap {
@@ -13,6 +15,7 @@ namespace {
 constexpr uint8_t kRuleTurningSizeClass = 6;
 constexpr uint8_t kRuleNoMachineSizeClass = 7;
 constexpr uint32_t kRuleStateAirborne = 1u << 3;
+constexpr uint32_t kRuleColorModeShift = 19;
 
 const Military::Machine* RuleMachine(const Unit& unit) {
   const Military::Member* member = unit.GetMember();
@@ -151,6 +154,73 @@ UnitPlacement MakeUnitPlacement(const Unit& unit, std::vector<CellPos>* storage)
   }
   p.occupied = *storage;
   return p;
+}
+
+int16_t MeasureUnitDistance(const Unit* a, const Unit* b, bool nearest, CellPos* outCell) {
+  if (outCell != nullptr) *outCell = CellPos::None();
+  if (a == nullptr || b == nullptr) return -1;
+  std::vector<CellPos> cellsA;
+  std::vector<CellPos> cellsB;
+  const UnitPlacement pa = MakeUnitPlacement(*a, &cellsA);
+  const UnitPlacement pb = MakeUnitPlacement(*b, &cellsB);
+  return UnitDistance(&pa, &pb, nearest, outCell);
+}
+
+bool IsUnitWithinRange(const Unit* a, const Unit* b, uint8_t r1, uint8_t r2) {
+  if (a == nullptr || b == nullptr) return false;
+  std::vector<CellPos> cellsA;
+  std::vector<CellPos> cellsB;
+  const UnitPlacement pa = MakeUnitPlacement(*a, &cellsA);
+  const UnitPlacement pb = MakeUnitPlacement(*b, &cellsB);
+  return IsUnitInRange(&pa, &pb, r1, r2);
+}
+
+bool IsCellWithinRange(const Unit* a, CellPos cell, uint8_t r1, uint8_t r2) {
+  if (a == nullptr) return false;
+  std::vector<CellPos> cells;
+  const UnitPlacement pa = MakeUnitPlacement(*a, &cells);
+  return IsCellInRange(&pa, cell, r1, r2);
+}
+
+const Unit* FindNextUnitInReadingOrder(const std::vector<Unit*>& units, CellPos cell, bool forward,
+                                       bool skipCarried) {
+  std::vector<OrderedUnit> order;
+  order.reserve(units.size());
+  const Map* map = nullptr;
+  for (const Unit* u : units) {
+    if (u == nullptr) continue;
+    if (map == nullptr) map = u->map;
+    order.push_back({u, u->cell, u->rider != nullptr});
+  }
+  const Unit* atCursor = map != nullptr ? map->GetUnitAtCursor(true) : nullptr;
+  const OrderedUnit cursorUnit{atCursor, atCursor != nullptr ? atCursor->cell : CellPos::None(),
+                               atCursor != nullptr && atCursor->rider != nullptr};
+  return static_cast<const Unit*>(FindNextUnitInOrder(
+      order, atCursor != nullptr ? &cursorUnit : nullptr, cell, forward, skipCarried));
+}
+
+uint8_t GetUnitColorIndex(const Unit* unit) {
+  if (unit == nullptr) return 0;
+  const Military::Member* member = unit->GetMember();
+  if (member != nullptr && member->isGroupMaster()) return 6;
+  if ((unit->state >> kRuleColorModeShift & 3u) == 2) return 7;
+  return GetUnitArmyIndex(*unit);
+}
+
+void CollectPlayerSideUnits(std::vector<Unit*>* out, bool skipCarriers) {
+  out->clear();
+  const TaskRegistry* root = GetRoot();
+  const auto* stage =
+      root != nullptr ? dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
+  if (stage == nullptr) return;
+  for (const auto& unit : stage->GetUnits()) {
+    if (GetUnitArmyIndex(*unit) > 1 || unit->map == nullptr || !unit->map->IsEnabled() ||
+        unit->placement != Map::kPlaced) {
+      continue;
+    }
+    if (skipCarriers && IsUnitCarrierPlatform(*unit)) continue;
+    out->push_back(unit.get());
+  }
 }
 
 }  // namespace TMap
