@@ -438,7 +438,7 @@ TEST_F(MapGridTest, PlayerSideUnitsAreThoseOfArmiesZeroAndOnePlacedOnEnabledMaps
   s.U8(0).U8(0).Text("units").U16(3);
   s.Unit(0, false, false, kFriendUnit, 0, 0, "Player");
   s.Unit(1, false, false, kFriendUnit, 1, 0, "Guest", 0);  // not placed at start
-  s.Unit(3, true, false, kEnemyShip, 3, 0, "Enemy");  // a group of its own army
+  s.Unit(3, true, false, kEnemyShip, 3, 0, "Enemy");       // a group of its own army
   Stage::Options options;
   options.mapTypes = &mapTypes_;
   auto* stage = new Stage(options);

@@ -12,9 +12,7 @@ namespace TMap {
 
 namespace {
 
-constexpr uint8_t kRuleTurningSizeClass = 6;
 constexpr uint8_t kRuleNoMachineSizeClass = 7;
-constexpr uint32_t kRuleStateAirborne = 1u << 3;
 constexpr uint32_t kRuleColorModeShift = 19;
 
 const Military::Machine* RuleMachine(const Unit& unit) {
@@ -30,16 +28,7 @@ uint8_t GetUnitSizeClass(const Unit& unit) {
 }
 
 void CollectUnitFootprint(const Unit& unit, uint32_t direction, std::vector<CellPos>* offsets) {
-  offsets->clear();
-  const Military::Machine* machine = RuleMachine(unit);
-  if (machine != nullptr && machine->getSizeClass() == kRuleTurningSizeClass) {
-    const Database::RangeShape shape = machine->spec.GetFootprint();
-    for (int i = 0; i < shape.GetCellCount(); ++i) {
-      const auto [dx, dy] = shape.GetCell(i);
-      offsets->push_back({dx, dy});
-    }
-    RotateShape(*offsets, static_cast<uint8_t>(direction & 0xFF));
-  }
+  *offsets = unit.GetFootprintForDirection(static_cast<uint8_t>(direction & 0xFF)).offsets;
   if (offsets->empty()) offsets->push_back({0, 0});
 }
 
@@ -54,75 +43,30 @@ Database::SpecId GetUnitMachineSpecId(const Unit& unit) {
   return machine != nullptr ? machine->getSpecId() : Database::SpecId();
 }
 
-bool IsUnitWarship(const Unit& unit) {
-  const Military::Machine* machine = RuleMachine(unit);
-  return machine != nullptr && machine->isWarship();
-}
+bool IsUnitWarship(const Unit& unit) { return unit.IsWarship(); }
 
-bool IsUnitCarrierPlatform(const Unit& unit) {
-  const Military::Machine* machine = RuleMachine(unit);
-  return machine != nullptr && machine->isSfs();
-}
+bool IsUnitCarrierPlatform(const Unit& unit) { return unit.IsCarrierPlatform(); }
 
 bool IsUnitOpponent(const Unit& unit, const Unit& other) {
-  if (&unit == &other) return false;
-  const Military::Member* a = unit.GetMember();
-  const Military::Member* b = other.GetMember();
-  const Army* armyA = a != nullptr ? a->getArmy() : nullptr;
-  const Army* armyB = b != nullptr ? b->getArmy() : nullptr;
-  return armyA != nullptr && armyB != nullptr && armyA->isHostile(armyB);
+  return &unit != &other && unit.IsOpponent(&other);
 }
 
-bool CanUnitCarry(const Unit& carrier, const Unit& rider) {
-  if (&carrier == &rider || carrier.rider != nullptr || !IsUnitCarrierPlatform(carrier)) {
-    return false;
-  }
-  const Military::Machine* machine = RuleMachine(rider);
-  return machine != nullptr && machine->isSfsCapable() &&
-         GetUnitArmyIndex(carrier) == GetUnitArmyIndex(rider);
-}
+bool CanUnitCarry(const Unit& carrier, const Unit& rider) { return carrier.CanCarry(&rider); }
 
 Unit* GetGroupWarshipUnit(const Unit& unit) {
-  if (IsUnitWarship(unit) || (unit.state & Unit::kStateAboard) != 0) return nullptr;
-  const Military::Member* member = unit.GetMember();
-  const Military::Group* group = member != nullptr ? member->getGroup() : nullptr;
-  const Military::Member* warship = group != nullptr ? group->getWarship() : nullptr;
-  return warship != nullptr ? dynamic_cast<Unit*>(warship->unit) : nullptr;
+  if (unit.IsWarship() || (unit.state & Unit::kStateAboard) != 0) return nullptr;
+  return unit.GetGroupWarship();
 }
 
 uint8_t GetUnitLayerAptitude(const Unit& unit, int32_t layer, bool waterMap) {
   if (layer < 0 || layer > 4) return 0;
   const Unit& deciding = unit.mount != nullptr ? *unit.mount : unit;
-  const Military::Machine* machine = RuleMachine(deciding);
-  if (machine == nullptr) return 0;
-  const int aptitude = machine->getAptitude(layer, waterMap);
-  return aptitude >= 1 && aptitude <= 5 ? static_cast<uint8_t>(aptitude) : 0;
+  const uint8_t aptitude = deciding.GetTerrainAptitude(layer, waterMap);
+  return aptitude >= 1 && aptitude <= 5 ? aptitude : 0;
 }
 
 void SetUnitTerrainLayer(Unit& unit, uint8_t layer, bool forced) {
-  if (layer >= Map::kNoLayer || forced) {
-    unit.terrainLayer = layer > Map::kNoLayer ? Map::kNoLayer : layer;
-    return;
-  }
-  const bool water = unit.map != nullptr && unit.map->IsWaterMap();
-  const MapTypeRecord* type = unit.map != nullptr ? unit.map->GetTypeRecord() : nullptr;
-  // The unit, then each rider in turn; a cycle of riders ends the walk.
-  Unit* u = &unit;
-  for (int guard = 0; u != nullptr && guard < 8; ++guard, u = u->rider) {
-    if (RuleMachine(u->mount != nullptr ? *u->mount : *u) == nullptr) return;
-    if (GetUnitLayerAptitude(*u, layer, water) == 0) return;
-    if (type != nullptr) {
-      const int32_t layerClass = type->GetLayerClass(layer);
-      if (layerClass < 1 || layerClass > 3) return;
-      u->terrainLayer = layer;
-      u->state = layerClass == 1 ? u->state | kRuleStateAirborne : u->state & ~kRuleStateAirborne;
-    } else {
-      u->terrainLayer = layer;
-      if (u->mount != nullptr) {
-        u->state = (u->state & ~kRuleStateAirborne) | (u->mount->state & kRuleStateAirborne);
-      }
-    }
-  }
+  unit.ChangeTerrainLayer(layer > Map::kNoLayer ? Map::kNoLayer : layer, forced);
 }
 
 const Unit* GetRiderOrSelf(const Unit* unit) {
