@@ -532,8 +532,7 @@ bool Map::MoveUnitTo(Unit* unit, int32_t x, int32_t y, bool forceEntry, uint8_t 
   if (o == nullptr || forceEntry || o == unit) {
     chooseLayer();
   } else if (IsUnitCarrierPlatform(*o)) {
-    o->rider = unit;
-    unit->mount = o;
+    o->SetRider(unit);
   } else if (IsUnitWarship(*o)) {
     chooseLayer();
     ontoWarship = true;
@@ -552,10 +551,7 @@ bool Map::MoveUnitTo(Unit* unit, int32_t x, int32_t y, bool forceEntry, uint8_t 
   if (replace != nullptr && replace != unit) {
     if (replace->map != nullptr) replace->map->RemoveObject(replace, kNeverAboard, false);
     PlaceObject(replace, x, y, forceReplace, kEntryOwnWarship, restrictLayers, false);
-    if (ontoWarship) {
-      unit->rider = replace;
-      replace->mount = unit;
-    }
+    if (ontoWarship) unit->SetRider(replace);
   }
   return true;
 }
@@ -589,8 +585,7 @@ void Map::TakeUnitOff(Unit* unit, uint8_t placementState, bool releaseRider) {
   }
   SetUnitTerrainLayer(*unit, kNoLayer, true);
   if (Unit* mount = unit->mount; mount != nullptr) {
-    unit->mount = nullptr;
-    if (mount->rider == unit) mount->rider = nullptr;
+    mount->SetRider(nullptr);
     if (releaseRider) {
       RemoveObject(mount, placementState, false);
     } else if (mount->map == this) {
@@ -598,8 +593,7 @@ void Map::TakeUnitOff(Unit* unit, uint8_t placementState, bool releaseRider) {
     }
   }
   if (Unit* rider = unit->rider; rider != nullptr) {
-    unit->rider = nullptr;
-    if (rider->mount == unit) rider->mount = nullptr;
+    unit->SetRider(nullptr);
     if (rider->map == this) MoveUnitTo(rider, rider->cell.x, rider->cell.y, true, 0, false);
   }
 }

@@ -16,6 +16,7 @@
 #include "common/source/module/tmap/core/data/maptypetable.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/system/save/savestream.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
@@ -392,6 +393,72 @@ TEST_F(MapGridTest, UnitsMoveAndLeaveTheirCellsAndSpiralOutOfTakenCells) {
   // A unit deleted while it stands on the map leaves it; the map's own
   // end lets go of the rest (the sanitizer sees any pointer left behind).
   stage_.reset();
+}
+
+TEST_F(MapGridTest, UnitQueriesMeasureOnTheGridAndFollowTheCursor) {
+  Map* map = BuildUnitStage()->GetMap(0);
+  Unit* enemyShip = Labelled("EnemyWS");
+  Unit* enemy = Labelled("EnemyMS");
+  Unit* friendShip = Labelled("FriendWS");
+  Unit* friendly = Labelled("FriendMS");
+  CellPos from;
+  EXPECT_EQ(MeasureUnitDistance(enemy, friendly, true, &from), 4);
+  EXPECT_EQ(from, (CellPos{2, 1}));
+  EXPECT_EQ(MeasureUnitDistance(enemy, nullptr, true, &from), -1);
+  EXPECT_EQ(from, CellPos::None());
+  EXPECT_TRUE(IsUnitWithinRange(enemy, friendShip, 3, 1));
+  EXPECT_FALSE(IsUnitWithinRange(enemy, friendly, 1, 3));
+  EXPECT_TRUE(IsCellWithinRange(enemy, {0, 1}, 2, 2));
+  map->RemoveObject(friendly, Map::kNotPlaced, false);
+  EXPECT_EQ(MeasureUnitDistance(enemy, friendly, true, nullptr), -1) << "off the map";
+  ASSERT_TRUE(map->PlaceObjectAt(friendly, {4, 3}, false, 0, false, false));
+
+  // Reading order (1,1) (2,1) (4,2) (4,3); the cursor's unit is the
+  // reference when there is one.
+  const std::vector<Unit*> all = {friendly, enemy, friendShip, enemyShip};
+  map->SetCursorCell({0, 3});
+  EXPECT_EQ(FindNextUnitInReadingOrder(all, {3, 1}, true, false), friendShip);
+  EXPECT_EQ(FindNextUnitInReadingOrder(all, {3, 1}, false, false), enemy);
+  map->SetCursorCell({4, 3});
+  EXPECT_EQ(FindNextUnitInReadingOrder(all, {0, 0}, true, false), enemyShip)
+      << "wraps past the last";
+  EXPECT_EQ(FindNextUnitInReadingOrder(std::vector<Unit*>{}, {0, 0}, true, false), nullptr);
+
+  EXPECT_EQ(GetUnitColorIndex(nullptr), 0);
+  EXPECT_EQ(GetUnitColorIndex(enemy), 3);
+  EXPECT_EQ(GetUnitColorIndex(friendly), 2);
+  friendly->state |= 2u << 19;
+  EXPECT_EQ(GetUnitColorIndex(friendly), 7) << "the raid-group colour mode";
+}
+
+TEST_F(MapGridTest, PlayerSideUnitsAreThoseOfArmiesZeroAndOnePlacedOnEnabledMaps) {
+  GridStageBytes s;
+  s.U32(kStageFileMagic).U32(303).U32(1).U8(0);
+  s.Map(2, {{kForest, kForest, kForest, kForest}});
+  s.U8(0).U8(0).Text("units").U16(3);
+  s.Unit(0, false, false, kFriendUnit, 0, 0, "Player");
+  s.Unit(1, false, false, kFriendUnit, 1, 0, "Guest", 0);  // not placed at start
+  s.Unit(3, true, false, kEnemyShip, 3, 0, "Enemy");       // a group of its own army
+  Stage::Options options;
+  options.mapTypes = &mapTypes_;
+  auto* stage = new Stage(options);
+  TaskRegistry registry;
+  SetRoot(&registry);
+  registry.AddTask(stage, Task::kPriorityLast);
+  registry.MergeNewTasks();
+  const auto bytes = s.Bytes();
+  ASSERT_TRUE(stage->Build(bytes.data(), bytes.size()));
+  std::vector<Unit*> found;
+  CollectPlayerSideUnits(&found, true);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->settings.label, "Player");
+  stage->GetMap(0)->SetEnabled(false);
+  CollectPlayerSideUnits(&found, false);
+  EXPECT_TRUE(found.empty()) << "a disabled map";
+  registry.DestroyTasks();
+  SetRoot(nullptr);
+  CollectPlayerSideUnits(&found, false);
+  EXPECT_TRUE(found.empty()) << "no running map";
 }
 
 TEST_F(MapGridTest, ArmyMasksAdmitOnlyTheExemptSpecs) {
