@@ -69,7 +69,12 @@ void Unit::InitFields() {
 }
 
 Unit::~Unit() {
-  // A unit deleted while it stands on a map leaves no pointer behind.
+  // A unit deleted while it rides or carries another leaves no pointer
+  // behind in it (the members keep their own pairing), nor on its map.
+  if (mount != nullptr && mount->rider == this) mount->rider = nullptr;
+  if (rider != nullptr && rider->mount == this) rider->mount = nullptr;
+  mount = nullptr;
+  rider = nullptr;
   if (map != nullptr) map->RemoveObject(this, kNotPlaced, false);
   statusMarkerOn_ = false;
   sparkShown = false;

@@ -77,8 +77,10 @@ class MapUnitRecordTest : public RulesTest::RulesFixture {
     u->unitNumber = 12;
     u->terrainLayer = 3;
     u->direction = 2;
-    u->mp = 321;
     u->pieceVariant = 11;
+    // MP through its rule, so the tension bits of the state agree with it
+    // as they do in a real save.
+    u->SetMp(321);
   }
 
   static std::vector<uint8_t> SaveBytes(const Unit& u) {

@@ -31,8 +31,8 @@ bool FormIsWarship(const Unit& unit) {
   return machine != nullptr && machine->isWarship();
 }
 
-Unit* FormUnitMount(const Unit& unit) { return dynamic_cast<Unit*>(unit.GetMount()); }
-Unit* FormUnitRider(const Unit& unit) { return dynamic_cast<Unit*>(unit.GetRider()); }
+Unit* FormUnitMount(const Unit& unit) { return unit.mount; }
+Unit* FormUnitRider(const Unit& unit) { return unit.rider; }
 
 // The ability a conversion kind asks of the machine (0: one no machine
 // has); -1 for kind 8, which asks none.
@@ -136,6 +136,16 @@ uint8_t Unit::DirectionTowards(CellPos from, CellPos to) {
 }
 
 void Unit::SetDirection(uint8_t dir, bool forced) {
+  // A rider turns with its platform: the two come apart, the platform
+  // turns, and the rider goes back on (taking the platform's direction).
+  Unit* platform = mount;
+  Unit* carried = rider;
+  if (platform != nullptr) {
+    platform->SetRider(nullptr);
+    platform->SetDirection(dir, false);
+  }
+  if (carried != nullptr) SetRider(nullptr);
+
   const Military::Machine* machine = FormUnitMachine(*this);
   if (machine != nullptr && machine->getSizeClass() == kFormLargeSizeClass) {
     const bool offMap = map == nullptr || map->GetCell(cell) == nullptr;
@@ -169,6 +179,9 @@ void Unit::SetDirection(uint8_t dir, bool forced) {
   } else {
     direction = dir;
   }
+
+  if (platform != nullptr) platform->SetRider(this);
+  if (carried != nullptr) SetRider(carried);
 }
 
 void Unit::TurnTowardsCell(CellPos target, bool regularOnly) {
@@ -290,7 +303,7 @@ Database::MachineSpec Unit::GetFormChangeTarget(uint8_t kind, uint8_t parameter)
   const int32_t ability = FormChangeAbility(kind);
   uint8_t placing = parameter;
   if (ability >= 0) {
-    if (ability == 0 || !machine->hasActiveAbility(static_cast<uint16_t>(ability))) {
+    if (ability == 0 || !HasUnitAbility(static_cast<uint16_t>(ability))) {
       return Database::MachineSpec();
     }
     placing = 0;

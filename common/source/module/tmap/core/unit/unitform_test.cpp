@@ -15,6 +15,7 @@ namespace {
 using RulesTest::kPilot;
 using RulesTest::kUnit;
 const Database::SpecId kLargeForm = Database::MakeSpecId("G1300U00600");
+const Database::SpecId kPlatform = Database::MakeSpecId("G1300U00700");
 
 // Cell attribute ids of the test grid: ground and air, air only, nothing.
 constexpr uint16_t kGroundAir = 1;
@@ -57,10 +58,14 @@ class MapUnitFormTest : public RulesTest::RulesFixture {
     large.id = large.profile = kLargeForm;
     large.hp = 8000;
     large.size = 6;
+    unit.flags106 = 1;  // may ride a carrier platform
+    MachineRecord platform = unit;
+    platform.id = platform.profile = kPlatform;
+    platform.flags106 = 2;  // a carrier platform
     MachineRecord ship = unit;
     ship.id = ship.profile = RulesTest::kShip;
     ship.size = 7;
-    tables[Database::kMachineSpecList] = RulesTest::Machines({unit, large}, {ship});
+    tables[Database::kMachineSpecList] = RulesTest::Machines({unit, large, platform}, {ship});
     DatabaseTest::Image conversions =
         DatabaseTest::TableHeader(Database::kMachineConversionList, 12);
     conversions.S32(8, 1).Id(12, kUnit).Id(20, kLargeForm).U32(28, 8);
@@ -324,6 +329,37 @@ TEST_F(MapUnitFormTest, TurningTowardsAUnitFacesItsNearestCell) {
   // With the regular-only flag a large unit keeps its direction.
   large->TurnTowardsUnit(small, true);
   EXPECT_EQ(large->direction, 0);
+}
+
+TEST_F(MapUnitFormTest, ARiderTurnsWithItsPlatformAndStaysOnIt) {
+  Military::Member* riderMember = NewMember(kUnit, kPilot);
+  Military::Member* platformMember = NewMember(kPlatform, kPilot);
+  ASSERT_TRUE(riderMember->getGroup()->teams[0].setSfsMember(0, platformMember));
+  units_.push_back(std::make_unique<Unit>(riderMember));
+  Unit* rider = units_.back().get();
+  units_.push_back(std::make_unique<Unit>(platformMember));
+  Unit* platform = units_.back().get();
+  Map* map = MakeMap();
+  ASSERT_TRUE(map->PlaceObjectAt(platform, {1, 1}, false, 0, false, false));
+  platform->SetRider(rider);
+  ASSERT_EQ(rider->mount, platform);
+
+  rider->SetDirection(2, false);
+  EXPECT_EQ(platform->direction, 2);
+  EXPECT_EQ(rider->direction, 2);
+  EXPECT_EQ(rider->mount, platform);
+  EXPECT_EQ(platform->rider, rider);
+
+  // Turning the platform carries the rider along the same way.
+  platform->SetDirection(3, false);
+  EXPECT_EQ(rider->direction, 3);
+  EXPECT_EQ(platform->rider, rider);
+
+  // A rider deleted first leaves its platform without a pointer to it.
+  units_.erase(units_.end() - 2);
+  EXPECT_EQ(platform->rider, nullptr);
+  platform->SetDirection(0, false);
+  EXPECT_EQ(platform->direction, 0);
 }
 
 TEST_F(MapUnitFormTest, StateSettersKeepTheirBits) {

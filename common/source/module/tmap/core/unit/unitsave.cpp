@@ -329,7 +329,7 @@ bool Unit::LoadRecord(SaveLoad::SaveStream& stream) {
     SetStatusMarker((saved & kStateStatusMarker) != 0);
   ChangeTerrainLayer(r.terrainLayer, false);
   SetDirection(r.direction, false);
-  mp = r.mp;
+  SetMp(r.mp);
   if (placement == kPlaced && map != nullptr && map->IsEnabled()) {
     RequestPiece(r.pieceVariant);
   } else {
