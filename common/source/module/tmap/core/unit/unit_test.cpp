@@ -186,6 +186,17 @@ TEST_F(MapUnitRecordTest, SaveReadsBackByteForByteAndRestoresMarkerAndSpark) {
   EXPECT_EQ(read.pieceVariant, 11);
   EXPECT_TRUE(read.HasStatusMarker());
   EXPECT_TRUE(read.HasSparkEffect());
+
+  // The stage file's crew seal bytes travel in the saved seal word.
+  Unit staged(NewMember(kUnit, kPilot));
+  staged.crewSkillSeal[2] = 0x4;
+  ASSERT_FALSE(staged.IsInnateSkillSuppressed(1, 2));
+  ReadStream sealed(SaveBytes(staged));
+  Unit restored(NewMember(kUnit, kPilot));
+  ASSERT_TRUE(restored.LoadRecord(sealed.stream));
+  EXPECT_EQ(restored.sealedCrewSkills, 1u << 8);
+  EXPECT_TRUE(restored.IsInnateSkillSuppressed(2, 2));
+  EXPECT_FALSE(restored.IsInnateSkillSuppressed(2, 1));
 }
 
 TEST_F(MapUnitRecordTest, LengthWordsAreWrittenFixedAndSkippedOnReading) {
