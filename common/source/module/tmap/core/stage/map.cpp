@@ -87,6 +87,31 @@ const MapCellRecord* Map::GetCellRecord(int32_t x, int32_t y) const {
 void Map::SetEnabled(bool on) {
   stateFlags_ =
       static_cast<uint8_t>(on ? stateFlags_ | kStateEnabled : stateFlags_ & ~kStateEnabled);
+  if (on) {
+    ReloadResources();
+  } else {
+    ReleaseResources();
+  }
+}
+
+void Map::ReleaseResources() {
+  for (MapObject* object : objects_) {
+    if (object->IsUnit()) static_cast<Unit*>(object)->ReleaseResources();
+  }
+}
+
+void Map::ReloadResources() {
+  for (MapObject* object : objects_) {
+    if (object->IsUnit()) static_cast<Unit*>(object)->ReloadResources();
+  }
+}
+
+bool Map::IsReloaded() {
+  bool all = true;
+  for (MapObject* object : objects_) {
+    if (object->IsUnit() && !static_cast<Unit*>(object)->IsReloaded()) all = false;
+  }
+  return all;
 }
 
 void Map::SetBounds(int16_t xMin, int16_t yMin, int16_t xMax, int16_t yMax) {

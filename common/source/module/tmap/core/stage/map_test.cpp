@@ -461,6 +461,50 @@ TEST_F(MapGridTest, PlayerSideUnitsAreThoseOfArmiesZeroAndOnePlacedOnEnabledMaps
   EXPECT_TRUE(found.empty()) << "no running map";
 }
 
+// The sample data's first stage as the game loads it: every unit that
+// starts placed stands on the grid of its map, on a cell whose occupant
+// it is (or whose platform it rides), and the maps hand their units'
+// resources back after a release.
+TEST_F(MapGridTest, TheSampleStagesStartUnitsStandOnTheirMapsGrids) {
+  std::ifstream in("data/tmap/stage/001_011/stage.dat", std::ios::binary);
+  const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(image.empty());
+  Stage::Options options;
+  options.stageNumber = 1011;
+  options.mapTypes = &mapTypes_;
+  stage_ = std::make_unique<Stage>(options);
+  native::testing::LogCapture logged;
+  ASSERT_TRUE(stage_->Build(image.data(), image.size()));
+  EXPECT_EQ(logged.Text(), "");
+  int placed = 0;
+  for (const auto& unit : stage_->GetUnits()) {
+    if ((unit->settings.flags & Setting1::kFlagPlaceAtStart) == 0) continue;
+    ++placed;
+    SCOPED_TRACE(unit->settings.label);
+    const Map* map = stage_->GetMap(unit->settings.mapIndex);
+    ASSERT_EQ(unit->map, map);
+    EXPECT_EQ(unit->placement, Map::kPlaced);
+    const Cell* cell = map->GetCell(unit->cell);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->occupant == unit.get() || cell->occupant == unit->mount);
+    EXPECT_NE(map->GetTypeRecord(), nullptr);
+    EXPECT_GE(map->GetLayerClass(unit->terrainLayer), 1) << "a layer the map type has";
+  }
+  EXPECT_EQ(placed, 10) << "five a map";
+  for (int32_t m = 0; m < stage_->GetMapCount(); ++m) {
+    Map* map = stage_->GetMap(m);
+    map->ReloadResources();
+    EXPECT_TRUE(map->IsReloaded());
+    map->SetEnabled(false);
+    std::vector<Unit*> units;
+    map->CollectUnits(&units);
+    for (const Unit* unit : units) EXPECT_EQ(unit->pieceState, 1) << "released";
+    map->SetEnabled(true);
+    EXPECT_TRUE(map->IsReloaded());
+  }
+}
+
 TEST_F(MapGridTest, ArmyMasksAdmitOnlyTheExemptSpecs) {
   for (bool exempt : {false, true}) {
     GridStageBytes s;
