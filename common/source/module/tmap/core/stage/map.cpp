@@ -578,6 +578,18 @@ bool Map::MoveUnitTo(Unit* unit, int32_t x, int32_t y, bool forceEntry, uint8_t 
     PlaceObject(replace, x, y, forceReplace, kEntryOwnWarship, restrictLayers, false);
     if (ontoWarship) unit->SetRider(replace);
   }
+  if (unit->IsWarship()) {
+    // The group's units that start or travel aboard come along with the
+    // warship onto the map.
+    std::vector<Unit*> group;
+    unit->CollectGroupUnits(&group);
+    for (Unit* member : group) {
+      if (member == unit || member->placement == kPlaced) continue;
+      if ((member->auxWord & 1u) == 0 && (member->state & Unit::kStateAboard) == 0) continue;
+      member->placement = kPlaced;
+      member->GoAboard();
+    }
+  }
   return true;
 }
 
