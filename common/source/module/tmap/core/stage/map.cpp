@@ -87,6 +87,31 @@ const MapCellRecord* Map::GetCellRecord(int32_t x, int32_t y) const {
 void Map::SetEnabled(bool on) {
   stateFlags_ =
       static_cast<uint8_t>(on ? stateFlags_ | kStateEnabled : stateFlags_ & ~kStateEnabled);
+  if (on) {
+    ReloadResources();
+  } else {
+    ReleaseResources();
+  }
+}
+
+void Map::ReleaseResources() {
+  for (MapObject* object : objects_) {
+    if (object->IsUnit()) static_cast<Unit*>(object)->ReleaseResources();
+  }
+}
+
+void Map::ReloadResources() {
+  for (MapObject* object : objects_) {
+    if (object->IsUnit()) static_cast<Unit*>(object)->ReloadResources();
+  }
+}
+
+bool Map::IsReloaded() {
+  bool all = true;
+  for (MapObject* object : objects_) {
+    if (object->IsUnit() && !static_cast<Unit*>(object)->IsReloaded()) all = false;
+  }
+  return all;
 }
 
 void Map::SetBounds(int16_t xMin, int16_t yMin, int16_t xMax, int16_t yMax) {
@@ -552,6 +577,18 @@ bool Map::MoveUnitTo(Unit* unit, int32_t x, int32_t y, bool forceEntry, uint8_t 
     if (replace->map != nullptr) replace->map->RemoveObject(replace, kNeverAboard, false);
     PlaceObject(replace, x, y, forceReplace, kEntryOwnWarship, restrictLayers, false);
     if (ontoWarship) unit->SetRider(replace);
+  }
+  if (unit->IsWarship()) {
+    // The group's units that start or travel aboard come along with the
+    // warship onto the map.
+    std::vector<Unit*> group;
+    unit->CollectGroupUnits(&group);
+    for (Unit* member : group) {
+      if (member == unit || member->placement == kPlaced) continue;
+      if ((member->auxWord & 1u) == 0 && (member->state & Unit::kStateAboard) == 0) continue;
+      member->placement = kPlaced;
+      member->GoAboard();
+    }
   }
   return true;
 }

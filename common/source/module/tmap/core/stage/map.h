@@ -23,6 +23,7 @@
 
 #include "common/source/module/database/mapinterface.h"
 #include "common/source/module/database/misctables.h"
+#include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
 #include "common/source/module/tmap/core/stage/mapinfo.h"
 #include "common/source/module/tmap/core/stage/mapobject.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
@@ -68,7 +69,7 @@ uint8_t GetCellDefaultLayer(const Cell* cell);
 // As a GameState::Map the map answers the combat rules: its units, the
 // distance between two of them, its water and type flags and the battle
 // terrain text of a layer.
-class Map final : public GameState::Map {
+class Map final : public GameState::Map, public ResourceReloadManager::Reloader {
  public:
   static constexpr uint8_t kStateEnabled = 1u << 0;
   // Placement states of a unit.
@@ -108,9 +109,13 @@ class Map final : public GameState::Map {
   const MapCellRecord* GetCellRecord(int32_t x, int32_t y) const;
 
   bool IsEnabled() const { return (stateFlags_ & kStateEnabled) != 0; }
-  // Disabling releases nothing yet held by units' pieces (they have none
-  // until the piece players exist).
+  // Enabling reloads the units' resources; disabling releases them.
   void SetEnabled(bool on);
+  // The units' piece resources (before and after a battle scene).
+  void ReleaseResources() override;
+  void ReloadResources() override;
+  // Every unit on the map has its resources back.
+  bool IsReloaded() override;
   uint8_t GetStateFlags() const { return stateFlags_; }
 
   // --- Grid ---

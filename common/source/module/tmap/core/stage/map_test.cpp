@@ -66,9 +66,9 @@ struct GridStageBytes {
   // One unit record: army index (0..5), group head, new team, machine, cell.
   GridStageBytes& Unit(uint8_t army, bool head, bool newTeam, const std::string& machine, uint8_t x,
                        uint8_t y, const std::string& label, uint32_t flags = 0x80,
-                       uint8_t auxWord = 0) {
+                       uint8_t auxWord = 0, const std::string& pilot = "") {
     U8(army - 1u).U8(head ? 1 : 0).U8(newTeam ? 1 : 0).Text(machine);
-    Crew("");
+    Crew(pilot);
     if (head) {
       for (int i = 0; i < 5; ++i) Crew("");
       for (int i = 0; i < 8; ++i) Text("");
@@ -459,6 +459,89 @@ TEST_F(MapGridTest, PlayerSideUnitsAreThoseOfArmiesZeroAndOnePlacedOnEnabledMaps
   SetRoot(nullptr);
   CollectPlayerSideUnits(&found, false);
   EXPECT_TRUE(found.empty()) << "no running map";
+}
+
+// The sample data's first stage as the game loads it: every unit that
+// starts placed stands on the grid of its map, on a cell whose occupant
+// it is (or whose platform it rides), and the maps hand their units'
+// resources back after a release.
+TEST_F(MapGridTest, TheSampleStagesStartUnitsStandOnTheirMapsGrids) {
+  std::ifstream in("data/tmap/stage/001_011/stage.dat", std::ios::binary);
+  const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(image.empty());
+  Stage::Options options;
+  options.stageNumber = 1011;
+  options.mapTypes = &mapTypes_;
+  stage_ = std::make_unique<Stage>(options);
+  native::testing::LogCapture logged;
+  ASSERT_TRUE(stage_->Build(image.data(), image.size()));
+  EXPECT_EQ(logged.Text(), "");
+  int placed = 0;
+  for (const auto& unit : stage_->GetUnits()) {
+    if ((unit->settings.flags & Setting1::kFlagPlaceAtStart) == 0) continue;
+    ++placed;
+    SCOPED_TRACE(unit->settings.label);
+    const Map* map = stage_->GetMap(unit->settings.mapIndex);
+    ASSERT_EQ(unit->map, map);
+    EXPECT_EQ(unit->placement, Map::kPlaced);
+    const Cell* cell = map->GetCell(unit->cell);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->occupant == unit.get() || cell->occupant == unit->mount);
+    EXPECT_NE(map->GetTypeRecord(), nullptr);
+    EXPECT_GE(map->GetLayerClass(unit->terrainLayer), 1) << "a layer the map type has";
+  }
+  EXPECT_EQ(placed, 10) << "five a map";
+  for (int32_t m = 0; m < stage_->GetMapCount(); ++m) {
+    Map* map = stage_->GetMap(m);
+    map->ReloadResources();
+    EXPECT_TRUE(map->IsReloaded());
+    map->SetEnabled(false);
+    std::vector<Unit*> units;
+    map->CollectUnits(&units);
+    for (const Unit* unit : units) EXPECT_EQ(unit->pieceState, 1) << "released";
+    map->SetEnabled(true);
+    EXPECT_TRUE(map->IsReloaded());
+  }
+}
+
+TEST_F(MapGridTest, UnitsThatStartAboardBoardTheirWarshipWhenItIsPlaced) {
+  GridStageBytes s;
+  s.U32(kStageFileMagic).U32(303).U32(1).U8(0);
+  s.Map(2, {{kForest, kForest, kForest, kForest}});
+  s.U8(0).U8(0).Text("units").U16(3);
+  s.Unit(3, true, false, kEnemyShip, 1, 0, "Ship");
+  s.Unit(3, false, true, kEnemyUnit, 1, 0, "Aboard", 0x80, 1);
+  // Crewed (only crewed members count in the group), not placed at the
+  // start, travelling aboard.
+  s.Unit(3, false, false, kEnemyUnit, 1, 0, "Later", 0, 1, "G1300C00100");
+  Stage::Options options;
+  options.mapTypes = &mapTypes_;
+  stage_ = std::make_unique<Stage>(options);
+  native::testing::LogCapture logged;
+  const auto bytes = s.Bytes();
+  ASSERT_TRUE(stage_->Build(bytes.data(), bytes.size()));
+  EXPECT_EQ(logged.Text(), "");
+  Map* map = stage_->GetMap(0);
+  Unit* ship = Labelled("Ship");
+  Unit* aboard = Labelled("Aboard");
+  Unit* later = Labelled("Later");
+  ASSERT_TRUE(ship && aboard && later);
+  EXPECT_NE(aboard->state & Unit::kStateAboard, 0u);
+  EXPECT_FALSE(map->ContainsObject(aboard)) << "carried, not standing";
+  EXPECT_EQ(map->GetCellAt(1, 0)->occupant, ship);
+  // The warship placed at the start took the group's unit that travels
+  // aboard along, though that unit itself is not placed at the start.
+  EXPECT_EQ(later->placement, Map::kPlaced);
+  EXPECT_NE(later->state & Unit::kStateAboard, 0u);
+  // Taken off, it comes along again when the warship moves.
+  map->RemoveObject(later, Map::kNotPlaced, false);
+  EXPECT_EQ(later->map, nullptr);
+  EXPECT_EQ(later->state & Unit::kStateAboard, 0u);
+  ASSERT_TRUE(map->MoveUnitTo(ship, 3, 0, false, Map::kEntryFree, false));
+  EXPECT_EQ(later->placement, Map::kPlaced);
+  EXPECT_EQ(later->map, map);
+  EXPECT_EQ(map->GetCellAt(1, 0)->occupant, nullptr);
 }
 
 TEST_F(MapGridTest, ArmyMasksAdmitOnlyTheExemptSpecs) {

@@ -120,7 +120,11 @@ void Stage::PlaceStartUnits(Map* map, size_t firstNew) {
                   unit->settings.label.c_str(), unit->cell.x, unit->cell.y);
       continue;
     }
-    if (!aboard) SetUnitTerrainLayer(*unit, (unit->auxWord & 2u) != 0 ? 2 : 1, false);
+    if (aboard) {
+      unit->GoAboard();
+    } else {
+      SetUnitTerrainLayer(*unit, (unit->auxWord & 2u) != 0 ? 2 : 1, false);
+    }
   }
 }
 
