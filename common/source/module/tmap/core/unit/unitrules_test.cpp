@@ -357,6 +357,7 @@ class UnitRulesOnMapTest : public UnitRulesTest {
     UnitRulesTest::TearDown();
   }
   Unit* Place(Unit* u, int16_t x, int16_t y) {
+    if (u->map != nullptr) u->map->RemoveObject(u, Map::kNotPlaced, false);
     EXPECT_TRUE(map_->PlaceObject(u, x, y, true, 5, false, false));
     EXPECT_EQ(u->cell, (CellPos{x, y}));
     u->terrainLayer = 0;  // the test grid's cells name no terrain
@@ -461,7 +462,7 @@ class UnitGroupTest : public UnitRulesOnMapTest {
   GroupOfUnits MakeGroup(uint8_t army) {
     Military::Group* g = Pool(1)->allocGroup();
     g->setArmy(Army::get(army));
-    Military::Member* w = Add(g, kShip, kPilot);
+    Military::Member* w = Add(g, kShip, kCrew);
     Military::Member* master = Add(g, kUnit, kPilot);
     Military::Member* a = Add(g, kRiderMachine, kCrew);
     Military::Member* b = Add(g, kUnit, kCrew);
@@ -599,6 +600,61 @@ TEST_F(UnitGroupTest, CommandAreaOfAWarshipNeedsATarget) {
   // A member whose leader is out of the map has no area.
   g.second->CollectCommandAreaUnits(&list, nullptr, false, false);
   EXPECT_TRUE(list.empty());
+}
+
+TEST_F(UnitGroupTest, MasterCommandAreaAndItsSkills) {
+  const GroupOfUnits g = MakeGroup(0);
+  g.master->settings.byte66 = 3;  // the master's command value
+  Place(g.master, 2, 2);
+  Place(g.first, 2, 4);                                  // 2 cells away
+  Place(g.second, 3, 3);                                 // 2 cells away
+  Place(g.warship, 7, 7);                                // out of range
+  Unit* enemy = Place(NewUnit(kUnit, kPilot, 3), 4, 3);  // beside the second
+  for (Unit* u : {g.first, g.second, g.warship}) u->SetMp(200);
+  g.second->SetEn(100);
+  ASSERT_EQ(g.master->GetCommandRange(), 3);
+
+  std::vector<Unit*> list;
+  g.master->CollectCommandAreaUnits(&list, nullptr, false, false);
+  EXPECT_EQ(list, (std::vector<Unit*>{g.first, g.second}));
+  g.master->CollectCommandAreaUnits(&list, nullptr, false, true);  // skipped
+  EXPECT_TRUE(list.empty());
+  // With a target: those whose weapons reach it (the second's rifle).
+  g.master->CollectCommandAreaUnits(&list, enemy, false, false);
+  EXPECT_EQ(list, (std::vector<Unit*>{g.second}));
+  g.second->restrictions = Unit::kRestrictNoCommandArea;
+  g.master->CollectCommandAreaUnits(&list, enemy, false, false);
+  EXPECT_TRUE(list.empty());
+  g.second->restrictions = 0;
+  g.first->SetMp(0);  // tension level 0
+  g.master->CollectCommandAreaUnits(&list, nullptr, false, false);
+  EXPECT_EQ(list, (std::vector<Unit*>{g.second}));
+
+  // The master's pilot holds effect 1000 and stands within its range.
+  std::vector<Military::SkillRef> sources;
+  g.second->FindCommandSkillSources(1000, &sources);
+  ASSERT_EQ(sources.size(), 1u);
+  EXPECT_EQ(sources[0].holder, g.master->GetCharacter(0));
+  g.second->FindCommandSkillSources(1050, &sources);  // nobody holds it
+  EXPECT_TRUE(sources.empty());
+  Place(g.second, 6, 6);  // moved out of the master's range
+  g.second->FindCommandSkillSources(1000, &sources);
+  EXPECT_TRUE(sources.empty());
+}
+
+TEST_F(UnitGroupTest, LoneOpponentsHaveNoWarshipAndFewTeammates) {
+  Unit* enemy = NewUnit(kUnit, kPilot, 3);
+  EXPECT_TRUE(enemy->IsLoneOpponent());
+  EXPECT_FALSE(MakeGroup(0).first->IsLoneOpponent());  // PLAYER
+  EXPECT_FALSE(MakeGroup(3).first->IsLoneOpponent());  // a warship with a unit
+  environment_.words[2] = 1;
+  EXPECT_TRUE(enemy->IsLoneOpponent());  // alone in its team
+  Military::Member* mate = Pool(1)->allocMember();
+  mate->setMachine(NewMachine(kUnit, 1), false, nullptr, false);
+  ASSERT_TRUE(enemy->GetGroupSlot()->setMember(1, mate));
+  EXPECT_TRUE(enemy->IsLoneOpponent());  // the mate has no unit yet
+  Live(mate);
+  EXPECT_FALSE(enemy->IsLoneOpponent());
 }
 
 TEST_F(UnitGroupTest, SideColourOfMastersArmiesAndRaidMode) {
