@@ -124,6 +124,7 @@ class UnitRulesTest : public RulesTest::RulesFixture {
                           {730, 1, 2, 6, 1, {}},
                           {750, 0, 4, 1, 1, {}},
                           {751, 0, 4, 3, 1, {}},
+                          {740, 0, 5, 8, 1, {}},
                           {760, 0, 1, 7, 1, RulesTest::Description().B(128, 1)},  // rider flag
                       }),
         2260, 126, 1);  // per-turn +1
@@ -266,6 +267,31 @@ TEST_F(UnitRulesTest, ExtraAbilitiesFollowRankKindAndIdRules) {
   // The list is full once its last entry is taken.
   u->extraAbilities.back() = 701;
   EXPECT_FALSE(u->CanAddExtraAbility(702));
+}
+
+TEST_F(UnitRulesTest, OverridesSpecSlotsAndTheTwoValues) {
+  Unit* u = NewUnit(kUnit, kPilot);
+  u->SetCharacterOverride("G1300C00200", 77);
+  EXPECT_EQ(u->pictureSpec, kCrew);
+  EXPECT_EQ(u->nameTextId, 77u);
+  u->SetCharacterOverride("bad", 78);  // the picture stays
+  EXPECT_EQ(u->pictureSpec, kCrew);
+  EXPECT_EQ(u->nameTextId, 78u);
+  u->SetSpecSlot(5, kPilot);
+  u->SetSpecSlot(6, kPilot);  // no such slot
+  EXPECT_EQ(u->GetSpecSlot(5), kPilot);
+  EXPECT_TRUE(u->GetSpecSlot(6).IsNone());
+  EXPECT_EQ(u->GetCrewSpecId(0), kPilot);
+  EXPECT_TRUE(u->GetCrewSpecId(6).IsNone());
+  u->value16F = 4;
+  EXPECT_EQ(u->GetSelectedValue16(), &u->value16F);
+  u->state |= Unit::kStateSelectValueE;
+  EXPECT_EQ(u->GetSelectedValue16(), &u->value16E);
+  EXPECT_EQ(u->CountValue16(), 1);
+
+  EXPECT_FALSE(u->HasAbility740());
+  ASSERT_GE(u->AddExtraAbility(740), 0);
+  EXPECT_TRUE(u->HasAbility740());
 }
 
 TEST_F(UnitRulesTest, SealedAbilitiesAndCrewSkills) {
