@@ -87,6 +87,31 @@ const MapCellRecord* Map::GetCellRecord(int32_t x, int32_t y) const {
 void Map::SetEnabled(bool on) {
   stateFlags_ =
       static_cast<uint8_t>(on ? stateFlags_ | kStateEnabled : stateFlags_ & ~kStateEnabled);
+  if (on) {
+    ReloadResources();
+  } else {
+    ReleaseResources();
+  }
+}
+
+void Map::ReleaseResources() {
+  for (MapObject* object : objects_) {
+    if (object->IsUnit()) static_cast<Unit*>(object)->ReleaseResources();
+  }
+}
+
+void Map::ReloadResources() {
+  for (MapObject* object : objects_) {
+    if (object->IsUnit()) static_cast<Unit*>(object)->ReloadResources();
+  }
+}
+
+bool Map::IsReloaded() {
+  bool all = true;
+  for (MapObject* object : objects_) {
+    if (object->IsUnit() && !static_cast<Unit*>(object)->IsReloaded()) all = false;
+  }
+  return all;
 }
 
 void Map::SetBounds(int16_t xMin, int16_t yMin, int16_t xMax, int16_t yMax) {
@@ -186,6 +211,31 @@ bool Map::IsWaterMap() const { return typeRecord_ != nullptr && typeRecord_->IsW
 
 bool Map::HasNoLayerDistinction() const {
   return typeRecord_ != nullptr && typeRecord_->HasNoLayerDistinction();
+}
+
+uint32_t Map::GetTypeFlags() const { return typeRecord_ != nullptr ? typeRecord_->GetFlags() : 0; }
+
+const char* Map::GetBackgroundName(int layer) const {
+  if (typeRecord_ == nullptr) return nullptr;
+  const std::string& text = typeRecord_->GetBattleTerrainText(layer, false);
+  return text.empty() ? nullptr : text.c_str();
+}
+
+void Map::CollectUnits(std::vector<GameState::MapUnit*>* list) const {
+  for (MapObject* object : objects_) {
+    if (object->IsUnit()) list->push_back(static_cast<Unit*>(object));
+  }
+}
+
+int32_t Map::GetDistance(const GameState::MapUnit& a, const GameState::MapUnit& b) const {
+  const auto* ua = dynamic_cast<const Unit*>(&a);
+  const auto* ub = dynamic_cast<const Unit*>(&b);
+  if (ua == nullptr || ub == nullptr) return -1;
+  std::vector<CellPos> cellsA;
+  std::vector<CellPos> cellsB;
+  const UnitPlacement pa = MakeUnitPlacement(*ua, &cellsA);
+  const UnitPlacement pb = MakeUnitPlacement(*ub, &cellsB);
+  return UnitDistance(&pa, &pb, true, nullptr);
 }
 
 int32_t Map::GetLayerClass(int32_t layer) const {
@@ -507,8 +557,7 @@ bool Map::MoveUnitTo(Unit* unit, int32_t x, int32_t y, bool forceEntry, uint8_t 
   if (o == nullptr || forceEntry || o == unit) {
     chooseLayer();
   } else if (IsUnitCarrierPlatform(*o)) {
-    o->rider = unit;
-    unit->mount = o;
+    o->SetRider(unit);
   } else if (IsUnitWarship(*o)) {
     chooseLayer();
     ontoWarship = true;
@@ -527,10 +576,7 @@ bool Map::MoveUnitTo(Unit* unit, int32_t x, int32_t y, bool forceEntry, uint8_t 
   if (replace != nullptr && replace != unit) {
     if (replace->map != nullptr) replace->map->RemoveObject(replace, kNeverAboard, false);
     PlaceObject(replace, x, y, forceReplace, kEntryOwnWarship, restrictLayers, false);
-    if (ontoWarship) {
-      unit->rider = replace;
-      replace->mount = unit;
-    }
+    if (ontoWarship) unit->SetRider(replace);
   }
   return true;
 }
@@ -564,8 +610,7 @@ void Map::TakeUnitOff(Unit* unit, uint8_t placementState, bool releaseRider) {
   }
   SetUnitTerrainLayer(*unit, kNoLayer, true);
   if (Unit* mount = unit->mount; mount != nullptr) {
-    unit->mount = nullptr;
-    if (mount->rider == unit) mount->rider = nullptr;
+    mount->SetRider(nullptr);
     if (releaseRider) {
       RemoveObject(mount, placementState, false);
     } else if (mount->map == this) {
@@ -573,8 +618,7 @@ void Map::TakeUnitOff(Unit* unit, uint8_t placementState, bool releaseRider) {
     }
   }
   if (Unit* rider = unit->rider; rider != nullptr) {
-    unit->rider = nullptr;
-    if (rider->mount == unit) rider->mount = nullptr;
+    unit->SetRider(nullptr);
     if (rider->map == this) MoveUnitTo(rider, rider->cell.x, rider->cell.y, true, 0, false);
   }
 }
@@ -659,7 +703,11 @@ bool Map::Serialize(SaveLoad::SaveStream& stream) {
       return false;
     }
   }
-  return stream.SerializeValue(&stateFlags_);
+  if (!stream.SerializeValue(&stateFlags_)) {
+    native::Log("[TMapMap] セーブデータが途中で切れています。(%s)\n", info_.mapName.c_str());
+    return false;
+  }
+  return true;
 }
 
 CellPos MapCellOnOtherMap(const Map* a, const Map* b, CellPos c) {

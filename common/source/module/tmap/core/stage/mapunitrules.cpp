@@ -4,15 +4,16 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/tmap/core/data/maptypetable.h"
 #include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 
 namespace TMap {
 
 namespace {
 
-constexpr uint8_t kRuleTurningSizeClass = 6;
 constexpr uint8_t kRuleNoMachineSizeClass = 7;
-constexpr uint32_t kRuleStateAirborne = 1u << 3;
+constexpr uint32_t kRuleColorModeShift = 19;
 
 const Military::Machine* RuleMachine(const Unit& unit) {
   const Military::Member* member = unit.GetMember();
@@ -27,16 +28,7 @@ uint8_t GetUnitSizeClass(const Unit& unit) {
 }
 
 void CollectUnitFootprint(const Unit& unit, uint32_t direction, std::vector<CellPos>* offsets) {
-  offsets->clear();
-  const Military::Machine* machine = RuleMachine(unit);
-  if (machine != nullptr && machine->getSizeClass() == kRuleTurningSizeClass) {
-    const Database::RangeShape shape = machine->spec.GetFootprint();
-    for (int i = 0; i < shape.GetCellCount(); ++i) {
-      const auto [dx, dy] = shape.GetCell(i);
-      offsets->push_back({dx, dy});
-    }
-    RotateShape(*offsets, static_cast<uint8_t>(direction & 0xFF));
-  }
+  *offsets = unit.GetFootprintForDirection(static_cast<uint8_t>(direction & 0xFF)).offsets;
   if (offsets->empty()) offsets->push_back({0, 0});
 }
 
@@ -51,70 +43,30 @@ Database::SpecId GetUnitMachineSpecId(const Unit& unit) {
   return machine != nullptr ? machine->getSpecId() : Database::SpecId();
 }
 
-bool IsUnitWarship(const Unit& unit) {
-  const Military::Machine* machine = RuleMachine(unit);
-  return machine != nullptr && machine->isWarship();
-}
+bool IsUnitWarship(const Unit& unit) { return unit.IsWarship(); }
 
-bool IsUnitCarrierPlatform(const Unit& unit) {
-  const Military::Machine* machine = RuleMachine(unit);
-  return machine != nullptr && machine->isSfs();
-}
+bool IsUnitCarrierPlatform(const Unit& unit) { return unit.IsCarrierPlatform(); }
 
 bool IsUnitOpponent(const Unit& unit, const Unit& other) {
   return &unit != &other && unit.IsOpponent(&other);
 }
 
-bool CanUnitCarry(const Unit& carrier, const Unit& rider) {
-  if (&carrier == &rider || carrier.rider != nullptr || !IsUnitCarrierPlatform(carrier)) {
-    return false;
-  }
-  const Military::Machine* machine = RuleMachine(rider);
-  return machine != nullptr && machine->isSfsCapable() &&
-         GetUnitArmyIndex(carrier) == GetUnitArmyIndex(rider);
-}
+bool CanUnitCarry(const Unit& carrier, const Unit& rider) { return carrier.CanCarry(&rider); }
 
 Unit* GetGroupWarshipUnit(const Unit& unit) {
-  if (IsUnitWarship(unit) || (unit.state & Unit::kStateAboard) != 0) return nullptr;
-  const Military::Member* member = unit.GetMember();
-  const Military::Group* group = member != nullptr ? member->getGroup() : nullptr;
-  const Military::Member* warship = group != nullptr ? group->getWarship() : nullptr;
-  return warship != nullptr ? dynamic_cast<Unit*>(warship->unit) : nullptr;
+  if (unit.IsWarship() || (unit.state & Unit::kStateAboard) != 0) return nullptr;
+  return unit.GetGroupWarship();
 }
 
 uint8_t GetUnitLayerAptitude(const Unit& unit, int32_t layer, bool waterMap) {
   if (layer < 0 || layer > 4) return 0;
   const Unit& deciding = unit.mount != nullptr ? *unit.mount : unit;
-  const Military::Machine* machine = RuleMachine(deciding);
-  if (machine == nullptr) return 0;
-  const int aptitude = machine->getAptitude(layer, waterMap);
-  return aptitude >= 1 && aptitude <= 5 ? static_cast<uint8_t>(aptitude) : 0;
+  const uint8_t aptitude = deciding.GetTerrainAptitude(layer, waterMap);
+  return aptitude >= 1 && aptitude <= 5 ? aptitude : 0;
 }
 
 void SetUnitTerrainLayer(Unit& unit, uint8_t layer, bool forced) {
-  if (layer >= Map::kNoLayer || forced) {
-    unit.terrainLayer = layer > Map::kNoLayer ? Map::kNoLayer : layer;
-    return;
-  }
-  const bool water = unit.map != nullptr && unit.map->IsWaterMap();
-  const MapTypeRecord* type = unit.map != nullptr ? unit.map->GetTypeRecord() : nullptr;
-  // The unit, then each rider in turn; a cycle of riders ends the walk.
-  Unit* u = &unit;
-  for (int guard = 0; u != nullptr && guard < 8; ++guard, u = u->rider) {
-    if (RuleMachine(u->mount != nullptr ? *u->mount : *u) == nullptr) return;
-    if (GetUnitLayerAptitude(*u, layer, water) == 0) return;
-    if (type != nullptr) {
-      const int32_t layerClass = type->GetLayerClass(layer);
-      if (layerClass < 1 || layerClass > 3) return;
-      u->terrainLayer = layer;
-      u->state = layerClass == 1 ? u->state | kRuleStateAirborne : u->state & ~kRuleStateAirborne;
-    } else {
-      u->terrainLayer = layer;
-      if (u->mount != nullptr) {
-        u->state = (u->state & ~kRuleStateAirborne) | (u->mount->state & kRuleStateAirborne);
-      }
-    }
-  }
+  unit.ChangeTerrainLayer(layer > Map::kNoLayer ? Map::kNoLayer : layer, forced);
 }
 
 const Unit* GetRiderOrSelf(const Unit* unit) {
@@ -146,6 +98,73 @@ UnitPlacement MakeUnitPlacement(const Unit& unit, std::vector<CellPos>* storage)
   }
   p.occupied = *storage;
   return p;
+}
+
+int16_t MeasureUnitDistance(const Unit* a, const Unit* b, bool nearest, CellPos* outCell) {
+  if (outCell != nullptr) *outCell = CellPos::None();
+  if (a == nullptr || b == nullptr) return -1;
+  std::vector<CellPos> cellsA;
+  std::vector<CellPos> cellsB;
+  const UnitPlacement pa = MakeUnitPlacement(*a, &cellsA);
+  const UnitPlacement pb = MakeUnitPlacement(*b, &cellsB);
+  return UnitDistance(&pa, &pb, nearest, outCell);
+}
+
+bool IsUnitWithinRange(const Unit* a, const Unit* b, uint8_t r1, uint8_t r2) {
+  if (a == nullptr || b == nullptr) return false;
+  std::vector<CellPos> cellsA;
+  std::vector<CellPos> cellsB;
+  const UnitPlacement pa = MakeUnitPlacement(*a, &cellsA);
+  const UnitPlacement pb = MakeUnitPlacement(*b, &cellsB);
+  return IsUnitInRange(&pa, &pb, r1, r2);
+}
+
+bool IsCellWithinRange(const Unit* a, CellPos cell, uint8_t r1, uint8_t r2) {
+  if (a == nullptr) return false;
+  std::vector<CellPos> cells;
+  const UnitPlacement pa = MakeUnitPlacement(*a, &cells);
+  return IsCellInRange(&pa, cell, r1, r2);
+}
+
+const Unit* FindNextUnitInReadingOrder(const std::vector<Unit*>& units, CellPos cell, bool forward,
+                                       bool skipCarried) {
+  std::vector<OrderedUnit> order;
+  order.reserve(units.size());
+  const Map* map = nullptr;
+  for (const Unit* u : units) {
+    if (u == nullptr) continue;
+    if (map == nullptr) map = u->map;
+    order.push_back({u, u->cell, u->rider != nullptr});
+  }
+  const Unit* atCursor = map != nullptr ? map->GetUnitAtCursor(true) : nullptr;
+  const OrderedUnit cursorUnit{atCursor, atCursor != nullptr ? atCursor->cell : CellPos::None(),
+                               atCursor != nullptr && atCursor->rider != nullptr};
+  return static_cast<const Unit*>(FindNextUnitInOrder(
+      order, atCursor != nullptr ? &cursorUnit : nullptr, cell, forward, skipCarried));
+}
+
+uint8_t GetUnitColorIndex(const Unit* unit) {
+  if (unit == nullptr) return 0;
+  const Military::Member* member = unit->GetMember();
+  if (member != nullptr && member->isGroupMaster()) return 6;
+  if ((unit->state >> kRuleColorModeShift & 3u) == 2) return 7;
+  return GetUnitArmyIndex(*unit);
+}
+
+void CollectPlayerSideUnits(std::vector<Unit*>* out, bool skipCarriers) {
+  out->clear();
+  const TaskRegistry* root = GetRoot();
+  const auto* stage =
+      root != nullptr ? dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
+  if (stage == nullptr) return;
+  for (const auto& unit : stage->GetUnits()) {
+    if (GetUnitArmyIndex(*unit) > 1 || unit->map == nullptr || !unit->map->IsEnabled() ||
+        unit->placement != Map::kPlaced) {
+      continue;
+    }
+    if (skipCarriers && IsUnitCarrierPlatform(*unit)) continue;
+    out->push_back(unit.get());
+  }
 }
 
 }  // namespace TMap

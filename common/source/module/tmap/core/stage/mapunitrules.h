@@ -53,6 +53,27 @@ void SetUnitTerrainLayer(Unit& unit, uint8_t layer, bool forced);
 // The rider when the unit carries one, else the unit itself.
 const Unit* GetRiderOrSelf(const Unit* unit);
 
+// --- Geometry of units on the grid (the views of mapgeometry.h filled
+// from the units) ---
+// The nearest (or largest) distance between the units' occupied cells;
+// -1 for a null unit, a unit off the map or units on different maps.
+int16_t MeasureUnitDistance(const Unit* a, const Unit* b, bool nearest, CellPos* outCell);
+bool IsUnitWithinRange(const Unit* a, const Unit* b, uint8_t r1, uint8_t r2);
+bool IsCellWithinRange(const Unit* a, CellPos cell, uint8_t r1, uint8_t r2);
+// The unit after (forward) or before the reference in reading order: the
+// unit under the cursor of the first unit's map (its rider when it
+// carries one) when there is one, else `cell`.
+const Unit* FindNextUnitInReadingOrder(const std::vector<Unit*>& units, CellPos cell, bool forward,
+                                       bool skipCarried);
+// The colour a unit is drawn in: 0 for null, 6 for a group master, 7 in
+// colour mode 2 (the raid-group colour), else its army index (6 without
+// army).
+uint8_t GetUnitColorIndex(const Unit* unit);
+// The stage's units of the player's side (armies 0 and 1) that stand
+// placed on an enabled map, in list order; with `skipCarriers` without
+// the carrier platforms. Empty outside a running map.
+void CollectPlayerSideUnits(std::vector<Unit*>* out, bool skipCarriers);
+
 // The geometry view of a unit (map, cell, occupied cells, size class,
 // direction); `storage` keeps the occupied cells the view points into.
 UnitPlacement MakeUnitPlacement(const Unit& unit, std::vector<CellPos>* storage);
