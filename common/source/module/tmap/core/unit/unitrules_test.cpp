@@ -124,6 +124,8 @@ class UnitRulesTest : public RulesTest::RulesFixture {
                           {730, 1, 2, 6, 1, {}},
                           {750, 0, 4, 1, 1, {}},
                           {751, 0, 4, 3, 1, {}},
+                          {700, 0, 6, 9, 1, {}},
+                          {710, 0, 6, 10, 1, {}},
                           {740, 0, 5, 8, 1, {}},
                           {760, 0, 1, 7, 1, RulesTest::Description().B(128, 1)},  // rider flag
                       }),
@@ -681,6 +683,23 @@ TEST_F(UnitGroupTest, LoneOpponentsHaveNoWarshipAndFewTeammates) {
   EXPECT_TRUE(enemy->IsLoneOpponent());  // the mate has no unit yet
   Live(mate);
   EXPECT_FALSE(enemy->IsLoneOpponent());
+}
+
+TEST_F(UnitGroupTest, ExtraAbilitiesOfPlatformsRidersAndWarships) {
+  const GroupOfUnits g = MakeGroup(0);
+  Unit* p = g.platform;
+  EXPECT_FALSE(p->CanAddExtraAbility(760));  // not for carrier platforms
+  EXPECT_TRUE(p->CanAddExtraAbility(730));
+  p->SetRider(g.first);
+  ASSERT_EQ(p->rider, g.first);
+  EXPECT_FALSE(p->CanAddExtraAbility(730));        // a carried rider takes it instead
+  EXPECT_FALSE(g.first->CanAddExtraAbility(760));  // a rider-only ability on a rider
+  EXPECT_TRUE(g.second->CanAddExtraAbility(760));
+  // 700 needs a map weapon (the unit's cannon), 710 refuses warships.
+  EXPECT_TRUE(g.second->CanAddExtraAbility(700));
+  EXPECT_FALSE(g.first->CanAddExtraAbility(700));
+  EXPECT_TRUE(g.second->CanAddExtraAbility(710));
+  EXPECT_FALSE(g.warship->CanAddExtraAbility(710));
 }
 
 TEST_F(UnitGroupTest, SideColourOfMastersArmiesAndRaidMode) {
