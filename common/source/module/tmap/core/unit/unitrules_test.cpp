@@ -670,6 +670,36 @@ TEST_F(UnitGroupTest, MasterCommandAreaAndItsSkills) {
   EXPECT_TRUE(sources.empty());
 }
 
+TEST_F(UnitGroupTest, RaidGroupsCommandTheWholeMapAgainstATarget) {
+  Military::Group* g = Pool(1)->allocGroup();
+  g->setArmy(Army::get(0));
+  Military::Member* a = Add(g, kUnit, kPilot);
+  Military::Member* b = Add(g, kUnit, kCrew);
+  ASSERT_TRUE(g->teams[0].setMember(0, a));
+  ASSERT_TRUE(g->teams[0].setMember(1, b));
+  g->setRaid(true);
+  Unit* ua = Place(Live(a), 0, 0);
+  Unit* ub = Place(Live(b), 7, 7);
+  Unit* enemy = Place(NewUnit(kUnit, kPilot, 3), 7, 6);  // beside b
+  ub->SetMp(200);
+  ub->SetEn(100);
+  ASSERT_TRUE(ua->IsRaidGroupMember());
+  EXPECT_FALSE(ua->IsSlotLeader());
+  EXPECT_EQ(ua->GetCommandRange(), ua->GetRaidCommandRange());
+  ASSERT_LT(ua->GetRaidCommandRange(), 14);  // b stands 14 cells away
+
+  std::vector<Unit*> list;
+  ua->CollectCommandAreaUnits(&list, enemy, false, false);
+  EXPECT_EQ(list, (std::vector<Unit*>{ub}));
+  ua->CollectCommandAreaUnits(&list, nullptr, false, false);
+  EXPECT_TRUE(list.empty());
+  // The armies beyond GUEST lose the raid command on stages whose number
+  // ends in 1; the player's army keeps it.
+  environment_.stageId = 11;
+  ua->CollectCommandAreaUnits(&list, enemy, false, false);
+  EXPECT_EQ(list, (std::vector<Unit*>{ub}));
+}
+
 TEST_F(UnitGroupTest, LoneOpponentsHaveNoWarshipAndFewTeammates) {
   Unit* enemy = NewUnit(kUnit, kPilot, 3);
   EXPECT_TRUE(enemy->IsLoneOpponent());
