@@ -256,16 +256,20 @@ bool Unit::IsLoneOpponent() const {
   if (GetGroupWarship() != nullptr) return false;
   const Military::GroupTeam* team = GetGroupSlot();
   if (GameState::GetFlagWord(2) != 0 && team != nullptr) {
-    std::vector<Unit*> units;
+    // Members of the team (of both teams in a raid group) that have units.
+    int withUnits = 0;
+    auto count = [&withUnits](const Military::GroupTeam* t) {
+      for (int n = 1; t != nullptr && n <= Military::kTeamSlots; ++n)
+        withUnits += UnitOfGroupMember(t->getMemberInOrder(n)) != nullptr ? 1 : 0;
+    };
+    const Military::Group* g = GetGroupRecord();
     if (IsRaidGroupMember()) {
-      std::vector<Unit*> more;
-      CollectTeamMembers(0, &units);
-      CollectTeamMembers(1, &more);
-      units.insert(units.end(), more.begin(), more.end());
+      count(g->getTeam(0));
+      count(g->getTeam(1));
     } else {
-      AppendTeamMembers(team, &units);
+      count(team);
     }
-    return units.size() < 2;
+    return withUnits < 2;
   }
   return true;
 }

@@ -124,6 +124,9 @@ class UnitRulesTest : public RulesTest::RulesFixture {
                           {730, 1, 2, 6, 1, {}},
                           {750, 0, 4, 1, 1, {}},
                           {751, 0, 4, 3, 1, {}},
+                          {700, 0, 6, 9, 1, {}},
+                          {710, 0, 6, 10, 1, {}},
+                          {740, 0, 5, 8, 1, {}},
                           {760, 0, 1, 7, 1, RulesTest::Description().B(128, 1)},  // rider flag
                       }),
         2260, 126, 1);  // per-turn +1
@@ -268,6 +271,31 @@ TEST_F(UnitRulesTest, ExtraAbilitiesFollowRankKindAndIdRules) {
   EXPECT_FALSE(u->CanAddExtraAbility(702));
 }
 
+TEST_F(UnitRulesTest, OverridesSpecSlotsAndTheTwoValues) {
+  Unit* u = NewUnit(kUnit, kPilot);
+  u->SetCharacterOverride("G1300C00200", 77);
+  EXPECT_EQ(u->pictureSpec, kCrew);
+  EXPECT_EQ(u->nameTextId, 77u);
+  u->SetCharacterOverride("bad", 78);  // the picture stays
+  EXPECT_EQ(u->pictureSpec, kCrew);
+  EXPECT_EQ(u->nameTextId, 78u);
+  u->SetSpecSlot(5, kPilot);
+  u->SetSpecSlot(6, kPilot);  // no such slot
+  EXPECT_EQ(u->GetSpecSlot(5), kPilot);
+  EXPECT_TRUE(u->GetSpecSlot(6).IsNone());
+  EXPECT_EQ(u->GetCrewSpecId(0), kPilot);
+  EXPECT_TRUE(u->GetCrewSpecId(6).IsNone());
+  u->value16F = 4;
+  EXPECT_EQ(u->GetSelectedValue16(), &u->value16F);
+  u->state |= Unit::kStateSelectValueE;
+  EXPECT_EQ(u->GetSelectedValue16(), &u->value16E);
+  EXPECT_EQ(u->CountValue16(), 1);
+
+  EXPECT_FALSE(u->HasAbility740());
+  ASSERT_GE(u->AddExtraAbility(740), 0);
+  EXPECT_TRUE(u->HasAbility740());
+}
+
 TEST_F(UnitRulesTest, SealedAbilitiesAndCrewSkills) {
   Unit* u = NewUnit(kUnit, kPilot);
   ASSERT_TRUE(u->HasUnitAbility(10));  // the armor
@@ -357,6 +385,7 @@ class UnitRulesOnMapTest : public UnitRulesTest {
     UnitRulesTest::TearDown();
   }
   Unit* Place(Unit* u, int16_t x, int16_t y) {
+    if (u->map != nullptr) u->map->RemoveObject(u, Map::kNotPlaced, false);
     EXPECT_TRUE(map_->PlaceObject(u, x, y, true, 5, false, false));
     EXPECT_EQ(u->cell, (CellPos{x, y}));
     u->terrainLayer = 0;  // the test grid's cells name no terrain
@@ -461,7 +490,7 @@ class UnitGroupTest : public UnitRulesOnMapTest {
   GroupOfUnits MakeGroup(uint8_t army) {
     Military::Group* g = Pool(1)->allocGroup();
     g->setArmy(Army::get(army));
-    Military::Member* w = Add(g, kShip, kPilot);
+    Military::Member* w = Add(g, kShip, kCrew);
     Military::Member* master = Add(g, kUnit, kPilot);
     Military::Member* a = Add(g, kRiderMachine, kCrew);
     Military::Member* b = Add(g, kUnit, kCrew);
@@ -599,6 +628,108 @@ TEST_F(UnitGroupTest, CommandAreaOfAWarshipNeedsATarget) {
   // A member whose leader is out of the map has no area.
   g.second->CollectCommandAreaUnits(&list, nullptr, false, false);
   EXPECT_TRUE(list.empty());
+}
+
+TEST_F(UnitGroupTest, MasterCommandAreaAndItsSkills) {
+  const GroupOfUnits g = MakeGroup(0);
+  g.master->settings.byte66 = 3;  // the master's command value
+  Place(g.master, 2, 2);
+  Place(g.first, 2, 4);                                  // 2 cells away
+  Place(g.second, 3, 3);                                 // 2 cells away
+  Place(g.warship, 7, 7);                                // out of range
+  Unit* enemy = Place(NewUnit(kUnit, kPilot, 3), 4, 3);  // beside the second
+  for (Unit* u : {g.first, g.second, g.warship}) u->SetMp(200);
+  g.second->SetEn(100);
+  ASSERT_EQ(g.master->GetCommandRange(), 3);
+
+  std::vector<Unit*> list;
+  g.master->CollectCommandAreaUnits(&list, nullptr, false, false);
+  EXPECT_EQ(list, (std::vector<Unit*>{g.first, g.second}));
+  g.master->CollectCommandAreaUnits(&list, nullptr, false, true);  // skipped
+  EXPECT_TRUE(list.empty());
+  // With a target: those whose weapons reach it (the second's rifle).
+  g.master->CollectCommandAreaUnits(&list, enemy, false, false);
+  EXPECT_EQ(list, (std::vector<Unit*>{g.second}));
+  g.second->restrictions = Unit::kRestrictNoCommandArea;
+  g.master->CollectCommandAreaUnits(&list, enemy, false, false);
+  EXPECT_TRUE(list.empty());
+  g.second->restrictions = 0;
+  g.first->SetMp(0);  // tension level 0
+  g.master->CollectCommandAreaUnits(&list, nullptr, false, false);
+  EXPECT_EQ(list, (std::vector<Unit*>{g.second}));
+
+  // The master's pilot holds effect 1000 and stands within its range.
+  std::vector<Military::SkillRef> sources;
+  g.second->FindCommandSkillSources(1000, &sources);
+  ASSERT_EQ(sources.size(), 1u);
+  EXPECT_EQ(sources[0].holder, g.master->GetCharacter(0));
+  g.second->FindCommandSkillSources(1050, &sources);  // nobody holds it
+  EXPECT_TRUE(sources.empty());
+  Place(g.second, 6, 6);  // moved out of the master's range
+  g.second->FindCommandSkillSources(1000, &sources);
+  EXPECT_TRUE(sources.empty());
+}
+
+TEST_F(UnitGroupTest, RaidGroupsCommandTheWholeMapAgainstATarget) {
+  Military::Group* g = Pool(1)->allocGroup();
+  g->setArmy(Army::get(0));
+  Military::Member* a = Add(g, kUnit, kPilot);
+  Military::Member* b = Add(g, kUnit, kCrew);
+  ASSERT_TRUE(g->teams[0].setMember(0, a));
+  ASSERT_TRUE(g->teams[0].setMember(1, b));
+  g->setRaid(true);
+  Unit* ua = Place(Live(a), 0, 0);
+  Unit* ub = Place(Live(b), 7, 7);
+  Unit* enemy = Place(NewUnit(kUnit, kPilot, 3), 7, 6);  // beside b
+  ub->SetMp(200);
+  ub->SetEn(100);
+  ASSERT_TRUE(ua->IsRaidGroupMember());
+  EXPECT_FALSE(ua->IsSlotLeader());
+  EXPECT_EQ(ua->GetCommandRange(), ua->GetRaidCommandRange());
+  ASSERT_LT(ua->GetRaidCommandRange(), 14);  // b stands 14 cells away
+
+  std::vector<Unit*> list;
+  ua->CollectCommandAreaUnits(&list, enemy, false, false);
+  EXPECT_EQ(list, (std::vector<Unit*>{ub}));
+  ua->CollectCommandAreaUnits(&list, nullptr, false, false);
+  EXPECT_TRUE(list.empty());
+  // The armies beyond GUEST lose the raid command on stages whose number
+  // ends in 1; the player's army keeps it.
+  environment_.stageId = 11;
+  ua->CollectCommandAreaUnits(&list, enemy, false, false);
+  EXPECT_EQ(list, (std::vector<Unit*>{ub}));
+}
+
+TEST_F(UnitGroupTest, LoneOpponentsHaveNoWarshipAndFewTeammates) {
+  Unit* enemy = NewUnit(kUnit, kPilot, 3);
+  EXPECT_TRUE(enemy->IsLoneOpponent());
+  EXPECT_FALSE(MakeGroup(0).first->IsLoneOpponent());  // PLAYER
+  EXPECT_FALSE(MakeGroup(3).first->IsLoneOpponent());  // a warship with a unit
+  environment_.words[2] = 1;
+  EXPECT_TRUE(enemy->IsLoneOpponent());  // alone in its team
+  Military::Member* mate = Pool(1)->allocMember();
+  mate->setMachine(NewMachine(kUnit, 1), false, nullptr, false);
+  ASSERT_TRUE(enemy->GetGroupSlot()->setMember(1, mate));
+  EXPECT_TRUE(enemy->IsLoneOpponent());  // the mate has no unit yet
+  Live(mate);
+  EXPECT_FALSE(enemy->IsLoneOpponent());
+}
+
+TEST_F(UnitGroupTest, ExtraAbilitiesOfPlatformsRidersAndWarships) {
+  const GroupOfUnits g = MakeGroup(0);
+  Unit* p = g.platform;
+  EXPECT_FALSE(p->CanAddExtraAbility(760));  // not for carrier platforms
+  EXPECT_TRUE(p->CanAddExtraAbility(730));
+  p->SetRider(g.first);
+  ASSERT_EQ(p->rider, g.first);
+  EXPECT_FALSE(p->CanAddExtraAbility(730));        // a carried rider takes it instead
+  EXPECT_FALSE(g.first->CanAddExtraAbility(760));  // a rider-only ability on a rider
+  EXPECT_TRUE(g.second->CanAddExtraAbility(760));
+  // 700 needs a map weapon (the unit's cannon), 710 refuses warships.
+  EXPECT_TRUE(g.second->CanAddExtraAbility(700));
+  EXPECT_FALSE(g.first->CanAddExtraAbility(700));
+  EXPECT_TRUE(g.second->CanAddExtraAbility(710));
+  EXPECT_FALSE(g.warship->CanAddExtraAbility(710));
 }
 
 TEST_F(UnitGroupTest, SideColourOfMastersArmiesAndRaidMode) {
