@@ -283,6 +283,14 @@ TEST_F(MapUnitRecordTest, WriteSkipsTheRecordOnAReadingStream) {
   out.Create(SaveLoad::kSaveTypeMap);
   written.Serialize(out);
   EXPECT_EQ(out.GetUsed(), bytes.size() - 1);
+
+  // A record that could not be read back is not written: the stream
+  // stays where it was.
+  written.settings.label.assign(Unit::kMaxSavedTextLength + 1, 'x');
+  native::testing::LogCapture log;
+  EXPECT_FALSE(written.SaveRecord(out));
+  EXPECT_EQ(out.GetUsed(), bytes.size() - 1);
+  EXPECT_NE(log.Text().find("[TMapUnit] the unit cannot be saved"), std::string::npos);
 }
 
 TEST_F(MapUnitRecordTest, SparkFollowsHalfHpUnlessForced) {

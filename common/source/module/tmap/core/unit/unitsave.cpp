@@ -280,7 +280,7 @@ bool Unit::SaveRecord(SaveLoad::SaveStream& stream) const {
   const size_t mark = stream.GetUsed();
   if (const char* failure = TransferUnitSaveRecord(stream, &record); failure != nullptr) {
     stream.Seek(mark);
-    native::Log("[TMapUnit] ユニットを保存できません: %s。(offset %zu)\n", failure, mark);
+    native::Log("[TMapUnit] the unit cannot be saved: %s (offset %zu)\n", failure, mark);
     return false;
   }
   return true;
@@ -292,8 +292,7 @@ bool Unit::LoadRecord(SaveLoad::SaveStream& stream) {
   const size_t mark = stream.GetUsed();
   if (const char* failure = TransferUnitSaveRecord(stream, &r); failure != nullptr) {
     stream.Seek(mark);
-    native::Log("[TMapUnit] ユニットのセーブデータが壊れています: %s。(offset %zu)\n", failure,
-                mark);
+    native::Log("[TMapUnit] the unit's save record is damaged: %s (offset %zu)\n", failure, mark);
     return false;
   }
   settings = std::move(r.settings);
