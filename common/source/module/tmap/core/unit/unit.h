@@ -114,6 +114,8 @@ class Unit final : public MapObject,
   // Sets or clears kStateNoLayers by the map's type; a warship first
   // carries the units of its group that sit aboard to the same map.
   void SetMap(Map* newMap) override;
+  // Until the piece players exist nothing is loaded or drawn: Update
+  // marks a requested piece ready (pieceState 3) and Draw draws nothing.
   void Update(const TaskParam& param) override;
   void Draw(const TaskParam& param) override;
 
