@@ -5,6 +5,7 @@
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "native/log.h"
 
 namespace TMap {
@@ -13,6 +14,8 @@ Stage::Stage(const Options& options)
     : Task(TaskType::kStage, false), options_(options), builder_(options.seed) {}
 
 Stage::~Stage() {
+  // The maps first: they let go of the units standing on them.
+  maps_.clear();
   builder_.ReleaseAll(&units_);
   if (request_) request_->Release();
 }
@@ -63,12 +66,13 @@ void Stage::Update(const TaskParam& param) {
     if (currentMap_ < 0 && !maps_.empty()) SwitchMap(0);
     return;
   }
+  ResolveMapTypes();
   if (switchPending_) CompleteSwitch();
 }
 
 bool Stage::Build(const uint8_t* image, size_t size) {
-  builder_.ReleaseAll(&units_);
   maps_.clear();
+  builder_.ReleaseAll(&units_);
   currentMap_ = -1;
   switchPending_ = false;
   stageFileChecksum_ = ComputeStageChecksum(image, size);
@@ -77,18 +81,51 @@ bool Stage::Build(const uint8_t* image, size_t size) {
   fileVersion_ = file.version;
   baseBonus_ = file.baseBonus;
   for (MapInfo& info : file.maps) maps_.push_back(std::make_unique<Map>(std::move(info)));
+  ResolveMapTypes();
   if (!options_.restoring) {
     for (auto& map : maps_) map->ComputeVisibleBounds();
     const Database::Stage record = Database::FindStage(options_.stageNumber, true);
     for (size_t m = 0; m < file.unitBlocks.size() && m < maps_.size(); ++m) {
       const StageLevelBonus bonus = StageLevelBonus::Compute(
           options_.difficulty, record, file.baseBonus, maps_[m]->GetInfo().noBonus != 0);
+      const size_t firstNew = units_.size();
       builder_.BuildBlock(file.unitBlocks[m], static_cast<uint8_t>(m), bonus, &units_);
+      PlaceStartUnits(maps_[m].get(), firstNew);
     }
     builder_.MarkRaidGroups();
   }
   UpdateMapLinks();
   return ok;
+}
+
+void Stage::ResolveMapTypes() {
+  const MapTypeTable* table = options_.mapTypes != nullptr ? options_.mapTypes->get() : nullptr;
+  if (table == nullptr) return;
+  for (auto& map : maps_) {
+    if (map->GetTypeRecord() == nullptr) map->SetTypeRecord(table->Find(map->GetInfo().typeId));
+  }
+}
+
+void Stage::PlaceStartUnits(Map* map, size_t firstNew) {
+  for (size_t i = firstNew; i < units_.size(); ++i) {
+    Unit* unit = units_[i].get();
+    if ((unit->settings.flags & Setting1::kFlagPlaceAtStart) == 0 ||
+        unit->placement == Map::kPlaced) {
+      continue;
+    }
+    const bool aboard = (unit->auxWord & 1u) != 0;
+    if (!map->PlaceObjectAt(unit, unit->cell, false, aboard ? Map::kEntryOwnWarship : 0, false,
+                            false)) {
+      native::Log("[TMapStage] ユニットを配置できません。(%s, %d, %d)\n",
+                  unit->settings.label.c_str(), unit->cell.x, unit->cell.y);
+      continue;
+    }
+    if (aboard) {
+      unit->GoAboard();
+    } else {
+      SetUnitTerrainLayer(*unit, (unit->auxWord & 2u) != 0 ? 2 : 1, false);
+    }
+  }
 }
 
 Map* Stage::GetMap(int32_t index) const {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/source/module/tmap/core/data/maptypetable.h"
 #include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stageunits.h"
@@ -35,6 +36,9 @@ class Stage final : public Task {
     bool restoring = false;
     // Seeds the generic-crew counters and random classes.
     uint32_t seed = 1;
+    // The map types table as the resident lists hold it (it may arrive
+    // after the stage file); null: maps without type records.
+    const std::unique_ptr<MapTypeTable>* mapTypes = nullptr;
   };
 
   explicit Stage(const Options& options);
@@ -85,6 +89,10 @@ class Stage final : public Task {
 
  private:
   void CompleteSwitch();
+  // Each map's type record from the table, once the table is there.
+  void ResolveMapTypes();
+  // The new units of a map's block that start placed stand on its grid.
+  void PlaceStartUnits(Map* map, size_t firstNew);
 
   Options options_;
   uint8_t loadState_ = kWaitStageFile;
