@@ -110,13 +110,31 @@ std::string WithEffectByte(std::string image, uint16_t code, size_t offset, uint
   return image;
 }
 
+// Renames effect `from` to `to` (the table stays sorted when `to` falls
+// between the same neighbours).
+std::string WithEffectCode(std::string image, uint16_t from, uint16_t to) {
+  const size_t effectsAt = ReadWordForUnitTest(image, 36);
+  const uint32_t count = ReadWordForUnitTest(image, 16);
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t at = effectsAt + 34 * i;
+    if (Database::ReadU16(reinterpret_cast<const uint8_t*>(image.data()), at) != from) continue;
+    image[at] = static_cast<char>(to & 0xFF);
+    image[at + 1] = static_cast<char>(to >> 8);
+  }
+  return image;
+}
+
 class UnitRulesTest : public RulesTest::RulesFixture {
  protected:
   std::map<Database::Table, std::string> Data() override {
     std::map<Database::Table, std::string> t = RulesTest::Tables();
     const std::string abilities = RulesTest::Abilities();
+    // Per-turn skills: 2201 costs 1, 2202 costs 2 (renamed from 2260 and
+    // 2440), and 2850 gives 1.
+    std::string image = WithEffectCode(WithEffectCode(abilities, 2260, 2201), 2440, 2202);
+    image = WithEffectByte(WithEffectByte(image, 2201, 126, 0xFF), 2202, 126, 0xFE);
     t[Database::kAbilitySpecList] = WithEffectByte(
-        WithMapSkills(abilities,
+        WithMapSkills(image,
                       {
                           {701, 0, 3, 5, 1, {}},
                           {702, 0, 3, 5, 2, {}},
@@ -129,7 +147,7 @@ class UnitRulesTest : public RulesTest::RulesFixture {
                           {740, 0, 5, 8, 1, {}},
                           {760, 0, 1, 7, 1, RulesTest::Description().B(128, 1)},  // rider flag
                       }),
-        2260, 126, 1);  // per-turn +1
+        2850, 126, 1);
     // Units are 108-byte records from offset 32: the guardian (index 4)
     // becomes a carrier platform, the heavy (index 2) may ride one.
     // Every weapon (36-byte records from offset 28) may be used from
@@ -231,11 +249,25 @@ TEST_F(UnitRulesTest, TensionLevelSetsMpFromTheBandsOfThePilotsTable) {
 TEST_F(UnitRulesTest, PerTurnCountAddsThePilotsSkillsToTheMachinesBudget) {
   Unit* u = NewUnit(kUnit, kPilot);
   EXPECT_EQ(u->CalcPerTurnCount(), 2);
-  u->GetCharacter(0)->abilities[0] = 2260;  // per-turn +1
+  Military::Character* pilot = u->GetCharacter(0);
+  pilot->abilities[0] = 2850;  // +1
   EXPECT_EQ(u->CalcPerTurnCount(), 3);
   EXPECT_EQ(NewUnit(kShip, kPilot)->CalcPerTurnCount(), 0);
   EXPECT_EQ(NewUnit(kNone, kPilot)->CalcPerTurnCount(), 0);
   EXPECT_FALSE(Unit::IsPerTurnSkillActive(u->GetMember(), u->FindPilotSkill(1000)));
+
+  // Budget 2 + 1: the dearer skill (higher id) is paid first, then 2201.
+  pilot->abilities[1] = 2201;
+  pilot->abilities[2] = 2202;
+  EXPECT_EQ(u->CalcPerTurnCount(), 0);  // 3 - 1 - 2
+  EXPECT_TRUE(u->IsPerTurnEffectAvailable(2202));
+  EXPECT_TRUE(u->IsPerTurnEffectAvailable(2201));
+  // Budget 2: 2202 takes all of it, 2201 is passed over.
+  pilot->abilities[0] = 0;
+  EXPECT_TRUE(u->IsPerTurnEffectAvailable(2202));
+  EXPECT_FALSE(u->IsPerTurnEffectAvailable(2201));
+  EXPECT_EQ(u->CalcPerTurnCount(), 0);  // never below 0
+  EXPECT_FALSE(NewUnit(kShip, kPilot)->IsPerTurnEffectAvailable(2201));
 }
 
 TEST_F(UnitRulesTest, ExtraAbilitiesFollowRankKindAndIdRules) {
