@@ -139,16 +139,16 @@ def movie_list_image():
 
 
 def power_up_list_image(master):
-    """One record per enemy machine of each stage and difficulty level.
-    No record names a character whose ability is won yet: the stage start
-    screen's holder of those pictures does not show them (see the stage
-    start's holder layout), so the menus list no power-up characters."""
+    """One record per enemy machine of each stage and difficulty level, the
+    first of each stage also naming a character whose ability is won."""
+    characters = [c["id"] for c in master["characters"]]
     out = b""
     count = 0
-    for stage in master["stages"]:
+    for stage_index, stage in enumerate(master["stages"]):
         for level in range(3):
-            for unit, _ in stage["units"]:
-                out += struct.pack("<IB", stage["id"], level) + text("")
+            for unit_index, (unit, _) in enumerate(stage["units"]):
+                spec = characters[stage_index % len(characters)] if unit_index == 0 else ""
+                out += struct.pack("<IB", stage["id"], level) + text(spec)
                 out += struct.pack("<I", 0) + text(unit)
                 out += struct.pack("<IH", 500 * (level + 1), 10 * level)
                 out += struct.pack("<5H", *[5 * level] * 5) + bytes(5)

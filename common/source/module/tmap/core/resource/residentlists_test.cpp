@@ -110,7 +110,7 @@ TEST_F(ResidentListsTest, TheSampleListsLoadAndAnswerTheirLookups) {
   ASSERT_EQ(stage.size(), 3u) << "one per enemy unit of the stage";
   EXPECT_EQ(stage[0].unitKey, "G1400U00100");
   EXPECT_EQ(stage[0].tension, 5);
-  EXPECT_TRUE(stage[0].specText.empty()) << "the sample names no power-up character";
+  EXPECT_FALSE(stage[0].specText.empty());
 }
 
 // A missing list is named once and the start goes on with the others.
