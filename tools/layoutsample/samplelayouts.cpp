@@ -2727,8 +2727,8 @@ Pb::LayoutManager BuildStageAbiHolderLayout() {
   Pb::BaseItem* one = views->mutable_children(0);
   // Over the one holder button of "StageStart" (its loop at (280, 500),
   // the button moved right by 87.5 - 18 / 2).
-  AddPicture(one, "ImgHolder", 358.5f, 500.0f, 96.0f, 96.0f);
   AddPicture(one, "ImgHolderShadow", 362.5f, 504.0f, 96.0f, 96.0f);
+  AddPicture(one, "ImgHolder", 358.5f, 500.0f, 96.0f, 96.0f);
   AddSwitch(one, "SWHolder1", 2);
   Pb::BaseItem* two = views->mutable_children(1);
   Pb::BaseItem* leftHolder = AddItem(two, Pb::Folder, "Left2", 340.0f, 480.0f);
