@@ -2,12 +2,52 @@
 
 #include <algorithm>
 
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/calctable.h"
+#include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/records.h"
 #include "common/source/module/database/stagelist.h"
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "native/log.h"
 
 namespace TMap {
+
+namespace {
+
+constexpr int32_t kAnyStageQuest = 999990;
+constexpr int32_t kOpenQuestStatus = 1;
+
+// The stage's own part of a save, in its stored order.
+struct StageSaveFields {
+  uint32_t stageFileChecksum = 0;
+  uint32_t scriptChecksum = 0;
+  int32_t turn = 0;
+  int32_t difficultyPower = 0;
+  std::vector<uint16_t> quests;
+  int32_t currentMap = -1;
+};
+
+// Writes the fields on a writing stream; moves past them on a reading one
+// (the quest count bounded by the bytes the stream still holds). False
+// when the stream cannot hold them.
+bool WriteStageSaveFields(SaveLoad::SaveStream& stream, StageSaveFields f) {
+  uint32_t count = static_cast<uint32_t>(f.quests.size());
+  bool ok = stream.SerializeValue(&f.stageFileChecksum) &&
+            stream.SerializeValue(&f.scriptChecksum) && stream.SerializeValue(&f.turn) &&
+            stream.SerializeValue(&f.difficultyPower) && stream.SerializeValue(&count);
+  if (!ok) return false;
+  if (stream.IsReading()) {
+    if (count > stream.GetRemaining() / sizeof(uint16_t)) return false;
+    ok = stream.Skip(count * sizeof(uint16_t));
+  } else {
+    for (uint16_t id : f.quests) ok = ok && stream.SerializeValue(&id);
+  }
+  return ok && stream.SerializeValue(&f.currentMap);
+}
+
+}  // namespace
 
 Stage::Stage(const Options& options)
     : Task(TaskType::kStage, false), options_(options), builder_(options.seed) {}
@@ -28,6 +68,37 @@ void Stage::Initialize(const TaskParam& param) {
   if (!request_) {
     native::Log("[TMapStage] ステージファイルを読めません。(%s)\n", path.c_str());
     End();
+    return;
+  }
+  CollectQuests();
+}
+
+void Stage::CollectQuests() {
+  quests_.clear();
+  const int32_t base = options_.stageNumber / 10 * 10;
+  const Database::Stage record = Database::FindStage(options_.stageNumber, true);
+  const uint32_t series = record ? static_cast<uint32_t>(record.GetField4()) : 0;
+  const int32_t count = Database::GetQuestCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const Database::Quest quest = Database::GetQuest(i);
+    if (!quest) continue;
+    if (Briefing::QuestStatusBuffer::GetStatus(quest.GetId()) != kOpenQuestStatus) continue;
+    const uint32_t questSeries = quest.GetSeries();
+    const auto place = static_cast<int32_t>(Database::CheckQuestSeries(quest));
+    const bool ofSeries = questSeries != 0 && record && questSeries == series;
+    if (ofSeries || (questSeries == 0 && (place == base || place == kAnyStageQuest)))
+      quests_.push_back(quest.GetId());
+  }
+}
+
+void Stage::LookUpMiniMapTextures() {
+  miniMapTextures_.clear();
+  auto* manager = static_cast<ResourceManager*>(
+      GetRoot() != nullptr ? GetRoot()->FindTask(TaskType::kResourceManager) : nullptr);
+  if (manager == nullptr) return;
+  for (const auto& map : maps_) {
+    if (const Drawing::Texture* t = manager->GetMiniMapTexture(map->GetInfo().mapName.c_str()))
+      miniMapTextures_.push_back(t);
   }
 }
 
@@ -46,6 +117,7 @@ void Stage::Update(const TaskParam& param) {
       Build(request_->GetData(), request_->GetSize());
       request_->Release();
       request_.reset();
+      LookUpMiniMapTextures();
       auto* manager = static_cast<ResourceManager*>(
           GetRoot() != nullptr ? GetRoot()->FindTask(TaskType::kResourceManager) : nullptr);
       const std::string path = GetStageFolder(options_.stageNumber) + "/script.luac";
@@ -74,6 +146,7 @@ bool Stage::Build(const uint8_t* image, size_t size) {
   stageFileChecksum_ = ComputeStageChecksum(image, size);
   StageFile file;
   const bool ok = ParseStageFile(image, size, options_.stageNumber, !options_.restoring, &file);
+  difficultyPower_ = 0;
   fileVersion_ = file.version;
   baseBonus_ = file.baseBonus;
   for (MapInfo& info : file.maps) maps_.push_back(std::make_unique<Map>(std::move(info)));
@@ -83,12 +156,104 @@ bool Stage::Build(const uint8_t* image, size_t size) {
     for (size_t m = 0; m < file.unitBlocks.size() && m < maps_.size(); ++m) {
       const StageLevelBonus bonus = StageLevelBonus::Compute(
           options_.difficulty, record, file.baseBonus, maps_[m]->GetInfo().noBonus != 0);
+      const size_t first = units_.size();
       builder_.BuildBlock(file.unitBlocks[m], static_cast<uint8_t>(m), bonus, &units_);
+      AccountNewUnits(first);
     }
     builder_.MarkRaidGroups();
   }
   UpdateMapLinks();
   return ok;
+}
+
+void Stage::AccountNewUnits(size_t first) {
+  const Army* player = Army::get(0);
+  for (size_t i = first; i < units_.size(); ++i) {
+    const Unit& unit = *units_[i];
+    const Military::Member* member = unit.GetMember();
+    if (member == nullptr) continue;
+    // The units placed at the start have appeared on the map: their
+    // machine and crew join the gallery's profiles (a list that does not
+    // take an id changes nothing here).
+    if (unit.settings.flags & Setting1::kFlagPlaceAtStart) {
+      if (const Military::Machine* machine = member->getMachine(); machine != nullptr) {
+        // An id already entered is left alone: the lists report every
+        // repeat, and a stage fields many units of one spec.
+        const Database::SpecId id = machine->getSpecId();
+        if (machine->isWarship()) {
+          if (!Briefing::ProfileListWSs::Get().ContainsMachine(id)) Briefing::AddWarshipProfile(id);
+        } else if (!Briefing::ProfileListUnits::Get().ContainsMachine(id)) {
+          if (machine->isSfs()) {
+            Briefing::AddSfsProfile(id);
+          } else {
+            Briefing::AddUnitProfile(id);
+          }
+        }
+      }
+      const int crewSlots = member->isWarship() ? Military::kCrewSlots : 1;
+      // Generic characters have no profile (the list would refuse them
+      // with a line of its own on every stage start).
+      for (int s = 0; s < crewSlots; ++s) {
+        const Military::Character* c = member->getCharacter(s);
+        if (c == nullptr || c->spec.IsGeneric()) continue;
+        if (!Briefing::ProfileListCharas::Get().Contains(c->getSpecId()))
+          Briefing::AddCharacterProfile(c->getSpecId());
+      }
+    }
+    if (unit.settings.flags & Setting1::kFlagNoDifficultyPower) continue;
+    if (player == nullptr || !player->isHostile(member->getArmy())) continue;
+    const int64_t sum = static_cast<int64_t>(difficultyPower_) +
+                        Database::CalcTable::ComputeDefeatExperience(&unit);
+    difficultyPower_ = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+  }
+}
+
+void Stage::Write(SaveLoad::SaveStream& stream) const {
+  WriteStageSaveFields(stream, StageSaveFields{stageFileChecksum_, scriptChecksum_, turn_,
+                                               difficultyPower_, quests_, currentMap_});
+}
+
+void Stage::Serialize(SaveLoad::SaveStream& stream) {
+  if (!stream.IsReading()) {
+    Write(stream);
+    return;
+  }
+  loadFailed_ = false;
+  auto fail = [this](const char* why) {
+    loadFailed_ = true;
+    native::Log("[TMapStage] セーブデータを読めません。(%s)\n", why);
+  };
+  uint32_t checksum = 0;
+  uint32_t scriptChecksum = 0;
+  if (!stream.SerializeValue(&checksum) || !stream.SerializeValue(&scriptChecksum))
+    return fail("short");
+  if (checksum != stageFileChecksum_ && !IsStageChecksumExempt(options_.stageNumber))
+    return fail("other stage file");
+  int32_t turn = 0;
+  int32_t power = 0;
+  uint32_t count = 0;
+  if (!stream.SerializeValue(&turn) || !stream.SerializeValue(&power) ||
+      !stream.SerializeValue(&count))
+    return fail("short");
+  // Each id takes two bytes: a count the save cannot hold is damage, not
+  // a reason to reserve memory.
+  if (count > stream.GetRemaining() / sizeof(uint16_t)) return fail("quest count");
+  std::vector<uint16_t> quests;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint16_t id = 0;
+    if (!stream.SerializeValue(&id)) return fail("short");
+    if (Database::QuestExists(id)) quests.push_back(id);
+  }
+  int32_t current = -1;
+  if (!stream.SerializeValue(&current)) return fail("short");
+  turn_ = turn;
+  difficultyPower_ = power;
+  quests_ = std::move(quests);
+  SwitchMap(current);
+}
+
+bool IsStageChecksumExempt(int32_t stageNumber) {
+  return stageNumber / 10 * 10 == 150010 && stageNumber != 150011;
 }
 
 Map* Stage::GetMap(int32_t index) const {
