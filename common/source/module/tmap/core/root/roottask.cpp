@@ -91,6 +91,7 @@ void RootTask::Start() {
   Stage::Options stage;
   stage.stageNumber = number;
   stage.seed = static_cast<uint32_t>(number) * 2654435761u + 1u;
+  stage.mapTypes = &residentLists_.mapTypes;
   AddTask(new Stage(stage), Task::kPriorityLast);
   AddTask(new StandInFirstCommand(this), Task::kPriorityLast);
   exitKind_ = kExitNone;

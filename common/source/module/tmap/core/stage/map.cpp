@@ -3,17 +3,85 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/source/module/database/records.h"
+#include "common/source/module/tmap/core/data/maptypetable.h"
+#include "common/source/module/tmap/core/stage/mapunitrules.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/mapconstants.h"
+#include "common/source/system/save/savestream.h"
+#include "native/log.h"
+
 namespace TMap {
 
-Map::Map(MapInfo info) : info_(std::move(info)) {
-  xMax_ = static_cast<int16_t>(info_.width);
-  yMax_ = static_cast<int16_t>(info_.height);
+namespace {
+
+// Candidate order of the best-layer search and of the entry test.
+constexpr int32_t kGridLayerOrder[] = {1, 2, 3, 4, 0};
+
+bool GridUnitAdmitted(const Map& map, const Cell& cell, const Unit& unit) {
+  const uint8_t army = GetUnitArmyIndex(unit);
+  if (army >= 8 || (cell.armyMask >> army & 1u) == 0) return true;
+  const Database::SpecId spec = GetUnitMachineSpecId(unit);
+  const auto& exempt = map.GetInfo().exemptSpecs;
+  return std::find(exempt.begin(), exempt.end(), spec) != exempt.end();
+}
+
+}  // namespace
+
+uint8_t GetCellDefaultLayer(const Cell* cell) {
+  if (cell == nullptr) return Map::kNoLayer;
+  static constexpr struct {
+    uint8_t flag;
+    uint8_t layer;
+  } kOrder[] = {{1, 0}, {16, 4}, {8, 3}, {4, 2}, {2, 1}};
+  for (const auto& entry : kOrder) {
+    if (cell->HasLayerFlag(entry.flag)) return entry.layer;
+  }
+  return Map::kNoLayer;
+}
+
+Map::Map(MapInfo info, const MapTypeRecord* typeRecord)
+    : info_(std::move(info)), typeRecord_(typeRecord) {
+  const int32_t width = info_.width;
+  const int32_t height = info_.height;
+  // A record whose cell list does not match its size keeps no grid.
+  if (info_.cells.size() == static_cast<size_t>(width) * static_cast<size_t>(height)) {
+    cells_.resize(info_.cells.size());
+    for (int32_t y = 0; y < height; ++y) {
+      for (int32_t x = 0; x < width; ++x) {
+        const size_t index = static_cast<size_t>(y) * static_cast<size_t>(width) + x;
+        Cell& cell = cells_[index];
+        const MapCellRecord& record = info_.cells[index];
+        cell.attribute = Database::FindCellAttribute(record.attributeId);
+        cell.map = this;
+        cell.x = static_cast<int16_t>(x);
+        cell.y = static_cast<int16_t>(y);
+        cell.value12 = record.value12;
+        cell.armyMask = record.armyMask;
+      }
+    }
+  }
+  if (!cells_.empty()) {
+    SetBounds(0, 0, static_cast<int16_t>(width - 1), static_cast<int16_t>(height - 1));
+  }
+}
+
+Map::~Map() {
+  // The units outlive the map in the stage's list: they must not keep a
+  // pointer to it.
+  for (MapObject* object : objects_) {
+    if (object->map == this) object->SetMap(nullptr);
+  }
 }
 
 const MapCellRecord* Map::GetCellRecord(int32_t x, int32_t y) const {
-  if (x < 0 || y < 0 || x >= info_.width || y >= info_.height) return nullptr;
-  const size_t index = static_cast<size_t>(y) * info_.width + static_cast<size_t>(x);
-  return index < info_.cells.size() ? &info_.cells[index] : nullptr;
+  const int32_t index =
+      GridCellIndex(info_.width, info_.height, {static_cast<int16_t>(x), static_cast<int16_t>(y)});
+  if (x != static_cast<int16_t>(x) || y != static_cast<int16_t>(y) || index < 0 ||
+      static_cast<size_t>(index) >= info_.cells.size()) {
+    return nullptr;
+  }
+  return &info_.cells[static_cast<size_t>(index)];
 }
 
 void Map::SetEnabled(bool on) {
@@ -30,6 +98,23 @@ void Map::SetBounds(int16_t xMin, int16_t yMin, int16_t xMax, int16_t yMax) {
 
 bool Map::HasCell(int32_t x, int32_t y) const {
   return x >= xMin_ && x <= xMax_ && y >= yMin_ && y <= yMax_;
+}
+
+bool Map::IsRectInside(int32_t x, int32_t y, int32_t width, int32_t height) const {
+  if (width <= 0 || height <= 0) return true;
+  return HasCell(x, y) && HasCell(x + width - 1, y + height - 1);
+}
+
+Cell* Map::GetCellAt(int32_t x, int32_t y) {
+  return const_cast<Cell*>(static_cast<const Map*>(this)->GetCellAt(x, y));
+}
+
+const Cell* Map::GetCellAt(int32_t x, int32_t y) const {
+  if (!HasCell(x, y)) return nullptr;
+  const int32_t index =
+      GridCellIndex(info_.width, info_.height, {static_cast<int16_t>(x), static_cast<int16_t>(y)});
+  if (index < 0 || static_cast<size_t>(index) >= cells_.size()) return nullptr;
+  return &cells_[static_cast<size_t>(index)];
 }
 
 void Map::ComputeVisibleBounds() {
@@ -50,11 +135,11 @@ void Map::ComputeVisibleBounds() {
   };
   int32_t x0 = -1;
   int32_t y0 = -1;
-  // Along the anti-diagonals: (d, 0), (d - 1, 1), ... while inside.
+  // Along the anti-diagonals: (d, 0), (d - 1, 1), ..., only the positions
+  // that lie inside the grid.
   for (int32_t d = 0; d < width + height && x0 < 0; ++d) {
-    for (int32_t y = 0; y <= d; ++y) {
+    for (int32_t y = std::max(0, d - (width - 1)); y <= d && y < height; ++y) {
       const int32_t x = d - y;
-      if (x >= width || y >= height) continue;
       if (!isHidden(x, y)) {
         x0 = x;
         y0 = y;
@@ -63,7 +148,8 @@ void Map::ComputeVisibleBounds() {
     }
   }
   if (x0 < 0) {
-    SetBounds(-1, -1, -1, -1);
+    // Nothing is playable: bounds that hold no cell.
+    SetBounds(0, 0, -1, -1);
     return;
   }
   int32_t yMax = height - 1;
@@ -85,9 +171,102 @@ void Map::ComputeVisibleBounds() {
   SetCursorCell(cursorCell_);
 }
 
+void Map::SetFootprintReserved(const Unit* unit, CellPos pos, bool on) {
+  if (unit == nullptr) return;
+  std::vector<CellPos> offsets;
+  CollectUnitFootprint(*unit, unit->direction, &offsets);
+  for (CellPos offset : offsets) {
+    if (Cell* cell = GetCell(pos + offset); cell != nullptr) {
+      cell->reserved = static_cast<uint8_t>(on ? cell->reserved | 1u : cell->reserved & ~1u);
+    }
+  }
+}
+
+bool Map::IsWaterMap() const { return typeRecord_ != nullptr && typeRecord_->IsWaterMap(); }
+
+bool Map::HasNoLayerDistinction() const {
+  return typeRecord_ != nullptr && typeRecord_->HasNoLayerDistinction();
+}
+
+int32_t Map::GetLayerClass(int32_t layer) const {
+  return typeRecord_ != nullptr ? typeRecord_->GetLayerClass(layer) : 0;
+}
+
 void Map::SetCursorCell(CellPos cell) {
-  cursorCell_.x = std::clamp<int16_t>(cell.x, xMin_, std::max(xMin_, xMax_));
-  cursorCell_.y = std::clamp<int16_t>(cell.y, yMin_, std::max(yMin_, yMax_));
+  if (xMax_ < xMin_ || yMax_ < yMin_) return;
+  cursorCell_.x = std::clamp<int16_t>(cell.x, xMin_, xMax_);
+  cursorCell_.y = std::clamp<int16_t>(cell.y, yMin_, yMax_);
+}
+
+void Map::SetCursorFromWorld(float x, float z) {
+  const float grid = GetMapConstants().gridSize;
+  if (!(grid > 0.0f)) return;
+  const float cx = std::floor(x / grid);
+  const float cy = std::floor(z / grid);
+  // Far outside the grid is clamped like any other cell beyond the edge.
+  const auto toCell = [](float v) {
+    return static_cast<int16_t>(std::clamp(v, -32768.0f, 32767.0f));
+  };
+  SetCursorCell({toCell(cx), toCell(cy)});
+}
+
+Unit* Map::GetUnitAtCursor(bool riderInstead) const {
+  const Cell* cell = GetCursorGridCell();
+  Unit* unit = cell != nullptr ? cell->occupant : nullptr;
+  if (riderInstead && unit != nullptr && unit->rider != nullptr) return unit->rider;
+  return unit;
+}
+
+bool Map::IsCursorOnUnitOrigin() const {
+  const Unit* unit = GetUnitAtCursor(false);
+  return unit != nullptr && IsUnitWarship(*unit) && unit->cell == cursorCell_;
+}
+
+bool Map::ContainsObject(const MapObject* object) const {
+  return object != nullptr && std::find(objects_.begin(), objects_.end(), object) != objects_.end();
+}
+
+void Map::CollectUnits(std::vector<Unit*>* out) const {
+  out->clear();
+  for (MapObject* object : objects_) {
+    if (object->IsUnit()) out->push_back(static_cast<Unit*>(object));
+  }
+}
+
+void Map::CollectOpponents(const Unit* unit, std::vector<Unit*>* out) const {
+  out->clear();
+  if (unit == nullptr) return;
+  for (MapObject* object : objects_) {
+    if (!object->IsUnit()) continue;
+    auto* other = static_cast<Unit*>(object);
+    if (IsUnitOpponent(*unit, *other)) out->push_back(other);
+  }
+}
+
+void Map::CollectUnitsMatching(const std::function<bool(const Unit&)>& filter,
+                               std::vector<Unit*>* out) const {
+  out->clear();
+  for (MapObject* object : objects_) {
+    if (object->IsUnit() && filter && filter(*static_cast<Unit*>(object))) {
+      out->push_back(static_cast<Unit*>(object));
+    }
+  }
+}
+
+void Map::CollectHostileTargets(const Unit* unit, uint8_t r1, uint8_t r2,
+                                std::vector<Unit*>* out) const {
+  out->clear();
+  if (unit == nullptr) return;
+  std::vector<CellPos> mine;
+  const UnitPlacement a = MakeUnitPlacement(*unit, &mine);
+  for (MapObject* object : objects_) {
+    if (!object->IsUnit()) continue;
+    auto* other = static_cast<Unit*>(object);
+    if (other->rider != nullptr || !IsUnitOpponent(*unit, *other)) continue;
+    std::vector<CellPos> theirs;
+    const UnitPlacement b = MakeUnitPlacement(*other, &theirs);
+    if (IsUnitInRange(&a, &b, r1, r2)) out->push_back(other);
+  }
 }
 
 void Map::CollectOtherSettings(uint8_t kind, std::vector<const MapOtherSettings*>* out) const {
@@ -95,6 +274,392 @@ void Map::CollectOtherSettings(uint8_t kind, std::vector<const MapOtherSettings*
   for (const auto& s : info_.otherSettings) {
     if (s->kind == kind) out->push_back(s.get());
   }
+}
+
+void Map::CollectSortieGroup(CellPos pos, std::vector<SortiePosition>* out) const {
+  out->clear();
+  const auto& positions = info_.sortiePositions;
+  const auto at = std::find_if(positions.begin(), positions.end(), [&](const SortiePosition& p) {
+    return p.slot != 0 && p.x == pos.x && p.y == pos.y;
+  });
+  if (at == positions.end()) return;
+  const bool first = at->slot < 9;
+  for (const SortiePosition& p : positions) {
+    if (first ? (p.slot >= 1 && p.slot <= 8) : (p.slot >= 9 && p.slot <= 16)) out->push_back(p);
+  }
+}
+
+uint8_t Map::GetCellEntryState(const Cell* cell, const MapObject* object,
+                               uint32_t direction) const {
+  if (cell == nullptr || object == nullptr) return kEntryInvalid;
+  if (!object->IsUnit()) return kEntryFree;
+  return GetUnitEntryState(cell, static_cast<const Unit*>(object), direction, false);
+}
+
+uint8_t Map::GetUnitEntryState(const Cell* cell, const Unit* unit, uint32_t direction,
+                               bool skipLayerTest) const {
+  if (cell == nullptr || unit == nullptr) return kEntryInvalid;
+  const Unit* warship = GetGroupWarshipUnit(*unit);
+  std::vector<CellPos> offsets;
+  CollectUnitFootprint(*unit, direction, &offsets);
+  uint8_t result = kEntryFree;
+  for (CellPos offset : offsets) {
+    const Cell* covered = GetCell(cell->GetPos() + offset);
+    if (covered == nullptr) return kEntryInvalid;
+    if (!covered->AllowsAnyLayer()) return kEntryTerrain;
+    const Unit* o = covered->occupant;
+    if (o == nullptr || o == unit) {
+      if (covered->reserved & 1u) return kEntryPassOnly;
+      continue;
+    }
+    if (IsUnitOpponent(*unit, *o)) return kEntryOpponent;
+    if (o == warship) {
+      if (result == kEntryFree) result = kEntryOwnWarship;
+      continue;
+    }
+    const bool sameMap = unit->map == nullptr || unit->map == o->map;
+    if (sameMap && CanUnitCarry(*o, *unit)) return kEntryFree;
+    if (sameMap && CanUnitCarry(*unit, *o)) continue;
+    if ((o->drawFlags & Unit::kDrawSharesCells) == 0 || (covered->reserved & 1u)) {
+      result = kEntryPassOnly;
+    }
+  }
+  if (skipLayerTest) return result;
+  for (int32_t layer : kGridLayerOrder) {
+    if (GetLayerFit(cell, unit, direction, layer, kNoLayer) > 0) return result;
+  }
+  return kEntryTerrain;
+}
+
+uint32_t Map::GetLayerFit(const Cell* cell, const Unit* unit, uint32_t direction, int32_t layer,
+                          int32_t currentLayer) const {
+  if (cell == nullptr || cell->map == nullptr || unit == nullptr || layer < 0 || layer > 4) {
+    return 0;
+  }
+  const Map& map = *cell->map;
+  const bool water = map.IsWaterMap();
+  const uint8_t aptitude = GetUnitLayerAptitude(*unit, layer, water);
+  if (aptitude == 0) return 0;
+  uint8_t primary = static_cast<uint8_t>(1u << layer);
+  uint8_t secondary = 0;
+  int32_t other = -1;  // the paired layer of 2 and 3
+  if (layer == 2) {
+    other = 3;
+    if (GetUnitLayerAptitude(*unit, 3, water) > 0) secondary = 8;
+  } else if (layer == 3) {
+    other = 2;
+    if (GetUnitLayerAptitude(*unit, 2, water) > 0) secondary = 4;
+  }
+  std::vector<CellPos> offsets;
+  CollectUnitFootprint(*unit, direction, &offsets);
+  int32_t p = 0;
+  int32_t s = 0;
+  for (CellPos offset : offsets) {
+    const Cell* covered = map.GetCell(cell->GetPos() + offset);
+    if (covered == nullptr || !covered->HasLayerFlag(primary | secondary) ||
+        !GridUnitAdmitted(map, *covered, *unit)) {
+      return 0;
+    }
+    if (covered->HasLayerFlag(primary)) ++p;
+    if (secondary != 0 && covered->HasLayerFlag(secondary)) ++s;
+  }
+  bool fits = false;
+  if (other >= 0) {
+    const uint8_t otherAptitude = GetUnitLayerAptitude(*unit, other, water);
+    fits = p > s ||
+           (p == s && (aptitude > otherAptitude || (aptitude == otherAptitude && layer == 2)));
+  } else {
+    fits = p == static_cast<int32_t>(offsets.size());
+  }
+  if (!fits) return 0;
+  return (layer == currentLayer ? 0x40000000u : 0u) + aptitude * 0x1000000u +
+         static_cast<uint32_t>(5 - layer);
+}
+
+uint32_t Map::GetUnitLayerFit(const Unit* unit, int32_t layer) const {
+  if (unit == nullptr) return 0;
+  return GetLayerFit(GetCell(unit->cell), unit, unit->direction, layer, unit->terrainLayer);
+}
+
+uint8_t Map::GetBestLayer(const Cell* cell, const Unit* unit, uint32_t direction,
+                          int32_t currentLayer, bool restrict) const {
+  uint8_t best = kNoLayer;
+  uint32_t bestScore = 0;
+  for (int32_t layer : kGridLayerOrder) {
+    if (restrict && currentLayer >= 0 && currentLayer <= 4) {
+      const bool low = currentLayer <= 1;
+      if (low != (layer <= 1)) continue;
+    }
+    const uint32_t score = GetLayerFit(cell, unit, direction, layer, currentLayer);
+    if (score > bestScore) {
+      bestScore = score;
+      best = static_cast<uint8_t>(layer);
+    }
+  }
+  return best;
+}
+
+uint8_t Map::GetUnitBestLayer(const Unit* unit) const {
+  if (unit == nullptr) return kNoLayer;
+  return GetBestLayer(GetCell(unit->cell), unit, unit->direction, unit->terrainLayer, false);
+}
+
+bool VisitDiamondSpiral(int32_t x, int32_t y, int32_t radius,
+                        const std::function<bool(int32_t, int32_t)>& visit) {
+  if (visit(x, y)) return true;
+  for (int32_t r = 1; r <= radius; ++r) {
+    int32_t cx = x;
+    int32_t cy = y - r;
+    static constexpr int32_t kSteps[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+    for (const auto& step : kSteps) {
+      for (int32_t i = 0; i < r; ++i) {
+        if (visit(cx, cy)) return true;
+        cx += step[0];
+        cy += step[1];
+      }
+    }
+  }
+  return false;
+}
+
+bool Map::PlaceObject(MapObject* object, int32_t x, int32_t y, bool forceEntry,
+                      uint8_t maxEntryState, bool restrictLayers, bool outsideOk) {
+  if (object == nullptr) return false;
+  if (GetCellAt(x, y) == nullptr && !outsideOk) return false;
+  CellPos found = CellPos::None();
+  const bool placed = VisitDiamondSpiral(x, y, kSearchRadius, [&](int32_t cx, int32_t cy) {
+    if (cx != static_cast<int16_t>(cx) || cy != static_cast<int16_t>(cy)) return false;
+    if (object->IsUnit()) {
+      if (!MoveUnitTo(static_cast<Unit*>(object), cx, cy, forceEntry, maxEntryState,
+                      restrictLayers)) {
+        return false;
+      }
+    } else if (object->map != nullptr) {
+      object->map->RemoveObject(object, kNotPlaced, false);
+    }
+    found = {static_cast<int16_t>(cx), static_cast<int16_t>(cy)};
+    return true;
+  });
+  if (!placed) return false;
+  object->SetCell(found);
+  object->SetMap(this);
+  if (!ContainsObject(object)) objects_.push_back(object);
+  return true;
+}
+
+CellPos Map::FindFreeCellNear(CellPos pos, int32_t radius, const Unit* unit,
+                              uint32_t direction) const {
+  CellPos found = CellPos::None();
+  VisitDiamondSpiral(pos.x, pos.y, radius, [&](int32_t x, int32_t y) {
+    const Cell* cell = GetCellAt(x, y);
+    if (cell == nullptr || !cell->AllowsAnyLayer() ||
+        GetUnitEntryState(cell, unit, direction, true) != kEntryFree) {
+      return false;
+    }
+    found = cell->GetPos();
+    return true;
+  });
+  return found;
+}
+
+bool Map::PlaceUnitNear(Unit* unit, CellPos pos, bool restrictLayers) {
+  if (unit == nullptr) return false;
+  const CellPos found = FindFreeCellNear(pos, kSearchRadius, unit, unit->direction);
+  if (found == CellPos::None()) return false;
+  if (GetUnitEntryState(GetCell(found), unit, unit->direction, false) != kEntryFree) {
+    // No layer fits there: the unit stands on the cell's own layer.
+    if (!PlaceObjectAt(unit, found, true, kEntryOwnWarship, false, false)) return false;
+    SetUnitTerrainLayer(*unit, GetCellDefaultLayer(GetCell(found)), true);
+    return true;
+  }
+  return PlaceObjectAt(unit, found, false, kEntryFree, restrictLayers, false);
+}
+
+void Map::OccupyFootprint(Unit* unit) {
+  std::vector<CellPos> offsets;
+  CollectUnitFootprint(*unit, unit->direction, &offsets);
+  for (CellPos offset : offsets) {
+    Cell* cell = GetCell(unit->cell + offset);
+    if (cell != nullptr && cell->occupant == nullptr) cell->occupant = unit;
+  }
+}
+
+bool Map::MoveUnitTo(Unit* unit, int32_t x, int32_t y, bool forceEntry, uint8_t maxEntryState,
+                     bool restrictLayers) {
+  if (unit == nullptr) return false;
+  Cell* cell = GetCellAt(x, y);
+  if (cell == nullptr) return false;
+  if (!forceEntry && GetUnitEntryState(cell, unit, unit->direction, false) > maxEntryState) {
+    return false;
+  }
+  Unit* replace = unit->rider;
+  bool ontoWarship = false;
+  bool forceReplace = false;
+  if (unit->map != nullptr) unit->map->RemoveObject(unit, kNeverAboard, false);
+  unit->placement = kPlaced;
+  unit->SetCell(cell->GetPos());
+  Unit* o = cell->occupant;
+  const auto chooseLayer = [&]() {
+    SetUnitTerrainLayer(
+        *unit, GetBestLayer(cell, unit, unit->direction, unit->terrainLayer, restrictLayers),
+        false);
+  };
+  if (o == nullptr || forceEntry || o == unit) {
+    chooseLayer();
+  } else if (IsUnitCarrierPlatform(*o)) {
+    o->rider = unit;
+    unit->mount = o;
+  } else if (IsUnitWarship(*o)) {
+    chooseLayer();
+    ontoWarship = true;
+    forceReplace = true;
+  } else {
+    RemoveObject(o, kNeverAboard, false);
+    replace = o;
+    chooseLayer();
+  }
+  OccupyFootprint(unit);
+  unit->state &= ~Unit::kStateAboard;
+  // The unit is on this map's list whether it came through PlaceObject or
+  // was moved directly.
+  unit->SetMap(this);
+  if (!ContainsObject(unit)) objects_.push_back(unit);
+  if (replace != nullptr && replace != unit) {
+    if (replace->map != nullptr) replace->map->RemoveObject(replace, kNeverAboard, false);
+    PlaceObject(replace, x, y, forceReplace, kEntryOwnWarship, restrictLayers, false);
+    if (ontoWarship) {
+      unit->rider = replace;
+      replace->mount = unit;
+    }
+  }
+  return true;
+}
+
+void Map::RemoveFromList(MapObject* object) {
+  objects_.erase(std::remove(objects_.begin(), objects_.end(), object), objects_.end());
+}
+
+void Map::RemoveObject(MapObject* object, uint8_t placementState, bool releaseRider) {
+  if (object == nullptr) return;
+  if (ContainsObject(object)) {
+    if (object->IsUnit()) TakeUnitOff(static_cast<Unit*>(object), placementState, releaseRider);
+    object->SetCell(CellPos::None());
+    object->SetMap(nullptr);
+    RemoveFromList(object);
+    return;
+  }
+  if (object->map == this && object->IsUnit()) {
+    auto* unit = static_cast<Unit*>(object);
+    unit->placement = placementState;
+    unit->state &= ~Unit::kStateAboard;
+    unit->SetMap(nullptr);
+  }
+}
+
+void Map::TakeUnitOff(Unit* unit, uint8_t placementState, bool releaseRider) {
+  if (unit == nullptr) return;
+  unit->placement = placementState;
+  for (Cell& cell : cells_) {
+    if (cell.occupant == unit) cell.occupant = nullptr;
+  }
+  SetUnitTerrainLayer(*unit, kNoLayer, true);
+  if (Unit* mount = unit->mount; mount != nullptr) {
+    unit->mount = nullptr;
+    if (mount->rider == unit) mount->rider = nullptr;
+    if (releaseRider) {
+      RemoveObject(mount, placementState, false);
+    } else if (mount->map == this) {
+      OccupyFootprint(mount);
+    }
+  }
+  if (Unit* rider = unit->rider; rider != nullptr) {
+    unit->rider = nullptr;
+    if (rider->mount == unit) rider->mount = nullptr;
+    if (rider->map == this) MoveUnitTo(rider, rider->cell.x, rider->cell.y, true, 0, false);
+  }
+}
+
+void Map::UpdateObjects(const TaskParam& param) {
+  // An object's update may take objects off the map: walk a copy.
+  const std::vector<MapObject*> objects = objects_;
+  for (MapObject* object : objects) {
+    if (ContainsObject(object)) object->Update(param);
+  }
+}
+
+void Map::DrawObjects(const TaskParam& param) {
+  for (MapObject* object : objects_) object->Draw(param);
+}
+
+namespace {
+
+// The settings and areas' saved bytes, in the stream's direction: an SSA
+// record its active byte, a hidden area its enabled byte, a goal area its
+// enabled and visible bytes and the map index of its renderer (255: none
+// kept).
+bool TransferMapInfoState(SaveLoad::SaveStream& stream, MapInfo& info) {
+  bool ok = true;
+  for (auto& s : info.otherSettings) {
+    if (s->kind == MapOtherSettings::kSsa) {
+      ok &= stream.SerializeValue(&static_cast<MapOtherSettings::MapSSAInfo&>(*s).active);
+    }
+  }
+  for (auto& area : info.areas) {
+    ok &= stream.SerializeValue(&area->enabled);
+    if (area->kind == NonUnitSettings::kGoal) {
+      auto& goal = static_cast<NonUnitSettings::GoalAreaInfo&>(*area);
+      uint8_t rendererMap = 255;
+      ok &= stream.SerializeValue(&goal.visible);
+      ok &= stream.SerializeValue(&rendererMap);
+    }
+  }
+  ok &= stream.SerializeValue(&info.savedValue1);
+  ok &= stream.SerializeValue(&info.savedValue2);
+  ok &= stream.SerializeValue(&info.populated);
+  ok &= stream.SerializeString(&info.unitText);
+  // The objects start on a 4-byte boundary of the image.
+  const size_t pad = (4 - stream.GetUsed() % 4) % 4;
+  if (pad != 0) ok &= stream.Skip(pad);
+  return ok;
+}
+
+}  // namespace
+
+void Map::Write(SaveLoad::SaveStream& stream) const {
+  if (stream.IsReading()) return;
+  // The transfer only reads the record while writing.
+  TransferMapInfoState(stream, const_cast<MapInfo&>(info_));
+  // The cursor object is not kept by the map yet, and units are saved by
+  // the root task: no object of another kind is written.
+  stream.WriteValue<uint32_t>(0);
+  stream.WriteValue(stateFlags_);
+}
+
+bool Map::Serialize(SaveLoad::SaveStream& stream) {
+  if (!stream.IsReading()) {
+    Write(stream);
+    return !stream.HasOverflowed();
+  }
+  if (!TransferMapInfoState(stream, info_)) {
+    native::Log("[TMapMap] セーブデータが途中で切れています。(%s)\n", info_.mapName.c_str());
+    return false;
+  }
+  uint32_t count = 0;
+  if (!stream.SerializeValue(&count) || count > stream.GetRemaining()) {
+    native::Log("[TMapMap] オブジェクト数が不正です。(%u)\n", count);
+    return false;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t kind = MapObject::kNoKind;
+    if (!stream.SerializeValue(&kind)) return false;
+    if (kind == MapObject::kNoKind || kind == MapObject::kCursor) {
+      // 255 marks a map that could not be saved; a cursor's record needs
+      // the cursor object, which this map does not keep.
+      native::Log("[TMapMap] 読めないオブジェクトです。(kind = %u)\n", kind);
+      return false;
+    }
+  }
+  return stream.SerializeValue(&stateFlags_);
 }
 
 CellPos MapCellOnOtherMap(const Map* a, const Map* b, CellPos c) {
@@ -106,6 +671,12 @@ CellPos MapCellOnOtherMap(const Map* a, const Map* b, CellPos c) {
   };
   return {static_cast<int16_t>(scale(a->GetXMin(), a->GetXMax(), b->GetXMin(), b->GetXMax(), c.x)),
           static_cast<int16_t>(scale(a->GetYMin(), a->GetYMax(), b->GetYMin(), b->GetYMax(), c.y))};
+}
+
+const void* GridOccupancy::GetRiderOrSelfAt(const void* map, CellPos cell) const {
+  if (map == nullptr) return nullptr;
+  const Cell* c = static_cast<const Map*>(map)->GetCell(cell);
+  return c != nullptr ? GetRiderOrSelf(c->occupant) : nullptr;
 }
 
 }  // namespace TMap

@@ -1,37 +1,117 @@
 #pragma once
 // One map of a stage: the description read from the stage file (MapInfo),
-// the playable bounds and the enabled bit. The stage owns its maps and
-// switches between the enabled ones. The grid's cells, the objects on it
-// and the cursor grow here; until the cursor object exists the map keeps
-// the cursor's cell. Main thread only.
+// its grid of cells with their terrain attributes, the playable bounds,
+// the map type's record and the objects standing on it. It answers the
+// grid questions of the whole map mode (which cell is where, who stands
+// there, may a unit enter, which terrain layer fits) and places, moves
+// and removes units so that every cell knows its occupant. The stage owns
+// its maps and switches between the enabled ones; units belong to the
+// stage and the root task, never to the map. Until the cursor object
+// exists the map keeps the cursor's cell. Main thread only.
+//
+// Cell (x, y) lies at index y x width + x; x runs along a row. Terrain
+// layers are 0..4 (4 under water), 5 none; a cell attribute allows layer
+// k through its flag bit 1 << k.
+//
+// Entry states of a unit's footprint at a cell: 0 free, 1 its own group's
+// warship stands there (it may go aboard), 2 passable but not a stop, 3
+// an opponent stands there, 4 terrain not enterable, 5 invalid.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "common/source/module/database/misctables.h"
 #include "common/source/module/tmap/core/stage/mapinfo.h"
+#include "common/source/module/tmap/core/stage/mapobject.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
+#include "common/source/module/tmap/core/utility/mapgeometry.h"
+
+namespace SaveLoad {
+class SaveStream;
+}
 
 namespace TMap {
+
+class Map;
+class MapTypeRecord;
+class Unit;
+
+// One cell of the grid.
+struct Cell {
+  // The terrain found in the cell attribute table by the file's id; a
+  // null view when the table has no such id.
+  Database::CellAttribute attribute;
+  Map* map = nullptr;
+  int16_t x = -1;
+  int16_t y = -1;
+  uint8_t value12 = 0;
+  // Bit a: units of army a may enter only when their machine spec is one
+  // of the map's exempt specs.
+  uint8_t armyMask = 0;
+  // The unit whose footprint covers the cell.
+  Unit* occupant = nullptr;
+  // Bit 0: reserved by the computer players' planning (entry state 2).
+  uint8_t reserved = 0;
+
+  CellPos GetPos() const { return {x, y}; }
+  // The attribute's flag bits (0 for a null attribute).
+  bool HasLayerFlag(uint8_t mask) const { return attribute && attribute.HasFlag(mask); }
+  bool AllowsAnyLayer() const { return HasLayerFlag(0x1F); }
+};
+
+// The layer a cell suggests: 5 for null; else the first set of the flags
+// 1, 16, 8, 4, 2 gives 0, 4, 3, 2, 1; 5 when none is set.
+uint8_t GetCellDefaultLayer(const Cell* cell);
 
 class Map {
  public:
   static constexpr uint8_t kStateEnabled = 1u << 0;
+  // Placement states of a unit.
+  static constexpr uint8_t kNotPlaced = 0;
+  static constexpr uint8_t kPlaced = 1;
+  static constexpr uint8_t kNeverAboard = 2;
+  // Entry states.
+  enum EntryState : uint8_t {
+    kEntryFree = 0,
+    kEntryOwnWarship = 1,
+    kEntryPassOnly = 2,
+    kEntryOpponent = 3,
+    kEntryTerrain = 4,
+    kEntryInvalid = 5,
+  };
+  static constexpr uint8_t kNoLayer = 5;
+  // The diamond spiral's largest radius.
+  static constexpr int32_t kSearchRadius = 254;
 
-  // Takes the record read from the stage file; bounds (0, 0) to
-  // (width, height) until ComputeVisibleBounds, cursor at (0, 0), enabled.
-  explicit Map(MapInfo info);
+  // Takes the record read from the stage file and the map type's record
+  // (null when the table or the record is missing). Every cell resolves
+  // its attribute; the bounds are the whole grid until
+  // ComputeVisibleBounds; the cursor stands at (0, 0); enabled.
+  explicit Map(MapInfo info, const MapTypeRecord* typeRecord = nullptr);
+  Map(const Map&) = delete;
+  Map& operator=(const Map&) = delete;
+  ~Map();
 
   const MapInfo& GetInfo() const { return info_; }
   MapInfo& GetInfo() { return info_; }
+  const MapTypeRecord* GetTypeRecord() const { return typeRecord_; }
+  // For a map built before the map types table arrived.
+  void SetTypeRecord(const MapTypeRecord* record) { typeRecord_ = record; }
   int32_t GetWidth() const { return info_.width; }
   int32_t GetHeight() const { return info_.height; }
   // The file's cell record at (x, y); null outside the grid.
   const MapCellRecord* GetCellRecord(int32_t x, int32_t y) const;
 
   bool IsEnabled() const { return (stateFlags_ & kStateEnabled) != 0; }
+  // Disabling releases nothing yet held by units' pieces (they have none
+  // until the piece players exist).
   void SetEnabled(bool on);
+  uint8_t GetStateFlags() const { return stateFlags_; }
 
-  // Playable bounds, inclusive on both ends.
+  // --- Grid ---
+  // Playable bounds, inclusive on both ends; xMax < xMin when no cell is
+  // playable.
   int16_t GetXMin() const { return xMin_; }
   int16_t GetYMin() const { return yMin_; }
   int16_t GetXMax() const { return xMax_; }
@@ -39,22 +119,136 @@ class Map {
   void SetBounds(int16_t xMin, int16_t yMin, int16_t xMax, int16_t yMax);
   // (x, y) lies inside the bounds.
   bool HasCell(int32_t x, int32_t y) const;
+  // Every cell of the rectangle lies inside the bounds (true when empty).
+  bool IsRectInside(int32_t x, int32_t y, int32_t width, int32_t height) const;
+  // The cell, or null outside the bounds or the grid.
+  Cell* GetCell(CellPos pos) { return GetCellAt(pos.x, pos.y); }
+  const Cell* GetCell(CellPos pos) const { return GetCellAt(pos.x, pos.y); }
+  Cell* GetCellAt(int32_t x, int32_t y);
+  const Cell* GetCellAt(int32_t x, int32_t y) const;
   // The bounds without the enabled hidden areas: the first free cell
   // along the anti-diagonals from (0, 0), down its column and along the
-  // last free row to the first hidden cell. Every cell hidden: all -1.
-  // The cursor is clamped into the new bounds.
+  // last free row to the first hidden cell. Every cell hidden: no cell is
+  // playable. The cursor is clamped into the new bounds.
   void ComputeVisibleBounds();
+  // Sets or clears the reservation of every in-bounds cell the unit's
+  // footprint covers at `pos`.
+  void SetFootprintReserved(const Unit* unit, CellPos pos, bool on);
+  // The map type id is 4 or 5; false without a type record.
+  bool IsWaterMap() const;
+  // The map type distinguishes no terrain layers; false without record.
+  bool HasNoLayerDistinction() const;
+  // The map type's class 0..3 of a layer (0: the layer does not exist);
+  // 0 without a type record.
+  int32_t GetLayerClass(int32_t layer) const;
 
+  // --- Cursor ---
   CellPos GetCursorCell() const { return cursorCell_; }
+  // The cell under the cursor, or null.
+  const Cell* GetCursorGridCell() const { return GetCell(cursorCell_); }
   // Moves the cursor to the cell clamped into the bounds.
   void SetCursorCell(CellPos cell);
+  // SetCursorCell (floor(x / GridSize), floor(z / GridSize)).
+  void SetCursorFromWorld(float x, float z);
+  // The occupant of the cursor's cell; with `riderInstead` its rider when
+  // it carries one.
+  Unit* GetUnitAtCursor(bool riderInstead) const;
+  // The unit at the cursor is a warship and the cursor is on its own cell.
+  bool IsCursorOnUnitOrigin() const;
 
-  // The other-settings records of a kind, in file order (emptied first).
+  // --- Objects ---
+  const std::vector<MapObject*>& GetObjects() const { return objects_; }
+  bool ContainsObject(const MapObject* object) const;
+  // Every unit in list order (the list is emptied first, as in every
+  // collecting call).
+  void CollectUnits(std::vector<Unit*>* out) const;
+  void CollectOpponents(const Unit* unit, std::vector<Unit*>* out) const;
+  void CollectUnitsMatching(const std::function<bool(const Unit&)>& filter,
+                            std::vector<Unit*>* out) const;
+  // Opponents of the unit that carry no rider and lie within r1..r2 of it.
+  void CollectHostileTargets(const Unit* unit, uint8_t r1, uint8_t r2,
+                             std::vector<Unit*>* out) const;
+  // The other-settings records of a kind, in file order.
   void CollectOtherSettings(uint8_t kind, std::vector<const MapOtherSettings*>* out) const;
+  // The sortie positions of the group of the position at `pos`: slots
+  // 1..8 when that position's slot is below 9, else 9..16; empty when no
+  // used position lies there.
+  void CollectSortieGroup(CellPos pos, std::vector<SortiePosition>* out) const;
+
+  // --- Entry and layers ---
+  // 5 for a null cell or object; 0 for an object that is not a unit; a
+  // unit's entry state with the layer test.
+  uint8_t GetCellEntryState(const Cell* cell, const MapObject* object, uint32_t direction) const;
+  uint8_t GetUnitEntryState(const Cell* cell, const Unit* unit, uint32_t direction,
+                            bool skipLayerTest) const;
+  // 0 when layer k does not fit the unit's footprint at the cell, else a
+  // score (the current layer first, then the aptitude, then the lower
+  // layer).
+  uint32_t GetLayerFit(const Cell* cell, const Unit* unit, uint32_t direction, int32_t layer,
+                       int32_t currentLayer) const;
+  uint32_t GetUnitLayerFit(const Unit* unit, int32_t layer) const;
+  // The best fitting layer 0..4 (candidates 1, 2, 3, 4, 0; with
+  // `restrict` and a current layer 0 or 1 only 1 and 0, with a current
+  // layer 2..4 only 2, 3, 4); 5 when none fits.
+  uint8_t GetBestLayer(const Cell* cell, const Unit* unit, uint32_t direction, int32_t currentLayer,
+                       bool restrict) const;
+  uint8_t GetUnitBestLayer(const Unit* unit) const;
+
+  // --- Placement ---
+  // Places the object at (x, y) or the first cell of the diamond spiral
+  // around it that takes it (a unit through MoveUnitTo); false when
+  // nothing takes it, or when (x, y) is not a cell of the map and
+  // `outsideOk` is clear.
+  bool PlaceObject(MapObject* object, int32_t x, int32_t y, bool forceEntry, uint8_t maxEntryState,
+                   bool restrictLayers, bool outsideOk);
+  bool PlaceObjectAt(MapObject* object, CellPos pos, bool forceEntry, uint8_t maxEntryState,
+                     bool restrictLayers, bool outsideOk) {
+    return PlaceObject(object, pos.x, pos.y, forceEntry, maxEntryState, restrictLayers, outsideOk);
+  }
+  // Places the unit on the nearest cell free for it (entry forced on a
+  // cell where no layer fits, the cell's default layer then taken).
+  bool PlaceUnitNear(Unit* unit, CellPos pos, bool restrictLayers);
+  // The nearest cell of the spiral inside the bounds whose attribute
+  // allows a layer and where the unit's entry state without the layer
+  // test is 0; (-1, -1) when none.
+  CellPos FindFreeCellNear(CellPos pos, int32_t radius, const Unit* unit, uint32_t direction) const;
+  // Moves the unit onto (x, y): its footprint's free cells take it as
+  // occupant, a carrier platform there takes it as rider, a unit of
+  // another kind standing there is placed again nearby.
+  bool MoveUnitTo(Unit* unit, int32_t x, int32_t y, bool forceEntry, uint8_t maxEntryState,
+                  bool restrictLayers);
+  // Takes the object off the map (a unit off its cells first).
+  void RemoveObject(MapObject* object, uint8_t placementState, bool releaseRider);
+  // Frees the unit's cells and unsets its layer; a mount lets it go (and
+  // is removed too with `releaseRider`, else put back on its cell), a
+  // rider is let go and put back on its own cell.
+  void TakeUnitOff(Unit* unit, uint8_t placementState, bool releaseRider);
+
+  // --- Frame ---
+  void UpdateObjects(const TaskParam& param);
+  void DrawObjects(const TaskParam& param);
+
+  // --- Saving ---
+  // The map's state in a map save: the settings and areas' states, the
+  // saved values, the populated byte and the unit text; aligned to 4
+  // bytes; the objects that are not units (kind byte and their data); the
+  // state flags. Units are saved by the root task.
+  void Write(SaveLoad::SaveStream& stream) const;
+  // Reads what Write wrote. False (the map mode's load failed) for a kind
+  // byte 255, an object kind the map cannot read or a cut stream.
+  bool Serialize(SaveLoad::SaveStream& stream);
 
  private:
+  // Sets the occupant of every in-bounds free cell the unit's footprint
+  // covers at its cell.
+  void OccupyFootprint(Unit* unit);
+  void RemoveFromList(MapObject* object);
+
   MapInfo info_;
-  int16_t xMin_ = 0, yMin_ = 0, xMax_ = 0, yMax_ = 0;
+  const MapTypeRecord* typeRecord_ = nullptr;
+  std::vector<Cell> cells_;
+  std::vector<MapObject*> objects_;
+  int16_t xMin_ = 0, yMin_ = 0, xMax_ = -1, yMax_ = -1;
   uint8_t stateFlags_ = kStateEnabled;
   CellPos cursorCell_{0, 0};
 };
@@ -64,5 +258,17 @@ class Map {
 // map one cell wide (or high) maps every coordinate onto its one column
 // (or row).
 CellPos MapCellOnOtherMap(const Map* a, const Map* b, CellPos c);
+
+// The diamond spiral around (x, y): first (x, y), then for r = 1 .. radius
+// the 4r cells of ring r clockwise from (x, y - r). `visit` returns true
+// to stop; the answer is whether it stopped.
+bool VisitDiamondSpiral(int32_t x, int32_t y, int32_t radius,
+                        const std::function<bool(int32_t, int32_t)>& visit);
+
+// Who stands on the cells of maps, for the geometry tests.
+class GridOccupancy final : public MapOccupancy {
+ public:
+  const void* GetRiderOrSelfAt(const void* map, CellPos cell) const override;
+};
 
 }  // namespace TMap

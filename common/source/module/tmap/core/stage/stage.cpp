@@ -10,6 +10,7 @@
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "native/log.h"
 
 namespace TMap {
@@ -19,40 +20,14 @@ namespace {
 constexpr int32_t kAnyStageQuest = 999990;
 constexpr int32_t kOpenQuestStatus = 1;
 
-// The stage's own part of a save, in its stored order.
-struct StageSaveFields {
-  uint32_t stageFileChecksum = 0;
-  uint32_t scriptChecksum = 0;
-  int32_t turn = 0;
-  int32_t difficultyPower = 0;
-  std::vector<uint16_t> quests;
-  int32_t currentMap = -1;
-};
-
-// Writes the fields on a writing stream; moves past them on a reading one
-// (the quest count bounded by the bytes the stream still holds). False
-// when the stream cannot hold them.
-bool WriteStageSaveFields(SaveLoad::SaveStream& stream, StageSaveFields f) {
-  uint32_t count = static_cast<uint32_t>(f.quests.size());
-  bool ok = stream.SerializeValue(&f.stageFileChecksum) &&
-            stream.SerializeValue(&f.scriptChecksum) && stream.SerializeValue(&f.turn) &&
-            stream.SerializeValue(&f.difficultyPower) && stream.SerializeValue(&count);
-  if (!ok) return false;
-  if (stream.IsReading()) {
-    if (count > stream.GetRemaining() / sizeof(uint16_t)) return false;
-    ok = stream.Skip(count * sizeof(uint16_t));
-  } else {
-    for (uint16_t id : f.quests) ok = ok && stream.SerializeValue(&id);
-  }
-  return ok && stream.SerializeValue(&f.currentMap);
-}
-
 }  // namespace
 
 Stage::Stage(const Options& options)
     : Task(TaskType::kStage, false), options_(options), builder_(options.seed) {}
 
 Stage::~Stage() {
+  // The maps first: they let go of the units standing on them.
+  maps_.clear();
   builder_.ReleaseAll(&units_);
   if (request_) request_->Release();
 }
@@ -135,12 +110,13 @@ void Stage::Update(const TaskParam& param) {
     if (currentMap_ < 0 && !maps_.empty()) SwitchMap(0);
     return;
   }
+  ResolveMapTypes();
   if (switchPending_) CompleteSwitch();
 }
 
 bool Stage::Build(const uint8_t* image, size_t size) {
-  builder_.ReleaseAll(&units_);
   maps_.clear();
+  builder_.ReleaseAll(&units_);
   currentMap_ = -1;
   switchPending_ = false;
   stageFileChecksum_ = ComputeStageChecksum(image, size);
@@ -150,15 +126,17 @@ bool Stage::Build(const uint8_t* image, size_t size) {
   fileVersion_ = file.version;
   baseBonus_ = file.baseBonus;
   for (MapInfo& info : file.maps) maps_.push_back(std::make_unique<Map>(std::move(info)));
+  ResolveMapTypes();
   if (!options_.restoring) {
     for (auto& map : maps_) map->ComputeVisibleBounds();
     const Database::Stage record = Database::FindStage(options_.stageNumber, true);
     for (size_t m = 0; m < file.unitBlocks.size() && m < maps_.size(); ++m) {
       const StageLevelBonus bonus = StageLevelBonus::Compute(
           options_.difficulty, record, file.baseBonus, maps_[m]->GetInfo().noBonus != 0);
-      const size_t first = units_.size();
+      const size_t firstNew = units_.size();
       builder_.BuildBlock(file.unitBlocks[m], static_cast<uint8_t>(m), bonus, &units_);
-      AccountNewUnits(first);
+      PlaceStartUnits(maps_[m].get(), firstNew);
+      AccountNewUnits(firstNew);
     }
     builder_.MarkRaidGroups();
   }
@@ -209,8 +187,17 @@ void Stage::AccountNewUnits(size_t first) {
 }
 
 void Stage::Write(SaveLoad::SaveStream& stream) const {
-  WriteStageSaveFields(stream, StageSaveFields{stageFileChecksum_, scriptChecksum_, turn_,
-                                               difficultyPower_, quests_, currentMap_});
+  // Like the maps' records, this writes only: a reading stream is read by
+  // Serialize.
+  if (stream.IsReading()) return;
+  stream.WriteValue(stageFileChecksum_);
+  stream.WriteValue(scriptChecksum_);
+  for (const auto& map : maps_) map->Write(stream);
+  stream.WriteValue(turn_);
+  stream.WriteValue(difficultyPower_);
+  stream.WriteValue(static_cast<uint32_t>(quests_.size()));
+  for (uint16_t id : quests_) stream.WriteValue(id);
+  stream.WriteValue(currentMap_);
 }
 
 void Stage::Serialize(SaveLoad::SaveStream& stream) {
@@ -229,6 +216,9 @@ void Stage::Serialize(SaveLoad::SaveStream& stream) {
     return fail("short");
   if (checksum != stageFileChecksum_ && !IsStageChecksumExempt(options_.stageNumber))
     return fail("other stage file");
+  for (auto& map : maps_) {
+    if (!map->Serialize(stream)) return fail("map");
+  }
   int32_t turn = 0;
   int32_t power = 0;
   uint32_t count = 0;
@@ -254,6 +244,32 @@ void Stage::Serialize(SaveLoad::SaveStream& stream) {
 
 bool IsStageChecksumExempt(int32_t stageNumber) {
   return stageNumber / 10 * 10 == 150010 && stageNumber != 150011;
+}
+
+void Stage::ResolveMapTypes() {
+  const MapTypeTable* table = options_.mapTypes != nullptr ? options_.mapTypes->get() : nullptr;
+  if (table == nullptr) return;
+  for (auto& map : maps_) {
+    if (map->GetTypeRecord() == nullptr) map->SetTypeRecord(table->Find(map->GetInfo().typeId));
+  }
+}
+
+void Stage::PlaceStartUnits(Map* map, size_t firstNew) {
+  for (size_t i = firstNew; i < units_.size(); ++i) {
+    Unit* unit = units_[i].get();
+    if ((unit->settings.flags & Setting1::kFlagPlaceAtStart) == 0 ||
+        unit->placement == Map::kPlaced) {
+      continue;
+    }
+    const bool aboard = (unit->auxWord & 1u) != 0;
+    if (!map->PlaceObjectAt(unit, unit->cell, false, aboard ? Map::kEntryOwnWarship : 0, false,
+                            false)) {
+      native::Log("[TMapStage] ユニットを配置できません。(%s, %d, %d)\n",
+                  unit->settings.label.c_str(), unit->cell.x, unit->cell.y);
+      continue;
+    }
+    if (!aboard) SetUnitTerrainLayer(*unit, (unit->auxWord & 2u) != 0 ? 2 : 1, false);
+  }
 }
 
 Map* Stage::GetMap(int32_t index) const {

@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/source/module/tmap/core/data/maptypetable.h"
 #include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stageunits.h"
@@ -48,6 +49,9 @@ class Stage final : public Task, public SaveLoad::Serializable {
     bool restoring = false;
     // Seeds the generic-crew counters and random classes.
     uint32_t seed = 1;
+    // The map types table as the resident lists hold it (it may arrive
+    // after the stage file); null: maps without type records.
+    const std::unique_ptr<MapTypeTable>* mapTypes = nullptr;
   };
 
   explicit Stage(const Options& options);
@@ -111,14 +115,17 @@ class Stage final : public Task, public SaveLoad::Serializable {
     return miniMapTextures_;
   }
 
-  // Saving. Both produce and consume the same bytes: u32 stage-file
-  // checksum, u32 script checksum, u32 turn, u32 difficulty power, u32
-  // quest count and a u16 id per quest, u32 current map. Reading refuses
-  // (IsLoadFailed, one diagnostic, nothing taken past the refusal) a save
-  // of another stage file (except the stages 150010 and 150012..150019,
-  // whose files differ between their variants), a quest count the save
-  // cannot hold, and a save that ends early; unknown quest ids are left
-  // out; the stored current map is switched to.
+  // Saving, in this order: u32 stage-file checksum, u32 script checksum,
+  // every map's record (Map::Write) in index order, u32 turn, u32
+  // difficulty power, u32 quest count and a u16 id per quest, u32 current
+  // map. Write only writes (a reading stream is left as it is, as the maps
+  // do). Serialize reads them back; it refuses (IsLoadFailed, one
+  // diagnostic) a save of another stage file (except the stages 150010
+  // and 150012..150019, whose variants differ in their files), a map
+  // record the map refuses, a quest count the save cannot hold, and a
+  // save that ends early; the turn, power, quests and current map are
+  // taken only from a whole save. Unknown quest ids are left out; the
+  // stored current map is switched to.
   void Write(SaveLoad::SaveStream& stream) const override;
   void Serialize(SaveLoad::SaveStream& stream) override;
   bool IsLoadFailed() const { return loadFailed_; }
@@ -129,6 +136,10 @@ class Stage final : public Task, public SaveLoad::Serializable {
   // one unit block (those from `first` on).
   void AccountNewUnits(size_t first);
   void LookUpMiniMapTextures();
+  // Each map's type record from the table, once the table is there.
+  void ResolveMapTypes();
+  // The new units of a map's block that start placed stand on its grid.
+  void PlaceStartUnits(Map* map, size_t firstNew);
 
   Options options_;
   uint8_t loadState_ = kWaitStageFile;

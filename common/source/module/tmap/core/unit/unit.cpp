@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "common/source/module/database/records.h"
+#include "common/source/module/tmap/core/stage/map.h"
 
 namespace TMap {
 
 Unit::~Unit() {
+  // A unit deleted while it stands on a map leaves no pointer behind.
+  if (map != nullptr) map->RemoveObject(this, Map::kNotPlaced, false);
   if (member_ != nullptr && member_->unit == this) member_->clearUnit();
 }
 

@@ -13,17 +13,20 @@
 
 #include "common/source/module/database/mapinterface.h"
 #include "common/source/module/database/specid.h"
+#include "common/source/module/tmap/core/stage/mapobject.h"
 #include "common/source/module/tmap/core/stage/stagefile.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
 
 namespace TMap {
 
-class Unit final : public GameState::MapUnit {
+class Unit final : public GameState::MapUnit, public MapObject {
  public:
   // State bit: the unit joined a group past its second team.
   static constexpr uint32_t kStateOverflowGroup = 1u << 6;
+  // State bit: aboard its group's warship.
+  static constexpr uint32_t kStateAboard = 1u << 2;
 
-  Unit() = default;
+  Unit() { kind = kUnit; }
   // Unlinks the member.
   ~Unit() override;
 
@@ -62,7 +65,6 @@ class Unit final : public GameState::MapUnit {
   void SetTension(int16_t mp) { mp_ = mp; }
 
   Setting1 settings;
-  CellPos cell = CellPos::None();
   uint8_t direction = 0;
   uint16_t auxWord = 0;  // bit 0 starts aboard, bit 1 terrain layer 2
   uint32_t restrictions = 0;
@@ -78,6 +80,25 @@ class Unit final : public GameState::MapUnit {
   // Per crew slot: the spec a generic crew member takes its picture and
   // name from (all-zero: its own).
   std::array<Database::SpecId, 6> specSlots{};
+
+  // --- What the map's grid keeps on the unit (grid placement) ---
+  // Draw flag: other units may stop on the unit's cells (without it they
+  // only pass).
+  static constexpr uint8_t kDrawSharesCells = 1u << 3;
+  // 0 not placed, 1 placed on the map, 2 never goes aboard.
+  uint8_t placement = 0;
+  // 0..4 (4 under water), 5 unset.
+  uint8_t terrainLayer = 5;
+  uint8_t drawFlags = 0x07;
+  // The unit riding this carrier platform, and the platform this unit
+  // rides.
+  Unit* rider = nullptr;
+  Unit* mount = nullptr;
+  uint8_t GetTerrainLayer() const override { return terrainLayer; }
+  GameState::MapUnit* GetMount() const override { return mount; }
+  GameState::MapUnit* GetRider() const override { return rider; }
+  bool IsPlaced() const override { return placement == 1; }
+  // --- end of grid placement ---
 
  private:
   Military::Member* member_ = nullptr;
