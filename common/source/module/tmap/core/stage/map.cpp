@@ -188,6 +188,31 @@ bool Map::HasNoLayerDistinction() const {
   return typeRecord_ != nullptr && typeRecord_->HasNoLayerDistinction();
 }
 
+uint32_t Map::GetTypeFlags() const { return typeRecord_ != nullptr ? typeRecord_->GetFlags() : 0; }
+
+const char* Map::GetBackgroundName(int layer) const {
+  if (typeRecord_ == nullptr) return nullptr;
+  const std::string& text = typeRecord_->GetBattleTerrainText(layer, false);
+  return text.empty() ? nullptr : text.c_str();
+}
+
+void Map::CollectUnits(std::vector<GameState::MapUnit*>* list) const {
+  for (MapObject* object : objects_) {
+    if (object->IsUnit()) list->push_back(static_cast<Unit*>(object));
+  }
+}
+
+int32_t Map::GetDistance(const GameState::MapUnit& a, const GameState::MapUnit& b) const {
+  const auto* ua = dynamic_cast<const Unit*>(&a);
+  const auto* ub = dynamic_cast<const Unit*>(&b);
+  if (ua == nullptr || ub == nullptr) return -1;
+  std::vector<CellPos> cellsA;
+  std::vector<CellPos> cellsB;
+  const UnitPlacement pa = MakeUnitPlacement(*ua, &cellsA);
+  const UnitPlacement pb = MakeUnitPlacement(*ub, &cellsB);
+  return UnitDistance(&pa, &pb, true, nullptr);
+}
+
 int32_t Map::GetLayerClass(int32_t layer) const {
   return typeRecord_ != nullptr ? typeRecord_->GetLayerClass(layer) : 0;
 }
@@ -659,7 +684,11 @@ bool Map::Serialize(SaveLoad::SaveStream& stream) {
       return false;
     }
   }
-  return stream.SerializeValue(&stateFlags_);
+  if (!stream.SerializeValue(&stateFlags_)) {
+    native::Log("[TMapMap] セーブデータが途中で切れています。(%s)\n", info_.mapName.c_str());
+    return false;
+  }
+  return true;
 }
 
 CellPos MapCellOnOtherMap(const Map* a, const Map* b, CellPos c) {

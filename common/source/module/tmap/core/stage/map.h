@@ -21,6 +21,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/source/module/database/mapinterface.h"
 #include "common/source/module/database/misctables.h"
 #include "common/source/module/tmap/core/stage/mapinfo.h"
 #include "common/source/module/tmap/core/stage/mapobject.h"
@@ -64,7 +65,10 @@ struct Cell {
 // 1, 16, 8, 4, 2 gives 0, 4, 3, 2, 1; 5 when none is set.
 uint8_t GetCellDefaultLayer(const Cell* cell);
 
-class Map {
+// As a GameState::Map the map answers the combat rules: its units, the
+// distance between two of them, its water and type flags and the battle
+// terrain text of a layer.
+class Map final : public GameState::Map {
  public:
   static constexpr uint8_t kStateEnabled = 1u << 0;
   // Placement states of a unit.
@@ -91,7 +95,7 @@ class Map {
   explicit Map(MapInfo info, const MapTypeRecord* typeRecord = nullptr);
   Map(const Map&) = delete;
   Map& operator=(const Map&) = delete;
-  ~Map();
+  ~Map() override;
 
   const MapInfo& GetInfo() const { return info_; }
   MapInfo& GetInfo() { return info_; }
@@ -135,7 +139,17 @@ class Map {
   // footprint covers at `pos`.
   void SetFootprintReserved(const Unit* unit, CellPos pos, bool on);
   // The map type id is 4 or 5; false without a type record.
-  bool IsWaterMap() const;
+  bool IsWaterMap() const override;
+  // The map type record's flags; 0 without record.
+  uint32_t GetTypeFlags() const override;
+  // The map type's battle terrain text for the layer's class; null for a
+  // layer the type lacks or without record.
+  const char* GetBackgroundName(int layer) const override;
+  // Appends every unit of the map in list order.
+  void CollectUnits(std::vector<GameState::MapUnit*>* list) const override;
+  // The nearest distance between the two units' occupied cells; -1 when
+  // either is not a unit of a map or they stand on different maps.
+  int32_t GetDistance(const GameState::MapUnit& a, const GameState::MapUnit& b) const override;
   // The map type distinguishes no terrain layers; false without record.
   bool HasNoLayerDistinction() const;
   // The map type's class 0..3 of a layer (0: the layer does not exist);

@@ -331,10 +331,10 @@ TEST(StageFileTest, HiddenAreasCutThePlayableBounds) {
   };
   const std::vector<Case> cases = {
       {{}, {0, 0}, {5, 3}},
-      {{{4, 0, 2, 4}}, {0, 0}, {3, 3}},                    // right strip
-      {{{0, 0, 6, 1}, {0, 3, 6, 1}}, {0, 1}, {5, 2}},      // top and bottom rows
-      {{{0, 0, 1, 4}, {1, 0, 5, 1}}, {1, 1}, {5, 3}},      // left column, top row
-      {{{0, 0, 6, 4}}, CellPos::None(), CellPos::None()},  // everything hidden
+      {{{4, 0, 2, 4}}, {0, 0}, {3, 3}},                // right strip
+      {{{0, 0, 6, 1}, {0, 3, 6, 1}}, {0, 1}, {5, 2}},  // top and bottom rows
+      {{{0, 0, 1, 4}, {1, 0, 5, 1}}, {1, 1}, {5, 3}},  // left column, top row
+      {{{0, 0, 6, 4}}, {0, 0}, CellPos::None()},       // everything hidden: no cell inside
   };
   for (const Case& c : cases) {
     MapInfo info;
@@ -354,8 +354,11 @@ TEST(StageFileTest, HiddenAreasCutThePlayableBounds) {
     map.ComputeVisibleBounds();
     EXPECT_EQ((CellPos{map.GetXMin(), map.GetYMin()}), c.min);
     EXPECT_EQ((CellPos{map.GetXMax(), map.GetYMax()}), c.max);
-    if (c.min != CellPos::None()) {
+    if (c.max != CellPos::None()) {
       EXPECT_EQ(map.GetCursorCell(), c.max) << "clamped inside";
+    } else {
+      EXPECT_FALSE(map.HasCell(-1, -1));
+      EXPECT_FALSE(map.HasCell(0, 0));
     }
   }
 }

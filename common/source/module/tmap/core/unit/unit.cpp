@@ -50,4 +50,11 @@ const GameState::WeaponUpgrade* Unit::FindWeaponUpgrade(uint8_t weaponNumber) co
   return nullptr;
 }
 
+const GameState::Map* Unit::GetMap() const { return map; }
+
+Database::CellAttribute Unit::GetCellAttribute() const {
+  const Cell* c = map != nullptr ? map->GetCell(cell) : nullptr;
+  return c != nullptr ? c->attribute : Database::CellAttribute();
+}
+
 }  // namespace TMap

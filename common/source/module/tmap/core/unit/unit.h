@@ -98,6 +98,10 @@ class Unit final : public GameState::MapUnit, public MapObject {
   GameState::MapUnit* GetMount() const override { return mount; }
   GameState::MapUnit* GetRider() const override { return rider; }
   bool IsPlaced() const override { return placement == 1; }
+  // The map the unit stands on, and the terrain of its cell there (a null
+  // view off the map).
+  const GameState::Map* GetMap() const override;
+  Database::CellAttribute GetCellAttribute() const override;
   // --- end of grid placement ---
 
  private:

@@ -1,0 +1,480 @@
+#include "common/source/module/tmap/core/stage/map.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/records.h"
+#include "common/source/module/database/residentdata.h"
+#include "common/source/module/tmap/core/data/maptypetable.h"
+#include "common/source/module/tmap/core/stage/mapunitrules.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/system/save/savestream.h"
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "native/testsupport/logcapture.h"
+#include "native/testsupport/sourcedir.h"
+
+namespace TMap {
+namespace {
+
+// Stage-file bytes for the grid fixtures.
+struct GridStageBytes {
+  std::string b;
+  GridStageBytes& U8(uint32_t v) {
+    b.push_back(static_cast<char>(v & 0xFF));
+    return *this;
+  }
+  GridStageBytes& U16(uint32_t v) { return U8(v).U8(v >> 8); }
+  GridStageBytes& U32(uint32_t v) { return U16(v).U16(v >> 16); }
+  GridStageBytes& Text(const std::string& t) {
+    U8(static_cast<uint32_t>(t.size()));
+    b += t;
+    return *this;
+  }
+  // A map record of map type `type` with the cell attribute ids row by
+  // row (cells[y][x]); the army mask of every cell is `armyMask`.
+  GridStageBytes& Map(uint8_t type, const std::vector<std::vector<uint16_t>>& cells,
+                      uint8_t armyMask = 0, const std::vector<std::string>& exempt = {}) {
+    const auto h = static_cast<uint32_t>(cells.size());
+    const auto w = static_cast<uint32_t>(cells.empty() ? 0 : cells[0].size());
+    U8(type).U8(h).U8(w).Text("grid").Text("").U16(100).U16(0).U16(0).U16(0);
+    U32(1000).U32(7).U32(0);
+    for (int i = 0; i < 16; ++i) U8(255);
+    for (const auto& row : cells) {
+      for (uint16_t id : row) U16(id).U8(0).U8(armyMask);
+    }
+    U8(static_cast<uint32_t>(exempt.size()));
+    for (const auto& spec : exempt) Text(spec);
+    for (int i = 0; i < 3; ++i) U8(0).U16(0).U16(0).U16(0).U32(0xFFFFFFFF);
+    // One SSA record (its active byte is saved).
+    U8(1).U8(4).U16(1).U16(2).U32(3).U16(4).U16(5).Text("a").Text("b");
+    return *this;
+  }
+  GridStageBytes& Crew(const std::string& spec) {
+    Text(spec).U8(0);
+    for (int i = 0; i < 7; ++i) U16(100);
+    return U8(0).U8(0);
+  }
+  // One unit record: army index (0..5), group head, new team, machine, cell.
+  GridStageBytes& Unit(uint8_t army, bool head, bool newTeam, const std::string& machine, uint8_t x,
+                       uint8_t y, const std::string& label, uint32_t flags = 0x80,
+                       uint8_t auxWord = 0) {
+    U8(army - 1u).U8(head ? 1 : 0).U8(newTeam ? 1 : 0).Text(machine);
+    Crew("");
+    if (head) {
+      for (int i = 0; i < 5; ++i) Crew("");
+      for (int i = 0; i < 8; ++i) Text("");
+    }
+    U8(x).U8(y).Text("").Text(label).U16(0).U16(0).U16(0).U8(0).U8(0).U8(0).U8(0xFF);
+    U32(0).U32(0).U16(flags);
+    U8(2).U8(auxWord).U16(0).U8(1).U8(100).U8(100);
+    for (int i = 0; i < 5; ++i) U16(100);
+    U8(0).U8(0).U16(0).U8(0).U8(0).U8(0).U16(0).U8(0).U8(0);
+    for (int i = 0; i < 3; ++i) U8(0).U16(0).U8(0).U16(0);
+    U8(0).U8(0).U8(0).U8(0).U16(0).U16(0);
+    for (int i = 0; i < 27; ++i) U8(0);
+    U8(0).U8(0).U16(0).U8(0).U16(0).U16(0);
+    for (int i = 0; i < 5; ++i) U8(6);
+    U8(0).U8(0).U8(0).U8(0).U16(0);
+    for (int i = 0; i < 5; ++i) U8(0).U16(0).U8(0);
+    return *this;
+  }
+  std::vector<uint8_t> Bytes() const { return {b.begin(), b.end()}; }
+};
+
+constexpr uint16_t kSpace = 0;   // no layer
+constexpr uint16_t kForest = 2;  // layers 0 and 1
+constexpr uint16_t kSea = 3;     // layer 2
+constexpr uint16_t kUnknown = 99;
+
+// The sample master data (cell attributes, machine specs, the map types
+// table) under a real stage built from the fixture's stage file.
+class MapGridTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kEnemyShip = "G1400W00100";
+  static constexpr const char* kEnemyUnit = "G1400U00100";  // aptitudes 4 4 2 2 0
+  static constexpr const char* kFriendShip = "G1300W00100";
+  static constexpr const char* kFriendUnit = "G1300U00100";
+
+  void SetUp() override {
+    const std::string command =
+        "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+        native::testing::SourceDir() +
+        "/tools/sampledata'); import languages, masterdata, scripts, tmapdata; "
+        "languages.build('.'); scripts.build('.'); masterdata.build('.'); tmapdata.build('.')\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(BriefingConstants());
+    ASSERT_TRUE(Database::loadResidentData());
+    Army::initTable();
+    ASSERT_TRUE(GameState::initPools());
+    std::ifstream in(MapTypeTable::kPath, std::ios::binary);
+    const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>()};
+    mapTypes_ = MapTypeTable::Check(image.data(), image.size());
+    ASSERT_NE(mapTypes_, nullptr);
+  }
+  void TearDown() override {
+    stage_.reset();
+    GameState::releasePools();
+    Database::ReleaseResidentData();
+    Briefing::ResetConstants();
+  }
+
+  // The grid of the unit fixtures, map type 2 (layer 1 class 1, layer 2
+  // class 2), with a hidden column at x = 5 unless `hideColumn` is off:
+  //   y0: F F F F F S      F forest (0, 1), W sea (2), S space (none),
+  //   y1: F F F F F W      ? an id the attribute table lacks
+  //   y2: F F F F F ?
+  //   y3: W W F F F F
+  // An enemy warship at (1, 1) with a team member at (2, 1); a friendly
+  // warship at (4, 2) with a team member at (4, 3).
+  Stage* BuildUnitStage(bool hideColumn = false, bool restoring = false) {
+    GridStageBytes s;
+    s.U32(kStageFileMagic).U32(303).U32(1).U8(0);
+    s.Map(2, {{kForest, kForest, kForest, kForest, kForest, kSpace},
+              {kForest, kForest, kForest, kForest, kForest, kSea},
+              {kForest, kForest, kForest, kForest, kForest, kUnknown},
+              {kSea, kSea, kForest, kForest, kForest, kForest}});
+    s.U8(0).U8(hideColumn ? 1 : 0);
+    if (hideColumn) s.U8(0).U8(5).U8(0).U8(1).U8(4).Text("column");
+    s.Text("units").U16(4);
+    s.Unit(3, true, false, kEnemyShip, 1, 1, "EnemyWS");
+    s.Unit(3, false, true, kEnemyUnit, 2, 1, "EnemyMS");
+    s.Unit(2, true, false, kFriendShip, 4, 2, "FriendWS");
+    s.Unit(2, false, true, kFriendUnit, 4, 3, "FriendMS");
+    Stage::Options options;
+    options.stageNumber = 1011;
+    options.restoring = restoring;
+    options.mapTypes = &mapTypes_;
+    stage_ = std::make_unique<Stage>(options);
+    const auto bytes = s.Bytes();
+    EXPECT_TRUE(stage_->Build(bytes.data(), bytes.size()));
+    return stage_.get();
+  }
+  Unit* Labelled(const char* label) const {
+    for (const auto& unit : stage_->GetUnits()) {
+      if (unit->settings.label == label) return unit.get();
+    }
+    return nullptr;
+  }
+
+  ScriptTest::DataFolder folder_;
+  std::unique_ptr<MapTypeTable> mapTypes_;
+  std::unique_ptr<Stage> stage_;
+};
+
+TEST_F(MapGridTest, CellsResolveTheirAttributesAndAnswerOnlyInsideTheBounds) {
+  native::testing::LogCapture logged;
+  Map* map = BuildUnitStage(true, true)->GetMap(0);
+  ASSERT_NE(map, nullptr);
+  ASSERT_NE(map->GetTypeRecord(), nullptr);
+  EXPECT_EQ(map->GetTypeRecord()->GetId(), 2);
+  EXPECT_FALSE(map->IsWaterMap());
+  EXPECT_FALSE(map->HasNoLayerDistinction());
+  // Before the visible bounds are computed the whole grid is playable,
+  // and never one column or row more.
+  EXPECT_EQ((CellPos{map->GetXMax(), map->GetYMax()}), (CellPos{5, 3}));
+  EXPECT_EQ(map->GetCellAt(6, 0), nullptr);
+  EXPECT_EQ(map->GetCellAt(0, 4), nullptr);
+  const Cell* corner = map->GetCellAt(5, 1);
+  ASSERT_NE(corner, nullptr);
+  EXPECT_EQ(corner->map, map);
+  EXPECT_EQ(corner->GetPos(), (CellPos{5, 1}));
+  EXPECT_EQ(GetCellDefaultLayer(corner), 2) << "sea";
+  EXPECT_EQ(GetCellDefaultLayer(map->GetCellAt(0, 0)), 0) << "forest: layer 0 first";
+  EXPECT_EQ(GetCellDefaultLayer(map->GetCellAt(5, 0)), Map::kNoLayer) << "space";
+  EXPECT_EQ(GetCellDefaultLayer(nullptr), Map::kNoLayer);
+  const Cell* unknown = map->GetCellAt(5, 2);
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_FALSE(unknown->attribute) << "an id missing from the attribute table";
+  EXPECT_FALSE(unknown->AllowsAnyLayer());
+  EXPECT_EQ(map->GetCellAt(0, 0)->attribute.GetId(), kForest);
+
+  // The hidden column leaves the bounds: its cells are still in the grid
+  // but no longer answer.
+  map->ComputeVisibleBounds();
+  EXPECT_EQ((CellPos{map->GetXMax(), map->GetYMax()}), (CellPos{4, 3}));
+  EXPECT_EQ(map->GetCellAt(5, 1), nullptr);
+  EXPECT_NE(map->GetCellRecord(5, 1), nullptr);
+  struct Rect {
+    int32_t x, y, w, h;
+    bool inside;
+  };
+  for (const Rect& r : {Rect{0, 0, 5, 4, true}, Rect{0, 0, 6, 4, false}, Rect{4, 3, 1, 1, true},
+                        Rect{-1, 0, 2, 2, false}, Rect{9, 9, 0, 0, true}}) {
+    EXPECT_EQ(map->IsRectInside(r.x, r.y, r.w, r.h), r.inside) << r.x << "," << r.y << " " << r.w;
+  }
+  // The cursor cell follows the bounds; a world position floors into a
+  // cell first.
+  map->SetCursorCell({9, -3});
+  EXPECT_EQ(map->GetCursorCell(), (CellPos{4, 0}));
+  EXPECT_EQ(map->GetCursorGridCell(), map->GetCellAt(4, 0));
+  EXPECT_EQ(logged.Text(), "");
+}
+
+TEST(MapGridPlainTest, GridsWithoutCellsAnswerNothing) {
+  for (bool hideAll : {false, true}) {
+    MapInfo info;
+    info.width = hideAll ? 2 : 0;
+    info.height = hideAll ? 2 : 7;
+    info.cells.resize(static_cast<size_t>(info.width) * info.height);
+    if (hideAll) {
+      auto area = std::make_unique<NonUnitSettings::HiddenAreaInfo>();
+      area->width = 2;
+      area->height = 2;
+      info.areas.push_back(std::move(area));
+    }
+    Map map(std::move(info));
+    map.ComputeVisibleBounds();
+    for (CellPos c : {CellPos{0, 0}, CellPos{-1, -1}, CellPos{1, 1}}) {
+      EXPECT_FALSE(map.HasCell(c.x, c.y)) << hideAll;
+      EXPECT_EQ(map.GetCell(c), nullptr) << hideAll;
+    }
+    EXPECT_EQ(map.FindFreeCellNear({0, 0}, 3, nullptr, 0), CellPos::None());
+    EXPECT_EQ(MapCellOnOtherMap(&map, &map, {0, 0}).x, map.GetXMin());
+  }
+}
+
+TEST(MapGridPlainTest, TheDiamondSpiralTriesEachRingClockwiseFromAbove) {
+  std::vector<CellPos> tried;
+  VisitDiamondSpiral(5, 5, 2, [&](int32_t x, int32_t y) {
+    tried.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
+    return false;
+  });
+  const std::vector<CellPos> expected = {{5, 5}, {5, 4}, {6, 5}, {5, 6}, {4, 5}, {5, 3}, {6, 4},
+                                         {7, 5}, {6, 6}, {5, 7}, {4, 6}, {3, 5}, {4, 4}};
+  EXPECT_EQ(tried, expected);
+}
+
+TEST_F(MapGridTest, StartUnitsStandOnTheirCellsAndEntryStatesFollowWhoIsThere) {
+  native::testing::LogCapture logged;
+  Stage* stage = BuildUnitStage();
+  EXPECT_EQ(logged.Text(), "");
+  Map* map = stage->GetMap(0);
+  Unit* enemyShip = Labelled("EnemyWS");
+  Unit* enemy = Labelled("EnemyMS");
+  Unit* friendShip = Labelled("FriendWS");
+  Unit* friendly = Labelled("FriendMS");
+  ASSERT_TRUE(enemyShip && enemy && friendShip && friendly);
+  std::vector<Unit*> units;
+  map->CollectUnits(&units);
+  EXPECT_EQ(units, (std::vector<Unit*>{enemyShip, enemy, friendShip, friendly}));
+  for (Unit* u : units) {
+    EXPECT_EQ(map->GetCell(u->cell)->occupant, u) << u->settings.label;
+    EXPECT_EQ(u->map, map);
+    EXPECT_EQ(u->placement, Map::kPlaced);
+    EXPECT_EQ(u->terrainLayer, 1) << "air: class 1 on map type 2";
+    EXPECT_NE(u->state & (1u << 3), 0u) << "airborne";
+  }
+  EXPECT_EQ(enemy->cell, (CellPos{2, 1}));
+  EXPECT_EQ(GetGroupWarshipUnit(*enemy), enemyShip);
+  // What the combat rules ask through the game-state interfaces.
+  const GameState::MapUnit& asRecord = *enemy;
+  ASSERT_EQ(asRecord.GetMap(), map);
+  EXPECT_EQ(asRecord.GetCellAttribute().GetId(), kForest);
+  EXPECT_EQ(map->GetDistance(*enemy, *friendly), 4);
+  EXPECT_STREQ(map->GetBackgroundName(enemy->terrainLayer), "air");
+  EXPECT_EQ(map->GetBackgroundName(0), nullptr) << "map type 2 has no layer 0";
+  std::vector<GameState::MapUnit*> records;
+  map->CollectUnits(&records);
+  EXPECT_EQ(records.size(), 4u);
+  EXPECT_TRUE(IsUnitOpponent(*enemy, *friendly));
+  EXPECT_FALSE(IsUnitOpponent(*enemy, *enemyShip));
+
+  map->GetCellAt(3, 2)->reserved = 1;
+  struct Case {
+    CellPos cell;
+    uint8_t state;
+    const char* why;
+  };
+  for (const Case& c :
+       {Case{{3, 0}, 0, "free forest"}, Case{{2, 1}, 0, "its own cell"},
+        Case{{1, 1}, 1, "its group's warship"}, Case{{3, 2}, 2, "reserved"},
+        Case{{4, 3}, 3, "an opponent"}, Case{{4, 2}, 3, "an opposing warship"},
+        Case{{5, 0}, 4, "space allows no layer"}, Case{{5, 2}, 4, "unknown terrain"}}) {
+    EXPECT_EQ(map->GetUnitEntryState(map->GetCell(c.cell), enemy, enemy->direction, false), c.state)
+        << c.why;
+  }
+  EXPECT_EQ(map->GetUnitEntryState(nullptr, enemy, 0, false), Map::kEntryInvalid);
+  EXPECT_EQ(map->GetCellEntryState(map->GetCellAt(3, 0), nullptr, 0), Map::kEntryInvalid);
+  EXPECT_EQ(map->GetUnitAtCursor(false), nullptr);
+  map->SetCursorCell({1, 1});
+  EXPECT_EQ(map->GetUnitAtCursor(true), enemyShip);
+  EXPECT_TRUE(map->IsCursorOnUnitOrigin());
+
+  std::vector<Unit*> found;
+  map->CollectOpponents(enemy, &found);
+  EXPECT_EQ(found, (std::vector<Unit*>{friendShip, friendly}));
+  map->CollectHostileTargets(enemy, 3, 1, &found);
+  EXPECT_EQ(found, (std::vector<Unit*>{friendShip})) << "the friend lies 4 away";
+  map->CollectHostileTargets(enemy, 1, 4, &found);
+  EXPECT_EQ(found, (std::vector<Unit*>{friendShip, friendly}));
+  map->CollectUnitsMatching([](const Unit& u) { return IsUnitWarship(u); }, &found);
+  EXPECT_EQ(found, (std::vector<Unit*>{enemyShip, friendShip}));
+}
+
+TEST_F(MapGridTest, LayersFitByTheCellsFlagsAndTheUnitsAptitudes) {
+  Map* map = BuildUnitStage()->GetMap(0);
+  const Unit* enemy = Labelled("EnemyMS");  // aptitudes 4 4 2 2 0
+  ASSERT_NE(enemy, nullptr);
+  const Cell* forest = map->GetCellAt(3, 0);
+  const Cell* sea = map->GetCellAt(0, 3);
+  EXPECT_EQ(map->GetLayerFit(forest, enemy, 0, 1, 5), 4u * 0x1000000u + 4u);
+  EXPECT_EQ(map->GetLayerFit(forest, enemy, 0, 1, 1), 0x40000000u + 4u * 0x1000000u + 4u);
+  EXPECT_EQ(map->GetLayerFit(forest, enemy, 0, 2, 5), 0u) << "forest has no layer 2";
+  EXPECT_EQ(map->GetLayerFit(forest, enemy, 0, 4, 5), 0u) << "no aptitude under water";
+  EXPECT_EQ(map->GetLayerFit(sea, enemy, 0, 2, 5), 2u * 0x1000000u + 3u);
+  EXPECT_EQ(map->GetLayerFit(sea, enemy, 0, 3, 5), 0u) << "P > S decides for layer 2";
+  struct Case {
+    const Cell* cell;
+    int32_t current;
+    bool restrict;
+    uint8_t best;
+  };
+  for (const Case& c :
+       {Case{forest, 5, false, 0}, Case{forest, 1, false, 1}, Case{sea, 5, false, 2},
+        Case{sea, 1, true, 5}, Case{sea, 3, true, 2}, Case{forest, 2, true, 5}}) {
+    EXPECT_EQ(map->GetBestLayer(c.cell, enemy, 0, c.current, c.restrict), c.best)
+        << c.cell->x << "," << c.cell->y << " current " << c.current;
+  }
+}
+
+TEST_F(MapGridTest, UnitsMoveAndLeaveTheirCellsAndSpiralOutOfTakenCells) {
+  Stage* stage = BuildUnitStage();
+  Map* map = stage->GetMap(0);
+  Unit* enemy = Labelled("EnemyMS");
+  Unit* friendly = Labelled("FriendMS");
+  ASSERT_TRUE(enemy && friendly);
+
+  EXPECT_FALSE(map->MoveUnitTo(enemy, 4, 3, false, Map::kEntryPassOnly, false))
+      << "an opponent stands there";
+  EXPECT_FALSE(map->MoveUnitTo(enemy, 9, 9, true, Map::kEntryInvalid, false)) << "outside";
+  EXPECT_EQ(map->GetCellAt(2, 1)->occupant, enemy) << "a refused move leaves it standing";
+  ASSERT_TRUE(map->MoveUnitTo(enemy, 3, 0, false, Map::kEntryFree, false));
+  EXPECT_EQ(map->GetCellAt(2, 1)->occupant, nullptr);
+  EXPECT_EQ(map->GetCellAt(3, 0)->occupant, enemy);
+  EXPECT_EQ(enemy->cell, (CellPos{3, 0}));
+  EXPECT_TRUE(map->ContainsObject(enemy));
+
+  // Onto the friend's cell: the spiral goes on to the first cell the
+  // unit may enter: (4, 2) holds the friendly warship, (5, 3) is free.
+  ASSERT_TRUE(map->PlaceObjectAt(enemy, {4, 3}, false, Map::kEntryFree, false, false));
+  EXPECT_EQ(enemy->cell, (CellPos{5, 3}));
+  EXPECT_EQ(map->GetCellAt(3, 0)->occupant, nullptr);
+  EXPECT_EQ(map->GetObjects().size(), 4u) << "placed once";
+  EXPECT_FALSE(map->PlaceObjectAt(enemy, {40, 40}, false, 0, false, false)) << "not a cell";
+
+  map->RemoveObject(enemy, Map::kNeverAboard, false);
+  EXPECT_FALSE(map->ContainsObject(enemy));
+  EXPECT_EQ(enemy->map, nullptr);
+  EXPECT_EQ(enemy->cell, CellPos::None());
+  EXPECT_EQ(enemy->placement, Map::kNeverAboard);
+  EXPECT_EQ(enemy->terrainLayer, Map::kNoLayer);
+  EXPECT_EQ(map->GetCellAt(5, 3)->occupant, nullptr);
+
+  // The nearest free cell for the unit.
+  EXPECT_EQ(map->FindFreeCellNear({4, 3}, 1, enemy, 0), (CellPos{5, 3}));
+  ASSERT_TRUE(map->PlaceUnitNear(enemy, {4, 3}, false));
+  EXPECT_EQ(enemy->cell, (CellPos{5, 3}));
+  EXPECT_EQ(map->GetCellAt(5, 3)->occupant, enemy);
+  map->SetFootprintReserved(enemy, {1, 3}, true);
+  EXPECT_EQ(map->GetCellAt(1, 3)->reserved, 1);
+  map->SetFootprintReserved(enemy, {1, 3}, false);
+  EXPECT_EQ(map->GetCellAt(1, 3)->reserved, 0);
+
+  // A unit deleted while it stands on the map leaves it; the map's own
+  // end lets go of the rest (the sanitizer sees any pointer left behind).
+  stage_.reset();
+}
+
+TEST_F(MapGridTest, ArmyMasksAdmitOnlyTheExemptSpecs) {
+  for (bool exempt : {false, true}) {
+    GridStageBytes s;
+    s.U32(kStageFileMagic).U32(303).U32(1).U8(0);
+    // Army 3 (bit 3) may enter only with an exempt machine.
+    s.Map(2, {{kForest, kForest}}, 1u << 3,
+          exempt ? std::vector<std::string>{kEnemyUnit} : std::vector<std::string>{});
+    s.U8(0).U8(0).Text("units").U16(1).Unit(3, false, false, kEnemyUnit, 0, 0, "Enemy");
+    Stage::Options options;
+    options.mapTypes = &mapTypes_;
+    stage_ = std::make_unique<Stage>(options);
+    native::testing::LogCapture logged;
+    const auto bytes = s.Bytes();
+    ASSERT_TRUE(stage_->Build(bytes.data(), bytes.size()));
+    Unit* enemy = Labelled("Enemy");
+    ASSERT_NE(enemy, nullptr);
+    EXPECT_EQ(enemy->placement, exempt ? Map::kPlaced : Map::kNotPlaced);
+    EXPECT_EQ(logged.Text().find("[TMapStage]") != std::string::npos, !exempt) << logged.Text();
+  }
+}
+
+TEST_F(MapGridTest, TheMapsStateWritesAndReadsBackAndRefusesDamagedSaves) {
+  Map* map = BuildUnitStage(true, true)->GetMap(0);
+  MapInfo& info = map->GetInfo();
+  ASSERT_EQ(info.otherSettings.size(), 1u);
+  auto& ssa = static_cast<MapOtherSettings::MapSSAInfo&>(*info.otherSettings[0]);
+  ssa.active = 0;
+  info.areas[0]->enabled = 0;
+  info.savedValue1 = 0x12345678;
+  info.unitText = "kept!";
+  map->SetEnabled(false);
+  SaveLoad::SaveStream out;
+  out.Create(SaveLoad::kSaveTypeMap);
+  out.WriteValue<uint8_t>(0xAB);  // something before the map
+  map->Write(out);
+  const size_t used = out.GetUsed();
+  // 1 byte before, SSA, hidden area, two values, populated, the text
+  // (two lengths and 5 bytes) = 25, 3 bytes to the next boundary, the
+  // object count and the state flags.
+  EXPECT_EQ(used, 25u + 3u + 4u + 1u);
+
+  Map* fresh = BuildUnitStage(true, true)->GetMap(0);
+  SaveLoad::SaveStream in;
+  in.Begin(out.GetBuffer(), SaveLoad::kSaveTypeMap);
+  in.SetReading(true);
+  in.SetReadableLength(used);
+  in.Skip(1);
+  ASSERT_TRUE(fresh->Serialize(in));
+  EXPECT_EQ(in.GetUsed(), used);
+  EXPECT_EQ(static_cast<MapOtherSettings::MapSSAInfo&>(*fresh->GetInfo().otherSettings[0]).active,
+            0);
+  EXPECT_EQ(fresh->GetInfo().areas[0]->enabled, 0);
+  EXPECT_EQ(fresh->GetInfo().savedValue1, 0x12345678u);
+  EXPECT_EQ(fresh->GetInfo().savedValue2, 7u) << "value100 of the record";
+  EXPECT_EQ(fresh->GetInfo().unitText, "kept!");
+  EXPECT_FALSE(fresh->IsEnabled());
+
+  // An object kind 255 (or one the map cannot read), a lying count and a
+  // cut stream fail the load with one diagnostic each.
+  uint8_t* bytes = out.GetBuffer();
+  const size_t countAt = used - 5;
+  struct Damage {
+    uint32_t count;
+    uint8_t kind;
+    size_t length;
+  };
+  for (const Damage& d : {Damage{1, 255, used}, Damage{1, 0, used}, Damage{0xFFFFFFF0u, 1, used},
+                          Damage{0, 0, used - 6}}) {
+    for (int i = 0; i < 4; ++i) bytes[countAt + i] = static_cast<uint8_t>(d.count >> (8 * i));
+    bytes[countAt + 4] = d.kind;
+    Map* target = BuildUnitStage(true, true)->GetMap(0);
+    SaveLoad::SaveStream damaged;
+    damaged.Begin(bytes, SaveLoad::kSaveTypeMap);
+    damaged.SetReading(true);
+    damaged.SetReadableLength(d.length);
+    damaged.Skip(1);
+    native::testing::LogCapture logged;
+    EXPECT_FALSE(target->Serialize(damaged)) << d.count << " " << int{d.kind};
+    EXPECT_NE(logged.Text().find("[TMapMap]"), std::string::npos) << d.count;
+  }
+}
+
+}  // namespace
+}  // namespace TMap
