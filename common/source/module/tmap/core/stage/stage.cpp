@@ -152,8 +152,10 @@ void Stage::AccountNewUnits(size_t first) {
     if (member == nullptr) continue;
     // The units placed at the start have appeared on the map: their
     // machine and crew join the gallery's profiles (a list that does not
-    // take an id changes nothing here).
-    if (unit.settings.flags & Setting1::kFlagPlaceAtStart) {
+    // take an id changes nothing here). Without a campaign block (a map
+    // run on its own) the lists have no room at all and are left alone.
+    const bool profiles = Briefing::ProfileListUnits::Get().GetCapacity() > 0;
+    if (profiles && (unit.settings.flags & Setting1::kFlagPlaceAtStart)) {
       if (const Military::Machine* machine = member->getMachine(); machine != nullptr) {
         // An id already entered is left alone: the lists report every
         // repeat, and a stage fields many units of one spec.
