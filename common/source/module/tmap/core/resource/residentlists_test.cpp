@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/poweruplist.h"
 #include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
@@ -62,7 +63,11 @@ class ResidentListsTest : public ::testing::Test {
 TEST_F(ResidentListsTest, TheSampleListsLoadAndAnswerTheirLookups) {
   ResidentLists lists;
   native::testing::LogCapture logged;
-  ASSERT_TRUE(LoadResidentLists(&lists));
+  // The map plays the sample's first stage: its minimap dictionary comes last.
+  GetCurrentStageRecord().stageNumber = 1011;
+  const bool loaded = LoadResidentLists(&lists);
+  GetCurrentStageRecord().stageNumber = 0;
+  ASSERT_TRUE(loaded);
   ASSERT_NE(lists.mapTypes, nullptr);
   EXPECT_NE(lists.mapTypes->Find(4), nullptr);
   EXPECT_EQ(lists.effects.GetEffectName(3), "tmap_explode");
@@ -98,6 +103,12 @@ TEST_F(ResidentListsTest, TheSampleListsLoadAndAnswerTheirLookups) {
     EXPECT_TRUE(package->IsReady()) << path;
     EXPECT_NE(package->GetPackage(), nullptr) << path;
   }
+
+  auto miniMap = std::dynamic_pointer_cast<TxdLoader>(manager->FindLoader(
+      ResourceLoader::kKindTextureDictionary, ResourceManager::kDictionaryMiniMap, "001_011"));
+  ASSERT_NE(miniMap, nullptr);
+  EXPECT_TRUE(miniMap->IsReady());
+  for (const char* name : {"map0", "map1"}) EXPECT_NE(miniMap->FindTexture(name), nullptr) << name;
 
   PowerUpList powerUps;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -1,6 +1,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/calctable.h"
@@ -66,15 +67,22 @@ void Stage::CollectQuests() {
   }
 }
 
-void Stage::LookUpMiniMapTextures() {
+bool Stage::LookUpMiniMapTextures() {
   miniMapTextures_.clear();
   auto* manager = static_cast<ResourceManager*>(
       GetRoot() != nullptr ? GetRoot()->FindTask(TaskType::kResourceManager) : nullptr);
-  if (manager == nullptr) return;
+  if (manager == nullptr) return true;
   for (const auto& map : maps_) {
     if (const Drawing::Texture* t = manager->GetMiniMapTexture(map->GetInfo().mapName.c_str()))
       miniMapTextures_.push_back(t);
   }
+  if (miniMapTextures_.size() == maps_.size()) return true;
+  char folder[32];
+  const int32_t stage = GetCurrentStageRecord().stageNumber;
+  std::snprintf(folder, sizeof folder, "%03d_%03d", stage / 1000, stage % 1000);
+  const ResourceLoaderPtr dictionary = manager->FindLoader(
+      ResourceLoader::kKindTextureDictionary, ResourceManager::kDictionaryMiniMap, folder);
+  return dictionary != nullptr && (dictionary->IsReady() || dictionary->IsFailed());
 }
 
 void Stage::Update(const TaskParam& param) {
@@ -92,7 +100,7 @@ void Stage::Update(const TaskParam& param) {
       Build(request_->GetData(), request_->GetSize());
       request_->Release();
       request_.reset();
-      LookUpMiniMapTextures();
+      miniMapPending_ = !LookUpMiniMapTextures();
       auto* manager = static_cast<ResourceManager*>(
           GetRoot() != nullptr ? GetRoot()->FindTask(TaskType::kResourceManager) : nullptr);
       const std::string path = GetStageFolder(options_.stageNumber) + "/script.luac";
@@ -111,6 +119,7 @@ void Stage::Update(const TaskParam& param) {
     return;
   }
   ResolveMapTypes();
+  if (miniMapPending_) miniMapPending_ = !LookUpMiniMapTextures();
   if (switchPending_) CompleteSwitch();
 }
 

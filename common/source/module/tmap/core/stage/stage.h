@@ -110,7 +110,8 @@ class Stage final : public Task, public SaveLoad::Serializable {
   const std::vector<uint16_t>& GetQuests() const { return quests_; }
   void CollectQuests();
   // The minimap textures of the maps that have one (map order), looked up
-  // once the stage file is read; the small minimap shows them.
+  // once the stage file is read, and again each frame while the stage's
+  // minimap dictionary is still on its way; the small minimap shows them.
   const std::vector<const Drawing::Texture*>& GetMiniMapTextures() const {
     return miniMapTextures_;
   }
@@ -135,7 +136,9 @@ class Stage final : public Task, public SaveLoad::Serializable {
   // The profile registration and difficulty power of the units built from
   // one unit block (those from `first` on).
   void AccountNewUnits(size_t first);
-  void LookUpMiniMapTextures();
+  // True once the lookup is final: every map's picture found, or the
+  // dictionary loaded or failed.
+  bool LookUpMiniMapTextures();
   // Each map's type record from the table, once the table is there.
   void ResolveMapTypes();
   // The new units of a map's block that start placed stand on its grid.
@@ -160,6 +163,7 @@ class Stage final : public Task, public SaveLoad::Serializable {
   int32_t difficultyPower_ = 0;
   std::vector<uint16_t> quests_;
   std::vector<const Drawing::Texture*> miniMapTextures_;
+  bool miniMapPending_ = false;
   bool loadFailed_ = false;
 };
 

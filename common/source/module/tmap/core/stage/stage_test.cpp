@@ -426,13 +426,23 @@ TEST_F(SampleStageTest, TheFirstStageLoadsItsMapsAreasAndUnitsThroughTheResource
   native::testing::LogCapture logged;
   const int32_t number = NormalizeStageNumber(1010);
   EXPECT_EQ(number, 1011) << "the record's id + 1 (its variant field is positive)";
-  registry_.AddTask(new ResourceManager, 100);
+  auto* manager = new ResourceManager;
+  registry_.AddTask(manager, 100);
+  // The start-up's minimap dictionary, still loading while the stage file
+  // is read: the stage looks its maps' pictures up once it is in.
+  GetCurrentStageRecord().stageNumber = number;
+  auto miniMap = manager->LoadTextureDictionary("001_011", true, false,
+                                                ResourceManager::kDictionaryMiniMap);
   auto* stage = new Stage(Stage::Options{number, 0, false, 3});
   registry_.AddTask(stage, Task::kPriorityLast);
-  ASSERT_TRUE(RunUntilSettled(stage));
+  const bool settled = RunUntilSettled(stage);
+  if (!settled) GetCurrentStageRecord().stageNumber = 0;
+  ASSERT_TRUE(settled);
   ASSERT_TRUE(registry_.IsTaskAlive(stage)) << logged.Text();
   ASSERT_TRUE(stage->IsReady());
-  EXPECT_EQ(logged.Text(), "");
+  // (Without a render device the minimap pictures are not decoded; the
+  // engine says so. The map itself reports nothing.)
+  EXPECT_FALSE(logged.Contains("[TMap")) << logged.Text();
 
   const auto image = ReadStageTestFile("data/tmap/stage/001_011/stage.dat");
   EXPECT_EQ(stage->GetStageFileChecksum(), ComputeStageChecksum(image.data(), image.size()));
@@ -521,6 +531,18 @@ TEST_F(SampleStageTest, TheFirstStageLoadsItsMapsAreasAndUnitsThroughTheResource
   EXPECT_EQ(CountUsedGroups(), 4);
   EXPECT_EQ(units[6]->settings.mapIndex, 1);
   EXPECT_EQ(units[11]->settings.mapIndex, 1);
+
+  // The minimap pictures, once their dictionary is in.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!miniMap->IsReady() && !miniMap->IsFailed() && std::chrono::steady_clock::now() < until) {
+    registry_.RunPass(TaskParam{&buttons_, &mouse_, 1.0f / 60.0f, 0});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  registry_.RunPass(TaskParam{&buttons_, &mouse_, 1.0f / 60.0f, 0});
+  GetCurrentStageRecord().stageNumber = 0;
+  EXPECT_TRUE(miniMap->IsReady());
+  EXPECT_EQ(stage->GetMiniMapTextures().size(), 2u) << "one picture per map";
+  miniMap.reset();
 
   // The stage gives its pool records back when it goes.
   registry_.DestroyTasks({registry_.FindTask(TaskType::kResourceManager)});
