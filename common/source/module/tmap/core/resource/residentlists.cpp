@@ -84,8 +84,8 @@ void ResidentListLoader::Update(const TaskParam& param) {
     if (stage > 0) {
       char folder[32];
       std::snprintf(folder, sizeof folder, "%03d_%03d", stage / 1000, stage % 1000);
-      packages_[4] = manager->LoadTextureDictionary(folder, true, false,
-                                                    ResourceManager::kDictionaryMiniMap);
+      packages_[4] =
+          manager->LoadTextureDictionary(folder, true, false, ResourceManager::kDictionaryMiniMap);
     }
     step_ = kStepLastWait;
   }

@@ -431,8 +431,8 @@ TEST_F(SampleStageTest, TheFirstStageLoadsItsMapsAreasAndUnitsThroughTheResource
   // The start-up's minimap dictionary, still loading while the stage file
   // is read: the stage looks its maps' pictures up once it is in.
   GetCurrentStageRecord().stageNumber = number;
-  auto miniMap = manager->LoadTextureDictionary("001_011", true, false,
-                                                ResourceManager::kDictionaryMiniMap);
+  auto miniMap =
+      manager->LoadTextureDictionary("001_011", true, false, ResourceManager::kDictionaryMiniMap);
   auto* stage = new Stage(Stage::Options{number, 0, false, 3});
   registry_.AddTask(stage, Task::kPriorityLast);
   const bool settled = RunUntilSettled(stage);
