@@ -216,6 +216,7 @@ void MwMvEasyPlayer::SetFileRange(const char* path, int64_t offset, int64_t size
   // A longer path would open another file than the one asked for.
   if (path == nullptr || std::strlen(path) > static_cast<size_t>(MWMV_EASY_MAX_PATH)) {
     Fail("E2026121550M:Movie file path is missing or longer than 255 characters.");
+    data_set_ = 0;
     EasySetError(error);
     return;
   }

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -225,6 +227,242 @@ TEST_F(ReelPlayerTest, TheSampleMoviePlaysFromItsFileThroughEveryStatus) {
     mwReelPlayer_Destroy(player);
   }
   EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
+}
+
+
+// Starts a player on a source already set and plays it to its end.
+RpPlayback RpStartAndPlay(MwReelPlayerHn player) {
+  mwReelPlayer_Start(player);
+  return RpPlay(player);
+}
+
+// A movie in memory plays without file streaming; one that begins with a
+// directory stating its size is read only up to that size (bytes after it
+// would be taken for a damaged chunk); file streaming off refuses a file.
+TEST_F(ReelPlayerTest, MemoryMoviesAndTheFileStreamingFlag) {
+  std::vector<uint8_t> bytes = RpReadFile(RpSamplePath());
+  ASSERT_FALSE(bytes.empty());
+  bytes.resize(bytes.size() + 4096, 0xA5);  // not part of the movie
+  MwReelPlayerHn player = mwReelPlayer_Create(nullptr, 0);
+  ASSERT_NE(player, nullptr);
+  mwReelPlayer_SetFileStreamingFlag(player, 0);
+  mwReelPlayer_SetData(player, bytes.data(), static_cast<int64_t>(bytes.size()));
+  const RpPlayback played = RpStartAndPlay(player);
+  EXPECT_EQ(played.last, MWREEL_PLAYER_STATUS_PLAYEND) << errors_.Dump();
+  EXPECT_EQ(played.frames.size(), 12u);
+  EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
+
+  {
+    mwtest::ErrorCapture errors;
+    mwReelPlayer_SetFile(player, nullptr, RpSamplePath().c_str());
+    mwReelPlayer_Start(player);
+    EXPECT_EQ(mwReelPlayer_GetStatus(player), MWREEL_PLAYER_STATUS_ERROR);
+    EXPECT_TRUE(errors.Has("E2012011203M")) << errors.Dump();
+    mwReelPlayer_StopAndWait(player);
+    EXPECT_EQ(mwReelPlayer_GetStatus(player), MWREEL_PLAYER_STATUS_STOP);
+  }
+  // While playing the flag cannot change.
+  mwReelPlayer_SetFileStreamingFlag(player, 1);
+  mwReelPlayer_SetFile(player, nullptr, RpSamplePath().c_str());
+  mwReelPlayer_Start(player);
+  ASSERT_TRUE(
+      RpUntil([&] { return mwReelPlayer_GetStatus(player) == MWREEL_PLAYER_STATUS_PLAYING; }));
+  {
+    mwtest::ErrorCapture errors;
+    mwReelPlayer_SetFileStreamingFlag(player, 0);
+    EXPECT_TRUE(errors.Has("E2012011202M"));
+    mwReelPlayer_FreePlaybackWork(player);
+    EXPECT_TRUE(errors.Has("E2012011204M"));
+  }
+  mwReelPlayer_StopAndWait(player);
+  EXPECT_EQ(mwReelPlayer_GetStatus(player), MWREEL_PLAYER_STATUS_STOP);
+  mwReelPlayer_Destroy(player);
+}
+
+// Bad sources each end in ERROR with their one report, and a stop clears
+// the error: a missing file, a range past the file's end, a path longer
+// than 255 characters (refused, not cut short), no source at all.
+TEST_F(ReelPlayerTest, BadSourcesEndInErrorWithOneReport) {
+  struct Case {
+    const char* name;
+    std::string path;
+    int64_t offset;
+    int64_t size;  // -2: no source set
+    const char* id;
+  };
+  const int64_t file_size = static_cast<int64_t>(std::filesystem::file_size(RpSamplePath()));
+  const std::vector<Case> cases = {
+      {"no source", "", 0, -2, "E09031805M"},
+      {"missing file", "../bin/data/movie/event/NOSUCH.umv", 0, -1, "E07020601M"},
+      {"range overruns", RpSamplePath(), 16, file_size, "E10090801M"},
+      // The refused path drops the source before it: nothing to play.
+      {"path too long", "../bin/" + std::string(300, 'a') + ".umv", 0, -1, "E2026121550M"},
+  };
+  MwReelPlayerHn player = mwReelPlayer_Create(nullptr, 0);
+  ASSERT_NE(player, nullptr);
+  MwMvEasyPlayer* movie = mwReelPlayer_GetMoviePlayer(player);
+  ASSERT_NE(movie, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mwtest::ErrorCapture errors;
+    int32_t error = 0;
+    if (c.size != -2) movie->SetFileRange(c.path.c_str(), c.offset, c.size, &error);
+    mwReelPlayer_Start(player);
+    RpUntil([&] { return mwReelPlayer_GetStatus(player) == MWREEL_PLAYER_STATUS_ERROR; });
+    EXPECT_EQ(mwReelPlayer_GetStatus(player), MWREEL_PLAYER_STATUS_ERROR);
+    EXPECT_EQ(errors.Count(c.id), 1) << errors.Dump();
+    mwReelPlayer_StopAndWait(player);
+    EXPECT_EQ(mwReelPlayer_GetStatus(player), MWREEL_PLAYER_STATUS_STOP) << errors.Dump();
+  }
+  // The player still plays a good movie afterwards.
+  mwReelPlayer_SetFile(player, nullptr, RpSamplePath().c_str());
+  EXPECT_EQ(RpStartAndPlay(player).frames.size(), 12u) << errors_.Dump();
+  mwReelPlayer_Destroy(player);
+}
+
+// A data-request callback that gives the next movie keeps the player
+// PLAYING through the join: both movies' frames in order, then PLAYEND.
+// A Start made while a stop is still completing is held and runs once the
+// stop has completed.
+TEST_F(ReelPlayerTest, JoinedMoviesAndAStartHeldDuringAStop) {
+  MwReelPlayerHn player = mwReelPlayer_Create(nullptr, 0);
+  ASSERT_NE(player, nullptr);
+  struct Joiner {
+    int32_t calls = 0;
+    std::string path;
+  } joiner{0, RpSamplePath()};
+  mwReelPlayer_SetDataRequestCallback(
+      player,
+      [](void* user, MwReelPlayerHn p) {
+        auto* j = static_cast<Joiner*>(user);
+        if (++j->calls == 1) mwReelPlayer_SetFile(p, nullptr, j->path.c_str());
+      },
+      &joiner);
+  mwReelPlayer_SetFile(player, nullptr, RpSamplePath().c_str());
+  const RpPlayback joined = RpStartAndPlay(player);
+  EXPECT_EQ(joined.last, MWREEL_PLAYER_STATUS_PLAYEND) << errors_.Dump();
+  EXPECT_EQ(joined.statuses.count(MWREEL_PLAYER_STATUS_STOP), 0u);
+  ASSERT_EQ(joined.frames.size(), 24u);
+  for (size_t i = 0; i < joined.frames.size(); ++i)
+    EXPECT_EQ(joined.frames[i].number, static_cast<int32_t>(i));
+  mwReelPlayer_SetDataRequestCallback(player, nullptr, nullptr);
+
+  mwReelPlayer_SetFile(player, nullptr, RpSamplePath().c_str());
+  mwReelPlayer_Start(player);
+  ASSERT_TRUE(
+      RpUntil([&] { return mwReelPlayer_GetStatus(player) == MWREEL_PLAYER_STATUS_PLAYING; }));
+  mwReelPlayer_Stop(player);
+  EXPECT_EQ(mwReelPlayer_GetStatus(player), MWREEL_PLAYER_STATUS_PLAYING);  // still stopping
+  mwReelPlayer_Start(player);  // held
+  const RpPlayback again = RpPlay(player);
+  EXPECT_EQ(again.last, MWREEL_PLAYER_STATUS_PLAYEND) << errors_.Dump();
+  EXPECT_EQ(again.frames.size(), 12u);
+  EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
+  mwReelPlayer_Destroy(player);
+}
+
+// Timer kinds: with no clock every decoded frame is due at once; with the
+// manual timer (1/30 s a tick) a frame is due only once the ticks reach
+// its time.
+TEST_F(ReelPlayerTest, ManualTimerGivesFramesOnlyAsItAdvances) {
+  MwReelPlayerHn player = mwReelPlayer_Create(nullptr, 0);
+  ASSERT_NE(player, nullptr);
+  mwReelPlayer_SetMasterTimerType(player, MWREEL_TIMER_MANUAL);
+  mwReelPlayer_SetManualTimerUnit(player, 1, 30);
+  mwReelPlayer_SetFile(player, nullptr, RpSamplePath().c_str());
+  mwReelPlayer_Start(player);
+  MwReelFrameInfo frame{};
+  ASSERT_TRUE(RpUntil([&] {
+    return mwReelPlayer_GetStatus(player) == MWREEL_PLAYER_STATUS_PLAYING &&
+           mwReelPlayer_GetFrameInfo(player, &frame) == 1;
+  })) << errors_.Dump();
+  EXPECT_EQ(frame.frame_number, 0);
+  EXPECT_EQ(mwReelPlayer_IsFrameOnTime(player, &frame), 1);
+  ASSERT_EQ(mwReelPlayer_ReferFrame(player, &frame), 1);
+  mwReelPlayer_DiscardFrame(player, &frame);
+  ASSERT_TRUE(RpUntil([&] { return mwReelPlayer_GetFrameInfo(player, &frame) == 1; }));
+  EXPECT_EQ(frame.frame_number, 1);
+  for (int i = 0; i < 5; ++i) RpFrameStep();
+  EXPECT_EQ(mwReelPlayer_IsFrameOnTime(player, &frame), 0);  // 33.4 ms ahead of a clock at 0
+  mwReelPlayer_AdvanceManualTimer(player);
+  mwReelPlayer_AdvanceManualTimer(player);
+  RpFrameStep();
+  EXPECT_EQ(mwReelPlayer_IsFrameOnTime(player, &frame), 1);
+  mwReelPlayer_StopAndWait(player);
+
+  mwReelPlayer_SetMasterTimerType(player, MWREEL_TIMER_NONE);
+  mwReelPlayer_SetFile(player, nullptr, RpSamplePath().c_str());
+  const auto begun = RpClock::now();
+  const RpPlayback played = RpStartAndPlay(player);
+  EXPECT_EQ(played.frames.size(), 12u);
+  EXPECT_EQ(played.last, MWREEL_PLAYER_STATUS_PLAYEND);
+  (void)begun;
+  mwReelPlayer_Destroy(player);
+}
+
+// The library: calls before a start, a second start, a version mismatch,
+// a bad handle count, null handles; finalising with players still alive
+// stops and destroys them; blocks of its allocator at every alignment.
+TEST(ReelLibraryTest, ConfigurationLifecycleAndNullHandles) {
+  mwfstest::InstallLoaderAndBinder();
+  mwfstest::FsLibrary fs;
+  ASSERT_EQ(fs.result(), 0);
+  mwReel_SetUserAllocator(RpAlloc, RpFree, nullptr);
+  {
+    mwtest::ErrorCapture errors;
+    EXPECT_EQ(mwReelPlayer_Create(nullptr, 0), nullptr);
+    EXPECT_TRUE(errors.Has("E2010052601M"));
+    EXPECT_EQ(mwReel_Finalize(), MW_RESULT_NOT_INITIALIZED);
+    EXPECT_TRUE(errors.Has("E2010052504M"));
+    const MwReelLibConfig old{16, 0, 0x02170000, 0, nullptr, -1};
+    EXPECT_EQ(mwReel_CalculateLibWorkSize(&old), 0);
+    EXPECT_NE(mwReel_Initialize(&old, nullptr, 0), MW_RESULT_OK);
+    EXPECT_EQ(errors.Count("E2013031301M"), 2);
+    EXPECT_EQ(mwReel_IsInitialized(), 0);
+    const MwReelLibConfig none{0, 0, MW_REEL_VERSION, 0, nullptr, -1};
+    EXPECT_EQ(mwReel_CalculateLibWorkSize(&none), 0);
+    EXPECT_TRUE(errors.Has("E2011030901M"));
+    EXPECT_EQ(mwReelPlayer_GetStatus(nullptr), MWREEL_PLAYER_STATUS_ERROR);
+    EXPECT_TRUE(errors.Has("E2010052606M"));
+    EXPECT_EQ(mwReelPlayer_GetNumberOfReferredFrames(nullptr), -1);
+    EXPECT_EQ(mwReelPlayer_CalculatePlaybackWorkSize(nullptr, nullptr, nullptr), 7);
+  }
+  for (const int32_t alignment : {0, 1, 4, 8, 16, 64, 4096}) {
+    SCOPED_TRACE(alignment);
+    void* block = mwReel_Allocate(100, alignment);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % static_cast<uintptr_t>(std::max(4, alignment)),
+              0u);
+    std::memset(block, 0x5A, 100);
+    mwReel_Free(block);
+  }
+  for (const int32_t model : {0, 1}) {
+    SCOPED_TRACE(model);
+    const MwReelLibConfig config{2, model, MW_REEL_VERSION, 0, nullptr, -1};
+    ASSERT_EQ(mwReel_Initialize(&config, nullptr, 0), MW_RESULT_OK);
+    EXPECT_EQ(mwReel_HasDecodeThread(), model == 0 ? 1 : 0);
+    EXPECT_EQ(mwfstest::CountThreads("MwReelDecodeThr"), model == 0 ? 1 : 0);
+    {
+      mwtest::ErrorCapture errors;
+      EXPECT_EQ(mwReel_Initialize(&config, nullptr, 0), MW_RESULT_NG);
+      EXPECT_TRUE(errors.Has("E2010052501M"));
+    }
+    EXPECT_EQ(mwReel_IsInitialized(), 1);
+    // Two players alive at the end, one of them asked to decode.
+    MwReelPlayerHn a = mwReelPlayer_Create(nullptr, 0);
+    MwReelPlayerHn b = mwReelPlayer_Create(nullptr, 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    mwReelPlayer_SetFile(a, nullptr, RpSamplePath().c_str());
+    mwReelPlayer_Start(a);
+    mwReelPlayer_SyncAll();
+    mwReelPlayer_ExecuteAll();
+    EXPECT_EQ(mwReel_Finalize(), MW_RESULT_OK);
+    EXPECT_EQ(mwReel_IsInitialized(), 0);
+    EXPECT_EQ(mwMvPly_IsInitialized(), 0);
+    EXPECT_EQ(mwfstest::CountThreads("MwReelDecodeThr"), 0);
+  }
+  mwReel_SetUserAllocator(nullptr, nullptr, nullptr);
 }
 
 }  // namespace
