@@ -945,8 +945,14 @@ void MwMvEasyPlayer::AudioTime(int64_t timer_count, int64_t timer_unit) {
   main->GetTime(&s, &su);
   if (su <= 0) su = 1;
   const int32_t core = mwMvPly_GetStatus(core_);
-  const bool audio_over = (core == MWMVPLY_STATUS_PLAYING && !mwMvPly_IsAudioRunning(core_)) ||
-                          core == MWMVPLY_STATUS_PLAYEND_PENDING;
+  int32_t running = 1;
+  if (core == MWMVPLY_STATUS_PLAYING) {
+    // The audio decoders' state belongs to the decode pass.
+    MwCsLock lock(cs_);
+    running = mwMvPly_IsAudioRunning(core_);
+  }
+  const bool audio_over =
+      (core == MWMVPLY_STATUS_PLAYING && !running) || core == MWMVPLY_STATUS_PLAYEND_PENDING;
   const double seconds = static_cast<double>(s) / static_cast<double>(su);
   const double last = static_cast<double>(last_sound_count_) / static_cast<double>(last_sound_unit_);
   if (audio_over && seconds <= last && timer_ != nullptr && timer_unit > 0) {

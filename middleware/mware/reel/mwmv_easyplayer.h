@@ -214,7 +214,7 @@ class MwMvEasyPlayer {
   int32_t prepare_request_ = 0;
   int32_t start_pending_ = 0;
   int32_t pause_ = 0;
-  int32_t last_status_ = MWMV_EASY_STATUS_STOP;
+  std::atomic<int32_t> last_status_{MWMV_EASY_STATUS_STOP};  // read by the decode pass
   int32_t frame_pools_ = 1;
   int32_t read_buffer_override_ = -1;
   int32_t max_picture_override_ = 0;
