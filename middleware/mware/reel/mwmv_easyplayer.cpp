@@ -160,8 +160,8 @@ MwMvEasyPlayer* MwMvEasyPlayer::Create(void* work, int32_t size,
   p->cs_ = p->cs_work_ != nullptr ? mwCs_Create(p->cs_work_, MW_CS_WORK_SIZE) : nullptr;
   const int32_t core_size = mwMvPly_CalculateHandleWorkSize(fixed_read_buffer_size);
   void* core_work = mwWorkArea_Alloc(&area, static_cast<size_t>(core_size), 8);
-  p->core_ = core_work != nullptr ? mwMvPly_Create(core_work, core_size, fixed_read_buffer_size)
-                                  : nullptr;
+  p->core_ =
+      core_work != nullptr ? mwMvPly_Create(core_work, core_size, fixed_read_buffer_size) : nullptr;
   if (p->mem_reader_ == nullptr || p->cs_ == nullptr || p->core_ == nullptr) {
     p->Destroy(nullptr);
     EasySetError(error);
@@ -202,9 +202,7 @@ void MwMvEasyPlayer::Destroy(int32_t* error) {
   mwHeap_ReleaseAll(heap);
 }
 
-void MwMvEasyPlayer::SetFile(const char* path, int32_t* error) {
-  SetFileRange(path, 0, -1, error);
-}
+void MwMvEasyPlayer::SetFile(const char* path, int32_t* error) { SetFileRange(path, 0, -1, error); }
 
 void MwMvEasyPlayer::SetFileRange(const char* path, int64_t offset, int64_t size, int32_t* error) {
   EasyClear(error);
@@ -239,9 +237,9 @@ void MwMvEasyPlayer::SetData(const void* data, int64_t size, int32_t* error) {
     // The movie's own size, when its directory states one, bounds the read.
     alignas(8) static thread_local uint8_t table_work[16384];
     MwHeap* table_heap = mwHeap_Create(table_work, sizeof table_work);
-    const int64_t stated =
-        table_heap != nullptr ? mwMvHdr_GetDirectoryFileSize(&table_heap->interface, bytes, size)
-                              : -1;
+    const int64_t stated = table_heap != nullptr
+                               ? mwMvHdr_GetDirectoryFileSize(&table_heap->interface, bytes, size)
+                               : -1;
     if (stated > 0 && stated < size) size = stated;
   }
   mwmvmfs_MakePath(path_, sizeof path_, data, static_cast<uint32_t>(size));
@@ -736,8 +734,8 @@ int32_t MwMvEasyPlayer::GetMovieInfo(MwMvMovieInfo* info) {
 namespace {
 
 bool EasyTrackUsable(const MwMvMovieInfo& info, int32_t track, int32_t main) {
-  return track >= 0 && track < MW_MV_MAX_AUDIO_TRACKS &&
-         info.audio[track].num_channels > 0 && track != main;
+  return track >= 0 && track < MW_MV_MAX_AUDIO_TRACKS && info.audio[track].num_channels > 0 &&
+         track != main;
 }
 
 int32_t EasyOutputChannels(int32_t channels) {
@@ -954,7 +952,8 @@ void MwMvEasyPlayer::AudioTime(int64_t timer_count, int64_t timer_unit) {
   const bool audio_over =
       (core == MWMVPLY_STATUS_PLAYING && !running) || core == MWMVPLY_STATUS_PLAYEND_PENDING;
   const double seconds = static_cast<double>(s) / static_cast<double>(su);
-  const double last = static_cast<double>(last_sound_count_) / static_cast<double>(last_sound_unit_);
+  const double last =
+      static_cast<double>(last_sound_count_) / static_cast<double>(last_sound_unit_);
   if (audio_over && seconds <= last && timer_ != nullptr && timer_unit > 0) {
     // The sound has ended: the clock runs on the timer from here.
     if (base_timer_count_ < 0) {

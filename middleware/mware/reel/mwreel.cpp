@@ -68,12 +68,12 @@ void* mwReel_Allocate(int32_t size, int32_t alignment) {
   if (size < 0) return nullptr;
   if (alignment < 4) alignment = 4;
   if ((alignment & (alignment - 1)) != 0) return nullptr;
-  auto* block = static_cast<uint8_t*>(
-      mwAllocator_Allocate(&R().allocator, int64_t{size} + alignment + 8));
+  auto* block =
+      static_cast<uint8_t*>(mwAllocator_Allocate(&R().allocator, int64_t{size} + alignment + 8));
   if (block == nullptr) return nullptr;
   const uintptr_t base = reinterpret_cast<uintptr_t>(block) + 7;
-  const uintptr_t at = (base + static_cast<uintptr_t>(alignment) - 1) &
-                       ~(static_cast<uintptr_t>(alignment) - 1);
+  const uintptr_t at =
+      (base + static_cast<uintptr_t>(alignment) - 1) & ~(static_cast<uintptr_t>(alignment) - 1);
   // The distance to the block sits in the word just below the answer.
   const auto distance = static_cast<uint32_t>(at - reinterpret_cast<uintptr_t>(block));
   std::memcpy(reinterpret_cast<void*>((at - 4) & ~uintptr_t{3}), &distance, sizeof distance);
@@ -108,7 +108,8 @@ int32_t mwReel_CalculateLibWorkSize(const MwReelLibConfig* config) {
                  "E2026121552M:MwReelLibConfig.max_decoder_handles must be at most 64.");
     return 0;
   }
-  size_t total = ReelAlign8(static_cast<size_t>(mwvmpv_GetHandleWorkSize(c.max_decoder_handles)) + 8);
+  size_t total =
+      ReelAlign8(static_cast<size_t>(mwvmpv_GetHandleWorkSize(c.max_decoder_handles)) + 8);
   if (c.thread_model == 0) total += ReelAlign8(mwReel_GetDecodeThreadWorkSize());
   if (!mwSbuf_IsInitialized()) total += ReelAlign8(static_cast<size_t>(mwSbuf_CalculateWorkSize()));
   return static_cast<int32_t>(total + 8);
@@ -314,6 +315,5 @@ void mwReelPlayer_ExecuteAll() {
   ReelState& r = R();
   if (!r.initialized) return;
   MwCsLock lock(r.listLock);
-  for (MwReelListLink* at = r.head; at != nullptr; at = at->next)
-    mwReelPlayer_Execute(at->owner);
+  for (MwReelListLink* at = r.head; at != nullptr; at = at->next) mwReelPlayer_Execute(at->owner);
 }

@@ -172,7 +172,7 @@ int32_t ReelOpPlaying(void* h) { return ReelClientOf(h)->playing.load(); }
 int32_t ReelOpRoom(void* h) { return ReelClientOf(h)->room.load(); }
 
 const MwSbufStreamInterface kReelStreamOps = {
-    ReelOpActive, ReelOpBuffered, ReelOpBufferBytes, ReelOpBitRate, ReelOpMinRead,
+    ReelOpActive,  ReelOpBuffered, ReelOpBufferBytes, ReelOpBitRate, ReelOpMinRead,
     ReelOpSetRead, ReelOpReading,  ReelOpDataEnd,     ReelOpPlaying, ReelOpRoom,
 };
 
@@ -198,14 +198,15 @@ void ReelClientPublish(MwReelPlayer* p) {
   c->playing.store(mwReelFileReader_IsExecuting(p->reader) == 2 ? 1 : 0);
   const int32_t core_status = mwMvPly_GetStatus(core);
   c->data_end.store(p->movie->IsInputTerminated() || core_status == MWMVPLY_STATUS_STOPPING ? 1
-                                                                                             : 0);
+                                                                                            : 0);
   int32_t buffer_bytes = 0;
   float rate = 0.0f;
   if (mode == kStreamBuffering) {
     buffer_bytes = kStreamHeaderBytes;
     rate = static_cast<float>(kStreamHeaderBitRate);
   } else if (mode == kStreamPlayback) {
-    buffer_bytes = static_cast<int32_t>(info.read_buffer_size > 0 ? info.read_buffer_size : capacity);
+    buffer_bytes =
+        static_cast<int32_t>(info.read_buffer_size > 0 ? info.read_buffer_size : capacity);
     if (header && info.avbps != 0) {
       rate = static_cast<float>(info.avbps);
     } else {
@@ -221,7 +222,8 @@ void ReelClientPublish(MwReelPlayer* p) {
   c->bit_rate.store(rate);
   int32_t room = 0;
   if (mode == kStreamPlayback) {
-    c->largest_chunk = std::max<int32_t>(c->largest_chunk, static_cast<int32_t>(info.max_chunk_size));
+    c->largest_chunk =
+        std::max<int32_t>(c->largest_chunk, static_cast<int32_t>(info.max_chunk_size));
     if (c->largest_chunk <= kStreamHeaderBytes) c->largest_chunk = kStreamHeaderBytes;
     room = static_cast<int64_t>(buffered) <= int64_t{c->largest_chunk} + 96 ? 1 : 0;
   }
@@ -764,8 +766,9 @@ void mwReelPlayer_SetMaxPictureDataSize(MwReelPlayerHn p, int32_t bytes) {
 void mwReelPlayer_SetMasterTimerType(MwReelPlayerHn p, int32_t type) {
   if (!ReelCheck(p, "E2010062300M")) return;
   mwReelSystemTimer_SetManualMode(p->timer, type == MWREEL_TIMER_MANUAL ? 1 : 0);
-  p->movie->SetTimerType(type == 0 ? MWMV_TIMER_NONE
-                                   : type == 2 ? MWMV_TIMER_AUDIO : MWMV_TIMER_SYSTEM);
+  p->movie->SetTimerType(type == 0   ? MWMV_TIMER_NONE
+                         : type == 2 ? MWMV_TIMER_AUDIO
+                                     : MWMV_TIMER_SYSTEM);
 }
 
 void mwReelPlayer_SetManualTimerUnit(MwReelPlayerHn p, int64_t step, int64_t unit) {
@@ -870,27 +873,35 @@ int32_t mwReelPlayer_GetMovieInfo(MwReelPlayerHn p, MwReelMovieInfo* out) {
   out->max_chunk_size = info.max_chunk_size;
   out->min_buffer_size = info.min_buffer_size;
   out->num_video = info.num_video;
-  out->video = {info.video.width,       info.video.height,     info.video.disp_width,
-                info.video.disp_height, info.video.framerate,  info.video.framerate_n,
-                info.video.framerate_d, info.video.total_frames, info.video.mat_width,
-                info.video.mat_height,  info.video.codec,      info.video.color_space,
-                info.video.max_picture_size, info.video.avbps};
+  out->video = {info.video.width,
+                info.video.height,
+                info.video.disp_width,
+                info.video.disp_height,
+                info.video.framerate,
+                info.video.framerate_n,
+                info.video.framerate_d,
+                info.video.total_frames,
+                info.video.mat_width,
+                info.video.mat_height,
+                info.video.codec,
+                info.video.color_space,
+                info.video.max_picture_size,
+                info.video.avbps};
   out->num_audio = info.num_audio;
   for (int32_t i = 0; i < MWREEL_MAX_AUDIO_TRACKS; ++i) {
     const MwMvAudioInfo& a = info.audio[i];
-    out->audio[i] = {a.sampling_rate, a.num_channels, a.total_samples, a.output_buffer_samples,
-                     a.codec, a.ambisonics};
+    out->audio[i] = {a.sampling_rate,         a.num_channels, a.total_samples,
+                     a.output_buffer_samples, a.codec,        a.ambisonics};
   }
   out->num_subtitle_channels = info.num_subtitle_channels;
   out->max_subtitle_size = info.max_subtitle_size;
   out->num_alpha = info.num_alpha;
-  const uint32_t type = info.alpha.alpha_type >= 1 && info.alpha.alpha_type <= 7
-                            ? info.alpha.alpha_type
-                            : 0;
-  out->alpha = {info.alpha.width,       info.alpha.height,      info.alpha.disp_width,
-                info.alpha.disp_height, info.alpha.framerate,   info.alpha.framerate_n,
+  const uint32_t type =
+      info.alpha.alpha_type >= 1 && info.alpha.alpha_type <= 7 ? info.alpha.alpha_type : 0;
+  out->alpha = {info.alpha.width,       info.alpha.height,       info.alpha.disp_width,
+                info.alpha.disp_height, info.alpha.framerate,    info.alpha.framerate_n,
                 info.alpha.framerate_d, info.alpha.total_frames, type,
-                info.alpha.codec,       info.alpha.color_space, info.alpha.max_picture_size,
+                info.alpha.codec,       info.alpha.color_space,  info.alpha.max_picture_size,
                 info.alpha.avbps};
   out->metadata_needed = info.metadata_needed;
   out->format_version = info.format_version;
@@ -962,8 +973,7 @@ int32_t mwReelPlayer_CalculatePlaybackWorkSize(MwReelPlayerHn p, const MwReelPla
 }
 
 void mwReelPlayer_SetPlaybackWork(MwReelPlayerHn p, const MwReelPlaybackParam* param,
-                                  const MwReelPlaybackExParam* ex, void* work,
-                                  int32_t work_size) {
+                                  const MwReelPlaybackExParam* ex, void* work, int32_t work_size) {
   if (!ReelCheck(p, "E2010052702M") || !ReelCheck(param, "E2010052702M")) return;
   if (ReelStopping(p, false)) {
     p->held_setup = 1;

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -187,9 +187,8 @@ TEST_F(ReelPlayerTest, TheSampleMoviePlaysFromItsFileThroughEveryStatus) {
       SCOPED_TRACE(run);
       mwReelPlayer_SetFile(player, nullptr, RpSamplePath().c_str());
       mwReelPlayer_DecodeHeader(player);
-      ASSERT_TRUE(RpUntil([&] {
-        return mwReelPlayer_GetStatus(player) >= MWREEL_PLAYER_STATUS_HEADER_DECODED;
-      }));
+      ASSERT_TRUE(RpUntil(
+          [&] { return mwReelPlayer_GetStatus(player) >= MWREEL_PLAYER_STATUS_HEADER_DECODED; }));
       ASSERT_EQ(mwReelPlayer_GetStatus(player), MWREEL_PLAYER_STATUS_HEADER_DECODED)
           << errors_.Dump();
       MwReelMovieInfo info{};
@@ -241,7 +240,6 @@ TEST_F(ReelPlayerTest, TheSampleMoviePlaysFromItsFileThroughEveryStatus) {
   }
   EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
 }
-
 
 // Starts a player on a source already set and plays it to its end.
 RpPlayback RpStartAndPlay(MwReelPlayerHn player) {
@@ -370,7 +368,7 @@ TEST_F(ReelPlayerTest, JoinedMoviesAndAStartHeldDuringAStop) {
       RpUntil([&] { return mwReelPlayer_GetStatus(player) == MWREEL_PLAYER_STATUS_PLAYING; }));
   mwReelPlayer_Stop(player);
   EXPECT_EQ(mwReelPlayer_GetStatus(player), MWREEL_PLAYER_STATUS_PLAYING);  // still stopping
-  mwReelPlayer_Start(player);  // held
+  mwReelPlayer_Start(player);                                               // held
   const RpPlayback again = RpPlay(player);
   EXPECT_EQ(again.last, MWREEL_PLAYER_STATUS_PLAYEND) << errors_.Dump();
   EXPECT_EQ(again.frames.size(), 12u);
