@@ -413,6 +413,32 @@ TEST_F(ReelPlayerTest, ManualTimerGivesFramesOnlyAsItAdvances) {
   mwReelPlayer_Destroy(player);
 }
 
+// Without a buffering time of its own a movie player buffers one second
+// per live movie player.
+TEST_F(ReelPlayerTest, DefaultBufferingTimeGrowsWithTheLivePlayers) {
+  MwReelPlayerHn players[3] = {};
+  for (MwReelPlayerHn& p : players) {
+    p = mwReelPlayer_Create(nullptr, 0);
+    ASSERT_NE(p, nullptr);
+  }
+  MwMvEasyPlayer* movie = mwReelPlayer_GetMoviePlayer(players[0]);
+  movie->SetBufferingTime(0.0f);
+  mwReelPlayer_SetFile(players[0], nullptr, RpSamplePath().c_str());
+  mwReelPlayer_DecodeHeader(players[0]);
+  ASSERT_TRUE(RpUntil([&] {
+    return mwReelPlayer_GetStatus(players[0]) == MWREEL_PLAYER_STATUS_HEADER_DECODED;
+  })) << errors_.Dump();
+  MwMvMovieInfo info{};
+  ASSERT_EQ(movie->GetMovieInfoWithOverrides(&info), 1);
+  EXPECT_FLOAT_EQ(info.buffering_time, 3.0f);
+  mwReelPlayer_Destroy(players[1]);
+  mwReelPlayer_Destroy(players[2]);
+  ASSERT_EQ(movie->GetMovieInfoWithOverrides(&info), 1);
+  EXPECT_FLOAT_EQ(info.buffering_time, 1.0f);
+  mwReelPlayer_StopAndWait(players[0]);
+  mwReelPlayer_Destroy(players[0]);
+}
+
 // The library: calls before a start, a second start, a version mismatch,
 // a bad handle count, null handles; finalising with players still alive
 // stops and destroys them; blocks of its allocator at every alignment.
