@@ -413,6 +413,31 @@ TEST_F(ReelPlayerTest, ManualTimerGivesFramesOnlyAsItAdvances) {
   mwReelPlayer_Destroy(player);
 }
 
+// A seek frame starts playback at that frame (frames before it are decoded
+// and dropped); one at or beyond the movie's end starts from the beginning.
+// (Pictures only: a seek into the movie's HQA sound needs the sound's
+// header, which the core player does not take from the metadata yet.)
+TEST_F(ReelPlayerTest, PlaybackStartsAtTheSeekFrame) {
+  MwReelPlayerHn player = mwReelPlayer_Create(nullptr, 0);
+  ASSERT_NE(player, nullptr);
+  mwReelPlayer_SetMasterTimerType(player, MWREEL_TIMER_NONE);
+  mwReelPlayer_SetAudioTrack(player, -1);
+  MwMvEasyPlayer* movie = mwReelPlayer_GetMoviePlayer(player);
+  for (const int32_t seek : {6, 12, 100}) {
+    SCOPED_TRACE(seek);
+    movie->SetSeekFrame(seek);
+    mwReelPlayer_SetFile(player, nullptr, RpSamplePath().c_str());
+    const RpPlayback played = RpStartAndPlay(player);
+    EXPECT_EQ(played.last, MWREEL_PLAYER_STATUS_PLAYEND) << errors_.Dump();
+    const int32_t first = seek < 12 ? seek : 0;
+    ASSERT_EQ(played.frames.size(), static_cast<size_t>(12 - first));
+    for (size_t i = 0; i < played.frames.size(); ++i)
+      EXPECT_EQ(played.frames[i].number, first + static_cast<int32_t>(i));
+  }
+  EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
+  mwReelPlayer_Destroy(player);
+}
+
 // Without a buffering time of its own a movie player buffers one second
 // per live movie player.
 TEST_F(ReelPlayerTest, DefaultBufferingTimeGrowsWithTheLivePlayers) {
