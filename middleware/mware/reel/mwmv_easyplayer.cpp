@@ -1076,7 +1076,9 @@ int32_t MwMvEasyPlayer::FillFloat(int32_t output, int32_t channels, float* const
   }
   const int32_t available = mwMvPly_GetNumAudioSamples(core_, output, track_channels);
   const int32_t n = std::min(samples, std::max(0, available));
-  if (n == 0 || mwMvPly_IsAudioTrackEnd(core_, output) == 1) return 0;
+  // An ended track has no samples left (the end itself is the decode
+  // pass's state, not read from this thread).
+  if (n == 0) return 0;
   MwMvPlyAudioResult result{};
   return mwMvPly_GetAudioSamplesFloat(core_, output, track_channels, mapped, n, &result);
 }
@@ -1110,7 +1112,9 @@ int32_t MwMvEasyPlayer::FillInt16(int32_t output, int32_t channels, int16_t* con
   }
   const int32_t available = mwMvPly_GetNumAudioSamples(core_, output, track_channels);
   const int32_t n = std::min(samples, std::max(0, available));
-  if (n == 0 || mwMvPly_IsAudioTrackEnd(core_, output) == 1) return 0;
+  // An ended track has no samples left (the end itself is the decode
+  // pass's state, not read from this thread).
+  if (n == 0) return 0;
   MwMvPlyAudioResult result{};
   return mwMvPly_GetAudioSamples16(core_, output, track_channels, mapped, n, &result);
 }
