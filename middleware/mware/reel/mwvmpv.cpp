@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_heap.h"
@@ -102,6 +103,9 @@ struct MwVmpv {
   int32_t last_type = 0;
   std::atomic<int32_t> sequence_end{0};
   int32_t movie_ends = 0;
+  // The decoding thread records movie ends while the player's thread maps
+  // frames to movies.
+  std::mutex concat_lock;
   VmpvConcatEntry concat[kVmpvConcatEntries]{};
   uint32_t pushed_out = 0;
   MwVmpvHeaderCallback header_callback = nullptr;
@@ -240,6 +244,7 @@ bool VmpvLocatePayload(const SjChunk& chunk, const SjChunk& rest, VmpvPayload* o
 // ---- Concatenation table ----
 
 void VmpvRecordSectionEnd(MwVmpv* h) {
+  std::lock_guard<std::mutex> guard(h->concat_lock);
   int32_t slot = -1;
   for (int32_t i = 0; i < kVmpvConcatEntries; ++i) {
     if (h->concat[i].pictures == 0) {
@@ -258,7 +263,8 @@ void VmpvRecordSectionEnd(MwVmpv* h) {
   h->concat[slot] = VmpvConcatEntry{h->movie_ends, pictures};
 }
 
-void VmpvLocateConcatIndex(const MwVmpv* h, uint32_t frame, int32_t* index, int32_t* within) {
+void VmpvLocateConcatIndex(MwVmpv* h, uint32_t frame, int32_t* index, int32_t* within) {
+  std::lock_guard<std::mutex> guard(h->concat_lock);
   uint32_t previous = h->pushed_out;
   int32_t previous_index = -1;
   for (int32_t i = 0; i < kVmpvConcatEntries; ++i) {
@@ -1230,6 +1236,7 @@ void mwVmpv_GetConcatStartTime(MwVmpv* h, int32_t k, uint64_t* time, uint64_t* u
   if (time != nullptr) *time = 0;
   if (unit != nullptr) *unit = h->rate_n.load();
   if (k == 0) return;
+  std::lock_guard<std::mutex> guard(h->concat_lock);
   const VmpvConcatEntry* found = &h->concat[kVmpvConcatEntries - 1];
   for (const VmpvConcatEntry& e : h->concat) {
     if (e.index + 1 == k) {

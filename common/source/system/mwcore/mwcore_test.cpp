@@ -25,6 +25,7 @@
 #include "middleware/mware/aura/lowlevel/mwaura_player.h"
 #include "middleware/mware/aura/lowlevel/mwaura_pseudo_output.h"
 #include "middleware/mware/aura/lowlevel/mwaura_sbuf.h"
+#include "middleware/mware/aura/lowlevel/mwaura_stmsched.h"
 #include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/aura/mwaura.h"
 #include "middleware/mware/aura/mxr/mwmxr_renderer.h"
@@ -35,6 +36,7 @@
 #include "middleware/mware/base/mw_server.h"
 #include "middleware/mware/fs/mwfs.h"
 #include "middleware/mware/reel/mwreel.h"
+#include "middleware/mware/reel/mwreel_player.h"
 #include "middleware/mware/reel/mwreel_sound.h"
 #include "native/testsupport/logcapture.h"
 #include "tools/hqaenc/hqaenc.h"
@@ -391,6 +393,44 @@ TEST(MwCoreTest, MovieAudioPlaysThroughAuraExPlayersOfTheGamesStartUp) {
 }
 
 // The tests' own start-up keeps to the audio library: no layer, no voices.
+// A movie plays through the game's start-up, stepped only by the game's
+// per-frame server step (which syncs and executes every Reel player): its
+// file streams through the bandwidth manager, its sound on the device, and
+// its frames come to the end.
+TEST(MwCoreTest, AMoviePlaysThroughTheGamesServerStep) {
+  native::testing::LogCapture logged;
+  WholeEngine engine("");
+  ASSERT_TRUE(engine.started());
+  MwReelPlayerHn player = mwReelPlayer_Create(nullptr, 0);
+  ASSERT_NE(player, nullptr) << logged.Text();
+  mwReelPlayer_SetFile(player, MwCore::Fs::GetBinder(), "../bin/data/movie/event/EVBTL001.umv");
+  mwReelPlayer_Start(player);
+  int32_t frames = 0, streams = 0, last = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (mwReelPlayer_GetStatus(player) != MWREEL_PLAYER_STATUS_PLAYEND &&
+         mwReelPlayer_GetStatus(player) != MWREEL_PLAYER_STATUS_ERROR &&
+         std::chrono::steady_clock::now() < deadline) {
+    MwCore::ExecuteServer();
+    streams = std::max(streams, mwSbuf_GetNumStreams(0));
+    MwReelFrameInfo frame{};
+    while (mwReelPlayer_GetFrameInfo(player, &frame) == 1 &&
+           mwReelPlayer_IsFrameOnTime(player, &frame) == 1 &&
+           mwReelPlayer_ReferFrame(player, &frame) == 1) {
+      EXPECT_GT(frame.frame_number, last);
+      last = frame.frame_number;
+      ++frames;
+      mwReelPlayer_DiscardOldestFrame(player);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(mwReelPlayer_GetStatus(player), MWREEL_PLAYER_STATUS_PLAYEND) << logged.Text();
+  EXPECT_EQ(last, 11);
+  EXPECT_GE(frames, 6);  // a frame a period late makes the decoder skip one
+  EXPECT_GE(streams, 1);
+  EXPECT_EQ(logged.Text().find("## MWCORE error: E"), std::string::npos) << logged.Text();
+  mwReelPlayer_Destroy(player);
+}
+
 TEST(MwCoreTest, TheLibraryOnlyStartUpBringsUpNoVoices) {
   Memory::Manager::Initialize();
   ASSERT_TRUE(MwCore::Initialize(MwCore::AudioEngine::kLibraryOnly));
