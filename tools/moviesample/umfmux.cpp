@@ -168,7 +168,18 @@ Bytes MuxMovie(const Movie& movie) {
                 UtfCell::U64(c.time), UtfCell::Int(c.type)});
     cueChunk = MakeChunk({kSignatureCue, 0, kMetadata}, w.Build());
   }
-  const bool hasMetadata = hasIndex || hasCues;
+  // The HQA headers of the audio tracks that carry one.
+  std::vector<Bytes> hqaChunks(movie.audio.size());
+  size_t hqaSize = 0;
+  for (size_t t = 0; t < movie.audio.size(); ++t) {
+    if (movie.audio[t].hqaHeader.empty()) continue;
+    UtfWriter w("MwMovieHqaHeader");
+    w.AddColumn("hqa_header", kUtfData, UtfStorage::kPerRow);
+    w.AddRow({UtfCell::Data(movie.audio[t].hqaHeader)});
+    hqaChunks[t] = MakeChunk({kSignatureAudio, movie.audio[t].channel, kMetadata}, w.Build());
+    hqaSize += hqaChunks[t].size();
+  }
+  const bool hasMetadata = hasIndex || hasCues || hqaSize != 0;
   const Bytes metadataEnd = hasMetadata ? MakeChunk({FourCc("MWID"), 0, kSectionEnd}, {}) : Bytes{};
 
   // The stream headers.
@@ -205,8 +216,8 @@ Bytes MuxMovie(const Movie& movie) {
                                ? a.totalSamples
                                : static_cast<uint32_t>(a.chunks.size()) * a.samplesPerChunk},
          {"audio_codec", a.codec},
-         {"metadata_count", 0},
-         {"metadata_size", 0},
+         {"metadata_count", hqaChunks[t].empty() ? 0u : 1u},
+         {"metadata_size", static_cast<uint32_t>(hqaChunks[t].size())},
          {"ixsize", audioIxSize[t]}});
     headers.push_back(MakeChunk({kSignatureAudio, a.channel, kHeader}, table));
   }
@@ -268,7 +279,7 @@ Bytes MuxMovie(const Movie& movie) {
 
   size_t headerSection = sectionEnd.size();
   for (const Bytes& h : headers) headerSection += h.size();
-  const size_t metadataSection = indexSize + cueChunk.size() + metadataEnd.size();
+  const size_t metadataSection = indexSize + cueChunk.size() + hqaSize + metadataEnd.size();
   size_t rest = headerSection + metadataSection;
   for (const Timed& t : data) rest += t.chunk.size();
   for (const Bytes& e : ends) rest += e.size();
@@ -289,6 +300,7 @@ Bytes MuxMovie(const Movie& movie) {
   append(sectionEnd);
   if (hasIndex) append(seekIndex(indexOffsets));
   if (hasCues) append(cueChunk);
+  for (const Bytes& h : hqaChunks) append(h);
   append(metadataEnd);
   for (const Timed& t : data) append(t.chunk);
   for (const Bytes& e : ends) append(e);
@@ -323,6 +335,7 @@ bool MakeHqaTrack(const std::vector<std::vector<float>>& samples, uint32_t sampl
   t.samplesPerChunk = kBlockSamples;
   t.totalSamples = static_cast<uint32_t>(length);
   t.chunks.emplace_back(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(header));
+  t.hqaHeader = t.chunks.front();
   t.chunkSamples.push_back(0);
   for (size_t b = 0; b < blocks; ++b) {
     const auto at = stream.begin() + static_cast<std::ptrdiff_t>(header + b * blockBytes);

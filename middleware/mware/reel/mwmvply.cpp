@@ -61,7 +61,15 @@ struct MwMvPlyHandle {
   // Header analysis and its record; the header of the movie being played.
   MwMvHeaderAnalysis analysis;
   MwMvMovieHeader current;
-  int32_t header_phase;
+  int32_t header_phase;  // 0 headers, 1 metadata set-up, 2 metadata, 3 done
+  // The metadata section: the application's blocks, the ring and event
+  // table obtained through them, and the record read from the ring (its
+  // tables point into the ring, which nothing writes once it is read).
+  MwMvMetaWorkCallback meta_callback;
+  MwMvMetaBuffers meta_buffers;
+  uint32_t meta_size;
+  MwMvMetadata meta;
+  int32_t meta_read;  // the section was read: the ring holds the bytes to play
   // Concatenated playback: the headers of the movie playing and of the one
   // that follows it in the same input.
   struct Slot {
@@ -123,6 +131,25 @@ struct MwMvPlyHandle {
 namespace {
 
 bool PlyFixed(const MwMvPlyHandle* h) { return h->fixed_flag != 0 && h->fixed_size != 0; }
+
+// The buffer the header step reads now: the fixed read buffer, the
+// metadata ring once the metadata section is being read, else the header
+// input buffer.
+MwSj* PlyHeaderSource(const MwMvPlyHandle* h) {
+  if (PlyFixed(h)) return h->fixed_buffer;
+  if (h->header_phase >= 1 && h->meta_buffers.buffer != nullptr) return h->meta_buffers.buffer;
+  return h->header_input;
+}
+
+// Whether any stream of the movie announces metadata chunks.
+bool PlyHasMetadata(const MwMvMovieHeader& m) {
+  if (m.num_video > 0 && m.video.metadata_count > 0) return true;
+  if (m.num_alpha > 0 && m.alpha.metadata_count > 0) return true;
+  if (m.num_cue > 0 && m.cue.metadata_count > 0) return true;
+  for (const MwMvAudioHeader& a : m.audio)
+    if (a.num_channels != 0 && a.metadata_count > 0) return true;
+  return false;
+}
 
 void PlySetStatus(MwMvPlyHandle* h, int32_t status) {
   h->status.store(status);
@@ -236,6 +263,12 @@ void PlyReset(MwMvPlyHandle* h) {
   h->host.seek_frame = 0;
   h->host.error.store(0);
   h->header_phase = 0;
+  // The metadata tables go; the ring and the event table stay with the
+  // handle until the next movie's set-up.
+  mwMvMeta_Release(&h->meta);
+  h->meta_read = 0;
+  std::memset(h->host.hqa_headers, 0, sizeof h->host.hqa_headers);
+  std::memset(h->host.hqa_header_sizes, 0, sizeof h->host.hqa_header_sizes);
   h->seek_target = 0;
   h->seek_data_start = 0;
   h->seek_done = 0;
@@ -273,9 +306,8 @@ void PlyDemuxStep(MwMvPlyHandle* h) {
   }
   if (d == MW_UMF_DMX_EXEC && h->input_terminated && !h->truncation_reported &&
       h->lent.data == nullptr &&
-      PlyEndsInsideChunk(s == MWMVPLY_STATUS_DECODING_HEADER
-                             ? (PlyFixed(h) ? h->fixed_buffer : h->header_input)
-                             : h->read_buffer)) {
+      PlyEndsInsideChunk(s == MWMVPLY_STATUS_DECODING_HEADER ? PlyHeaderSource(h)
+                                                             : h->read_buffer)) {
     // No more bytes will come for the chunk at the head: the stream would
     // wait for them forever.
     h->truncation_reported = 1;
@@ -412,29 +444,149 @@ void PlyFreeWork(MwMvPlyHandle* h) {
 
 // ---- Carry-over of the analysed bytes into the read buffer ----
 
-void PlyCarryOver(MwMvPlyHandle* h) {
-  // Analysed header chunks are dropped; demultiplexed chunks not yet
-  // analysed come first, then the bytes the demultiplexer has not taken.
+// The bytes received during the header analysis go into `to` (the read
+// buffer, or the metadata ring): analysed chunks are dropped; demultiplexed
+// chunks not yet analysed come first, then the bytes still waiting in
+// `from` (the header input buffer or the metadata ring). A chunk larger
+// than the free area is reported once and not written.
+void PlyCarryOver(MwMvPlyHandle* h, MwSj* to, MwSj* from) {
   bool reported = false;
   for (SjChunk c;;) {
     mwSj_GetChunk(h->header_output, 1, MW_SJ_ALL, &c);
     if (c.data == nullptr || c.size == 0) break;
-    if (!PlyCopyInto(h->read_buffer, c) && !reported) {
+    if (!PlyCopyInto(to, c) && !reported) {
       reported = true;
       PlyFail(h, "E08120301M:Illigal data size of analize header against demux data line.");
     }
   }
   for (SjChunk c;;) {
-    mwSj_GetChunk(h->header_input, 1, MW_SJ_ALL, &c);
+    mwSj_GetChunk(from, 1, MW_SJ_ALL, &c);
     if (c.data == nullptr || c.size == 0) break;
-    if (!PlyCopyInto(h->read_buffer, c) && !reported) {
+    if (!PlyCopyInto(to, c) && !reported) {
       reported = true;
       PlyFail(h, "E08120302M:Illigal data size in read buffer data line of analize header.");
     }
-    mwSj_PutChunk(h->header_input, 0, &c);
+    mwSj_PutChunk(from, 0, &c);
   }
+  // The analysed chunks are forgotten without giving their space back: in
+  // the metadata ring they hold the tables.
   mwSj_Reset(h->header_output);
   mwSj_Reset(h->header_input);
+}
+
+// ---- Header steps ----
+
+// The header section has been analysed: the analysed chunks of a fixed read
+// buffer are given back so that playback reads it from where the analysis
+// began, and the headers are known.
+int32_t PlyHeadersDone(MwMvPlyHandle* h) {
+  if (PlyFixed(h)) {
+    // What the demultiplexer routed but nobody analysed is read again by
+    // playback.
+    for (SjChunk c;;) {
+      mwSj_GetChunk(h->header_output, 2, MW_SJ_ALL, &c);
+      if (c.data == nullptr || c.size == 0) break;
+      mwSj_PutChunk(h->header_output, 0, &c);
+    }
+    mwUmfDmx_ExecuteMain(h->dmx);
+    mwSj_Reset(h->header_output);
+    mwUmfDmx_ReturnUnprocessedData(h->dmx);
+  }
+  h->header_phase = 3;
+  PlySetStatus(h, MWMVPLY_STATUS_HEADER_DECODED);
+  return 1;
+}
+
+// A header step that analysed nothing new: fails when no more bytes can
+// come (the input ended, or the buffer is full with nothing to analyse).
+int32_t PlyHeaderWaits(MwMvPlyHandle* h) {
+  if (h->host.error.load() != 0) return -1;
+  if (h->input_terminated && mwUmfDmx_GetStatus(h->dmx) >= MW_UMF_DMX_INPUT_END &&
+      mwSj_GetDataSize(h->header_output, 1) == 0) {
+    PlyFail(h, "E2026121631M:The movie ended inside its header section.");
+    return -1;
+  }
+  if (mwSj_GetDataSize(PlyHeaderSource(h), 0) == 0 && mwSj_GetDataSize(h->header_output, 1) == 0) {
+    PlyFail(h, h->header_phase == 0
+                   ? "E2026121630M:The movie's header section is larger than the header buffer."
+                   : "E2026121637M:The movie's metadata section is larger than its metadata "
+                     "buffer.");
+    return -1;
+  }
+  return 0;
+}
+
+// Header phase 1: the metadata ring and event table from the application,
+// the bytes received so far carried into the ring, and the demultiplexer
+// restarted on it. False after a report (error flag set).
+bool PlySetUpMetadata(MwMvPlyHandle* h) {
+  mwMvMeta_FreeBuffers(&h->meta_callback, &h->meta_buffers);
+  mwMvMeta_Release(&h->meta);
+  const uint64_t waiting =
+      uint64_t{mwSj_GetDataSize(h->header_output, 1)} + mwSj_GetDataSize(h->header_input, 1);
+  const auto waiting_bytes = static_cast<uint32_t>(std::min<uint64_t>(waiting, 0x7FFFFFFFu));
+  if (mwMvMeta_AllocateBuffers(&h->meta_callback, &h->analysis.header, waiting_bytes,
+                               &h->meta_buffers) != 1) {
+    h->host.error.store(1);  // reported by the allocation
+    return false;
+  }
+  h->meta_size = mwMvMeta_CalculateBufferSize(&h->analysis.header, waiting_bytes);
+  mwMvMeta_Reset(&h->meta, &h->parse_heap->interface, h->meta_buffers.events,
+                 h->meta_buffers.event_capacity);
+  PlyCarryOver(h, h->meta_buffers.buffer, h->header_input);
+  if (h->host.error.load() != 0) return false;
+  mwUmfDmx_Stop(h->dmx);
+  mwSj_Reset(h->header_output);
+  mwUmfDmx_SetInputSj(h->dmx, h->meta_buffers.buffer);
+  h->host.num_dmx_outputs = 0;
+  mwMvPlyAudioHost_RegisterOutput(&h->host, h->header_output, 0, -1);
+  mwUmfDmx_SetDiscardMode(h->dmx, 0);
+  mwUmfDmx_Start(h->dmx);
+  if (h->input_terminated) mwUmfDmx_SetTermFlag(h->dmx);
+  mwUmfDmx_ExecuteMain(h->dmx);
+  return true;
+}
+
+// Header phase 2: the metadata chunks into the record; once the section is
+// over, the audio decoders get the HQA headers it carried.
+int32_t PlyReadMetadata(MwMvPlyHandle* h) {
+  const int32_t r = mwMvMeta_ExecuteAnalysis(h->header_output, &h->analysis.header, &h->meta);
+  if (r < 0) {
+    h->host.error.store(1);  // reported by the analysis
+    return -1;
+  }
+  if (r == 0) return PlyHeaderWaits(h);
+  for (int32_t t = 0; t < MW_MV_PLY_HQA_HEADERS && t < MW_MV_MAX_AUDIO_TRACKS; ++t) {
+    h->host.hqa_headers[t] = h->meta.hqa_header[t].data;
+    h->host.hqa_header_sizes[t] = h->meta.hqa_header[t].size;
+  }
+  h->meta_read = 1;
+  return PlyHeadersDone(h);
+}
+
+// Header phase 0: the header section. 1 headers known, 0 call again, -1
+// refused; 2 the metadata section follows.
+int32_t PlyReadHeaders(MwMvPlyHandle* h) {
+  const int32_t r =
+      mwMvHdr_ExecuteAnalysis(&h->parse_heap->interface, h->header_output, &h->analysis);
+  if (r < 0) {
+    h->host.error.store(1);
+    return -1;
+  }
+  if (r == 0) return PlyHeaderWaits(h);
+  const bool read_metadata =
+      h->meta_callback.allocate != nullptr && !PlyFixed(h) && PlyHasMetadata(h->analysis.header);
+  // Without the application's blocks the section's chunks are set aside
+  // (the ones not demultiplexed yet are dropped by playback).
+  if (!read_metadata) mwMvMeta_SkipSection(h->header_output, &h->analysis.header);
+  h->current = h->analysis.header;
+  h->slots[0].header = h->analysis.header;
+  h->slots[0].audio_offset = 0;
+  if (read_metadata) {
+    h->header_phase = 1;
+    return 2;
+  }
+  return PlyHeadersDone(h);
 }
 
 // ---- Preparing ----
@@ -481,7 +633,8 @@ bool PlySkipToSeekTarget(MwMvPlyHandle* h) {
   if (h->seek_done) return true;
   for (;;) {
     MwVdecFrameInfo f{};
-    if (mwVdec_GetFrameInfo(h->video, &f) == 0) {
+    const uintptr_t dbg = mwVdec_GetFrameInfo(h->video, &f);
+    if (dbg == 0) {
       if (mwVdec_GetStatus(h->video) == 3) h->seek_done = 1;
       return h->seek_done != 0;
     }
@@ -738,6 +891,11 @@ void mwMvPly_Destroy(MwMvPlyHn h) {
     MwCsLock lock(h->cs);
     PlyFreeWork(h);
   }
+  {
+    MwCsLock lock(h->cs);
+    mwMvMeta_Release(&h->meta);
+    mwMvMeta_FreeBuffers(&h->meta_callback, &h->meta_buffers);
+  }
   mwSj_Destroy(h->header_output);
   mwUmfDmx_Destroy(h->dmx);
   mwSj_Destroy(h->header_input);
@@ -748,6 +906,28 @@ void mwMvPly_Destroy(MwMvPlyHn h) {
 }
 
 // ---- Settings and state ----
+
+void mwMvPly_SetMetaWorkCallbacks(MwMvPlyHn h, void* (*allocate)(void* user, uint32_t size),
+                                  void (*free)(void* user, void* block), void* user) {
+  if (h == nullptr) return;
+  MwCsLock lock(h->cs);
+  const int32_t s = h->status.load();
+  if (s != MWMVPLY_STATUS_STOP && s != MWMVPLY_STATUS_PLAYEND) {
+    // The movie's blocks came from the installed pair and go back through it.
+    PlyFail(h, "E2026121638M:Metadata callbacks can be changed only while the player is stopped.");
+    return;
+  }
+  // Blocks obtained through the earlier pair go back through it.
+  mwMvMeta_Release(&h->meta);
+  mwMvMeta_FreeBuffers(&h->meta_callback, &h->meta_buffers);
+  h->meta_callback = MwMvMetaWorkCallback{allocate, free, user};
+}
+
+const MwMvMetadata* mwMvPly_GetMetadata(MwMvPlyHn h) {
+  if (h == nullptr) return nullptr;
+  MwCsLock lock(h->cs);
+  return h->meta_read != 0 ? &h->meta : nullptr;
+}
 
 void mwMvPly_SetBufferingTime(MwMvPlyHn h, float seconds) {
   if (h != nullptr && seconds > 0.0f) h->info_settings.buffering_time = seconds;
@@ -798,6 +978,8 @@ int32_t mwMvPly_Start(MwMvPlyHn h) {
   h->output_slot = 0;
   h->joined = 0;
   h->header_phase = 0;
+  mwMvMeta_Release(&h->meta);
+  h->meta_read = 0;
   mwSj_Reset(h->header_input);
   mwSj_Reset(h->header_output);
   if (h->fixed_buffer != nullptr) mwSj_Reset(h->fixed_buffer);
@@ -823,55 +1005,20 @@ int32_t mwMvPly_ExecuteHeaderDecode(MwMvPlyHn h) {
   const int32_t status = h->status.load();
   if (status != MWMVPLY_STATUS_DECODING_HEADER)
     return status >= MWMVPLY_STATUS_HEADER_DECODED && status <= MWMVPLY_STATUS_PLAYEND ? 1 : 0;
-  if (h->host.error.load() != 0 || h->analysis.error != 0) return -1;
+  if (h->host.error.load() != 0 || h->analysis.error != 0 || h->meta.error != 0) return -1;
   PlyDemuxStep(h);
   if (h->host.error.load() != 0) return -1;
   h->input_blocked = 1;
   if (h->lent.data != nullptr) return 0;
-  const int32_t r =
-      mwMvHdr_ExecuteAnalysis(&h->parse_heap->interface, h->header_output, &h->analysis);
+  int32_t result = 0;
+  if (h->header_phase == 0) result = PlyReadHeaders(h);
+  if (result == 2) {
+    result = PlySetUpMetadata(h) ? 0 : -1;
+    if (result == 0) h->header_phase = 2;
+  }
+  if (result == 0 && h->header_phase == 2) result = PlyReadMetadata(h);
   h->input_blocked = 0;
-  if (r < 0) {
-    h->host.error.store(1);
-    return -1;
-  }
-  if (r == 0) {
-    if (h->host.error.load() != 0) return -1;
-    if (h->input_terminated && mwUmfDmx_GetStatus(h->dmx) >= MW_UMF_DMX_INPUT_END &&
-        mwSj_GetDataSize(h->header_output, 1) == 0) {
-      PlyFail(h, "E2026121631M:The movie ended inside its header section.");
-      return -1;
-    }
-    // The whole header section must fit the header buffer: with the buffer
-    // full and nothing left to analyse no more bytes can ever come.
-    MwSj* in = PlyFixed(h) ? h->fixed_buffer : h->header_input;
-    if (mwSj_GetDataSize(in, 0) == 0 && mwSj_GetDataSize(h->header_output, 1) == 0) {
-      PlyFail(h, "E2026121630M:The movie's header section is larger than the header buffer.");
-      return -1;
-    }
-    return 0;
-  }
-  h->current = h->analysis.header;
-  h->slots[0].header = h->analysis.header;
-  h->slots[0].audio_offset = 0;
-  // Metadata (seek index, cue points) is not read by this player: its chunks
-  // pass the demultiplexer without an output.
-  h->current.video.metadata_count = 0;
-  if (PlyFixed(h)) {
-    // The analysed chunks go back to the fixed buffer's free line; what the
-    // demultiplexer routed but nobody analysed is read again by playback.
-    for (SjChunk c;;) {
-      mwSj_GetChunk(h->header_output, 2, MW_SJ_ALL, &c);
-      if (c.data == nullptr || c.size == 0) break;
-      mwSj_PutChunk(h->header_output, 0, &c);
-    }
-    mwUmfDmx_ExecuteMain(h->dmx);
-    mwSj_Reset(h->header_output);
-    mwUmfDmx_ReturnUnprocessedData(h->dmx);
-  }
-  h->header_phase = 3;
-  PlySetStatus(h, MWMVPLY_STATUS_HEADER_DECODED);
-  return 1;
+  return result;
 }
 
 void mwMvPly_Execute(MwMvPlyHn h) {
@@ -940,7 +1087,8 @@ void mwMvPly_ProceedStatus(MwMvPlyHn h) {
       }
       // With a seek the caller supplies the data from the seek position:
       // what arrived for the header analysis is not played.
-      if (!PlyFixed(h) && h->seek_data_start <= 0) PlyCarryOver(h);
+      if (!PlyFixed(h) && h->seek_data_start <= 0)
+        PlyCarryOver(h, h->read_buffer, h->meta_read ? h->meta_buffers.buffer : h->header_input);
       if (!PlyFixed(h) && h->seek_data_start > 0) {
         mwSj_Reset(h->header_output);
         mwSj_Reset(h->header_input);
@@ -1057,6 +1205,9 @@ MwSj* mwMvPly_GetInputBuffer(MwMvPlyHn h, uint32_t* capacity, uint32_t* target) 
       if (PlyFixed(h)) {
         sj = h->read_buffer;
         c = t = h->read_size;
+      } else if (h->header_phase >= 1 && h->meta_buffers.buffer != nullptr) {
+        sj = h->meta_buffers.buffer;
+        c = t = h->meta_size;
       } else {
         sj = h->header_input;
         c = t = MWMVPLY_HEADER_BUFFER_SIZE;

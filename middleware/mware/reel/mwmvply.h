@@ -27,6 +27,7 @@
 
 #include "middleware/mware/base/mw_sj.h"
 #include "middleware/mware/reel/mwmv_header.h"
+#include "middleware/mware/reel/mwmv_meta.h"
 #include "middleware/mware/reel/mwmvply_amng.h"
 #include "middleware/mware/reel/mwvdec.h"
 
@@ -121,6 +122,14 @@ MwMvPlyHn mwMvPly_Create(void* work, int32_t work_size, const int32_t* fixed_rea
 void mwMvPly_Destroy(MwMvPlyHn handle);
 
 // Settings (before the step that reads them).
+// The application's blocks for a movie's metadata section (seek indexes,
+// cue points, HQA headers): with them installed the header step reads the
+// section into a ring and an event table asked for through allocate (given
+// back through free at the next movie's set-up and at the destruction);
+// without them (allocate null) the section is skipped. A player with a
+// fixed read buffer skips it too: playback would overwrite the tables.
+void mwMvPly_SetMetaWorkCallbacks(MwMvPlyHn handle, void* (*allocate)(void* user, uint32_t size),
+                                  void (*free)(void* user, void* block), void* user);
 void mwMvPly_SetBufferingTime(MwMvPlyHn handle, float seconds);
 void mwMvPly_SetOutputSampleFormat(MwMvPlyHn handle, int32_t float_samples);
 void mwMvPly_SetOutputBufferSamples(MwMvPlyHn handle, uint32_t samples);
@@ -139,6 +148,10 @@ void mwMvPly_SetConcatFrameRateCheck(MwMvPlyHn handle, int32_t on);
 // position after the header analysis, and the bytes read for the analysis
 // are not played. Cleared at the end of play and of a stop.
 void mwMvPly_SetSeekPosition(MwMvPlyHn handle, int32_t target_frame, int32_t data_start_frame);
+// The metadata of the movie (valid from HEADER_DECODED to the end of play
+// or a stop; its tables point into the metadata ring); null when none was
+// read.
+const MwMvMetadata* mwMvPly_GetMetadata(MwMvPlyHn handle);
 // Movies joined so far, and the first sample of the frames' movie on the
 // main track in the joined timeline.
 int32_t mwMvPly_GetNumJoinedMovies(MwMvPlyHn handle);

@@ -199,8 +199,12 @@ class PlyDriver {
       Supply();
       mwMvPly_Update(handle_);
       int64_t t = 1 << 30, unit = 1;
-      if (output_ != nullptr) mwReelSoundOutput_GetTime(output_, &t, &unit);
-      const double clock = static_cast<double>(t) / static_cast<double>(unit);
+      // A sound that has played out stops its clock: the frames left are
+      // taken as they come (a sound cut at a seek may end before them).
+      if (output_ != nullptr && mwReelSoundOutput_GetStatus(output_) == 1) sound_started_ = true;
+      if (output_ != nullptr && !(sound_started_ && mwReelSoundOutput_GetStatus(output_) != 1))
+        mwReelSoundOutput_GetTime(output_, &t, &unit);
+      const double clock = clock_start_ + static_cast<double>(t) / static_cast<double>(unit);
       MwMvFrameInfo peek;
       while (mwMvPly_PeekFrame(handle_, &peek) != 0 &&
              static_cast<double>(peek.time) / peek.time_unit <= clock) {
@@ -244,6 +248,20 @@ class PlyDriver {
     return stopped && mwMvPly_GetStatus(handle_) == MWMVPLY_STATUS_STOP;
   }
 
+  // Lets a read in flight finish, then reads on from byte `offset` (the
+  // position a seek index gave); the sound then starts at `seconds`.
+  bool SeekInput(uint64_t offset, double seconds) {
+    clock_start_ = seconds;
+    if (!Until([&] {
+          Supply();
+          return lent_.data == nullptr;
+        }))
+      return false;
+    position_ = reader_->Seek(static_cast<int64_t>(offset), MWMV_SEEK_SET);
+    ended_ = false;
+    return position_ == static_cast<int64_t>(offset);
+  }
+
   const std::vector<PlyFrame>& frames() const { return frames_; }
   // As of the last frame taken.
   int32_t joined() const { return joined_; }
@@ -280,8 +298,8 @@ class PlyDriver {
     const auto n = status == MWMV_FILE_STATUS_COMPLETE ? reader_->GetReadSize() : 0;
     mwMvPly_PutInputChunk(handle_, &lent_, static_cast<uint32_t>(n));
     lent_ = SjChunk{nullptr, 0};
-    if (status != MWMV_FILE_STATUS_COMPLETE || n == 0 ||
-        reader_->GetTotalRead() >= reader_->GetFileSize()) {
+    position_ += n;
+    if (status != MWMV_FILE_STATUS_COMPLETE || n == 0 || position_ >= reader_->GetFileSize()) {
       ended_ = true;
       mwMvPly_TerminateSupply(handle_);
     }
@@ -306,6 +324,9 @@ class PlyDriver {
   MwReelDecodeEntry entry_{};
   std::string path_;
   SjChunk lent_{nullptr, 0};
+  int64_t position_ = 0;    // the file position of the next read
+  double clock_start_ = 0;  // the movie time at which the sound starts
+  bool sound_started_ = false;
   bool ended_ = false;
   MwReelSoundResource* resource_ = nullptr;
   MwReelSoundOutput* output_ = nullptr;
@@ -614,6 +635,128 @@ TEST_F(MvPlyTest, SeekAndFollowingMovies) {
     EXPECT_EQ(errors_.Count("E"), 1) << errors_.Dump();
     EXPECT_EQ(errors_.Count(c.id), 1) << errors_.Dump();
     EXPECT_TRUE(driver.StopAndWait());
+  }
+}
+
+// The application's metadata blocks, counted so that a test sees each one
+// given back; `refuse` names the allocation that fails (0 the ring, 1 the
+// event table, -1 none).
+struct PlyMetaApp {
+  int32_t outstanding = 0;
+  int32_t allocations = 0;
+  int32_t refuse = -1;
+  static void* Allocate(void* user, uint32_t size) {
+    auto* app = static_cast<PlyMetaApp*>(user);
+    if (app->allocations++ == app->refuse) return nullptr;
+    ++app->outstanding;
+    return std::malloc(size);
+  }
+  static void Free(void* user, void* block) {
+    --static_cast<PlyMetaApp*>(user)->outstanding;
+    std::free(block);
+  }
+};
+
+// With the application's blocks installed the header step reads the
+// metadata section: the seek index, the cue points and the sound's HQA
+// header. A start at a seek index entry then plays from there with its
+// sound, whose decoder never meets the stream's first data chunk and takes
+// the header from the metadata. Without the blocks the section is skipped
+// and such a start fails with the sound decoder's one report; a block the
+// application refuses fails the header step. Every block goes back.
+TEST_F(MvPlyTest, MetadataGivesTheSeekIndexCuePointsAndTheSoundsHeader) {
+  const struct {
+    const char* what;
+    bool install;
+    int32_t refuse;
+    const char* id;  // the one report, or null
+  } cases[] = {
+      {"blocks installed", true, -1, nullptr},
+      {"no blocks", false, -1, "E2009100101"},
+      {"ring refused", true, 0, "E10052103M"},
+      {"event table refused", true, 1, "E10052104M"},
+  };
+  uint64_t seek_offset = 0;  // from the first case's index
+  int32_t seek_frame = -1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors_.Clear();
+    PlyMetaApp app;
+    app.refuse = c.refuse;
+    {
+      PlyDriver driver(heap());
+      ASSERT_NE(driver.handle(), nullptr);
+      if (c.install)
+        mwMvPly_SetMetaWorkCallbacks(driver.handle(), PlyMetaApp::Allocate, PlyMetaApp::Free, &app);
+      const int32_t header = driver.DecodeHeader(PlySamplePath());
+      if (c.refuse >= 0) {
+        EXPECT_EQ(header, -1);
+        EXPECT_EQ(mwMvPly_IsError(driver.handle()), 1);
+        EXPECT_EQ(app.outstanding, 0);  // the ring went back with the refused table
+        EXPECT_EQ(errors_.Count("E"), 1) << errors_.Dump();
+        EXPECT_EQ(errors_.Count(c.id), 1) << errors_.Dump();
+        EXPECT_TRUE(driver.StopAndWait());
+        continue;
+      }
+      ASSERT_EQ(header, 1) << errors_.Dump();
+      const MwMvMetadata* meta = mwMvPly_GetMetadata(driver.handle());
+      if (c.install) {
+        ASSERT_NE(meta, nullptr);
+        EXPECT_EQ(app.outstanding, 2);          // the ring and the event table
+        EXPECT_EQ(meta->video_index.rows, 3u);  // the intra pictures 0, 4 and 8
+        ASSERT_EQ(meta->num_events, 2u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(meta->events[0].name),
+                              meta->events[0].name_size),
+                  "EVBTL001_start");
+        EXPECT_EQ(meta->events[1].time, 200u);
+        EXPECT_NE(meta->hqa_header[0].data, nullptr);
+        ASSERT_EQ(mwMvMeta_SeekByFrame(heap(), meta->video_index.table, meta->video_index.size, 9,
+                                       &seek_offset, &seek_frame),
+                  1);
+        EXPECT_EQ(seek_frame, 8);  // the last group of pictures
+      } else {
+        EXPECT_EQ(meta, nullptr);
+        ASSERT_GT(seek_offset, 0u);
+      }
+      mwMvPly_SetSeekPosition(driver.handle(), 9, seek_frame);
+      ASSERT_TRUE(driver.SeekInput(seek_offset, 9 * 1001 / 30000.0));
+      MwMvMovieInfo info{};
+      const bool prepared = driver.Prepare(&info);
+      if (c.id != nullptr) {
+        if (prepared) {
+          EXPECT_FALSE(driver.Play(info));
+        }
+        EXPECT_EQ(errors_.Count("E"), 1) << errors_.Dump();
+        EXPECT_EQ(errors_.Count(c.id), 1) << errors_.Dump();
+        EXPECT_TRUE(driver.StopAndWait());
+        continue;
+      }
+      ASSERT_TRUE(prepared) << errors_.Dump();
+      ASSERT_TRUE(driver.Play(info)) << errors_.Dump();
+      ASSERT_EQ(driver.frames().size(), 3u);
+      for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(driver.frames()[i].number, static_cast<int32_t>(i + 9));
+      // The sound from about the target on (whole blocks of 1024 samples),
+      // in tune on both sides.
+      const uint32_t total = info.audio[0].total_samples;
+      const double rate = info.audio[0].sampling_rate;
+      const auto skipped = static_cast<uint32_t>(9 * 1001 / 30000.0 * rate);
+      const auto pcm = driver.Pcm();
+      ASSERT_EQ(pcm.size(), 2u);
+      EXPECT_LE(pcm[0].size(), total - skipped + 2048);
+      EXPECT_GE(pcm[0].size() + 2048, total - skipped);
+      // (After a seek the HQA decoder does not know where the track ends:
+      // its last block carries the encoder's padding, left out here.)
+      ASSERT_GT(pcm[0].size(), 2048u);
+      const auto end = static_cast<std::ptrdiff_t>(pcm[0].size() - 1024);
+      EXPECT_NEAR(PlyCrossingsPerSecond({pcm[0].begin(), pcm[0].begin() + end}, rate), 880.0, 40.0);
+      EXPECT_NEAR(PlyCrossingsPerSecond({pcm[1].begin(), pcm[1].begin() + end}, rate), 1320.0,
+                  40.0);
+      EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
+      // The tables last to the end of play.
+      EXPECT_EQ(mwMvPly_GetMetadata(driver.handle()), nullptr);
+    }
+    EXPECT_EQ(app.outstanding, 0);  // the destruction gave the blocks back
   }
 }
 
