@@ -102,6 +102,25 @@ Bytes MuxMovie(const Movie& movie) {
                       static_cast<int64_t>(i)});
     }
   }
+  const VideoStream& al = movie.alpha;
+  const bool hasAlpha = al.width != 0;
+  if (hasAlpha && (!hasVideo || al.pictures.size() != v.pictures.size()))
+    throw std::invalid_argument("an alpha stream has a picture for each video picture");
+  constexpr uint32_t kSignatureAlpha = FourCc("@ALP");
+  uint32_t alphaIxSize = 0, alphaMaxPicture = 0;
+  uint64_t alphaBytes = 0;
+  if (hasAlpha) {
+    for (size_t i = 0; i < al.pictures.size(); ++i) {
+      const uint32_t frame = v.frameTimes.empty() ? static_cast<uint32_t>(i) : v.frameTimes[i];
+      Bytes c = MakeChunk({kSignatureAlpha, 0, kData, frame * v.frameRateD, v.frameRateN},
+                          al.pictures[i]);
+      alphaIxSize = std::max(alphaIxSize, static_cast<uint32_t>(c.size()));
+      alphaMaxPicture = std::max(alphaMaxPicture, static_cast<uint32_t>(al.pictures[i].size()));
+      alphaBytes += c.size();
+      // Behind the video picture of the same position.
+      data.push_back({uint64_t{i} * 1000000 * v.frameRateD / v.frameRateN, std::move(c)});
+    }
+  }
   std::vector<uint32_t> audioIxSize(movie.audio.size(), 0);
   for (size_t t = 0; t < movie.audio.size(); ++t) {
     const AudioTrack& a = movie.audio[t];
@@ -206,6 +225,25 @@ Bytes MuxMovie(const Movie& movie) {
                                {"max_picture_size", videoMaxPicture}});
     headers.push_back(MakeChunk({kSignatureVideo, 0, kHeader}, table));
   }
+  if (hasAlpha)
+    headers.push_back(
+        MakeChunk({kSignatureAlpha, 0, kHeader},
+                  OneRowTable("MwMovieAlphaHeader",
+                              {{"width", al.width},
+                               {"height", al.height},
+                               {"disp_width", al.width},
+                               {"disp_height", al.height},
+                               {"framerate_n", v.frameRateN},
+                               {"framerate_d", v.frameRateD},
+                               {"total_frames", static_cast<uint32_t>(al.pictures.size())},
+                               {"alpha_type", movie.alphaType},
+                               {"mpeg_codec", al.codec},
+                               {"ixsize", alphaIxSize},
+                               {"pre_padding", 0},
+                               {"metadata_count", 0},
+                               {"metadata_size", 0},
+                               {"color_space", 0},
+                               {"max_picture_size", alphaMaxPicture}})));
   for (size_t t = 0; t < movie.audio.size(); ++t) {
     const AudioTrack& a = movie.audio[t];
     Bytes table = OneRowTable(
@@ -240,6 +278,7 @@ Bytes MuxMovie(const Movie& movie) {
   // The stream ends, after each stream's last data chunk.
   std::vector<Bytes> ends;
   if (hasVideo) ends.push_back(MakeChunk({kSignatureVideo, 0, kSectionEnd}, {}));
+  if (hasAlpha) ends.push_back(MakeChunk({kSignatureAlpha, 0, kSectionEnd}, {}));
   for (const AudioTrack& a : movie.audio)
     ends.push_back(MakeChunk({kSignatureAudio, a.channel, kSectionEnd}, {}));
   if (hasSubtitles) ends.push_back(MakeChunk({kSignatureSubtitle, 0, kSectionEnd}, {}));
@@ -247,7 +286,7 @@ Bytes MuxMovie(const Movie& movie) {
   // The directory: row 0 the file, then a row per stream. Its file size is
   // known once everything else is, and its own size does not depend on it.
   const uint32_t maxChunk = std::max(
-      videoIxSize,
+      std::max(videoIxSize, alphaIxSize),
       audioIxSize.empty() ? 0u : *std::max_element(audioIxSize.begin(), audioIxSize.end()));
   auto directory = [&](uint32_t fileSize) {
     UtfWriter w("MwMovieDirectory");
@@ -264,6 +303,10 @@ Bytes MuxMovie(const Movie& movie) {
     if (hasVideo)
       w.AddRow({UtfCell::Int(kSignatureVideo), UtfCell::Int(0), UtfCell::Int(videoBps),
                 UtfCell::Int(videoIxSize), UtfCell::Int(0)});
+    if (hasAlpha)
+      w.AddRow({UtfCell::Int(kSignatureAlpha), UtfCell::Int(0),
+                UtfCell::Int(static_cast<uint32_t>(double(alphaBytes) * 8 / seconds)),
+                UtfCell::Int(alphaIxSize), UtfCell::Int(0)});
     for (size_t t = 0; t < movie.audio.size(); ++t)
       w.AddRow({UtfCell::Int(kSignatureAudio), UtfCell::Int(movie.audio[t].channel),
                 UtfCell::Int(0), UtfCell::Int(audioIxSize[t]), UtfCell::Int(0)});

@@ -92,6 +92,11 @@ struct Subtitle {
 
 struct Movie {
   VideoStream video;  // width 0: no video stream
+  // The alpha stream: a second video stream whose luma is the alpha plane,
+  // a picture for each of the video's, at the video's frame rate (width 0:
+  // none).
+  VideoStream alpha;
+  uint32_t alphaType = 1;
   std::vector<AudioTrack> audio;
   // The metadata section: a video seek index with an entry for each picture
   // listed (positions in decoding order; none: no index) and the cue points

@@ -29,6 +29,7 @@ constexpr int32_t kPlySubtitleNodes = 64;
 // header buffer besides the table's parse.
 constexpr size_t kPlyParseHeapSize = 4 * MWMVPLY_HEADER_BUFFER_SIZE;
 constexpr uint32_t kPlySigVideo = mwUmf_Signature("@SFV");
+constexpr uint32_t kPlySigAlpha = mwUmf_Signature("@ALP");
 constexpr uint32_t kPlySigSubtitle = mwUmf_Signature("@SBT");
 constexpr uint32_t kPlySigDirectory = mwUmf_Signature("MWID");
 
@@ -78,6 +79,7 @@ struct MwMvPlyHandle {
     int32_t audio_left;
     int32_t video_left;
     int32_t subtitle_left;
+    int32_t alpha_left;
     uint64_t audio_offset;  // the movie's first sample in the joined timeline
   } slots[2];
   int32_t next_slot;    // receives the next movie's headers
@@ -89,6 +91,8 @@ struct MwMvPlyHandle {
   int32_t seek_target;
   int32_t seek_data_start;
   int32_t seek_done;
+  int32_t alpha_seek_start;  // the frame the supplied alpha data begins with
+  int32_t alpha_seek_done;
   // Settings.
   MwMvInfoSettings info_settings;
   uint32_t framerate_override_n;
@@ -118,6 +122,7 @@ struct MwMvPlyHandle {
   MwUmfDmx* dmx;
   int32_t dmx_started_for_play;
   MwVdec* video;
+  MwVdec* alpha;  // the alpha stream's decoder (null: none)
   MwMvPlyAmng* amng;
   MwMvPlyAudioHost host;
   MwHeap* parse_heap;
@@ -199,6 +204,13 @@ MwVdecCreateConfig PlyVideoConfig(const MwMvPlyHandle* h, const MwMvMovieInfo* i
   return c;
 }
 
+MwVdecCreateConfig PlyAlphaConfig(const MwMvPlyHandle* h, const MwMvMovieInfo* info) {
+  MwVdecCreateConfig c = PlyVideoConfig(h, info);
+  c.max_width = static_cast<int32_t>(info->alpha.width);
+  c.max_height = static_cast<int32_t>(info->alpha.height);
+  return c;
+}
+
 // Read buffer size and extra area for an info (not in fixed mode).
 void PlyReadSizes(const MwMvPlyHandle* h, const MwMvMovieInfo* info, uint32_t* size,
                   uint32_t* extra) {
@@ -272,6 +284,8 @@ void PlyReset(MwMvPlyHandle* h) {
   h->seek_target = 0;
   h->seek_data_start = 0;
   h->seek_done = 0;
+  h->alpha_seek_start = 0;
+  h->alpha_seek_done = 0;
   h->framerate_override_n = 0;
   h->framerate_override_d = 1;
 }
@@ -319,6 +333,7 @@ void PlyDemuxStep(MwMvPlyHandle* h) {
     h->host.input_ended = 1;
     mwMvPlyAmng_TermSupply(h->amng);
     mwVdec_TermSupply(h->video);
+    mwVdec_TermSupply(h->alpha);
   }
 }
 
@@ -329,7 +344,9 @@ void PlyDemuxStep(MwMvPlyHandle* h) {
 void PlyPrepareNextIfCompleted(MwMvPlyHandle* h) {
   MwMvPlyHandle::Slot& slot = h->slots[h->next_slot];
   const int32_t track = h->info.main_audio_track;
-  if (slot.video_left > 0 || slot.subtitle_left > 0 || (track >= 0 && slot.audio_left > 0)) return;
+  if (slot.video_left > 0 || slot.subtitle_left > 0 || slot.alpha_left > 0 ||
+      (track >= 0 && slot.audio_left > 0))
+    return;
   const MwMvPlyHandle::Slot& previous = h->slots[h->next_slot ^ 1];
   const MwMvMovieHeader& first = h->analysis.header;
   slot.audio_offset = 0;
@@ -352,7 +369,7 @@ void PlyPrepareNextIfCompleted(MwMvPlyHandle* h) {
   h->next_slot ^= 1;
 }
 
-enum PlyStream { kPlyVideo, kPlyAudio, kPlySubtitle };
+enum PlyStream { kPlyVideo, kPlyAudio, kPlySubtitle, kPlyAlpha };
 
 // A stream header chunk met by a decoder or the subtitle pass: 1 when it
 // belongs to the movie whose headers are awaited (analysed into its slot),
@@ -362,6 +379,7 @@ int32_t PlyOfferHeader(MwMvPlyHandle* h, PlyStream stream, const uint8_t* chunk,
   if (!slot.pending) return 0;
   int32_t* left = stream == kPlyVideo   ? &slot.video_left
                   : stream == kPlyAudio ? &slot.audio_left
+                  : stream == kPlyAlpha ? &slot.alpha_left
                                         : &slot.subtitle_left;
   if (*left <= 0) return 0;
   if (size < static_cast<uint32_t>(MW_UMF_HEAD_SIZE)) return 1;
@@ -377,6 +395,7 @@ int32_t PlyOfferHeader(MwMvPlyHandle* h, PlyStream stream, const uint8_t* chunk,
   if (ok && stream == kPlyAudio && head.channel < MW_MV_MAX_AUDIO_TRACKS)
     ok = mwMvHdr_AnalyzeAudio(heap, head.channel, payload, n, &slot.header);
   if (ok && stream == kPlySubtitle) ok = mwMvHdr_AnalyzeSubtitle(heap, payload, n, &slot.header);
+  if (ok && stream == kPlyAlpha) ok = mwMvHdr_AnalyzeAlpha(heap, payload, n, &slot.header);
   if (!ok) h->host.error.store(1);  // the analysis reported the cause
   --*left;
   PlyPrepareNextIfCompleted(h);
@@ -385,6 +404,10 @@ int32_t PlyOfferHeader(MwMvPlyHandle* h, PlyStream stream, const uint8_t* chunk,
 
 int32_t PlyVideoHeader(void* user, const SjChunk* chunk, int32_t) {
   return PlyOfferHeader(static_cast<MwMvPlyHandle*>(user), kPlyVideo, chunk->data, chunk->size);
+}
+
+int32_t PlyAlphaHeader(void* user, const SjChunk* chunk, int32_t) {
+  return PlyOfferHeader(static_cast<MwMvPlyHandle*>(user), kPlyAlpha, chunk->data, chunk->size);
 }
 
 int32_t PlyAudioHeader(void* user, const uint8_t* chunk, uint32_t size) {
@@ -412,6 +435,7 @@ void PlyWatchNextMovie(MwMvPlyHandle* h) {
         slot.audio_left = static_cast<int32_t>(slot.header.num_audio);
         slot.video_left = static_cast<int32_t>(slot.header.num_video);
         slot.subtitle_left = static_cast<int32_t>(slot.header.num_subtitle);
+        slot.alpha_left = static_cast<int32_t>(slot.header.num_alpha);
         slot.pending = 1;
       } else {
         h->host.error.store(1);
@@ -430,6 +454,8 @@ void PlyFreeWork(MwMvPlyHandle* h) {
   h->subtitle = nullptr;
   if (h->amng != nullptr) mwMvPlyAmng_Destroy(h->amng, a);
   h->amng = nullptr;
+  if (h->alpha != nullptr) mwVdec_Destroy(h->alpha);
+  h->alpha = nullptr;
   if (h->video != nullptr) mwVdec_Destroy(h->video);
   h->video = nullptr;
   if (h->read_buffer != nullptr && h->read_buffer != h->fixed_buffer) mwSj_Destroy(h->read_buffer);
@@ -615,8 +641,22 @@ void PlyStartPlayback(MwMvPlyHandle* h) {
     if (h->seek_data_start > 0)
       mwVdec_CallSlot(h->video, 24, static_cast<uintptr_t>(h->seek_data_start), 0);
   }
+  if (h->alpha != nullptr) {
+    mwVdec_CallSlot(h->alpha, 22, reinterpret_cast<uintptr_t>(&PlyAlphaHeader),
+                    reinterpret_cast<uintptr_t>(h));
+    MwSj* in = mwVdec_GetInputSj(h->alpha);
+    if (in == nullptr) {
+      mwErr_Notify(MW_ERR_LEVEL_ERROR, "E08082103M:Can't get input SJ of Alpha decoder.");
+    } else {
+      PlyRegister(h, in, kPlySigAlpha, 0);
+    }
+    mwVdec_Start(h->alpha);
+    const int32_t start = h->alpha_seek_start > 0 ? h->alpha_seek_start : h->seek_data_start;
+    if (start > 0) mwVdec_CallSlot(h->alpha, 21, static_cast<uintptr_t>(start), 0);
+  }
   h->host.seek_frame = h->seek_target;
   h->seek_done = h->seek_target > 0 ? 0 : 1;
+  h->alpha_seek_done = h->seek_target > 0 ? 0 : 1;
   mwMvPlyAmng_SetHeaderCallback(h->amng, PlyAudioHeader, h);
   mwMvPlyAmng_Start(h->amng, &h->host);
   if (h->subtitle != nullptr) PlyRegister(h, h->subtitle, kPlySigSubtitle, 0);
@@ -629,39 +669,64 @@ void PlyStartPlayback(MwMvPlyHandle* h) {
 
 // Hands the frames before the seek target back to the decoder: true once a
 // frame at or after the target is at the head (or the video has ended).
-bool PlySkipToSeekTarget(MwMvPlyHandle* h) {
-  if (h->seek_done) return true;
+// FrameRecord: the decoder's frame record (video or alpha).
+template <typename FrameRecord>
+bool PlySkipFrames(MwVdec* decoder, int32_t target, int32_t* done) {
+  if (*done) return true;
   for (;;) {
-    MwVdecFrameInfo f{};
-    const uintptr_t dbg = mwVdec_GetFrameInfo(h->video, &f);
-    if (dbg == 0) {
-      if (mwVdec_GetStatus(h->video) == 3) h->seek_done = 1;
-      return h->seek_done != 0;
+    FrameRecord f{};
+    if (mwVdec_GetFrameInfo(decoder, &f) == 0) {
+      if (mwVdec_GetStatus(decoder) == 3) *done = 1;
+      return *done != 0;
     }
-    if (f.frame_number >= h->seek_target) {
-      h->seek_done = 1;
+    if (f.frame_number >= target) {
+      *done = 1;
       return true;
     }
-    if (mwVdec_GetFramePointer(h->video, &f) == 0) return false;
-    mwVdec_ReleaseFramePointer(h->video, &f);
+    if (mwVdec_GetFramePointer(decoder, &f) == 0) return false;
+    mwVdec_ReleaseFramePointer(decoder, &f);
   }
 }
 
+bool PlySkipToSeekTarget(MwMvPlyHandle* h) {
+  return PlySkipFrames<MwVdecFrameInfo>(h->video, h->seek_target, &h->seek_done);
+}
+
+bool PlySkipAlphaToSeekTarget(MwMvPlyHandle* h) {
+  return h->alpha == nullptr ||
+         PlySkipFrames<MwVdecAlphaFrameInfo>(h->alpha, h->seek_target, &h->alpha_seek_done);
+}
+
+// Whether a decoder has decoded enough to start: it has started decoding
+// and holds the pool's frames or has nothing more queued.
+bool PlyDecoderReady(MwVdec* decoder, int32_t pool) {
+  mwVdec_Execute(decoder);
+  const int32_t s = mwVdec_GetStatus(decoder);
+  if (s == 0 || s == 1) return false;
+  return mwVdec_GetNumFramesReady(decoder) >= pool || mwVdec_GetNumPicturesQueued(decoder) <= 0;
+}
+
 bool PlyReady(MwMvPlyHandle* h) {
+  const auto pool = static_cast<int32_t>(h->info.video.num_frame_pool);
   if (h->video != nullptr) {
-    mwVdec_Execute(h->video);
-    const int32_t s = mwVdec_GetStatus(h->video);
-    if (s == 0 || s == 1) return false;
-    const int32_t pool = static_cast<int32_t>(h->info.video.num_frame_pool);
-    if (mwVdec_GetNumFramesReady(h->video) < pool && mwVdec_GetNumPicturesQueued(h->video) > 0)
-      return false;
+    if (!PlyDecoderReady(h->video, pool)) return false;
     if (h->seek_target > 0 && !PlySkipToSeekTarget(h)) return false;
   }
+  if (h->alpha != nullptr && !PlyDecoderReady(h->alpha, pool)) return false;
   return mwMvPlyAmng_IsReady(h->amng, &h->host) == 1;
 }
 
 void PlyPlaying(MwMvPlyHandle* h) {
   if (h->video != nullptr && mwVdec_GetStatus(h->video) != 3) return;
+  if (h->alpha != nullptr) {
+    // The video has ended: alpha frames nobody will pair are dropped.
+    for (MwVdecAlphaFrameInfo a{}; mwVdec_GetFramePointer(h->alpha, &a) != 0; a = {})
+      mwVdec_ReleaseFramePointer(h->alpha, &a);
+    if (mwVdec_GetStatus(h->alpha) != 3) {
+      h->stop_reason.store(MWMVPLY_STOP_REASON_ALPHA);
+      return;
+    }
+  }
   if (mwMvPlyAmng_IsAllEnded(h->amng) != 1) {
     h->stop_reason.store(MWMVPLY_STOP_REASON_AUDIO);
     return;
@@ -695,6 +760,7 @@ void PlyFillFrame(const MwMvPlyHandle* h, const MwVdecFrameInfo& f, uintptr_t ob
   out->marker = f.marker;
   out->color_space = movie.video.color_space;
   out->total_frames = movie.video.total_frames;
+  out->alpha_type = movie.num_alpha > 0 ? movie.alpha.alpha_type : 0;
   out->skipped = f.skipped_at_output;
   out->num_planes = std::clamp(f.num_planes, 0, 3);
   for (int32_t i = 0; i < out->num_planes; ++i) {
@@ -1035,13 +1101,18 @@ void mwMvPly_Execute(MwMvPlyHn h) {
   } else if (s != MWMVPLY_STATUS_STOPPING) {
     PlyDemuxStep(h);
   }
-  if (h->video != nullptr) {
-    mwVdec_Execute(h->video);
-    if (mwVdec_GetStatus(h->video) == 4) h->host.error.store(1);
+  for (MwVdec* decoder : {h->video, h->alpha}) {
+    if (decoder == nullptr) continue;
+    mwVdec_Execute(decoder);
+    if (mwVdec_GetStatus(decoder) == 4) h->host.error.store(1);
   }
   if (s == MWMVPLY_STATUS_STOPPING) {
     if (h->video != nullptr && mwVdec_GetStatus(h->video) != 0) {
       h->stop_reason.store(MWMVPLY_STOP_REASON_VIDEO);
+      return;
+    }
+    if (h->alpha != nullptr && mwVdec_GetStatus(h->alpha) != 0) {
+      h->stop_reason.store(MWMVPLY_STOP_REASON_ALPHA);
       return;
     }
     if (h->lent.data != nullptr) {
@@ -1073,7 +1144,9 @@ int32_t mwMvPly_ExecuteVideoDecode(MwMvPlyHn h) {
   // The decoder lives as long as the playback work; the handle's lock keeps
   // it from being freed while it decodes.
   MwCsLock handle_lock(h->cs);
-  return h->video != nullptr ? mwVdec_DecodePicture(h->video) : 0;
+  const int32_t decoded = h->video != nullptr ? mwVdec_DecodePicture(h->video) : 0;
+  if (h->alpha != nullptr) mwVdec_DecodePicture(h->alpha);
+  return decoded;
 }
 
 void mwMvPly_ProceedStatus(MwMvPlyHn h) {
@@ -1127,6 +1200,7 @@ void mwMvPly_Stop(MwMvPlyHn h) {
   h->host.stop_requested.store(1);
   PlySetStatus(h, MWMVPLY_STATUS_STOPPING);
   mwVdec_Stop(h->video);
+  mwVdec_Stop(h->alpha);
 }
 
 void mwMvPly_TerminateSupply(MwMvPlyHn h) {
@@ -1171,8 +1245,10 @@ void mwMvPly_Update(MwMvPlyHn h) {
     }
   }
   if (s > MWMVPLY_STATUS_HEADER_DECODED) PlyWatchNextMovie(h);
-  if (s == MWMVPLY_STATUS_PLAYING && h->video != nullptr && h->seek_target > 0)
+  if (s == MWMVPLY_STATUS_PLAYING && h->video != nullptr && h->seek_target > 0) {
     PlySkipToSeekTarget(h);
+    PlySkipAlphaToSeekTarget(h);
+  }
   // Input buffer information.
   MwSj* in = s > MWMVPLY_STATUS_DECODING_HEADER ? h->read_buffer : nullptr;
   if (in != nullptr) {
@@ -1314,6 +1390,20 @@ int32_t mwMvPly_CalculatePlaybackWorkSize(MwMvPlyHn h, const MwMvMovieInfo* info
     mwVdec_CalculateWorkSize(codec->video, &c, &size, &second);
     if (size <= 0) return -1;
     total += static_cast<uint64_t>(size) + 38;
+    if (info->num_alpha > 0) {
+      const MwMvCodecEntry* alpha = PlyCodec(info->alpha.codec);
+      if (alpha == nullptr || alpha->alpha == nullptr) {
+        PlyFail(h,
+                "E11030702M:Not found any avilable codec for the alpha stream. Attach a codec "
+                "module before the Initialize function");
+        return -1;
+      }
+      const MwVdecCreateConfig a = PlyAlphaConfig(h, info);
+      size = second = 0;
+      mwAlphaDec_CalculateWorkSize(alpha->alpha, &a, &size, &second);
+      if (size <= 0) return -1;
+      total += static_cast<uint64_t>(size) + 30;
+    }
   }
   MwMvPlyAudioHost host{};
   host.float_output = h->host.float_output;
@@ -1356,13 +1446,20 @@ int32_t mwMvPly_AllocateWorkBuffer(MwMvPlyHn h, MwHeapInterface* allocator,
       return fail(
           "E11030201M:Not found any avilable codec for the video stream. Attach a codec "
           "module before the Initialize function.");
-    if (info->num_alpha > 0)
-      return fail(
-          "E12020301M:Not found any avilable codec for the alpha stream. Attach a codec "
-          "module before the Initialize function");
+    const MwMvCodecEntry* alpha_codec = info->num_alpha > 0 ? PlyCodec(info->alpha.codec) : nullptr;
     const MwVdecCreateConfig c = PlyVideoConfig(h, info);
+    const MwVdecCreateConfig ac = PlyAlphaConfig(h, info);
     int32_t size = 0, external = 0;
     mwVdec_CalculateWorkSize(codec->video, &c, &size, &external);
+    if (info->num_alpha > 0) {
+      if (alpha_codec == nullptr || alpha_codec->alpha == nullptr)
+        return fail(
+            "E12020301M:Not found any avilable codec for the alpha stream. Attach a codec "
+            "module before the Initialize function");
+      int32_t alpha_size = 0, alpha_external = 0;
+      mwAlphaDec_CalculateWorkSize(alpha_codec->alpha, &ac, &alpha_size, &alpha_external);
+      external += alpha_external;
+    }
     if (external > 0) return fail("E12110801M:framepool work buffer is NULL.");
     h->video = mwVdec_Create(codec->video, allocator, &c);
     if (h->video == nullptr) return fail("E05063013M:Can't create Video decoder.");
@@ -1371,6 +1468,11 @@ int32_t mwMvPly_AllocateWorkBuffer(MwMvPlyHn h, MwHeapInterface* allocator,
     const uint32_t d =
         h->framerate_override_n != 0 ? h->framerate_override_d : info->video.framerate_d;
     mwVdec_CallSlot(h->video, 23, n, d);  // frame rate
+    if (info->num_alpha > 0) {
+      h->alpha = mwAlphaDec_Create(alpha_codec->alpha, allocator, &ac);
+      if (h->alpha == nullptr) return fail("E08082100M:Can't create Alpha decoder.");
+      mwVdec_CallSlot(h->alpha, 20, n, d);  // frame rate
+    }
   }
   h->amng = mwMvPlyAmng_Create(&h->host, allocator, &h->info);
   if (h->amng == nullptr) return fail(nullptr);  // reported by the manager
@@ -1440,7 +1542,26 @@ int32_t mwMvPly_PeekFrame(MwMvPlyHn h, MwMvFrameInfo* info) {
   MwVdecFrameInfo f{};
   const uintptr_t r = mwVdec_GetFrameInfo(h->video, &f);
   if (r == 0) return 0;
+  MwVdecAlphaFrameInfo a{};
+  if (h->alpha != nullptr) {
+    // The partner: the alpha frame of the video frame's number; older ones
+    // are dropped, and none decoded yet means no frame.
+    for (;;) {
+      a = MwVdecAlphaFrameInfo{};
+      if (mwVdec_GetFrameInfo(h->alpha, &a) == 0) return 0;
+      if (a.frame_number >= f.frame_number) break;
+      if (mwVdec_GetFramePointer(h->alpha, &a) == 0) return 0;
+      mwVdec_ReleaseFramePointer(h->alpha, &a);
+    }
+  }
   PlyFillFrame(h, f, r, false, info);
+  if (h->alpha != nullptr && info->num_planes < 4) {
+    info->alpha = a;
+    info->planes[info->num_planes++] = MwMvPlane{
+        reinterpret_cast<uint8_t*>(a.buffer),
+        static_cast<uint32_t>(std::max(a.pitch, 0)) * static_cast<uint32_t>(std::max(a.height, 0)),
+        a.pitch, a.width, a.height};
+  }
   return 1;
 }
 
@@ -1470,7 +1591,38 @@ void mwMvPly_ReleaseFrame(MwMvPlyHn h, const MwMvFrameInfo* info) {
 
 int32_t mwMvPly_GetNumReadyFrames(MwMvPlyHn h) {
   if (h == nullptr || h->video == nullptr) return 0;
-  return mwVdec_GetNumPicturesQueued(h->video);
+  const int32_t video = mwVdec_GetNumPicturesQueued(h->video);
+  return h->alpha != nullptr ? std::min(video, mwVdec_GetNumPicturesQueued(h->alpha)) : video;
+}
+
+int32_t mwMvPly_GetAlphaFrame(MwMvPlyHn h, MwMvPlaneTable* planes, MwMvAlphaFrameInfo* info) {
+  if (info == nullptr) return 0;
+  std::memset(info, 0, sizeof *info);
+  info->frame_number = -1;
+  if (h == nullptr || !PlyFramesAllowed(h) || h->alpha == nullptr) return 0;
+  MwVdecAlphaFrameInfo a{};
+  if (mwVdec_GetFramePointer(h->alpha, &a) == 0) return 0;
+  info->obtained = 1;
+  info->buffer = a.buffer;
+  info->frame_number = a.frame_number;
+  info->width = a.width;
+  info->height = a.height;
+  info->disp_width = static_cast<int32_t>(h->info.alpha.disp_width);
+  info->disp_height = static_cast<int32_t>(h->info.alpha.disp_height);
+  info->alpha_type = h->info.alpha.alpha_type;
+  info->color_space = h->info.alpha.color_space;
+  info->frame = a;
+  if (planes != nullptr && a.frame_number != -1)
+    planes->planes[3] = {
+        reinterpret_cast<uint8_t*>(a.buffer),
+        static_cast<uint32_t>(std::max(a.pitch, 0)) * static_cast<uint32_t>(std::max(a.height, 0)),
+        a.pitch};
+  return 1;
+}
+
+void mwMvPly_ReleaseAlphaFrame(MwMvPlyHn h, const MwMvAlphaFrameInfo* info) {
+  if (h == nullptr || info == nullptr || info->obtained == 0 || h->alpha == nullptr) return;
+  mwVdec_ReleaseFramePointer(h->alpha, &info->frame);
 }
 
 int32_t mwMvPly_AttachAudioTrack(MwMvPlyHn h, MwHeapInterface* allocator, int32_t track,
@@ -1528,6 +1680,12 @@ uint64_t mwMvPly_GetOutputAudioOffset(MwMvPlyHn h) {
   if (h == nullptr) return 0;
   MwCsLock lock(h->cs);
   return h->slots[h->output_slot].audio_offset;
+}
+
+void mwMvPly_SetAlphaSeekStart(MwMvPlyHn h, int32_t frame) {
+  if (h == nullptr) return;
+  MwCsLock lock(h->cs);
+  h->alpha_seek_start = std::clamp(frame, 0, h->seek_target);
 }
 
 void mwMvPly_SetSeekPosition(MwMvPlyHn h, int32_t target_frame, int32_t data_start_frame) {

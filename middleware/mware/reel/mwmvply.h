@@ -90,8 +90,24 @@ struct MwMvFrameInfo {
   uint32_t total_frames;
   int32_t skipped;
   int32_t num_planes;
-  MwMvPlane planes[4];    // Y, Cb, Cr
-  MwVdecFrameInfo frame;  // the decoder's record (for the release)
+  MwMvPlane planes[4];         // Y, Cb, Cr, then the alpha plane of a peeked frame
+  uint32_t alpha_type;         // of the frame's movie (0 without an alpha stream)
+  MwVdecFrameInfo frame;       // the decoder's record (for the release)
+  MwVdecAlphaFrameInfo alpha;  // the partner alpha frame of a peek (valid 0: none)
+};
+
+// An alpha frame as the player hands it out.
+struct MwMvAlphaFrameInfo {
+  int32_t obtained;  // 0: no frame
+  uintptr_t buffer;
+  int32_t frame_number;  // -1: none
+  int32_t width;
+  int32_t height;
+  int32_t disp_width;  // of the allocated movie information's alpha stream
+  int32_t disp_height;
+  uint32_t alpha_type;
+  uint32_t color_space;
+  MwVdecAlphaFrameInfo frame;  // the decoder's record (for the release)
 };
 
 // The planes of a taken frame: {address, pitch x height, pitch}.
@@ -148,6 +164,10 @@ void mwMvPly_SetConcatFrameRateCheck(MwMvPlyHn handle, int32_t on);
 // position after the header analysis, and the bytes read for the analysis
 // are not played. Cleared at the end of play and of a stop.
 void mwMvPly_SetSeekPosition(MwMvPlyHn handle, int32_t target_frame, int32_t data_start_frame);
+// The frame the supplied alpha data begins with, when the caller supplies
+// it from the alpha seek index's entry (after SetSeekPosition; 0: the
+// video's data start frame).
+void mwMvPly_SetAlphaSeekStart(MwMvPlyHn handle, int32_t frame);
 // The metadata of the movie (valid from HEADER_DECODED to the end of play
 // or a stop; its tables point into the metadata ring); null when none was
 // read.
@@ -197,10 +217,17 @@ int32_t mwMvPly_IsWorkSufficient(MwMvPlyHn handle, const MwMvMovieInfo* info);
 // 1, or 0 with a cleared record while no header is known.
 int32_t mwMvPly_GetMovieInfo(MwMvPlyHn handle, MwMvMovieInfo* info);
 
-// Frames, in display order.
+// Frames, in display order. With an alpha stream a peek pairs the video
+// frame with the alpha frame of its number (older alpha frames are dropped)
+// and appends that frame's luma as the fourth plane; no peek succeeds while
+// the partner has not been decoded. A take (GetFrame) hands out the video
+// frame only; GetAlphaFrame takes the alpha frame at the head and puts its
+// plane in the table's fourth entry.
 int32_t mwMvPly_PeekFrame(MwMvPlyHn handle, MwMvFrameInfo* info);
 int32_t mwMvPly_GetFrame(MwMvPlyHn handle, MwMvPlaneTable* planes, MwMvFrameInfo* info);
 void mwMvPly_ReleaseFrame(MwMvPlyHn handle, const MwMvFrameInfo* info);
+int32_t mwMvPly_GetAlphaFrame(MwMvPlyHn handle, MwMvPlaneTable* planes, MwMvAlphaFrameInfo* info);
+void mwMvPly_ReleaseAlphaFrame(MwMvPlyHn handle, const MwMvAlphaFrameInfo* info);
 int32_t mwMvPly_GetNumReadyFrames(MwMvPlyHn handle);
 
 // Audio (the audio manager's answers; output 0 is the main track).

@@ -111,6 +111,9 @@ struct PlyFrame {
   uint32_t unit;
   double clock;  // the sound output's time when the frame was taken (s)
   PlyBytes y;
+  int32_t alpha_number;  // the peeked partner alpha frame's (-1: none)
+  PlyBytes alpha;        // its plane
+  uint32_t alpha_type;
 };
 
 // The layer above the core player, as small as a test can make it: it
@@ -208,10 +211,19 @@ class PlyDriver {
       MwMvFrameInfo peek;
       while (mwMvPly_PeekFrame(handle_, &peek) != 0 &&
              static_cast<double>(peek.time) / peek.time_unit <= clock) {
+        PlyBytes alpha;
+        if (peek.num_planes == 4) {
+          const MwMvPlane& p = peek.planes[3];
+          for (int32_t row = 0; row < p.height; ++row)
+            alpha.insert(alpha.end(), p.address + row * p.pitch,
+                         p.address + row * p.pitch + p.width);
+        }
+        const int32_t alpha_number = peek.alpha.valid != 0 ? peek.alpha.frame_number : -1;
         MwMvPlaneTable planes;
         MwMvFrameInfo f;
         if (mwMvPly_GetFrame(handle_, &planes, &f) == 0) break;
-        PlyFrame frame{f.frame_number, f.frame_in_movie, f.time, f.time_unit, clock, {}};
+        PlyFrame frame{f.frame_number, f.frame_in_movie, f.time,         f.time_unit, clock, {},
+                       alpha_number,   std::move(alpha), peek.alpha_type};
         joined_ = mwMvPly_GetNumJoinedMovies(handle_);
         offset_ = mwMvPly_GetOutputAudioOffset(handle_);
         for (int32_t row = 0; row < f.height; ++row)
@@ -635,6 +647,83 @@ TEST_F(MvPlyTest, SeekAndFollowingMovies) {
     EXPECT_EQ(errors_.Count("E"), 1) << errors_.Dump();
     EXPECT_EQ(errors_.Count(c.id), 1) << errors_.Dump();
     EXPECT_TRUE(driver.StopAndWait());
+  }
+}
+
+// The payloads of a stream's data chunks.
+PlyBytes PlyStreamBytes(const PlyBytes& file, const char (&signature)[5]) {
+  PlyBytes out;
+  for (size_t at = 0; at + MW_UMF_HEAD_SIZE <= file.size();) {
+    UmfChunkHeader head{};
+    if (mwUmf_GetChunkHeader(file.data() + at, static_cast<int64_t>(file.size() - at), &head) == 0)
+      break;
+    int64_t length = 0;
+    const uint8_t* payload =
+        mwUmf_GetPayload(file.data() + at, static_cast<int64_t>(file.size() - at), &length);
+    if (head.signature == mwUmf_Signature(signature) && head.payload_type == MW_UMF_PAYLOAD_DATA &&
+        payload != nullptr)
+      out.insert(out.end(), payload, payload + length);
+    at += head.chunk_size + 8u;
+  }
+  return out;
+}
+
+// A movie with an alpha stream (its own picture size): every frame handed
+// out comes with the alpha frame of its number as its fourth plane, the
+// alpha stream's picture as FFmpeg decodes it, from the first frame and
+// from a seek target on; the movie ends once both streams have.
+TEST_F(MvPlyTest, AlphaFramesComeWithTheirVideoFrames) {
+  MovieSample::Mpeg1Options options;
+  options.bFrames = 2;
+  MovieSample::Mpeg1Options alpha_options = options;
+  alpha_options.width = 48;
+  alpha_options.height = 32;
+  MovieSample::Movie movie;
+  movie.video.width = 96;
+  movie.video.height = 64;
+  const MovieSample::Mpeg1Pictures encoded = MovieSample::EncodeMpeg1(options);
+  movie.video.pictures = encoded.pictures;
+  movie.video.frameTimes = encoded.frameTimes;
+  movie.alpha.width = 48;
+  movie.alpha.height = 32;
+  movie.alpha.pictures = MovieSample::EncodeMpeg1(alpha_options).pictures;
+  movie.alphaType = 2;
+  const PlyBytes file = MovieSample::MuxMovie(movie);
+  const auto reference = Mpv1Enc::DecodeMpeg1WithFfmpeg(PlyStreamBytes(file, "@ALP"));
+  ASSERT_EQ(reference.size(), 12u);
+  mwfstest::TempFolder folder;
+  const std::string path = folder.Write("alpha.umv", std::string(file.begin(), file.end()));
+  for (int32_t seek : {0, 5}) {
+    SCOPED_TRACE(seek);
+    errors_.Clear();
+    PlyDriver driver(heap());
+    ASSERT_EQ(driver.DecodeHeader(path), 1) << errors_.Dump();
+    if (seek > 0) mwMvPly_SetSeekPosition(driver.handle(), seek, 0);
+    // The calculated size is enough work for both decoders.
+    MwMvMovieInfo sized{};
+    ASSERT_EQ(mwMvPly_GetMovieInfo(driver.handle(), &sized), 1);
+    sized.video.num_frame_pool = 4;
+    const int32_t size = mwMvPly_CalculatePlaybackWorkSize(driver.handle(), &sized);
+    ASSERT_GT(size, 0);
+    std::vector<uint8_t> work(static_cast<size_t>(size));
+    EXPECT_EQ(mwMvPly_AllocateWorkBufferWithWork(driver.handle(), work.data(), size, &sized), 1)
+        << errors_.Dump();
+    mwMvPly_FreeWorkBuffer(driver.handle());
+    MwMvMovieInfo info{};
+    ASSERT_TRUE(driver.Prepare(&info)) << errors_.Dump();
+    EXPECT_EQ(info.num_alpha, 1u);
+    EXPECT_EQ(info.alpha.width, 48u);
+    EXPECT_EQ(info.alpha.alpha_type, 2u);
+    ASSERT_TRUE(driver.Play(info)) << errors_.Dump();
+    ASSERT_EQ(driver.frames().size(), static_cast<size_t>(12 - seek));
+    for (const PlyFrame& f : driver.frames()) {
+      SCOPED_TRACE(f.number);
+      EXPECT_EQ(f.alpha_number, f.number);
+      EXPECT_EQ(f.alpha_type, 2u);
+      ASSERT_EQ(f.alpha.size(), 48u * 32u);
+      EXPECT_GE(mwtest::ReelPsnr(f.alpha, reference[static_cast<size_t>(f.number)].y), 40.0);
+    }
+    EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
   }
 }
 
