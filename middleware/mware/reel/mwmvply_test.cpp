@@ -34,6 +34,7 @@
 #include "middleware/mware/reel/mwreel_decode.h"
 #include "middleware/mware/reel/mwreel_filereader.h"
 #include "middleware/mware/reel/mwreel_sound.h"
+#include "middleware/mware/reel/mwreel_sound_voice.h"
 #include "middleware/mware/reel/mwumf.h"
 #include "middleware/mware/reel/testsupport/reeltestsupport.h"
 #include "tools/moviesample/mpeg1encoder.h"
@@ -138,6 +139,7 @@ class PlyDriver {
   ~PlyDriver() {
     if (output_ != nullptr) mwReelSoundOutput_Stop(output_);
     if (resource_ != nullptr) mwReelSound_DestroySharedResource(resource_);
+    mwReelSoundVoice_Destroy(voice_);
     mwReelDecode_Unregister(&entry_);
     if (handle_ != nullptr) {
       if (mwMvPly_GetStatus(handle_) != MWMVPLY_STATUS_STOP) StopAndWait();
@@ -188,25 +190,31 @@ class PlyDriver {
     if (info.main_audio_track >= 0) {
       const MwMvAudioInfo& track = info.audio[info.main_audio_track];
       channels_ = static_cast<int32_t>(track.num_channels);
-      resource_ = mwReelSound_CreateSharedResource(1);
-      output_ = mwReelSound_CreateOutput(resource_);
       const auto rate = static_cast<int32_t>(track.sampling_rate);
-      if (mwReelSoundOutput_CalculateWorkSize(output_, channels_, rate) <= 0 ||
-          mwReelSoundOutput_Create(output_, channels_, rate) != 1)
-        return false;
-      mwReelSoundOutput_SetFloatCallback(output_, OnPcm, this);
+      if (use_voice_) {
+        voice_ = mwReelSoundVoice_Create(channels_, rate, 2);
+        if (voice_ == nullptr) return false;
+        mwReelSoundVoice_SetFloatCallback(voice_, OnPcm, this);
+      } else {
+        resource_ = mwReelSound_CreateSharedResource(1);
+        output_ = mwReelSound_CreateOutput(resource_);
+        if (mwReelSoundOutput_CalculateWorkSize(output_, channels_, rate) <= 0 ||
+            mwReelSoundOutput_Create(output_, channels_, rate) != 1)
+          return false;
+        mwReelSoundOutput_SetFloatCallback(output_, OnPcm, this);
+      }
     }
     mwMvPly_ProceedStatus(handle_);
     if (output_ != nullptr) mwReelSoundOutput_Start(output_);
+    if (voice_ != nullptr) mwReelSoundVoice_Start(voice_);
     const bool ended = Until([&] {
       Supply();
       mwMvPly_Update(handle_);
       int64_t t = 1 << 30, unit = 1;
       // A sound that has played out stops its clock: the frames left are
       // taken as they come (a sound cut at a seek may end before them).
-      if (output_ != nullptr && mwReelSoundOutput_GetStatus(output_) == 1) sound_started_ = true;
-      if (output_ != nullptr && !(sound_started_ && mwReelSoundOutput_GetStatus(output_) != 1))
-        mwReelSoundOutput_GetTime(output_, &t, &unit);
+      if (HasSound() && SoundStatus() == 1) sound_started_ = true;
+      if (HasSound() && !(sound_started_ && SoundStatus() != 1)) SoundTime(&t, &unit);
       const double clock = clock_start_ + static_cast<double>(t) / static_cast<double>(unit);
       MwMvFrameInfo peek;
       while (mwMvPly_PeekFrame(handle_, &peek) != 0 &&
@@ -237,10 +245,10 @@ class PlyDriver {
     });
     if (!ended || mwMvPly_IsError(handle_)) return false;
     mwMvPly_ProceedStatus(handle_);
-    if (output_ != nullptr) {
+    if (HasSound()) {
       // The output plays out what it was given.
-      Until([&] { return mwReelSoundOutput_GetStatus(output_) != 1; });
-      mwReelSoundOutput_GetTime(output_, &end_time_, &end_unit_);
+      Until([&] { return SoundStatus() != 1; });
+      SoundTime(&end_time_, &end_unit_);
     }
     return mwMvPly_GetStatus(handle_) == MWMVPLY_STATUS_PLAYEND;
   }
@@ -273,6 +281,10 @@ class PlyDriver {
     ended_ = false;
     return position_ == static_cast<int64_t>(offset);
   }
+
+  // The main track plays through the engine's voice output instead of an
+  // AuraEx playback.
+  void UseVoiceOutput() { use_voice_ = true; }
 
   const std::vector<PlyFrame>& frames() const { return frames_; }
   // As of the last frame taken.
@@ -340,8 +352,23 @@ class PlyDriver {
   double clock_start_ = 0;  // the movie time at which the sound starts
   bool sound_started_ = false;
   bool ended_ = false;
+  bool HasSound() const { return output_ != nullptr || voice_ != nullptr; }
+  int32_t SoundStatus() {
+    return voice_ != nullptr ? mwReelSoundVoice_GetStatus(voice_)
+                             : mwReelSoundOutput_GetStatus(output_);
+  }
+  void SoundTime(int64_t* t, int64_t* unit) {
+    if (voice_ != nullptr) {
+      mwReelSoundVoice_GetTime(voice_, t, unit);
+    } else {
+      mwReelSoundOutput_GetTime(output_, t, unit);
+    }
+  }
+
   MwReelSoundResource* resource_ = nullptr;
   MwReelSoundOutput* output_ = nullptr;
+  bool use_voice_ = false;
+  MwReelSoundVoice* voice_ = nullptr;
   int32_t channels_ = 0;
   std::mutex pcm_mutex_;
   std::vector<std::vector<float>> pcm_;
@@ -378,57 +405,63 @@ double PlyCrossingsPerSecond(const std::vector<float>& pcm, double rate) {
   return pcm.empty() ? 0.0 : crossings * rate / static_cast<double>(pcm.size());
 }
 
-// The sample movie end to end: its information, every frame once in display
-// order at its time (taken when the sound's clock reached it, and matching
-// FFmpeg's decoding of the same stream), its whole sound in order (440 Hz
+// The sample movie end to end, its sound through either movie sound output:
+// its information, every frame once in display order at its time (taken when the sound's clock
+// reached it, and matching FFmpeg's decoding of the same stream), its whole sound in order (440 Hz
 // left, 660 Hz right), and the end of play.
 TEST_F(MvPlyTest, TheSampleMoviePlaysToItsEndWithFramesOnTheSoundsClock) {
   const PlyBytes file = PlyReadFile(PlySamplePath());
   ASSERT_FALSE(file.empty()) << PlySamplePath();
-  PlyDriver driver(heap());
-  ASSERT_NE(driver.handle(), nullptr) << errors_.Dump();
-  ASSERT_EQ(driver.DecodeHeader(PlySamplePath()), 1) << errors_.Dump();
-  EXPECT_EQ(mwMvPly_GetStatus(driver.handle()), MWMVPLY_STATUS_HEADER_DECODED);
+  // Through an AuraEx playback, and through the engine's voice output.
+  for (bool voice : {false, true}) {
+    SCOPED_TRACE(voice ? "voice output" : "AuraEx output");
+    errors_.Clear();
+    PlyDriver driver(heap());
+    if (voice) driver.UseVoiceOutput();
+    ASSERT_NE(driver.handle(), nullptr) << errors_.Dump();
+    ASSERT_EQ(driver.DecodeHeader(PlySamplePath()), 1) << errors_.Dump();
+    EXPECT_EQ(mwMvPly_GetStatus(driver.handle()), MWMVPLY_STATUS_HEADER_DECODED);
 
-  MwMvMovieInfo info{};
-  ASSERT_TRUE(driver.Prepare(&info)) << errors_.Dump();
-  EXPECT_EQ(info.num_video, 1u);
-  EXPECT_EQ(info.video.width, 96u);
-  EXPECT_EQ(info.video.height, 64u);
-  EXPECT_EQ(info.video.framerate_n, 30000u);
-  EXPECT_EQ(info.video.framerate_d, 1001u);
-  EXPECT_EQ(info.video.total_frames, 12u);
-  EXPECT_EQ(info.main_audio_track, 0);
-  EXPECT_EQ(info.audio[0].sampling_rate, MovieSample::kSampleMovieRate);
-  EXPECT_EQ(info.audio[0].num_channels, 2u);
-  const uint32_t total_samples = info.audio[0].total_samples;
-  EXPECT_GT(total_samples, MovieSample::kSampleMovieRate * 12 / 30);
+    MwMvMovieInfo info{};
+    ASSERT_TRUE(driver.Prepare(&info)) << errors_.Dump();
+    EXPECT_EQ(info.num_video, 1u);
+    EXPECT_EQ(info.video.width, 96u);
+    EXPECT_EQ(info.video.height, 64u);
+    EXPECT_EQ(info.video.framerate_n, 30000u);
+    EXPECT_EQ(info.video.framerate_d, 1001u);
+    EXPECT_EQ(info.video.total_frames, 12u);
+    EXPECT_EQ(info.main_audio_track, 0);
+    EXPECT_EQ(info.audio[0].sampling_rate, MovieSample::kSampleMovieRate);
+    EXPECT_EQ(info.audio[0].num_channels, 2u);
+    const uint32_t total_samples = info.audio[0].total_samples;
+    EXPECT_GT(total_samples, MovieSample::kSampleMovieRate * 12 / 30);
 
-  ASSERT_TRUE(driver.Play(info)) << errors_.Dump();
-  const auto reference = Mpv1Enc::DecodeMpeg1WithFfmpeg(PlyVideoStream(file));
-  ASSERT_EQ(reference.size(), 12u);
-  ASSERT_EQ(driver.frames().size(), 12u);
-  for (size_t i = 0; i < driver.frames().size(); ++i) {
-    SCOPED_TRACE(i);
-    const PlyFrame& f = driver.frames()[i];
-    EXPECT_EQ(f.number, static_cast<int32_t>(i));
-    EXPECT_EQ(f.time, i * 1001u);
-    EXPECT_EQ(f.unit, 30000u);
-    EXPECT_GE(f.clock, static_cast<double>(f.time) / f.unit);
-    EXPECT_GE(mwtest::ReelPsnr(f.y, reference[i].y), 40.0);
+    ASSERT_TRUE(driver.Play(info)) << errors_.Dump();
+    const auto reference = Mpv1Enc::DecodeMpeg1WithFfmpeg(PlyVideoStream(file));
+    ASSERT_EQ(reference.size(), 12u);
+    ASSERT_EQ(driver.frames().size(), 12u);
+    for (size_t i = 0; i < driver.frames().size(); ++i) {
+      SCOPED_TRACE(i);
+      const PlyFrame& f = driver.frames()[i];
+      EXPECT_EQ(f.number, static_cast<int32_t>(i));
+      EXPECT_EQ(f.time, i * 1001u);
+      EXPECT_EQ(f.unit, 30000u);
+      EXPECT_GE(f.clock, static_cast<double>(f.time) / f.unit);
+      EXPECT_GE(mwtest::ReelPsnr(f.y, reference[i].y), 40.0);
+    }
+    // The clock ran on: the last frames were taken late in the sound.
+    EXPECT_GE(driver.frames().back().clock, 11 * 1001 / 30000.0);
+    const auto pcm = driver.Pcm();
+    ASSERT_EQ(pcm.size(), 2u);
+    EXPECT_EQ(pcm[0].size(), total_samples);
+    EXPECT_EQ(pcm[1].size(), total_samples);
+    const double rate = MovieSample::kSampleMovieRate;
+    EXPECT_NEAR(PlyCrossingsPerSecond(pcm[0], rate), 880.0, 30.0);
+    EXPECT_NEAR(PlyCrossingsPerSecond(pcm[1], rate), 1320.0, 30.0);
+    EXPECT_NEAR(driver.EndTime(), total_samples / rate, 0.1);
+    // (The voice may warn that it ran dry at the end of the sound.)
+    EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
   }
-  // The clock ran on: the last frames were taken late in the sound.
-  EXPECT_GE(driver.frames().back().clock, 11 * 1001 / 30000.0);
-  const auto pcm = driver.Pcm();
-  ASSERT_EQ(pcm.size(), 2u);
-  EXPECT_EQ(pcm[0].size(), total_samples);
-  EXPECT_EQ(pcm[1].size(), total_samples);
-  const double rate = MovieSample::kSampleMovieRate;
-  EXPECT_NEAR(PlyCrossingsPerSecond(pcm[0], rate), 880.0, 30.0);
-  EXPECT_NEAR(PlyCrossingsPerSecond(pcm[1], rate), 1320.0, 30.0);
-  EXPECT_NEAR(driver.EndTime(), total_samples / rate, 0.1);
-  // (The voice may warn that it ran dry at the end of the sound.)
-  EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
 }
 
 struct PlyChunkAt {
