@@ -1620,6 +1620,28 @@ int32_t mwMvPly_GetAlphaFrame(MwMvPlyHn h, MwMvPlaneTable* planes, MwMvAlphaFram
   return 1;
 }
 
+int32_t mwMvPly_CopyFrame(MwMvPlyHn h, MwReelTextureBuffers* buffers, const MwMvFrameInfo* frame,
+                          const MwMvAlphaFrameInfo* alpha) {
+  if (h == nullptr || buffers == nullptr || frame == nullptr || frame->obtained == 0 ||
+      h->video == nullptr)
+    return 0;
+  int32_t error = 0;
+  const MwVdecCopyContext context{h->video,
+                                  h->alpha,
+                                  frame->disp_width,
+                                  frame->height,
+                                  static_cast<int32_t>(h->info.alpha.width),
+                                  static_cast<int32_t>(h->info.alpha.height),
+                                  &error};
+  const MwVdecCopySource source{frame->frame.buffer, frame->width, frame->height};
+  const bool with_alpha = alpha != nullptr && alpha->obtained != 0;
+  const MwVdecCopySource alpha_source{with_alpha ? alpha->buffer : 0, with_alpha ? alpha->width : 0,
+                                      with_alpha ? alpha->height : 0};
+  const int32_t r = mwMvPly_CopyFrameToBuffers(&context, buffers, &source, &alpha_source);
+  if (error != 0) h->host.error.store(1);
+  return r;
+}
+
 void mwMvPly_ReleaseAlphaFrame(MwMvPlyHn h, const MwMvAlphaFrameInfo* info) {
   if (h == nullptr || info == nullptr || info->obtained == 0 || h->alpha == nullptr) return;
   mwVdec_ReleaseFramePointer(h->alpha, &info->frame);

@@ -228,6 +228,12 @@ int32_t mwMvPly_GetFrame(MwMvPlyHn handle, MwMvPlaneTable* planes, MwMvFrameInfo
 void mwMvPly_ReleaseFrame(MwMvPlyHn handle, const MwMvFrameInfo* info);
 int32_t mwMvPly_GetAlphaFrame(MwMvPlyHn handle, MwMvPlaneTable* planes, MwMvAlphaFrameInfo* info);
 void mwMvPly_ReleaseAlphaFrame(MwMvPlyHn handle, const MwMvAlphaFrameInfo* info);
+// Copies a taken frame (and, with an alpha stream and an alpha buffer, the
+// taken alpha frame) into the caller's buffers (mwMvPly_CopyFrameToBuffers
+// with this player's decoders and sizes): 1, or 0 after a report; buffers
+// too small also set the player's error flag.
+int32_t mwMvPly_CopyFrame(MwMvPlyHn handle, MwReelTextureBuffers* buffers,
+                          const MwMvFrameInfo* frame, const MwMvAlphaFrameInfo* alpha);
 int32_t mwMvPly_GetNumReadyFrames(MwMvPlyHn handle);
 
 // Audio (the audio manager's answers; output 0 is the main track).

@@ -115,6 +115,9 @@ struct PlyFrame {
   int32_t alpha_number;  // the peeked partner alpha frame's (-1: none)
   PlyBytes alpha;        // its plane
   uint32_t alpha_type;
+  int32_t copied = 0;  // the copy's result (when frames are copied)
+  PlyBytes copied_y = {};
+  PlyBytes copied_alpha = {};
 };
 
 // The layer above the core player, as small as a test can make it: it
@@ -232,6 +235,7 @@ class PlyDriver {
         if (mwMvPly_GetFrame(handle_, &planes, &f) == 0) break;
         PlyFrame frame{f.frame_number, f.frame_in_movie, f.time,         f.time_unit, clock, {},
                        alpha_number,   std::move(alpha), peek.alpha_type};
+        if (copy_) CopyFrame(f, &frame);
         joined_ = mwMvPly_GetNumJoinedMovies(handle_);
         offset_ = mwMvPly_GetOutputAudioOffset(handle_);
         for (int32_t row = 0; row < f.height; ++row)
@@ -282,6 +286,9 @@ class PlyDriver {
     return position_ == static_cast<int64_t>(offset);
   }
 
+  // Each frame taken is also copied, with its alpha frame, into buffers of
+  // the caller's.
+  void CopyFrames() { copy_ = true; }
   // The main track plays through the engine's voice output instead of an
   // AuraEx playback.
   void UseVoiceOutput() { use_voice_ = true; }
@@ -352,6 +359,25 @@ class PlyDriver {
   double clock_start_ = 0;  // the movie time at which the sound starts
   bool sound_started_ = false;
   bool ended_ = false;
+  void CopyFrame(const MwMvFrameInfo& f, PlyFrame* frame) {
+    MwMvPlaneTable planes{};
+    MwMvAlphaFrameInfo a{};
+    const bool alpha = mwMvPly_GetAlphaFrame(handle_, &planes, &a) == 1;
+    const auto w = static_cast<uint32_t>(f.disp_width);
+    const auto h = static_cast<uint32_t>(f.height);
+    PlyBytes y(w * h), u(w * h / 4), v(w * h / 4);
+    PlyBytes plane(alpha ? static_cast<size_t>(a.width * a.height) : 0);
+    MwReelTextureBuffers buffers{
+        {y.data(), w * h, w},
+        {u.data(), w * h / 4, w / 2},
+        {v.data(), w * h / 4, w / 2},
+        {alpha ? plane.data() : nullptr, static_cast<uint32_t>(plane.size()),
+         static_cast<uint32_t>(a.width)}};
+    frame->copied = mwMvPly_CopyFrame(handle_, &buffers, &f, alpha ? &a : nullptr);
+    frame->copied_y = std::move(y);
+    frame->copied_alpha = std::move(plane);
+    if (alpha) mwMvPly_ReleaseAlphaFrame(handle_, &a);
+  }
   bool HasSound() const { return output_ != nullptr || voice_ != nullptr; }
   int32_t SoundStatus() {
     return voice_ != nullptr ? mwReelSoundVoice_GetStatus(voice_)
@@ -368,6 +394,7 @@ class PlyDriver {
   MwReelSoundResource* resource_ = nullptr;
   MwReelSoundOutput* output_ = nullptr;
   bool use_voice_ = false;
+  bool copy_ = false;
   MwReelSoundVoice* voice_ = nullptr;
   int32_t channels_ = 0;
   std::mutex pcm_mutex_;
@@ -730,6 +757,7 @@ TEST_F(MvPlyTest, AlphaFramesComeWithTheirVideoFrames) {
     SCOPED_TRACE(seek);
     errors_.Clear();
     PlyDriver driver(heap());
+    driver.CopyFrames();
     ASSERT_EQ(driver.DecodeHeader(path), 1) << errors_.Dump();
     if (seek > 0) mwMvPly_SetSeekPosition(driver.handle(), seek, 0);
     // The calculated size is enough work for both decoders.
@@ -755,6 +783,10 @@ TEST_F(MvPlyTest, AlphaFramesComeWithTheirVideoFrames) {
       EXPECT_EQ(f.alpha_type, 2u);
       ASSERT_EQ(f.alpha.size(), 48u * 32u);
       EXPECT_GE(mwtest::ReelPsnr(f.alpha, reference[static_cast<size_t>(f.number)].y), 40.0);
+      // The copy into the caller's buffers holds the same planes.
+      EXPECT_EQ(f.copied, 1);
+      EXPECT_EQ(f.copied_y, f.y);
+      EXPECT_EQ(f.copied_alpha, f.alpha);
     }
     EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
   }
