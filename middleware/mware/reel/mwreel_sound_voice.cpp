@@ -40,8 +40,8 @@ struct MwReelSoundVoice {
   int32_t started = 0;
   int32_t voice_running = 0;  // the voice has taken up the start (a pass has run)
   int32_t paused = 0;
-  int32_t ran_dry = 0;         // the callback gave nothing at its last request
-  int64_t samples_fed = 0;     // from the callback since the start
+  int32_t ran_dry = 0;      // the callback gave nothing at its last request
+  int64_t samples_fed = 0;  // from the callback since the start
   float volume = 1.0f;
   alignas(8) uint8_t watch_work[MWREEL_STOPWATCH_WORK_SIZE]{};
   MwReelStopwatch* watch = nullptr;
