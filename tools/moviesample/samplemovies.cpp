@@ -11,6 +11,18 @@
 #include "tools/moviesample/umfmux.h"
 
 namespace MovieSample {
+namespace {
+
+// Whether a coded picture is an intra picture: the coding type (3 bits
+// after the 10-bit temporal reference) of its picture header.
+bool SamplePictureIsIntra(const std::vector<uint8_t>& picture) {
+  for (size_t i = 0; i + 5 < picture.size(); ++i)
+    if (picture[i] == 0 && picture[i + 1] == 0 && picture[i + 2] == 1 && picture[i + 3] == 0)
+      return ((picture[i + 5] >> 3) & 7) == 1;
+  return false;
+}
+
+}  // namespace
 
 void WriteSampleMovies(const std::string& root) {
   Mpeg1Options options;  // 96 x 64, 12 frames at 29.97 per second
@@ -23,11 +35,12 @@ void WriteSampleMovies(const std::string& root) {
   movie.video.frameRateD = static_cast<uint32_t>(options.frameRateD);
   movie.video.pictures = encoded.pictures;
   movie.video.frameTimes = encoded.frameTimes;
-  // A seek entry at each group of pictures' first (intra) picture, two cue
+  // A seek entry at each intra picture (where a group of pictures starts:
+  // the encoder places them, not always at multiples of the group size),
+  // two cue
   // points and two subtitles of the event's line.
-  for (size_t i = 0; i < encoded.frameTimes.size(); ++i)
-    if (encoded.frameTimes[i] % static_cast<uint32_t>(options.gopSize) == 0)
-      movie.seekPictures.push_back(i);
+  for (size_t i = 0; i < encoded.pictures.size(); ++i)
+    if (SamplePictureIsIntra(encoded.pictures[i])) movie.seekPictures.push_back(i);
   movie.cueTimeUnit = 1000;
   movie.cues = {{"EVBTL001_start", {'s', 't', 'a', 'r', 't'}, 0, 0},
                 {"EVBTL001_flash", {}, 200, 1}};

@@ -102,6 +102,25 @@ Bytes MuxMovie(const Movie& movie) {
                       static_cast<int64_t>(i)});
     }
   }
+  const VideoStream& al = movie.alpha;
+  const bool hasAlpha = al.width != 0;
+  if (hasAlpha && (!hasVideo || al.pictures.size() != v.pictures.size()))
+    throw std::invalid_argument("an alpha stream has a picture for each video picture");
+  constexpr uint32_t kSignatureAlpha = FourCc("@ALP");
+  uint32_t alphaIxSize = 0, alphaMaxPicture = 0;
+  uint64_t alphaBytes = 0;
+  if (hasAlpha) {
+    for (size_t i = 0; i < al.pictures.size(); ++i) {
+      const uint32_t frame = v.frameTimes.empty() ? static_cast<uint32_t>(i) : v.frameTimes[i];
+      Bytes c = MakeChunk({kSignatureAlpha, 0, kData, frame * v.frameRateD, v.frameRateN},
+                          al.pictures[i]);
+      alphaIxSize = std::max(alphaIxSize, static_cast<uint32_t>(c.size()));
+      alphaMaxPicture = std::max(alphaMaxPicture, static_cast<uint32_t>(al.pictures[i].size()));
+      alphaBytes += c.size();
+      // Behind the video picture of the same position.
+      data.push_back({uint64_t{i} * 1000000 * v.frameRateD / v.frameRateN, std::move(c)});
+    }
+  }
   std::vector<uint32_t> audioIxSize(movie.audio.size(), 0);
   for (size_t t = 0; t < movie.audio.size(); ++t) {
     const AudioTrack& a = movie.audio[t];
@@ -168,7 +187,18 @@ Bytes MuxMovie(const Movie& movie) {
                 UtfCell::U64(c.time), UtfCell::Int(c.type)});
     cueChunk = MakeChunk({kSignatureCue, 0, kMetadata}, w.Build());
   }
-  const bool hasMetadata = hasIndex || hasCues;
+  // The HQA headers of the audio tracks that carry one.
+  std::vector<Bytes> hqaChunks(movie.audio.size());
+  size_t hqaSize = 0;
+  for (size_t t = 0; t < movie.audio.size(); ++t) {
+    if (movie.audio[t].hqaHeader.empty()) continue;
+    UtfWriter w("MwMovieHqaHeader");
+    w.AddColumn("hqa_header", kUtfData, UtfStorage::kPerRow);
+    w.AddRow({UtfCell::Data(movie.audio[t].hqaHeader)});
+    hqaChunks[t] = MakeChunk({kSignatureAudio, movie.audio[t].channel, kMetadata}, w.Build());
+    hqaSize += hqaChunks[t].size();
+  }
+  const bool hasMetadata = hasIndex || hasCues || hqaSize != 0;
   const Bytes metadataEnd = hasMetadata ? MakeChunk({FourCc("MWID"), 0, kSectionEnd}, {}) : Bytes{};
 
   // The stream headers.
@@ -195,6 +225,25 @@ Bytes MuxMovie(const Movie& movie) {
                                {"max_picture_size", videoMaxPicture}});
     headers.push_back(MakeChunk({kSignatureVideo, 0, kHeader}, table));
   }
+  if (hasAlpha)
+    headers.push_back(
+        MakeChunk({kSignatureAlpha, 0, kHeader},
+                  OneRowTable("MwMovieAlphaHeader",
+                              {{"width", al.width},
+                               {"height", al.height},
+                               {"disp_width", al.width},
+                               {"disp_height", al.height},
+                               {"framerate_n", v.frameRateN},
+                               {"framerate_d", v.frameRateD},
+                               {"total_frames", static_cast<uint32_t>(al.pictures.size())},
+                               {"alpha_type", movie.alphaType},
+                               {"mpeg_codec", al.codec},
+                               {"ixsize", alphaIxSize},
+                               {"pre_padding", 0},
+                               {"metadata_count", 0},
+                               {"metadata_size", 0},
+                               {"color_space", 0},
+                               {"max_picture_size", alphaMaxPicture}})));
   for (size_t t = 0; t < movie.audio.size(); ++t) {
     const AudioTrack& a = movie.audio[t];
     Bytes table = OneRowTable(
@@ -205,8 +254,8 @@ Bytes MuxMovie(const Movie& movie) {
                                ? a.totalSamples
                                : static_cast<uint32_t>(a.chunks.size()) * a.samplesPerChunk},
          {"audio_codec", a.codec},
-         {"metadata_count", 0},
-         {"metadata_size", 0},
+         {"metadata_count", hqaChunks[t].empty() ? 0u : 1u},
+         {"metadata_size", static_cast<uint32_t>(hqaChunks[t].size())},
          {"ixsize", audioIxSize[t]}});
     headers.push_back(MakeChunk({kSignatureAudio, a.channel, kHeader}, table));
   }
@@ -229,6 +278,7 @@ Bytes MuxMovie(const Movie& movie) {
   // The stream ends, after each stream's last data chunk.
   std::vector<Bytes> ends;
   if (hasVideo) ends.push_back(MakeChunk({kSignatureVideo, 0, kSectionEnd}, {}));
+  if (hasAlpha) ends.push_back(MakeChunk({kSignatureAlpha, 0, kSectionEnd}, {}));
   for (const AudioTrack& a : movie.audio)
     ends.push_back(MakeChunk({kSignatureAudio, a.channel, kSectionEnd}, {}));
   if (hasSubtitles) ends.push_back(MakeChunk({kSignatureSubtitle, 0, kSectionEnd}, {}));
@@ -236,7 +286,7 @@ Bytes MuxMovie(const Movie& movie) {
   // The directory: row 0 the file, then a row per stream. Its file size is
   // known once everything else is, and its own size does not depend on it.
   const uint32_t maxChunk = std::max(
-      videoIxSize,
+      std::max(videoIxSize, alphaIxSize),
       audioIxSize.empty() ? 0u : *std::max_element(audioIxSize.begin(), audioIxSize.end()));
   auto directory = [&](uint32_t fileSize) {
     UtfWriter w("MwMovieDirectory");
@@ -253,6 +303,10 @@ Bytes MuxMovie(const Movie& movie) {
     if (hasVideo)
       w.AddRow({UtfCell::Int(kSignatureVideo), UtfCell::Int(0), UtfCell::Int(videoBps),
                 UtfCell::Int(videoIxSize), UtfCell::Int(0)});
+    if (hasAlpha)
+      w.AddRow({UtfCell::Int(kSignatureAlpha), UtfCell::Int(0),
+                UtfCell::Int(static_cast<uint32_t>(double(alphaBytes) * 8 / seconds)),
+                UtfCell::Int(alphaIxSize), UtfCell::Int(0)});
     for (size_t t = 0; t < movie.audio.size(); ++t)
       w.AddRow({UtfCell::Int(kSignatureAudio), UtfCell::Int(movie.audio[t].channel),
                 UtfCell::Int(0), UtfCell::Int(audioIxSize[t]), UtfCell::Int(0)});
@@ -268,7 +322,7 @@ Bytes MuxMovie(const Movie& movie) {
 
   size_t headerSection = sectionEnd.size();
   for (const Bytes& h : headers) headerSection += h.size();
-  const size_t metadataSection = indexSize + cueChunk.size() + metadataEnd.size();
+  const size_t metadataSection = indexSize + cueChunk.size() + hqaSize + metadataEnd.size();
   size_t rest = headerSection + metadataSection;
   for (const Timed& t : data) rest += t.chunk.size();
   for (const Bytes& e : ends) rest += e.size();
@@ -289,6 +343,7 @@ Bytes MuxMovie(const Movie& movie) {
   append(sectionEnd);
   if (hasIndex) append(seekIndex(indexOffsets));
   if (hasCues) append(cueChunk);
+  for (const Bytes& h : hqaChunks) append(h);
   append(metadataEnd);
   for (const Timed& t : data) append(t.chunk);
   for (const Bytes& e : ends) append(e);
@@ -323,6 +378,7 @@ bool MakeHqaTrack(const std::vector<std::vector<float>>& samples, uint32_t sampl
   t.samplesPerChunk = kBlockSamples;
   t.totalSamples = static_cast<uint32_t>(length);
   t.chunks.emplace_back(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(header));
+  t.hqaHeader = t.chunks.front();
   t.chunkSamples.push_back(0);
   for (size_t b = 0; b < blocks; ++b) {
     const auto at = stream.begin() + static_cast<std::ptrdiff_t>(header + b * blockBytes);

@@ -59,11 +59,15 @@ struct AudioTrack {
   // and the track's length (0: chunks x samplesPerChunk).
   std::vector<uint32_t> chunkSamples;
   uint32_t totalSamples = 0;
+  // An HQA track's stream header, also carried in the metadata section (a
+  // player that starts inside the movie never meets the first data chunk).
+  // Empty: none.
+  Bytes hqaHeader;
 };
 
 // An HQA track (codec 4) of planar samples (1..8 channels of equal length,
 // about -1..1) encoded by the HQA encoder: the stream header in the first
-// data chunk, then one block of 1,024 samples per chunk. False with a reason
+// data chunk (and in hqaHeader), then one block of 1,024 samples per chunk. False with a reason
 // in error for input the encoder refuses.
 bool MakeHqaTrack(const std::vector<std::vector<float>>& samples, uint32_t samplingRate,
                   uint8_t channel, AudioTrack* track, std::string* error);
@@ -88,6 +92,11 @@ struct Subtitle {
 
 struct Movie {
   VideoStream video;  // width 0: no video stream
+  // The alpha stream: a second video stream whose luma is the alpha plane,
+  // a picture for each of the video's, at the video's frame rate (width 0:
+  // none).
+  VideoStream alpha;
+  uint32_t alphaType = 1;
   std::vector<AudioTrack> audio;
   // The metadata section: a video seek index with an entry for each picture
   // listed (positions in decoding order; none: no index) and the cue points

@@ -109,8 +109,9 @@ TEST(MovieMetadataTest, TheSampleMoviesSeekIndexCuePointsAndSubtitlesAreRead) {
     const MwMvMetaWorkCallback callback{MetaAllocate, MetaFree, &app};
     MwMvMetaBuffers buffers{};
     ASSERT_EQ(mwMvMeta_AllocateBuffers(&callback, &a.header, 0, &buffers), 1);
-    EXPECT_EQ(mwMvMeta_CalculateBufferSize(&a.header, 0),
-              a.header.video.metadata_size + 2048 + a.header.cue.metadata_size);
+    EXPECT_EQ(mwMvMeta_CalculateBufferSize(&a.header, 0), a.header.video.metadata_size + 2048 +
+                                                              a.header.cue.metadata_size +
+                                                              a.header.audio[0].metadata_size);
     EXPECT_EQ(buffers.event_capacity, 2u);
     MwMvMetadata meta;
     mwMvMeta_Reset(&meta, heap.get(), buffers.events, buffers.event_capacity);
@@ -123,30 +124,44 @@ TEST(MovieMetadataTest, TheSampleMoviesSeekIndexCuePointsAndSubtitlesAreRead) {
     }
     ASSERT_EQ(result, 1) << errors.Dump();
     joined += meta.num_joined;
-    EXPECT_EQ(meta.chunk_count, 2u);
-    ASSERT_EQ(meta.video_index.rows, 2u);  // the two groups of pictures
+    EXPECT_EQ(meta.chunk_count, 3u);
+    ASSERT_EQ(meta.video_index.rows, 3u);  // the intra pictures 0, 4 and 8
     EXPECT_EQ(meta.alpha_index.rows, 0u);
+    // The HQA track's stream header (its own size in bytes 6-7); no other
+    // track has one.
+    ASSERT_NE(meta.hqa_header[0].data, nullptr);
+    ASSERT_GE(meta.hqa_header[0].size, 8u);
+    EXPECT_EQ(meta.hqa_header[0].data[6] << 8 | meta.hqa_header[0].data[7],
+              meta.hqa_header[0].size);
+    EXPECT_EQ(meta.hqa_header[1].data, nullptr);
 
-    // Frame 7 starts from the second group's intra picture: a video data
-    // chunk of frame 6 at that byte of the file.
+    // Frame 9 starts from the third group's intra picture, frame 8 (the
+    // encoder's groups begin at 0, 4 and 8): its video data chunk is at that
+    // byte of the file and holds an intra picture.
     uint64_t offset = 0;
     int32_t frame = -1;
-    ASSERT_EQ(mwMvMeta_SeekByFrame(heap.get(), meta.video_index.table, meta.video_index.size, 7,
+    ASSERT_EQ(mwMvMeta_SeekByFrame(heap.get(), meta.video_index.table, meta.video_index.size, 9,
                                    &offset, &frame),
               1);
-    EXPECT_EQ(frame, 6);
+    EXPECT_EQ(frame, 8);
     ASSERT_LT(offset + 32, file.size());
     UmfChunkHeader head{};
     ASSERT_NE(mwUmf_GetChunkHeader(file.data() + offset, 32, &head), 0);
     EXPECT_EQ(head.signature, FourCc("@SFV"));
     EXPECT_EQ(head.payload_type, MW_UMF_PAYLOAD_DATA);
-    EXPECT_EQ(head.time, 6u * 1001u);
+    EXPECT_EQ(head.time, 8u * 1001u);
+    const uint8_t* picture = file.data() + offset + 8 + head.header_offset;
+    for (size_t i = 0; i + 5 < head.chunk_size; ++i)
+      if (picture[i] == 0 && picture[i + 1] == 0 && picture[i + 2] == 1 && picture[i + 3] == 0) {
+        EXPECT_EQ((picture[i + 5] >> 3) & 7, 1);  // the picture header's coding type
+        break;
+      }
     uint64_t back = 0;
     ASSERT_EQ(mwMvMeta_SeekByOffset(heap.get(), meta.video_index.table, meta.video_index.size,
                                     offset - 1, &back, &frame),
               1);
     EXPECT_EQ(back, offset);
-    EXPECT_EQ(frame, 6);
+    EXPECT_EQ(frame, 8);
 
     ASSERT_EQ(meta.num_events, 2u);
     EXPECT_EQ(MetaText(meta.events[0].name, meta.events[0].name_size), "EVBTL001_start");

@@ -29,6 +29,7 @@ constexpr int32_t kPlySubtitleNodes = 64;
 // header buffer besides the table's parse.
 constexpr size_t kPlyParseHeapSize = 4 * MWMVPLY_HEADER_BUFFER_SIZE;
 constexpr uint32_t kPlySigVideo = mwUmf_Signature("@SFV");
+constexpr uint32_t kPlySigAlpha = mwUmf_Signature("@ALP");
 constexpr uint32_t kPlySigSubtitle = mwUmf_Signature("@SBT");
 constexpr uint32_t kPlySigDirectory = mwUmf_Signature("MWID");
 
@@ -61,7 +62,15 @@ struct MwMvPlyHandle {
   // Header analysis and its record; the header of the movie being played.
   MwMvHeaderAnalysis analysis;
   MwMvMovieHeader current;
-  int32_t header_phase;
+  int32_t header_phase;  // 0 headers, 1 metadata set-up, 2 metadata, 3 done
+  // The metadata section: the application's blocks, the ring and event
+  // table obtained through them, and the record read from the ring (its
+  // tables point into the ring, which nothing writes once it is read).
+  MwMvMetaWorkCallback meta_callback;
+  MwMvMetaBuffers meta_buffers;
+  uint32_t meta_size;
+  MwMvMetadata meta;
+  int32_t meta_read;  // the section was read: the ring holds the bytes to play
   // Concatenated playback: the headers of the movie playing and of the one
   // that follows it in the same input.
   struct Slot {
@@ -70,6 +79,7 @@ struct MwMvPlyHandle {
     int32_t audio_left;
     int32_t video_left;
     int32_t subtitle_left;
+    int32_t alpha_left;
     uint64_t audio_offset;  // the movie's first sample in the joined timeline
   } slots[2];
   int32_t next_slot;    // receives the next movie's headers
@@ -81,6 +91,8 @@ struct MwMvPlyHandle {
   int32_t seek_target;
   int32_t seek_data_start;
   int32_t seek_done;
+  int32_t alpha_seek_start;  // the frame the supplied alpha data begins with
+  int32_t alpha_seek_done;
   // Settings.
   MwMvInfoSettings info_settings;
   uint32_t framerate_override_n;
@@ -110,6 +122,7 @@ struct MwMvPlyHandle {
   MwUmfDmx* dmx;
   int32_t dmx_started_for_play;
   MwVdec* video;
+  MwVdec* alpha;  // the alpha stream's decoder (null: none)
   MwMvPlyAmng* amng;
   MwMvPlyAudioHost host;
   MwHeap* parse_heap;
@@ -123,6 +136,25 @@ struct MwMvPlyHandle {
 namespace {
 
 bool PlyFixed(const MwMvPlyHandle* h) { return h->fixed_flag != 0 && h->fixed_size != 0; }
+
+// The buffer the header step reads now: the fixed read buffer, the
+// metadata ring once the metadata section is being read, else the header
+// input buffer.
+MwSj* PlyHeaderSource(const MwMvPlyHandle* h) {
+  if (PlyFixed(h)) return h->fixed_buffer;
+  if (h->header_phase >= 1 && h->meta_buffers.buffer != nullptr) return h->meta_buffers.buffer;
+  return h->header_input;
+}
+
+// Whether any stream of the movie announces metadata chunks.
+bool PlyHasMetadata(const MwMvMovieHeader& m) {
+  if (m.num_video > 0 && m.video.metadata_count > 0) return true;
+  if (m.num_alpha > 0 && m.alpha.metadata_count > 0) return true;
+  if (m.num_cue > 0 && m.cue.metadata_count > 0) return true;
+  for (const MwMvAudioHeader& a : m.audio)
+    if (a.num_channels != 0 && a.metadata_count > 0) return true;
+  return false;
+}
 
 void PlySetStatus(MwMvPlyHandle* h, int32_t status) {
   h->status.store(status);
@@ -169,6 +201,13 @@ MwVdecCreateConfig PlyVideoConfig(const MwMvPlyHandle* h, const MwMvMovieInfo* i
   c.ring_address = nullptr;
   c.ring_size = h->read_size;
   c.extra_size = h->read_extra;
+  return c;
+}
+
+MwVdecCreateConfig PlyAlphaConfig(const MwMvPlyHandle* h, const MwMvMovieInfo* info) {
+  MwVdecCreateConfig c = PlyVideoConfig(h, info);
+  c.max_width = static_cast<int32_t>(info->alpha.width);
+  c.max_height = static_cast<int32_t>(info->alpha.height);
   return c;
 }
 
@@ -236,9 +275,17 @@ void PlyReset(MwMvPlyHandle* h) {
   h->host.seek_frame = 0;
   h->host.error.store(0);
   h->header_phase = 0;
+  // The metadata tables go; the ring and the event table stay with the
+  // handle until the next movie's set-up.
+  mwMvMeta_Release(&h->meta);
+  h->meta_read = 0;
+  std::memset(h->host.hqa_headers, 0, sizeof h->host.hqa_headers);
+  std::memset(h->host.hqa_header_sizes, 0, sizeof h->host.hqa_header_sizes);
   h->seek_target = 0;
   h->seek_data_start = 0;
   h->seek_done = 0;
+  h->alpha_seek_start = 0;
+  h->alpha_seek_done = 0;
   h->framerate_override_n = 0;
   h->framerate_override_d = 1;
 }
@@ -273,9 +320,8 @@ void PlyDemuxStep(MwMvPlyHandle* h) {
   }
   if (d == MW_UMF_DMX_EXEC && h->input_terminated && !h->truncation_reported &&
       h->lent.data == nullptr &&
-      PlyEndsInsideChunk(s == MWMVPLY_STATUS_DECODING_HEADER
-                             ? (PlyFixed(h) ? h->fixed_buffer : h->header_input)
-                             : h->read_buffer)) {
+      PlyEndsInsideChunk(s == MWMVPLY_STATUS_DECODING_HEADER ? PlyHeaderSource(h)
+                                                             : h->read_buffer)) {
     // No more bytes will come for the chunk at the head: the stream would
     // wait for them forever.
     h->truncation_reported = 1;
@@ -287,6 +333,7 @@ void PlyDemuxStep(MwMvPlyHandle* h) {
     h->host.input_ended = 1;
     mwMvPlyAmng_TermSupply(h->amng);
     mwVdec_TermSupply(h->video);
+    mwVdec_TermSupply(h->alpha);
   }
 }
 
@@ -297,7 +344,9 @@ void PlyDemuxStep(MwMvPlyHandle* h) {
 void PlyPrepareNextIfCompleted(MwMvPlyHandle* h) {
   MwMvPlyHandle::Slot& slot = h->slots[h->next_slot];
   const int32_t track = h->info.main_audio_track;
-  if (slot.video_left > 0 || slot.subtitle_left > 0 || (track >= 0 && slot.audio_left > 0)) return;
+  if (slot.video_left > 0 || slot.subtitle_left > 0 || slot.alpha_left > 0 ||
+      (track >= 0 && slot.audio_left > 0))
+    return;
   const MwMvPlyHandle::Slot& previous = h->slots[h->next_slot ^ 1];
   const MwMvMovieHeader& first = h->analysis.header;
   slot.audio_offset = 0;
@@ -320,7 +369,7 @@ void PlyPrepareNextIfCompleted(MwMvPlyHandle* h) {
   h->next_slot ^= 1;
 }
 
-enum PlyStream { kPlyVideo, kPlyAudio, kPlySubtitle };
+enum PlyStream { kPlyVideo, kPlyAudio, kPlySubtitle, kPlyAlpha };
 
 // A stream header chunk met by a decoder or the subtitle pass: 1 when it
 // belongs to the movie whose headers are awaited (analysed into its slot),
@@ -330,6 +379,7 @@ int32_t PlyOfferHeader(MwMvPlyHandle* h, PlyStream stream, const uint8_t* chunk,
   if (!slot.pending) return 0;
   int32_t* left = stream == kPlyVideo   ? &slot.video_left
                   : stream == kPlyAudio ? &slot.audio_left
+                  : stream == kPlyAlpha ? &slot.alpha_left
                                         : &slot.subtitle_left;
   if (*left <= 0) return 0;
   if (size < static_cast<uint32_t>(MW_UMF_HEAD_SIZE)) return 1;
@@ -345,6 +395,7 @@ int32_t PlyOfferHeader(MwMvPlyHandle* h, PlyStream stream, const uint8_t* chunk,
   if (ok && stream == kPlyAudio && head.channel < MW_MV_MAX_AUDIO_TRACKS)
     ok = mwMvHdr_AnalyzeAudio(heap, head.channel, payload, n, &slot.header);
   if (ok && stream == kPlySubtitle) ok = mwMvHdr_AnalyzeSubtitle(heap, payload, n, &slot.header);
+  if (ok && stream == kPlyAlpha) ok = mwMvHdr_AnalyzeAlpha(heap, payload, n, &slot.header);
   if (!ok) h->host.error.store(1);  // the analysis reported the cause
   --*left;
   PlyPrepareNextIfCompleted(h);
@@ -353,6 +404,10 @@ int32_t PlyOfferHeader(MwMvPlyHandle* h, PlyStream stream, const uint8_t* chunk,
 
 int32_t PlyVideoHeader(void* user, const SjChunk* chunk, int32_t) {
   return PlyOfferHeader(static_cast<MwMvPlyHandle*>(user), kPlyVideo, chunk->data, chunk->size);
+}
+
+int32_t PlyAlphaHeader(void* user, const SjChunk* chunk, int32_t) {
+  return PlyOfferHeader(static_cast<MwMvPlyHandle*>(user), kPlyAlpha, chunk->data, chunk->size);
 }
 
 int32_t PlyAudioHeader(void* user, const uint8_t* chunk, uint32_t size) {
@@ -380,6 +435,7 @@ void PlyWatchNextMovie(MwMvPlyHandle* h) {
         slot.audio_left = static_cast<int32_t>(slot.header.num_audio);
         slot.video_left = static_cast<int32_t>(slot.header.num_video);
         slot.subtitle_left = static_cast<int32_t>(slot.header.num_subtitle);
+        slot.alpha_left = static_cast<int32_t>(slot.header.num_alpha);
         slot.pending = 1;
       } else {
         h->host.error.store(1);
@@ -398,6 +454,8 @@ void PlyFreeWork(MwMvPlyHandle* h) {
   h->subtitle = nullptr;
   if (h->amng != nullptr) mwMvPlyAmng_Destroy(h->amng, a);
   h->amng = nullptr;
+  if (h->alpha != nullptr) mwVdec_Destroy(h->alpha);
+  h->alpha = nullptr;
   if (h->video != nullptr) mwVdec_Destroy(h->video);
   h->video = nullptr;
   if (h->read_buffer != nullptr && h->read_buffer != h->fixed_buffer) mwSj_Destroy(h->read_buffer);
@@ -412,29 +470,149 @@ void PlyFreeWork(MwMvPlyHandle* h) {
 
 // ---- Carry-over of the analysed bytes into the read buffer ----
 
-void PlyCarryOver(MwMvPlyHandle* h) {
-  // Analysed header chunks are dropped; demultiplexed chunks not yet
-  // analysed come first, then the bytes the demultiplexer has not taken.
+// The bytes received during the header analysis go into `to` (the read
+// buffer, or the metadata ring): analysed chunks are dropped; demultiplexed
+// chunks not yet analysed come first, then the bytes still waiting in
+// `from` (the header input buffer or the metadata ring). A chunk larger
+// than the free area is reported once and not written.
+void PlyCarryOver(MwMvPlyHandle* h, MwSj* to, MwSj* from) {
   bool reported = false;
   for (SjChunk c;;) {
     mwSj_GetChunk(h->header_output, 1, MW_SJ_ALL, &c);
     if (c.data == nullptr || c.size == 0) break;
-    if (!PlyCopyInto(h->read_buffer, c) && !reported) {
+    if (!PlyCopyInto(to, c) && !reported) {
       reported = true;
       PlyFail(h, "E08120301M:Illigal data size of analize header against demux data line.");
     }
   }
   for (SjChunk c;;) {
-    mwSj_GetChunk(h->header_input, 1, MW_SJ_ALL, &c);
+    mwSj_GetChunk(from, 1, MW_SJ_ALL, &c);
     if (c.data == nullptr || c.size == 0) break;
-    if (!PlyCopyInto(h->read_buffer, c) && !reported) {
+    if (!PlyCopyInto(to, c) && !reported) {
       reported = true;
       PlyFail(h, "E08120302M:Illigal data size in read buffer data line of analize header.");
     }
-    mwSj_PutChunk(h->header_input, 0, &c);
+    mwSj_PutChunk(from, 0, &c);
   }
+  // The analysed chunks are forgotten without giving their space back: in
+  // the metadata ring they hold the tables.
   mwSj_Reset(h->header_output);
   mwSj_Reset(h->header_input);
+}
+
+// ---- Header steps ----
+
+// The header section has been analysed: the analysed chunks of a fixed read
+// buffer are given back so that playback reads it from where the analysis
+// began, and the headers are known.
+int32_t PlyHeadersDone(MwMvPlyHandle* h) {
+  if (PlyFixed(h)) {
+    // What the demultiplexer routed but nobody analysed is read again by
+    // playback.
+    for (SjChunk c;;) {
+      mwSj_GetChunk(h->header_output, 2, MW_SJ_ALL, &c);
+      if (c.data == nullptr || c.size == 0) break;
+      mwSj_PutChunk(h->header_output, 0, &c);
+    }
+    mwUmfDmx_ExecuteMain(h->dmx);
+    mwSj_Reset(h->header_output);
+    mwUmfDmx_ReturnUnprocessedData(h->dmx);
+  }
+  h->header_phase = 3;
+  PlySetStatus(h, MWMVPLY_STATUS_HEADER_DECODED);
+  return 1;
+}
+
+// A header step that analysed nothing new: fails when no more bytes can
+// come (the input ended, or the buffer is full with nothing to analyse).
+int32_t PlyHeaderWaits(MwMvPlyHandle* h) {
+  if (h->host.error.load() != 0) return -1;
+  if (h->input_terminated && mwUmfDmx_GetStatus(h->dmx) >= MW_UMF_DMX_INPUT_END &&
+      mwSj_GetDataSize(h->header_output, 1) == 0) {
+    PlyFail(h, "E2026121631M:The movie ended inside its header section.");
+    return -1;
+  }
+  if (mwSj_GetDataSize(PlyHeaderSource(h), 0) == 0 && mwSj_GetDataSize(h->header_output, 1) == 0) {
+    PlyFail(h, h->header_phase == 0
+                   ? "E2026121630M:The movie's header section is larger than the header buffer."
+                   : "E2026121637M:The movie's metadata section is larger than its metadata "
+                     "buffer.");
+    return -1;
+  }
+  return 0;
+}
+
+// Header phase 1: the metadata ring and event table from the application,
+// the bytes received so far carried into the ring, and the demultiplexer
+// restarted on it. False after a report (error flag set).
+bool PlySetUpMetadata(MwMvPlyHandle* h) {
+  mwMvMeta_FreeBuffers(&h->meta_callback, &h->meta_buffers);
+  mwMvMeta_Release(&h->meta);
+  const uint64_t waiting =
+      uint64_t{mwSj_GetDataSize(h->header_output, 1)} + mwSj_GetDataSize(h->header_input, 1);
+  const auto waiting_bytes = static_cast<uint32_t>(std::min<uint64_t>(waiting, 0x7FFFFFFFu));
+  if (mwMvMeta_AllocateBuffers(&h->meta_callback, &h->analysis.header, waiting_bytes,
+                               &h->meta_buffers) != 1) {
+    h->host.error.store(1);  // reported by the allocation
+    return false;
+  }
+  h->meta_size = mwMvMeta_CalculateBufferSize(&h->analysis.header, waiting_bytes);
+  mwMvMeta_Reset(&h->meta, &h->parse_heap->interface, h->meta_buffers.events,
+                 h->meta_buffers.event_capacity);
+  PlyCarryOver(h, h->meta_buffers.buffer, h->header_input);
+  if (h->host.error.load() != 0) return false;
+  mwUmfDmx_Stop(h->dmx);
+  mwSj_Reset(h->header_output);
+  mwUmfDmx_SetInputSj(h->dmx, h->meta_buffers.buffer);
+  h->host.num_dmx_outputs = 0;
+  mwMvPlyAudioHost_RegisterOutput(&h->host, h->header_output, 0, -1);
+  mwUmfDmx_SetDiscardMode(h->dmx, 0);
+  mwUmfDmx_Start(h->dmx);
+  if (h->input_terminated) mwUmfDmx_SetTermFlag(h->dmx);
+  mwUmfDmx_ExecuteMain(h->dmx);
+  return true;
+}
+
+// Header phase 2: the metadata chunks into the record; once the section is
+// over, the audio decoders get the HQA headers it carried.
+int32_t PlyReadMetadata(MwMvPlyHandle* h) {
+  const int32_t r = mwMvMeta_ExecuteAnalysis(h->header_output, &h->analysis.header, &h->meta);
+  if (r < 0) {
+    h->host.error.store(1);  // reported by the analysis
+    return -1;
+  }
+  if (r == 0) return PlyHeaderWaits(h);
+  for (int32_t t = 0; t < MW_MV_PLY_HQA_HEADERS && t < MW_MV_MAX_AUDIO_TRACKS; ++t) {
+    h->host.hqa_headers[t] = h->meta.hqa_header[t].data;
+    h->host.hqa_header_sizes[t] = h->meta.hqa_header[t].size;
+  }
+  h->meta_read = 1;
+  return PlyHeadersDone(h);
+}
+
+// Header phase 0: the header section. 1 headers known, 0 call again, -1
+// refused; 2 the metadata section follows.
+int32_t PlyReadHeaders(MwMvPlyHandle* h) {
+  const int32_t r =
+      mwMvHdr_ExecuteAnalysis(&h->parse_heap->interface, h->header_output, &h->analysis);
+  if (r < 0) {
+    h->host.error.store(1);
+    return -1;
+  }
+  if (r == 0) return PlyHeaderWaits(h);
+  const bool read_metadata =
+      h->meta_callback.allocate != nullptr && !PlyFixed(h) && PlyHasMetadata(h->analysis.header);
+  // Without the application's blocks the section's chunks are set aside
+  // (the ones not demultiplexed yet are dropped by playback).
+  if (!read_metadata) mwMvMeta_SkipSection(h->header_output, &h->analysis.header);
+  h->current = h->analysis.header;
+  h->slots[0].header = h->analysis.header;
+  h->slots[0].audio_offset = 0;
+  if (read_metadata) {
+    h->header_phase = 1;
+    return 2;
+  }
+  return PlyHeadersDone(h);
 }
 
 // ---- Preparing ----
@@ -463,8 +641,22 @@ void PlyStartPlayback(MwMvPlyHandle* h) {
     if (h->seek_data_start > 0)
       mwVdec_CallSlot(h->video, 24, static_cast<uintptr_t>(h->seek_data_start), 0);
   }
+  if (h->alpha != nullptr) {
+    mwVdec_CallSlot(h->alpha, 22, reinterpret_cast<uintptr_t>(&PlyAlphaHeader),
+                    reinterpret_cast<uintptr_t>(h));
+    MwSj* in = mwVdec_GetInputSj(h->alpha);
+    if (in == nullptr) {
+      mwErr_Notify(MW_ERR_LEVEL_ERROR, "E08082103M:Can't get input SJ of Alpha decoder.");
+    } else {
+      PlyRegister(h, in, kPlySigAlpha, 0);
+    }
+    mwVdec_Start(h->alpha);
+    const int32_t start = h->alpha_seek_start > 0 ? h->alpha_seek_start : h->seek_data_start;
+    if (start > 0) mwVdec_CallSlot(h->alpha, 21, static_cast<uintptr_t>(start), 0);
+  }
   h->host.seek_frame = h->seek_target;
   h->seek_done = h->seek_target > 0 ? 0 : 1;
+  h->alpha_seek_done = h->seek_target > 0 ? 0 : 1;
   mwMvPlyAmng_SetHeaderCallback(h->amng, PlyAudioHeader, h);
   mwMvPlyAmng_Start(h->amng, &h->host);
   if (h->subtitle != nullptr) PlyRegister(h, h->subtitle, kPlySigSubtitle, 0);
@@ -477,38 +669,64 @@ void PlyStartPlayback(MwMvPlyHandle* h) {
 
 // Hands the frames before the seek target back to the decoder: true once a
 // frame at or after the target is at the head (or the video has ended).
-bool PlySkipToSeekTarget(MwMvPlyHandle* h) {
-  if (h->seek_done) return true;
+// FrameRecord: the decoder's frame record (video or alpha).
+template <typename FrameRecord>
+bool PlySkipFrames(MwVdec* decoder, int32_t target, int32_t* done) {
+  if (*done) return true;
   for (;;) {
-    MwVdecFrameInfo f{};
-    if (mwVdec_GetFrameInfo(h->video, &f) == 0) {
-      if (mwVdec_GetStatus(h->video) == 3) h->seek_done = 1;
-      return h->seek_done != 0;
+    FrameRecord f{};
+    if (mwVdec_GetFrameInfo(decoder, &f) == 0) {
+      if (mwVdec_GetStatus(decoder) == 3) *done = 1;
+      return *done != 0;
     }
-    if (f.frame_number >= h->seek_target) {
-      h->seek_done = 1;
+    if (f.frame_number >= target) {
+      *done = 1;
       return true;
     }
-    if (mwVdec_GetFramePointer(h->video, &f) == 0) return false;
-    mwVdec_ReleaseFramePointer(h->video, &f);
+    if (mwVdec_GetFramePointer(decoder, &f) == 0) return false;
+    mwVdec_ReleaseFramePointer(decoder, &f);
   }
 }
 
+bool PlySkipToSeekTarget(MwMvPlyHandle* h) {
+  return PlySkipFrames<MwVdecFrameInfo>(h->video, h->seek_target, &h->seek_done);
+}
+
+bool PlySkipAlphaToSeekTarget(MwMvPlyHandle* h) {
+  return h->alpha == nullptr ||
+         PlySkipFrames<MwVdecAlphaFrameInfo>(h->alpha, h->seek_target, &h->alpha_seek_done);
+}
+
+// Whether a decoder has decoded enough to start: it has started decoding
+// and holds the pool's frames or has nothing more queued.
+bool PlyDecoderReady(MwVdec* decoder, int32_t pool) {
+  mwVdec_Execute(decoder);
+  const int32_t s = mwVdec_GetStatus(decoder);
+  if (s == 0 || s == 1) return false;
+  return mwVdec_GetNumFramesReady(decoder) >= pool || mwVdec_GetNumPicturesQueued(decoder) <= 0;
+}
+
 bool PlyReady(MwMvPlyHandle* h) {
+  const auto pool = static_cast<int32_t>(h->info.video.num_frame_pool);
   if (h->video != nullptr) {
-    mwVdec_Execute(h->video);
-    const int32_t s = mwVdec_GetStatus(h->video);
-    if (s == 0 || s == 1) return false;
-    const int32_t pool = static_cast<int32_t>(h->info.video.num_frame_pool);
-    if (mwVdec_GetNumFramesReady(h->video) < pool && mwVdec_GetNumPicturesQueued(h->video) > 0)
-      return false;
+    if (!PlyDecoderReady(h->video, pool)) return false;
     if (h->seek_target > 0 && !PlySkipToSeekTarget(h)) return false;
   }
+  if (h->alpha != nullptr && !PlyDecoderReady(h->alpha, pool)) return false;
   return mwMvPlyAmng_IsReady(h->amng, &h->host) == 1;
 }
 
 void PlyPlaying(MwMvPlyHandle* h) {
   if (h->video != nullptr && mwVdec_GetStatus(h->video) != 3) return;
+  if (h->alpha != nullptr) {
+    // The video has ended: alpha frames nobody will pair are dropped.
+    for (MwVdecAlphaFrameInfo a{}; mwVdec_GetFramePointer(h->alpha, &a) != 0; a = {})
+      mwVdec_ReleaseFramePointer(h->alpha, &a);
+    if (mwVdec_GetStatus(h->alpha) != 3) {
+      h->stop_reason.store(MWMVPLY_STOP_REASON_ALPHA);
+      return;
+    }
+  }
   if (mwMvPlyAmng_IsAllEnded(h->amng) != 1) {
     h->stop_reason.store(MWMVPLY_STOP_REASON_AUDIO);
     return;
@@ -542,6 +760,7 @@ void PlyFillFrame(const MwMvPlyHandle* h, const MwVdecFrameInfo& f, uintptr_t ob
   out->marker = f.marker;
   out->color_space = movie.video.color_space;
   out->total_frames = movie.video.total_frames;
+  out->alpha_type = movie.num_alpha > 0 ? movie.alpha.alpha_type : 0;
   out->skipped = f.skipped_at_output;
   out->num_planes = std::clamp(f.num_planes, 0, 3);
   for (int32_t i = 0; i < out->num_planes; ++i) {
@@ -738,6 +957,11 @@ void mwMvPly_Destroy(MwMvPlyHn h) {
     MwCsLock lock(h->cs);
     PlyFreeWork(h);
   }
+  {
+    MwCsLock lock(h->cs);
+    mwMvMeta_Release(&h->meta);
+    mwMvMeta_FreeBuffers(&h->meta_callback, &h->meta_buffers);
+  }
   mwSj_Destroy(h->header_output);
   mwUmfDmx_Destroy(h->dmx);
   mwSj_Destroy(h->header_input);
@@ -748,6 +972,28 @@ void mwMvPly_Destroy(MwMvPlyHn h) {
 }
 
 // ---- Settings and state ----
+
+void mwMvPly_SetMetaWorkCallbacks(MwMvPlyHn h, void* (*allocate)(void* user, uint32_t size),
+                                  void (*free)(void* user, void* block), void* user) {
+  if (h == nullptr) return;
+  MwCsLock lock(h->cs);
+  const int32_t s = h->status.load();
+  if (s != MWMVPLY_STATUS_STOP && s != MWMVPLY_STATUS_PLAYEND) {
+    // The movie's blocks came from the installed pair and go back through it.
+    PlyFail(h, "E2026121638M:Metadata callbacks can be changed only while the player is stopped.");
+    return;
+  }
+  // Blocks obtained through the earlier pair go back through it.
+  mwMvMeta_Release(&h->meta);
+  mwMvMeta_FreeBuffers(&h->meta_callback, &h->meta_buffers);
+  h->meta_callback = MwMvMetaWorkCallback{allocate, free, user};
+}
+
+const MwMvMetadata* mwMvPly_GetMetadata(MwMvPlyHn h) {
+  if (h == nullptr) return nullptr;
+  MwCsLock lock(h->cs);
+  return h->meta_read != 0 ? &h->meta : nullptr;
+}
 
 void mwMvPly_SetBufferingTime(MwMvPlyHn h, float seconds) {
   if (h != nullptr && seconds > 0.0f) h->info_settings.buffering_time = seconds;
@@ -798,6 +1044,8 @@ int32_t mwMvPly_Start(MwMvPlyHn h) {
   h->output_slot = 0;
   h->joined = 0;
   h->header_phase = 0;
+  mwMvMeta_Release(&h->meta);
+  h->meta_read = 0;
   mwSj_Reset(h->header_input);
   mwSj_Reset(h->header_output);
   if (h->fixed_buffer != nullptr) mwSj_Reset(h->fixed_buffer);
@@ -823,55 +1071,20 @@ int32_t mwMvPly_ExecuteHeaderDecode(MwMvPlyHn h) {
   const int32_t status = h->status.load();
   if (status != MWMVPLY_STATUS_DECODING_HEADER)
     return status >= MWMVPLY_STATUS_HEADER_DECODED && status <= MWMVPLY_STATUS_PLAYEND ? 1 : 0;
-  if (h->host.error.load() != 0 || h->analysis.error != 0) return -1;
+  if (h->host.error.load() != 0 || h->analysis.error != 0 || h->meta.error != 0) return -1;
   PlyDemuxStep(h);
   if (h->host.error.load() != 0) return -1;
   h->input_blocked = 1;
   if (h->lent.data != nullptr) return 0;
-  const int32_t r =
-      mwMvHdr_ExecuteAnalysis(&h->parse_heap->interface, h->header_output, &h->analysis);
+  int32_t result = 0;
+  if (h->header_phase == 0) result = PlyReadHeaders(h);
+  if (result == 2) {
+    result = PlySetUpMetadata(h) ? 0 : -1;
+    if (result == 0) h->header_phase = 2;
+  }
+  if (result == 0 && h->header_phase == 2) result = PlyReadMetadata(h);
   h->input_blocked = 0;
-  if (r < 0) {
-    h->host.error.store(1);
-    return -1;
-  }
-  if (r == 0) {
-    if (h->host.error.load() != 0) return -1;
-    if (h->input_terminated && mwUmfDmx_GetStatus(h->dmx) >= MW_UMF_DMX_INPUT_END &&
-        mwSj_GetDataSize(h->header_output, 1) == 0) {
-      PlyFail(h, "E2026121631M:The movie ended inside its header section.");
-      return -1;
-    }
-    // The whole header section must fit the header buffer: with the buffer
-    // full and nothing left to analyse no more bytes can ever come.
-    MwSj* in = PlyFixed(h) ? h->fixed_buffer : h->header_input;
-    if (mwSj_GetDataSize(in, 0) == 0 && mwSj_GetDataSize(h->header_output, 1) == 0) {
-      PlyFail(h, "E2026121630M:The movie's header section is larger than the header buffer.");
-      return -1;
-    }
-    return 0;
-  }
-  h->current = h->analysis.header;
-  h->slots[0].header = h->analysis.header;
-  h->slots[0].audio_offset = 0;
-  // Metadata (seek index, cue points) is not read by this player: its chunks
-  // pass the demultiplexer without an output.
-  h->current.video.metadata_count = 0;
-  if (PlyFixed(h)) {
-    // The analysed chunks go back to the fixed buffer's free line; what the
-    // demultiplexer routed but nobody analysed is read again by playback.
-    for (SjChunk c;;) {
-      mwSj_GetChunk(h->header_output, 2, MW_SJ_ALL, &c);
-      if (c.data == nullptr || c.size == 0) break;
-      mwSj_PutChunk(h->header_output, 0, &c);
-    }
-    mwUmfDmx_ExecuteMain(h->dmx);
-    mwSj_Reset(h->header_output);
-    mwUmfDmx_ReturnUnprocessedData(h->dmx);
-  }
-  h->header_phase = 3;
-  PlySetStatus(h, MWMVPLY_STATUS_HEADER_DECODED);
-  return 1;
+  return result;
 }
 
 void mwMvPly_Execute(MwMvPlyHn h) {
@@ -888,13 +1101,18 @@ void mwMvPly_Execute(MwMvPlyHn h) {
   } else if (s != MWMVPLY_STATUS_STOPPING) {
     PlyDemuxStep(h);
   }
-  if (h->video != nullptr) {
-    mwVdec_Execute(h->video);
-    if (mwVdec_GetStatus(h->video) == 4) h->host.error.store(1);
+  for (MwVdec* decoder : {h->video, h->alpha}) {
+    if (decoder == nullptr) continue;
+    mwVdec_Execute(decoder);
+    if (mwVdec_GetStatus(decoder) == 4) h->host.error.store(1);
   }
   if (s == MWMVPLY_STATUS_STOPPING) {
     if (h->video != nullptr && mwVdec_GetStatus(h->video) != 0) {
       h->stop_reason.store(MWMVPLY_STOP_REASON_VIDEO);
+      return;
+    }
+    if (h->alpha != nullptr && mwVdec_GetStatus(h->alpha) != 0) {
+      h->stop_reason.store(MWMVPLY_STOP_REASON_ALPHA);
       return;
     }
     if (h->lent.data != nullptr) {
@@ -926,7 +1144,9 @@ int32_t mwMvPly_ExecuteVideoDecode(MwMvPlyHn h) {
   // The decoder lives as long as the playback work; the handle's lock keeps
   // it from being freed while it decodes.
   MwCsLock handle_lock(h->cs);
-  return h->video != nullptr ? mwVdec_DecodePicture(h->video) : 0;
+  const int32_t decoded = h->video != nullptr ? mwVdec_DecodePicture(h->video) : 0;
+  if (h->alpha != nullptr) mwVdec_DecodePicture(h->alpha);
+  return decoded;
 }
 
 void mwMvPly_ProceedStatus(MwMvPlyHn h) {
@@ -940,7 +1160,8 @@ void mwMvPly_ProceedStatus(MwMvPlyHn h) {
       }
       // With a seek the caller supplies the data from the seek position:
       // what arrived for the header analysis is not played.
-      if (!PlyFixed(h) && h->seek_data_start <= 0) PlyCarryOver(h);
+      if (!PlyFixed(h) && h->seek_data_start <= 0)
+        PlyCarryOver(h, h->read_buffer, h->meta_read ? h->meta_buffers.buffer : h->header_input);
       if (!PlyFixed(h) && h->seek_data_start > 0) {
         mwSj_Reset(h->header_output);
         mwSj_Reset(h->header_input);
@@ -979,6 +1200,7 @@ void mwMvPly_Stop(MwMvPlyHn h) {
   h->host.stop_requested.store(1);
   PlySetStatus(h, MWMVPLY_STATUS_STOPPING);
   mwVdec_Stop(h->video);
+  mwVdec_Stop(h->alpha);
 }
 
 void mwMvPly_TerminateSupply(MwMvPlyHn h) {
@@ -1023,8 +1245,10 @@ void mwMvPly_Update(MwMvPlyHn h) {
     }
   }
   if (s > MWMVPLY_STATUS_HEADER_DECODED) PlyWatchNextMovie(h);
-  if (s == MWMVPLY_STATUS_PLAYING && h->video != nullptr && h->seek_target > 0)
+  if (s == MWMVPLY_STATUS_PLAYING && h->video != nullptr && h->seek_target > 0) {
     PlySkipToSeekTarget(h);
+    PlySkipAlphaToSeekTarget(h);
+  }
   // Input buffer information.
   MwSj* in = s > MWMVPLY_STATUS_DECODING_HEADER ? h->read_buffer : nullptr;
   if (in != nullptr) {
@@ -1057,6 +1281,9 @@ MwSj* mwMvPly_GetInputBuffer(MwMvPlyHn h, uint32_t* capacity, uint32_t* target) 
       if (PlyFixed(h)) {
         sj = h->read_buffer;
         c = t = h->read_size;
+      } else if (h->header_phase >= 1 && h->meta_buffers.buffer != nullptr) {
+        sj = h->meta_buffers.buffer;
+        c = t = h->meta_size;
       } else {
         sj = h->header_input;
         c = t = MWMVPLY_HEADER_BUFFER_SIZE;
@@ -1163,6 +1390,20 @@ int32_t mwMvPly_CalculatePlaybackWorkSize(MwMvPlyHn h, const MwMvMovieInfo* info
     mwVdec_CalculateWorkSize(codec->video, &c, &size, &second);
     if (size <= 0) return -1;
     total += static_cast<uint64_t>(size) + 38;
+    if (info->num_alpha > 0) {
+      const MwMvCodecEntry* alpha = PlyCodec(info->alpha.codec);
+      if (alpha == nullptr || alpha->alpha == nullptr) {
+        PlyFail(h,
+                "E11030702M:Not found any avilable codec for the alpha stream. Attach a codec "
+                "module before the Initialize function");
+        return -1;
+      }
+      const MwVdecCreateConfig a = PlyAlphaConfig(h, info);
+      size = second = 0;
+      mwAlphaDec_CalculateWorkSize(alpha->alpha, &a, &size, &second);
+      if (size <= 0) return -1;
+      total += static_cast<uint64_t>(size) + 30;
+    }
   }
   MwMvPlyAudioHost host{};
   host.float_output = h->host.float_output;
@@ -1205,13 +1446,20 @@ int32_t mwMvPly_AllocateWorkBuffer(MwMvPlyHn h, MwHeapInterface* allocator,
       return fail(
           "E11030201M:Not found any avilable codec for the video stream. Attach a codec "
           "module before the Initialize function.");
-    if (info->num_alpha > 0)
-      return fail(
-          "E12020301M:Not found any avilable codec for the alpha stream. Attach a codec "
-          "module before the Initialize function");
+    const MwMvCodecEntry* alpha_codec = info->num_alpha > 0 ? PlyCodec(info->alpha.codec) : nullptr;
     const MwVdecCreateConfig c = PlyVideoConfig(h, info);
+    const MwVdecCreateConfig ac = PlyAlphaConfig(h, info);
     int32_t size = 0, external = 0;
     mwVdec_CalculateWorkSize(codec->video, &c, &size, &external);
+    if (info->num_alpha > 0) {
+      if (alpha_codec == nullptr || alpha_codec->alpha == nullptr)
+        return fail(
+            "E12020301M:Not found any avilable codec for the alpha stream. Attach a codec "
+            "module before the Initialize function");
+      int32_t alpha_size = 0, alpha_external = 0;
+      mwAlphaDec_CalculateWorkSize(alpha_codec->alpha, &ac, &alpha_size, &alpha_external);
+      external += alpha_external;
+    }
     if (external > 0) return fail("E12110801M:framepool work buffer is NULL.");
     h->video = mwVdec_Create(codec->video, allocator, &c);
     if (h->video == nullptr) return fail("E05063013M:Can't create Video decoder.");
@@ -1220,6 +1468,11 @@ int32_t mwMvPly_AllocateWorkBuffer(MwMvPlyHn h, MwHeapInterface* allocator,
     const uint32_t d =
         h->framerate_override_n != 0 ? h->framerate_override_d : info->video.framerate_d;
     mwVdec_CallSlot(h->video, 23, n, d);  // frame rate
+    if (info->num_alpha > 0) {
+      h->alpha = mwAlphaDec_Create(alpha_codec->alpha, allocator, &ac);
+      if (h->alpha == nullptr) return fail("E08082100M:Can't create Alpha decoder.");
+      mwVdec_CallSlot(h->alpha, 20, n, d);  // frame rate
+    }
   }
   h->amng = mwMvPlyAmng_Create(&h->host, allocator, &h->info);
   if (h->amng == nullptr) return fail(nullptr);  // reported by the manager
@@ -1289,7 +1542,26 @@ int32_t mwMvPly_PeekFrame(MwMvPlyHn h, MwMvFrameInfo* info) {
   MwVdecFrameInfo f{};
   const uintptr_t r = mwVdec_GetFrameInfo(h->video, &f);
   if (r == 0) return 0;
+  MwVdecAlphaFrameInfo a{};
+  if (h->alpha != nullptr) {
+    // The partner: the alpha frame of the video frame's number; older ones
+    // are dropped, and none decoded yet means no frame.
+    for (;;) {
+      a = MwVdecAlphaFrameInfo{};
+      if (mwVdec_GetFrameInfo(h->alpha, &a) == 0) return 0;
+      if (a.frame_number >= f.frame_number) break;
+      if (mwVdec_GetFramePointer(h->alpha, &a) == 0) return 0;
+      mwVdec_ReleaseFramePointer(h->alpha, &a);
+    }
+  }
   PlyFillFrame(h, f, r, false, info);
+  if (h->alpha != nullptr && info->num_planes < 4) {
+    info->alpha = a;
+    info->planes[info->num_planes++] = MwMvPlane{
+        reinterpret_cast<uint8_t*>(a.buffer),
+        static_cast<uint32_t>(std::max(a.pitch, 0)) * static_cast<uint32_t>(std::max(a.height, 0)),
+        a.pitch, a.width, a.height};
+  }
   return 1;
 }
 
@@ -1330,7 +1602,60 @@ int32_t mwMvPly_CopyFrame(MwMvPlyHn h, MwReelTextureBuffers* buffers, const MwMv
 
 int32_t mwMvPly_GetNumReadyFrames(MwMvPlyHn h) {
   if (h == nullptr || h->video == nullptr) return 0;
-  return mwVdec_GetNumPicturesQueued(h->video);
+  const int32_t video = mwVdec_GetNumPicturesQueued(h->video);
+  return h->alpha != nullptr ? std::min(video, mwVdec_GetNumPicturesQueued(h->alpha)) : video;
+}
+
+int32_t mwMvPly_GetAlphaFrame(MwMvPlyHn h, MwMvPlaneTable* planes, MwMvAlphaFrameInfo* info) {
+  if (info == nullptr) return 0;
+  std::memset(info, 0, sizeof *info);
+  info->frame_number = -1;
+  if (h == nullptr || !PlyFramesAllowed(h) || h->alpha == nullptr) return 0;
+  MwVdecAlphaFrameInfo a{};
+  if (mwVdec_GetFramePointer(h->alpha, &a) == 0) return 0;
+  info->obtained = 1;
+  info->buffer = a.buffer;
+  info->frame_number = a.frame_number;
+  info->width = a.width;
+  info->height = a.height;
+  info->disp_width = static_cast<int32_t>(h->info.alpha.disp_width);
+  info->disp_height = static_cast<int32_t>(h->info.alpha.disp_height);
+  info->alpha_type = h->info.alpha.alpha_type;
+  info->color_space = h->info.alpha.color_space;
+  info->frame = a;
+  if (planes != nullptr && a.frame_number != -1)
+    planes->planes[3] = {
+        reinterpret_cast<uint8_t*>(a.buffer),
+        static_cast<uint32_t>(std::max(a.pitch, 0)) * static_cast<uint32_t>(std::max(a.height, 0)),
+        a.pitch};
+  return 1;
+}
+
+int32_t mwMvPly_CopyFrame(MwMvPlyHn h, MwReelTextureBuffers* buffers, const MwMvFrameInfo* frame,
+                          const MwMvAlphaFrameInfo* alpha) {
+  if (h == nullptr || buffers == nullptr || frame == nullptr || frame->obtained == 0 ||
+      h->video == nullptr)
+    return 0;
+  int32_t error = 0;
+  const MwVdecCopyContext context{h->video,
+                                  h->alpha,
+                                  frame->disp_width,
+                                  frame->height,
+                                  static_cast<int32_t>(h->info.alpha.width),
+                                  static_cast<int32_t>(h->info.alpha.height),
+                                  &error};
+  const MwVdecCopySource source{frame->frame.buffer, frame->width, frame->height};
+  const bool with_alpha = alpha != nullptr && alpha->obtained != 0;
+  const MwVdecCopySource alpha_source{with_alpha ? alpha->buffer : 0, with_alpha ? alpha->width : 0,
+                                      with_alpha ? alpha->height : 0};
+  const int32_t r = mwMvPly_CopyFrameToBuffers(&context, buffers, &source, &alpha_source);
+  if (error != 0) h->host.error.store(1);
+  return r;
+}
+
+void mwMvPly_ReleaseAlphaFrame(MwMvPlyHn h, const MwMvAlphaFrameInfo* info) {
+  if (h == nullptr || info == nullptr || info->obtained == 0 || h->alpha == nullptr) return;
+  mwVdec_ReleaseFramePointer(h->alpha, &info->frame);
 }
 
 int32_t mwMvPly_AttachAudioTrack(MwMvPlyHn h, MwHeapInterface* allocator, int32_t track,
@@ -1388,6 +1713,12 @@ uint64_t mwMvPly_GetOutputAudioOffset(MwMvPlyHn h) {
   if (h == nullptr) return 0;
   MwCsLock lock(h->cs);
   return h->slots[h->output_slot].audio_offset;
+}
+
+void mwMvPly_SetAlphaSeekStart(MwMvPlyHn h, int32_t frame) {
+  if (h == nullptr) return;
+  MwCsLock lock(h->cs);
+  h->alpha_seek_start = std::clamp(frame, 0, h->seek_target);
 }
 
 void mwMvPly_SetSeekPosition(MwMvPlyHn h, int32_t target_frame, int32_t data_start_frame) {

@@ -27,6 +27,7 @@
 
 #include "middleware/mware/base/mw_sj.h"
 #include "middleware/mware/reel/mwmv_header.h"
+#include "middleware/mware/reel/mwmv_meta.h"
 #include "middleware/mware/reel/mwmvply_amng.h"
 #include "middleware/mware/reel/mwvdec.h"
 
@@ -89,8 +90,24 @@ struct MwMvFrameInfo {
   uint32_t total_frames;
   int32_t skipped;
   int32_t num_planes;
-  MwMvPlane planes[4];    // Y, Cb, Cr
-  MwVdecFrameInfo frame;  // the decoder's record (for the release)
+  MwMvPlane planes[4];         // Y, Cb, Cr, then the alpha plane of a peeked frame
+  uint32_t alpha_type;         // of the frame's movie (0 without an alpha stream)
+  MwVdecFrameInfo frame;       // the decoder's record (for the release)
+  MwVdecAlphaFrameInfo alpha;  // the partner alpha frame of a peek (valid 0: none)
+};
+
+// An alpha frame as the player hands it out.
+struct MwMvAlphaFrameInfo {
+  int32_t obtained;  // 0: no frame
+  uintptr_t buffer;
+  int32_t frame_number;  // -1: none
+  int32_t width;
+  int32_t height;
+  int32_t disp_width;  // of the allocated movie information's alpha stream
+  int32_t disp_height;
+  uint32_t alpha_type;
+  uint32_t color_space;
+  MwVdecAlphaFrameInfo frame;  // the decoder's record (for the release)
 };
 
 // The planes of a taken frame: {address, pitch x height, pitch}.
@@ -121,6 +138,14 @@ MwMvPlyHn mwMvPly_Create(void* work, int32_t work_size, const int32_t* fixed_rea
 void mwMvPly_Destroy(MwMvPlyHn handle);
 
 // Settings (before the step that reads them).
+// The application's blocks for a movie's metadata section (seek indexes,
+// cue points, HQA headers): with them installed the header step reads the
+// section into a ring and an event table asked for through allocate (given
+// back through free at the next movie's set-up and at the destruction);
+// without them (allocate null) the section is skipped. A player with a
+// fixed read buffer skips it too: playback would overwrite the tables.
+void mwMvPly_SetMetaWorkCallbacks(MwMvPlyHn handle, void* (*allocate)(void* user, uint32_t size),
+                                  void (*free)(void* user, void* block), void* user);
 void mwMvPly_SetBufferingTime(MwMvPlyHn handle, float seconds);
 void mwMvPly_SetOutputSampleFormat(MwMvPlyHn handle, int32_t float_samples);
 void mwMvPly_SetOutputBufferSamples(MwMvPlyHn handle, uint32_t samples);
@@ -139,6 +164,14 @@ void mwMvPly_SetConcatFrameRateCheck(MwMvPlyHn handle, int32_t on);
 // position after the header analysis, and the bytes read for the analysis
 // are not played. Cleared at the end of play and of a stop.
 void mwMvPly_SetSeekPosition(MwMvPlyHn handle, int32_t target_frame, int32_t data_start_frame);
+// The frame the supplied alpha data begins with, when the caller supplies
+// it from the alpha seek index's entry (after SetSeekPosition; 0: the
+// video's data start frame).
+void mwMvPly_SetAlphaSeekStart(MwMvPlyHn handle, int32_t frame);
+// The metadata of the movie (valid from HEADER_DECODED to the end of play
+// or a stop; its tables point into the metadata ring); null when none was
+// read.
+const MwMvMetadata* mwMvPly_GetMetadata(MwMvPlyHn handle);
 // Movies joined so far, and the first sample of the frames' movie on the
 // main track in the joined timeline.
 int32_t mwMvPly_GetNumJoinedMovies(MwMvPlyHn handle);
@@ -184,10 +217,23 @@ int32_t mwMvPly_IsWorkSufficient(MwMvPlyHn handle, const MwMvMovieInfo* info);
 // 1, or 0 with a cleared record while no header is known.
 int32_t mwMvPly_GetMovieInfo(MwMvPlyHn handle, MwMvMovieInfo* info);
 
-// Frames, in display order.
+// Frames, in display order. With an alpha stream a peek pairs the video
+// frame with the alpha frame of its number (older alpha frames are dropped)
+// and appends that frame's luma as the fourth plane; no peek succeeds while
+// the partner has not been decoded. A take (GetFrame) hands out the video
+// frame only; GetAlphaFrame takes the alpha frame at the head and puts its
+// plane in the table's fourth entry.
 int32_t mwMvPly_PeekFrame(MwMvPlyHn handle, MwMvFrameInfo* info);
 int32_t mwMvPly_GetFrame(MwMvPlyHn handle, MwMvPlaneTable* planes, MwMvFrameInfo* info);
 void mwMvPly_ReleaseFrame(MwMvPlyHn handle, const MwMvFrameInfo* info);
+int32_t mwMvPly_GetAlphaFrame(MwMvPlyHn handle, MwMvPlaneTable* planes, MwMvAlphaFrameInfo* info);
+void mwMvPly_ReleaseAlphaFrame(MwMvPlyHn handle, const MwMvAlphaFrameInfo* info);
+// Copies a taken frame (and, with an alpha stream and an alpha buffer, the
+// taken alpha frame) into the caller's buffers (mwMvPly_CopyFrameToBuffers
+// with this player's decoders and sizes): 1, or 0 after a report; buffers
+// too small also set the player's error flag.
+int32_t mwMvPly_CopyFrame(MwMvPlyHn handle, MwReelTextureBuffers* buffers,
+                          const MwMvFrameInfo* frame, const MwMvAlphaFrameInfo* alpha);
 int32_t mwMvPly_GetNumReadyFrames(MwMvPlyHn handle);
 // (Reel player) Copies a peeked or taken frame's planes into the caller's
 // buffers at the movie's display width: 1, or 0 after a report (buffers

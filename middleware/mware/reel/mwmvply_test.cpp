@@ -34,6 +34,7 @@
 #include "middleware/mware/reel/mwreel_decode.h"
 #include "middleware/mware/reel/mwreel_filereader.h"
 #include "middleware/mware/reel/mwreel_sound.h"
+#include "middleware/mware/reel/mwreel_sound_voice.h"
 #include "middleware/mware/reel/mwumf.h"
 #include "middleware/mware/reel/testsupport/reeltestsupport.h"
 #include "tools/moviesample/mpeg1encoder.h"
@@ -111,6 +112,12 @@ struct PlyFrame {
   uint32_t unit;
   double clock;  // the sound output's time when the frame was taken (s)
   PlyBytes y;
+  int32_t alpha_number;  // the peeked partner alpha frame's (-1: none)
+  PlyBytes alpha;        // its plane
+  uint32_t alpha_type;
+  int32_t copied = 0;  // the copy's result (when frames are copied)
+  PlyBytes copied_y = {};
+  PlyBytes copied_alpha = {};
 };
 
 // The layer above the core player, as small as a test can make it: it
@@ -135,6 +142,7 @@ class PlyDriver {
   ~PlyDriver() {
     if (output_ != nullptr) mwReelSoundOutput_Stop(output_);
     if (resource_ != nullptr) mwReelSound_DestroySharedResource(resource_);
+    mwReelSoundVoice_Destroy(voice_);
     mwReelDecode_Unregister(&entry_);
     if (handle_ != nullptr) {
       if (mwMvPly_GetStatus(handle_) != MWMVPLY_STATUS_STOP) StopAndWait();
@@ -185,29 +193,49 @@ class PlyDriver {
     if (info.main_audio_track >= 0) {
       const MwMvAudioInfo& track = info.audio[info.main_audio_track];
       channels_ = static_cast<int32_t>(track.num_channels);
-      resource_ = mwReelSound_CreateSharedResource(1);
-      output_ = mwReelSound_CreateOutput(resource_);
       const auto rate = static_cast<int32_t>(track.sampling_rate);
-      if (mwReelSoundOutput_CalculateWorkSize(output_, channels_, rate) <= 0 ||
-          mwReelSoundOutput_Create(output_, channels_, rate) != 1)
-        return false;
-      mwReelSoundOutput_SetFloatCallback(output_, OnPcm, this);
+      if (use_voice_) {
+        voice_ = mwReelSoundVoice_Create(channels_, rate, 2);
+        if (voice_ == nullptr) return false;
+        mwReelSoundVoice_SetFloatCallback(voice_, OnPcm, this);
+      } else {
+        resource_ = mwReelSound_CreateSharedResource(1);
+        output_ = mwReelSound_CreateOutput(resource_);
+        if (mwReelSoundOutput_CalculateWorkSize(output_, channels_, rate) <= 0 ||
+            mwReelSoundOutput_Create(output_, channels_, rate) != 1)
+          return false;
+        mwReelSoundOutput_SetFloatCallback(output_, OnPcm, this);
+      }
     }
     mwMvPly_ProceedStatus(handle_);
     if (output_ != nullptr) mwReelSoundOutput_Start(output_);
+    if (voice_ != nullptr) mwReelSoundVoice_Start(voice_);
     const bool ended = Until([&] {
       Supply();
       mwMvPly_Update(handle_);
       int64_t t = 1 << 30, unit = 1;
-      if (output_ != nullptr) mwReelSoundOutput_GetTime(output_, &t, &unit);
-      const double clock = static_cast<double>(t) / static_cast<double>(unit);
+      // A sound that has played out stops its clock: the frames left are
+      // taken as they come (a sound cut at a seek may end before them).
+      if (HasSound() && SoundStatus() == 1) sound_started_ = true;
+      if (HasSound() && !(sound_started_ && SoundStatus() != 1)) SoundTime(&t, &unit);
+      const double clock = clock_start_ + static_cast<double>(t) / static_cast<double>(unit);
       MwMvFrameInfo peek;
       while (mwMvPly_PeekFrame(handle_, &peek) != 0 &&
              static_cast<double>(peek.time) / peek.time_unit <= clock) {
+        PlyBytes alpha;
+        if (peek.num_planes == 4) {
+          const MwMvPlane& p = peek.planes[3];
+          for (int32_t row = 0; row < p.height; ++row)
+            alpha.insert(alpha.end(), p.address + row * p.pitch,
+                         p.address + row * p.pitch + p.width);
+        }
+        const int32_t alpha_number = peek.alpha.valid != 0 ? peek.alpha.frame_number : -1;
         MwMvPlaneTable planes;
         MwMvFrameInfo f;
         if (mwMvPly_GetFrame(handle_, &planes, &f) == 0) break;
-        PlyFrame frame{f.frame_number, f.frame_in_movie, f.time, f.time_unit, clock, {}};
+        PlyFrame frame{f.frame_number, f.frame_in_movie, f.time,         f.time_unit, clock, {},
+                       alpha_number,   std::move(alpha), peek.alpha_type};
+        if (copy_) CopyFrame(f, &frame);
         joined_ = mwMvPly_GetNumJoinedMovies(handle_);
         offset_ = mwMvPly_GetOutputAudioOffset(handle_);
         for (int32_t row = 0; row < f.height; ++row)
@@ -221,10 +249,10 @@ class PlyDriver {
     });
     if (!ended || mwMvPly_IsError(handle_)) return false;
     mwMvPly_ProceedStatus(handle_);
-    if (output_ != nullptr) {
+    if (HasSound()) {
       // The output plays out what it was given.
-      Until([&] { return mwReelSoundOutput_GetStatus(output_) != 1; });
-      mwReelSoundOutput_GetTime(output_, &end_time_, &end_unit_);
+      Until([&] { return SoundStatus() != 1; });
+      SoundTime(&end_time_, &end_unit_);
     }
     return mwMvPly_GetStatus(handle_) == MWMVPLY_STATUS_PLAYEND;
   }
@@ -243,6 +271,27 @@ class PlyDriver {
     mwMvPly_ProceedStatus(handle_);
     return stopped && mwMvPly_GetStatus(handle_) == MWMVPLY_STATUS_STOP;
   }
+
+  // Lets a read in flight finish, then reads on from byte `offset` (the
+  // position a seek index gave); the sound then starts at `seconds`.
+  bool SeekInput(uint64_t offset, double seconds) {
+    clock_start_ = seconds;
+    if (!Until([&] {
+          Supply();
+          return lent_.data == nullptr;
+        }))
+      return false;
+    position_ = reader_->Seek(static_cast<int64_t>(offset), MWMV_SEEK_SET);
+    ended_ = false;
+    return position_ == static_cast<int64_t>(offset);
+  }
+
+  // Each frame taken is also copied, with its alpha frame, into buffers of
+  // the caller's.
+  void CopyFrames() { copy_ = true; }
+  // The main track plays through the engine's voice output instead of an
+  // AuraEx playback.
+  void UseVoiceOutput() { use_voice_ = true; }
 
   const std::vector<PlyFrame>& frames() const { return frames_; }
   // As of the last frame taken.
@@ -280,8 +329,8 @@ class PlyDriver {
     const auto n = status == MWMV_FILE_STATUS_COMPLETE ? reader_->GetReadSize() : 0;
     mwMvPly_PutInputChunk(handle_, &lent_, static_cast<uint32_t>(n));
     lent_ = SjChunk{nullptr, 0};
-    if (status != MWMV_FILE_STATUS_COMPLETE || n == 0 ||
-        reader_->GetTotalRead() >= reader_->GetFileSize()) {
+    position_ += n;
+    if (status != MWMV_FILE_STATUS_COMPLETE || n == 0 || position_ >= reader_->GetFileSize()) {
       ended_ = true;
       mwMvPly_TerminateSupply(handle_);
     }
@@ -306,9 +355,47 @@ class PlyDriver {
   MwReelDecodeEntry entry_{};
   std::string path_;
   SjChunk lent_{nullptr, 0};
+  int64_t position_ = 0;    // the file position of the next read
+  double clock_start_ = 0;  // the movie time at which the sound starts
+  bool sound_started_ = false;
   bool ended_ = false;
+  void CopyFrame(const MwMvFrameInfo& f, PlyFrame* frame) {
+    MwMvPlaneTable planes{};
+    MwMvAlphaFrameInfo a{};
+    const bool alpha = mwMvPly_GetAlphaFrame(handle_, &planes, &a) == 1;
+    const auto w = static_cast<uint32_t>(f.disp_width);
+    const auto h = static_cast<uint32_t>(f.height);
+    PlyBytes y(w * h), u(w * h / 4), v(w * h / 4);
+    PlyBytes plane(alpha ? static_cast<size_t>(a.width * a.height) : 0);
+    MwReelTextureBuffers buffers{
+        {y.data(), w * h, w},
+        {u.data(), w * h / 4, w / 2},
+        {v.data(), w * h / 4, w / 2},
+        {alpha ? plane.data() : nullptr, static_cast<uint32_t>(plane.size()),
+         static_cast<uint32_t>(a.width)}};
+    frame->copied = mwMvPly_CopyFrame(handle_, &buffers, &f, alpha ? &a : nullptr);
+    frame->copied_y = std::move(y);
+    frame->copied_alpha = std::move(plane);
+    if (alpha) mwMvPly_ReleaseAlphaFrame(handle_, &a);
+  }
+  bool HasSound() const { return output_ != nullptr || voice_ != nullptr; }
+  int32_t SoundStatus() {
+    return voice_ != nullptr ? mwReelSoundVoice_GetStatus(voice_)
+                             : mwReelSoundOutput_GetStatus(output_);
+  }
+  void SoundTime(int64_t* t, int64_t* unit) {
+    if (voice_ != nullptr) {
+      mwReelSoundVoice_GetTime(voice_, t, unit);
+    } else {
+      mwReelSoundOutput_GetTime(output_, t, unit);
+    }
+  }
+
   MwReelSoundResource* resource_ = nullptr;
   MwReelSoundOutput* output_ = nullptr;
+  bool use_voice_ = false;
+  bool copy_ = false;
+  MwReelSoundVoice* voice_ = nullptr;
   int32_t channels_ = 0;
   std::mutex pcm_mutex_;
   std::vector<std::vector<float>> pcm_;
@@ -345,57 +432,63 @@ double PlyCrossingsPerSecond(const std::vector<float>& pcm, double rate) {
   return pcm.empty() ? 0.0 : crossings * rate / static_cast<double>(pcm.size());
 }
 
-// The sample movie end to end: its information, every frame once in display
-// order at its time (taken when the sound's clock reached it, and matching
-// FFmpeg's decoding of the same stream), its whole sound in order (440 Hz
+// The sample movie end to end, its sound through either movie sound output:
+// its information, every frame once in display order at its time (taken when the sound's clock
+// reached it, and matching FFmpeg's decoding of the same stream), its whole sound in order (440 Hz
 // left, 660 Hz right), and the end of play.
 TEST_F(MvPlyTest, TheSampleMoviePlaysToItsEndWithFramesOnTheSoundsClock) {
   const PlyBytes file = PlyReadFile(PlySamplePath());
   ASSERT_FALSE(file.empty()) << PlySamplePath();
-  PlyDriver driver(heap());
-  ASSERT_NE(driver.handle(), nullptr) << errors_.Dump();
-  ASSERT_EQ(driver.DecodeHeader(PlySamplePath()), 1) << errors_.Dump();
-  EXPECT_EQ(mwMvPly_GetStatus(driver.handle()), MWMVPLY_STATUS_HEADER_DECODED);
+  // Through an AuraEx playback, and through the engine's voice output.
+  for (bool voice : {false, true}) {
+    SCOPED_TRACE(voice ? "voice output" : "AuraEx output");
+    errors_.Clear();
+    PlyDriver driver(heap());
+    if (voice) driver.UseVoiceOutput();
+    ASSERT_NE(driver.handle(), nullptr) << errors_.Dump();
+    ASSERT_EQ(driver.DecodeHeader(PlySamplePath()), 1) << errors_.Dump();
+    EXPECT_EQ(mwMvPly_GetStatus(driver.handle()), MWMVPLY_STATUS_HEADER_DECODED);
 
-  MwMvMovieInfo info{};
-  ASSERT_TRUE(driver.Prepare(&info)) << errors_.Dump();
-  EXPECT_EQ(info.num_video, 1u);
-  EXPECT_EQ(info.video.width, 96u);
-  EXPECT_EQ(info.video.height, 64u);
-  EXPECT_EQ(info.video.framerate_n, 30000u);
-  EXPECT_EQ(info.video.framerate_d, 1001u);
-  EXPECT_EQ(info.video.total_frames, 12u);
-  EXPECT_EQ(info.main_audio_track, 0);
-  EXPECT_EQ(info.audio[0].sampling_rate, MovieSample::kSampleMovieRate);
-  EXPECT_EQ(info.audio[0].num_channels, 2u);
-  const uint32_t total_samples = info.audio[0].total_samples;
-  EXPECT_GT(total_samples, MovieSample::kSampleMovieRate * 12 / 30);
+    MwMvMovieInfo info{};
+    ASSERT_TRUE(driver.Prepare(&info)) << errors_.Dump();
+    EXPECT_EQ(info.num_video, 1u);
+    EXPECT_EQ(info.video.width, 96u);
+    EXPECT_EQ(info.video.height, 64u);
+    EXPECT_EQ(info.video.framerate_n, 30000u);
+    EXPECT_EQ(info.video.framerate_d, 1001u);
+    EXPECT_EQ(info.video.total_frames, 12u);
+    EXPECT_EQ(info.main_audio_track, 0);
+    EXPECT_EQ(info.audio[0].sampling_rate, MovieSample::kSampleMovieRate);
+    EXPECT_EQ(info.audio[0].num_channels, 2u);
+    const uint32_t total_samples = info.audio[0].total_samples;
+    EXPECT_GT(total_samples, MovieSample::kSampleMovieRate * 12 / 30);
 
-  ASSERT_TRUE(driver.Play(info)) << errors_.Dump();
-  const auto reference = Mpv1Enc::DecodeMpeg1WithFfmpeg(PlyVideoStream(file));
-  ASSERT_EQ(reference.size(), 12u);
-  ASSERT_EQ(driver.frames().size(), 12u);
-  for (size_t i = 0; i < driver.frames().size(); ++i) {
-    SCOPED_TRACE(i);
-    const PlyFrame& f = driver.frames()[i];
-    EXPECT_EQ(f.number, static_cast<int32_t>(i));
-    EXPECT_EQ(f.time, i * 1001u);
-    EXPECT_EQ(f.unit, 30000u);
-    EXPECT_GE(f.clock, static_cast<double>(f.time) / f.unit);
-    EXPECT_GE(mwtest::ReelPsnr(f.y, reference[i].y), 40.0);
+    ASSERT_TRUE(driver.Play(info)) << errors_.Dump();
+    const auto reference = Mpv1Enc::DecodeMpeg1WithFfmpeg(PlyVideoStream(file));
+    ASSERT_EQ(reference.size(), 12u);
+    ASSERT_EQ(driver.frames().size(), 12u);
+    for (size_t i = 0; i < driver.frames().size(); ++i) {
+      SCOPED_TRACE(i);
+      const PlyFrame& f = driver.frames()[i];
+      EXPECT_EQ(f.number, static_cast<int32_t>(i));
+      EXPECT_EQ(f.time, i * 1001u);
+      EXPECT_EQ(f.unit, 30000u);
+      EXPECT_GE(f.clock, static_cast<double>(f.time) / f.unit);
+      EXPECT_GE(mwtest::ReelPsnr(f.y, reference[i].y), 40.0);
+    }
+    // The clock ran on: the last frames were taken late in the sound.
+    EXPECT_GE(driver.frames().back().clock, 11 * 1001 / 30000.0);
+    const auto pcm = driver.Pcm();
+    ASSERT_EQ(pcm.size(), 2u);
+    EXPECT_EQ(pcm[0].size(), total_samples);
+    EXPECT_EQ(pcm[1].size(), total_samples);
+    const double rate = MovieSample::kSampleMovieRate;
+    EXPECT_NEAR(PlyCrossingsPerSecond(pcm[0], rate), 880.0, 30.0);
+    EXPECT_NEAR(PlyCrossingsPerSecond(pcm[1], rate), 1320.0, 30.0);
+    EXPECT_NEAR(driver.EndTime(), total_samples / rate, 0.1);
+    // (The voice may warn that it ran dry at the end of the sound.)
+    EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
   }
-  // The clock ran on: the last frames were taken late in the sound.
-  EXPECT_GE(driver.frames().back().clock, 11 * 1001 / 30000.0);
-  const auto pcm = driver.Pcm();
-  ASSERT_EQ(pcm.size(), 2u);
-  EXPECT_EQ(pcm[0].size(), total_samples);
-  EXPECT_EQ(pcm[1].size(), total_samples);
-  const double rate = MovieSample::kSampleMovieRate;
-  EXPECT_NEAR(PlyCrossingsPerSecond(pcm[0], rate), 880.0, 30.0);
-  EXPECT_NEAR(PlyCrossingsPerSecond(pcm[1], rate), 1320.0, 30.0);
-  EXPECT_NEAR(driver.EndTime(), total_samples / rate, 0.1);
-  // (The voice may warn that it ran dry at the end of the sound.)
-  EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
 }
 
 struct PlyChunkAt {
@@ -614,6 +707,210 @@ TEST_F(MvPlyTest, SeekAndFollowingMovies) {
     EXPECT_EQ(errors_.Count("E"), 1) << errors_.Dump();
     EXPECT_EQ(errors_.Count(c.id), 1) << errors_.Dump();
     EXPECT_TRUE(driver.StopAndWait());
+  }
+}
+
+// The payloads of a stream's data chunks.
+PlyBytes PlyStreamBytes(const PlyBytes& file, const char (&signature)[5]) {
+  PlyBytes out;
+  for (size_t at = 0; at + MW_UMF_HEAD_SIZE <= file.size();) {
+    UmfChunkHeader head{};
+    if (mwUmf_GetChunkHeader(file.data() + at, static_cast<int64_t>(file.size() - at), &head) == 0)
+      break;
+    int64_t length = 0;
+    const uint8_t* payload =
+        mwUmf_GetPayload(file.data() + at, static_cast<int64_t>(file.size() - at), &length);
+    if (head.signature == mwUmf_Signature(signature) && head.payload_type == MW_UMF_PAYLOAD_DATA &&
+        payload != nullptr)
+      out.insert(out.end(), payload, payload + length);
+    at += head.chunk_size + 8u;
+  }
+  return out;
+}
+
+// A movie with an alpha stream (its own picture size): every frame handed
+// out comes with the alpha frame of its number as its fourth plane, the
+// alpha stream's picture as FFmpeg decodes it, from the first frame and
+// from a seek target on; the movie ends once both streams have.
+TEST_F(MvPlyTest, AlphaFramesComeWithTheirVideoFrames) {
+  MovieSample::Mpeg1Options options;
+  options.bFrames = 2;
+  MovieSample::Mpeg1Options alpha_options = options;
+  alpha_options.width = 48;
+  alpha_options.height = 32;
+  MovieSample::Movie movie;
+  movie.video.width = 96;
+  movie.video.height = 64;
+  const MovieSample::Mpeg1Pictures encoded = MovieSample::EncodeMpeg1(options);
+  movie.video.pictures = encoded.pictures;
+  movie.video.frameTimes = encoded.frameTimes;
+  movie.alpha.width = 48;
+  movie.alpha.height = 32;
+  movie.alpha.pictures = MovieSample::EncodeMpeg1(alpha_options).pictures;
+  movie.alphaType = 2;
+  const PlyBytes file = MovieSample::MuxMovie(movie);
+  const auto reference = Mpv1Enc::DecodeMpeg1WithFfmpeg(PlyStreamBytes(file, "@ALP"));
+  ASSERT_EQ(reference.size(), 12u);
+  mwfstest::TempFolder folder;
+  const std::string path = folder.Write("alpha.umv", std::string(file.begin(), file.end()));
+  for (int32_t seek : {0, 5}) {
+    SCOPED_TRACE(seek);
+    errors_.Clear();
+    PlyDriver driver(heap());
+    driver.CopyFrames();
+    ASSERT_EQ(driver.DecodeHeader(path), 1) << errors_.Dump();
+    if (seek > 0) mwMvPly_SetSeekPosition(driver.handle(), seek, 0);
+    // The calculated size is enough work for both decoders.
+    MwMvMovieInfo sized{};
+    ASSERT_EQ(mwMvPly_GetMovieInfo(driver.handle(), &sized), 1);
+    sized.video.num_frame_pool = 4;
+    const int32_t size = mwMvPly_CalculatePlaybackWorkSize(driver.handle(), &sized);
+    ASSERT_GT(size, 0);
+    std::vector<uint8_t> work(static_cast<size_t>(size));
+    EXPECT_EQ(mwMvPly_AllocateWorkBufferWithWork(driver.handle(), work.data(), size, &sized), 1)
+        << errors_.Dump();
+    mwMvPly_FreeWorkBuffer(driver.handle());
+    MwMvMovieInfo info{};
+    ASSERT_TRUE(driver.Prepare(&info)) << errors_.Dump();
+    EXPECT_EQ(info.num_alpha, 1u);
+    EXPECT_EQ(info.alpha.width, 48u);
+    EXPECT_EQ(info.alpha.alpha_type, 2u);
+    ASSERT_TRUE(driver.Play(info)) << errors_.Dump();
+    ASSERT_EQ(driver.frames().size(), static_cast<size_t>(12 - seek));
+    for (const PlyFrame& f : driver.frames()) {
+      SCOPED_TRACE(f.number);
+      EXPECT_EQ(f.alpha_number, f.number);
+      EXPECT_EQ(f.alpha_type, 2u);
+      ASSERT_EQ(f.alpha.size(), 48u * 32u);
+      EXPECT_GE(mwtest::ReelPsnr(f.alpha, reference[static_cast<size_t>(f.number)].y), 40.0);
+      // The copy into the caller's buffers holds the same planes.
+      EXPECT_EQ(f.copied, 1);
+      EXPECT_EQ(f.copied_y, f.y);
+      EXPECT_EQ(f.copied_alpha, f.alpha);
+    }
+    EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
+  }
+}
+
+// The application's metadata blocks, counted so that a test sees each one
+// given back; `refuse` names the allocation that fails (0 the ring, 1 the
+// event table, -1 none).
+struct PlyMetaApp {
+  int32_t outstanding = 0;
+  int32_t allocations = 0;
+  int32_t refuse = -1;
+  static void* Allocate(void* user, uint32_t size) {
+    auto* app = static_cast<PlyMetaApp*>(user);
+    if (app->allocations++ == app->refuse) return nullptr;
+    ++app->outstanding;
+    return std::malloc(size);
+  }
+  static void Free(void* user, void* block) {
+    --static_cast<PlyMetaApp*>(user)->outstanding;
+    std::free(block);
+  }
+};
+
+// With the application's blocks installed the header step reads the
+// metadata section: the seek index, the cue points and the sound's HQA
+// header. A start at a seek index entry then plays from there with its
+// sound, whose decoder never meets the stream's first data chunk and takes
+// the header from the metadata. Without the blocks the section is skipped
+// and such a start fails with the sound decoder's one report; a block the
+// application refuses fails the header step. Every block goes back.
+TEST_F(MvPlyTest, MetadataGivesTheSeekIndexCuePointsAndTheSoundsHeader) {
+  const struct {
+    const char* what;
+    bool install;
+    int32_t refuse;
+    const char* id;  // the one report, or null
+  } cases[] = {
+      {"blocks installed", true, -1, nullptr},
+      {"no blocks", false, -1, "E2009100101"},
+      {"ring refused", true, 0, "E10052103M"},
+      {"event table refused", true, 1, "E10052104M"},
+  };
+  uint64_t seek_offset = 0;  // from the first case's index
+  int32_t seek_frame = -1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors_.Clear();
+    PlyMetaApp app;
+    app.refuse = c.refuse;
+    {
+      PlyDriver driver(heap());
+      ASSERT_NE(driver.handle(), nullptr);
+      if (c.install)
+        mwMvPly_SetMetaWorkCallbacks(driver.handle(), PlyMetaApp::Allocate, PlyMetaApp::Free, &app);
+      const int32_t header = driver.DecodeHeader(PlySamplePath());
+      if (c.refuse >= 0) {
+        EXPECT_EQ(header, -1);
+        EXPECT_EQ(mwMvPly_IsError(driver.handle()), 1);
+        EXPECT_EQ(app.outstanding, 0);  // the ring went back with the refused table
+        EXPECT_EQ(errors_.Count("E"), 1) << errors_.Dump();
+        EXPECT_EQ(errors_.Count(c.id), 1) << errors_.Dump();
+        EXPECT_TRUE(driver.StopAndWait());
+        continue;
+      }
+      ASSERT_EQ(header, 1) << errors_.Dump();
+      const MwMvMetadata* meta = mwMvPly_GetMetadata(driver.handle());
+      if (c.install) {
+        ASSERT_NE(meta, nullptr);
+        EXPECT_EQ(app.outstanding, 2);          // the ring and the event table
+        EXPECT_EQ(meta->video_index.rows, 3u);  // the intra pictures 0, 4 and 8
+        ASSERT_EQ(meta->num_events, 2u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(meta->events[0].name),
+                              meta->events[0].name_size),
+                  "EVBTL001_start");
+        EXPECT_EQ(meta->events[1].time, 200u);
+        EXPECT_NE(meta->hqa_header[0].data, nullptr);
+        ASSERT_EQ(mwMvMeta_SeekByFrame(heap(), meta->video_index.table, meta->video_index.size, 9,
+                                       &seek_offset, &seek_frame),
+                  1);
+        EXPECT_EQ(seek_frame, 8);  // the last group of pictures
+      } else {
+        EXPECT_EQ(meta, nullptr);
+        ASSERT_GT(seek_offset, 0u);
+      }
+      mwMvPly_SetSeekPosition(driver.handle(), 9, seek_frame);
+      ASSERT_TRUE(driver.SeekInput(seek_offset, 9 * 1001 / 30000.0));
+      MwMvMovieInfo info{};
+      const bool prepared = driver.Prepare(&info);
+      if (c.id != nullptr) {
+        if (prepared) {
+          EXPECT_FALSE(driver.Play(info));
+        }
+        EXPECT_EQ(errors_.Count("E"), 1) << errors_.Dump();
+        EXPECT_EQ(errors_.Count(c.id), 1) << errors_.Dump();
+        EXPECT_TRUE(driver.StopAndWait());
+        continue;
+      }
+      ASSERT_TRUE(prepared) << errors_.Dump();
+      ASSERT_TRUE(driver.Play(info)) << errors_.Dump();
+      ASSERT_EQ(driver.frames().size(), 3u);
+      for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(driver.frames()[i].number, static_cast<int32_t>(i + 9));
+      // The sound from about the target on (whole blocks of 1024 samples),
+      // in tune on both sides.
+      const uint32_t total = info.audio[0].total_samples;
+      const double rate = info.audio[0].sampling_rate;
+      const auto skipped = static_cast<uint32_t>(9 * 1001 / 30000.0 * rate);
+      const auto pcm = driver.Pcm();
+      ASSERT_EQ(pcm.size(), 2u);
+      EXPECT_LE(pcm[0].size(), total - skipped + 2048);
+      EXPECT_GE(pcm[0].size() + 2048, total - skipped);
+      // (After a seek the HQA decoder does not know where the track ends:
+      // its last block carries the encoder's padding, left out here.)
+      ASSERT_GT(pcm[0].size(), 2048u);
+      const auto end = static_cast<std::ptrdiff_t>(pcm[0].size() - 1024);
+      EXPECT_NEAR(PlyCrossingsPerSecond({pcm[0].begin(), pcm[0].begin() + end}, rate), 880.0, 40.0);
+      EXPECT_NEAR(PlyCrossingsPerSecond({pcm[1].begin(), pcm[1].begin() + end}, rate), 1320.0,
+                  40.0);
+      EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
+      // The tables last to the end of play.
+      EXPECT_EQ(mwMvPly_GetMetadata(driver.handle()), nullptr);
+    }
+    EXPECT_EQ(app.outstanding, 0);  // the destruction gave the blocks back
   }
 }
 
