@@ -1015,7 +1015,7 @@ int32_t MwMvEasyPlayer::GetFrame(MwMvPlaneTable* planes, MwMvFrameInfo* info) {
 void MwMvEasyPlayer::ReleaseFrame(const MwMvFrameInfo* info) { mwMvPly_ReleaseFrame(core_, info); }
 
 int32_t MwMvEasyPlayer::CopyFrame(MwReelTextureBuffers* buffers, const MwMvFrameInfo* info) {
-  mwMvPly_CopyFrame(core_, buffers, info);
+  mwMvPly_CopyFrame(core_, buffers, info, nullptr);
   return 1;
 }
 
