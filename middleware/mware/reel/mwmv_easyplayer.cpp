@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_thread.h"
@@ -13,6 +14,9 @@
 namespace {
 
 const char* const kEasyVersion = "\nMW Movie/PCx86 Ver.4.11.12 Build:Feb 22 2019 16:15:04\n";
+
+// Heap work for reading a memory movie's directory tables.
+constexpr size_t kDirectoryTableWorkBytes = 16384;
 
 struct EasyLibrary {
   int32_t use_count = 0;
@@ -235,8 +239,10 @@ void MwMvEasyPlayer::SetData(const void* data, int64_t size, int32_t* error) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   if (size >= 4 && std::memcmp(bytes, "MWID", 4) == 0) {
     // The movie's own size, when its directory states one, bounds the read.
-    alignas(8) static thread_local uint8_t table_work[16384];
-    MwHeap* table_heap = mwHeap_Create(table_work, sizeof table_work);
+    // Work for the directory's tables, only while it is read (a static
+    // thread-local buffer would cost every thread of the program its size).
+    std::vector<uint64_t> table_work(kDirectoryTableWorkBytes / sizeof(uint64_t));
+    MwHeap* table_heap = mwHeap_Create(table_work.data(), kDirectoryTableWorkBytes);
     const int64_t stated = table_heap != nullptr
                                ? mwMvHdr_GetDirectoryFileSize(&table_heap->interface, bytes, size)
                                : -1;
