@@ -339,6 +339,24 @@ void Map::CollectSortieGroup(CellPos pos, std::vector<SortiePosition>* out) cons
   }
 }
 
+void Map::SetUnitsBright(const std::vector<Unit*>& brightList, bool bright, bool alsoMount,
+                         bool noTint) {
+  std::vector<Unit*> units;
+  CollectUnits(&units);
+  if (alsoMount) {
+    std::stable_sort(units.begin(), units.end(), [](const Unit* a, const Unit* b) {
+      return a->cell.y != b->cell.y ? a->cell.y < b->cell.y : a->cell.x < b->cell.x;
+    });
+  }
+  TMap::SetUnitsBright(units, brightList, bright, alsoMount, noTint);
+}
+
+void Map::SetAllUnitsBright(bool bright) {
+  std::vector<Unit*> units;
+  CollectUnits(&units);
+  TMap::SetAllUnitsBright(units, bright, false);
+}
+
 uint8_t Map::GetCellEntryState(const Cell* cell, const MapObject* object,
                                uint32_t direction) const {
   if (cell == nullptr || object == nullptr) return kEntryInvalid;

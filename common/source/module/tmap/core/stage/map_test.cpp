@@ -424,6 +424,19 @@ TEST_F(MapGridTest, UnitQueriesMeasureOnTheGridAndFollowTheCursor) {
       << "wraps past the last";
   EXPECT_EQ(FindNextUnitInReadingOrder(std::vector<Unit*>{}, {0, 0}, true, false), nullptr);
 
+  // One unit bright with the no-tint mark, the rest dimmed; then all.
+  map->SetUnitsBright({enemy}, true, true, true);
+  for (const Unit* u : all) {
+    const bool on = u == enemy;
+    EXPECT_EQ((u->drawFlags & Unit::kDrawBright) != 0, on) << u->settings.label;
+    EXPECT_EQ((u->tintFlags & 4u) != 0, on) << u->settings.label;
+  }
+  map->SetAllUnitsBright(true);
+  for (const Unit* u : all) {
+    EXPECT_NE(u->drawFlags & Unit::kDrawBright, 0) << u->settings.label;
+    EXPECT_EQ(u->tintFlags & 4u, 0) << u->settings.label;
+  }
+
   EXPECT_EQ(GetUnitColorIndex(nullptr), 0);
   EXPECT_EQ(GetUnitColorIndex(enemy), 3);
   EXPECT_EQ(GetUnitColorIndex(friendly), 2);
