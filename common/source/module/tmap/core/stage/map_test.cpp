@@ -604,6 +604,10 @@ TEST_F(MapGridTest, TheMapsStateWritesAndReadsBackAndRefusesDamagedSaves) {
   in.SetReading(true);
   in.SetReadableLength(used);
   in.Skip(1);
+  fresh->Write(in);
+  EXPECT_EQ(in.GetUsed(), used) << "a reading stream moves past the map";
+  EXPECT_EQ(fresh->GetInfo().unitText, "") << "and changes nothing";
+  in.Seek(1);
   ASSERT_TRUE(fresh->Serialize(in));
   EXPECT_EQ(in.GetUsed(), used);
   EXPECT_EQ(static_cast<MapOtherSettings::MapSSAInfo&>(*fresh->GetInfo().otherSettings[0]).active,
@@ -636,6 +640,9 @@ TEST_F(MapGridTest, TheMapsStateWritesAndReadsBackAndRefusesDamagedSaves) {
     native::testing::LogCapture logged;
     EXPECT_FALSE(target->Serialize(damaged)) << d.count << " " << int{d.kind};
     EXPECT_NE(logged.Text().find("[TMapMap]"), std::string::npos) << d.count;
+    EXPECT_EQ(target->GetInfo().savedValue1, 0u) << "a refused save changes nothing";
+    EXPECT_EQ(target->GetInfo().unitText, "");
+    EXPECT_TRUE(target->IsEnabled());
   }
 }
 
