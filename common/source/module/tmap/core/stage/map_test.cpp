@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/source/module/database/army.h"
@@ -14,9 +16,11 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/tmap/core/data/maptypetable.h"
+#include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/system/file/zip.h"
 #include "common/source/system/save/savestream.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
@@ -555,6 +559,65 @@ TEST_F(MapGridTest, UnitsThatStartAboardBoardTheirWarshipWhenItIsPlaced) {
   EXPECT_EQ(later->placement, Map::kPlaced);
   EXPECT_EQ(later->map, map);
   EXPECT_EQ(map->GetCellAt(1, 0)->occupant, nullptr);
+}
+
+// An object that counts the frames the map gives it.
+class GridFrameProbe final : public MapObject {
+ public:
+  void Update(const TaskParam& param) override {
+    (void)param;
+    ++updates;
+  }
+  void Draw(const TaskParam& param) override {
+    (void)param;
+    ++draws;
+  }
+  int updates = 0;
+  int draws = 0;
+};
+
+TEST_F(MapGridTest, TheRunningStageUpdatesAndDrawsOnlyTheCurrentMapsObjects) {
+  DecompressionPool::Start();
+  TaskRegistry registry;
+  SetRoot(&registry);
+  registry.AddTask(new ResourceManager, 100);
+  Stage::Options options;
+  options.stageNumber = 1011;
+  options.mapTypes = &mapTypes_;
+  auto* stage = new Stage(options);
+  registry.AddTask(stage, Task::kPriorityLast);
+  Input::ButtonState buttons{};
+  Input::MouseState mouse{};
+  Input::ClearMouseState(mouse);
+  const TaskParam frame{&buttons, &mouse, 1.0f / 60.0f, 0};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (registry.IsTaskAlive(stage) && !stage->IsReady() &&
+         std::chrono::steady_clock::now() < until) {
+    registry.MergeNewTasks();
+    registry.RunPass(frame);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(stage->IsReady());
+  GridFrameProbe probes[2];
+  for (int m = 0; m < 2; ++m) {
+    ASSERT_TRUE(stage->GetMap(m)->PlaceObjectAt(&probes[m], {0, 0}, false, 0, false, false));
+  }
+  registry.RunPass(frame);  // the switch to map 0 completes
+  registry.RunPass(frame);
+  stage->Draw(frame);
+  EXPECT_EQ(stage->GetCurrentMapIndex(), 0);
+  EXPECT_GE(probes[0].updates, 1);
+  EXPECT_EQ(probes[0].draws, 1);
+  EXPECT_EQ(probes[1].updates + probes[1].draws, 0) << "not the current map";
+  stage->GetMap(0)->SetEnabled(false);
+  const int before = probes[0].updates;
+  registry.RunPass(frame);
+  EXPECT_EQ(probes[0].updates, before) << "a disabled map's objects wait";
+  for (int m = 0; m < 2; ++m) stage->GetMap(m)->RemoveObject(&probes[m], 0, false);
+  registry.DestroyTasks({registry.FindTask(TaskType::kResourceManager)});
+  registry.DestroyTasks();
+  SetRoot(nullptr);
+  DecompressionPool::Stop();
 }
 
 TEST_F(MapGridTest, ArmyMasksAdmitOnlyTheExemptSpecs) {
