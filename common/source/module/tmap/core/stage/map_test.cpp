@@ -620,6 +620,37 @@ TEST_F(MapGridTest, TheRunningStageUpdatesAndDrawsOnlyTheCurrentMapsObjects) {
   DecompressionPool::Stop();
 }
 
+// Start cells the grid does not have, and a grid with no cell a unit may
+// enter: the units stay off the map, one diagnostic each, nothing else.
+TEST_F(MapGridTest, UnitsThatFindNoCellStayOffTheMapWithADiagnostic) {
+  struct Case {
+    uint16_t terrain;
+    uint8_t x, y;
+  };
+  for (const Case& c :
+       {Case{kForest, 250, 3}, Case{kForest, 2, 255}, Case{kSpace, 0, 0}, Case{kUnknown, 1, 0}}) {
+    GridStageBytes s;
+    s.U32(kStageFileMagic).U32(303).U32(1).U8(0);
+    s.Map(2, {{c.terrain, c.terrain}});
+    s.U8(0).U8(0).Text("units").U16(1).Unit(3, false, false, kEnemyUnit, c.x, c.y, "Lost");
+    Stage::Options options;
+    options.mapTypes = &mapTypes_;
+    stage_ = std::make_unique<Stage>(options);
+    native::testing::LogCapture logged;
+    const auto bytes = s.Bytes();
+    ASSERT_TRUE(stage_->Build(bytes.data(), bytes.size()));
+    const Unit* lost = Labelled("Lost");
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(lost->map, nullptr) << int{c.x} << "," << int{c.y};
+    EXPECT_EQ(lost->placement, Map::kNotPlaced);
+    EXPECT_TRUE(stage_->GetMap(0)->GetObjects().empty());
+    const std::string log = logged.Text();
+    const size_t at = log.find("[TMapStage]");
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_EQ(log.find("[TMapStage]", at + 1), std::string::npos) << log;
+  }
+}
+
 TEST_F(MapGridTest, ArmyMasksAdmitOnlyTheExemptSpecs) {
   for (bool exempt : {false, true}) {
     GridStageBytes s;
