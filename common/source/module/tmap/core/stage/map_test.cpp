@@ -441,6 +441,30 @@ TEST_F(MapGridTest, UnitQueriesMeasureOnTheGridAndFollowTheCursor) {
     EXPECT_EQ(u->tintFlags & 4u, 0) << u->settings.label;
   }
 
+  // Weapon lists: every weapon of the machine, normal ones by range, map
+  // weapons last.
+  std::vector<Military::MachineWeapon> weapons;
+  const Military::Machine* machine = enemy->GetMember()->getMachine();
+  CollectMachineWeapons(machine, &weapons);
+  int held = 0;
+  for (int i = 0; i < machine->getWeaponCount(); ++i) held += machine->getWeapon(i) ? 1 : 0;
+  ASSERT_EQ(static_cast<int>(weapons.size()), held);
+  ASSERT_GT(held, 1);
+  for (size_t i = 1; i < weapons.size(); ++i) {
+    const auto& a = weapons[i - 1];
+    const auto& b = weapons[i];
+    EXPECT_FALSE(a.isMapWeapon() && !b.isMapWeapon()) << i;
+    if (!a.isMapWeapon() && !b.isMapWeapon()) {
+      EXPECT_LE(std::make_pair(a.getMinRange(), a.getMaxRange()),
+                std::make_pair(b.getMinRange(), b.getMaxRange()))
+          << i;
+    }
+  }
+  CollectUnitWeapons(enemy, &weapons);
+  EXPECT_EQ(static_cast<int>(weapons.size()), enemy->CountUsableWeapons());
+  CollectMachineWeapons(nullptr, &weapons);
+  EXPECT_TRUE(weapons.empty());
+
   EXPECT_EQ(GetUnitColorIndex(nullptr), 0);
   EXPECT_EQ(GetUnitColorIndex(enemy), 3);
   EXPECT_EQ(GetUnitColorIndex(friendly), 2);

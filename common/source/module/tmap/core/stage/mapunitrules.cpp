@@ -206,4 +206,36 @@ void SetAllUnitsBright(const std::vector<Unit*>& units, bool bright, bool noTint
   }
 }
 
+namespace {
+void OrderRuleWeaponViews(const std::vector<Military::MachineWeapon>& views,
+                          std::vector<Military::MachineWeapon>* out) {
+  std::vector<WeaponSlotRange> slots;
+  for (const Military::MachineWeapon& view : views) {
+    if (!view) continue;
+    slots.push_back({&view, view.getMinRange(), view.getMaxRange(), view.isMapWeapon()});
+  }
+  OrderWeaponSlots(&slots);
+  for (const WeaponSlotRange& slot : slots) {
+    out->push_back(*static_cast<const Military::MachineWeapon*>(slot.weapon));
+  }
+}
+}  // namespace
+
+void CollectMachineWeapons(const Military::Machine* machine,
+                           std::vector<Military::MachineWeapon>* out) {
+  out->clear();
+  if (machine == nullptr) return;
+  std::vector<Military::MachineWeapon> views;
+  for (int i = 0; i < machine->getWeaponCount(); ++i) views.push_back(machine->getWeapon(i));
+  OrderRuleWeaponViews(views, out);
+}
+
+void CollectUnitWeapons(const Unit* unit, std::vector<Military::MachineWeapon>* out) {
+  out->clear();
+  if (unit == nullptr) return;
+  std::vector<Military::MachineWeapon> views;
+  for (int n = 1; n <= unit->CountUsableWeapons(); ++n) views.push_back(unit->GetUsableWeapon(n));
+  OrderRuleWeaponViews(views, out);
+}
+
 }  // namespace TMap

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/source/module/database/records.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
@@ -84,6 +85,15 @@ void SetUnitsBright(const std::vector<Unit*>& units, const std::vector<Unit*>& b
                     bool bright, bool alsoMount, bool noTint);
 // Every unit bright (or dimmed) with its mount; the no-tint mark as given.
 void SetAllUnitsBright(const std::vector<Unit*>& units, bool bright, bool noTint);
+
+// The weapon views of every weapon slot of a machine that holds a weapon
+// (emptied first; nothing for null): normal weapons by minimum, then
+// maximum range, ascending (equal ones in slot order), map weapons after
+// them in slot order.
+void CollectMachineWeapons(const Military::Machine* machine,
+                           std::vector<Military::MachineWeapon>* out);
+// The same over the unit's listed weapons (1 .. CountUsableWeapons).
+void CollectUnitWeapons(const Unit* unit, std::vector<Military::MachineWeapon>* out);
 
 // The geometry view of a unit (map, cell, occupied cells, size class,
 // direction); `storage` keeps the occupied cells the view points into.
