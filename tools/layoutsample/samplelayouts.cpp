@@ -2521,6 +2521,9 @@ Pb::LayoutManager BuildStageSelectLayout() {
   return manager;
 }
 
+// Above every item of "StageStart" (all at priority 0).
+constexpr int32_t kStageAbiHolderPriority = 10;
+
 Pb::LayoutManager BuildStageStartLayout() {
   Pb::BaseItem* root = nullptr;
   Pb::LayoutManager manager = NewTopMenuLayout(&root);
@@ -2576,10 +2579,13 @@ Pb::LayoutManager BuildStageStartLayout() {
   Pb::BaseItem* right = AddItem(root, Pb::Folder, "UnitRArrow", 1420.0f, 600.0f);
   AddIdButton(right, "BtnGetR1", 12, 0.0f, 0.0f, 36.0f, 36.0f);
   AddButtonSign(right, "GetR1Sign", "\u25B6", 0.0f, 0.0f, 36.0f, 36.0f);
-  AddIdButton(root, "BtnAbilityLArrow", 13, 240.0f, 520.0f, 36.0f, 36.0f);
-  AddButtonSign(root, "AbilityLArrowSign", "\u25C0", 240.0f, 520.0f, 36.0f, 36.0f);
-  AddIdButton(root, "BtnAbilityRArrow", 14, 756.0f, 520.0f, 36.0f, 36.0f);
-  AddButtonSign(root, "AbilityRArrowSign", "\u25B6", 756.0f, 520.0f, 36.0f, 36.0f);
+  // The power-up page arrows belong to the power-up panel: the screen hides
+  // "ability_holder" while the level lists no power-up, and the arrows with
+  // it (nothing to page through).
+  AddIdButton(holder, "BtnAbilityLArrow", 13, -40.0f, -100.0f, 36.0f, 36.0f);
+  AddButtonSign(holder, "AbilityLArrowSign", "\u25C0", -40.0f, -100.0f, 36.0f, 36.0f);
+  AddIdButton(holder, "BtnAbilityRArrow", 14, 476.0f, -100.0f, 36.0f, 36.0f);
+  AddButtonSign(holder, "AbilityRArrowSign", "\u25B6", 476.0f, -100.0f, 36.0f, 36.0f);
   return manager;
 }
 
@@ -2712,10 +2718,17 @@ Pb::LayoutManager BuildStageFlowLayout() {
 Pb::LayoutManager BuildStageAbiHolderLayout() {
   Pb::BaseItem* root = nullptr;
   Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  // The holders' pictures lie over the "StageStart" panel and its holder
+  // buttons. A package draws its layouts in name order, which puts this
+  // layout first: its own priority lifts it over the panel.
+  for (Pb::BaseParameter& record : *root->mutable_base_parameter()->mutable_parameters())
+    record.mutable_priority()->set_constant(kStageAbiHolderPriority);
   Pb::BaseItem* views = AddSwitch(root, "SWDispType", 3);
   Pb::BaseItem* one = views->mutable_children(0);
-  AddPicture(one, "ImgHolder", 400.0f, 480.0f, 96.0f, 96.0f);
-  AddPicture(one, "ImgHolderShadow", 404.0f, 484.0f, 96.0f, 96.0f);
+  // Over the one holder button of "StageStart" (its loop at (280, 500),
+  // the button moved right by 87.5 - 18 / 2).
+  AddPicture(one, "ImgHolderShadow", 362.5f, 504.0f, 96.0f, 96.0f);
+  AddPicture(one, "ImgHolder", 358.5f, 500.0f, 96.0f, 96.0f);
   AddSwitch(one, "SWHolder1", 2);
   Pb::BaseItem* two = views->mutable_children(1);
   Pb::BaseItem* leftHolder = AddItem(two, Pb::Folder, "Left2", 340.0f, 480.0f);

@@ -2,7 +2,8 @@
 data/tmap/resident/ MapTypes.cdb, the map types table, and the resident
 map lists effectList.dat, mapWeaponList.dat, movieList.dat and
 powerUpList.dat; under data/tmap/stage/%03d_%03d/ each stage's stage file
-stage.dat and its script script.luac (see stage_image).
+stage.dat, its script script.luac (see stage_image) and its minimap
+dictionary miniMap.txd.
 
 MapTypes.cdb (little-endian) stores its version first and its magic
 'MTYP' second (the bytes "PYTM"), then the record count and 12-byte
@@ -139,16 +140,16 @@ def movie_list_image():
 
 
 def power_up_list_image(master):
-    """One record per enemy machine of each stage and difficulty level.
-    No record names a character whose ability is won yet: the stage start
-    screen's holder of those pictures does not show them (see the stage
-    start's holder layout), so the menus list no power-up characters."""
+    """One record per enemy machine of each stage and difficulty level, the
+    first of each stage also naming a character whose ability is won."""
+    characters = [c["id"] for c in master["characters"]]
     out = b""
     count = 0
-    for stage in master["stages"]:
+    for stage_index, stage in enumerate(master["stages"]):
         for level in range(3):
-            for unit, _ in stage["units"]:
-                out += struct.pack("<IB", stage["id"], level) + text("")
+            for unit_index, (unit, _) in enumerate(stage["units"]):
+                spec = characters[stage_index % len(characters)] if unit_index == 0 else ""
+                out += struct.pack("<IB", stage["id"], level) + text(spec)
                 out += struct.pack("<I", 0) + text(unit)
                 out += struct.pack("<IH", 500 * (level + 1), 10 * level)
                 out += struct.pack("<5H", *[5 * level] * 5) + bytes(5)
@@ -268,11 +269,32 @@ def stage_folder(number):
     return "%03d_%03d" % (number // 1000, number % 1000)
 
 
+def minimap_rows(map_index, width=12, height=10, scale=4):
+    """The minimap picture of a sample map: one scale x scale block per
+    cell, the cells shaded in a checker, the hidden right edge dark; the
+    second map is tinted apart from the first."""
+    tint = (70, 150, 90) if map_index == 0 else (90, 110, 170)
+    rows = []
+    for y in range(height * scale):
+        row = []
+        for x in range(width * scale):
+            cx, cy = x // scale, y // scale
+            if cx >= width - 2:
+                row.append((20, 20, 30, 255))
+            else:
+                k = 30 if (cx + cy) % 2 else 0
+                row.append((tint[0] + k, tint[1] + k, tint[2] + k, 255))
+        rows.append(row)
+    return rows
+
+
 def build_stages(out, master):
     """The stage file lives in the first variant's folder (number / 10 x 10
-    + 1); each variant's folder holds a script."""
+    + 1); each variant's folder holds a script and the stage's minimap
+    dictionary miniMap.txd (one picture per map, named like the map)."""
     for stage in master["stages"]:
         first = stage["id"] // 10 * 10 + 1
+        map_count = 2 if stage is master["stages"][0] else 1
         for variant in (first, first + 1):
             folder = os.path.join(out, "data", "tmap", "stage", stage_folder(variant))
             os.makedirs(folder, exist_ok=True)
@@ -281,6 +303,9 @@ def build_stages(out, master):
                     f.write(stage_image(master, stage))
             with open(os.path.join(folder, "script.luac"), "wb") as f:
                 f.write(STAGE_SCRIPT)
+            icons.write_dictionary(os.path.join(folder, "miniMap.txd"),
+                                   [("map%d.dds" % m, icons.encode_dds(minimap_rows(m)))
+                                    for m in range(map_count)])
 
 
 def cursor_rows():

@@ -1,5 +1,8 @@
 #include "common/source/module/tmap/core/resource/residentlists.h"
 
+#include <cstdio>
+
+#include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "native/log.h"
 
@@ -72,6 +75,18 @@ void ResidentListLoader::Update(const TaskParam& param) {
   if (step_ == kStepEffectPackage) {
     if (manager->GetLoadingCount() != 0) return;
     packages_[3] = manager->LoadPkd(ResourceManager::kEffectPackagePath, true);
+    step_ = kStepMiniMap;
+  }
+  if (step_ == kStepMiniMap) {
+    if (manager->GetLoadingCount() != 0) return;
+    // The dictionary is keyed by the stage's own folder name.
+    const int32_t stage = GetCurrentStageRecord().stageNumber;
+    if (stage > 0) {
+      char folder[32];
+      std::snprintf(folder, sizeof folder, "%03d_%03d", stage / 1000, stage % 1000);
+      packages_[4] =
+          manager->LoadTextureDictionary(folder, true, false, ResourceManager::kDictionaryMiniMap);
+    }
     step_ = kStepLastWait;
   }
   if (step_ == kStepLastWait) {

@@ -3,7 +3,8 @@
 // map types table and the effect, map-weapon and movie lists (held for the
 // whole map by their owner), then the resident packages of the resource
 // manager (the common texture dictionary, the common script zip, the map
-// layout package, and once those are in, the effect package).
+// layout package, and once those are in, the effect package, then the
+// current stage's minimap dictionary when a stage has been chosen).
 //
 // ResidentListLoader is the map task that reads them through the running
 // map's resource manager (type 80), a file at a time: it asks for the
@@ -48,6 +49,7 @@ class ResidentListLoader final : public Task {
     kStepMovieList,
     kStepPackages,
     kStepEffectPackage,
+    kStepMiniMap,
     kStepLastWait,
     kStepDone,
   };
@@ -58,7 +60,7 @@ class ResidentListLoader final : public Task {
   ResidentLists* lists_;
   uint8_t step_ = kStepMapTypes;
   std::shared_ptr<BinaryLoader> file_;
-  std::shared_ptr<ResourceLoader> packages_[4];
+  std::shared_ptr<ResourceLoader> packages_[5];
 };
 
 }  // namespace TMap

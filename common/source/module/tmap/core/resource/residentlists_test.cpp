@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/poweruplist.h"
 #include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
@@ -62,7 +63,11 @@ class ResidentListsTest : public ::testing::Test {
 TEST_F(ResidentListsTest, TheSampleListsLoadAndAnswerTheirLookups) {
   ResidentLists lists;
   native::testing::LogCapture logged;
-  ASSERT_TRUE(LoadResidentLists(&lists));
+  // The map plays the sample's first stage: its minimap dictionary comes last.
+  GetCurrentStageRecord().stageNumber = 1011;
+  const bool loaded = LoadResidentLists(&lists);
+  GetCurrentStageRecord().stageNumber = 0;
+  ASSERT_TRUE(loaded);
   ASSERT_NE(lists.mapTypes, nullptr);
   EXPECT_NE(lists.mapTypes->Find(4), nullptr);
   EXPECT_EQ(lists.effects.GetEffectName(3), "tmap_explode");
@@ -99,6 +104,12 @@ TEST_F(ResidentListsTest, TheSampleListsLoadAndAnswerTheirLookups) {
     EXPECT_NE(package->GetPackage(), nullptr) << path;
   }
 
+  auto miniMap = std::dynamic_pointer_cast<TxdLoader>(manager->FindLoader(
+      ResourceLoader::kKindTextureDictionary, ResourceManager::kDictionaryMiniMap, "001_011"));
+  ASSERT_NE(miniMap, nullptr);
+  EXPECT_TRUE(miniMap->IsReady());
+  for (const char* name : {"map0", "map1"}) EXPECT_NE(miniMap->FindTexture(name), nullptr) << name;
+
   PowerUpList powerUps;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!powerUps.IsLoaded() && std::chrono::steady_clock::now() < until) {
@@ -110,7 +121,7 @@ TEST_F(ResidentListsTest, TheSampleListsLoadAndAnswerTheirLookups) {
   ASSERT_EQ(stage.size(), 3u) << "one per enemy unit of the stage";
   EXPECT_EQ(stage[0].unitKey, "G1400U00100");
   EXPECT_EQ(stage[0].tension, 5);
-  EXPECT_TRUE(stage[0].specText.empty()) << "the sample names no power-up character";
+  EXPECT_FALSE(stage[0].specText.empty());
 }
 
 // A missing list is named once and the start goes on with the others.

@@ -1,5 +1,6 @@
 #include "common/source/module/tmap/core/root/roottask.h"
 
+#include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/layoutsamplescreen.h"
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/sampleexsview.h"
@@ -12,6 +13,11 @@
 #include "native/log.h"
 
 namespace TMap {
+
+namespace {
+// The game flow's word that holds the level the stage was started at.
+constexpr int kStageLevelWord = 2;
+}  // namespace
 
 namespace {
 
@@ -90,6 +96,8 @@ void RootTask::Start() {
   GetCurrentStageRecord().stageNumber = number;
   Stage::Options stage;
   stage.stageNumber = number;
+  // The level chosen on the stage start screen (the stage clamps it).
+  stage.difficulty = static_cast<int32_t>(GameFlags::GetWord(kStageLevelWord));
   stage.seed = static_cast<uint32_t>(number) * 2654435761u + 1u;
   stage.mapTypes = &residentLists_.mapTypes;
   AddTask(new Stage(stage), Task::kPriorityLast);

@@ -194,6 +194,14 @@ class Map final : public GameState::Map, public ResourceReloadManager::Reloader 
   // used position lies there.
   void CollectSortieGroup(CellPos pos, std::vector<SortiePosition>* out) const;
 
+  // SetUnitsBright over the map's units; with `alsoMount` in reading
+  // order (rows, then columns), so that a platform follows the last of
+  // its riders.
+  void SetUnitsBright(const std::vector<Unit*>& brightList, bool bright, bool alsoMount,
+                      bool noTint);
+  // SetAllUnitsBright over the map's units, no tint off.
+  void SetAllUnitsBright(bool bright);
+
   // --- Entry and layers ---
   // 5 for a null cell or object; 0 for an object that is not a unit; a
   // unit's entry state with the layer test.

@@ -66,9 +66,9 @@ struct GridStageBytes {
   // One unit record: army index (0..5), group head, new team, machine, cell.
   GridStageBytes& Unit(uint8_t army, bool head, bool newTeam, const std::string& machine, uint8_t x,
                        uint8_t y, const std::string& label, uint32_t flags = 0x80,
-                       uint8_t auxWord = 0) {
+                       uint8_t auxWord = 0, const std::string& pilot = "") {
     U8(army - 1u).U8(head ? 1 : 0).U8(newTeam ? 1 : 0).Text(machine);
-    Crew("");
+    Crew(pilot);
     if (head) {
       for (int i = 0; i < 5; ++i) Crew("");
       for (int i = 0; i < 8; ++i) Text("");
@@ -424,6 +424,19 @@ TEST_F(MapGridTest, UnitQueriesMeasureOnTheGridAndFollowTheCursor) {
       << "wraps past the last";
   EXPECT_EQ(FindNextUnitInReadingOrder(std::vector<Unit*>{}, {0, 0}, true, false), nullptr);
 
+  // One unit bright with the no-tint mark, the rest dimmed; then all.
+  map->SetUnitsBright({enemy}, true, true, true);
+  for (const Unit* u : all) {
+    const bool on = u == enemy;
+    EXPECT_EQ((u->drawFlags & Unit::kDrawBright) != 0, on) << u->settings.label;
+    EXPECT_EQ((u->tintFlags & 4u) != 0, on) << u->settings.label;
+  }
+  map->SetAllUnitsBright(true);
+  for (const Unit* u : all) {
+    EXPECT_NE(u->drawFlags & Unit::kDrawBright, 0) << u->settings.label;
+    EXPECT_EQ(u->tintFlags & 4u, 0) << u->settings.label;
+  }
+
   EXPECT_EQ(GetUnitColorIndex(nullptr), 0);
   EXPECT_EQ(GetUnitColorIndex(enemy), 3);
   EXPECT_EQ(GetUnitColorIndex(friendly), 2);
@@ -505,6 +518,45 @@ TEST_F(MapGridTest, TheSampleStagesStartUnitsStandOnTheirMapsGrids) {
   }
 }
 
+TEST_F(MapGridTest, UnitsThatStartAboardBoardTheirWarshipWhenItIsPlaced) {
+  GridStageBytes s;
+  s.U32(kStageFileMagic).U32(303).U32(1).U8(0);
+  s.Map(2, {{kForest, kForest, kForest, kForest}});
+  s.U8(0).U8(0).Text("units").U16(3);
+  s.Unit(3, true, false, kEnemyShip, 1, 0, "Ship");
+  s.Unit(3, false, true, kEnemyUnit, 1, 0, "Aboard", 0x80, 1);
+  // Crewed (only crewed members count in the group), not placed at the
+  // start, travelling aboard.
+  s.Unit(3, false, false, kEnemyUnit, 1, 0, "Later", 0, 1, "G1300C00100");
+  Stage::Options options;
+  options.mapTypes = &mapTypes_;
+  stage_ = std::make_unique<Stage>(options);
+  native::testing::LogCapture logged;
+  const auto bytes = s.Bytes();
+  ASSERT_TRUE(stage_->Build(bytes.data(), bytes.size()));
+  EXPECT_EQ(logged.Text(), "");
+  Map* map = stage_->GetMap(0);
+  Unit* ship = Labelled("Ship");
+  Unit* aboard = Labelled("Aboard");
+  Unit* later = Labelled("Later");
+  ASSERT_TRUE(ship && aboard && later);
+  EXPECT_NE(aboard->state & Unit::kStateAboard, 0u);
+  EXPECT_FALSE(map->ContainsObject(aboard)) << "carried, not standing";
+  EXPECT_EQ(map->GetCellAt(1, 0)->occupant, ship);
+  // The warship placed at the start took the group's unit that travels
+  // aboard along, though that unit itself is not placed at the start.
+  EXPECT_EQ(later->placement, Map::kPlaced);
+  EXPECT_NE(later->state & Unit::kStateAboard, 0u);
+  // Taken off, it comes along again when the warship moves.
+  map->RemoveObject(later, Map::kNotPlaced, false);
+  EXPECT_EQ(later->map, nullptr);
+  EXPECT_EQ(later->state & Unit::kStateAboard, 0u);
+  ASSERT_TRUE(map->MoveUnitTo(ship, 3, 0, false, Map::kEntryFree, false));
+  EXPECT_EQ(later->placement, Map::kPlaced);
+  EXPECT_EQ(later->map, map);
+  EXPECT_EQ(map->GetCellAt(1, 0)->occupant, nullptr);
+}
+
 TEST_F(MapGridTest, ArmyMasksAdmitOnlyTheExemptSpecs) {
   for (bool exempt : {false, true}) {
     GridStageBytes s;
@@ -552,6 +604,10 @@ TEST_F(MapGridTest, TheMapsStateWritesAndReadsBackAndRefusesDamagedSaves) {
   in.SetReading(true);
   in.SetReadableLength(used);
   in.Skip(1);
+  fresh->Write(in);
+  EXPECT_EQ(in.GetUsed(), used) << "a reading stream moves past the map";
+  EXPECT_EQ(fresh->GetInfo().unitText, "") << "and changes nothing";
+  in.Seek(1);
   ASSERT_TRUE(fresh->Serialize(in));
   EXPECT_EQ(in.GetUsed(), used);
   EXPECT_EQ(static_cast<MapOtherSettings::MapSSAInfo&>(*fresh->GetInfo().otherSettings[0]).active,
@@ -584,6 +640,9 @@ TEST_F(MapGridTest, TheMapsStateWritesAndReadsBackAndRefusesDamagedSaves) {
     native::testing::LogCapture logged;
     EXPECT_FALSE(target->Serialize(damaged)) << d.count << " " << int{d.kind};
     EXPECT_NE(logged.Text().find("[TMapMap]"), std::string::npos) << d.count;
+    EXPECT_EQ(target->GetInfo().savedValue1, 0u) << "a refused save changes nothing";
+    EXPECT_EQ(target->GetInfo().unitText, "");
+    EXPECT_TRUE(target->IsEnabled());
   }
 }
 

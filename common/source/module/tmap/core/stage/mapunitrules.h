@@ -74,6 +74,17 @@ uint8_t GetUnitColorIndex(const Unit* unit);
 // the carrier platforms. Empty outside a running map.
 void CollectPlayerSideUnits(std::vector<Unit*>* out, bool skipCarriers);
 
+// Brightening and dimming. A unit is bright (draw flag bit 0) or dimmed;
+// with `alsoMount` the carrier platform it rides follows it (without the
+// no-tint mark); tint flag bit 2 (no dive tint) takes `noTint`.
+void SetUnitBright(Unit& unit, bool bright, bool alsoMount, bool noTint);
+// Each unit becomes bright when it is in `brightList` and `bright` is
+// set, else dimmed; the no-tint mark goes to the units made bright.
+void SetUnitsBright(const std::vector<Unit*>& units, const std::vector<Unit*>& brightList,
+                    bool bright, bool alsoMount, bool noTint);
+// Every unit bright (or dimmed) with its mount; the no-tint mark as given.
+void SetAllUnitsBright(const std::vector<Unit*>& units, bool bright, bool noTint);
+
 // The geometry view of a unit (map, cell, occupied cells, size class,
 // direction); `storage` keeps the occupied cells the view points into.
 UnitPlacement MakeUnitPlacement(const Unit& unit, std::vector<CellPos>* storage);

@@ -1,14 +1,27 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/calctable.h"
+#include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/records.h"
 #include "common/source/module/database/stagelist.h"
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "native/log.h"
 
 namespace TMap {
+
+namespace {
+
+constexpr int32_t kAnyStageQuest = 999990;
+constexpr int32_t kOpenQuestStatus = 1;
+
+}  // namespace
 
 Stage::Stage(const Options& options)
     : Task(TaskType::kStage, false), options_(options), builder_(options.seed) {}
@@ -31,7 +44,45 @@ void Stage::Initialize(const TaskParam& param) {
   if (!request_) {
     native::Log("[TMapStage] ステージファイルを読めません。(%s)\n", path.c_str());
     End();
+    return;
   }
+  CollectQuests();
+}
+
+void Stage::CollectQuests() {
+  quests_.clear();
+  const int32_t base = options_.stageNumber / 10 * 10;
+  const Database::Stage record = Database::FindStage(options_.stageNumber, true);
+  const uint32_t series = record ? static_cast<uint32_t>(record.GetField4()) : 0;
+  const int32_t count = Database::GetQuestCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const Database::Quest quest = Database::GetQuest(i);
+    if (!quest) continue;
+    if (Briefing::QuestStatusBuffer::GetStatus(quest.GetId()) != kOpenQuestStatus) continue;
+    const uint32_t questSeries = quest.GetSeries();
+    const auto place = static_cast<int32_t>(Database::CheckQuestSeries(quest));
+    const bool ofSeries = questSeries != 0 && record && questSeries == series;
+    if (ofSeries || (questSeries == 0 && (place == base || place == kAnyStageQuest)))
+      quests_.push_back(quest.GetId());
+  }
+}
+
+bool Stage::LookUpMiniMapTextures() {
+  miniMapTextures_.clear();
+  auto* manager = static_cast<ResourceManager*>(
+      GetRoot() != nullptr ? GetRoot()->FindTask(TaskType::kResourceManager) : nullptr);
+  if (manager == nullptr) return true;
+  for (const auto& map : maps_) {
+    if (const Drawing::Texture* t = manager->GetMiniMapTexture(map->GetInfo().mapName.c_str()))
+      miniMapTextures_.push_back(t);
+  }
+  if (miniMapTextures_.size() == maps_.size()) return true;
+  char folder[32];
+  const int32_t stage = GetCurrentStageRecord().stageNumber;
+  std::snprintf(folder, sizeof folder, "%03d_%03d", stage / 1000, stage % 1000);
+  const ResourceLoaderPtr dictionary = manager->FindLoader(
+      ResourceLoader::kKindTextureDictionary, ResourceManager::kDictionaryMiniMap, folder);
+  return dictionary != nullptr && (dictionary->IsReady() || dictionary->IsFailed());
 }
 
 void Stage::Update(const TaskParam& param) {
@@ -49,6 +100,7 @@ void Stage::Update(const TaskParam& param) {
       Build(request_->GetData(), request_->GetSize());
       request_->Release();
       request_.reset();
+      miniMapPending_ = !LookUpMiniMapTextures();
       auto* manager = static_cast<ResourceManager*>(
           GetRoot() != nullptr ? GetRoot()->FindTask(TaskType::kResourceManager) : nullptr);
       const std::string path = GetStageFolder(options_.stageNumber) + "/script.luac";
@@ -67,6 +119,7 @@ void Stage::Update(const TaskParam& param) {
     return;
   }
   ResolveMapTypes();
+  if (miniMapPending_) miniMapPending_ = !LookUpMiniMapTextures();
   if (switchPending_) CompleteSwitch();
 }
 
@@ -78,6 +131,7 @@ bool Stage::Build(const uint8_t* image, size_t size) {
   stageFileChecksum_ = ComputeStageChecksum(image, size);
   StageFile file;
   const bool ok = ParseStageFile(image, size, options_.stageNumber, !options_.restoring, &file);
+  difficultyPower_ = 0;
   fileVersion_ = file.version;
   baseBonus_ = file.baseBonus;
   for (MapInfo& info : file.maps) maps_.push_back(std::make_unique<Map>(std::move(info)));
@@ -91,11 +145,116 @@ bool Stage::Build(const uint8_t* image, size_t size) {
       const size_t firstNew = units_.size();
       builder_.BuildBlock(file.unitBlocks[m], static_cast<uint8_t>(m), bonus, &units_);
       PlaceStartUnits(maps_[m].get(), firstNew);
+      AccountNewUnits(firstNew);
     }
     builder_.MarkRaidGroups();
   }
   UpdateMapLinks();
   return ok;
+}
+
+void Stage::AccountNewUnits(size_t first) {
+  const Army* player = Army::get(0);
+  for (size_t i = first; i < units_.size(); ++i) {
+    const Unit& unit = *units_[i];
+    const Military::Member* member = unit.GetMember();
+    if (member == nullptr) continue;
+    // The units placed at the start have appeared on the map: their
+    // machine and crew join the gallery's profiles (a list that does not
+    // take an id changes nothing here). Without a campaign block (a map
+    // run on its own) the lists have no room at all and are left alone.
+    const bool profiles = Briefing::ProfileListUnits::Get().GetCapacity() > 0;
+    if (profiles && (unit.settings.flags & Setting1::kFlagPlaceAtStart)) {
+      if (const Military::Machine* machine = member->getMachine(); machine != nullptr) {
+        // An id already entered is left alone: the lists report every
+        // repeat, and a stage fields many units of one spec.
+        const Database::SpecId id = machine->getSpecId();
+        if (machine->isWarship()) {
+          if (!Briefing::ProfileListWSs::Get().ContainsMachine(id)) Briefing::AddWarshipProfile(id);
+        } else if (!Briefing::ProfileListUnits::Get().ContainsMachine(id)) {
+          if (machine->isSfs()) {
+            Briefing::AddSfsProfile(id);
+          } else {
+            Briefing::AddUnitProfile(id);
+          }
+        }
+      }
+      const int crewSlots = member->isWarship() ? Military::kCrewSlots : 1;
+      // Generic characters have no profile (the list would refuse them
+      // with a line of its own on every stage start).
+      for (int s = 0; s < crewSlots; ++s) {
+        const Military::Character* c = member->getCharacter(s);
+        if (c == nullptr || c->spec.IsGeneric()) continue;
+        if (!Briefing::ProfileListCharas::Get().Contains(c->getSpecId()))
+          Briefing::AddCharacterProfile(c->getSpecId());
+      }
+    }
+    if (unit.settings.flags & Setting1::kFlagNoDifficultyPower) continue;
+    if (player == nullptr || !player->isHostile(member->getArmy())) continue;
+    const int64_t sum = static_cast<int64_t>(difficultyPower_) +
+                        Database::CalcTable::ComputeDefeatExperience(&unit);
+    difficultyPower_ = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+  }
+}
+
+void Stage::Write(SaveLoad::SaveStream& stream) const {
+  // Like the maps' records, this writes only: a reading stream is read by
+  // Serialize.
+  if (stream.IsReading()) return;
+  stream.WriteValue(stageFileChecksum_);
+  stream.WriteValue(scriptChecksum_);
+  for (const auto& map : maps_) map->Write(stream);
+  stream.WriteValue(turn_);
+  stream.WriteValue(difficultyPower_);
+  stream.WriteValue(static_cast<uint32_t>(quests_.size()));
+  for (uint16_t id : quests_) stream.WriteValue(id);
+  stream.WriteValue(currentMap_);
+}
+
+void Stage::Serialize(SaveLoad::SaveStream& stream) {
+  if (!stream.IsReading()) {
+    Write(stream);
+    return;
+  }
+  loadFailed_ = false;
+  auto fail = [this](const char* why) {
+    loadFailed_ = true;
+    native::Log("[TMapStage] セーブデータを読めません。(%s)\n", why);
+  };
+  uint32_t checksum = 0;
+  uint32_t scriptChecksum = 0;
+  if (!stream.SerializeValue(&checksum) || !stream.SerializeValue(&scriptChecksum))
+    return fail("short");
+  if (checksum != stageFileChecksum_ && !IsStageChecksumExempt(options_.stageNumber))
+    return fail("other stage file");
+  for (auto& map : maps_) {
+    if (!map->Serialize(stream)) return fail("map");
+  }
+  int32_t turn = 0;
+  int32_t power = 0;
+  uint32_t count = 0;
+  if (!stream.SerializeValue(&turn) || !stream.SerializeValue(&power) ||
+      !stream.SerializeValue(&count))
+    return fail("short");
+  // Each id takes two bytes: a count the save cannot hold is damage, not
+  // a reason to reserve memory.
+  if (count > stream.GetRemaining() / sizeof(uint16_t)) return fail("quest count");
+  std::vector<uint16_t> quests;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint16_t id = 0;
+    if (!stream.SerializeValue(&id)) return fail("short");
+    if (Database::QuestExists(id)) quests.push_back(id);
+  }
+  int32_t current = -1;
+  if (!stream.SerializeValue(&current)) return fail("short");
+  turn_ = turn;
+  difficultyPower_ = power;
+  quests_ = std::move(quests);
+  SwitchMap(current);
+}
+
+bool IsStageChecksumExempt(int32_t stageNumber) {
+  return stageNumber / 10 * 10 == 150010 && stageNumber != 150011;
 }
 
 void Stage::ResolveMapTypes() {
@@ -120,7 +279,11 @@ void Stage::PlaceStartUnits(Map* map, size_t firstNew) {
                   unit->settings.label.c_str(), unit->cell.x, unit->cell.y);
       continue;
     }
-    if (!aboard) SetUnitTerrainLayer(*unit, (unit->auxWord & 2u) != 0 ? 2 : 1, false);
+    if (aboard) {
+      unit->GoAboard();
+    } else {
+      SetUnitTerrainLayer(*unit, (unit->auxWord & 2u) != 0 ? 2 : 1, false);
+    }
   }
 }
 

@@ -10,6 +10,14 @@
 // file that cannot be read ends the task with one "[TMapStage]"
 // diagnostic; a damaged stage file gives a stage without maps (one
 // diagnostic), and the script is still asked for.
+//
+// Building fresh (no save being restored) also sums the stage's
+// difficulty power, registers the specs of the units placed at the start
+// in the player's profile lists, and collects the quests that are open for
+// this stage. Saving writes the stage's own state (file checksums, turn,
+// difficulty power, quests, current map) with fixed widths; restoring
+// refuses a save made with another stage file or one that is damaged and
+// marks the load failed.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,10 +29,15 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stageunits.h"
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/system/save/savestream.h"
+
+namespace Drawing {
+class Texture;
+}
 
 namespace TMap {
 
-class Stage final : public Task {
+class Stage final : public Task, public SaveLoad::Serializable {
  public:
   enum LoadState : uint8_t { kWaitStageFile = 0, kWaitScript = 1, kRunning = 2 };
 
@@ -46,7 +59,7 @@ class Stage final : public Task {
   ~Stage() override;
 
   // Asks the resource manager (found in the running registry) for the
-  // stage file.
+  // stage file and collects the stage's open quests.
   void Initialize(const TaskParam& param) override;
   void Update(const TaskParam& param) override;
 
@@ -87,8 +100,45 @@ class Stage final : public Task {
   const std::vector<std::unique_ptr<Unit>>& GetUnits() const { return units_; }
   const StageUnitBuilder& GetUnitBuilder() const { return builder_; }
 
+  // The sum of the values (Database::CalcTable::ComputeDefeatExperience)
+  // of the units of armies hostile to the player, leaving out the units
+  // whose placement flags say they do not count.
+  int32_t GetDifficultyPower() const { return difficultyPower_; }
+  // The ids of the quests open for this stage (status 1 in the player's
+  // quest records, and the quest names the stage's series, its stage or
+  // any stage), in quest-table order.
+  const std::vector<uint16_t>& GetQuests() const { return quests_; }
+  void CollectQuests();
+  // The minimap textures of the maps that have one (map order), looked up
+  // once the stage file is read, and again each frame while the stage's
+  // minimap dictionary is still on its way; the small minimap shows them.
+  const std::vector<const Drawing::Texture*>& GetMiniMapTextures() const {
+    return miniMapTextures_;
+  }
+
+  // Saving, in this order: u32 stage-file checksum, u32 script checksum,
+  // every map's record (Map::Write) in index order, u32 turn, u32
+  // difficulty power, u32 quest count and a u16 id per quest, u32 current
+  // map. Write only writes (a reading stream is left as it is, as the maps
+  // do). Serialize reads them back; it refuses (IsLoadFailed, one
+  // diagnostic) a save of another stage file (except the stages 150010
+  // and 150012..150019, whose variants differ in their files), a map
+  // record the map refuses, a quest count the save cannot hold, and a
+  // save that ends early; the turn, power, quests and current map are
+  // taken only from a whole save. Unknown quest ids are left out; the
+  // stored current map is switched to.
+  void Write(SaveLoad::SaveStream& stream) const override;
+  void Serialize(SaveLoad::SaveStream& stream) override;
+  bool IsLoadFailed() const { return loadFailed_; }
+
  private:
   void CompleteSwitch();
+  // The profile registration and difficulty power of the units built from
+  // one unit block (those from `first` on).
+  void AccountNewUnits(size_t first);
+  // True once the lookup is final: every map's picture found, or the
+  // dictionary loaded or failed.
+  bool LookUpMiniMapTextures();
   // Each map's type record from the table, once the table is there.
   void ResolveMapTypes();
   // The new units of a map's block that start placed stand on its grid.
@@ -110,7 +160,15 @@ class Stage final : public Task {
   int32_t switchTarget_ = -1;
   CellPos switchCursorCell_ = CellPos::None();
   bool switchPending_ = false;
+  int32_t difficultyPower_ = 0;
+  std::vector<uint16_t> quests_;
+  std::vector<const Drawing::Texture*> miniMapTextures_;
+  bool miniMapPending_ = false;
+  bool loadFailed_ = false;
 };
+
+// Stages whose saves are restored whatever their stage file's checksum.
+bool IsStageChecksumExempt(int32_t stageNumber);
 
 // The stage number the map plays from the number the game flow gives:
 // with a stage record for it, the record's id + 1, + 1 more when the

@@ -12,13 +12,19 @@
 #include <vector>
 
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/calctable.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/stagelist.h"
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/system/file/zip.h"
+#include "common/source/system/save/savestream.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
 #include "native/testsupport/sourcedir.h"
@@ -373,6 +379,9 @@ class SampleStageTest : public ::testing::Test {
     ASSERT_TRUE(Database::loadResidentData());
     Army::initTable();
     ASSERT_TRUE(GameState::initPools());
+    // The campaign block the stage enters its profiles in.
+    allocateBriefingBuffers();
+    resetBriefingBuffers();
     SetRoot(&registry_);
     Input::ClearButtonState(buttons_);
     Input::ClearMouseState(mouse_);
@@ -382,6 +391,7 @@ class SampleStageTest : public ::testing::Test {
     registry_.DestroyTasks();
     SetRoot(nullptr);
     GameState::releasePools();
+    resetBriefingBuffers();
     Database::ReleaseResidentData();
     Briefing::ResetConstants();
     DecompressionPool::Stop();
@@ -416,13 +426,23 @@ TEST_F(SampleStageTest, TheFirstStageLoadsItsMapsAreasAndUnitsThroughTheResource
   native::testing::LogCapture logged;
   const int32_t number = NormalizeStageNumber(1010);
   EXPECT_EQ(number, 1011) << "the record's id + 1 (its variant field is positive)";
-  registry_.AddTask(new ResourceManager, 100);
+  auto* manager = new ResourceManager;
+  registry_.AddTask(manager, 100);
+  // The start-up's minimap dictionary, still loading while the stage file
+  // is read: the stage looks its maps' pictures up once it is in.
+  GetCurrentStageRecord().stageNumber = number;
+  auto miniMap =
+      manager->LoadTextureDictionary("001_011", true, false, ResourceManager::kDictionaryMiniMap);
   auto* stage = new Stage(Stage::Options{number, 0, false, 3});
   registry_.AddTask(stage, Task::kPriorityLast);
-  ASSERT_TRUE(RunUntilSettled(stage));
+  const bool settled = RunUntilSettled(stage);
+  if (!settled) GetCurrentStageRecord().stageNumber = 0;
+  ASSERT_TRUE(settled);
   ASSERT_TRUE(registry_.IsTaskAlive(stage)) << logged.Text();
   ASSERT_TRUE(stage->IsReady());
-  EXPECT_EQ(logged.Text(), "");
+  // (Without a render device the minimap pictures are not decoded; the
+  // engine says so. The map itself reports nothing.)
+  EXPECT_FALSE(logged.Contains("[TMap")) << logged.Text();
 
   const auto image = ReadStageTestFile("data/tmap/stage/001_011/stage.dat");
   EXPECT_EQ(stage->GetStageFileChecksum(), ComputeStageChecksum(image.data(), image.size()));
@@ -511,6 +531,18 @@ TEST_F(SampleStageTest, TheFirstStageLoadsItsMapsAreasAndUnitsThroughTheResource
   EXPECT_EQ(CountUsedGroups(), 4);
   EXPECT_EQ(units[6]->settings.mapIndex, 1);
   EXPECT_EQ(units[11]->settings.mapIndex, 1);
+
+  // The minimap pictures, once their dictionary is in.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!miniMap->IsReady() && !miniMap->IsFailed() && std::chrono::steady_clock::now() < until) {
+    registry_.RunPass(TaskParam{&buttons_, &mouse_, 1.0f / 60.0f, 0});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  registry_.RunPass(TaskParam{&buttons_, &mouse_, 1.0f / 60.0f, 0});
+  GetCurrentStageRecord().stageNumber = 0;
+  EXPECT_TRUE(miniMap->IsReady());
+  EXPECT_EQ(stage->GetMiniMapTextures().size(), 2u) << "one picture per map";
+  miniMap.reset();
 
   // The stage gives its pool records back when it goes.
   registry_.DestroyTasks({registry_.FindTask(TaskType::kResourceManager)});
@@ -628,6 +660,143 @@ TEST_F(SampleStageTest, EveryTruncationOfTheSampleStageGivesNoMapsAndNoUnits) {
     ASSERT_NE(logged.Text().find("[TMap"), std::string::npos) << cut;
   }
   EXPECT_EQ(CountUsedGroups(), 0);
+}
+
+// Building fresh sums the values of the units of hostile armies (the
+// friendly ones do not count) and enters the machines and crews of the
+// units placed at the start in the gallery's profiles, and only those.
+TEST_F(SampleStageTest, ABuiltStageSumsItsHostileUnitsAndProfilesThePlacedOnes) {
+  const auto image = ReadStageTestFile("data/tmap/stage/001_011/stage.dat");
+  Stage stage(Stage::Options{1011, 0, false, 5});
+  ASSERT_TRUE(stage.Build(image.data(), image.size()));
+  int64_t enemy = 0;
+  int64_t friendly = 0;
+  std::vector<Database::SpecId> placed, notPlaced;
+  for (const auto& unit : stage.GetUnits()) {
+    const Military::Member* member = unit->GetMember();
+    const uint8_t army = Army::indexOf(member->getArmy());
+    const int32_t value = Database::CalcTable::ComputeDefeatExperience(unit.get());
+    (army >= 3 ? enemy : friendly) += value;
+    (unit->settings.flags & Setting1::kFlagPlaceAtStart ? placed : notPlaced)
+        .push_back(member->getMachine()->getSpecId());
+    if (unit->settings.flags & Setting1::kFlagPlaceAtStart) {
+      const Military::Character* pilot = member->getPilot();
+      if (pilot != nullptr && !pilot->spec.IsGeneric()) {
+        EXPECT_TRUE(Briefing::ProfileListCharas::Get().Contains(pilot->getSpecId()));
+      }
+    }
+  }
+  EXPECT_GT(enemy, 0);
+  EXPECT_GT(friendly, 0) << "the friendly units have values that must not count";
+  EXPECT_EQ(stage.GetDifficultyPower(), enemy);
+  ASSERT_FALSE(placed.empty());
+  ASSERT_FALSE(notPlaced.empty());
+  auto profiled = [](const Database::SpecId& id) {
+    return Briefing::ProfileListUnits::Get().ContainsMachine(id) ||
+           Briefing::ProfileListWSs::Get().ContainsMachine(id);
+  };
+  for (const Database::SpecId& id : placed) EXPECT_TRUE(profiled(id)) << Database::formatSpecId(id);
+  for (const Database::SpecId& id : notPlaced) {
+    if (std::find(placed.begin(), placed.end(), id) == placed.end()) {
+      EXPECT_FALSE(profiled(id)) << Database::formatSpecId(id) << " is not placed at the start";
+    }
+  }
+}
+
+// The stage's part of a map save goes back into a stage restored from the
+// same stage file and comes out again byte for byte: turn, difficulty
+// power, quests and the current map.
+TEST_F(SampleStageTest, TheStageStateSavesAndRestoresByteForByte) {
+  {
+    native::testing::LogCapture refused;  // the status table takes some ids only
+    for (int32_t i = 0; i < Database::GetQuestCount(); ++i)
+      Briefing::QuestStatusBuffer::SetStatus(Database::GetQuest(i).GetId(), 1);
+  }
+  registry_.AddTask(new ResourceManager, 100);
+  auto* saved = new Stage(Stage::Options{1011, 2, false, 3});
+  registry_.AddTask(saved, Task::kPriorityLast);
+  ASSERT_TRUE(RunUntilSettled(saved));
+  ASSERT_TRUE(saved->IsReady());
+  const TaskParam frame{&buttons_, &mouse_, 0.0f, 0};
+  saved->Update(frame);
+  saved->SwitchMap(1);
+  saved->Update(frame);
+  for (int i = 0; i < 3; ++i) saved->AddTurn();
+  ASSERT_FALSE(saved->GetQuests().empty()) << "the sample names quests of the stage's series";
+  ASSERT_GT(saved->GetDifficultyPower(), 0);
+  SaveLoad::SaveStream out;
+  out.Create(SaveLoad::kSaveTypeMap);
+  saved->Write(out);
+  ASSERT_FALSE(out.HasOverflowed());
+  const size_t size = out.GetUsed();
+  // The quest list sits before the closing current map.
+  const size_t quests = saved->GetQuests().size();
+  const size_t countAt = size - 4 - 2 * quests - 4;
+  const std::vector<uint8_t> bytes(out.GetBuffer(), out.GetBuffer() + size);
+
+  auto restored = [&](std::vector<uint8_t> image, size_t readable) {
+    auto* stage = new Stage(Stage::Options{1011, 0, true, 3});
+    registry_.AddTask(stage, Task::kPriorityLast);
+    EXPECT_TRUE(RunUntilSettled(stage));
+    stage->Update(frame);
+    image.resize(SaveLoad::kMainDataCapacity);
+    SaveLoad::SaveStream in;
+    in.Begin(image.data(), SaveLoad::kSaveTypeMap);
+    in.SetReadableLength(readable);
+    in.SetReading(true);
+    stage->Serialize(in);
+    stage->Update(frame);
+    return stage;
+  };
+  Stage* back = restored(bytes, size);
+  ASSERT_FALSE(back->IsLoadFailed());
+  EXPECT_TRUE(back->GetUnits().empty()) << "a restored stage reads no units";
+  EXPECT_EQ(back->GetTurn(), 3);
+  EXPECT_EQ(back->GetDifficultyPower(), saved->GetDifficultyPower());
+  EXPECT_EQ(back->GetQuests(), saved->GetQuests());
+  EXPECT_EQ(back->GetCurrentMapIndex(), 1);
+  SaveLoad::SaveStream again;
+  again.Create(SaveLoad::kSaveTypeMap);
+  back->Write(again);
+  EXPECT_EQ(std::vector<uint8_t>(again.GetBuffer(), again.GetBuffer() + again.GetUsed()), bytes);
+  // An unknown quest id is left out.
+  std::vector<uint8_t> unknown = bytes;
+  unknown[countAt + 4] = 0xFF;
+  unknown[countAt + 5] = 0xFF;
+  Stage* lessQuests = restored(unknown, size);
+  ASSERT_FALSE(lessQuests->IsLoadFailed());
+  EXPECT_EQ(lessQuests->GetQuests().size(), saved->GetQuests().size() - 1);
+
+  // Damaged saves: another stage file, a quest count the save cannot hold,
+  // and every cut short. Each is refused with one diagnostic and takes
+  // nothing.
+  struct Damage {
+    const char* what;
+    size_t at;
+    uint8_t value;
+    size_t readable;
+  };
+  std::vector<Damage> damages = {{"checksum", 0, static_cast<uint8_t>(bytes[0] ^ 1), size},
+                                 {"quest count", countAt + 3, 0x7F, size}};
+  for (size_t cut = 0; cut < size; ++cut) damages.push_back({"cut", 0, bytes[0], cut});
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(std::string(d.what) + " " + std::to_string(d.readable));
+    std::vector<uint8_t> image = bytes;
+    image[d.at] = d.value;
+    native::testing::LogCapture logged;
+    Stage* stage = restored(image, d.readable);
+    EXPECT_TRUE(stage->IsLoadFailed());
+    EXPECT_EQ(stage->GetTurn(), 0);
+    EXPECT_EQ(stage->GetDifficultyPower(), 0) << "nothing taken";
+    EXPECT_EQ(stage->GetCurrentMapIndex(), 0);
+    EXPECT_NE(logged.Text().find("[TMapStage]"), std::string::npos) << logged.Text();
+    registry_.DestroyTasks({registry_.FindTask(TaskType::kResourceManager)});
+  }
+}
+
+TEST(StageFileTest, OnlyTheSplitFinalStagesRestoreWhateverTheirFileChecksum) {
+  for (int32_t n : {150010, 150012, 150019}) EXPECT_TRUE(IsStageChecksumExempt(n)) << n;
+  for (int32_t n : {150011, 150020, 1011, 150009}) EXPECT_FALSE(IsStageChecksumExempt(n)) << n;
 }
 
 }  // namespace
