@@ -201,6 +201,10 @@ class MasterData:
         skill_at = at
         for e in skills:
             b.put(at, "<HHH", e["code"], 0, describe(e))
+            # The map's extra-ability bytes: flag (bit 0 carrier platforms
+            # may take it), group, kind and rank.
+            b.put(at + 6, "<BBBB", e.get("flag", 0), e.get("group", 0), e.get("kind", 0),
+                  e.get("rank", 0))
             b.put(at + 10, "<BB", e.get("use_kind", 1), e.get("text_kind", 0))
             b.grow(at + 14)
             at += 14

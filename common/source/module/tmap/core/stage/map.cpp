@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/source/module/database/records.h"
+#include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/maptypetable.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -64,6 +65,12 @@ Map::Map(MapInfo info, const MapTypeRecord* typeRecord)
   if (!cells_.empty()) {
     SetBounds(0, 0, static_cast<int16_t>(width - 1), static_cast<int16_t>(height - 1));
   }
+  // The cursor is the first object; it starts on (0, 0) (clamped into the
+  // bounds).
+  cursor_ = std::make_unique<Cursor>();
+  cursor_->SetMap(this);
+  objects_.push_back(cursor_.get());
+  SetCursorCell({0, 0});
 }
 
 Map::~Map() {
@@ -193,7 +200,7 @@ void Map::ComputeVisibleBounds() {
   }
   SetBounds(static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(xMax),
             static_cast<int16_t>(yMax));
-  SetCursorCell(cursorCell_);
+  SetCursorCell(GetCursorCell());
 }
 
 void Map::SetFootprintReserved(const Unit* unit, CellPos pos, bool on) {
@@ -244,8 +251,23 @@ int32_t Map::GetLayerClass(int32_t layer) const {
 
 void Map::SetCursorCell(CellPos cell) {
   if (xMax_ < xMin_ || yMax_ < yMin_) return;
-  cursorCell_.x = std::clamp<int16_t>(cell.x, xMin_, xMax_);
-  cursorCell_.y = std::clamp<int16_t>(cell.y, yMin_, yMax_);
+  cursor_->SetCell(
+      {std::clamp<int16_t>(cell.x, xMin_, xMax_), std::clamp<int16_t>(cell.y, yMin_, yMax_)});
+}
+
+CellPos Map::GetCursorCell() const { return cursor_->cell; }
+
+void Map::MoveCursorBy(int32_t dx, int32_t dy, float seconds, bool continuous) {
+  cursor_->MoveBy(dx, dy, seconds, continuous);
+}
+
+void Map::MoveCursorTo(CellPos cell, float seconds, bool continuous) {
+  const CellPos from = GetCursorCell();
+  cursor_->MoveBy(cell.x - from.x, cell.y - from.y, seconds, continuous);
+}
+
+bool Map::IsCursorIdle(bool atRest) const {
+  return atRest ? cursor_->IsAtRest() : cursor_->IsStill();
 }
 
 void Map::SetCursorFromWorld(float x, float z) {
@@ -269,7 +291,7 @@ Unit* Map::GetUnitAtCursor(bool riderInstead) const {
 
 bool Map::IsCursorOnUnitOrigin() const {
   const Unit* unit = GetUnitAtCursor(false);
-  return unit != nullptr && IsUnitWarship(*unit) && unit->cell == cursorCell_;
+  return unit != nullptr && IsUnitWarship(*unit) && unit->cell == GetCursorCell();
 }
 
 bool Map::ContainsObject(const MapObject* object) const {
@@ -671,14 +693,13 @@ namespace {
 // active byte, a hidden area its enabled byte, a goal area its enabled
 // and visible bytes and the map index of its renderer (255: none kept),
 // the two saved values, the populated byte, the unit text, padding to a
-// 4-byte boundary, the objects that are not units (none is kept: units
-// are saved by the root task and the cursor object does not exist yet)
-// and the state flags. On a reading stream `apply` false only moves past
-// the bytes. False for a cut stream, a lying object count, or an object
-// kind the map cannot read (255 marks a map that could not be saved; a
-// cursor record needs the cursor object); `why` names the fault.
-bool TransferMapState(SaveLoad::SaveStream& stream, MapInfo& info, uint8_t& stateFlags, bool apply,
-                      const char** why) {
+// 4-byte boundary, the objects that are not units (the cursor; units are
+// saved by the root task) and the state flags. On a reading stream
+// `apply` false only moves past the bytes. False for a cut stream, a
+// lying object count, or an object kind the map cannot read (255 marks a
+// map that could not be saved); `why` names the fault.
+bool TransferMapState(SaveLoad::SaveStream& stream, MapInfo& info, uint8_t& stateFlags,
+                      Cursor* cursor, bool apply, const char** why) {
   bool ok = true;
   const auto move = [&](auto& field) {
     auto value = field;
@@ -707,7 +728,9 @@ bool TransferMapState(SaveLoad::SaveStream& stream, MapInfo& info, uint8_t& stat
   if (pad != 0) ok &= stream.Skip(pad);
   *why = "cut";
   if (!ok) return false;
-  uint32_t count = 0;
+  // The one object that is not a unit is the cursor (kind byte, then its
+  // cell word).
+  uint32_t count = 1;
   if (!stream.SerializeValue(&count)) return false;
   if (stream.IsReading()) {
     if (count > stream.GetRemaining()) {
@@ -717,11 +740,15 @@ bool TransferMapState(SaveLoad::SaveStream& stream, MapInfo& info, uint8_t& stat
     for (uint32_t i = 0; i < count; ++i) {
       uint8_t kind = MapObject::kNoKind;
       if (!stream.SerializeValue(&kind)) return false;
-      if (kind == MapObject::kNoKind || kind == MapObject::kCursor) {
+      if (kind != MapObject::kCursor) {
         *why = "kind";
         return false;
       }
+      if (apply ? !cursor->Serialize(stream) : !stream.Skip(sizeof(uint32_t))) return false;
     }
+  } else {
+    stream.WriteValue(static_cast<uint8_t>(MapObject::kCursor));
+    cursor->Write(stream);
   }
   move(stateFlags);
   return ok;
@@ -733,8 +760,8 @@ void Map::Write(SaveLoad::SaveStream& stream) const {
   const char* why = nullptr;
   // Writing only reads the map's values; on a reading stream nothing is
   // applied.
-  TransferMapState(stream, const_cast<MapInfo&>(info_), const_cast<uint8_t&>(stateFlags_), false,
-                   &why);
+  TransferMapState(stream, const_cast<MapInfo&>(info_), const_cast<uint8_t&>(stateFlags_),
+                   cursor_.get(), false, &why);
 }
 
 bool Map::Serialize(SaveLoad::SaveStream& stream) {
@@ -746,7 +773,7 @@ bool Map::Serialize(SaveLoad::SaveStream& stream) {
   // nothing on the map.
   const size_t start = stream.GetUsed();
   const char* why = nullptr;
-  if (!TransferMapState(stream, info_, stateFlags_, false, &why)) {
+  if (!TransferMapState(stream, info_, stateFlags_, cursor_.get(), false, &why)) {
     if (std::string(why) == "kind") {
       native::Log("[TMapMap] 読めないオブジェクトです。(%s)\n", info_.mapName.c_str());
     } else if (std::string(why) == "count") {
@@ -757,7 +784,7 @@ bool Map::Serialize(SaveLoad::SaveStream& stream) {
     return false;
   }
   stream.Seek(start);
-  return TransferMapState(stream, info_, stateFlags_, true, &why);
+  return TransferMapState(stream, info_, stateFlags_, cursor_.get(), true, &why);
 }
 
 CellPos MapCellOnOtherMap(const Map* a, const Map* b, CellPos c) {

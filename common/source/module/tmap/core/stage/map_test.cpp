@@ -373,7 +373,7 @@ TEST_F(MapGridTest, UnitsMoveAndLeaveTheirCellsAndSpiralOutOfTakenCells) {
   ASSERT_TRUE(map->PlaceObjectAt(enemy, {4, 3}, false, Map::kEntryFree, false, false));
   EXPECT_EQ(enemy->cell, (CellPos{5, 3}));
   EXPECT_EQ(map->GetCellAt(3, 0)->occupant, nullptr);
-  EXPECT_EQ(map->GetObjects().size(), 4u) << "placed once";
+  EXPECT_EQ(map->GetObjects().size(), 5u) << "placed once (the cursor first)";
   EXPECT_FALSE(map->PlaceObjectAt(enemy, {40, 40}, false, 0, false, false)) << "not a cell";
 
   map->RemoveObject(enemy, Map::kNeverAboard, false);
@@ -713,8 +713,9 @@ TEST_F(MapGridTest, TheMapsStateWritesAndReadsBackAndRefusesDamagedSaves) {
   const size_t used = out.GetUsed();
   // 1 byte before, SSA, hidden area, two values, populated, the text
   // (two lengths and 5 bytes) = 25, 3 bytes to the next boundary, the
-  // object count and the state flags.
-  EXPECT_EQ(used, 25u + 3u + 4u + 1u);
+  // object count, the cursor (kind byte and cell word) and the state
+  // flags.
+  EXPECT_EQ(used, 25u + 3u + 4u + 5u + 1u);
 
   Map* fresh = BuildUnitStage(true, true)->GetMap(0);
   SaveLoad::SaveStream in;
@@ -736,16 +737,16 @@ TEST_F(MapGridTest, TheMapsStateWritesAndReadsBackAndRefusesDamagedSaves) {
   EXPECT_EQ(fresh->GetInfo().unitText, "kept!");
   EXPECT_FALSE(fresh->IsEnabled());
 
-  // An object kind 255 (or one the map cannot read), a lying count and a
-  // cut stream fail the load with one diagnostic each.
+  // An object kind 255 (or one the map cannot read: a unit), a lying
+  // count and a cut stream fail the load with one diagnostic each.
   uint8_t* bytes = out.GetBuffer();
-  const size_t countAt = used - 5;
+  const size_t countAt = used - 10;
   struct Damage {
     uint32_t count;
     uint8_t kind;
     size_t length;
   };
-  for (const Damage& d : {Damage{1, 255, used}, Damage{1, 0, used}, Damage{0xFFFFFFF0u, 1, used},
+  for (const Damage& d : {Damage{1, 255, used}, Damage{1, 1, used}, Damage{0xFFFFFFF0u, 1, used},
                           Damage{0, 0, used - 6}}) {
     for (int i = 0; i < 4; ++i) bytes[countAt + i] = static_cast<uint8_t>(d.count >> (8 * i));
     bytes[countAt + 4] = d.kind;

@@ -317,6 +317,14 @@ class Unit final : public MapObject,
   }
   int CountValue16() const { return (value16E != 0 ? 1 : 0) + (value16F != 0 ? 1 : 0); }
 
+  // The GUEST army's get gauge: the spec whose points count, the percent
+  // (253 already produced, 254 no map or not GUEST, 255 no gauge), and
+  // adding points up to what the gauge still needs (true once full).
+  Database::SpecId GetGaugeSpecId() const;
+  uint8_t GetGetGaugePercent() const;
+  uint8_t GetGetGauge() const override { return GetGetGaugePercent(); }
+  bool AddGaugePoints(int32_t points);
+
   // Weapons: usability codes (kWeapon*) of slots, of weapon numbers and of
   // the listed weapons (non-empty, not sealed; n counts from 1).
   uint16_t GetWeaponUsability(int slot, const Unit* target, bool toCell, bool attack) const;

@@ -326,10 +326,14 @@ void Unit::ChangeForm(uint8_t kind, bool reload) {
     baseSpec = Database::SpecId();
     return;
   }
+  // Without a target there is nothing to change into: the conversion
+  // below would otherwise take a form that does not fit on the unit's
+  // cell, or is locked, without placing the unit again.
+  if (!target) return;
   if (KeepsBaseSpec(kind) && baseSpec.IsNone()) baseSpec = machine->getSpecId();
   if (TogglesWeaponSet(kind)) state ^= kStateAltWeapons;
 
-  const bool sizeChanged = target && target.GetSizeClass() != machine->getSizeClass();
+  const bool sizeChanged = target.GetSizeClass() != machine->getSizeClass();
   // Where the unit stood, kept before it leaves the map so it can be put
   // back there.
   Map* oldMap = map;

@@ -258,6 +258,11 @@ TEST_F(MapUnitFormTest, ASizeChangingFormIsTakenOffAndPlacedAgainAtItsCell) {
   Unit* blocked = NewUnit();
   ASSERT_TRUE(map->PlaceObjectAt(blocked, {3, 2}, false, 0, false, false));
   EXPECT_FALSE(blocked->CanChangeForm(8));
+  // Asked anyway, the form that does not fit is not taken.
+  blocked->ChangeForm(8, true);
+  EXPECT_EQ(blocked->GetMember()->getMachine()->getSpecId(), kUnit);
+  EXPECT_TRUE(blocked->baseSpec.IsNone());
+  EXPECT_EQ(map->GetCell({3, 2})->occupant, blocked);
 
   Unit* unit = NewUnit();
   ASSERT_TRUE(map->PlaceObjectAt(unit, {1, 2}, false, 0, false, false));

@@ -21,13 +21,8 @@ namespace {
 
 const ArmyRelationTable* g_armyRelations = nullptr;
 
-constexpr uint32_t kStateNotLeader = 1u << 6;
-constexpr int kColorModeShift = 19;
 constexpr uint32_t kColorModeRaid = 2;
-constexpr uint8_t kDrawVisible = 1u << 1;
-constexpr uint8_t kDrawSquares = 1u << 2;
 constexpr uint8_t kDrawAboardCleared = 1u << 4;
-constexpr uint8_t kNoLayer = 5;
 
 // The live map unit of a member, null when it has none (or a unit of
 // another kind).
@@ -133,7 +128,7 @@ bool Unit::IsRaidGroupMember() const {
 bool Unit::IsGroupMaster() const { return member_ != nullptr && member_->isGroupMaster(); }
 
 bool Unit::IsSlotLeader() const {
-  return member_ != nullptr && member_->isTeamLeader() && (state & kStateNotLeader) == 0;
+  return member_ != nullptr && member_->isTeamLeader() && (state & kStateOverflowGroup) == 0;
 }
 
 bool Unit::IsWarship() const { return member_ != nullptr && member_->isWarship(); }
@@ -261,16 +256,20 @@ bool Unit::IsLoneOpponent() const {
   if (GetGroupWarship() != nullptr) return false;
   const Military::GroupTeam* team = GetGroupSlot();
   if (GameState::GetFlagWord(2) != 0 && team != nullptr) {
-    std::vector<Unit*> units;
+    // Members of the team (of both teams in a raid group) that have units.
+    int withUnits = 0;
+    auto count = [&withUnits](const Military::GroupTeam* t) {
+      for (int n = 1; t != nullptr && n <= Military::kTeamSlots; ++n)
+        withUnits += UnitOfGroupMember(t->getMemberInOrder(n)) != nullptr ? 1 : 0;
+    };
+    const Military::Group* g = GetGroupRecord();
     if (IsRaidGroupMember()) {
-      std::vector<Unit*> more;
-      CollectTeamMembers(0, &units);
-      CollectTeamMembers(1, &more);
-      units.insert(units.end(), more.begin(), more.end());
+      count(g->getTeam(0));
+      count(g->getTeam(1));
     } else {
-      AppendTeamMembers(team, &units);
+      count(team);
     }
-    return units.size() < 2;
+    return withUnits < 2;
   }
   return true;
 }
@@ -387,6 +386,15 @@ bool Unit::CanCarry(const Unit* candidate) const {
 }
 
 namespace {
+// A rider let go by its platform takes the layer that fits it best on its
+// own cell, starting from the platform's layer.
+void SettleReleasedRider(const Unit& platform, Unit& rider) {
+  if (rider.map == nullptr) return;
+  const uint8_t layer = rider.map->GetBestLayer(rider.GetCurrentCell(), &rider, rider.direction,
+                                                platform.terrainLayer, false);
+  rider.ChangeTerrainLayer(layer, false);
+}
+
 // Links the platform's rider (null: none) on both sides: the members'
 // rider and mount references and the units' pointers.
 void LinkPlatformRider(Unit& platform, Unit* u) {
@@ -407,10 +415,13 @@ void Unit::SetRider(Unit* u) {
                                    GetGroupRecord() == u->GetGroupRecord())
       previous->SetRider(nullptr);
     if (!CanCarry(u)) return;
-    u->direction = direction;
+    u->SetDirection(direction, false);
+  }
+  if (Unit* carried = rider; carried != nullptr && carried != u) {
+    SettleReleasedRider(*this, *carried);
   }
   LinkPlatformRider(*this, u);
-  if (u != nullptr) u->terrainLayer = terrainLayer;
+  if (u != nullptr) u->ChangeTerrainLayer(terrainLayer, false);
 }
 
 void Unit::SetVisible(bool visible, bool showSquares) {
@@ -436,15 +447,18 @@ bool Unit::CanGoAboard() const {
 void Unit::GoAboard() {
   for (Unit* u = this; u != nullptr && u->CanGoAboard();) {
     Unit* carried = u->rider;
-    if (carried != nullptr) LinkPlatformRider(*u, nullptr);
+    if (carried != nullptr) {
+      SettleReleasedRider(*u, *carried);
+      LinkPlatformRider(*u, nullptr);
+    }
     if (u->map != nullptr) {
       u->map->RemoveObject(u, u->placement, false);
     } else {
       u->cell = CellPos::None();
-      u->terrainLayer = kNoLayer;
+      u->terrainLayer = Unit::kLayerNone;
     }
     const Unit* warship = u->GetGroupWarship();
-    u->map = warship != nullptr ? warship->map : nullptr;
+    u->SetMap(warship != nullptr ? warship->map : nullptr);
     u->state |= kStateAboard;
     u->drawFlags = static_cast<uint8_t>(u->drawFlags & ~kDrawAboardCleared);
     if (!u->baseSpec.IsNone()) {
@@ -452,7 +466,7 @@ void Unit::GoAboard() {
       if (machine == nullptr) {
         u->baseSpec = Database::SpecId();
       } else if (IsTransformedFromBase(u->baseSpec, *machine)) {
-        machine->setSpecPointer(Database::FindMachineSpec(u->baseSpec), true);
+        u->SetMachineSpec(u->baseSpec, true);
         u->SetHp(1);
         u->en = std::min(1, u->GetMaxEn());
         u->baseSpec = Database::SpecId();
@@ -467,7 +481,7 @@ void Unit::GoAboard() {
 std::array<float, 4> Unit::GetSideColor() const {
   const Unit* u = rider != nullptr ? rider : this;
   const bool master = u->IsGroupMaster() && !u->IsCarrierPlatform();
-  const uint32_t mode = u->state >> kColorModeShift & 3u;
+  const uint32_t mode = (u->state & Unit::kStateColorModeMask) >> Unit::kStateColorModeShift;
   if (master || mode != kColorModeRaid) {
     const Army* army = u->GetForce();
     if (army == nullptr) return {0.0f, 0.0f, 0.0f, 0.0f};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/lereader.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
@@ -109,13 +110,31 @@ std::string WithEffectByte(std::string image, uint16_t code, size_t offset, uint
   return image;
 }
 
+// Renames effect `from` to `to` (the table stays sorted when `to` falls
+// between the same neighbours).
+std::string WithEffectCode(std::string image, uint16_t from, uint16_t to) {
+  const size_t effectsAt = ReadWordForUnitTest(image, 36);
+  const uint32_t count = ReadWordForUnitTest(image, 16);
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t at = effectsAt + 34 * i;
+    if (Database::ReadU16(reinterpret_cast<const uint8_t*>(image.data()), at) != from) continue;
+    image[at] = static_cast<char>(to & 0xFF);
+    image[at + 1] = static_cast<char>(to >> 8);
+  }
+  return image;
+}
+
 class UnitRulesTest : public RulesTest::RulesFixture {
  protected:
   std::map<Database::Table, std::string> Data() override {
     std::map<Database::Table, std::string> t = RulesTest::Tables();
     const std::string abilities = RulesTest::Abilities();
+    // Per-turn skills: 2201 costs 1, 2202 costs 2 (renamed from 2260 and
+    // 2440), and 2850 gives 1.
+    std::string image = WithEffectCode(WithEffectCode(abilities, 2260, 2201), 2440, 2202);
+    image = WithEffectByte(WithEffectByte(image, 2201, 126, 0xFF), 2202, 126, 0xFE);
     t[Database::kAbilitySpecList] = WithEffectByte(
-        WithMapSkills(abilities,
+        WithMapSkills(image,
                       {
                           {701, 0, 3, 5, 1, {}},
                           {702, 0, 3, 5, 2, {}},
@@ -123,15 +142,22 @@ class UnitRulesTest : public RulesTest::RulesFixture {
                           {730, 1, 2, 6, 1, {}},
                           {750, 0, 4, 1, 1, {}},
                           {751, 0, 4, 3, 1, {}},
+                          {700, 0, 6, 9, 1, {}},
+                          {710, 0, 6, 10, 1, {}},
+                          {740, 0, 5, 8, 1, {}},
                           {760, 0, 1, 7, 1, RulesTest::Description().B(128, 1)},  // rider flag
                       }),
-        2260, 126, 1);  // per-turn +1
+        2850, 126, 1);
     // Units are 108-byte records from offset 32: the guardian (index 4)
     // becomes a carrier platform, the heavy (index 2) may ride one.
     // Every weapon (36-byte records from offset 28) may be used from
     // layers 0..3.
     std::string& weapons = t[Database::kWeaponSpecList];
     for (size_t i = 0; i < 7; ++i) weapons[28 + 36 * i + 26] = 0x0F;
+    // The GUEST army's gauges: 200 points for the unit, none for the heavy.
+    DatabaseTest::Image guests = DatabaseTest::TableHeader(Database::kGuestUnitList, 36);
+    guests.S32(8, 2).Id(12, kUnit).S32(20, 200).Id(24, kHeavy).S32(32, 0);
+    t[Database::kGuestUnitList] = guests.Bytes();
     std::string& machines = t[Database::kMachineSpecList];
     machines[32 + 108 * 4 + 106] = 2;
     machines[32 + 108 * 2 + 106] = 1;
@@ -223,11 +249,25 @@ TEST_F(UnitRulesTest, TensionLevelSetsMpFromTheBandsOfThePilotsTable) {
 TEST_F(UnitRulesTest, PerTurnCountAddsThePilotsSkillsToTheMachinesBudget) {
   Unit* u = NewUnit(kUnit, kPilot);
   EXPECT_EQ(u->CalcPerTurnCount(), 2);
-  u->GetCharacter(0)->abilities[0] = 2260;  // per-turn +1
+  Military::Character* pilot = u->GetCharacter(0);
+  pilot->abilities[0] = 2850;  // +1
   EXPECT_EQ(u->CalcPerTurnCount(), 3);
   EXPECT_EQ(NewUnit(kShip, kPilot)->CalcPerTurnCount(), 0);
   EXPECT_EQ(NewUnit(kNone, kPilot)->CalcPerTurnCount(), 0);
   EXPECT_FALSE(Unit::IsPerTurnSkillActive(u->GetMember(), u->FindPilotSkill(1000)));
+
+  // Budget 2 + 1: the dearer skill (higher id) is paid first, then 2201.
+  pilot->abilities[1] = 2201;
+  pilot->abilities[2] = 2202;
+  EXPECT_EQ(u->CalcPerTurnCount(), 0);  // 3 - 1 - 2
+  EXPECT_TRUE(u->IsPerTurnEffectAvailable(2202));
+  EXPECT_TRUE(u->IsPerTurnEffectAvailable(2201));
+  // Budget 2: 2202 takes all of it, 2201 is passed over.
+  pilot->abilities[0] = 0;
+  EXPECT_TRUE(u->IsPerTurnEffectAvailable(2202));
+  EXPECT_FALSE(u->IsPerTurnEffectAvailable(2201));
+  EXPECT_EQ(u->CalcPerTurnCount(), 0);  // never below 0
+  EXPECT_FALSE(NewUnit(kShip, kPilot)->IsPerTurnEffectAvailable(2201));
 }
 
 TEST_F(UnitRulesTest, ExtraAbilitiesFollowRankKindAndIdRules) {
@@ -261,6 +301,31 @@ TEST_F(UnitRulesTest, ExtraAbilitiesFollowRankKindAndIdRules) {
   // The list is full once its last entry is taken.
   u->extraAbilities.back() = 701;
   EXPECT_FALSE(u->CanAddExtraAbility(702));
+}
+
+TEST_F(UnitRulesTest, OverridesSpecSlotsAndTheTwoValues) {
+  Unit* u = NewUnit(kUnit, kPilot);
+  u->SetCharacterOverride("G1300C00200", 77);
+  EXPECT_EQ(u->pictureSpec, kCrew);
+  EXPECT_EQ(u->nameTextId, 77u);
+  u->SetCharacterOverride("bad", 78);  // the picture stays
+  EXPECT_EQ(u->pictureSpec, kCrew);
+  EXPECT_EQ(u->nameTextId, 78u);
+  u->SetSpecSlot(5, kPilot);
+  u->SetSpecSlot(6, kPilot);  // no such slot
+  EXPECT_EQ(u->GetSpecSlot(5), kPilot);
+  EXPECT_TRUE(u->GetSpecSlot(6).IsNone());
+  EXPECT_EQ(u->GetCrewSpecId(0), kPilot);
+  EXPECT_TRUE(u->GetCrewSpecId(6).IsNone());
+  u->value16F = 4;
+  EXPECT_EQ(u->GetSelectedValue16(), &u->value16F);
+  u->state |= Unit::kStateSelectValueE;
+  EXPECT_EQ(u->GetSelectedValue16(), &u->value16E);
+  EXPECT_EQ(u->CountValue16(), 1);
+
+  EXPECT_FALSE(u->HasAbility740());
+  ASSERT_GE(u->AddExtraAbility(740), 0);
+  EXPECT_TRUE(u->HasAbility740());
 }
 
 TEST_F(UnitRulesTest, SealedAbilitiesAndCrewSkills) {
@@ -352,6 +417,7 @@ class UnitRulesOnMapTest : public UnitRulesTest {
     UnitRulesTest::TearDown();
   }
   Unit* Place(Unit* u, int16_t x, int16_t y) {
+    if (u->map != nullptr) u->map->RemoveObject(u, Map::kNotPlaced, false);
     EXPECT_TRUE(map_->PlaceObject(u, x, y, true, 5, false, false));
     EXPECT_EQ(u->cell, (CellPos{x, y}));
     u->terrainLayer = 0;  // the test grid's cells name no terrain
@@ -397,6 +463,31 @@ TEST_F(UnitRulesOnMapTest, AttackNeedsWeaponsTensionAndFreedom) {
   EXPECT_FALSE(a->CanAct());
 }
 
+TEST_F(UnitRulesTest, GuestGaugeFillsUpToTheRequiredPoints) {
+  environment_.mapRunning = true;
+  Unit* guest = NewUnit(kUnit, kPilot, 1);
+  EXPECT_EQ(guest->GetGaugeSpecId(), kUnit);
+  EXPECT_EQ(guest->GetGetGaugePercent(), 0);
+  EXPECT_FALSE(guest->AddGaugePoints(150));
+  EXPECT_EQ(guest->GetGetGaugePercent(), 75);
+  EXPECT_TRUE(guest->AddGaugePoints(150));  // takes only the 50 still missing
+  EXPECT_EQ(Briefing::BBGetGaugePointList::GetPoint(kUnit), 200);
+  EXPECT_EQ(guest->GetGetGauge(), 100);
+  EXPECT_FALSE(guest->AddGaugePoints(10));
+  EXPECT_EQ(Briefing::BBGetGaugePointList::GetPoint(kUnit), 200);
+
+  EXPECT_EQ(NewUnit(kHeavy, kPilot, 1)->GetGetGaugePercent(), 100);  // nothing required
+  EXPECT_EQ(NewUnit(kShip, kPilot, 1)->GetGetGaugePercent(), 255);   // no gauge
+  EXPECT_EQ(NewUnit(kNone, kPilot, 1)->GetGetGaugePercent(), 255);
+  EXPECT_EQ(NewUnit(kUnit, kPilot, 0)->GetGetGaugePercent(), 254);  // not GUEST
+  Unit* labelled = NewUnit(kUnit, kPilot, 1);
+  labelled->settings.label = "spevaro";
+  EXPECT_EQ(labelled->GetGaugeSpecId(), Database::MakeSpecId("G0980U08600"));
+  EXPECT_EQ(labelled->GetGetGaugePercent(), 255);
+  environment_.mapRunning = false;
+  EXPECT_EQ(guest->GetGetGaugePercent(), 254);
+}
+
 TEST_F(UnitRulesTest, PairRollIsFixedForThePair) {
   Unit a;
   Unit b;
@@ -431,7 +522,7 @@ class UnitGroupTest : public UnitRulesOnMapTest {
   GroupOfUnits MakeGroup(uint8_t army) {
     Military::Group* g = Pool(1)->allocGroup();
     g->setArmy(Army::get(army));
-    Military::Member* w = Add(g, kShip, kPilot);
+    Military::Member* w = Add(g, kShip, kCrew);
     Military::Member* master = Add(g, kUnit, kPilot);
     Military::Member* a = Add(g, kRiderMachine, kCrew);
     Military::Member* b = Add(g, kUnit, kCrew);
@@ -569,6 +660,108 @@ TEST_F(UnitGroupTest, CommandAreaOfAWarshipNeedsATarget) {
   // A member whose leader is out of the map has no area.
   g.second->CollectCommandAreaUnits(&list, nullptr, false, false);
   EXPECT_TRUE(list.empty());
+}
+
+TEST_F(UnitGroupTest, MasterCommandAreaAndItsSkills) {
+  const GroupOfUnits g = MakeGroup(0);
+  g.master->settings.byte66 = 3;  // the master's command value
+  Place(g.master, 2, 2);
+  Place(g.first, 2, 4);                                  // 2 cells away
+  Place(g.second, 3, 3);                                 // 2 cells away
+  Place(g.warship, 7, 7);                                // out of range
+  Unit* enemy = Place(NewUnit(kUnit, kPilot, 3), 4, 3);  // beside the second
+  for (Unit* u : {g.first, g.second, g.warship}) u->SetMp(200);
+  g.second->SetEn(100);
+  ASSERT_EQ(g.master->GetCommandRange(), 3);
+
+  std::vector<Unit*> list;
+  g.master->CollectCommandAreaUnits(&list, nullptr, false, false);
+  EXPECT_EQ(list, (std::vector<Unit*>{g.first, g.second}));
+  g.master->CollectCommandAreaUnits(&list, nullptr, false, true);  // skipped
+  EXPECT_TRUE(list.empty());
+  // With a target: those whose weapons reach it (the second's rifle).
+  g.master->CollectCommandAreaUnits(&list, enemy, false, false);
+  EXPECT_EQ(list, (std::vector<Unit*>{g.second}));
+  g.second->restrictions = Unit::kRestrictNoCommandArea;
+  g.master->CollectCommandAreaUnits(&list, enemy, false, false);
+  EXPECT_TRUE(list.empty());
+  g.second->restrictions = 0;
+  g.first->SetMp(0);  // tension level 0
+  g.master->CollectCommandAreaUnits(&list, nullptr, false, false);
+  EXPECT_EQ(list, (std::vector<Unit*>{g.second}));
+
+  // The master's pilot holds effect 1000 and stands within its range.
+  std::vector<Military::SkillRef> sources;
+  g.second->FindCommandSkillSources(1000, &sources);
+  ASSERT_EQ(sources.size(), 1u);
+  EXPECT_EQ(sources[0].holder, g.master->GetCharacter(0));
+  g.second->FindCommandSkillSources(1050, &sources);  // nobody holds it
+  EXPECT_TRUE(sources.empty());
+  Place(g.second, 6, 6);  // moved out of the master's range
+  g.second->FindCommandSkillSources(1000, &sources);
+  EXPECT_TRUE(sources.empty());
+}
+
+TEST_F(UnitGroupTest, RaidGroupsCommandTheWholeMapAgainstATarget) {
+  Military::Group* g = Pool(1)->allocGroup();
+  g->setArmy(Army::get(0));
+  Military::Member* a = Add(g, kUnit, kPilot);
+  Military::Member* b = Add(g, kUnit, kCrew);
+  ASSERT_TRUE(g->teams[0].setMember(0, a));
+  ASSERT_TRUE(g->teams[0].setMember(1, b));
+  g->setRaid(true);
+  Unit* ua = Place(Live(a), 0, 0);
+  Unit* ub = Place(Live(b), 7, 7);
+  Unit* enemy = Place(NewUnit(kUnit, kPilot, 3), 7, 6);  // beside b
+  ub->SetMp(200);
+  ub->SetEn(100);
+  ASSERT_TRUE(ua->IsRaidGroupMember());
+  EXPECT_FALSE(ua->IsSlotLeader());
+  EXPECT_EQ(ua->GetCommandRange(), ua->GetRaidCommandRange());
+  ASSERT_LT(ua->GetRaidCommandRange(), 14);  // b stands 14 cells away
+
+  std::vector<Unit*> list;
+  ua->CollectCommandAreaUnits(&list, enemy, false, false);
+  EXPECT_EQ(list, (std::vector<Unit*>{ub}));
+  ua->CollectCommandAreaUnits(&list, nullptr, false, false);
+  EXPECT_TRUE(list.empty());
+  // The armies beyond GUEST lose the raid command on stages whose number
+  // ends in 1; the player's army keeps it.
+  environment_.stageId = 11;
+  ua->CollectCommandAreaUnits(&list, enemy, false, false);
+  EXPECT_EQ(list, (std::vector<Unit*>{ub}));
+}
+
+TEST_F(UnitGroupTest, LoneOpponentsHaveNoWarshipAndFewTeammates) {
+  Unit* enemy = NewUnit(kUnit, kPilot, 3);
+  EXPECT_TRUE(enemy->IsLoneOpponent());
+  EXPECT_FALSE(MakeGroup(0).first->IsLoneOpponent());  // PLAYER
+  EXPECT_FALSE(MakeGroup(3).first->IsLoneOpponent());  // a warship with a unit
+  environment_.words[2] = 1;
+  EXPECT_TRUE(enemy->IsLoneOpponent());  // alone in its team
+  Military::Member* mate = Pool(1)->allocMember();
+  mate->setMachine(NewMachine(kUnit, 1), false, nullptr, false);
+  ASSERT_TRUE(enemy->GetGroupSlot()->setMember(1, mate));
+  EXPECT_TRUE(enemy->IsLoneOpponent());  // the mate has no unit yet
+  Live(mate);
+  EXPECT_FALSE(enemy->IsLoneOpponent());
+}
+
+TEST_F(UnitGroupTest, ExtraAbilitiesOfPlatformsRidersAndWarships) {
+  const GroupOfUnits g = MakeGroup(0);
+  Unit* p = g.platform;
+  EXPECT_FALSE(p->CanAddExtraAbility(760));  // not for carrier platforms
+  EXPECT_TRUE(p->CanAddExtraAbility(730));
+  p->SetRider(g.first);
+  ASSERT_EQ(p->rider, g.first);
+  EXPECT_FALSE(p->CanAddExtraAbility(730));        // a carried rider takes it instead
+  EXPECT_FALSE(g.first->CanAddExtraAbility(760));  // a rider-only ability on a rider
+  EXPECT_TRUE(g.second->CanAddExtraAbility(760));
+  // 700 needs a map weapon (the unit's cannon), 710 refuses warships.
+  EXPECT_TRUE(g.second->CanAddExtraAbility(700));
+  EXPECT_FALSE(g.first->CanAddExtraAbility(700));
+  EXPECT_TRUE(g.second->CanAddExtraAbility(710));
+  EXPECT_FALSE(g.warship->CanAddExtraAbility(710));
 }
 
 TEST_F(UnitGroupTest, SideColourOfMastersArmiesAndRaidMode) {

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "common/source/module/database/abilityvalue.h"
+#include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/lereader.h"
 #include "common/source/module/database/misctables.h"
 #include "common/source/module/database/records.h"
+#include "common/source/module/database/stagelist.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -534,6 +536,51 @@ void Unit::SetCharacterOverride(const char* specText, uint32_t textId) {
   if (const Database::SpecId parsed = Database::ParseSpecId(specText); !parsed.IsNone())
     pictureSpec = parsed;
   nameTextId = textId;
+}
+
+// ---- get gauge ---------------------------------------------------------------------
+
+Database::SpecId Unit::GetGaugeSpecId() const {
+  Database::MachineSpec spec = GetBaseSpecRecord();
+  if (!spec) {
+    const Military::Machine* machine = GetUnitRecord();
+    if (machine != nullptr) spec = machine->spec;
+  }
+  if (!spec) return {};
+  if (settings.label == "spevaro") return Database::MakeSpecId("G0980U08600");
+  if (settings.label == "spekell") return Database::MakeSpecId("G0980U08800");
+  const Database::SpecId product = spec.GetProductId();
+  if (product == Database::MakeSpecId("G1300U01203")) return Database::MakeSpecId("G1300U01200");
+  return product;
+}
+
+namespace {
+constexpr uint8_t kGaugeProduced = 253;
+constexpr uint8_t kGaugeNotGuest = 254;
+constexpr uint8_t kGaugeNone = 255;
+constexpr uint8_t kGuestArmy = 1;
+}  // namespace
+
+uint8_t Unit::GetGetGaugePercent() const {
+  if (!GameState::IsMapRunning() || Army::indexOf(GetForce()) != kGuestArmy) return kGaugeNotGuest;
+  if (GetUnitRecord() == nullptr) return kGaugeNone;
+  const Database::SpecId id = GetGaugeSpecId();
+  const int32_t required = Database::FindGuestUnitIndex(id);
+  if (id.IsNone() || required < 0) return kGaugeNone;
+  if (Briefing::IsInProductList(id, false)) return kGaugeProduced;
+  if (required == 0) return 100;
+  const double percent = static_cast<double>(Briefing::BBGetGaugePointList::GetPoint(id)) * 100.0 /
+                         static_cast<double>(required);
+  return static_cast<uint8_t>(std::clamp(percent, 0.0, 100.0));
+}
+
+bool Unit::AddGaugePoints(int32_t points) {
+  if (GetGetGaugePercent() >= 100) return false;
+  const Database::SpecId id = GetGaugeSpecId();
+  const int32_t required = Database::FindGuestUnitIndex(id);
+  const int32_t missing = required - Briefing::BBGetGaugePointList::GetPoint(id);
+  Briefing::BBGetGaugePointList::AddAbilityNum(id, std::min(points, missing));
+  return GetGetGaugePercent() >= 100;
 }
 
 // ---- weapons ---------------------------------------------------------------------
