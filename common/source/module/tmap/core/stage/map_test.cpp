@@ -667,7 +667,9 @@ TEST_F(MapGridTest, UnitsThatFindNoCellStayOffTheMapWithADiagnostic) {
     ASSERT_NE(lost, nullptr);
     EXPECT_EQ(lost->map, nullptr) << int{c.x} << "," << int{c.y};
     EXPECT_EQ(lost->placement, Map::kNotPlaced);
-    EXPECT_TRUE(stage_->GetMap(0)->GetObjects().empty());
+    std::vector<Unit*> standing;
+    stage_->GetMap(0)->CollectUnits(&standing);
+    EXPECT_TRUE(standing.empty());
     const std::string log = logged.Text();
     const size_t at = log.find("[TMapStage]");
     EXPECT_NE(at, std::string::npos);
