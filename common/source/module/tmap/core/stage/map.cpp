@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/source/module/database/records.h"
+#include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/maptypetable.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -64,6 +65,12 @@ Map::Map(MapInfo info, const MapTypeRecord* typeRecord)
   if (!cells_.empty()) {
     SetBounds(0, 0, static_cast<int16_t>(width - 1), static_cast<int16_t>(height - 1));
   }
+  // The cursor is the first object; it starts on (0, 0) (clamped into the
+  // bounds).
+  cursor_ = std::make_unique<Cursor>();
+  cursor_->SetMap(this);
+  objects_.push_back(cursor_.get());
+  SetCursorCell({0, 0});
 }
 
 Map::~Map() {
@@ -193,7 +200,7 @@ void Map::ComputeVisibleBounds() {
   }
   SetBounds(static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(xMax),
             static_cast<int16_t>(yMax));
-  SetCursorCell(cursorCell_);
+  SetCursorCell(GetCursorCell());
 }
 
 void Map::SetFootprintReserved(const Unit* unit, CellPos pos, bool on) {
@@ -244,8 +251,23 @@ int32_t Map::GetLayerClass(int32_t layer) const {
 
 void Map::SetCursorCell(CellPos cell) {
   if (xMax_ < xMin_ || yMax_ < yMin_) return;
-  cursorCell_.x = std::clamp<int16_t>(cell.x, xMin_, xMax_);
-  cursorCell_.y = std::clamp<int16_t>(cell.y, yMin_, yMax_);
+  cursor_->SetCell(
+      {std::clamp<int16_t>(cell.x, xMin_, xMax_), std::clamp<int16_t>(cell.y, yMin_, yMax_)});
+}
+
+CellPos Map::GetCursorCell() const { return cursor_->cell; }
+
+void Map::MoveCursorBy(int32_t dx, int32_t dy, float seconds, bool continuous) {
+  cursor_->MoveBy(dx, dy, seconds, continuous);
+}
+
+void Map::MoveCursorTo(CellPos cell, float seconds, bool continuous) {
+  const CellPos from = GetCursorCell();
+  cursor_->MoveBy(cell.x - from.x, cell.y - from.y, seconds, continuous);
+}
+
+bool Map::IsCursorIdle(bool atRest) const {
+  return atRest ? cursor_->IsAtRest() : cursor_->IsStill();
 }
 
 void Map::SetCursorFromWorld(float x, float z) {
@@ -269,7 +291,7 @@ Unit* Map::GetUnitAtCursor(bool riderInstead) const {
 
 bool Map::IsCursorOnUnitOrigin() const {
   const Unit* unit = GetUnitAtCursor(false);
-  return unit != nullptr && IsUnitWarship(*unit) && unit->cell == cursorCell_;
+  return unit != nullptr && IsUnitWarship(*unit) && unit->cell == GetCursorCell();
 }
 
 bool Map::ContainsObject(const MapObject* object) const {
@@ -337,6 +359,24 @@ void Map::CollectSortieGroup(CellPos pos, std::vector<SortiePosition>* out) cons
   for (const SortiePosition& p : positions) {
     if (first ? (p.slot >= 1 && p.slot <= 8) : (p.slot >= 9 && p.slot <= 16)) out->push_back(p);
   }
+}
+
+void Map::SetUnitsBright(const std::vector<Unit*>& brightList, bool bright, bool alsoMount,
+                         bool noTint) {
+  std::vector<Unit*> units;
+  CollectUnits(&units);
+  if (alsoMount) {
+    std::stable_sort(units.begin(), units.end(), [](const Unit* a, const Unit* b) {
+      return a->cell.y != b->cell.y ? a->cell.y < b->cell.y : a->cell.x < b->cell.x;
+    });
+  }
+  TMap::SetUnitsBright(units, brightList, bright, alsoMount, noTint);
+}
+
+void Map::SetAllUnitsBright(bool bright) {
+  std::vector<Unit*> units;
+  CollectUnits(&units);
+  TMap::SetAllUnitsBright(units, bright, false);
 }
 
 uint8_t Map::GetCellEntryState(const Cell* cell, const MapObject* object,
@@ -649,46 +689,79 @@ void Map::DrawObjects(const TaskParam& param) {
 
 namespace {
 
-// The settings and areas' saved bytes, in the stream's direction: an SSA
-// record its active byte, a hidden area its enabled byte, a goal area its
-// enabled and visible bytes and the map index of its renderer (255: none
-// kept).
-bool TransferMapInfoState(SaveLoad::SaveStream& stream, MapInfo& info) {
+// The map's saved state in the stream's direction: an SSA record its
+// active byte, a hidden area its enabled byte, a goal area its enabled
+// and visible bytes and the map index of its renderer (255: none kept),
+// the two saved values, the populated byte, the unit text, padding to a
+// 4-byte boundary, the objects that are not units (the cursor; units are
+// saved by the root task) and the state flags. On a reading stream
+// `apply` false only moves past the bytes. False for a cut stream, a
+// lying object count, or an object kind the map cannot read (255 marks a
+// map that could not be saved); `why` names the fault.
+bool TransferMapState(SaveLoad::SaveStream& stream, MapInfo& info, uint8_t& stateFlags,
+                      Cursor* cursor, bool apply, const char** why) {
   bool ok = true;
+  const auto move = [&](auto& field) {
+    auto value = field;
+    ok &= stream.SerializeValue(&value);
+    if (apply) field = value;
+  };
   for (auto& s : info.otherSettings) {
-    if (s->kind == MapOtherSettings::kSsa) {
-      ok &= stream.SerializeValue(&static_cast<MapOtherSettings::MapSSAInfo&>(*s).active);
-    }
+    if (s->kind == MapOtherSettings::kSsa)
+      move(static_cast<MapOtherSettings::MapSSAInfo&>(*s).active);
   }
   for (auto& area : info.areas) {
-    ok &= stream.SerializeValue(&area->enabled);
+    move(area->enabled);
     if (area->kind == NonUnitSettings::kGoal) {
-      auto& goal = static_cast<NonUnitSettings::GoalAreaInfo&>(*area);
       uint8_t rendererMap = 255;
-      ok &= stream.SerializeValue(&goal.visible);
-      ok &= stream.SerializeValue(&rendererMap);
+      move(static_cast<NonUnitSettings::GoalAreaInfo&>(*area).visible);
+      move(rendererMap);
     }
   }
-  ok &= stream.SerializeValue(&info.savedValue1);
-  ok &= stream.SerializeValue(&info.savedValue2);
-  ok &= stream.SerializeValue(&info.populated);
-  ok &= stream.SerializeString(&info.unitText);
-  // The objects start on a 4-byte boundary of the image.
+  move(info.savedValue1);
+  move(info.savedValue2);
+  move(info.populated);
+  std::string text = info.unitText;
+  ok &= stream.SerializeString(&text);
+  if (apply) info.unitText = std::move(text);
   const size_t pad = (4 - stream.GetUsed() % 4) % 4;
   if (pad != 0) ok &= stream.Skip(pad);
+  *why = "cut";
+  if (!ok) return false;
+  // The one object that is not a unit is the cursor (kind byte, then its
+  // cell word).
+  uint32_t count = 1;
+  if (!stream.SerializeValue(&count)) return false;
+  if (stream.IsReading()) {
+    if (count > stream.GetRemaining()) {
+      *why = "count";
+      return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      uint8_t kind = MapObject::kNoKind;
+      if (!stream.SerializeValue(&kind)) return false;
+      if (kind != MapObject::kCursor) {
+        *why = "kind";
+        return false;
+      }
+      if (apply ? !cursor->Serialize(stream) : !stream.Skip(sizeof(uint32_t))) return false;
+    }
+  } else {
+    stream.WriteValue(static_cast<uint8_t>(MapObject::kCursor));
+    cursor->Write(stream);
+  }
+  move(stateFlags);
   return ok;
 }
 
 }  // namespace
 
 void Map::Write(SaveLoad::SaveStream& stream) const {
-  if (stream.IsReading()) return;
-  // The transfer only reads the record while writing.
-  TransferMapInfoState(stream, const_cast<MapInfo&>(info_));
-  // The cursor object is not kept by the map yet, and units are saved by
-  // the root task: no object of another kind is written.
-  stream.WriteValue<uint32_t>(0);
-  stream.WriteValue(stateFlags_);
+  const char* why = nullptr;
+  // Writing only reads the map's values; on a reading stream nothing is
+  // applied.
+  TransferMapState(stream, const_cast<MapInfo&>(info_), const_cast<uint8_t&>(stateFlags_),
+                   cursor_.get(), false, &why);
 }
 
 bool Map::Serialize(SaveLoad::SaveStream& stream) {
@@ -696,30 +769,22 @@ bool Map::Serialize(SaveLoad::SaveStream& stream) {
     Write(stream);
     return !stream.HasOverflowed();
   }
-  if (!TransferMapInfoState(stream, info_)) {
-    native::Log("[TMapMap] セーブデータが途中で切れています。(%s)\n", info_.mapName.c_str());
-    return false;
-  }
-  uint32_t count = 0;
-  if (!stream.SerializeValue(&count) || count > stream.GetRemaining()) {
-    native::Log("[TMapMap] オブジェクト数が不正です。(%u)\n", count);
-    return false;
-  }
-  for (uint32_t i = 0; i < count; ++i) {
-    uint8_t kind = MapObject::kNoKind;
-    if (!stream.SerializeValue(&kind)) return false;
-    if (kind == MapObject::kNoKind || kind == MapObject::kCursor) {
-      // 255 marks a map that could not be saved; a cursor's record needs
-      // the cursor object, which this map does not keep.
-      native::Log("[TMapMap] 読めないオブジェクトです。(kind = %u)\n", kind);
-      return false;
+  // A first pass checks the whole record, so a refused save changes
+  // nothing on the map.
+  const size_t start = stream.GetUsed();
+  const char* why = nullptr;
+  if (!TransferMapState(stream, info_, stateFlags_, cursor_.get(), false, &why)) {
+    if (std::string(why) == "kind") {
+      native::Log("[TMapMap] 読めないオブジェクトです。(%s)\n", info_.mapName.c_str());
+    } else if (std::string(why) == "count") {
+      native::Log("[TMapMap] オブジェクト数が不正です。(%s)\n", info_.mapName.c_str());
+    } else {
+      native::Log("[TMapMap] セーブデータが途中で切れています。(%s)\n", info_.mapName.c_str());
     }
-  }
-  if (!stream.SerializeValue(&stateFlags_)) {
-    native::Log("[TMapMap] セーブデータが途中で切れています。(%s)\n", info_.mapName.c_str());
     return false;
   }
-  return true;
+  stream.Seek(start);
+  return TransferMapState(stream, info_, stateFlags_, cursor_.get(), true, &why);
 }
 
 CellPos MapCellOnOtherMap(const Map* a, const Map* b, CellPos c) {

@@ -6,8 +6,8 @@
 // there, may a unit enter, which terrain layer fits) and places, moves
 // and removes units so that every cell knows its occupant. The stage owns
 // its maps and switches between the enabled ones; units belong to the
-// stage and the root task, never to the map. Until the cursor object
-// exists the map keeps the cursor's cell. Main thread only.
+// stage and the root task, never to the map. Each map owns its cursor,
+// the first object of its list. Main thread only.
 //
 // Cell (x, y) lies at index y x width + x; x runs along a row. Terrain
 // layers are 0..4 (4 under water), 5 none; a cell attribute allows layer
@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "common/source/module/database/mapinterface.h"
@@ -35,6 +36,7 @@ class SaveStream;
 
 namespace TMap {
 
+class Cursor;
 class Map;
 class MapTypeRecord;
 class Unit;
@@ -162,9 +164,17 @@ class Map final : public GameState::Map, public ResourceReloadManager::Reloader 
   int32_t GetLayerClass(int32_t layer) const;
 
   // --- Cursor ---
-  CellPos GetCursorCell() const { return cursorCell_; }
+  // The map's cursor (never null; owned by the map).
+  Cursor* GetCursor() const { return cursor_.get(); }
+  CellPos GetCursorCell() const;
   // The cell under the cursor, or null.
-  const Cell* GetCursorGridCell() const { return GetCell(cursorCell_); }
+  const Cell* GetCursorGridCell() const { return GetCell(GetCursorCell()); }
+  // An animated step of the cursor by (dx, dy) cells (Cursor::MoveBy),
+  // or towards a cell (the delta from the cursor's cell).
+  void MoveCursorBy(int32_t dx, int32_t dy, float seconds, bool continuous);
+  void MoveCursorTo(CellPos cell, float seconds, bool continuous);
+  // The cursor takes no step (`atRest`: and has settled).
+  bool IsCursorIdle(bool atRest) const;
   // Moves the cursor to the cell clamped into the bounds.
   void SetCursorCell(CellPos cell);
   // SetCursorCell (floor(x / GridSize), floor(z / GridSize)).
@@ -193,6 +203,14 @@ class Map final : public GameState::Map, public ResourceReloadManager::Reloader 
   // 1..8 when that position's slot is below 9, else 9..16; empty when no
   // used position lies there.
   void CollectSortieGroup(CellPos pos, std::vector<SortiePosition>* out) const;
+
+  // SetUnitsBright over the map's units; with `alsoMount` in reading
+  // order (rows, then columns), so that a platform follows the last of
+  // its riders.
+  void SetUnitsBright(const std::vector<Unit*>& brightList, bool bright, bool alsoMount,
+                      bool noTint);
+  // SetAllUnitsBright over the map's units, no tint off.
+  void SetAllUnitsBright(bool bright);
 
   // --- Entry and layers ---
   // 5 for a null cell or object; 0 for an object that is not a unit; a
@@ -269,7 +287,8 @@ class Map final : public GameState::Map, public ResourceReloadManager::Reloader 
   std::vector<MapObject*> objects_;
   int16_t xMin_ = 0, yMin_ = 0, xMax_ = -1, yMax_ = -1;
   uint8_t stateFlags_ = kStateEnabled;
-  CellPos cursorCell_{0, 0};
+  // Last: destroyed first, while the map is still whole.
+  std::unique_ptr<Cursor> cursor_;
 };
 
 // The cell of map `a` that corresponds to cell `c` of map `b`, scaling

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/source/module/database/army.h"
@@ -14,9 +16,11 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/tmap/core/data/maptypetable.h"
+#include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/system/file/zip.h"
 #include "common/source/system/save/savestream.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
@@ -369,7 +373,7 @@ TEST_F(MapGridTest, UnitsMoveAndLeaveTheirCellsAndSpiralOutOfTakenCells) {
   ASSERT_TRUE(map->PlaceObjectAt(enemy, {4, 3}, false, Map::kEntryFree, false, false));
   EXPECT_EQ(enemy->cell, (CellPos{5, 3}));
   EXPECT_EQ(map->GetCellAt(3, 0)->occupant, nullptr);
-  EXPECT_EQ(map->GetObjects().size(), 4u) << "placed once";
+  EXPECT_EQ(map->GetObjects().size(), 5u) << "placed once (the cursor first)";
   EXPECT_FALSE(map->PlaceObjectAt(enemy, {40, 40}, false, 0, false, false)) << "not a cell";
 
   map->RemoveObject(enemy, Map::kNeverAboard, false);
@@ -423,6 +427,43 @@ TEST_F(MapGridTest, UnitQueriesMeasureOnTheGridAndFollowTheCursor) {
   EXPECT_EQ(FindNextUnitInReadingOrder(all, {0, 0}, true, false), enemyShip)
       << "wraps past the last";
   EXPECT_EQ(FindNextUnitInReadingOrder(std::vector<Unit*>{}, {0, 0}, true, false), nullptr);
+
+  // One unit bright with the no-tint mark, the rest dimmed; then all.
+  map->SetUnitsBright({enemy}, true, true, true);
+  for (const Unit* u : all) {
+    const bool on = u == enemy;
+    EXPECT_EQ((u->drawFlags & Unit::kDrawBright) != 0, on) << u->settings.label;
+    EXPECT_EQ((u->tintFlags & 4u) != 0, on) << u->settings.label;
+  }
+  map->SetAllUnitsBright(true);
+  for (const Unit* u : all) {
+    EXPECT_NE(u->drawFlags & Unit::kDrawBright, 0) << u->settings.label;
+    EXPECT_EQ(u->tintFlags & 4u, 0) << u->settings.label;
+  }
+
+  // Weapon lists: every weapon of the machine, normal ones by range, map
+  // weapons last.
+  std::vector<Military::MachineWeapon> weapons;
+  const Military::Machine* machine = enemy->GetMember()->getMachine();
+  CollectMachineWeapons(machine, &weapons);
+  int held = 0;
+  for (int i = 0; i < machine->getWeaponCount(); ++i) held += machine->getWeapon(i) ? 1 : 0;
+  ASSERT_EQ(static_cast<int>(weapons.size()), held);
+  ASSERT_GT(held, 1);
+  for (size_t i = 1; i < weapons.size(); ++i) {
+    const auto& a = weapons[i - 1];
+    const auto& b = weapons[i];
+    EXPECT_FALSE(a.isMapWeapon() && !b.isMapWeapon()) << i;
+    if (!a.isMapWeapon() && !b.isMapWeapon()) {
+      EXPECT_LE(std::make_pair(a.getMinRange(), a.getMaxRange()),
+                std::make_pair(b.getMinRange(), b.getMaxRange()))
+          << i;
+    }
+  }
+  CollectUnitWeapons(enemy, &weapons);
+  EXPECT_EQ(static_cast<int>(weapons.size()), enemy->CountUsableWeapons());
+  CollectMachineWeapons(nullptr, &weapons);
+  EXPECT_TRUE(weapons.empty());
 
   EXPECT_EQ(GetUnitColorIndex(nullptr), 0);
   EXPECT_EQ(GetUnitColorIndex(enemy), 3);
@@ -544,6 +585,98 @@ TEST_F(MapGridTest, UnitsThatStartAboardBoardTheirWarshipWhenItIsPlaced) {
   EXPECT_EQ(map->GetCellAt(1, 0)->occupant, nullptr);
 }
 
+// An object that counts the frames the map gives it.
+class GridFrameProbe final : public MapObject {
+ public:
+  void Update(const TaskParam& param) override {
+    (void)param;
+    ++updates;
+  }
+  void Draw(const TaskParam& param) override {
+    (void)param;
+    ++draws;
+  }
+  int updates = 0;
+  int draws = 0;
+};
+
+TEST_F(MapGridTest, TheRunningStageUpdatesAndDrawsOnlyTheCurrentMapsObjects) {
+  DecompressionPool::Start();
+  TaskRegistry registry;
+  SetRoot(&registry);
+  registry.AddTask(new ResourceManager, 100);
+  Stage::Options options;
+  options.stageNumber = 1011;
+  options.mapTypes = &mapTypes_;
+  auto* stage = new Stage(options);
+  registry.AddTask(stage, Task::kPriorityLast);
+  Input::ButtonState buttons{};
+  Input::MouseState mouse{};
+  Input::ClearMouseState(mouse);
+  const TaskParam frame{&buttons, &mouse, 1.0f / 60.0f, 0};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (registry.IsTaskAlive(stage) && !stage->IsReady() &&
+         std::chrono::steady_clock::now() < until) {
+    registry.MergeNewTasks();
+    registry.RunPass(frame);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(stage->IsReady());
+  GridFrameProbe probes[2];
+  for (int m = 0; m < 2; ++m) {
+    ASSERT_TRUE(stage->GetMap(m)->PlaceObjectAt(&probes[m], {0, 0}, false, 0, false, false));
+  }
+  registry.RunPass(frame);  // the switch to map 0 completes
+  registry.RunPass(frame);
+  stage->Draw(frame);
+  EXPECT_EQ(stage->GetCurrentMapIndex(), 0);
+  EXPECT_GE(probes[0].updates, 1);
+  EXPECT_EQ(probes[0].draws, 1);
+  EXPECT_EQ(probes[1].updates + probes[1].draws, 0) << "not the current map";
+  stage->GetMap(0)->SetEnabled(false);
+  const int before = probes[0].updates;
+  registry.RunPass(frame);
+  EXPECT_EQ(probes[0].updates, before) << "a disabled map's objects wait";
+  for (int m = 0; m < 2; ++m) stage->GetMap(m)->RemoveObject(&probes[m], 0, false);
+  registry.DestroyTasks({registry.FindTask(TaskType::kResourceManager)});
+  registry.DestroyTasks();
+  SetRoot(nullptr);
+  DecompressionPool::Stop();
+}
+
+// Start cells the grid does not have, and a grid with no cell a unit may
+// enter: the units stay off the map, one diagnostic each, nothing else.
+TEST_F(MapGridTest, UnitsThatFindNoCellStayOffTheMapWithADiagnostic) {
+  struct Case {
+    uint16_t terrain;
+    uint8_t x, y;
+  };
+  for (const Case& c :
+       {Case{kForest, 250, 3}, Case{kForest, 2, 255}, Case{kSpace, 0, 0}, Case{kUnknown, 1, 0}}) {
+    GridStageBytes s;
+    s.U32(kStageFileMagic).U32(303).U32(1).U8(0);
+    s.Map(2, {{c.terrain, c.terrain}});
+    s.U8(0).U8(0).Text("units").U16(1).Unit(3, false, false, kEnemyUnit, c.x, c.y, "Lost");
+    Stage::Options options;
+    options.mapTypes = &mapTypes_;
+    stage_ = std::make_unique<Stage>(options);
+    native::testing::LogCapture logged;
+    const auto bytes = s.Bytes();
+    ASSERT_TRUE(stage_->Build(bytes.data(), bytes.size()));
+    const Unit* lost = Labelled("Lost");
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(lost->map, nullptr) << int{c.x} << "," << int{c.y};
+    EXPECT_EQ(lost->placement, Map::kNotPlaced);
+    std::vector<Unit*> standing;
+    stage_->GetMap(0)->CollectUnits(&standing);
+    EXPECT_TRUE(standing.empty());
+    const std::string log = logged.Text();
+    const size_t at = log.find("[TMapStage]");
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_EQ(log.find("[TMapStage]", at + 1), std::string::npos) << log;
+  }
+}
+
 TEST_F(MapGridTest, ArmyMasksAdmitOnlyTheExemptSpecs) {
   for (bool exempt : {false, true}) {
     GridStageBytes s;
@@ -582,8 +715,9 @@ TEST_F(MapGridTest, TheMapsStateWritesAndReadsBackAndRefusesDamagedSaves) {
   const size_t used = out.GetUsed();
   // 1 byte before, SSA, hidden area, two values, populated, the text
   // (two lengths and 5 bytes) = 25, 3 bytes to the next boundary, the
-  // object count and the state flags.
-  EXPECT_EQ(used, 25u + 3u + 4u + 1u);
+  // object count, the cursor (kind byte and cell word) and the state
+  // flags.
+  EXPECT_EQ(used, 25u + 3u + 4u + 5u + 1u);
 
   Map* fresh = BuildUnitStage(true, true)->GetMap(0);
   SaveLoad::SaveStream in;
@@ -591,6 +725,10 @@ TEST_F(MapGridTest, TheMapsStateWritesAndReadsBackAndRefusesDamagedSaves) {
   in.SetReading(true);
   in.SetReadableLength(used);
   in.Skip(1);
+  fresh->Write(in);
+  EXPECT_EQ(in.GetUsed(), used) << "a reading stream moves past the map";
+  EXPECT_EQ(fresh->GetInfo().unitText, "") << "and changes nothing";
+  in.Seek(1);
   ASSERT_TRUE(fresh->Serialize(in));
   EXPECT_EQ(in.GetUsed(), used);
   EXPECT_EQ(static_cast<MapOtherSettings::MapSSAInfo&>(*fresh->GetInfo().otherSettings[0]).active,
@@ -601,16 +739,16 @@ TEST_F(MapGridTest, TheMapsStateWritesAndReadsBackAndRefusesDamagedSaves) {
   EXPECT_EQ(fresh->GetInfo().unitText, "kept!");
   EXPECT_FALSE(fresh->IsEnabled());
 
-  // An object kind 255 (or one the map cannot read), a lying count and a
-  // cut stream fail the load with one diagnostic each.
+  // An object kind 255 (or one the map cannot read: a unit), a lying
+  // count and a cut stream fail the load with one diagnostic each.
   uint8_t* bytes = out.GetBuffer();
-  const size_t countAt = used - 5;
+  const size_t countAt = used - 10;
   struct Damage {
     uint32_t count;
     uint8_t kind;
     size_t length;
   };
-  for (const Damage& d : {Damage{1, 255, used}, Damage{1, 0, used}, Damage{0xFFFFFFF0u, 1, used},
+  for (const Damage& d : {Damage{1, 255, used}, Damage{1, 1, used}, Damage{0xFFFFFFF0u, 1, used},
                           Damage{0, 0, used - 6}}) {
     for (int i = 0; i < 4; ++i) bytes[countAt + i] = static_cast<uint8_t>(d.count >> (8 * i));
     bytes[countAt + 4] = d.kind;
@@ -623,6 +761,9 @@ TEST_F(MapGridTest, TheMapsStateWritesAndReadsBackAndRefusesDamagedSaves) {
     native::testing::LogCapture logged;
     EXPECT_FALSE(target->Serialize(damaged)) << d.count << " " << int{d.kind};
     EXPECT_NE(logged.Text().find("[TMapMap]"), std::string::npos) << d.count;
+    EXPECT_EQ(target->GetInfo().savedValue1, 0u) << "a refused save changes nothing";
+    EXPECT_EQ(target->GetInfo().unitText, "");
+    EXPECT_TRUE(target->IsEnabled());
   }
 }
 

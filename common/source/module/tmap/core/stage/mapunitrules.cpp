@@ -1,5 +1,7 @@
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 
+#include <algorithm>
+
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/tmap/core/data/maptypetable.h"
@@ -165,6 +167,75 @@ void CollectPlayerSideUnits(std::vector<Unit*>* out, bool skipCarriers) {
     if (skipCarriers && IsUnitCarrierPlatform(*unit)) continue;
     out->push_back(unit.get());
   }
+}
+
+namespace {
+constexpr uint8_t kRuleTintNoDive = 1u << 2;
+void ApplyRuleNoTint(Unit& unit, bool noTint) {
+  unit.tintFlags = static_cast<uint8_t>(noTint ? unit.tintFlags | kRuleTintNoDive
+                                               : unit.tintFlags & ~kRuleTintNoDive);
+}
+}  // namespace
+
+void SetUnitBright(Unit& unit, bool bright, bool alsoMount, bool noTint) {
+  unit.drawFlags = static_cast<uint8_t>(bright ? unit.drawFlags | Unit::kDrawBright
+                                               : unit.drawFlags & ~Unit::kDrawBright);
+  // A chain of mounts ends; a cycle would not.
+  if (alsoMount && unit.mount != nullptr && unit.mount != &unit) {
+    SetUnitBright(*unit.mount, bright, false, false);
+  }
+  ApplyRuleNoTint(unit, noTint);
+}
+
+void SetUnitsBright(const std::vector<Unit*>& units, const std::vector<Unit*>& brightList,
+                    bool bright, bool alsoMount, bool noTint) {
+  for (Unit* unit : units) {
+    if (unit == nullptr) continue;
+    const bool on =
+        bright && std::find(brightList.begin(), brightList.end(), unit) != brightList.end();
+    SetUnitBright(*unit, on, alsoMount, false);
+    ApplyRuleNoTint(*unit, on && noTint);
+  }
+}
+
+void SetAllUnitsBright(const std::vector<Unit*>& units, bool bright, bool noTint) {
+  for (Unit* unit : units) {
+    if (unit == nullptr) continue;
+    SetUnitBright(*unit, bright, true, false);
+    ApplyRuleNoTint(*unit, noTint);
+  }
+}
+
+namespace {
+void OrderRuleWeaponViews(const std::vector<Military::MachineWeapon>& views,
+                          std::vector<Military::MachineWeapon>* out) {
+  std::vector<WeaponSlotRange> slots;
+  for (const Military::MachineWeapon& view : views) {
+    if (!view) continue;
+    slots.push_back({&view, view.getMinRange(), view.getMaxRange(), view.isMapWeapon()});
+  }
+  OrderWeaponSlots(&slots);
+  for (const WeaponSlotRange& slot : slots) {
+    out->push_back(*static_cast<const Military::MachineWeapon*>(slot.weapon));
+  }
+}
+}  // namespace
+
+void CollectMachineWeapons(const Military::Machine* machine,
+                           std::vector<Military::MachineWeapon>* out) {
+  out->clear();
+  if (machine == nullptr) return;
+  std::vector<Military::MachineWeapon> views;
+  for (int i = 0; i < machine->getWeaponCount(); ++i) views.push_back(machine->getWeapon(i));
+  OrderRuleWeaponViews(views, out);
+}
+
+void CollectUnitWeapons(const Unit* unit, std::vector<Military::MachineWeapon>* out) {
+  out->clear();
+  if (unit == nullptr) return;
+  std::vector<Military::MachineWeapon> views;
+  for (int n = 1; n <= unit->CountUsableWeapons(); ++n) views.push_back(unit->GetUsableWeapon(n));
+  OrderRuleWeaponViews(views, out);
 }
 
 }  // namespace TMap

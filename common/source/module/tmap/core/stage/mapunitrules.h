@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/source/module/database/records.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
@@ -73,6 +74,26 @@ uint8_t GetUnitColorIndex(const Unit* unit);
 // placed on an enabled map, in list order; with `skipCarriers` without
 // the carrier platforms. Empty outside a running map.
 void CollectPlayerSideUnits(std::vector<Unit*>* out, bool skipCarriers);
+
+// Brightening and dimming. A unit is bright (draw flag bit 0) or dimmed;
+// with `alsoMount` the carrier platform it rides follows it (without the
+// no-tint mark); tint flag bit 2 (no dive tint) takes `noTint`.
+void SetUnitBright(Unit& unit, bool bright, bool alsoMount, bool noTint);
+// Each unit becomes bright when it is in `brightList` and `bright` is
+// set, else dimmed; the no-tint mark goes to the units made bright.
+void SetUnitsBright(const std::vector<Unit*>& units, const std::vector<Unit*>& brightList,
+                    bool bright, bool alsoMount, bool noTint);
+// Every unit bright (or dimmed) with its mount; the no-tint mark as given.
+void SetAllUnitsBright(const std::vector<Unit*>& units, bool bright, bool noTint);
+
+// The weapon views of every weapon slot of a machine that holds a weapon
+// (emptied first; nothing for null): normal weapons by minimum, then
+// maximum range, ascending (equal ones in slot order), map weapons after
+// them in slot order.
+void CollectMachineWeapons(const Military::Machine* machine,
+                           std::vector<Military::MachineWeapon>* out);
+// The same over the unit's listed weapons (1 .. CountUsableWeapons).
+void CollectUnitWeapons(const Unit* unit, std::vector<Military::MachineWeapon>* out);
 
 // The geometry view of a unit (map, cell, occupied cells, size class,
 // direction); `storage` keeps the occupied cells the view points into.

@@ -86,7 +86,6 @@ bool Stage::LookUpMiniMapTextures() {
 }
 
 void Stage::Update(const TaskParam& param) {
-  (void)param;
   if (loadState_ == kWaitStageFile || loadState_ == kWaitScript) {
     if (!request_) return;
     if (request_->IsFailed()) {
@@ -119,8 +118,15 @@ void Stage::Update(const TaskParam& param) {
     return;
   }
   ResolveMapTypes();
+  if (Map* map = GetMap(currentMap_); map != nullptr && map->IsEnabled()) {
+    map->UpdateObjects(param);
+  }
   if (miniMapPending_) miniMapPending_ = !LookUpMiniMapTextures();
   if (switchPending_) CompleteSwitch();
+}
+
+void Stage::Draw(const TaskParam& param) {
+  if (Map* map = GetMap(currentMap_); map != nullptr) map->DrawObjects(param);
 }
 
 bool Stage::Build(const uint8_t* image, size_t size) {

@@ -61,7 +61,10 @@ class Stage final : public Task, public SaveLoad::Serializable {
   // Asks the resource manager (found in the running registry) for the
   // stage file and collects the stage's open quests.
   void Initialize(const TaskParam& param) override;
+  // Running: the current map's objects update (when it is enabled) and
+  // draw.
   void Update(const TaskParam& param) override;
+  void Draw(const TaskParam& param) override;
 
   // Parses a stage file image and builds maps and units from it (what
   // loading does once the file is read). False for a wrong magic or a

@@ -1,0 +1,400 @@
+#include "common/source/module/tmap/core/cursor/cursor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/mapunitrules.h"
+#include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/mapconstants.h"
+#include "common/source/system/save/savestream.h"
+
+namespace TMap {
+
+namespace {
+
+CursorDisplayState g_cursorDisplay;
+float g_objectOpacity = 1.0f;
+
+// The step timing of an axis (0 x, 1 y).
+int32_t CursorStepId(int axis) { return axis == 0 ? Cursor::kTimingStepX : Cursor::kTimingStepY; }
+
+// A step that got this far is taken as done (the last frame's rounding
+// would otherwise leave a sliver of offset).
+constexpr float kCursorStepDoneProgress = 0.995f;
+
+}  // namespace
+
+CursorDisplayState& GetCursorDisplayState() { return g_cursorDisplay; }
+float GetObjectOpacity() { return g_objectOpacity; }
+void SetObjectOpacity(float opacity) { g_objectOpacity = std::clamp(opacity, 0.0f, 1.0f); }
+
+Cursor::Cursor() {
+  kind = kCursor;
+  SetMode(kModeNormal);
+  const float grid = GetMapConstants().gridSize;
+  const float offset = (grid - markerWidth * kMarkerScale) * 0.5f;
+  markerOffset = {offset, offset};
+  if (TaskRegistry* root = GetRoot(); root != nullptr) {
+    if (TimingParameter* bob = root->StartTiming(kTimingBob, 0.0f, 1.0f, this, true, true)) {
+      bob->curve = new Pow3ReturnCurve(true, 0.1f, 0.4f);
+    }
+    if (TimingParameterColor4* blink =
+            root->CreateTimingColor4(kTimingBlink, 0.0f, 1.25f, this, true, true)) {
+      blink->from = {1.0f, 1.0f, 1.0f, 128.0f / 255.0f};
+      blink->to = {1.0f, 1.0f, 1.0f, 1.0f};
+      blink->curve = new Sin360Curve(true, 1.0f, false);
+    }
+  }
+}
+
+Cursor::~Cursor() {
+  if (TaskRegistry* root = GetRoot(); root != nullptr) root->CancelTimings(this);
+}
+
+dav::math::Vector2 Cursor::GetPlanePosition(bool centre) const {
+  const dav::math::Vector3 world = cell.ToWorld(centre);
+  return {world.x + stepOffset.x, world.z + stepOffset.y};
+}
+
+dav::math::Vector3 Cursor::GetWorldPosition(bool centre) const { return cell.ToWorld(centre); }
+
+void Cursor::Write(SaveLoad::SaveStream& stream) const {
+  const uint32_t word =
+      static_cast<uint16_t>(cell.x) | (static_cast<uint32_t>(static_cast<uint16_t>(cell.y)) << 16);
+  stream.WriteValue(word);
+}
+
+bool Cursor::Serialize(SaveLoad::SaveStream& stream) {
+  if (!stream.IsReading()) {
+    Write(stream);
+    return !stream.HasOverflowed();
+  }
+  uint32_t word = 0;
+  if (!stream.SerializeValue(&word)) return false;
+  CellPos saved{static_cast<int16_t>(word & 0xFFFF), static_cast<int16_t>(word >> 16)};
+  if (map != nullptr && map->GetXMin() <= map->GetXMax() && map->GetYMin() <= map->GetYMax()) {
+    saved.x = std::clamp<int16_t>(saved.x, map->GetXMin(), map->GetXMax());
+    saved.y = std::clamp<int16_t>(saved.y, map->GetYMin(), map->GetYMax());
+  }
+  SetCell(saved);
+  return true;
+}
+
+bool Cursor::SetMode(uint8_t newMode) {
+  if (newMode >= kModeCount) return false;
+  if (newMode == mode) return true;
+  // The map-weapon effect players (looks 3 and 4) are hidden and shown
+  // here once the map holds them; until then the looks only store the
+  // mode.
+  switch (newMode) {
+    case kModeNormal:
+      markerTexture_ = "marker_N";
+      overlayTexture_ = "marker_NL";
+      SetGlowPulse(false);
+      glowAlpha = 0.0f;
+      break;
+    case kModeAttack:
+      markerTexture_ = "marker_A";
+      overlayTexture_ = "marker_AL";
+      SetGlowPulse(true);
+      break;
+    case kModeSkill:
+    case kModeWeaponFollow:
+      markerTexture_ = "marker_T";
+      overlayTexture_ = "marker_TL";
+      break;
+    default:
+      break;
+  }
+  mode = newMode;
+  return true;
+}
+
+void Cursor::SetGlowPulse(bool on) {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return;
+  if (on) {
+    root->StartTiming(kTimingGlow, 0.0f, 1.0f, this, true, true);
+  } else {
+    root->StopTiming(kTimingGlow, this);
+  }
+}
+
+void Cursor::PulseLock() {
+  if (mode != kModeAttack && mode != kModeSkill) return;
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return;
+  root->StopTiming(kTimingGlow, this);
+  root->StartTiming(kTimingFlash, 0.0f, 0.3f, this, false, true);
+}
+
+bool Cursor::IsStepActive(int axis) const {
+  const TaskRegistry* root = GetRoot();
+  return root != nullptr && root->IsTimingActive(CursorStepId(axis), this);
+}
+
+bool Cursor::IsStill() const { return !IsStepActive(0) && !IsStepActive(1); }
+
+bool Cursor::IsFastMoving() const {
+  const TaskRegistry* root = GetRoot();
+  if (root == nullptr) return false;
+  for (int axis = 0; axis < 2; ++axis) {
+    const TimingParameter* step = root->GetTiming(CursorStepId(axis), this);
+    if (step != nullptr && step->duration <= kFastStepSeconds) return true;
+  }
+  return false;
+}
+
+void Cursor::StartStep(int axis, int32_t delta, float seconds) {
+  const float start = -static_cast<float>(delta) * GetMapConstants().gridSize;
+  (axis == 0 ? stepOffset.x : stepOffset.y) = start;
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) {
+    // Nothing animates without the map's registry: the step is done.
+    (axis == 0 ? stepOffset.x : stepOffset.y) = 0.0f;
+    return;
+  }
+  root->StopTiming(CursorStepId(axis), this);
+  if (TimingParameterFloat* step =
+          root->CreateTimingFloat(CursorStepId(axis), 0.0f, seconds, this, false, true)) {
+    step->from = start;
+    step->to = 0.0f;
+  }
+}
+
+void Cursor::MoveBy(int32_t dx, int32_t dy, float seconds, bool continuous) {
+  if (map == nullptr || !(seconds > 0.0f)) return;
+  const TaskRegistry* root = GetRoot();
+  const int32_t deltas[2] = {dx, dy};
+  for (int axis = 0; axis < 2; ++axis) {
+    const TimingParameter* step =
+        root != nullptr ? root->GetTiming(CursorStepId(axis), this) : nullptr;
+    if (step != nullptr && !(step->IsFinished() && continuous)) continue;
+    const int32_t lo = axis == 0 ? map->GetXMin() : map->GetYMin();
+    const int32_t hi = axis == 0 ? map->GetXMax() : map->GetYMax();
+    if (hi < lo) continue;
+    const int16_t old = axis == 0 ? cell.x : cell.y;
+    // In 64 bits: a hostile delta cannot wrap around the grid.
+    const auto target =
+        static_cast<int16_t>(std::clamp<int64_t>(static_cast<int64_t>(old) + deltas[axis], lo, hi));
+    if (target == old) continue;
+    CellPos next = cell;
+    (axis == 0 ? next.x : next.y) = target;
+    (axis == 0 ? previousCell.x : previousCell.y) = old;
+    SetCell(next);
+    StartStep(axis, target - old, seconds);
+  }
+}
+
+void Cursor::RevertShortStep() {
+  if (map == nullptr || IsStill()) return;
+  const float grid = GetMapConstants().gridSize;
+  const float limit = grid * kRevertShare;
+  const bool backX = grid - std::fabs(stepOffset.x) <= limit;
+  const bool backY = grid - std::fabs(stepOffset.y) <= limit;
+  TaskRegistry* root = GetRoot();
+  CellPos next = cell;
+  if (backX) {
+    root->StopTiming(kTimingStepX, this);
+    next.x = previousCell.x;
+    stepOffset.x = 0.0f;
+  }
+  if (backY) {
+    root->StopTiming(kTimingStepY, this);
+    next.y = previousCell.y;
+    stepOffset.y = 0.0f;
+  }
+  if (!backX && !backY) return;
+  if (backX) previousCell.x = next.x;
+  if (backY) previousCell.y = next.y;
+  SetCell(next);
+}
+
+void Cursor::OnTiming(TimingParameter* timing) {
+  const float grid = GetMapConstants().gridSize;
+  switch (timing->key.id) {
+    case kTimingBob:
+      bobOffset = Lerp(grid * -0.5f, 25.0f - grid, timing->GetEased());
+      break;
+    case kTimingBlink: {
+      const dav::ColorRGBA c = static_cast<TimingParameterColor4*>(timing)->GetValue();
+      const float opacity = GetObjectOpacity();
+      blinkColor[0] = c.r * opacity;
+      blinkColor[1] = c.g * opacity;
+      blinkColor[2] = c.b * opacity;
+      blinkColor[3] = c.a * opacity;
+      break;
+    }
+    case kTimingStepX:
+    case kTimingStepY: {
+      if (timing->progress >= kCursorStepDoneProgress) {
+        timing->progress = 1.0f;
+        timing->flags |= TimingParameter::kFinished;
+      }
+      const float value = static_cast<TimingParameterFloat*>(timing)->GetValue();
+      (timing->key.id == kTimingStepX ? stepOffset.x : stepOffset.y) = value;
+      break;
+    }
+    case kTimingGlow:
+      glowAlpha = 0.5f - std::fabs(timing->progress - 0.5f);
+      break;
+    case kTimingFlash:
+      glowAlpha = 1.0f - 2.0f * std::fabs(timing->progress - 0.5f);
+      if (timing->IsFinished() && (mode == kModeAttack || mode == kModeSkill)) SetGlowPulse(true);
+      break;
+    default:
+      break;
+  }
+}
+
+void Cursor::Update(const TaskParam& param) {
+  planePosition = GetPlanePosition(true);
+  if (!IsStill()) {
+    settleTime = 0.0f;
+  } else if (settleTime >= 0.0f) {
+    settleTime += param.deltaTime;
+    if (settleTime >= kSettleSeconds) settleTime = -1.0f;
+  }
+  // The turning buttons' layout is not in the map's packages yet: the
+  // set-up step ends as it does for a missing package.
+  flags |= kFlagTurnLayoutSet;
+}
+
+void Cursor::SetHealValues(int32_t hp, int32_t en) {
+  if ((flags & kFlagHealLayoutSet) == 0) return;
+  healHp_ = hp;
+  healEn_ = en;
+}
+
+void Cursor::SetHealVisible(bool on) {
+  if ((flags & kFlagHealLayoutSet) == 0 || on == ((flags & kFlagHealShown) != 0)) return;
+  flags = static_cast<uint8_t>(on ? flags | kFlagHealShown : flags & ~kFlagHealShown);
+}
+
+float Cursor::ComputeMarkerLift() const {
+  const MapConstants& k = GetMapConstants();
+  const CursorDisplayState& display = GetCursorDisplayState();
+  float lift = display.groundLift   ? k.markerOffsetG
+               : display.flyingLift ? k.markerOffsetF[0]
+                                    : 0.0f;
+  const Unit* unit = map != nullptr ? map->GetUnitAtCursor(false) : nullptr;
+  if (unit == nullptr) return lift;
+  if (unit->terrainLayer != 1 || map->GetLayerClass(1) != 1) return k.markerOffsetG;
+  if (IsUnitWarship(*unit)) return k.markerOffsetF[7];
+  const Unit* sized = unit->mount != nullptr ? unit->mount : unit;
+  lift = k.markerOffsetF[std::min<uint8_t>(GetUnitSizeClass(*sized), 6)];
+  return lift;
+}
+
+void Cursor::Draw(const TaskParam& param) {
+  quads_.clear();
+  if (map == nullptr || !GetCursorDisplayState().visible) return;
+  const float grid = GetMapConstants().gridSize;
+  const float opacity = GetObjectOpacity();
+  const dav::math::Vector3 p = cell.ToWorld(false);
+  const float markerX = markerOffset.x + p.x + stepOffset.x;
+  const float markerZ = markerOffset.y + p.z + stepOffset.y + ComputeMarkerLift();
+
+  if (mode != kModeWeaponAim) {
+    float colour[4] = {baseColor[0], baseColor[1], baseColor[2], baseColor[3]};
+    const ScriptCursorColor& script = GetScriptCursorColor();
+    const Unit* unit = map->GetUnitAtCursor(false);
+    if (script.enabled) {
+      std::copy(std::begin(script.rgba), std::end(script.rgba), colour);
+    } else if ((param.flags & TaskParam::kFlagCovered) != 0 && unit != nullptr) {
+      const std::array<float, 4> side = unit->GetSideColor();
+      std::copy(side.begin(), side.end(), colour);
+    }
+    Quad marker;
+    marker.texture = markerTexture_;
+    marker.position = {markerX, 0.0f, markerZ + bobOffset};
+    marker.scale = kMarkerScale;
+    marker.priority = kPriorityMarker;
+    if (mode == kModeNormal) {
+      marker.colour[0] = colour[0];
+      marker.colour[1] = colour[1];
+      marker.colour[2] = colour[2];
+      marker.colour[3] = colour[3] * opacity;
+    }
+    quads_.push_back(marker);
+    if (glowAlpha > 0.0f) {
+      Quad glow = marker;
+      glow.priority = kPriorityMarkerOverlay;
+      glow.blend = 2;
+      glow.colour[0] = glow.colour[1] = glow.colour[2] = 1.0f;
+      glow.colour[3] = glowAlpha;
+      quads_.push_back(glow);
+    }
+    Quad overlay = marker;
+    overlay.texture = overlayTexture_;
+    overlay.priority = kPriorityMarkerOverlay;
+    overlay.blend = 2;
+    overlay.colour[0] = colour[0];
+    overlay.colour[1] = colour[1];
+    overlay.colour[2] = colour[2];
+    overlay.colour[3] = blinkColor[3];
+    quads_.push_back(overlay);
+  }
+
+  // The frame: left half the frame itself, right half its glow.
+  const bool invalid = (flags & kFlagInvalidCell) != 0;
+  const float k = invalid ? 0.0f : 1.0f;
+  Quad frame;
+  frame.texture = "cursor";
+  frame.source[2] = frameWidth * 0.5f;
+  frame.source[3] = frameHeight;
+  frame.size[0] = frameWidth * 0.5f;
+  frame.size[1] = frameHeight;
+  frame.scale = grid / 68.0f * 0.5f;
+  frame.position = {stepOffset.x + p.x - 34.0f, 0.0f, stepOffset.y + p.z - 34.0f};
+  frame.priority = kPriorityFrame;
+  frame.colour[0] = 1.0f;
+  frame.colour[1] = k;
+  frame.colour[2] = k;
+  frame.colour[3] = opacity;
+  quads_.push_back(frame);
+  if (!invalid) {
+    Quad frameGlow = frame;
+    frameGlow.source[0] = frameWidth * 0.5f;
+    frameGlow.source[2] = frameWidth;
+    frameGlow.priority = kPriorityFrameGlow;
+    frameGlow.blend = 2;
+    std::copy(std::begin(blinkColor), std::end(blinkColor), frameGlow.colour);
+    quads_.push_back(frameGlow);
+  }
+
+  // The lock-on count "n / m" from the digit sheet.
+  if (mode != kModeNormal && lockMax > 0) {
+    const float x0 = markerX + grid * 1.1f;
+    Quad digit;
+    digit.texture = "multi_lock";
+    digit.priority = kPriorityLock;
+    const auto set = [&digit](float x0s, float y0s, float x1s, float y1s, float w, float h,
+                              dav::math::Vector3 at) {
+      digit.source[0] = x0s;
+      digit.source[1] = y0s;
+      digit.source[2] = x1s;
+      digit.source[3] = y1s;
+      digit.size[0] = w;
+      digit.size[1] = h;
+      digit.position = at;
+    };
+    const float cn = static_cast<float>(lockCount % 5);
+    const float rn = static_cast<float>(lockCount / 5);
+    set((cn * 24 + 2) * 2, (rn * 26 + 2) * 2, (cn * 24 + 24) * 2, (rn * 26 + 28) * 2, 44, 48,
+        {x0, 0.0f, markerZ + 30.0f});
+    quads_.push_back(digit);
+    set(204, 108, 240, 152, 36, 44, {x0 + 24.0f, 0.0f, markerZ + 30.0f});
+    quads_.push_back(digit);
+    const float cm = static_cast<float>(lockMax % 5);
+    const float rm = static_cast<float>(lockMax / 5);
+    set((cm * 20 + 2) * 2, (rm * 24 + 53) * 2, (cm * 20 + 20) * 2, (rm * 24 + 76) * 2, 36, 44,
+        {x0 + 44.0f, 0.0f, markerZ + 30.0f});
+    quads_.push_back(digit);
+  }
+}
+
+}  // namespace TMap
