@@ -13,6 +13,11 @@
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/placeholdermap.h"
+#include "common/source/module/flow/runningmap.h"
+#include "common/source/module/flow/savedata.h"
+#include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/roottask.h"
@@ -256,6 +261,94 @@ TEST_F(MapStateTest, TheRootInstallsTheArmyRelationsWhileItsStageRuns) {
   EXPECT_LT(hostile, Army::kCount * Army::kCount);
   EndRoot(&saved_);
   EXPECT_EQ(GetArmyRelationTable(), nullptr);
+}
+
+// The map state travels in a main save of the map's type through the
+// game's own writer and reader: the loaded root restores the stage before
+// its first player turn; a state of another version ends the map at once.
+TEST_F(MapStateTest, AMainSaveTakenOnTheMapPutsTheNextMapBackOnItsTurn) {
+  GameFlags::SetWord(1, 1010);  // the stage the game flow chose
+  const TaskUpdateParam frame{&buttons_, &mouse_, 1.0f / 60.0f};
+  auto run = [&](RootTask* root, auto done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && root->GetEndState() == BaseTaskHandler::kRunning &&
+           std::chrono::steady_clock::now() < until) {
+      root->Update(frame);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  saved_ = std::make_unique<RootTask>();
+  saved_->Start();
+  run(saved_.get(), [&] {
+    const Stage* stage = StageOf(*saved_);
+    return stage != nullptr && stage->IsReady() && GameFlow::IsMapRunning();
+  });
+  Stage* stage = StageOf(*saved_);
+  ASSERT_NE(stage, nullptr);
+  ASSERT_TRUE(stage->IsReady());
+  const size_t units = stage->GetUnits().size();
+  ASSERT_GT(units, 0u);
+  for (int i = 0; i < 5; ++i) stage->AddTurn();
+  ASSERT_NE(saved_->GetPlaceholderMap(), nullptr);
+  TMap::Backlog* log = saved_->GetPlaceholderMap()->GetBacklog();
+  ASSERT_NE(log, nullptr);
+  log->AddMovie(2, 5);
+  const auto entries = log->GetLog().GetEntries();
+  ASSERT_FALSE(entries.empty());
+  SaveLoad::SaveStream out;
+  out.Create(SaveLoad::kSaveTypeTopMenu);
+  ASSERT_EQ(SaveLoad::SaveMainData(out), SaveLoad::kSaveTypeMap);
+  const std::vector<uint8_t> image(out.GetBuffer(), out.GetBuffer() + out.GetCapacity());
+  EndRoot(&saved_);
+  ASSERT_FALSE(GameFlow::IsMapRunning());
+
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "another version" : "whole");
+    std::vector<uint8_t> loaded = image;
+    SaveLoad::SaveStream in;
+    in.Begin(loaded.data(), SaveLoad::kSaveTypeNone);
+    ASSERT_EQ(SaveLoad::LoadMainData(in), SaveLoad::kSaveTypeMap);
+    ASSERT_TRUE(GameFlow::HasLoadedMapState());
+    if (damaged) {
+      // The version word follows the stage number.
+      std::vector<uint8_t> state = GameFlow::TakeLoadedMapState();
+      state[4] ^= 1;
+      SaveLoad::SaveStream block;
+      block.Create(SaveLoad::kSaveTypeMap);
+      uint32_t length = static_cast<uint32_t>(state.size());
+      block.SerializeValue(&length);
+      block.WriteBytes(state.data(), state.size());
+      block.SetReading(true);
+      block.Rewind();
+      ASSERT_TRUE(GameFlow::LoadMapState(block));
+    }
+    native::testing::LogCapture logged;
+    restored_ = std::make_unique<RootTask>();
+    restored_->Start();
+    EXPECT_FALSE(GameFlow::HasLoadedMapState()) << "the root took the state";
+    EXPECT_TRUE(restored_->IsRestorePending());
+    run(restored_.get(), [&] { return !restored_->IsRestorePending(); });
+    EXPECT_FALSE(restored_->IsRestorePending());
+    Stage* back = StageOf(*restored_);
+    ASSERT_NE(back, nullptr);
+    if (!damaged) {
+      EXPECT_EQ(back->GetTurn(), 5);
+      EXPECT_EQ(back->GetUnits().size(), units);
+      EXPECT_EQ(restored_->GetPlaceholderMap()->GetBacklog()->GetLog().GetEntries(), entries)
+          << "the dialogue log comes back with the map";
+      EXPECT_EQ(restored_->GetExitKind(), RootTask::kExitNone);
+      EXPECT_EQ(restored_->GetEndState(), BaseTaskHandler::kRunning);
+      for (const char* refusal : {"cannot be restored", "[TMapStage]", "[TMapUnit]", "[TMapMap]"})
+        EXPECT_EQ(logged.Text().find(refusal), std::string::npos) << logged.Text();
+    } else {
+      EXPECT_EQ(restored_->GetExitKind(), RootTask::kExitGameOverMenu);
+      EXPECT_EQ(restored_->GetEndState(), BaseTaskHandler::kEndRequested);
+      EXPECT_TRUE(back->GetUnits().empty()) << "nothing of the state was applied";
+      EXPECT_NE(logged.Text().find("another version"), std::string::npos) << logged.Text();
+    }
+    EndRoot(&restored_);
+  }
+  GameFlags::Clear(false);
 }
 
 }  // namespace
