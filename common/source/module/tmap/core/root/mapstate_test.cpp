@@ -143,6 +143,7 @@ TEST_F(MapStateTest, AMapStateRestoresTheSameTurnWithEveryUnitWhereItStood) {
   saved_->CountUse(7, false);
   saved_->CountUse(3, false);
   saved_->CountUse(0x9000, true);
+  ASSERT_EQ(Written(*saved_)[29], 2) << "two keys in the first counter map";
   struct Where {
     uint16_t member;
     int32_t map;
@@ -216,6 +217,11 @@ TEST_F(MapStateTest, AMapStateRestoresTheSameTurnWithEveryUnitWhereItStood) {
   std::vector<uint8_t> version = bytes;
   version[4] = 0x01;  // 0x01240001
   damages.push_back({"another version", version});
+  // The first use-counter count follows the stage number, the version,
+  // the phase and five 32-bit root fields.
+  std::vector<uint8_t> lyingCounters = bytes;
+  lyingCounters[29 + 3] = 0x7F;
+  damages.push_back({"a use-counter count beyond the state", lyingCounters});
   std::vector<uint8_t> lyingCount = bytes;
   lyingCount[countAt + 3] = 0x40;
   damages.push_back({"a unit count beyond the state", lyingCount});
