@@ -152,7 +152,10 @@ bool RootTask::RestoreMapState(const std::vector<uint8_t>& image) {
   // The stage and the units name their own damage.
   if (stage->IsLoadFailed()) return false;
   if (stream.HasOverflowed()) return refuse("the state ends early", stream.GetUsed());
+  // The state holds a log whenever the placeholder that wrote it had one.
   TMap::Backlog* log = placeholder_ != nullptr ? placeholder_->GetBacklog() : nullptr;
+  if (placeholder_ != nullptr && log == nullptr)
+    return refuse("the dialogue log could not start", stream.GetUsed());
   if (log != nullptr && !log->LoadState(stream))
     return refuse("the dialogue log is damaged", stream.GetUsed());
 

@@ -189,9 +189,10 @@ void RootTask::End() {
 
 void RootTask::RestorePendingState() {
   if (pendingState_.empty()) return;
+  // The placeholder and its log started with the root; only the stage
+  // loads over frames (and ends itself, with a diagnostic, when it cannot).
   const auto* stage = dynamic_cast<const Stage*>(FindTask(TaskType::kStage));
-  const bool logReady = placeholder_ == nullptr || placeholder_->GetBacklog() != nullptr;
-  if (stage != nullptr && (!stage->IsReady() || !logReady)) return;
+  if (stage != nullptr && !stage->IsReady()) return;
   const std::vector<uint8_t> image = std::exchange(pendingState_, {});
   if (!RestoreMapState(image)) EndScene(kExitGameOverMenu);
 }
