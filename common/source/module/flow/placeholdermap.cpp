@@ -68,7 +68,10 @@ bool PlaceholderMap::GetTurnCounter(int32_t* turn) const {
 }
 
 void PlaceholderMap::WriteState(SaveLoad::SaveStream& stream) {
-  if (backlog_ != nullptr) backlog_->WriteState(stream);
+  if (stateWriter_) {
+    stateWriter_(stream);
+  } else if (backlog_ != nullptr)
+    backlog_->WriteState(stream);
 }
 
 }  // namespace GameFlow

@@ -9,6 +9,7 @@
 // the frame's input is the log's.
 
 #include <cstdint>
+#include <functional>
 
 #include "common/source/module/flow/runningmap.h"
 #include "common/source/system/task/basetaskhandler.h"
@@ -37,11 +38,16 @@ class PlaceholderMap final : public BaseTaskHandler, public RunningMap {
   int32_t GetStageNumber() const override;
   bool GetTurnCounter(int32_t* turn) const override;
   int16_t GetStageBgmNo() const override { return 0; }
-  // The map's state: the log's stored form.
+  // The map's state: what the state writer writes when one is set (the
+  // map's root, whose state holds the log), else the log's stored form.
   void WriteState(SaveLoad::SaveStream& stream) override;
+  void SetStateWriter(std::function<void(SaveLoad::SaveStream&)> writer) {
+    stateWriter_ = std::move(writer);
+  }
 
  private:
   TMap::Backlog* backlog_ = nullptr;
+  std::function<void(SaveLoad::SaveStream&)> stateWriter_;
 };
 
 }  // namespace GameFlow

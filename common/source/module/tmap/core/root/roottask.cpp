@@ -1,5 +1,6 @@
 #include "common/source/module/tmap/core/root/roottask.h"
 
+#include "common/source/module/database/army.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/layoutsamplescreen.h"
 #include "common/source/module/flow/placeholdermap.h"
@@ -12,6 +13,8 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "native/log.h"
+
+#include <utility>
 
 namespace TMap {
 
@@ -62,6 +65,7 @@ RootTask::RootTask() {
 }
 
 RootTask::~RootTask() {
+  RemoveArmyRelations();
   DestroyAllTasks();
   if (GetRoot() == this) SetRoot(nullptr);
 }
@@ -74,6 +78,10 @@ void RootTask::Start() {
   const bool fresh = exitKind_ != kExitRetry;
   phase_ = 0;
   experienceTotal_ = 0;
+  pendingState_.clear();
+  // A loaded main save's map state waits until the stage has loaded; it
+  // is taken before the placeholder starts, which would read only its log.
+  if (fresh && GameFlow::HasLoadedMapState()) pendingState_ = GameFlow::TakeLoadedMapState();
   if (fresh) {
     SetRoot(this);
     // The placeholder's log and map save, and the sample views, until the
@@ -82,7 +90,10 @@ void RootTask::Start() {
     AddChild(TaskCreateInfo(new LayoutSampleScreen, LayoutSampleScreen::kTaskName), 0);
     AddChild(TaskCreateInfo(new SampleExsView, "SampleExsView"), 0);
     auto* map = new GameFlow::PlaceholderMap;
-    if (AddChild(TaskCreateInfo(map, GameFlow::PlaceholderMap::kTaskName), 0)) placeholder_ = map;
+    if (AddChild(TaskCreateInfo(map, GameFlow::PlaceholderMap::kTaskName), 0)) {
+      placeholder_ = map;
+      map->SetStateWriter([this](SaveLoad::SaveStream& stream) { WriteMapState(stream); });
+    }
     // Every file the map reads goes through its resource manager, which
     // lives as long as the map (a restart in place keeps it); the resident
     // tables and packages are read once per map.
@@ -95,14 +106,22 @@ void RootTask::Start() {
   // The stage of the number the game flow chose: its stage file, maps,
   // units and script load through the resource manager. A stage that
   // cannot load ends itself with one diagnostic; the map goes on.
-  const int32_t number =
+  int32_t number =
       NormalizeStageNumber(placeholder_ != nullptr ? placeholder_->GetStageNumber() : 0);
+  if (pendingState_.size() >= 4) {
+    // The saved state names the stage it was taken on.
+    number =
+        static_cast<int32_t>(pendingState_[0] | pendingState_[1] << 8 | pendingState_[2] << 16 |
+                             static_cast<uint32_t>(pendingState_[3]) << 24);
+  }
   GetCurrentStageRecord().stageNumber = number;
   Stage::Options stage;
   stage.stageNumber = number;
   // The level chosen on the stage start screen (the stage clamps it).
   stage.difficulty = static_cast<int32_t>(GameFlags::GetWord(kStageLevelWord));
   stage.seed = static_cast<uint32_t>(number) * 2654435761u + 1u;
+  stage.restoring = !pendingState_.empty();
+  randomSeed_ = stage.seed;
   stage.mapTypes = &residentLists_.mapTypes;
   AddTask(new Stage(stage), Task::kPriorityLast);
   AddTask(new StandInFirstCommand(this), Task::kPriorityLast);
@@ -136,6 +155,8 @@ void RootTask::Update(const TaskUpdateParam& param) {
   frame.deltaTime = param.deltaTime;
   HandleSkipRequests(frame);
   RunPasses(frame);
+  RestorePendingState();
+  InstallArmyRelations();
   if (restartPending_) {
     restartPending_ = false;
     const Task* resources = FindTask(TaskType::kResourceManager);
@@ -158,11 +179,46 @@ void RootTask::DestroyAllTasks() {
 }
 
 void RootTask::End() {
+  RemoveArmyRelations();
   KillAllChildren();
   placeholder_ = nullptr;
   DestroyAllTasks();
   if (GetRoot() == this) SetRoot(nullptr);
   Kpi::SendGameModeEnd(0);
+}
+
+void RootTask::RestorePendingState() {
+  if (pendingState_.empty()) return;
+  // The placeholder and its log started with the root; only the stage
+  // loads over frames (and ends itself, with a diagnostic, when it cannot).
+  const auto* stage = dynamic_cast<const Stage*>(FindTask(TaskType::kStage));
+  if (stage != nullptr && !stage->IsReady()) return;
+  const std::vector<uint8_t> image = std::exchange(pendingState_, {});
+  if (!RestoreMapState(image)) EndScene(kExitGameOverMenu);
+}
+
+void RootTask::InstallArmyRelations() {
+  if (relationsInstalled_) return;
+  const auto* stage = dynamic_cast<const Stage*>(FindTask(TaskType::kStage));
+  if (stage == nullptr || !stage->IsReady()) return;
+  // The relations the campaign's army table holds as the stage begins;
+  // the map's rules read this copy for as long as the map runs.
+  for (uint8_t a = 0; a < Army::kCount; ++a) {
+    uint8_t row = 0;
+    const Army* army = Army::get(a);
+    for (uint8_t b = 0; b < Army::kCount; ++b) {
+      if (army != nullptr && army->isHostile(Army::get(b))) row |= static_cast<uint8_t>(1u << b);
+    }
+    armyRelations_[a] = row;
+  }
+  SetArmyRelationTable(&armyRelations_);
+  relationsInstalled_ = true;
+}
+
+void RootTask::RemoveArmyRelations() {
+  if (!relationsInstalled_) return;
+  if (GetArmyRelationTable() == &armyRelations_) SetArmyRelationTable(nullptr);
+  relationsInstalled_ = false;
 }
 
 Map* RootTask::GetCurrentMap() const {

@@ -16,9 +16,12 @@
 #include <map>
 #include <vector>
 
+#include "common/source/system/save/savestream.h"
+
 #include "common/source/module/tmap/core/resource/residentlists.h"
 #include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/core/unit/unitgroups.h"
 #include "common/source/system/task/basetaskhandler.h"
 
 namespace GameFlow {
@@ -108,6 +111,28 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   const EffectList& GetEffectList() const { return residentLists_.effects; }
   const MovieList& GetMovieList() const { return residentLists_.movies; }
 
+  // The map's part of a main save taken on the map (the placeholder's map
+  // save hands the stream here): the stage number, then the map state
+  // (mapstate.cpp tells the sequence).
+  static constexpr uint32_t kMapStateVersion = 0x01240000;
+  void WriteMapState(SaveLoad::SaveStream& stream);
+  // Puts a saved map state back once the stage restored for it is ready:
+  // root fields, stage, dialogue log and units. False, with one
+  // diagnostic, for a state of another version, a damaged or lying one, a
+  // unit whose member is gone or cannot stand on its map: the caller ends
+  // the map rather than run it half restored.
+  bool RestoreMapState(const std::vector<uint8_t>& image);
+  // True while a loaded map state waits for the stage.
+  bool IsRestorePending() const { return !pendingState_.empty(); }
+  int32_t GetScore() const { return score_; }
+  uint32_t GetRandomSeed() const { return randomSeed_; }
+
+  // The armies' relations on this map: taken from the army table when the
+  // stage has loaded and installed for the unit rules
+  // (SetArmyRelationTable) until the scene ends. False before that.
+  bool HasArmyRelations() const { return relationsInstalled_; }
+  const ArmyRelationTable& GetArmyRelations() const { return armyRelations_; }
+
   // The map's resource manager (type 80), null before the start made it.
   ResourceManager* GetResourceManager() const;
   // The stage script runner (type 34) exists and its fade covers the map.
@@ -132,6 +157,14 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   // covers the map, the stage talk's request, the skip dialog's choice);
   // starting a skip consumes the frame's input.
   void HandleSkipRequests(TaskParam& frame);
+  // The root's own saved fields, in either direction of the stream.
+  void SerializeRootFields(SaveLoad::SaveStream& stream);
+  // Restores the waiting map state once the stage is ready (ends the map
+  // when it cannot).
+  void RestorePendingState();
+  // Installs the relation table once the stage is ready.
+  void InstallArmyRelations();
+  void RemoveArmyRelations();
   // One pass, or while an event skip runs up to kMaxSkipPasses faster
   // passes, each with an idle frame of the program.
   void RunPasses(const TaskParam& frame);
@@ -140,11 +173,19 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   bool restartPending_ = false;
   uint8_t phase_ = 0;
   int32_t experienceTotal_ = 0;
+  int32_t score_ = 0;
+  uint32_t randomSeed_ = 0;
+  int32_t battleCounts_[2] = {0, 0};
+  // The music playing; -1 while the map plays none.
+  int32_t musicNumber_ = -1;
+  std::vector<uint8_t> pendingState_;
   std::map<uint16_t, uint16_t> useCounts_[2];
   GameFlow::PlaceholderMap* placeholder_ = nullptr;
   ResidentLists residentLists_;
   Input::ButtonState buttons_{};
   Input::MouseState mouse_{};
+  ArmyRelationTable armyRelations_{};
+  bool relationsInstalled_ = false;
 };
 
 }  // namespace TMap

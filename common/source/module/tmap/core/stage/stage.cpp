@@ -159,6 +159,11 @@ bool Stage::Build(const uint8_t* image, size_t size) {
   return ok;
 }
 
+Unit* Stage::AdoptUnit(std::unique_ptr<Unit> unit) {
+  units_.push_back(std::move(unit));
+  return units_.back().get();
+}
+
 void Stage::AccountNewUnits(size_t first) {
   const Army* player = Army::get(0);
   for (size_t i = first; i < units_.size(); ++i) {

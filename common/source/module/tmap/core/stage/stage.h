@@ -101,6 +101,9 @@ class Stage final : public Task, public SaveLoad::Serializable {
   void AddTurn() { ++turn_; }
   uint8_t GetBaseBonus() const { return baseBonus_; }
   const std::vector<std::unique_ptr<Unit>>& GetUnits() const { return units_; }
+  // Takes a unit restored from a save into the unit list; its member's
+  // records are released with the stage's own.
+  Unit* AdoptUnit(std::unique_ptr<Unit> unit);
   const StageUnitBuilder& GetUnitBuilder() const { return builder_; }
 
   // The sum of the values (Database::CalcTable::ComputeDefeatExperience)

@@ -108,12 +108,12 @@ TEST(StageFileTest, SortiePositionsCarryTheirExtraByteFromVersion303) {
   }
 }
 
-// One unit record of every field, in file order, and the values derived
-// from it.
-TEST(StageFileTest, AUnitRecordFillsItsPlacementAndOverrideBlocks) {
+// A stage of one 1 x 1 map whose one unit record sets every field: its
+// ability seal mask seals slots 0..4, its crew seal byte skills 0 and 2.
+std::vector<uint8_t> MakeFullUnitStageBytes(const std::string& machine = "G1400U00100") {
   StageBytes s;
   s.Header(303, 1, 2).Map(1, 1).U8(0).U8(0).Text("units").U16(1);
-  s.U8(2).U8(0).U8(1).Text("G1400U00100");
+  s.U8(2).U8(0).U8(1).Text(machine);
   s.Text("G1400C00100")
       .U8(4)
       .U16(50)
@@ -150,7 +150,13 @@ TEST(StageFileTest, AUnitRecordFillsItsPlacementAndOverrideBlocks) {
   s.U8(5).U8(0xC4).U16(0x4242).U8(0xC2).U16(0x3030).U16(0x3232);
   s.U8(6).U8(6).U8(2).U8(6).U8(6).U8(0x09).U8(0xD0).U8(0xD1).U8(0xD2).U16(0x0405);
   for (uint32_t i = 0; i < 5; ++i) s.U8(0xE0 + i).U16(0x5000 + i).U8(0xF0 + i);
-  const auto bytes = s.Bytes();
+  return s.Bytes();
+}
+
+// One unit record of every field, in file order, and the values derived
+// from it.
+TEST(StageFileTest, AUnitRecordFillsItsPlacementAndOverrideBlocks) {
+  const auto bytes = MakeFullUnitStageBytes();
   StageFile file;
   ASSERT_TRUE(ParseStageFile(bytes.data(), bytes.size(), 1011, true, &file));
   EXPECT_EQ(file.baseBonus, 2);
@@ -791,6 +797,48 @@ TEST_F(SampleStageTest, TheStageStateSavesAndRestoresByteForByte) {
     EXPECT_EQ(stage->GetCurrentMapIndex(), 0);
     EXPECT_NE(logged.Text().find("[TMapStage]"), std::string::npos) << logged.Text();
     registry_.DestroyTasks({registry_.FindTask(TaskType::kResourceManager)});
+  }
+}
+
+// The stage file's seals become the unit's sealed ability ids and crew
+// skill bits, which a unit save carries to the restored unit.
+TEST_F(SampleStageTest, StageFileSealsSurviveAUnitSave) {
+  const auto bytes = MakeFullUnitStageBytes("G1300U00200");  // a machine with two abilities
+  Stage stage(Stage::Options{1011, 0, false, 3});
+  ASSERT_TRUE(stage.Build(bytes.data(), bytes.size()));
+  ASSERT_EQ(stage.GetUnits().size(), 1u);
+  const Unit& built = *stage.GetUnits()[0];
+  const Military::Machine* machine = built.GetUnitRecord();
+  ASSERT_NE(machine, nullptr);
+  std::vector<uint16_t> ids;
+  for (int j = 0; j < 5; ++j) {
+    const Database::MachineAbility ability = built.GetMember()->getMachineSpec().GetAbility(j);
+    if (ability) ids.push_back(ability.GetId());
+  }
+  ASSERT_EQ(ids.size(), 2u) << "the sample machine's abilities";
+
+  SaveLoad::SaveStream out;
+  out.Create(SaveLoad::kSaveTypeMap);
+  built.SaveRecord(out);
+  ASSERT_FALSE(out.HasOverflowed());
+  std::vector<uint8_t> image(out.GetBuffer(), out.GetBuffer() + out.GetUsed());
+  const size_t used = image.size();
+  image.resize(SaveLoad::kMainDataCapacity);
+  SaveLoad::SaveStream in;
+  in.Begin(image.data(), SaveLoad::kSaveTypeMap);
+  in.SetReadableLength(used);
+  in.SetReading(true);
+  Unit restored(built.GetMember());
+  ASSERT_TRUE(restored.LoadRecord(in));
+  for (const Unit* u : {&built, static_cast<const Unit*>(&restored)}) {
+    SCOPED_TRACE(u == &built ? "built" : "restored");
+    for (uint16_t id : ids) EXPECT_TRUE(u->IsAbilitySealed(id)) << id;
+    EXPECT_FALSE(machine->hasActiveAbility(ids[0])) << "the machine answers the seal";
+    EXPECT_TRUE(u->IsCrewSkillSealed(0, 0));
+    EXPECT_FALSE(u->IsCrewSkillSealed(0, 1));
+    EXPECT_TRUE(u->IsCrewSkillSealed(0, 2));
+    EXPECT_TRUE(u->IsInnateSkillSuppressed(0, 2));
+    EXPECT_FALSE(u->IsCrewSkillSealed(1, 0));
   }
 }
 

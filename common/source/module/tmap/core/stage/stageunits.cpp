@@ -187,7 +187,10 @@ void StageUnitBuilder::BuildBlock(const StageUnitBlock& block, uint8_t mapIndex,
       }
       if (s == 0)
         unit->SetTension(static_cast<int16_t>(StagePercentOf(c->getTensionMax(), crew.mpPercent)));
-      unit->crewSkillSeal[s] = crew.skillSeal;
+      // Only personal skills 0..2 exist to be sealed.
+      for (int l = 0; l < 3; ++l) {
+        if ((crew.skillSeal >> l & 1u) != 0) unit->SetCrewSkillSealed(static_cast<int>(s), l, true);
+      }
     }
     bool dropped = false;
     Military::Machine* machine = member->getMachine();
@@ -265,9 +268,14 @@ void StageUnitBuilder::BuildBlock(const StageUnitBlock& block, uint8_t mapIndex,
     machine->defensePoints = StagePercentDelta(machine->getDefense(), record.defensePercent);
     machine->mobilityPoints = StagePercentDelta(machine->getMobility(), record.mobilityPercent);
     unit->sealedWeapons = record.sealedWeapons;
-    unit->abilitySeal = record.abilitySeal;
-    for (int j = 0; j < 5; ++j) {
-      if (record.abilitySeal >> j & 1u) member->setMachineAbilityLock(j, false);
+    // The seal names the machine's ability slots; the unit keeps the
+    // ability ids they hold in its sealed list, which its save carries and
+    // which a lifted seal empties (the machine's slots stay switched on).
+    const Database::MachineSpec sealedSpec = member->getMachineSpec();
+    for (int j = 0; j < Database::MachineSpec::kAbilityCount; ++j) {
+      if ((record.abilitySeal >> j & 1u) == 0) continue;
+      const Database::MachineAbility ability = sealedSpec.GetAbility(j);
+      if (ability) unit->SealAbility(ability.GetId());
     }
     for (const StageWeaponUpgrade& w : record.weaponUpgrades) {
       unit->weaponUpgrades.push_back(

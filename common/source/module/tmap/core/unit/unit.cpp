@@ -174,10 +174,7 @@ Database::SpecId Unit::GetCrewPictureOverride(int crewSlot) const {
 }
 
 bool Unit::IsInnateSkillSuppressed(int crewSlot, int skill) const {
-  if (crewSlot < 0 || crewSlot >= static_cast<int>(crewSkillSeal.size()) || skill < 0 || skill > 7)
-    return false;
-  if (skill < 3 && (sealedCrewSkills >> (crewSlot * 3 + skill) & 1u) != 0) return true;
-  return (crewSkillSeal[static_cast<size_t>(crewSlot)] >> skill & 1u) != 0;
+  return IsCrewSkillSealed(crewSlot, skill);
 }
 
 uint8_t Unit::GetAptitudeOverride(int terrain) const {

@@ -227,8 +227,7 @@ class Unit final : public MapObject,
   Database::SpecId GetPilotPictureOverride() const override { return specSlots[0]; }
   Database::SpecId GetSecondPictureOverride() const override { return Database::SpecId(); }
   Database::SpecId GetCrewPictureOverride(int crewSlot) const override;
-  // Bit (slot x 3 + skill) of sealedCrewSkills, or bit `skill` of the
-  // stage's seal byte of the slot.
+  // Bit (slot x 3 + skill) of sealedCrewSkills (IsCrewSkillSealed).
   bool IsInnateSkillSuppressed(int crewSlot, int skill) const override;
   const char* GetPilotNameOverride() const override { return nullptr; }
   bool SuppressesCommand() const override { return false; }
@@ -477,11 +476,6 @@ class Unit final : public MapObject,
   const GameState::Map* GetMap() const override;
   Database::CellAttribute GetCellAttribute() const override;
   // --- end of grid placement ---
-
-  // The stage file's seals as it gives them (not saved): bit j seals unit
-  // ability slot j; per crew slot, bit l seals personal skill l.
-  uint8_t abilitySeal = 0;
-  std::array<uint8_t, 6> crewSkillSeal{};
 
  private:
   // Construction steps shared by both constructors.

@@ -187,9 +187,10 @@ TEST_F(MapUnitRecordTest, SaveReadsBackByteForByteAndRestoresMarkerAndSpark) {
   EXPECT_TRUE(read.HasStatusMarker());
   EXPECT_TRUE(read.HasSparkEffect());
 
-  // The stage file's crew seal bytes travel in the saved seal word.
+  // Crew skill seals travel in the saved seal word.
   Unit staged(NewMember(kUnit, kPilot));
-  staged.crewSkillSeal[2] = 0x4;
+  staged.SetCrewSkillSealed(2, 2, true);
+  ASSERT_TRUE(staged.IsInnateSkillSuppressed(2, 2));
   ASSERT_FALSE(staged.IsInnateSkillSuppressed(1, 2));
   ReadStream sealed(SaveBytes(staged));
   Unit restored(NewMember(kUnit, kPilot));

@@ -95,6 +95,7 @@ bool IsTransformedFromBase(const Database::SpecId& base, const Military::Machine
 }  // namespace
 
 void SetArmyRelationTable(const ArmyRelationTable* table) { g_armyRelations = table; }
+const ArmyRelationTable* GetArmyRelationTable() { return g_armyRelations; }
 
 bool IsOpponentArmy(uint8_t a, uint8_t b) {
   if (a >= Army::kCount || b >= Army::kCount) return false;

@@ -14,6 +14,7 @@ using ArmyRelationTable = std::array<uint8_t, 6>;
 // Installs the table (null: the army table's hostility masks); the caller
 // keeps it alive.
 void SetArmyRelationTable(const ArmyRelationTable* table);
+const ArmyRelationTable* GetArmyRelationTable();
 // Whether army a (0..5) regards army b (0..5) as an opponent; false for
 // an index outside 0..5.
 bool IsOpponentArmy(uint8_t a, uint8_t b);

@@ -108,14 +108,6 @@ UnitSaveRecord CaptureUnitSaveRecord(const Unit& u) {
   r.specSlots = u.specSlots;
   r.sealedAbilities = u.sealedAbilities;
   r.sealedCrewSkills = u.sealedCrewSkills;
-  // The stage file's per-slot seal bytes are kept in the saved word, so
-  // the seals outlive the save (skills 0..2 of each slot).
-  for (size_t slot = 0; slot < u.crewSkillSeal.size(); ++slot) {
-    for (uint32_t skill = 0; skill < 3; ++skill) {
-      if ((u.crewSkillSeal[slot] >> skill & 1u) != 0)
-        r.sealedCrewSkills |= 1u << (slot * 3 + skill);
-    }
-  }
   r.value16E = u.value16E;
   r.value16F = u.value16F;
   r.pictureSpec = u.pictureSpec;

@@ -1,0 +1,202 @@
+// The map's state in a main save taken on the map, and its restoration
+// once the stage of a loaded save is ready.
+//
+// The state is one sequence, little-endian: the stage number (s32), the
+// version word, the root's fields (phase u8, score, experience total,
+// random seed and the two battle counters s32, then each use-counter map
+// as a u32 count and that many u16 key / u16 count pairs in key order),
+// the music number (s32), the saved tasks (the stage, then the dialogue
+// log), the units (a u32 count, then per unit its member's owner pool u8,
+// the member's index in that pool u16, its map's index u8 and the unit's
+// own record).
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/records.h"
+#include "common/source/module/flow/placeholdermap.h"
+#include "common/source/module/tmap/backlog/mapbacklog.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/stage/mapunitrules.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "native/log.h"
+
+namespace TMap {
+namespace {
+
+// At most one unit per member record a pool can hold.
+constexpr uint32_t kMapStateMaxUnits = 4 * 0x10000;
+// Use counters are 16-bit keys: a map cannot hold more pairs.
+constexpr uint32_t kMapStateMaxCounters = 0x10000;
+
+bool FindMemberPlace(const Military::Member* member, uint8_t* owner, uint16_t* index) {
+  for (uint8_t pool = 0; pool < 4; ++pool) {
+    const Military::Buffers* buffers = Military::Buffers::get(pool);
+    if (buffers == nullptr) continue;
+    const uint16_t at = buffers->indexOfMember(member);
+    if (at != 0xFFFF) {
+      *owner = pool;
+      *index = at;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void RootTask::SerializeRootFields(SaveLoad::SaveStream& stream) {
+  stream.SerializeValue(&phase_);
+  stream.SerializeValue(&score_);
+  stream.SerializeValue(&experienceTotal_);
+  stream.SerializeValue(&randomSeed_);
+  stream.SerializeValue(&battleCounts_[0]);
+  stream.SerializeValue(&battleCounts_[1]);
+  for (auto& counts : useCounts_) {
+    uint32_t count = static_cast<uint32_t>(counts.size());
+    stream.SerializeValue(&count);
+    if (!stream.IsReading()) {
+      for (const auto& pair : counts) {
+        uint16_t key = pair.first;
+        uint16_t uses = pair.second;
+        stream.SerializeValue(&key);
+        stream.SerializeValue(&uses);
+      }
+      continue;
+    }
+    counts.clear();
+    // Each pair takes four bytes: a count the stream cannot hold is a lie.
+    if (count > kMapStateMaxCounters || count > stream.GetRemaining() / 4) {
+      stream.Skip(stream.GetRemaining() + 1);  // marks the stream overflowed
+      return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      uint16_t key = 0, uses = 0;
+      stream.SerializeValue(&key);
+      stream.SerializeValue(&uses);
+      counts[key] = uses;
+    }
+  }
+}
+
+void RootTask::WriteMapState(SaveLoad::SaveStream& stream) {
+  int32_t stageNumber = GetCurrentStageRecord().stageNumber;
+  stream.SerializeValue(&stageNumber);
+  uint32_t version = kMapStateVersion;
+  stream.SerializeValue(&version);
+  SerializeRootFields(stream);
+  int32_t music = musicNumber_;
+  stream.SerializeValue(&music);
+  auto* stage = dynamic_cast<Stage*>(FindTask(TaskType::kStage));
+  if (stage != nullptr) stage->Write(stream);
+  TMap::Backlog* log = placeholder_ != nullptr ? placeholder_->GetBacklog() : nullptr;
+  if (log != nullptr) log->WriteState(stream);
+  // Only units whose member sits in an owner pool can be found again.
+  std::vector<const Unit*> units;
+  if (stage != nullptr) {
+    for (const auto& unit : stage->GetUnits()) {
+      uint8_t owner = 0;
+      uint16_t index = 0;
+      if (FindMemberPlace(unit->GetMember(), &owner, &index)) units.push_back(unit.get());
+    }
+  }
+  uint32_t count = static_cast<uint32_t>(units.size());
+  stream.SerializeValue(&count);
+  for (const Unit* unit : units) {
+    uint8_t owner = 0;
+    uint16_t index = 0;
+    FindMemberPlace(unit->GetMember(), &owner, &index);
+    const int32_t mapIndex = stage->GetMapIndex(unit->map);
+    uint8_t mapByte = mapIndex >= 0 ? static_cast<uint8_t>(mapIndex) : 0xFF;
+    stream.SerializeValue(&owner);
+    stream.SerializeValue(&index);
+    stream.SerializeValue(&mapByte);
+    unit->SaveRecord(stream);
+  }
+}
+
+bool RootTask::RestoreMapState(const std::vector<uint8_t>& image) {
+  auto refuse = [](const char* why, size_t at) {
+    native::Log("## [TMap::RootTask] the saved map state cannot be restored: %s (offset %zu)\n",
+                why, at);
+    return false;
+  };
+  auto* stage = dynamic_cast<Stage*>(FindTask(TaskType::kStage));
+  if (stage == nullptr || !stage->IsReady()) return refuse("the stage did not load", 0);
+  if (image.size() > static_cast<size_t>(SaveLoad::kMainDataCapacity))
+    return refuse("the state is larger than a save", 0);
+  // A stream of a save's capacity over a copy; only the image's bytes are
+  // readable.
+  SaveLoad::SaveBuffer buffer = SaveLoad::MakeSaveBuffer(SaveLoad::kMainDataCapacity);
+  std::copy(image.begin(), image.end(), buffer.get());
+  SaveLoad::SaveStream stream;
+  stream.Begin(std::move(buffer), SaveLoad::kSaveTypeMap);
+  stream.SetReadableLength(image.size());
+  stream.SetReading(true);
+
+  int32_t stageNumber = 0;
+  uint32_t version = 0;
+  stream.SerializeValue(&stageNumber);
+  stream.SerializeValue(&version);
+  if (stream.HasOverflowed()) return refuse("the state ends early", stream.GetUsed());
+  if (version != kMapStateVersion) return refuse("another version", 4);
+  SerializeRootFields(stream);
+  stream.SerializeValue(&musicNumber_);
+  if (stream.HasOverflowed()) return refuse("the state ends early", stream.GetUsed());
+  stage->Serialize(stream);
+  // The stage and the units name their own damage.
+  if (stage->IsLoadFailed()) return false;
+  if (stream.HasOverflowed()) return refuse("the state ends early", stream.GetUsed());
+  // The state holds a log whenever the placeholder that wrote it had one.
+  TMap::Backlog* log = placeholder_ != nullptr ? placeholder_->GetBacklog() : nullptr;
+  if (placeholder_ != nullptr && log == nullptr)
+    return refuse("the dialogue log could not start", stream.GetUsed());
+  if (log != nullptr && !log->LoadState(stream))
+    return refuse("the dialogue log is damaged", stream.GetUsed());
+
+  uint32_t count = 0;
+  stream.SerializeValue(&count);
+  // Every unit entry takes more than four bytes.
+  if (stream.HasOverflowed() || count > kMapStateMaxUnits || count > stream.GetRemaining() / 4)
+    return refuse("the unit count is more than the state holds", stream.GetUsed());
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t at = stream.GetUsed();
+    uint8_t owner = 0, mapByte = 0;
+    uint16_t index = 0;
+    stream.SerializeValue(&owner);
+    stream.SerializeValue(&index);
+    stream.SerializeValue(&mapByte);
+    if (stream.HasOverflowed()) return refuse("the state ends early", at);
+    const Military::Buffers* pool = Military::Buffers::get(owner);
+    if (pool == nullptr) return refuse("a unit's owner pool does not exist", at);
+    Military::Member* member = pool->getMember(index);
+    if (member == nullptr || (member->flags & Military::kInUse) == 0)
+      return refuse("a unit's member does not exist", at);
+    auto unit = std::make_unique<Unit>(member);
+    Map* map = stage->GetMap(mapByte);
+    unit->SetMap(map);
+    if (!unit->LoadRecord(stream)) return false;
+    Unit* placed = stage->AdoptUnit(std::move(unit));
+    if (map != nullptr && placed->cell.x >= 0 && placed->cell.y >= 0 &&
+        placed->placement == Unit::kPlaced) {
+      // The record says where it stood; the grid learns it again.
+      const CellPos cell = placed->cell;
+      const uint8_t layer = placed->terrainLayer;
+      placed->placement = Unit::kNotPlaced;
+      placed->cell = CellPos::None();
+      if (!map->PlaceUnitNear(placed, cell, false))
+        return refuse("a unit cannot stand where it stood", at);
+      // Placing picks a layer for the cell; the unit keeps the one it had.
+      SetUnitTerrainLayer(*placed, layer, true);
+    }
+  }
+  for (int32_t m = 0; m < stage->GetMapCount(); ++m) stage->GetMap(m)->ComputeVisibleBounds();
+  return true;
+}
+
+}  // namespace TMap

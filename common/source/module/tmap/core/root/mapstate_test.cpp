@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/records.h"
+#include "common/source/module/database/residentdata.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/placeholdermap.h"
+#include "common/source/module/flow/runningmap.h"
+#include "common/source/module/flow/savedata.h"
+#include "common/source/module/tmap/backlog/mapbacklog.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/unit/unitgroups.h"
+#include "common/source/system/file/zip.h"
+#include "common/source/system/save/savestream.h"
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "native/testsupport/logcapture.h"
+#include "native/testsupport/sourcedir.h"
+
+namespace TMap {
+namespace {
+
+constexpr int32_t kSavedStage = 1011;
+
+// Map roots over the sample data's first stage, run without the scene
+// switch: a resource manager and the stage, frames until the stage is
+// ready.
+class MapStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DecompressionPool::Start();
+    const std::string command =
+        "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+        native::testing::SourceDir() +
+        "/tools/sampledata'); import languages, masterdata, scripts, tmapdata; "
+        "languages.build('.'); scripts.build('.'); masterdata.build('.'); tmapdata.build('.')\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(BriefingConstants());
+    ASSERT_TRUE(Database::loadResidentData());
+    Army::initTable();
+    ASSERT_TRUE(GameState::initPools());
+    allocateBriefingBuffers();
+    resetBriefingBuffers();
+    Input::ClearButtonState(buttons_);
+    Input::ClearMouseState(mouse_);
+    GetCurrentStageRecord().stageNumber = kSavedStage;
+  }
+  void TearDown() override {
+    for (auto* root : {&restored_, &saved_}) EndRoot(root);
+    GetCurrentStageRecord().stageNumber = 0;
+    GameState::releasePools();
+    resetBriefingBuffers();
+    Database::ReleaseResidentData();
+    Briefing::ResetConstants();
+    DecompressionPool::Stop();
+  }
+  void EndRoot(std::unique_ptr<RootTask>* root) {
+    if (*root == nullptr) return;
+    (*root)->End();
+    root->reset();
+  }
+  // A root with a ready stage (restoring: no unit blocks read).
+  std::unique_ptr<RootTask> StartRoot(bool restoring) {
+    auto root = std::make_unique<RootTask>();
+    SetRoot(root.get());
+    root->AddTask(new ResourceManager, 100);
+    Stage::Options options;
+    options.stageNumber = kSavedStage;
+    options.restoring = restoring;
+    options.seed = 3;
+    auto* stage = new Stage(options);
+    root->AddTask(stage, Task::kPriorityLast);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const TaskUpdateParam frame{&buttons_, &mouse_, 1.0f / 60.0f};
+    while (root->IsTaskAlive(stage) && !stage->IsReady() &&
+           std::chrono::steady_clock::now() < until) {
+      root->Update(frame);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    root->Update(frame);
+    return root;
+  }
+  static Stage* StageOf(const RootTask& root) {
+    return dynamic_cast<Stage*>(root.FindTask(TaskType::kStage));
+  }
+  static std::vector<uint8_t> Written(RootTask& root) {
+    SaveLoad::SaveStream out;
+    out.Create(SaveLoad::kSaveTypeMap);
+    root.WriteMapState(out);
+    EXPECT_FALSE(out.HasOverflowed());
+    return {out.GetBuffer(), out.GetBuffer() + out.GetUsed()};
+  }
+  // The owner pools as a main save carries them.
+  static std::vector<uint8_t> SavePools() {
+    SaveLoad::SaveStream out;
+    out.Create(SaveLoad::kSaveTypeMap);
+    for (uint8_t i = 0; i < 4; ++i) Military::Buffers::get(i)->serialize(out);
+    return {out.GetBuffer(), out.GetBuffer() + out.GetUsed()};
+  }
+  static void LoadPools(std::vector<uint8_t> image) {
+    const size_t used = image.size();
+    image.resize(SaveLoad::kMainDataCapacity);
+    SaveLoad::SaveStream in;
+    in.Begin(image.data(), SaveLoad::kSaveTypeMap);
+    in.SetReadableLength(used);
+    in.SetReading(true);
+    for (uint8_t i = 0; i < 4; ++i) Military::Buffers::get(i)->load(in);
+  }
+
+  ScriptTest::DataFolder folder_;
+  Input::ButtonState buttons_{};
+  Input::MouseState mouse_{};
+  std::unique_ptr<RootTask> saved_, restored_;
+};
+
+// A map state written on a running stage goes back into a root whose
+// stage was restored from the same stage file (the owner pools coming back
+// as the main save brings them) and comes out again byte for byte; every
+// unit stands where it stood. Damaged and lying states are refused with
+// one diagnostic each.
+TEST_F(MapStateTest, AMapStateRestoresTheSameTurnWithEveryUnitWhereItStood) {
+  saved_ = StartRoot(false);
+  Stage* stage = StageOf(*saved_);
+  ASSERT_NE(stage, nullptr);
+  ASSERT_TRUE(stage->IsReady());
+  ASSERT_FALSE(stage->GetUnits().empty());
+  for (int i = 0; i < 4; ++i) stage->AddTurn();
+  saved_->AddStageExperience(1234);
+  saved_->CountUse(7, false);
+  saved_->CountUse(7, false);
+  saved_->CountUse(3, false);
+  saved_->CountUse(0x9000, true);
+  ASSERT_EQ(Written(*saved_)[29], 2) << "two keys in the first counter map";
+  struct Where {
+    uint16_t member;
+    int32_t map;
+    CellPos cell;
+    int32_t hp;
+  };
+  std::vector<Where> before;
+  for (const auto& u : stage->GetUnits()) {
+    before.push_back({Military::Buffers::get(1)->indexOfMember(u->GetMember()),
+                      stage->GetMapIndex(u->map), u->cell, u->hp});
+  }
+  const std::vector<uint8_t> bytes = Written(*saved_);
+  ASSERT_GE(bytes.size(), 8u);
+  EXPECT_EQ((std::vector<uint8_t>(bytes.begin() + 4, bytes.begin() + 8)),
+            (std::vector<uint8_t>{0x00, 0x00, 0x24, 0x01}));
+  const std::vector<uint8_t> pools = SavePools();
+  EndRoot(&saved_);
+
+  LoadPools(pools);
+  restored_ = StartRoot(true);
+  {
+    native::testing::LogCapture logged;
+    ASSERT_TRUE(restored_->RestoreMapState(bytes)) << logged.Text();
+    EXPECT_EQ(logged.Text().find("[TMap"), std::string::npos) << logged.Text();
+  }
+  Stage* back = StageOf(*restored_);
+  EXPECT_EQ(back->GetTurn(), 4);
+  EXPECT_EQ(restored_->GetStageExperience(), 1234);
+  EXPECT_EQ(restored_->GetUseCount(7, false), 2);
+  EXPECT_EQ(restored_->GetUseCount(3, false), 1);
+  EXPECT_EQ(restored_->GetUseCount(0x9000, true), 1);
+  EXPECT_EQ(restored_->GetUseCount(0x9000, false), 0);
+  ASSERT_EQ(back->GetUnits().size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    const Unit& u = *back->GetUnits()[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Military::Buffers::get(1)->indexOfMember(u.GetMember()), before[i].member);
+    EXPECT_EQ(back->GetMapIndex(u.map), before[i].map);
+    EXPECT_EQ(u.cell, before[i].cell);
+    EXPECT_EQ(u.hp, before[i].hp);
+    if (u.placement == Unit::kPlaced) {
+      const Cell* cell = u.map->GetCell(u.cell);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->occupant, &u) << "the grid knows the unit again";
+    }
+  }
+  {
+    const std::vector<uint8_t> again = Written(*restored_);
+    ASSERT_EQ(again.size(), bytes.size());
+    const auto differ = std::mismatch(again.begin(), again.end(), bytes.begin());
+    EXPECT_EQ(differ.first, again.end())
+        << "first difference at " << (differ.first - again.begin());
+  }
+  // Where the unit list starts: behind it only the unit entries follow.
+  size_t entries = 0;
+  for (const auto& u : back->GetUnits()) {
+    SaveLoad::SaveStream record;
+    record.Create(SaveLoad::kSaveTypeMap);
+    u->SaveRecord(record);
+    entries += 4 + record.GetUsed();
+  }
+  ASSERT_LT(entries + 4, bytes.size());
+  const size_t countAt = bytes.size() - entries - 4;
+  EndRoot(&restored_);
+
+  struct Damage {
+    const char* what;
+    std::vector<uint8_t> image;
+  };
+  std::vector<Damage> damages;
+  std::vector<uint8_t> version = bytes;
+  version[4] = 0x01;  // 0x01240001
+  damages.push_back({"another version", version});
+  // The first use-counter count follows the stage number, the version,
+  // the phase and five 32-bit root fields.
+  std::vector<uint8_t> lyingCounters = bytes;
+  lyingCounters[29 + 3] = 0x7F;
+  damages.push_back({"a use-counter count beyond the state", lyingCounters});
+  std::vector<uint8_t> lyingCount = bytes;
+  lyingCount[countAt + 3] = 0x40;
+  damages.push_back({"a unit count beyond the state", lyingCount});
+  std::vector<uint8_t> noMember = bytes;
+  noMember[countAt + 5] = 0xF0;  // member index 0xF0xx: no record in use there
+  noMember[countAt + 6] = 0xFF;
+  damages.push_back({"a member that does not exist", noMember});
+  std::vector<uint8_t> noPool = bytes;
+  noPool[countAt + 4] = 9;
+  damages.push_back({"an owner pool that does not exist", noPool});
+  for (size_t cut : {size_t{6}, size_t{20}, bytes.size() / 2, bytes.size() - 1})
+    damages.push_back({"cut short", std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut)});
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(std::string(d.what) + " " + std::to_string(d.image.size()));
+    LoadPools(pools);
+    restored_ = StartRoot(true);
+    native::testing::LogCapture logged;
+    EXPECT_FALSE(restored_->RestoreMapState(d.image));
+    const std::string log = logged.Text();
+    const size_t first = log.find("[TMap");
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("[TMap", first + 1), std::string::npos) << log;
+    EndRoot(&restored_);
+  }
+}
+
+// The unit rules read the armies' relations the root installs once its
+// stage is ready, and nothing of it is left when the map ends.
+TEST_F(MapStateTest, TheRootInstallsTheArmyRelationsWhileItsStageRuns) {
+  ASSERT_EQ(GetArmyRelationTable(), nullptr);
+  saved_ = StartRoot(false);
+  ASSERT_TRUE(saved_->HasArmyRelations());
+  EXPECT_EQ(GetArmyRelationTable(), &saved_->GetArmyRelations());
+  int hostile = 0;
+  for (uint8_t a = 0; a < Army::kCount; ++a) {
+    for (uint8_t b = 0; b < Army::kCount; ++b) {
+      const bool expected = Army::get(a)->isHostile(Army::get(b));
+      EXPECT_EQ(IsOpponentArmy(a, b), expected) << int{a} << " " << int{b};
+      hostile += expected ? 1 : 0;
+    }
+  }
+  EXPECT_GT(hostile, 0);
+  EXPECT_LT(hostile, Army::kCount * Army::kCount);
+  EndRoot(&saved_);
+  EXPECT_EQ(GetArmyRelationTable(), nullptr);
+}
+
+// The map state travels in a main save of the map's type through the
+// game's own writer and reader: the loaded root restores the stage before
+// its first player turn; a state of another version ends the map at once.
+TEST_F(MapStateTest, AMainSaveTakenOnTheMapPutsTheNextMapBackOnItsTurn) {
+  GameFlags::SetWord(1, 1010);  // the stage the game flow chose
+  const TaskUpdateParam frame{&buttons_, &mouse_, 1.0f / 60.0f};
+  auto run = [&](RootTask* root, auto done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && root->GetEndState() == BaseTaskHandler::kRunning &&
+           std::chrono::steady_clock::now() < until) {
+      root->Update(frame);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  saved_ = std::make_unique<RootTask>();
+  saved_->Start();
+  run(saved_.get(), [&] {
+    const Stage* stage = StageOf(*saved_);
+    return stage != nullptr && stage->IsReady() && GameFlow::IsMapRunning();
+  });
+  Stage* stage = StageOf(*saved_);
+  ASSERT_NE(stage, nullptr);
+  ASSERT_TRUE(stage->IsReady());
+  const size_t units = stage->GetUnits().size();
+  ASSERT_GT(units, 0u);
+  for (int i = 0; i < 5; ++i) stage->AddTurn();
+  ASSERT_NE(saved_->GetPlaceholderMap(), nullptr);
+  TMap::Backlog* log = saved_->GetPlaceholderMap()->GetBacklog();
+  ASSERT_NE(log, nullptr);
+  log->AddMovie(2, 5);
+  const auto entries = log->GetLog().GetEntries();
+  ASSERT_FALSE(entries.empty());
+  SaveLoad::SaveStream out;
+  out.Create(SaveLoad::kSaveTypeTopMenu);
+  ASSERT_EQ(SaveLoad::SaveMainData(out), SaveLoad::kSaveTypeMap);
+  const std::vector<uint8_t> image(out.GetBuffer(), out.GetBuffer() + out.GetCapacity());
+  EndRoot(&saved_);
+  ASSERT_FALSE(GameFlow::IsMapRunning());
+
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "another version" : "whole");
+    std::vector<uint8_t> loaded = image;
+    SaveLoad::SaveStream in;
+    in.Begin(loaded.data(), SaveLoad::kSaveTypeNone);
+    ASSERT_EQ(SaveLoad::LoadMainData(in), SaveLoad::kSaveTypeMap);
+    ASSERT_TRUE(GameFlow::HasLoadedMapState());
+    if (damaged) {
+      // The version word follows the stage number.
+      std::vector<uint8_t> state = GameFlow::TakeLoadedMapState();
+      state[4] ^= 1;
+      SaveLoad::SaveStream block;
+      block.Create(SaveLoad::kSaveTypeMap);
+      uint32_t length = static_cast<uint32_t>(state.size());
+      block.SerializeValue(&length);
+      block.WriteBytes(state.data(), state.size());
+      block.SetReading(true);
+      block.Rewind();
+      ASSERT_TRUE(GameFlow::LoadMapState(block));
+    }
+    native::testing::LogCapture logged;
+    restored_ = std::make_unique<RootTask>();
+    restored_->Start();
+    EXPECT_FALSE(GameFlow::HasLoadedMapState()) << "the root took the state";
+    EXPECT_TRUE(restored_->IsRestorePending());
+    run(restored_.get(), [&] { return !restored_->IsRestorePending(); });
+    EXPECT_FALSE(restored_->IsRestorePending());
+    Stage* back = StageOf(*restored_);
+    ASSERT_NE(back, nullptr);
+    if (!damaged) {
+      EXPECT_EQ(back->GetTurn(), 5);
+      EXPECT_EQ(back->GetUnits().size(), units);
+      EXPECT_EQ(restored_->GetPlaceholderMap()->GetBacklog()->GetLog().GetEntries(), entries)
+          << "the dialogue log comes back with the map";
+      EXPECT_EQ(restored_->GetExitKind(), RootTask::kExitNone);
+      EXPECT_EQ(restored_->GetEndState(), BaseTaskHandler::kRunning);
+      for (const char* refusal : {"cannot be restored", "[TMapStage]", "[TMapUnit]", "[TMapMap]"})
+        EXPECT_EQ(logged.Text().find(refusal), std::string::npos) << logged.Text();
+    } else {
+      EXPECT_EQ(restored_->GetExitKind(), RootTask::kExitGameOverMenu);
+      EXPECT_EQ(restored_->GetEndState(), BaseTaskHandler::kEndRequested);
+      EXPECT_TRUE(back->GetUnits().empty()) << "nothing of the state was applied";
+      EXPECT_NE(logged.Text().find("another version"), std::string::npos) << logged.Text();
+    }
+    EndRoot(&restored_);
+  }
+  GameFlags::Clear(false);
+}
+
+}  // namespace
+}  // namespace TMap
