@@ -9,12 +9,17 @@
 // log), the units (a u32 count, then per unit its member's owner pool u8,
 // the member's index in that pool u16, its map's index u8 and the unit's
 // own record).
+//
+// Saves taken before the map kept more than its dialogue log hold the log's
+// stored form alone; such a state brings back the log, and the stage starts
+// as a fresh one.
 
 #include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "common/source/module/commonlayout/backlog.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/flow/placeholdermap.h"
@@ -120,16 +125,46 @@ void RootTask::WriteMapState(SaveLoad::SaveStream& stream) {
   }
 }
 
+bool RootTask::IsLogOnlyMapState(const std::vector<uint8_t>& image) {
+  // The log's stored form: top, selected and entry count (s32 each), then
+  // the entries; nothing else follows it, and its second word is never the
+  // version word of a whole state.
+  using Log = CommonLayout::Backlog;
+  const auto word = [&image](size_t at) {
+    return static_cast<uint32_t>(image[at]) | static_cast<uint32_t>(image[at + 1]) << 8 |
+           static_cast<uint32_t>(image[at + 2]) << 16 | static_cast<uint32_t>(image[at + 3]) << 24;
+  };
+  if (image.size() < Log::kSavedHeaderSize || word(4) == kMapStateVersion) return false;
+  const uint32_t count = word(8);
+  return count <= (image.size() - Log::kSavedHeaderSize) / Log::kEntrySize &&
+         Log::kSavedHeaderSize + count * Log::kEntrySize == image.size();
+}
+
 bool RootTask::RestoreMapState(const std::vector<uint8_t>& image) {
   auto refuse = [](const char* why, size_t at) {
     native::Log("## [TMap::RootTask] the saved map state cannot be restored: %s (offset %zu)\n",
                 why, at);
     return false;
   };
-  auto* stage = dynamic_cast<Stage*>(FindTask(TaskType::kStage));
-  if (stage == nullptr || !stage->IsReady()) return refuse("the stage did not load", 0);
   if (image.size() > static_cast<size_t>(SaveLoad::kMainDataCapacity))
     return refuse("the state is larger than a save", 0);
+  TMap::Backlog* log = placeholder_ != nullptr ? placeholder_->GetBacklog() : nullptr;
+  if (IsLogOnlyMapState(image)) {
+    if (log == nullptr) return refuse("the dialogue log could not start", 0);
+    SaveLoad::SaveBuffer buffer = SaveLoad::MakeSaveBuffer(SaveLoad::kMainDataCapacity);
+    std::copy(image.begin(), image.end(), buffer.get());
+    SaveLoad::SaveStream stream;
+    stream.Begin(std::move(buffer), SaveLoad::kSaveTypeMap);
+    stream.SetReadableLength(image.size());
+    stream.SetReading(true);
+    if (!log->LoadState(stream)) return refuse("the dialogue log is damaged", 0);
+    native::Log(
+        ">> [TMap::RootTask] an earlier save's map state: its dialogue log is back, the "
+        "stage starts afresh\n");
+    return true;
+  }
+  auto* stage = dynamic_cast<Stage*>(FindTask(TaskType::kStage));
+  if (stage == nullptr || !stage->IsReady()) return refuse("the stage did not load", 0);
   // A stream of a save's capacity over a copy; only the image's bytes are
   // readable.
   SaveLoad::SaveBuffer buffer = SaveLoad::MakeSaveBuffer(SaveLoad::kMainDataCapacity);
@@ -153,7 +188,6 @@ bool RootTask::RestoreMapState(const std::vector<uint8_t>& image) {
   if (stage->IsLoadFailed()) return false;
   if (stream.HasOverflowed()) return refuse("the state ends early", stream.GetUsed());
   // The state holds a log whenever the placeholder that wrote it had one.
-  TMap::Backlog* log = placeholder_ != nullptr ? placeholder_->GetBacklog() : nullptr;
   if (placeholder_ != nullptr && log == nullptr)
     return refuse("the dialogue log could not start", stream.GetUsed());
   if (log != nullptr && !log->LoadState(stream))

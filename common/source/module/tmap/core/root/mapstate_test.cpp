@@ -305,6 +305,12 @@ TEST_F(MapStateTest, AMainSaveTakenOnTheMapPutsTheNextMapBackOnItsTurn) {
   out.Create(SaveLoad::kSaveTypeTopMenu);
   ASSERT_EQ(SaveLoad::SaveMainData(out), SaveLoad::kSaveTypeMap);
   const std::vector<uint8_t> image(out.GetBuffer(), out.GetBuffer() + out.GetCapacity());
+  // What a save taken before the map kept more than its log holds as the
+  // map's state: the log's stored form alone.
+  SaveLoad::SaveStream logOut;
+  logOut.Create(SaveLoad::kSaveTypeMap);
+  ASSERT_TRUE(log->WriteState(logOut));
+  const std::vector<uint8_t> logOnly(logOut.GetBuffer(), logOut.GetBuffer() + logOut.GetUsed());
   EndRoot(&saved_);
   ASSERT_FALSE(GameFlow::IsMapRunning());
 
@@ -352,6 +358,33 @@ TEST_F(MapStateTest, AMainSaveTakenOnTheMapPutsTheNextMapBackOnItsTurn) {
       EXPECT_TRUE(back->GetUnits().empty()) << "nothing of the state was applied";
       EXPECT_NE(logged.Text().find("another version"), std::string::npos) << logged.Text();
     }
+    EndRoot(&restored_);
+  }
+
+  {
+    SCOPED_TRACE("an earlier save's log-only state");
+    ASSERT_TRUE(RootTask::IsLogOnlyMapState(logOnly));
+    SaveLoad::SaveStream block;
+    block.Create(SaveLoad::kSaveTypeMap);
+    uint32_t length = static_cast<uint32_t>(logOnly.size());
+    block.SerializeValue(&length);
+    block.WriteBytes(logOnly.data(), logOnly.size());
+    block.SetReading(true);
+    block.Rewind();
+    ASSERT_TRUE(GameFlow::LoadMapState(block));
+    native::testing::LogCapture logged;
+    restored_ = std::make_unique<RootTask>();
+    restored_->Start();
+    run(restored_.get(), [&] { return !restored_->IsRestorePending(); });
+    ASSERT_FALSE(restored_->IsRestorePending());
+    Stage* back = StageOf(*restored_);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(restored_->GetPlaceholderMap()->GetBacklog()->GetLog().GetEntries(), entries)
+        << "the log comes back";
+    EXPECT_EQ(back->GetTurn(), 0) << "the stage starts afresh";
+    EXPECT_EQ(back->GetUnits().size(), units) << "with the stage file's units";
+    EXPECT_EQ(restored_->GetEndState(), BaseTaskHandler::kRunning);
+    EXPECT_EQ(logged.Text().find("cannot be restored"), std::string::npos) << logged.Text();
     EndRoot(&restored_);
   }
   GameFlags::Clear(false);

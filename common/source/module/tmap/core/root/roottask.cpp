@@ -108,7 +108,8 @@ void RootTask::Start() {
   // cannot load ends itself with one diagnostic; the map goes on.
   int32_t number =
       NormalizeStageNumber(placeholder_ != nullptr ? placeholder_->GetStageNumber() : 0);
-  if (pendingState_.size() >= 4) {
+  const bool logOnly = IsLogOnlyMapState(pendingState_);
+  if (pendingState_.size() >= 4 && !logOnly) {
     // The saved state names the stage it was taken on.
     number =
         static_cast<int32_t>(pendingState_[0] | pendingState_[1] << 8 | pendingState_[2] << 16 |
@@ -120,7 +121,7 @@ void RootTask::Start() {
   // The level chosen on the stage start screen (the stage clamps it).
   stage.difficulty = static_cast<int32_t>(GameFlags::GetWord(kStageLevelWord));
   stage.seed = static_cast<uint32_t>(number) * 2654435761u + 1u;
-  stage.restoring = !pendingState_.empty();
+  stage.restoring = !pendingState_.empty() && !logOnly;
   randomSeed_ = stage.seed;
   stage.mapTypes = &residentLists_.mapTypes;
   AddTask(new Stage(stage), Task::kPriorityLast);

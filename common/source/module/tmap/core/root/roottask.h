@@ -122,6 +122,9 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   // unit whose member is gone or cannot stand on its map: the caller ends
   // the map rather than run it half restored.
   bool RestoreMapState(const std::vector<uint8_t>& image);
+  // A state of a save taken before the map kept more than its dialogue
+  // log: the log's stored form alone.
+  static bool IsLogOnlyMapState(const std::vector<uint8_t>& image);
   // True while a loaded map state waits for the stage.
   bool IsRestorePending() const { return !pendingState_.empty(); }
   int32_t GetScore() const { return score_; }
