@@ -345,15 +345,18 @@ bool Player::BindFrameToSprite3d(dav::Sprite3d* sprite) {
 void Player::Draw() {
   if (drawSet_ < 0) return;
   dav::Layer* layer = dav::DrawManager::Get2dLayer().layer;
-  if (layer == nullptr) return;
-  // A drawer of this frame only: the layer keeps a copy of its template.
-  dav::Sprite sprite;
-  if (!BindFrameToSprite(&sprite)) return;
-  sprite.GetTemplate().priority = priority_;
-  sprite.SetPosition(x_, y_);
-  sprite.scale = {scaleX_, scaleY_};
-  sprite.SetPivot(static_cast<float>(info_.width) / 2.0f, static_cast<float>(info_.height) / 2.0f);
-  layer->Draw(&sprite);
+  if (layer != nullptr) {
+    // A drawer of this frame only: the layer keeps a copy of its template.
+    dav::Sprite sprite;
+    BindFrameToSprite(&sprite);
+    sprite.GetTemplate().priority = priority_;
+    sprite.SetPosition(x_, y_);
+    sprite.scale = {scaleX_, scaleY_};
+    sprite.SetPivot(static_cast<float>(info_.width) / 2.0f,
+                    static_cast<float>(info_.height) / 2.0f);
+    layer->Draw(&sprite);
+  }
+  // Captions draw on layers of their own, also when the picture cannot.
   OnCaption(&priority_);
 }
 

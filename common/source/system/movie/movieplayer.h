@@ -165,6 +165,8 @@ class Player {
   float GetTime() const;
   int32_t GetCurrentFrame() const { return currentFrame_; }
   int GetKind() const { return kind_; }
+  // The movie name as prepared (the path of an opened file).
+  const std::string& GetName() const { return name_; }
   const MovieInfo& GetMovieInfo() const { return info_; }
   float GetMainVolume() const { return mainVolume_; }
   float GetSubVolume() const { return subVolume_; }
