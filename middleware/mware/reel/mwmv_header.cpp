@@ -71,6 +71,19 @@ uint32_t MvFrameRate1000(uint32_t n, uint32_t d) {
 
 }  // namespace
 
+int64_t mwMvHdr_GetDirectoryFileSize(MwHeapInterface* heap, const void* data, int64_t length) {
+  UmfChunkHeader head{};
+  if (data == nullptr || length < static_cast<int64_t>(MW_UMF_HEAD_SIZE) ||
+      mwUmf_GetChunkHeader(data, length, &head) == 0 || head.signature != kMvSignatureDirectory)
+    return -1;
+  int64_t size = 0;
+  const uint8_t* payload = mwUmf_GetPayload(data, length, &size);
+  if (payload == nullptr || size <= 0) return -1;
+  MvTable t(heap, payload, static_cast<size_t>(size));
+  if (!t.ok() || t.Index("filesize") < 0) return -1;
+  return t.U32("filesize");
+}
+
 int32_t mwMvHdr_AnalyzeDirectory(MwHeapInterface* heap, const void* table, size_t length,
                                  MwMvMovieHeader* header) {
   if (header == nullptr) return 0;

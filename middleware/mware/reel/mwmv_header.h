@@ -196,6 +196,10 @@ int32_t mwMvHdr_AnalyzeSubtitle(MwHeapInterface* heap, const void* table, size_t
 int32_t mwMvHdr_AnalyzeCue(MwHeapInterface* heap, const void* table, size_t length,
                            MwMvMovieHeader* header);
 
+// The "filesize" of the movie directory ('MWID' chunk) at the start of
+// data (length bytes), the table built in heap; -1 when there is none.
+int64_t mwMvHdr_GetDirectoryFileSize(MwHeapInterface* heap, const void* data, int64_t length);
+
 // The state of one header analysis.
 struct MwMvHeaderAnalysis {
   MwMvMovieHeader header;

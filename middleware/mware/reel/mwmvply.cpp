@@ -1317,6 +1317,17 @@ void mwMvPly_ReleaseFrame(MwMvPlyHn h, const MwMvFrameInfo* info) {
   mwVdec_ReleaseFramePointer(h->video, &info->frame);
 }
 
+// (Reel player) frame copy-out.
+int32_t mwMvPly_CopyFrame(MwMvPlyHn h, MwReelTextureBuffers* buffers, const MwMvFrameInfo* info) {
+  if (h == nullptr || buffers == nullptr || info == nullptr || h->video == nullptr) return 0;
+  int32_t error = 0;
+  const MwVdecCopyContext context{h->video, nullptr, info->disp_width, info->height, 0, 0, &error};
+  const MwVdecCopySource source{info->frame.buffer, info->width, info->height};
+  const int32_t result = mwMvPly_CopyFrameToBuffers(&context, buffers, &source, nullptr);
+  if (error != 0) h->host.error.store(1);
+  return result;
+}
+
 int32_t mwMvPly_GetNumReadyFrames(MwMvPlyHn h) {
   if (h == nullptr || h->video == nullptr) return 0;
   return mwVdec_GetNumPicturesQueued(h->video);

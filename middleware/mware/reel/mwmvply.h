@@ -189,6 +189,11 @@ int32_t mwMvPly_PeekFrame(MwMvPlyHn handle, MwMvFrameInfo* info);
 int32_t mwMvPly_GetFrame(MwMvPlyHn handle, MwMvPlaneTable* planes, MwMvFrameInfo* info);
 void mwMvPly_ReleaseFrame(MwMvPlyHn handle, const MwMvFrameInfo* info);
 int32_t mwMvPly_GetNumReadyFrames(MwMvPlyHn handle);
+// (Reel player) Copies a peeked or taken frame's planes into the caller's
+// buffers at the movie's display width: 1, or 0 after a report (buffers
+// too small set the error flag).
+int32_t mwMvPly_CopyFrame(MwMvPlyHn handle, MwReelTextureBuffers* buffers,
+                          const MwMvFrameInfo* info);
 
 // Audio (the audio manager's answers; output 0 is the main track).
 int32_t mwMvPly_AttachAudioTrack(MwMvPlyHn handle, MwHeapInterface* allocator, int32_t track,

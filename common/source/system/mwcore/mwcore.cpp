@@ -86,7 +86,7 @@ MwAuraSbufConfig StreamingConfig() {
   return MwAuraSbufConfig{0, 8, mwAura_CalculateBitRate(2, 48000, 4), 0, 0, 4};
 }
 
-MwReelConfig ReelConfig() { return MwReelConfig{16, 0, 0x02180000, 0, 0, -1}; }
+MwReelLibConfig ReelConfig() { return MwReelLibConfig{16, 0, 0x02180000, 0, nullptr, -1}; }
 
 bool InitializeFs() {
   mwFs_SetUserMallocFunction(Allocate, nullptr);
@@ -141,7 +141,7 @@ void InitializeAura(AudioEngine engine) {
 
 void InitializeReel() {
   mwReel_SetUserAllocator(Allocate, Release, nullptr);
-  const MwReelConfig config = ReelConfig();
+  const MwReelLibConfig config = ReelConfig();
   mwReel_Initialize(&config, nullptr, 0);
   native::Log(">> mvstream work size=%d\n", mwReel_CalculateLibWorkSize(&config));
 }
