@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "common/source/system/movie/reelsource.h"
 #include "common/source/system/sound/sound.h"
 #include "engine/drawer/drawer3d.h"
 #include "engine/drawer/sprite.h"
@@ -19,19 +20,6 @@ namespace {
 constexpr int32_t kFirstTrack = 100;
 constexpr int32_t kNoTrack = -1;
 
-// The program reads no movie container yet: every file is refused with
-// the reason.
-std::unique_ptr<Source> OpenBuiltIn(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
-    native::Log("[Movie] %s: the movie file is missing\n", path.c_str());
-  } else {
-    native::Log("[Movie] %s: this program has no decoder for movie files; not played\n",
-                path.c_str());
-  }
-  return nullptr;
-}
-
 SourceFactory& Factory() {
   static SourceFactory factory;
   return factory;
@@ -45,9 +33,13 @@ std::string Stem(const std::string& name) {
   return stem;
 }
 
-float MusicVolume() { return Sound::Specific::GetBgm().GetVolume(); }
-float EffectVolume() { return Sound::Specific::GetSe().GetVolume(); }
-float VoiceVolume() { return Sound::Specific::GetVoice().GetVolume(); }
+// A player's volume times its volume scale.
+float PlayerVolume(const Sound::Specific::Base& player) {
+  return player.GetVolume() * player.GetVolumeScale();
+}
+float MusicVolume() { return PlayerVolume(Sound::Specific::GetBgm()); }
+float EffectVolume() { return PlayerVolume(Sound::Specific::GetSe()); }
+float VoiceVolume() { return PlayerVolume(Sound::Specific::GetVoice()); }
 
 }  // namespace
 
@@ -70,7 +62,7 @@ void Player::Open(const std::string& path, bool /*wholeFile*/) {
   source_.reset();
   failed_ = false;
   path_ = path;
-  source_ = Factory() ? Factory()(path) : OpenBuiltIn(path);
+  source_ = Factory() ? Factory()(path) : OpenReelSource(path);
   if (!source_) {
     failed_ = true;
     return;
