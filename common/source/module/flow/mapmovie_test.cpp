@@ -10,8 +10,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/source/module/database/army.h"
@@ -28,6 +32,7 @@
 #include "common/source/system/movie/MovieVoiceTable.pb.h"
 #include "common/source/system/movie/testsupport/framesource.h"
 #include "common/source/system/movie/voicetable.h"
+#include "common/source/system/mwcore/mwcore.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/enginevoices.h"
@@ -36,6 +41,7 @@
 #include "native/testsupport/logcapture.h"
 #include "tools/hqaenc/hqaenc.h"
 #include "tools/layoutsample/samplelayouts.h"
+#include "tools/moviesample/samplemovies.h"
 
 namespace GameFlow {
 namespace {
@@ -203,6 +209,61 @@ TEST_F(MapMovieReplayTest, AMovieThatCannotPlayEndsAndTheMapGoesOn) {
   EXPECT_EQ(map->GetMovie(), nullptr);
   scene.Update(TaskUpdateParam{&buttons, &mouse, 0.05f});  // reaped
   EXPECT_EQ(scene.GetEndState(), BaseTaskHandler::kRunning) << "the map goes on";
+  EXPECT_FALSE(Movie::IsVoiceTableLoaded());
+}
+
+// The build's sample data: its event movie decoded by the movie library,
+// its voice table, voice line and voice texts.
+TEST(MapMovieSampleTest, TheSampleEventMoviePlaysToItsEndWithItsLineAndCaption) {
+  const std::string texts = std::string(Movie::kEventVoiceFolder) + "text/" +
+                            Language::GetFolderName(Language::GetLanguage()) + "text.tbl";
+  const std::string line = std::string(Movie::kEventVoiceFolder) + "T0001C00001/" +
+                           MovieSample::kSampleMovieVoice + ".hqa";
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::string& file : {std::string(MovieSample::kSampleEventMovie),
+                                  std::string(MovieSample::kSampleVoiceTable), texts, line}) {
+    std::ifstream in(std::filesystem::path("../bin") / file, std::ios::binary);
+    files.emplace_back(
+        file, std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    ASSERT_FALSE(files.back().second.empty()) << "the build writes " << file;
+  }
+  ScriptTest::DataFolder folder;
+  SoundTest::EngineVoices voices;
+  for (const auto& [file, bytes] : files) folder.Write(file, bytes);
+  Sound::CreateChannelPlayers();
+  struct SoundDown {
+    ~SoundDown() { Sound::Finalize(); }
+  } soundDown;
+  MapMovie movie(1, MapMovie::kKindBattle);
+  movie.Start();
+  ASSERT_NE(movie.GetPlayer(), nullptr);
+  Input::ButtonState buttons{};
+  Input::MouseState mouse;
+  Input::ClearMouseState(mouse);
+  std::string caption;
+  int channel = -1;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (movie.GetEndState() == BaseTaskHandler::kRunning &&
+         std::chrono::steady_clock::now() < until) {
+    MwCore::ExecuteServer();
+    mwAura_ExecuteMain();
+    Sound::Update(1.0f / 60.0f);
+    movie.Update(TaskUpdateParam{&buttons, &mouse, 1.0f / 60.0f});
+    movie.Draw();
+    const Movie::VoiceModule& voice = movie.GetPlayer()->GetVoiceModule();
+    if (voice.GetChannel() >= 0 && channel < 0) {
+      channel = voice.GetChannel();
+      caption = voice.GetText();
+      EXPECT_GE(movie.GetPlayer()->GetCurrentFrame(), MovieSample::kSampleMovieVoiceFrame);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(movie.GetEndState(), BaseTaskHandler::kEndRequested) << "the movie ends by itself";
+  EXPECT_FALSE(movie.GetPlayer()->IsError());
+  EXPECT_EQ(movie.GetPlayer()->GetCurrentFrame(), -1) << "stopped after its last frame";
+  ASSERT_GE(channel, 0) << "the line was spoken";
+  EXPECT_FALSE(caption.empty()) << "with its caption";
+  movie.End();
   EXPECT_FALSE(Movie::IsVoiceTableLoaded());
 }
 

@@ -347,6 +347,10 @@ void Player::Draw() {
     sprite.SetPivot(static_cast<float>(info_.width) / 2.0f,
                     static_cast<float>(info_.height) / 2.0f);
     layer->Draw(&sprite);
+  } else {
+    // Nothing can show the frame: it counts as shown, so the movie's end
+    // is not held up waiting for it.
+    OnDrawFrame();
   }
   // Captions draw on layers of their own, also when the picture cannot.
   OnCaption(&priority_);
