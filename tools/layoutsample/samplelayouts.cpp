@@ -3452,6 +3452,43 @@ std::string BuildPlainPackage(const std::string& name) {
   return package.Finish();
 }
 
+std::string BuildSubtitlePackage() {
+  // The layout "caption", placed by its renderer with the root at the
+  // bottom middle of the screen: per language family a folder per caption
+  // variant (n lines) with a speaker-name text and a caption text above
+  // a dark band.
+  Pb::LayoutManager layout;
+  Pb::BaseItem* root = InitItem(layout.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  const struct {
+    const char* folder;
+    const char* name;
+    const char* text;
+    int variants;
+  } families[] = {{"caption_JP_%d", "name_%d", "caption_text_%d", 3},
+                  {"caption_EN_%d", "name_%d_2", "caption_text_%d_2", 4},
+                  {"caption_multi_lingual_%d", "name_%d_1", "caption_text_%d_1", 4}};
+  char name[64];
+  for (const auto& family : families) {
+    for (int n = 1; n <= family.variants; ++n) {
+      std::snprintf(name, sizeof name, family.folder, n);
+      Pb::BaseItem* folder = AddItem(root, Pb::Folder, name, 0.0f, 0.0f);
+      const float top = -44.0f * static_cast<float>(n);
+      SetItemRgb(AddRect(folder, "Band", -800.0f, top - 8.0f, 1600.0f, 44.0f * n + 56.0f),
+                 0x000000u);
+      std::snprintf(name, sizeof name, family.name, n);
+      MakeText(AddItem(folder, Pb::Text, name, -760.0f, top), "", Pb::FACE_MAIN_MEDIUM);
+      std::snprintf(name, sizeof name, family.text, n);
+      MakeText(AddItem(folder, Pb::Text, name, -560.0f, top), "", Pb::FACE_MAIN_MEDIUM);
+    }
+  }
+  ZipWriter package;
+  package.Add(std::string(kSubtitleLayoutName) + ".lab", layout.SerializeAsString());
+  package.Add(std::string(kSubtitlePackageName) + kTextureDictionaryExtension,
+              BuildTextureDictionary(), false);
+  return package.Finish();
+}
+
 std::string BuildCommonPackage() {
   std::vector<std::pair<std::string, std::string>> entries;
   for (const LayoutAnime::ResidentLayoutEntry& resident : LayoutAnime::kResidentLayouts) {
@@ -3491,6 +3528,8 @@ std::string BuildCommonPackage() {
       package = BuildTopBgAnimePackage();
     } else if (layout == "Profile") {
       package = BuildProfilePackage();
+    } else if (layout == kSubtitlePackageName) {
+      package = BuildSubtitlePackage();
     } else {
       package = BuildPlainPackage(layout);
     }

@@ -102,6 +102,14 @@ std::string BuildNowLoadingPackage();
 // "Down" with "DownButton", "Bar" with "BarRect", "BarButton" and
 // "LowerBarButton") and its dictionary.
 std::string BuildScrollBarPackage();
+// The event movies' caption package "subtitle" (the common package's
+// "caption.zip"): layout "caption" with the folders "caption_JP_1".."3",
+// "caption_EN_1".."4" and "caption_multi_lingual_1".."4", each with its
+// speaker-name and caption texts ("name_<n>" / "caption_text_<n>", with
+// "_2" for English, "_1" for the other languages).
+inline constexpr const char* kSubtitlePackageName = "subtitle";
+inline constexpr const char* kSubtitleLayoutName = "caption";
+std::string BuildSubtitlePackage();
 // The dialogue log's package "backlog" (the common package's "backlog.zip").
 std::string BuildBacklogPackage();
 // The tactical map's quest list "mapQuestList": the quest list's nodes with

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/source/system/movie/MovieVoiceTable.pb.h"
 #include "tools/moviesample/mpeg1encoder.h"
 #include "tools/moviesample/umfmux.h"
 
@@ -20,6 +21,29 @@ bool SamplePictureIsIntra(const std::vector<uint8_t>& picture) {
     if (picture[i] == 0 && picture[i + 1] == 0 && picture[i + 2] == 1 && picture[i + 3] == 0)
       return ((picture[i + 5] >> 3) & 7) == 1;
   return false;
+}
+
+void WriteSampleFile(const std::filesystem::path& path, const void* data, size_t size) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// The sample event movie's entry: its voice line, and the music that
+// played before it goes on (no stop frame, no music of its own).
+void WriteSampleVoiceTable(const std::string& root) {
+  MovieVoiceTablePb::MovieVoiceTable table;
+  auto* pair = table.add_evbtl_movies();
+  pair->set_key(1);
+  auto* data = pair->mutable_value();
+  data->set_label("sample battle event");
+  data->set_bgm_stop_frame(-1);
+  auto* voice = data->add_key_frame_voices();
+  voice->set_frame(kSampleMovieVoiceFrame);
+  voice->set_voice_id(kSampleMovieVoice);
+  const std::string bytes = table.SerializeAsString();
+  WriteSampleFile(std::filesystem::path(root) / kSampleVoiceTable, bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -63,11 +87,8 @@ void WriteSampleMovies(const std::string& root) {
     throw std::runtime_error("sample movie sound: " + error);
   const Bytes file = MuxMovie(movie);
 
-  const std::filesystem::path path = std::filesystem::path(root) / kSampleEventMovie;
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  WriteSampleFile(std::filesystem::path(root) / kSampleEventMovie, file.data(), file.size());
+  WriteSampleVoiceTable(root);
 }
 
 }  // namespace MovieSample

@@ -11,7 +11,15 @@ inline constexpr const char* kSampleEventMovie = "data/movie/event/EVBTL001.umv"
 // pictures.
 inline constexpr unsigned kSampleMovieRate = 48000;
 
-// Writes every sample movie below root (the folder that holds data/).
+// The movie voice table of the event movies, and the voice line the sample
+// movie starts at its frame: a line of the sample sound data, whose
+// caption the sample voice texts hold.
+inline constexpr const char* kSampleVoiceTable = "data/movie/movie_voice_table.tpb";
+inline constexpr const char* kSampleMovieVoice = "T0001C00001_B001";
+inline constexpr int kSampleMovieVoiceFrame = 1;
+
+// Writes every sample movie and the movie voice table below root (the
+// folder that holds data/).
 void WriteSampleMovies(const std::string& root);
 
 }  // namespace MovieSample

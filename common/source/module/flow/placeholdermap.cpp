@@ -5,6 +5,7 @@
 
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/mapmovie.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/save/savestream.h"
@@ -18,7 +19,8 @@ constexpr int kStageWord = 1;
 }  // namespace
 
 void PlaceholderMap::Start() {
-  backlog_ = new TMap::Backlog;
+  // A movie row of the log replays its movie (kind, number).
+  backlog_ = new TMap::Backlog([this](int32_t kind, int32_t number) { PlayMovie(number, kind); });
   if (!AddChild(TaskCreateInfo(backlog_, TMap::Backlog::kTaskName), 0)) {
     backlog_ = nullptr;
     return;
@@ -46,7 +48,9 @@ void PlaceholderMap::Start() {
 
 void PlaceholderMap::Update(const TaskUpdateParam& param) {
   UpdateChildren(param);
-  if (backlog_ == nullptr || param.buttons == nullptr || backlog_->IsShowing()) return;
+  if (backlog_ == nullptr || param.buttons == nullptr || backlog_->IsShowing() ||
+      GetMovie() != nullptr)
+    return;
   if (param.buttons->IsTriggered(Input::kShowDetail)) backlog_->Show();
 }
 
@@ -54,6 +58,20 @@ void PlaceholderMap::End() {
   if (GetRunningMap() == this) SetRunningMap(nullptr);
   KillAllChildren();
   backlog_ = nullptr;
+}
+
+bool PlaceholderMap::PlayMovie(int32_t number, int32_t kind) {
+  if (GetMovie() != nullptr) return false;
+  auto* movie = new MapMovie(number, kind);
+  return AddChild(TaskCreateInfo(movie, MapMovie::kTaskName), 0);
+}
+
+MapMovie* PlaceholderMap::GetMovie() const {
+  for (BaseTaskHandler* child = GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+    if (auto* movie = dynamic_cast<MapMovie*>(child);
+        movie != nullptr && movie->GetEndState() == kRunning)
+      return movie;
+  return nullptr;
 }
 
 bool PlaceholderMap::IsLogShowing() const { return backlog_ != nullptr && backlog_->IsShowing(); }

@@ -6,7 +6,8 @@
 // state; otherwise the log takes what the opening talk handed on. Its head
 // shows the stage the stage start chose (progress word 1). The
 // placeholder opens the log with the Show Detail button; while it shows,
-// the frame's input is the log's.
+// the frame's input is the log's. A movie row of the log replays its event
+// movie (MapMovie, a child task; one at a time, the log closed meanwhile).
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,8 @@ class Backlog;
 
 namespace GameFlow {
 
+class MapMovie;
+
 class PlaceholderMap final : public BaseTaskHandler, public RunningMap {
  public:
   static constexpr const char* kTaskName = "PlaceholderMap";
@@ -32,6 +35,11 @@ class PlaceholderMap final : public BaseTaskHandler, public RunningMap {
   // True while the log is on screen.
   bool IsLogShowing() const;
   TMap::Backlog* GetBacklog() const { return backlog_; }
+  // Plays an event movie (kind 0 "EVBTL", 1 "EVCPT") unless one plays;
+  // false when it did not start.
+  bool PlayMovie(int32_t number, int32_t kind);
+  // The event movie playing, or null.
+  MapMovie* GetMovie() const;
 
   // The stage in progress word 1 (the stage the opening talk played); no
   // stage task, so no turn counter.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "common/source/system/movie/reelsource.h"
 #include "common/source/system/sound/sound.h"
 #include "engine/drawer/drawer3d.h"
 #include "engine/drawer/sprite.h"
@@ -19,19 +20,6 @@ namespace {
 constexpr int32_t kFirstTrack = 100;
 constexpr int32_t kNoTrack = -1;
 
-// The program reads no movie container yet: every file is refused with
-// the reason.
-std::unique_ptr<Source> OpenBuiltIn(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
-    native::Log("[Movie] %s: the movie file is missing\n", path.c_str());
-  } else {
-    native::Log("[Movie] %s: this program has no decoder for movie files; not played\n",
-                path.c_str());
-  }
-  return nullptr;
-}
-
 SourceFactory& Factory() {
   static SourceFactory factory;
   return factory;
@@ -45,9 +33,13 @@ std::string Stem(const std::string& name) {
   return stem;
 }
 
-float MusicVolume() { return Sound::Specific::GetBgm().GetVolume(); }
-float EffectVolume() { return Sound::Specific::GetSe().GetVolume(); }
-float VoiceVolume() { return Sound::Specific::GetVoice().GetVolume(); }
+// A player's volume times its volume scale.
+float PlayerVolume(const Sound::Specific::Base& player) {
+  return player.GetVolume() * player.GetVolumeScale();
+}
+float MusicVolume() { return PlayerVolume(Sound::Specific::GetBgm()); }
+float EffectVolume() { return PlayerVolume(Sound::Specific::GetSe()); }
+float VoiceVolume() { return PlayerVolume(Sound::Specific::GetVoice()); }
 
 }  // namespace
 
@@ -70,7 +62,7 @@ void Player::Open(const std::string& path, bool /*wholeFile*/) {
   source_.reset();
   failed_ = false;
   path_ = path;
-  source_ = Factory() ? Factory()(path) : OpenBuiltIn(path);
+  source_ = Factory() ? Factory()(path) : OpenReelSource(path);
   if (!source_) {
     failed_ = true;
     return;
@@ -345,15 +337,22 @@ bool Player::BindFrameToSprite3d(dav::Sprite3d* sprite) {
 void Player::Draw() {
   if (drawSet_ < 0) return;
   dav::Layer* layer = dav::DrawManager::Get2dLayer().layer;
-  if (layer == nullptr) return;
-  // A drawer of this frame only: the layer keeps a copy of its template.
-  dav::Sprite sprite;
-  if (!BindFrameToSprite(&sprite)) return;
-  sprite.GetTemplate().priority = priority_;
-  sprite.SetPosition(x_, y_);
-  sprite.scale = {scaleX_, scaleY_};
-  sprite.SetPivot(static_cast<float>(info_.width) / 2.0f, static_cast<float>(info_.height) / 2.0f);
-  layer->Draw(&sprite);
+  if (layer != nullptr) {
+    // A drawer of this frame only: the layer keeps a copy of its template.
+    dav::Sprite sprite;
+    BindFrameToSprite(&sprite);
+    sprite.GetTemplate().priority = priority_;
+    sprite.SetPosition(x_, y_);
+    sprite.scale = {scaleX_, scaleY_};
+    sprite.SetPivot(static_cast<float>(info_.width) / 2.0f,
+                    static_cast<float>(info_.height) / 2.0f);
+    layer->Draw(&sprite);
+  } else {
+    // Nothing can show the frame: it counts as shown, so the movie's end
+    // is not held up waiting for it.
+    OnDrawFrame();
+  }
+  // Captions draw on layers of their own, also when the picture cannot.
   OnCaption(&priority_);
 }
 

@@ -8,12 +8,12 @@
 // while the game window is not in the foreground. Screens own one player
 // each and call Update and Draw once per frame; main thread only.
 //
-// The source is what decodes the file. The program has no decoder of its
-// own for movie files yet: the built-in source factory reports that the
-// movie cannot be decoded (or is missing), and the player then behaves as
-// a movie that ended at once (not preparing, not playing), so screens go
-// on with what follows. Tests and tools install a source factory of their
-// own (SetSourceFactory) that produces frames.
+// The source is what decodes the file: by default a Reel player of the
+// movie library (reelsource.h), streamed from the data folder. A movie
+// that is missing or cannot be decoded is said once, and the player then
+// behaves as a movie that ended (not preparing, not playing, IsError), so
+// screens go on with what follows. Tests install a source factory of
+// their own (SetSourceFactory).
 
 #include <array>
 #include <cstdint>
@@ -165,6 +165,8 @@ class Player {
   float GetTime() const;
   int32_t GetCurrentFrame() const { return currentFrame_; }
   int GetKind() const { return kind_; }
+  // The movie name as prepared (the path of an opened file).
+  const std::string& GetName() const { return name_; }
   const MovieInfo& GetMovieInfo() const { return info_; }
   float GetMainVolume() const { return mainVolume_; }
   float GetSubVolume() const { return subVolume_; }

@@ -39,40 +39,6 @@ TEST(MovieKindTest, TheStemOfTheNameChoosesTheKind) {
   for (const auto& c : cases) EXPECT_EQ(GetMovieKind(c.name), c.kind) << c.name;
 }
 
-TEST(MoviePlayerTest, AMovieTheProgramCannotDecodeEndsAtOnceWithTheReason) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / "tavis_movieplayer_test";
-  std::filesystem::create_directories(folder);
-  const std::string present = (folder / "EVBTL000.umv").string();
-  std::ofstream(present) << "not a movie";
-  const struct {
-    std::string path;
-    const char* reason;
-  } cases[] = {
-      {present, "this program has no decoder for movie files"},
-      {(folder / "G1030000.umv").string(), "the movie file is missing"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    native::testing::LogCapture logged;
-    Player player;
-    player.Play(c.path);
-    EXPECT_NE(logged.Text().find("[Movie] " + c.path + ": " + c.reason), std::string::npos)
-        << logged.Text();
-    // Nothing pending: a screen waiting for the movie goes on at once.
-    EXPECT_FALSE(player.IsPreparing());
-    EXPECT_FALSE(player.IsPlaying());
-    EXPECT_TRUE(player.IsError());
-    player.Start();
-    EXPECT_FALSE(player.IsPlaying());
-    EXPECT_FALSE(player.Update());
-    EXPECT_TRUE(player.IsStopped());
-    EXPECT_FALSE(player.BindFrameToSprite(nullptr));
-    player.Draw();
-  }
-  std::filesystem::remove_all(folder);
-}
-
 class MoviePlayerDrawTest : public dav::testing::DrawManagerWindowTest {
  protected:
   MoviePlayerDrawTest() : DrawManagerWindowTest(320, 180, "movie player") {}

@@ -1,0 +1,138 @@
+// The game's movie player on the movie library: the sample movie of the
+// build's data streamed from a data folder through the program's binder,
+// stepped by the game's own server step, its frames on plane textures.
+
+#include "common/source/system/movie/reelsource.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/source/system/movie/movieplayer.h"
+#include "common/source/system/mwcore/mwcore.h"
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "engine/renderer/devicetexture.h"
+#include "engine/renderer/testsupport/drawmanagerwindow.h"
+#include "native/testsupport/logcapture.h"
+#include "tools/moviesample/samplemovies.h"
+
+namespace Movie {
+namespace {
+
+std::string ReelSampleMovieBytes() {
+  std::ifstream in(std::filesystem::path("../bin") / MovieSample::kSampleEventMovie,
+                   std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Frames of the game until done, a minute at most.
+template <typename Done>
+bool ReelFramesUntil(Player& player, Done done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    MwCore::ExecuteServer();
+    player.Update();
+    player.Draw();
+    dav::DrawManager::Update(1.0f / 60.0f);
+    dav::DrawManager::DrawAndEndFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+class ReelMoviePlayerTest : public dav::testing::DrawManagerWindowTest {
+ protected:
+  ReelMoviePlayerTest() : DrawManagerWindowTest(320, 180, "reel movie player") {}
+  void SetUp() override {
+    DrawManagerWindowTest::SetUp();
+    sample_ = ReelSampleMovieBytes();
+    ASSERT_FALSE(sample_.empty()) << "the build writes the sample movie";
+    // The audio library alone: the movie plays on the system clock without
+    // its sound layer (which says so once).
+    folder_ = std::make_unique<ScriptTest::DataFolder>();
+  }
+  void TearDown() override {
+    folder_.reset();
+    DrawManagerWindowTest::TearDown();
+  }
+
+  std::string sample_;
+  std::unique_ptr<ScriptTest::DataFolder> folder_;
+};
+
+TEST_F(ReelMoviePlayerTest, TheSampleMoviePlaysItsPicturesOnThePlaneTextures) {
+  folder_->Write(MovieSample::kSampleEventMovie, sample_);
+  Player player;
+  player.Play(MovieSample::kSampleEventMovie);
+  ASSERT_TRUE(ReelFramesUntil(player, [&] { return !player.IsPreparing(); }));
+  ASSERT_FALSE(player.IsError());
+  EXPECT_EQ(player.GetStatus(), kReady);
+  EXPECT_EQ(player.GetMovieInfo().width, 96);
+  EXPECT_EQ(player.GetMovieInfo().height, 64);
+  EXPECT_EQ(player.GetTotalFrames(), 12u);
+  EXPECT_EQ(player.GetMovieInfo().codecType, 1);
+
+  player.Start();
+  std::vector<int32_t> shown;
+  uint8_t low = 255, high = 0;
+  ASSERT_TRUE(ReelFramesUntil(player, [&] {
+    if (player.GetCurrentFrame() >= 0 &&
+        (shown.empty() || shown.back() != player.GetCurrentFrame())) {
+      shown.push_back(player.GetCurrentFrame());
+      const dav::DeviceTexture* y = player.GetCurrentTexture(0)->Get();
+      const uint8_t* pixels = y->GetPixels();
+      const auto [lo, hi] = std::minmax_element(pixels, pixels + 96 * 64);
+      low = std::min(low, *lo);
+      high = std::max(high, *hi);
+    }
+    return !player.IsPlaying();
+  }));
+  EXPECT_FALSE(player.IsError());
+  EXPECT_EQ(player.GetStatus(), kPlayEnd);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_EQ(shown.back(), 11) << "the last picture is shown";
+  EXPECT_GT(high - low, 64) << "a decoded picture, not a blank plane";
+}
+
+TEST_F(ReelMoviePlayerTest, MissingDamagedAndOverlongMoviesAreSaidOnceAndEnd) {
+  folder_->Write("data/movie/event/EVCPT001.umv", "not a movie file");
+  const std::string deep = "data/movie/" + std::string(240, 'd') + "/EVBTL001.umv";
+  folder_->Write(deep, sample_);
+  const struct {
+    std::string path;
+    const char* said;
+  } cases[] = {
+      {"data/movie/event/G1030000.umv", "the movie file is missing"},
+      {deep, "the path is longer than the movie library takes (255)"},
+      {"data/movie/event/EVCPT001.umv", "the movie could not be decoded"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    native::testing::LogCapture logged;
+    Player player;
+    player.Play(c.path);
+    ASSERT_TRUE(ReelFramesUntil(player, [&] { return player.IsError(); }));
+    EXPECT_FALSE(player.IsPreparing());
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_FALSE(player.Update());
+    const std::string text = logged.Text();
+    EXPECT_NE(text.find("[Movie] " + c.path + ": " + c.said), std::string::npos) << text;
+    size_t said = 0;
+    for (size_t at = text.find("[Movie]"); at != std::string::npos;
+         at = text.find("[Movie]", at + 1))
+      ++said;
+    EXPECT_EQ(said, 1u) << "one diagnostic of the player: " << text;
+  }
+}
+
+}  // namespace
+}  // namespace Movie
