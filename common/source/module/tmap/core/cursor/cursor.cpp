@@ -62,7 +62,8 @@ dav::math::Vector2 Cursor::GetPlanePosition(bool centre) const {
 dav::math::Vector3 Cursor::GetWorldPosition(bool centre) const { return cell.ToWorld(centre); }
 
 void Cursor::Write(SaveLoad::SaveStream& stream) const {
-  const uint32_t word = static_cast<uint16_t>(cell.x) | (static_cast<uint32_t>(static_cast<uint16_t>(cell.y)) << 16);
+  const uint32_t word =
+      static_cast<uint16_t>(cell.x) | (static_cast<uint32_t>(static_cast<uint16_t>(cell.y)) << 16);
   stream.WriteValue(word);
 }
 
@@ -177,8 +178,8 @@ void Cursor::MoveBy(int32_t dx, int32_t dy, float seconds, bool continuous) {
     if (hi < lo) continue;
     const int16_t old = axis == 0 ? cell.x : cell.y;
     // In 64 bits: a hostile delta cannot wrap around the grid.
-    const auto target = static_cast<int16_t>(
-        std::clamp<int64_t>(static_cast<int64_t>(old) + deltas[axis], lo, hi));
+    const auto target =
+        static_cast<int16_t>(std::clamp<int64_t>(static_cast<int64_t>(old) + deltas[axis], lo, hi));
     if (target == old) continue;
     CellPos next = cell;
     (axis == 0 ? next.x : next.y) = target;
@@ -276,7 +277,9 @@ void Cursor::SetHealVisible(bool on) {
 float Cursor::ComputeMarkerLift() const {
   const MapConstants& k = GetMapConstants();
   const CursorDisplayState& display = GetCursorDisplayState();
-  float lift = display.groundLift ? k.markerOffsetG : display.flyingLift ? k.markerOffsetF[0] : 0.0f;
+  float lift = display.groundLift   ? k.markerOffsetG
+               : display.flyingLift ? k.markerOffsetF[0]
+                                    : 0.0f;
   const Unit* unit = map != nullptr ? map->GetUnitAtCursor(false) : nullptr;
   if (unit == nullptr) return lift;
   if (unit->terrainLayer != 1 || map->GetLayerClass(1) != 1) return k.markerOffsetG;

@@ -4,9 +4,11 @@
 
 #include <climits>
 #include <memory>
+#include <vector>
 
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
 #include "common/source/system/save/savestream.h"
@@ -23,7 +25,9 @@ class CursorTest : public TMapTest::TaskRegistryFixture {
   void SetUp() override {
     TaskRegistryFixture::SetUp();
     folder_.Write(kMapConstantPath,
-                  "GridSize = 10\nMarkerOffsetG = 4\nMarkerOffsetF = {1, 2, 3, 4, 5, 6, 7, 8}");
+                  "GridSize = 10\nMarkerOffsetG = 4\nMarkerOffsetF = {1, 2, 3, 4, 5, 6, 7, 8}\n"
+                  "ArmyColor = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {1, 1, 1}, {2, 2, 2}, "
+                  "{3, 3, 3}}");
     ResetMapConstants();
     ASSERT_TRUE(::LoadMapConstants());
     map_ = MakeMap(5, 4);
@@ -66,6 +70,9 @@ TEST_F(CursorTest, EveryMapOwnsOneCursorFirstInItsListWithItsLoopingTimings) {
   EXPECT_EQ(cursor_->mode, Cursor::kModeNormal);
   EXPECT_EQ(cursor_->GetMarkerTextureName(), "marker_N");
   EXPECT_FLOAT_EQ(cursor_->markerOffset.x, 5.0f) << "half a cell without the marker texture";
+  EXPECT_EQ(std::vector<float>(cursor_->baseColor, cursor_->baseColor + 4),
+            (std::vector<float>{1.0f, 0.0f, 0.0f, 1.0f}))
+      << "the player army's colour";
   EXPECT_NE(registry_.GetTiming(Cursor::kTimingBob, cursor_), nullptr);
   EXPECT_NE(registry_.GetTiming(Cursor::kTimingBlink, cursor_), nullptr);
   EXPECT_TRUE(cursor_->IsAtRest());
@@ -320,6 +327,25 @@ TEST_F(CursorTest, DrawingPlacesTheMarkerFrameAndLockCount) {
   EXPECT_FLOAT_EQ(lock[2].source[0], 204.0f);
   EXPECT_FLOAT_EQ(lock[3].source[3], (2 * 24 + 76) * 2.0f);
   EXPECT_FLOAT_EQ(lock[3].position.x, lock[1].position.x + 44.0f);
+
+  // A unit on the cursor's cell: the ground lift for a unit off the air
+  // layer; under the event fade the marker takes the unit's side colour.
+  GetScriptCursorColor() = {};
+  cursor_->SetMode(Cursor::kModeNormal);
+  GetCursorDisplayState().groundLift = false;
+  Unit unit;
+  unit.terrainLayer = 0;
+  map_->GetCell({2, 1})->occupant = &unit;
+  ASSERT_NE(unit.GetSideColor()[0], 0.25f) << "the fixture must tell the colours apart";
+  EXPECT_FLOAT_EQ(cursor_->ComputeMarkerLift(), 4.0f);
+  TaskParam covered = param;
+  covered.flags = TaskParam::kFlagCovered;
+  cursor_->Draw(covered);
+  EXPECT_FLOAT_EQ(cursor_->GetDrawQuads()[0].colour[0], unit.GetSideColor()[0]);
+  EXPECT_FLOAT_EQ(cursor_->GetDrawQuads()[0].colour[2], unit.GetSideColor()[2]);
+  cursor_->Draw(param);
+  EXPECT_FLOAT_EQ(cursor_->GetDrawQuads()[0].colour[0], 0.25f);
+  map_->GetCell({2, 1})->occupant = nullptr;
 
   GetCursorDisplayState().visible = false;
   cursor_->Draw(param);
