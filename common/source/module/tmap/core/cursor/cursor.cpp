@@ -4,12 +4,15 @@
 #include <cmath>
 
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/system/drawing/texture.h"
 #include "common/source/system/save/savestream.h"
+#include "engine/renderer/devicetexture.h"
 
 namespace TMap {
 
@@ -25,6 +28,22 @@ int32_t CursorStepId(int axis) { return axis == 0 ? Cursor::kTimingStepX : Curso
 // would otherwise leave a sliver of offset).
 constexpr float kCursorStepDoneProgress = 0.995f;
 
+// A texture of the map's common dictionary and its texel size; null and
+// (0, 0) while the resource manager does not hold it.
+const Drawing::Texture* FindCursorTexture(const char* name, float* width, float* height) {
+  *width = 0.0f;
+  *height = 0.0f;
+  TaskRegistry* root = GetRoot();
+  const auto* manager = static_cast<const ResourceManager*>(
+      root != nullptr ? root->FindTask(TaskType::kResourceManager) : nullptr);
+  const Drawing::Texture* texture = manager != nullptr ? manager->GetCommonTexture(name) : nullptr;
+  if (texture != nullptr && texture->texture != nullptr && texture->texture->Get() != nullptr) {
+    *width = static_cast<float>(texture->texture->Get()->GetWidth());
+    *height = static_cast<float>(texture->texture->Get()->GetHeight());
+  }
+  return texture;
+}
+
 }  // namespace
 
 CursorDisplayState& GetCursorDisplayState() { return g_cursorDisplay; }
@@ -34,6 +53,9 @@ void SetObjectOpacity(float opacity) { g_objectOpacity = std::clamp(opacity, 0.0
 Cursor::Cursor() {
   kind = kCursor;
   SetMode(kModeNormal);
+  FindCursorTexture("cursor", &frameWidth, &frameHeight);
+  float unused = 0.0f;
+  FindCursorTexture(markerTexture_.data(), &markerWidth, &unused);
   const float grid = GetMapConstants().gridSize;
   const float offset = (grid - markerWidth * kMarkerScale) * 0.5f;
   markerOffset = {offset, offset};
