@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/resource/layoutpackagesource.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
@@ -11,7 +12,11 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/system/drawing/texture.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/save/savestream.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "engine/renderer/devicetexture.h"
 
 namespace TMap {
@@ -44,6 +49,24 @@ const Drawing::Texture* FindCursorTexture(const char* name, float* width, float*
   return texture;
 }
 
+constexpr const char* kCursorTurnLayout = "warShipTurn";
+constexpr const char* kCursorHealLayout = "hpEnHeal";
+
+// Adds the package from the map's resource manager when the global
+// layout manager does not hold it yet (nothing when neither has it).
+void AddCursorLayout(const char* name) {
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  if (layouts.FindPackage(name) != nullptr) return;
+  TaskRegistry* root = GetRoot();
+  auto* source =
+      root != nullptr
+          ? dynamic_cast<LayoutPackageSource*>(root->FindTask(TaskType::kResourceManager))
+          : nullptr;
+  size_t size = 0;
+  const uint8_t* zip = source != nullptr ? source->LoadLayoutPackage(name, &size) : nullptr;
+  if (zip != nullptr) layouts.AddLayout(zip, size, name);
+}
+
 }  // namespace
 
 CursorDisplayState& GetCursorDisplayState() { return g_cursorDisplay; }
@@ -70,10 +93,16 @@ Cursor::Cursor() {
       blink->curve = new Sin360Curve(true, 1.0f, false);
     }
   }
+  AddCursorLayout(kCursorTurnLayout);
+  AddCursorLayout(kCursorHealLayout);
 }
 
 Cursor::~Cursor() {
   if (TaskRegistry* root = GetRoot(); root != nullptr) root->CancelTimings(this);
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  for (const char* name : {kCursorTurnLayout, kCursorHealLayout}) {
+    if (layouts.FindPackage(name) != nullptr) layouts.RemoveLayout(name, false);
+  }
 }
 
 dav::math::Vector2 Cursor::GetPlanePosition(bool centre) const {
@@ -280,20 +309,52 @@ void Cursor::Update(const TaskParam& param) {
     settleTime += param.deltaTime;
     if (settleTime >= kSettleSeconds) settleTime = -1.0f;
   }
-  // The turning buttons' layout is not in the map's packages yet: the
-  // set-up step ends as it does for a missing package.
-  flags |= kFlagTurnLayoutSet;
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  if ((flags & kFlagTurnLayoutSet) == 0) {
+    if (layouts.IsPackageReady(kCursorTurnLayout)) {
+      // The buttons' release goes to the turning and aiming states once
+      // the map has them; here the package loops its animation.
+      turnLayout_ = layouts.FindPackage(kCursorTurnLayout);
+      turnLayout_->GetNodeFolder(kCursorTurnLayout, "Root")->SetPriority(0, false);
+      turnLayout_->SetLoop(true, nullptr);
+      turnLayout_->StartAnime(-1, nullptr, 1.0f, false);
+      flags |= kFlagTurnLayoutSet;
+    } else if (layouts.IsPackageUnavailable(kCursorTurnLayout)) {
+      flags |= kFlagTurnLayoutSet;
+    }
+  }
+  if ((flags & kFlagHealLayoutSet) == 0 && layouts.IsPackageReady(kCursorHealLayout)) {
+    healLayout_ = layouts.FindPackage(kCursorHealLayout);
+    healLayout_->GetNodeFolder(kCursorHealLayout, "Root")->SetVisible(false, false);
+    healLayout_->SetLoop(false, nullptr);
+    flags |= kFlagHealLayoutSet;
+  }
 }
 
 void Cursor::SetHealValues(int32_t hp, int32_t en) {
-  if ((flags & kFlagHealLayoutSet) == 0) return;
+  if ((flags & kFlagHealLayoutSet) == 0 || healLayout_ == nullptr) return;
   healHp_ = hp;
   healEn_ = en;
+  healLayout_->GetNodeFolder(kCursorHealLayout, "IsHealHP")->SetVisible(hp > 0, false);
+  healLayout_->GetNodeFolder(kCursorHealLayout, "IsHealEN")->SetVisible(en > 0, false);
+  healLayout_->GetNodeText(kCursorHealLayout, "HealHP")
+      ->SetTextString(Language::ToFullWidthNumber(hp), false);
+  healLayout_->GetNodeText(kCursorHealLayout, "HealEN")
+      ->SetTextString(Language::ToFullWidthNumber(en), false);
 }
 
 void Cursor::SetHealVisible(bool on) {
-  if ((flags & kFlagHealLayoutSet) == 0 || on == ((flags & kFlagHealShown) != 0)) return;
+  if ((flags & kFlagHealLayoutSet) == 0 || healLayout_ == nullptr ||
+      on == ((flags & kFlagHealShown) != 0)) {
+    return;
+  }
   flags = static_cast<uint8_t>(on ? flags | kFlagHealShown : flags & ~kFlagHealShown);
+  healLayout_->GetNodeFolder(kCursorHealLayout, "Root")->SetVisible(on, false);
+  if (on) {
+    healLayout_->StartAnime(0, nullptr, 1.0f, false);
+  } else {
+    healLayout_->StopAnime(nullptr);
+  }
 }
 
 float Cursor::ComputeMarkerLift() const {

@@ -29,6 +29,9 @@
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "engine/math/vector.h"
 
+namespace LayoutAnime {
+class LayAniPackage;
+}
 namespace SaveLoad {
 class SaveStream;
 }
@@ -185,6 +188,10 @@ class Cursor final : public MapObject, public TimingManager::Listener {
   bool IsStepActive(int axis) const;
   void SetGlowPulse(bool on);
 
+  // The turning buttons' and the heal preview's layout packages once set
+  // up (owned by the global layout manager).
+  LayoutAnime::LayAniPackage* turnLayout_ = nullptr;
+  LayoutAnime::LayAniPackage* healLayout_ = nullptr;
   std::string_view markerTexture_;
   std::string_view overlayTexture_;
   int32_t healHp_ = 0;

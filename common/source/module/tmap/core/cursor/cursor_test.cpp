@@ -244,6 +244,20 @@ TEST_F(CursorTest, ModesChooseTheLookAndTheGlowAndBadModesAreRefused) {
   EXPECT_LE(cursor_->glowAlpha, 0.5f);
 }
 
+TEST_F(CursorTest, WithoutTheOverlayPackagesTheTurnSetUpEndsAndTheHealPreviewStaysOff) {
+  // No resource manager gives "warShipTurn" or "hpEnHeal": the turning
+  // set-up is over after one update, the heal preview never sets up and
+  // refuses its values.
+  EXPECT_EQ(cursor_->flags & Cursor::kFlagTurnLayoutSet, 0);
+  Frames(1);
+  EXPECT_NE(cursor_->flags & Cursor::kFlagTurnLayoutSet, 0);
+  EXPECT_EQ(cursor_->flags & Cursor::kFlagHealLayoutSet, 0);
+  cursor_->SetHealValues(120, 30);
+  cursor_->SetHealVisible(true);
+  EXPECT_EQ(cursor_->GetHealHp(), 0);
+  EXPECT_EQ(cursor_->flags & Cursor::kFlagHealShown, 0);
+}
+
 TEST_F(CursorTest, TheCursorsCellTravelsWithTheMapSaveAndHostileCellsAreClamped) {
   map_->SetCursorCell({3, 2});
   SaveLoad::SaveStream out;
