@@ -24,6 +24,9 @@ namespace TMap {
 namespace {
 
 CursorDisplayState g_cursorDisplay;
+// Cursors alive: every map has one and they share the overlay packages,
+// which go with the last of them.
+int32_t g_liveCursors = 0;
 float g_objectOpacity = 1.0f;
 
 // The step timing of an axis (0 x, 1 y).
@@ -39,7 +42,8 @@ const Drawing::Texture* FindCursorTexture(const char* name, float* width, float*
   *width = 0.0f;
   *height = 0.0f;
   TaskRegistry* root = GetRoot();
-  const auto* manager = static_cast<const ResourceManager*>(
+  // Another task may carry the manager's type id (test doubles): ask.
+  const auto* manager = dynamic_cast<const ResourceManager*>(
       root != nullptr ? root->FindTask(TaskType::kResourceManager) : nullptr);
   const Drawing::Texture* texture = manager != nullptr ? manager->GetCommonTexture(name) : nullptr;
   if (texture != nullptr && texture->texture != nullptr && texture->texture->Get() != nullptr) {
@@ -95,10 +99,12 @@ Cursor::Cursor() {
   }
   AddCursorLayout(kCursorTurnLayout);
   AddCursorLayout(kCursorHealLayout);
+  ++g_liveCursors;
 }
 
 Cursor::~Cursor() {
   if (TaskRegistry* root = GetRoot(); root != nullptr) root->CancelTimings(this);
+  if (--g_liveCursors > 0) return;
   LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
   for (const char* name : {kCursorTurnLayout, kCursorHealLayout}) {
     if (layouts.FindPackage(name) != nullptr) layouts.RemoveLayout(name, false);

@@ -82,7 +82,8 @@ class Cursor final : public MapObject, public TimingManager::Listener {
   // Kind 0, no map, cell (-1, -1), mode 0 (through SetMode), the bob and
   // blink timings started with the running registry.
   Cursor();
-  // Cancels the cursor's timings while a registry runs.
+  // Cancels the cursor's timings while a registry runs; the last cursor
+  // removes the overlay packages.
   ~Cursor() override;
 
   // --- MapObject ---

@@ -2,17 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/resource/layoutpackagesource.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/save/savestream.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
 namespace {
@@ -256,6 +265,67 @@ TEST_F(CursorTest, WithoutTheOverlayPackagesTheTurnSetUpEndsAndTheHealPreviewSta
   cursor_->SetHealVisible(true);
   EXPECT_EQ(cursor_->GetHealHp(), 0);
   EXPECT_EQ(cursor_->flags & Cursor::kFlagHealShown, 0);
+}
+
+// The map's resource manager as the cursor sees it: the two overlay
+// packages of the sample layouts.
+class CursorLayoutSource : public Task, public LayoutPackageSource {
+ public:
+  CursorLayoutSource()
+      : Task(TaskType::kResourceManager, false),
+        heal_(LayoutSample::BuildHpEnHealPackage()),
+        turn_(LayoutSample::BuildWarShipTurnPackage()) {}
+  void Update(const TaskParam&) override {}
+  const uint8_t* LoadLayoutPackage(const char* name, size_t* size) override {
+    const std::string& zip = std::string(name) == "hpEnHeal" ? heal_ : turn_;
+    *size = zip.size();
+    return reinterpret_cast<const uint8_t*>(zip.data());
+  }
+
+ private:
+  std::string heal_;
+  std::string turn_;
+};
+
+TEST_F(CursorTest, TheHealPreviewShowsItsAmountsOnceItsPackageIsReady) {
+  auto* source = new CursorLayoutSource();
+  registry_.AddTask(source, 0);
+  registry_.MergeNewTasks();
+  map_ = MakeMap(5, 4);
+  cursor_ = map_->GetCursor();
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  ASSERT_NE(layouts.FindPackage("hpEnHeal"), nullptr);
+  ASSERT_NE(layouts.FindPackage("warShipTurn"), nullptr);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const uint8_t both = Cursor::kFlagHealLayoutSet | Cursor::kFlagTurnLayoutSet;
+  while ((cursor_->flags & both) != both && std::chrono::steady_clock::now() < until) {
+    layouts.UpdateNoInput(kCursorTestFrame);
+    Frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(cursor_->flags & both, both);
+  LayoutAnime::LayAniPackage* heal = layouts.FindPackage("hpEnHeal");
+  EXPECT_FALSE(heal->GetNodeFolder("hpEnHeal", "Root")->IsVisible()) << "hidden until shown";
+
+  cursor_->SetHealValues(120, 0);
+  EXPECT_TRUE(heal->GetNodeFolder("hpEnHeal", "IsHealHP")->IsVisible());
+  EXPECT_FALSE(heal->GetNodeFolder("hpEnHeal", "IsHealEN")->IsVisible());
+  EXPECT_EQ(std::string(heal->GetNodeText("hpEnHeal", "HealHP")->GetText()),
+            Language::ToFullWidthNumber(120));
+  cursor_->SetHealVisible(true);
+  EXPECT_NE(cursor_->flags & Cursor::kFlagHealShown, 0);
+  EXPECT_TRUE(heal->GetNodeFolder("hpEnHeal", "Root")->IsVisible());
+  cursor_->SetHealVisible(false);
+  EXPECT_FALSE(heal->GetNodeFolder("hpEnHeal", "Root")->IsVisible());
+
+  // The packages go with the last cursor, not before.
+  auto other = MakeMap(2, 2);
+  map_.reset();
+  EXPECT_NE(layouts.FindPackage("hpEnHeal"), nullptr);
+  other.reset();
+  EXPECT_EQ(layouts.FindPackage("hpEnHeal"), nullptr);
+  EXPECT_EQ(layouts.FindPackage("warShipTurn"), nullptr);
+  layouts.ResetTextureCache();
 }
 
 TEST_F(CursorTest, TheCursorsCellTravelsWithTheMapSaveAndHostileCellsAreClamped) {
