@@ -428,6 +428,15 @@ void Cursor::Draw(const TaskParam& param) {
     quads_.push_back(overlay);
   }
 
+  // A warship's turning buttons over the cursor's centre.
+  if ((flags & kFlagTurnButtons) != 0 && (flags & kFlagTurnLayoutSet) != 0 &&
+      turnLayout_ != nullptr) {
+    const dav::math::Vector2 centre = GetPlanePosition(true);
+    const dav::math::Vector2 screen = WorldToScreen({centre.x, 0.0f, centre.y});
+    turnLayout_->GetNodeFolder(kCursorTurnLayout, "Root")->SetPosition(screen.x, screen.y, false);
+    turnLayout_->Draw();
+  }
+
   // The frame: left half the frame itself, right half its glow.
   const bool invalid = (flags & kFlagInvalidCell) != 0;
   const float k = invalid ? 0.0f : 1.0f;
@@ -453,6 +462,14 @@ void Cursor::Draw(const TaskParam& param) {
     frameGlow.blend = 2;
     std::copy(std::begin(blinkColor), std::end(blinkColor), frameGlow.colour);
     quads_.push_back(frameGlow);
+  }
+
+  // The heal preview beside the marker.
+  if ((flags & kFlagHealShown) != 0 && (flags & kFlagHealLayoutSet) != 0 &&
+      healLayout_ != nullptr) {
+    const dav::math::Vector2 screen = WorldToScreen({markerX + grid * 1.1f, 0.0f, markerZ});
+    healLayout_->GetNodeFolder(kCursorHealLayout, "Root")->SetPosition(screen.x, screen.y, false);
+    healLayout_->Draw();
   }
 
   // The lock-on count "n / m" from the digit sheet.

@@ -315,6 +315,11 @@ TEST_F(CursorTest, TheHealPreviewShowsItsAmountsOnceItsPackageIsReady) {
   cursor_->SetHealVisible(true);
   EXPECT_NE(cursor_->flags & Cursor::kFlagHealShown, 0);
   EXPECT_TRUE(heal->GetNodeFolder("hpEnHeal", "Root")->IsVisible());
+  // Drawn beside the marker (no camera here: the world x stays).
+  map_->SetCursorCell({2, 1});
+  cursor_->Draw(TaskParam{&buttons_, &mouse_, kCursorTestFrame, 0});
+  EXPECT_FLOAT_EQ(heal->GetNodeFolder("hpEnHeal", "Root")->GetPosition().x,
+                  cursor_->GetDrawQuads()[0].position.x + 11.0f);
   cursor_->SetHealVisible(false);
   EXPECT_FALSE(heal->GetNodeFolder("hpEnHeal", "Root")->IsVisible());
 
