@@ -3412,6 +3412,19 @@ std::string BuildUnitGaugePackage() {
                              Folder("MPCursor", {}, 0.0f, 10.0f), Text("MPValue", 0.0f, 12.0f)}}});
 }
 
+// The map cursor's heal preview (HP and EN amounts) and a warship's two
+// turning buttons.
+std::string BuildHpEnHealPackage() {
+  return BuildTreePackage("hpEnHeal", {{"hpEnHeal",
+                                        {Folder("IsHealHP", {Text("HealHP")}),
+                                         Folder("IsHealEN", {Text("HealEN")}, 0.0f, 40.0f)}}});
+}
+
+std::string BuildWarShipTurnPackage() {
+  return BuildTreePackage("warShipTurn",
+                          {{"warShipTurn", {Button("LeftButton", 0), Button("RightButton", 1)}}});
+}
+
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs) {
   constexpr uint32_t kMagic = 0x504B4420;
   constexpr uint32_t kVersion = 0x00030100;

@@ -193,6 +193,9 @@ inline constexpr float kTopMenuCursorOffsetX = -40.0f;
 // rectangles, the three tension zones, the tension cursor and its value.
 inline constexpr const char* kUnitGaugeLayoutName = "unitGauge";
 std::string BuildUnitGaugePackage();
+// The map cursor's "hpEnHeal" and "warShipTurn" packages.
+std::string BuildHpEnHealPackage();
+std::string BuildWarShipTurnPackage();
 // The information line: layout "information_message" with the folder
 // "Root" and the text "MessageText" along the bottom of the screen.
 inline constexpr const char* kInformationMessageLayoutName = "information_message";

@@ -4,18 +4,29 @@
 #include <cmath>
 
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/resource/layoutpackagesource.h"
+#include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/system/drawing/texture.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/save/savestream.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/renderer/devicetexture.h"
 
 namespace TMap {
 
 namespace {
 
 CursorDisplayState g_cursorDisplay;
+// Cursors alive: every map has one and they share the overlay packages,
+// which go with the last of them.
+int32_t g_liveCursors = 0;
 float g_objectOpacity = 1.0f;
 
 // The step timing of an axis (0 x, 1 y).
@@ -24,6 +35,41 @@ int32_t CursorStepId(int axis) { return axis == 0 ? Cursor::kTimingStepX : Curso
 // A step that got this far is taken as done (the last frame's rounding
 // would otherwise leave a sliver of offset).
 constexpr float kCursorStepDoneProgress = 0.995f;
+
+// A texture of the map's common dictionary and its texel size; null and
+// (0, 0) while the resource manager does not hold it.
+const Drawing::Texture* FindCursorTexture(const char* name, float* width, float* height) {
+  *width = 0.0f;
+  *height = 0.0f;
+  TaskRegistry* root = GetRoot();
+  // Another task may carry the manager's type id (test doubles): ask.
+  const auto* manager = dynamic_cast<const ResourceManager*>(
+      root != nullptr ? root->FindTask(TaskType::kResourceManager) : nullptr);
+  const Drawing::Texture* texture = manager != nullptr ? manager->GetCommonTexture(name) : nullptr;
+  if (texture != nullptr && texture->texture != nullptr && texture->texture->Get() != nullptr) {
+    *width = static_cast<float>(texture->texture->Get()->GetWidth());
+    *height = static_cast<float>(texture->texture->Get()->GetHeight());
+  }
+  return texture;
+}
+
+constexpr const char* kCursorTurnLayout = "warShipTurn";
+constexpr const char* kCursorHealLayout = "hpEnHeal";
+
+// Adds the package from the map's resource manager when the global
+// layout manager does not hold it yet (nothing when neither has it).
+void AddCursorLayout(const char* name) {
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  if (layouts.FindPackage(name) != nullptr) return;
+  TaskRegistry* root = GetRoot();
+  auto* source =
+      root != nullptr
+          ? dynamic_cast<LayoutPackageSource*>(root->FindTask(TaskType::kResourceManager))
+          : nullptr;
+  size_t size = 0;
+  const uint8_t* zip = source != nullptr ? source->LoadLayoutPackage(name, &size) : nullptr;
+  if (zip != nullptr) layouts.AddLayout(zip, size, name);
+}
 
 }  // namespace
 
@@ -34,6 +80,9 @@ void SetObjectOpacity(float opacity) { g_objectOpacity = std::clamp(opacity, 0.0
 Cursor::Cursor() {
   kind = kCursor;
   SetMode(kModeNormal);
+  FindCursorTexture("cursor", &frameWidth, &frameHeight);
+  float unused = 0.0f;
+  FindCursorTexture(markerTexture_.data(), &markerWidth, &unused);
   const float grid = GetMapConstants().gridSize;
   const float offset = (grid - markerWidth * kMarkerScale) * 0.5f;
   markerOffset = {offset, offset};
@@ -48,10 +97,18 @@ Cursor::Cursor() {
       blink->curve = new Sin360Curve(true, 1.0f, false);
     }
   }
+  AddCursorLayout(kCursorTurnLayout);
+  AddCursorLayout(kCursorHealLayout);
+  ++g_liveCursors;
 }
 
 Cursor::~Cursor() {
   if (TaskRegistry* root = GetRoot(); root != nullptr) root->CancelTimings(this);
+  if (--g_liveCursors > 0) return;
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  for (const char* name : {kCursorTurnLayout, kCursorHealLayout}) {
+    if (layouts.FindPackage(name) != nullptr) layouts.RemoveLayout(name, false);
+  }
 }
 
 dav::math::Vector2 Cursor::GetPlanePosition(bool centre) const {
@@ -258,20 +315,52 @@ void Cursor::Update(const TaskParam& param) {
     settleTime += param.deltaTime;
     if (settleTime >= kSettleSeconds) settleTime = -1.0f;
   }
-  // The turning buttons' layout is not in the map's packages yet: the
-  // set-up step ends as it does for a missing package.
-  flags |= kFlagTurnLayoutSet;
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  if ((flags & kFlagTurnLayoutSet) == 0) {
+    if (layouts.IsPackageReady(kCursorTurnLayout)) {
+      // The buttons' release goes to the turning and aiming states once
+      // the map has them; here the package loops its animation.
+      turnLayout_ = layouts.FindPackage(kCursorTurnLayout);
+      turnLayout_->GetNodeFolder(kCursorTurnLayout, "Root")->SetPriority(0, false);
+      turnLayout_->SetLoop(true, nullptr);
+      turnLayout_->StartAnime(-1, nullptr, 1.0f, false);
+      flags |= kFlagTurnLayoutSet;
+    } else if (layouts.IsPackageUnavailable(kCursorTurnLayout)) {
+      flags |= kFlagTurnLayoutSet;
+    }
+  }
+  if ((flags & kFlagHealLayoutSet) == 0 && layouts.IsPackageReady(kCursorHealLayout)) {
+    healLayout_ = layouts.FindPackage(kCursorHealLayout);
+    healLayout_->GetNodeFolder(kCursorHealLayout, "Root")->SetVisible(false, false);
+    healLayout_->SetLoop(false, nullptr);
+    flags |= kFlagHealLayoutSet;
+  }
 }
 
 void Cursor::SetHealValues(int32_t hp, int32_t en) {
-  if ((flags & kFlagHealLayoutSet) == 0) return;
+  if ((flags & kFlagHealLayoutSet) == 0 || healLayout_ == nullptr) return;
   healHp_ = hp;
   healEn_ = en;
+  healLayout_->GetNodeFolder(kCursorHealLayout, "IsHealHP")->SetVisible(hp > 0, false);
+  healLayout_->GetNodeFolder(kCursorHealLayout, "IsHealEN")->SetVisible(en > 0, false);
+  healLayout_->GetNodeText(kCursorHealLayout, "HealHP")
+      ->SetTextString(Language::ToFullWidthNumber(hp), false);
+  healLayout_->GetNodeText(kCursorHealLayout, "HealEN")
+      ->SetTextString(Language::ToFullWidthNumber(en), false);
 }
 
 void Cursor::SetHealVisible(bool on) {
-  if ((flags & kFlagHealLayoutSet) == 0 || on == ((flags & kFlagHealShown) != 0)) return;
+  if ((flags & kFlagHealLayoutSet) == 0 || healLayout_ == nullptr ||
+      on == ((flags & kFlagHealShown) != 0)) {
+    return;
+  }
   flags = static_cast<uint8_t>(on ? flags | kFlagHealShown : flags & ~kFlagHealShown);
+  healLayout_->GetNodeFolder(kCursorHealLayout, "Root")->SetVisible(on, false);
+  if (on) {
+    healLayout_->StartAnime(0, nullptr, 1.0f, false);
+  } else {
+    healLayout_->StopAnime(nullptr);
+  }
 }
 
 float Cursor::ComputeMarkerLift() const {
@@ -339,6 +428,15 @@ void Cursor::Draw(const TaskParam& param) {
     quads_.push_back(overlay);
   }
 
+  // A warship's turning buttons over the cursor's centre.
+  if ((flags & kFlagTurnButtons) != 0 && (flags & kFlagTurnLayoutSet) != 0 &&
+      turnLayout_ != nullptr) {
+    const dav::math::Vector2 centre = GetPlanePosition(true);
+    const dav::math::Vector2 screen = WorldToScreen({centre.x, 0.0f, centre.y});
+    turnLayout_->GetNodeFolder(kCursorTurnLayout, "Root")->SetPosition(screen.x, screen.y, false);
+    turnLayout_->Draw();
+  }
+
   // The frame: left half the frame itself, right half its glow.
   const bool invalid = (flags & kFlagInvalidCell) != 0;
   const float k = invalid ? 0.0f : 1.0f;
@@ -364,6 +462,14 @@ void Cursor::Draw(const TaskParam& param) {
     frameGlow.blend = 2;
     std::copy(std::begin(blinkColor), std::end(blinkColor), frameGlow.colour);
     quads_.push_back(frameGlow);
+  }
+
+  // The heal preview beside the marker.
+  if ((flags & kFlagHealShown) != 0 && (flags & kFlagHealLayoutSet) != 0 &&
+      healLayout_ != nullptr) {
+    const dav::math::Vector2 screen = WorldToScreen({markerX + grid * 1.1f, 0.0f, markerZ});
+    healLayout_->GetNodeFolder(kCursorHealLayout, "Root")->SetPosition(screen.x, screen.y, false);
+    healLayout_->Draw();
   }
 
   // The lock-on count "n / m" from the digit sheet.

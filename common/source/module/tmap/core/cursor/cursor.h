@@ -29,6 +29,9 @@
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "engine/math/vector.h"
 
+namespace LayoutAnime {
+class LayAniPackage;
+}
 namespace SaveLoad {
 class SaveStream;
 }
@@ -79,7 +82,8 @@ class Cursor final : public MapObject, public TimingManager::Listener {
   // Kind 0, no map, cell (-1, -1), mode 0 (through SetMode), the bob and
   // blink timings started with the running registry.
   Cursor();
-  // Cancels the cursor's timings while a registry runs.
+  // Cancels the cursor's timings while a registry runs; the last cursor
+  // removes the overlay packages.
   ~Cursor() override;
 
   // --- MapObject ---
@@ -185,6 +189,10 @@ class Cursor final : public MapObject, public TimingManager::Listener {
   bool IsStepActive(int axis) const;
   void SetGlowPulse(bool on);
 
+  // The turning buttons' and the heal preview's layout packages once set
+  // up (owned by the global layout manager).
+  LayoutAnime::LayAniPackage* turnLayout_ = nullptr;
+  LayoutAnime::LayAniPackage* healLayout_ = nullptr;
   std::string_view markerTexture_;
   std::string_view overlayTexture_;
   int32_t healHp_ = 0;

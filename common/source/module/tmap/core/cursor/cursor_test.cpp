@@ -2,15 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/resource/layoutpackagesource.h"
 #include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/save/savestream.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
 namespace {
@@ -23,7 +34,9 @@ class CursorTest : public TMapTest::TaskRegistryFixture {
   void SetUp() override {
     TaskRegistryFixture::SetUp();
     folder_.Write(kMapConstantPath,
-                  "GridSize = 10\nMarkerOffsetG = 4\nMarkerOffsetF = {1, 2, 3, 4, 5, 6, 7, 8}");
+                  "GridSize = 10\nMarkerOffsetG = 4\nMarkerOffsetF = {1, 2, 3, 4, 5, 6, 7, 8}\n"
+                  "ArmyColor = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {1, 1, 1}, {2, 2, 2}, "
+                  "{3, 3, 3}}");
     ResetMapConstants();
     ASSERT_TRUE(::LoadMapConstants());
     map_ = MakeMap(5, 4);
@@ -66,6 +79,9 @@ TEST_F(CursorTest, EveryMapOwnsOneCursorFirstInItsListWithItsLoopingTimings) {
   EXPECT_EQ(cursor_->mode, Cursor::kModeNormal);
   EXPECT_EQ(cursor_->GetMarkerTextureName(), "marker_N");
   EXPECT_FLOAT_EQ(cursor_->markerOffset.x, 5.0f) << "half a cell without the marker texture";
+  EXPECT_EQ(std::vector<float>(cursor_->baseColor, cursor_->baseColor + 4),
+            (std::vector<float>{1.0f, 0.0f, 0.0f, 1.0f}))
+      << "the player army's colour";
   EXPECT_NE(registry_.GetTiming(Cursor::kTimingBob, cursor_), nullptr);
   EXPECT_NE(registry_.GetTiming(Cursor::kTimingBlink, cursor_), nullptr);
   EXPECT_TRUE(cursor_->IsAtRest());
@@ -237,6 +253,86 @@ TEST_F(CursorTest, ModesChooseTheLookAndTheGlowAndBadModesAreRefused) {
   EXPECT_LE(cursor_->glowAlpha, 0.5f);
 }
 
+TEST_F(CursorTest, WithoutTheOverlayPackagesTheTurnSetUpEndsAndTheHealPreviewStaysOff) {
+  // No resource manager gives "warShipTurn" or "hpEnHeal": the turning
+  // set-up is over after one update, the heal preview never sets up and
+  // refuses its values.
+  EXPECT_EQ(cursor_->flags & Cursor::kFlagTurnLayoutSet, 0);
+  Frames(1);
+  EXPECT_NE(cursor_->flags & Cursor::kFlagTurnLayoutSet, 0);
+  EXPECT_EQ(cursor_->flags & Cursor::kFlagHealLayoutSet, 0);
+  cursor_->SetHealValues(120, 30);
+  cursor_->SetHealVisible(true);
+  EXPECT_EQ(cursor_->GetHealHp(), 0);
+  EXPECT_EQ(cursor_->flags & Cursor::kFlagHealShown, 0);
+}
+
+// The map's resource manager as the cursor sees it: the two overlay
+// packages of the sample layouts.
+class CursorLayoutSource : public Task, public LayoutPackageSource {
+ public:
+  CursorLayoutSource()
+      : Task(TaskType::kResourceManager, false),
+        heal_(LayoutSample::BuildHpEnHealPackage()),
+        turn_(LayoutSample::BuildWarShipTurnPackage()) {}
+  void Update(const TaskParam&) override {}
+  const uint8_t* LoadLayoutPackage(const char* name, size_t* size) override {
+    const std::string& zip = std::string(name) == "hpEnHeal" ? heal_ : turn_;
+    *size = zip.size();
+    return reinterpret_cast<const uint8_t*>(zip.data());
+  }
+
+ private:
+  std::string heal_;
+  std::string turn_;
+};
+
+TEST_F(CursorTest, TheHealPreviewShowsItsAmountsOnceItsPackageIsReady) {
+  auto* source = new CursorLayoutSource();
+  registry_.AddTask(source, 0);
+  registry_.MergeNewTasks();
+  map_ = MakeMap(5, 4);
+  cursor_ = map_->GetCursor();
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  ASSERT_NE(layouts.FindPackage("hpEnHeal"), nullptr);
+  ASSERT_NE(layouts.FindPackage("warShipTurn"), nullptr);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const uint8_t both = Cursor::kFlagHealLayoutSet | Cursor::kFlagTurnLayoutSet;
+  while ((cursor_->flags & both) != both && std::chrono::steady_clock::now() < until) {
+    layouts.UpdateNoInput(kCursorTestFrame);
+    Frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(cursor_->flags & both, both);
+  LayoutAnime::LayAniPackage* heal = layouts.FindPackage("hpEnHeal");
+  EXPECT_FALSE(heal->GetNodeFolder("hpEnHeal", "Root")->IsVisible()) << "hidden until shown";
+
+  cursor_->SetHealValues(120, 0);
+  EXPECT_TRUE(heal->GetNodeFolder("hpEnHeal", "IsHealHP")->IsVisible());
+  EXPECT_FALSE(heal->GetNodeFolder("hpEnHeal", "IsHealEN")->IsVisible());
+  EXPECT_EQ(std::string(heal->GetNodeText("hpEnHeal", "HealHP")->GetText()),
+            Language::ToFullWidthNumber(120));
+  cursor_->SetHealVisible(true);
+  EXPECT_NE(cursor_->flags & Cursor::kFlagHealShown, 0);
+  EXPECT_TRUE(heal->GetNodeFolder("hpEnHeal", "Root")->IsVisible());
+  // Drawn beside the marker (no camera here: the world x stays).
+  map_->SetCursorCell({2, 1});
+  cursor_->Draw(TaskParam{&buttons_, &mouse_, kCursorTestFrame, 0});
+  EXPECT_FLOAT_EQ(heal->GetNodeFolder("hpEnHeal", "Root")->GetPosition().x,
+                  cursor_->GetDrawQuads()[0].position.x + 11.0f);
+  cursor_->SetHealVisible(false);
+  EXPECT_FALSE(heal->GetNodeFolder("hpEnHeal", "Root")->IsVisible());
+
+  // The packages go with the last cursor, not before.
+  auto other = MakeMap(2, 2);
+  map_.reset();
+  EXPECT_NE(layouts.FindPackage("hpEnHeal"), nullptr);
+  other.reset();
+  EXPECT_EQ(layouts.FindPackage("hpEnHeal"), nullptr);
+  EXPECT_EQ(layouts.FindPackage("warShipTurn"), nullptr);
+  layouts.ResetTextureCache();
+}
+
 TEST_F(CursorTest, TheCursorsCellTravelsWithTheMapSaveAndHostileCellsAreClamped) {
   map_->SetCursorCell({3, 2});
   SaveLoad::SaveStream out;
@@ -320,6 +416,25 @@ TEST_F(CursorTest, DrawingPlacesTheMarkerFrameAndLockCount) {
   EXPECT_FLOAT_EQ(lock[2].source[0], 204.0f);
   EXPECT_FLOAT_EQ(lock[3].source[3], (2 * 24 + 76) * 2.0f);
   EXPECT_FLOAT_EQ(lock[3].position.x, lock[1].position.x + 44.0f);
+
+  // A unit on the cursor's cell: the ground lift for a unit off the air
+  // layer; under the event fade the marker takes the unit's side colour.
+  GetScriptCursorColor() = {};
+  cursor_->SetMode(Cursor::kModeNormal);
+  GetCursorDisplayState().groundLift = false;
+  Unit unit;
+  unit.terrainLayer = 0;
+  map_->GetCell({2, 1})->occupant = &unit;
+  ASSERT_NE(unit.GetSideColor()[0], 0.25f) << "the fixture must tell the colours apart";
+  EXPECT_FLOAT_EQ(cursor_->ComputeMarkerLift(), 4.0f);
+  TaskParam covered = param;
+  covered.flags = TaskParam::kFlagCovered;
+  cursor_->Draw(covered);
+  EXPECT_FLOAT_EQ(cursor_->GetDrawQuads()[0].colour[0], unit.GetSideColor()[0]);
+  EXPECT_FLOAT_EQ(cursor_->GetDrawQuads()[0].colour[2], unit.GetSideColor()[2]);
+  cursor_->Draw(param);
+  EXPECT_FLOAT_EQ(cursor_->GetDrawQuads()[0].colour[0], 0.25f);
+  map_->GetCell({2, 1})->occupant = nullptr;
 
   GetCursorDisplayState().visible = false;
   cursor_->Draw(param);

@@ -69,6 +69,9 @@ Map::Map(MapInfo info, const MapTypeRecord* typeRecord)
   // bounds).
   cursor_ = std::make_unique<Cursor>();
   cursor_->SetMap(this);
+  // The marker's normal colour is the player army's.
+  const float* army = GetMapConstants().armyColor[0];
+  std::copy(army, army + 4, cursor_->baseColor);
   objects_.push_back(cursor_.get());
   SetCursorCell({0, 0});
 }

@@ -13,8 +13,9 @@ dav::math::Vector3 CellPos::ToWorld(bool centre) const {
   return {static_cast<float>(x) * grid + half, 0.0f, static_cast<float>(y) * grid + half};
 }
 
-dav::math::Vector2 CellPos::ToScreen(bool centre) const {
-  const dav::math::Vector3 world = ToWorld(centre);
+dav::math::Vector2 CellPos::ToScreen(bool centre) const { return WorldToScreen(ToWorld(centre)); }
+
+dav::math::Vector2 WorldToScreen(const dav::math::Vector3& world) {
   const dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer;
   dav::Camera* camera = layer != nullptr && layer->view != nullptr ? layer->view->camera : nullptr;
   if (camera == nullptr) return {world.x, 0.0f};

@@ -52,4 +52,9 @@ struct CellPos {
   dav::math::Vector2 ToScreen(bool centre) const;
 };
 
+// A world point projected through the camera of the first default 3-D
+// layer to screen pixels; (x, 0) of the point without a camera or behind
+// it.
+dav::math::Vector2 WorldToScreen(const dav::math::Vector3& world);
+
 }  // namespace TMap
