@@ -136,8 +136,7 @@ Config::Config()
     : entry_(SystemBuffer::GetConfigParameter()),
       slider_(std::make_unique<ConfigSlider>()),
       keyboard_(std::make_unique<ConfigKeyboard>()),
-      textures_(std::make_unique<LayoutAnime::LayoutTexture>(kTextureBudgetMiB)),
-      black_(std::make_unique<dav::RectDrawer>()) {
+      textures_(std::make_unique<LayoutAnime::LayoutTexture>(kTextureBudgetMiB)) {
   ReadPages();
 }
 
@@ -927,18 +926,7 @@ void Config::Draw() {
   slider_->Draw();
   if (state_ == kKeyPage) keyboard_->Draw();
   if (dialog_) dialog_->Draw();
-  dav::Layer* layer = dav::DrawManager::Get2dLayer().layer;
-  if (blackAlpha_ <= 0.0f || layer == nullptr || layer->scene == nullptr) return;
-  const dav::math::Size2 screen = dav::DrawManager::GetScreenSize();
-  black_->size = {screen.width, screen.height};
-  black_->SetPosition(0.0f, 0.0f);
-  black_->renderObject.priority = kBlackPriority;
-  for (float(&corner)[4] : black_->cornerColors.colors) {
-    corner[0] = corner[1] = corner[2] = 0.0f;
-    corner[3] = blackAlpha_;
-  }
-  black_->MarkDirty();
-  layer->Draw(black_.get());
+  black_.Draw(kBlackPriority, blackAlpha_);
 }
 
 void Config::PlaySe(const char* name) const { Sound::Specific::GetSe().Play(name, nullptr); }

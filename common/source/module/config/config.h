@@ -34,12 +34,10 @@
 #include <memory>
 #include <vector>
 
+#include "common/source/module/commonlayout/screencover.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/system/task/basetaskhandler.h"
 
-namespace dav {
-class RectDrawer;
-}
 namespace LayoutAnime {
 class LayAniPackage;
 class LayoutTexture;
@@ -219,5 +217,5 @@ class Config : public BaseTaskHandler {
   std::unique_ptr<CommonLayout::TopBGAnime> background_;
   std::unique_ptr<CommonLayout::CommonDialog> dialog_;
   std::unique_ptr<SaveLoad::SystemDataSave> save_;
-  std::unique_ptr<dav::RectDrawer> black_;
+  CommonLayout::ScreenCover black_;
 };

@@ -108,19 +108,7 @@ void MapMovie::Finish() {
 
 void MapMovie::Draw() {
   if (player_ && step_ != kFadingIn && step_ != kDone) player_->Draw();
-  dav::Layer* layer = dav::DrawManager::Get2dLayer().layer;
-  if (cover_ <= 0.0f || layer == nullptr || layer->scene == nullptr) return;
-  if (coverRect_ == nullptr) coverRect_ = std::make_unique<dav::RectDrawer>();
-  const dav::math::Size2 screen = dav::DrawManager::GetScreenSize();
-  coverRect_->size = {screen.width, screen.height};
-  coverRect_->SetPosition(0.0f, 0.0f);
-  coverRect_->renderObject.priority = kCoverPriority;
-  for (float(&corner)[4] : coverRect_->cornerColors.colors) {
-    corner[0] = corner[1] = corner[2] = 0.0f;
-    corner[3] = cover_;
-  }
-  coverRect_->MarkDirty();
-  layer->Draw(coverRect_.get());
+  coverRect_.Draw(kCoverPriority, cover_);
 }
 
 void MapMovie::End() {

@@ -12,11 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "common/source/module/commonlayout/screencover.h"
 #include "common/source/system/task/basetaskhandler.h"
-
-namespace dav {
-class RectDrawer;
-}
 
 namespace Movie {
 class EventPlayer;
@@ -68,7 +65,7 @@ class MapMovie final : public BaseTaskHandler {
   Step step_ = kFadingOut;
   float cover_ = 0.0f;
   std::unique_ptr<Movie::EventPlayer> player_;
-  std::unique_ptr<dav::RectDrawer> coverRect_;
+  CommonLayout::ScreenCover coverRect_;
   bool voiceTableHeld_ = false;
 };
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "common/source/module/commonlayout/screencover.h"
 #include "common/source/system/input/inputstate.h"
 
 struct TaskUpdateParam;
@@ -28,10 +29,6 @@ class CommonDialog;
 class ScrollScriptStringLoop;
 class TopBGAnime;
 }  // namespace CommonLayout
-
-namespace dav {
-class RectDrawer;
-}
 
 namespace LayoutAnime {
 class LayAniPackage;
@@ -239,7 +236,7 @@ class SaveLoadLayout {
   // The help text's endless marquee (while the help line is shown).
   std::unique_ptr<CommonLayout::ScrollScriptStringLoop> marquee_;
   std::unique_ptr<CommonLayout::TopBGAnime> background_;
-  std::unique_ptr<dav::RectDrawer> coverRect_;
+  CommonLayout::ScreenCover coverRect_;
 };
 
 }  // namespace SaveLoad

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/tmap/core/data/maptypetable.h"
 #include "common/source/module/tmap/core/stage/map.h"
@@ -37,26 +38,8 @@ Unit* FormUnitRider(const Unit& unit) { return unit.rider; }
 // The ability a conversion kind asks of the machine (0: one no machine
 // has); -1 for kind 8, which asks none.
 int32_t FormChangeAbility(uint8_t kind) {
-  switch (kind) {
-    case 8:
-      return -1;
-    case 2:
-    case 3:
-    case 4:
-      return 30;
-    case 5:
-      return 40;
-    case 6:
-      return 50;
-    case 16:
-    case 17:
-    case 18:
-      return 20;
-    case 19:
-      return 250;
-    default:
-      return 0;
-  }
+  constexpr uint8_t kKindAsksNoAbility = 8;
+  return kind == kKindAsksNoAbility ? -1 : Database::GetConversionAbilityId(kind);
 }
 
 // Kinds that remember the spec before the change.
