@@ -940,15 +940,23 @@ void MwMvEasyPlayer::SyncMasterTimer() {
 
 void MwMvEasyPlayer::AudioTime(int64_t timer_count, int64_t timer_unit) {
   MwMvSoundInterface* main = sound_[0];
+  const int32_t core = mwMvPly_GetStatus(core_);
   if (main == nullptr || attached_track_[0] < 0 || main->GetStatus() == 0) {
     time_count_ = last_sound_count_;
     time_unit_ = last_sound_unit_;
+    // A started output that no longer plays (its sound has played out and
+    // the playback is gone, or it never got going) cannot move the clock:
+    // the pictures would wait for it forever. The clock runs on the timer
+    // from the last sound time instead.
+    const bool running = core == MWMVPLY_STATUS_PLAYING || core == MWMVPLY_STATUS_PLAYEND_PENDING;
+    if (main != nullptr && attached_track_[0] >= 0 && running && !start_pending_ &&
+        timer_ != nullptr && timer_unit > 0)
+      TimerAfterSound(timer_count, timer_unit);
     return;
   }
   int64_t s = 0, su = 1;
   main->GetTime(&s, &su);
   if (su <= 0) su = 1;
-  const int32_t core = mwMvPly_GetStatus(core_);
   int32_t running = 1;
   if (core == MWMVPLY_STATUS_PLAYING) {
     // The audio decoders' state belongs to the decode pass.
@@ -976,6 +984,23 @@ void MwMvEasyPlayer::AudioTime(int64_t timer_count, int64_t timer_unit) {
   }
   last_sound_count_ = s;
   last_sound_unit_ = su;
+}
+
+void MwMvEasyPlayer::TimerAfterSound(int64_t timer_count, int64_t timer_unit) {
+  if (base_timer_count_ < 0) {
+    // The timer time of the last step the sound still counted; a timer
+    // started afresh since (a new run) counts from its own start.
+    base_timer_count_ = std::min(last_timer_count_, timer_count);
+    base_timer_unit_ = timer_unit;
+  }
+  const double run =
+      static_cast<double>(timer_count - base_timer_count_) / static_cast<double>(base_timer_unit_);
+  // Counted in the sound's unit once the sound gave one, else the timer's.
+  const int64_t unit = last_sound_unit_ > 1 ? last_sound_unit_ : timer_unit;
+  const double last = static_cast<double>(last_sound_count_) /
+                      static_cast<double>(std::max<int64_t>(last_sound_unit_, 1));
+  time_count_ = static_cast<int64_t>((last + std::max(run, 0.0)) * static_cast<double>(unit));
+  time_unit_ = unit;
 }
 
 void MwMvEasyPlayer::GetTime(int64_t* time, int64_t* unit) const {

@@ -191,6 +191,7 @@ class MwMvEasyPlayer {
   int32_t PlaybackSetup();
   void SeekStart();
   void AudioTime(int64_t timer_count, int64_t timer_unit);
+  void TimerAfterSound(int64_t timer_count, int64_t timer_unit);
   bool AllDataRead() const { return range_size_ >= 0 && read_position_ >= range_size_; }
 
   MwMvPlyHn core_ = nullptr;

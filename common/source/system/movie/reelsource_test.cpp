@@ -32,9 +32,11 @@ std::string ReelSampleMovieBytes() {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Frames of the game until done, a minute at most.
+// Frames of the game until done, a minute at most; `pause` between frames
+// (the game waits out its 60 Hz frame).
 template <typename Done>
-bool ReelFramesUntil(Player& player, Done done) {
+bool ReelFramesUntil(Player& player, Done done,
+                     std::chrono::milliseconds pause = std::chrono::milliseconds(2)) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
@@ -43,29 +45,38 @@ bool ReelFramesUntil(Player& player, Done done) {
     player.Draw();
     dav::DrawManager::Update(1.0f / 60.0f);
     dav::DrawManager::DrawAndEndFrame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(pause);
   }
   return true;
 }
 
 class ReelMoviePlayerTest : public dav::testing::DrawManagerWindowTest {
  protected:
-  ReelMoviePlayerTest() : DrawManagerWindowTest(320, 180, "reel movie player") {}
+  explicit ReelMoviePlayerTest(MwCore::AudioEngine engine = MwCore::AudioEngine::kLibraryOnly)
+      : DrawManagerWindowTest(320, 180, "reel movie player"), engine_(engine) {}
   void SetUp() override {
     DrawManagerWindowTest::SetUp();
     sample_ = ReelSampleMovieBytes();
     ASSERT_FALSE(sample_.empty()) << "the build writes the sample movie";
     // The audio library alone: the movie plays on the system clock without
-    // its sound layer (which says so once).
-    folder_ = std::make_unique<ScriptTest::DataFolder>();
+    // its sound layer (which says so once). The whole engine: as the game.
+    folder_ = std::make_unique<ScriptTest::DataFolder>(engine_);
   }
   void TearDown() override {
     folder_.reset();
     DrawManagerWindowTest::TearDown();
   }
 
+  MwCore::AudioEngine engine_;
   std::string sample_;
   std::unique_ptr<ScriptTest::DataFolder> folder_;
+};
+
+// The game's start-up: the whole audio engine with its server thread, so
+// the movie's sound plays through a voice and times the pictures.
+class ReelMoviePlayerFullEngineTest : public ReelMoviePlayerTest {
+ protected:
+  ReelMoviePlayerFullEngineTest() : ReelMoviePlayerTest(MwCore::AudioEngine::kFull) {}
 };
 
 TEST_F(ReelMoviePlayerTest, TheSampleMoviePlaysItsPicturesOnThePlaneTextures) {
@@ -131,6 +142,45 @@ TEST_F(ReelMoviePlayerTest, MissingDamagedAndOverlongMoviesAreSaidOnceAndEnd) {
          at = text.find("[Movie]", at + 1))
       ++said;
     EXPECT_EQ(said, 1u) << "one diagnostic of the player: " << text;
+  }
+}
+
+// At the game's frame pace the movie's sound times its pictures; when the
+// sound has played out (its playback gone) before the pictures are done,
+// as after a frame that took longer than the whole sound, the clock goes
+// on by the timer instead of standing at the last sound time.
+TEST_F(ReelMoviePlayerFullEngineTest, TheSampleMoviePlaysWithItsSoundToTheEnd) {
+  folder_->Write(MovieSample::kSampleEventMovie, sample_);
+  const auto frame = std::chrono::milliseconds(16);
+  for (const auto stall : {std::chrono::milliseconds(0), std::chrono::milliseconds(1500)}) {
+    SCOPED_TRACE(stall.count());
+    native::testing::LogCapture logged;
+    Player player;
+    player.Play(MovieSample::kSampleEventMovie);
+    ASSERT_TRUE(ReelFramesUntil(
+        player, [&] { return !player.IsPreparing(); }, frame));
+    ASSERT_FALSE(player.IsError()) << logged.Text();
+    player.Start();
+    MwCore::ExecuteServer();
+    player.Update();
+    // The sample's sound lasts under half a second.
+    std::this_thread::sleep_for(stall);
+    std::vector<int32_t> shown;
+    const bool ended = ReelFramesUntil(
+        player,
+        [&] {
+          const int32_t at = player.GetCurrentFrame();
+          if (at >= 0 && (shown.empty() || shown.back() != at)) shown.push_back(at);
+          return !player.IsPlaying();
+        },
+        frame);
+    ASSERT_TRUE(ended) << "pictures shown: " << shown.size() << "\n" << logged.Text();
+    EXPECT_FALSE(player.IsError()) << logged.Text();
+    EXPECT_EQ(player.GetStatus(), kPlayEnd);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_GT(shown.size(), 1u) << "the pictures advance";
+    EXPECT_EQ(shown.back(), 11) << "the last picture is shown";
   }
 }
 
