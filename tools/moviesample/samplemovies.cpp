@@ -88,6 +88,11 @@ void WriteSampleMovies(const std::string& root) {
   const Bytes file = MuxMovie(movie);
 
   WriteSampleFile(std::filesystem::path(root) / kSampleEventMovie, file.data(), file.size());
+  movie.cues.clear();
+  movie.subtitles.clear();
+  const Bytes opening = MuxMovie(movie);
+  WriteSampleFile(std::filesystem::path(root) / kSampleOpeningMovie, opening.data(),
+                  opening.size());
   WriteSampleVoiceTable(root);
 }
 

@@ -7,6 +7,9 @@ namespace MovieSample {
 // The event movie every movie test and the game's sample data use, below
 // the data root.
 inline constexpr const char* kSampleEventMovie = "data/movie/event/EVBTL001.umv";
+// The opening movie the title plays when left alone: the same pictures and
+// sound, without the event's cue points and captions.
+inline constexpr const char* kSampleOpeningMovie = "data/movie/event/EVBTL000.umv";
 // Its sound: a stereo HQA track (track 0) at this rate, as long as its
 // pictures.
 inline constexpr unsigned kSampleMovieRate = 48000;
