@@ -1076,22 +1076,21 @@ bool EasySamplesAllowed(MwMvPlyHn core) {
 
 }  // namespace
 
-int32_t MwMvEasyPlayer::FillFloat(int32_t output, int32_t channels, float* const* buffers,
-                                  int32_t samples) {
+template <typename Sample, typename Read>
+int32_t MwMvEasyPlayer::FillSamples(int32_t output, int32_t channels, Sample* const* buffers,
+                                    int32_t samples, const char* refusal, Read read) {
   if (buffers == nullptr || samples < 0) {
     error_ = 1;
-    mwErr_Notify(MW_ERR_LEVEL_ERROR,
-                 "E090040802M: Cannot write sound data into the app's sound buffer.");
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, refusal);
     return 0;
   }
   for (int32_t c = 0; c < channels; ++c) {
     if (buffers[c] == nullptr) {
       error_ = 1;
-      mwErr_Notify(MW_ERR_LEVEL_ERROR,
-                   "E090040802M: Cannot write sound data into the app's sound buffer.");
+      mwErr_Notify(MW_ERR_LEVEL_ERROR, refusal);
       return 0;
     }
-    std::memset(buffers[c], 0, sizeof(float) * static_cast<size_t>(samples));
+    std::memset(buffers[c], 0, sizeof(Sample) * static_cast<size_t>(samples));
   }
   const int32_t track = attached_track_[output];
   if (sound_[output] == nullptr || track < 0 || !EasySamplesAllowed(core_)) return 0;
@@ -1099,7 +1098,7 @@ int32_t MwMvEasyPlayer::FillFloat(int32_t output, int32_t channels, float* const
   if (track_channels <= 0 || track_channels > 8) return 0;
   // A 5- or 7-channel track plays on 6 or 8 outputs: track channels from
   // the fifth on go one output further, and output 4 stays silent.
-  float* mapped[8] = {};
+  Sample* mapped[8] = {};
   for (int32_t c = 0; c < track_channels; ++c) {
     const int32_t to = output == 0 && channels > track_channels && c >= 4 ? c + 1 : c;
     if (to >= channels) return 0;
@@ -1111,41 +1110,19 @@ int32_t MwMvEasyPlayer::FillFloat(int32_t output, int32_t channels, float* const
   // pass's state, not read from this thread).
   if (n == 0) return 0;
   MwMvPlyAudioResult result{};
-  return mwMvPly_GetAudioSamplesFloat(core_, output, track_channels, mapped, n, &result);
+  return read(core_, output, track_channels, mapped, n, &result);
+}
+
+int32_t MwMvEasyPlayer::FillFloat(int32_t output, int32_t channels, float* const* buffers,
+                                  int32_t samples) {
+  return FillSamples(output, channels, buffers, samples,
+                     "E090040802M: Cannot write sound data into the app's sound buffer.",
+                     mwMvPly_GetAudioSamplesFloat);
 }
 
 int32_t MwMvEasyPlayer::FillInt16(int32_t output, int32_t channels, int16_t* const* buffers,
                                   int32_t samples) {
-  if (buffers == nullptr || samples < 0) {
-    error_ = 1;
-    mwErr_Notify(MW_ERR_LEVEL_ERROR,
-                 "E090040801M: Cannot write sound data into the app's sound buffer.");
-    return 0;
-  }
-  for (int32_t c = 0; c < channels; ++c) {
-    if (buffers[c] == nullptr) {
-      error_ = 1;
-      mwErr_Notify(MW_ERR_LEVEL_ERROR,
-                   "E090040801M: Cannot write sound data into the app's sound buffer.");
-      return 0;
-    }
-    std::memset(buffers[c], 0, sizeof(int16_t) * static_cast<size_t>(samples));
-  }
-  const int32_t track = attached_track_[output];
-  if (sound_[output] == nullptr || track < 0 || !EasySamplesAllowed(core_)) return 0;
-  const int32_t track_channels = track_channels_[output];
-  if (track_channels <= 0 || track_channels > 8) return 0;
-  int16_t* mapped[8] = {};
-  for (int32_t c = 0; c < track_channels; ++c) {
-    const int32_t to = output == 0 && channels > track_channels && c >= 4 ? c + 1 : c;
-    if (to >= channels) return 0;
-    mapped[c] = buffers[to];
-  }
-  const int32_t available = mwMvPly_GetNumAudioSamples(core_, output, track_channels);
-  const int32_t n = std::min(samples, std::max(0, available));
-  // An ended track has no samples left (the end itself is the decode
-  // pass's state, not read from this thread).
-  if (n == 0) return 0;
-  MwMvPlyAudioResult result{};
-  return mwMvPly_GetAudioSamples16(core_, output, track_channels, mapped, n, &result);
+  return FillSamples(output, channels, buffers, samples,
+                     "E090040801M: Cannot write sound data into the app's sound buffer.",
+                     mwMvPly_GetAudioSamples16);
 }

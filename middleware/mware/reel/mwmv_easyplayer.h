@@ -172,6 +172,11 @@ class MwMvEasyPlayer {
   // Sample callbacks of the outputs (output 0 main, 1 sub, 2 extra).
   int32_t FillFloat(int32_t output, int32_t channels, float* const* buffers, int32_t samples);
   int32_t FillInt16(int32_t output, int32_t channels, int16_t* const* buffers, int32_t samples);
+  // Both sample forms: the buffers cleared, the track's channels mapped
+  // onto the outputs and what the core holds read by `read`.
+  template <typename Sample, typename Read>
+  int32_t FillSamples(int32_t output, int32_t channels, Sample* const* buffers, int32_t samples,
+                      const char* refusal, Read read);
 
  private:
   MwMvEasyPlayer() = default;
