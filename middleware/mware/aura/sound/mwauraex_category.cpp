@@ -96,7 +96,7 @@ struct CatModule {
   int32_t count = 0;
   int32_t group_count = 0;
   int32_t action_count = 0;
-  int64_t time_ms = 0;
+  int64_t time_ms = -1;  // the clock at the last server stage; -1 before the first
   int32_t frame_ms = 0;
   uint32_t cue_order = 0;
 };
@@ -732,8 +732,10 @@ int32_t mwAuraExCategory_GetFadeState(int32_t index) {
 // ---- Engine hooks ------------------------------------------------------------------------
 
 void mwAuraExCategory_ServerStage(const MwAuraExStageArgs* args) {
-  if (!g_cat.initialized || args == nullptr || args->now_ms == 0) return;
-  const int64_t elapsed = g_cat.time_ms > 0 ? args->now_ms - g_cat.time_ms : 0;
+  // The layer clock reads 0 during its first millisecond: that step ages
+  // keys and runs actions like any other.
+  if (!g_cat.initialized || args == nullptr) return;
+  const int64_t elapsed = g_cat.time_ms >= 0 ? args->now_ms - g_cat.time_ms : 0;
   g_cat.time_ms = args->now_ms;
   g_cat.frame_ms = static_cast<int32_t>(std::clamp<int64_t>(elapsed, 0, 0x7FFFFFFF));
   for (int32_t i = 0; i < g_cat.count; ++i) {

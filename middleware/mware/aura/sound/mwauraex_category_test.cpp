@@ -409,4 +409,22 @@ TEST_F(CategoryTest, DamagedImagesRegisterWhollyOrNotAtAll) {
   }
 }
 
+// The layer clock reads 0 ms during its first millisecond (a user clock
+// holds it there): a server step then runs the categories all the same.
+TEST_F(CategoryTest, KeysAgeOutAlsoDuringTheClocksFirstMillisecond) {
+  mwAuraExClock_SetUserClock([](void*) -> int64_t { return 0; }, nullptr);
+  Register(CategoryProject(0));
+  mwAuraEx_Lock();
+  mwAuraExCategory_CountUp(kCatBgm, 1, 1);
+  EXPECT_EQ(mwAuraExCategory_HasKey(kCatVoice, 7), 1);
+  mwAuraEx_Unlock();
+  Step();
+  Step();
+  mwAuraEx_Lock();
+  EXPECT_EQ(mwAuraExCategory_HasKey(kCatVoice, 7), 0) << "two steps age a raised key out";
+  mwAuraExCategory_CountDown(kCatBgm, 1, 1);
+  mwAuraEx_Unlock();
+  mwAuraExClock_SetUserClock(nullptr, nullptr);
+}
+
 }  // namespace
