@@ -141,8 +141,10 @@ def movie_list_image():
 
 def power_up_list_image(master):
     """One record per enemy machine of each stage and difficulty level, the
-    first of each stage also naming a character whose ability is won."""
+    first of each stage also naming a character and the ability it brings."""
     characters = [c["id"] for c in master["characters"]]
+    # The ability the named character brings: the first ability effect.
+    ability = master["effects"][0]["code"]
     out = b""
     count = 0
     for stage_index, stage in enumerate(master["stages"]):
@@ -153,7 +155,8 @@ def power_up_list_image(master):
                 out += struct.pack("<I", 0) + text(unit)
                 out += struct.pack("<IH", 500 * (level + 1), 10 * level)
                 out += struct.pack("<5H", *[5 * level] * 5) + bytes(5)
-                out += struct.pack("<BBBBHH", (10, 20, 30)[level], 0, 0, 0, 0, 0)
+                out += struct.pack("<BBBBHH", (10, 20, 30)[level], 0, 0, 0,
+                                   ability if spec else 0, 0)
                 count += 1
     return magic("PULD") + struct.pack("<I", count) + out
 
