@@ -1154,15 +1154,27 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
   }
   // A button on show that the layout numbers for its screen's callbacks
   // does something: a click on it reaches the screen. (Unnumbered plates
-  // may only show a state, such as the row under the cursor.)
-  for (const DrawnButton& button : game.Buttons()) {
+  // may only show a state, such as the row under the cursor.) A screen
+  // takes clicks once its opening animation is over, which may end after
+  // its labels have settled: its buttons are looked at again over more
+  // frames before one counts as dead.
+  const auto mustAct = [&screen](const DrawnButton& button) {
     if (!ChecksLayout(screen, button.layout) || !button.look || button.alpha < kOpaque ||
         button.number == 0 ||
         std::find_if(screen.inert.begin(), screen.inert.end(),
                      [&button](const char* n) { return button.node == n; }) != screen.inert.end())
-      continue;
-    if (screen.scrolls && WhollyOffScreen(button.left, button.top, button.right, button.bottom))
-      continue;
+      return false;
+    return !screen.scrolls ||
+           !WhollyOffScreen(button.left, button.top, button.right, button.bottom);
+  };
+  const auto anyDead = [&game, &mustAct] {
+    return std::any_of(game.Buttons().begin(), game.Buttons().end(),
+                       [&mustAct](const DrawnButton& b) { return mustAct(b) && !b.acts; });
+  };
+  for (int frame = 0; anyDead() && frame < kMarkFrames; ++frame)
+    ASSERT_TRUE(game.Frame()) << "the game quit or reset";
+  for (const DrawnButton& button : game.Buttons()) {
+    if (!mustAct(button)) continue;
     EXPECT_TRUE(button.acts) << "screen \"" << screen.name << "\": button " << button.layout << "/"
                              << button.node << " at (" << button.left << ", " << button.top << ")-("
                              << button.right << ", " << button.bottom
