@@ -288,6 +288,9 @@ class MasterData:
                      len(m.get("map_weapons", [])), 255)
             blob.put(at + 100, "<B", sum(flag100[f] for f in m.get("flags100", [])))
             if warship:
+                # The share of the terrain cost a warship pays moving ahead,
+                # sideways and astern, in percent.
+                blob.put(at + 101, "<BBB", *m.get("move_percent", [100, 100, 100]))
                 blob.put(at + 104, "<H", m["capacity"])
             else:
                 blob.put(at + 104, "<HB", m.get("traits", 0), sum(flag106[f] for f in m.get("flags106", [])))
@@ -657,6 +660,9 @@ class MasterData:
         for i, c in enumerate(cells):
             at = 12 + 24 * i
             catl.put(at + 4, "<HHH", c["id"], *c["backgrounds"])
+            # The cost of entering the cell in terrain layers 0..4, in tenths
+            # of a move (0: the standard 10; 255: impassable).
+            catl.put(at + 10, "<5B", *c.get("costs", [0, 0, 0, 0, 0]))
             catl.put(at + 22, "<BB", c["flags"], 0)
         backgrounds = s["battle_backgrounds"]
         btbg = Blob("BTBG", 0x01000000, size=12)
