@@ -70,6 +70,17 @@ int CountGroupUnitsStillActing(const Unit* u) {
   return static_cast<int>(std::count_if(units.begin(), units.end(), CanStillAct));
 }
 
+// The units of the warship's group that sit aboard it now (the group's
+// member count alone also counts those standing on the map).
+int CountUnitsAboard(const Unit* warship) {
+  if (!warship->IsWarship()) return 0;
+  std::vector<Unit*> group;
+  warship->CollectGroupUnits(&group);
+  return static_cast<int>(std::count_if(group.begin(), group.end(), [warship](const Unit* m) {
+    return m != warship && m->IsAboard();
+  }));
+}
+
 // Whether the map offers layer k to the unit where it stands.
 bool IsLayerOpen(const Unit* u, int32_t k) { return u->map->GetUnitLayerFit(u, k) > 0; }
 
@@ -345,7 +356,7 @@ bool BuildUnitCommandList(int mode, Unit* unit, const UnitCommandFacts& facts,
       if (l == 3 && IsLayerOpen(u, 4)) list->AddItem(UnitCommand::kDive, true);
       if (l == 4 && IsLayerOpen(u, 3)) list->AddItem(UnitCommand::kSurface, true);
     }
-    if (u->CountGroupMembersAboard() > 0) list->AddItem(UnitCommand::kLaunch, true);
+    if (CountUnitsAboard(u) > 0) list->AddItem(UnitCommand::kLaunch, true);
     if (u->map != nullptr) {
       if (mayMove) {
         std::vector<const MapOtherSettings*> records;

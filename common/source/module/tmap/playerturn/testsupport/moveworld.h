@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/source/module/database/army.h"
@@ -47,13 +48,26 @@ constexpr const char* kEnemyShip = "G1400W00100";   // move 3
 // head record of any other machine is written as a group without warship
 // (an empty head) with the unit in its first team.
 struct MoveUnitRecord {
-  uint8_t army = 0;  // 0 player .. 5
-  bool head = true;  // starts a group (its first record)
-  bool newTeam = false;
+  MoveUnitRecord(uint8_t armyIndex, bool groupHead, bool startsTeam, std::string machineSpec,
+                 uint8_t cellX, uint8_t cellY, std::string unitLabel, std::string pilotSpec = "")
+      : army(armyIndex),
+        head(groupHead),
+        newTeam(startsTeam),
+        machine(std::move(machineSpec)),
+        x(cellX),
+        y(cellY),
+        label(std::move(unitLabel)),
+        pilot(std::move(pilotSpec)) {}
+
+  uint8_t army;  // 0 player .. 5
+  bool head;     // starts a group (its first record)
+  bool newTeam;
   std::string machine;
-  uint8_t x = 0;
-  uint8_t y = 0;
+  uint8_t x;
+  uint8_t y;
   std::string label;
+  // The pilot's spec id; empty for none.
+  std::string pilot;
 };
 
 // Stage-file bytes: one map of the given cell attribute ids (rows of
@@ -124,7 +138,7 @@ inline std::vector<uint8_t> MakeMoveStageBytes(uint8_t mapType,
   for (const MoveUnitRecord& r : units) {
     if (r.head && (r.machine.size() < 6 || r.machine[5] != 'W')) {
       records.push_back({r.army, true, false, "", r.x, r.y, ""});
-      records.push_back({r.army, false, true, r.machine, r.x, r.y, r.label});
+      records.push_back({r.army, false, true, r.machine, r.x, r.y, r.label, r.pilot});
     } else {
       records.push_back(r);
     }
@@ -136,7 +150,7 @@ inline std::vector<uint8_t> MakeMoveStageBytes(uint8_t mapType,
     u8(r.head ? 1 : 0);
     u8(r.newTeam ? 1 : 0);
     text(r.machine);
-    crew("");
+    crew(r.pilot);
     if (r.head) {
       for (int i = 0; i < 5; ++i) crew("");
       for (int i = 0; i < 8; ++i) text("");
