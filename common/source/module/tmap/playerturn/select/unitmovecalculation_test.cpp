@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/playerturn/select/moverangerender.h"
 #include "common/source/module/tmap/playerturn/testsupport/moveworld.h"
 #include "native/testsupport/sourcedir.h"
 
@@ -345,6 +348,95 @@ TEST_F(UnitMoveCalculationTest, ALongReachIsSpreadOverSeveralSteps) {
   std::vector<CellPos> stops;
   calc.CollectStopCells(&stops);
   EXPECT_EQ(stops.size(), static_cast<size_t>(calc.GetWidth()) * calc.GetHeight() - 1u);
+}
+
+TEST_F(UnitMoveCalculationTest, TheSquaresAreRowRunsOfStopAndPassCells) {
+  Unit* unit = Place(
+      FilledGrid(9, 9, kPlainCell),
+      {{3, true, false, kEnemyUnit, 2, 7, "E2"}, {3, true, false, kEnemyUnit, 3, 7, "E3"}}, "E3");
+  ASSERT_NE(unit, nullptr);
+  Unit* other = world_->Labelled("E2");
+  for (bool shares : {false, true}) {
+    other->drawFlags = static_cast<uint8_t>(shares ? other->drawFlags | Unit::kDrawSharesCells
+                                                   : other->drawFlags & ~Unit::kDrawSharesCells);
+    UnitMoveCalculation calc(unit, unit->direction, nullptr, Unit::kLayerNone);
+    ASSERT_GT(RunMoveCalculation(calc), 0);
+    MoveRangeRenderTask squares(calc);
+    EXPECT_EQ(squares.GetTypeId(), MoveRangeRenderTask::kTypeId);
+    EXPECT_FALSE(squares.IsInputEnabled());
+    using Run = MoveRangeRenderTask::Run;
+    // A cell another unit holds is drawn apart unless that unit shares it.
+    const std::vector<Run> passOnly = shares ? std::vector<Run>{} : std::vector<Run>{{{2, 7}, 1}};
+    EXPECT_EQ(squares.GetRuns(MoveRangeRenderTask::kPassOnly), passOnly);
+    std::vector<CellPos> stops;
+    calc.CollectStopCells(&stops);
+    size_t covered = 0;
+    for (const Run& r : squares.GetRuns(MoveRangeRenderTask::kNormal)) {
+      covered += static_cast<size_t>(r.length);
+      for (int16_t i = 0; i < r.length; ++i) {
+        const CellPos c{static_cast<int16_t>(r.first.x + i), r.first.y};
+        EXPECT_TRUE(std::find(stops.begin(), stops.end(), c) != stops.end() ||
+                    (shares && c == CellPos{2, 7}));
+      }
+    }
+    EXPECT_EQ(covered, stops.size()) << shares;
+    // Row 7 runs from the left edge to the start, then on after it.
+    const auto& normal = squares.GetRuns(MoveRangeRenderTask::kNormal);
+    const std::vector<Run> row7 = [&] {
+      std::vector<Run> out;
+      for (const Run& r : normal) {
+        if (r.first.y == 7) out.push_back(r);
+      }
+      return out;
+    }();
+    EXPECT_EQ(row7, shares ? (std::vector<Run>{{{0, 7}, 3}, {{4, 7}, 5}})
+                           : (std::vector<Run>{{{0, 7}, 2}, {{4, 7}, 5}}));
+    EXPECT_TRUE(squares.GetRuns(MoveRangeRenderTask::kHp).empty());
+  }
+}
+
+TEST_F(UnitMoveCalculationTest, TheSquaresPulseOncePerSecond) {
+  {
+    std::ofstream constants(kMapConstantPath);
+    constants << "GridSize = 10\nMoveAreaColor = {255, 255, 255, 51, 255}\n";
+  }
+  ResetMapConstants();
+  ASSERT_TRUE(LoadMapConstants());
+  Unit* unit = Place(FilledGrid(5, 5, kPlainCell), {{0, true, false, kPlayerUnit, 2, 2, "P"}}, "P");
+  ASSERT_NE(unit, nullptr);
+  UnitMoveCalculation calc(unit, unit->direction, nullptr, Unit::kLayerNone);
+  ASSERT_GT(RunMoveCalculation(calc), 0);
+  MoveRangeRenderTask squares(calc);
+  Input::ButtonState buttons{};
+  Input::MouseState mouse{};
+  struct Case {
+    float phase;
+    float intensity;
+  };
+  for (const Case& c : {Case{0.25f, 0.6f}, Case{0.5f, 0.2f}, Case{0.75f, 0.6f}, Case{1.0f, 1.0f},
+                        Case{0.25f, 0.6f}}) {
+    squares.Update(TaskParam{&buttons, &mouse, 0.25f, 0});
+    EXPECT_NEAR(squares.GetPhase(), c.phase, 1e-5f);
+    EXPECT_NEAR(squares.GetIntensity(), c.intensity, 1e-5f);
+  }
+  // Without the 3-D layer nothing is drawn, and nothing fails.
+  squares.Draw(TaskParam{});
+  ResetMapConstants();
+}
+
+TEST(UnitMoveRouteTest, SquareRunsFollowRowsInOrder) {
+  using Run = MoveRangeRenderTask::Run;
+  struct Case {
+    std::vector<CellPos> cells;
+    std::vector<Run> runs;
+  };
+  for (const Case& c :
+       std::vector<Case>{{{}, {}},
+                         {{{3, 1}, {1, 1}, {2, 1}}, {{{1, 1}, 3}}},
+                         {{{1, 2}, {1, 1}, {3, 1}}, {{{1, 1}, 1}, {{3, 1}, 1}, {{1, 2}, 1}}},
+                         {{{4, 0}, {5, 0}, {0, 1}}, {{{4, 0}, 2}, {{0, 1}, 1}}}}) {
+    EXPECT_EQ(MoveRangeRenderTask::MakeRuns(c.cells), c.runs);
+  }
 }
 
 TEST(UnitMoveRouteTest, CornerPathsListTheTargetFirst) {
