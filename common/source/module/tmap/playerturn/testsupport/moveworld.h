@@ -295,6 +295,7 @@ class MoveWorld {
     return nullptr;
   }
   TMap::Map* GetMap() const { return stage_ != nullptr ? stage_->GetMap(0) : nullptr; }
+  TMap::Stage* GetStage() const { return stage_.get(); }
 
  private:
   static std::string Quote(const std::string& s) { return "r'" + s + "'"; }

@@ -1,0 +1,128 @@
+#pragma once
+// The base of every input state of the player on the tactical map. Each
+// frame it turns the frame's pad and pointer records into cursor steps
+// (with a repeat ramp: slow steps first, continuous ones once a direction
+// has been held for 16 frames, fast ones with the modifier) and into one
+// call of a virtual handler per frame, in a fixed order of buttons; a
+// subclass gives a button its meaning by overriding the handler. The
+// masks let a subclass shut handlers off. Main thread only.
+//
+// Pad bits: 0x80 decide, 0x100 cancel, 0x200 the modifier, 0x400/0x1000
+// previous and 0x800/0x2000 next, 0x40 status; held directions 0x4 up,
+// 0x8 right, 0x10 down, 0x20 left. Pointer bit 0x1 primary, 0x2 secondary.
+
+#include <cstdint>
+
+#include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/core/utility/cellpos.h"
+#include "common/source/system/input/inputstate.h"
+
+namespace TMap {
+
+class Map;
+class Stage;
+class Unit;
+
+class MapControllerOperation : public Task, public Task::EventListener {
+ public:
+  // How long a direction is held before the cursor steps continuously
+  // (16 frames of 1/59.94 s), and the step durations (8 and 2 frames).
+  static constexpr float kRepeatRampLimit = 0.26693332f;
+  static constexpr float kSlowStep = 0.13346666f;
+  static constexpr float kFastStep = 0.033366665f;
+
+  static constexpr uint8_t kFlagSelectionOnEnemy = 1u << 0;
+  static constexpr uint8_t kFlagSelectionManaged = 1u << 1;
+  static constexpr uint8_t kFlagCursorLocked = 1u << 2;
+
+  // Pad bits.
+  static constexpr uint32_t kPadUp = 0x4;
+  static constexpr uint32_t kPadRight = 0x8;
+  static constexpr uint32_t kPadDown = 0x10;
+  static constexpr uint32_t kPadLeft = 0x20;
+  static constexpr uint32_t kPadDirections = kPadUp | kPadRight | kPadDown | kPadLeft;
+  static constexpr uint32_t kPadStatus = 0x40;
+  static constexpr uint32_t kPadDecide = 0x80;
+  static constexpr uint32_t kPadCancel = 0x100;
+  static constexpr uint32_t kPadModifier = 0x200;
+  static constexpr uint32_t kPadPrevA = 0x400;
+  static constexpr uint32_t kPadNextA = 0x800;
+  static constexpr uint32_t kPadPrevB = 0x1000;
+  static constexpr uint32_t kPadNextB = 0x2000;
+
+  explicit MapControllerOperation(uint16_t typeId);
+  ~MapControllerOperation() override = default;
+
+  // Finds the stage (type 103) in the running map's registry unless one
+  // was given.
+  void Initialize(const TaskParam& param) override;
+  // The stage the state works on (its current map has the cursor).
+  void SetStage(Stage* stage) { stage_ = stage; }
+  void Update(const TaskParam& param) override;
+
+  // The mask bits must all be in the record's pressed (released) mask and
+  // one of them in `buttonMask` (`pointerMask`).
+  bool IsButtonTriggered(const Input::ButtonState& buttons, uint32_t mask) const;
+  bool IsButtonReleased(const Input::ButtonState& buttons, uint32_t mask) const;
+  bool IsPointerReleased(const Input::MouseState& mouse, uint32_t mask) const;
+
+  // Task::EventListener: tasks this state started.
+  bool OnTaskEnd(Task* task) override;
+  void OnTaskRemoved(Task* task) override;
+
+  float GetRepeatRamp() const { return repeatRamp_; }
+  uint32_t buttonMask = 0xFFFFFFFFu;
+  uint32_t pointerMask = 0xFFFFFFFFu;
+  uint8_t operationFlags = 0;
+
+  // The state of a pointer drag shared by every input state: 0 idle, 2 a
+  // drag is scrolling the camera, 1 the release that ended it was seen.
+  static uint8_t GetPointerDragState();
+  static void SetPointerDragState(uint8_t state);
+
+ protected:
+  // The handlers, one per frame at most; the unit is the one on the
+  // cursor's cell, or null. The base does nothing.
+  virtual void OnPrevAPressed() {}
+  virtual void OnPrevAReleased() {}
+  virtual void OnNextAPressed() {}
+  virtual void OnNextAReleased() {}
+  virtual void OnPrevBPressed() {}
+  virtual void OnPrevBReleased() {}
+  virtual void OnNextBPressed() {}
+  virtual void OnNextBReleased() {}
+  virtual void OnButton4000() {}
+  virtual void OnButton8000() {}
+  virtual void OnStatusPressed(Unit* unit) { (void)unit; }
+  virtual void OnStatusReleased(Unit* unit) { (void)unit; }
+  virtual void OnCancel(Unit* unit) { (void)unit; }
+  virtual void OnModifierPressed(Unit* unit) { (void)unit; }
+  virtual void OnModifierReleased(Unit* unit) { (void)unit; }
+  virtual void OnDecide(Unit* unit) { (void)unit; }
+  virtual void OnButton0001(Unit* unit) { (void)unit; }
+  virtual void OnButton0002(Unit* unit) { (void)unit; }
+  // The primary pointer button released: after a drag nothing; otherwise
+  // (unless the cursor is locked) the cursor goes to the cell under the
+  // pointer.
+  virtual void OnPointerInput(const Input::MouseState& mouse);
+  virtual void OnPointerSecondary(const Input::MouseState& mouse) { (void)mouse; }
+  virtual void OnModifiedPrevA() {}
+  virtual void OnModifiedNextA() {}
+  virtual void OnModifiedPrevB() {}
+  virtual void OnModifiedNextB() {}
+  virtual void OnAltPrevA() {}
+  virtual void OnAltNextA() {}
+
+  // The stage's current map, or null.
+  Map* GetCurrentMap() const;
+  Stage* GetStage() const { return stage_; }
+
+ private:
+  // Calls the first matching handler; false when none matched.
+  bool DispatchButtons(const Input::ButtonState& b, const Input::MouseState& m, Unit* unit);
+
+  Stage* stage_ = nullptr;
+  float repeatRamp_ = 0.0f;
+};
+
+}  // namespace TMap

@@ -1,0 +1,245 @@
+#include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/source/module/tmap/core/cursor/cursor.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/playerturn/testsupport/moveworld.h"
+#include "common/source/system/input/input.h"
+#include "native/testsupport/sourcedir.h"
+
+namespace TMap {
+namespace {
+
+constexpr float kControllerFrame = 1.0f / 59.94f;
+
+// An input state that writes down which handler each frame called.
+class RecordingOperation final : public MapControllerOperation {
+ public:
+  RecordingOperation() : MapControllerOperation(43) {}
+  std::vector<std::string> calls;
+  Unit* lastUnit = nullptr;
+
+ protected:
+  void OnPrevAPressed() override { calls.push_back("PrevA"); }
+  void OnNextAPressed() override { calls.push_back("NextA"); }
+  void OnModifiedPrevA() override { calls.push_back("ModifiedPrevA"); }
+  void OnAltPrevA() override { calls.push_back("AltPrevA"); }
+  void OnPrevBPressed() override { calls.push_back("PrevB"); }
+  void OnModifiedNextB() override { calls.push_back("ModifiedNextB"); }
+  void OnStatusReleased(Unit* unit) override { Note("StatusReleased", unit); }
+  void OnCancel(Unit* unit) override { Note("Cancel", unit); }
+  void OnModifierPressed(Unit* unit) override { Note("ModifierPressed", unit); }
+  void OnModifierReleased(Unit* unit) override { Note("ModifierReleased", unit); }
+  void OnDecide(Unit* unit) override { Note("Decide", unit); }
+  void OnPointerSecondary(const Input::MouseState&) override { calls.push_back("Secondary"); }
+
+ private:
+  void Note(const char* name, Unit* unit) {
+    calls.push_back(name);
+    lastUnit = unit;
+  }
+};
+
+// One frame of scripted input: the pad bits and pointer buttons held, and
+// where the pointer is.
+struct ScriptFrame {
+  uint32_t held = 0;
+  uint32_t pointerHeld = 0;
+  float x = 0.0f;
+  float y = 0.0f;
+};
+
+// A player unit at (5, 5) of a 12 x 12 plain, cells of 10 world units;
+// the operation runs in a registry of its own (whose timings move the
+// cursor) on that stage, fed frame by frame through the input layer.
+class MapControllerOperationTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    world_ = new MoveTest::MoveWorld();
+    if (!world_->Prepare(native::testing::SourceDir(), "", &error_)) {
+      delete world_;
+      world_ = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete world_;
+    world_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(world_, nullptr) << error_;
+    {
+      std::ofstream constants(kMapConstantPath);
+      constants << "GridSize = 10\n";
+    }
+    ResetMapConstants();
+    ASSERT_TRUE(LoadMapConstants());
+    const std::vector<std::vector<uint16_t>> cells(12,
+                                                   std::vector<uint16_t>(12, MoveTest::kPlainCell));
+    ASSERT_NE(world_->Build(2, cells, {{0, true, false, MoveTest::kPlayerUnit, 5, 5, "P"}}),
+              nullptr);
+    map_ = world_->GetMap();
+    world_->GetStage()->SwitchMap(0);
+    ASSERT_EQ(world_->GetStage()->GetCurrentMap(), map_);
+    map_->SetCursorCell({2, 2});
+    SetRoot(&registry_);
+    operation_ = new RecordingOperation();
+    operation_->SetStage(world_->GetStage());
+    registry_.AddTask(operation_, 0);
+    registry_.MergeNewTasks();
+    MapControllerOperation::SetPointerDragState(0);
+    Input::SetDeviceSource([this](Input::ButtonState& b, Input::MouseState& m, float) {
+      const ScriptFrame f = next_;
+      b.triggered = f.held & ~previous_.held;
+      b.released = previous_.held & ~f.held;
+      b.held = f.held;
+      m.triggered = f.pointerHeld & ~previous_.pointerHeld;
+      m.released = previous_.pointerHeld & ~f.pointerHeld;
+      m.held = f.pointerHeld;
+      m.x = f.x;
+      m.y = f.y;
+      previous_ = f;
+    });
+  }
+  void TearDown() override {
+    Input::SetDeviceSource(nullptr);
+    registry_.DestroyTasks();
+    SetRoot(nullptr);
+    MapControllerOperation::SetPointerDragState(0);
+    ResetMapConstants();
+  }
+
+  // Runs the frames: the input layer's records, the registry's pass (the
+  // operation and the timings), then the map's objects.
+  void Run(const std::vector<ScriptFrame>& frames) {
+    for (const ScriptFrame& f : frames) {
+      next_ = f;
+      Input::Update(&buttons_, &mouse_, 1.0f);
+      const TaskParam param{&buttons_, &mouse_, kControllerFrame, 0};
+      registry_.RunPass(param);
+      map_->UpdateObjects(param);
+    }
+  }
+  static std::vector<ScriptFrame> Hold(uint32_t held, int count) {
+    return std::vector<ScriptFrame>(static_cast<size_t>(count), ScriptFrame{held});
+  }
+
+  static MoveTest::MoveWorld* world_;
+  static std::string error_;
+  TaskRegistry registry_;
+  RecordingOperation* operation_ = nullptr;
+  Map* map_ = nullptr;
+  ScriptFrame next_;
+  ScriptFrame previous_;
+  Input::ButtonState buttons_{};
+  Input::MouseState mouse_{};
+};
+MoveTest::MoveWorld* MapControllerOperationTest::world_ = nullptr;
+std::string MapControllerOperationTest::error_;
+
+TEST_F(MapControllerOperationTest, AHeldDirectionStepsSlowlyThenContinuously) {
+  Run(Hold(MapControllerOperation::kPadRight, 1));
+  EXPECT_NEAR(operation_->GetRepeatRamp(), kControllerFrame, 1e-6f);
+  EXPECT_EQ(map_->GetCursorCell(), (CellPos{3, 2})) << "the first step at once";
+  // Eight-frame steps until 16 frames have passed, then steps follow each
+  // other without a pause.
+  Run(Hold(MapControllerOperation::kPadRight, 15));
+  EXPECT_NEAR(operation_->GetRepeatRamp(), MapControllerOperation::kRepeatRampLimit, 1e-6f);
+  const int16_t afterRamp = map_->GetCursorCell().x;
+  EXPECT_LE(afterRamp, 5);
+  Run(Hold(MapControllerOperation::kPadRight, 24));
+  EXPECT_GE(map_->GetCursorCell().x - afterRamp, 2);
+  EXPECT_EQ(map_->GetCursorCell().y, 2);
+  Run(Hold(0, 1));
+  EXPECT_EQ(operation_->GetRepeatRamp(), 0.0f);
+
+  // With the modifier the steps take two frames from the first.
+  const CellPos start = map_->GetCursorCell();
+  Run(Hold(MapControllerOperation::kPadDown | MapControllerOperation::kPadModifier, 8));
+  EXPECT_GE(map_->GetCursorCell().y - start.y, 3);
+  EXPECT_TRUE(operation_->calls.size() <= 1u) << "only the modifier's press, if any";
+}
+
+TEST_F(MapControllerOperationTest, OneHandlerPerFrameInTheirOrder) {
+  using Op = MapControllerOperation;
+  struct Case {
+    const char* name;
+    std::vector<ScriptFrame> frames;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Case> cases = {
+      {"modifier released and decide pressed in one frame: the release only",
+       {{Op::kPadModifier}, {Op::kPadDecide}},
+       {"ModifierPressed", "ModifierReleased"}},
+      {"previous with modifier and status held: the modified form (the status press comes first)",
+       {{Op::kPadModifier | Op::kPadStatus}, {Op::kPadModifier | Op::kPadStatus | Op::kPadPrevA}},
+       {"ModifiedPrevA", "ModifierReleased"}},
+      {"previous with status held",
+       {{Op::kPadStatus}, {Op::kPadStatus | Op::kPadPrevA}},
+       {"AltPrevA"}},
+      {"status released, then cancel and decide",
+       {{Op::kPadStatus}, {0}, {Op::kPadCancel}, {0}, {Op::kPadDecide}},
+       {"StatusReleased", "Cancel", "Decide"}},
+      {"the second pair with the modifier",
+       {{Op::kPadModifier}, {Op::kPadModifier | Op::kPadNextB}, {0}, {Op::kPadPrevB}},
+       {"ModifierPressed", "ModifiedNextB", "ModifierReleased", "PrevB"}},
+      {"the secondary pointer button", {{0, 0x2}, {0, 0}}, {"Secondary"}},
+  };
+  for (const Case& c : cases) {
+    operation_->calls.clear();
+    Run(c.frames);
+    Run(Hold(0, 2));
+    EXPECT_EQ(operation_->calls, c.calls) << c.name;
+  }
+}
+
+TEST_F(MapControllerOperationTest, HandlersSeeTheUnitUnderTheCursorAndFollowTheMasks) {
+  map_->SetCursorCell({5, 5});
+  Run({{MapControllerOperation::kPadDecide}, {0}});
+  ASSERT_EQ(operation_->calls, (std::vector<std::string>{"Decide"}));
+  EXPECT_EQ(operation_->lastUnit, world_->Labelled("P"));
+  map_->SetCursorCell({1, 1});
+  Run({{MapControllerOperation::kPadDecide}, {0}});
+  EXPECT_EQ(operation_->lastUnit, nullptr);
+
+  operation_->calls.clear();
+  operation_->buttonMask = ~MapControllerOperation::kPadDecide;
+  Run({{MapControllerOperation::kPadDecide}, {0}, {MapControllerOperation::kPadCancel}, {0}});
+  EXPECT_EQ(operation_->calls, (std::vector<std::string>{"Cancel"})) << "decide is masked off";
+
+  // While the cursor is on its way the buttons wait.
+  operation_->buttonMask = 0xFFFFFFFFu;
+  operation_->calls.clear();
+  Run({{MapControllerOperation::kPadRight},
+       {MapControllerOperation::kPadRight | MapControllerOperation::kPadDecide}});
+  EXPECT_TRUE(operation_->calls.empty());
+  Run(Hold(0, 12));
+}
+
+TEST_F(MapControllerOperationTest, APointerClickMovesTheCursorButADragDoesNot) {
+  // Without a 3-D camera the pointer's x is the ground's x.
+  MapControllerOperation::SetPointerDragState(2);
+  Run({{0, 0x1, 75.0f, 0.0f}, {0, 0, 75.0f, 0.0f}});
+  EXPECT_EQ(MapControllerOperation::GetPointerDragState(), 1);
+  EXPECT_EQ(map_->GetCursorCell(), (CellPos{2, 2})) << "the release that ends a drag";
+  Run({{0, 0x1, 75.0f, 0.0f}, {0, 0, 75.0f, 0.0f}});
+  Run(Hold(0, 12));
+  EXPECT_EQ(map_->GetCursorCell(), (CellPos{7, 0}));
+  EXPECT_EQ(MapControllerOperation::GetPointerDragState(), 0);
+  // The cursor locked: the click is taken but the cursor stays.
+  MapControllerOperation::SetPointerDragState(1);
+  operation_->operationFlags |= MapControllerOperation::kFlagCursorLocked;
+  Run({{0, 0x1, 25.0f, 0.0f}, {0, 0, 25.0f, 0.0f}});
+  Run(Hold(0, 12));
+  EXPECT_EQ(map_->GetCursorCell(), (CellPos{7, 0}));
+}
+
+}  // namespace
+}  // namespace TMap
