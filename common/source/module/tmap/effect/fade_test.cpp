@@ -140,8 +140,8 @@ TEST_F(FadeDrawTest, TheCoverTakesItsColourAtItsOpacityOverTheWholeScreen) {
                                std::pair{kFadeTestWidth / 2, kFadeTestHeight / 2}}) {
       const std::array<int, 3> p = DrawnPixel(&fade, x, y);
       for (int k = 0; k < 3; ++k) {
-        EXPECT_LE(std::abs(p[k] - c.pixel[k]), 2) << c.alpha << " at " << x << "," << y << " [" << k
-                                                  << "] " << p[k];
+        EXPECT_LE(std::abs(p[k] - c.pixel[k]), 2)
+            << c.alpha << " at " << x << "," << y << " [" << k << "] " << p[k];
       }
     }
   }

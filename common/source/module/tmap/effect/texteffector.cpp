@@ -86,7 +86,9 @@ void ReadGlobalColours(lua_State* L, const char* name, dav::ColorRGBA* out, int 
   lua_pop(L, 1);
 }
 
-dav::ColorRGBA Premultiplied(const dav::ColorRGBA& c) { return {c.r * c.a, c.g * c.a, c.b * c.a, c.a}; }
+dav::ColorRGBA Premultiplied(const dav::ColorRGBA& c) {
+  return {c.r * c.a, c.g * c.a, c.b * c.a, c.a};
+}
 
 void SetCorner(dav::CornerColors* corners, int corner, const dav::ColorRGBA& c) {
   const dav::ColorRGBA p = Premultiplied(c);
@@ -177,7 +179,8 @@ void TextEffector::ReadSettings(lua_State* L) {
                    [this](double v) { outlineBlendMode = EffectorInteger(v); });
   ReadGlobalNumber(L, "OutLineWidth", [this](double v) { outlineWidth = EffectorInteger(v); });
   ReadGlobalColours(L, "ShadowColor", shadowColours, 2);
-  ReadGlobalNumber(L, "ShadowBlendMode", [this](double v) { shadowBlendMode = EffectorInteger(v); });
+  ReadGlobalNumber(L, "ShadowBlendMode",
+                   [this](double v) { shadowBlendMode = EffectorInteger(v); });
   PushGlobalRaw(L, "ShadowOffset");
   if (lua_type(L, -1) == LUA_TTABLE) {
     for (int k = 0; k < 2; ++k) {

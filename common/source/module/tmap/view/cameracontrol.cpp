@@ -50,6 +50,12 @@ float GetCameraMoveProgress() {
 }
 
 CameraControl::CameraControl(dav::Camera* camera) : camera_(camera) {
+  if (camera_ != nullptr) {
+    foundPosition_ = camera_->position;
+    foundOrientation_ = camera_->orientation;
+    foundFieldOfView_ = camera_->fovY;
+    foundFarPlane_ = camera_->farPlane;
+  }
   SetFieldOfView(kFieldOfViewDegrees * kDegreesToRadians);
 }
 
@@ -59,6 +65,12 @@ CameraControl::~CameraControl() {
     root->StopTiming(kTimingMove, this);
   }
   if (g_cameraControl == this) g_cameraControl = nullptr;
+  if (camera_ != nullptr) {
+    camera_->SetTransform(foundPosition_, foundOrientation_, camera_->scale);
+    camera_->fovY = foundFieldOfView_;
+    camera_->farPlane = foundFarPlane_;
+    camera_->matricesDirty = true;
+  }
 }
 
 const Map* CameraControl::CurrentMap() {
@@ -221,7 +233,8 @@ void CameraControl::SetFieldOfView(float radians) {
 void CameraControl::SetTilt(float degrees) {
   if (camera_ != nullptr) {
     const dav::math::Quaternion turn = TurnAboutX((degrees - tilt_) * kDegreesToRadians);
-    const dav::math::Quaternion turned = dav::math::Quaternion::Multiply(turn, camera_->orientation);
+    const dav::math::Quaternion turned =
+        dav::math::Quaternion::Multiply(turn, camera_->orientation);
     if (!(turned == camera_->orientation)) {
       camera_->orientation = turned;
       dav::RenderNode::UpdateSubtree(camera_, false);
@@ -347,7 +360,8 @@ void CameraAction::Initialize(const TaskParam& param) {
 void CameraAction::Update(const TaskParam& param) {
   (void)param;
   const CameraControl* control = GetCameraControl();
-  if (control == nullptr || (mode_ == kMove ? control->IsMoveFinished() : control->IsZoomFinished()))
+  if (control == nullptr ||
+      (mode_ == kMove ? control->IsMoveFinished() : control->IsZoomFinished()))
     End();
 }
 

@@ -296,6 +296,24 @@ TEST_F(CameraControlTest, WithoutAControlActionsEndAtOnce) {
   EXPECT_EQ(GetCameraMoveProgress(), 0.0f);
 }
 
+TEST_F(CameraControlTest, GivesTheCameraBackAsItFoundIt) {
+  control_.reset();
+  camera_.SetPosition({1.0f, 2.0f, 3.0f});
+  camera_.fovY = 0.5f;
+  camera_.farPlane = 900.0f;
+  const dav::math::Quaternion turn = camera_.orientation;
+  control_ = std::make_unique<CameraControl>(&camera_);
+  control_->MoveTo(50.0f, 3000.0f, 60.0f, false);
+  control_->LookStraightDown();
+  control_->SetTilt(15.0f);
+  EXPECT_NE(camera_.fovY, 0.5f);
+  control_.reset();
+  EXPECT_EQ(camera_.position, (dav::math::Vector3{1.0f, 2.0f, 3.0f}));
+  EXPECT_EQ(camera_.orientation, turn);
+  EXPECT_EQ(camera_.fovY, 0.5f);
+  EXPECT_EQ(camera_.farPlane, 900.0f);
+}
+
 // The map's camera on the real renderer's default 3-D camera, set up as
 // the map starts it.
 class CameraControlScreenTest : public dav::testing::DrawManagerWindowTest {
@@ -379,8 +397,7 @@ TEST_F(CameraControlScreenTest, TheViewStopsSevenCellsBeyondTheMap) {
   EXPECT_TRUE(control_->IsCellInView(after(2), 0, 0.0f, 0.0f));
   EXPECT_FALSE(control_->IsCellInView(after(3), 0, 0.0f, 0.0f));
   EXPECT_TRUE(control_->IsCellInView(after(3), 1, 0.0f, 0.0f));
-  EXPECT_FALSE(control_->IsCellInView(after(2), 0, 100.0f, 0.0f))
-      << "the offset moves the cell";
+  EXPECT_FALSE(control_->IsCellInView(after(2), 0, 100.0f, 0.0f)) << "the offset moves the cell";
 }
 
 }  // namespace
