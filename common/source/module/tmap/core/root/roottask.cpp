@@ -193,6 +193,7 @@ void RootTask::End() {
   DestroyAllTasks();
   // ---- cam73 ----
   EndCamera();
+  FinishMapMode();
   // ---- end cam73 ----
   if (GetRoot() == this) SetRoot(nullptr);
   Kpi::SendGameModeEnd(0);

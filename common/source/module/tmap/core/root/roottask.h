@@ -220,6 +220,11 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   void UpdateCamera();
   // End of the map mode: the control goes.
   void EndCamera();
+  // The rest of the map mode's end (roottaskfinish.cpp): the stage's
+  // string tables are unloaded unless a closing stage talk follows, which
+  // a cleared stage then leads to; the character conversion list goes and
+  // the now-loading overlay fades.
+  void FinishMapMode();
   std::unique_ptr<CameraControl> camera_;
   // ---- end cam73 ----
 };

@@ -5,13 +5,18 @@
 #include <string_view>
 
 #include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/testsupport/tablebytes.h"
+#include "common/source/module/database/testsupport/tableimages.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
+#include "common/source/module/flow/placeholderscene.h"
 #include "common/source/module/flow/roottask.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/telemetry/kpiservice.h"
 #include "common/source/module/telemetry/systemparameter.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/task/tasklookup.h"
 #include "common/source/module/tmap/testsupport/mapscenes.h"
@@ -19,6 +24,8 @@
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
+#include "common/source/system/language/testsupport/tablebuilder.h"
+#include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/task/testsupport/hosttask.h"
 #include "common/source/system/telemetry/kpisettings.h"
 #include "common/source/system/telemetry/offlinedatabank.h"
@@ -65,6 +72,9 @@ class MapCameraRootTest : public ::testing::Test {
     ::RootTask::ResetFirstBootForTest();
     Game::ResetAppFlagsForTest();
     host_.AddChild(TaskCreateInfo(new ::RootTask, "RootTask"), 1);
+    ASSERT_NO_FATAL_FAILURE(WalkToMap());
+  }
+  void WalkToMap() {
     for (int i = 0; i < 12 && Map() == nullptr; ++i) {
       Frame(Input::kConfirm);
       Frame(0);
@@ -159,6 +169,46 @@ TEST_F(MapCameraRootTest, KeyedLookUpsSearchNewTasksFirstAndIgnoreTheState) {
   sortie->End();
   Frame(0);
   map_->ShowSortieUnit(13);  // no sortie placement: nothing
+}
+
+TEST_F(MapCameraRootTest, TheStageTextsStayOnlyForAClosingTalkWhichAClearedStageLeadsTo) {
+  struct Case {
+    uint8_t stageFlags;
+    RootTask::ExitKind exit;
+    bool textsKept;
+    Scene::Id next;
+  };
+  ScriptTest::DataFolder folder;
+  folder.Write("data/language/japanese/TMapStringTable.tbl",
+               LanguageTest::BuildTable({{1, "stage text"}}));
+  for (const Case c : {Case{0x01, RootTask::kExitStageClear, true, Scene::kStageCommentClosing},
+                       Case{0x01, RootTask::kExitGameOverTitle, true, Scene::kTopMenu},
+                       Case{0x02, RootTask::kExitStageClear, false, Scene::kTopMenu}}) {
+    SCOPED_TRACE(testing::Message() << "flags " << int{c.stageFlags} << " exit " << c.exit);
+    const auto stages = DatabaseTest::CountedTable(
+        Database::kStageList, 1, 104, [&c](DatabaseTest::Image& t, size_t at, int) {
+          t.S32(at, 1010).S32(at + 16, 1).U8(at + 99, c.stageFlags);
+        });
+    DatabaseTest::WriteResidentFiles(folder, {{Database::kStageList, stages.Bytes()}});
+    ASSERT_TRUE(Database::loadResidentData());
+    ASSERT_TRUE(Language::LoadTable("TMapStringTable"));
+    GameFlags::SetWord(GameFlags::kClosingTalkStageWord, 0);
+    Scene::SetSceneResultCode(Scene::kResultDefault);
+
+    GetCurrentStageRecord().stageNumber = 1010;
+    map_->EndScene(c.exit);
+    Frame(0);
+    ASSERT_EQ(Map(), nullptr) << "the map ended";
+    EXPECT_EQ(Language::FindTable("TMapStringTable") != nullptr, c.textsKept);
+    const auto* next = dynamic_cast<const GameFlow::PlaceholderScene*>(host_.GetFirstChild());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetScene(), c.next);
+    EXPECT_EQ(GameFlags::GetWord(GameFlags::kClosingTalkStageWord),
+              c.next == Scene::kStageCommentClosing ? 1013u : 0u);
+    Language::UnloadTable("TMapStringTable");
+    Database::ReleaseResidentData();
+    ASSERT_NO_FATAL_FAILURE(WalkToMap());
+  }
 }
 
 }  // namespace
