@@ -11,6 +11,8 @@
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
+#include "common/source/module/tmap/view/shakecamera.h"
+#include "common/source/system/random/sharedrandom.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/renderer/testsupport/drawmanagerwindow.h"
@@ -267,6 +269,34 @@ TEST_F(CameraControlTest, ShakeMovesTheCameraButNotItsPlace) {
   EXPECT_EQ(control_->GetStoredPosition(), (dav::math::Vector3{100.0f, 3000.0f, 200.0f}));
   control_->ApplyShakeOffset(0.0f, 0.0f);
   EXPECT_EQ(control_->GetPosition(), (dav::math::Vector3{100.0f, 3000.0f, 200.0f}));
+}
+
+TEST_F(CameraControlTest, AScriptShakeTremblesAboutThePlaceUntilItEnds) {
+  const MersenneTwister saved = GetSharedRandom();
+  MersenneTwister::Seed(GetSharedRandom(), 77);
+  control_->MoveTo(100.0f, 3000.0f, 200.0f, false);
+  auto* shake = new ShakeCamera;
+  EXPECT_EQ(shake->GetTypeId(), 96);
+  registry_.AddTask(shake, Task::kPriorityLast);
+  for (int frame = 0; frame < 8; ++frame) {
+    RunRegistryFrame(0.016f, 0);
+    // The root applies the offset after the passes.
+    control_->ApplyShakeOffset(control_->GetShakeOffset().x, control_->GetShakeOffset().y);
+    const dav::math::Vector3 p = control_->GetPosition();
+    const float dx = p.x - 100.0f;
+    const float dz = p.z - 200.0f;
+    const float magnitude = std::sqrt(dx * dx + dz * dz);
+    EXPECT_GE(magnitude, 4.999f) << frame;
+    EXPECT_LE(magnitude, 10.001f) << frame;
+    // Odd frames lean towards -z, even ones towards +z.
+    EXPECT_EQ(dz <= 0.0f, frame % 2 == 0) << frame << ": " << dz;
+  }
+  shake->End();
+  RunRegistryFrame(0.016f, 0);
+  EXPECT_EQ(control_->GetShakeOffset(), (dav::math::Vector2{0.0f, 0.0f}));
+  control_->ApplyShakeOffset(0.0f, 0.0f);
+  EXPECT_EQ(control_->GetPosition(), (dav::math::Vector3{100.0f, 3000.0f, 200.0f}));
+  GetSharedRandom() = saved;
 }
 
 TEST_F(CameraControlTest, TiltTurnsAboutXByTheDifference) {
