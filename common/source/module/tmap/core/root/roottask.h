@@ -222,8 +222,9 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   void EndCamera();
   // The rest of the map mode's end (roottaskfinish.cpp): the stage's
   // string tables are unloaded unless a closing stage talk follows, which
-  // a cleared stage then leads to; the character conversion list goes and
-  // the now-loading overlay fades.
+  // a cleared stage then leads to; the character conversion list goes,
+  // the engine's pools are released, the music crossfade and the voice
+  // ducking are back on and the now-loading overlay fades.
   void FinishMapMode();
   std::unique_ptr<CameraControl> camera_;
   // ---- end cam73 ----

@@ -26,6 +26,7 @@
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/sound/sound.h"
 #include "common/source/system/task/testsupport/hosttask.h"
 #include "common/source/system/telemetry/kpisettings.h"
 #include "common/source/system/telemetry/offlinedatabank.h"
@@ -195,6 +196,8 @@ TEST_F(MapCameraRootTest, TheStageTextsStayOnlyForAClosingTalkWhichAClearedStage
     GameFlags::SetWord(GameFlags::kClosingTalkStageWord, 0);
     Scene::SetSceneResultCode(Scene::kResultDefault);
 
+    const Sound::DuckingSettings before = Sound::GetDucking();
+    Sound::SetDucking(Sound::kDuckingNone, -1.0f, -1.0f);
     GetCurrentStageRecord().stageNumber = 1010;
     map_->EndScene(c.exit);
     Frame(0);
@@ -205,6 +208,8 @@ TEST_F(MapCameraRootTest, TheStageTextsStayOnlyForAClosingTalkWhichAClearedStage
     EXPECT_EQ(next->GetScene(), c.next);
     EXPECT_EQ(GameFlags::GetWord(GameFlags::kClosingTalkStageWord),
               c.next == Scene::kStageCommentClosing ? 1013u : 0u);
+    EXPECT_EQ(Sound::GetDucking().kind, Sound::kDuckingVoice) << "voices duck again";
+    Sound::SetDucking(before.kind, before.time, before.level);
     Language::UnloadTable("TMapStringTable");
     Database::ReleaseResidentData();
     ASSERT_NO_FATAL_FAILURE(WalkToMap());

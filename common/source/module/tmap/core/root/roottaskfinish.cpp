@@ -9,6 +9,8 @@
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/system/language/language.h"
+#include "common/source/system/sound/sound.h"
+#include "engine/renderer/drawmanager.h"
 
 namespace TMap {
 
@@ -34,6 +36,12 @@ void RootTask::FinishMapMode() {
     for (const char* table : kStageTextTables) Language::UnloadTable(table);
   }
   Database::ReleaseCharacterConversionList();
+  // The map's render objects go back to the heap at the end of the frame;
+  // the music crossfades and voices duck the other sounds again, with the
+  // times and level they had.
+  dav::DrawManager::RequestPoolRelease();
+  Sound::SetBgmCrossfade(true, -1.0f);
+  Sound::SetDucking(Sound::kDuckingVoice, -1.0f, -1.0f);
   if (exitKind_ == kExitStageClear && closingTalk) {
     GameFlags::SetWord(GameFlags::kClosingTalkStageWord,
                        static_cast<uint32_t>(record.GetId() + kClosingTalkOffset));
