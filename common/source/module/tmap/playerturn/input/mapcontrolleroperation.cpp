@@ -1,11 +1,14 @@
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
+#include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 
 namespace TMap {
 
@@ -13,7 +16,90 @@ namespace {
 // Shared by every input state: a scroll started in one is undone by the
 // next cursor move in any other.
 uint8_t gMapPointerDragState = 0;
+bool gMapCameraScrolled = false;
+dav::math::Vector3 gMapCameraReturnPoint;
+bool gMapStickScroll[2] = {false, false};
+
+// One frame of 1/59.94 s scrolls 10 units.
+constexpr float kScrollFrameSeconds = 0.016683333f;
 }  // namespace
+
+bool MapControllerOperation::IsCameraScrolled() { return gMapCameraScrolled; }
+
+void MapControllerOperation::SetStickScrolling(bool first, bool second) {
+  gMapStickScroll[0] = first;
+  gMapStickScroll[1] = second;
+}
+
+void MapControllerOperation::ResetCameraReturnPoint() {
+  gMapCameraScrolled = false;
+  gMapCameraReturnPoint = {0.0f, 0.0f, 0.0f};
+}
+
+void MapControllerOperation::ScrollCamera(const TaskParam& param, bool padAllowed,
+                                          bool rememberOrigin) {
+  CameraControl* camera = GetCameraControl();
+  if (camera == nullptr || param.buttons == nullptr || param.mouse == nullptr) return;
+  const Input::ButtonState& b = *param.buttons;
+  const Input::MouseState& m = *param.mouse;
+  const float step = param.deltaTime / kScrollFrameSeconds * 10.0f;
+  float sx = 0.0f;
+  float sy = 0.0f;
+  if ((m.held & 0x1) != 0 && (std::fabs(m.deltaX) > 3.0f || std::fabs(m.deltaY) > 3.0f)) {
+    sx = -m.deltaX;
+    sy = -m.deltaY;
+    gMapPointerDragState = 2;
+  } else {
+    if (gMapStickScroll[0]) {
+      sx = b.leftX * step;
+      sy = b.leftY * step;
+    }
+    if (sx == 0.0f && sy == 0.0f && gMapStickScroll[1]) {
+      sx = b.rightX * step;
+      sy = b.rightY * step;
+    }
+  }
+  if (padAllowed && sx == 0.0f && sy == 0.0f) {
+    sx = static_cast<float>(Input::GetButtonAxis(b.held, kPadLeft, kPadRight)) * step;
+    sy = static_cast<float>(Input::GetButtonAxis(b.held, kPadUp, kPadDown)) * step;
+  }
+  if (sx == 0.0f && sy == 0.0f) {
+    if (m.wheelDelta != 0.0f) {
+      camera->ChangeHeight(m.wheelDelta * -100.0f);
+    } else if ((b.triggered & 0x8000) != 0 || (m.released & 0x4) != 0) {
+      camera->ApplyConfigZoom();
+    }
+    return;
+  }
+  if (b.IsHeld(0x1)) {
+    camera->ChangeHeight(sy * 10.0f);
+    return;
+  }
+  if (!gMapCameraScrolled && rememberOrigin) gMapCameraReturnPoint = camera->GetStoredPosition();
+  const float speed = b.IsHeld(kPadModifier) ? 4.0f : 1.0f;
+  const dav::math::Vector3 now = camera->GetStoredPosition();
+  camera->MoveTo({now.x + sx * speed, now.y, now.z + sy * speed}, true);
+  gMapCameraScrolled = rememberOrigin;
+}
+
+void MapControllerOperation::RestoreScrolledCamera(const Map* map) {
+  if (!gMapCameraScrolled) return;
+  CameraControl* camera = GetCameraControl();
+  bool inView = false;
+  if (camera != nullptr && map != nullptr && map->GetCursor() != nullptr) {
+    const dav::math::Vector3 at = map->GetCursorCell().ToWorld(true);
+    const float grid = GetMapConstants().gridSize;
+    const GroundRect view = camera->GetViewGroundRect();
+    inView = at.x > view.minX + grid && at.x < view.maxX - grid && at.z > view.minZ + grid &&
+             at.z < view.maxZ - grid;
+  }
+  if (camera != nullptr && !inView) {
+    camera->MoveTo(gMapCameraReturnPoint, true);
+    camera->ClampToMap(map);
+  }
+  gMapCameraScrolled = false;
+  gMapPointerDragState = 0;
+}
 
 uint8_t MapControllerOperation::GetPointerDragState() { return gMapPointerDragState; }
 void MapControllerOperation::SetPointerDragState(uint8_t state) { gMapPointerDragState = state; }
@@ -64,6 +150,7 @@ void MapControllerOperation::Update(const TaskParam& param) {
   Map* map = GetCurrentMap();
   bool skipHandlers = false;
   if ((operationFlags & kFlagCursorLocked) == 0 && (vertical != 0 || horizontal != 0)) {
+    RestoreScrolledCamera(map);
     if (map != nullptr) {
       const bool fast = b.IsHeld(kPadModifier);
       map->MoveCursorBy(horizontal, vertical, fast ? kFastStep : kSlowStep,
@@ -71,7 +158,9 @@ void MapControllerOperation::Update(const TaskParam& param) {
       // While the cursor is on its way the buttons wait.
       if (!map->IsCursorIdle(false)) skipHandlers = true;
     }
-  } else if ((b.released & kPadDirections) != 0) {
+  } else if ((b.released & kPadDirections) == 0) {
+    ScrollCamera(param, false, true);
+  } else {
     // A direction let go: a step that covered little of its cell goes
     // back, and nothing else happens this frame.
     if (map != nullptr && map->GetCursor() != nullptr) {

@@ -80,6 +80,22 @@ class MapControllerOperation : public Task, public Task::EventListener {
   static uint8_t GetPointerDragState();
   static void SetPointerDragState(uint8_t state);
 
+  // Camera scrolling, shared by every input state and the map windows: a
+  // pointer drag, a stick whose function is the camera, or (when allowed)
+  // the pad directions move the camera, four times as fast with the
+  // modifier; the wheel zooms, 0x8000 or the middle pointer button goes
+  // back to the options' zoom; with 0x1 held the vertical scroll zooms.
+  // With `rememberOrigin` the position before the first scroll is kept,
+  // and the next cursor move brings the camera back to it
+  // (RestoreScrolledCamera) unless the cursor is still well in view.
+  static void ScrollCamera(const TaskParam& param, bool padAllowed, bool rememberOrigin);
+  static void RestoreScrolledCamera(const Map* map);
+  static bool IsCameraScrolled();
+  // Whether the first and the second stick scroll the camera (the
+  // options' stick functions); off until the options say so.
+  static void SetStickScrolling(bool first, bool second);
+  static void ResetCameraReturnPoint();
+
  protected:
   // The handlers, one per frame at most; the unit is the one on the
   // cursor's cell, or null. The base does nothing.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/testsupport/moveworld.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/system/input/input.h"
 #include "native/testsupport/sourcedir.h"
 
@@ -55,6 +57,9 @@ struct ScriptFrame {
   uint32_t pointerHeld = 0;
   float x = 0.0f;
   float y = 0.0f;
+  float dx = 0.0f;
+  float dy = 0.0f;
+  float wheel = 0.0f;
 };
 
 // A player unit at (5, 5) of a 12 x 12 plain, cells of 10 world units;
@@ -105,10 +110,16 @@ class MapControllerOperationTest : public ::testing::Test {
       m.held = f.pointerHeld;
       m.x = f.x;
       m.y = f.y;
+      m.deltaX = f.dx;
+      m.deltaY = f.dy;
+      m.wheelDelta = f.wheel;
       previous_ = f;
     });
   }
   void TearDown() override {
+    SetCameraControl(nullptr);
+    camera_.reset();
+    MapControllerOperation::ResetCameraReturnPoint();
     Input::SetDeviceSource(nullptr);
     registry_.DestroyTasks();
     SetRoot(nullptr);
@@ -140,6 +151,7 @@ class MapControllerOperationTest : public ::testing::Test {
   ScriptFrame previous_;
   Input::ButtonState buttons_{};
   Input::MouseState mouse_{};
+  std::unique_ptr<CameraControl> camera_;
 };
 MoveTest::MoveWorld* MapControllerOperationTest::world_ = nullptr;
 std::string MapControllerOperationTest::error_;
@@ -239,6 +251,38 @@ TEST_F(MapControllerOperationTest, APointerClickMovesTheCursorButADragDoesNot) {
   Run({{0, 0x1, 25.0f, 0.0f}, {0, 0, 25.0f, 0.0f}});
   Run(Hold(0, 12));
   EXPECT_EQ(map_->GetCursorCell(), (CellPos{7, 0}));
+}
+
+TEST_F(MapControllerOperationTest, DragsScrollTheCameraAndTheNextCursorMoveBringsItBack) {
+  // The camera control without an engine camera keeps its own position.
+  camera_ = std::make_unique<CameraControl>(nullptr);
+  SetCameraControl(camera_.get());
+  camera_->ClampToMap(map_);
+  const GroundRect clamp = camera_->GetClampRect();
+  const dav::math::Vector3 home{(clamp.minX + clamp.maxX) / 2, 2000.0f,
+                                (clamp.minZ + clamp.maxZ) / 2};
+  camera_->MoveTo(home, true);
+  const dav::math::Vector3 start = camera_->GetStoredPosition();
+  ASSERT_GT(clamp.maxX - start.x, 12.0f) << "room to scroll";
+  // A drag of 12 units to the left moves the camera 12 units right.
+  Run({{0, 0x1, 50.0f, 50.0f, -12.0f, 0.0f}});
+  EXPECT_EQ(MapControllerOperation::GetPointerDragState(), 2);
+  EXPECT_TRUE(MapControllerOperation::IsCameraScrolled());
+  EXPECT_NEAR(camera_->GetStoredPosition().x - start.x, 12.0f, 1e-3f);
+  // The release ends the drag without moving the cursor.
+  Run({{0, 0, 50.0f, 50.0f}});
+  EXPECT_EQ(MapControllerOperation::GetPointerDragState(), 1);
+  EXPECT_EQ(map_->GetCursorCell(), (CellPos{2, 2}));
+  // The wheel zooms: the camera rises.
+  const float height = camera_->GetStoredPosition().y;
+  Run({{0, 0, 50.0f, 50.0f, 0.0f, 0.0f, -2.0f}});
+  EXPECT_GT(camera_->GetStoredPosition().y, height);
+  // A cursor step brings the camera back where the scroll began.
+  Run({{MapControllerOperation::kPadRight}});
+  EXPECT_FALSE(MapControllerOperation::IsCameraScrolled());
+  EXPECT_EQ(MapControllerOperation::GetPointerDragState(), 0);
+  EXPECT_NEAR(camera_->GetStoredPosition().x, start.x, 1e-3f);
+  Run(Hold(0, 12));
 }
 
 }  // namespace
