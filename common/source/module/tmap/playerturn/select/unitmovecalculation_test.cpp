@@ -27,11 +27,14 @@ using MoveTest::kSeaCell;
 using MoveTest::MoveUnitRecord;
 
 // Sample machines changed for these tests: a unit of move 20, one of move
-// 0, the enemy warship with a share above 200 % ahead, and a warship of
-// move 15 that pays nothing in any direction.
+// 0, the enemy warship with a share above 200 % ahead, a warship of move 15
+// that pays nothing in any direction, a unit that cannot enter the sea,
+// and a large warship whose footprint is a five-cell cross.
 constexpr const char* kFastUnit = "G1300U00200";
 constexpr const char* kStillUnit = "G1300U00300";
 constexpr const char* kFreeShip = "G1400W00200";
+constexpr const char* kLandUnit = "G1400U00200";   // no aptitude for the sea
+constexpr const char* kLargeShip = "G1300W00300";  // a five-cell cross
 constexpr const char* kMovePatch =
     "unit(src, 'G1300U00200')['move'] = 20\n"
     "unit(src, 'G1300U00300')['move'] = 0\n"
@@ -39,7 +42,11 @@ constexpr const char* kMovePatch =
     "unit(src, 'G1400W00100')['move_percent'] = [250, 100, 100]\n"
     "free = dict(unit(src, 'G1400W00100'))\n"
     "free.update(id='G1400W00200', move=15, move_percent=[200, 200, 200])\n"
-    "src['warships'].append(free)\n";
+    "src['warships'].append(free)\n"
+    "unit(src, 'G1400U00200')['aptitudes'] = [4, 4, 0, 0, 0]\n"
+    "big = dict(unit(src, 'G1300W00100'))\n"
+    "big.update(id='G1300W00300', size=6, footprint=2, move=4)\n"
+    "src['warships'].append(big)\n";
 
 std::vector<std::vector<uint16_t>> FilledGrid(int width, int height, uint16_t id) {
   return std::vector<std::vector<uint16_t>>(static_cast<size_t>(height),
@@ -334,6 +341,59 @@ TEST_F(UnitMoveCalculationTest, AUnitThatMovesAnywhereCoversTheWholeMapAtOnce) {
   std::vector<CellPos> stops;
   calc.CollectStopCells(&stops);
   EXPECT_EQ(stops.size(), 20u * 16u - 1u) << "every cell but the enemy's";
+}
+
+TEST_F(UnitMoveCalculationTest, AUnitWhereNoLayerFitsMayStepOntoItsNeighbours) {
+  // Forced onto a sea cell it cannot take: the four plain cells around it
+  // are open with nothing left, and nothing beyond them.
+  auto cells = FilledGrid(9, 9, kPlainCell);
+  cells[4][4] = kSeaCell;
+  Unit* unit = Place(cells, {{3, true, false, kLandUnit, 1, 1, "L"}}, "L");
+  ASSERT_NE(unit, nullptr);
+  ASSERT_TRUE(world_->GetMap()->MoveUnitTo(unit, 4, 4, true, 5, false));
+  UnitMoveCalculation calc(unit, unit->direction, nullptr, Unit::kLayerNone);
+  EXPECT_EQ(calc.GetFlags() & UnitMoveCalculation::kFlagOneStepStart,
+            UnitMoveCalculation::kFlagOneStepStart);
+  ASSERT_GT(RunMoveCalculation(calc), 0);
+  std::vector<CellPos> stops;
+  calc.CollectStopCells(&stops);
+  EXPECT_EQ(stops, (std::vector<CellPos>{{4, 3}, {3, 4}, {5, 4}, {4, 5}}));
+  for (const CellPos& s : stops) {
+    EXPECT_EQ(calc.GetCell(s)->rest, 0);
+    EXPECT_EQ(calc.GetCell(s)->flags & UnitMoveCalculation::Cell::kOneStep,
+              UnitMoveCalculation::Cell::kOneStep);
+    EXPECT_EQ(calc.GetCell(s)->layer, 0);
+  }
+}
+
+TEST_F(UnitMoveCalculationTest, ALargeShipMayTurnInPlaceAndPassesOpponents) {
+  Unit* ship = Place(
+      FilledGrid(15, 15, kPlainCell),
+      {{0, true, false, kLargeShip, 7, 7, "S"}, {3, true, false, kEnemyUnit, 7, 3, "E"}}, "S");
+  ASSERT_NE(ship, nullptr);
+  ASSERT_EQ(ship->GetSizeClass(), 6);
+  ASSERT_EQ(ship->cell, (CellPos{7, 7}));
+  ship->direction = 0;
+  ship->terrainLayer = 0;  // on the ground of the plain
+  for (uint8_t facing : {uint8_t{0}, uint8_t{1}}) {
+    UnitMoveCalculation calc(ship, facing, nullptr, Unit::kLayerNone);
+    EXPECT_EQ(calc.GetFlags() & UnitMoveCalculation::kFlagIrregular,
+              UnitMoveCalculation::kFlagIrregular);
+    ASSERT_GT(RunMoveCalculation(calc), 0);
+    const UnitMoveCalculation::Cell* start = calc.GetCell(7, 7);
+    ASSERT_NE(start, nullptr);
+    if (facing == ship->direction) {
+      EXPECT_FALSE(start->IsStop()) << "the cell it stands on as it stands";
+      EXPECT_EQ(start->rest, UnitMoveCalculation::kStartRest);
+    } else {
+      EXPECT_TRUE(start->IsStop()) << "turned where it stands";
+      EXPECT_EQ(start->rest, 0);
+    }
+    // The cross cannot stand where an arm would cover the opponent, but
+    // the search goes on past it.
+    EXPECT_FALSE(calc.GetCell(7, 4)->IsStop());
+    EXPECT_TRUE(calc.GetCell(7, 3)->rest < 0 || !calc.GetCell(7, 3)->IsStop());
+  }
 }
 
 TEST_F(UnitMoveCalculationTest, ALongReachIsSpreadOverSeveralSteps) {
