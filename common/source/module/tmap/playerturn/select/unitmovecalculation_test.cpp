@@ -29,7 +29,8 @@ using MoveTest::MoveUnitRecord;
 // Sample machines changed for these tests: a unit of move 20, one of move
 // 0, the enemy warship with a share above 200 % ahead, a warship of move 15
 // that pays nothing in any direction, a unit that cannot enter the sea,
-// and a large warship whose footprint is a five-cell cross.
+// and a large warship whose footprint is a five-cell cross; the recovery
+// table favours HP for a unit alone and EN beside one other.
 constexpr const char* kFastUnit = "G1300U00200";
 constexpr const char* kStillUnit = "G1300U00300";
 constexpr const char* kFreeShip = "G1400W00200";
@@ -46,7 +47,8 @@ constexpr const char* kMovePatch =
     "unit(src, 'G1400U00200')['aptitudes'] = [4, 4, 0, 0, 0]\n"
     "big = dict(unit(src, 'G1300W00100'))\n"
     "big.update(id='G1300W00300', size=6, footprint=2, move=4)\n"
-    "src['warships'].append(big)\n";
+    "src['warships'].append(big)\n"
+    "src['calc']['12'] = [[0, 10, 5], [1, 5, 10], [255, 20, 20]]\n";
 
 std::vector<std::vector<uint16_t>> FilledGrid(int width, int height, uint16_t id) {
   return std::vector<std::vector<uint16_t>>(static_cast<size_t>(height),
@@ -394,6 +396,35 @@ TEST_F(UnitMoveCalculationTest, ALargeShipMayTurnInPlaceAndPassesOpponents) {
     EXPECT_FALSE(calc.GetCell(7, 4)->IsStop());
     EXPECT_TRUE(calc.GetCell(7, 3)->rest < 0 || !calc.GetCell(7, 3)->IsStop());
   }
+}
+
+TEST_F(UnitMoveCalculationTest, RaidGroupStopsShowWhichRecoveryTheirNeighboursFavour) {
+  // A and B, crewed, form the player's raid group (no warship).
+  Unit* a = Place(FilledGrid(11, 9, kPlainCell),
+                  {{0, true, false, kPlayerUnit, 3, 4, "A", "G1300C00100"},
+                   {0, false, false, kPlayerUnit, 6, 4, "B", "G1300C00200"}},
+                  "A");
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(a->IsRaidGroupMember());
+  UnitMoveCalculation calc(a, a->direction, nullptr, Unit::kLayerNone);
+  ASSERT_GT(RunMoveCalculation(calc), 0);
+  EXPECT_EQ(a->cell, (CellPos{3, 4})) << "back on its cell";
+  struct Case {
+    CellPos cell;
+    uint8_t adjacent;
+    uint8_t kind;
+  };
+  for (const Case& c :
+       {Case{{5, 4}, 1, 2}, Case{{6, 3}, 1, 2}, Case{{3, 2}, 0, 1}, Case{{1, 4}, 0, 1}}) {
+    const UnitMoveCalculation::Cell* cell = calc.GetCell(c.cell);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->adjacentUnits, c.adjacent) << c.cell.x << "," << c.cell.y;
+    EXPECT_EQ(cell->recoveryKind, c.kind) << c.cell.x << "," << c.cell.y;
+  }
+  MoveRangeRenderTask squares(calc);
+  EXPECT_FALSE(squares.GetRuns(MoveRangeRenderTask::kHp).empty());
+  EXPECT_FALSE(squares.GetRuns(MoveRangeRenderTask::kEn).empty());
+  EXPECT_TRUE(squares.GetRuns(MoveRangeRenderTask::kNormal).empty());
 }
 
 TEST_F(UnitMoveCalculationTest, ALongReachIsSpreadOverSeveralSteps) {
