@@ -12,6 +12,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
 #include "common/source/module/tmap/playerturn/testsupport/moveworld.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/system/input/input.h"
@@ -283,6 +284,71 @@ TEST_F(MapControllerOperationTest, DragsScrollTheCameraAndTheNextCursorMoveBring
   EXPECT_EQ(MapControllerOperation::GetPointerDragState(), 0);
   EXPECT_NEAR(camera_->GetStoredPosition().x, start.x, 1e-3f);
   Run(Hold(0, 12));
+}
+
+// The same map with the top state of the player phase in place of the
+// recording one.
+class FirstCommandOperationTest : public MapControllerOperationTest {
+ protected:
+  void SetUp() override {
+    MapControllerOperationTest::SetUp();
+    if (HasFatalFailure()) return;
+    registry_.DestroyTasks();
+    operation_ = nullptr;
+    first_ = new FirstCommandOperation();
+    first_->SetStage(world_->GetStage());
+    registry_.AddTask(first_, 0);
+    registry_.MergeNewTasks();
+  }
+  int32_t HelpLine() {
+    int32_t id = -2;
+    int32_t hide = 0;
+    first_->GetInformationMessageId(&id, &hide);
+    return id;
+  }
+
+  FirstCommandOperation* first_ = nullptr;
+};
+
+TEST_F(FirstCommandOperationTest, DecideOpensTheSystemMenuOnAnEmptyCellAndTheUnitsMenuOnAUnit) {
+  using Op = MapControllerOperation;
+  EXPECT_EQ(HelpLine(), 4580);
+  Run({{Op::kPadDecide}, {0}});
+  using Item = FirstCommandOperation::SystemMenuItem;
+  const std::vector<Item> system = {{0, {}},           {2, {}},  {15, {}}, {8, {11, 9, 12, 10, 13}},
+                                    {3, {4, 5, 6, 7}}, {16, {}}, {23, {}}, {17, {}},
+                                    {14, {}},          {18, {}}};
+  EXPECT_EQ(first_->GetSystemMenu(), system);
+  EXPECT_FALSE(first_->HasCommandMenu());
+
+  Unit* unit = world_->Labelled("P");
+  map_->SetCursorCell(unit->cell);
+  EXPECT_EQ(HelpLine(), 4590);
+  Run({{Op::kPadDecide}, {0}});
+  ASSERT_TRUE(first_->HasCommandMenu());
+  // A lone unit without pilot: it moves or waits; its raid group's range
+  // is shown.
+  EXPECT_EQ(first_->GetCommandMenu().Ids(),
+            (std::vector<uint16_t>{UnitCommand::kMove, UnitCommand::kStatus, UnitCommand::kWait}));
+  EXPECT_EQ(first_->GetPendingRangeUnits(), (std::vector<Unit*>{unit}));
+  unit->state |= Unit::kStateFinished;
+  EXPECT_EQ(HelpLine(), 4581);
+}
+
+TEST_F(FirstCommandOperationTest, TheShoulderButtonsStepThroughTheMapsUnits) {
+  FirstCommandOperation::Options options;
+  options.stepA = 2;
+  first_->SetOptions(options);
+  map_->SetCursorCell({0, 0});
+  Run({{MapControllerOperation::kPadNextA}, {0}});
+  Run(Hold(0, 12));
+  EXPECT_EQ(map_->GetCursorCell(), (CellPos{5, 5})) << "the unit nearest to the cursor";
+  // With the default (group units) the step is not this one.
+  first_->SetOptions(FirstCommandOperation::Options());
+  map_->SetCursorCell({0, 0});
+  Run({{MapControllerOperation::kPadNextA}, {0}});
+  Run(Hold(0, 12));
+  EXPECT_EQ(map_->GetCursorCell(), (CellPos{0, 0}));
 }
 
 }  // namespace

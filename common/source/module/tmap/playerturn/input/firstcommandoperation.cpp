@@ -1,0 +1,155 @@
+#include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
+
+#include <algorithm>
+
+#include "common/source/module/database/army.h"
+#include "common/source/module/tmap/core/cursor/cursor.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/utility/mapgeometry.h"
+
+namespace TMap {
+
+namespace {
+
+constexpr uint32_t kFirstRestrictNoGroupAttack = 1u << 14;
+
+// The player's phase: the phase its army plays in.
+uint8_t FirstPlayerPhase() {
+  const Army* player = Army::get(0);
+  return player != nullptr ? player->phase : Army::kNoPhase;
+}
+
+}  // namespace
+
+FirstCommandOperation::FirstCommandOperation() : MapControllerOperation(kTypeId) {
+  operationFlags |= kFlagSelectionOnEnemy | kFlagSelectionManaged;
+}
+
+void FirstCommandOperation::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
+  (void)hideCount;
+  const Map* map = GetCurrentMap();
+  const Unit* unit = map != nullptr ? map->GetUnitAtCursor(false) : nullptr;
+  if (unit == nullptr) {
+    *messageId = 4580;
+  } else if (unit->GetForce() == nullptr) {
+    *messageId = -1;
+  } else if (Army::indexOf(unit->GetForce()) > 1) {
+    *messageId = 4583;
+  } else if ((unit->state & (Unit::kStateFinished | Unit::kStateNoAction)) != 0 ||
+             (unit->restrictions & Unit::kRestrictOutOfAction) != 0) {
+    *messageId = 4581;
+  } else {
+    *messageId = 4590;
+  }
+}
+
+bool FirstCommandOperation::OpenCommandMenu(int mode, Unit* unit) {
+  bool warshipGroup = false;
+  bool warshipShown = false;
+  bool raidGroup = false;
+  bool raidShown = false;
+  groupPartners_.clear();
+  groupTargets_.clear();
+  if (unit != nullptr && unit->IsWarship()) {
+    warshipGroup = CollectGroupAttackPartners(unit, &groupPartners_, &groupTargets_) ||
+                   options_.attackWithoutTarget;
+    if (warshipGroup) pendingRangeUnits_.push_back(unit);
+    warshipShown = (unit->restrictions & kFirstRestrictNoGroupAttack) == 0 &&
+                   !groupPartners_.empty() &&
+                   (options_.attackWithoutTarget || !groupTargets_.empty()) &&
+                   (options_.attackWithoutTarget || warshipGroup);
+  } else if (unit != nullptr && unit->GetRiderOrSelf()->IsRaidGroupMember()) {
+    Unit* r = unit->GetRiderOrSelf();
+    raidGroup = CollectRaidAttackPartners(r, &groupPartners_, &groupTargets_) ||
+                options_.attackWithoutTarget;
+    if (raidGroup) {
+      pendingRangeUnits_.push_back(r);
+      pendingRangeUnits_.insert(pendingRangeUnits_.end(), groupPartners_.begin(),
+                                groupPartners_.end());
+    }
+    raidShown = (r->restrictions & kFirstRestrictNoGroupAttack) == 0 && !groupPartners_.empty() &&
+                (options_.attackWithoutTarget || !groupTargets_.empty()) &&
+                (options_.attackWithoutTarget || raidGroup);
+  }
+  UnitCommandFacts facts = UnitCommandFacts::FromRegistry(FirstPlayerPhase());
+  facts.attackWithoutTarget = options_.attackWithoutTarget;
+  facts.noWaitInTopMenu = options_.noWaitInTopMenu;
+  facts.noGroupMove = options_.noGroupMove;
+  menuOpen_ = BuildUnitCommandList(mode, unit, facts, UnitCommandServices(), warshipGroup,
+                                   warshipShown, raidGroup, raidShown, &menu_);
+  if (!menuOpen_) pendingRangeUnits_.clear();
+  return menuOpen_;
+}
+
+void FirstCommandOperation::OpenSystemMenu() {
+  systemMenu_ = {{0, {}},           {2, {}},  {15, {}}, {8, {11, 9, 12, 10, 13}},
+                 {3, {4, 5, 6, 7}}, {16, {}}, {23, {}}, {17, {}},
+                 {14, {}},          {18, {}}};
+}
+
+void FirstCommandOperation::OnDecide(Unit* unit) {
+  Map* map = GetCurrentMap();
+  RestoreScrolledCamera(map);
+  if (map != nullptr && map->GetCursor() != nullptr) {
+    const Cursor* cursor = map->GetCursor();
+    if (cursor->stepOffset.x != 0.0f || cursor->stepOffset.y != 0.0f) return;
+  }
+  if (unit == nullptr) {
+    OpenSystemMenu();
+    return;
+  }
+  OpenCommandMenu(0, unit);
+}
+
+void FirstCommandOperation::OnButton0002(Unit* unit) {
+  (void)unit;
+  OpenSystemMenu();
+}
+
+void FirstCommandOperation::Step(uint8_t kind, bool forward) {
+  if (kind == 0) {
+    Stage* stage = GetStage();
+    if (stage != nullptr) stage->SwitchMap(stage->GetCurrentMapIndex() + (forward ? 1 : -1));
+  } else if (kind == 2) {
+    CycleMapUnits(forward);
+  }
+}
+
+void FirstCommandOperation::CycleMapUnits(bool forward) {
+  Map* map = GetCurrentMap();
+  if (map == nullptr) return;
+  std::vector<Unit*> units;
+  map->CollectUnits(&units);
+  std::erase_if(units, [map](const Unit* u) {
+    return !map->HasCell(u->cell.x, u->cell.y) || u->IsAboard() || u->rider != nullptr;
+  });
+  std::stable_sort(units.begin(), units.end(),
+                   [](const Unit* a, const Unit* b) { return a->cell < b->cell; });
+  if (units.empty()) return;
+  Unit* onCursor = map->GetUnitAtCursor(true);
+  Unit* target = nullptr;
+  const auto at = std::find(units.begin(), units.end(), onCursor);
+  if (onCursor != nullptr && at != units.end()) {
+    const auto i = static_cast<size_t>(at - units.begin());
+    // Past either end the list wraps round (the stage's other maps are
+    // not walked).
+    target = forward ? units[(i + 1) % units.size()] : units[(i + units.size() - 1) % units.size()];
+  } else {
+    const CellPos c = map->GetCursorCell();
+    int32_t best = INT32_MAX;
+    for (Unit* u : units) {
+      const int32_t d = CellDistance(u->cell, c);
+      if (d < best) {
+        best = d;
+        target = u;
+      }
+    }
+  }
+  if (target == nullptr) return;
+  ResetCameraReturnPoint();
+  map->MoveCursorTo(target->cell, 0.1f, false);
+}
+
+}  // namespace TMap

@@ -1,0 +1,84 @@
+#pragma once
+// The top input state of the player on the tactical map (type 43): it
+// owns the free cursor whenever no other state holds the focus. Decide on
+// a unit prepares its group attack and composes its command menu (mode
+// 0); decide on an empty cell composes the system menu; the shoulder
+// buttons step the cursor through units or maps as the options choose.
+// The composed menus are kept for the map's menu window to show. Main
+// thread only.
+
+#include <cstdint>
+#include <vector>
+
+#include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
+#include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
+
+namespace TMap {
+
+class FirstCommandOperation final : public MapControllerOperation {
+ public:
+  static constexpr uint16_t kTypeId = TaskType::kFirstCommandOperation;
+
+  // The option values this state reads (defaults as the options ship).
+  struct Options {
+    bool attackWithoutTarget = true;  // field 0
+    bool noWaitInTopMenu = false;     // field 9
+    bool noGroupMove = false;         // field 10
+    // What the two shoulder pairs step through: 0 maps, 1 group units,
+    // 2 the map's units in reading order, 3 the troops list.
+    uint8_t stepA = 1;  // field 26
+    uint8_t stepB = 0;  // field 27
+  };
+  // One item of the system menu and its sub-items.
+  struct SystemMenuItem {
+    uint16_t id = 0;
+    std::vector<uint16_t> subItems;
+    bool operator==(const SystemMenuItem& other) const = default;
+  };
+
+  FirstCommandOperation();
+
+  // Help line for the unit on the cursor: 4580 empty cell, -1 without
+  // force, 4583 not the player's side, 4581 finished or out of action,
+  // 4590 otherwise.
+  void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
+
+  // Prepares the group attack (partners, targets, the units whose command
+  // range is shown) and composes the unit's command menu; false when no
+  // menu results.
+  bool OpenCommandMenu(int mode, Unit* unit);
+  // Composes the system menu.
+  void OpenSystemMenu();
+  // The unit after (before) the one on the cursor in reading order; the
+  // nearest one to the cursor when it stands on none.
+  void CycleMapUnits(bool forward);
+
+  void SetOptions(const Options& options) { options_ = options; }
+  const UnitCommandList& GetCommandMenu() const { return menu_; }
+  bool HasCommandMenu() const { return menuOpen_; }
+  const std::vector<SystemMenuItem>& GetSystemMenu() const { return systemMenu_; }
+  const std::vector<Unit*>& GetGroupPartners() const { return groupPartners_; }
+  const std::vector<Unit*>& GetGroupTargets() const { return groupTargets_; }
+  const std::vector<Unit*>& GetPendingRangeUnits() const { return pendingRangeUnits_; }
+
+ protected:
+  void OnDecide(Unit* unit) override;
+  void OnButton0002(Unit* unit) override;
+  void OnPrevAReleased() override { Step(options_.stepA, false); }
+  void OnNextAReleased() override { Step(options_.stepA, true); }
+  void OnPrevBReleased() override { Step(options_.stepB, false); }
+  void OnNextBReleased() override { Step(options_.stepB, true); }
+
+ private:
+  void Step(uint8_t kind, bool forward);
+
+  Options options_;
+  UnitCommandList menu_;
+  bool menuOpen_ = false;
+  std::vector<SystemMenuItem> systemMenu_;
+  std::vector<Unit*> groupPartners_;
+  std::vector<Unit*> groupTargets_;
+  std::vector<Unit*> pendingRangeUnits_;
+};
+
+}  // namespace TMap
