@@ -1203,6 +1203,15 @@ int32_t mwAuraExCue_Start(const MwAuraExCueStartRequest* request) {
   MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(w.info);
   if (set != nullptr && w.tables->volume != 1.0f)
     mwAuraExParameterSet_SetScale(set, mwAuraExParameterSet_GetScale(set) * w.tables->volume);
+  // The player's start time moves where the playback's sounds begin.
+  if (set != nullptr && request->start_time_ms > 0) {
+    float offset = 0.0f;
+    if (mwAuraExParameter_GetStoredBits(set, MW_AURAEX_PARAM_START_OFFSET) !=
+        MW_AURAEX_PARAMETER_UNSET)
+      mwAuraExParameter_Get(set, MW_AURAEX_PARAM_START_OFFSET, &offset);
+    mwAuraExParameter_Set(set, MW_AURAEX_PARAM_START_OFFSET,
+                          offset + static_cast<float>(request->start_time_ms));
+  }
   uint16_t aisacs[64];
   const int32_t count = std::min(mwAuraExCueRow_GetNumAisacs(&cue), 64);
   for (int32_t i = 0; i < count; ++i) aisacs[i] = mwAuraExCueRow_GetAisac(&cue, i);

@@ -1348,6 +1348,46 @@ TEST_F(CueTest, AStartTimeLimitBoundsTheWaveformsStartAndItsEnd) {
   walk_start_limit_ms_ = 0;
 }
 
+TEST_F(CueTest, APlayersStartTimeMovesItsSoundsAndBoundsTheirLateStart) {
+  CuePlanSheet plan;
+  plan.cues = {{1, "", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  plan.waves = {{10}};
+  MwAuraExScbHn sheet = Register(plan, FloatBank(1, 100));
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetVoicePoolIdentifier(p, kCueFloatPoolId);
+  mwAuraExPlayer_SetCueId(p, sheet, 1);
+
+  mwtest::ErrorCapture errors;
+  mwAuraExPlayer_SetStartTime(nullptr, 1, 1);
+  EXPECT_TRUE(errors.Has("E2026121683")) << errors.Dump();
+  mwAuraExPlayer_SetStartTime(p, 40, -1);
+  EXPECT_TRUE(errors.Has("E2026121684")) << errors.Dump();
+
+  // Start 0 and limit 0 (as created, and after the refused call): nothing set.
+  struct Case {
+    int64_t start_ms, limit_ms;
+    int32_t p143, p118, p119;  // -1: unset
+  };
+  // The waveform row says 50 ms: 1050 ms with the second of slack.
+  const Case cases[] = {{0, 0, -1, -1, -1}, {40, 300, 40, 300, 750}, {25, 0, 25, -1, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start_ms);
+    if (c.start_ms != 0) mwAuraExPlayer_SetStartTime(p, c.start_ms, c.limit_ms);
+    const MwAuraExPlaybackId id = mwAuraExPlayer_Start(p);
+    ASSERT_GE(id, 0) << errors.Dump();
+    mwAuraEx_Lock();
+    MwAuraExParameterSetHn set =
+        mwAuraExPlaybackInfo_GetParameterSet(mwAuraExPlaybackInfo_FromId(id));
+    EXPECT_EQ(mwAuraExParameter_GetInt(set, MW_AURAEX_PARAM_START_OFFSET, -1), c.p143);
+    EXPECT_EQ(mwAuraExParameter_GetInt(set, MW_AURAEX_PARAM_TIME_LIMIT, -1), c.p118);
+    EXPECT_EQ(mwAuraExParameter_GetInt(set, MW_AURAEX_PARAM_TIME_LIMIT + 1, -1), c.p119);
+    mwAuraEx_Unlock();
+    mwAuraExPlayer_Stop(p, 0);
+  }
+}
+
 TEST_F(CueTest, ACuesOwnLimitRefusesOrReplacesItsOldestPlayback) {
   // "refuse": at most 2 at a time, type 1; "replace": 2, type 0 (command 73).
   CuePlanSheet plan;
