@@ -302,7 +302,8 @@ void CueFlush(CueWalk& w) {
 
 // ---- AISACs --------------------------------------------------------------------------------
 
-// Attaches the AISACs named by a list of big-endian 16-bit AISAC rows.
+// Attaches the AISACs named by a list of AISAC rows; each then sets its
+// default control value and starts its auto-modulation on the level's set.
 void CueAttachAisacs(CueWalk& w, const uint16_t* aisacs, int32_t count, const char* overflow) {
   MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(w.info);
   const int32_t rows = CueRows(w.tables, MW_AURAEX_CUE_TABLE_AISAC);
@@ -312,6 +313,7 @@ void CueAttachAisacs(CueWalk& w, const uint16_t* aisacs, int32_t count, const ch
       mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING, overflow, CueArg(mwAuraEx_GetNumAisacs()));
       return;
     }
+    mwAuraExAisac_StartRow(set, &w.tables->aisac_tables, aisacs[i]);
   }
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +17,7 @@
 #include "middleware/mware/aura/auraex/mwauraex_player.h"
 #include "middleware/mware/aura/auraex/mwauraex_scf.h"
 #include "middleware/mware/aura/auraex/mwauraex_swb.h"
+#include "middleware/mware/aura/auraex/mwauraex_tween.h"
 #include "middleware/mware/aura/sound/mwauraex_playback_internal.h"
 #include "middleware/mware/aura/sound/mwauraex_sequencer.h"
 #include "middleware/mware/aura/sound/mwauraex_table.h"
@@ -95,6 +98,8 @@ struct CuePlanSheet {
   std::vector<std::vector<uint16_t>> blocks;           // track rows of each block
   std::vector<std::vector<uint8_t>> cue_commands;      // the second command table
   int32_t aisac_rows = 0;                              // rows of the AISAC table
+  std::vector<uint8_t> aisac_table;                    // in place of the plain one
+  std::vector<uint8_t> aisac_modulations;              // the auto-modulation table
 };
 
 std::vector<uint8_t> CuePlanBuild(const CuePlanSheet& plan) {
@@ -135,7 +140,10 @@ std::vector<uint8_t> CuePlanBuild(const CuePlanSheet& plan) {
       aw.AddColumn("Id", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
       aw.AddColumn("Type", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
       for (int32_t i = 0; i < plan.aisac_rows; ++i) aw.AddRow({UtfCell::Int(i), UtfCell::Int(0)});
-      sheet.tables[MW_AURAEX_CUE_TABLE_AISAC] = aw.Build();
+      sheet.tables[MW_AURAEX_CUE_TABLE_AISAC] =
+          plan.aisac_table.empty() ? aw.Build() : plan.aisac_table;
+      if (!plan.aisac_modulations.empty())
+        sheet.tables[MW_AURAEX_CUE_TABLE_AISAC_AUTO_MODULATION] = plan.aisac_modulations;
     }
     sheet.tables[MW_AURAEX_CUE_TABLE_CUE] = w.Build();
     if (commands) {
@@ -1297,6 +1305,86 @@ TEST_F(CueTest, ASynthsListsAndAisacsShapeItsLevelAndACancellingListDropsItsBran
                          std::to_string(mwAuraEx_GetNumAisacs()) + "."))
       << errors.Dump();
   EXPECT_EQ(crowd.slots.size(), 2u) << "the synth still plays";
+}
+
+// An AISAC table of full width: control (stored as 10000 + n), the
+// auto-modulation row (0xFFFF: none) and a default value (NaN: none).
+struct CueAisacPlanRow {
+  uint16_t control;
+  uint16_t modulation = 0xFFFF;
+  float default_value = std::numeric_limits<float>::quiet_NaN();
+};
+std::vector<uint8_t> CueAisacPlanTable(const std::vector<CueAisacPlanRow>& rows) {
+  UtfWriter w("Aisac");
+  const std::pair<const char*, uint8_t> columns[] = {
+      {"Id", MW_UTF_TYPE_UINT8},          {"Type", MW_UTF_TYPE_UINT8},
+      {"Control", MW_UTF_TYPE_UINT16},    {"Random", MW_UTF_TYPE_FLOAT},
+      {"Modulation", MW_UTF_TYPE_UINT16}, {"Graphs", MW_UTF_TYPE_DATA},
+      {"Flags", MW_UTF_TYPE_UINT8},       {"Default", MW_UTF_TYPE_FLOAT}};
+  for (const auto& [name, type] : columns) w.AddColumn(name, type, UtfStorage::kPerRow);
+  for (const CueAisacPlanRow& r : rows) {
+    const bool has_default = !std::isnan(r.default_value);
+    w.AddRow({UtfCell::Int(0), UtfCell::Int(0), UtfCell::Int(r.control), UtfCell::F32(0.0f),
+              UtfCell::Int(r.modulation), UtfCell::Data({}), UtfCell::Int(has_default ? 1 : 0),
+              UtfCell::F32(has_default ? r.default_value : 0.0f)});
+  }
+  return w.Build();
+}
+// Auto-modulations of (kind, time in ms), linear.
+std::vector<uint8_t> CueModulationPlanTable(const std::vector<std::pair<uint8_t, uint32_t>>& rows) {
+  UtfWriter w("AisacAutoModulation");
+  w.AddColumn("Kind", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
+  w.AddColumn("Curve", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
+  w.AddColumn("Time", MW_UTF_TYPE_UINT32, UtfStorage::kPerRow);
+  for (const auto& [kind, ms] : rows)
+    w.AddRow({UtfCell::Int(kind), UtfCell::Int(0), UtfCell::Int(static_cast<int64_t>(ms))});
+  return w.Build();
+}
+
+TEST_F(CueTest, AisacsSetTheirDefaultControlValuesAndStartTheirAutoModulations) {
+  // Synth 0 carries AISACs 0..4: a default of 0.75 for control 1; a
+  // modulation of control 2 that runs once over 200 ms; one of control 3
+  // that loops every 100 ms (its default is overwritten by the ramp's 0);
+  // a modulation of kind 0 and one of time 0 on controls 4 and 5 (nothing).
+  CuePlanSheet plan = CueSynthSheet(0);
+  plan.aisac_rows = 5;
+  plan.aisac_table = CueAisacPlanTable(
+      {{10001, 0xFFFF, 0.75f}, {10002, 0}, {10003, 1, 0.9f}, {10004, 2}, {10005, 3}});
+  plan.aisac_modulations = CueModulationPlanTable({{1, 200}, {2, 100}, {0, 100}, {1, 0}});
+  plan.synths[0].aisacs = {0, 1, 2, 3, 4};
+  MwAuraExScbHn sheet = Register(plan);
+  mwtest::ErrorCapture errors;
+  CueRecorder r;
+  Walk(sheet, MW_AURAEX_CUE_KEY_INDEX, 0, nullptr, &r);
+  ASSERT_EQ(r.slots.size(), 3u) << errors.Dump();
+  mwAuraEx_Lock();
+  MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(infos_.back());
+  auto control = [&](int32_t id) {
+    float v = -1.0f;
+    return mwAuraExAisacControl_GetValue(set, id, &v) == 1 ? v : -1.0f;
+  };
+  EXPECT_FLOAT_EQ(control(1001), 0.75f);
+  EXPECT_EQ(mwAuraExTweenRecord_GetState(set, 1001), MW_AURAEX_TWEEN_NONE);
+  EXPECT_FLOAT_EQ(control(1002), 0.0f);
+  EXPECT_EQ(mwAuraExTweenRecord_GetState(set, 1002), MW_AURAEX_TWEEN_RUNNING);
+  EXPECT_FLOAT_EQ(control(1003), 0.0f);
+  EXPECT_EQ(mwAuraExTweenRecord_GetState(set, 1003), MW_AURAEX_TWEEN_RUNNING);
+  for (int32_t id : {1004, 1005}) {
+    EXPECT_EQ(control(id), -1.0f) << id;
+    EXPECT_EQ(mwAuraExTweenRecord_GetState(set, id), MW_AURAEX_TWEEN_NONE) << id;
+  }
+  // 250 ms on the single ramp has ended at 1; the looping one goes round:
+  // 50 ms later it stands half a round further.
+  const int64_t now = mwAuraExClock_GetTime() / 1000;
+  mwAuraExTweenRecord_Update(set, now + 250, 250);
+  EXPECT_FLOAT_EQ(control(1002), 1.0f);
+  EXPECT_EQ(mwAuraExTweenRecord_GetState(set, 1002), MW_AURAEX_TWEEN_NONE);
+  const float round = control(1003);
+  mwAuraExTweenRecord_Update(set, now + 300, 50);
+  EXPECT_NEAR(std::fmod(control(1003) - round + 1.0f, 1.0f), 0.5f, 0.02f);
+  EXPECT_EQ(mwAuraExTweenRecord_GetState(set, 1003), MW_AURAEX_TWEEN_RUNNING);
+  mwAuraEx_Unlock();
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
 }
 
 TEST_F(CueTest, AWaveformIndexListPlaysItsRowsInPlaceOfTheWaveformReached) {
