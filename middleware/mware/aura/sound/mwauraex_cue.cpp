@@ -993,8 +993,21 @@ void CueStartActionTarget(MwAuraCuePlayConfig* config, const uint8_t*, int32_t) 
   CueWalkCue(w, t->cue);
 }
 
+// The cue of a track's sheet by name (commands 8003-8006), or -1: a cue
+// that does not exist is reported as a link-cue the walk cannot find.
+int32_t CueIndexForTrack(const MwAuraCuePlayConfig* config, const char* name) {
+  if (config == nullptr || config->sheet == nullptr || name == nullptr) return -1;
+  auto sheet = static_cast<MwAuraExScbHn>(const_cast<void*>(config->sheet->sheet));
+  if (mwAuraExScb_IsRegistered(sheet) == 0) return -1;
+  const int32_t index = mwAuraExCue_GetIndexByName(sheet, name);
+  if (index < 0)
+    mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING,
+                       "W2012082704:Could not find specified link-cue(Name:%s).", CueArg(name));
+  return index;
+}
+
 const MwAuraExSequencerHooks kCueSequencerHooks = {CueStartTarget, nullptr, CueCollectTargets,
-                                                   CueStartActionTarget, nullptr};
+                                                   CueStartActionTarget, CueIndexForTrack};
 
 void CueReference(CueWalk& w, int32_t type, int32_t index) {
   switch (type) {

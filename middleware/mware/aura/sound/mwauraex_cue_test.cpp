@@ -1060,6 +1060,49 @@ TEST_F(CueTest, ABlockSequenceStartsAtThePlayersRequestedBlock) {
   }
 }
 
+TEST_F(CueTest, ATrackStartsACueByNameAsOneOfItsNotes) {
+  // Cue 0's track starts "tone" by name (command 8003, string 1), then a
+  // name no cue has (string 2), then 8004 without a parameter set of its
+  // play config (nothing starts), reports 9 and holds the track (its end
+  // stops its sounds).
+  seqasm::Stream stream;
+  stream.Command(8003, {0x00, 0x01})
+      .Command(8003, {0x00, 0x02})
+      .Command(8004, {0x00, 0x01, 10, 1})
+      .Callback(9)
+      .Wait(100)
+      .EndTrack();
+  CuePlanSheet plan;
+  plan.cues = {{1, "song", MW_AURAEX_CUE_REF_SEQUENCE, 0},
+               {2, "tone", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  plan.strings = {"", "tone", "silence"};
+  plan.waves = {{10}};
+  plan.sequences = {{0}};
+  plan.tracks = {0};
+  plan.commands = {stream.bytes()};
+  MwAuraExScbHn sheet = Register(plan, FloatBank(1, 200));
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetVoicePoolIdentifier(p, kCueFloatPoolId);
+  CueSequenceLog log;
+  mwAuraExSequencer_SetSequenceCallback(CueSequenceLog::Record, &log);
+  mwtest::ErrorCapture errors;
+  mwAuraExPlayer_SetCueName(p, sheet, "song");
+  ASSERT_GE(mwAuraExPlayer_Start(p), 0) << errors.Dump();
+  const bool reported = StepUntil([&] { return !log.values.empty(); });
+  mwAuraExSequencer_SetSequenceCallback(nullptr, nullptr);
+  ASSERT_TRUE(reported);
+  EXPECT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 1; }))
+      << errors.Dump();
+  for (int32_t i = 0; i < 5; ++i) Step();
+  EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(float_pool_), 1) << "one start only";
+  EXPECT_TRUE(errors.Has("W2012082704:Could not find specified link-cue(Name:silence)."))
+      << errors.Dump();
+  EXPECT_EQ(errors.Count("W2012082704"), 1);
+  mwAuraExPlayer_Stop(p, 0);
+}
+
 // What the player's cancel callback was told.
 struct CueCancelLog {
   std::vector<std::pair<int32_t, MwAuraExPlayerHn>> calls;

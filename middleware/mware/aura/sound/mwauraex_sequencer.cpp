@@ -1501,20 +1501,23 @@ int32_t SeqExecuteTrack(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool firs
       case 8004:
       case 8006: {
         if (f.seek) break;
+        int32_t offset = 0;
         if (c.code == 8004 || c.code == 8006) {
           f.config->note_byte = static_cast<uint8_t>(c.U8(3));
           MwAuraExParameterSetHn set = mwAuraCueParameter_GetSet(f.config->cue_parameter);
           if (set == nullptr) break;
-          mwAuraExParameter_Set(set, MW_AURAEX_PARAM_START_OFFSET, static_cast<float>(c.U8(2)));
+          offset = c.U8(2);
+          mwAuraExParameter_Set(set, MW_AURAEX_PARAM_START_OFFSET, static_cast<float>(offset));
         }
         const MwAuraExCueSheetView* sheet = item->sheet;
         const char* name = sheet != nullptr && sheet->string_at != nullptr
                                ? sheet->string_at(sheet->sheet, c.U16(0))
                                : nullptr;
-        if (name != nullptr && SeqHooks().start_cue != nullptr) {
-          f.config->track = track;
-          SeqHooks().start_cue(f.config, name);
-        }
+        if (name == nullptr || SeqHooks().cue_index == nullptr) break;
+        const int32_t index = SeqHooks().cue_index(f.config, name);
+        // A by-name start carries no sound number of its own: 0.
+        if (index >= 0 && index < 0xFFFF)
+          SeqStartNote(f, track, static_cast<uint16_t>(index), 0, offset, -1);
         break;
       }
       default:
