@@ -871,7 +871,13 @@ int32_t CueStartTarget(MwAuraCuePlayConfig* config, MwAuraExBlockSequence*, int3
   w.tables = tables;
   w.info = config->info;
   w.rng = request.rng != nullptr ? request.rng : mwAuraEx_GetRng();
+  const MwAuraExPlaybackInfo* last_child = config->info->child_tail;
   CueWalkCue(w, target);
+  // A sequence the note started runs in a child playback of its own: the
+  // track keeps it as a nested sequence (it lives and stops with the track).
+  MwAuraExPlaybackInfo* child = config->info->child_tail;
+  if (nested != nullptr && child != nullptr && child != last_child && child->sequence != nullptr)
+    *nested = mwAuraExPlaybackInfo_GetId(child);
   return collector.count;
 }
 

@@ -1060,6 +1060,44 @@ TEST_F(CueTest, ABlockSequenceStartsAtThePlayersRequestedBlock) {
   }
 }
 
+TEST_F(CueTest, ASequenceANoteStartedEndsWithTheTrackThatStartedIt) {
+  // "outer" starts "inner" (a sequence holding a 3 s tone), reports 5 after
+  // 50 ms and ends its track: the nested sequence and its tone stop with it.
+  seqasm::Stream outer;
+  outer.Note(1).Wait(50).Callback(5).EndTrack();
+  seqasm::Stream inner;
+  inner.Note(2).Wait(3000).EndTrack();
+  CuePlanSheet plan;
+  plan.cues = {{1, "outer", MW_AURAEX_CUE_REF_SEQUENCE, 0},
+               {2, "inner", MW_AURAEX_CUE_REF_SEQUENCE, 1},
+               {3, "tone", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  plan.waves = {{10}};
+  plan.sequences = {{0}, {1}};
+  plan.tracks = {0, 1};
+  plan.commands = {outer.bytes(), inner.bytes()};
+  MwAuraExScbHn sheet = Register(plan, FloatBank(1, 3000));
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetVoicePoolIdentifier(p, kCueFloatPoolId);
+  CueSequenceLog log;
+  mwAuraExSequencer_SetSequenceCallback(CueSequenceLog::Record, &log);
+  mwtest::ErrorCapture errors;
+  mwAuraExPlayer_SetCueName(p, sheet, "outer");
+  const MwAuraExPlaybackId id = mwAuraExPlayer_Start(p);
+  ASSERT_GE(id, 0) << errors.Dump();
+  EXPECT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 1; }));
+  const bool ended = StepUntil([&] { return !log.values.empty(); });
+  mwAuraExSequencer_SetSequenceCallback(nullptr, nullptr);
+  ASSERT_TRUE(ended);
+  const int64_t end_us = mwAuraExClock_GetTime();
+  ASSERT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 0; }));
+  EXPECT_LT(mwAuraExClock_GetTime() - end_us, 1500 * 1000) << "the tone would play 3 s";
+  ASSERT_TRUE(StepUntil(
+      [&] { return mwAuraExPlayback_GetStatus(id) == MW_AURAEX_PLAYBACK_STATUS_REMOVED; }));
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+}
+
 TEST_F(CueTest, ATrackStartsACueByNameAsOneOfItsNotes) {
   // Cue 0's track starts "tone" by name (command 8003, string 1), then a
   // name no cue has (string 2), then 8004 without a parameter set of its
