@@ -98,6 +98,7 @@ struct CueWalk {
   int32_t selector_label;
   int32_t waves[kCueWaveList];
   int32_t wave_count;
+  bool cancelled;  // the start ends with nothing
 };
 
 void CueWalkBegin(CueWalk& w) {
@@ -105,6 +106,7 @@ void CueWalkBegin(CueWalk& w) {
   w.selector = -1;
   w.selector_label = -1;
   w.wave_count = 0;
+  w.cancelled = false;
 }
 
 MwAuraExCueTables* CueTablesOf(MwAuraExScbHn sheet) {
@@ -468,6 +470,40 @@ void CueWarnNoSelector(const CueWalk& w) {
   }
 }
 
+// Whether the walk's selector has a label at all (the playback's, the
+// player's or the SCF's current one); a selector the SCF does not know
+// ("E2013081350") has none.
+bool CueSelectorHasLabel(const CueWalk& w) {
+  if (w.selector_name == kCueNoSelectorName || mwAuraExScf_IsAttached() == 0) return false;
+  const char* name = CueString(w.tables, static_cast<int32_t>(w.selector_name));
+  MwAuraExScfSelector selector{};
+  if (name[0] == '\0' || mwAuraExScf_GetSelectorByName(name, &selector) != 1) return false;
+  return CueCurrentLabel(w, selector.index) >= 0;
+}
+
+void CueWarnNoTransitionSelector(const CueWalk& w) {
+  switch (w.request->key_kind) {
+    case MW_AURAEX_CUE_KEY_ID:
+      mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING,
+                         "W2018121300:The SCF does not have the selector information that "
+                         "Cue(id:%d) needs.",
+                         CueArg(w.request->key));
+      return;
+    case MW_AURAEX_CUE_KEY_NAME:
+      mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING,
+                         "W2018121301:The SCF does not have the selector information that "
+                         "Cue(name:%s) needs.",
+                         CueArg(w.request->name != nullptr ? w.request->name : ""));
+      return;
+    default:
+      mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING,
+                         "W2018121302:The SCF does not have the selector information that "
+                         "Cue(index:%d) needs.",
+                         CueArg(w.cue_index));
+      return;
+  }
+}
+
 void CueSynth(CueWalk& w, int32_t synth) {
   MwAuraExSynthRow row{};
   if (mwAuraExTable_ReadSynth(CueTable(w.tables, MW_AURAEX_CUE_TABLE_SYNTH), synth, &row) != 1)
@@ -514,9 +550,25 @@ void CueSynth(CueWalk& w, int32_t synth) {
       ++played;
     }
     if (played == 0) CueWarnNoSelector(w);
+  } else if (row.choice_rule == kCueRuleTransition) {
+    // Track transitions by selector live in a registered SCF: without one
+    // the playback is cancelled. The items of the selector's current label
+    // play; with no item and no label the SCF lacks what the cue needs.
+    if (mwAuraExScf_IsAttached() == 0) {
+      mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                   "E2016061003:Playback has been canceled. The track-transition data must be "
+                   "registered SCF.");
+      w.cancelled = true;
+    } else {
+      int32_t played = 0;
+      for (int32_t i = 0; i < items && !w.cancelled; ++i) {
+        if (!CueSelectorChooses(w, row, i)) continue;
+        play(i);
+        ++played;
+      }
+      if (played == 0 && !CueSelectorHasLabel(w)) CueWarnNoTransitionSelector(w);
+    }
   } else {
-    // Selector and transition rules need the selector state of the
-    // player and the SCF's transition data.
     mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING,
                        "W2026121660:Choice rule %d of a synth is not supported.",
                        CueArg(static_cast<int32_t>(row.choice_rule)));
@@ -1239,6 +1291,7 @@ int32_t mwAuraExCue_Start(const MwAuraExCueStartRequest* request) {
   CueAttachAisacs(w, aisacs, count, "W2012051502:This sound uses AISAC more than %d.");
   if (CueApplyCueCommands(w, cue) == 0) return 0;  // a command cancelled the start
   CueReference(w, cue.reference_type, cue.reference_index);
+  if (w.cancelled) return 0;  // what was made goes with the playback
   CueFlush(w);
   return w.sounds;
 }

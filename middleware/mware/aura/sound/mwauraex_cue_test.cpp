@@ -1340,6 +1340,58 @@ TEST_F(CueTest, ASelectorSynthPlaysTheItemsOfTheCurrentLabel) {
   EXPECT_EQ(mwAuraExPlayer_GetSelectorLabel(p, 1), -1);
 }
 
+TEST_F(CueTest, ATransitionSynthNeedsAnScfAndPlaysTheItemsOfTheCurrentLabel) {
+  // As the selector synth, with rule 8: cue "mood" names the selector
+  // (command 99), cue "blind" names none.
+  CuePlanSheet plan;
+  plan.strings = {"", "Mood", "Calm", "Tense"};
+  plan.cues = {{1, "mood", MW_AURAEX_CUE_REF_SYNTH, 0}, {3, "blind", MW_AURAEX_CUE_REF_SYNTH, 1}};
+  CuePlanSynth by_mood;
+  by_mood.rule = 8;
+  by_mood.items = {{MW_AURAEX_CUE_REF_WAVEFORM, 0}, {MW_AURAEX_CUE_REF_WAVEFORM, 1}};
+  by_mood.values = {2, 3};
+  by_mood.commands = 0;
+  CuePlanSynth blind = by_mood;
+  blind.commands = 0xFFFF;
+  plan.synths = {by_mood, blind};
+  plan.waves = {{10}, {11}};
+  plan.cue_commands = {seqasm::Stream().Begin(99).PutU16(1).End().bytes()};
+  MwAuraExScbHn sheet = Register(plan);
+  using Rows = std::vector<int32_t>;
+  auto walk = [&](int32_t kind, int32_t key, const char* name, int32_t* sounds) {
+    CueRecorder r;
+    *sounds = Walk(sheet, kind, key, name, &r);
+    DropPlaybacks();
+    return r.Rows();
+  };
+  int32_t sounds = -1;
+  {
+    mwtest::ErrorCapture errors;
+    walk(MW_AURAEX_CUE_KEY_INDEX, 0, nullptr, &sounds);
+    EXPECT_EQ(sounds, 0) << "cancelled";
+    EXPECT_TRUE(
+        errors.Has("E2016061003:Playback has been canceled. The track-transition data must be "
+                   "registered SCF."))
+        << errors.Dump();
+  }
+  CueScfGuard scf;
+  mwtest::ErrorCapture errors;
+  EXPECT_EQ(walk(MW_AURAEX_CUE_KEY_INDEX, 0, nullptr, &sounds), Rows{0}) << "the SCF's default";
+  ASSERT_EQ(mwAuraExScf_SetSelectorState(1, 1), 1);
+  EXPECT_EQ(walk(MW_AURAEX_CUE_KEY_INDEX, 0, nullptr, &sounds), Rows{1}) << "the global label";
+  EXPECT_EQ(sounds, 1);
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+  EXPECT_EQ(walk(MW_AURAEX_CUE_KEY_NAME, 0, "blind", &sounds), Rows{});
+  EXPECT_TRUE(
+      errors.Has("W2018121301:The SCF does not have the selector information that "
+                 "Cue(name:blind) needs."))
+      << errors.Dump();
+  EXPECT_EQ(walk(MW_AURAEX_CUE_KEY_ID, 3, nullptr, &sounds), Rows{});
+  EXPECT_TRUE(
+      errors.Has("W2018121300:The SCF does not have the selector information that "
+                 "Cue(id:3) needs."));
+}
+
 TEST_F(CueTest, ASynthsListsAndAisacsShapeItsLevelAndACancellingListDropsItsBranch) {
   // Synth 0: pitch an octave down (command 5) and AISAC 3; synth 1: its
   // second list never lets it play (command 43, probability 0); synth 2:
