@@ -103,6 +103,7 @@ struct MwAuraExPlayer {
   int64_t source_size;
   MwAuraExPlaybackId sync_id;
   int64_t start_time;
+  int64_t start_time_limit;  // ms, 0: none
   MwAuraExPlaybackId last_id;
   uint8_t started;
   // 1 while the player's own start walks its cue: only those sounds are
@@ -971,6 +972,14 @@ void mwAuraExPlayer_SetRequestedBlock(MwAuraExPlayerHn player, int32_t block) {
   player->requested_block = block < 0 ? 0 : block;
 }
 
+void mwAuraExPlayer_SetStartTime(MwAuraExPlayerHn player, int64_t start_ms, int64_t limit_ms) {
+  if (player == nullptr) return PlNotifyNull("E2026121683");
+  if (start_ms < 0 || limit_ms < 0) return PlNotifyNull("E2026121684");
+  PlExLock ex;
+  player->start_time = start_ms;
+  player->start_time_limit = limit_ms;
+}
+
 void mwAuraExPlayer_ForgetCueSheet(MwAuraExScbHn sheet) {
   if (g_pl.refs.load() <= 0 || sheet == nullptr) return;
   // Under the AuraEx lock no player changes lists.
@@ -1018,6 +1027,7 @@ int32_t mwAuraExPlayer_FillCueRequest(MwAuraExPlayerHn player, MwAuraExCueStartR
   request->create_sound = PlCueCreateSound;
   request->user = player;
   request->start_time_ms = player->start_time;
+  request->start_time_limit_ms = player->start_time_limit;
   request->requested_block = player->requested_block;
   request->rng = player->rng_server;
   return 1;
@@ -1250,6 +1260,7 @@ MwAuraExPlaybackId mwAuraExPlayer_Start(MwAuraExPlayerHn player) {
     request.key = static_cast<int32_t>(p->source_size);
     request.name = p->cue_name;
     request.start_time_ms = p->start_time;
+    request.start_time_limit_ms = p->start_time_limit;
     request.requested_block = p->requested_block;
     request.rng = p->rng_other;
     p->in_start = 1;

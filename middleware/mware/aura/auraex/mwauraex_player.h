@@ -118,6 +118,12 @@ void mwAuraExPlayer_SetCueName(MwAuraExPlayerHn player, MwAuraExScbHn sheet, con
 void mwAuraExPlayer_SetCueIndex(MwAuraExPlayerHn player, MwAuraExScbHn sheet, int32_t index);
 // The block a block sequence starts at (0 unless set; -1 clears).
 void mwAuraExPlayer_SetRequestedBlock(MwAuraExPlayerHn player, int32_t block);
+// Where the player's cue starts play (ms into its waveforms, added to each
+// playback's start offset) and how late a waveform may still start (ms, 0:
+// no limit; also bounds its end, see the cue walk). Both 0 unless set;
+// kept for every later start. A null player reports "E2026121683", a
+// negative value the parameter error "E2026121684"; nothing changes then.
+void mwAuraExPlayer_SetStartTime(MwAuraExPlayerHn player, int64_t start_ms, int64_t limit_ms);
 // Every player whose source is a cue of the sheet loses its source, and
 // every playback that plays from the sheet stops now (the sheet is being
 // released).

@@ -104,7 +104,9 @@ CatModule g_cat;
 
 // Attaches a category's AISACs (big-endian 16-bit ids) to its set: an id
 // with bit 15 names a row of the SCF's first global AISAC table, any other
-// a row of the second.
+// a row of the second. Each then sets its default control value and starts
+// its auto-modulation on the set, which runs while the SCF stays
+// registered.
 void CatAttachAisacs(MwAuraExParameterSet* set, const uint8_t* ids, int32_t bytes) {
   for (int32_t i = 0; set != nullptr && ids != nullptr && i + 1 < bytes; i += 2) {
     uint16_t handle = static_cast<uint16_t>((ids[i] << 8) | ids[i + 1]);
@@ -116,6 +118,7 @@ void CatAttachAisacs(MwAuraExParameterSet* set, const uint8_t* ids, int32_t byte
                          static_cast<uintptr_t>(kCatControls));
       return;
     }
+    mwAuraExAisac_StartRow(set, tables, mwAuraExScf_AisacRow(handle));
   }
 }
 

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "middleware/mware/aura/auraex/mwauraex_aisac.h"
 #include "middleware/mware/aura/auraex/mwauraex_player.h"
 #include "middleware/mware/aura/auraex/mwauraex_scf.h"
+#include "middleware/mware/aura/auraex/mwauraex_tween.h"
 #include "middleware/mware/aura/sound/mwauraex_tblscf.h"
 #include "middleware/mware/aura/sound/mwaurasound_testbed.h"
 #include "middleware/mware/base/mw_utf.h"
@@ -220,6 +223,54 @@ TEST_F(CategoryTest, ACategorysAisacsAttachFromEitherGlobalTableUpToItsCapacity)
   EXPECT_EQ(mwAuraExAisac_GetAttachedIndex(se, 8), 0xFFFF);
   EXPECT_EQ(mwAuraExAisac_GetAttachedIndex(mwAuraExCategory_GetParameterSet(kCatVoice), 0), 0xFFFF);
   mwAuraEx_Unlock();
+  EXPECT_EQ(image_, copy_);
+}
+
+TEST_F(CategoryTest, ACategorysAisacsSetTheirDefaultsAndRunTheirAutoModulations) {
+  // A global AISAC table of full width: row 0 gives control 1 the default
+  // 0.4; row 1 modulates control 2 with the SCF's looping 100 ms ramp.
+  mwtest::UtfWriter w("GlobalAisac");
+  const std::pair<const char*, uint8_t> columns[] = {
+      {"Name", MW_UTF_TYPE_STRING},       {"Type", MW_UTF_TYPE_UINT8},
+      {"Control", MW_UTF_TYPE_UINT16},    {"Random", MW_UTF_TYPE_FLOAT},
+      {"Modulation", MW_UTF_TYPE_UINT16}, {"Graphs", MW_UTF_TYPE_DATA},
+      {"Flags", MW_UTF_TYPE_UINT8},       {"Default", MW_UTF_TYPE_FLOAT}};
+  for (const auto& [name, type] : columns) w.AddColumn(name, type, mwtest::UtfStorage::kPerRow);
+  using mwtest::UtfCell;
+  w.AddRow({UtfCell::Str("level"), UtfCell::Int(0), UtfCell::Int(10001), UtfCell::F32(0.0f),
+            UtfCell::Int(0xFFFF), UtfCell::Data({}), UtfCell::Int(1), UtfCell::F32(0.4f)});
+  w.AddRow({UtfCell::Str("sweep"), UtfCell::Int(0), UtfCell::Int(10002), UtfCell::F32(0.0f),
+            UtfCell::Int(0), UtfCell::Data({}), UtfCell::Int(0), UtfCell::F32(0.0f)});
+  mwtest::UtfWriter m("AisacAutoModulation");
+  m.AddColumn("Kind", MW_UTF_TYPE_UINT8, mwtest::UtfStorage::kPerRow);
+  m.AddColumn("Curve", MW_UTF_TYPE_UINT8, mwtest::UtfStorage::kPerRow);
+  m.AddColumn("Time", MW_UTF_TYPE_UINT32, mwtest::UtfStorage::kPerRow);
+  m.AddRow({UtfCell::Int(2), UtfCell::Int(0), UtfCell::Int(100)});
+  scfwriter::Scf scf = CategoryProject(0);
+  scf.categories[kCatBgm].aisacs = {0x8000, 0x8001};
+  scf.extra_tables = {{"GlobalAisacTable", w.Build()}, {"AisacAutoModulationTable", m.Build()}};
+  mwtest::ErrorCapture errors;
+  Register(scf);
+  mwAuraEx_Lock();
+  MwAuraExParameterSetHn bgm = mwAuraExCategory_GetParameterSet(kCatBgm);
+  ASSERT_NE(bgm, nullptr);
+  float level = -1.0f;
+  float sweep = -1.0f;
+  EXPECT_EQ(mwAuraExAisacControl_GetValue(bgm, 1001, &level), 1);
+  EXPECT_FLOAT_EQ(level, 0.4f);
+  EXPECT_EQ(mwAuraExTweenRecord_GetState(bgm, 1002), MW_AURAEX_TWEEN_RUNNING);
+  // The ramp keeps going round while the SCF stays registered: a second
+  // and a quarter on, and half a round later, it stands half a round on.
+  const int64_t now = mwAuraExClock_GetTime() / 1000;
+  mwAuraExTweenRecord_Update(bgm, now + 1025, 1025);
+  EXPECT_EQ(mwAuraExAisacControl_GetValue(bgm, 1002, &sweep), 1);
+  float later = -1.0f;
+  mwAuraExTweenRecord_Update(bgm, now + 1075, 50);
+  EXPECT_EQ(mwAuraExAisacControl_GetValue(bgm, 1002, &later), 1);
+  EXPECT_NEAR(std::fmod(later - sweep + 1.0f, 1.0f), 0.5f, 0.02f);
+  EXPECT_EQ(mwAuraExTweenRecord_GetState(bgm, 1002), MW_AURAEX_TWEEN_RUNNING);
+  mwAuraEx_Unlock();
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
   EXPECT_EQ(image_, copy_);
 }
 

@@ -98,6 +98,7 @@ struct CueWalk {
   int32_t selector_label;
   int32_t waves[kCueWaveList];
   int32_t wave_count;
+  bool cancelled;  // the start ends with nothing
 };
 
 void CueWalkBegin(CueWalk& w) {
@@ -105,6 +106,7 @@ void CueWalkBegin(CueWalk& w) {
   w.selector = -1;
   w.selector_label = -1;
   w.wave_count = 0;
+  w.cancelled = false;
 }
 
 MwAuraExCueTables* CueTablesOf(MwAuraExScbHn sheet) {
@@ -302,7 +304,8 @@ void CueFlush(CueWalk& w) {
 
 // ---- AISACs --------------------------------------------------------------------------------
 
-// Attaches the AISACs named by a list of big-endian 16-bit AISAC rows.
+// Attaches the AISACs named by a list of AISAC rows; each then sets its
+// default control value and starts its auto-modulation on the level's set.
 void CueAttachAisacs(CueWalk& w, const uint16_t* aisacs, int32_t count, const char* overflow) {
   MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(w.info);
   const int32_t rows = CueRows(w.tables, MW_AURAEX_CUE_TABLE_AISAC);
@@ -312,6 +315,7 @@ void CueAttachAisacs(CueWalk& w, const uint16_t* aisacs, int32_t count, const ch
       mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING, overflow, CueArg(mwAuraEx_GetNumAisacs()));
       return;
     }
+    mwAuraExAisac_StartRow(set, &w.tables->aisac_tables, aisacs[i]);
   }
 }
 
@@ -466,6 +470,40 @@ void CueWarnNoSelector(const CueWalk& w) {
   }
 }
 
+// Whether the walk's selector has a label at all (the playback's, the
+// player's or the SCF's current one); a selector the SCF does not know
+// ("E2013081350") has none.
+bool CueSelectorHasLabel(const CueWalk& w) {
+  if (w.selector_name == kCueNoSelectorName || mwAuraExScf_IsAttached() == 0) return false;
+  const char* name = CueString(w.tables, static_cast<int32_t>(w.selector_name));
+  MwAuraExScfSelector selector{};
+  if (name[0] == '\0' || mwAuraExScf_GetSelectorByName(name, &selector) != 1) return false;
+  return CueCurrentLabel(w, selector.index) >= 0;
+}
+
+void CueWarnNoTransitionSelector(const CueWalk& w) {
+  switch (w.request->key_kind) {
+    case MW_AURAEX_CUE_KEY_ID:
+      mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING,
+                         "W2018121300:The SCF does not have the selector information that "
+                         "Cue(id:%d) needs.",
+                         CueArg(w.request->key));
+      return;
+    case MW_AURAEX_CUE_KEY_NAME:
+      mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING,
+                         "W2018121301:The SCF does not have the selector information that "
+                         "Cue(name:%s) needs.",
+                         CueArg(w.request->name != nullptr ? w.request->name : ""));
+      return;
+    default:
+      mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING,
+                         "W2018121302:The SCF does not have the selector information that "
+                         "Cue(index:%d) needs.",
+                         CueArg(w.cue_index));
+      return;
+  }
+}
+
 void CueSynth(CueWalk& w, int32_t synth) {
   MwAuraExSynthRow row{};
   if (mwAuraExTable_ReadSynth(CueTable(w.tables, MW_AURAEX_CUE_TABLE_SYNTH), synth, &row) != 1)
@@ -512,9 +550,25 @@ void CueSynth(CueWalk& w, int32_t synth) {
       ++played;
     }
     if (played == 0) CueWarnNoSelector(w);
+  } else if (row.choice_rule == kCueRuleTransition) {
+    // Track transitions by selector live in a registered SCF: without one
+    // the playback is cancelled. The items of the selector's current label
+    // play; with no item and no label the SCF lacks what the cue needs.
+    if (mwAuraExScf_IsAttached() == 0) {
+      mwErr_Notify(MW_ERR_LEVEL_ERROR,
+                   "E2016061003:Playback has been canceled. The track-transition data must be "
+                   "registered SCF.");
+      w.cancelled = true;
+    } else {
+      int32_t played = 0;
+      for (int32_t i = 0; i < items && !w.cancelled; ++i) {
+        if (!CueSelectorChooses(w, row, i)) continue;
+        play(i);
+        ++played;
+      }
+      if (played == 0 && !CueSelectorHasLabel(w)) CueWarnNoTransitionSelector(w);
+    }
   } else {
-    // Selector and transition rules need the selector state of the
-    // player and the SCF's transition data.
     mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING,
                        "W2026121660:Choice rule %d of a synth is not supported.",
                        CueArg(static_cast<int32_t>(row.choice_rule)));
@@ -869,7 +923,13 @@ int32_t CueStartTarget(MwAuraCuePlayConfig* config, MwAuraExBlockSequence*, int3
   w.tables = tables;
   w.info = config->info;
   w.rng = request.rng != nullptr ? request.rng : mwAuraEx_GetRng();
+  const MwAuraExPlaybackInfo* last_child = config->info->child_tail;
   CueWalkCue(w, target);
+  // A sequence the note started runs in a child playback of its own: the
+  // track keeps it as a nested sequence (it lives and stops with the track).
+  MwAuraExPlaybackInfo* child = config->info->child_tail;
+  if (nested != nullptr && child != nullptr && child != last_child && child->sequence != nullptr)
+    *nested = mwAuraExPlaybackInfo_GetId(child);
   return collector.count;
 }
 
@@ -991,8 +1051,21 @@ void CueStartActionTarget(MwAuraCuePlayConfig* config, const uint8_t*, int32_t) 
   CueWalkCue(w, t->cue);
 }
 
+// The cue of a track's sheet by name (commands 8003-8006), or -1: a cue
+// that does not exist is reported as a link-cue the walk cannot find.
+int32_t CueIndexForTrack(const MwAuraCuePlayConfig* config, const char* name) {
+  if (config == nullptr || config->sheet == nullptr || name == nullptr) return -1;
+  auto sheet = static_cast<MwAuraExScbHn>(const_cast<void*>(config->sheet->sheet));
+  if (mwAuraExScb_IsRegistered(sheet) == 0) return -1;
+  const int32_t index = mwAuraExCue_GetIndexByName(sheet, name);
+  if (index < 0)
+    mwErr_NotifyFormat(MW_ERR_LEVEL_WARNING,
+                       "W2012082704:Could not find specified link-cue(Name:%s).", CueArg(name));
+  return index;
+}
+
 const MwAuraExSequencerHooks kCueSequencerHooks = {CueStartTarget, nullptr, CueCollectTargets,
-                                                   CueStartActionTarget, nullptr};
+                                                   CueStartActionTarget, CueIndexForTrack};
 
 void CueReference(CueWalk& w, int32_t type, int32_t index) {
   switch (type) {
@@ -1203,12 +1276,22 @@ int32_t mwAuraExCue_Start(const MwAuraExCueStartRequest* request) {
   MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(w.info);
   if (set != nullptr && w.tables->volume != 1.0f)
     mwAuraExParameterSet_SetScale(set, mwAuraExParameterSet_GetScale(set) * w.tables->volume);
+  // The player's start time moves where the playback's sounds begin.
+  if (set != nullptr && request->start_time_ms > 0) {
+    float offset = 0.0f;
+    if (mwAuraExParameter_GetStoredBits(set, MW_AURAEX_PARAM_START_OFFSET) !=
+        MW_AURAEX_PARAMETER_UNSET)
+      mwAuraExParameter_Get(set, MW_AURAEX_PARAM_START_OFFSET, &offset);
+    mwAuraExParameter_Set(set, MW_AURAEX_PARAM_START_OFFSET,
+                          offset + static_cast<float>(request->start_time_ms));
+  }
   uint16_t aisacs[64];
   const int32_t count = std::min(mwAuraExCueRow_GetNumAisacs(&cue), 64);
   for (int32_t i = 0; i < count; ++i) aisacs[i] = mwAuraExCueRow_GetAisac(&cue, i);
   CueAttachAisacs(w, aisacs, count, "W2012051502:This sound uses AISAC more than %d.");
   if (CueApplyCueCommands(w, cue) == 0) return 0;  // a command cancelled the start
   CueReference(w, cue.reference_type, cue.reference_index);
+  if (w.cancelled) return 0;  // what was made goes with the playback
   CueFlush(w);
   return w.sounds;
 }

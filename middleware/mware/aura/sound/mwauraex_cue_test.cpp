@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +17,7 @@
 #include "middleware/mware/aura/auraex/mwauraex_player.h"
 #include "middleware/mware/aura/auraex/mwauraex_scf.h"
 #include "middleware/mware/aura/auraex/mwauraex_swb.h"
+#include "middleware/mware/aura/auraex/mwauraex_tween.h"
 #include "middleware/mware/aura/sound/mwauraex_playback_internal.h"
 #include "middleware/mware/aura/sound/mwauraex_sequencer.h"
 #include "middleware/mware/aura/sound/mwauraex_table.h"
@@ -95,6 +98,8 @@ struct CuePlanSheet {
   std::vector<std::vector<uint16_t>> blocks;           // track rows of each block
   std::vector<std::vector<uint8_t>> cue_commands;      // the second command table
   int32_t aisac_rows = 0;                              // rows of the AISAC table
+  std::vector<uint8_t> aisac_table;                    // in place of the plain one
+  std::vector<uint8_t> aisac_modulations;              // the auto-modulation table
 };
 
 std::vector<uint8_t> CuePlanBuild(const CuePlanSheet& plan) {
@@ -135,7 +140,10 @@ std::vector<uint8_t> CuePlanBuild(const CuePlanSheet& plan) {
       aw.AddColumn("Id", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
       aw.AddColumn("Type", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
       for (int32_t i = 0; i < plan.aisac_rows; ++i) aw.AddRow({UtfCell::Int(i), UtfCell::Int(0)});
-      sheet.tables[MW_AURAEX_CUE_TABLE_AISAC] = aw.Build();
+      sheet.tables[MW_AURAEX_CUE_TABLE_AISAC] =
+          plan.aisac_table.empty() ? aw.Build() : plan.aisac_table;
+      if (!plan.aisac_modulations.empty())
+        sheet.tables[MW_AURAEX_CUE_TABLE_AISAC_AUTO_MODULATION] = plan.aisac_modulations;
     }
     sheet.tables[MW_AURAEX_CUE_TABLE_CUE] = w.Build();
     if (commands) {
@@ -1052,6 +1060,87 @@ TEST_F(CueTest, ABlockSequenceStartsAtThePlayersRequestedBlock) {
   }
 }
 
+TEST_F(CueTest, ASequenceANoteStartedEndsWithTheTrackThatStartedIt) {
+  // "outer" starts "inner" (a sequence holding a 3 s tone), reports 5 after
+  // 50 ms and ends its track: the nested sequence and its tone stop with it.
+  seqasm::Stream outer;
+  outer.Note(1).Wait(50).Callback(5).EndTrack();
+  seqasm::Stream inner;
+  inner.Note(2).Wait(3000).EndTrack();
+  CuePlanSheet plan;
+  plan.cues = {{1, "outer", MW_AURAEX_CUE_REF_SEQUENCE, 0},
+               {2, "inner", MW_AURAEX_CUE_REF_SEQUENCE, 1},
+               {3, "tone", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  plan.waves = {{10}};
+  plan.sequences = {{0}, {1}};
+  plan.tracks = {0, 1};
+  plan.commands = {outer.bytes(), inner.bytes()};
+  MwAuraExScbHn sheet = Register(plan, FloatBank(1, 3000));
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetVoicePoolIdentifier(p, kCueFloatPoolId);
+  CueSequenceLog log;
+  mwAuraExSequencer_SetSequenceCallback(CueSequenceLog::Record, &log);
+  mwtest::ErrorCapture errors;
+  mwAuraExPlayer_SetCueName(p, sheet, "outer");
+  const MwAuraExPlaybackId id = mwAuraExPlayer_Start(p);
+  ASSERT_GE(id, 0) << errors.Dump();
+  EXPECT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 1; }));
+  const bool ended = StepUntil([&] { return !log.values.empty(); });
+  mwAuraExSequencer_SetSequenceCallback(nullptr, nullptr);
+  ASSERT_TRUE(ended);
+  const int64_t end_us = mwAuraExClock_GetTime();
+  ASSERT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 0; }));
+  EXPECT_LT(mwAuraExClock_GetTime() - end_us, 1500 * 1000) << "the tone would play 3 s";
+  ASSERT_TRUE(StepUntil(
+      [&] { return mwAuraExPlayback_GetStatus(id) == MW_AURAEX_PLAYBACK_STATUS_REMOVED; }));
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+}
+
+TEST_F(CueTest, ATrackStartsACueByNameAsOneOfItsNotes) {
+  // Cue 0's track starts "tone" by name (command 8003, string 1), then a
+  // name no cue has (string 2), then 8004 without a parameter set of its
+  // play config (nothing starts), reports 9 and holds the track (its end
+  // stops its sounds).
+  seqasm::Stream stream;
+  stream.Command(8003, {0x00, 0x01})
+      .Command(8003, {0x00, 0x02})
+      .Command(8004, {0x00, 0x01, 10, 1})
+      .Callback(9)
+      .Wait(100)
+      .EndTrack();
+  CuePlanSheet plan;
+  plan.cues = {{1, "song", MW_AURAEX_CUE_REF_SEQUENCE, 0},
+               {2, "tone", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  plan.strings = {"", "tone", "silence"};
+  plan.waves = {{10}};
+  plan.sequences = {{0}};
+  plan.tracks = {0};
+  plan.commands = {stream.bytes()};
+  MwAuraExScbHn sheet = Register(plan, FloatBank(1, 200));
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetVoicePoolIdentifier(p, kCueFloatPoolId);
+  CueSequenceLog log;
+  mwAuraExSequencer_SetSequenceCallback(CueSequenceLog::Record, &log);
+  mwtest::ErrorCapture errors;
+  mwAuraExPlayer_SetCueName(p, sheet, "song");
+  ASSERT_GE(mwAuraExPlayer_Start(p), 0) << errors.Dump();
+  const bool reported = StepUntil([&] { return !log.values.empty(); });
+  mwAuraExSequencer_SetSequenceCallback(nullptr, nullptr);
+  ASSERT_TRUE(reported);
+  EXPECT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 1; }))
+      << errors.Dump();
+  for (int32_t i = 0; i < 5; ++i) Step();
+  EXPECT_EQ(mwAuraSoundVoicePool_GetNumOwned(float_pool_), 1) << "one start only";
+  EXPECT_TRUE(errors.Has("W2012082704:Could not find specified link-cue(Name:silence)."))
+      << errors.Dump();
+  EXPECT_EQ(errors.Count("W2012082704"), 1);
+  mwAuraExPlayer_Stop(p, 0);
+}
+
 // What the player's cancel callback was told.
 struct CueCancelLog {
   std::vector<std::pair<int32_t, MwAuraExPlayerHn>> calls;
@@ -1251,6 +1340,58 @@ TEST_F(CueTest, ASelectorSynthPlaysTheItemsOfTheCurrentLabel) {
   EXPECT_EQ(mwAuraExPlayer_GetSelectorLabel(p, 1), -1);
 }
 
+TEST_F(CueTest, ATransitionSynthNeedsAnScfAndPlaysTheItemsOfTheCurrentLabel) {
+  // As the selector synth, with rule 8: cue "mood" names the selector
+  // (command 99), cue "blind" names none.
+  CuePlanSheet plan;
+  plan.strings = {"", "Mood", "Calm", "Tense"};
+  plan.cues = {{1, "mood", MW_AURAEX_CUE_REF_SYNTH, 0}, {3, "blind", MW_AURAEX_CUE_REF_SYNTH, 1}};
+  CuePlanSynth by_mood;
+  by_mood.rule = 8;
+  by_mood.items = {{MW_AURAEX_CUE_REF_WAVEFORM, 0}, {MW_AURAEX_CUE_REF_WAVEFORM, 1}};
+  by_mood.values = {2, 3};
+  by_mood.commands = 0;
+  CuePlanSynth blind = by_mood;
+  blind.commands = 0xFFFF;
+  plan.synths = {by_mood, blind};
+  plan.waves = {{10}, {11}};
+  plan.cue_commands = {seqasm::Stream().Begin(99).PutU16(1).End().bytes()};
+  MwAuraExScbHn sheet = Register(plan);
+  using Rows = std::vector<int32_t>;
+  auto walk = [&](int32_t kind, int32_t key, const char* name, int32_t* sounds) {
+    CueRecorder r;
+    *sounds = Walk(sheet, kind, key, name, &r);
+    DropPlaybacks();
+    return r.Rows();
+  };
+  int32_t sounds = -1;
+  {
+    mwtest::ErrorCapture errors;
+    walk(MW_AURAEX_CUE_KEY_INDEX, 0, nullptr, &sounds);
+    EXPECT_EQ(sounds, 0) << "cancelled";
+    EXPECT_TRUE(
+        errors.Has("E2016061003:Playback has been canceled. The track-transition data must be "
+                   "registered SCF."))
+        << errors.Dump();
+  }
+  CueScfGuard scf;
+  mwtest::ErrorCapture errors;
+  EXPECT_EQ(walk(MW_AURAEX_CUE_KEY_INDEX, 0, nullptr, &sounds), Rows{0}) << "the SCF's default";
+  ASSERT_EQ(mwAuraExScf_SetSelectorState(1, 1), 1);
+  EXPECT_EQ(walk(MW_AURAEX_CUE_KEY_INDEX, 0, nullptr, &sounds), Rows{1}) << "the global label";
+  EXPECT_EQ(sounds, 1);
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+  EXPECT_EQ(walk(MW_AURAEX_CUE_KEY_NAME, 0, "blind", &sounds), Rows{});
+  EXPECT_TRUE(
+      errors.Has("W2018121301:The SCF does not have the selector information that "
+                 "Cue(name:blind) needs."))
+      << errors.Dump();
+  EXPECT_EQ(walk(MW_AURAEX_CUE_KEY_ID, 3, nullptr, &sounds), Rows{});
+  EXPECT_TRUE(
+      errors.Has("W2018121300:The SCF does not have the selector information that "
+                 "Cue(id:3) needs."));
+}
+
 TEST_F(CueTest, ASynthsListsAndAisacsShapeItsLevelAndACancellingListDropsItsBranch) {
   // Synth 0: pitch an octave down (command 5) and AISAC 3; synth 1: its
   // second list never lets it play (command 43, probability 0); synth 2:
@@ -1297,6 +1438,86 @@ TEST_F(CueTest, ASynthsListsAndAisacsShapeItsLevelAndACancellingListDropsItsBran
                          std::to_string(mwAuraEx_GetNumAisacs()) + "."))
       << errors.Dump();
   EXPECT_EQ(crowd.slots.size(), 2u) << "the synth still plays";
+}
+
+// An AISAC table of full width: control (stored as 10000 + n), the
+// auto-modulation row (0xFFFF: none) and a default value (NaN: none).
+struct CueAisacPlanRow {
+  uint16_t control;
+  uint16_t modulation = 0xFFFF;
+  float default_value = std::numeric_limits<float>::quiet_NaN();
+};
+std::vector<uint8_t> CueAisacPlanTable(const std::vector<CueAisacPlanRow>& rows) {
+  UtfWriter w("Aisac");
+  const std::pair<const char*, uint8_t> columns[] = {
+      {"Id", MW_UTF_TYPE_UINT8},          {"Type", MW_UTF_TYPE_UINT8},
+      {"Control", MW_UTF_TYPE_UINT16},    {"Random", MW_UTF_TYPE_FLOAT},
+      {"Modulation", MW_UTF_TYPE_UINT16}, {"Graphs", MW_UTF_TYPE_DATA},
+      {"Flags", MW_UTF_TYPE_UINT8},       {"Default", MW_UTF_TYPE_FLOAT}};
+  for (const auto& [name, type] : columns) w.AddColumn(name, type, UtfStorage::kPerRow);
+  for (const CueAisacPlanRow& r : rows) {
+    const bool has_default = !std::isnan(r.default_value);
+    w.AddRow({UtfCell::Int(0), UtfCell::Int(0), UtfCell::Int(r.control), UtfCell::F32(0.0f),
+              UtfCell::Int(r.modulation), UtfCell::Data({}), UtfCell::Int(has_default ? 1 : 0),
+              UtfCell::F32(has_default ? r.default_value : 0.0f)});
+  }
+  return w.Build();
+}
+// Auto-modulations of (kind, time in ms), linear.
+std::vector<uint8_t> CueModulationPlanTable(const std::vector<std::pair<uint8_t, uint32_t>>& rows) {
+  UtfWriter w("AisacAutoModulation");
+  w.AddColumn("Kind", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
+  w.AddColumn("Curve", MW_UTF_TYPE_UINT8, UtfStorage::kPerRow);
+  w.AddColumn("Time", MW_UTF_TYPE_UINT32, UtfStorage::kPerRow);
+  for (const auto& [kind, ms] : rows)
+    w.AddRow({UtfCell::Int(kind), UtfCell::Int(0), UtfCell::Int(static_cast<int64_t>(ms))});
+  return w.Build();
+}
+
+TEST_F(CueTest, AisacsSetTheirDefaultControlValuesAndStartTheirAutoModulations) {
+  // Synth 0 carries AISACs 0..4: a default of 0.75 for control 1; a
+  // modulation of control 2 that runs once over 200 ms; one of control 3
+  // that loops every 100 ms (its default is overwritten by the ramp's 0);
+  // a modulation of kind 0 and one of time 0 on controls 4 and 5 (nothing).
+  CuePlanSheet plan = CueSynthSheet(0);
+  plan.aisac_rows = 5;
+  plan.aisac_table = CueAisacPlanTable(
+      {{10001, 0xFFFF, 0.75f}, {10002, 0}, {10003, 1, 0.9f}, {10004, 2}, {10005, 3}});
+  plan.aisac_modulations = CueModulationPlanTable({{1, 200}, {2, 100}, {0, 100}, {1, 0}});
+  plan.synths[0].aisacs = {0, 1, 2, 3, 4};
+  MwAuraExScbHn sheet = Register(plan);
+  mwtest::ErrorCapture errors;
+  CueRecorder r;
+  Walk(sheet, MW_AURAEX_CUE_KEY_INDEX, 0, nullptr, &r);
+  ASSERT_EQ(r.slots.size(), 3u) << errors.Dump();
+  mwAuraEx_Lock();
+  MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(infos_.back());
+  auto control = [&](int32_t id) {
+    float v = -1.0f;
+    return mwAuraExAisacControl_GetValue(set, id, &v) == 1 ? v : -1.0f;
+  };
+  EXPECT_FLOAT_EQ(control(1001), 0.75f);
+  EXPECT_EQ(mwAuraExTweenRecord_GetState(set, 1001), MW_AURAEX_TWEEN_NONE);
+  EXPECT_FLOAT_EQ(control(1002), 0.0f);
+  EXPECT_EQ(mwAuraExTweenRecord_GetState(set, 1002), MW_AURAEX_TWEEN_RUNNING);
+  EXPECT_FLOAT_EQ(control(1003), 0.0f);
+  EXPECT_EQ(mwAuraExTweenRecord_GetState(set, 1003), MW_AURAEX_TWEEN_RUNNING);
+  for (int32_t id : {1004, 1005}) {
+    EXPECT_EQ(control(id), -1.0f) << id;
+    EXPECT_EQ(mwAuraExTweenRecord_GetState(set, id), MW_AURAEX_TWEEN_NONE) << id;
+  }
+  // 250 ms on the single ramp has ended at 1; the looping one goes round:
+  // 50 ms later it stands half a round further.
+  const int64_t now = mwAuraExClock_GetTime() / 1000;
+  mwAuraExTweenRecord_Update(set, now + 250, 250);
+  EXPECT_FLOAT_EQ(control(1002), 1.0f);
+  EXPECT_EQ(mwAuraExTweenRecord_GetState(set, 1002), MW_AURAEX_TWEEN_NONE);
+  const float round = control(1003);
+  mwAuraExTweenRecord_Update(set, now + 300, 50);
+  EXPECT_NEAR(std::fmod(control(1003) - round + 1.0f, 1.0f), 0.5f, 0.02f);
+  EXPECT_EQ(mwAuraExTweenRecord_GetState(set, 1003), MW_AURAEX_TWEEN_RUNNING);
+  mwAuraEx_Unlock();
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
 }
 
 TEST_F(CueTest, AWaveformIndexListPlaysItsRowsInPlaceOfTheWaveformReached) {
@@ -1346,6 +1567,46 @@ TEST_F(CueTest, AStartTimeLimitBoundsTheWaveformsStartAndItsEnd) {
     DropPlaybacks();
   }
   walk_start_limit_ms_ = 0;
+}
+
+TEST_F(CueTest, APlayersStartTimeMovesItsSoundsAndBoundsTheirLateStart) {
+  CuePlanSheet plan;
+  plan.cues = {{1, "", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  plan.waves = {{10}};
+  MwAuraExScbHn sheet = Register(plan, FloatBank(1, 100));
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetVoicePoolIdentifier(p, kCueFloatPoolId);
+  mwAuraExPlayer_SetCueId(p, sheet, 1);
+
+  mwtest::ErrorCapture errors;
+  mwAuraExPlayer_SetStartTime(nullptr, 1, 1);
+  EXPECT_TRUE(errors.Has("E2026121683")) << errors.Dump();
+  mwAuraExPlayer_SetStartTime(p, 40, -1);
+  EXPECT_TRUE(errors.Has("E2026121684")) << errors.Dump();
+
+  // Start 0 and limit 0 (as created, and after the refused call): nothing set.
+  struct Case {
+    int64_t start_ms, limit_ms;
+    int32_t p143, p118, p119;  // -1: unset
+  };
+  // The waveform row says 50 ms: 1050 ms with the second of slack.
+  const Case cases[] = {{0, 0, -1, -1, -1}, {40, 300, 40, 300, 750}, {25, 0, 25, -1, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start_ms);
+    if (c.start_ms != 0) mwAuraExPlayer_SetStartTime(p, c.start_ms, c.limit_ms);
+    const MwAuraExPlaybackId id = mwAuraExPlayer_Start(p);
+    ASSERT_GE(id, 0) << errors.Dump();
+    mwAuraEx_Lock();
+    MwAuraExParameterSetHn set =
+        mwAuraExPlaybackInfo_GetParameterSet(mwAuraExPlaybackInfo_FromId(id));
+    EXPECT_EQ(mwAuraExParameter_GetInt(set, MW_AURAEX_PARAM_START_OFFSET, -1), c.p143);
+    EXPECT_EQ(mwAuraExParameter_GetInt(set, MW_AURAEX_PARAM_TIME_LIMIT, -1), c.p118);
+    EXPECT_EQ(mwAuraExParameter_GetInt(set, MW_AURAEX_PARAM_TIME_LIMIT + 1, -1), c.p119);
+    mwAuraEx_Unlock();
+    mwAuraExPlayer_Stop(p, 0);
+  }
 }
 
 TEST_F(CueTest, ACuesOwnLimitRefusesOrReplacesItsOldestPlayback) {

@@ -550,10 +550,81 @@ void SeqStartNote(SeqFrame& f, MwAuraExSequenceTrackItem* track, uint16_t target
   SeqStartNow(f, track, target, sound_number, offset, duration);
 }
 
+// The first track of the first track sequence item that a playback's
+// running sequence holds (null when none).
+MwAuraExSequenceTrackItem* SeqFirstTrackOf(const MwAuraExPlaybackInfo* info) {
+  const auto* sequence = info != nullptr ? static_cast<MwAuraExSequence*>(info->sequence) : nullptr;
+  if (sequence == nullptr || sequence->in_use == 0 || sequence->items == nullptr) return nullptr;
+  return sequence->items->tracks;
+}
+
+// The sounding events of a track (sounds and playlist sounds), counted
+// through its nested sequences down to the hierarchy limit.
+constexpr int32_t kSeqMaxDepth = 8;
+int32_t SeqSoundingEvents(const MwAuraExSequenceTrackItem* track, int32_t depth) {
+  int32_t n = 0;
+  for (const MwAuraExSequencePlaylistItem* e = track->events; e != nullptr; e = e->next) {
+    if (e->kind == kSeqEventSound || e->kind == kSeqEventPlaylistSound) {
+      ++n;
+    } else if (e->kind == kSeqEventNested && depth < kSeqMaxDepth) {
+      const MwAuraExSequenceTrackItem* nested =
+          SeqFirstTrackOf(mwAuraExPlaybackInfo_FromId(e->sound_id));
+      if (nested != nullptr) n += SeqSoundingEvents(nested, depth + 1);
+    }
+  }
+  return n;
+}
+
+// A playback's sound record: its own first sound, else the first among its
+// children's (-1: none).
+int32_t SeqSoundRecordOf(const MwAuraExPlaybackInfo* info) {
+  const MwAuraExPlaybackSound* own = mwAuraExPlaybackInfo_GetFirstSound(info);
+  if (own != nullptr && own->sound_id >= 0) return own->sound_id;
+  for (const MwAuraExPlaybackInfo* c = mwAuraExPlaybackInfo_GetFirstChild(info); c != nullptr;
+       c = c->sibling) {
+    const MwAuraExPlaybackSound* s = mwAuraExPlaybackInfo_GetFirstSound(c);
+    if (s != nullptr && s->sound_id >= 0) return s->sound_id;
+  }
+  return -1;
+}
+
+// The bit of a track index in a selector label bitmap (bit i is bit i % 8,
+// lowest first, of byte i / 8; beyond the bitmap, clear).
+bool SeqLabelBit(const MwAuraExSequenceTrackItem* track, int32_t index) {
+  if (track->label_bitmap == nullptr || index < 0 || index / 8 >= track->label_bitmap_length)
+    return false;
+  return ((track->label_bitmap[index / 8] >> (index % 8)) & 1) != 0;
+}
+
+// Where a new playlist entry leaves the one before: nothing starts while the
+// previous entry (the playback's first child) still sounds more than once;
+// otherwise the previous entry's sound record becomes the new start's
+// fade-out partner (parameter 120 of the play config's cue parameter set),
+// unless this track's bit is set in the previous track's label bitmap.
+// False when the entry must wait.
+bool SeqPlaylistPartner(SeqFrame& f, MwAuraExSequenceTrackItem* track) {
+  constexpr int32_t kFadeOutPartner = 120;
+  const MwAuraExPlaybackInfo* previous = mwAuraExPlaybackInfo_GetFirstChild(f.item->info);
+  if (previous == nullptr) return true;
+  const MwAuraExSequenceTrackItem* before = SeqFirstTrackOf(previous);
+  if (before != nullptr && SeqSoundingEvents(before, 0) > 1) return false;
+  const int32_t record = SeqSoundRecordOf(previous);
+  if (record < 0 || (before != nullptr && SeqLabelBit(before, track->index))) return true;
+  MwAuraCuePlayConfig* cfg = f.config;
+  if (mwAuraCueParameter_GetSet(cfg->cue_parameter) == nullptr)
+    cfg->cue_parameter = mwAuraCueParameterPool_Allocate();
+  MwAuraExParameterSetHn set = mwAuraCueParameter_GetSet(cfg->cue_parameter);
+  if (set != nullptr) mwAuraExParameter_SetInt(set, kFadeOutPartner, record);
+  return true;
+}
+
 // The playlist step of a track of a type 8 item, once per frame: the
 // pending entry starts when the playback is not waiting for a beat, the
 // track's previous entry has finished (while other tracks share the item),
-// the selector still chooses it, and the player's fader is not fading.
+// the selector still chooses it, the player's fader is not fading and the
+// previous entry no longer sounds more than once. The track's running
+// nested sequences give up their waiting block transitions first (unless
+// their playback waits for one on purpose).
 void SeqPlaylistStep(SeqFrame& f, MwAuraExSequenceTrackItem* track) {
   if (track->pending_sound == 0xFFFF) return;
   MwAuraExPlaybackInfo* info = f.item->info;
@@ -564,11 +635,18 @@ void SeqPlaylistStep(SeqFrame& f, MwAuraExSequenceTrackItem* track) {
   }
   if (!SeqSelectorAllows(f.item, track)) return;
   if (f.item->num_tracks > 1) track->wait_mark = 1;
+  for (const MwAuraExSequencePlaylistItem* e = track->events; e != nullptr; e = e->next) {
+    if (e->kind != kSeqEventNested) continue;
+    MwAuraExPlaybackInfo* nested = mwAuraExPlaybackInfo_FromId(e->sound_id);
+    if (nested != nullptr && nested->transition_wait == 0 && nested->beat_sync != nullptr)
+      mwAuraExBeatSync_CancelTransitions(static_cast<MwAuraExBeatSyncInfo*>(nested->beat_sync));
+  }
   MwAuraExPlayer* player = info != nullptr ? mwAuraExPlaybackInfo_GetPlayer(info) : nullptr;
   const auto* fader = player != nullptr
                           ? static_cast<const MwAuraExFader*>(mwAuraExPlayer_GetFader(player))
                           : nullptr;
   if (fader == nullptr || mwAuraExFader_IsFading(fader) != 0) return;
+  if (!SeqPlaylistPartner(f, track)) return;
   const uint16_t target = track->pending_target;
   const uint16_t sound = track->pending_sound;
   track->pending_sound = 0xFFFF;
@@ -1501,20 +1579,23 @@ int32_t SeqExecuteTrack(SeqFrame& f, MwAuraExSequenceTrackItem* track, bool firs
       case 8004:
       case 8006: {
         if (f.seek) break;
+        int32_t offset = 0;
         if (c.code == 8004 || c.code == 8006) {
           f.config->note_byte = static_cast<uint8_t>(c.U8(3));
           MwAuraExParameterSetHn set = mwAuraCueParameter_GetSet(f.config->cue_parameter);
           if (set == nullptr) break;
-          mwAuraExParameter_Set(set, MW_AURAEX_PARAM_START_OFFSET, static_cast<float>(c.U8(2)));
+          offset = c.U8(2);
+          mwAuraExParameter_Set(set, MW_AURAEX_PARAM_START_OFFSET, static_cast<float>(offset));
         }
         const MwAuraExCueSheetView* sheet = item->sheet;
         const char* name = sheet != nullptr && sheet->string_at != nullptr
                                ? sheet->string_at(sheet->sheet, c.U16(0))
                                : nullptr;
-        if (name != nullptr && SeqHooks().start_cue != nullptr) {
-          f.config->track = track;
-          SeqHooks().start_cue(f.config, name);
-        }
+        if (name == nullptr || SeqHooks().cue_index == nullptr) break;
+        const int32_t index = SeqHooks().cue_index(f.config, name);
+        // A by-name start carries no sound number of its own: 0.
+        if (index >= 0 && index < 0xFFFF)
+          SeqStartNote(f, track, static_cast<uint16_t>(index), 0, offset, -1);
         break;
       }
       default:

@@ -107,9 +107,11 @@ struct MwAuraExSequencerHooks {
   // The playbacks of the track's action target (cue kind): up to max ids.
   int32_t (*collect_targets)(const MwAuraCuePlayConfig* config, int32_t kind, int32_t index,
                              MwAuraExPlaybackId* ids, int32_t max);
-  // Commands 7099 / 7100 (data null for 7100) and 8003-8006 (a cue by name).
+  // Commands 7099 / 7100 (data null for 7100).
   void (*action)(MwAuraCuePlayConfig* config, const uint8_t* data, int32_t length);
-  void (*start_cue)(MwAuraCuePlayConfig* config, const char* name);
+  // Commands 8003-8006: the index of the config's cue sheet's cue of that
+  // name, or -1; the sequencer then starts it as a note of the track.
+  int32_t (*cue_index)(const MwAuraCuePlayConfig* config, const char* name);
 };
 void mwAuraExSequencer_SetHooks(const MwAuraExSequencerHooks* hooks);
 

@@ -8,6 +8,8 @@
 #include <new>
 #include <type_traits>
 
+#include "middleware/mware/aura/auraex/mwauraex_aisac.h"
+#include "middleware/mware/aura/auraex/mwauraex_tween.h"
 #include "middleware/mware/aura/mwaura_engine.h"
 #include "middleware/mware/aura/mwaura_math.h"
 #include "middleware/mware/base/mw_error.h"
@@ -595,6 +597,7 @@ int32_t mwAuraExTable_ReadAisac(const MwAuraExTable* table, int32_t row, MwAuraE
   if (table->columns >= 8) {
     out->value6 = mwAuraExTable_GetU8(table, row, 6);
     out->value7 = mwAuraExTable_GetU32(table, row, 7);
+    out->default_value = mwAuraExTable_GetFloat(table, row, 7);
   }
   return 1;
 }
@@ -714,6 +717,34 @@ int32_t mwAuraExTable_ReadAisacAutoModulation(const MwAuraExTable* table, int32_
   return 1;
 }
 
+int32_t mwAuraExAisac_StartRow(MwAuraExParameterSetHn set, const MwAuraExAisacTables* tables,
+                               int32_t aisac) {
+  MwAuraExAisacRow row{};
+  if (set == nullptr || tables == nullptr ||
+      mwAuraExTable_ReadAisac(tables->aisacs, aisac, &row) != 1)
+    return 0;
+  const int32_t control = mwAuraExAisacRow_GetControlParameter(&row);
+  if (control < 1000 || control == 0xFFFF) return 0;
+  if ((row.value6 & 1) != 0) {
+    // Without overwrite a value the set already holds stays.
+    if (std::isfinite(row.default_value))
+      mwAuraExAisacControl_Set(set, control, row.default_value, 0);
+  }
+  MwAuraExAisacAutoModulationRow m{};
+  if (row.value4 == 0xFFFF ||
+      mwAuraExTable_ReadAisacAutoModulation(tables->auto_modulations, row.value4, &m) != 1)
+    return 0;
+  if (m.value0 != MW_AURAEX_AISAC_AUTO_MODULATION_ONCE &&
+      m.value0 != MW_AURAEX_AISAC_AUTO_MODULATION_LOOP)
+    return 0;
+  // A time beyond the tween's range is cut at it.
+  const int32_t time = static_cast<int32_t>(std::min<uint32_t>(m.value2, 0x7FFFFFFF));
+  if (time <= 0 || mwAuraExAisacControl_Set(set, control, 0.0f, 1) < 0) return 0;
+  const MwAuraExTweenCurve curve{m.value1, 1.0f,
+                                 m.value0 == MW_AURAEX_AISAC_AUTO_MODULATION_LOOP ? 1 : 0, 0};
+  return mwAuraExTween_StartByTime(set, control, 1.0f, time, &curve) != 0 ? 1 : 0;
+}
+
 const char* mwAuraExTable_ReadName(const MwAuraExTable* table, int32_t row) {
   if (table == nullptr || row < 0 || row >= table->rows) return "";
   return mwAuraExTable_GetString(table, row, 0);
@@ -819,6 +850,7 @@ MwAuraExCueTables* mwAuraExCueTables_Create(const void* image, int64_t size, voi
   mwAuraExAisacGraph_ClearCache(&t->tables[MW_AURAEX_CUE_TABLE_AISAC_GRAPH]);
   t->aisac_tables.aisacs = &t->tables[MW_AURAEX_CUE_TABLE_AISAC];
   t->aisac_tables.graphs = &t->tables[MW_AURAEX_CUE_TABLE_AISAC_GRAPH];
+  t->aisac_tables.auto_modulations = &t->tables[MW_AURAEX_CUE_TABLE_AISAC_AUTO_MODULATION];
   return t;
 }
 

@@ -252,6 +252,10 @@ struct MwAuraExWaveformRow {
 int32_t mwAuraExTable_ReadWaveform(const MwAuraExTable* table, int32_t row,
                                    MwAuraExWaveformRow* out);
 
+// An AISAC row. Besides what the engine states, column 4 names the row of
+// the table set's auto-modulation table that drives the AISAC (0xFFFF:
+// none), and from 8 columns bit 0 of column 6 says that column 7 holds a
+// default value for its control (read as a float: default_value).
 struct MwAuraExAisacRow {
   uint8_t type;
   // The control id: stored 10000 x k + n (k = 1..3) reads as 1000 x k + n
@@ -265,6 +269,7 @@ struct MwAuraExAisacRow {
   MwAuraExDataBlock graphs;  // 16-bit graph row indices
   uint8_t value6;            // from 8 columns
   uint32_t value7;           // from 8 columns
+  float default_value;       // column 7 as a float, from 8 columns
 };
 int32_t mwAuraExTable_ReadAisac(const MwAuraExTable* table, int32_t row, MwAuraExAisacRow* out);
 // The stored-control-id conversion on its own.
@@ -297,10 +302,17 @@ int32_t mwAuraExAisacGraph_Evaluate(MwAuraExTable* graphs, int32_t row, int32_t 
 // from the file is not trusted).
 void mwAuraExAisacGraph_ClearCache(MwAuraExTable* graphs);
 
+// An auto-modulation: value0 the kind (1 once, 2 looping, others none),
+// value1 the fade curve type, value2 the time in ms; value3 is read and not
+// used.
 struct MwAuraExAisacAutoModulationRow {
   uint8_t value0, value1;
   uint32_t value2;
   uint32_t value3;  // from 4 columns, else 0xFFFFFFFF
+};
+enum : uint8_t {
+  MW_AURAEX_AISAC_AUTO_MODULATION_ONCE = 1,
+  MW_AURAEX_AISAC_AUTO_MODULATION_LOOP = 2,
 };
 int32_t mwAuraExTable_ReadAisacAutoModulation(const MwAuraExTable* table, int32_t row,
                                               MwAuraExAisacAutoModulationRow* out);
@@ -375,7 +387,16 @@ inline constexpr int32_t MW_AURAEX_CUE_HEADER_FIRST_TABLE_COLUMN = 3;
 struct MwAuraExAisacTables {
   const MwAuraExTable* aisacs;
   MwAuraExTable* graphs;
+  const MwAuraExTable* auto_modulations;  // null or empty: none
 };
+// What an AISAC of a table set asks of a set it is attached to, besides the
+// attachment (under the AuraEx lock): its default control value when the set
+// holds no value for the control yet, and its auto-modulation, which sets
+// the control to 0 and tweens it to 1 over the modulation's time along its
+// curve, once or looping. 1 when a modulation was started, else 0 (also for
+// a row that does not exist or a modulation of time 0).
+int32_t mwAuraExAisac_StartRow(MwAuraExParameterSetHn set, const MwAuraExAisacTables* tables,
+                               int32_t aisac);
 // The AISAC operations over any MwAuraExAisacTables (a MwAuraExCueTables*
 // is one), for mwAuraExAisac_SetTableOperations: one operations table
 // serves cue sheets and the SCF alike.

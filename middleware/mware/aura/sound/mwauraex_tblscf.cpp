@@ -129,12 +129,14 @@ struct TsTables {
   // graphs, whose caches are written into a copy of the graph table.
   MwAuraExTable global_aisacs[2] = {};
   MwAuraExTable aisac_graphs = {};
+  MwAuraExTable aisac_modulations = {};
   std::vector<uint8_t> graph_copy;
   MwAuraExAisacTables aisac_views[2] = {};
 
   void Close() {
     for (MwAuraExTable& t : global_aisacs) mwAuraExTable_Close(&t);
     mwAuraExTable_Close(&aisac_graphs);
+    mwAuraExTable_Close(&aisac_modulations);
     graph_copy.clear();
     aisac_views[0] = aisac_views[1] = MwAuraExAisacTables{};
     for (TsTable* t :
@@ -209,11 +211,13 @@ bool TsOpen(const void* image, int64_t size, TsTables* s) {
   if (!s->OpenPositional(&s->global_aisacs[0], "GlobalAisacTable", false) ||
       (v >= MW_AURAEX_SCF_GLOBAL_AISAC2_VERSION &&
        !s->OpenPositional(&s->global_aisacs[1], "GlobalAisacTable2", false)) ||
-      !s->OpenPositional(&s->aisac_graphs, "AisacGraphTable", true))
+      !s->OpenPositional(&s->aisac_graphs, "AisacGraphTable", true) ||
+      !s->OpenPositional(&s->aisac_modulations, "AisacAutoModulationTable", false))
     return false;
   mwAuraExAisacGraph_ClearCache(&s->aisac_graphs);
   for (int32_t k = 0; k < 2; ++k)
-    s->aisac_views[k] = MwAuraExAisacTables{&s->global_aisacs[k], &s->aisac_graphs};
+    s->aisac_views[k] =
+        MwAuraExAisacTables{&s->global_aisacs[k], &s->aisac_graphs, &s->aisac_modulations};
   // The voice-limit-group list: a count and one limit per group, all
   // big-endian; a count beyond the block makes the list absent.
   const uint8_t* ptr = nullptr;
