@@ -267,6 +267,16 @@ TEST_F(TextEffectorDrawTest, AGlowDrawsAHaloInItsColourAndShadowsNeedAVisibleOff
   e.shadowOffset[0] = 0.1f;
   e.Render(nullptr);
   EXPECT_TRUE(e.GetDrawer()->shadow);
+
+  // An effector that goes before its queued renders are drawn leaves
+  // nothing behind that the draw would touch.
+  {
+    TextEffector gone;
+    ASSERT_NO_FATAL_FAILURE(ReadConfiguration(&gone, "StringTableId = 3\nEnableGlow = true"));
+    gone.Render(nullptr);
+  }
+  Frame(nullptr, 0, 0);
+  Frame(nullptr, 0, 0);
 }
 
 }  // namespace
