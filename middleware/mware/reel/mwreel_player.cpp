@@ -110,14 +110,14 @@ struct MwReelPlayer {
   int32_t playback_work_size;
   MwMvEasyPlayer* movie;
   MwReelFileReader* reader;
-  MwReelSoundAuraEx* sound;
+  MwReelSound* sound;
   MwReelSoundResource* resource;
   MwReelSystemTimer* timer;
   ReelStreamClient* client;
   MwReelDataRequestCallback data_request;
   void* data_request_user;
-  MwReelSoundAuraEx* sub_sound;
-  MwReelSoundAuraEx* extra_sound;
+  MwReelSound* sub_sound;
+  MwReelSound* extra_sound;
   int32_t work_from_caller;
   int32_t prepare_requested;
   int32_t start_requested;
@@ -598,7 +598,7 @@ int32_t mwReelPlayer_CalculateHandleWorkSize(const MwReelPlayerConfig* config) {
                        ReelBlock(static_cast<size_t>(movie)) +
                        ReelBlock(mwReelFileReader_CalculateWorkSize()) +
                        ReelBlock(mwReelSystemTimer_CalculateWorkSize()) +
-                       3 * ReelBlock(mwHeapObject_CalculateWorkSize(sizeof(MwReelSoundAuraEx))) +
+                       3 * ReelBlock(mwReelSound_CalculateOutputWorkSize(c.shared_sound)) +
                        ReelBlock(sizeof(ReelStreamClient)) + 4 * 8;
   return static_cast<int32_t>(total);
 }
@@ -651,12 +651,16 @@ MwReelPlayerHn mwReel_Create(const MwReelPlayerConfig* config, void* work, int32
   MwHeapInterface* h = &heap->interface;
   p->reader = mwReelFileReader_Create(h);
   // Without the audio engine the player has no sound outputs and its
-  // movies are timed by the system timer.
-  p->resource = mwAura_IsInitialized() ? mwReelSound_CreateSharedResource(1) : nullptr;
-  if (p->resource != nullptr) {
-    p->sound = new (h, "MwReelSoundAuraEx") MwReelSoundAuraEx(p->resource);
-    p->sub_sound = new (h, "MwReelSoundAuraEx") MwReelSoundAuraEx(p->resource);
-    p->extra_sound = new (h, "MwReelSoundAuraEx") MwReelSoundAuraEx(p->resource);
+  // movies are timed by the system timer. Otherwise each output plays on a
+  // voice of its own, or, when the configuration asks for it, all three
+  // share one AuraEx player.
+  const bool sound = mwAura_IsInitialized() != 0;
+  p->resource = sound ? mwReelSound_CreateSharedResource(c.shared_sound) : nullptr;
+  const bool sound_ok = !sound || c.shared_sound == 0 || p->resource != nullptr;
+  if (sound && sound_ok) {
+    p->sound = mwReelSound_NewOutput(h, p->resource);
+    p->sub_sound = mwReelSound_NewOutput(h, p->resource);
+    p->extra_sound = mwReelSound_NewOutput(h, p->resource);
   }
   p->timer = mwReelSystemTimer_Create(h);
   const int32_t movie_size = ReelMovieWorkSize(c);
@@ -664,7 +668,7 @@ MwReelPlayerHn mwReel_Create(const MwReelPlayerConfig* config, void* work, int32
   int32_t error = 0;
   const int32_t* fixed = c.fixed_read_buffer_size > 0 ? &p->fixed_read_buffer_size : nullptr;
   if (movie_work != nullptr && p->reader != nullptr && p->timer != nullptr &&
-      (p->resource == nullptr || (p->sound && p->sub_sound && p->extra_sound)))
+      sound_ok && (!sound || (p->sound && p->sub_sound && p->extra_sound)))
     p->movie = MwMvEasyPlayer::Create(movie_work, movie_size, fixed, p->reader, p->timer, p->sound,
                                       &error);
   p->client = static_cast<ReelStreamClient*>(
