@@ -1132,3 +1132,17 @@ MwMvEasyPlayer* mwReelPlayer_GetMoviePlayer(MwReelPlayerHn p) {
   if (!ReelCheck(p, "E2012082901M")) return nullptr;
   return p->movie;
 }
+
+MwReelSound* mwReelPlayer_GetSoundOutput(MwReelPlayerHn p, int32_t index) {
+  if (!ReelCheck(p, "E2012082902M")) return nullptr;
+  switch (index) {
+    case 0:
+      return p->sound;
+    case 1:
+      return p->sub_sound;
+    case 2:
+      return p->extra_sound;
+    default:
+      return nullptr;
+  }
+}

@@ -5,6 +5,7 @@
 // SDL's dummy driver whose clock times the frames; the game's per-frame
 // order (server pass, SyncAll, ExecuteAll, then the frame calls).
 #include "middleware/mware/reel/mwreel_player.h"
+#include "middleware/mware/reel/mwreel_soundif.h"
 
 #include <gtest/gtest.h>
 
@@ -171,7 +172,9 @@ std::vector<uint8_t> RpVideoStream(const std::vector<uint8_t>& file) {
 // The sample movie from its file end to end: the statuses in order, every
 // frame once in display order, copied out to match FFmpeg's decoding, the
 // movie's information at HEADER_DECODED, and a second run of the same
-// player with either setting of the per-movie release switch.
+// player with either setting of the per-movie release switch; the sound
+// plays on voices of the player's own, or on one shared AuraEx player when
+// the creation asks for it.
 TEST_F(ReelPlayerTest, TheSampleMoviePlaysFromItsFileThroughEveryStatus) {
   const std::vector<uint8_t> file = RpReadFile(RpSamplePath());
   ASSERT_FALSE(file.empty());
@@ -180,8 +183,19 @@ TEST_F(ReelPlayerTest, TheSampleMoviePlaysFromItsFileThroughEveryStatus) {
   for (const int32_t release : {1, 0}) {
     SCOPED_TRACE(release);
     MwMv::SetReleaseEachMovie(release);
-    MwReelPlayerHn player = mwReelPlayer_Create(nullptr, 0);
+    const int32_t shared = 1 - release;
+    const MwReelPlayerConfig config{0, shared};
+    MwReelPlayerHn player = mwReel_Create(&config, nullptr, 0);
     ASSERT_NE(player, nullptr) << errors_.Dump();
+    for (int32_t i = 0; i < 3; ++i) {
+      MwReelSound* output = mwReelPlayer_GetSoundOutput(player, i);
+      if (shared != 0) {
+        EXPECT_NE(dynamic_cast<MwReelSoundAuraEx*>(output), nullptr);
+      } else {
+        EXPECT_NE(dynamic_cast<MwReelSoundAuraVoice_Float32*>(output), nullptr);
+      }
+    }
+    EXPECT_EQ(mwReelPlayer_GetSoundOutput(player, 3), nullptr);
     mwReelPlayer_SetNumberOfFramePools(player, 3);
     for (int run = 0; run < 2; ++run) {
       SCOPED_TRACE(run);
