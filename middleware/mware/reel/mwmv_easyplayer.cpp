@@ -286,9 +286,19 @@ void MwMvEasyPlayer::SetFillRatio(float ratio) {
   mwMvPly_SetFillRatio(core_, ratio);
 }
 
-void MwMvEasyPlayer::SetDecodeWorkers(int32_t, const int32_t*, int32_t) {
-  // The core decodes on the library's workers; per-player delegation is
-  // not offered by the core player.
+void MwMvEasyPlayer::SetDecodeWorkers(int32_t count, const int32_t* affinity, int32_t priority) {
+  if (core_ == nullptr) return;
+  const int32_t n = std::min(count, 7);
+  int32_t priorities[8] = {};
+  uint64_t masks[8] = {};
+  for (int32_t i = 0; i < n; ++i) {
+    priorities[i] = priority;
+    // The library's table gives one processor mask word per worker.
+    masks[i] = affinity != nullptr ? static_cast<uint32_t>(affinity[i]) : 0;
+  }
+  MwMvDelegateParameters parameters{};
+  mwMvPly_SetDecodeWorkerCount(&parameters, n, masks, priorities);
+  mwMvPly_SetDecodeDelegate(core_, &parameters);
 }
 
 void MwMvEasyPlayer::SetPlaybackWork(void* work, int32_t size) {

@@ -126,6 +126,9 @@ class MwMvEasyPlayer {
   void SetReadBufferSize(int32_t bytes) { read_buffer_override_ = bytes; }
   void SetMaxPictureDataSize(int32_t bytes) { max_picture_override_ = bytes; }
   void SetSeekFrame(int32_t frame) { seek_frame_ = frame < 0 ? 0 : frame; }
+  // Slice workers for the core's video decoders: count (at most 7 are
+  // used), one processor mask word per worker and one priority for all;
+  // a count of 0 or less: none.
   void SetDecodeWorkers(int32_t count, const int32_t* affinity, int32_t priority);
   void SetPlaybackWork(void* work, int32_t size);
 

@@ -255,6 +255,38 @@ TEST_F(ReelPlayerTest, TheSampleMoviePlaysFromItsFileThroughEveryStatus) {
   EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
 }
 
+RpPlayback RpStartAndPlay(MwReelPlayerHn player);
+
+// The library's decode delegation reaches every new player's core (at most
+// seven workers, each with its processor mask word and the one priority),
+// and the movie then decodes on those slice workers to the same frames.
+TEST_F(ReelPlayerTest, DecodeDelegationReachesThePlayersDecoders) {
+  ASSERT_EQ(mwReel_Finalize(), MW_RESULT_OK);
+  const int32_t table[9] = {1, 2, 4, 8, 16, 32, 64, 128, 256};
+  const MwReelLibConfig reel{16, 0, MW_REEL_VERSION, 9, table, 3};
+  ASSERT_EQ(mwReel_Initialize(&reel, nullptr, 0), MW_RESULT_OK) << errors_.Dump();
+  MwReelPlayerHn player = mwReelPlayer_Create(nullptr, 0);
+  ASSERT_NE(player, nullptr);
+  const MwMvDelegateParameters d =
+      mwMvPly_GetDecodeDelegate(mwReelPlayer_GetMoviePlayer(player)->GetCore());
+  EXPECT_EQ(d.count, 7);
+  EXPECT_EQ(d.cpu_mask, 0x7Fu);
+  for (int32_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(d.affinity_masks[i], i < 7 ? static_cast<uint64_t>(table[i]) : 0u) << i;
+    EXPECT_EQ(d.priorities[i], i < 7 ? 3 : 0) << i;
+  }
+  mwReelPlayer_SetMasterTimerType(player, MWREEL_TIMER_NONE);  // every frame shown
+  mwReelPlayer_SetFile(player, nullptr, RpSamplePath().c_str());
+  const RpPlayback played = RpStartAndPlay(player);
+  EXPECT_EQ(played.last, MWREEL_PLAYER_STATUS_PLAYEND) << errors_.Dump();
+  ASSERT_EQ(played.frames.size(), 12u);
+  for (size_t i = 0; i < played.frames.size(); ++i)
+    EXPECT_EQ(played.frames[i].number, static_cast<int32_t>(i));
+  mwReelPlayer_StopAndWait(player);
+  mwReelPlayer_Destroy(player);
+  EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
+}
+
 // Starts a player on a source already set and plays it to its end.
 RpPlayback RpStartAndPlay(MwReelPlayerHn player) {
   mwReelPlayer_Start(player);
