@@ -18,6 +18,7 @@
 #include "middleware/mware/reel/mwreel_decode.h"
 #include "middleware/mware/reel/mwreel_filereader.h"
 #include "middleware/mware/reel/mwreel_internal.h"
+#include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/reel/mwreel_sound.h"
 #include "middleware/mware/reel/mwreel_soundif.h"
 #include "middleware/mware/reel/mwreel_timer.h"
@@ -650,11 +651,12 @@ MwReelPlayerHn mwReel_Create(const MwReelPlayerConfig* config, void* work, int32
   p->shared_sound = c.shared_sound;
   MwHeapInterface* h = &heap->interface;
   p->reader = mwReelFileReader_Create(h);
-  // Without the audio engine the player has no sound outputs and its
-  // movies are timed by the system timer. Otherwise each output plays on a
-  // voice of its own, or, when the configuration asks for it, all three
-  // share one AuraEx player.
-  const bool sound = mwAura_IsInitialized() != 0;
+  // Each output plays on a voice of its own through the MXR, or, when the
+  // configuration asks for it, all three share one AuraEx player. Without
+  // an audio engine that has the MXR (a library-only engine) the player
+  // has no sound outputs and its movies are timed by the system timer.
+  const bool sound = mwAura_IsInitialized() != 0 &&
+                     mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_MXR) != nullptr;
   p->resource = sound ? mwReelSound_CreateSharedResource(c.shared_sound) : nullptr;
   const bool sound_ok = !sound || c.shared_sound == 0 || p->resource != nullptr;
   if (sound && sound_ok) {
