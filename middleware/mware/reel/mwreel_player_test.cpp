@@ -463,25 +463,61 @@ TEST_F(ReelPlayerTest, ManualTimerGivesFramesOnlyAsItAdvances) {
 // and dropped); one at or beyond the movie's end starts from the beginning.
 // (Pictures only: a seek into the movie's HQA sound needs the sound's
 // header, which the core player does not take from the metadata yet.)
+// The application's metadata blocks, counted.
+struct RpMetaBlocks {
+  int32_t outstanding = 0;
+  static void* Allocate(void* user, uint32_t size) {
+    static_cast<RpMetaBlocks*>(user)->outstanding += 1;
+    return std::malloc(size);
+  }
+  static void Free(void* user, void* block) {
+    static_cast<RpMetaBlocks*>(user)->outstanding -= 1;
+    std::free(block);
+  }
+};
+
+// Playback starts at the seek frame, through the seek index when the
+// metadata is read (the data then starts at the group of pictures before
+// it) and by decoding from the start when not; beyond the end it starts
+// at the beginning. Cue points fire once each as the frames pass them,
+// except those before the seek start.
 TEST_F(ReelPlayerTest, PlaybackStartsAtTheSeekFrame) {
   MwReelPlayerHn player = mwReelPlayer_Create(nullptr, 0);
   ASSERT_NE(player, nullptr);
   mwReelPlayer_SetMasterTimerType(player, MWREEL_TIMER_NONE);
   mwReelPlayer_SetAudioTrack(player, -1);
   MwMvEasyPlayer* movie = mwReelPlayer_GetMoviePlayer(player);
-  for (const int32_t seek : {6, 12, 100}) {
-    SCOPED_TRACE(seek);
-    movie->SetSeekFrame(seek);
-    mwReelPlayer_SetFile(player, nullptr, RpSamplePath().c_str());
-    const RpPlayback played = RpStartAndPlay(player);
-    EXPECT_EQ(played.last, MWREEL_PLAYER_STATUS_PLAYEND) << errors_.Dump();
-    const int32_t first = seek < 12 ? seek : 0;
-    ASSERT_EQ(played.frames.size(), static_cast<size_t>(12 - first));
-    for (size_t i = 0; i < played.frames.size(); ++i)
-      EXPECT_EQ(played.frames[i].number, first + static_cast<int32_t>(i));
+  RpMetaBlocks blocks;
+  std::vector<std::string> cues;
+  movie->SetCueTimeBase(0);  // by the frames taken (the timer is off)
+  movie->SetCuePointCallback(
+      [](MwMvEasyPlayer*, const MwMvEventPoint* point, void* user) {
+        static_cast<std::vector<std::string>*>(user)->emplace_back(
+            reinterpret_cast<const char*>(point->name), point->name_size);
+      },
+      &cues);
+  const std::vector<std::string> both = {"EVBTL001_start", "EVBTL001_flash"};
+  for (const bool metadata : {false, true}) {
+    if (metadata) movie->SetMetaWorkCallbacks(RpMetaBlocks::Allocate, RpMetaBlocks::Free, &blocks);
+    for (const int32_t seek : {6, 12, 100, 0}) {
+      SCOPED_TRACE(testing::Message() << "metadata " << metadata << " seek " << seek);
+      cues.clear();
+      movie->SetSeekFrame(seek);
+      mwReelPlayer_SetFile(player, nullptr, RpSamplePath().c_str());
+      const RpPlayback played = RpStartAndPlay(player);
+      EXPECT_EQ(played.last, MWREEL_PLAYER_STATUS_PLAYEND) << errors_.Dump();
+      const int32_t first = seek < 12 ? seek : 0;
+      ASSERT_EQ(played.frames.size(), static_cast<size_t>(12 - first));
+      for (size_t i = 0; i < played.frames.size(); ++i)
+        EXPECT_EQ(played.frames[i].number, first + static_cast<int32_t>(i));
+      // The second cue point lies at 200 ms, just before frame 6.
+      EXPECT_EQ(cues, metadata && first == 0 ? both : std::vector<std::string>{});
+    }
   }
   EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
+  mwReelPlayer_StopAndWait(player);
   mwReelPlayer_Destroy(player);
+  EXPECT_EQ(blocks.outstanding, 0);
 }
 
 // Without a buffering time of its own a movie player buffers one second
