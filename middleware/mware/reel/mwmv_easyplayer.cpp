@@ -931,8 +931,8 @@ void MwMvEasyPlayer::SeekStart() {
                          &video_frame);
     uint64_t offset = video_offset;
     if (meta->alpha_index.rows > 0) {
-      mwMvMeta_SeekByFrame(heap, meta->alpha_index.table, meta->alpha_index.size, f,
-                           &alpha_offset, &alpha_frame);
+      mwMvMeta_SeekByFrame(heap, meta->alpha_index.table, meta->alpha_index.size, f, &alpha_offset,
+                           &alpha_frame);
       // Both streams start at the earlier of their entries: the later one
       // is looked up again at that byte position.
       offset = std::min(video_offset, alpha_offset);
@@ -984,8 +984,7 @@ void MwMvEasyPlayer::CueStep() {
     MwMvEventPoint& point = meta->events[i];
     if (point.time_unit == 0) break;
     if (point.fired != 0) continue;
-    const float t =
-        static_cast<float>(point.time) * 1000.0f / static_cast<float>(point.time_unit);
+    const float t = static_cast<float>(point.time) * 1000.0f / static_cast<float>(point.time_unit);
     if (t < seek_point) continue;
     if (t > now) break;
     cue_callback_(this, &point, cue_user_);

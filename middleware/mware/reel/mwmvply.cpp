@@ -1737,8 +1737,7 @@ void mwMvPly_SetSeekPosition(MwMvPlyHn h, int32_t target_frame, int32_t data_sta
 
 void mwMvPly_SetDecodeDelegate(MwMvPlyHn h, const MwMvDelegateParameters* parameters) {
   if (h == nullptr) return;
-  h->delegate =
-      parameters != nullptr ? *parameters : *mwMvPly_GetDefaultDelegateParameters();
+  h->delegate = parameters != nullptr ? *parameters : *mwMvPly_GetDefaultDelegateParameters();
 }
 
 MwMvDelegateParameters mwMvPly_GetDecodeDelegate(MwMvPlyHn h) {

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "middleware/mware/aura/lowlevel/mwaura_stmsched.h"
+#include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/aura/mwaura.h"
 #include "middleware/mware/aura/mwaura_engine.h"
 #include "middleware/mware/base/mw_error.h"
@@ -18,7 +19,6 @@
 #include "middleware/mware/reel/mwreel_decode.h"
 #include "middleware/mware/reel/mwreel_filereader.h"
 #include "middleware/mware/reel/mwreel_internal.h"
-#include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/reel/mwreel_sound.h"
 #include "middleware/mware/reel/mwreel_soundif.h"
 #include "middleware/mware/reel/mwreel_timer.h"
@@ -655,8 +655,8 @@ MwReelPlayerHn mwReel_Create(const MwReelPlayerConfig* config, void* work, int32
   // configuration asks for it, all three share one AuraEx player. Without
   // an audio engine that has the MXR (a library-only engine) the player
   // has no sound outputs and its movies are timed by the system timer.
-  const bool sound = mwAura_IsInitialized() != 0 &&
-                     mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_MXR) != nullptr;
+  const bool sound =
+      mwAura_IsInitialized() != 0 && mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_MXR) != nullptr;
   p->resource = sound ? mwReelSound_CreateSharedResource(c.shared_sound) : nullptr;
   const bool sound_ok = !sound || c.shared_sound == 0 || p->resource != nullptr;
   if (sound && sound_ok) {
@@ -669,8 +669,8 @@ MwReelPlayerHn mwReel_Create(const MwReelPlayerConfig* config, void* work, int32
   void* movie_work = mwHeap_AllocateFront(h, movie_size, "MwMvEasyPlayer", 8);
   int32_t error = 0;
   const int32_t* fixed = c.fixed_read_buffer_size > 0 ? &p->fixed_read_buffer_size : nullptr;
-  if (movie_work != nullptr && p->reader != nullptr && p->timer != nullptr &&
-      sound_ok && (!sound || (p->sound && p->sub_sound && p->extra_sound)))
+  if (movie_work != nullptr && p->reader != nullptr && p->timer != nullptr && sound_ok &&
+      (!sound || (p->sound && p->sub_sound && p->extra_sound)))
     p->movie = MwMvEasyPlayer::Create(movie_work, movie_size, fixed, p->reader, p->timer, p->sound,
                                       &error);
   p->client = static_cast<ReelStreamClient*>(

@@ -466,8 +466,7 @@ void mwReelSoundOutput_SetBusSendLevel(MwReelSoundOutput* o, int32_t bus, float 
   if (o->id != MW_AURAEX_PLAYBACK_ID_NONE) mwAuraExPlayback_SetBusSendLevel(o->id, bus, level);
 }
 
-void mwReelSoundOutput_SetBusSendLevelByName(MwReelSoundOutput* o, const char* name,
-                                             float level) {
+void mwReelSoundOutput_SetBusSendLevelByName(MwReelSoundOutput* o, const char* name, float level) {
   if (o == nullptr) return;
   const uint16_t scf_bus = mwAuraExParameterCommand_BusIndex(name);
   const uint16_t bus = scf_bus == 0xFFFF ? scf_bus : mwMxrBusSetting_GetBusNumber(o->rack, scf_bus);

@@ -86,8 +86,8 @@ int32_t RsvSlot(int32_t renderer) { return renderer >= 4 ? 8 : renderer % 4; }
 // Above a double speed the voice reads ahead faster than the data's rate.
 int32_t RsvMaxRate(const MwReelSoundVoice* o, int32_t rate) {
   if (o->speed_denominator > 0 && o->speed_numerator / o->speed_denominator >= 2)
-    return static_cast<int32_t>(std::min<int64_t>(
-        int64_t{rate} * o->speed_numerator / o->speed_denominator, 0x7FFFFFFF));
+    return static_cast<int32_t>(
+        std::min<int64_t>(int64_t{rate} * o->speed_numerator / o->speed_denominator, 0x7FFFFFFF));
   return rate;
 }
 

@@ -18,8 +18,8 @@
 #include "middleware/mware/aura/mwaura.h"
 #include "middleware/mware/aura/mwaura_engine.h"
 #include "middleware/mware/aura/testsupport/capturevoice.h"
-#include "middleware/mware/reel/mwreel_soundif.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
+#include "middleware/mware/reel/mwreel_soundif.h"
 
 namespace {
 
@@ -315,10 +315,9 @@ TEST_F(ReelSoundVoiceTest, OperationsWithoutAnEnginePlaybackReport) {
   EXPECT_EQ(output->GetPlaybackId(), MW_AURAEX_PLAYBACK_ID_NONE);
   output->SetCategoryByName("Voice");
   output->ClearCategory();
-  for (const char* id : {"E2017060301:Function not implemented.",
-                         "E2017060302:Function not implemented.",
-                         "E2018061251:Function not implemented.",
-                         "E2018061252:Function not implemented."})
+  for (const char* id :
+       {"E2017060301:Function not implemented.", "E2017060302:Function not implemented.",
+        "E2018061251:Function not implemented.", "E2018061252:Function not implemented."})
     EXPECT_EQ(errors_.Count(id), 1) << id << errors_.Dump();
   output->SetAmbisonics(1);
   for (int i = 0; i < 2; ++i) EXPECT_EQ(output->GetStatus(), 2);

@@ -178,7 +178,9 @@ void MwReelSoundAuraEx::SetSpeed(int32_t numerator, int32_t denominator) {
 void MwReelSoundAuraEx::SetPan(int32_t channel, float pan) {
   mwReelSoundOutput_SetPan(output_, channel, pan);
 }
-float MwReelSoundAuraEx::GetPan(int32_t channel) { return mwReelSoundOutput_GetPan(output_, channel); }
+float MwReelSoundAuraEx::GetPan(int32_t channel) {
+  return mwReelSoundOutput_GetPan(output_, channel);
+}
 MwAuraExPlayerHn MwReelSoundAuraEx::GetPlayer() { return mwReelSound_GetPlayer(resource_); }
 MwAuraExPlaybackId MwReelSoundAuraEx::GetPlaybackId() {
   return mwReelSoundOutput_GetPlaybackId(output_);

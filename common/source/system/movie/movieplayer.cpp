@@ -56,9 +56,7 @@ float VoiceVolume() { return PlayerVolume(Sound::Specific::GetVoice()); }
 }  // namespace
 
 void SetSourceFactory(SourceFactory factory) { Factory() = std::move(factory); }
-void SetMemorySourceFactory(MemorySourceFactory factory) {
-  MemoryFactory() = std::move(factory);
-}
+void SetMemorySourceFactory(MemorySourceFactory factory) { MemoryFactory() = std::move(factory); }
 
 int GetMovieKind(const std::string& name) {
   const std::string stem = Stem(name);
