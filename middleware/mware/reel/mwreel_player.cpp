@@ -542,6 +542,34 @@ void ReelPrepareFromHeader(MwReelPlayer* p) {
     p->error.store(1);
     return;
   }
+  // Each output plays its track as ambisonics or not, as the track says.
+  MwMvMovieInfo movie{};
+  p->movie->GetMovieInfo(&movie);
+  const struct {
+    bool enabled;
+    MwReelSound* output;
+    int32_t track;
+    const char* missing;
+  } outputs[] = {
+      {param.main_audio_present == 1, p->sound, p->movie->GetMainAudioTrackInEffect(),
+       "E2019013101M:Set the Main Audio Track Config for Ambisonics.(Don't set the Main Audio "
+       "Track Config for Ambisonics)"},
+      {ex.sub_audio_present == 1, p->sub_sound, p->movie->GetSubAudioTrackInEffect(),
+       "E2019013102M:Set the Sub Audio Track Config for Ambisonics.(Don't set the Sub Audio "
+       "Track Config for Ambisonics)"},
+      {ex.extra_audio_present == 1, p->extra_sound, p->movie->GetExtraAudioTrackInEffect(),
+       "E2019013103M:Set the Extra Audio Track Config for Ambisonics.(Don't set the Extra Audio "
+       "Track Config for Ambisonics)"},
+  };
+  for (const auto& o : outputs) {
+    if (!o.enabled || o.output == nullptr) continue;
+    if (o.track < 0 || o.track >= MW_MV_MAX_AUDIO_TRACKS) {
+      mwErr_Notify(MW_ERR_LEVEL_ERROR, o.missing);
+      p->error.store(1);
+      return;
+    }
+    o.output->SetAmbisonics(movie.audio[o.track].ambisonics != 0 ? 1 : 0);
+  }
   const int32_t need = ReelPlaybackNeed(p, &param, &ex);
   if (p->playback_work != nullptr && p->playback_work_size < need) {
     if (p->work_from_caller) {
