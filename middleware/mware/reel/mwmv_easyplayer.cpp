@@ -273,6 +273,7 @@ void MwMvEasyPlayer::SetCuePointCallback(CuePointCallback callback, void* user) 
 void MwMvEasyPlayer::SetMetaWorkCallbacks(void* (*allocate)(void* user, uint32_t size),
                                           void (*free)(void* user, void* block), void* user) {
   mwMvPly_SetMetaWorkCallbacks(core_, allocate, free, user);
+  meta_set_ = allocate != nullptr && free != nullptr ? 1 : 0;
 }
 
 void MwMvEasyPlayer::SetFrameTimeCheckCallback(FrameTimeCheckCallback callback, void* user) {

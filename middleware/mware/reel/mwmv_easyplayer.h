@@ -123,6 +123,8 @@ class MwMvEasyPlayer {
   // reported.
   void SetMetaWorkCallbacks(void* (*allocate)(void* user, uint32_t size),
                             void (*free)(void* user, void* block), void* user);
+  int32_t HasMetaWorkCallbacks() const { return meta_set_; }
+  int32_t HasCuePointCallback() const { return cue_callback_ != nullptr ? 1 : 0; }
   void SetFrameTimeCheckCallback(FrameTimeCheckCallback callback, void* user);
   void SetTimerType(int32_t kind);
   int32_t GetTimerType() const { return timer_kind_; }
@@ -284,6 +286,7 @@ class MwMvEasyPlayer {
 
   int32_t seek_frame_ = 0;
   int32_t cue_time_base_ = 1;
+  int32_t meta_set_ = 0;
   CuePointCallback cue_callback_ = nullptr;
   void* cue_user_ = nullptr;
 

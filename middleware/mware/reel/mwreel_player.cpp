@@ -532,6 +532,18 @@ void ReelDecodeStep(void* user) { mwReelPlayer_ExecuteDecode(static_cast<MwReelP
 
 // The automatic set-up at HEADER_DECODED.
 void ReelPrepareFromHeader(MwReelPlayer* p) {
+  {
+    // Without the application's metadata blocks the movie's seek index
+    // and cue points go unread.
+    MwMvMovieInfo described{};
+    p->movie->GetMovieInfo(&described);
+    if (described.metadata_needed != 0 && p->movie->HasMetaWorkCallbacks() == 0)
+      mwErr_Notify(MW_ERR_LEVEL_WARNING,
+                   "W2017061560M:Meta data work allocator must be set for seeking");
+    if (p->movie->HasCuePointCallback() != 0 && p->movie->HasMetaWorkCallbacks() == 0)
+      mwErr_Notify(MW_ERR_LEVEL_WARNING,
+                   "W2017061561M:Meta data work allocator must be set for CuePoint");
+  }
   MwReelPlaybackParam param{};
   MwReelPlaybackExParam ex{};
   mwReelPlayer_GetPlaybackWorkParam(p, &param, &ex);

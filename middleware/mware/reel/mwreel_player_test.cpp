@@ -499,6 +499,9 @@ TEST_F(ReelPlayerTest, PlaybackStartsAtTheSeekFrame) {
   const std::vector<std::string> both = {"EVBTL001_start", "EVBTL001_flash"};
   for (const bool metadata : {false, true}) {
     if (metadata) movie->SetMetaWorkCallbacks(RpMetaBlocks::Allocate, RpMetaBlocks::Free, &blocks);
+    // Without the blocks every start warns that the cue points go unread.
+    const int cuing =
+        errors_.Count("W2017061561M:Meta data work allocator must be set for CuePoint");
     for (const int32_t seek : {6, 12, 100, 0}) {
       SCOPED_TRACE(testing::Message() << "metadata " << metadata << " seek " << seek);
       cues.clear();
@@ -513,6 +516,7 @@ TEST_F(ReelPlayerTest, PlaybackStartsAtTheSeekFrame) {
       // The second cue point lies at 200 ms, just before frame 6.
       EXPECT_EQ(cues, metadata && first == 0 ? both : std::vector<std::string>{});
     }
+    EXPECT_EQ(errors_.Count("W2017061561M") - cuing, metadata ? 0 : 4) << errors_.Dump();
   }
   EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
   mwReelPlayer_StopAndWait(player);
