@@ -91,13 +91,17 @@ class ReelSoundVoiceTest : public ::testing::Test {
 // reports the end, and the clock ran on steadily to about the sound's
 // length (plus the three blocks of silence the voice starts with).
 TEST_F(ReelSoundVoiceTest, TheServerPassPullsTheWholeSoundAndTheClockFollowsIt) {
-  for (int32_t channels : {2, 6}) {
-    SCOPED_TRACE(channels);
+  for (const auto& [channels, speed] : {std::pair{2, 1}, std::pair{6, 1}, std::pair{2, 2}}) {
+    SCOPED_TRACE(testing::Message() << channels << " channels at speed " << speed);
     RsvSource source;
     source.total = kRsvRate * 3 / 10;
     ASSERT_GT(mwReelSoundVoice_CalculateWorkSize(channels, kRsvRate), 0);
-    MwReelSoundVoice* o = mwReelSoundVoice_Create(channels, kRsvRate, 2);
-    ASSERT_NE(o, nullptr) << errors_.Dump();
+    MwReelSoundVoice* o = mwReelSoundVoice_New();
+    ASSERT_NE(o, nullptr);
+    // At a double speed the sound plays in half the time while the clock
+    // still reads the sound's own time (the played time times the speed).
+    mwReelSoundVoice_SetSpeed(o, speed, 1);
+    ASSERT_EQ(mwReelSoundVoice_Build(o, channels, kRsvRate), 1) << errors_.Dump();
     mwReelSoundVoice_SetFloatCallback(o, RsvSource::OnPcm, &source);
     EXPECT_EQ(Seconds(o), 0.0);  // nothing fed yet
     mwReelSoundVoice_Start(o);
@@ -116,7 +120,7 @@ TEST_F(ReelSoundVoiceTest, TheServerPassPullsTheWholeSoundAndTheClockFollowsIt) 
     EXPECT_EQ(mwReelSoundVoice_GetSamplesFed(o), source.total);
     EXPECT_GT(source.server_calls.load(), 0);
     const double silence = 3.0 * mwReelSoundVoice_CalculateBlockSamples(kRsvRate) / kRsvRate;
-    EXPECT_NEAR(Seconds(o), 0.3 + silence, 0.05);
+    EXPECT_NEAR(Seconds(o), 0.3 + silence, 0.05 * speed);  // coarser steps at speed 2
     mwReelSoundVoice_Destroy(o);
   }
   EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
