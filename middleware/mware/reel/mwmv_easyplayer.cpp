@@ -265,6 +265,17 @@ void MwMvEasyPlayer::SetStopCallback(StopCallback callback, void* user) {
   stop_user_ = user;
 }
 
+void MwMvEasyPlayer::SetCuePointCallback(CuePointCallback callback, void* user) {
+  cue_callback_ = callback;
+  cue_user_ = user;
+}
+
+void MwMvEasyPlayer::SetMetaWorkCallbacks(void* (*allocate)(void* user, uint32_t size),
+                                          void (*free)(void* user, void* block), void* user) {
+  mwMvPly_SetMetaWorkCallbacks(core_, allocate, free, user);
+  meta_set_ = allocate != nullptr && free != nullptr ? 1 : 0;
+}
+
 void MwMvEasyPlayer::SetFrameTimeCheckCallback(FrameTimeCheckCallback callback, void* user) {
   frame_test_ = callback;
   frame_test_user_ = user;
@@ -286,9 +297,19 @@ void MwMvEasyPlayer::SetFillRatio(float ratio) {
   mwMvPly_SetFillRatio(core_, ratio);
 }
 
-void MwMvEasyPlayer::SetDecodeWorkers(int32_t, const int32_t*, int32_t) {
-  // The core decodes on the library's workers; per-player delegation is
-  // not offered by the core player.
+void MwMvEasyPlayer::SetDecodeWorkers(int32_t count, const int32_t* affinity, int32_t priority) {
+  if (core_ == nullptr) return;
+  const int32_t n = std::min(count, 7);
+  int32_t priorities[8] = {};
+  uint64_t masks[8] = {};
+  for (int32_t i = 0; i < n; ++i) {
+    priorities[i] = priority;
+    // The library's table gives one processor mask word per worker.
+    masks[i] = affinity != nullptr ? static_cast<uint32_t>(affinity[i]) : 0;
+  }
+  MwMvDelegateParameters parameters{};
+  mwMvPly_SetDecodeWorkerCount(&parameters, n, masks, priorities);
+  mwMvPly_SetDecodeDelegate(core_, &parameters);
 }
 
 void MwMvEasyPlayer::SetPlaybackWork(void* work, int32_t size) {
@@ -476,6 +497,7 @@ void MwMvEasyPlayer::ExecuteMain() {
   }
   if (!error_) {
     FileOpenStep();
+    CueStep();
     StatusStep();
     ReadComplete();
     mwMvPly_Update(core_);
@@ -620,6 +642,9 @@ void MwMvEasyPlayer::StatusStep() {
   switch (mwMvPly_GetStatus(core_)) {
     case MWMVPLY_STATUS_HEADER_DECODED:
       if (header_only_request_) return;
+      // A start through the seek index moves the read position: a read
+      // still running lands first.
+      if (read_running_ && seek_frame_ > 0 && mwMvPly_GetMetadata(core_) != nullptr) return;
       if (MwMv::IsReleaseEachMovie() || !prepared_) {
         if (prepared_) ReleasePlaybackSetup();
         if (!PlaybackSetup()) return;
@@ -893,9 +918,79 @@ void MwMvEasyPlayer::SeekStart() {
     mwMvPly_SetSeekPosition(core_, 0, 0);
     return;
   }
+  const MwMvMetadata* meta = mwMvPly_GetMetadata(core_);
+  if (meta != nullptr && meta->video_index.rows > 0) {
+    // The index readers take a small heap of their own on the stack (the
+    // player's heap is carved to its objects); a table too wide for it is
+    // not used and the movie decodes from the start.
+    alignas(16) uint8_t lookup_work[4096];
+    MwHeap* lookup = mwHeap_Create(lookup_work, sizeof lookup_work);
+    MwHeapInterface* heap = lookup != nullptr ? &lookup->interface : nullptr;
+    uint64_t video_offset = 0, alpha_offset = 0;
+    int32_t video_frame = 0, alpha_frame = 0;
+    mwMvMeta_SeekByFrame(heap, meta->video_index.table, meta->video_index.size, f, &video_offset,
+                         &video_frame);
+    uint64_t offset = video_offset;
+    if (meta->alpha_index.rows > 0) {
+      mwMvMeta_SeekByFrame(heap, meta->alpha_index.table, meta->alpha_index.size, f, &alpha_offset,
+                           &alpha_frame);
+      // Both streams start at the earlier of their entries: the later one
+      // is looked up again at that byte position.
+      offset = std::min(video_offset, alpha_offset);
+      if (video_offset > offset) {
+        mwMvMeta_SeekByOffset(heap, meta->video_index.table, meta->video_index.size, offset,
+                              &video_offset, &video_frame);
+      } else if (alpha_offset > offset) {
+        mwMvMeta_SeekByOffset(heap, meta->alpha_index.table, meta->alpha_index.size, offset,
+                              &alpha_offset, &alpha_frame);
+      }
+    }
+    if (video_frame > 0 || alpha_frame > 0) {
+      reader_->Seek(range_offset_ + static_cast<int64_t>(offset), MWMV_SEEK_SET);
+      read_position_ = static_cast<int64_t>(offset);
+    } else {
+      video_frame = alpha_frame = 0;
+    }
+    mwMvPly_SetSeekPosition(core_, f, video_frame);
+    mwMvPly_SetAlphaSeekStart(core_, alpha_frame);
+    return;
+  }
   // Without a seek index every frame before the target is decoded and
   // dropped: the data is read from the start.
   mwMvPly_SetSeekPosition(core_, f, 0);
+}
+
+void MwMvEasyPlayer::CueStep() {
+  if (cue_callback_ == nullptr || mwMvPly_GetStatus(core_) != MWMVPLY_STATUS_PLAYING) return;
+  const MwMvMetadata* meta = mwMvPly_GetMetadata(core_);
+  if (meta == nullptr || meta->events == nullptr) return;
+  float now = 0.0f;
+  if (cue_time_base_ == 1) {
+    int64_t t = 0, u = 1;
+    GetTime(&t, &u);
+    if (t == 0 || u <= 0) return;
+    now = static_cast<float>(t) * 1000.0f / static_cast<float>(u);
+  } else if (info_.video.framerate_n != 0 && last_frame_.frame_number >= 0) {
+    now = static_cast<float>(last_frame_.frame_number + 1) *
+          static_cast<float>(info_.video.framerate_d) * 1000.0f /
+          static_cast<float>(info_.video.framerate_n);
+  }
+  if (info_.video.framerate == 0) return;
+  const float seek_point = static_cast<float>(seek_frame_) * 1000.0f /
+                           static_cast<float>(info_.video.framerate) * 1000.0f;
+  const uint32_t count = std::min(meta->num_events, meta->event_capacity);
+  for (uint32_t i = 0; i < count; ++i) {
+    // The event table is the application's block; the player counts the
+    // calls made for each point in it.
+    MwMvEventPoint& point = meta->events[i];
+    if (point.time_unit == 0) break;
+    if (point.fired != 0) continue;
+    const float t = static_cast<float>(point.time) * 1000.0f / static_cast<float>(point.time_unit);
+    if (t < seek_point) continue;
+    if (t > now) break;
+    cue_callback_(this, &point, cue_user_);
+    ++point.fired;
+  }
 }
 
 int32_t MwMvEasyPlayer::GetSyncMode() const {

@@ -89,6 +89,9 @@ class MwMvEasyPlayer {
  public:
   using DataRequestCallback = void (*)(MwMvEasyPlayer* player, void* user);
   using StopCallback = void (*)(MwMvEasyPlayer* player, void* user);
+  // A cue point of the movie's cue table whose time has come.
+  using CuePointCallback = void (*)(MwMvEasyPlayer* player, const MwMvEventPoint* point,
+                                    void* user);
   // (player, frame, playback time, its unit, user) -> 1 on time.
   using FrameTimeCheckCallback = int32_t (*)(MwMvEasyPlayer* player, const MwMvFrameInfo* frame,
                                              int64_t time, int64_t unit, void* user);
@@ -108,6 +111,20 @@ class MwMvEasyPlayer {
   void SetDataRequestCallback(DataRequestCallback callback, void* user);
   int32_t HasDataRequestCallback() const { return data_request_ != nullptr ? 1 : 0; }
   void SetStopCallback(StopCallback callback, void* user);
+  // Cue points are reported while playing, each once, in table order as
+  // the clock passes them (points before a seek start are passed over);
+  // they need the metadata blocks below.
+  void SetCuePointCallback(CuePointCallback callback, void* user);
+  // 1 (default): cue times against the playback time; otherwise against
+  // the end of the last frame taken.
+  void SetCueTimeBase(int32_t base) { cue_time_base_ = base; }
+  // The application's blocks for a movie's metadata (seek indexes, cue
+  // points); without them seeks decode from the start and no cue point is
+  // reported.
+  void SetMetaWorkCallbacks(void* (*allocate)(void* user, uint32_t size),
+                            void (*free)(void* user, void* block), void* user);
+  int32_t HasMetaWorkCallbacks() const { return meta_set_; }
+  int32_t HasCuePointCallback() const { return cue_callback_ != nullptr ? 1 : 0; }
   void SetFrameTimeCheckCallback(FrameTimeCheckCallback callback, void* user);
   void SetTimerType(int32_t kind);
   int32_t GetTimerType() const { return timer_kind_; }
@@ -126,6 +143,9 @@ class MwMvEasyPlayer {
   void SetReadBufferSize(int32_t bytes) { read_buffer_override_ = bytes; }
   void SetMaxPictureDataSize(int32_t bytes) { max_picture_override_ = bytes; }
   void SetSeekFrame(int32_t frame) { seek_frame_ = frame < 0 ? 0 : frame; }
+  // Slice workers for the core's video decoders: count (at most 7 are
+  // used), one processor mask word per worker and one priority for all;
+  // a count of 0 or less: none.
   void SetDecodeWorkers(int32_t count, const int32_t* affinity, int32_t priority);
   void SetPlaybackWork(void* work, int32_t size);
 
@@ -194,6 +214,7 @@ class MwMvEasyPlayer {
   void StatusStep();
   void FinishSequence();
   int32_t PlaybackSetup();
+  void CueStep();
   void SeekStart();
   void AudioTime(int64_t timer_count, int64_t timer_unit);
   void TimerAfterSound(int64_t timer_count, int64_t timer_unit);
@@ -264,6 +285,10 @@ class MwMvEasyPlayer {
   int64_t last_sound_unit_ = 1;
 
   int32_t seek_frame_ = 0;
+  int32_t cue_time_base_ = 1;
+  int32_t meta_set_ = 0;
+  CuePointCallback cue_callback_ = nullptr;
+  void* cue_user_ = nullptr;
 
   DataRequestCallback data_request_ = nullptr;
   void* data_request_user_ = nullptr;

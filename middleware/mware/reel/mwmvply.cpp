@@ -49,6 +49,9 @@ PlyLibrary& PlyLib() {
 
 struct MwMvPlyHandle {
   int32_t in_use;
+  // Slice workers of this player's video decoders (none by default: the
+  // decoder then decodes on the decode thread alone).
+  MwMvDelegateParameters delegate;
   std::atomic<int32_t> status;
   std::atomic<int32_t> stop_requested;
   std::atomic<int32_t> stop_reason;
@@ -192,6 +195,18 @@ bool PlyCopyInto(MwSj* ring, const SjChunk& chunk) {
 
 // The codec module of a stream (id 0 counts as 1).
 const MwMvCodecEntry* PlyCodec(uint32_t id) { return mwMvPly_FindCodec(id == 0 ? 1 : id); }
+
+// Hands the player's slice workers to a new decoder: its processor mask
+// (slot cpu_slot) and the workers' affinities and priorities (the next
+// slot). Without workers the decoder keeps its own settings.
+void PlyApplyDelegate(const MwMvPlyHandle* h, MwVdec* decoder, int32_t cpu_slot) {
+  const MwMvDelegateParameters& d = h->delegate;
+  if (d.count <= 0) return;
+  mwVdec_CallSlot(decoder, cpu_slot, d.cpu_mask);
+  mwVdec_CallSlot(decoder, cpu_slot + 1, static_cast<uintptr_t>(d.count),
+                  reinterpret_cast<uintptr_t>(d.affinity_masks),
+                  reinterpret_cast<uintptr_t>(d.priorities));
+}
 
 MwVdecCreateConfig PlyVideoConfig(const MwMvPlyHandle* h, const MwMvMovieInfo* info) {
   MwVdecCreateConfig c{};
@@ -943,6 +958,7 @@ MwMvPlyHn mwMvPly_Create(void* work, int32_t work_size, const int32_t* fixed_rea
   h->fill_ratio = 0.8f;
   h->subtitle_channel = -1;
   h->in_use = 1;
+  h->delegate = *mwMvPly_GetDefaultDelegateParameters();
   PlySetStatus(h, MWMVPLY_STATUS_STOP);
   return h;
 }
@@ -1468,10 +1484,12 @@ int32_t mwMvPly_AllocateWorkBuffer(MwMvPlyHn h, MwHeapInterface* allocator,
     const uint32_t d =
         h->framerate_override_n != 0 ? h->framerate_override_d : info->video.framerate_d;
     mwVdec_CallSlot(h->video, 23, n, d);  // frame rate
+    PlyApplyDelegate(h, h->video, 26);
     if (info->num_alpha > 0) {
       h->alpha = mwAlphaDec_Create(alpha_codec->alpha, allocator, &ac);
       if (h->alpha == nullptr) return fail("E08082100M:Can't create Alpha decoder.");
       mwVdec_CallSlot(h->alpha, 20, n, d);  // frame rate
+      PlyApplyDelegate(h, h->alpha, 23);
     }
   }
   h->amng = mwMvPlyAmng_Create(&h->host, allocator, &h->info);
@@ -1715,4 +1733,13 @@ void mwMvPly_SetSeekPosition(MwMvPlyHn h, int32_t target_frame, int32_t data_sta
   MwCsLock lock(h->cs);
   h->seek_target = std::max(target_frame, 0);
   h->seek_data_start = std::clamp(data_start_frame, 0, h->seek_target);
+}
+
+void mwMvPly_SetDecodeDelegate(MwMvPlyHn h, const MwMvDelegateParameters* parameters) {
+  if (h == nullptr) return;
+  h->delegate = parameters != nullptr ? *parameters : *mwMvPly_GetDefaultDelegateParameters();
+}
+
+MwMvDelegateParameters mwMvPly_GetDecodeDelegate(MwMvPlyHn h) {
+  return h != nullptr ? h->delegate : *mwMvPly_GetDefaultDelegateParameters();
 }

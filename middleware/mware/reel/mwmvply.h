@@ -168,6 +168,10 @@ void mwMvPly_SetSeekPosition(MwMvPlyHn handle, int32_t target_frame, int32_t dat
 // it from the alpha seek index's entry (after SetSeekPosition; 0: the
 // video's data start frame).
 void mwMvPly_SetAlphaSeekStart(MwMvPlyHn handle, int32_t frame);
+// The slice workers the player's video and alpha decoders get when they
+// are made (null: none, the default); taken at the next playback set-up.
+void mwMvPly_SetDecodeDelegate(MwMvPlyHn handle, const MwMvDelegateParameters* parameters);
+MwMvDelegateParameters mwMvPly_GetDecodeDelegate(MwMvPlyHn handle);
 // The metadata of the movie (valid from HEADER_DECODED to the end of play
 // or a stop; its tables point into the metadata ring); null when none was
 // read.

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "middleware/mware/aura/lowlevel/mwaura_stmsched.h"
+#include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/aura/mwaura.h"
 #include "middleware/mware/aura/mwaura_engine.h"
 #include "middleware/mware/base/mw_error.h"
@@ -110,14 +111,14 @@ struct MwReelPlayer {
   int32_t playback_work_size;
   MwMvEasyPlayer* movie;
   MwReelFileReader* reader;
-  MwReelSoundAuraEx* sound;
+  MwReelSound* sound;
   MwReelSoundResource* resource;
   MwReelSystemTimer* timer;
   ReelStreamClient* client;
   MwReelDataRequestCallback data_request;
   void* data_request_user;
-  MwReelSoundAuraEx* sub_sound;
-  MwReelSoundAuraEx* extra_sound;
+  MwReelSound* sub_sound;
+  MwReelSound* extra_sound;
   int32_t work_from_caller;
   int32_t prepare_requested;
   int32_t start_requested;
@@ -531,6 +532,18 @@ void ReelDecodeStep(void* user) { mwReelPlayer_ExecuteDecode(static_cast<MwReelP
 
 // The automatic set-up at HEADER_DECODED.
 void ReelPrepareFromHeader(MwReelPlayer* p) {
+  {
+    // Without the application's metadata blocks the movie's seek index
+    // and cue points go unread.
+    MwMvMovieInfo described{};
+    p->movie->GetMovieInfo(&described);
+    if (described.metadata_needed != 0 && p->movie->HasMetaWorkCallbacks() == 0)
+      mwErr_Notify(MW_ERR_LEVEL_WARNING,
+                   "W2017061560M:Meta data work allocator must be set for seeking");
+    if (p->movie->HasCuePointCallback() != 0 && p->movie->HasMetaWorkCallbacks() == 0)
+      mwErr_Notify(MW_ERR_LEVEL_WARNING,
+                   "W2017061561M:Meta data work allocator must be set for CuePoint");
+  }
   MwReelPlaybackParam param{};
   MwReelPlaybackExParam ex{};
   mwReelPlayer_GetPlaybackWorkParam(p, &param, &ex);
@@ -540,6 +553,34 @@ void ReelPrepareFromHeader(MwReelPlayer* p) {
                  "playing with only TWO audio track");
     p->error.store(1);
     return;
+  }
+  // Each output plays its track as ambisonics or not, as the track says.
+  MwMvMovieInfo movie{};
+  p->movie->GetMovieInfo(&movie);
+  const struct {
+    bool enabled;
+    MwReelSound* output;
+    int32_t track;
+    const char* missing;
+  } outputs[] = {
+      {param.main_audio_present == 1, p->sound, p->movie->GetMainAudioTrackInEffect(),
+       "E2019013101M:Set the Main Audio Track Config for Ambisonics.(Don't set the Main Audio "
+       "Track Config for Ambisonics)"},
+      {ex.sub_audio_present == 1, p->sub_sound, p->movie->GetSubAudioTrackInEffect(),
+       "E2019013102M:Set the Sub Audio Track Config for Ambisonics.(Don't set the Sub Audio "
+       "Track Config for Ambisonics)"},
+      {ex.extra_audio_present == 1, p->extra_sound, p->movie->GetExtraAudioTrackInEffect(),
+       "E2019013103M:Set the Extra Audio Track Config for Ambisonics.(Don't set the Extra Audio "
+       "Track Config for Ambisonics)"},
+  };
+  for (const auto& o : outputs) {
+    if (!o.enabled || o.output == nullptr) continue;
+    if (o.track < 0 || o.track >= MW_MV_MAX_AUDIO_TRACKS) {
+      mwErr_Notify(MW_ERR_LEVEL_ERROR, o.missing);
+      p->error.store(1);
+      return;
+    }
+    o.output->SetAmbisonics(movie.audio[o.track].ambisonics != 0 ? 1 : 0);
   }
   const int32_t need = ReelPlaybackNeed(p, &param, &ex);
   if (p->playback_work != nullptr && p->playback_work_size < need) {
@@ -598,7 +639,7 @@ int32_t mwReelPlayer_CalculateHandleWorkSize(const MwReelPlayerConfig* config) {
                        ReelBlock(static_cast<size_t>(movie)) +
                        ReelBlock(mwReelFileReader_CalculateWorkSize()) +
                        ReelBlock(mwReelSystemTimer_CalculateWorkSize()) +
-                       3 * ReelBlock(mwHeapObject_CalculateWorkSize(sizeof(MwReelSoundAuraEx))) +
+                       3 * ReelBlock(mwReelSound_CalculateOutputWorkSize(c.shared_sound)) +
                        ReelBlock(sizeof(ReelStreamClient)) + 4 * 8;
   return static_cast<int32_t>(total);
 }
@@ -650,21 +691,26 @@ MwReelPlayerHn mwReel_Create(const MwReelPlayerConfig* config, void* work, int32
   p->shared_sound = c.shared_sound;
   MwHeapInterface* h = &heap->interface;
   p->reader = mwReelFileReader_Create(h);
-  // Without the audio engine the player has no sound outputs and its
-  // movies are timed by the system timer.
-  p->resource = mwAura_IsInitialized() ? mwReelSound_CreateSharedResource(1) : nullptr;
-  if (p->resource != nullptr) {
-    p->sound = new (h, "MwReelSoundAuraEx") MwReelSoundAuraEx(p->resource);
-    p->sub_sound = new (h, "MwReelSoundAuraEx") MwReelSoundAuraEx(p->resource);
-    p->extra_sound = new (h, "MwReelSoundAuraEx") MwReelSoundAuraEx(p->resource);
+  // Each output plays on a voice of its own through the MXR, or, when the
+  // configuration asks for it, all three share one AuraEx player. Without
+  // an audio engine that has the MXR (a library-only engine) the player
+  // has no sound outputs and its movies are timed by the system timer.
+  const bool sound =
+      mwAura_IsInitialized() != 0 && mwAuraVoiceOutput_Get(MW_AURA_VOICE_OUTPUT_MXR) != nullptr;
+  p->resource = sound ? mwReelSound_CreateSharedResource(c.shared_sound) : nullptr;
+  const bool sound_ok = !sound || c.shared_sound == 0 || p->resource != nullptr;
+  if (sound && sound_ok) {
+    p->sound = mwReelSound_NewOutput(h, p->resource);
+    p->sub_sound = mwReelSound_NewOutput(h, p->resource);
+    p->extra_sound = mwReelSound_NewOutput(h, p->resource);
   }
   p->timer = mwReelSystemTimer_Create(h);
   const int32_t movie_size = ReelMovieWorkSize(c);
   void* movie_work = mwHeap_AllocateFront(h, movie_size, "MwMvEasyPlayer", 8);
   int32_t error = 0;
   const int32_t* fixed = c.fixed_read_buffer_size > 0 ? &p->fixed_read_buffer_size : nullptr;
-  if (movie_work != nullptr && p->reader != nullptr && p->timer != nullptr &&
-      (p->resource == nullptr || (p->sound && p->sub_sound && p->extra_sound)))
+  if (movie_work != nullptr && p->reader != nullptr && p->timer != nullptr && sound_ok &&
+      (!sound || (p->sound && p->sub_sound && p->extra_sound)))
     p->movie = MwMvEasyPlayer::Create(movie_work, movie_size, fixed, p->reader, p->timer, p->sound,
                                       &error);
   p->client = static_cast<ReelStreamClient*>(
@@ -1127,4 +1173,18 @@ int32_t mwReelPlayer_GetNumberOfReferredFrames(MwReelPlayerHn p) {
 MwMvEasyPlayer* mwReelPlayer_GetMoviePlayer(MwReelPlayerHn p) {
   if (!ReelCheck(p, "E2012082901M")) return nullptr;
   return p->movie;
+}
+
+MwReelSound* mwReelPlayer_GetSoundOutput(MwReelPlayerHn p, int32_t index) {
+  if (!ReelCheck(p, "E2012082902M")) return nullptr;
+  switch (index) {
+    case 0:
+      return p->sound;
+    case 1:
+      return p->sub_sound;
+    case 2:
+      return p->extra_sound;
+    default:
+      return nullptr;
+  }
 }

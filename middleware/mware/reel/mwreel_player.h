@@ -273,3 +273,9 @@ int32_t mwReelPlayer_GetNumberOfReferredFrames(MwReelPlayerHn player);
 // The movie player inside the handle (null for a null handle).
 class MwMvEasyPlayer;
 MwMvEasyPlayer* mwReelPlayer_GetMoviePlayer(MwReelPlayerHn player);
+
+// The player's sound outputs (0 main, 1 sub, 2 extra audio) for settings
+// beyond the volume (pans, sends, speed, renderer); null for a player made
+// without the audio engine, a null handle or another index.
+class MwReelSound;
+MwReelSound* mwReelPlayer_GetSoundOutput(MwReelPlayerHn player, int32_t index);

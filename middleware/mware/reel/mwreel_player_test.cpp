@@ -5,6 +5,7 @@
 // SDL's dummy driver whose clock times the frames; the game's per-frame
 // order (server pass, SyncAll, ExecuteAll, then the frame calls).
 #include "middleware/mware/reel/mwreel_player.h"
+#include "middleware/mware/reel/mwreel_soundif.h"
 
 #include <gtest/gtest.h>
 
@@ -171,7 +172,9 @@ std::vector<uint8_t> RpVideoStream(const std::vector<uint8_t>& file) {
 // The sample movie from its file end to end: the statuses in order, every
 // frame once in display order, copied out to match FFmpeg's decoding, the
 // movie's information at HEADER_DECODED, and a second run of the same
-// player with either setting of the per-movie release switch.
+// player with either setting of the per-movie release switch; the sound
+// plays on voices of the player's own, or on one shared AuraEx player when
+// the creation asks for it.
 TEST_F(ReelPlayerTest, TheSampleMoviePlaysFromItsFileThroughEveryStatus) {
   const std::vector<uint8_t> file = RpReadFile(RpSamplePath());
   ASSERT_FALSE(file.empty());
@@ -180,8 +183,19 @@ TEST_F(ReelPlayerTest, TheSampleMoviePlaysFromItsFileThroughEveryStatus) {
   for (const int32_t release : {1, 0}) {
     SCOPED_TRACE(release);
     MwMv::SetReleaseEachMovie(release);
-    MwReelPlayerHn player = mwReelPlayer_Create(nullptr, 0);
+    const int32_t shared = 1 - release;
+    const MwReelPlayerConfig config{0, shared};
+    MwReelPlayerHn player = mwReel_Create(&config, nullptr, 0);
     ASSERT_NE(player, nullptr) << errors_.Dump();
+    for (int32_t i = 0; i < 3; ++i) {
+      MwReelSound* output = mwReelPlayer_GetSoundOutput(player, i);
+      if (shared != 0) {
+        EXPECT_NE(dynamic_cast<MwReelSoundAuraEx*>(output), nullptr);
+      } else {
+        EXPECT_NE(dynamic_cast<MwReelSoundAuraVoice_Float32*>(output), nullptr);
+      }
+    }
+    EXPECT_EQ(mwReelPlayer_GetSoundOutput(player, 3), nullptr);
     mwReelPlayer_SetNumberOfFramePools(player, 3);
     for (int run = 0; run < 2; ++run) {
       SCOPED_TRACE(run);
@@ -238,6 +252,38 @@ TEST_F(ReelPlayerTest, TheSampleMoviePlaysFromItsFileThroughEveryStatus) {
     mwReelPlayer_FreePlaybackWork(player);
     mwReelPlayer_Destroy(player);
   }
+  EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
+}
+
+RpPlayback RpStartAndPlay(MwReelPlayerHn player);
+
+// The library's decode delegation reaches every new player's core (at most
+// seven workers, each with its processor mask word and the one priority),
+// and the movie then decodes on those slice workers to the same frames.
+TEST_F(ReelPlayerTest, DecodeDelegationReachesThePlayersDecoders) {
+  ASSERT_EQ(mwReel_Finalize(), MW_RESULT_OK);
+  const int32_t table[9] = {1, 2, 4, 8, 16, 32, 64, 128, 256};
+  const MwReelLibConfig reel{16, 0, MW_REEL_VERSION, 9, table, 3};
+  ASSERT_EQ(mwReel_Initialize(&reel, nullptr, 0), MW_RESULT_OK) << errors_.Dump();
+  MwReelPlayerHn player = mwReelPlayer_Create(nullptr, 0);
+  ASSERT_NE(player, nullptr);
+  const MwMvDelegateParameters d =
+      mwMvPly_GetDecodeDelegate(mwReelPlayer_GetMoviePlayer(player)->GetCore());
+  EXPECT_EQ(d.count, 7);
+  EXPECT_EQ(d.cpu_mask, 0x7Fu);
+  for (int32_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(d.affinity_masks[i], i < 7 ? static_cast<uint64_t>(table[i]) : 0u) << i;
+    EXPECT_EQ(d.priorities[i], i < 7 ? 3 : 0) << i;
+  }
+  mwReelPlayer_SetMasterTimerType(player, MWREEL_TIMER_NONE);  // every frame shown
+  mwReelPlayer_SetFile(player, nullptr, RpSamplePath().c_str());
+  const RpPlayback played = RpStartAndPlay(player);
+  EXPECT_EQ(played.last, MWREEL_PLAYER_STATUS_PLAYEND) << errors_.Dump();
+  ASSERT_EQ(played.frames.size(), 12u);
+  for (size_t i = 0; i < played.frames.size(); ++i)
+    EXPECT_EQ(played.frames[i].number, static_cast<int32_t>(i));
+  mwReelPlayer_StopAndWait(player);
+  mwReelPlayer_Destroy(player);
   EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
 }
 
@@ -417,25 +463,65 @@ TEST_F(ReelPlayerTest, ManualTimerGivesFramesOnlyAsItAdvances) {
 // and dropped); one at or beyond the movie's end starts from the beginning.
 // (Pictures only: a seek into the movie's HQA sound needs the sound's
 // header, which the core player does not take from the metadata yet.)
+// The application's metadata blocks, counted.
+struct RpMetaBlocks {
+  int32_t outstanding = 0;
+  static void* Allocate(void* user, uint32_t size) {
+    static_cast<RpMetaBlocks*>(user)->outstanding += 1;
+    return std::malloc(size);
+  }
+  static void Free(void* user, void* block) {
+    static_cast<RpMetaBlocks*>(user)->outstanding -= 1;
+    std::free(block);
+  }
+};
+
+// Playback starts at the seek frame, through the seek index when the
+// metadata is read (the data then starts at the group of pictures before
+// it) and by decoding from the start when not; beyond the end it starts
+// at the beginning. Cue points fire once each as the frames pass them,
+// except those before the seek start.
 TEST_F(ReelPlayerTest, PlaybackStartsAtTheSeekFrame) {
   MwReelPlayerHn player = mwReelPlayer_Create(nullptr, 0);
   ASSERT_NE(player, nullptr);
   mwReelPlayer_SetMasterTimerType(player, MWREEL_TIMER_NONE);
   mwReelPlayer_SetAudioTrack(player, -1);
   MwMvEasyPlayer* movie = mwReelPlayer_GetMoviePlayer(player);
-  for (const int32_t seek : {6, 12, 100}) {
-    SCOPED_TRACE(seek);
-    movie->SetSeekFrame(seek);
-    mwReelPlayer_SetFile(player, nullptr, RpSamplePath().c_str());
-    const RpPlayback played = RpStartAndPlay(player);
-    EXPECT_EQ(played.last, MWREEL_PLAYER_STATUS_PLAYEND) << errors_.Dump();
-    const int32_t first = seek < 12 ? seek : 0;
-    ASSERT_EQ(played.frames.size(), static_cast<size_t>(12 - first));
-    for (size_t i = 0; i < played.frames.size(); ++i)
-      EXPECT_EQ(played.frames[i].number, first + static_cast<int32_t>(i));
+  RpMetaBlocks blocks;
+  std::vector<std::string> cues;
+  movie->SetCueTimeBase(0);  // by the frames taken (the timer is off)
+  movie->SetCuePointCallback(
+      [](MwMvEasyPlayer*, const MwMvEventPoint* point, void* user) {
+        static_cast<std::vector<std::string>*>(user)->emplace_back(
+            reinterpret_cast<const char*>(point->name), point->name_size);
+      },
+      &cues);
+  const std::vector<std::string> both = {"EVBTL001_start", "EVBTL001_flash"};
+  for (const bool metadata : {false, true}) {
+    if (metadata) movie->SetMetaWorkCallbacks(RpMetaBlocks::Allocate, RpMetaBlocks::Free, &blocks);
+    // Without the blocks every start warns that the cue points go unread.
+    const int cuing =
+        errors_.Count("W2017061561M:Meta data work allocator must be set for CuePoint");
+    for (const int32_t seek : {6, 12, 100, 0}) {
+      SCOPED_TRACE(testing::Message() << "metadata " << metadata << " seek " << seek);
+      cues.clear();
+      movie->SetSeekFrame(seek);
+      mwReelPlayer_SetFile(player, nullptr, RpSamplePath().c_str());
+      const RpPlayback played = RpStartAndPlay(player);
+      EXPECT_EQ(played.last, MWREEL_PLAYER_STATUS_PLAYEND) << errors_.Dump();
+      const int32_t first = seek < 12 ? seek : 0;
+      ASSERT_EQ(played.frames.size(), static_cast<size_t>(12 - first));
+      for (size_t i = 0; i < played.frames.size(); ++i)
+        EXPECT_EQ(played.frames[i].number, first + static_cast<int32_t>(i));
+      // The second cue point lies at 200 ms, just before frame 6.
+      EXPECT_EQ(cues, metadata && first == 0 ? both : std::vector<std::string>{});
+    }
+    EXPECT_EQ(errors_.Count("W2017061561M") - cuing, metadata ? 0 : 4) << errors_.Dump();
   }
   EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
+  mwReelPlayer_StopAndWait(player);
   mwReelPlayer_Destroy(player);
+  EXPECT_EQ(blocks.outstanding, 0);
 }
 
 // Without a buffering time of its own a movie player buffers one second

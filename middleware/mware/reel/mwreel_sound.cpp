@@ -7,7 +7,10 @@
 #include <new>
 
 #include "middleware/mware/aura/auraex/mwauraex_param.h"
+#include "middleware/mware/aura/auraex/mwauraex_scf.h"
 #include "middleware/mware/aura/mwaura_engine.h"
+#include "middleware/mware/aura/mxr/mwmxr_bussetting.h"
+#include "middleware/mware/aura/sound/mwauraex_paramcmd.h"
 #include "middleware/mware/aura/sound/mwaurasound_voicepool.h"
 #include "middleware/mware/base/mw_cs.h"
 #include "middleware/mware/base/mw_error.h"
@@ -77,6 +80,10 @@ struct MwReelSoundOutput {
   void* callback_user = nullptr;
   int32_t status = 0;
   int64_t last_time = 0;
+  // The category the next start counts its playback in (by name, checked
+  // when set).
+  char category[64]{};
+  bool category_set = false;
 };
 
 namespace {
@@ -259,6 +266,12 @@ int32_t mwReelSoundOutput_Create(MwReelSoundOutput* o, int32_t channels, int32_t
 
 void mwReelSoundOutput_Release(MwReelSoundOutput* o) {
   if (o == nullptr) return;
+  // The pool's voice ends with the pool; its playback is over.
+  if (o->id != MW_AURAEX_PLAYBACK_ID_NONE &&
+      mwAuraExPlayback_GetStatus(o->id) != MW_AURAEX_PLAYBACK_STATUS_REMOVED)
+    mwAuraExPlayback_StopWithoutReleaseTime(o->id);
+  o->id = MW_AURAEX_PLAYBACK_ID_NONE;
+  o->status = 0;
   if (o->pool != nullptr) mwAuraSoundVoicePool_DestroyRawPcm(o->pool);
   o->pool = nullptr;
   mwAura_Free(o->pool_work);
@@ -297,6 +310,7 @@ void mwReelSoundOutput_Start(MwReelSoundOutput* o) {
   mwAuraExPlayer_SetVoicePoolIdentifier(p, o->pool_config.identifier);
   if (o->renderer_dirty) mwAuraExPlayer_SetSoundRendererType(p, o->renderer);
   if (o->rack_dirty) mwAuraExPlayer_SetMxrRackId(p, o->rack);
+  if (o->category_set) mwAuraExPlayer_SetCategoryByName(p, o->category);
   if (o->ambisonics) {
     // No ambisonic rack is ever made, so such audio cannot start.
     o->status = 2;
@@ -304,6 +318,8 @@ void mwReelSoundOutput_Start(MwReelSoundOutput* o) {
     return;
   }
   o->id = mwAuraExPlayer_Start(p);
+  // The category belongs to this playback only, not to the shared player.
+  if (o->category_set) mwAuraExPlayer_UnsetCategory(p);
   o->last_time = 0;
   if (o->id == MW_AURAEX_PLAYBACK_ID_NONE) {
     o->status = 2;
@@ -448,6 +464,34 @@ void mwReelSoundOutput_SetBusSendLevel(MwReelSoundOutput* o, int32_t bus, float 
   o->bus_level = level;
   o->bus_dirty = true;
   if (o->id != MW_AURAEX_PLAYBACK_ID_NONE) mwAuraExPlayback_SetBusSendLevel(o->id, bus, level);
+}
+
+void mwReelSoundOutput_SetBusSendLevelByName(MwReelSoundOutput* o, const char* name, float level) {
+  if (o == nullptr) return;
+  const uint16_t scf_bus = mwAuraExParameterCommand_BusIndex(name);
+  const uint16_t bus = scf_bus == 0xFFFF ? scf_bus : mwMxrBusSetting_GetBusNumber(o->rack, scf_bus);
+  if (bus == 0xFFFF) {
+    mwErr_NotifyFormat(MW_ERR_LEVEL_ERROR, "E2017060522:Bus name(%s) is not found.",
+                       reinterpret_cast<uintptr_t>(name));
+    return;
+  }
+  mwReelSoundOutput_SetBusSendLevel(o, bus, level);
+}
+
+void mwReelSoundOutput_SetCategoryByName(MwReelSoundOutput* o, const char* name) {
+  if (o == nullptr) return;
+  MwAuraExScfCategoryInfo info{};
+  if (name == nullptr || std::strlen(name) >= sizeof o->category ||
+      mwAuraExScf_GetCategoryInfoByName(name, &info) != 1) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E2018061350:Specified category is not found.");
+    return;
+  }
+  std::memcpy(o->category, name, std::strlen(name) + 1);
+  o->category_set = true;
+}
+
+void mwReelSoundOutput_ClearCategory(MwReelSoundOutput* o) {
+  if (o != nullptr) o->category_set = false;
 }
 
 void mwReelSoundOutput_SetSoundRendererType(MwReelSoundOutput* o, int32_t type) {

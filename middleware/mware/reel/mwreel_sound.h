@@ -71,6 +71,14 @@ void mwReelSoundOutput_ResetSendLevels(MwReelSoundOutput* output);
 void mwReelSoundOutput_SetSendLevel(MwReelSoundOutput* output, int32_t channel, int32_t speaker,
                                     float level);
 void mwReelSoundOutput_SetBusSendLevel(MwReelSoundOutput* output, int32_t bus, float level);
+// The bus of an SCF bus name on the output's MXR rack ("E2017060522" when
+// the name is unknown).
+void mwReelSoundOutput_SetBusSendLevelByName(MwReelSoundOutput* output, const char* name,
+                                             float level);
+// The category the playbacks started from now on count in ("E2018061350"
+// when the registered SCF does not name it); ClearCategory ends that.
+void mwReelSoundOutput_SetCategoryByName(MwReelSoundOutput* output, const char* name);
+void mwReelSoundOutput_ClearCategory(MwReelSoundOutput* output);
 void mwReelSoundOutput_SetSoundRendererType(MwReelSoundOutput* output, int32_t type);
 void mwReelSoundOutput_SetMxrRackId(MwReelSoundOutput* output, int32_t rack);
 MwAuraExPlaybackId mwReelSoundOutput_GetPlaybackId(const MwReelSoundOutput* output);

@@ -1,8 +1,12 @@
 #include "common/source/system/movie/movieplayer.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <utility>
 
+#include "common/source/system/file/file.h"
 #include "common/source/system/movie/reelsource.h"
 #include "common/source/system/sound/sound.h"
 #include "engine/drawer/drawer3d.h"
@@ -25,6 +29,14 @@ SourceFactory& Factory() {
   return factory;
 }
 
+MemorySourceFactory& MemoryFactory() {
+  static MemorySourceFactory factory;
+  return factory;
+}
+
+// How long a seek waits for the frame it moves to.
+constexpr auto kSeekLimit = std::chrono::seconds(5);
+
 std::string Stem(const std::string& name) {
   const size_t slash = name.find_last_of("/\\");
   std::string stem = slash == std::string::npos ? name : name.substr(slash + 1);
@@ -44,6 +56,7 @@ float VoiceVolume() { return PlayerVolume(Sound::Specific::GetVoice()); }
 }  // namespace
 
 void SetSourceFactory(SourceFactory factory) { Factory() = std::move(factory); }
+void SetMemorySourceFactory(MemorySourceFactory factory) { MemoryFactory() = std::move(factory); }
 
 int GetMovieKind(const std::string& name) {
   const std::string stem = Stem(name);
@@ -55,19 +68,63 @@ int GetMovieKind(const std::string& name) {
 
 Player::Player(bool manualTiming, bool /*callerBuffer*/) : manualTiming_(manualTiming) {}
 
-Player::~Player() { Reset(); }
-
-void Player::Open(const std::string& path, bool /*wholeFile*/) {
+Player::~Player() {
   Reset();
   source_.reset();
-  failed_ = false;
-  path_ = path;
-  source_ = Factory() ? Factory()(path) : OpenReelSource(path);
+  file_.reset();
+}
+
+void Player::AttachSource(std::unique_ptr<Source> source) {
+  source_ = std::move(source);
   if (!source_) {
     failed_ = true;
     return;
   }
-  Prepare(path);
+  source_->SetManualTiming(manualTiming_);
+}
+
+void Player::Open(const std::string& path, bool wholeFile) {
+  Reset();
+  source_.reset();
+  file_.reset();
+  failed_ = false;
+  path_ = path;
+  if (wholeFile && !Factory()) {
+    // The whole file through the file layer first; the source then plays
+    // it from memory.
+    file_ = std::make_unique<File::Handle>();
+    const bool opened = file_->open(path.c_str());
+    if (opened) {
+      file_->read();
+      file_->wait(true);
+    }
+    if (!opened || file_->getState() != File::Handle::kDone || file_->getData() == nullptr ||
+        file_->getSize() == 0) {
+      native::Log("[Movie] %s: the movie file could not be read\n", path.c_str());
+      file_.reset();
+      failed_ = true;
+      return;
+    }
+    AttachSource(MemoryFactory() ? MemoryFactory()(path, file_->getData(), file_->getSize())
+                                 : OpenReelMemorySource(path, file_->getData(), file_->getSize()));
+  } else {
+    AttachSource(Factory() ? Factory()(path) : OpenReelSource(path));
+  }
+  if (source_) Prepare(path);
+}
+
+void Player::OpenMemory(const std::string& name, const void* data, size_t size) {
+  Reset();
+  source_.reset();
+  file_.reset();
+  failed_ = false;
+  path_ = name;
+  AttachSource(MemoryFactory() ? MemoryFactory()(name, data, size)
+                               : OpenReelMemorySource(name, data, size));
+  if (!source_) return;
+  Prepare(name);
+  startRequest_ = false;
+  prepareState_ = 1;
 }
 
 void Player::Prepare(const std::string& name) {
@@ -106,7 +163,13 @@ void Player::Stop() {
   OnStop();
 }
 
+void Player::StopImmediately() {
+  if (source_) source_->StopAndWait();
+  Stop();
+}
+
 void Player::Reset() {
+  if (source_) source_->StopAndWait();
   Stop();
   ReleaseTextures();
   nextSet_ = 0;
@@ -200,10 +263,11 @@ void Player::CreateTextures() {
   if (info_.codecType != 1 || info_.width <= 0 || info_.height <= 0) return;
   dav::Renderer* renderer = dav::Renderer::GetInstance();
   if (renderer == nullptr) return;
-  const int32_t widths[3] = {info_.width, info_.width / 2, info_.width / 2};
-  const int32_t heights[3] = {info_.height, info_.height / 2, info_.height / 2};
+  const int32_t widths[4] = {info_.width, info_.width / 2, info_.width / 2, info_.width};
+  const int32_t heights[4] = {info_.height, info_.height / 2, info_.height / 2, info_.height};
+  const int planes = info_.alphaStreams > 0 ? 4 : 3;
   for (FrameSet& set : sets_) {
-    for (int plane = 0; plane < 3; ++plane) {
+    for (int plane = 0; plane < planes; ++plane) {
       if (widths[plane] <= 0 || heights[plane] <= 0) continue;
       set.textures[static_cast<size_t>(plane)] = std::make_unique<dav::Texture>(
           renderer->CreateTexture(dav::kPixelFormatLuminance8, static_cast<uint32_t>(widths[plane]),
@@ -249,7 +313,7 @@ void Player::FetchFrame() {
 void Player::Upload(const Frame& frame) {
   FrameSet& set = sets_[static_cast<size_t>(nextSet_)];
   if (info_.codecType == 1) {
-    for (size_t plane = 0; plane < 3; ++plane) {
+    for (size_t plane = 0; plane < 4; ++plane) {
       dav::DeviceTexture* device = set.textures[plane] ? set.textures[plane]->Get() : nullptr;
       const uint8_t* data = frame.planes[plane];
       if (device == nullptr || data == nullptr) continue;
@@ -287,8 +351,46 @@ void Player::SetSubVolume(float volume) {
   source_->SetSubAudioVolume(Sound::IsWindowInactive() ? 0.0f : volume);
 }
 
+void Player::Seek(int32_t frame) {
+  if (UpdateState() != kPlaying) return;
+  SeekTo(frame);
+  OnFrame();
+}
+
+void Player::SeekTo(int32_t target) {
+  const int32_t last = info_.totalFrames > 0 ? static_cast<int32_t>(info_.totalFrames) - 1 : 0;
+  const int32_t steps = target - currentFrame_;
+  if (steps < 1 || currentFrame_ >= last) return;
+  for (int32_t i = 0; i < steps; ++i) source_->AdvanceManualTimer();
+  target = std::min(last, target < 1 ? 0 : target);
+  const auto deadline = std::chrono::steady_clock::now() + kSeekLimit;
+  for (;;) {
+    int32_t number = -1;
+    const int described = source_->DescribeFrame(&number);
+    // "Nothing can be produced now" also reads while the decoders wait
+    // for their next input after a discarded frame: only a movie that no
+    // longer plays ends the seek at once.
+    if (described < 0 && source_->GetStatus() != kPlaying) return;
+    if (described <= 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        native::Log("[Movie] %s: frame %d did not come; the seek is given up\n", path_.c_str(),
+                    target);
+        return;
+      }
+      source_->Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    if (number >= target) break;
+    source_->DiscardFrame();
+  }
+  currentFrame_ = target;
+  Frame frame;
+  if (source_->CopyDescribedFrame(&frame)) Upload(frame);
+}
+
 dav::Texture* Player::GetCurrentTexture(int plane) const {
-  if (drawSet_ < 0 || plane < 0 || plane > 2) return nullptr;
+  if (drawSet_ < 0 || plane < 0 || plane > 3) return nullptr;
   return sets_[static_cast<size_t>(drawSet_)].textures[static_cast<size_t>(plane)].get();
 }
 
@@ -296,6 +398,9 @@ bool Player::BindFrameToSprite(dav::Sprite* sprite) {
   if (drawSet_ < 0 || sprite == nullptr) return false;
   const FrameSet& set = sets_[static_cast<size_t>(drawSet_)];
   sprite->auxiliaryTextures.clear();
+  // The alpha plane takes the transparency sampler.
+  if (set.textures[3])
+    sprite->auxiliaryTextures.push_back({set.textures[3].get(), dav::kTextureUsageTransparent});
   if (set.textures[0]) {
     sprite->textureBinding.texture = set.textures[0].get();
     sprite->textureBinding.usage = dav::kTextureUsageYuvY;
@@ -317,6 +422,9 @@ bool Player::BindFrameToSprite3d(dav::Sprite3d* sprite) {
   if (drawSet_ < 0 || sprite == nullptr) return false;
   const FrameSet& set = sets_[static_cast<size_t>(drawSet_)];
   sprite->auxiliaryTextures.clear();
+  // The alpha plane takes the transparency sampler.
+  if (set.textures[3])
+    sprite->auxiliaryTextures.push_back({set.textures[3].get(), dav::kTextureUsageTransparent});
   if (set.textures[0]) {
     sprite->textureBinding.texture = set.textures[0].get();
     sprite->textureBinding.usage = dav::kTextureUsageYuvY;

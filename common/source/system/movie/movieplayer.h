@@ -16,11 +16,16 @@
 // their own (SetSourceFactory).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace File {
+class Handle;
+}  // namespace File
 
 namespace dav {
 class Sprite;
@@ -53,14 +58,18 @@ struct MovieInfo {
   uint32_t frameRate1000 = 0;
   // 1: planar YUV 4:2:0; other codecs give no picture.
   int32_t codecType = 0;
+  // Alpha streams (0 or 1): each frame then has an alpha plane of the
+  // picture's size.
+  int32_t alphaStreams = 0;
 };
 
 // One decoded frame, valid until the source's next call.
 struct Frame {
   int32_t number = -1;
-  // Y, U and V planes with their row pitches in bytes.
-  std::array<const uint8_t*, 3> planes{};
-  std::array<int32_t, 3> pitches{};
+  // Y, U, V and alpha planes with their row pitches in bytes (alpha null
+  // without an alpha stream).
+  std::array<const uint8_t*, 4> planes{};
+  std::array<int32_t, 4> pitches{};
 };
 
 // The decoding side of one player.
@@ -87,13 +96,35 @@ class Source {
   virtual double GetTime() const = 0;
   virtual void SetVolume(float volume) = 0;
   virtual void SetSubAudioVolume(float volume) = 0;
+
+  // Manual timing: the movie's clock advances only through
+  // AdvanceManualTimer, 1/30 second a step.
+  virtual void SetManualTiming(bool /*manual*/) {}
+  virtual void AdvanceManualTimer() {}
+  // The next decoded frame, due or not: 1 with its number; 0 none yet
+  // (pictures are still being decoded); -1 none can be produced now.
+  virtual int DescribeFrame(int32_t* /*number*/) { return -1; }
+  // Gives back the described frame unseen.
+  virtual void DiscardFrame() {}
+  // The described frame's planes (it stays with the source; the next
+  // FetchFrame takes it).
+  virtual bool CopyDescribedFrame(Frame* /*frame*/) { return false; }
+  // One decoding step on the caller's thread (a seek waits on it).
+  virtual void Step() {}
+  // Stops and waits (bounded) until the source has stopped.
+  virtual void StopAndWait() { Stop(); }
 };
 
 // Opens the source of a movie file; null (after printing why) when the
 // movie cannot be played.
 using SourceFactory = std::function<std::unique_ptr<Source>(const std::string& path)>;
+// Opens the source of a movie in the caller's memory (which must stay
+// valid while it plays); null (after printing why) when it cannot play.
+using MemorySourceFactory =
+    std::function<std::unique_ptr<Source>(const std::string& name, const void* data, size_t size)>;
 // Installs a factory; null puts the built-in one back.
 void SetSourceFactory(SourceFactory factory);
+void SetMemorySourceFactory(MemorySourceFactory factory);
 
 // Movie kinds by the stem of the movie name (case-sensitive prefixes):
 // 0 "EVBTL000..." (music and effect volumes), 2 other "EVBTL"/"EVCPT"
@@ -109,7 +140,7 @@ class Player {
   static constexpr float kDefaultY = 540.0f;
 
   // `manualTiming`: the movie advances only through Seek (billboards of
-  // battle scenes; no screen here uses it yet). `callerBuffer` is kept for
+  // battle scenes: 1/30 second a frame step). `callerBuffer` is kept for
   // the caller-side frame buffer mode, which no screen uses.
   explicit Player(bool manualTiming = false, bool callerBuffer = false);
   virtual ~Player();
@@ -117,8 +148,13 @@ class Player {
   Player& operator=(const Player&) = delete;
 
   // Resets, opens the source for the file and prepares it (header, start
-  // requested). `wholeFile` reads the file into memory first.
+  // requested). `wholeFile` reads the file into memory first (through the
+  // file layer; the bytes live until the next Open or the destructor).
   void Open(const std::string& path, bool wholeFile = false);
+  // Resets and opens a movie in the caller's memory (valid while it
+  // plays) under `name` (which chooses its kind): buffered, not started
+  // until Start.
+  void OpenMemory(const std::string& name, const void* data, size_t size);
   // Open, then buffered but not started until Start.
   void Play(const std::string& path, bool wholeFile = false);
   // Requests playback; an idle player (stopped, or at the movie's end)
@@ -127,8 +163,14 @@ class Player {
   // Stops the source; the frame sets are kept (Draw still shows the last
   // frame).
   void Stop();
+  // Stop, waiting until the source has stopped.
+  void StopImmediately();
   // Stops, frees the frame textures and forgets the current frame.
   void Reset();
+  // While playing: moves on to the frame (never back; past the last frame
+  // stops at the last), advancing a manual clock by the frames stepped,
+  // and shows it. Bounded: a frame that does not come gives up the seek.
+  void Seek(int32_t frame);
   // Advances the status machine, applies the window mute and fetches the
   // frame due; false while idle or after an error.
   bool Update();
@@ -187,7 +229,8 @@ class Player {
 
  private:
   struct FrameSet {
-    std::array<std::unique_ptr<dav::Texture>, 3> textures;
+    // Y, U, V and alpha.
+    std::array<std::unique_ptr<dav::Texture>, 4> textures;
     int32_t displayWidth = 0;
     int32_t displayHeight = 0;
   };
@@ -200,8 +243,12 @@ class Player {
   void FetchFrame();
   void Upload(const Frame& frame);
   void ApplyWindowMute();
+  void SeekTo(int32_t target);
+  void AttachSource(std::unique_ptr<Source> source);
 
   std::unique_ptr<Source> source_;
+  // The bytes of a movie loaded whole (Open with wholeFile).
+  std::unique_ptr<File::Handle> file_;
   bool manualTiming_ = false;
   MovieInfo info_;
   std::array<FrameSet, 3> sets_;

@@ -117,6 +117,29 @@ TEST_F(MoviePlayerDrawTest, APlayedMovieIsBufferedThenShowsEachFrameOnItsPlanesU
   EXPECT_EQ(player.GetCurrentFrame(), 0);
 }
 
+// A movie with an alpha stream gets a fourth plane texture of the
+// picture's size, bound as the sprite's transparency.
+TEST_F(MoviePlayerDrawTest, AnAlphaStreamGetsItsOwnPlaneBoundAsTransparency) {
+  MovieInfo info = PlanarMovie(2);
+  info.alphaStreams = 1;
+  FrameSourceFactory movies({{"EVCPT002.umv", info}});
+  Player player;
+  player.Open("EVCPT002.umv");
+  while (player.GetCurrentFrame() < 1 && player.Update()) {
+  }
+  ASSERT_EQ(player.GetCurrentFrame(), 1);
+  dav::Texture* alpha = player.GetCurrentTexture(3);
+  ASSERT_NE(alpha, nullptr);
+  EXPECT_EQ(alpha->Get()->GetWidth(), 8);
+  EXPECT_EQ(alpha->Get()->GetHeight(), 4);
+  EXPECT_EQ(alpha->Get()->GetPixels()[31], 51);
+  dav::Sprite sprite;
+  ASSERT_TRUE(player.BindFrameToSprite(&sprite));
+  ASSERT_EQ(sprite.auxiliaryTextures.size(), 3u);
+  EXPECT_EQ(sprite.auxiliaryTextures[0].texture, alpha);
+  EXPECT_EQ(sprite.auxiliaryTextures[0].kind, dav::kTextureUsageTransparent);
+}
+
 TEST_F(MoviePlayerDrawTest, VolumesApplyOnlyOnceTheHeaderIsReadAndFallSilentWhileTheWindowIsAway) {
   FrameSourceFactory movies({{"EVBTL000.umv", PlanarMovie(100)}});
   Player player;

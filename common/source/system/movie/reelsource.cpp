@@ -48,6 +48,7 @@ class ReelSource final : public Source {
     info.frameRate1000 = reel.video.framerate;
     // The library's video codec 1 is MPV: planar YUV 4:2:0.
     info.codecType = static_cast<int32_t>(reel.video.codec);
+    info.alphaStreams = reel.num_alpha > 0 ? 1 : 0;
     return info;
   }
   void SetAudio(int32_t mainTrack, float mainVolume, int32_t subTrack, float subVolume) override {
@@ -77,8 +78,59 @@ class ReelSource final : public Source {
     if (mwReelPlayer_IsFrameOnTime(player_, &info) != 1) return false;
     if (mwReelPlayer_ReferFrame(player_, &info) != 1) return false;
     referred_ = true;
-    const int32_t width = info.width > 0 ? info.width : 0;
-    const int32_t height = info.height > 0 ? info.height : 0;
+    Copy(&info, frame);
+    return true;
+  }
+  void SetManualTiming(bool manual) override {
+    // A manual step is one frame of 30 per second.
+    mwReelPlayer_SetManualTimerUnit(player_, 1, 30);
+    if (manual) mwReelPlayer_SetMasterTimerType(player_, MWREEL_TIMER_MANUAL);
+  }
+  void AdvanceManualTimer() override { mwReelPlayer_AdvanceManualTimer(player_); }
+  int DescribeFrame(int32_t* number) override {
+    described_ = NoFrame();
+    if (mwReelPlayer_GetFrameInfo(player_, &described_) == 1) {
+      if (number != nullptr) *number = described_.frame_number;
+      return 1;
+    }
+    return described_.frame_status == 1 ? -1 : 0;
+  }
+  void DiscardFrame() override {
+    if (described_.frame_number >= 0) mwReelPlayer_DiscardFrame(player_, &described_);
+    described_ = NoFrame();
+  }
+  bool CopyDescribedFrame(Frame* frame) override {
+    if (described_.frame_number < 0) return false;
+    Copy(&described_, frame);
+    return true;
+  }
+  void Step() override { mwReelPlayer_Execute(player_); }
+  void StopAndWait() override { mwReelPlayer_StopAndWait(player_); }
+  void ReleaseFrame() override {
+    if (referred_) mwReelPlayer_DiscardOldestFrame(player_);
+    referred_ = false;
+  }
+  double GetTime() const override { return time_; }
+
+  void SetData(const void* data, size_t size) {
+    mwReelPlayer_SetFileStreamingFlag(player_, 0);
+    mwReelPlayer_SetData(player_, data, static_cast<int64_t>(size));
+  }
+  void SetVolume(float volume) override { mwReelPlayer_SetVolume(player_, volume); }
+  void SetSubAudioVolume(float volume) override { mwReelPlayer_SetSubAudioVolume(player_, volume); }
+
+ private:
+  static MwReelFrameInfo NoFrame() {
+    MwReelFrameInfo info{};
+    info.frame_number = -1;
+    return info;
+  }
+
+  // Copies a frame's planes (and its alpha plane) into the source's
+  // buffers.
+  void Copy(const MwReelFrameInfo* info, Frame* frame) {
+    const int32_t width = info->width > 0 ? info->width : 0;
+    const int32_t height = info->height > 0 ? info->height : 0;
     const int32_t half = width / 2;
     y_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     u_.assign(static_cast<size_t>(half) * static_cast<size_t>(height / 2), 0);
@@ -87,27 +139,24 @@ class ReelSource final : public Source {
     buffers.y = {y_.data(), static_cast<uint32_t>(y_.size()), static_cast<uint32_t>(width)};
     buffers.u = {u_.data(), static_cast<uint32_t>(u_.size()), static_cast<uint32_t>(half)};
     buffers.v = {v_.data(), static_cast<uint32_t>(v_.size()), static_cast<uint32_t>(half)};
-    mwReelPlayer_CopyFrameToBuffers(player_, &info, &buffers);
-    frame->number = info.frame_number;
-    frame->planes = {y_.data(), u_.data(), v_.data()};
-    frame->pitches = {width, half, half};
-    if (info.time_unit != 0)
-      time_ = static_cast<double>(info.time) / static_cast<double>(info.time_unit);
-    return true;
+    if (info->alpha != 0) {
+      alpha_.assign(y_.size(), 0);
+      buffers.alpha = {alpha_.data(), static_cast<uint32_t>(alpha_.size()),
+                       static_cast<uint32_t>(width)};
+    }
+    mwReelPlayer_CopyFrameToBuffers(player_, info, &buffers);
+    frame->number = info->frame_number;
+    frame->planes = {y_.data(), u_.data(), v_.data(), info->alpha != 0 ? alpha_.data() : nullptr};
+    frame->pitches = {width, half, half, info->alpha != 0 ? width : 0};
+    if (info->time_unit != 0)
+      time_ = static_cast<double>(info->time) / static_cast<double>(info->time_unit);
   }
-  void ReleaseFrame() override {
-    if (referred_) mwReelPlayer_DiscardOldestFrame(player_);
-    referred_ = false;
-  }
-  double GetTime() const override { return time_; }
-  void SetVolume(float volume) override { mwReelPlayer_SetVolume(player_, volume); }
-  void SetSubAudioVolume(float volume) override { mwReelPlayer_SetSubAudioVolume(player_, volume); }
 
- private:
   MwReelPlayerHn player_;
   bool referred_ = false;
   double time_ = 0.0;
-  std::vector<uint8_t> y_, u_, v_;
+  MwReelFrameInfo described_ = NoFrame();
+  std::vector<uint8_t> y_, u_, v_, alpha_;
 };
 
 }  // namespace
@@ -136,6 +185,26 @@ std::unique_ptr<Source> OpenReelSource(const std::string& path) {
   }
   auto source = std::make_unique<ReelSource>(player);
   source->SetFile(path);
+  return source;
+}
+
+std::unique_ptr<Source> OpenReelMemorySource(const std::string& name, const void* data,
+                                             size_t size) {
+  if (data == nullptr || size == 0) {
+    native::Log("[Movie] %s: no movie data was given\n", name.c_str());
+    return nullptr;
+  }
+  if (!mwReel_IsInitialized()) {
+    native::Log("[Movie] %s: the movie library is not running; not played\n", name.c_str());
+    return nullptr;
+  }
+  MwReelPlayerHn player = mwReelPlayer_Create(nullptr, 0);
+  if (player == nullptr) {
+    native::Log("[Movie] %s: no movie player could be made; not played\n", name.c_str());
+    return nullptr;
+  }
+  auto source = std::make_unique<ReelSource>(player);
+  source->SetData(data, size);
   return source;
 }
 

@@ -6,6 +6,7 @@
 // due frame, copies its planes into buffers of its own and gives the
 // frame back at once.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -17,5 +18,9 @@ namespace Movie {
 // one diagnostic, when the movie library is not running, the file is
 // missing or the path is too long for the library.
 std::unique_ptr<Source> OpenReelSource(const std::string& path);
+// A source for a movie in the caller's memory (valid while it plays), not
+// streamed; null, after one diagnostic, without data or movie library.
+std::unique_ptr<Source> OpenReelMemorySource(const std::string& name, const void* data,
+                                             size_t size);
 
 }  // namespace Movie

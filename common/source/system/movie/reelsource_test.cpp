@@ -79,39 +79,92 @@ class ReelMoviePlayerFullEngineTest : public ReelMoviePlayerTest {
   ReelMoviePlayerFullEngineTest() : ReelMoviePlayerTest(MwCore::AudioEngine::kFull) {}
 };
 
+// The sample movie streamed from its file, loaded whole first, and from
+// the caller's memory: buffered, then every picture in order on the plane
+// textures to the last.
 TEST_F(ReelMoviePlayerTest, TheSampleMoviePlaysItsPicturesOnThePlaneTextures) {
   folder_->Write(MovieSample::kSampleEventMovie, sample_);
-  Player player;
+  const struct {
+    const char* name;
+    void (*open)(Player&, const std::string& bytes);
+  } sources[] = {
+      {"streamed", [](Player& p, const std::string&) { p.Play(MovieSample::kSampleEventMovie); }},
+      {"whole file",
+       [](Player& p, const std::string&) { p.Play(MovieSample::kSampleEventMovie, true); }},
+      {"memory",
+       [](Player& p, const std::string& bytes) {
+         p.OpenMemory(MovieSample::kSampleEventMovie, bytes.data(), bytes.size());
+       }},
+  };
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.name);
+    Player player;
+    source.open(player, sample_);
+    ASSERT_TRUE(ReelFramesUntil(player, [&] { return !player.IsPreparing(); }));
+    ASSERT_FALSE(player.IsError());
+    EXPECT_EQ(player.GetStatus(), kReady);
+    EXPECT_EQ(player.GetMovieInfo().width, 96);
+    EXPECT_EQ(player.GetMovieInfo().height, 64);
+    EXPECT_EQ(player.GetTotalFrames(), 12u);
+    EXPECT_EQ(player.GetMovieInfo().codecType, 1);
+    EXPECT_EQ(player.GetMovieInfo().alphaStreams, 0);
+    EXPECT_EQ(player.GetKind(), 2);
+
+    player.Start();
+    std::vector<int32_t> shown;
+    uint8_t low = 255, high = 0;
+    ASSERT_TRUE(ReelFramesUntil(player, [&] {
+      if (player.GetCurrentFrame() >= 0 &&
+          (shown.empty() || shown.back() != player.GetCurrentFrame())) {
+        shown.push_back(player.GetCurrentFrame());
+        const dav::DeviceTexture* y = player.GetCurrentTexture(0)->Get();
+        const uint8_t* pixels = y->GetPixels();
+        const auto [lo, hi] = std::minmax_element(pixels, pixels + 96 * 64);
+        low = std::min(low, *lo);
+        high = std::max(high, *hi);
+      }
+      return !player.IsPlaying();
+    }));
+    EXPECT_FALSE(player.IsError());
+    EXPECT_EQ(player.GetStatus(), kPlayEnd);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(shown.back(), 11) << "the last picture is shown";
+    EXPECT_GT(high - low, 64) << "a decoded picture, not a blank plane";
+    EXPECT_EQ(player.GetCurrentTexture(3), nullptr) << "no alpha plane";
+  }
+}
+
+// With manual timing the movie stands at its first picture until a seek
+// moves it on; a seek never goes back, and one past the end stops at the
+// last picture, whose plane then differs from the first one's.
+TEST_F(ReelMoviePlayerTest, ManualTimingAdvancesOnlyThroughSeeks) {
+  folder_->Write(MovieSample::kSampleEventMovie, sample_);
+  Player player(true);
   player.Play(MovieSample::kSampleEventMovie);
   ASSERT_TRUE(ReelFramesUntil(player, [&] { return !player.IsPreparing(); }));
   ASSERT_FALSE(player.IsError());
-  EXPECT_EQ(player.GetStatus(), kReady);
-  EXPECT_EQ(player.GetMovieInfo().width, 96);
-  EXPECT_EQ(player.GetMovieInfo().height, 64);
-  EXPECT_EQ(player.GetTotalFrames(), 12u);
-  EXPECT_EQ(player.GetMovieInfo().codecType, 1);
-
   player.Start();
-  std::vector<int32_t> shown;
-  uint8_t low = 255, high = 0;
-  ASSERT_TRUE(ReelFramesUntil(player, [&] {
-    if (player.GetCurrentFrame() >= 0 &&
-        (shown.empty() || shown.back() != player.GetCurrentFrame())) {
-      shown.push_back(player.GetCurrentFrame());
-      const dav::DeviceTexture* y = player.GetCurrentTexture(0)->Get();
-      const uint8_t* pixels = y->GetPixels();
-      const auto [lo, hi] = std::minmax_element(pixels, pixels + 96 * 64);
-      low = std::min(low, *lo);
-      high = std::max(high, *hi);
-    }
-    return !player.IsPlaying();
-  }));
+  ASSERT_TRUE(ReelFramesUntil(player, [&] { return player.GetCurrentFrame() == 0; }));
+  auto plane = [&] {
+    const dav::DeviceTexture* y = player.GetCurrentTexture(0)->Get();
+    return std::vector<uint8_t>(y->GetPixels(), y->GetPixels() + 96 * 64);
+  };
+  const std::vector<uint8_t> first = plane();
+  for (int i = 0; i < 30; ++i) {
+    MwCore::ExecuteServer();
+    player.Update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(player.GetCurrentFrame(), 0) << "the clock stands without a seek";
+  player.Seek(5);
+  EXPECT_EQ(player.GetCurrentFrame(), 5);
+  player.Seek(3);
+  EXPECT_EQ(player.GetCurrentFrame(), 5) << "never back";
+  player.Seek(40);
+  EXPECT_EQ(player.GetCurrentFrame(), 11) << "at most the last picture";
+  EXPECT_NE(plane(), first);
   EXPECT_FALSE(player.IsError());
-  EXPECT_EQ(player.GetStatus(), kPlayEnd);
-  ASSERT_FALSE(shown.empty());
-  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
-  EXPECT_EQ(shown.back(), 11) << "the last picture is shown";
-  EXPECT_GT(high - low, 64) << "a decoded picture, not a blank plane";
 }
 
 TEST_F(ReelMoviePlayerTest, MissingDamagedAndOverlongMoviesAreSaidOnceAndEnd) {

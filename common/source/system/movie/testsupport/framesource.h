@@ -83,9 +83,11 @@ class FrameSource final : public Source {
     y_.assign(static_cast<size_t>(width * info_.height), static_cast<uint8_t>(frame_));
     u_.assign(static_cast<size_t>(half * (info_.height / 2)), static_cast<uint8_t>(100 + frame_));
     v_.assign(u_.size(), static_cast<uint8_t>(200 - frame_));
+    // An alpha plane of the picture's size holds 50 + the frame number.
+    if (info_.alphaStreams > 0) a_.assign(y_.size(), static_cast<uint8_t>(50 + frame_));
     frame->number = frame_;
-    frame->planes = {y_.data(), u_.data(), v_.data()};
-    frame->pitches = {width, half, half};
+    frame->planes = {y_.data(), u_.data(), v_.data(), info_.alphaStreams > 0 ? a_.data() : nullptr};
+    frame->pitches = {width, half, half, info_.alphaStreams > 0 ? width : 0};
     return true;
   }
   void ReleaseFrame() override { due_ = false; }
@@ -113,7 +115,7 @@ class FrameSource final : public Source {
   int wait_ = 0;
   int32_t frame_ = -1;
   bool due_ = false;
-  std::vector<uint8_t> y_, u_, v_;
+  std::vector<uint8_t> y_, u_, v_, a_;
 };
 
 // A planar movie of w x h at `fps` frames per second (60: its time runs
