@@ -221,6 +221,8 @@ class RotationKoma final : public Task {
   float GetAngle() const { return angle_; }
   float GetFactor() const { return factor_; }
   uint8_t GetState() const { return state_; }
+  // The unit is going: the show ends without turning it.
+  void Forget(const Unit* unit);
 
  private:
   uint8_t state_ = 0;
@@ -251,6 +253,8 @@ class NonTargetAbilityKoma final : public Task {
 
   uint8_t GetState() const { return state_; }
   float GetAlpha() const { return alpha_; }
+  // The player is going: an animation show draws nothing more.
+  void Forget(const KomaPlayer* player);
   float GetSpread() const { return spreadX_; }
   int GetCopies() const { return copies_; }
 
