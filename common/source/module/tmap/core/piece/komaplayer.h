@@ -220,6 +220,7 @@ class RotationKoma final : public Task {
 
   float GetAngle() const { return angle_; }
   float GetFactor() const { return factor_; }
+  float GetAmplitude() const { return amplitude_; }
   uint8_t GetState() const { return state_; }
   // The unit is going: the show ends without turning it.
   void Forget(const Unit* unit);
