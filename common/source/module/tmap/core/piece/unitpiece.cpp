@@ -159,7 +159,10 @@ bool Unit::IsReloaded() {
   return pieceState == 3;
 }
 
-bool Unit::IsVariantDone() const { return variantPiece == nullptr || !variantPiece->IsPlaying(); }
+// A variant of still images has no animation to wait for.
+bool Unit::IsVariantDone() const {
+  return variantPiece == nullptr || !variantPiece->HasAnimation() || !variantPiece->IsPlaying();
+}
 
 bool Unit::IsMapEnabled() const { return map != nullptr && map->IsEnabled(); }
 
@@ -410,7 +413,7 @@ void Unit::Update(const TaskParam& param) {
     if (variantPiece != nullptr) {
       variantPiece->Update(param);
       variantUpdated = true;
-      if (variantPiece->IsPlaying() && (pieceFlags & kPieceDropVariant) == 0) return;
+      if (!IsVariantDone() && (pieceFlags & kPieceDropVariant) == 0) return;
     }
     pieceState = 3;
   }
