@@ -62,8 +62,8 @@ int KomaFacingIndex(uint8_t facing);
 // surface layer as "@hover_water01", and with a piece kind 0..4 every
 // enabled part as that colour's "@vernier_vx_*" instead. `typeFlags` is the
 // map type's flag word (0 without one).
-std::vector<std::string> SelectPieceParts(const std::vector<std::string>& references,
-                                          uint8_t layer, uint16_t typeFlags, uint8_t pieceKind);
+std::vector<std::string> SelectPieceParts(const std::vector<std::string>& references, uint8_t layer,
+                                          uint16_t typeFlags, uint8_t pieceKind);
 
 class KomaPlayer : public Task {
  public:

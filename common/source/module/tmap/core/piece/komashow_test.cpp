@@ -28,8 +28,8 @@ TEST_F(KomaShowTest, TurnsChooseTheirWayAndNothingTurnsWithoutAUnitOrAChange) {
     uint8_t from, to;
     bool flag;
     float amplitude;  // 0: no show
-  } cases[] = {{0, 1, false, 45.0f},  {1, 0, false, -45.0f}, {3, 0, true, 45.0f},
-               {0, 2, true, 90.0f},   {1, 3, false, -90.0f}, {2, 2, true, 0.0f},
+  } cases[] = {{0, 1, false, 45.0f}, {1, 0, false, -45.0f}, {3, 0, true, 45.0f},
+               {0, 2, true, 90.0f},  {1, 3, false, -90.0f}, {2, 2, true, 0.0f},
                {0, 3, false, -45.0f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.from) << "->" << int(c.to));
@@ -66,9 +66,8 @@ TEST_F(KomaShowTest, ATurnFadesOutTurnsTheUnitAndFadesBackIn) {
     float angle, factor;
     uint8_t direction;
   } frames[] = {
-      {0.0f, 1.0f, 0},       {14.0625f, 0.6875f, 0}, {28.125f, 0.375f, 0},
-      {42.1875f, 0.0625f, 0}, {-33.75f, 0.25f, 1},   {-19.6875f, 0.5625f, 1},
-      {-5.625f, 0.875f, 1},
+      {0.0f, 1.0f, 0},     {14.0625f, 0.6875f, 0},  {28.125f, 0.375f, 0}, {42.1875f, 0.0625f, 0},
+      {-33.75f, 0.25f, 1}, {-19.6875f, 0.5625f, 1}, {-5.625f, 0.875f, 1},
   };
   for (size_t i = 0; i < std::size(frames); ++i) {
     SCOPED_TRACE(i);

@@ -114,7 +114,7 @@ TEST(PieceConfigTest, DamagedConfigurationsKeepTheDefaults) {
 }
 
 TEST(PiecePartsTest, PartsFollowTheLayerTheMapTypeAndThePieceKind) {
-  const std::vector<std::string> refs = {"@vernier01", "@smoke", "@vernier_ma01",
+  const std::vector<std::string> refs = {"@vernier01",      "@smoke",        "@vernier_ma01",
                                          "@hover_ground01", "@vernier_vx_g", "@hover_water01"};
   // Map type flag bits 5 + part.
   constexpr uint16_t kAll = 0x1FE0;
@@ -128,13 +128,25 @@ TEST(PiecePartsTest, PartsFollowTheLayerTheMapTypeAndThePieceKind) {
   } cases[] = {
       {"ground, every part", 2, kAll, 255, refs},
       {"ground, no parts enabled", 2, 0, 255, {"@smoke"}},
-      {"surface turns ground hover into water hover", 3, kHoverOnly, 255,
+      {"surface turns ground hover into water hover",
+       3,
+       kHoverOnly,
+       255,
        {"@smoke", "@hover_water01"}},
-      {"under water: the fixed set whatever the type", 4, 0, 255,
+      {"under water: the fixed set whatever the type",
+       4,
+       0,
+       255,
        {"@vernier01", "@smoke", "@vernier_ma01", "@vernier_vx_g", "@hover_water01"}},
-      {"under water never shows ground hover", 4, kAll, 255,
+      {"under water never shows ground hover",
+       4,
+       kAll,
+       255,
        {"@vernier01", "@smoke", "@vernier_ma01", "@vernier_vx_g", "@hover_water01"}},
-      {"piece kind 3 recolours every enabled part", 2, (1u << 5) | (1u << 12), 3,
+      {"piece kind 3 recolours every enabled part",
+       2,
+       (1u << 5) | (1u << 12),
+       3,
        {"@vernier_vx_y", "@smoke", "@vernier_vx_y"}},
       {"piece kind 9 has no colour", 2, 1u << 5, 9, {"@vernier01", "@smoke"}},
   };

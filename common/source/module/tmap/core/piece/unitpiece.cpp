@@ -29,8 +29,9 @@ constexpr uint8_t kUnitPieceWarshipSlot = 7;
 
 ResourceManager* UnitPieceManager() {
   TaskRegistry* root = GetRoot();
-  return root != nullptr ? dynamic_cast<ResourceManager*>(root->FindTask(TaskType::kResourceManager))
-                         : nullptr;
+  return root != nullptr
+             ? dynamic_cast<ResourceManager*>(root->FindTask(TaskType::kResourceManager))
+             : nullptr;
 }
 
 bool UnitPieceLoading(const ResourceLoaderPtr& loader) {
@@ -365,8 +366,8 @@ bool BuildUnitPiecePlayers(Unit& unit) {
   }
   if (unit.variantPieceData != nullptr) {
     if (unit.variantPieceData->IsFailed()) {
-      native::Log("[TMapUnit] %s: the piece variant %u does not load; it is skipped\n",
-                  id.c_str(), static_cast<unsigned>(unit.pieceVariant));
+      native::Log("[TMapUnit] %s: the piece variant %u does not load; it is skipped\n", id.c_str(),
+                  static_cast<unsigned>(unit.pieceVariant));
       unit.variantPieceData.reset();
       unit.variantPiece.reset();
       unit.pieceVariant = 0;
@@ -377,9 +378,9 @@ bool BuildUnitPiecePlayers(Unit& unit) {
       Zip::Handle* zip = unit.variantPieceData->GetZipHandle();
       const auto* textures = &unit.variantPieceData->GetTextures();
       if (unit.pieceVariant == 1) {
-        unit.variantPiece.reset(new KomaPlayer(
-            zip, textures, false, &unit, unit.direction, unit.terrainLayer,
-            (unit.pieceFlags & Unit::kPieceVariantWithoutParts) != 0, true));
+        unit.variantPiece.reset(
+            new KomaPlayer(zip, textures, false, &unit, unit.direction, unit.terrainLayer,
+                           (unit.pieceFlags & Unit::kPieceVariantWithoutParts) != 0, true));
         const Military::Character* pilot = unit.GetCharacter(0);
         const int level = pilot != nullptr ? pilot->getTensionLevel() : 0;
         SetUnitPieceFlag(unit.variantPiece.get(), KomaPlayer::kFlagHighMark, level > 3);
@@ -490,8 +491,9 @@ void Unit::Draw(const TaskParam& param) {
     float colour[4] = {pieceColor[0], pieceColor[1], pieceColor[2], pieceColor[3]};
     if (UnitPieceUnderWater(*this) && (tintFlags & kTintNoDive) == 0) {
       const MapConstants& k = GetMapConstants();
-      const float* dive =
-          type != nullptr && type->GetId() == kUnitPieceWaterMapType ? k.diveColor[1] : k.diveColor[0];
+      const float* dive = type != nullptr && type->GetId() == kUnitPieceWaterMapType
+                              ? k.diveColor[1]
+                              : k.diveColor[0];
       for (int i = 0; i < 4; ++i) colour[i] *= dive[i];
     }
     colour[3] *= pieceAlpha;

@@ -58,7 +58,8 @@ std::string PieceDds(uint32_t width, uint32_t height) {
 
 // A piece zip of `count` images (image i is 4(i+1) texels wide) and the
 // extra entries.
-std::string PieceZip(int count, const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+std::string PieceZip(int count,
+                     const std::vector<std::pair<std::string, std::string>>& extra = {}) {
   LayoutSample::ZipWriter zip;
   for (int i = 0; i < count; ++i) {
     zip.Add("img" + std::to_string(i), PieceDds(4u * static_cast<uint32_t>(i + 1), 8));
@@ -201,8 +202,11 @@ TEST_F(UnitPieceTest, EverySampleMachineShowsItsPieceAndShadow) {
   const struct {
     const char* id;
     bool warship;
-  } cases[] = {{"G1300U00100", false}, {"G1400U00200", false}, {"G5190U00100", false},
-               {"G1300W00100", true},  {"G1400W00100", true}};
+  } cases[] = {{"G1300U00100", false},
+               {"G1400U00200", false},
+               {"G5190U00100", false},
+               {"G1300W00100", true},
+               {"G1400W00100", true}};
   const dav::Texture* commonShadow = manager_->GetCommonTexture("shadow")->texture;
   ASSERT_NE(commonShadow, nullptr);
   for (const auto& c : cases) {
@@ -419,9 +423,15 @@ TEST_F(UnitPieceTest, MissingAndDamagedPackagesGiveOneDiagnostic) {
       {"not a package",
        [&] { folder_.Write("data/tmap/koma/" + id + ".pkd", std::string(64, 'x')); },
        "the piece package has no main piece"},
-      {"no main entry", [&] { WritePackage(kPieceUnit, {{id + "t.zip", PieceZip(4)}}); },
+      {"no main entry",
+       [&] {
+         WritePackage(kPieceUnit, {{id + "t.zip", PieceZip(4)}});
+       },
        "the piece package has no main piece"},
-      {"main entry not a zip", [&] { WritePackage(kPieceUnit, {{id + "a.zip", "nonsense"}}); },
+      {"main entry not a zip",
+       [&] {
+         WritePackage(kPieceUnit, {{id + "a.zip", "nonsense"}});
+       },
        "the main piece does not load"},
   };
   for (const auto& c : cases) {
@@ -611,9 +621,10 @@ class AnimatedPieceTest : public UnitPieceTest {
 
 TEST_F(AnimatedPieceTest, AnAnimatedPieceLoadsItsPartsAndTurnsByAnimation) {
   const std::string id = kPieceUnit;
-  WritePackage(kPieceUnit,
-               {{id + "a.zip", PieceZip(4, {{"piece.exs", Animation(20, {"@vernier01", "@smoke",
-                                                                         "@hover_ground01"})}})}});
+  WritePackage(
+      kPieceUnit,
+      {{id + "a.zip",
+        PieceZip(4, {{"piece.exs", Animation(20, {"@vernier01", "@smoke", "@hover_ground01"})}})}});
   folder_.Write("data/effect/@vernier01.zip", EffectPackage());
   folder_.Write("data/effect/@smoke.zip", EffectPackage());
   Unit* unit = NewUnit(kPieceUnit);
@@ -664,8 +675,7 @@ TEST_F(AnimatedPieceTest, AFailedPartEndsThePieceAndMarksTheVariantForDropping) 
 TEST_F(AnimatedPieceTest, TheEventSkipCutsOneShotAnimationsOnly) {
   const std::string id = kPieceUnit;
   WritePackage(kPieceUnit, {{id + "a.zip", PieceZip(4)}});
-  folder_.Write("data/tmap/koma/" + id + "k.zip",
-                PieceZip(4, {{"piece.exs", Animation(600, {})}}));
+  folder_.Write("data/tmap/koma/" + id + "k.zip", PieceZip(4, {{"piece.exs", Animation(600, {})}}));
   for (bool repeat : {false, true}) {
     SCOPED_TRACE(repeat);
     Unit* unit = NewUnit(kPieceUnit);
