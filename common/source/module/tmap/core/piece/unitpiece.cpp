@@ -13,6 +13,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/system/random/sharedrandom.h"
 #include "native/log.h"
 
@@ -26,6 +27,7 @@ constexpr uint8_t kUnitPieceWaterMapType = 6;
 constexpr uint8_t kUnitPieceNoDiveType = 11;
 constexpr uint8_t kUnitPieceSizeCap = 6;
 constexpr uint8_t kUnitPieceWarshipSlot = 7;
+constexpr int32_t kUnitPieceViewMargin = 5;
 
 ResourceManager* UnitPieceManager() {
   TaskRegistry* root = GetRoot();
@@ -457,6 +459,14 @@ void Unit::Update(const TaskParam& param) {
 
 void Unit::Draw(const TaskParam& param) {
   if (placement != kPlaced || map == nullptr) return;
+  // Pieces far outside the view are skipped (7 cells of margin; the
+  // control adds 2 itself). Without a camera control everything draws.
+  if (const CameraControl* camera = GetCameraControl();
+      camera != nullptr &&
+      !camera->IsCellInView(cell, kUnitPieceViewMargin, cellOffset[0] + extraOffset[0],
+                            cellOffset[1] + extraOffset[2])) {
+    return;
+  }
   // The occupied squares of the unit are the map presentation's; until
   // they exist only the piece and its effects are drawn.
   if ((drawFlags & kDrawVisible) == 0) return;

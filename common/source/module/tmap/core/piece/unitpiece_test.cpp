@@ -26,14 +26,17 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "engine/drawer/drawer3d.h"
 #include "engine/exs/exswriter.h"
 #include "engine/image/testsupport/imagebytes.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/view.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
+#include "engine/scenegraph/camera.h"
 #include "engine/scenegraph/scene.h"
 #include "native/testsupport/logcapture.h"
 #include "native/testsupport/sourcedir.h"
@@ -283,6 +286,35 @@ TEST_F(UnitPieceTest, APlacedUnitDrawsItsPieceAndShadowIntoTheMapLayer) {
   unit->Draw(TaskParam{});
   EXPECT_EQ(Drawn().size(), kept);
   dav::DrawManager::DrawAndEndFrame();
+}
+
+// With the map's camera, a piece far outside the view is not drawn.
+TEST_F(UnitPieceTest, PiecesFarOutsideTheViewAreSkipped) {
+  Unit* unit = NewUnit(kPieceUnit);
+  ASSERT_TRUE(LoadUnit(unit));
+  Place(unit, NewMap(1), 2);
+  dav::Camera* camera = dav::DrawManager::Get3dLayers().defaultLayer->view->camera;
+  ASSERT_NE(camera, nullptr);
+  CameraControl control(camera);
+  SetCameraControl(&control);
+  control.MoveTo(0.0f, 4000.0f, 800.0f, false);
+  control.LookStraightDown();
+  control.SetFieldOfView(15.0f * 3.14159265f / 180.0f);
+  FocusCameraOnCell(unit->cell, false, true);
+  const float grid = GetMapConstants().gridSize;
+  const struct {
+    float offsetX;
+    bool drawn;
+  } cases[] = {{0.0f, true}, {3.0f * grid, true}, {200.0f * grid, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offsetX);
+    unit->cellOffset = {c.offsetX, 0.0f};
+    const size_t before = Drawn().size();
+    unit->Draw(TaskParam{});
+    EXPECT_EQ(Drawn().size() > before, c.drawn);
+  }
+  SetCameraControl(nullptr);
+  dav::DrawManager::DiscardFrame();
 }
 
 TEST_F(UnitPieceTest, PiecesAreTintedDimmedAndMarkedByLayerAndState) {
