@@ -36,6 +36,7 @@
 #include "engine/layer/view.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
+#include "engine/renderer/glfunctions.h"
 #include "engine/scenegraph/camera.h"
 #include "engine/scenegraph/scene.h"
 #include "native/testsupport/logcapture.h"
@@ -52,6 +53,8 @@ using RenderObject = dav::RenderObject;
 constexpr const char* kPieceUnit = "G1300U00100";
 constexpr const char* kPieceShip = "G1300W00100";
 constexpr float kPieceFrame = 1.0f / 60.0f;
+constexpr int kPieceWindowWidth = 320;
+constexpr int kPieceWindowHeight = 180;
 
 std::string PieceDds(uint32_t width, uint32_t height) {
   const std::vector<uint8_t> dds = dav::testing::MakeDds(
@@ -97,12 +100,15 @@ class UnitPieceTest : public TMapTest::TaskRegistryFixture {
     mapTypes_ = MapTypeTable::Check(image.data(), image.size());
     ASSERT_NE(mapTypes_, nullptr);
     DecompressionPool::Start();
-    window_ = std::make_unique<dav::Window>(64, 64, "pieces");
+    window_ = std::make_unique<dav::Window>(kPieceWindowWidth, kPieceWindowHeight, "pieces");
     ASSERT_NE(window_->GetHandle(), nullptr);
-    if (!dav::DrawManager::Initialize(window_->GetHandle(), {64.0f, 64.0f})) {
+    window_->Show();
+    const dav::math::Size2 size{float(kPieceWindowWidth), float(kPieceWindowHeight)};
+    if (!dav::DrawManager::Initialize(window_->GetHandle(), size)) {
       dav::DrawManager::Finalize();
       GTEST_SKIP() << "no graphics device";
     }
+    dav::DrawManager::SetWindowSize(size, 1);
     manager_ = new ResourceManager();
     registry_.AddTask(manager_, 0);
     registry_.MergeNewTasks();
@@ -297,11 +303,10 @@ TEST_F(UnitPieceTest, PiecesFarOutsideTheViewAreSkipped) {
   ASSERT_NE(camera, nullptr);
   CameraControl control(camera);
   SetCameraControl(&control);
-  control.MoveTo(0.0f, 4000.0f, 800.0f, false);
+  const float grid = GetMapConstants().gridSize;
+  control.MoveTo((unit->cell.x + 0.5f) * grid, 1500.0f, (unit->cell.y + 0.5f) * grid, false);
   control.LookStraightDown();
   control.SetFieldOfView(15.0f * 3.14159265f / 180.0f);
-  FocusCameraOnCell(unit->cell, false, true);
-  const float grid = GetMapConstants().gridSize;
   const struct {
     float offsetX;
     bool drawn;
@@ -315,6 +320,73 @@ TEST_F(UnitPieceTest, PiecesFarOutsideTheViewAreSkipped) {
   }
   SetCameraControl(nullptr);
   dav::DrawManager::DiscardFrame();
+}
+
+// On screen, seen from the map's camera: the sample piece lies flat on
+// its cell with its light nose pointing the way the unit faces.
+TEST_F(UnitPieceTest, TheRenderedPiecePointsTheWayTheUnitFaces) {
+  Unit* unit = NewUnit(kPieceUnit);
+  ASSERT_TRUE(LoadUnit(unit));
+  Place(unit, NewMap(6), 2);  // no flying lift
+  dav::Camera* camera = dav::DrawManager::Get3dLayers().defaultLayer->view->camera;
+  ASSERT_NE(camera, nullptr);
+  CameraControl control(camera);
+  SetCameraControl(&control);
+  // Straight down onto the cell's centre.
+  const float grid = GetMapConstants().gridSize;
+  control.MoveTo((unit->cell.x + 0.5f) * grid, 1500.0f, (unit->cell.y + 0.5f) * grid, false);
+  control.LookStraightDown();
+  control.SetFieldOfView(15.0f * 3.14159265f / 180.0f);
+  // Centroids (window x right, y down) of the body and the nose colours of
+  // the sample's series-1300 pieces.
+  const auto render = [&](float* bodyX, float* bodyY, float* noseX, float* noseY) {
+    dav::DrawManager::Update(kPieceFrame);
+    unit->Draw(TaskParam{});
+    dav::DrawManager::Draw();
+    dav::gl::Finish();
+    dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+    dav::gl::ReadBuffer(GL_BACK);
+    std::vector<uint8_t> p(static_cast<size_t>(kPieceWindowWidth * kPieceWindowHeight * 4));
+    dav::gl::ReadPixels(0, 0, kPieceWindowWidth, kPieceWindowHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                        p.data());
+    dav::DrawManager::EndFrame();
+    double sums[2][3] = {};
+    for (int y = 0; y < kPieceWindowHeight; ++y) {
+      for (int x = 0; x < kPieceWindowWidth; ++x) {
+        const uint8_t* c = &p[static_cast<size_t>((y * kPieceWindowWidth + x) * 4)];
+        const auto near = [c](int r, int g, int b) {
+          return std::abs(c[0] - r) < 24 && std::abs(c[1] - g) < 24 && std::abs(c[2] - b) < 24;
+        };
+        const int kind = near(96, 132, 196) ? 0 : near(176, 212, 255) ? 1 : -1;
+        if (kind < 0) continue;
+        sums[kind][0] += x;
+        sums[kind][1] += kPieceWindowHeight - 1 - y;
+        sums[kind][2] += 1;
+      }
+    }
+    EXPECT_GT(sums[0][2], 20) << "body pixels";
+    EXPECT_GT(sums[1][2], 5) << "nose pixels";
+    *bodyX = static_cast<float>(sums[0][0] / std::max(1.0, sums[0][2]));
+    *bodyY = static_cast<float>(sums[0][1] / std::max(1.0, sums[0][2]));
+    *noseX = static_cast<float>(sums[1][0] / std::max(1.0, sums[1][2]));
+    *noseY = static_cast<float>(sums[1][1] / std::max(1.0, sums[1][2]));
+  };
+  const struct {
+    uint8_t facing;
+    int dx, dy;  // the nose's side of the body on screen
+  } cases[] = {{0, 0, -1}, {1, 1, 0}, {2, 0, 1}, {3, -1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.facing));
+    unit->direction = c.facing;
+    unit->SetPiecesDirection(c.facing);
+    float bx = 0, by = 0, nx = 0, ny = 0;
+    render(&bx, &by, &nx, &ny);
+    EXPECT_NEAR(bx, kPieceWindowWidth / 2.0f, 12.0f) << "the piece sits on the focused cell";
+    EXPECT_NEAR(by, kPieceWindowHeight / 2.0f, 12.0f);
+    EXPECT_GT((nx - bx) * c.dx + (ny - by) * c.dy, 2.0f) << "the nose ahead of the body";
+    EXPECT_LT(std::fabs((nx - bx) * c.dy - (ny - by) * c.dx), 2.0f) << "and not aside";
+  }
+  SetCameraControl(nullptr);
 }
 
 TEST_F(UnitPieceTest, PiecesAreTintedDimmedAndMarkedByLayerAndState) {
