@@ -774,6 +774,77 @@ TEST_F(AnimatedPieceTest, AFailedPartEndsThePieceAndMarksTheVariantForDropping) 
   EXPECT_NE(unit->pieceFlags & Unit::kPieceDropVariant, 0);
 }
 
+// The configuration reaches the players: a piece its layer sounds and
+// facing poses, a motion player its loops, pose and cue-stopping.
+TEST_F(AnimatedPieceTest, ConfigurationsGiveSoundsPosesLoopsAndMarks) {
+  const std::string id = kPieceUnit;
+  const std::string pieceConfig =
+      "GroundSE = 'engine'\nAdjustPosition = {{1, 2}, {3, 4}, {5, 6}, {7, 8}}\n"
+      "isVisibleUseMapWeapon = false\n";
+  const std::string motionConfig =
+      "IsStopSe = 2\nfunction GetLoopPoint() return {{1, 0.5, 1.0}, {2, 0, 1}} end\n"
+      "EventAdjustPosition = {{4, 5}}\nEventShadowAlpha = {51}\n";
+  WritePackage(kPieceUnit, {{id + "a.zip", PieceZip(4, {{"config.luac", pieceConfig}})}});
+  folder_.Write("data/tmap/koma/" + id + "k.zip",
+                PieceZip(4, {{"piece.exs", Animation(600, {})}, {"config.luac", motionConfig}}));
+  Unit* unit = NewUnit(kPieceUnit);
+  ASSERT_TRUE(LoadUnit(unit));
+  KomaPlayer& piece = *unit->mainPiece;
+  ASSERT_EQ(piece.GetLayerSounds().size(), 5u);
+  EXPECT_EQ(piece.GetLayerSounds()[2], "engine.hqa");
+  EXPECT_EQ(piece.GetLayerSounds()[1], "");
+  EXPECT_EQ(piece.GetPose(1).adjustPosition.z, 4.0f);
+  EXPECT_EQ(piece.playerFlags & KomaPlayer::kFlagVisibleUseMapWeapon, 0);
+  // The piece sits where the facing's adjustment moves it.
+  unit->SetPiecesDirection(1);
+  piece.SetPosition({100.0f, 0.0f, 200.0f});
+  EXPECT_EQ(piece.GetPosition().x, 103.0f);
+  EXPECT_EQ(piece.GetPosition().z, 204.0f);
+
+  // Marks: kind 4 the high mark, kind 5 both, others nothing.
+  const struct {
+    bool on;
+    uint8_t kind;
+    uint8_t marks;
+  } marks[] = {{true, 4, KomaPlayer::kFlagHighMark},
+               {false, 4, 0},
+               {true, 5, KomaPlayer::kFlagHighMark | KomaPlayer::kFlagTopMark},
+               {false, 3, KomaPlayer::kFlagHighMark | KomaPlayer::kFlagTopMark},
+               {false, 5, 0}};
+  for (const auto& m : marks) {
+    piece.markTimer = 1.0f;
+    unit->SetPieceMark(m.on, m.kind);
+    EXPECT_EQ(piece.playerFlags & (KomaPlayer::kFlagHighMark | KomaPlayer::kFlagTopMark), m.marks)
+        << int(m.kind) << m.on;
+    EXPECT_EQ(piece.markTimer, m.kind == 3 ? 1.0f : 0.0f);
+  }
+
+  unit->LoadPiece(10, true);
+  ASSERT_TRUE(Step([&] {
+    unit->Update(Frame());
+    return unit->variantPiece != nullptr;
+  }));
+  const KomaPlayer& motion = *unit->variantPiece;
+  EXPECT_EQ(motion.GetLoopPoints(), (std::vector<std::pair<float, float>>{{0.5f, 1.0f}}));
+  EXPECT_EQ(motion.GetPose(0).adjustPosition.x, 4.0f);
+  EXPECT_EQ(motion.GetPose(0).adjustPosition.z, 5.0f);
+  EXPECT_FLOAT_EQ(motion.GetPose(0).shadowAlpha, 0.2f);
+  EXPECT_NE(motion.playerFlags & KomaPlayer::kFlagStopCuesOnDestroy, 0)
+      << "motion 1 is not in the mask 2";
+}
+
+// A unit drawn where another object stands.
+TEST_F(UnitPieceTest, FollowingAnObjectMovesThePieceThere) {
+  Unit* unit = NewUnit(kPieceUnit);
+  Unit* other = NewUnit(kPieceShip);
+  unit->cell = {2, 3};
+  other->cell = {5, 1};
+  unit->FollowObject(other);
+  const float grid = GetMapConstants().gridSize;
+  EXPECT_EQ(unit->cellOffset[0], 3.0f * grid);
+  EXPECT_EQ(unit->cellOffset[1], -2.0f * grid);
+}
+
 // While the event skip runs a one-shot animation ends at once; a looping
 // one plays on.
 TEST_F(AnimatedPieceTest, TheEventSkipCutsOneShotAnimationsOnly) {
