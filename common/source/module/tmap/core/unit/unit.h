@@ -139,9 +139,10 @@ class Unit final : public MapObject,
   void ReloadResources() override;
   bool IsReloaded() override;
 
-  // ---- Presentation state kept until the piece drawer exists ----
+  // ---- Markers (piece/unitpiece.cpp) ----
   // Nothing with restrictions bit 15. On: `state` bit 1 set and the
-  // marker shown; off: the bit cleared and the marker removed.
+  // marker shown (one at most); off: the bit cleared and the marker
+  // stopped and removed.
   void SetStatusMarker(bool on);
   bool HasStatusMarker() const { return statusMarkerOn_; }
   // Whether the low-HP spark effect is on.
