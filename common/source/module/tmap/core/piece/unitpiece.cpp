@@ -114,8 +114,9 @@ bool Unit::LoadPiece(uint8_t variant, bool repeat) {
     pieceFlags = static_cast<uint8_t>(pieceFlags & ~kPieceDropVariant);
     pieceState = 1;
   } else {
-    variantPieceData.reset();
+    // The player reads its package's data: it goes first.
     variantPiece.reset();
+    variantPieceData.reset();
   }
   pieceVariant = variant;
   drawFlags = repeat ? static_cast<uint8_t>(drawFlags | kDrawRepeatVariant)
@@ -132,9 +133,18 @@ void Unit::RequestPiece(uint8_t variant) {
 
 void Unit::ReleasePiece() {
   // The manager and this unit alone hold the package: the manager forgets
-  // it, so dropping the handle frees it.
+  // it, so dropping the handle frees it. The piece resources read the
+  // package's image in place, so the manager forgets them with it: a
+  // request in the same frame must not find them over a freed image.
   if (specPackage != nullptr && specPackage.use_count() <= 2) {
     if (ResourceManager* manager = UnitPieceManager(); manager != nullptr) {
+      mainPiece.reset();
+      secondPiece.reset();
+      for (const ResourceLoaderPtr& piece :
+           {ResourceLoaderPtr(mainPieceData), ResourceLoaderPtr(secondPieceData)}) {
+        // Held by the unit, the manager and this list entry.
+        if (piece != nullptr && piece.use_count() <= 3) manager->Remove(piece);
+      }
       manager->Remove(specPackage);
     }
   }
@@ -370,8 +380,8 @@ bool BuildUnitPiecePlayers(Unit& unit) {
     if (unit.variantPieceData->IsFailed()) {
       native::Log("[TMapUnit] %s: the piece variant %u does not load; it is skipped\n", id.c_str(),
                   static_cast<unsigned>(unit.pieceVariant));
-      unit.variantPieceData.reset();
       unit.variantPiece.reset();
+      unit.variantPieceData.reset();
       unit.pieceVariant = 0;
       unit.pieceFlags |= Unit::kPieceDropVariant;
     } else {

@@ -833,6 +833,32 @@ TEST_F(AnimatedPieceTest, ConfigurationsGiveSoundsPosesLoopsAndMarks) {
       << "motion 1 is not in the mask 2";
 }
 
+// Released and requested in the same frame (a restored unit, a form
+// change), the piece is read afresh: nothing of the freed package is
+// found again.
+TEST_F(UnitPieceTest, APieceRequestedAgainReadsItsPackageAfresh) {
+  Unit* unit = NewUnit(kPieceUnit);
+  ASSERT_TRUE(LoadUnit(unit));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    unit->ReleasePiece();
+    EXPECT_EQ(unit->pieceState, 0);
+    EXPECT_EQ(unit->mainPiece, nullptr);
+    EXPECT_EQ(manager_->FindLoader(ResourceLoader::kKindKomaPackage, 0,
+                                   (std::string(kPieceUnit) + "a").c_str()),
+              nullptr);
+    unit->LoadPiece(0, true);
+    ASSERT_TRUE(LoadUnit(unit));
+    ASSERT_NE(unit->mainPiece, nullptr);
+    EXPECT_EQ(unit->mainPiece->GetStillTexture(),
+              unit->mainPieceData->GetTextures()[0].texture.get());
+    Place(unit, NewMap(1), 2);
+    unit->Draw(TaskParam{});
+    EXPECT_EQ(unit->mainPiece->GetLastDrawCount(), 2);
+    dav::DrawManager::DrawAndEndFrame();
+  }
+}
+
 // A unit drawn where another object stands.
 TEST_F(UnitPieceTest, FollowingAnObjectMovesThePieceThere) {
   Unit* unit = NewUnit(kPieceUnit);
