@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -79,15 +80,32 @@ std::string PieceZip(int count,
 // whose resource manager holds the common dictionary.
 class UnitPieceTest : public TMapTest::TaskRegistryFixture {
  protected:
-  void SetUp() override {
-    TaskRegistryFixture::SetUp();
+  // The sample data is built once for the suite and copied into each
+  // test's folder.
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/unitpiece_sample_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    sampleRoot_ = made != nullptr ? made : "";
+    if (sampleRoot_.empty()) return;
     const std::string command =
-        "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+        "cd '" + sampleRoot_ + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
         native::testing::SourceDir() +
         "/tools/sampledata'); import languages, masterdata, scripts, tmapdata, pieces; "
         "languages.build('.'); scripts.build('.'); masterdata.build('.'); tmapdata.build('.'); "
         "pieces.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    if (std::system(command.c_str()) != 0) sampleRoot_.clear();
+  }
+  static void TearDownTestSuite() {
+    if (!sampleRoot_.empty()) std::filesystem::remove_all(sampleRoot_);
+    sampleRoot_.clear();
+  }
+
+  void SetUp() override {
+    TaskRegistryFixture::SetUp();
+    ASSERT_FALSE(sampleRoot_.empty()) << "the sample data did not build";
+    std::filesystem::copy(sampleRoot_, folder_.Root(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
     ASSERT_TRUE(BriefingConstants());
     ASSERT_TRUE(Database::loadResidentData());
     Army::initTable();
@@ -195,6 +213,7 @@ class UnitPieceTest : public TMapTest::TaskRegistryFixture {
     folder_.Write(std::string("data/tmap/koma/") + id + ".pkd", LayoutSample::BuildPkd(blobs));
   }
 
+  static inline std::string sampleRoot_;
   ScriptTest::DataFolder folder_;
   std::unique_ptr<MapTypeTable> mapTypes_;
   std::unique_ptr<dav::Window> window_;
