@@ -165,7 +165,6 @@ Unit* Stage::AdoptUnit(std::unique_ptr<Unit> unit) {
 }
 
 void Stage::AccountNewUnits(size_t first) {
-  const Army* player = Army::get(0);
   for (size_t i = first; i < units_.size(); ++i) {
     const Unit& unit = *units_[i];
     const Military::Member* member = unit.GetMember();
@@ -201,9 +200,7 @@ void Stage::AccountNewUnits(size_t first) {
       }
     }
     if (unit.settings.flags & Setting1::kFlagNoDifficultyPower) continue;
-    if (player == nullptr || !player->isHostile(member->getArmy())) continue;
-    const int64_t sum = static_cast<int64_t>(difficultyPower_) +
-                        Database::CalcTable::ComputeDefeatExperience(&unit);
+    const int64_t sum = static_cast<int64_t>(difficultyPower_) + unit.CalcOpponentValue();
     difficultyPower_ = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
   }
 }

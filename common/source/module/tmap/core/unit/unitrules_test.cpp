@@ -9,15 +9,19 @@
 #include <vector>
 
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/calctable.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/lereader.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/unit/unitgroups.h"
 #include "common/source/module/tmap/core/unit/unitvalues.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/testsupport/tablebuilder.h"
 
 namespace TMap {
 namespace {
@@ -326,6 +330,57 @@ TEST_F(UnitRulesTest, OverridesSpecSlotsAndTheTwoValues) {
   EXPECT_FALSE(u->HasAbility740());
   ASSERT_GE(u->AddExtraAbility(740), 0);
   EXPECT_TRUE(u->HasAbility740());
+}
+
+TEST_F(UnitRulesTest, NameOverrideComesFromTheStringTableOfTheStageKind) {
+  Unit* u = NewUnit(kUnit, kPilot);
+  Military::Character* pilot = u->GetCharacter(0);
+  ASSERT_NE(pilot, nullptr);
+  const std::string ownName = pilot->getName() != nullptr ? pilot->getName() : "";
+  u->SetCharacterOverride("bad", 77);
+  EXPECT_EQ(u->GetNameOverride(), nullptr) << "no map string table loaded";
+  EXPECT_EQ(ownName, pilot->getName() != nullptr ? pilot->getName() : "");
+
+  const std::string lang = "data/language/japanese/";
+  folder_.Write(lang + "TMapStringTable.tbl", LanguageTest::BuildTable({{77, "Event name"}}));
+  folder_.Write(lang + "TMapStringTable2.tbl", LanguageTest::BuildTable({{77, "Stage name"}}));
+  ASSERT_TRUE(Language::LoadTable("TMapStringTable"));
+  ASSERT_TRUE(Language::LoadTable("TMapStringTable2"));
+  const struct {
+    int32_t stage;
+    uint32_t id;
+    const char* expected;
+  } cases[] = {
+      {100020, 77, "Stage name"},  // an ordinary stage reads the second table
+      {100021, 77, "Event name"},  // an event battle (number ending in 1) the first
+      {100021, 78, nullptr},       // an id the table lacks
+      {100021, 0, nullptr},        // no override set
+  };
+  for (const auto& c : cases) {
+    GetCurrentStageRecord().stageNumber = c.stage;
+    u->nameTextId = c.id;
+    const char* name = u->GetNameOverride();
+    EXPECT_EQ(name == nullptr ? std::string("(null)") : std::string(name),
+              c.expected == nullptr ? std::string("(null)") : std::string(c.expected))
+        << c.stage << " " << c.id;
+    // The pilot's name is the override whenever there is one.
+    const char* shown = pilot->getName();
+    EXPECT_STREQ(shown, c.expected != nullptr ? c.expected : ownName.c_str());
+  }
+  Language::ReleaseAllTables();
+  ResetMapGlobals();
+}
+
+TEST_F(UnitRulesTest, OpponentValueCountsOnlyArmiesHostileToThePlayer) {
+  for (uint8_t army = 0; army < Army::kCount; ++army) {
+    Unit* u = NewUnit(kUnit, kPilot, army);
+    const bool hostile = Army::get(0)->isHostile(Army::get(army));
+    const int32_t worth = Database::CalcTable::ComputeDefeatExperience(u);
+    ASSERT_GT(worth, 0) << "the data set gives every unit a value";
+    EXPECT_EQ(u->CalcOpponentValue(), hostile ? worth : 0) << int(army);
+  }
+  // A unit without a member is worth nothing.
+  EXPECT_EQ(Unit().CalcOpponentValue(), 0);
 }
 
 TEST_F(UnitRulesTest, SealedAbilitiesAndCrewSkills) {
