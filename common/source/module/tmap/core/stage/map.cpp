@@ -9,6 +9,7 @@
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/system/save/savestream.h"
 #include "engine/drawer/drawer3d.h"
 #include "engine/layer/layer.h"

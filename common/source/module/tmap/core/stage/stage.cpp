@@ -387,6 +387,15 @@ const uint8_t* Stage::GetScriptImage(size_t* size) const {
   return ready ? request_->GetData() : nullptr;
 }
 
+int16_t GetStageBgmNo(const Database::Stage& record, int32_t stageNumber, int phase,
+                      bool alternative) {
+  if (!record) return -1;
+  if (alternative) return record.GetPhaseMusic(phase);
+  constexpr int kTablePhases = 4;
+  if (phase < 0 || phase >= kTablePhases) return 0;
+  return stageNumber % 10 == 1 ? record.GetMusicA(phase) : record.GetMusicB(phase);
+}
+
 int32_t NormalizeStageNumber(int32_t number) {
   const Database::Stage record = Database::FindStage(number, false);
   return record ? record.GetNextStageId() : number;

@@ -176,6 +176,14 @@ class Stage final : public Task, public SaveLoad::Serializable {
 // Stages whose saves are restored whatever their stage file's checksum.
 bool IsStageChecksumExempt(int32_t stageNumber);
 
+// The stage's music for phase 0..4 from its stage list record: with the
+// alternative-music condition the record's phase music (phases 0..4);
+// else its first music table for a stage number ending in 1 (an event
+// battle), its second otherwise (phases 0..3; 0 for phase 4). -1 without
+// a record. The player's own music assignment is the caller's to ask.
+int16_t GetStageBgmNo(const Database::Stage& record, int32_t stageNumber, int phase,
+                      bool alternative);
+
 // The stage number the map plays from the number the game flow gives:
 // with a stage record for it, the record's id + 1, + 1 more when the
 // record's variant field is not positive; else the number itself.

@@ -14,6 +14,7 @@
 #include "common/source/module/database/lereader.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
+#include "common/source/module/tmap/battle/restorationbuffer.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -336,10 +337,11 @@ TEST_F(UnitRulesTest, NameOverrideComesFromTheStringTableOfTheStageKind) {
   Unit* u = NewUnit(kUnit, kPilot);
   Military::Character* pilot = u->GetCharacter(0);
   ASSERT_NE(pilot, nullptr);
-  const std::string ownName = pilot->getName() != nullptr ? pilot->getName() : "";
+  const auto text = [](const char* t) { return std::string(t != nullptr ? t : "(null)"); };
+  const std::string ownName = text(pilot->getName());
   u->SetCharacterOverride("bad", 77);
   EXPECT_EQ(u->GetNameOverride(), nullptr) << "no map string table loaded";
-  EXPECT_EQ(ownName, pilot->getName() != nullptr ? pilot->getName() : "");
+  EXPECT_EQ(text(pilot->getName()), ownName);
 
   const std::string lang = "data/language/japanese/";
   folder_.Write(lang + "TMapStringTable.tbl", LanguageTest::BuildTable({{77, "Event name"}}));
@@ -359,13 +361,9 @@ TEST_F(UnitRulesTest, NameOverrideComesFromTheStringTableOfTheStageKind) {
   for (const auto& c : cases) {
     GetCurrentStageRecord().stageNumber = c.stage;
     u->nameTextId = c.id;
-    const char* name = u->GetNameOverride();
-    EXPECT_EQ(name == nullptr ? std::string("(null)") : std::string(name),
-              c.expected == nullptr ? std::string("(null)") : std::string(c.expected))
-        << c.stage << " " << c.id;
+    EXPECT_EQ(text(u->GetNameOverride()), text(c.expected)) << c.stage << " " << c.id;
     // The pilot's name is the override whenever there is one.
-    const char* shown = pilot->getName();
-    EXPECT_STREQ(shown, c.expected != nullptr ? c.expected : ownName.c_str());
+    EXPECT_EQ(text(pilot->getName()), c.expected != nullptr ? c.expected : ownName);
   }
   Language::ReleaseAllTables();
   ResetMapGlobals();
@@ -520,12 +518,19 @@ TEST_F(UnitRulesOnMapTest, AttackNeedsWeaponsTensionAndFreedom) {
 
 TEST_F(UnitRulesTest, GuestGaugeFillsUpToTheRequiredPoints) {
   environment_.mapRunning = true;
+  BriefingRestorationBuffer kept;
+  SetRestorationBuffer(&kept);
   Unit* guest = NewUnit(kUnit, kPilot, 1);
   EXPECT_EQ(guest->GetGaugeSpecId(), kUnit);
   EXPECT_EQ(guest->GetGetGaugePercent(), 0);
   EXPECT_FALSE(guest->AddGaugePoints(150));
   EXPECT_EQ(guest->GetGetGaugePercent(), 75);
   EXPECT_TRUE(guest->AddGaugePoints(150));  // takes only the 50 still missing
+  // The map's restoration data notes the points before the first change
+  // only.
+  EXPECT_EQ(kept.gaugePoints,
+            (std::vector<BriefingRestorationBuffer::GaugeSnapshot>{{kUnit, 0}}));
+  SetRestorationBuffer(nullptr);
   EXPECT_EQ(Briefing::BBGetGaugePointList::GetPoint(kUnit), 200);
   EXPECT_EQ(guest->GetGetGauge(), 100);
   EXPECT_FALSE(guest->AddGaugePoints(10));

@@ -18,6 +18,7 @@
 #include "common/source/module/database/misctables.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/stagelist.h"
+#include "common/source/module/tmap/battle/restorationbuffer.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
@@ -596,7 +597,12 @@ bool Unit::AddGaugePoints(int32_t points) {
   if (GetGetGaugePercent() >= 100) return false;
   const Database::SpecId id = GetGaugeSpecId();
   const int32_t required = Database::FindGuestUnitIndex(id);
-  const int32_t missing = required - Briefing::BBGetGaugePointList::GetPoint(id);
+  const int32_t held = Briefing::BBGetGaugePointList::GetPoint(id);
+  // A retry gives the gauge back the points it had before the stage
+  // first changed them.
+  if (BriefingRestorationBuffer* kept = GetRestorationBuffer(); kept != nullptr)
+    kept->KeepGaugePoint(id, held);
+  const int32_t missing = required - held;
   Briefing::BBGetGaugePointList::AddAbilityNum(id, std::min(points, missing));
   return GetGetGaugePercent() >= 100;
 }
