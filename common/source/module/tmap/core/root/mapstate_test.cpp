@@ -312,10 +312,15 @@ TEST_F(MapStateTest, RestoringDropsWaitingRewardsOfQuestsThatNoLongerExist) {
 // The music a restored map plays: the saved number only when the database
 // knows it, else the stage's own music for the saved phase.
 TEST_F(MapStateTest, ARestoredMapPlaysItsStagesMusicUnlessTheSavedOneIsKnown) {
-  const Database::MyCharaPart part = Database::GetMyCharaPartsEntry(0);
-  ASSERT_TRUE(part) << "the sample data lists own-character music";
   const Database::Stage record = Database::FindStage(kSavedStage, true);
   ASSERT_TRUE(record);
+  // An own-character music track other than the stage's.
+  Database::MyCharaPart part;
+  for (int32_t i = 0; Database::GetMyCharaPartsEntry(i); ++i) {
+    part = Database::GetMyCharaPartsEntry(i);
+    if (part.GetKey() != record.GetMusicA(0)) break;
+  }
+  ASSERT_TRUE(part) << "the sample data lists own-character music";
   ASSERT_NE(part.GetKey(), record.GetMusicA(0));
   saved_ = StartRoot(false);
   // Without music noted the stage's own plays; stage 1011 is an event
