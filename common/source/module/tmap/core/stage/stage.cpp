@@ -164,6 +164,41 @@ Unit* Stage::AdoptUnit(std::unique_ptr<Unit> unit) {
   return units_.back().get();
 }
 
+bool Stage::RegisterUnit(Unit* unit) {
+  if (unit == nullptr) return false;
+  for (const auto& listed : units_)
+    if (listed.get() == unit) return false;
+  units_.emplace_back(unit);
+  return true;
+}
+
+bool Stage::RemoveUnit(Unit* unit) {
+  if (unit == nullptr) return false;
+  const auto at = std::find_if(units_.begin(), units_.end(),
+                               [unit](const std::unique_ptr<Unit>& u) { return u.get() == unit; });
+  if (at == units_.end()) return false;
+  if (unit->map != nullptr) unit->map->RemoveObject(unit, Map::kNotPlaced, true);
+  units_.erase(at);
+  return true;
+}
+
+namespace {
+Stage* FindRunningStage() {
+  return GetRoot() != nullptr ? dynamic_cast<Stage*>(GetRoot()->FindTask(TaskType::kStage))
+                              : nullptr;
+}
+}  // namespace
+
+bool RegisterMapUnit(Unit* unit) {
+  Stage* stage = FindRunningStage();
+  return stage != nullptr && stage->RegisterUnit(unit);
+}
+
+bool RemoveMapUnit(Unit* unit) {
+  Stage* stage = FindRunningStage();
+  return stage != nullptr && stage->RemoveUnit(unit);
+}
+
 void Stage::AccountNewUnits(size_t first) {
   for (size_t i = first; i < units_.size(); ++i) {
     const Unit& unit = *units_[i];

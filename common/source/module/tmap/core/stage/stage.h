@@ -101,9 +101,16 @@ class Stage final : public Task, public SaveLoad::Serializable {
   void AddTurn() { ++turn_; }
   uint8_t GetBaseBonus() const { return baseBonus_; }
   const std::vector<std::unique_ptr<Unit>>& GetUnits() const { return units_; }
-  // Takes a unit restored from a save into the unit list; its member's
-  // records are released with the stage's own.
+  // Takes a unit restored from a save into the unit list. Members of the
+  // map's own pool (pool 1) are released with the stage's records; the
+  // player's and other pools' members are left alone.
   Unit* AdoptUnit(std::unique_ptr<Unit> unit);
+  // The unit list of the running map: RegisterUnit takes a unit a map
+  // task made (sortie, appearance) unless it is listed already; RemoveUnit
+  // takes a listed unit off its map and deletes it. Both ignore null and
+  // answer whether the list changed (a unit not taken stays the caller's).
+  bool RegisterUnit(Unit* unit);
+  bool RemoveUnit(Unit* unit);
   const StageUnitBuilder& GetUnitBuilder() const { return builder_; }
 
   // The sum of the values (Database::CalcTable::ComputeDefeatExperience)
@@ -175,6 +182,11 @@ class Stage final : public Task, public SaveLoad::Serializable {
 
 // Stages whose saves are restored whatever their stage file's checksum.
 bool IsStageChecksumExempt(int32_t stageNumber);
+
+// Stage::RegisterUnit and RemoveUnit on the running map's stage; false
+// (the unit stays the caller's) without one.
+bool RegisterMapUnit(Unit* unit);
+bool RemoveMapUnit(Unit* unit);
 
 // The stage's music for phase 0..4 from its stage list record: with the
 // alternative-music condition the record's phase music (phases 0..4);
