@@ -107,7 +107,8 @@ TEST(RestorationBufferTest, ADamagedFormFailsAndLeavesTheBufferAsItWas) {
       {"a machine count beyond the bytes", at(1, 1000)},
       {"a machine count beyond any pool", at(1, 0xFFFFFFFF)},
       {"a log length that disagrees with its size", at(logSizeAt + 4, 2)},
-      {"a log size beyond the bytes", [&](std::vector<uint8_t>& b) {
+      {"a log size beyond the bytes",
+       [&](std::vector<uint8_t>& b) {
          at(logSizeAt, 0x7FFFFFFF)(b);
          at(logSizeAt + 4, 0x7FFFFFFF)(b);
        }},
@@ -138,7 +139,8 @@ TEST(RestorationBufferTest, QuestIdsGaugesAndStockFollowTheirRules) {
   EXPECT_EQ(b.gaugePoints[1].points, 5);
   b.CountAbilityStock(740);
   b.CountAbilityStock(750);
-  EXPECT_EQ(b.abilityStock, (std::vector<BriefingRestorationBuffer::StockEntry>{{740, 3}, {750, 1}}));
+  EXPECT_EQ(b.abilityStock,
+            (std::vector<BriefingRestorationBuffer::StockEntry>{{740, 3}, {750, 1}}));
 }
 
 }  // namespace

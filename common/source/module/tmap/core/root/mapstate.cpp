@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "common/source/module/commonlayout/backlog.h"
-#include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/characterspec.h"
+#include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"

@@ -305,8 +305,7 @@ TEST_F(MapStateTest, RestoringDropsWaitingRewardsOfQuestsThatNoLongerExist) {
   }
   EXPECT_EQ(specs, (std::vector<Database::SpecId>{second}));
   EXPECT_EQ(amounts, (std::vector<uint16_t>{4}));
-  EXPECT_NE(logged.Text().find("quest 65520 no longer exists"), std::string::npos)
-      << logged.Text();
+  EXPECT_NE(logged.Text().find("quest 65520 no longer exists"), std::string::npos) << logged.Text();
 }
 
 // The music a restored map plays: the saved number only when the database

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "common/source/module/tmap/core/stage/map.h"
-#include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/view.h"

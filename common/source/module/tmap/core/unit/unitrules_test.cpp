@@ -528,8 +528,7 @@ TEST_F(UnitRulesTest, GuestGaugeFillsUpToTheRequiredPoints) {
   EXPECT_TRUE(guest->AddGaugePoints(150));  // takes only the 50 still missing
   // The map's restoration data notes the points before the first change
   // only.
-  EXPECT_EQ(kept.gaugePoints,
-            (std::vector<BriefingRestorationBuffer::GaugeSnapshot>{{kUnit, 0}}));
+  EXPECT_EQ(kept.gaugePoints, (std::vector<BriefingRestorationBuffer::GaugeSnapshot>{{kUnit, 0}}));
   SetRestorationBuffer(nullptr);
   EXPECT_EQ(Briefing::BBGetGaugePointList::GetPoint(kUnit), 200);
   EXPECT_EQ(guest->GetGetGauge(), 100);

@@ -28,8 +28,11 @@ TEST_F(MapDrawTest, RectCoversItsAreaWithPremultipliedColourAndNothingElse) {
 
 TEST_F(MapDrawTest, FullScreenRectReachesEveryCornerAndDrawsForOneFrameOnly) {
   Frame([] { DrawFullScreenRect(5, {0.0f, 1.0f, 0.0f, 1.0f}); });
-  for (const auto& [x, y] : {std::pair{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1},
-                             {kWidth - 1, kHeight - 1}, {kWidth / 2, kHeight / 2}})
+  for (const auto& [x, y] : {std::pair{0, 0},
+                             {kWidth - 1, 0},
+                             {0, kHeight - 1},
+                             {kWidth - 1, kHeight - 1},
+                             {kWidth / 2, kHeight / 2}})
     EXPECT_TRUE(LayoutTest::Near(Pixel(x, y), 0, 255, 0)) << x << "," << y;
   // Nothing is kept: the next frame draws nothing.
   Frame([] {});
