@@ -544,6 +544,18 @@ TEST_F(MapGridTest, TheSampleStagesStartUnitsStandOnTheirMapsGrids) {
     map->SetEnabled(true);
     EXPECT_TRUE(map->IsReloaded());
   }
+  // Around a battle scene the stage passes the hand-over to its enabled
+  // maps only.
+  ASSERT_GE(stage_->GetMapCount(), 2);
+  stage_->GetMap(1)->SetEnabled(false);
+  for (const auto& unit : stage_->GetUnits()) unit->pieceState = 3;
+  stage_->ReleaseResources();
+  for (const auto& unit : stage_->GetUnits()) {
+    if (unit->map == nullptr) continue;
+    EXPECT_EQ(unit->pieceState, unit->map == stage_->GetMap(0) ? 1 : 3) << unit->settings.label;
+  }
+  stage_->ReloadResources();
+  EXPECT_TRUE(stage_->IsReloaded());
 }
 
 // Units a map task makes (a sortie, an appearance) join the stage's unit

@@ -164,6 +164,23 @@ Unit* Stage::AdoptUnit(std::unique_ptr<Unit> unit) {
   return units_.back().get();
 }
 
+void Stage::ReleaseResources() {
+  for (const auto& map : maps_)
+    if (map->IsEnabled()) map->ReleaseResources();
+}
+
+void Stage::ReloadResources() {
+  for (const auto& map : maps_)
+    if (map->IsEnabled()) map->ReloadResources();
+}
+
+bool Stage::IsReloaded() {
+  bool all = true;
+  for (const auto& map : maps_)
+    if (map->IsEnabled() && !map->IsReloaded()) all = false;
+  return all;
+}
+
 bool Stage::RegisterUnit(Unit* unit) {
   if (unit == nullptr) return false;
   for (const auto& listed : units_)

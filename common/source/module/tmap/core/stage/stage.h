@@ -26,6 +26,7 @@
 
 #include "common/source/module/tmap/core/data/maptypetable.h"
 #include "common/source/module/tmap/core/resource/resourceloader.h"
+#include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stageunits.h"
 #include "common/source/module/tmap/core/task/maptask.h"
@@ -37,7 +38,9 @@ class Texture;
 
 namespace TMap {
 
-class Stage final : public Task, public SaveLoad::Serializable {
+class Stage final : public Task,
+                    public SaveLoad::Serializable,
+                    public ResourceReloadManager::Reloader {
  public:
   enum LoadState : uint8_t { kWaitStageFile = 0, kWaitScript = 1, kRunning = 2 };
 
@@ -143,6 +146,12 @@ class Stage final : public Task, public SaveLoad::Serializable {
   void Write(SaveLoad::SaveStream& stream) const override;
   void Serialize(SaveLoad::SaveStream& stream) override;
   bool IsLoadFailed() const { return loadFailed_; }
+
+  // Around a battle scene: every enabled map releases and reloads its
+  // units' resources; reloaded once every enabled map is.
+  void ReleaseResources() override;
+  void ReloadResources() override;
+  bool IsReloaded() override;
 
  private:
   void CompleteSwitch();
