@@ -326,7 +326,13 @@ class Unit final : public MapObject,
   int16_t* GetSelectedValue16() {
     return (state & kStateSelectValueE) != 0 ? &value16E : &value16F;
   }
+  int16_t* GetValue16E() { return &value16E; }
+  int16_t* GetValue16F() { return &value16F; }
   int CountValue16() const { return (value16E != 0 ? 1 : 0) + (value16F != 0 ? 1 : 0); }
+  // Bright (draw flag bit 0) or dimmed; with `alsoMount` the carrier
+  // platform it rides follows (without the no-tint mark); tint flag bit 2
+  // takes `noTint` (SetUnitBright).
+  void SetBright(bool bright, bool alsoMount, bool noTint);
 
   // The GUEST army's get gauge: the spec whose points count, the percent
   // (253 already produced, 254 no map or not GUEST, 255 no gauge), and

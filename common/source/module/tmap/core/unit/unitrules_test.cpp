@@ -326,7 +326,15 @@ TEST_F(UnitRulesTest, OverridesSpecSlotsAndTheTwoValues) {
   EXPECT_EQ(u->GetSelectedValue16(), &u->value16F);
   u->state |= Unit::kStateSelectValueE;
   EXPECT_EQ(u->GetSelectedValue16(), &u->value16E);
+  EXPECT_EQ(u->GetValue16E(), &u->value16E);
+  EXPECT_EQ(u->GetValue16F(), &u->value16F);
   EXPECT_EQ(u->CountValue16(), 1);
+  u->SetBright(false, true, true);
+  EXPECT_EQ(u->drawFlags & Unit::kDrawBright, 0);
+  EXPECT_NE(u->tintFlags & 0x4, 0) << "the no-tint mark";
+  u->SetBright(true, false, false);
+  EXPECT_NE(u->drawFlags & Unit::kDrawBright, 0);
+  EXPECT_EQ(u->tintFlags & 0x4, 0);
 
   EXPECT_FALSE(u->HasAbility740());
   ASSERT_GE(u->AddExtraAbility(740), 0);

@@ -542,6 +542,9 @@ void Unit::SetCharacterOverride(const char* specText, uint32_t textId) {
     pictureSpec = parsed;
   nameTextId = textId;
 }
+void Unit::SetBright(bool bright, bool alsoMount, bool noTint) {
+  SetUnitBright(*this, bright, alsoMount, noTint);
+}
 const char* Unit::GetNameOverride() const {
   // A unit starts with text id 0, and no override ever names it: a table
   // that happens to hold an id 0 must not rename every pilot.
