@@ -67,7 +67,10 @@ class CameraControl final : public TimingManager::Listener {
   // Stores the camera (may be null: every operation then only keeps its
   // own fields), sets its vertical field of view to 15 degrees.
   explicit CameraControl(dav::Camera* camera);
-  // Stops the control's two timings on the map's timing manager.
+  // Stops the control's two timings on the map's timing manager and puts
+  // the camera's position, turn, field of view and far distance back as
+  // the control found them: the default 3-D camera serves every scene,
+  // and the next one may only place it.
   ~CameraControl() override;
   CameraControl(const CameraControl&) = delete;
   CameraControl& operator=(const CameraControl&) = delete;
@@ -158,6 +161,11 @@ class CameraControl final : public TimingManager::Listener {
   void SetCameraFieldOfView(float radians);
 
   dav::Camera* camera_ = nullptr;
+  // The camera as the control found it.
+  dav::math::Vector3 foundPosition_;
+  dav::math::Quaternion foundOrientation_;
+  float foundFieldOfView_ = 0.0f;
+  float foundFarPlane_ = 0.0f;
   float focalFactor_ = 0.0f;
   float zoom_ = 1.0f;
   float tilt_ = 0.0f;

@@ -11,6 +11,7 @@
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/view/cameracontrol.h"  // cam73
 #include "common/source/system/input/pointerbuttons.h"
 #include "native/log.h"
 
@@ -126,6 +127,9 @@ void RootTask::Start() {
   stage.mapTypes = &residentLists_.mapTypes;
   AddTask(new Stage(stage), Task::kPriorityLast);
   AddTask(new StandInFirstCommand(this), Task::kPriorityLast);
+  // ---- cam73: the camera (reads the exit kind as the start mode) ----
+  StartCamera(fresh);
+  // ---- end cam73 ----
   exitKind_ = kExitNone;
   SetFlags(kFlagConfirmSkips);
 }
@@ -156,6 +160,9 @@ void RootTask::Update(const TaskUpdateParam& param) {
   frame.deltaTime = param.deltaTime;
   HandleSkipRequests(frame);
   RunPasses(frame);
+  // ---- cam73: camera follow and shake ----
+  UpdateCamera();
+  // ---- end cam73 ----
   RestorePendingState();
   InstallArmyRelations();
   if (restartPending_) {
@@ -184,6 +191,10 @@ void RootTask::End() {
   KillAllChildren();
   placeholder_ = nullptr;
   DestroyAllTasks();
+  // ---- cam73 ----
+  EndCamera();
+  FinishMapMode();
+  // ---- end cam73 ----
   if (GetRoot() == this) SetRoot(nullptr);
   Kpi::SendGameModeEnd(0);
 }

@@ -705,7 +705,9 @@ void Map::UpdateObjects(const TaskParam& param) {
 
 void Map::DrawObjects(const TaskParam& param) {
   for (MapObject* object : objects_) object->Draw(param);
-  if (GroundRect view; GetVisibleGroundRect(&view)) {
+  // Over the ground the map camera sees; no camera, no gradations.
+  if (const CameraControl* camera = GetCameraControl(); camera != nullptr) {
+    const GroundRect view = camera->GetViewGroundRect();
     DrawGradations(view.minX, view.minZ, view.maxX, view.maxZ);
   }
 }

@@ -268,7 +268,8 @@ class Map final : public GameState::Map, public ResourceReloadManager::Reloader 
   // --- Frame ---
   void UpdateObjects(const TaskParam& param);
   // Every object's Draw in list order, then the gradations over the
-  // ground the default 3-D camera sees.
+  // ground the map camera sees (none without an installed camera
+  // control).
   void DrawObjects(const TaskParam& param);
   // Draw priority of the gradation rectangles.
   static constexpr int32_t kGradationPriority = 50299;

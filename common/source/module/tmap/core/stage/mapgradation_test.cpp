@@ -59,23 +59,19 @@ TEST_F(MapGradationTest, EachGradationRecordDrawsOneRectangleOverTheVisibleGroun
   EXPECT_EQ(CountGradations([&] { map.DrawGradations(0.0f, 0.0f, 400.0f, 300.0f); }), 2u);
   // An inverted rectangle draws nothing.
   EXPECT_EQ(CountGradations([&] { map.DrawGradations(10.0f, 0.0f, 0.0f, 300.0f); }), 0u);
-  // The map's frame draws them over the ground the camera sees, looking
-  // down on the map at an angle; nothing when it looks over the horizon.
+  // The map's frame draws them over the ground the map camera sees; not
+  // without a camera control.
+  EXPECT_EQ(CountGradations([&] { map.DrawObjects(TaskParam{}); }), 0u);
   dav::Camera* camera = dav::DrawManager::Get3dLayers().defaultLayer->view->camera;
   ASSERT_NE(camera, nullptr);
   camera->SetPosition({20.0f, 80.0f, 90.0f});
   camera->LookAt({20.0f, 0.0f, 20.0f});
-  GroundRect seen;
-  ASSERT_TRUE(GetVisibleGroundRect(&seen));
-  EXPECT_LT(seen.minX, 20.0f);
-  EXPECT_GT(seen.maxX, 20.0f);
-  EXPECT_LT(seen.minZ, 20.0f);
-  EXPECT_GT(seen.maxZ, 20.0f);
-  EXPECT_EQ(CountGradations([&] { map.DrawObjects(TaskParam{}); }), 2u);
-  camera->SetPosition({20.0f, 10.0f, 90.0f});
-  camera->LookAt({20.0f, 10.0f, 0.0f});
-  EXPECT_FALSE(GetVisibleGroundRect(&seen));
-  EXPECT_EQ(CountGradations([&] { map.DrawObjects(TaskParam{}); }), 0u);
+  {
+    CameraControl control(camera);
+    SetCameraControl(&control);
+    EXPECT_EQ(CountGradations([&] { map.DrawObjects(TaskParam{}); }), 2u);
+    SetCameraControl(nullptr);
+  }
   // Nothing is kept from frame to frame.
   EXPECT_EQ(CountGradations([] {}), 0u);
 }

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "common/source/module/tmap/mapconstants.h"
-#include "common/source/module/tmap/view/cameracontrol.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/scenegraph/camera.h"
@@ -242,19 +241,6 @@ bool ScreenToGround(dav::math::Vector2 screen, dav::math::Vector3* ground) {
   if (!(t >= 0.0f) || !std::isfinite(t)) return false;
   *ground = nearPoint + along * t;
   ground->y = 0.0f;
-  return true;
-}
-
-bool GetVisibleGroundRect(GroundRect* rect) {
-  if (rect == nullptr) return false;
-  const dav::math::Size2 size = dav::DrawManager::GetScreenSize();
-  dav::math::Vector3 topLeft, bottomRight;
-  if (!ScreenToGround({0.0f, 0.0f}, &topLeft) ||
-      !ScreenToGround({size.width, size.height}, &bottomRight)) {
-    return false;
-  }
-  *rect = {std::min(topLeft.x, bottomRight.x), std::min(topLeft.z, bottomRight.z),
-           std::max(topLeft.x, bottomRight.x), std::max(topLeft.z, bottomRight.z)};
   return true;
 }
 

@@ -160,11 +160,6 @@ void OrderWeaponSlots(std::vector<WeaponSlotRange>* slots);
 // Without that camera: (screen x, 0, 0). False when the line of sight
 // misses the ground (parallel to it, or the ground lies behind the eye).
 bool ScreenToGround(dav::math::Vector2 screen, dav::math::Vector3* ground);
-// The ground the default 3-D camera sees: the ground points under the
-// screen's top-left and bottom-right corners (minimum and maximum x and
-// z of the two). False when either misses the ground.
-struct GroundRect;
-bool GetVisibleGroundRect(GroundRect* rect);
 // The cell under the pointer: the ground point's x and z divided by the
 // map constant GridSize, truncated towards zero. (-1, -1) when the
 // pointer has no position, the ground is missed, GridSize is not above 0
