@@ -404,6 +404,21 @@ TEST_F(CampaignListsTest, QuestMissionAndPendingRecordsAreKept) {
   ASSERT_TRUE(GetPendingSpec(0, &source, &id));
   EXPECT_EQ(id, kUnit);
   EXPECT_EQ(source.parameter, 5040);
+  // Rewards of a quest that is gone are cleared to each list's empty
+  // entry; other quests' rewards and other sources stay.
+  EXPECT_TRUE(AddPendingOptionPart(13, 2, 5041, false));
+  EXPECT_TRUE(AddPendingItems(4, 1, 5040));
+  EXPECT_EQ(ClearPendingQuestRewards([](uint16_t quest) { return quest == 5041; }),
+            (std::vector<uint16_t>{5040, 5040, 5040, 5040}));
+  EXPECT_FALSE(GetPendingSpec(0, nullptr, nullptr));
+  uint16_t part = 0;
+  ASSERT_TRUE(GetPendingOptionPart(2, &source, &part));
+  EXPECT_EQ(part, 13);
+  EXPECT_FALSE(GetPendingOptionPart(0, nullptr, nullptr)) << "emptied, not part 0";
+  EXPECT_FALSE(GetPendingItems(0, nullptr, nullptr));
+  uint16_t amount = 0;
+  ASSERT_TRUE(GetPendingItems(1, &source, &amount));
+  EXPECT_EQ(amount, 4);
   ClearPending();
   EXPECT_FALSE(GetPendingSpec(0, nullptr, nullptr));
   EXPECT_FALSE(GetPendingOptionPart(0, nullptr, nullptr));

@@ -600,6 +600,32 @@ void ClearPending() {
       PutU16(e, kPayloadAt, Military::kNoIndex);
 }
 
+std::vector<uint16_t> ClearPendingQuestRewards(const std::function<bool(uint16_t)>& keep) {
+  std::vector<uint16_t> cleared;
+  const struct {
+    int section;
+    int count;
+    size_t size;
+  } lists[] = {{19, kPendingSpecs, kSpecEntry},
+               {20, kPendingSmall, kSmallEntry},
+               {21, kPendingSmall, kSmallEntry}};
+  for (const auto& list : lists) {
+    for (int i = 0; i < list.count; ++i) {
+      uint8_t* e = PendingEntry(list.section, i, list.count, list.size);
+      if (e == nullptr) break;
+      constexpr int32_t kQuestReward = 2;
+      const int32_t parameter = ReadS32(e, 4);
+      if (ReadS32(e, 0) != kQuestReward || parameter < 0 || parameter > 0xFFFF) continue;
+      const auto quest = static_cast<uint16_t>(parameter);
+      if (keep && keep(quest)) continue;
+      std::memset(e, 0, list.size);
+      if (list.section == 20) PutU16(e, kPayloadAt, Military::kNoIndex);
+      cleared.push_back(quest);
+    }
+  }
+  return cleared;
+}
+
 // ---- Time-reduction items ----------------------------------------------------------
 
 namespace {

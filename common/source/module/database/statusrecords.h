@@ -26,6 +26,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "common/source/module/database/specid.h"
 
@@ -121,6 +123,12 @@ bool GetPendingSpec(int index, PendingSource* source, Database::SpecId* id);
 bool GetPendingOptionPart(int index, PendingSource* source, uint16_t* id);
 bool GetPendingItems(int index, PendingSource* source, uint16_t* amount);
 void ClearPending();
+// Clears, in the spec, option-part and item lists in turn, every entry
+// from a quest reward (source kind 2) whose quest `keep` refuses, to the
+// list's empty entry; answers the quest ids of the entries cleared, in
+// that order. A saved map that comes back after the quest table lost a
+// quest gives up its rewards this way.
+std::vector<uint16_t> ClearPendingQuestRewards(const std::function<bool(uint16_t)>& keep);
 
 // Time-reduction items.
 void AddTimeItems(int32_t n);

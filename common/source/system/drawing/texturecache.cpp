@@ -150,6 +150,8 @@ void SetCapacity(int n) {
 
 int GetCapacity() { return Cache().capacity; }
 
+void Trim() { Trim(Cache()); }
+
 void Update(float seconds) {
   State& cache = Cache();
   if (cache.live.size() >= static_cast<size_t>(cache.capacity)) Trim(cache);

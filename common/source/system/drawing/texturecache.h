@@ -61,6 +61,10 @@ void Clear();
 // the current one).
 void SetCapacity(int n);
 int GetCapacity();
+// Evicts the icons not asked for since the previous update, oldest first,
+// until fewer than the capacity remain (what Update does when the cache is
+// full); the map calls it before a battle scene takes the memory.
+void Trim();
 // Once per frame with the frame's seconds: evicts when full, makes the
 // textures of finished decompressions, advances the fades and clears the
 // requested flags.

@@ -5,23 +5,30 @@
 // version word, the root's fields (phase u8, score, experience total,
 // random seed and the two battle counters s32, then each use-counter map
 // as a u32 count and that many u16 key / u16 count pairs in key order),
-// the music number (s32), the saved tasks (the stage, then the dialogue
-// log), the units (a u32 count, then per unit its member's owner pool u8,
-// the member's index in that pool u16, its map's index u8 and the unit's
-// own record).
+// the music number (s32), the restoration buffer (its own form), the
+// saved tasks (the stage, then the dialogue log), the units (a u32 count,
+// then per unit its member's owner pool u8, the member's index in that
+// pool u16, its map's index u8 and the unit's own record).
+//
+// After restoring, the map plays its music again and gives up the pending
+// quest rewards of quests the quest table no longer holds.
 //
 // Saves taken before the map kept more than its dialogue log hold the log's
 // stored form alone; such a state brings back the log, and the stage starts
 // as a fresh one.
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "common/source/module/commonlayout/backlog.h"
+#include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
+#include "common/source/module/database/stagelist.h"
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
@@ -29,6 +36,7 @@
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/system/sound/sound.h"
 #include "native/log.h"
 
 namespace TMap {
@@ -38,6 +46,15 @@ namespace {
 constexpr uint32_t kMapStateMaxUnits = 4 * 0x10000;
 // Use counters are 16-bit keys: a map cannot hold more pairs.
 constexpr uint32_t kMapStateMaxCounters = 0x10000;
+
+void PlayRestoredMusic(int32_t number) {
+  if (number < 0) return;
+  Sound::Specific::Bgm& bgm = Sound::Specific::GetBgm();
+  bgm.PushParams();
+  bgm.GetParams().fadeTime = RootTask::kRestoredMusicFade;
+  bgm.Play(number);
+  bgm.PopParams();
+}
 
 bool FindMemberPlace(const Military::Member* member, uint8_t* owner, uint16_t* index) {
   for (uint8_t pool = 0; pool < 4; ++pool) {
@@ -97,6 +114,7 @@ void RootTask::WriteMapState(SaveLoad::SaveStream& stream) {
   SerializeRootFields(stream);
   int32_t music = musicNumber_;
   stream.SerializeValue(&music);
+  restoration_.Get().Write(stream);
   auto* stage = dynamic_cast<Stage*>(FindTask(TaskType::kStage));
   if (stage != nullptr) stage->Write(stream);
   TMap::Backlog* log = placeholder_ != nullptr ? placeholder_->GetBacklog() : nullptr;
@@ -183,6 +201,9 @@ bool RootTask::RestoreMapState(const std::vector<uint8_t>& image) {
   SerializeRootFields(stream);
   stream.SerializeValue(&musicNumber_);
   if (stream.HasOverflowed()) return refuse("the state ends early", stream.GetUsed());
+  // The buffer names its own damage.
+  restoration_.Get().Serialize(stream);
+  if (restoration_.Get().IsLoadFailed()) return false;
   stage->Serialize(stream);
   // The stage and the units name their own damage.
   if (stage->IsLoadFailed()) return false;
@@ -192,6 +213,7 @@ bool RootTask::RestoreMapState(const std::vector<uint8_t>& image) {
     return refuse("the dialogue log could not start", stream.GetUsed());
   if (log != nullptr && !log->LoadState(stream))
     return refuse("the dialogue log is damaged", stream.GetUsed());
+  PlayRestoredMusic(ChooseRestoredMusic());
 
   uint32_t count = 0;
   stream.SerializeValue(&count);
@@ -230,7 +252,25 @@ bool RootTask::RestoreMapState(const std::vector<uint8_t>& image) {
     }
   }
   for (int32_t m = 0; m < stage->GetMapCount(); ++m) stage->GetMap(m)->ComputeVisibleBounds();
+  // Rewards waiting for a quest the quest table no longer holds can never
+  // be explained to the player: they go, and a retry does not bring the
+  // quest back either.
+  for (uint16_t quest :
+       Briefing::ClearPendingQuestRewards([](uint16_t id) { return Database::QuestExists(id); })) {
+    restoration_.Get().RemoveId(quest);
+    native::Log(">> [TMap::RootTask] quest %u no longer exists: its waiting reward is removed\n",
+                static_cast<unsigned>(quest));
+  }
   return true;
+}
+
+int32_t RootTask::ChooseRestoredMusic() const {
+  // The saved music when the database knows the number.
+  if (musicNumber_ >= 0 && musicNumber_ <= INT16_MAX &&
+      Database::FindMyCharaPartsEntry(static_cast<int16_t>(musicNumber_)))
+    return musicNumber_;
+  const int32_t number = GetCurrentStageRecord().stageNumber;
+  return GetStageBgmNo(Database::FindStage(number, true), number, phase_, false);
 }
 
 }  // namespace TMap

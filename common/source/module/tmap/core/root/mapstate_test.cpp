@@ -10,9 +10,12 @@
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/stagelist.h"
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/runningmap.h"
@@ -144,6 +147,11 @@ TEST_F(MapStateTest, AMapStateRestoresTheSameTurnWithEveryUnitWhereItStood) {
   saved_->CountUse(3, false);
   saved_->CountUse(0x9000, true);
   ASSERT_EQ(Written(*saved_)[29], 2) << "two keys in the first counter map";
+  // What a retry would put back travels with the map.
+  BriefingRestorationBuffer& kept = saved_->GetRestorationBuffer();
+  kept.KeepGaugePoint(Database::MakeSpecId("G1300U01200"), 40);
+  kept.achievedQuests = {5, 6};
+  kept.startScore = 900;
   struct Where {
     uint16_t member;
     int32_t map;
@@ -176,6 +184,13 @@ TEST_F(MapStateTest, AMapStateRestoresTheSameTurnWithEveryUnitWhereItStood) {
   EXPECT_EQ(restored_->GetUseCount(3, false), 1);
   EXPECT_EQ(restored_->GetUseCount(0x9000, true), 1);
   EXPECT_EQ(restored_->GetUseCount(0x9000, false), 0);
+  EXPECT_EQ(restored_->GetRestorationBuffer().gaugePoints,
+            (std::vector<BriefingRestorationBuffer::GaugeSnapshot>{
+                {Database::MakeSpecId("G1300U01200"), 40}}));
+  EXPECT_EQ(restored_->GetRestorationBuffer().achievedQuests, (std::vector<uint16_t>{5, 6}));
+  EXPECT_EQ(restored_->GetRestorationBuffer().startScore, 900);
+  EXPECT_EQ(GetRestorationBuffer(), &restored_->GetRestorationBuffer())
+      << "the running map's buffer is the one the map rules see";
   ASSERT_EQ(back->GetUnits().size(), before.size());
   for (size_t i = 0; i < before.size(); ++i) {
     const Unit& u = *back->GetUnits()[i];
@@ -222,6 +237,11 @@ TEST_F(MapStateTest, AMapStateRestoresTheSameTurnWithEveryUnitWhereItStood) {
   std::vector<uint8_t> lyingCounters = bytes;
   lyingCounters[29 + 3] = 0x7F;
   damages.push_back({"a use-counter count beyond the state", lyingCounters});
+  // The restoration buffer follows the music number: the root fields (29
+  // bytes and the two counter maps of 12 and 8 bytes) and the music.
+  std::vector<uint8_t> lyingRestoration = bytes;
+  lyingRestoration[29 + 12 + 8 + 4 + 3] = 0x7F;
+  damages.push_back({"a restoration list count beyond the state", lyingRestoration});
   std::vector<uint8_t> lyingCount = bytes;
   lyingCount[countAt + 3] = 0x40;
   damages.push_back({"a unit count beyond the state", lyingCount});
@@ -244,6 +264,87 @@ TEST_F(MapStateTest, AMapStateRestoresTheSameTurnWithEveryUnitWhereItStood) {
     const size_t first = log.find("[TMap");
     EXPECT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find("[TMap", first + 1), std::string::npos) << log;
+    EndRoot(&restored_);
+  }
+}
+
+// A restored map gives up the waiting rewards of quests the quest table
+// no longer holds (and forgets them for a retry); other rewards stay.
+TEST_F(MapStateTest, RestoringDropsWaitingRewardsOfQuestsThatNoLongerExist) {
+  ASSERT_GT(Database::GetQuestCount(), 0);
+  const uint16_t known = Database::GetQuest(0).GetId();
+  constexpr uint16_t kGone = 0xFFF0;
+  ASSERT_FALSE(Database::QuestExists(kGone));
+  const Database::SpecId first = Database::MakeSpecId("G9990U00010");
+  const Database::SpecId second = Database::MakeSpecId("G9990U00020");
+  ASSERT_TRUE(Briefing::AddPendingSpec(first, 2, kGone));
+  ASSERT_TRUE(Briefing::AddPendingSpec(second, 2, known));
+  ASSERT_TRUE(Briefing::AddPendingItems(3, 2, kGone));
+  ASSERT_TRUE(Briefing::AddPendingItems(4, 1, kGone));  // not a quest reward
+  saved_ = StartRoot(false);
+  saved_->GetRestorationBuffer().achievedQuests = {kGone, known};
+  saved_->GetRestorationBuffer().updatedQuests = {kGone};
+  const std::vector<uint8_t> bytes = Written(*saved_);
+  const std::vector<uint8_t> pools = SavePools();
+  EndRoot(&saved_);
+
+  LoadPools(pools);
+  restored_ = StartRoot(true);
+  native::testing::LogCapture logged;
+  ASSERT_TRUE(restored_->RestoreMapState(bytes)) << logged.Text();
+  const std::vector<uint16_t> achieved = restored_->GetRestorationBuffer().achievedQuests;
+  EXPECT_EQ(achieved, (std::vector<uint16_t>{known}));
+  EXPECT_TRUE(restored_->GetRestorationBuffer().updatedQuests.empty());
+  std::vector<Database::SpecId> specs;
+  std::vector<uint16_t> amounts;
+  for (int i = 0; i < 100; ++i) {
+    Database::SpecId id;
+    if (Briefing::GetPendingSpec(i, nullptr, &id)) specs.push_back(id);
+    uint16_t amount = 0;
+    if (Briefing::GetPendingItems(i, nullptr, &amount)) amounts.push_back(amount);
+  }
+  EXPECT_EQ(specs, (std::vector<Database::SpecId>{second}));
+  EXPECT_EQ(amounts, (std::vector<uint16_t>{4}));
+  EXPECT_NE(logged.Text().find("quest 65520 no longer exists"), std::string::npos) << logged.Text();
+}
+
+// The music a restored map plays: the saved number only when the database
+// knows it, else the stage's own music for the saved phase.
+TEST_F(MapStateTest, ARestoredMapPlaysItsStagesMusicUnlessTheSavedOneIsKnown) {
+  const Database::Stage record = Database::FindStage(kSavedStage, true);
+  ASSERT_TRUE(record);
+  // An own-character music track other than the stage's.
+  Database::MyCharaPart part;
+  for (int32_t i = 0; Database::GetMyCharaPartsEntry(i); ++i) {
+    part = Database::GetMyCharaPartsEntry(i);
+    if (part.GetKey() != record.GetMusicA(0)) break;
+  }
+  ASSERT_TRUE(part) << "the sample data lists own-character music";
+  ASSERT_NE(part.GetKey(), record.GetMusicA(0));
+  saved_ = StartRoot(false);
+  // Without music noted the stage's own plays; stage 1011 is an event
+  // battle, which reads the record's first table.
+  EXPECT_EQ(saved_->ChooseRestoredMusic(), record.GetMusicA(0));
+  const std::vector<uint8_t> bytes = Written(*saved_);
+  const std::vector<uint8_t> pools = SavePools();
+  EndRoot(&saved_);
+  // The music number follows the root fields and two empty counter maps.
+  constexpr size_t kMusicAt = 29 + 4 + 4;
+  const struct {
+    int32_t saved;
+    int32_t played;
+  } cases[] = {
+      {part.GetKey(), part.GetKey()},  // known to the database
+      {30000, record.GetMusicA(0)},    // unknown: the stage's music
+      {-1, record.GetMusicA(0)},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> image = bytes;
+    for (int i = 0; i < 4; ++i) image[kMusicAt + i] = static_cast<uint8_t>(c.saved >> (8 * i));
+    LoadPools(pools);
+    restored_ = StartRoot(true);
+    ASSERT_TRUE(restored_->RestoreMapState(image)) << c.saved;
+    EXPECT_EQ(restored_->ChooseRestoredMusic(), c.played) << c.saved;
     EndRoot(&restored_);
   }
 }

@@ -20,6 +20,7 @@
 
 #include "common/source/system/save/savestream.h"
 
+#include "common/source/module/tmap/battle/restorationbuffer.h"
 #include "common/source/module/tmap/core/resource/residentlists.h"
 #include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
 #include "common/source/module/tmap/core/task/maptask.h"
@@ -132,6 +133,15 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   bool IsRestorePending() const { return !pendingState_.empty(); }
   int32_t GetScore() const { return score_; }
   uint32_t GetRandomSeed() const { return randomSeed_; }
+  // ---- map state (mapstate.cpp) ----
+  // What a retry or a give-up puts back (saved with the map state).
+  BriefingRestorationBuffer& GetRestorationBuffer() { return restoration_.Get(); }
+  // The music a restored map plays: the saved music when the database
+  // knows it, else the stage's own music for the saved phase; -1 plays
+  // nothing. Played with a 0.8-second fade.
+  static constexpr float kRestoredMusicFade = 0.8f;
+  int32_t ChooseRestoredMusic() const;
+  // ---- end map state ----
 
   // The armies' relations on this map: taken from the army table when the
   // stage has loaded and installed for the unit rules
@@ -208,6 +218,9 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   Input::MouseState mouse_{};
   ArmyRelationTable armyRelations_{};
   bool relationsInstalled_ = false;
+  // ---- map state (mapstate.cpp) ----
+  InstalledRestorationBuffer restoration_;
+  // ---- end map state ----
 
   // ---- cam73: the camera's life with the map (roottaskcamera.cpp) ----
   // Start: builds the control on a fresh start (default 3-D camera),

@@ -371,8 +371,16 @@ TEST_F(MapHandOverTest, TheRootFindsItsServicesAndTheReloadersInListOrder) {
   map_->AddTask(waiting, 40);
   std::vector<ResourceReloadManager::Reloader*> found{waiting};
   map_->CollectReloaders(&found);
-  EXPECT_EQ(found, (std::vector<ResourceReloadManager::Reloader*>{early, late}))
-      << "live tasks only, by priority; the list is emptied first";
+  // The stage hands the reload to its maps: it is a reloader too.
+  std::vector<ResourceReloadManager::Reloader*> expected;
+  for (Task* task : map_->GetLiveTasks()) {
+    if (task == early || task == late || task->GetTypeId() == TaskType::kStage)
+      expected.push_back(dynamic_cast<ResourceReloadManager::Reloader*>(task));
+  }
+  ASSERT_EQ(expected.size(), 3u);
+  EXPECT_EQ(found, expected) << "live tasks only, by priority; the list is emptied first";
+  EXPECT_EQ(found[1], early);
+  EXPECT_EQ(found[2], late);
 }
 
 }  // namespace

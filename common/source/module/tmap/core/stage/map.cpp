@@ -9,7 +9,11 @@
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/system/save/savestream.h"
+#include "engine/drawer/drawer3d.h"
+#include "engine/layer/layer.h"
+#include "engine/renderer/drawmanager.h"
 #include "native/log.h"
 
 namespace TMap {
@@ -267,6 +271,19 @@ void Map::MoveCursorBy(int32_t dx, int32_t dy, float seconds, bool continuous) {
 void Map::MoveCursorTo(CellPos cell, float seconds, bool continuous) {
   const CellPos from = GetCursorCell();
   cursor_->MoveBy(cell.x - from.x, cell.y - from.y, seconds, continuous);
+}
+
+std::array<float, 4> Map::GetCursorColor() const {
+  const float* c = cursor_->baseColor;
+  return {c[0], c[1], c[2], c[3]};
+}
+
+void Map::SetCursorColor(float r, float g, float b, float a) {
+  float* c = cursor_->baseColor;
+  c[0] = r;
+  c[1] = g;
+  c[2] = b;
+  c[3] = a;
 }
 
 bool Map::IsCursorIdle(bool atRest) const {
@@ -688,6 +705,37 @@ void Map::UpdateObjects(const TaskParam& param) {
 
 void Map::DrawObjects(const TaskParam& param) {
   for (MapObject* object : objects_) object->Draw(param);
+  // Over the ground the map camera sees; no camera, no gradations.
+  if (const CameraControl* camera = GetCameraControl(); camera != nullptr) {
+    const GroundRect view = camera->GetViewGroundRect();
+    DrawGradations(view.minX, view.minZ, view.maxX, view.maxZ);
+  }
+}
+
+void Map::DrawGradations(float x0, float z0, float x1, float z1) const {
+  if (!(x1 >= x0) || !(z1 >= z0)) return;
+  dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer;
+  if (layer == nullptr || layer->scene == nullptr) return;
+  const float grid = GetMapConstants().gridSize;
+  for (const auto& settings : info_.otherSettings) {
+    if (settings->kind != MapOtherSettings::kGradation) continue;
+    const auto& gradation = static_cast<const MapOtherSettings::GradationInfo&>(*settings);
+    // The layer keeps the frame's copy of the template; the drawer goes.
+    dav::RectDrawer3d rect;
+    rect.SetPosition(x0, 0.0f, z0);
+    rect.size = {x1 - x0 + 2.0f * grid, z1 - z0 + 2.0f * grid};
+    rect.GetTemplate().priority = kGradationPriority;
+    for (size_t c = 0; c < 4; ++c) {
+      const float* from = gradation.colors[c];
+      float* to = rect.cornerColors.colors[c];
+      to[0] = from[0] * from[3];
+      to[1] = from[1] * from[3];
+      to[2] = from[2] * from[3];
+      to[3] = from[3];
+    }
+    rect.MarkDirty();
+    layer->Draw(&rect);
+  }
 }
 
 namespace {

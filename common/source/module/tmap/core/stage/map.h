@@ -17,6 +17,7 @@
 // warship stands there (it may go aboard), 2 passable but not a stop, 3
 // an opponent stands there, 4 terrain not enterable, 5 invalid.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -179,6 +180,9 @@ class Map final : public GameState::Map, public ResourceReloadManager::Reloader 
   void SetCursorCell(CellPos cell);
   // SetCursorCell (floor(x / GridSize), floor(z / GridSize)).
   void SetCursorFromWorld(float x, float z);
+  // The cursor's colour (RGBA); the map always has its cursor.
+  std::array<float, 4> GetCursorColor() const;
+  void SetCursorColor(float r, float g, float b, float a);
   // The occupant of the cursor's cell; with `riderInstead` its rider when
   // it carries one.
   Unit* GetUnitAtCursor(bool riderInstead) const;
@@ -263,7 +267,18 @@ class Map final : public GameState::Map, public ResourceReloadManager::Reloader 
 
   // --- Frame ---
   void UpdateObjects(const TaskParam& param);
+  // Every object's Draw in list order, then the gradations over the
+  // ground the map camera sees (none without an installed camera
+  // control).
   void DrawObjects(const TaskParam& param);
+  // Draw priority of the gradation rectangles.
+  static constexpr int32_t kGradationPriority = 50299;
+  // One rectangle per gradation record (kind 5) into the default 3-D
+  // layer, lying on the ground from (x0, z0) and reaching two cells
+  // beyond (x1, z1), its corners in the record's four colours
+  // (premultiplied). Nothing without that layer or when x1 < x0 or
+  // z1 < z0.
+  void DrawGradations(float x0, float z0, float x1, float z1) const;
 
   // --- Saving ---
   // The map's state in a map save: the settings and areas' states, the

@@ -544,6 +544,64 @@ TEST_F(MapGridTest, TheSampleStagesStartUnitsStandOnTheirMapsGrids) {
     map->SetEnabled(true);
     EXPECT_TRUE(map->IsReloaded());
   }
+  // Around a battle scene the stage passes the hand-over to its enabled
+  // maps only.
+  ASSERT_GE(stage_->GetMapCount(), 2);
+  stage_->GetMap(1)->SetEnabled(false);
+  for (const auto& unit : stage_->GetUnits()) unit->pieceState = 3;
+  stage_->ReleaseResources();
+  for (const auto& unit : stage_->GetUnits()) {
+    if (unit->map == nullptr) continue;
+    EXPECT_EQ(unit->pieceState, unit->map == stage_->GetMap(0) ? 1 : 3) << unit->settings.label;
+  }
+  stage_->ReloadResources();
+  EXPECT_TRUE(stage_->IsReloaded());
+}
+
+// Units a map task makes (a sortie, an appearance) join the stage's unit
+// list and leave it deleted; the player's records they stand for outlive
+// the stage, which releases only the records of its own pool.
+TEST_F(MapGridTest, TheUnitListTakesUnitsOfTheMapsTasksAndKeepsThePlayersRecords) {
+  Stage* stage = BuildUnitStage();
+  Map* map = stage->GetMap(0);
+  const size_t listed = stage->GetUnits().size();
+  Military::Buffers* player = Military::Buffers::get(0);
+  const auto newPlayerMember = [&] {
+    Military::Member* member = player->allocMember();
+    Military::Machine* machine = player->allocMachine();
+    machine->setSpec(Database::FindMachineSpec(Database::ParseSpecId(kFriendUnit)), false);
+    member->setMachine(machine, false, nullptr, false);
+    return member;
+  };
+  Military::Member* kept = newPlayerMember();
+  Military::Member* gone = newPlayerMember();
+  Unit* keptUnit = new Unit(kept);
+  Unit* goneUnit = new Unit(gone);
+  EXPECT_FALSE(stage->RegisterUnit(nullptr));
+  EXPECT_TRUE(stage->RegisterUnit(keptUnit));
+  EXPECT_FALSE(stage->RegisterUnit(keptUnit)) << "listed once";
+  EXPECT_TRUE(stage->RegisterUnit(goneUnit));
+  EXPECT_EQ(stage->GetUnits().size(), listed + 2);
+  ASSERT_TRUE(map->PlaceObject(goneUnit, 3, 3, false, 0, false, false));
+  const CellPos cell = goneUnit->cell;
+  EXPECT_TRUE(stage->RemoveUnit(goneUnit));
+  EXPECT_FALSE(stage->RemoveUnit(goneUnit)) << "no longer listed";
+  EXPECT_EQ(map->GetCell(cell)->occupant, nullptr) << "taken off its cell";
+  EXPECT_EQ(gone->unit, nullptr) << "deleted: the member's link is cut";
+  EXPECT_EQ(stage->GetUnits().size(), listed + 1);
+  // Without a running map nothing is taken: the caller keeps the unit.
+  Unit loose;
+  EXPECT_FALSE(RegisterMapUnit(&loose));
+  EXPECT_FALSE(RemoveMapUnit(&loose));
+
+  stage_.reset();
+  EXPECT_NE(kept->flags & Military::kInUse, 0u) << "the player's member outlives the stage";
+  EXPECT_NE(kept->getMachine(), nullptr);
+  EXPECT_EQ(kept->unit, nullptr);
+  EXPECT_EQ(Military::Buffers::get(1)->getMember(0) == nullptr ||
+                (Military::Buffers::get(1)->getMember(0)->flags & Military::kInUse) == 0,
+            true)
+      << "the stage's own records are released";
 }
 
 TEST_F(MapGridTest, UnitsThatStartAboardBoardTheirWarshipWhenItIsPlaced) {

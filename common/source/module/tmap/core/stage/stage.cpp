@@ -164,8 +164,59 @@ Unit* Stage::AdoptUnit(std::unique_ptr<Unit> unit) {
   return units_.back().get();
 }
 
+void Stage::ReleaseResources() {
+  for (const auto& map : maps_)
+    if (map->IsEnabled()) map->ReleaseResources();
+}
+
+void Stage::ReloadResources() {
+  for (const auto& map : maps_)
+    if (map->IsEnabled()) map->ReloadResources();
+}
+
+bool Stage::IsReloaded() {
+  bool all = true;
+  for (const auto& map : maps_)
+    if (map->IsEnabled() && !map->IsReloaded()) all = false;
+  return all;
+}
+
+bool Stage::RegisterUnit(Unit* unit) {
+  if (unit == nullptr) return false;
+  for (const auto& listed : units_)
+    if (listed.get() == unit) return false;
+  units_.emplace_back(unit);
+  return true;
+}
+
+bool Stage::RemoveUnit(Unit* unit) {
+  if (unit == nullptr) return false;
+  const auto at = std::find_if(units_.begin(), units_.end(),
+                               [unit](const std::unique_ptr<Unit>& u) { return u.get() == unit; });
+  if (at == units_.end()) return false;
+  if (unit->map != nullptr) unit->map->RemoveObject(unit, Map::kNotPlaced, true);
+  units_.erase(at);
+  return true;
+}
+
+namespace {
+Stage* FindRunningStage() {
+  return GetRoot() != nullptr ? dynamic_cast<Stage*>(GetRoot()->FindTask(TaskType::kStage))
+                              : nullptr;
+}
+}  // namespace
+
+bool RegisterMapUnit(Unit* unit) {
+  Stage* stage = FindRunningStage();
+  return stage != nullptr && stage->RegisterUnit(unit);
+}
+
+bool RemoveMapUnit(Unit* unit) {
+  Stage* stage = FindRunningStage();
+  return stage != nullptr && stage->RemoveUnit(unit);
+}
+
 void Stage::AccountNewUnits(size_t first) {
-  const Army* player = Army::get(0);
   for (size_t i = first; i < units_.size(); ++i) {
     const Unit& unit = *units_[i];
     const Military::Member* member = unit.GetMember();
@@ -201,9 +252,7 @@ void Stage::AccountNewUnits(size_t first) {
       }
     }
     if (unit.settings.flags & Setting1::kFlagNoDifficultyPower) continue;
-    if (player == nullptr || !player->isHostile(member->getArmy())) continue;
-    const int64_t sum = static_cast<int64_t>(difficultyPower_) +
-                        Database::CalcTable::ComputeDefeatExperience(&unit);
+    const int64_t sum = static_cast<int64_t>(difficultyPower_) + unit.CalcOpponentValue();
     difficultyPower_ = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
   }
 }
@@ -388,6 +437,15 @@ const uint8_t* Stage::GetScriptImage(size_t* size) const {
   const bool ready = loadState_ == kRunning && request_ && request_->IsReady();
   if (size != nullptr) *size = ready ? request_->GetSize() : 0;
   return ready ? request_->GetData() : nullptr;
+}
+
+int16_t GetStageBgmNo(const Database::Stage& record, int32_t stageNumber, int phase,
+                      bool alternative) {
+  if (!record) return -1;
+  if (alternative) return record.GetPhaseMusic(phase);
+  constexpr int kTablePhases = 4;
+  if (phase < 0 || phase >= kTablePhases) return 0;
+  return stageNumber % 10 == 1 ? record.GetMusicA(phase) : record.GetMusicB(phase);
 }
 
 int32_t NormalizeStageNumber(int32_t number) {

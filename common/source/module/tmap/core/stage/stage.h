@@ -26,6 +26,7 @@
 
 #include "common/source/module/tmap/core/data/maptypetable.h"
 #include "common/source/module/tmap/core/resource/resourceloader.h"
+#include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stageunits.h"
 #include "common/source/module/tmap/core/task/maptask.h"
@@ -37,7 +38,9 @@ class Texture;
 
 namespace TMap {
 
-class Stage final : public Task, public SaveLoad::Serializable {
+class Stage final : public Task,
+                    public SaveLoad::Serializable,
+                    public ResourceReloadManager::Reloader {
  public:
   enum LoadState : uint8_t { kWaitStageFile = 0, kWaitScript = 1, kRunning = 2 };
 
@@ -101,9 +104,16 @@ class Stage final : public Task, public SaveLoad::Serializable {
   void AddTurn() { ++turn_; }
   uint8_t GetBaseBonus() const { return baseBonus_; }
   const std::vector<std::unique_ptr<Unit>>& GetUnits() const { return units_; }
-  // Takes a unit restored from a save into the unit list; its member's
-  // records are released with the stage's own.
+  // Takes a unit restored from a save into the unit list. Members of the
+  // map's own pool (pool 1) are released with the stage's records; the
+  // player's and other pools' members are left alone.
   Unit* AdoptUnit(std::unique_ptr<Unit> unit);
+  // The unit list of the running map: RegisterUnit takes a unit a map
+  // task made (sortie, appearance) unless it is listed already; RemoveUnit
+  // takes a listed unit off its map and deletes it. Both ignore null and
+  // answer whether the list changed (a unit not taken stays the caller's).
+  bool RegisterUnit(Unit* unit);
+  bool RemoveUnit(Unit* unit);
   const StageUnitBuilder& GetUnitBuilder() const { return builder_; }
 
   // The sum of the values (Database::CalcTable::ComputeDefeatExperience)
@@ -136,6 +146,12 @@ class Stage final : public Task, public SaveLoad::Serializable {
   void Write(SaveLoad::SaveStream& stream) const override;
   void Serialize(SaveLoad::SaveStream& stream) override;
   bool IsLoadFailed() const { return loadFailed_; }
+
+  // Around a battle scene: every enabled map releases and reloads its
+  // units' resources; reloaded once every enabled map is.
+  void ReleaseResources() override;
+  void ReloadResources() override;
+  bool IsReloaded() override;
 
  private:
   void CompleteSwitch();
@@ -175,6 +191,19 @@ class Stage final : public Task, public SaveLoad::Serializable {
 
 // Stages whose saves are restored whatever their stage file's checksum.
 bool IsStageChecksumExempt(int32_t stageNumber);
+
+// Stage::RegisterUnit and RemoveUnit on the running map's stage; false
+// (the unit stays the caller's) without one.
+bool RegisterMapUnit(Unit* unit);
+bool RemoveMapUnit(Unit* unit);
+
+// The stage's music for phase 0..4 from its stage list record: with the
+// alternative-music condition the record's phase music (phases 0..4);
+// else its first music table for a stage number ending in 1 (an event
+// battle), its second otherwise (phases 0..3; 0 for phase 4). -1 without
+// a record. The player's own music assignment is the caller's to ask.
+int16_t GetStageBgmNo(const Database::Stage& record, int32_t stageNumber, int phase,
+                      bool alternative);
 
 // The stage number the map plays from the number the game flow gives:
 // with a stage record for it, the record's id + 1, + 1 more when the

@@ -309,7 +309,14 @@ void StageUnitBuilder::MarkRaidGroups() {
 }
 
 void StageUnitBuilder::ReleaseAll(std::vector<std::unique_ptr<Unit>>* units) {
-  for (auto& unit : *units) ReleaseStageMember(unit->GetMember());
+  // Only the map's own pool holds records the stage made (or a save of
+  // them); the player's units that joined the list keep their records.
+  const Military::Buffers* own = Military::Buffers::get(kStageUnitPool);
+  for (auto& unit : *units) {
+    Military::Member* member = unit->GetMember();
+    if (own != nullptr && member != nullptr && own->indexOfMember(member) != 0xFFFF)
+      ReleaseStageMember(member);
+  }
   units->clear();
   for (Military::Group* group : groups_) group->release();
   groups_.clear();

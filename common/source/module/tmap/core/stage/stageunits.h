@@ -54,7 +54,8 @@ class StageUnitBuilder {
   // when it has no warship.
   void MarkRaidGroups();
   // Releases every record the builder created (groups, and the members,
-  // machines and characters of `units`), unlinking the units.
+  // machines and characters of the units whose member lies in the map's
+  // own pool 1), unlinking the units; other pools' records stay.
   void ReleaseAll(std::vector<std::unique_ptr<Unit>>* units);
 
   // The next index per generic class 1..9.

@@ -28,6 +28,7 @@ inline constexpr uint16_t kMoviePlayer = 66;
 inline constexpr uint16_t kNonTargetAbilityKoma = 68;
 inline constexpr uint16_t kPlayBattleAnimation = 73;
 inline constexpr uint16_t kResourceManager = 80;
+inline constexpr uint16_t kResourceReloadManager = 81;
 inline constexpr uint16_t kRotationKoma = 82;
 inline constexpr uint16_t kStage = 103;
 inline constexpr uint16_t kStatusPanel = 107;

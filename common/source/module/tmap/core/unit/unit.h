@@ -234,7 +234,8 @@ class Unit final : public MapObject,
   Database::SpecId GetCrewPictureOverride(int crewSlot) const override;
   // Bit (slot x 3 + skill) of sealedCrewSkills (IsCrewSkillSealed).
   bool IsInnateSkillSuppressed(int crewSlot, int skill) const override;
-  const char* GetPilotNameOverride() const override { return nullptr; }
+  // The name override of the pilot (GetNameOverride).
+  const char* GetPilotNameOverride() const override { return GetNameOverride(); }
   bool SuppressesCommand() const override { return false; }
   bool IsExcludedFromGroupCommand() const override { return false; }
   int16_t GetPerTurnCount() const override { return perTurnCount; }
@@ -318,10 +319,25 @@ class Unit final : public MapObject,
   Database::SpecId GetSpecSlot(int crewSlot) const;
   void SetSpecSlot(int crewSlot, const Database::SpecId& id);
   void SetCharacterOverride(const char* specText, uint32_t textId);
+  // The text of nameTextId in the map's string table ("TMapStringTable"
+  // on an event battle, a stage number ending in 1, else
+  // "TMapStringTable2"); null when that table is not loaded, the id is
+  // not in it, or no override is set (id 0).
+  const char* GetNameOverride() const;
+  // The value a defeat of the unit is worth (the sum of the database's
+  // defeat values, Database::CalcTable::ComputeDefeatExperience) when the
+  // player's army regards the unit's army as hostile; else 0.
+  int32_t CalcOpponentValue() const;
   int16_t* GetSelectedValue16() {
     return (state & kStateSelectValueE) != 0 ? &value16E : &value16F;
   }
+  int16_t* GetValue16E() { return &value16E; }
+  int16_t* GetValue16F() { return &value16F; }
   int CountValue16() const { return (value16E != 0 ? 1 : 0) + (value16F != 0 ? 1 : 0); }
+  // Bright (draw flag bit 0) or dimmed; with `alsoMount` the carrier
+  // platform it rides follows (without the no-tint mark); tint flag bit 2
+  // takes `noTint` (SetUnitBright).
+  void SetBright(bool bright, bool alsoMount, bool noTint);
 
   // The GUEST army's get gauge: the spec whose points count, the percent
   // (253 already produced, 254 no map or not GUEST, 255 no gauge), and

@@ -9,15 +9,20 @@
 #include <vector>
 
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/calctable.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/lereader.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
+#include "common/source/module/tmap/battle/restorationbuffer.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/unit/unitgroups.h"
 #include "common/source/module/tmap/core/unit/unitvalues.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/testsupport/tablebuilder.h"
 
 namespace TMap {
 namespace {
@@ -321,11 +326,67 @@ TEST_F(UnitRulesTest, OverridesSpecSlotsAndTheTwoValues) {
   EXPECT_EQ(u->GetSelectedValue16(), &u->value16F);
   u->state |= Unit::kStateSelectValueE;
   EXPECT_EQ(u->GetSelectedValue16(), &u->value16E);
+  EXPECT_EQ(u->GetValue16E(), &u->value16E);
+  EXPECT_EQ(u->GetValue16F(), &u->value16F);
   EXPECT_EQ(u->CountValue16(), 1);
+  u->SetBright(false, true, true);
+  EXPECT_EQ(u->drawFlags & Unit::kDrawBright, 0);
+  EXPECT_NE(u->tintFlags & 0x4, 0) << "the no-tint mark";
+  u->SetBright(true, false, false);
+  EXPECT_NE(u->drawFlags & Unit::kDrawBright, 0);
+  EXPECT_EQ(u->tintFlags & 0x4, 0);
 
   EXPECT_FALSE(u->HasAbility740());
   ASSERT_GE(u->AddExtraAbility(740), 0);
   EXPECT_TRUE(u->HasAbility740());
+}
+
+TEST_F(UnitRulesTest, NameOverrideComesFromTheStringTableOfTheStageKind) {
+  Unit* u = NewUnit(kUnit, kPilot);
+  Military::Character* pilot = u->GetCharacter(0);
+  ASSERT_NE(pilot, nullptr);
+  const auto text = [](const char* t) { return std::string(t != nullptr ? t : "(null)"); };
+  const std::string ownName = text(pilot->getName());
+  u->SetCharacterOverride("bad", 77);
+  EXPECT_EQ(u->GetNameOverride(), nullptr) << "no map string table loaded";
+  EXPECT_EQ(text(pilot->getName()), ownName);
+
+  const std::string lang = "data/language/japanese/";
+  folder_.Write(lang + "TMapStringTable.tbl", LanguageTest::BuildTable({{77, "Event name"}}));
+  folder_.Write(lang + "TMapStringTable2.tbl", LanguageTest::BuildTable({{77, "Stage name"}}));
+  ASSERT_TRUE(Language::LoadTable("TMapStringTable"));
+  ASSERT_TRUE(Language::LoadTable("TMapStringTable2"));
+  const struct {
+    int32_t stage;
+    uint32_t id;
+    const char* expected;
+  } cases[] = {
+      {100020, 77, "Stage name"},  // an ordinary stage reads the second table
+      {100021, 77, "Event name"},  // an event battle (number ending in 1) the first
+      {100021, 78, nullptr},       // an id the table lacks
+      {100021, 0, nullptr},        // no override set
+  };
+  for (const auto& c : cases) {
+    GetCurrentStageRecord().stageNumber = c.stage;
+    u->nameTextId = c.id;
+    EXPECT_EQ(text(u->GetNameOverride()), text(c.expected)) << c.stage << " " << c.id;
+    // The pilot's name is the override whenever there is one.
+    EXPECT_EQ(text(pilot->getName()), c.expected != nullptr ? c.expected : ownName);
+  }
+  Language::ReleaseAllTables();
+  ResetMapGlobals();
+}
+
+TEST_F(UnitRulesTest, OpponentValueCountsOnlyArmiesHostileToThePlayer) {
+  for (uint8_t army = 0; army < Army::kCount; ++army) {
+    Unit* u = NewUnit(kUnit, kPilot, army);
+    const bool hostile = Army::get(0)->isHostile(Army::get(army));
+    const int32_t worth = Database::CalcTable::ComputeDefeatExperience(u);
+    ASSERT_GT(worth, 0) << "the data set gives every unit a value";
+    EXPECT_EQ(u->CalcOpponentValue(), hostile ? worth : 0) << int(army);
+  }
+  // A unit without a member is worth nothing.
+  EXPECT_EQ(Unit().CalcOpponentValue(), 0);
 }
 
 TEST_F(UnitRulesTest, SealedAbilitiesAndCrewSkills) {
@@ -465,12 +526,18 @@ TEST_F(UnitRulesOnMapTest, AttackNeedsWeaponsTensionAndFreedom) {
 
 TEST_F(UnitRulesTest, GuestGaugeFillsUpToTheRequiredPoints) {
   environment_.mapRunning = true;
+  BriefingRestorationBuffer kept;
+  SetRestorationBuffer(&kept);
   Unit* guest = NewUnit(kUnit, kPilot, 1);
   EXPECT_EQ(guest->GetGaugeSpecId(), kUnit);
   EXPECT_EQ(guest->GetGetGaugePercent(), 0);
   EXPECT_FALSE(guest->AddGaugePoints(150));
   EXPECT_EQ(guest->GetGetGaugePercent(), 75);
   EXPECT_TRUE(guest->AddGaugePoints(150));  // takes only the 50 still missing
+  // The map's restoration data notes the points before the first change
+  // only.
+  EXPECT_EQ(kept.gaugePoints, (std::vector<BriefingRestorationBuffer::GaugeSnapshot>{{kUnit, 0}}));
+  SetRestorationBuffer(nullptr);
   EXPECT_EQ(Briefing::BBGetGaugePointList::GetPoint(kUnit), 200);
   EXPECT_EQ(guest->GetGetGauge(), 100);
   EXPECT_FALSE(guest->AddGaugePoints(10));

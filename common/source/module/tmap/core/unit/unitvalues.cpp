@@ -12,14 +12,19 @@
 #include "common/source/module/database/abilityvalue.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/calctable.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/lereader.h"
 #include "common/source/module/database/misctables.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/stagelist.h"
+#include "common/source/module/tmap/battle/restorationbuffer.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/stringtable.h"
 
 namespace TMap {
 
@@ -537,6 +542,23 @@ void Unit::SetCharacterOverride(const char* specText, uint32_t textId) {
     pictureSpec = parsed;
   nameTextId = textId;
 }
+void Unit::SetBright(bool bright, bool alsoMount, bool noTint) {
+  SetUnitBright(*this, bright, alsoMount, noTint);
+}
+const char* Unit::GetNameOverride() const {
+  // A unit starts with text id 0, and no override ever names it: a table
+  // that happens to hold an id 0 must not rename every pilot.
+  if (nameTextId == 0) return nullptr;
+  const bool eventBattle = GetCurrentStageRecord().stageNumber % 10 == 1;
+  const Language::StringTable* table =
+      Language::FindTable(eventBattle ? "TMapStringTable" : "TMapStringTable2");
+  return table != nullptr ? table->Find(nameTextId) : nullptr;
+}
+int32_t Unit::CalcOpponentValue() const {
+  const Army* player = Army::get(0);
+  if (player == nullptr || member_ == nullptr || !player->isHostile(member_->getArmy())) return 0;
+  return Database::CalcTable::ComputeDefeatExperience(this);
+}
 
 // ---- get gauge ---------------------------------------------------------------------
 
@@ -578,7 +600,12 @@ bool Unit::AddGaugePoints(int32_t points) {
   if (GetGetGaugePercent() >= 100) return false;
   const Database::SpecId id = GetGaugeSpecId();
   const int32_t required = Database::FindGuestUnitIndex(id);
-  const int32_t missing = required - Briefing::BBGetGaugePointList::GetPoint(id);
+  const int32_t held = Briefing::BBGetGaugePointList::GetPoint(id);
+  // A retry gives the gauge back the points it had before the stage
+  // first changed them.
+  if (BriefingRestorationBuffer* kept = GetRestorationBuffer(); kept != nullptr)
+    kept->KeepGaugePoint(id, held);
+  const int32_t missing = required - held;
   Briefing::BBGetGaugePointList::AddAbilityNum(id, std::min(points, missing));
   return GetGetGaugePercent() >= 100;
 }

@@ -1,12 +1,14 @@
 #pragma once
 // Small text functions of the map's windows, scripts and messages:
-// splitting, number parsing and null checks.
+// splitting, full-width numbers, number parsing and null checks.
 // printf-style formatting is TMap::FormatString (tmap/formatstring.h).
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/source/system/language/fullwidthnumber.h"
 
 namespace TMap {
 
@@ -19,6 +21,13 @@ std::vector<std::string> SplitString(std::string_view text, char delimiter);
 // allowed in front, as strtol reads it); INT32_MIN when the text is null,
 // holds no number or the number lies outside 32 bits.
 int32_t ParseInt(const char* text);
+
+// The decimal digits of `value` in full-width forms ("０".."９", UTF-8),
+// filled in front with "０" up to `minimumDigits`, and "－" in front of a
+// negative value (before the filling zeros).
+inline std::string ToFullWidthNumber(int32_t value, int minimumDigits) {
+  return Language::ToFullWidthNumber(value, minimumDigits, true, true);
+}
 
 // True for null and for "".
 inline bool IsNullOrEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }

@@ -9,6 +9,13 @@
 namespace TMap {
 namespace {
 
+TEST(MapTextTest, FullWidthNumbersFillWithZerosAfterTheMinus) {
+  EXPECT_EQ(ToFullWidthNumber(-5, 3), "－００５");
+  EXPECT_EQ(ToFullWidthNumber(0, 0), "０");
+  EXPECT_EQ(ToFullWidthNumber(1234, 2), "１２３４");
+  EXPECT_EQ(ToFullWidthNumber(7, 2), "０７");
+}
+
 TEST(MapTextTest, SplittingKeepsInnerEmptyPiecesButNoneAfterAFinalDelimiter) {
   using Pieces = std::vector<std::string>;
   struct Case {
