@@ -33,8 +33,9 @@ jobs="${TAVIS_JOBS:-$(nproc)}"
 export SDL_AUDIODRIVER=dummy
 export LIBGL_ALWAYS_SOFTWARE=1
 export MESA_GL_VERSION_OVERRIDE=4.5COMPAT
-# No on-disk shader cache: its writer thread, still busy when a test
-# program exits, trips LeakSanitizer's exit-time scan.
+# No on-disk shader cache under the sanitizers: its writer thread, still
+# busy when a test program exits, trips LeakSanitizer's exit-time scan.
+# The optimized configuration turns it on (see shader_cache).
 export MESA_SHADER_CACHE_DISABLE=true
 # intercept_tls_get_addr=0: the sanitizer misreads the thread-local storage
 # of the LLVM library that Mesa's software renderer loads.
@@ -154,7 +155,13 @@ run_config() {
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
         -DTAVIS_SANITIZER=none -DTAVIS_BENCHMARKS=ON >/dev/null || return
       build_until_deadline "$name" "$root/build/optimized" -j "$jobs" || return
-      (cd "$root/build/optimized" && run_ctest "${@:2}") || return
+      # Mesa's shader cache in a folder of this run's own: the test
+      # programs (the every-screen rows above all, each a whole game)
+      # compile the same shaders, which the software renderer otherwise
+      # compiles again in every program. The folder starts empty, so no
+      # run depends on what an earlier one left, and goes at the end.
+      (cd "$root/build/optimized" && export MESA_SHADER_CACHE_DISABLE=false \
+        MESA_SHADER_CACHE_DIR="$shader_cache" && run_ctest "${@:2}") || return
       ;;
     *)
       echo "unknown test configuration: $name (address, thread or optimized)" >&2
@@ -192,7 +199,8 @@ failure_digest() {
 }
 
 logs="$(mktemp -d)"
-trap 'rm -rf "$logs"' EXIT
+shader_cache="$(mktemp -d)"
+trap 'rm -rf "$logs" "$shader_cache"' EXIT
 status=0
 summary=()
 digests=()

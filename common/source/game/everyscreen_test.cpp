@@ -71,16 +71,29 @@ constexpr auto kAwaitLimit = std::chrono::seconds(90);
 // A whole row: start-up, its path and its checks (the test runner's own
 // limit per test is five minutes).
 constexpr int kRowLimitMs = 280000;
-// Frames the reached screen's labels must stay unchanged to count as
-// settled (its opening animations over), and the most frames waited for
-// that (a screen with a running marquee never settles: it is checked as
-// it stands). Half a second of game time: a screen may show its labels
-// unchanged while it still takes no keys, such as the title's menu while
-// the system data is saved after the consent pages (its waiting box comes
-// once the save's worker runs, some frames later).
-constexpr int kSettledFrames = 30;
+// The game moves its screens by its clock, so the time, not the count of
+// frames, tells an animation over; a wait for one counts both: the frames
+// it names at the game's full rate (60 a second), or fewer once they have
+// taken as long on the game's clock, but never fewer than kSettledFrames
+// (what a screen counts in frames, not time, is over in a few). On a
+// loaded machine, where frames take a tenth of a second, a count of frames
+// alone waited several times what the screens need.
+//
+// A screen counts as settled (its opening animations over, taking input)
+// once its labels have stayed unchanged for kSettledFrames frames and
+// kSettledTimeMs of the game's clock, with every numbered button it shows
+// taking clicks. Half a second: a screen may show its labels unchanged
+// while it still takes no keys, such as the title's menu while the system
+// data is saved after the consent pages (its waiting box comes once the
+// save's worker runs, some frames later). The buttons: a screen may show
+// them during its opening animation, before it takes clicks (the stage
+// start's power-up arrows); it takes input once they take clicks.
+constexpr int kSettledFrames = 10;
+constexpr uint64_t kSettledTimeMs = 500;
+// The most waited for that (a screen with a running marquee never
+// settles: it is checked as it stands).
 constexpr int kMostSettleFrames = 600;
-// Frames an awaited label must have been drawn, when its screen keeps
+// How long an awaited label must have been drawn, when its screen keeps
 // moving (a staff roll), to count as there.
 constexpr int kMostAwaitSettleFrames = 180;
 // Frames for a screen's animations to run out before its image is compared
@@ -650,26 +663,103 @@ bool OverTheScreen(GameRun& game, const std::vector<const char*>& layouts) {
   return false;
 }
 
-// Frames until the step's label is drawn opaque and its layout's labels
-// have stayed the same for kSettledFrames frames (a screen that shows for
-// a frame while another takes over, or still opening, is not there yet);
-// the failure names what was drawn instead.
-::testing::AssertionResult AwaitLabel(GameRun& game, const Step& step) {
+bool WhollyOffScreen(float left, float top, float right, float bottom);
+
+// Whether `names` lists `name`.
+bool Lists(const std::vector<const char*>& names, const std::string& name) {
+  return std::find_if(names.begin(), names.end(), [&name](const char* n) { return name == n; }) !=
+         names.end();
+}
+
+// Whether a button drawn in the last frame must take clicks once its
+// screen (the one of `layouts`, on the row `screen`) has settled: one on
+// show that the layout numbers for its screen's callbacks, but those the
+// row names as inert. (Unnumbered plates may only show a state, such as
+// the row under the cursor.)
+bool MustAct(const DrawnButton& button, const std::vector<const char*>& layouts,
+             const Screen& screen) {
+  if (!Lists(layouts, button.layout) || !button.look || button.alpha < kOpaque ||
+      button.number == 0 || Lists(screen.inert, button.node))
+    return false;
+  return !screen.scrolls || !WhollyOffScreen(button.left, button.top, button.right, button.bottom);
+}
+
+// Whether every button of the last frame that must take clicks does: the
+// screen takes input.
+bool TakesClicks(const GameRun& game, const std::vector<const char*>& layouts,
+                 const Screen& screen) {
+  return std::none_of(game.Buttons().begin(), game.Buttons().end(),
+                      [&](const DrawnButton& b) { return MustAct(b, layouts, screen) && !b.acts; });
+}
+
+// The frames a screen has looked the same, and for how long of the game's
+// clock (from the start of the first frame that looked so).
+class Stillness {
+ public:
+  // After a frame: whether it looked as the one before.
+  void Frame(bool same) {
+    if (same) {
+      ++frames_;
+    } else {
+      frames_ = 0;
+      since_ = Game::GetFrameStart();
+    }
+  }
+  bool Settled() const {
+    return frames_ >= kSettledFrames && Game::GetFrameStart() - since_ >= kSettledTimeMs;
+  }
+
+ private:
+  int frames_ = 0;
+  uint64_t since_ = Game::GetFrameStart();
+};
+
+// The frames run since a moment, and how long they took on the game's
+// clock.
+class Span {
+ public:
+  void Frame() { ++frames_; }
+  // Whether the span covers `frames` frames at the game's full rate (see
+  // kSettledFrames).
+  bool Covers(int frames) const {
+    return frames_ >= frames ||
+           (frames_ >= kSettledFrames && Game::GetFrameStart() - since_ >= FrameTimeMs(frames));
+  }
+
+ private:
+  static uint64_t FrameTimeMs(int frames) { return static_cast<uint64_t>(frames) * 1000 / 60; }
+  int frames_ = 0;
+  uint64_t since_ = Game::GetFrameStart();
+};
+
+// Frames for as long as `frames` frames at the game's full rate; false
+// when the game quit or reset.
+bool RunFor(GameRun& game, int frames) {
+  for (Span span; !span.Covers(frames); span.Frame())
+    if (!game.Frame()) return false;
+  return true;
+}
+
+// Frames until the step's label is drawn opaque and its layout has
+// settled (a screen that shows for a frame while another takes over, or
+// still opening, is not there yet); the failure names what was drawn
+// instead.
+::testing::AssertionResult AwaitLabel(GameRun& game, const Step& step, const Screen& screen) {
   const auto limit = Clock::now() + kAwaitLimit;
   std::vector<std::string> previous;
-  int same = 0;
+  Stillness still;
   int missed = 0;
-  int shownFrames = 0;
+  Span shown;
   auto pressed = Clock::now();
   while (Clock::now() < limit) {
     if (!game.Frame()) return ::testing::AssertionFailure() << "the game quit or reset";
-    const bool shown = FindLabel(game.Labels(), step) != nullptr;
+    const bool drawn = FindLabel(game.Labels(), step) != nullptr;
     // A window over the screen (the notice that the system data is being
     // saved, a tutorial page) takes the keys until it goes.
-    const bool boxOver = shown && OverTheScreen(game, {step.layout});
-    if (!shown || boxOver) {
-      same = 0;
-      shownFrames = 0;
+    const bool boxOver = drawn && OverTheScreen(game, {step.layout});
+    if (!drawn || boxOver) {
+      still.Frame(false);
+      shown = Span();
       // A key the screen before missed (it was still opening, or on a
       // loaded machine its idle time ran out into its attract mode) is
       // pressed again while that screen still shows.
@@ -681,13 +771,13 @@ bool OverTheScreen(GameRun& game, const std::vector<const char*>& layouts) {
         pressed = Clock::now();
         if (!game.Press(step.key)) return ::testing::AssertionFailure() << "the game quit or reset";
       }
-      if (!shown) continue;
+      if (!drawn) continue;
     }
     std::vector<std::string> now = Signature(game.Labels(), {step.layout});
-    same = now == previous && !boxOver ? same + 1 : 0;
-    ++shownFrames;
+    still.Frame(now == previous && !boxOver && TakesClicks(game, {step.layout}, screen));
+    shown.Frame();
     previous = std::move(now);
-    if (same >= kSettledFrames || shownFrames >= kMostAwaitSettleFrames)
+    if (still.Settled() || shown.Covers(kMostAwaitSettleFrames))
       return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure()
@@ -698,14 +788,14 @@ bool OverTheScreen(GameRun& game, const std::vector<const char*>& layouts) {
 }
 
 // Frames until the step's label has not been drawn for kSettledFrames
-// frames.
+// frames and kSettledTimeMs of the game's clock.
 ::testing::AssertionResult AwaitGone(GameRun& game, const Step& step) {
   const auto limit = Clock::now() + kAwaitLimit;
-  int gone = 0;
+  Stillness gone;
   while (Clock::now() < limit) {
     if (!game.Frame()) return ::testing::AssertionFailure() << "the game quit or reset";
-    gone = FindLabel(game.Labels(), step) == nullptr ? gone + 1 : 0;
-    if (gone >= kSettledFrames) return ::testing::AssertionSuccess();
+    gone.Frame(FindLabel(game.Labels(), step) == nullptr);
+    if (gone.Settled()) return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << step.layout << "/" << step.node << " never went";
 }
@@ -728,18 +818,19 @@ std::vector<std::string> Signature(const std::vector<DrawnText>& labels,
   return out;
 }
 
-// Frames until the row's labels have stayed the same for kSettledFrames
-// frames with no message box over them (one that the row does not check,
-// such as the notice that the system data is being saved, comes and goes
-// on its own).
-bool Settle(GameRun& game, const std::vector<const char*>& layouts) {
+// Frames until the row's screen has settled: its labels the same, with no
+// message box over them (one that the row does not check, such as the
+// notice that the system data is being saved, comes and goes on its own),
+// and taking clicks.
+bool Settle(GameRun& game, const Screen& screen) {
   std::vector<std::string> previous;
-  int same = 0;
-  for (int frame = 0; frame < kMostSettleFrames && same < kSettledFrames; ++frame) {
+  Stillness still;
+  for (Span span; !still.Settled() && !span.Covers(kMostSettleFrames); span.Frame()) {
     if (!game.Frame()) return false;
-    std::vector<std::string> now = Signature(game.Labels(), layouts);
-    const bool boxOver = OverTheScreen(game, layouts);
-    same = !now.empty() && !boxOver && now == previous ? same + 1 : 0;
+    std::vector<std::string> now = Signature(game.Labels(), screen.layouts);
+    const bool boxOver = OverTheScreen(game, screen.layouts);
+    still.Frame(!now.empty() && !boxOver && now == previous &&
+                TakesClicks(game, screen.layouts, screen));
     previous = std::move(now);
   }
   return true;
@@ -1044,20 +1135,19 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
         break;
       }
       case Step::kAwait:
-        ASSERT_TRUE(AwaitLabel(game, step));
+        ASSERT_TRUE(AwaitLabel(game, step, screen));
         game.SetScreen(step.screen);
         break;
       case Step::kGone:
         ASSERT_TRUE(AwaitGone(game, step));
         break;
       case Step::kMark:
-        for (int frame = 0; frame < kMarkFrames; ++frame)
-          ASSERT_TRUE(game.Frame()) << "the game quit or reset";
+        ASSERT_TRUE(RunFor(game, kMarkFrames)) << "the game quit or reset";
         marked = game.Grab();
         break;
     }
   }
-  ASSERT_TRUE(Settle(game, screen.layouts)) << "the game quit or reset";
+  ASSERT_TRUE(Settle(game, screen)) << "the game quit or reset";
 
   // Each missing item once (a screen asks for it at every frame).
   std::set<std::string> reported;
@@ -1153,25 +1243,15 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
         << button.bottom << ") shows only its plate";
   }
   // A button on show that the layout numbers for its screen's callbacks
-  // does something: a click on it reaches the screen. (Unnumbered plates
-  // may only show a state, such as the row under the cursor.) A screen
-  // takes clicks once its opening animation is over, which may end after
-  // its labels have settled: its buttons are looked at again over more
-  // frames before one counts as dead.
+  // does something: a click on it reaches the screen. The settle above
+  // waited for the screen to take clicks (its opening animation over); one
+  // that never settled (a marquee) is looked at over more frames before a
+  // button counts as dead.
   const auto mustAct = [&screen](const DrawnButton& button) {
-    if (!ChecksLayout(screen, button.layout) || !button.look || button.alpha < kOpaque ||
-        button.number == 0 ||
-        std::find_if(screen.inert.begin(), screen.inert.end(),
-                     [&button](const char* n) { return button.node == n; }) != screen.inert.end())
-      return false;
-    return !screen.scrolls ||
-           !WhollyOffScreen(button.left, button.top, button.right, button.bottom);
+    return MustAct(button, screen.layouts, screen);
   };
-  const auto anyDead = [&game, &mustAct] {
-    return std::any_of(game.Buttons().begin(), game.Buttons().end(),
-                       [&mustAct](const DrawnButton& b) { return mustAct(b) && !b.acts; });
-  };
-  for (int frame = 0; anyDead() && frame < kMarkFrames; ++frame)
+  for (Span span; !TakesClicks(game, screen.layouts, screen) && !span.Covers(kMarkFrames);
+       span.Frame())
     ASSERT_TRUE(game.Frame()) << "the game quit or reset";
   for (const DrawnButton& button : game.Buttons()) {
     if (!mustAct(button)) continue;
@@ -1182,8 +1262,7 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
   }
   if (screen.check != nullptr) {
     // The screen's own animations run out first.
-    for (int frame = 0; frame < kMarkFrames; ++frame)
-      ASSERT_TRUE(game.Frame()) << "the game quit or reset";
+    ASSERT_TRUE(RunFor(game, kMarkFrames)) << "the game quit or reset";
     screen.check(game, game.Grab(), marked);
   }
 }
