@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/source/module/database/army.h"
@@ -323,6 +324,33 @@ TEST_F(MapGridTest, StartUnitsStandOnTheirCellsAndEntryStatesFollowWhoIsThere) {
   EXPECT_EQ(found, (std::vector<Unit*>{friendShip, friendly}));
   map->CollectUnitsMatching([](const Unit& u) { return IsUnitWarship(u); }, &found);
   EXPECT_EQ(found, (std::vector<Unit*>{enemyShip, friendShip}));
+}
+
+TEST_F(MapGridTest, StartUnitsCanFireAtTheirOpponentsFromTheLayerTheyStandOn) {
+  // Both sides stand in the air (layer 1); side by side, the first weapon of
+  // each (beam rifle, vulcan) hits the other.
+  Stage* stage = BuildUnitStage();
+  Unit* enemy = Labelled("EnemyMS");
+  Unit* friendly = Labelled("FriendMS");
+  ASSERT_TRUE(enemy && friendly);
+  ASSERT_TRUE(stage->GetMap(0)->MoveUnitTo(friendly, 3, 1, false, 0, false));
+  friendly->ChangeTerrainLayer(1, false);  // the move chose the best layer again
+  ASSERT_EQ(friendly->terrainLayer, 1);
+  ASSERT_EQ(enemy->terrainLayer, 1);
+  constexpr uint16_t kLayerBits = Unit::kWeaponLayer | Unit::kWeaponTargetLayer;
+  for (auto [shooter, target] : {std::pair{friendly, enemy}, std::pair{enemy, friendly}}) {
+    SCOPED_TRACE(shooter->settings.label);
+    ASSERT_GT(shooter->CountUsableWeapons(), 0);
+    for (int n = 1; n <= shooter->CountUsableWeapons(); ++n) {
+      EXPECT_EQ(shooter->GetListedWeaponUsability(n, target, false, true) & kLayerBits, 0) << n;
+    }
+    EXPECT_EQ(shooter->GetListedWeaponUsability(1, target, false, true), 0);
+  }
+  // Under water the rifle still fires; the vulcan (no under-water reach) does not.
+  enemy->terrainLayer = 4;
+  EXPECT_EQ(enemy->GetListedWeaponUsability(1, nullptr, false, true), Unit::kWeaponLayer);
+  friendly->terrainLayer = 4;
+  EXPECT_EQ(friendly->GetListedWeaponUsability(1, nullptr, false, true), 0);
 }
 
 TEST_F(MapGridTest, LayersFitByTheCellsFlagsAndTheUnitsAptitudes) {
