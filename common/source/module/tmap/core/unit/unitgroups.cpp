@@ -195,7 +195,8 @@ int Unit::CountGroupMembersAboard() const {
   for (int t = 0; t < teams; ++t) {
     const Military::GroupTeam* team = g->getTeam(t);
     for (int n = 1; n <= Military::kTeamSlots; ++n) count += aboard(team->getMemberInOrder(n));
-    for (int slot = 0; slot < Military::kTeamSlots; ++slot) count += aboard(team->getSfsMember(slot));
+    for (int slot = 0; slot < Military::kTeamSlots; ++slot)
+      count += aboard(team->getSfsMember(slot));
   }
   return count;
 }
