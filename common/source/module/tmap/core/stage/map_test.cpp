@@ -574,6 +574,36 @@ TEST_F(MapGridTest, TheSampleStagesStartUnitsStandOnTheirMapsGrids) {
   }
 }
 
+TEST_F(MapGridTest, StartUnitsTakeTheAirUnlessTheirRecordAsksForTheGround) {
+  // Map type 2: layer 1 (air) class 1, layer 2 (ground) class 2. Placing
+  // first picks the cell's best layer; the stage then lifts a unit into the
+  // air, or sets it on the ground when its record's second aux bit asks.
+  GridStageBytes s;
+  s.U32(kStageFileMagic).U32(303).U32(1).U8(0);
+  s.Map(2, {{kForest, kForest, kSea, kSea}});
+  s.U8(0).U8(0);
+  s.Text("units").U16(3);
+  s.Unit(3, true, false, "", 0, 0, "", 0);  // a group without warship
+  s.Unit(3, false, true, kEnemyUnit, 0, 0, "Air");
+  s.Unit(3, false, true, kEnemyUnit, 2, 0, "Ground", 0x80, 2);
+  Stage::Options options;
+  options.stageNumber = 1011;
+  options.mapTypes = &mapTypes_;
+  stage_ = std::make_unique<Stage>(options);
+  const auto bytes = s.Bytes();
+  native::testing::LogCapture logged;
+  ASSERT_TRUE(stage_->Build(bytes.data(), bytes.size()));
+  EXPECT_EQ(logged.Text(), "");
+  const Unit* air = Labelled("Air");
+  const Unit* ground = Labelled("Ground");
+  ASSERT_TRUE(air && ground);
+  EXPECT_EQ(air->terrainLayer, 1);
+  EXPECT_NE(air->state & Unit::kStateAirborne, 0u);
+  EXPECT_EQ(ground->terrainLayer, 2);
+  EXPECT_EQ(ground->state & Unit::kStateAirborne, 0u);
+  EXPECT_GT(stage_->GetMap(0)->GetUnitLayerFit(ground, 2), 0u) << "the sea cell has layer 2";
+}
+
 TEST_F(MapGridTest, UnitsThatStartAboardBoardTheirWarshipWhenItIsPlaced) {
   GridStageBytes s;
   s.U32(kStageFileMagic).U32(303).U32(1).U8(0);
