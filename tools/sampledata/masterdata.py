@@ -236,6 +236,11 @@ class MasterData:
             blob.put(at + 8, "<HHhhhH", texts.add(w["name"]), w["shape"], w["power"], w["en"],
                      w.get("mp", 0), terrain)
             blob.put(at + 20, "<BBBBBB", w["number"], w["kind"], w["icon"], w["attribute"], w["tension"], 0)
+            # The layers the weapon can be fired from (bit n: terrain layer
+            # n). Unless a weapon lists them, a weapon fires from every layer
+            # it can also reach.
+            layers = w.get("fired_from", [n for n, v in enumerate(w["terrain"]) if v > 0])
+            blob.put(at + 26, "<B", sum(1 << n for n in layers))
             if w["kind"] == 7:
                 blob.put(at + 28, "<HBB", w["area"], 0, w["map_type"])
                 blob.put(at + 33, "<B", w["map_subtype"])

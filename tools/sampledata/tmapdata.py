@@ -87,8 +87,10 @@ def text(value):
 
 
 # Effect numbers and their effect packages (map effects, then SSA
-# effects), ascending by number.
-EFFECTS = [(1, "tmap_hit_s"), (2, "tmap_hit_m"), (3, "tmap_explode"), (10, "tmap_levelup")]
+# effects), ascending by number. 10015, the status marker over a unit, borrows
+# the level-up effect.
+EFFECTS = [(1, "tmap_hit_s"), (2, "tmap_hit_m"), (3, "tmap_explode"), (10, "tmap_levelup"),
+           (10015, "tmap_levelup")]
 SSA_EFFECTS = [(100, "ssa_appear"), (101, "ssa_warp")]
 
 

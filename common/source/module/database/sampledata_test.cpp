@@ -171,6 +171,10 @@ TEST_F(SampleDataTest, MasterDataLoadsAndHangsTogether) {
       EXPECT_NE(weapon.GetName(), nullptr);
       EXPECT_NE(weapon.GetKindName(), nullptr);
       EXPECT_TRUE(weapon.GetRangeShape());
+      // A sample weapon fires from exactly the layers it can reach.
+      for (int layer = 0; layer < 5; ++layer) {
+        EXPECT_EQ(view.hasTerrainFlag(layer), view.canUseOnTerrain(layer) > 0) << w << " " << layer;
+      }
       if (weapon.IsMapWeapon()) {
         EXPECT_TRUE(weapon.GetMapRangeShape());
       }

@@ -71,6 +71,7 @@ TEST_F(ResidentListsTest, TheSampleListsLoadAndAnswerTheirLookups) {
   ASSERT_NE(lists.mapTypes, nullptr);
   EXPECT_NE(lists.mapTypes->Find(4), nullptr);
   EXPECT_EQ(lists.effects.GetEffectName(3), "tmap_explode");
+  EXPECT_EQ(lists.effects.GetEffectName(10015), "tmap_levelup") << "the status marker";
   EXPECT_EQ(lists.effects.GetSsaEffectName(101), "ssa_warp");
   // The map weapons belong to the warships of the sample master data.
   EXPECT_EQ(lists.effects.GetMapWeaponCount(), 2u);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/source/module/database/army.h"
@@ -325,6 +326,33 @@ TEST_F(MapGridTest, StartUnitsStandOnTheirCellsAndEntryStatesFollowWhoIsThere) {
   EXPECT_EQ(found, (std::vector<Unit*>{enemyShip, friendShip}));
 }
 
+TEST_F(MapGridTest, StartUnitsCanFireAtTheirOpponentsFromTheLayerTheyStandOn) {
+  // Both sides stand in the air (layer 1); side by side, the first weapon of
+  // each (beam rifle, vulcan) hits the other.
+  Stage* stage = BuildUnitStage();
+  Unit* enemy = Labelled("EnemyMS");
+  Unit* friendly = Labelled("FriendMS");
+  ASSERT_TRUE(enemy && friendly);
+  ASSERT_TRUE(stage->GetMap(0)->MoveUnitTo(friendly, 3, 1, false, 0, false));
+  friendly->ChangeTerrainLayer(1, false);  // the move chose the best layer again
+  ASSERT_EQ(friendly->terrainLayer, 1);
+  ASSERT_EQ(enemy->terrainLayer, 1);
+  constexpr uint16_t kLayerBits = Unit::kWeaponLayer | Unit::kWeaponTargetLayer;
+  for (auto [shooter, target] : {std::pair{friendly, enemy}, std::pair{enemy, friendly}}) {
+    SCOPED_TRACE(shooter->settings.label);
+    ASSERT_GT(shooter->CountUsableWeapons(), 0);
+    for (int n = 1; n <= shooter->CountUsableWeapons(); ++n) {
+      EXPECT_EQ(shooter->GetListedWeaponUsability(n, target, false, true) & kLayerBits, 0) << n;
+    }
+    EXPECT_EQ(shooter->GetListedWeaponUsability(1, target, false, true), 0);
+  }
+  // Under water the rifle still fires; the vulcan (no under-water reach) does not.
+  enemy->terrainLayer = 4;
+  EXPECT_EQ(enemy->GetListedWeaponUsability(1, nullptr, false, true), Unit::kWeaponLayer);
+  friendly->terrainLayer = 4;
+  EXPECT_EQ(friendly->GetListedWeaponUsability(1, nullptr, false, true), 0);
+}
+
 TEST_F(MapGridTest, LayersFitByTheCellsFlagsAndTheUnitsAptitudes) {
   Map* map = BuildUnitStage()->GetMap(0);
   const Unit* enemy = Labelled("EnemyMS");  // aptitudes 4 4 2 2 0
@@ -602,6 +630,36 @@ TEST_F(MapGridTest, TheUnitListTakesUnitsOfTheMapsTasksAndKeepsThePlayersRecords
                 (Military::Buffers::get(1)->getMember(0)->flags & Military::kInUse) == 0,
             true)
       << "the stage's own records are released";
+}
+
+TEST_F(MapGridTest, StartUnitsTakeTheAirUnlessTheirRecordAsksForTheGround) {
+  // Map type 2: layer 1 (air) class 1, layer 2 (ground) class 2. Placing
+  // first picks the cell's best layer; the stage then lifts a unit into the
+  // air, or sets it on the ground when its record's second aux bit asks.
+  GridStageBytes s;
+  s.U32(kStageFileMagic).U32(303).U32(1).U8(0);
+  s.Map(2, {{kForest, kForest, kSea, kSea}});
+  s.U8(0).U8(0);
+  s.Text("units").U16(3);
+  s.Unit(3, true, false, "", 0, 0, "", 0);  // a group without warship
+  s.Unit(3, false, true, kEnemyUnit, 0, 0, "Air");
+  s.Unit(3, false, true, kEnemyUnit, 2, 0, "Ground", 0x80, 2);
+  Stage::Options options;
+  options.stageNumber = 1011;
+  options.mapTypes = &mapTypes_;
+  stage_ = std::make_unique<Stage>(options);
+  const auto bytes = s.Bytes();
+  native::testing::LogCapture logged;
+  ASSERT_TRUE(stage_->Build(bytes.data(), bytes.size()));
+  EXPECT_EQ(logged.Text(), "");
+  const Unit* air = Labelled("Air");
+  const Unit* ground = Labelled("Ground");
+  ASSERT_TRUE(air && ground);
+  EXPECT_EQ(air->terrainLayer, 1);
+  EXPECT_NE(air->state & Unit::kStateAirborne, 0u);
+  EXPECT_EQ(ground->terrainLayer, 2);
+  EXPECT_EQ(ground->state & Unit::kStateAirborne, 0u);
+  EXPECT_GT(stage_->GetMap(0)->GetUnitLayerFit(ground, 2), 0u) << "the sea cell has layer 2";
 }
 
 TEST_F(MapGridTest, UnitsThatStartAboardBoardTheirWarshipWhenItIsPlaced) {

@@ -182,13 +182,21 @@ int32_t Unit::GetCaptainCommandRange() const {
 int Unit::CountGroupMembersAboard() const {
   const Military::Group* g = GetGroupRecord();
   if (!IsWarship() || g == nullptr) return 0;
+  // Only the members inside the warship count: those already launched stand
+  // on the map and cannot be launched again.
   int count = 0;
-  auto crewed = [](const Military::Member* m) { return m != nullptr && m->isCrewed() ? 1 : 0; };
-  count += crewed(g->getMaster()) + crewed(g->getMasterSfs());
+  auto aboard = [](const Military::Member* m) {
+    if (m == nullptr || !m->isCrewed()) return 0;
+    const Unit* u = UnitOfGroupMember(m);
+    return u != nullptr && u->IsAboard() ? 1 : 0;
+  };
+  count += aboard(g->getMaster()) + aboard(g->getMasterSfs());
   const int teams = std::min(g->getTeamCount(), 2);
   for (int t = 0; t < teams; ++t) {
     const Military::GroupTeam* team = g->getTeam(t);
-    count += team->countSlotMembers() + team->countSfsMembers();
+    for (int n = 1; n <= Military::kTeamSlots; ++n) count += aboard(team->getMemberInOrder(n));
+    for (int slot = 0; slot < Military::kTeamSlots; ++slot)
+      count += aboard(team->getSfsMember(slot));
   }
   return count;
 }

@@ -620,8 +620,13 @@ TEST_F(UnitGroupTest, GroupUnitsInTheirOrder) {
   g.first->state |= 1u << 6;
   EXPECT_FALSE(g.first->IsSlotLeader());
   EXPECT_FALSE(g.second->IsSlotLeader());
-  EXPECT_EQ(g.warship->CountGroupMembersAboard(), 4);  // master, two members, platform
+  EXPECT_EQ(g.warship->CountGroupMembersAboard(), 0) << "every member stands on the map";
+  for (Unit* u : {g.master, g.second, g.platform}) u->state |= Unit::kStateAboard;
+  EXPECT_EQ(g.warship->CountGroupMembersAboard(), 3);  // master, a member, the platform
+  g.second->state &= ~Unit::kStateAboard;
+  EXPECT_EQ(g.warship->CountGroupMembersAboard(), 2);
   EXPECT_EQ(g.first->CountGroupMembersAboard(), 0);
+  for (Unit* u : {g.master, g.platform}) u->state &= ~Unit::kStateAboard;
   EXPECT_EQ(g.second->GetPhase(), 0);
   Unit loose;
   EXPECT_EQ(loose.GetPhase(), 5);
