@@ -45,8 +45,14 @@ void GlobalOffsets(lua_State* L, const char* name, float* out) {
   lua_pop(L, 1);
 }
 
+// A colour that is given but is not a table (a missing one is simply
+// zero, like a missing number).
 void ReportNotTable(const char* name) {
   native::Log("[Constants] %s がテーブルではありません\n", name);
+}
+
+bool IsGivenButNotTable(lua_State* L) {
+  return lua_type(L, -1) != LUA_TTABLE && lua_type(L, -1) != LUA_TNIL;
 }
 
 // One colour of `components` values (an RGB colour gets alpha 1) from the
@@ -64,16 +70,17 @@ bool ReadColor(lua_State* L, float* out, int components, bool rgb) {
 void GlobalColorList(lua_State* L, const char* name, float* out, int count, int components,
                      bool rgb) {
   PushGlobalRaw(L, name);
-  bool whole = lua_type(L, -1) == LUA_TTABLE;
-  if (whole) {
+  bool damaged = IsGivenButNotTable(L);
+  if (lua_type(L, -1) == LUA_TTABLE) {
     for (int i = 0; i < count; ++i) {
       lua_rawgeti(L, -1, i + 1);
-      whole = ReadColor(L, out + i * components, components, rgb) && whole;
+      damaged = damaged || IsGivenButNotTable(L);
+      ReadColor(L, out + i * components, components, rgb);
       lua_pop(L, 1);
     }
   }
   lua_pop(L, 1);
-  if (!whole) ReportNotTable(name);
+  if (damaged) ReportNotTable(name);
 }
 
 // A single colour global; `optional` ones are silently skipped when they
@@ -81,9 +88,10 @@ void GlobalColorList(lua_State* L, const char* name, float* out, int count, int 
 void GlobalColor(lua_State* L, const char* name, float* out, int components, bool rgb,
                  bool optional = false) {
   PushGlobalRaw(L, name);
-  const bool read = ReadColor(L, out, components, rgb);
+  const bool damaged = IsGivenButNotTable(L);
+  ReadColor(L, out, components, rgb);
   lua_pop(L, 1);
-  if (!read && !optional) ReportNotTable(name);
+  if (damaged && !optional) ReportNotTable(name);
 }
 
 const AreaColor kNoAreaColor = {};

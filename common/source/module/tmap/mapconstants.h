@@ -82,6 +82,7 @@ const float* GetUnitRangeColor(const Unit* unit);
 // and also keeps them. A chunk without a positive "GridSize" is refused
 // ("[Constants] GridSize が不正です\n", false, block kept): every cell
 // position is a multiple of it. A colour key whose global (or list entry)
-// is not a table leaves that colour at zero and prints
+// is not a table leaves that colour at zero; one given as something else
+// than a table (not missing) also prints
 // "[Constants] <key> がテーブルではありません\n" once per key.
 bool LoadMapConstants();
