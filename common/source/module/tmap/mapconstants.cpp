@@ -1,9 +1,9 @@
 #include "common/source/module/tmap/mapconstants.h"
 
-#include "common/source/system/script/datafile.h"
-#include "common/source/system/script/luastate.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/system/script/datafile.h"
+#include "common/source/system/script/luastate.h"
 #include "native/log.h"
 
 namespace TMap {

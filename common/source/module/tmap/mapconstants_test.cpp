@@ -145,7 +145,7 @@ TEST_F(MapConstantsTest, CameraScaleFollowsTheZoomSettingAndTheKind) {
     int kind;
     uint8_t option;
     float scale;
-  } cases[] = {{0, 0x80, 1.5f}, {1, 0x85, 2.0f}, {2, 0xFF, 2.5f}, {3, 0x80, 3.0f},
+  } cases[] = {{0, 0x80, 1.5f}, {1, 0x85, 2.0f},  {2, 0xFF, 2.5f}, {3, 0x80, 3.0f},
                {4, 0x80, 1.0f}, {-1, 0x80, 1.0f}, {0, 0x7F, 1.0f}, {3, 0x00, 1.0f}};
   for (const auto& c : cases) {
     EXPECT_FLOAT_EQ(TMap::GetCameraScale(c.kind, c.option), c.scale) << c.kind << " " << +c.option;

@@ -21,8 +21,8 @@ constexpr uint32_t kPhaseUnitOutOfPlay = 1u << 1;
 constexpr uint32_t kPhaseUnitNoAction = 1u << 4;
 // Cleared for every unit when a turn starts: the no-action mark and the
 // per-turn marks of actions, moves and skills.
-constexpr uint32_t kPhaseTurnStateBits = (1u << 4) | (1u << 13) | (1u << 14) | (1u << 17) |
-                                         (1u << 18) | (0x1Fu << 21);
+constexpr uint32_t kPhaseTurnStateBits =
+    (1u << 4) | (1u << 13) | (1u << 14) | (1u << 17) | (1u << 18) | (0x1Fu << 21);
 // The ArmyColor entry of each phase (GUEST's entry 1 is never used).
 constexpr uint8_t kPhaseColorEntry[kPhaseCount] = {0, 2, 3, 4, 5};
 
@@ -90,8 +90,7 @@ int32_t CountActableUnits() {
     if ((unit->state & (kPhaseUnitFinished | kPhaseUnitNoAction)) != 0) continue;
     if ((unit->restrictions & Unit::kRestrictNoAct) != 0) continue;
     if (!unit->IsAboard() && !unit->map->HasCell(unit->cell.x, unit->cell.y)) continue;
-    if (unit->IsCarrierPlatform() &&
-        !(platformsCount && Army::indexOf(unit->GetForce()) == 0)) {
+    if (unit->IsCarrierPlatform() && !(platformsCount && Army::indexOf(unit->GetForce()) == 0)) {
       continue;
     }
     ++count;
@@ -150,8 +149,8 @@ void PhaseChange::Update(const TaskParam& param) {
       step_ = 5;
       return;
     case 5: {
-      const bool skip = (param.buttons->triggered & kSkipButton) != 0 ||
-                        (param.mouse->released & 1u) != 0;
+      const bool skip =
+          (param.buttons->triggered & kSkipButton) != 0 || (param.mouse->released & 1u) != 0;
       if (!banners_.empty() && !skip) return;
       for (PhaseBanner* banner : banners_) banner->Stop();
       Sound::Specific::GetBgm().StopAll();
