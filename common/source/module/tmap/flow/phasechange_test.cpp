@@ -78,6 +78,16 @@ class PhaseTestIdleTask final : public Task {
   void Update(const TaskParam& param) override { (void)param; }
 };
 
+// An auto-save that is done after one frame.
+class PhaseTestQuickSave final : public Task {
+ public:
+  PhaseTestQuickSave() : Task(TaskType::kAutoSave, false) {}
+  void Update(const TaskParam& param) override {
+    (void)param;
+    End();
+  }
+};
+
 class PhaseTestWindow final : public PhaseConfirmWindow {
  public:
   PhaseTestWindow(int32_t n, bool yes) : PhaseConfirmWindow(true), actable(n), answer(yes) {}
@@ -121,7 +131,7 @@ class PhaseChangeTest : public ::testing::Test {
     };
     factories.makeAutoSave = [this]() {
       ++autoSaves_;
-      return new PhaseTestIdleTask(TaskType::kAutoSave);
+      return new PhaseTestQuickSave;
     };
     factories.makeComputerPlayer = [this](uint8_t army) {
       computerPlayers_.push_back(army);
@@ -311,6 +321,31 @@ TEST_F(PhaseChangeTest, TheNextPhaseIsTheFirstWithUnitsAndGoesToItsComputerPlaye
   ASSERT_EQ(computerPlayers_.size(), 1u);
   EXPECT_EQ(Army::get(computerPlayers_[0])->phase, phase);
   EXPECT_NE(registry_.FindTask(TaskType::kComControl), nullptr);
+}
+
+TEST_F(PhaseChangeTest, PhasesWithoutFreeUnitsAreSkippedAndWithNoneThePhaseStays) {
+  RunWholePhaseChange();
+  ASSERT_EQ(registry_.GetPhase(), 0);
+  std::vector<Unit*> computer;
+  for (uint8_t phase = 1; phase < 5; ++phase) {
+    for (Unit* unit : CollectPhaseUnits(phase)) computer.push_back(unit);
+  }
+  ASSERT_FALSE(computer.empty());
+  // Carrier platforms with riders do not make a phase: only the player's
+  // phase is left, and entering it again is a new turn.
+  for (Unit* unit : computer) unit->rider = unit;
+  RunWholePhaseChange();
+  for (Unit* unit : computer) unit->rider = nullptr;
+  EXPECT_EQ(registry_.GetPhase(), 0);
+  EXPECT_EQ(stage_->GetTurn(), 2);
+  // Nobody in play: the phase stays and the maps keep their tint.
+  for (const auto& unit : stage_->GetUnits()) unit->state |= 1u << 1;
+  const std::array<float, 4> marker{0.25f, 0.5f, 0.75f, 1.0f};
+  for (int32_t i = 0; i < stage_->GetMapCount(); ++i) stage_->GetMap(i)->SetPhaseColor(marker);
+  RunWholePhaseChange();
+  EXPECT_EQ(registry_.GetPhase(), 0);
+  EXPECT_EQ(stage_->GetMap(0)->GetPhaseColor(), marker);
+  EXPECT_TRUE(computerPlayers_.empty());
 }
 
 TEST_F(PhaseChangeTest, AStageNotRunningKeepsItsPhase) {
