@@ -348,6 +348,36 @@ TEST_F(PhaseChangeTest, PhasesWithoutFreeUnitsAreSkippedAndWithNoneThePhaseStays
   EXPECT_TRUE(computerPlayers_.empty());
 }
 
+// The range colour of the map constants, over the sample stage's units.
+TEST_F(PhaseChangeTest, RangeColoursFollowTheUnitsArmyAndRole) {
+  const MapConstants& c = GetMapConstants();
+  int warships = 0, masters = 0, others = 0;
+  for (const auto& owned : stage_->GetUnits()) {
+    Unit* unit = owned.get();
+    const uint8_t army = Army::indexOf(unit->GetForce());
+    if (army >= 6) continue;
+    const float* expected = c.teamAreaColor[army];
+    if (unit->IsWarship()) {
+      expected = c.groupAreaColor[army];
+      ++warships;
+    } else if (unit->IsGroupMaster()) {
+      expected = c.masterAreaColor[army];
+      ++masters;
+    } else {
+      ++others;
+    }
+    EXPECT_EQ(GetUnitRangeColor(unit), expected);
+    if (!unit->IsGroupMaster()) {
+      const uint32_t saved = unit->state;
+      unit->state = (saved & ~Unit::kStateColorModeMask) | (2u << Unit::kStateColorModeShift);
+      EXPECT_EQ(GetUnitRangeColor(unit), c.raidGroupAreaColor[0]);
+      unit->state = saved;
+    }
+  }
+  EXPECT_GT(masters + warships, 0);
+  EXPECT_GT(others, 0);
+}
+
 TEST_F(PhaseChangeTest, AStageNotRunningKeepsItsPhase) {
   struct Case {
     bool runner, started, decided;
