@@ -23,6 +23,8 @@ constexpr uint32_t kPhaseUnitNoAction = 1u << 4;
 // per-turn marks of actions, moves and skills.
 constexpr uint32_t kPhaseTurnStateBits =
     (1u << 4) | (1u << 13) | (1u << 14) | (1u << 17) | (1u << 18) | (0x1Fu << 21);
+// The draw-flag bit of the turn (the acted mark of the piece).
+constexpr uint8_t kPhaseTurnDrawBit = 1u << 4;
 // The ArmyColor entry of each phase (GUEST's entry 1 is never used).
 constexpr uint8_t kPhaseColorEntry[kPhaseCount] = {0, 2, 3, 4, 5};
 
@@ -281,6 +283,7 @@ void PhaseChange::StartTurn() {
     if (unit == nullptr || unit->map == nullptr || unit->placement != Unit::kPlaced) continue;
     unit->SetPerTurnCount(unit->CalcPerTurnCount());
     unit->state &= ~kPhaseTurnStateBits;
+    unit->drawFlags = static_cast<uint8_t>(unit->drawFlags & ~kPhaseTurnDrawBit);
   }
 }
 

@@ -230,6 +230,7 @@ TEST_F(PhaseChangeTest, TheFirstPhaseIsThePlayersAndStartsTurnOne) {
   ASSERT_FALSE(CollectPhaseUnits(0).empty()) << "the sample stage places player units";
   Unit* player = CollectPhaseUnits(0).front();
   player->state |= (1u << 4) | (1u << 13) | (1u << 19);
+  player->drawFlags |= 1u << 4;
   const int32_t turnsBefore = BriefingBuffer::GetUserWarRecord().GetTurns();
   registry_.SetFlags(TaskRegistry::kFlagPhaseEnd);
 
@@ -242,6 +243,8 @@ TEST_F(PhaseChangeTest, TheFirstPhaseIsThePlayersAndStartsTurnOne) {
   EXPECT_EQ(BriefingBuffer::GetUserWarRecord().GetTurns(), turnsBefore + 1);
   EXPECT_EQ(player->state & ((1u << 4) | (1u << 13)), 0u) << "per-turn marks cleared";
   EXPECT_NE(player->state & (1u << 19), 0u) << "the colour mode stays";
+  EXPECT_EQ(player->drawFlags & (1u << 4), 0u);
+  EXPECT_NE(player->drawFlags & Unit::kDrawVisible, 0u);
   const float* player0 = GetMapConstants().armyColor[0];
   for (int32_t i = 0; i < stage_->GetMapCount(); ++i) {
     const auto& tint = stage_->GetMap(i)->GetPhaseColor();
