@@ -1,5 +1,7 @@
 #include "common/source/module/tmap/mapconstants.h"
 
+#include <cmath>
+
 #include "common/source/module/database/army.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/system/script/datafile.h"
@@ -153,7 +155,7 @@ bool LoadMapConstants() {
   // Every cell position is a multiple of the grid size: a chunk without
   // one is not taken at all.
   const float gridSize = GlobalNumber(L, "GridSize");
-  if (!(gridSize > 0.0f)) {
+  if (!(gridSize > 0.0f) || !std::isfinite(gridSize)) {
     native::Log("[Constants] GridSize が不正です\n");
     return false;
   }

@@ -79,7 +79,7 @@ const float* GetUnitRangeColor(const Unit* unit);
 // cannot be read; the block then keeps its values. A chunk that does not
 // run to its end (refused as precompiled, failing, or stopped by the
 // script budget, luastate.h) returns false after its "## lua_error" line
-// and also keeps them. A chunk without a positive "GridSize" is refused
+// and also keeps them. A chunk without a finite, positive "GridSize" is refused
 // ("[Constants] GridSize が不正です\n", false, block kept): every cell
 // position is a multiple of it. A colour key whose global (or list entry)
 // is not a table leaves that colour at zero; one given as something else

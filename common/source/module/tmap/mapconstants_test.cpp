@@ -85,7 +85,7 @@ TEST_F(MapConstantsTest, AChunkWithoutAPositiveGridSizeIsRefusedWithOneLine) {
   folder_.Write(TMap::kMapConstantPath, "GridSize = 32");
   ASSERT_TRUE(LoadMapConstants());
   for (const char* chunk : {"CameraPositionY = 400", "GridSize = 0", "GridSize = -8",
-                            "GridSize = 'wide'", "GridSize = 0/0"}) {
+                            "GridSize = 'wide'", "GridSize = 0/0", "GridSize = 1/0"}) {
     folder_.Write(TMap::kMapConstantPath, chunk);
     native::testing::LogCapture logged;
     EXPECT_FALSE(LoadMapConstants()) << chunk;
