@@ -203,7 +203,7 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
 
   int32_t exitKind_ = kExitNone;
   bool restartPending_ = false;
-  uint8_t phase_ = 0;
+  // ---- phase81: the current phase lives in TaskRegistry (GetPhase) ----
   int32_t experienceTotal_ = 0;
   int32_t score_ = 0;
   uint32_t randomSeed_ = 0;
