@@ -1,9 +1,15 @@
 """Data of the tactical map in the sample data set: under
 data/tmap/resident/ MapTypes.cdb, the map types table, and the resident
 map lists effectList.dat, mapWeaponList.dat, movieList.dat and
-powerUpList.dat; under data/tmap/stage/%03d_%03d/ each stage's stage file
-stage.dat, its script script.luac (see stage_image) and its minimap
-dictionary miniMap.txd.
+powerUpList.dat and ActAbilityEffectList.cdb; under
+data/tmap/stage/%03d_%03d/ each stage's stage file stage.dat, its script
+script.luac (see stage_image), its minimap dictionary miniMap.txd and its
+string table stringTable/<language>/TMapStringTable.tbl (second variants:
+TMapStringTable2.tbl).
+
+ActAbilityEffectList.cdb (little-endian): magic 'AAEL' (the bytes "LEAA"),
+version 0x01010000, record count, then per character sorted by spec id its
+two id words and the effect ids of the ability's two variants.
 
 MapTypes.cdb (little-endian) stores its version first and its magic
 'MTYP' second (the bytes "PYTM"), then the record count and 12-byte
@@ -32,10 +38,15 @@ battle set-up's machine test).
 import json
 import os
 import struct
+import sys
 import zipfile
 
 import icons
+import masterdata
 import pkd
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import stringtable  # noqa: E402
 
 MASTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "master", "masterdata.json")
 
@@ -159,6 +170,28 @@ def power_up_list_image(master):
                                    ability if spec else 0, 0)
                 count += 1
     return magic("PULD") + struct.pack("<I", count) + out
+
+
+ACT_ABILITY_MAGIC = 0x4141454C
+ACT_ABILITY_VERSION = 0x01010000
+
+
+def act_ability_effect_list_image(master):
+    """Each sample character's ability effects: 20000 + 10 x its place in
+    the list for the first variant, one more for the second."""
+    ids = sorted(masterdata.spec_id(c["id"]) for c in master["characters"])
+    out = struct.pack("<III", ACT_ABILITY_MAGIC, ACT_ABILITY_VERSION, len(ids))
+    for index, (series, second) in enumerate(ids):
+        out += struct.pack("<IIII", series, second, 20000 + 10 * index, 20001 + 10 * index)
+    return out
+
+
+LANGUAGE_FOLDERS = ["japanese", "tchinese/tw", "tchinese/hk", "schinese", "korean", "english"]
+
+
+def stage_string_table(stage_number):
+    """The map's lines of a stage: its name line for the dialogue log."""
+    return stringtable.build_string_table([(1, "Stage %d" % stage_number)])
 
 
 STAGE_MAGIC = 0x544D5349  # 'TMSI'
@@ -306,6 +339,12 @@ def build_stages(out, master):
                     f.write(stage_image(master, stage))
             with open(os.path.join(folder, "script.luac"), "wb") as f:
                 f.write(STAGE_SCRIPT)
+            name = "TMapStringTable.tbl" if variant == first else "TMapStringTable2.tbl"
+            for language in LANGUAGE_FOLDERS:
+                strings = os.path.join(folder, "stringTable", language)
+                os.makedirs(strings, exist_ok=True)
+                with open(os.path.join(strings, name), "wb") as f:
+                    f.write(stage_string_table(variant))
             icons.write_dictionary(os.path.join(folder, "miniMap.txd"),
                                    [("map%d.dds" % m, icons.encode_dds(minimap_rows(m)))
                                     for m in range(map_count)])
@@ -381,6 +420,7 @@ def build(out):
         "mapWeaponList.dat": map_weapon_list_image(master),
         "movieList.dat": movie_list_image(),
         "powerUpList.dat": power_up_list_image(master),
+        "ActAbilityEffectList.cdb": act_ability_effect_list_image(master),
     }
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:

@@ -1,0 +1,48 @@
+#pragma once
+// Test support: the sample data set's map files in a temporary data folder
+// served by the real file layer, with the decompression threads running:
+// the master data (the character conversion list and the stage records
+// the map reads) and the map's own data (resident tables, packages,
+// stages), written by the sample data generator in tools/sampledata.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "common/source/system/file/zip.h"
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "native/testsupport/sourcedir.h"
+
+namespace TMapTest {
+
+class SampleMapData {
+ public:
+  // The sample's first stage, which the map plays in these tests.
+  static constexpr int32_t kStage = 1011;
+
+  SampleMapData() {
+    DecompressionPool::Start();
+    const std::string command =
+        "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+        native::testing::SourceDir() +
+        "/tools/sampledata'); import masterdata, tmapdata; masterdata.build('.'); "
+        "tmapdata.build('.')\"";
+    if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
+  }
+  ~SampleMapData() { DecompressionPool::Stop(); }
+  SampleMapData(const SampleMapData&) = delete;
+  SampleMapData& operator=(const SampleMapData&) = delete;
+
+  // Takes a file of the data set away ("data/...").
+  void Remove(const std::string& name) const {
+    std::filesystem::remove(folder_.Absolute(name));
+  }
+  ScriptTest::DataFolder& Folder() { return folder_; }
+
+ private:
+  ScriptTest::DataFolder folder_;
+};
+
+}  // namespace TMapTest
