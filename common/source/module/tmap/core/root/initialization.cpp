@@ -129,7 +129,7 @@ void Initialization::GetInformationMessageId(int32_t* messageId, int32_t* hideCo
 }
 
 void Initialization::Fail(const char* why, const char* what) {
-  native::Log("[TMapInitialize] %s (%s)\n", why, what);
+  native::Log("[TMapInitialize] %s(%s)\n", why, what);
   step_ = kStepFailed;
 }
 

@@ -22,7 +22,7 @@ namespace TMap {
 class StageScriptRunner final : public EventScriptRunner {
  public:
   // Instructions one resume may run before it is stopped.
-  static constexpr int32_t kResumeBudget = 50'000'000;
+  static constexpr int32_t kResumeBudget = 10'000'000;
 
   // Loads the script image (compiled or source); `name` names it in
   // diagnostics.
