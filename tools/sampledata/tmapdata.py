@@ -25,8 +25,8 @@ The resident packages the map start asks for:
       "multi_lock" and the unit "shadow"
   data/tmap/txds/TMapCommonLua.zip   common scripts: "lock.luac", the
       lock-on text settings (none set: the text effector keeps its defaults)
-  data/layout/map/tmapLayout.pkd     map layout packages (none yet: a valid
-      package without entries)
+  data/layout/map/tmapLayout.pkd     map layout packages: written by the
+      layout sample tool (tools/layoutsample), which builds the layouts
   data/tmap/resident/tmapEffect.pkd  map effect packages (none yet: a valid
       package without entries)
 
@@ -350,18 +350,29 @@ def build_stages(out, master):
                                     for m in range(map_count)])
 
 
+# The cursor's frame quad is drawn from 34 world units before its cell at
+# GridSize / 68 x 0.5 world units per texel: with the sample's GridSize 64 a
+# cell spans texels 72..208 of each 256-texel half.
+CURSOR_HALF = 256
+CURSOR_CELL = (72, 208)
+
+
 def cursor_rows():
-    """64 x 32: a square frame on the left, its wider soft glow on the right."""
+    """512 x 256: the square frame over one cell on the left half, its soft
+    glow around the same square on the right half."""
+    lo, hi = CURSOR_CELL
     rows = []
-    for y in range(32):
+    for y in range(CURSOR_HALF):
         row = []
-        for x in range(64):
-            u, v = x % 32, y
-            edge = min(u, v, 31 - u, 31 - v)
-            if x < 32:
-                row.append((255, 230, 90, 255) if edge < 2 else (0, 0, 0, 0))
+        for x in range(2 * CURSOR_HALF):
+            u = x % CURSOR_HALF
+            # Distance to the cell square's border, inside or outside.
+            border = abs(max(lo - u, u - hi, lo - y, y - hi))
+            if x < CURSOR_HALF:
+                row.append((255, 230, 90, 255) if border < 6 else (0, 0, 0, 0))
             else:
-                row.append((255, 240, 160, max(0, 200 - 50 * edge)) if edge < 4 else (0, 0, 0, 0))
+                glow = max(0, 220 - 18 * border) if border < 12 else 0
+                row.append((255, 240, 160, glow))
         rows.append(row)
     return rows
 
@@ -406,7 +417,6 @@ def build_packages(out):
     # A texture dictionary is a plain zip: the same writer serves the scripts.
     icons.write_dictionary(os.path.join(out, "data", "tmap", "txds", "TMapCommonLua.zip"),
                            [("lock.luac", LOCK_SCRIPT)])
-    pkd.write_pkd(os.path.join(out, "data", "layout", "map", "tmapLayout.pkd"), [])
     pkd.write_pkd(os.path.join(out, "data", "tmap", "resident", "tmapEffect.pkd"), [])
 
 

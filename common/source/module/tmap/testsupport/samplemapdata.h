@@ -3,7 +3,8 @@
 // served by the real file layer, with the decompression threads running:
 // the master data (the character conversion list and the stage records
 // the map reads) and the map's own data (resident tables, packages,
-// stages), written by the sample data generator in tools/sampledata.
+// stages), written by the sample data generator in tools/sampledata, and
+// the map layout package of the layout sample tool.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/sourcedir.h"
+#include "tools/layoutsample/samplelayouts.h"
 
 namespace TMapTest {
 
@@ -30,6 +32,7 @@ class SampleMapData {
         "/tools/sampledata'); import masterdata, tmapdata; masterdata.build('.'); "
         "tmapdata.build('.')\"";
     if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
+    folder_.Write(LayoutSample::kMapLayoutPackagePath, LayoutSample::BuildMapLayoutPackage());
   }
   ~SampleMapData() { DecompressionPool::Stop(); }
   SampleMapData(const SampleMapData&) = delete;
