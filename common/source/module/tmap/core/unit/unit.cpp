@@ -112,52 +112,8 @@ void Unit::SetMap(Map* newMap) {
   map = newMap;
 }
 
-void Unit::Update(const TaskParam& param) {
-  (void)param;
-  // The piece players that advance the piece each frame are not built
-  // yet; a requested piece counts as ready at once.
-  if (pieceState != 0) pieceState = 3;
-}
-
-void Unit::Draw(const TaskParam& param) { (void)param; }
-
-void Unit::ReleaseResources() {
-  if (pieceState != 0) pieceState = 1;
-}
-
-void Unit::ReloadResources() { RequestPiece(pieceVariant); }
-
-bool Unit::IsReloaded() {
-  Update(TaskParam{});
-  return pieceState == 3;
-}
-
-void Unit::RequestPiece(uint8_t variant) {
-  pieceVariant = variant;
-  if (variant != 0) pieceFlags &= static_cast<uint8_t>(~kPieceDropVariant);
-  pieceState = 1;
-}
-
-void Unit::SetStatusMarker(bool on) {
-  if ((restrictions & kRestrictNoStatusMarker) != 0) return;
-  if (on) {
-    state |= kStateStatusMarker;
-    statusMarkerOn_ = true;
-  } else {
-    state &= ~kStateStatusMarker;
-    statusMarkerOn_ = false;
-  }
-}
-
-void Unit::SetSparkForced(bool on) {
-  if (on) {
-    state |= kStateSparkForced;
-    sparkShown = true;
-    return;
-  }
-  state &= ~kStateSparkForced;
-  RefreshSparkEffect();
-}
+// Update, Draw, the reloader and the marker and spark switches are the
+// piece's (piece/unitpiece.cpp).
 
 void Unit::RefreshSparkEffect() {
   if ((state & kStateSparkForced) != 0) return;

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "common/source/module/database/mapinterface.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/specid.h"
+#include "common/source/module/tmap/core/piece/uniteffect.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
 #include "common/source/module/tmap/core/stage/mapobject.h"
 #include "common/source/module/tmap/core/stage/stagefile.h"
@@ -36,6 +39,7 @@ namespace TMap {
 
 class Map;
 struct Cell;
+class KomaPlayer;
 
 class Unit final : public MapObject,
                    public SaveLoad::Serializable,
@@ -114,8 +118,8 @@ class Unit final : public MapObject,
   // Sets or clears kStateNoLayers by the map's type; a warship first
   // carries the units of its group that sit aboard to the same map.
   void SetMap(Map* newMap) override;
-  // Until the piece players exist nothing is loaded or drawn: Update
-  // marks a requested piece ready (pieceState 3) and Draw draws nothing.
+  // The piece: loaded, built and drawn as the block "piece and drawing"
+  // below says (piece/unitpiece.cpp).
   void Update(const TaskParam& param) override;
   void Draw(const TaskParam& param) override;
 
@@ -400,6 +404,74 @@ class Unit final : public MapObject,
   static constexpr uint16_t kWeaponTargetLayer = 0x200;
 
   // ---- end of values, abilities, weapons, groups and carriers ------------
+
+  // ---- piece and drawing (piece/unitpiece.cpp) ---------------------------
+  // The unit's piece: its spec's piece package "data/tmap/koma/<id>.pkd"
+  // (entries "<id>a.zip", the main piece, and optionally "<id>t.zip", the
+  // second piece), an optional variant package "<id><letter>.zip" from the
+  // piece folder, and the piece players built over them. A missing or
+  // damaged package gives one "[TMapUnit]" diagnostic and a unit that is
+  // ready without a piece (nothing is drawn), never a wait without end.
+  struct PiecePlayerDeleter {
+    void operator()(KomaPlayer* player) const;
+  };
+  using PiecePlayerPtr = std::unique_ptr<KomaPlayer, PiecePlayerDeleter>;
+
+  // More `drawFlags`, `pieceFlags` and `tintFlags` bits.
+  static constexpr uint8_t kDrawSecondPiece = 1u << 5;
+  static constexpr uint8_t kDrawRepeatVariant = 1u << 6;
+  static constexpr uint8_t kPieceVariantWithoutParts = 1u << 1;
+  static constexpr uint8_t kPieceShake = 1u << 2;
+  static constexpr uint8_t kPieceShakePhase = 1u << 3;
+  static constexpr uint8_t kPieceHighBand = 1u << 5;
+  static constexpr uint8_t kPieceHalfAlpha = 1u << 6;
+  static constexpr uint8_t kPieceTopOrder = 1u << 7;
+  static constexpr uint8_t kTintNoDive = 1u << 2;
+
+  // Requests the piece with `variant` (0: none); `repeat` loops a variant
+  // motion. Returns the new drawFlags bit 6.
+  bool LoadPiece(uint8_t variant, bool repeat);
+  // Forgets the spec package (when only the unit and the manager hold it),
+  // drops the resources and players; pieceState 0.
+  void ReleasePiece();
+  // No variant player, or its animation has ended.
+  bool IsVariantDone() const;
+  bool IsMapEnabled() const;
+  void SetPieceColor(float r, float g, float b, float a) { pieceColor = {r, g, b, a}; }
+  // The piece is drawn where `object` stands.
+  void FollowObject(const MapObject* object);
+  void SetShake(bool on);
+  void SetTensionTop(bool on);
+  // Kind 4: the high mark; kind 5: the high and the top mark.
+  void SetPieceMark(bool on, uint8_t kind);
+  void SetPiecesDirection(uint8_t dir);
+  void PlayTurn(uint8_t from, uint8_t to, bool flag);
+  void StartNonTargetAbilityEffect();
+  void RefreshOccupied() { RefreshOccupiedRenderer(); }
+  // The machine spec's piece kind byte; 255 without machine.
+  uint8_t GetPieceKind() const;
+  // The lift of the piece on `layer` (map type class 1 flies, 3 dives).
+  dav::math::Vector3 GetPieceOffset(uint8_t layer) const;
+  // Sort key of the piece; a carrier platform and its rider move
+  // `position` apart on z.
+  int32_t GetDrawKey(dav::math::Vector3* position) const;
+  int32_t GetSecondPieceKey() const;
+  // The variant resource's name for `variant` ("%s%c"); empty for
+  // variants without a letter.
+  std::string GetVariantPieceName(uint8_t variant) const;
+
+  std::shared_ptr<PkdLoader> specPackage;
+  std::shared_ptr<KomaLoader> mainPieceData;
+  std::shared_ptr<KomaLoader> variantPieceData;
+  std::shared_ptr<KomaLoader> secondPieceData;
+  PiecePlayerPtr mainPiece;
+  PiecePlayerPtr variantPiece;
+  PiecePlayerPtr secondPiece;
+  std::unique_ptr<UnitEffect> statusMarker;
+  std::unique_ptr<UnitEffect> sparkEffect;
+  // The package failed: the unit stays without a piece until released.
+  bool pieceFailed = false;
+  // ---- end of piece and drawing ------------------------------------------
 
   // ---- Fields (stored in this order in the save, see unitsave.cpp) ----
   Setting1 settings;
