@@ -4,8 +4,13 @@ map lists effectList.dat, mapWeaponList.dat, movieList.dat and
 powerUpList.dat and ActAbilityEffectList.cdb; under
 data/tmap/stage/%03d_%03d/ each stage's stage file stage.dat, its script
 script.luac (see stage_image), its minimap dictionary miniMap.txd and its
-string table stringTable/<language>/TMapStringTable.tbl (second variants:
-TMapStringTable2.tbl).
+string table stringTable/<language>/TMapStringTable.tbl and its voice
+table VoiceTable.tbl (second variants: TMapStringTable2.tbl,
+VoiceTable2.tbl); the scout lines' table
+data/tmap/stage/scoutMessage/<language>/ScoutMessageTable.tbl; and the
+stage talk's tables the map loads under data/stageComment/%03d_%03d/ (the
+stage number's remainder rounded down to tens): StageCommentVoiceTable.tbl
+and stringTable/<language>/StageCommentStringTable.tbl.
 
 ActAbilityEffectList.cdb (little-endian): magic 'AAEL' (the bytes "LEAA"),
 version 0x01010000, record count, then per character sorted by spec id its
@@ -340,6 +345,9 @@ def build_stages(out, master):
             with open(os.path.join(folder, "script.luac"), "wb") as f:
                 f.write(STAGE_SCRIPT)
             name = "TMapStringTable.tbl" if variant == first else "TMapStringTable2.tbl"
+            voices = "VoiceTable.tbl" if variant == first else "VoiceTable2.tbl"
+            with open(os.path.join(folder, voices), "wb") as f:
+                f.write(stringtable.build_string_table([(1, "")]))
             for language in LANGUAGE_FOLDERS:
                 strings = os.path.join(folder, "stringTable", language)
                 os.makedirs(strings, exist_ok=True)
@@ -359,7 +367,7 @@ CURSOR_CELL = (72, 208)
 
 def cursor_rows():
     """512 x 256: the square frame over one cell on the left half, its soft
-    glow around the same square on the right half."""
+    glow around the same square on the right half (premultiplied)."""
     lo, hi = CURSOR_CELL
     rows = []
     for y in range(CURSOR_HALF):
@@ -371,8 +379,10 @@ def cursor_rows():
             if x < CURSOR_HALF:
                 row.append((255, 230, 90, 255) if border < 6 else (0, 0, 0, 0))
             else:
+                # Premultiplied, as the renderer blends: drawn additively,
+                # a texel adds its colour whatever its alpha.
                 glow = max(0, 220 - 18 * border) if border < 12 else 0
-                row.append((255, 240, 160, glow))
+                row.append((255 * glow // 255, 240 * glow // 255, 160 * glow // 255, glow))
         rows.append(row)
     return rows
 
@@ -420,6 +430,28 @@ def build_packages(out):
     pkd.write_pkd(os.path.join(out, "data", "tmap", "resident", "tmapEffect.pkd"), [])
 
 
+def build_talk_tables(out, master):
+    """The scout lines' table and the stage talk tables the map loads."""
+    table = stringtable.build_string_table([(1, "")])
+    for language in LANGUAGE_FOLDERS:
+        folder = os.path.join(out, "data", "tmap", "stage", "scoutMessage", language)
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "ScoutMessageTable.tbl"), "wb") as f:
+            f.write(table)
+    for stage in master["stages"]:
+        number = stage["id"] // 10 * 10 + 1
+        talk = os.path.join(out, "data", "stageComment",
+                            "%03d_%03d" % (number // 1000, number % 1000 // 10 * 10))
+        os.makedirs(talk, exist_ok=True)
+        with open(os.path.join(talk, "StageCommentVoiceTable.tbl"), "wb") as f:
+            f.write(table)
+        for language in LANGUAGE_FOLDERS:
+            strings = os.path.join(talk, "stringTable", language)
+            os.makedirs(strings, exist_ok=True)
+            with open(os.path.join(strings, "StageCommentStringTable.tbl"), "wb") as f:
+                f.write(stringtable.build_string_table([(1, "Stage %d" % number)]))
+
+
 def build(out):
     folder = os.path.join(out, "data", "tmap", "resident")
     os.makedirs(folder, exist_ok=True)
@@ -436,4 +468,5 @@ def build(out):
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
     build_stages(out, master)
+    build_talk_tables(out, master)
     build_packages(out)

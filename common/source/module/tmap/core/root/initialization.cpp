@@ -12,6 +12,7 @@
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/module/tmap/core/root/gridlinesview.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -224,6 +225,8 @@ void Initialization::CreateScriptRunner() {
 void Initialization::CreateStandingTasks() {
   TaskRegistry* root = GetRoot();
   root->AddTask(new StandInFirstCommand, kPriorityLast);
+  // The ground and grid lines until the map background draws them.
+  root->AddTask(new GridLinesView, kPriorityLast);
   // The stage's display switches start from their defaults.
   GetCursorDisplayState() = CursorDisplayState{};
   CreateScriptRunner();
