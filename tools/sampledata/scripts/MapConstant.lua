@@ -15,7 +15,9 @@ MarkerOffsetG = 0
 MarkerOffsetF = {0, 4, 8, 12, 16, 20, 24, 28}
 FlyOffset = {0, 8, 16, 24, 32, 40, 48, 56}
 DiveOffset = -8
-CameraPositionY = 600
+-- The camera height of a script event's view (the camera keeps within
+-- heights 1600 to 5000).
+CameraPositionY = 3400
 GoalAreaSpeed = 1.0
 SfsOffset = {0, -6, -12, -18, -24, -30, -36, -42}
 

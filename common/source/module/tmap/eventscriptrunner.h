@@ -20,12 +20,20 @@ class EventScriptRunner : public Task {
   // The root asks for the skip (the player confirmed it, or the stage talk
   // asked for it); the runner fades out and then skips the running event.
   virtual void StartEventSkip() = 0;
+  // A script hook runs, or a skipped event is being run through: the
+  // camera then goes where the script puts it, past the map's edges.
+  bool IsRunningHook() const { return runningHook_; }
+  bool IsSkippingEvent() const { return skippingEvent_; }
 
  protected:
   void SetScreenFade(float fade) { screenFade_ = fade; }
+  void SetRunningHook(bool on) { runningHook_ = on; }
+  void SetSkippingEvent(bool on) { skippingEvent_ = on; }
 
  private:
   float screenFade_ = 0.0f;
+  bool runningHook_ = false;
+  bool skippingEvent_ = false;
 };
 
 }  // namespace TMap

@@ -17,6 +17,7 @@
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/stage/stagefile.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/language.h"
 #include "native/log.h"
@@ -230,6 +231,14 @@ void Initialization::CreateStandingTasks() {
   // The stage's display switches start from their defaults.
   GetCursorDisplayState() = CursorDisplayState{};
   CreateScriptRunner();
+  // The camera keeps to the stage's current map and looks at its cursor
+  // until the stage start's own camera work exists.
+  auto* mapRoot = dynamic_cast<RootTask*>(root);
+  const Map* map = mapRoot != nullptr ? mapRoot->GetCurrentMap() : nullptr;
+  if (CameraControl* camera = GetCameraControl(); camera != nullptr && map != nullptr) {
+    camera->ClampToMap(map);
+    FocusCameraOnCell(map->GetCursorCell(), false, true);
+  }
 }
 
 bool Initialization::RunStep(RootTask* root) {

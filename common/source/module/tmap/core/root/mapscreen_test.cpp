@@ -25,14 +25,13 @@
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/system/language/language.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
-#include "engine/layer/view.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
-#include "engine/scenegraph/camera.h"
 #include "native/window.h"
 
 namespace TMap {
@@ -144,22 +143,6 @@ class MapScreenTest : public ::testing::Test {
     }
     return false;
   }
-  // The default camera looks down on the map's middle from above and a
-  // little in front.
-  void LookAtMap(const Map& map) {
-    const float grid = GetMapConstants().gridSize;
-    const float cx = (map.GetXMin() + map.GetXMax() + 1) * grid * 0.5f;
-    const float cz = (map.GetYMin() + map.GetYMax() + 1) * grid * 0.5f;
-    dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer;
-    ASSERT_NE(layer, nullptr);
-    ASSERT_NE(layer->view, nullptr);
-    dav::Camera* camera = layer->view->camera;
-    ASSERT_NE(camera, nullptr);
-    camera->SetPosition({cx, 1000.0f, cz + 150.0f});
-    camera->LookAt({cx, 0.0f, cz});
-    camera->Invalidate();
-  }
-
   std::unique_ptr<dav::Window> window_;
   std::optional<TMapTest::SampleMapData> data_;
   Input::ButtonState buttons_{};
@@ -185,7 +168,7 @@ TEST_F(MapScreenTest, TheSampleStageShowsItsGridAndTheCursorGlidesToTheNextCell)
   }));
   Map* map = root_->GetCurrentMap();
   ASSERT_NE(map, nullptr);
-  ASSERT_NO_FATAL_FAILURE(LookAtMap(*map));
+  ASSERT_NE(GetCameraControl(), nullptr);
   const float grid = GetMapConstants().gridSize;
   // An empty cell away from the cursor: its middle shows the ground, its
   // left border a grid line.
@@ -200,6 +183,8 @@ TEST_F(MapScreenTest, TheSampleStageShowsItsGridAndTheCursorGlidesToTheNextCell)
     }
   }
   ASSERT_GE(empty.x, 0);
+  // The map's camera looks at that cell.
+  FocusCameraOnCell(empty, false, true);
   Frame();
   const std::vector<uint8_t> shot = Screenshot();
   const float ex = empty.x * grid;
@@ -209,7 +194,8 @@ TEST_F(MapScreenTest, TheSampleStageShowsItsGridAndTheCursorGlidesToTheNextCell)
   EXPECT_TRUE(IsNear(ground, {41, 77, 51}, 24)) << Show(ground);
   EXPECT_GT(line[1], ground[1] + 60) << "a grid line: " << Show(line) << " over " << Show(ground);
   // Outside the map: the clear colour, no ground.
-  const Rgb outside = At(shot, (map->GetXMax() + 3) * grid, ez);
+  const Rgb outside = At(shot, (map->GetXMin() - 0.5f) * grid, ez);
+  ASSERT_GE(outside[0], 0) << "on screen";
   EXPECT_FALSE(IsNear(outside, ground, 8)) << Show(outside);
 
   // The cursor's frame borders its cell in its yellow.
@@ -223,10 +209,12 @@ TEST_F(MapScreenTest, TheSampleStageShowsItsGridAndTheCursorGlidesToTheNextCell)
     // The frame's left edge runs just inside the cell's left border.
     return At(s, x + 2.0f, (empty.y + 0.5f) * grid);
   };
+  // The frame's yellow with its glow added: brighter in red than any
+  // grid line.
+  const auto isFrame = [&](const Rgb& c) { return c[0] > 220 && c[1] > 150; };
   const Rgb rest = frameAt(Screenshot(), ex);
-  EXPECT_GT(rest[0], 180) << Show(rest);
-  EXPECT_GT(rest[1], 150) << Show(rest);
-  EXPECT_GT(rest[0], rest[2] + 60) << "yellow: " << Show(rest);
+  EXPECT_TRUE(isFrame(rest)) << Show(rest);
+  EXPECT_FALSE(isFrame(line)) << Show(line);
 
   // A step to the right glides: halfway, the frame's edge is half a cell
   // on, and the cell it left shows the grid again.
@@ -239,13 +227,13 @@ TEST_F(MapScreenTest, TheSampleStageShowsItsGridAndTheCursorGlidesToTheNextCell)
   EXPECT_LT(offset, -grid * 0.25f);
   EXPECT_GT(offset, -grid * 0.75f);
   const Rgb moving = frameAt(halfway, ex + grid + offset);
-  EXPECT_TRUE(IsNear(moving, rest, 40)) << "the frame on its way: " << Show(moving);
+  EXPECT_TRUE(isFrame(moving)) << "the frame on its way: " << Show(moving);
   const Rgb left = frameAt(halfway, ex);
   EXPECT_TRUE(IsNear(left, ground, 24)) << "the frame left its cell: " << Show(left);
   for (int i = 0; i < 40 && !cursor->IsStill(); ++i) Frame();
   ASSERT_TRUE(cursor->IsStill());
   const Rgb arrived = frameAt(Screenshot(), ex + grid);
-  EXPECT_TRUE(IsNear(arrived, rest, 40)) << Show(arrived) << " vs " << Show(rest);
+  EXPECT_TRUE(isFrame(arrived)) << Show(arrived);
   EXPECT_GT(cursor->GetRenderedQuadCount(), 2u) << "marker, overlay and frame quads";
 }
 

@@ -12,7 +12,7 @@
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/initialization.h"
 #include "common/source/module/tmap/core/stage/stage.h"
-#include "common/source/system/language/language.h"
+#include "common/source/module/tmap/view/cameracontrol.h"  // cam73
 #include "native/log.h"
 
 #include <utility>
@@ -81,6 +81,9 @@ void RootTask::Start() {
   restoring_ = !pendingState_.empty() && !logOnly;
   // The start-up reads the exit kind (a retry keeps the resident data).
   AddTask(new Initialization, Initialization::kPriority);
+  // ---- cam73: the camera (reads the exit kind as the start mode) ----
+  StartCamera(fresh);
+  // ---- end cam73 ----
   exitKind_ = kExitNone;
   SetFlags(kFlagConfirmSkips);
 }
@@ -111,6 +114,9 @@ void RootTask::Update(const TaskUpdateParam& param) {
   frame.deltaTime = param.deltaTime;
   HandleSkipRequests(frame);
   RunPasses(frame);
+  // ---- cam73: camera follow and shake ----
+  UpdateCamera();
+  // ---- end cam73 ----
   RestorePendingState();
   InstallArmyRelations();
   if (restartPending_) {
@@ -139,16 +145,10 @@ void RootTask::End() {
   KillAllChildren();
   placeholder_ = nullptr;
   DestroyAllTasks();
-  // The stage's string tables stay only for the closing stage talk that
-  // may follow a cleared stage.
-  if (exitKind_ != kExitStageClear) {
-    for (const char* table : {"TMapStringTable", "TMapStringTable2", "VoiceTable", "VoiceTable2",
-                              "ScoutMessageTable", "StageCommentStringTable",
-                              "StageCommentVoiceTable"}) {
-      Language::UnloadTable(table);
-    }
-  }
-  Database::ReleaseCharacterConversionList();
+  // ---- cam73 ----
+  EndCamera();
+  FinishMapMode();
+  // ---- end cam73 ----
   if (GetRoot() == this) SetRoot(nullptr);
   Kpi::SendGameModeEnd(0);
 }

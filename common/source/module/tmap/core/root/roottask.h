@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "common/source/system/save/savestream.h"
@@ -35,6 +37,7 @@ struct BattlePreset;
 
 namespace TMap {
 
+class CameraControl;
 class Map;
 class ResourceManager;
 
@@ -162,6 +165,22 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   void StartBattleAnimationScene(const Btl::BattlePreset* preset);
   void GoToBriefing(intptr_t argument);
 
+  // ---- cam73: camera, keyed look-ups, sortie (roottaskcamera.cpp) ----
+  // The map's camera is TMap::GetCameraControl() while the map runs.
+  // Zooms it to `scale` by a short zoom action (type 10), ending a zoom
+  // action still alive; nothing when the camera is at that scale.
+  static constexpr float kZoomStepSeconds = 0.075f;
+  void ZoomCamera(float scale);
+  // The sortie placement (type 123) shows the unit the menu asks for;
+  // nothing without it.
+  void ShowSortieUnit(intptr_t argument);
+  // The blink round a unit (type 8) with the key, and the goal-area
+  // renderer (type 45) with the name; new list first, then the live list,
+  // ended tasks included. Null when none.
+  Task* FindBlinkAroundUnitClass(uintptr_t key) const;
+  Task* FindGoalAreaRenderer(std::string_view name) const;
+  // ---- end cam73 ----
+
  private:
   // Every map task, the resource manager last.
   void DestroyAllTasks();
@@ -199,6 +218,26 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   Input::MouseState mouse_{};
   ArmyRelationTable armyRelations_{};
   bool relationsInstalled_ = false;
+
+  // ---- cam73: the camera's life with the map (roottaskcamera.cpp) ----
+  // Start: builds the control on a fresh start (default 3-D camera),
+  // places the camera, turns and sets it up on a fresh start, then the
+  // options' height.
+  void StartCamera(bool fresh);
+  // After the frame's passes: the camera follows the cursor (root flag
+  // kFlagCameraFollow, unless the event fade covers the map), then this
+  // frame's shake.
+  void UpdateCamera();
+  // End of the map mode: the control goes.
+  void EndCamera();
+  // The rest of the map mode's end (roottaskfinish.cpp): the stage's
+  // string tables are unloaded unless a closing stage talk follows, which
+  // a cleared stage then leads to; the character conversion list goes,
+  // the engine's pools are released, the music crossfade and the voice
+  // ducking are back on and the now-loading overlay fades.
+  void FinishMapMode();
+  std::unique_ptr<CameraControl> camera_;
+  // ---- end cam73 ----
 };
 
 }  // namespace TMap
