@@ -275,9 +275,11 @@ TEST(StageScriptRunnerTest, HooksResumeAFramePerYieldAndFailuresEndThem) {
   for (int i = 0; i < 3; ++i) {
     runner.Update(frame);
     EXPECT_TRUE(runner.IsHookRunning()) << i;
+    EXPECT_TRUE(runner.IsRunningHook()) << "the camera follows the script";
   }
   runner.Update(frame);
   EXPECT_FALSE(runner.IsHookRunning());
+  EXPECT_FALSE(runner.IsRunningHook());
   EXPECT_EQ(runner.GetFinishedHookCount(), 1u);
 
   for (const char* failing : {"Broken", "Forever"}) {

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "common/source/module/tmap/view/cameracontrol.h"
 #include "native/log.h"
 
 namespace TMap {
@@ -52,6 +53,8 @@ bool StageScriptRunner::StartHook(const char* name) {
   }
   hook_ = thread;
   hookName_ = name;
+  hookSeconds_ = 0.0f;
+  SetRunningHook(true);
   return true;
 }
 
@@ -59,11 +62,20 @@ void StageScriptRunner::FinishHook() {
   executer_.ReleaseThread(hook_);
   hook_ = nullptr;
   ++finishedHooks_;
+  SetRunningHook(false);
+  if (eventView_) {
+    eventView_ = false;
+    if (CameraControl* camera = GetCameraControl()) camera->SetEventView(false);
+  }
 }
 
 void StageScriptRunner::Update(const TaskParam& param) {
-  (void)param;
   if (hook_ == nullptr) return;
+  hookSeconds_ += param.deltaTime;
+  if (!eventView_ && hookSeconds_ > kEventViewSeconds) {
+    eventView_ = true;
+    if (CameraControl* camera = GetCameraControl()) camera->SetEventView(true);
+  }
   const int status = Resume(hook_);
   if (status == LUA_YIELD) return;
   if (status != LUA_OK) native::Log("## lua_error %d: %s\n", status, lastError_.c_str());

@@ -6,7 +6,9 @@
 // "## lua_error %d: %s" once and counts as finished; a resume that does
 // not yield within its instruction budget is stopped the same way, so a
 // runaway script cannot hang the map. A script that does not load leaves
-// a runner without hooks (one diagnostic). Main thread only.
+// a runner without hooks (one diagnostic). While a hook runs the runner
+// says so (IsRunningHook); once it has run longer than half a second the
+// map camera takes its event view until the hook ends. Main thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +25,8 @@ class StageScriptRunner final : public EventScriptRunner {
  public:
   // Instructions one resume may run before it is stopped.
   static constexpr int32_t kResumeBudget = 10'000'000;
+  // A hook running longer than this takes the camera's event view.
+  static constexpr float kEventViewSeconds = 0.5f;
 
   // Loads the script image (compiled or source); `name` names it in
   // diagnostics.
@@ -72,6 +76,8 @@ class StageScriptRunner final : public EventScriptRunner {
   bool loaded_ = false;
   lua_State* hook_ = nullptr;
   std::string hookName_;
+  float hookSeconds_ = 0.0f;
+  bool eventView_ = false;
   uint32_t finishedHooks_ = 0;
   std::string lastError_;
   bool restored_ = false;
