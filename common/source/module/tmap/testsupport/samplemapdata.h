@@ -39,9 +39,7 @@ class SampleMapData {
   SampleMapData& operator=(const SampleMapData&) = delete;
 
   // Takes a file of the data set away ("data/...").
-  void Remove(const std::string& name) const {
-    std::filesystem::remove(folder_.Absolute(name));
-  }
+  void Remove(const std::string& name) const { std::filesystem::remove(folder_.Absolute(name)); }
   ScriptTest::DataFolder& Folder() { return folder_; }
 
  private:

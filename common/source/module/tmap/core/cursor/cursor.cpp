@@ -533,8 +533,8 @@ void Cursor::RenderQuads() {
     const dav::math::Rect rect =
         whole ? dav::math::Rect{0.0f, 0.0f, width, height}
               : dav::math::Rect{quad.source[0], quad.source[1], quad.source[2], quad.source[3]};
-    const dav::math::Vector2 size = whole ? dav::math::Vector2{width, height}
-                                          : dav::math::Vector2{quad.size[0], quad.size[1]};
+    const dav::math::Vector2 size =
+        whole ? dav::math::Vector2{width, height} : dav::math::Vector2{quad.size[0], quad.size[1]};
     if (sprite->sourceRect.left != rect.left || sprite->sourceRect.top != rect.top ||
         sprite->sourceRect.right != rect.right || sprite->sourceRect.bottom != rect.bottom) {
       sprite->SetTextureRect(rect.left, rect.top, rect.right, rect.bottom);

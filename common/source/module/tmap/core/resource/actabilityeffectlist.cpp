@@ -51,9 +51,10 @@ bool ActAbilityEffectList::Read(const uint8_t* image, size_t size) {
 
 uint32_t ActAbilityEffectList::FindEffect(const Database::SpecId& character,
                                           bool secondVariant) const {
-  const auto it = std::lower_bound(
-      records_.begin(), records_.end(), character,
-      [](const Record& r, const Database::SpecId& id) { return ActAbilityIdLess(r.character, id); });
+  const auto it = std::lower_bound(records_.begin(), records_.end(), character,
+                                   [](const Record& r, const Database::SpecId& id) {
+                                     return ActAbilityIdLess(r.character, id);
+                                   });
   if (it == records_.end() || !(it->character == character)) return 0;
   return it->effects[secondVariant ? 1 : 0];
 }

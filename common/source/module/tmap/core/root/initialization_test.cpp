@@ -89,8 +89,8 @@ TEST_F(MapStartUpTest, TheSampleStageComesUpAndItsStartupHookRuns) {
   // A Startup hook that waits a frame: the runner resumes it until it
   // returns.
   data_->Folder().Write("data/tmap/stage/001_011/script.luac",
-                       "function Startup() coroutine.yield() end\n"
-                       "function LoadScriptTable() end\n");
+                        "function Startup() coroutine.yield() end\n"
+                        "function LoadScriptTable() end\n");
   native::testing::LogCapture logged;
   StartRoot();
   ASSERT_TRUE(RunUntil([&] { return Started(); })) << logged.Text();
@@ -198,10 +198,10 @@ TEST(MapStartUpStrings, TheStageStringFolderFollowsTheLanguage) {
   const struct {
     int language;
     const char* folder;
-  } cases[] = {{0, "F/stringTable/japanese/"},  {1, "F/stringTable/tchinese/tw/"},
+  } cases[] = {{0, "F/stringTable/japanese/"},    {1, "F/stringTable/tchinese/tw/"},
                {2, "F/stringTable/tchinese/hk/"}, {3, "F/stringTable/schinese/"},
-               {4, "F/stringTable/korean/"},     {5, "F/stringTable/english/"},
-               {6, "F/stringTable/japanese/"},   {-1, "F/stringTable/japanese/"}};
+               {4, "F/stringTable/korean/"},      {5, "F/stringTable/english/"},
+               {6, "F/stringTable/japanese/"},    {-1, "F/stringTable/japanese/"}};
   for (const auto& c : cases)
     EXPECT_EQ(Initialization::GetStageStringFolder(c.language, "F"), c.folder) << c.language;
 }
@@ -241,8 +241,7 @@ TEST(ActAbilityEffectListTest, OnlyAWholeSortedListOfACompatibleVersionIsTaken) 
   };
   for (const auto& c : cases) {
     ActAbilityEffectList list;
-    const bool read =
-        list.Read(reinterpret_cast<const uint8_t*>(c.image.data()), c.image.size());
+    const bool read = list.Read(reinterpret_cast<const uint8_t*>(c.image.data()), c.image.size());
     EXPECT_EQ(read, c.taken) << c.why;
     EXPECT_EQ(list.IsLoaded(), c.taken) << c.why;
     EXPECT_EQ(list.FindEffect(b, true), c.taken ? 22u : 0u) << c.why;
@@ -262,8 +261,7 @@ TEST(StageScriptRunnerTest, HooksResumeAFramePerYieldAndFailuresEndThem) {
       "function Broken() error('boom') end\n"
       "function Forever() while true do end end\n"
       "function LoadScriptTable() coroutine.yield() coroutine.yield() coroutine.yield() end\n";
-  StageScriptRunner runner(reinterpret_cast<const uint8_t*>(script.data()), script.size(),
-                           "test");
+  StageScriptRunner runner(reinterpret_cast<const uint8_t*>(script.data()), script.size(), "test");
   ASSERT_TRUE(runner.IsLoaded());
   Input::ButtonState buttons{};
   Input::MouseState mouse;
