@@ -15,6 +15,7 @@ import masterdata
 import menuimages
 import models
 import music
+import pieces
 import scripts
 import sounds
 import titlemusic
@@ -42,6 +43,7 @@ def main():
     battletables.build(out)
     menuimages.build(out)
     tmapdata.build(out)
+    pieces.build(out)
 
 
 if __name__ == "__main__":

@@ -31,9 +31,9 @@ constexpr float kKomaPi = 3.14159265358979f;
 constexpr const char* kKomaShadowTexture = "shadow";
 
 // The optional piece parts by number (3..5 have no name and never match).
-constexpr const char* kKomaPartNames[8] = {
-    "@vernier01", "@vernier_ma01", "@hover_ground01", nullptr, nullptr, nullptr,
-    "@vernier_vx_g", "@hover_water01"};
+constexpr const char* kKomaPartNames[8] = {"@vernier01",    "@vernier_ma01", "@hover_ground01",
+                                           nullptr,         nullptr,         nullptr,
+                                           "@vernier_vx_g", "@hover_water01"};
 constexpr const char* kKomaColourParts[5] = {"@vernier_vx_g", "@vernier_vx_r", "@vernier_vx_o",
                                              "@vernier_vx_y", "@vernier_vx_p"};
 constexpr uint8_t kKomaLayerSurface = 3;
@@ -115,8 +115,8 @@ int KomaFacingIndex(uint8_t facing) {
   return facing < 4 ? kIndex[facing] : 0;
 }
 
-std::vector<std::string> SelectPieceParts(const std::vector<std::string>& references,
-                                          uint8_t layer, uint16_t typeFlags, uint8_t pieceKind) {
+std::vector<std::string> SelectPieceParts(const std::vector<std::string>& references, uint8_t layer,
+                                          uint16_t typeFlags, uint8_t pieceKind) {
   std::vector<std::string> out;
   for (const std::string& reference : references) {
     const int part = KomaPartNumber(reference);
@@ -124,8 +124,8 @@ std::vector<std::string> SelectPieceParts(const std::vector<std::string>& refere
       out.push_back(reference);
       continue;
     }
-    const bool enabled = layer == kKomaLayerUnder ? IsDefaultPiecePart(part)
-                                                  : ((typeFlags >> (part + 5)) & 1u) != 0;
+    const bool enabled =
+        layer == kKomaLayerUnder ? IsDefaultPiecePart(part) : ((typeFlags >> (part + 5)) & 1u) != 0;
     if (!enabled) continue;
     if (pieceKind < 5) {
       out.emplace_back(kKomaColourParts[pieceKind]);
@@ -321,8 +321,8 @@ void KomaPlayer::SetDirection(uint8_t facing) {
   if (hasAnimation) {
     instance_->setSSAIndex(index);
   } else if (stillSprite_ != nullptr) {
-    stillSprite_->SetTexture(
-        const_cast<dav::Texture*>(KomaTextureAt(textures, std::min(index, std::max(count - 1, 0)))));
+    stillSprite_->SetTexture(const_cast<dav::Texture*>(
+        KomaTextureAt(textures, std::min(index, std::max(count - 1, 0)))));
   }
   if ((poseFlags & kPoseNotWarship) == 0 && (playerFlags & kFlagShadow) != 0 &&
       shadowSprite_ != nullptr && index + 4 < count) {
@@ -551,8 +551,8 @@ void KomaPlayer::DrawBody(const float* colour, int blend, int32_t priority, int3
   if (stillSprite_ == nullptr) return;
   dav::Sprite3d& sprite = *stillSprite_;
   sprite.SetPosition(position_.x + offset.x, position_.y + offset.y, position_.z + offset.z);
-  sprite.scale = dav::math::Scale3{p.adjustScale.x * 0.5f, p.adjustScale.y * 0.5f,
-                                   p.adjustScale.z * 0.5f};
+  sprite.scale =
+      dav::math::Scale3{p.adjustScale.x * 0.5f, p.adjustScale.y * 0.5f, p.adjustScale.z * 0.5f};
   sprite.SetRotation(KomaYaw(yaw));
   sprite.SetBlendMode(blend);
   sprite.SetColor(colour[0], colour[1], colour[2], colour[3]);
@@ -592,19 +592,18 @@ void KomaPlayer::PlaceShadow(float turn) {
   }
   dav::math::Vector3 base = position_;
   if (unit != nullptr) {
-    base = base - dav::math::Vector3{unit->extraOffset[0], unit->extraOffset[1],
-                                     unit->extraOffset[2]};
+    base =
+        base - dav::math::Vector3{unit->extraOffset[0], unit->extraOffset[1], unit->extraOffset[2]};
     base = base - unit->GetPieceOffset(unit->terrainLayer);
   }
-  const dav::math::Vector3 at = (poseFlags & kPoseNotWarship) != 0
-                                    ? base - p.adjustPosition
-                                    : base + p.shadowAdjustPosition;
+  const dav::math::Vector3 at =
+      (poseFlags & kPoseNotWarship) != 0 ? base - p.adjustPosition : base + p.shadowAdjustPosition;
   dav::Sprite3d& shadow = *shadowSprite_;
   shadow.SetPosition(at.x, at.y, at.z);
   shadow.SetRotation(KomaYaw((p.shadowAdjustRotation - turn) * kKomaPi / 180.0f));
-  shadow.scale = dav::math::Scale3{0.5f * p.shadowAdjustScale.x * f,
-                                   0.5f * p.shadowAdjustScale.y * f,
-                                   0.5f * p.shadowAdjustScale.z * f};
+  shadow.scale =
+      dav::math::Scale3{0.5f * p.shadowAdjustScale.x * f, 0.5f * p.shadowAdjustScale.y * f,
+                        0.5f * p.shadowAdjustScale.z * f};
   shadow.MarkDirty();
 }
 
@@ -756,8 +755,8 @@ void NonTargetAbilityKoma::Draw(const TaskParam& param) {
   for (int i = 0; i < copies_ && i < 5; ++i) {
     instance->DrawFlat(basePosition_ + dav::math::Vector3{kOffsets[i][0] * spreadX_, 0.0f,
                                                           kOffsets[i][1] * spreadZ_},
-                       yaw_, {scale_.x * 2.0f * ssaScale, scale_.z * 2.0f * ssaScale, 1.0f},
-                       colour, 0, priority_ - i);
+                       yaw_, {scale_.x * 2.0f * ssaScale, scale_.z * 2.0f * ssaScale, 1.0f}, colour,
+                       0, priority_ - i);
   }
   instance->position = kept;
 }

@@ -62,8 +62,8 @@ int KomaFacingIndex(uint8_t facing);
 // surface layer as "@hover_water01", and with a piece kind 0..4 every
 // enabled part as that colour's "@vernier_vx_*" instead. `typeFlags` is the
 // map type's flag word (0 without one).
-std::vector<std::string> SelectPieceParts(const std::vector<std::string>& references,
-                                          uint8_t layer, uint16_t typeFlags, uint8_t pieceKind);
+std::vector<std::string> SelectPieceParts(const std::vector<std::string>& references, uint8_t layer,
+                                          uint16_t typeFlags, uint8_t pieceKind);
 
 class KomaPlayer : public Task {
  public:
@@ -220,6 +220,7 @@ class RotationKoma final : public Task {
 
   float GetAngle() const { return angle_; }
   float GetFactor() const { return factor_; }
+  float GetAmplitude() const { return amplitude_; }
   uint8_t GetState() const { return state_; }
   // The unit is going: the show ends without turning it.
   void Forget(const Unit* unit);

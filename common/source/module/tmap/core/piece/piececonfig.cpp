@@ -106,7 +106,7 @@ void ReadPieceConfigCues(LuaState& lua, PieceConfig* config) {
       const std::optional<float> motion = PieceConfigNumber(L, -4);
       const std::optional<float> time = PieceConfigNumber(L, -3);
       const bool named = lua_type(L, -2) == LUA_TSTRING;
-      const bool loop = lua_type(L, -1) == LUA_TBOOLEAN ? lua_toboolean(L, -1) != 0
+      const bool loop = lua_type(L, -1) == LUA_TBOOLEAN  ? lua_toboolean(L, -1) != 0
                         : lua_type(L, -1) == LUA_TNUMBER ? lua_tonumberx(L, -1, nullptr) != 0
                                                          : false;
       if (motion && time && named) {
@@ -152,9 +152,10 @@ PieceConfig ReadPieceConfig(const uint8_t* bytes, size_t size, const char* name)
   lua_State* L = lua.Open(true);
   if (L == nullptr || bytes == nullptr) return config;
   if (lua.DoBuffer(bytes, size, name) != LUA_OK) {
-    native::Log("[TMapKoma] %s: the piece configuration does not run; the piece keeps its "
-                "defaults\n",
-                name != nullptr ? name : "config.luac");
+    native::Log(
+        "[TMapKoma] %s: the piece configuration does not run; the piece keeps its "
+        "defaults\n",
+        name != nullptr ? name : "config.luac");
     return config;
   }
   lua_settop(L, 0);
@@ -194,8 +195,7 @@ PieceConfig ReadPieceConfig(const uint8_t* bytes, size_t size, const char* name)
   ReadPieceConfigMotions(L, "EventAdjustScale", &config.eventAdjustScale, PieceConfigPair);
   ReadPieceConfigMotions(L, "EventShadowAdjustScale", &config.eventShadowAdjustScale,
                          PieceConfigPair);
-  ReadPieceConfigMotions(L, "EventAdjustRotation", &config.eventAdjustRotation,
-                         PieceConfigNumber);
+  ReadPieceConfigMotions(L, "EventAdjustRotation", &config.eventAdjustRotation, PieceConfigNumber);
   ReadPieceConfigMotions(L, "EventShadowAdjustRotation", &config.eventShadowAdjustRotation,
                          PieceConfigNumber);
   ReadPieceConfigMotions(L, "EventShadowAlpha", &config.eventShadowAlpha, PieceConfigNumber);

@@ -42,7 +42,7 @@ struct PieceConfig {
   // appended); empty when absent.
   std::array<std::string, 5> layerSounds;
   std::optional<bool> visibleUseMapWeapon;
-  std::vector<Cue> cues;              // "GetPlaySe"
+  std::vector<Cue> cues;               // "GetPlaySe"
   std::optional<uint32_t> stopSeMask;  // "IsStopSe"
   PairList adjustPosition, shadowAdjustPosition, adjustScale, shadowAdjustScale;
   NumberList adjustRotation, shadowAdjustRotation, shadowAlpha;

@@ -13,6 +13,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/system/random/sharedrandom.h"
 #include "native/log.h"
 
@@ -26,11 +27,13 @@ constexpr uint8_t kUnitPieceWaterMapType = 6;
 constexpr uint8_t kUnitPieceNoDiveType = 11;
 constexpr uint8_t kUnitPieceSizeCap = 6;
 constexpr uint8_t kUnitPieceWarshipSlot = 7;
+constexpr int32_t kUnitPieceViewMargin = 5;
 
 ResourceManager* UnitPieceManager() {
   TaskRegistry* root = GetRoot();
-  return root != nullptr ? dynamic_cast<ResourceManager*>(root->FindTask(TaskType::kResourceManager))
-                         : nullptr;
+  return root != nullptr
+             ? dynamic_cast<ResourceManager*>(root->FindTask(TaskType::kResourceManager))
+             : nullptr;
 }
 
 bool UnitPieceLoading(const ResourceLoaderPtr& loader) {
@@ -159,7 +162,10 @@ bool Unit::IsReloaded() {
   return pieceState == 3;
 }
 
-bool Unit::IsVariantDone() const { return variantPiece == nullptr || !variantPiece->IsPlaying(); }
+// A variant of still images has no animation to wait for.
+bool Unit::IsVariantDone() const {
+  return variantPiece == nullptr || !variantPiece->HasAnimation() || !variantPiece->IsPlaying();
+}
 
 bool Unit::IsMapEnabled() const { return map != nullptr && map->IsEnabled(); }
 
@@ -362,8 +368,8 @@ bool BuildUnitPiecePlayers(Unit& unit) {
   }
   if (unit.variantPieceData != nullptr) {
     if (unit.variantPieceData->IsFailed()) {
-      native::Log("[TMapUnit] %s: the piece variant %u does not load; it is skipped\n",
-                  id.c_str(), static_cast<unsigned>(unit.pieceVariant));
+      native::Log("[TMapUnit] %s: the piece variant %u does not load; it is skipped\n", id.c_str(),
+                  static_cast<unsigned>(unit.pieceVariant));
       unit.variantPieceData.reset();
       unit.variantPiece.reset();
       unit.pieceVariant = 0;
@@ -374,9 +380,9 @@ bool BuildUnitPiecePlayers(Unit& unit) {
       Zip::Handle* zip = unit.variantPieceData->GetZipHandle();
       const auto* textures = &unit.variantPieceData->GetTextures();
       if (unit.pieceVariant == 1) {
-        unit.variantPiece.reset(new KomaPlayer(
-            zip, textures, false, &unit, unit.direction, unit.terrainLayer,
-            (unit.pieceFlags & Unit::kPieceVariantWithoutParts) != 0, true));
+        unit.variantPiece.reset(
+            new KomaPlayer(zip, textures, false, &unit, unit.direction, unit.terrainLayer,
+                           (unit.pieceFlags & Unit::kPieceVariantWithoutParts) != 0, true));
         const Military::Character* pilot = unit.GetCharacter(0);
         const int level = pilot != nullptr ? pilot->getTensionLevel() : 0;
         SetUnitPieceFlag(unit.variantPiece.get(), KomaPlayer::kFlagHighMark, level > 3);
@@ -410,7 +416,7 @@ void Unit::Update(const TaskParam& param) {
     if (variantPiece != nullptr) {
       variantPiece->Update(param);
       variantUpdated = true;
-      if (variantPiece->IsPlaying() && (pieceFlags & kPieceDropVariant) == 0) return;
+      if (!IsVariantDone() && (pieceFlags & kPieceDropVariant) == 0) return;
     }
     pieceState = 3;
   }
@@ -453,6 +459,14 @@ void Unit::Update(const TaskParam& param) {
 
 void Unit::Draw(const TaskParam& param) {
   if (placement != kPlaced || map == nullptr) return;
+  // Pieces far outside the view are skipped (7 cells of margin; the
+  // control adds 2 itself). Without a camera control everything draws.
+  if (const CameraControl* camera = GetCameraControl();
+      camera != nullptr &&
+      !camera->IsCellInView(cell, kUnitPieceViewMargin, cellOffset[0] + extraOffset[0],
+                            cellOffset[1] + extraOffset[2])) {
+    return;
+  }
   // The occupied squares of the unit are the map presentation's; until
   // they exist only the piece and its effects are drawn.
   if ((drawFlags & kDrawVisible) == 0) return;
@@ -487,8 +501,9 @@ void Unit::Draw(const TaskParam& param) {
     float colour[4] = {pieceColor[0], pieceColor[1], pieceColor[2], pieceColor[3]};
     if (UnitPieceUnderWater(*this) && (tintFlags & kTintNoDive) == 0) {
       const MapConstants& k = GetMapConstants();
-      const float* dive =
-          type != nullptr && type->GetId() == kUnitPieceWaterMapType ? k.diveColor[1] : k.diveColor[0];
+      const float* dive = type != nullptr && type->GetId() == kUnitPieceWaterMapType
+                              ? k.diveColor[1]
+                              : k.diveColor[0];
       for (int i = 0; i < 4; ++i) colour[i] *= dive[i];
     }
     colour[3] *= pieceAlpha;
