@@ -2,7 +2,8 @@
 // Test support: the sample data set's map files in a temporary data folder
 // served by the real file layer, with the decompression threads running:
 // the master data (the character conversion list and the stage records
-// the map reads), the constant scripts and the map's own data (resident tables, packages,
+// the map reads) with its string tables, the constant scripts, the unit
+// pieces and the map's own data (resident tables, packages,
 // stages), written by the sample data generator in tools/sampledata, and
 // the map layout package of the layout sample tool.
 
@@ -29,8 +30,9 @@ class SampleMapData {
     const std::string command =
         "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
         native::testing::SourceDir() +
-        "/tools/sampledata'); import masterdata, scripts, tmapdata; masterdata.build('.'); "
-        "scripts.build('.'); tmapdata.build('.')\"";
+        "/tools/sampledata'); import languages, masterdata, pieces, scripts, tmapdata; "
+        "languages.build('.'); masterdata.build('.'); scripts.build('.'); tmapdata.build('.'); "
+        "pieces.build('.')\"";
     if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
     folder_.Write(LayoutSample::kMapLayoutPackagePath, LayoutSample::BuildMapLayoutPackage());
   }

@@ -2,6 +2,7 @@
 // by the real renderer into a window and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -14,7 +15,10 @@
 #include <vector>
 
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/residentdata.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
@@ -54,10 +58,15 @@ class MapScreenTest : public ::testing::Test {
     }
     dav::DrawManager::SetWindowSize({float(kScreenWidth), float(kScreenHeight)}, 1);
     data_.emplace();
-    // The sample's map constants (GridSize, the army colours).
+    // The sample's map constants (GridSize, the army colours) and master
+    // data (the units' machines and pilots), as start-up reads them.
     ASSERT_TRUE(::LoadMapConstants());
+    ASSERT_TRUE(BriefingConstants());
+    ASSERT_TRUE(Database::loadResidentData());
     Army::initTable();
     ASSERT_TRUE(GameState::initPools());
+    allocateBriefingBuffers();
+    resetBriefingBuffers();
     GameFlags::Clear(false);
     GameFlags::SetWord(1, TMapTest::SampleMapData::kStage);
     Input::ClearButtonState(buttons_);
@@ -71,6 +80,9 @@ class MapScreenTest : public ::testing::Test {
     GetCurrentStageRecord().stageNumber = 0;
     GameFlags::Clear(false);
     GameState::releasePools();
+    resetBriefingBuffers();
+    Database::ReleaseResidentData();
+    Briefing::ResetConstants();
     Language::ReleaseAllTables();
     ResetMapConstants();
     data_.reset();
@@ -159,7 +171,7 @@ std::string Show(const Rgb& c) {
   return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
 }
 
-TEST_F(MapScreenTest, TheSampleStageShowsItsGridAndTheCursorGlidesToTheNextCell) {
+TEST_F(MapScreenTest, TheSampleStageShowsItsGridPiecesInArmyColoursAndTheGlidingCursor) {
   root_ = std::make_unique<RootTask>();
   root_->Start();
   ASSERT_TRUE(RunUntil([&] {
@@ -197,6 +209,67 @@ TEST_F(MapScreenTest, TheSampleStageShowsItsGridAndTheCursorGlidesToTheNextCell)
   const Rgb outside = At(shot, (map->GetXMin() - 0.5f) * grid, ez);
   ASSERT_GE(outside[0], 0) << "on screen";
   EXPECT_FALSE(IsNear(outside, ground, 8)) << Show(outside);
+
+  // The units standing on the map show their pieces over their cells,
+  // which take their army's team colour.
+  const auto* stage = dynamic_cast<const Stage*>(root_->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  std::vector<const Unit*> placed;
+  for (const auto& unit : stage->GetUnits()) {
+    if (unit->placement == Unit::kPlaced && unit->GetMap() == map) placed.push_back(unit.get());
+  }
+  ASSERT_FALSE(placed.empty());
+  ASSERT_TRUE(RunUntil([&] {
+    for (const Unit* unit : placed) {
+      if (unit->pieceState != 3) return false;
+    }
+    return true;
+  })) << "the pieces load";
+  Frame();
+  const std::vector<uint8_t> pieces = Screenshot();
+  const MapConstants& k = GetMapConstants();
+  std::vector<uint8_t> armiesSeen;
+  for (const Unit* unit : placed) {
+    const uint8_t army = Army::indexOf(unit->GetForce());
+    ASSERT_LT(army, 6);
+    // The piece: where it stands (its cell's middle, lifted by its
+    // layer) the ground no longer shows.
+    const dav::math::Vector3 offset = unit->GetPieceOffset(unit->terrainLayer);
+    const float px = (unit->cell.x + 0.5f) * grid + offset.x;
+    const float pz = (unit->cell.y + 0.5f) * grid + offset.z;
+    // A corner of its cell, clear of the piece: the team colour over the
+    // ground.
+    const float* team = k.teamAreaColor[army];
+    const auto blend = [&](int i) {
+      return static_cast<int>(std::lround((team[i] * team[3] + (i == 0   ? 0.16f
+                                                                : i == 1 ? 0.30f
+                                                                         : 0.20f) *
+                                                                   (1.0f - team[3])) *
+                                          255.0f));
+    };
+    const Rgb square = At(pieces, (unit->cell.x + 0.12f) * grid, (unit->cell.y + 0.12f) * grid);
+    if (square[0] < 0 || At(pieces, px, pz)[0] < 0) continue;  // off screen
+    SCOPED_TRACE(testing::Message()
+                 << "army " << int{army} << " at " << unit->cell.x << "," << unit->cell.y);
+    EXPECT_TRUE(IsNear(square, {blend(0), blend(1), blend(2)}, 24))
+        << Show(square) << " for the team colour " << blend(0) << "," << blend(1) << ","
+        << blend(2);
+    int covered = 0;
+    for (int i = -8; i <= 8; ++i) {
+      for (int j = -8; j <= 8; ++j) {
+        const Rgb c = At(pieces, px + i * grid / 32.0f, pz + j * grid / 32.0f);
+        covered += IsNear(c, square, 30) || IsNear(c, ground, 30) || IsNear(c, line, 30) ? 0 : 1;
+      }
+    }
+    EXPECT_GT(covered, 8) << "the piece's pixels";
+    armiesSeen.push_back(army);
+  }
+  EXPECT_NE(std::find_if(armiesSeen.begin(), armiesSeen.end(), [](uint8_t a) { return a < 3; }),
+            armiesSeen.end())
+      << "a unit of the player's side on screen";
+  EXPECT_NE(std::find_if(armiesSeen.begin(), armiesSeen.end(), [](uint8_t a) { return a >= 3; }),
+            armiesSeen.end())
+      << "an enemy on screen";
 
   // The cursor's frame borders its cell in its yellow.
   Cursor* cursor = map->GetCursor();
