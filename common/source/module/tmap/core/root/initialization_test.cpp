@@ -106,6 +106,7 @@ TEST_F(MapStartUpTest, TheSampleStageComesUpAndItsStartupHookRuns) {
   const ActAbilityEffectList& abilities = root_->GetActAbilityEffectList();
   EXPECT_EQ(abilities.FindEffect(Database::ParseSpecId("G1400C00100"), false), 20040u);
   EXPECT_EQ(abilities.FindEffect(Database::ParseSpecId("G1300C00100"), true), 20001u);
+  EXPECT_EQ(root_->FindActAbilityEffect(Database::ParseSpecId("G1300C00200"), false), 20020u);
 
   // The resident packages are held by the resource manager.
   auto* manager = root_->GetResourceManager();

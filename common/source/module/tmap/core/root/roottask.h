@@ -117,6 +117,11 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   const ActAbilityEffectList& GetActAbilityEffectList() const {
     return residentLists_.actAbilityEffects;
   }
+  // The map effect of the character's special ability (its first or
+  // second variant); 0 when the list does not name the character.
+  uint32_t FindActAbilityEffect(const Database::SpecId& character, bool secondVariant) const {
+    return residentLists_.actAbilityEffects.FindEffect(character, secondVariant);
+  }
   ResidentLists& GetResidentLists() { return residentLists_; }
   // The map restores a loaded main save's map state (not only its log).
   bool IsRestoringMap() const { return restoring_; }
