@@ -207,6 +207,7 @@ TEST_F(BacklogTest, MissingTablesAndTextsAreReportedAndLeaveTheLineWithoutTextOr
 TEST(BacklogColourTest, SpeakerNamesTakeTheMapsArmyColoursWithTheGuestInThePlayersColour) {
   ScriptTest::DataFolder folder;
   folder.Write(TMap::kMapConstantPath, R"(
+    GridSize = 64
     ArmyColor = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {51, 51, 51}, {0, 0, 0}, {0, 255, 255}}
   )");
   ASSERT_TRUE(LoadMapConstants());

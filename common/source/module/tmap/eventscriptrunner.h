@@ -5,6 +5,8 @@
 // skip fade completes and clears it when the skip ends; while it is set
 // the root runs many passes per frame. Main thread only.
 
+#include <cstdint>
+
 #include "common/source/module/tmap/core/task/maptask.h"
 
 namespace TMap {
@@ -24,16 +26,39 @@ class EventScriptRunner : public Task {
   // camera then goes where the script puts it, past the map's edges.
   bool IsRunningHook() const { return runningHook_; }
   bool IsSkippingEvent() const { return skippingEvent_; }
+  // ---- stage state and hooks (the phase cycle asks) ----
+  // The stage has started (its opening has run) / been decided (the script
+  // called StageClear or GameOver): phase changes run only in between.
+  bool IsStageStarted() const { return stageStarted_; }
+  bool IsStageDecided() const { return stageDecided_; }
+  // The script asked to keep the music across phase changes
+  // (SetNoChangeBGM).
+  bool IsMusicKept() const { return musicKept_; }
+  // Starts the script's hook `name` with one integer argument; false when
+  // the script has no such hook or cannot run it now. The runner reports
+  // the hook as running (IsRunningHook) until it has ended.
+  virtual bool StartHookWithArg(const char* name, int32_t argument) {
+    (void)name;
+    (void)argument;
+    return false;
+  }
+  // ---- end of stage state and hooks ----
 
  protected:
   void SetScreenFade(float fade) { screenFade_ = fade; }
   void SetRunningHook(bool on) { runningHook_ = on; }
   void SetSkippingEvent(bool on) { skippingEvent_ = on; }
+  void SetStageStarted(bool on) { stageStarted_ = on; }
+  void SetStageDecided(bool on) { stageDecided_ = on; }
+  void SetMusicKept(bool on) { musicKept_ = on; }
 
  private:
   float screenFade_ = 0.0f;
   bool runningHook_ = false;
   bool skippingEvent_ = false;
+  bool stageStarted_ = false;
+  bool stageDecided_ = false;
+  bool musicKept_ = false;
 };
 
 }  // namespace TMap

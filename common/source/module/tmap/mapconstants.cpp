@@ -1,5 +1,7 @@
 #include "common/source/module/tmap/mapconstants.h"
 
+#include "common/source/module/database/army.h"
+#include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/system/script/datafile.h"
 #include "common/source/system/script/luastate.h"
 #include "native/log.h"
@@ -43,11 +45,24 @@ void GlobalOffsets(lua_State* L, const char* name, float* out) {
   lua_pop(L, 1);
 }
 
+// A colour that is given but is not a table (a missing one is simply
+// zero, like a missing number).
+void ReportNotTable(const char* name) {
+  native::Log("[Constants] %s がテーブルではありません\n", name);
+}
+
+bool IsGivenButNotTable(lua_State* L) {
+  return lua_type(L, -1) != LUA_TTABLE && lua_type(L, -1) != LUA_TNIL;
+}
+
 // One colour of `components` values (an RGB colour gets alpha 1) from the
-// table at the top of the stack.
-void ReadColor(lua_State* L, float* out, int components, bool rgb) {
+// table at the top of the stack; false (colour untouched) when it is not a
+// table.
+bool ReadColor(lua_State* L, float* out, int components, bool rgb) {
+  if (lua_type(L, -1) != LUA_TTABLE) return false;
   ReadSequence(L, -1, out, rgb ? 3 : components, 255.0f);
-  if (rgb && lua_type(L, -1) == LUA_TTABLE) out[3] = 1.0f;
+  if (rgb) out[3] = 1.0f;
+  return true;
 }
 
 // A list of `count` colours: entry i of the global's sequence is itself a
@@ -55,28 +70,70 @@ void ReadColor(lua_State* L, float* out, int components, bool rgb) {
 void GlobalColorList(lua_State* L, const char* name, float* out, int count, int components,
                      bool rgb) {
   PushGlobalRaw(L, name);
+  bool damaged = IsGivenButNotTable(L);
   if (lua_type(L, -1) == LUA_TTABLE) {
     for (int i = 0; i < count; ++i) {
       lua_rawgeti(L, -1, i + 1);
+      damaged = damaged || IsGivenButNotTable(L);
       ReadColor(L, out + i * components, components, rgb);
       lua_pop(L, 1);
     }
   }
   lua_pop(L, 1);
+  if (damaged) ReportNotTable(name);
 }
 
-// A single colour global.
-void GlobalColor(lua_State* L, const char* name, float* out, int components, bool rgb) {
+// A single colour global; `optional` ones are silently skipped when they
+// are not tables.
+void GlobalColor(lua_State* L, const char* name, float* out, int components, bool rgb,
+                 bool optional = false) {
   PushGlobalRaw(L, name);
+  const bool damaged = IsGivenButNotTable(L);
   ReadColor(L, out, components, rgb);
   lua_pop(L, 1);
+  if (damaged && !optional) ReportNotTable(name);
 }
+
+const AreaColor kNoAreaColor = {};
 
 }  // namespace
 
 const MapConstants& GetMapConstants() { return Block(); }
 
 void ResetMapConstants() { Block() = MapConstants{}; }
+
+float GetCameraScale(int kind, uint8_t cameraOption) {
+  if ((cameraOption & 0x80) == 0) return 1.0f;
+  const MapConstants& c = Block();
+  switch (kind) {
+    case 0:
+      return c.cameraScaleCmd;
+    case 1:
+      return c.cameraScaleMov;
+    case 2:
+      return c.cameraScaleAtk;
+    case 3:
+      return c.cameraScaleStd;
+    default:
+      return 1.0f;
+  }
+}
+
+const float* GetUnitRangeColor(const Unit* unit) {
+  if (unit == nullptr) return kNoAreaColor;
+  const MapConstants& c = Block();
+  const bool master = unit->IsGroupMaster();
+  if (!master && (unit->state & Unit::kStateColorModeMask) >> Unit::kStateColorModeShift == 2) {
+    return c.raidGroupAreaColor[0];
+  }
+  const Army* army = unit->GetForce();
+  if (army == nullptr) return kNoAreaColor;
+  const uint8_t index = Army::indexOf(army);
+  if (index >= 6) return kNoAreaColor;
+  if (unit->IsWarship()) return c.groupAreaColor[index];
+  if (master) return c.masterAreaColor[index];
+  return c.teamAreaColor[index];
+}
 
 }  // namespace TMap
 
@@ -93,9 +150,16 @@ bool LoadMapConstants() {
   // A chunk that is refused, fails or is stopped by the script budget is
   // damaged data: its diagnostic is printed and the block keeps its values.
   if (lua.DoBuffer(file.Data(), file.Size(), kMapConstantPath) != LUA_OK) return false;
+  // Every cell position is a multiple of the grid size: a chunk without
+  // one is not taken at all.
+  const float gridSize = GlobalNumber(L, "GridSize");
+  if (!(gridSize > 0.0f)) {
+    native::Log("[Constants] GridSize が不正です\n");
+    return false;
+  }
   MapConstants& c = Block();
 
-  c.gridSize = GlobalNumber(L, "GridSize");
+  c.gridSize = gridSize;
   c.komaSsaScale = GlobalNumber(L, "KomaSsaScale");
   c.effectSsaScale = GlobalNumber(L, "EffectSsaScale");
   c.cameraScaleCmd = GlobalNumber(L, "CameraScaleCmd");
@@ -127,9 +191,9 @@ bool LoadMapConstants() {
   GlobalColorList(L, "BorderColor", &c.borderColor[0][0], 4, 4, false);
   GlobalColorList(L, "DamageColor", &c.damageColor[0][0], 6, 4, false);
   GlobalColor(L, "DiveColor", c.diveColor[0], 4, true);
-  GlobalColor(L, "DiveColor", c.diveColor[1], 4, true);
+  GlobalColor(L, "DiveColor", c.diveColor[1], 4, true, true);
   GlobalColorList(L, "CharacterColor", &c.characterColor[0][0], 3, 4, false);
-  GlobalColor(L, "DiveColorWithWaterMap", c.diveColor[1], 4, true);
+  GlobalColor(L, "DiveColorWithWaterMap", c.diveColor[1], 4, true, true);
   GlobalColorList(L, "RaidGroupColor", &c.raidGroupColor[0][0], 6, 4, true);
   GlobalColorList(L, "RaidGroupAreaColor", &c.raidGroupAreaColor[0][0], 6, 5, false);
   GlobalColor(L, "MoveAreaColorHp", c.moveAreaColorHp, 4, false);

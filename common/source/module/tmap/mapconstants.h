@@ -58,6 +58,20 @@ const MapConstants& GetMapConstants();
 // Back to the unloaded values.
 void ResetMapConstants();
 
+class Unit;
+
+// The camera's zoom for kind 0 (command), 1 (move), 2 (attack) or 3
+// (standard): 1.0 while the options' camera byte (`cameraOption`, read by
+// the caller from the persisted options) has its automatic-zoom bit 0x80
+// clear, and for any other kind.
+float GetCameraScale(int kind, uint8_t cameraOption);
+// The area colour of a unit's command range: the first RaidGroupAreaColor
+// for a raid member that is not its group's master (colour mode 2), else by
+// its army: GroupAreaColor for a warship, MasterAreaColor for a group
+// master, TeamAreaColor for the others. All zero for null or a unit
+// without army.
+const float* GetUnitRangeColor(const Unit* unit);
+
 }  // namespace TMap
 
 // Reads the constants (start-up, before the master data). Prints
@@ -65,6 +79,10 @@ void ResetMapConstants();
 // cannot be read; the block then keeps its values. A chunk that does not
 // run to its end (refused as precompiled, failing, or stopped by the
 // script budget, luastate.h) returns false after its "## lua_error" line
-// and also keeps them. A colour key whose global is not a table leaves
-// that colour at zero.
+// and also keeps them. A chunk without a positive "GridSize" is refused
+// ("[Constants] GridSize が不正です\n", false, block kept): every cell
+// position is a multiple of it. A colour key whose global (or list entry)
+// is not a table leaves that colour at zero; one given as something else
+// than a table (not missing) also prints
+// "[Constants] <key> がテーブルではありません\n" once per key.
 bool LoadMapConstants();

@@ -8,6 +8,7 @@
 #include "common/source/system/language/languagefonts.h"
 #include "common/source/system/language/stringtable.h"
 #include "common/source/system/script/luastate.h"
+#include "engine/drawer/drawer3d.h"
 #include "engine/drawer/sprite.h"
 #include "engine/drawer/textdrawer.h"
 #include "engine/font/fontcache.h"
@@ -126,6 +127,38 @@ void PlaceSprite(dav::Sprite* sprite, dav::Texture* texture, float x, float y, f
     sprite->renderObject.priority = priority;
     sprite->MarkDirty();
   }
+}
+
+// A flat ground sprite of the image anchored at (x, 0, z).
+void PlaceGroundSprite(dav::Sprite3d* sprite, dav::Texture* texture, float x, float z, float scaleX,
+                       float scaleZ, float anchorShare, int32_t priority) {
+  sprite->SetTexture(texture);
+  const dav::DeviceTexture* device = texture->Get();
+  const float w = device != nullptr ? static_cast<float>(device->GetWidth()) : 0.0f;
+  const float h = device != nullptr ? static_cast<float>(device->GetHeight()) : 0.0f;
+  const dav::math::Vector3 pivot{anchorShare * w / 2.0f, 0.0f, h / 2.0f};
+  if (!(sprite->pivot == pivot)) {
+    sprite->pivot = pivot;
+    sprite->MarkDirty();
+  }
+  sprite->SetPosition(x, 0.0f, z);
+  const dav::math::Scale3 scale{scaleX, 1.0f, scaleZ};
+  if (!(sprite->scale == scale)) {
+    sprite->scale = scale;
+    sprite->MarkDirty();
+  }
+  if (sprite->renderObject.priority != priority) {
+    sprite->renderObject.priority = priority;
+    sprite->MarkDirty();
+  }
+}
+
+template <typename SpriteType>
+void PrepareEffectorSprite(std::unique_ptr<SpriteType>* sprite) {
+  if (*sprite != nullptr) return;
+  *sprite = std::make_unique<SpriteType>();
+  (*sprite)->textureBinding.minFilter = kFilterLinear;
+  (*sprite)->textureBinding.magFilter = kFilterLinear;
 }
 
 }  // namespace
@@ -279,11 +312,7 @@ void TextEffector::DrawOnScreen(float x, float y, float scaleX, float scaleY, fl
   if (layer == nullptr || layer->scene == nullptr) return;
   const float share = static_cast<float>(alignment);
   if (glowTexture_ != nullptr) {
-    if (glowSprite_ == nullptr) {
-      glowSprite_ = std::make_unique<dav::Sprite>();
-      glowSprite_->textureBinding.minFilter = kFilterLinear;
-      glowSprite_->textureBinding.magFilter = kFilterLinear;
-    }
+    PrepareEffectorSprite(&glowSprite_);
     PlaceSprite(glowSprite_.get(), glowTexture_.get(), x, y, scaleX, scaleY, share,
                 priority + kGlowPriorityOffset);
     const float k = glowColour.a * opacity;
@@ -291,16 +320,35 @@ void TextEffector::DrawOnScreen(float x, float y, float scaleX, float scaleY, fl
     glowSprite_->SetBlendMode(glowAdditive ? kBlendAdditive : kBlendPremultiplied);
     layer->Draw(glowSprite_.get());
   }
-  if (textSprite_ == nullptr) {
-    textSprite_ = std::make_unique<dav::Sprite>();
-    textSprite_->textureBinding.minFilter = kFilterLinear;
-    textSprite_->textureBinding.magFilter = kFilterLinear;
-  }
+  PrepareEffectorSprite(&textSprite_);
   PlaceSprite(textSprite_.get(), textTexture_.get(), x, y, scaleX, scaleY, share,
               priority + kTextPriorityOffset);
   textSprite_->SetColor(opacity, opacity, opacity, opacity);
   textSprite_->SetBlendMode(kBlendPremultiplied);
   layer->Draw(textSprite_.get());
+}
+
+void TextEffector::DrawOnGround(float x, float z, float scaleX, float scaleZ, float opacity,
+                                int32_t priority) {
+  if (textTexture_ == nullptr) return;
+  dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer;
+  if (layer == nullptr || layer->scene == nullptr) return;
+  const float share = static_cast<float>(alignment);
+  if (glowTexture_ != nullptr) {
+    PrepareEffectorSprite(&glowGround_);
+    PlaceGroundSprite(glowGround_.get(), glowTexture_.get(), x, z, scaleX, scaleZ, share,
+                      priority + kGlowPriorityOffset);
+    const float k = glowColour.a * opacity;
+    glowGround_->SetColor(glowColour.r * k, glowColour.g * k, glowColour.b * k, k);
+    glowGround_->SetBlendMode(glowAdditive ? kBlendAdditive : kBlendPremultiplied);
+    layer->Draw(glowGround_.get());
+  }
+  PrepareEffectorSprite(&textGround_);
+  PlaceGroundSprite(textGround_.get(), textTexture_.get(), x, z, scaleX, scaleZ, share,
+                    priority + kTextPriorityOffset);
+  textGround_->SetColor(opacity, opacity, opacity, opacity);
+  textGround_->SetBlendMode(kBlendPremultiplied);
+  layer->Draw(textGround_.get());
 }
 
 }  // namespace TMap

@@ -20,6 +20,7 @@ struct lua_State;
 
 namespace dav {
 class Sprite;
+class Sprite3d;
 class TextDrawer;
 class TextGlowRenderer;
 }  // namespace dav
@@ -68,6 +69,10 @@ class TextEffector {
   // the glow at priority + 999 in the glow colour (additive with
   // glowAdditive). Nothing before Render.
   void DrawOnScreen(float x, float y, float scaleX, float scaleY, float opacity, int32_t priority);
+  // The same lying flat on the ground of the map's 3-D scene (the first
+  // 3-D layer): anchored at (x, 0, z), the image's top towards -z, scaled
+  // by scaleX across and scaleZ down the map.
+  void DrawOnGround(float x, float z, float scaleX, float scaleZ, float opacity, int32_t priority);
 
   bool HasText() const { return textId != 0; }
   const dav::TexturePtr& GetTextTexture() const { return textTexture_; }
@@ -100,6 +105,8 @@ class TextEffector {
   std::unique_ptr<dav::TextGlowRenderer> renderer_;
   std::unique_ptr<dav::Sprite> textSprite_;
   std::unique_ptr<dav::Sprite> glowSprite_;
+  std::unique_ptr<dav::Sprite3d> textGround_;
+  std::unique_ptr<dav::Sprite3d> glowGround_;
   dav::TexturePtr textTexture_;
   dav::TexturePtr glowTexture_;
 };

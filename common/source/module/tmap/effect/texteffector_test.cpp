@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
 #include "common/source/system/language/testsupport/residentfonts.h"
@@ -17,6 +18,8 @@
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "engine/drawer/textdrawer.h"
 #include "engine/font/fontcache.h"
+#include "engine/layer/defaultlayers.h"
+#include "engine/layer/view.h"
 #include "engine/renderer/glfunctions.h"
 #include "engine/renderer/testsupport/drawmanagerwindow.h"
 #include "native/log.h"
@@ -182,9 +185,10 @@ class TextEffectorDrawTest : public dav::testing::DrawManagerWindowTest {
   }
   // One frame drawing the effector at (x, y); the window's pixels (rows
   // from the top, RGBA).
-  std::vector<uint8_t> Frame(TextEffector* e, float x, float y) {
+  std::vector<uint8_t> Frame(TextEffector* e, float x, float y, bool ground = false) {
     dav::DrawManager::Update(0.0f);
-    if (e != nullptr) e->DrawOnScreen(x, y, 1.0f, 1.0f, 1.0f, 50000);
+    if (e != nullptr && ground) e->DrawOnGround(x, y, 8.0f, 8.0f, 1.0f, 150200);
+    if (e != nullptr && !ground) e->DrawOnScreen(x, y, 1.0f, 1.0f, 1.0f, 50000);
     dav::DrawManager::Draw();
     dav::gl::Finish();
     dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
@@ -267,6 +271,36 @@ TEST_F(TextEffectorDrawTest, AGlowDrawsAHaloInItsColourAndShadowsNeedAVisibleOff
   e.shadowOffset[0] = 0.1f;
   e.Render(nullptr);
   EXPECT_TRUE(e.GetDrawer()->shadow);
+
+  // An effector that goes before its queued renders are drawn leaves
+  // nothing behind that the draw would touch.
+  {
+    TextEffector gone;
+    ASSERT_NO_FATAL_FAILURE(ReadConfiguration(&gone, "StringTableId = 3\nEnableGlow = true"));
+    gone.Render(nullptr);
+  }
+  Frame(nullptr, 0, 0);
+  Frame(nullptr, 0, 0);
+}
+
+TEST_F(TextEffectorDrawTest, OnTheGroundTheTextLiesWhereTheCameraLooks) {
+  // The map's camera looking at the ground point (0, 0, 0).
+  CameraControl camera(dav::DrawManager::Get3dLayers().defaultLayer->view->camera);
+  camera.MoveTo(0.0f, 2000.0f, 2000.0f * CameraControl::kTanTilt, false);
+  camera.LookStraightDown();
+  camera.SetTilt(CameraControl::kTiltDegrees);
+  TextEffector e;
+  ASSERT_NO_FATAL_FAILURE(
+      ReadConfiguration(&e, "StringTableId = 3\nFontColor = {{255, 0, 0, 255}}\nHAlignment = 1"));
+  e.Render(nullptr);
+  Frame(nullptr, 0, 0);
+  for (const uint8_t alignment : {uint8_t{1}, uint8_t{0}}) {
+    e.alignment = alignment;
+    const auto [first, last] = Columns(Frame(&e, 0.0f, 0.0f, true), 0);
+    ASSERT_GE(first, 0) << "red text on the ground, alignment " << int{alignment};
+    EXPECT_EQ(first < kEffW / 2 - 2, alignment == 1) << first << ".." << last;
+    EXPECT_GT(last, kEffW / 2 + 2) << first << ".." << last;
+  }
 }
 
 }  // namespace

@@ -261,7 +261,8 @@ TEST(StageScriptRunnerTest, HooksResumeAFramePerYieldAndFailuresEndThem) {
       "function Startup() for i = 1, 3 do coroutine.yield() end end\n"
       "function Broken() error('boom') end\n"
       "function Forever() while true do end end\n"
-      "function LoadScriptTable() coroutine.yield() coroutine.yield() coroutine.yield() end\n";
+      "function LoadScriptTable() coroutine.yield() coroutine.yield() coroutine.yield() end\n"
+      "function Phase(n) if n ~= 7 then error('argument ' .. tostring(n)) end end\n";
   StageScriptRunner runner(reinterpret_cast<const uint8_t*>(script.data()), script.size(), "test");
   ASSERT_TRUE(runner.IsLoaded());
   Input::ButtonState buttons{};
@@ -279,7 +280,15 @@ TEST(StageScriptRunnerTest, HooksResumeAFramePerYieldAndFailuresEndThem) {
   runner.Update(frame);
   EXPECT_FALSE(runner.IsHookRunning());
   EXPECT_FALSE(runner.IsRunningHook());
+  EXPECT_TRUE(runner.IsStageStarted()) << "the opening has run";
   EXPECT_EQ(runner.GetFinishedHookCount(), 1u);
+  {
+    native::testing::LogCapture logged;
+    ASSERT_TRUE(runner.StartHookWithArg("Phase", 7));
+    runner.Update(frame);
+    EXPECT_FALSE(runner.IsHookRunning());
+    EXPECT_EQ(logged.Text().find("## lua_error"), std::string::npos) << logged.Text();
+  }
 
   for (const char* failing : {"Broken", "Forever"}) {
     native::testing::LogCapture logged;

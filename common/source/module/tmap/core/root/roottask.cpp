@@ -37,7 +37,7 @@ void RootTask::RegisterScene() {
 
 void RootTask::Start() {
   const bool fresh = exitKind_ != kExitRetry;
-  phase_ = 0;
+  phase_ = kNoPhase;  // ---- phase81: no phase entered yet ----
   experienceTotal_ = 0;
   pendingState_.clear();
   // A loaded main save's map state waits until the stage has loaded; it

@@ -207,7 +207,7 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
 
   int32_t exitKind_ = kExitNone;
   bool restartPending_ = false;
-  uint8_t phase_ = 0;
+  // ---- phase81: the current phase lives in TaskRegistry (GetPhase) ----
   int32_t experienceTotal_ = 0;
   int32_t score_ = 0;
   uint32_t randomSeed_ = 0;
@@ -239,7 +239,8 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   // string tables are unloaded unless a closing stage talk follows, which
   // a cleared stage then leads to; the character conversion list goes,
   // the engine's pools are released, the music crossfade and the voice
-  // ducking are back on and the now-loading overlay fades.
+  // ducking are back on, the 2-D and 3-D layers lose their colour filters
+  // and the now-loading overlay fades.
   void FinishMapMode();
   std::unique_ptr<CameraControl> camera_;
   // ---- end cam73 ----

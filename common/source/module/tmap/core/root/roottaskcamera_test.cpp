@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,13 @@
 #include "common/source/system/telemetry/kpisettings.h"
 #include "common/source/system/telemetry/offlinedatabank.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "engine/layer/defaultlayers.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/view.h"
+#include "engine/platform/window.h"
+#include "engine/renderer/drawmanager.h"
+#include "engine/scenegraph/camera.h"
+#include "native/window.h"
 
 namespace TMap {
 namespace {
@@ -220,6 +228,74 @@ TEST_F(MapCameraRootTest, TheStageTextsStayOnlyForAClosingTalkWhichAClearedStage
     Database::ReleaseResidentData();
     ASSERT_NO_FATAL_FAILURE(WalkToMap());
   }
+}
+
+// The same map on the real renderer: its camera is the default 3-D
+// layer's.
+class MapCameraRootScreenTest : public MapCameraRootTest {
+ protected:
+  void SetUp() override {
+    window_ = std::make_unique<dav::Window>(320, 180, "map root camera");
+    ASSERT_NE(window_->GetHandle(), nullptr);
+    window_->Show();
+    if (!dav::DrawManager::Initialize(window_->GetHandle(), {320.0f, 180.0f})) {
+      dav::DrawManager::Finalize();
+      GTEST_SKIP() << "no graphics device";
+    }
+    graphics_ = true;
+    camera_ = dav::DrawManager::Get3dLayers().defaultLayer->view->camera;
+    ASSERT_NE(camera_, nullptr);
+    camera_->SetPosition({1.0f, 2.0f, 80.0f});
+    before_ = {camera_->position, camera_->orientation, camera_->fovY, camera_->farPlane};
+    MapCameraRootTest::SetUp();
+  }
+  void TearDown() override {
+    if (graphics_) {
+      MapCameraRootTest::TearDown();
+      dav::DrawManager::Finalize();
+    }
+    window_.reset();
+    while (!native::PumpEvents()) {
+    }
+  }
+
+  std::unique_ptr<dav::Window> window_;
+  bool graphics_ = false;
+  dav::Camera* camera_ = nullptr;
+  // The camera as the test placed it before the map.
+  struct {
+    dav::math::Vector3 position;
+    dav::math::Quaternion orientation;
+    float fovY = 0.0f;
+    float farPlane = 0.0f;
+  } before_;
+};
+
+TEST_F(MapCameraRootScreenTest, TheMapTurnsTheSharedCameraAndGivesItBackClean) {
+  ASSERT_EQ(GetCameraControl()->GetCamera(), camera_);
+  // Looking down on the ground, tilted towards -z, at the options' height.
+  const dav::math::Vector3 sight =
+      dav::math::Quaternion::Rotate(camera_->orientation, {0.0f, 0.0f, -1.0f});
+  EXPECT_NEAR(sight.y, -std::cos(15.0f * 3.1415927f / 180.0f), 1e-5f);
+  EXPECT_LT(sight.z, 0.0f);
+  EXPECT_NEAR(camera_->position.y, 2790.0f, 1e-2f);
+  EXPECT_EQ(camera_->farPlane, CameraControl::kFarDistance);
+  EXPECT_NEAR(camera_->fovY, 15.0f * 3.1415927f / 180.0f, 1e-6f);
+
+  dav::Layer* flat = dav::DrawManager::Get2dLayer().layer;
+  dav::Layer* deep = dav::DrawManager::Get3dLayers().defaultLayer;
+  flat->colorAdjust.enable = true;
+  deep->colorAdjust.monochrome = true;
+  map_->EndScene(RootTask::kExitStageClear);
+  Frame(0);
+  ASSERT_EQ(Map(), nullptr);
+  EXPECT_EQ(flat->colorAdjust, dav::ColorCorrectionParameter{});
+  EXPECT_EQ(deep->colorAdjust, dav::ColorCorrectionParameter{});
+  EXPECT_EQ(camera_->position, before_.position);
+  EXPECT_EQ(camera_->orientation, before_.orientation);
+  EXPECT_EQ(camera_->fovY, before_.fovY);
+  EXPECT_EQ(camera_->farPlane, before_.farPlane);
+  ASSERT_NO_FATAL_FAILURE(WalkToMap());
 }
 
 }  // namespace

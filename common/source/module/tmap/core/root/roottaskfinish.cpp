@@ -10,6 +10,8 @@
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/sound/sound.h"
+#include "engine/layer/defaultlayers.h"
+#include "engine/layer/layer.h"
 #include "engine/renderer/drawmanager.h"
 
 namespace TMap {
@@ -42,6 +44,12 @@ void RootTask::FinishMapMode() {
   dav::DrawManager::RequestPoolRelease();
   Sound::SetBgmCrossfade(true, -1.0f);
   Sound::SetDucking(Sound::kDuckingVoice, -1.0f, -1.0f);
+  // Colour filters the map's presentation set on the 2-D and 3-D layers
+  // do not outlive it.
+  for (dav::Layer* layer :
+       {dav::DrawManager::Get2dLayer().layer, dav::DrawManager::Get3dLayers().defaultLayer}) {
+    if (layer != nullptr) layer->colorAdjust = dav::ColorCorrectionParameter{};
+  }
   if (exitKind_ == kExitStageClear && closingTalk) {
     GameFlags::SetWord(GameFlags::kClosingTalkStageWord,
                        static_cast<uint32_t>(record.GetId() + kClosingTalkOffset));

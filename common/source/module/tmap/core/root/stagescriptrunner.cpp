@@ -2,6 +2,8 @@
 
 #include <lua.hpp>
 
+#include <utility>
+
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "native/log.h"
 
@@ -30,9 +32,9 @@ StageScriptRunner::~StageScriptRunner() {
   if (hook_ != nullptr) executer_.ReleaseThread(hook_);
 }
 
-int StageScriptRunner::Resume(lua_State* thread) {
+int StageScriptRunner::Resume(lua_State* thread, int arguments) {
   lua_sethook(thread, StopRunawayScript, LUA_MASKCOUNT, kResumeBudget);
-  const int status = lua_resume(thread, nullptr, 0);
+  const int status = lua_resume(thread, nullptr, arguments);
   lua_sethook(thread, nullptr, 0, 0);
   if (status != LUA_OK && status != LUA_YIELD) {
     const char* message = lua_tostring(thread, -1);
@@ -42,7 +44,13 @@ int StageScriptRunner::Resume(lua_State* thread) {
   return status;
 }
 
-bool StageScriptRunner::StartHook(const char* name) {
+bool StageScriptRunner::StartHook(const char* name) { return BeginHook(name, nullptr); }
+
+bool StageScriptRunner::StartHookWithArg(const char* name, int32_t argument) {
+  return BeginHook(name, &argument);
+}
+
+bool StageScriptRunner::BeginHook(const char* name, const int32_t* argument) {
   if (!loaded_ || hook_ != nullptr || name == nullptr) return false;
   lua_State* thread = executer_.CreateThread();
   if (thread == nullptr) return false;
@@ -50,6 +58,11 @@ bool StageScriptRunner::StartHook(const char* name) {
   if (!lua_isfunction(thread, -1)) {
     executer_.ReleaseThread(thread);
     return false;
+  }
+  hookArguments_ = 0;
+  if (argument != nullptr) {
+    lua_pushinteger(thread, *argument);
+    hookArguments_ = 1;
   }
   hook_ = thread;
   hookName_ = name;
@@ -63,6 +76,8 @@ void StageScriptRunner::FinishHook() {
   hook_ = nullptr;
   ++finishedHooks_;
   SetRunningHook(false);
+  // The opening has run: the phases may cycle.
+  if (hookName_ == "Startup") SetStageStarted(true);
   if (eventView_) {
     eventView_ = false;
     if (CameraControl* camera = GetCameraControl()) camera->SetEventView(false);
@@ -76,7 +91,7 @@ void StageScriptRunner::Update(const TaskParam& param) {
     eventView_ = true;
     if (CameraControl* camera = GetCameraControl()) camera->SetEventView(true);
   }
-  const int status = Resume(hook_);
+  const int status = Resume(hook_, std::exchange(hookArguments_, 0));
   if (status == LUA_YIELD) return;
   if (status != LUA_OK) native::Log("## lua_error %d: %s\n", status, lastError_.c_str());
   FinishHook();

@@ -8,7 +8,8 @@
 // runaway script cannot hang the map. A script that does not load leaves
 // a runner without hooks (one diagnostic). While a hook runs the runner
 // says so (IsRunningHook); once it has run longer than half a second the
-// map camera takes its event view until the hook ends. Main thread only.
+// map camera takes its event view until the hook ends. The stage counts as
+// started once its "Startup" hook has ended. Main thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,8 @@ class StageScriptRunner final : public EventScriptRunner {
   // first stretch on the next Update). False without a loaded script,
   // while another hook runs, or when the script has no such function.
   bool StartHook(const char* name);
+  // The same with one integer argument.
+  bool StartHookWithArg(const char* name, int32_t argument) override;
   bool IsHookRunning() const { return hook_ != nullptr; }
   // The last hook started, and how many hooks have finished.
   const std::string& GetHookName() const { return hookName_; }
@@ -67,9 +70,10 @@ class StageScriptRunner final : public EventScriptRunner {
   EventScriptExecuter& GetExecuter() { return executer_; }
 
  private:
-  // One bounded resume of `thread`: the status of lua_resume, or
-  // LUA_ERRRUN when the budget ran out.
-  int Resume(lua_State* thread);
+  // One bounded resume of `thread` with `arguments` values on it: the
+  // status of lua_resume, or LUA_ERRRUN when the budget ran out.
+  int Resume(lua_State* thread, int arguments = 0);
+  bool BeginHook(const char* name, const int32_t* argument);
   void FinishHook();
 
   EventScriptExecuter executer_;
@@ -77,6 +81,7 @@ class StageScriptRunner final : public EventScriptRunner {
   lua_State* hook_ = nullptr;
   std::string hookName_;
   float hookSeconds_ = 0.0f;
+  int hookArguments_ = 0;
   bool eventView_ = false;
   uint32_t finishedHooks_ = 0;
   std::string lastError_;

@@ -17,6 +17,7 @@
 // warship stands there (it may go aboard), 2 passable but not a stop, 3
 // an opponent stands there, 4 terrain not enterable, 5 invalid.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -119,6 +120,11 @@ class Map final : public GameState::Map, public ResourceReloadManager::Reloader 
   // Every unit on the map has its resources back.
   bool IsReloaded() override;
   uint8_t GetStateFlags() const { return stateFlags_; }
+  // ---- phase tint (phase81) ----
+  // The army colour of the current phase (RGBA), given by the phase change.
+  void SetPhaseColor(const std::array<float, 4>& color) { phaseColor_ = color; }
+  const std::array<float, 4>& GetPhaseColor() const { return phaseColor_; }
+  // ---- end of phase tint ----
 
   // --- Grid ---
   // Playable bounds, inclusive on both ends; xMax < xMin when no cell is
@@ -287,6 +293,7 @@ class Map final : public GameState::Map, public ResourceReloadManager::Reloader 
   std::vector<MapObject*> objects_;
   int16_t xMin_ = 0, yMin_ = 0, xMax_ = -1, yMax_ = -1;
   uint8_t stateFlags_ = kStateEnabled;
+  std::array<float, 4> phaseColor_{1.0f, 1.0f, 1.0f, 1.0f};  // phase81
   // Last: destroyed first, while the map is still whole.
   std::unique_ptr<Cursor> cursor_;
 };

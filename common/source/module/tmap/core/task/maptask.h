@@ -20,12 +20,17 @@ namespace TMap {
 // Type ids the map looks tasks up by (two classes sharing an id are
 // interchangeable for every look-up).
 namespace TaskType {
+inline constexpr uint16_t kAutoSave = 3;
 inline constexpr uint16_t kBattleControl = 5;
+inline constexpr uint16_t kComControl = 19;
+inline constexpr uint16_t kEffectPlayer = 28;
 inline constexpr uint16_t kCameraZoom = 10;
 inline constexpr uint16_t kEventScriptExecuter = 34;
 inline constexpr uint16_t kFirstCommandOperation = 43;
 inline constexpr uint16_t kMoviePlayer = 66;
 inline constexpr uint16_t kNonTargetAbilityKoma = 68;
+inline constexpr uint16_t kPhaseChange = 69;
+inline constexpr uint16_t kPhaseChangeWindow = 70;
 inline constexpr uint16_t kPlayBattleAnimation = 73;
 inline constexpr uint16_t kResourceManager = 80;
 inline constexpr uint16_t kRotationKoma = 82;
@@ -144,6 +149,12 @@ class TaskRegistry {
   // Registry flag bits.
   static constexpr uint16_t kFlagChooseFocus = 0x0001;
   static constexpr uint16_t kFlagSort = 0x0002;
+  // Set by the player turn when the phase is to end (no unit can act any
+  // more); the phase change clears it.
+  static constexpr uint16_t kFlagPhaseEnd = 0x0080;
+  // The map's current phase (0..4, the armies' phases); kNoPhase until the
+  // stage's first phase is entered.
+  static constexpr uint8_t kNoPhase = 5;
 
   TaskRegistry();
   virtual ~TaskRegistry();
@@ -200,6 +211,8 @@ class TaskRegistry {
   const std::vector<Task*>& GetLiveTasks() const { return live_; }
   const std::vector<Task*>& GetNewTasks() const { return new_; }
   TimingManager& GetTimingManager() { return timing_; }
+  uint8_t GetPhase() const { return phase_; }
+  void SetPhase(uint8_t phase) { phase_ = phase; }
 
   // The map's timings, keyed by (listener, id); the listener hears them.
   // The creators answer null when the manager refuses the timing (a
@@ -242,6 +255,12 @@ class TaskRegistry {
                   bool loop, bool replace);
 
   const TaskParam& Blank(const TaskParam& like);
+
+ protected:
+  // Saved with the map state by the root.
+  uint8_t phase_ = kNoPhase;
+
+ private:
   // Reaps an ended task of the list being walked; false when it was not
   // there.
   void Reap(Task* task, std::vector<Task*>& walked);

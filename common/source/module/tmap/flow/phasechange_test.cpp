@@ -1,0 +1,362 @@
+#include "common/source/module/tmap/flow/phasechange.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/stagelist.h"
+#include "common/source/module/database/statusrecords.h"
+#include "common/source/module/database/warrecord.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/eventscriptrunner.h"
+#include "common/source/module/tmap/mapconstants.h"
+#include "common/source/system/file/zip.h"
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/sound/sound.h"
+#include "native/testsupport/sourcedir.h"
+
+namespace TMap {
+namespace {
+
+// The stage script runner as the phase change sees it: the stage's state
+// flags and a record of the hooks started; a started hook runs until the
+// test finishes it.
+class PhaseTestScriptRunner final : public EventScriptRunner {
+ public:
+  PhaseTestScriptRunner() : EventScriptRunner(false) {}
+  void Update(const TaskParam& param) override { (void)param; }
+  void StartEventSkip() override {}
+  bool StartHookWithArg(const char* name, int32_t argument) override {
+    hooks.emplace_back(name, argument);
+    SetRunningHook(true);
+    return true;
+  }
+  void FinishHook() { SetRunningHook(false); }
+  using EventScriptRunner::SetMusicKept;
+  using EventScriptRunner::SetStageDecided;
+  using EventScriptRunner::SetStageStarted;
+
+  std::vector<std::pair<std::string, int32_t>> hooks;
+};
+
+// A banner that starts playing on its first update and ends once stopped.
+class PhaseTestBanner final : public PhaseBanner {
+ public:
+  PhaseTestBanner(int32_t id, int32_t index) : PhaseBanner(false), effectId(id), ssaIndex(index) {}
+  void Update(const TaskParam& param) override {
+    (void)param;
+    playing = true;
+    if (stopped) End();
+  }
+  bool IsPlaying() const override { return playing; }
+  void Stop() override { stopped = true; }
+
+  int32_t effectId;
+  int32_t ssaIndex;
+  bool playing = false;
+  bool stopped = false;
+};
+
+// A task of a given type that lives until the test ends it.
+class PhaseTestIdleTask final : public Task {
+ public:
+  explicit PhaseTestIdleTask(uint16_t type) : Task(type, false) {}
+  void Update(const TaskParam& param) override { (void)param; }
+};
+
+class PhaseTestWindow final : public PhaseConfirmWindow {
+ public:
+  PhaseTestWindow(int32_t n, bool yes) : PhaseConfirmWindow(true), actable(n), answer(yes) {}
+  void Update(const TaskParam& param) override {
+    (void)param;
+    End();
+  }
+  bool IsConfirmed() const override { return answer; }
+  int32_t actable;
+  bool answer;
+};
+
+// The sample data's first stage, loaded for real, with the recording
+// runner and banner factory in place.
+class PhaseChangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DecompressionPool::Start();
+    const std::string command =
+        "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+        native::testing::SourceDir() +
+        "/tools/sampledata'); import languages, masterdata, scripts, tmapdata; "
+        "languages.build('.'); scripts.build('.'); masterdata.build('.'); tmapdata.build('.')\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(BriefingConstants());
+    ASSERT_TRUE(Database::loadResidentData());
+    Army::initTable();
+    ASSERT_TRUE(GameState::initPools());
+    allocateBriefingBuffers();
+    resetBriefingBuffers();
+    ResetMapConstants();
+    ASSERT_TRUE(::LoadMapConstants());
+    SetRoot(&registry_);
+    Input::ClearButtonState(buttons_);
+    Input::ClearMouseState(mouse_);
+    PhaseFlowFactories factories;
+    factories.makeBanner = [this](int32_t id, int32_t index) {
+      auto* banner = new PhaseTestBanner(id, index);
+      madeBanners_.push_back({id, index});
+      return banner;
+    };
+    factories.makeAutoSave = [this]() {
+      ++autoSaves_;
+      return new PhaseTestIdleTask(TaskType::kAutoSave);
+    };
+    factories.makeComputerPlayer = [this](uint8_t army) {
+      computerPlayers_.push_back(army);
+      return new PhaseTestIdleTask(TaskType::kComControl);
+    };
+    SetPhaseFlowFactories(std::move(factories));
+
+    registry_.AddTask(new ResourceManager, 100);
+    GetCurrentStageRecord().stageNumber = NormalizeStageNumber(1010);
+    stage_ = new Stage(Stage::Options{GetCurrentStageRecord().stageNumber, 0, false, 3});
+    registry_.AddTask(stage_, Task::kPriorityLast);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (registry_.IsTaskAlive(stage_) && !stage_->IsReady() &&
+           std::chrono::steady_clock::now() < until) {
+      Frame(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(registry_.IsTaskAlive(stage_) && stage_->IsReady());
+    Frame(0);  // the stage chooses its first map
+    // The sample stage places only the computer armies (the player's come
+    // by sortie): one of its groups, not the first, changes to the PLAYER
+    // army.
+    std::vector<Unit*> computer;
+    for (uint8_t phase = 1; phase < 5; ++phase) {
+      for (Unit* unit : CollectPhaseUnits(phase)) computer.push_back(unit);
+    }
+    ASSERT_FALSE(computer.empty());
+    Military::Group* first = computer.front()->GetGroupRecord();
+    for (Unit* unit : computer) {
+      if (unit->GetGroupRecord() != first) {
+        Army::get(0)->addGroup(unit->GetGroupRecord());
+        break;
+      }
+    }
+    runner_ = new PhaseTestScriptRunner;
+    runner_->SetStageStarted(true);
+    registry_.AddTask(runner_, 10);
+    Frame(0);
+  }
+  void TearDown() override {
+    registry_.DestroyTasks({registry_.FindTask(TaskType::kResourceManager)});
+    registry_.DestroyTasks();
+    SetRoot(nullptr);
+    SetPhaseFlowFactories({});
+    Sound::Specific::GetBgm().StopAll();
+    GetCurrentStageRecord().stageNumber = 0;
+    ResetMapConstants();
+    GameState::releasePools();
+    resetBriefingBuffers();
+    Database::ReleaseResidentData();
+    Briefing::ResetConstants();
+    DecompressionPool::Stop();
+  }
+  void Frame(uint32_t triggered) {
+    buttons_.triggered = triggered;
+    registry_.MergeNewTasks();
+    registry_.RunPass(TaskParam{&buttons_, &mouse_, 1.0f / 60.0f, 0});
+  }
+  // Compares pointers only: the task may have been deleted.
+  bool Alive(const PhaseChange* change) const {
+    return registry_.FindTask(TaskType::kPhaseChange) == change;
+  }
+  // Frames until the task has gone or reached `step`, a bounded number.
+  bool RunUntil(PhaseChange* change, int32_t step) {
+    for (int i = 0; i < 200; ++i) {
+      if (!Alive(change)) return step < 0;
+      if (change->GetStep() == step) return true;
+      Frame(0);
+    }
+    return false;
+  }
+  // A phase change run through to its end, the hook finished at once.
+  void RunWholePhaseChange() {
+    auto* change = new PhaseChange;
+    registry_.AddTask(change, Task::kPriorityLast);
+    ASSERT_TRUE(RunUntil(change, 5));
+    Frame(PhaseChange::kSkipButton);
+    ASSERT_TRUE(RunUntil(change, 8));
+    runner_->FinishHook();
+    ASSERT_TRUE(RunUntil(change, -1));
+  }
+
+  ScriptTest::DataFolder folder_;
+  TaskRegistry registry_;
+  Input::ButtonState buttons_{};
+  Input::MouseState mouse_{};
+  Stage* stage_ = nullptr;
+  PhaseTestScriptRunner* runner_ = nullptr;
+  std::vector<std::pair<int32_t, int32_t>> madeBanners_;
+  int autoSaves_ = 0;
+  std::vector<uint8_t> computerPlayers_;
+};
+
+TEST_F(PhaseChangeTest, TheFirstPhaseIsThePlayersAndStartsTurnOne) {
+  ASSERT_EQ(registry_.GetPhase(), TaskRegistry::kNoPhase);
+  ASSERT_FALSE(CollectPhaseUnits(0).empty()) << "the sample stage places player units";
+  Unit* player = CollectPhaseUnits(0).front();
+  player->state |= (1u << 4) | (1u << 13) | (1u << 19);
+  const int32_t turnsBefore = BriefingBuffer::GetUserWarRecord().GetTurns();
+  registry_.SetFlags(TaskRegistry::kFlagPhaseEnd);
+
+  auto* change = new PhaseChange;
+  registry_.AddTask(change, Task::kPriorityLast);
+  ASSERT_TRUE(RunUntil(change, 5));
+  EXPECT_EQ(registry_.GetFlags() & TaskRegistry::kFlagPhaseEnd, 0);
+  EXPECT_EQ(registry_.GetPhase(), 0);
+  EXPECT_EQ(stage_->GetTurn(), 1);
+  EXPECT_EQ(BriefingBuffer::GetUserWarRecord().GetTurns(), turnsBefore + 1);
+  EXPECT_EQ(player->state & ((1u << 4) | (1u << 13)), 0u) << "per-turn marks cleared";
+  EXPECT_NE(player->state & (1u << 19), 0u) << "the colour mode stays";
+  const float* player0 = GetMapConstants().armyColor[0];
+  for (int32_t i = 0; i < stage_->GetMapCount(); ++i) {
+    const auto& tint = stage_->GetMap(i)->GetPhaseColor();
+    EXPECT_EQ(tint, (std::array<float, 4>{player0[0], player0[1], player0[2], player0[3]}));
+  }
+  // Banners in order; the previous phase (none yet) and SECRET show as 5.
+  EXPECT_EQ(madeBanners_, (std::vector<std::pair<int32_t, int32_t>>{
+                              {50007, -1}, {50008, 5}, {50009, 0}, {50010, -1}}));
+  EXPECT_STREQ(Sound::Specific::GetBgm().CurrentPath(), PhaseChange::kJinglePath);
+  // The banners stay until skipped; the skip stops them and the jingle.
+  Frame(0);
+  Frame(0);
+  EXPECT_EQ(change->GetStep(), 5);
+  EXPECT_EQ(change->GetBannerCount(), 4u);
+  Frame(PhaseChange::kSkipButton);
+  EXPECT_STREQ(Sound::Specific::GetBgm().CurrentPath(), "");
+  ASSERT_TRUE(RunUntil(change, 8));
+  EXPECT_EQ(change->GetBannerCount(), 0u);
+  EXPECT_EQ(runner_->hooks, (std::vector<std::pair<std::string, int32_t>>{{"StartPhase", 0}}));
+  // The hook runs: nothing more happens until it ends.
+  Frame(0);
+  Frame(0);
+  EXPECT_EQ(change->GetStep(), 8);
+  EXPECT_EQ(autoSaves_, 0);
+  // An auto-save still alive holds the next one back.
+  auto* oldSave = new PhaseTestIdleTask(TaskType::kAutoSave);
+  registry_.AddTask(oldSave, 0);
+  runner_->FinishHook();
+  ASSERT_TRUE(RunUntil(change, 9));
+  Frame(0);
+  Frame(0);
+  EXPECT_EQ(autoSaves_, 0);
+  oldSave->End();
+  ASSERT_TRUE(RunUntil(change, -1));
+  EXPECT_EQ(autoSaves_, 1);
+  EXPECT_TRUE(computerPlayers_.empty()) << "phase 0 is the player's";
+  EXPECT_EQ(stage_->GetTurn(), 1);
+}
+
+TEST_F(PhaseChangeTest, TheNextPhaseIsTheFirstWithUnitsAndGoesToItsComputerPlayer) {
+  RunWholePhaseChange();
+  ASSERT_EQ(registry_.GetPhase(), 0);
+  for (Unit* unit : CollectPhaseUnits(0)) unit->state |= 1u;  // all finished
+  madeBanners_.clear();
+  autoSaves_ = 0;
+  // A battle still running holds the computer player back.
+  auto* battle = new PhaseTestIdleTask(TaskType::kBattleControl);
+  registry_.AddTask(battle, 0);
+
+  auto* change = new PhaseChange;
+  registry_.AddTask(change, Task::kPriorityLast);
+  ASSERT_TRUE(RunUntil(change, 5));
+  const uint8_t phase = registry_.GetPhase();
+  ASSERT_NE(phase, 0) << "the sample stage has enemies";
+  ASSERT_LT(phase, 5);
+  EXPECT_FALSE(CollectPhaseUnits(phase).empty());
+  for (uint8_t skipped = 1; skipped < phase; ++skipped) {
+    EXPECT_TRUE(CollectPhaseUnits(skipped).empty()) << int(skipped);
+  }
+  for (Unit* unit : CollectPhaseUnits(0)) EXPECT_EQ(unit->state & 1u, 0u) << "finished cleared";
+  EXPECT_EQ(stage_->GetTurn(), 1) << "no new turn outside phase 0";
+  ASSERT_EQ(madeBanners_.size(), 4u);
+  EXPECT_EQ(madeBanners_[1].second, 0);
+  EXPECT_EQ(madeBanners_[2].second, phase == 4 ? 5 : phase);
+  Frame(PhaseChange::kSkipButton);
+  ASSERT_TRUE(RunUntil(change, 8));
+  EXPECT_EQ(runner_->hooks.back(), (std::pair<std::string, int32_t>{"StartPhase", phase}));
+  runner_->FinishHook();
+  ASSERT_TRUE(RunUntil(change, 10));
+  Frame(0);
+  Frame(0);
+  EXPECT_TRUE(Alive(change));
+  EXPECT_TRUE(computerPlayers_.empty());
+  battle->End();
+  ASSERT_TRUE(RunUntil(change, -1));
+  EXPECT_EQ(autoSaves_, 0) << "only the player phase saves";
+  ASSERT_EQ(computerPlayers_.size(), 1u);
+  EXPECT_EQ(Army::get(computerPlayers_[0])->phase, phase);
+  EXPECT_NE(registry_.FindTask(TaskType::kComControl), nullptr);
+}
+
+TEST_F(PhaseChangeTest, AStageNotRunningKeepsItsPhase) {
+  struct Case {
+    bool runner, started, decided;
+  } cases[] = {{false, false, false}, {true, false, false}, {true, true, true}};
+  for (const Case& c : cases) {
+    runner_->SetStageStarted(c.started);
+    runner_->SetStageDecided(c.decided);
+    if (!c.runner) runner_->SetTypeId(TaskType::kNone);
+    auto* change = new PhaseChange;
+    registry_.AddTask(change, Task::kPriorityLast);
+    Frame(0);
+    Frame(0);
+    EXPECT_FALSE(Alive(change));
+    EXPECT_EQ(registry_.GetPhase(), TaskRegistry::kNoPhase);
+    EXPECT_TRUE(madeBanners_.empty());
+    runner_->SetTypeId(TaskType::kEventScriptExecuter);
+  }
+}
+
+TEST_F(PhaseChangeTest, EndingThePlayerPhaseEarlyAsksFirst) {
+  RunWholePhaseChange();
+  const int32_t actable = CountActableUnits();
+  ASSERT_GT(actable, 0) << "the player's units have not acted";
+  for (const bool yes : {false, true}) {
+    std::vector<int32_t> asked;
+    PhaseFlowFactories factories = GetPhaseFlowFactories();
+    factories.makeConfirmWindow = [&asked, yes](int32_t n) {
+      asked.push_back(n);
+      return new PhaseTestWindow(n, yes);
+    };
+    SetPhaseFlowFactories(std::move(factories));
+    auto* change = new PhaseChange;
+    registry_.AddTask(change, Task::kPriorityLast);
+    for (int i = 0; i < 4; ++i) Frame(0);
+    EXPECT_EQ(asked, std::vector<int32_t>{actable});
+    if (!yes) {
+      EXPECT_FALSE(Alive(change));
+      EXPECT_EQ(registry_.GetPhase(), 0);
+    } else {
+      EXPECT_TRUE(Alive(change));
+      EXPECT_NE(registry_.GetPhase(), 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace TMap
