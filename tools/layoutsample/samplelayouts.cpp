@@ -3425,6 +3425,11 @@ std::string BuildWarShipTurnPackage() {
                           {{"warShipTurn", {Button("LeftButton", 0), Button("RightButton", 1)}}});
 }
 
+std::string BuildMapLayoutPackage() {
+  return BuildPkd(
+      {{"warShipTurn.zip", BuildWarShipTurnPackage()}, {"hpEnHeal.zip", BuildHpEnHealPackage()}});
+}
+
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs) {
   constexpr uint32_t kMagic = 0x504B4420;
   constexpr uint32_t kVersion = 0x00030100;
@@ -4271,6 +4276,7 @@ bool WriteSampleData(const std::string& outputFolder) {
       !WriteFile(root / kSaveLoadDialogPackagePath, BuildSaveLoadDialogPackage()) ||
       !WriteFile(root / kTopMenuPackagePath, BuildTopMenuPackage()) ||
       !WriteFile(root / kGetInfoPackagePath, BuildGetInformationPackage()) ||
+      !WriteFile(root / kMapLayoutPackagePath, BuildMapLayoutPackage()) ||
       !WriteFile(root / LayoutAnime::kExternalPackageFolder /
                      (std::string(kTitleCursorLayoutName) + kPackageExtension),
                  BuildTitleCursorPackage())) {

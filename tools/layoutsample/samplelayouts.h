@@ -196,6 +196,11 @@ std::string BuildUnitGaugePackage();
 // The map cursor's "hpEnHeal" and "warShipTurn" packages.
 std::string BuildHpEnHealPackage();
 std::string BuildWarShipTurnPackage();
+// The tactical map's layout package "data/layout/map/tmapLayout.pkd": a
+// PKD of layout zips found by package name ("warShipTurn.zip",
+// "hpEnHeal.zip").
+inline constexpr const char* kMapLayoutPackagePath = "data/layout/map/tmapLayout.pkd";
+std::string BuildMapLayoutPackage();
 // The information line: layout "information_message" with the folder
 // "Root" and the text "MessageText" along the bottom of the screen.
 inline constexpr const char* kInformationMessageLayoutName = "information_message";

@@ -1,9 +1,20 @@
 """Data of the tactical map in the sample data set: under
 data/tmap/resident/ MapTypes.cdb, the map types table, and the resident
 map lists effectList.dat, mapWeaponList.dat, movieList.dat and
-powerUpList.dat; under data/tmap/stage/%03d_%03d/ each stage's stage file
-stage.dat, its script script.luac (see stage_image) and its minimap
-dictionary miniMap.txd.
+powerUpList.dat and ActAbilityEffectList.cdb; under
+data/tmap/stage/%03d_%03d/ each stage's stage file stage.dat, its script
+script.luac (see stage_image), its minimap dictionary miniMap.txd and its
+string table stringTable/<language>/TMapStringTable.tbl and its voice
+table VoiceTable.tbl (second variants: TMapStringTable2.tbl,
+VoiceTable2.tbl); the scout lines' table
+data/tmap/stage/scoutMessage/<language>/ScoutMessageTable.tbl; and the
+stage talk's tables the map loads under data/stageComment/%03d_%03d/ (the
+stage number's remainder rounded down to tens): StageCommentVoiceTable.tbl
+and stringTable/<language>/StageCommentStringTable.tbl.
+
+ActAbilityEffectList.cdb (little-endian): magic 'AAEL' (the bytes "LEAA"),
+version 0x01010000, record count, then per character sorted by spec id its
+two id words and the effect ids of the ability's two variants.
 
 MapTypes.cdb (little-endian) stores its version first and its magic
 'MTYP' second (the bytes "PYTM"), then the record count and 12-byte
@@ -19,8 +30,8 @@ The resident packages the map start asks for:
       "multi_lock" and the unit "shadow"
   data/tmap/txds/TMapCommonLua.zip   common scripts: "lock.luac", the
       lock-on text settings (none set: the text effector keeps its defaults)
-  data/layout/map/tmapLayout.pkd     map layout packages (none yet: a valid
-      package without entries)
+  data/layout/map/tmapLayout.pkd     map layout packages: written by the
+      layout sample tool (tools/layoutsample), which builds the layouts
   data/tmap/resident/tmapEffect.pkd  map effect packages (none yet: a valid
       package without entries)
 
@@ -32,10 +43,15 @@ battle set-up's machine test).
 import json
 import os
 import struct
+import sys
 import zipfile
 
 import icons
+import masterdata
 import pkd
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import stringtable  # noqa: E402
 
 MASTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "master", "masterdata.json")
 
@@ -161,6 +177,28 @@ def power_up_list_image(master):
                                    ability if spec else 0, 0)
                 count += 1
     return magic("PULD") + struct.pack("<I", count) + out
+
+
+ACT_ABILITY_MAGIC = 0x4141454C
+ACT_ABILITY_VERSION = 0x01010000
+
+
+def act_ability_effect_list_image(master):
+    """Each sample character's ability effects: 20000 + 10 x its place in
+    the list for the first variant, one more for the second."""
+    ids = sorted(masterdata.spec_id(c["id"]) for c in master["characters"])
+    out = struct.pack("<III", ACT_ABILITY_MAGIC, ACT_ABILITY_VERSION, len(ids))
+    for index, (series, second) in enumerate(ids):
+        out += struct.pack("<IIII", series, second, 20000 + 10 * index, 20001 + 10 * index)
+    return out
+
+
+LANGUAGE_FOLDERS = ["japanese", "tchinese/tw", "tchinese/hk", "schinese", "korean", "english"]
+
+
+def stage_string_table(stage_number):
+    """The map's lines of a stage: its name line for the dialogue log."""
+    return stringtable.build_string_table([(1, "Stage %d" % stage_number)])
 
 
 STAGE_MAGIC = 0x544D5349  # 'TMSI'
@@ -308,23 +346,45 @@ def build_stages(out, master):
                     f.write(stage_image(master, stage))
             with open(os.path.join(folder, "script.luac"), "wb") as f:
                 f.write(STAGE_SCRIPT)
+            name = "TMapStringTable.tbl" if variant == first else "TMapStringTable2.tbl"
+            voices = "VoiceTable.tbl" if variant == first else "VoiceTable2.tbl"
+            with open(os.path.join(folder, voices), "wb") as f:
+                f.write(stringtable.build_string_table([(1, "")]))
+            for language in LANGUAGE_FOLDERS:
+                strings = os.path.join(folder, "stringTable", language)
+                os.makedirs(strings, exist_ok=True)
+                with open(os.path.join(strings, name), "wb") as f:
+                    f.write(stage_string_table(variant))
             icons.write_dictionary(os.path.join(folder, "miniMap.txd"),
                                    [("map%d.dds" % m, icons.encode_dds(minimap_rows(m)))
                                     for m in range(map_count)])
 
 
+# The cursor's frame quad is drawn from 34 world units before its cell at
+# GridSize / 68 x 0.5 world units per texel: with the sample's GridSize 64 a
+# cell spans texels 72..208 of each 256-texel half.
+CURSOR_HALF = 256
+CURSOR_CELL = (72, 208)
+
+
 def cursor_rows():
-    """64 x 32: a square frame on the left, its wider soft glow on the right."""
+    """512 x 256: the square frame over one cell on the left half, its soft
+    glow around the same square on the right half (premultiplied)."""
+    lo, hi = CURSOR_CELL
     rows = []
-    for y in range(32):
+    for y in range(CURSOR_HALF):
         row = []
-        for x in range(64):
-            u, v = x % 32, y
-            edge = min(u, v, 31 - u, 31 - v)
-            if x < 32:
-                row.append((255, 230, 90, 255) if edge < 2 else (0, 0, 0, 0))
+        for x in range(2 * CURSOR_HALF):
+            u = x % CURSOR_HALF
+            # Distance to the cell square's border, inside or outside.
+            border = abs(max(lo - u, u - hi, lo - y, y - hi))
+            if x < CURSOR_HALF:
+                row.append((255, 230, 90, 255) if border < 6 else (0, 0, 0, 0))
             else:
-                row.append((255, 240, 160, max(0, 200 - 50 * edge)) if edge < 4 else (0, 0, 0, 0))
+                # Premultiplied, as the renderer blends: drawn additively,
+                # a texel adds its colour whatever its alpha.
+                glow = max(0, 220 - 18 * border) if border < 12 else 0
+                row.append((255 * glow // 255, 240 * glow // 255, 160 * glow // 255, glow))
         rows.append(row)
     return rows
 
@@ -369,8 +429,29 @@ def build_packages(out):
     # A texture dictionary is a plain zip: the same writer serves the scripts.
     icons.write_dictionary(os.path.join(out, "data", "tmap", "txds", "TMapCommonLua.zip"),
                            [("lock.luac", LOCK_SCRIPT)])
-    pkd.write_pkd(os.path.join(out, "data", "layout", "map", "tmapLayout.pkd"), [])
     pkd.write_pkd(os.path.join(out, "data", "tmap", "resident", "tmapEffect.pkd"), [])
+
+
+def build_talk_tables(out, master):
+    """The scout lines' table and the stage talk tables the map loads."""
+    table = stringtable.build_string_table([(1, "")])
+    for language in LANGUAGE_FOLDERS:
+        folder = os.path.join(out, "data", "tmap", "stage", "scoutMessage", language)
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "ScoutMessageTable.tbl"), "wb") as f:
+            f.write(table)
+    for stage in master["stages"]:
+        number = stage["id"] // 10 * 10 + 1
+        talk = os.path.join(out, "data", "stageComment",
+                            "%03d_%03d" % (number // 1000, number % 1000 // 10 * 10))
+        os.makedirs(talk, exist_ok=True)
+        with open(os.path.join(talk, "StageCommentVoiceTable.tbl"), "wb") as f:
+            f.write(table)
+        for language in LANGUAGE_FOLDERS:
+            strings = os.path.join(talk, "stringTable", language)
+            os.makedirs(strings, exist_ok=True)
+            with open(os.path.join(strings, "StageCommentStringTable.tbl"), "wb") as f:
+                f.write(stringtable.build_string_table([(1, "Stage %d" % number)]))
 
 
 def build(out):
@@ -383,9 +464,11 @@ def build(out):
         "mapWeaponList.dat": map_weapon_list_image(master),
         "movieList.dat": movie_list_image(),
         "powerUpList.dat": power_up_list_image(master),
+        "ActAbilityEffectList.cdb": act_ability_effect_list_image(master),
     }
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
     build_stages(out, master)
+    build_talk_tables(out, master)
     build_packages(out)

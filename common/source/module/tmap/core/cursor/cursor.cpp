@@ -17,7 +17,11 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/drawer/drawer3d.h"
+#include "engine/layer/defaultlayers.h"
+#include "engine/layer/layer.h"
 #include "engine/renderer/devicetexture.h"
+#include "engine/renderer/drawmanager.h"
 
 namespace TMap {
 
@@ -500,6 +504,55 @@ void Cursor::Draw(const TaskParam& param) {
     set((cm * 20 + 2) * 2, (rm * 24 + 53) * 2, (cm * 20 + 20) * 2, (rm * 24 + 76) * 2, 36, 44,
         {x0 + 44.0f, 0.0f, markerZ + 30.0f});
     quads_.push_back(digit);
+  }
+  RenderQuads();
+}
+
+void Cursor::RenderQuads() {
+  rendered_ = 0;
+  dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer;
+  if (layer == nullptr || layer->scene == nullptr) return;
+  if (sprites_.size() < quads_.size()) sprites_.resize(quads_.size());
+  for (size_t i = 0; i < quads_.size(); ++i) {
+    const Quad& quad = quads_[i];
+    // The names are the cursor's own literals: terminated.
+    float width = 0.0f;
+    float height = 0.0f;
+    const Drawing::Texture* texture = FindCursorTexture(quad.texture.data(), &width, &height);
+    if (texture == nullptr || texture->texture == nullptr) continue;
+    std::unique_ptr<dav::Sprite3d>& sprite = sprites_[i];
+    if (sprite == nullptr) {
+      sprite = std::make_unique<dav::Sprite3d>();
+      sprite->textureBinding.minFilter = 1;
+      sprite->textureBinding.magFilter = 1;
+    }
+    if (sprite->textureBinding.texture != texture->texture) sprite->SetTexture(texture->texture);
+    // A quad without a source rectangle shows the whole texture at its
+    // texel size.
+    const bool whole = quad.source[2] <= quad.source[0] || quad.source[3] <= quad.source[1];
+    const dav::math::Rect rect =
+        whole ? dav::math::Rect{0.0f, 0.0f, width, height}
+              : dav::math::Rect{quad.source[0], quad.source[1], quad.source[2], quad.source[3]};
+    const dav::math::Vector2 size =
+        whole ? dav::math::Vector2{width, height} : dav::math::Vector2{quad.size[0], quad.size[1]};
+    if (sprite->sourceRect.left != rect.left || sprite->sourceRect.top != rect.top ||
+        sprite->sourceRect.right != rect.right || sprite->sourceRect.bottom != rect.bottom) {
+      sprite->SetTextureRect(rect.left, rect.top, rect.right, rect.bottom);
+    }
+    if (sprite->size.x != size.x || sprite->size.y != size.y) {
+      sprite->size = size;
+      sprite->MarkDirty();
+    }
+    if (sprite->renderObject.priority != quad.priority) {
+      sprite->renderObject.priority = quad.priority;
+      sprite->MarkDirty();
+    }
+    sprite->SetScale(quad.scale);
+    sprite->SetPosition(quad.position.x, quad.position.y, quad.position.z);
+    sprite->SetBlendMode(quad.blend);
+    sprite->SetColor(quad.colour[0], quad.colour[1], quad.colour[2], quad.colour[3]);
+    layer->Draw(sprite.get());
+    ++rendered_;
   }
 }
 

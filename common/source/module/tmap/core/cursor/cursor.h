@@ -21,6 +21,7 @@
 // -> at rest. Main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,9 @@
 
 namespace LayoutAnime {
 class LayAniPackage;
+}
+namespace dav {
+class Sprite3d;
 }
 namespace SaveLoad {
 class SaveStream;
@@ -88,8 +92,10 @@ class Cursor final : public MapObject, public TimingManager::Listener {
 
   // --- MapObject ---
   void Update(const TaskParam& param) override;
-  // Builds this frame's quads (DrawQuads) when a map is set and the
-  // cursor is visible.
+  // Builds this frame's quads (GetDrawQuads) when a map is set and the
+  // cursor is visible, and draws them as flat sprites into the first
+  // default 3-D layer with the common dictionary's textures (a quad whose
+  // texture the dictionary lacks is left out).
   void Draw(const TaskParam& param) override;
   void OnCellChanged() override {}
   bool IsReady() const override { return true; }
@@ -158,6 +164,8 @@ class Cursor final : public MapObject, public TimingManager::Listener {
   };
   // What the last Draw produced, in drawing order.
   const std::vector<Quad>& GetDrawQuads() const { return quads_; }
+  // How many quads the last Draw handed to the renderer.
+  size_t GetRenderedQuadCount() const { return rendered_; }
 
   // The marker's lift above its cell: the ground lift, or over a unit
   // standing on a layer-1 cell of a map whose layer 1 is air, the flying
@@ -188,6 +196,8 @@ class Cursor final : public MapObject, public TimingManager::Listener {
   void StartStep(int axis, int32_t delta, float seconds);
   bool IsStepActive(int axis) const;
   void SetGlowPulse(bool on);
+  // Hands this frame's quads to the renderer.
+  void RenderQuads();
 
   // The turning buttons' and the heal preview's layout packages once set
   // up (owned by the global layout manager).
@@ -198,6 +208,10 @@ class Cursor final : public MapObject, public TimingManager::Listener {
   int32_t healHp_ = 0;
   int32_t healEn_ = 0;
   std::vector<Quad> quads_;
+  // One sprite per quad slot, kept from frame to frame so an unchanged
+  // quad costs no rebuild.
+  std::vector<std::unique_ptr<dav::Sprite3d>> sprites_;
+  size_t rendered_ = 0;
 };
 
 // The display state the stage script and the map's end screens set for

@@ -332,7 +332,7 @@ TEST_F(ResourceTextureTest, TheSampleCommonDictionaryMakesItsTextures) {
     int width, height;
     uint32_t format;
   } cases[] = {
-      {"cursor", 64, 32, dav::kPixelFormatBgra8888},
+      {"cursor", 512, 256, dav::kPixelFormatBgra8888},
       {"marker_A", 32, 32, dav::kPixelFormatRgba8888},
       {"multi_lock", 32, 32, dav::kPixelFormatRgb888},
       {"shadow", 32, 32, dav::kPixelFormatBgra8888},

@@ -1,7 +1,7 @@
 #include "common/source/module/tmap/core/root/roottask.h"
 
 #include "common/source/module/database/army.h"
-#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/database/residentdata.h"
 #include "common/source/module/flow/layoutsamplescreen.h"
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/sampleexsview.h"
@@ -10,54 +10,14 @@
 #include "common/source/module/telemetry/kpisendpoints.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/module/tmap/core/root/initialization.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/view/cameracontrol.h"  // cam73
-#include "common/source/system/input/pointerbuttons.h"
 #include "native/log.h"
 
 #include <utility>
 
 namespace TMap {
-
-namespace {
-// The game flow's word that holds the level the stage was started at.
-constexpr int kStageLevelWord = 2;
-}  // namespace
-
-namespace {
-
-// The first input state's stand-in until the start-up steps and the
-// player's turn exist: it holds the focus like the map's first input state
-// and ends the scene the ways the stage clear and the game over do.
-class StandInFirstCommand final : public Task {
- public:
-  explicit StandInFirstCommand(RootTask* root)
-      : Task(TaskType::kFirstCommandOperation, true), root_(root) {}
-
-  void Initialize(const TaskParam& param) override {
-    (void)param;
-    native::Log(
-        ">> [TMap::RootTask] player turn not built yet; Confirm or a primary click clears the "
-        "stage, Cancel or a secondary click ends at the title\n");
-  }
-  void Update(const TaskParam& param) override {
-    // A player with only a pointer must be able to leave the map too.
-    const uint32_t clicks = param.mouse != nullptr ? param.mouse->triggered : 0;
-    if (param.buttons->IsTriggered(Input::kConfirm) || (clicks & Input::kFirstPointer) != 0) {
-      Scene::SetSceneResultCode(Scene::kResultDefault);
-      root_->EndScene(RootTask::kExitStageClear);
-    } else if (param.buttons->IsTriggered(Input::kCancel) ||
-               (clicks & Input::kSecondPointer) != 0) {
-      Scene::SetSceneResultCode(Scene::kResultTitle);
-      root_->EndScene(RootTask::kExitGameOverTitle);
-    }
-  }
-
- private:
-  RootTask* root_;
-};
-
-}  // namespace
 
 RootTask::RootTask() {
   Input::ClearButtonState(buttons_);
@@ -101,12 +61,12 @@ void RootTask::Start() {
     if (FindTask(TaskType::kResourceManager) == nullptr)
       AddTask(new ResourceManager, Task::kPriorityLast);
     residentLists_ = ResidentLists{};
-    AddTask(new ResidentListLoader(&residentLists_), Task::kPriorityLast);
+    Database::StartLoadCharacterConversionList();
   }
   Kpi::SendGameModeStart(0);
-  // The stage of the number the game flow chose: its stage file, maps,
-  // units and script load through the resource manager. A stage that
-  // cannot load ends itself with one diagnostic; the map goes on.
+  // The stage of the number the game flow chose; the start-up task loads
+  // it with everything the map needs, and ends the map back to the menu
+  // when a file it needs is missing.
   int32_t number =
       NormalizeStageNumber(placeholder_ != nullptr ? placeholder_->GetStageNumber() : 0);
   const bool logOnly = IsLogOnlyMapState(pendingState_);
@@ -117,16 +77,10 @@ void RootTask::Start() {
                              static_cast<uint32_t>(pendingState_[3]) << 24);
   }
   GetCurrentStageRecord().stageNumber = number;
-  Stage::Options stage;
-  stage.stageNumber = number;
-  // The level chosen on the stage start screen (the stage clamps it).
-  stage.difficulty = static_cast<int32_t>(GameFlags::GetWord(kStageLevelWord));
-  stage.seed = static_cast<uint32_t>(number) * 2654435761u + 1u;
-  stage.restoring = !pendingState_.empty() && !logOnly;
-  randomSeed_ = stage.seed;
-  stage.mapTypes = &residentLists_.mapTypes;
-  AddTask(new Stage(stage), Task::kPriorityLast);
-  AddTask(new StandInFirstCommand(this), Task::kPriorityLast);
+  randomSeed_ = static_cast<uint32_t>(number) * 2654435761u + 1u;
+  restoring_ = !pendingState_.empty() && !logOnly;
+  // The start-up reads the exit kind (a retry keeps the resident data).
+  AddTask(new Initialization, Initialization::kPriority);
   // ---- cam73: the camera (reads the exit kind as the start mode) ----
   StartCamera(fresh);
   // ---- end cam73 ----
@@ -201,10 +155,11 @@ void RootTask::End() {
 
 void RootTask::RestorePendingState() {
   if (pendingState_.empty()) return;
-  // The placeholder and its log started with the root; only the stage
-  // loads over frames (and ends itself, with a diagnostic, when it cannot).
+  // The placeholder and its log started with the root; the start-up
+  // creates the stage, which loads over frames (when it cannot, the
+  // start-up ends the map and the state is dropped with it).
   const auto* stage = dynamic_cast<const Stage*>(FindTask(TaskType::kStage));
-  if (stage != nullptr && !stage->IsReady()) return;
+  if (stage == nullptr || !stage->IsReady()) return;
   const std::vector<uint8_t> image = std::exchange(pendingState_, {});
   if (!RestoreMapState(image)) EndScene(kExitGameOverMenu);
 }

@@ -6,11 +6,13 @@
 // the scene with an exit kind. While it runs it is the map's registry
 // (TMap::GetRoot). Main thread only.
 //
-// The stage, its start-up task and the map's windows are not part of the
-// program yet: until they are, the root starts a stand-in stage task
+// The start brings the stage up through the start-up task
+// (TMap::Initialization): resident tables and packages, the stage, the
+// first input state and the stage script. The map's windows are not part
+// of the program yet: until they are, the first input state is a stand-in
 // (Confirm clears the stage, Cancel gives up to the title) and the
-// placeholder's log and map save (GameFlow::PlaceholderMap), so the scene
-// switch goes on through the map.
+// placeholder's log and map save (GameFlow::PlaceholderMap) run beside the
+// map, so the scene switch goes on through the map.
 
 #include <cstdint>
 #include <map>
@@ -107,13 +109,25 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   // The stage task's current map; null without a stage or before its
   // first map is chosen.
   Map* GetCurrentMap() const;
-  // The map's resident tables, read by the start of a fresh map (their
-  // readers have run once ResidentListLoader has ended): the map types
-  // table (null until read or when unreadable), the effect and map-weapon
-  // list and the movie list.
+  // The map's resident tables, read by the start-up of a fresh map: the
+  // map types table (null until read), the effect and map-weapon list, the
+  // movie list and the act-ability effect list. The start-up fills them.
   const MapTypeTable* GetMapTypeTable() const { return residentLists_.mapTypes.get(); }
   const EffectList& GetEffectList() const { return residentLists_.effects; }
   const MovieList& GetMovieList() const { return residentLists_.movies; }
+  const ActAbilityEffectList& GetActAbilityEffectList() const {
+    return residentLists_.actAbilityEffects;
+  }
+  // The map effect of the character's special ability (its first or
+  // second variant); 0 when the list does not name the character.
+  uint32_t FindActAbilityEffect(const Database::SpecId& character, bool secondVariant) const {
+    return residentLists_.actAbilityEffects.FindEffect(character, secondVariant);
+  }
+  ResidentLists& GetResidentLists() { return residentLists_; }
+  // The map restores a loaded main save's map state (not only its log).
+  bool IsRestoringMap() const { return restoring_; }
+  // The start-up's end: the exit kind goes back to none.
+  void ClearExitKind() { exitKind_ = kExitNone; }
 
   // The map's part of a main save taken on the map (the placeholder's map
   // save hands the stream here): the stage number, then the map state
@@ -211,6 +225,7 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   // The music playing; -1 while the map plays none.
   int32_t musicNumber_ = -1;
   std::vector<uint8_t> pendingState_;
+  bool restoring_ = false;
   std::map<uint16_t, uint16_t> useCounts_[2];
   GameFlow::PlaceholderMap* placeholder_ = nullptr;
   ResidentLists residentLists_;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/source/module/database/army.h"
@@ -16,6 +18,7 @@
 #include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/testsupport/mapscenes.h"
+#include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
@@ -63,6 +66,8 @@ class MapSceneTest : public ::testing::Test {
   void SetUp() override {
     RootJournal().clear();
     ASSERT_NO_FATAL_FAILURE(TMapTest::PrepareMapScenes());
+    // The game flow's stage word: the sample's first stage.
+    GameFlags::SetWord(1, TMapTest::SampleMapData::kStage);
     Restart();
   }
   void TearDown() override {
@@ -106,7 +111,23 @@ class MapSceneTest : public ::testing::Test {
     }
     return Map();
   }
+  // Frames until the map's start-up has handed over to the first input
+  // state (true) or the map has ended; a minute at most.
+  bool WaitForMapStart() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+      RootTask* map = Map();
+      if (map == nullptr || map->GetEndState() != BaseTaskHandler::kRunning) return false;
+      if (map->GetFocusTask() != nullptr &&
+          map->GetFocusTask() == map->FindTask(TaskType::kFirstCommandOperation))
+        return true;
+      Frame(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
 
+  TMapTest::SampleMapData data_;
   TaskTest::HostTask host_;
 };
 
@@ -129,21 +150,19 @@ TEST_F(MapSceneTest, TheMapRunsItsTasksUnderTheSceneSwitchAndEndsWithAnExitKind)
     native::testing::LogCapture logged;
     RootTask* map = WalkToMap();
     ASSERT_NE(map, nullptr);
-    Frame(0);
-    // Without a data folder the stage cannot read its stage file: one
-    // diagnostic, the stage ends, and the map goes on.
-    const std::string log = logged.Text();
-    const size_t first = log.find("[TMapStage]");
-    EXPECT_NE(first, std::string::npos) << log;
-    EXPECT_EQ(log.find("[TMapStage]", first + 1), std::string::npos) << log;
-    EXPECT_EQ(map->FindTask(TaskType::kStage), nullptr);
-    EXPECT_EQ(map->GetCurrentMap(), nullptr);
+    ASSERT_TRUE(WaitForMapStart()) << logged.Text();
+    // The start-up brought the sample stage up without a word.
+    for (const char* tag : {"[TMapInitialize]", "[TMapStage]", "[TMapMap]", "## lua_error"})
+      EXPECT_EQ(logged.Text().find(tag), std::string::npos) << logged.Text();
+    EXPECT_NE(map->FindTask(TaskType::kStage), nullptr);
+    EXPECT_NE(map->GetCurrentMap(), nullptr);
     EXPECT_STREQ(map->GetName(), "TMap::RootTask");
     EXPECT_EQ(GetRoot(), map);
     EXPECT_TRUE(GameFlow::IsMapRunning()) << "the placeholder's map save runs with the map";
     Task* stage = map->FindTask(TaskType::kFirstCommandOperation);
     ASSERT_NE(stage, nullptr);
     EXPECT_EQ(map->GetFocusTask(), stage);
+    RootJournal().clear();
 
     // A newer input task takes the focus and the buttons; the stage waits.
     map->AddTask(new RootProbeTask("window", 200, true), Task::kPriorityLast);
@@ -184,6 +203,9 @@ TEST_F(MapSceneTest, TheMapRunsItsTasksUnderTheSceneSwitchAndEndsWithAnExitKind)
 TEST_F(MapSceneTest, ARetryStartsTheMapAgainInPlaceAfterTheFramesPass) {
   RootTask* map = WalkToMap();
   ASSERT_NE(map, nullptr);
+  ASSERT_TRUE(WaitForMapStart());
+  const MapTypeTable* types = map->GetMapTypeTable();
+  ASSERT_NE(types, nullptr);
   Task* firstStage = map->FindTask(TaskType::kFirstCommandOperation);
   ASSERT_NE(firstStage, nullptr);
   // The map's start made its resource manager, which a retry keeps.
@@ -201,11 +223,13 @@ TEST_F(MapSceneTest, ARetryStartsTheMapAgainInPlaceAfterTheFramesPass) {
   EXPECT_EQ(host_.GetFirstChild(), map) << "the scene does not end";
   EXPECT_EQ(map->GetExitKind(), RootTask::kExitNone);
   EXPECT_EQ(map->FindTask(210), nullptr);
-  ASSERT_NE(map->FindTask(TaskType::kFirstCommandOperation), nullptr) << "a new stage starts";
+  EXPECT_EQ(map->FindTask(TaskType::kFirstCommandOperation), nullptr);
+  ASSERT_TRUE(WaitForMapStart()) << "a new stage starts";
+  // The resident tables and packages are kept: the start-up began with
+  // the stage.
+  EXPECT_EQ(map->GetMapTypeTable(), types);
   EXPECT_EQ(map->FindTask(TaskType::kResourceManager), resources);
   EXPECT_EQ(GetRoot(), map);
-  Frame(0);
-  EXPECT_EQ(map->GetFocusTask(), map->FindTask(TaskType::kFirstCommandOperation));
 }
 
 TEST(MapRootCounters, StageExperienceSaturatesAndItsBonusFollowsTheRank) {

@@ -21,6 +21,7 @@
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/task/tasklookup.h"
 #include "common/source/module/tmap/testsupport/mapscenes.h"
+#include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/input/inputstate.h"
@@ -72,12 +73,15 @@ class SortieProbe final : public Task, public SortieUnitShower {
 };
 
 // The map reached through the program's scene switch, as the game flow
-// reaches it (no data folder: no stage, no renderer).
+// reaches it, over the sample data's map files (no renderer); the tests
+// look at the camera before the stage has loaded.
 class MapCameraRootTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SystemBuffer::GetConfigParameter().Reset();
     ASSERT_NO_FATAL_FAILURE(TMapTest::PrepareMapScenes());
+    // The game flow's stage word: the sample's first stage.
+    GameFlags::SetWord(1, TMapTest::SampleMapData::kStage);
     ::RootTask::ResetFirstBootForTest();
     Game::ResetAppFlagsForTest();
     host_.AddChild(TaskCreateInfo(new ::RootTask, "RootTask"), 1);
@@ -116,6 +120,7 @@ class MapCameraRootTest : public ::testing::Test {
   }
   RootTask* Map() const { return dynamic_cast<RootTask*>(host_.GetFirstChild()); }
 
+  TMapTest::SampleMapData data_;
   TaskTest::HostTask host_;
   RootTask* map_ = nullptr;
 };
@@ -187,7 +192,8 @@ TEST_F(MapCameraRootTest, TheStageTextsStayOnlyForAClosingTalkWhichAClearedStage
     bool textsKept;
     Scene::Id next;
   };
-  ScriptTest::DataFolder folder;
+  // The texts and stage records go into the sample data set the map reads.
+  ScriptTest::DataFolder& folder = data_.Folder();
   folder.Write("data/language/japanese/TMapStringTable.tbl",
                LanguageTest::BuildTable({{1, "stage text"}}));
   for (const Case c : {Case{0x01, RootTask::kExitStageClear, true, Scene::kStageCommentClosing},

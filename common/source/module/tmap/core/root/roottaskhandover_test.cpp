@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/source/module/battle/battleloader.h"
@@ -20,6 +22,7 @@
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/testsupport/mapscenes.h"
+#include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
@@ -130,6 +133,8 @@ class MapHandOverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(TMapTest::PrepareMapScenes());
+    // The game flow's stage word: the sample's first stage.
+    GameFlags::SetWord(1, TMapTest::SampleMapData::kStage);
     ::RootTask::ResetFirstBootForTest();
     Game::ResetAppFlagsForTest();
     host_.AddChild(TaskCreateInfo(new ::RootTask, "RootTask"), 1);
@@ -139,6 +144,18 @@ class MapHandOverTest : public ::testing::Test {
     }
     map_ = Map();
     ASSERT_NE(map_, nullptr);
+    // The start-up hands over to the first input state.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (map_->FindTask(TaskType::kFirstCommandOperation) == nullptr &&
+           map_->GetEndState() == BaseTaskHandler::kRunning &&
+           std::chrono::steady_clock::now() < until) {
+      Frame(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(map_->FindTask(TaskType::kFirstCommandOperation), nullptr);
+    // The tests give the map runners of their own in place of the stage's.
+    map_->EndTask(TaskType::kEventScriptExecuter);
+    Frame(0);
   }
   void TearDown() override {
     host_.End();
@@ -176,6 +193,7 @@ class MapHandOverTest : public ::testing::Test {
     return runner;
   }
 
+  TMapTest::SampleMapData data_;
   TaskTest::HostTask host_;
   RootTask* map_ = nullptr;
 };

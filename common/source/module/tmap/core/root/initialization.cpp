@@ -1,0 +1,417 @@
+#include "common/source/module/tmap/core/root/initialization.h"
+
+#include <cstdio>
+
+#include <lua.hpp>
+
+#include "common/source/module/commonlayout/nowloading.h"
+#include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/residentdata.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/scene.h"
+#include "common/source/module/tmap/core/cursor/cursor.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/module/tmap/core/root/gridlinesview.h"
+#include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/root/stagescriptrunner.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/stage/stagefile.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/language/language.h"
+#include "native/log.h"
+
+namespace TMap {
+
+namespace {
+
+// The game flow's word that holds the level the stage was started at.
+constexpr int kStageLevelWord = 2;
+
+// The first input state's stand-in until the player's turn exists: it
+// holds the focus like the map's first input state and ends the scene the
+// ways the stage clear and the game over do.
+class StandInFirstCommand final : public Task {
+ public:
+  StandInFirstCommand() : Task(TaskType::kFirstCommandOperation, true) {}
+
+  void Initialize(const TaskParam& param) override {
+    (void)param;
+    native::Log(
+        ">> [TMap::RootTask] player turn not built yet; Confirm or a primary click clears the "
+        "stage, Cancel or a secondary click ends at the title\n");
+  }
+  void Update(const TaskParam& param) override {
+    auto* root = dynamic_cast<RootTask*>(GetRoot());
+    if (root == nullptr) return;
+    // A player with only a pointer must be able to leave the map too.
+    const uint32_t clicks = param.mouse != nullptr ? param.mouse->triggered : 0;
+    if (param.buttons->IsTriggered(Input::kConfirm) || (clicks & Input::kFirstPointer) != 0) {
+      Scene::SetSceneResultCode(Scene::kResultDefault);
+      root->EndScene(RootTask::kExitStageClear);
+    } else if (param.buttons->IsTriggered(Input::kCancel) ||
+               (clicks & Input::kSecondPointer) != 0) {
+      Scene::SetSceneResultCode(Scene::kResultTitle);
+      root->EndScene(RootTask::kExitGameOverTitle);
+    }
+  }
+};
+
+ResourceManager* FindResourceManager() {
+  TaskRegistry* root = GetRoot();
+  return root != nullptr
+             ? dynamic_cast<ResourceManager*>(root->FindTask(TaskType::kResourceManager))
+             : nullptr;
+}
+
+Stage* FindStage() {
+  TaskRegistry* root = GetRoot();
+  return root != nullptr ? dynamic_cast<Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
+}
+
+// The stage talk's folder of the current stage record: its number's
+// thousands and the remainder rounded down to tens.
+std::string StageTalkFolder() {
+  const int32_t n = GetCurrentStageRecord().stageNumber;
+  char folder[64];
+  std::snprintf(folder, sizeof folder, "data/stageComment/%03d_%03d/", n / 1000,
+                n % 1000 / 10 * 10);
+  return folder;
+}
+
+// The map's string folders per language index (any other index: the
+// Japanese one).
+const char* GetStringFolderName(int language) {
+  static constexpr const char* kFolders[] = {"japanese/", "tchinese/tw/", "tchinese/hk/",
+                                             "schinese/", "korean/",      "english/"};
+  return language >= 1 && language <= 5 ? kFolders[language] : kFolders[0];
+}
+
+}  // namespace
+
+Initialization::Initialization() : Task(TaskType::kNone, true) {
+  auto* root = dynamic_cast<RootTask*>(GetRoot());
+  retry_ = root != nullptr && root->GetExitKind() == RootTask::kExitRetry;
+  restoring_ = root != nullptr && root->IsRestoringMap();
+  step_ = retry_ ? kStepStage : kStepMapTypes;
+  // The power-ups' draws repeat for the same map.
+  random_.seed(root != nullptr ? root->GetRandomSeed() : 0u);
+}
+
+Initialization::~Initialization() = default;
+
+void Initialization::Initialize(const TaskParam& param) {
+  (void)param;
+  if (auto* overlay = CommonLayout::NowLoading::Get();
+      overlay != nullptr && overlay->GetState() == CommonLayout::NowLoading::kHidden) {
+    CommonLayout::NowLoading::Show();
+    flags_ |= 1u;
+  }
+  SetPriority(kPriority);
+}
+
+void Initialization::Terminate(const TaskParam& param) {
+  Task::Terminate(param);
+  if ((flags_ & 1u) != 0) CommonLayout::NowLoading::Hide();
+  if (scriptThread_ != nullptr) {
+    TaskRegistry* root = GetRoot();
+    if (auto* runner = root != nullptr ? dynamic_cast<StageScriptRunner*>(
+                                             root->FindTask(TaskType::kEventScriptExecuter))
+                                       : nullptr) {
+      runner->ReleaseRunOnceThread(scriptThread_);
+    }
+    scriptThread_ = nullptr;
+  }
+}
+
+void Initialization::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
+  (void)hideCount;
+  if (messageId != nullptr) *messageId = -3;
+}
+
+void Initialization::Fail(const char* why, const char* what) {
+  native::Log("[TMapInitialize] %s(%s)\n", why, what);
+  step_ = kStepFailed;
+}
+
+void Initialization::HandResidentFile(const uint8_t* data, uint32_t size, const char* path) {
+  auto* root = dynamic_cast<RootTask*>(GetRoot());
+  ResidentLists& lists = root->GetResidentLists();
+  switch (step_) {
+    case kStepMapTypes:
+      lists.mapTypes = MapTypeTable::Check(data, size);
+      // Without its types no map knows its terrain layers.
+      if (lists.mapTypes == nullptr) Fail("マップタイプ表を読めません。", path);
+      return;
+    case kStepEffectList:
+      lists.effects.ReadEffectList(data, size);
+      return;
+    case kStepMapWeaponList:
+      lists.effects.ReadMapWeaponList(data, size);
+      return;
+    case kStepMovieList:
+      lists.movies.Read(data, size);
+      return;
+    case kStepActAbilityEffects:
+      // A refused list leaves the map without it: the callers fall back to
+      // their default effects.
+      lists.actAbilityEffects.Read(data, size);
+      return;
+    default:
+      return;
+  }
+}
+
+bool Initialization::ReadResidentFile(const char* path, bool required) {
+  ResourceManager* manager = FindResourceManager();
+  if (file_ == nullptr && manager != nullptr)
+    file_ = manager->LoadBinary(path, step_ == kStepMapTypes || step_ == kStepActAbilityEffects);
+  if (file_ == nullptr) {
+    if (required) Fail("ファイルを読み込めません。", path);
+    return true;
+  }
+  if (!file_->IsReady() && !file_->IsFailed()) return false;
+  const uint8_t step = step_;
+  if (file_->IsReady()) {
+    HandResidentFile(file_->GetData(), file_->GetSize(), path);
+  } else if (required) {
+    Fail("ファイルを読み込めません。", path);
+  }
+  file_.reset();
+  if (step_ == step) ++step_;
+  return true;
+}
+
+void Initialization::ReloadStringTables() {
+  const int32_t n = GetCurrentStageRecord().stageNumber;
+  const bool second = n % 10 == 2;
+  const int language = static_cast<int>(Language::GetLanguage());
+  const std::string stageFolder = GetStageFolder(n);
+  const std::string lang = GetStringFolderName(language);
+  Language::ReloadTable(second ? "TMapStringTable2" : "TMapStringTable",
+                        GetStageStringFolder(language, stageFolder).c_str());
+  Language::ReloadTable(second ? "VoiceTable2" : "VoiceTable", (stageFolder + "/").c_str());
+  Language::ReloadTable("ScoutMessageTable", ("data/tmap/stage/scoutMessage/" + lang).c_str());
+  if (Language::FindTable("StageCommentStringTable") == nullptr) {
+    const std::string talk = StageTalkFolder();
+    Language::LoadTable("StageCommentStringTable", (talk + "stringTable/" + lang).c_str());
+    Language::LoadTable("StageCommentVoiceTable", talk.c_str());
+  }
+}
+
+std::string Initialization::GetStageStringFolder(int language, const std::string& stageFolder) {
+  return stageFolder + "/stringTable/" + GetStringFolderName(language);
+}
+
+void Initialization::CreateScriptRunner() {
+  TaskRegistry* root = GetRoot();
+  Stage* stage = FindStage();
+  if (root == nullptr || stage == nullptr) return;
+  size_t size = 0;
+  const uint8_t* image = stage->GetScriptImage(&size);
+  if (image == nullptr || size == 0) {
+    // Without a script the stage plays its first map.
+    if (stage->GetMapCount() > 0) {
+      stage->GetMap(0)->SetEnabled(true);
+      stage->SwitchMap(0);
+    }
+    return;
+  }
+  const std::string name = GetStageFolder(GetCurrentStageRecord().stageNumber) + "/script.luac";
+  root->AddTask(new StageScriptRunner(image, size, name.c_str()), kPriorityLast);
+  ReloadStringTables();
+}
+
+void Initialization::CreateStandingTasks() {
+  TaskRegistry* root = GetRoot();
+  root->AddTask(new StandInFirstCommand, kPriorityLast);
+  // The ground and grid lines until the map background draws them.
+  root->AddTask(new GridLinesView, kPriorityLast);
+  // The stage's display switches start from their defaults.
+  GetCursorDisplayState() = CursorDisplayState{};
+  CreateScriptRunner();
+  // The camera keeps to the stage's current map and looks at its cursor
+  // until the stage start's own camera work exists.
+  auto* mapRoot = dynamic_cast<RootTask*>(root);
+  const Map* map = mapRoot != nullptr ? mapRoot->GetCurrentMap() : nullptr;
+  if (CameraControl* camera = GetCameraControl(); camera != nullptr && map != nullptr) {
+    camera->ClampToMap(map);
+    FocusCameraOnCell(map->GetCursorCell(), false, true);
+  }
+}
+
+bool Initialization::RunStep(RootTask* root) {
+  ResourceManager* manager = FindResourceManager();
+  switch (step_) {
+    case kStepMapTypes:
+      return ReadResidentFile(MapTypeTable::kPath, true);
+    case kStepEffectList:
+      return ReadResidentFile(EffectList::kEffectListPath, true);
+    case kStepMapWeaponList:
+      return ReadResidentFile(EffectList::kMapWeaponListPath, true);
+    case kStepScoutMessages:
+      // The scout lines' table has no reader in the program yet.
+      ++step_;
+      return true;
+    case kStepMovieList:
+      return ReadResidentFile(MovieList::kPath, false);
+    case kStepActAbilityEffects: {
+      const std::string path = GetResidentPath(ActAbilityEffectList::kFileName);
+      return ReadResidentFile(path.c_str(), true);
+    }
+    case kStepCharacterConversion:
+      if (!Database::PollCharacterConversionList()) return false;
+      if (Database::GetTable(Database::kCharacterConversionList) == nullptr) {
+        Fail("キャラクター変換表がありません。", "CharacterConversionList.cdb");
+      } else {
+        step_ = kStepPackages;
+      }
+      return true;
+    case kStepPackages:
+      if (manager == nullptr) {
+        Fail("リソースマネージャーがありません。", "TMap::ResourceManager");
+        return true;
+      }
+      manager->LoadTextureDictionary(ResourceManager::kCommonDictionary, true, false,
+                                     ResourceManager::kDictionaryMap);
+      manager->LoadZip(ResourceManager::kCommonLuaPath, nullptr, 0, true);
+      manager->LoadPkd(ResourceManager::kLayoutPackagePath, true);
+      step_ = kStepEffectPackage;
+      return true;
+    case kStepEffectPackage:
+      if (manager == nullptr || manager->GetLoadingCount() != 0) return false;
+      manager->LoadPkd(ResourceManager::kEffectPackagePath, true);
+      step_ = kStepMiniMap;
+      return true;
+    case kStepMiniMap:
+      if (manager == nullptr || manager->GetLoadingCount() != 0) return false;
+      manager->LoadTextureDictionary(
+          FormatBaseStageCode(GetCurrentStageRecord().stageNumber).c_str(), true, false,
+          ResourceManager::kDictionaryMiniMap);
+      step_ = kStepStage;
+      return true;
+    case kStepStage: {
+      if (manager == nullptr || manager->GetLoadingCount() != 0) return false;
+      if (restoring_) {
+        ReloadStringTables();
+      } else if (!retry_) {
+        // The player's pool as the stage begins, for a retry and the
+        // stage's results.
+        Military::Buffers* from = Military::Buffers::get(0);
+        Military::Buffers* to = Military::Buffers::get(2);
+        if (from != nullptr && to != nullptr) to->copyFrom(*from);
+      }
+      Stage::Options options;
+      options.stageNumber = GetCurrentStageRecord().stageNumber;
+      // The level chosen on the stage start screen (the stage clamps it).
+      options.difficulty = static_cast<int32_t>(GameFlags::GetWord(kStageLevelWord));
+      options.seed = root->GetRandomSeed();
+      options.restoring = restoring_;
+      options.mapTypes = &root->GetResidentLists().mapTypes;
+      root->AddTask(new Stage(options), kPriorityLast);
+      step_ = kStepStageConditions;
+      return true;
+    }
+    case kStepStageConditions:
+      // The stage conditions have no reader in the program yet.
+      step_ = kStepStandingTasks;
+      return true;
+    case kStepStandingTasks: {
+      Stage* stage = FindStage();
+      if (stage == nullptr) {
+        const std::string folder = GetBaseStageFolder(GetCurrentStageRecord().stageNumber);
+        Fail("ステージを読み込めません。", folder.c_str());
+        return true;
+      }
+      if (!stage->IsReady()) return false;
+      CreateStandingTasks();
+      step_ = restoring_ ? kStepRestoredLinks : kStepPowerUps;
+      return true;
+    }
+    case kStepPowerUps:
+      // The enemy units' power-ups are not applied yet: the units carry no
+      // key text to match the records with.
+      step_ = kStepNextFrame;
+      return true;
+    case kStepNextFrame:
+      step_ = kStepWaitReady;
+      return false;
+    case kStepRestoredLinks: {
+      if (Stage* stage = FindStage()) stage->UpdateMapLinks();
+      auto* runner =
+          dynamic_cast<StageScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter));
+      if (runner != nullptr) scriptThread_ = runner->CreateRunOnceThread("LoadScriptTable");
+      step_ = kStepLoadScriptTable;
+      return true;
+    }
+    case kStepLoadScriptTable: {
+      auto* runner =
+          dynamic_cast<StageScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter));
+      if (scriptThread_ != nullptr && runner != nullptr) {
+        const int result = runner->ResumeRunOnceThread(scriptThread_);
+        if (result > 0) return false;
+        if (result < 0) {
+          native::Log("[TMapInitialize] error : %d \"%s\" \n", -result,
+                      runner->GetLastError().c_str());
+        }
+        runner->ReleaseRunOnceThread(scriptThread_);
+      }
+      scriptThread_ = nullptr;
+      step_ = kStepWaitReady;
+      return true;
+    }
+    case kStepWaitReady:
+      if (FindStage() == nullptr) {
+        Fail("ステージがありません。", "TMap::Stage");
+        return true;
+      }
+      step_ = kStepStartup;
+      return true;
+    case kStepStartup: {
+      auto* runner =
+          dynamic_cast<StageScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter));
+      if (runner != nullptr) {
+        runner->SetRestored(restoring_);
+        if (!restoring_) {
+          runner->StartHook("Startup");
+          if (retry_ || (root->GetFlags() & RootTask::kFlagSkipInAdvance) != 0) {
+            runner->EnableEventSkip(true);
+            runner->StartEventSkip();
+          }
+        }
+      }
+      root->ClearFlags(RootTask::kFlagSkipInAdvance);
+      step_ = kStepEnd;
+      return true;
+    }
+    case kStepEnd:
+      root->ClearExitKind();
+      End();
+      return false;
+    case kStepFailed:
+      if (!failed_) {
+        failed_ = true;
+        // Back to the menu: the scene switch takes over.
+        Scene::SetSceneResultCode(Scene::kResultDefault);
+        root->EndScene(RootTask::kExitGameOverMenu);
+      }
+      return false;
+    default:
+      End();
+      return false;
+  }
+}
+
+void Initialization::Update(const TaskParam& param) {
+  (void)param;
+  auto* root = dynamic_cast<RootTask*>(GetRoot());
+  if (root == nullptr) {
+    End();
+    return;
+  }
+  while (GetState() != kEnded && RunStep(root)) {
+  }
+}
+
+}  // namespace TMap

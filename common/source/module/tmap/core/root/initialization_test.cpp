@@ -1,0 +1,323 @@
+#include "common/source/module/tmap/core/root/initialization.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/specid.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/scene.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/resource/actabilityeffectlist.h"
+#include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/root/stagescriptrunner.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/stringtable.h"
+#include "native/testsupport/logcapture.h"
+
+namespace TMap {
+namespace {
+
+// A map root over the sample data, started as the scene switch starts it
+// (without the switch itself), run frame by frame.
+class MapStartUpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_.emplace();
+    Army::initTable();
+    ASSERT_TRUE(GameState::initPools());
+    GameFlags::Clear(false);
+    GameFlags::SetWord(1, TMapTest::SampleMapData::kStage);
+    Input::ClearButtonState(buttons_);
+    Input::ClearMouseState(mouse_);
+  }
+  void TearDown() override {
+    if (root_ != nullptr) {
+      root_->End();
+      root_.reset();
+    }
+    GetCurrentStageRecord().stageNumber = 0;
+    GameFlags::Clear(false);
+    GameState::releasePools();
+    Language::ReleaseAllTables();
+    data_.reset();
+  }
+  void StartRoot() {
+    root_ = std::make_unique<RootTask>();
+    root_->Start();
+  }
+  void Frame() { root_->Update(TaskUpdateParam{&buttons_, &mouse_, 1.0f / 60.0f}); }
+  // Frames until `done` or the map ends; a minute at most.
+  template <typename Done>
+  bool RunUntil(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+      if (done()) return true;
+      if (root_->GetEndState() != BaseTaskHandler::kRunning) return false;
+      Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  bool Started() const {
+    Task* first = root_->FindTask(TaskType::kFirstCommandOperation);
+    return first != nullptr && root_->GetFocusTask() == first;
+  }
+  StageScriptRunner* Runner() const {
+    return dynamic_cast<StageScriptRunner*>(root_->FindTask(TaskType::kEventScriptExecuter));
+  }
+
+  std::optional<TMapTest::SampleMapData> data_;
+  Input::ButtonState buttons_{};
+  Input::MouseState mouse_{};
+  std::unique_ptr<RootTask> root_;
+};
+
+TEST_F(MapStartUpTest, TheSampleStageComesUpAndItsStartupHookRuns) {
+  // A Startup hook that waits a frame: the runner resumes it until it
+  // returns.
+  data_->Folder().Write("data/tmap/stage/001_011/script.luac",
+                        "function Startup() coroutine.yield() end\n"
+                        "function LoadScriptTable() end\n");
+  native::testing::LogCapture logged;
+  StartRoot();
+  ASSERT_TRUE(RunUntil([&] { return Started(); })) << logged.Text();
+  for (const char* tag : {"[TMapInitialize]", "[TMapStage]", "## lua_error"})
+    EXPECT_EQ(logged.Text().find(tag), std::string::npos) << logged.Text();
+
+  // The resident tables answer their look-ups.
+  ASSERT_NE(root_->GetMapTypeTable(), nullptr);
+  EXPECT_NE(root_->GetMapTypeTable()->Find(4), nullptr);
+  EXPECT_EQ(root_->GetEffectList().GetEffectName(3), "tmap_explode");
+  EXPECT_EQ(root_->GetEffectList().GetEffectName(10015), "tmap_levelup") << "the status marker";
+  EXPECT_EQ(root_->GetEffectList().GetMapWeaponCount(), 2u);
+  EXPECT_TRUE(root_->GetMovieList().IsBgmFade(0, 3));
+  const ActAbilityEffectList& abilities = root_->GetActAbilityEffectList();
+  EXPECT_EQ(abilities.FindEffect(Database::ParseSpecId("G1400C00100"), false), 20040u);
+  EXPECT_EQ(abilities.FindEffect(Database::ParseSpecId("G1300C00100"), true), 20001u);
+  EXPECT_EQ(root_->FindActAbilityEffect(Database::ParseSpecId("G1300C00200"), false), 20020u);
+
+  // The resident packages are held by the resource manager.
+  auto* manager = root_->GetResourceManager();
+  ASSERT_NE(manager, nullptr);
+  for (const char* name : {"cursor", "marker_N", "marker_AL", "multi_lock", "shadow"})
+    EXPECT_NE(manager->GetCommonTexture(name), nullptr) << name;
+  uint32_t size = 0;
+  EXPECT_NE(manager->GetCommonLuaData("lock.luac", &size), nullptr);
+  for (const char* path :
+       {ResourceManager::kLayoutPackagePath, ResourceManager::kEffectPackagePath}) {
+    auto package = manager->FindLoader(ResourceLoader::kKindPkd, 0, path);
+    ASSERT_NE(package, nullptr) << path;
+    EXPECT_TRUE(package->IsReady()) << path;
+  }
+  EXPECT_NE(manager->GetMiniMapTexture("map0"), nullptr);
+
+  // The stage plays its first map; its string table is loaded.
+  auto* stage = dynamic_cast<Stage*>(root_->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  EXPECT_TRUE(stage->IsReady());
+  EXPECT_NE(root_->GetCurrentMap(), nullptr);
+  Language::StringTable* strings = Language::FindTable("TMapStringTable");
+  ASSERT_NE(strings, nullptr);
+  EXPECT_STREQ(strings->Find(1), "Stage 1011");
+
+  // The Startup hook started with the hand-over and finishes a frame
+  // later.
+  StageScriptRunner* runner = Runner();
+  ASSERT_NE(runner, nullptr);
+  EXPECT_EQ(runner->GetHookName(), "Startup");
+  ASSERT_TRUE(RunUntil([&] { return runner->GetFinishedHookCount() == 1; }));
+  EXPECT_FALSE(runner->IsHookRunning());
+  EXPECT_EQ(root_->GetExitKind(), RootTask::kExitNone);
+  EXPECT_EQ(root_->GetEndState(), BaseTaskHandler::kRunning);
+}
+
+// Required files the data lacks end the map back to the menu with one
+// diagnostic; optional ones are skipped.
+TEST_F(MapStartUpTest, AFileTheStageNeedsButLacksEndsTheMapWithOneDiagnostic) {
+  const struct {
+    const char* file;
+    const char* line;  // null: the map still comes up
+  } cases[] = {
+      {"data/tmap/resident/MapTypes.cdb",
+       "[TMapInitialize] ファイルを読み込めません。(data/tmap/resident/MapTypes.cdb)\n"},
+      {"data/tmap/resident/effectList.dat",
+       "[TMapInitialize] ファイルを読み込めません。(data/tmap/resident/effectList.dat)\n"},
+      {"data/tmap/resident/mapWeaponList.dat",
+       "[TMapInitialize] ファイルを読み込めません。(data/tmap/resident/mapWeaponList.dat)\n"},
+      {"data/tmap/resident/ActAbilityEffectList.cdb",
+       "[TMapInitialize] ファイルを読み込めません。"
+       "(data/tmap/resident/ActAbilityEffectList.cdb)\n"},
+      {"data/resident/CharacterConversionList.cdb",
+       "[TMapInitialize] キャラクター変換表がありません。(CharacterConversionList.cdb)\n"},
+      {"data/tmap/stage/001_011/stage.dat",
+       "[TMapInitialize] ステージを読み込めません。(data/tmap/stage/001_011)\n"},
+      {"data/tmap/resident/movieList.dat", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    // A fresh data set for each case.
+    data_.reset();
+    data_.emplace();
+    data_->Remove(c.file);
+    GetCurrentStageRecord().stageNumber = 0;
+    Scene::SetSceneResultCode(Scene::kResultTitle);
+    native::testing::LogCapture logged;
+    StartRoot();
+    if (c.line == nullptr) {
+      EXPECT_TRUE(RunUntil([&] { return Started(); })) << logged.Text();
+      EXPECT_EQ(logged.Text().find("[TMapInitialize]"), std::string::npos) << logged.Text();
+    } else {
+      EXPECT_FALSE(RunUntil([&] { return Started(); }));
+      const std::string text = logged.Text();
+      const size_t at = text.find(c.line);
+      ASSERT_NE(at, std::string::npos) << text;
+      EXPECT_EQ(text.find("[TMapInitialize]", at + 1), std::string::npos) << "once: " << text;
+      EXPECT_EQ(root_->GetEndState(), BaseTaskHandler::kEndRequested);
+      EXPECT_EQ(root_->GetExitKind(), RootTask::kExitGameOverMenu);
+      EXPECT_EQ(Scene::GetSceneResultCode(), Scene::kResultDefault) << "back to the menu";
+      EXPECT_EQ(Scene::NextScene(Scene::kTacticalMap, Scene::GetSceneResultCode(), 0),
+                Scene::kTopMenu);
+    }
+    root_->End();
+    root_.reset();
+  }
+}
+
+TEST(MapStartUpStrings, TheStageStringFolderFollowsTheLanguage) {
+  const struct {
+    int language;
+    const char* folder;
+  } cases[] = {{0, "F/stringTable/japanese/"},    {1, "F/stringTable/tchinese/tw/"},
+               {2, "F/stringTable/tchinese/hk/"}, {3, "F/stringTable/schinese/"},
+               {4, "F/stringTable/korean/"},      {5, "F/stringTable/english/"},
+               {6, "F/stringTable/japanese/"},    {-1, "F/stringTable/japanese/"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Initialization::GetStageStringFolder(c.language, "F"), c.folder) << c.language;
+}
+
+std::string ActAbilityImage(uint32_t magic, uint32_t version, uint32_t count,
+                            const std::vector<std::vector<uint32_t>>& records) {
+  std::string out;
+  const auto word = [&out](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  word(magic);
+  word(version);
+  word(count);
+  for (const auto& r : records)
+    for (uint32_t v : r) word(v);
+  return out;
+}
+
+TEST(ActAbilityEffectListTest, OnlyAWholeSortedListOfACompatibleVersionIsTaken) {
+  const Database::SpecId a = Database::ParseSpecId("G1300C00100");
+  const Database::SpecId b = Database::ParseSpecId("G1400C00200");
+  const std::vector<uint32_t> ra = {a.series, a.second, 11, 12};
+  const std::vector<uint32_t> rb = {b.series, b.second, 21, 22};
+  const uint32_t magic = ActAbilityEffectList::kMagic;
+  const struct {
+    const char* why;
+    std::string image;
+    bool taken;
+  } cases[] = {
+      {"whole", ActAbilityImage(magic, 0x01010000, 2, {ra, rb}), true},
+      {"same upper version", ActAbilityImage(magic, 0x0101FFFF, 2, {ra, rb}), true},
+      {"newer version", ActAbilityImage(magic, 0x01020000, 2, {ra, rb}), false},
+      {"another magic", ActAbilityImage(0x4C454141, 0x01010000, 2, {ra, rb}), false},
+      {"count beyond the image", ActAbilityImage(magic, 0x01010000, 3, {ra, rb}), false},
+      {"out of order", ActAbilityImage(magic, 0x01010000, 2, {rb, ra}), false},
+      {"cut header", std::string("LEAA\0\0", 6), false},
+  };
+  for (const auto& c : cases) {
+    ActAbilityEffectList list;
+    const bool read = list.Read(reinterpret_cast<const uint8_t*>(c.image.data()), c.image.size());
+    EXPECT_EQ(read, c.taken) << c.why;
+    EXPECT_EQ(list.IsLoaded(), c.taken) << c.why;
+    EXPECT_EQ(list.FindEffect(b, true), c.taken ? 22u : 0u) << c.why;
+    EXPECT_EQ(list.FindEffect(a, false), c.taken ? 11u : 0u) << c.why;
+    EXPECT_EQ(list.FindEffect(Database::ParseSpecId("G1300C00101"), false), 0u) << c.why;
+  }
+  ActAbilityEffectList empty;
+  EXPECT_FALSE(empty.Read(nullptr, 0));
+  EXPECT_EQ(empty.FindEffect(a, false), 0u);
+}
+
+// The runner's hooks run as coroutines a resume per frame; failures and
+// runaway scripts end the hook with one diagnostic.
+TEST(StageScriptRunnerTest, HooksResumeAFramePerYieldAndFailuresEndThem) {
+  const std::string script =
+      "function Startup() for i = 1, 3 do coroutine.yield() end end\n"
+      "function Broken() error('boom') end\n"
+      "function Forever() while true do end end\n"
+      "function LoadScriptTable() coroutine.yield() coroutine.yield() coroutine.yield() end\n"
+      "function Phase(n) if n ~= 7 then error('argument ' .. tostring(n)) end end\n";
+  StageScriptRunner runner(reinterpret_cast<const uint8_t*>(script.data()), script.size(), "test");
+  ASSERT_TRUE(runner.IsLoaded());
+  Input::ButtonState buttons{};
+  Input::MouseState mouse;
+  Input::ClearMouseState(mouse);
+  const TaskParam frame{&buttons, &mouse, 1.0f / 60.0f, 0};
+  EXPECT_FALSE(runner.StartHook("Missing"));
+  ASSERT_TRUE(runner.StartHook("Startup"));
+  EXPECT_FALSE(runner.StartHook("Broken")) << "one hook at a time";
+  for (int i = 0; i < 3; ++i) {
+    runner.Update(frame);
+    EXPECT_TRUE(runner.IsHookRunning()) << i;
+    EXPECT_TRUE(runner.IsRunningHook()) << "the camera follows the script";
+  }
+  runner.Update(frame);
+  EXPECT_FALSE(runner.IsHookRunning());
+  EXPECT_FALSE(runner.IsRunningHook());
+  EXPECT_TRUE(runner.IsStageStarted()) << "the opening has run";
+  EXPECT_EQ(runner.GetFinishedHookCount(), 1u);
+  {
+    native::testing::LogCapture logged;
+    ASSERT_TRUE(runner.StartHookWithArg("Phase", 7));
+    runner.Update(frame);
+    EXPECT_FALSE(runner.IsHookRunning());
+    EXPECT_EQ(logged.Text().find("## lua_error"), std::string::npos) << logged.Text();
+  }
+
+  for (const char* failing : {"Broken", "Forever"}) {
+    native::testing::LogCapture logged;
+    ASSERT_TRUE(runner.StartHook(failing));
+    runner.Update(frame);
+    EXPECT_FALSE(runner.IsHookRunning()) << failing;
+    const std::string text = logged.Text();
+    const size_t at = text.find("## lua_error 2: ");
+    EXPECT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find("## lua_error", at + 1), std::string::npos) << text;
+  }
+
+  // The start-up's run-at-once thread: three yields, then the end.
+  lua_State* thread = runner.CreateRunOnceThread("LoadScriptTable");
+  ASSERT_NE(thread, nullptr);
+  std::vector<int> results;
+  for (int i = 0; i < 4; ++i) results.push_back(runner.ResumeRunOnceThread(thread));
+  EXPECT_EQ(results, (std::vector<int>{1, 1, 1, 0}));
+  runner.ReleaseRunOnceThread(thread);
+  EXPECT_EQ(runner.CreateRunOnceThread("Missing"), nullptr);
+
+  native::testing::LogCapture logged;
+  const std::string broken = "function (";
+  StageScriptRunner bad(reinterpret_cast<const uint8_t*>(broken.data()), broken.size(), "bad");
+  EXPECT_FALSE(bad.IsLoaded());
+  EXPECT_FALSE(bad.StartHook("Startup"));
+  EXPECT_NE(logged.Text().find("## lua_error 3: "), std::string::npos) << logged.Text();
+}
+
+}  // namespace
+}  // namespace TMap
