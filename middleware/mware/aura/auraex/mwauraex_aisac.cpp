@@ -183,6 +183,11 @@ int32_t mwAuraExAisac_GetAttachedIndex(MwAuraExParameterSetHn s, int32_t positio
   return s->attached_indexes[position];
 }
 
+const void* mwAuraExAisac_GetAttachedTable(MwAuraExParameterSetHn s, int32_t position) {
+  if (s == nullptr || position < 0 || position >= s->attached_count) return nullptr;
+  return s->aisac_tables[position];
+}
+
 int32_t mwAuraExAisac_IsControlUsed(MwAuraExParameterSetHn s, int32_t id) {
   if (g_aisac_tables == nullptr) return 0;
   int32_t n = 0;

@@ -52,6 +52,8 @@ void mwAuraExAisac_SetTableOperations(const MwAuraExAisacTableOperations* operat
 int32_t mwAuraExAisac_Attach(MwAuraExParameterSetHn set, int32_t index, const void* table);
 // The attached AISAC index at a position (0xFFFF out of range).
 int32_t mwAuraExAisac_GetAttachedIndex(MwAuraExParameterSetHn set, int32_t position);
+// The table the AISAC at a position was attached from (null out of range).
+const void* mwAuraExAisac_GetAttachedTable(MwAuraExParameterSetHn set, int32_t position);
 // 1 when an AISAC attached to the set or any later set of its chain is
 // driven by the control.
 int32_t mwAuraExAisac_IsControlUsed(MwAuraExParameterSetHn set, int32_t id);

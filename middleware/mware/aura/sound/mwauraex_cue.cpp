@@ -319,6 +319,20 @@ void CueAttachAisacs(CueWalk& w, const uint16_t* aisacs, int32_t count, const ch
   }
 }
 
+// The global AISACs the playback's set already carries (from its player)
+// set their default control values and start their auto-modulations, as
+// the AISACs the cue data attaches do.
+void CueStartGlobalAisacs(MwAuraExParameterSetHn set) {
+  // The attached list ends at its first empty position.
+  for (int32_t i = 0; set != nullptr; ++i) {
+    const int32_t index = mwAuraExAisac_GetAttachedIndex(set, i);
+    if (index == 0xFFFF) break;
+    const void* table = mwAuraExAisac_GetAttachedTable(set, i);
+    if (mwAuraExScf_IsGlobalAisacTables(table) == 1)
+      mwAuraExAisac_StartRow(set, static_cast<const MwAuraExAisacTables*>(table), index);
+  }
+}
+
 // ---- Choices -------------------------------------------------------------------------------
 
 int32_t CueRandom(CueWalk& w, int32_t low, int32_t high) {
@@ -1285,6 +1299,7 @@ int32_t mwAuraExCue_Start(const MwAuraExCueStartRequest* request) {
     mwAuraExParameter_Set(set, MW_AURAEX_PARAM_START_OFFSET,
                           offset + static_cast<float>(request->start_time_ms));
   }
+  CueStartGlobalAisacs(set);
   uint16_t aisacs[64];
   const int32_t count = std::min(mwAuraExCueRow_GetNumAisacs(&cue), 64);
   for (int32_t i = 0; i < count; ++i) aisacs[i] = mwAuraExCueRow_GetAisac(&cue, i);

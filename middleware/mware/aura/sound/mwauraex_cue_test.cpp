@@ -460,6 +460,20 @@ class CueTest : public mwtest::SoundTestbed {
     mwAuraEx_Unlock();
     return sounds;
   }
+  // Walks cue index 0 on a playback the test prepared.
+  int32_t WalkOn(MwAuraExPlaybackInfo* info, MwAuraExScbHn sheet, CueRecorder* recorder) {
+    MwAuraExCueStartRequest r{};
+    r.add_waveform = CueRecorder::Add;
+    r.create_sound = CueRecorder::Create;
+    r.user = recorder;
+    r.playback = info;
+    r.sheet = sheet;
+    r.key_kind = MW_AURAEX_CUE_KEY_INDEX;
+    mwAuraEx_Lock();
+    const int32_t sounds = mwAuraExCue_Start(&r);
+    mwAuraEx_Unlock();
+    return sounds;
+  }
   // The waveform row each of n starts of cue index 0 chooses.
   std::vector<int32_t> Choices(MwAuraExScbHn sheet, int32_t n) {
     std::vector<int32_t> rows;
@@ -1249,9 +1263,11 @@ TEST_F(CueTest, BadCueSourcesAreRefusedAndClearTheSource) {
 // at "Calm") behind "Other"; unregistered when the guard ends.
 struct CueScfGuard {
   std::vector<uint8_t> image;
-  CueScfGuard() {
+  explicit CueScfGuard(
+      std::vector<std::pair<std::string, std::vector<uint8_t>>> extra_tables = {}) {
     scfwriter::Scf scf;
     scf.selectors = {{"Other", {"a"}}, {"Mood", {"Calm", "Tense"}, 0}};
+    scf.extra_tables = std::move(extra_tables);
     image = scfwriter::Write(scf);
     MwAuraExScfRequirements r{};
     EXPECT_EQ(mwAuraExScf_ReadRequirements(image.data(), static_cast<int64_t>(image.size()), &r),
@@ -1516,6 +1532,54 @@ TEST_F(CueTest, AisacsSetTheirDefaultControlValuesAndStartTheirAutoModulations) 
   mwAuraExTweenRecord_Update(set, now + 300, 50);
   EXPECT_NEAR(std::fmod(control(1003) - round + 1.0f, 1.0f), 0.5f, 0.02f);
   EXPECT_EQ(mwAuraExTweenRecord_GetState(set, 1003), MW_AURAEX_TWEEN_RUNNING);
+  mwAuraEx_Unlock();
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+}
+
+TEST_F(CueTest, GlobalAisacsTheirPlaybackCarriesSetDefaultsAndStartModulationsAtTheStart) {
+  // The SCF's global AISACs: row 0 a default of 0.6 for control 1, row 1 a
+  // modulation of control 2 once over 200 ms. The playback's set carries
+  // both, as its player's set hands them on.
+  CueScfGuard scf({{"GlobalAisacTable", CueAisacPlanTable({{10001, 0xFFFF, 0.6f}, {10002, 0}})},
+                   {"AisacAutoModulationTable", CueModulationPlanTable({{1, 200}})}});
+  MwAuraExScbHn sheet = Register(CueSynthSheet(0));
+  mwtest::ErrorCapture errors;
+  const MwAuraExAisacTables* global = mwAuraExScf_GetAisacTables(0x8000);
+  ASSERT_NE(global, nullptr) << errors.Dump();
+  MwAuraExPlaybackInfo* info = Playback();
+  mwAuraEx_Lock();
+  MwAuraExParameterSetHn set = mwAuraExPlaybackInfo_GetParameterSet(info);
+  ASSERT_EQ(mwAuraExAisac_Attach(set, 0, global), 1);
+  ASSERT_EQ(mwAuraExAisac_Attach(set, 1, global), 1);
+  mwAuraEx_Unlock();
+  CueRecorder r;
+  EXPECT_EQ(WalkOn(info, sheet, &r), 1) << errors.Dump();
+  mwAuraEx_Lock();
+  auto control = [&](int32_t id) {
+    float v = -1.0f;
+    return mwAuraExAisacControl_GetValue(set, id, &v) == 1 ? v : -1.0f;
+  };
+  EXPECT_FLOAT_EQ(control(1001), 0.6f);
+  EXPECT_FLOAT_EQ(control(1002), 0.0f);
+  EXPECT_EQ(mwAuraExTweenRecord_GetState(set, 1002), MW_AURAEX_TWEEN_RUNNING);
+  const int64_t now = mwAuraExClock_GetTime() / 1000;
+  mwAuraExTweenRecord_Update(set, now + 250, 250);
+  EXPECT_FLOAT_EQ(control(1002), 1.0f);
+  mwAuraEx_Unlock();
+
+  // A control the set already holds keeps its value.
+  MwAuraExPlaybackInfo* again = Playback();
+  mwAuraEx_Lock();
+  MwAuraExParameterSetHn set2 = mwAuraExPlaybackInfo_GetParameterSet(again);
+  ASSERT_EQ(mwAuraExAisac_Attach(set2, 0, global), 1);
+  ASSERT_GE(mwAuraExAisacControl_Set(set2, 1001, 0.25f, 1), 0);
+  mwAuraEx_Unlock();
+  CueRecorder r2;
+  EXPECT_EQ(WalkOn(again, sheet, &r2), 1) << errors.Dump();
+  mwAuraEx_Lock();
+  float kept = -1.0f;
+  EXPECT_EQ(mwAuraExAisacControl_GetValue(set2, 1001, &kept), 1);
+  EXPECT_FLOAT_EQ(kept, 0.25f);
   mwAuraEx_Unlock();
   EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
 }
@@ -1787,6 +1851,68 @@ TEST_F(CueTest, APlaylistSequenceStartsItsEntriesOnlyThroughTheFaderOfItsPlayer)
   EXPECT_TRUE(StepUntil([&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_) == 0; }));
   EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
   mwAuraExFader_Detach(p);  // the fader it made goes with it
+}
+
+TEST_F(CueTest, APlaylistOfSequenceCuesPlaysItsEntriesAndEndsWhenANewStartCrossesIt) {
+  // The playlist's entries are "entry", a sequence whose track plays a
+  // tone for 3 s; the second entry comes 1.5 s after the first. The fader
+  // holds the first until its start fade has run (about 1 s).
+  seqasm::Stream list;
+  list.Note(1).Wait(1500).Note(1).Wait(100).EndTrack();
+  seqasm::Stream entry;
+  entry.Note(2).Wait(3000).EndTrack();
+  CuePlanSheet plan;
+  plan.cues = {{1, "list", MW_AURAEX_CUE_REF_SEQUENCE, 0},
+               {2, "entry", MW_AURAEX_CUE_REF_SEQUENCE, 1},
+               {3, "tone", MW_AURAEX_CUE_REF_WAVEFORM, 0}};
+  plan.waves = {{10}};
+  plan.sequences = {{0}, {1}};
+  plan.sequence_types = {8, 0};
+  plan.tracks = {0, 1};
+  plan.commands = {list.bytes(), entry.bytes()};
+  MwAuraExScbHn sheet = Register(plan, FloatBank(1, 3000));
+  MwAuraExPlayerHn p = mwAuraExPlayer_Create(nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  players_.push_back(p);
+  mwAuraExPlayer_SetVoicePoolIdentifier(p, kCueFloatPoolId);
+  mwAuraEx_Lock();
+  MwAuraExFader* fader = mwAuraExFader_Create(nullptr, 0);
+  ASSERT_NE(fader, nullptr);
+  mwAuraExFader_Attach(fader, p);
+  mwAuraEx_Unlock();
+  mwtest::ErrorCapture errors;
+  mwAuraExPlayer_SetCueName(p, sheet, "list");
+  auto owned = [&] { return mwAuraSoundVoicePool_GetNumOwned(float_pool_); };
+
+  // Alone, the second entry joins the first while it still sounds, and
+  // the list's end ends both.
+  MwAuraExPlaybackId id = mwAuraExPlayer_Start(p);
+  ASSERT_GE(id, 0) << errors.Dump();
+  EXPECT_TRUE(StepUntil([&] { return owned() == 1; })) << errors.Dump();
+  EXPECT_TRUE(StepUntil([&] { return owned() == 2; })) << "the second entry";
+  EXPECT_TRUE(StepUntil(
+      [&] { return mwAuraExPlayback_GetStatus(id) == MW_AURAEX_PLAYBACK_STATUS_REMOVED; }));
+  EXPECT_TRUE(StepUntil([&] { return owned() == 0; }));
+
+  // A new start while the first entry sounds crosses the list: the old
+  // list's second entry comes during the cross-fade and must not keep the
+  // stopped list alive, or the fade never ends and the new list, waiting
+  // for the fader, never starts an entry.
+  const MwAuraExPlaybackId old = mwAuraExPlayer_Start(p);
+  ASSERT_GE(old, 0) << errors.Dump();
+  ASSERT_TRUE(StepUntil([&] { return owned() == 1; })) << errors.Dump();
+  id = mwAuraExPlayer_Start(p);
+  ASSERT_GE(id, 0) << errors.Dump();
+  EXPECT_TRUE(StepUntil([&] {
+    return mwAuraExPlayback_GetStatus(old) == MW_AURAEX_PLAYBACK_STATUS_REMOVED;
+  })) << "the crossed list ends";
+  EXPECT_TRUE(StepUntil([&] { return mwAuraExFader_IsFading(fader) == 0; }));
+  EXPECT_TRUE(StepUntil([&] { return owned() == 1; })) << "the new list's first entry";
+  EXPECT_TRUE(StepUntil(
+      [&] { return mwAuraExPlayback_GetStatus(id) == MW_AURAEX_PLAYBACK_STATUS_REMOVED; }));
+  EXPECT_TRUE(StepUntil([&] { return owned() == 0; }));
+  EXPECT_TRUE(errors.Messages().empty()) << errors.Dump();
+  mwAuraExFader_Detach(p);
 }
 
 }  // namespace

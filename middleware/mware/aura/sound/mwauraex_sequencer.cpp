@@ -1857,6 +1857,9 @@ int32_t SeqHookStop(void* sequence, int32_t reason) {
     item->loop = 0;
     for (MwAuraExSequenceTrackItem* t = item->tracks; t != nullptr; t = t->next) {
       t->stop = 1;
+      // A stopped playlist starts no further entry (a waiting one would
+      // keep the track alive).
+      t->pending_sound = 0xFFFF;
       stopped += SeqStopEvents(t, reason, false);
     }
   };

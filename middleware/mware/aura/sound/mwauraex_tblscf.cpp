@@ -1326,6 +1326,14 @@ const MwAuraExAisacTables* mwAuraExScf_GetAisacTables(uint16_t handle) {
   return view->aisacs != nullptr && view->aisacs->rows > 0 ? view : nullptr;
 }
 
+int32_t mwAuraExScf_IsGlobalAisacTables(const void* tables) {
+  if (tables == nullptr || !Ts().attached) return 0;
+  for (const MwAuraExAisacTables& view : Ts().tables.aisac_views) {
+    if (tables == &view) return 1;
+  }
+  return 0;
+}
+
 int32_t mwAuraExScf_GetAisac(uint16_t handle, MwAuraExAisacRow* out) {
   if (out != nullptr) *out = MwAuraExAisacRow{};
   if (out == nullptr || !TsReady("E2017122223")) return 0;

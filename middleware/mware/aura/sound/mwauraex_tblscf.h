@@ -271,6 +271,9 @@ inline constexpr int32_t mwAuraExScf_AisacRow(uint16_t handle) { return handle &
 // the operations of mwAuraExTable_GetAisacOperations); null when that table
 // is empty or no SCF is attached ("E2017122222").
 const MwAuraExAisacTables* mwAuraExScf_GetAisacTables(uint16_t handle);
+// 1 when tables is one of the two global AISAC table sets of the attached
+// SCF (what GetAisacTables hands out), else 0; quiet without an SCF.
+int32_t mwAuraExScf_IsGlobalAisacTables(const void* tables);
 // 1 with the handle's AISAC row, else 0 ("E2017122223" without an SCF).
 int32_t mwAuraExScf_GetAisac(uint16_t handle, MwAuraExAisacRow* out);
 // The handle's AISAC name (column 0), "" when none.
