@@ -58,6 +58,14 @@ void PaintSampleAlphaVideo(uint8_t* const planes[3], const int pitches[3], int w
     for (int y = 0; y < h; ++y)
       std::fill_n(planes[plane] + static_cast<ptrdiff_t>(y) * pitches[plane], w, value);
   }
+  // Noise in the top band makes the movie too large to be read whole with
+  // its header, so that a start inside it moves the reader.
+  uint32_t noise = 0x9E3779B9u * static_cast<uint32_t>(index + 1);
+  for (int y = 0; y < kSampleAlphaNoiseRows && y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      planes[0][static_cast<ptrdiff_t>(y) * pitches[0] + x] = static_cast<uint8_t>(noise >> 24);
+    }
 }
 
 void PaintSampleAlphaPlane(uint8_t* const planes[3], const int pitches[3], int width, int height,
@@ -79,8 +87,8 @@ std::vector<uint8_t> MakeSampleAlphaMovie() {
   options.height = kSampleAlphaHeight;
   options.frames = kSampleAlphaFrames;
   options.bFrames = 2;
-  // A high rate keeps the sharp alpha edge sharp.
-  options.bitRate = 2000000;
+  // A high rate keeps the sharp alpha edge sharp and the noise band.
+  options.bitRate = 8000000;
   options.painter = PaintSampleAlphaVideo;
   const Mpeg1Pictures video = EncodeMpeg1(options);
   options.painter = PaintSampleAlphaPlane;

@@ -919,7 +919,11 @@ void MwMvEasyPlayer::SeekStart() {
     return;
   }
   const MwMvMetadata* meta = mwMvPly_GetMetadata(core_);
-  if (meta != nullptr && meta->video_index.rows > 0) {
+  // A movie read whole while its header was decoded has its supply ended
+  // already: the core holds all its data from the start, and moving the
+  // reader would bring nothing more; its frames are decoded and dropped up
+  // to the target instead.
+  if (meta != nullptr && meta->video_index.rows > 0 && !input_terminated_) {
     // The index readers take a small heap of their own on the stack (the
     // player's heap is carved to its objects); a table too wide for it is
     // not used and the movie decodes from the start.

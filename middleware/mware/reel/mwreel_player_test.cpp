@@ -581,11 +581,6 @@ TEST_F(ReelPlayerTest, AlphaPlanesComeWithTheirPicturesFromTheStartAndASeek) {
     EXPECT_EQ(info.num_alpha, 1u);
     ASSERT_EQ(played.frames.size(), static_cast<size_t>(MovieSample::kSampleAlphaFrames - seek))
         << errors_.Dump();
-    for (const RpFrame& f : played.frames) { // DEBUG
-      fprintf(stderr, "DEBUG frame %d alpha %zu y %d row:", f.number, f.alpha.size(), f.y.empty() ? -1 : f.y[f.y.size()/2+48]);
-      for (size_t x = 0; x < 96 && !f.alpha.empty(); x += 4) fprintf(stderr, " %d", f.alpha[f.alpha.size()/2 + x]);
-      fprintf(stderr, "\n");
-    }
     for (size_t i = 0; i < played.frames.size(); ++i) {
       const RpFrame& f = played.frames[i];
       SCOPED_TRACE(f.number);
