@@ -72,8 +72,7 @@ void PaintSampleAlphaPlane(uint8_t* const planes[3], const int pitches[3], int w
                            int index) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      planes[0][static_cast<ptrdiff_t>(y) * pitches[0] + x] =
-          x < SampleAlphaEdge(index) ? 255 : 0;
+      planes[0][static_cast<ptrdiff_t>(y) * pitches[0] + x] = x < SampleAlphaEdge(index) ? 255 : 0;
   for (int plane = 1; plane < 3; ++plane)
     for (int y = 0; y < height / 2; ++y)
       std::fill_n(planes[plane] + static_cast<ptrdiff_t>(y) * pitches[plane], width / 2, 128);

@@ -32,9 +32,9 @@ void WriteSampleMovies(const std::string& root);
 // sample's size and rate, seek entries at its intra pictures in both the
 // video's and the alpha stream's index. Picture n is a flat grey of luma
 // SampleAlphaLuma(n) below a band of noise (the top kSampleAlphaNoiseRows
-// rows, which make the movie larger than a first read); its alpha plane is opaque (255) in the columns left
-// of SampleAlphaEdge(n) and transparent (0) from there on, so a frame and
-// its alpha plane each tell their number.
+// rows, which make the movie larger than a first read); its alpha plane is opaque (255) in the
+// columns left of SampleAlphaEdge(n) and transparent (0) from there on, so a frame and its alpha
+// plane each tell their number.
 inline constexpr const char* kSampleAlphaMovie = "testdata/movie/ALPHA001.umv";
 inline constexpr int kSampleAlphaFrames = 12;
 inline constexpr int kSampleAlphaWidth = 96;

@@ -38,7 +38,7 @@ Bytes OneRowTable(const std::string& name,
 struct Timed {
   uint64_t order;  // time in microseconds, for interleaving
   Bytes chunk;
-  int64_t picture = -1;  // the video picture it carries
+  int64_t picture = -1;       // the video picture it carries
   int64_t alphaPicture = -1;  // the alpha picture it carries
 };
 

@@ -279,11 +279,11 @@ TEST(MovieMetadataTest, TheAlphaMoviesAlphaIndexNamesItsOwnChunks) {
     SCOPED_TRACE(frame);
     uint64_t video_at = 0, alpha_at = 0;
     int32_t video_frame = -1, alpha_frame = -1;
-    ASSERT_EQ(mwMvMeta_SeekByFrame(heap.get(), meta.video_index.table, meta.video_index.size,
-                                   frame, &video_at, &video_frame),
+    ASSERT_EQ(mwMvMeta_SeekByFrame(heap.get(), meta.video_index.table, meta.video_index.size, frame,
+                                   &video_at, &video_frame),
               1);
-    ASSERT_EQ(mwMvMeta_SeekByFrame(heap.get(), meta.alpha_index.table, meta.alpha_index.size,
-                                   frame, &alpha_at, &alpha_frame),
+    ASSERT_EQ(mwMvMeta_SeekByFrame(heap.get(), meta.alpha_index.table, meta.alpha_index.size, frame,
+                                   &alpha_at, &alpha_frame),
               1);
     EXPECT_EQ(alpha_frame, video_frame);
     EXPECT_LE(alpha_frame, frame);

@@ -1158,8 +1158,26 @@ void mwReelPlayer_CopyFrameToBuffers(MwReelPlayerHn p, const MwReelFrameInfo* in
     }
   // A frame described but not referred (still the decoder's next frame).
   MwMvFrameInfo next{};
-  if (p->movie->PeekFrame(&next) == 1 && next.frame_number == info->frame_number)
-    p->movie->CopyFrame(buffers, &next, nullptr);
+  if (p->movie->PeekFrame(&next) != 1 || next.frame_number != info->frame_number) return;
+  // Its alpha frame is not taken yet: the peek's fourth plane is copied
+  // here, the picture planes by the movie player.
+  MwReelTextureBuffers picture = *buffers;
+  picture.alpha = {nullptr, 0, 0};
+  p->movie->CopyFrame(&picture, &next, nullptr);
+  const MwMvPlane& a = next.planes[3];
+  if (next.alpha.valid == 0 || next.num_planes < 4 || a.address == nullptr ||
+      buffers->alpha.address == nullptr)
+    return;
+  const auto w = static_cast<uint32_t>(std::max(a.width, 0));
+  const auto h = static_cast<uint32_t>(std::max(a.height, 0));
+  const uint32_t pitch = buffers->alpha.pitch;
+  if (pitch < w || uint64_t{pitch} * h > buffers->alpha.size) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E09012804M:Yuv buffers is too small.");
+    return;
+  }
+  for (uint32_t row = 0; row < h; ++row)
+    std::memcpy(buffers->alpha.address + size_t{row} * pitch,
+                a.address + static_cast<size_t>(row) * static_cast<size_t>(a.pitch), w);
 }
 
 void mwReelPlayer_DiscardFrame(MwReelPlayerHn p, const MwReelFrameInfo* info) {

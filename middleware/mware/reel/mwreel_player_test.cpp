@@ -561,8 +561,7 @@ RpAlphaNumbers RpAlphaFrameNumbers(const RpFrame& f) {
 // blocks; without them the seek index is unread and playback starts at
 // the beginning).
 TEST_F(ReelPlayerTest, AlphaPlanesComeWithTheirPicturesFromTheStartAndASeek) {
-  const std::string path =
-      (std::filesystem::path("..") / MovieSample::kSampleAlphaMovie).string();
+  const std::string path = (std::filesystem::path("..") / MovieSample::kSampleAlphaMovie).string();
   ASSERT_TRUE(std::filesystem::exists(path)) << "the build writes " << path;
   MwReelPlayerHn player = mwReelPlayer_Create(nullptr, 0);
   ASSERT_NE(player, nullptr);
