@@ -35,7 +35,9 @@
 #include "middleware/mware/reel/mwreel.h"
 #include "middleware/mware/reel/mwumf.h"
 #include "middleware/mware/reel/testsupport/reeltestsupport.h"
+#include "tools/moviesample/mpeg1encoder.h"
 #include "tools/moviesample/samplemovies.h"
+#include "tools/moviesample/umfmux.h"
 #include "tools/mpv1enc/mpv1decode.h"
 
 namespace {
@@ -589,6 +591,41 @@ TEST_F(ReelPlayerTest, AlphaPlanesComeWithTheirPicturesFromTheStartAndASeek) {
       EXPECT_EQ(n.alpha, f.number);
     }
   }
+  EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
+  mwReelPlayer_StopAndWait(player);
+  mwReelPlayer_Destroy(player);
+  EXPECT_EQ(blocks.outstanding, 0);
+}
+
+// A movie small enough to be read whole with its header: a start inside
+// it decodes from the data already held (moving the reader would bring
+// nothing more) and still begins at the seek frame.
+TEST_F(ReelPlayerTest, AStartInsideAMovieReadWholeBeginsAtTheSeekFrame) {
+  MovieSample::Mpeg1Options options;
+  options.bFrames = 2;
+  const MovieSample::Mpeg1Pictures encoded = MovieSample::EncodeMpeg1(options);
+  MovieSample::Movie small;
+  small.video.width = 96;
+  small.video.height = 64;
+  small.video.pictures = encoded.pictures;
+  small.video.frameTimes = encoded.frameTimes;
+  small.seekPictures = {0, encoded.pictures.size() / 2};
+  const std::vector<uint8_t> bytes = MovieSample::MuxMovie(small);
+  ASSERT_LT(bytes.size(), 10240u) << "read whole with its header";
+  mwfstest::TempFolder folder;
+  const std::string path = folder.Write("small.umv", std::string(bytes.begin(), bytes.end()));
+  MwReelPlayerHn player = mwReelPlayer_Create(nullptr, 0);
+  ASSERT_NE(player, nullptr);
+  mwReelPlayer_SetMasterTimerType(player, MWREEL_TIMER_NONE);
+  RpMetaBlocks blocks;
+  MwMvEasyPlayer* movie = mwReelPlayer_GetMoviePlayer(player);
+  movie->SetMetaWorkCallbacks(RpMetaBlocks::Allocate, RpMetaBlocks::Free, &blocks);
+  movie->SetSeekFrame(9);
+  mwReelPlayer_SetFile(player, nullptr, path.c_str());
+  const RpPlayback played = RpStartAndPlay(player);
+  EXPECT_EQ(played.last, MWREEL_PLAYER_STATUS_PLAYEND) << errors_.Dump();
+  ASSERT_EQ(played.frames.size(), 3u);
+  EXPECT_EQ(played.frames.front().number, 9);
   EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
   mwReelPlayer_StopAndWait(player);
   mwReelPlayer_Destroy(player);
