@@ -42,7 +42,7 @@ Mpeg1Pictures EncodeMpeg1(const Mpeg1Options& options) {
   settings.bit_rate = static_cast<int>(options.bitRate);
   // Closed groups of pictures: every group of a sample movie decodes on its own.
   settings.closed_gop = true;
-  settings.painter = PaintSamplePicture;
+  settings.painter = options.painter != nullptr ? options.painter : PaintSamplePicture;
   Mpv1Enc::Mpv1Stream stream = Mpv1Enc::EncodeMpeg1(settings);
   if (stream.pictures.empty()) throw std::runtime_error("MPEG-1 encoder: " + stream.error);
   Mpeg1Pictures out;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/mpv1enc/mpv1encode.h"
+
 namespace MovieSample {
 
 struct Mpeg1Options {
@@ -17,6 +19,8 @@ struct Mpeg1Options {
   int gopSize = 6;
   int bFrames = 0;
   int64_t bitRate = 400000;
+  // Paints each frame (null: the sample's moving picture).
+  Mpv1Enc::Mpv1Painter painter = nullptr;
 };
 
 struct Mpeg1Pictures {

@@ -1,5 +1,6 @@
 #include "tools/moviesample/samplemovies.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -46,7 +47,72 @@ void WriteSampleVoiceTable(const std::string& root) {
   WriteSampleFile(std::filesystem::path(root) / kSampleVoiceTable, bytes.data(), bytes.size());
 }
 
+// The alpha test movie's pictures: a flat grey telling the frame, and an
+// alpha plane opaque left of an edge that moves with the frame.
+void PaintSampleAlphaVideo(uint8_t* const planes[3], const int pitches[3], int width, int height,
+                           int index) {
+  for (int plane = 0; plane < 3; ++plane) {
+    const int w = plane == 0 ? width : width / 2;
+    const int h = plane == 0 ? height : height / 2;
+    const auto value = static_cast<uint8_t>(plane == 0 ? SampleAlphaLuma(index) : 128);
+    for (int y = 0; y < h; ++y)
+      std::fill_n(planes[plane] + static_cast<ptrdiff_t>(y) * pitches[plane], w, value);
+  }
+  // Noise in the top band makes the movie too large to be read whole with
+  // its header, so that a start inside it moves the reader.
+  uint32_t noise = 0x9E3779B9u * static_cast<uint32_t>(index + 1);
+  for (int y = 0; y < kSampleAlphaNoiseRows && y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      planes[0][static_cast<ptrdiff_t>(y) * pitches[0] + x] = static_cast<uint8_t>(noise >> 24);
+    }
+}
+
+void PaintSampleAlphaPlane(uint8_t* const planes[3], const int pitches[3], int width, int height,
+                           int index) {
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      planes[0][static_cast<ptrdiff_t>(y) * pitches[0] + x] = x < SampleAlphaEdge(index) ? 255 : 0;
+  for (int plane = 1; plane < 3; ++plane)
+    for (int y = 0; y < height / 2; ++y)
+      std::fill_n(planes[plane] + static_cast<ptrdiff_t>(y) * pitches[plane], width / 2, 128);
+}
+
 }  // namespace
+
+std::vector<uint8_t> MakeSampleAlphaMovie() {
+  Mpeg1Options options;
+  options.width = kSampleAlphaWidth;
+  options.height = kSampleAlphaHeight;
+  options.frames = kSampleAlphaFrames;
+  options.bFrames = 2;
+  // A high rate keeps the sharp alpha edge sharp and the noise band.
+  options.bitRate = 8000000;
+  options.painter = PaintSampleAlphaVideo;
+  const Mpeg1Pictures video = EncodeMpeg1(options);
+  options.painter = PaintSampleAlphaPlane;
+  const Mpeg1Pictures alpha = EncodeMpeg1(options);
+  if (alpha.frameTimes != video.frameTimes)
+    throw std::runtime_error("alpha test movie: the two streams are not coded alike");
+  Movie movie;
+  movie.video.width = movie.alpha.width = static_cast<uint32_t>(options.width);
+  movie.video.height = movie.alpha.height = static_cast<uint32_t>(options.height);
+  movie.video.frameRateN = movie.alpha.frameRateN = static_cast<uint32_t>(options.frameRateN);
+  movie.video.frameRateD = movie.alpha.frameRateD = static_cast<uint32_t>(options.frameRateD);
+  movie.video.pictures = video.pictures;
+  movie.video.frameTimes = video.frameTimes;
+  movie.alpha.pictures = alpha.pictures;
+  movie.alphaType = 1;
+  for (size_t i = 0; i < video.pictures.size(); ++i)
+    if (SamplePictureIsIntra(video.pictures[i])) movie.seekPictures.push_back(i);
+  movie.tool = "moviesample alpha";
+  return MuxMovie(movie);
+}
+
+void WriteSampleAlphaMovie(const std::string& path) {
+  const std::vector<uint8_t> file = MakeSampleAlphaMovie();
+  WriteSampleFile(path, file.data(), file.size());
+}
 
 void WriteSampleMovies(const std::string& root) {
   Mpeg1Options options;  // 96 x 64, 12 frames at 29.97 per second

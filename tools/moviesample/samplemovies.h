@@ -1,6 +1,8 @@
 #pragma once
 // The sample data set's movies.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace MovieSample {
 
@@ -24,5 +26,24 @@ inline constexpr int kSampleMovieVoiceFrame = 1;
 // Writes every sample movie and the movie voice table below root (the
 // folder that holds data/).
 void WriteSampleMovies(const std::string& root);
+
+// A movie with an alpha stream, for the tests (the game's data has none),
+// below the build folder's test data: kSampleAlphaFrames pictures of the
+// sample's size and rate, seek entries at its intra pictures in both the
+// video's and the alpha stream's index. Picture n is a flat grey of luma
+// SampleAlphaLuma(n) below a band of noise (the top kSampleAlphaNoiseRows
+// rows, which make the movie larger than a first read); its alpha plane is opaque (255) in the
+// columns left of SampleAlphaEdge(n) and transparent (0) from there on, so a frame and its alpha
+// plane each tell their number.
+inline constexpr const char* kSampleAlphaMovie = "testdata/movie/ALPHA001.umv";
+inline constexpr int kSampleAlphaFrames = 12;
+inline constexpr int kSampleAlphaWidth = 96;
+inline constexpr int kSampleAlphaHeight = 64;
+inline constexpr int kSampleAlphaNoiseRows = 16;
+constexpr int SampleAlphaLuma(int frame) { return 60 + 12 * frame; }
+constexpr int SampleAlphaEdge(int frame) { return 16 + 6 * frame; }
+// The movie's bytes, and the file at path.
+std::vector<uint8_t> MakeSampleAlphaMovie();
+void WriteSampleAlphaMovie(const std::string& path);
 
 }  // namespace MovieSample

@@ -38,7 +38,8 @@ Bytes OneRowTable(const std::string& name,
 struct Timed {
   uint64_t order;  // time in microseconds, for interleaving
   Bytes chunk;
-  int64_t picture = -1;  // the video picture it carries
+  int64_t picture = -1;       // the video picture it carries
+  int64_t alphaPicture = -1;  // the alpha picture it carries
 };
 
 void PutLE(Bytes& b, uint32_t v) {
@@ -118,7 +119,8 @@ Bytes MuxMovie(const Movie& movie) {
       alphaMaxPicture = std::max(alphaMaxPicture, static_cast<uint32_t>(al.pictures[i].size()));
       alphaBytes += c.size();
       // Behind the video picture of the same position.
-      data.push_back({uint64_t{i} * 1000000 * v.frameRateD / v.frameRateN, std::move(c)});
+      data.push_back({uint64_t{i} * 1000000 * v.frameRateD / v.frameRateN, std::move(c), -1,
+                      static_cast<int64_t>(i)});
     }
   }
   std::vector<uint32_t> audioIxSize(movie.audio.size(), 0);
@@ -161,7 +163,7 @@ Bytes MuxMovie(const Movie& movie) {
   for (size_t p : movie.seekPictures)
     if (!hasVideo || p >= v.pictures.size())
       throw std::invalid_argument("seek entries name pictures of the video");
-  auto seekIndex = [&](const std::vector<uint64_t>& offsets) {
+  auto seekIndex = [&](const std::vector<uint64_t>& offsets, uint32_t signature) {
     UtfWriter w("MwMovieSeekIndex");
     w.AddColumn("ofs_byte", kU64, UtfStorage::kPerRow);
     w.AddColumn("ofs_frmid", kU32, UtfStorage::kPerRow);
@@ -170,10 +172,16 @@ Bytes MuxMovie(const Movie& movie) {
       const uint32_t frame = v.frameTimes.empty() ? static_cast<uint32_t>(p) : v.frameTimes[p];
       w.AddRow({UtfCell::U64(offsets.empty() ? 0 : offsets[e]), UtfCell::Int(frame)});
     }
-    return MakeChunk({kSignatureVideo, 0, kMetadata}, w.Build());
+    return MakeChunk({signature, 0, kMetadata}, w.Build());
   };
   const bool hasIndex = !movie.seekPictures.empty();
-  const uint32_t indexSize = hasIndex ? static_cast<uint32_t>(seekIndex({}).size()) : 0;
+  const uint32_t indexSize =
+      hasIndex ? static_cast<uint32_t>(seekIndex({}, kSignatureVideo).size()) : 0;
+  // The alpha stream's index has an entry at the same pictures: its
+  // pictures are coded in the same groups as the video's.
+  const bool hasAlphaIndex = hasIndex && hasAlpha;
+  const uint32_t alphaIndexSize =
+      hasAlphaIndex ? static_cast<uint32_t>(seekIndex({}, kSignatureAlpha).size()) : 0;
   const bool hasCues = !movie.cues.empty();
   Bytes cueChunk;
   if (hasCues) {
@@ -240,8 +248,8 @@ Bytes MuxMovie(const Movie& movie) {
                                {"mpeg_codec", al.codec},
                                {"ixsize", alphaIxSize},
                                {"pre_padding", 0},
-                               {"metadata_count", 0},
-                               {"metadata_size", 0},
+                               {"metadata_count", hasAlphaIndex ? 1u : 0u},
+                               {"metadata_size", alphaIndexSize},
                                {"color_space", 0},
                                {"max_picture_size", alphaMaxPicture}})));
   for (size_t t = 0; t < movie.audio.size(); ++t) {
@@ -322,7 +330,8 @@ Bytes MuxMovie(const Movie& movie) {
 
   size_t headerSection = sectionEnd.size();
   for (const Bytes& h : headers) headerSection += h.size();
-  const size_t metadataSection = indexSize + cueChunk.size() + hqaSize + metadataEnd.size();
+  const size_t metadataSection =
+      indexSize + alphaIndexSize + cueChunk.size() + hqaSize + metadataEnd.size();
   size_t rest = headerSection + metadataSection;
   for (const Timed& t : data) rest += t.chunk.size();
   for (const Bytes& e : ends) rest += e.size();
@@ -330,18 +339,24 @@ Bytes MuxMovie(const Movie& movie) {
   if (dirSize + rest > 0xFFFFFFFFu) throw std::invalid_argument("movie too large");
   // Where each indexed picture's chunk lands.
   std::vector<uint64_t> pictureOffsets(hasVideo ? v.pictures.size() : 0, 0);
+  std::vector<uint64_t> alphaOffsets(hasAlpha ? al.pictures.size() : 0, 0);
   uint64_t at = dirSize + headerSection + metadataSection;
   for (const Timed& t : data) {
     if (t.picture >= 0) pictureOffsets[static_cast<size_t>(t.picture)] = at;
+    if (t.alphaPicture >= 0) alphaOffsets[static_cast<size_t>(t.alphaPicture)] = at;
     at += t.chunk.size();
   }
-  std::vector<uint64_t> indexOffsets;
-  for (size_t p : movie.seekPictures) indexOffsets.push_back(pictureOffsets[p]);
+  std::vector<uint64_t> indexOffsets, alphaIndexOffsets;
+  for (size_t p : movie.seekPictures) {
+    indexOffsets.push_back(pictureOffsets[p]);
+    if (hasAlphaIndex) alphaIndexOffsets.push_back(alphaOffsets[p]);
+  }
   Bytes file = directory(static_cast<uint32_t>(dirSize + rest));
   auto append = [&file](const Bytes& b) { file.insert(file.end(), b.begin(), b.end()); };
   for (const Bytes& h : headers) append(h);
   append(sectionEnd);
-  if (hasIndex) append(seekIndex(indexOffsets));
+  if (hasIndex) append(seekIndex(indexOffsets, kSignatureVideo));
+  if (hasAlphaIndex) append(seekIndex(alphaIndexOffsets, kSignatureAlpha));
   if (hasCues) append(cueChunk);
   for (const Bytes& h : hqaChunks) append(h);
   append(metadataEnd);

@@ -99,7 +99,8 @@ struct Movie {
   uint32_t alphaType = 1;
   std::vector<AudioTrack> audio;
   // The metadata section: a video seek index with an entry for each picture
-  // listed (positions in decoding order; none: no index) and the cue points
+  // listed (positions in decoding order; none: no index), with an alpha
+  // stream an alpha seek index at the same pictures, and the cue points
   // (none: no cue stream).
   std::vector<size_t> seekPictures;
   uint32_t cueTimeUnit = 1000;

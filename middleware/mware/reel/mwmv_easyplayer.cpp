@@ -919,7 +919,11 @@ void MwMvEasyPlayer::SeekStart() {
     return;
   }
   const MwMvMetadata* meta = mwMvPly_GetMetadata(core_);
-  if (meta != nullptr && meta->video_index.rows > 0) {
+  // A movie read whole while its header was decoded has its supply ended
+  // already: the core holds all its data from the start, and moving the
+  // reader would bring nothing more; its frames are decoded and dropped up
+  // to the target instead.
+  if (meta != nullptr && meta->video_index.rows > 0 && !input_terminated_) {
     // The index readers take a small heap of their own on the stack (the
     // player's heap is carved to its objects); a table too wide for it is
     // not used and the movie decodes from the start.
@@ -1132,16 +1136,28 @@ int32_t MwMvEasyPlayer::PeekFrame(MwMvFrameInfo* info) {
   return buffered > target ? 4 : 2;
 }
 
-int32_t MwMvEasyPlayer::GetFrame(MwMvPlaneTable* planes, MwMvFrameInfo* info) {
+int32_t MwMvEasyPlayer::GetFrame(MwMvPlaneTable* planes, MwMvFrameInfo* info,
+                                 MwMvAlphaFrameInfo* alpha) {
   if (mwMvPly_GetFrame(core_, planes, info) != 1) return 0;
   last_frame_ = *info;
+  // The alpha frame of a movie with an alpha stream goes with its frame:
+  // left in the core it would hold an alpha pool entry.
+  MwMvAlphaFrameInfo unused{};
+  MwMvAlphaFrameInfo* taken = alpha != nullptr ? alpha : &unused;
+  if (mwMvPly_GetAlphaFrame(core_, planes, taken) != 1) taken->obtained = 0;
+  if (alpha == nullptr && unused.obtained != 0) mwMvPly_ReleaseAlphaFrame(core_, &unused);
   return 1;
 }
 
-void MwMvEasyPlayer::ReleaseFrame(const MwMvFrameInfo* info) { mwMvPly_ReleaseFrame(core_, info); }
+void MwMvEasyPlayer::ReleaseFrame(const MwMvAlphaFrameInfo* alpha, const MwMvFrameInfo* info) {
+  if (alpha != nullptr && alpha->obtained != 0) mwMvPly_ReleaseAlphaFrame(core_, alpha);
+  mwMvPly_ReleaseFrame(core_, info);
+}
 
-int32_t MwMvEasyPlayer::CopyFrame(MwReelTextureBuffers* buffers, const MwMvFrameInfo* info) {
-  mwMvPly_CopyFrame(core_, buffers, info, nullptr);
+int32_t MwMvEasyPlayer::CopyFrame(MwReelTextureBuffers* buffers, const MwMvFrameInfo* info,
+                                  const MwMvAlphaFrameInfo* alpha) {
+  mwMvPly_CopyFrame(core_, buffers, info,
+                    alpha != nullptr && alpha->obtained != 0 ? alpha : nullptr);
   return 1;
 }
 

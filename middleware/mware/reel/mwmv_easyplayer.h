@@ -179,9 +179,16 @@ class MwMvEasyPlayer {
 
   // Frames.
   int32_t PeekFrame(MwMvFrameInfo* info);
-  int32_t GetFrame(MwMvPlaneTable* planes, MwMvFrameInfo* info);
-  void ReleaseFrame(const MwMvFrameInfo* info);
-  int32_t CopyFrame(MwReelTextureBuffers* buffers, const MwMvFrameInfo* info);
+  // Takes the frame, then (with an alpha stream) its alpha frame, whose
+  // plane becomes the table's fourth entry (alpha->obtained 0: none). A
+  // null alpha record gives an alpha frame back at once.
+  int32_t GetFrame(MwMvPlaneTable* planes, MwMvFrameInfo* info, MwMvAlphaFrameInfo* alpha);
+  // Gives back the alpha frame (when obtained) and the frame.
+  void ReleaseFrame(const MwMvAlphaFrameInfo* alpha, const MwMvFrameInfo* info);
+  // Copies a taken frame and its alpha frame (when obtained) into the
+  // caller's buffers.
+  int32_t CopyFrame(MwReelTextureBuffers* buffers, const MwMvFrameInfo* info,
+                    const MwMvAlphaFrameInfo* alpha);
   int32_t IsFrameOnTime(const MwMvFrameInfo* info);
   int32_t SkipPicture();
   // Frame-time test statistics: frames on time, frames late, largest

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -241,6 +243,70 @@ TEST(MovieMetadataTest, TheSampleMoviesSeekIndexCuePointsAndSubtitlesAreRead) {
 
 // Without a metadata callback the section is skipped: metadata and its
 // section end go to line 2 and the first data chunk stays first.
+// The build's alpha test movie: its metadata section holds an alpha seek
+// index beside the video's, entry for entry at the same frames, each
+// naming the alpha stream's own chunk of that frame (behind the video's).
+TEST(MovieMetadataTest, TheAlphaMoviesAlphaIndexNamesItsOwnChunks) {
+  std::ifstream in(std::string("../") + MovieSample::kSampleAlphaMovie, std::ios::binary);
+  const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(file.empty()) << "the build writes " << MovieSample::kSampleAlphaMovie;
+  mwtest::ReelTestHeap heap;
+  mwtest::ErrorCapture errors;
+  MwMvMovieHeader header{};
+  MwMvMetadata meta;
+  mwMvMeta_Reset(&meta, heap.get(), nullptr, 0);
+  // The chunk at a byte offset: its head (signature 0 when none is there).
+  auto chunk_at = [&](uint64_t at) {
+    UmfChunkHeader head{};
+    if (at >= file.size() ||
+        mwUmf_GetChunkHeader(file.data() + at, static_cast<int64_t>(file.size() - at), &head) == 0)
+      head.signature = 0;
+    return head;
+  };
+  int32_t result = 0;
+  for (uint64_t at = 0; at < file.size() && result == 0;) {
+    const UmfChunkHeader head = chunk_at(at);
+    ASSERT_NE(head.signature, 0u) << at;
+    if (head.payload_type == MW_UMF_PAYLOAD_METADATA ||
+        (head.payload_type == MW_UMF_PAYLOAD_SECTION_END && meta.chunk_count > 0))
+      result = mwMvMeta_AnalyzeChunk(file.data() + at, head.chunk_size + 8u, &header, &meta);
+    at += head.chunk_size + 8u;
+  }
+  ASSERT_EQ(result, 1) << errors.Dump();
+  ASSERT_GT(meta.video_index.rows, 1u);
+  EXPECT_EQ(meta.alpha_index.rows, meta.video_index.rows);
+  for (int32_t frame = 0; frame < MovieSample::kSampleAlphaFrames; ++frame) {
+    SCOPED_TRACE(frame);
+    uint64_t video_at = 0, alpha_at = 0;
+    int32_t video_frame = -1, alpha_frame = -1;
+    ASSERT_EQ(mwMvMeta_SeekByFrame(heap.get(), meta.video_index.table, meta.video_index.size, frame,
+                                   &video_at, &video_frame),
+              1);
+    ASSERT_EQ(mwMvMeta_SeekByFrame(heap.get(), meta.alpha_index.table, meta.alpha_index.size, frame,
+                                   &alpha_at, &alpha_frame),
+              1);
+    EXPECT_EQ(alpha_frame, video_frame);
+    EXPECT_LE(alpha_frame, frame);
+    EXPECT_LT(video_at, alpha_at);
+    const UmfChunkHeader alpha = chunk_at(alpha_at);
+    EXPECT_EQ(alpha.signature, mwUmf_Signature("@ALP"));
+    EXPECT_EQ(alpha.payload_type, MW_UMF_PAYLOAD_DATA);
+    // The chunk's time in frames (ticks of numerator, steps of denominator).
+    EXPECT_EQ(alpha.time / 1001u, static_cast<uint32_t>(alpha_frame));
+    EXPECT_EQ(chunk_at(video_at).signature, mwUmf_Signature("@SFV"));
+    // Back from the video entry's offset the alpha index finds this entry.
+    uint64_t back_at = 0;
+    int32_t back_frame = -1;
+    ASSERT_EQ(mwMvMeta_SeekByOffset(heap.get(), meta.alpha_index.table, meta.alpha_index.size,
+                                    video_at, &back_at, &back_frame),
+              1);
+    EXPECT_EQ(back_at, alpha_at);
+    EXPECT_EQ(back_frame, alpha_frame);
+  }
+  mwMvMeta_Release(&meta);
+  EXPECT_EQ(errors.Count("E"), 0) << errors.Dump();
+}
+
 TEST(MovieMetadataTest, WithoutACallbackTheSectionIsSkippedUpToTheData) {
   MovieSample::Movie movie;
   movie.video.width = 32;

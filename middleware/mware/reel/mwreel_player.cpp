@@ -28,6 +28,8 @@ namespace {
 // A frame held by the game between ReferFrame and DiscardFrame.
 struct ReelQueueEntry {
   MwMvFrameInfo frame;
+  MwMvAlphaFrameInfo alpha;  // its alpha frame (obtained 0: none)
+  uint8_t* alpha_plane;      // the alpha frame's plane, pitch in alpha.frame
   ReelQueueEntry* next;
 };
 
@@ -284,11 +286,30 @@ void ReelFillFrameInfo(const MwMvFrameInfo& f, MwReelFrameInfo* out) {
   out->skipped = f.skipped;
   out->marker = f.marker;
   out->frame_status = MWREEL_FRAME_DESCRIBED;
+  // A peeked frame carries its partner alpha plane as its fourth plane.
+  out->alpha = f.alpha.valid != 0 && f.num_planes >= 4 ? 1 : 0;
+}
+
+// A referred frame: its planes, and the plane of the alpha frame taken
+// with it as the last one.
+void ReelFillReferredInfo(const ReelQueueEntry& e, MwReelFrameInfo* out) {
+  ReelFillFrameInfo(e.frame, out);
+  out->alpha = 0;
+  if (e.alpha.obtained == 0 || e.alpha_plane == nullptr) return;
+  const int32_t pitch = e.alpha.frame.pitch;
+  out->num_planes = 4;
+  out->planes[3] = {e.alpha_plane,
+                    static_cast<uint32_t>(std::max(pitch, 0)) *
+                        static_cast<uint32_t>(std::max(e.alpha.height, 0)),
+                    pitch, e.alpha.width, e.alpha.height};
+  out->alpha = 1;
 }
 
 void ReelReleaseEntry(MwReelPlayer* p, ReelQueueEntry* e) {
-  p->movie->ReleaseFrame(&e->frame);
+  p->movie->ReleaseFrame(&e->alpha, &e->frame);
   std::memset(&e->frame, 0, sizeof e->frame);
+  std::memset(&e->alpha, 0, sizeof e->alpha);
+  e->alpha_plane = nullptr;
   ReelQueuePush(&p->free_list, e);
 }
 
@@ -1114,13 +1135,14 @@ int32_t mwReelPlayer_ReferFrame(MwReelPlayerHn p, MwReelFrameInfo* info) {
   }
   ReelQueueEntry* e = ReelQueuePop(&p->free_list);
   MwMvPlaneTable planes{};
-  if (p->movie->GetFrame(&planes, &e->frame) != 1) {
+  if (p->movie->GetFrame(&planes, &e->frame, &e->alpha) != 1) {
     ReelQueuePush(&p->free_list, e);
     info->frame_number = -1;
     return 0;
   }
+  e->alpha_plane = e->alpha.obtained != 0 ? planes.planes[3].address : nullptr;
   ReelQueuePush(&p->referred, e);
-  ReelFillFrameInfo(e->frame, info);
+  ReelFillReferredInfo(*e, info);
   return 1;
 }
 
@@ -1131,13 +1153,31 @@ void mwReelPlayer_CopyFrameToBuffers(MwReelPlayerHn p, const MwReelFrameInfo* in
     return;
   for (ReelQueueEntry* e = p->referred.head; e != nullptr; e = e->next)
     if (e->frame.frame_number == info->frame_number) {
-      p->movie->CopyFrame(buffers, &e->frame);
+      p->movie->CopyFrame(buffers, &e->frame, &e->alpha);
       return;
     }
   // A frame described but not referred (still the decoder's next frame).
   MwMvFrameInfo next{};
-  if (p->movie->PeekFrame(&next) == 1 && next.frame_number == info->frame_number)
-    p->movie->CopyFrame(buffers, &next);
+  if (p->movie->PeekFrame(&next) != 1 || next.frame_number != info->frame_number) return;
+  // Its alpha frame is not taken yet: the peek's fourth plane is copied
+  // here, the picture planes by the movie player.
+  MwReelTextureBuffers picture = *buffers;
+  picture.alpha = {nullptr, 0, 0};
+  p->movie->CopyFrame(&picture, &next, nullptr);
+  const MwMvPlane& a = next.planes[3];
+  if (next.alpha.valid == 0 || next.num_planes < 4 || a.address == nullptr ||
+      buffers->alpha.address == nullptr)
+    return;
+  const auto w = static_cast<uint32_t>(std::max(a.width, 0));
+  const auto h = static_cast<uint32_t>(std::max(a.height, 0));
+  const uint32_t pitch = buffers->alpha.pitch;
+  if (pitch < w || uint64_t{pitch} * h > buffers->alpha.size) {
+    mwErr_Notify(MW_ERR_LEVEL_ERROR, "E09012804M:Yuv buffers is too small.");
+    return;
+  }
+  for (uint32_t row = 0; row < h; ++row)
+    std::memcpy(buffers->alpha.address + size_t{row} * pitch,
+                a.address + static_cast<size_t>(row) * static_cast<size_t>(a.pitch), w);
 }
 
 void mwReelPlayer_DiscardFrame(MwReelPlayerHn p, const MwReelFrameInfo* info) {
@@ -1153,8 +1193,9 @@ void mwReelPlayer_DiscardFrame(MwReelPlayerHn p, const MwReelFrameInfo* info) {
   if (p->movie->PeekFrame(&next) != 1 || next.frame_number != info->frame_number) return;
   MwMvFrameInfo taken{};
   MwMvPlaneTable planes{};
-  if (p->movie->GetFrame(&planes, &taken) != 1) return;
-  p->movie->ReleaseFrame(&taken);
+  MwMvAlphaFrameInfo alpha{};
+  if (p->movie->GetFrame(&planes, &taken, &alpha) != 1) return;
+  p->movie->ReleaseFrame(&alpha, &taken);
   ReelLateFrameSkip(p, info);
 }
 

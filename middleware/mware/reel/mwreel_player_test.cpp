@@ -35,7 +35,9 @@
 #include "middleware/mware/reel/mwreel.h"
 #include "middleware/mware/reel/mwumf.h"
 #include "middleware/mware/reel/testsupport/reeltestsupport.h"
+#include "tools/moviesample/mpeg1encoder.h"
 #include "tools/moviesample/samplemovies.h"
+#include "tools/moviesample/umfmux.h"
 #include "tools/mpv1enc/mpv1decode.h"
 
 namespace {
@@ -107,6 +109,7 @@ struct RpFrame {
   int32_t number;
   uint64_t time;
   std::vector<uint8_t> y;
+  std::vector<uint8_t> alpha;  // empty: the frame had no alpha plane
 };
 
 // Plays to PLAYEND (or ERROR) the way the game's movie player does: each
@@ -119,7 +122,7 @@ struct RpPlayback {
 
 RpPlayback RpPlay(MwReelPlayerHn player, const MwReelMovieInfo* info = nullptr) {
   RpPlayback out;
-  std::vector<uint8_t> y, u, v;
+  std::vector<uint8_t> y, u, v, alpha;
   RpUntil([&] {
     const MwReelPlayerStatus s = mwReelPlayer_GetStatus(player);
     out.statuses.insert(s);
@@ -136,8 +139,12 @@ RpPlayback RpPlay(MwReelPlayerHn player, const MwReelMovieInfo* info = nullptr) 
       buffers.y = {y.data(), static_cast<uint32_t>(y.size()), w};
       buffers.u = {u.data(), static_cast<uint32_t>(u.size()), w / 2};
       buffers.v = {v.data(), static_cast<uint32_t>(v.size()), w / 2};
+      // An alpha plane of the picture's size (the alpha stream's in the
+      // movies here).
+      alpha.assign(frame.alpha != 0 ? y.size() : 0, 0);
+      if (frame.alpha != 0) buffers.alpha = {alpha.data(), static_cast<uint32_t>(alpha.size()), w};
       mwReelPlayer_CopyFrameToBuffers(player, &frame, &buffers);
-      out.frames.push_back({frame.frame_number, frame.time, y});
+      out.frames.push_back({frame.frame_number, frame.time, y, alpha});
       mwReelPlayer_DiscardFrame(player, &frame);
     }
     return s == MWREEL_PLAYER_STATUS_PLAYEND || s == MWREEL_PLAYER_STATUS_ERROR;
@@ -518,6 +525,107 @@ TEST_F(ReelPlayerTest, PlaybackStartsAtTheSeekFrame) {
     }
     EXPECT_EQ(errors_.Count("W2017061561M") - cuing, metadata ? 0 : 4) << errors_.Dump();
   }
+  EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
+  mwReelPlayer_StopAndWait(player);
+  mwReelPlayer_Destroy(player);
+  EXPECT_EQ(blocks.outstanding, 0);
+}
+
+// The number a frame of the alpha test movie tells by its picture (flat
+// grey) and by its alpha plane (opaque left of an edge), -1 when it tells
+// none.
+struct RpAlphaNumbers {
+  int32_t picture = -1;
+  int32_t alpha = -1;
+};
+RpAlphaNumbers RpAlphaFrameNumbers(const RpFrame& f) {
+  RpAlphaNumbers n;
+  const int w = MovieSample::kSampleAlphaWidth;
+  if (f.y.size() != size_t(w) * MovieSample::kSampleAlphaHeight) return n;
+  const int luma = f.y[f.y.size() / 2 + size_t(w) / 2];
+  for (int i = 0; i < MovieSample::kSampleAlphaFrames; ++i)
+    if (std::abs(luma - MovieSample::SampleAlphaLuma(i)) <= 3) n.picture = i;
+  if (f.alpha.size() != f.y.size()) return n;
+  // The edge of a middle row: the first column that is more transparent
+  // than opaque.
+  const uint8_t* row = f.alpha.data() + f.alpha.size() / 2;
+  int edge = 0;
+  while (edge < w && row[edge] >= 128) ++edge;
+  for (int i = 0; i < MovieSample::kSampleAlphaFrames; ++i)
+    if (edge == MovieSample::SampleAlphaEdge(i)) n.alpha = i;
+  if (n.alpha >= 0 && (row[0] < 240 || row[w - 1] > 15)) n.alpha = -2;  // not a clean plane
+  return n;
+}
+
+// The alpha test movie of the build: every frame comes with the alpha
+// plane of its own number, from the start and from seek frames that start
+// the alpha stream through its own index (with the application's metadata
+// blocks; without them the seek index is unread and playback starts at
+// the beginning).
+TEST_F(ReelPlayerTest, AlphaPlanesComeWithTheirPicturesFromTheStartAndASeek) {
+  const std::string path = (std::filesystem::path("..") / MovieSample::kSampleAlphaMovie).string();
+  ASSERT_TRUE(std::filesystem::exists(path)) << "the build writes " << path;
+  MwReelPlayerHn player = mwReelPlayer_Create(nullptr, 0);
+  ASSERT_NE(player, nullptr);
+  mwReelPlayer_SetMasterTimerType(player, MWREEL_TIMER_NONE);  // every frame shown
+  MwMvEasyPlayer* movie = mwReelPlayer_GetMoviePlayer(player);
+  RpMetaBlocks blocks;
+  movie->SetMetaWorkCallbacks(RpMetaBlocks::Allocate, RpMetaBlocks::Free, &blocks);
+  for (const int32_t seek : {0, 4, 7, 11}) {
+    SCOPED_TRACE(testing::Message() << "seek " << seek);
+    movie->SetSeekFrame(seek);
+    mwReelPlayer_SetFile(player, nullptr, path.c_str());
+    const RpPlayback played = RpStartAndPlay(player);
+    EXPECT_EQ(played.last, MWREEL_PLAYER_STATUS_PLAYEND) << errors_.Dump();
+    MwReelMovieInfo info{};
+    ASSERT_EQ(mwReelPlayer_GetMovieInfo(player, &info), 1);
+    EXPECT_EQ(info.num_alpha, 1u);
+    ASSERT_EQ(played.frames.size(), static_cast<size_t>(MovieSample::kSampleAlphaFrames - seek))
+        << errors_.Dump();
+    for (size_t i = 0; i < played.frames.size(); ++i) {
+      const RpFrame& f = played.frames[i];
+      SCOPED_TRACE(f.number);
+      EXPECT_EQ(f.number, seek + static_cast<int32_t>(i));
+      const RpAlphaNumbers n = RpAlphaFrameNumbers(f);
+      EXPECT_EQ(n.picture, f.number);
+      EXPECT_EQ(n.alpha, f.number);
+    }
+  }
+  EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
+  mwReelPlayer_StopAndWait(player);
+  mwReelPlayer_Destroy(player);
+  EXPECT_EQ(blocks.outstanding, 0);
+}
+
+// A movie small enough to be read whole with its header: a start inside
+// it decodes from the data already held (moving the reader would bring
+// nothing more) and still begins at the seek frame.
+TEST_F(ReelPlayerTest, AStartInsideAMovieReadWholeBeginsAtTheSeekFrame) {
+  MovieSample::Mpeg1Options options;
+  options.bFrames = 2;
+  const MovieSample::Mpeg1Pictures encoded = MovieSample::EncodeMpeg1(options);
+  MovieSample::Movie small;
+  small.video.width = 96;
+  small.video.height = 64;
+  small.video.pictures = encoded.pictures;
+  small.video.frameTimes = encoded.frameTimes;
+  small.seekPictures = {0, encoded.pictures.size() / 2};
+  const std::vector<uint8_t> bytes = MovieSample::MuxMovie(small);
+  ASSERT_LT(bytes.size(), 10240u) << "read whole with its header";
+  mwfstest::TempFolder folder;
+  const std::string path = folder.Write("small.umv", std::string(bytes.begin(), bytes.end()));
+  MwReelPlayerHn player = mwReelPlayer_Create(nullptr, 0);
+  ASSERT_NE(player, nullptr);
+  mwReelPlayer_SetMasterTimerType(player, MWREEL_TIMER_NONE);
+  RpMetaBlocks blocks;
+  MwMvEasyPlayer* movie = mwReelPlayer_GetMoviePlayer(player);
+  movie->SetMetaWorkCallbacks(RpMetaBlocks::Allocate, RpMetaBlocks::Free, &blocks);
+  movie->SetSeekFrame(9);
+  mwReelPlayer_SetFile(player, nullptr, path.c_str());
+  const RpPlayback played = RpStartAndPlay(player);
+  EXPECT_EQ(played.last, MWREEL_PLAYER_STATUS_PLAYEND) << errors_.Dump();
+  ASSERT_EQ(played.frames.size(), 3u);
+  EXPECT_EQ(played.frames.front().number, 9);
   EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
   mwReelPlayer_StopAndWait(player);
   mwReelPlayer_Destroy(player);

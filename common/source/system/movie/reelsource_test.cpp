@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +21,8 @@
 #include "common/source/system/mwcore/mwcore.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "engine/renderer/devicetexture.h"
+#include "engine/renderer/drawmanager.h"
+#include "engine/renderer/glfunctions.h"
 #include "engine/renderer/testsupport/drawmanagerwindow.h"
 #include "native/testsupport/logcapture.h"
 #include "tools/moviesample/samplemovies.h"
@@ -57,6 +61,11 @@ class ReelMoviePlayerTest : public dav::testing::DrawManagerWindowTest {
   void SetUp() override {
     DrawManagerWindowTest::SetUp();
     sample_ = ReelSampleMovieBytes();
+    // The tests' alpha movie, beside the game's data (read before the data
+    // folder becomes the working folder).
+    std::ifstream alpha(std::filesystem::path("..") / MovieSample::kSampleAlphaMovie,
+                        std::ios::binary);
+    alpha_.assign(std::istreambuf_iterator<char>(alpha), std::istreambuf_iterator<char>());
     ASSERT_FALSE(sample_.empty()) << "the build writes the sample movie";
     // The audio library alone: the movie plays on the system clock without
     // its sound layer (which says so once). The whole engine: as the game.
@@ -69,6 +78,7 @@ class ReelMoviePlayerTest : public dav::testing::DrawManagerWindowTest {
 
   MwCore::AudioEngine engine_;
   std::string sample_;
+  std::string alpha_;
   std::unique_ptr<ScriptTest::DataFolder> folder_;
 };
 
@@ -164,6 +174,73 @@ TEST_F(ReelMoviePlayerTest, ManualTimingAdvancesOnlyThroughSeeks) {
   player.Seek(40);
   EXPECT_EQ(player.GetCurrentFrame(), 11) << "at most the last picture";
   EXPECT_NE(plane(), first);
+  EXPECT_FALSE(player.IsError());
+}
+
+// One window pixel (x right, y down) of a frame drawn with the player's
+// picture (or without: null).
+std::array<int, 3> ReelScreenPixel(Player* player, int x, int y) {
+  dav::DrawManager::Update(0.0f);
+  if (player != nullptr) player->Draw();
+  dav::DrawManager::Draw();
+  dav::gl::Finish();
+  dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+  dav::gl::ReadBuffer(GL_BACK);
+  uint8_t p[4] = {};
+  dav::gl::ReadPixels(x, 180 - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+  dav::DrawManager::EndFrame();
+  return {p[0], p[1], p[2]};
+}
+
+int ReelPixelDistance(const std::array<int, 3>& a, const std::array<int, 3>& b) {
+  int most = 0;
+  for (size_t i = 0; i < 3; ++i) most = std::max(most, std::abs(a[i] - b[i]));
+  return most;
+}
+
+// The build's alpha test movie on screen: its grey picture shows where
+// its alpha plane is opaque and the screen behind it where the plane is
+// transparent, frame by frame as the edge between them moves.
+// Disabled: on screen the picture still shows where its alpha plane is 0.
+// The plane reaches its texture and the sprite's transparency binding, but
+// the video shaders give straight (not premultiplied) colour while the 2-D
+// drawers blend premultiplied (one, one minus source alpha), so a
+// transparent texel adds its colour. Enable once the two agree.
+TEST_F(ReelMoviePlayerTest, DISABLED_AnAlphaMovieIsDrawnTransparentWhereItsAlphaPlaneSays) {
+  ASSERT_FALSE(alpha_.empty()) << "the build writes " << MovieSample::kSampleAlphaMovie;
+  folder_->Write("ALPHA001.umv", alpha_);
+  Player player(true);
+  player.Play("ALPHA001.umv");
+  ASSERT_TRUE(ReelFramesUntil(player, [&] { return !player.IsPreparing(); }));
+  ASSERT_FALSE(player.IsError());
+  EXPECT_EQ(player.GetMovieInfo().alphaStreams, 1);
+  player.Start();
+  ASSERT_TRUE(ReelFramesUntil(player, [&] { return player.GetCurrentFrame() == 0; }));
+  // The picture's centre at the window's: its column c is window x 112 + c.
+  player.SetPosition(160.0f, 90.0f);
+  constexpr int kLeft = 160 - MovieSample::kSampleAlphaWidth / 2;
+  const std::array<int, 3> behind = ReelScreenPixel(nullptr, kLeft + 40, 90);
+  int lastOpaque = -1;
+  for (const int32_t frame : {0, 7}) {
+    SCOPED_TRACE(frame);
+    if (frame > 0) player.Seek(frame);
+    ASSERT_EQ(player.GetCurrentFrame(), frame);
+    const int edge = MovieSample::SampleAlphaEdge(frame);
+    // The plane texture holds the stream's alpha plane.
+    const dav::DeviceTexture* alpha = player.GetCurrentTexture(3)->Get();
+    const uint8_t* row = alpha->GetPixels() + 32 * alpha->GetWidth();
+    EXPECT_GE(row[edge - 4], 240);
+    EXPECT_LE(row[edge + 4], 15);
+    const std::array<int, 3> opaque = ReelScreenPixel(&player, kLeft + edge - 6, 90);
+    const std::array<int, 3> clear = ReelScreenPixel(&player, kLeft + edge + 6, 90);
+    EXPECT_LE(ReelPixelDistance(clear, behind), 6) << "the screen shows through";
+    EXPECT_GE(ReelPixelDistance(opaque, behind), 30) << "the picture covers the screen";
+    EXPECT_LE(ReelPixelDistance(opaque, {opaque[1], opaque[1], opaque[1]}), 12) << "grey";
+    EXPECT_GT(opaque[1], lastOpaque) << "a brighter picture each frame";
+    lastOpaque = opaque[1];
+  }
+  // Before frame 7's edge the column 40 was transparent; now it shows.
+  EXPECT_GE(ReelPixelDistance(ReelScreenPixel(&player, kLeft + 40, 90), behind), 30);
   EXPECT_FALSE(player.IsError());
 }
 
