@@ -37,6 +37,15 @@ MemorySourceFactory& MemoryFactory() {
 // How long a seek waits for the frame it moves to.
 constexpr auto kSeekLimit = std::chrono::seconds(5);
 
+// How long a playing movie may make no progress before it is given up.
+std::chrono::milliseconds& StallLimit() {
+  static std::chrono::milliseconds limit = std::chrono::seconds(30);
+  return limit;
+}
+// Updates further apart than this mean nobody drove the player meanwhile:
+// the time between them does not count as a stall.
+constexpr auto kUpdateGap = std::chrono::seconds(1);
+
 std::string Stem(const std::string& name) {
   const size_t slash = name.find_last_of("/\\");
   std::string stem = slash == std::string::npos ? name : name.substr(slash + 1);
@@ -283,13 +292,44 @@ void Player::ReleaseTextures() {
   }
 }
 
+std::chrono::milliseconds Player::SetStallLimit(std::chrono::milliseconds limit) {
+  return std::exchange(StallLimit(), limit);
+}
+
 bool Player::Update() {
   const Status status = UpdateState();
   if (status == kStop || status == kError || !source_) return false;
   ApplyWindowMute();
   if (!manualTiming_) source_->Execute();
   FetchFrame();
+  if (GiveUpIfStalled(source_->GetStatus())) return false;
   OnFrame();
+  return true;
+}
+
+bool Player::GiveUpIfStalled(Status status) {
+  const auto now = std::chrono::steady_clock::now();
+  const bool driven =
+      updatedAt_ != std::chrono::steady_clock::time_point{} && now - updatedAt_ <= kUpdateGap;
+  updatedAt_ = now;
+  // A manual clock moves only when its owner seeks; at the end the player
+  // waits for the last frame to be drawn, which is the screen's part.
+  const bool watched = !manualTiming_ && status >= kDecodingHeader && status <= kPlaying;
+  if (!watched || !driven || status != watchedStatus_ || currentFrame_ != watchedFrame_) {
+    watchedStatus_ = status;
+    watchedFrame_ = currentFrame_;
+    progressAt_ = now;
+    return false;
+  }
+  if (now - progressAt_ < StallLimit()) return false;
+  native::Log("[Movie] %s: no progress for %lld ms at frame %d; the movie is given up\n",
+              path_.c_str(),
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(now - progressAt_).count()),
+              static_cast<int>(currentFrame_));
+  Reset();
+  source_.reset();
+  failed_ = true;
   return true;
 }
 

@@ -16,6 +16,7 @@
 // their own (SetSourceFactory).
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -172,8 +173,13 @@ class Player {
   // and shows it. Bounded: a frame that does not come gives up the seek.
   void Seek(int32_t frame);
   // Advances the status machine, applies the window mute and fetches the
-  // frame due; false while idle or after an error.
+  // frame due; false while idle or after an error. A movie on its own clock
+  // that neither changes status nor shows a new frame for the stall limit
+  // of updates is given up like a decoding error (one log line).
   bool Update();
+  // The stall limit (default 30 s, far beyond any pause of a loaded
+  // machine); returns the previous one.
+  static std::chrono::milliseconds SetStallLimit(std::chrono::milliseconds limit);
   // Draws the current frame on the 2-D layer at the player's priority,
   // position (the frame's centre) and scale.
   void Draw();
@@ -245,6 +251,7 @@ class Player {
   void ApplyWindowMute();
   void SeekTo(int32_t target);
   void AttachSource(std::unique_ptr<Source> source);
+  bool GiveUpIfStalled(Status status);
 
   std::unique_ptr<Source> source_;
   // The bytes of a movie loaded whole (Open with wholeFile).
@@ -271,6 +278,12 @@ class Player {
   float subVolume_ = 1.0f;
   bool muted_ = false;
   bool failed_ = false;
+  // The stall watch: the status and frame last seen, since when, and the
+  // time of the last update.
+  Status watchedStatus_ = kStop;
+  int32_t watchedFrame_ = -1;
+  std::chrono::steady_clock::time_point progressAt_{};
+  std::chrono::steady_clock::time_point updatedAt_{};
 };
 
 }  // namespace Movie

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "common/source/system/movie/testsupport/framesource.h"
 #include "common/source/system/sound/sound.h"
@@ -179,6 +181,53 @@ TEST_F(MoviePlayerDrawTest, ADecodingErrorResetsThePlayerAndItsScreenStopsUsingI
   EXPECT_FALSE(player.IsPreparing());
   EXPECT_EQ(player.GetCurrentTexture(0), nullptr);
   EXPECT_FALSE(player.Update());
+}
+
+// A movie on its own clock that stops making progress (no new frame, no
+// status change) over updates is given up once its stall limit has passed,
+// with one log line; a manual clock, which only moves when its owner seeks,
+// is never given up.
+TEST_F(MoviePlayerDrawTest, AMovieThatMakesNoProgressIsGivenUpOnceItsStallLimitPasses) {
+  const auto previous = Player::SetStallLimit(std::chrono::milliseconds(200));
+  FrameSourceFactory movies({{"EVCPT002.umv", PlanarMovie(100)}}, 0);
+  for (const bool manual : {false, true}) {
+    SCOPED_TRACE(manual);
+    Player player(manual);
+    player.Open("EVCPT002.umv");
+    if (!manual) {
+      while (player.GetCurrentFrame() < 1) ASSERT_TRUE(player.Update());
+    } else {
+      ASSERT_TRUE(player.Update());
+      ASSERT_EQ(player.GetStatus(), kPlaying);
+    }
+    movies.Last()->Stall(true);
+    native::testing::LogCapture logged;
+    const auto start = std::chrono::steady_clock::now();
+    bool updating = true;
+    // Updates every 5 ms; the wait is bounded well past the limit.
+    while (updating && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+      updating = player.Update();
+      if (manual && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(600))
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (manual) {
+      EXPECT_TRUE(updating);
+      EXPECT_TRUE(player.IsPlaying());
+      EXPECT_EQ(logged.Text(), "");
+      continue;
+    }
+    EXPECT_FALSE(updating);
+    EXPECT_GE(waited, std::chrono::milliseconds(200));
+    EXPECT_NE(logged.Text().find("[Movie] EVCPT002.umv: no progress for "), std::string::npos)
+        << logged.Text();
+    EXPECT_EQ(logged.Messages().size(), 1u);
+    EXPECT_TRUE(player.IsError());
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_FALSE(player.Update());
+  }
+  Player::SetStallLimit(previous);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ class FrameSource final : public Source {
     if (status_ == kDecodingHeader || status_ == kPreparing) {
       --wait_;
       Settle();
-    } else if (status_ == kPlaying && !due_) {
+    } else if (status_ == kPlaying && !due_ && !stalled_) {
       if (frame_ + 1 >= static_cast<int32_t>(info_.totalFrames)) {
         status_ = kPlayEnd;
       } else {
@@ -100,6 +100,8 @@ class FrameSource final : public Source {
 
   // Makes the source report a decoding error from now on.
   void Fail() { status_ = kError; }
+  // While stalled a playing source produces nothing and stays playing.
+  void Stall(bool on) { stalled_ = on; }
 
  private:
   void Settle() {
@@ -115,6 +117,7 @@ class FrameSource final : public Source {
   int wait_ = 0;
   int32_t frame_ = -1;
   bool due_ = false;
+  bool stalled_ = false;
   std::vector<uint8_t> y_, u_, v_, a_;
 };
 
