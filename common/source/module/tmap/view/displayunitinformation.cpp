@@ -23,7 +23,8 @@ void DisplayUnitInformation::Serialize(SaveLoad::SaveStream& stream) {
   uint8_t mode = displayMode;
   if (!stream.SerializeValue(&mode)) return;
   if (mode > kModeEffect) {
-    native::Log("[DisplayUnitInformation] 表示モードが不正です。(%u)\n", static_cast<unsigned>(mode));
+    native::Log("[DisplayUnitInformation] 表示モードが不正です。(%u)\n",
+                static_cast<unsigned>(mode));
     return;
   }
   displayMode = mode;
