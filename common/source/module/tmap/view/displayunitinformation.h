@@ -16,6 +16,25 @@ namespace TMap {
 
 class Unit;
 
+// The overlay's sheet rectangles and bar widths in texture pixels.
+struct UnitInformationRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  bool operator==(const UnitInformationRect&) const = default;
+};
+// The "chance_step" sheet cell of a remaining per-turn count below 255:
+// five to a row, 48 pixels apart, rows at 4 and 56.
+UnitInformationRect RemainingStepCell(int32_t count);
+// The sheet cell of a unit's full per-turn count: five to a row, 40
+// pixels apart, rows at 108 and 156.
+UnitInformationRect FullStepCell(int32_t count);
+// The pixels of an HP or EN bar's fill: 2 x (24 + 50 x value / maximum),
+// the value clamped to 0..maximum; a maximum of 0 or less shows the empty
+// fill (2 x 24).
+int32_t BarFillWidth(int32_t value, int32_t maximum);
+
 class DisplayUnitInformation final : public Task, public SaveLoad::Serializable {
  public:
   static constexpr uint16_t kType = TaskType::kDisplayUnitInformation;

@@ -50,6 +50,28 @@ TEST(DisplayUnitInformationTest, TheDisplayModeIsSavedAsOneByteAndABadByteIsRefu
   EXPECT_EQ(reader.displayMode, 2);
 }
 
+TEST(DisplayUnitInformationTest, StepCellsAndBarWidthsFollowTheirSheets) {
+  struct StepCase {
+    int32_t count;
+    UnitInformationRect remaining, full;
+  };
+  for (const StepCase& c : {StepCase{0, {4, 4, 44, 48}, {4, 108, 36, 44}},
+                            StepCase{3, {148, 4, 44, 48}, {124, 108, 36, 44}},
+                            StepCase{5, {4, 56, 44, 48}, {4, 156, 36, 44}},
+                            StepCase{9, {196, 56, 44, 48}, {164, 156, 36, 44}}}) {
+    EXPECT_EQ(RemainingStepCell(c.count), c.remaining) << c.count;
+    EXPECT_EQ(FullStepCell(c.count), c.full) << c.count;
+  }
+  struct BarCase {
+    int32_t value, maximum, width;
+  };
+  for (const BarCase& c : {BarCase{0, 100, 48}, BarCase{100, 100, 148}, BarCase{50, 100, 98},
+                           BarCase{1, 3, 48 + 32}, BarCase{-5, 100, 48}, BarCase{250, 100, 148},
+                           BarCase{10, 0, 48}, BarCase{2000000000, 2000000000, 148}}) {
+    EXPECT_EQ(BarFillWidth(c.value, c.maximum), c.width) << c.value << "/" << c.maximum;
+  }
+}
+
 class DisplayUnitInformationBlinkTest : public TMapTest::TaskRegistryFixture {};
 
 // The attention mark toggles each time a tenth of a second has passed and
