@@ -27,6 +27,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/unit/unitgroups.h"
+#include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/save/savestream.h"
 #include "common/source/system/script/testsupport/datafolder.h"
@@ -306,6 +307,54 @@ TEST_F(MapStateTest, RestoringDropsWaitingRewardsOfQuestsThatNoLongerExist) {
   EXPECT_EQ(specs, (std::vector<Database::SpecId>{second}));
   EXPECT_EQ(amounts, (std::vector<uint16_t>{4}));
   EXPECT_NE(logged.Text().find("quest 65520 no longer exists"), std::string::npos) << logged.Text();
+}
+
+// The unit information overlay's display mode travels with the map as one
+// byte right after the stage; a mode byte outside 0..3 is named once and
+// the restored overlay keeps its fresh mode.
+TEST_F(MapStateTest, TheOverlaysDisplayModeTravelsWithTheMap) {
+  saved_ = StartRoot(false);
+  const std::vector<uint8_t> without = Written(*saved_);
+  auto* overlay = new DisplayUnitInformation;
+  saved_->AddTask(overlay, 0);
+  overlay->displayMode = DisplayUnitInformation::kModeBars;
+  const std::vector<uint8_t> bytes = Written(*saved_);
+  ASSERT_EQ(bytes.size(), without.size() + 1);
+  const size_t at = static_cast<size_t>(
+      std::mismatch(bytes.begin(), bytes.end() - 1, without.begin()).first - bytes.begin());
+  ASSERT_EQ(bytes[at], DisplayUnitInformation::kModeBars);
+  const std::vector<uint8_t> pools = SavePools();
+  EndRoot(&saved_);
+
+  std::vector<uint8_t> badMode = bytes;
+  badMode[at] = 7;
+  struct Case {
+    const char* what;
+    const std::vector<uint8_t>* image;
+    uint8_t mode;
+    const char* line;
+  };
+  for (const Case& c : {Case{"saved mode", &bytes, DisplayUnitInformation::kModeBars, nullptr},
+                        Case{"mode out of range", &badMode, DisplayUnitInformation::kModeEffect,
+                             "[DisplayUnitInformation] 表示モードが不正です。(7)\n"}}) {
+    SCOPED_TRACE(c.what);
+    LoadPools(pools);
+    restored_ = StartRoot(true);
+    auto* back = new DisplayUnitInformation;
+    restored_->AddTask(back, 0);
+    native::testing::LogCapture logged;
+    ASSERT_TRUE(restored_->RestoreMapState(*c.image)) << logged.Text();
+    EXPECT_EQ(back->displayMode, c.mode);
+    const std::string log = logged.Text();
+    if (c.line == nullptr) {
+      EXPECT_EQ(log.find("[DisplayUnitInformation]"), std::string::npos) << log;
+    } else {
+      const size_t first = log.find(c.line);
+      ASSERT_NE(first, std::string::npos) << log;
+      EXPECT_EQ(log.find(c.line, first + 1), std::string::npos) << log;
+    }
+    EndRoot(&restored_);
+  }
 }
 
 // The music a restored map plays: the saved number only when the database

@@ -37,6 +37,7 @@ inline constexpr uint16_t kResourceReloadManager = 81;
 inline constexpr uint16_t kRotationKoma = 82;
 inline constexpr uint16_t kStage = 103;
 inline constexpr uint16_t kStatusPanel = 107;
+inline constexpr uint16_t kDisplayUnitInformation = 115;
 inline constexpr uint16_t kPlayerSallyOperation = 123;
 inline constexpr uint16_t kBacklog = 141;
 inline constexpr uint16_t kResidentLayout = 148;

@@ -1,0 +1,105 @@
+#include "common/source/module/tmap/view/displayunitinformation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/source/module/tmap/testsupport/taskregistryfixture.h"
+#include "native/testsupport/logcapture.h"
+
+namespace TMap {
+namespace {
+
+// The mode byte written by one overlay and read into another.
+uint8_t RoundTripDisplayMode(uint8_t written, uint8_t readerBefore) {
+  DisplayUnitInformation writer;
+  writer.displayMode = written;
+  SaveLoad::SaveStream out;
+  out.Create(SaveLoad::kSaveTypeMap);
+  writer.Write(out);
+  EXPECT_EQ(out.GetUsed(), 1u);
+  SaveLoad::SaveStream in;
+  in.Begin(out.GetBuffer(), SaveLoad::kSaveTypeMap);
+  in.SetReading(true);
+  DisplayUnitInformation reader;
+  reader.displayMode = readerBefore;
+  reader.Load(in);
+  EXPECT_EQ(in.GetUsed(), 1u);
+  return reader.displayMode;
+}
+
+TEST(DisplayUnitInformationTest, TheDisplayModeIsSavedAsOneByteAndABadByteIsRefused) {
+  EXPECT_EQ(DisplayUnitInformation().displayMode, DisplayUnitInformation::kModeEffect)
+      << "a fresh stage shows the effect";
+  for (uint8_t mode = 0; mode <= 3; ++mode) {
+    EXPECT_EQ(RoundTripDisplayMode(mode, mode == 3 ? 0 : 3), mode);
+  }
+  native::testing::LogCapture log;
+  EXPECT_EQ(RoundTripDisplayMode(9, 1), 1) << "kept";
+  EXPECT_TRUE(log.Contains("[DisplayUnitInformation] 表示モードが不正です。(9)\n")) << log.Text();
+
+  // A state that ends before the byte leaves the mode alone.
+  SaveLoad::SaveStream empty;
+  empty.Create(SaveLoad::kSaveTypeMap);
+  empty.SetReadableLength(0);
+  empty.SetReading(true);
+  DisplayUnitInformation reader;
+  reader.displayMode = 2;
+  reader.Serialize(empty);
+  EXPECT_TRUE(empty.HasOverflowed());
+  EXPECT_EQ(reader.displayMode, 2);
+}
+
+TEST(DisplayUnitInformationTest, StepCellsAndBarWidthsFollowTheirSheets) {
+  struct StepCase {
+    int32_t count;
+    UnitInformationRect remaining, full;
+  };
+  for (const StepCase& c : {StepCase{0, {4, 4, 44, 48}, {4, 108, 36, 44}},
+                            StepCase{3, {148, 4, 44, 48}, {124, 108, 36, 44}},
+                            StepCase{5, {4, 56, 44, 48}, {4, 156, 36, 44}},
+                            StepCase{9, {196, 56, 44, 48}, {164, 156, 36, 44}}}) {
+    EXPECT_EQ(RemainingStepCell(c.count), c.remaining) << c.count;
+    EXPECT_EQ(FullStepCell(c.count), c.full) << c.count;
+  }
+  struct BarCase {
+    int32_t value, maximum, width;
+  };
+  for (const BarCase& c : {BarCase{0, 100, 48}, BarCase{100, 100, 148}, BarCase{50, 100, 98},
+                           BarCase{1, 3, 48 + 32}, BarCase{-5, 100, 48}, BarCase{250, 100, 148},
+                           BarCase{10, 0, 48}, BarCase{2000000000, 2000000000, 148}}) {
+    EXPECT_EQ(BarFillWidth(c.value, c.maximum), c.width) << c.value << "/" << c.maximum;
+  }
+}
+
+class DisplayUnitInformationBlinkTest : public TMapTest::TaskRegistryFixture {};
+
+// The attention mark toggles each time a tenth of a second has passed and
+// stops by itself, off, after seven toggles; starting again restarts the
+// count.
+TEST_F(DisplayUnitInformationBlinkTest, TheAttentionMarkBlinksSevenTimesAndStops) {
+  auto* overlay = new DisplayUnitInformation;
+  registry_.AddTask(overlay, 0);
+  RunRegistryFrame(0.06f, 0);
+  ASSERT_EQ(registry_.FindTask(TaskType::kDisplayUnitInformation), overlay);
+  EXPECT_FALSE(overlay->blinkOn) << "not blinking until started";
+
+  const Unit* target = reinterpret_cast<const Unit*>(overlay);  // any address, never read
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    overlay->StartBlink(round == 0 ? nullptr : target);
+    EXPECT_EQ(overlay->blinkTarget, round == 0 ? nullptr : target);
+    std::string states;
+    for (int frame = 0; frame < 18; ++frame) {
+      RunRegistryFrame(0.06f, 0);
+      states += overlay->blinkOn ? '1' : '0';
+    }
+    // 0.06 s frames: a toggle every second frame; off after the seventh.
+    EXPECT_EQ(states, "011001100110000000");
+    EXPECT_FALSE(overlay->blinkActive);
+    EXPECT_EQ(overlay->blinkCount, DisplayUnitInformation::kBlinkToggles);
+  }
+}
+
+}  // namespace
+}  // namespace TMap
