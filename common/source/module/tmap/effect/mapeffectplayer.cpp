@@ -6,6 +6,9 @@
 
 #include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/luastate.h"
@@ -217,8 +220,10 @@ void EffectPlayer::ReadConfiguration() {
 bool EffectPlayer::BuildPlayer() {
   if (!released_) ReadConfiguration();
   const float grid = MapEffectGridSize();
-  const dav::math::Vector3 base{(static_cast<float>(cellX) + 0.5f) * grid, 20.0f,
-                                (static_cast<float>(cellY) + 0.5f) * grid};
+  const dav::math::Vector3 base =
+      dav::math::Vector3{(static_cast<float>(cellX) + 0.5f) * grid, 20.0f,
+                         (static_cast<float>(cellY) + 0.5f) * grid} +
+      AttachedOffset();
   const bool particle = effectType == kKindParticle || effectType == kKindParticleScreen;
   const bool screen = effectType == kKindScreen || effectType == kKindParticleScreen;
   player_.reset();
@@ -249,6 +254,24 @@ bool EffectPlayer::BuildPlayer() {
     index = kByDirection[direction];
   }
   player_->setSSAIndex(index);
+  if (Unit* unit = FindAttachedObject()) {
+    if (useType == 1) {
+      // Large machines get a larger effect.
+      float scale = 1.0f;
+      const uint8_t size = unit->GetSizeClass();
+      if (size == 4) scale = 1.1f;
+      if (size == 5) scale = 1.3f;
+      if (size == 6) {
+        const Footprint footprint = unit->GetFootprint();
+        scale = 1.0f + 0.1f * static_cast<float>(std::max(footprint.width, footprint.height));
+      }
+      player_->SetUniformScale(scale);
+    }
+    if (rotationType == 0 && unit->direction != 2) {
+      static constexpr float kFacing[4] = {180.0f, 90.0f, 0.0f, -90.0f};
+      if (unit->direction < 4) player_->SetAngle(kFacing[unit->direction]);
+    }
+  }
   player_->speed = speed;
   if (released_) {
     // Back from a battle scene: the frame it was showing, paused as it was.
@@ -322,8 +345,26 @@ void EffectPlayer::Terminate(const TaskParam& param) {
 
 void EffectPlayer::SetPosition(const dav::math::Vector3& worldPosition) {
   if (player_ == nullptr) return;
-  player_->position = worldPosition;
-  position_ = worldPosition;
+  const dav::math::Vector3 placed = worldPosition + AttachedOffset();
+  player_->position = placed;
+  position_ = placed;
+}
+
+Unit* EffectPlayer::FindAttachedObject() const {
+  TaskRegistry* root = GetRoot();
+  const auto* stage =
+      root != nullptr ? dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
+  Map* map = stage != nullptr ? stage->GetCurrentMap() : nullptr;
+  const Cell* cell = map != nullptr ? map->GetCellAt(cellX, cellY) : nullptr;
+  return cell != nullptr ? cell->occupant : nullptr;
+}
+
+dav::math::Vector3 EffectPlayer::AttachedOffset() const {
+  if ((effectType != kKindMap && effectType != kKindParticle) || (flags & kFlagFollowUnit) == 0) {
+    return {0.0f, 0.0f, 0.0f};
+  }
+  const Unit* unit = FindAttachedObject();
+  return unit != nullptr ? unit->GetPieceOffset(unit->GetTerrainLayer()) : dav::math::Vector3{};
 }
 
 void EffectPlayer::SetCellPosition(int16_t x, int16_t y) {

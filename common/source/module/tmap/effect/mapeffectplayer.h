@@ -32,6 +32,7 @@ namespace TMap {
 
 class EffectLoader;
 class EffectPlayer;
+class Unit;
 
 // The shared outcome of one effect task. An empty handle (no task was
 // made) counts as failed, so it never holds a waiter.
@@ -137,6 +138,8 @@ class EffectPlayer : public Task,
   virtual void SetPosition(const dav::math::Vector3& worldPosition);
   // The cell's centre on the ground.
   virtual void SetCellPosition(int16_t x, int16_t y);
+  // The unit standing on `cell` of the stage's current map, or null.
+  virtual Unit* FindAttachedObject() const;
 
   // ---- TimingManager::Listener ----
   void OnTiming(TimingParameter* timing) override;
@@ -197,6 +200,9 @@ class EffectPlayer : public Task,
   void PlayStep(const TaskParam& param);
   void PlayDueCues();
   void StopKeptChannels();
+  // The attached unit's piece offset for its layer; zero for screen and
+  // particle-screen kinds, without flag bit 4 or without a unit.
+  dav::math::Vector3 AttachedOffset() const;
 
   std::string name_;
   std::shared_ptr<EffectLoader> package_;
