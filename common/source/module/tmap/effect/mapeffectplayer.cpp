@@ -9,6 +9,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/effect/texteffector.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/luastate.h"
@@ -215,6 +216,9 @@ void EffectPlayer::ReadConfiguration() {
   rotationType = MapEffectGlobalInteger(L, "RotationType");
   MapEffectGlobalBool(L, "IsStopSe", &stopSoundsAtEnd);
   MapEffectGlobalBool(L, "ZTest", &depthTest);
+  auto text = std::make_unique<TextEffector>();
+  text->ReadSettings(L);
+  if (text->HasText()) textEffector_ = std::move(text);
 }
 
 bool EffectPlayer::BuildPlayer() {
@@ -273,6 +277,12 @@ bool EffectPlayer::BuildPlayer() {
     }
   }
   player_->speed = speed;
+  if (textEffector_ != nullptr) {
+    // The package's "tex@font" image, when it has one, colours the glyphs.
+    package_->CollectTextures();
+    const dav::TexturePtr font = package_->FindTexture("tex@font");
+    textEffector_->Render(font.get());
+  }
   if (released_) {
     // Back from a battle scene: the frame it was showing, paused as it was.
     player_->position = position_;
@@ -334,6 +344,14 @@ void EffectPlayer::Draw(const TaskParam& param) {
     screen->DrawAt(drawPriority, nullptr);
   } else if (auto* flat = dynamic_cast<EffectPlayer3D*>(player_.get())) {
     flat->Draw(nullptr);
+  }
+  if (textEffector_ != nullptr) {
+    const dav::math::Vector3& at = player_->position;
+    if (effectType == kKindScreen || effectType == kKindParticleScreen) {
+      textEffector_->DrawOnScreen(at.x, at.y, 1.0f, 1.0f, colour[3], drawPriority);
+    } else {
+      textEffector_->DrawOnGround(at.x, at.z, 1.0f, 1.0f, colour[3], drawPriority);
+    }
   }
 }
 

@@ -32,6 +32,7 @@ namespace TMap {
 
 class EffectLoader;
 class EffectPlayer;
+class TextEffector;
 class Unit;
 
 // The shared outcome of one effect task. An empty handle (no task was
@@ -169,6 +170,8 @@ class EffectPlayer : public Task,
 
   const EffectPlayerBase* GetEnginePlayer() const { return player_.get(); }
   const std::string& GetName() const { return name_; }
+  // The configuration's decorated text; null when it names none.
+  const TextEffector* GetTextEffector() const { return textEffector_.get(); }
   const std::vector<SoundCue>& GetSoundCues() const { return soundCues; }
 
   // Set by callers before the first Update.
@@ -207,6 +210,7 @@ class EffectPlayer : public Task,
   std::string name_;
   std::shared_ptr<EffectLoader> package_;
   std::unique_ptr<EffectPlayerBase> player_;
+  std::unique_ptr<TextEffector> textEffector_;
   std::shared_ptr<EffectHandle::State> outcome_;
   float lastSoundTime_ = 0.0f;
   dav::math::Vector3 position_{0.0f, 0.0f, 0.0f};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/module/tmap/effect/texteffector.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
 #include "common/source/system/file/zip.h"
@@ -180,7 +181,8 @@ TEST_F(MapEffectPlayerTest, TheConfigurationChoosesKindCuesLoopsAndAnimation) {
       "ZTest = 'no'\n"
       "function GetLoopPoint() return { {0.1, 0.3} } end\n"
       "function GetPlaySe() return { {0.2, 'se_hit', false}, {0.0, 'se_hum', true}, {1} } end\n"
-      "function GetPlayVoice() return {} end\n";
+      "function GetPlayVoice() return {} end\n"
+      "StringTableId = 42\n";
   folder_.Write("data/effect/fx_cfg.zip", MapEffectPackage(20, config));
   folder_.Write("data/effect/fx_bad.zip", MapEffectPackage(20, "this is not lua"));
   EffectPlayer* effect = Add("fx_cfg");
@@ -198,9 +200,15 @@ TEST_F(MapEffectPlayerTest, TheConfigurationChoosesKindCuesLoopsAndAnimation) {
   ASSERT_EQ(effect->GetSoundCues().size(), 2u) << "a cue without a name is dropped";
   EXPECT_EQ(effect->GetSoundCues()[1].name, "se_hum");
   EXPECT_TRUE(effect->GetSoundCues()[1].loop);
+  EXPECT_TRUE(effect->GetSoundCues()[1].played) << "a looping cue fires once, on the first frame";
+  EXPECT_FALSE(effect->GetSoundCues()[0].played) << "a one-shot cue may fire again on each loop";
   EXPECT_NE(dynamic_cast<const EffectPlayerScreen*>(effect->GetEnginePlayer()), nullptr);
   EXPECT_EQ(effect->drawPriority, EffectPlayer::kScreenPriority);
   EXPECT_EQ(effect->GetEnginePlayer()->GetSsaIndex(), 1) << "direction 2 picks animation 1";
+  ASSERT_NE(effect->GetTextEffector(), nullptr);
+  EXPECT_NE(effect->GetTextEffector()->GetDrawer(), nullptr) << "rendered when built";
+  EXPECT_EQ(bad->GetTextEffector(), nullptr);
+  registry_.DrawTasks(0);
   // A configuration that does not run leaves the defaults, with one line.
   EXPECT_EQ(bad->effectType, EffectPlayer::kKindMap);
   EXPECT_NE(logged.Text().find("[TMapEffectPlayer] fx_bad"), std::string::npos) << logged.Text();
