@@ -2,10 +2,7 @@
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/residentdata.h"
-#include "common/source/module/flow/layoutsamplescreen.h"
 #include "common/source/module/flow/placeholdermap.h"
-#include "common/source/module/flow/sampleexsview.h"
-#include "common/source/module/flow/samplemodelview.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/telemetry/kpisendpoints.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
@@ -45,11 +42,8 @@ void RootTask::Start() {
   if (fresh && GameFlow::HasLoadedMapState()) pendingState_ = GameFlow::TakeLoadedMapState();
   if (fresh) {
     SetRoot(this);
-    // The placeholder's log and map save, and the sample views, until the
-    // map's own windows draw.
-    AddChild(TaskCreateInfo(new SampleModelView, "SampleModelView"), 0);
-    AddChild(TaskCreateInfo(new LayoutSampleScreen, LayoutSampleScreen::kTaskName), 0);
-    AddChild(TaskCreateInfo(new SampleExsView, "SampleExsView"), 0);
+    // The placeholder's log and map save, until the map's own windows
+    // take them over.
     auto* map = new GameFlow::PlaceholderMap;
     if (AddChild(TaskCreateInfo(map, GameFlow::PlaceholderMap::kTaskName), 0)) {
       placeholder_ = map;
