@@ -371,6 +371,9 @@ TEST_F(MapStateTest, ARestoredMapPlaysItsStagesMusicUnlessTheSavedOneIsKnown) {
   ASSERT_TRUE(part) << "the sample data lists own-character music";
   ASSERT_NE(part.GetKey(), record.GetMusicA(0));
   saved_ = StartRoot(false);
+  // A map is saved during a phase: the player's (the root starts before
+  // the first phase, which has no music of its own).
+  saved_->SetPhase(0);
   // Without music noted the stage's own plays; stage 1011 is an event
   // battle, which reads the record's first table.
   EXPECT_EQ(saved_->ChooseRestoredMusic(), record.GetMusicA(0));
