@@ -158,6 +158,9 @@ Step Gone(const char* layout, const char* node) {
 }
 // After a press of `key` on the screen that shows `stillLayout`/`stillNode`:
 // awaits the next screen's label, pressing again if the press was missed.
+// A screen without labels of its own (the map draws only its ground, units
+// and cursor) gives no `stillLayout`: the key is pressed again until the
+// awaited label shows.
 Step AwaitPressed(SDL_Scancode key, const char* stillLayout, const char* stillNode,
                   const char* screen, const char* layout, const char* node) {
   return {Step::kAwait, key, layout, node, 0, screen, stillLayout, stillNode};
@@ -357,17 +360,16 @@ const std::vector<Screen>& Screens() {
       // and the stage flow.
       {"stage select", kToStageSelect, {"StageSelect", "SituationTour", "SeriesSelectBG"}},
       {"stage start", kToStageStart, {"StageStart"}, nullptr, LevelsRiseUpwards},
-      // The stage's talk placeholder (Confirm ends it), then the map
-      // placeholder, where ShowDetail opens the dialogue log; both
-      // placeholders show the same sample screen, so ShowDetail is pressed
-      // again while it shows without the log.
+      // The stage's talk placeholder (Confirm ends it), then the map,
+      // where ShowDetail opens the dialogue log; the map shows no labels
+      // while it loads, so ShowDetail is pressed again until the log shows.
       {"dialogue log",
        kToStageStart + Path{Press(kConfirm),
                             AwaitPressed(kConfirm, "StageStart", "DifficultyTxt",
                                          "talk placeholder", "sample_title", "caption"),
                             Press(kConfirm), Press(kShowDetail),
-                            AwaitPressed(kShowDetail, "sample_title", "caption", "dialogue log",
-                                         "backlog", "MessageText")},
+                            AwaitPressed(kShowDetail, nullptr, nullptr, "dialogue log", "backlog",
+                                         "MessageText")},
        {"backlog"}},
       {"management menu",
        TopMenuRow(1) + Path{Await("placeholder", "sample_title", "caption")},
@@ -765,8 +767,9 @@ bool RunFor(GameRun& game, int frames) {
       // pressed again while that screen still shows.
       if (step.key != SDL_SCANCODE_UNKNOWN &&
           (++missed >= kRepressFrames || Clock::now() - pressed >= kRepressTime) &&
-          FindLabel(game.Labels(), Step{Step::kAwait, SDL_SCANCODE_UNKNOWN, step.stillLayout,
-                                        step.stillNode}) != nullptr) {
+          (step.stillLayout == nullptr ||
+           FindLabel(game.Labels(), Step{Step::kAwait, SDL_SCANCODE_UNKNOWN, step.stillLayout,
+                                         step.stillNode}) != nullptr)) {
         missed = 0;
         pressed = Clock::now();
         if (!game.Press(step.key)) return ::testing::AssertionFailure() << "the game quit or reset";
