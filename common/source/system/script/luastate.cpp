@@ -404,6 +404,21 @@ void PushGlobalRaw(lua_State* state, const char* name) {
   lua_remove(state, -2);
 }
 
+bool CallGlobalForTable(LuaState& lua, const char* name) {
+  lua_State* L = lua.Get();
+  PushGlobalRaw(L, name);
+  if (lua_type(L, -1) != LUA_TFUNCTION) {
+    lua_pop(L, 1);
+    return false;
+  }
+  if (lua.PCall(0, 1, 0) != LUA_OK) return false;
+  if (lua_type(L, -1) != LUA_TTABLE) {
+    lua_pop(L, 1);
+    return false;
+  }
+  return true;
+}
+
 void PushFieldRaw(lua_State* state, int index, const char* name) {
   if (lua_type(state, index) != LUA_TTABLE) {
     lua_pushnil(state);

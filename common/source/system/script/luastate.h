@@ -108,6 +108,10 @@ void PushGlobalRaw(lua_State* state, const char* name);
 // Pushes field `name` of the table at `index` without running a
 // metamethod; nil when the value there is not a table.
 void PushFieldRaw(lua_State* state, int index, const char* name);
+// Calls the global function `name` without arguments under the state's
+// budget and leaves its first result, a table, on the stack; false, with
+// the stack as it was, when it is no function, fails or answers no table.
+bool CallGlobalForTable(LuaState& lua, const char* name);
 
 namespace LuaChunkRegistry {
 

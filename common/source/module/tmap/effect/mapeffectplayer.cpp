@@ -36,23 +36,6 @@ ResourceManager* MapEffectResourceManager() {
 
 float MapEffectGridSize() { return GetMapConstants().gridSize; }
 
-// Calls the global list function `name` and leaves its table on the stack;
-// false (stack unchanged) when it is absent, fails or answers no table.
-bool CallMapEffectList(LuaState& lua, const char* name) {
-  lua_State* L = lua.Get();
-  PushGlobalRaw(L, name);
-  if (lua_type(L, -1) != LUA_TFUNCTION) {
-    lua_pop(L, 1);
-    return false;
-  }
-  if (lua.PCall(0, 1, 0) != LUA_OK) return false;
-  if (lua_type(L, -1) != LUA_TTABLE) {
-    lua_pop(L, 1);
-    return false;
-  }
-  return true;
-}
-
 float MapEffectNumberAt(lua_State* L, int table, int index) {
   lua_rawgeti(L, table, index);
   const float value = lua_type(L, -1) == LUA_TNUMBER ? static_cast<float>(lua_tonumber(L, -1)) : 0;
@@ -179,7 +162,7 @@ void EffectPlayer::ReadConfiguration() {
   lua_settop(L, 0);
   useType = MapEffectGlobalInteger(L, "UseType");
   loopPoints.clear();
-  if (CallMapEffectList(lua, "GetLoopPoint")) {
+  if (CallGlobalForTable(lua, "GetLoopPoint")) {
     const size_t count = std::min<size_t>(lua_rawlen(L, -1), kMaxConfigEntries);
     for (size_t i = 1; i <= count; ++i) {
       lua_rawgeti(L, -1, static_cast<lua_Integer>(i));
@@ -193,7 +176,7 @@ void EffectPlayer::ReadConfiguration() {
   }
   effectType = MapEffectGlobalInteger(L, "EffectType");
   soundCues.clear();
-  if (CallMapEffectList(lua, "GetPlaySe")) {
+  if (CallGlobalForTable(lua, "GetPlaySe")) {
     const size_t count = std::min<size_t>(lua_rawlen(L, -1), kMaxConfigEntries);
     for (size_t i = 1; i <= count; ++i) {
       lua_rawgeti(L, -1, static_cast<lua_Integer>(i));

@@ -35,6 +35,10 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 dav::math::Vector3 GetScreenEffectScale() { return {2.0f, 2.0f, 1.0f}; }
 
+bool IsCellImageName(std::string_view imageName, std::string_view cellName) {
+  return EqualsIgnoringCase(WithoutExtension(imageName), WithoutExtension(cellName));
+}
+
 // ---- EffectPlayerBase ----------------------------------------------------------
 
 EffectPlayerBase::EffectPlayerBase() = default;
@@ -60,7 +64,7 @@ void EffectPlayerBase::Load(Zip::Handle* package) {
       for (int entry = 1; entry < package->getCount(); ++entry) {
         const char* entryName = package->getName(entry);
         if (entryName == nullptr || std::strcmp(entryName, "config.luac") == 0) continue;
-        if (!EqualsIgnoringCase(WithoutExtension(entryName), WithoutExtension(cellName))) {
+        if (!IsCellImageName(entryName, cellName)) {
           continue;
         }
         const uint8_t* image = package->getData(entry);

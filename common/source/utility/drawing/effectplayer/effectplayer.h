@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "engine/exs/ssadrawer.h"
 #include "engine/exs/ssaplayerwrapper.h"
@@ -29,6 +30,10 @@ class RenderNode;
 // The scale by which screen players multiply their own: screen effects are
 // made for half the design resolution.
 dav::math::Vector3 GetScreenEffectScale();
+
+// Whether an image file of an effect package is the picture of an
+// animation cell: their names agree up to their last '.', ignoring case.
+bool IsCellImageName(std::string_view imageName, std::string_view cellName);
 
 class EffectPlayerBase {
  public:

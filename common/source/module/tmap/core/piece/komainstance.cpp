@@ -14,24 +14,6 @@
 
 namespace TMap {
 
-namespace {
-
-std::string_view KomaStem(std::string_view name) {
-  const size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? name : name.substr(0, dot);
-}
-
-bool KomaSameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 KomaInstance::KomaInstance() {
   ssa_.SetDrawMode3d();
   drawer_.player = &ssa_;
@@ -65,7 +47,7 @@ bool KomaInstance::LoadPiece(Zip::Handle* zip,
     const char* cellName = ssa_.GetCellName(cell);
     if (cellName == nullptr) continue;
     for (const auto& image : *images) {
-      if (image.texture != nullptr && KomaSameName(KomaStem(image.name), KomaStem(cellName))) {
+      if (image.texture != nullptr && IsCellImageName(image.name, cellName)) {
         ssa_.Exs::Player::SetCellTexture(cell, image.texture.get());
         break;
       }

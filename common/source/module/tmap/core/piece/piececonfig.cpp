@@ -76,27 +76,9 @@ void ReadPieceConfigMotions(lua_State* L, const char* name, std::vector<std::opt
   lua_pop(L, 1);
 }
 
-// Calls the global function `name` without arguments under the script
-// budget and leaves its first result (a table) on the stack; false, the
-// stack as it was, when it is no function, fails or answers no table.
-bool CallPieceConfigFunction(LuaState& lua, const char* name) {
-  lua_State* L = lua.Get();
-  PushGlobalRaw(L, name);
-  if (lua_type(L, -1) != LUA_TFUNCTION) {
-    lua_pop(L, 1);
-    return false;
-  }
-  if (lua.PCall(0, 1, 0) != LUA_OK) return false;
-  if (lua_type(L, -1) != LUA_TTABLE) {
-    lua_pop(L, 1);
-    return false;
-  }
-  return true;
-}
-
 void ReadPieceConfigCues(LuaState& lua, PieceConfig* config) {
   lua_State* L = lua.Get();
-  if (!CallPieceConfigFunction(lua, "GetPlaySe")) return;
+  if (!CallGlobalForTable(lua, "GetPlaySe")) return;
   const lua_Unsigned count = std::min<lua_Unsigned>(lua_rawlen(L, -1), kPieceConfigMaxEntries);
   for (lua_Unsigned i = 1; i <= count; ++i) {
     lua_rawgeti(L, -1, static_cast<int>(i));
@@ -124,7 +106,7 @@ void ReadPieceConfigCues(LuaState& lua, PieceConfig* config) {
 
 void ReadPieceConfigLoops(LuaState& lua, PieceConfig* config) {
   lua_State* L = lua.Get();
-  if (!CallPieceConfigFunction(lua, "GetLoopPoint")) return;
+  if (!CallGlobalForTable(lua, "GetLoopPoint")) return;
   const lua_Unsigned count = std::min<lua_Unsigned>(lua_rawlen(L, -1), kPieceConfigMaxEntries);
   for (lua_Unsigned i = 1; i <= count; ++i) {
     lua_rawgeti(L, -1, static_cast<int>(i));
