@@ -198,8 +198,11 @@ failure_digest() (
   set +o pipefail
   local log="$1"
   sed -n '/The following tests FAILED:/,/^Errors while running/p' "$log" | head -n 40
-  grep -E '^FAILED: |error: |\[  FAILED  \]|Failure$|^(==[0-9]+==)?(ERROR|WARNING): [A-Za-z]+Sanitizer|runtime error:|\*\*\*Timeout' \
-    "$log" | awk '!seen[$0]++' | head -n 60
+  grep -E '^FAILED: |error: |\[  FAILED  \]|^(==[0-9]+==)?(ERROR|WARNING): [A-Za-z]+Sanitizer|runtime error:|\*\*\*Timeout' \
+    "$log" | awk '!seen[$0]++' | head -n 40
+  # An assertion's own lines follow its "Failure" line: the values
+  # compared and the first line of what the test streamed after it.
+  grep -E -A5 'Failure$' "$log" | head -n 60
   return 0
 )
 
