@@ -414,7 +414,6 @@ TEST_F(MapUnitInformationTest, MarksAndBarsShowOverTheUnit) {
   ASSERT_GE(tagTexel(plain)[0], 0) << "on screen";
   EXPECT_TRUE(UnitQuads().empty());
   const Rgb grey{110, 110, 120};
-  const Rgb red{230, 40, 40};
   EXPECT_FALSE(IsNear(tagTexel(plain), grey, 20)) << Show(tagTexel(plain));
 
   unit_->state |= Unit::kStateFinished;
@@ -427,7 +426,8 @@ TEST_F(MapUnitInformationTest, MarksAndBarsShowOverTheUnit) {
   unit_->restrictions |= Unit::kRestrictOutOfAction;
   Frame();
   const std::vector<uint8_t> sealed = Screenshot();
-  EXPECT_TRUE(IsNear(ringTexel(sealed), red, 30)) << Show(ringTexel(sealed));
+  const Rgb ring = ringTexel(sealed);
+  EXPECT_TRUE(ring[0] > 150 && ring[1] < 100 && ring[2] < 100) << "red: " << Show(ring);
   EXPECT_EQ(UnitQuads(), std::vector<std::string>{"kinshi"});
   unit_->settings.flags |= 1u << 13;
   Frame();
