@@ -145,10 +145,11 @@ class MapScreenTest : public ::testing::Test {
     const size_t i = (size_t(kScreenHeight - 1 - py) * kScreenWidth + size_t(px)) * 4;
     return {shot[i], shot[i + 1], shot[i + 2]};
   }
-  // Frames until `done`; a minute at most.
+  // Frames until `done`; two minutes at most (a loaded machine starts the
+  // map slowly).
   template <typename Done>
   bool RunUntil(Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < until) {
       if (done()) return true;
       if (root_->GetEndState() != BaseTaskHandler::kRunning) return false;
@@ -467,7 +468,8 @@ TEST_F(MapUnitInformationTest, MarksAndBarsShowOverTheUnit) {
   EXPECT_TRUE(hpLow[1] > 150 && hpLow[0] < 150) << "green: " << Show(hpLow);
   EXPECT_TRUE(hpHigh[1] < 80) << "past the HP: " << Show(hpHigh);
   EXPECT_TRUE(enHigh[2] > 180 && enHigh[0] < 150) << "blue: " << Show(enHigh);
-  EXPECT_GE(overlay_->GetRenderedQuadCount(), 4u) << "frames and fills at least";
+  EXPECT_EQ(overlay_->GetRenderedQuadCount(), overlay_->GetDrawQuads().size())
+      << "every sprite has its picture, the labels their text";
 }
 
 // Which sprites a unit gets: the blinking attention marks and the chance
