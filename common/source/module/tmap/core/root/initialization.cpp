@@ -18,6 +18,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/stage/stagefile.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/language.h"
 #include "native/log.h"
@@ -310,6 +311,11 @@ bool Initialization::RunStep(RootTask* root) {
       options.restoring = restoring_;
       options.mapTypes = &root->GetResidentLists().mapTypes;
       root->AddTask(new Stage(options), kPriorityLast);
+      // The overlay exists before the stage is ready: a restored map state
+      // reads its display mode as soon as the stage has loaded.
+      root->AddTask(new DisplayUnitInformation(root->GetResidentLists().effects.GetEffectName(
+                        DisplayUnitInformation::kHeldAbilityEffect)),
+                    kPriorityLast);
       step_ = kStepStageConditions;
       return true;
     }
@@ -361,13 +367,18 @@ bool Initialization::RunStep(RootTask* root) {
       step_ = kStepWaitReady;
       return true;
     }
-    case kStepWaitReady:
+    case kStepWaitReady: {
       if (FindStage() == nullptr) {
         Fail("ステージがありません。", "TMap::Stage");
         return true;
       }
+      // The overlay is ready once its effect plays or has failed.
+      const auto* overlay = dynamic_cast<const DisplayUnitInformation*>(
+          root->FindTask(TaskType::kDisplayUnitInformation));
+      if (overlay != nullptr && !overlay->IsReady()) return false;
       step_ = kStepStartup;
       return true;
+    }
     case kStepStartup: {
       auto* runner =
           dynamic_cast<StageScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter));
