@@ -54,7 +54,8 @@ void FirstCommandOperation::GetInformationMessageId(int32_t* messageId, int32_t*
   }
 }
 
-bool FirstCommandOperation::OpenCommandMenu(int mode, Unit* unit) {
+bool FirstCommandOperation::OpenCommandMenu(int mode, Unit* unit, CommandMenu::Listener* listener,
+                                            bool openSound) {
   bool warshipGroup = false;
   bool warshipShown = false;
   bool raidGroup = false;
@@ -90,7 +91,7 @@ bool FirstCommandOperation::OpenCommandMenu(int mode, Unit* unit) {
                                    warshipShown, raidGroup, raidShown, &menu_);
   TaskRegistry* root = GetRoot();
   if (menuOpen_ && root != nullptr) {
-    auto* window = new CommandMenu(unit, this, false, true, menu_.healMarks);
+    auto* window = new CommandMenu(unit, listener, false, openSound, menu_.healMarks);
     window->SetMap(GetCurrentMap());
     for (const UnitCommandItem& item : menu_.items) {
       window->AddItem(item.id, item.selectable, item.data, static_cast<int32_t>(item.data2),

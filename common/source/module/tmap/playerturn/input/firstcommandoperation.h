@@ -47,7 +47,10 @@ class FirstCommandOperation final : public MapControllerOperation {
   // range is shown), composes the unit's command menu and adds its window
   // (mode 0: the unit has not moved; 1: the menu after a move, which the
   // state that moved the unit asks for); false when no menu results.
-  bool OpenCommandMenu(int mode, Unit* unit);
+  // `listener` hears the menu (the state that moved the unit listens to
+  // its after-move menu); `openSound` plays the opening sound.
+  bool OpenCommandMenu(int mode, Unit* unit, CommandMenu::Listener* listener, bool openSound);
+  bool OpenCommandMenu(int mode, Unit* unit) { return OpenCommandMenu(mode, unit, this, true); }
   // Composes the system menu and adds its window at the screen's top
   // right, its top-level items listed.
   void OpenSystemMenu();
