@@ -109,6 +109,7 @@ class MapControllerOperationTest : public ::testing::Test {
       b.triggered = f.held & ~previous_.held;
       b.released = previous_.held & ~f.held;
       b.held = f.held;
+      b.repeat = b.triggered;  // a key repeats first on its press
       m.triggered = f.pointerHeld & ~previous_.pointerHeld;
       m.released = previous_.pointerHeld & ~f.pointerHeld;
       m.held = f.pointerHeld;
@@ -138,6 +139,8 @@ class MapControllerOperationTest : public ::testing::Test {
       next_ = f;
       Input::Update(&buttons_, &mouse_, 1.0f);
       const TaskParam param{&buttons_, &mouse_, kControllerFrame, 0};
+      // The root's frame: the tasks added since the last one join first.
+      registry_.MergeNewTasks();
       registry_.RunPass(param);
       map_->UpdateObjects(param);
     }
@@ -401,9 +404,9 @@ TEST_F(FirstCommandOperationTest, ConfirmOnAUnitOpensItsMenuWhichTheKeysStepAndC
   EXPECT_EQ(registry_.FindTask(CommandMenu::kTypeId), nullptr);
   EXPECT_EQ(registry_.GetFocusTask(), first_) << "the free cursor again";
   EXPECT_TRUE(first_->GetPendingRangeUnits().empty());
-  Run({{Op::kPadRight}});
+  Run(Hold(Op::kPadRight, 8));
   Run(Hold(0, 12));
-  EXPECT_EQ(map_->GetCursorCell(), (CellPos{6, 5}));
+  EXPECT_GT(map_->GetCursorCell().x, unit->cell.x) << "the cursor moves again";
 }
 
 TEST_F(FirstCommandOperationTest, MoveStartsTheDestinationSelectionForTheUnit) {

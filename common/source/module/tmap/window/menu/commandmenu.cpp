@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "common/source/module/commonlayout/commandmenu.h"
-#include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -222,8 +221,14 @@ void CommandMenu::Update(const TaskParam& param) {
   if ((menuFlags_ & kFlagZoomDone) == 0) {
     const Map* map = FindMap();
     if (map == nullptr || map->IsCursorIdle(true)) {
-      if (auto* root = dynamic_cast<RootTask*>(GetRoot())) {
-        root->ZoomCamera(GetCameraScale(kCommandView, CameraOption()));
+      // The zoom of the root's camera steps: a zoom action still alive
+      // gives way to the new one; none when the camera is there already.
+      const CameraControl* camera = GetCameraControl();
+      const float scale = GetCameraScale(kCommandView, CameraOption());
+      TaskRegistry* root = GetRoot();
+      if (root != nullptr && camera != nullptr && camera->GetZoom() != scale) {
+        root->EndTask(CameraAction::kTypeZoom);
+        root->AddTask(new CameraAction(scale, CameraAction::kZoomStepSeconds), kPriorityLast);
       }
       menuFlags_ |= kFlagZoomDone;
     }

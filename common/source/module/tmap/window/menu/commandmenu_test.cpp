@@ -97,6 +97,8 @@ class MapCommandMenuTest : public ::testing::Test {
     mouse.triggered = mouse.held = pressed;
     mouse.released = released;
     LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
+    // The root's frame: the tasks added since the last one join first.
+    registry_.MergeNewTasks();
     registry_.RunPass(TaskParam{&buttons, &mouse, kFrame, 0});
   }
   // The middle of menu row `row` on the screen.
@@ -181,6 +183,7 @@ TEST_F(MapCommandMenuTest, RefusedItemsTheCloseItemAndARefusedCancel) {
   EXPECT_EQ(Sounds(), (std::vector<std::string>{CommandMenu::kRefusedSound}));
 
   Frame(0x10);
+  Sounds();
   Frame(0x80);  // the close item
   EXPECT_FALSE(Alive(menu));
   EXPECT_TRUE(listener_.decided.empty()) << "the close item is no decide";
