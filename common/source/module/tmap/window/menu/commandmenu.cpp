@@ -242,6 +242,7 @@ void CommandMenu::Update(const TaskParam& param) {
 
   const int count = static_cast<int>(items_.size());
   // The pointer moves the common menu's cursor by hovering a row.
+  const int start = cursor_;
   cursor_ = menu_->GetCursor();
   bool handled = false;
   if (StepListCursor(&cursor_, count, *param.buttons, kPadUp, kPadDown, false) != 0) {
@@ -249,7 +250,7 @@ void CommandMenu::Update(const TaskParam& param) {
     PlaySe(kCursorSound);
     handled = true;
   }
-  const int focused = cursor_;
+  const bool stepped = handled;
   const bool cancel = (param.buttons->triggered & kPadCancel) != 0 ||
                       (param.mouse->released & kPointerSecondary) != 0 || menu_->closeRequested;
   const bool decide = (param.buttons->triggered & kPadDecide) != 0 || menu_->decided;
@@ -279,7 +280,8 @@ void CommandMenu::Update(const TaskParam& param) {
   }
   menu_->SetCursor(cursor_);
   menu_->Update(param.deltaTime, nullptr);
-  if (cursor_ != focused) Focus();
+  // A row the pointer moved to is told once.
+  if (!stepped && cursor_ != start && GetState() != kEnded) Focus();
 }
 
 void CommandMenu::Open() {

@@ -16,6 +16,7 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
@@ -100,6 +101,8 @@ class MapCommandMenuTest : public ::testing::Test {
     // The root's frame: the tasks added since the last one join first.
     registry_.MergeNewTasks();
     registry_.RunPass(TaskParam{&buttons, &mouse, kFrame, 0});
+    // Buttons take the pointer where they were drawn.
+    if (screen_ != nullptr) LayoutTest::Screen::Frame([this] { registry_.DrawTasks(0); });
   }
   // The middle of menu row `row` on the screen.
   static std::pair<float, float> RowPoint(const CommandMenu& menu, int row) {
@@ -121,6 +124,8 @@ class MapCommandMenuTest : public ::testing::Test {
     Sound::Update(1.0f);
     return played;
   }
+  // The pointer's hover and click on the rows (drawn on a screen).
+  void RunPointerCase();
   bool Alive(const CommandMenu* menu) const {
     return registry_.FindTask(CommandMenu::kTypeId) == menu && menu->GetState() != Task::kEnded;
   }
@@ -128,6 +133,7 @@ class MapCommandMenuTest : public ::testing::Test {
   ScriptTest::DataFolder folder_;
   TaskRegistry registry_;
   RecordingListener listener_;
+  LayoutTest::Screen* screen_ = nullptr;
 };
 
 TEST_F(MapCommandMenuTest, OpensOnTheMoveItemAndTheKeysStepDecideAndCancel) {
@@ -216,14 +222,26 @@ TEST_F(MapCommandMenuTest, TheMenuWaitsForItsListenerAndAnEmptyMenuNeverOpens) {
   EXPECT_TRUE(menu->IsOpened());
   menu->End();
 
-  auto* empty = new CommandMenu(600.0f, 400.0f, &listener_, false);
-  registry_.AddTask(empty, Task::kPriorityLast);
   Frame();
-  EXPECT_EQ(empty->GetState(), Task::kEnded);
-  EXPECT_FALSE(empty->IsOpened());
+  const size_t focusCalls = listener_.focused.size();
+  registry_.AddTask(new CommandMenu(600.0f, 400.0f, &listener_, false), Task::kPriorityLast);
+  Frame();  // ended in its Initialize and reaped in the same pass
+  EXPECT_EQ(registry_.FindTask(CommandMenu::kTypeId), nullptr);
+  EXPECT_EQ(listener_.focused.size(), focusCalls) << "it never opened";
 }
 
 TEST_F(MapCommandMenuTest, ThePointerMovesTheCursorByHoverAndDecidesByClick) {
+  LayoutTest::Screen screen;
+  if (!screen.Open()) GTEST_SKIP() << "no graphics device";
+  screen_ = &screen;
+  RunPointerCase();
+  registry_.DestroyTasks();
+  LayoutAnime::GetGlobalManager().ResetTextureCache();
+  screen_ = nullptr;
+  screen.Close();
+}
+
+void MapCommandMenuTest::RunPointerCase() {
   CommandMenu* menu = OpenMenu({{1001, true, 0}, {1038, true, 0}, {1019, true, 0}});
   ASSERT_TRUE(menu->IsOpened());
   Frame();
