@@ -225,6 +225,9 @@ class MwMvEasyPlayer {
   void SeekStart();
   void AudioTime(int64_t timer_count, int64_t timer_unit);
   void TimerAfterSound(int64_t timer_count, int64_t timer_unit);
+  // Fixes where a take-over of the clock by the timer starts (once per
+  // take-over).
+  void FixTimerBase(int64_t timer_count, int64_t timer_unit);
   bool AllDataRead() const { return range_size_ >= 0 && read_position_ >= range_size_; }
 
   MwMvPlyHn core_ = nullptr;
